@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the program (release) and starts it on the sample program folder in data/.
+set -euo pipefail
+cd "$(dirname "$0")"
+. tools/setup/packages.sh
+kx_ensure_packages "${KX_RUN_PACKAGES[@]}"
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release --target contract
+# The program folder: the executable with the library, translation file and resources beside it.
+mkdir -p build/release/bin
+cp -a data/. build/release/bin/
+exec build/release/bin/contract "$@"
