@@ -1,0 +1,39 @@
+#pragma once
+// Code pages: the ANSI code page 936 (GBK), UTF-16 and UTF-8, converted through iconv without any
+// dependence on the process locale. Characters that do not convert become "#".
+#include <string>
+#include <string_view>
+
+#include "platform/rtl/Types.h"
+
+namespace kx {
+
+constexpr Integer CP_ACP = 936;  // the system's ANSI code page
+constexpr Integer CP_GBK = 936;
+constexpr Integer CP_UTF8 = 65001;
+constexpr Integer CP_LATIN1 = 1252;
+
+// ANSI (code page 936 unless another is named) to UTF-16 and back.
+WideString AnsiToWide(std::string_view ansi, Integer codePage = CP_ACP);
+AnsiString WideToAnsi(std::u16string_view wide, Integer codePage = CP_ACP);
+
+// UTF-8 to and from UTF-16 and ANSI. Malformed UTF-8 sequences become U+FFFD (or "#" in ANSI).
+WideString Utf8ToWide(std::string_view utf8);
+UTF8String WideToUtf8(std::u16string_view wide);
+UTF8String AnsiToUtf8(std::string_view ansi, Integer codePage = CP_ACP);
+AnsiString Utf8ToAnsi(std::string_view utf8, Integer codePage = CP_ACP);
+
+// GBK byte helpers: a character is one byte below 0x80, else a lead byte 0x81-0xFE followed by a
+// trail byte 0x40-0xFE other than 0x7F.
+bool IsGbkLeadByte(Byte b);
+bool IsGbkTrailByte(Byte b);
+// Number of characters in an ANSI text (a lead byte without a valid trail counts as one).
+Integer AnsiCharCount(std::string_view ansi);
+// Length in bytes of the character starting at byte index I (1 or 2).
+Integer AnsiCharLength(std::string_view ansi, size_t i);
+// True when byte index I (0-based) starts a character, false when it is the trail of a pair.
+bool IsAnsiCharStart(std::string_view ansi, size_t i);
+// The largest cut <= MaxBytes that does not split a double-byte character.
+size_t AnsiSafeCut(std::string_view ansi, size_t maxBytes);
+
+}  // namespace kx
