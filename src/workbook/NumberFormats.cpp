@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/FloatText.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {
@@ -391,54 +392,7 @@ std::string ErrorText(Integer code) {
 
 std::string GeneralText(double value, Integer precision, Integer expDigits,
                         const TRegionalSettings& rs) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
-  if (precision < 1) precision = 1;
-  if (precision > 18) precision = 18;
-  if (value == 0) return "0";
-  // Decimal digits rounded to Precision significant digits, and the decimal exponent.
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
-                           precision - 1);
-  std::string sci(buf, res.ptr);
-  size_t e = sci.find('e');
-  Integer exp10 = std::atoi(sci.c_str() + e + 1);
-  std::string digits;
-  for (size_t k = 0; k < e; ++k)
-    if (IsDigit(sci[k])) digits += sci[k];
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-
-  std::string out = value < 0 ? "-" : "";
-  if (exp10 >= -4 && exp10 < precision) {
-    if (exp10 < 0) {
-      out += '0';
-      out += rs.DecimalSeparator;
-      out.append(size_t(-exp10 - 1), '0');
-      out += digits;
-    } else {
-      size_t intLen = size_t(exp10) + 1;
-      if (digits.size() <= intLen) {
-        out += digits;
-        out.append(intLen - digits.size(), '0');
-      } else {
-        out += digits.substr(0, intLen);
-        out += rs.DecimalSeparator;
-        out += digits.substr(intLen);
-      }
-    }
-    return out;
-  }
-  out += digits.substr(0, 1);
-  if (digits.size() > 1) {
-    out += rs.DecimalSeparator;
-    out += digits.substr(1);
-  }
-  out += 'E';
-  if (exp10 < 0) out += '-';
-  std::string ed = std::to_string(exp10 < 0 ? -exp10 : exp10);
-  if (Integer(ed.size()) < expDigits) ed.insert(0, size_t(expDigits - Integer(ed.size())), '0');
-  out += ed;
-  return out;
+  return floattext::FloatToText(value, floattext::TFloatFormat::General, precision, expDigits, rs);
 }
 
 std::string FormatDateTimeAnsi(std::string_view format, double value, const TRegionalSettings& rs) {
