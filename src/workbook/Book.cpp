@@ -237,7 +237,7 @@ void TKxCustomBook::Assign(const TKxCustomBook& source) {
   try {
     ClearPages();
     palette_ = source.palette_;
-    SetDefaultStyleRecord(*const_cast<TKxCustomBook&>(source).Cache().DefaultRecord());
+    SetDefaultStyleRecord(*source.Cache().DefaultRecord());
     for (const auto& page : source.pages_) {
       TKxBook* sheet = AddPage(std::string());
       sheet->Assign(*page);
@@ -529,7 +529,11 @@ void TKxDYGObj::FitRow() {
   TKxCellStyle& style = Style();
   if (!style.GetWordBreak()) return;
   const TFR* font = style.Working().Font;
-  Integer lines = CountWrappedLines(book->Measurer(), book->Cache().FontSpec(*font), GetText(), w);
+  // A fill-aligned text is laid out on one line.
+  Integer lines = style.GetHorzTextAlign() == haFILL
+                      ? 1
+                      : CountWrappedLines(book->Measurer(), book->Cache().FontSpec(*font),
+                                          GetText(), w);
   TKxHeader& rows = storage_->Header(1);
   Integer h = font->TextHeight;
   if (lines <= 1) {

@@ -172,6 +172,7 @@ class TKxCustomBook {
 
   TKxGCZ& Hub() { return hub_; }
   TMODECache& Cache() { return *cache_; }
+  const TMODECache& Cache() const { return *cache_; }
   TKxPalette& Palette() { return palette_; }
   const TKxPalette& Palette() const { return palette_; }
   void SetPalette(const TKxPalette& palette) { palette_ = palette; }

@@ -35,24 +35,18 @@ const TKxPalette kDefaultPalette = {
     RGBColor(0x993300), RGBColor(0x993366), RGBColor(0x333399), RGBColor(0x333333),
 };
 
-TSysColorResolver& Resolver() {
-  static TSysColorResolver resolver;
-  return resolver;
-}
-
 Word LimitColor(Word c) { return c > ciAutomatic ? ciAutomatic : c; }
 
 }  // namespace
 
 const TKxPalette& DefaultPalette() { return kDefaultPalette; }
 
-void SetSysColorResolver(TSysColorResolver resolver) { Resolver() = std::move(resolver); }
-
-Word ColorToIndex(TKxColor color, const TKxPalette& palette, Word defaultIndex) {
+Word ColorToIndex(TKxColor color, const TKxPalette& palette, Word defaultIndex,
+                  const TSysColorResolver& resolver) {
   if (color == kxClWindow) return ciAutomatic;
   if (color & 0xFF000000) {
-    if (!Resolver()) return defaultIndex;
-    color = Resolver()(color);
+    if (!resolver) return defaultIndex;
+    color = resolver(color);
   }
   color &= 0x00FFFFFF;
   for (size_t i = 0; i < palette.size(); ++i)

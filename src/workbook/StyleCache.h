@@ -30,13 +30,13 @@ constexpr Word ciAutomatic = 57;
 using TKxPalette = std::array<TKxColor, 56>;
 // The default palette (the file format's default colours 8 to 63).
 const TKxPalette& DefaultPalette();
-// Resolves a system colour to RGB; set by the host (the graphics layer knows the system colours).
-// Without one, a system colour matches no palette entry.
+// Resolves a system colour to RGB (the graphics layer's ColorToRGB). Without one, a system colour
+// matches no palette entry.
 using TSysColorResolver = std::function<TKxColor(TKxColor)>;
-void SetSysColorResolver(TSysColorResolver resolver);
 // 57 for the window background colour; else the first palette entry equal to Color's RGB value,
 // or Default.
-Word ColorToIndex(TKxColor color, const TKxPalette& palette, Word defaultIndex);
+Word ColorToIndex(TKxColor color, const TKxPalette& palette, Word defaultIndex,
+                  const TSysColorResolver& resolver = TSysColorResolver());
 
 // Alignments, fills and line styles.
 enum TKxHorzTextAlign : Byte { haGENERAL, haLEFT, haCENTER, haRIGHT, haFILL, haJUSTIFY };

@@ -259,3 +259,71 @@ TEST(CellObject, AssignCopiesTextAndStyle) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+// Records what the storage and the cell objects tell the edit history.
+class TRecordingHistory : public IEditHistory {
+ public:
+  bool IsRecording() const override { return locks == 0; }
+  void RecordCellChange(TDataSave&, Integer col, Integer row) override {
+    log.push_back("cell " + std::to_string(col) + "," + std::to_string(row));
+  }
+  void RecordDelete(TDataSave&, const TRect&, TShiftKind kind) override {
+    log.push_back("delete " + std::to_string(kind));
+  }
+  void RecordInsert(TDataSave&, const TRect&, TShiftKind kind) override {
+    log.push_back("insert " + std::to_string(kind));
+  }
+  void RecordMerge(TDataSave&, const TRect& r, bool merge) override {
+    log.push_back(std::string(merge ? "merge " : "unmerge ") + std::to_string(r.Right));
+  }
+  bool BeginGroup(const std::string&) override {
+    if (locks) return false;
+    log.push_back("(");
+    return true;
+  }
+  void EndGroup() override { log.push_back(")"); }
+  void Lock() override { ++locks; }
+  void Unlock() override { --locks; }
+  void SheetsReleased() override { log.push_back("released"); }
+  std::vector<std::string> log;
+  int locks = 0;
+};
+
+TEST(Book, ChangesReachTheEditHistoryAndTheFormulaEngine) {
+  auto book = TBook::Create();
+  auto history = std::make_unique<TRecordingHistory>();
+  auto* h = history.get();
+  book->SetHistory(std::move(history));
+  auto engine = std::make_unique<testing::TRecordingFormulaEngine>();
+  auto* e = engine.get();
+  book->SetFormulaEngine(std::move(engine));
+  TKxBook& sheet = *book->ActivePage();
+  {
+    auto cell = sheet.GetCellObject(1, 2);
+    cell->SetText("x");
+    cell->SetText("x");  // unchanged: nothing recorded
+  }
+  EXPECT_EQ(h->log, (std::vector<std::string>{"(", "cell 1,2", ")"}));
+  h->log.clear();
+  sheet.MergeCells(Rect(0, 0, 1, 1), true);
+  EXPECT_EQ(h->log, (std::vector<std::string>{"merge 1"}));  // the marks record nothing more
+  h->log.clear();
+  sheet.DeleteCells(Rect(3, 0, 3, 0), skColumns);
+  EXPECT_EQ(h->log, (std::vector<std::string>{"delete 2"}));
+  EXPECT_EQ(h->locks, 0);
+  EXPECT_EQ(e->Adjusted, 1);
+  h->log.clear();
+  sheet.InsertCells(Rect(3, 5, 3, 5), skUpDown);
+  EXPECT_EQ(h->log, (std::vector<std::string>{"insert 1"}));
+  EXPECT_EQ(e->Adjusted, 1);
+  h->log.clear();
+  book->AddPage("");
+  book->DeletePage(1);
+  EXPECT_EQ(h->log, (std::vector<std::string>{"released"}));
+}
+
+}  // namespace
+}  // namespace kx

@@ -188,9 +188,7 @@ TEST(Palette, ColorToIndex) {
   EXPECT_EQ(ColorToIndex(0xFF0000, p, 0), 4);
   EXPECT_EQ(ColorToIndex(0x123456, p, 7), 7);
   EXPECT_EQ(ColorToIndex(0xFF000008, p, 57), 57);  // a system colour with no resolver
-  SetSysColorResolver([](TKxColor) { return TKxColor(0); });
-  EXPECT_EQ(ColorToIndex(0xFF000008, p, 57), 0);
-  SetSysColorResolver(nullptr);
+  EXPECT_EQ(ColorToIndex(0xFF000008, p, 57, [](TKxColor) { return TKxColor(0); }), 0);
 }
 
 }  // namespace
