@@ -214,10 +214,18 @@ TKxCellStyle::TKxCellStyle(TMODECache* cache, Integer col, Integer row, TDataSav
 }
 
 TKxCellStyle::~TKxCellStyle() {
-  if (BoundToCell()) {
+  // A cell changed behind this accessor's back (an edge copied in from a neighbour) takes the
+  // accessor's record again, with the references moved: the record the cell held is released and
+  // the accessor's record taken, unless that record is gone from the cache meanwhile.
+  if (!BoundToCell()) return;
+  try {
     TCellRec rec;
     storage_->GetCell(col_, row_, rec);
-    if (rec.Style != current_) storage_->SetCellStyleRec(col_, row_, current_);
+    if (rec.Style == current_ || cache_->IndexOf(current_) < 0) return;
+    ++current_->RefCount;
+    storage_->SetCellStyleRec(col_, row_, current_);
+    cache_->Release(rec.Style);
+  } catch (...) {
   }
 }
 
@@ -524,11 +532,19 @@ void TMODECache::Commit(TKxCellStyle* style, TmyStyle* source, Byte kind) {
     return;
   }
   if (book_) book_->SetModified(true);
-  TStyleRec* rec = AddRecord(fresh, old);
-  if (rec == old) return;
+  // The reference to give up is the one the cell holds now; it differs from the accessor's
+  // current record when the cell was changed through another accessor meanwhile.
+  TStyleRec* held = old;
+  if (style->BoundToCell()) {
+    TCellRec cell;
+    style->Storage()->GetCell(style->Col(), style->Row(), cell);
+    held = cell.Style;
+  }
+  TStyleRec* rec = AddRecord(fresh, held);
   style->SetCurrent(rec);
+  if (rec == held) return;
   if (style->BoundToCell()) style->Storage()->SetCellStyleRec(style->Col(), style->Row(), rec);
-  Release(old);
+  Release(held);
 
   if (kind == 5 && source && style->BoundToCell() && !Propagating) {
     auto* edge = static_cast<TKxEdgeStyle*>(source);

@@ -100,6 +100,27 @@ TEST_F(StyleCacheTest, EdgesPropagateToTheNeighbour) {
   EXPECT_TRUE(StyleCountsHold(*book));
 }
 
+TEST_F(StyleCacheTest, AccessorOutlivingAChangeOfItsCellKeepsCountsRight) {
+  At(2, 5)->SetHorzTextAlign(haRIGHT);
+  At(7, 7)->SetHorzTextAlign(haRIGHT);  // a second holder of the same record
+  {
+    auto stale = At(2, 5);
+    // Setting the left edge of (3, 5) copies it into the right edge of (2, 5) behind the open
+    // accessor, which releases the record the accessor still names.
+    At(3, 5)->Borders().Left().SetEdge(yThin, 2);
+    EXPECT_TRUE(StyleCountsHold(*book));
+    stale->SetWordBreak(true);
+    EXPECT_TRUE(StyleCountsHold(*book));
+  }
+  EXPECT_TRUE(StyleCountsHold(*book));
+  {
+    auto stale = At(4, 4);
+    At(5, 4)->Borders().Left().SetEdge(yThin, 2);
+  }
+  EXPECT_TRUE(StyleCountsHold(*book));
+  EXPECT_EQ(RecOf(7, 7)->HorzAlign, haRIGHT);
+}
+
 TEST_F(StyleCacheTest, EdgeReadingHonoursMergesAndFills) {
   book->ActivePage()->MergeCells(Rect(1, 1, 2, 2), true);
   for (Integer c = 0; c < 4; ++c) At(1, 1)->Borders().Edge(c).SetStyle(yThin);
