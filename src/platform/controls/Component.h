@@ -6,14 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/Object.h"
 #include "platform/rtl/Types.h"
 
 namespace kx {
-
-class TObject {
- public:
-  virtual ~TObject() = default;
-};
 
 using TComponentState = Word;
 enum : TComponentState {
