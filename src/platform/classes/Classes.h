@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/classes/TypInfo.h"
+#include "platform/rtl/Object.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Types.h"
 
@@ -30,12 +31,12 @@ KX_DECLARE_EXCEPTION(EInvalidImage, EFilerError)
                                                                        \
  private:
 
-class TPersistent {
+class TPersistent : public TObject {
  public:
   TPersistent() = default;
   TPersistent(const TPersistent&) = delete;
   TPersistent& operator=(const TPersistent&) = delete;
-  virtual ~TPersistent() = default;
+  ~TPersistent() override = default;
 
   static TClass StaticClass();
   virtual TClass ClassType() const { return StaticClass(); }
