@@ -153,6 +153,10 @@ void InitQtGraphicsBackend() {
   static std::once_flag once;
   std::call_once(once, [] {
     if (!QCoreApplication::instance()) {
+      // Fonts need no display: without one, the offscreen platform serves.
+      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+          qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
       static int argc = 1;
       static char arg0[] = "contract";
       static char* argv[] = {arg0, nullptr};
