@@ -6,6 +6,7 @@
 #include "core/TextRoutines.h"
 #include "document/StyleSheet.h"
 #include "document/TextItem.h"
+#include "platform/controls/Services.h"
 
 namespace kx {
 
@@ -258,6 +259,11 @@ Integer TkxCustomValue::GetItemBiDiMode(Integer index) {
     if (m != kxbdNoEffect) return m;
   }
   return GetParaBiDiMode(GetItemParaNo(index));
+}
+
+void TkxCustomValue::Beep() {
+  TFormat* sheet = GetStyle();
+  if (sheet && sheet->UseSound) MessageBeep(0);
 }
 
 // --- Adding at the end

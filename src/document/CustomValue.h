@@ -171,6 +171,8 @@ class TkxCustomValue {
   Integer GetDoOriginIndex();
   Integer GetItemBiDiMode(Integer index);
   Integer GetParaBiDiMode(Integer paraNo);
+  // MessageBeep(0) when the style sheet's UseSound is set.
+  void Beep();
 
   // Adding at the end.
   void AddItem(const AnsiString& text, TCusDocElement* item);
