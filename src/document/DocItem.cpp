@@ -8,6 +8,7 @@
 #include "document/TextItem.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace kx {
 
@@ -124,10 +125,7 @@ void TCusDocElement::GetHeaderParam(TkxCustomValue*, AnsiString& text) { text.cl
 Integer TCusDocElement::GetPropLineCount() const { return Hint.empty() ? 0 : 1; }
 
 void TCusDocElement::WritePropLines(TStream& stream, TkxCustomValue*) {
-  // The property line form is that of the native stream: key, blank, value, CR LF.
-  if (Hint.empty()) return;
-  AnsiString line = "hint " + Hint + "\r\n";
-  stream.WriteBuffer(line.data(), Integer(line.size()));
+  if (!Hint.empty()) WritePropLine(stream, "hint", Hint);
 }
 
 void TCusDocElement::AssignItem(const TCusDocElement& source) {
@@ -138,12 +136,41 @@ void TCusDocElement::AssignItem(const TCusDocElement& source) {
 }
 
 bool TCusDocElement::ReadData(const AnsiString& line, TkxCustomValue*, Integer) {
-  // A data line is a property line "key value"; the base knows only the hint.
-  size_t blank = line.find(' ');
-  AnsiString key = line.substr(0, blank);
-  AnsiString value = blank == AnsiString::npos ? AnsiString() : line.substr(blank + 1);
-  if (key == "hint") Hint = value;
+  ReadPropLine(*this, line);
   return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Property lines
+
+const char* const ItemIntPropNames[17] = {
+    "", "", "vshift", "vshiftabs", "width", "height", "transparent", "tmode", "tcolor",
+    "minheightonpage", "spacing", "resizable", "unremovable", "nohtmlsize", "ainterval",
+    "visible", ""};
+const char* const ItemStrPropNames[4] = {"", "hint", "alt", "filename"};
+
+void ReadPropLine(TCusDocElement& item, const AnsiString& line) {
+  size_t eq = line.find('=');
+  AnsiString name = line.substr(0, eq);
+  AnsiString value = eq == AnsiString::npos ? AnsiString() : line.substr(eq + 1);
+  for (Integer k = 0; k < 17; ++k) {
+    if (name != ItemIntPropNames[k] || (name.empty() && k != 0)) continue;
+    Integer v = 0;
+    if (!TryStrToInt(value, v)) v = 0;
+    item.SetIntProp(k, v);
+    return;
+  }
+  for (Integer k = 1; k < 4; ++k) {
+    if (name != ItemStrPropNames[k]) continue;
+    item.SetStrProp(k, value);
+    return;
+  }
+  item.GetKeyValue(name, value);
+}
+
+void WritePropLine(TStream& stream, const char* name, const AnsiString& value) {
+  AnsiString line = AnsiString(name) + "=" + value + "\r\n";
+  stream.WriteBuffer(line.data(), Integer(line.size()));
 }
 
 void TCusDocElement::BeforeRemove(Integer itemNo, TkxCustomValue* document, void*) {
@@ -199,6 +226,27 @@ void TKxNonStringEle::AssignItem(const TCusDocElement& source) {
   TCusDocElement::AssignItem(source);
 }
 
+Integer TKxNonStringEle::GetPropLineCount() const {
+  return TCusDocElement::GetPropLineCount() + (Unremovable ? 1 : 0);
+}
+
+void TKxNonStringEle::WritePropLines(TStream& stream, TkxCustomValue* document) {
+  TCusDocElement::WritePropLines(stream, document);
+  if (Unremovable) WritePropLine(stream, "unremovable", "1");
+}
+
+bool TKxNonStringEle::SetIntProp(Integer key, Integer value) {
+  if (key != 12) return TCusDocElement::SetIntProp(key, value);
+  Unremovable = value != 0;
+  return true;
+}
+
+bool TKxNonStringEle::GetIntProp(Integer key, Integer& value) const {
+  if (key != 12) return TCusDocElement::GetIntProp(key, value);
+  value = Unremovable;
+  return true;
+}
+
 bool TKxwholeLineEle::QueryFlag(Integer trait) const {
   return trait == 0 ? true : TKxNonStringEle::QueryFlag(trait);
 }
@@ -217,6 +265,35 @@ void TSquareEle::AssignItem(const TCusDocElement& source) {
     Spacing = s->Spacing;
   }
   TKxNonStringEle::AssignItem(source);
+}
+
+Integer TSquareEle::GetPropLineCount() const {
+  return TKxNonStringEle::GetPropLineCount() + (VShift != 0) + (VShiftAbs != 0) + (Spacing != 1);
+}
+
+void TSquareEle::WritePropLines(TStream& stream, TkxCustomValue* document) {
+  TKxNonStringEle::WritePropLines(stream, document);
+  if (VShift != 0) WritePropLine(stream, "vshift", IntToStr(VShift));
+  if (VShiftAbs) WritePropLine(stream, "vshiftabs", "1");
+  if (Spacing != 1) WritePropLine(stream, "spacing", IntToStr(Spacing));
+}
+
+bool TSquareEle::SetIntProp(Integer key, Integer value) {
+  switch (key) {
+    case 2: VShift = value; return true;
+    case 3: VShiftAbs = value != 0; return true;
+    case 10: Spacing = value < 0 ? 0 : value; return true;
+    default: return TKxNonStringEle::SetIntProp(key, value);
+  }
+}
+
+bool TSquareEle::GetIntProp(Integer key, Integer& value) const {
+  switch (key) {
+    case 2: value = VShift; return true;
+    case 3: value = VShiftAbs; return true;
+    case 10: value = Spacing; return true;
+    default: return TKxNonStringEle::GetIntProp(key, value);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

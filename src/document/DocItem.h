@@ -288,6 +288,10 @@ class TKxNonStringEle : public TCusDocElement {
   Byte Unremovable = 0;  // property key 12: protects the item from deletion
 
   void AssignItem(const TCusDocElement& source) override;
+  Integer GetPropLineCount() const override;
+  void WritePropLines(TStream& stream, TkxCustomValue* document) override;
+  bool SetIntProp(Integer key, Integer value) override;
+  bool GetIntProp(Integer key, Integer& value) const override;
   virtual Integer GetBoxHeight() const { return 0; }
   virtual Integer GetBoxWidth() const { return 0; }
   virtual Integer GetMarkerOffset() const { return 0; }
@@ -311,6 +315,10 @@ class TSquareEle : public TKxNonStringEle {
 
   void Create(TkxCustomValue* document) override;
   void AssignItem(const TCusDocElement& source) override;
+  Integer GetPropLineCount() const override;
+  void WritePropLines(TStream& stream, TkxCustomValue* document) override;
+  bool SetIntProp(Integer key, Integer value) override;
+  bool GetIntProp(Integer key, Integer& value) const override;
   Integer GetHSpacing() const override { return Spacing; }
   Integer GetVSpacing() const override { return Spacing; }
   virtual Integer GetDescent() const { return Spacing; }
@@ -331,6 +339,16 @@ class TkxExamFlag {
   // Name, RaiseEvent, the keep flag and the tag (its text duplicated when StringTags).
   void AssignFrom(const TkxExamFlag& source, bool stringTags);
 };
+
+// Property lines ("name=value"): the names of the integer keys (index = key number; "" for a
+// number without a name) and of the string keys.
+extern const char* const ItemIntPropNames[17];
+extern const char* const ItemStrPropNames[4];
+// Applies one property line to an item: an integer key through SetIntProp (a value that is not a
+// number gives 0), a string key through SetStrProp, any other name through GetKeyValue.
+void ReadPropLine(TCusDocElement& item, const AnsiString& line);
+// Writes "name=value" and CR LF.
+void WritePropLine(TStream& stream, const char* name, const AnsiString& value);
 
 // The item factory and registry.
 TCusDocElement* CreateDocItem(Integer styleNo, TkxCustomValue* document);

@@ -6,6 +6,7 @@
 #include "document/StyleSheet.h"
 #include "document/TextItem.h"
 #include "TestValue.h"
+#include "platform/rtl/Streams.h"
 
 namespace kx {
 namespace {
@@ -316,6 +317,43 @@ TEST(ItemBase, PropertiesAndNotifications) {
   EXPECT_EQ(doc.Actions[0].Text, "t");
   EXPECT_EQ(doc.Actions[1].Kind, kxiaAfterInsert);
   EXPECT_EQ(doc.Actions[1].Text, "");
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST(PropertyLines, WriteCountAndReadBack) {
+  test::TTestBox box;
+  box.Create(nullptr);
+  EXPECT_EQ(box.GetPropLineCount(), 0);
+  box.Hint = "h=1";
+  box.Unremovable = 1;
+  box.VShift = -20;
+  box.VShiftAbs = 1;
+  box.Spacing = 4;
+  TStringStream out;
+  box.WritePropLines(out, nullptr);
+  EXPECT_EQ(out.DataString(),
+            "hint=h=1\r\nunremovable=1\r\nvshift=-20\r\nvshiftabs=1\r\nspacing=4\r\n");
+  EXPECT_EQ(box.GetPropLineCount(), 5);
+
+  test::TTestBox back;
+  back.Create(nullptr);
+  for (const char* line : {"hint=h=1", "unremovable=1", "vshift=-20", "vshiftabs=1",
+                           "spacing=4", "width=5", "nosuchkey=3", "=7"})
+    EXPECT_TRUE(back.ReadData(line, nullptr, 0));
+  EXPECT_EQ(back.Hint, "h=1");
+  EXPECT_EQ(back.Unremovable, 1);
+  EXPECT_EQ(back.VShift, -20);
+  EXPECT_EQ(back.VShiftAbs, 1);
+  EXPECT_EQ(back.Spacing, 4);
+  ReadPropLine(back, "spacing=-3");  // a negative spacing is kept as 0
+  EXPECT_EQ(back.Spacing, 0);
+  ReadPropLine(back, "vshift=abc");  // not a number: 0
+  EXPECT_EQ(back.VShift, 0);
 }
 
 }  // namespace
