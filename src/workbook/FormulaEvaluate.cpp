@@ -903,9 +903,10 @@ TFormulaValue TFormulaEvaluator::CallFunction(Integer index, std::vector<TItem>&
       if (sig == 0) return index == 59 ? TFormulaValue::Num(0) : TFormulaValue::Err(feDiv0);
       if (x > 0 && sig < 0) return TFormulaValue::Err(feNum);
       if (x == 0) return TFormulaValue::Num(0);
-      double q = Approx15(x / sig);
-      // Both negative: CEILING goes away from zero and FLOOR toward it, as the quotient is positive.
-      double r = (index == 59 ? std::ceil(q) : std::floor(q)) * sig;
+      // CEILING is the nearest multiple at or above x, FLOOR the one at or below it.
+      double a = std::fabs(sig);
+      double q = Approx15(x / a);
+      double r = (index == 59 ? std::ceil(q) : std::floor(q)) * a;
       return TFormulaValue::Num(Approx15(r));
     }
     case 61: {  // CONCATENATE, in written order
