@@ -1,0 +1,75 @@
+#include "platform/controls/Dialogs.h"
+
+#include "platform/controls/Forms.h"
+
+namespace kx {
+
+bool TCommonDialog::Execute() {
+  if (OnShow) OnShow(this);
+  bool ok = Services().Dialogs->Execute(*this);
+  if (OnClose) OnClose(this);
+  return ok;
+}
+
+std::vector<std::pair<std::string, std::string>> TOpenDialog::FilterPairs() const {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= Filter.size()) {
+    size_t bar = Filter.find('|', start);
+    if (bar == std::string::npos) bar = Filter.size();
+    parts.push_back(Filter.substr(start, bar - start));
+    start = bar + 1;
+  }
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) pairs.emplace_back(parts[i], parts[i + 1]);
+  if (Filter.empty()) pairs.clear();
+  return pairs;
+}
+
+bool TFindDialog::Execute() {
+  showing_ = true;
+  Services().Dialogs->Execute(*this);
+  return true;
+}
+
+void TFindDialog::CloseDialog() {
+  if (!showing_) return;
+  showing_ = false;
+  if (OnClose) OnClose(this);
+}
+
+void TFindDialog::DoFind() {
+  Options = (Options & ~TFindOptions(frReplace | frReplaceAll)) | frFindNext;
+  if (OnFind) SafeCall([this] { OnFind(this); });
+}
+
+void TReplaceDialog::DoReplace(bool all) {
+  Options = (Options & ~TFindOptions(frFindNext | frReplace | frReplaceAll)) |
+            (all ? frReplaceAll : frReplace);
+  if (OnReplace) SafeCall([this] { OnReplace(this); });
+}
+
+Integer MessageBox(const std::string& text, const std::string& caption, Cardinal flags) {
+  return Services().Dialogs->MessageBox(text, caption, flags);
+}
+
+Integer MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, Integer) {
+  return Services().Dialogs->MessageDlg(text, type, buttons);
+}
+
+void ShowMessage(const std::string& text) {
+  Services().Dialogs->MessageBox(text, Application ? Application->Title : std::string(), MB_OK);
+}
+
+std::string InputBox(const std::string& caption, const std::string& prompt,
+                     const std::string& defaultValue) {
+  std::string value = defaultValue;
+  if (!InputQuery(caption, prompt, value)) return defaultValue;
+  return value;
+}
+
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  return Services().Dialogs->InputQuery(caption, prompt, value);
+}
+
+}  // namespace kx

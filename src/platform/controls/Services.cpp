@@ -1,0 +1,358 @@
+#include "platform/controls/Services.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/controls/Controls.h"
+#include "platform/controls/Forms.h"
+
+namespace kx {
+
+// ---------------------------------------------------------------------------------------------
+// Installed services
+
+TRecordingServices& InstallRecordingServices() {
+  static std::unique_ptr<TRecordingServices> current;
+  current = std::make_unique<TRecordingServices>();
+  TServices& s = Services();
+  s.Dialogs = &current->Dialogs;
+  s.Beep = &current->Beep;
+  s.Clipboard = &current->Clipboard;
+  s.DragDrop = &current->DragDrop;
+  s.Links = &current->Links;
+  s.ScreenGrab = &current->ScreenGrab;
+  return *current;
+}
+
+TServices& Services() {
+  static TServices services;
+  static bool initialised = false;
+  if (!initialised) {
+    initialised = true;
+    InstallRecordingServices();
+  }
+  return services;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recording dialogs
+
+namespace {
+Integer CancelAnswerOf(Cardinal flags) {
+  switch (flags & 0xF) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL:
+      return IDCANCEL;
+    case MB_YESNO:
+      return IDNO;
+    case MB_ABORTRETRYIGNORE:
+      return IDABORT;
+    default:
+      return IDOK;
+  }
+}
+}  // namespace
+
+Integer TRecordingDialogService::MessageBox(const std::string& text, const std::string& caption,
+                                            Cardinal flags) {
+  Calls.push_back(Call{"MessageBox", text, caption, flags});
+  if (MessageAnswers.empty()) return CancelAnswerOf(flags);
+  Integer a = MessageAnswers.front();
+  MessageAnswers.pop_front();
+  return a;
+}
+
+Integer TRecordingDialogService::MessageDlg(const std::string& text, TMsgDlgType type,
+                                            TMsgDlgButtons buttons) {
+  Calls.push_back(Call{"MessageDlg", text, std::string(), Cardinal(type) << 16 | buttons});
+  if (!MessageAnswers.empty()) {
+    Integer a = MessageAnswers.front();
+    MessageAnswers.pop_front();
+    return a;
+  }
+  if (buttons & mbCancel) return mrCancel;
+  if (buttons & mbNo) return mrNo;
+  if (buttons & mbOK) return mrOk;
+  return mrCancel;
+}
+
+bool TRecordingDialogService::InputQuery(const std::string& caption, const std::string& prompt,
+                                         std::string& value) {
+  Calls.push_back(Call{"InputQuery", prompt, caption, 0});
+  if (InputAnswers.empty()) return false;
+  auto script = std::move(InputAnswers.front());
+  InputAnswers.pop_front();
+  return script(value);
+}
+
+Integer TRecordingDialogService::RunModal(TForm& form) {
+  Call c{"Modal", std::string(), form.GetCaption(), 0};
+  c.Form = &form;
+  Calls.push_back(c);
+  if (ModalScripts.empty()) return mrCancel;
+  auto script = std::move(ModalScripts.front());
+  ModalScripts.pop_front();
+  Integer r = script(form);
+  return r != mrNone ? r : form.ModalResult;
+}
+
+bool TRecordingDialogService::Execute(TCommonDialog& dialog) {
+  Call c{"Dialog", std::string(), std::string(), 0};
+  c.Dialog = &dialog;
+  Calls.push_back(c);
+  if (DialogScripts.empty()) return false;
+  auto script = std::move(DialogScripts.front());
+  DialogScripts.pop_front();
+  return script(dialog);
+}
+
+bool MessageBeep(Cardinal type) {
+  Services().Beep->Beep(type);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clipboard
+
+namespace {
+std::vector<std::string>& FormatNames() {
+  static std::vector<std::string> names;
+  return names;
+}
+constexpr Word kFirstRegisteredFormat = 0xC000;
+bool SameAsciiText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(Byte(a[i])) != std::tolower(Byte(b[i]))) return false;
+  return true;
+}
+}  // namespace
+
+Word RegisterClipboardFormat(const std::string& name) {
+  if (name.empty()) return 0;
+  auto& names = FormatNames();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (SameAsciiText(names[i], name)) return Word(kFirstRegisteredFormat + i);
+  if (names.size() >= 0x3FFF) return 0;
+  names.push_back(name);
+  return Word(kFirstRegisteredFormat + names.size() - 1);
+}
+
+std::string GetClipboardFormatName(Word format) {
+  if (format < kFirstRegisteredFormat) return std::string();
+  size_t i = format - kFirstRegisteredFormat;
+  return i < FormatNames().size() ? FormatNames()[i] : std::string();
+}
+
+std::vector<Word> TRecordingClipboardService::Formats() {
+  std::vector<Word> f;
+  for (auto& [k, v] : Content) f.push_back(k);
+  return f;
+}
+
+bool TRecordingClipboardService::GetData(Word format, std::string& bytes) {
+  auto it = Content.find(format);
+  if (it == Content.end()) return false;
+  bytes = it->second;
+  return true;
+}
+
+void TRecordingClipboardService::SetContent(const std::map<Word, std::string>& content) {
+  Content = content;
+  ++SetCount;
+}
+
+TClipboard& Clipboard() {
+  static TClipboard clipboard;
+  return clipboard;
+}
+
+void TClipboard::Open() {
+  if (openCount_++ == 0) {
+    pending_.clear();
+    cleared_ = false;
+  }
+}
+
+void TClipboard::Close() {
+  if (openCount_ == 0) return;
+  if (--openCount_ == 0) Flush();
+}
+
+void TClipboard::Flush() {
+  if (cleared_ || !pending_.empty()) Services().Clipboard->SetContent(pending_);
+  pending_.clear();
+  cleared_ = false;
+}
+
+void TClipboard::Clear() {
+  Open();
+  cleared_ = true;
+  pending_.clear();
+  Close();
+}
+
+bool TClipboard::HasFormat(Word format) { return Services().Clipboard->HasFormat(format); }
+
+std::string TClipboard::GetAsHandle(Word format) {
+  std::string bytes;
+  Services().Clipboard->GetData(format, bytes);
+  return bytes;
+}
+
+void TClipboard::SetAsHandle(Word format, const std::string& bytes) {
+  Open();
+  cleared_ = true;
+  pending_[format] = bytes;
+  Close();
+}
+
+Integer TClipboard::FormatCount() { return Integer(Services().Clipboard->Formats().size()); }
+
+Word TClipboard::Formats(Integer index) {
+  auto f = Services().Clipboard->Formats();
+  return index >= 0 && size_t(index) < f.size() ? f[size_t(index)] : 0;
+}
+
+WideString TClipboard::GetAsWideText() {
+  std::string bytes = GetAsHandle(CF_UNICODETEXT);
+  WideString w;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    WideChar c = WideChar(Byte(bytes[i]) | (Byte(bytes[i + 1]) << 8));
+    if (c == 0) break;
+    w.push_back(c);
+  }
+  return w;
+}
+
+void TClipboard::SetAsWideText(const WideString& text) {
+  std::string bytes;
+  for (WideChar c : text) {
+    bytes.push_back(char(c & 0xFF));
+    bytes.push_back(char(c >> 8));
+  }
+  bytes.append(2, '\0');
+  SetAsHandle(CF_UNICODETEXT, bytes);
+}
+
+std::string TClipboard::GetAsAnsiText() {
+  std::string bytes = GetAsHandle(CF_TEXT);
+  size_t z = bytes.find('\0');
+  return z == std::string::npos ? bytes : bytes.substr(0, z);
+}
+
+void TClipboard::SetAsAnsiText(const std::string& text) {
+  std::string bytes = text;
+  bytes.push_back('\0');
+  SetAsHandle(CF_TEXT, bytes);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drag and drop
+
+bool TDataObject::HasFormat(Word format) const {
+  return Data.count(format) != 0 || (format == CF_HDROP && !Files.empty());
+}
+
+std::vector<Word> TDataObject::Formats() const {
+  std::vector<Word> f;
+  for (auto& [k, v] : Data) f.push_back(k);
+  if (!Files.empty() && !Data.count(CF_HDROP)) f.push_back(CF_HDROP);
+  return f;
+}
+
+bool TDataObject::GetData(Word format, std::string& bytes) const {
+  auto it = Data.find(format);
+  if (it == Data.end()) return false;
+  bytes = it->second;
+  return true;
+}
+
+Integer TRecordingDragDropService::DoDragDrop(const TDataObject& data, Integer allowedEffects) {
+  Drags.push_back(data);
+  AllowedEffects.push_back(allowedEffects);
+  return Answer & (allowedEffects | DROPEFFECT_NONE);
+}
+
+namespace {
+std::map<HWND, TDropTarget*>& DropTargets() {
+  static std::map<HWND, TDropTarget*> targets;
+  return targets;
+}
+}  // namespace
+
+void RegisterDragDrop(TWinControl& control, TDropTarget* target) {
+  HWND h = control.GetHandle();
+  if (target)
+    DropTargets()[h] = target;
+  else
+    DropTargets().erase(h);
+  if (control.Widget()) control.Widget()->SetAcceptDrops(target != nullptr);
+}
+
+void RevokeDragDrop(TWinControl& control) {
+  if (!control.HandleAllocated()) return;
+  DropTargets().erase(control.GetHandle());
+  if (control.Widget()) control.Widget()->SetAcceptDrops(false);
+}
+
+TDropTarget* DropTargetOf(TWinControl& control) {
+  if (!control.HandleAllocated()) return nullptr;
+  auto it = DropTargets().find(control.GetHandle());
+  return it == DropTargets().end() ? nullptr : it->second;
+}
+
+void ForgetDropTarget(HWND wnd) { DropTargets().erase(wnd); }
+
+Integer ScriptDrop(TWinControl& control, const TDataObject& data, Cardinal keyState,
+                   const std::vector<TPoint>& clientPoints, Integer allowedEffects) {
+  TDropTarget* target = DropTargetOf(control);
+  if (!target || clientPoints.empty()) return DROPEFFECT_NONE;
+  Integer effect = DROPEFFECT_NONE;
+  SafeCall([&] {
+    effect = target->DragEnter(data, keyState, control.ClientToScreen(clientPoints[0]), allowedEffects);
+    for (size_t i = 1; i < clientPoints.size(); ++i)
+      effect = target->DragOver(keyState, control.ClientToScreen(clientPoints[i]), allowedEffects);
+    if (effect == DROPEFFECT_NONE) {
+      target->DragLeave();
+      return;
+    }
+    effect = target->Drop(data, keyState, control.ClientToScreen(clientPoints.back()), allowedEffects);
+  });
+  return effect;
+}
+
+Integer DoDragDrop(const TDataObject& data, Integer allowedEffects) {
+  return Services().DragDrop->DoDragDrop(data, allowedEffects);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Links
+
+bool IsOpenableLink(const std::string& url) {
+  size_t colon = url.find(':');
+  if (colon == std::string::npos) return false;
+  std::string scheme;
+  for (size_t i = 0; i < colon; ++i) scheme.push_back(char(std::tolower(Byte(url[i]))));
+  if (scheme == "mailto") return colon + 1 < url.size();
+  if (scheme == "http" || scheme == "https") return url.compare(colon, 3, "://") == 0 && url.size() > colon + 3;
+  return false;
+}
+
+bool OpenLink(const std::string& url) {
+  if (!IsOpenableLink(url)) return false;
+  return Services().Links->Open(url);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screen grab
+
+bool TRecordingScreenGrabService::Grab(const TRect& screenRect, TScreenImage& image) {
+  Requests.push_back(screenRect);
+  if (!Available) return false;
+  image = Answer;
+  return true;
+}
+
+}  // namespace kx

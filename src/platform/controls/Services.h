@@ -1,0 +1,276 @@
+#pragma once
+// Services that talk to a person or to the desktop. Each has a real implementation (installed by
+// the toolkit backend) and a recording one that tests install to script answers and to observe
+// what the program asked for. Nothing here shows anything itself.
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/controls/Messages.h"
+#include "platform/rtl/Types.h"
+
+namespace kx {
+
+class TForm;
+class TCommonDialog;
+class TWinControl;
+
+// ---------------------------------------------------------------------------------------------
+// Message boxes, modal forms and common dialogs.
+
+enum TMsgDlgType : Byte { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+using TMsgDlgButtons = Word;
+enum : TMsgDlgButtons {
+  mbYes = 0x1, mbNo = 0x2, mbOK = 0x4, mbCancel = 0x8, mbAbort = 0x10, mbRetry = 0x20,
+  mbIgnore = 0x40, mbAll = 0x80, mbNoToAll = 0x100, mbYesToAll = 0x200, mbHelp = 0x400
+};
+constexpr TMsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
+constexpr TMsgDlgButtons mbOKCancel = mbOK | mbCancel;
+constexpr TMsgDlgButtons mbAbortRetryIgnore = mbAbort | mbRetry | mbIgnore;
+
+class TDialogService {
+ public:
+  virtual ~TDialogService() = default;
+  // Answers IDOK, IDCANCEL, IDYES, IDNO ... as the MB_ flags allow.
+  virtual Integer MessageBox(const std::string& text, const std::string& caption, Cardinal flags) = 0;
+  // Answers mrOk, mrYes ... for one of the buttons.
+  virtual Integer MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) = 0;
+  virtual bool InputQuery(const std::string& caption, const std::string& prompt,
+                          std::string& value) = 0;
+  // Runs a form modally (it is shown already) and answers its modal result.
+  virtual Integer RunModal(TForm& form) = 0;
+  // Runs a common dialog; true when the person accepted it.
+  virtual bool Execute(TCommonDialog& dialog) = 0;
+};
+
+// Recording implementation: every request is recorded; answers come from the scripts queued
+// before, in order; with no script a message box answers its cancel (or only) button, a modal
+// form mrCancel and a dialog False.
+class TRecordingDialogService : public TDialogService {
+ public:
+  struct Call {
+    std::string Kind;  // "MessageBox", "MessageDlg", "InputQuery", "Modal", "Dialog"
+    std::string Text;
+    std::string Caption;
+    Cardinal Flags = 0;
+    TForm* Form = nullptr;
+    TCommonDialog* Dialog = nullptr;
+  };
+  std::vector<Call> Calls;
+  std::deque<Integer> MessageAnswers;
+  std::deque<std::function<bool(std::string& value)>> InputAnswers;
+  std::deque<std::function<Integer(TForm& form)>> ModalScripts;
+  std::deque<std::function<bool(TCommonDialog& dialog)>> DialogScripts;
+
+  Integer MessageBox(const std::string& text, const std::string& caption, Cardinal flags) override;
+  Integer MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) override;
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
+  Integer RunModal(TForm& form) override;
+  bool Execute(TCommonDialog& dialog) override;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Beep.
+
+class TBeepService {
+ public:
+  virtual ~TBeepService() = default;
+  virtual void Beep(Cardinal type) = 0;
+};
+class TRecordingBeepService : public TBeepService {
+ public:
+  std::vector<Cardinal> Beeps;
+  void Beep(Cardinal type) override { Beeps.push_back(type); }
+};
+bool MessageBeep(Cardinal type);
+
+// ---------------------------------------------------------------------------------------------
+// Clipboard. Formats are numbers: the standard CF_ values and registered names from 0xC000 on.
+// Data is bytes as the window system holds them (CF_TEXT: ANSI with a terminating zero;
+// CF_UNICODETEXT: UTF-16LE with a terminating zero character; CF_BITMAP and CF_DIB: a DIB).
+
+Word RegisterClipboardFormat(const std::string& name);
+// The registered name of a format, empty for a standard or unknown one.
+std::string GetClipboardFormatName(Word format);
+
+class TClipboardService {
+ public:
+  virtual ~TClipboardService() = default;
+  virtual std::vector<Word> Formats() = 0;
+  virtual bool HasFormat(Word format) = 0;
+  virtual bool GetData(Word format, std::string& bytes) = 0;
+  // Replaces the whole content.
+  virtual void SetContent(const std::map<Word, std::string>& content) = 0;
+};
+class TRecordingClipboardService : public TClipboardService {
+ public:
+  std::map<Word, std::string> Content;
+  Integer SetCount = 0;
+  std::vector<Word> Formats() override;
+  bool HasFormat(Word format) override { return Content.count(format) != 0; }
+  bool GetData(Word format, std::string& bytes) override;
+  void SetContent(const std::map<Word, std::string>& content) override;
+};
+
+// The framework's clipboard object: Open/Close group several SetAsHandle calls into one content.
+class TClipboard {
+ public:
+  void Open();
+  void Close();
+  void Clear();
+  bool HasFormat(Word format);
+  // The data of a format, empty when absent.
+  std::string GetAsHandle(Word format);
+  void SetAsHandle(Word format, const std::string& bytes);
+  Integer FormatCount();
+  Word Formats(Integer index);
+  // CF_UNICODETEXT as UTF-16, without the terminating zero.
+  WideString GetAsWideText();
+  void SetAsWideText(const WideString& text);
+  // CF_TEXT bytes (ANSI), without the terminating zero.
+  std::string GetAsAnsiText();
+  void SetAsAnsiText(const std::string& text);
+
+ private:
+  void Flush();
+  Integer openCount_ = 0;
+  bool cleared_ = false;
+  std::map<Word, std::string> pending_;
+};
+TClipboard& Clipboard();
+
+// ---------------------------------------------------------------------------------------------
+// Drag and drop.
+
+// The data of a drag: formats and their bytes (as on the clipboard), plus file names (CF_HDROP).
+class TDataObject {
+ public:
+  std::map<Word, std::string> Data;
+  std::vector<std::string> Files;
+  bool HasFormat(Word format) const;
+  std::vector<Word> Formats() const;
+  bool GetData(Word format, std::string& bytes) const;
+};
+
+// A window that accepts drops. Points are screen coordinates; KeyState holds MK_ bits; the
+// answers are DROPEFFECT_ values.
+class TDropTarget {
+ public:
+  virtual ~TDropTarget() = default;
+  virtual Integer DragEnter(const TDataObject& data, Cardinal keyState, TPoint pt,
+                            Integer allowedEffects) = 0;
+  virtual Integer DragOver(Cardinal keyState, TPoint pt, Integer allowedEffects) = 0;
+  virtual void DragLeave() = 0;
+  virtual Integer Drop(const TDataObject& data, Cardinal keyState, TPoint pt,
+                       Integer allowedEffects) = 0;
+};
+
+class TDragDropService {
+ public:
+  virtual ~TDragDropService() = default;
+  // Runs a drag of the data with the allowed effects; answers the effect of the drop.
+  virtual Integer DoDragDrop(const TDataObject& data, Integer allowedEffects) = 0;
+};
+class TRecordingDragDropService : public TDragDropService {
+ public:
+  std::vector<TDataObject> Drags;
+  std::vector<Integer> AllowedEffects;
+  Integer Answer = DROPEFFECT_NONE;
+  Integer DoDragDrop(const TDataObject& data, Integer allowedEffects) override;
+};
+
+// Registers a window as a drop target (the target is not owned); nullptr revokes it.
+void RegisterDragDrop(TWinControl& control, TDropTarget* target);
+void RevokeDragDrop(TWinControl& control);
+TDropTarget* DropTargetOf(TWinControl& control);
+// The window is gone: its registration ends.
+void ForgetDropTarget(HWND wnd);
+// Runs a complete drop on a window as the desktop would: enter, over at each point, then drop
+// at the last point (leave when a step answers no effect). Answers the drop's effect.
+Integer ScriptDrop(TWinControl& control, const TDataObject& data, Cardinal keyState,
+                   const std::vector<TPoint>& clientPoints, Integer allowedEffects);
+Integer DoDragDrop(const TDataObject& data, Integer allowedEffects);
+
+// ---------------------------------------------------------------------------------------------
+// Opening a link with the desktop: only http, https and mailto addresses go out.
+
+class TLinkService {
+ public:
+  virtual ~TLinkService() = default;
+  virtual bool Open(const std::string& url) = 0;
+};
+class TRecordingLinkService : public TLinkService {
+ public:
+  std::vector<std::string> Opened;
+  bool Open(const std::string& url) override {
+    Opened.push_back(url);
+    return true;
+  }
+};
+bool IsOpenableLink(const std::string& url);
+// False without asking the desktop for any other scheme.
+bool OpenLink(const std::string& url);
+
+// ---------------------------------------------------------------------------------------------
+// Screen grab: the pixels of a screen rectangle as 32-bit $AARRGGBB values, row by row.
+
+struct TScreenImage {
+  Integer Width = 0;
+  Integer Height = 0;
+  std::vector<uint32_t> Pixels;
+};
+class TScreenGrabService {
+ public:
+  virtual ~TScreenGrabService() = default;
+  // False when the display does not allow it.
+  virtual bool Grab(const TRect& screenRect, TScreenImage& image) = 0;
+};
+class TRecordingScreenGrabService : public TScreenGrabService {
+ public:
+  std::vector<TRect> Requests;
+  TScreenImage Answer;
+  bool Available = true;
+  bool Grab(const TRect& screenRect, TScreenImage& image) override;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Single instance: the first process of a window class holds a lock file and listens on a local
+// socket named after the class; a later one asks it to show its main window and then ends.
+
+class TSingleInstanceService {
+ public:
+  virtual ~TSingleInstanceService() = default;
+  // True when this process is the first: onActivate then runs (in the event loop) whenever a
+  // later start asks. False when another process holds the class; it has been asked already.
+  virtual bool Claim(const std::string& windowClass, std::function<void()> onActivate) = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The installed services. Never null: until a backend or a test installs one, the recording
+// implementations answer.
+
+struct TServices {
+  TDialogService* Dialogs = nullptr;
+  TBeepService* Beep = nullptr;
+  TClipboardService* Clipboard = nullptr;
+  TDragDropService* DragDrop = nullptr;
+  TLinkService* Links = nullptr;
+  TScreenGrabService* ScreenGrab = nullptr;
+  TSingleInstanceService* SingleInstance = nullptr;
+};
+TServices& Services();
+// Installs recording services (owned here) and answers them, for tests.
+struct TRecordingServices {
+  TRecordingDialogService Dialogs;
+  TRecordingBeepService Beep;
+  TRecordingClipboardService Clipboard;
+  TRecordingDragDropService DragDrop;
+  TRecordingLinkService Links;
+  TRecordingScreenGrabService ScreenGrab;
+};
+TRecordingServices& InstallRecordingServices();
+
+}  // namespace kx
