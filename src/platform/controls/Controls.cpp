@@ -248,13 +248,17 @@ void TControl::HandleMouseButton(TMessage& m, TMouseButton button, bool down, bo
     }
     return;
   }
+  // A release: MouseUp, then Click when the press that started it was inside and the release
+  // is inside too.
   if (ControlStyle & csCaptureMouse) SetMouseCapture(false);
+  bool click = false;
   if (button == mbLeft && (ControlState & csClicked)) {
     ControlState &= ~TControlState(csClicked);
     TRect r = GetClientRect();
-    if (p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom) Click();
+    click = p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom;
   }
   MouseUp(button, shift, p.X, p.Y);
+  if (click) Click();
   if (button == mbRight && !IsDestroying()) {
     TPoint s = ClientToScreen(p);
     Perform(WM_CONTEXTMENU, 0, MakeLParam(Word(s.X), Word(s.Y)));

@@ -22,6 +22,9 @@ TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner) {
 }
 
 TForm::~TForm() {
+  ComponentState |= csDestroying;
+  if (menu_) menu_->SetWindowHandle(nullptr);
+  menu_ = nullptr;
   if (created_ && OnDestroy) SafeCall([this] { OnDestroy(this); });
   if (Application && Application->GetMainForm() == this) Application->SetMainForm(nullptr);
 }
