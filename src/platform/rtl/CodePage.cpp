@@ -1,0 +1,308 @@
+#include "platform/rtl/CodePage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/rtl/Exceptions.h"
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "UTF-16 text is handed to iconv as UTF-16LE in host order");
+
+namespace kx {
+
+namespace {
+
+constexpr char kUnconvertible = '#';
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool IsAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+bool IsAscii(std::u16string_view s) {
+  for (char16_t c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+std::string CodePageName(Integer codePage) {
+  switch (codePage) {
+    case 936: return "CP936";
+    case 1252: return "CP1252";
+    default: return "CP" + std::to_string(codePage);
+  }
+}
+
+// Conversion descriptors, opened on first use and kept per thread (an iconv descriptor holds
+// state, so it must not be shared between threads).
+class ConverterCache {
+ public:
+  ~ConverterCache() {
+    for (auto& e : entries_) iconv_close(e.cd);
+  }
+  iconv_t Get(Integer codePage, bool toWide) {
+    for (auto& e : entries_)
+      if (e.codePage == codePage && e.toWide == toWide) {
+        iconv(e.cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+        return e.cd;
+      }
+    std::string name = CodePageName(codePage);
+    iconv_t cd = toWide ? iconv_open("UTF-16LE", name.c_str()) : iconv_open(name.c_str(), "UTF-16LE");
+    if (cd == iconv_t(-1))
+      throw EConvertError("Code page " + std::to_string(codePage) + " is not supported");
+    entries_.push_back({codePage, toWide, cd});
+    return cd;
+  }
+
+ private:
+  struct Entry {
+    Integer codePage;
+    bool toWide;
+    iconv_t cd;
+  };
+  std::vector<Entry> entries_;
+};
+
+iconv_t Converter(Integer codePage, bool toWide) {
+  thread_local ConverterCache cache;
+  return cache.Get(codePage, toWide);
+}
+
+// Runs iconv over the whole input. OnBad(inputOffset) tells how many input bytes the invalid
+// sequence at that offset covers; the sequence becomes the replacement in the output. Returns
+// the output bytes.
+template <typename BadLength>
+std::string RunIconv(iconv_t cd, const char* data, size_t size, size_t outPerIn,
+                     std::string_view replacement, BadLength badLength) {
+  std::string out;
+  out.resize(size * outPerIn + 8);
+  char* in = const_cast<char*>(data);
+  size_t inLeft = size;
+  size_t used = 0;
+  while (inLeft > 0) {
+    char* outPtr = &out[used];
+    size_t outLeft = out.size() - used;
+    size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+    used = out.size() - outLeft;
+    if (r != size_t(-1)) break;
+    if (errno == E2BIG) {
+      out.resize(out.size() * 2 + 16);
+      continue;
+    }
+    // EILSEQ (an invalid or unmappable sequence) or EINVAL (a sequence cut at the end).
+    size_t skip = errno == EINVAL ? inLeft : badLength(size_t(in - data), inLeft);
+    if (skip == 0) skip = 1;
+    if (skip > inLeft) skip = inLeft;
+    if (out.size() - used < replacement.size()) out.resize(out.size() * 2 + 16);
+    std::memcpy(&out[used], replacement.data(), replacement.size());
+    used += replacement.size();
+    in += skip;
+    inLeft -= skip;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  out.resize(used);
+  return out;
+}
+
+// Appends one code point as UTF-16.
+void PutUtf16(std::u16string& out, char32_t cp) {
+  if (cp < 0x10000) {
+    out.push_back(char16_t(cp));
+  } else {
+    cp -= 0x10000;
+    out.push_back(char16_t(0xD800 + (cp >> 10)));
+    out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+  }
+}
+
+void PutUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(char(cp));
+  } else if (cp < 0x800) {
+    out.push_back(char(0xC0 | (cp >> 6)));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(char(0xE0 | (cp >> 12)));
+    out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(char(0xF0 | (cp >> 18)));
+    out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(char(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Decodes one UTF-8 character at I. A malformed sequence yields U+FFFD and advances over its
+// longest valid prefix (at least one byte), so each broken piece becomes one replacement.
+char32_t DecodeUtf8(std::string_view s, size_t& i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) {
+    ++i;
+    return c;
+  }
+  int need;
+  char32_t cp;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    need = 1;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    need = 2;
+    cp = c & 0x0F;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;  // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    need = 3;
+    cp = c & 0x07;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    ++i;
+    return kReplacement;
+  }
+  size_t j = i + 1;
+  for (int k = 0; k < need; ++k, ++j) {
+    if (j >= s.size()) {
+      i = j;
+      return kReplacement;
+    }
+    unsigned char t = static_cast<unsigned char>(s[j]);
+    unsigned char tlo = k == 0 ? lo : 0x80, thi = k == 0 ? hi : 0xBF;
+    if (t < tlo || t > thi) {
+      i = j;
+      return kReplacement;
+    }
+    cp = (cp << 6) | (t & 0x3F);
+  }
+  i = j;
+  return cp;
+}
+
+}  // namespace
+
+// --- GBK byte helpers --------------------------------------------------------------------------
+
+bool IsGbkLeadByte(Byte b) { return b >= 0x81 && b <= 0xFE; }
+
+bool IsGbkTrailByte(Byte b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+
+Integer AnsiCharLength(std::string_view ansi, size_t i) {
+  if (i + 1 < ansi.size() && IsGbkLeadByte(Byte(ansi[i])) && IsGbkTrailByte(Byte(ansi[i + 1])))
+    return 2;
+  return 1;
+}
+
+Integer AnsiCharCount(std::string_view ansi) {
+  Integer n = 0;
+  for (size_t i = 0; i < ansi.size(); i += size_t(AnsiCharLength(ansi, i))) ++n;
+  return n;
+}
+
+bool IsAnsiCharStart(std::string_view ansi, size_t i) {
+  if (i >= ansi.size()) return i == ansi.size();
+  size_t p = 0;
+  while (p < i) p += size_t(AnsiCharLength(ansi, p));
+  return p == i;
+}
+
+size_t AnsiSafeCut(std::string_view ansi, size_t maxBytes) {
+  if (maxBytes >= ansi.size()) return ansi.size();
+  size_t p = 0;
+  for (;;) {
+    size_t next = p + size_t(AnsiCharLength(ansi, p));
+    if (next > maxBytes) return p;
+    p = next;
+  }
+}
+
+// --- ANSI and UTF-16 ---------------------------------------------------------------------------
+
+WideString AnsiToWide(std::string_view ansi, Integer codePage) {
+  if (codePage == CP_UTF8) return Utf8ToWide(ansi);
+  if (IsAscii(ansi)) return WideString(ansi.begin(), ansi.end());
+  bool doubleByte = codePage == CP_GBK;
+  std::string bytes = RunIconv(
+      Converter(codePage, true), ansi.data(), ansi.size(), 2, std::string_view("#\0", 2),
+      [&](size_t at, size_t) -> size_t {
+        return doubleByte ? size_t(AnsiCharLength(ansi, at)) : 1;
+      });
+  WideString out(bytes.size() / 2, u'\0');
+  std::memcpy(out.data(), bytes.data(), out.size() * 2);
+  return out;
+}
+
+AnsiString WideToAnsi(std::u16string_view wide, Integer codePage) {
+  if (codePage == CP_UTF8) return WideToUtf8(wide);
+  if (IsAscii(wide)) {
+    AnsiString out(wide.size(), '\0');
+    for (size_t i = 0; i < wide.size(); ++i) out[i] = char(wide[i]);
+    return out;
+  }
+  const char* data = reinterpret_cast<const char*>(wide.data());
+  return RunIconv(Converter(codePage, false), data, wide.size() * 2, 2,
+                  std::string_view(&kUnconvertible, 1), [&](size_t at, size_t left) -> size_t {
+                    // A surrogate pair is one character: one "#" for both units.
+                    size_t unit = at / 2;
+                    if (left >= 4 && wide[unit] >= 0xD800 && wide[unit] <= 0xDBFF &&
+                        wide[unit + 1] >= 0xDC00 && wide[unit + 1] <= 0xDFFF)
+                      return 4;
+                    return 2;
+                  });
+}
+
+// --- UTF-8 -------------------------------------------------------------------------------------
+
+WideString Utf8ToWide(std::string_view utf8) {
+  WideString out;
+  out.reserve(utf8.size());
+  size_t i = 0;
+  while (i < utf8.size()) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out.push_back(char16_t(c));
+      ++i;
+    } else {
+      PutUtf16(out, DecodeUtf8(utf8, i));
+    }
+  }
+  return out;
+}
+
+UTF8String WideToUtf8(std::u16string_view wide) {
+  UTF8String out;
+  out.reserve(wide.size());
+  for (size_t i = 0; i < wide.size(); ++i) {
+    char32_t c = wide[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+        wide[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = kReplacement;  // an unpaired surrogate
+    }
+    PutUtf8(out, c);
+  }
+  return out;
+}
+
+UTF8String AnsiToUtf8(std::string_view ansi, Integer codePage) {
+  if (codePage == CP_UTF8 || IsAscii(ansi)) return UTF8String(ansi);
+  return WideToUtf8(AnsiToWide(ansi, codePage));
+}
+
+AnsiString Utf8ToAnsi(std::string_view utf8, Integer codePage) {
+  if (codePage == CP_UTF8) return WideToUtf8(Utf8ToWide(utf8));
+  if (IsAscii(utf8)) return AnsiString(utf8);
+  return WideToAnsi(Utf8ToWide(utf8), codePage);
+}
+
+}  // namespace kx

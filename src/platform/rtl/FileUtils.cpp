@@ -1,0 +1,316 @@
+#include "platform/rtl/FileUtils.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/rtl/Exceptions.h"
+
+namespace kx {
+
+namespace {
+
+bool IsDelim(char c) { return c == '/' || c == '\\'; }
+
+size_t LastDelim(std::string_view s) {
+  for (size_t i = s.size(); i > 0; --i)
+    if (IsDelim(s[i - 1])) return i - 1;
+  return std::string_view::npos;
+}
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool SameAsciiText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
+}
+
+bool PathExists(const std::string& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+// A stream over an open file descriptor, for the atomic writer.
+class TDescriptorStream : public TStream {
+ public:
+  explicit TDescriptorStream(int fd) : fd_(fd) {}
+  Integer Read(void*, Integer) override { return 0; }
+  Integer Write(const void* buffer, Integer count) override {
+    Integer total = 0;
+    while (total < count) {
+      ssize_t n = ::write(fd_, static_cast<const char*>(buffer) + total, size_t(count - total));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) errno = ENOSPC;
+        error_ = errno;
+        break;
+      }
+      total += Integer(n);
+    }
+    return total;
+  }
+  Int64 Seek(Int64 offset, TSeekOrigin origin) override {
+    int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
+    off_t r = ::lseek(fd_, off_t(offset), whence);
+    return r < 0 ? -1 : Int64(r);
+  }
+  void SetSize(Int64 newSize) override {
+    if (::ftruncate(fd_, off_t(newSize)) != 0) throw EWriteError("Stream write error");
+  }
+  int Error() const { return error_; }
+
+ private:
+  int fd_;
+  int error_ = 0;
+};
+
+// Follows symbolic links so that the atomic writer replaces the target, not the link.
+std::string ResolveLinks(const std::string& fileName) {
+  std::string name = fileName;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st;
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+    std::vector<char> buf(size_t(PATH_MAX) + 1);
+    ssize_t n = ::readlink(name.c_str(), buf.data(), buf.size() - 1);
+    if (n <= 0) return name;
+    std::string target(buf.data(), size_t(n));
+    name = target[0] == '/' ? target : ExtractFilePath(name) + target;
+  }
+  return name;
+}
+
+}  // namespace
+
+bool FileExists(const std::string& fileName) {
+  struct stat st;
+  return !fileName.empty() && ::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& dirName) {
+  struct stat st;
+  return !dirName.empty() && ::stat(dirName.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const std::string& dirName) {
+  std::string dir = ExcludeTrailingPathDelimiter(dirName);
+  if (dir.empty()) return false;
+  if (DirectoryExists(dir)) return true;
+  std::string parent = ExtractFileDir(dir);
+  if (!parent.empty() && parent != dir && !ForceDirectories(parent)) return false;
+  return ::mkdir(dir.c_str(), 0777) == 0 || DirectoryExists(dir);
+}
+
+bool DeleteFile(const std::string& fileName) {
+  return !DirectoryExists(fileName) && ::unlink(fileName.c_str()) == 0;
+}
+
+bool RenameFile(const std::string& oldName, const std::string& newName) {
+  if (::renameat2(AT_FDCWD, oldName.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // The file system cannot refuse to replace by itself.
+  if (PathExists(newName)) return false;
+  return ::rename(oldName.c_str(), newName.c_str()) == 0;
+}
+
+std::string ExtractFilePath(std::string_view fileName) {
+  size_t d = LastDelim(fileName);
+  return d == std::string_view::npos ? std::string() : std::string(fileName.substr(0, d + 1));
+}
+
+std::string ExtractFileDir(std::string_view fileName) {
+  size_t d = LastDelim(fileName);
+  if (d == std::string_view::npos) return std::string();
+  if (d == 0) return std::string(fileName.substr(0, 1));  // the root folder
+  return std::string(fileName.substr(0, d));
+}
+
+std::string ExtractFileName(std::string_view fileName) {
+  size_t d = LastDelim(fileName);
+  return std::string(d == std::string_view::npos ? fileName : fileName.substr(d + 1));
+}
+
+std::string ExtractFileExt(std::string_view fileName) {
+  size_t dot = fileName.rfind('.');
+  size_t d = LastDelim(fileName);
+  if (dot == std::string_view::npos || (d != std::string_view::npos && dot < d)) return std::string();
+  return std::string(fileName.substr(dot));
+}
+
+std::string ChangeFileExt(std::string_view fileName, std::string_view extension) {
+  size_t dot = fileName.rfind('.');
+  size_t d = LastDelim(fileName);
+  if (dot == std::string_view::npos || (d != std::string_view::npos && dot < d))
+    dot = fileName.size();
+  return std::string(fileName.substr(0, dot)) + std::string(extension);
+}
+
+std::string IncludeTrailingPathDelimiter(std::string_view path) {
+  if (!path.empty() && IsDelim(path.back())) return std::string(path);
+  return std::string(path) + PathDelim;
+}
+
+std::string ExcludeTrailingPathDelimiter(std::string_view path) {
+  if (path.size() > 1 && IsDelim(path.back())) path.remove_suffix(1);
+  return std::string(path);
+}
+
+std::string GetCurrentDir() {
+  std::vector<char> buf(4096);
+  while (::getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE) return std::string();
+    buf.resize(buf.size() * 2);
+  }
+  return std::string(buf.data());
+}
+
+std::string ExpandFileName(std::string_view fileName) {
+  std::string path(fileName);
+  if (path.empty() || path[0] != '/') path = IncludeTrailingPathDelimiter(GetCurrentDir()) + path;
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    std::string part = path.substr(i, j - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  std::string out;
+  for (const auto& p : parts) out += "/" + p;
+  if (out.empty() || (path.size() > 1 && path.back() == '/')) out += "/";
+  return out;
+}
+
+std::string LocalPath(std::string_view path) {
+  std::string p(path);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  if (p.empty() || PathExists(p)) return p;
+
+  std::string out;
+  size_t i = 0;
+  if (p[0] == '/') {
+    out = "/";
+    i = 1;
+  }
+  bool matching = true;
+  while (i <= p.size()) {
+    size_t j = p.find('/', i);
+    if (j == std::string::npos) j = p.size();
+    std::string part = p.substr(i, j - i);
+    std::string candidate = out + part;
+    if (matching && !part.empty() && part != "." && part != ".." && !PathExists(candidate)) {
+      matching = false;
+      std::string dir = out.empty() ? "." : out;
+      if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+          if (SameAsciiText(e->d_name, part)) {
+            candidate = out + e->d_name;
+            matching = true;
+            break;
+          }
+        }
+        ::closedir(d);
+      }
+    }
+    out = candidate;
+    if (j < p.size()) out += '/';
+    i = j + 1;
+  }
+  return out;
+}
+
+void WriteFileAtomic(const std::string& fileName, std::string_view bytes) {
+  WriteFileAtomic(fileName, [&](TStream& s) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      Integer chunk = Integer(std::min<size_t>(bytes.size() - done, 1 << 30));
+      s.WriteBuffer(bytes.data() + done, chunk);
+      done += size_t(chunk);
+    }
+  });
+}
+
+void WriteFileAtomic(const std::string& fileName, const std::function<void(TStream&)>& writer) {
+  const std::string target = ResolveLinks(fileName);
+  std::string tmp = ExtractFilePath(target) + "." + ExtractFileName(target) + ".tmpXXXXXX";
+  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
+
+  auto fail = [&](int err) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(err));
+  };
+  // A replaced file keeps its permission bits; a new one gets the usual 0666 less the umask.
+  struct stat st;
+  mode_t mode;
+  if (::stat(target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(fd, mode) != 0) fail(errno);
+
+  TDescriptorStream stream(fd);
+  try {
+    writer(stream);
+  } catch (...) {
+    int err = stream.Error();
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    if (err != 0) throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(err));
+    throw;
+  }
+  if (stream.Error() != 0) fail(stream.Error());
+  if (::fsync(fd) != 0) fail(errno);
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(err));
+  }
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(err));
+  }
+  // Make the rename itself durable.
+  std::string dir = ExtractFileDir(target);
+  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+std::string ReadFileBytes(const std::string& fileName) {
+  TFileStream f(fileName, fmOpenRead | fmShareDenyWrite);
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = f.Read(buf, Integer(sizeof buf));
+    if (n < 0) throw EReadError("Stream read error");
+    if (n == 0) break;
+    out.append(buf, size_t(n));
+  }
+  return out;
+}
+
+}  // namespace kx

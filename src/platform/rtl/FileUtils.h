@@ -1,0 +1,55 @@
+#pragma once
+// File and path helpers of the run-time. File names are UTF-8. The local path delimiter is "/";
+// the extraction helpers also accept "\", the delimiter of paths the original built, and
+// LocalPath turns such a path into a local one.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/rtl/Streams.h"
+
+namespace kx {
+
+constexpr char PathDelim = '/';
+
+bool FileExists(const std::string& fileName);       // a file, not a folder
+bool DirectoryExists(const std::string& dirName);
+// Creates the folder and its missing parents; true when it exists afterwards.
+bool ForceDirectories(const std::string& dirName);
+bool DeleteFile(const std::string& fileName);
+// Renames or moves a file; fails (false) when NewName exists already, as the original did.
+bool RenameFile(const std::string& oldName, const std::string& newName);
+
+// "dir/name.ext": ExtractFilePath "dir/", ExtractFileDir "dir", ExtractFileName "name.ext",
+// ExtractFileExt ".ext" (with the dot; "" when the name has none).
+std::string ExtractFilePath(std::string_view fileName);
+std::string ExtractFileDir(std::string_view fileName);
+std::string ExtractFileName(std::string_view fileName);
+std::string ExtractFileExt(std::string_view fileName);
+// Replaces the extension (Extension includes the dot; "" removes it).
+std::string ChangeFileExt(std::string_view fileName, std::string_view extension);
+std::string IncludeTrailingPathDelimiter(std::string_view path);
+std::string ExcludeTrailingPathDelimiter(std::string_view path);
+std::string GetCurrentDir();
+// An absolute path with "." and ".." resolved by name (symbolic links are not followed).
+std::string ExpandFileName(std::string_view fileName);
+
+// Turns a path the original built with "\" delimiters into a local path. Each component that
+// does not exist under its exact name is matched against the folder's entries ignoring ASCII
+// case; from the first component that matches nothing on, the rest is kept as given.
+std::string LocalPath(std::string_view path);
+
+// Writes a file atomically: the content goes to a temporary file in the same folder, which is
+// flushed to the disk and then renamed over FileName. When anything fails (including the writer
+// throwing) the old file is left as it was and the temporary file is removed. Raises
+// EFCreateError "Cannot create file \"%s\". %s" when the temporary file cannot be made and
+// EWriteError "Cannot write file \"%s\". %s" when writing, flushing or renaming fails; an
+// exception from the writer passes through unchanged. A symbolic link is followed: its target is
+// replaced. A replaced file keeps its permission bits.
+void WriteFileAtomic(const std::string& fileName, std::string_view bytes);
+void WriteFileAtomic(const std::string& fileName, const std::function<void(TStream&)>& writer);
+
+// Reads a whole file (EFOpenError when it cannot be opened, EReadError on a read failure).
+std::string ReadFileBytes(const std::string& fileName);
+
+}  // namespace kx

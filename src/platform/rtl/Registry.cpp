@@ -1,0 +1,412 @@
+#include "platform/rtl/Registry.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "platform/rtl/FileUtils.h"
+
+namespace kx {
+
+namespace {
+
+struct Value {
+  std::string name;
+  bool isInteger = false;
+  std::string data;
+};
+
+struct Key {
+  std::string path;  // "HKEY_CURRENT_USER\a\b"
+  std::vector<Value> values;
+};
+
+struct Store {
+  std::vector<Key> keys;
+  bool readable = true;  // false when the file exists but could not be read
+};
+
+// One mutex for the path override, one that makes each read-modify-write of the file whole.
+std::mutex& PathMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::mutex& StoreMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::string& StorePathOverride() {
+  static std::string path;
+  return path;
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+const char* RootName(HKEY root) {
+  switch (root) {
+    case HKEY_CLASSES_ROOT: return "HKEY_CLASSES_ROOT";
+    case HKEY_LOCAL_MACHINE: return "HKEY_LOCAL_MACHINE";
+    case HKEY_USERS: return "HKEY_USERS";
+    default: return "HKEY_CURRENT_USER";
+  }
+}
+
+std::string Escape(std::string_view s, bool isName) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (isName && (c == '=' || (c == '[' && i == 0))) {
+      out += '\\';
+      out += c;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string Unescape(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      char c = s[++i];
+      out += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+Store LoadStore(const std::string& path) {
+  Store store;
+  if (!FileExists(path)) return store;
+  std::string text;
+  try {
+    text = ReadFileBytes(path);
+  } catch (const Exception&) {
+    store.readable = false;
+    return store;
+  }
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t j = text.find_first_of("\r\n", i);
+    if (j == std::string::npos) j = text.size();
+    std::string_view line(text.data() + i, j - i);
+    i = j + 1;
+    if (line.empty()) continue;
+    if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+      store.keys.push_back(Key{std::string(line.substr(1, line.size() - 2)), {}});
+      continue;
+    }
+    if (store.keys.empty()) continue;
+    // The name ends at the first "=" that is not escaped.
+    size_t eq = 0;
+    while (eq < line.size() && line[eq] != '=') eq += line[eq] == '\\' ? 2 : 1;
+    if (eq >= line.size()) continue;
+    std::string_view rest = line.substr(eq + 1);
+    Value v;
+    v.name = Unescape(line.substr(0, eq));
+    if (rest.substr(0, 3) == "sz:") {
+      v.data = Unescape(rest.substr(3));
+    } else if (rest.substr(0, 6) == "dword:") {
+      v.isInteger = true;
+      v.data = std::string(rest.substr(6));
+    } else {
+      continue;
+    }
+    store.keys.back().values.push_back(std::move(v));
+  }
+  return store;
+}
+
+void SaveStore(const std::string& path, const Store& store) {
+  std::string text;
+  for (const auto& k : store.keys) {
+    text += "[" + k.path + "]\n";
+    for (const auto& v : k.values)
+      text += Escape(v.name, true) + (v.isInteger ? "=dword:" : "=sz:") + Escape(v.data, false) +
+              "\n";
+    text += "\n";
+  }
+  std::string dir = ExtractFileDir(path);
+  if (!dir.empty()) ForceDirectories(dir);
+  WriteFileAtomic(path, text);
+}
+
+Key* FindKey(Store& store, std::string_view path) {
+  for (auto& k : store.keys)
+    if (SameName(k.path, path)) return &k;
+  return nullptr;
+}
+
+Value* FindValue(Key* key, std::string_view name) {
+  if (!key) return nullptr;
+  for (auto& v : key->values)
+    if (SameName(v.name, name)) return &v;
+  return nullptr;
+}
+
+// Makes the key and its missing parents (a root gets a section only when it holds values).
+void EnsureKey(Store& store, const std::string& path) {
+  if (FindKey(store, path)) return;
+  size_t sep = path.rfind('\\');
+  if (sep != std::string::npos && path.find('\\') < sep) EnsureKey(store, path.substr(0, sep));
+  store.keys.push_back(Key{path, {}});
+}
+
+bool IsPrefixKey(std::string_view path, std::string_view parent) {
+  return path.size() > parent.size() && path[parent.size()] == '\\' &&
+         SameName(path.substr(0, parent.size()), parent);
+}
+
+}  // namespace
+
+void TRegistry::SetStorePath(const std::string& path) {
+  std::lock_guard<std::mutex> lock(PathMutex());
+  StorePathOverride() = path;
+}
+
+std::string TRegistry::StorePath() {
+  {
+    std::lock_guard<std::mutex> lock(PathMutex());
+    if (!StorePathOverride().empty()) return StorePathOverride();
+  }
+  if (const char* env = std::getenv("KX_SETTINGS_FILE"); env && *env) return env;
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::string(home) + "/.config";
+  } else {
+    base = ".config";
+  }
+  return IncludeTrailingPathDelimiter(base) + "contract-templates/registry.ini";
+}
+
+void TRegistry::SetRootKey(HKEY root) {
+  CloseKey();
+  rootKey_ = root;
+}
+
+std::string TRegistry::CurrentFullPath() const {
+  std::string p = RootName(rootKey_);
+  if (open_ && !currentPath_.empty()) p += "\\" + currentPath_;
+  return p;
+}
+
+std::string TRegistry::KeyPath(const std::string& key) const {
+  std::string path = !key.empty() && key[0] == '\\' ? std::string(RootName(rootKey_))
+                                                    : CurrentFullPath();
+  size_t i = 0;
+  while (i < key.size()) {
+    size_t j = key.find('\\', i);
+    if (j == std::string::npos) j = key.size();
+    std::string_view part(key.data() + i, j - i);
+    for (char c : part)
+      if (static_cast<unsigned char>(c) < 0x20) return std::string();  // cannot be stored
+    if (!part.empty()) {
+      path += '\\';
+      path += part;
+    }
+    i = j + 1;
+  }
+  return path;
+}
+
+bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
+  std::string path = KeyPath(key);
+  if (path.empty()) return false;
+  std::string file = StorePath();
+  std::lock_guard<std::mutex> lock(StoreMutex());
+  Store store = LoadStore(file);
+  bool isRoot = path.find('\\') == std::string::npos;
+  if (!isRoot && !FindKey(store, path)) {
+    if (!canCreate || !store.readable) return false;
+    EnsureKey(store, path);
+    try {
+      SaveStore(file, store);
+    } catch (const Exception&) {
+      return false;
+    }
+  }
+  size_t sep = path.find('\\');
+  currentPath_ = sep == std::string::npos ? std::string() : path.substr(sep + 1);
+  open_ = true;
+  return true;
+}
+
+void TRegistry::CloseKey() {
+  currentPath_.clear();
+  open_ = false;
+}
+
+bool TRegistry::KeyExists(const std::string& key) const {
+  std::string path = KeyPath(key);
+  if (path.empty()) return false;
+  if (path.find('\\') == std::string::npos) return true;
+  std::string file = StorePath();
+  std::lock_guard<std::mutex> lock(StoreMutex());
+  Store store = LoadStore(file);
+  return FindKey(store, path) != nullptr;
+}
+
+void TRegistry::GetKeyNames(TStrings& strings) const {
+  std::string parent = CurrentFullPath();
+  std::string file = StorePath();
+  Store store;
+  {
+    std::lock_guard<std::mutex> lock(StoreMutex());
+    store = LoadStore(file);
+  }
+  strings.BeginUpdate();
+  try {
+    strings.Clear();
+    for (const auto& k : store.keys) {
+      if (!IsPrefixKey(k.path, parent)) continue;
+      std::string_view rest = std::string_view(k.path).substr(parent.size() + 1);
+      if (rest.find('\\') == std::string_view::npos) strings.Add(std::string(rest));
+    }
+  } catch (...) {
+    strings.EndUpdate();
+    throw;
+  }
+  strings.EndUpdate();
+}
+
+bool TRegistry::DeleteKey(const std::string& key) {
+  std::string path = KeyPath(key);
+  if (path.empty() || path.find('\\') == std::string::npos) return false;
+  std::string file = StorePath();
+  std::lock_guard<std::mutex> lock(StoreMutex());
+  Store store = LoadStore(file);
+  if (!store.readable || !FindKey(store, path)) return false;
+  std::vector<Key> kept;
+  for (auto& k : store.keys)
+    if (!SameName(k.path, path) && !IsPrefixKey(k.path, path)) kept.push_back(std::move(k));
+  store.keys.swap(kept);
+  try {
+    SaveStore(file, store);
+  } catch (const Exception&) {
+    return false;
+  }
+  return true;
+}
+
+bool TRegistry::ValueExists(const std::string& name) const {
+  std::string file = StorePath();
+  std::lock_guard<std::mutex> lock(StoreMutex());
+  Store store = LoadStore(file);
+  return FindValue(FindKey(store, CurrentFullPath()), name) != nullptr;
+}
+
+void TRegistry::GetValueNames(TStrings& strings) const {
+  std::string file = StorePath();
+  Store store;
+  {
+    std::lock_guard<std::mutex> lock(StoreMutex());
+    store = LoadStore(file);
+  }
+  strings.BeginUpdate();
+  try {
+    strings.Clear();
+    if (Key* k = FindKey(store, CurrentFullPath()))
+      for (const auto& v : k->values) strings.Add(v.name);
+  } catch (...) {
+    strings.EndUpdate();
+    throw;
+  }
+  strings.EndUpdate();
+}
+
+bool TRegistry::DeleteValue(const std::string& name) {
+  std::string file = StorePath();
+  std::lock_guard<std::mutex> lock(StoreMutex());
+  Store store = LoadStore(file);
+  Key* k = FindKey(store, CurrentFullPath());
+  Value* v = FindValue(k, name);
+  if (!v || !store.readable) return false;
+  k->values.erase(k->values.begin() + (v - k->values.data()));
+  try {
+    SaveStore(file, store);
+  } catch (const Exception&) {
+    return false;
+  }
+  return true;
+}
+
+std::string TRegistry::ReadString(const std::string& name) const {
+  std::string file = StorePath();
+  std::lock_guard<std::mutex> lock(StoreMutex());
+  Store store = LoadStore(file);
+  Value* v = FindValue(FindKey(store, CurrentFullPath()), name);
+  if (!v) return std::string();
+  if (v->isInteger) throw ERegistryException("Invalid data type for '" + name + "'");
+  return v->data;
+}
+
+Integer TRegistry::ReadInteger(const std::string& name) const {
+  std::string file = StorePath();
+  std::lock_guard<std::mutex> lock(StoreMutex());
+  Store store = LoadStore(file);
+  Value* v = FindValue(FindKey(store, CurrentFullPath()), name);
+  if (!v) throw ERegistryException("Failed to get data for '" + name + "'");
+  if (!v->isInteger) throw ERegistryException("Invalid data type for '" + name + "'");
+  // Stored by WriteInteger as a decimal number; anything else was edited by hand.
+  char* end = nullptr;
+  long long n = std::strtoll(v->data.c_str(), &end, 10);
+  if (v->data.empty() || *end != '\0' || n < INT32_MIN || n > INT32_MAX)
+    throw ERegistryException("Invalid data type for '" + name + "'");
+  return Integer(n);
+}
+
+bool TRegistry::ReadBool(const std::string& name) const { return ReadInteger(name) != 0; }
+
+void TRegistry::WriteValue(const std::string& name, bool isInteger, const std::string& data) {
+  std::string file = StorePath();
+  std::lock_guard<std::mutex> lock(StoreMutex());
+  Store store = LoadStore(file);
+  if (!store.readable) throw ERegistryException("Failed to set data for '" + name + "'");
+  std::string path = CurrentFullPath();
+  EnsureKey(store, path);  // the key may have been deleted meanwhile
+  Key* k = FindKey(store, path);
+  if (Value* v = FindValue(k, name)) {
+    v->isInteger = isInteger;
+    v->data = data;
+  } else {
+    k->values.push_back(Value{name, isInteger, data});
+  }
+  try {
+    SaveStore(file, store);
+  } catch (const Exception&) {
+    throw ERegistryException("Failed to set data for '" + name + "'");
+  }
+}
+
+void TRegistry::WriteString(const std::string& name, const std::string& value) {
+  WriteValue(name, false, value);
+}
+
+void TRegistry::WriteInteger(const std::string& name, Integer value) {
+  WriteValue(name, true, std::to_string(value));
+}
+
+void TRegistry::WriteBool(const std::string& name, bool value) { WriteInteger(name, value ? 1 : 0); }
+
+}  // namespace kx

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "TempDir.h"
+#include "platform/rtl/FileUtils.h"
+
+using namespace kx;
+using kx::test::ReadAll;
+using kx::test::TempDir;
+using kx::test::WriteAll;
+
+TEST(FileUtils, PathParts) {
+  struct {
+    const char* path;
+    const char* filePath;
+    const char* dir;
+    const char* name;
+    const char* ext;
+  } cases[] = {
+      {"/a/b/c.txt", "/a/b/", "/a/b", "c.txt", ".txt"},
+      {"c.tar.gz", "", "", "c.tar.gz", ".gz"},
+      {"/a.b/c", "/a.b/", "/a.b", "c", ""},
+      {"C:\\Data\\ZeDodo.zlk", "C:\\Data\\", "C:\\Data", "ZeDodo.zlk", ".zlk"},
+      {"/x", "/", "/", "x", ""},
+      {"dir/", "dir/", "dir", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExtractFilePath(c.path), c.filePath) << c.path;
+    EXPECT_EQ(ExtractFileDir(c.path), c.dir) << c.path;
+    EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
+    EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;
+  }
+  EXPECT_EQ(ChangeFileExt("/a.b/c", ".rtf"), "/a.b/c.rtf");
+  EXPECT_EQ(ChangeFileExt("x.doc", ".rtf"), "x.rtf");
+  EXPECT_EQ(ChangeFileExt("x.doc", ""), "x");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("/a"), "/a/");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("/a/"), "/a/");
+  EXPECT_EQ(ExcludeTrailingPathDelimiter("/a/"), "/a");
+  EXPECT_EQ(ExcludeTrailingPathDelimiter("/"), "/");
+  EXPECT_EQ(ExpandFileName("/a/./b/../c"), "/a/c");
+  EXPECT_EQ(ExpandFileName("/../x"), "/x");
+  EXPECT_EQ(ExpandFileName("rel"), IncludeTrailingPathDelimiter(GetCurrentDir()) + "rel");
+}
+
+TEST(FileUtils, FilesAndFolders) {
+  TempDir dir;
+  std::string deep = dir / "a/b/c";
+  EXPECT_TRUE(ForceDirectories(deep));
+  EXPECT_TRUE(DirectoryExists(deep));
+  EXPECT_FALSE(FileExists(deep));
+  WriteAll(dir / "f", "1");
+  WriteAll(dir / "g", "2");
+  EXPECT_TRUE(FileExists(dir / "f"));
+  EXPECT_FALSE(RenameFile(dir / "f", dir / "g"));  // an existing target is not replaced
+  EXPECT_EQ(ReadAll(dir / "g"), "2");
+  EXPECT_TRUE(RenameFile(dir / "f", dir / "h"));
+  EXPECT_FALSE(FileExists(dir / "f"));
+  EXPECT_TRUE(DeleteFile(dir / "h"));
+  EXPECT_FALSE(DeleteFile(dir / "h"));
+  EXPECT_FALSE(DeleteFile(deep));
+}
+
+TEST(FileUtils, LocalPathMatchesCaseInsensitively) {
+  TempDir dir;
+  ForceDirectories(dir / "Symbols/Sub");
+  WriteAll(dir / "Symbols/Sub/Chinese.ini", "");
+  struct {
+    std::string given;
+    std::string local;
+  } cases[] = {
+      {dir.Path() + "\\symbols\\SUB\\chinese.INI", dir / "Symbols/Sub/Chinese.ini"},
+      {dir.Path() + "\\Symbols\\Sub\\Chinese.ini", dir / "Symbols/Sub/Chinese.ini"},
+      // From the first component that matches nothing on, the rest is kept as given.
+      {dir.Path() + "\\SYMBOLS\\none\\SUB", dir / "Symbols/none/SUB"},
+      {dir.Path() + "\\symbols\\sub\\", dir / "Symbols/Sub/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LocalPath(c.given), c.local) << c.given;
+}
+
+TEST(FileUtils, AtomicWriteReplacesOrLeavesTheOldFile) {
+  TempDir dir;
+  std::string file = dir / "lib.zlk";
+  WriteAll(file, "old content");
+  ::chmod(file.c_str(), 0640);
+
+  WriteFileAtomic(file, std::string("new content"));
+  EXPECT_EQ(ReadAll(file), "new content");
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  // The writer fails half-way: the old file stays and no temporary file is left.
+  EXPECT_THROW(WriteFileAtomic(file,
+                               [](TStream& s) {
+                                 s.WriteBuffer("partial", 7);
+                                 throw EWriteError("disk full");
+                               }),
+               EWriteError);
+  EXPECT_EQ(ReadAll(file), "new content");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
+
+  // A folder that does not exist: EFCreateError, naming the file.
+  try {
+    WriteFileAtomic(dir / "missing/x", std::string("x"));
+    FAIL();
+  } catch (const EFCreateError& e) {
+    EXPECT_NE(e.Message.find("Cannot create file \"" + dir / "missing/x" + "\""), std::string::npos);
+  }
+
+  // Through a symbolic link the target is replaced and the link kept.
+  std::filesystem::create_symlink(file, dir / "link");
+  WriteFileAtomic(dir / "link", std::string("via link"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
+  EXPECT_EQ(ReadAll(file), "via link");
+}
