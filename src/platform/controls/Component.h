@@ -1,40 +1,37 @@
 #pragma once
-// Stand-in for the component framework's TObject and TComponent, kept to the members the
-// windowing classes use (Owner, owned components, Name, Tag, ComponentState, Notification). It is
-// replaced by the component framework's classes when those are available to this layer.
+// Stand-in for the component framework's TComponent, with the same members as far as the
+// windowing classes use them (Owner, owned components, name, tag, state, Notification). It gives
+// way to the component framework's class as soon as that is available to this layer.
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/rtl/Object.h"
 #include "platform/rtl/Types.h"
 
 namespace kx {
-
-class TObject {
- public:
-  virtual ~TObject() = default;
-};
 
 using TComponentState = Word;
 enum : TComponentState {
   csLoading = 0x1, csReading = 0x2, csWriting = 0x4, csDestroying = 0x8, csDesigning = 0x10
 };
-enum TOperation : Byte { opInsert, opRemove };
+enum TOperation { opInsert, opRemove };
 
 class TComponent : public TObject {
  public:
-  explicit TComponent(TComponent* AOwner) {
-    if (AOwner) AOwner->InsertComponent(this);
+  explicit TComponent(TComponent* owner) {
+    if (owner) owner->InsertComponent(this);
   }
   ~TComponent() override {
-    ComponentState |= csDestroying;
+    Destroying();
     DestroyComponents();
     if (owner_) owner_->RemoveComponent(this);
   }
   TComponent(const TComponent&) = delete;
   TComponent& operator=(const TComponent&) = delete;
 
-  TComponent* GetOwner() const { return owner_; }
+  virtual void AfterConstruction() {}
+  TComponent* Owner() const { return owner_; }
   Integer ComponentCount() const { return Integer(components_.size()); }
   TComponent* Components(Integer i) const { return components_.at(size_t(i)); }
   void InsertComponent(TComponent* c) {
@@ -58,17 +55,25 @@ class TComponent : public TObject {
       delete c;
     }
   }
+  void Destroying() { state_ |= csDestroying; }
   virtual void Notification(TComponent*, TOperation) {}
-  virtual void Loaded() { ComponentState &= TComponentState(~csLoading); }
-  bool IsDestroying() const { return (ComponentState & csDestroying) != 0; }
+  virtual void Loaded() { state_ &= TComponentState(~csLoading); }
 
-  std::string Name;
-  Integer Tag = 0;
-  TComponentState ComponentState = 0;
+  const std::string& GetName() const { return name_; }
+  virtual void SetName(const std::string& name) { name_ = name; }
+  Integer GetTag() const { return tag_; }
+  void SetTag(Integer v) { tag_ = v; }
+  TComponentState ComponentState() const { return state_; }
+  bool HasState(TComponentState bits) const { return (state_ & bits) != 0; }
+  void SetComponentStateBits(TComponentState bits) { state_ |= bits; }
+  void ClearComponentStateBits(TComponentState bits) { state_ &= TComponentState(~bits); }
 
  private:
   TComponent* owner_ = nullptr;
   std::vector<TComponent*> components_;
+  std::string name_;
+  Integer tag_ = 0;
+  TComponentState state_ = 0;
 };
 
 }  // namespace kx

@@ -173,7 +173,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TControl::~TControl() {
-  ComponentState |= csDestroying;
+  Destroying();
   if (g_capture == this) g_capture = nullptr;
   if (Application) Application->ControlDestroying(this);
   if (parent_) parent_->RemoveControl(this);
@@ -259,7 +259,7 @@ void TControl::HandleMouseButton(TMessage& m, TMouseButton button, bool down, bo
   }
   MouseUp(button, shift, p.X, p.Y);
   if (click) Click();
-  if (button == mbRight && !IsDestroying()) {
+  if (button == mbRight && !HasState(csDestroying)) {
     TPoint s = ClientToScreen(p);
     Perform(WM_CONTEXTMENU, 0, MakeLParam(Word(s.X), Word(s.Y)));
   }
@@ -510,7 +510,7 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {
 }
 
 TWinControl::~TWinControl() {
-  ComponentState |= csDestroying;
+  Destroying();
   if (g_focused == this) g_focused = nullptr;
   // A parent frees its child controls, last first.
   while (!controls_.empty()) {
@@ -601,7 +601,7 @@ void TWinControl::RemoveControl(TControl* control) {
   controls_.erase(it);
   control->parent_ = nullptr;
   if (auto* w = dynamic_cast<TWinControl*>(control)) {
-    if (g_focused && (g_focused == w || w->IsDestroying())) {
+    if (g_focused && (g_focused == w || w->HasState(csDestroying))) {
       for (TWinControl* f = g_focused; f; f = f->parent_)
         if (f == w) {
           g_focused = nullptr;
@@ -610,7 +610,7 @@ void TWinControl::RemoveControl(TControl* control) {
     }
     w->DestroyHandle();
   }
-  if (!IsDestroying() && control->GetAlign() != alNone) AlignControls();
+  if (!HasState(csDestroying) && control->GetAlign() != alNone) AlignControls();
 }
 
 TControl* TWinControl::ControlAtPos(TPoint p, bool allowDisabled) const {

@@ -22,7 +22,7 @@ TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner) {
 }
 
 TForm::~TForm() {
-  ComponentState |= csDestroying;
+  Destroying();
   if (menu_) menu_->SetWindowHandle(nullptr);
   menu_ = nullptr;
   if (created_ && OnDestroy) SafeCall([this] { OnDestroy(this); });

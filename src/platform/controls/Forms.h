@@ -33,7 +33,7 @@ class TForm : public TCustomControl {
   ~TForm() override;
   // Runs OnCreate; the creating code calls it once the form is fully constructed (CreateForm
   // and TApplication::CreateForm do).
-  void AfterConstruction();
+  void AfterConstruction() override;
 
   void Show();
   // Shows the form modally and answers its ModalResult once it is set (or the form closed).
