@@ -29,9 +29,11 @@ struct TRegionalSettings {
   std::string LongDayNames[7];
   Word TwoDigitYearCenturyWindow = 50;
 
-  // The original's defaults on a Chinese Windows: the program's profile.
+  // The original's defaults on a Chinese Windows: the program's profile. Short and long month
+  // names are both "一月".."十二月"; day names "星期日".., short "周日"..
   static TRegionalSettings Chinese();
-  // A second profile for tests: comma decimal separator, dot thousands, d.M.yyyy dates.
+  // A second profile for tests: comma decimal separator, dot thousands, dd.MM.yyyy dates,
+  // "1 €" currency.
   static TRegionalSettings German();
 };
 

@@ -37,21 +37,27 @@ class TVarRec {
 
 // The run-time's Format: %d %u %x %s %f %e %g %n %m %p, width, precision, "*", index specifiers
 // ("%1:s") and "%%". A bad pattern or an argument of the wrong kind raises EConvertError; it never
-// reads past the arguments. Safe for patterns that come from data.
+// reads past the arguments. Safe for patterns that come from data (widths and precisions above
+// 65536 are refused as invalid). Integer arguments are held as Int64: %u and %x show a negative
+// value that fits 32 bits as its 32-bit pattern (-1 gives FFFFFFFF), as IntToHex does.
+// Float texts round the exact binary value in decimal, halves away from zero.
 std::string Format(std::string_view pattern, std::initializer_list<TVarRec> args);
 std::string Format(std::string_view pattern, const std::vector<TVarRec>& args,
                    const TRegionalSettings& rs);
 
 std::string IntToStr(Int64 v);
 std::string IntToHex(Int64 v, Integer digits);
-// Raises EConvertError "'%s' is not a valid integer value".
+// Leading blanks, a sign, decimal digits or "$"/"0x" hex digits. Raises EConvertError "'%s' is
+// not a valid integer value".
 Integer StrToInt(std::string_view s);
 Int64 StrToInt64(std::string_view s);
 Integer StrToIntDef(std::string_view s, Integer def);
 bool TryStrToInt(std::string_view s, Integer& value);
 
+// 15 significant digits, general format: "1E15", "1.5E-5", "0.0001".
 std::string FloatToStr(double v);
 std::string FloatToStr(double v, const TRegionalSettings& rs);
+// Sections "positive;negative;zero" of "0", "#", ".", ",", "E+", "E-" and quoted text.
 std::string FormatFloat(std::string_view format, double v);
 std::string FormatFloat(std::string_view format, double v, const TRegionalSettings& rs);
 // Raises EConvertError "'%s' is not a valid floating point value".
@@ -82,20 +88,29 @@ Integer Pos(std::string_view sub, std::string_view s);
 
 // Dates: TDateTime is days since 1899-12-30; the fraction is the time of day.
 TDateTime EncodeDate(Word year, Word month, Word day);  // EConvertError on a bad date
-TDateTime EncodeTime(Word hour, Word min, Word sec, Word msec);
+TDateTime EncodeTime(Word hour, Word min, Word sec, Word msec);  // EConvertError on a bad time
 bool TryEncodeDate(Word year, Word month, Word day, TDateTime& result);
+bool TryEncodeTime(Word hour, Word min, Word sec, Word msec, TDateTime& result);
 void DecodeDate(TDateTime dt, Word& year, Word& month, Word& day);
 void DecodeTime(TDateTime dt, Word& hour, Word& min, Word& sec, Word& msec);
 Word DayOfWeek(TDateTime dt);  // 1 = Sunday
 bool IsLeapYear(Word year);
 TDateTime Now();
 TDateTime Date();
+// The run-time's tokens: c d dd ddd dddd ddddd dddddd m mm mmm mmmm yy yyyy h hh n nn s ss z zzz
+// t tt am/pm a/p ampm / : and quoted text; "m" right after an hour means minutes. Letters are
+// case-insensitive; an empty format means "c".
 std::string FormatDateTime(std::string_view format, TDateTime dt);
 std::string FormatDateTime(std::string_view format, TDateTime dt, const TRegionalSettings& rs);
 std::string DateToStr(TDateTime dt);
 std::string DateToStr(TDateTime dt, const TRegionalSettings& rs);
+std::string TimeToStr(TDateTime dt);
 std::string TimeToStr(TDateTime dt, const TRegionalSettings& rs);
+std::string DateTimeToStr(TDateTime dt);
 std::string DateTimeToStr(TDateTime dt, const TRegionalSettings& rs);
+// Dates in the order of ShortDateFormat with DateSeparator; two numbers mean the current year;
+// two-digit years fall in the TwoDigitYearCenturyWindow. Raises EConvertError "'%s' is not a
+// valid date".
 TDateTime StrToDate(std::string_view s);
 TDateTime StrToDate(std::string_view s, const TRegionalSettings& rs);
 bool TryStrToDate(std::string_view s, TDateTime& value, const TRegionalSettings& rs);
