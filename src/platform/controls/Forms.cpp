@@ -1,5 +1,6 @@
 #include "platform/controls/Forms.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/controls/Menus.h"
@@ -39,6 +40,12 @@ void TForm::Notification(TComponent* component, TOperation operation) {
   TCustomControl::Notification(component, operation);
   if (operation != opRemove) return;
   if (component == menu_) SetMenu(nullptr);
+}
+
+TRect TForm::GetClientRect() const {
+  TRect r = TCustomControl::GetClientRect();
+  if (menu_ && Widget()) r.Bottom = std::max(r.Top, r.Bottom - Widget()->MenuBarHeight());
+  return r;
 }
 
 void TForm::CreateWnd() {

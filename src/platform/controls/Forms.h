@@ -73,6 +73,8 @@ class TForm : public TCustomControl {
   void KeyPreviewUp(Word& key, TShiftState shift) { KeyUp(key, shift); }
   void SetActiveControlField(TWinControl* control) { activeControl_ = control; }
   void Notification(TComponent* component, TOperation operation) override;
+  // The window less the menu bar and the scroll bars.
+  TRect GetClientRect() const override;
 
  protected:
   virtual void DoShow();
