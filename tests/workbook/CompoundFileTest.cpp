@@ -11,6 +11,7 @@
 
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/TempDir.h"
+#include "support/FuzzMutate.h"
 
 extern "C" int CompoundFileFuzzOneInput(const uint8_t* data, size_t size);
 
@@ -459,6 +460,12 @@ TEST(CompoundFile, ReadAtBeyondTheEndSetsTheErrorFlag) {
   EXPECT_EQ(buffer[599], 0);
   EXPECT_FALSE(reader.ReadAt(buffer, 1, Int64(LargeFixture().size())));
   EXPECT_TRUE(reader.Error());
+}
+
+TEST(CompoundFile, MutatedContainersNeverCrashTheReader) {
+  RunFuzzMutations({MiniFixture(), LargeFixture(), Container(Pattern(4095)), TreeV3(Pattern(700)),
+                    MiniV4(Pattern(3000)), LargeV4(Pattern(10000))},
+                   8000, FuzzTarget(&CompoundFileFuzzOneInput));
 }
 
 }  // namespace
