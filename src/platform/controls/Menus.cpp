@@ -58,7 +58,7 @@ std::string ShortCutToText(TShortCut shortCut) {
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
 
 TMenuItem::~TMenuItem() {
-  SetComponentStateBits(csDestroying);
+  Destroying();
   while (!items_.empty()) {
     TMenuItem* item = items_.back();
     items_.pop_back();
@@ -181,7 +181,7 @@ TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), items_(new TMenuItem(null
 }
 
 TMenu::~TMenu() {
-  SetComponentStateBits(csDestroying);
+  Destroying();
   delete items_;
 }
 
