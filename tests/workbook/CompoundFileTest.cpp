@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "platform/rtl/FileUtils.h"
-#include "platform/rtl/TempDir.h"
+#include "support/TempDir.h"
 #include "support/FuzzMutate.h"
 
 extern "C" int CompoundFileFuzzOneInput(const uint8_t* data, size_t size);
