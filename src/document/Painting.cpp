@@ -50,8 +50,9 @@ void TkxCusRichValue::PaintLines(TCanvas& canvas, const TRect& clipRect) {
   if (!sheet || Lines.Count() == 0) return;
   Integer startLine = -1, startOffset = 0, endLine = -1, endOffset = 0;
   const bool hasSelection = GetSelectionLines(startLine, startOffset, endLine, endOffset);
-  const Integer scrollX = GetHScrollPos() - clipRect.Left;
-  const Integer scrollY = GetVScrollPos() - clipRect.Top;
+  // Document coordinates to the canvas, whose origin is the clip rectangle's top-left.
+  const Integer scrollX = GetHScrollPos() + clipRect.Left;
+  const Integer scrollY = GetVScrollPos() + clipRect.Top;
   const TRect clip{clipRect.Left + GetHScrollPos(), clipRect.Top + GetVScrollPos(),
                    clipRect.Right + GetHScrollPos(), clipRect.Bottom + GetVScrollPos()};
   canvas.Brush()->SetStyle(bsClear);
@@ -135,7 +136,7 @@ void TkxCusRichValue::PaintLines(TCanvas& canvas, const TRect& clipRect) {
     if (l->FromNewLine) {
       band = false;
       if (hasSelection && sheet->SelectionStyle == htmVA &&
-          GetItemBiDiMode(itemNo) == kxbdNoEffect) {
+          GetItemBiDiMode(itemNo) != kxbdRToL) {
         // The selection band of this visual line: its full height with the extra spacing.
         Integer k = j;
         bandTop = MaxInt;

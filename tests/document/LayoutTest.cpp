@@ -333,3 +333,46 @@ TEST(LayoutTest, MaxTextWidthNarrowsTheWrapWidth) {
 
 }  // namespace
 }  // namespace kx::test
+
+namespace kx::test {
+namespace {
+
+TEST(FontCacheTest, EntriesAreMeasuredOnceWithShiftAndHyphen) {
+  TLayoutDoc doc;
+  TFontEx* raised = doc.Sheet.kxTextFormats.Add();
+  raised->FontHeight = -16;
+  raised->VShift = 50;
+  TkxFontAssist cache(&doc, 0, doc.Canvas.get(), &doc.Sheet);
+  ASSERT_EQ(cache.Count(), 2);
+  EXPECT_EQ(cache.GetItem(1), nullptr);
+  TKxFontMemMapObject* e = cache.GetFontObject(1);
+  EXPECT_EQ(e->Metrics.tmHeight, 16);
+  EXPECT_EQ(e->VShiftPixels, 8);
+  EXPECT_EQ(e->HyphenHeight, 16);
+  EXPECT_EQ(e->HyphenWidth, 8);
+  EXPECT_EQ(e->Style, raised);
+  EXPECT_EQ(cache.GetFontObject(0)->VShiftPixels, 0);
+  // Asking again for style 1 selects its font into the shared canvas again.
+  cache.LastStyle = 0;
+  EXPECT_EQ(cache.GetFontObject(1), e);
+  EXPECT_EQ(doc.Canvas->GetTextMetrics().tmHeight, 16);
+}
+
+TEST(FontCacheTest, EmptySheetAndOwnership) {
+  TLayoutDoc doc;
+  TFormat empty;
+  TkxFontAssist cache(&doc, 0, doc.Canvas.get(), &empty);
+  EXPECT_EQ(cache.Count(), 0);
+  EXPECT_THROW(cache.GetFontObject(0), EListError);
+
+  // Only the document that owns a cache frees it.
+  TLayoutDoc other;
+  TFontMemMap* owned = new TkxFontAssist(&doc, 0, doc.Canvas.get(), &doc.Sheet);
+  other.ReleaseFontCache(owned);
+  EXPECT_NE(owned, nullptr);
+  doc.ReleaseFontCache(owned);
+  EXPECT_EQ(owned, nullptr);
+}
+
+}  // namespace
+}  // namespace kx::test
