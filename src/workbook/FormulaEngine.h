@@ -97,6 +97,9 @@ class IFormulaHost {
   virtual Integer SheetCount() = 0;
   virtual AnsiString SheetName(Integer index) = 0;
   virtual TFormulaCell ReadCell(Integer sheet, Integer col, Integer row) = 0;
+  // 1 + the highest column and row of the sheet that hold anything; cells beyond are empty.
+  // Ranges are walked only inside this extent.
+  virtual void UsedExtent(Integer sheet, Integer& cols, Integer& rows) = 0;
   // The engine wrote the formula text of a compiled formula cell anew (references moved).
   virtual void WriteFormulaText(Integer sheet, Integer col, Integer row, const AnsiString& text) = 0;
   // The formula of the cell became invalid: the cell turns into a text cell holding Text; the
