@@ -54,7 +54,8 @@ struct TFormulaValue {
 TFormulaValue ClassifyCellText(const AnsiString& text, const TRegionalSettings& rs);
 
 // One formula cell's compiled formula and last result.
-struct TFormulaRec {
+class TFormulaRec {
+ public:
   Integer Sheet = 0;
   Integer Col = 0;
   Integer Row = 0;
@@ -188,6 +189,8 @@ class TForSta {
   virtual TFormulaRec* SetCellFormula(Integer sheet, Integer col, Integer row, const AnsiString& text,
                                       AnsiString& formulaText);
   virtual TFormulaRec* CloneRecord(const TFormulaRec* rec);
+  // Gives a record a new cell (a pasted or copied formula); positions change only through here.
+  void MoveRecord(TFormulaRec* rec, Integer sheet, Integer col, Integer row);
   virtual bool DeleteName(const AnsiString& name);
   virtual Integer AddName(const AnsiString& name, Integer sheet, bool check, const TRect& rect);
   virtual void RemoveRecord(TFormulaRec* rec);

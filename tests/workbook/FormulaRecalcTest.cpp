@@ -200,7 +200,7 @@ TEST(FormulaRecalc, PastedAndMovedSheets) {
   ASSERT_TRUE(h.Set(0, 0, 0, "=Sheet2!A1+Sheet2!$A$1"));
   TFormulaRec* copy = h.Engine.CloneRecord(h.Rec(0, 0, 0));
   h.Engine.OffsetRecord(copy, 2, 0);
-  copy->Col = 2;
+  h.Engine.MoveRecord(copy, 0, 2, 0);
   EXPECT_EQ(h.Engine.FormulaText(copy), "=Sheet2!C1+Sheet2!$A$1");
   h.Engine.RemoveRecord(copy);
   h.Engine.SwapSheetIndex(0, 1);
