@@ -51,11 +51,15 @@ class TWidgetBackend {
   virtual void SetWindowState(TWindowState state) = 0;
   virtual void BringToFront() = 0;
   virtual void SetMenu(TMainMenu* menu) = 0;  // forms: the menu bar (nullptr removes it)
+  virtual Integer MenuBarHeight() = 0;        // forms: the height the menu bar takes
   virtual void MenuChanged() = 0;             // forms: rebuild the menu bar from its items
   virtual void SetAcceptDrops(bool accept) = 0;
   // Tool bar and status bar contents changed: the backend rebuilds its view of the control.
   virtual void ContentChanged() = 0;
 };
+
+// Width of a vertical and height of a horizontal window scroll bar.
+constexpr Integer kScrollBarSize = 17;
 
 // The toolkit as a whole: windows, the event loop, timers, the screen.
 class TPlatformBackend {

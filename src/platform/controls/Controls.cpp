@@ -173,7 +173,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TControl::~TControl() {
-  ComponentState |= csDestroying;
+  Destroying();
   if (g_capture == this) g_capture = nullptr;
   if (Application) Application->ControlDestroying(this);
   if (parent_) parent_->RemoveControl(this);
@@ -248,14 +248,18 @@ void TControl::HandleMouseButton(TMessage& m, TMouseButton button, bool down, bo
     }
     return;
   }
+  // A release: MouseUp, then Click when the press that started it was inside and the release
+  // is inside too.
   if (ControlStyle & csCaptureMouse) SetMouseCapture(false);
+  bool click = false;
   if (button == mbLeft && (ControlState & csClicked)) {
     ControlState &= ~TControlState(csClicked);
     TRect r = GetClientRect();
-    if (p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom) Click();
+    click = p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom;
   }
   MouseUp(button, shift, p.X, p.Y);
-  if (button == mbRight && !IsDestroying()) {
+  if (click) Click();
+  if (button == mbRight && !HasState(csDestroying)) {
     TPoint s = ClientToScreen(p);
     Perform(WM_CONTEXTMENU, 0, MakeLParam(Word(s.X), Word(s.Y)));
   }
@@ -506,7 +510,7 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {
 }
 
 TWinControl::~TWinControl() {
-  ComponentState |= csDestroying;
+  Destroying();
   if (g_focused == this) g_focused = nullptr;
   // A parent frees its child controls, last first.
   while (!controls_.empty()) {
@@ -597,7 +601,7 @@ void TWinControl::RemoveControl(TControl* control) {
   controls_.erase(it);
   control->parent_ = nullptr;
   if (auto* w = dynamic_cast<TWinControl*>(control)) {
-    if (g_focused && (g_focused == w || w->IsDestroying())) {
+    if (g_focused && (g_focused == w || w->HasState(csDestroying))) {
       for (TWinControl* f = g_focused; f; f = f->parent_)
         if (f == w) {
           g_focused = nullptr;
@@ -606,7 +610,7 @@ void TWinControl::RemoveControl(TControl* control) {
     }
     w->DestroyHandle();
   }
-  if (!IsDestroying() && control->GetAlign() != alNone) AlignControls();
+  if (!HasState(csDestroying) && control->GetAlign() != alNone) AlignControls();
 }
 
 TControl* TWinControl::ControlAtPos(TPoint p, bool allowDisabled) const {
@@ -753,6 +757,13 @@ void TWinControl::SetBounds(Integer left, Integer top, Integer width, Integer he
   }
 }
 
+TRect TWinControl::GetClientRect() const {
+  TRect r = TControl::GetClientRect();
+  if (ScrollBarVisible(SB_VERT)) r.Right = std::max(r.Left, r.Right - kScrollBarSize);
+  if (ScrollBarVisible(SB_HORZ)) r.Bottom = std::max(r.Top, r.Bottom - kScrollBarSize);
+  return r;
+}
+
 void TWinControl::BoundsChanged(const TRect&) {
   if (widget_) widget_->SetBounds(BoundsRect());
 }
@@ -890,7 +901,14 @@ bool TWinControl::ScrollBarVisible(Integer bar) const {
 
 bool TWinControl::ScrollBarEnabled(Integer bar) const { return scroll_[bar].Scrollable(); }
 
-void TWinControl::ScrollBarChanged(Integer bar) { PushScrollBar(bar); }
+void TWinControl::ScrollBarChanged(Integer bar) {
+  PushScrollBar(bar);
+  bool visible = ScrollBarVisible(bar);
+  if (visible != shownBars_[bar]) {
+    shownBars_[bar] = visible;
+    AlignControls();
+  }
+}
 
 void TWinControl::PushScrollBar(Integer bar) {
   if (!widget_) return;
@@ -903,6 +921,14 @@ void TWinControl::PushScrollBar(Integer bar) {
   v.Visible = ScrollBarVisible(bar);
   v.Enabled = ScrollBarEnabled(bar);
   widget_->SetScrollBar(bar, v);
+}
+
+void TWinControl::ScrollBarAction(Integer bar, Integer code, Integer pos) {
+  if (bar != SB_HORZ && bar != SB_VERT) return;
+  if (code == SB_THUMBTRACK || code == SB_THUMBPOSITION) scroll_[bar].TrackPos = pos;
+  WPARAM w = WPARAM(Word(code)) | (WPARAM(Word(pos & 0xFFFF)) << 16);
+  DeliverMessage(bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, w, 0);
+  PushScrollBar(bar);  // the bar shows what the handler decided, not where it was dragged
 }
 
 void TWinControl::ScrollWindow(Integer dx, Integer dy, const TRect* rect) {

@@ -287,6 +287,10 @@ class TWinControl : public TControl {
   void ShowScrollBar(Integer bar, bool show);
   bool ScrollBarVisible(Integer bar) const;
   bool ScrollBarEnabled(Integer bar) const;
+  // Entry for backends: the person moved a scroll bar (an SB_ code; the thumb position for
+  // SB_THUMBTRACK and SB_THUMBPOSITION). Delivers WM_HSCROLL or WM_VSCROLL with the position's
+  // low 16 bits; GetScrollInfo with SIF_TRACKPOS gives the whole position.
+  void ScrollBarAction(Integer bar, Integer code, Integer pos);
   // Moves the pixels of a rectangle of the client area (nullptr: all) and invalidates what is
   // uncovered; child windows move with it.
   void ScrollWindow(Integer dx, Integer dy, const TRect* rect = nullptr);
@@ -315,6 +319,8 @@ class TWinControl : public TControl {
   TNotifyEvent OnExit;
 
   void SetBounds(Integer left, Integer top, Integer width, Integer height) override;
+  // The window less its visible scroll bars.
+  TRect GetClientRect() const override;
   void SetText(const std::string& text) override;
   void Invalidate() override;
   void Update() override;
@@ -343,6 +349,7 @@ class TWinControl : public TControl {
   bool tabStop_ = false;
   Integer alignDisabled_ = 0;
   TWindowScrollBar scroll_[2];
+  bool shownBars_[2] = {false, false};
   struct WindowTimer {
     WPARAM Id;
     Integer BackendId;

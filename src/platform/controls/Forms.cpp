@@ -1,5 +1,6 @@
 #include "platform/controls/Forms.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/controls/Menus.h"
@@ -22,6 +23,9 @@ TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner) {
 }
 
 TForm::~TForm() {
+  Destroying();
+  if (menu_) menu_->SetWindowHandle(nullptr);
+  menu_ = nullptr;
   if (created_ && OnDestroy) SafeCall([this] { OnDestroy(this); });
   if (Application && Application->GetMainForm() == this) Application->SetMainForm(nullptr);
 }
@@ -36,6 +40,12 @@ void TForm::Notification(TComponent* component, TOperation operation) {
   TCustomControl::Notification(component, operation);
   if (operation != opRemove) return;
   if (component == menu_) SetMenu(nullptr);
+}
+
+TRect TForm::GetClientRect() const {
+  TRect r = TCustomControl::GetClientRect();
+  if (menu_ && Widget()) r.Bottom = std::max(r.Top, r.Bottom - Widget()->MenuBarHeight());
+  return r;
 }
 
 void TForm::CreateWnd() {

@@ -33,7 +33,7 @@ class TForm : public TCustomControl {
   ~TForm() override;
   // Runs OnCreate; the creating code calls it once the form is fully constructed (CreateForm
   // and TApplication::CreateForm do).
-  void AfterConstruction();
+  void AfterConstruction() override;
 
   void Show();
   // Shows the form modally and answers its ModalResult once it is set (or the form closed).
@@ -73,6 +73,8 @@ class TForm : public TCustomControl {
   void KeyPreviewUp(Word& key, TShiftState shift) { KeyUp(key, shift); }
   void SetActiveControlField(TWinControl* control) { activeControl_ = control; }
   void Notification(TComponent* component, TOperation operation) override;
+  // The window less the menu bar and the scroll bars.
+  TRect GetClientRect() const override;
 
  protected:
   virtual void DoShow();

@@ -58,7 +58,7 @@ std::string ShortCutToText(TShortCut shortCut) {
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
 
 TMenuItem::~TMenuItem() {
-  ComponentState |= csDestroying;
+  Destroying();
   while (!items_.empty()) {
     TMenuItem* item = items_.back();
     items_.pop_back();
@@ -121,9 +121,9 @@ TMenuItem* TMenuItem::FindShortCut(TShortCut shortCut) {
 }
 
 void TMenuItem::Changed() {
-  if (IsDestroying()) return;
+  if (HasState(csDestroying)) return;
   if (TMenu* m = GetParentMenu()) {
-    if (m->IsDestroying()) return;
+    if (m->HasState(csDestroying)) return;
     m->MenuChanged();
     if (m->OnChange) m->OnChange(m);
   }
@@ -181,7 +181,7 @@ TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), items_(new TMenuItem(null
 }
 
 TMenu::~TMenu() {
-  ComponentState |= csDestroying;
+  Destroying();
   delete items_;
 }
 

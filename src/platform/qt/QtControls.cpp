@@ -1,0 +1,745 @@
+// The Qt backend of the windowing classes: one frame widget per windowed control (holding the
+// menu bar of a form, the window's scroll bars and the client widget that paints and takes the
+// mouse and keyboard), the event loop, timers, popup menus and hints. Qt events become the
+// framework's messages, delivered at the dispatch boundary.
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <QWidget>
+#include <map>
+
+#include "platform/controls/Forms.h"
+#include "platform/controls/Menus.h"
+#include "platform/qt/Platform.h"
+#include "platform/qt/QtControlsBackend.h"
+
+namespace kx {
+
+// ---------------------------------------------------------------------------------------------
+// Key and button translation
+
+Word QtKeyToVirtualKey(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return Word('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return Word('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return Word(VK_F1 + (key - Qt::Key_F1));
+  switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Print: return VK_SNAPSHOT;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Help: return VK_HELP;
+    case Qt::Key_Menu: return VK_APPS;
+    case Qt::Key_NumLock: return VK_NUMLOCK;
+    case Qt::Key_ScrollLock: return VK_SCROLL;
+    case Qt::Key_Asterisk: return VK_MULTIPLY;
+    case Qt::Key_Plus: return 0xBB;
+    case Qt::Key_Minus: return 0xBD;
+    case Qt::Key_Comma: return 0xBC;
+    case Qt::Key_Period: return 0xBE;
+    case Qt::Key_Slash: return 0xBF;
+    case Qt::Key_Semicolon: return 0xBA;
+    case Qt::Key_Equal: return 0xBB;
+    case Qt::Key_BracketLeft: return 0xDB;
+    case Qt::Key_Backslash: return 0xDC;
+    case Qt::Key_BracketRight: return 0xDD;
+    case Qt::Key_Apostrophe: return 0xDE;
+    case Qt::Key_QuoteLeft: return 0xC0;
+    default: return 0;
+  }
+}
+
+TShiftState QtModifiersToShift(Qt::KeyboardModifiers m) {
+  TShiftState s = 0;
+  if (m & Qt::ShiftModifier) s |= ssShift;
+  if (m & Qt::ControlModifier) s |= ssCtrl;
+  if (m & Qt::AltModifier) s |= ssAlt;
+  return s;
+}
+
+Cardinal QtMouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers m) {
+  Cardinal k = 0;
+  if (buttons & Qt::LeftButton) k |= MK_LBUTTON;
+  if (buttons & Qt::RightButton) k |= MK_RBUTTON;
+  if (buttons & Qt::MiddleButton) k |= MK_MBUTTON;
+  if (m & Qt::ShiftModifier) k |= MK_SHIFT;
+  if (m & Qt::ControlModifier) k |= MK_CONTROL;
+  if (m & Qt::AltModifier) k |= MK_ALT;
+  return k;
+}
+
+QString MenuText(const TMenuItem& item) {
+  QString text = QString::fromStdString(item.GetCaption());
+  std::string sc = ShortCutToText(item.GetShortCut());
+  if (!sc.empty()) text += QLatin1Char('\t') + QString::fromStdString(sc);
+  return text;
+}
+
+// Fills a Qt menu from the visible items of a menu item; choosing an item runs its Click.
+void FillQtMenu(QMenu* menu, TMenuItem* parent) {
+  for (Integer i = 0; i < parent->Count(); ++i) {
+    TMenuItem* item = parent->Items(i);
+    if (!item->GetVisible()) continue;
+    if (item->IsLine()) {
+      menu->addSeparator();
+      continue;
+    }
+    if (item->Count() > 0) {
+      QMenu* sub = menu->addMenu(MenuText(*item));
+      sub->setEnabled(item->GetEnabled());
+      FillQtMenu(sub, item);
+      continue;
+    }
+    QAction* a = menu->addAction(MenuText(*item));
+    a->setEnabled(item->GetEnabled());
+    a->setCheckable(item->GetChecked() || item->GetRadioItem() || item->AutoCheck);
+    a->setChecked(item->GetChecked());
+    QPointer<QAction> guard(a);
+    QObject::connect(a, &QAction::triggered, [item] { SafeCall([item] { item->Click(); }); });
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Widgets
+
+class KxFrame;
+
+// The client area: paints, and turns mouse, keyboard and input-method events into messages.
+class KxClient : public QWidget {
+ public:
+  KxClient(KxFrame* frame, TWinControl& control);
+  TWinControl& Control() { return control_; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override { Mouse(e, true, false); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(e, true, true); }
+  void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, false, false); }
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void inputMethodEvent(QInputMethodEvent* e) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void enterEvent(QEnterEvent*) override { Deliver(CM_MOUSEENTER, 0, 0); }
+  void leaveEvent(QEvent*) override { Deliver(CM_MOUSELEAVE, 0, 0); }
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dragLeaveEvent(QDragLeaveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+  bool focusNextPrevChild(bool) override { return false; }  // Tab is a key like any other
+
+ private:
+  LRESULT Deliver(Cardinal msg, WPARAM w, LPARAM l);
+  void Mouse(QMouseEvent* e, bool down, bool dbl);
+  TWinControl& control_;
+  bool composing_ = false;
+};
+
+// The window: menu bar (forms), scroll bars and the client.
+class KxFrame : public QWidget, public TWidgetBackend {
+ public:
+  explicit KxFrame(TWinControl& control);
+  ~KxFrame() override;
+  KxClient* Client() { return client_; }
+  TWinControl& Control() { return control_; }
+
+  void SetParentWidget(TWidgetBackend* parent) override;
+  void SetBounds(const TRect& bounds) override;
+  void SetVisible(bool visible) override;
+  void SetEnabled(bool enabled) override { setEnabled(enabled); }
+  void SetCaption(const std::string& caption) override {
+    if (isWindow()) setWindowTitle(QString::fromStdString(caption));
+  }
+  void Invalidate(const TRect* rect) override {
+    if (rect)
+      client_->update(QRect(rect->Left, rect->Top, rect->Width(), rect->Height()));
+    else
+      client_->update();
+  }
+  void Update() override { client_->repaint(); }
+  void SetFocus() override { client_->setFocus(Qt::OtherFocusReason); }
+  void SetCursorShape(Integer cursor) override;
+  void SetMouseCapture(bool capture) override {
+    if (capture)
+      client_->grabMouse();
+    else
+      client_->releaseMouse();
+  }
+  TPoint ClientOrigin() override {
+    QPoint p = client_->mapToGlobal(QPoint(0, 0));
+    return Point(p.x(), p.y());
+  }
+  void SetScrollBar(Integer bar, const TScrollBarView& view) override;
+  void ScrollClient(Integer dx, Integer dy, const TRect& rect) override {
+    client_->scroll(dx, dy, QRect(rect.Left, rect.Top, rect.Width(), rect.Height()));
+  }
+  void SetWindowState(TWindowState state) override;
+  void BringToFront() override {
+    raise();
+    if (isWindow()) activateWindow();
+  }
+  void SetMenu(TMainMenu* menu) override;
+  Integer MenuBarHeight() override {
+    return menuBar_ && menuBar_->isVisibleTo(this) ? menuBar_->sizeHint().height() : 0;
+  }
+  void MenuChanged() override { RebuildMenu(); }
+  void SetAcceptDrops(bool accept) override { client_->setAcceptDrops(accept); }
+  void ContentChanged() override {}
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+
+ private:
+  void Layout();
+  void RebuildMenu();
+  QScrollBar* Bar(Integer bar);
+  TWinControl& control_;
+  KxClient* client_;
+  QMenuBar* menuBar_ = nullptr;
+  TMainMenu* menu_ = nullptr;
+  QScrollBar* bars_[2] = {nullptr, nullptr};
+  bool barVisible_[2] = {false, false};
+  bool syncing_ = false;
+  TWindowState state_ = wsNormal;
+};
+
+// ---------------------------------------------------------------------------------------------
+// KxClient
+
+KxClient::KxClient(KxFrame* frame, TWinControl& control) : QWidget(frame), control_(control) {
+  setAttribute(Qt::WA_InputMethodEnabled);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::NoFocus);
+  setAutoFillBackground(false);
+}
+
+LRESULT KxClient::Deliver(Cardinal msg, WPARAM w, LPARAM l) {
+  return control_.DeliverMessage(msg, w, l);
+}
+
+void KxClient::paintEvent(QPaintEvent* e) {
+  QPainter painter(this);
+  painter.fillRect(e->rect(), palette().window());
+  painter.end();
+  QRect r = e->rect();
+  TRect area = Rect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+  SafeCall([&] { control_.PaintWindow(area); });
+  const TCaretState& caret = CaretState();
+  if (control_.HandleAllocated() && caret.Owner == control_.GetHandle() && caret.Visible() &&
+      caret.BlinkOn) {
+    QPainter p(this);
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.fillRect(QRect(caret.Pos.X, caret.Pos.Y, caret.Width, caret.Height), Qt::white);
+  }
+}
+
+void KxClient::Mouse(QMouseEvent* e, bool down, bool dbl) {
+  SetKeyboardShift(QtModifiersToShift(e->modifiers()));
+  Cardinal keys = QtMouseKeys(e->buttons(), e->modifiers());
+  QPoint p = e->position().toPoint();
+  LPARAM l = MakeLParam(Word(p.x()), Word(p.y()));
+  Cardinal msg = 0;
+  switch (e->button()) {
+    case Qt::LeftButton: msg = down ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN) : WM_LBUTTONUP; break;
+    case Qt::RightButton: msg = down ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN) : WM_RBUTTONUP; break;
+    case Qt::MiddleButton: msg = down ? (dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN) : WM_MBUTTONUP; break;
+    default: return;
+  }
+  Deliver(msg, keys, l);
+}
+
+void KxClient::mouseMoveEvent(QMouseEvent* e) {
+  SetKeyboardShift(QtModifiersToShift(e->modifiers()));
+  QPoint p = e->position().toPoint();
+  Deliver(WM_MOUSEMOVE, QtMouseKeys(e->buttons(), e->modifiers()), MakeLParam(Word(p.x()), Word(p.y())));
+}
+
+void KxClient::wheelEvent(QWheelEvent* e) {
+  SetKeyboardShift(QtModifiersToShift(e->modifiers()));
+  Integer delta = e->angleDelta().y();
+  if (delta == 0) return;
+  QPoint g = e->globalPosition().toPoint();
+  WPARAM w = WPARAM(Word(QtMouseKeys(e->buttons(), e->modifiers()))) | (WPARAM(Word(SmallInt(delta))) << 16);
+  Deliver(WM_MOUSEWHEEL, w, MakeLParam(Word(g.x()), Word(g.y())));
+}
+
+void DeliverKey(TWinControl& control, QKeyEvent* e, bool down) {
+  SetKeyboardShift(QtModifiersToShift(e->modifiers()));
+  Word vk = QtKeyToVirtualKey(e->key());
+  bool alt = (e->modifiers() & Qt::AltModifier) != 0;
+  LPARAM keyData = alt ? 0x20000000 : 0;
+  if (!down) {
+    if (e->isAutoRepeat() || vk == 0) return;
+    control.DeliverMessage(alt ? WM_SYSKEYUP : WM_KEYUP, vk, keyData);
+    return;
+  }
+  if (vk != 0) control.DeliverMessage(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, keyData);
+  // The characters of the key: ASCII (control codes included) as WM_CHAR; other text as a
+  // committed input-method string, which reaches the control as the window system's does.
+  QString text = e->text();
+  if (text.isEmpty() || alt) return;
+  bool ascii = true;
+  for (QChar c : text)
+    if (c.unicode() >= 0x80) ascii = false;
+  if (ascii) {
+    for (QChar c : text) control.DeliverMessage(WM_CHAR, c.unicode(), keyData);
+  } else {
+    control.ImeComposition(WideString(), WideString(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                    size_t(text.size())));
+  }
+}
+
+void KxClient::keyPressEvent(QKeyEvent* e) { DeliverKey(control_, e, true); }
+void KxClient::keyReleaseEvent(QKeyEvent* e) { DeliverKey(control_, e, false); }
+
+void KxClient::focusInEvent(QFocusEvent* e) {
+  QWidget::focusInEvent(e);
+  if (TWinControl::FocusedControl() != &control_ && control_.CanFocus())
+    SafeCall([this] { control_.SetFocus(); });
+}
+
+void KxClient::inputMethodEvent(QInputMethodEvent* e) {
+  QString pre = e->preeditString();
+  QString commit = e->commitString();
+  auto wide = [](const QString& s) {
+    return WideString(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
+  };
+  if (!composing_ && (!pre.isEmpty() || !commit.isEmpty())) {
+    composing_ = true;
+    control_.ImeStartComposition();
+  }
+  if (composing_) control_.ImeComposition(wide(pre), wide(commit));
+  if (composing_ && pre.isEmpty()) {
+    composing_ = false;
+    control_.ImeEndComposition();
+  }
+  e->accept();
+}
+
+QVariant KxClient::inputMethodQuery(Qt::InputMethodQuery query) const {
+  if (query == Qt::ImCursorRectangle || query == Qt::ImInputItemClipRectangle) {
+    const TCaretState& c = CaretState();
+    return QRect(c.Pos.X, c.Pos.Y, std::max(c.Width, 1), c.Height);
+  }
+  if (query == Qt::ImEnabled) return true;
+  return QWidget::inputMethodQuery(query);
+}
+
+// ---------------------------------------------------------------------------------------------
+// KxFrame
+
+KxFrame::KxFrame(TWinControl& control) : control_(control), client_(new KxClient(this, control)) {
+  bool form = dynamic_cast<TForm*>(&control) != nullptr;
+  if (form) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowTitle(QString::fromStdString(control.GetCaption()));
+  }
+  setFocusPolicy(Qt::NoFocus);
+  client_->show();
+}
+
+KxFrame::~KxFrame() {
+  if (QWidget::mouseGrabber() == client_) client_->releaseMouse();
+}
+
+void KxFrame::SetParentWidget(TWidgetBackend* parent) {
+  auto* p = dynamic_cast<KxFrame*>(parent);
+  bool visible = isVisibleTo(parentWidget() ? parentWidget() : this) && !isHidden();
+  setParent(p ? p->Client() : nullptr);
+  SetBounds(control_.BoundsRect());
+  if (visible) show();
+}
+
+void KxFrame::SetBounds(const TRect& b) {
+  syncing_ = true;
+  if (isWindow()) {
+    resize(std::max(b.Width(), 1), std::max(b.Height(), 1));
+    if (state_ == wsNormal) move(b.Left, b.Top);
+  } else {
+    setGeometry(b.Left, b.Top, b.Width(), b.Height());
+  }
+  syncing_ = false;
+  Layout();
+}
+
+void KxFrame::SetVisible(bool visible) {
+  if (!visible) {
+    hide();
+    return;
+  }
+  if (isWindow()) {
+    switch (state_) {
+      case wsMaximized: showMaximized(); break;
+      case wsMinimized: showMinimized(); break;
+      case wsNormal: show(); break;
+    }
+  } else {
+    show();
+  }
+}
+
+void KxFrame::SetWindowState(TWindowState state) {
+  state_ = state;
+  if (!isWindow() || !isVisible()) return;
+  SetVisible(true);
+}
+
+void KxFrame::SetCursorShape(Integer cursor) {
+  Qt::CursorShape shape = Qt::ArrowCursor;
+  switch (cursor) {
+    case crNone: shape = Qt::BlankCursor; break;
+    case crCross: shape = Qt::CrossCursor; break;
+    case crIBeam: shape = Qt::IBeamCursor; break;
+    case crSizeNESW: shape = Qt::SizeBDiagCursor; break;
+    case crSizeNS: shape = Qt::SizeVerCursor; break;
+    case crSizeNWSE: shape = Qt::SizeFDiagCursor; break;
+    case crSizeWE: shape = Qt::SizeHorCursor; break;
+    case crUpArrow: shape = Qt::UpArrowCursor; break;
+    case crHourGlass:
+    case crSQLWait: shape = Qt::WaitCursor; break;
+    case crAppStart: shape = Qt::BusyCursor; break;
+    case crDrag:
+    case crMultiDrag: shape = Qt::DragCopyCursor; break;
+    case crNoDrop:
+    case crNo: shape = Qt::ForbiddenCursor; break;
+    case crHSplit: shape = Qt::SplitHCursor; break;
+    case crVSplit: shape = Qt::SplitVCursor; break;
+    case crHelp: shape = Qt::WhatsThisCursor; break;
+    case crHandPoint: shape = Qt::PointingHandCursor; break;
+    case crSizeAll: shape = Qt::SizeAllCursor; break;
+    default: break;
+  }
+  if (cursor > 0) {
+    if (const TCursorImage* img = Screen().CursorImage(TCursor(cursor))) {
+      QImage image(reinterpret_cast<const uchar*>(img->Pixels.data()), img->Width, img->Height,
+                   img->Width * 4, QImage::Format_ARGB32);
+      client_->setCursor(QCursor(QPixmap::fromImage(image.copy()), img->HotSpot.X, img->HotSpot.Y));
+      return;
+    }
+  }
+  client_->setCursor(QCursor(shape));
+}
+
+QScrollBar* KxFrame::Bar(Integer bar) {
+  if (!bars_[bar]) {
+    auto* b = new QScrollBar(bar == SB_VERT ? Qt::Vertical : Qt::Horizontal, this);
+    b->hide();
+    bars_[bar] = b;
+    QObject::connect(b, &QScrollBar::actionTriggered, b, [this, bar, b](int action) {
+      Integer code = -1;
+      switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+        case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+        case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+        case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+        case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+        case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+        case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+        default: return;
+      }
+      Integer pos = b->sliderPosition();
+      QPointer<KxFrame> self(this);
+      control_.ScrollBarAction(bar, code, pos);
+      if (self && code != SB_THUMBTRACK) control_.ScrollBarAction(bar, SB_ENDSCROLL, 0);
+    });
+    QObject::connect(b, &QScrollBar::sliderReleased, b, [this, bar, b] {
+      QPointer<KxFrame> self(this);
+      control_.ScrollBarAction(bar, SB_THUMBPOSITION, b->sliderPosition());
+      if (self) control_.ScrollBarAction(bar, SB_ENDSCROLL, 0);
+    });
+  }
+  return bars_[bar];
+}
+
+void KxFrame::SetScrollBar(Integer bar, const TScrollBarView& v) {
+  if (!v.Visible && !bars_[bar]) return;
+  QScrollBar* b = Bar(bar);
+  QSignalBlocker block(b);
+  b->setRange(v.Min, v.Page > 0 ? std::max(v.Min, v.Max - v.Page + 1) : v.Max);
+  b->setPageStep(std::max(v.Page, 1));
+  b->setSliderPosition(v.Pos);
+  b->setValue(v.Pos);
+  b->setEnabled(v.Enabled);
+  if (barVisible_[bar] != v.Visible) {
+    barVisible_[bar] = v.Visible;
+    Layout();
+  }
+}
+
+void KxFrame::Layout() {
+  Integer top = MenuBarHeight();
+  if (menuBar_) menuBar_->setGeometry(0, 0, width(), top);
+  Integer w = width() - (barVisible_[SB_VERT] ? kScrollBarSize : 0);
+  Integer h = height() - top - (barVisible_[SB_HORZ] ? kScrollBarSize : 0);
+  client_->setGeometry(0, top, std::max(w, 0), std::max(h, 0));
+  for (Integer bar : {SB_HORZ, SB_VERT}) {
+    if (!bars_[bar]) continue;
+    if (!barVisible_[bar]) {
+      bars_[bar]->hide();
+      continue;
+    }
+    if (bar == SB_VERT)
+      bars_[bar]->setGeometry(w, top, kScrollBarSize, std::max(h, 0));
+    else
+      bars_[bar]->setGeometry(0, top + h, std::max(w, 0), kScrollBarSize);
+    bars_[bar]->show();
+  }
+}
+
+void KxFrame::resizeEvent(QResizeEvent*) {
+  Layout();
+  if (syncing_ || !isWindow()) return;
+  if (width() != control_.GetWidth() || height() != control_.GetHeight())
+    SafeCall([this] { control_.SetBounds(control_.GetLeft(), control_.GetTop(), width(), height()); });
+}
+
+void KxFrame::moveEvent(QMoveEvent*) {
+  if (syncing_ || !isWindow()) return;
+  if (x() != control_.GetLeft() || y() != control_.GetTop()) {
+    syncing_ = true;
+    SafeCall([this] { control_.SetBounds(x(), y(), control_.GetWidth(), control_.GetHeight()); });
+    syncing_ = false;
+  }
+}
+
+void KxFrame::closeEvent(QCloseEvent* e) {
+  QPointer<KxFrame> self(this);
+  control_.DeliverMessage(WM_CLOSE, 0, 0);
+  if (self && control_.GetVisible())
+    e->ignore();
+  else
+    e->accept();
+}
+
+void KxFrame::keyPressEvent(QKeyEvent* e) { DeliverKey(control_, e, true); }
+void KxFrame::keyReleaseEvent(QKeyEvent* e) { DeliverKey(control_, e, false); }
+
+void KxFrame::SetMenu(TMainMenu* menu) {
+  menu_ = menu;
+  if (!menu) {
+    delete menuBar_;
+    menuBar_ = nullptr;
+  } else {
+    if (!menuBar_) menuBar_ = new QMenuBar(this);
+    RebuildMenu();
+    menuBar_->show();
+  }
+  Layout();
+  control_.AlignControls();
+}
+
+void KxFrame::RebuildMenu() {
+  if (!menuBar_ || !menu_) return;
+  menuBar_->clear();
+  TMenuItem* root = menu_->Items();
+  for (Integer i = 0; i < root->Count(); ++i) {
+    TMenuItem* item = root->Items(i);
+    if (!item->GetVisible()) continue;
+    if (item->Count() > 0) {
+      QMenu* m = menuBar_->addMenu(MenuText(*item));
+      m->setEnabled(item->GetEnabled());
+      FillQtMenu(m, item);
+    } else {
+      QAction* a = menuBar_->addAction(MenuText(*item));
+      a->setEnabled(item->GetEnabled());
+      QObject::connect(a, &QAction::triggered, [item] { SafeCall([item] { item->Click(); }); });
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drop target side
+
+void KxClient::dragEnterEvent(QDragEnterEvent* e) {
+  TDropTarget* t = DropTargetOf(control_);
+  if (!t) return;
+  TDataObject data = MimeToDataObject(*e->mimeData());
+  QPoint g = mapToGlobal(e->position().toPoint());
+  Cardinal keys = QtMouseKeys(e->buttons(), e->modifiers());
+  Integer effect = DROPEFFECT_NONE;
+  SafeCall([&] { effect = t->DragEnter(data, keys, Point(g.x(), g.y()), QtActionsToEffects(e->possibleActions())); });
+  if (effect == DROPEFFECT_NONE) {
+    e->ignore();
+    return;
+  }
+  e->setDropAction(EffectToQtAction(effect));
+  e->accept();
+}
+
+void KxClient::dragMoveEvent(QDragMoveEvent* e) {
+  TDropTarget* t = DropTargetOf(control_);
+  if (!t) return;
+  QPoint g = mapToGlobal(e->position().toPoint());
+  Cardinal keys = QtMouseKeys(e->buttons(), e->modifiers());
+  Integer effect = DROPEFFECT_NONE;
+  SafeCall([&] { effect = t->DragOver(keys, Point(g.x(), g.y()), QtActionsToEffects(e->possibleActions())); });
+  if (effect == DROPEFFECT_NONE) {
+    e->ignore();
+    return;
+  }
+  e->setDropAction(EffectToQtAction(effect));
+  e->accept();
+}
+
+void KxClient::dragLeaveEvent(QDragLeaveEvent*) {
+  if (TDropTarget* t = DropTargetOf(control_)) SafeCall([t] { t->DragLeave(); });
+}
+
+void KxClient::dropEvent(QDropEvent* e) {
+  TDropTarget* t = DropTargetOf(control_);
+  if (!t) return;
+  TDataObject data = MimeToDataObject(*e->mimeData());
+  QPoint g = mapToGlobal(e->position().toPoint());
+  Cardinal keys = QtMouseKeys(e->buttons(), e->modifiers());
+  Integer effect = DROPEFFECT_NONE;
+  SafeCall([&] { effect = t->Drop(data, keys, Point(g.x(), g.y()), QtActionsToEffects(e->possibleActions())); });
+  if (effect == DROPEFFECT_NONE) {
+    e->ignore();
+    return;
+  }
+  e->setDropAction(EffectToQtAction(effect));
+  e->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The platform: event loop, posted-message wake-ups, timers
+
+namespace {
+
+const QEvent::Type kWakeEvent = QEvent::Type(QEvent::User + 0x40F);
+
+class KxDispatcher : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() == kWakeEvent) {
+      DeliverPostedMessage();
+      return true;
+    }
+    return QObject::event(e);
+  }
+};
+
+class TQtPlatform : public TPlatformBackend {
+ public:
+  std::unique_ptr<TWidgetBackend> CreateWidget(TWinControl& control) override {
+    return std::make_unique<KxFrame>(control);
+  }
+  void WakeUp() override { QCoreApplication::postEvent(&dispatcher_, new QEvent(kWakeEvent)); }
+  void ProcessEvents() override {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+  void WaitForEvents() override {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  Integer StartTimer(Cardinal intervalMs, std::function<void()> tick) override {
+    Integer id = ++lastTimer_;
+    auto* t = new QTimer(&dispatcher_);
+    t->setInterval(int(std::min<Cardinal>(intervalMs, 0x7FFFFFFF)));
+    QObject::connect(t, &QTimer::timeout, t, [tick] { SafeCall(tick); });
+    timers_[id] = t;
+    t->start();
+    return id;
+  }
+  void StopTimer(Integer id) override {
+    auto it = timers_.find(id);
+    if (it == timers_.end()) return;
+    it->second->stop();
+    it->second->deleteLater();  // may be the timer whose tick is running
+    timers_.erase(it);
+  }
+  TPoint CursorPos() override {
+    QPoint p = QCursor::pos();
+    return Point(p.x(), p.y());
+  }
+  TRect ScreenRect() override {
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s) return Rect(0, 0, 1024, 768);
+    QRect r = s->geometry();
+    return Rect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
+  }
+  void ShowPopupMenu(TPopupMenu& menu, TPoint p) override {
+    QMenu m;
+    FillQtMenu(&m, menu.Items());
+    m.exec(QPoint(p.X, p.Y));
+  }
+  void ShowHint(const std::string& text, TPoint p) override {
+    QToolTip::showText(QPoint(p.X, p.Y), QString::fromStdString(text));
+  }
+  void HideHint() override { QToolTip::hideText(); }
+  void Quit() override { QCoreApplication::quit(); }
+
+ private:
+  KxDispatcher dispatcher_;
+  std::map<Integer, QTimer*> timers_;
+  Integer lastTimer_ = 0;
+};
+
+}  // namespace
+
+void InitQtControlsBackend() {
+  static TQtPlatform* platform = nullptr;
+  if (!platform) {
+    if (!QCoreApplication::instance()) {
+      static int argc = 1;
+      static char arg0[] = "kx";
+      static char* argv[] = {arg0, nullptr};
+      new QApplication(argc, argv);
+    }
+    platform = new TQtPlatform();
+  }
+  SetPlatformBackend(platform);
+  InstallQtServices();
+  Screen().OnCursorChanged = [](TCursor c) {
+    QGuiApplication::restoreOverrideCursor();
+    if (c == crDefault) return;
+    if (c == crHourGlass || c == crSQLWait)
+      QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    else if (c == crAppStart)
+      QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    else
+      QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+  };
+}
+
+void InitPlatform() { InitQtControlsBackend(); }
+
+}  // namespace kx

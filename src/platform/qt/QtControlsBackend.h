@@ -1,0 +1,24 @@
+#pragma once
+// Shared pieces of the Qt backend of the windowing classes.
+#include <QMimeData>
+#include <Qt>
+
+#include "platform/controls/Services.h"
+
+namespace kx {
+
+// The system's clipboard formats as MIME data and back: the standard text formats as text,
+// bitmaps as images, registered formats as private MIME types ("Rich Text Format" also as
+// text/rtf), file lists as URLs.
+void DataToMime(const std::map<Word, std::string>& data, const std::vector<std::string>& files,
+                QMimeData& mime);
+TDataObject MimeToDataObject(const QMimeData& mime);
+Integer QtActionsToEffects(Qt::DropActions actions);
+Qt::DropAction EffectToQtAction(Integer effect);
+Qt::DropActions EffectsToQtActions(Integer effects);
+
+// Installs the real services (dialogs, beep, clipboard, drag, links, screen grab, single
+// instance).
+void InstallQtServices();
+
+}  // namespace kx

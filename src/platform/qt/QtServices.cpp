@@ -1,0 +1,641 @@
+// Real implementations of the desktop services over Qt: dialogs and message boxes, beep,
+// clipboard, drag and drop, links, screen grab and the single-instance lock.
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDrag>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QImage>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QUrl>
+#include <QWidget>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/controls/Dialogs.h"
+#include "platform/controls/Forms.h"
+#include "platform/qt/QtControlsBackend.h"
+#include "platform/rtl/CodePage.h"
+
+namespace kx {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QWidget* ActiveWindowWidget() {
+  if (QWidget* w = QApplication::activeWindow()) return w;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// MIME mapping
+
+const char kPrivatePrefix[] = "application/x-kx-";
+const char kAnsiTextMime[] = "application/x-kx-cf-text";
+
+QString PrivateMime(const std::string& name) {
+  return QString::fromLatin1(kPrivatePrefix) + QString::fromLatin1(QUrl::toPercentEncoding(Q(name)));
+}
+
+std::string WideBytesFromQString(const QString& s) {
+  std::string bytes;
+  for (QChar c : s) {
+    bytes.push_back(char(c.unicode() & 0xFF));
+    bytes.push_back(char(c.unicode() >> 8));
+  }
+  bytes.append(2, '\0');
+  return bytes;
+}
+
+QString QStringFromWideBytes(const std::string& bytes) {
+  QString s;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    char16_t c = char16_t(Byte(bytes[i]) | (Byte(bytes[i + 1]) << 8));
+    if (c == 0) break;
+    s.append(QChar(c));
+  }
+  return s;
+}
+
+std::string CutAtZero(const std::string& bytes) {
+  size_t z = bytes.find('\0');
+  return z == std::string::npos ? bytes : bytes.substr(0, z);
+}
+
+// A DIB (header and bits) as a BMP file and back: the 14-byte file header is the difference.
+QImage DibToImage(const std::string& dib) {
+  if (dib.size() < 40) return QImage();
+  uint32_t headerSize = uint32_t(Byte(dib[0])) | uint32_t(Byte(dib[1])) << 8 |
+                        uint32_t(Byte(dib[2])) << 16 | uint32_t(Byte(dib[3])) << 24;
+  uint16_t bits = uint16_t(Byte(dib[14]) | Byte(dib[15]) << 8);
+  uint32_t colors = uint32_t(Byte(dib[32])) | uint32_t(Byte(dib[33])) << 8;
+  if (colors == 0 && bits <= 8) colors = 1u << bits;
+  uint64_t offset = 14 + uint64_t(headerSize) + uint64_t(colors) * 4;
+  if (headerSize < 40 || offset > dib.size() + 14) return QImage();
+  QByteArray file;
+  uint32_t size = uint32_t(dib.size() + 14);
+  file.append("BM", 2);
+  for (int i = 0; i < 4; ++i) file.append(char((size >> (8 * i)) & 0xFF));
+  file.append(4, '\0');
+  for (int i = 0; i < 4; ++i) file.append(char((offset >> (8 * i)) & 0xFF));
+  file.append(dib.data(), qsizetype(dib.size()));
+  QImage image;
+  image.loadFromData(file, "BMP");
+  return image;
+}
+
+std::string ImageToDib(const QImage& image) {
+  QByteArray file;
+  QBuffer buffer(&file);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "BMP");
+  if (file.size() <= 14) return std::string();
+  return std::string(file.constData() + 14, size_t(file.size() - 14));
+}
+
+}  // namespace
+
+void DataToMime(const std::map<Word, std::string>& data, const std::vector<std::string>& files,
+                QMimeData& mime) {
+  for (auto& [format, bytes] : data) {
+    switch (format) {
+      case CF_UNICODETEXT:
+        mime.setText(QStringFromWideBytes(bytes));
+        break;
+      case CF_TEXT:
+        mime.setData(kAnsiTextMime, QByteArray::fromStdString(CutAtZero(bytes)));
+        if (!data.count(CF_UNICODETEXT)) {
+          WideString w = AnsiToWide(CutAtZero(bytes));
+          mime.setText(QString::fromUtf16(w.data(), qsizetype(w.size())));
+        }
+        break;
+      case CF_BITMAP:
+      case CF_DIB:
+        mime.setImageData(DibToImage(bytes));
+        break;
+      default: {
+        std::string name = GetClipboardFormatName(format);
+        if (name.empty()) break;
+        mime.setData(PrivateMime(name), QByteArray::fromStdString(bytes));
+        if (name == "Rich Text Format") mime.setData("text/rtf", QByteArray::fromStdString(bytes));
+        break;
+      }
+    }
+  }
+  if (!files.empty()) {
+    QList<QUrl> urls;
+    for (auto& f : files) urls.push_back(QUrl::fromLocalFile(Q(f)));
+    mime.setUrls(urls);
+  }
+}
+
+TDataObject MimeToDataObject(const QMimeData& mime) {
+  TDataObject d;
+  bool hasAnsi = mime.hasFormat(kAnsiTextMime);
+  if (hasAnsi) {
+    std::string ansi = mime.data(kAnsiTextMime).toStdString();
+    d.Data[CF_TEXT] = ansi + '\0';
+  }
+  if (mime.hasText()) {
+    QString text = mime.text();
+    d.Data[CF_UNICODETEXT] = WideBytesFromQString(text);
+    if (!hasAnsi) {
+      WideString w(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+      d.Data[CF_TEXT] = WideToAnsi(w) + '\0';
+    }
+  }
+  if (mime.hasImage()) {
+    QImage image = qvariant_cast<QImage>(mime.imageData());
+    if (!image.isNull()) {
+      std::string dib = ImageToDib(image);
+      d.Data[CF_DIB] = dib;
+      d.Data[CF_BITMAP] = dib;
+    }
+  }
+  const QString prefix = QString::fromLatin1(kPrivatePrefix);
+  for (const QString& f : mime.formats()) {
+    if (!f.startsWith(prefix) || f == QLatin1String(kAnsiTextMime)) continue;
+    std::string name = QString::fromUtf8(QByteArray::fromPercentEncoding(f.mid(prefix.size()).toLatin1())).toStdString();
+    Word format = RegisterClipboardFormat(name);
+    if (format) d.Data[format] = mime.data(f).toStdString();
+  }
+  Word rtf = RegisterClipboardFormat("Rich Text Format");
+  if (!d.Data.count(rtf)) {
+    for (const char* type : {"text/rtf", "application/rtf"}) {
+      if (mime.hasFormat(type)) {
+        d.Data[rtf] = mime.data(type).toStdString();
+        break;
+      }
+    }
+  }
+  if (mime.hasUrls()) {
+    for (const QUrl& u : mime.urls())
+      if (u.isLocalFile()) d.Files.push_back(u.toLocalFile().toStdString());
+  }
+  return d;
+}
+
+Integer QtActionsToEffects(Qt::DropActions actions) {
+  Integer e = DROPEFFECT_NONE;
+  if (actions & Qt::CopyAction) e |= DROPEFFECT_COPY;
+  if (actions & Qt::MoveAction) e |= DROPEFFECT_MOVE;
+  if (actions & Qt::LinkAction) e |= DROPEFFECT_LINK;
+  return e;
+}
+
+Qt::DropAction EffectToQtAction(Integer effect) {
+  if (effect & DROPEFFECT_MOVE) return Qt::MoveAction;
+  if (effect & DROPEFFECT_COPY) return Qt::CopyAction;
+  if (effect & DROPEFFECT_LINK) return Qt::LinkAction;
+  return Qt::IgnoreAction;
+}
+
+Qt::DropActions EffectsToQtActions(Integer effects) {
+  Qt::DropActions a;
+  if (effects & DROPEFFECT_COPY) a |= Qt::CopyAction;
+  if (effects & DROPEFFECT_MOVE) a |= Qt::MoveAction;
+  if (effects & DROPEFFECT_LINK) a |= Qt::LinkAction;
+  return a;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Clipboard
+
+class TQtClipboardService : public TClipboardService {
+ public:
+  std::vector<Word> Formats() override { return Current().Formats(); }
+  bool HasFormat(Word format) override { return Current().HasFormat(format); }
+  bool GetData(Word format, std::string& bytes) override { return Current().GetData(format, bytes); }
+  void SetContent(const std::map<Word, std::string>& content) override {
+    auto* mime = new QMimeData();
+    DataToMime(content, {}, *mime);
+    QGuiApplication::clipboard()->setMimeData(mime);
+  }
+
+ private:
+  TDataObject Current() {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    return mime ? MimeToDataObject(*mime) : TDataObject();
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Drag source
+
+class TQtDragDropService : public TDragDropService {
+ public:
+  Integer DoDragDrop(const TDataObject& data, Integer allowedEffects) override {
+    QWidget* source = QApplication::focusWidget();
+    if (!source) source = ActiveWindowWidget();
+    if (!source) return DROPEFFECT_NONE;
+    auto* drag = new QDrag(source);
+    auto* mime = new QMimeData();
+    DataToMime(data.Data, data.Files, *mime);
+    drag->setMimeData(mime);
+    Qt::DropAction a = drag->exec(EffectsToQtActions(allowedEffects));
+    return QtActionsToEffects(a) & allowedEffects;
+  }
+};
+
+class TQtBeepService : public TBeepService {
+ public:
+  void Beep(Cardinal) override { QApplication::beep(); }
+};
+
+class TQtLinkService : public TLinkService {
+ public:
+  bool Open(const std::string& url) override {
+    return QDesktopServices::openUrl(QUrl(Q(url), QUrl::StrictMode));
+  }
+};
+
+class TQtScreenGrabService : public TScreenGrabService {
+ public:
+  bool Grab(const TRect& r, TScreenImage& image) override {
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s || r.Width() <= 0 || r.Height() <= 0) return false;
+    QImage img = s->grabWindow(0, r.Left, r.Top, r.Width(), r.Height()).toImage();
+    if (img.isNull()) return false;
+    img = img.convertToFormat(QImage::Format_ARGB32);
+    image.Width = img.width();
+    image.Height = img.height();
+    image.Pixels.resize(size_t(image.Width) * size_t(image.Height));
+    for (Integer y = 0; y < image.Height; ++y) {
+      const auto* line = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+      std::copy(line, line + image.Width, image.Pixels.begin() + ptrdiff_t(y) * image.Width);
+    }
+    return true;
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Single instance
+
+class TQtSingleInstanceService : public TSingleInstanceService {
+ public:
+  ~TQtSingleInstanceService() override {
+    notifier_.reset();
+    if (listenFd_ >= 0) {
+      ::close(listenFd_);
+      ::unlink(socketPath_.c_str());
+    }
+  }
+
+  bool Claim(const std::string& windowClass, std::function<void()> onActivate) override {
+    std::string name = "kx-" + windowClass + "-" + std::to_string(::getuid());
+    lock_ = std::make_unique<QLockFile>(QDir::temp().filePath(Q(name + ".lock")));
+    lock_->setStaleLockTime(0);  // stale only when the holding process is gone
+    socketPath_ = QDir::temp().filePath(Q(name + ".socket")).toStdString();
+    if (lock_->tryLock(0)) {
+      Listen(std::move(onActivate));
+      return true;
+    }
+    // Another process holds the class: ask it to come forward. It may still be starting up, so
+    // the connection is tried for a few seconds.
+    for (int attempt = 0; attempt < 30; ++attempt) {
+      if (SendShow()) return false;
+      QThread::msleep(100);
+    }
+    return false;
+  }
+
+ private:
+  bool Address(sockaddr_un& addr) const {
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    if (socketPath_.size() >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, socketPath_.c_str(), socketPath_.size() + 1);
+    return true;
+  }
+
+  void Listen(std::function<void()> onActivate) {
+    sockaddr_un addr;
+    if (!Address(addr)) return;
+    ::unlink(socketPath_.c_str());  // left by a process that ended without cleaning up
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 4) != 0) {
+      ::close(fd);
+      return;
+    }
+    listenFd_ = fd;
+    notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [fd, onActivate] {
+      int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) return;
+      timeval tv{1, 0};
+      ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      char buf[16] = {};
+      ssize_t n = ::recv(client, buf, sizeof buf - 1, 0);
+      ::close(client);
+      if (n >= 4 && std::memcmp(buf, "show", 4) == 0) SafeCall(onActivate);
+    });
+  }
+
+  bool SendShow() const {
+    sockaddr_un addr;
+    if (!Address(addr)) return false;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+              ::send(fd, "show\n", 5, MSG_NOSIGNAL) == 5;
+    ::close(fd);
+    return ok;
+  }
+
+  std::unique_ptr<QLockFile> lock_;
+  std::string socketPath_;
+  int listenFd_ = -1;
+  std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Dialogs
+
+QMessageBox::Icon IconOf(Cardinal flags) {
+  switch (flags & 0xF0) {
+    case MB_ICONSTOP: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONWARNING: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+struct ButtonAnswer {
+  QMessageBox::StandardButton Button;
+  Integer Answer;
+};
+
+Integer RunMessageBox(const std::string& text, const std::string& caption, QMessageBox::Icon icon,
+                      const std::vector<ButtonAnswer>& buttons, Integer defaultIndex, Integer cancel) {
+  QMessageBox box(icon, Q(caption), Q(text), QMessageBox::NoButton, ActiveWindowWidget());
+  for (auto& b : buttons) box.addButton(b.Button);
+  if (defaultIndex >= 0 && size_t(defaultIndex) < buttons.size())
+    box.setDefaultButton(buttons[size_t(defaultIndex)].Button);
+  box.exec();
+  auto clicked = box.standardButton(box.clickedButton());
+  for (auto& b : buttons)
+    if (b.Button == clicked) return b.Answer;
+  return cancel;
+}
+
+QString QtFilter(const TOpenDialog& d, QString* selected) {
+  QStringList list;
+  auto pairs = d.FilterPairs();
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    QString patterns = Q(pairs[i].second).replace(';', ' ');
+    QString entry = Q(pairs[i].first);
+    if (!entry.contains('(')) entry += QStringLiteral(" (%1)").arg(patterns);
+    else entry = entry.left(entry.indexOf('(')).trimmed() + QStringLiteral(" (%1)").arg(patterns);
+    list << entry;
+    if (Integer(i) + 1 == d.FilterIndex) *selected = entry;
+  }
+  return list.join(QStringLiteral(";;"));
+}
+
+class KxFindDialog : public QDialog {
+ public:
+  explicit KxFindDialog(TFindDialog& d) : QDialog(ActiveWindowWidget()), dialog_(d) {
+    setWindowTitle(d.Title.empty() ? (d.Kind == dkReplace ? QStringLiteral("替换") : QStringLiteral("查找"))
+                                   : Q(d.Title));
+    auto* grid = new QGridLayout(this);
+    find_ = new QLineEdit(Q(d.FindText), this);
+    grid->addWidget(new QLabel(QStringLiteral("查找内容:"), this), 0, 0);
+    grid->addWidget(find_, 0, 1);
+    auto* next = new QPushButton(QStringLiteral("查找下一个"), this);
+    grid->addWidget(next, 0, 2);
+    connect(next, &QPushButton::clicked, this, [this] {
+      dialog_.FindText = find_->text().toStdString();
+      dialog_.DoFind();
+    });
+    if (d.Kind == dkReplace) {
+      auto& r = static_cast<TReplaceDialog&>(d);
+      replace_ = new QLineEdit(Q(r.ReplaceText), this);
+      grid->addWidget(new QLabel(QStringLiteral("替换为:"), this), 1, 0);
+      grid->addWidget(replace_, 1, 1);
+      auto* one = new QPushButton(QStringLiteral("替换"), this);
+      auto* all = new QPushButton(QStringLiteral("全部替换"), this);
+      grid->addWidget(one, 1, 2);
+      grid->addWidget(all, 2, 2);
+      auto run = [this, &r](bool everything) {
+        r.FindText = find_->text().toStdString();
+        r.ReplaceText = replace_->text().toStdString();
+        r.DoReplace(everything);
+      };
+      connect(one, &QPushButton::clicked, this, [run] { run(false); });
+      connect(all, &QPushButton::clicked, this, [run] { run(true); });
+    }
+    setAttribute(Qt::WA_DeleteOnClose);
+    connect(this, &QDialog::finished, this, [this] { dialog_.CloseDialog(); });
+  }
+
+ private:
+  TFindDialog& dialog_;
+  QLineEdit* find_ = nullptr;
+  QLineEdit* replace_ = nullptr;
+};
+
+class TQtDialogService : public TDialogService {
+ public:
+  Integer MessageBox(const std::string& text, const std::string& caption, Cardinal flags) override {
+    using B = QMessageBox;
+    std::vector<ButtonAnswer> buttons;
+    Integer cancel = IDCANCEL;
+    switch (flags & 0xF) {
+      case MB_OKCANCEL: buttons = {{B::Ok, IDOK}, {B::Cancel, IDCANCEL}}; break;
+      case MB_ABORTRETRYIGNORE:
+        buttons = {{B::Abort, IDABORT}, {B::Retry, IDRETRY}, {B::Ignore, IDIGNORE}};
+        cancel = IDABORT;
+        break;
+      case MB_YESNOCANCEL: buttons = {{B::Yes, IDYES}, {B::No, IDNO}, {B::Cancel, IDCANCEL}}; break;
+      case MB_YESNO:
+        buttons = {{B::Yes, IDYES}, {B::No, IDNO}};
+        cancel = IDNO;
+        break;
+      case MB_RETRYCANCEL: buttons = {{B::Retry, IDRETRY}, {B::Cancel, IDCANCEL}}; break;
+      default:
+        buttons = {{B::Ok, IDOK}};
+        cancel = IDOK;
+        break;
+    }
+    Integer def = (flags & MB_DEFBUTTON3) ? 2 : (flags & MB_DEFBUTTON2) ? 1 : 0;
+    return RunMessageBox(text, caption, IconOf(flags), buttons, def, cancel);
+  }
+
+  Integer MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons set) override {
+    using B = QMessageBox;
+    static const struct {
+      TMsgDlgButtons Bit;
+      B::StandardButton Button;
+      Integer Answer;
+    } all[] = {{mbYes, B::Yes, mrYes},       {mbNo, B::No, mrNo},
+               {mbOK, B::Ok, mrOk},          {mbCancel, B::Cancel, mrCancel},
+               {mbAbort, B::Abort, mrAbort}, {mbRetry, B::Retry, mrRetry},
+               {mbIgnore, B::Ignore, mrIgnore}, {mbAll, B::YesToAll, mrAll},
+               {mbNoToAll, B::NoToAll, mrNoToAll}, {mbYesToAll, B::YesToAll, mrYesToAll}};
+    std::vector<ButtonAnswer> buttons;
+    for (auto& b : all)
+      if (set & b.Bit) buttons.push_back({b.Button, b.Answer});
+    QMessageBox::Icon icon = type == mtWarning ? B::Warning
+                             : type == mtError ? B::Critical
+                             : type == mtInformation ? B::Information
+                             : type == mtConfirmation ? B::Question
+                                                      : B::NoIcon;
+    Integer cancel = (set & mbCancel) ? mrCancel : (set & mbNo) ? mrNo : mrOk;
+    return RunMessageBox(text, Application ? Application->Title : std::string(), icon, buttons, 0, cancel);
+  }
+
+  bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override {
+    bool ok = false;
+    QString v = QInputDialog::getText(ActiveWindowWidget(), Q(caption), Q(prompt), QLineEdit::Normal,
+                                      Q(value), &ok);
+    if (ok) value = v.toStdString();
+    return ok;
+  }
+
+  Integer RunModal(TForm& form) override {
+    QWidget* w = dynamic_cast<QWidget*>(form.Widget());
+    if (w) {
+      w->setWindowModality(Qt::ApplicationModal);
+      w->show();
+    }
+    while (form.ModalResult == mrNone) {
+      if (!Application || Application->Terminated() || !form.GetVisible()) {
+        form.ModalResult = mrCancel;
+        break;
+      }
+      Application->HandleMessage();
+      if (form.ModalResult != mrNone && !form.CloseQuery()) form.ModalResult = mrNone;
+    }
+    if (w) w->setWindowModality(Qt::NonModal);
+    return form.ModalResult;
+  }
+
+  bool Execute(TCommonDialog& d) override {
+    QWidget* parent = ActiveWindowWidget();
+    switch (d.Kind) {
+      case dkOpen:
+      case dkSave: {
+        auto& o = static_cast<TOpenDialog&>(d);
+        QString selected;
+        QString filter = QtFilter(o, &selected);
+        QString dir = o.FileName.empty() ? Q(o.InitialDir) : Q(o.FileName);
+        QFileDialog fd(parent, Q(o.Title), dir, filter);
+        fd.setAcceptMode(d.Kind == dkSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        if (d.Kind == dkOpen)
+          fd.setFileMode((o.Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles
+                                                          : QFileDialog::ExistingFile);
+        if (!o.DefaultExt.empty()) fd.setDefaultSuffix(Q(o.DefaultExt));
+        if (!(o.Options & ofOverwritePrompt)) fd.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!selected.isEmpty()) fd.selectNameFilter(selected);
+        if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return false;
+        o.Files.clear();
+        for (const QString& f : fd.selectedFiles()) o.Files.push_back(f.toStdString());
+        o.FileName = o.Files.front();
+        QStringList filters = filter.split(QStringLiteral(";;"));
+        Integer index = Integer(filters.indexOf(fd.selectedNameFilter()));
+        if (index >= 0) o.FilterIndex = index + 1;
+        return true;
+      }
+      case dkColor: {
+        auto& c = static_cast<TColorDialog&>(d);
+        QColor initial(int(c.Color & 0xFF), int((c.Color >> 8) & 0xFF), int((c.Color >> 16) & 0xFF));
+        QColor chosen = QColorDialog::getColor(initial, parent);
+        if (!chosen.isValid()) return false;
+        c.Color = Cardinal(chosen.red()) | Cardinal(chosen.green()) << 8 | Cardinal(chosen.blue()) << 16;
+        return true;
+      }
+      case dkFont: {
+        auto& f = static_cast<TFontDialog&>(d);
+        QFont initial(Q(f.Font.Name), f.Font.Size);
+        initial.setBold(f.Font.Style & 1);
+        initial.setItalic(f.Font.Style & 2);
+        initial.setUnderline(f.Font.Style & 4);
+        initial.setStrikeOut(f.Font.Style & 8);
+        bool ok = false;
+        QFont chosen = QFontDialog::getFont(&ok, initial, parent);
+        if (!ok) return false;
+        f.Font.Name = chosen.family().toStdString();
+        f.Font.Size = chosen.pointSize() > 0 ? chosen.pointSize() : f.Font.Size;
+        f.Font.Style = Byte((chosen.bold() ? 1 : 0) | (chosen.italic() ? 2 : 0) |
+                            (chosen.underline() ? 4 : 0) | (chosen.strikeOut() ? 8 : 0));
+        return true;
+      }
+      case dkPrint:
+      case dkPrinterSetup: {
+        QPrinter printer;
+        QPrintDialog pd(&printer, parent);
+        if (d.Kind == dkPrint) {
+          auto& p = static_cast<TPrintDialog&>(d);
+          if (p.MaxPage > 0) pd.setMinMax(p.MinPage, p.MaxPage);
+          if (p.FromPage > 0) pd.setFromTo(p.FromPage, p.ToPage);
+          if (pd.exec() != QDialog::Accepted) return false;
+          p.Copies = printer.copyCount();
+          p.Collate = printer.collateCopies();
+          p.FromPage = printer.fromPage();
+          p.ToPage = printer.toPage();
+          p.PrintRange = pd.printRange() == QAbstractPrintDialog::PageRange ? prPageNums
+                         : pd.printRange() == QAbstractPrintDialog::Selection ? prSelection
+                                                                               : prAllPages;
+          return true;
+        }
+        return pd.exec() == QDialog::Accepted;
+      }
+      case dkFind:
+      case dkReplace: {
+        auto* dialog = new KxFindDialog(static_cast<TFindDialog&>(d));
+        dialog->show();
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void InstallQtServices() {
+  static TQtDialogService dialogs;
+  static TQtBeepService beep;
+  static TQtClipboardService clipboard;
+  static TQtDragDropService drag;
+  static TQtLinkService links;
+  static TQtScreenGrabService grab;
+  static TQtSingleInstanceService single;
+  TServices& s = Services();
+  s.Dialogs = &dialogs;
+  s.Beep = &beep;
+  s.Clipboard = &clipboard;
+  s.DragDrop = &drag;
+  s.Links = &links;
+  s.ScreenGrab = &grab;
+  s.SingleInstance = &single;
+}
+
+}  // namespace kx

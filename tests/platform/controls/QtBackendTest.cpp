@@ -1,0 +1,192 @@
+// The controls over the Qt backend (offscreen): the event loop, timers, scroll bars shown by
+// real widgets, the clipboard and the single-instance service across two processes.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/controls/Dialogs.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/Menus.h"
+#include "platform/qt/Platform.h"
+
+namespace kx {
+namespace {
+
+class QtBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitQtControlsBackend();
+    InitApplication();
+  }
+  void TearDown() override {
+    Application->ProcessMessages();
+    DoneApplication();
+    InstallRecordingServices();
+    SetPlatformBackend(nullptr);
+  }
+  // Runs the event loop until the condition holds or two seconds pass.
+  template <class F>
+  bool RunUntil(F done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!done() && std::chrono::steady_clock::now() < end) Application->ProcessMessages();
+    return done();
+  }
+};
+
+TEST_F(QtBackendTest, PostedMessagesGoThroughTheEventLoopInOrder) {
+  class C : public TCustomControl {
+   public:
+    explicit C(TComponent* o) : TCustomControl(o) {
+      HandleMessage(WM_USER + 1, [this](TMessage& m) {
+        Log.push_back(Integer(m.WParam));
+        if (m.WParam == 1) {
+          PostMessage(GetHandle(), WM_USER + 1, 3, 0);
+          Log.push_back(2);
+        }
+      });
+    }
+    std::vector<Integer> Log;
+  } c(nullptr);
+  PostMessage(c.GetHandle(), WM_USER + 1, 1, 0);
+  PostMessage(c.GetHandle(), WM_USER + 1, 4, 0);  // before 3, which is posted later
+  EXPECT_TRUE(c.Log.empty());
+  EXPECT_TRUE(RunUntil([&] { return c.Log.size() == 4; }));
+  EXPECT_EQ(c.Log, (std::vector<Integer>{1, 2, 4, 3}));
+}
+
+TEST_F(QtBackendTest, WindowTimersAndTimerComponent) {
+  class C : public TCustomControl {
+   public:
+    explicit C(TComponent* o) : TCustomControl(o) {
+      HandleMessage(WM_TIMER, [this](TMessage& m) {
+        if (++Ticks == 3) KillTimer(m.WParam);
+      });
+    }
+    int Ticks = 0;
+  } c(nullptr);
+  c.SetTimer(7, 5);
+  TTimer timer(nullptr);
+  int timerTicks = 0;
+  timer.SetInterval(5);
+  timer.SetOnTimer([&](TObject*) {
+    if (++timerTicks == 2) timer.SetEnabled(false);
+  });
+  EXPECT_TRUE(RunUntil([&] { return c.Ticks >= 3 && timerTicks >= 2; }));
+  for (int i = 0; i < 5; ++i) Application->ProcessMessages();
+  EXPECT_EQ(c.Ticks, 3);
+  EXPECT_EQ(timerTicks, 2);
+}
+
+TEST_F(QtBackendTest, ScrollBarsTakeTheirPlaceFromTheClientArea) {
+  TCustomControl c(nullptr);
+  c.SetBounds(0, 0, 200, 100);
+  c.HandleNeeded();
+  TScrollInfo si;
+  si.fMask = SIF_ALL;
+  si.nMax = 999;
+  si.nPage = 100;
+  c.SetScrollInfo(SB_VERT, si, true);
+  EXPECT_EQ(c.ClientWidth(), 200 - kScrollBarSize);
+  EXPECT_EQ(c.ClientHeight(), 100);
+  // A thumb drag beyond 16 bits: the message carries the low word, the track position all.
+  std::vector<std::pair<Integer, Integer>> seen;
+  class Probe : public TCustomControl {
+   public:
+    using TCustomControl::TCustomControl;
+  };
+  si.nMax = 99999;
+  c.SetScrollInfo(SB_VERT, si, true);
+  auto prev = [&](TMessage& m) {
+    TScrollInfo t;
+    t.fMask = SIF_TRACKPOS;
+    c.GetScrollInfo(SB_VERT, t);
+    seen.emplace_back(Integer(HiWord(m.WParam)), t.nTrackPos);
+  };
+  struct Hook : TCustomControl {
+    using TCustomControl::HandleMessage;
+  };
+  static_cast<Hook&>(static_cast<TCustomControl&>(c)).HandleMessage(WM_VSCROLL, prev);
+  c.ScrollBarAction(SB_VERT, SB_THUMBTRACK, 70000);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].first, 70000 - 65536);
+  EXPECT_EQ(seen[0].second, 70000);
+}
+
+TEST_F(QtBackendTest, ClipboardRoundTripsPrivateFormatsAndRtf) {
+  Word raf = RegisterClipboardFormat("RAF");
+  Word rtf = RegisterClipboardFormat("Rich Text Format");
+  Word hurl = RegisterClipboardFormat("HURL");
+  std::string native("\x10\x00\x00\x00\xff\x01", 6);
+  Clipboard().Open();
+  Clipboard().SetAsHandle(raf, native);
+  Clipboard().SetAsHandle(rtf, "{\\rtf1\\ansi x}");
+  Clipboard().SetAsHandle(hurl, "SourceURL:http://a/b.html");
+  Clipboard().SetAsWideText(u"合同模板");
+  Clipboard().Close();
+  EXPECT_TRUE(Clipboard().HasFormat(raf));
+  EXPECT_EQ(Clipboard().GetAsHandle(raf), native);
+  EXPECT_EQ(Clipboard().GetAsHandle(rtf), "{\\rtf1\\ansi x}");
+  EXPECT_EQ(Clipboard().GetAsHandle(hurl), "SourceURL:http://a/b.html");
+  EXPECT_EQ(Clipboard().GetAsWideText(), u"合同模板");
+  // Other programs see the RTF as text/rtf and the text as plain text; an ANSI reader gets GBK.
+  EXPECT_EQ(Clipboard().GetAsAnsiText(), "\xBA\xCF\xCD\xAC\xC4\xA3\xB0\xE5");
+  Clipboard().SetAsAnsiText("\xBA\xCF\xCD\xAC");
+  EXPECT_FALSE(Clipboard().HasFormat(raf));
+  EXPECT_EQ(Clipboard().GetAsWideText(), u"合同");
+}
+
+TEST_F(QtBackendTest, MainWindowShowsWithMenuBar) {
+  auto* form = Application->CreateForm<TForm>();
+  form->SetCaption("合同模板");
+  auto* menu = new TMainMenu(form);
+  auto* file = new TMenuItem(form);
+  file->SetCaption("文件(&F)");
+  menu->Items()->Add(file);
+  auto* exit = new TMenuItem(form);
+  exit->SetCaption("退出(&X)");
+  file->Add(exit);
+  form->SetMenu(menu);
+  form->SetBounds(0, 0, 400, 300);
+  form->SetWindowState(wsMaximized);
+  form->Show();
+  Application->ProcessMessages();
+  ASSERT_NE(form->Widget(), nullptr);
+  EXPECT_GT(form->Widget()->MenuBarHeight(), 0);
+  EXPECT_EQ(form->ClientHeight(), form->GetHeight() - form->Widget()->MenuBarHeight());
+}
+
+std::string ReadLine(FILE* f) {
+  char buf[256];
+  if (!std::fgets(buf, sizeof buf, f)) return std::string();
+  std::string s(buf);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+TEST(SingleInstance, SecondStartAsksTheFirstAndEnds) {
+  std::string probe = std::string(KX_BINARY_DIR) + "/bin/single-instance-probe";
+  std::string cls = "TKxProbe" + std::to_string(::getpid());
+  std::string cmd = "QT_QPA_PLATFORM=offscreen '" + probe + "' " + cls;
+  FILE* first = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(ReadLine(first), "first");
+  FILE* second = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(ReadLine(second), "second");
+  int secondStatus = ::pclose(second);
+  EXPECT_TRUE(WIFEXITED(secondStatus));
+  EXPECT_EQ(WEXITSTATUS(secondStatus), 0);
+  EXPECT_EQ(ReadLine(first), "activated");
+  int firstStatus = ::pclose(first);
+  EXPECT_TRUE(WIFEXITED(firstStatus));
+  EXPECT_EQ(WEXITSTATUS(firstStatus), 0);
+}
+
+}  // namespace
+}  // namespace kx
