@@ -12,6 +12,7 @@
 #include "platform/controls/Backend.h"
 #include "platform/controls/Component.h"
 #include "platform/controls/Messages.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/Types.h"
 
 namespace kx {
@@ -21,7 +22,6 @@ class TWinControl;
 class TForm;
 class TPopupMenu;
 
-using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, Integer X, Integer Y)>;

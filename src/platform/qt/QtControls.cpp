@@ -16,13 +16,19 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
+#include <QLabel>
+#include <QToolBar>
+#include <QFontDatabase>
 #include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
 #include <map>
 
+#include "platform/controls/ComCtrls.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/controls/Menus.h"
 #include "platform/qt/Platform.h"
 #include "platform/qt/QtControlsBackend.h"
@@ -218,7 +224,7 @@ class KxFrame : public QWidget, public TWidgetBackend {
   }
   void MenuChanged() override { RebuildMenu(); }
   void SetAcceptDrops(bool accept) override { client_->setAcceptDrops(accept); }
-  void ContentChanged() override {}
+  void ContentChanged() override;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -236,6 +242,8 @@ class KxFrame : public QWidget, public TWidgetBackend {
   QMenuBar* menuBar_ = nullptr;
   TMainMenu* menu_ = nullptr;
   QScrollBar* bars_[2] = {nullptr, nullptr};
+  QStatusBar* status_ = nullptr;  // the view of a TStatusBar
+  QToolBar* toolBar_ = nullptr;   // the view of a TToolBar
   bool barVisible_[2] = {false, false};
   bool syncing_ = false;
   TWindowState state_ = wsNormal;
@@ -374,6 +382,62 @@ KxFrame::KxFrame(TWinControl& control) : control_(control), client_(new KxClient
   }
   setFocusPolicy(Qt::NoFocus);
   client_->show();
+  if (dynamic_cast<TStatusBar*>(&control)) {
+    status_ = new QStatusBar(client_);
+    status_->show();
+  } else if (dynamic_cast<TToolBar*>(&control)) {
+    toolBar_ = new QToolBar(client_);
+    toolBar_->setMovable(false);
+    toolBar_->show();
+  }
+  if (status_ || toolBar_) ContentChanged();
+}
+
+void KxFrame::ContentChanged() {
+  if (auto* bar = dynamic_cast<TStatusBar*>(&control_); bar && status_) {
+    for (QLabel* l : status_->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+      status_->removeWidget(l);
+      delete l;
+    }
+    status_->setSizeGripEnabled(bar->SizeGrip);
+    if (bar->GetSimplePanel() || bar->PanelCount() == 0) {
+      status_->showMessage(QString::fromStdString(bar->GetSimpleText()));
+      return;
+    }
+    status_->clearMessage();
+    for (Integer i = 0; i < bar->PanelCount(); ++i) {
+      const TStatusPanel& p = bar->Panel(i);
+      auto* label = new QLabel(QString::fromStdString(p.Text), status_);
+      bool last = i + 1 == bar->PanelCount();
+      if (!last) label->setFixedWidth(p.Width);
+      label->setAlignment(p.Alignment == taCenter ? Qt::AlignCenter
+                          : p.Alignment == taRightJustify ? Qt::AlignRight | Qt::AlignVCenter
+                                                          : Qt::AlignLeft | Qt::AlignVCenter);
+      status_->addWidget(label, last ? 1 : 0);
+    }
+    return;
+  }
+  if (auto* bar = dynamic_cast<TToolBar*>(&control_); bar && toolBar_) {
+    toolBar_->clear();
+    toolBar_->setIconSize(QSize(bar->ButtonWidth - 7, bar->ButtonHeight - 6));
+    for (Integer i = 0; i < bar->ButtonCount(); ++i) {
+      TToolButton* b = bar->Buttons(i);
+      if (!b->GetVisible()) continue;
+      if (b->GetStyle() == tbsSeparator || b->GetStyle() == tbsDivider) {
+        toolBar_->addSeparator();
+        continue;
+      }
+      QString text = QString::fromStdString(b->GetCaption());
+      if (text.isEmpty()) text = QString::fromStdString(GetShortHint(b->GetHint()));
+      QAction* a = toolBar_->addAction(text);
+      a->setToolTip(QString::fromStdString(GetShortHint(b->GetHint())));
+      a->setEnabled(b->GetEnabled());
+      a->setCheckable(b->GetStyle() == tbsCheck);
+      a->setChecked(b->GetDown());
+      QObject::connect(a, &QAction::triggered, toolBar_, [b] { SafeCall([b] { b->Press(); }); });
+    }
+    toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  }
 }
 
 KxFrame::~KxFrame() {
@@ -407,7 +471,12 @@ void KxFrame::SetVisible(bool visible) {
   }
   if (isWindow()) {
     switch (state_) {
-      case wsMaximized: showMaximized(); break;
+      case wsMaximized:
+        // Without a window manager nothing maximises the window: it takes the screen's free
+        // area itself first.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+        showMaximized();
+        break;
       case wsMinimized: showMinimized(); break;
       case wsNormal: show(); break;
     }
@@ -510,6 +579,8 @@ void KxFrame::Layout() {
   Integer w = width() - (barVisible_[SB_VERT] ? kScrollBarSize : 0);
   Integer h = height() - top - (barVisible_[SB_HORZ] ? kScrollBarSize : 0);
   client_->setGeometry(0, top, std::max(w, 0), std::max(h, 0));
+  if (status_) status_->setGeometry(0, 0, std::max(w, 0), std::max(h, 0));
+  if (toolBar_) toolBar_->setGeometry(0, 0, std::max(w, 0), std::max(h, 0));
   for (Integer bar : {SB_HORZ, SB_VERT}) {
     if (!bars_[bar]) continue;
     if (!barVisible_[bar]) {
@@ -728,6 +799,11 @@ void InitQtControlsBackend() {
   }
   SetPlatformBackend(platform);
   InstallQtServices();
+  SetFontNameLister([] {
+    std::vector<std::string> names;
+    for (const QString& f : QFontDatabase::families()) names.push_back(f.toStdString());
+    return names;
+  });
   Screen().OnCursorChanged = [](TCursor c) {
     QGuiApplication::restoreOverrideCursor();
     if (c == crDefault) return;
