@@ -48,32 +48,37 @@ class ConverterCache {
   ~ConverterCache() {
     for (auto& e : entries_) iconv_close(e.cd);
   }
-  iconv_t Get(Integer codePage, bool toWide) {
+  // Direction: to or from the code page, and the other side (UTF-16LE or UTF-8).
+  iconv_t Get(Integer codePage, bool fromCodePage, const char* other) {
     for (auto& e : entries_)
-      if (e.codePage == codePage && e.toWide == toWide) {
+      if (e.codePage == codePage && e.fromCodePage == fromCodePage && e.other == other) {
         iconv(e.cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
         return e.cd;
       }
     std::string name = CodePageName(codePage);
-    iconv_t cd = toWide ? iconv_open("UTF-16LE", name.c_str()) : iconv_open(name.c_str(), "UTF-16LE");
+    iconv_t cd = fromCodePage ? iconv_open(other, name.c_str()) : iconv_open(name.c_str(), other);
     if (cd == iconv_t(-1))
       throw EConvertError("Code page " + std::to_string(codePage) + " is not supported");
-    entries_.push_back({codePage, toWide, cd});
+    entries_.push_back({codePage, fromCodePage, other, cd});
     return cd;
   }
 
  private:
   struct Entry {
     Integer codePage;
-    bool toWide;
+    bool fromCodePage;
+    const char* other;
     iconv_t cd;
   };
   std::vector<Entry> entries_;
 };
 
-iconv_t Converter(Integer codePage, bool toWide) {
+constexpr const char* kUtf16 = "UTF-16LE";
+constexpr const char* kUtf8 = "UTF-8";
+
+iconv_t Converter(Integer codePage, bool fromCodePage, const char* other) {
   thread_local ConverterCache cache;
-  return cache.Get(codePage, toWide);
+  return cache.Get(codePage, fromCodePage, other);
 }
 
 // Runs iconv over the whole input. OnBad(inputOffset) tells how many input bytes the invalid
@@ -231,7 +236,7 @@ WideString AnsiToWide(std::string_view ansi, Integer codePage) {
   if (IsAscii(ansi)) return WideString(ansi.begin(), ansi.end());
   bool doubleByte = codePage == CP_GBK;
   std::string bytes = RunIconv(
-      Converter(codePage, true), ansi.data(), ansi.size(), 2, std::string_view("#\0", 2),
+      Converter(codePage, true, kUtf16), ansi.data(), ansi.size(), 2, std::string_view("#\0", 2),
       [&](size_t at, size_t) -> size_t {
         return doubleByte ? size_t(AnsiCharLength(ansi, at)) : 1;
       });
@@ -248,7 +253,7 @@ AnsiString WideToAnsi(std::u16string_view wide, Integer codePage) {
     return out;
   }
   const char* data = reinterpret_cast<const char*>(wide.data());
-  return RunIconv(Converter(codePage, false), data, wide.size() * 2, 2,
+  return RunIconv(Converter(codePage, false, kUtf16), data, wide.size() * 2, 2,
                   std::string_view(&kUnconvertible, 1), [&](size_t at, size_t left) -> size_t {
                     // A surrogate pair is one character: one "#" for both units.
                     size_t unit = at / 2;
@@ -278,8 +283,10 @@ WideString Utf8ToWide(std::string_view utf8) {
 }
 
 UTF8String WideToUtf8(std::u16string_view wide) {
+  size_t length = 0;
+  for (char16_t c : wide) length += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;  // a pair: 4 in 2 units
   UTF8String out;
-  out.reserve(wide.size());
+  out.reserve(length);
   for (size_t i = 0; i < wide.size(); ++i) {
     char32_t c = wide[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
@@ -296,7 +303,11 @@ UTF8String WideToUtf8(std::u16string_view wide) {
 
 UTF8String AnsiToUtf8(std::string_view ansi, Integer codePage) {
   if (codePage == CP_UTF8 || IsAscii(ansi)) return UTF8String(ansi);
-  return WideToUtf8(AnsiToWide(ansi, codePage));
+  bool doubleByte = codePage == CP_GBK;
+  return RunIconv(Converter(codePage, true, kUtf8), ansi.data(), ansi.size(), 2,
+                  std::string_view(&kUnconvertible, 1), [&](size_t at, size_t) -> size_t {
+                    return doubleByte ? size_t(AnsiCharLength(ansi, at)) : 1;
+                  });
 }
 
 AnsiString Utf8ToAnsi(std::string_view utf8, Integer codePage) {

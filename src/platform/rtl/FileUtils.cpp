@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace kx {
 
@@ -24,15 +25,6 @@ size_t LastDelim(std::string_view s) {
   for (size_t i = s.size(); i > 0; --i)
     if (IsDelim(s[i - 1])) return i - 1;
   return std::string_view::npos;
-}
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool SameAsciiText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
 }
 
 bool PathExists(const std::string& p) {
@@ -219,7 +211,7 @@ std::string LocalPath(std::string_view path) {
       std::string dir = out.empty() ? "." : out;
       if (DIR* d = ::opendir(dir.c_str())) {
         while (dirent* e = ::readdir(d)) {
-          if (SameAsciiText(e->d_name, part)) {
+          if (SameText(e->d_name, part)) {
             candidate = out + e->d_name;
             matching = true;
             break;

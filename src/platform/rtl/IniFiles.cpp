@@ -1,10 +1,9 @@
 #include "platform/rtl/IniFiles.h"
 
-#include <limits>
-
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace kx {
 
@@ -21,59 +20,6 @@ std::string_view TrimBlanks(std::string_view s) {
 std::string_view TrimLeftBlanks(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   return s;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = char(x - 32);
-    if (y >= 'a' && y <= 'z') y = char(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-// Decimal, or hexadecimal after "0x" or "$" (up to 32 bits, taken as a signed value).
-bool ParseInteger(std::string_view s, Integer& out) {
-  bool negative = false;
-  if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  int base = 10;
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    base = 16;
-    s.remove_prefix(2);
-  } else if (s.size() > 1 && s[0] == '$') {
-    base = 16;
-    s.remove_prefix(1);
-  }
-  if (s.empty()) return false;
-  uint64_t v = 0;
-  for (char c : s) {
-    int d;
-    if (c >= '0' && c <= '9') {
-      d = c - '0';
-    } else if (base == 16 && c >= 'a' && c <= 'f') {
-      d = c - 'a' + 10;
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-      d = c - 'A' + 10;
-    } else {
-      return false;
-    }
-    v = v * uint64_t(base) + uint64_t(d);
-    if (v > 0xFFFFFFFFull) return false;
-  }
-  if (base == 16) {
-    uint32_t u = uint32_t(v);
-    if (negative) u = 0u - u;
-    out = Integer(u);
-    return true;
-  }
-  if (negative ? v > 0x80000000ull : v > 0x7FFFFFFFull) return false;
-  out = negative ? Integer(-Int64(v)) : Integer(v);
-  return true;
 }
 
 }  // namespace
@@ -155,7 +101,7 @@ std::string TMemIniFile::GetText() const { return Serialize(false); }
 TMemIniFile::Section* TMemIniFile::FindSection(const std::string& name) {
   std::string_view n = TrimBlanks(name);
   for (auto& s : sections_)
-    if (SameName(s.name, n)) return &s;
+    if (SameText(s.name, n)) return &s;
   return nullptr;
 }
 
@@ -166,10 +112,10 @@ const TMemIniFile::Section* TMemIniFile::FindSection(const std::string& name) co
 const TMemIniFile::Line* TMemIniFile::FindKey(const Section& s, const std::string& key) {
   // Exactly as given first, so that a key written with a trailing blank wins over one without.
   for (const auto& l : s.lines)
-    if (l.isKey && SameName(l.key, key)) return &l;
+    if (l.isKey && SameText(l.key, key)) return &l;
   std::string_view k = TrimBlanks(key);
   for (const auto& l : s.lines)
-    if (l.isKey && SameName(TrimBlanks(l.key), k)) return &l;
+    if (l.isKey && SameText(TrimBlanks(l.key), k)) return &l;
   return nullptr;
 }
 
@@ -194,8 +140,8 @@ std::string TMemIniFile::ReadString(const std::string& section, const std::strin
 
 Integer TMemIniFile::ReadInteger(const std::string& section, const std::string& key,
                                  Integer def) const {
-  Integer v;
-  return ParseInteger(ReadString(section, key, std::string()), v) ? v : def;
+  // Decimal, or hexadecimal written "0x..." or "$...".
+  return StrToIntDef(ReadString(section, key, std::string()), def);
 }
 
 bool TMemIniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
@@ -238,7 +184,7 @@ void TMemIniFile::WriteString(const std::string& section, const std::string& key
 }
 
 void TMemIniFile::WriteInteger(const std::string& section, const std::string& key, Integer value) {
-  WriteString(section, key, std::to_string(value));
+  WriteString(section, key, IntToStr(value));
 }
 
 void TMemIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
@@ -303,7 +249,7 @@ void TMemIniFile::DeleteKey(const std::string& section, const std::string& key) 
 
 void TMemIniFile::EraseSection(const std::string& section) {
   for (auto it = sections_.begin(); it != sections_.end();) {
-    if (SameName(it->name, TrimBlanks(section))) {
+    if (SameText(it->name, TrimBlanks(section))) {
       it = sections_.erase(it);
     } else {
       ++it;

@@ -1,11 +1,11 @@
 #include "platform/rtl/Registry.h"
 
-#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace kx {
 
@@ -41,15 +41,6 @@ std::mutex& StoreMutex() {
 std::string& StorePathOverride() {
   static std::string path;
   return path;
-}
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
 }
 
 const char* RootName(HKEY root) {
@@ -152,14 +143,14 @@ void SaveStore(const std::string& path, const Store& store) {
 
 Key* FindKey(Store& store, std::string_view path) {
   for (auto& k : store.keys)
-    if (SameName(k.path, path)) return &k;
+    if (SameText(k.path, path)) return &k;
   return nullptr;
 }
 
 Value* FindValue(Key* key, std::string_view name) {
   if (!key) return nullptr;
   for (auto& v : key->values)
-    if (SameName(v.name, name)) return &v;
+    if (SameText(v.name, name)) return &v;
   return nullptr;
 }
 
@@ -173,7 +164,7 @@ void EnsureKey(Store& store, const std::string& path) {
 
 bool IsPrefixKey(std::string_view path, std::string_view parent) {
   return path.size() > parent.size() && path[parent.size()] == '\\' &&
-         SameName(path.substr(0, parent.size()), parent);
+         SameText(path.substr(0, parent.size()), parent);
 }
 
 }  // namespace
@@ -299,7 +290,7 @@ bool TRegistry::DeleteKey(const std::string& key) {
   if (!store.readable || !FindKey(store, path)) return false;
   std::vector<Key> kept;
   for (auto& k : store.keys)
-    if (!SameName(k.path, path) && !IsPrefixKey(k.path, path)) kept.push_back(std::move(k));
+    if (!SameText(k.path, path) && !IsPrefixKey(k.path, path)) kept.push_back(std::move(k));
   store.keys.swap(kept);
   try {
     SaveStore(file, store);
@@ -369,11 +360,9 @@ Integer TRegistry::ReadInteger(const std::string& name) const {
   if (!v) throw ERegistryException("Failed to get data for '" + name + "'");
   if (!v->isInteger) throw ERegistryException("Invalid data type for '" + name + "'");
   // Stored by WriteInteger as a decimal number; anything else was edited by hand.
-  char* end = nullptr;
-  long long n = std::strtoll(v->data.c_str(), &end, 10);
-  if (v->data.empty() || *end != '\0' || n < INT32_MIN || n > INT32_MAX)
-    throw ERegistryException("Invalid data type for '" + name + "'");
-  return Integer(n);
+  Integer n = 0;
+  if (!TryStrToInt(v->data, n)) throw ERegistryException("Invalid data type for '" + name + "'");
+  return n;
 }
 
 bool TRegistry::ReadBool(const std::string& name) const { return ReadInteger(name) != 0; }
@@ -404,7 +393,7 @@ void TRegistry::WriteString(const std::string& name, const std::string& value) {
 }
 
 void TRegistry::WriteInteger(const std::string& name, Integer value) {
-  WriteValue(name, true, std::to_string(value));
+  WriteValue(name, true, IntToStr(value));
 }
 
 void TRegistry::WriteBool(const std::string& name, bool value) { WriteInteger(name, value ? 1 : 0); }

@@ -5,26 +5,9 @@
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace kx {
-
-namespace {
-
-// Byte-wise comparison, ignoring the case of ASCII letters when asked to.
-Integer CompareBytes(std::string_view a, std::string_view b, bool ignoreCase) {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (ignoreCase) {
-      if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-      if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    }
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
-}
-
-}  // namespace
 
 // --- TStrings ----------------------------------------------------------------------------------
 
@@ -108,7 +91,7 @@ void TStrings::Assign(const TStrings& source) {
 }
 
 Integer TStrings::CompareStrings(std::string_view a, std::string_view b) const {
-  return CompareBytes(a, b, true);
+  return CompareText(a, b);
 }
 
 Integer TStrings::IndexOf(const std::string& s) const {
@@ -446,7 +429,7 @@ void TStringList::Exchange(Integer index1, Integer index2) {
 }
 
 Integer TStringList::CompareStrings(std::string_view a, std::string_view b) const {
-  return CompareBytes(a, b, !caseSensitive_);
+  return caseSensitive_ ? CompareStr(a, b) : CompareText(a, b);
 }
 
 bool TStringList::Find(const std::string& s, Integer& index) const {

@@ -1,0 +1,62 @@
+#pragma once
+// Small routines shared by the writers, the items and the painting code: text helpers, HTML
+// text and attribute helpers, RTF escaping. They keep no state.
+#include <string>
+#include <string_view>
+
+#include "platform/rtl/Types.h"
+
+namespace kx {
+
+class TStream;
+
+// HTML writer options read here.
+enum : Integer {
+  kxhoXhtml = 0x2000,  // quoted attribute values, " /" before the ">" of empty elements
+  kxhoUtf8 = 0x4000,
+};
+
+// Text.
+AnsiString ExpandTabs(std::string_view text, Integer n);
+AnsiString ExpandTabsRaw(std::string_view raw, Integer n);
+// 1-based position of a byte in the first Length bytes of Buffer, 0 when absent.
+Integer FindCharInBuffer(const char* buffer, char ch, Integer length);
+// Replaces occurrences until none is left (To must not contain From).
+void ReplaceAllText(AnsiString& s, std::string_view from, std::string_view to);
+// Replaces every occurrence once, scanning on after each replacement.
+void ReplaceAllTextOnce(AnsiString& s, std::string_view from, std::string_view to);
+void AppendWithSpace(AnsiString& s, std::string_view word);
+// Every "%" followed by two hex digits becomes that byte.
+AnsiString UrlDecode(std::string_view s);
+// Every "\" becomes "/"; under HTML option $4000 the ANSI path (in CodePage) becomes UTF-8.
+AnsiString PathToUrl(std::string_view path, Integer options, Integer codePage);
+// The hint as an attribute: format 3 (HTML) ` title="..."` with the hint escaped for an attribute;
+// format 4 (RTF) the control word \o and the hint, escaped as an RTF name, in double quotes.
+// Empty for an empty hint.
+AnsiString MakeHintAttribute(Integer format, std::string_view hint);
+
+// HTML.
+AnsiString CharsetToHtmlName(Integer charset);
+AnsiString GetEmptyTagClose(Integer options);
+AnsiString HtmlBoolAttr(std::string_view name, Integer options);
+AnsiString HtmlIntAttr(Integer n, Integer options);
+AnsiString HtmlQuoteAttr(std::string_view value, Integer options);
+// Text for an attribute value: "&", "<", ">" and the double quote as entities.
+AnsiString HtmlEscapeAttr(std::string_view text);
+// Text content: unchanged when Raw; else "&", "<", ">" and the double quote as entities, and
+// runs of blanks keep their width ("  " becomes "&nbsp; " repeatedly).
+AnsiString HtmlEscapeAnsi(std::string_view text, bool raw);
+Integer HtmlFontSizeClass(Integer points);
+AnsiString SymbolToHtmlEntities(std::string_view text);
+AnsiString SymbolToHtmlEntitiesW(std::u16string_view text);
+
+// RTF.
+void RtfEscapeControlChars(AnsiString& s, bool bullets);
+AnsiString RtfEscapeText(std::string_view text, bool raw, bool bullets);
+AnsiString RtfEscapeFieldText(std::string_view text);
+AnsiString RtfEscapeName(std::string_view text);
+AnsiString RtfBookmarkName(std::string_view text);
+void RtfWriteUnicode(TStream& stream, std::string_view raw, Integer codePage, bool noSpecials,
+                     bool ansiFallback);
+
+}  // namespace kx

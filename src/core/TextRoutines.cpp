@@ -1,0 +1,322 @@
+#include "core/TextRoutines.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/KxErrors.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
+
+namespace kx {
+
+namespace {
+Integer UnitSize(Integer flags) { return RawIsUnicode(flags) ? 2 : 1; }
+
+// Byte range of Count characters from character From (1-based), clipped to the text.
+void CharRange(std::string_view text, Integer from, Integer count, Integer flags, size_t& start,
+               size_t& length) {
+  Int64 unit = UnitSize(flags);
+  Int64 len = Int64(text.size()) / unit;
+  Int64 f = from < 1 ? 1 : from;
+  Int64 c = count < 0 ? 0 : count;
+  if (f > len) {
+    start = text.size();
+    length = 0;
+    return;
+  }
+  if (f + c - 1 > len) c = len - f + 1;
+  start = size_t((f - 1) * unit);
+  length = size_t(c * unit);
+}
+}  // namespace
+
+Integer RawTextLength(std::string_view text, Integer flags) {
+  return Integer(text.size() / size_t(UnitSize(flags)));
+}
+
+AnsiString RawTextCopy(std::string_view text, Integer from, Integer count, Integer flags) {
+  size_t start, length;
+  CharRange(text, from, count, flags, start, length);
+  return AnsiString(text.substr(start, length));
+}
+
+void RawTextDelete(AnsiString& text, Integer from, Integer count, Integer flags) {
+  size_t start, length;
+  CharRange(text, from, count, flags, start, length);
+  text.erase(start, length);
+}
+
+void RawTextInsert(std::string_view part, AnsiString& text, Integer at, Integer flags) {
+  Int64 unit = UnitSize(flags);
+  Int64 pos = (Int64(at < 1 ? 1 : at) - 1) * unit;
+  if (pos > Int64(text.size())) pos = Int64(text.size()) / unit * unit;
+  text.insert(size_t(pos), part.data(), part.size());
+}
+
+bool IsRawSpaceAt(std::string_view text, Integer index, Integer flags) {
+  if (index < 1) return false;
+  if (RawIsUnicode(flags)) {
+    size_t i = size_t(index - 1) * 2;
+    return i + 1 < text.size() && text[i] == ' ' && text[i + 1] == 0;
+  }
+  return size_t(index) <= text.size() && text[size_t(index - 1)] == ' ';
+}
+
+const WideChar* FindWideChar(const WideChar* buffer, WideChar ch, Integer count) {
+  for (Integer i = 0; i < count; ++i)
+    if (buffer[i] == ch) return buffer + i;
+  return nullptr;
+}
+
+void RaiseIfOddLength(std::string_view raw) {
+  if (raw.size() % 2) RaiseInnerError();
+}
+
+WideString RawToWideString(std::string_view raw) {
+  RaiseIfOddLength(raw);
+  WideString w(raw.size() / 2, u'\0');
+  for (size_t i = 0; i < w.size(); ++i)
+    w[i] = WideChar(Byte(raw[2 * i]) | (Byte(raw[2 * i + 1]) << 8));
+  return w;
+}
+
+AnsiString WideToRawString(std::u16string_view wide) {
+  AnsiString raw(wide.size() * 2, '\0');
+  for (size_t i = 0; i < wide.size(); ++i) {
+    raw[2 * i] = char(wide[i] & 0xFF);
+    raw[2 * i + 1] = char(wide[i] >> 8);
+  }
+  return raw;
+}
+
+namespace {
+// The system's code page for 0 (CP_ACP), 1 (OEM) and 2 (Mac).
+Integer ResolveCodePage(Integer codePage) {
+  return codePage == 0 || codePage == 1 || codePage == 2 ? CP_ACP : codePage;
+}
+
+bool TryAnsiToWide(std::string_view ansi, Integer codePage, WideString& out) {
+  try {
+    out = AnsiToWide(ansi, ResolveCodePage(codePage));
+    return !out.empty();
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool TryWideToAnsi(std::u16string_view wide, Integer codePage, AnsiString& out) {
+  try {
+    out = WideToAnsi(wide, ResolveCodePage(codePage));
+    return !out.empty();
+  } catch (const Exception&) {
+    return false;
+  }
+}
+}  // namespace
+
+AnsiString AnsiToRawUnicode(Integer codePage, std::string_view ansi) {
+  if (ansi.empty()) return AnsiString();
+  WideString w;
+  if (TryAnsiToWide(ansi, codePage, w) || (codePage != 0 && TryAnsiToWide(ansi, 0, w)))
+    return WideToRawString(w);
+  return WideToRawString(WideString(ansi.size(), u'#'));
+}
+
+AnsiString RawUnicodeToAnsi(Integer codePage, std::string_view raw) {
+  if (raw.empty()) return AnsiString();
+  WideString w = RawToWideString(raw);
+  AnsiString a;
+  if (TryWideToAnsi(w, codePage, a) || TryWideToAnsi(w, 0, a)) return a;
+  return AnsiString(w.size(), '#');
+}
+
+UTF8String AnsiToUtf8ByCodePage(Integer codePage, std::string_view ansi) {
+  if (ansi.empty()) return UTF8String();
+  return WideToUtf8(RawToWideString(AnsiToRawUnicode(codePage, ansi)));
+}
+
+Integer GetKeyboardCodePage() { return CP_ACP; }
+
+AnsiString KeyboardAnsiToRawUnicode(std::string_view ansi) {
+  return AnsiToRawUnicode(GetKeyboardCodePage(), ansi);
+}
+
+bool CanConvertToCodePage(Integer, std::string_view) { return false; }
+
+void SwapBytes(WideChar* buffer, Integer count) {
+  for (Integer i = 0; i < count; ++i) buffer[i] = WideChar((buffer[i] >> 8) | (buffer[i] << 8));
+}
+
+void SkipByteOrderMark(WideChar*& buffer, Integer& count) {
+  if (count <= 0) return;
+  if (buffer[0] == 0xFEFF) {
+    ++buffer;
+    --count;
+  } else if (buffer[0] == 0xFFFE) {
+    ++buffer;
+    --count;
+    SwapBytes(buffer, count);
+  }
+}
+
+Integer DetectTextFileEncoding(const std::string& fileName) {
+  try {
+    TFileStream f(fileName, fmOpenRead | fmShareDenyNone);
+    Int64 size = f.GetSize();
+    if (size == 0) return 3;
+    if (size % 2) return 0;
+    Byte bom[2];
+    f.ReadBuffer(bom, 2);
+    Word w = Word(bom[0] | (bom[1] << 8));
+    if (w == 0xFEFF || w == 0xFFFE) return 1;
+    Integer n = Integer(size - 2 < 500 ? size - 2 : 500);
+    std::string buf(size_t(n), '\0');
+    if (n > 0) f.ReadBuffer(&buf[0], n);
+    return buf.find('\0') != std::string::npos ? 1 : 2;
+  } catch (const Exception&) {
+    return 4;
+  }
+}
+
+Integer CharsetToCodePage(Integer charset) {
+  switch (charset) {
+    case 0: return 1252;
+    case 77: return 2;
+    case 128: return 932;
+    case 129: return 949;
+    case 130: return 1361;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 255: return 1;
+    default: return 0;
+  }
+}
+
+Integer CharsetToLangId(Integer charset) {
+  switch (charset) {
+    case 0: return 1033;
+    case 1:
+    case 178:
+    case 186: return 0;
+    case 128: return 1041;
+    case 129: return 1042;
+    case 130: return 2066;
+    case 134: return 2052;
+    case 136: return 1028;
+    case 161: return 1032;
+    case 162: return 1055;
+    case 163: return 1066;
+    case 177: return 1037;
+    case 204: return 1049;
+    case 222: return 1054;
+    default: return 1024;
+  }
+}
+
+Cardinal LanguageToLcid(Integer language) {
+  // MAKELANGID(primary, SUBLANG_DEFAULT = 1) = (1 << 10) | primary; SORT_DEFAULT = 0.
+  return Cardinal((1 << 10) | (language & 0x3FF));
+}
+
+void HtmlEscapeAnsiChar(char ch, bool& prevSpace, bool noEscape, AnsiString& out, bool isLast) {
+  if (noEscape) {
+    out += ch;
+    prevSpace = false;
+    return;
+  }
+  switch (ch) {
+    case '&': out += "&amp;"; prevSpace = false; break;
+    case '<': out += "&lt;"; prevSpace = false; break;
+    case '>': out += "&gt;"; prevSpace = false; break;
+    case '"': out += "&quot;"; prevSpace = false; break;
+    case ' ':
+      if (isLast || prevSpace) {
+        out += "&nbsp;";
+        prevSpace = false;
+      } else {
+        out += ' ';
+        prevSpace = true;
+      }
+      break;
+    default:
+      out += ch;
+      prevSpace = false;
+  }
+}
+
+AnsiString RawUnicodeToHtml(std::string_view raw, bool noEscape) {
+  WideString w = RawToWideString(raw);
+  AnsiString out;
+  bool prevSpace = true;
+  for (size_t i = 0; i < w.size(); ++i) {
+    WideChar c = w[i];
+    if (c < 128)
+      HtmlEscapeAnsiChar(char(c), prevSpace, noEscape, out, i + 1 == w.size());
+    else if (c == 160)
+      out += "&nbsp;";
+    else {
+      out += "&#" + std::to_string(Integer(c)) + ";";
+      prevSpace = false;
+    }
+  }
+  return out;
+}
+
+AnsiString HtmlEntityOf(WideChar ch) {
+  switch (ch) {
+    case u'&': return "&amp;";
+    case u'<': return "&lt;";
+    case u'>': return "&gt;";
+    case u'"': return "&quot;";
+    case 160: return "&nbsp;";
+    default: return AnsiString();
+  }
+}
+
+UTF8String RawUnicodeToHtmlUtf8(std::string_view raw, bool plain) {
+  WideString w = RawToWideString(raw);
+  if (plain) return WideToUtf8(w);
+  UTF8String out;
+  WideString pending;
+  auto flush = [&] {
+    out += WideToUtf8(pending);
+    pending.clear();
+  };
+  bool prevSpace = true;  // a space at the beginning becomes "&nbsp;"
+  for (size_t i = 0; i < w.size(); ++i) {
+    WideChar c = w[i];
+    if (c == u' ') {
+      if (prevSpace || i + 1 == w.size()) {
+        flush();
+        out += "&nbsp;";
+        prevSpace = false;
+      } else {
+        pending += c;
+        prevSpace = true;
+      }
+      continue;
+    }
+    AnsiString entity = HtmlEntityOf(c);
+    if (!entity.empty()) {
+      flush();
+      out += entity;
+    } else {
+      pending += c;
+    }
+    prevSpace = false;
+  }
+  flush();
+  return out;
+}
+
+}  // namespace kx

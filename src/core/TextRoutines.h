@@ -1,0 +1,66 @@
+#pragma once
+// Text routines shared by all document code. A text item keeps its text as a raw byte string:
+// ANSI bytes in a code page, or UTF-16 little-endian (two bytes a character) when the item's
+// option bit 3 (value 8) is set. These routines cut, edit, convert and escape such raw strings by
+// character, map character sets to code pages and languages, and guess a text file's encoding.
+#include <string>
+#include <string_view>
+
+#include "platform/rtl/Types.h"
+
+namespace kx {
+
+constexpr Integer kxRawUnicodeFlag = 8;
+
+inline bool RawIsUnicode(Integer flags) { return (flags & kxRawUnicodeFlag) != 0; }
+
+// Raw text by character (From and At are 1-based character indexes).
+Integer RawTextLength(std::string_view text, Integer flags);
+AnsiString RawTextCopy(std::string_view text, Integer from, Integer count, Integer flags);
+void RawTextDelete(AnsiString& text, Integer from, Integer count, Integer flags);
+void RawTextInsert(std::string_view part, AnsiString& text, Integer at, Integer flags);
+bool IsRawSpaceAt(std::string_view text, Integer index, Integer flags);
+// Pointer to the first of Count UTF-16 characters equal to Ch; nullptr when none or Count is 0.
+const WideChar* FindWideChar(const WideChar* buffer, WideChar ch, Integer count);
+
+// Result of passing a text item's text through the style's text transformation: unchanged.
+inline AnsiString TransformStyledText(const AnsiString& text, Integer /*style*/) { return text; }
+
+// Raw UTF-16 and wide strings. An odd byte count raises EmyRichEditError "Inner Error".
+WideString RawToWideString(std::string_view raw);
+AnsiString WideToRawString(std::u16string_view wide);
+void RaiseIfOddLength(std::string_view raw);
+
+// Code-page conversions that never fail the caller: a code page that cannot convert falls back to
+// the system's ANSI code page; when that fails too every character becomes "#".
+AnsiString AnsiToRawUnicode(Integer codePage, std::string_view ansi);
+AnsiString RawUnicodeToAnsi(Integer codePage, std::string_view raw);
+UTF8String AnsiToUtf8ByCodePage(Integer codePage, std::string_view ansi);
+// The code page of the keyboard: the system's ANSI code page.
+Integer GetKeyboardCodePage();
+AnsiString KeyboardAnsiToRawUnicode(std::string_view ansi);
+// Answers False for every input.
+bool CanConvertToCodePage(Integer codePage, std::string_view raw);
+
+// Swaps the bytes of Count UTF-16 characters in place.
+void SwapBytes(WideChar* buffer, Integer count);
+// Skips a first U+FEFF; a first U+FFFE is skipped and the Count - 1 characters after it are
+// byte-swapped in place. Buffer and Count move past the mark.
+void SkipByteOrderMark(WideChar*& buffer, Integer& count);
+// 0 odd size, 1 UTF-16, 2 ANSI, 3 empty, 4 cannot be read.
+Integer DetectTextFileEncoding(const std::string& fileName);
+
+Integer CharsetToCodePage(Integer charset);
+Integer CharsetToLangId(Integer charset);
+// MAKELCID(MAKELANGID(Language, SUBLANG_DEFAULT), SORT_DEFAULT).
+Cardinal LanguageToLcid(Integer language);
+
+// HTML text: "&", "<", ">" and the double quote become entities, so the output is safe both as
+// element text and inside a double-quoted attribute.
+void HtmlEscapeAnsiChar(char ch, bool& prevSpace, bool noEscape, AnsiString& out, bool isLast);
+// ANSI output with numeric character references for characters above 127.
+AnsiString RawUnicodeToHtml(std::string_view raw, bool noEscape);
+AnsiString HtmlEntityOf(WideChar ch);
+UTF8String RawUnicodeToHtmlUtf8(std::string_view raw, bool plain);
+
+}  // namespace kx

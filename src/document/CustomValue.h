@@ -1,0 +1,226 @@
+#pragma once
+// TkxCustomValue: the root of every document data class. It owns the ordered item list of one
+// document (each entry a text in storage form and its item), the chain of checkpoints, and
+// implements adding, inserting and deleting items, paragraph and line walking and checkpoints.
+// Settings of the whole document (options, palette, style sheet, host hooks) are asked of the
+// root or top value; classes that can be a root override the forwarded getters.
+#include <string>
+#include <vector>
+
+#include "document/DocItem.h"
+
+namespace kx {
+
+class TkxCustomValue;
+
+// General option bits read by the document data.
+enum : Integer {
+  kxoStringTags = 0x80,     // item and checkpoint tags are strings
+  kxoShowItemHints = 0x20000,
+};
+
+// State word bits.
+enum : Cardinal {
+  kxsfClearing = 0x100,
+  kxsfReadingCellData = 0x40000,
+  kxsfFormatted1 = 0x400000,
+  kxsfFormatted2 = 0x800000,
+};
+
+// One entry of the item list: the item's text in storage form and the item (owned).
+struct TkxItemEntry {
+  AnsiString Text;
+  TCusDocElement* Item = nullptr;
+};
+
+// The item list: text with item per entry, in document order.
+class TkxItemList {
+ public:
+  Integer Count() const { return Integer(entries_.size()); }
+  const TkxItemEntry& operator[](Integer i) const { return entries_.at(size_t(i)); }
+  TkxItemEntry& operator[](Integer i) { return entries_.at(size_t(i)); }
+  Integer AddObject(const AnsiString& text, TCusDocElement* item) {
+    entries_.push_back({text, item});
+    return Count() - 1;
+  }
+  void InsertObject(Integer index, const AnsiString& text, TCusDocElement* item) {
+    if (index < 0 || index > Count()) RaiseListIndexError(index);
+    entries_.insert(entries_.begin() + index, TkxItemEntry{text, item});
+  }
+  void Delete(Integer index) {
+    if (index < 0 || index >= Count()) RaiseListIndexError(index);
+    entries_.erase(entries_.begin() + index);
+  }
+  void DeleteRange(Integer first, Integer count) {
+    entries_.erase(entries_.begin() + first, entries_.begin() + first + count);
+  }
+  void Clear() { entries_.clear(); }
+  void BeginUpdate() { ++updateCount_; }
+  void EndUpdate() { --updateCount_; }
+
+ private:
+  std::vector<TkxItemEntry> entries_;
+  Integer updateCount_ = 0;
+};
+
+class TkxCustomValue {
+ public:
+  TkxCustomValue();
+  TkxCustomValue(const TkxCustomValue&) = delete;
+  TkxCustomValue& operator=(const TkxCustomValue&) = delete;
+  virtual ~TkxCustomValue();
+  // Runs what the destructor must run while the overrides are still reachable; a derived class's
+  // destructor calls it first.
+  void Destroy();
+
+  // Fields.
+  Integer FirstJumpNo = 0;
+  Byte ParagraphMode = 1;
+  TkxExamFlag* FirstCheckpoint = nullptr;
+  TkxExamFlag* LastCheckpoint = nullptr;
+  TkxExamFlag* NotAddedCheckpoint = nullptr;
+  Integer CheckpointCount = 0;
+  Cardinal State = 0;
+
+  // Virtual operations.
+  virtual Integer GetOptions();
+  virtual void SetOptions(Integer value);
+  virtual Integer GetNativeOptions();
+  virtual void SetNativeOptions(Integer value);
+  virtual Byte GetRtfOptions();
+  virtual void SetRtfOptions(Byte value);
+  virtual Word GetExtraOptions();
+  virtual void SetExtraOptions(Word value);
+  virtual Integer GetStyleModeB();
+  virtual Integer GetStyleModeA();
+  virtual void FreeItem(TCusDocElement* item, bool keepNumbering);
+  virtual Word GetStateFlags() = 0;
+  virtual void SetStateFlags(Word value) = 0;
+  virtual Integer GetRootSetting();
+  virtual TkxCustomValue* GetEditingValue() { return this; }
+  virtual TkxCustomValue* GetEditSource() { return this; }
+  virtual TFormat* GetStyle();
+  virtual TkxCustomValue* GetParentValue() { return nullptr; }
+  virtual TkxCustomValue* GetRootValue() { return this; }
+  virtual TkxCustomValue* GetHostParentValue() { return nullptr; }
+  virtual TkxCustomValue* GetTopValue() { return this; }
+  virtual void* GetPalette();
+  virtual void* GetLogPalette();
+  virtual Integer GetPaletteMode();
+  virtual Integer GetDocBiDiMode();
+  virtual bool DoSaveItemText(const std::string& path, TkxCustomValue* value, AnsiString& text,
+                              bool unicode, Integer format, Integer index);
+  virtual void DoItemAction(Integer /*action*/, TCusDocElement* /*item*/, AnsiString& /*text*/) {}
+  virtual AnsiString QueryHostText(TControl* control, Integer format);
+
+  // Dynamic operations used by the document data.
+  virtual bool IsSharedItems() { return false; }
+  virtual bool AllowsTables() { return true; }
+  virtual void Clear();
+  virtual void DeleteItems(Integer first, Integer count);
+  virtual bool InsertItemAt(Integer& index, AnsiString& text, TCusDocElement* item);
+  virtual AnsiString GetItemHint(Integer itemNo, const AnsiString& defaultHint);
+  virtual void DoControlAction(Integer /*action*/, Integer /*itemNo*/, TControl* /*control*/) {}
+  // The document-property list, when the document has one.
+  virtual std::vector<AnsiString>* GetDocProperties() { return nullptr; }
+
+  // Item access.
+  Integer ItemCount() const { return items_ ? items_->Count() : 0; }
+  TCusDocElement* GetItem(Integer index) const { return (*items_)[index].Item; }
+  const AnsiString& GetItemText(Integer index) const { return (*items_)[index].Text; }
+  void SetItemText(Integer index, const AnsiString& text) { (*items_)[index].Text = text; }
+  Integer IndexOfItem(const TCusDocElement* item) const;
+  void ClampItemIndex(Integer& index) const;
+  Integer GetEffectiveStyleOf(const TCusDocElement* item);
+  Integer GetItemStyle(Integer index) { return GetEffectiveStyleOf(GetItem(index)); }
+  Integer ResolveStyleNo(Integer styleNo, Integer paraNo);
+  bool IsTextItem(Integer index) { return GetItemStyle(index) >= 0; }
+  Integer GetItemParaNo(Integer index) const { return GetItem(index)->ParaNo; }
+  const TkxTag& GetItemTag(Integer index) const { return GetItem(index)->Tag; }
+  Byte GetItemOptions(Integer index) const { return GetItem(index)->ItemOptions; }
+  TkxExamFlag* GetItemCheckpoint(Integer index) const { return GetItem(index)->Checkpoint; }
+  Integer GetItemIntProp(Integer index, Integer key, Integer defaultValue) const;
+  // True when the item is of the class (or derives from it); raises "Inner Error" otherwise.
+  template <class T>
+  bool CheckItemClass(Integer index) const {
+    if (index < 0 || index >= ItemCount() || !dynamic_cast<T*>(GetItem(index)))
+      RaiseInnerError();
+    return true;
+  }
+  Integer FindControlItem(const TControl* control) const;
+
+  // Structure.
+  bool ItemStartsLine(Integer index) const { return !GetItem(index)->GetContinuesPrev(); }
+  bool ItemStartsParagraph(Integer index) const { return GetItem(index)->StartsParagraph(); }
+  bool ItemPageBreakBefore(Integer index) const;
+  void SetItemPageBreak(Integer index, bool on);
+  Integer GetParaFirstItem(Integer index) const;
+  Integer GetLineFirstItem(Integer index) const;
+  void GetParaBounds(Integer first, Integer last, Integer& a, Integer& b) const;
+  void GetLineBounds(Integer first, Integer last, Integer& a, Integer& b) const;
+
+  // Text lengths and character steps (offsets count from 1).
+  Integer GetItemTextLength(Integer index) const;
+  Integer GetItemEndOffset(Integer index) const { return GetItemTextLength(index) + 1; }
+  Integer PrevCharOffset(Integer index, Integer offset) const;
+  Integer NextCharOffset(Integer index, Integer offset) const;
+
+  // Locale, code pages and reading order of styles.
+  Cardinal GetStyleLocale(Integer style);
+  Integer GetStyleCodePage(Integer style);
+  Integer GetDoOriginIndex();
+  Integer GetItemBiDiMode(Integer index);
+  Integer GetParaBiDiMode(Integer paraNo);
+  // MessageBeep(0) when the style sheet's UseSound is set.
+  void Beep();
+
+  // Adding at the end.
+  void AddItem(const AnsiString& text, TCusDocElement* item);
+  void AppendItem(const AnsiString& text, TCusDocElement* item);
+  void AddTextRaw(const AnsiString& text, Integer style, const TkxTag& tag, Integer para);
+  void AddTextWithTag(const AnsiString& text, Integer style, const TkxTag& tag, Integer para);
+  void AddText(const AnsiString& text, Integer style, Integer para);
+  void AddAnsiTextRaw(const AnsiString& text, Integer style, const TkxTag& tag, Integer para);
+  void AddAnsiText(const AnsiString& text, Integer style, const TkxTag& tag, Integer para);
+  void AddTextFromRawW(const AnsiString& rawUtf16, Integer style, const TkxTag& tag, Integer para);
+  void AddTextW(const WideString& text, Integer style, const TkxTag& tag, Integer para);
+
+  // Conversions between a caller's form and an item's storage form.
+  AnsiString AnsiToItemText(Integer index, const AnsiString& text);
+  AnsiString WideToItemText(Integer index, const WideString& text);
+  WideString GetItemTextW(Integer index);
+  AnsiString GetItemTextA(Integer index);
+
+  // Removing.
+  void FreeItemAt(Integer index, bool keepNumbering);
+  void MoveItemsFrom(TkxCustomValue& other);
+  void NotifyItemsBeforeInsert(TkxCustomValue* newOwner, bool keepNumbering);
+  void ShareItemsOf(TkxCustomValue& other);
+  void UseItemsOf(TkxCustomValue& other);
+  void UpdateItemsPalette();
+  void NotifyControlItem(Integer action, Integer index, TCusDocElement* item);
+
+  void SpreadParaNo(Integer index);
+
+  // Checkpoints.
+  Integer SetPendingCheckpoint(const AnsiString& name, bool raiseEvent, const TkxTag& tag);
+  void LinkPendingCheckpoint(TCusDocElement* item);
+  void UnlinkCheckpoint(TkxExamFlag* cp, bool decrement);
+  void FreeCheckpoint(TkxExamFlag*& cp, bool unlink, bool decrement);
+  void InsertCheckpointSorted(TkxExamFlag* cp, Integer index);
+  void UpdateCheckpointIndexes();
+  TkxExamFlag* FindCheckpointBefore(Integer index);
+
+ protected:
+  // The list-marker list hooks (the marker list keeps the document's list markers in order).
+  virtual void AddMarkerToList(Integer /*index*/) {}
+  virtual void RemoveMarkerFromList(TCusDocElement* /*item*/, bool /*keepNumbering*/) {}
+  bool StringTags() { return (GetOptions() & kxoStringTags) != 0; }
+  TkxItemList* items_ = nullptr;  // owned unless IsSharedItems
+
+ private:
+  void AddItemCore(AnsiString text, TCusDocElement* item, bool paragraphRules);
+  bool destroyed_ = false;
+};
+
+}  // namespace kx

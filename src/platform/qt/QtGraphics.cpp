@@ -1,0 +1,183 @@
+// The Qt backend of the graphics layer: real fonts measured with QFontMetrics and rendered with
+// QPainter into glyph coverage images, and pixel surfaces over QImage.
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTransform>
+
+#include <cmath>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/graphics/Graphics.h"
+#include "platform/qt/QtGraphicsBackend.h"
+#include "platform/qt/QtSurface.h"
+
+namespace kx {
+
+namespace {
+
+QString FromUtf16(const std::u16string& s) {
+  return QString::fromUtf16(s.data(), qsizetype(s.size()));
+}
+
+class TQtFont : public TFontHandle {
+ public:
+  explicit TQtFont(const TFontDesc& d) : desc_(d) {
+    font_.setFamily(QString::fromStdString(SubstituteFontFace(d.Face)));
+    font_.setKerning(false);
+    font_.setStyleStrategy(QFont::PreferAntialias);
+    font_.setHintingPreference(QFont::PreferFullHinting);
+    font_.setWeight(d.Weight >= 600 ? QFont::Bold : QFont::Normal);
+    font_.setItalic(d.Italic);
+    if (d.Pitch == fpFixed) font_.setFixedPitch(true);
+    Integer h = std::min(std::abs(d.Height), 4000);
+    if (h == 0) h = 16;
+    if (d.Height < 0 || d.Height == 0) {
+      font_.setPixelSize(d.Height == 0 ? 13 : h);
+    } else {
+      // A positive height is the cell height: choose the em size whose ascent + descent fits it.
+      font_.setPixelSize(h);
+      QFontMetrics m(font_);
+      Integer cell = m.ascent() + m.descent();
+      if (cell > 0 && cell != h) font_.setPixelSize(std::max(1, Integer(std::lround(double(h) * h / cell))));
+    }
+    QFontMetrics fm(font_);
+    tm_.tmAscent = fm.ascent();
+    tm_.tmDescent = fm.descent();
+    tm_.tmHeight = tm_.tmAscent + tm_.tmDescent;
+    tm_.tmInternalLeading = std::max(0, tm_.tmHeight - font_.pixelSize());
+    tm_.tmExternalLeading = std::max(0, fm.leading());
+    tm_.tmAveCharWidth = fm.averageCharWidth();
+    tm_.tmMaxCharWidth = fm.maxWidth();
+    tm_.tmWeight = d.Weight;
+    tm_.tmItalic = d.Italic;
+    tm_.tmUnderlined = d.Underline;
+    tm_.tmStruckOut = d.StrikeOut;
+    tm_.tmCharSet = d.Charset;
+    tm_.tmPitchAndFamily = d.Pitch == fpFixed ? 0 : 1;
+  }
+
+  const TTextMetric& Metrics() const override { return tm_; }
+
+  Integer CharAdvance(char32_t ch) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = advances_.find(ch);
+    if (it != advances_.end()) return it->second;
+    QFontMetrics fm(font_);
+    char32_t c = ch;
+    Integer a = fm.horizontalAdvance(QString::fromUcs4(&c, 1));
+    if (ch == U'\t' || ch < 0x20) a = fm.horizontalAdvance(QChar(' '));
+    advances_[ch] = a;
+    return a;
+  }
+
+  void Render(const std::u16string& text, const Integer* xs, TGlyphMask& out) override {
+    out = TGlyphMask();
+    if (text.empty()) return;
+    Integer minX = xs[0], maxX = xs[0];
+    for (size_t i = 0; i < text.size(); ++i) {
+      minX = std::min(minX, xs[i]);
+      maxX = std::max(maxX, xs[i]);
+    }
+    Integer h = tm_.tmHeight;
+    double l = minX - h, r = maxX + 2.0 * h, t = -tm_.tmAscent - h / 2.0, b = tm_.tmDescent + h / 2.0;
+    QTransform rot;
+    rot.rotate(-desc_.Escapement / 10.0);
+    QRectF box = rot.mapRect(QRectF(QPointF(l, t), QPointF(r, b)));
+    Integer L = Integer(std::floor(box.left())), T = Integer(std::floor(box.top()));
+    Int64 W = Int64(std::ceil(box.right())) - L, H = Int64(std::ceil(box.bottom())) - T;
+    if (W <= 0 || H <= 0 || W * H > (Int64(1) << 26)) return;
+    QImage img(int(W), int(H), QImage::Format_ARGB32_Premultiplied);
+    img.fill(0);
+    {
+      QPainter p(&img);
+      p.setRenderHint(QPainter::TextAntialiasing, true);
+      p.setFont(font_);
+      p.setPen(QColor(255, 255, 255));
+      p.translate(-L, -T);
+      p.setTransform(rot, true);
+      for (size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c >= 0xDC00 && c <= 0xDFFF) continue;
+        QString s;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) s = FromUtf16(text.substr(i, 2));
+        else if (c < 0x20) continue;
+        else s = QString(QChar(c));
+        p.drawText(QPointF(xs[i], 0), s);
+      }
+    }
+    out.Left = L;
+    out.Top = T;
+    out.Width = Integer(W);
+    out.Height = Integer(H);
+    out.Coverage.resize(size_t(W) * size_t(H));
+    for (int y = 0; y < int(H); ++y) {
+      const uint32_t* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+      for (int x = 0; x < int(W); ++x) out.Coverage[size_t(y) * size_t(W) + size_t(x)] = Byte(row[x] >> 24);
+    }
+  }
+
+  std::string FamilyName() const override { return QFontInfo(font_).family().toStdString(); }
+
+ private:
+  TFontDesc desc_;
+  QFont font_;
+  TTextMetric tm_;
+  std::mutex mutex_;
+  std::unordered_map<char32_t, Integer> advances_;
+};
+
+class TQtFontEngine : public TFontEngine {
+ public:
+  std::shared_ptr<TFontHandle> CreateFont(const TFontDesc& desc) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& e : cache_)
+      if (e.first == desc) return e.second;
+    auto f = std::make_shared<TQtFont>(desc);
+    if (cache_.size() >= 64) cache_.erase(cache_.begin());
+    cache_.push_back({desc, f});
+    return f;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<TFontDesc, std::shared_ptr<TQtFont>>> cache_;
+};
+
+}  // namespace
+
+void InitQtGraphicsBackend() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (!QCoreApplication::instance()) {
+      // Fonts need no display: without one, the offscreen platform serves.
+      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+          qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+      static int argc = 1;
+      static char arg0[] = "contract";
+      static char* argv[] = {arg0, nullptr};
+      new QGuiApplication(argc, argv);  // lives for the whole program
+    }
+    SetFontEngine(std::make_shared<TQtFontEngine>());
+  });
+}
+
+TQImageSurface::TQImageSurface(QImage* image, Integer dpiX, Integer dpiY, bool printer)
+    : image_(image), dpiX_(dpiX), dpiY_(dpiY), printer_(printer) {
+  if (image_->format() != QImage::Format_ARGB32 && image_->format() != QImage::Format_RGB32)
+    *image_ = image_->convertToFormat(QImage::Format_RGB32);
+  physical_ = TSize{image_->width(), image_->height()};
+}
+
+QImage SurfaceToQImage(const TPixelSurface& surface) {
+  QImage img(surface.Width(), surface.Height(), QImage::Format_RGB32);
+  for (Integer y = 0; y < surface.Height(); ++y)
+    std::memcpy(img.scanLine(y), surface.ScanLine(y), size_t(surface.Width()) * 4);
+  return img;
+}
+
+}  // namespace kx

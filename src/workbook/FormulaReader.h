@@ -1,0 +1,72 @@
+#pragma once
+// The file formula reader: turns the BIFF8 parsed-expression tokens of a FORMULA record into
+// formula text ("=" and the expression, A1 style) that the formula engine compiles again.
+// Tokens it cannot express make the whole result empty.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/RegionalSettings.h"
+#include "platform/rtl/Types.h"
+
+namespace kx {
+
+// What the reader needs of the XLS reader: the book's sheet names in the file, the mapping of
+// external-sheet indices to sheet indices, and the defined names read so far.
+class IFormulaFileSource {
+ public:
+  virtual ~IFormulaFileSource() = default;
+  virtual Integer SheetNameCount() = 0;
+  virtual AnsiString SheetName(Integer index) = 0;
+  // The sheet index of an external-sheet (XTI) index; -1 when there is none.
+  virtual Integer ExternSheetToSheet(Integer externIndex) = 0;
+  virtual Integer NameCount() = 0;
+  virtual AnsiString NameAt(Integer index) = 0;  // 0-based
+  virtual void ShowMessage(const std::string& text) { (void)text; }
+};
+
+class TgsReader {
+ public:
+  using THandler = std::function<bool(TgsReader&, void* userData)>;
+
+  explicit TgsReader(IFormulaFileSource* source);
+  virtual ~TgsReader() = default;
+
+  // The formula text (code page 936), or an empty text when the formula cannot be converted.
+  virtual AnsiString ToText(Integer col, Integer row, Word length, const Byte* tokens);
+  // Registers a handler for a token code; it returns false to stop the conversion.
+  virtual void SetHandler(Byte code, THandler routine, void* userData);
+  // The separators of formula text (the same pair the compiler uses).
+  void SetSettings(const TRegionalSettings& rs);
+
+ private:
+  struct TEntry {
+    THandler Routine;
+    void* UserData = nullptr;
+  };
+  bool CallHandler(Byte code);
+  void RegisterHandlers();
+  bool Need(size_t n) const { return size_t(FPosition) + n <= FLength; }
+  Word Word16(size_t at) const;
+  std::string CellText(Word rowWord, Word colWord, bool relativeToBase) const;
+  std::string SheetText(Word externIndex) const;
+  bool Binary(Byte code);
+  bool Function(Integer number, Integer count);
+
+  Integer FBaseCol = 0;
+  bool FStop = false;
+  Word FPosition = 0;
+  IFormulaFileSource* FSource;
+  Integer FBaseRow = 0;
+  std::vector<std::string> FStack;  // UTF-8 texts
+  Byte FCode = 0;
+  const Byte* FTokens = nullptr;
+  Word FLength = 0;
+  TEntry FHandlers[256];
+  bool FUnknownFunction = false;
+  bool FUnconvertible = false;
+  char FListSep = ',';
+  TRegionalSettings FSettings;
+};
+
+}  // namespace kx

@@ -1,0 +1,524 @@
+#include "workbook/NumberFormats.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FloatText.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace kx {
+
+namespace {
+
+const char* const kBuiltIn[BuiltInFormatCount] = {
+    "Default",
+    "0",
+    "0.00",
+    "#,##0",
+    "#,##0.00",
+    "_($#,##0_);($#,##0)",
+    "_($#,##0_);[Red]($#,##0)",
+    "_($#,##0.00_);($#,##0.00)",
+    "_($#,##0.00_);[Red]($#,##0.00)",
+    "0%",
+    "0.00%",
+    "0.00E+00",
+    "# ?/?",
+    "# ?\?/??",
+    "m/d/yy",
+    "d-mmm-y",
+    "d-mmm",
+    "mmmm-yy",
+    "h:mm AM/PM",
+    "h:mm:ss AM/PM",
+    "h:mm",
+    "h:mm:SS",
+    "m/d/yy h:mm",
+    "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+    "(#,##0_);(#,##0)",
+    "(#,##0_);[Red](#,##0)",
+    "(#,##0.00_);(#,##0.00)",
+    "(#,##0.00_);[Red](#,##0.00)",
+    "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)",
+    "_($* #,##0_);_($* (#,##0);_($* \"-\"_);_(@_)",
+    "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"?\?_);_(@_)",
+    "_($* #,##0.00_);_($* (#,##0.00);_($* \"-\"?\?_);_(@_)",
+    "mm:ss",
+    "[h]:mm:ss",
+    "mm:ss.0",
+    "# #0.0E+0",
+    "@",
+};
+
+// Accounting triples (positive, negative, zero) for ids 41 to 44.
+const char* const kAccounting[4][3] = {
+    {" #,##0 ", "(#,##0)", " - "},
+    {" $ #,##0 ", "$ (#,##0)", " $ - "},
+    {" #,##0.00 ", "(#,##0.00)", " -   "},
+    {" $ #,##0.00 ", " $ (#,##0.00)", " $ -   "},
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return c == ' '; }
+
+// Replaces every "$" of a number template by the currency symbol (UTF-8), unless it is "$".
+std::string CurrencyTemplate(std::string_view tpl, const TRegionalSettings& rs) {
+  if (rs.CurrencyString == "$") return std::string(tpl);
+  std::string out;
+  for (char c : tpl) {
+    if (c == '$')
+      out += rs.CurrencyString;
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string FormatNumber(std::string_view tpl, double v, const TRegionalSettings& rs) {
+  return Utf8ToAnsi(FormatFloat(CurrencyTemplate(tpl, rs), v, rs));
+}
+
+std::string FormatDate(std::string_view tpl, double v, const TRegionalSettings& rs) {
+  return Utf8ToAnsi(FormatDateTime(tpl, v, rs));
+}
+
+}  // namespace
+
+std::string BuiltInFormatString(Word id) {
+  if (id < BuiltInFormatCount) return kBuiltIn[id];
+  if (id == fmtDayMonthYear) return "dd/mm/yy";
+  if (id == fmtDayLongMonthYear) return "dd\\.mmmm\\.yy";
+  return std::string();
+}
+
+bool IsKnownFormat(Integer id) {
+  return (id >= 1 && id <= 48) || id == fmtDayMonthYear || id == fmtDayLongMonthYear;
+}
+
+bool IsDateTimeFormat(Integer id) {
+  return (id >= 14 && id <= 22) || id == 45 || id == 46 || id == 47 || id == fmtDayMonthYear ||
+         id == fmtDayLongMonthYear;
+}
+
+bool IsDateOnlyFormat(Integer id) {
+  return (id >= 14 && id <= 17) || id == fmtDayMonthYear || id == fmtDayLongMonthYear;
+}
+
+bool IsCurrencyFormat(Integer id) {
+  if (!IsKnownFormat(id)) return false;
+  return (id >= 5 && id <= 8) || (id >= 42 && id <= 44);
+}
+
+bool IsNumberFormat(Integer id) {
+  if (!IsKnownFormat(id)) return false;
+  return (id >= 1 && id <= 4) || (id >= 9 && id <= 13) || (id >= 37 && id <= 41) || id == 48;
+}
+
+Word FormatIdOfString(std::string_view text, Word /*fileId*/) {
+  if (text == "dd/mm/yy") return fmtDayMonthYear;
+  if (text == "dd\\.mmmm\\.yy") return fmtDayLongMonthYear;
+
+  // Only the tokens that carry meaning stay: lower-cased ASCII outside quotes, escapes, brackets
+  // and double-byte characters. An elapsed-time bracket ("[h]", "[mm]", "[ss]") is a time token;
+  // a bracket that starts with "$" and names a symbol ("[$¥-804]") marks a currency.
+  std::string tokens;
+  bool bracketCurrency = false;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      i += size_t(AnsiCharLength(text, i));
+      continue;
+    }
+    if (c == '"') {
+      size_t end = text.find('"', i + 1);
+      i = end == std::string_view::npos ? text.size() : end + 1;
+      continue;
+    }
+    if (c == '\\' || c == '_' || c == '*') {
+      i += 2;
+      continue;
+    }
+    if (c == '[') {
+      size_t end = text.find(']', i + 1);
+      std::string_view inner =
+          text.substr(i + 1, (end == std::string_view::npos ? text.size() : end) - i - 1);
+      std::string lower = LowerCase(inner);
+      if (!lower.empty() && lower.find_first_not_of("hms") == std::string::npos) {
+        tokens += lower;
+      } else if (lower.size() > 1 && lower[0] == '$' && lower[1] != '-') {
+        bracketCurrency = true;
+      }
+      i = end == std::string_view::npos ? text.size() : end + 1;
+      continue;
+    }
+    tokens += char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    ++i;
+  }
+  if (tokens == "general") return 0;
+
+  // Date and time tokens first. "am/pm" and "a/p" are time markers, not letters of a date.
+  std::string dt = tokens;
+  for (const char* marker : {"am/pm", "a/p"}) {
+    size_t p;
+    while ((p = dt.find(marker)) != std::string::npos)
+      dt.replace(p, std::char_traits<char>::length(marker), "h");
+  }
+  const bool hasDate = dt.find_first_of("dy") != std::string::npos;
+  const bool hasTime = dt.find_first_of("hs") != std::string::npos;
+  const bool hasMonth = dt.find('m') != std::string::npos;
+  if (hasDate && hasTime) return fmtDateTime;
+  if (hasDate) return fmtShortDate;
+  if (hasTime) return fmtTime;
+  if (hasMonth && tokens.find_first_of("0#?") == std::string::npos) return fmtShortDate;
+
+  if (bracketCurrency || tokens.find('$') != std::string::npos) return 7;
+  if (tokens.find('%') != std::string::npos) return fmtPercent2;
+  if (tokens.find('e') != std::string::npos) return 11;
+  if (tokens.find(',') != std::string::npos) return 4;
+  if (tokens.find('.') != std::string::npos) return 2;
+  if (tokens.find('0') != std::string::npos) return 1;
+  return 0;
+}
+
+Word FormatIdOfBuiltIn(Word fileId) {
+  switch (fileId) {
+    case 27: case 28: case 29: case 30: case 31: case 36:
+    case 50: case 51: case 52: case 53: case 54: case 57: case 58:
+      return fmtShortDate;
+    case 32: case 33: case 34: case 35: case 55: case 56:
+      return fmtTime;
+    default:
+      break;
+  }
+  if (fileId < BuiltInFormatCount && (fileId <= 22 || fileId >= 37)) return fileId;
+  return 0;
+}
+
+std::string AnsiCurrencySymbol(const TRegionalSettings& rs) { return Utf8ToAnsi(rs.CurrencyString); }
+
+bool TextToNumber(std::string_view text, double& value, const TRegionalSettings& rs) {
+  value = 0;
+  size_t i = 0, n = text.size();
+  while (i < n && IsBlank(text[i])) ++i;
+  std::string clean;
+  if (i < n && (text[i] == '+' || text[i] == '-')) clean += text[i++];
+  bool digits = false, sep = false;
+  while (i < n) {
+    if (IsDigit(text[i])) {
+      clean += text[i];
+      digits = true;
+    } else if (text[i] == rs.DecimalSeparator && !sep) {
+      clean += '.';
+      sep = true;
+    } else {
+      break;
+    }
+    ++i;
+  }
+  if (!digits) return false;
+  if (i < n && (text[i] == 'E' || text[i] == 'e')) {
+    size_t j = i + 1;
+    std::string exp = "e";
+    if (j < n && (text[j] == '+' || text[j] == '-')) exp += text[j++];
+    bool expDigits = false;
+    while (j < n && IsDigit(text[j])) {
+      exp += text[j++];
+      expDigits = true;
+    }
+    if (!expDigits) return false;
+    clean += exp;
+    i = j;
+  }
+  while (i < n && IsBlank(text[i])) ++i;
+  if (i != n) return false;
+  // from_chars does not take a leading "+".
+  const char* first = clean.data();
+  if (*first == '+') ++first;
+  double v = 0;
+  auto res = std::from_chars(first, clean.data() + clean.size(), v);
+  if (res.ec == std::errc::result_out_of_range) {
+    // Overflow or underflow: fall back to the infinite or zero value of the decimal text.
+    v = std::strtod(first, nullptr);
+  } else if (res.ec != std::errc() || res.ptr != clean.data() + clean.size()) {
+    return false;
+  }
+  if (!std::isfinite(v)) return false;
+  value = v;
+  return true;
+}
+
+bool IsNumberText(std::string_view text, const TRegionalSettings& rs) {
+  double v;
+  return TextToNumber(text, v, rs);
+}
+
+bool TextToInteger(std::string_view text, Integer& value) {
+  value = 0;
+  Integer v = 0;
+  if (!TryStrToInt(Trim(text), v)) return false;
+  value = v;
+  return true;
+}
+
+bool TextToDate(std::string_view text, double& value, const TRegionalSettings& rs) {
+  value = 0;
+  TDateTime v = 0;
+  if (!TryStrToDate(AnsiToUtf8(text), v, rs)) return false;
+  value = v;
+  return true;
+}
+
+bool TextToTime(std::string_view text, double& value, const TRegionalSettings& rs) {
+  value = 0;
+  TDateTime v = 0;
+  if (!TryStrToTime(AnsiToUtf8(text), v, rs)) return false;
+  value = v;
+  return true;
+}
+
+bool TextToDateTime(std::string_view text, double& value, const TRegionalSettings& rs) {
+  value = 0;
+  if (TextToDate(text, value, rs) || TextToTime(text, value, rs)) return true;
+  std::string trimmed = Trim(text);
+  if (trimmed.empty()) return false;
+  size_t blank = trimmed.find(' ');
+  std::string first = blank == std::string::npos ? trimmed : trimmed.substr(0, blank);
+  std::string rest = blank == std::string::npos ? std::string() : Trim(trimmed.substr(blank + 1));
+  double firstValue = 0;
+  bool firstIsDate = TextToDate(first, firstValue, rs);
+  if (!firstIsDate && !TextToTime(first, firstValue, rs)) {
+    value = 0;
+    return false;
+  }
+  double restValue = 0;
+  if (!rest.empty()) {
+    bool ok = (firstIsDate || firstValue == 0) ? TextToTime(rest, restValue, rs)
+                                               : TextToDate(rest, restValue, rs);
+    if (!ok) {
+      value = 0;
+      return false;
+    }
+  }
+  value = firstValue + restValue;
+  return true;
+}
+
+bool TextToCurrency(std::string_view text, Int64& value, const TRegionalSettings& rs) {
+  value = 0;
+  const std::string symbol = AnsiCurrencySymbol(rs);
+  const char d = rs.DecimalSeparator;
+  const char t = rs.ThousandSeparator;
+  bool metT = false, metC = false, anyDigit = false;
+  Integer digitsSinceT = -1;  // -1: no thousands separator yet
+  double intPart = 0, frac = 0;
+  size_t i = 0, n = text.size();
+  auto symbolAt = [&](size_t p) {
+    return !symbol.empty() && text.substr(p, symbol.size()) == symbol;
+  };
+  // Integer part.
+  for (; i < n && text[i] != d; ) {
+    char c = text[i];
+    if (IsDigit(c)) {
+      intPart = intPart * 10 + (c - '0');
+      anyDigit = true;
+      if (digitsSinceT >= 0) ++digitsSinceT;
+      ++i;
+    } else if (IsBlank(c)) {
+      ++i;
+    } else if (symbolAt(i) && !metC) {
+      metC = true;
+      i += symbol.size();
+    } else if (t != '\0' && c == t) {
+      if (digitsSinceT >= 0 && digitsSinceT != 3) return false;
+      metT = true;
+      digitsSinceT = 0;
+      ++i;
+    } else {
+      return false;
+    }
+  }
+  // Fraction part.
+  if (i < n) {
+    ++i;  // the decimal separator
+    double weight = 0.1;
+    while (i < n) {
+      char c = text[i];
+      if (IsDigit(c)) {
+        frac += (c - '0') * weight;
+        weight /= 10;
+        anyDigit = true;
+        ++i;
+      } else if (IsBlank(c)) {
+        ++i;
+      } else if (symbolAt(i) && !metC && i + symbol.size() == n) {
+        metC = true;
+        i = n;
+      } else {
+        return false;
+      }
+    }
+  }
+  // A text without any digit (a lone currency symbol) is no amount.
+  if (!anyDigit) return false;
+  if (!((metT && t != '\0') || metC)) return false;
+  value = Round((intPart + frac) * 10000.0);
+  return true;
+}
+
+bool TextToBoolean(std::string_view text, bool& isTrue) {
+  std::string u = UpperCase(text);
+  isTrue = u == "TRUE";
+  return isTrue || u == "FALSE";
+}
+
+std::string BooleanText(bool flag) { return flag ? "TRUE" : "FALSE"; }
+
+std::string ErrorText(Integer code) {
+  switch (code) {
+    case 0: return "#NULL!";
+    case 7: return "#DIV/0!";
+    case 15: return "#VALUE!";
+    case 23: return "#REF!";
+    case 29: return "#NAME?";
+    case 36: return "#NUM!";
+    case 42: return "#N/A";
+    default: return std::string();
+  }
+}
+
+std::string GeneralText(double value, Integer precision, Integer expDigits,
+                        const TRegionalSettings& rs) {
+  return floattext::FloatToText(value, floattext::TFloatFormat::General, precision, expDigits, rs);
+}
+
+std::string FormatDateTimeAnsi(std::string_view format, double value, const TRegionalSettings& rs) {
+  return FormatDate(format, value, rs);
+}
+
+std::string DecimalText(double value, const TRegionalSettings& rs) {
+  return Utf8ToAnsi(FloatToStr(value, rs));
+}
+
+// --- TYYs -------------------------------------------------------------------------------------
+
+Integer TYYs::EnsureRange(Integer v, Integer lo, Integer hi) {
+  if (v <= lo) return lo;
+  if (v < hi) return v;
+  return hi;
+}
+
+std::string TYYs::ColumnName(Integer index, bool r1c1) {
+  if (r1c1) return std::to_string(Int64(index) + 1);
+  if (index < 0) return std::string();
+  std::string name;
+  Int64 i = index;
+  while (true) {
+    name.insert(name.begin(), char('A' + i % 26));
+    if (i < 26) break;
+    i = i / 26 - 1;
+  }
+  return name;
+}
+
+Integer TYYs::ColumnIndex(std::string_view letters) {
+  if (letters.empty() || letters.size() > 6) return -1;
+  Int64 v = 0;
+  for (char c : letters) {
+    if (c < 'A' || c > 'Z') return -1;
+    v = v * 26 + (c - 'A' + 1);
+  }
+  return Integer(v - 1);
+}
+
+std::string TYYs::FormatValue(Integer id, Integer decimals, Integer& color, double value,
+                              const TRegionalSettings& rs) {
+  if (decimals > 8) decimals = 8;
+  if (decimals < 0) decimals = 0;
+  auto signedTemplate = [&](const char* pos, const char* neg) {
+    return value >= 0 ? FormatNumber(pos, value, rs) : FormatNumber(neg, std::fabs(value), rs);
+  };
+  switch (id) {
+    case 0:
+      return GeneralText(value, 8, decimals, rs);
+    case 1: return FormatNumber("0", value, rs);
+    case 2: return FormatNumber("0.00", value, rs);
+    case 3: return FormatNumber("#,##0", value, rs);
+    case 4: return FormatNumber("#,##0.00", value, rs);
+    case 11: return FormatNumber("0.00E+00", value, rs);
+    case 9: return FormatNumber("0%", value * 100, rs);
+    case 10: return FormatNumber("0.00%", value * 100, rs);
+    case 5: case 6: case 7: case 8: case 37: case 38: case 39: case 40: {
+      if (value < 0 && (id == 6 || id == 8 || id == 38 || id == 40)) color = 2;
+      switch (id) {
+        case 5: case 6: return signedTemplate("$#,##0", "($#,##0)");
+        case 7: case 8: return signedTemplate("$#,##0.00", "($#,##0.00)");
+        case 37: case 38: return signedTemplate(" #,##0 ", "(#,##0)");
+        default: return signedTemplate(" #,##0.00 ", "(#,##0.00)");
+      }
+    }
+    case 41: case 42: case 43: case 44: {
+      const auto& triple = kAccounting[id - 41];
+      if (value == 0) return triple[2];
+      return signedTemplate(triple[0], triple[1]);
+    }
+    case 14: return FormatDate(rs.ShortDateFormat, value, rs);
+    case 21: return FormatDate(rs.LongTimeFormat, value, rs);
+    case 22:
+      return FormatDate(rs.ShortDateFormat, value, rs) + " " +
+             FormatDate(rs.LongTimeFormat, value, rs);
+    case 15: return FormatDate("d\"-\"mmmm\"-\"yy", value, rs);
+    case 16: return FormatDate("d\"-\"mmmm", value, rs);
+    case 17: return FormatDate("mmmm\"-\"yy", value, rs);
+    case 20: return FormatDate("h:nn", value, rs);
+    case 18: return UpperCase(FormatDate("h:nn am/pm", value, rs));
+    case 19: return UpperCase(FormatDate("h:nn\":\"ss am/pm", value, rs));
+    case 45: return FormatDate("nn:ss", value, rs);
+    case 46: {
+      Word h, m, s, ms;
+      DecodeTime(value, h, m, s, ms);
+      Int64 hours = Trunc(value) * 24 + h;
+      return std::to_string(hours) + FormatDate(":nn:ss", value, rs);
+    }
+    case 47: {
+      Word h, m, s, ms;
+      DecodeTime(value, h, m, s, ms);
+      return FormatDate("nn:ss", value, rs) + "." + std::to_string(ms);
+    }
+    case 48: return FormatNumber("##0.0E+0", value, rs);
+    case fmtDayMonthYear: return FormatDate("DD/MM/YY", value, rs);
+    case fmtDayLongMonthYear: return FormatDate("DD.MMMM.YY", value, rs);
+    default:
+      break;
+  }
+  if (value == 0) return "0";
+  std::string tpl = "0";
+  if (decimals > 0) tpl += "." + std::string(size_t(decimals), '0');
+  return Utf8ToAnsi(FormatFloat(tpl, value, rs));
+}
+
+bool TYYs::IntersectCells(TRect& r, const TRect& a, const TRect& b) {
+  r.Left = std::max(a.Left, b.Left);
+  r.Top = std::max(a.Top, b.Top);
+  r.Right = std::min(a.Right, b.Right);
+  r.Bottom = std::min(a.Bottom, b.Bottom);
+  if (r.Left > r.Right || r.Top > r.Bottom) {
+    r = Rect(0, 0, -1, -1);
+    return false;
+  }
+  return true;
+}
+
+bool TYYs::CellInRect(const TRect& rect, const TPoint& cell) {
+  return cell.X >= rect.Left && cell.X <= rect.Right && cell.Y >= rect.Top &&
+         cell.Y <= rect.Bottom;
+}
+
+std::string TYYs::RowName(Integer index) { return std::to_string(Int64(index) + 1); }
+
+bool TYYs::InRange(Integer v, Integer lo, Integer hi) { return lo <= v && v <= hi; }
+
+}  // namespace kx

@@ -1,0 +1,97 @@
+#pragma once
+// Number-format ids of the workbook, the classes they fall into, the mapping of a file's format
+// strings onto them, the conversions between cell text and numbers, dates, times, currency
+// amounts and truth values, column names, and the rendering of a value under a format id.
+//
+// Cell text is ANSI (code page 936). Every conversion follows the injected regional settings; the
+// currency symbol is the settings' CurrencyString turned into ANSI.
+#include <string>
+#include <string_view>
+
+#include "platform/rtl/RegionalSettings.h"
+#include "platform/rtl/Types.h"
+
+namespace kx {
+
+// Format ids with a meaning of their own.
+constexpr Word fmtGeneral = 0;
+constexpr Word fmtPercent = 9;
+constexpr Word fmtPercent2 = 10;
+constexpr Word fmtShortDate = 14;
+constexpr Word fmtTime = 21;
+constexpr Word fmtDateTime = 22;
+constexpr Word fmtText = 49;        // "@"
+constexpr Word fmtDayMonthYear = 164;  // "dd/mm/yy"
+constexpr Word fmtDayLongMonthYear = 165;  // "dd\.mmmm\.yy"
+constexpr Word BuiltInFormatCount = 50;
+
+// The built-in format string of Id (0 to 49; empty for 23 to 36 and any other id), and the two
+// added date formats 164 and 165.
+std::string BuiltInFormatString(Word id);
+
+bool IsKnownFormat(Integer id);
+bool IsDateTimeFormat(Integer id);
+// A date or time format without a time part (14 to 17, 164, 165).
+bool IsDateOnlyFormat(Integer id);
+bool IsCurrencyFormat(Integer id);
+bool IsNumberFormat(Integer id);
+
+// Maps a format string read from a file onto a format id. FileId is the file's own id of the
+// string; it never decides the result, so that a file id equal to one of the engine's ids cannot
+// change the meaning of the string. The string is classified by its tokens: quoted text,
+// backslash-escaped characters, "_x" and "*x" pairs, double-byte characters and bracketed parts
+// (other than elapsed-time brackets such as "[h]") are dropped; date and time tokens are tested
+// first, then currency, then number characters. Unclassified strings (and "@") give 0.
+Word FormatIdOfString(std::string_view text, Word fileId);
+// The engine's id for a built-in file format id that has no format record of its own: ids 0 to
+// 49 map onto themselves (ids 23 to 36 as noted below), the CJK date and time formats of the
+// file format (27 to 36 and 50 to 58) onto 14, 21 or 22.
+Word FormatIdOfBuiltIn(Word fileId);
+
+// The currency symbol of the settings as ANSI text.
+std::string AnsiCurrencySymbol(const TRegionalSettings& rs);
+
+// Text conversions. None raises; a text that does not convert gives False and a zero value.
+bool TextToNumber(std::string_view text, double& value, const TRegionalSettings& rs);
+bool IsNumberText(std::string_view text, const TRegionalSettings& rs);
+bool TextToInteger(std::string_view text, Integer& value);
+bool TextToDate(std::string_view text, double& value, const TRegionalSettings& rs);
+bool TextToTime(std::string_view text, double& value, const TRegionalSettings& rs);
+bool TextToDateTime(std::string_view text, double& value, const TRegionalSettings& rs);
+// The amount times 10000, rounded.
+bool TextToCurrency(std::string_view text, Int64& value, const TRegionalSettings& rs);
+bool TextToBoolean(std::string_view text, bool& isTrue);
+std::string BooleanText(bool flag);
+// Text of a BIFF8 error code (0, 7, 15, 23, 29, 36, 42); empty for any other code.
+std::string ErrorText(Integer code);
+
+// The decimal form of a value: general format, 15 significant digits, the settings' decimal
+// separator (the form in which the workbook holds numbers as text).
+std::string DecimalText(double value, const TRegionalSettings& rs);
+// General form with a given precision; ExpDigits is the minimum number of exponent digits.
+std::string GeneralText(double value, Integer precision, Integer expDigits,
+                        const TRegionalSettings& rs);
+
+// FormatDateTime with the result as ANSI text.
+std::string FormatDateTimeAnsi(std::string_view format, double value, const TRegionalSettings& rs);
+
+// Cell names, rectangles and value rendering.
+class TYYs {
+ public:
+  static Integer EnsureRange(Integer v, Integer lo, Integer hi);
+  static std::string ColumnName(Integer index, bool r1c1);
+  // Upper-case letters to a column index ("A" 0, "AA" 26); -1 for a text that is not a name.
+  static Integer ColumnIndex(std::string_view letters);
+  // Renders Value under format Id. Decimals (at most 8) is the minimum number of exponent digits
+  // for General and the number of decimals for formats without a template. Color is set to 2
+  // (red) for the negative part of the red formats.
+  static std::string FormatValue(Integer id, Integer decimals, Integer& color, double value,
+                                 const TRegionalSettings& rs);
+  // Intersection of two rectangles with inclusive edges; (0, 0, -1, -1) when empty.
+  static bool IntersectCells(TRect& r, const TRect& a, const TRect& b);
+  static bool CellInRect(const TRect& rect, const TPoint& cell);
+  static std::string RowName(Integer index);
+  static bool InRange(Integer v, Integer lo, Integer hi);
+};
+
+}  // namespace kx

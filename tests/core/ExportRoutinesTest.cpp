@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "core/DeviceScale.h"
+#include "core/ExportRoutines.h"
+#include "core/TextRoutines.h"
+#include "platform/rtl/Streams.h"
+
+namespace kx {
+namespace {
+
+TEST(HtmlHelpers, EscapeTextAndAttributes) {
+  const std::pair<const char*, const char*> text[] = {
+      {"a&b", "a&amp;b"},
+      {"a   b", "a&nbsp;&nbsp; b"},
+      {"<i>\"x\"</i>", "&lt;i&gt;&quot;x&quot;&lt;/i&gt;"},
+      {"&amp;", "&amp;amp;"},
+  };
+  for (auto [in, out] : text) EXPECT_EQ(HtmlEscapeAnsi(in, false), out) << in;
+  EXPECT_EQ(HtmlEscapeAnsi("a  <b>", true), "a  <b>");
+  EXPECT_EQ(HtmlEscapeAttr("x\" onclick=\"y&<>"), "x&quot; onclick=&quot;y&amp;&lt;&gt;");
+}
+
+TEST(HtmlHelpers, HintAttributeKeepsQuotesAsEntities) {
+  // An HTML hint may hold any text: it must not end the attribute or open an element.
+  EXPECT_EQ(MakeHintAttribute(3, ""), "");
+  EXPECT_EQ(MakeHintAttribute(3, "say \"hi\" <b> & go"),
+            "title=\"say &quot;hi&quot; &lt;b&gt; &amp; go\"");
+  EXPECT_EQ(MakeHintAttribute(4, "a \"b\" {c}\\"), "\\o \"a 'b' _c__\"");
+}
+
+TEST(HtmlHelpers, OptionsAndClasses) {
+  EXPECT_EQ(GetEmptyTagClose(0x2000), " /");
+  EXPECT_EQ(GetEmptyTagClose(0), "");
+  EXPECT_EQ(HtmlBoolAttr("noshade", 0x2000), "noshade=\"noshade\"");
+  EXPECT_EQ(HtmlBoolAttr("noshade", 0), "noshade");
+  EXPECT_EQ(HtmlIntAttr(3, 0x2000), "\"3\"");
+  EXPECT_EQ(HtmlIntAttr(3, 0), "3");
+  EXPECT_EQ(HtmlQuoteAttr("left", 0x2000), "\"left\"");
+  EXPECT_EQ(HtmlQuoteAttr("\"left\"", 0x2000), "\"left\"");
+  const std::pair<Integer, Integer> sizes[] = {{1, 1}, {8, 1}, {9, 2}, {10, 2}, {12, 3},
+                                               {14, 4}, {18, 5}, {24, 6}, {25, 7}};
+  for (auto [pt, cls] : sizes) EXPECT_EQ(HtmlFontSizeClass(pt), cls) << pt;
+  EXPECT_EQ(CharsetToHtmlName(134), "gb2312");
+  EXPECT_EQ(CharsetToHtmlName(0), "");
+  EXPECT_EQ(CharsetToHtmlName(1), "");
+}
+
+TEST(HtmlHelpers, SymbolFont) {
+  EXPECT_EQ(SymbolToHtmlEntities("ab\x01" "1\xa5\x80\xff"), "&alpha;&beta;1&infin;");
+  EXPECT_EQ(SymbolToHtmlEntities("\x22\x60\x5c"), "&forall;-&there4;");
+  EXPECT_EQ(SymbolToHtmlEntitiesW(u"\uF061\u0062"), "&alpha;&beta;");
+}
+
+TEST(TextHelpers, Replacing) {
+  AnsiString s = "aaaa";
+  ReplaceAllText(s, "aa", "a");
+  EXPECT_EQ(s, "a");
+  s = "a.b.c";
+  ReplaceAllTextOnce(s, ".", "..");
+  EXPECT_EQ(s, "a..b..c");
+  s = "";
+  AppendWithSpace(s, "x");
+  AppendWithSpace(s, "y");
+  EXPECT_EQ(s, "x y");
+  EXPECT_EQ(UrlDecode("a%20b%zz%4"), "a b%zz%4");
+  EXPECT_EQ(PathToUrl("c:\\a\\b.png", 0, 936), "c:/a/b.png");
+  EXPECT_EQ(PathToUrl("\xd6\xd0\\x", 0x4000, 936), "\xe4\xb8\xad/x");
+  EXPECT_EQ(ExpandTabs("a\tb", 3), "a   b");
+  EXPECT_EQ(ExpandTabsRaw(WideToRawString(u"\t\u0909"), 2), WideToRawString(u"  \u0909"));
+  EXPECT_EQ(FindCharInBuffer("abc", 'c', 3), 3);
+  EXPECT_EQ(FindCharInBuffer("abc", 'c', 2), 0);
+}
+
+TEST(RtfHelpers, Escaping) {
+  EXPECT_EQ(RtfEscapeText("a\\b{c}\x01\xe9", false, false), "a\\\\b\\{c\\}\\'01\\'e9");
+  EXPECT_EQ(RtfEscapeText("a\\b", true, false), "a\\b");
+  EXPECT_EQ(RtfEscapeText("\x95\xa0", false, true), "\\bullet \\~");
+  EXPECT_EQ(RtfEscapeText("\x95\xa0", false, false), "\\'95\\'a0");
+  EXPECT_EQ(RtfEscapeFieldText("a\\b{"), "a\\\\\\\\b\\\\{");
+  EXPECT_EQ(RtfEscapeName("a\\b{c}"), "a_b_c_");
+  EXPECT_EQ(RtfBookmarkName("a b-1"), "a_b_1");
+}
+
+TEST(RtfHelpers, Unicode) {
+  const std::tuple<std::u16string, bool, bool, const char*> cases[] = {
+      {u"\u4e2d", false, false, "\\u20013 "},
+      {u"\ufffd", false, false, "\\u-3 "},
+      {u"a{\u2014", false, false, "a\\{\\emdash "},
+      {u"\u2014", true, false, "\\u8212 "},
+      {u"\u4e2d", false, true, "\\uc2\\u20013 \\'d6\\'d0\\uc1 "},
+      {u"\u0e01", false, true, "\\u3585 #"},  // not in GBK: "#", one byte, needs no \\uc
+  };
+  for (const auto& [text, noSpecials, fallback, expected] : cases) {
+    TStringStream out;
+    RtfWriteUnicode(out, WideToRawString(text), 936, noSpecials, fallback);
+    EXPECT_EQ(out.DataString(), expected);
+  }
+}
+
+TEST(DeviceScaleTest, Conversions) {
+  TDeviceScale s{96, 96, 600, 300};
+  EXPECT_EQ(ScreenToDeviceX(96, s), 600);
+  EXPECT_EQ(ScreenToDeviceY(96, s), 300);
+  EXPECT_EQ(DeviceToScreenX(600, s), 96);
+  EXPECT_EQ(DeviceToScreenY(300, s), 96);
+  EXPECT_EQ(DeviceRectToScreen(TRect{600, 300, 1200, 600}, &s, 0), (TRect{96, 96, 192, 192}));
+  // Without a scale, a 600 dpi printer divides every edge by 6.25.
+  EXPECT_EQ(DeviceRectToScreen(TRect{625, 1250, 6250, 62500}, nullptr, 600),
+            (TRect{100, 200, 1000, 10000}));
+  EXPECT_TRUE(PtInBounds(0, 0, 0, 0, 1, 1));
+  EXPECT_FALSE(PtInBounds(1, 0, 0, 0, 1, 1));
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "core/KxErrors.h"
+#include "core/TextRoutines.h"
+
+namespace kx {
+namespace {
+
+AnsiString Raw(const std::u16string& w) { return WideToRawString(w); }
+
+TEST(RawText, ByCharacter) {
+  AnsiString w = Raw(u"abcdef");
+  EXPECT_EQ(RawTextLength(w, 8), 6);
+  EXPECT_EQ(RawTextLength("abc", 0), 3);
+  EXPECT_EQ(RawTextCopy(w, 3, 2, 8), Raw(u"cd"));  // bytes 5 to 8
+  EXPECT_EQ(RawTextCopy("abcdef", 3, 2, 0), "cd");
+  EXPECT_EQ(RawTextCopy("abc", 2, 99, 0), "bc");
+  EXPECT_EQ(RawTextCopy("abc", 9, 1, 0), "");
+  AnsiString t = w;
+  RawTextDelete(t, 2, 3, 8);
+  EXPECT_EQ(t, Raw(u"aef"));
+  RawTextInsert(Raw(u"XY"), t, 2, 8);
+  EXPECT_EQ(t, Raw(u"aXYef"));
+  AnsiString a = "ab";
+  RawTextInsert("-", a, 3, 0);
+  EXPECT_EQ(a, "ab-");
+  EXPECT_TRUE(IsRawSpaceAt(Raw(u"a b"), 2, 8));
+  EXPECT_FALSE(IsRawSpaceAt(Raw(u"a\u2020b"), 2, 8));  // low byte 32, high byte not 0
+  EXPECT_TRUE(IsRawSpaceAt("a b", 2, 0));
+  const std::u16string s = u"hello";
+  EXPECT_EQ(FindWideChar(s.data(), u'l', 5), s.data() + 2);
+  EXPECT_EQ(FindWideChar(s.data(), u'l', 0), nullptr);
+}
+
+TEST(RawText, OddUtf16IsAnInnerError) {
+  EXPECT_THROW(RawToWideString("abc"), EmyRichEditError);
+  EXPECT_THROW(RawUnicodeToAnsi(936, "abc"), EmyRichEditError);
+  EXPECT_EQ(RawToWideString(Raw(u"\u4e2d")), u"\u4e2d");
+}
+
+TEST(CodePages, Vectors) {
+  struct Case {
+    Integer CodePage;
+    AnsiString Ansi;
+    std::u16string Wide;
+  };
+  const Case cases[] = {
+      {936, "\xd6\xd0\xce\xc4", u"\u4e2d\u6587"},
+      {0, "\xd6\xd0", u"\u4e2d"},           // CP_ACP is GBK
+      {1252, "caf\xe9", u"caf\u00e9"},
+      {12345, "\xd6\xd0", u"\u4e2d"},       // no such code page: the ANSI code page instead
+      {936, "", u""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AnsiToRawUnicode(c.CodePage, c.Ansi), Raw(c.Wide)) << c.CodePage;
+    EXPECT_EQ(RawUnicodeToAnsi(c.CodePage, Raw(c.Wide)), c.Ansi) << c.CodePage;
+  }
+  // Characters the code page lacks become "#".
+  EXPECT_EQ(RawUnicodeToAnsi(1252, Raw(u"a\u4e2d")), "a#");
+  EXPECT_EQ(AnsiToUtf8ByCodePage(936, "\xd6\xd0"), "\xe4\xb8\xad");
+  EXPECT_EQ(AnsiToUtf8ByCodePage(936, ""), "");
+  EXPECT_FALSE(CanConvertToCodePage(936, Raw(u"a")));
+}
+
+TEST(CodePages, CharsetTables) {
+  const std::tuple<Integer, Integer, Integer> cases[] = {
+      {0, 1252, 1033}, {1, 0, 0}, {2, 0, 1024}, {77, 2, 1024}, {128, 932, 1041},
+      {134, 936, 2052}, {136, 950, 1028}, {178, 1256, 0}, {186, 1257, 0}, {204, 1251, 1049},
+      {255, 1, 1024}};
+  for (auto [charset, cp, lang] : cases) {
+    EXPECT_EQ(CharsetToCodePage(charset), cp) << charset;
+    EXPECT_EQ(CharsetToLangId(charset), lang) << charset;
+  }
+  EXPECT_EQ(LanguageToLcid(4), 0x0404u);
+}
+
+TEST(ByteOrder, SkipAndSwap) {
+  std::u16string le = u"\uFEFFab";
+  WideChar* p = le.data();
+  Integer n = 3;
+  SkipByteOrderMark(p, n);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(std::u16string(p, 2), u"ab");
+  std::u16string be = {0xFFFE, 0x6100, 0x6200};
+  p = be.data();
+  n = 3;
+  SkipByteOrderMark(p, n);
+  EXPECT_EQ(std::u16string(p, size_t(n)), u"ab");
+  n = 0;
+  SkipByteOrderMark(p, n);
+  EXPECT_EQ(n, 0);
+}
+
+TEST(DetectTextFileEncoding, Answers) {
+  const std::string dir = testing::TempDir();
+  const std::pair<std::string, Integer> cases[] = {
+      {"", 3}, {"abc", 0}, {"ab", 2}, {std::string("a\0b\0", 4), 1},
+      {"\xff\xfe" "a", 0}, {"\xff\xfe" "ab", 1}, {"\xfe\xff", 1}, {"abcd", 2}};
+  int n = 0;
+  for (const auto& [bytes, expected] : cases) {
+    std::string name = dir + "/enc" + std::to_string(n++) + ".txt";
+    std::ofstream(name, std::ios::binary) << bytes;
+    EXPECT_EQ(DetectTextFileEncoding(name), expected) << n;
+    std::remove(name.c_str());
+  }
+  EXPECT_EQ(DetectTextFileEncoding(dir + "/no such file"), 4);
+}
+
+TEST(HtmlText, EscapingAndSpaces) {
+  const std::pair<std::u16string, const char*> cases[] = {
+      {u"a  b", "a &nbsp;b"},
+      {u" a", "&nbsp;a"},
+      {u"a ", "a&nbsp;"},
+      {u"a   b", "a &nbsp; b"},
+      {u"<a&b>\"", "&lt;a&amp;b&gt;&quot;"},
+      {u"\u4e2d\u00a0x", "&#20013;&nbsp;x"},
+  };
+  for (const auto& [text, html] : cases) EXPECT_EQ(RawUnicodeToHtml(Raw(text), false), html);
+  EXPECT_EQ(RawUnicodeToHtml(Raw(u"<a  "), true), "<a  ");
+  EXPECT_EQ(HtmlEntityOf(u'&'), "&amp;");
+  EXPECT_EQ(HtmlEntityOf(u'x'), "");
+}
+
+TEST(HtmlText, Utf8Output) {
+  const std::pair<std::u16string, const char*> cases[] = {
+      {u"a  b", "a &nbsp;b"},
+      {u" a ", "&nbsp;a&nbsp;"},
+      {u"\u00a0", "&nbsp;"},
+      {u"\u4e2d<\"", "\xe4\xb8\xad&lt;&quot;"},
+  };
+  for (const auto& [text, html] : cases) EXPECT_EQ(RawUnicodeToHtmlUtf8(Raw(text), false), html);
+  EXPECT_EQ(RawUnicodeToHtmlUtf8(Raw(u"a  <"), true), "a  <");
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,186 @@
+// Text on the canvas: exact numbers in the fixed-metrics mode, real fonts through the Qt backend.
+#include <gtest/gtest.h>
+
+#include "platform/graphics/Canvas.h"
+#include "platform/qt/QtGraphicsBackend.h"
+
+using namespace kx;
+
+namespace {
+
+struct FixedBoard : ::testing::Test {
+  void SetUp() override { SetFixedMetricsFonts(true); }
+  void TearDown() override { SetFixedMetricsFonts(false); }
+  TMemorySurface Surface{80, 40};
+  TCanvas Canvas{&Surface};
+  TColor At(Integer x, Integer y) { return PixelToColor(Surface.ScanLine(y)[x]); }
+};
+
+}  // namespace
+
+TEST_F(FixedBoard, MetricsAndExtents) {
+  Canvas.Font()->SetHeight(-16);
+  TTextMetric tm = Canvas.GetTextMetrics();
+  EXPECT_EQ(tm.tmHeight, 16);
+  EXPECT_EQ(tm.tmAscent, 13);
+  EXPECT_EQ(tm.tmDescent, 3);
+  EXPECT_EQ(tm.tmInternalLeading, 0);
+  EXPECT_EQ(tm.tmExternalLeading, 0);
+  EXPECT_EQ(tm.tmAveCharWidth, 8);
+  EXPECT_EQ(Canvas.TextWidth(WideString(u"ab")), 16);
+  EXPECT_EQ(Canvas.TextWidth(WideString(u"中文a")), 40);
+  EXPECT_EQ(Canvas.TextHeight(WideString(u"x")), 16);
+  EXPECT_EQ(Canvas.TextExtent(AnsiString("\xD6\xD0\xCE\xC4" "a")), (TSize{40, 16}));  // GBK "中文a"
+  Canvas.Font()->SetSize(9);  // 9 points at 96 per inch: height -12
+  EXPECT_EQ(Canvas.Font()->GetHeight(), -12);
+  EXPECT_EQ(Canvas.TextWidth(WideString(u"a")), 6);
+}
+
+TEST_F(FixedBoard, FitCountsAndPartialExtents) {
+  Canvas.Font()->SetHeight(-16);
+  Integer fit = -1, dx[8] = {};
+  TSize sz = Canvas.GetTextExtentExPoint(WideString(u"abcd"), 20, &fit, dx);
+  EXPECT_EQ(fit, 2);
+  EXPECT_EQ(sz.cx, 32);
+  EXPECT_EQ(dx[0], 8);
+  EXPECT_EQ(dx[3], 32);
+  Canvas.GetTextExtentExPoint(WideString(u"abcd"), 24, &fit, dx);
+  EXPECT_EQ(fit, 3);  // an extent equal to the limit fits
+  Canvas.GetTextExtentExPoint(WideString(u"abcd"), 7, &fit, dx);
+  EXPECT_EQ(fit, 0);
+  // Character extra widens every character.
+  Canvas.SetTextCharacterExtra(2);
+  Canvas.GetTextExtentExPoint(WideString(u"abcd"), 20, &fit, dx);
+  EXPECT_EQ(fit, 2);
+  EXPECT_EQ(dx[1], 20);
+  EXPECT_EQ(Canvas.SetTextCharacterExtra(0), 2);
+  // ANSI text counts bytes: both bytes of "中" report its extent.
+  Canvas.GetTextExtentExPoint(AnsiString("a\xD6\xD0" "b"), 24, &fit, dx);
+  EXPECT_EQ(fit, 3);
+  EXPECT_EQ(dx[0], 8);
+  EXPECT_EQ(dx[1], 24);
+  EXPECT_EQ(dx[2], 24);
+  EXPECT_EQ(dx[3], 32);
+  Canvas.GetTextExtentExPoint(AnsiString("a\xD6\xD0" "b"), 23, &fit, dx);
+  EXPECT_EQ(fit, 1);  // never half a character
+}
+
+TEST_F(FixedBoard, CharacterPlacement) {
+  Canvas.Font()->SetHeight(-10);
+  TGcpResults r;
+  Cardinal size = Canvas.GetCharacterPlacement(WideString(u"ab中"), 0, r, GCP_REORDER);
+  EXPECT_EQ(size & 0xFFFF, 20u);
+  EXPECT_EQ(size >> 16, 10u);
+  EXPECT_EQ(r.Dx, (std::vector<Integer>{5, 5, 10}));
+  EXPECT_EQ(r.Order, (std::vector<Integer>{0, 1, 2}));
+  EXPECT_EQ(r.CaretPos, (std::vector<Integer>{0, 5, 10}));
+  // Right-to-left characters are reordered.
+  Canvas.GetCharacterPlacement(WideString(u"a\u05D0\u05D1"), 0, r, GCP_REORDER);
+  EXPECT_EQ(r.Order, (std::vector<Integer>{0, 2, 1}));
+  EXPECT_EQ(r.Class[1], GCPCLASS_HEBREW);
+}
+
+TEST_F(FixedBoard, TextOutPlacesTheCellAndMovesThePen) {
+  Canvas.Font()->SetHeight(-10);
+  Canvas.Font()->SetColor(clBlue);
+  Canvas.Brush()->SetColor(clYellow);  // opaque background in the brush colour
+  Canvas.TextOut(10, 5, WideString(u"AB"));
+  // Cell: x 10..19, y 5..14 (ascent 8, descent 2); glyph boxes one pixel inside each advance.
+  EXPECT_EQ(At(10, 5), clYellow);
+  EXPECT_EQ(At(11, 8), clBlue);
+  EXPECT_EQ(At(14, 8), clYellow);
+  EXPECT_EQ(At(16, 8), clBlue);
+  EXPECT_EQ(At(19, 14), clYellow);
+  EXPECT_EQ(At(20, 8), clWhite);
+  EXPECT_EQ(Canvas.GetPenPos(), Point(20, 5));
+  // Transparent background, base-line and right alignment.
+  Canvas.Brush()->SetStyle(bsClear);
+  Canvas.SetTextAlign(TA_RIGHT | TA_BASELINE);
+  Canvas.TextOut(70, 30, WideString(u"C"));
+  EXPECT_EQ(At(67, 29), clBlue);
+  EXPECT_EQ(At(67, 30), clWhite);
+  EXPECT_EQ(At(70, 29), clWhite);
+}
+
+TEST_F(FixedBoard, ExtTextOutAdvancesAndClipping) {
+  Canvas.Font()->SetHeight(-10);
+  Canvas.Font()->SetColor(clBlack);
+  Canvas.Brush()->SetStyle(bsClear);
+  Integer dx[] = {20, 20};
+  Canvas.ExtTextOut(0, 0, 0, nullptr, WideString(u"ab"), dx);
+  EXPECT_EQ(At(2, 5), clBlack);
+  EXPECT_EQ(At(8, 5), clWhite);   // the gap the wider advance leaves
+  EXPECT_EQ(At(22, 5), clBlack);
+  Canvas.SetBkColor(clRed);
+  TRect r = Rect(40, 0, 45, 10);
+  Canvas.ExtTextOut(40, 0, ETO_OPAQUE | ETO_CLIPPED, &r, WideString(u"ab"), nullptr);
+  EXPECT_EQ(At(40, 9), clRed);
+  EXPECT_EQ(At(42, 5), clBlack);
+  EXPECT_EQ(At(47, 5), clWhite);  // clipped away
+}
+
+TEST_F(FixedBoard, DrawTextBreaksCalculatesAndAligns) {
+  Canvas.Font()->SetHeight(-10);  // 5 pixels per Latin character, 10 per wide one
+  TRect r = Rect(0, 0, 40, 0);
+  Integer h = Canvas.DrawText(WideString(u"aaa bbb ccc"), r, DT_WORDBREAK | DT_CALCRECT);
+  EXPECT_EQ(h, 20);
+  EXPECT_EQ(r, Rect(0, 0, 35, 20));
+  r = Rect(0, 0, 25, 0);
+  EXPECT_EQ(Canvas.DrawText(WideString(u"中文中文中文"), r, DT_WORDBREAK | DT_CALCRECT), 30);
+  r = Rect(0, 0, 100, 0);
+  EXPECT_EQ(Canvas.DrawText(WideString(u"a\r\nb\nc"), r, DT_CALCRECT), 30);
+  r = Rect(0, 0, 100, 0);
+  Canvas.DrawText(WideString(u"a\tb"), r, DT_CALCRECT | DT_EXPANDTABS | DT_SINGLELINE);
+  EXPECT_EQ(r.Right, 45);  // the tab runs to 8 average widths
+  r = Rect(0, 0, 100, 0);
+  Canvas.DrawText(WideString(u"&File"), r, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(r.Right, 20);
+  Canvas.Brush()->SetStyle(bsClear);
+  r = Rect(0, 0, 80, 40);
+  Canvas.DrawText(WideString(u"ab"), r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+  EXPECT_EQ(At(36, 20), PixelToColor(ColorToPixel(clWindowText)));  // x 35..44, y 15..24
+  EXPECT_EQ(At(34, 20), clWhite);
+}
+
+TEST_F(FixedBoard, SymbolFontsMapToUnicode) {
+  EXPECT_EQ(MapSymbolChar(TSymbolFont::Symbol, 0x61), char32_t(0x03B1));
+  EXPECT_EQ(MapSymbolChar(TSymbolFont::Symbol, 0xF0BF), char32_t(0x21B5));
+  EXPECT_EQ(MapSymbolChar(TSymbolFont::Wingdings, 0xFE), char32_t(0x2611));
+  EXPECT_EQ(MapSymbolChar(TSymbolFont::Wingdings2, 0x50), char32_t(0x2713));
+  EXPECT_EQ(SymbolFontOf("Wingdings 2", SYMBOL_CHARSET), TSymbolFont::Wingdings2);
+  EXPECT_EQ(SubstituteFontFace("宋体"), "AR PL UMing CN");
+  EXPECT_EQ(SubstituteFontFace("黑体"), "WenQuanYi Micro Hei");
+  EXPECT_EQ(SubstituteFontFace("Times New Roman"), "Liberation Serif");
+  EXPECT_EQ(SubstituteFontFace("Some Face"), "Some Face");
+}
+
+TEST(RealFonts, SongFaceResolvesAndChineseRenders) {
+  InitQtGraphicsBackend();
+  SetFixedMetricsFonts(false);
+  TMemorySurface s(60, 40);
+  TCanvas c(&s);
+  c.Font()->SetName("宋体");
+  c.Font()->SetHeight(-24);
+  EXPECT_NE(c.GetFontFamilyInUse().find("UMing"), std::string::npos) << c.GetFontFamilyInUse();
+  TTextMetric tm = c.GetTextMetrics();
+  EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+  EXPECT_GE(tm.tmHeight, 24);
+  EXPECT_EQ(c.TextWidth(WideString(u"中")), 24);
+  c.Brush()->SetStyle(bsClear);
+  c.Font()->SetColor(clBlack);
+  c.TextOut(5, 5, WideString(u"中"));
+  // The vertical stroke of the character crosses the middle of its cell.
+  Integer dark = 0, outside = 0;
+  for (Integer y = 5; y < 5 + tm.tmHeight; ++y)
+    for (Integer x = 0; x < 60; ++x) {
+      bool ink = (s.ScanLine(y)[x] & 0xFF) < 128;
+      if (ink && x >= 5 && x < 29) ++dark;
+      if (ink && x >= 32) ++outside;
+    }
+  EXPECT_GT(dark, 20);
+  EXPECT_EQ(outside, 0);
+  c.Font()->SetName("黑体");
+  EXPECT_NE(c.GetFontFamilyInUse().find("WenQuanYi"), std::string::npos) << c.GetFontFamilyInUse();
+  c.Font()->SetName("Arial");
+  EXPECT_EQ(c.GetFontFamilyInUse(), "Liberation Sans");
+}

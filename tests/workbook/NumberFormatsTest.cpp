@@ -1,0 +1,282 @@
+#include "workbook/NumberFormats.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace kx {
+namespace {
+
+const TRegionalSettings kChinese = TRegionalSettings::Chinese();
+const TRegionalSettings kGerman = TRegionalSettings::German();
+
+std::string A(const char* utf8) { return Utf8ToAnsi(utf8); }
+
+TEST(FormatClasses, IdsFallIntoTheirClasses) {
+  EXPECT_FALSE(IsKnownFormat(0));
+  EXPECT_FALSE(IsKnownFormat(49));
+  EXPECT_TRUE(IsKnownFormat(164));
+  EXPECT_FALSE(IsKnownFormat(166));
+  for (Integer id : {14, 15, 16, 17, 18, 19, 20, 21, 22, 45, 46, 47, 164, 165})
+    EXPECT_TRUE(IsDateTimeFormat(id)) << id;
+  for (Integer id : {0, 13, 23, 44, 48, 49, 166}) EXPECT_FALSE(IsDateTimeFormat(id)) << id;
+  for (Integer id : {5, 6, 7, 8, 42, 43, 44}) EXPECT_TRUE(IsCurrencyFormat(id)) << id;
+  EXPECT_FALSE(IsCurrencyFormat(41));
+  for (Integer id : {1, 2, 3, 4, 9, 10, 11, 12, 13, 37, 38, 39, 40, 41, 48})
+    EXPECT_TRUE(IsNumberFormat(id)) << id;
+  EXPECT_FALSE(IsNumberFormat(14));
+  EXPECT_EQ(BuiltInFormatString(21), "h:mm:SS");
+  EXPECT_EQ(BuiltInFormatString(15), "d-mmm-y");
+  EXPECT_EQ(BuiltInFormatString(30), "");
+  EXPECT_EQ(BuiltInFormatString(165), "dd\\.mmmm\\.yy");
+}
+
+TEST(FormatClasses, FileFormatStringsClassifiedByTokens) {
+  struct Case {
+    std::string text;
+    Word fileId;
+    Word expected;
+  } cases[] = {
+      {"0.0%", 170, 10},
+      {"#,##0.000", 170, 4},
+      {"yyyy-mm-dd hh:mm", 170, 22},
+      {"@", 170, 0},
+      {"dd/mm/yy", 170, 164},
+      {"dd\\.mmmm\\.yy", 170, 165},
+      {A("[$-804]yyyy年m月d日"), 176, 14},
+      {A("yyyy\"年\"m\"月\"d\"日\""), 177, 14},
+      {A("h\"时\"mm\"分\""), 178, 21},
+      {"[h]:mm:ss", 170, 21},
+      {"h:mm AM/PM", 170, 21},
+      {"mm:ss", 170, 21},
+      {"m/d/yy h:mm", 170, 22},
+      {"0.00E+00", 170, 11},
+      {"_($#,##0_);[Red]($#,##0)", 170, 7},
+      {A("[$￥-804]#,##0.00"), 170, 7},
+      {"\"$\"#,##0", 170, 4},
+      {"#,##0;[Red]-#,##0", 170, 4},
+      {"0.00", 170, 2},
+      {"0", 170, 1},
+      {"General", 170, 0},
+      // A file's own id that equals one of the engine's date ids does not make a string a date.
+      {"0.00%", 164, 10},
+      {"@", 164, 0},
+      {"#,##0", 165, 4},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatIdOfString(c.text, c.fileId), c.expected) << AnsiToUtf8(c.text);
+}
+
+TEST(FormatClasses, BuiltInFileIdsIncludingCjkDates) {
+  EXPECT_EQ(FormatIdOfBuiltIn(14), 14);
+  EXPECT_EQ(FormatIdOfBuiltIn(49), 49);
+  EXPECT_EQ(FormatIdOfBuiltIn(37), 37);
+  EXPECT_EQ(FormatIdOfBuiltIn(31), 14);  // yyyy"年"m"月"d"日"
+  EXPECT_EQ(FormatIdOfBuiltIn(57), 14);
+  EXPECT_EQ(FormatIdOfBuiltIn(32), 21);  // h"时"mm"分"
+  EXPECT_EQ(FormatIdOfBuiltIn(56), 21);
+  EXPECT_EQ(FormatIdOfBuiltIn(25), 0);
+}
+
+TEST(ValueText, NumbersUnderBothProfiles) {
+  struct Case {
+    const TRegionalSettings* rs;
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {&kChinese, "12.5", true, 12.5},
+      {&kChinese, " -3 ", true, -3},
+      {&kChinese, "+7", true, 7},
+      {&kChinese, "007", true, 7},
+      {&kChinese, "1e3", true, 1000},
+      {&kChinese, "2.5E-2", true, 0.025},
+      {&kChinese, "12345678901234567890", true, 12345678901234567890.0},
+      {&kChinese, "1,234", false, 0},
+      {&kChinese, "12,5", false, 0},
+      {&kChinese, "1.2.3", false, 0},
+      {&kChinese, "", false, 0},
+      {&kChinese, ".", false, 0},
+      {&kChinese, "1e", false, 0},
+      {&kChinese, "1e999", false, 0},
+      {&kChinese, "- 3", false, 0},
+      {&kGerman, "12,5", true, 12.5},
+      {&kGerman, "12.5", false, 0},
+      {&kGerman, "-0,25", true, -0.25},
+  };
+  for (const Case& c : cases) {
+    double v = -1;
+    EXPECT_EQ(TextToNumber(c.text, v, *c.rs), c.ok) << c.text;
+    EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    EXPECT_EQ(IsNumberText(c.text, *c.rs), c.ok) << c.text;
+  }
+  Integer i = -1;
+  EXPECT_TRUE(TextToInteger(" 42 ", i));
+  EXPECT_EQ(i, 42);
+  EXPECT_FALSE(TextToInteger("4.2", i));
+  EXPECT_EQ(i, 0);
+}
+
+TEST(ValueText, CurrencyAmounts) {
+  struct Case {
+    const TRegionalSettings* rs;
+    std::string text;
+    bool ok;
+    Int64 value;
+  } cases[] = {
+      {&kChinese, "1,234.5", true, 12345000},
+      {&kChinese, A("￥99"), true, 990000},
+      {&kChinese, A("99￥"), true, 990000},
+      {&kChinese, A("5.5￥"), true, 55000},
+      {&kChinese, A("￥ 1,234.56"), true, 12345600},
+      // The group check applies only between two thousands separators.
+      {&kChinese, "1,234,56", true, 1234560000},
+      {&kChinese, "1,23,456", false, 0},
+      {&kChinese, "123.45", false, 0},
+      {&kChinese, A("-￥5"), false, 0},
+      {&kChinese, A("￥5￥"), false, 0},
+      {&kChinese, A("5.￥5"), false, 0},
+      {&kChinese, A("￥"), false, 0},
+      {&kChinese, "$5", false, 0},
+      {&kGerman, "1.234,5", true, 12345000},
+      {&kGerman, A("99 €"), true, 990000},
+      {&kGerman, "1.234", true, 12340000},
+      {&kGerman, "1,5", false, 0},
+  };
+  for (const Case& c : cases) {
+    Int64 v = -1;
+    EXPECT_EQ(TextToCurrency(c.text, v, *c.rs), c.ok) << AnsiToUtf8(c.text);
+    EXPECT_EQ(v, c.value) << AnsiToUtf8(c.text);
+  }
+}
+
+TEST(ValueText, DatesAndTimes) {
+  const double day = EncodeDate(2024, 3, 5);
+  const double tenThirty = EncodeTime(10, 30, 0, 0);
+  struct Case {
+    const TRegionalSettings* rs;
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {&kChinese, "2024-3-5", true, day},
+      {&kChinese, "10:30", true, tenThirty},
+      {&kChinese, "2024-3-5 10:30", true, day + tenThirty},
+      {&kChinese, "10:30 2024-3-5", true, day + tenThirty},
+      {&kChinese, "2024-3-5 x", false, 0},
+      {&kChinese, "abc", false, 0},
+      {&kChinese, "", false, 0},
+      {&kGerman, "05.03.2024", true, day},
+      {&kGerman, "05.03.2024 10:30", true, day + tenThirty},
+  };
+  for (const Case& c : cases) {
+    double v = -1;
+    EXPECT_EQ(TextToDateTime(c.text, v, *c.rs), c.ok) << c.text;
+    EXPECT_NEAR(v, c.value, 1e-9) << c.text;
+  }
+  bool t = false;
+  EXPECT_TRUE(TextToBoolean("true", t));
+  EXPECT_TRUE(t);
+  EXPECT_TRUE(TextToBoolean("False", t));
+  EXPECT_FALSE(t);
+  EXPECT_FALSE(TextToBoolean("yes", t));
+  EXPECT_EQ(BooleanText(true), "TRUE");
+  EXPECT_EQ(ErrorText(7), "#DIV/0!");
+  EXPECT_EQ(ErrorText(8), "");
+}
+
+TEST(CellNames, ColumnNamesAndIndices) {
+  struct Case {
+    Integer index;
+    const char* name;
+  } cases[] = {{0, "A"}, {25, "Z"}, {26, "AA"}, {27, "AB"}, {51, "AZ"}, {52, "BA"},
+               {255, "IV"}, {701, "ZZ"}, {702, "AAA"}, {16383, "XFD"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(TYYs::ColumnName(c.index, false), c.name);
+    EXPECT_EQ(TYYs::ColumnIndex(c.name), c.index);
+  }
+  EXPECT_EQ(TYYs::ColumnName(0, true), "1");
+  EXPECT_EQ(TYYs::ColumnName(255, true), "256");
+  for (Integer i = 0; i < 20000; ++i) ASSERT_EQ(TYYs::ColumnIndex(TYYs::ColumnName(i, false)), i);
+  EXPECT_EQ(TYYs::ColumnIndex("a"), -1);
+  EXPECT_EQ(TYYs::ColumnIndex(""), -1);
+  EXPECT_EQ(TYYs::ColumnIndex("A1"), -1);
+  EXPECT_EQ(TYYs::RowName(0), "1");
+}
+
+TEST(CellNames, RectangleHelpers) {
+  TRect r;
+  EXPECT_TRUE(TYYs::IntersectCells(r, Rect(0, 0, 5, 5), Rect(3, 4, 9, 9)));
+  EXPECT_EQ(r, Rect(3, 4, 5, 5));
+  EXPECT_FALSE(TYYs::IntersectCells(r, Rect(0, 0, 2, 2), Rect(3, 0, 4, 2)));
+  EXPECT_EQ(r, Rect(0, 0, -1, -1));
+  EXPECT_TRUE(TYYs::CellInRect(Rect(1, 1, 2, 2), Point(2, 2)));
+  EXPECT_FALSE(TYYs::CellInRect(Rect(1, 1, 2, 2), Point(3, 2)));
+  EXPECT_EQ(TYYs::EnsureRange(-5, 0, 10), 0);
+  EXPECT_EQ(TYYs::EnsureRange(5, 0, 10), 5);
+  EXPECT_EQ(TYYs::EnsureRange(15, 0, 10), 10);
+  EXPECT_TRUE(TYYs::InRange(10, 0, 10));
+}
+
+TEST(Rendering, ValuesUnderFormatIds) {
+  const double day = EncodeDate(2024, 3, 5);
+  struct Case {
+    const TRegionalSettings* rs;
+    Integer id;
+    double value;
+    std::string text;
+    Integer color;
+  } cases[] = {
+      {&kChinese, 0, 1234.5, "1234.5", -1},
+      {&kChinese, 0, 1.0 / 3, "0.33333333", -1},
+      {&kChinese, 0, 12345678901234567890.0, "1.2345679E19", -1},
+      {&kChinese, 0, 0.00001, "1E-05", -1},
+      {&kChinese, 1, 2.5, "3", -1},
+      {&kChinese, 2, 1234.567, "1234.57", -1},
+      {&kChinese, 3, 1234.5, "1,235", -1},
+      {&kChinese, 4, 1234.567, "1,234.57", -1},
+      {&kChinese, 9, 0.5, "50%", -1},
+      {&kChinese, 10, 0.1234, "12.34%", -1},
+      {&kChinese, 11, 12345, "1.23E+04", -1},
+      {&kChinese, 5, 1234, A("￥1,234"), -1},
+      {&kChinese, 5, -1234, A("(￥1,234)"), -1},
+      {&kChinese, 6, -5, A("(￥5)"), 2},
+      {&kChinese, 6, 5, A("￥5"), -1},
+      {&kChinese, 8, -1.5, A("(￥1.50)"), 2},
+      {&kChinese, 37, 1234, " 1,234 ", -1},
+      {&kChinese, 38, -1234, "(1,234)", 2},
+      {&kChinese, 41, -1234, "(1,234)", -1},
+      {&kChinese, 42, 0, " $ - ", -1},
+      {&kChinese, 42, 1234, A(" ￥ 1,234 "), -1},
+      {&kChinese, 44, 0, " $ -   ", -1},
+      {&kChinese, 14, day, "2024-3-5", -1},
+      {&kChinese, 21, 0.5, "12:00:00", -1},
+      {&kChinese, 22, day + 0.5, "2024-3-5 12:00:00", -1},
+      {&kChinese, 20, 0.75, "18:00", -1},
+      {&kChinese, 18, 0.75, "6:00 PM", -1},
+      {&kChinese, 46, 1.5, "36:00:00", -1},
+      {&kChinese, 46, 0.25, "6:00:00", -1},
+      {&kChinese, 164, day, "05-03-24", -1},
+      {&kChinese, 15, day, A("5-三月-24"), -1},
+      {&kChinese, 12, 3.14159, "3.14", -1},
+      {&kChinese, 49, 0, "0", -1},
+      {&kGerman, 2, 1234.567, "1234,57", -1},
+      {&kGerman, 4, 1234.567, "1.234,57", -1},
+      {&kGerman, 0, 0.5, "0,5", -1},
+      {&kGerman, 5, 1234, A("€1.234"), -1},
+      {&kGerman, 42, 0, " $ - ", -1},
+      {&kGerman, 14, day, "05.03.2024", -1},
+      {&kGerman, 164, day, "05.03.24", -1},
+      {&kGerman, 17, day, A("März-24"), -1},
+  };
+  for (const Case& c : cases) {
+    Integer color = -1;
+    EXPECT_EQ(TYYs::FormatValue(c.id, 2, color, c.value, *c.rs), c.text)
+        << "id " << c.id << " value " << c.value;
+    EXPECT_EQ(color, c.color) << "id " << c.id;
+  }
+}
+
+}  // namespace
+}  // namespace kx
