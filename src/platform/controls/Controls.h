@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/controls/Backend.h"
-#include "platform/controls/Component.h"
+#include "platform/classes/Classes.h"
 #include "platform/controls/Messages.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Types.h"
