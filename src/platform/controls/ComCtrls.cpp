@@ -543,6 +543,7 @@ std::string TTreeNodes::GetText() const {
 }
 
 TTreeView::TTreeView(TComponent* AOwner) : TWinControl(AOwner), items_(std::make_unique<TTreeNodes>(this)) {
+  color_ = clWindow;
   width_ = 121;
   height_ = 97;
   SetTabStop(true);

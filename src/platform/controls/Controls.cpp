@@ -148,6 +148,14 @@ void SetCaptureControl(TControl* control) {
 // TControl
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
+  font_.OnChange = [this](TGraphicsObject*) {
+    if (syncingFont_) return;
+    parentFont_ = false;
+    Perform(CM_FONTCHANGED, 0, 0);
+    Invalidate();
+    if (auto* w = dynamic_cast<TWinControl*>(this))
+      for (Integer i = 0; i < w->ControlCount(); ++i) w->Controls(i)->ParentFontChanged();
+  };
   HandleMessage(WM_LBUTTONDOWN, [this](TMessage& m) { HandleMouseButton(m, mbLeft, true, false); });
   HandleMessage(WM_RBUTTONDOWN, [this](TMessage& m) { HandleMouseButton(m, mbRight, true, false); });
   HandleMessage(WM_MBUTTONDOWN, [this](TMessage& m) { HandleMouseButton(m, mbMiddle, true, false); });
@@ -326,7 +334,50 @@ void TControl::SetParent(TWinControl* parent) {
   if (parent == this) throw EInvalidOperation("A control cannot have itself as its parent");
   if (parent_) parent_->RemoveControl(this);
   if (parent) parent->InsertControl(this);
+  if (parent) {
+    ParentColorChanged();
+    ParentFontChanged();
+  }
 }
+
+void TControl::SetColor(TColor color) {
+  parentColor_ = false;
+  if (color_ == color) return;
+  color_ = color;
+  Perform(CM_COLORCHANGED, 0, 0);
+  Invalidate();
+  if (auto* w = dynamic_cast<TWinControl*>(this))
+    for (Integer i = 0; i < w->ControlCount(); ++i) w->Controls(i)->ParentColorChanged();
+}
+
+void TControl::SetParentColor(bool v) {
+  parentColor_ = v;
+  if (v) ParentColorChanged();
+}
+
+void TControl::ParentColorChanged() {
+  if (!parentColor_ || !parent_) return;
+  SetColor(parent_->GetColor());
+  parentColor_ = true;
+}
+
+void TControl::SetParentFont(bool v) {
+  parentFont_ = v;
+  if (v) ParentFontChanged();
+}
+
+void TControl::ParentFontChanged() {
+  if (!parentFont_ || !parent_) return;
+  syncingFont_ = true;
+  font_.Assign(*parent_->GetFont());
+  syncingFont_ = false;
+  Perform(CM_FONTCHANGED, 0, 0);
+  Invalidate();
+  if (auto* w = dynamic_cast<TWinControl*>(this))
+    for (Integer i = 0; i < w->ControlCount(); ++i) w->Controls(i)->ParentFontChanged();
+}
+
+void TControl::PaintTo(TCanvas&, Integer, Integer) {}
 
 TForm* TControl::GetParentForm() const {
   const TControl* c = this;
@@ -470,6 +521,20 @@ void TControl::SetMouseCapture(bool capture) {
 // TGraphicControl
 
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
+
+void TGraphicControl::PaintTo(TCanvas& canvas, Integer X, Integer Y) {
+  TPixelSurface* target = canvas.GetSurface();
+  if (!target) return;
+  canvas_.SetSurface(target);
+  Integer saved = canvas_.SaveDC();
+  canvas_.SetFont(font_);
+  TPoint origin = canvas.GetViewportOrg();
+  canvas_.SetViewportOrgEx(origin.X + X, origin.Y + Y);
+  canvas_.IntersectClipRect(0, 0, width_, height_);
+  Paint();
+  canvas_.RestoreDC(saved);
+  canvas_.SetSurface(nullptr);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Scroll bars
@@ -802,14 +867,47 @@ TPoint TWinControl::ClientOrigin() const {
   return TControl::ClientOrigin();
 }
 
-void TWinControl::PaintWindow(const TRect& area) {
+void TWinControl::PaintWindow(TPixelSurface& surface, const TRect& area) {
   for (TControl* c : controls_) {
     auto* g = dynamic_cast<TGraphicControl*>(c);
     if (!g || !g->GetVisible()) continue;
     TRect r = g->BoundsRect();
     if (r.Right <= area.Left || r.Left >= area.Right || r.Bottom <= area.Top || r.Top >= area.Bottom)
       continue;
+    TCanvas& canvas = *g->GetCanvas();
+    canvas.SetSurface(&surface);
+    Integer saved = canvas.SaveDC();
+    canvas.SetFont(*g->GetFont());
+    canvas.SetViewportOrgEx(r.Left, r.Top);
+    canvas.IntersectClipRect(0, 0, r.Width(), r.Height());
     g->Paint();
+    canvas.RestoreDC(saved);
+    canvas.SetSurface(nullptr);
+  }
+}
+
+void TWinControl::PaintTo(TCanvas& canvas, Integer X, Integer Y) {
+  TPixelSurface* target = canvas.GetSurface();
+  if (!target || width_ <= 0 || height_ <= 0) return;
+  // Paint into a surface of the window's size, then copy it to the target at X, Y.
+  TMemorySurface own(width_, height_, 0xFF000000u | uint32_t(ColorToRGB(color_)));
+  TRect client = GetClientRect();
+  PaintWindow(own, client);
+  for (TControl* c : controls_)
+    if (auto* w = dynamic_cast<TWinControl*>(c); w && w->GetVisible()) {
+      TCanvas sub(&own);
+      w->PaintTo(sub, w->GetLeft(), w->GetTop());
+    }
+  TPoint origin = canvas.GetViewportOrg();
+  for (Integer y = 0; y < height_; ++y) {
+    Integer ty = origin.Y + Y + y;
+    if (ty < 0 || ty >= target->Height()) continue;
+    const uint32_t* src = own.ScanLine(y);
+    uint32_t* dst = target->ScanLine(ty);
+    for (Integer x = 0; x < width_; ++x) {
+      Integer tx = origin.X + X + x;
+      if (tx >= 0 && tx < target->Width()) dst[tx] = src[x];
+    }
   }
 }
 
@@ -998,9 +1096,17 @@ TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {
   ControlStyle |= csAcceptsControls;
 }
 
-void TCustomControl::PaintWindow(const TRect& area) {
+void TCustomControl::PaintWindow(TPixelSurface& surface, const TRect& area) {
+  canvas_.SetSurface(&surface);
+  Integer saved = canvas_.SaveDC();
+  canvas_.SetFont(font_);
+  canvas_.Brush()->SetColor(color_);
+  canvas_.FillRect(area);
+  canvas_.IntersectClipRect(area.Left, area.Top, area.Right, area.Bottom);
   Paint();
-  TWinControl::PaintWindow(area);
+  canvas_.RestoreDC(saved);
+  canvas_.SetSurface(nullptr);
+  TWinControl::PaintWindow(surface, area);
 }
 
 // ---------------------------------------------------------------------------------------------

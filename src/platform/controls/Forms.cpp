@@ -15,6 +15,7 @@ TApplication* Application = nullptr;
 
 TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner) {
   visible_ = false;
+  parentFont_ = false;
   width_ = 320;
   height_ = 240;
   WindowClassName = "TForm";

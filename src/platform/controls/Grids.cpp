@@ -9,6 +9,7 @@ namespace kx {
 TDrawGrid::TDrawGrid(TComponent* AOwner) : TCustomControl(AOwner) {
   width_ = 320;
   height_ = 120;
+  color_ = clWindow;
   SetTabStop(true);
   colWidths_.assign(5, defaultColWidth_);
   rowHeights_.assign(5, defaultRowHeight_);

@@ -18,6 +18,7 @@ TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
 TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
   width_ = 121;
   height_ = 21;
+  color_ = clWindow;
   SetTabStop(true);
   cursor_ = crIBeam;
 }
@@ -171,6 +172,7 @@ TGroupBox::TGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
 TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner) {
   width_ = 145;
   height_ = 21;
+  color_ = clWindow;
   SetTabStop(true);
   items_.OnListChange = [this] {
     if (itemIndex_ >= items_.Count()) itemIndex_ = -1;
@@ -255,6 +257,7 @@ void FillFontNameList(TComboBox& box) {
 TCustomListBox::TCustomListBox(TComponent* AOwner) : TWinControl(AOwner) {
   width_ = 121;
   height_ = 97;
+  color_ = clWindow;
   SetTabStop(true);
   items_.OnListChange = [this] { ItemsChanged(); };
 }

@@ -32,6 +32,8 @@
 #include "platform/controls/Menus.h"
 #include "platform/qt/Platform.h"
 #include "platform/qt/QtControlsBackend.h"
+#include "platform/qt/QtGraphicsBackend.h"
+#include "platform/qt/QtSurface.h"
 
 namespace kx {
 
@@ -173,6 +175,7 @@ class KxClient : public QWidget {
   void Mouse(QMouseEvent* e, bool down, bool dbl);
   TWinControl& control_;
   bool composing_ = false;
+  QImage backing_;
 };
 
 // The window: menu bar (forms), scroll bars and the client.
@@ -264,16 +267,20 @@ LRESULT KxClient::Deliver(Cardinal msg, WPARAM w, LPARAM l) {
 }
 
 void KxClient::paintEvent(QPaintEvent* e) {
-  QPainter painter(this);
-  painter.fillRect(e->rect(), palette().window());
-  painter.end();
+  // The control paints on the backing image through the graphics layer's canvas; the image is
+  // then shown, and the caret drawn over it.
+  if (backing_.size() != size()) backing_ = QImage(size(), QImage::Format_ARGB32);
   QRect r = e->rect();
   TRect area = Rect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
-  SafeCall([&] { control_.PaintWindow(area); });
+  if (!backing_.isNull()) {
+    TQImageSurface surface(&backing_);
+    SafeCall([&] { control_.PaintWindow(surface, area); });
+  }
+  QPainter p(this);
+  p.drawImage(r, backing_, r);
   const TCaretState& caret = CaretState();
   if (control_.HandleAllocated() && caret.Owner == control_.GetHandle() && caret.Visible() &&
       caret.BlinkOn) {
-    QPainter p(this);
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     p.fillRect(QRect(caret.Pos.X, caret.Pos.Y, caret.Width, caret.Height), Qt::white);
   }
@@ -816,6 +823,9 @@ void InitQtControlsBackend() {
   };
 }
 
-void InitPlatform() { InitQtControlsBackend(); }
+void InitPlatform() {
+  InitQtControlsBackend();  // creates the QApplication when main has not
+  InitQtGraphicsBackend();
+}
 
 }  // namespace kx
