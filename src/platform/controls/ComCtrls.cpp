@@ -562,7 +562,7 @@ void TTreeView::SetSelected(TTreeNode* node) {
   if (!allow) return;
   selected_ = node;
   if (OnChange && !HasState(csDestroying)) OnChange(this, node);
-  Invalidate();
+  ContentChanged();
 }
 
 void TTreeView::NodeDeleting(TTreeNode* node) {
@@ -647,7 +647,7 @@ void TTrackBar::SetPosition(Integer v) {
   v = std::max(min_, std::min(max_, v));
   if (position_ == v) return;
   position_ = v;
-  Invalidate();
+  ContentChanged();
   if (OnChange) OnChange(this);
 }
 
@@ -660,7 +660,7 @@ TDateTimePicker::TDateTimePicker(TComponent* AOwner) : TWinControl(AOwner) {
 void TDateTimePicker::SetDateTime(TDateTime v) {
   if (value_ == v) return;
   value_ = v;
-  Invalidate();
+  ContentChanged();
   if (OnChange) OnChange(this);
 }
 

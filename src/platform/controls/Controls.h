@@ -336,6 +336,10 @@ class TWinControl : public TControl {
   void ImeComposition(const WideString& composition, const WideString& result);
   void ImeEndComposition();
 
+  // Tells the backend that state it shows (items, checks, positions) changed.
+  void ContentChanged() {
+    if (widget_) widget_->ContentChanged();
+  }
   // Entry for backends: delivers a message at the dispatch boundary (exceptions are handled).
   LRESULT DeliverMessage(Cardinal msg, WPARAM wParam = 0, LPARAM lParam = 0);
   // Entry for backends: paints the area of the client onto a surface the size of the client:

@@ -60,8 +60,7 @@ void TRadioGroup::SetItemIndex(Integer v) {
   if (v < -1 || v >= items_.Count()) v = -1;
   if (itemIndex_ == v) return;
   itemIndex_ = v;
-  Invalidate();
-  if (Widget()) Widget()->ContentChanged();
+  ContentChanged();
   Click();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/controls/Forms.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace kx {
@@ -10,6 +11,22 @@ namespace kx {
 TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
   width_ = 65;
   height_ = 17;
+}
+
+void TLabel::Paint() {
+  TCanvas& c = canvas_;
+  TRect r = GetClientRect();
+  if (!Transparent) {
+    c.Brush()->SetColor(color_);
+    c.FillRect(r);
+  }
+  c.SetBkMode(TRANSPARENT);
+  c.Font()->SetColor(enabled_ ? font_.GetColor() : clGrayText);
+  Cardinal flags = Alignment == taCenter ? DT_CENTER : Alignment == taRightJustify ? DT_RIGHT : DT_LEFT;
+  flags |= WordWrap ? DT_WORDBREAK : DT_SINGLELINE;
+  if (!WordWrap) flags |= Layout == tlCenter ? DT_VCENTER : Layout == tlBottom ? DT_BOTTOM : DT_TOP;
+  if (!ShowAccelChar) flags |= DT_NOPREFIX;
+  c.DrawText(Utf8ToWide(text_), r, flags | DT_EXPANDTABS);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -133,7 +150,7 @@ TCheckBox::TCheckBox(TComponent* AOwner) : TButtonControl(AOwner) {
 void TCheckBox::SetState(TCheckBoxState v) {
   if (state_ == v) return;
   state_ = v;
-  Invalidate();
+  ContentChanged();
   Click();
 }
 
@@ -157,7 +174,7 @@ void TRadioButton::SetChecked(bool v) {
     for (Integer i = 0; i < parent_->ControlCount(); ++i)
       if (auto* r = dynamic_cast<TRadioButton*>(parent_->Controls(i)); r && r != this) r->SetChecked(false);
   }
-  Invalidate();
+  ContentChanged();
   if (v) Click();
 }
 
@@ -274,7 +291,7 @@ void TCustomListBox::SetItemIndex(Integer v) {
   itemIndex_ = v;
   if (!MultiSelect) std::fill(selected_.begin(), selected_.end(), false);
   if (v >= 0) selected_[size_t(v)] = true;
-  Invalidate();
+  ContentChanged();
 }
 
 bool TCustomListBox::GetSelected(Integer i) const {
@@ -328,7 +345,7 @@ void TCheckListBox::SetState(Integer i, TCheckBoxState v) {
   if (i < 0 || i >= Count()) throw EListError("List index out of bounds (" + std::to_string(i) + ")");
   states_.resize(size_t(Count()), cbUnchecked);
   states_[size_t(i)] = v;
-  Invalidate();
+  ContentChanged();
 }
 
 bool TCheckListBox::GetItemEnabled(Integer i) const {

@@ -31,6 +31,7 @@ class TLabel : public TGraphicControl {
   bool Transparent = false;
   bool ShowAccelChar = true;
   TWinControl* FocusControl = nullptr;
+  void Paint() override;
 };
 
 // A string list that tells its control when it changes.
