@@ -756,6 +756,42 @@ void TWinControl::SetTabOrder(Integer order) {
   list.insert(it, this);
 }
 
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) {
+  std::vector<TWinControl*> children;
+  for (TControl* c : controls_)
+    if (auto* w = dynamic_cast<TWinControl*>(c)) children.push_back(w);
+  for (TWinControl* w : children) {
+    list.push_back(w);
+    w->GetTabOrderList(list);
+  }
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* current, bool forward, bool checkTabStop,
+                                          bool checkParent) {
+  std::vector<TWinControl*> list;
+  GetTabOrderList(list);
+  if (list.empty()) return nullptr;
+  Integer n = Integer(list.size());
+  Integer start = -1;
+  for (Integer i = 0; i < n; ++i)
+    if (list[size_t(i)] == current) start = i;
+  if (start < 0) start = forward ? n - 1 : 0;
+  Integer i = start;
+  for (Integer k = 0; k < n; ++k) {
+    i = forward ? (i + 1) % n : (i + n - 1) % n;
+    TWinControl* w = list[size_t(i)];
+    if (w == current) continue;
+    if (checkTabStop && !w->GetTabStop()) continue;
+    if (checkParent && w->GetParent() != this) continue;
+    if (w->CanFocus()) return w;
+  }
+  return nullptr;
+}
+
+void TWinControl::SelectNext(TWinControl* current, bool forward, bool checkTabStop) {
+  if (TWinControl* next = FindNextControl(current, forward, checkTabStop, false)) next->SetFocus();
+}
+
 bool TWinControl::CanFocus() const {
   for (const TControl* c = this; c; c = c->GetParent())
     if (!c->GetVisible() || !c->GetEnabled()) return false;
@@ -796,8 +832,14 @@ bool TWinControl::DoKeyDown(TMessage& m) {
   TForm* form = GetParentForm();
   if (form && form != static_cast<TControl*>(this) && form->KeyPreview) form->KeyPreviewDown(key, shift);
   if (key != 0) KeyDown(key, shift);
-  // Shortcuts of the form's menu come after the control's own handling.
+  // Shortcuts of the form's menu come after the control's own handling, then the dialog keys
+  // (Tab, Enter, Escape) that the control does not want for itself.
   if (key != 0 && form && form->GetMenu() && form->GetMenu()->IsShortCut(key, shift)) key = 0;
+  if (key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE) {
+    LRESULT code = Perform(WM_GETDLGCODE, 0, 0);
+    bool wanted = (code & (key == VK_TAB ? DLGC_WANTTAB : DLGC_WANTALLKEYS)) != 0;
+    if (!wanted && form && form->DialogKey(key, shift)) key = 0;
+  }
   m.WParam = key;
   if (key == 0) m.Result = 1;
   return key == 0;

@@ -104,6 +104,10 @@ bool TMaskEdit::IsMaskComplete() const {
 TMemo::TMemo(TComponent* AOwner) : TCustomEdit(AOwner) {
   width_ = 185;
   height_ = 89;
+  HandleMessage(WM_GETDLGCODE, [this](TMessage& m) {
+    m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | (WantReturns ? DLGC_WANTALLKEYS : 0) |
+               (WantTabs ? DLGC_WANTTAB : 0);
+  });
   lines_.OnListChange = [this] {
     if (syncing_) return;
     syncing_ = true;

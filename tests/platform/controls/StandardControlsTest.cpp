@@ -273,3 +273,48 @@ TEST_F(StandardControlsTest, StatusBarPanelsAndSplitter) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST_F(StandardControlsTest, DialogKeysMoveFocusAndPressButtons) {
+  TForm form(nullptr);
+  auto* a = new TEdit(&form);
+  auto* b = new TEdit(&form);
+  auto* skipped = new TEdit(&form);
+  auto* memo = new TMemo(&form);
+  auto* ok = new TButton(&form);
+  auto* cancel = new TButton(&form);
+  for (TWinControl* c : std::initializer_list<TWinControl*>{a, b, skipped, memo, ok, cancel}) c->SetParent(&form);
+  skipped->SetTabStop(false);
+  ok->Default = true;
+  ok->ModalResult = mrOk;
+  cancel->Cancel = true;
+  cancel->ModalResult = mrCancel;
+  form.Show();
+  a->SetFocus();
+  ASSERT_TRUE(a->Focused());
+  ASSERT_EQ(form.GetActiveControl(), a);
+  std::vector<TWinControl*> order;
+  form.GetTabOrderList(order);
+  ASSERT_EQ(order.size(), 6u);
+  ASSERT_EQ(form.FindNextControl(a, true, true, false), b);
+  a->DeliverMessage(WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_TRUE(b->Focused());
+  b->DeliverMessage(WM_KEYDOWN, VK_TAB, 0);
+  EXPECT_TRUE(memo->Focused());  // not the control without a tab stop
+  memo->DeliverMessage(WM_KEYDOWN, VK_RETURN, 0);  // the memo keeps Enter
+  EXPECT_EQ(form.ModalResult, mrNone);
+  SetKeyboardShift(ssShift);
+  memo->DeliverMessage(WM_KEYDOWN, VK_TAB, 0);
+  SetKeyboardShift(0);
+  EXPECT_TRUE(b->Focused());
+  b->DeliverMessage(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(form.ModalResult, mrOk);
+  b->DeliverMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(form.ModalResult, mrCancel);
+  form.Hide();
+}
+
+}  // namespace
+}  // namespace kx
