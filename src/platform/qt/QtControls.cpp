@@ -25,6 +25,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
 #include "platform/qt/Platform.h"
+#include "platform/qt/QtGraphicsBackend.h"
 #include "platform/qt/QtControlsBackend.h"
 
 namespace kx {
@@ -740,6 +741,9 @@ void InitQtControlsBackend() {
   };
 }
 
-void InitPlatform() { InitQtControlsBackend(); }
+void InitPlatform() {
+  InitQtControlsBackend();
+  InitQtGraphicsBackend();
+}
 
 }  // namespace kx
