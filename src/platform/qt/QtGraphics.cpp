@@ -163,6 +163,7 @@ void InitQtGraphicsBackend() {
       new QApplication(argc, argv);  // lives for the whole program; widgets may follow
     }
     SetFontEngine(std::make_shared<TQtFontEngine>());
+    InstallQtPrintBackend();
   });
 }
 

@@ -8,4 +8,7 @@ namespace kx {
 // program's main must create its own QApplication first. Safe to call more than once.
 void InitQtGraphicsBackend();
 
+// Installs the print backend over QPrinter (InitQtGraphicsBackend does this too).
+void InstallQtPrintBackend();
+
 }  // namespace kx

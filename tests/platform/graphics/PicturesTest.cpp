@@ -399,3 +399,40 @@ TEST(Pictures, DeterministicMutationsDoNotCrash) {
   seeds.push_back("\x05" + mf.Bytes());
   kx::test::RunFuzzMutations(seeds, 3000, kx::test::FuzzTarget(&LLVMFuzzerTestOneInput));
 }
+
+#include "platform/graphics/Printer.h"
+
+TEST(PrinterPages, PagesAreDrawnAtThePrinterResolutionAndHandedOver) {
+  auto rec = std::make_shared<TRecordingPrintBackend>();
+  rec->Dpi = 100;
+  SetPrintBackend(rec);
+  TPrinter p;
+  p.Settings.PaperCode = 11;  // A5: 148 x 210 mm
+  p.Settings.Title = "合同";
+  EXPECT_EQ(p.GetPrinterIndex(), 0);
+  EXPECT_EQ(p.PageWidth(), 582 - 50);   // 148 mm at 100 per inch less two quarter-inch margins
+  EXPECT_EQ(p.PageHeight(), 826 - 50);
+  EXPECT_EQ(p.Canvas()->GetDeviceCaps(LOGPIXELSX), 100);
+  p.BeginDoc();
+  TCanvas* c = p.Canvas();
+  EXPECT_EQ(c->GetDeviceCaps(TECHNOLOGY), DT_RASPRINTER);
+  EXPECT_EQ(c->GetDeviceCaps(PHYSICALWIDTH), 582);
+  EXPECT_EQ(c->GetDeviceCaps(PHYSICALOFFSETX), 25);
+  EXPECT_EQ(c->GetDeviceCaps(HORZRES), 532);
+  c->Brush()->SetColor(clRed);
+  c->FillRect(Rect(0, 0, 10, 10));
+  p.NewPage();
+  EXPECT_EQ(p.PageNumber(), 2);
+  p.Canvas()->Brush()->SetColor(clBlue);
+  p.Canvas()->FillRect(Rect(0, 0, 10, 10));
+  p.EndDoc();
+  ASSERT_EQ(rec->Pages.size(), 2u);
+  EXPECT_EQ(PixelToColor(rec->Pages[0]->ScanLine(5)[5]), clRed);
+  EXPECT_EQ(PixelToColor(rec->Pages[1]->ScanLine(5)[5]), clBlue);
+  EXPECT_EQ(rec->Jobs, std::vector<std::string>{"合同"});
+  p.SetOrientation(poLandscape);
+  EXPECT_EQ(p.PageWidth(), 826 - 50);
+  EXPECT_THROW(p.NewPage(), EInvalidOperation);
+  SetPrintBackend(nullptr);
+  EXPECT_THROW(p.BeginDoc(), EInvalidOperation);
+}
