@@ -49,6 +49,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/controls/Menus.h"
 #include "platform/qt/Platform.h"
+#include "platform/qt/QtGraphicsBackend.h"
 #include "platform/qt/QtControlsBackend.h"
 #include "platform/qt/QtGraphicsBackend.h"
 #include "platform/qt/QtSurface.h"
