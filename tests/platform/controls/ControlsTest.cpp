@@ -439,3 +439,37 @@ TEST_F(ControlsTest, BeepGoesThroughTheService) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST_F(ControlsTest, WindowParametersShapeTheClientArea) {
+  class Framed : public TCustomControl {
+   public:
+    using TCustomControl::TCustomControl;
+
+   protected:
+    void CreateParams(TCreateParams& p) override {
+      TCustomControl::CreateParams(p);
+      p.Style |= WS_VSCROLL | WS_HSCROLL;
+      p.ExStyle |= WS_EX_CLIENTEDGE;
+    }
+  } c(nullptr);
+  c.SetBounds(0, 0, 200, 100);
+  EXPECT_EQ(c.ClientWidth(), 200);  // no window yet
+  c.HandleNeeded();
+  EXPECT_EQ(c.GetCreateParams().ExStyle & WS_EX_CLIENTEDGE, Cardinal(WS_EX_CLIENTEDGE));
+  EXPECT_EQ(c.ClientWidth(), 196);
+  TScrollInfo si;
+  si.fMask = SIF_ALL;
+  si.nMax = 500;
+  si.nPage = 50;
+  c.SetScrollInfo(SB_VERT, si, true);
+  EXPECT_EQ(c.ClientWidth(), 196 - kScrollBarSize);
+  EXPECT_EQ(c.ClientHeight(), 96);
+  c.Perform(WM_SETREDRAW, 0, 0);
+  EXPECT_FALSE(c.GetRedraw());
+}
+
+}  // namespace
+}  // namespace kx
