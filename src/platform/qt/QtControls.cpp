@@ -521,6 +521,18 @@ void KxFrame::SetVisible(bool visible) {
     return;
   }
   if (isWindow()) {
+    if (auto* form = dynamic_cast<TForm*>(&control_)) {
+      TFormBorderStyle bs = form->GetBorderStyle();
+      Qt::WindowFlags flags = Qt::Window;
+      if (bs == bsNone) flags |= Qt::FramelessWindowHint;
+      if (bs == bsDialog) flags = Qt::Dialog;
+      if (bs == bsToolWindow || bs == bsSizeToolWin) flags = Qt::Tool;
+      if (windowFlags() != flags) setWindowFlags(flags);
+      if (bs == bsSizeable || bs == bsSizeToolWin || state_ == wsMaximized)
+        setMinimumSize(0, 0), setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      else
+        setFixedSize(size());
+    }
     switch (state_) {
       case wsMaximized:
         // Without a window manager nothing maximises the window: it takes the screen's free
