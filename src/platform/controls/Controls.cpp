@@ -228,10 +228,11 @@ void TControl::DefaultHandler(TMessage& message) {
       message.Result = LRESULT(text_.size());
       break;
     case WM_CONTEXTMENU:
-      if (PopupMenu && g_backend) {
+      if (PopupMenu && PopupMenu->AutoPopup) {
         TPoint p = MessagePoint(message);
         if (message.LParam == -1) p = ClientToScreen(Point(0, 0));
-        g_backend->ShowPopupMenu(*PopupMenu, p);
+        PopupMenu->PopupComponent = this;
+        PopupMenu->Popup(p.X, p.Y);
         message.Result = 1;
       } else if (parent_) {
         message.Result = parent_->Perform(message.Msg, message.WParam, message.LParam);

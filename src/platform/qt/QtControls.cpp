@@ -221,12 +221,9 @@ class KxFrame : public QWidget, public TWidgetBackend {
   void Update() override { client_->repaint(); }
   void SetFocus() override { (native_ ? native_ : client_)->setFocus(Qt::OtherFocusReason); }
   void SetCursorShape(Integer cursor) override;
-  void SetMouseCapture(bool capture) override {
-    if (capture)
-      client_->grabMouse();
-    else
-      client_->releaseMouse();
-  }
+  // While a button is held the toolkit already sends every mouse event to the pressed widget;
+  // an explicit grab could outlive a lost release, so the capture stays the framework's own.
+  void SetMouseCapture(bool) override {}
   TPoint ClientOrigin() override {
     QPoint p = client_->mapToGlobal(QPoint(0, 0));
     return Point(p.x(), p.y());
@@ -491,9 +488,7 @@ void KxFrame::ContentChanged() {
   }
 }
 
-KxFrame::~KxFrame() {
-  if (QWidget::mouseGrabber() == client_) client_->releaseMouse();
-}
+KxFrame::~KxFrame() = default;
 
 void KxFrame::SetParentWidget(TWidgetBackend* parent) {
   auto* p = dynamic_cast<KxFrame*>(parent);

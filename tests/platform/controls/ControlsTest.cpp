@@ -473,3 +473,35 @@ TEST_F(ControlsTest, WindowParametersShapeTheClientArea) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST_F(ControlsTest, HintsAndPopupMenus) {
+  TForm form(nullptr);
+  auto* c = new TCustomControl(&form);
+  c->SetParent(&form);
+  c->SetHint("保存|保存当前合同");
+  form.SetShowHint(true);  // the control takes it from its parent
+  std::vector<std::string> hints;
+  Application->OnHint = [&](TObject*) { hints.push_back(Application->GetHint()); };
+  c->Perform(CM_MOUSEENTER);
+  EXPECT_EQ(Application->HintControl(), c);
+  c->Perform(CM_MOUSELEAVE);
+  EXPECT_EQ(Application->HintControl(), nullptr);
+  EXPECT_EQ(hints, (std::vector<std::string>{"保存当前合同", ""}));
+  EXPECT_EQ(GetShortHint(c->GetHint()), "保存");
+
+  auto* popup = new TPopupMenu(&form);
+  c->PopupMenu = popup;
+  int popups = 0;
+  popup->OnPopup = [&](TObject*) { ++popups; };
+  c->SetBounds(0, 0, 50, 50);
+  c->DeliverMessage(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(5, 5));
+  c->DeliverMessage(WM_RBUTTONUP, 0, MakeLParam(5, 5));
+  EXPECT_EQ(popups, 1);
+  EXPECT_EQ(popup->PopupComponent, c);
+}
+
+}  // namespace
+}  // namespace kx
