@@ -104,6 +104,7 @@ bool TForSta::HasRecord(const TFormulaRec* rec) const {
 
 TFormulaRec* TForSta::SetCellFormula(Integer sheet, Integer col, Integer row, const AnsiString& text,
                                      AnsiString& formulaText) {
+  FAborted = false;
   auto rec = std::make_unique<TFormulaRec>();
   rec->Sheet = sheet;
   rec->Col = col;
@@ -283,6 +284,7 @@ void TForSta::CalculateOne(TFormulaRec* rec) {
       TFormulaCell cell = FHost->ReadCell(rec->Sheet, rec->Col, rec->Row);
       TFunHan compiler(this);
       compiler.Compile(cell.Text, rec);
+      FAborted = false;
     }
     rec->State = 2;
     if (!rec->Tokens.Empty()) {
