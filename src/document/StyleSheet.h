@@ -721,5 +721,8 @@ std::unique_ptr<TBitmap> LoadBadPictureImage();
 
 // Registers the style classes with the class registry (start-up and tests call it).
 void RegisterStyleSheetClasses();
+// Installs the native stream's style-section hooks: the sheet's collections written and read by
+// the component writer and reader, read collections merged into the sheet (start-up calls it).
+void InstallStyleSectionHooks();
 
 }  // namespace kx

@@ -2,6 +2,7 @@
 // and write / read / write round trips of every collection.
 #include <gtest/gtest.h>
 
+#include "document/NativeStream.h"
 #include "document/StyleSheet.h"
 #include "platform/classes/Filer.h"
 #include "platform/rtl/StringList.h"
@@ -280,6 +281,63 @@ TEST(StyleStream, StyleNamesGoToStrings) {
   ASSERT_EQ(names.Count(), 2);
   EXPECT_EQ(names[0], "Normal");
   EXPECT_EQ(names[1], "Centre");
+}
+
+// Installs the style-section hooks for one test and restores the previous ones.
+class SectionHooks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = StyleSectionHooks();
+    InstallStyleSectionHooks();
+  }
+  void TearDown() override { StyleSectionHooks() = saved_; }
+  TStyleSectionHooks saved_;
+};
+
+TEST_F(SectionHooks, WriteReplaceAndMerge) {
+  TFormat source;
+  FillSheet(source);
+  TStyleSectionHooks& h = StyleSectionHooks();
+  TMemoryStream text, paras;
+  h.WriteCollection(&source, kxscTextStyles, text);
+  h.WriteCollection(&source, kxscParaStyles, paras);
+  EXPECT_EQ(text.Bytes(), Write(source.kxTextFormats));
+
+  TFormat sheet;
+  TkxIntList map;
+  Word warnings = 0;
+  ASSERT_TRUE(h.ReadCollection(&sheet, kxscTextStyles, text.Bytes(), true, 2, map, nullptr, warnings));
+  EXPECT_EQ(Write(sheet.kxTextFormats), text.Bytes());
+  EXPECT_EQ(map.GetCount(), 0);
+
+  // Style mode 2: equal styles reused, the others appended, DefStyleNo through the text map.
+  TFormat other;
+  TkxIntList textMap;
+  ASSERT_TRUE(h.ReadCollection(&other, kxscTextStyles, text.Bytes(), false, 2, textMap, nullptr, warnings));
+  EXPECT_EQ(textMap.Values(), (std::vector<Integer>{0, 1}));
+  TkxIntList paraMap;
+  ASSERT_TRUE(h.ReadCollection(&other, kxscParaStyles, paras.Bytes(), false, 2, paraMap, &textMap, warnings));
+  EXPECT_EQ(paraMap.Values(), (std::vector<Integer>{0, 1, 2}));
+  EXPECT_EQ(other.kxSegFormats.GetItem(2)->DefStyleNo, 1);
+  // Style mode 1: nothing appended.
+  TFormat similar;
+  ASSERT_TRUE(h.ReadCollection(&similar, kxscParaStyles, paras.Bytes(), false, 1, paraMap, nullptr, warnings));
+  EXPECT_EQ(similar.kxSegFormats.Count(), 2);
+  EXPECT_EQ(paraMap.GetCount(), 3);
+  EXPECT_EQ(warnings, 0);
+
+  EXPECT_FALSE(h.ReadCollection(&sheet, kxscTextStyles, "\x01", true, 2, map, nullptr, warnings));
+  EXPECT_FALSE(h.ReadCollection(&sheet, kxscTextStyles, text.Bytes().substr(0, 20), true, 2, map, nullptr, warnings));
+  std::string unknown = "\x0e\x01" + P("Nonsense", Int8(1)) + P("Size", Int8(30)) + kEnd + kEnd;
+  ASSERT_TRUE(h.ReadCollection(&sheet, kxscTextStyles, unknown, true, 2, map, nullptr, warnings));
+  EXPECT_EQ(warnings, 0x80);
+  EXPECT_EQ(sheet.kxTextFormats.GetItem(0)->Size, 30);
+
+  sheet.SetName("Sheet1");
+  EXPECT_EQ(h.SheetName(&sheet), "Sheet1");
+  sheet.kxTextFormats.GetItem(0)->Protection = doInsText;
+  EXPECT_TRUE(h.RefusesInsert(&sheet, 0));
+  EXPECT_FALSE(h.RefusesInsert(&other, 0));
 }
 
 }  // namespace
