@@ -150,6 +150,21 @@ TEST_F(StylePaint, HintStar) {
   for (const auto& call : canvas.CallsNamed("TextOut")) EXPECT_NE(call.Text, "TextOut(10,14,\"*\")");
 }
 
+TEST_F(StylePaint, SpecialCharacterMarks) {
+  TFormat sheet;
+  TRecordingCanvas canvas(100, 40);
+  sheet.ApplyStyle(canvas, 0, 0, false);
+  const std::string raw = WideToRawString(u"a b\u00a0");  // characters of 7 pixels
+  sheet.DrawStyleText(raw, canvas, 0, 1, 0, nullptr, 2, 10, 20, 40, 16, dosSpare2, false, false, 0, 0, "", false);
+  std::vector<std::string> marks;
+  for (const auto& call : canvas.CallsNamed("TextOut")) marks.push_back(call.Text);
+  EXPECT_EQ(marks, (std::vector<std::string>{"TextOut(12,20,\"a b\u00a0\")", "TextOut(19,20,\"\u00b7\")",
+                                             "TextOut(33,20,\"\u00b0\")"}));
+  canvas.Clear();
+  sheet.DrawStyleText(raw, canvas, 0, 1, 0, nullptr, 2, 10, 20, 40, 16, 0, false, false, 0, 0, "", false);
+  EXPECT_EQ(canvas.CallsNamed("TextOut").size(), 1u);  // not shown without the state bit
+}
+
 TEST_F(StylePaint, GapIsFilledWithTheRunBackground) {
   TFormat sheet;
   TFontEx* s = sheet.kxTextFormats.GetItem(0);
