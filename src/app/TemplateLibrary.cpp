@@ -178,9 +178,10 @@ void TTemplateLibrary::BuildNodes() {
       f = ReadRecordFields(records_[i]);
     } catch (const ELibraryError& e) {
       state_ = TLibraryState::Damaged;
-      std::string caption = AnsiToUtf8(GetRecordCaption(records_[i]));
+      AnsiString caption = GetRecordCaption(records_[i]);
+      if (caption.size() > 60) caption = caption.substr(0, AnsiSafeCut(caption, 60)) + "...";
       loadError_ = Format("The template library \"%s\" is damaged at record %d (\"%s\"): %s",
-                          {fileName_, Integer(i + 1), caption, e.Message});
+                          {fileName_, Integer(i + 1), AnsiToUtf8(caption), e.Message});
       throw ELibraryError(loadError_);
     }
     Integer deepest = nodes_.empty() ? 0 : nodes_.back().Level + 1;

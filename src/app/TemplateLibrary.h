@@ -90,7 +90,9 @@ class TTemplateLibrary {
   // Reads the file (its name matched without regard to letter case) into the records and builds
   // the tree nodes. On failure the error is raised after the state is set: EFOpenError when the
   // file cannot be read, ELibraryError when it is no library or a record is damaged. A damaged
-  // library keeps the nodes before the damaged record.
+  // library keeps the nodes before the damaged record. A record whose level is more than one
+  // deeper than the previous record's becomes a child of the previous record (a negative level a
+  // top-level node), so that node i always belongs to record i; its bytes stay as read.
   void LoadLibraryFile(const std::string& fileName);
   // The same from bytes already read; FileName is where SaveLibraryFile writes.
   void LoadFromBytes(std::string_view bytes, const std::string& fileName);
