@@ -21,14 +21,15 @@ class TBenchDoc : public TkxCusRichValue {
   TBenchDoc() : surface_(10, 10) {
     SetFixedMetricsFonts(true);
     canvas_ = std::make_unique<TCanvas>(&surface_);
-    Sheet.kxTextFormats.Add();
+    // The sheet starts with one text style and two paragraph styles.
     TFontEx* heading = Sheet.kxTextFormats.Add();
     heading->FontHeight = -16;
     heading->DocuFormat = fsBold;
-    TParagra* body = Sheet.kxSegFormats.Add();
+    TParagra* body = Sheet.kxSegFormats.GetItem(0);
     body->Alignment = phaDefault;
     body->FirstIndent = 28;
-    TParagra* head = Sheet.kxSegFormats.Add();
+    TParagra* head = Sheet.kxSegFormats.GetItem(1);
+    head->Alignment = phaLeft;
     head->kxGapBefore = 8;
     head->SpaceAfter = 4;
   }

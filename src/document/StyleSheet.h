@@ -1,19 +1,25 @@
 #pragma once
-// The style sheet of a document: text styles, paragraph styles and list styles addressed by
-// index, with the settings that item and document code read. Text and paragraph style indices out
-// of range answer the collection's fallback style; list style indices have no fallback.
+// The style sheet of a document: text styles, paragraph styles and list styles, held in three
+// collections of a TFormat component and addressed by index. Text and paragraph style indices
+// out of range answer the collection's fallback style (white on red text, a red-framed
+// paragraph); list style indices have no fallback.
 //
-// This holds the members the document model reads; the style classes grow their full property
-// sets, streaming, comparison and drawing on top of these names.
+// Every style class lists its published properties in its property table (StaticClass) with the
+// declared defaults the component stream uses; the constructors set the values a new style has.
+// Two properties are always written although the stream format treats one value as default:
+// TFontEx.Unicode and TCustomKxParaInfo.LineSpacing (their constructor values differ from those
+// defaults, so a style holding the default value would otherwise read back changed).
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/DeviceScale.h"
+#include "core/KxLists.h"
+#include "platform/classes/Classes.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Graphics.h"
-#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Types.h"
 
@@ -21,379 +27,702 @@ namespace kx {
 
 class TFormat;
 class TkxCusRichValue;
-class TControl;
+class TCusDataLists;
+class TStrings;
 
-// Drawing states handed to the colour and drawing operations of the style sheet.
+using TCursor = SmallInt;
+constexpr TCursor crKxJump = 101;        // the hand cursor the style sheet registers
+constexpr TCursor crKxLineSelect = 106;  // the line-selection cursor ("CUT")
+
+enum TKxBiDiMode : Byte { kxbdNoEffect = 0, kxbdLToR = 1, kxbdRToL = 2 };
+
+// ---------------------------------------------------------------------------------------------
+// The common base of every style.
+
+class TCusData : public TCollectionItem {
+  KX_CLASS(TCusData)
+
+ public:
+  explicit TCusData(TCollection* collection);
+
+  Integer BaseStyleNo = -1;
+  AnsiString StyleName;
+  bool Standard = true;
+  Integer StyleTemplateId = -1;
+
+  // Kind-specific comparison; the base answers False / 0.
+  virtual bool IsEqual(const TCusData* other, bool ignoreReferences, bool ignoreId) const;
+  // Self is an incoming style, Other an existing one; Map takes incoming indices to existing ones.
+  // May clear a reference of Other that lies beyond the map.
+  virtual bool IsEqualMapped(TCusData* other, const TkxIntList& map) const;
+  virtual Integer Similarity(const TCusData* other) const;
+
+  void Assign(const TPersistent* source) override;
+  std::string GetDisplayName() const override { return StyleName; }
+};
+
+// A collection of styles owned by a style sheet (or by nothing).
+class TCusDatas : public TCollection {
+  KX_CLASS(TCusDatas)
+
+ public:
+  TCusDatas(TPersistent* owner, TClass itemClass) : TCollection(itemClass), owner_(owner) {}
+  TPersistent* GetOwner() const override { return owner_; }
+  TFormat* GetSheet() const;
+  Integer GetCount() const { return Count(); }
+  TCusData* Data(Integer index) const { return static_cast<TCusData*>(Items(index)); }
+  void Assign(const TPersistent* source) override;
+  // Clears Dest and adds the StyleName of every style in order.
+  void AssignTo(TStrings& dest) const;
+
+ private:
+  TPersistent* owner_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Text styles.
+
+// TTextInfosC: bit n = element n of TCharInfos (31 elements).
+using TTextInfosC = Cardinal;
+enum : Cardinal {
+  tiA0 = 1u << 0, tiA1 = 1u << 1, tiA2 = 1u << 2, tiA3 = 1u << 3, tiA4 = 1u << 4, tiA5 = 1u << 5,
+  tiA6 = 1u << 6, tiA7 = 1u << 7, tiA8 = 1u << 8, tiA9 = 1u << 9, tiA10 = 1u << 10,
+  tiAB0 = 1u << 11, tiAB1 = 1u << 12, tiAB2 = 1u << 13, tiAB4 = 1u << 14, tiAB5 = 1u << 15,
+  tiAB6 = 1u << 16, tiAB7 = 1u << 17, tiAB8 = 1u << 18, tiAB9 = 1u << 19, tiAB10 = 1u << 20,
+  tiAC0 = 1u << 21, tiAC1 = 1u << 22, tiAC2 = 1u << 23, tiAC3 = 1u << 24, tiAC4 = 1u << 25,
+  tiAC5 = 1u << 26, tiAC6 = 1u << 27, tiAC7 = 1u << 28, tiAC9 = 1u << 29, tiAC10 = 1u << 30,
+};
+constexpr TTextInfosC kAllTextInfos = 0x7FFFFFFFu;
+
+// TFontStyleExS bits.
+using TFontStyleExS = Word;
+enum : Word {
+  fseTopline = 1 << 0, fseUpper = 1 << 1, fseDoubleLine = 1 << 2, fseCircle = 1 << 3,
+  fseTriangle = 1 << 4, fseRECTANGLE = 1 << 5, fsePROTECTION = 1 << 6, fseSPARE2 = 1 << 7,
+  fseSPARE3 = 1 << 8,
+};
+// TDisabledOptions bits (editing actions refused on text of a style).
+using TDisabledOptions = Word;
+enum : Word {
+  doForm = 1 << 0, doTexting = 1 << 1, doKillDelete = 1 << 2, doAddTwo = 1 << 3, doInsText = 1 << 4,
+  doTrunIngOnTime = 1 << 5, doSegments = 1 << 6, doInsSegment = 1 << 7, doInsBegin = 1 << 8,
+  doInsTail = 1 << 9,
+};
+// TSaveDocTypes bits.
+using TSaveDocTypes = Byte;
+enum : Byte {
+  sdtFP = 1 << 0, sdtRTF = 1 << 1, sdtRTFEx = 1 << 2, sdtXls = 1 << 3, sdtBMP = 1 << 4,
+  sdtTXT = 1 << 5, sdtPDF = 1 << 6, sdtXML = 1 << 7,
+};
+
+// TDocOutDeviceStates bits (the drawing state of a run).
 using TDocOutDeviceStates = Word;
 enum : Word {
   dosTarget = 1 << 0, dosOne = 1 << 1, dosBof = 1 << 2, dosLast = 1 << 3, dosMakingS = 1 << 4,
   dosMakingE = 1 << 5, dosSpare1 = 1 << 6, dosSpare2 = 1 << 7, dosSpare3 = 1 << 8,
 };
 
-class TCusData {
- public:
-  virtual ~TCusData() = default;
-  Integer BaseStyleNo = -1;
-  std::string StyleName;
-  bool Standard = true;
-  Integer StyleTemplateId = -1;
+// A LOGFONT as FillLogFont fills it.
+struct TLogFont {
+  Integer lfHeight = 0;
+  Integer lfWidth = 0;
+  Integer lfEscapement = 0;
+  Integer lfOrientation = 0;
+  Integer lfWeight = 0;
+  Byte lfItalic = 0;
+  Byte lfUnderline = 0;
+  Byte lfStrikeOut = 0;
+  Byte lfCharSet = 0;
+  AnsiString lfFaceName;
 };
 
-enum TKxBiDiMode : Byte { kxbdNoEffect = 0, kxbdLToR = 1, kxbdRToL = 2 };
+class TCustomFontEx : public TCusData {
+  KX_CLASS(TCustomFontEx)
 
-class TFontEx : public TCusData {
  public:
+  explicit TCustomFontEx(TCollection* collection);
+
   TKxBiDiMode BiDiMode = kxbdNoEffect;
   bool Jump = false;
-  Word JumpCursor = 101;
-  AnsiString FontName = "\xcb\xce\xcc\xe5";  // "宋体" in GBK
-  Integer FontHeight = -13;
+  TCursor JumpCursor = crKxJump;
+  AnsiString FontName = "Arial";
+  Integer FontHeight = 0;
   Integer Size = 10;
-  Byte Charset = 1;  // DEFAULT_CHARSET
-  bool Unicode = true;
-  Integer NextStyleNo = -1;
-  Integer Color = 0;                 // TColor
-  Integer BackColor = 0x1FFFFFFF;    // clNone
-  Integer HoverColor = 0x1FFFFFFF;   // clNone: the sheet's HoverColor
-  Integer HoverBackColor = 0x1FFFFFFF;
-  Byte DocuFormat = 0;               // bold, italic, underline, strike-out (bits 0 to 3)
-  Integer VShift = 0;                // percent of the font height; above 0 raises the run
+  TColor Color = clWindowText;
+  TColor BackColor = clNone;
+  TColor HoverColor = clNone;
+  TColor HoverBackColor = clNone;
+  TFontStyles DocuFormat = 0;
+  TFontStyleExS StyleEx = 0;
+  Integer VShift = 0;
+  TFontCharset Charset = DEFAULT_CHARSET;
+  TDisabledOptions Protection = 0;
+  TSaveDocTypes kxDocOptions = 0;
+  Integer CharScale = 100;
   Integer CharSpacing = 0;
 
-  bool IsUnicode() const { return Unicode; }
-  void ApplyToCanvas(TCanvas& canvas, Byte biDiMode, bool /*useCollectionPpi*/) const {
-    TFont& f = *canvas.Font();
-    f.SetStyle(DocuFormat);
-    f.SetName(AnsiToUtf8(FontName));
-    f.SetCharset(Charset);
-    f.SetHeight(FontHeight);
-    Byte mode = BiDiMode != kxbdNoEffect ? Byte(BiDiMode) : biDiMode;
-    canvas.SetTextCharacterExtra(mode == kxbdRToL ? 0 : CharSpacing);
-    canvas.SetTextAlign(mode == kxbdRToL ? Cardinal(TA_RTLREADING) : Cardinal(0));
-  }
-  void ApplyBiDiMode(TCanvas& canvas, Byte biDiMode) const {
-    Byte mode = BiDiMode != kxbdNoEffect ? Byte(BiDiMode) : biDiMode;
-    canvas.SetTextAlign(mode == kxbdRToL ? Cardinal(TA_RTLREADING) : Cardinal(0));
-  }
+  bool IsEqual(const TCusData* other, bool ignoreReferences, bool ignoreId) const override;
+  Integer Similarity(const TCusData* other) const override;
+  virtual bool IsEqualIgnoring(const TCustomFontEx* other, TTextInfosC ignore) const;
+  virtual void AssignMasked(const TCustomFontEx* source, TTextInfosC mask);
+  void Assign(const TPersistent* source) override;
+  // Face name, size, colour, style, height and charset from a font.
+  void AssignFont(const TFont& font);
+  void AssignToFont(TFont& font) const;
+
+  // The canvas font becomes this style's (the height last: FontHeight decides it).
+  void ApplyToCanvas(TCanvas& canvas, Byte biDiMode, bool useCollectionPpi) const;
+  void ApplyBiDiMode(TCanvas& canvas, Byte biDiMode) const;
+  // Font colour, brush colour and brush style for a run in State (ColourMode as for output).
+  void ApplyColors(TCanvas& canvas, const TFormat* sheet, Byte colourMode, bool printing,
+                   TDocOutDeviceStates state) const;
+  void FillLogFont(TLogFont& logFont, const TCanvas& canvas, bool useCollectionPpi) const;
+  // Draws one run whose font and colours are applied (see TFormat::DrawStyleText).
+  void DrawText(const std::string& text, TCanvas& canvas, Integer styleNo, TFormat* sheet,
+                Integer gap, Integer left, Integer top, Integer width, Integer height,
+                TDocOutDeviceStates state, bool printing, bool justify, Byte colourMode,
+                Byte biDiMode, const AnsiString& hint, bool showSpecialChars) const;
+
+  // The pixels-per-inch value of the collection (0 when none).
+  Integer CollectionPpi() const;
+  virtual bool IsUnicode() const { return false; }
+
+ private:
+  bool DrawSpread(const std::string& text, TCanvas& canvas, Integer gap, Integer left,
+                  Integer top, Integer width, bool fit, Integer extra) const;
+  void DrawSpecialChars(const std::string& text, TCanvas& canvas, Integer gap, Integer left,
+                        Integer top, Integer width) const;
 };
 
-class TSquare {
+class TFontEx : public TCustomFontEx {
+  KX_CLASS(TFontEx)
+
  public:
+  explicit TFontEx(TCollection* collection);
+
+  bool Unicode = true;
+  Integer NextStyleNo = -1;
+  TTextInfosC ModifiedProperties = 0;
+
+  bool IsEqual(const TCusData* other, bool ignoreReferences, bool ignoreId) const override;
+  bool IsEqualMapped(TCusData* other, const TkxIntList& map) const override;
+  bool IsEqualIgnoring(const TCustomFontEx* other, TTextInfosC ignore) const override;
+  void Assign(const TPersistent* source) override;
+  bool IsUnicode() const override { return Unicode; }
+};
+
+class TFontExs : public TCusDatas {
+  KX_CLASS(TFontExs)
+
+ public:
+  TFontExs(TPersistent* owner, TClass itemClass);
+  ~TFontExs() override;
+
+  TFontEx* Add() { return static_cast<TFontEx*>(TCollection::Add()); }
+  // The style at Index, or the fallback style for an index out of range.
+  TFontEx* GetItem(Integer index) const;
+  TFontEx* operator[](Integer index) const { return GetItem(index); }
+  Integer FindEqualStyle(Integer preferredIndex, const TFontEx* style, TTextInfosC compareMask) const;
+  Integer FindStyleWithCharset(Integer index, TFontCharset charset) const;
+
+  // Pixels per inch for ApplyToCanvas and FillLogFont with UseCollectionPpi (0: not used).
+  Integer PixelsPerInch = 0;
+
+ private:
+  mutable std::unique_ptr<TFontEx> fallback_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Paragraph styles.
+
+class TSquare : public TPersistent {
+  KX_CLASS(TSquare)
+
+ public:
+  TSquare() = default;
   Integer Top = 0;
   Integer Left = 0;
   Integer Right = 0;
   Integer Bottom = 0;
+
+  TRect ToRect() const { return TRect{Left, Top, Right, Bottom}; }
+  // Each side of R becomes at least this square's value.
+  void AtLeast(TRect& r) const;
+  void SetAll(Integer value) { Top = Left = Right = Bottom = value; }
+  void AssignMasked(const TSquare& source, bool left, bool bottom, bool right, bool top);
+  bool IsEqual(const TSquare& other) const;
+  bool IsEqualIgnoring(const TSquare& other, bool left, bool bottom, bool right, bool top) const;
+  Integer Similarity(const TSquare& other, Integer weight) const;
+  void Assign(const TPersistent* source) override;
+};
+
+class TBoderVisible : public TPersistent {
+  KX_CLASS(TBoderVisible)
+
+ public:
+  explicit TBoderVisible(bool visible = true)
+      : Top(visible), Left(visible), Right(visible), Bottom(visible) {}
+  bool Top, Left, Right, Bottom;
+  bool TopToBottomBias = false;
+  bool TopToBottomTwoBias = false;
+  bool BottomToTopBias = false;
+  bool zhg1 = false;
+  bool zhg2 = false;
+
+  void SetLines(bool left, bool top, bool right, bool bottom, bool topToBottomBias,
+                bool topToBottomTwoBias, bool bottomToTopBias, bool z1, bool z2);
+  bool SameLines(bool left, bool top, bool right, bool bottom, bool topToBottomBias,
+                 bool topToBottomTwoBias, bool bottomToTopBias, bool z1, bool z2) const;
+  bool AllSidesEqual(bool value) const;
+  bool SidesEqual(const TBoderVisible& other) const;
+  void AssignMasked(const TBoderVisible& source, bool left, bool top, bool right, bool bottom);
+  bool IsEqualIgnoring(const TBoderVisible& other, bool left, bool top, bool right, bool bottom) const;
+  void Assign(const TPersistent* source) override;
 };
 
 enum TTextBorder : Byte { tbZero, tbA1, tbB2, tbC3, tbD4, tbIA0, tbOA0 };
 
-class TBorder {
+// TSectionCharInfos: bit n = element n (36 elements).
+using TSectionCharInfos = UInt64;
+constexpr TSectionCharInfos sci(int element) { return TSectionCharInfos(1) << element; }
+constexpr TSectionCharInfos kAllSectionInfos = (TSectionCharInfos(1) << 36) - 1;
+// ModifiedProperties1 holds elements 0 to 26; ModifiedProperties2 elements 27 to 34 at bit
+// (element - 24).
+using TSectionCharInfosC1 = Cardinal;
+using TSectionCharInfosC2 = Word;
+TSectionCharInfos JoinSectionInfos(TSectionCharInfosC1 p1, TSectionCharInfosC2 p2);
+TSectionCharInfosC1 SectionInfos1(TSectionCharInfos s);
+TSectionCharInfosC2 SectionInfos2(TSectionCharInfos s);
+
+class TBorder : public TPersistent {
+  KX_CLASS(TBorder)
+
  public:
+  TBorder();
   TColor Color = clWindowText;
   TTextBorder DocuFormat = tbZero;
   Integer Width = 1;
   Integer InternalWidth = 1;
+  TBoderVisible* VisibleBorders() const { return visible_.get(); }
   TSquare* BorderOffsets() const { return offsets_.get(); }
-  void Draw(TRect r, TCanvas& canvas, Byte /*colourMode*/, const TDeviceScale& scale) const {
-    if (DocuFormat == tbZero) return;
-    r.Left -= ScreenToDeviceX(offsets_->Left, scale);
-    r.Right += ScreenToDeviceX(offsets_->Right, scale);
-    r.Top -= ScreenToDeviceY(offsets_->Top, scale);
-    r.Bottom += ScreenToDeviceY(offsets_->Bottom, scale);
-    canvas.Pen()->SetStyle(psInsideFrame);
-    canvas.Pen()->SetColor(Color);
-    canvas.Pen()->SetWidth(ScreenToDeviceY(Width, scale));
-    canvas.MoveTo(r.Left, r.Top);
-    canvas.LineTo(r.Right, r.Top);
-    canvas.LineTo(r.Right, r.Bottom);
-    canvas.LineTo(r.Left, r.Bottom);
-    canvas.LineTo(r.Left, r.Top);
-    canvas.Pen()->SetWidth(1);
-  }
+
+  // Printing and preview: offsets and widths scaled to the device.
+  void Draw(TRect rect, TCanvas& canvas, Byte colourMode, const TDeviceScale& scale) const;
+  // Screen: unscaled, colour mode 0.
+  void DrawUnscaled(TRect rect, TCanvas& canvas) const;
+  Integer GetTotalWidth() const;
+  bool IsEqual(const TBorder& other) const;
+  // Ignore uses the paragraph elements 15 to 26.
+  bool IsEqualIgnoring(const TBorder& other, TSectionCharInfos ignore) const;
+  void AssignMasked(const TBorder& source, TSectionCharInfos mask);
+  Integer Similarity(const TBorder& other) const;
+  void Assign(const TPersistent* source) override;
 
  private:
-  std::unique_ptr<TSquare> offsets_ = std::make_unique<TSquare>();
+  void DrawLines(TRect rect, TCanvas& canvas, Byte colourMode, Integer u, Integer w, Integer g) const;
+  std::unique_ptr<TBoderVisible> visible_;
+  std::unique_ptr<TSquare> offsets_;
 };
 
-class TPBackground {
+class TPBackground : public TPersistent {
+  KX_CLASS(TPBackground)
+
  public:
+  TPBackground();
   TSquare* BorderOffsets() const { return offsets_.get(); }
   TColor Color = clNone;
-  void InflateRect(TRect& r) const {
-    r.Left -= offsets_->Left;
-    r.Top -= offsets_->Top;
-    r.Right += offsets_->Right;
-    r.Bottom += offsets_->Bottom;
-  }
-  void Paint(const TRect& rect, TCanvas& canvas, Byte /*colourMode*/) const {
-    if (Color == clNone) return;
-    canvas.Brush()->SetStyle(bsSolid);
-    canvas.Brush()->SetColor(Color);
-    canvas.Pen()->SetStyle(psClear);
-    canvas.FillRect(TRect{rect.Left, rect.Top, rect.Right + 1, rect.Bottom + 1});
-    canvas.Pen()->SetStyle(psSolid);
-    canvas.Brush()->SetStyle(bsClear);
-  }
+
+  void Paint(const TRect& rect, TCanvas& canvas, Byte colourMode) const;
+  // Grows R by the offsets (left and top minus, right and bottom plus).
+  void InflateRect(TRect& r) const;
+  void InflateRectScaled(TRect& r, const TDeviceScale& scale) const;
+  bool IsEqual(const TPBackground& other) const;
+  void Assign(const TPersistent* source) override;
 
  private:
-  std::unique_ptr<TSquare> offsets_ = std::make_unique<TSquare>();
+  std::unique_ptr<TSquare> offsets_;
 };
 
 enum TCharSpecialAlign : Byte { csaL, csaNoneL, csaOrigin, csaSelf };
 
-class TKxCharEight {
+class TKxCharEight : public TCollectionItem {
+  KX_CLASS(TKxCharEight)
+
  public:
+  explicit TKxCharEight(TCollection* collection);
   Integer GetPosition() const { return position_; }
-  void SetPosition(Integer value) { position_ = value; }
+  // Re-sorts the collection by Position when the value changes.
+  void SetPosition(Integer value);
   AnsiString Leader;
   TCharSpecialAlign Align = csaL;
+
+  bool IsEqual(const TKxCharEight& other) const;
+  Integer Similarity(const TKxCharEight& other) const;
+  void Assign(const TPersistent* source) override;
+  std::string GetDisplayName() const override { return std::string(); }
 
  private:
   Integer position_ = 0;
 };
 
-class TKxCharEights {
- public:
-  TKxCharEight* Add() {
-    tabs_.push_back(std::make_unique<TKxCharEight>());
-    return tabs_.back().get();
-  }
-  Integer Count() const { return Integer(tabs_.size()); }
-  TKxCharEight* Tab(Integer index) const { return tabs_.at(size_t(index)).get(); }
+class TKxCharEights : public TOwnedCollection {
+  KX_CLASS(TKxCharEights)
 
- private:
-  std::vector<std::unique_ptr<TKxCharEight>> tabs_;
+ public:
+  explicit TKxCharEights(TPersistent* owner);
+  TKxCharEight* Add() { return static_cast<TKxCharEight*>(TCollection::Add()); }
+  TKxCharEight* Tab(Integer index) const { return static_cast<TKxCharEight*>(Items(index)); }
+  // Orders the items by Position (stable).
+  void SortByPosition();
+  bool IsEqual(const TKxCharEights& other) const;
+  Integer Similarity(const TKxCharEights& other) const;
 };
 
 enum TVSapceMode : Byte { vsmIndirec, vsmDirec, vsmBiggest, vsmDefault };
 enum TPHAlignment : Byte { phaLeft, phaRight, phaCenter, phaDefault };
+// TSegmentActions bits.
 using TSegmentActions = Byte;
 enum : Byte {
   saOneL = 1 << 0, saNoE = 1 << 1, saTurnOff = 1 << 2, saNoTwoL = 1 << 3, saAllSegment = 1 << 4,
   saSegments = 1 << 5, saSegmentBreak = 1 << 6,
 };
 
-class TParagra : public TCusData {
+class TCustomKxParaInfo : public TCusData {
+  KX_CLASS(TCustomKxParaInfo)
+
  public:
-  TKxBiDiMode BiDiMode = kxbdNoEffect;
-  Integer DefStyleNo = -1;
-  Integer LineSpacing = 120;
+  explicit TCustomKxParaInfo(TCollection* collection);
+
   Integer FirstIndent = 0;
   Integer LeftIndent = 0;
   Integer RightIndent = 0;
   Integer kxGapBefore = 0;
   Integer SpaceAfter = 0;
+  Integer LineSpacing = 120;
   TVSapceMode LineSpacingType = vsmIndirec;
   TPHAlignment Alignment = phaLeft;
   TSegmentActions kxDocOptions = 0;
+  TKxBiDiMode BiDiMode = kxbdNoEffect;
+
   TBorder* GetBorder() const { return border_.get(); }
+  // Copies the whole border (colour, style, widths, sides and offsets).
+  void SetBorder(const TBorder* value);
   TPBackground* dbBackground() const { return background_.get(); }
   TKxCharEights* Tabs() const { return tabs_.get(); }
 
+  bool IsLineSpacingSet() const;
+  bool IsEqual(const TCusData* other, bool ignoreReferences, bool ignoreId) const override;
+  Integer Similarity(const TCusData* other) const override;
+  virtual bool IsEqualIgnoring(const TCustomKxParaInfo* other, TSectionCharInfos ignore) const;
+  virtual void AssignMasked(const TCustomKxParaInfo* source, TSectionCharInfos mask);
+  void Assign(const TPersistent* source) override;
+
  private:
-  std::unique_ptr<TBorder> border_ = std::make_unique<TBorder>();
-  std::unique_ptr<TPBackground> background_ = std::make_unique<TPBackground>();
-  std::unique_ptr<TKxCharEights> tabs_ = std::make_unique<TKxCharEights>();
+  std::unique_ptr<TBorder> border_;
+  std::unique_ptr<TPBackground> background_;
+  std::unique_ptr<TKxCharEights> tabs_;
 };
 
-class TCusDataList : public TCusData {};
+class TParagra : public TCustomKxParaInfo {
+  KX_CLASS(TParagra)
 
-// A collection of styles; GetItem answers the fallback style for an index out of range when the
-// collection has one.
-template <class T, bool HasFallback>
-class TStyleCollection {
  public:
-  Integer GetCount() const { return Integer(items_.size()); }
-  T* Add() {
-    items_.push_back(std::make_unique<T>());
-    return items_.back().get();
-  }
-  T* GetItem(Integer index) const {
-    if (index >= 0 && index < GetCount()) return items_[size_t(index)].get();
-    if (!HasFallback) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-    if (!fallback_) fallback_ = std::make_unique<T>();
-    return fallback_.get();
-  }
-  void Clear() { items_.clear(); }
+  explicit TParagra(TCollection* collection);
 
- private:
-  std::vector<std::unique_ptr<T>> items_;
-  mutable std::unique_ptr<T> fallback_;
+  Integer NextParaNo = -1;
+  Integer DefStyleNo = -1;
+  TSectionCharInfosC1 ModifiedProperties1 = 0;
+  TSectionCharInfosC2 ModifiedProperties2 = 0;
+
+  bool IsEqual(const TCusData* other, bool ignoreReferences, bool ignoreId) const override;
+  bool IsEqualMapped(TCusData* other, const TkxIntList& map) const override;
+  bool IsEqualIgnoring(const TCustomKxParaInfo* other, TSectionCharInfos ignore) const override;
+  void Assign(const TPersistent* source) override;
 };
 
-using TFontExs = TStyleCollection<TFontEx, true>;
-using TParagras = TStyleCollection<TParagra, true>;
-using TCusDataLists = TStyleCollection<TCusDataList, false>;
+class TParagras : public TCusDatas {
+  KX_CLASS(TParagras)
 
+ public:
+  TParagras(TPersistent* owner, TClass itemClass);
+  ~TParagras() override;
+
+  TParagra* Add() { return static_cast<TParagra*>(TCollection::Add()); }
+  TParagra* GetItem(Integer index) const;
+  TParagra* operator[](Integer index) const { return GetItem(index); }
+  Integer FindEqualStyle(Integer preferredIndex, const TParagra* style,
+                         TSectionCharInfos compareMask) const;
+
+ private:
+  mutable std::unique_ptr<TParagra> fallback_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// List styles.
+
+enum TRowType : Byte { rtTwo, rtA0, rtA1, rtOne, rtA2, rtA3, rtA4, rtA5, rtA6, rtA7 };
+enum TFlagPosition : Byte { fpsA, fpsB, fpsAB };
+// TListOptions bits.
+using TListOptions = Byte;
+enum : Byte { loFixed = 1 << 0, loReBegin = 1 << 1, loValue = 1 << 2, loString = 1 << 3, loTrue = 1 << 4 };
+
+// The font of a list level: Arial 8 when new.
+class TPSiguFont : public TPersistent, public TFont {
+  KX_CLASS(TPSiguFont)
+
+ public:
+  TPSiguFont();
+  // Size 8, clWindowText, charset 1, no style, "Arial" (any case).
+  bool IsDefault() const;
+  void Assign(const TPersistent* source) override;
+  using TFont::Assign;
+};
+
+class TNodeLevel : public TCollectionItem {
+  KX_CLASS(TNodeLevel)
+
+ public:
+  explicit TNodeLevel(TCollection* collection);
+  ~TNodeLevel() override;
+
+  TRowType ListType = rtTwo;
+  // The image list of image markers (not owned; cleared when the image list goes).
+  TComponent* kxImages = nullptr;
+  Integer ImageIndex = 0;
+  std::string FormatString = "\xb7";  // the single byte 183
+  WideString FormatStringW;
+  Integer LeftIndent = 0;
+  Integer FirstIndent = 10;
+  Integer MarkerIndent = 0;
+  TFlagPosition MarkerAlignment = fpsA;
+  TListOptions kxDocOptions = loFixed | loReBegin;
+  Integer StartFrom = 1;
+
+  // Created with the default level font on first use.
+  TPSiguFont* GetFont();
+  TPSiguFont* FontIfAny() const { return font_.get(); }
+  // Nil frees the level's font; another font is copied.
+  void SetFont(const TFont* value);
+
+  // The list style collection this level's list style belongs to (nil when none).
+  const TCusDataLists* ListCollection() const;
+  bool HasPicture() const { return ListType == rtA0; }
+  bool IsTextMarker() const;
+  bool HasCounter() const { return ListType >= rtOne && ListType <= rtA6; }
+  bool IsNumberText() const { return ListType >= rtOne && ListType <= rtA5; }
+  bool IsEqual(const TNodeLevel& other) const;
+  Integer Similarity(const TNodeLevel& other) const;
+  void Assign(const TPersistent* source) override;
+  void DefineProperties(TFiler& filer) override;
+
+ private:
+  bool FontsMatch(const TNodeLevel& other) const;
+  std::unique_ptr<TPSiguFont> font_;
+};
+
+class TNodeLevels : public TOwnedCollection {
+  KX_CLASS(TNodeLevels)
+
+ public:
+  explicit TNodeLevels(TPersistent* owner);
+  TNodeLevel* Add() { return static_cast<TNodeLevel*>(TCollection::Add()); }
+  TNodeLevel* Level(Integer index) const { return static_cast<TNodeLevel*>(Items(index)); }
+  bool IsEqual(const TNodeLevels& other) const;
+};
+
+class TCusDataList : public TCusData {
+  KX_CLASS(TCusDataList)
+
+ public:
+  explicit TCusDataList(TCollection* collection);
+
+  TNodeLevels* Levels() const { return levels_.get(); }
+  bool OneLevelPreview = false;
+
+  // The list identifier, drawn at random (1 .. $7FFFFFFE) when first asked.
+  Integer GetListId();
+  Integer ListIdIfAny() const { return listId_; }
+  void SetListId(Integer id) { listId_ = id; }
+  bool HasCounters() const;
+  bool HasNumberText() const;
+
+  bool IsEqual(const TCusData* other, bool ignoreReferences, bool ignoreId) const override;
+  bool IsEqualMapped(TCusData* other, const TkxIntList& map) const override;
+  Integer Similarity(const TCusData* other) const override;
+  // Levels, OneLevelPreview and the common properties; not the list identifier.
+  void Assign(const TPersistent* source) override;
+  void DefineProperties(TFiler& filer) override;
+
+ private:
+  std::unique_ptr<TNodeLevels> levels_;
+  Integer listId_ = 0;
+};
+
+class TCusDataLists : public TCusDatas {
+  KX_CLASS(TCusDataLists)
+
+ public:
+  TCusDataLists(TPersistent* owner, TClass itemClass);
+
+  TCusDataList* Add() { return static_cast<TCusDataList*>(TCollection::Add()); }
+  // No fallback: an index out of range raises EListError.
+  TCusDataList* GetItem(Integer index) const { return static_cast<TCusDataList*>(Items(index)); }
+  TCusDataList* operator[](Integer index) const { return GetItem(index); }
+  Integer FindOrAddList(const TCusDataList* list, bool addIfMissing);
+  void RemoveImageList(const TComponent* component);
+
+  // The document whose stream section is being written or read (gives levels their image
+  // lists); nil outside a stream section.
+  TkxCusRichValue* Document = nullptr;
+  // Answers the image list of a tag for the attached document (set by the document's reader).
+  std::function<TComponent*(Integer tag)> ImageListOfTag;
+};
+
+// Brings the styles of Source into Target (mode 0 reuse equal styles and append the others, 1 map
+// each to the most similar existing style, 2 append all) and fills OutMap with the index in
+// Target of every Source style. TextMap (may be nil) renumbers DefStyleNo of appended paragraph
+// styles.
+void MergeStyles(TCusDatas* target, const TCusDatas* source, Byte mode, const TkxIntList* textMap,
+                 TkxIntList& outMap);
+
+// ---------------------------------------------------------------------------------------------
+// The style sheet component.
+
+enum TTakeDocOption : Byte { tdoA, tdoTwoA, tdoVTwoA, tdoNone };
 enum THeadTextMode : Byte { htmA, htmVA, htmHa, htmNone };
 enum TDocSegSpace : Byte { dssA0, dssA1, dssA2 };
+using TcpCode = Integer;
 
+// The declared type of the canvas that the drawing events receive.
 using TkxFake = TCanvas;
+class TControl;
+
+using TkxApplyFormatBegin = std::function<void(TFormat* sender, TkxFake* view, Integer kxFormatIndex,
+                                               bool& kxcontinue)>;
+using TkxUseFormatColor = std::function<void(TFormat* sender, TkxFake* view, Integer kxFormatIndex,
+                                             TDocOutDeviceStates viewType, bool& kxcontinue)>;
 using TkxOutDrawChars = std::function<void(TFormat* sender, const std::string& s, TkxFake* view,
                                            Integer kxFormatIndex, Integer kxGapBefore, Integer left,
                                            Integer top, Integer width, Integer height,
                                            TDocOutDeviceStates viewType, bool& origin)>;
+using TkxFormatSpecialEffect = std::function<void(TFormat* sender, Integer kxFormatIndex, bool& kxFeeling)>;
 using TkxCharDown = std::function<void(TFormat* sender, TkxFake* view, Integer kxFormatIndex,
                                        Integer left, Integer top, Integer width, Integer height,
                                        TDocOutDeviceStates viewType, bool& origin)>;
+using TKxPaintCheckProcess = std::function<void(TFormat* sender, TCanvas* canvas, Integer x, Integer y,
+                                                Integer dbEleIndex, Integer xShift,
+                                                bool kxShowInterface, TControl* control, bool& origin)>;
+using TkxDrawPNewHandler = std::function<void(TFormat* sender, TkxFake* view, Integer y, Integer xShift,
+                                              TDocSegSpace pageBreakType, TControl* control, bool& origin)>;
 using TkxOutSegBound = std::function<void(TFormat* sender, TkxFake* view, Integer kxSegIndex,
                                           const TRect& rect, bool& origin)>;
 
-class TFormat {
+class TFormat : public TComponent {
+  KX_CLASS(TFormat)
+  // Declared first: the public collection references below are bound to them.
+  std::unique_ptr<TFontExs> textStyles_;
+  std::unique_ptr<TParagras> paraStyles_;
+  std::unique_ptr<TCusDataLists> listStyles_;
+
  public:
-  virtual ~TFormat() = default;
+  explicit TFormat(TComponent* owner = nullptr);
+  ~TFormat() override;
+
+  TColor Color = clWindow;
+  TColor HoverColor = clNone;
+  TColor CurrentItemColor = clNone;
   TColor SelColor = clBlack;
   TColor SelTextColor = clHighlightText;
   TColor InactiveSelColor = clBlack;
   TColor InactiveSelTextColor = clHighlightText;
   TColor CheckpointColor = clGreen;
   TColor CheckpointEvColor = clLime;
-  TColor PageBreakColor = clBtnShadow;
-  TColor SoftPageBreakColor = clBtnFace;
-  THeadTextMode SelectionStyle = htmA;
-  TkxOutDrawChars OnDrawStyleText;
-  TkxCharDown OnDrawTextBack;
-  TkxOutSegBound OnDrawParaBack;
-  TFontExs kxTextFormats;
-  TParagras kxSegFormats;
-  TCusDataLists kxListFormats;
-  Word JumpCursor = 101;
-  Integer HoverColor = 0x1FFFFFFF;
+  TCursor JumpCursor = crKxJump;
+  TFontExs& kxTextFormats;
+  TParagras& kxSegFormats;
+  TCusDataLists& kxListFormats;
+  bool FullRedraw = false;
   Integer SpacesInTab = 0;
   Integer DefTabWidth = 48;
+  TColor PageBreakColor = clBtnShadow;
+  TColor SoftPageBreakColor = clBtnFace;
+  TColor LiveSpellingColor = clRed;
+  TkxUseFormatColor OnApplyStyleColor;
+  TkxApplyFormatBegin OnApplyStyle;
+  TkxOutDrawChars OnDrawStyleText;
+  TkxFormatSpecialEffect OnStyleHoverSensitive;
+  TkxCharDown OnDrawTextBack;
+  TKxPaintCheckProcess OnDrawCheckpoint;
+  TkxDrawPNewHandler OnDrawPageBreak;
+  TkxOutSegBound OnDrawParaBack;
   Integer DefUnicodeStyle = -1;
-  Integer DoOriginIndex = 0;  // code page for DEFAULT_CHARSET styles; 0 the system's ANSI page
+  TcpCode DoOriginIndex = 0;
   bool UseSound = true;
+  TTakeDocOption SelectionMode = tdoTwoA;
+  THeadTextMode SelectionStyle = htmA;
+  TCursor LineSelectCursor = crKxLineSelect;
+  // Set just before the drawing events that name them run.
+  Integer DrawItemNo = -1;
+  Integer DrawItemOffset = 0;
+  TkxCusRichValue* DrawDocument = nullptr;
 
-  // Whether a text style changes when hovered: its effective hover text colour is not clNone, or
-  // its hover background differs from its background.
-  virtual bool IsStyleHoverSensitive(Integer styleNo) {
-    const TFontEx* s = kxTextFormats.GetItem(styleNo);
-    Integer hover = s->HoverColor == 0x1FFFFFFF ? HoverColor : s->HoverColor;
-    return hover != 0x1FFFFFFF || s->HoverBackColor != s->BackColor;
-  }
+  // The style classes; the collections hold items of these classes.
+  virtual TClass GetTextStyleClass() const { return TFontEx::StaticClass(); }
+  virtual TClass GetParaStyleClass() const { return TParagra::StaticClass(); }
+  virtual TClass GetListStyleClass() const { return TCusDataList::StaticClass(); }
 
-  void ApplyStyle(TCanvas& canvas, Integer styleNo, Byte biDiMode, bool useCollectionPpi) {
-    kxTextFormats.GetItem(styleNo)->ApplyToCanvas(canvas, biDiMode, useCollectionPpi);
-  }
-  void ApplyStyleColor(TCanvas& canvas, Integer styleNo, TDocOutDeviceStates state,
-                       bool /*printing*/, Byte /*colourMode*/) {
-    const TFontEx* s = kxTextFormats.GetItem(styleNo);
-    TColor text = s->Color, back = s->BackColor;
-    if (state & dosTarget) {
-      bool focused = state & dosSpare1;
-      back = focused ? SelColor : InactiveSelColor;
-      text = focused ? SelTextColor : InactiveSelTextColor;
-      if (text == clNone) text = s->Color;
-    } else if (state & dosOne) {
-      text = s->HoverColor == clNone ? HoverColor : s->HoverColor;
-      if (text == clNone) text = s->Color;
-      back = s->HoverBackColor;
-    }
-    canvas.Font()->SetColor(text);
-    canvas.Brush()->SetColor(back);
-    canvas.Brush()->SetStyle(back == clNone ? bsClear : bsSolid);
-  }
-  void DrawStyleText(const std::string& text, TCanvas& canvas, Integer /*itemNo*/,
-                     Integer /*itemOffset*/, Integer styleNo, TkxCusRichValue* /*document*/,
-                     Integer gap, Integer left, Integer top, Integer width, Integer height,
-                     TDocOutDeviceStates state, bool /*printing*/, bool /*justify*/,
-                     Byte /*colourMode*/, Byte /*biDiMode*/, const AnsiString& /*hint*/,
-                     bool /*showSpecialChars*/) {
-    if (OnDrawStyleText) {
-      bool origin = true;
-      OnDrawStyleText(this, text, &canvas, styleNo, gap, left, top, width, height, state, origin);
-      if (!origin) return;
-    }
-    if (kxTextFormats.GetItem(styleNo)->IsUnicode()) {
-      std::u16string w(text.size() / 2, u'\0');
-      for (size_t i = 0; i < w.size(); ++i)
-        w[i] = char16_t(Byte(text[2 * i]) | (Byte(text[2 * i + 1]) << 8));
-      canvas.TextOut(left + gap, top, w);
-    } else {
-      canvas.TextOut(left + gap, top, AnsiString(text));
-    }
-    if (gap != 0 && canvas.Brush()->GetStyle() != bsClear)
-      canvas.FillRect(TRect{left, top, left + gap, top + height});
-    canvas.Brush()->SetStyle(bsClear);
-  }
-  void DrawTextBack(TCanvas& canvas, Integer /*itemNo*/, Integer styleNo,
-                    TkxCusRichValue* /*document*/, Integer left, Integer top, Integer width,
-                    Integer height, TDocOutDeviceStates state) {
-    if (!OnDrawTextBack) return;
-    bool origin = true;
-    OnDrawTextBack(this, &canvas, styleNo, left, top, width, height, state, origin);
-  }
+  // The collection setters copy the given collection's styles (nothing for the sheet's own).
+  void SetTextStyles(const TFontExs* value);
+  void SetParaStyles(const TParagras* value);
+  void SetListStyles(const TCusDataLists* value);
+  // One text style; two paragraph styles, the second centred.
+  void ResetTextStyles();
+  void ResetParaStyles();
+
+  void ApplyStyle(TCanvas& canvas, Integer styleNo, Byte biDiMode, bool useCollectionPpi);
+  void ApplyStyleColor(TCanvas& canvas, Integer styleNo, TDocOutDeviceStates state, bool printing,
+                       Byte colourMode);
+  void DrawStyleText(const std::string& text, TCanvas& canvas, Integer itemNo, Integer itemOffset,
+                     Integer styleNo, TkxCusRichValue* document, Integer gap, Integer left,
+                     Integer top, Integer width, Integer height, TDocOutDeviceStates state,
+                     bool printing, bool justify, Byte colourMode, Byte biDiMode,
+                     const AnsiString& hint, bool showSpecialChars);
+  bool IsStyleHoverSensitive(Integer styleNo);
+  TColor GetHoverColor(Integer styleNo) const;
+  TColor ResolveHoverColor(TColor color) const { return color == clNone ? HoverColor : color; }
+  void DrawTextBack(TCanvas& canvas, Integer itemNo, Integer styleNo, TkxCusRichValue* document,
+                    Integer left, Integer top, Integer width, Integer height,
+                    TDocOutDeviceStates state);
   void DrawCheckpoint(TCanvas& canvas, Integer x, Integer y, Integer left, Integer width,
-                      TkxCusRichValue* /*document*/, Integer itemNo, Integer xShift,
-                      bool raisesEvent, TControl* /*control*/) {
-    canvas.Pen()->SetWidth(1);
-    canvas.Pen()->SetColor(raisesEvent ? CheckpointEvColor : CheckpointColor);
-    canvas.Brush()->SetStyle(bsClear);
-    if (itemNo != -1) canvas.Ellipse(x - 2, y - 2, x + 2, y + 2);
-    canvas.Pen()->SetStyle(psDot);
-    canvas.MoveTo(left - xShift, y);
-    canvas.LineTo(left + width - xShift, y);
-    canvas.Pen()->SetStyle(psSolid);
-  }
-  void DrawPageBreak(TCanvas& canvas, Integer y, TControl* /*control*/, Integer clientWidth,
-                     TDocSegSpace pageBreakType, Integer xShift) {
-    canvas.Pen()->SetColor(pageBreakType == dssA1 ? PageBreakColor : SoftPageBreakColor);
-    canvas.Pen()->SetWidth(1);
-    canvas.Pen()->SetStyle(psSolid);
-    canvas.Brush()->SetColor(clWindow);
-    canvas.Brush()->SetStyle(bsSolid);
-    Integer r = clientWidth - xShift - 8;
-    canvas.MoveTo(-xShift, y);
-    canvas.LineTo(r, y);
-    const TPoint corners[3] = {TPoint{r, y}, TPoint{clientWidth - xShift, y + 8},
-                               TPoint{r, y + 8}};
-    canvas.Polygon(corners, 3);
-    canvas.Brush()->SetStyle(bsClear);
-  }
-  void DrawParaBack(TCanvas& canvas, Integer paraNo, Byte colourMode, const TRect& rect) {
-    if (OnDrawParaBack) {
-      bool origin = true;
-      OnDrawParaBack(this, &canvas, paraNo, rect, origin);
-      if (!origin) return;
-    }
-    kxSegFormats.GetItem(paraNo)->dbBackground()->Paint(rect, canvas, colourMode);
-  }
-  // The next tab stop right of X (device pixels, LeftMargin included): the paragraph's stops,
-  // the indent, or the next multiple of DefTabWidth.
+                      TkxCusRichValue* document, Integer itemNo, Integer xShift, bool raisesEvent,
+                      TControl* control);
+  // ClientWidth is the client width of the control the mark is drawn for.
+  void DrawPageBreak(TCanvas& canvas, Integer y, TControl* control, Integer clientWidth,
+                     TDocSegSpace pageBreakType, Integer xShift);
+  void DrawParaBack(TCanvas& canvas, Integer paraNo, Byte colourMode, const TRect& rect);
+  // The next tab stop right of X in paragraph ParaNo (Scale and LeftMargin: the layout pass's).
   void GetNextTabStop(Integer paraNo, Integer x, const TDeviceScale& scale, Integer leftMargin,
-                      Integer& pos, AnsiString& leader, Byte& align, Byte /*biDiMode*/,
-                      Integer leftIndent, Integer /*rightIndent*/) const {
-    const TParagra* para = kxSegFormats.GetItem(paraNo);
-    x -= leftMargin;
-    Integer answer = 0;
-    bool found = false;
-    leader.clear();
-    align = 0;
-    const TKxCharEights& tabs = *para->Tabs();
-    for (Integer i = 0; i < tabs.Count() && !found; ++i) {
-      Integer t = ScreenToDeviceX(tabs.Tab(i)->GetPosition(), scale);
-      if (leftIndent > x && t > leftIndent) {
-        answer = leftIndent;
-        found = true;
-      } else if (t > x) {
-        answer = t;
-        leader = tabs.Tab(i)->Leader;
-        align = tabs.Tab(i)->Align;
-        found = true;
-      }
-    }
-    if (!found) {
-      if (leftIndent > x) {
-        answer = leftIndent;
-      } else {
-        Integer step = DefTabWidth > 0 ? ScreenToDeviceX(DefTabWidth, scale) : 1;
-        if (step <= 0) step = 1;
-        answer = (x / step + 1) * step;
-      }
-    }
-    pos = answer + leftMargin;
-  }
+                      Integer& pos, AnsiString& leader, Byte& align, Byte biDiMode,
+                      Integer leftIndent, Integer rightIndent) const;
+
+  // The picture shown for a picture item whose graphic cannot be used: made from the program's
+  // "KX_BAD_PICTURE" image on first use. Setting nil frees it; another graphic is copied.
+  TGraphic* GetInvalidPicture();
+  void SetInvalidPicture(const TGraphic* value);
+
+  void Notification(TComponent* component, TOperation operation) override;
+
+ private:
+  std::unique_ptr<TGraphic> invalidPicture_;
 };
+
+// The program's "KX_BAD_PICTURE" image: a small framed picture with a red cross.
+std::unique_ptr<TBitmap> LoadBadPictureImage();
+
+// Registers the style classes with the class registry (start-up and tests call it).
+void RegisterStyleSheetClasses();
+// Installs the native stream's style-section hooks: the sheet's collections written and read by
+// the component writer and reader, read collections merged into the sheet (start-up calls it).
+void InstallStyleSectionHooks();
 
 }  // namespace kx

@@ -82,7 +82,7 @@ TEST(CssFont, Description) {
 }
 
 TEST(HtmlFontTags, AbsoluteAndRelative) {
-  TFontEx base, style;
+  TFontEx base(nullptr), style(nullptr);
   base.FontName = "A";
   base.Size = 10;
   base.DocuFormat = fsBold;
@@ -97,12 +97,12 @@ TEST(HtmlFontTags, AbsoluteAndRelative) {
   EXPECT_EQ(HtmlFontOpenTags(style, base, true, 0x2000),
             "<font color=\"#ff0000\" face=\"B&quot;x\"></b><i><u><sup>");
   EXPECT_EQ(HtmlFontCloseTags(style, base, true), "</sup></u></i><b></font>");
-  style = TFontEx();
-  style.FontName = "A";
-  style.DocuFormat = fsBold;
-  style.VShift = -1;
-  EXPECT_EQ(HtmlFontOpenTags(style, base, true, 0), "<sub>");
-  EXPECT_EQ(HtmlFontCloseTags(style, base, true), "</sub>");
+  TFontEx plain(nullptr);
+  plain.FontName = "A";
+  plain.DocuFormat = fsBold;
+  plain.VShift = -1;
+  EXPECT_EQ(HtmlFontOpenTags(plain, base, true, 0), "<sub>");
+  EXPECT_EQ(HtmlFontCloseTags(plain, base, true), "</sub>");
 }
 
 }  // namespace

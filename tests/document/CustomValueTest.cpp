@@ -85,7 +85,9 @@ TEST(AddItem, ReportsInsertActions) {
 }
 
 TEST(AddText, UnicodeStylesAndTabs) {
-  TFormat sheet;
+  TFormat sheet;  // emptied: the cases below build their own styles
+  sheet.kxTextFormats.Clear();
+  sheet.kxSegFormats.Clear();
   sheet.SpacesInTab = 2;
   sheet.kxTextFormats.Add()->Unicode = false;  // 0 ANSI
   sheet.kxTextFormats.Add()->Unicode = true;   // 1 UTF-16
@@ -306,7 +308,9 @@ TEST(MoveItemsFrom, ContinuesTheLastParagraphAndTakesCheckpoints) {
 }
 
 TEST(CharOffsets, Utf16StepsOverPairsAndMarks) {
-  TFormat sheet;
+  TFormat sheet;  // emptied: the cases below build their own styles
+  sheet.kxTextFormats.Clear();
+  sheet.kxSegFormats.Clear();
   sheet.kxTextFormats.Add()->Unicode = true;
   TTestValue doc(&sheet);
   // "a", a surrogate pair, "e" with a combining acute, "z".

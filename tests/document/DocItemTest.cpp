@@ -70,7 +70,9 @@ TEST(ItemOptions, StartsParagraph) {
 }
 
 TEST(ItemStyle, EffectiveStyleResolvesMaxInt) {
-  TFormat sheet;
+  TFormat sheet;  // emptied: the cases below build their own styles
+  sheet.kxTextFormats.Clear();
+  sheet.kxSegFormats.Clear();
   sheet.kxSegFormats.Add()->DefStyleNo = -1;
   sheet.kxSegFormats.Add()->DefStyleNo = 3;
   TDocStringEle item;
@@ -95,7 +97,9 @@ TEST(ItemTraits, BaseAndWholeLineAnswers) {
 }
 
 TEST(ItemTraits, TextItemAnswersJumpOfEffectiveStyle) {
-  TFormat sheet;
+  TFormat sheet;  // emptied: the cases below build their own styles
+  sheet.kxTextFormats.Clear();
+  sheet.kxSegFormats.Clear();
   sheet.kxTextFormats.Add();                  // 0 plain
   sheet.kxTextFormats.Add()->Jump = true;     // 1 link, not hover-sensitive
   sheet.kxSegFormats.Add()->DefStyleNo = 1;
@@ -228,7 +232,9 @@ TEST(ItemClone, CopiesFieldsCheckpointAndTag) {
 }
 
 TEST(StyleUsage, PrepareOnceMarksStandardAndDefaultUnicode) {
-  TFormat sheet;
+  TFormat sheet;  // emptied: the cases below build their own styles
+  sheet.kxTextFormats.Clear();
+  sheet.kxSegFormats.Clear();
   for (int i = 0; i < 4; ++i) sheet.kxTextFormats.Add()->Standard = false;
   sheet.kxTextFormats.GetItem(2)->Standard = true;
   sheet.kxSegFormats.Add();

@@ -20,8 +20,10 @@ class TLayoutDoc : public TkxCusRichValue {
       : ClientWidth(clientWidth), ClientHeight(clientHeight), Surface(clientWidth, clientHeight) {
     SetFixedMetricsFonts(true);
     Canvas = std::make_unique<TCanvas>(&Surface);
-    Sheet.kxTextFormats.Add();
-    Sheet.kxSegFormats.Add()->LineSpacing = 100;
+    // The sheet starts with one text style and two paragraph styles (the second centred).
+    Sheet.kxSegFormats.GetItem(0)->LineSpacing = 100;
+    Sheet.kxSegFormats.GetItem(1)->LineSpacing = 100;
+    Sheet.kxSegFormats.GetItem(1)->Alignment = phaLeft;
   }
   ~TLayoutDoc() override { Destroy(); }
 

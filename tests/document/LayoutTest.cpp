@@ -185,9 +185,7 @@ TEST(LayoutTest, DrawLinesOfCases) {
       {"paragraph gaps: space after, then gap before", 100,
        [](TLayoutDoc& d) {
          d.Sheet.kxSegFormats.GetItem(0)->SpaceAfter = 6;
-         TParagra* p1 = d.Sheet.kxSegFormats.Add();
-         p1->LineSpacing = 100;
-         p1->kxGapBefore = 4;
+         d.Sheet.kxSegFormats.GetItem(1)->kxGapBefore = 4;
          d.Add("abc");
          d.Add("de", 0, 1);
        },
@@ -305,8 +303,7 @@ TEST(LayoutTest, MinimumWidths) {
   doc.Sheet.kxSegFormats.GetItem(0)->LeftIndent = 5;
   doc.Sheet.kxSegFormats.GetItem(0)->RightIndent = 7;
   doc.Add("aaaaaaaaaaaaaaaaaaaa");  // 140 pixels
-  TParagra* wrap = doc.Sheet.kxSegFormats.Add();
-  wrap->FirstIndent = 9;
+  doc.Sheet.kxSegFormats.GetItem(1)->FirstIndent = 9;
   doc.Add("bbb", 0, 1);
   doc.AddItemAt(new TLayoutBox(), 1, false);
   doc.Layout();
@@ -361,6 +358,7 @@ TEST(FontCacheTest, EntriesAreMeasuredOnceWithShiftAndHyphen) {
 TEST(FontCacheTest, EmptySheetAndOwnership) {
   TLayoutDoc doc;
   TFormat empty;
+  empty.kxTextFormats.Clear();
   TkxFontAssist cache(&doc, 0, doc.Canvas.get(), &empty);
   EXPECT_EQ(cache.Count(), 0);
   EXPECT_THROW(cache.GetFontObject(0), EListError);
