@@ -34,8 +34,25 @@ bool IsWideCjk(Cardinal ch) {
 TkxCusRichValue::TkxCusRichValue() = default;
 
 TkxCusRichValue::~TkxCusRichValue() {
+  // The host's answers are gone by now: Clear must not ask for margins.
+  destroying_ = true;
   Lines.Clear();
   Destroy();
+}
+
+void TkxCusRichValue::Clear() {
+  const bool wasClearing = State & kxsfClearing;
+  State |= kxsfClearing;
+  ClearSoftPageBreaks();
+  SelStartLine = SelEndLine = -1;
+  SelStartOffset = SelEndOffset = 0;
+  ActiveItem = nullptr;
+  if (destroying_)
+    Lines.Clear();
+  else
+    ClearLines();
+  TkxCustomValue::Clear();
+  if (!wasClearing) State &= ~Cardinal(kxsfClearing);
 }
 
 void TkxCusRichValue::GetDeviceResolution(TCanvas& canvas, TDeviceScale& scale) {
