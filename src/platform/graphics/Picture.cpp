@@ -185,6 +185,11 @@ void TPicture::WriteData(TStream& stream) {
   if (graphic_) WriteGraphicData(*graphic_, stream);
 }
 
+void TPicture::DefineProperties(TFiler& filer) {
+  filer.DefineBinaryProperty(
+      "Data", [this](TStream& s) { ReadData(s); }, [this](TStream& s) { WriteData(s); }, graphic_ != nullptr);
+}
+
 // ----- TImageList ------------------------------------------------------------------------------
 
 TImageList::TImageList(Integer width, Integer height) : width_(std::max(1, width)), height_(std::max(1, height)) {}

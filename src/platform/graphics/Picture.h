@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/classes/Filer.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "platform/graphics/Metafile.h"
@@ -56,6 +57,9 @@ class TPicture {
   // empty picture is an empty class name. Unknown class names raise EInvalidGraphic.
   void ReadData(TStream& stream);
   void WriteData(TStream& stream);
+  // Registers "Data" as a binary property with the filer of a component stream (stored when the
+  // picture holds a graphic).
+  void DefineProperties(TFiler& filer);
 
   std::function<void(TPicture* sender)> OnChange;
 
