@@ -72,14 +72,14 @@ struct TKxExcelFileReader::TRecord {
     std::memcpy(&v, Data + at, 8);
     return v;
   }
-  // The end of the part that holds At.
+  // The first part end at or after At.
   size_t PartEnd(size_t at) const {
-    for (size_t e : PartEnds)
-      if (at < e) return e;
-    return Size;
+    auto it = std::lower_bound(PartEnds.begin(), PartEnds.end(), at);
+    return it == PartEnds.end() ? Size : *it;
   }
   // A BIFF8 string with Count characters whose flags byte stands at Pos; Pos moves past it.
-  // Continued characters (in the shared string table) go on after a new flags byte.
+  // Characters continued in a CONTINUE record go on after a new flags byte. Extended data is
+  // present only in the shared string table.
   WideString String(size_t& pos, size_t count, bool sst) const {
     Byte flags = U8(pos++);
     size_t runs = 0, ext = 0;
@@ -88,11 +88,12 @@ struct TKxExcelFileReader::TRecord {
     WideString out;
     out.reserve(std::min<size_t>(count, Size));
     bool wide = flags & 1;
+    size_t end = PartEnd(pos);
     while (out.size() < count) {
-      size_t end = sst ? PartEnd(pos) : Size;
       if (pos >= end) {
-        if (!sst || pos >= Size) Damaged("a string reaches beyond its record");
+        if (pos >= Size) Damaged("a string reaches beyond its record");
         wide = U8(pos++) != 0;
+        end = PartEnd(pos);
         continue;
       }
       if (wide) {
