@@ -146,9 +146,9 @@ AnsiString HtmlIntAttr(Integer n, Integer options) {
 }
 
 AnsiString HtmlQuoteAttr(std::string_view value, Integer options) {
-  if (!(options & kxhoXhtml)) return AnsiString(value);
   if (!value.empty() && value.front() == '"') return AnsiString(value);
-  return "\"" + AnsiString(value) + "\"";
+  AnsiString escaped = HtmlEscapeAttr(value);
+  return options & kxhoXhtml ? "\"" + escaped + "\"" : escaped;
 }
 
 AnsiString HtmlEscapeAttr(std::string_view text) {

@@ -40,6 +40,8 @@ AnsiString CharsetToHtmlName(Integer charset);
 AnsiString GetEmptyTagClose(Integer options);
 AnsiString HtmlBoolAttr(std::string_view name, Integer options);
 AnsiString HtmlIntAttr(Integer n, Integer options);
+// An attribute value escaped for HTML and, under $2000, in double quotes; a value that is already
+// quoted is kept as it is.
 AnsiString HtmlQuoteAttr(std::string_view value, Integer options);
 // Text for an attribute value: "&", "<", ">" and the double quote as entities.
 AnsiString HtmlEscapeAttr(std::string_view text);

@@ -1,5 +1,6 @@
 #include "core/KxLists.h"
 
+#include "platform/graphics/Graphics.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {
@@ -77,7 +78,6 @@ void TkxIntList::SortAscending() {
 }
 
 Integer TMyRGBs::AddColor(Integer value) {
-  constexpr Integer clNone = 0x1FFFFFFF;
   if (value == clNone) return -1;
   return AddUnique(value);
 }

@@ -313,31 +313,38 @@ void TkxCustomValue::AppendItem(const AnsiString& text, TCusDocElement* item) {
   AddItemCore(text, item, false);
 }
 
+Integer TkxCustomValue::EffectiveParaNo(Integer para) const {
+  if (para >= 0) return para;
+  Integer n = ItemCount();
+  // -1 continues the last item's paragraph, unless that item fills a whole line.
+  if (n > 0 && !GetItem(n - 1)->QueryFlag(0)) return GetItem(n - 1)->ParaNo;
+  return 0;
+}
+
+Integer TkxCustomValue::TextStyleFor(Integer style, Integer para) {
+  return ResolveStyleNo(style < 0 ? MaxInt : style, EffectiveParaNo(para));
+}
+
+bool TkxCustomValue::StyleIsUnicode(Integer style, Integer para) {
+  TFormat* sheet = GetStyle();
+  return sheet && sheet->kxTextFormats.GetItem(TextStyleFor(style, para))->Unicode;
+}
+
 void TkxCustomValue::AddTextRaw(const AnsiString& text, Integer style, const TkxTag& tag,
                                 Integer para) {
   TCusDocElement* item = CreateDocItem(style < 0 ? MaxInt : style, this);
   item->ParaNo = para;
   item->Tag = StrDupIf(tag, StringTags());
-  TFormat* sheet = GetStyle();
-  Integer effective = ResolveStyleNo(item->StyleNo, para < 0 ? 0 : para);
-  if (sheet && sheet->kxTextFormats.GetItem(effective)->Unicode) item->ItemOptions |= kxioUnicode;
+  if (StyleIsUnicode(style, para)) item->ItemOptions |= kxioUnicode;
   AddItem(text, item);
 }
 
-namespace {
-bool StyleIsUnicode(TkxCustomValue* v, Integer style, Integer para) {
-  TFormat* sheet = v->GetStyle();
-  if (!sheet) return false;
-  Integer s = v->ResolveStyleNo(style < 0 ? MaxInt : style, para < 0 ? 0 : para);
-  return sheet->kxTextFormats.GetItem(s)->Unicode;
-}
-}  // namespace
 
 void TkxCustomValue::AddTextWithTag(const AnsiString& text, Integer style, const TkxTag& tag,
                                     Integer para) {
   TFormat* sheet = GetStyle();
   Integer spaces = sheet ? sheet->SpacesInTab : 8;
-  bool unicode = StyleIsUnicode(this, style, para);
+  bool unicode = StyleIsUnicode(style, para);
   AddTextRaw(unicode ? ExpandTabsRaw(text, spaces) : ExpandTabs(text, spaces), style, tag, para);
 }
 
@@ -347,8 +354,8 @@ void TkxCustomValue::AddText(const AnsiString& text, Integer style, Integer para
 
 void TkxCustomValue::AddAnsiTextRaw(const AnsiString& text, Integer style, const TkxTag& tag,
                                     Integer para) {
-  Integer s = ResolveStyleNo(style < 0 ? MaxInt : style, para < 0 ? 0 : para);
-  if (StyleIsUnicode(this, style, para))
+  Integer s = TextStyleFor(style, para);
+  if (StyleIsUnicode(style, para))
     AddTextRaw(AnsiToRawUnicode(GetStyleCodePage(s), text), style, tag, para);
   else
     AddTextRaw(text, style, tag, para);
@@ -356,8 +363,8 @@ void TkxCustomValue::AddAnsiTextRaw(const AnsiString& text, Integer style, const
 
 void TkxCustomValue::AddAnsiText(const AnsiString& text, Integer style, const TkxTag& tag,
                                  Integer para) {
-  Integer s = ResolveStyleNo(style < 0 ? MaxInt : style, para < 0 ? 0 : para);
-  if (StyleIsUnicode(this, style, para))
+  Integer s = TextStyleFor(style, para);
+  if (StyleIsUnicode(style, para))
     AddTextWithTag(AnsiToRawUnicode(GetStyleCodePage(s), text), style, tag, para);
   else
     AddTextWithTag(text, style, tag, para);
@@ -365,8 +372,8 @@ void TkxCustomValue::AddAnsiText(const AnsiString& text, Integer style, const Tk
 
 void TkxCustomValue::AddTextFromRawW(const AnsiString& rawUtf16, Integer style, const TkxTag& tag,
                                      Integer para) {
-  Integer s = ResolveStyleNo(style < 0 ? MaxInt : style, para < 0 ? 0 : para);
-  if (StyleIsUnicode(this, style, para))
+  Integer s = TextStyleFor(style, para);
+  if (StyleIsUnicode(style, para))
     AddTextWithTag(rawUtf16, style, tag, para);
   else
     AddTextWithTag(RawUnicodeToAnsi(GetStyleCodePage(s), rawUtf16), style, tag, para);

@@ -216,6 +216,11 @@ class TkxCustomValue {
   virtual void AddMarkerToList(Integer /*index*/) {}
   virtual void RemoveMarkerFromList(TCusDocElement* /*item*/, bool /*keepNumbering*/) {}
   bool StringTags() { return (GetOptions() & kxoStringTags) != 0; }
+  // The paragraph an item added at the end with paragraph number Para lands in, and the text
+  // style (MaxInt or a negative number resolved) it gets there.
+  Integer EffectiveParaNo(Integer para) const;
+  Integer TextStyleFor(Integer style, Integer para);
+  bool StyleIsUnicode(Integer style, Integer para);
   TkxItemList* items_ = nullptr;  // owned unless IsSharedItems
 
  private:

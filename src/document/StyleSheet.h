@@ -40,6 +40,8 @@ class TFontEx : public TCusData {
   Integer BackColor = 0x1FFFFFFF;    // clNone
   Integer HoverColor = 0x1FFFFFFF;   // clNone: the sheet's HoverColor
   Integer HoverBackColor = 0x1FFFFFFF;
+  Byte DocuFormat = 0;               // bold, italic, underline, strike-out (bits 0 to 3)
+  Integer VShift = 0;                // percent of the font height; above 0 raises the run
 };
 
 class TParagra : public TCusData {

@@ -679,7 +679,9 @@ std::string TDataSave::GetCellText(Integer col, Integer row) const {
   double v = 0;
   if (id <= 255 && IsDateTimeFormat(id) && TextToNumber(rec.Text, v, rs)) {
     Integer color = -1;
-    // A date-only format shows the date alone, not a midnight time after it.
+    // A time-only format shows the time alone, not the day zero before it; a date-only format
+    // shows the date alone, not a midnight time after it.
+    if (IsTimeOnlyFormat(id)) return FormatDateTimeAnsi(rs.ShortTimeFormat, v, rs);
     std::string date = TYYs::FormatValue(fmtShortDate, 0, color, v, rs);
     if (IsDateOnlyFormat(id)) return date;
     return date + " " + FormatDateTimeAnsi(rs.ShortTimeFormat, v, rs);

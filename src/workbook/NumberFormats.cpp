@@ -108,6 +108,8 @@ bool IsDateOnlyFormat(Integer id) {
   return (id >= 14 && id <= 17) || id == fmtDayMonthYear || id == fmtDayLongMonthYear;
 }
 
+bool IsTimeOnlyFormat(Integer id) { return (id >= 18 && id <= 21) || (id >= 45 && id <= 47); }
+
 bool IsCurrencyFormat(Integer id) {
   if (!IsKnownFormat(id)) return false;
   return (id >= 5 && id <= 8) || (id >= 42 && id <= 44);

@@ -33,6 +33,8 @@ bool IsKnownFormat(Integer id);
 bool IsDateTimeFormat(Integer id);
 // A date or time format without a time part (14 to 17, 164, 165).
 bool IsDateOnlyFormat(Integer id);
+// Time formats without a date part (h:mm, h:mm:ss, mm:ss, [h]:mm:ss ...).
+bool IsTimeOnlyFormat(Integer id);
 bool IsCurrencyFormat(Integer id);
 bool IsNumberFormat(Integer id);
 

@@ -37,6 +37,8 @@ TEST(HtmlHelpers, OptionsAndClasses) {
   EXPECT_EQ(HtmlIntAttr(3, 0), "3");
   EXPECT_EQ(HtmlQuoteAttr("left", 0x2000), "\"left\"");
   EXPECT_EQ(HtmlQuoteAttr("\"left\"", 0x2000), "\"left\"");
+  EXPECT_EQ(HtmlQuoteAttr("a.htm?x=1&y=\"2\"", 0x2000), "\"a.htm?x=1&amp;y=&quot;2&quot;\"");
+  EXPECT_EQ(HtmlQuoteAttr("a<b", 0), "a&lt;b");
   const std::pair<Integer, Integer> sizes[] = {{1, 1}, {8, 1}, {9, 2}, {10, 2}, {12, 3},
                                                {14, 4}, {18, 5}, {24, 6}, {25, 7}};
   for (auto [pt, cls] : sizes) EXPECT_EQ(HtmlFontSizeClass(pt), cls) << pt;

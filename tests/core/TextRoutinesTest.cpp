@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/TempDir.h"
+
 #include <cstdio>
 #include <fstream>
 
@@ -95,7 +97,8 @@ TEST(ByteOrder, SkipAndSwap) {
 }
 
 TEST(DetectTextFileEncoding, Answers) {
-  const std::string dir = testing::TempDir();
+  kx::test::TempDir tempDir;
+  const std::string& dir = tempDir.Path();
   const std::pair<std::string, Integer> cases[] = {
       {"", 3}, {"abc", 0}, {"ab", 2}, {std::string("a\0b\0", 4), 1},
       {"\xff\xfe" "a", 0}, {"\xff\xfe" "ab", 1}, {"\xfe\xff", 1}, {"abcd", 2}};

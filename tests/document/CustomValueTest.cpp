@@ -103,6 +103,12 @@ TEST(AddText, UnicodeStylesAndTabs) {
   EXPECT_EQ(doc.GetItem(3)->StyleNo, MaxInt);
   EXPECT_EQ(doc.GetItemStyle(3), 1);
   EXPECT_TRUE(doc.GetItem(3)->IsUnicode());
+  // Paragraph -1 takes the last item's paragraph and with it that paragraph's default style.
+  sheet.kxSegFormats.Add()->DefStyleNo = 0;  // paragraph 1: ANSI
+  doc.AddText("p", -1, 1);
+  doc.AddText("q", -1, -1);
+  EXPECT_EQ(doc.GetItemParaNo(5), 1);
+  EXPECT_FALSE(doc.GetItem(5)->IsUnicode());
 
   // Text extraction in both forms, and lengths in characters.
   EXPECT_EQ(doc.GetItemTextW(1), u"\u4e2d  ");

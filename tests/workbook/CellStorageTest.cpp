@@ -94,6 +94,10 @@ TEST_F(CellStorageTest, PercentAndDateTextsUnderBothProfiles) {
     s.CreateCellStyle(2, 0)->SetFormat(22);
     s.SetCellNumber(2, 0, day + 0.5);
     EXPECT_EQ(s.GetCellText(2, 0), date + " " + time);
+    // A time-only format shows the time alone.
+    s.CreateCellStyle(4, 0)->SetFormat(20);
+    s.SetCellNumber(4, 0, 0.4375);
+    EXPECT_EQ(s.GetCellText(4, 0), "10:30");
     s.CreateCellStyle(3, 0)->SetFormat(14);
     s.SetCellTextParsed(3, 0, "text");
     EXPECT_EQ(s.GetCellText(3, 0), "text");

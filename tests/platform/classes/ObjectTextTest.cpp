@@ -2,6 +2,8 @@
 // tools/compdump does the same from the command line.
 #include <gtest/gtest.h>
 
+#include "support/TempDir.h"
+
 #include <cstdio>
 #include <fstream>
 
@@ -92,7 +94,8 @@ TEST(ObjectText, CompdumpPrintsAndConvertsBack) {
   std::string tool = std::string(KX_BINARY_DIR) + "/bin/compdump";
   if (!std::ifstream(tool)) GTEST_SKIP() << "compdump not built";
   std::string fixtures = std::string(KX_TEST_DATA) + "/classes/fpc/";
-  std::string dir = ::testing::TempDir();
+  kx::test::TempDir tempDir;
+  const std::string& dir = tempDir.Path();
   auto run = [](const std::string& cmd) { return std::system(cmd.c_str()); };
   auto slurp = [](const std::string& path) {
     std::ifstream f(path, std::ios::binary);

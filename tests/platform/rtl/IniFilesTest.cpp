@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/IniFiles.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "platform/rtl/Registry.h"
 
 using namespace kx;

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "platform/rtl/StringList.h"
 
 using namespace kx;

@@ -15,7 +15,7 @@ class TempDir {
   TempDir() {
     static std::atomic<int> counter{0};
     path_ = (std::filesystem::temp_directory_path() /
-             ("kx-rtl-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
+             ("kx-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)))
                 .string();
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);

@@ -1,0 +1,27 @@
+#pragma once
+// Device scale from a canvas and the two graphic routines of the writers and painting code.
+#include "core/DeviceScale.h"
+#include "platform/rtl/Types.h"
+
+namespace kx {
+
+class TCanvas;
+class TGraphic;
+class TBitmap;
+
+// Device values from the canvas (LOGPIXELSX, LOGPIXELSY); screen values from a memory canvas
+// compatible with the screen.
+void InitDeviceScale(TDeviceScale& scale, const TCanvas& canvas);
+// The vertical resolution used for layout: LOGPIXELSY of a memory canvas.
+Integer GetScreenPpiY();
+// A bitmap's Transparent; True for any other graphic but JPEG.
+bool IsTransparentGraphic(const TGraphic& graphic);
+// Sends a bitmap stretched to Width x Height at (X, Y).
+void StretchBitmapToDC(TCanvas& canvas, Integer x, Integer y, TBitmap& bitmap, Integer height,
+                       Integer width);
+// Width and height default to the graphic's (when negative) and are scaled to the device; with
+// Stretch the canvas stretch-draws any graphic, otherwise only a bitmap is sent.
+void DrawGraphicScaled(TCanvas& canvas, Integer x, Integer y, bool stretch, TGraphic& graphic,
+                       const TDeviceScale* scale, Integer height, Integer width);
+
+}  // namespace kx
