@@ -23,7 +23,8 @@ namespace {
   throw EXlsReadError(std::string("The workbook is damaged: ") + what);
 }
 
-// Largest range a shared or array formula is spread over.
+// Largest range a shared or array formula is spread over, and largest merged range (a whole
+// column).
 constexpr Integer kMaxFormulaRange = 65536;
 constexpr Integer kMaxRow = 65535;
 constexpr Integer kMaxCol = 255;
@@ -152,6 +153,8 @@ AnsiString TKxExcelFileReader::NameAt(Integer index) {
 void TKxExcelFileReader::ReadRecords(const Byte* data, size_t size) {
   size_t pos = 0;
   bool globalsSeen = false;
+  // A substream (the globals or a sheet) that the stream ends in without its EOF was cut off.
+  bool open = false;
   while (pos + 4 <= size) {
     TRecord r;
     r.Start = pos;
@@ -178,6 +181,7 @@ void TKxExcelFileReader::ReadRecords(const Byte* data, size_t size) {
     r.PartEnds.push_back(r.Size);
 
     if (r.Id == 0x809) {
+      open = true;
       if (!globalsSeen) {
         globalsSeen = true;
         continue;
@@ -203,14 +207,17 @@ void TKxExcelFileReader::ReadRecords(const Byte* data, size_t size) {
         if (id == 0x809) ++depth;
         if (id == 0x0A) --depth;
       }
+      if (depth > 0) Damaged("the stream ends inside a substream");
       continue;
     }
     if (r.Id == 0x0A) {
       currentPage_ = -1;
+      open = false;
       continue;
     }
     Dispatch(r);
   }
+  if (open || !globalsSeen) Damaged("the stream ends before the end of its records");
 }
 
 void TKxExcelFileReader::Dispatch(TRecord& r) {
@@ -445,7 +452,7 @@ void TKxExcelFileReader::ReadName(TRecord& r) {
 }
 
 void TKxExcelFileReader::ApplyStyle(Integer col, Integer row, Integer xf) {
-  if (xf < 0 || xf >= Integer(xfs_.size())) return;
+  if (xf < 0 || xf >= Integer(xfs_.size()) || col > kMaxCol || row > kMaxRow) return;
   TKxBook* sheet = Sheet();
   auto cell = sheet->GetCell(col, row);
   cell->Style().ApplyRecord(xfs_[size_t(xf)], false);
@@ -552,6 +559,8 @@ void TKxExcelFileReader::ReadMerged(TRecord& r) {
     const size_t at = 2 + size_t(i) * 8;
     const Integer top = r.U16(at), bottom = r.U16(at + 2), left = r.U16(at + 4), right = r.U16(at + 6);
     if (bottom < top || right < left || right > kMaxCol) continue;
+    // Every cell of a range is marked: a range beyond a whole column is taken as damage.
+    if (Int64(bottom - top + 1) * (right - left + 1) > kMaxFormulaRange) continue;
     Sheet()->MergeCells(TRect{left, top, right, bottom}, true);
     ReadMergedRanges().push_back({currentPage_, left, top, right, bottom});
   }
