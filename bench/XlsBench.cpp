@@ -15,14 +15,23 @@ namespace {
 constexpr kx::Integer kCols = 10;
 constexpr kx::Integer kRows = 5000;  // 50,000 cells
 
+// A working folder for the run, removed at the end.
+struct TBenchFolder {
+  TBenchFolder()
+      : Path((std::filesystem::temp_directory_path() /
+              ("kx-xlsbench-" + std::to_string(::getpid()))).string()) {
+    std::filesystem::create_directories(Path + "/home");
+  }
+  ~TBenchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(Path, ec);
+  }
+  std::string Path;
+};
+
 std::string Folder() {
-  static std::string dir = [] {
-    std::string d = (std::filesystem::temp_directory_path() /
-                     ("kx-xlsbench-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(d + "/home");
-    return d;
-  }();
-  return dir;
+  static TBenchFolder folder;
+  return folder.Path;
 }
 
 std::string BenchFile() { return Folder() + "/bench.xls"; }
@@ -54,10 +63,12 @@ void BM_XlsRead(benchmark::State& state) {
   for (auto _ : state) {
     kx::TExcelRW rw;
     rw.OpenFile(BenchFile());
-    std::size_t bytes = 0;
-    for (kx::Integer r = 0; r < rw.GetRowCount(0); ++r)
-      for (kx::Integer c = 0; c < rw.GetColCount(0); ++c) bytes += rw.GetCell(c, r).GetText().size();
-    benchmark::DoNotOptimize(bytes);
+    rw.SetActiveSheet(0);
+    std::size_t cells = 0;
+    const kx::Integer rows = rw.GetRowCount(0), cols = rw.GetColCount(0);
+    for (kx::Integer r = 0; r < rows; ++r)
+      for (kx::Integer c = 0; c < cols; ++c) cells += rw.GetCell(c, r).GetText().empty() ? 0 : 1;
+    state.counters["cells"] = double(cells);
   }
 }
 BENCHMARK(BM_XlsRead)->Unit(benchmark::kMillisecond)->Iterations(3);
