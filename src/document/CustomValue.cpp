@@ -112,6 +112,20 @@ AnsiString TkxCustomValue::GetItemHint(Integer itemNo, const AnsiString& default
   return defaultHint;
 }
 
+void TkxCustomValue::GetOutputRange(Integer, Integer& first, Integer& last, Integer& firstOffset,
+                                    Integer& lastOffset, TkxCustomValue*& firstInner,
+                                    TkxCustomValue*& lastInner) {
+  first = 0;
+  last = ItemCount() - 1;
+  firstInner = lastInner = nullptr;
+  if (last < 0) {
+    firstOffset = lastOffset = 0;
+    return;
+  }
+  firstOffset = GetItem(0)->StyleNo >= 0 ? 1 : 0;
+  lastOffset = GetItem(last)->StyleNo >= 0 ? GetItemEndOffset(last) : 1;
+}
+
 // --- Item access
 
 Integer TkxCustomValue::IndexOfItem(const TCusDocElement* item) const {

@@ -124,6 +124,23 @@ class TkxCustomValue {
   // The document-property list, when the document has one.
   virtual std::vector<AnsiString>* GetDocProperties() { return nullptr; }
 
+  // Native stream hooks. The range of items an output of Kind covers (0 the whole document, 1 the
+  // selection): the base answers the whole document, offsets 0 or 1 at the start by whether the
+  // first item is text, the last item's end offset, no inner selections.
+  virtual void GetOutputRange(Integer kind, Integer& first, Integer& last, Integer& firstOffset,
+                              Integer& lastOffset, TkxCustomValue*& firstInner,
+                              TkxCustomValue*& lastInner);
+  // The root's index maps from incoming to existing text, paragraph and list styles; nil for a
+  // map that does not exist yet (the reader makes its own then).
+  virtual void GetLoadTargets(TkxIntList*& textMap, TkxIntList*& paraMap, TkxIntList*& listMap) {
+    textMap = paraMap = listMap = nullptr;
+  }
+  virtual void FreeLoadTargets() {}
+  // The list of list markers carried with the document, when the value keeps one.
+  virtual TKxList<TCusDocElement>* GetCarriedMarkerList() { return nullptr; }
+  // The nested document being edited in place, if any.
+  virtual TkxCustomValue* GetActiveSubValue() { return nullptr; }
+
   // Item access.
   Integer ItemCount() const { return items_ ? items_->Count() : 0; }
   TCusDocElement* GetItem(Integer index) const { return (*items_)[index].Item; }
@@ -212,6 +229,8 @@ class TkxCustomValue {
   TkxExamFlag* FindCheckpointBefore(Integer index);
 
  protected:
+  // The native stream reader inserts the items after the first one directly.
+  friend class TNativeStreamReader;
   // The list-marker list hooks (the marker list keeps the document's list markers in order).
   virtual void AddMarkerToList(Integer /*index*/) {}
   virtual void RemoveMarkerFromList(TCusDocElement* /*item*/, bool /*keepNumbering*/) {}

@@ -5,6 +5,7 @@
 #include "document/CustomValue.h"
 #include "document/DrawLine.h"
 #include "document/StyleSheet.h"
+#include "document/StreamHelpers.h"
 #include "document/TextItem.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/Streams.h"
@@ -135,7 +136,7 @@ void TCusDocElement::AssignItem(const TCusDocElement& source) {
   Hint = source.Hint;
 }
 
-bool TCusDocElement::ReadData(const AnsiString& line, TkxCustomValue*, Integer) {
+bool TCusDocElement::ReadData(const AnsiString& line, TkxCustomValue*, TItemRecordRead&) {
   ReadPropLine(*this, line);
   return true;
 }
@@ -162,14 +163,16 @@ void ReadPropLine(TCusDocElement& item, const AnsiString& line) {
   }
   for (Integer k = 1; k < 4; ++k) {
     if (name != ItemStrPropNames[k]) continue;
-    item.SetStrProp(k, value);
+    item.SetStrProp(k, UnescapeLineBreaks(value));
     return;
   }
   item.GetKeyValue(name, value);
 }
 
 void WritePropLine(TStream& stream, const char* name, const AnsiString& value) {
-  AnsiString line = AnsiString(name) + "=" + value + "\r\n";
+  // A line break inside a value (a hint, an alternative text, a file name) would end the line:
+  // it travels as bytes 1 and 2 and comes back on reading.
+  AnsiString line = AnsiString(name) + "=" + EscapeLineBreaks(value) + "\r\n";
   stream.WriteBuffer(line.data(), Integer(line.size()));
 }
 

@@ -99,6 +99,16 @@ class TKxSelfPaintEle {
   virtual Integer GetSliceOffset() const { return -1; }
 };
 
+// What the stream reader tells an item about a line of its record, and what the item answers.
+struct TItemRecordRead {
+  Integer LineCount = 0;    // lines after the header
+  Integer LineIndex = 0;    // this line's index, from 0
+  Integer BodyMode = 0;     // 0 hexadecimal body, 1 none, 2 binary block
+  Integer State = 1;        // the item sets 3 once its body is read
+  Integer NextIsBlock = 0;  // the item sets 3 when the next line is a binary block
+  AnsiString ItemText;      // receives the item's text (its name line)
+};
+
 class TCusDocElement;
 using TDocItemFactory = std::function<TCusDocElement*(TkxCustomValue* document)>;
 
@@ -220,9 +230,14 @@ class TCusDocElement {
                                TkxCustomValue* /*document*/) {
     return true;
   }
-  virtual bool ReadData(const AnsiString& line, TkxCustomValue* document, Integer lineNo);
+  // One line of the item's record (a binary block comes as one line holding its bytes). The base
+  // applies it as a property line. False makes the stream read fail.
+  virtual bool ReadData(const AnsiString& line, TkxCustomValue* document, TItemRecordRead& read);
+  // Writes the item's whole record; ContinuesLine asks kinds that honour it to write the item as
+  // continuing the line. Text is the item's text from the item list.
   virtual void SaveToStream(TStream& /*stream*/, TkxCustomValue* /*document*/,
-                            const AnsiString& /*text*/, Integer /*itemNo*/) {}
+                            bool /*continuesLine*/, const AnsiString& /*text*/, Integer /*paraNo*/,
+                            Integer /*itemNo*/) {}
   virtual void SaveRtf(TStream& /*stream*/, TkxCustomValue* /*document*/,
                        const std::string& /*path*/, const AnsiString& /*text*/,
                        Integer /*itemNo*/, double /*twipsPerPixel*/, Integer /*level*/,

@@ -54,7 +54,8 @@ struct TFormulaValue {
 TFormulaValue ClassifyCellText(const AnsiString& text, const TRegionalSettings& rs);
 
 // One formula cell's compiled formula and last result.
-struct TFormulaRec {
+class TFormulaRec {
+ public:
   Integer Sheet = 0;
   Integer Col = 0;
   Integer Row = 0;
@@ -97,6 +98,9 @@ class IFormulaHost {
   virtual Integer SheetCount() = 0;
   virtual AnsiString SheetName(Integer index) = 0;
   virtual TFormulaCell ReadCell(Integer sheet, Integer col, Integer row) = 0;
+  // 1 + the highest column and row of the sheet that hold anything; cells beyond are empty.
+  // Ranges are walked only inside this extent.
+  virtual void UsedExtent(Integer sheet, Integer& cols, Integer& rows) = 0;
   // The engine wrote the formula text of a compiled formula cell anew (references moved).
   virtual void WriteFormulaText(Integer sheet, Integer col, Integer row, const AnsiString& text) = 0;
   // The formula of the cell became invalid: the cell turns into a text cell holding Text; the
@@ -185,6 +189,8 @@ class TForSta {
   virtual TFormulaRec* SetCellFormula(Integer sheet, Integer col, Integer row, const AnsiString& text,
                                       AnsiString& formulaText);
   virtual TFormulaRec* CloneRecord(const TFormulaRec* rec);
+  // Gives a record a new cell (a pasted or copied formula); positions change only through here.
+  void MoveRecord(TFormulaRec* rec, Integer sheet, Integer col, Integer row);
   virtual bool DeleteName(const AnsiString& name);
   virtual Integer AddName(const AnsiString& name, Integer sheet, bool check, const TRect& rect);
   virtual void RemoveRecord(TFormulaRec* rec);

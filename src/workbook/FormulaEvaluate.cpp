@@ -128,9 +128,19 @@ class TFormulaEvaluator {
         if (!f(a.V, false)) return;
         continue;
       }
-      for (Integer r = a.R1; r <= a.R2; ++r)
-        for (Integer c = a.C1; c <= a.C2; ++c)
+      // Cells beyond the sheet's used extent are empty: they are walked only when the
+      // callback asks for empty cells, and then counted in one step.
+      Integer cols = 0, rows = 0;
+      if (E && E->Host()) E->Host()->UsedExtent(a.Sheet, cols, rows);
+      Integer lastC = std::min(a.C2, cols - 1), lastR = std::min(a.R2, rows - 1);
+      Int64 inside = 0;
+      for (Integer r = a.R1; r <= lastR; ++r)
+        for (Integer c = a.C1; c <= lastC; ++c) {
+          ++inside;
           if (!f(CellValue(a.Sheet, c, r), true)) return;
+        }
+      Int64 total = (Int64(a.R2) - a.R1 + 1) * (Int64(a.C2) - a.C1 + 1);
+      FEmptyBeyond += total - inside;
     }
   }
 
@@ -140,6 +150,7 @@ class TFormulaEvaluator {
   TFunHan& H;
   TForSta* E;
   TFormulaRec* Rec;
+  Int64 FEmptyBeyond = 0;  // empty cells of walked ranges that lie beyond the used extent
 };
 
 TItem TFormulaEvaluator::RefItem(const Byte* p, Byte code) {
@@ -734,12 +745,13 @@ TFormulaValue TFormulaEvaluator::CallFunction(Integer index, std::vector<TItem>&
       return TFormulaValue::Num(count);
     }
     case 15: {  // COUNTBLANK
-      Integer count = 0;
+      Int64 count = 0;
+      FEmptyBeyond = 0;
       ForEachValue(args, [&](const TFormulaValue& v, bool) {
         if (v.Kind == TFormulaValue::fvEmpty || (v.Kind == TFormulaValue::fvString && v.Text.empty())) ++count;
         return true;
       });
-      return TFormulaValue::Num(count);
+      return TFormulaValue::Num(double(count + FEmptyBeyond));
     }
     case 16: return CountIf(args);
     case 17: {  // DATE: months and days beyond their range carry over

@@ -92,7 +92,7 @@ void TForSta::ReportCircular() {
 void TForSta::AddRecord(TFormulaRec* rec) {
   if (!rec) return;
   FRecords.emplace_back(rec);
-  FIndexValid = false;
+  if (FIndexValid) FIndex[std::make_tuple(rec->Sheet, rec->Col, rec->Row)] = rec;
 }
 
 bool TForSta::HasRecord(const TFormulaRec* rec) const {
@@ -137,7 +137,17 @@ TFormulaRec* TForSta::CloneRecord(const TFormulaRec* rec) {
   copy->SweepMark = 0;
   TFormulaRec* r = copy.release();
   AddRecord(r);
+  FIndexValid = false;  // two records share a cell until the copy is moved
   return r;
+}
+
+void TForSta::MoveRecord(TFormulaRec* rec, Integer sheet, Integer col, Integer row) {
+  if (!rec) return;
+  rec->Sheet = sheet;
+  rec->Col = col;
+  rec->Row = row;
+  rec->HasResult = false;
+  FIndexValid = false;
 }
 
 bool TForSta::DeleteName(const AnsiString& name) {
@@ -188,7 +198,11 @@ std::unique_ptr<TFormulaRec> TForSta::Detach(TFormulaRec* rec) {
     if (FRecords[i].get() == rec) {
       std::unique_ptr<TFormulaRec> r = std::move(FRecords[i]);
       FRecords.erase(FRecords.begin() + std::ptrdiff_t(i));
-      FIndexValid = false;
+      if (FIndexValid) {
+        auto it = FIndex.find(std::make_tuple(rec->Sheet, rec->Col, rec->Row));
+        if (it != FIndex.end() && it->second == rec) FIndex.erase(it);
+        else FIndexValid = false;
+      }
       return r;
     }
   }

@@ -343,8 +343,10 @@ TEST(PropertyLines, WriteCountAndReadBack) {
   test::TTestBox back;
   back.Create(nullptr);
   for (const char* line : {"hint=h=1", "unremovable=1", "vshift=-20", "vshiftabs=1",
-                           "spacing=4", "width=5", "nosuchkey=3", "=7"})
-    EXPECT_TRUE(back.ReadData(line, nullptr, 0));
+                           "spacing=4", "width=5", "nosuchkey=3", "=7"}) {
+    TItemRecordRead read;
+    EXPECT_TRUE(back.ReadData(line, nullptr, read));
+  }
   EXPECT_EQ(back.Hint, "h=1");
   EXPECT_EQ(back.Unremovable, 1);
   EXPECT_EQ(back.VShift, -20);

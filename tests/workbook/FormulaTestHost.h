@@ -1,5 +1,6 @@
 #pragma once
 // A book for formula tests: sheets of cells held as text, formula cells with their records.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <tuple>
@@ -88,6 +89,14 @@ class TFormulaTestHost : public IFormulaHost {
     r.Formula = it->second.Formula;
     if (!r.Formula) r.Value = ClassifyCellText(r.Text, Settings_);
     return r;
+  }
+  void UsedExtent(Integer sheet, Integer& cols, Integer& rows) override {
+    cols = rows = 0;
+    for (const auto& [key, cell] : Cells) {
+      if (std::get<0>(key) != sheet) continue;
+      cols = std::max(cols, std::get<1>(key) + 1);
+      rows = std::max(rows, std::get<2>(key) + 1);
+    }
   }
   void WriteFormulaText(Integer sheet, Integer col, Integer row, const AnsiString& text) override {
     Cells[std::make_tuple(sheet, col, row)].Text = text;

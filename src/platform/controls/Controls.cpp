@@ -148,6 +148,14 @@ void SetCaptureControl(TControl* control) {
 // TControl
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
+  font_.OnChange = [this](TGraphicsObject*) {
+    if (syncingFont_) return;
+    parentFont_ = false;
+    Perform(CM_FONTCHANGED, 0, 0);
+    Invalidate();
+    if (auto* w = dynamic_cast<TWinControl*>(this))
+      for (Integer i = 0; i < w->ControlCount(); ++i) w->Controls(i)->ParentFontChanged();
+  };
   HandleMessage(WM_LBUTTONDOWN, [this](TMessage& m) { HandleMouseButton(m, mbLeft, true, false); });
   HandleMessage(WM_RBUTTONDOWN, [this](TMessage& m) { HandleMouseButton(m, mbRight, true, false); });
   HandleMessage(WM_MBUTTONDOWN, [this](TMessage& m) { HandleMouseButton(m, mbMiddle, true, false); });
@@ -326,7 +334,50 @@ void TControl::SetParent(TWinControl* parent) {
   if (parent == this) throw EInvalidOperation("A control cannot have itself as its parent");
   if (parent_) parent_->RemoveControl(this);
   if (parent) parent->InsertControl(this);
+  if (parent) {
+    ParentColorChanged();
+    ParentFontChanged();
+  }
 }
+
+void TControl::SetColor(TColor color) {
+  parentColor_ = false;
+  if (color_ == color) return;
+  color_ = color;
+  Perform(CM_COLORCHANGED, 0, 0);
+  Invalidate();
+  if (auto* w = dynamic_cast<TWinControl*>(this))
+    for (Integer i = 0; i < w->ControlCount(); ++i) w->Controls(i)->ParentColorChanged();
+}
+
+void TControl::SetParentColor(bool v) {
+  parentColor_ = v;
+  if (v) ParentColorChanged();
+}
+
+void TControl::ParentColorChanged() {
+  if (!parentColor_ || !parent_) return;
+  SetColor(parent_->GetColor());
+  parentColor_ = true;
+}
+
+void TControl::SetParentFont(bool v) {
+  parentFont_ = v;
+  if (v) ParentFontChanged();
+}
+
+void TControl::ParentFontChanged() {
+  if (!parentFont_ || !parent_) return;
+  syncingFont_ = true;
+  font_.Assign(*parent_->GetFont());
+  syncingFont_ = false;
+  Perform(CM_FONTCHANGED, 0, 0);
+  Invalidate();
+  if (auto* w = dynamic_cast<TWinControl*>(this))
+    for (Integer i = 0; i < w->ControlCount(); ++i) w->Controls(i)->ParentFontChanged();
+}
+
+void TControl::PaintTo(TCanvas&, Integer, Integer) {}
 
 TForm* TControl::GetParentForm() const {
   const TControl* c = this;
@@ -470,6 +521,20 @@ void TControl::SetMouseCapture(bool capture) {
 // TGraphicControl
 
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
+
+void TGraphicControl::PaintTo(TCanvas& canvas, Integer X, Integer Y) {
+  TPixelSurface* target = canvas.GetSurface();
+  if (!target) return;
+  canvas_.SetSurface(target);
+  Integer saved = canvas_.SaveDC();
+  canvas_.SetFont(font_);
+  TPoint origin = canvas.GetViewportOrg();
+  canvas_.SetViewportOrgEx(origin.X + X, origin.Y + Y);
+  canvas_.IntersectClipRect(0, 0, width_, height_);
+  Paint();
+  canvas_.RestoreDC(saved);
+  canvas_.SetSurface(nullptr);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Scroll bars
@@ -691,6 +756,42 @@ void TWinControl::SetTabOrder(Integer order) {
   list.insert(it, this);
 }
 
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& list) {
+  std::vector<TWinControl*> children;
+  for (TControl* c : controls_)
+    if (auto* w = dynamic_cast<TWinControl*>(c)) children.push_back(w);
+  for (TWinControl* w : children) {
+    list.push_back(w);
+    w->GetTabOrderList(list);
+  }
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* current, bool forward, bool checkTabStop,
+                                          bool checkParent) {
+  std::vector<TWinControl*> list;
+  GetTabOrderList(list);
+  if (list.empty()) return nullptr;
+  Integer n = Integer(list.size());
+  Integer start = -1;
+  for (Integer i = 0; i < n; ++i)
+    if (list[size_t(i)] == current) start = i;
+  if (start < 0) start = forward ? n - 1 : 0;
+  Integer i = start;
+  for (Integer k = 0; k < n; ++k) {
+    i = forward ? (i + 1) % n : (i + n - 1) % n;
+    TWinControl* w = list[size_t(i)];
+    if (w == current) continue;
+    if (checkTabStop && !w->GetTabStop()) continue;
+    if (checkParent && w->GetParent() != this) continue;
+    if (w->CanFocus()) return w;
+  }
+  return nullptr;
+}
+
+void TWinControl::SelectNext(TWinControl* current, bool forward, bool checkTabStop) {
+  if (TWinControl* next = FindNextControl(current, forward, checkTabStop, false)) next->SetFocus();
+}
+
 bool TWinControl::CanFocus() const {
   for (const TControl* c = this; c; c = c->GetParent())
     if (!c->GetVisible() || !c->GetEnabled()) return false;
@@ -731,8 +832,14 @@ bool TWinControl::DoKeyDown(TMessage& m) {
   TForm* form = GetParentForm();
   if (form && form != static_cast<TControl*>(this) && form->KeyPreview) form->KeyPreviewDown(key, shift);
   if (key != 0) KeyDown(key, shift);
-  // Shortcuts of the form's menu come after the control's own handling.
+  // Shortcuts of the form's menu come after the control's own handling, then the dialog keys
+  // (Tab, Enter, Escape) that the control does not want for itself.
   if (key != 0 && form && form->GetMenu() && form->GetMenu()->IsShortCut(key, shift)) key = 0;
+  if (key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE) {
+    LRESULT code = Perform(WM_GETDLGCODE, 0, 0);
+    bool wanted = (code & (key == VK_TAB ? DLGC_WANTTAB : DLGC_WANTALLKEYS)) != 0;
+    if (!wanted && form && form->DialogKey(key, shift)) key = 0;
+  }
   m.WParam = key;
   if (key == 0) m.Result = 1;
   return key == 0;
@@ -802,14 +909,47 @@ TPoint TWinControl::ClientOrigin() const {
   return TControl::ClientOrigin();
 }
 
-void TWinControl::PaintWindow(const TRect& area) {
+void TWinControl::PaintWindow(TPixelSurface& surface, const TRect& area) {
   for (TControl* c : controls_) {
     auto* g = dynamic_cast<TGraphicControl*>(c);
     if (!g || !g->GetVisible()) continue;
     TRect r = g->BoundsRect();
     if (r.Right <= area.Left || r.Left >= area.Right || r.Bottom <= area.Top || r.Top >= area.Bottom)
       continue;
+    TCanvas& canvas = *g->GetCanvas();
+    canvas.SetSurface(&surface);
+    Integer saved = canvas.SaveDC();
+    canvas.SetFont(*g->GetFont());
+    canvas.SetViewportOrgEx(r.Left, r.Top);
+    canvas.IntersectClipRect(0, 0, r.Width(), r.Height());
     g->Paint();
+    canvas.RestoreDC(saved);
+    canvas.SetSurface(nullptr);
+  }
+}
+
+void TWinControl::PaintTo(TCanvas& canvas, Integer X, Integer Y) {
+  TPixelSurface* target = canvas.GetSurface();
+  if (!target || width_ <= 0 || height_ <= 0) return;
+  // Paint into a surface of the window's size, then copy it to the target at X, Y.
+  TMemorySurface own(width_, height_, 0xFF000000u | uint32_t(ColorToRGB(color_)));
+  TRect client = GetClientRect();
+  PaintWindow(own, client);
+  for (TControl* c : controls_)
+    if (auto* w = dynamic_cast<TWinControl*>(c); w && w->GetVisible()) {
+      TCanvas sub(&own);
+      w->PaintTo(sub, w->GetLeft(), w->GetTop());
+    }
+  TPoint origin = canvas.GetViewportOrg();
+  for (Integer y = 0; y < height_; ++y) {
+    Integer ty = origin.Y + Y + y;
+    if (ty < 0 || ty >= target->Height()) continue;
+    const uint32_t* src = own.ScanLine(y);
+    uint32_t* dst = target->ScanLine(ty);
+    for (Integer x = 0; x < width_; ++x) {
+      Integer tx = origin.X + X + x;
+      if (tx >= 0 && tx < target->Width()) dst[tx] = src[x];
+    }
   }
 }
 
@@ -998,9 +1138,17 @@ TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {
   ControlStyle |= csAcceptsControls;
 }
 
-void TCustomControl::PaintWindow(const TRect& area) {
+void TCustomControl::PaintWindow(TPixelSurface& surface, const TRect& area) {
+  canvas_.SetSurface(&surface);
+  Integer saved = canvas_.SaveDC();
+  canvas_.SetFont(font_);
+  canvas_.Brush()->SetColor(color_);
+  canvas_.FillRect(area);
+  canvas_.IntersectClipRect(area.Left, area.Top, area.Right, area.Bottom);
   Paint();
-  TWinControl::PaintWindow(area);
+  canvas_.RestoreDC(saved);
+  canvas_.SetSurface(nullptr);
+  TWinControl::PaintWindow(surface, area);
 }
 
 // ---------------------------------------------------------------------------------------------

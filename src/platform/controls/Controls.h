@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "platform/controls/Backend.h"
-#include "platform/controls/Component.h"
+#include "platform/classes/Classes.h"
 #include "platform/controls/Messages.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/Types.h"
 
 namespace kx {
@@ -21,7 +24,6 @@ class TWinControl;
 class TForm;
 class TPopupMenu;
 
-using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, Integer X, Integer Y)>;
@@ -151,6 +153,19 @@ class TControl : public TComponent {
   bool ParentShowHint() const { return parentShowHint_; }
   TPopupMenu* PopupMenu = nullptr;
 
+  // Colour and font; a control with ParentColor or ParentFont follows its parent's.
+  TColor GetColor() const { return color_; }
+  void SetColor(TColor color);
+  bool GetParentColor() const { return parentColor_; }
+  void SetParentColor(bool v);
+  TFont* GetFont() { return &font_; }
+  const TFont* GetFont() const { return &font_; }
+  void SetFont(const TFont& font) { font_.Assign(font); }
+  bool GetParentFont() const { return parentFont_; }
+  void SetParentFont(bool v);
+  // Draws the control (and its children) onto a canvas's surface with its top-left at X, Y.
+  virtual void PaintTo(TCanvas& canvas, Integer X, Integer Y);
+
   virtual void Invalidate();
   virtual void Update();
   virtual void Repaint();
@@ -204,12 +219,19 @@ class TControl : public TComponent {
   std::string hint_;
   bool showHint_ = false;
   bool parentShowHint_ = true;
+  TColor color_ = clBtnFace;
+  bool parentColor_ = false;
+  TFont font_;
+  bool parentFont_ = true;
+  void ParentColorChanged();
+  void ParentFontChanged();
 
  private:
   friend class TWinControl;
   void HandleMouseButton(TMessage& m, TMouseButton button, bool down, bool dbl);
   void HandleMouseWheel(TMessage& m);
   Integer wheelAccumulator_ = 0;
+  bool syncingFont_ = false;
   struct HandlerEntry {
     Cardinal Msg;
     MessageHandler Handler;
@@ -228,7 +250,14 @@ void SetKeyboardShift(TShiftState shift);
 class TGraphicControl : public TControl {
  public:
   explicit TGraphicControl(TComponent* AOwner);
+  // The canvas Paint draws on: the parent window's surface, with the origin at this control's
+  // top-left and clipped to it. Outside painting it has no surface.
+  TCanvas* GetCanvas() { return &canvas_; }
   virtual void Paint() {}
+  void PaintTo(TCanvas& canvas, Integer X, Integer Y) override;
+
+ protected:
+  TCanvas canvas_;
 };
 
 // Scroll-bar state of a window (the SetScrollInfo arithmetic of the window system).
@@ -271,6 +300,11 @@ class TWinControl : public TControl {
   void SetTabStop(bool v) { tabStop_ = v; }
   Integer GetTabOrder() const;
   void SetTabOrder(Integer order);
+  // The windowed controls inside this one, in tab order, depth first.
+  void GetTabOrderList(std::vector<TWinControl*>& list);
+  TWinControl* FindNextControl(TWinControl* current, bool forward, bool checkTabStop, bool checkParent);
+  // Moves the focus to the next (or previous) tab stop after Current.
+  void SelectNext(TWinControl* current, bool forward, bool checkTabStop);
   virtual bool CanFocus() const;
   virtual void SetFocus();
   bool Focused() const;
@@ -307,10 +341,16 @@ class TWinControl : public TControl {
   void ImeComposition(const WideString& composition, const WideString& result);
   void ImeEndComposition();
 
+  // Tells the backend that state it shows (items, checks, positions) changed.
+  void ContentChanged() {
+    if (widget_) widget_->ContentChanged();
+  }
   // Entry for backends: delivers a message at the dispatch boundary (exceptions are handled).
   LRESULT DeliverMessage(Cardinal msg, WPARAM wParam = 0, LPARAM lParam = 0);
-  // Entry for backends: the area of the client to paint now.
-  virtual void PaintWindow(const TRect& area);
+  // Entry for backends: paints the area of the client onto a surface the size of the client:
+  // the background in Color, the control's own painting, then its graphic children.
+  virtual void PaintWindow(TPixelSurface& surface, const TRect& area);
+  void PaintTo(TCanvas& canvas, Integer X, Integer Y) override;
 
   TKeyEvent OnKeyDown;
   TKeyPressEvent OnKeyPress;
@@ -363,10 +403,13 @@ class TWinControl : public TControl {
 class TCustomControl : public TWinControl {
  public:
   explicit TCustomControl(TComponent* AOwner);
-  void PaintWindow(const TRect& area) override;
+  // The canvas Paint draws on (the window's surface while painting).
+  TCanvas* GetCanvas() { return &canvas_; }
+  void PaintWindow(TPixelSurface& surface, const TRect& area) override;
 
  protected:
   virtual void Paint() {}
+  TCanvas canvas_;
 };
 
 // The control that holds the mouse capture, or nullptr.

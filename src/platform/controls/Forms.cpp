@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/controls/Menus.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace kx {
@@ -15,6 +16,7 @@ TApplication* Application = nullptr;
 
 TForm::TForm(TComponent* AOwner) : TCustomControl(AOwner) {
   visible_ = false;
+  parentFont_ = false;
   width_ = 320;
   height_ = 240;
   WindowClassName = "TForm";
@@ -171,6 +173,25 @@ void TForm::SetMenu(TMainMenu* menu) {
   menu_ = menu;
   if (menu) menu->SetWindowHandle(this);
   if (Widget()) Widget()->SetMenu(menu);
+}
+
+bool TForm::DialogKey(Word key, TShiftState shift) {
+  if (key == VK_TAB) {
+    if (shift & (ssCtrl | ssAlt)) return false;
+    SelectNext(activeControl_, (shift & ssShift) == 0, true);
+    return true;
+  }
+  std::vector<TWinControl*> list;
+  GetTabOrderList(list);
+  for (TWinControl* w : list) {
+    auto* b = dynamic_cast<TButton*>(w);
+    if (!b || !b->IsShowing() || !b->GetEnabled()) continue;
+    if ((key == VK_RETURN && b->Default) || (key == VK_ESCAPE && b->Cancel)) {
+      b->Click();
+      return true;
+    }
+  }
+  return false;
 }
 
 void TForm::SetActiveControl(TWinControl* control) {

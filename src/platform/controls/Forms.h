@@ -72,6 +72,9 @@ class TForm : public TCustomControl {
   void KeyPreviewPress(char& key) { KeyPress(key); }
   void KeyPreviewUp(Word& key, TShiftState shift) { KeyUp(key, shift); }
   void SetActiveControlField(TWinControl* control) { activeControl_ = control; }
+  // Tab and Shift+Tab move between tab stops, Enter clicks the default button and Escape the
+  // cancel button. True when the key was used.
+  bool DialogKey(Word key, TShiftState shift);
   void Notification(TComponent* component, TOperation operation) override;
   // The window less the menu bar and the scroll bars.
   TRect GetClientRect() const override;

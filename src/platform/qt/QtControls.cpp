@@ -3,6 +3,21 @@
 // mouse and keyboard), the event loop, timers, popup menus and hints. Qt events become the
 // framework's messages, delivered at the dispatch boundary.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QCursor>
 #include <QEvent>
 #include <QFocusEvent>
@@ -16,16 +31,27 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
+#include <QLabel>
+#include <QToolBar>
+#include <QFontDatabase>
 #include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
+#include <cmath>
 #include <map>
 
+#include "platform/controls/ComCtrls.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/controls/ExtCtrls.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/controls/Menus.h"
 #include "platform/qt/Platform.h"
 #include "platform/qt/QtControlsBackend.h"
+#include "platform/qt/QtGraphicsBackend.h"
+#include "platform/qt/QtSurface.h"
 
 namespace kx {
 
@@ -167,6 +193,7 @@ class KxClient : public QWidget {
   void Mouse(QMouseEvent* e, bool down, bool dbl);
   TWinControl& control_;
   bool composing_ = false;
+  QImage backing_;
 };
 
 // The window: menu bar (forms), scroll bars and the client.
@@ -183,6 +210,7 @@ class KxFrame : public QWidget, public TWidgetBackend {
   void SetEnabled(bool enabled) override { setEnabled(enabled); }
   void SetCaption(const std::string& caption) override {
     if (isWindow()) setWindowTitle(QString::fromStdString(caption));
+    if (sync_) ContentChanged();
   }
   void Invalidate(const TRect* rect) override {
     if (rect)
@@ -191,7 +219,7 @@ class KxFrame : public QWidget, public TWidgetBackend {
       client_->update();
   }
   void Update() override { client_->repaint(); }
-  void SetFocus() override { client_->setFocus(Qt::OtherFocusReason); }
+  void SetFocus() override { (native_ ? native_ : client_)->setFocus(Qt::OtherFocusReason); }
   void SetCursorShape(Integer cursor) override;
   void SetMouseCapture(bool capture) override {
     if (capture)
@@ -218,7 +246,7 @@ class KxFrame : public QWidget, public TWidgetBackend {
   }
   void MenuChanged() override { RebuildMenu(); }
   void SetAcceptDrops(bool accept) override { client_->setAcceptDrops(accept); }
-  void ContentChanged() override {}
+  void ContentChanged() override;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -236,6 +264,14 @@ class KxFrame : public QWidget, public TWidgetBackend {
   QMenuBar* menuBar_ = nullptr;
   TMainMenu* menu_ = nullptr;
   QScrollBar* bars_[2] = {nullptr, nullptr};
+  QStatusBar* status_ = nullptr;  // the view of a TStatusBar
+  QWidget* native_ = nullptr;     // the toolkit's own widget showing a standard control
+  QRect nativeRect_;              // its place in the client (empty: all of it)
+  std::function<void()> sync_;    // shows the control's state in the native widget
+  bool syncing_native_ = false;
+  void BuildNativeView();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  QToolBar* toolBar_ = nullptr;   // the view of a TToolBar
   bool barVisible_[2] = {false, false};
   bool syncing_ = false;
   TWindowState state_ = wsNormal;
@@ -256,16 +292,20 @@ LRESULT KxClient::Deliver(Cardinal msg, WPARAM w, LPARAM l) {
 }
 
 void KxClient::paintEvent(QPaintEvent* e) {
-  QPainter painter(this);
-  painter.fillRect(e->rect(), palette().window());
-  painter.end();
+  // The control paints on the backing image through the graphics layer's canvas; the image is
+  // then shown, and the caret drawn over it.
+  if (backing_.size() != size()) backing_ = QImage(size(), QImage::Format_ARGB32);
   QRect r = e->rect();
   TRect area = Rect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
-  SafeCall([&] { control_.PaintWindow(area); });
+  if (!backing_.isNull()) {
+    TQImageSurface surface(&backing_);
+    SafeCall([&] { control_.PaintWindow(surface, area); });
+  }
+  QPainter p(this);
+  p.drawImage(r, backing_, r);
   const TCaretState& caret = CaretState();
   if (control_.HandleAllocated() && caret.Owner == control_.GetHandle() && caret.Visible() &&
       caret.BlinkOn) {
-    QPainter p(this);
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     p.fillRect(QRect(caret.Pos.X, caret.Pos.Y, caret.Width, caret.Height), Qt::white);
   }
@@ -374,6 +414,69 @@ KxFrame::KxFrame(TWinControl& control) : control_(control), client_(new KxClient
   }
   setFocusPolicy(Qt::NoFocus);
   client_->show();
+  if (dynamic_cast<TStatusBar*>(&control)) {
+    status_ = new QStatusBar(client_);
+    status_->show();
+  } else if (dynamic_cast<TToolBar*>(&control)) {
+    toolBar_ = new QToolBar(client_);
+    toolBar_->setMovable(false);
+    toolBar_->show();
+  }
+  BuildNativeView();
+  if (status_ || toolBar_ || sync_) ContentChanged();
+}
+
+void KxFrame::ContentChanged() {
+  if (sync_ && !syncing_native_) {
+    syncing_native_ = true;
+    sync_();
+    syncing_native_ = false;
+    return;
+  }
+  if (auto* bar = dynamic_cast<TStatusBar*>(&control_); bar && status_) {
+    for (QLabel* l : status_->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+      status_->removeWidget(l);
+      delete l;
+    }
+    status_->setSizeGripEnabled(bar->SizeGrip);
+    if (bar->GetSimplePanel() || bar->PanelCount() == 0) {
+      status_->showMessage(QString::fromStdString(bar->GetSimpleText()));
+      return;
+    }
+    status_->clearMessage();
+    for (Integer i = 0; i < bar->PanelCount(); ++i) {
+      const TStatusPanel& p = bar->Panel(i);
+      auto* label = new QLabel(QString::fromStdString(p.Text), status_);
+      bool last = i + 1 == bar->PanelCount();
+      if (!last) label->setFixedWidth(p.Width);
+      label->setAlignment(p.Alignment == taCenter ? Qt::AlignCenter
+                          : p.Alignment == taRightJustify ? Qt::AlignRight | Qt::AlignVCenter
+                                                          : Qt::AlignLeft | Qt::AlignVCenter);
+      status_->addWidget(label, last ? 1 : 0);
+    }
+    return;
+  }
+  if (auto* bar = dynamic_cast<TToolBar*>(&control_); bar && toolBar_) {
+    toolBar_->clear();
+    toolBar_->setIconSize(QSize(bar->ButtonWidth - 7, bar->ButtonHeight - 6));
+    for (Integer i = 0; i < bar->ButtonCount(); ++i) {
+      TToolButton* b = bar->Buttons(i);
+      if (!b->GetVisible()) continue;
+      if (b->GetStyle() == tbsSeparator || b->GetStyle() == tbsDivider) {
+        toolBar_->addSeparator();
+        continue;
+      }
+      QString text = QString::fromStdString(b->GetCaption());
+      if (text.isEmpty()) text = QString::fromStdString(GetShortHint(b->GetHint()));
+      QAction* a = toolBar_->addAction(text);
+      a->setToolTip(QString::fromStdString(GetShortHint(b->GetHint())));
+      a->setEnabled(b->GetEnabled());
+      a->setCheckable(b->GetStyle() == tbsCheck);
+      a->setChecked(b->GetDown());
+      QObject::connect(a, &QAction::triggered, toolBar_, [b] { SafeCall([b] { b->Press(); }); });
+    }
+    toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  }
 }
 
 KxFrame::~KxFrame() {
@@ -407,7 +510,12 @@ void KxFrame::SetVisible(bool visible) {
   }
   if (isWindow()) {
     switch (state_) {
-      case wsMaximized: showMaximized(); break;
+      case wsMaximized:
+        // Without a window manager nothing maximises the window: it takes the screen's free
+        // area itself first.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+        showMaximized();
+        break;
       case wsMinimized: showMinimized(); break;
       case wsNormal: show(); break;
     }
@@ -510,6 +618,9 @@ void KxFrame::Layout() {
   Integer w = width() - (barVisible_[SB_VERT] ? kScrollBarSize : 0);
   Integer h = height() - top - (barVisible_[SB_HORZ] ? kScrollBarSize : 0);
   client_->setGeometry(0, top, std::max(w, 0), std::max(h, 0));
+  if (status_) status_->setGeometry(0, 0, std::max(w, 0), std::max(h, 0));
+  if (native_) native_->setGeometry(nativeRect_.isEmpty() ? QRect(0, 0, std::max(w, 0), std::max(h, 0)) : nativeRect_);
+  if (toolBar_) toolBar_->setGeometry(0, 0, std::max(w, 0), std::max(h, 0));
   for (Integer bar : {SB_HORZ, SB_VERT}) {
     if (!bars_[bar]) continue;
     if (!barVisible_[bar]) {
@@ -582,6 +693,302 @@ void KxFrame::RebuildMenu() {
       a->setEnabled(item->GetEnabled());
       QObject::connect(a, &QAction::triggered, [item] { SafeCall([item] { item->Click(); }); });
     }
+  }
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Native views of the standard controls: the toolkit's widget shows the control's state and
+// reports the person's changes back to the control, which raises the framework's events.
+
+namespace {
+QString U(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+// TDateTime counts days from 1899-12-30.
+QDateTime ToQDateTime(TDateTime v) {
+  QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
+  return base.addMSecs(qint64(std::llround(v * 86400000.0)));
+}
+TDateTime FromQDateTime(const QDateTime& d) {
+  QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
+  return double(base.msecsTo(d)) / 86400000.0;
+}
+}  // namespace
+
+bool KxFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != native_) return QWidget::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      // The control sees the key first (KeyDown, KeyPress, the form's preview and shortcuts);
+      // a key it takes never reaches the toolkit's widget.
+      auto* e = static_cast<QKeyEvent*>(event);
+      SetKeyboardShift(QtModifiersToShift(e->modifiers()));
+      Word vk = QtKeyToVirtualKey(e->key());
+      bool alt = (e->modifiers() & Qt::AltModifier) != 0;
+      QPointer<KxFrame> self(this);
+      if (vk != 0 && control_.DeliverMessage(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, alt ? 0x20000000 : 0) != 0)
+        return true;
+      if (!self) return true;
+      QString text = e->text();
+      if (text.size() == 1 && text[0].unicode() < 0x80 && !alt)
+        if (control_.DeliverMessage(WM_CHAR, text[0].unicode(), 0) != 0) return true;
+      return false;
+    }
+    case QEvent::KeyRelease: {
+      auto* e = static_cast<QKeyEvent*>(event);
+      Word vk = QtKeyToVirtualKey(e->key());
+      if (vk != 0 && !e->isAutoRepeat()) control_.DeliverMessage(WM_KEYUP, vk, 0);
+      return false;
+    }
+    case QEvent::FocusIn:
+      if (TWinControl::FocusedControl() != &control_ && control_.CanFocus())
+        SafeCall([this] { control_.SetFocus(); });
+      return false;
+    default:
+      return false;
+  }
+}
+
+void KxFrame::BuildNativeView() {
+  TWinControl* c = &control_;
+  auto run = [this](auto f) {
+    if (!syncing_native_) SafeCall(f);
+  };
+  if (auto* spin = dynamic_cast<TSpinEdit*>(c)) {
+    auto* w = new QSpinBox(client_);
+    native_ = w;
+    sync_ = [w, spin] {
+      bool limits = spin->MinValue != spin->MaxValue;
+      w->setRange(limits ? spin->MinValue : -2147483647, limits ? spin->MaxValue : 2147483647);
+      w->setSingleStep(spin->Increment);
+      w->setValue(spin->GetValue());
+      w->setReadOnly(spin->GetReadOnly());
+    };
+    QObject::connect(w, &QSpinBox::valueChanged, w, [run, spin](int v) { run([=] { spin->SetValue(v); }); });
+  } else if (auto* memo = dynamic_cast<TMemo*>(c)) {
+    auto* w = new QPlainTextEdit(client_);
+    native_ = w;
+    sync_ = [w, memo] {
+      QString text = U(memo->GetText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+      if (w->toPlainText() != text) w->setPlainText(text);
+      w->setReadOnly(memo->GetReadOnly());
+      w->setLineWrapMode(memo->WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+      w->setTabChangesFocus(!memo->WantTabs);
+    };
+    QObject::connect(w, &QPlainTextEdit::textChanged, w, [run, w, memo] {
+      run([=] { memo->SetText(S(w->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")))); });
+    });
+  } else if (auto* edit = dynamic_cast<TCustomEdit*>(c)) {
+    auto* w = new QLineEdit(client_);
+    native_ = w;
+    sync_ = [w, edit] {
+      if (w->text() != U(edit->GetText())) w->setText(U(edit->GetText()));
+      w->setReadOnly(edit->GetReadOnly());
+      if (edit->MaxLength > 0) w->setMaxLength(edit->MaxLength);
+      w->setEchoMode(edit->PasswordChar ? QLineEdit::Password : QLineEdit::Normal);
+    };
+    QObject::connect(w, &QLineEdit::textEdited, w, [run, edit](const QString& t) { run([=] { edit->SetText(S(t)); }); });
+  } else if (auto* button = dynamic_cast<TButton*>(c)) {
+    auto* w = new QPushButton(client_);
+    native_ = w;
+    sync_ = [w, button] {
+      w->setText(U(button->GetCaption()));
+      w->setDefault(button->Default);
+    };
+    QObject::connect(w, &QPushButton::clicked, w, [run, button] { run([=] { button->Click(); }); });
+  } else if (auto* check = dynamic_cast<TCheckBox*>(c)) {
+    auto* w = new QCheckBox(client_);
+    native_ = w;
+    sync_ = [w, check] {
+      w->setText(U(check->GetCaption()));
+      w->setTristate(check->AllowGrayed);
+      w->setCheckState(check->GetState() == cbChecked   ? Qt::Checked
+                       : check->GetState() == cbGrayed ? Qt::PartiallyChecked
+                                                       : Qt::Unchecked);
+    };
+    QObject::connect(w, &QCheckBox::clicked, w, [run, check] { run([=] { check->Toggle(); }); });
+  } else if (auto* radio = dynamic_cast<TRadioButton*>(c)) {
+    auto* w = new QRadioButton(client_);
+    w->setAutoExclusive(false);
+    native_ = w;
+    sync_ = [w, radio] {
+      w->setText(U(radio->GetCaption()));
+      w->setChecked(radio->GetChecked());
+    };
+    QObject::connect(w, &QRadioButton::clicked, w, [run, radio, w] {
+      run([=] { radio->SetChecked(true); });
+      w->setChecked(radio->GetChecked());
+    });
+  } else if (auto* combo = dynamic_cast<TComboBox*>(c)) {
+    auto* w = new QComboBox(client_);
+    native_ = w;
+    sync_ = [w, combo] {
+      bool editable = combo->Style == csDropDown || combo->Style == csSimple;
+      w->setEditable(editable);
+      w->clear();
+      for (Integer i = 0; i < combo->Items().Count(); ++i) w->addItem(U(combo->Items()[i]));
+      w->setMaxVisibleItems(combo->DropDownCount);
+      w->setCurrentIndex(combo->GetItemIndex());
+      if (editable) w->setEditText(U(combo->GetText()));
+    };
+    QObject::connect(w, &QComboBox::activated, w, [run, combo](int i) { run([=] { combo->Choose(i); }); });
+    QObject::connect(w, &QComboBox::editTextChanged, w, [run, combo](const QString& t) {
+      run([=] {
+        if (combo->GetText() == S(t)) return;
+        combo->SetText(S(t));
+        if (combo->OnChange) combo->OnChange(combo);
+      });
+    });
+  } else if (auto* list = dynamic_cast<TCustomListBox*>(c)) {
+    auto* w = new QListWidget(client_);
+    native_ = w;
+    auto* checks = dynamic_cast<TCheckListBox*>(c);
+    sync_ = [w, list, checks] {
+      w->clear();
+      w->setSelectionMode(list->MultiSelect ? QAbstractItemView::ExtendedSelection
+                                            : QAbstractItemView::SingleSelection);
+      for (Integer i = 0; i < list->Count(); ++i) {
+        auto* item = new QListWidgetItem(U(list->Items()[i]), w);
+        if (checks) {
+          item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+          if (!checks->GetItemEnabled(i)) item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+          TCheckBoxState s = checks->GetState(i);
+          item->setCheckState(s == cbChecked ? Qt::Checked : s == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
+        }
+        item->setSelected(list->GetSelected(i));
+      }
+      w->setCurrentRow(list->GetItemIndex());
+    };
+    QObject::connect(w, &QListWidget::currentRowChanged, w, [run, list](int row) {
+      run([=] {
+        list->SetItemIndex(row);
+        list->Click();
+      });
+    });
+    QObject::connect(w, &QListWidget::itemDoubleClicked, w, [run, list](QListWidgetItem*) { run([=] { list->DblClick(); }); });
+    if (checks) {
+      QObject::connect(w, &QListWidget::itemChanged, w, [run, w, checks](QListWidgetItem* item) {
+        run([=] {
+          Integer i = Integer(w->row(item));
+          bool on = item->checkState() != Qt::Unchecked;
+          if (on != checks->GetChecked(i)) checks->ToggleCheck(i);
+        });
+      });
+    }
+  } else if (auto* radios = dynamic_cast<TRadioGroup*>(c)) {
+    auto* w = new QGroupBox(client_);
+    native_ = w;
+    sync_ = [this, w, radios] {
+      w->setTitle(U(radios->GetCaption()));
+      qDeleteAll(w->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly));
+      delete w->layout();
+      auto* layout = new QVBoxLayout(w);
+      for (Integer i = 0; i < radios->Items().Count(); ++i) {
+        auto* b = new QRadioButton(U(radios->Items()[i]), w);
+        b->setChecked(i == radios->GetItemIndex());
+        layout->addWidget(b);
+        QObject::connect(b, &QRadioButton::clicked, b, [this, radios, i] {
+          if (!syncing_native_) SafeCall([=] { radios->SetItemIndex(i); });
+        });
+      }
+    };
+  } else if (auto* group = dynamic_cast<TGroupBox*>(c)) {
+    auto* w = new QGroupBox(client_);
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    native_ = w;
+    sync_ = [w, group] { w->setTitle(U(group->GetCaption())); };
+  } else if (auto* tree = dynamic_cast<TTreeView*>(c)) {
+    auto* w = new QTreeWidget(client_);
+    w->setHeaderHidden(true);
+    native_ = w;
+    sync_ = [w, tree] {
+      w->clear();
+      QTreeWidgetItem* current = nullptr;
+      std::function<void(TTreeNode*, QTreeWidgetItem*)> add = [&](TTreeNode* n, QTreeWidgetItem* parent) {
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(w);
+        item->setText(0, U(n->Text));
+        item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(n)));
+        if (n == tree->GetSelected()) current = item;
+        for (Integer i = 0; i < n->Count(); ++i) add(n->Item(i), item);
+        item->setExpanded(n->Expanded);
+      };
+      for (Integer i = 0; i < tree->Items().RootCount(); ++i) add(tree->Items().Root(i), nullptr);
+      w->setCurrentItem(current);
+      w->setRootIsDecorated(tree->ShowRoot);
+    };
+    QObject::connect(w, &QTreeWidget::currentItemChanged, w, [run, tree](QTreeWidgetItem* item, QTreeWidgetItem*) {
+      run([=] {
+        auto* node = item ? reinterpret_cast<TTreeNode*>(item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
+        tree->SetSelected(node);
+      });
+    });
+    auto expand = [run](QTreeWidgetItem* item, bool on) {
+      run([=] {
+        auto* node = reinterpret_cast<TTreeNode*>(item->data(0, Qt::UserRole).value<quintptr>());
+        node->Expanded = on;
+      });
+    };
+    QObject::connect(w, &QTreeWidget::itemExpanded, w, [expand](QTreeWidgetItem* i) { expand(i, true); });
+    QObject::connect(w, &QTreeWidget::itemCollapsed, w, [expand](QTreeWidgetItem* i) { expand(i, false); });
+    QObject::connect(w, &QTreeWidget::itemDoubleClicked, w, [run, tree](QTreeWidgetItem*, int) { run([=] { tree->DblClick(); }); });
+  } else if (auto* pages = dynamic_cast<TPageControl*>(c)) {
+    auto* w = new QTabBar(client_);
+    w->setDrawBase(true);
+    native_ = w;
+    nativeRect_ = QRect(0, 0, 1, 1);  // placed by the sync below
+    sync_ = [this, w, pages] {
+      while (w->count() > 0) w->removeTab(0);
+      for (Integer i = 0; i < pages->PageCount(); ++i)
+        if (pages->Pages(i)->GetTabVisible()) w->addTab(U(pages->Pages(i)->GetCaption()));
+      w->setCurrentIndex(pages->GetActivePage() ? pages->GetActivePage()->TabIndex() : -1);
+      nativeRect_ = QRect(0, 0, std::max(pages->GetWidth(), 1), 24);
+      Layout();
+    };
+    QObject::connect(w, &QTabBar::currentChanged, w, [run, pages](int i) { run([=] { pages->SelectTab(i); }); });
+  } else if (auto* track = dynamic_cast<TTrackBar*>(c)) {
+    auto* w = new QSlider(Qt::Horizontal, client_);
+    native_ = w;
+    sync_ = [w, track] {
+      w->setRange(track->GetMin(), track->GetMax());
+      w->setValue(track->GetPosition());
+      w->setTickInterval(track->Frequency);
+      w->setTickPosition(QSlider::TicksBelow);
+      w->setSingleStep(track->LineSize);
+      w->setPageStep(track->PageSize);
+    };
+    QObject::connect(w, &QSlider::valueChanged, w, [run, track](int v) { run([=] { track->SetPosition(v); }); });
+  } else if (auto* picker = dynamic_cast<TDateTimePicker*>(c)) {
+    auto* w = new QDateTimeEdit(client_);
+    w->setCalendarPopup(true);
+    native_ = w;
+    sync_ = [w, picker] {
+      w->setDisplayFormat(picker->Kind == dtkDate ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("HH:mm:ss"));
+      w->setDateTime(ToQDateTime(picker->GetDateTime()));
+    };
+    QObject::connect(w, &QDateTimeEdit::dateTimeChanged, w, [run, picker](const QDateTime& d) {
+      run([=] { picker->SetDateTime(FromQDateTime(d)); });
+    });
+  } else if (auto* ud = dynamic_cast<TUpDown*>(c)) {
+    auto* w = new QWidget(client_);
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* up = new QToolButton(w);
+    up->setArrowType(Qt::UpArrow);
+    auto* down = new QToolButton(w);
+    down->setArrowType(Qt::DownArrow);
+    for (auto* b : {up, down}) {
+      b->setAutoRepeat(true);
+      b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+      layout->addWidget(b);
+    }
+    native_ = w;
+    QObject::connect(up, &QToolButton::clicked, up, [run, ud] { run([=] { ud->ClickButton(btNext); }); });
+    QObject::connect(down, &QToolButton::clicked, down, [run, ud] { run([=] { ud->ClickButton(btPrev); }); });
+  }
+  if (native_) {
+    native_->installEventFilter(this);
+    native_->show();
   }
 }
 
@@ -728,6 +1135,11 @@ void InitQtControlsBackend() {
   }
   SetPlatformBackend(platform);
   InstallQtServices();
+  SetFontNameLister([] {
+    std::vector<std::string> names;
+    for (const QString& f : QFontDatabase::families()) names.push_back(f.toStdString());
+    return names;
+  });
   Screen().OnCursorChanged = [](TCursor c) {
     QGuiApplication::restoreOverrideCursor();
     if (c == crDefault) return;
@@ -740,6 +1152,9 @@ void InitQtControlsBackend() {
   };
 }
 
-void InitPlatform() { InitQtControlsBackend(); }
+void InitPlatform() {
+  InitQtControlsBackend();  // creates the QApplication when main has not
+  InitQtGraphicsBackend();
+}
 
 }  // namespace kx

@@ -1,0 +1,69 @@
+#pragma once
+// Constants and small conversions shared by the editor, the tables and the application: the
+// font-size names of the font-size box with their heights, the Chinese date and time styles of
+// date and time cells, Chinese numerals, the escaping of 8-bit text for RTF font names, the
+// message texts of the table and search commands and a few shared settings. The Chinese texts are
+// GBK (code page 936) bytes.
+#include <string>
+
+#include "platform/rtl/Types.h"
+
+namespace kx {
+
+constexpr Integer FontSizeCount = 33;
+// Entry I: the size name, and "height;points" ("" for the name "7", which has no height).
+const AnsiString& FontSizeName(Integer index);
+const AnsiString& FontSizeValue(Integer index);
+
+// Height -13 and points 10 unless Name is one of the size names (exact, first match) with a
+// height entry; then the entry's two numbers.
+void FontSizeNameToHeight(const AnsiString& name, Integer& height, Integer& points);
+// The first name (table order) whose height text equals HeightText; empty when none. An empty
+// text finds nothing (the name "7" has no height).
+AnsiString FontHeightToSizeName(const AnsiString& heightText);
+
+// A date text (the regional short date form, or the same with "-" for "/") in one of the 13
+// date styles; an empty text gives blanks for the numbers. Raises EConvertError when the text is
+// no date in either form.
+AnsiString FormatDateText(const AnsiString& dateText, Integer style);
+// A time of day in one of the 10 time styles. Twelve-hour forms count 0:xx as 12 AM and 12:xx as
+// PM; clock forms ("H:NN") show minutes and seconds with two digits.
+AnsiString FormatTimeText(Integer style, TDateTime time);
+// Chinese numerals: digit by digit ("○" for 0) or, in tens mode, with "十" after the first digit
+// of a two-digit number (a leading 1 left out). Zero is "零" in tens mode and "○" in digit mode.
+AnsiString ChineseNumeral(Integer n, bool tensMode);
+// Bytes of $80 and more become \'hh; then the whole text is lower-cased.
+AnsiString RtfEscapeHighBytes(const AnsiString& text);
+
+// Message texts of the table and search commands (the translation file may replace them).
+struct TSharedMessages {
+  std::string CannotInsertSheetInCell = "can not insert a sheet in a cell";
+  std::string AlreadyExists = "already exists";
+  std::string Error = "Error";
+  std::string Information = "Information";
+  std::string SelectTableFirst = "please select table first.";
+  std::string SelectCellFirst = "please select cell first.";
+  std::string DocumentEmpty = "the document is empty.";
+  std::string TableNotExist = "table does not exist.";
+  std::string SelectTableOrCell = "please select a table or cell first.";
+  std::string CellNotExist = "the cell does not exist";
+  std::string CellOutOfBounds = "the cell is out of bounds.";
+  std::string Replacements = "replacements";
+  std::string StringNotFound = "string not found";
+};
+TSharedMessages& SharedMessages();
+
+// Settings shared by the editor, tables, printing and the translation file, with their values at
+// start.
+struct TSharedSettings {
+  AnsiString PageHeader = "&p/&s &d";
+  bool TableBorders = true;         // carried in the page-setup text
+  bool TableInsertOption = true;    // read when a table is inserted
+  bool TableMouseOption = true;     // read by the table's mouse handling
+  bool TranslationsLoaded = false;  // dialogs translate their captions only when set
+  bool Printing = false;            // set around print and preview
+  bool ResizeFrameMade = false;     // set when an item resize frame is made
+};
+TSharedSettings& SharedSettings();
+
+}  // namespace kx

@@ -1,3 +1,0 @@
-#pragma once
-// The windowing classes derive from the component framework's TComponent.
-#include "platform/classes/Classes.h"

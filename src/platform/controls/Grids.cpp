@@ -1,0 +1,237 @@
+#include "platform/controls/Grids.h"
+
+#include <algorithm>
+
+#include "platform/rtl/Exceptions.h"
+
+namespace kx {
+
+TDrawGrid::TDrawGrid(TComponent* AOwner) : TCustomControl(AOwner) {
+  width_ = 320;
+  height_ = 120;
+  color_ = clWindow;
+  SetTabStop(true);
+  colWidths_.assign(5, defaultColWidth_);
+  rowHeights_.assign(5, defaultRowHeight_);
+}
+
+void TDrawGrid::SetColCount(Integer v) {
+  v = std::max(v, 1);
+  colWidths_.resize(size_t(v), defaultColWidth_);
+  FixedCols = std::min(FixedCols, v - 1);
+  col_ = std::min(col_, v - 1);
+  Invalidate();
+}
+
+void TDrawGrid::SetRowCount(Integer v) {
+  v = std::max(v, 1);
+  rowHeights_.resize(size_t(v), defaultRowHeight_);
+  FixedRows = std::min(FixedRows, v - 1);
+  row_ = std::min(row_, v - 1);
+  Invalidate();
+}
+
+void TDrawGrid::SetDefaultColWidth(Integer v) {
+  defaultColWidth_ = v;
+  std::fill(colWidths_.begin(), colWidths_.end(), v);
+  Invalidate();
+}
+
+void TDrawGrid::SetDefaultRowHeight(Integer v) {
+  defaultRowHeight_ = v;
+  std::fill(rowHeights_.begin(), rowHeights_.end(), v);
+  Invalidate();
+}
+
+void TDrawGrid::SetColWidth(Integer col, Integer w) {
+  colWidths_.at(size_t(col)) = w;
+  Invalidate();
+}
+
+void TDrawGrid::SetRowHeight(Integer row, Integer h) {
+  rowHeights_.at(size_t(row)) = h;
+  Invalidate();
+}
+
+bool TDrawGrid::SetCurrent(Integer col, Integer row) {
+  if (col < FixedCols || row < FixedRows || col >= GetColCount() || row >= GetRowCount()) return false;
+  bool can = true;
+  if (OnSelectCell) OnSelectCell(this, col, row, can);
+  if (!can) return false;
+  col_ = col;
+  row_ = row;
+  selection_ = TGridRect{col, row, col, row};
+  Invalidate();
+  return true;
+}
+
+void TDrawGrid::SetSelection(const TGridRect& r) {
+  selection_ = r;
+  col_ = r.Left;
+  row_ = r.Top;
+  Invalidate();
+}
+
+TRect TDrawGrid::CellRect(Integer col, Integer row) const {
+  if (col < 0 || row < 0 || col >= GetColCount() || row >= GetRowCount()) return TRect();
+  auto offset = [this](const std::vector<Integer>& sizes, Integer fixed, Integer first, Integer index) {
+    Integer pos = 0;
+    for (Integer i = 0; i < fixed && i < index; ++i) pos += sizes[size_t(i)] + GridLineWidth;
+    if (index < fixed) return pos;
+    if (index < first) return -1;
+    for (Integer i = first; i < index; ++i) pos += sizes[size_t(i)] + GridLineWidth;
+    return pos;
+  };
+  Integer x = offset(colWidths_, FixedCols, std::max(LeftCol, FixedCols), col);
+  Integer y = offset(rowHeights_, FixedRows, std::max(TopRow, FixedRows), row);
+  if (x < 0 || y < 0) return TRect();
+  return Rect(x, y, x + colWidths_[size_t(col)], y + rowHeights_[size_t(row)]);
+}
+
+bool TDrawGrid::MouseToCell(Integer x, Integer y, Integer& col, Integer& row) const {
+  col = row = -1;
+  for (Integer c = 0; c < GetColCount(); ++c) {
+    TRect r = CellRect(c, std::min(FixedRows, GetRowCount() - 1));
+    if (r.Width() > 0 && x >= r.Left && x < r.Right + GridLineWidth) col = c;
+  }
+  for (Integer k = 0; k < GetRowCount(); ++k) {
+    TRect r = CellRect(std::min(FixedCols, GetColCount() - 1), k);
+    if (r.Height() > 0 && y >= r.Top && y < r.Bottom + GridLineWidth) row = k;
+  }
+  return col >= 0 && row >= 0;
+}
+
+void TDrawGrid::DrawCell(Integer col, Integer row, const TRect& rect, TGridDrawState state) {
+  if (OnDrawCell) OnDrawCell(this, col, row, rect, state);
+}
+
+void TDrawGrid::Paint() {
+  for (Integer r = 0; r < GetRowCount(); ++r) {
+    for (Integer c = 0; c < GetColCount(); ++c) {
+      TRect rect = CellRect(c, r);
+      if (rect.Width() <= 0 || rect.Left >= ClientWidth() || rect.Top >= ClientHeight()) continue;
+      TGridDrawState state = 0;
+      if (c < FixedCols || r < FixedRows) state |= gdFixed;
+      if (c >= selection_.Left && c <= selection_.Right && r >= selection_.Top && r <= selection_.Bottom)
+        state |= gdSelected;
+      if (c == col_ && r == row_ && Focused()) state |= gdFocused;
+      DrawCell(c, r, rect, state);
+    }
+  }
+}
+
+void TDrawGrid::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  if (CanFocus() && !Focused()) SetFocus();
+  Integer c, r;
+  if (Button == mbLeft && MouseToCell(X, Y, c, r)) SetCurrent(c, r);
+  TCustomControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TDrawGrid::KeyDown(Word& Key, TShiftState Shift) {
+  TCustomControl::KeyDown(Key, Shift);
+  switch (Key) {
+    case VK_LEFT: SetCurrent(col_ - 1, row_); break;
+    case VK_RIGHT: SetCurrent(col_ + 1, row_); break;
+    case VK_UP: SetCurrent(col_, row_ - 1); break;
+    case VK_DOWN: SetCurrent(col_, row_ + 1); break;
+    case VK_HOME: SetCurrent(FixedCols, row_); break;
+    case VK_END: SetCurrent(GetColCount() - 1, row_); break;
+    default: break;
+  }
+}
+
+TStringGrid::TStringGrid(TComponent* AOwner) : TDrawGrid(AOwner) { ResizeCells(); }
+
+void TStringGrid::ResizeCells() {
+  cells_.resize(size_t(GetRowCount()));
+  for (auto& row : cells_) row.resize(size_t(GetColCount()));
+}
+
+void TStringGrid::SetColCount(Integer v) {
+  TDrawGrid::SetColCount(v);
+  ResizeCells();
+}
+
+void TStringGrid::SetRowCount(Integer v) {
+  TDrawGrid::SetRowCount(v);
+  ResizeCells();
+}
+
+std::string TStringGrid::GetCell(Integer col, Integer row) const {
+  if (col < 0 || row < 0 || col >= GetColCount() || row >= GetRowCount()) return std::string();
+  return cells_[size_t(row)][size_t(col)].Text;
+}
+
+void TStringGrid::SetCell(Integer col, Integer row, const std::string& text) {
+  if (col < 0 || row < 0 || col >= GetColCount() || row >= GetRowCount())
+    throw EInvalidOperation("Grid index out of range");
+  cells_[size_t(row)][size_t(col)].Text = text;
+  Invalidate();
+}
+
+TObject* TStringGrid::GetObject(Integer col, Integer row) const {
+  if (col < 0 || row < 0 || col >= GetColCount() || row >= GetRowCount()) return nullptr;
+  return cells_[size_t(row)][size_t(col)].Object;
+}
+
+void TStringGrid::SetObject(Integer col, Integer row, TObject* object) {
+  if (col < 0 || row < 0 || col >= GetColCount() || row >= GetRowCount())
+    throw EInvalidOperation("Grid index out of range");
+  cells_[size_t(row)][size_t(col)].Object = object;
+}
+
+std::vector<std::string> TStringGrid::Cols(Integer col) const {
+  std::vector<std::string> v;
+  for (Integer r = 0; r < GetRowCount(); ++r) v.push_back(GetCell(col, r));
+  return v;
+}
+
+std::vector<std::string> TStringGrid::Rows(Integer row) const {
+  std::vector<std::string> v;
+  for (Integer c = 0; c < GetColCount(); ++c) v.push_back(GetCell(c, row));
+  return v;
+}
+
+TValueListEditor::TValueListEditor(TComponent* AOwner) : TStringGrid(AOwner) {
+  FixedCols = 0;
+  Options |= goEditing | goColSizing;
+  strings_.OnListChange = [this] { Rebuild(); };
+  Rebuild();
+}
+
+void TValueListEditor::Rebuild() {
+  SetColCount(2);
+  SetRowCount(std::max(2, strings_.Count() + 1));
+  FixedRows = 1;
+  FixedCols = 0;
+  for (Integer c = 0; c < 2; ++c)
+    SetCell(c, 0, size_t(c) < TitleCaptions.size() ? TitleCaptions[size_t(c)] : std::string());
+  for (Integer i = 0; i < std::max(1, strings_.Count()); ++i) {
+    std::string line = i < strings_.Count() ? strings_[i] : std::string();
+    size_t eq = line.find('=');
+    SetCell(0, i + 1, eq == std::string::npos ? line : line.substr(0, eq));
+    SetCell(1, i + 1, eq == std::string::npos ? std::string() : line.substr(eq + 1));
+  }
+}
+
+std::string TValueListEditor::GetValue(const std::string& key) const { return strings_.GetValue(key); }
+
+void TValueListEditor::SetValue(const std::string& key, const std::string& value) {
+  strings_.SetValue(key, value);
+}
+
+std::string TValueListEditor::Keys(Integer row) const { return GetCell(0, row); }
+
+void TValueListEditor::InsertRow(const std::string& key, const std::string& value, bool append) {
+  std::string line = key + "=" + value;
+  if (append || GetRow() - 1 >= strings_.Count())
+    strings_.Add(line);
+  else
+    strings_.Insert(std::max(0, GetRow() - 1), line);
+}
+
+void TValueListEditor::DeleteRow(Integer row) {
+  if (row >= 1 && row <= strings_.Count()) strings_.Delete(row - 1);
+}
+
+}  // namespace kx

@@ -1,0 +1,73 @@
+// Painting through the graphics layer's canvas: the background, the control's own Paint and its
+// graphic children, checked by the colour of pixels in regions.
+#include <gtest/gtest.h>
+
+#include "platform/controls/ExtCtrls.h"
+#include "platform/controls/Forms.h"
+
+namespace kx {
+namespace {
+
+uint32_t Rgb(TColor c) {
+  TColor v = ColorToRGB(c);
+  return 0xFF000000u | (uint32_t(v & 0xFF) << 16) | (uint32_t(v) & 0xFF00) | (uint32_t(v >> 16) & 0xFF);
+}
+
+class Box : public TCustomControl {
+ public:
+  using TCustomControl::TCustomControl;
+
+ protected:
+  void Paint() override {
+    GetCanvas()->Brush()->SetColor(clRed);
+    GetCanvas()->FillRect(Rect(0, 0, 10, 10));
+  }
+};
+
+TEST(Paint, ControlChildrenAndParentColour) {
+  InitApplication();
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 100, 80);
+  form.SetColor(clWhite);
+  auto* box = new Box(&form);
+  box->SetParent(&form);
+  box->SetBounds(20, 20, 40, 30);
+  box->SetParentColor(true);
+  EXPECT_EQ(box->GetColor(), clWhite);
+  auto* pb = new TPaintBox(&form);
+  pb->SetParent(&form);
+  pb->SetBounds(70, 5, 20, 20);
+  pb->OnPaint = [pb](TObject*) {
+    pb->GetCanvas()->Brush()->SetColor(clBlue);
+    pb->GetCanvas()->FillRect(Rect(0, 0, 100, 100));  // clipped to the paint box
+  };
+  form.SetColor(clYellow);
+  EXPECT_EQ(box->GetColor(), clYellow);  // follows the parent
+
+  TMemorySurface target(120, 100, 0xFF000000u);
+  TCanvas canvas(&target);
+  form.PaintTo(canvas, 10, 10);
+  auto px = [&](Integer x, Integer y) { return target.ScanLine(y)[x]; };
+  EXPECT_EQ(px(5, 5), 0xFF000000u);           // outside the form: untouched
+  EXPECT_EQ(px(12, 12), Rgb(clYellow));       // form background
+  EXPECT_EQ(px(10 + 25, 10 + 25), Rgb(clRed));     // the box's own painting
+  EXPECT_EQ(px(10 + 45, 10 + 40), Rgb(clYellow));  // the box's background (parent colour)
+  EXPECT_EQ(px(10 + 75, 10 + 10), Rgb(clBlue));    // the paint box
+  EXPECT_EQ(px(10 + 75, 10 + 30), Rgb(clYellow));  // below the paint box: clipped
+  DoneApplication();
+}
+
+TEST(Paint, FontFollowsTheParentUntilSetOwn) {
+  TForm form(nullptr);
+  auto* box = new Box(&form);
+  box->SetParent(&form);
+  form.GetFont()->SetSize(14);
+  EXPECT_EQ(box->GetFont()->GetSize(), 14);
+  box->GetFont()->SetSize(9);
+  EXPECT_FALSE(box->GetParentFont());
+  form.GetFont()->SetSize(20);
+  EXPECT_EQ(box->GetFont()->GetSize(), 9);
+}
+
+}  // namespace
+}  // namespace kx
