@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "platform/rtl/CodePage.h"
-#include "workbook/BookFormulas.h"
+#include "workbook/FormulaBook.h"
 #include "workbook/XlsReader.h"
 #include "workbook/XlsWriter.h"
 
@@ -22,7 +22,7 @@ constexpr TColor kClDefault = 0x20000000;
 
 TExcelRW::TExcelRW(const TRegionalSettings& settings, const ITextMeasurer* measurer) {
   book_ = TBook::Create(settings, measurer);
-  TBookFormulaEngine::Install(*book_);
+  TBookFormulas::Install(*book_);
   cell_ = std::make_unique<TCellObject>(this);
   book_->ClearPages();
   ReadMergedRanges().clear();

@@ -6,7 +6,7 @@
 
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
-#include "workbook/BookFormulas.h"
+#include "workbook/FormulaBook.h"
 #include "workbook/NumberFormats.h"
 #include "workbook/XlsWriter.h"
 
@@ -409,7 +409,7 @@ void TKxExcelFileReader::ReadName(TRecord& r) {
   names_.push_back(name);
   (void)flags;
   if (formulaLength == 0 || options != 0) return;
-  auto* formulas = dynamic_cast<TBookFormulaEngine*>(book_.FormulaEngine());
+  auto* formulas = dynamic_cast<TBookFormulas*>(book_.FormulaEngine());
   if (!formulas) return;
   const Byte token = r.U8(pos);
   const Integer here = currentPage_ >= 0 ? currentPage_ : 255;
@@ -619,7 +619,7 @@ void LoadWorkbookStream(TKxCustomBook& book, const Byte* data, size_t size) {
   book.BeginUpdate();
   book.SetR1C1(false);
   book.SetLoading(true);
-  auto* formulas = dynamic_cast<TBookFormulaEngine*>(book.FormulaEngine());
+  auto* formulas = dynamic_cast<TBookFormulas*>(book.FormulaEngine());
   auto finish = [&]() {
     book.SetLoading(false);
     if (formulas) formulas->Engine().SetQuiet(false);

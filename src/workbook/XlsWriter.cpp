@@ -5,7 +5,7 @@
 
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
-#include "workbook/BookFormulas.h"
+#include "workbook/FormulaBook.h"
 #include "workbook/NumberFormats.h"
 
 namespace kx {
@@ -608,6 +608,33 @@ std::vector<WideString> ValidSheetNames(const std::vector<WideString>& names) {
 
 // --- the book's save ------------------------------------------------------------------------------
 
+namespace {
+
+// The formula's current result (calculated first when it has none).
+TFormulaValue FormulaResult(TForSta& engine, TFormulaRec* rec) {
+  if (!engine.HasRecord(rec)) return TFormulaValue();
+  if (!rec->HasResult && !rec->Failed) {
+    try {
+      engine.CalculateRecord(rec);
+    } catch (const Exception&) {
+      rec->State = 0;
+    }
+  }
+  return TForSta::ResultValue(rec);
+}
+
+// The formula's tokens in the file form; empty when it has none.
+TTokenBlock FormulaFileTokens(TForSta& engine, TFormulaRec* rec) {
+  if (!engine.HasRecord(rec) || rec->Failed) return TTokenBlock();
+  try {
+    return engine.ToFileTokens(rec);
+  } catch (const Exception&) {
+    return TTokenBlock();
+  }
+}
+
+}  // namespace
+
 std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book) {
   if (book.PageCount() == 0) throw EXlsWriteError("The workbook has no sheet to save.");
   TKxExcelFileWriter w(book.Measurer().PixelsPerInch());
@@ -617,7 +644,7 @@ std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book) {
   std::vector<WideString> names;
   for (Integer p = 0; p < book.PageCount(); ++p) names.push_back(AnsiToWide(book.GetPage(p)->Name()));
   names = ValidSheetNames(names);
-  auto* formulas = dynamic_cast<TBookFormulaEngine*>(book.FormulaEngine());
+  auto* formulas = dynamic_cast<TBookFormulas*>(book.FormulaEngine());
   const TRegionalSettings& rs = book.Settings();
   const TStyleRec* defaultRec = book.Cache().DefaultRecord();
   for (Integer p = 0; p < book.PageCount(); ++p) {
@@ -652,9 +679,9 @@ std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book) {
             case ckNumber: w.WriteNumber(si, col, row, rec.Value.AsNumber()); break;
             case ckFormula: {
               TFormulaRec* f = rec.Value.AsFormula();
-              TTokenBlock tokens = formulas && f ? formulas->FileTokens(f) : TTokenBlock();
+              TTokenBlock tokens = formulas && f ? FormulaFileTokens(formulas->Engine(), f) : TTokenBlock();
               if (!tokens.Empty())
-                w.WriteFormula(si, col, row, tokens, formulas->Result(f));
+                w.WriteFormula(si, col, row, tokens, FormulaResult(formulas->Engine(), f));
               else
                 w.WriteText(si, col, row, AnsiToWide(rec.Text));
               break;

@@ -8,14 +8,14 @@
 #include "support/TempDir.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
-#include "workbook/BookFormulas.h"
+#include "workbook/FormulaBook.h"
 #include "workbook/ExcelRW.h"
 #include "workbook/XlsReader.h"
 #include "workbook/XlsWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto book = kx::TBook::Create();
-  kx::TBookFormulaEngine::Install(*book);
+  kx::TBookFormulas::Install(*book);
   kx::TMemoryStream in(std::string_view(reinterpret_cast<const char*>(data), size));
   try {
     kx::LoadBookFromStream(*book, in, {});
@@ -32,7 +32,7 @@ using test::TempDir;
 // A small workbook with styles, shared strings, merged ranges, sizes and formulas.
 std::string SeedWorkbook(bool large) {
   auto book = TBook::Create();
-  TBookFormulaEngine::Install(*book);
+  TBookFormulas::Install(*book);
   book->AddPage("Second");
   TKxBook* s = book->GetPage(0);
   s->ColHeader().SetSize(1, 140);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/rtl/CodePage.h"
-#include "workbook/BookFormulas.h"
+#include "workbook/FormulaBook.h"
 #include "workbook/NumberFormats.h"
 #include "workbook/XlsReader.h"
 #include "workbook/XlsWriter.h"
@@ -14,7 +14,7 @@ namespace {
 
 std::unique_ptr<TBook> NewBook() {
   auto book = TBook::Create();
-  TBookFormulaEngine::Install(*book);
+  TBookFormulas::Install(*book);
   return book;
 }
 
@@ -329,7 +329,7 @@ TEST(XlsReader, NameSheetIndicesMapThroughTheSheetList) {
   b.Bof(0x10, 0).Eof().Bof(0x10, 1).Number(0, 0, 15, 1).Eof();
   auto book = NewBook();
   Load(*book, b.Bytes());
-  auto& engine = dynamic_cast<TBookFormulaEngine*>(book->FormulaEngine())->Engine();
+  auto& engine = dynamic_cast<TBookFormulas*>(book->FormulaEngine())->Engine();
   ASSERT_EQ(engine.Names().size(), 1u);
   EXPECT_EQ(engine.Names()[0].Sheet, 0);  // the loaded sheet's index, not the file's
   EXPECT_EQ(engine.Names()[0].LastCol, 3);
