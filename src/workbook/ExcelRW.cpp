@@ -9,14 +9,6 @@
 
 namespace kx {
 
-// The graphics layer's system colour resolution (its header's font style names clash with the
-// workbook's).
-TColor ColorToRGB(TColor color);
-
-namespace {
-constexpr TColor kClNone = 0x1FFFFFFF;
-constexpr TColor kClDefault = 0x20000000;
-}  // namespace
 
 // --- TExcelRW -------------------------------------------------------------------------------------
 
@@ -191,7 +183,7 @@ void TCellObject::SetBorderStyle(Integer index, Byte style) {
 
 void TCellObject::SetFillColor(TColor color) {
   auto cell = Cell();
-  if (color == kClNone || color == kClDefault) {
+  if (color == clNone || color == clDefault) {
     cell->Style().Brush().SetBC(ciNone);
     return;
   }

@@ -9,14 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/Graphics.h"
 #include "platform/rtl/RegionalSettings.h"
 #include "platform/rtl/Types.h"
 #include "workbook/Book.h"
 
 namespace kx {
 
-// Colours as the graphics layer holds them ($00BBGGRR, system colours $FF000000 | index).
-using TColor = Integer;
 
 class TExcelRW;
 class TCellObject;
