@@ -16,6 +16,9 @@ namespace kx {
 namespace {
 
 constexpr int kMaxNesting = 64;
+// Longest formula text compiled (the limit spreadsheets share); token strings must also fit the
+// 16-bit length of a token block.
+constexpr size_t kMaxFormulaText = 8192;
 
 const char* const kMsgUnbalanced = "The parentheses of the formula do not match";
 const char* const kMsgUnclosed = "A string in the formula is not closed";
@@ -165,7 +168,7 @@ void TFunHan::Compile(const AnsiString& text, TFormulaRec* rec) {
   rec->Tokens.Data.clear();
   std::string s = PrepareText(AnsiToUtf8(text));
   if (FErrorCode != 0) return;
-  if (s.empty()) {
+  if (s.empty() || s.size() > kMaxFormulaText) {
     SetError(feValue);
     Report(kMsgInvalid);
     return;
@@ -176,7 +179,7 @@ void TFunHan::Compile(const AnsiString& text, TFormulaRec* rec) {
     return;
   }
   if (FEngine && FEngine->Aborted()) return;
-  if (FStack.Count() != 1) {
+  if (FStack.Count() != 1 || FStack.At(0).Data.size() > 0xFFFF) {
     SetError(feValue);
     Report(kMsgInvalid);
     return;

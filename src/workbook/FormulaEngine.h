@@ -162,7 +162,6 @@ class TFunHan {
   std::string NumberText(double v) const;
 
   TForSta* FEngine;
-  Integer FValuesCounted = 0;
   Integer FBaseCol = 0;
   Byte FErrorCode = 0;
   Integer FBaseSheet = 0;

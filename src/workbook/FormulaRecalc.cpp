@@ -104,6 +104,7 @@ bool TForSta::HasRecord(const TFormulaRec* rec) const {
 
 TFormulaRec* TForSta::SetCellFormula(Integer sheet, Integer col, Integer row, const AnsiString& text,
                                      AnsiString& formulaText) {
+  FAborted = false;
   auto rec = std::make_unique<TFormulaRec>();
   rec->Sheet = sheet;
   rec->Col = col;
@@ -283,6 +284,7 @@ void TForSta::CalculateOne(TFormulaRec* rec) {
       TFormulaCell cell = FHost->ReadCell(rec->Sheet, rec->Col, rec->Row);
       TFunHan compiler(this);
       compiler.Compile(cell.Text, rec);
+      FAborted = false;
     }
     rec->State = 2;
     if (!rec->Tokens.Empty()) {
@@ -603,21 +605,35 @@ void TForSta::SwapSheetIndex(Integer a, Integer b) {
 }
 
 void TForSta::SheetDeleted(Integer index) {
+  // Records of the deleted sheet normally went with its cells; any left over go now.
+  for (size_t i = FRecords.size(); i-- > 0;)
+    if (FRecords[i]->Sheet == index) FRecords.erase(FRecords.begin() + std::ptrdiff_t(i));
+  std::vector<TFormulaRec*> invalid;
   for (auto& r : FRecords) {
-    if (r->Sheet >= index) --r->Sheet;
+    if (r->Sheet > index) --r->Sheet;
+    bool bad = false;
     ForEachReference(r->Tokens.Data, [&](Byte code, Byte* p) {
       if (code != ptgRef3d && code != ptgArea3d) return;
       Word s = GetWordLE(p + 1);
+      if (s == index) bad = true;  // a reference into the deleted sheet
       if (s > index) {
         --s;
         p[1] = Byte(s & 0xFF);
         p[2] = Byte(s >> 8);
       }
     });
+    if (bad) invalid.push_back(r.get());
   }
-  for (auto& n : FNames)
-    if (n.Sheet > index) --n.Sheet;
+  for (auto& n : FNames) {
+    if (n.Sheet == index) n.FirstCol = n.LastCol = n.FirstRow = n.LastRow = -1;
+    else if (n.Sheet > index) --n.Sheet;
+  }
   FIndexValid = false;
+  for (TFormulaRec* rec : invalid) {
+    Integer s = rec->Sheet, c = rec->Col, rw = rec->Row;
+    Detach(rec);
+    if (FHost) FHost->ReplaceWithText(s, c, rw, FormulaErrorText(feRef));
+  }
 }
 
 }  // namespace kx

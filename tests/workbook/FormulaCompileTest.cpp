@@ -146,10 +146,13 @@ TEST(FormulaCompile, RefusedFormulasStayText) {
   h.Engine.AddName("Price", 0, true, Rect(2, 0, 2, 0));
   const std::string longText = "=\"" + std::string(256, 'x') + "\"";
   const std::string deep = "=" + std::string(100, '(') + "1" + std::string(100, ')');
+  std::string huge = "=1";
+  while (huge.size() <= 8200) huge += "+1";
   const char* formulas[] = {
       "=(1+2", "=\"abc", "=FOO(1)", "=1+", "=()", "=A0", "=SUM()", "=ROUND(1)", "=IF(1)",
       "=1 2", "=Pricex", "=A1x", "=SUM(1,,2)", "=SUM(1,)", "=AAAAAAAAAAAAAAA1", "=A99999999999",
       "=*1", "=1&", "=)(", "=&1", "=Sheet9!A1", "=1=<2", longText.c_str(), deep.c_str(),
+      huge.c_str(),
   };
   for (const char* f : formulas) {
     SCOPED_TRACE(f);

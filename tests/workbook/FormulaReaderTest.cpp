@@ -112,6 +112,10 @@ TEST(FormulaReader, TokensBecomeText) {
       {Bytes({0x44, 0, 0, 0, 0xC0, 0x44, 0, 0, 1, 0xC0, 0x22, 2, 4, 0}), "=SUM(A1,B1)"},
       {Bytes({0x25, 0, 0, 2, 0, 0, 0xC0, 0, 0xC0, 0x19, 0x10, 0, 0}), "=SUM(A1:A3)"},
       {Bytes({0x1D, 1, 0x1E, 1, 0, 0x03}), "=TRUE+1"},
+      // IF as files hold it: jump attributes around the branches, a space attribute, volatile.
+      {Bytes({0x19, 0x01, 0, 0, 0x44, 0, 0, 0, 0xC0, 0x19, 0x02, 4, 0, 0x1E, 1, 0, 0x19, 0x08, 7, 0,
+              0x19, 0x40, 0, 1, 0x1E, 2, 0, 0x19, 0x08, 3, 0, 0x42, 3, 1, 0}),
+       "=IF(A1,1,2)"},
       {Bytes({0x17, 3, 1, 'a', 0, '"', 0, 'b', 0}), "=\"a\"\"b\""},
       {Bytes({0x17, 2, 0, 'a', 'b', 0x15}), "=(\"ab\")"},
       {Bytes({0x5A, 2, 0, 0, 0, 0, 0xC0}), "='My Sheet'!A1"},

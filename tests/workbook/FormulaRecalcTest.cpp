@@ -208,6 +208,25 @@ TEST(FormulaRecalc, PastedAndMovedSheets) {
   EXPECT_EQ(h.Engine.FormulaText(h.Rec(0, 0, 0)), "=Sheet1!A1+Sheet1!$A$1");
 }
 
+TEST(FormulaRecalc, DeletedSheetInvalidatesItsReferences) {
+  TFormulaTestHost h;
+  h.Engine.AddName("OnThird", 2, true, Rect(0, 0, 0, 0));
+  ASSERT_TRUE(h.Set(0, 0, 0, "=Sheet2!A1"));
+  ASSERT_TRUE(h.Set(0, 0, 1, "='My Sheet'!A1+OnThird"));
+  ASSERT_TRUE(h.Set(2, 0, 0, "=Sheet1!A1"));
+  // The book drops the sheet and its cells, then tells the engine.
+  h.SheetNames.erase(h.SheetNames.begin() + 1);
+  std::map<std::tuple<Integer, Integer, Integer>, TFormulaTestHost::TCell> moved;
+  for (auto& [k, c] : h.Cells) moved[std::make_tuple(std::get<0>(k) == 2 ? 1 : std::get<0>(k), std::get<1>(k), std::get<2>(k))] = c;
+  h.Cells = moved;
+  h.Engine.SheetDeleted(1);
+  EXPECT_EQ(h.Text(0, 0, 0), "#REF!");
+  EXPECT_EQ(h.Engine.FormulaText(h.Rec(0, 0, 1)), "='My Sheet'!A1+OnThird");
+  EXPECT_EQ(h.Engine.FormulaText(h.Rec(1, 0, 0)), "=Sheet1!A1");
+  EXPECT_EQ(h.Engine.Names()[0].Sheet, 1);
+  EXPECT_EQ(h.Engine.RecordCount(), 2);
+}
+
 TEST(FormulaRecalc, DisplayText) {
   TFormulaTestHost h;
   ASSERT_TRUE(h.Set(0, 0, 0, "=0.1+0.2"));

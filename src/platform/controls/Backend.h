@@ -54,6 +54,10 @@ class TWidgetBackend {
   virtual Integer MenuBarHeight() = 0;        // forms: the height the menu bar takes
   virtual void MenuChanged() = 0;             // forms: rebuild the menu bar from its items
   virtual void SetAcceptDrops(bool accept) = 0;
+  // The frame drawn around the client (0 none, 1 a line, 2 a sunken edge); the client shrinks.
+  virtual void SetBorder(Integer width) = 0;
+  // The vertical scroll bar on the left (WS_EX_LEFTSCROLLBAR).
+  virtual void SetLeftScrollBar(bool left) = 0;
   // Tool bar and status bar contents changed: the backend rebuilds its view of the control.
   virtual void ContentChanged() = 0;
 };

@@ -228,10 +228,11 @@ void TControl::DefaultHandler(TMessage& message) {
       message.Result = LRESULT(text_.size());
       break;
     case WM_CONTEXTMENU:
-      if (PopupMenu && g_backend) {
+      if (PopupMenu && PopupMenu->AutoPopup) {
         TPoint p = MessagePoint(message);
         if (message.LParam == -1) p = ClientToScreen(Point(0, 0));
-        g_backend->ShowPopupMenu(*PopupMenu, p);
+        PopupMenu->PopupComponent = this;
+        PopupMenu->Popup(p.X, p.Y);
         message.Result = 1;
       } else if (parent_) {
         message.Result = parent_->Perform(message.Msg, message.WParam, message.LParam);
@@ -572,6 +573,7 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {
   HandleMessage(WM_KEYUP, keyUp);
   HandleMessage(WM_SYSKEYUP, keyUp);
   HandleMessage(WM_IME_COMPOSITION, [this](TMessage& m) { DefaultHandler(m); });
+  HandleMessage(WM_SETREDRAW, [this](TMessage& m) { redraw_ = m.WParam != 0; });
 }
 
 TWinControl::~TWinControl() {
@@ -597,12 +599,22 @@ HWND TWinControl::GetHandle() {
 void TWinControl::HandleNeeded() {
   if (handle_ != 0) return;
   if (parent_) parent_->HandleNeeded();
+  params_ = TCreateParams();
+  params_.Caption = text_;
+  params_.X = left_;
+  params_.Y = top_;
+  params_.Width = width_;
+  params_.Height = height_;
+  if (tabStop_) params_.Style |= WS_TABSTOP;
+  CreateParams(params_);
   handle_ = g_nextHandle;
   g_nextHandle += 4;
   Windows()[handle_] = this;
   if (g_backend) {
     widget_ = g_backend->CreateWidget(*this);
     if (parent_ && parent_->widget_) widget_->SetParentWidget(parent_->widget_.get());
+    widget_->SetBorder(FrameWidth());
+    widget_->SetLeftScrollBar((params_.ExStyle & WS_EX_LEFTSCROLLBAR) != 0);
     widget_->SetBounds(BoundsRect());
     widget_->SetCaption(text_);
     widget_->SetEnabled(enabled_);
@@ -616,6 +628,13 @@ void TWinControl::HandleNeeded() {
   for (TControl* c : controls_)
     if (auto* w = dynamic_cast<TWinControl*>(c)) w->HandleNeeded();
   if (widget_) widget_->SetVisible(visible_);
+}
+
+void TWinControl::CreateParams(TCreateParams&) {}
+
+Integer TWinControl::FrameWidth() const {
+  if (handle_ == 0) return 0;
+  return (params_.ExStyle & WS_EX_CLIENTEDGE) ? 2 : (params_.Style & WS_BORDER) ? 1 : 0;
 }
 
 void TWinControl::CreateWnd() { Perform(WM_CREATE, 0, 0); }
@@ -866,6 +885,9 @@ void TWinControl::SetBounds(Integer left, Integer top, Integer width, Integer he
 
 TRect TWinControl::GetClientRect() const {
   TRect r = TControl::GetClientRect();
+  Integer frame = FrameWidth();
+  r.Right = std::max(0, r.Right - 2 * frame);
+  r.Bottom = std::max(0, r.Bottom - 2 * frame);
   if (ScrollBarVisible(SB_VERT)) r.Right = std::max(r.Left, r.Right - kScrollBarSize);
   if (ScrollBarVisible(SB_HORZ)) r.Bottom = std::max(r.Top, r.Bottom - kScrollBarSize);
   return r;
@@ -897,7 +919,7 @@ void TWinControl::SetText(const std::string& text) {
 }
 
 void TWinControl::Invalidate() {
-  if (widget_) widget_->Invalidate(nullptr);
+  if (widget_ && redraw_) widget_->Invalidate(nullptr);
 }
 
 void TWinControl::Update() {

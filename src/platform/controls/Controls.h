@@ -260,6 +260,14 @@ class TGraphicControl : public TControl {
   TCanvas canvas_;
 };
 
+// The window parameters a control asks for when its window is made.
+struct TCreateParams {
+  std::string Caption;
+  Cardinal Style = WS_CHILD | WS_CLIPSIBLINGS;
+  Cardinal ExStyle = 0;
+  Integer X = 0, Y = 0, Width = 0, Height = 0;
+};
+
 // Scroll-bar state of a window (the SetScrollInfo arithmetic of the window system).
 struct TWindowScrollBar {
   Integer Min = 0;
@@ -280,6 +288,11 @@ class TWinControl : public TControl {
   ~TWinControl() override;
 
   HWND GetHandle();  // creates the window when needed
+  // The window's parameters as made (CreateParams' answer).
+  const TCreateParams& GetCreateParams() const { return params_; }
+  Integer BorderWidth = 0;
+  // WM_SETREDRAW: while off, invalidation is ignored.
+  bool GetRedraw() const { return redraw_; }
   bool HandleAllocated() const { return handle_ != 0; }
   void HandleNeeded();
   void DestroyHandle();
@@ -367,8 +380,10 @@ class TWinControl : public TControl {
   TPoint ClientOrigin() const override;
 
  protected:
+  virtual void CreateParams(TCreateParams& Params);
   virtual void CreateWnd();
   virtual void DestroyWnd();
+  Integer FrameWidth() const;
   virtual void KeyDown(Word& Key, TShiftState Shift);
   virtual void KeyPress(char& Key);
   virtual void KeyUp(Word& Key, TShiftState Shift);
@@ -390,6 +405,8 @@ class TWinControl : public TControl {
   Integer alignDisabled_ = 0;
   TWindowScrollBar scroll_[2];
   bool shownBars_[2] = {false, false};
+  TCreateParams params_;
+  bool redraw_ = true;
   struct WindowTimer {
     WPARAM Id;
     Integer BackendId;

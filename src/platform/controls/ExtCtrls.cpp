@@ -46,6 +46,54 @@ TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner) {
   height_ = 105;
 }
 
+void TImage::SetGraphic(std::unique_ptr<TGraphic> graphic) {
+  graphic_ = std::move(graphic);
+  if (AutoSize && graphic_ && !graphic_->Empty()) SetBounds(left_, top_, graphic_->GetWidth(), graphic_->GetHeight());
+  Invalidate();
+}
+
+TCanvas* TImage::GetCanvas() {
+  auto* bitmap = dynamic_cast<TBitmap*>(graphic_.get());
+  if (!bitmap) {
+    auto fresh = std::make_unique<TBitmap>();
+    fresh->SetSize(std::max(width_, 1), std::max(height_, 1));
+    if (graphic_ && !graphic_->Empty()) {
+      TRect r = Rect(0, 0, graphic_->GetWidth(), graphic_->GetHeight());
+      graphic_->Draw(*fresh->Canvas(), r);
+    }
+    bitmap = fresh.get();
+    graphic_ = std::move(fresh);
+  }
+  return bitmap->Canvas();
+}
+
+TRect TImage::DestRect() const {
+  if (!graphic_ || graphic_->Empty()) return TRect();
+  Integer w = graphic_->GetWidth(), h = graphic_->GetHeight();
+  Integer cw = ClientWidth(), ch = ClientHeight();
+  if (Stretch || (Proportional && (w > cw || h > ch))) {
+    if (Proportional && w > 0 && h > 0) {
+      if (Int64(cw) * h > Int64(ch) * w) {
+        w = Integer(Int64(w) * ch / h);
+        h = ch;
+      } else {
+        h = Integer(Int64(h) * cw / w);
+        w = cw;
+      }
+    } else {
+      w = cw;
+      h = ch;
+    }
+  }
+  Integer x = Center ? (cw - w) / 2 : 0;
+  Integer y = Center ? (ch - h) / 2 : 0;
+  return Rect(x, y, x + w, y + h);
+}
+
+void TImage::Paint() {
+  if (graphic_ && !graphic_->Empty()) graphic_->Draw(canvas_, DestRect());
+}
+
 TRadioGroup::TRadioGroup(TComponent* AOwner) : TCustomControl(AOwner) {
   width_ = 185;
   height_ = 105;

@@ -6,6 +6,7 @@
 
 #include "platform/controls/Controls.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/graphics/Bitmap.h"
 
 namespace kx {
 
@@ -58,6 +59,18 @@ class TImage : public TGraphicControl {
   bool Proportional = false;
   bool Transparent = false;
   bool AutoSize = false;
+  // The picture shown (nullptr: none). AutoSize takes the picture's size.
+  TGraphic* GetGraphic() const { return graphic_.get(); }
+  void SetGraphic(std::unique_ptr<TGraphic> graphic);
+  // A canvas to draw the picture on: the picture becomes a bitmap of the control's size first
+  // when it is not one already (as the framework's image does).
+  TCanvas* GetCanvas();
+  // Where the picture is drawn in the client area.
+  TRect DestRect() const;
+  void Paint() override;
+
+ private:
+  std::unique_ptr<TGraphic> graphic_;
 };
 
 class TRadioGroup : public TCustomControl {

@@ -115,6 +115,17 @@ enum : Cardinal {
   CM_MOUSEWHEEL = CM_BASE + 67,
 };
 
+// Window styles of CreateParams.
+enum : Cardinal {
+  WS_BORDER = 0x00800000, WS_VSCROLL = 0x00200000, WS_HSCROLL = 0x00100000,
+  WS_CLIPCHILDREN = 0x02000000, WS_CLIPSIBLINGS = 0x04000000, WS_TABSTOP = 0x00010000,
+  WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000
+};
+enum : Cardinal {
+  WS_EX_CLIENTEDGE = 0x200, WS_EX_LEFTSCROLLBAR = 0x4000, WS_EX_ACCEPTFILES = 0x10,
+  WS_EX_TRANSPARENT = 0x20
+};
+
 // Scroll bars.
 enum : Integer { SB_HORZ = 0, SB_VERT = 1, SB_CTL = 2, SB_BOTH = 3 };
 enum : Integer {

@@ -82,6 +82,29 @@ inline Integer FloorMod(Integer a, Integer m) {
   return r < 0 ? r + m : r;
 }
 
+// Cuts the segment to the rectangle grown by a margin; false when nothing of it is left. Short
+// segments are left alone, so the pixels of lines inside the area stay exact.
+bool ClipSegment(Int64& x0, Int64& y0, Int64& x1, Int64& y1, const TRect& r) {
+  const Int64 m = 64;
+  Int64 L = Int64(r.Left) - m, T = Int64(r.Top) - m, R = Int64(r.Right) + m, B = Int64(r.Bottom) + m;
+  bool inside0 = x0 >= L && x0 <= R && y0 >= T && y0 <= B, inside1 = x1 >= L && x1 <= R && y1 >= T && y1 <= B;
+  if (inside0 && inside1) return true;
+  double t0 = 0, t1 = 1, dx = double(x1 - x0), dy = double(y1 - y0);
+  auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    double t = q / p;
+    if (p < 0) { if (t > t1) return false; if (t > t0) t0 = t; }
+    else { if (t < t0) return false; if (t < t1) t1 = t; }
+    return true;
+  };
+  if (!edge(-dx, double(x0 - L)) || !edge(dx, double(R - x0)) || !edge(-dy, double(y0 - T)) || !edge(dy, double(B - y0)))
+    return false;
+  Int64 nx0 = x0 + Int64(std::llround(t0 * dx)), ny0 = y0 + Int64(std::llround(t0 * dy));
+  Int64 nx1 = x0 + Int64(std::llround(t1 * dx)), ny1 = y0 + Int64(std::llround(t1 * dy));
+  x0 = nx0; y0 = ny0; x1 = nx1; y1 = ny1;
+  return true;
+}
+
 bool IsRtlChar(char16_t c) {
   return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
 }
@@ -239,6 +262,25 @@ Integer TCanvas::SetPolyFillMode(Integer mode) {
 
 // --- pixel application ---
 
+TRect TCanvas::VisibleBounds() const {
+  if (!surface_) return TRect{};
+  TRect r{0, 0, surface_->Width(), surface_->Height()};
+  if (state_.HasClip) {
+    TRect c = state_.Clip.GetRgnBox();
+    r = TRect{std::max(r.Left, c.Left), std::max(r.Top, c.Top), std::min(r.Right, c.Right), std::min(r.Bottom, c.Bottom)};
+    if (r.Right < r.Left) r.Right = r.Left;
+    if (r.Bottom < r.Top) r.Bottom = r.Top;
+  }
+  return r;
+}
+
+TSpans TCanvas::Spans() const {
+  TSpans s;
+  TRect v = VisibleBounds();
+  s.Limit(v.Top, v.Bottom);
+  return s;
+}
+
 template <class F>
 void TCanvas::ForClippedSpans(const TSpans& spans, F f) {
   if (!surface_) return;
@@ -330,7 +372,8 @@ void TCanvas::ThinStroke(const std::vector<Figure>& figs) {
   RealizePen();
   RealizeBrush();
   const std::vector<int>& pattern = DashPattern(pen_.GetStyle());
-  TSpans on, off;
+  TSpans on = Spans(), off = Spans();
+  TRect vis = VisibleBounds();
   for (const auto& f : figs) {
     size_t n = f.Pts.size();
     if (n == 0) continue;
@@ -343,6 +386,8 @@ void TCanvas::ThinStroke(const std::vector<Figure>& figs) {
             y0 = Int64(std::floor(std::clamp(p.second, -lim, lim) + 0.5));
       Int64 x1 = Int64(std::floor(std::clamp(q.first, -lim, lim) + 0.5)),
             y1 = Int64(std::floor(std::clamp(q.second, -lim, lim) + 0.5));
+      // A segment far outside the visible area is cut to it first (Liang-Barsky on a margin).
+      if (!ClipSegment(x0, y0, x1, y1, vis)) continue;
       Int64 dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
       Int64 sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
       Int64 steps = std::max(dx, dy);
@@ -375,7 +420,7 @@ void TCanvas::WideStroke(const std::vector<Figure>& figs, double width) {
   double hw = width / 2;
   TPenEndCap cap = pen_.GetEndCap();
   TPenJoin join = pen_.GetJoin();
-  TSpans spans;
+  TSpans spans = Spans();
   auto addPoly = [&](const TContour& c) { ScanPolygon({c}, WINDING, spans); };
   auto addDisc = [&](double cx, double cy) { ScanEllipse(cx - hw, cy - hw, cx + hw, cy + hw, spans); };
   for (const auto& f : figs) {
@@ -455,7 +500,7 @@ void TCanvas::FillFigures(const std::vector<Figure>& figs, Integer fillMode) {
     for (auto& p : f.Pts) c.push_back({p.first + 0.5, p.second + 0.5});
     cs.push_back(std::move(c));
   }
-  TSpans spans;
+  TSpans spans = Spans();
   ScanPolygon(cs, fillMode, spans);
   ApplySpansBrush(spans);
 }
@@ -567,11 +612,11 @@ void TCanvas::Rectangle(Integer l, Integer t, Integer r, Integer b) {
   f.Pts = {{L, T}, {R, T}, {R, B}, {L, B}};
   if (pathOpen_) { EmitFigure(std::move(f), true, true); return; }
   // Interior: with a pen, inside the frame; without, the rectangle less its right and bottom edge.
-  TSpans fill;
+  TSpans fill = Spans();
   if (w == 0) {
-    for (Integer y = d.Top; y < d.Bottom - 1; ++y) fill.Add(y, d.Left, d.Right - 1);
+    fill.AddRect(d.Left, d.Top, d.Right - 1, d.Bottom - 1);
   } else {
-    for (Integer y = d.Top + 1; y < d.Bottom - 1; ++y) fill.Add(y, d.Left + 1, d.Right - 1);
+    fill.AddRect(d.Left + 1, d.Top + 1, d.Right - 1, d.Bottom - 1);
   }
   ApplySpansBrush(fill);
   if (w > 0) StrokeFigures({f});
@@ -582,8 +627,8 @@ void TCanvas::FillRect(const TRect& r) {
   RealizeBrush();
   TRect d = DeviceRect(r.Left, r.Top, r.Right, r.Bottom);
   if (r.Right <= r.Left || r.Bottom <= r.Top) return;
-  TSpans s;
-  for (Integer y = d.Top; y < d.Bottom; ++y) s.Add(y, d.Left, d.Right);
+  TSpans s = Spans();
+  s.AddRect(d.Left, d.Top, d.Right, d.Bottom);
   Integer saved = state_.Rop2;
   RealizePen();
   saved = state_.Rop2;
@@ -597,13 +642,11 @@ void TCanvas::FrameRect(const TRect& r) {
   RealizeBrush();
   TRect d = DeviceRect(r.Left, r.Top, r.Right, r.Bottom);
   if (d.Right <= d.Left || d.Bottom <= d.Top) return;
-  TSpans s;
+  TSpans s = Spans();
   s.Add(d.Top, d.Left, d.Right);
   s.Add(d.Bottom - 1, d.Left, d.Right);
-  for (Integer y = d.Top + 1; y < d.Bottom - 1; ++y) {
-    s.Add(y, d.Left, d.Left + 1);
-    s.Add(y, d.Right - 1, d.Right);
-  }
+  s.AddRect(d.Left, d.Top + 1, d.Left + 1, d.Bottom - 1);
+  s.AddRect(d.Right - 1, d.Top + 1, d.Right, d.Bottom - 1);
   RealizePen();
   Integer saved = state_.Rop2;
   state_.Rop2 = R2_COPYPEN;
@@ -616,15 +659,16 @@ void TCanvas::DrawFocusRect(const TRect& r) {
   TRect d = DeviceRect(r.Left, r.Top, r.Right, r.Bottom);
   if (d.Right <= d.Left || d.Bottom <= d.Top) return;
   // Every other pixel of the frame, inverted; each pixel once so a second call erases it.
-  TSpans s;
+  TSpans s = Spans();
   auto dot = [&](Integer x, Integer y) {
     if (((x + y) & 1) == 0) s.Add(y, x, x + 1);
   };
-  for (Integer x = d.Left; x < d.Right; ++x) {
+  Integer W = surface_ ? surface_->Width() : 0;
+  for (Integer x = std::max(d.Left, -1); x < std::min(d.Right, W + 1); ++x) {
     dot(x, d.Top);
     if (d.Bottom - 1 != d.Top) dot(x, d.Bottom - 1);
   }
-  for (Integer y = d.Top + 1; y < d.Bottom - 1; ++y) {
+  for (Integer y = std::max(d.Top + 1, s.LimitTop()); y < std::min(d.Bottom - 1, s.LimitBottom()); ++y) {
     dot(d.Left, y);
     if (d.Right - 1 != d.Left) dot(d.Right - 1, y);
   }
@@ -634,8 +678,8 @@ void TCanvas::DrawFocusRect(const TRect& r) {
 void TCanvas::InvertRect(const TRect& r) {
   KX_NOTE("InvertRect(" + Pt(r.Left, r.Top) + "," + Pt(r.Right, r.Bottom) + ")");
   TRect d = DeviceRect(r.Left, r.Top, r.Right, r.Bottom);
-  TSpans s;
-  for (Integer y = d.Top; y < d.Bottom; ++y) s.Add(y, d.Left, d.Right);
+  TSpans s = Spans();
+  s.AddRect(d.Left, d.Top, d.Right, d.Bottom);
   ApplySpansColor(s, 0xFF000000u, R2_NOT);
 }
 
@@ -643,8 +687,8 @@ void TCanvas::PatBlt(Integer x, Integer y, Integer w, Integer h, Cardinal rop) {
   KX_NOTE("PatBlt(" + Pt(x, y) + "," + Pt(w, h) + "," + Num(Integer(rop)) + ")");
   RealizeBrush();
   TRect d = DeviceRect(x, y, x + w, y + h);
-  TSpans s;
-  for (Integer yy = d.Top; yy < d.Bottom; ++yy) s.Add(yy, d.Left, d.Right);
+  TSpans s = Spans();
+  s.AddRect(d.Left, d.Top, d.Right, d.Bottom);
   ForClippedSpans(s, [&](uint32_t* line, Integer yy, Integer a, Integer b) {
     for (Integer xx = a; xx < b; ++xx) {
       bool draw;
@@ -682,7 +726,7 @@ void TCanvas::Ellipse(Integer l, Integer t, Integer r, Integer b) {
   EllipsePoints(f.Pts, cx, cy, rx, ry, 0, 2 * kPi);
   f.Pts.pop_back();
   if (pathOpen_) { EmitFigure(std::move(f), true, true); return; }
-  TSpans fill;
+  TSpans fill = Spans();
   ScanEllipse(d.Left + 0.5, d.Top + 0.5, d.Right - 0.5, d.Bottom - 0.5, fill);
   ApplySpansBrush(fill);
   if (w > 0) StrokeFigures({f});
@@ -769,7 +813,7 @@ TColor TCanvas::GetPixel(Integer x, Integer y) const {
 void TCanvas::SetPixel(Integer x, Integer y, TColor c) {
   KX_NOTE("SetPixel(" + Pt(x, y) + "," + Num(c) + ")");
   TPoint d = LPtoDP(TPoint{x, y});
-  TSpans s;
+  TSpans s = Spans();
   s.Add(d.Y, d.X, d.X + 1);
   ApplySpansColor(s, ColorToPixel(c), R2_COPYPEN);
 }
@@ -880,20 +924,18 @@ TRegion TCanvas::RegionToDevice(const TRegion& rgn) const {
 void TCanvas::PaintRgn(const TRegion& rgn) {
   KX_NOTE("PaintRgn(" + Num(Integer(rgn.Bands().size())) + ")");
   TRegion d = RegionToDevice(rgn);
-  TSpans s;
+  TSpans s = Spans();
   for (const auto& band : d.Bands())
-    for (Integer y = band.Top; y < band.Bottom; ++y)
-      for (auto& x : band.Xs) s.Add(y, x.first, x.second);
+    for (auto& x : band.Xs) s.AddRect(x.first, band.Top, x.second, band.Bottom);
   ApplySpansBrush(s);
 }
 
 void TCanvas::FillRgn(const TRegion& rgn, TColor color) {
   KX_NOTE("FillRgn(" + Num(color) + ")");
   TRegion d = RegionToDevice(rgn);
-  TSpans s;
+  TSpans s = Spans();
   for (const auto& band : d.Bands())
-    for (Integer y = band.Top; y < band.Bottom; ++y)
-      for (auto& x : band.Xs) s.Add(y, x.first, x.second);
+    for (auto& x : band.Xs) s.AddRect(x.first, band.Top, x.second, band.Bottom);
   ApplySpansColor(s, ColorToPixel(color), R2_COPYPEN);
 }
 
@@ -916,10 +958,9 @@ void TCanvas::FrameRgn(const TRegion& rgn, TColor color, Integer w, Integer h) {
     inner = TRegion::Combine(inner, s, RGN_AND);
   }
   TRegion frame = TRegion::Combine(d, inner, RGN_DIFF);
-  TSpans s;
+  TSpans s = Spans();
   for (const auto& band : frame.Bands())
-    for (Integer y = band.Top; y < band.Bottom; ++y)
-      for (auto& x : band.Xs) s.Add(y, x.first, x.second);
+    for (auto& x : band.Xs) s.AddRect(x.first, band.Top, x.second, band.Bottom);
   ApplySpansColor(s, ColorToPixel(color), R2_COPYPEN);
 }
 
@@ -1072,8 +1113,8 @@ void TCanvas::DrawPixels(const TRect& dest, const TPixelSurface& src, const TRec
   Integer asw = std::abs(sw), ash = std::abs(sh);
   bool usesPat = ((rop >> 20) & 0x0F) != ((rop >> 16) & 0x0F);
   RealizeBrush();
-  TSpans spans;
-  for (Integer y = dt; y < dt + adh; ++y) spans.Add(y, dl, dl + adw);
+  TSpans spans = Spans();
+  spans.AddRect(dl, dt, dl + adw, dt + adh);
   Integer SW = src.Width(), SH = src.Height();
   ForClippedSpans(spans, [&](uint32_t* line, Integer y, Integer x0, Integer x1) {
     Integer ry = y - dt;
@@ -1411,25 +1452,35 @@ bool TCanvas::DoExtTextOut(Integer x, Integer y, Cardinal options, const TRect* 
   TRect devRect{};
   if (rect) devRect = DeviceRect(rect->Left, rect->Top, rect->Right, rect->Bottom);
   if (rect && (options & ETO_OPAQUE)) {
-    TSpans s;
-    for (Integer yy = devRect.Top; yy < devRect.Bottom; ++yy) s.Add(yy, devRect.Left, devRect.Right);
+    TSpans s = Spans();
+    s.AddRect(devRect.Left, devRect.Top, devRect.Right, devRect.Bottom);
     ApplySpansColor(s, ColorToPixel(state_.BkColor), R2_COPYPEN);
   }
   TRegion savedClip = state_.Clip;
   bool savedHas = state_.HasClip;
   if (rect && (options & ETO_CLIPPED)) SetClip(TRegion::Combine(VisibleDeviceRegion(), TRegion::CreateRect(devRect), RGN_AND));
   if (state_.BkMode == OPAQUE && !(rect && (options & ETO_OPAQUE)) && fontDesc_.Escapement == 0 && width > 0) {
-    TSpans s;
-    for (Integer yy = baseline - tm.tmAscent; yy < baseline + tm.tmDescent; ++yy) s.Add(yy, startX, startX + width);
+    TSpans s = Spans();
+    s.AddRect(startX, baseline - tm.tmAscent, startX + width, baseline + tm.tmDescent);
     ApplySpansColor(s, ColorToPixel(state_.BkColor), R2_COPYPEN);
   }
-  if (n > 0) {
+  // Only the characters that can show are rendered (a long run far off the surface costs nothing).
+  size_t first = 0, last = n;
+  TRect vis = VisibleBounds();
+  Integer reach = tm.tmHeight + tm.tmMaxCharWidth;
+  if (fontDesc_.Escapement == 0) {
+    if (Int64(baseline) + tm.tmDescent + reach < vis.Top || Int64(baseline) - tm.tmAscent - reach > vis.Bottom) last = 0;
+    while (first < last && Int64(startX) + xs[first + 1] + reach < vis.Left) ++first;
+    while (last > first && Int64(startX) + xs[last - 1] - reach > vis.Right) --last;
+    if (first < last && first > 0 && shown[first] >= 0xDC00 && shown[first] <= 0xDFFF) --first;
+  }
+  if (first < last) {
     TGlyphMask mask;
-    font->Render(shown, xs.data(), mask);
+    font->Render(shown.substr(first, last - first), xs.data() + first, mask);
     uint32_t col = ColorToPixel(state_.TextColor);
-    TSpans s;
+    TSpans s = Spans();
     Integer ox = startX + mask.Left, oy = baseline + mask.Top;
-    for (Integer yy = 0; yy < mask.Height; ++yy) s.Add(oy + yy, ox, ox + mask.Width);
+    s.AddRect(ox, oy, ox + mask.Width, oy + mask.Height);
     ForClippedSpans(s, [&](uint32_t* line, Integer yy, Integer a, Integer b) {
       const Byte* cov = mask.Coverage.data() + size_t(yy - oy) * size_t(mask.Width);
       for (Integer xx = a; xx < b; ++xx) {
@@ -1446,7 +1497,7 @@ bool TCanvas::DoExtTextOut(Integer x, Integer y, Cardinal options, const TRect* 
     });
     if ((fontDesc_.Underline || fontDesc_.StrikeOut) && fontDesc_.Escapement == 0) {
       Integer thick = std::max(1, tm.tmHeight / 18);
-      TSpans ls;
+      TSpans ls = Spans();
       if (fontDesc_.Underline) {
         Integer uy = baseline + std::max(1, (tm.tmDescent + 1) / 2) - 1;
         for (Integer t = 0; t < thick; ++t) ls.Add(uy + t, startX, startX + width);
@@ -1604,7 +1655,7 @@ Integer TCanvas::DrawText(const WideString& textIn, TRect& rect, Cardinal format
       if (u < l.From || u >= l.To) continue;
       Integer ux = x + widthOf(l.From, u), uw = widthOf(u, u + 1);
       TPoint a = LPtoDP(TPoint{ux, y + tm.tmAscent + 1}), b = LPtoDP(TPoint{ux + uw, y + tm.tmAscent + 2});
-      TSpans s;
+      TSpans s = Spans();
       for (Integer yy = std::min(a.Y, b.Y); yy < std::max(a.Y, b.Y); ++yy) s.Add(yy, std::min(a.X, b.X), std::max(a.X, b.X));
       ApplySpansColor(s, ColorToPixel(state_.TextColor), R2_COPYPEN);
     }

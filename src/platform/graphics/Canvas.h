@@ -296,6 +296,13 @@ class TCanvas {
   // A recording canvas notes each public drawing call here (with its arguments as text).
   virtual void Note(const std::string&) {}
   virtual bool Recording() const { return false; }
+  // The text output under every text member (TextOut, TextRect, ExtTextOut, DrawText).
+  virtual bool DoExtTextOut(Integer x, Integer y, Cardinal options, const TRect* rect, const WideString& text,
+                            const Integer* dx);
+  TColor CurrentTextColor() { RealizeFont(); return state_.TextColor; }
+  TColor CurrentBkColor() { RealizeBrush(); return state_.BkColor; }
+  Integer CurrentBkMode() { RealizeBrush(); return state_.BkMode; }
+  Integer CurrentRop2() { RealizePen(); return state_.Rop2; }
   struct NoteGuard {
     TCanvas* C;
     bool Outer;
@@ -338,6 +345,10 @@ class TCanvas {
   void ApplySpansBrush(const TSpans& spans);
   void ApplyPixelsRop2(const TSpans& spans, uint32_t color, Integer rop2);
   template <class F> void ForClippedSpans(const TSpans& spans, F f);
+  // The device rectangle that can change: the surface within the clip box; spans are limited to
+  // its rows so that huge shapes cost only what is visible.
+  TRect VisibleBounds() const;
+  TSpans Spans() const;
   void StrokeFigures(const std::vector<Figure>& figs);
   void FillFigures(const std::vector<Figure>& figs, Integer fillMode);
   void ThinStroke(const std::vector<Figure>& figs);
@@ -348,8 +359,6 @@ class TCanvas {
   TRect DeviceRect(Integer l, Integer t, Integer r, Integer b) const;
   bool PenVisible() const;
   Integer DevicePenWidth() const;
-  bool DoExtTextOut(Integer x, Integer y, Cardinal options, const TRect* rect, const WideString& text,
-                    const Integer* dx);
   std::shared_ptr<TFontHandle> DeviceFont();
   std::u16string DisplayText(const WideString& text);
   void DeviceAdvances(const std::u16string& shown, std::vector<Integer>& adv);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/Arithmetic.h"
 
 namespace kx {
 
@@ -112,7 +113,7 @@ class TFixedFont : public TFontHandle {
     out.Top = -tm_.tmAscent;
     out.Width = std::max(0, maxX - minX);
     out.Height = tm_.tmAscent;
-    if (Int64(out.Width) * out.Height > (Int64(1) << 26)) { out.Width = out.Height = 0; return; }
+    if (Int64(out.Width) * out.Height > (Int64(1) << 24)) { out.Width = out.Height = 0; return; }
     out.Coverage.assign(size_t(out.Width) * size_t(out.Height), 0);
     for (size_t i = 0; i < text.size(); ++i) {
       char16_t c = text[i];
@@ -355,17 +356,8 @@ void TFont::SetHeight(Integer v) {
   height_ = v;
   Changed();
 }
-namespace {
-// a*b/c rounded to nearest, halves away from zero (the run-time's MulDiv rule).
-Integer ScaleRound(Integer a, Integer b, Integer c) {
-  if (c == 0) return -1;
-  Int64 p = Int64(a) * b;
-  Int64 q = (std::abs(p) * 2 + std::abs(Int64(c))) / (2 * std::abs(Int64(c)));
-  return Integer(((p < 0) != (c < 0)) ? -q : q);
-}
-}  // namespace
-Integer TFont::GetSize() const { return -ScaleRound(height_, 72, PixelsPerInch); }
-void TFont::SetSize(Integer v) { SetHeight(-ScaleRound(v, PixelsPerInch, 72)); }
+Integer TFont::GetSize() const { return -MulDiv(height_, 72, PixelsPerInch); }
+void TFont::SetSize(Integer v) { SetHeight(-MulDiv(v, PixelsPerInch, 72)); }
 void TFont::SetCharset(TFontCharset v) {
   if (v == charset_) return;
   charset_ = v;

@@ -55,8 +55,12 @@ Intervals CombineIntervals(const Intervals& a, const Intervals& b, Integer mode)
 }
 }  // namespace
 
+void TSpans::AddRect(Integer l, Integer t, Integer r, Integer b) {
+  for (Integer y = std::max(t, limTop_); y < std::min(b, limBottom_); ++y) Add(y, l, r);
+}
+
 void TSpans::Add(Integer y, Integer x0, Integer x1) {
-  if (x0 >= x1) return;
+  if (x0 >= x1 || y < limTop_ || y >= limBottom_) return;
   if (!rows_.empty() && rows_.back().first == y) {
     rows_.back().second.push_back({x0, x1});
     sorted_ = false;
@@ -111,8 +115,8 @@ void ScanPolygon(const std::vector<TContour>& contours, Integer fillMode, TSpans
   if (edges.empty()) return;
   // Keep the scan to a sane range: a shape is never scanned beyond +-2^24 rows.
   const double lim = double(1 << 24);
-  Integer y0 = Integer(std::ceil(std::max(minY, -lim) - 0.5));
-  Integer y1 = Integer(std::ceil(std::min(maxY, lim) - 0.5));
+  Integer y0 = std::max(out.LimitTop(), Integer(std::ceil(std::max(minY, -lim) - 0.5)));
+  Integer y1 = std::min(out.LimitBottom(), Integer(std::ceil(std::min(maxY, lim) - 0.5)));
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
   std::vector<std::pair<double, int>> xs;
   std::vector<const Edge*> active;
@@ -150,7 +154,8 @@ void ScanEllipse(double l, double t, double r, double b, TSpans& out) {
   double cx = (l + r) / 2, cy = (t + b) / 2, rx = (r - l) / 2, ry = (b - t) / 2;
   if (rx <= 0 || ry <= 0) return;
   const double lim = double(1 << 24);
-  Integer y0 = Integer(std::ceil(std::max(t, -lim) - 0.5)), y1 = Integer(std::ceil(std::min(b, lim) - 0.5));
+  Integer y0 = std::max(out.LimitTop(), Integer(std::ceil(std::max(t, -lim) - 0.5)));
+  Integer y1 = std::min(out.LimitBottom(), Integer(std::ceil(std::min(b, lim) - 0.5)));
   for (Integer y = y0; y < y1; ++y) {
     double dy = (y + 0.5 - cy) / ry;
     if (dy <= -1 || dy >= 1) continue;

@@ -16,13 +16,19 @@ enum : Integer { ALTERNATE = 1, WINDING = 2 };
 // Pixel spans of one shape: for each row, sorted disjoint half-open x intervals.
 class TSpans {
  public:
-  void Add(Integer y, Integer x0, Integer x1);  // [x0, x1)
+  void Add(Integer y, Integer x0, Integer x1);  // [x0, x1); rows outside the limit are dropped
+  void AddRect(Integer l, Integer t, Integer r, Integer b);
+  // Rows outside [top, bottom) are never stored or scanned (the visible rows of a canvas).
+  void Limit(Integer top, Integer bottom) { limTop_ = top; limBottom_ = bottom; }
+  Integer LimitTop() const { return limTop_; }
+  Integer LimitBottom() const { return limBottom_; }
   void Normalize();                              // sorts and merges each row
   bool Empty() const { return rows_.empty(); }
   // Rows in ascending y with their intervals (after Normalize).
   const std::vector<std::pair<Integer, std::vector<std::pair<Integer, Integer>>>>& Rows() const;
 
  private:
+  Integer limTop_ = -(1 << 30), limBottom_ = 1 << 30;
   mutable bool sorted_ = true;
   mutable std::vector<std::pair<Integer, std::vector<std::pair<Integer, Integer>>>> rows_;
 };

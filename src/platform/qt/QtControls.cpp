@@ -49,6 +49,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/controls/Menus.h"
 #include "platform/qt/Platform.h"
+#include "platform/qt/QtGraphicsBackend.h"
 #include "platform/qt/QtControlsBackend.h"
 #include "platform/qt/QtGraphicsBackend.h"
 #include "platform/qt/QtSurface.h"
@@ -221,12 +222,9 @@ class KxFrame : public QWidget, public TWidgetBackend {
   void Update() override { client_->repaint(); }
   void SetFocus() override { (native_ ? native_ : client_)->setFocus(Qt::OtherFocusReason); }
   void SetCursorShape(Integer cursor) override;
-  void SetMouseCapture(bool capture) override {
-    if (capture)
-      client_->grabMouse();
-    else
-      client_->releaseMouse();
-  }
+  // While a button is held the toolkit already sends every mouse event to the pressed widget;
+  // an explicit grab could outlive a lost release, so the capture stays the framework's own.
+  void SetMouseCapture(bool) override {}
   TPoint ClientOrigin() override {
     QPoint p = client_->mapToGlobal(QPoint(0, 0));
     return Point(p.x(), p.y());
@@ -246,10 +244,20 @@ class KxFrame : public QWidget, public TWidgetBackend {
   }
   void MenuChanged() override { RebuildMenu(); }
   void SetAcceptDrops(bool accept) override { client_->setAcceptDrops(accept); }
+  void SetBorder(Integer width) override {
+    border_ = width;
+    Layout();
+    update();
+  }
+  void SetLeftScrollBar(bool left) override {
+    leftBar_ = left;
+    Layout();
+  }
   void ContentChanged() override;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
@@ -273,6 +281,8 @@ class KxFrame : public QWidget, public TWidgetBackend {
   bool eventFilter(QObject* watched, QEvent* event) override;
   QToolBar* toolBar_ = nullptr;   // the view of a TToolBar
   bool barVisible_[2] = {false, false};
+  Integer border_ = 0;
+  bool leftBar_ = false;
   bool syncing_ = false;
   TWindowState state_ = wsNormal;
 };
@@ -479,9 +489,7 @@ void KxFrame::ContentChanged() {
   }
 }
 
-KxFrame::~KxFrame() {
-  if (QWidget::mouseGrabber() == client_) client_->releaseMouse();
-}
+KxFrame::~KxFrame() = default;
 
 void KxFrame::SetParentWidget(TWidgetBackend* parent) {
   auto* p = dynamic_cast<KxFrame*>(parent);
@@ -509,6 +517,18 @@ void KxFrame::SetVisible(bool visible) {
     return;
   }
   if (isWindow()) {
+    if (auto* form = dynamic_cast<TForm*>(&control_)) {
+      TFormBorderStyle bs = form->GetBorderStyle();
+      Qt::WindowFlags flags = Qt::Window;
+      if (bs == bsNone) flags |= Qt::FramelessWindowHint;
+      if (bs == bsDialog) flags = Qt::Dialog;
+      if (bs == bsToolWindow || bs == bsSizeToolWin) flags = Qt::Tool;
+      if (windowFlags() != flags) setWindowFlags(flags);
+      if (bs == bsSizeable || bs == bsSizeToolWin || state_ == wsMaximized)
+        setMinimumSize(0, 0), setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      else
+        setFixedSize(size());
+    }
     switch (state_) {
       case wsMaximized:
         // Without a window manager nothing maximises the window: it takes the screen's free
@@ -615,9 +635,12 @@ void KxFrame::SetScrollBar(Integer bar, const TScrollBarView& v) {
 void KxFrame::Layout() {
   Integer top = MenuBarHeight();
   if (menuBar_) menuBar_->setGeometry(0, 0, width(), top);
-  Integer w = width() - (barVisible_[SB_VERT] ? kScrollBarSize : 0);
-  Integer h = height() - top - (barVisible_[SB_HORZ] ? kScrollBarSize : 0);
-  client_->setGeometry(0, top, std::max(w, 0), std::max(h, 0));
+  Integer b = border_;
+  top += b;
+  Integer w = width() - 2 * b - (barVisible_[SB_VERT] ? kScrollBarSize : 0);
+  Integer h = height() - top - b - (barVisible_[SB_HORZ] ? kScrollBarSize : 0);
+  Integer left = b + (leftBar_ && barVisible_[SB_VERT] ? kScrollBarSize : 0);
+  client_->setGeometry(left, top, std::max(w, 0), std::max(h, 0));
   if (status_) status_->setGeometry(0, 0, std::max(w, 0), std::max(h, 0));
   if (native_) native_->setGeometry(nativeRect_.isEmpty() ? QRect(0, 0, std::max(w, 0), std::max(h, 0)) : nativeRect_);
   if (toolBar_) toolBar_->setGeometry(0, 0, std::max(w, 0), std::max(h, 0));
@@ -628,10 +651,27 @@ void KxFrame::Layout() {
       continue;
     }
     if (bar == SB_VERT)
-      bars_[bar]->setGeometry(w, top, kScrollBarSize, std::max(h, 0));
+      bars_[bar]->setGeometry(leftBar_ ? b : b + w, top, kScrollBarSize, std::max(h, 0));
     else
-      bars_[bar]->setGeometry(0, top + h, std::max(w, 0), kScrollBarSize);
+      bars_[bar]->setGeometry(left, top + h, std::max(w, 0), kScrollBarSize);
     bars_[bar]->show();
+  }
+}
+
+void KxFrame::paintEvent(QPaintEvent*) {
+  if (border_ == 0) return;
+  QPainter p(this);
+  QRect r = rect().adjusted(0, MenuBarHeight(), -1, -1);
+  if (border_ == 1) {
+    p.setPen(Qt::black);
+    p.drawRect(r);
+  } else {
+    p.setPen(QColor(128, 128, 128));
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(Qt::white);
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
   }
 }
 

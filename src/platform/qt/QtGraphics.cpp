@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPainter>
 #include <QTransform>
 
@@ -89,7 +89,7 @@ class TQtFont : public TFontHandle {
     QRectF box = rot.mapRect(QRectF(QPointF(l, t), QPointF(r, b)));
     Integer L = Integer(std::floor(box.left())), T = Integer(std::floor(box.top()));
     Int64 W = Int64(std::ceil(box.right())) - L, H = Int64(std::ceil(box.bottom())) - T;
-    if (W <= 0 || H <= 0 || W * H > (Int64(1) << 26)) return;
+    if (W <= 0 || H <= 0 || W * H > (Int64(1) << 24)) return;
     QImage img(int(W), int(H), QImage::Format_ARGB32_Premultiplied);
     img.fill(0);
     {
@@ -160,9 +160,10 @@ void InitQtGraphicsBackend() {
       static int argc = 1;
       static char arg0[] = "contract";
       static char* argv[] = {arg0, nullptr};
-      new QGuiApplication(argc, argv);  // lives for the whole program
+      new QApplication(argc, argv);  // lives for the whole program; widgets may follow
     }
     SetFontEngine(std::make_shared<TQtFontEngine>());
+    InstallQtPrintBackend();
   });
 }
 

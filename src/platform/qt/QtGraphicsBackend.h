@@ -4,8 +4,11 @@
 namespace kx {
 
 // Installs the font engine of real fonts (QFont, QFontMetrics, QPainter on QImage) as the graphics
-// layer's font engine. Creates a QGuiApplication when no application object exists yet, so the
+// layer's font engine. Creates a QApplication when no application object exists yet, so the
 // program's main must create its own QApplication first. Safe to call more than once.
 void InitQtGraphicsBackend();
+
+// Installs the print backend over QPrinter (InitQtGraphicsBackend does this too).
+void InstallQtPrintBackend();
 
 }  // namespace kx

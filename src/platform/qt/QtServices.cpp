@@ -522,6 +522,8 @@ class TQtDialogService : public TDialogService {
   Integer RunModal(TForm& form) override {
     QWidget* w = dynamic_cast<QWidget*>(form.Widget());
     if (w) {
+      // Modality takes effect only when the window is shown again.
+      w->hide();
       w->setWindowModality(Qt::ApplicationModal);
       w->show();
     }

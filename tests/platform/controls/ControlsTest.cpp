@@ -439,3 +439,69 @@ TEST_F(ControlsTest, BeepGoesThroughTheService) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST_F(ControlsTest, WindowParametersShapeTheClientArea) {
+  class Framed : public TCustomControl {
+   public:
+    using TCustomControl::TCustomControl;
+
+   protected:
+    void CreateParams(TCreateParams& p) override {
+      TCustomControl::CreateParams(p);
+      p.Style |= WS_VSCROLL | WS_HSCROLL;
+      p.ExStyle |= WS_EX_CLIENTEDGE;
+    }
+  } c(nullptr);
+  c.SetBounds(0, 0, 200, 100);
+  EXPECT_EQ(c.ClientWidth(), 200);  // no window yet
+  c.HandleNeeded();
+  EXPECT_EQ(c.GetCreateParams().ExStyle & WS_EX_CLIENTEDGE, Cardinal(WS_EX_CLIENTEDGE));
+  EXPECT_EQ(c.ClientWidth(), 196);
+  TScrollInfo si;
+  si.fMask = SIF_ALL;
+  si.nMax = 500;
+  si.nPage = 50;
+  c.SetScrollInfo(SB_VERT, si, true);
+  EXPECT_EQ(c.ClientWidth(), 196 - kScrollBarSize);
+  EXPECT_EQ(c.ClientHeight(), 96);
+  c.Perform(WM_SETREDRAW, 0, 0);
+  EXPECT_FALSE(c.GetRedraw());
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST_F(ControlsTest, HintsAndPopupMenus) {
+  TForm form(nullptr);
+  auto* c = new TCustomControl(&form);
+  c->SetParent(&form);
+  c->SetHint("保存|保存当前合同");
+  form.SetShowHint(true);  // the control takes it from its parent
+  std::vector<std::string> hints;
+  Application->OnHint = [&](TObject*) { hints.push_back(Application->GetHint()); };
+  c->Perform(CM_MOUSEENTER);
+  EXPECT_EQ(Application->HintControl(), c);
+  c->Perform(CM_MOUSELEAVE);
+  EXPECT_EQ(Application->HintControl(), nullptr);
+  EXPECT_EQ(hints, (std::vector<std::string>{"保存当前合同", ""}));
+  EXPECT_EQ(GetShortHint(c->GetHint()), "保存");
+
+  auto* popup = new TPopupMenu(&form);
+  c->PopupMenu = popup;
+  int popups = 0;
+  popup->OnPopup = [&](TObject*) { ++popups; };
+  c->SetBounds(0, 0, 50, 50);
+  c->DeliverMessage(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(5, 5));
+  c->DeliverMessage(WM_RBUTTONUP, 0, MakeLParam(5, 5));
+  EXPECT_EQ(popups, 1);
+  EXPECT_EQ(popup->PopupComponent, c);
+}
+
+}  // namespace
+}  // namespace kx

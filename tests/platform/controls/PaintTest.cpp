@@ -71,3 +71,39 @@ TEST(Paint, FontFollowsTheParentUntilSetOwn) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST(Paint, ImageDrawsItsPictureWhereItsFlagsSay) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 60, 60);
+  form.SetColor(clWhite);
+  auto* image = new TImage(&form);
+  image->SetParent(&form);
+  image->SetBounds(10, 10, 40, 40);
+  TCanvas* c = image->GetCanvas();  // a bitmap of the image's size
+  c->Brush()->SetColor(clGreen);
+  c->FillRect(Rect(0, 0, 40, 40));
+  ASSERT_NE(dynamic_cast<TBitmap*>(image->GetGraphic()), nullptr);
+  auto small = std::make_unique<TBitmap>();
+  small->SetSize(10, 10);
+  small->Canvas()->Brush()->SetColor(clRed);
+  small->Canvas()->FillRect(Rect(0, 0, 10, 10));
+  image->SetGraphic(std::move(small));
+  image->Center = true;
+  EXPECT_EQ(image->DestRect(), Rect(15, 15, 25, 25));
+  image->Stretch = true;
+  image->Proportional = true;
+  EXPECT_EQ(image->DestRect(), Rect(0, 0, 40, 40));
+
+  image->Stretch = false;
+  TMemorySurface target(60, 60, 0xFF000000u);
+  TCanvas canvas(&target);
+  form.PaintTo(canvas, 0, 0);
+  EXPECT_EQ(target.ScanLine(30)[30], Rgb(clRed));    // the centred picture
+  EXPECT_EQ(target.ScanLine(12)[12], Rgb(clWhite));  // around it: the form
+}
+
+}  // namespace
+}  // namespace kx

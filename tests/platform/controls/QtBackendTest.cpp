@@ -190,3 +190,31 @@ TEST(SingleInstance, SecondStartAsksTheFirstAndEnds) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST_F(QtBackendTest, ModalLoopRunsUntilTheModalResultIsSet) {
+  auto* form = CreateForm<TForm>(nullptr);
+  form->SetBorderStyle(bsDialog);
+  bool closeAsked = false;
+  form->OnCloseQuery = [&](TObject*, bool& can) {
+    can = closeAsked;  // the first answer refuses, so the loop goes on
+    closeAsked = true;
+  };
+  TTimer timer(nullptr);
+  int ticks = 0;
+  timer.SetInterval(5);
+  timer.SetOnTimer([&](TObject*) {
+    ++ticks;
+    form->ModalResult = mrYes;
+  });
+  EXPECT_EQ(form->ShowModal(), mrYes);
+  EXPECT_GE(ticks, 2);
+  EXPECT_FALSE(form->GetVisible());
+  timer.SetEnabled(false);
+  delete form;
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,438 @@
+// The picture kinds: each loads its fixture, draws, saves back byte for byte while unchanged,
+// encodes afresh when changed, and rejects damaged input.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/graphics/Picture.h"
+#include "support/FuzzMutate.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+using namespace kx;
+
+namespace {
+
+std::string Fixture(const std::string& name) { return std::string(KX_TEST_DATA) + "/graphics/" + name; }
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+std::string Save(TGraphic& g) {
+  TMemoryStream ms;
+  g.SaveToStream(ms);
+  return ms.Bytes();
+}
+bool Near(TColor a, TColor b, int tol) {
+  for (int sh = 0; sh < 24; sh += 8)
+    if (std::abs(int((a >> sh) & 0xFF) - int((b >> sh) & 0xFF)) > tol) return false;
+  return true;
+}
+
+struct Probe {
+  Integer X, Y;
+  TColor Color;
+};
+struct Case {
+  const char* File;
+  const char* Class;
+  Integer W, H;
+  int Tolerance;
+  std::vector<Probe> Probes;  // picture coordinates, drawn at (2, 2) on white
+};
+
+const TColor kLime = 0x00FF00;
+const std::vector<Probe> kStd = {{0, 0, kLime}, {1, 0, clRed}, {2, 4, clRed}, {5, 3, clBlue}, {7, 5, clBlue}};
+
+const Case kCases[] = {
+    {"rgb24.bmp", "TBitmap", 8, 6, 0, kStd},
+    {"rgb32.bmp", "TBitmap", 8, 6, 0, kStd},
+    {"pal8.bmp", "TBitmap", 8, 6, 0, kStd},
+    {"rle8.bmp", "TBitmap", 8, 6, 0, kStd},
+    {"pal4.bmp", "TBitmap", 8, 6, 0, kStd},
+    {"mono.bmp", "TBitmap", 8, 6, 0, {{1, 1, clWhite}, {5, 1, clBlack}}},
+    {"pic.png", "TPNGObject", 8, 6, 0, kStd},
+    {"inter.png", "TPNGObject", 8, 6, 0, kStd},
+    {"pal.png", "TPNGObject", 8, 6, 0, kStd},
+    {"alpha.png", "TPNGObject", 8, 6, 2, {{1, 1, TColor(0x8080FF)}, {5, 1, clBlue}}},
+    {"pic.jpg", "TJPEGImage", 8, 6, 60, {{2, 3, clRed}, {6, 3, clBlue}}},
+    {"pic.gif", "TGIFImage", 8, 6, 0, {{1, 1, clRed}, {6, 3, clWhite}}},
+    {"pic.ico", "TIcon", 16, 16, 40, {{3, 8, clRed}, {12, 8, clBlue}}},
+    {"pic.wmf", "TMetafile", 80, 60, 0, {{20, 20, clRed}, {5, 5, clWhite}, {38, 28, clRed}, {39, 29, clWhite}}},
+    {"pic.emf", "TMetafile", 80, 60, 0, {{20, 20, clBlue}, {5, 5, clWhite}, {38, 28, clBlue}, {39, 29, clWhite}}},
+};
+
+}  // namespace
+
+TEST(Pictures, EachKindLoadsDrawsAndSavesUnchangedBytes) {
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.File);
+    TPicture pic;
+    pic.LoadFromFile(Fixture(c.File));
+    ASSERT_NE(pic.GetGraphic(), nullptr);
+    EXPECT_STREQ(pic.GetGraphic()->ClassName(), c.Class);
+    EXPECT_EQ(pic.GetWidth(), c.W);
+    EXPECT_EQ(pic.GetHeight(), c.H);
+    TMemorySurface s(c.W + 4, c.H + 4);
+    TCanvas canvas(&s);
+    canvas.Draw(2, 2, pic.GetGraphic());
+    for (const auto& p : c.Probes) {
+      TColor got = PixelToColor(s.ScanLine(p.Y + 2)[p.X + 2]);
+      EXPECT_TRUE(Near(got, p.Color, c.Tolerance)) << p.X << "," << p.Y << " got " << std::hex << got;
+    }
+    EXPECT_EQ(Save(*pic.GetGraphic()), ReadFile(Fixture(c.File)));
+  }
+}
+
+TEST(Pictures, ChangedPicturesAreEncodedAfresh) {
+  // An 8-bit bitmap keeps its format and palette when a pixel changes.
+  TBitmap bm;
+  bm.LoadFromFile(Fixture("pal8.bmp"));
+  bm.Canvas()->SetPixel(7, 5, clRed);
+  std::string saved = Save(bm);
+  EXPECT_TRUE(saved != ReadFile(Fixture("pal8.bmp")));
+  TBitmap back;
+  TMemoryStream in(saved);
+  back.LoadFromStream(in);
+  EXPECT_EQ(back.GetPixelFormat(), pf8bit);
+  EXPECT_EQ(PixelToColor(back.Surface().ScanLine(5)[7]), clRed);
+  EXPECT_EQ(PixelToColor(back.Surface().ScanLine(0)[0]), kLime);
+  // Drawing that changes nothing keeps the original bytes.
+  TBitmap same;
+  same.LoadFromFile(Fixture("rgb24.bmp"));
+  same.Canvas()->SetPixel(1, 0, clRed);
+  EXPECT_EQ(Save(same), ReadFile(Fixture("rgb24.bmp")));
+
+  // PNG, GIF and icons round-trip their pixels exactly; JPEG within its loss.
+  TBitmap src;
+  src.LoadFromFile(Fixture("rgb24.bmp"));
+  struct Kind { std::unique_ptr<TPixelGraphic> G; int Tolerance; };
+  std::vector<Kind> kinds;
+  kinds.push_back({std::make_unique<TPNGObject>(), 0});
+  kinds.push_back({std::make_unique<TGIFImage>(), 0});
+  kinds.push_back({std::make_unique<TIcon>(), 0});
+  kinds.push_back({std::make_unique<TJPEGImage>(), 60});
+  for (auto& k : kinds) {
+    SCOPED_TRACE(k.G->ClassName());
+    k.G->Assign(&src);
+    std::string bytes = Save(*k.G);
+    auto again = k.G->NewOfSameClass();
+    TMemoryStream in2(bytes);
+    again->LoadFromStream(in2);
+    ASSERT_EQ(again->GetWidth(), 8);
+    const TMemorySurface* px = again->Pixels();
+    ASSERT_NE(px, nullptr);
+    EXPECT_TRUE(Near(PixelToColor(px->ScanLine(3)[1]), clRed, k.Tolerance));
+    EXPECT_TRUE(Near(PixelToColor(px->ScanLine(3)[6]), clBlue, k.Tolerance));
+    EXPECT_EQ(Save(*again), bytes);  // and it saves what it loaded
+  }
+}
+
+TEST(Pictures, TransparentBitmapSkipsItsTransparentColour) {
+  TBitmap bm(4, 4);
+  bm.Canvas()->Brush()->SetColor(clFuchsia);
+  bm.Canvas()->FillRect(Rect(0, 0, 4, 4));
+  bm.Canvas()->SetPixel(1, 1, clBlue);
+  bm.SetTransparent(true);
+  EXPECT_EQ(bm.GetTransparentColor(), clFuchsia);  // the bottom-left pixel in tmAuto
+  TMemorySurface s(6, 6);
+  TCanvas c(&s);
+  c.Draw(1, 1, &bm);
+  EXPECT_EQ(PixelToColor(s.ScanLine(1)[1]), clWhite);
+  EXPECT_EQ(PixelToColor(s.ScanLine(2)[2]), clBlue);
+  bm.SetTransparentColor(clBlue);
+  EXPECT_EQ(bm.GetTransparentMode(), tmFixed);
+  TMemorySurface s2(6, 6);
+  TCanvas c2(&s2);
+  c2.Draw(1, 1, &bm);
+  EXPECT_EQ(PixelToColor(s2.ScanLine(1)[1]), clFuchsia);
+  EXPECT_EQ(PixelToColor(s2.ScanLine(2)[2]), clWhite);
+}
+
+TEST(Pictures, DataPropertyForm) {
+  TPicture pic;
+  pic.LoadFromFile(Fixture("rgb24.bmp"));
+  TMemoryStream ms;
+  pic.WriteData(ms);
+  std::string bmp = ReadFile(Fixture("rgb24.bmp"));
+  std::string expect = std::string("\x07TBitmap") + std::string("\xC6\x00\x00\x00", 4) + bmp;
+  EXPECT_EQ(ms.Bytes(), expect);
+  TPicture back;
+  ms.SetPosition(0);
+  back.ReadData(ms);
+  EXPECT_STREQ(back.GetGraphic()->ClassName(), "TBitmap");
+  TMemoryStream again;
+  back.WriteData(again);
+  EXPECT_EQ(again.Bytes(), expect);
+  // PNG and GIF write their file image as it stands; an empty picture is an empty class name.
+  TPicture png;
+  png.LoadFromFile(Fixture("pic.png"));
+  TMemoryStream pm;
+  png.WriteData(pm);
+  EXPECT_EQ(pm.Bytes(), "\x0ATPNGObject" + ReadFile(Fixture("pic.png")));
+  TPicture empty;
+  TMemoryStream em;
+  empty.WriteData(em);
+  EXPECT_EQ(em.Bytes(), std::string(1, '\0'));
+  TMemoryStream unknown(std::string("\x05TFoo\x01\x02"));
+  EXPECT_THROW(back.ReadData(unknown), EInvalidGraphic);
+  // A GIF stored under the documents' own class name.
+  auto my = CreateGraphic("TmyGIFImage");
+  ASSERT_NE(my, nullptr);
+  my->LoadFromFile(Fixture("pic.gif"));
+  EXPECT_EQ(my->GetWidth(), 8);
+}
+
+TEST(Pictures, ContentDecidesOverAMisleadingExtension) {
+  std::string path = std::string(KX_BINARY_DIR) + "/png_named.bmp";
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << ReadFile(Fixture("pic.png"));
+  }
+  TPicture pic;
+  pic.LoadFromFile(path);
+  EXPECT_STREQ(pic.GetGraphic()->ClassName(), "TPNGObject");
+  std::string txt = std::string(KX_BINARY_DIR) + "/notes.txt";
+  { std::ofstream f(txt); f << "hello"; }
+  EXPECT_THROW(pic.LoadFromFile(txt), EInvalidGraphic);
+  EXPECT_STREQ(pic.GetGraphic()->ClassName(), "TPNGObject");  // the old picture stays
+}
+
+namespace {
+std::string Le32(uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+std::string Le16(uint32_t v) { return std::string{char(v), char(v >> 8)}; }
+std::string BmpHeader(int32_t w, int32_t h, uint16_t bits, uint32_t comp = 0) {
+  return "BM" + Le32(0) + Le32(0) + Le32(54) + Le32(40) + Le32(uint32_t(w)) + Le32(uint32_t(h)) + Le16(1) + Le16(bits) +
+         Le32(comp) + std::string(20, '\0');
+}
+}  // namespace
+
+TEST(Pictures, MalformedInputIsRejected) {
+  std::string png = ReadFile(Fixture("pic.png"));
+  std::string gif = ReadFile(Fixture("pic.gif"));
+  std::string ico = ReadFile(Fixture("pic.ico"));
+  std::string jpg = ReadFile(Fixture("pic.jpg"));
+  std::string emf = ReadFile(Fixture("pic.emf"));
+  std::string hugePng = png;
+  hugePng.replace(16, 8, "\x00\x01\x00\x00\x00\x01\x00\x00", 8);  // 65536 x 65536
+  std::string hugeGif = gif;
+  hugeGif.replace(6, 4, "\xFF\xFF\xFF\xFF", 4);
+  std::string badIco = ico;
+  badIco.replace(18, 4, "\xFF\xFF\xFF\x7F", 4);  // image offset past the end
+  std::string badEmf = emf;
+  badEmf.replace(4, 4, "\xFF\xFF\x00\x00", 4);  // header larger than the file
+  struct Bad { const char* Class; std::string Bytes; const char* Message; };
+  const Bad cases[] = {
+      {"TBitmap", "", "Bitmap image is not valid"},
+      {"TBitmap", "BMxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "Bitmap image is not valid"},
+      {"TBitmap", BmpHeader(100000, 10, 24) + std::string(64, '\0'), "Bitmap image is not valid"},
+      {"TBitmap", BmpHeader(8, 6, 24), "Bitmap image is not valid"},            // no pixel rows
+      {"TBitmap", BmpHeader(8, 6, 7) + std::string(200, '\0'), "Bitmap image is not valid"},
+      {"TBitmap", BmpHeader(8, -6, 8, 1) + std::string(2000, '\0'), "Bitmap image is not valid"},  // top-down RLE
+      {"TPNGObject", png.substr(0, 8), "Invalid graphic format"},
+      {"TPNGObject", png.substr(0, png.size() / 2), "Invalid graphic format"},
+      {"TPNGObject", hugePng, "Invalid graphic format"},
+      {"TJPEGImage", "\xFF\xD8\xFF", "Invalid graphic format"},
+      {"TJPEGImage", jpg.substr(0, 20), "Invalid graphic format"},
+      {"TGIFImage", "GIF89a", "Invalid graphic format"},
+      {"TGIFImage", hugeGif, "Invalid graphic format"},
+      {"TIcon", std::string("\0\0\1\0\0\0", 6), "Invalid graphic format"},
+      {"TIcon", badIco, "Invalid graphic format"},
+      {"TMetafile", "not a metafile at all", "Invalid graphic format"},
+      {"TMetafile", badEmf, "Invalid graphic format"},
+  };
+  for (const auto& c : cases) {
+    auto g = CreateGraphic(c.Class);
+    TMemoryStream in(c.Bytes);
+    try {
+      g->LoadFromStream(in);
+      ADD_FAILURE() << c.Class << " accepted bad input of " << c.Bytes.size() << " bytes";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_EQ(e.Message, c.Message) << c.Class;
+    }
+  }
+  // A failed load keeps the picture it had.
+  TPNGObject p;
+  p.LoadFromFile(Fixture("pic.png"));
+  TMemoryStream bad(png.substr(0, 30));
+  EXPECT_THROW(p.LoadFromStream(bad), EInvalidGraphic);
+  EXPECT_EQ(p.GetWidth(), 8);
+  EXPECT_EQ(Save(p), png);
+}
+
+TEST(Pictures, MetafileSkipsDamagedRecords) {
+  std::string wmf = ReadFile(Fixture("pic.wmf"));
+  // Insert an unknown record and a rectangle record too short for its parameters before the
+  // real rectangle; the picture still plays.
+  std::string unknown = Le32(4) + Le16(0x0999) + Le16(7);
+  std::string shortRect = Le32(4) + Le16(0x041B) + Le16(1);
+  size_t rectAt = 22 + 18 + 10 + 10 + 14 + 8 + 16 + 8;  // after the brush, pen and selections
+  ASSERT_EQ(wmf.substr(rectAt + 4, 2), Le16(0x041B));
+  wmf.insert(rectAt, unknown + shortRect);
+  TMetafile mf;
+  TMemoryStream in(wmf);
+  mf.LoadFromStream(in);
+  TMemorySurface s(80, 60);
+  TCanvas c(&s);
+  c.Draw(0, 0, &mf);
+  EXPECT_EQ(PixelToColor(s.ScanLine(20)[20]), clRed);
+  // A record whose size runs past the end stops the playback without harm.
+  std::string cut = wmf.substr(0, wmf.size() - 6) + Le32(0x7FFFFFFF) + Le16(0x041B);
+  TMetafile mf2;
+  TMemoryStream in2(cut);
+  mf2.LoadFromStream(in2);
+  c.Draw(0, 0, &mf2);
+}
+
+TEST(Pictures, MetafileCanvasRecordsAnEmfThatPlaysBack) {
+  SetFixedMetricsFonts(true);
+  TMetafile mf;
+  mf.SetWidth(60);
+  mf.SetHeight(40);
+  {
+    TMetafileCanvas mc(&mf, nullptr);
+    mc.Brush()->SetColor(clRed);
+    mc.Pen()->SetStyle(psClear);
+    mc.Rectangle(5, 5, 25, 25);
+    mc.Pen()->SetStyle(psSolid);
+    mc.Pen()->SetColor(clBlue);
+    mc.MoveTo(30, 2);
+    mc.LineTo(30, 38);
+    mc.Font()->SetHeight(-10);
+    mc.Font()->SetColor(clGreen);
+    mc.Brush()->SetStyle(bsClear);
+    mc.TextOut(35, 10, WideString(u"ab"));
+    TBitmap small(2, 2);
+    small.Canvas()->Brush()->SetColor(clYellow);
+    small.Canvas()->FillRect(Rect(0, 0, 2, 2));
+    mc.Draw(50, 30, &small);
+  }
+  EXPECT_TRUE(mf.GetEnhanced());
+  EXPECT_EQ(mf.GetWidth(), 60);
+  EXPECT_EQ(mf.GetHeight(), 40);
+  EXPECT_EQ(GraphicClassForContent(mf.Bytes()), "TMetafile");
+  TMemorySurface s(60, 40);
+  TCanvas c(&s);
+  c.Draw(0, 0, &mf);
+  auto at = [&](int x, int y) { return PixelToColor(s.ScanLine(y)[x]); };
+  EXPECT_EQ(at(10, 10), clRed);
+  EXPECT_EQ(at(25, 10), clWhite);
+  EXPECT_EQ(at(30, 20), clBlue);
+  EXPECT_EQ(at(36, 15), clGreen);
+  EXPECT_EQ(at(51, 31), clYellow);
+  // Played into a rectangle twice the size, everything scales.
+  TMemorySurface big(120, 80);
+  TCanvas bc(&big);
+  bc.StretchDraw(Rect(0, 0, 120, 80), &mf);
+  EXPECT_EQ(PixelToColor(big.ScanLine(20)[20]), clRed);
+  EXPECT_EQ(PixelToColor(big.ScanLine(60)[60]), clBlue);
+  // Saved and loaded again, the same bytes.
+  TMetafile back;
+  TMemoryStream in(mf.Bytes());
+  back.LoadFromStream(in);
+  EXPECT_EQ(Save(back), mf.Bytes());
+  SetFixedMetricsFonts(false);
+}
+
+TEST(ImageLists, AddDrawTransparentAndBlended) {
+  TImageList il(4, 4);
+  TBitmap strip(8, 4);
+  strip.Canvas()->Brush()->SetColor(clRed);
+  strip.Canvas()->FillRect(Rect(0, 0, 4, 4));
+  strip.Canvas()->Brush()->SetColor(clFuchsia);
+  strip.Canvas()->FillRect(Rect(4, 0, 8, 4));
+  strip.Canvas()->SetPixel(5, 1, clBlue);
+  EXPECT_EQ(il.AddMasked(&strip, clFuchsia), 0);
+  EXPECT_EQ(il.GetCount(), 2);
+  TMemorySurface s(10, 10);
+  TCanvas c(&s);
+  il.Draw(&c, 0, 0, 0);
+  il.Draw(&c, 5, 5, 1);
+  EXPECT_EQ(PixelToColor(s.ScanLine(2)[2]), clRed);
+  EXPECT_EQ(PixelToColor(s.ScanLine(5)[5]), clWhite);  // transparent
+  EXPECT_EQ(PixelToColor(s.ScanLine(6)[6]), clBlue);
+  il.DrawingStyle = dsSelected;
+  il.BlendColor = clBlue;
+  il.Draw(&c, 0, 0, 0);
+  EXPECT_EQ(PixelToColor(s.ScanLine(2)[2]), TColor(0x7F007F));
+  il.SetWidth(8);
+  EXPECT_EQ(il.GetCount(), 0);
+}
+
+TEST(DeviceCaps, PrinterAndScreenSurfaces) {
+  TMemorySurface page(4800, 6600);
+  page.SetDevice(600, 600, true);
+  TCanvas printer(&page);
+  EXPECT_EQ(printer.GetDeviceCaps(TECHNOLOGY), DT_RASPRINTER);
+  EXPECT_EQ(printer.GetDeviceCaps(LOGPIXELSY), 600);
+  EXPECT_EQ(printer.GetDeviceCaps(HORZSIZE), 203);  // 8 inches in millimetres
+  EXPECT_EQ(printer.GetDeviceCaps(PHYSICALWIDTH), 4800);
+  TMemorySurface screen(10, 10);
+  TCanvas sc(&screen);
+  EXPECT_EQ(sc.GetDeviceCaps(TECHNOLOGY), DT_RASDISPLAY);
+  EXPECT_EQ(sc.GetDeviceCaps(LOGPIXELSX), 96);
+  EXPECT_EQ(sc.GetDeviceCaps(PHYSICALWIDTH), 0);
+}
+
+TEST(Pictures, DeterministicMutationsDoNotCrash) {
+  static const char* const kFiles[][2] = {
+      {"\x00", "rgb24.bmp"}, {"\x00", "pal4.bmp"}, {"\x00", "rle8.bmp"}, {"\x00", "mono.bmp"}, {"\x00", "rgb32.bmp"},
+      {"\x01", "pic.png"},   {"\x01", "inter.png"}, {"\x01", "pal.png"}, {"\x01", "alpha.png"}, {"\x02", "pic.jpg"},
+      {"\x03", "pic.gif"},   {"\x04", "pic.ico"},   {"\x05", "pic.wmf"}, {"\x05", "pic.emf"}};
+  std::vector<std::string> seeds;
+  for (auto& f : kFiles) seeds.push_back(std::string(1, f[0][0]) + ReadFile(Fixture(f[1])));
+  // A recorded EMF with text and a picture as one more seed.
+  TMetafile mf;
+  mf.SetWidth(20);
+  mf.SetHeight(20);
+  {
+    TMetafileCanvas mc(&mf, nullptr);
+    mc.Ellipse(0, 0, 10, 10);
+    mc.TextOut(1, 1, WideString(u"x"));
+    TBitmap b(2, 2);
+    mc.Draw(3, 3, &b);
+  }
+  seeds.push_back("\x05" + mf.Bytes());
+  kx::test::RunFuzzMutations(seeds, 3000, kx::test::FuzzTarget(&LLVMFuzzerTestOneInput));
+}
+
+#include "platform/graphics/Printer.h"
+
+TEST(PrinterPages, PagesAreDrawnAtThePrinterResolutionAndHandedOver) {
+  auto rec = std::make_shared<TRecordingPrintBackend>();
+  rec->Dpi = 100;
+  SetPrintBackend(rec);
+  TPrinter p;
+  p.Settings.PaperCode = 11;  // A5: 148 x 210 mm
+  p.Settings.Title = "合同";
+  EXPECT_EQ(p.GetPrinterIndex(), 0);
+  EXPECT_EQ(p.PageWidth(), 582 - 50);   // 148 mm at 100 per inch less two quarter-inch margins
+  EXPECT_EQ(p.PageHeight(), 826 - 50);
+  EXPECT_EQ(p.Canvas()->GetDeviceCaps(LOGPIXELSX), 100);
+  p.BeginDoc();
+  TCanvas* c = p.Canvas();
+  EXPECT_EQ(c->GetDeviceCaps(TECHNOLOGY), DT_RASPRINTER);
+  EXPECT_EQ(c->GetDeviceCaps(PHYSICALWIDTH), 582);
+  EXPECT_EQ(c->GetDeviceCaps(PHYSICALOFFSETX), 25);
+  EXPECT_EQ(c->GetDeviceCaps(HORZRES), 532);
+  c->Brush()->SetColor(clRed);
+  c->FillRect(Rect(0, 0, 10, 10));
+  p.NewPage();
+  EXPECT_EQ(p.PageNumber(), 2);
+  p.Canvas()->Brush()->SetColor(clBlue);
+  p.Canvas()->FillRect(Rect(0, 0, 10, 10));
+  p.EndDoc();
+  ASSERT_EQ(rec->Pages.size(), 2u);
+  EXPECT_EQ(PixelToColor(rec->Pages[0]->ScanLine(5)[5]), clRed);
+  EXPECT_EQ(PixelToColor(rec->Pages[1]->ScanLine(5)[5]), clBlue);
+  EXPECT_EQ(rec->Jobs, std::vector<std::string>{"合同"});
+  p.SetOrientation(poLandscape);
+  EXPECT_EQ(p.PageWidth(), 826 - 50);
+  EXPECT_THROW(p.NewPage(), EInvalidOperation);
+  SetPrintBackend(nullptr);
+  EXPECT_THROW(p.BeginDoc(), EInvalidOperation);
+}
