@@ -726,14 +726,14 @@ class TFormat : public TComponent {
                       Integer leftIndent, Integer rightIndent) const;
 
   // The picture shown for a picture item whose graphic cannot be used: made from the program's
-  // "KX_BAD_PICTURE" image on first use. Setting nil frees it; another graphic is copied.
-  TGraphic* GetInvalidPicture();
-  void SetInvalidPicture(const TGraphic* value);
+  // "KX_BAD_PICTURE" image on first use. Setting nil frees it; another picture is copied.
+  TPicture* GetInvalidPicture();
+  void SetInvalidPicture(const TPicture* value);
 
   void Notification(TComponent* component, TOperation operation) override;
 
  private:
-  std::unique_ptr<TGraphic> invalidPicture_;
+  std::unique_ptr<TPicture> invalidPicture_;
 };
 
 // The program's "KX_BAD_PICTURE" image: a small framed picture with a red cross.

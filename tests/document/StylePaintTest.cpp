@@ -312,18 +312,21 @@ TEST_F(StylePaint, CheckpointAndPageBreakMarks) {
 
 TEST_F(StylePaint, InvalidPicture) {
   TFormat sheet;
-  TGraphic* bad = sheet.GetInvalidPicture();
+  TPicture* bad = sheet.GetInvalidPicture();
   ASSERT_NE(bad, nullptr);
   EXPECT_EQ(bad, sheet.GetInvalidPicture());
+  ASSERT_NE(bad->GetGraphic(), nullptr);
   EXPECT_EQ(bad->GetWidth(), 20);
   TMemorySurface surface(20, 20);
   TCanvas canvas(&surface);
-  bad->Draw(canvas, TRect{0, 0, 20, 20});
+  bad->GetGraphic()->Draw(canvas, TRect{0, 0, 20, 20});
   EXPECT_EQ(canvas.GetPixel(10, 10), clRed);  // the cross
   EXPECT_EQ(canvas.GetPixel(0, 10), clGray);  // the frame
   EXPECT_EQ(canvas.GetPixel(10, 3), clWhite);
 
-  TBitmap other(3, 4);
+  TPicture other;
+  TBitmap small(3, 4);
+  other.SetGraphic(&small);
   sheet.SetInvalidPicture(&other);
   EXPECT_EQ(sheet.GetInvalidPicture()->GetHeight(), 4);
   sheet.SetInvalidPicture(sheet.GetInvalidPicture());
