@@ -196,20 +196,22 @@ std::unique_ptr<TBitmap> LoadBadPictureImage() {
   return bmp;
 }
 
-TGraphic* TFormat::GetInvalidPicture() {
-  if (!invalidPicture_) invalidPicture_ = LoadBadPictureImage();
+TPicture* TFormat::GetInvalidPicture() {
+  if (!invalidPicture_) {
+    invalidPicture_ = std::make_unique<TPicture>();
+    invalidPicture_->SetGraphic(std::unique_ptr<TGraphic>(LoadBadPictureImage()));
+  }
   return invalidPicture_.get();
 }
 
-void TFormat::SetInvalidPicture(const TGraphic* value) {
+void TFormat::SetInvalidPicture(const TPicture* value) {
   if (!value) {
     invalidPicture_.reset();
     return;
   }
   if (value == invalidPicture_.get()) return;
-  std::unique_ptr<TGraphic> copy = value->NewOfSameClass();
-  copy->Assign(value);
-  invalidPicture_ = std::move(copy);
+  if (!invalidPicture_) invalidPicture_ = std::make_unique<TPicture>();
+  invalidPicture_->Assign(value);
 }
 
 // ---- drawing events ----
