@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kx;
   static TFormat* sheet = [] {
     RegisterStandardGraphicClasses();
+    InstallStyleSectionHooks();
     auto* s = new TFormat();
     s->kxTextFormats.Clear();
     s->kxTextFormats.Add()->Unicode = false;
