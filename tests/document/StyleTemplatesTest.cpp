@@ -165,5 +165,30 @@ TEST_F(StyleTemplates, StreamCarriesIdsAndRefusesSheetProperties) {
   EXPECT_ANY_THROW(ReadCollection(badStream, &refused));
 }
 
+// The sheet owns its templates; reading a sheet makes no names and links the parents afterwards.
+TEST_F(StyleTemplates, SheetStreamLinksParentsWhenLoaded) {
+  TFormat source;
+  source.SetName("Sheet1");
+  TFormatMoBAN* a = source.StyleTemplates()->Add();
+  a->SetName("A");
+  TFormatMoBAN* b = source.StyleTemplates()->Add();
+  b->SetName("B");
+  b->SetParentId(a->GetId());
+  ASSERT_EQ(b->GetParent(), a);
+  TMemoryStream ms;
+  WriteComponent(ms, &source);
+
+  TFormat back;
+  ms.SetPosition(0);
+  ReadComponent(ms, &back);
+  TFormatMobanSet* set2 = back.StyleTemplates();
+  ASSERT_EQ(set2->Count(), 2);
+  EXPECT_EQ(set2->GetItem(0)->GetName(), "A");
+  EXPECT_EQ(set2->GetItem(1)->GetName(), "B");
+  EXPECT_EQ(set2->GetItem(1)->GetParent(), set2->GetItem(0));
+  ASSERT_NE(set2->GetItem(0)->Children(), nullptr);
+  EXPECT_EQ(set2->GetItem(0)->Children()->size(), 1u);
+}
+
 }  // namespace
 }  // namespace kx
