@@ -254,6 +254,24 @@ TEST_F(NativeStream, SelectionWritesCoveredCharacters) {
                             "\x29\x20" "0 1 1 0 0 0\r\nAg\r\n");
 }
 
+// Pasted text never enters a style that refuses inserted text; loading keeps it.
+TEST_F(NativeStream, PasteSkipsTextOfStylesRefusingInsertion) {
+  sheet.kxTextFormats.GetItem(0)->Protection = doInsText;
+  const std::string bytes = "-8 1 1\r\n0 1 0 0 0 0\r\nA\r\n1 1 0 0 0 0\r\nB\r\n";
+  TStreamValue pasted(&sheet);
+  TMemoryStream ms(bytes);
+  ms.SetPosition(0);
+  Integer index = 0;
+  TStreamInsert p;
+  p.InsertMode = true;
+  ASSERT_TRUE(InsertFromStream(pasted, ms, index, p));
+  ASSERT_EQ(pasted.ItemCount(), 1);
+  EXPECT_EQ(pasted.GetItem(0)->StyleNo, 1);
+  TStreamValue loaded(&sheet);
+  ASSERT_TRUE(Load(loaded, bytes));
+  EXPECT_EQ(loaded.ItemCount(), 2);
+}
+
 TEST_F(NativeStream, EmptyDocumentWritesNothing) {
   TStreamValue v(&sheet);
   EXPECT_EQ(Save(v), "");
