@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/graphics/Graphics.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Types.h"
 
@@ -48,11 +49,7 @@ enum TsideStyle : Byte {
 constexpr Byte sfReadOnly = 2;
 constexpr Byte sfMerged = 4;
 
-// Font style bits.
-constexpr Byte fsBold = 1;
-constexpr Byte fsItalic = 2;
-constexpr Byte fsUnderline = 4;
-constexpr Byte fsStrikeOut = 8;
+// Font style bits: the graphics layer's fsBold, fsItalic, fsUnderline, fsStrikeOut.
 
 // A logical font as the text measurer receives it.
 struct TKxFontSpec {

@@ -7,6 +7,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/Services.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace kx {
@@ -872,6 +873,19 @@ void TWinControl::KeyPress(char& Key) {
 }
 void TWinControl::KeyUp(Word& Key, TShiftState Shift) {
   if (OnKeyUp) OnKeyUp(this, Key, Shift);
+}
+
+void TWinControl::DefaultHandler(TMessage& message) {
+  if (message.Msg == WM_IME_COMPOSITION && (Cardinal(message.LParam) & GCS_RESULTSTR)) {
+    std::string ansi = WideToAnsi(resultText_);
+    HWND self = handle_;
+    for (char c : ansi) {
+      Perform(WM_CHAR, Byte(c), 1);
+      if (self != 0 && !FindControl(self)) return;  // a handler freed the control
+    }
+    return;
+  }
+  TControl::DefaultHandler(message);
 }
 
 void TWinControl::SetBounds(Integer left, Integer top, Integer width, Integer height) {

@@ -371,6 +371,9 @@ class TWinControl : public TControl {
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
 
+  // The window system's default handling: a committed input-method string that no handler took
+  // arrives as characters, one WM_CHAR per byte of its ANSI (GBK) form.
+  void DefaultHandler(TMessage& message) override;
   void SetBounds(Integer left, Integer top, Integer width, Integer height) override;
   // The window less its visible scroll bars.
   TRect GetClientRect() const override;

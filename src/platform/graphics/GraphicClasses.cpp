@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/Metafile.h"
+#include "platform/graphics/Pictures.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {
@@ -57,6 +59,12 @@ std::unique_ptr<TGraphic> CreateGraphicByName(std::string_view name) {
 
 void RegisterStandardGraphicClasses() {
   RegisterGraphicClass("TBitmap", []() -> std::unique_ptr<TGraphic> { return std::make_unique<TBitmap>(); });
+  RegisterGraphicClass("TIcon", []() -> std::unique_ptr<TGraphic> { return std::make_unique<TIcon>(); });
+  RegisterGraphicClass("TMetafile", []() -> std::unique_ptr<TGraphic> { return std::make_unique<TMetafile>(); });
+  RegisterGraphicClass("TJPEGImage", []() -> std::unique_ptr<TGraphic> { return std::make_unique<TJPEGImage>(); });
+  RegisterGraphicClass("TPNGObject", []() -> std::unique_ptr<TGraphic> { return std::make_unique<TPNGObject>(); });
+  RegisterGraphicClass("TGIFImage", []() -> std::unique_ptr<TGraphic> { return std::make_unique<TGIFImage>(); });
+  RegisterGraphicClass("TmyGIFImage", []() -> std::unique_ptr<TGraphic> { return std::make_unique<TmyGIFImage>(); });
 }
 
 }  // namespace kx

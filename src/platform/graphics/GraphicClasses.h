@@ -16,7 +16,8 @@ void UnRegisterGraphicClass(std::string_view name);
 TGraphicClass GetGraphicClass(std::string_view name);
 // A new empty graphic of a registered class, nullptr for an unknown name.
 std::unique_ptr<TGraphic> CreateGraphicByName(std::string_view name);
-// Registers the graphic classes the platform provides (start-up and tests call it).
+// Registers the graphic classes the platform provides (start-up and tests call it): TBitmap,
+// TIcon, TMetafile, TJPEGImage, TPNGObject, TGIFImage and TmyGIFImage.
 void RegisterStandardGraphicClasses();
 
 }  // namespace kx

@@ -9,18 +9,6 @@ namespace kx {
 
 namespace {
 
-struct GraphicClass {
-  std::string Name;
-  TGraphicFactory Factory;
-  std::vector<std::string> Extensions;
-};
-
-std::mutex g_mutex;
-std::vector<GraphicClass>& Classes() {
-  static std::vector<GraphicClass> classes;
-  return classes;
-}
-
 std::string Lower(std::string s) {
   for (auto& c : s)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -29,51 +17,24 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-void RegisterGraphicClass(const std::string& className, TGraphicFactory factory,
-                          const std::vector<std::string>& extensions) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  for (auto& c : Classes())
-    if (c.Name == className) {
-      c.Factory = std::move(factory);
-      c.Extensions = extensions;
-      return;
-    }
-  Classes().push_back({className, std::move(factory), extensions});
-}
-
-void RegisterGraphicClasses() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    RegisterGraphicClass("TBitmap", [] { return std::make_unique<TBitmap>(); }, {"bmp", "dib"});
-    RegisterGraphicClass("TIcon", [] { return std::make_unique<TIcon>(); }, {"ico", "cur"});
-    RegisterGraphicClass("TMetafile", [] { return std::make_unique<TMetafile>(); }, {"emf", "wmf"});
-    RegisterGraphicClass("TJPEGImage", [] { return std::make_unique<TJPEGImage>(); }, {"jpg", "jpeg", "jpe", "jfif"});
-    RegisterGraphicClass("TPNGObject", [] { return std::make_unique<TPNGObject>(); }, {"png"});
-    RegisterGraphicClass("TGIFImage", [] { return std::make_unique<TGIFImage>(); }, {"gif"});
-    RegisterGraphicClass("TmyGIFImage", [] { return std::make_unique<TmyGIFImage>(); });
-  });
-}
-
 std::unique_ptr<TGraphic> CreateGraphic(const std::string& className) {
-  RegisterGraphicClasses();
-  TGraphicFactory f;
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    for (auto& c : Classes())
-      if (c.Name == className) f = c.Factory;
-  }
-  return f ? f() : nullptr;
+  static std::once_flag once;
+  std::call_once(once, [] { RegisterStandardGraphicClasses(); });
+  return CreateGraphicByName(className);
 }
 
 std::string GraphicClassForExtension(const std::string& fileName) {
-  RegisterGraphicClasses();
+  static const std::pair<const char*, const char*> kExt[] = {
+      {"bmp", "TBitmap"},    {"dib", "TBitmap"},    {"ico", "TIcon"},      {"cur", "TIcon"},
+      {"emf", "TMetafile"},  {"wmf", "TMetafile"},  {"jpg", "TJPEGImage"}, {"jpeg", "TJPEGImage"},
+      {"jpe", "TJPEGImage"}, {"jfif", "TJPEGImage"}, {"png", "TPNGObject"}, {"gif", "TGIFImage"},
+  };
   size_t dot = fileName.rfind('.');
   size_t slash = fileName.find_last_of("/\\");
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
   std::string ext = Lower(fileName.substr(dot + 1));
-  std::lock_guard<std::mutex> lock(g_mutex);
-  for (auto& c : Classes())
-    if (std::find(c.Extensions.begin(), c.Extensions.end(), ext) != c.Extensions.end()) return c.Name;
+  for (auto& e : kExt)
+    if (ext == e.first) return e.second;
   return "";
 }
 
@@ -222,6 +183,11 @@ void TPicture::WriteData(TStream& stream) {
   stream.WriteBuffer(&len, 1);
   if (len) stream.WriteBuffer(name.data(), len);
   if (graphic_) WriteGraphicData(*graphic_, stream);
+}
+
+void TPicture::DefineProperties(TFiler& filer) {
+  filer.DefineBinaryProperty(
+      "Data", [this](TStream& s) { ReadData(s); }, [this](TStream& s) { WriteData(s); }, graphic_ != nullptr);
 }
 
 // ----- TImageList ------------------------------------------------------------------------------

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/classes/Filer.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/GraphicClasses.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Pictures.h"
 
@@ -14,15 +16,9 @@ namespace kx {
 
 // ----- graphic classes by name -----------------------------------------------------------------
 
-using TGraphicFactory = std::function<std::unique_ptr<TGraphic>()>;
-// Registers a graphic class under the name stored in documents, with its file extensions
-// (lower case, without the dot).
-void RegisterGraphicClass(const std::string& className, TGraphicFactory factory,
-                          const std::vector<std::string>& extensions = {});
-// Registers the built-in kinds: TBitmap, TIcon, TMetafile, TJPEGImage, TPNGObject, TGIFImage,
-// TmyGIFImage. Called by start-up; TPicture calls it too before its first look-up.
-void RegisterGraphicClasses();
-// A new graphic of a registered class; nullptr for an unknown name.
+// The class registry by name is in GraphicClasses.h (RegisterGraphicClass, CreateGraphicByName,
+// RegisterStandardGraphicClasses). A new graphic of a class name after registering the standard
+// classes; nullptr for an unknown name.
 std::unique_ptr<TGraphic> CreateGraphic(const std::string& className);
 // The class that reads a file of this extension ("" when none) and the class that the bytes'
 // signature names ("" when none).
@@ -61,6 +57,9 @@ class TPicture {
   // empty picture is an empty class name. Unknown class names raise EInvalidGraphic.
   void ReadData(TStream& stream);
   void WriteData(TStream& stream);
+  // Registers "Data" as a binary property with the filer of a component stream (stored when the
+  // picture holds a graphic).
+  void DefineProperties(TFiler& filer);
 
   std::function<void(TPicture* sender)> OnChange;
 

@@ -106,6 +106,12 @@ bool DeleteFile(const std::string& fileName) {
   return !DirectoryExists(fileName) && ::unlink(fileName.c_str()) == 0;
 }
 
+bool FileIsReadOnly(const std::string& fileName) {
+  struct stat st;
+  if (::stat(fileName.c_str(), &st) != 0) return false;
+  return (st.st_mode & 0222) == 0 || ::access(fileName.c_str(), W_OK) != 0;
+}
+
 bool RenameFile(const std::string& oldName, const std::string& newName) {
   if (::renameat2(AT_FDCWD, oldName.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) == 0)
     return true;

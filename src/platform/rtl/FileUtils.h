@@ -17,6 +17,9 @@ bool DirectoryExists(const std::string& dirName);
 // Creates the folder and its missing parents; true when it exists afterwards.
 bool ForceDirectories(const std::string& dirName);
 bool DeleteFile(const std::string& fileName);
+// True when the file exists and is marked read-only: none of its write permission bits is set,
+// or this process may not write it.
+bool FileIsReadOnly(const std::string& fileName);
 // Renames or moves a file; fails (false) when NewName exists already, as the original did.
 bool RenameFile(const std::string& oldName, const std::string& newName);
 

@@ -505,3 +505,17 @@ TEST_F(ControlsTest, HintsAndPopupMenus) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST_F(ControlsTest, UnhandledInputMethodResultArrivesAsAnsiCharacters) {
+  EventLog c(nullptr);
+  std::string bytes;
+  c.OnKeyPress = [&](TObject*, char& k) { bytes.push_back(k); };
+  c.ImeComposition(u"", u"合A");
+  EXPECT_EQ(bytes, "\xBA\xCF" "A");
+}
+
+}  // namespace
+}  // namespace kx

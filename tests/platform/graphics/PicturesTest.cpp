@@ -187,6 +187,45 @@ TEST(Pictures, DataPropertyForm) {
   EXPECT_EQ(my->GetWidth(), 8);
 }
 
+namespace {
+// A filer that keeps the binary property it is given.
+class TCaptureFiler : public TFiler {
+ public:
+  explicit TCaptureFiler(TStream& s) : TFiler(s) {}
+  void DefineProperty(const std::string&, const TReaderProc&, const TWriterProc&, bool) override {}
+  void DefineBinaryProperty(const std::string& name, const TStreamProc& r, const TStreamProc& w, bool has) override {
+    Name = name;
+    Read = r;
+    Write = w;
+    Has = has;
+  }
+  std::string Name;
+  TStreamProc Read, Write;
+  bool Has = false;
+};
+}  // namespace
+
+TEST(Pictures, DataIsADefinedBinaryProperty) {
+  TMemoryStream dummy;
+  TPicture pic;
+  TCaptureFiler f(dummy);
+  pic.DefineProperties(f);
+  EXPECT_EQ(f.Name, "Data");
+  EXPECT_FALSE(f.Has);
+  pic.LoadFromFile(Fixture("pic.gif"));
+  pic.DefineProperties(f);
+  EXPECT_TRUE(f.Has);
+  TMemoryStream out;
+  f.Write(out);
+  EXPECT_EQ(out.Bytes(), "\x09TGIFImage" + ReadFile(Fixture("pic.gif")));
+  TPicture back;
+  TCaptureFiler g(dummy);
+  back.DefineProperties(g);
+  out.SetPosition(0);
+  g.Read(out);
+  EXPECT_STREQ(back.GetGraphic()->ClassName(), "TGIFImage");
+}
+
 TEST(Pictures, ContentDecidesOverAMisleadingExtension) {
   std::string path = std::string(KX_BINARY_DIR) + "/png_named.bmp";
   {

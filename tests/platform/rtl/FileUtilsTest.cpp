@@ -63,6 +63,18 @@ TEST(FileUtils, FilesAndFolders) {
   EXPECT_FALSE(DeleteFile(deep));
 }
 
+TEST(FileUtils, FileIsReadOnly) {
+  TempDir dir;
+  std::string file = dir / "lib.zlk";
+  EXPECT_FALSE(FileIsReadOnly(file));  // no such file
+  WriteAll(file, "x");
+  EXPECT_FALSE(FileIsReadOnly(file));
+  ::chmod(file.c_str(), 0444);
+  EXPECT_TRUE(FileIsReadOnly(file));  // also for a user whom permissions do not stop
+  ::chmod(file.c_str(), 0644);
+  EXPECT_FALSE(FileIsReadOnly(file));
+}
+
 TEST(FileUtils, LocalPathMatchesCaseInsensitively) {
   TempDir dir;
   ForceDirectories(dir / "Symbols/Sub");

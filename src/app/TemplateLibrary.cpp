@@ -1,0 +1,291 @@
+#include "app/TemplateLibrary.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace kx {
+
+namespace {
+
+constexpr size_t MarkerLen = 5;
+constexpr std::string_view AllMarkers[] = {LibRecordMarker, LibLevelMarker, LibInfoMarker,
+                                           LibTextMarker, LibEndMarker};
+
+Cardinal NextGeneration() {
+  static std::atomic<Cardinal> counter{0};
+  Cardinal g = ++counter;
+  if (g == 0) g = ++counter;  // 0 marks an invalid id
+  return g;
+}
+
+bool Contains(std::string_view s, std::string_view sub) { return s.find(sub) != std::string_view::npos; }
+
+// The reason a content cannot be stored, or empty when it can.
+std::string ContentProblem(std::string_view content) {
+  for (std::string_view m : {LibEndMarker, LibRecordMarker})
+    if (Contains(content, m))
+      return "the content holds the marker \"" + std::string(m) + "\"";
+  return std::string();
+}
+
+std::string CaptionProblem(std::string_view caption) {
+  for (std::string_view m : AllMarkers)
+    if (Contains(caption, m))
+      return "the caption holds the marker \"" + std::string(m) + "\"";
+  return std::string();
+}
+
+struct TRecordFields {
+  Integer Level = 0;
+  Integer Kind = 0;
+  size_t ContentStart = 0;  // just after "ntext"
+  size_t ContentEnd = 0;    // at "nsetu"
+};
+
+// Reads a record the way the field accessors do and checks that writing it back and replacing
+// its content keep it one record: the markers come in order, each found first where it belongs,
+// and the record ends with "nsetu". Raises ELibraryError with the reason.
+TRecordFields ReadRecordFields(std::string_view record) {
+  auto fail = [](const std::string& why) -> TRecordFields { throw ELibraryError(why); };
+  if (record.substr(0, MarkerLen) != LibRecordMarker || Contains(record.substr(1), LibRecordMarker))
+    return fail("the record marker is misplaced");
+  size_t a = record.find(LibLevelMarker);
+  if (a == std::string_view::npos) return fail("the level field \"nolev\" is missing");
+  std::string why = CaptionProblem(record.substr(MarkerLen, a - MarkerLen));
+  if (!why.empty()) return fail(why);
+  size_t b = record.find(LibInfoMarker);
+  if (b == std::string_view::npos) return fail("the information field \"noinf\" is missing");
+  TRecordFields f;
+  try {
+    f.Level = GetRecordLevelKind(record, f.Kind);
+  } catch (const EConvertError& e) {
+    return fail(AnsiToUtf8(e.Message));
+  }
+  size_t c = record.find(LibTextMarker);
+  if (c == std::string_view::npos || c < b) return fail("the content field \"ntext\" is missing");
+  size_t d = record.find(LibEndMarker);
+  if (d == std::string_view::npos || d < c + MarkerLen || d + MarkerLen != record.size())
+    return fail("the record does not end with its first \"nsetu\"");
+  f.ContentStart = c + MarkerLen;
+  f.ContentEnd = d;
+  return f;
+}
+
+}  // namespace
+
+AnsiString GetRecordCaption(std::string_view record) {
+  size_t a = record.find(LibLevelMarker);
+  if (a == std::string_view::npos || a < MarkerLen) return AnsiString();
+  return AnsiString(record.substr(MarkerLen, a - MarkerLen));
+}
+
+Integer GetRecordLevelKind(std::string_view record, Integer& kind) {
+  size_t a = record.find(LibLevelMarker);
+  size_t b = record.find(LibInfoMarker);
+  std::string_view text;
+  if (a != std::string_view::npos && b != std::string_view::npos && b >= a + MarkerLen)
+    text = record.substr(a + MarkerLen, b - a - MarkerLen);
+  size_t semi = text.find(';');
+  Integer level = StrToInt(semi == std::string_view::npos ? std::string_view() : text.substr(0, semi));
+  kind = StrToInt(semi == std::string_view::npos ? text : text.substr(semi + 1));
+  return level;
+}
+
+AnsiString GetRecordContent(std::string_view record) {
+  size_t c = record.find(LibTextMarker);
+  size_t d = record.find(LibEndMarker);
+  if (c == std::string_view::npos || d == std::string_view::npos || d < c + MarkerLen)
+    return AnsiString();
+  return AnsiString(record.substr(c + MarkerLen, d - c - MarkerLen));
+}
+
+AnsiString MakeLibraryRecord(std::string_view caption, Integer level, Integer kind,
+                             std::string_view content) {
+  std::string why = CaptionProblem(caption);
+  if (why.empty()) why = ContentProblem(content);
+  if (!why.empty()) throw ELibraryError("The library record cannot be written: " + why);
+  AnsiString r;
+  r.reserve(caption.size() + content.size() + 40);
+  r.append(LibRecordMarker).append(caption).append(LibLevelMarker).append(IntToStr(level));
+  r.append(";").append(IntToStr(kind)).append(LibInfoMarker).append(LibTextMarker);
+  r.append(content).append(LibEndMarker);
+  return r;
+}
+
+void TTemplateLibrary::Clear() {
+  records_.clear();
+  nodes_.clear();
+  loadError_.clear();
+  generation_ = NextGeneration();
+}
+
+void TTemplateLibrary::LoadLibraryFile(const std::string& fileName) {
+  std::string name = LocalPath(fileName);
+  std::string bytes;
+  try {
+    bytes = ReadFileBytes(name);
+  } catch (const Exception& e) {
+    Clear();
+    fileName_ = name;
+    state_ = TLibraryState::Unreadable;
+    loadError_ = e.Message;
+    throw;
+  }
+  LoadFromBytes(bytes, name);
+}
+
+void TTemplateLibrary::LoadFromBytes(std::string_view bytes, const std::string& fileName) {
+  Clear();
+  fileName_ = fileName;
+  state_ = TLibraryState::Loaded;
+  if (bytes.empty()) return;
+  if (bytes.substr(0, MarkerLen) != LibRecordMarker) {
+    state_ = TLibraryState::Unreadable;
+    loadError_ = "\"" + fileName + "\" is not a template library: it does not begin with a record";
+    throw ELibraryError(loadError_);
+  }
+  // Every record marker opens a record that runs up to the next one. The CR LF after "nsetu" is
+  // the separator, not part of the record; surplus CR and LF bytes there are dropped with it.
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t next = bytes.find(LibRecordMarker, pos + MarkerLen);
+    if (next == std::string_view::npos) next = bytes.size();
+    std::string_view piece = bytes.substr(pos, next - pos);
+    while (piece.size() > MarkerLen && (piece.back() == '\r' || piece.back() == '\n'))
+      piece.remove_suffix(1);
+    records_.emplace_back(piece);
+    pos = next;
+  }
+  BuildNodes();
+}
+
+// Builds node i from record i. A record's parent is the last node built one level up. A level
+// deeper than the previous record's plus one has no such parent in a file this program wrote;
+// such a record is placed one level below the previous record instead (a negative level at the
+// top), so that every record is shown and node i still belongs to record i. The record's bytes
+// stay as they are. A record that cannot be read stops the building: the nodes before it stay,
+// the library is marked damaged and is not written back.
+void TTemplateLibrary::BuildNodes() {
+  nodes_.clear();
+  std::vector<Integer> lastAtLevel;  // index of the last node built on each level
+  for (size_t i = 0; i < records_.size(); ++i) {
+    TRecordFields f;
+    try {
+      f = ReadRecordFields(records_[i]);
+    } catch (const ELibraryError& e) {
+      state_ = TLibraryState::Damaged;
+      AnsiString caption = GetRecordCaption(records_[i]);
+      if (caption.size() > 60) caption = caption.substr(0, AnsiSafeCut(caption, 60)) + "...";
+      loadError_ = Format("The template library \"%s\" is damaged at record %d (\"%s\"): %s",
+                          {fileName_, Integer(i + 1), AnsiToUtf8(caption), e.Message});
+      throw ELibraryError(loadError_);
+    }
+    Integer deepest = nodes_.empty() ? 0 : nodes_.back().Level + 1;
+    TLibraryNode node;
+    node.Caption = GetRecordCaption(records_[i]);
+    node.Level = std::clamp(f.Level, 0, deepest);
+    node.Parent = node.Level == 0 ? -1 : lastAtLevel[size_t(node.Level - 1)];
+    node.IsContract = f.Kind != 0;
+    lastAtLevel.resize(size_t(node.Level) + 1);
+    lastAtLevel[size_t(node.Level)] = Integer(nodes_.size());
+    nodes_.push_back(std::move(node));
+  }
+}
+
+void TTemplateLibrary::NewLibrary(const std::string& fileName) {
+  Clear();
+  fileName_ = LocalPath(fileName);
+  state_ = TLibraryState::Loaded;
+}
+
+void TTemplateLibrary::AppendRecord(std::string_view caption, Integer level, Integer kind,
+                                    std::string_view content) {
+  if (!CanSave()) throw ELibraryError("The template library cannot take new records");
+  Integer deepest = nodes_.empty() ? 0 : nodes_.back().Level + 1;
+  if (level < 0 || level > deepest)
+    throw ELibraryError(Format("A library record of level %d cannot follow one of level %d",
+                               {level, deepest - 1}));
+  AnsiString record = MakeLibraryRecord(caption, level, kind, content);
+  records_.push_back(std::move(record));
+  BuildNodes();
+}
+
+std::string TTemplateLibrary::GetBackupFileName() const {
+  return LocalPath(ChangeFileExt(fileName_, LibraryBackupExt));
+}
+
+void TTemplateLibrary::SaveLibraryFile() {
+  switch (state_) {
+    case TLibraryState::Loaded:
+      break;
+    case TLibraryState::NotLoaded:
+      throw ELibraryError("No template library was loaded; nothing is written");
+    default:
+      throw ELibraryError("The template library \"" + fileName_ +
+                          "\" was not loaded completely and is not written back, so that the "
+                          "file stays as it is. " + loadError_);
+  }
+  if (FileIsReadOnly(fileName_))
+    throw EFCreateError("Cannot create file \"" + fileName_ + "\". The file is read-only.");
+  if (FileExists(fileName_)) WriteFileAtomic(GetBackupFileName(), ReadFileBytes(fileName_));
+  size_t total = 0;
+  for (const auto& r : records_) total += r.size() + 2;
+  std::string out;
+  out.reserve(total);
+  for (const auto& r : records_) out.append(r).append("\r\n");
+  WriteFileAtomic(fileName_, out);
+}
+
+const AnsiString& TTemplateLibrary::GetRecord(Integer index) const {
+  if (index < 0 || index >= RecordCount())
+    throw EListError(Format("List index out of bounds (%d)", {index}));
+  return records_[size_t(index)];
+}
+
+const TLibraryNode& TTemplateLibrary::GetNode(Integer index) const {
+  if (index < 0 || index >= NodeCount())
+    throw EListError(Format("List index out of bounds (%d)", {index}));
+  return nodes_[size_t(index)];
+}
+
+bool TTemplateLibrary::IsContract(Integer index) const {
+  return index >= 0 && index < NodeCount() && nodes_[size_t(index)].IsContract;
+}
+
+TLibraryRecordId TTemplateLibrary::GetRecordId(Integer index) const {
+  if (index < 0 || index >= NodeCount()) return TLibraryRecordId();
+  return TLibraryRecordId{index, generation_};
+}
+
+void TTemplateLibrary::ReplaceRecordContent(Integer index, std::string_view newContent) {
+  if (index < 0 || index >= NodeCount())
+    throw ELibraryError(Format("The library has no record %d", {index}));
+  std::string why = ContentProblem(newContent);
+  if (!why.empty())
+    throw ELibraryError("The document cannot be stored in the library: " + why);
+  AnsiString& record = records_[size_t(index)];
+  TRecordFields f = ReadRecordFields(record);
+  AnsiString replaced;
+  replaced.reserve(record.size() - (f.ContentEnd - f.ContentStart) + newContent.size());
+  replaced.append(record, 0, f.ContentStart).append(newContent).append(record, f.ContentEnd);
+  record = std::move(replaced);
+}
+
+bool TTemplateLibrary::StoreCurrentContract(Integer index, TLibraryRecordId shown,
+                                            const TStoreBackEditor& editor) {
+  if (index < 0) return false;
+  if (editor.IsReadOnly()) return false;
+  if (!editor.GetModified()) return false;
+  if (!IsContract(index)) return false;
+  // The editor may still show another record's document (the selected contract failed to load).
+  if (shown != GetRecordId(index)) return false;
+  ReplaceRecordContent(index, editor.SaveToString());
+  editor.SetModified(false);
+  return true;
+}
+
+}  // namespace kx

@@ -1,0 +1,155 @@
+#pragma once
+// The template library: every folder and contract of the template tree, held in one file in the
+// program folder ("ZeDodo.zlk") as a flat sequence of records in tree order (a pre-order walk),
+// so that record i belongs to tree node i.
+//
+// A record is
+//   "nqxV3" caption "nolev" level ";" kind "noinf" information "ntext" content "nsetu" CR LF
+// with the caption in GBK, level and kind as decimal numbers (kind 0 a folder, any other value a
+// contract), the information preserved as read, and the content the editor's document string of
+// a contract (empty for a folder or a contract never edited). There is no length field and no
+// escaping: fields are found by their markers, so no caption may hold a marker and no content
+// may hold "nsetu" or the record marker.
+//
+// In memory each record is kept as its bytes from the record marker up to and including "nsetu"
+// (without the CR LF); a library read and written back unchanged is the same file byte for byte.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Types.h"
+
+namespace kx {
+
+// A library that cannot be read as one, or a record or store-back that the format cannot hold.
+KX_DECLARE_EXCEPTION(ELibraryError, Exception)
+
+inline constexpr std::string_view LibRecordMarker = "nqxV3";
+inline constexpr std::string_view LibLevelMarker = "nolev";
+inline constexpr std::string_view LibInfoMarker = "noinf";
+inline constexpr std::string_view LibTextMarker = "ntext";
+inline constexpr std::string_view LibEndMarker = "nsetu";
+
+// The library file in the program folder, and the extension of its backup ("ZeDodo.mbb").
+inline constexpr const char* LibraryFileName = "ZeDodo.zlk";
+inline constexpr const char* LibraryBackupExt = ".mbb";
+
+// Field accessors of one record. The caption is the bytes between the record marker and the
+// first "nolev" (empty without "nolev"); the content the bytes between the first "ntext" and the
+// first "nsetu" (empty when either is missing). GetRecordLevelKind splits the bytes between the
+// first "nolev" and the first "noinf" at the first ";" and returns the level, the kind in Kind;
+// it raises EConvertError "'%s' is not a valid integer value" when either is not a number.
+AnsiString GetRecordCaption(std::string_view record);
+Integer GetRecordLevelKind(std::string_view record, Integer& kind);
+AnsiString GetRecordContent(std::string_view record);
+
+// Builds one record (without the CR LF). Raises ELibraryError when the caption holds a marker or
+// the content holds "nsetu" or the record marker: such a record could not be read back.
+AnsiString MakeLibraryRecord(std::string_view caption, Integer level, Integer kind,
+                             std::string_view content);
+
+// One node of the template tree, built from the record of the same index.
+struct TLibraryNode {
+  AnsiString Caption;       // GBK bytes as stored
+  Integer Level = 0;        // depth in the tree, 0 at the top
+  Integer Parent = -1;      // index of the parent node, -1 for a top-level node
+  bool IsContract = false;  // kind other than 0
+};
+
+// Names one record of one loaded library. The shell keeps the id of the record whose document
+// the editor holds; store-back only writes a document into the record it came from.
+struct TLibraryRecordId {
+  Integer Index = -1;
+  Cardinal Generation = 0;  // changes with every load, so an id never outlives its library
+  bool IsValid() const { return Index >= 0 && Generation != 0; }
+  friend bool operator==(const TLibraryRecordId& a, const TLibraryRecordId& b) {
+    return a.Index == b.Index && a.Generation == b.Generation;
+  }
+  friend bool operator!=(const TLibraryRecordId& a, const TLibraryRecordId& b) { return !(a == b); }
+};
+
+enum class TLibraryState {
+  NotLoaded,   // nothing read yet
+  Loaded,      // read completely (or created new): may be written back
+  Damaged,     // a record could not be read: the tree holds the nodes before it
+  Unreadable,  // the file could not be read, or is no template library: no records
+};
+
+// What store-back asks of the editor that shows a contract.
+struct TStoreBackEditor {
+  std::function<bool()> IsReadOnly;
+  std::function<bool()> GetModified;
+  std::function<AnsiString()> SaveToString;  // the editor's document string
+  std::function<void(bool)> SetModified;
+};
+
+class TTemplateLibrary {
+ public:
+  // Reads the file (its name matched without regard to letter case) into the records and builds
+  // the tree nodes. On failure the error is raised after the state is set: EFOpenError when the
+  // file cannot be read, ELibraryError when it is no library or a record is damaged. A damaged
+  // library keeps the nodes before the damaged record. A record whose level is more than one
+  // deeper than the previous record's becomes a child of the previous record (a negative level a
+  // top-level node), so that node i always belongs to record i; its bytes stay as read.
+  void LoadLibraryFile(const std::string& fileName);
+  // The same from bytes already read; FileName is where SaveLibraryFile writes.
+  void LoadFromBytes(std::string_view bytes, const std::string& fileName);
+  // Starts an empty library that SaveLibraryFile writes to FileName.
+  void NewLibrary(const std::string& fileName);
+  // Appends a record at the end of the tree. Raises ELibraryError for a marker in the caption or
+  // content, for a library that may not be written, and for a level below 0 or more than one
+  // deeper than the last record's (the first record has level 0).
+  void AppendRecord(std::string_view caption, Integer level, Integer kind, std::string_view content);
+
+  // Writes every record, each followed by CR LF, to the file that was read: the file on disk is
+  // first copied to the backup (same name, extension ".mbb"), then replaced atomically. Raises
+  // ELibraryError when the library may not be written (it was not loaded completely),
+  // EFCreateError when the library file is read-only, and the platform's file errors with their
+  // reason when reading the old file or writing fails; the library file is then left as it was.
+  void SaveLibraryFile();
+  bool CanSave() const { return state_ == TLibraryState::Loaded; }
+  TLibraryState GetState() const { return state_; }
+  const std::string& GetLoadError() const { return loadError_; }  // empty after a good load
+  const std::string& GetFileName() const { return fileName_; }
+  std::string GetBackupFileName() const;
+
+  // LibraryRecords: one entry per record of the file, in tree order.
+  const std::vector<AnsiString>& Records() const { return records_; }
+  Integer RecordCount() const { return Integer(records_.size()); }
+  const AnsiString& GetRecord(Integer index) const;
+  // The tree: node i belongs to record i. Fewer nodes than records only in a damaged library.
+  const std::vector<TLibraryNode>& Nodes() const { return nodes_; }
+  Integer NodeCount() const { return Integer(nodes_.size()); }
+  const TLibraryNode& GetNode(Integer index) const;
+  bool IsContract(Integer index) const;
+  // The id of the record at Index; an invalid id when Index has no node.
+  TLibraryRecordId GetRecordId(Integer index) const;
+
+  // Replaces the content of the record at Index, keeping caption, level, kind and information.
+  // Raises ELibraryError when Index has no node or the content holds "nsetu" or the record
+  // marker; the record is then unchanged.
+  void ReplaceRecordContent(Integer index, std::string_view newContent);
+
+  // Stores the editor's document into the record at Index when all hold, in this order: Index
+  // >= 0, the editor is not read-only, its document is modified, the node at Index is a contract,
+  // and the editor's document came from that record (Shown, the id the shell kept when the
+  // content loaded). Then the editor's document string replaces the record's content and the
+  // editor's modified flag is cleared. Returns whether it stored. A document string that the
+  // format cannot hold raises ELibraryError and leaves record and modified flag as they were.
+  bool StoreCurrentContract(Integer index, TLibraryRecordId shown, const TStoreBackEditor& editor);
+
+ private:
+  void Clear();
+  void BuildNodes();
+
+  std::vector<AnsiString> records_;
+  std::vector<TLibraryNode> nodes_;
+  std::string fileName_;
+  std::string loadError_;
+  TLibraryState state_ = TLibraryState::NotLoaded;
+  Cardinal generation_ = 0;
+};
+
+}  // namespace kx

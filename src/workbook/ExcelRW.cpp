@@ -1,0 +1,256 @@
+#include "workbook/ExcelRW.h"
+
+#include <climits>
+
+#include "platform/rtl/CodePage.h"
+#include "workbook/FormulaBook.h"
+#include "workbook/XlsReader.h"
+#include "workbook/XlsWriter.h"
+
+namespace kx {
+
+
+// --- TExcelRW -------------------------------------------------------------------------------------
+
+TExcelRW::TExcelRW(const TRegionalSettings& settings, const ITextMeasurer* measurer) {
+  book_ = TBook::Create(settings, measurer);
+  TBookFormulas::Install(*book_);
+  cell_ = std::make_unique<TCellObject>(this);
+  book_->ClearPages();
+  ReadMergedRanges().clear();
+}
+
+TExcelRW::~TExcelRW() = default;
+
+void TExcelRW::Message(const std::string& text) const {
+  if (OnMessage) OnMessage(text);
+}
+
+void TExcelRW::OpenFile(const std::string& fileName) {
+  try {
+    LoadBookFromFile(*book_, fileName, [this](const std::string& m) { Message(m); });
+  } catch (const Exception&) {
+    Message("invalid file");
+    return;
+  }
+  SetActiveSheet(0);
+}
+
+bool TExcelRW::AddSheet(const AnsiString& name) {
+  for (Integer i = 0; i < book_->PageCount(); ++i)
+    if (book_->GetPage(i)->Name() == name) {
+      Message("A sheet named " + AnsiToUtf8(name) + " already exists");
+      return false;
+    }
+  book_->AddPage(name);
+  SetActiveSheet(book_->PageCount() - 1);
+  TKxBook* sheet = book_->ActivePage();
+  colHeader_ = &sheet->ColHeader();
+  rowHeader_ = &sheet->RowHeader();
+  return true;
+}
+
+void TExcelRW::Record(std::vector<TPendingSize>& list, Integer index, Word size) {
+  for (TPendingSize& p : list)
+    if (p.Sheet == currentSheet_ && p.Index == index) {
+      p.Size = size;
+      return;
+    }
+  list.push_back({currentSheet_, index, size});
+}
+
+void TExcelRW::SetColWidths(Integer first, Integer last, Word width) {
+  if (!colHeader_) return;
+  for (Integer c = first; c <= last; ++c) {
+    colHeader_->SetSize(c, width);
+    Record(colWidths_, c, width);
+  }
+}
+
+void TExcelRW::SetRowHeights(Integer first, Integer last, Word height) {
+  if (!rowHeader_) return;
+  for (Integer r = first; r <= last; ++r) {
+    rowHeader_->SetSize(r, height);
+    Record(rowHeights_, r, height);
+  }
+}
+
+void TExcelRW::ApplyPendingSizes() {
+  for (int kind = 0; kind < 2; ++kind)
+    for (const TPendingSize& p : kind == 0 ? colWidths_ : rowHeights_) {
+      TKxBook* sheet = book_->GetPage(p.Sheet);
+      if (!sheet) continue;
+      if (book_->ActivePageIndex() != p.Sheet) book_->SetActivePage(p.Sheet);
+      (kind == 0 ? sheet->ColHeader() : sheet->RowHeader()).SetSize(p.Index, p.Size);
+    }
+}
+
+void TExcelRW::SaveToFile(const std::string& fileName) {
+  ApplyPendingSizes();
+  SaveBookToFile(*book_, fileName, [this](const std::string& m) { Message(m); });
+}
+
+Integer TExcelRW::GetSheetCount() const { return book_->PageCount(); }
+
+void TExcelRW::SetActiveSheet(Integer index) {
+  currentSheet_ = index;
+  book_->SetActivePage(index);
+}
+
+Integer TExcelRW::GetColCount(Integer sheetIndex) const {
+  TKxBook* sheet = book_->GetPage(sheetIndex);
+  return sheet ? std::min<Integer>(sheet->UsedColCount(), 256) : 0;
+}
+
+Integer TExcelRW::GetRowCount(Integer sheetIndex) const {
+  TKxBook* sheet = book_->GetPage(sheetIndex);
+  return sheet ? sheet->UsedRowCount() : 0;
+}
+
+TCellObject& TExcelRW::GetCell(Integer col, Integer row) {
+  if (cell_->Col != col || cell_->Row != row) {
+    cell_->Col = col;
+    cell_->Row = row;
+    cell_->Font().Col = col;
+    cell_->Font().Row = row;
+  }
+  return *cell_;
+}
+
+Integer TExcelRW::GetColWidth(Integer col) const {
+  TKxBook* sheet = book_->ActivePage();
+  return sheet ? sheet->ColHeader().GetSize(col) + 10 : 0;
+}
+
+Integer TExcelRW::GetRowHeight(Integer row) const {
+  TKxBook* sheet = book_->ActivePage();
+  return sheet ? sheet->RowHeader().GetSize(row) : 0;
+}
+
+Word TExcelRW::ColorToPaletteIndex(TColor color) const {
+  const Cardinal rgb = Cardinal(ColorToRGB(color)) & 0x00FFFFFF;
+  const TKxPalette& palette = book_->Palette();
+  Word best = 0;
+  Int64 bestDistance = LLONG_MAX;
+  for (Word i = 0; i < palette.size(); ++i) {
+    const Cardinal p = palette[i] & 0x00FFFFFF;
+    const Int64 dr = Int64(rgb & 0xFF) - (p & 0xFF);
+    const Int64 dg = Int64((rgb >> 8) & 0xFF) - ((p >> 8) & 0xFF);
+    const Int64 db = Int64((rgb >> 16) & 0xFF) - ((p >> 16) & 0xFF);
+    const Int64 d = dr * dr + dg * dg + db * db;
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+TColor TExcelRW::PaletteIndexToColor(Word index) const {
+  if (Byte(index) >= 56 || index >= 56) return 0;
+  return TColor(book_->Palette()[index] & 0x00FFFFFF);
+}
+
+// --- TCellObject ----------------------------------------------------------------------------------
+
+TCellObject::TCellObject(TExcelRW* rw) : rw_(rw), font_(std::make_unique<TKxCellFont>(this, rw)) {}
+
+std::unique_ptr<TKxDYGObj> TCellObject::Cell() {
+  TKxBook* sheet = rw_->book_->ActivePage();
+  if (!sheet) throw Exception("The workbook has no sheet");
+  return sheet->GetCellObject(Col, Row);
+}
+
+AnsiString TCellObject::GetText() { return Cell()->GetText(); }
+
+void TCellObject::SetText(const AnsiString& text) {
+  auto cell = Cell();
+  // A text is stored as typed (text format), unless it is a formula.
+  if (cell->Style().GetFormat() != 34 && (text.empty() || text[0] != '='))
+    cell->Style().SetFormat(34);
+  cell->SetText(text);
+}
+
+Byte TCellObject::GetHorzAlign() { return Cell()->Style().GetHorzTextAlign(); }
+void TCellObject::SetHorzAlign(Byte align) { Cell()->Style().SetHorzTextAlign(align); }
+Byte TCellObject::GetVertAlign() { return Cell()->Style().GetVertTextAlign(); }
+void TCellObject::SetVertAlign(Byte align) { Cell()->Style().SetVertTextAlign(align); }
+Byte TCellObject::GetLeftBorderStyle() { return Cell()->Style().Borders().Left().GetStyle(); }
+
+void TCellObject::SetBorderStyle(Integer index, Byte style) {
+  Cell()->Style().Borders().Edge(index).SetStyle(style);
+}
+
+void TCellObject::SetFillColor(TColor color) {
+  auto cell = Cell();
+  if (color == clNone || color == clDefault) {
+    cell->Style().Brush().SetBC(ciNone);
+    return;
+  }
+  cell->Style().Brush().SetBC(rw_->ColorToPaletteIndex(color));
+}
+
+void TCellObject::SetWordBreak(bool on) { Cell()->Style().SetWordBreak(on); }
+
+void TCellObject::MergeTo(Integer lastCol, Integer lastRow) {
+  TKxBook* sheet = rw_->book_->ActivePage();
+  if (!sheet || rw_->book_->ReadOnly()) return;
+  sheet->MergeCells(TRect{Col, Row, lastCol, lastRow}, true);
+}
+
+Integer TCellObject::GetMergeLastCol() {
+  Integer result = Col;
+  for (const TReadMergedRange& m : ReadMergedRanges())
+    if (m.Sheet == rw_->currentSheet_ && m.FirstCol == Col && m.FirstRow == Row) result = m.LastCol;
+  return result;
+}
+
+Integer TCellObject::GetMergeLastRow() {
+  Integer result = Row;
+  for (const TReadMergedRange& m : ReadMergedRanges())
+    if (m.Sheet == rw_->currentSheet_ && m.FirstCol == Col && m.FirstRow == Row) result = m.LastRow;
+  return result;
+}
+
+// --- TKxCellFont ----------------------------------------------------------------------------------
+
+template <class F>
+auto TKxCellFont::WithFont(F f) {
+  TKxBook* sheet = rw_->book_->ActivePage();
+  if (!sheet) throw Exception("The workbook has no sheet");
+  auto cell = sheet->GetCellObject(Col, Row);
+  return f(cell->Style().Font());
+}
+
+AnsiString TKxCellFont::GetName() { return WithFont([](TKxFont& f) { return f.GetName(); }); }
+void TKxCellFont::SetName(const AnsiString& name) {
+  WithFont([&](TKxFont& f) { f.SetName(name); return 0; });
+}
+Integer TKxCellFont::GetSize() { return WithFont([](TKxFont& f) { return f.GetSize(); }); }
+void TKxCellFont::SetSize(Integer size) {
+  WithFont([&](TKxFont& f) { f.SetSize(size); return 0; });
+}
+Byte TKxCellFont::GetCharset() { return WithFont([](TKxFont& f) { return f.GetCharset(); }); }
+void TKxCellFont::SetCharset(Byte charset) {
+  WithFont([&](TKxFont& f) { f.SetCharset(charset); return 0; });
+}
+TColor TKxCellFont::GetColor() {
+  Word index = WithFont([](TKxFont& f) { return f.GetFontColor(); });
+  return rw_->PaletteIndexToColor(index);
+}
+void TKxCellFont::SetColor(TColor color) {
+  Word index = rw_->ColorToPaletteIndex(color);
+  WithFont([&](TKxFont& f) { f.SetFontColor(index); return 0; });
+}
+bool TKxCellFont::GetStyleBit(Byte bit) {
+  return WithFont([&](TKxFont& f) { return (f.GetStyle() & bit) != 0; });
+}
+void TKxCellFont::SetStyleBit(Byte bit, bool on) {
+  WithFont([&](TKxFont& f) {
+    Byte s = f.GetStyle();
+    f.SetStyle(on ? Byte(s | bit) : Byte(s & ~bit));
+    return 0;
+  });
+}
+
+}  // namespace kx

@@ -1,0 +1,140 @@
+#pragma once
+// The XLS facade: the one door into the workbook engine for the editor's XLS import and export.
+// A facade owns a hidden book and hands out one cell accessor (TCellObject) with its font
+// accessor (TKxCellFont); every accessor operation goes to the book's active sheet afresh.
+//
+// Texts of cells and sheet names are ANSI (code page 936); file names and messages are UTF-8.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Graphics.h"
+#include "platform/rtl/RegionalSettings.h"
+#include "platform/rtl/Types.h"
+#include "workbook/Book.h"
+
+namespace kx {
+
+
+class TExcelRW;
+class TCellObject;
+
+class TKxCellFont {
+ public:
+  TKxCellFont(TCellObject* owner, TExcelRW* rw) : owner_(owner), rw_(rw) {}
+  AnsiString GetName();
+  void SetName(const AnsiString& name);
+  Integer GetSize();
+  void SetSize(Integer size);
+  Byte GetCharset();
+  void SetCharset(Byte charset);
+  TColor GetColor();
+  void SetColor(TColor color);
+  bool GetBold() { return GetStyleBit(fsBold); }
+  bool GetItalic() { return GetStyleBit(fsItalic); }
+  bool GetUnderline() { return GetStyleBit(fsUnderline); }
+  bool GetStrikeOut() { return GetStyleBit(fsStrikeOut); }
+  void SetBold(bool v) { SetStyleBit(fsBold, v); }
+  void SetItalic(bool v) { SetStyleBit(fsItalic, v); }
+  void SetUnderline(bool v) { SetStyleBit(fsUnderline, v); }
+  void SetStrikeOut(bool v) { SetStyleBit(fsStrikeOut, v); }
+
+  Integer Col = -1;
+  Integer Row = -1;
+
+ private:
+  bool GetStyleBit(Byte bit);
+  void SetStyleBit(Byte bit, bool on);
+  template <class F>
+  auto WithFont(F f);
+
+  TCellObject* owner_;
+  TExcelRW* rw_;
+};
+
+class TCellObject {
+ public:
+  explicit TCellObject(TExcelRW* rw);
+  TKxCellFont& Font() { return *font_; }
+
+  AnsiString GetText();
+  void SetText(const AnsiString& text);
+  Byte GetHorzAlign();
+  void SetHorzAlign(Byte align);
+  Byte GetVertAlign();
+  void SetVertAlign(Byte align);
+  Byte GetLeftBorderStyle();
+  void SetLeftBorderStyle(Byte style) { SetBorderStyle(0, style); }
+  void SetTopBorderStyle(Byte style) { SetBorderStyle(1, style); }
+  void SetRightBorderStyle(Byte style) { SetBorderStyle(2, style); }
+  void SetBottomBorderStyle(Byte style) { SetBorderStyle(3, style); }
+  void SetFillColor(TColor color);
+  void SetWordBreak(bool on);
+  void MergeTo(Integer lastCol, Integer lastRow);
+  Integer GetMergeLastCol();
+  Integer GetMergeLastRow();
+
+  Integer Col = -1;
+  Integer Row = -1;
+
+ private:
+  void SetBorderStyle(Integer index, Byte style);
+  std::unique_ptr<TKxDYGObj> Cell();
+
+  TExcelRW* rw_;
+  std::unique_ptr<TKxCellFont> font_;
+};
+
+class TExcelRW {
+ public:
+  explicit TExcelRW(const TRegionalSettings& settings = DefaultRegionalSettings(),
+                    const ITextMeasurer* measurer = nullptr);
+  ~TExcelRW();
+  TExcelRW(const TExcelRW&) = delete;
+  TExcelRW& operator=(const TExcelRW&) = delete;
+
+  void OpenFile(const std::string& fileName);
+  bool AddSheet(const AnsiString& name);
+  void SaveToFile(const std::string& fileName);
+  void SetColWidths(Integer first, Integer last, Word width);
+  void SetRowHeights(Integer first, Integer last, Word height);
+  Integer GetSheetCount() const;
+  void SetActiveSheet(Integer index);
+  Integer GetColCount(Integer sheetIndex) const;
+  Integer GetRowCount(Integer sheetIndex) const;
+  TCellObject& GetCell(Integer col, Integer row);
+  Integer GetColWidth(Integer col) const;
+  Integer GetRowHeight(Integer row) const;
+
+  // The palette index nearest to Color (system colours resolved first); an exact entry wins.
+  Word ColorToPaletteIndex(TColor color) const;
+  // The colour of palette entry Index of the book; black for an index that is no entry.
+  TColor PaletteIndexToColor(Word index) const;
+
+  TBook& Book() { return *book_; }
+  Integer CurrentSheet() const { return currentSheet_; }
+  // The message boxes of the facade and its book ("invalid file", name clashes, save failures).
+  std::function<void(const std::string&)> OnMessage;
+
+ private:
+  friend class TCellObject;
+  friend class TKxCellFont;
+  struct TPendingSize {
+    Integer Sheet, Index;
+    Word Size;
+  };
+  void Message(const std::string& text) const;
+  void Record(std::vector<TPendingSize>& list, Integer index, Word size);
+  void ApplyPendingSizes();
+
+  std::vector<TPendingSize> colWidths_;
+  std::vector<TPendingSize> rowHeights_;
+  std::unique_ptr<TCellObject> cell_;
+  std::unique_ptr<TBook> book_;
+  Integer currentSheet_ = 0;
+  TKxHeader* rowHeader_ = nullptr;
+  TKxHeader* colHeader_ = nullptr;
+};
+
+}  // namespace kx

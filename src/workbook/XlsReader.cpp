@@ -1,0 +1,646 @@
+#include "workbook/XlsReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/CodePage.h"
+#include "workbook/FormulaBook.h"
+#include "workbook/NumberFormats.h"
+#include "workbook/XlsWriter.h"
+
+namespace kx {
+
+std::vector<TReadMergedRange>& ReadMergedRanges() {
+  static std::vector<TReadMergedRange> ranges;
+  return ranges;
+}
+
+namespace {
+
+[[noreturn]] void Damaged(const char* what) {
+  throw EXlsReadError(std::string("The workbook is damaged: ") + what);
+}
+
+// Largest range a shared or array formula is spread over, and largest merged range (a whole
+// column).
+constexpr Integer kMaxFormulaRange = 65536;
+constexpr Integer kMaxRow = 65535;
+constexpr Integer kMaxCol = 255;
+
+double RkValue(Cardinal rk) {
+  double v;
+  if (rk & 2) {
+    v = double(Integer(rk) >> 2);
+  } else {
+    UInt64 bits = UInt64(rk & 0xFFFFFFFCu) << 32;
+    std::memcpy(&v, &bits, 8);
+  }
+  if (rk & 1) v /= 100;
+  return v;
+}
+
+// A colour index of a file as a palette index: 8 to 63 are entries 0 to 55, 1 to 7 the first
+// entries as well; 0 and the system colours are automatic.
+Word PaletteIndexOfFile(Integer v) {
+  if (v <= 0 || v >= 64) return ciAutomatic;
+  if (v < 8) return Word(v);
+  return Word(v - 8);
+}
+
+}  // namespace
+
+// One record with its CONTINUE parts joined; PartEnds are the offsets in Data at which a part
+// ends (the last is Data's size). Every read is checked against the data.
+struct TKxExcelFileReader::TRecord {
+  Word Id = 0;
+  const Byte* Data = nullptr;
+  size_t Size = 0;
+  std::vector<Byte> Joined;
+  std::vector<size_t> PartEnds;
+  size_t Start = 0;  // stream offset of the record
+
+  void Need(size_t at, size_t n) const {
+    if (at > Size || n > Size - at) Damaged("a record is shorter than its content");
+  }
+  Byte U8(size_t at) const { Need(at, 1); return Data[at]; }
+  Word U16(size_t at) const { Need(at, 2); return Word(Data[at] | Data[at + 1] << 8); }
+  Cardinal U32(size_t at) const { return Cardinal(U16(at)) | Cardinal(U16(at + 2)) << 16; }
+  double F64(size_t at) const {
+    Need(at, 8);
+    double v;
+    std::memcpy(&v, Data + at, 8);
+    return v;
+  }
+  // The first part end at or after At.
+  size_t PartEnd(size_t at) const {
+    auto it = std::lower_bound(PartEnds.begin(), PartEnds.end(), at);
+    return it == PartEnds.end() ? Size : *it;
+  }
+  // A BIFF8 string with Count characters whose flags byte stands at Pos; Pos moves past it.
+  // Characters continued in a CONTINUE record go on after a new flags byte. Extended data is
+  // present only in the shared string table.
+  WideString String(size_t& pos, size_t count, bool sst) const {
+    Byte flags = U8(pos++);
+    size_t runs = 0, ext = 0;
+    if (flags & 8) { runs = U16(pos); pos += 2; }
+    if (sst && (flags & 4)) { ext = U32(pos); pos += 4; }
+    WideString out;
+    out.reserve(std::min<size_t>(count, Size));
+    bool wide = flags & 1;
+    size_t end = PartEnd(pos);
+    while (out.size() < count) {
+      if (pos >= end) {
+        if (pos >= Size) Damaged("a string reaches beyond its record");
+        wide = U8(pos++) != 0;
+        end = PartEnd(pos);
+        continue;
+      }
+      if (wide) {
+        if (end - pos < 2) Damaged("a string character is cut");
+        out.push_back(WideChar(Data[pos] | Data[pos + 1] << 8));
+        pos += 2;
+      } else {
+        out.push_back(WideChar(Data[pos]));  // 8-bit characters are Latin-1
+        pos += 1;
+      }
+    }
+    size_t skip = runs * 4 + ext;
+    Need(pos, skip);
+    pos += skip;
+    return out;
+  }
+};
+
+TKxExcelFileReader::TKxExcelFileReader(TKxCustomBook& book)
+    : book_(book), pixelsPerInch_(book.Measurer().PixelsPerInch()) {
+  formulaReader_ = std::make_unique<TgsReader>(this);
+  formulaReader_->SetSettings(book.Settings());
+}
+
+TKxExcelFileReader::~TKxExcelFileReader() = default;
+
+TKxBook* TKxExcelFileReader::Sheet() const {
+  return currentPage_ >= 0 ? book_.GetPage(currentPage_) : nullptr;
+}
+
+Integer TKxExcelFileReader::PageOfSheetIndex(Integer index) const {
+  if (index < 0 || index >= Integer(sheets_.size())) return -1;
+  return sheets_[size_t(index)].Page;
+}
+
+Word TKxExcelFileReader::FormatOfXF(Integer xf) const {
+  return xf >= 0 && xf < Integer(xfs_.size()) ? xfs_[size_t(xf)].FormatId : 0;
+}
+
+Integer TKxExcelFileReader::SheetNameCount() { return book_.PageCount(); }
+
+AnsiString TKxExcelFileReader::SheetName(Integer index) {
+  TKxBook* page = book_.GetPage(index);
+  return page ? page->Name() : AnsiString();
+}
+
+Integer TKxExcelFileReader::ExternSheetToSheet(Integer externIndex) {
+  if (externIndex < 0 || externIndex >= Integer(externSheets_.size())) return -1;
+  return PageOfSheetIndex(externSheets_[size_t(externIndex)]);
+}
+
+AnsiString TKxExcelFileReader::NameAt(Integer index) {
+  return index >= 0 && index < Integer(names_.size()) ? names_[size_t(index)] : AnsiString();
+}
+
+void TKxExcelFileReader::ReadRecords(const Byte* data, size_t size) {
+  size_t pos = 0;
+  bool globalsSeen = false;
+  // A substream (the globals or a sheet) that the stream ends in without its EOF was cut off.
+  bool open = false;
+  while (pos + 4 <= size) {
+    TRecord r;
+    r.Start = pos;
+    r.Id = Word(data[pos] | data[pos + 1] << 8);
+    size_t len = size_t(data[pos + 2] | data[pos + 3] << 8);
+    pos += 4;
+    if (len > size - pos) Damaged("a record reaches beyond the stream");
+    r.Data = data + pos;
+    r.Size = len;
+    pos += len;
+    // Following CONTINUE records are joined (without their headers).
+    while (pos + 4 <= size && (data[pos] | data[pos + 1] << 8) == 0x3C && r.Id != 0x3C) {
+      size_t clen = size_t(data[pos + 2] | data[pos + 3] << 8);
+      if (clen > size - pos - 4) Damaged("a CONTINUE record reaches beyond the stream");
+      if (r.Joined.empty()) r.Joined.assign(r.Data, r.Data + r.Size);
+      r.PartEnds.push_back(r.Joined.size());
+      r.Joined.insert(r.Joined.end(), data + pos + 4, data + pos + 4 + clen);
+      pos += 4 + clen;
+    }
+    if (!r.Joined.empty()) {
+      r.Data = r.Joined.data();
+      r.Size = r.Joined.size();
+    }
+    r.PartEnds.push_back(r.Size);
+
+    if (r.Id == 0x809) {
+      open = true;
+      if (!globalsSeen) {
+        globalsSeen = true;
+        continue;
+      }
+      Integer page = -1;
+      for (const TSheetEntry& e : sheets_)
+        if (e.Offset == r.Start && e.Page >= 0) page = e.Page;
+      if (page >= 0) {
+        currentPage_ = page;
+        sharedUsers_.clear();
+        sharedTokens_.clear();
+        pendingString_ = false;
+        continue;
+      }
+      // A substream that is not loaded (a chart inside a sheet, a chart or hidden sheet, a
+      // macro sheet): skipped to its EOF; the sheet around it goes on.
+      Integer depth = 1;
+      while (depth > 0 && pos + 4 <= size) {
+        Word id = Word(data[pos] | data[pos + 1] << 8);
+        size_t l = size_t(data[pos + 2] | data[pos + 3] << 8);
+        if (l > size - pos - 4) Damaged("a record reaches beyond the stream");
+        pos += 4 + l;
+        if (id == 0x809) ++depth;
+        if (id == 0x0A) --depth;
+      }
+      if (depth > 0) Damaged("the stream ends inside a substream");
+      continue;
+    }
+    if (r.Id == 0x0A) {
+      currentPage_ = -1;
+      open = false;
+      continue;
+    }
+    Dispatch(r);
+  }
+  if (open || !globalsSeen) Damaged("the stream ends before the end of its records");
+}
+
+void TKxExcelFileReader::Dispatch(TRecord& r) {
+  // A STRING record belongs to the formula just before it.
+  if (r.Id != 0x207) pendingString_ = false;
+  switch (r.Id) {
+    case 0x22: date1904_ = r.U16(0) != 0; return;
+    case 0x17: {
+      Word n = r.U16(0);
+      r.Need(2, size_t(n) * 6);
+      externSheets_.clear();
+      for (Word i = 0; i < n; ++i) externSheets_.push_back(r.U16(2 + size_t(i) * 6 + 2));
+      return;
+    }
+    case 0x18: ReadName(r); return;
+    case 0x31: ReadFont(r); return;
+    case 0x85: ReadBoundSheet(r); return;
+    case 0x92: ReadPalette(r); return;
+    case 0xE0: ReadXF(r); return;
+    case 0xFC: ReadSst(r); return;
+    case 0x41E: ReadFormat(r); return;
+    default: break;
+  }
+  TKxBook* sheet = Sheet();
+  if (!sheet) return;  // records that need a sheet wait for one
+  const double scale = pixelsPerInch_ / 96.0;
+  switch (r.Id) {
+    case 0x55:
+      sheet->SetDefaultSize(0, Word(std::clamp<Int64>(Round(r.U16(0) * 8.38 * scale), 0, 0xFFFF)));
+      return;
+    case 0x99:
+      sheet->SetDefaultSize(0, Word(std::clamp<Int64>(Round(r.U16(0) / 262.0 * 8.25 * scale), 0, 0xFFFF)));
+      return;
+    case 0x225:
+      sheet->SetDefaultSize(1, Word(std::clamp<Int64>(Round((r.U16(2) & 0x7FFF) / 12.7), 0, 0xFFFF)));
+      return;
+    case 0x7D: {
+      Integer first = r.U16(0), last = std::min<Integer>(r.U16(2), kMaxCol);
+      Word width = Word(std::clamp<Int64>(Round(r.U16(4) / 36.6 * scale), 0, 0xFFFF));
+      bool visible = !(r.U16(8) & 1);
+      for (Integer c = first; c <= last; ++c) sheet->SetHeaderEntry(0, c, width, visible);
+      return;
+    }
+    case 0x208: {
+      Integer row = r.U16(0);
+      Word h = Word(std::clamp<Int64>(Round((r.U16(6) & 0x7FFF) / 20.0 * 1.325 * scale), 0, 0xFFFF));
+      sheet->SetHeaderEntry(1, row, h, !(r.U16(12) & 0x20));
+      return;
+    }
+    case 0x200: {
+      Int64 lastRow = r.U32(4), lastCol = r.U16(10);
+      sheet->SetCapacity(Integer(std::min<Int64>(lastCol + 1, 50)),
+                         Integer(std::min<Int64>(lastRow + 1, 50001)));
+      return;
+    }
+    case 0x23E:
+      sheet->SetDisplay(TRect{0, 0, 0, 0}, (r.U16(0) & 1) != 0, true, true);
+      return;
+    case 0x06: ReadFormula(r); return;
+    case 0x4BC: ReadSharedFormula(r); return;
+    case 0x221: ReadArray(r); return;
+    case 0xE5: ReadMerged(r); return;
+    case 0x207: {
+      if (!pendingString_) return;
+      pendingString_ = false;
+      size_t pos = 2;
+      WideString s = r.String(pos, r.U16(0), false);
+      SetText(pendingCell_.Col, pendingCell_.Row, -1, WideToAnsi(s));
+      return;
+    }
+    default: ReadCellRecord(r); return;
+  }
+}
+
+void TKxExcelFileReader::ReadBoundSheet(TRecord& r) {
+  TSheetEntry e;
+  e.Offset = r.U32(0);
+  Byte hidden = r.U8(4), type = r.U8(5);
+  size_t pos = 7;
+  e.Name = WideToAnsi(r.String(pos, r.U8(6), false));
+  if (hidden == 0 && type == 0) {
+    book_.AddPage(e.Name);
+    e.Page = book_.PageCount() - 1;
+  }
+  sheets_.push_back(std::move(e));
+}
+
+void TKxExcelFileReader::ReadFont(TRecord& r) {
+  auto f = std::make_unique<TFR>();
+  Word height = r.U16(0), options = r.U16(2), colour = r.U16(4), weight = r.U16(6);
+  Byte underline = r.U8(10), charset = r.U8(12);
+  size_t pos = 15;
+  f->Name = WideToAnsi(r.String(pos, r.U8(14), false));
+  Byte style = 0;
+  if (weight != 400) style |= fsBold;
+  if (options & 2) style |= fsItalic;
+  if (underline) style |= fsUnderline;
+  if (options & 8) style |= fsStrikeOut;
+  f->Style = style;
+  f->Size = ShortInt(std::clamp<Int64>(Round(height / 20.0), 1, 127));
+  f->Charset = charset == 0 ? 1 : charset;
+  f->Color = PaletteIndexOfFile(colour);
+  fonts_.push_back(std::move(f));
+}
+
+void TKxExcelFileReader::ReadFormat(TRecord& r) {
+  Word id = r.U16(0);
+  size_t pos = 4;
+  WideString s = r.String(pos, r.U16(2), false);
+  if (id > 49) formats_[id] = WideToAnsi(s);
+}
+
+void TKxExcelFileReader::ReadXF(TRecord& r) {
+  r.Need(0, 20);
+  TStyleRec rec;
+  Integer font = r.U16(0);
+  if (font > 3) --font;
+  if (!fonts_.empty()) rec.Font = fonts_[size_t(std::min<Integer>(font, Integer(fonts_.size()) - 1))].get();
+  const Word format = r.U16(2);
+  auto it = formats_.find(format);
+  rec.FormatId = it != formats_.end() ? FormatIdOfString(it->second, format) : FormatIdOfBuiltIn(format);
+  const Byte align = r.U8(6);
+  Byte horz = align & 7;
+  rec.HorzAlign = horz >= 6 ? Byte(haCENTER) : horz;
+  rec.WordBreak = (align >> 3) & 1;
+  rec.VertAlign = (align >> 4) & 7;
+  if (r.U8(8) & 0x10) rec.Flags |= 12;
+  const Word lines = r.U16(10);
+  auto line = [](Integer v) { return Byte(v > 13 ? 0 : v); };
+  rec.Edges[0].Style = line(lines & 15);
+  rec.Edges[2].Style = line((lines >> 4) & 15);
+  rec.Edges[1].Style = line((lines >> 8) & 15);
+  rec.Edges[3].Style = line((lines >> 12) & 15);
+  const Word c1 = r.U16(12), c2 = r.U16(14);
+  rec.Edges[0].Color = PaletteIndexOfFile(c1 & 0x7F);
+  rec.Edges[2].Color = PaletteIndexOfFile((c1 >> 7) & 0x7F);
+  rec.Edges[1].Color = PaletteIndexOfFile(c2 & 0x7F);
+  rec.Edges[3].Color = PaletteIndexOfFile((c2 >> 7) & 0x7F);
+  const Integer pattern = r.U16(16) >> 10;
+  const Word fill = r.U16(18);
+  const Word fore = PaletteIndexOfFile(fill & 0x7F), back = PaletteIndexOfFile((fill >> 7) & 0x7F);
+  Byte style = 0;
+  for (Byte i = 0; i < 18; ++i)
+    if (XlsFillPatterns[i] == pattern) style = i;
+  if (pattern == 0) {
+    rec.FillStyle = 0;
+    rec.FillFore = rec.FillBack = ciAutomatic;
+  } else if (style == 0) {
+    rec.FillStyle = 0;
+    rec.FillBack = fore;
+    rec.FillFore = back;
+  } else {
+    rec.FillStyle = style;
+    rec.FillBack = back;
+    rec.FillFore = fore;
+  }
+  xfs_.push_back(rec);
+  if (xfs_.size() == 16 && rec.Font) book_.SetDefaultStyleRecord(rec);
+}
+
+void TKxExcelFileReader::ReadPalette(TRecord& r) {
+  Word n = r.U16(0);
+  r.Need(2, size_t(n) * 4);
+  TKxPalette p = DefaultPalette();
+  for (Word i = 0; i < n && i < 56; ++i) p[i] = r.U32(2 + size_t(i) * 4) & 0x00FFFFFF;
+  book_.SetPalette(p);
+}
+
+void TKxExcelFileReader::ReadSst(TRecord& r) {
+  const Cardinal unique = r.U32(4);
+  sst_.clear();
+  size_t pos = 8;
+  for (Cardinal i = 0; i < unique; ++i) {
+    if (pos >= r.Size) Damaged("the shared string table holds fewer strings than it says");
+    size_t count = r.U16(pos);
+    pos += 2;
+    sst_.push_back(WideToAnsi(r.String(pos, count, true)));
+  }
+}
+
+void TKxExcelFileReader::ReadName(TRecord& r) {
+  const Word options = r.U16(0);
+  const size_t length = r.U8(3);
+  const Word formulaLength = r.U16(4);
+  size_t pos = 14;
+  const Byte flags = r.U8(pos);
+  const WideString wname = r.String(pos, length, false);
+  const AnsiString name = WideToAnsi(wname);
+  names_.push_back(name);
+  (void)flags;
+  if (formulaLength == 0 || options != 0) return;
+  auto* formulas = dynamic_cast<TBookFormulas*>(book_.FormulaEngine());
+  if (!formulas) return;
+  const Byte token = r.U8(pos);
+  const Integer here = currentPage_ >= 0 ? currentPage_ : 255;
+  Integer sheet;
+  TRect rect;
+  auto sheetOfXti = [&](Integer xti) {
+    if (xti < 0 || xti >= Integer(externSheets_.size())) return -1;
+    return PageOfSheetIndex(externSheets_[size_t(xti)]);
+  };
+  switch (token) {
+    case 0x24: case 0x44:
+      sheet = here;
+      rect.Top = rect.Bottom = r.U16(pos + 1);
+      rect.Left = rect.Right = r.U16(pos + 3) & 0x3FFF;
+      break;
+    case 0x25: case 0x45:
+      sheet = here;
+      rect.Top = r.U16(pos + 1);
+      rect.Bottom = r.U16(pos + 3);
+      rect.Left = r.U16(pos + 5) & 0x3FFF;
+      rect.Right = r.U16(pos + 7) & 0x3FFF;
+      break;
+    case 0x3A: case 0x5A:
+      sheet = sheetOfXti(r.U16(pos + 1));
+      rect.Top = rect.Bottom = r.U16(pos + 3);
+      rect.Left = rect.Right = r.U16(pos + 5) & 0x3FFF;
+      break;
+    case 0x3B: case 0x5B:
+      sheet = sheetOfXti(r.U16(pos + 1));
+      rect.Top = r.U16(pos + 3);
+      rect.Bottom = r.U16(pos + 5);
+      rect.Left = r.U16(pos + 7) & 0x3FFF;
+      rect.Right = r.U16(pos + 9) & 0x3FFF;
+      break;
+    default: return;
+  }
+  // A name on a sheet that is not loaded has nothing to point at.
+  if (sheet < 0) return;
+  formulas->Engine().AddName(name, sheet, true, rect);
+}
+
+void TKxExcelFileReader::ApplyStyle(Integer col, Integer row, Integer xf) {
+  if (xf < 0 || xf >= Integer(xfs_.size()) || col > kMaxCol || row > kMaxRow) return;
+  TKxBook* sheet = Sheet();
+  auto cell = sheet->GetCell(col, row);
+  cell->Style().ApplyRecord(xfs_[size_t(xf)], false);
+}
+
+void TKxExcelFileReader::SetText(Integer col, Integer row, Integer xf, const AnsiString& text) {
+  if (col > kMaxCol || row > kMaxRow) return;
+  ApplyStyle(col, row, xf);
+  // Texts from files are stored as they stand: no date, currency or formula recognition.
+  if (!text.empty()) Sheet()->Storage().SetCellText(col, row, false, false, text);
+}
+
+void TKxExcelFileReader::SetNumber(Integer col, Integer row, Integer xf, double value) {
+  if (col > kMaxCol || row > kMaxRow) return;
+  ApplyStyle(col, row, xf);
+  if (!std::isfinite(value)) return;
+  if (date1904_ && IsDateTimeFormat(FormatOfXF(xf))) value += 1462;
+  Sheet()->Storage().SetCellNumber(col, row, value);
+}
+
+bool TKxExcelFileReader::SetFormula(Integer col, Integer row, Integer xf, const AnsiString& text) {
+  if (col > kMaxCol || row > kMaxRow || text.empty()) return false;
+  ApplyStyle(col, row, xf);
+  TDataSave& st = Sheet()->Storage();
+  st.SetCellText(col, row, false, true, text);
+  TCellRec rec;
+  st.GetCell(col, row, rec);
+  return rec.Kind == ckFormula && (rec.Value.AsFormula() || !book_.FormulaEngine());
+}
+
+void TKxExcelFileReader::ReadFormula(TRecord& r) {
+  const Integer row = r.U16(0), col = r.U16(2), xf = r.U16(4);
+  const Word length = r.U16(20);
+  r.Need(22, length);
+  const Byte* tokens = r.Data + 22;
+  AnsiString text = formulaReader_->ToText(col, row, length, tokens);
+  if (SetFormula(col, row, xf, text)) return;
+  // Not convertible: the cell keeps the result the file holds.
+  if (r.U16(12) == 0xFFFF) {
+    switch (r.U8(6)) {
+      case 0:
+        ApplyStyle(col, row, xf);
+        pendingString_ = true;
+        pendingCell_ = {col, row, xf};
+        break;
+      case 1: SetText(col, row, xf, r.U8(8) ? "TRUE" : "FALSE"); break;
+      case 2: SetText(col, row, xf, ErrorText(r.U8(8))); break;
+      default: ApplyStyle(col, row, xf); break;
+    }
+  } else {
+    SetNumber(col, row, xf, r.F64(6));
+  }
+  // A cell of a shared formula: it takes the shared tokens, now or when they come.
+  if (length >= 5 && tokens[0] == ptgExp) {
+    auto key = std::make_pair(Integer(tokens[1] | tokens[2] << 8), Integer(tokens[3] | tokens[4] << 8));
+    auto it = sharedTokens_.find(key);
+    if (it != sharedTokens_.end()) {
+      const auto& t = it->second;
+      bool pending = pendingString_;
+      if (SetFormula(col, row, xf, formulaReader_->ToText(col, row, Word(t.size()), t.data())))
+        pendingString_ = false;
+      else
+        pendingString_ = pending;
+    } else if (sharedUsers_[key].size() < size_t(kMaxFormulaRange)) {
+      sharedUsers_[key].push_back({col, row, xf});
+    }
+  }
+}
+
+void TKxExcelFileReader::ReadSharedFormula(TRecord& r) {
+  const Integer firstRow = r.U16(0), lastRow = r.U16(2), firstCol = r.U8(4), lastCol = r.U8(5);
+  const Word length = r.U16(8);
+  r.Need(10, length);
+  std::vector<Byte> tokens(r.Data + 10, r.Data + 10 + length);
+  auto key = std::make_pair(firstRow, firstCol);
+  for (const TPendingCell& c : sharedUsers_[key]) {
+    if (c.Col < firstCol || c.Col > lastCol || c.Row < firstRow || c.Row > lastRow) continue;
+    SetFormula(c.Col, c.Row, -1, formulaReader_->ToText(c.Col, c.Row, length, tokens.data()));
+  }
+  sharedUsers_.erase(key);
+  sharedTokens_[key] = std::move(tokens);
+}
+
+void TKxExcelFileReader::ReadArray(TRecord& r) {
+  const Integer firstRow = r.U16(0), lastRow = r.U16(2), firstCol = r.U8(4), lastCol = r.U8(5);
+  const Word length = r.U16(12);
+  r.Need(14, length);
+  if (lastRow < firstRow || lastCol < firstCol ||
+      Int64(lastRow - firstRow + 1) * (lastCol - firstCol + 1) > kMaxFormulaRange)
+    return;
+  for (Integer row = firstRow; row <= lastRow; ++row)
+    for (Integer col = firstCol; col <= lastCol; ++col) {
+      AnsiString text = formulaReader_->ToText(col, row, length, r.Data + 14);
+      if (text.empty()) continue;
+      auto cell = Sheet()->GetCell(col, row);
+      cell->SetText(text);
+    }
+}
+
+void TKxExcelFileReader::ReadMerged(TRecord& r) {
+  const Word n = r.U16(0);
+  r.Need(2, size_t(n) * 8);
+  for (Word i = 0; i < n; ++i) {
+    const size_t at = 2 + size_t(i) * 8;
+    const Integer top = r.U16(at), bottom = r.U16(at + 2), left = r.U16(at + 4), right = r.U16(at + 6);
+    if (bottom < top || right < left || right > kMaxCol) continue;
+    // Every cell of a range is marked: a range beyond a whole column is taken as damage.
+    if (Int64(bottom - top + 1) * (right - left + 1) > kMaxFormulaRange) continue;
+    Sheet()->MergeCells(TRect{left, top, right, bottom}, true);
+    ReadMergedRanges().push_back({currentPage_, left, top, right, bottom});
+  }
+}
+
+void TKxExcelFileReader::ReadCellRecord(TRecord& r) {
+  switch (r.Id) {
+    case 0x201: {
+      Integer row = r.U16(0), col = r.U16(2);
+      if (col <= kMaxCol && row <= kMaxRow) ApplyStyle(col, row, r.U16(4));
+      return;
+    }
+    case 0x203: SetNumber(r.U16(2), r.U16(0), r.U16(4), r.F64(6)); return;
+    case 0x27E: SetNumber(r.U16(2), r.U16(0), r.U16(4), RkValue(r.U32(6))); return;
+    case 0xBD: {
+      const Integer row = r.U16(0), first = r.U16(2);
+      if (r.Size < 6) Damaged("a MULRK record is too short");
+      const size_t n = (r.Size - 6) / 6;
+      for (size_t i = 0; i < n; ++i)
+        SetNumber(first + Integer(i), row, r.U16(4 + i * 6), RkValue(r.U32(6 + i * 6)));
+      return;
+    }
+    case 0xBE: {
+      const Integer row = r.U16(0), first = r.U16(2);
+      if (r.Size < 6) Damaged("a MULBLANK record is too short");
+      const size_t n = (r.Size - 6) / 2;
+      for (size_t i = 0; i < n; ++i)
+        if (first + Integer(i) <= kMaxCol && row <= kMaxRow) ApplyStyle(first + Integer(i), row, r.U16(4 + i * 2));
+      return;
+    }
+    case 0x204:
+    case 0xD6: {
+      size_t pos = 8;
+      WideString s = r.String(pos, r.U16(6), false);
+      SetText(r.U16(2), r.U16(0), r.U16(4), WideToAnsi(s));
+      return;
+    }
+    case 0xFD: {
+      Cardinal index = r.U32(6);
+      if (index >= sst_.size()) Damaged("a shared string index is beyond the table");
+      SetText(r.U16(2), r.U16(0), r.U16(4), sst_[index]);
+      return;
+    }
+    case 0x205: {
+      Byte value = r.U8(6), error = r.U8(7);
+      SetText(r.U16(2), r.U16(0), r.U16(4), error ? ErrorText(value) : (value ? "TRUE" : "FALSE"));
+      return;
+    }
+    default: return;  // records without a handler change nothing
+  }
+}
+
+void LoadWorkbookStream(TKxCustomBook& book, const Byte* data, size_t size) {
+  TKxExcelFileReader reader(book);
+  book.SetReadOnly(false);
+  book.BeginUpdate();
+  book.SetR1C1(false);
+  book.SetLoading(true);
+  auto* formulas = dynamic_cast<TBookFormulas*>(book.FormulaEngine());
+  auto finish = [&]() {
+    book.SetLoading(false);
+    if (formulas) formulas->Engine().SetQuiet(false);
+    book.EndUpdate();
+  };
+  try {
+    book.ClearPages();
+    if (formulas) formulas->Engine().SetQuiet(true);
+    book.SetPalette(DefaultPalette());
+    reader.ReadRecords(data, size);
+    book.SetModified(false);
+  } catch (const Exception& e) {
+    try {
+      book.ClearPages();
+      book.AddPage(std::string());
+      finish();
+    } catch (...) {
+    }
+    throw EXlsReadError(e.Message);
+  }
+  finish();
+}
+
+}  // namespace kx

@@ -1,0 +1,112 @@
+#pragma once
+// The XLS reader: the BIFF8 records of a Workbook stream walked once and written into a book
+// (sheets, cell values and formulas, styles, sizes, merged ranges, defined names, the palette).
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/Types.h"
+#include "workbook/Book.h"
+#include "workbook/FormulaReader.h"
+
+namespace kx {
+
+// Raised for a Workbook stream that is damaged (a record, string or token that reaches beyond
+// its data, a missing CONTINUE record, an index beyond its table).
+KX_DECLARE_EXCEPTION(EXlsReadError, Exception)
+
+// One merged range read from a file (zero-based, inclusive).
+struct TReadMergedRange {
+  Integer Sheet, FirstCol, FirstRow, LastCol, LastRow;
+};
+// The program-wide list of merged ranges read from XLS files, in file order.
+std::vector<TReadMergedRange>& ReadMergedRanges();
+
+class TKxExcelFileReader : public IFormulaFileSource {
+ public:
+  explicit TKxExcelFileReader(TKxCustomBook& book);
+  ~TKxExcelFileReader() override;
+
+  // Walks the records of a Workbook stream into the book (whose sheets were removed before).
+  // Raises EXlsReadError for damaged data.
+  void ReadRecords(const Byte* data, size_t size);
+
+ private:
+  struct TRecord;
+  struct TSheetEntry {
+    AnsiString Name;
+    Cardinal Offset = 0;
+    Integer Page = -1;  // the book's sheet index; -1 for a sheet that is not loaded
+  };
+  struct TPendingCell {
+    Integer Col, Row, XF;
+  };
+
+  void Dispatch(TRecord& r);
+  void ReadBoundSheet(TRecord& r);
+  void ReadFont(TRecord& r);
+  void ReadFormat(TRecord& r);
+  void ReadXF(TRecord& r);
+  void ReadPalette(TRecord& r);
+  void ReadSst(TRecord& r);
+  void ReadName(TRecord& r);
+  void ReadFormula(TRecord& r);
+  void ReadSharedFormula(TRecord& r);
+  void ReadArray(TRecord& r);
+  void ReadMerged(TRecord& r);
+  void ReadCellRecord(TRecord& r);
+
+  TKxBook* Sheet() const;
+  // Applies the cell format XF (when valid) to the cell.
+  void ApplyStyle(Integer col, Integer row, Integer xf);
+  void SetText(Integer col, Integer row, Integer xf, const AnsiString& text);
+  void SetNumber(Integer col, Integer row, Integer xf, double value);
+  // Stores formula text; false when the cell did not become a formula.
+  bool SetFormula(Integer col, Integer row, Integer xf, const AnsiString& text);
+  Integer PageOfSheetIndex(Integer index) const;
+  Word FormatOfXF(Integer xf) const;
+
+  // IFormulaFileSource
+  Integer SheetNameCount() override;
+  AnsiString SheetName(Integer index) override;
+  Integer ExternSheetToSheet(Integer externIndex) override;
+  Integer NameCount() override { return Integer(names_.size()); }
+  AnsiString NameAt(Integer index) override;
+
+  TKxCustomBook& book_;
+  Integer pixelsPerInch_;
+  std::vector<TSheetEntry> sheets_;
+  Integer currentPage_ = -1;
+  std::vector<std::unique_ptr<TFR>> fonts_;
+  std::vector<TStyleRec> xfs_;
+  std::vector<AnsiString> sst_;
+  std::map<Integer, AnsiString> formats_;
+  std::vector<AnsiString> names_;
+  std::vector<Integer> externSheets_;
+  bool date1904_ = false;
+  bool pendingString_ = false;
+  TPendingCell pendingCell_{};
+  // Cells whose formula is a shared one, by the shared formula's first cell (row, column).
+  std::map<std::pair<Integer, Integer>, std::vector<TPendingCell>> sharedUsers_;
+  std::map<std::pair<Integer, Integer>, std::vector<Byte>> sharedTokens_;
+  std::unique_ptr<TgsReader> formulaReader_;
+};
+
+// Reads a Workbook stream into the book, replacing its content, with the book's load protocol
+// (update lock, loading flag, quiet formula engine). On damaged data the book is left holding one
+// empty sheet and EXlsReadError is raised.
+void LoadWorkbookStream(TKxCustomBook& book, const Byte* data, size_t size);
+
+// The book's load of an XLS file through its compound file. A missing file, a file that is no
+// compound file or holds no Workbook stream shows "invalid file" through Message and leaves the
+// book as it was; damaged records raise EXlsReadError (the book then holds one empty sheet).
+void LoadBookFromStream(TKxCustomBook& book, TStream& stream,
+                        const std::function<void(const std::string&)>& message);
+void LoadBookFromFile(TKxCustomBook& book, const std::string& fileName,
+                      const std::function<void(const std::string&)>& message);
+
+}  // namespace kx

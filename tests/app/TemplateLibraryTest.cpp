@@ -1,0 +1,390 @@
+#include "app/TemplateLibrary.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
+#include "support/FuzzMutate.h"
+#include "support/TempDir.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace kx::test {
+namespace {
+
+const std::string Fixture = std::string(KX_TEST_DATA) + "/app/ZeDodo.zlk";
+
+std::string A(const std::string& utf8) { return Utf8ToAnsi(utf8); }
+
+// A record as the program writes it, caption and information given in UTF-8.
+std::string Rec(const std::string& caption, const std::string& level, const std::string& kind,
+                const std::string& content = "", const std::string& info = "") {
+  return "nqxV3" + A(caption) + "nolev" + level + ";" + kind + "noinf" + A(info) + "ntext" +
+         content + "nsetu";
+}
+std::string Line(const std::string& caption, const std::string& level, const std::string& kind,
+                 const std::string& content = "") {
+  return Rec(caption, level, kind, content) + "\r\n";
+}
+
+// The tree as text: one "level parent F|C caption" entry per node.
+std::string TreeText(const TTemplateLibrary& lib) {
+  std::string out;
+  for (const auto& n : lib.Nodes())
+    out += std::to_string(n.Level) + " " + std::to_string(n.Parent) + " " +
+           (n.IsContract ? "C " : "F ") + AnsiToUtf8(n.Caption) + "|";
+  return out;
+}
+
+size_t FileCount(const std::string& dir) {
+  return size_t(std::distance(std::filesystem::directory_iterator(dir),
+                              std::filesystem::directory_iterator()));
+}
+
+TEST(TemplateLibrary, FixtureLoadsIntoTheTreeAndWritesBackByteIdentical) {
+  TempDir dir;
+  const std::string original = ReadAll(Fixture);
+  WriteAll(dir / "ZeDodo.zlk", original);
+
+  TTemplateLibrary lib;
+  lib.LoadLibraryFile(dir / "ZeDodo.zlk");
+  EXPECT_EQ(lib.GetState(), TLibraryState::Loaded);
+  EXPECT_TRUE(lib.GetLoadError().empty());
+  EXPECT_EQ(TreeText(lib),
+            "0 -1 F 合同范本|1 0 C 劳动合同|1 0 C 买卖合同|1 0 F 建设工程|2 3 C 施工合同|"
+            "0 -1 F 其他|1 5 C 租赁合同|");
+  ASSERT_EQ(lib.RecordCount(), 7);
+  EXPECT_EQ(GetRecordContent(lib.GetRecord(1)), std::string("x\x9c\0\x01\r\n\xb2\xe2\xca\xd4\xff\r\n", 13));
+  EXPECT_EQ(GetRecordContent(lib.GetRecord(4)).substr(10), "nsetnolevntextnoinf");
+  EXPECT_EQ(GetRecordContent(lib.GetRecord(2)), "");
+  Integer kind = 0;
+  EXPECT_EQ(GetRecordLevelKind(lib.GetRecord(6), kind), 1);
+  EXPECT_EQ(kind, 2);  // any non-zero kind is a contract
+  for (const auto& r : lib.Records()) EXPECT_EQ(r.substr(r.size() - 5), "nsetu");
+
+  lib.SaveLibraryFile();
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.zlk"), original);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
+  EXPECT_EQ(FileCount(dir.Path()), 2u);  // no temporary file left, no second library
+}
+
+struct TLoadCase {
+  const char* name;
+  std::string bytes;
+  TLibraryState state;
+  std::string tree;
+  Integer records;
+  std::string written;  // after a save, for libraries that may be written
+  const char* error = "";
+};
+
+std::vector<TLoadCase> LoadCases() {
+  const std::string folder = Line("合同", "0", "0");
+  return {
+      {"empty file", "", TLibraryState::Loaded, "", 0, ""},
+      {"one folder", folder, TLibraryState::Loaded, "0 -1 F 合同|", 1, folder},
+      {"nested levels",
+       folder + Line("甲", "1", "1") + Line("乙", "1", "0") + Line("丙", "2", "1") +
+           Line("丁", "1", "1") + Line("戊", "0", "1"),
+       TLibraryState::Loaded, "0 -1 F 合同|1 0 C 甲|1 0 F 乙|2 2 C 丙|1 0 C 丁|0 -1 C 戊|", 6,
+       folder + Line("甲", "1", "1") + Line("乙", "1", "0") + Line("丙", "2", "1") +
+           Line("丁", "1", "1") + Line("戊", "0", "1")},
+      {"several CR LF after a record, none after the last",
+       Rec("合同", "0", "0") + "\r\n\r\n\n" + Rec("甲", "1", "1", "\r\nab\r\n"),
+       TLibraryState::Loaded, "0 -1 F 合同|1 0 C 甲|", 2, folder + Line("甲", "1", "1", "\r\nab\r\n")},
+      // A level deeper than the previous record's plus one goes one below the previous record,
+      // never under an older node of that level: node i stays record i.
+      {"level jump", folder + Line("甲", "2", "1") + Line("乙", "5", "1"), TLibraryState::Loaded,
+       "0 -1 F 合同|1 0 C 甲|2 1 C 乙|", 3, folder + Line("甲", "2", "1") + Line("乙", "5", "1")},
+      {"level jump after a stale deeper level",
+       folder + Line("甲", "1", "0") + Line("乙", "2", "1") + Line("丙", "0", "0") +
+           Line("丁", "3", "1"),
+       TLibraryState::Loaded, "0 -1 F 合同|1 0 F 甲|2 1 C 乙|0 -1 F 丙|1 3 C 丁|", 5,
+       folder + Line("甲", "1", "0") + Line("乙", "2", "1") + Line("丙", "0", "0") +
+           Line("丁", "3", "1")},
+      {"first record deeper than the top, negative level",
+       Line("甲", "1", "0") + Line("乙", "-1", "1"), TLibraryState::Loaded, "0 -1 F 甲|0 -1 C 乙|",
+       2, Line("甲", "1", "0") + Line("乙", "-1", "1")},
+      {"markers are case-sensitive", Line("NQXV3 Nolev nsetU", "0", "1"), TLibraryState::Loaded,
+       "0 -1 C NQXV3 Nolev nsetU|", 1, Line("NQXV3 Nolev nsetU", "0", "1")},
+      // Damaged: the nodes before the record stay; every record is held; nothing is written.
+      {"level not a number", folder + Line("甲", "x", "1") + Line("乙", "1", "1"),
+       TLibraryState::Damaged, "0 -1 F 合同|", 3, "", "'x' is not a valid integer value"},
+      {"no separator", folder + A("nqxV3甲nolev1noinfntextnsetu\r\n"), TLibraryState::Damaged,
+       "0 -1 F 合同|", 2, "", "'' is not a valid integer value"},
+      {"no level field", A("nqxV3甲noinfntextnsetu\r\n"), TLibraryState::Damaged, "", 1, "", "\"nolev\""},
+      {"no content field", A("nqxV3甲nolev0;0noinfnsetu\r\n"), TLibraryState::Damaged, "", 1, "",
+       "\"ntext\""},
+      {"bytes after the end marker", folder + A("nqxV3甲nolev1;1noinfntextnsetuXY\r\n"),
+       TLibraryState::Damaged, "0 -1 F 合同|", 2, "", "\"nsetu\""},
+      {"end marker in the information", A("nqxV3甲nolev0;1noinfnsetuntextabnsetu\r\n"),
+       TLibraryState::Damaged, "", 1, "", "\"nsetu\""},
+      {"truncated", folder + A("nqxV3甲nolev1;1noinfntextxy"), TLibraryState::Damaged, "0 -1 F 合同|", 2,
+       "", "\"nsetu\""},
+      {"marker alone", "nqxV3", TLibraryState::Damaged, "", 1, "", "\"nolev\""},
+      {"caption holding a field marker", folder + Line("甲ntext乙", "1", "1"),
+       TLibraryState::Damaged, "0 -1 F 合同|", 2, "", "caption holds the marker \"ntext\""},
+      {"caption holding the level marker", Line("甲nolev", "0", "1"), TLibraryState::Damaged, "",
+       1, "", "not a valid integer value"},
+      {"caption holding the record marker", folder + Line("甲nqxV3乙", "1", "1"),
+       TLibraryState::Damaged, "0 -1 F 合同|", 3, "", "\"nolev\""},
+      {"does not begin with a record", "\r\n" + folder, TLibraryState::Unreadable, "", 0, "",
+       "not a template library"},
+      {"text file", "hello world", TLibraryState::Unreadable, "", 0, "", "not a template library"},
+  };
+}
+
+TEST(TemplateLibrary, LibraryFilesReadAsExpectedOrFailWithoutBeingOverwritten) {
+  for (auto& c : LoadCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string file = dir / "ZeDodo.zlk";
+    WriteAll(file, c.bytes);
+    TTemplateLibrary lib;
+    if (c.state == TLibraryState::Loaded) {
+      ASSERT_NO_THROW(lib.LoadLibraryFile(file));
+    } else {
+      try {
+        lib.LoadLibraryFile(file);
+        ADD_FAILURE() << "no error";
+      } catch (const ELibraryError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        EXPECT_EQ(lib.GetLoadError(), e.what());
+      }
+    }
+    EXPECT_EQ(lib.GetState(), c.state);
+    EXPECT_EQ(TreeText(lib), c.tree);
+    EXPECT_EQ(lib.RecordCount(), c.records);
+    EXPECT_EQ(lib.CanSave(), c.state == TLibraryState::Loaded);
+    if (lib.CanSave()) {
+      lib.SaveLibraryFile();
+      EXPECT_EQ(ReadAll(file), c.written);
+      // Reading the written file gives the same library again.
+      TTemplateLibrary again;
+      again.LoadLibraryFile(file);
+      EXPECT_EQ(again.Records(), lib.Records());
+    } else {
+      EXPECT_THROW(lib.SaveLibraryFile(), ELibraryError);
+      EXPECT_EQ(ReadAll(file), c.bytes);
+      EXPECT_FALSE(FileExists(lib.GetBackupFileName()));
+    }
+  }
+}
+
+TEST(TemplateLibrary, MissingFileIsUnreadableAndNeverCreated) {
+  TempDir dir;
+  TTemplateLibrary lib;
+  EXPECT_THROW(lib.LoadLibraryFile(dir / "ZeDodo.zlk"), EFOpenError);
+  EXPECT_EQ(lib.GetState(), TLibraryState::Unreadable);
+  EXPECT_NE(lib.GetLoadError().find("Cannot open file"), std::string::npos);
+  EXPECT_EQ(lib.NodeCount(), 0);
+  EXPECT_THROW(lib.SaveLibraryFile(), ELibraryError);
+  EXPECT_EQ(FileCount(dir.Path()), 0u);
+
+  TTemplateLibrary never;
+  EXPECT_EQ(never.GetState(), TLibraryState::NotLoaded);
+  EXPECT_THROW(never.SaveLibraryFile(), ELibraryError);
+}
+
+TEST(TemplateLibrary, WritesTheFileThatWasReadKeepingTheOldOneAsBackup) {
+  TempDir dir;
+  const std::string original = ReadAll(Fixture);
+  WriteAll(dir / "ZeDodo.ZLK", original);
+  WriteAll(dir / "ZeDodo.mbb", "older backup");
+
+  TTemplateLibrary lib;
+  lib.LoadLibraryFile(dir / "ZeDodo.zlk");  // the name differs only in letter case
+  EXPECT_EQ(lib.GetFileName(), dir / "ZeDodo.ZLK");
+  lib.ReplaceRecordContent(2, "new document");
+  lib.SaveLibraryFile();
+  EXPECT_EQ(FileCount(dir.Path()), 2u);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
+  std::string saved = ReadAll(dir / "ZeDodo.ZLK");
+  EXPECT_NE(saved, original);
+
+  // A second save backs up what the first one wrote.
+  lib.ReplaceRecordContent(2, "");
+  lib.SaveLibraryFile();
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), saved);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.ZLK"), original);
+}
+
+TEST(TemplateLibrary, FailedSaveReportsWhyLeavesTheFileAndCanBeRetried) {
+  TempDir dir;
+  const std::string original = ReadAll(Fixture);
+  std::string file = dir / "ZeDodo.zlk";
+  WriteAll(file, original);
+  TTemplateLibrary lib;
+  lib.LoadLibraryFile(file);
+  lib.ReplaceRecordContent(1, "edited");
+
+  // A read-only library file is not replaced.
+  ::chmod(file.c_str(), 0444);
+  try {
+    lib.SaveLibraryFile();
+    ADD_FAILURE() << "saved over a read-only file";
+  } catch (const EFCreateError& e) {
+    EXPECT_NE(std::string(e.what()).find("read-only"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadAll(file), original);
+  ::chmod(file.c_str(), 0644);
+
+  // The backup cannot be written (a folder stands in its way): the library stays as it was.
+  std::filesystem::create_directory(dir / "ZeDodo.mbb");
+  try {
+    lib.SaveLibraryFile();
+    ADD_FAILURE() << "saved without a backup";
+  } catch (const EStreamError& e) {
+    EXPECT_NE(std::string(e.what()).find("ZeDodo.mbb"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadAll(file), original);
+  std::filesystem::remove(dir / "ZeDodo.mbb");
+
+  // The folder is gone: the platform's error with its reason; a retry after it is back works.
+  std::filesystem::remove_all(dir.Path());
+  try {
+    lib.SaveLibraryFile();
+    ADD_FAILURE() << "saved into a missing folder";
+  } catch (const EFCreateError& e) {
+    EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(lib.CanSave());
+  std::filesystem::create_directories(dir.Path());
+  lib.SaveLibraryFile();
+  TTemplateLibrary back;
+  back.LoadLibraryFile(file);
+  EXPECT_EQ(back.Records(), lib.Records());
+  EXPECT_EQ(GetRecordContent(back.GetRecord(1)), "edited");
+}
+
+// A recording editor for store-back.
+struct TFakeEditor {
+  bool readOnly = false;
+  bool modified = true;
+  std::string document = "DOC";
+  int saves = 0;
+  TStoreBackEditor Editor() {
+    return TStoreBackEditor{[this] { return readOnly; }, [this] { return modified; },
+                            [this] {
+                              ++saves;
+                              return document;
+                            },
+                            [this](bool m) { modified = m; }};
+  }
+};
+
+TEST(TemplateLibrary, StoreBackRules) {
+  TTemplateLibrary lib;
+  lib.LoadFromBytes(ReadAll(Fixture), "unused");
+  const std::vector<AnsiString> before = lib.Records();
+  const TLibraryRecordId contract = lib.GetRecordId(4);
+
+  struct {
+    const char* name;
+    Integer index;
+    TLibraryRecordId shown;
+    bool readOnly, modified;
+  } refused[] = {
+      {"no node shown", -1, contract, false, true},
+      {"read-only document", 4, contract, true, true},
+      {"document not modified", 4, contract, false, false},
+      {"folder", 3, lib.GetRecordId(3), false, true},
+      {"past the last node", 7, lib.GetRecordId(7), false, true},
+      // The selected contract failed to load: the editor still holds contract 1's document.
+      {"editor holds another record", 4, lib.GetRecordId(1), false, true},
+      {"no record loaded into the editor", 4, TLibraryRecordId(), false, true},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    TFakeEditor ed;
+    ed.readOnly = c.readOnly;
+    ed.modified = c.modified;
+    EXPECT_FALSE(lib.StoreCurrentContract(c.index, c.shown, ed.Editor()));
+    EXPECT_EQ(ed.saves, 0);
+    EXPECT_EQ(ed.modified, c.modified);
+    EXPECT_EQ(lib.Records(), before);
+  }
+
+  TFakeEditor ed;
+  ed.document = std::string("\x78\x9c\0nolevntext\r\n", 15);
+  EXPECT_TRUE(lib.StoreCurrentContract(4, contract, ed.Editor()));
+  EXPECT_FALSE(ed.modified);
+  EXPECT_EQ(GetRecordContent(lib.GetRecord(4)), ed.document);
+  EXPECT_EQ(lib.GetRecord(4), (Rec("施工合同", "2", "1", ed.document)));
+  // Caption, level, kind and information stay; other records are untouched.
+  lib.ReplaceRecordContent(6, "z");
+  EXPECT_EQ(lib.GetRecord(6), (Rec("租赁合同", "1", "2", "z", "备注")));
+  for (Integer i : {0, 1, 2, 3, 5}) EXPECT_EQ(lib.GetRecord(i), before[size_t(i)]);
+
+  // A document string the format cannot hold is refused; record and modified flag stay.
+  for (const std::string bad : {"abnsetucd", "nqxV3", "xnqxV3nolev0;0noinfntextnsetu"}) {
+    TFakeEditor marker;
+    marker.document = bad;
+    AnsiString kept = lib.GetRecord(1);
+    EXPECT_THROW(lib.StoreCurrentContract(1, lib.GetRecordId(1), marker.Editor()), ELibraryError);
+    EXPECT_TRUE(marker.modified);
+    EXPECT_EQ(lib.GetRecord(1), kept);
+  }
+
+  // An id does not survive a reload.
+  lib.LoadFromBytes(ReadAll(Fixture), "unused");
+  TFakeEditor stale;
+  EXPECT_FALSE(lib.StoreCurrentContract(4, contract, stale.Editor()));
+  EXPECT_TRUE(lib.StoreCurrentContract(4, lib.GetRecordId(4), stale.Editor()));
+}
+
+TEST(TemplateLibrary, StoreBackInADamagedLibraryReachesOnlyBuiltNodes) {
+  TTemplateLibrary lib;
+  std::string bytes = Line("甲", "0", "1") + Line("乙", "x", "1");
+  EXPECT_THROW(lib.LoadFromBytes(bytes, "unused"), ELibraryError);
+  TFakeEditor ed;
+  EXPECT_FALSE(lib.StoreCurrentContract(1, lib.GetRecordId(1), ed.Editor()));
+  EXPECT_THROW(lib.ReplaceRecordContent(1, "x"), ELibraryError);
+  EXPECT_TRUE(lib.StoreCurrentContract(0, lib.GetRecordId(0), ed.Editor()));
+  EXPECT_THROW(lib.SaveLibraryFile(), ELibraryError);
+}
+
+TEST(TemplateLibrary, NewLibraryIsBuiltRecordByRecord) {
+  TempDir dir;
+  TTemplateLibrary lib;
+  lib.NewLibrary(dir / "ZeDodo.zlk");
+  lib.AppendRecord(Utf8ToAnsi("合同"), 0, 0, "");
+  lib.AppendRecord(Utf8ToAnsi("甲"), 1, 1, std::string("\0\r\n", 3));
+  EXPECT_THROW(lib.AppendRecord("x", 3, 1, ""), ELibraryError);      // no parent level
+  EXPECT_THROW(lib.AppendRecord("x", -1, 1, ""), ELibraryError);
+  EXPECT_THROW(lib.AppendRecord("anoinf", 1, 1, ""), ELibraryError);  // caption with a marker
+  EXPECT_THROW(lib.AppendRecord("a", 1, 1, "nsetu"), ELibraryError);
+  lib.AppendRecord(Utf8ToAnsi("乙"), 2, 1, "doc");
+  EXPECT_EQ(TreeText(lib), "0 -1 F 合同|1 0 C 甲|2 1 C 乙|");
+  lib.SaveLibraryFile();
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.zlk"),
+            Line("合同", "0", "0") + Line("甲", "1", "1", std::string("\0\r\n", 3)) +
+                Line("乙", "2", "1", "doc"));
+  EXPECT_FALSE(FileExists(dir / "ZeDodo.mbb"));  // nothing was there to back up
+
+  for (const char* caption : {"nqxV3", "a nolev", "noinf", "ntext b", "nsetu"})
+    EXPECT_THROW(MakeLibraryRecord(caption, 0, 0, ""), ELibraryError) << caption;
+  EXPECT_EQ(MakeLibraryRecord("a", 0, 1, "ntextnolev"), "nqxV3anolev0;1noinfntextntextnolevnsetu");
+}
+
+TEST(TemplateLibrary, FieldAccessorsOfLooseRecords) {
+  Integer kind = 0;
+  EXPECT_EQ(GetRecordCaption("nqxV3abc"), "");
+  EXPECT_EQ(GetRecordContent("nqxV3abcntextxyz"), "");
+  EXPECT_EQ(GetRecordLevelKind("nqxV3anolev 3;-1noinf", kind), 3);
+  EXPECT_EQ(kind, -1);
+  EXPECT_THROW(GetRecordLevelKind("nqxV3anolev3;noinf", kind), EConvertError);
+  EXPECT_THROW(GetRecordLevelKind("nqxV3anoinfnolev1;1", kind), EConvertError);
+}
+
+TEST(TemplateLibrary, FuzzedLibrariesNeverCrashAndKeepTreeOrder) {
+  std::vector<std::string> seeds = {ReadAll(Fixture)};
+  seeds.push_back(seeds[0].substr(0, 200));
+  RunFuzzMutations(seeds, 3000, FuzzTarget(&LLVMFuzzerTestOneInput));
+}
+
+}  // namespace
+}  // namespace kx::test

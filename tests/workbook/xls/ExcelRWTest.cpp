@@ -1,0 +1,190 @@
+// The XLS facade: sheets, sizes, the cell and font accessors, colours, merged ranges read from
+// files, and failures.
+#include <gtest/gtest.h>
+
+#include "support/TempDir.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+#include "workbook/ExcelRW.h"
+#include "workbook/NumberFormats.h"
+#include "workbook/XlsReader.h"
+
+namespace kx {
+namespace {
+
+using test::TempDir;
+
+struct Facade {
+  Facade() {
+    rw.OnMessage = [this](const std::string& m) { Messages.push_back(m); };
+  }
+  TExcelRW rw;
+  std::vector<std::string> Messages;
+};
+
+TEST(ExcelRW, SheetsAndSizes) {
+  Facade f;
+  EXPECT_EQ(f.rw.GetSheetCount(), 0);
+  EXPECT_TRUE(f.rw.AddSheet(""));
+  EXPECT_EQ(f.rw.Book().GetPage(0)->Name(), "Sheet1");
+  EXPECT_FALSE(f.rw.AddSheet("Sheet1"));
+  EXPECT_EQ(f.Messages.back(), "A sheet named Sheet1 already exists");
+  EXPECT_EQ(f.rw.GetSheetCount(), 1);
+  EXPECT_EQ(f.rw.GetColWidth(4), 95);
+  EXPECT_EQ(f.rw.GetRowHeight(4), 20);
+  f.rw.Book().GetPage(0)->ColHeader().SetVisible(2, false);
+  EXPECT_EQ(f.rw.GetColWidth(2), 10);
+  f.rw.GetCell(300, 2).SetText("far");
+  EXPECT_EQ(f.rw.GetColCount(0), 256);
+  EXPECT_EQ(f.rw.GetRowCount(0), 3);
+}
+
+TEST(ExcelRW, TextsAreStoredAsTypedAndFormulasCompile) {
+  Facade f;
+  f.rw.AddSheet("S");
+  TCellObject& c = f.rw.GetCell(0, 0);
+  c.SetText("12");
+  EXPECT_EQ(c.GetText(), "12");
+  EXPECT_EQ(f.rw.Book().GetPage(0)->GetCellObject(0, 0)->Style().FormatId(), fmtText);
+  f.rw.GetCell(1, 0).SetText("=1+2");
+  EXPECT_EQ(f.rw.GetCell(1, 0).GetText(), "=1+2");
+  TCellRec rec;
+  f.rw.Book().GetPage(0)->Storage().GetCell(1, 0, rec);
+  EXPECT_EQ(rec.Kind, ckFormula);
+  // On a text cell a formula stays the text typed.
+  f.rw.GetCell(0, 0).SetText("=1+2");
+  f.rw.Book().GetPage(0)->Storage().GetCell(0, 0, rec);
+  EXPECT_EQ(rec.Kind, ckText);
+}
+
+TEST(ExcelRW, ColoursMapToTheNearestPaletteEntry) {
+  Facade f;
+  f.rw.AddSheet("S");
+  struct {
+    TColor Color;
+    Word Index;
+  } cases[] = {{0x000000, 0}, {0x0000FF, 2}, {0x0101FE, 2}, {0xFFFFFF, 1}, {int(0xFF000005), 1},
+               {0x00FF00, 3}, {0x0F0F0F, 0}};
+  for (const auto& k : cases) EXPECT_EQ(f.rw.ColorToPaletteIndex(k.Color), k.Index) << k.Color;
+  TCellObject& c = f.rw.GetCell(0, 0);
+  c.SetFillColor(0x000000);  // black stays black
+  EXPECT_EQ(f.rw.Book().GetPage(0)->GetCellObject(0, 0)->Style().Brush().GetBC(), 0);
+  c.SetFillColor(0x0000FF);
+  EXPECT_EQ(f.rw.Book().GetPage(0)->GetCellObject(0, 0)->Style().Brush().GetBC(), 2);
+  c.Font().SetColor(0x0000FF);
+  EXPECT_EQ(c.Font().GetColor(), 0x0000FF);
+  c.Font().SetBold(true);
+  c.Font().SetItalic(true);
+  c.Font().SetBold(false);
+  EXPECT_FALSE(c.Font().GetBold());
+  EXPECT_TRUE(c.Font().GetItalic());
+  EXPECT_EQ(f.rw.PaletteIndexToColor(56), 0);
+}
+
+// A facade export with two sheets, read back through a second facade.
+TEST(ExcelRW, SavedWorkbookReadsBack) {
+  TempDir dir;
+  const std::string file = dir / "book.xls";
+  {
+    Facade f;
+    f.rw.AddSheet("First");
+    f.rw.SetColWidths(0, 0, 120);
+    f.rw.SetRowHeights(1, 1, 30);
+    f.rw.AddSheet("Second");
+    f.rw.SetColWidths(2, 2, 60);
+    TCellObject& c = f.rw.GetCell(1, 1);
+    c.MergeTo(3, 2);
+    c.SetText("merged");
+    c.SetFillColor(0x00FFFF);  // yellow
+    c.SetWordBreak(true);
+    c.SetLeftBorderStyle(yThin);
+    c.Font().SetName("Arial");
+    c.Font().SetSize(14);
+    c.Font().SetBold(true);
+    c.Font().SetColor(0x0000FF);
+    c.SetHorzAlign(haCENTER);
+    c.SetVertAlign(vaTOP);
+    f.rw.GetCell(0, 0).SetText("007");
+    f.rw.SaveToFile(file);
+    EXPECT_TRUE(f.Messages.empty());
+  }
+  Facade g;
+  g.rw.OpenFile(file);
+  ASSERT_EQ(g.rw.GetSheetCount(), 2);
+  EXPECT_EQ(g.rw.GetColWidth(0), 130);
+  EXPECT_EQ(g.rw.GetRowHeight(1), 30);
+  g.rw.SetActiveSheet(1);
+  EXPECT_EQ(g.rw.GetColWidth(2), 70);
+  EXPECT_EQ(g.rw.GetColWidth(0), 95);
+  TCellObject& c = g.rw.GetCell(1, 1);
+  EXPECT_EQ(c.GetText(), "merged");
+  EXPECT_EQ(c.GetMergeLastCol(), 3);
+  EXPECT_EQ(c.GetMergeLastRow(), 2);
+  EXPECT_EQ(c.GetLeftBorderStyle(), yThin);
+  EXPECT_EQ(c.GetHorzAlign(), haCENTER);
+  EXPECT_EQ(c.GetVertAlign(), vaTOP);
+  EXPECT_EQ(c.Font().GetName(), "Arial");
+  EXPECT_EQ(c.Font().GetSize(), 14);
+  EXPECT_TRUE(c.Font().GetBold());
+  EXPECT_EQ(c.Font().GetColor(), 0x0000FF);
+  EXPECT_EQ(g.rw.Book().GetPage(1)->GetCellObject(1, 1)->Style().Brush().GetBC(), 5);
+  TCellObject& other = g.rw.GetCell(2, 1);
+  EXPECT_EQ(other.GetMergeLastCol(), 2);
+  EXPECT_EQ(other.GetMergeLastRow(), 1);
+  EXPECT_EQ(g.rw.GetCell(0, 0).GetText(), "007");
+  // The ranges belong to the sheet they were read on.
+  g.rw.SetActiveSheet(0);
+  EXPECT_EQ(g.rw.GetCell(1, 1).GetMergeLastCol(), 1);
+}
+
+TEST(ExcelRW, ImportUsesTheFilesPalette) {
+  TempDir dir;
+  const std::string file = dir / "palette.xls";
+  {
+    Facade f;
+    f.rw.AddSheet("S");
+    TKxPalette p = f.rw.Book().Palette();
+    p[2] = 0x00102030;
+    f.rw.Book().SetPalette(p);
+    f.rw.GetCell(0, 0).SetText("x");
+    f.rw.GetCell(0, 0).Font().SetColor(0x00102030);
+    f.rw.SaveToFile(file);
+  }
+  Facade g;
+  g.rw.OpenFile(file);
+  EXPECT_EQ(g.rw.GetCell(0, 0).Font().GetColor(), 0x00102030);
+}
+
+TEST(ExcelRW, FailuresLeaveNothingBehind) {
+  TempDir dir;
+  {
+    Facade f;
+    f.rw.OpenFile(dir / "missing.xls");
+    EXPECT_EQ(f.Messages, std::vector<std::string>{"invalid file"});
+    EXPECT_EQ(f.rw.GetSheetCount(), 0);
+  }
+  {
+    WriteFileAtomic(dir / "text.xls", "this is no workbook at all");
+    Facade f;
+    f.rw.OpenFile(dir / "text.xls");
+    EXPECT_EQ(f.Messages, std::vector<std::string>{"invalid file"});
+    EXPECT_EQ(f.rw.GetSheetCount(), 0);
+  }
+  {
+    Facade f;
+    EXPECT_THROW(f.rw.SaveToFile(dir / "empty.xls"), EAbort);
+    EXPECT_FALSE(FileExists(dir / "empty.xls"));
+    EXPECT_EQ(f.Messages.size(), 1u);
+  }
+  {
+    // A save that cannot be written keeps the file that was there.
+    Facade f;
+    f.rw.AddSheet("S");
+    const std::string target = dir / "nofolder/x.xls";
+    EXPECT_THROW(f.rw.SaveToFile(target), EAbort);
+    EXPECT_EQ(f.Messages.back(), "Cannot creat file " + target + ", please close it first.");
+  }
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,163 @@
+// XLS files against LibreOffice (headless): our workbooks open there with the same values and
+// styles, and workbooks it writes read back through the facade. Skipped when soffice is absent.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "support/TempDir.h"
+#include "platform/rtl/FileUtils.h"
+#include "workbook/ExcelRW.h"
+#include "workbook/NumberFormats.h"
+
+namespace kx {
+namespace {
+
+using test::ReadAll;
+using test::TempDir;
+
+bool SofficeAvailable() {
+  return std::system("command -v soffice >/dev/null 2>&1") == 0;
+}
+
+// Runs soffice in Dir with its own profile and a fresh HOME, under a timeout.
+bool Soffice(const TempDir& dir, const std::string& args) {
+  const std::string command = "cd '" + dir.Path() + "' && mkdir -p home && HOME='" + dir.Path() +
+                              "/home' timeout 240 soffice -env:UserInstallation=file://" +
+                              dir.Path() + "/profile --headless " + args + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+const char* kCsvAllSheets =
+    "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'";
+
+TEST(XlsLibreOffice, FacadeWorkbookOpensWithTheSameValues) {
+  if (!SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  TempDir dir;
+  {
+    TExcelRW rw;
+    rw.AddSheet("Prices");
+    rw.SetColWidths(0, 0, 120);
+    rw.SetRowHeights(0, 0, 28);
+    const char* head[] = {"Item", "Code", "Price", "Total"};
+    for (Integer c = 0; c < 4; ++c) {
+      TCellObject& cell = rw.GetCell(c, 0);
+      cell.SetText(head[c]);
+      cell.SetFillColor(0x00FFFF);  // yellow
+      cell.SetTopBorderStyle(yThin);
+      cell.SetBottomBorderStyle(yMedium);
+      cell.Font().SetBold(true);
+      cell.Font().SetColor(0x0000FF);
+    }
+    rw.GetCell(0, 1).SetText("Pen");
+    rw.GetCell(1, 1).SetText("042");
+    rw.Book().GetPage(0)->Storage().SetCellNumber(2, 1, 3.5);
+    rw.GetCell(3, 1).SetText("=C2*2");
+    rw.GetCell(0, 2).SetText("ID");
+    rw.GetCell(1, 2).SetText("123456789012345678");
+    rw.GetCell(2, 2).SetText("2024-01-05");
+    rw.GetCell(3, 2).SetText("=C2+D2");
+    TCellObject& title = rw.GetCell(1, 3);
+    title.MergeTo(3, 3);
+    title.SetText("merged title");
+    title.SetHorzAlign(haCENTER);
+    rw.AddSheet("Notes");
+    rw.GetCell(0, 0).SetText("x,y \"quoted\"");
+    rw.GetCell(1, 1).SetText("=1+2");
+    rw.SaveToFile(dir / "book.xls");
+  }
+  ASSERT_TRUE(Soffice(dir, std::string(kCsvAllSheets) + " --outdir csv book.xls"));
+  EXPECT_EQ(ReadAll(dir / "csv/book-Prices.csv"),
+            "Item,Code,Price,Total\n"
+            "Pen,042,3.5,7\n"
+            "ID,123456789012345678,2024-01-05,10.5\n"
+            ",merged title,,\n");
+  EXPECT_EQ(ReadAll(dir / "csv/book-Notes.csv"), "\"x,y \"\"quoted\"\"\",\n,3\n");
+  // Styles as LibreOffice sees them.
+  ASSERT_TRUE(Soffice(dir, "--convert-to fods --outdir fods book.xls"));
+  const std::string fods = ReadAll(dir / "fods/book.fods");
+  EXPECT_NE(fods.find("table:number-columns-spanned=\"3\""), std::string::npos);
+  EXPECT_NE(fods.find("fo:font-weight=\"bold\""), std::string::npos);
+  EXPECT_NE(fods.find("fo:background-color=\"#ffff00\""), std::string::npos);
+  EXPECT_NE(fods.find("fo:color=\"#ff0000\""), std::string::npos);
+  EXPECT_NE(fods.find("solid #000000"), std::string::npos);
+}
+
+const char* kFods = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:automatic-styles>
+  <number:date-style style:name="N1"><number:year number:style="long"/><number:text>-</number:text><number:month number:style="long"/><number:text>-</number:text><number:day number:style="long"/></number:date-style>
+  <style:style style:name="ce1" style:family="table-cell" style:data-style-name="N1"/>
+  <style:style style:name="ce2" style:family="table-cell"><style:text-properties fo:font-weight="bold" fo:color="#ff0000"/></style:style>
+ </office:automatic-styles>
+ <office:body><office:spreadsheet>
+  <table:table table:name="Alpha">
+   <table:table-row>
+    <table:table-cell office:value-type="string"><text:p>name</text:p></table:table-cell>
+    <table:table-cell office:value-type="float" office:value="3.5"><text:p>3.5</text:p></table:table-cell>
+    <table:table-cell table:formula="of:=[.B1]*2" office:value-type="float" office:value="7"><text:p>7</text:p></table:table-cell>
+   </table:table-row>
+   <table:table-row>
+    <table:table-cell office:value-type="string"><text:p>042</text:p></table:table-cell>
+    <table:table-cell table:style-name="ce1" office:value-type="date" office:date-value="2024-01-05"><text:p>2024-01-05</text:p></table:table-cell>
+    <table:table-cell table:style-name="ce2" office:value-type="string"><text:p>bold</text:p></table:table-cell>
+   </table:table-row>
+  </table:table>
+  <table:table table:name="Beta">
+   <table:table-row>
+    <table:table-cell/>
+    <table:table-cell table:number-columns-spanned="2" table:number-rows-spanned="2" office:value-type="string"><text:p>merged</text:p></table:table-cell>
+    <table:covered-table-cell/>
+   </table:table-row>
+   <table:table-row>
+    <table:table-cell office:value-type="string"><text:p>123456789012345678</text:p></table:table-cell>
+    <table:covered-table-cell table:number-columns-repeated="2"/>
+   </table:table-row>
+  </table:table>
+ </office:spreadsheet></office:body></office:document>
+)";
+
+TEST(XlsLibreOffice, WorkbookWrittenByLibreOfficeReadsBack) {
+  if (!SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  TempDir dir;
+  WriteFileAtomic(dir / "source.fods", kFods);
+  ASSERT_TRUE(Soffice(dir, "--convert-to 'xls:MS Excel 97' --outdir out source.fods"));
+  TExcelRW rw;
+  std::vector<std::string> messages;
+  rw.OnMessage = [&](const std::string& m) { messages.push_back(m); };
+  rw.OpenFile(dir / "out/source.xls");
+  EXPECT_TRUE(messages.empty());
+  ASSERT_EQ(rw.GetSheetCount(), 2);
+  EXPECT_EQ(rw.Book().GetPage(0)->Name(), "Alpha");
+  EXPECT_EQ(rw.Book().GetPage(1)->Name(), "Beta");
+  rw.SetActiveSheet(0);
+  EXPECT_EQ(rw.GetColCount(0), 3);
+  EXPECT_EQ(rw.GetRowCount(0), 2);
+  EXPECT_EQ(rw.GetCell(0, 0).GetText(), "name");
+  EXPECT_EQ(rw.GetCell(1, 0).GetText(), "3.5");
+  EXPECT_EQ(rw.GetCell(2, 0).GetText(), "=B1*2");
+  EXPECT_EQ(rw.GetCell(0, 1).GetText(), "042");
+  Integer colour = 0;
+  EXPECT_EQ(rw.GetCell(1, 1).GetText(),
+            TYYs::FormatValue(fmtShortDate, 0, colour, 45296, DefaultRegionalSettings()));
+  TCellObject& bold = rw.GetCell(2, 1);
+  EXPECT_EQ(bold.GetText(), "bold");
+  EXPECT_TRUE(bold.Font().GetBold());
+  EXPECT_EQ(bold.Font().GetColor(), 0x0000FF);
+  rw.SetActiveSheet(1);
+  TCellObject& merged = rw.GetCell(1, 0);
+  EXPECT_EQ(merged.GetText(), "merged");
+  EXPECT_EQ(merged.GetMergeLastCol(), 2);
+  EXPECT_EQ(merged.GetMergeLastRow(), 1);
+  EXPECT_EQ(rw.GetCell(0, 1).GetText(), "123456789012345678");
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,426 @@
+// The XLS writer and reader on Workbook streams (without the compound file around them).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/rtl/CodePage.h"
+#include "workbook/FormulaBook.h"
+#include "workbook/NumberFormats.h"
+#include "workbook/XlsReader.h"
+#include "workbook/XlsWriter.h"
+
+namespace kx {
+namespace {
+
+std::unique_ptr<TBook> NewBook() {
+  auto book = TBook::Create();
+  TBookFormulas::Install(*book);
+  return book;
+}
+
+struct Rec {
+  Word Id;
+  std::vector<Byte> Data;
+  Word U16(size_t at) const { return Word(Data.at(at) | Data.at(at + 1) << 8); }
+};
+
+std::vector<Rec> Records(const std::vector<Byte>& s) {
+  std::vector<Rec> out;
+  for (size_t p = 0; p + 4 <= s.size();) {
+    Word id = Word(s[p] | s[p + 1] << 8), len = Word(s[p + 2] | s[p + 3] << 8);
+    out.push_back({id, std::vector<Byte>(s.begin() + p + 4, s.begin() + p + 4 + len)});
+    p += 4 + len;
+  }
+  return out;
+}
+
+std::vector<Rec> WithId(const std::vector<Rec>& recs, Word id) {
+  std::vector<Rec> out;
+  for (const Rec& r : recs)
+    if (r.Id == id) out.push_back(r);
+  return out;
+}
+
+// The record of the cell at (col, row).
+const Rec* CellRecord(const std::vector<Rec>& recs, Integer col, Integer row) {
+  for (const Rec& r : recs)
+    if ((r.Id == 0x203 || r.Id == 0xFD || r.Id == 0x06 || r.Id == 0x201) && r.U16(0) == row &&
+        r.U16(2) == col)
+      return &r;
+  return nullptr;
+}
+
+void Load(TKxCustomBook& book, const std::vector<Byte>& bytes) {
+  LoadWorkbookStream(book, bytes.data(), bytes.size());
+}
+
+TEST(XlsWriter, TextsStayTextsAndPlainNumbersAreNumbers) {
+  auto book = NewBook();
+  TKxBook* s = book->GetPage(0);
+  s->GetCell(0, 0)->SetText("42");
+  s->GetCell(0, 1)->SetText("042");
+  s->GetCell(0, 2)->SetText("123456789012345678");
+  auto c = s->GetCell(0, 3);
+  c->Style().SetFormat(34);  // text
+  c->SetText("42");
+  c.reset();
+  s->GetCell(0, 4)->SetText("abc");
+  auto recs = Records(BuildWorkbookStream(*book));
+  EXPECT_EQ(CellRecord(recs, 0, 0)->Id, 0x203);
+  for (Integer row = 1; row <= 4; ++row) EXPECT_EQ(CellRecord(recs, 0, row)->Id, 0xFD) << row;
+
+  auto back = NewBook();
+  Load(*back, BuildWorkbookStream(*book));
+  TDataSave& st = back->GetPage(0)->Storage();
+  EXPECT_EQ(st.GetCellText(0, 1), "042");
+  EXPECT_EQ(st.GetCellText(0, 2), "123456789012345678");
+  EXPECT_EQ(st.GetCellText(0, 3), "42");
+}
+
+TEST(XlsWriter, FormulasCarryTheirResults) {
+  auto book = NewBook();
+  TKxBook* s = book->GetPage(0);
+  s->GetCell(0, 0)->SetText("=1+2");
+  s->GetCell(1, 0)->SetText("=\"ab\"&\"cd\"");
+  book->Recalculate();
+  auto recs = Records(BuildWorkbookStream(*book));
+  const Rec* num = CellRecord(recs, 0, 0);
+  ASSERT_TRUE(num && num->Id == 0x06);
+  double v;
+  std::memcpy(&v, num->Data.data() + 6, 8);
+  EXPECT_EQ(v, 3.0);
+  EXPECT_EQ(num->U16(14), 3);  // calculate on load
+  // A text result: tagged 0 with FFFF, and a STRING record right after the formula.
+  for (size_t i = 0; i < recs.size(); ++i) {
+    if (recs[i].Id != 0x06 || recs[i].U16(2) != 1) continue;
+    EXPECT_EQ(recs[i].Data[6], 0);
+    EXPECT_EQ(recs[i].U16(12), 0xFFFF);
+    ASSERT_EQ(recs[i + 1].Id, 0x207);
+    EXPECT_EQ(recs[i + 1].U16(0), 4);
+  }
+}
+
+TEST(XlsWriter, StyleRecordsNameStyleFormatsAndCellsUseCellFormats) {
+  auto book = NewBook();
+  TKxBook* s = book->GetPage(0);
+  auto c = s->GetCell(1, 1);
+  c->Style().Font().SetStyle(fsBold);
+  c->SetText("x");
+  c.reset();
+  s->GetCell(2, 2)->SetText("y");
+  s->ColHeader().SetSize(3, 120);
+  auto recs = Records(BuildWorkbookStream(*book));
+  auto xfs = WithId(recs, 0xE0);
+  auto isStyle = [&](size_t i) { return (xfs.at(i).U16(4) & 4) != 0; };
+  for (const Rec& st : WithId(recs, 0x293)) EXPECT_TRUE(isStyle(st.U16(0) & 0xFFF));
+  for (const Rec& r : recs) {
+    if (r.Id == 0xFD || r.Id == 0x203 || r.Id == 0x201) {
+      EXPECT_FALSE(isStyle(r.U16(4)));
+    }
+  }
+  auto col = WithId(recs, 0x7D);
+  ASSERT_EQ(col.size(), 1u);
+  ASSERT_EQ(col[0].Data.size(), 12u);
+  EXPECT_EQ(col[0].U16(0), 3);
+  EXPECT_FALSE(isStyle(col[0].U16(6)));
+}
+
+TEST(XlsWriter, LongRecordsAreSplit) {
+  TKxExcelFileWriter w;
+  w.AddSheet(u"S", true, true);
+  TFormulaValue text = TFormulaValue::Str(std::string(6000, 'q'));
+  TTokenBlock tokens;
+  tokens.Data = {0x17, 1, 0, 'q'};  // any tokens
+  w.WriteFormula(0, 0, 0, tokens, text);
+  TRects merged;
+  for (Integer i = 0; i < 1100; ++i) merged.push_back(TRect{0, 2 * i + 1, 1, 2 * i + 1});
+  w.WriteMerged(0, merged);
+  auto recs = Records(w.StreamBytes());
+  for (const Rec& r : recs) EXPECT_LE(r.Data.size(), XlsMaxRecordData);
+  auto mergedRecs = WithId(recs, 0xE5);
+  ASSERT_EQ(mergedRecs.size(), 2u);
+  EXPECT_EQ(mergedRecs[0].U16(0) + mergedRecs[1].U16(0), 1100);
+  for (size_t i = 0; i < recs.size(); ++i)
+    if (recs[i].Id == 0x207) {
+      EXPECT_EQ(recs[i + 1].Id, 0x3C);
+      EXPECT_EQ(recs[i + 1].Data[0], 1);  // the continued characters begin with their flags
+    }
+}
+
+TEST(XlsWriter, SheetNamesAreMadeValid) {
+  auto names = ValidSheetNames({u"a:b/c?d*[e]\\", std::u16string(40, u'x'), u"Data", u"DATA",
+                                u"", std::u16string(31, u'x')});
+  EXPECT_EQ(names[0], u"a_b_c_d__e__");
+  EXPECT_EQ(names[1], std::u16string(31, u'x'));
+  EXPECT_EQ(names[2], u"Data");
+  EXPECT_EQ(names[3], u"DATA(2)");
+  EXPECT_EQ(names[4], u"Sheet5");
+  EXPECT_EQ(names[5], std::u16string(28, u'x') + u"(2)");
+}
+
+TEST(XlsWriter, BookWithoutSheetsIsNotWritten) {
+  auto book = NewBook();
+  book->ClearPages();
+  EXPECT_THROW(BuildWorkbookStream(*book), EXlsWriteError);
+}
+
+TEST(XlsWriter, SharedStringsAcrossContinueRecordsReadBack) {
+  auto book = NewBook();
+  TKxBook* s = book->GetPage(0);
+  // Enough long texts to fill several CONTINUE records, one of them longer than a record.
+  for (Integer row = 0; row < 60; ++row)
+    s->GetCell(0, row)->SetText(std::string(300 + row, char('a' + row % 26)));
+  s->GetCell(1, 0)->SetText(std::string(9000, 'z'));
+  auto bytes = BuildWorkbookStream(*book);
+  EXPECT_GE(WithId(Records(bytes), 0x3C).size(), 2u);
+  auto back = NewBook();
+  Load(*back, bytes);
+  TDataSave& st = back->GetPage(0)->Storage();
+  for (Integer row = 0; row < 60; ++row)
+    EXPECT_EQ(st.GetCellText(0, row), std::string(300 + row, char('a' + row % 26)));
+  EXPECT_EQ(st.GetCellText(1, 0), std::string(9000, 'z'));
+}
+
+// --- reader ---------------------------------------------------------------------------------------
+
+// Builds Workbook streams record by record.
+class Biff {
+ public:
+  Biff& Add(Word id, std::vector<Byte> data) {
+    starts_.push_back(out_.size());
+    P16(out_, id);
+    P16(out_, Word(data.size()));
+    out_.insert(out_.end(), data.begin(), data.end());
+    return *this;
+  }
+  static void P16(std::vector<Byte>& d, Word v) {
+    d.push_back(Byte(v));
+    d.push_back(Byte(v >> 8));
+  }
+  static void P32(std::vector<Byte>& d, Cardinal v) {
+    P16(d, Word(v));
+    P16(d, Word(v >> 16));
+  }
+  static std::vector<Byte> Cell(Word col, Word row, Word xf) {
+    std::vector<Byte> d;
+    P16(d, row);
+    P16(d, col);
+    P16(d, xf);
+    return d;
+  }
+  // BOUNDSHEET with an 8-bit name; its offset is patched by Bof.
+  Biff& BoundSheet(const std::string& name, Byte hidden, Byte type) {
+    std::vector<Byte> d;
+    P32(d, 0);
+    d.push_back(hidden);
+    d.push_back(type);
+    d.push_back(Byte(name.size()));
+    d.push_back(0);
+    d.insert(d.end(), name.begin(), name.end());
+    bound_.push_back(out_.size() + 4);
+    return Add(0x85, d);
+  }
+  Biff& Bof(Word type, Integer boundIndex = -1) {
+    if (boundIndex >= 0) {
+      size_t at = bound_[size_t(boundIndex)];
+      Cardinal off = Cardinal(out_.size());
+      for (int i = 0; i < 4; ++i) out_[at + size_t(i)] = Byte(off >> (8 * i));
+    }
+    return Add(0x809, {0x00, 0x06, Byte(type), Byte(type >> 8), 0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0});
+  }
+  Biff& Eof() { return Add(0x0A, {}); }
+  Biff& Number(Word col, Word row, Word xf, double v) {
+    auto d = Cell(col, row, xf);
+    Byte b[8];
+    std::memcpy(b, &v, 8);
+    d.insert(d.end(), b, b + 8);
+    return Add(0x203, d);
+  }
+  Biff& Label8(Word col, Word row, const std::string& text) {
+    auto d = Cell(col, row, 15);
+    P16(d, Word(text.size()));
+    d.push_back(0);
+    d.insert(d.end(), text.begin(), text.end());
+    return Add(0x204, d);
+  }
+  // Sixteen style formats and one date-formatted cell format (XF 16, format 14).
+  Biff& Styles() {
+    std::vector<Byte> font = {0xC8, 0, 0, 0, 0xFF, 0x7F, 0x90, 0x01, 0, 0, 0, 0, 0, 0, 5, 0};
+    for (char ch : std::string("Arial")) font.push_back(Byte(ch));
+    for (int i = 0; i < 4; ++i) Add(0x31, font);
+    for (int i = 0; i < 17; ++i) {
+      std::vector<Byte> xf(20, 0);
+      xf[4] = i == 15 || i == 16 ? 1 : 0xF5;
+      xf[5] = i == 15 || i == 16 ? 0 : 0xFF;
+      if (i == 16) xf[2] = 14;
+      xf[18] = 0xC0;
+      xf[19] = 0x20;
+      Add(0xE0, xf);
+    }
+    return *this;
+  }
+  std::vector<Byte> Bytes() const { return out_; }
+  size_t Size() const { return out_.size(); }
+
+ private:
+  std::vector<Byte> out_;
+  std::vector<size_t> starts_;
+  std::vector<size_t> bound_;
+};
+
+TEST(XlsReader, StringsAreStoredVerbatimAnd8BitStringsAreLatin1) {
+  Biff b;
+  b.Bof(5).Styles().BoundSheet("S", 0, 0).Eof();
+  b.Bof(0x10, 0).Label8(0, 0, "2024-01-05").Label8(0, 1, "12%").Label8(0, 2, "=1+2");
+  b.Label8(0, 3, "caf\xE9").Eof();
+  auto book = NewBook();
+  Load(*book, b.Bytes());
+  TDataSave& st = book->GetPage(0)->Storage();
+  EXPECT_EQ(st.GetCellText(0, 0), "2024-01-05");
+  EXPECT_EQ(st.GetCellText(0, 1), "12%");
+  EXPECT_EQ(st.GetCellText(0, 2), "=1+2");
+  EXPECT_EQ(st.GetCellText(0, 3), WideToAnsi(u"caf\u00E9"));
+  TCellRec rec;
+  st.GetCell(0, 2, rec);
+  EXPECT_EQ(rec.Kind, ckText);
+  EXPECT_EQ(rec.Style->FormatId, 0);
+}
+
+TEST(XlsReader, Date1904IsApplied) {
+  Biff b;
+  b.Bof(5).Add(0x22, {1, 0}).Styles().BoundSheet("S", 0, 0).Eof();
+  b.Bof(0x10, 0).Number(0, 0, 16, 0.0).Number(1, 0, 15, 5.0).Eof();
+  auto book = NewBook();
+  Load(*book, b.Bytes());
+  TCellRec rec;
+  book->GetPage(0)->Storage().GetCell(0, 0, rec);
+  EXPECT_EQ(rec.Value.AsNumber(), 1462.0);  // 1 January 1904
+  book->GetPage(0)->Storage().GetCell(1, 0, rec);
+  EXPECT_EQ(rec.Value.AsNumber(), 5.0);  // not a date
+}
+
+TEST(XlsReader, ChartInsideSheetIsSkippedAndHiddenSheetsAreNotLoaded) {
+  Biff b;
+  b.Bof(5).Styles().BoundSheet("Hidden", 1, 0).BoundSheet("Shown", 0, 0).Eof();
+  b.Bof(0x10, 0).Label8(0, 0, "hidden").Eof();
+  b.Bof(0x10, 1).Label8(0, 0, "before");
+  b.Bof(0x20).Label8(5, 5, "chart").Bof(0x20).Eof().Eof();  // an embedded chart, nested
+  b.Label8(0, 1, "after").Eof();
+  auto book = NewBook();
+  Load(*book, b.Bytes());
+  ASSERT_EQ(book->PageCount(), 1);
+  TDataSave& st = book->GetPage(0)->Storage();
+  EXPECT_EQ(book->GetPage(0)->Name(), "Shown");
+  EXPECT_EQ(st.GetCellText(0, 0), "before");
+  EXPECT_EQ(st.GetCellText(0, 1), "after");
+  EXPECT_EQ(st.GetCellText(5, 5), "");
+}
+
+TEST(XlsReader, NameSheetIndicesMapThroughTheSheetList) {
+  Biff b;
+  b.Bof(5).Styles().BoundSheet("Hidden", 1, 0).BoundSheet("Shown", 0, 0);
+  b.Add(0x1AE, {2, 0, 1, 4});
+  b.Add(0x17, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0});  // entries: sheet 0, sheet 1
+  std::vector<Byte> name = {0, 0, 0, 4, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'A', 'r', 'e', 'a'};
+  // ptgArea3d on extern sheet 1 (the shown sheet): rows 1..2, columns 0..3
+  std::vector<Byte> tokens = {0x3B, 1, 0, 1, 0, 2, 0, 0, 0, 3, 0};
+  name.insert(name.end(), tokens.begin(), tokens.end());
+  b.Add(0x18, name).Eof();
+  b.Bof(0x10, 0).Eof().Bof(0x10, 1).Number(0, 0, 15, 1).Eof();
+  auto book = NewBook();
+  Load(*book, b.Bytes());
+  auto& engine = dynamic_cast<TBookFormulas*>(book->FormulaEngine())->Engine();
+  ASSERT_EQ(engine.Names().size(), 1u);
+  EXPECT_EQ(engine.Names()[0].Sheet, 0);  // the loaded sheet's index, not the file's
+  EXPECT_EQ(engine.Names()[0].LastCol, 3);
+  EXPECT_EQ(engine.Names()[0].LastRow, 2);
+}
+
+TEST(XlsReader, UnconvertibleFormulaKeepsItsCachedValue) {
+  Biff b;
+  b.Bof(5).Styles().BoundSheet("S", 0, 0).Eof();
+  b.Bof(0x10, 0);
+  auto formula = [&](Word col, std::vector<Byte> result, std::vector<Byte> tokens) {
+    auto d = Biff::Cell(col, 0, 15);
+    d.insert(d.end(), result.begin(), result.end());
+    Biff::P16(d, 3);
+    Biff::P32(d, 0);
+    Biff::P16(d, Word(tokens.size()));
+    d.insert(d.end(), tokens.begin(), tokens.end());
+    b.Add(0x06, d);
+  };
+  double v = 7.5;
+  std::vector<Byte> num(8);
+  std::memcpy(num.data(), &v, 8);
+  formula(0, num, {0xFF});  // a token nobody knows
+  formula(1, {0, 0, 0, 0, 0, 0, 0xFF, 0xFF}, {0xFF});
+  b.Add(0x207, {3, 0, 0, 'x', 'y', 'z'});
+  formula(2, {1, 0, 1, 0, 0, 0, 0xFF, 0xFF}, {0xFF});
+  formula(3, num, {0x1E, 5, 0, 0x1E, 6, 0, 0x03});  // 5+6: converts
+  b.Eof();
+  auto book = NewBook();
+  Load(*book, b.Bytes());
+  TDataSave& st = book->GetPage(0)->Storage();
+  EXPECT_EQ(st.GetCellText(0, 0), "7.5");
+  EXPECT_EQ(st.GetCellText(1, 0), "xyz");
+  EXPECT_EQ(st.GetCellText(2, 0), "TRUE");
+  EXPECT_EQ(st.GetCellText(3, 0), "=5+6");
+}
+
+TEST(XlsReader, PaletteRecordReplacesTheDefaultPalette) {
+  Biff b;
+  std::vector<Byte> pal;
+  Biff::P16(pal, 56);
+  for (int i = 0; i < 56; ++i) Biff::P32(pal, i == 2 ? 0x00123456u : DefaultPalette()[size_t(i)]);
+  b.Bof(5).Styles().Add(0x92, pal).BoundSheet("S", 0, 0).Eof().Bof(0x10, 0).Eof();
+  auto book = NewBook();
+  Load(*book, b.Bytes());
+  EXPECT_EQ(book->Palette()[2], 0x00123456u);
+  EXPECT_EQ(book->Palette()[3], DefaultPalette()[3]);
+}
+
+TEST(XlsReader, DamagedStreamsFailWithOneEmptySheet) {
+  auto good = [] {
+    Biff b;
+    b.Bof(5).Styles().BoundSheet("S", 0, 0).Eof().Bof(0x10, 0).Label8(0, 0, "text").Eof();
+    return b;
+  };
+  std::vector<std::vector<Byte>> cases;
+  {  // a record longer than the stream
+    auto d = good().Bytes();
+    d.resize(d.size() - 6);
+    cases.push_back(d);
+  }
+  {  // a label whose count reaches beyond its record
+    Biff b;
+    b.Bof(5).Styles().BoundSheet("S", 0, 0).Eof().Bof(0x10, 0);
+    auto d = Biff::Cell(0, 0, 15);
+    Biff::P16(d, 500);
+    d.push_back(0);
+    d.push_back('a');
+    b.Add(0x204, d).Eof();
+    cases.push_back(b.Bytes());
+  }
+  {  // a shared string table with fewer strings than it says, and an index beyond it
+    Biff b;
+    b.Bof(5).Styles().Add(0xFC, {5, 0, 0, 0, 5, 0, 0, 0, 1, 0, 0, 'a'}).BoundSheet("S", 0, 0).Eof();
+    cases.push_back(b.Bytes());
+  }
+  {
+    Biff b;
+    b.Bof(5).Styles().Add(0xFC, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 'a'}).BoundSheet("S", 0, 0).Eof();
+    auto d = Biff::Cell(0, 0, 15);
+    Biff::P32(d, 7);
+    b.Bof(0x10, 0).Add(0xFD, d).Eof();
+    cases.push_back(b.Bytes());
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    auto book = NewBook();
+    EXPECT_THROW(Load(*book, cases[i]), EXlsReadError) << i;
+    EXPECT_EQ(book->PageCount(), 1) << i;
+    EXPECT_EQ(book->GetPage(0)->UsedColCount(), 0) << i;
+  }
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,61 @@
+// xls2csv FILE.xls OUTDIR: writes each sheet of the workbook as OUTDIR/<sheet index>.csv (UTF-8,
+// RFC 4180 quoting), reading the cells through the XLS facade exactly as the editor's import does.
+#include <cstdio>
+#include <string>
+
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
+#include "workbook/ExcelRW.h"
+
+namespace {
+
+std::string Quote(const std::string& field) {
+  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
+  std::string out = "\"";
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: xls2csv FILE.xls OUTDIR\n");
+    return 2;
+  }
+  kx::TExcelRW rw;
+  std::string failure;
+  rw.OnMessage = [&](const std::string& text) { failure = text; };
+  rw.OpenFile(argv[1]);
+  if (!failure.empty()) {
+    std::fprintf(stderr, "xls2csv: %s: %s\n", argv[1], failure.c_str());
+    return 1;
+  }
+  const std::string dir = argv[2];
+  if (!kx::ForceDirectories(dir)) {
+    std::fprintf(stderr, "xls2csv: cannot create %s\n", dir.c_str());
+    return 1;
+  }
+  for (kx::Integer s = 0; s < rw.GetSheetCount(); ++s) {
+    rw.SetActiveSheet(s);
+    const kx::Integer cols = rw.GetColCount(s), rows = rw.GetRowCount(s);
+    std::string csv;
+    for (kx::Integer r = 0; r < rows; ++r) {
+      for (kx::Integer c = 0; c < cols; ++c) {
+        if (c) csv += ',';
+        csv += Quote(kx::AnsiToUtf8(rw.GetCell(c, r).GetText()));
+      }
+      csv += "\r\n";
+    }
+    try {
+      kx::WriteFileAtomic(kx::IncludeTrailingPathDelimiter(dir) + std::to_string(s) + ".csv", csv);
+    } catch (const kx::Exception& e) {
+      std::fprintf(stderr, "xls2csv: %s\n", e.Message.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
