@@ -1,5 +1,6 @@
 #include "document/NativeStream.h"
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -837,6 +838,9 @@ bool InsertFromStream(TkxCustomValue& value, TStream& stream, Integer& index,
   if (params.WholeDocument)
     if (auto* props = value.GetDocProperties()) props->clear();
   Int64 left = stream.Remaining();
+  // A stream is read into memory whole; one past what a stream of the format can hold (its
+  // blocks and counts are 32-bit) is refused before anything is allocated.
+  if (left > Int64(INT_MAX)) return false;
   std::string data;
   if (left > 0) {
     data.resize(size_t(left));

@@ -272,6 +272,30 @@ TEST_F(NativeStream, PasteSkipsTextOfStylesRefusingInsertion) {
   EXPECT_EQ(loaded.ItemCount(), 2);
 }
 
+// A stream that claims more data than the format can address is refused before any allocation.
+TEST_F(NativeStream, HugeStreamIsRefused) {
+  class Huge : public TStream {
+   public:
+    Integer Read(void*, Integer) override { return 0; }
+    Integer Write(const void*, Integer) override { return 0; }
+    Int64 Seek(Int64 offset, TSeekOrigin origin) override {
+      if (origin == soBeginning) pos = offset;
+      else if (origin == soCurrent) pos += offset;
+      else pos = kSize + offset;
+      return pos;
+    }
+    Int64 GetSize() override { return kSize; }
+    const Int64 kSize = Int64(3) << 30;
+    Int64 pos = 0;
+  } huge;
+  TStreamValue v(&sheet);
+  Integer index = 0;
+  TStreamInsert p;
+  EXPECT_FALSE(InsertFromStream(v, huge, index, p));
+  EXPECT_TRUE(p.Incomplete);
+  EXPECT_EQ(v.ItemCount(), 0);
+}
+
 TEST_F(NativeStream, EmptyDocumentWritesNothing) {
   TStreamValue v(&sheet);
   EXPECT_EQ(Save(v), "");
