@@ -637,6 +637,8 @@ using TkxDrawPNewHandler = std::function<void(TFormat* sender, TkxFake* view, In
 using TkxOutSegBound = std::function<void(TFormat* sender, TkxFake* view, Integer kxSegIndex,
                                           const TRect& rect, bool& origin)>;
 
+class TFormatMobanSet;
+
 class TFormat : public TComponent {
   KX_CLASS(TFormat)
   // Declared first: the public collection references below are bound to them.
@@ -732,8 +734,14 @@ class TFormat : public TComponent {
 
   void Notification(TComponent* component, TOperation operation) override;
 
+  // The named style templates (owned).
+  TFormatMobanSet* StyleTemplates() const { return styleTemplates_.get(); }
+  // After the sheet was read: links every style template to its parent.
+  void Loaded() override;
+
  private:
   std::unique_ptr<TPicture> invalidPicture_;
+  std::unique_ptr<TFormatMobanSet> styleTemplates_;
 };
 
 // The program's "KX_BAD_PICTURE" image: a small framed picture with a red cross.
