@@ -148,3 +148,16 @@ bool TkxCusRichValue::HoverHotLink(Integer x, Integer y, Integer shift) {
 }
 
 }  // namespace kx
+
+namespace kx {
+
+void TkxCusRichValue::RebuildHotLinks() {
+  if (!(GetStateFlags() & kxesHotLinks) || GetRootValue() != this) return;
+  HotLinks.clear();
+  HoveredLinkDoc = nullptr;
+  Integer baseId = 0;
+  BuildHotLinks(baseId, nullptr);
+  UpdateHotLinkPositions();
+}
+
+}  // namespace kx

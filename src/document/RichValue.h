@@ -343,6 +343,8 @@ class TkxCusRichValue : public TkxCustomValue {
   bool IsHotItem(Integer item);
   void BuildHotLinks(Integer& baseId, std::vector<std::unique_ptr<TKxHttpC>>* list);
   void UpdateHotLinkPositions();
+  // After a layout of the root: the records of the whole tree again (kxesHotLinks only).
+  void RebuildHotLinks();
   void ClearHotLinks();
   void ClearHover();
   void RefreshHotLink();
