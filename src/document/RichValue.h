@@ -4,6 +4,7 @@
 // (an editor, a table cell, a print copy) supplies sizes, margins, scrolling, canvas, background
 // and events through the pure virtual operations.
 #include <memory>
+#include <vector>
 
 #include "core/DeviceScale.h"
 #include "document/Background.h"
@@ -98,6 +99,14 @@ struct TFormatState {
   Integer FitWidth = 0;
 };
 
+// A page break made by pagination: the item position it falls at, and the break's position inside
+// the item (-1 none; tall pictures and tables break inside themselves).
+struct TKxSoftPageBreak {
+  Integer ItemNo = 0;
+  Integer Offset = 0;
+  Integer InnerPos = -1;
+};
+
 class TkxCusRichValue : public TkxCustomValue {
  public:
   TkxCusRichValue();
@@ -122,6 +131,7 @@ class TkxCusRichValue : public TkxCustomValue {
   Integer SelEndLine = -1;
   Integer SelStartOffset = 0;
   Integer SelEndOffset = 0;
+  std::unique_ptr<std::vector<TKxSoftPageBreak>> SoftPageBreaks;
 
   // Virtual operations.
   virtual void PaintItemFrame(TCanvas& /*canvas*/, Integer /*scrollX*/, Integer /*lastLine*/,
@@ -193,6 +203,18 @@ class TkxCusRichValue : public TkxCustomValue {
                              TCanvas& canvas);
   Integer GetParaMinWidth(Integer itemNo, const TDeviceScale* scale, TCanvas& canvas);
   Integer CalcRangeMinWidth(Integer first, Integer last, TCanvas& canvas);
+
+  // Clears the lines and the selection, then the items.
+  void Clear() override;
+  // Frees the soft page breaks; True when there were some.
+  bool ClearSoftPageBreaks();
+  // Scrolls so that the rectangle (document coordinates) comes into view.
+  virtual void ScrollIntoView(Integer x, Integer y, Integer height, Integer width);
+  // What lies behind an item that paints transparently: its paragraph's background colour, or the
+  // document's colour with the background picture painted into Bitmap for the item's rectangle.
+  virtual void GetItemBackground(Integer itemNo, TRect& rect, bool& usedBitmap,
+                                 std::unique_ptr<TBitmap>& bitmap, TColor& color,
+                                 bool useItemRect);
 
   // Painting.
   void PaintLines(TCanvas& canvas, const TRect& clipRect);
@@ -372,6 +394,7 @@ class TkxCusRichValue : public TkxCustomValue {
   Integer ScaleY(Integer v, const TDeviceScale& s) const { return ScreenToDeviceY(v, s); }
 
  private:
+  bool destroying_ = false;
   void SelectStyle(Integer itemNo, Integer style, TFormatState& state, TCanvas& canvas);
   Integer MeasureRun(Integer itemNo, Integer from, Integer count, TCanvas& canvas);
   Integer FitChars(Integer itemNo, Integer from, Integer count, Integer available,
@@ -383,6 +406,10 @@ class TkxCusRichValue : public TkxCustomValue {
   void FormatEmptyText(Integer itemNo, TFormatState& state, Integer startOffset, bool leading);
   void InsertLine(TCanvasLine* line, TFormatState& state, bool firstOfItem);
   void ReorderRightToLeft(Integer first, Integer last, Integer paraMode, Integer shift);
+  void PaintParaMark(TCanvas& canvas, Integer j, Integer scrollX, Integer scrollY,
+                     Integer& currentStyle);
+  // The draw line that shows an item position (the item's first line when none matches).
+  Integer ItemPosToLine(Integer itemNo, Integer offset);
   void PaintTextLine(TCanvas& canvas, Integer j, TCanvasLine* line, bool selected, Integer from,
                      Integer to, Word focusFlag, Integer scrollX, Integer scrollY, Integer bandTop,
                      Integer bandBottom);
