@@ -261,9 +261,6 @@ class TkxCusRichValue : public TkxCustomValue {
   virtual bool TableHoldsMouse() { return false; }
   // The index of the item that holds this document in its parent document (-1 for a root).
   virtual Integer GetHostItemNo() { return -1; }
-  // Scrolls so that the rectangle (document coordinates) is visible; the host does it.
-  virtual void ScrollIntoView(Integer /*x*/, Integer /*y*/, Integer /*height*/,
-                              Integer /*width*/) {}
 
   // --- Selection (Selection.cpp). The selection is two draw-line positions; the start is where
   // it began, so the end may lie before it.
