@@ -374,6 +374,14 @@ class TkxCusRichValue : public TkxCustomValue {
   // The hover test of a mouse move at a client point: True when a link is under it.
   bool HoverHotLink(Integer x, Integer y, Integer shift);
 
+  // --- Partial re-layout (PartialLayout.cpp), after an edit that left the minimum width alone.
+  // ItemDelta is the new item count minus the old one; the draw lines still carry the old item
+  // numbers.
+  void GetParaLineRange(Integer firstLine, Integer lastLine, Integer& outLast, Integer& outFirst);
+  void ReformatParagraphs(Integer firstLine, Integer lastLine, Integer itemDelta);
+  void ReformatParagraphsEx(Integer firstLine, Integer lastLine, Integer itemDelta);
+  void ReformatLines(Integer firstLine, Integer lastLine, Byte itemFlag, Integer itemDelta);
+
   // --- Text search (Search.cpp).
   bool SearchText(bool down, bool matchCase, const AnsiString& text, bool wholeWord);
   virtual void GetSearchStart(bool down, Integer& item, Integer& offset);
