@@ -215,7 +215,7 @@ Integer TkxCusRichValue::MouseMove(Integer shift, Integer x, Integer y) {
     State &= ~Cardinal(kxdsMouseSelecting);
     Selecting.reset();
   }
-  HideXorTracker();
+  HideXorDraw();  // a table's tracker is hidden before the move and drawn again after it
   const Integer px = x + GetHScrollPos();
   if (!TableHoldsMouse()) {
     if (State & kxdsMouseSelecting) {
@@ -273,7 +273,8 @@ Integer TkxCusRichValue::MouseMove(Integer shift, Integer x, Integer y) {
       SetHostCursor(sheet->LineSelectCursor);
     }
   }
-  return XorDrawAt(x, y);
+  if (XorDrawMethod.Draw) XorDrawAt(x, y);
+  return 0;
 }
 
 void TkxCusRichValue::MouseUp(Integer button, Integer shift, Integer x, Integer y) {

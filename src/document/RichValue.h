@@ -378,9 +378,6 @@ class TkxCusRichValue : public TkxCustomValue {
   virtual bool CanBeginDrag() { return false; }
   // A click on an item that can take the focus (the editor-bound value focuses it).
   virtual void TakeItemFocusOnClick(Integer /*item*/) {}
-  // The table tracker: hidden before a move, drawn at the mouse after it; its cursor result.
-  virtual void HideXorTracker() {}
-  virtual Integer XorDrawAt(Integer /*x*/, Integer /*y*/) { return 0; }
 
   // --- Hot links (HotLinks.cpp): one record per draw line of a hot-link item, built after
   // layout when the editor state has kxesHotLinks; ids are unique over the root and its nested
