@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/ColorRoutines.h"
+#include "document/ControlBitmap.h"
 #include "document/CustomValue.h"
 #include "document/DrawLine.h"
 #include "document/NativeStream.h"
@@ -593,7 +594,10 @@ bool TKxVisiObjectElement::PrintToBitmap(TBitmap* bitmap, bool, TkxCustomValue*,
   if (auto* drawing = dynamic_cast<TEmbeddedDrawing*>(control_)) drawing->SetOnScreenFlag(0);
   if (!Visible || !control_ || !bitmap) return false;
   std::unique_ptr<TBitmap> picture;
-  if (printer && printer->OnPaintControl) picture = printer->OnPaintControl(control_);
+  if (printer && printer->OnPaintControl)
+    picture = printer->OnPaintControl(control_);
+  else
+    picture = ControlToBitmap(*control_);
   Integer shift = 0;
   if (auto* slicer = dynamic_cast<TKxGrasPrintC*>(drawItem); slicer && sliceIndex >= 0)
     if (TGraphicPrintRect* r = slicer->GetSlice(sliceIndex)) shift = -r->Offset;

@@ -71,9 +71,9 @@ AnsiString SymbolToPlainText(AnsiString s) {
 }
 }  // namespace
 
-TGraphic* LevelGraphic(const TNodeLevel*) {
-  // List levels carry no marker picture yet.
-  return nullptr;
+TGraphic* LevelGraphic(const TNodeLevel* level) {
+  TLevelPicture* picture = level ? level->PictureIfAny() : nullptr;
+  return picture && picture->HasGraphic() ? picture->GetGraphic() : nullptr;
 }
 
 TCustomImageList* LevelImageList(const TNodeLevel* level) {

@@ -10,6 +10,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "platform/graphics/Metafile.h"
+#include "platform/graphics/Picture.h"
 #include "platform/graphics/Pictures.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -310,12 +311,17 @@ bool TKxPictureEle::ReadData(const AnsiString& line, TkxCustomValue* document,
     try {
       if (read.BodyMode == 2) {
         GraphicFromBytes(line, *Graphic);
-      } else if (!GraphicFromHex(line, *Graphic)) {
-        return false;
+      } else {
+        // Broken hexadecimal fails the read; bytes that are no picture do not.
+        TMemoryStream ms;
+        if (!HexToStream(line, ms)) return false;
+        ms.SetPosition(0);
+        Graphic->LoadFromStream(ms);
       }
     } catch (const Exception&) {
       TFormat* sheet = document ? document->GetStyle() : nullptr;
-      TGraphic* bad = sheet ? sheet->GetInvalidPicture() : nullptr;
+      TPicture* badPicture = sheet ? sheet->GetInvalidPicture() : nullptr;
+      TGraphic* bad = badPicture ? badPicture->GetGraphic() : nullptr;
       SetGraphic(CopyGraphic(bad));
       AddWarning(document, kxrwInvalidPicture);
     }

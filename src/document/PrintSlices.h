@@ -26,12 +26,8 @@ class TmItemsPaint : public TCanvasLine {
  public:
   TKxPaintItemTable Slices;
 
-  // Adds the first slice (the whole item); False when the item is never split.
-  virtual bool StartSlices() { return false; }
-  // Whether the item may be split DevicePos device pixels below the top of its last slice.
-  virtual bool CanSplitAt(Integer /*devicePos*/) { return false; }
-  // Splits the last slice there; False when refused.
-  virtual bool SplitAt(Integer /*devicePos*/) { return false; }
+  // The slicing operations are the draw line's (StartSlices, CanSplitAt, SplitAt): the base
+  // never splits.
 };
 
 // One page slice of a picture or control: the slice height in device pixels, its offset from the
@@ -64,7 +60,7 @@ class TKxGrasPrintC : public TmItemsPaint {
 
 // The printing host that the print copy hands to PrintToBitmap: it may paint an embedded control
 // into a new bitmap itself (the caller owns the bitmap); without the event the control item
-// paints the control through ControlToBitmap.
+// paints the control through ControlToBitmap (ControlBitmap.h).
 struct TItemPrintHost {
   std::function<std::unique_ptr<TBitmap>(TControl* control)> OnPaintControl;
 };
