@@ -755,8 +755,24 @@ bool TNativeStreamReader::ReadSection(Header& h) {
       l.Loaded = true;
       return true;
     }
+    case kxscCarriedMarkers: {
+      TKxList<TCusDocElement>* carried = v_.GetCarriedMarkerList();
+      if (!(p_.WholeDocument && (nopt_ & kxnoReadLayout) && carried)) return true;
+      TFlagers read;
+      if (!ReadMarkerListBytes(read, data, &v_)) {
+        read.FreeAll();
+        return false;
+      }
+      carried->Clear();
+      for (TFlager* m : read.Items) {
+        if (listMap_ && m->ListNo >= 0)
+          m->ListNo = m->ListNo < listMap_->GetCount() ? listMap_->GetItem(m->ListNo) : -1;
+        carried->Add(m);
+      }
+      return true;
+    }
     default:
-      // Carried list markers and unknown sections: read and dropped.
+      // Unknown sections: read and dropped.
       return true;
   }
 }

@@ -287,6 +287,32 @@ TEST_F(ItemsStream, RecordEdgeCases) {
   EXPECT_EQ(pic->GetPicture()->GetWidth(), sheet.GetInvalidPicture()->GetWidth());
 }
 
+// A document stream may carry the markers of the list it continues: read under $2000 in whole
+// document loads, their list numbers mapped; a damaged record fails the read.
+TEST_F(ItemsStream, CarriedMarkers) {
+  TItemsValue source(&sheet);
+  TFlagers list;
+  auto* m = new TFlager();
+  m->Init(&source, true, 4, 1, 0);
+  m->Counter = 6;
+  list.Items = {m};
+  const std::string hex = WriteMarkerListHex(list);
+  list.FreeAll();
+  const std::string V = "-8 1 1\r\n";
+  TItemsValue v(&sheet, 0xF343);  // $2000 among the options
+  ASSERT_TRUE(test::Load(v, V + "-9 2 0 0 0 0 6\r\n\r\n" + hex + "\r\n0 1 0 0 0 0\r\nA\r\n"));
+  ASSERT_EQ(v.Carried.Count(), 1);
+  auto* carried = dynamic_cast<TFlager*>(v.Carried.GetItem(0));
+  ASSERT_NE(carried, nullptr);
+  EXPECT_EQ(carried->Level, 1);
+  EXPECT_EQ(carried->StartFrom, 4);
+  EXPECT_EQ(carried->Counter, 6);
+  TItemsValue without(&sheet, 0xD343);
+  ASSERT_TRUE(test::Load(without, V + "-9 2 0 0 0 0 6\r\n\r\n" + hex + "\r\n"));
+  EXPECT_EQ(without.Carried.Count(), 0);
+  EXPECT_FALSE(test::Load(v, V + "-9 2 0 0 0 0 6\r\n\r\n" + hex.substr(0, 20) + "\r\n"));
+}
+
 TEST_F(ItemsStream, TransparentBitmapLines) {
   TItemsValue v(&sheet, 0xF340);
   auto g = LoadGraphic(std::make_unique<TBitmap>(), bmpBytes);

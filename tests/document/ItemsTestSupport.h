@@ -67,7 +67,10 @@ class TItemsValue : public TStreamValue {
     return panel;
   }
 
+  TKxList<TCusDocElement>* GetCarriedMarkerList() override { return &Carried; }
+
   TCustomImageList Images;
+  TKxList<TCusDocElement> Carried;
   std::map<AnsiString, std::string> Pictures;
   std::vector<AnsiString> Asked;
 };
