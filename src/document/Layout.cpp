@@ -68,6 +68,7 @@ void TkxCusRichValue::ClearLines() {
   Lines.Clear();
   NextLinkId = 0;
   ChosenItem = nullptr;
+  MouseTable = nullptr;
   HoveredLine = -1;
   State &= ~Cardinal(kxdsMouseSelecting | kxdsLineSelecting | kxdsLinkHighlighted);
   PressedLine = -1;
@@ -229,6 +230,7 @@ void TkxCusRichValue::Format(bool keepSelection, bool force, Byte itemArgB, Byte
         SetVScrollPos(oldScroll, false);
     }
     LastFormattedItem = ItemCount() - 1;
+    RebuildHotLinks();
     NotifyCellEditor(0, ItemCount() - 1);
   }
 }
