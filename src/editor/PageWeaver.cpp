@@ -39,17 +39,18 @@ TCusPageWeaverPare::TCusPageWeaverPare(TComponent* AOwner) : TMyCustomControl(AO
   SetBounds(0, 0, 200, 100);
   SetBorderStyle(bsSingleBorder);
   HandleMessage(WM_ERASEBKGND, [](TMessage& m) { m.Result = 1; });
-  HandleMessage(WM_TIMER, [this](TMessage& m) {
+  HandleMessage(WM_TIMER, [this, inherited = InheritedHandler(WM_TIMER)](TMessage& m) {
     if (m.WParam == kAutoScrollTimer) TimerTick();
-    else if (auto inherited = InheritedHandler(WM_TIMER)) inherited(m);
+    else inherited(m);
   });
-  HandleMessage(WM_DESTROY, [this](TMessage& m) {
+  HandleMessage(WM_DESTROY, [this, inherited = InheritedHandler(WM_DESTROY)](TMessage& m) {
     StopAutoScrollTimer();
-    if (auto inherited = InheritedHandler(WM_DESTROY)) inherited(m);
+    inherited(m);
   });
-  HandleMessage(WM_SIZE, [this](TMessage& m) {
-    if (value_ && value_->ItemCount() > 0 && style_) value_->Format(true, false, 0, 0, false, nullptr, 0, true);
-    if (auto inherited = InheritedHandler(WM_SIZE)) inherited(m);
+  HandleMessage(WM_SIZE, [this, inherited = InheritedHandler(WM_SIZE)](TMessage& m) {
+    if (value_ && value_->ItemCount() > 0 && style_)
+      value_->Format(true, false, 0, 0, false, nullptr, 0, true);
+    inherited(m);
   });
 }
 

@@ -22,8 +22,8 @@ TMyCustomControl::TMyCustomControl(TComponent* AOwner) : TCustomControl(AOwner) 
   HandleMessage(WM_VSCROLL, [this](TMessage& m) { WMVScroll(m); });
   HandleMessage(WM_HSCROLL, [this](TMessage& m) { WMHScroll(m); });
   HandleMessage(WM_GETDLGCODE, [](TMessage& m) { m.Result = DLGC_WANTARROWS; });
-  HandleMessage(WM_SETFOCUS, [this](TMessage& m) {
-    if (auto inherited = InheritedHandler(WM_SETFOCUS)) inherited(m);
+  HandleMessage(WM_SETFOCUS, [this, inherited = InheritedHandler(WM_SETFOCUS)](TMessage& m) {
+    inherited(m);
     // Pass the focus on to the in-place editor, unless this control or an enclosing editor
     // control is being destroyed.
     for (TControl* c = this; c; c = c->GetParent())
@@ -31,14 +31,15 @@ TMyCustomControl::TMyCustomControl(TComponent* AOwner) : TCustomControl(AOwner) 
     if (TWinControl* editor = GetInplaceEditor()) editor->SetFocus();
   });
   auto repaintAfter = [this](Cardinal msg) {
-    HandleMessage(msg, [this, msg](TMessage& m) {
-      if (auto inherited = InheritedHandler(msg)) inherited(m);
+    HandleMessage(msg, [this, inherited = InheritedHandler(msg)](TMessage& m) {
+      inherited(m);
       Invalidate();
     });
   };
   repaintAfter(WM_QUERYNEWPALETTE);
   repaintAfter(WM_PALETTECHANGED);
-  HandleMessage(WM_THEMECHANGED, [this](TMessage& m) {
+  HandleMessage(WM_THEMECHANGED, [this, inherited = InheritedHandler(WM_THEMECHANGED)](TMessage& m) {
+    inherited(m);
     FreeThemeHandle();
     CreateThemeHandle();
     Invalidate();
