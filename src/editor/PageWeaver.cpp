@@ -47,6 +47,15 @@ TCusPageWeaverPare::TCusPageWeaverPare(TComponent* AOwner) : TMyCustomControl(AO
     StopAutoScrollTimer();
     inherited(m);
   });
+  // The selection shows in other colours while the control has no focus.
+  HandleMessage(WM_SETFOCUS, [this, inherited = InheritedHandler(WM_SETFOCUS)](TMessage& m) {
+    inherited(m);
+    if (!destroying_) InvalidateForSelectionColors();
+  });
+  HandleMessage(WM_KILLFOCUS, [this, inherited = InheritedHandler(WM_KILLFOCUS)](TMessage& m) {
+    inherited(m);
+    InvalidateForSelectionColors();
+  });
   HandleMessage(WM_SIZE, [this, inherited = InheritedHandler(WM_SIZE)](TMessage& m) {
     if (value_ && value_->ItemCount() > 0 && style_)
       value_->Format(true, false, 0, 0, false, nullptr, 0, true);
@@ -56,6 +65,7 @@ TCusPageWeaverPare::TCusPageWeaverPare(TComponent* AOwner) : TMyCustomControl(AO
 
 TCusPageWeaverPare::~TCusPageWeaverPare() {
   destroying_ = true;
+  if (style_) style_->RemoveFreeNotification(this);
   SetComponentStateBits(csDestroying);
   // The window goes first, while the handlers of this class can still run.
   DestroyHandle();
@@ -79,12 +89,35 @@ TColor TCusPageWeaverPare::GetEffectiveColor() const {
 }
 
 void TCusPageWeaverPare::SetStyle(TFormat* style) {
+  if (style_ && style_ != style) style_->RemoveFreeNotification(this);
   style_ = style;
+  if (style_) style_->FreeNotification(this);
   if (HasState(csDesigning) || (Options & kxoInvalidateAfterFormat)) Invalidate();
 }
 
 void TCusPageWeaverPare::Notification(TComponent* component, TOperation operation) {
   TMyCustomControl::Notification(component, operation);
+  if (operation == opRemove && component == style_) style_ = nullptr;
+}
+
+void TCusPageWeaverPare::InvalidateForSelectionColors() {
+  if (style_ && (style_->SelColor != style_->InactiveSelColor ||
+                 style_->SelTextColor != style_->InactiveSelTextColor))
+    Invalidate();
+}
+
+void TCusPageWeaverPare::AssignEvents(const TCusPageWeaverPare& source) {
+  OnSaveItemText = source.OnSaveItemText;
+  OnItemAction = source.OnItemAction;
+  OnQueryText = source.OnQueryText;
+  OnItemHint = source.OnItemHint;
+  OnControlAction = source.OnControlAction;
+  OnPaintDocument = source.OnPaintDocument;
+  OnDocSelecting = source.OnDocSelecting;
+  OnClick = source.OnClick;
+  OnKeyDown = source.OnKeyDown;
+  OnKeyUp = source.OnKeyUp;
+  OnKeyPress = source.OnKeyPress;
 }
 
 void TCusPageWeaverPare::Loaded() {

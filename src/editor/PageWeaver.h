@@ -86,6 +86,9 @@ class TCusPageWeaverPare : public TMyCustomControl {
   TDocControlActionEvent OnControlAction;
   TDocPaintEvent OnPaintDocument;
 
+  // Copies the host hooks and the events the editors share from another editor.
+  void AssignEvents(const TCusPageWeaverPare& source);
+
   // The control's colour, else the style sheet's, else clWindow.
   TColor GetEffectiveColor() const;
 
@@ -144,6 +147,7 @@ class TCusPageWeaverPare : public TMyCustomControl {
   void ReplayMouseMove();
   // The table cell editor draws no page marks and keeps no page count.
   virtual bool IsCellEditor() const { return false; }
+  void InvalidateForSelectionColors();
 
  private:
   void TimerTick();
