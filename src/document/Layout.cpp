@@ -67,6 +67,7 @@ void TkxCusRichValue::ClearLines() {
   Lines.Clear();
   NextLinkId = 0;
   ChosenItem = nullptr;
+  MouseTable = nullptr;
   HoveredLine = -1;
   State &= ~Cardinal(kxdsMouseSelecting | kxdsLineSelecting | kxdsLinkHighlighted);
   PressedLine = -1;

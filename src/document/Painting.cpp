@@ -28,6 +28,61 @@ Integer TkxCusRichValue::GetLineNearY(Integer y) {
   return found;
 }
 
+void TkxCusRichValue::DoXorDraw() {
+  if (XorDrawMethod.Draw) XorDrawMethod.Draw(this, 0, XorX, XorY);
+  XorDrawn = XorDrawn ? 0 : 1;
+}
+
+void TkxCusRichValue::XorDrawAt(Integer x, Integer y) {
+  XorX = x;
+  XorY = y;
+  DoXorDraw();
+}
+
+bool TkxCusRichValue::HideXorDraw() {
+  if (!XorDrawn) return false;
+  DoXorDraw();
+  return true;
+}
+
+void TkxCusRichValue::AssignXorDraw(const TXorDrawMethod& method) {
+  HideXorDraw();
+  XorDrawMethod = method;
+}
+
+void TkxCusRichValue::UnassignXorDraw(const void* owner) {
+  if (!IsXorDrawAssigned(owner)) return;
+  HideXorDraw();
+  XorDrawMethod = TXorDrawMethod();
+}
+
+bool TkxCusRichValue::IsXorDrawAssigned(const void* owner) const {
+  return XorDrawMethod.Draw && XorDrawMethod.Owner == owner;
+}
+
+void TkxCusRichValue::CaptureMouseTable(TCusDocElement* table, Integer& left, Integer& top) {
+  left = top = 0;
+  if (HoveredLine < 0 || HoveredLine >= Lines.Count() ||
+      GetItem(Lines[HoveredLine]->ItemNo) != table) {
+    Integer itemNo = IndexOfItem(table);
+    HoveredLine = itemNo >= 0 ? table->FirstLine : -1;
+  }
+  MouseTable = table;
+  if (HoveredLine >= 0 && HoveredLine < Lines.Count()) {
+    left = Lines[HoveredLine]->Left;
+    top = Lines[HoveredLine]->Top;
+  }
+}
+
+void TkxCusRichValue::ReleaseMouseTable(TCusDocElement* table) {
+  if (MouseTable == table) MouseTable = nullptr;
+}
+
+void TkxCusRichValue::FreeItem(TCusDocElement* item, bool keepNumbering) {
+  if (item && item == MouseTable) MouseTable = nullptr;
+  TkxCustomValue::FreeItem(item, keepNumbering);
+}
+
 bool TkxCusRichValue::ClearSoftPageBreaks() {
   bool had = SoftPageBreaks != nullptr;
   SoftPageBreaks.reset();

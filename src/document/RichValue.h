@@ -3,6 +3,7 @@
 // layout: the draw lines, the layout pass that makes them, and painting. It is abstract: the host
 // (an editor, a table cell, a print copy) supplies sizes, margins, scrolling, canvas, background
 // and events through the pure virtual operations.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -97,12 +98,24 @@ struct TKxSoftPageBreak {
   Integer InnerPos = -1;
 };
 
+// The drawing method of a tracker line (a table showing the column or row being resized): called
+// with the document, 0 and the tracker point; Owner identifies the method for unassigning.
+struct TXorDrawMethod {
+  const void* Owner = nullptr;
+  std::function<void(TkxCusRichValue* document, Integer kind, Integer x, Integer y)> Draw;
+};
+
 class TkxCusRichValue : public TkxCustomValue {
  public:
   TkxCusRichValue();
   ~TkxCusRichValue() override;
 
   // Fields.
+  TXorDrawMethod XorDrawMethod;
+  TCusDocElement* MouseTable = nullptr;
+  Byte XorDrawn = 0;
+  Integer XorX = 0;
+  Integer XorY = 0;
   Integer LastFormattedItem = -1;
   Integer NextLinkId = 0;
   Integer HoveredLinkId = -1;
@@ -205,6 +218,21 @@ class TkxCusRichValue : public TkxCustomValue {
   virtual void GetItemBackground(Integer itemNo, TRect& rect, bool& usedBitmap,
                                  std::unique_ptr<TBitmap>& bitmap, TColor& color,
                                  bool useItemRect);
+
+  // The tracker line: drawn and erased by the same XOR drawing.
+  void AssignXorDraw(const TXorDrawMethod& method);
+  void UnassignXorDraw(const void* owner);
+  bool IsXorDrawAssigned(const void* owner) const;
+  void XorDrawAt(Integer x, Integer y);
+  virtual void DoXorDraw();
+  // Erases a drawn tracker; True when one was drawn.
+  bool HideXorDraw();
+  // A table that starts sizing or selecting cells holds the mouse; its first draw line's left and
+  // top are returned.
+  void CaptureMouseTable(TCusDocElement* table, Integer& left, Integer& top);
+  void ReleaseMouseTable(TCusDocElement* table);
+  // A freed item that holds the mouse is forgotten first.
+  void FreeItem(TCusDocElement* item, bool keepNumbering) override;
 
   // Painting.
   void PaintLines(TCanvas& canvas, const TRect& clipRect);

@@ -244,6 +244,42 @@ TEST(FormattedDocumentTest, NewClearedAndItemBackground) {
   EXPECT_EQ(doc.DocHeight, 7);
 }
 
+TEST(FormattedDocumentTest, TrackerLineIsDrawnAndErasedByTheSameCall) {
+  TLayoutDoc doc(100, 60);
+  std::vector<std::tuple<Integer, Integer>> calls;
+  int owner = 0, stranger = 0;
+  doc.AssignXorDraw({&owner, [&](TkxCusRichValue*, Integer, Integer x, Integer y) {
+                       calls.emplace_back(x, y);
+                     }});
+  doc.XorDrawAt(10, 20);
+  EXPECT_EQ(doc.XorDrawn, 1);
+  doc.UnassignXorDraw(&stranger);  // not the installed method: nothing changes
+  EXPECT_EQ(doc.XorDrawn, 1);
+  EXPECT_TRUE(doc.IsXorDrawAssigned(&owner));
+  EXPECT_TRUE(doc.HideXorDraw());
+  EXPECT_FALSE(doc.HideXorDraw());
+  doc.XorDrawAt(30, 40);
+  doc.UnassignXorDraw(&owner);  // erases the drawn tracker
+  EXPECT_FALSE(doc.IsXorDrawAssigned(&owner));
+  EXPECT_EQ(calls, (std::vector<std::tuple<Integer, Integer>>{{10, 20}, {10, 20}, {30, 40},
+                                                                {30, 40}}));
+}
+
+TEST(FormattedDocumentTest, MouseTableIsForgottenWhenFreed) {
+  TLayoutDoc doc(100, 60);
+  doc.Add("abc");
+  auto* table = new TLayoutBox();
+  doc.AddItemAt(table, 0, true);
+  doc.Layout();
+  Integer left = -1, top = -1;
+  doc.CaptureMouseTable(table, left, top);
+  EXPECT_EQ(doc.MouseTable, table);
+  EXPECT_EQ(doc.HoveredLine, 1);
+  EXPECT_EQ(top, 13);
+  doc.DeleteItems(1, 1);
+  EXPECT_EQ(doc.MouseTable, nullptr);
+}
+
 // The background picture: a 10 x 10 red picture with a blue top-left pixel in an area of
 // 100 x 80, in every placement.
 TEST(BackgroundTest, NinePlacements) {
