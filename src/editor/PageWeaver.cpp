@@ -287,9 +287,12 @@ void TCusPageWeaverPare::Paint() {
   TRect client = GetClientRect();
   if (style_) {
     TRichEditValue* v = GetValue();
+    // A table's sizing line is drawn by XOR: take it away and put it back over the new picture.
+    bool tracker = v->HideXorDraw();
     v->PaintBackground(canvas, client);
     v->PaintLines(canvas, client);
     if (OnPaintDocument) OnPaintDocument(this, &canvas);
+    if (tracker) v->DoXorDraw();
   } else {
     canvas.Brush()->SetStyle(bsSolid);
     canvas.Brush()->SetColor(GetEffectiveColor());

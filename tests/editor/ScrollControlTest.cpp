@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "document/CustomValue.h"
+#include "document/TextItem.h"
 #include "editor/ScrollControl.h"
 #include "platform/controls/Forms.h"
 
@@ -211,6 +213,43 @@ TEST_F(ScrollControlTest, HidingABarParksItAndKeepsThePositionClamped) {
   EXPECT_EQ(c->GetVScrollPos(), 1000 - page);
   c->SetHScrollBarVisible(false);
   EXPECT_FALSE(c->ScrollBarVisible(SB_HORZ));
+}
+
+// A sub-document and the item that owns it, recording when in-place editing ends.
+class OwnerItem : public TDocStringEle {
+ public:
+  void ResetChildState() override { ++Resets; }
+  Integer Resets = 0;
+};
+class SubValue : public TkxCustomValue {
+ public:
+  ~SubValue() override { Destroy(); }
+  Word GetStateFlags() override { return 0; }
+  void SetStateFlags(Word) override {}
+};
+
+TEST_F(ScrollControlTest, InplaceSlotReleasesOnlyItsOwnValue) {
+  SubValue a, b;
+  OwnerItem owner;
+  EXPECT_EQ(c->SetInplaceItem(&a, &owner), nullptr);  // no cell editor in this class
+  EXPECT_EQ(c->GetInplaceValue(), &a);
+  EXPECT_EQ(c->GetInplaceOwnerItem(), &owner);
+  c->ReleaseInplaceItem(&b);  // not the in-place value: nothing
+  EXPECT_EQ(c->GetInplaceValue(), &a);
+  EXPECT_EQ(owner.Resets, 0);
+  c->SetInplaceItem(&b, &owner);  // a new value releases the old one
+  EXPECT_EQ(owner.Resets, 1);
+  EXPECT_EQ(c->GetInplaceValue(), &b);
+  EXPECT_EQ(c->GetInplaceOwnerItem(), &owner);
+  c->ReleaseInplaceItem(&b);
+  EXPECT_EQ(owner.Resets, 2);
+  EXPECT_EQ(c->GetInplaceValue(), nullptr);
+  EXPECT_EQ(c->GetInplaceOwnerItem(), nullptr);
+  c->SetInplaceItem(&a, &owner);
+  c->SetActiveInplaceValue(nullptr);  // forgets without releasing
+  EXPECT_EQ(owner.Resets, 2);
+  EXPECT_EQ(c->GetInplaceOwnerItem(), nullptr);
+  EXPECT_FALSE(c->IsEditorChainFocused());
 }
 
 TEST_F(ScrollControlTest, PaletteIsASixLevelColourCube) {
