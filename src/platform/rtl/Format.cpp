@@ -285,4 +285,32 @@ Integer StrToIntDef(std::string_view s, Integer def) {
   return TryStrToInt(s, v) ? v : def;
 }
 
+bool TryStrToBool(std::string_view s, bool& value) {
+  double f = 0;
+  if (TryStrToFloat(s, f, DefaultRegionalSettings())) {
+    value = f != 0;
+    return true;
+  }
+  if (CompareText(s, "True") == 0) {
+    value = true;
+    return true;
+  }
+  if (CompareText(s, "False") == 0) {
+    value = false;
+    return true;
+  }
+  return false;
+}
+
+bool StrToBool(std::string_view s) {
+  bool v = false;
+  if (!TryStrToBool(s, v)) throw EConvertError("'" + std::string(s) + "' is not a valid boolean value");
+  return v;
+}
+
+std::string BoolToStr(bool value, bool useBoolStrs) {
+  if (useBoolStrs) return value ? "True" : "False";
+  return value ? "-1" : "0";
+}
+
 }  // namespace kx

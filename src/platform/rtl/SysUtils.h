@@ -53,6 +53,12 @@ Integer StrToInt(std::string_view s);
 Int64 StrToInt64(std::string_view s);
 Integer StrToIntDef(std::string_view s, Integer def);
 bool TryStrToInt(std::string_view s, Integer& value);
+// A number (0 is False, any other value True) or the words "True" and "False" in any letter case.
+// StrToBool raises EConvertError "'%s' is not a valid boolean value". BoolToStr gives "-1" / "0",
+// or "True" / "False" with UseBoolStrs.
+bool TryStrToBool(std::string_view s, bool& value);
+bool StrToBool(std::string_view s);
+std::string BoolToStr(bool value, bool useBoolStrs = false);
 
 // 15 significant digits, general format: "1E15", "1.5E-5", "0.0001".
 std::string FloatToStr(double v);

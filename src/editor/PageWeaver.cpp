@@ -1,0 +1,404 @@
+#include "editor/PageWeaver.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "document/StyleSheet.h"
+#include "editor/DocString.h"
+#include "editor/PageSetup.h"
+#include "platform/controls/Forms.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
+
+namespace kx {
+
+namespace {
+
+// What the native stream reads and writes of the editor's background.
+class TEditorStreamBackground : public TStreamBackground {
+ public:
+  explicit TEditorStreamBackground(TBackground& bg) : bg_(bg) {}
+  Integer GetStyle() const override { return bg_.Style; }
+  void SetStyle(Integer style) override { bg_.Style = Byte(std::clamp(style, 0, Integer(kxbgBottomRight))); }
+  TGraphic* GetGraphic() const override { return bg_.GetImage(); }
+  void SetGraphic(std::unique_ptr<TGraphic> graphic) override {
+    if (graphic) bg_.SetImage(graphic.release(), nullptr, false);
+    else bg_.ClearImage();
+  }
+
+ private:
+  TBackground& bg_;
+};
+
+}  // namespace
+
+TCusPageWeaverPare::TCusPageWeaverPare(TComponent* AOwner) : TMyCustomControl(AOwner) {
+  background_ = std::make_unique<TBackground>(true);
+  background_->Style = kxbgStretched;
+  SetColor(clNone);
+  SetBounds(0, 0, 200, 100);
+  SetBorderStyle(bsSingleBorder);
+  HandleMessage(WM_ERASEBKGND, [](TMessage& m) { m.Result = 1; });
+  HandleMessage(WM_TIMER, [this, inherited = InheritedHandler(WM_TIMER)](TMessage& m) {
+    if (m.WParam == kAutoScrollTimer) TimerTick();
+    else inherited(m);
+  });
+  HandleMessage(WM_DESTROY, [this, inherited = InheritedHandler(WM_DESTROY)](TMessage& m) {
+    StopAutoScrollTimer();
+    inherited(m);
+  });
+  // The selection shows in other colours while the control has no focus.
+  HandleMessage(WM_SETFOCUS, [this, inherited = InheritedHandler(WM_SETFOCUS)](TMessage& m) {
+    inherited(m);
+    if (!destroying_) InvalidateForSelectionColors();
+  });
+  HandleMessage(WM_KILLFOCUS, [this, inherited = InheritedHandler(WM_KILLFOCUS)](TMessage& m) {
+    inherited(m);
+    InvalidateForSelectionColors();
+  });
+  HandleMessage(WM_SIZE, [this, inherited = InheritedHandler(WM_SIZE)](TMessage& m) {
+    if (value_ && value_->ItemCount() > 0 && style_)
+      value_->Format(true, false, 0, 0, false, nullptr, 0, true);
+    inherited(m);
+  });
+}
+
+TCusPageWeaverPare::~TCusPageWeaverPare() {
+  destroying_ = true;
+  if (style_) style_->RemoveFreeNotification(this);
+  SetComponentStateBits(csDestroying);
+  // The window goes first, while the handlers of this class can still run.
+  DestroyHandle();
+  if (value_) {
+    ClearLayout();
+    value_->Clear();
+  }
+  value_.reset();
+  background_.reset();
+}
+
+TRichEditValue* TCusPageWeaverPare::GetValue() {
+  if (!value_) value_ = GetDataClass()(this);
+  return value_.get();
+}
+
+TColor TCusPageWeaverPare::GetEffectiveColor() const {
+  if (GetColor() != clNone) return GetColor();
+  if (style_) return style_->Color;
+  return clWindow;
+}
+
+void TCusPageWeaverPare::SetStyle(TFormat* style) {
+  if (style_ && style_ != style) style_->RemoveFreeNotification(this);
+  style_ = style;
+  if (style_) style_->FreeNotification(this);
+  if (HasState(csDesigning) || (Options & kxoInvalidateAfterFormat)) Invalidate();
+}
+
+void TCusPageWeaverPare::Notification(TComponent* component, TOperation operation) {
+  TMyCustomControl::Notification(component, operation);
+  if (operation == opRemove && component == style_) style_ = nullptr;
+}
+
+void TCusPageWeaverPare::InvalidateForSelectionColors() {
+  if (style_ && (style_->SelColor != style_->InactiveSelColor ||
+                 style_->SelTextColor != style_->InactiveSelTextColor))
+    Invalidate();
+}
+
+void TCusPageWeaverPare::AssignEvents(const TCusPageWeaverPare& source) {
+  OnSaveItemText = source.OnSaveItemText;
+  OnItemAction = source.OnItemAction;
+  OnQueryText = source.OnQueryText;
+  OnItemHint = source.OnItemHint;
+  OnControlAction = source.OnControlAction;
+  OnPaintDocument = source.OnPaintDocument;
+  OnDocSelecting = source.OnDocSelecting;
+  OnClick = source.OnClick;
+  OnKeyDown = source.OnKeyDown;
+  OnKeyUp = source.OnKeyUp;
+  OnKeyPress = source.OnKeyPress;
+}
+
+void TCusPageWeaverPare::Loaded() {
+  TMyCustomControl::Loaded();
+  UpdatePalette();
+  FormatTail();
+}
+
+// Document operations ---------------------------------------------------------------------------
+
+bool TCusPageWeaverPare::ClearLayout() {
+  StopAutoScrollTimer();
+  GetValue()->ClearLines();
+  return true;
+}
+
+void TCusPageWeaverPare::ClearDocument() {
+  ClearLayout();
+  GetValue()->Clear();
+}
+
+void TCusPageWeaverPare::FormatTail() {
+  GetValue()->Format(false, true, 1, 0, false, nullptr, 0, true);
+  if (Options & kxoInvalidateAfterFormat) Invalidate();
+}
+
+void TCusPageWeaverPare::Reformat() {
+  GetValue()->Format(true, true, 1, 1, false, nullptr, 0, true);
+  if (Options & kxoInvalidateAfterFormat) Invalidate();
+}
+
+void TCusPageWeaverPare::RefreshView(bool redraw) {
+  if (redraw) Repaint();
+  if (GetFixedBackground())
+    if (auto* editor = dynamic_cast<TCusPageWeaverPare*>(GetInplaceEditor())) editor->Repaint();
+}
+
+void TCusPageWeaverPare::SetVScrollUnit(Integer unit) {
+  // The thumb position is 16 bits: refuse a unit that leaves more than 32000 units.
+  if (unit <= 0) return;
+  if (GetVScrollBarVisible() && GetValue()->DocHeight / unit > kMaxVScrollUnits) return;
+  TMyCustomControl::SetVScrollUnit(unit);
+}
+
+void TCusPageWeaverPare::ResetScrollPositions() {
+  if (GetValue()->ItemCount() > 0) return;
+  TMyCustomControl::ResetScrollPositions();
+}
+
+void TCusPageWeaverPare::InitScrollRanges() {
+  if (GetValue()->ItemCount() > 0 && style_) {
+    GetValue()->Format(true, false, 0, 0, false, nullptr, 0, true);
+    return;
+  }
+  TMyCustomControl::InitScrollRanges();
+}
+
+void TCusPageWeaverPare::SetBiDiMode(TKxBiDiMode value) {
+  if (value == GetBiDiMode()) return;
+  TMyCustomControl::SetBiDiMode(value);
+  if (!(GetValue()->State & kxdsLoading)) FormatTail();
+}
+
+void TCusPageWeaverPare::DoVScrolled() {
+  TMyCustomControl::DoVScrolled();
+  ReplayMouseMove();
+  RefreshView(false);
+}
+
+void TCusPageWeaverPare::DoHScrolled() {
+  TMyCustomControl::DoHScrolled();
+  ReplayMouseMove();
+  RefreshView(false);
+}
+
+void TCusPageWeaverPare::BackgroundChanged() {
+  if (GetValue()->State & kxdsPreparingBackground) return;
+  SetFixedBackground(background_->NeedsFullRedraw());
+  if (Options & kxoInvalidateAfterFormat) Invalidate();
+}
+
+// Layout record ---------------------------------------------------------------------------------
+
+std::unique_ptr<TDocInfoEx> TCusPageWeaverPare::BuildLayoutRecord() {
+  auto r = std::make_unique<TDocInfoEx>();
+  r->LeftMargin = LeftMargin;
+  r->RightMargin = RightMargin;
+  r->BottomMargin = BottomMargin;
+  r->TopMargin = TopMargin;
+  r->MinTextWidth = MinTextWidth;
+  r->MaxTextWidth = MaxTextWidth;
+  r->BiDiMode = Byte(GetBiDiMode());
+  return r;
+}
+
+void TCusPageWeaverPare::ApplyLayout(const TDocInfoEx& r) {
+  LeftMargin = r.LeftMargin;
+  RightMargin = r.RightMargin;
+  BottomMargin = r.BottomMargin;
+  TopMargin = r.TopMargin;
+  MinTextWidth = r.MinTextWidth;
+  MaxTextWidth = r.MaxTextWidth;
+  TRichEditValue* v = GetValue();
+  v->State |= kxdsLoading;
+  struct Guard {
+    TRichEditValue* v;
+    ~Guard() { v->State &= ~Cardinal(kxdsLoading); }
+  } guard{v};
+  SetBiDiMode(TKxBiDiMode(std::min<Byte>(r.BiDiMode, kxbdRToL)));
+}
+
+// Document string ------------------------------------------------------------------------------
+
+void TCusPageWeaverPare::SaveNativeStream(TStream& stream) {
+  std::unique_ptr<TDocInfoEx> layout = BuildLayoutRecord();
+  TEditorStreamBackground bg(*background_);
+  SaveToStream(*GetValue(), stream, false, GetColor(), &bg, layout.get());
+}
+
+bool TCusPageWeaverPare::LoadNativeStream(TStream& stream) {
+  TColor color = GetColor();
+  TDocInfoEx layout;
+  TEditorStreamBackground bg(*background_);
+  bool ok = LoadFromStream(*GetValue(), stream, color, &layout, &bg);
+  if (layout.Loaded) ApplyLayout(layout);
+  SetColor(color);
+  return ok;
+}
+
+void TCusPageWeaverPare::SaveToString(std::string& text) {
+  TMemoryStream native;
+  SaveNativeStream(native);
+  text = MakeDocString(BuildPageSetupText(), native.Bytes());
+}
+
+std::string TCusPageWeaverPare::SaveToString() {
+  std::string text;
+  SaveToString(text);
+  return text;
+}
+
+void TCusPageWeaverPare::LoadFromString(std::string_view text) {
+  // Everything that can be checked is checked before the document is touched.
+  TDocStringBlock block = ReadDocString(text);
+  TPageSetupText page = ParsePageSetupText(block.PageSetupText);
+  TMemoryStream native(block.NativeStream);
+  bool ok = LoadNativeStream(native);
+  ApplyPageSetupFields(page);
+  FormatTail();
+  if (!ok) throw EDocStringError("Damaged document string: the document could not be read completely");
+}
+
+void TCusPageWeaverPare::SaveToFile(const std::string& fileName) {
+  WriteFileAtomic(fileName, SaveToString());
+}
+
+void TCusPageWeaverPare::LoadFromFile(const std::string& fileName) {
+  TMemoryStream file;
+  file.LoadFromFile(fileName);
+  LoadFromString(file.Bytes());
+}
+
+// Painting --------------------------------------------------------------------------------------
+
+void TCusPageWeaverPare::Paint() {
+  TCanvas& canvas = *GetCanvas();
+  TRect client = GetClientRect();
+  if (style_) {
+    TRichEditValue* v = GetValue();
+    // A table's sizing line is drawn by XOR: take it away and put it back over the new picture.
+    bool tracker = v->HideXorDraw();
+    v->PaintBackground(canvas, client);
+    v->PaintLines(canvas, client);
+    if (OnPaintDocument) OnPaintDocument(this, &canvas);
+    if (tracker) v->DoXorDraw();
+  } else {
+    canvas.Brush()->SetStyle(bsSolid);
+    canvas.Brush()->SetColor(GetEffectiveColor());
+    canvas.FillRect(client);
+  }
+  if (IsCellEditor()) return;
+
+  // Page count.
+  const TPageSetupRec& rec = PageSetupRec();
+  TPageGlobals& page = PageGlobals();
+  Integer pageHeight = PageTenthsToPixels(PaperLengthTenths(rec));
+  Integer top = PageTenthsToPixels(rec.TopMargin), bottom = PageTenthsToPixels(rec.BottomMargin);
+  Integer body = pageHeight - top - bottom;
+  TRichEditValue* v = GetValue();
+  Integer content = 0;
+  if (v->ItemCount() > 0 && v->Lines.Count() > 0)
+    content = v->DocHeight - v->Lines[v->Lines.Count() - 1]->ExtraSpacing - TopMargin - BottomMargin;
+  pageCount_ = body > 0 ? Integer(std::ceil(double(content) / body)) : 0;
+  page.BodyHeight = body;
+  page.TopMargin = top;
+  page.PageCount = pageCount_;
+  PaintPageMarks(canvas);
+}
+
+void TCusPageWeaverPare::PaintPageMarks(TCanvas& canvas) {
+  if (LeftMargin == 0 || RightMargin == 0 || TopMargin == 0 || BottomMargin == 0) return;
+  if (pageCount_ < 1) return;
+  const Integer sx = GetHScrollPos(), sy = GetVScrollPos() * GetVScrollUnit();
+  const Integer h = PageGlobals().PageHeight;
+  canvas.Font()->SetSize(8);
+  canvas.Font()->SetStyle(0);
+  canvas.Font()->SetColor(clSilver);
+  canvas.Pen()->SetColor(clSilver);
+  canvas.Pen()->SetStyle(psSolid);
+  canvas.Pen()->SetWidth(1);
+  canvas.Brush()->SetStyle(bsClear);
+  const Integer l = LeftMargin - sx, r = LeftMargin + MaxTextWidth - sx, t = TopMargin - sy;
+  canvas.MoveTo(l - 20, t);
+  canvas.LineTo(l, t);
+  canvas.LineTo(l, t - 20);
+  canvas.TextOut(l - 20, t - 15, AnsiString("1"));
+  canvas.MoveTo(r + 20, t);
+  canvas.LineTo(r, t);
+  canvas.LineTo(r, t - 20);
+  for (Integer n = 1; n <= pageCount_; ++n) {
+    Integer y = n * h - (n - 1) * (TopMargin + BottomMargin) - BottomMargin - sy;
+    canvas.MoveTo(l - 20, y);
+    canvas.LineTo(l, y);
+    canvas.LineTo(l, y + 20);
+    canvas.TextOut(l - 20, y + 2, AnsiString(std::to_string(n + 1)));
+    canvas.MoveTo(r + 20, y);
+    canvas.LineTo(r, y);
+    canvas.LineTo(r, y + 20);
+  }
+}
+
+// Mouse and auto-scroll ---------------------------------------------------------------------------
+
+void TCusPageWeaverPare::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  TMyCustomControl::MouseDown(Button, Shift, X, Y);
+  if (Button == mbLeft) StartAutoScrollTimer(false);
+}
+
+void TCusPageWeaverPare::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  const Integer ch = ClientHeight(), cw = ClientWidth();
+  autoScrollV_ = Y < -20 ? -10 : Y < 0 ? -1 : Y > ch + 20 ? 10 : Y > ch ? 1 : 0;
+  autoScrollH_ = X < -20 ? -10 : X < 0 ? -1 : X > cw + 20 ? 10 : X > cw ? 1 : 0;
+  TMyCustomControl::MouseMove(Shift, X, Y);
+}
+
+void TCusPageWeaverPare::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  TMyCustomControl::MouseUp(Button, Shift, X, Y);
+  if (Button == mbLeft) StopAutoScrollTimer();
+}
+
+void TCusPageWeaverPare::StartAutoScrollTimer(bool slow) {
+  if (autoScrollRunning_ || !HandleAllocated()) return;
+  SetTimer(kAutoScrollTimer, slow ? 300 : 100);
+  autoScrollRunning_ = true;
+}
+
+void TCusPageWeaverPare::StopAutoScrollTimer() {
+  if (autoScrollRunning_ && HandleAllocated()) KillTimer(kAutoScrollTimer);
+  autoScrollRunning_ = false;
+}
+
+void TCusPageWeaverPare::TimerTick() {
+  if (autoScrollV_ != 0) VScrollTo(GetVScrollPos() + autoScrollV_);
+  if (autoScrollH_ != 0) SetHScrollPos(GetHScrollPos() + autoScrollH_);
+  if (autoScrollV_ != 0 || autoScrollH_ != 0) ReplayMouseMove();
+}
+
+void TCusPageWeaverPare::ReplayMouseMove() {
+  if (!PlatformBackend() || destroying_) return;
+  TPoint p = ScreenToClient(PlatformBackend()->CursorPos());
+  TRect r = GetClientRect();
+  if (p.X < r.Left || p.X >= r.Right || p.Y < r.Top || p.Y >= r.Bottom) return;
+  MouseMove(GetKeyShiftState(), p.X, p.Y);
+}
+
+// The chain ---------------------------------------------------------------------------------------
+
+TCusPageWeaver::TCusPageWeaver(TComponent* AOwner) : TCusPageWeaverPare(AOwner) {
+  SetCursor(crIBeam);
+}
+
+TPageWeave::TPageWeave(TComponent* AOwner) : TCusPageWeaver(AOwner) {}
+
+}  // namespace kx

@@ -1,0 +1,177 @@
+#pragma once
+// The editor control chain: TCusPageWeaverPare turns the scrolling control into a document view.
+// It owns one document value (made through the class that GetDataClass answers), one background
+// and the layout settings (margins and text widths) that the value reads back through its
+// geometry operations. It forwards painting and the mouse to the value, runs the auto-scroll timer
+// while a mouse selection is dragged past the window edge, draws page-break marks, and stores the
+// document as a compressed document string or file. TCusPageWeaver is the editing control the main
+// window, the cell editors and the preview drive; TPageWeave the main window's published form.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/Background.h"
+#include "document/NativeStream.h"
+#include "editor/RichEditValue.h"
+#include "editor/ScrollControl.h"
+
+namespace kx {
+
+class TFormat;
+
+// Editor state bits of the control word (GetStateFlags), besides those layout reads.
+enum : Word {
+  kxesDocumentText = 0x2000,  // WM_GETTEXT, WM_GETTEXTLENGTH, WM_SETTEXT serve the document
+};
+// Document option bit: formatting and style changes end in Invalidate.
+enum : Integer { kxoInvalidateAfterFormat = 0x2000 };
+// Value state bit: the value is loading (a layout record is being applied).
+enum : Cardinal { kxdsLoading = 0x10 };
+
+constexpr Integer kDefaultDocOptions = 0x6EC75;
+constexpr Integer kDefaultNativeOptions = 0xFF43;
+constexpr Byte kDefaultRtfOptions = 0x1C;
+constexpr Word kDefaultEditorState = 0x3404;
+constexpr WPARAM kAutoScrollTimer = 1;
+
+using TDocSaveItemTextEvent =
+    std::function<void(TObject* Sender, const std::string& path, TkxCustomValue* value,
+                       AnsiString& text, bool unicode, Integer format, Integer index, bool& DoDefault)>;
+using TDocItemActionEvent = std::function<void(TObject* Sender, Integer action, TCusDocElement* item,
+                                               AnsiString& text)>;
+using TDocQueryTextEvent =
+    std::function<void(TObject* Sender, TControl* control, Integer format, AnsiString& text)>;
+using TDocItemHintEvent = std::function<void(TObject* Sender, TkxCustomValue* value,
+                                             AnsiString& hint, Integer itemNo)>;
+using TDocControlActionEvent =
+    std::function<void(TObject* Sender, Integer action, Integer itemNo, TControl* control)>;
+using TDocPaintEvent = std::function<void(TObject* Sender, TCanvas* canvas)>;
+
+class TCusPageWeaverPare : public TMyCustomControl {
+ public:
+  explicit TCusPageWeaverPare(TComponent* AOwner);
+  ~TCusPageWeaverPare() override;
+
+  // The class of the document value; the value is made from it on first use (a constructor
+  // cannot reach the override).
+  virtual TRichEditValueClass GetDataClass() const { return &TRichEditValue::Create; }
+  TRichEditValue* GetValue();
+
+  // Settings the value reads back.
+  Integer Options = kDefaultDocOptions;
+  Integer NativeOptions = kDefaultNativeOptions;
+  Byte RtfOptions = kDefaultRtfOptions;
+  Word ExtraOptions = 0;
+  Byte StyleModeA = 2, StyleModeB = 2;
+  Word StateFlags = kDefaultEditorState;
+  Byte ViewFlag = 1;
+  std::string HostPath;
+  Integer HostValueSetting = 0;
+  Byte HostByteSetting = 0;
+  Integer MaxTextWidth = 0, MinTextWidth = 0;
+  Integer LeftMargin = 0, RightMargin = 0, TopMargin = 0, BottomMargin = 0;
+  Byte VAlign = 0;  // 0 top, 1 centre, 2 bottom
+  std::vector<AnsiString> DocProperties;
+  TBackground& GetBackgroundObject() { return *background_; }
+  TFormat* GetStyle() const { return style_; }
+  virtual void SetStyle(TFormat* style);
+
+  // Host events.
+  TNotifyEvent OnDocSelecting;
+  TDocSaveItemTextEvent OnSaveItemText;
+  TDocItemActionEvent OnItemAction;
+  TDocQueryTextEvent OnQueryText;
+  TDocItemHintEvent OnItemHint;
+  TDocControlActionEvent OnControlAction;
+  TDocPaintEvent OnPaintDocument;
+
+  // Copies the host hooks and the events the editors share from another editor.
+  void AssignEvents(const TCusPageWeaverPare& source);
+
+  // The control's colour, else the style sheet's, else clWindow.
+  TColor GetEffectiveColor() const;
+
+  // Document operations.
+  virtual bool ClearLayout();
+  virtual void ClearDocument();
+  virtual void FormatTail();
+  virtual void Reformat();
+  virtual void RefreshView(bool redraw);
+  virtual Integer GetPageCount() const { return pageCount_; }
+  virtual void SetViewFlag(Byte value) { ViewFlag = value; }
+  Integer GetItemCount() { return GetValue()->ItemCount(); }
+  Integer GetDocumentHeight() { return GetValue()->DocHeight; }
+
+  // Layout record: margins, text widths and reading order travel in the native stream.
+  std::unique_ptr<TDocInfoEx> BuildLayoutRecord();
+  virtual void ApplyLayout(const TDocInfoEx& record);
+
+  // The document string and file. Loading parses the whole string before changing anything: a
+  // string that does not inflate, has a bad length field or a bad page-setup field raises
+  // EDocStringError or EConvertError and leaves document and page settings as they were.
+  virtual void SaveToString(std::string& text);
+  std::string SaveToString();
+  virtual void LoadFromString(std::string_view text);
+  virtual void SaveToFile(const std::string& fileName);
+  virtual void LoadFromFile(const std::string& fileName);
+  void SaveNativeStream(TStream& stream);
+  // False when the native reader reported a damaged stream.
+  bool LoadNativeStream(TStream& stream);
+
+  void SetBiDiMode(TKxBiDiMode value) override;
+  void SetVScrollUnit(Integer unit) override;
+
+  // Auto-scroll while a mouse selection is dragged past the window edge.
+  void StartAutoScroll(bool slow) { StartAutoScrollTimer(slow); }
+  bool AutoScrollRunning() const { return autoScrollRunning_; }
+  Integer GetAutoScrollStepV() const { return autoScrollV_; }
+  Integer GetAutoScrollStepH() const { return autoScrollH_; }
+
+ protected:
+  void Paint() override;
+  // Draws the page-break marks of the page view (document coordinates less the scroll offsets).
+  void PaintPageMarks(TCanvas& canvas);
+  void DoVScrolled() override;
+  void DoHScrolled() override;
+  void ResetScrollPositions() override;
+  void InitScrollRanges() override;
+  void Loaded() override;
+  void Notification(TComponent* component, TOperation operation) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void StartAutoScrollTimer(bool slow);
+  void StopAutoScrollTimer();
+  // Sends a mouse move at the cursor position so that a selection follows a scroll.
+  void ReplayMouseMove();
+  // The table cell editor draws no page marks and keeps no page count.
+  virtual bool IsCellEditor() const { return false; }
+  void InvalidateForSelectionColors();
+
+ private:
+  void TimerTick();
+  void BackgroundChanged();
+
+  std::unique_ptr<TRichEditValue> value_;
+  std::unique_ptr<TBackground> background_;
+  TFormat* style_ = nullptr;
+  bool autoScrollRunning_ = false;
+  Integer autoScrollV_ = 0, autoScrollH_ = 0;
+  Integer pageCount_ = 0;
+  bool destroying_ = false;
+};
+
+// The editing control: the text cursor over text, the editing value (later) and the commands.
+class TCusPageWeaver : public TCusPageWeaverPare {
+ public:
+  explicit TCusPageWeaver(TComponent* AOwner);
+};
+
+// The main window's editor.
+class TPageWeave : public TCusPageWeaver {
+ public:
+  explicit TPageWeave(TComponent* AOwner);
+};
+
+}  // namespace kx

@@ -1,0 +1,193 @@
+#include "editor/RichEditValue.h"
+
+#include <algorithm>
+
+#include "document/StyleSheet.h"
+#include "editor/FontCacheTemp.h"
+#include "editor/PageSetup.h"
+#include "editor/PageWeaver.h"
+
+namespace kx {
+
+std::unique_ptr<TRichEditValue> TRichEditValue::Create(TCusPageWeaverPare* editor) {
+  return std::make_unique<TRichEditValue>(editor);
+}
+
+TRichEditValue::TRichEditValue(TCusPageWeaverPare* editor) : editor_(editor) {}
+
+TRichEditValue::~TRichEditValue() {
+  fontCache_.reset();
+  Destroy();
+}
+
+Integer TRichEditValue::GetOptions() { return editor_->Options; }
+void TRichEditValue::SetOptions(Integer value) { editor_->Options = value; }
+Integer TRichEditValue::GetNativeOptions() { return editor_->NativeOptions; }
+void TRichEditValue::SetNativeOptions(Integer value) { editor_->NativeOptions = value; }
+Byte TRichEditValue::GetRtfOptions() { return editor_->RtfOptions; }
+void TRichEditValue::SetRtfOptions(Byte value) { editor_->RtfOptions = value; }
+Word TRichEditValue::GetExtraOptions() { return editor_->ExtraOptions; }
+void TRichEditValue::SetExtraOptions(Word value) { editor_->ExtraOptions = value; }
+Integer TRichEditValue::GetStyleModeB() { return editor_->StyleModeB; }
+Integer TRichEditValue::GetStyleModeA() { return editor_->StyleModeA; }
+Word TRichEditValue::GetStateFlags() { return editor_->StateFlags; }
+void TRichEditValue::SetStateFlags(Word value) { editor_->StateFlags = value; }
+
+Integer TRichEditValue::GetRootSetting() {
+  if (GetStateFlags() & kxesEditorBound) return editor_->HostValueSetting;
+  return TkxCusRichValue::GetRootSetting();
+}
+
+TFormat* TRichEditValue::GetStyle() { return editor_->GetStyle(); }
+void* TRichEditValue::GetPalette() { return editor_->GetPalette(); }
+void* TRichEditValue::GetLogPalette() {
+  return const_cast<TLogPalette*>(editor_->GetLogPalette());
+}
+Integer TRichEditValue::GetPaletteMode() { return editor_->PaletteMode; }
+
+std::vector<AnsiString>* TRichEditValue::GetDocProperties() {
+  return (GetStateFlags() & kxesEditorBound) ? &editor_->DocProperties : nullptr;
+}
+
+TkxCustomValue* TRichEditValue::GetActiveSubValue() { return editor_->GetInplaceValue(); }
+
+// Host notifications ---------------------------------------------------------------------------
+
+bool TRichEditValue::DoSaveItemText(const std::string& path, TkxCustomValue* value,
+                                    AnsiString& text, bool unicode, Integer format, Integer index) {
+  if (!editor_->OnSaveItemText) return false;
+  bool doDefault = true;
+  editor_->OnSaveItemText(editor_, path, value, text, unicode, format, index, doDefault);
+  return !doDefault;
+}
+
+void TRichEditValue::DoItemAction(Integer action, TCusDocElement* item, AnsiString& text) {
+  if (editor_->OnItemAction) editor_->OnItemAction(editor_, action, item, text);
+}
+
+AnsiString TRichEditValue::QueryHostText(TControl* control, Integer format) {
+  AnsiString text;
+  if (editor_->OnQueryText) editor_->OnQueryText(editor_, control, format, text);
+  return text;
+}
+
+AnsiString TRichEditValue::GetItemHint(Integer itemNo, const AnsiString& defaultHint) {
+  AnsiString hint;
+  if (itemNo >= 0 && itemNo < ItemCount()) hint = GetItem(itemNo)->Hint;
+  if (editor_->OnItemHint) editor_->OnItemHint(editor_, this, hint, itemNo);
+  return hint.empty() ? defaultHint : hint;
+}
+
+void TRichEditValue::DoControlAction(Integer action, Integer itemNo, TControl* control) {
+  if (editor_->OnControlAction) editor_->OnControlAction(editor_, action, itemNo, control);
+}
+
+// Geometry and scrolling -----------------------------------------------------------------------
+
+Integer TRichEditValue::GetVAlignOffset() {
+  Integer spare = editor_->ClientHeight() - DocHeight;
+  Integer offset = 0;
+  if (editor_->VAlign == 1) offset = spare / 2;
+  else if (editor_->VAlign == 2) offset = spare;
+  return std::max(0, offset);
+}
+
+void TRichEditValue::GetOriginInRoot(Integer& x, Integer& y) {
+  x = 0;
+  y = GetVAlignOffset();
+}
+
+Integer TRichEditValue::GetAreaWidth() { return editor_->GetHRange(); }
+Integer TRichEditValue::GetAreaHeight() { return editor_->GetVRange(); }
+Integer TRichEditValue::GetLeftMargin() { return editor_->LeftMargin; }
+Integer TRichEditValue::GetRightMargin() { return editor_->RightMargin; }
+Integer TRichEditValue::GetTopMargin() { return editor_->TopMargin; }
+Integer TRichEditValue::GetBottomMargin() { return editor_->BottomMargin; }
+Integer TRichEditValue::GetMinTextWidth() { return editor_->MinTextWidth; }
+Integer TRichEditValue::GetMaxTextWidth() { return editor_->MaxTextWidth; }
+Integer TRichEditValue::GetClientWidth() { return editor_->ClientWidth(); }
+Integer TRichEditValue::GetClientHeight() { return editor_->ClientHeight(); }
+
+void TRichEditValue::UpdateScrollRange(Integer width, Integer height, bool setHorizontal) {
+  const TPageGlobals& page = PageGlobals();
+  if (page.BodyHeight > 0) {
+    // Page view: the scroll height is a whole number of pages.
+    Int64 body = Int64(height) - page.TopMargin - page.BottomMargin;
+    Int64 pages = body <= 0 ? 0 : (body + page.BodyHeight - 1) / page.BodyHeight;
+    height = Integer(std::min<Int64>(pages * page.PageHeight, MaxInt));
+  }
+  Integer unit = std::max(1, editor_->GetVScrollUnit());
+  Integer units = Integer((Int64(height) + unit - 1) / unit);
+  editor_->UpdateScrollBars(width, units, true, setHorizontal);
+}
+
+void TRichEditValue::AdjustScrollStep() {
+  const Integer h = DocHeight;
+  const Integer u = std::max(1, editor_->GetVScrollUnit());
+  if (editor_->GetVScrollBarVisible() && h / u > kMaxVScrollUnits) {
+    Integer unit = h / kMaxVScrollUnits;
+    if (h / unit > kMaxVScrollUnits) ++unit;
+    editor_->SetVScrollUnit(unit);
+  } else if (u > kDefaultVScrollUnit && h / kDefaultVScrollUnit <= kMaxVScrollUnits) {
+    editor_->SetVScrollUnit(kDefaultVScrollUnit);
+  }
+}
+
+Integer TRichEditValue::GetHScrollPos() { return editor_->GetHScrollPos(); }
+
+Integer TRichEditValue::GetVScrollPos() {
+  return editor_->GetVScrollPos() * editor_->GetVScrollUnit() - GetVAlignOffset();
+}
+
+void TRichEditValue::SetVScrollPos(Integer pos, bool redraw) {
+  if (State & kxdsScrollLocked) return;
+  editor_->SetVScrollPos(pos / std::max(1, editor_->GetVScrollUnit()), redraw);
+}
+
+void TRichEditValue::SetHScrollPos(Integer pos) {
+  if (State & kxdsScrollLocked) return;
+  editor_->SetHScrollPos(pos);
+}
+
+Integer TRichEditValue::GetVScrollUnit() { return editor_->GetVScrollUnit(); }
+TBackground* TRichEditValue::GetBackground() { return &editor_->GetBackgroundObject(); }
+TCanvas* TRichEditValue::GetCanvas() { return editor_->GetCanvas(); }
+
+TColor TRichEditValue::GetBackgroundColor() {
+  TColor c = editor_->GetColor();
+  if (c == clNone && GetStyle()) return GetStyle()->Color;
+  return c;
+}
+
+bool TRichEditValue::HasFocus() { return editor_->IsEditorChainFocused(); }
+
+// Font cache -----------------------------------------------------------------------------------
+
+std::unique_ptr<TFontMemMap> TRichEditValue::MakeFontCache(TCanvas* canvas) {
+  Byte applyFlag = (GetStateFlags() & kxesApplyFlag) ? 1 : 0;
+  if ((GetOptions() & kxoOwnFontDCs) && FontTempAvailable())
+    return std::make_unique<TKxFontTemp>(this, applyFlag, canvas, GetStyle());
+  return std::make_unique<TkxFontAssist>(this, applyFlag, canvas, GetStyle());
+}
+
+void TRichEditValue::CreateFontCache(TCanvas* canvas) {
+  fontCache_.reset();
+  fontCache_ = MakeFontCache(canvas);
+}
+
+void TRichEditValue::ReleaseFontCache(TFontMemMap*& cache) {
+  if (cache && cache == fontCache_.get()) {
+    fontCache_.reset();
+    cache = nullptr;
+    return;
+  }
+  TkxCusRichValue::ReleaseFontCache(cache);
+}
+
+TFontMemMap* TRichEditValue::GetFontCache(TCanvas* canvas, TkxCusRichValue*) {
+  if (fontCache_) return fontCache_.get();
+  // Not stored: the caller frees it through ReleaseFontCache.
+  return MakeFontCache(canvas).release();
+}
+
+}  // namespace kx

@@ -1,0 +1,111 @@
+#pragma once
+// TRichEditValue: the document value that an editor control creates for its own document. The
+// formatted document leaves geometry, scrolling, painting surface, options and host notifications
+// abstract; this value answers all of them from its editor control, so that one layout and
+// painting code serves the editor, table cells and print copies. It also chooses and owns the
+// font metric cache.
+//
+// The decisions of its own: the scroll height of the page view, the vertical scroll unit that
+// keeps the scroll range within 32000 units, the vertical alignment offset, the font cache kind,
+// and the defaults when an editor event is not assigned.
+#include <memory>
+
+#include "document/RichValue.h"
+
+namespace kx {
+
+class TCusPageWeaverPare;
+class TRichEditValue;
+
+// Document state bit: while set, the scroll-position setters do nothing.
+enum : Cardinal { kxdsScrollLocked = 0x8000 };
+// General option bits read here.
+enum : Integer { kxoNoDragOut = 0x10000, kxoOwnFontDCs = 0x40000 };
+
+// The class reference of a document value: makes a value of one class for an editor.
+using TRichEditValueClass = std::unique_ptr<TRichEditValue> (*)(TCusPageWeaverPare* editor);
+
+class TRichEditValue : public TkxCusRichValue {
+ public:
+  // The class factory: a value of this class bound to Editor.
+  static std::unique_ptr<TRichEditValue> Create(TCusPageWeaverPare* editor);
+  explicit TRichEditValue(TCusPageWeaverPare* editor);
+  ~TRichEditValue() override;
+
+  TCusPageWeaverPare* GetEditor() const { return editor_; }
+  TFontMemMap* GetOwnFontCache() const { return fontCache_.get(); }
+
+  // Options and state words of the editor.
+  Integer GetOptions() override;
+  void SetOptions(Integer value) override;
+  Integer GetNativeOptions() override;
+  void SetNativeOptions(Integer value) override;
+  Byte GetRtfOptions() override;
+  void SetRtfOptions(Byte value) override;
+  Word GetExtraOptions() override;
+  void SetExtraOptions(Word value) override;
+  Integer GetStyleModeB() override;
+  Integer GetStyleModeA() override;
+  Word GetStateFlags() override;
+  void SetStateFlags(Word value) override;
+  Integer GetRootSetting() override;
+  TFormat* GetStyle() override;
+  void* GetPalette() override;
+  void* GetLogPalette() override;
+  Integer GetPaletteMode() override;
+  Integer GetDocBiDiMode() override { return 1; }
+  std::vector<AnsiString>* GetDocProperties() override;
+  TkxCustomValue* GetActiveSubValue() override;
+
+  // Host notifications with their defaults.
+  bool DoSaveItemText(const std::string& path, TkxCustomValue* value, AnsiString& text,
+                      bool unicode, Integer format, Integer index) override;
+  void DoItemAction(Integer action, TCusDocElement* item, AnsiString& text) override;
+  AnsiString QueryHostText(TControl* control, Integer format) override;
+  AnsiString GetItemHint(Integer itemNo, const AnsiString& defaultHint) override;
+  void DoControlAction(Integer action, Integer itemNo, TControl* control) override;
+
+  // Geometry and scrolling from the editor.
+  Integer GetVAlignOffset() override;
+  void GetOriginInRoot(Integer& x, Integer& y) override;
+  Integer GetAreaWidth() override;
+  Integer GetAreaHeight() override;
+  Integer GetLeftMargin() override;
+  Integer GetRightMargin() override;
+  Integer GetTopMargin() override;
+  Integer GetBottomMargin() override;
+  Integer GetMinTextWidth() override;
+  Integer GetMaxTextWidth() override;
+  Integer GetClientWidth() override;
+  Integer GetClientHeight() override;
+  void UpdateScrollRange(Integer width, Integer height, bool setHorizontal) override;
+  void AdjustScrollStep() override;
+  Integer GetHScrollPos() override;
+  Integer GetVScrollPos() override;
+  void SetVScrollPos(Integer pos, bool redraw) override;
+  void SetHScrollPos(Integer pos) override;
+  Integer GetVScrollUnit() override;
+  TBackground* GetBackground() override;
+  TCanvas* GetCanvas() override;
+  TColor GetBackgroundColor() override;
+  bool HasFocus() override;
+
+  // The font cache of the editor's passes.
+  void CreateFontCache(TCanvas* canvas) override;
+  void ReleaseFontCache(TFontMemMap*& cache) override;
+  TFontMemMap* GetFontCache(TCanvas* canvas, TkxCusRichValue* requester) override;
+  void GetOriginInParent(Integer& x, Integer& y) {
+    x = 0;
+    y = GetVAlignOffset();
+  }
+  bool IsHostBound() const { return true; }
+
+ protected:
+  std::unique_ptr<TFontMemMap> MakeFontCache(TCanvas* canvas);
+
+ private:
+  TCusPageWeaverPare* editor_;
+  std::unique_ptr<TFontMemMap> fontCache_;
+};
+
+}  // namespace kx
