@@ -1,32 +1,45 @@
 #pragma once
-// The draw line: one rectangle on the document surface that shows one piece of one item. The
-// layout keeps one for every run of text and every non-text item; items create theirs through
-// CreateDrawItem so that print slicers can add their own fields.
+// The draw line: one rectangle on the document surface that shows one piece of one item (a run of
+// characters of a text item, or a whole non-text item). The layout keeps one for every run of text
+// and every non-text item; items create theirs through CreateDrawItem so that print slicers can
+// add their own fields. TCanvasLines is the ordered list of a document's draw lines; it can hold a
+// gap of free slots that a partial re-layout fills before it inserts.
+#include <string>
+#include <vector>
+
 #include "platform/rtl/Types.h"
 
 namespace kx {
 
+class TkxItemList;
+
 class TCanvasLine {
  public:
   TCanvasLine() = default;
+  TCanvasLine(const TCanvasLine&) = delete;
+  TCanvasLine& operator=(const TCanvasLine&) = delete;
   virtual ~TCanvasLine() = default;
   // Positions and sizes the line through the virtual setters, so descendants see the values.
   // Call Init after construction (a C++ constructor does not reach overrides).
   void Init(Integer left, Integer top, bool fromNewLine, Integer itemNo, Integer width,
             Integer height) {
-    ItemNo = itemNo;
-    FromNewLine = fromNewLine ? 255 : 0;
-    SetPosition(left, top);
+    SetPosition(left, top, fromNewLine ? 255 : 0, itemNo);
     SetSize(width, height);
   }
-  virtual void SetPosition(Integer left, Integer top) {
+  virtual void SetPosition(Integer left, Integer top, Byte fromNewLine, Integer itemNo) {
     Left = left;
     Top = top;
+    FromNewLine = fromNewLine;
+    ItemNo = itemNo;
   }
   virtual void SetSize(Integer width, Integer height) {
     Width = width;
     Height = height;
   }
+  // Pagination: the base line is never split across pages.
+  virtual bool StartSlices() { return false; }
+  virtual bool CanSplitAt(Integer /*height*/) { return false; }
+  virtual bool SplitAt(Integer /*height*/) { return false; }
 
   Integer JustifyExtra = 0;
   Integer ExtraSpacing = 0;
@@ -38,6 +51,49 @@ class TCanvasLine {
   Integer Offset = 0;
   Integer Length = 0;
   Byte FromNewLine = 0;
+};
+
+// The draw lines of one document, owned. While GapCount > 0 the slots GapStart ..
+// GapStart + GapCount - 1 hold no line; every other slot holds a live line in document order.
+// Count includes the gap.
+class TCanvasLines {
+ public:
+  TCanvasLines() = default;
+  TCanvasLines(const TCanvasLines&) = delete;
+  TCanvasLines& operator=(const TCanvasLines&) = delete;
+  ~TCanvasLines() { Clear(); }
+
+  Integer GapStart = -1;
+  Integer GapCount = 0;
+
+  Integer Count() const { return Integer(lines_.size()); }
+  TCanvasLine* GetLine(Integer index) const;
+  TCanvasLine* operator[](Integer index) const { return GetLine(index); }
+  void PutLine(Integer index, TCanvasLine* line);
+  // Appends a line (taking ownership).
+  void Add(TCanvasLine* line) { lines_.push_back(line); }
+  // Frees every line and empties the list; the gap is gone.
+  void Clear();
+  // Frees the lines of the slots First..Last and makes them the gap (Last = First - 1 opens an
+  // empty gap at First).
+  void FreeRange(Integer first, Integer last);
+  // Without a gap a real insertion; with a gap the line fills the slot at GapStart (Index must be
+  // GapStart).
+  void InsertLine(Integer index, TCanvasLine* line);
+  // Frees the line at Index. Without a gap the slot goes; with a gap the slot (which must be the
+  // one just before the gap) joins it.
+  void DeleteLine(Integer index);
+  // Moves the lines after the gap down over it; Count shrinks by GapCount.
+  void CloseGap();
+  // The characters the line shows (raw storage form; two bytes a character for UTF-16 items).
+  void GetLineText(Integer index, const TkxItemList& items, AnsiString& text) const;
+  // At most Count characters of the line from the 1-based position From inside it.
+  void GetLineTextPart(Integer index, const TkxItemList& items, AnsiString& text, Integer count,
+                       Integer from) const;
+
+ private:
+  void Check(Integer index) const;
+  std::vector<TCanvasLine*> lines_;
 };
 
 }  // namespace kx

@@ -1,0 +1,215 @@
+#pragma once
+// TkxCusRichValue: the formatted document. A TkxCustomValue (the item list) plus what depends on a
+// layout: the draw lines, the layout pass that makes them, and painting. It is abstract: the host
+// (an editor, a table cell, a print copy) supplies sizes, margins, scrolling, canvas, background
+// and events through the pure virtual operations.
+#include <memory>
+
+#include "core/DeviceScale.h"
+#include "document/Background.h"
+#include "document/CustomValue.h"
+#include "document/DrawLine.h"
+#include "document/FontCache.h"
+#include "platform/graphics/Canvas.h"
+
+namespace kx {
+
+// Document state bits of the formatted document.
+enum : Cardinal {
+  kxdsMouseSelecting = 0x2,
+  kxdsLineSelecting = 0x4,
+  kxdsLinkHighlighted = 0x8,
+  kxdsFormatting = 0x10,
+  kxdsDblClickHandled = 0x20,
+  kxdsPreparingBackground = 0x40,
+  kxdsPaintAllSelected = 0x80,
+  kxdsKeepControls = 0x200,
+  kxdsReformatAfterEdit = 0x400,
+  kxdsDeselecting = 0x2000,
+  kxdsCarriedListCounter = 0x400000,
+  kxdsJustifyLastLine = 0x800000,
+};
+
+// Editor state bits (GetStateFlags) read by layout and painting.
+enum : Word {
+  kxesHotLinks = 0x4,
+  kxesWrapSpaces = 0x8,
+  kxesKeepControls = 0x10,
+  kxesExternalLeading = 0x20,
+  kxesItemDrawLines = 0x80,
+  kxesItemSizeFlag = 0x100,
+  kxesEditorBound = 0x400,
+  kxesApplyFlag = 0x1000,
+};
+
+// Document option bits (GetOptions) read by layout and painting.
+enum : Integer {
+  kxoScrollToEnd = 0x4,
+  kxoClientWidth = 0x8,
+  kxoShowCheckpoints = 0x10,
+  kxoShowPageBreaks = 0x20,
+  kxoShowSpecialChars = 0x40,
+};
+
+// The state of one layout pass, handed to every per-item step.
+struct TFormatState {
+  Integer X = 0;
+  Integer Baseline = 0;
+  Integer Descent = 0;
+  Integer Ascent = 0;
+  Byte NewParagraph = 1;
+  Integer LineWidth = -1;
+  Integer LineLeft = 0;
+  Integer LineIndex = 0;
+  Integer ShiftPixels = 0;
+  Integer IndentLeft = 0;
+  Integer IndentRight = 0;
+  Integer CurrentStyle = -1;
+  Integer ParaStartItem = -1;
+  Integer CharsInLine = 0;
+  Integer MaxCharsInLine = 0;
+  Byte ItemArgA = 0;
+  Byte ItemArgB = 0;
+  Byte SkipFinish = 1;
+  Integer PendingTabLine = -1;
+  Byte PendingTabAlign = 0;
+  Integer PendingTabPos = 0;
+  Byte SkipSpace = 0;
+  TFontMemMap* FontCache = nullptr;
+  TCanvas* StyleCanvas = nullptr;
+  TCanvas* Canvas = nullptr;  // the canvas of the pass
+  TTextMetric Metrics;
+  // Pass-wide values: the scale, the scaled left margin, the extra spacing of the last finished
+  // visual line (added below it when the next line is placed), and the last fit measured.
+  TDeviceScale Scale;
+  Integer LeftMargin = 0;
+  Integer LastExtra = 0;
+  Integer FitChars = -1;
+  Integer FitWidth = 0;
+};
+
+class TkxCusRichValue : public TkxCustomValue {
+ public:
+  TkxCusRichValue();
+  ~TkxCusRichValue() override;
+
+  // Fields.
+  Integer LastFormattedItem = -1;
+  Integer NextLinkId = 0;
+  Integer HoveredLinkId = -1;
+  Integer HoveredLine = -1;
+  Integer PressedLinkId = -1;
+  Integer PressedLine = -1;
+  TCusDocElement* ActiveItem = nullptr;
+  TCusDocElement* ChosenItem = nullptr;
+  Byte SkipFormat = 0;
+  Integer MinTextWidth = -1;
+  Integer DocHeight = 0;
+  Integer DocWidth = -1;
+  Integer FocusedItem = -1;
+  TCanvasLines Lines;
+  Integer SelStartLine = -1;
+  Integer SelEndLine = -1;
+  Integer SelStartOffset = 0;
+  Integer SelEndOffset = 0;
+
+  // Virtual operations.
+  virtual void PaintItemFrame(TCanvas& /*canvas*/, Integer /*scrollX*/, Integer /*lastLine*/,
+                              Integer /*firstLine*/, Integer /*scrollY*/) {}
+  virtual void GetDeviceResolution(TCanvas& canvas, TDeviceScale& scale);
+  virtual bool GetCarriedListCounter(Integer& a, Integer& b) {
+    a = b = -1;
+    return false;
+  }
+  virtual Integer GetVAlignOffset() { return 0; }
+  virtual void ClearLines();
+  virtual void GetOriginInRoot(Integer& x, Integer& y) { x = y = 0; }
+  virtual Integer GetAreaWidth() = 0;
+  virtual Integer GetAreaHeight() = 0;
+  virtual Integer GetLeftMargin() = 0;
+  virtual Integer GetRightMargin() = 0;
+  virtual Integer GetTopMargin() = 0;
+  virtual Integer GetBottomMargin() = 0;
+  virtual Integer GetMinTextWidth() = 0;
+  virtual Integer GetMaxTextWidth() = 0;
+  virtual Integer GetClientWidth() = 0;
+  virtual Integer GetClientHeight() = 0;
+  virtual void UpdateScrollRange(Integer width, Integer height, bool redraw) = 0;
+  virtual void AdjustScrollStep() = 0;
+  virtual Integer GetHScrollPos() { return 0; }
+  virtual Integer GetVScrollPos() { return 0; }
+  virtual void SetVScrollPos(Integer pos, bool redraw) = 0;
+  virtual void SetHScrollPos(Integer pos) = 0;
+  virtual Integer GetVScrollUnit() = 0;
+  virtual TBackground* GetBackground() = 0;
+  // The root document's canvas (the root overrides it).
+  virtual TCanvas* GetCanvas();
+  virtual TColor GetBackgroundColor() = 0;
+  virtual void PaintBackground(TCanvas& canvas, const TRect& rect);
+  virtual void Format(bool keepSelection, bool force, Byte itemArgB, Byte itemArgA, bool append,
+                      TCanvas* canvas, Integer depth, bool keepScrollPos);
+
+  // Dynamic operations of the layout.
+  virtual void NotifyCellEditor(Integer /*first*/, Integer /*last*/) {}
+  virtual void CreateFontCache(TCanvas* /*canvas*/) {}
+  // Frees the cache when this document owns it.
+  virtual void ReleaseFontCache(TFontMemMap*& cache);
+  // The base asks the root document, which answers for its requesters.
+  virtual TFontMemMap* GetFontCache(TCanvas* canvas, TkxCusRichValue* requester);
+  // The selection as draw-line positions, start first; False when there is none.
+  virtual bool GetSelectionLines(Integer& startLine, Integer& startOffset, Integer& endLine,
+                                 Integer& endOffset);
+  virtual bool HasFocus() { return false; }
+
+  // The pass and its steps.
+  void FormatAll(TCanvas* canvas) { Format(false, true, 0, 0, false, canvas, 0, true); }
+  void FormatItem(const AnsiString* text, TFormatState& state, TCanvas& canvas, Integer itemNo,
+                  Integer charCount, Integer startOffset);
+  void FormatJustifiedItem(Integer itemNo, TCanvas& canvas, TFormatState& state);
+  void StartNewLine(Integer itemNo, bool isWrap, TFormatState& state);
+  void RaiseBaseline(Integer newAscent, TFormatState& state);
+  void FinishPendingTab(TFormatState& state);
+  void PlaceControls();
+
+  // Line finishing, indents and minimum widths.
+  void GetLineIndents(Integer itemNo, bool isFirstLine, Integer& left, Integer& right,
+                      Integer& firstLeft, Integer& paraStartItem, const TDeviceScale& scale);
+  // Finishes the visual line that ends at draw line LineCount - 1 and returns its extra spacing.
+  void FinishLine(const TDeviceScale& scale, Integer rightEdge, TCanvas& canvas, Byte& skip,
+                  Integer& extraSpacing, bool isLastOfParagraph, Integer lineCount);
+  Integer GetParaIndentSum(Integer itemNo, const TDeviceScale* scale);
+  Integer CalcDocMinWidth(const TDeviceScale& scale, TCanvas& canvas);
+  Integer GetMaxParaMinWidth(Integer first, Integer last, const TDeviceScale* scale,
+                             TCanvas& canvas);
+  Integer GetParaMinWidth(Integer itemNo, const TDeviceScale* scale, TCanvas& canvas);
+  Integer CalcRangeMinWidth(Integer first, Integer last, TCanvas& canvas);
+
+  // Painting.
+  void PaintLines(TCanvas& canvas, const TRect& clipRect);
+  // The first draw line of the visual line that holds document y (or lies below it).
+  Integer GetLineNearY(Integer y);
+
+ protected:
+  // Whether the paragraph of the item is laid out without wrapping.
+  bool IsNoWrapPara(Integer itemNo);
+  Integer ScaleX(Integer v, const TDeviceScale& s) const { return ScreenToDeviceX(v, s); }
+  Integer ScaleY(Integer v, const TDeviceScale& s) const { return ScreenToDeviceY(v, s); }
+
+ private:
+  void SelectStyle(Integer itemNo, Integer style, TFormatState& state, TCanvas& canvas);
+  Integer MeasureRun(Integer itemNo, Integer from, Integer count, TCanvas& canvas);
+  Integer FitChars(Integer itemNo, Integer from, Integer count, Integer available,
+                   TFormatState& state, TCanvas& canvas);
+  Integer FindBreak(Integer itemNo, Integer from, Integer count, Integer fit, bool wrapSpaces,
+                    bool nextContinues, bool& atSpace);
+  void FormatNonText(Integer itemNo, TFormatState& state, TCanvas& canvas);
+  void FormatWholeLine(Integer itemNo, TFormatState& state, TCanvas& canvas);
+  void FormatEmptyText(Integer itemNo, TFormatState& state, Integer startOffset, bool leading);
+  void InsertLine(TCanvasLine* line, TFormatState& state, bool firstOfItem);
+  void ReorderRightToLeft(Integer first, Integer last, Integer paraMode, Integer shift);
+  void PaintTextLine(TCanvas& canvas, Integer j, TCanvasLine* line, bool selected, Integer from,
+                     Integer to, Word focusFlag, Integer scrollX, Integer scrollY, Integer bandTop,
+                     Integer bandBottom);
+};
+
+}  // namespace kx
