@@ -10,4 +10,8 @@ cmake --build build/release --target contract
 # The program folder: the executable with the library, translation file and resources beside it.
 mkdir -p build/release/bin
 cp -a data/. build/release/bin/
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "Built build/release/bin/contract; no display is set, so it cannot be shown here." >&2
+  exit 1
+fi
 exec build/release/bin/contract "$@"

@@ -106,6 +106,22 @@ void BM_LayoutContract(benchmark::State& state) {
   state.counters["pages"] = double(state.range(0));
   state.SetComplexityN(state.range(0));
 }
+// One long paragraph per page (a schedule pasted as running text): the cost must stay linear in
+// the paragraph's length too.
+void BM_LayoutLongParagraphs(benchmark::State& state) {
+  TBenchDoc doc;
+  std::string text;
+  for (Integer k = 0; k < 60; ++k) text += "附件清单第 " + std::to_string(k) + " 项 materials list; ";
+  for (Integer page = 0; page < state.range(0); ++page) doc.AddText(text, 0, 1, false);
+  for (auto _ : state) {
+    doc.FormatAll(nullptr);
+    benchmark::DoNotOptimize(doc.DocHeight);
+  }
+  state.counters["lines"] = double(doc.Lines.Count());
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LayoutLongParagraphs)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+
 BENCHMARK(BM_LayoutContract)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace

@@ -141,6 +141,22 @@ class TkxCustomValue {
   // The nested document being edited in place, if any.
   virtual TkxCustomValue* GetActiveSubValue() { return nullptr; }
 
+  // Item joining and style clean-up (ValueServices.cpp).
+  // Whether the two neighbouring items can become one text item.
+  bool CanJoinItems(Integer index, const TCusDocElement* first, bool ignoreLineTest,
+                    const TCusDocElement* second);
+  // The item at Index takes the texts of both; Second is freed and its slot deleted.
+  void JoinItems(Integer index, TCusDocElement* second);
+  void JoinItemsInRange(Integer first, Integer last);
+  void JoinItemsInSubData(Integer index);
+  void MarkUsedStyles(TStyleUsageLists& usage);
+  void RemapStyles(const TStyleUsageLists& usage);
+  // Prepares the record, marks the styles the items use and closes the usage over the styles'
+  // references; the deletion itself is the editable value's.
+  virtual void DeleteUnusedStyles(TStyleUsageLists& usage);
+  // The index, from Start on, of the item that is Item or holds it in a nested document; -1.
+  Integer FindItemHolding(Integer start, const TCusDocElement* item);
+
   // Item access.
   Integer ItemCount() const { return items_ ? items_->Count() : 0; }
   TCusDocElement* GetItem(Integer index) const { return (*items_)[index].Item; }

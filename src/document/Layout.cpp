@@ -34,8 +34,25 @@ bool IsWideCjk(Cardinal ch) {
 TkxCusRichValue::TkxCusRichValue() = default;
 
 TkxCusRichValue::~TkxCusRichValue() {
+  // The host's answers are gone by now: Clear must not ask for margins.
+  destroying_ = true;
   Lines.Clear();
   Destroy();
+}
+
+void TkxCusRichValue::Clear() {
+  const bool wasClearing = State & kxsfClearing;
+  State |= kxsfClearing;
+  ClearSoftPageBreaks();
+  SelStartLine = SelEndLine = -1;
+  SelStartOffset = SelEndOffset = 0;
+  ActiveItem = nullptr;
+  if (destroying_)
+    Lines.Clear();
+  else
+    ClearLines();
+  TkxCustomValue::Clear();
+  if (!wasClearing) State &= ~Cardinal(kxsfClearing);
 }
 
 void TkxCusRichValue::GetDeviceResolution(TCanvas& canvas, TDeviceScale& scale) {
@@ -50,6 +67,7 @@ void TkxCusRichValue::ClearLines() {
   Lines.Clear();
   NextLinkId = 0;
   ChosenItem = nullptr;
+  MouseTable = nullptr;
   HoveredLine = -1;
   State &= ~Cardinal(kxdsMouseSelecting | kxdsLineSelecting | kxdsLinkHighlighted);
   PressedLine = -1;
@@ -254,10 +272,21 @@ Integer TkxCusRichValue::FitChars(Integer itemNo, Integer from, Integer count, I
   Integer n = count;
   if (st.MaxCharsInLine > 0) n = std::min(n, st.MaxCharsInLine - st.CharsInLine);
   if (n <= 0) return 0;
-  Integer all = MeasureRun(itemNo, from, n, canvas);
+  // A line never holds more characters than it has pixels (plus one), so a long paragraph is not
+  // measured to its end for every line it fills.
+  const bool noWrap = IsNoWrapPara(itemNo);
+  Integer all = -1;
+  if (!noWrap && n > available + 1) {
+    Integer probeWidth = MeasureRun(itemNo, from, available + 1, canvas);
+    if (probeWidth > available) {
+      n = available + 1;
+      all = probeWidth;
+    }
+  }
+  if (all < 0) all = MeasureRun(itemNo, from, n, canvas);
   st.FitChars = n;
   st.FitWidth = all;
-  if (IsNoWrapPara(itemNo) || (all >= 0 && all <= available)) return n;
+  if (noWrap || (all >= 0 && all <= available)) return n;
   Integer lo = 0, loW = 0, hi = n, hiW = all;
   while (lo + 1 < hi) {
     if (hiW == loW) ++hiW;

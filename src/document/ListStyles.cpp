@@ -5,6 +5,7 @@
 
 #include "document/StyleSheet.h"
 #include "platform/classes/Filer.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {
@@ -115,6 +116,20 @@ void TPSiguFont::Assign(const TPersistent* source) {
   TPersistent::Assign(source);
 }
 
+// ---- TLevelPicture ----
+
+TClass TLevelPicture::StaticClass() {
+  static const TClassInfo info = TClassBuilder<TLevelPicture>("TPicture", TPersistent::StaticClass()).Build();
+  return &info;
+}
+
+void TLevelPicture::DefineProperties(TFiler& filer) {
+  TPersistent::DefineProperties(filer);
+  filer.DefineBinaryProperty(
+      "Data", [this](TStream& s) { ReadData(s); }, [this](TStream& s) { WriteData(s); },
+      GetGraphic() != nullptr);
+}
+
 // ---- TNodeLevel ----
 
 TNodeLevel::TNodeLevel(TCollection* collection) : TCollectionItem(collection) {}
@@ -125,6 +140,9 @@ TClass TNodeLevel::StaticClass() {
     using C = TNodeLevel;
     TClassBuilder<C> b("TNodeLevel", TCollectionItem::StaticClass());
     b.Enum("ListType", kRowTypeNames, &C::ListType, &C::ListType, rtTwo);
+    // Written only when the level has a picture; reading creates it.
+    b.Object("Picture", [](const C& level) -> TLevelPicture* { return const_cast<C&>(level).GetPicture(); })
+        .Stored = [](const TPersistent& p) { return static_cast<const C&>(p).PictureIfAny() != nullptr; };
     // The image list reference is written only when no document is attached (with a document
     // the "ILTag" property carries it).
     b.ComponentRef<TComponent>("kxImages", &C::kxImages, &C::kxImages).Stored = [](const TPersistent& p) {
@@ -150,6 +168,38 @@ const TCusDataLists* TNodeLevel::ListCollection() const {
   auto* levels = Collection();
   auto* list = levels ? dynamic_cast<TCusDataList*>(levels->GetOwner()) : nullptr;
   return list ? dynamic_cast<const TCusDataLists*>(list->Collection()) : nullptr;
+}
+
+TLevelPicture* TNodeLevel::GetPicture() {
+  if (!picture_) picture_ = std::make_unique<TLevelPicture>();
+  return picture_.get();
+}
+
+void TNodeLevel::SetPicture(const TPicture* value) {
+  if (value == picture_.get()) return;
+  if (!value || !value->GetGraphic()) {
+    picture_.reset();
+    return;
+  }
+  GetPicture()->TPicture::Assign(value);
+  picture_->GetGraphic()->SetTransparent(true);
+}
+
+bool TNodeLevel::PicturesMatch(const TNodeLevel& o) const {
+  const TLevelPicture* a = picture_.get();
+  const TLevelPicture* b = o.picture_.get();
+  bool aEmpty = !a || !a->HasGraphic();
+  bool bEmpty = !b || !b->HasGraphic();
+  if (aEmpty || bEmpty) return aEmpty && bEmpty;
+  TGraphic* ga = a->GetGraphic();
+  TGraphic* gb = b->GetGraphic();
+  if (std::string(ga->ClassName()) != gb->ClassName() || ga->GetWidth() != gb->GetWidth() ||
+      ga->GetHeight() != gb->GetHeight())
+    return false;
+  TMemoryStream ma, mb;
+  ga->SaveToStream(ma);
+  gb->SaveToStream(mb);
+  return ma.Bytes() == mb.Bytes();
 }
 
 TPSiguFont* TNodeLevel::GetFont() {
@@ -187,7 +237,8 @@ bool TNodeLevel::IsEqual(const TNodeLevel& o) const {
          ImageIndex == o.ImageIndex && FormatString == o.FormatString &&
          FormatStringW == o.FormatStringW && LeftIndent == o.LeftIndent &&
          FirstIndent == o.FirstIndent && MarkerIndent == o.MarkerIndent &&
-         MarkerAlignment == o.MarkerAlignment && kxDocOptions == o.kxDocOptions && FontsMatch(o);
+         MarkerAlignment == o.MarkerAlignment && kxDocOptions == o.kxDocOptions && FontsMatch(o) &&
+         PicturesMatch(o);
 }
 
 Integer TNodeLevel::Similarity(const TNodeLevel& o) const {
@@ -197,8 +248,7 @@ Integer TNodeLevel::Similarity(const TNodeLevel& o) const {
        (FormatStringW == o.FormatStringW ? 100 : 0) + (LeftIndent == o.LeftIndent ? 100 : 0) +
        (MarkerIndent == o.MarkerIndent ? 100 : 0) + (MarkerAlignment == o.MarkerAlignment ? 100 : 0) +
        (kxDocOptions == o.kxDocOptions ? 100 : 0) + (FontsMatch(o) ? 100 : 0);
-  // Pictures: both levels are without one here.
-  s += 100;
+  if (PicturesMatch(o)) s += 100;
   if (FirstIndent == o.FirstIndent) s += 200;
   return s;
 }
@@ -206,6 +256,7 @@ Integer TNodeLevel::Similarity(const TNodeLevel& o) const {
 void TNodeLevel::Assign(const TPersistent* source) {
   if (auto* s = dynamic_cast<const TNodeLevel*>(source)) {
     ListType = s->ListType;
+    SetPicture(s->picture_.get());
     kxImages = s->kxImages;
     ImageIndex = s->ImageIndex;
     FormatString = s->FormatString;

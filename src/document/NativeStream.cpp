@@ -1,5 +1,6 @@
 #include "document/NativeStream.h"
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -95,12 +96,16 @@ void TNativeStreamWriter::Write(bool selectionOnly, TColor bgColor, TStreamBackg
     if (nopt_ & kxnoWriteDocProperties) WriteDocProperties();
   }
   if ((nopt_ & kxnoWriteLayout) && layout && isRoot && !selectionOnly) WriteLayout(*layout);
-  if (selectionOnly) {
-    if (TkxCustomValue* sub = v_.GetActiveSubValue()) {
-      TNativeStreamWriter inner(*sub, s_);
-      inner.WriteItems(true);
-      return;
+  if (selectionOnly && v_.GetActiveSubValue()) {
+    // Only the selection of the innermost document edited in place.
+    TkxCustomValue* inner = v_.GetActiveSubValue();
+    while (TkxCustomValue* deeper = inner->GetActiveSubValue()) {
+      if (deeper == inner) break;
+      inner = deeper;
     }
+    TNativeStreamWriter writer(*inner, s_);
+    writer.WriteItems(true);
+    return;
   }
   WriteItems(selectionOnly);
 }
@@ -291,7 +296,10 @@ void TNativeStreamWriter::WriteItems(bool selectionOnly) {
     WriteTextRecord(*item, {text}, item->GetContinuesPrev(), unicode, true);
   }
 
-  if (last == v_.ItemCount() - 1 && lastOffset == 1 && v_.NotAddedCheckpoint)
+  // The checkpoint still waiting for an item follows the document's last item when that is
+  // written to its end (not only after a non-text or empty item: it would be lost on saving).
+  bool toEnd = IsText(v_.GetItem(last)) ? lastOffset >= v_.GetItemEndOffset(last) : lastOffset >= 1;
+  if (last == v_.ItemCount() - 1 && toEnd && v_.NotAddedCheckpoint)
     WriteCheckpoint(*v_.NotAddedCheckpoint);
 }
 
@@ -344,7 +352,7 @@ class TNativeStreamReader {
   bool ReadBlock(AnsiString& bytes);
 
   bool ParseHeader(const AnsiString& line, Header& h);
-  bool MapStyle(const TkxIntList* map, Integer count, Integer& no, bool mapFails, bool& drop);
+  bool MapStyle(const TkxIntList* map, Integer count, Integer& no, Integer mapFails, bool& drop);
   bool ReadRecord(Header& h);
   bool ReadSection(Header& h);
   bool ReadBackground(Header& h);
@@ -423,19 +431,20 @@ bool TNativeStreamReader::ReadBlock(AnsiString& bytes) {
 }
 
 bool TNativeStreamReader::MapStyle(const TkxIntList* map, Integer count, Integer& no,
-                                   bool mapFails, bool& drop) {
+                                   Integer mapFails, bool& drop) {
   drop = false;
   if (no == MaxInt || no < 0) return true;
   if (map) {
+    // A number past the map: the read fails (paragraphs always, text styles unless $10); a tab's
+    // text style is handled as out of range.
     if (no >= map->GetCount()) {
-      if (mapFails) return false;
-      AddWarning(kxrwStyleRefRepaired);
-      no = 0;
-      return true;
+      if (mapFails == 2 || (mapFails == 1 && !(nopt_ & kxnoRepairStyleRefs))) return false;
+      no = count;
+    } else {
+      no = map->GetItem(no);
     }
-    no = map->GetItem(no);
   }
-  if (no >= count) {
+  if (no < 0 || no >= count) {
     AddWarning(kxrwStyleRefRepaired);
     if (nopt_ & kxnoRepairStyleRefs)
       no = 0;
@@ -488,12 +497,12 @@ bool TNativeStreamReader::ParseHeader(const AnsiString& line, Header& h) {
   if (IsText(h.Item.get())) {
     bool drop = false;
     Integer style = h.Kind;
-    if (!MapStyle(textMap_, TextCount(), style, true, drop) || drop) return false;
+    if (!MapStyle(textMap_, TextCount(), style, 1, drop) || drop) return false;
     h.Item->StyleNo = style;
   }
   if (h.ParaNo >= 0) {
     bool drop = false;
-    if (!MapStyle(paraMap_, ParaCount(), h.ParaNo, true, drop)) return false;
+    if (!MapStyle(paraMap_, ParaCount(), h.ParaNo, 2, drop)) return false;
     if (drop) {
       if (IsText(h.Item.get())) return false;
       h.Item.reset();  // an item with a bad paragraph reference is dropped
@@ -533,13 +542,13 @@ bool TNativeStreamReader::InsertItem(std::unique_ptr<TCusDocElement> item, AnsiS
     Integer ts = item->GetTextStyleNo();
     if (ts >= 0 && ts != MaxInt) {
       bool drop = false;
-      MapStyle(textMap_, TextCount(), ts, false, drop);
+      MapStyle(textMap_, TextCount(), ts, 0, drop);
       if (drop) return true;
       item->SetTextStyleNo(ts);
     }
     if (!item->QueryFlag(1)) return true;
   } else if (p_.InsertMode && sheet_ && StyleSectionHooks().RefusesInsert &&
-             StyleSectionHooks().RefusesInsert(sheet_, v_.ResolveStyleNo(item->StyleNo, 0))) {
+             StyleSectionHooks().RefusesInsert(sheet_, v_.ResolveStyleNo(item->StyleNo, item->ParaNo < 0 ? 0 : item->ParaNo))) {
     return true;
   }
   if (item->ParaNo == -1) {
@@ -829,6 +838,9 @@ bool InsertFromStream(TkxCustomValue& value, TStream& stream, Integer& index,
   if (params.WholeDocument)
     if (auto* props = value.GetDocProperties()) props->clear();
   Int64 left = stream.Remaining();
+  // A stream is read into memory whole; one past what a stream of the format can hold (its
+  // blocks and counts are 32-bit) is refused before anything is allocated.
+  if (left > Int64(INT_MAX)) return false;
   std::string data;
   if (left > 0) {
     data.resize(size_t(left));

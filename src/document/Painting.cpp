@@ -28,6 +28,173 @@ Integer TkxCusRichValue::GetLineNearY(Integer y) {
   return found;
 }
 
+void TkxCusRichValue::DoXorDraw() {
+  if (XorDrawMethod.Draw) XorDrawMethod.Draw(this, 0, XorX, XorY);
+  XorDrawn = XorDrawn ? 0 : 1;
+}
+
+void TkxCusRichValue::XorDrawAt(Integer x, Integer y) {
+  XorX = x;
+  XorY = y;
+  DoXorDraw();
+}
+
+bool TkxCusRichValue::HideXorDraw() {
+  if (!XorDrawn) return false;
+  DoXorDraw();
+  return true;
+}
+
+void TkxCusRichValue::AssignXorDraw(const TXorDrawMethod& method) {
+  HideXorDraw();
+  XorDrawMethod = method;
+}
+
+void TkxCusRichValue::UnassignXorDraw(const void* owner) {
+  if (!IsXorDrawAssigned(owner)) return;
+  HideXorDraw();
+  XorDrawMethod = TXorDrawMethod();
+}
+
+bool TkxCusRichValue::IsXorDrawAssigned(const void* owner) const {
+  return XorDrawMethod.Draw && XorDrawMethod.Owner == owner;
+}
+
+void TkxCusRichValue::CaptureMouseTable(TCusDocElement* table, Integer& left, Integer& top) {
+  left = top = 0;
+  if (HoveredLine < 0 || HoveredLine >= Lines.Count() ||
+      GetItem(Lines[HoveredLine]->ItemNo) != table) {
+    Integer itemNo = IndexOfItem(table);
+    HoveredLine = itemNo >= 0 ? table->FirstLine : -1;
+  }
+  MouseTable = table;
+  if (HoveredLine >= 0 && HoveredLine < Lines.Count()) {
+    left = Lines[HoveredLine]->Left;
+    top = Lines[HoveredLine]->Top;
+  }
+}
+
+void TkxCusRichValue::ReleaseMouseTable(TCusDocElement* table) {
+  if (MouseTable == table) MouseTable = nullptr;
+}
+
+void TkxCusRichValue::FreeItem(TCusDocElement* item, bool keepNumbering) {
+  if (item && item == MouseTable) MouseTable = nullptr;
+  TkxCustomValue::FreeItem(item, keepNumbering);
+}
+
+bool TkxCusRichValue::ClearSoftPageBreaks() {
+  bool had = SoftPageBreaks != nullptr;
+  SoftPageBreaks.reset();
+  return had;
+}
+
+void TkxCusRichValue::ScrollIntoView(Integer x, Integer y, Integer height, Integer width) {
+  const Integer hpos = GetHScrollPos(), cw = GetClientWidth();
+  if (x < hpos || x + width > hpos + cw) SetHScrollPos(x - cw / 4);
+  const Integer vpos = GetVScrollPos(), chh = GetClientHeight(), unit = GetVScrollUnit();
+  const Integer bottom = y + height;
+  // A rectangle taller than the view that already covers it stays where it is.
+  if (bottom > vpos + chh - 2 * unit && y < vpos + unit) return;
+  if (bottom > vpos + chh)
+    SetVScrollPos(bottom + unit - chh, true);
+  else if (y < vpos)
+    SetVScrollPos(y, true);
+}
+
+void TkxCusRichValue::GetItemBackground(Integer itemNo, TRect& rect, bool& usedBitmap,
+                                        std::unique_ptr<TBitmap>& bitmap, TColor& color,
+                                        bool useItemRect) {
+  usedBitmap = false;
+  color = GetStyle()->kxSegFormats.GetItem(GetItemParaNo(itemNo))->dbBackground()->Color;
+  if (color != clNone) return;
+  color = GetBackgroundColor();
+  TBackground* bg = GetBackground();
+  if (!bg || bg->Style == kxbgNone) return;
+  TCusDocElement* item = GetItem(itemNo);
+  if (item->FirstLine < 0 || item->FirstLine >= Lines.Count()) return;
+  usedBitmap = true;
+  if (useItemRect) {
+    TCanvasLine* l = Lines[item->FirstLine];
+    TFormat* sheet = GetStyle();
+    rect.Left = l->Left + item->GetHSpacing();
+    rect.Top = l->Top + item->GetVSpacing();
+    rect.Right = rect.Left + item->GetWidth(sheet);
+    rect.Bottom = rect.Top + item->GetHeight(sheet);
+  }
+  if (!bitmap) bitmap = std::make_unique<TBitmap>();
+  bitmap->SetSize(std::max(0, rect.Right - rect.Left), std::max(0, rect.Bottom - rect.Top));
+  if (bitmap->Empty()) return;
+  bitmap->Canvas()->Brush()->SetStyle(bsSolid);
+  bitmap->Canvas()->Brush()->SetColor(color);
+  bitmap->Canvas()->FillRect(TRect{0, 0, bitmap->GetWidth(), bitmap->GetHeight()});
+  TRect moved{rect.Left - GetHScrollPos(), rect.Top - GetVScrollPos(),
+              rect.Right - GetHScrollPos(), rect.Bottom - GetVScrollPos()};
+  PaintBackground(*bitmap->Canvas(), moved);
+}
+
+Integer TkxCusRichValue::ItemPosToLine(Integer itemNo, Integer offset) {
+  if (itemNo < 0 || itemNo >= ItemCount()) return -1;
+  Integer first = GetItem(itemNo)->FirstLine;
+  if (first < 0 || first >= Lines.Count()) return -1;
+  if (!IsTextItem(itemNo)) return first;
+  for (Integer j = first; j < Lines.Count() && Lines[j]->ItemNo == itemNo; ++j) {
+    TCanvasLine* l = Lines[j];
+    if (offset < l->Offset + l->Length ||
+        j + 1 >= Lines.Count() || Lines[j + 1]->ItemNo != itemNo)
+      return j;
+  }
+  return first;
+}
+
+namespace {
+// The kinds of special characters shown when special characters are on; $4 the paragraph mark.
+constexpr Integer kShownSpecialKinds = 0x0F;
+}  // namespace
+
+void TkxCusRichValue::PaintParaMark(TCanvas& canvas, Integer j, Integer scrollX, Integer scrollY,
+                                    Integer& currentStyle) {
+  if (!(GetOptions() & kxoShowSpecialChars) || !(kShownSpecialKinds & 0x4)) return;
+  TCanvasLine* l = Lines[j];
+  const bool lastLine = j + 1 >= Lines.Count();
+  if (!lastLine) {
+    TCanvasLine* next = Lines[j + 1];
+    if (next->ItemNo == l->ItemNo || !ItemStartsLine(next->ItemNo)) return;
+  }
+  TFormat* sheet = GetStyle();
+  TFont saved;
+  saved.Assign(*canvas.Font());
+  const Integer style = IsTextItem(l->ItemNo) ? GetItemStyle(l->ItemNo) : 0;
+  sheet->ApplyStyle(canvas, style, Byte(GetParaBiDiMode(GetItemParaNo(l->ItemNo))), false);
+  sheet->ApplyStyleColor(canvas, style, 0, false, 0);
+  if (SymbolFontOf(canvas.Font()->GetName(), canvas.Font()->GetCharset()) != TSymbolFont::None) {
+    canvas.Font()->SetName("Arial");
+    canvas.Font()->SetCharset(DEFAULT_CHARSET);
+  }
+  currentStyle = -1;
+  const bool paraEnd = lastLine || ItemStartsParagraph(Lines[j + 1]->ItemNo);
+  WideString mark;
+  if (paraEnd) {
+    canvas.Font()->SetName("Symbol");
+    canvas.Font()->SetCharset(SYMBOL_CHARSET);
+    mark = WideString(1, char16_t(0xBF));
+  } else {
+    canvas.Font()->SetName("MS Sans Serif");
+    canvas.Font()->SetCharset(DEFAULT_CHARSET);
+    mark = u"\u2193";
+  }
+  canvas.Font()->SetSize(6);
+  canvas.Font()->SetColor(TColor(0x808080));
+  canvas.Font()->SetStyle(0);
+  canvas.Brush()->SetStyle(bsClear);
+  const TSize size = canvas.TextExtent(mark);
+  const bool rtl = GetParaBiDiMode(GetItemParaNo(l->ItemNo)) == kxbdRToL;
+  const Integer x = rtl ? l->Left - size.cx : l->Left + l->Width;
+  const Integer y = l->Top + l->Height - size.cy;
+  canvas.TextOut(x - scrollX, y - scrollY, mark);
+  canvas.Font()->Assign(saved);
+}
+
 void TkxCusRichValue::PaintBackground(TCanvas& canvas, const TRect& rect) {
   Integer ox = 0, oy = 0;
   GetOriginInRoot(ox, oy);
@@ -124,6 +291,29 @@ void TkxCusRichValue::PaintLines(TCanvas& canvas, const TRect& clipRect) {
                           l->Top - scrollY, l->Width, l->Height, 0);
     }
 
+  // Soft page breaks made by pagination.
+  if (SoftPageBreaks && (options & kxoShowPageBreaks)) {
+    const Integer firstItem = Lines[first]->ItemNo;
+    for (const TKxSoftPageBreak& b : *SoftPageBreaks) {
+      if (b.ItemNo < firstItem) continue;
+      Integer line = ItemPosToLine(b.ItemNo, b.Offset);
+      if (line < 0) continue;
+      if (line > last) break;
+      if (line == 0 && b.InnerPos < 0) continue;
+      Integer y;
+      if (b.InnerPos >= 0) {
+        y = GetItem(b.ItemNo)->GetBreakPosition(b.InnerPos) + Lines[line]->Top;
+      } else {
+        Integer v = line;
+        while (v > 0 && !Lines[v]->FromNewLine) --v;
+        y = Lines[v]->Top;
+        for (Integer k = v + 1; k < Lines.Count() && !Lines[k]->FromNewLine; ++k)
+          y = std::min(y, Lines[k]->Top);
+      }
+      sheet->DrawPageBreak(canvas, y - 1 - scrollY, nullptr, GetClientWidth(), dssA2, scrollX);
+    }
+  }
+
   Integer currentStyle = -1;
   Integer bandTop = 0, bandBottom = 0;
   bool band = false;
@@ -195,6 +385,7 @@ void TkxCusRichValue::PaintLines(TCanvas& canvas, const TRect& clipRect) {
         }
         item->Paint(l->Left - scrollX, l->Top - scrollY, l, sheet, flags, &canvas, this);
       }
+      PaintParaMark(canvas, j, scrollX, scrollY, currentStyle);
       if (item->QueryFlag(4)) currentStyle = -1;
       continue;
     }
@@ -220,7 +411,12 @@ void TkxCusRichValue::PaintLines(TCanvas& canvas, const TRect& clipRect) {
         PaintTextLine(canvas, j, l, true, s, e, textFocus, scrollX, scrollY,
                       band ? bandTop : l->Top, band ? bandBottom : l->Top + l->Height);
     }
+    PaintParaMark(canvas, j, scrollX, scrollY, currentStyle);
   }
+  // A checkpoint after the last item.
+  if (NotAddedCheckpoint && (options & kxoShowCheckpoints))
+    sheet->DrawCheckpoint(canvas, 0, DocHeight - scrollY, 0, GetClientWidth(), this, -1, scrollX,
+                          NotAddedCheckpoint->RaiseEvent != 0, nullptr);
   PaintItemFrame(canvas, scrollX, last, first, scrollY);
 }
 

@@ -3,7 +3,9 @@
 // layout: the draw lines, the layout pass that makes them, and painting. It is abstract: the host
 // (an editor, a table cell, a print copy) supplies sizes, margins, scrolling, canvas, background
 // and events through the pure virtual operations.
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/DeviceScale.h"
 #include "document/Background.h"
@@ -88,12 +90,32 @@ struct TFormatState {
   Integer FitWidth = 0;
 };
 
+// A page break made by pagination: the item position it falls at, and the break's position inside
+// the item (-1 none; tall pictures and tables break inside themselves).
+struct TKxSoftPageBreak {
+  Integer ItemNo = 0;
+  Integer Offset = 0;
+  Integer InnerPos = -1;
+};
+
+// The drawing method of a tracker line (a table showing the column or row being resized): called
+// with the document, 0 and the tracker point; Owner identifies the method for unassigning.
+struct TXorDrawMethod {
+  const void* Owner = nullptr;
+  std::function<void(TkxCusRichValue* document, Integer kind, Integer x, Integer y)> Draw;
+};
+
 class TkxCusRichValue : public TkxCustomValue {
  public:
   TkxCusRichValue();
   ~TkxCusRichValue() override;
 
   // Fields.
+  TXorDrawMethod XorDrawMethod;
+  TCusDocElement* MouseTable = nullptr;
+  Byte XorDrawn = 0;
+  Integer XorX = 0;
+  Integer XorY = 0;
   Integer LastFormattedItem = -1;
   Integer NextLinkId = 0;
   Integer HoveredLinkId = -1;
@@ -112,6 +134,7 @@ class TkxCusRichValue : public TkxCustomValue {
   Integer SelEndLine = -1;
   Integer SelStartOffset = 0;
   Integer SelEndOffset = 0;
+  std::unique_ptr<std::vector<TKxSoftPageBreak>> SoftPageBreaks;
 
   // Virtual operations.
   virtual void PaintItemFrame(TCanvas& /*canvas*/, Integer /*scrollX*/, Integer /*lastLine*/,
@@ -184,6 +207,33 @@ class TkxCusRichValue : public TkxCustomValue {
   Integer GetParaMinWidth(Integer itemNo, const TDeviceScale* scale, TCanvas& canvas);
   Integer CalcRangeMinWidth(Integer first, Integer last, TCanvas& canvas);
 
+  // Clears the lines and the selection, then the items.
+  void Clear() override;
+  // Frees the soft page breaks; True when there were some.
+  bool ClearSoftPageBreaks();
+  // Scrolls so that the rectangle (document coordinates) comes into view.
+  virtual void ScrollIntoView(Integer x, Integer y, Integer height, Integer width);
+  // What lies behind an item that paints transparently: its paragraph's background colour, or the
+  // document's colour with the background picture painted into Bitmap for the item's rectangle.
+  virtual void GetItemBackground(Integer itemNo, TRect& rect, bool& usedBitmap,
+                                 std::unique_ptr<TBitmap>& bitmap, TColor& color,
+                                 bool useItemRect);
+
+  // The tracker line: drawn and erased by the same XOR drawing.
+  void AssignXorDraw(const TXorDrawMethod& method);
+  void UnassignXorDraw(const void* owner);
+  bool IsXorDrawAssigned(const void* owner) const;
+  void XorDrawAt(Integer x, Integer y);
+  virtual void DoXorDraw();
+  // Erases a drawn tracker; True when one was drawn.
+  bool HideXorDraw();
+  // A table that starts sizing or selecting cells holds the mouse; its first draw line's left and
+  // top are returned.
+  void CaptureMouseTable(TCusDocElement* table, Integer& left, Integer& top);
+  void ReleaseMouseTable(TCusDocElement* table);
+  // A freed item that holds the mouse is forgotten first.
+  void FreeItem(TCusDocElement* item, bool keepNumbering) override;
+
   // Painting.
   void PaintLines(TCanvas& canvas, const TRect& clipRect);
   // The first draw line of the visual line that holds document y (or lies below it).
@@ -196,6 +246,7 @@ class TkxCusRichValue : public TkxCustomValue {
   Integer ScaleY(Integer v, const TDeviceScale& s) const { return ScreenToDeviceY(v, s); }
 
  private:
+  bool destroying_ = false;
   void SelectStyle(Integer itemNo, Integer style, TFormatState& state, TCanvas& canvas);
   Integer MeasureRun(Integer itemNo, Integer from, Integer count, TCanvas& canvas);
   Integer FitChars(Integer itemNo, Integer from, Integer count, Integer available,
@@ -207,6 +258,10 @@ class TkxCusRichValue : public TkxCustomValue {
   void FormatEmptyText(Integer itemNo, TFormatState& state, Integer startOffset, bool leading);
   void InsertLine(TCanvasLine* line, TFormatState& state, bool firstOfItem);
   void ReorderRightToLeft(Integer first, Integer last, Integer paraMode, Integer shift);
+  void PaintParaMark(TCanvas& canvas, Integer j, Integer scrollX, Integer scrollY,
+                     Integer& currentStyle);
+  // The draw line that shows an item position (the item's first line when none matches).
+  Integer ItemPosToLine(Integer itemNo, Integer offset);
   void PaintTextLine(TCanvas& canvas, Integer j, TCanvasLine* line, bool selected, Integer from,
                      Integer to, Word focusFlag, Integer scrollX, Integer scrollY, Integer bandTop,
                      Integer bandBottom);

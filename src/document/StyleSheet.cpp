@@ -1,6 +1,7 @@
 // The style sheet component: its property table, the default styles, merging incoming styles,
 // the drawing events with their default drawing, and the next-tab-stop search.
 #include "document/StyleSheet.h"
+#include "document/StyleTemplates.h"
 
 #include <algorithm>
 
@@ -104,6 +105,7 @@ TFormat::TFormat(TComponent* owner)
       kxTextFormats(*textStyles_),
       kxSegFormats(*paraStyles_),
       kxListFormats(*listStyles_) {
+  styleTemplates_ = std::make_unique<TFormatMobanSet>(this);
   ResetParaStyles();
   ResetTextStyles();
 }
@@ -143,6 +145,7 @@ TClass TFormat::StaticClass() {
     b.Enum("SelectionStyle", kHeadTextNames, &C::SelectionStyle, &C::SelectionStyle, htmA);
     b.Int("DefUnicodeStyle", &C::DefUnicodeStyle, &C::DefUnicodeStyle, -1);
     b.Int("DoOriginIndex", &C::DoOriginIndex, &C::DoOriginIndex, 0);
+    b.Object("StyleTemplates", &C::StyleTemplates);
     return b.Build();
   }();
   return &info;
@@ -167,6 +170,11 @@ void TFormat::ResetParaStyles() {
   kxSegFormats.Clear();
   kxSegFormats.Add();
   kxSegFormats.Add()->Alignment = phaCenter;
+}
+
+void TFormat::Loaded() {
+  TComponent::Loaded();
+  styleTemplates_->LinkParents();
 }
 
 void TFormat::Notification(TComponent* component, TOperation operation) {
@@ -196,20 +204,22 @@ std::unique_ptr<TBitmap> LoadBadPictureImage() {
   return bmp;
 }
 
-TGraphic* TFormat::GetInvalidPicture() {
-  if (!invalidPicture_) invalidPicture_ = LoadBadPictureImage();
+TPicture* TFormat::GetInvalidPicture() {
+  if (!invalidPicture_) {
+    invalidPicture_ = std::make_unique<TPicture>();
+    invalidPicture_->SetGraphic(std::unique_ptr<TGraphic>(LoadBadPictureImage()));
+  }
   return invalidPicture_.get();
 }
 
-void TFormat::SetInvalidPicture(const TGraphic* value) {
+void TFormat::SetInvalidPicture(const TPicture* value) {
   if (!value) {
     invalidPicture_.reset();
     return;
   }
   if (value == invalidPicture_.get()) return;
-  std::unique_ptr<TGraphic> copy = value->NewOfSameClass();
-  copy->Assign(value);
-  invalidPicture_ = std::move(copy);
+  if (!invalidPicture_) invalidPicture_ = std::make_unique<TPicture>();
+  invalidPicture_->Assign(value);
 }
 
 // ---- drawing events ----

@@ -20,6 +20,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/Picture.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Types.h"
 
@@ -478,6 +479,16 @@ class TPSiguFont : public TPersistent, public TFont {
   using TFont::Assign;
 };
 
+// The marker picture of a list level, streamed as its "Data" property.
+class TLevelPicture : public TPersistent, public TPicture {
+  KX_CLASS(TLevelPicture)
+
+ public:
+  TLevelPicture() = default;
+  void DefineProperties(TFiler& filer) override;
+  bool HasGraphic() const { return GetGraphic() && !GetGraphic()->Empty(); }
+};
+
 class TNodeLevel : public TCollectionItem {
   KX_CLASS(TNodeLevel)
 
@@ -498,6 +509,13 @@ class TNodeLevel : public TCollectionItem {
   TListOptions kxDocOptions = loFixed | loReBegin;
   Integer StartFrom = 1;
 
+  // Created empty on first use.
+  TLevelPicture* GetPicture();
+  TLevelPicture* PictureIfAny() const { return picture_.get(); }
+  // A picture with a graphic is copied and the copy's graphic made transparent; nil or a picture
+  // without a graphic frees the level's picture.
+  void SetPicture(const TPicture* value);
+
   // Created with the default level font on first use.
   TPSiguFont* GetFont();
   TPSiguFont* FontIfAny() const { return font_.get(); }
@@ -517,6 +535,8 @@ class TNodeLevel : public TCollectionItem {
 
  private:
   bool FontsMatch(const TNodeLevel& other) const;
+  bool PicturesMatch(const TNodeLevel& other) const;
+  std::unique_ptr<TLevelPicture> picture_;
   std::unique_ptr<TPSiguFont> font_;
 };
 
@@ -617,6 +637,8 @@ using TkxDrawPNewHandler = std::function<void(TFormat* sender, TkxFake* view, In
 using TkxOutSegBound = std::function<void(TFormat* sender, TkxFake* view, Integer kxSegIndex,
                                           const TRect& rect, bool& origin)>;
 
+class TFormatMobanSet;
+
 class TFormat : public TComponent {
   KX_CLASS(TFormat)
   // Declared first: the public collection references below are bound to them.
@@ -706,14 +728,20 @@ class TFormat : public TComponent {
                       Integer leftIndent, Integer rightIndent) const;
 
   // The picture shown for a picture item whose graphic cannot be used: made from the program's
-  // "KX_BAD_PICTURE" image on first use. Setting nil frees it; another graphic is copied.
-  TGraphic* GetInvalidPicture();
-  void SetInvalidPicture(const TGraphic* value);
+  // "KX_BAD_PICTURE" image on first use. Setting nil frees it; another picture is copied.
+  TPicture* GetInvalidPicture();
+  void SetInvalidPicture(const TPicture* value);
 
   void Notification(TComponent* component, TOperation operation) override;
 
+  // The named style templates (owned).
+  TFormatMobanSet* StyleTemplates() const { return styleTemplates_.get(); }
+  // After the sheet was read: links every style template to its parent.
+  void Loaded() override;
+
  private:
-  std::unique_ptr<TGraphic> invalidPicture_;
+  std::unique_ptr<TPicture> invalidPicture_;
+  std::unique_ptr<TFormatMobanSet> styleTemplates_;
 };
 
 // The program's "KX_BAD_PICTURE" image: a small framed picture with a red cross.

@@ -235,8 +235,10 @@ void TCustomFontEx::DrawText(const std::string& text, TCanvas& canvas, Integer s
   bool drawn = false;
   if (printing && mode == kxbdNoEffect) {
     if (canvas.Brush()->GetStyle() != bsClear) {
+      TPenStyle pen = canvas.Pen()->GetStyle();
       canvas.Pen()->SetStyle(psClear);
       canvas.FillRect(TRect{left, top, left + width, top + height});
+      canvas.Pen()->SetStyle(pen);  // the effect lines below still need it
       canvas.Brush()->SetStyle(bsClear);
     }
     Integer e = canvas.GetTextCharacterExtra();

@@ -46,9 +46,11 @@ class TLayoutDoc : public TkxCusRichValue {
     ScrollHeight = h;
   }
   void AdjustScrollStep() override {}
-  void SetVScrollPos(Integer, bool) override {}
-  void SetHScrollPos(Integer) override {}
-  Integer GetVScrollUnit() override { return 1; }
+  void SetVScrollPos(Integer pos, bool) override { VPos = pos; }
+  void SetHScrollPos(Integer pos) override { HPos = pos; }
+  Integer GetVScrollPos() override { return VPos; }
+  Integer GetHScrollPos() override { return HPos; }
+  Integer GetVScrollUnit() override { return Unit; }
   TBackground* GetBackground() override { return Background.get(); }
   TCanvas* GetCanvas() override { return Canvas.get(); }
   TColor GetBackgroundColor() override { return clWhite; }
@@ -86,6 +88,7 @@ class TLayoutDoc : public TkxCusRichValue {
   Integer ClientWidth, ClientHeight;
   Integer Left = 0, Right = 0, Top = 0, Bottom = 0, MinWidth = 0, MaxWidth = 0;
   Integer ScrollWidth = 0, ScrollHeight = 0;
+  Integer VPos = 0, HPos = 0, Unit = 1;
   Integer Options = 0;
   Word StateFlags = 0;
   bool Focused = true;
@@ -126,6 +129,8 @@ class TLayoutBox : public TSquareEle {
     Spacing = 0;
   }
   Integer GetBoxWidth() const override { return W; }
+  Integer GetWidth(TFormat*) const override { return W; }
+  Integer GetHeight(TFormat*) const override { return H; }
   Integer GetBoxHeight() const override { return H; }
   void CalcSize(Integer, TCanvasLine*, bool, TCanvas*, TkxCustomValue*, const TDeviceScale*,
                 Integer& xOffset, Integer& descent, Integer&) override {

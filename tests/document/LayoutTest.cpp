@@ -163,6 +163,16 @@ TEST(LayoutTest, DrawLinesOfCases) {
         {28, 0, 36, 13, 0, 5, 5},
         {64, 0, 36, 13, 0, 10, 5},
         {0, 13, 35, 13, 0, 15, 5}}},
+      {"justified with spaces consumed at wraps: the lower line starts with its word", 100,
+       [](TLayoutDoc& d) {
+         d.StateFlags = kxesWrapSpaces;
+         d.Sheet.kxSegFormats.GetItem(0)->Alignment = phaDefault;
+         d.Add("aaaa bbbb cccc dddd");
+       },
+       {{0, 0, 28, 13, 0, 1, 4},
+        {28, 0, 36, 13, 0, 5, 5},
+        {64, 0, 36, 13, 0, 10, 5},
+        {0, 13, 28, 13, 0, 16, 4}}},
       {"line spacing 150 percent adds half a line below", 100,
        [](TLayoutDoc& d) {
          d.Sheet.kxSegFormats.GetItem(0)->LineSpacing = 150;

@@ -7,6 +7,7 @@
 
 #include "StreamTestValue.h"
 #include "document/StyleSheet.h"
+#include "document/TextItem.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "platform/rtl/CodePage.h"
 #include "../support/FuzzMutate.h"
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kx;
   static TFormat* sheet = [] {
     RegisterStandardGraphicClasses();
+    InstallStyleSectionHooks();
     auto* s = new TFormat();
     s->kxTextFormats.Clear();
     s->kxTextFormats.Add()->Unicode = false;
@@ -49,7 +51,19 @@ TEST(NativeStreamFuzz, MutatedAndTruncatedStreamsNeverCrash) {
       V + "-7 2 0 0 0 0 1 255\r\nTBitmap\r\n424D\r\n-50 2 0 0 2 0\r\nx\r\n" +
           std::string("\x02\x00\x00\x00zz", 6) + "0 1 -1 0 0 0\r\nend\r\n",
   };
-  test::RunFuzzMutations(seeds, 4000, test::FuzzTarget(LLVMFuzzerTestOneInput));
+  // Streams the writer makes, with real style collections in both forms.
+  for (kx::Integer native : {0xFF43, 0xFF03}) {
+    TFormat sheet;
+    test::TStreamValue v(&sheet, native);
+    for (int i = 0; i < 3; ++i) {
+      TCusDocElement* item = CreateDocItem(i % 2, &v);
+      item->ItemOptions = i % 2 ? (kxioSameAsPrev | kxioUnicode) : 0;
+      item->Hint = i == 2 ? "h" : "";
+      v.AppendItem(i % 2 ? std::string("A\0", 2) : std::string("b"), item);
+    }
+    seeds.push_back(test::Save(v));
+  }
+  test::RunFuzzMutations(seeds, 6000, test::FuzzTarget(LLVMFuzzerTestOneInput));
 }
 
 }  // namespace

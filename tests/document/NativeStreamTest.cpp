@@ -63,8 +63,46 @@ void BuildGolden(TkxCustomValue& v) {
   AddText(v, 0, 0, 0, "p2");
 }
 
+// Component-stream pieces: a short string, a property, values.
+std::string S(const std::string& s) { return std::string(1, char(s.size())) + s; }
+std::string P(const std::string& name, const std::string& value) { return S(name) + value; }
+std::string Str(const std::string& s) { return "\x06" + S(s); }
+std::string Int8(int v) { return std::string("\x02") + char(v); }
+const std::string kFalse = "\x08", kTrue = "\x09", kEnd(1, '\0');
+
+// The collections of FillSheet as the component writer gives them: only what differs from the
+// declared defaults (the text styles' height, face and Unicode flag; the paragraph styles' line
+// spacing, diagonal border flags and empty tab list).
+std::string TextStyleBytes() {
+  std::string face = "\xcb\xce\xcc\xe5";  // the default face in GBK
+  std::string c = "\x0e";
+  for (auto [name, unicode] : {std::pair<std::string, bool>{"Body", false}, {"Wide", true}})
+    c += "\x01" + P("StyleName", Str(name)) + P("FontHeight", Int8(-13)) + P("FontName", Str(face)) +
+         P("Unicode", unicode ? kTrue : kFalse) + kEnd;
+  return c + kEnd;
+}
+std::string ParaStyleBytes() {
+  std::string c = "\x0e";
+  for (const char* name : {"Normal", "Centered"}) {
+    c += "\x01" + P("StyleName", Str(name)) + P("LineSpacing", Int8(120));
+    for (const char* n : {"TopToBottomBias", "TopToBottomTwoBias", "BottomToTopBias", "zhg1", "zhg2"})
+      c += P(std::string("Border.VisibleBorders.") + n, kFalse);
+    c += P("Tabs", "\x0e" + kEnd) + kEnd;
+  }
+  return c + kEnd;
+}
+std::string Section(int kind, const std::string& bytes, bool binary) {
+  std::string s = "-9 2 0 0 " + std::string(binary ? "2" : "0") + " 0 " + std::to_string(kind) + "\r\n\r\n";
+  if (!binary) return s + StrToHex(bytes) + "\r\n";
+  Integer n = Integer(bytes.size());
+  return s + std::string(reinterpret_cast<const char*>(&n), 4) + bytes;
+}
+
 std::string GoldenItems(bool binary) {
   std::string s = "-8 1 1\r\n";
+  s += Section(1, TextStyleBytes(), binary);
+  s += Section(2, ParaStyleBytes(), binary);
+  s += Section(4, "\x0e"s + kEnd, binary);
   s += "0 1 0 0 0 0\r\n" + Gbk("Hello中文") + "\r\n";
   if (binary)
     s += "1 1 -1 9 0 0\r\n" + Raw16("世界") + "\x29\x20";
@@ -104,6 +142,7 @@ class NativeStream : public ::testing::Test {
   void SetUp() override {
     FillSheet(sheet);
     RegisterStandardGraphicClasses();
+    InstallStyleSectionHooks();
   }
   TFormat sheet;
 };
@@ -130,6 +169,133 @@ TEST_F(NativeStream, GoldenStreamsReadIntoItemsAndWriteBackIdentical) {
   }
 }
 
+// Pasting the golden stream into documents with other style sheets: the styles are merged and the
+// items renumbered, in both merge modes.
+TEST_F(NativeStream, PasteMergesStylesInBothModes) {
+  struct Case {
+    const char* Name;
+    bool SwappedSheet;  // the target holds the two styles in the other order; else one other style
+    Integer Mode;
+    std::vector<Integer> TextStyles;  // styles of the first two pasted items
+    Integer SheetCount;
+    Word Warnings;
+  };
+  const Case cases[] = {
+      {"equal styles reused", true, 2, {1, 0}, 2, 0},
+      {"most similar styles", true, 1, {1, 0}, 2, 0},
+      {"unknown styles appended", false, 2, {1, 2}, 3, 0},
+      {"all mapped to the one style", false, 1, {0, 0}, 1, kxrwUnicodeMadeAnsi},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFormat target;
+    FillSheet(target);
+    if (c.SwappedSheet) {
+      target.kxTextFormats.Clear();
+      auto* w = target.kxTextFormats.Add();
+      w->Unicode = true;
+      w->StyleName = "Wide";
+      auto* a = target.kxTextFormats.Add();
+      a->Unicode = false;
+      a->StyleName = "Body";
+    } else {
+      target.kxTextFormats.Clear();
+      auto* o = target.kxTextFormats.Add();
+      o->Unicode = false;
+      o->StyleName = "Other";
+      o->Size = 30;
+    }
+    TStreamValue v(&target);
+    v.ModeB = c.Mode;
+    TMemoryStream ms(GoldenItems(true));
+    ms.SetPosition(0);
+    Integer index = 0;
+    TStreamInsert p;
+    p.InsertMode = true;
+    ASSERT_TRUE(InsertFromStream(v, ms, index, p));
+    EXPECT_EQ(p.InsertedCount, 7);
+    EXPECT_EQ(v.GetItem(0)->StyleNo, c.TextStyles[0]);
+    EXPECT_EQ(v.GetItem(1)->StyleNo, c.TextStyles[1]);
+    EXPECT_EQ(v.GetItem(2)->StyleNo, c.TextStyles[0]);
+    EXPECT_EQ(target.kxTextFormats.GetCount(), c.SheetCount);
+    EXPECT_EQ(v.Extra, c.Warnings);
+    // The pasted UTF-16 text is held in the form its new style asks for.
+    bool wide = target.kxTextFormats.GetItem(v.GetItem(1)->StyleNo)->Unicode;
+    EXPECT_EQ(v.GetItemText(1), wide ? Raw16("世界") : Gbk("世界"));
+  }
+}
+
+// A selection writes only the covered characters; its first item, cut from the middle of its
+// text, continues the line where it is pasted.
+TEST_F(NativeStream, SelectionWritesCoveredCharacters) {
+  class Selected : public TStreamValue {
+   public:
+    using TStreamValue::TStreamValue;
+    ~Selected() override { Destroy(); }
+    void GetOutputRange(Integer kind, Integer& first, Integer& last, Integer& firstOffset,
+                        Integer& lastOffset, TkxCustomValue*& fi, TkxCustomValue*& li) override {
+      TStreamValue::GetOutputRange(kind, first, last, firstOffset, lastOffset, fi, li);
+      if (kind == 1) {
+        first = 0;
+        firstOffset = 3;
+        last = 2;
+        lastOffset = 3;
+      }
+    }
+  };
+  Selected v(&sheet, 0x0343);
+  AddText(v, 0, 0, 0, "Hello");
+  AddText(v, 1, 0, kxioSameAsPrev | kxioUnicode, Raw16("World"));
+  AddText(v, 0, 1, 0, "Again");
+  AddText(v, 0, 1, 0, "Not selected");
+  TMemoryStream ms;
+  ASSERT_TRUE(SaveToStream(v, ms, true, 0x1FFFFFFF, nullptr, nullptr));
+  EXPECT_EQ(ms.Bytes(), "-8 1 1\r\n0 1 -1 1 0 0\r\nllo\r\n1 1 -1 9 0 0\r\n"s + Raw16("World") +
+                            "\x29\x20" "0 1 1 0 0 0\r\nAg\r\n");
+}
+
+// Pasted text never enters a style that refuses inserted text; loading keeps it.
+TEST_F(NativeStream, PasteSkipsTextOfStylesRefusingInsertion) {
+  sheet.kxTextFormats.GetItem(0)->Protection = doInsText;
+  const std::string bytes = "-8 1 1\r\n0 1 0 0 0 0\r\nA\r\n1 1 0 0 0 0\r\nB\r\n";
+  TStreamValue pasted(&sheet);
+  TMemoryStream ms(bytes);
+  ms.SetPosition(0);
+  Integer index = 0;
+  TStreamInsert p;
+  p.InsertMode = true;
+  ASSERT_TRUE(InsertFromStream(pasted, ms, index, p));
+  ASSERT_EQ(pasted.ItemCount(), 1);
+  EXPECT_EQ(pasted.GetItem(0)->StyleNo, 1);
+  TStreamValue loaded(&sheet);
+  ASSERT_TRUE(Load(loaded, bytes));
+  EXPECT_EQ(loaded.ItemCount(), 2);
+}
+
+// A stream that claims more data than the format can address is refused before any allocation.
+TEST_F(NativeStream, HugeStreamIsRefused) {
+  class Huge : public TStream {
+   public:
+    Integer Read(void*, Integer) override { return 0; }
+    Integer Write(const void*, Integer) override { return 0; }
+    Int64 Seek(Int64 offset, TSeekOrigin origin) override {
+      if (origin == soBeginning) pos = offset;
+      else if (origin == soCurrent) pos += offset;
+      else pos = kSize + offset;
+      return pos;
+    }
+    Int64 GetSize() override { return kSize; }
+    const Int64 kSize = Int64(3) << 30;
+    Int64 pos = 0;
+  } huge;
+  TStreamValue v(&sheet);
+  Integer index = 0;
+  TStreamInsert p;
+  EXPECT_FALSE(InsertFromStream(v, huge, index, p));
+  EXPECT_TRUE(p.Incomplete);
+  EXPECT_EQ(v.ItemCount(), 0);
+}
+
 TEST_F(NativeStream, EmptyDocumentWritesNothing) {
   TStreamValue v(&sheet);
   EXPECT_EQ(Save(v), "");
@@ -139,6 +305,7 @@ TEST_F(NativeStream, EmptyDocumentWritesNothing) {
 
 TEST_F(NativeStream, StyleNamesAndStringTags) {
   TStreamValue v(&sheet, 0xFF43 | kxnoStyleNames);
+  v.StateFlags = 0;  // not editor data: no style sections
   v.Options |= kxoStringTags;
   TCusDocElement* item = CreateDocItem(1, &v);
   item->ParaNo = 1;
@@ -150,6 +317,7 @@ TEST_F(NativeStream, StyleNamesAndStringTags) {
                                "\"Body\" 1 \"Normal\" 0 0 0\r\nB\r\n";
   EXPECT_EQ(Save(v), expected);
   TStreamValue back(&sheet, 0xFF43 | kxnoStyleNames);
+  back.StateFlags = 0;
   back.Options |= kxoStringTags;
   ASSERT_TRUE(Load(back, expected));
   EXPECT_EQ(back.GetItem(0)->Tag.AsString(), "t\"g");
@@ -281,10 +449,12 @@ TEST_F(NativeStream, WarningAndFailureTable) {
       {"undecodable background", V + "-7 2 0 0 0 0 1 0\r\nTBitmap\r\n0G\r\n", 0xFF43 | 0x200, false, 0, 0},
       {"unknown background class", V + "-7 2 0 0 0 0 1 0\r\nTNoSuch\r\n00\r\n", 0xFF43 | 0x200, false, 0, 0},
       {"background ignored without $200", V + "-7 2 0 0 0 0 1 0\r\nTNoSuch\r\n00\r\n", 0xFD43, true, 0, 0},
+      {"unknown style property", V + "-9 2 0 0 0 0 1\r\n\r\n" + StrToHex("\x0e\x01"s + P("NoSuchProp", Int8(1)) + kEnd + kEnd) + "\r\n0 1 0 0 0 0\r\nA\r\n", 0xFF43, true, Word(kxrwUnknownStyleProperty | kxrwAnsiMadeUnicode), 1},
       {"NUL ends the data", V + "0 1 0 0 0 0\r\nA\r\n" + std::string(1, '\0') + "junk", 0xFF43, true, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
+    FillSheet(sheet);
     TStreamValue v(&sheet, c.Native);
     TDocInfoEx layout;
     EXPECT_EQ(Load(v, c.Bytes, nullptr, &layout), c.Ok);
@@ -309,6 +479,15 @@ TEST_F(NativeStream, CheckpointLeftPendingAtTheEnd) {
   EXPECT_EQ(v.NotAddedCheckpoint->Name, "end");
   EXPECT_EQ(v.NotAddedCheckpoint->Persist, 1);
   EXPECT_EQ(v.CheckpointCount, 1);
+  // A name holding a line break travels escaped on its one line and reads back whole; the
+  // checkpoint left after the last item is written too.
+  v.NotAddedCheckpoint->Name = "two\r\nlines";
+  std::string bytes = Save(v);
+  EXPECT_NE(bytes.find("-2 1 0 0 0 5 0 1\r\ntwo\x01\x02lines\r\n"), std::string::npos);
+  TStreamValue back(&sheet);
+  ASSERT_TRUE(Load(back, bytes));
+  ASSERT_NE(back.NotAddedCheckpoint, nullptr);
+  EXPECT_EQ(back.NotAddedCheckpoint->Name, "two\r\nlines");
   // A failed read frees it.
   TStreamValue w(&sheet);
   EXPECT_FALSE(Load(w, "-8 1 1\r\n-2 1 0 0 0 5 0 1\r\nend\r\nx\r\n"));

@@ -151,6 +151,135 @@ TEST(PaintTest, ClipBelowTheTopPaintsFromTheLineThere) {
   EXPECT_EQ(buffer.Canvas()->GetPixel(3, 15), clWhite);
 }
 
+TEST(PaintTest, ParagraphAndLineBreakMarks) {
+  const TColor grey = TColor(0x808080);
+  for (Integer options : {0, Integer(kxoShowSpecialChars)}) {
+    TLayoutDoc doc(100, 60);
+    doc.Options = options;
+    doc.Add("abc");
+    doc.Add("de");
+    doc.GetItem(1)->SetLineBreakBefore(true);
+    doc.Add("f");
+    doc.Layout();
+    PaintAll(doc);
+    // Marks of size 6 (8 pixels high) sit on the bottom of the run, right of its end.
+    EXPECT_EQ(Px(doc, 21 + 2, 13 - 8 + 3), options ? grey : clWhite);       // line break
+    EXPECT_EQ(Px(doc, 14 + 2, 26 - 8 + 3), options ? grey : clWhite);       // paragraph end
+    EXPECT_EQ(Px(doc, 7 + 2, 39 - 8 + 3), options ? grey : clWhite);        // document end
+  }
+}
+
+TEST(PaintTest, SoftPageBreakMark) {
+  TLayoutDoc doc(100, 60);
+  doc.Options = kxoShowPageBreaks;
+  doc.Add("abc");
+  doc.Add("de");
+  doc.Layout();
+  doc.SoftPageBreaks = std::make_unique<std::vector<TKxSoftPageBreak>>();
+  doc.SoftPageBreaks->push_back(TKxSoftPageBreak{1, 1, -1});
+  PaintAll(doc);
+  EXPECT_EQ(Px(doc, 40, 12), Rgb(doc.Sheet.SoftPageBreakColor));
+  EXPECT_TRUE(doc.ClearSoftPageBreaks());
+  EXPECT_FALSE(doc.ClearSoftPageBreaks());
+}
+
+TEST(FormattedDocumentTest, ScrollIntoView) {
+  struct Case {
+    Integer VPos, Y, Height, Expected;
+  };
+  // Client height 100, unit 10.
+  const std::vector<Case> cases = {
+      {0, 50, 20, 0},      // visible: stays
+      {0, 150, 20, 80},    // below: bottom + unit - client height
+      {200, 150, 20, 150}, // above: to its top
+      {100, 50, 300, 100}, // taller than the view and covering it: stays
+  };
+  for (const Case& c : cases) {
+    TLayoutDoc doc(100, 100);
+    doc.Unit = 10;
+    doc.VPos = c.VPos;
+    doc.ScrollIntoView(0, c.Y, c.Height, 10);
+    EXPECT_EQ(doc.VPos, c.Expected) << c.Y;
+  }
+  TLayoutDoc doc(100, 100);
+  doc.ScrollIntoView(150, 0, 10, 20);
+  EXPECT_EQ(doc.HPos, 150 - 25);
+}
+
+TEST(FormattedDocumentTest, NewClearedAndItemBackground) {
+  TLayoutDoc doc(100, 60);
+  EXPECT_EQ(doc.Lines.Count(), 0);
+  EXPECT_EQ(doc.DocHeight, 0);
+  EXPECT_EQ(doc.SelStartLine, -1);
+  doc.Top = 3;
+  doc.Bottom = 4;
+  doc.Sheet.kxSegFormats.GetItem(1)->dbBackground()->Color = clAqua;
+  doc.Add("abc");
+  doc.AddItemAt(new TLayoutBox(), 1, true);
+  doc.Layout();
+  TRect r{0, 0, 10, 10};
+  bool used = true;
+  std::unique_ptr<TBitmap> bmp;
+  TColor color = clNone;
+  doc.GetItemBackground(1, r, used, bmp, color, true);
+  EXPECT_EQ(color, clAqua);
+  EXPECT_FALSE(used);
+  // Without a paragraph colour and with a background picture: the picture behind the item.
+  doc.Sheet.kxSegFormats.GetItem(1)->dbBackground()->Color = clNone;
+  doc.Background = std::make_unique<TBackground>(false);
+  TBitmap picture(4, 4);
+  picture.Canvas()->Brush()->SetColor(clRed);
+  picture.Canvas()->FillRect(TRect{0, 0, 4, 4});
+  doc.Background->SetImage(&picture, &doc, true);
+  doc.Background->Style = kxbgTiledArea;
+  doc.GetItemBackground(1, r, used, bmp, color, true);
+  EXPECT_TRUE(used);
+  ASSERT_TRUE(bmp);
+  EXPECT_EQ(bmp->GetWidth(), 20);
+  EXPECT_EQ(bmp->Canvas()->GetPixel(1, 1), clRed);
+
+  doc.Clear();
+  EXPECT_EQ(doc.ItemCount(), 0);
+  EXPECT_EQ(doc.Lines.Count(), 0);
+  EXPECT_EQ(doc.DocHeight, 7);
+}
+
+TEST(FormattedDocumentTest, TrackerLineIsDrawnAndErasedByTheSameCall) {
+  TLayoutDoc doc(100, 60);
+  std::vector<std::tuple<Integer, Integer>> calls;
+  int owner = 0, stranger = 0;
+  doc.AssignXorDraw({&owner, [&](TkxCusRichValue*, Integer, Integer x, Integer y) {
+                       calls.emplace_back(x, y);
+                     }});
+  doc.XorDrawAt(10, 20);
+  EXPECT_EQ(doc.XorDrawn, 1);
+  doc.UnassignXorDraw(&stranger);  // not the installed method: nothing changes
+  EXPECT_EQ(doc.XorDrawn, 1);
+  EXPECT_TRUE(doc.IsXorDrawAssigned(&owner));
+  EXPECT_TRUE(doc.HideXorDraw());
+  EXPECT_FALSE(doc.HideXorDraw());
+  doc.XorDrawAt(30, 40);
+  doc.UnassignXorDraw(&owner);  // erases the drawn tracker
+  EXPECT_FALSE(doc.IsXorDrawAssigned(&owner));
+  EXPECT_EQ(calls, (std::vector<std::tuple<Integer, Integer>>{{10, 20}, {10, 20}, {30, 40},
+                                                                {30, 40}}));
+}
+
+TEST(FormattedDocumentTest, MouseTableIsForgottenWhenFreed) {
+  TLayoutDoc doc(100, 60);
+  doc.Add("abc");
+  auto* table = new TLayoutBox();
+  doc.AddItemAt(table, 0, true);
+  doc.Layout();
+  Integer left = -1, top = -1;
+  doc.CaptureMouseTable(table, left, top);
+  EXPECT_EQ(doc.MouseTable, table);
+  EXPECT_EQ(doc.HoveredLine, 1);
+  EXPECT_EQ(top, 13);
+  doc.DeleteItems(1, 1);
+  EXPECT_EQ(doc.MouseTable, nullptr);
+}
+
 // The background picture: a 10 x 10 red picture with a blue top-left pixel in an area of
 // 100 x 80, in every placement.
 TEST(BackgroundTest, NinePlacements) {

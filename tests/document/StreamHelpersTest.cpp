@@ -4,6 +4,9 @@
 #include <string>
 
 #include "document/DocItem.h"
+#include <memory>
+#include "platform/classes/Classes.h"
+#include "platform/classes/TypInfo.h"
 #include "document/NativeStream.h"
 #include "document/SizeNames.h"
 #include "document/StreamHelpers.h"
@@ -64,6 +67,35 @@ TEST(StreamHelpers, GraphicBlockCountIsPatched) {
   TMemoryStream bad(std::string("\xff\xff\xff\x7f" "ab", 6));
   bad.SetPosition(0);
   EXPECT_THROW(ReadGraphicBlock(bad, back), EReadError);
+}
+
+TEST(StreamHelpers, ComponentsOnlyFromRegisteredClasses) {
+  RegisterClass(TComponent::StaticClass());
+  TComponent source(nullptr);
+  source.SetName("Part");
+  source.SetTag(7);
+  AnsiString hex = ComponentToHex(&source);
+
+  TComponent* read = nullptr;
+  ASSERT_TRUE(ReadComponentFromHex(hex, read, "TComponent", nullptr));
+  std::unique_ptr<TComponent> owned(read);
+  EXPECT_EQ(read->GetTag(), 7);
+
+  TMemoryStream block;
+  WriteComponentBlock(block, &source);
+  std::string bytes = block.Bytes().substr(4);
+  TComponent* fromBlock = nullptr;
+  ASSERT_TRUE(ReadComponentFromBinary(bytes, fromBlock, "TComponent", nullptr));
+  delete fromBlock;
+
+  TComponent* none = &source;
+  EXPECT_FALSE(ReadComponentFromHex(hex, none, "TNoSuchClass", nullptr));
+  EXPECT_EQ(none, nullptr);
+  none = nullptr;
+  EXPECT_FALSE(ReadComponentFromHex(hex.substr(0, hex.size() - 1), none, "TComponent", nullptr));
+  EXPECT_EQ(none, nullptr);
+  EXPECT_FALSE(ReadComponentFromBinary(bytes.substr(0, bytes.size() / 2), none, "TComponent", nullptr));
+  EXPECT_EQ(none, nullptr);
 }
 
 TEST(StreamHelpers, Tokens) {

@@ -165,6 +165,27 @@ TEST_F(StylePaint, SpecialCharacterMarks) {
   EXPECT_EQ(canvas.CallsNamed("TextOut").size(), 1u);  // not shown without the state bit
 }
 
+TEST_F(StylePaint, PrintedRunWithEffects) {
+  TFormat sheet;
+  TFontEx* s = sheet.kxTextFormats.GetItem(0);
+  s->StyleEx = fseRECTANGLE | fseTopline | fseCircle;
+  s->BackColor = clYellow;
+  TRecordingCanvas canvas(100, 40);
+  sheet.ApplyStyle(canvas, 0, 0, false);
+  sheet.ApplyStyleColor(canvas, 0, 0, true, 0);
+  s->BiDiMode = kxbdNoEffect;
+  sheet.DrawStyleText(WideToRawString(u"ab"), canvas, 0, 1, 0, nullptr, 0, 10, 5, 30, 16, 0, true, false, 0, 0,
+                      "", false);
+  EXPECT_EQ(canvas.CallsNamed("FillRect").at(0).Text, "FillRect(10,5,40,21)");
+  auto rects = canvas.CallsNamed("Rectangle");
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_EQ(rects[0].Text, "Rectangle(10,5,40,21)");
+  EXPECT_EQ(rects[0].PenStyle, psSolid);
+  EXPECT_EQ(rects[0].BrushStyle, bsClear);
+  EXPECT_EQ(canvas.CallsNamed("Ellipse").at(0).Text, "Ellipse(10,5,40,21)");
+  EXPECT_EQ(canvas.CallsNamed("LineTo").at(0).Text, "LineTo(40,5)");
+}
+
 TEST_F(StylePaint, GapIsFilledWithTheRunBackground) {
   TFormat sheet;
   TFontEx* s = sheet.kxTextFormats.GetItem(0);
@@ -291,18 +312,21 @@ TEST_F(StylePaint, CheckpointAndPageBreakMarks) {
 
 TEST_F(StylePaint, InvalidPicture) {
   TFormat sheet;
-  TGraphic* bad = sheet.GetInvalidPicture();
+  TPicture* bad = sheet.GetInvalidPicture();
   ASSERT_NE(bad, nullptr);
   EXPECT_EQ(bad, sheet.GetInvalidPicture());
+  ASSERT_NE(bad->GetGraphic(), nullptr);
   EXPECT_EQ(bad->GetWidth(), 20);
   TMemorySurface surface(20, 20);
   TCanvas canvas(&surface);
-  bad->Draw(canvas, TRect{0, 0, 20, 20});
+  bad->GetGraphic()->Draw(canvas, TRect{0, 0, 20, 20});
   EXPECT_EQ(canvas.GetPixel(10, 10), clRed);  // the cross
   EXPECT_EQ(canvas.GetPixel(0, 10), clGray);  // the frame
   EXPECT_EQ(canvas.GetPixel(10, 3), clWhite);
 
-  TBitmap other(3, 4);
+  TPicture other;
+  TBitmap small(3, 4);
+  other.SetGraphic(&small);
   sheet.SetInvalidPicture(&other);
   EXPECT_EQ(sheet.GetInvalidPicture()->GetHeight(), 4);
   sheet.SetInvalidPicture(sheet.GetInvalidPicture());

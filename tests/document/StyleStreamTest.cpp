@@ -283,6 +283,43 @@ TEST(StyleStream, StyleNamesGoToStrings) {
   EXPECT_EQ(names[1], "Centre");
 }
 
+TEST(StyleStream, LevelPictureIsWrittenAsData) {
+  TCusDataLists lists(nullptr, TCusDataList::StaticClass());
+  TNodeLevel* level = lists.Add()->Levels()->Add();
+  level->ListType = rtA0;
+  TBitmap bmp(2, 2);
+  TPicture picture;
+  picture.SetGraphic(&bmp);
+  level->SetPicture(&picture);
+  ASSERT_NE(level->PictureIfAny(), nullptr);
+  EXPECT_TRUE(level->PictureIfAny()->GetGraphic()->GetTransparent());
+
+  TMemoryStream data;
+  level->PictureIfAny()->WriteData(data);
+  const Cardinal size = Cardinal(data.Bytes().size());
+  std::string binary = "\x0a" + std::string(reinterpret_cast<const char*>(&size), 4) + data.Bytes();
+  const std::string bytes = Write(lists);
+  EXPECT_NE(bytes.find(P("ListType", Ident("rtA0")) + P("Picture.Data", binary)), std::string::npos);
+
+  TCusDataLists copy(nullptr, TCusDataList::StaticClass());
+  Read(bytes, copy);
+  EXPECT_EQ(Write(copy), bytes);
+  TNodeLevel* read = copy.GetItem(0)->Levels()->Level(0);
+  EXPECT_TRUE(read->IsEqual(*level));
+
+  TBitmap wider(3, 2);
+  picture.SetGraphic(&wider);
+  read->SetPicture(&picture);
+  EXPECT_FALSE(read->IsEqual(*level));
+  TPicture empty;
+  read->SetPicture(&empty);  // no graphic: the level's picture goes
+  EXPECT_EQ(read->PictureIfAny(), nullptr);
+  TNodeLevel* plain = copy.GetItem(0)->Levels()->Add();
+  plain->ListType = rtA0;
+  EXPECT_TRUE(read->IsEqual(*plain));
+  EXPECT_EQ(Write(copy).find("Picture.Data"), std::string::npos);
+}
+
 // Installs the style-section hooks for one test and restores the previous ones.
 class SectionHooks : public ::testing::Test {
  protected:

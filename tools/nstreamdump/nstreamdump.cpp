@@ -9,6 +9,7 @@
 #include <string>
 
 #include "document/StreamHelpers.h"
+#include "platform/classes/ObjectText.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 
@@ -53,6 +54,43 @@ struct Cursor {
 };
 
 std::string Utf8(const std::string& ansi) { return kx::AnsiToUtf8(ansi); }
+
+// The data of a style section as the framework's text form of a collection, indented.
+void PrintCollection(const std::string& bytes) {
+  try {
+    kx::TMemoryStream in(bytes);
+    in.SetPosition(0);
+    kx::TMemoryStream out;
+    kx::CollectionBinaryToText(in, out);
+    std::string text = out.Bytes();
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::printf("      %s\n", text.substr(start, end - start).c_str());
+      start = end + 1;
+    }
+  } catch (const std::exception& e) {
+    std::printf("      !! not a collection: %s\n", e.what());
+  }
+}
+
+// The layout block: margins, widths, reading order and the optional partial-save fields.
+void PrintLayout(const std::string& bytes) {
+  auto get = [&bytes](size_t at) {
+    Integer v = 0;
+    if (at + 4 <= bytes.size()) std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  };
+  if (bytes.size() < 33) {
+    std::printf("      !! layout block of %zu bytes\n", bytes.size());
+    return;
+  }
+  std::printf("      size %d, margins %d %d %d %d, text width %d..%d, BiDi %d\n", get(4), get(8),
+              get(12), get(16), get(20), get(24), get(28), int(kx::Byte(bytes[32])));
+  if (get(4) >= 41 && bytes.size() >= 49)
+    std::printf("      partial %d %d, marker list %d level %d\n", get(33), get(37), get(41), get(45));
+}
 std::string FromRaw16(const std::string& raw) {
   std::u16string w;
   for (size_t i = 0; i + 1 < raw.size(); i += 2)
@@ -149,13 +187,28 @@ int main(int argc, char** argv) {
           return 1;
         }
         std::printf("  [%d] block %s\n", i, Preview(line).c_str());
+        if (kind == -9) {
+          Integer section = 0;
+          size_t k2 = 0;
+          for (int f = 0; f < 7; ++f) kx::ReadIntToken(header, k2, section);
+          if (section == 3) PrintLayout(line);
+          else if (section == 1 || section == 2 || section == 4) PrintCollection(line);
+        }
       } else if (wide) {
         std::printf("  [%d] utf-16 \"%s\"\n", i, FromRaw16(c.Wide()).c_str());
       } else {
         line = c.Line();
         if (kind >= 0 && mode == 3)
           std::printf("  [%d] hex utf-16 \"%s\"\n", i, FromRaw16(kx::HexToStr(line)).c_str());
-        else if (line.size() > 64 && line.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos)
+        else if (kind == -9 && i == 1 && mode == 0) {
+          std::string bytes = kx::HexToStr(line);
+          std::printf("  [%d] hex %s\n", i, Preview(bytes).c_str());
+          Integer section = 0;
+          size_t k2 = 0;
+          for (int f = 0; f < 7; ++f) kx::ReadIntToken(header, k2, section);
+          if (section == 3) PrintLayout(bytes);
+          else if (section == 1 || section == 2 || section == 4) PrintCollection(bytes);
+        } else if (line.size() > 64 && line.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos)
           std::printf("  [%d] hex %s\n", i, Preview(kx::HexToStr(line)).c_str());
         else
           std::printf("  [%d] \"%s\"\n", i, Utf8(kx::UnescapeLineBreaks(line)).c_str());
