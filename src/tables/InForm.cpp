@@ -719,3 +719,137 @@ void DrawDottedHLine(TCanvas& canvas, Integer left, Integer right, Integer y) {
 }
 
 }  // namespace kx
+
+namespace kx {
+
+// ---------------------------------------------------------------------------------------------
+// Nested documents: scrolling, what lies behind an item, the cell under a point
+
+void TValueWithFormatted::ScrollIntoView(Integer x, Integer y, Integer height, Integer width) {
+  auto* root = dynamic_cast<TkxCusRichValue*>(GetRootValue());
+  if (!root || root == this) return;
+  Integer ox = 0, oy = 0;
+  GetOriginInRoot(ox, oy);
+  root->ScrollIntoView(x + ox, y + oy, height, width);
+}
+
+namespace {
+
+// Whether a background leaves parts of its area uncovered (what lies behind then shows).
+bool LeavesGaps(const TBackground* bg) {
+  const TGraphic* g = bg->GetImage();
+  return !g || g->GetTransparent() || bg->Style == kxbgCentered || bg->Style == kxbgTopLeft ||
+         bg->Style >= kxbgTopRight;
+}
+
+void FillBitmap(std::unique_ptr<TBitmap>& bitmap, const TRect& rect, TColor color) {
+  if (!bitmap) bitmap = std::make_unique<TBitmap>();
+  bitmap->SetSize(std::max(0, rect.Right - rect.Left), std::max(0, rect.Bottom - rect.Top));
+  if (color != clNone && !bitmap->Empty()) {
+    bitmap->Canvas()->Brush()->SetStyle(bsSolid);
+    bitmap->Canvas()->Brush()->SetColor(color);
+    bitmap->Canvas()->FillRect(TRect{0, 0, bitmap->GetWidth(), bitmap->GetHeight()});
+  }
+}
+
+// Paints a background picture of an area (AreaW x AreaH) into the bitmap, which shows the area's
+// rectangle starting at (OffsetX, OffsetY).
+void PaintPictureInto(TBitmap& bitmap, TBackground& bg, Integer offsetX, Integer offsetY,
+                      Integer areaW, Integer areaH) {
+  if (bitmap.Empty()) return;
+  TRect r{0, 0, bitmap.GetWidth(), bitmap.GetHeight()};
+  bg.Paint(*bitmap.Canvas(), r, false, clNone, areaH, areaW, -offsetY, -offsetX, 0, 0);
+}
+
+}  // namespace
+
+void TInFormCell::GetItemBackground(Integer itemNo, TRect& rect, bool& usedBitmap,
+                                    std::unique_ptr<TBitmap>& bitmap, TColor& color,
+                                    bool useItemRect) {
+  usedBitmap = false;
+  TFormat* sheet = GetStyle();
+  TInForm* t = GetTable();
+  color = sheet ? sheet->kxSegFormats.GetItem(GetItemParaNo(itemNo))->dbBackground()->Color
+                : clNone;
+  if (color != clNone || !t) return;
+  if ((State & kxcsSelected) && sheet && sheet->SelColor != clNone) {
+    color = sheet->SelColor;
+    return;
+  }
+  color = Color;
+  const Integer pad = t->GetCellPadding();
+  if (useItemRect) {
+    TCusDocElement* item = GetItem(itemNo);
+    if (item->FirstLine >= 0 && item->FirstLine < Lines.Count()) {
+      TCanvasLine* l = Lines[item->FirstLine];
+      rect = TRect{l->Left + pad, l->Top + pad, l->Left + pad + l->Width, l->Top + pad + l->Height};
+    }
+  }
+  // 0 no colour, 1 plain colour, 2 the cell's picture covers, 3 the table shows through too.
+  Integer state = color != clNone ? 1 : 0;
+  if (Background && Background->Style != kxbgNone)
+    state = (color == clNone && LeavesGaps(Background.get())) ? 3 : 2;
+  if (state == 1) return;
+  if (state == 2) {
+    usedBitmap = true;
+    FillBitmap(bitmap, rect, color);
+    PaintPictureInto(*bitmap, *Background, rect.Left, rect.Top, Width, Height);
+    return;
+  }
+  // What lies behind the cell: the table's own colour and picture, or the table's document.
+  TColor tableColor = t->GetTableColor(false);
+  Integer tableState = tableColor != clNone ? 1 : 0;
+  if (t->Background && t->Background->Style != kxbgNone)
+    tableState = (tableColor == clNone && LeavesGaps(t->Background.get())) ? 3 : 2;
+  color = tableColor;
+  if (tableState == 1 && state == 0) return;
+  usedBitmap = true;
+  if (tableState == 1 || tableState == 2) {
+    FillBitmap(bitmap, rect, tableColor);
+    if (tableState == 2)
+      PaintPictureInto(*bitmap, *t->Background, Left + rect.Left, Top + rect.Top,
+                       t->GetBoxWidth(), t->GetBoxHeight());
+  } else {
+    auto* doc = dynamic_cast<TkxCusRichValue*>(t->GetDocument());
+    const Integer itemIndex = t->GetItemIndex();
+    TCusDocElement* host = doc && itemIndex >= 0 ? doc->GetItem(itemIndex) : nullptr;
+    if (doc && host && host->FirstLine >= 0 && host->FirstLine < doc->Lines.Count()) {
+      TCanvasLine* l = doc->Lines[host->FirstLine];
+      TRect behind{rect.Left + l->Left + Left, rect.Top + l->Top + Top,
+                   rect.Right + l->Left + Left, rect.Bottom + l->Top + Top};
+      bool used = false;
+      TColor c = clNone;
+      doc->GetItemBackground(itemIndex, behind, used, bitmap, c, false);
+      color = c;
+      if (!used) FillBitmap(bitmap, rect, c);
+    } else {
+      FillBitmap(bitmap, rect, clNone);
+    }
+    if (tableState == 3)
+      PaintPictureInto(*bitmap, *t->Background, Left + rect.Left, Top + rect.Top,
+                       t->GetBoxWidth(), t->GetBoxHeight());
+  }
+  if (state == 3) PaintPictureInto(*bitmap, *Background, rect.Left, rect.Top, Width, Height);
+}
+
+TInFormCell* TInForm::CellAtPoint(Integer x, Integer y, Integer& row, Integer& col) const {
+  for (Integer r = 0; r < RowCount(); ++r)
+    for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c) {
+      TInFormCell* cell = GetCell(r, c);
+      if (cell && PtInBounds(x, y, cell->Left, cell->Top, cell->Width, cell->Height)) {
+        row = r;
+        col = c;
+        return cell;
+      }
+    }
+  row = col = -1;
+  return nullptr;
+}
+
+TkxCustomValue* TInForm::GetSubValueAt(Integer x, Integer y) {
+  Integer r, c;
+  TInFormCell* cell = CellAtPoint(x, y, r, c);
+  return cell ? cell->GetEditingValue() : nullptr;
+}
+
+}  // namespace kx

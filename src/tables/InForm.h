@@ -106,6 +106,8 @@ class TValueWithFormatted : public TkxCusRichValue {
   Integer GetVScrollUnit() override { return 0; }
   TBackground* GetBackground() override { return nullptr; }
   void DoControlAction(Integer, Integer, TControl*) override {}
+  // The rectangle moved by this document's origin in the root, handed to the root.
+  void ScrollIntoView(Integer x, Integer y, Integer height, Integer width) override;
 };
 
 // A table cell: a sub-document with its published properties, spans and layout box.
@@ -167,6 +169,11 @@ class TInFormCell : public TValueWithFormatted, public TPersistent {
   TColor GetBackgroundColor() override;
   bool AllowsTables() override { return false; }
   AnsiString GetItemHint(Integer itemNo, const AnsiString& defaultHint) override;
+  // The colour (and picture) behind an item painted transparently: paragraph colour, selection
+  // colour, the cell's colour and picture, and through the table what lies behind the table.
+  void GetItemBackground(Integer itemNo, TRect& rect, bool& usedBitmap,
+                         std::unique_ptr<TBitmap>& bitmap, TColor& color,
+                         bool useItemRect) override;
 
   // Stored data of the "Data" property: Int32 length and the native stream of the live content.
   void WriteData(TStream& stream);
@@ -395,6 +402,11 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   void UpdateSelectionMarks();
   void Deactivate() override { ClearCellSelection(); }
   bool HasInnerSelection() const override { return (Flags & ifCellSelection) != 0; }
+
+  // Nested documents.
+  // The editing value of the cell whose box holds the point (table coordinates).
+  TkxCustomValue* GetSubValueAt(Integer x, Integer y) override;
+  TInFormCell* CellAtPoint(Integer x, Integer y, Integer& row, Integer& col) const;
 
  private:
   struct TPaintState;

@@ -44,6 +44,7 @@ bool TInForm::BeginCellSelection(Integer row, Integer col) {
   SelExtentRows = SelExtentCols = 0;
   Flags &= Word(~ifCellSelection);
   doc->ActiveItem = this;
+  doc->CaptureMouseTable(this, ClientPosX, ClientPosY);
   UpdateSelectionMarks();
   CellSelectionActive = 1;
   return true;

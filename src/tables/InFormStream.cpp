@@ -371,9 +371,9 @@ bool TInForm::LoadComponent(const std::string& bytes) {
     TMemoryStream stream(bytes);
     ReadComponent(stream, &gs);
     ok = gs.ComponentCount() == 0;
-  } catch (const Exception&) {
-    ok = false;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
+    // Any failure of the read (a damaged stream, a picture that does not load, too little
+    // memory for what the stream asks) fails the item.
     ok = false;
   }
   Flags |= attached;

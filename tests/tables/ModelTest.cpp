@@ -164,3 +164,65 @@ TEST(TableModel, HasContentTests) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TColor BackgroundOf(TInFormCell* cell, bool& used, std::unique_ptr<TBitmap>& bmp) {
+  TRect rect{0, 0, 4, 4};
+  TColor color = 0;
+  cell->GetItemBackground(0, rect, used, bmp, color, false);
+  return color;
+}
+
+TEST(TableModel, WhatLiesBehindAnItemOfACell) {
+  test::TTableDoc doc;
+  TInForm* t = doc.AddTable(2, 2);
+  doc.Layout();
+  TInFormCell* cell = t->GetCell(1, 1);
+  bool used = true;
+  std::unique_ptr<TBitmap> bmp;
+  // The table's colour shows through a cell without one.
+  EXPECT_EQ(BackgroundOf(cell, used, bmp), clWindow);
+  EXPECT_FALSE(used);
+  cell->Color = clYellow;
+  EXPECT_EQ(BackgroundOf(cell, used, bmp), clYellow);
+  EXPECT_FALSE(used);
+  // Selected cells answer the selection colour.
+  doc.Sheet.SelColor = clBlue;
+  cell->State |= kxcsSelected;
+  EXPECT_EQ(BackgroundOf(cell, used, bmp), clBlue);
+  cell->State &= ~Cardinal(kxcsSelected);
+  // A picture that covers the cell is drawn into the bitmap.
+  cell->Color = clNone;
+  TBitmap pic(2, 2);
+  pic.Canvas()->Brush()->SetColor(clFuchsia);
+  pic.Canvas()->FillRect(TRect{0, 0, 2, 2});
+  cell->SetBackgroundImage(&pic);
+  cell->SetBackgroundStyle(csStretched);
+  BackgroundOf(cell, used, bmp);
+  ASSERT_TRUE(used);
+  ASSERT_TRUE(bmp);
+  EXPECT_EQ(bmp->Canvas()->GetPixel(1, 1), clFuchsia);
+  // Without cell and table colours the document behind the table decides.
+  cell->SetBackgroundImage(nullptr);
+  cell->SetBackgroundStyle(csNone);
+  t->Color = clNone;
+  EXPECT_EQ(BackgroundOf(cell, used, bmp), clWhite);
+  // The paragraph's own colour comes first.
+  doc.Sheet.kxSegFormats.GetItem(0)->dbBackground()->Color = clLime;
+  EXPECT_EQ(BackgroundOf(cell, used, bmp), clLime);
+}
+
+TEST(TableModel, SubDocumentUnderAPoint) {
+  test::TTableDoc doc;
+  TInForm* t = doc.AddTable(2, 2);
+  doc.Layout();
+  TInFormCell* cell = t->GetCell(1, 1);
+  EXPECT_EQ(t->GetSubValueAt(cell->Left + 1, cell->Top + 1), cell);
+  EXPECT_EQ(t->GetSubValueAt(cell->Left - 1, cell->Top + 1), nullptr);  // in the spacing
+  EXPECT_EQ(t->GetSubValueAt(0, 0), nullptr);
+}
+
+}  // namespace
+}  // namespace kx
