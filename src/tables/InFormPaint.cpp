@@ -144,7 +144,7 @@ void TInForm::PaintTable(Integer left, Integer colorMode, const TRect& clip,
     }
     if (r > 0 && !printing && (doc && (doc->GetOptions() & kxoShowPageBreaks)) &&
         row->RowPageBreakBefore) {
-      sheet->DrawPageBreak(canvas, top + st.RowTops[size_t(r)], nullptr, clip.Right, dssA0, 0);
+      sheet->DrawPageBreak(canvas, top + st.RowTops[size_t(r)], nullptr, clip.Right, dssA1, 0);
     }
   }
   canvas.Pen()->SetWidth(1);

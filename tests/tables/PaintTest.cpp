@@ -165,3 +165,23 @@ TEST(TablePaint, CellContentIsPaintedInsideTheCell) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST(TablePaint, PageBreakMarksOfRowsWhenTheDocumentShowsThem) {
+  for (bool shown : {true, false}) {
+    SCOPED_TRACE(shown);
+    Painted p;
+    if (shown) p.Doc.Options |= kxoShowPageBreaks;
+    p.T->Rows->GetRow(0)->RowPageBreakBefore = true;  // row 0 never shows one
+    p.T->Rows->GetRow(1)->RowPageBreakBefore = true;
+    p.Paint();
+    const TColor mark = ColorToRGB(p.Doc.Sheet.PageBreakColor);
+    EXPECT_EQ(p.Px(300, 18) == mark, shown);
+    EXPECT_NE(p.Px(300, 2), mark);
+  }
+}
+
+}  // namespace
+}  // namespace kx
