@@ -1,5 +1,6 @@
 #include "document/CustomValue.h"
 
+#include <cctype>
 #include <memory>
 
 #include "core/ExportRoutines.h"
@@ -7,6 +8,7 @@
 #include "document/StyleSheet.h"
 #include "document/TextItem.h"
 #include "platform/controls/Services.h"
+#include "platform/rtl/CodePage.h"
 
 namespace kx {
 
@@ -634,6 +636,33 @@ TkxExamFlag* TkxCustomValue::FindCheckpointBefore(Integer index) {
   TkxExamFlag* result = nullptr;
   for (TkxExamFlag* cp = FirstCheckpoint; cp && cp->ItemNo < index; cp = cp->Next) result = cp;
   return result;
+}
+
+}  // namespace kx
+
+namespace kx {
+
+AnsiString TkxCustomValue::GetDelimiters() {
+  AnsiString d;
+  for (int c = 1; c < 128; ++c)
+    if ((std::isspace(c) || std::ispunct(c)) && c != '\'' && c != '_') d.push_back(char(c));
+  return d;
+}
+
+bool TkxCustomValue::IsDelimiterAt(const AnsiString& text, Integer position, Integer itemOptions) {
+  Cardinal ch;
+  if (itemOptions & kxioUnicode) {
+    if (position < 1 || size_t(position) * 2 > text.size()) return false;
+    ch = Cardinal(Byte(text[2 * size_t(position) - 2])) |
+         (Cardinal(Byte(text[2 * size_t(position) - 1])) << 8);
+    if (ch > 255) return false;
+  } else {
+    if (position < 1 || size_t(position) > text.size()) return false;
+    if (!IsAnsiCharStart(text, size_t(position) - 1)) return false;
+    ch = Byte(text[size_t(position) - 1]);
+  }
+  if (ch == 0) return false;
+  return GetDelimiters().find(char(ch)) != AnsiString::npos;
 }
 
 }  // namespace kx

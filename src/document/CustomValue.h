@@ -197,6 +197,13 @@ class TkxCustomValue {
   Integer GetItemEndOffset(Integer index) const { return GetItemTextLength(index) + 1; }
   Integer PrevCharOffset(Integer index, Integer offset) const;
   Integer NextCharOffset(Integer index, Integer offset) const;
+  // Whether the character at the 1-based Position of a raw text is a word delimiter: one of the
+  // document's delimiter characters (GetDelimiters). UTF-16 characters above 255 never are, nor
+  // is the second byte of a double-byte ANSI character.
+  bool IsDelimiterAt(const AnsiString& text, Integer position, Integer itemOptions);
+  // The word delimiters: ASCII white space and punctuation other than the apostrophe and the
+  // underscore.
+  virtual AnsiString GetDelimiters();
 
   // Locale, code pages and reading order of styles.
   Cardinal GetStyleLocale(Integer style);

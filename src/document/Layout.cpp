@@ -229,6 +229,7 @@ void TkxCusRichValue::Format(bool keepSelection, bool force, Byte itemArgB, Byte
         SetVScrollPos(oldScroll, false);
     }
     LastFormattedItem = ItemCount() - 1;
+    RebuildHotLinks();
     NotifyCellEditor(0, ItemCount() - 1);
   }
 }

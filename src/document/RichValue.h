@@ -12,6 +12,8 @@
 #include "document/CustomValue.h"
 #include "document/DrawLine.h"
 #include "document/FontCache.h"
+#include "document/HotLink.h"
+#include "document/SelectionAnchor.h"
 #include "platform/graphics/Canvas.h"
 
 namespace kx {
@@ -28,6 +30,9 @@ enum : Cardinal {
   kxdsKeepControls = 0x200,
   kxdsReformatAfterEdit = 0x400,
   kxdsDeselecting = 0x2000,
+  kxdsDragPending = 0x4000000,
+  kxdsDragMayDelete = 0x8000000,
+  kxdsNothingDropped = 0x10000000,  // on the root also: dropping is disabled
   kxdsCarriedListCounter = 0x400000,
   kxdsJustifyLastLine = 0x800000,
 };
@@ -41,6 +46,7 @@ enum : Word {
   kxesItemDrawLines = 0x80,
   kxesItemSizeFlag = 0x100,
   kxesEditorBound = 0x400,
+  kxesNoDragClamp = 0x40,
   kxesApplyFlag = 0x1000,
 };
 
@@ -51,6 +57,10 @@ enum : Integer {
   kxoShowCheckpoints = 0x10,
   kxoShowPageBreaks = 0x20,
   kxoShowSpecialChars = 0x40,
+  kxoMouseSelect = 0x1,
+  kxoClickWord = 0x2,
+  kxoDblClickSelectsWord = 0x4000,
+  kxoRightClickMovesCaret = 0x8000,
 };
 
 // The state of one layout pass, handed to every per-item step.
@@ -238,6 +248,177 @@ class TkxCusRichValue : public TkxCustomValue {
   void PaintLines(TCanvas& canvas, const TRect& clipRect);
   // The first draw line of the visual line that holds document y (or lies below it).
   Integer GetLineNearY(Integer y);
+
+  // --- Hit testing and positions (HitTest.cpp). Item positions count 1 .. length + 1 in a text
+  // item and 0 / 1 around a non-text item; draw-line positions count the same way inside a run.
+  Integer GetLineStartOffset(Integer line);
+  Integer GetLineEndOffset(Integer line);
+  void LineToItemPos(Integer line, Integer lineOffset, Integer& itemOffset, Integer& item);
+  void ItemToLinePos(Integer item, Integer itemOffset, Integer& lineOffset, Integer& line);
+  void GetItemFirstLine(Integer item, Integer& line);
+  // The draw lines of the visual line that holds Line.
+  void GetWrappedLineRange(Integer line, Integer& first, Integer& last);
+  // Mode 1: a line safely above document y, where scans start; mode 3: the first line at or
+  // below y.
+  Integer GetLineAtY(Integer y, Integer mode);
+  virtual Integer GetFirstVisibleItem();
+  virtual Integer GetLastVisibleItem();
+  // The draw line whose rectangle holds the document point, or -1.
+  Integer FindLineAtPoint(Integer x, Integer y);
+  void UpdateHoveredLine(Integer x, Integer y, Integer scrollY, Integer scrollX);
+  // The caret position nearest to the document point (line -1 when there is none).
+  void FindLinePosAtPoint(Integer x, Integer y, bool exact, Integer& lineOffset, Integer& line);
+  // The innermost document (a table cell's, when the point is inside one), item and offset.
+  void GetItemAtPoint(Integer x, Integer y, bool& itemAnswer, bool exact, Integer& itemOffset,
+                      Integer& item, TkxCusRichValue*& document);
+  // The word under the client point (empty on a delimiter); False when no line is there.
+  bool GetWordAtPoint(AnsiString& word, Integer x, TkxCusRichValue*& document,
+                      Integer& itemOffset, Integer& item, Integer& style, Integer y);
+  Integer GetLineNumberAt(Integer item, Integer itemOffset);
+  bool GetItemCoords(Integer item, Integer& left, Integer& top);
+  bool GetItemClientCoords(Integer item, Integer& left, Integer& top);
+  bool IsParaStartLine(Integer i);
+  bool IsItemStartLine(Integer i);
+  bool IsLineStartLine(Integer i);
+  bool IsParaEndLine(Integer i);
+  bool StartsVisualLine(Integer i);
+  bool IsWrappedLine(Integer i);
+  bool LineEndsInsideItem(Integer i);
+  Integer GetLineItemStyle(Integer i);
+  // True while a table item captures the mouse (it sizes a column, for example).
+  virtual bool TableHoldsMouse() { return false; }
+  // The index of the item that holds this document in its parent document (-1 for a root).
+  virtual Integer GetHostItemNo() { return -1; }
+
+  // --- Selection (Selection.cpp). The selection is two draw-line positions; the start is where
+  // it began, so the end may lie before it.
+  std::unique_ptr<TKxSelectingC> Selecting;  // the anchor of a running mouse selection
+  virtual void GetSelectionLines(Integer& startLine, Integer& startOffset, Integer& endLine,
+                                 Integer& endOffset, bool ordered);
+  void GetSelectionItemRange(Integer& startItem, Integer& startOffset, Integer& endItem,
+                             Integer& endOffset, bool ordered);
+  void SetSelectionItemRange(Integer startItem, Integer startOffset, Integer endItem,
+                             Integer endOffset);
+  void GetSelectionBounds(Integer& startItem, Integer& startOffset, Integer& endItem,
+                          Integer& endOffset, bool ordered);
+  virtual void QuerySelectionBounds(Integer& startItem, Integer& startOffset, Integer& endItem,
+                                    Integer& endOffset, bool ordered);
+  void SetSelectionBounds(Integer startItem, Integer startOffset, Integer endItem,
+                          Integer endOffset);
+  void ApplySelectionBounds(Integer startItem, Integer startOffset, Integer endItem,
+                            Integer endOffset);
+  void ClampSelectionOffsets();
+  virtual void Deselect(TCusDocElement* keepItem, bool notify);
+  void SelectAll();
+  bool SelectionExists(bool dropEmpty, bool askItem);
+  virtual void GetCaretLinePos(Integer& line, Integer& offset);
+  bool IsLinePosSelected(Integer line, Integer offset);
+  bool IsItemPosSelected(Integer item, Integer offset);
+  bool IsSelectionForward();
+  bool SelectionSpansParas();
+  void ExpandSelectionToParas(bool onlyIfSpans);
+  void ExpandSelectionToLines(bool collapse);
+  // Selects Length characters of an item from Offset (the caret at the start when Backwards).
+  virtual void SelectInLine(Integer item, Integer offset, bool backwards, Integer length);
+  // The graphic of the one non-text item the selection covers exactly, or nil.
+  void* GetSelectedObject();
+  bool SelectItemOfControl(const TControl* control);
+  void GetOutputRange(Integer kind, Integer& first, Integer& last, Integer& firstOffset,
+                      Integer& lastOffset, TkxCustomValue*& firstInner,
+                      TkxCustomValue*& lastInner) override;
+  // Whether the position lies inside a word: the characters before and at it are no delimiters;
+  // Start and End receive the word's bounds as offsets in the line.
+  bool GetWordBoundsAt(Integer line, Integer offset, Integer& start, Integer& end);
+
+  // --- Mouse (Mouse.cpp). X and Y are client coordinates.
+  void MouseDown(Integer button, Integer shift, Integer x, Integer y);
+  // The cursor to show.
+  Integer MouseMove(Integer shift, Integer x, Integer y);
+  virtual void MouseUp(Integer button, Integer shift, Integer x, Integer y);
+  void HandleDblClick();
+  virtual void CompleteClickSelection() {}
+  virtual void NormalizeCaret(Integer /*mode*/) {}
+  // Extends a running mouse selection to the client point; True when it changed.
+  bool ExtendSelectionTo(Integer x, Integer y);
+
+  // Services of the host control; a document without a host answers with nothing.
+  virtual void ResetHostState() {}
+  virtual void FocusHost() {}
+  virtual void ReleaseActiveItem(TCusDocElement* /*keep*/) { ActiveItem = nullptr; }
+  virtual void DoSelectionChanged() {}
+  virtual void RefreshHost() {}
+  virtual void InvalidateHostRect(const TRect& /*rect*/) {}
+  virtual void UpdateHost() {}
+  virtual void PostHostMessage(Cardinal /*message*/) {}
+  // 2: a host without a left margin selection (a cell's in-place editor).
+  virtual Integer GetHostKind() { return 0; }
+  // The nested editor this document sits in (nil for a top-level editor).
+  virtual TControl* GetParentEditor() { return nullptr; }
+  virtual bool HasItemMouseHandler() { return false; }
+  virtual void DoItemMouse(Integer /*button*/, Integer /*shift*/, Integer /*y*/, Integer /*x*/,
+                           Integer /*item*/) {}
+  virtual bool HasItemClickHandler() { return false; }
+  virtual void DoItemClick(Integer /*button*/, Integer /*shift*/, Integer /*y*/, Integer /*x*/,
+                           Integer /*item*/) {}
+  virtual bool HasDblClickHandler() { return false; }
+  virtual void DoDblClick(const AnsiString& /*word*/, Integer /*style*/) {}
+  virtual bool HasRightClickHandler() { return false; }
+  virtual void DoRightClick(const AnsiString& /*word*/, Integer /*style*/, Integer /*x*/,
+                            Integer /*y*/) {}
+  virtual bool HasJumpHandler() { return false; }
+  virtual void DoJump(Integer /*id*/) {}
+  virtual void DoMouseOverItem(Integer /*id*/) {}
+  virtual void SetHostCursor(Integer /*cursor*/) {}
+  virtual Integer GetHostDefaultCursor() { return 0; }
+  // Shows Hint in the hint window (hides it when empty) unless it is the hint shown already.
+  virtual void ShowItemHint(const AnsiString& /*hint*/) {}
+  // The mouse cursor in client coordinates, and a client point in screen coordinates.
+  virtual TPoint GetMouseClientPos() { return TPoint{0, 0}; }
+  virtual TPoint ClientToScreen(TPoint p) { return p; }
+  virtual bool CanBeginDrag() { return false; }
+  // A click on an item that can take the focus (the editor-bound value focuses it).
+  virtual void TakeItemFocusOnClick(Integer /*item*/) {}
+  // The table tracker: hidden before a move, drawn at the mouse after it; its cursor result.
+  virtual void HideXorTracker() {}
+  virtual Integer XorDrawAt(Integer /*x*/, Integer /*y*/) { return 0; }
+
+  // --- Hot links (HotLinks.cpp): one record per draw line of a hot-link item, built after
+  // layout when the editor state has kxesHotLinks; ids are unique over the root and its nested
+  // documents.
+  std::vector<std::unique_ptr<TKxHttpC>> HotLinks;
+  TkxCusRichValue* HoveredLinkDoc = nullptr;
+  bool IsHotItem(Integer item);
+  void BuildHotLinks(Integer& baseId, std::vector<std::unique_ptr<TKxHttpC>>* list);
+  void UpdateHotLinkPositions();
+  // After a layout of the root: the records of the whole tree again (kxesHotLinks only).
+  void RebuildHotLinks();
+  void ClearHotLinks();
+  void ClearHover();
+  void RefreshHotLink();
+  void RepaintLink(Integer id);
+  void FindHotLinkItem(Integer id, TkxCusRichValue*& document, Integer& item);
+  // The record whose rectangle holds the document point, or nil.
+  TKxHttpC* FindHotLinkAt(Integer x, Integer y);
+  // The hover test of a mouse move at a client point: True when a link is under it.
+  bool HoverHotLink(Integer x, Integer y, Integer shift);
+
+  // --- Partial re-layout (PartialLayout.cpp), after an edit that left the minimum width alone.
+  // ItemDelta is the new item count minus the old one; the draw lines still carry the old item
+  // numbers.
+  void GetParaLineRange(Integer firstLine, Integer lastLine, Integer& outLast, Integer& outFirst);
+  void ReformatParagraphs(Integer firstLine, Integer lastLine, Integer itemDelta);
+  void ReformatParagraphsEx(Integer firstLine, Integer lastLine, Integer itemDelta);
+  void ReformatLines(Integer firstLine, Integer lastLine, Byte itemFlag, Integer itemDelta);
+
+  // --- Text search (Search.cpp).
+  bool SearchText(bool down, bool matchCase, const AnsiString& text, bool wholeWord);
+  virtual void GetSearchStart(bool down, Integer& item, Integer& offset);
+  // 1-based character position of the first (last) match of Needle in Text, or 0. Both raw
+  // texts of the same form (ANSI bytes, or UTF-16 with kxioUnicode in ItemOptions).
+  Integer FindInText(const AnsiString& needle, const AnsiString& text, bool wholeWord,
+                     Integer itemOptions = 0);
+  Integer FindLastInText(const AnsiString& needle, const AnsiString& text, bool wholeWord,
+                         Integer itemOptions = 0);
 
  protected:
   // Whether the paragraph of the item is laid out without wrapping.
