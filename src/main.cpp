@@ -1,6 +1,7 @@
 // Program entry: starts the platform and the application object and shows the main window.
 #include <QApplication>
 
+#include "app/Startup.h"
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
@@ -9,6 +10,7 @@
 int main(int argc, char** argv) {
   QApplication qtApp(argc, argv);
   kx::InitPlatform();
+  kx::RegisterSystemClasses();
   kx::TApplication& app = kx::InitApplication();
   app.Title = "合同模板";
 
