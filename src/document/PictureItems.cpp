@@ -4,6 +4,7 @@
 #include "document/DrawLine.h"
 #include "document/NativeStream.h"
 #include "document/PrintSlices.h"
+#include "document/RichValue.h"
 #include "document/StreamHelpers.h"
 #include "document/StyleSheet.h"
 #include "platform/controls/ImgList.h"
@@ -24,6 +25,12 @@ const TDocItemClass kBulletClass = DocItemClassOf<TKxBulleElement>("TKxBulleElem
 const TDocItemClass kHotspotClass = DocItemClassOf<TEnteredspotEle>("TEnteredspotEle");
 
 constexpr TColor kSelectionTint = 0xD6A6A5;
+
+// The jump of a hot item in a formatted document; nothing in another document.
+void RaiseJump(TkxCustomValue* document, const TCusDocElement& item) {
+  if (auto* doc = dynamic_cast<TkxCusRichValue*>(document))
+    doc->DoJump(doc->FirstJumpNo + item.JumpIndex);
+}
 
 bool IsMetafile(const TGraphic* g) { return dynamic_cast<const TMetafile*>(g) != nullptr; }
 
@@ -473,6 +480,8 @@ bool TActivePictureEle::QueryFlagEx(Integer trait, TFormat* styleSheet) const {
   return TKxPictureEle::QueryFlagEx(trait, styleSheet);
 }
 
+void TActivePictureEle::ExecuteJump(TkxCustomValue* document) { RaiseJump(document, *this); }
+
 // ---------------------------------------------------------------------------------------------
 // TKxBulleElement
 
@@ -639,5 +648,7 @@ void TEnteredspotEle::SaveToStream(TStream& stream, TkxCustomValue* document, bo
   WriteItemHeader(stream, *this, document, continuesLine, paraNo, 1, 0);
   StreamWriteLine(stream, text);
 }
+
+void TEnteredspotEle::ExecuteJump(TkxCustomValue* document) { RaiseJump(document, *this); }
 
 }  // namespace kx

@@ -87,6 +87,8 @@ class TActivePictureEle : public TKxPictureEle {
                                 TkxCustomValue* document = nullptr);
   void Create(TkxCustomValue* document) override;
   bool QueryFlagEx(Integer trait, TFormat* styleSheet) const override;
+  // In a formatted document: its jump with the first jump number plus the item's jump index.
+  void ExecuteJump(TkxCustomValue* document) override;
 };
 
 class TKxBulleElement : public TSquareEle {
@@ -144,6 +146,7 @@ class TEnteredspotEle : public TKxBulleElement {
   bool ReadHeaderParam(const AnsiString& line, size_t& cursor, TkxCustomValue* document) override;
   void SaveToStream(TStream& stream, TkxCustomValue* document, bool continuesLine,
                     const AnsiString& text, Integer paraNo, Integer itemNo) override;
+  void ExecuteJump(TkxCustomValue* document) override;
 };
 
 }  // namespace kx

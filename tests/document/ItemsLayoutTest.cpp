@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "LayoutHost.h"
 #include "document/ControlItems.h"
@@ -81,6 +82,28 @@ TEST(ItemsLayout, TabTakesTheLeaderOfItsStop) {
   EXPECT_TRUE(AnyInk(doc.Surface, 14, 0, 86, 13));  // leader dots inside the gap
   // The last copy (at 84) ends a leader width before the stop.
   EXPECT_FALSE(AnyInk(doc.Surface, 92, 0, 100, 13));
+}
+
+class TJumpDoc : public TLayoutDoc {
+ public:
+  ~TJumpDoc() override { Destroy(); }
+  void DoJump(Integer id) override { Jumps.push_back(id); }
+  std::vector<Integer> Jumps;
+};
+
+TEST(ItemsLayout, HotPictureAndHotspotJump) {
+  RegisterDocItemKinds();
+  TJumpDoc doc;
+  doc.FirstJumpNo = 10;
+  std::unique_ptr<TActivePictureEle> pic(
+      TActivePictureEle::New(0, std::make_unique<TBitmap>(4, 4), &doc));
+  pic->JumpIndex = 3;
+  pic->ExecuteJump(&doc);
+  TEnteredspotEle spot;
+  spot.JumpIndex = 5;
+  spot.ExecuteJump(&doc);
+  spot.ExecuteJump(nullptr);  // not a formatted document: nothing
+  EXPECT_EQ(doc.Jumps, (std::vector<Integer>{13, 15}));
 }
 
 }  // namespace
