@@ -5,8 +5,10 @@
 
 #include "core/ExportRoutines.h"
 #include "core/TextRoutines.h"
+#include "document/ControlItems.h"
 #include "document/StyleSheet.h"
 #include "document/TextItem.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/controls/Services.h"
 #include "platform/rtl/CodePage.h"
 
@@ -23,6 +25,7 @@ TkxCustomValue::~TkxCustomValue() {
 void TkxCustomValue::Destroy() {
   if (destroyed_) return;
   Clear();
+  ReleaseOwnMarkerList();
   if (!IsSharedItems()) delete items_;
   items_ = nullptr;
   destroyed_ = true;
@@ -524,10 +527,7 @@ void TkxCustomValue::UpdateItemsPalette() {
 }
 
 void TkxCustomValue::NotifyControlItem(Integer action, Integer index, TCusDocElement* item) {
-  if (item && item->StyleNo == kxsControl && item->QueryFlag(7)) {
-    // The control item reports its control through OwnsControl; the host finds it by index.
-    DoControlAction(action, index, nullptr);
-  }
+  if (auto* c = dynamic_cast<TKxVisiObjectElement*>(item)) DoControlAction(action, index, c->GetControl());
 }
 
 void TkxCustomValue::SpreadParaNo(Integer index) {
@@ -636,6 +636,30 @@ TkxExamFlag* TkxCustomValue::FindCheckpointBefore(Integer index) {
   TkxExamFlag* result = nullptr;
   for (TkxExamFlag* cp = FirstCheckpoint; cp && cp->ItemNo < index; cp = cp->Next) result = cp;
   return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Host hooks of the item readers
+
+std::unique_ptr<TGraphic> TkxCustomValue::DoPictureNeeded(const AnsiString& name,
+                                                          const TkxTag& tag) {
+  TkxCustomValue* root = GetRootValue();
+  return root && root != this ? root->DoPictureNeeded(name, tag) : nullptr;
+}
+
+TControl* TkxCustomValue::DoControlNeeded(const AnsiString& name, const TkxTag& tag) {
+  TkxCustomValue* root = GetRootValue();
+  return root && root != this ? root->DoControlNeeded(name, tag) : nullptr;
+}
+
+TCustomImageList* TkxCustomValue::DoGetImageList(Integer tag) {
+  TkxCustomValue* root = GetRootValue();
+  return root && root != this ? root->DoGetImageList(tag) : nullptr;
+}
+
+TWinControl* TkxCustomValue::GetHostControl() {
+  TkxCustomValue* root = GetRootValue();
+  return root && root != this ? root->GetHostControl() : nullptr;
 }
 
 }  // namespace kx

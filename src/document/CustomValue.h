@@ -4,6 +4,7 @@
 // implements adding, inserting and deleting items, paragraph and line walking and checkpoints.
 // Settings of the whole document (options, palette, style sheet, host hooks) are asked of the
 // root or top value; classes that can be a root override the forwarded getters.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@
 namespace kx {
 
 class TkxCustomValue;
+class TGraphic;
+class TWinControl;
+class TCustomImageList;
+class TFlagers;
 
 // General option bits read by the document data.
 enum : Integer {
@@ -141,6 +146,40 @@ class TkxCustomValue {
   // The nested document being edited in place, if any.
   virtual TkxCustomValue* GetActiveSubValue() { return nullptr; }
 
+  // Host hooks of the item readers; the base asks the root value, a root answers nothing.
+  // The graphic of a picture item whose picture is not stored in the stream (asked with the
+  // item's file name or text and its tag); the caller owns it.
+  virtual std::unique_ptr<TGraphic> DoPictureNeeded(const AnsiString& name, const TkxTag& tag);
+  // The control of a control item whose control is not stored (asked the same way); the caller
+  // owns it.
+  virtual TControl* DoControlNeeded(const AnsiString& name, const TkxTag& tag);
+  // The image list whose Tag is the number (bullets, hotspots and list levels).
+  virtual TCustomImageList* DoGetImageList(Integer tag);
+  // The control that hosts the document's embedded controls.
+  virtual TWinControl* GetHostControl();
+  // Where this value sits in the value that holds it: the holder item's index (-1 for a value
+  // that no other holds) and the child state that leads to it (owned by the caller).
+  virtual void GetChildPosition(Integer& index, TKxSaveChildValue*& state) {
+    index = -1;
+    state = nullptr;
+  }
+
+  // The list of list markers (ListMarker.h), kept by the top value in document order, nested
+  // documents included. GetMarkerList(True) makes it when missing.
+  virtual TFlagers* GetMarkerList(bool create);
+  virtual void FreeMarkerList();
+  // Adds the marker at Index (when it is one and not listed yet) after the previous marker in
+  // document order and renumbers from it.
+  virtual void AddMarkerToList(Integer index);
+  // Takes a marker out of the list (an empty list is freed) and, unless KeepNumbering,
+  // renumbers the markers from its old position.
+  virtual void RemoveMarkerFromList(TCusDocElement* item, bool keepNumbering);
+  // Renumbers the marker list from the marker at item Index.
+  void RenumberMarkersFrom(Integer index, bool create);
+  // The marker at or before item Index in document order, nested documents included, continuing
+  // into the values that hold this one; nil when none.
+  TCusDocElement* FindPrevMarker(Integer index);
+
   // Item joining and style clean-up (ValueServices.cpp).
   // Whether the two neighbouring items can become one text item.
   bool CanJoinItems(Integer index, const TCusDocElement* first, bool ignoreLineTest,
@@ -254,9 +293,6 @@ class TkxCustomValue {
  protected:
   // The native stream reader inserts the items after the first one directly.
   friend class TNativeStreamReader;
-  // The list-marker list hooks (the marker list keeps the document's list markers in order).
-  virtual void AddMarkerToList(Integer /*index*/) {}
-  virtual void RemoveMarkerFromList(TCusDocElement* /*item*/, bool /*keepNumbering*/) {}
   bool StringTags() { return (GetOptions() & kxoStringTags) != 0; }
   // The paragraph an item added at the end with paragraph number Para lands in, and the text
   // style (MaxInt or a negative number resolved) it gets there.
@@ -268,6 +304,8 @@ class TkxCustomValue {
  private:
   void AddItemCore(AnsiString text, TCusDocElement* item, bool paragraphRules);
   bool destroyed_ = false;
+  TFlagers* markerList_ = nullptr;  // owned
+  void ReleaseOwnMarkerList();
 };
 
 }  // namespace kx

@@ -30,6 +30,7 @@ class TCanvasLine;
 class TFormat;
 class TkxCustomValue;
 class TkxExamFlag;
+struct TItemPrintHost;
 
 
 constexpr Integer MaxInt = INT_MAX;
@@ -182,7 +183,7 @@ class TCusDocElement {
                      TkxCustomValue* /*document*/) {}
   virtual bool PrintToBitmap(TBitmap* /*bitmap*/, bool /*useDisplayCopy*/,
                              TkxCustomValue* /*document*/, Integer /*sliceIndex*/,
-                             TCanvasLine* /*drawItem*/, void* /*printer*/) {
+                             TCanvasLine* /*drawItem*/, TItemPrintHost* /*printer*/) {
     return false;
   }
   virtual void Print(TCanvas* /*canvas*/, Integer /*x*/, Integer /*y*/, Integer /*x2*/,

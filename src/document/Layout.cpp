@@ -5,6 +5,7 @@
 
 #include "core/TextMeasure.h"
 #include "core/TextRoutines.h"
+#include "document/ControlItems.h"
 #include "document/RichValue.h"
 #include "document/StyleSheet.h"
 #include "platform/rtl/Arithmetic.h"
@@ -712,6 +713,8 @@ void TkxCusRichValue::FormatNonText(Integer itemNo, TFormatState& st, TCanvas& c
       st.PendingTabPos = stop;
     }
   }
+  // The tab paints the leader of the stop it reached.
+  if (auto* tab = dynamic_cast<TFormEle*>(item); tab && isTab) tab->Leader = leader;
   st.X += width + xOffset;
   line->Init(left, top, fromNewLine == 255, itemNo, width, height);
   line->Offset = 0;

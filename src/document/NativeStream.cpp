@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/TextRoutines.h"
+#include "document/ListMarker.h"
 #include "document/StreamHelpers.h"
 #include "document/StyleSheet.h"
 #include "platform/graphics/Bitmap.h"
@@ -361,6 +362,8 @@ class TNativeStreamReader {
   // Inserts one read item (the reader owns it until then). False stops the reading.
   bool InsertItem(std::unique_ptr<TCusDocElement> item, AnsiString text);
   void AttachPending(TCusDocElement* item);
+  // A list marker's list style number through the list map and checked against the sheet.
+  void MapMarkerList(TFlager& marker);
   void AddWarning(Word w) { v_.SetExtraOptions(Word(v_.GetExtraOptions() | w)); }
   Integer TextCount() const { return sheet_ ? sheet_->kxTextFormats.GetCount() : MaxInt; }
   Integer ParaCount() const { return sheet_ ? sheet_->kxSegFormats.GetCount() : MaxInt; }
@@ -516,6 +519,23 @@ bool TNativeStreamReader::ParseHeader(const AnsiString& line, Header& h) {
   return true;
 }
 
+void TNativeStreamReader::MapMarkerList(TFlager& marker) {
+  if (marker.ListNo < 0) return;
+  if (listMap_) {
+    if (marker.ListNo < listMap_->GetCount()) {
+      marker.ListNo = listMap_->GetItem(marker.ListNo);
+    } else {
+      AddWarning(kxrwStyleRefRepaired);
+      marker.ListNo = 0;
+    }
+  }
+  Integer count = sheet_ ? sheet_->kxListFormats.GetCount() : 0;
+  if (marker.ListNo >= count) {
+    AddWarning(kxrwStyleRefRepaired);
+    marker.ListNo = count > 0 ? 0 : -1;
+  }
+}
+
 void TNativeStreamReader::AttachPending(TCusDocElement* item) {
   if (!pending_) return;
   TkxExamFlag* cp = pending_;
@@ -547,6 +567,7 @@ bool TNativeStreamReader::InsertItem(std::unique_ptr<TCusDocElement> item, AnsiS
       item->SetTextStyleNo(ts);
     }
     if (!item->QueryFlag(1)) return true;
+    if (auto* marker = dynamic_cast<TFlager*>(item.get())) MapMarkerList(*marker);
   } else if (p_.InsertMode && sheet_ && StyleSectionHooks().RefusesInsert &&
              StyleSectionHooks().RefusesInsert(sheet_, v_.ResolveStyleNo(item->StyleNo, item->ParaNo < 0 ? 0 : item->ParaNo))) {
     return true;
@@ -734,8 +755,24 @@ bool TNativeStreamReader::ReadSection(Header& h) {
       l.Loaded = true;
       return true;
     }
+    case kxscCarriedMarkers: {
+      TKxList<TCusDocElement>* carried = v_.GetCarriedMarkerList();
+      if (!(p_.WholeDocument && (nopt_ & kxnoReadLayout) && carried)) return true;
+      TFlagers read;
+      if (!ReadMarkerListBytes(read, data, &v_)) {
+        read.FreeAll();
+        return false;
+      }
+      carried->Clear();
+      for (TFlager* m : read.Items) {
+        if (listMap_ && m->ListNo >= 0)
+          m->ListNo = m->ListNo < listMap_->GetCount() ? listMap_->GetItem(m->ListNo) : -1;
+        carried->Add(m);
+      }
+      return true;
+    }
     default:
-      // Carried list markers and unknown sections: read and dropped.
+      // Unknown sections: read and dropped.
       return true;
   }
 }
@@ -790,8 +827,13 @@ bool TNativeStreamReader::ReadRecord(Header& h) {
     return true;
   }
   if (h.Item && IsText(h.Item.get())) return ReadTextRecord(h);
-  if (h.Item && !h.Item->QueryFlag(2)) h.Item.reset();  // the item does not take its lines
   if (h.LineCount == 0) return h.Item ? InsertItem(std::move(h.Item), AnsiString()) : true;
+  if (h.Item && !h.Item->QueryFlag(2)) {
+    // The item does not take its lines (a horizontal rule): they are skipped, the item stays.
+    std::unique_ptr<TCusDocElement> item = std::move(h.Item);
+    if (!ReadItemRecord(h)) return false;
+    return InsertItem(std::move(item), AnsiString());
+  }
   return ReadItemRecord(h);
 }
 

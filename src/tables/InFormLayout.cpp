@@ -1,0 +1,519 @@
+// Table layout: column widths from the table's and the cells' widths and the contents' minimum
+// widths, row heights from the contents, and the box of every cell.
+#include <algorithm>
+
+#include "document/TextItem.h"
+#include "platform/rtl/Arithmetic.h"
+#include "tables/InForm.h"
+
+namespace kx {
+
+namespace {
+enum : Byte { csFree = 0, csPixel = 1, csPercent = 2 };
+}
+
+// The running values of one width pass, shared with the span spreading.
+struct TInForm::TSpread {
+  std::vector<Integer>* Widths = nullptr;
+  std::vector<Byte> State;
+  Integer Spare = 0;
+  Integer SumMin = 0;
+  bool Fixed = false;
+  bool MinimumMode = true;
+};
+
+bool TInForm::PrintInProgress() const {
+  const auto& hook = TableEditorHooks().PrintInProgress;
+  TkxCustomValue* doc = GetDocument();
+  return hook && doc && hook(doc->GetRootValue());
+}
+
+void TInForm::SpreadSpanWidth(TSpread& sp, TInFormCell* cell, Integer col, Integer rq,
+                              Integer depth, bool constrained, Integer levels) {
+  if (rq == 0) return;
+  std::vector<Integer>& w = *sp.Widths;
+  const Integer C = Integer(w.size());
+  const Integer P = ScaleX(2 * cellPadding_);
+  const Integer gap = ScaleX(CellHSpacing + 2 * cellPadding_ + 2 * CellBorderWidth);
+  const bool proportional = constrained || depth > 30;
+  const Integer last = std::min(C, col + cell->ColSpan);
+  Integer level = 0;
+  auto eligible = [&](Integer k) { return !constrained || sp.State[size_t(k)] <= level; };
+  Integer have = 0, sum = 0, n = 0;
+  for (;;) {
+    have = ScaleX(-CellHSpacing - 2 * CellBorderWidth);
+    sum = 0;
+    n = 0;
+    for (Integer k = col; k < last; ++k) {
+      have += w[size_t(k)] + gap;
+      if (!eligible(k)) continue;
+      Integer v = w[size_t(k)] + P;
+      sum += (proportional && v == 0) ? 1 : v;
+      ++n;
+    }
+    if (!constrained || n > 0 || level >= levels) break;
+    ++level;
+  }
+  if (have >= rq + P || n == 0) return;
+  Integer shortBy = rq + P - have;
+  if (constrained && !sp.Fixed) {
+    shortBy = std::min(shortBy, sp.Spare);
+    sp.Spare -= shortBy;
+  }
+  if (proportional) {
+    Integer t = sum + shortBy;
+    for (Integer k = col; k < last && sum > 0; ++k) {
+      if (!eligible(k)) continue;
+      Integer v = w[size_t(k)] + P;
+      if (v == 0) v = 1;
+      const Integer nw = MulDiv(v, t, sum);
+      w[size_t(k)] = nw - P;
+      t -= nw;
+      sum -= v;
+      if (!constrained) sp.SumMin += nw - v;
+    }
+    return;
+  }
+  Integer t = sum + shortBy;
+  std::vector<bool> out(size_t(C), false);
+  for (Integer k = col; k < last && n > 0 && t > 0; ++k) {
+    if (w[size_t(k)] + P >= Integer(Round(double(t) / n))) {
+      out[size_t(k)] = true;
+      t -= w[size_t(k)] + P;
+      --n;
+    }
+  }
+  for (Integer k = col; k < last && n > 0 && t > 0; ++k) {
+    if (out[size_t(k)]) continue;
+    const Integer s = Integer(Round(double(t) / n));
+    if (w[size_t(k)] + P < s) {
+      sp.SumMin += s - (w[size_t(k)] + P);
+      w[size_t(k)] = s - P;
+      --n;
+      t -= s;
+    }
+  }
+  SpreadSpanWidth(sp, cell, col, rq, depth + 1, constrained, levels);
+}
+
+bool TInForm::AllColumnsFixed() const {
+  const Integer C = ColCount(), R = RowCount();
+  for (Integer c = 0; c < C; ++c) {
+    bool own = false;
+    for (Integer r = 0; r < R && !own; ++r) own = GetCell(r, c) != nullptr;
+    if (!own) return false;
+  }
+  for (Integer c = 0; c < C; ++c) {
+    bool goOn = false;
+    for (Integer r = 0; r < R; ++r) {
+      Integer cc, cr;
+      TInFormCell* cell = Rows->GetCoveringCell(r, c, cc, cr);
+      if (!cell) continue;
+      if (cell->InnerWidth < 0) return false;
+      if (cc + cell->ColSpan - 1 == c && cell->InnerWidth > 0) goOn = true;
+    }
+    if (!goOn) return false;
+  }
+  return true;
+}
+
+Integer TInForm::GetMinWidth(const TDeviceScale* scale, TkxCustomValue* document) {
+  if (!Rows->Document) Rows->Document = document;
+  auto* rich = dynamic_cast<TkxCusRichValue*>(document ? document : GetDocument());
+  TCanvas* canvas = rich ? rich->GetCanvas() : nullptr;
+  if (!canvas) return ScaleX(2 * (BorderWidth + BorderHSpacing));
+  return GetMinWidthOn(scale, *canvas);
+}
+
+Integer TInForm::GetMinWidthOn(const TDeviceScale* scale, TCanvas& canvas) {
+  const TDeviceScale* saved = DeviceScale;
+  DeviceScale = scale;
+  struct Restore {
+    TInForm* t;
+    const TDeviceScale* s;
+    ~Restore() { t->DeviceScale = s; }
+  } restore{this, saved};
+  if (IsEmpty()) return ScaleX(2 * (BorderWidth + BorderHSpacing));
+  const Integer C = ColCount();
+  const bool forgetW = HasOption(fpForgetValueW);
+  std::vector<Integer> m(size_t(C), 0);
+  Integer total = 0;
+  for (Integer c = 0; c < C; ++c) {
+    if (!forgetW) m[size_t(c)] = Rows->GetColMinWidth(c, scale, canvas);
+    if (InnerWidth == 0) m[size_t(c)] = std::max(m[size_t(c)], ScaleX(Rows->GetColPixelWidth(c)));
+    total += m[size_t(c)];
+  }
+  TSpread sp;
+  sp.Widths = &m;
+  sp.State.assign(size_t(C), csFree);
+  sp.SumMin = total;
+  for (Integer r = 0; r < RowCount(); ++r)
+    for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c) {
+      TInFormCell* cell = GetCell(r, c);
+      if (!cell || cell->ColSpan <= 1) continue;
+      Integer a = forgetW ? 0 : cell->GetContentMinWidth(scale, canvas);
+      if (InnerWidth == 0) a = std::max(a, ScaleX(cell->InnerWidth));
+      SpreadSpanWidth(sp, cell, c, a, 0, false, 0);
+    }
+  const Integer overhead = ScaleX((C - 1) * CellHSpacing + 2 * (BorderWidth + BorderHSpacing) +
+                                  2 * C * CellBorderWidth);
+  Integer result = ScaleX(C * 2 * cellPadding_) + overhead + sp.SumMin;
+  return std::max(result, ScaleX(InnerWidth));
+}
+
+void TInForm::CalcSize(Integer availableWidth, TCanvasLine*, bool, TCanvas* canvas,
+                       TkxCustomValue* document, const TDeviceScale*, Integer& xOffset,
+                       Integer& descent, Integer&) {
+  xOffset = 0;
+  descent = 0;
+  if (document) Rows->Document = document;
+  if (!canvas) return;
+  if (Flags & ifChanged) {
+    Flags &= Word(~ifChanged);
+    LayoutState->TableWidth = 0;
+  }
+  LayoutTable(availableWidth, *LayoutState, false, false, *canvas);
+}
+
+Integer TInForm::CellContentHeight(TInFormCell* cell) {
+  Integer h = 0;
+  if (cell->InnerHeight == 0 || !HasOption(fpForgetValueH)) h = cell->DocHeight;
+  return std::max(h, cell->InnerHeight);
+}
+
+void TInForm::LayoutTable(Integer availableWidth, TInFormFormatDoing& st, bool refreshEditor,
+                          bool force, TCanvas& canvas) {
+  const Integer C = ColCount(), R = RowCount();
+  if (IsEmpty()) {
+    st.TableWidth = ScaleX(2 * (BorderWidth + BorderHSpacing));
+    st.TableHeight = ScaleY(2 * (BorderWidth + BorderVSpacing));
+    st.ResetLists();
+    return;
+  }
+  const Integer pad = cellPadding_;
+  const Integer P = ScaleX(2 * pad);
+  const Integer overhead = ScaleX((C - 1) * CellHSpacing + 2 * (BorderWidth + BorderHSpacing) +
+                                  2 * C * CellBorderWidth);
+  bool fixed = false;
+  Integer W = 0;
+  if (InnerWidth > 0)
+    W = ScaleX(InnerWidth);
+  else if (InnerWidth < 0)
+    W = Integer(Int64(availableWidth) * -Int64(InnerWidth) / 100);
+  else if (AllColumnsFixed())
+    fixed = true;
+  else
+    W = std::max(GetMinWidthOn(DeviceScale, canvas), availableWidth);
+  if (W != 0 && W == st.TableWidth && !force) return;
+  st.TableWidth = W;
+  Integer avail = W - overhead;
+  Integer availContent = avail - ScaleX(C * 2 * pad);
+  if (fixed) avail = availContent = 0;
+  st.ResetLists();
+  st.ColWidths.assign(size_t(C), 0);
+  std::vector<Integer>& w = st.ColWidths;
+  const bool forgetW = HasOption(fpForgetValueW);
+  TSpread sp;
+  sp.Widths = &w;
+  sp.State.assign(size_t(C), csFree);
+  sp.Fixed = fixed;
+  for (Integer c = 0; c < C; ++c) {
+    if (!forgetW) w[size_t(c)] = Rows->GetColMinWidth(c, DeviceScale, canvas);
+    sp.SumMin += w[size_t(c)];
+  }
+  auto forSpanningCells = [&](auto&& fn) {
+    for (Integer r = 0; r < R; ++r)
+      for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c)
+        if (TInFormCell* cell = GetCell(r, c); cell && cell->ColSpan > 1) fn(cell, c);
+  };
+  if (!forgetW)
+    forSpanningCells([&](TInFormCell* cell, Integer c) {
+      SpreadSpanWidth(sp, cell, c, cell->GetContentMinWidth(DeviceScale, canvas), 0, false, 0);
+    });
+  if (fixed || sp.SumMin < availContent) {
+    std::vector<Byte>& state = sp.State;
+    Integer fixedCount = 0, pixelCount = 0;
+    if (!fixed) {
+      sp.Spare = availContent - sp.SumMin;
+      // Percent columns.
+      std::vector<Integer> want(size_t(C), 0);
+      Integer cur = 0, den = 0;
+      for (Integer c = 0; c < C; ++c) {
+        want[size_t(c)] = std::max(0, Rows->GetColPercentWidth(c, avail) - P);
+        if (w[size_t(c)] < want[size_t(c)]) {
+          sp.Spare += w[size_t(c)];
+          cur += w[size_t(c)];
+          den += want[size_t(c)];
+        }
+      }
+      if (den != 0) {
+        if (den < sp.Spare) den = sp.Spare;
+        for (Integer c = 0; c < C; ++c) {
+          if (want[size_t(c)] <= 0) continue;
+          if (w[size_t(c)] >= want[size_t(c)]) {
+            state[size_t(c)] = csPercent;
+            ++fixedCount;
+            continue;
+          }
+          const Integer old = w[size_t(c)];
+          Integer nw = MulDiv(want[size_t(c)], sp.Spare, den);
+          if (nw > 0) {
+            state[size_t(c)] = csPercent;
+            ++fixedCount;
+          }
+          const Integer cap = old + sp.Spare - cur;
+          const bool usedUp = nw >= cap && cur == old;
+          nw = std::min(nw, cap);
+          w[size_t(c)] = std::max(w[size_t(c)], nw);
+          sp.Spare -= w[size_t(c)];
+          cur -= old;
+          den -= want[size_t(c)];
+          if (usedUp || den <= 0) break;
+        }
+      }
+      // Spanning percent cells.
+      if (sp.Spare > 0)
+        forSpanningCells([&](TInFormCell* cell, Integer c) {
+          if (cell->InnerWidth >= 0) return;
+          SpreadSpanWidth(sp, cell, c, MulDiv(-cell->InnerWidth, avail, 100) - P, 0, true, 2);
+          for (Integer k = c; k < std::min(C, c + cell->ColSpan); ++k)
+            if (state[size_t(k)] == csFree) {
+              state[size_t(k)] = csPercent;
+              ++fixedCount;
+            }
+        });
+    }
+    // Pixel columns.
+    if (fixed) {
+      for (Integer c = 0; c < C; ++c) {
+        const Integer fw = ScaleX(Rows->GetColPixelWidth(c));
+        if (state[size_t(c)] != csFree || fw <= 0) continue;
+        state[size_t(c)] = csPixel;
+        ++fixedCount;
+        ++pixelCount;
+        w[size_t(c)] = std::max(w[size_t(c)], fw);
+      }
+    } else if (sp.Spare > 0) {
+      std::vector<bool> wanted(size_t(C), false);
+      Integer den = 0;
+      for (Integer c = 0; c < C; ++c) {
+        const Integer fix = ScaleX(Rows->GetColPixelWidth(c));
+        if (state[size_t(c)] != csFree || fix <= 0) continue;
+        state[size_t(c)] = csPixel;
+        ++fixedCount;
+        ++pixelCount;
+        if (w[size_t(c)] < fix) {
+          wanted[size_t(c)] = true;
+          sp.Spare += w[size_t(c)];
+          den += fix;
+        }
+      }
+      Integer num = std::min(sp.Spare, den);
+      for (Integer c = 0; c < C && den > 0; ++c) {
+        if (!wanted[size_t(c)]) continue;
+        const Integer fix = ScaleX(Rows->GetColPixelWidth(c));
+        const Integer a = std::min(MulDiv(fix, num, den), sp.Spare);
+        const Integer nw = std::max(a, w[size_t(c)]);
+        sp.Spare -= nw;
+        w[size_t(c)] = nw;
+        den -= fix;
+        num -= nw;
+      }
+    }
+    if (fixed || sp.Spare > 0)
+      forSpanningCells([&](TInFormCell* cell, Integer c) {
+        if (cell->InnerWidth <= 0) return;
+        SpreadSpanWidth(sp, cell, c, ScaleX(cell->InnerWidth), 0, true, 1);
+        for (Integer k = c; k < std::min(C, c + cell->ColSpan); ++k)
+          if (state[size_t(k)] == csFree) {
+            state[size_t(k)] = csPixel;
+            ++fixedCount;
+            ++pixelCount;
+          }
+      });
+    if (fixed) {
+      Integer sum = 0;
+      for (Integer v : w) sum += v;
+      st.TableWidth = overhead + ScaleX(C * 2 * pad) + sum;
+    } else if (sp.Spare > 0) {
+      if (fixedCount < C) {
+        for (Integer c = 0; c < C && sp.Spare >= 1; ++c) {
+          if (state[size_t(c)] != csFree) continue;
+          const Integer add = sp.Spare / (C - fixedCount);
+          w[size_t(c)] += add;
+          sp.Spare -= add;
+          ++fixedCount;
+        }
+      } else {
+        std::vector<Integer> weight(size_t(C), 0);
+        Integer den = 0;
+        for (Integer c = 0; c < C; ++c) {
+          if (pixelCount == 0)
+            weight[size_t(c)] = state[size_t(c)] == csPercent
+                                    ? std::max(1, Rows->GetColPercentWidth(c, avail) - P)
+                                    : 0;
+          else if (state[size_t(c)] != csPercent)
+            weight[size_t(c)] = std::max(1, Rows->GetColPixelWidth(c));
+          den += weight[size_t(c)];
+        }
+        for (Integer c = 0; c < C && sp.Spare >= 1 && den > 0; ++c) {
+          if (weight[size_t(c)] <= 0) continue;
+          Integer add = MulDiv(sp.Spare, weight[size_t(c)], den);
+          if (pixelCount == 0) add = std::min(add, sp.Spare);
+          w[size_t(c)] += add;
+          sp.Spare -= add;
+          den -= weight[size_t(c)];
+        }
+      }
+    }
+  } else {
+    st.TableWidth += sp.SumMin - availContent;
+  }
+  PlaceColumns(st, refreshEditor, canvas);
+
+  // Heights.
+  st.TableHeight = ScaleY(2 * (R * pad + BorderWidth + BorderVSpacing) + (R - 1) * CellVSpacing +
+                          2 * R * CellBorderWidth);
+  const bool printing = DeviceScale != nullptr;
+  const bool forgetH = HasOption(fpForgetValueH);
+  TFormat* sheet = GetDocument() ? GetDocument()->GetStyle() : nullptr;
+  for (Integer r = 0; r < R; ++r) {
+    TInFormRows* row = Rows->GetRow(r);
+    Integer h = 0;
+    if (!printing) {
+      for (Integer c = 0; c < row->Count(); ++c)
+        if (TInFormCell* cell = row->GetCell(c); cell && cell->RowSpan <= 1)
+          h = std::max(h, CellContentHeight(cell));
+      h = ScaleY(h == 0 ? 10 : h);
+    } else {
+      for (Integer c = 0; c < row->Count(); ++c)
+        if (TInFormCell* cell = row->GetCell(c); cell && cell->RowSpan <= 1)
+          h = std::max(h, cell->InnerHeight);
+      h = ScaleY(h);
+      if (h == 0 || !forgetH) {
+        for (Integer c = 0; c < row->Count(); ++c) {
+          TInFormCell* cell = row->GetCell(c);
+          if (!cell || cell->RowSpan != 1 || (cell->InnerHeight != 0 && forgetH)) continue;
+          Integer ch = ScaleY(cell->DocHeight);
+          if (ch == 0 && cell->ItemCount() > 0 && cell->IsTextItem(0) && sheet) {
+            sheet->ApplyStyle(canvas, cell->GetItemStyle(0), 0, false);
+            const TParagra* para = sheet->kxSegFormats.GetItem(cell->GetItemParaNo(0));
+            ch = canvas.TextHeight(AnsiString(" ")) + ScaleY(para->kxGapBefore + para->SpaceAfter);
+          }
+          h = std::max(h, ch);
+        }
+      }
+      if (h == 0) h = 10;
+    }
+    if (r == 0) h = PrintInProgress() ? 0 : 12;
+    st.RowHeights.push_back(h);
+    st.TableHeight += h;
+  }
+  for (Integer r = 0; r < R; ++r)
+    for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c) {
+      TInFormCell* cell = GetCell(r, c);
+      if (!cell || cell->RowSpan <= 1) continue;
+      SpreadSpanHeight(st, cell, r, ScaleY(CellContentHeight(cell) + 2 * pad));
+    }
+  PlaceRows(st);
+}
+
+void TInForm::SpreadSpanHeight(TInFormFormatDoing& st, TInFormCell* cell, Integer row,
+                               Integer need) {
+  const Integer R = Integer(st.RowHeights.size());
+  const Integer last = std::min(R - 1, row + cell->RowSpan - 1);
+  Integer have = ScaleY(-CellVSpacing - 2 * CellBorderWidth);
+  for (Integer r = row; r <= last; ++r)
+    have += st.RowHeights[size_t(r)] +
+            ScaleY(CellVSpacing + 2 * cellPadding_ + 2 * CellBorderWidth);
+  if (have >= need) return;
+  Integer extra = need - have;
+  st.TableHeight += extra;
+  // Free rows: every cell of their own reaches below the spanning cell.
+  std::vector<Integer> targets;
+  for (Integer r = row; r <= last; ++r) {
+    bool free = true;
+    TInFormRows* rw = Rows->GetRow(r);
+    for (Integer c = 0; c < rw->Count() && free; ++c)
+      if (TInFormCell* other = rw->GetCell(c); other && r + other->RowSpan - 1 <= last) free = false;
+    if (free) targets.push_back(r);
+  }
+  if (targets.empty())
+    for (Integer r = row; r <= last; ++r) targets.push_back(r);
+  Integer den = 0;
+  for (Integer r : targets) den += st.RowHeights[size_t(r)];
+  if (den <= 0) {
+    // Rows without height share nothing in proportion: the last one takes it all.
+    st.RowHeights[size_t(targets.back())] += extra;
+    return;
+  }
+  for (Integer r : targets) {
+    const Integer old = st.RowHeights[size_t(r)];
+    const Integer add = den > 0 ? MulDiv(old, extra, den) : extra;
+    st.RowHeights[size_t(r)] += add;
+    extra -= add;
+    den -= old;
+  }
+}
+
+void TInForm::PlaceColumns(TInFormFormatDoing& st, bool, TCanvas& canvas) {
+  const Integer C = ColCount(), R = RowCount();
+  const Integer pad = cellPadding_;
+  const Integer totalGaps = ScaleX(C * (2 * (pad + CellBorderWidth) + CellHSpacing));
+  Integer gaps = totalGaps;
+  Integer x = ScaleX(BorderWidth + BorderHSpacing + CellBorderWidth);
+  st.ColLefts.assign(size_t(C), 0);
+  for (Integer c = 0; c < C; ++c) {
+    const Integer n = C - c;
+    st.ColLefts[size_t(c)] = x;
+    const Integer step = gaps / n;
+    gaps -= step;
+    x += step + st.ColWidths[size_t(c)];
+  }
+  for (Integer r = 0; r < R; ++r)
+    for (Integer c = 0; c < Rows->GetRow(r)->Count() && c < C; ++c) {
+      TInFormCell* cell = GetCell(r, c);
+      if (!cell) continue;
+      const Integer k = std::min(cell->ColSpan, C - c);
+      Integer width = ScaleX(2 * pad) + MulDiv(totalGaps, k - 1, C);
+      for (Integer j = c; j < c + k; ++j) width += st.ColWidths[size_t(j)];
+      cell->Left = st.ColLefts[size_t(c)];
+      cell->Width = width;
+      cell->State |= kxcsLaidOutByTable;
+      try {
+        cell->Format(false, true, 0, 0, false, &canvas, 0, true);
+      } catch (...) {
+        cell->State &= ~Cardinal(kxcsLaidOutByTable);
+        throw;
+      }
+      cell->State &= ~Cardinal(kxcsLaidOutByTable);
+    }
+}
+
+void TInForm::PlaceRows(TInFormFormatDoing& st) {
+  const Integer R = RowCount();
+  const Integer pad = cellPadding_;
+  const Integer totalGaps = ScaleY(R * (2 * (pad + CellBorderWidth) + CellVSpacing));
+  Integer gaps = totalGaps;
+  Integer y = ScaleY(BorderWidth + BorderVSpacing + CellBorderWidth);
+  st.RowTops.assign(size_t(R), 0);
+  for (Integer r = 0; r < R; ++r) {
+    const Integer n = R - r;
+    st.RowTops[size_t(r)] = y;
+    TInFormRows* row = Rows->GetRow(r);
+    for (Integer c = 0; c < row->Count(); ++c) {
+      TInFormCell* cell = row->GetCell(c);
+      if (!cell) continue;
+      const Integer k = std::min(cell->RowSpan, R - r);
+      Integer height = ScaleY(2 * pad) + MulDiv(totalGaps, k - 1, R);
+      for (Integer j = r; j < r + k; ++j) height += st.RowHeights[size_t(j)];
+      cell->Top = y;
+      cell->Height = height;
+    }
+    const Integer step = gaps / n;
+    gaps -= step;
+    y += st.RowHeights[size_t(r)] + step;
+  }
+}
+
+}  // namespace kx

@@ -1,0 +1,471 @@
+// The stored form of a table: the item record in the native document stream and the component
+// stream (root TInFormGS) that carries the grid, each cell a TD component.
+//
+// The component stream is outside input: counts are checked against the bytes left, the grid is
+// capped, nesting of tables inside cells is capped, pictures are made only from registered
+// graphic classes, and any failure makes the item's read answer False.
+#include <algorithm>
+
+#include "document/DataProperty.h"
+#include "document/NativeStream.h"
+#include "document/StreamHelpers.h"
+#include "platform/graphics/GraphicClasses.h"
+#include "tables/InForm.h"
+
+namespace kx {
+
+namespace {
+
+const std::vector<std::string> kTableOptionNames = {
+    "fpEditing", "fpRowSize", "fpColSize", "fpRowFocus", "fpColFocus", "fpKillFocus",
+    "fpWriteCellBW", "fpAutoSize", "fpLostCBorder", "fpOTurn", "fpCellDBound",
+    "fpForgetValueW", "fpForgetValueH"};
+const std::vector<std::string> kPrintOptionNames = {"fppNotAllEdge", "fppHorBreak",
+                                                    "fppTransparent"};
+const std::vector<std::string> kDownStyleNames = {"csNone", "csStretched", "csTiled",
+                                                  "csCentered", "csNormal"};
+const std::vector<std::string> kBoundAspecNames = {"baColor1", "baColor2", "baColorBest",
+                                                   "baColor4", "baColor5", "baColorUse"};
+const std::vector<std::string> kVAlignNames = {"vaTop", "vaCenter", "vaBottom", "vaDefault"};
+const std::vector<std::string> kCellTypeNames = {"ctText", "ctCheckBox", "ctCombo", "ctDate",
+                                                 "ctTime", "ctTree", "ctError"};
+
+// Tables being read inside tables (a nested table's cells are read while its outer table's are).
+Integer gReadNesting = 0;
+
+// "BackgroundImg": Int32 L and the graphic class name, Int32 G and the picture's own bytes.
+void WritePicture(TStream& stream, TGraphic& graphic) {
+  std::string name = graphic.ClassName();
+  Integer l = Integer(name.size());
+  stream.WriteBuffer(&l, 4);
+  stream.WriteBuffer(name.data(), l);
+  TMemoryStream data;
+  graphic.SaveToStream(data);
+  Integer g = Integer(data.GetSize());
+  stream.WriteBuffer(&g, 4);
+  if (g > 0) stream.WriteBuffer(data.Memory(), g);
+}
+
+std::unique_ptr<TGraphic> ReadPicture(TStream& stream) {
+  Integer l = 0;
+  if (stream.Read(&l, 4) != 4 || l < 0 || l > 255 || l > stream.Remaining())
+    throw EReadError("Stream read error");
+  std::string name(size_t(l), '\0');
+  if (l > 0) stream.ReadBuffer(name.data(), l);
+  std::unique_ptr<TGraphic> graphic = CreateGraphicByName(name);
+  if (!graphic) throw EReadError("Invalid picture class " + name);
+  Integer g = 0;
+  if (stream.Read(&g, 4) != 4 || g < 0 || g > stream.Remaining())
+    throw EReadError("Stream read error");
+  std::string bytes(size_t(g), '\0');
+  if (g > 0) stream.ReadBuffer(bytes.data(), g);
+  TMemoryStream data(bytes);
+  graphic->LoadFromStream(data);
+  return graphic;
+}
+
+bool CellVisibleStored(const TInFormCell& c) {
+  const TBoderVisible* v = c.VisibleBorders();
+  return !v->AllSidesEqual(true) || v->TopToBottomBias || v->TopToBottomTwoBias ||
+         v->BottomToTopBias || v->zhg1 || v->zhg2;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Class tables
+
+TClass TInForm::StaticClass() {
+  static const TClassInfo info = [] {
+    using C = TInForm;
+    TClassBuilder<C> b("TInForm", TPersistent::StaticClass());
+    b.Factory(nullptr);
+    b.Set("TableOptions", kTableOptionNames, &C::TableOptions, &C::TableOptions,
+          fpBit(fpEditing) | fpBit(fpRowSize) | fpBit(fpColSize) | fpBit(fpRowFocus) |
+              fpBit(fpColFocus));
+    b.Set("PrintOptions", kPrintOptionNames, &C::PrintOptions, &C::PrintOptions,
+          fppBit(fppNotAllEdge) | fppBit(fppHorBreak));
+    b.Int("InnerWidth", &C::InnerWidth, &C::InnerWidth, 0);
+    b.Ident("Color", ColorIdentMap(), &C::Color, &C::Color, clWindow);
+    b.Enum("BackgroundStyle", kDownStyleNames, &C::GetBackgroundStyle, &C::SetBackgroundStyle,
+           csNone);
+    b.Int("HeadingRowCount", &C::HeadingRowCount, &C::HeadingRowCount, 0);
+    b.Str("TextRowSeparator", &C::TextRowSeparator, &C::TextRowSeparator);
+    b.Str("TextColSeparator", &C::TextColSeparator, &C::TextColSeparator);
+    b.Int("BorderWidth", &C::BorderWidth, &C::BorderWidth, 0);
+    b.Ident("BorderColor", ColorIdentMap(), &C::BorderColor, &C::BorderColor, clWindowText);
+    b.Ident("BorderLightColor", ColorIdentMap(), &C::BorderLightColor, &C::BorderLightColor,
+            clBtnHighlight);
+    b.Enum("BorderStyle", kBoundAspecNames, &C::BorderStyle, &C::BorderStyle, baColor1);
+    b.Int("BorderVSpacing", &C::BorderVSpacing, &C::BorderVSpacing, 2);
+    b.Int("BorderHSpacing", &C::BorderHSpacing, &C::BorderHSpacing, 2);
+    b.Object("VisibleBorders", &C::VisibleBorders).Stored = [](const TPersistent& o) {
+      return !static_cast<const C&>(o).VisibleBorders()->AllSidesEqual(true);
+    };
+    b.Int("CellBorderWidth", &C::CellBorderWidth, &C::CellBorderWidth, 0);
+    b.Ident("CellBorderColor", ColorIdentMap(), &C::CellBorderColor, &C::CellBorderColor,
+            clWindowText);
+    b.Ident("CellBorderLightColor", ColorIdentMap(), &C::CellBorderLightColor,
+            &C::CellBorderLightColor, clBtnHighlight);
+    b.Int("CellPadding", &C::GetCellPadding, &C::SetCellPadding, 1);
+    b.Enum("CellBorderStyle", kBoundAspecNames, &C::CellBorderStyle, &C::CellBorderStyle,
+           baColor2);
+    b.Int("VRuleWidth", &C::VRuleWidth, &C::VRuleWidth, 0);
+    b.Ident("VRuleColor", ColorIdentMap(), &C::VRuleColor, &C::VRuleColor, clWindowText);
+    b.Int("HRuleWidth", &C::HRuleWidth, &C::HRuleWidth, 0);
+    b.Ident("HRuleColor", ColorIdentMap(), &C::HRuleColor, &C::HRuleColor, clWindowText);
+    b.Int("CellVSpacing", &C::CellVSpacing, &C::CellVSpacing, 2);
+    b.Int("CellHSpacing", &C::CellHSpacing, &C::CellHSpacing, 2);
+    b.Bool("VOutermostRule", &C::VOutermostRule, &C::VOutermostRule, false);
+    b.Bool("HOutermostRule", &C::HOutermostRule, &C::HOutermostRule, false);
+    return b.Build();
+  }();
+  return &info;
+}
+
+TClass TInFormCell::StaticClass() {
+  static const TClassInfo info = [] {
+    using C = TInFormCell;
+    TClassBuilder<C> b("TInFormCell", TPersistent::StaticClass());
+    b.Factory(nullptr);
+    b.Str("Param", &C::Param, &C::Param);
+    b.Bool("ReadOnly", &C::GetReadOnly, &C::SetReadOnly);
+    b.Int("BoderLineW", &C::BoderLineW, &C::BoderLineW);
+    b.Ident("Color", ColorIdentMap(), &C::Color, &C::Color, clNone);
+    b.Ident("BorderColor", ColorIdentMap(), &C::BorderColor, &C::BorderColor, clNone);
+    b.Ident("BorderLightColor", ColorIdentMap(), &C::BorderLightColor, &C::BorderLightColor,
+            clNone);
+    b.Int("InnerWidth", &C::InnerWidth, &C::InnerWidth, 0);
+    b.Int("InnerHeight", &C::InnerHeight, &C::InnerHeight, 0);
+    b.Object("VisibleBorders", &C::VisibleBorders).Stored = [](const TPersistent& o) {
+      return CellVisibleStored(static_cast<const C&>(o));
+    };
+    b.Enum("VAlign", kVAlignNames, &C::VAlign, &C::VAlign, vaDefault);
+    b.Enum("BackgroundStyle", kDownStyleNames, &C::GetBackgroundStyle, &C::SetBackgroundStyle,
+           csNone);
+    b.Str("Hint", &C::Hint, &C::Hint);
+    b.Enum("CellType", kCellTypeNames, &C::CellType, &C::CellType);
+    return b.Build();
+  }();
+  return &info;
+}
+
+TClass TInFormGS::StaticClass() {
+  static const TClassInfo info = [] {
+    using C = TInFormGS;
+    TClassBuilder<C> b("TInFormGS", TComponent::StaticClass());
+    b.Object("T", [](const C& gs) -> TPersistent* { return gs.T; });
+    return b.Build();
+  }();
+  return &info;
+}
+
+TClass TD::StaticClass() {
+  static const TClassInfo info = [] {
+    using C = TD;
+    TClassBuilder<C> b("TD", TComponent::StaticClass());
+    b.Object("C", [](const C& td) -> TPersistent* { return td.C; });
+    return b.Build();
+  }();
+  return &info;
+}
+
+void RegisterTableClasses() {
+  RegisterDocItemClass(kxsTable, DocItemClassOf<TInForm>("TInForm"));
+  RegisterClasses({TInFormGS::StaticClass(), TD::StaticClass()});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Defined properties
+
+TInFormGS::TInFormGS(TComponent* owner) : TComponent(owner), Cell(std::make_unique<TD>()) {}
+TInFormGS::~TInFormGS() = default;
+
+namespace {
+
+// The rows a save writes: all rows, or the heading rows and then a page slice.
+std::vector<Integer> WrittenRows(const TInForm& t) {
+  std::vector<Integer> rows;
+  const Integer h = t.PartialSave ? std::min(t.HeadingRowCount, t.RowCount()) : 0;
+  for (Integer r = 0; r < h; ++r) rows.push_back(r);
+  const Integer first = t.PartialSave ? t.PartialFirstRow : 0;
+  const Integer count = t.PartialSave ? t.PartialRowCount : t.RowCount();
+  for (Integer r = std::max(first, 0); r < first + count && r < t.RowCount(); ++r)
+    rows.push_back(r);
+  return rows;
+}
+
+}  // namespace
+
+bool TInFormGS::HasRowVAlign() const {
+  for (Integer r : WrittenRows(*T))
+    if (T->Rows->GetRow(r)->RowVAlign != vaTop) return true;
+  return false;
+}
+
+bool TInFormGS::HasRowPageBreaks() const {
+  for (Integer r : WrittenRows(*T))
+    if (T->Rows->GetRow(r)->RowPageBreakBefore) return true;
+  return false;
+}
+
+void TInFormGS::DefineProperties(TFiler& filer) {
+  TComponent::DefineProperties(filer);
+  filer.DefineProperty(
+      "C", [this](TReader& r) { T->ReadCells(r, *Cell); },
+      [this](TWriter& w) { T->WriteCells(w, *Cell); }, true);
+  const bool writing = dynamic_cast<TWriter*>(&filer) != nullptr;
+  const std::vector<Integer> rows = writing ? WrittenRows(*T) : std::vector<Integer>();
+  const bool hasVAlign = writing && HasRowVAlign();
+  const bool hasBreaks = writing && HasRowPageBreaks();
+  filer.DefineProperty(
+      "RowVAlign",
+      [this](TReader& r) {
+        r.ReadListBegin();
+        for (Integer i = 0; i < T->RowCount(); ++i) {
+          Integer v = r.ReadInteger();
+          if (v < 0 || v > vaDefault) throw EReadError("Invalid property value");
+          T->Rows->GetRow(i)->RowVAlign = TInFormTextVA(v);
+        }
+        r.ReadListEnd();
+      },
+      [this, rows](TWriter& w) {
+        w.WriteListBegin();
+        for (Integer r : rows) w.WriteInteger(T->Rows->GetRow(r)->RowVAlign);
+        w.WriteListEnd();
+      },
+      hasVAlign);
+  filer.DefineProperty(
+      "RowPageBreakBefore",
+      [this](TReader& r) {
+        r.ReadListBegin();
+        for (Integer i = 0; i < T->RowCount(); ++i)
+          T->Rows->GetRow(i)->RowPageBreakBefore = r.ReadBoolean();
+        r.ReadListEnd();
+      },
+      [this, rows](TWriter& w) {
+        w.WriteListBegin();
+        for (Integer r : rows) w.WriteBoolean(T->Rows->GetRow(r)->RowPageBreakBefore);
+        w.WriteListEnd();
+      },
+      hasBreaks);
+}
+
+void TInForm::DefineProperties(TFiler& filer) {
+  filer.DefineBinaryProperty(
+      "BackgroundImg", [this](TStream& s) { ReadBackgroundImg(s); },
+      [this](TStream& s) { WriteBackgroundImg(s); }, GetBackgroundImage() != nullptr);
+}
+
+void TInForm::WriteBackgroundImg(TStream& stream) { WritePicture(stream, *GetBackgroundImage()); }
+
+void TInForm::ReadBackgroundImg(TStream& stream) {
+  std::unique_ptr<TGraphic> g = ReadPicture(stream);
+  SetBackgroundImage(g.get());
+}
+
+void TInFormCell::DefineProperties(TFiler& filer) {
+  filer.DefineBinaryProperty(
+      "Data", [this](TStream& s) { ReadData(s); }, [this](TStream& s) { WriteData(s); },
+      HasContent(true));
+  filer.DefineBinaryProperty(
+      "BackgroundImg",
+      [this](TStream& s) {
+        std::unique_ptr<TGraphic> g = ReadPicture(s);
+        SetBackgroundImage(g.get());
+      },
+      [this](TStream& s) { WritePicture(s, *GetBackgroundImage()); },
+      GetBackgroundImage() != nullptr);
+}
+
+void TInFormCell::WriteData(TStream& stream) { WriteDataProperty(*this, stream); }
+
+void TInFormCell::ReadData(TStream& stream) {
+  Clear();
+  ReadDataProperty(*this, stream);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The grid
+
+void TInForm::WriteCells(TWriter& writer, TD& cellComponent) {
+  const std::vector<Integer> rows = WrittenRows(*this);
+  writer.WriteInteger(Integer(rows.size()));
+  if (rows.empty()) return;
+  const Integer cols = ColCount();
+  writer.WriteInteger(cols);
+  writer.WriteListBegin();
+  for (Integer r : rows) {
+    TInFormRows* row = Rows->GetRow(r);
+    for (Integer c = 0; c < cols && c < row->Count(); ++c) {
+      TInFormCell* cell = row->GetCell(c);
+      if (!cell) continue;
+      writer.WriteInteger(cell->ColSpan);
+      writer.WriteInteger(cell->RowSpan);
+      cellComponent.C = cell;
+      writer.WriteComponent(&cellComponent);
+    }
+  }
+  cellComponent.C = nullptr;
+  writer.WriteListEnd();
+}
+
+void TInForm::ReadCells(TReader& reader, TD& cellComponent) {
+  const Integer n = reader.ReadInteger();
+  if (n <= 0) {
+    Rows->Reset(0, 0);
+    return;
+  }
+  const Integer c = reader.ReadInteger();
+  // Every cell entry takes at least ten bytes; spans let a few entries cover many positions, but
+  // never more than eight to the byte in the tables this system writes.
+  const Int64 positions = Int64(n) * Int64(std::max(c, 0));
+  if (n > kMaxTableRows || c < 0 || c > kMaxTableCols || positions > kMaxTablePositions ||
+      positions > 8 * reader.Stream().Remaining())
+    throw EReadError("Invalid table size");
+  Rows->Reset(n, c);
+  reader.ReadListBegin();
+  for (Integer r = 0; r < n; ++r) {
+    for (Integer k = 0; k < c; ++k) {
+      if (!GetCell(r, k)) continue;
+      if (reader.EndOfList()) throw EReadError("Wrong end of cells list");
+      const Integer cs = reader.ReadInteger();
+      const Integer rs = reader.ReadInteger();
+      Rows->MergeCellBlock(r, k, rs, cs, true, true);
+      cellComponent.C = GetCell(r, k);
+      reader.ReadComponent(&cellComponent);
+      cellComponent.C = nullptr;
+    }
+  }
+  if (!reader.EndOfList()) throw EReadError("Wrong end of cells list");
+  reader.ReadListEnd();
+}
+
+std::string TInForm::SaveComponent() {
+  TInFormGS gs;
+  gs.T = this;
+  TMemoryStream stream;
+  BeginUpdate();
+  try {
+    WriteComponent(stream, &gs);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  return stream.Bytes();
+}
+
+bool TInForm::LoadComponent(const std::string& bytes) {
+  if (gReadNesting >= kMaxTableNesting) return false;
+  ++gReadNesting;
+  struct Guard {
+    ~Guard() { --gReadNesting; }
+  } guard;
+  const Word attached = Flags & ifAttached;
+  Flags &= Word(~ifAttached);
+  bool ok = false;
+  try {
+    TInFormGS gs;
+    gs.T = this;
+    TMemoryStream stream(bytes);
+    ReadComponent(stream, &gs);
+    ok = gs.ComponentCount() == 0;
+  } catch (const std::exception&) {
+    // Any failure of the read (a damaged stream, a picture that does not load, too little
+    // memory for what the stream asks) fails the item.
+    ok = false;
+  }
+  Flags |= attached;
+  MarkChanged();
+  return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The item record
+
+Integer TInForm::GetPropLineCount() const {
+  return TKxwholeLineEle::GetPropLineCount() + (FileName.empty() ? 0 : 1);
+}
+
+void TInForm::WritePropLines(TStream& stream, TkxCustomValue* document) {
+  TKxwholeLineEle::WritePropLines(stream, document);
+  if (!FileName.empty()) WritePropLine(stream, "filename", FileName);
+}
+
+void TInForm::SaveToStream(TStream& stream, TkxCustomValue* document, bool, const AnsiString& text,
+                           Integer paraNo, Integer) {
+  PartialSave = 0;
+  PartialFirstRow = 0;
+  PartialRowCount = RowCount();
+  const Integer nopt = document ? document->GetNativeOptions() : 0;
+  const Integer bodyMode = (nopt & kxnoBinary) ? 2 : 0;
+  WriteItemHeader(stream, *this, document, false, paraNo, GetPropLineCount() + 3, bodyMode);
+  StreamWriteLine(stream, text);
+  WritePropLines(stream, document);
+  StreamWriteLine(stream, "1");
+  const std::string bytes = SaveComponent();
+  if (bodyMode == 2) {
+    Integer n = Integer(bytes.size());
+    stream.WriteBuffer(&n, 4);
+    if (n > 0) stream.WriteBuffer(bytes.data(), n);
+  } else {
+    StreamWriteLine(stream, StrToHex(bytes));
+  }
+}
+
+void TInForm::SaveSliceToStream(TStream& stream, TkxCustomValue* document, const AnsiString& text,
+                                Integer paraNo, Integer firstRow, Integer rowCount) {
+  struct Restore {
+    TInForm* t;
+    ~Restore() { t->PartialSave = 0; }
+  };
+  // SaveToStream resets the range; write the record here with the slice in force.
+  const Integer nopt = document ? document->GetNativeOptions() : 0;
+  const Integer bodyMode = (nopt & kxnoBinary) ? 2 : 0;
+  WriteItemHeader(stream, *this, document, false, paraNo, GetPropLineCount() + 3, bodyMode);
+  StreamWriteLine(stream, text);
+  WritePropLines(stream, document);
+  StreamWriteLine(stream, "1");
+  PartialSave = 1;
+  PartialFirstRow = firstRow;
+  PartialRowCount = rowCount;
+  Restore restore{this};
+  const std::string bytes = SaveComponent();
+  if (bodyMode == 2) {
+    Integer n = Integer(bytes.size());
+    stream.WriteBuffer(&n, 4);
+    if (n > 0) stream.WriteBuffer(bytes.data(), n);
+  } else {
+    StreamWriteLine(stream, StrToHex(bytes));
+  }
+}
+
+bool TInForm::ReadData(const AnsiString& line, TkxCustomValue* document, TItemRecordRead& read) {
+  if (read.LineIndex == 0) {
+    read.ItemText = line;
+    return true;
+  }
+  const Integer left = read.LineCount - read.LineIndex;
+  if (left == 1) {
+    std::string bytes;
+    if (read.BodyMode == 2) {
+      bytes = line;
+    } else {
+      TMemoryStream ms;
+      if (!HexToStream(line, ms)) return false;
+      bytes = ms.Bytes();
+    }
+    Rows->Document = document;
+    const bool ok = LoadComponent(bytes);
+    if (ok) read.State = 3;
+    return ok;
+  }
+  if (left == 2) {
+    if (read.BodyMode == 2) read.NextIsBlock = 3;
+    return true;
+  }
+  return TKxwholeLineEle::ReadData(line, document, read);
+}
+
+}  // namespace kx

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "TableHost.h"
+
+namespace kx {
+namespace {
+
+using test::TTableDoc;
+
+// Text items report no real minimum width; a nested table of a pixel width stands for content
+// that cannot be narrower than Width.
+void PutWideContent(TInFormCell* cell, Integer width) {
+  cell->Clear();
+  TInForm* inner = TInForm::CreateSized(1, 1, cell, "");
+  inner->InnerWidth = width;
+  inner->ParaNo = 0;
+  cell->AddItem("", inner);
+}
+
+struct Widths {
+  std::vector<Integer> Cols;
+  Integer Table;
+};
+
+// Lays out a document of LineWidth holding one 2-row table made by Setup; the column widths and
+// the table's box width.
+Widths LayOut(Integer lineWidth, Integer cols, const std::function<void(TInForm*)>& setup) {
+  TTableDoc doc(lineWidth, 300);
+  TInForm* t = doc.AddTable(2, cols);
+  setup(t);
+  doc.Layout();
+  return {t->LayoutState->ColWidths, t->GetBoxWidth()};
+}
+
+TEST(TableLayout, ColumnWidthCases) {
+  struct Case {
+    const char* Name;
+    Integer LineWidth, Cols;
+    std::function<void(TInForm*)> Setup;
+    std::vector<Integer> Cols_;
+    Integer Table;
+  } cases[] = {
+      // No widths: the table fills the line, the free columns share the spare evenly, the
+      // remainder of the division going to the later columns.
+      {"automatic", 400, 2, [](TInForm*) {}, {195, 195}, 400},
+      {"automatic, remainder", 402, 3, [](TInForm*) {}, {129, 129, 130}, 402},
+      // Every column has a pixel width: a fixed table as wide as its columns.
+      {"fixed",
+       400, 2,
+       [](TInForm* t) {
+         for (Integer r = 0; r < 2; ++r) {
+           t->GetCell(r, 0)->InnerWidth = 50;
+           t->GetCell(r, 1)->InnerWidth = 80;
+         }
+       },
+       {50, 80}, 6 + 4 + 130},
+      // A table of half the line, whatever its contents.
+      {"table percent", 600, 2, [](TInForm* t) { t->InnerWidth = -50; }, {145, 145}, 300},
+      // A percent column gets its share of the available width; the free columns the rest.
+      {"percent column", 400, 3, [](TInForm* t) { t->GetCell(1, 0)->InnerWidth = -25; },
+       {96, 145, 145}, 400},
+      // Percent columns that want more than there is are scaled down in proportion.
+      {"percent columns over", 400, 2,
+       [](TInForm* t) {
+         t->GetCell(1, 0)->InnerWidth = -75;
+         t->GetCell(1, 1)->InnerWidth = -75;
+       },
+       {195, 195}, 400},
+      // A pixel column in a table that fills the line.
+      {"pixel column", 400, 2, [](TInForm* t) { t->GetCell(1, 0)->InnerWidth = 60; }, {60, 330},
+       400},
+      // A merged cell wider than its columns widens them evenly.
+      {"span", 400, 3,
+       [](TInForm* t) {
+         for (Integer c = 0; c < 3; ++c) t->GetCell(0, c)->InnerWidth = 30;
+         ASSERT_TRUE(t->Rows->MergeCellBlock(1, 0, 1, 2, true, false));
+         PutWideContent(t->GetCell(1, 0), 98);
+       },
+       {47, 47, 30}, 8 + 6 + 124},
+      // Contents wider than the line: no column shrinks below its minimum.
+      {"too wide", 60, 2,
+       [](TInForm* t) {
+         PutWideContent(t->GetCell(1, 0), 70);
+         PutWideContent(t->GetCell(1, 1), 70);
+       },
+       {70, 70}, 6 + 4 + 140},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Widths w = LayOut(c.LineWidth, c.Cols, c.Setup);
+    EXPECT_EQ(w.Cols, c.Cols_);
+    EXPECT_EQ(w.Table, c.Table);
+  }
+}
+
+TEST(TableLayout, CellBoxesAndRowHeights) {
+  TTableDoc doc(400, 300);
+  TInForm* t = doc.AddTable(3, 2);
+  test::SetCellText(t->GetCell(0, 0), "header text is ignored");
+  t->GetCell(2, 1)->InnerHeight = 40;
+  doc.Layout();
+  const TInFormFormatDoing& st = *t->LayoutState;
+  // Row 0 is 12 pixels high whatever it holds; an empty row takes its line; InnerHeight wins.
+  EXPECT_EQ(st.RowHeights, (std::vector<Integer>{12, 13, 40}));
+  EXPECT_EQ(st.RowTops, (std::vector<Integer>{2, 18, 35}));
+  // Text counts 10 pixels at least: column 0 keeps that over its share of the spare.
+  EXPECT_EQ(st.ColWidths, (std::vector<Integer>{200, 190}));
+  EXPECT_EQ(st.ColLefts, (std::vector<Integer>{2, 206}));
+  TInFormCell* cell = t->GetCell(1, 1);
+  EXPECT_EQ(cell->Left, 206);
+  EXPECT_EQ(cell->Top, 18);
+  EXPECT_EQ(cell->Width, 192);
+  EXPECT_EQ(cell->Height, 15);
+  EXPECT_EQ(t->GetBoxHeight(), 2 * (3 + 2) + 2 * 2 + 12 + 13 + 40);
+  EXPECT_EQ(t->GetBreakPosition(1), 18);
+  EXPECT_EQ(t->GetBreakPosition(3), t->GetBoxHeight());
+}
+
+TEST(TableLayout, RowZeroHasNoHeightWhilePrinting) {
+  TTableDoc doc(400, 300);
+  TInForm* t = doc.AddTable(2, 1);
+  TableEditorHooks().PrintInProgress = [&](TkxCustomValue* root) { return root == &doc; };
+  doc.Layout();
+  TableEditorHooks().PrintInProgress = nullptr;
+  EXPECT_EQ(t->LayoutState->RowHeights, (std::vector<Integer>{0, 13}));
+  t->MarkChanged();
+  doc.Layout();
+  EXPECT_EQ(t->LayoutState->RowHeights, (std::vector<Integer>{12, 13}));
+}
+
+TEST(TableLayout, RowSpanGrowsTheRowsItCovers) {
+  TTableDoc doc(400, 300);
+  TInForm* t = doc.AddTable(3, 2);
+  ASSERT_TRUE(t->Rows->MergeCellBlock(1, 0, 2, 1, true, false));
+  t->GetCell(1, 0)->InnerHeight = 100;
+  doc.Layout();
+  const TInFormFormatDoing& st = *t->LayoutState;
+  // Need 102, have -2 + (13 + 4) * 2 = 32: the 70 pixels go to both rows by their heights.
+  EXPECT_EQ(st.RowHeights, (std::vector<Integer>{12, 48, 48}));
+  EXPECT_EQ(t->GetCell(1, 0)->Height, 2 + 48 + 48 + 4);
+}
+
+TEST(TableLayout, EmptyTableHasOnlyItsBorderBox) {
+  TTableDoc doc(400, 300);
+  TInForm* t = doc.AddTable(0, 0);
+  t->BorderWidth = 3;
+  t->MarkChanged();
+  doc.Layout();
+  EXPECT_EQ(t->GetBoxWidth(), 2 * (3 + 2));
+  EXPECT_EQ(t->GetBoxHeight(), 2 * (3 + 2));
+  EXPECT_EQ(t->GetMinWidth(nullptr, &doc), 2 * (3 + 2));
+}
+
+TEST(TableLayout, SameWidthWithoutForceDoesNoWork) {
+  TTableDoc doc(400, 300);
+  TInForm* t = doc.AddTable(2, 2);
+  doc.Layout();
+  const std::vector<Integer> before = t->LayoutState->ColWidths;
+  PutWideContent(t->GetCell(1, 0), 280);
+  doc.Layout();
+  EXPECT_EQ(t->LayoutState->ColWidths, before);
+  t->MarkChanged();
+  doc.Layout();
+  EXPECT_NE(t->LayoutState->ColWidths, before);
+}
+
+TEST(TableLayout, MinimumWidth) {
+  TTableDoc doc(400, 300);
+  TInForm* t = doc.AddTable(2, 2);
+  PutWideContent(t->GetCell(1, 0), 35);
+  t->GetCell(1, 1)->InnerWidth = 40;
+  // Overhead 6, padding 4, 35 for the content, 40 for the pixel column.
+  EXPECT_EQ(t->GetMinWidth(nullptr, &doc), 6 + 4 + 35 + 40);
+  t->InnerWidth = 200;
+  EXPECT_EQ(t->GetMinWidth(nullptr, &doc), 200);
+}
+
+}  // namespace
+}  // namespace kx

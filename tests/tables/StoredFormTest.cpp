@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TableHost.h"
+#include "document/StreamHelpers.h"
+#include "platform/graphics/Bitmap.h"
+
+namespace kx {
+namespace {
+
+using namespace std::string_literals;
+using test::CellText;
+using test::LoadDoc;
+using test::SaveDoc;
+using test::SetCellText;
+using test::TTableDoc;
+
+std::string Short(const std::string& s) { return std::string(1, char(s.size())) + s; }
+
+// The component stream of a new 1 x 1 table.
+std::string OneByOne() {
+  return "TPF0"s + Short("TInFormGS") + '\0' +                           //
+         Short("T.TextRowSeparator") + "\x06\x02\r\n" +                  //
+         Short("T.TextColSeparator") + "\x06\x02\r\n" +                  //
+         Short("C") + "\x02\x01\x02\x01\x01\x02\x01\x02\x01" +           //
+         Short("TD") + '\0' +                                            //
+         Short("C.ReadOnly") + '\x08' +                                  //
+         Short("C.BoderLineW") + "\x02\x55" +                            //
+         Short("C.CellType") + '\x07' + Short("ctText") + "\0\0\0"s +    //
+         "\0\0"s;
+}
+
+std::string Int32(Integer n) { return std::string(reinterpret_cast<const char*>(&n), 4); }
+
+TEST(TableStoredForm, NewOneByOneTableWritesTheExactRecordAndReadsBack) {
+  TTableDoc doc;
+  TInForm* t = doc.AddTable(1, 1);
+  EXPECT_EQ(t->SaveComponent(), OneByOne());
+
+  const std::string bytes = SaveDoc(doc);
+  const std::string record = "-60 3 0 0 2 0 \r\n\r\n1\r\n" + Int32(Integer(OneByOne().size())) + OneByOne();
+  EXPECT_NE(bytes.find(record), std::string::npos);
+
+  // Hexadecimal body without binary blocks.
+  doc.Native = 0xFF03;
+  const std::string hex = SaveDoc(doc);
+  EXPECT_NE(hex.find("-60 3 0 0 0 0 \r\n\r\n1\r\n" + StrToHex(OneByOne()) + "\r\n"),
+            std::string::npos);
+
+  for (const std::string& s : {bytes, hex}) {
+    TTableDoc back;
+    ASSERT_TRUE(LoadDoc(back, s));
+    ASSERT_EQ(back.ItemCount(), 1);
+    TInForm* r = back.Table(0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->RowCount(), 1);
+    EXPECT_EQ(r->ColCount(), 1);
+    EXPECT_EQ(r->GetCell(0, 0)->ItemCount(), 1);
+    EXPECT_EQ(r->SaveComponent(), OneByOne());
+  }
+}
+
+// A table with merged cells, read-only cells, diagonal borders, a hidden side, a background
+// picture, a cell picture, text, row alignment and page breaks, and a nested table.
+void BuildRich(TTableDoc& doc) {
+  test::AddAscii(doc, "before");
+  TInForm* t = doc.AddTable(4, 3, "rich");
+  t->FileName = "t.html";
+  t->HeadingRowCount = 1;
+  t->BorderWidth = 2;
+  t->Color = 0x123456;
+  t->VisibleBorders()->Bottom = false;
+  ASSERT_TRUE(t->Rows->MergeCellBlock(1, 1, 2, 2, false, true));
+  SetCellText(t->GetCell(0, 0), "head");
+  SetCellText(t->GetCell(1, 1), "merged");
+  t->GetCell(0, 1)->SetReadOnly(true);
+  t->GetCell(0, 2)->SetReadOnly(true);
+  t->GetCell(0, 2)->SetReadOnly(false);
+  t->GetCell(1, 0)->VisibleBorders()->TopToBottomBias = true;
+  t->GetCell(1, 0)->VisibleBorders()->zhg2 = true;
+  t->GetCell(2, 0)->VisibleBorders()->Left = false;
+  t->GetCell(2, 0)->VAlign = vaBottom;
+  t->GetCell(3, 2)->InnerWidth = -30;
+  t->GetCell(3, 2)->Param = "a\r\nb";
+  t->GetCell(3, 2)->CellType = ctCombo;
+  t->GetCell(3, 1)->BoderLineW = 0xE4;
+  t->Rows->GetRow(2)->RowVAlign = vaCenter;
+  t->Rows->GetRow(3)->RowPageBreakBefore = true;
+  TBitmap pic(3, 2);
+  t->SetBackgroundImage(&pic);
+  t->SetBackgroundStyle(csTiled);
+  TBitmap cellPic(2, 2);
+  t->GetCell(3, 0)->SetBackgroundImage(&cellPic);
+  t->GetCell(3, 0)->SetBackgroundStyle(csStretched);
+  // A nested 2 x 1 table in cell (3, 1).
+  TInFormCell* host = t->GetCell(3, 1);
+  host->Clear();
+  TInForm* inner = TInForm::CreateSized(2, 1, host, "inner");
+  inner->ParaNo = 0;
+  host->AddItem("", inner);
+  SetCellText(inner->GetCell(1, 0), "deep");
+  test::AddAscii(doc, "after");
+}
+
+TEST(TableStoredForm, RichTableRoundTripsByteIdentical) {
+  for (Integer native : {0xFF43, 0xFF03}) {
+    SCOPED_TRACE(native);
+    TTableDoc doc;
+    doc.Native = native;
+    BuildRich(doc);
+    const std::string first = SaveDoc(doc);
+    TTableDoc back;
+    back.Native = native;
+    ASSERT_TRUE(LoadDoc(back, first));
+    EXPECT_EQ(SaveDoc(back), first);
+
+    ASSERT_EQ(back.ItemCount(), 3);
+    TInForm* t = back.Table(1);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Hint, "rich");
+    EXPECT_EQ(t->FileName, "t.html");
+    EXPECT_EQ(t->Color, 0x123456);
+    EXPECT_FALSE(t->VisibleBorders()->Bottom);
+    EXPECT_EQ(t->GetCell(1, 1)->RowSpan, 2);
+    EXPECT_EQ(t->GetCell(1, 1)->ColSpan, 2);
+    EXPECT_EQ(t->GetCell(2, 2), nullptr);
+    EXPECT_EQ(CellText(t->GetCell(1, 1)), "merged");
+    EXPECT_TRUE(t->GetCell(0, 1)->GetReadOnly());
+    EXPECT_EQ(t->GetCell(0, 1)->Color, clBtnFace);
+    EXPECT_EQ(t->GetCell(0, 2)->Color, clWhite);
+    EXPECT_TRUE(t->GetCell(1, 0)->VisibleBorders()->TopToBottomBias);
+    EXPECT_TRUE(t->GetCell(1, 0)->VisibleBorders()->zhg2);
+    EXPECT_EQ(t->GetCell(3, 1)->BoderLineW, 0xE4);
+    EXPECT_EQ(t->GetCell(3, 2)->Param, "a\r\nb");
+    EXPECT_EQ(t->Rows->GetRow(2)->RowVAlign, vaCenter);
+    EXPECT_TRUE(t->Rows->GetRow(3)->RowPageBreakBefore);
+    ASSERT_NE(t->GetBackgroundImage(), nullptr);
+    EXPECT_EQ(t->GetBackgroundImage()->GetWidth(), 3);
+    EXPECT_EQ(t->GetBackgroundStyle(), csTiled);
+    ASSERT_NE(t->GetCell(3, 0)->GetBackgroundImage(), nullptr);
+    auto* inner = dynamic_cast<TInForm*>(t->GetCell(3, 1)->GetItem(0));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->Hint, "inner");
+    EXPECT_EQ(CellText(inner->GetCell(1, 0)), "deep");
+  }
+}
+
+TEST(TableStoredForm, ColoursAndRowAlignmentAreWrittenAsSpecified) {
+  TTableDoc doc;
+  TInForm* t = doc.AddTable(2, 2);
+  t->GetCell(0, 0)->SetReadOnly(true);
+  t->GetCell(0, 0)->SetReadOnly(false);
+  t->GetCell(0, 1)->Color = 0x123456;
+  t->GetCell(1, 0)->VAlign = vaBottom;
+  const std::string c = t->SaveComponent();
+  EXPECT_NE(c.find(Short("C.Color") + '\x07' + Short("clWhite")), std::string::npos);
+  EXPECT_NE(c.find(Short("C.Color") + '\x04' + Int32(0x123456)), std::string::npos);
+  EXPECT_EQ(c.find("RowVAlign"), std::string::npos);
+  EXPECT_EQ(c.find("RowPageBreakBefore"), std::string::npos);
+  // A non-empty text item, or an empty one in another style, is content.
+  EXPECT_EQ(c.find("C.Data"), std::string::npos);
+  SetCellText(t->GetCell(1, 1), "", 1);
+  EXPECT_NE(t->SaveComponent().find("C.Data"), std::string::npos);
+}
+
+TEST(TableStoredForm, MergedBlockWritesOneCell) {
+  TTableDoc doc;
+  TInForm* t = doc.AddTable(2, 2);
+  // The whole-line test refuses this block; the reader's merge skips the test.
+  EXPECT_FALSE(t->Rows->MergeCellBlock(0, 0, 2, 2, false, true));
+  ASSERT_TRUE(t->Rows->MergeCellBlock(0, 0, 2, 2, true, true));
+  const std::string c = t->SaveComponent();
+  EXPECT_NE(c.find(Short("C") + "\x02\x02\x02\x02\x01\x02\x02\x02\x02" + Short("TD")),
+            std::string::npos);
+  TTableDoc back;
+  ASSERT_TRUE(LoadDoc(back, SaveDoc(doc)));
+  TInForm* r = back.Table(0);
+  EXPECT_EQ(r->GetCell(0, 0)->RowSpan, 2);
+  EXPECT_EQ(r->GetCell(0, 0)->ColSpan, 2);
+  EXPECT_EQ(r->GetCell(0, 1), nullptr);
+  EXPECT_EQ(r->GetCell(1, 0), nullptr);
+  EXPECT_EQ(r->GetCell(1, 1), nullptr);
+}
+
+TEST(TableStoredForm, PartialSaveWritesHeadingRowsAndTheSlice) {
+  TTableDoc doc;
+  TInForm* t = doc.AddTable(20, 2);
+  t->HeadingRowCount = 2;
+  for (Integer r = 0; r < 20; ++r) SetCellText(t->GetCell(r, 0), "r" + std::to_string(r));
+  TMemoryStream ms;
+  t->SaveSliceToStream(ms, &doc, "", 0, 10, 10);
+  EXPECT_EQ(t->PartialSave, 0);
+  // The record as the only item of a stream.
+  const std::string stream = "-8 1 1\r\n" + ms.Bytes();
+  TTableDoc back;
+  ASSERT_TRUE(LoadDoc(back, stream));
+  TInForm* r = back.Table(0);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->RowCount(), 12);
+  EXPECT_EQ(CellText(r->GetCell(0, 0)), "r0");
+  EXPECT_EQ(CellText(r->GetCell(1, 0)), "r1");
+  EXPECT_EQ(CellText(r->GetCell(2, 0)), "r10");
+  EXPECT_EQ(CellText(r->GetCell(11, 0)), "r19");
+  // A full save afterwards writes every row again.
+  TTableDoc again;
+  ASSERT_TRUE(LoadDoc(again, SaveDoc(doc)));
+  EXPECT_EQ(again.Table(0)->RowCount(), 20);
+}
+
+// Replaces the first occurrence of From in S.
+std::string Replace(std::string s, const std::string& from, const std::string& to) {
+  size_t p = s.find(from);
+  EXPECT_NE(p, std::string::npos) << from;
+  if (p != std::string::npos) s.replace(p, from.size(), to);
+  return s;
+}
+
+// The native stream of a document holding one table whose component is C.
+std::string StreamWith(const std::string& c) {
+  return "-8 1 1\r\n-60 3 0 0 2 0 \r\n\r\n1\r\n" + Int32(Integer(c.size())) + c;
+}
+
+TEST(TableStoredForm, DamagedComponentsFailTheItemCleanly) {
+  const std::string good = OneByOne();
+  const std::string cellEntry = "\x02\x01\x02\x01"s + Short("TD") + '\0' + Short("C.ReadOnly") +
+                                '\x08' + "\0\0"s;
+  struct Case {
+    const char* name;
+    std::string component;
+  } cases[] = {
+      {"bad signature", Replace(good, "TPF0", "TPF1")},
+      {"one cell too few", Replace(good, "\x02\x01\x02\x01\x01\x02\x01\x02\x01"s,
+                                   "\x02\x01\x02\x02\x01\x02\x01\x02\x01"s)},
+      {"one cell too many", Replace(good, "\0\0\0\0\0"s, "\0\0"s + cellEntry + "\0\0\0"s)},
+      {"unknown property", Replace(good, "C.ReadOnly", "C.ReadOnlz")},
+      {"wrong value type", Replace(good, Short("C.ReadOnly") + '\x08', Short("C.ReadOnly") + '\x02' + '\x01')},
+      {"too many rows", Replace(good, Short("C") + "\x02\x01", Short("C") + '\x04' + Int32(40000))},
+      {"too many columns",
+       Replace(good, Short("C") + "\x02\x01\x02\x01", Short("C") + "\x02\x01\x04" + Int32(5000))},
+      {"columns beyond the data", Replace(good, Short("C") + "\x02\x01\x02\x01",
+                                          Short("C") + "\x03\xE8\x03\x03\xE8\x03")},
+      {"cut", good.substr(0, good.size() - 7)},
+      {"children in the root", good.substr(0, good.size() - 1) + Short("TD") + '\0' + "\0\0\0"s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTableDoc doc;
+    EXPECT_FALSE(LoadDoc(doc, StreamWith(c.component)));
+    EXPECT_EQ(doc.ItemCount(), 0);
+  }
+  TTableDoc ok;
+  EXPECT_TRUE(LoadDoc(ok, StreamWith(good)));
+}
+
+TEST(TableStoredForm, PicturesOfUnregisteredClassesAreRefused) {
+  TTableDoc doc;
+  TInForm* t = doc.AddTable(1, 1);
+  TBitmap pic(2, 2);
+  t->SetBackgroundImage(&pic);
+  std::string c = t->SaveComponent();
+  ASSERT_NE(c.find("TBitmap"), std::string::npos);
+  TTableDoc good;
+  EXPECT_TRUE(LoadDoc(good, StreamWith(c)));
+  TTableDoc bad;
+  EXPECT_FALSE(LoadDoc(bad, StreamWith(Replace(c, "TBitmap", "TBitmaq"))));
+  // A picture count past the end of the block.
+  const size_t at = c.find("TBitmap") + 7;
+  std::string cut = c;
+  cut.replace(at, 4, Int32(0x7FFFFFF0));
+  TTableDoc bad2;
+  EXPECT_FALSE(LoadDoc(bad2, StreamWith(cut)));
+}
+
+TEST(TableStoredForm, NestingDeeperThanTheCapIsRefused) {
+  // Tables nested one in a cell of the other, deeper and deeper.
+  auto build = [](Integer depth) {
+    TTableDoc doc;
+    TInForm* t = doc.AddTable(1, 1);
+    for (Integer d = 1; d < depth; ++d) {
+      TInFormCell* cell = t->GetCell(0, 0);
+      cell->Clear();
+      TInForm* inner = TInForm::CreateSized(1, 1, cell, "");
+      inner->ParaNo = 0;
+      cell->AddItem("", inner);
+      t = inner;
+    }
+    return SaveDoc(doc);
+  };
+  TTableDoc ok;
+  EXPECT_TRUE(LoadDoc(ok, build(kMaxTableNesting)));
+  TTableDoc deep;
+  EXPECT_FALSE(LoadDoc(deep, build(kMaxTableNesting + 1)));
+}
+
+}  // namespace
+}  // namespace kx
