@@ -113,6 +113,12 @@ void TCusPageWeaverPare::AssignEvents(const TCusPageWeaverPare& source) {
   OnItemHint = source.OnItemHint;
   OnControlAction = source.OnControlAction;
   OnPaintDocument = source.OnPaintDocument;
+  OnJump = source.OnJump;
+  OnItemMouseOver = source.OnItemMouseOver;
+  OnItemDblClick = source.OnItemDblClick;
+  OnItemRightClick = source.OnItemRightClick;
+  OnItemClick = source.OnItemClick;
+  OnItemMouse = source.OnItemMouse;
   OnDocSelecting = source.OnDocSelecting;
   OnClick = source.OnClick;
   OnKeyDown = source.OnKeyDown;
@@ -352,6 +358,7 @@ void TCusPageWeaverPare::PaintPageMarks(TCanvas& canvas) {
 // Mouse and auto-scroll ---------------------------------------------------------------------------
 
 void TCusPageWeaverPare::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  if (style_) GetValue()->MouseDown(Button, Shift, X, Y);
   TMyCustomControl::MouseDown(Button, Shift, X, Y);
   if (Button == mbLeft) StartAutoScrollTimer(false);
 }
@@ -361,11 +368,22 @@ void TCusPageWeaverPare::MouseMove(TShiftState Shift, Integer X, Integer Y) {
   autoScrollV_ = Y < -20 ? -10 : Y < 0 ? -1 : Y > ch + 20 ? 10 : Y > ch ? 1 : 0;
   autoScrollH_ = X < -20 ? -10 : X < 0 ? -1 : X > cw + 20 ? 10 : X > cw ? 1 : 0;
   TMyCustomControl::MouseMove(Shift, X, Y);
+  if (style_) GetValue()->MouseMove(Shift, X, Y);
 }
 
 void TCusPageWeaverPare::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   TMyCustomControl::MouseUp(Button, Shift, X, Y);
   if (Button == mbLeft) StopAutoScrollTimer();
+  if (style_) GetValue()->MouseUp(Button, Shift, X, Y);
+}
+
+void TCusPageWeaverPare::DblClick() {
+  TMyCustomControl::DblClick();
+  if (style_) GetValue()->HandleDblClick();
+}
+
+void TCusPageWeaverPare::DeselectInplaceValue(TkxCustomValue* value) {
+  if (auto* doc = dynamic_cast<TkxCusRichValue*>(value)) doc->Deselect(nullptr, false);
 }
 
 void TCusPageWeaverPare::StartAutoScrollTimer(bool slow) {

@@ -46,6 +46,13 @@ using TDocItemHintEvent = std::function<void(TObject* Sender, TkxCustomValue* va
                                              AnsiString& hint, Integer itemNo)>;
 using TDocControlActionEvent =
     std::function<void(TObject* Sender, Integer action, Integer itemNo, TControl* control)>;
+using TDocItemMouseEvent = std::function<void(TObject* Sender, Integer button, Integer shift,
+                                              Integer x, Integer y, Integer itemNo)>;
+using TDocWordEvent =
+    std::function<void(TObject* Sender, const AnsiString& word, Integer style)>;
+using TDocRightClickEvent = std::function<void(TObject* Sender, const AnsiString& word,
+                                               Integer style, Integer x, Integer y)>;
+using TDocIdEvent = std::function<void(TObject* Sender, Integer id)>;
 using TDocPaintEvent = std::function<void(TObject* Sender, TCanvas* canvas)>;
 
 class TCusPageWeaverPare : public TMyCustomControl {
@@ -85,6 +92,12 @@ class TCusPageWeaverPare : public TMyCustomControl {
   TDocItemHintEvent OnItemHint;
   TDocControlActionEvent OnControlAction;
   TDocPaintEvent OnPaintDocument;
+  TDocIdEvent OnJump;
+  TDocIdEvent OnItemMouseOver;
+  TDocWordEvent OnItemDblClick;
+  TDocRightClickEvent OnItemRightClick;
+  TDocItemMouseEvent OnItemClick;
+  TDocItemMouseEvent OnItemMouse;
 
   // Copies the host hooks and the events the editors share from another editor.
   void AssignEvents(const TCusPageWeaverPare& source);
@@ -141,6 +154,8 @@ class TCusPageWeaverPare : public TMyCustomControl {
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+  void DblClick() override;
+  void DeselectInplaceValue(TkxCustomValue* value) override;
   void StartAutoScrollTimer(bool slow);
   void StopAutoScrollTimer();
   // Sends a mouse move at the cursor position so that a selection follows a scroll.

@@ -6,6 +6,7 @@
 #include "editor/FontCacheTemp.h"
 #include "editor/PageSetup.h"
 #include "editor/PageWeaver.h"
+#include "platform/controls/Backend.h"
 
 namespace kx {
 
@@ -80,6 +81,80 @@ AnsiString TRichEditValue::GetItemHint(Integer itemNo, const AnsiString& default
 
 void TRichEditValue::DoControlAction(Integer action, Integer itemNo, TControl* control) {
   if (editor_->OnControlAction) editor_->OnControlAction(editor_, action, itemNo, control);
+}
+
+// Services of the editor control ---------------------------------------------------------------
+
+void TRichEditValue::ResetHostState() { editor_->FreeInplaceEditor(); }
+
+void TRichEditValue::FocusHost() {
+  if (editor_->CanFocus() && !editor_->Focused()) editor_->SetFocus();
+}
+
+void TRichEditValue::DoSelectionChanged() {
+  if (editor_->OnDocSelecting && !editor_->HasState(csDestroying) && editor_->HandleAllocated())
+    editor_->OnDocSelecting(editor_);
+}
+
+void TRichEditValue::RefreshHost() { editor_->Invalidate(); }
+void TRichEditValue::InvalidateHostRect(const TRect&) { editor_->Invalidate(); }
+void TRichEditValue::UpdateHost() { editor_->Update(); }
+
+void TRichEditValue::PostHostMessage(Cardinal message) {
+  if (editor_->HandleAllocated()) PostMessage(editor_->GetHandle(), message, 0, 0);
+}
+
+TControl* TRichEditValue::GetParentEditor() { return editor_->GetInplaceEditor(); }
+
+void TRichEditValue::SetHostCursor(Integer cursor) {
+  if (editor_->Widget()) editor_->Widget()->SetCursorShape(cursor);
+}
+
+Integer TRichEditValue::GetHostDefaultCursor() { return editor_->GetCursor(); }
+
+TPoint TRichEditValue::GetMouseClientPos() {
+  if (!PlatformBackend()) return TPoint{0, 0};
+  return editor_->ScreenToClient(PlatformBackend()->CursorPos());
+}
+
+TPoint TRichEditValue::ClientToScreen(TPoint p) { return editor_->ClientToScreen(p); }
+
+bool TRichEditValue::HasItemMouseHandler() { return bool(editor_->OnItemMouse); }
+
+void TRichEditValue::DoItemMouse(Integer button, Integer shift, Integer y, Integer x, Integer item) {
+  if (editor_->OnItemMouse) editor_->OnItemMouse(editor_, button, shift, x, y, item);
+}
+
+bool TRichEditValue::HasItemClickHandler() { return bool(editor_->OnItemClick); }
+
+void TRichEditValue::DoItemClick(Integer button, Integer shift, Integer y, Integer x, Integer item) {
+  if (!editor_->OnItemClick) return;
+  // A cell being edited in place answers through its own editor's event.
+  auto* inner = dynamic_cast<TCusPageWeaverPare*>(editor_->GetInplaceEditor());
+  TCusPageWeaverPare* target = inner && inner->OnItemClick ? inner : editor_;
+  target->OnItemClick(target, button, shift, x, y, item);
+}
+
+bool TRichEditValue::HasDblClickHandler() { return bool(editor_->OnItemDblClick); }
+
+void TRichEditValue::DoDblClick(const AnsiString& word, Integer style) {
+  if (editor_->OnItemDblClick) editor_->OnItemDblClick(editor_, word, style);
+}
+
+bool TRichEditValue::HasRightClickHandler() { return bool(editor_->OnItemRightClick); }
+
+void TRichEditValue::DoRightClick(const AnsiString& word, Integer style, Integer x, Integer y) {
+  if (editor_->OnItemRightClick) editor_->OnItemRightClick(editor_, word, style, x, y);
+}
+
+bool TRichEditValue::HasJumpHandler() { return bool(editor_->OnJump); }
+
+void TRichEditValue::DoJump(Integer id) {
+  if (editor_->OnJump) editor_->OnJump(editor_, id);
+}
+
+void TRichEditValue::DoMouseOverItem(Integer id) {
+  if (editor_->OnItemMouseOver) editor_->OnItemMouseOver(editor_, id);
 }
 
 // Geometry and scrolling -----------------------------------------------------------------------

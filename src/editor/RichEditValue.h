@@ -94,6 +94,31 @@ class TRichEditValue : public TkxCusRichValue {
   void CreateFontCache(TCanvas* canvas) override;
   void ReleaseFontCache(TFontMemMap*& cache) override;
   TFontMemMap* GetFontCache(TCanvas* canvas, TkxCusRichValue* requester) override;
+  // Services of the editor control.
+  void ResetHostState() override;
+  void FocusHost() override;
+  void DoSelectionChanged() override;
+  void RefreshHost() override;
+  void InvalidateHostRect(const TRect& rect) override;
+  void UpdateHost() override;
+  void PostHostMessage(Cardinal message) override;
+  TControl* GetParentEditor() override;
+  void SetHostCursor(Integer cursor) override;
+  Integer GetHostDefaultCursor() override;
+  TPoint GetMouseClientPos() override;
+  TPoint ClientToScreen(TPoint p) override;
+  bool HasItemMouseHandler() override;
+  void DoItemMouse(Integer button, Integer shift, Integer y, Integer x, Integer item) override;
+  bool HasItemClickHandler() override;
+  void DoItemClick(Integer button, Integer shift, Integer y, Integer x, Integer item) override;
+  bool HasDblClickHandler() override;
+  void DoDblClick(const AnsiString& word, Integer style) override;
+  bool HasRightClickHandler() override;
+  void DoRightClick(const AnsiString& word, Integer style, Integer x, Integer y) override;
+  bool HasJumpHandler() override;
+  void DoJump(Integer id) override;
+  void DoMouseOverItem(Integer id) override;
+
   void GetOriginInParent(Integer& x, Integer& y) {
     x = 0;
     y = GetVAlignOffset();

@@ -417,5 +417,48 @@ TEST_F(PageWeaverTest, AutoScrollStepsFollowTheMouseBeyondTheEdges) {
   EXPECT_FALSE(editor->AutoScrollRunning());
 }
 
+// Mouse ------------------------------------------------------------------------------------------
+
+TEST_F(PageWeaverTest, AClickPlacesThePositionThatHitTestingGives) {
+  editor->SetBounds(0, 0, 300, 100);
+  for (int i = 0; i < 20; ++i) AddText(*editor, "line " + std::to_string(i) + " of the contract");
+  editor->FormatTail();
+  TRichEditValue* v = editor->GetValue();
+  ASSERT_GT(v->DocHeight, editor->ClientHeight());
+  editor->VScrollTo(4);  // the document is scrolled: client and document points differ
+  ASSERT_EQ(v->GetVScrollPos(), 40);
+  auto itemAt = [&](Integer x, Integer y, Integer& item, Integer& offset) {
+    bool answer = false;
+    TkxCusRichValue* doc = nullptr;
+    v->GetItemAtPoint(x + v->GetHScrollPos(), y + v->GetVScrollPos(), answer, false, offset, item,
+                      doc);
+    EXPECT_EQ(doc, v);
+  };
+  Integer item = -1, offset = -1;
+  itemAt(30, 25, item, offset);
+  ASSERT_GE(item, 0);
+  editor->DeliverMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(30, 25));
+  editor->DeliverMessage(WM_LBUTTONUP, 0, MakeLParam(30, 25));
+  Integer si = -1, so = -1, ei = -1, eo = -1;
+  v->GetSelectionBounds(si, so, ei, eo, true);
+  EXPECT_EQ(si, item);
+  EXPECT_EQ(so, offset);
+  EXPECT_EQ(ei, item);
+  EXPECT_EQ(eo, offset);
+
+  // A drag selects from the press to the release, as hit testing places both ends.
+  Integer item2 = -1, offset2 = -1;
+  itemAt(60, 70, item2, offset2);
+  ASSERT_GT(item2, item);
+  editor->DeliverMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(30, 25));
+  editor->DeliverMessage(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(60, 70));
+  editor->DeliverMessage(WM_LBUTTONUP, 0, MakeLParam(60, 70));
+  v->GetSelectionBounds(si, so, ei, eo, true);
+  EXPECT_EQ(si, item);
+  EXPECT_EQ(so, offset);
+  EXPECT_EQ(ei, item2);
+  EXPECT_EQ(eo, offset2);
+}
+
 }  // namespace
 }  // namespace kx
