@@ -846,6 +846,17 @@ TInFormCell* TInForm::CellAtPoint(Integer x, Integer y, Integer& row, Integer& c
   return nullptr;
 }
 
+Integer TInFormCell::GetHostItemNo() {
+  TInForm* t = GetTable();
+  return t ? t->GetItemIndex() : -1;
+}
+
+void TInForm::ChildChanged() {
+  auto* doc = dynamic_cast<TkxCusRichValue*>(GetDocument());
+  const Integer index = GetItemIndex();
+  if (doc && index >= 0) doc->GetItemClientCoords(index, ClientPosX, ClientPosY);
+}
+
 TkxCustomValue* TInForm::GetSubValueAt(Integer x, Integer y) {
   Integer r, c;
   TInFormCell* cell = CellAtPoint(x, y, r, c);

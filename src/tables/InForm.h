@@ -106,6 +106,9 @@ class TValueWithFormatted : public TkxCusRichValue {
   Integer GetVScrollUnit() override { return 0; }
   TBackground* GetBackground() override { return nullptr; }
   void DoControlAction(Integer, Integer, TControl*) override {}
+  // Painting a nested document covers all of it.
+  Integer GetFirstVisibleItem() override { return 0; }
+  Integer GetLastVisibleItem() override { return ItemCount() - 1; }
   // The rectangle moved by this document's origin in the root, handed to the root.
   void ScrollIntoView(Integer x, Integer y, Integer height, Integer width) override;
 };
@@ -169,6 +172,9 @@ class TInFormCell : public TValueWithFormatted, public TPersistent {
   TColor GetBackgroundColor() override;
   bool AllowsTables() override { return false; }
   AnsiString GetItemHint(Integer itemNo, const AnsiString& defaultHint) override;
+  // The table's index in its document: a table inside the document's selection shows its cells
+  // selected.
+  Integer GetHostItemNo() override;
   // The colour (and picture) behind an item painted transparently: paragraph colour, selection
   // colour, the cell's colour and picture, and through the table what lies behind the table.
   void GetItemBackground(Integer itemNo, TRect& rect, bool& usedBitmap,
@@ -407,6 +413,8 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   // The editing value of the cell whose box holds the point (table coordinates).
   TkxCustomValue* GetSubValueAt(Integer x, Integer y) override;
   TInFormCell* CellAtPoint(Integer x, Integer y, Integer& row, Integer& col) const;
+  // The table's client position becomes its item's client coordinates.
+  void ChildChanged() override;
 
  private:
   struct TPaintState;

@@ -10,6 +10,8 @@ void TInForm::SelectCells(Integer anchorRow, Integer anchorCol, Integer extentCo
   if (!(Flags & ifAttached)) return;
   auto* doc = dynamic_cast<TkxCusRichValue*>(GetDocument());
   if (!doc || !(doc->GetOptions() & 1)) return;
+  // The document makes the table its active item, deselecting first.
+  doc->Deselect(this, false);
   doc->ActiveItem = this;
   Flags |= ifCellSelection;
   SelAnchorRow = anchorRow;
@@ -17,6 +19,8 @@ void TInForm::SelectCells(Integer anchorRow, Integer anchorCol, Integer extentCo
   SelExtentRows = extentRows;
   SelExtentCols = extentCols;
   UpdateSelectionMarks();
+  doc->RefreshHost();
+  doc->DoSelectionChanged();
 }
 
 void TInForm::SelectColumns(Integer first, Integer count) {
@@ -34,6 +38,10 @@ void TInForm::ClearCellSelection() {
   SelExtentRows = SelExtentCols = 0;
   UpdateSelectionMarks();
   EditedRow = EditedCol = -1;
+  if (auto* doc = dynamic_cast<TkxCusRichValue*>(GetDocument())) {
+    doc->RefreshHost();
+    doc->DoSelectionChanged();
+  }
 }
 
 bool TInForm::BeginCellSelection(Integer row, Integer col) {
@@ -98,10 +106,7 @@ void TInForm::UpdateSelectionMarks() {
         cell->State |= kxcsSelected;
         continue;
       }
-      if (!(r == SelAnchorRow && c == SelAnchorCol)) {
-        cell->SelStartLine = cell->SelEndLine = -1;
-        cell->SelStartOffset = cell->SelEndOffset = 0;
-      }
+      if (!(r == SelAnchorRow && c == SelAnchorCol)) cell->Deselect(nullptr, false);
       cell->State &= ~Cardinal(kxcsSelected);
     }
 }

@@ -185,3 +185,21 @@ TEST(TablePaint, PageBreakMarksOfRowsWhenTheDocumentShowsThem) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST(TablePaint, ATableInsideTheDocumentSelectionPaintsEveryCellSelected) {
+  Painted p;
+  p.T->GetCell(1, 1)->Color = clYellow;
+  p.Paint();
+  p.T->PaintFullWidth(p.X, 400, p.Y, p.Doc.Canvas.get(), 1, &p.Doc.Sheet, &p.Doc);
+  EXPECT_EQ(p.Px(180, 40), clBlue);
+  EXPECT_EQ(p.Px(50, 60), clBlue);
+  EXPECT_EQ(p.Px(105, 60), clAqua);  // the spacing keeps the table's colour
+  // The selected mark is taken off again after the paint.
+  EXPECT_FALSE(p.T->GetCell(1, 1)->State & kxcsSelected);
+}
+
+}  // namespace
+}  // namespace kx
