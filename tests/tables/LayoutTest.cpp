@@ -180,3 +180,26 @@ TEST(TableLayout, MinimumWidth) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST(TableLayout, MinimumWidthScalesToTheDevice) {
+  test::TTableDoc doc(400, 300);
+  TInForm* t = doc.AddTable(2, 2);
+  for (Integer r = 0; r < 2; ++r) {
+    t->GetCell(r, 0)->InnerWidth = 50;
+    t->GetCell(r, 1)->InnerWidth = 80;
+  }
+  TDeviceScale screen;
+  TDeviceScale printer;
+  printer.DevicePpiX = printer.DevicePpiY = 192;
+  EXPECT_EQ(t->GetMinWidth(&screen, &doc), 4 + 6 + 130);
+  EXPECT_EQ(t->GetMinWidth(&printer, &doc), 8 + 12 + 260);
+  // The scale holds only for the call.
+  EXPECT_EQ(t->DeviceScale, nullptr);
+  EXPECT_EQ(t->ScaleX(10), 10);
+}
+
+}  // namespace
+}  // namespace kx
