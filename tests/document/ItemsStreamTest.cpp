@@ -17,6 +17,7 @@
 #include "platform/classes/Filer.h"
 #include "platform/graphics/Pictures.h"
 #include "platform/rtl/Streams.h"
+#include "../support/FuzzMutate.h"
 
 namespace kx {
 namespace {
@@ -336,6 +337,25 @@ TEST_F(ItemsStream, TransparentBitmapLines) {
   EXPECT_FALSE(jpg->GetIntProp(7, value));
   delete pic;
   delete jpg;
+}
+
+// Damaged item records (pictures, controls, bullets, markers) never crash the reader, and
+// whatever it read writes out again.
+TEST_F(ItemsStream, MutatedItemRecordsNeverCrash) {
+  panelBytes = PanelBytes();
+  std::vector<std::string> seeds;
+  for (Integer native : {0xF343, 0xF303, 0xF340}) {
+    TItemsValue v(&sheet, native);
+    Build(v);
+    seeds.push_back(test::Save(v));
+  }
+  test::RunFuzzMutations(seeds, 3000, [&](const std::string& bytes) {
+    for (Integer native : {0xF343 | 0x2C, 0xF343}) {
+      TItemsValue v(&sheet, native);
+      test::Load(v, bytes);
+      test::Save(v);
+    }
+  });
 }
 
 }  // namespace
