@@ -155,6 +155,14 @@ void TCusPageWeaverPare::Reformat() {
   if (Options & kxoInvalidateAfterFormat) Invalidate();
 }
 
+bool TCusPageWeaverPare::SelectionExists() { return GetValue()->SelectionExists(true, true); }
+
+void TCusPageWeaverPare::SelectAll() {
+  GetValue()->SelectAll();
+  Invalidate();
+  if (!Focused() && CanFocus()) SetFocus();
+}
+
 void TCusPageWeaverPare::RefreshView(bool redraw) {
   if (redraw) Repaint();
   if (GetFixedBackground())

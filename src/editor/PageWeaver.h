@@ -114,6 +114,16 @@ class TCusPageWeaverPare : public TMyCustomControl {
   virtual Integer GetPageCount() const { return pageCount_; }
   virtual void SetViewFlag(Byte value) { ViewFlag = value; }
   Integer GetItemCount() { return GetValue()->ItemCount(); }
+  virtual bool SelectionExists();
+  virtual void SelectAll();
+  void GetSelectionBounds(Integer& startItem, Integer& startOffset, Integer& endItem,
+                          Integer& endOffset, bool ordered) {
+    GetValue()->GetSelectionBounds(startItem, startOffset, endItem, endOffset, ordered);
+  }
+  virtual void SetSelectionBounds(Integer startItem, Integer startOffset, Integer endItem,
+                                  Integer endOffset) {
+    GetValue()->SetSelectionBounds(startItem, startOffset, endItem, endOffset);
+  }
   Integer GetDocumentHeight() { return GetValue()->DocHeight; }
 
   // Layout record: margins, text widths and reading order travel in the native stream.

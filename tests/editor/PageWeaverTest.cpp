@@ -453,11 +453,19 @@ TEST_F(PageWeaverTest, AClickPlacesThePositionThatHitTestingGives) {
   editor->DeliverMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(30, 25));
   editor->DeliverMessage(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(60, 70));
   editor->DeliverMessage(WM_LBUTTONUP, 0, MakeLParam(60, 70));
-  v->GetSelectionBounds(si, so, ei, eo, true);
+  editor->GetSelectionBounds(si, so, ei, eo, true);
   EXPECT_EQ(si, item);
   EXPECT_EQ(so, offset);
   EXPECT_EQ(ei, item2);
   EXPECT_EQ(eo, offset2);
+  EXPECT_TRUE(editor->SelectionExists());
+
+  editor->SelectAll();
+  editor->GetSelectionBounds(si, so, ei, eo, true);
+  EXPECT_EQ(si, 0);
+  EXPECT_EQ(ei, editor->GetItemCount() - 1);
+  editor->SetSelectionBounds(2, 1, 2, 1);
+  EXPECT_FALSE(editor->SelectionExists());
 }
 
 }  // namespace
