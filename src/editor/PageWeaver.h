@@ -132,7 +132,8 @@ class TCusPageWeaverPare : public TMyCustomControl {
 
   // The document string and file. Loading parses the whole string before changing anything: a
   // string that does not inflate, has a bad length field or a bad page-setup field raises
-  // EDocStringError or EConvertError and leaves document and page settings as they were.
+  // EDocStringError or EConvertError and leaves document and page settings as they were; a
+  // native stream the reader refuses puts the previous document back and raises EDocStringError.
   virtual void SaveToString(std::string& text);
   std::string SaveToString();
   virtual void LoadFromString(std::string_view text);
