@@ -155,6 +155,14 @@ void TCusPageWeaverPare::Reformat() {
   if (Options & kxoInvalidateAfterFormat) Invalidate();
 }
 
+bool TCusPageWeaverPare::SelectionExists() { return GetValue()->SelectionExists(true, true); }
+
+void TCusPageWeaverPare::SelectAll() {
+  GetValue()->SelectAll();
+  Invalidate();
+  if (!Focused() && CanFocus()) SetFocus();
+}
+
 void TCusPageWeaverPare::RefreshView(bool redraw) {
   if (redraw) Repaint();
   if (GetFixedBackground())
@@ -270,10 +278,24 @@ void TCusPageWeaverPare::LoadFromString(std::string_view text) {
   TDocStringBlock block = ReadDocString(text);
   TPageSetupText page = ParsePageSetupText(block.PageSetupText);
   TMemoryStream native(block.NativeStream);
-  bool ok = LoadNativeStream(native);
+  // The native reader replaces the document as it reads: keep the current one to put back when
+  // the stream turns out damaged.
+  TMemoryStream backup;
+  SaveNativeStream(backup);
+  bool ok = false;
+  try {
+    ok = LoadNativeStream(native);
+  } catch (...) {
+    ok = false;
+  }
+  if (!ok) {
+    backup.SetPosition(0);
+    LoadNativeStream(backup);
+    FormatTail();
+    throw EDocStringError("Damaged document string: the document could not be read");
+  }
   ApplyPageSetupFields(page);
   FormatTail();
-  if (!ok) throw EDocStringError("Damaged document string: the document could not be read completely");
 }
 
 void TCusPageWeaverPare::SaveToFile(const std::string& fileName) {

@@ -114,6 +114,16 @@ class TCusPageWeaverPare : public TMyCustomControl {
   virtual Integer GetPageCount() const { return pageCount_; }
   virtual void SetViewFlag(Byte value) { ViewFlag = value; }
   Integer GetItemCount() { return GetValue()->ItemCount(); }
+  virtual bool SelectionExists();
+  virtual void SelectAll();
+  void GetSelectionBounds(Integer& startItem, Integer& startOffset, Integer& endItem,
+                          Integer& endOffset, bool ordered) {
+    GetValue()->GetSelectionBounds(startItem, startOffset, endItem, endOffset, ordered);
+  }
+  virtual void SetSelectionBounds(Integer startItem, Integer startOffset, Integer endItem,
+                                  Integer endOffset) {
+    GetValue()->SetSelectionBounds(startItem, startOffset, endItem, endOffset);
+  }
   Integer GetDocumentHeight() { return GetValue()->DocHeight; }
 
   // Layout record: margins, text widths and reading order travel in the native stream.
@@ -122,7 +132,8 @@ class TCusPageWeaverPare : public TMyCustomControl {
 
   // The document string and file. Loading parses the whole string before changing anything: a
   // string that does not inflate, has a bad length field or a bad page-setup field raises
-  // EDocStringError or EConvertError and leaves document and page settings as they were.
+  // EDocStringError or EConvertError and leaves document and page settings as they were; a
+  // native stream the reader refuses puts the previous document back and raises EDocStringError.
   virtual void SaveToString(std::string& text);
   std::string SaveToString();
   virtual void LoadFromString(std::string_view text);

@@ -317,15 +317,20 @@ TEST_F(PageWeaverTest, ADamagedStringFailsAndLeavesTheDocumentAndPageAlone) {
       {"N = 0", withLength(0, native.Bytes())},
       {"bad number field", MakeDocString("9;250;x;150;200;1;-1;;", native.Bytes())},
       {"bad flag field", MakeDocString("9;1;2;3;4;1;yes;;", native.Bytes())},
+      {"damaged native stream",
+       MakeDocString("9;1;2;3;4;1;-1;;", native.Bytes().substr(0, native.Bytes().size() - 9))},
+      {"not a native stream", MakeDocString("9;1;2;3;4;1;-1;;", "hello\r\n")},
   };
   PageSetupRec().LeftMargin = 123;
   PageFooterText() = "mine";
+  editor->SetColor(clAqua);
   for (const Case& k : cases) {
     EXPECT_ANY_THROW(editor->LoadFromString(k.Data)) << k.Name;
     EXPECT_EQ(DocText(*editor), "kept|") << k.Name;
     EXPECT_GT(editor->GetValue()->Lines.Count(), 0) << k.Name;
     EXPECT_EQ(PageSetupRec().LeftMargin, 123) << k.Name;
     EXPECT_EQ(PageFooterText(), "mine") << k.Name;
+    EXPECT_EQ(editor->GetColor(), clAqua) << k.Name;
   }
 }
 
@@ -453,11 +458,19 @@ TEST_F(PageWeaverTest, AClickPlacesThePositionThatHitTestingGives) {
   editor->DeliverMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(30, 25));
   editor->DeliverMessage(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(60, 70));
   editor->DeliverMessage(WM_LBUTTONUP, 0, MakeLParam(60, 70));
-  v->GetSelectionBounds(si, so, ei, eo, true);
+  editor->GetSelectionBounds(si, so, ei, eo, true);
   EXPECT_EQ(si, item);
   EXPECT_EQ(so, offset);
   EXPECT_EQ(ei, item2);
   EXPECT_EQ(eo, offset2);
+  EXPECT_TRUE(editor->SelectionExists());
+
+  editor->SelectAll();
+  editor->GetSelectionBounds(si, so, ei, eo, true);
+  EXPECT_EQ(si, 0);
+  EXPECT_EQ(ei, editor->GetItemCount() - 1);
+  editor->SetSelectionBounds(2, 1, 2, 1);
+  EXPECT_FALSE(editor->SelectionExists());
 }
 
 }  // namespace
