@@ -5,6 +5,10 @@ cd "$(dirname "$0")"
 . tools/setup/packages.sh
 kx_ensure_packages "${KX_RUN_PACKAGES[@]}" "${KX_TEST_PACKAGES[@]}"
 
+# Several checkouts of the project share one compiler cache: hash paths relative to the checkout.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+export CCACHE_NOHASHDIR=1
+
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_TESTS=ON -DKX_SANITIZE=ON >/dev/null
 cmake --build build/test
 
