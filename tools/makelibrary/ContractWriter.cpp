@@ -61,20 +61,21 @@ void BuildSheet(TFormat& sheet) {
   section->kxGapBefore = 10;
   section->SpaceAfter = 6;
 
-  // The clause numbering: "1." under "2." ..., and "1.1", "1.2" under each clause.
+  // The clause numbering: "1.", "2.", ..., and "1.1", "1.2", ... under each clause; a blank
+  // after the number keeps it apart from the text.
   sheet.kxListFormats.Clear();
   TCusDataList* list = sheet.kxListFormats.Add();
   list->StyleName = Gbk("条款编号");
   list->SetListId(1001);  // fixed, so that the library is the same bytes every time
   TNodeLevel* clause = list->Levels()->Add();
   clause->ListType = rtOne;
-  clause->FormatString = "%0:s.";
+  clause->FormatString = "%0:s. ";
   clause->FirstIndent = 6;
   clause->GetFont()->SetStyle(fsBold);
   clause->GetFont()->SetSize(11);
   TNodeLevel* sub = list->Levels()->Add();
   sub->ListType = rtOne;
-  sub->FormatString = "%0:s.%1:s";
+  sub->FormatString = "%0:s.%1:s ";
   sub->MarkerIndent = 20;
   sub->LeftIndent = 20;
   sub->FirstIndent = 6;
