@@ -103,6 +103,8 @@ void TInFormCell::DetachForUndo(TTableUndoRecord* record) {
   for (Integer i = 0; i < ItemCount(); ++i) GetItem(i)->BeforeRemove(i, this, record);
   UndoHolder = record;
   Row = nullptr;
+  // The row may go before the record does.
+  OwnerList = nullptr;
 }
 
 void TInFormCell::AttachFromUndo(TInFormRows* row) {
@@ -718,7 +720,10 @@ void TInFormRowAll::DeleteRows(Integer index, Integer count, bool resizeSpanning
     Delete(index);
     if (rec) {
       for (Integer c = 0; c < row->Count(); ++c)
-        if (TInFormCell* cell = row->GetCell(c)) cell->DetachForUndo(rec);
+        if (TInFormCell* cell = row->GetCell(c)) {
+          cell->DetachForUndo(rec);
+          cell->OwnerList = row;  // the row goes with its cells into the record
+        }
       row->RowList = nullptr;
       rec->HeldRows.push_back(row);
     } else {
@@ -791,7 +796,6 @@ void TInFormRowAll::DeleteCols(Integer index, Integer count, bool resizeSpanning
       }
       if (rec) {
         cell->DetachForUndo(rec);
-        cell->OwnerList = nullptr;
         rec->Cells.push_back(cell);
       } else {
         delete cell;

@@ -69,6 +69,11 @@ void ExpectStreamRoundTrip(TTableDoc& doc, TInForm& t) {
   ASSERT_TRUE(back->LoadComponent(bytes));
   EXPECT_EQ(back->SaveComponent(), bytes);
   EXPECT_EQ(Grid(*back), Grid(t));
+  // The whole document too.
+  const std::string stream = test::SaveDoc(doc);
+  TTableDoc again;
+  ASSERT_TRUE(test::LoadDoc(again, stream));
+  EXPECT_EQ(test::SaveDoc(again), stream);
 }
 
 // A 4 x 4 table "a" to "p" with (1, 1) to (2, 2) merged into "fgjk".
@@ -134,6 +139,7 @@ TEST(TableStructure, EditsAroundAMergedSpanKeepTheGridWhole) {
        "a b c / e fgjk{2,2} . / i . . / m n o"},
       {"delete columns past the end", [](TInForm& t) { t.DeleteColsAt(2, 5, true); },
        "a b / e fgjk{2,1} / i . / m n"},
+      {"delete every column", [](TInForm& t) { t.DeleteColsAt(0, 4, true); }, " /  /  / "},
       // Merging and splitting.
       {"merge across the span is refused",
        [](TInForm& t) { EXPECT_FALSE(t.MergeCellRange(0, 1, 2, 2, false)); },
@@ -329,6 +335,31 @@ TEST(TableStructure, SelectionCommandsLeaveRowZeroAlone) {
   ExpectWholeGrid(*u);
 }
 
+TEST(TableStructure, SplittingTheSelectionSelectsTheWidenedRange) {
+  TTableDoc doc;
+  TInForm* t = doc.AddTable(3, 2);
+  AnsiString text;
+  t->BeforeInsert(&doc, text);
+  doc.Options |= 1;
+  SetCellText(t->GetCell(1, 0), "x");
+  // Rows 0-1 of column 0: row 0 stays as it is.
+  t->SelectCells(0, 0, 0, 1);
+  t->SplitSelectionIntoCols(2);
+  EXPECT_EQ(Grid(*t), "_{1,2} . _ / _ x _ / _{1,2} . _");
+  Integer top, rows, cols, left;
+  ASSERT_TRUE(t->GetSelectedRange(false, top, rows, cols, left));
+  EXPECT_EQ(top, 1);
+  EXPECT_EQ(rows, 1);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(cols, 2);
+  t->SplitSelectionIntoRows(2);
+  EXPECT_EQ(Grid(*t), "_{1,2} . _ / _ x _{2,1} / _ _ . / _{1,2} . _");
+  ASSERT_TRUE(t->GetSelectedRange(false, top, rows, cols, left));
+  EXPECT_EQ(rows, 2);
+  ExpectWholeGrid(*t);
+  ExpectStreamRoundTrip(doc, *t);
+}
+
 TEST(TableStructure, CoveredRowsAndColumnsGo) {
   TTableDoc doc;
   TInForm* t = doc.AddTable(3, 3);
@@ -356,6 +387,84 @@ class TRecordingRecorder : public TTableUndoRecorder {
   Integer Depth = 0;
   std::vector<std::unique_ptr<TTableUndoRecord>> Records;
 };
+
+TEST(TableStructure, RandomEditSequencesKeepTheGridWhole) {
+  // A fixed pseudo-random sequence of every structure edit, with and without undo records.
+  uint32_t seed = 12345;
+  auto next = [&](Integer n) {
+    seed = seed * 1103515245u + 12345u;
+    return n <= 0 ? 0 : Integer((seed >> 8) % uint32_t(n));
+  };
+  for (Integer round = 0; round < 2; ++round) {
+    // Round 1 records undo: removed cells go to the records instead of being freed.
+    TRecordingRecorder recorder;
+    if (round == 1) TableEditorHooks().UndoRecorder = [&](TkxCustomValue*) { return &recorder; };
+    struct Reset {
+      ~Reset() { TableEditorHooks().UndoRecorder = nullptr; }
+    } reset;
+    TTableDoc doc;
+    TInForm* t = Base(doc);
+    if (round == 1) {
+      doc.StateFlags |= kxesEditorBound;
+      AnsiString text;
+      t->BeforeInsert(&doc, text);
+    }
+    for (Integer step = 0; step < 150; ++step) {
+      if (t->IsEmpty()) t->InsertRowsAt(0, 1 + next(3), false, -1);
+      if (t->ColCount() == 0) t->Rows->Reset(2, 2);
+      const Integer R = t->RowCount(), C = t->ColCount();
+      const Integer r = next(R), c = next(C);
+      std::string what;
+      switch (next(9)) {
+        case 0:
+          what = "merge";
+          t->MergeCellRange(r, c, 1 + next(3), 1 + next(3), next(2) == 0);
+          break;
+        case 1:
+          what = "split cols";
+          if (t->GetCell(r, c)) t->SplitCellIntoCols(r, c, 1 + next(4));
+          break;
+        case 2:
+          what = "split rows";
+          if (t->GetCell(r, c)) t->Rows->SplitCellRows(r, c, 1 + next(4));
+          break;
+        case 3:
+          what = "insert rows";
+          t->InsertRowsAt(next(R + 1), 1 + next(2), false, next(R + 1) - 1);
+          break;
+        case 4:
+          what = "insert cols";
+          t->InsertColsAt(next(C + 1), 1 + next(2), false, next(C + 1) - 1);
+          break;
+        case 5:
+          what = "delete rows";
+          t->DeleteRowsAt(r, 1 + next(2), next(2) == 0);
+          break;
+        case 6:
+          what = "delete cols";
+          t->DeleteColsAt(c, 1 + next(2), next(2) == 0);
+          break;
+        case 7:
+          what = "split range";
+          t->Rows->SplitRangeCols(r, c, 1 + next(3), 1 + next(R - r), 1 + next(C - c));
+          break;
+        default:
+          what = "covered";
+          t->DeleteCoveredCols();
+          t->DeleteCoveredRows();
+          break;
+      }
+      SCOPED_TRACE(std::to_string(round) + "/" + std::to_string(step) + " " + what);
+      ExpectWholeGrid(*t);
+      if (::testing::Test::HasFailure()) return;
+      if (step % 10 == 0) ExpectStreamRoundTrip(doc, *t);
+    }
+    EXPECT_EQ(recorder.Depth, 0);
+    if (round == 1) {
+      EXPECT_GT(recorder.Records.size(), 100u);
+    }
+  }
+}
 
 TEST(TableStructure, EditsInAnEditorDocumentRecordTheirUndoRecords) {
   TRecordingRecorder recorder;
