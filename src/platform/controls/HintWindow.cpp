@@ -16,7 +16,7 @@ THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner) {
 
 void THintWindow::CreateParams(TCreateParams& Params) {
   TCustomControl::CreateParams(Params);
-  Params.Style = WS_POPUP | WS_BORDER;
+  Params.Style = WS_POPUP;
 }
 
 void THintWindow::ActivateHint(const TRect& rect, const std::string& hint) {
