@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/Startup.h"
+#include "document/SizeNames.h"
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   statusBar->SetParent(main);
   main->SetWindowState(kx::wsMaximized);
   app.Run();
+  kx::FreeSharedHintWindow();
   kx::DoneApplication();
   return 0;
 }
