@@ -106,6 +106,8 @@ void TRichEditValue::PostHostMessage(Cardinal message) {
 
 TControl* TRichEditValue::GetParentEditor() { return editor_->GetInplaceEditor(); }
 
+TWinControl* TRichEditValue::GetHostControl() { return editor_; }
+
 void TRichEditValue::SetHostCursor(Integer cursor) {
   if (editor_->Widget()) editor_->Widget()->SetCursorShape(cursor);
 }

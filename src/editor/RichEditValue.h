@@ -103,6 +103,7 @@ class TRichEditValue : public TkxCusRichValue {
   void UpdateHost() override;
   void PostHostMessage(Cardinal message) override;
   TControl* GetParentEditor() override;
+  TWinControl* GetHostControl() override;
   void SetHostCursor(Integer cursor) override;
   Integer GetHostDefaultCursor() override;
   TPoint GetMouseClientPos() override;

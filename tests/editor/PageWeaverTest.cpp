@@ -10,10 +10,13 @@
 #include "document/SizeNames.h"
 #include "document/StyleSheet.h"
 #include "editor/DocString.h"
+#include "editor/DocValue.h"
 #include "editor/FontCacheTemp.h"
 #include "editor/PageSetup.h"
 #include "editor/PageWeaver.h"
+#include "platform/classes/TypInfo.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/Menus.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/Streams.h"
@@ -93,6 +96,37 @@ TEST_F(PageWeaverTest, TheValueComesFromTheControlsClassAndAnswersFromIt) {
   editor->SetColor(clRed);
   EXPECT_EQ(v->GetBackgroundColor(), clRed);
   EXPECT_EQ(editor->GetEffectiveColor(), clRed);
+}
+
+TEST_F(PageWeaverTest, EachControlClassMakesItsOwnValueClass) {
+  TCusPageWeaverPare base(nullptr);
+  EXPECT_EQ(dynamic_cast<TDocValue*>(base.GetValue()), nullptr);
+  EXPECT_NE(dynamic_cast<TDocValue*>(editor->GetValue()), nullptr);
+  EXPECT_EQ(editor->GetValue()->GetHostControl(), editor.get());
+
+  // The main window's editor made through its class: published properties and their defaults.
+  std::unique_ptr<TPersistent> made(TPageWeave::StaticClass()->Create(nullptr));
+  auto* weave = dynamic_cast<TPageWeave*>(made.get());
+  ASSERT_NE(weave, nullptr);
+  EXPECT_NE(dynamic_cast<TDocValue*>(weave->GetValue()), nullptr);
+  EXPECT_EQ(weave->ClassName(), "TPageWeave");
+  const TPropInfo* cursor = GetPropInfo(*weave, "Cursor");
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_EQ(cursor->Default, crIBeam);
+  EXPECT_EQ(GetOrdProp(*weave, "Cursor"), crIBeam);
+  EXPECT_EQ(GetOrdProp(*weave, "BorderStyle"), bsSingleBorder);
+  EXPECT_EQ(GetPropInfo(*weave, "ScrollBars")->Default, ssBoth);
+  SetOrdProp(*weave, "ScrollBars", ssVertical);
+  EXPECT_FALSE(weave->GetHScrollBarVisible());
+  EXPECT_TRUE(weave->GetVScrollBarVisible());
+  SetOrdProp(*weave, "ScrollBars", ssNone);
+  EXPECT_FALSE(weave->GetVScrollBarVisible());
+  SetOrdProp(*weave, "BiDiMode", kxbdRToL);
+  EXPECT_EQ(weave->GetBiDiMode(), kxbdRToL);
+  TPopupMenu menu(nullptr);
+  GetPropInfo(*weave, "CADPopupMenu")->SetObj(*weave, &menu);
+  EXPECT_EQ(weave->CADPopupMenu, &menu);
+  EXPECT_TRUE(IsPublishedProp(*weave, "PopupMenu"));
 }
 
 TEST_F(PageWeaverTest, HostEventDefaults) {
