@@ -156,6 +156,9 @@ void TCusPageWeaverPare::AssignEvents(const TCusPageWeaverPare& source) {
   OnItemRightClick = source.OnItemRightClick;
   OnItemClick = source.OnItemClick;
   OnItemMouse = source.OnItemMouse;
+  OnPictureNeeded = source.OnPictureNeeded;
+  OnControlNeeded = source.OnControlNeeded;
+  OnGetImageList = source.OnGetImageList;
   OnDocSelecting = source.OnDocSelecting;
   OnClick = source.OnClick;
   OnKeyDown = source.OnKeyDown;
@@ -422,6 +425,8 @@ void TCusPageWeaverPare::PaintPageMarks(TCanvas& canvas) {
 // Mouse and auto-scroll ---------------------------------------------------------------------------
 
 void TCusPageWeaverPare::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  // The focus that a click gives comes from the mouse: it moves to no embedded control.
+  if (!GetInplaceEditor()) GetValue()->State |= kxdsMouseActivation;
   if (style_) GetValue()->MouseDown(Button, Shift, X, Y);
   TMyCustomControl::MouseDown(Button, Shift, X, Y);
   if (Button == mbLeft) StartAutoScrollTimer(false);

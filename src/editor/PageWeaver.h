@@ -26,8 +26,9 @@ enum : Word {
 };
 // Document option bit: formatting and style changes end in Invalidate.
 enum : Integer { kxoInvalidateAfterFormat = 0x2000 };
-// Value state bit: the value is loading (a layout record is being applied).
-enum : Cardinal { kxdsLoading = 0x10 };
+// Value state bits: the value is loading (a layout record is being applied); the focus came by
+// the mouse (the next focus move through the document's controls is skipped).
+enum : Cardinal { kxdsLoading = 0x10, kxdsMouseActivation = 0x1000 };
 
 constexpr Integer kDefaultDocOptions = 0x6EC75;
 constexpr Integer kDefaultNativeOptions = 0xFF43;
@@ -54,6 +55,14 @@ using TDocRightClickEvent = std::function<void(TObject* Sender, const AnsiString
                                                Integer style, Integer x, Integer y)>;
 using TDocIdEvent = std::function<void(TObject* Sender, Integer id)>;
 using TDocPaintEvent = std::function<void(TObject* Sender, TCanvas* canvas)>;
+// The graphic (or control) of an item whose picture (or control) is not stored: asked with the
+// item's name and tag; the handler gives a new object, which the item takes.
+using TDocPictureNeededEvent = std::function<void(TObject* Sender, const AnsiString& name,
+                                                  const TkxTag& tag, std::unique_ptr<TGraphic>& graphic)>;
+using TDocControlNeededEvent = std::function<void(TObject* Sender, const AnsiString& name,
+                                                  const TkxTag& tag, TControl*& control)>;
+using TDocImageListEvent =
+    std::function<void(TObject* Sender, Integer tag, TCustomImageList*& imageList)>;
 
 class TCusPageWeaverPare : public TMyCustomControl {
  public:
@@ -100,6 +109,9 @@ class TCusPageWeaverPare : public TMyCustomControl {
   TDocRightClickEvent OnItemRightClick;
   TDocItemMouseEvent OnItemClick;
   TDocItemMouseEvent OnItemMouse;
+  TDocPictureNeededEvent OnPictureNeeded;
+  TDocControlNeededEvent OnControlNeeded;
+  TDocImageListEvent OnGetImageList;
 
   // Copies the host hooks and the events the editors share from another editor.
   void AssignEvents(const TCusPageWeaverPare& source);
@@ -155,6 +167,15 @@ class TCusPageWeaverPare : public TMyCustomControl {
   bool AutoScrollRunning() const { return autoScrollRunning_; }
   Integer GetAutoScrollStepV() const { return autoScrollV_; }
   Integer GetAutoScrollStepH() const { return autoScrollH_; }
+
+  // Another control's mouse handling, for the table cell editors that forward to their host.
+  static void CallMouseMove(TCusPageWeaverPare* control, TShiftState shift, Integer x, Integer y) {
+    control->MouseMove(shift, x, y);
+  }
+  static void CallMouseUp(TCusPageWeaverPare* control, TMouseButton button, TShiftState shift,
+                          Integer x, Integer y) {
+    control->MouseUp(button, shift, x, y);
+  }
 
  protected:
   void Paint() override;

@@ -104,6 +104,9 @@ class TRichEditValue : public TkxCusRichValue {
   void PostHostMessage(Cardinal message) override;
   TControl* GetParentEditor() override;
   TWinControl* GetHostControl() override;
+  std::unique_ptr<TGraphic> DoPictureNeeded(const AnsiString& name, const TkxTag& tag) override;
+  TControl* DoControlNeeded(const AnsiString& name, const TkxTag& tag) override;
+  TCustomImageList* DoGetImageList(Integer tag) override;
   void SetHostCursor(Integer cursor) override;
   Integer GetHostDefaultCursor() override;
   TPoint GetMouseClientPos() override;

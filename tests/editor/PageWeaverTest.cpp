@@ -145,6 +145,26 @@ TEST_F(PageWeaverTest, HostEventDefaults) {
   v->GetItem(0)->Hint = "own";
   EXPECT_EQ(v->GetItemHint(0, "default"), "own");
   EXPECT_EQ(v->QueryHostText(nullptr, 0), "");
+
+  // Pictures, controls and image lists that the stream does not hold come from the host.
+  TkxTag tag;
+  EXPECT_EQ(v->DoPictureNeeded("pic", tag), nullptr);
+  EXPECT_EQ(v->DoControlNeeded("ctl", tag), nullptr);
+  EXPECT_EQ(v->DoGetImageList(3), nullptr);
+  AnsiString asked;
+  editor->OnPictureNeeded = [&](TObject*, const AnsiString& name, const TkxTag&,
+                                std::unique_ptr<TGraphic>& graphic) {
+    asked = name;
+    graphic = std::make_unique<TBitmap>();
+  };
+  TCustomImageList* list = reinterpret_cast<TCustomImageList*>(&asked);
+  editor->OnGetImageList = [&](TObject*, Integer t, TCustomImageList*& out) {
+    if (t == 3) out = list;
+  };
+  EXPECT_NE(v->DoPictureNeeded("pic", tag), nullptr);
+  EXPECT_EQ(asked, "pic");
+  EXPECT_EQ(v->DoGetImageList(3), list);
+  EXPECT_EQ(v->DoGetImageList(4), nullptr);
 }
 
 TEST_F(PageWeaverTest, TheVerticalUnitKeepsTheRangeWithin32000Units) {
@@ -476,8 +496,10 @@ TEST_F(PageWeaverTest, AClickPlacesThePositionThatHitTestingGives) {
   Integer item = -1, offset = -1;
   itemAt(30, 25, item, offset);
   ASSERT_GE(item, 0);
+  v->State &= ~Cardinal(kxdsMouseActivation);
   editor->DeliverMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(30, 25));
   editor->DeliverMessage(WM_LBUTTONUP, 0, MakeLParam(30, 25));
+  EXPECT_TRUE(v->State & kxdsMouseActivation);  // the focus that follows came by the mouse
   Integer si = -1, so = -1, ei = -1, eo = -1;
   v->GetSelectionBounds(si, so, ei, eo, true);
   EXPECT_EQ(si, item);
