@@ -184,6 +184,8 @@ class TkxCusRichValue : public TkxCustomValue {
 
   // Dynamic operations of the layout.
   virtual void NotifyCellEditor(Integer /*first*/, Integer /*last*/) {}
+  // The editor control that edits this document in place (a table cell's), or nil.
+  virtual TWinControl* GetCellEditor() { return nullptr; }
   virtual void CreateFontCache(TCanvas* /*canvas*/) {}
   // Frees the cache when this document owns it.
   virtual void ReleaseFontCache(TFontMemMap*& cache);

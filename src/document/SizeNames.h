@@ -5,7 +5,9 @@
 // message texts of the table and search commands and a few shared settings. The Chinese texts are
 // GBK (code page 936) bytes.
 #include <string>
+#include <vector>
 
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/Types.h"
 
 namespace kx {
@@ -52,6 +54,44 @@ struct TSharedMessages {
   std::string StringNotFound = "string not found";
 };
 TSharedMessages& SharedMessages();
+
+// Captions of the small dialogs of the editor, the tables and the application shell, read from
+// the translation file (empty until one is read). Dialogs put them in place of their built-in
+// captions only while SharedSettings().TranslationsLoaded is set.
+struct TDialogTexts {
+  std::string BtnOK, BtnCancel, BtnAdd, BtnDelete, BtnInsert, BtnClose;
+  // Chart wizard.
+  std::string FChart, ValueListTitles, ChartTitle, ChartWidth, ChartHeight, BtnApply, ChartType,
+      ComboChartTypeItems;
+  // Cell type, combo-box items, tree nodes and check-box caption dialogs.
+  std::string FCellType, ListCellTypeItems, DateFormat, TimeFormat, BtnParamSet, FComboBoxItems,
+      GroupBoxNewItem, GroupBoxItemList, FTreeNodes, GroupBoxNodesList, GroupBoxItemText,
+      BtnSameNode, BtnSubNode, FCheckBoxCap;
+  // Symbol picker: its caption, its ten pages, the font label.
+  std::string FSymbol, TabSheet[10], LabelFontName;
+  // Page setup.
+  std::string FPageSetup, TabSheetPrinter, TabSheetPageMargin, TabSheetHeaderFooter,
+      GroupBoxPrinter, LabelPrinterName, BtnPrinterPro, GroupBoxPaper, LabelPaperSize,
+      LabelPaperSizeWidth, LabelPaperSizeHeight, GroupBoxOrientation, OrientationV, OrientationH,
+      GroupBoxPreView, GroupBoxPaperSource;
+  // Hint and hyperlink dialogs.
+  std::string FHint, LabelHint, FHttp, LabelShow, LabelHttp;
+  // Row and column size dialog: Size[0] is "Size.caption1" ... Size[9] "Size.caption10".
+  std::string Size[10];
+};
+TDialogTexts& DialogTexts();
+
+// One key of the translation file: the key as read (trailing blanks included), its default and
+// the shared text it fills (a dialog text or a message text).
+struct TTranslationKey {
+  std::string Key;
+  std::string Default;
+  std::string* Text;
+};
+// The 84 keys in reading order.
+const std::vector<TTranslationKey>& TranslationKeys();
+// A translated list ("Pie;Bar"): one line per entry separated by ";".
+void AssignTranslatedList(const std::string& text, TStrings& lines);
 
 // Settings shared by the editor, tables, printing and the translation file, with their values at
 // start.

@@ -108,6 +108,27 @@ void TRichEditValue::PostHostMessage(Cardinal message) {
 
 TControl* TRichEditValue::GetParentEditor() { return editor_->GetInplaceEditor(); }
 
+TWinControl* TRichEditValue::GetHostControl() { return editor_; }
+
+std::unique_ptr<TGraphic> TRichEditValue::DoPictureNeeded(const AnsiString& name,
+                                                          const TkxTag& tag) {
+  std::unique_ptr<TGraphic> graphic;
+  if (editor_->OnPictureNeeded) editor_->OnPictureNeeded(editor_, name, tag, graphic);
+  return graphic;
+}
+
+TControl* TRichEditValue::DoControlNeeded(const AnsiString& name, const TkxTag& tag) {
+  TControl* control = nullptr;
+  if (editor_->OnControlNeeded) editor_->OnControlNeeded(editor_, name, tag, control);
+  return control;
+}
+
+TCustomImageList* TRichEditValue::DoGetImageList(Integer tag) {
+  TCustomImageList* list = nullptr;
+  if (editor_->OnGetImageList) editor_->OnGetImageList(editor_, tag, list);
+  return list;
+}
+
 void TRichEditValue::SetHostCursor(Integer cursor) {
   if (editor_->Widget()) editor_->Widget()->SetCursorShape(cursor);
 }
