@@ -192,6 +192,24 @@ class TCusPageWeaverPare : public TMyCustomControl {
 class TCusPageWeaver : public TCusPageWeaverPare {
  public:
   explicit TCusPageWeaver(TComponent* AOwner);
+
+  // State and services the main window uses (EditorState.cpp).
+  bool GetModified() const { return modified_; }
+  void SetModified(bool value) { modified_ = value; }
+  virtual bool GetReadOnly() const { return readOnly_; }
+  virtual void SetReadOnly(bool value);
+  bool IsReadOnly() const { return GetReadOnly(); }
+  void ChangeReadOnly(bool value);
+  void SetCaretLineColumn(Integer line, Integer column);
+  void UpdatePageGeometry(bool showMargin);
+  bool GetShowPageMargin() const { return showPageMargin_; }
+  TNotifyEvent OnChange;
+  TNotifyEvent OnCaretChange;
+
+ private:
+  bool modified_ = false;
+  bool readOnly_ = false;
+  bool showPageMargin_ = false;
 };
 
 // The main window's editor.
