@@ -422,10 +422,7 @@ void TFHTMB::CreateToolBars() {
                         "三号", "小三", "四号", "小四", "五号", "小五"})
     ComFontSize->Items().Add(s);
   ComFontSize->SetText("五号");
-  for (Integer i = 0; i < BarFont->ButtonCount(); ++i) {
-    TToolButton* b = BarFont->Buttons(i);
-    b->SetLeft(b->GetLeft() + 200);
-  }
+  BarFont->ButtonsChanged();
   for (const char* n : {"BtnUndo", "BtnRedo"})
     static_cast<TToolButton*>(FindComponent(n))->SetEnabled(false);
 }
@@ -437,6 +434,7 @@ void TFHTMB::FormCreate(TObject*) { Edit1->SetWidth(0); }
 
 void TFHTMB::FormShow(TObject*) {
   for (Integer i = 0; i < PageControl1->PageCount(); ++i) PageControl1->Pages(i)->SetTabVisible(false);
+  PageControl1->SetActivePage(TabSheet1);
   Rich->UpdatePageGeometry(true);
   CurrentNodeIndex = -1;
   // A library that cannot be read is reported; the translation file is still handed over.
@@ -572,6 +570,7 @@ void TFHTMB::TreeMBChanging(TObject*, TTreeNode*, bool& AllowChange) {
 void TFHTMB::TreeMBChange(TObject*, TTreeNode* Node) {
   if (!Node) return;
   CurrentNodeIndex = Node->AbsoluteIndex();
+  Node->MakeVisible();
   const bool contract = TemplateLibrary().IsContract(CurrentNodeIndex);
   Rich->SetVisible(contract);
   Rich->SetEnabled(contract);

@@ -322,6 +322,34 @@ TEST_F(MainFormTest, LeavingAnEditedContractStoresItBack) {
   EXPECT_EQ(RecordContent(0), "");
 }
 
+// A document string that holds the end-of-record marker cannot be stored in the library: the
+// selection stays on the contract, so the edits stay in the editor, and the record is unchanged.
+TEST_F(MainFormTest, ADocumentTheLibraryCannotHoldKeepsTheSelection) {
+  WriteStandardLibrary();
+  ShowForm();
+  // Bytes that do not compress are copied into the document string as they are, marker and all.
+  std::string noise;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 40000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const char b = char((seed >> 16) & 0xFF);
+    if (b != 0 && b != '\r' && b != '\n') noise += b;
+  }
+  const std::string withMarker = noise.substr(0, 20000) + "nsetu" + noise.substr(20000);
+  TCusDocElement* item = CreateDocItem(0, form->Rich->GetValue());
+  item->ParaNo = 0;
+  form->Rich->GetValue()->AppendItem(withMarker, item);
+  form->Rich->FormatTail();
+  ASSERT_NE(form->Rich->SaveToString().find("nsetu"), std::string::npos);
+  form->Rich->SetModified(true);
+  form->SelectNode(2);
+  EXPECT_EQ(services->Dialogs.Calls.size(), 1u);
+  EXPECT_EQ(form->CurrentNodeIndex, 1);
+  EXPECT_EQ(form->TreeMB->GetSelected(), form->TreeMB->Items().Item(1));
+  EXPECT_EQ(RecordContent(1), contractA);
+  EXPECT_TRUE(form->Rich->GetModified());
+}
+
 TEST_F(MainFormTest, AContractThatFailsToLoadIsNeverWrittenWithAnotherDocument) {
   WriteStandardLibrary();
   ShowForm();
@@ -391,6 +419,7 @@ TEST_F(MainFormTest, ALibraryThatFailedToLoadIsNeverWrittenBack) {
     EXPECT_EQ(services->Dialogs.Calls.size(), 1u);
     EXPECT_EQ(form->TreeMB->Items().Count(), c.Nodes);
     EXPECT_EQ(form->TreeMB->GetSelected(), nullptr);
+    EXPECT_EQ(form->PageControl1->GetActivePageIndex(), 0);
     EXPECT_EQ(form->Translations.size(), 1u);
     TCloseAction action = caHide;
     form->FormClose(form, action);
