@@ -323,6 +323,9 @@ class TkxCusRichValue : public TkxCustomValue {
   // The graphic of the one non-text item the selection covers exactly, or nil.
   void* GetSelectedObject();
   bool SelectItemOfControl(const TControl* control);
+  // The selection as plain text (ANSI, or raw UTF-16 when Unicode; line width 80); the active
+  // sub-document answers first; empty without a selection.
+  void GetSelectedText(bool unicode, AnsiString& text);
   void GetOutputRange(Integer kind, Integer& first, Integer& last, Integer& firstOffset,
                       Integer& lastOffset, TkxCustomValue*& firstInner,
                       TkxCustomValue*& lastInner) override;
