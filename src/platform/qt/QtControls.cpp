@@ -470,6 +470,20 @@ void KxFrame::ContentChanged() {
   if (auto* bar = dynamic_cast<TToolBar*>(&control_); bar && toolBar_) {
     toolBar_->clear();
     toolBar_->setIconSize(QSize(bar->ButtonWidth - 7, bar->ButtonHeight - 6));
+    // Other controls on the bar (combo boxes, edits) keep their own places; the buttons start
+    // to the right of them.
+    Integer lead = 0;
+    for (Integer i = 0; i < bar->ControlCount(); ++i) {
+      TControl* c = bar->Controls(i);
+      if (dynamic_cast<TToolButton*>(c) || !c->GetVisible()) continue;
+      lead = std::max(lead, c->GetLeft() + c->GetWidth());
+      if (auto* w = dynamic_cast<TWinControl*>(c); w && w->Widget()) w->Widget()->BringToFront();
+    }
+    if (lead > 0) {
+      auto* spacer = new QWidget(toolBar_);
+      spacer->setFixedWidth(lead);
+      toolBar_->addWidget(spacer);
+    }
     for (Integer i = 0; i < bar->ButtonCount(); ++i) {
       TToolButton* b = bar->Buttons(i);
       if (!b->GetVisible()) continue;
