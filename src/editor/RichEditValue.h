@@ -56,6 +56,8 @@ class TRichEditValue : public TkxCusRichEditValue {
   Integer GetDocBiDiMode() override { return 1; }
   std::vector<AnsiString>* GetDocProperties() override;
   TkxCustomValue* GetActiveSubValue() override;
+  // The editor control.
+  TWinControl* GetHostControl() override;
 
   // Host notifications with their defaults.
   bool DoSaveItemText(const std::string& path, TkxCustomValue* value, AnsiString& text,
