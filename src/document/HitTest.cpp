@@ -235,11 +235,14 @@ void TkxCusRichValue::FindLinePosAtPoint(Integer x, Integer y, bool exact, Integ
     Integer index = 0;
     if (TCanvas* canvas = GetCanvas()) {
       GetStyle()->ApplyStyle(*canvas, style, Byte(GetParaBiDiMode(GetItemParaNo(itemNo))), false);
-      // A right-to-left run measures its caret boundaries in their visual places. Left-to-right
-      // runs keep the extents of the characters: the placement's boundaries stand one pixel
-      // past each character there and count double-byte ANSI text by characters, not bytes.
+      // A UTF-16 run that may be reordered (a right-to-left paragraph or style) finds its caret
+      // boundaries in their visual places. Other runs keep the extents of the characters, which
+      // give the same places without reordering: ANSI text is placed as it stands, and the
+      // placement counts its double-byte characters as one.
+      const Integer itemMode = GetItemBiDiMode(itemNo);
       std::vector<Integer> carets;
-      if (GetItemBiDiMode(itemNo) == kxbdRToL &&
+      if (itemMode != kxbdNoEffect && (rightToLeft || itemMode == kxbdRToL) &&
+          GetItem(itemNo)->IsUnicode() &&
           GetTextCaretPositions(*canvas, text, carets, l->Width - l->JustifyExtra, flags) &&
           Integer(carets.size()) > l->Length) {
         // The caret boundaries in their visual places: the nearest one, the first of equals.

@@ -312,3 +312,28 @@ TEST(HitTestTest, RightToLeftParagraphsTakeRunsInVisualOrderAndMirrorBoxHalves) 
 
 }  // namespace
 }  // namespace kx::test
+
+namespace kx::test {
+namespace {
+
+// A Hebrew run in a right-to-left paragraph: its first character stands at the right, so a point
+// at the right edge is the run's start and one at the left edge its end.
+TEST(HitTestTest, RightToLeftTextTakesTheNearestCaretBoundaryInItsVisualPlace) {
+  TLayoutDoc d(200);
+  d.Sheet.kxSegFormats.GetItem(0)->BiDiMode = kxbdRToL;
+  d.Add("\xD7\x90\xD7\x91\xD7\x92");  // alef, bet, gimel
+  d.Layout();
+  ASSERT_EQ(d.Lines.Count(), 1);
+  const TCanvasLine* l = d.Lines[0];
+  ASSERT_EQ(l->Length, 3);
+  Integer line = -1, offset = -1;
+  d.FindLinePosAtPoint(l->Left + l->Width - 1, 3, false, offset, line);
+  EXPECT_EQ(offset, 1);
+  d.FindLinePosAtPoint(l->Left + 1, 3, false, offset, line);
+  EXPECT_EQ(offset, 4);
+  d.FindLinePosAtPoint(l->Left + l->Width + 30, 3, false, offset, line);
+  EXPECT_EQ(offset, 1);
+}
+
+}  // namespace
+}  // namespace kx::test
