@@ -614,4 +614,21 @@ bool TKxVisiObjectElement::PrintToBitmap(TBitmap* bitmap, bool, TkxCustomValue*,
   return true;
 }
 
+// --- Plain text
+
+void TKxBreakElement::SaveText(AnsiString& text, Integer lineWidth, TkxCustomValue*,
+                               const std::string&, bool, Integer) {
+  text.assign(size_t(std::max(lineWidth, 1)), LineWidth < 2 ? '-' : '=');
+}
+
+void TFormEle::SaveText(AnsiString& text, Integer, TkxCustomValue*, const std::string&, bool,
+                        Integer) {
+  text = "\t";
+}
+
+void TKxVisiObjectElement::SaveText(AnsiString& text, Integer, TkxCustomValue* document,
+                                    const std::string&, bool, Integer) {
+  text = document && control_ ? document->QueryHostText(control_, 2) : AnsiString();
+}
+
 }  // namespace kx

@@ -24,6 +24,8 @@ class TKxBreakElement : public TKxwholeLineEle {
   bool ReadHeaderParam(const AnsiString& line, size_t& cursor, TkxCustomValue* document) override;
   void AssignItem(const TCusDocElement& source) override;
   void FillRtfTables(TMyRGBs& colors, void* listOverrides, TkxCustomValue* document) override;
+  void SaveText(AnsiString& text, Integer lineWidth, TkxCustomValue* document,
+                const std::string& path, bool unicode, Integer itemNo) override;
   bool QueryFlag(Integer trait) const override;
   bool QueryFlagEx(Integer trait, TFormat* styleSheet) const override;
   void SaveToStream(TStream& stream, TkxCustomValue* document, bool continuesLine,
@@ -59,6 +61,8 @@ class TFormEle : public TSquareEle {
   bool ReadHeaderParam(const AnsiString& line, size_t& cursor, TkxCustomValue* document) override;
   void AssignItem(const TCusDocElement& source) override;
   void ApplyStyleConversion(TkxCustomValue* document, Integer command, bool active) override;
+  void SaveText(AnsiString& text, Integer lineWidth, TkxCustomValue* document,
+                const std::string& path, bool unicode, Integer itemNo) override;
   void MarkUsedStyles(TStyleUsageLists& usage) override;
   void RemapStyles(const TStyleUsageLists& usage) override;
   bool QueryFlag(Integer trait) const override;
@@ -139,6 +143,8 @@ class TKxVisiObjectElement : public TSquareEle {
   void SaveToStream(TStream& stream, TkxCustomValue* document, bool continuesLine,
                     const AnsiString& text, Integer paraNo, Integer itemNo) override;
   bool ReadData(const AnsiString& line, TkxCustomValue* document, TItemRecordRead& read) override;
+  void SaveText(AnsiString& text, Integer lineWidth, TkxCustomValue* document,
+                const std::string& path, bool unicode, Integer itemNo) override;
 
   void Paint(Integer x, Integer y, TCanvasLine* drawLine, TFormat* styleSheet, Integer drawState,
              TCanvas* canvas, TkxCustomValue* document) override;

@@ -17,6 +17,8 @@ class TGraphic;
 class TWinControl;
 class TCustomImageList;
 class TFlagers;
+class TWordSOpener;
+class TStream;
 
 // General option bits read by the document data.
 enum : Integer {
@@ -164,6 +166,24 @@ class TkxCustomValue {
     state = nullptr;
   }
 
+  // RTF input. The RTF reading options of the document (the root's; a root answers none unless
+  // its host gives some).
+  virtual TWordSOpener* GetRtfReader();
+  // Append the RTF to the document with the root's reading options and join the added text
+  // items; the answer is the reader's result code (0 success; 6 without reading options).
+  Integer LoadRTFFromFile(const std::string& fileName);
+  Integer LoadRTFFromStream(TStream& stream);
+  // Host hooks of the RTF reader (the base asks the root value; a root answers nothing):
+  // the picture of a file named in the RTF (nil: the reader loads the file itself; Invalid: the
+  // picture stands in for a missing one); a hyperlink's target and the rest of its instruction
+  // for an item of Kind, which the host may change, with the tag and the text style it gives;
+  // progress of a long read.
+  virtual std::unique_ptr<TGraphic> DoReadHyperlink(const AnsiString& path, bool& invalid);
+  virtual void DoAssignItemLink(const AnsiString& target, const AnsiString& rest, Integer& kind,
+                                TkxTag& tag, Integer& textStyle);
+  virtual bool HasProgressHandler();
+  virtual void DoProgress(Integer stage, Integer a, Integer percent);
+
   // The list of list markers (ListMarker.h), kept by the top value in document order, nested
   // documents included. GetMarkerList(True) makes it when missing.
   virtual TFlagers* GetMarkerList(bool create);
@@ -263,6 +283,35 @@ class TkxCustomValue {
   void AddAnsiText(const AnsiString& text, Integer style, const TkxTag& tag, Integer para);
   void AddTextFromRawW(const AnsiString& rawUtf16, Integer style, const TkxTag& tag, Integer para);
   void AddTextW(const WideString& text, Integer style, const TkxTag& tag, Integer para);
+
+  // Plain text (PlainText.cpp). Readers and writers answer False when an exception occurred;
+  // the items added so far stay.
+  // Writes the document, or the selection (output kind 1); Unicode selects UTF-16LE, with a
+  // U+FEFF first when ByteOrderMark. LineWidth and TextOnly are handed to the non-text items'
+  // SaveText (with TextOnly only items with trait 6 give text).
+  bool SaveTextToStream(const std::string& path, TStream& stream, Integer lineWidth,
+                        bool selectionOnly, bool textOnly, bool unicode, bool byteOrderMark);
+  bool SaveTextToFile(const std::string& fileName, Integer lineWidth, bool unicode);
+  // The rest of the stream as ANSI (NUL becomes "#") or UTF-16 text, added as lines.
+  bool LoadTextFromStream(TStream& stream, Integer style, Integer para, bool asOneParagraph);
+  bool LoadTextFromFile(const std::string& fileName, Integer style, Integer para,
+                        bool asOneParagraph);
+  bool LoadTextWFromStream(TStream& stream, Integer style, Integer para, bool asOneParagraph);
+  bool LoadTextWFromFile(const std::string& fileName, Integer style, Integer para,
+                         bool asOneParagraph);
+  // ANSI text with line breaks, tabs and form feeds, added as lines.
+  void AddTextBlock(const AnsiString& text, Integer style, Integer firstPara, Integer nextPara,
+                    const TkxTag& tag);
+  // Text split at CR, LF (a CR LF or LF CR pair is one break) and FF into paragraphs (FF also a
+  // page break where the document allows them); tabs become tab items when the style sheet's
+  // SpacesInTab is below 1. Ansi: the text is ANSI (converted to the style's storage form), else
+  // already in storage form.
+  void AddTextLines(const AnsiString& text, Integer style, Integer firstPara, Integer nextPara,
+                    bool asOneParagraph, bool ansi, const TkxTag& tag);
+  // The same for raw UTF-16 text (a leading byte-order mark of either order is honoured); VT and
+  // U+2028 also break lines, U+2029 paragraphs. An odd byte count raises "Inner Error".
+  void AddTextLinesW(const AnsiString& rawText, Integer style, Integer firstPara,
+                     Integer nextPara, bool asOneParagraph);
 
   // Conversions between a caller's form and an item's storage form.
   AnsiString AnsiToItemText(Integer index, const AnsiString& text);
