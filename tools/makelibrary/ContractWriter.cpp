@@ -199,7 +199,6 @@ TInForm* TContractWriter::Table(const std::vector<Integer>& widths, Integer data
   }
   t->ParaNo = psLeft;
   v.AddItem(AnsiString(), t);
-  ++tables_;
   return t;
 }
 

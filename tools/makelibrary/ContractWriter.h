@@ -91,7 +91,6 @@ class TContractWriter {
 
   std::unique_ptr<TFormat> sheet_;
   std::unique_ptr<TPageWeave> editor_;
-  Integer tables_ = 0;
 };
 
 // Every folder and contract of the sample library in tree order.

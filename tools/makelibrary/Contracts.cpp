@@ -1,7 +1,5 @@
 // The contract templates of the sample library. The texts are written for this program as
 // examples of what a template holds; they are no legal advice.
-#include <functional>
-
 #include "ContractWriter.h"
 #include "tables/InForm.h"
 
@@ -13,8 +11,8 @@ const std::vector<std::string> kCompanyFields = {
     "名称", "统一社会信用代码", "住所", "法定代表人", "联系人及电话", "开户银行及账号"};
 const std::vector<std::string> kPersonFields = {"姓名", "身份证号码", "住址", "联系电话"};
 
-// A price table: number, name, model, unit, quantity, unit price, amount; Rows item rows and a
-// total row whose label spans the first five columns.
+// A price table: number, name, model, unit, quantity, unit price and amount; a row for each item,
+// BlankRows empty rows, and a total row whose label spans the first five columns.
 void PriceTable(TContractWriter& w, const std::vector<std::vector<std::string>>& items,
                 Integer blankRows) {
   const Integer rows = Integer(items.size()) + blankRows;
