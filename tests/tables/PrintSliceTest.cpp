@@ -185,6 +185,60 @@ TEST(TablePrint, ASlicePrintsTheHeadingRowsAboveItsRows) {
   EXPECT_EQ(at(110 + 50), clLime);
   EXPECT_EQ(at(318 + 50), clYellow);
   EXPECT_EQ(at(422 + 20), clWhite);
+
+  // Printing the item prints the whole table.
+  canvas.FillRect(TRect{0, 0, 400, 1200});
+  t->Print(&canvas, 10, y, 0, false, false, nullptr, &doc, out.get(), 0);
+  EXPECT_EQ(at(110 + 50), clLime);
+  EXPECT_EQ(at(1046 + 50), clPurple);  // row 11
+}
+
+TEST(TablePrint, SlicesCoverEveryRowOnceAndNeverCutASpan) {
+  TPrinting printing;
+  uint32_t seed = 777;
+  auto next = [&](Integer n) {
+    seed = seed * 1103515245u + 12345u;
+    return Integer((seed >> 8) % uint32_t(n));
+  };
+  Integer cutTables = 0;
+  for (Integer round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    TTableDoc doc;
+    TInForm* t = doc.AddTable(20, 3);
+    for (Integer r = 1; r < 20; ++r)
+      for (Integer c = 0; c < 3; ++c) t->GetCell(r, c)->InnerHeight = 20 + next(120);
+    for (Integer k = 0; k < 4; ++k)
+      t->Rows->MergeCellBlock(1 + next(18), next(3), 2 + next(4), 1, true, true);
+    t->HeadingRowCount = next(3);
+    if (next(3) == 0) t->Rows->GetRow(1 + next(19))->RowPageBreakBefore = true;
+    TDeviceScale scale;
+    scale.DevicePpiX = scale.DevicePpiY = round % 2 ? 192 : 96;
+    std::unique_ptr<TCanvasLine> line(t->CreateDrawItem(&scale));
+    auto* out = dynamic_cast<TInFormOutDevi*>(line.get());
+    ASSERT_NE(out, nullptr);
+    Integer x = 0, d = 0, h = 0;
+    t->CalcSize(300, out, false, doc.GetCanvas(), &doc, &scale, x, d, h);
+    const Integer available = 300 + next(700);
+    if (!out->StartSlices()) continue;
+    for (Integer guard = 0; guard < 100 && out->SplitAt(available); ++guard) {
+    }
+    Integer expectFirst = out->FirstBodyRow();
+    for (Integer i = 0; i < out->Slices.Count(); ++i) {
+      TInFormOutNoAll* s = out->GetSlice(i);
+      EXPECT_EQ(s->FirstRow, expectFirst);
+      EXPECT_GE(s->RowCount, 1);
+      // A cut falls only where no span crosses.
+      EXPECT_EQ(t->PrevCleanRowStart(s->FirstRow), s->FirstRow);
+      // A slice that does not fit is a group that cannot be cut.
+      if (s->Height > available) {
+        EXPECT_EQ(t->NextCleanRowEnd(s->FirstRow), s->FirstRow + s->RowCount - 1);
+      }
+      expectFirst = s->FirstRow + s->RowCount;
+    }
+    EXPECT_EQ(expectFirst, 20);
+    if (out->Slices.Count() > 1) ++cutTables;
+  }
+  EXPECT_GE(cutTables, 12);
 }
 
 }  // namespace
