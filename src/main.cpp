@@ -15,7 +15,9 @@
 
 #include "app/MainForm.h"
 #include "app/Startup.h"
+#include "document/SizeNames.h"
 #include "editor/PageWeaver.h"
+#include "platform/controls/ComCtrls.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Services.h"
 #include "platform/qt/Platform.h"
@@ -85,6 +87,7 @@ int main(int argc, char** argv) {
   }
   app.Run();
   check.reset();
+  kx::FreeSharedHintWindow();
   kx::DoneApplication();
   return 0;
 }

@@ -44,6 +44,7 @@
 
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/HintWindow.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/rtl/CodePage.h"
@@ -531,6 +532,15 @@ void KxFrame::SetVisible(bool visible) {
     return;
   }
   if (isWindow()) {
+    if (dynamic_cast<THintWindow*>(&control_)) {
+      // A tooltip window: no frame, never activated, above the other windows.
+      const Qt::WindowFlags flags = Qt::ToolTip | Qt::FramelessWindowHint;
+      if (windowFlags() != flags) setWindowFlags(flags);
+      setAttribute(Qt::WA_ShowWithoutActivating);
+      show();
+      raise();
+      return;
+    }
     if (auto* form = dynamic_cast<TForm*>(&control_)) {
       TFormBorderStyle bs = form->GetBorderStyle();
       Qt::WindowFlags flags = Qt::Window;
@@ -1151,6 +1161,7 @@ class TQtPlatform : public TPlatformBackend {
     QPoint p = QCursor::pos();
     return Point(p.x(), p.y());
   }
+  void SetCursorPos(TPoint p) override { QCursor::setPos(p.X, p.Y); }
   TRect ScreenRect() override {
     QScreen* s = QGuiApplication::primaryScreen();
     if (!s) return Rect(0, 0, 1024, 768);
