@@ -1068,9 +1068,12 @@ void TRtfBuild::OnPicture(TWordGraphic* record, std::unique_ptr<TGraphic>& pic, 
 Integer TkxCustomValue::LoadRTFFromFile(const std::string& fileName) {
   TWordSOpener* reader = GetRtfReader();
   if (!reader) return rtfBadInputMode;
+  // Picture files named in the RTF are read from the file's folder, for this read only.
+  AnsiString savedBase = reader->BasePath;
   reader->BasePath = ExtractFilePath(fileName);
   Integer before = ItemCount();
   Integer result = reader->LoadFromFile(fileName, this);
+  reader->BasePath = savedBase;
   if (ItemCount() > 0) JoinItemsInRange(std::max(0, before - 1), ItemCount() - 1);
   return result;
 }

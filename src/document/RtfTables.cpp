@@ -155,10 +155,15 @@ void TRtfBuild::CommitRow(TRTFTable& t) {
   std::vector<TWordCellC> cells = row.Cells;
   if (Integer(cells.size()) > kMaxRtfRowCells) cells.resize(size_t(kMaxRtfRowCells));
   // Cells that have content but no definition (no "\cellx" for them) still keep it: they get a
-  // column of an inch each after the defined ones.
-  Integer contentCells = cellIndex_;
+  // column of an inch each after the defined ones. Empty cells past the definitions are dropped.
   TInFormRows* scratchRow = t.Scratch->Rows->GetRow(0);
-  if (cellIndex_ < scratchRow->Count() && scratchRow->GetCell(cellIndex_)->ItemCount() > 0) ++contentCells;
+  auto hasContent = [](TInFormCell* cell) {
+    Integer n = cell->ItemCount();
+    return n > 1 || (n == 1 && !(cell->IsTextItem(0) && cell->GetItemTextLength(0) == 0));
+  };
+  Integer contentCells = 0;
+  for (Integer i = 0; i < scratchRow->Count(); ++i)
+    if (hasContent(scratchRow->GetCell(i))) contentCells = i + 1;
   while (Integer(cells.size()) < contentCells) {
     TWordCellC c;
     c.Right = Integer(std::min<Int64>(Int64(cells.empty() ? row.Left : cells.back().Right) + 1440, INT32_MAX / 2));
@@ -236,8 +241,7 @@ void TRtfBuild::CommitRow(TRTFTable& t) {
     }
     if (target) {
       // The content of a merged cell (normally empty) joins the cell it is merged into.
-      if (content && content->ItemCount() > 0 && !(content->ItemCount() == 1 && content->GetItemTextLength(0) == 0 &&
-                                                  content->IsTextItem(0))) {
+      if (content && hasContent(content)) {
         if (!target->Content) {
           target->Content = content;
         } else {

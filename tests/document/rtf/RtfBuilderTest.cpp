@@ -307,3 +307,79 @@ TEST(RtfBuilder, DocumentEntryPoints) {
 
 }  // namespace
 }  // namespace kx::test
+
+namespace kx::test {
+namespace {
+
+// A metafile that only wraps one bitmap: window extent, one stretch-DIB record, end.
+std::string WmfWithBitmap() {
+  auto w16 = [](std::string& s, int v) {
+    s.push_back(char(v & 0xFF));
+    s.push_back(char((v >> 8) & 0xFF));
+  };
+  auto w32 = [&](std::string& s, uint32_t v) {
+    w16(s, int(v & 0xFFFF));
+    w16(s, int(v >> 16));
+  };
+  std::string dib;
+  w32(dib, 40); w32(dib, 2); w32(dib, 2); w16(dib, 1); w16(dib, 24); w32(dib, 0); w32(dib, 16);
+  w32(dib, 0); w32(dib, 0); w32(dib, 0); w32(dib, 0);
+  for (int row = 0; row < 2; ++row) dib += std::string("\x00\x00\xff\x00\x00\xff\x00\x00", 8);
+  std::string s;
+  w16(s, 1); w16(s, 9); w16(s, 0x300); w32(s, 0); w16(s, 0); w32(s, 0); w16(s, 0);
+  w32(s, 5); w16(s, 0x020C); w16(s, 2); w16(s, 2);
+  std::string rec;
+  w32(rec, 0x00CC0020); w16(rec, 0);
+  for (int i = 0; i < 8; ++i) w16(rec, 2);
+  rec += dib;
+  w32(s, uint32_t((6 + rec.size()) / 2)); w16(s, 0x0F43); s += rec;
+  w32(s, 3); w16(s, 0);
+  return s;
+}
+
+TEST(RtfBuilder, MetafileThatWrapsABitmapBecomesTheBitmap) {
+  std::string wmf = WmfWithBitmap();
+  for (bool extract : {true, false}) {
+    TRtfDoc doc;
+    doc.Options.ExtractMetafileBitmaps = extract;
+    ASSERT_EQ(doc.Read("{\\rtf1{\\pict\\wmetafile8\\bin" + std::to_string(wmf.size()) + " " + wmf + "}}"), 0);
+    ASSERT_EQ(doc.ItemCount(), 1);
+    TGraphic* g = static_cast<TKxPictureEle*>(doc.GetItem(0))->GetPicture();
+    EXPECT_STREQ(g->ClassName(), extract ? "TBitmap" : "TMetafile");
+    if (extract) {
+      EXPECT_EQ(g->GetWidth(), 2);
+    }
+  }
+}
+
+TEST(RtfBuilder, DamagedOrUnsafePictureSourcesAreRefused) {
+  // A device bitmap whose data is shorter than its rows: the invalid picture, nothing read past.
+  TRtfDoc ddb;
+  ASSERT_EQ(ddb.Read("{\\rtf1{\\pict\\wbitmap0\\picw64\\pich64\\wbmbitspixel1\\wbmplanes1\\wbmwidthbytes8 ffff}}"), 0);
+  ASSERT_EQ(ddb.ItemCount(), 1);
+  EXPECT_EQ(static_cast<TKxPictureEle*>(ddb.GetItem(0))->GetPicture()->GetWidth(),
+            ddb.Sheet.GetInvalidPicture()->GetGraphic()->GetWidth());
+  // A device bitmap with its data.
+  TRtfDoc good;
+  ASSERT_EQ(good.Read("{\\rtf1{\\pict\\wbitmap0\\picw8\\pich2\\wbmbitspixel1\\wbmplanes1\\wbmwidthbytes2 f0000f00}}"), 0);
+  TGraphic* g = static_cast<TKxPictureEle*>(good.GetItem(0))->GetPicture();
+  EXPECT_EQ(g->GetWidth(), 8);
+  EXPECT_EQ(g->GetHeight(), 2);
+  // Picture fields never read devices or pipes.
+  TRtfDoc device;
+  ASSERT_EQ(device.Read("{\\rtf1 a{\\field{\\*\\fldinst INCLUDEPICTURE \"/dev/zero\"}{\\fldrslt}}b}"), 0);
+  EXPECT_EQ(Dump(device), "ab");
+}
+
+TEST(RtfBuilder, BadNumbersInFieldsAndNumberingAreIgnored) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0{\\*\\pnseclvl12\\pndec}{\\*\\pnseclvl3\\pnlcltr}"
+                     "{\\*\\pn\\pnlvl40\\pndec}a{\\field{\\*\\fldinst SYMBOL 99999999999 \\\\f \"Symbol\" \\\\s 1x}"
+                     "{\\fldrslt}}b\\par}"),
+            0);
+  EXPECT_EQ(Dump(doc), "#|ab") << "the numbering of an unknown level still numbers the paragraph";
+}
+
+}  // namespace
+}  // namespace kx::test
