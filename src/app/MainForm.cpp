@@ -446,9 +446,7 @@ void TFHTMB::FormShow(TObject*) {
   LoadTranslation(AppPath() + "Chinese.ini");
 }
 
-void TFHTMB::LoadTranslation(const std::string& /*fileName*/) {
-  // The editor reads no translation file yet; its dialogs keep their built-in texts.
-}
+void TFHTMB::LoadTranslation(const std::string& fileName) { Rich->LoadTranslation(fileName); }
 
 void TFHTMB::FormCloseQuery(TObject*, bool& CanClose) { CanClose = true; }
 

@@ -11,6 +11,7 @@
 #include "app/MainForm.h"
 #include "app/Startup.h"
 #include "document/DocItem.h"
+#include "document/SizeNames.h"
 #include "document/StyleSheet.h"
 #include "editor/PageSetup.h"
 #include "editor/PageWeaver.h"
@@ -432,6 +433,29 @@ TEST_F(MainFormTest, ALibraryThatFailedToLoadIsNeverWrittenBack) {
     delete form;
     form = nullptr;
   }
+}
+
+// The translation file reaches the editor even when the library cannot be read; a missing
+// translation file is reported and the program goes on.
+TEST_F(MainFormTest, TheTranslationFileLoadsAfterAFailedLibrary) {
+  SharedSettings().TranslationsLoaded = false;
+  WriteAll(LibraryPath(), "not a library");
+  WriteAll(dir / "Chinese.ini", ReadAll(std::string(KX_SOURCE_DIR) + "/data/Chinese.ini"));
+  auto* real = CreateForm<TFHTMB>(nullptr);
+  real->Show();
+  EXPECT_EQ(services->Dialogs.Calls.size(), 1u);  // the library's error only
+  EXPECT_TRUE(SharedSettings().TranslationsLoaded);
+  delete real;
+
+  SharedSettings().TranslationsLoaded = false;
+  ::unlink((dir / "Chinese.ini").c_str());
+  services->Dialogs.Calls.clear();
+  real = CreateForm<TFHTMB>(nullptr);
+  real->Show();
+  ASSERT_EQ(services->Dialogs.Calls.size(), 2u);
+  EXPECT_NE(services->Dialogs.Calls[1].Text.find("Chinese.ini"), std::string::npos);
+  EXPECT_FALSE(SharedSettings().TranslationsLoaded);
+  delete real;
 }
 
 TEST_F(MainFormTest, AFailedWriteAtCloseOffersRetryOrClosingWithoutSaving) {

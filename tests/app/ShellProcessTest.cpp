@@ -1,6 +1,7 @@
-// The real program in a program folder of its own: under a virtual X display it shows the
-// library's tree and the second node's contract in the editor, and writes the library back
-// unchanged when it closes; a second start while it runs ends at once without a window.
+// The real program in a program folder of its own, laid out from the sample folder data/: under a
+// virtual X display it shows the sample library's tree and the second node's contract in the
+// editor, and writes the library back unchanged when it closes; a second start while it runs ends
+// at once without a window.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,7 +20,6 @@
 
 #include "app/Startup.h"
 #include "app/TemplateLibrary.h"
-#include "document/DocItem.h"
 #include "document/StyleSheet.h"
 #include "editor/PageSetup.h"
 #include "editor/PageWeaver.h"
@@ -121,37 +121,40 @@ std::string FindProgram(const char* name) {
   return "";
 }
 
-AnsiString Gbk(const std::string& utf8) { return Utf8ToAnsi(utf8, 936); }
-
 class ShellProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The program folder: the executable with a library beside it, the second node a contract.
+    // The program folder as the run command lays it out: the executable with the sample folder's
+    // files (the template library and the translation file) beside it.
     std::filesystem::copy_file(Program, dir / "contract");
+    const std::string data = std::string(KX_SOURCE_DIR) + "/data";
+    for (const auto& entry : std::filesystem::directory_iterator(data))
+      std::filesystem::copy(entry.path(), dir / entry.path().filename().string(),
+                            std::filesystem::copy_options::recursive);
+    library = ReadAll(dir / "ZeDodo.zlk");
+    ::mkdir((dir / "tmp").c_str(), 0700);
+  }
+  // The captions of the library's nodes, and the item texts of the second node's contract as
+  // the editor reads them.
+  void Expected(std::vector<std::string>& captions, std::vector<std::string>& texts) {
     InitApplication();
     RegisterSystemClasses();
     InitPageSetupDefaults();
-    std::string bytes;
-    bytes += MakeLibraryRecord(Gbk("合同范本"), 0, 0, "") + "\r\n";
-    bytes += MakeLibraryRecord(Gbk("劳动合同"), 1, 1, Contract("劳动合同第一条")) + "\r\n";
-    bytes += MakeLibraryRecord(Gbk("买卖合同"), 1, 1, Contract("买卖合同第一条")) + "\r\n";
-    bytes += MakeLibraryRecord(Gbk("其他"), 0, 0, "") + "\r\n";
-    library = bytes;
-    WriteAll(dir / "ZeDodo.zlk", library);
+    {
+      TTemplateLibrary lib;
+      lib.LoadLibraryFile(dir / "ZeDodo.zlk");
+      for (const TLibraryNode& n : lib.Nodes()) captions.push_back(AnsiToUtf8(n.Caption, 936));
+      TFormat sheet(nullptr);
+      TCusPageWeaver editor(nullptr);
+      editor.SetStyle(&sheet);
+      editor.SetBounds(0, 0, 600, 400);
+      editor.HandleNeeded();
+      editor.LoadFromString(GetRecordContent(lib.GetRecord(1)));
+      for (Integer i = 0; i < editor.GetItemCount(); ++i)
+        texts.push_back(WideToUtf8(editor.GetValue()->GetItemTextW(i)));
+    }
+    InitPageSetupDefaults();
     DoneApplication();
-    ::mkdir((dir / "tmp").c_str(), 0700);
-  }
-  static std::string Contract(const std::string& utf8) {
-    TFormat sheet(nullptr);
-    sheet.kxTextFormats.GetItem(0)->Unicode = false;
-    TCusPageWeaver editor(nullptr);
-    editor.SetStyle(&sheet);
-    editor.SetBounds(0, 0, 300, 200);
-    editor.HandleNeeded();
-    TCusDocElement* item = CreateDocItem(0, editor.GetValue());
-    item->ParaNo = 0;
-    editor.GetValue()->AppendItem(Gbk(utf8), item);
-    return editor.SaveToString();
   }
   // Environment of the program: its own temporary folder, so that its single-instance lock is
   // apart from every other run.
@@ -212,16 +215,20 @@ TEST_F(ShellProcessTest, UnderXTheWindowShowsTheTreeAndTheSecondContract) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(dir / "program.log");
   server.Stop();
 
+  std::vector<std::string> captions, contract;
+  Expected(captions, contract);
+  ASSERT_GE(captions.size(), 2u);
+  ASSERT_FALSE(contract.empty());
   std::vector<std::string> nodes, texts;
   auto r = ReadReport(report, nodes, texts);
   EXPECT_EQ(r["caption"], "合同模板");
   EXPECT_EQ(r["maximised"], "1");
-  EXPECT_EQ(nodes, (std::vector<std::string>{"合同范本", "劳动合同", "买卖合同", "其他"}));
+  EXPECT_EQ(nodes, captions);
   EXPECT_EQ(r["selected"], "1");
   EXPECT_EQ(r["page"], "1");
   EXPECT_EQ(r["editor-showing"], "1");
-  EXPECT_EQ(r["editor-caption"], "劳动合同");
-  EXPECT_EQ(texts, std::vector<std::string>{"劳动合同第一条"});
+  EXPECT_EQ(r["editor-caption"], captions[1]);
+  EXPECT_EQ(texts, contract);
   EXPECT_EQ(r["screen-grabbed"], "1");
   EXPECT_GT(std::stol(r["screen-ink"].empty() ? "0" : r["screen-ink"]), 0);  // text on screen
   // The close wrote the library back, unchanged, and kept the backup.
