@@ -195,3 +195,59 @@ TEST_F(HtmlWriterTest, CssClassesSpansAndDivisions) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+class HtmlFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::MakeWriterSheet(sheet); }
+  TFormat sheet;
+};
+
+TEST_F(HtmlFilesTest, BulletsShareAFileAndNamedPicturesReferToTheirFile) {
+  test::TempDir dir;
+  TWriterValue v(&sheet);
+  TCustomImageList images(nullptr, 8, 8);
+  TBitmap strip(16, 8);
+  images.Add(&strip, nullptr);
+  for (int k = 0; k < 2; ++k) {
+    auto* b = static_cast<TKxBulleElement*>(CreateDocItem(kxsBullet, &v));
+    b->ImageList = &images;
+    b->ImageIndex = 1;
+    b->ParaNo = 0;
+    v.AddItem("", b);
+  }
+  auto* pic = TKxPictureEle::New(0, std::make_unique<TBitmap>(2, 2), &v);
+  pic->FileName = dir / "pics/photo.png";
+  pic->ParaNo = 0;
+  v.AddItem("", pic);
+  TMemoryStream ms;
+  Integer counter = 0;
+  ASSERT_TRUE(v.SaveHTMLToStream(ms, dir.Path(), "t", "b", kxhoUseImageFiles, clNone, counter,
+                                 nullptr, nullptr));
+  const std::string html = ms.Bytes();
+  size_t first = html.find("src=\"b1.jpg\"");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(html.find("src=\"b1.jpg\"", first + 1), std::string::npos);
+  EXPECT_EQ(html.find("b2.jpg"), std::string::npos);
+  EXPECT_EQ(counter, 1);
+  EXPECT_NE(html.find("src=\"pics/photo.png\""), std::string::npos);
+}
+
+// Style names and titles come from documents: they are escaped where they are written.
+TEST_F(HtmlFilesTest, NamesAndTitlesCannotBreakTheMarkup) {
+  sheet.kxTextFormats.GetItem(1)->StyleName = "x */ body { color: red } /*";
+  TWriterValue v(&sheet);
+  v.AddText("t", 1, 0);
+  TMemoryStream ms;
+  Integer counter = 0, current = 0;
+  ASSERT_TRUE(v.SaveHTMLCssToStream(ms, "", "</title><script>", "img", "", "", "cp", 0, clNone,
+                                    current, counter, 0, 0, 0, 0, nullptr, nullptr));
+  const std::string html = ms.Bytes();
+  EXPECT_NE(html.find("/* x * / body { color: red } /* */"), std::string::npos);
+  EXPECT_NE(html.find("<title>&lt;/title&gt;&lt;script&gt;</title>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kx
