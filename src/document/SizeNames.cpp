@@ -1,7 +1,9 @@
 #include "document/SizeNames.h"
 
+#include <algorithm>
 #include <array>
 
+#include "platform/controls/HintWindow.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -191,6 +193,136 @@ TSharedMessages& SharedMessages() {
 TSharedSettings& SharedSettings() {
   static TSharedSettings settings;
   return settings;
+}
+
+namespace {
+THintWindow* g_sharedHint = nullptr;
+}  // namespace
+
+THintWindow* SharedHintWindow() { return g_sharedHint; }
+
+void CreateSharedHintWindow() {
+  if (!g_sharedHint) g_sharedHint = new THintWindow(nullptr);
+}
+
+void FreeSharedHintWindow() {
+  delete g_sharedHint;
+  g_sharedHint = nullptr;
+}
+
+void ShowItemHintAtCursor(TControl* host, const AnsiString& hint) {
+  const std::string text = AnsiToUtf8(hint);
+  std::string last;
+  if (host) {
+    last = host->GetHint();
+    host->SetHint(text);
+  }
+  THintWindow* window = SharedHintWindow();
+  if (!window) return;
+  if (hint.empty()) {
+    window->ReleaseHandle();
+    return;
+  }
+  if (text == last) return;
+  const Integer chars = Integer(AnsiToWide(hint).size());
+  const TPoint p = GetCursorPos();
+  window->ActivateHint(TRect{p.X, p.Y, p.X + 7 * chars, p.Y + 15}, text);
+}
+
+TDialogTexts& DialogTexts() {
+  static TDialogTexts texts;
+  return texts;
+}
+
+const std::vector<TTranslationKey>& TranslationKeys() {
+  static const std::vector<TTranslationKey> keys = [] {
+    TDialogTexts& d = DialogTexts();
+    TSharedMessages& m = SharedMessages();
+    std::vector<TTranslationKey> k = {
+        {"BtnOK.caption", "Ok", &d.BtnOK},
+        {"BtnCancel.caption", "Cancel", &d.BtnCancel},
+        {"BtnAdd.caption", "Add ", &d.BtnAdd},
+        {"BtnDelete.caption", "Delete", &d.BtnDelete},
+        {"Btninsert.caption", "Insert", &d.BtnInsert},
+        {"Btnclose.caption", "Close", &d.BtnClose},
+        {"FChart.Caption", "chart wizard ", &d.FChart},
+        {"ValueList1.TitleCaptions", "Value;Label", &d.ValueListTitles},
+        {"chartTitle.caption", "chartTitle", &d.ChartTitle},
+        {"ChartWidth.Caption", "ChartWidth", &d.ChartWidth},
+        {"ChartHeight.caption", "ChartHeight", &d.ChartHeight},
+        {"BtnApply.caption", "Apply", &d.BtnApply},
+        {"ChartType.Caption", "ChartType", &d.ChartType},
+        {"ComboChartType.Items", "Pie;Bar", &d.ComboChartTypeItems},
+        {"FCellType.Caption", "CellType", &d.FCellType},
+        {"ListCellType.items ", "Text;CheckBox;Combobox;Date;Time;TreeView", &d.ListCellTypeItems},
+        {"DateFormat.Caption", "DateFormat", &d.DateFormat},
+        {"TimeFormat.Caption", "TimeFormat", &d.TimeFormat},
+        {"BtnParamSet.caption", "Param", &d.BtnParamSet},
+        {"FComboBoxItems.caption", "ComboBox Items Definition", &d.FComboBoxItems},
+        {"GroupBox_NewItem.caption", "New Item", &d.GroupBoxNewItem},
+        {"GroupBox_ItemList.caption", "Items List", &d.GroupBoxItemList},
+        {"FTreeNodes.caption", "Tree Nodes Definition", &d.FTreeNodes},
+        {"GroupBox_NodesList.caption", "Items", &d.GroupBoxNodesList},
+        {"GroupBox_ItemText.caption", "Item property", &d.GroupBoxItemText},
+        {"BtnSameNode.caption", "New Item", &d.BtnSameNode},
+        {"BtnSubNode.caption", "New SubItem", &d.BtnSubNode},
+        {"FCheckBoxCap.caption", "CheckBox Caption", &d.FCheckBoxCap},
+        {"Error", "Error", &m.Error},
+        {"Information", "Information", &m.Information},
+        {"StringNotFound", "Search string not found", &m.StringNotFound},
+        {"AlreadyExists", "already exists", &m.AlreadyExists},
+        {"ErrorInsertSheetInCell", "can not insert a sheet in a cell", &m.CannotInsertSheetInCell},
+        {"selectTableFirst", "please select table first.", &m.SelectTableFirst},
+        {"selectcellfirst", "please select cell first.", &m.SelectCellFirst},
+        {"DocumentIsEmpty ", "the document is empty.", &m.DocumentEmpty},
+        {"tablenotexist", "table does not exist.", &m.TableNotExist},
+        {"selecttableorcellfirst", "please select a table or cell first.", &m.SelectTableOrCell},
+        {"cellnotexist", "the cell does not exist.", &m.CellNotExist},
+        {"celloutofbound", "the cell is out of bounds.", &m.CellOutOfBounds},
+        {"replacements", "replacements", &m.Replacements},
+        {"FSymbol.caption", "Insert Symbol", &d.FSymbol},
+    };
+    for (int i = 0; i < 10; ++i)
+      k.push_back({"TabSheet" + std::to_string(i + 1) + ".caption", "Insert Symbol", &d.TabSheet[i]});
+    std::vector<TTranslationKey> rest = {
+        {"LabelFontName.Caption", "Font Name", &d.LabelFontName},
+        {"FPageSetup.caption", "Page Setup", &d.FPageSetup},
+        {"TabSheetPriner.caption", "Printer", &d.TabSheetPrinter},
+        {"TabSheetPageMargin.caption", "Paper Margin", &d.TabSheetPageMargin},
+        {"TabSheetHeaderFooter.caption", "Header&Footer", &d.TabSheetHeaderFooter},
+        {"GroupBoxPrinter.caption", "Printer", &d.GroupBoxPrinter},
+        {"LabelPrinterName.caption", "Name:", &d.LabelPrinterName},
+        {"Btn_PrinterPro.caption", "Printer Property", &d.BtnPrinterPro},
+        {"GroupBoxPaper.caption", "Paper", &d.GroupBoxPaper},
+        {"LabelPaperSize.caption", "PaperSize", &d.LabelPaperSize},
+        {"LabelPaperSizeWidth.caption", "Width(0.1mm)", &d.LabelPaperSizeWidth},
+        {"LabelPaperSizeHeight.caption", "Height(0.1mm)", &d.LabelPaperSizeHeight},
+        {"GroupBoxOrientation.caption", "Orientation", &d.GroupBoxOrientation},
+        {"orientationV.caption", "portait", &d.OrientationV},
+        {"orientationH.caption", "=landscape", &d.OrientationH},
+        {"GroupBoxPreView.caption", "PreView", &d.GroupBoxPreView},
+        {"GroupBoxPaper.Source", "Source", &d.GroupBoxPaperSource},
+        {"FHint.caption", "set a hint ", &d.FHint},
+        {"LabelHint.caption", "hint", &d.LabelHint},
+        {"FHttp.caption", "set a http ", &d.FHttp},
+        {"LabelShow.caption ", "caption", &d.LabelShow},
+        {"LabelHttp.caption ", "linked target", &d.LabelHttp},
+    };
+    k.insert(k.end(), rest.begin(), rest.end());
+    const char* const sizes[10] = {"set col size",      "set row size",       "currCol", "CurrRow",
+                                   "new col width(mm)", "new row height(mm)", "prior",   "next",
+                                   "prior",             "next"};
+    for (int i = 0; i < 10; ++i)
+      k.push_back({"Size.caption" + std::to_string(i + 1), sizes[i], &d.Size[i]});
+    return k;
+  }();
+  return keys;
+}
+
+void AssignTranslatedList(const std::string& text, TStrings& lines) {
+  std::string joined = text;
+  std::replace(joined.begin(), joined.end(), ';', '\n');
+  lines.SetText(joined);
 }
 
 }  // namespace kx

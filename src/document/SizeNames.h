@@ -5,7 +5,9 @@
 // message texts of the table and search commands and a few shared settings. The Chinese texts are
 // GBK (code page 936) bytes.
 #include <string>
+#include <vector>
 
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/Types.h"
 
 namespace kx {
@@ -53,6 +55,44 @@ struct TSharedMessages {
 };
 TSharedMessages& SharedMessages();
 
+// Captions of the small dialogs of the editor, the tables and the application shell, read from
+// the translation file (empty until one is read). Dialogs put them in place of their built-in
+// captions only while SharedSettings().TranslationsLoaded is set.
+struct TDialogTexts {
+  std::string BtnOK, BtnCancel, BtnAdd, BtnDelete, BtnInsert, BtnClose;
+  // Chart wizard.
+  std::string FChart, ValueListTitles, ChartTitle, ChartWidth, ChartHeight, BtnApply, ChartType,
+      ComboChartTypeItems;
+  // Cell type, combo-box items, tree nodes and check-box caption dialogs.
+  std::string FCellType, ListCellTypeItems, DateFormat, TimeFormat, BtnParamSet, FComboBoxItems,
+      GroupBoxNewItem, GroupBoxItemList, FTreeNodes, GroupBoxNodesList, GroupBoxItemText,
+      BtnSameNode, BtnSubNode, FCheckBoxCap;
+  // Symbol picker: its caption, its ten pages, the font label.
+  std::string FSymbol, TabSheet[10], LabelFontName;
+  // Page setup.
+  std::string FPageSetup, TabSheetPrinter, TabSheetPageMargin, TabSheetHeaderFooter,
+      GroupBoxPrinter, LabelPrinterName, BtnPrinterPro, GroupBoxPaper, LabelPaperSize,
+      LabelPaperSizeWidth, LabelPaperSizeHeight, GroupBoxOrientation, OrientationV, OrientationH,
+      GroupBoxPreView, GroupBoxPaperSource;
+  // Hint and hyperlink dialogs.
+  std::string FHint, LabelHint, FHttp, LabelShow, LabelHttp;
+  // Row and column size dialog: Size[0] is "Size.caption1" ... Size[9] "Size.caption10".
+  std::string Size[10];
+};
+TDialogTexts& DialogTexts();
+
+// One key of the translation file: the key as read (trailing blanks included), its default and
+// the shared text it fills (a dialog text or a message text).
+struct TTranslationKey {
+  std::string Key;
+  std::string Default;
+  std::string* Text;
+};
+// The 84 keys in reading order.
+const std::vector<TTranslationKey>& TranslationKeys();
+// A translated list ("Pie;Bar"): one line per entry separated by ";".
+void AssignTranslatedList(const std::string& text, TStrings& lines);
+
 // Settings shared by the editor, tables, printing and the translation file, with their values at
 // start.
 struct TSharedSettings {
@@ -65,5 +105,17 @@ struct TSharedSettings {
   bool ResizeFrameMade = false;     // set when an item resize frame is made
 };
 TSharedSettings& SharedSettings();
+
+class THintWindow;
+class TControl;
+// The one hint window of the program: items show their hints in it, tables their size hints.
+// Created without owner at start-up and freed at the end; nil outside that time.
+THintWindow* SharedHintWindow();
+void CreateSharedHintWindow();
+void FreeSharedHintWindow();
+// Shows an item hint for the mouse over Host: the hint last shown is kept in Host's Hint. An
+// empty hint takes the shared window off the screen; a hint other than the last one is shown at
+// the mouse cursor, 7 pixels wide per character and 15 pixels high.
+void ShowItemHintAtCursor(TControl* host, const AnsiString& hint);
 
 }  // namespace kx

@@ -56,6 +56,11 @@ bool ReadSection(TFormat* sheet, Integer kind, const std::string& data, bool who
   if (read->Count() == 0) return true;
   if (wholeDocument) {
     target->Assign(read.get());
+    // Assign gives list styles no identifier; a list style read from a stream keeps its own.
+    if (kind == kxscListStyles)
+      for (Integer i = 0; i < read->Count() && i < target->Count(); ++i)
+        static_cast<TCusDataList*>(target->Data(i))
+            ->SetListId(static_cast<TCusDataList*>(read->Data(i))->ListIdIfAny());
     return true;
   }
   // Style mode 1 maps every incoming style to the most similar one; mode 2 reuses equal styles

@@ -5,8 +5,13 @@
 
 #include "document/StyleSheet.h"
 #include "editor/DocString.h"
+#include "editor/DocValue.h"
+#include "editor/FlatText.h"
 #include "editor/PageSetup.h"
+#include "editor/PostedEvents.h"
 #include "platform/controls/Forms.h"
+#include "platform/classes/TypInfo.h"
+#include "platform/controls/Menus.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 
@@ -61,6 +66,33 @@ TCusPageWeaverPare::TCusPageWeaverPare(TComponent* AOwner) : TMyCustomControl(AO
       value_->Format(true, false, 0, 0, false, nullptr, 0, true);
     inherited(m);
   });
+  HandleMessage(WM_CONTEXTMENU, [this](TMessage& m) { WMContextMenu(m); });
+  HandleMessage(CM_MOUSELEAVE, [this, inherited = InheritedHandler(CM_MOUSELEAVE)](TMessage& m) {
+    inherited(m);
+    if (value_) value_->RefreshHotLink();
+  });
+  HandleMessage(WM_KX_POSTEDEVENT, [this](TMessage& m) { WMPostedEvent(m); });
+  HandleMessage(WM_COPY, [this](TMessage&) {
+    // A cell being edited in place copies its own selection, after this message.
+    TWinControl* inner = GetInplaceEditor();
+    if (inner) {
+      if (inner->HandleAllocated()) PostMessage(inner->GetHandle(), WM_COPY, 0, 0);
+    } else {
+      CopyDef();
+    }
+  });
+  HandleMessage(EM_GETSEL, [this](TMessage& m) { EMGetSel(m); });
+  HandleMessage(EM_SETSEL, [this](TMessage& m) { EMSetSel(m); });
+  HandleMessage(EM_GETTEXTRANGE, [this](TMessage& m) { EMGetTextRange(m); });
+  HandleMessage(WM_GETTEXT, [this, inherited = InheritedHandler(WM_GETTEXT)](TMessage& m) {
+    if (StateFlags & kxesDocumentText) WMGetText(m);
+    else inherited(m);
+  });
+  HandleMessage(WM_GETTEXTLENGTH,
+                [this, inherited = InheritedHandler(WM_GETTEXTLENGTH)](TMessage& m) {
+                  if (StateFlags & kxesDocumentText) WMGetTextLength(m);
+                  else inherited(m);
+                });
 }
 
 TCusPageWeaverPare::~TCusPageWeaverPare() {
@@ -75,6 +107,11 @@ TCusPageWeaverPare::~TCusPageWeaverPare() {
   }
   value_.reset();
   background_.reset();
+}
+
+void TCusPageWeaverPare::AfterConstruction() {
+  TMyCustomControl::AfterConstruction();
+  GetValue();
 }
 
 TRichEditValue* TCusPageWeaverPare::GetValue() {
@@ -119,11 +156,15 @@ void TCusPageWeaverPare::AssignEvents(const TCusPageWeaverPare& source) {
   OnItemRightClick = source.OnItemRightClick;
   OnItemClick = source.OnItemClick;
   OnItemMouse = source.OnItemMouse;
+  OnPictureNeeded = source.OnPictureNeeded;
+  OnControlNeeded = source.OnControlNeeded;
+  OnGetImageList = source.OnGetImageList;
   OnDocSelecting = source.OnDocSelecting;
   OnClick = source.OnClick;
   OnKeyDown = source.OnKeyDown;
   OnKeyUp = source.OnKeyUp;
   OnKeyPress = source.OnKeyPress;
+  OnContextPopup = source.OnContextPopup;
 }
 
 void TCusPageWeaverPare::Loaded() {
@@ -161,6 +202,10 @@ void TCusPageWeaverPare::SelectAll() {
   GetValue()->SelectAll();
   Invalidate();
   if (!Focused() && CanFocus()) SetFocus();
+}
+
+void TCusPageWeaverPare::CopyDef() {
+  // The clipboard writer of the document is not part of the editor yet: nothing is copied.
 }
 
 void TCusPageWeaverPare::RefreshView(bool redraw) {
@@ -380,6 +425,8 @@ void TCusPageWeaverPare::PaintPageMarks(TCanvas& canvas) {
 // Mouse and auto-scroll ---------------------------------------------------------------------------
 
 void TCusPageWeaverPare::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  // The focus that a click gives comes from the mouse: it moves to no embedded control.
+  if (!GetInplaceEditor()) GetValue()->State |= kxdsMouseActivation;
   if (style_) GetValue()->MouseDown(Button, Shift, X, Y);
   TMyCustomControl::MouseDown(Button, Shift, X, Y);
   if (Button == mbLeft) StartAutoScrollTimer(false);
@@ -397,6 +444,139 @@ void TCusPageWeaverPare::MouseUp(TMouseButton Button, TShiftState Shift, Integer
   TMyCustomControl::MouseUp(Button, Shift, X, Y);
   if (Button == mbLeft) StopAutoScrollTimer();
   if (style_) GetValue()->MouseUp(Button, Shift, X, Y);
+  if (style_ && !HasState(csDesigning) && Button == mbRight && !destroying_) ShowContextMenu(X, Y);
+}
+
+TWinControl* TCusPageWeaverPare::GetRootHostControl() {
+  TkxCustomValue* root = GetValue()->GetRootValue();
+  TWinControl* host = root ? root->GetHostControl() : nullptr;
+  return host ? host : this;
+}
+
+// The context menu shows at the release of the right button: the host of the root document may
+// handle the request itself (OnContextPopup); otherwise this control's popup menu, else the first
+// parent's, pops up at the point.
+void TCusPageWeaverPare::ShowContextMenu(Integer x, Integer y) {
+  BeforeContextPopup(x, y);
+  TWinControl* host = GetRootHostControl();
+  TPoint screen = ClientToScreen(Point(x, y));
+  bool handled = false;
+  host->DoContextPopup(host->ScreenToClient(screen), handled);
+  if (handled) return;
+  TPopupMenu* menu = PopupMenu;
+  for (TControl* c = GetParent(); !menu && c; c = c->GetParent()) menu = c->PopupMenu;
+  if (!menu || !menu->AutoPopup) return;
+  SetMouseCapture(false);
+  menu->PopupComponent = this;
+  menu->Popup(screen.X, screen.Y);
+}
+
+void TCusPageWeaverPare::WMContextMenu(TMessage& m) {
+  if (HasState(csDesigning)) return;
+  if (m.LParam == -1) {
+    // A keyboard request: the control that shows the root document answers it.
+    TWinControl* host = GetRootHostControl();
+    if (host == this) TMyCustomControl::DefaultHandler(m);
+    else m.Result = host->Perform(m.Msg, m.WParam, m.LParam);
+    return;
+  }
+  // A mouse request: MouseUp has shown the menu already, unless the point is on an embedded
+  // control with a popup menu of its own.
+  TControl* child = ControlAtPos(ScreenToClient(MessagePoint(m)), true);
+  if (child && child->PopupMenu != PopupMenu) TMyCustomControl::DefaultHandler(m);
+}
+
+// A posted event record: run it as its kind says (the queue frees it afterwards).
+void TCusPageWeaverPare::WMPostedEvent(TMessage& m) {
+  auto* record = reinterpret_cast<TInformationE*>(m.WParam);
+  if (!record) return;
+  TRichEditValue* v = GetValue();
+  switch (record->Kind) {
+    case kxpeDblClick: {
+      auto* r = static_cast<TControlDbl*>(record);
+      v->DoDblClick(r->Word, r->StyleNo);
+      break;
+    }
+    case kxpeJump:
+      v->DoJump(static_cast<TURL*>(record)->Id);
+      break;
+    case kxpeItemClick:
+    case kxpeItemMouse: {
+      auto* r = static_cast<TSelfMouseUDMessage*>(record);
+      if (record->Kind == kxpeItemClick) v->DoItemClick(r->Button, r->Shift, r->Y, r->X, r->Control);
+      else v->DoItemMouse(r->Button, r->Shift, r->Y, r->X, r->Control);
+      break;
+    }
+    case kxpeClick:
+      Click();
+      break;
+    case kxpeDblClickCtl:
+      DblClick();
+      break;
+    case kxpeMouseMove: {
+      auto* r = static_cast<TMMHander*>(record);
+      MouseMove(r->Shift, r->X, r->Y);
+      break;
+    }
+    case kxpeDragDrop: {
+      auto* r = static_cast<TCusDragD*>(record);
+      DragDrop(r->Control, r->X, r->Y);
+      break;
+    }
+    case kxpeEndDrag: {
+      auto* r = static_cast<TCusDragD*>(record);
+      DoEndDrag(r->Control, r->X, r->Y);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// Standard edit messages ----------------------------------------------------------------------------
+
+void TCusPageWeaverPare::EMGetSel(TMessage& m) {
+  Integer start = 0, length = 0;
+  GetFlatSelection(*this, start, length);
+  Integer lo = std::min(start, start + length), hi = std::max(start, start + length);
+  if (m.WParam) *reinterpret_cast<Integer*>(m.WParam) = lo;
+  if (m.LParam) *reinterpret_cast<Integer*>(m.LParam) = hi;
+  m.Result = LRESULT(Cardinal(Word(lo)) | (Cardinal(Word(hi)) << 16));
+}
+
+void TCusPageWeaverPare::EMSetSel(TMessage& m) {
+  Integer start = Integer(m.WParam), end = Integer(m.LParam);
+  SetFlatSelection(*this, start, end - start);
+  Invalidate();
+}
+
+void TCusPageWeaverPare::EMGetTextRange(TMessage& m) {
+  auto* range = reinterpret_cast<TTextRange*>(m.LParam);
+  m.Result = 0;
+  if (!range || !range->lpstrText) return;
+  // A range whose end lies before its start is empty: the caller's buffer holds nothing more.
+  Integer count = range->cpMax < 0 ? -1 : std::max(range->cpMax - range->cpMin, 0);
+  AnsiString text;
+  GetFlatTextRange(*this, range->cpMin, count, text);
+  std::copy(text.begin(), text.end(), range->lpstrText);
+  range->lpstrText[text.size()] = '\0';
+  m.Result = LRESULT(text.size());
+}
+
+void TCusPageWeaverPare::WMGetText(TMessage& m) {
+  auto* buffer = reinterpret_cast<char*>(m.LParam);
+  Integer size = Integer(m.WParam);
+  m.Result = 0;
+  if (size < 1 || !buffer || GetValue()->ItemCount() == 0) return;
+  AnsiString text;
+  GetFlatTextRange(*this, 0, size - 1, text);
+  std::copy(text.begin(), text.end(), buffer);
+  buffer[text.size()] = '\0';
+  m.Result = LRESULT(text.size());
+}
+
+void TCusPageWeaverPare::WMGetTextLength(TMessage& m) {
+  m.Result = GetValue()->ItemCount() == 0 ? 0 : GetFlatTextLength(*this);
 }
 
 void TCusPageWeaverPare::DblClick() {
@@ -404,8 +584,18 @@ void TCusPageWeaverPare::DblClick() {
   if (style_) GetValue()->HandleDblClick();
 }
 
+void TCusPageWeaverPare::KeyDown(Word& Key, TShiftState Shift) {
+  TMyCustomControl::KeyDown(Key, Shift);
+  if (Key == 'C' && (Shift & ssCtrl) && !(Shift & ssAlt)) Perform(WM_COPY);
+}
+
 void TCusPageWeaverPare::DeselectInplaceValue(TkxCustomValue* value) {
   if (auto* doc = dynamic_cast<TkxCusRichValue*>(value)) doc->Deselect(nullptr, false);
+}
+
+TWinControl* TCusPageWeaverPare::GetCellEditorOf(TkxCustomValue* value) {
+  auto* doc = dynamic_cast<TkxCusRichValue*>(value);
+  return doc ? doc->GetCellEditor() : nullptr;
 }
 
 void TCusPageWeaverPare::StartAutoScrollTimer(bool slow) {
@@ -439,6 +629,31 @@ TCusPageWeaver::TCusPageWeaver(TComponent* AOwner) : TCusPageWeaverPare(AOwner) 
   SetCursor(crIBeam);
 }
 
+TRichEditValueClass TCusPageWeaver::GetDataClass() const { return &TDocValue::Create; }
+
+void TCusPageWeaver::SetScrollBars(TScrollStyle value) {
+  if (value == scrollBars_) return;
+  scrollBars_ = value;
+  SetHScrollBarVisible(value == ssHorizontal || value == ssBoth);
+  SetVScrollBarVisible(value == ssVertical || value == ssBoth);
+}
+
 TPageWeave::TPageWeave(TComponent* AOwner) : TCusPageWeaver(AOwner) {}
+
+TClass TPageWeave::StaticClass() {
+  static const TClassInfo info = [] {
+    using C = TPageWeave;
+    TClassBuilder<C> b("TPageWeave", TComponent::StaticClass());
+    b.Enum("BiDiMode", {"kxbdNoEffect", "kxbdLToR", "kxbdRToL"}, &C::GetBiDiMode, &C::SetBiDiMode);
+    b.Enum("BorderStyle", {"bsNone", "bsSingle"}, &C::GetBorderStyle, &C::SetBorderStyle);
+    b.ComponentRef<TPopupMenu>("CADPopupMenu", &C::GetCADPopupMenu, &C::SetCADPopupMenu);
+    b.Ident("Cursor", CursorIdentMap(), &C::GetCursor, &C::SetCursor, crIBeam);
+    b.ComponentRef<TPopupMenu>("PopupMenu", &C::GetPopupMenu, &C::SetPopupMenu);
+    b.Enum("ScrollBars", {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"}, &C::GetScrollBars,
+           &C::SetScrollBars, ssBoth);
+    return b.Build();
+  }();
+  return &info;
+}
 
 }  // namespace kx

@@ -26,8 +26,9 @@ enum : Word {
 };
 // Document option bit: formatting and style changes end in Invalidate.
 enum : Integer { kxoInvalidateAfterFormat = 0x2000 };
-// Value state bit: the value is loading (a layout record is being applied).
-enum : Cardinal { kxdsLoading = 0x10 };
+// Value state bits: the value is loading (a layout record is being applied); the focus came by
+// the mouse (the next focus move through the document's controls is skipped).
+enum : Cardinal { kxdsLoading = 0x10, kxdsMouseActivation = 0x1000 };
 
 constexpr Integer kDefaultDocOptions = 0x6EC75;
 constexpr Integer kDefaultNativeOptions = 0xFF43;
@@ -54,11 +55,21 @@ using TDocRightClickEvent = std::function<void(TObject* Sender, const AnsiString
                                                Integer style, Integer x, Integer y)>;
 using TDocIdEvent = std::function<void(TObject* Sender, Integer id)>;
 using TDocPaintEvent = std::function<void(TObject* Sender, TCanvas* canvas)>;
+// The graphic (or control) of an item whose picture (or control) is not stored: asked with the
+// item's name and tag; the handler gives a new object, which the item takes.
+using TDocPictureNeededEvent = std::function<void(TObject* Sender, const AnsiString& name,
+                                                  const TkxTag& tag, std::unique_ptr<TGraphic>& graphic)>;
+using TDocControlNeededEvent = std::function<void(TObject* Sender, const AnsiString& name,
+                                                  const TkxTag& tag, TControl*& control)>;
+using TDocImageListEvent =
+    std::function<void(TObject* Sender, Integer tag, TCustomImageList*& imageList)>;
 
 class TCusPageWeaverPare : public TMyCustomControl {
  public:
   explicit TCusPageWeaverPare(TComponent* AOwner);
   ~TCusPageWeaverPare() override;
+  // Made through a class factory, the control gets its document value at once.
+  void AfterConstruction() override;
 
   // The class of the document value; the value is made from it on first use (a constructor
   // cannot reach the override).
@@ -98,6 +109,9 @@ class TCusPageWeaverPare : public TMyCustomControl {
   TDocRightClickEvent OnItemRightClick;
   TDocItemMouseEvent OnItemClick;
   TDocItemMouseEvent OnItemMouse;
+  TDocPictureNeededEvent OnPictureNeeded;
+  TDocControlNeededEvent OnControlNeeded;
+  TDocImageListEvent OnGetImageList;
 
   // Copies the host hooks and the events the editors share from another editor.
   void AssignEvents(const TCusPageWeaverPare& source);
@@ -116,6 +130,8 @@ class TCusPageWeaverPare : public TMyCustomControl {
   Integer GetItemCount() { return GetValue()->ItemCount(); }
   virtual bool SelectionExists();
   virtual void SelectAll();
+  // Copies the selection to the clipboard in the formats the document options allow.
+  virtual void CopyDef();
   void GetSelectionBounds(Integer& startItem, Integer& startOffset, Integer& endItem,
                           Integer& endOffset, bool ordered) {
     GetValue()->GetSelectionBounds(startItem, startOffset, endItem, endOffset, ordered);
@@ -152,6 +168,15 @@ class TCusPageWeaverPare : public TMyCustomControl {
   Integer GetAutoScrollStepV() const { return autoScrollV_; }
   Integer GetAutoScrollStepH() const { return autoScrollH_; }
 
+  // Another control's mouse handling, for the table cell editors that forward to their host.
+  static void CallMouseMove(TCusPageWeaverPare* control, TShiftState shift, Integer x, Integer y) {
+    control->MouseMove(shift, x, y);
+  }
+  static void CallMouseUp(TCusPageWeaverPare* control, TMouseButton button, TShiftState shift,
+                          Integer x, Integer y) {
+    control->MouseUp(button, shift, x, y);
+  }
+
  protected:
   void Paint() override;
   // Draws the page-break marks of the page view (document coordinates less the scroll offsets).
@@ -166,7 +191,14 @@ class TCusPageWeaverPare : public TMyCustomControl {
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void DblClick() override;
+  void KeyDown(Word& Key, TShiftState Shift) override;
   void DeselectInplaceValue(TkxCustomValue* value) override;
+  // The in-place value's own editor control (a table cell's).
+  TWinControl* GetCellEditorOf(TkxCustomValue* value) override;
+  // Called by MouseUp with the click point before a context menu is shown.
+  virtual void BeforeContextPopup(Integer /*x*/, Integer /*y*/) {}
+  // The control that shows the root document (this control unless it edits a nested document).
+  TWinControl* GetRootHostControl();
   void StartAutoScrollTimer(bool slow);
   void StopAutoScrollTimer();
   // Sends a mouse move at the cursor position so that a selection follows a scroll.
@@ -178,6 +210,15 @@ class TCusPageWeaverPare : public TMyCustomControl {
  private:
   void TimerTick();
   void BackgroundChanged();
+  void ShowContextMenu(Integer x, Integer y);
+  void WMContextMenu(TMessage& m);
+  void WMPostedEvent(TMessage& m);
+  // The standard edit messages over the document's flat text.
+  void EMGetSel(TMessage& m);
+  void EMSetSel(TMessage& m);
+  void EMGetTextRange(TMessage& m);
+  void WMGetText(TMessage& m);
+  void WMGetTextLength(TMessage& m);
 
   std::unique_ptr<TRichEditValue> value_;
   std::unique_ptr<TBackground> background_;
@@ -188,14 +229,53 @@ class TCusPageWeaverPare : public TMyCustomControl {
   bool destroying_ = false;
 };
 
-// The editing control: the text cursor over text, the editing value (later) and the commands.
+// Which scroll bars the editing control shows.
+enum TScrollStyle : Byte { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+// The editing control: the text cursor over text, the editable document value and the commands.
 class TCusPageWeaver : public TCusPageWeaverPare {
  public:
   explicit TCusPageWeaver(TComponent* AOwner);
+
+  TRichEditValueClass GetDataClass() const override;
+
+  // The menu shown over an embedded drawing; the main window fills it.
+  TPopupMenu* CADPopupMenu = nullptr;
+  TScrollStyle GetScrollBars() const { return scrollBars_; }
+  void SetScrollBars(TScrollStyle value);
+  TPopupMenu* GetCADPopupMenu() const { return CADPopupMenu; }
+  void SetCADPopupMenu(TPopupMenu* menu) { CADPopupMenu = menu; }
+  TPopupMenu* GetPopupMenu() const { return PopupMenu; }
+  void SetPopupMenu(TPopupMenu* menu) { PopupMenu = menu; }
+
+  // Reads the texts of the editor's dialogs and messages from a translation file into the shared
+  // dialog texts and sets the texts-translated flag. A missing file is reported in a message box
+  // and changes nothing.
+  void LoadTranslation(const std::string& fileName);
+
+  // State and services the main window uses (EditorState.cpp).
+  bool GetModified() const { return modified_; }
+  void SetModified(bool value) { modified_ = value; }
+  virtual bool GetReadOnly() const { return readOnly_; }
+  virtual void SetReadOnly(bool value);
+  bool IsReadOnly() const { return GetReadOnly(); }
+  void ChangeReadOnly(bool value);
+  void SetCaretLineColumn(Integer line, Integer column);
+  void UpdatePageGeometry(bool showMargin);
+  bool GetShowPageMargin() const { return showPageMargin_; }
+  TNotifyEvent OnChange;
+  TNotifyEvent OnCaretChange;
+
+ private:
+  TScrollStyle scrollBars_ = ssBoth;
+  bool modified_ = false;
+  bool readOnly_ = false;
+  bool showPageMargin_ = false;
 };
 
-// The main window's editor.
+// The main window's editor: the editing control with its published properties.
 class TPageWeave : public TCusPageWeaver {
+  KX_CLASS(TPageWeave)
  public:
   explicit TPageWeave(TComponent* AOwner);
 };

@@ -87,6 +87,8 @@ void TRichEditValue::DoControlAction(Integer action, Integer itemNo, TControl* c
 
 void TRichEditValue::ResetHostState() { editor_->FreeInplaceEditor(); }
 
+TWinControl* TRichEditValue::GetHostControl() { return editor_; }
+
 void TRichEditValue::FocusHost() {
   if (editor_->CanFocus() && !editor_->Focused()) editor_->SetFocus();
 }
@@ -105,6 +107,25 @@ void TRichEditValue::PostHostMessage(Cardinal message) {
 }
 
 TControl* TRichEditValue::GetParentEditor() { return editor_->GetInplaceEditor(); }
+
+std::unique_ptr<TGraphic> TRichEditValue::DoPictureNeeded(const AnsiString& name,
+                                                          const TkxTag& tag) {
+  std::unique_ptr<TGraphic> graphic;
+  if (editor_->OnPictureNeeded) editor_->OnPictureNeeded(editor_, name, tag, graphic);
+  return graphic;
+}
+
+TControl* TRichEditValue::DoControlNeeded(const AnsiString& name, const TkxTag& tag) {
+  TControl* control = nullptr;
+  if (editor_->OnControlNeeded) editor_->OnControlNeeded(editor_, name, tag, control);
+  return control;
+}
+
+TCustomImageList* TRichEditValue::DoGetImageList(Integer tag) {
+  TCustomImageList* list = nullptr;
+  if (editor_->OnGetImageList) editor_->OnGetImageList(editor_, tag, list);
+  return list;
+}
 
 void TRichEditValue::SetHostCursor(Integer cursor) {
   if (editor_->Widget()) editor_->Widget()->SetCursorShape(cursor);

@@ -370,6 +370,15 @@ TEST_F(SectionHooks, WriteReplaceAndMerge) {
   EXPECT_EQ(warnings, 0x80);
   EXPECT_EQ(sheet.kxTextFormats.GetItem(0)->Size, 30);
 
+  // A whole document's list styles keep the identifiers they were stored with.
+  TFormat listSource;
+  listSource.kxListFormats.Add()->SetListId(0x2468);
+  TMemoryStream lists;
+  h.WriteCollection(&listSource, kxscListStyles, lists);
+  ASSERT_TRUE(h.ReadCollection(&sheet, kxscListStyles, lists.Bytes(), true, 2, map, nullptr, warnings));
+  ASSERT_EQ(sheet.kxListFormats.Count(), 1);
+  EXPECT_EQ(sheet.kxListFormats.GetItem(0)->ListIdIfAny(), 0x2468);
+
   sheet.SetName("Sheet1");
   EXPECT_EQ(h.SheetName(&sheet), "Sheet1");
   sheet.kxTextFormats.GetItem(0)->Protection = doInsText;

@@ -10,10 +10,13 @@
 #include "document/SizeNames.h"
 #include "document/StyleSheet.h"
 #include "editor/DocString.h"
+#include "editor/DocValue.h"
 #include "editor/FontCacheTemp.h"
 #include "editor/PageSetup.h"
 #include "editor/PageWeaver.h"
+#include "platform/classes/TypInfo.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/Menus.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/Streams.h"
@@ -95,6 +98,37 @@ TEST_F(PageWeaverTest, TheValueComesFromTheControlsClassAndAnswersFromIt) {
   EXPECT_EQ(editor->GetEffectiveColor(), clRed);
 }
 
+TEST_F(PageWeaverTest, EachControlClassMakesItsOwnValueClass) {
+  TCusPageWeaverPare base(nullptr);
+  EXPECT_EQ(dynamic_cast<TDocValue*>(base.GetValue()), nullptr);
+  EXPECT_NE(dynamic_cast<TDocValue*>(editor->GetValue()), nullptr);
+  EXPECT_EQ(editor->GetValue()->GetHostControl(), editor.get());
+
+  // The main window's editor made through its class: published properties and their defaults.
+  std::unique_ptr<TPersistent> made(TPageWeave::StaticClass()->Create(nullptr));
+  auto* weave = dynamic_cast<TPageWeave*>(made.get());
+  ASSERT_NE(weave, nullptr);
+  EXPECT_NE(dynamic_cast<TDocValue*>(weave->GetValue()), nullptr);
+  EXPECT_EQ(weave->ClassName(), "TPageWeave");
+  const TPropInfo* cursor = GetPropInfo(*weave, "Cursor");
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_EQ(cursor->Default, crIBeam);
+  EXPECT_EQ(GetOrdProp(*weave, "Cursor"), crIBeam);
+  EXPECT_EQ(GetOrdProp(*weave, "BorderStyle"), bsSingleBorder);
+  EXPECT_EQ(GetPropInfo(*weave, "ScrollBars")->Default, ssBoth);
+  SetOrdProp(*weave, "ScrollBars", ssVertical);
+  EXPECT_FALSE(weave->GetHScrollBarVisible());
+  EXPECT_TRUE(weave->GetVScrollBarVisible());
+  SetOrdProp(*weave, "ScrollBars", ssNone);
+  EXPECT_FALSE(weave->GetVScrollBarVisible());
+  SetOrdProp(*weave, "BiDiMode", kxbdRToL);
+  EXPECT_EQ(weave->GetBiDiMode(), kxbdRToL);
+  TPopupMenu menu(nullptr);
+  GetPropInfo(*weave, "CADPopupMenu")->SetObj(*weave, &menu);
+  EXPECT_EQ(weave->CADPopupMenu, &menu);
+  EXPECT_TRUE(IsPublishedProp(*weave, "PopupMenu"));
+}
+
 TEST_F(PageWeaverTest, HostEventDefaults) {
   TRichEditValue* v = editor->GetValue();
   AnsiString text;
@@ -111,6 +145,26 @@ TEST_F(PageWeaverTest, HostEventDefaults) {
   v->GetItem(0)->Hint = "own";
   EXPECT_EQ(v->GetItemHint(0, "default"), "own");
   EXPECT_EQ(v->QueryHostText(nullptr, 0), "");
+
+  // Pictures, controls and image lists that the stream does not hold come from the host.
+  TkxTag tag;
+  EXPECT_EQ(v->DoPictureNeeded("pic", tag), nullptr);
+  EXPECT_EQ(v->DoControlNeeded("ctl", tag), nullptr);
+  EXPECT_EQ(v->DoGetImageList(3), nullptr);
+  AnsiString asked;
+  editor->OnPictureNeeded = [&](TObject*, const AnsiString& name, const TkxTag&,
+                                std::unique_ptr<TGraphic>& graphic) {
+    asked = name;
+    graphic = std::make_unique<TBitmap>();
+  };
+  TCustomImageList* list = reinterpret_cast<TCustomImageList*>(&asked);
+  editor->OnGetImageList = [&](TObject*, Integer t, TCustomImageList*& out) {
+    if (t == 3) out = list;
+  };
+  EXPECT_NE(v->DoPictureNeeded("pic", tag), nullptr);
+  EXPECT_EQ(asked, "pic");
+  EXPECT_EQ(v->DoGetImageList(3), list);
+  EXPECT_EQ(v->DoGetImageList(4), nullptr);
 }
 
 TEST_F(PageWeaverTest, TheVerticalUnitKeepsTheRangeWithin32000Units) {
@@ -442,8 +496,10 @@ TEST_F(PageWeaverTest, AClickPlacesThePositionThatHitTestingGives) {
   Integer item = -1, offset = -1;
   itemAt(30, 25, item, offset);
   ASSERT_GE(item, 0);
+  v->State &= ~Cardinal(kxdsMouseActivation);
   editor->DeliverMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(30, 25));
   editor->DeliverMessage(WM_LBUTTONUP, 0, MakeLParam(30, 25));
+  EXPECT_TRUE(v->State & kxdsMouseActivation);  // the focus that follows came by the mouse
   Integer si = -1, so = -1, ei = -1, eo = -1;
   v->GetSelectionBounds(si, so, ei, eo, true);
   EXPECT_EQ(si, item);

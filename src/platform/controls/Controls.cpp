@@ -228,7 +228,14 @@ void TControl::DefaultHandler(TMessage& message) {
     case WM_GETTEXT:
       message.Result = LRESULT(text_.size());
       break;
-    case WM_CONTEXTMENU:
+    case WM_CONTEXTMENU: {
+      TPoint pos = message.LParam == -1 ? Point(-1, -1) : ScreenToClient(MessagePoint(message));
+      bool handled = false;
+      DoContextPopup(pos, handled);
+      if (handled) {
+        message.Result = 1;
+        break;
+      }
       if (PopupMenu && PopupMenu->AutoPopup) {
         TPoint p = MessagePoint(message);
         if (message.LParam == -1) p = ClientToScreen(Point(0, 0));
@@ -239,6 +246,7 @@ void TControl::DefaultHandler(TMessage& message) {
         message.Result = parent_->Perform(message.Msg, message.WParam, message.LParam);
       }
       break;
+    }
     default:
       break;
   }
@@ -300,6 +308,15 @@ void TControl::Click() {
 }
 void TControl::DblClick() {
   if (OnDblClick) OnDblClick(this);
+}
+void TControl::DragDrop(TObject* Source, Integer X, Integer Y) {
+  if (OnDragDrop) OnDragDrop(this, Source, X, Y);
+}
+void TControl::DoEndDrag(TObject* Target, Integer X, Integer Y) {
+  if (OnEndDrag) OnEndDrag(this, Target, X, Y);
+}
+void TControl::DoContextPopup(TPoint MousePos, bool& Handled) {
+  if (OnContextPopup) OnContextPopup(this, MousePos, Handled);
 }
 
 bool TControl::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint MousePos) {

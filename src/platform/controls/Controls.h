@@ -33,6 +33,10 @@ using TMouseWheelEvent = std::function<void(TObject* Sender, TShiftState Shift, 
                                             TPoint MousePos, bool& Handled)>;
 using TMouseWheelUpDownEvent =
     std::function<void(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled)>;
+// MousePos is in client coordinates, (-1, -1) for a keyboard request.
+using TContextPopupEvent = std::function<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, Integer X, Integer Y)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, Integer X, Integer Y)>;
 
 enum TAlign : Byte { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
@@ -175,6 +179,12 @@ class TControl : public TComponent {
   void SetMouseCapture(bool capture);
   virtual void Click();
   virtual void DblClick();
+  // A dragged object was dropped on the control (OnDragDrop); a drag that started here ended on
+  // Target (OnEndDrag).
+  virtual void DragDrop(TObject* Source, Integer X, Integer Y);
+  virtual void DoEndDrag(TObject* Target, Integer X, Integer Y);
+  // The context-popup request of WM_CONTEXTMENU (OnContextPopup); Handled stops the popup menu.
+  virtual void DoContextPopup(TPoint MousePos, bool& Handled);
 
   TControlStyle ControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
   TControlState ControlState = 0;
@@ -188,6 +198,9 @@ class TControl : public TComponent {
   TMouseWheelEvent OnMouseWheel;
   TMouseWheelUpDownEvent OnMouseWheelDown;
   TMouseWheelUpDownEvent OnMouseWheelUp;
+  TContextPopupEvent OnContextPopup;
+  TDragDropEvent OnDragDrop;
+  TEndDragEvent OnEndDrag;
 
  protected:
   using MessageHandler = std::function<void(TMessage&)>;

@@ -38,6 +38,7 @@ enum : Cardinal {
   WM_SETREDRAW = 0x000B,
   WM_SETTEXT = 0x000C,
   WM_GETTEXT = 0x000D,
+  WM_GETTEXTLENGTH = 0x000E,
   WM_PAINT = 0x000F,
   WM_CLOSE = 0x0010,
   WM_QUIT = 0x0012,
@@ -90,8 +91,11 @@ enum : Cardinal {
   WM_THEMECHANGED = 0x031A,
   WM_INPUTLANGCHANGE = 0x0051,
   WM_CONTEXTMENU = 0x007B,
+  EM_GETSEL = 0x00B0,
+  EM_SETSEL = 0x00B1,
   WM_USER = 0x0400,
   EM_CANPASTE = WM_USER + 50,
+  EM_GETTEXTRANGE = WM_USER + 75,
   // The framework's own notifications (CM_BASE = $B000).
   CM_BASE = 0xB000,
   CM_ACTIVATE = CM_BASE + 0,
@@ -115,11 +119,19 @@ enum : Cardinal {
   CM_MOUSEWHEEL = CM_BASE + 67,
 };
 
+// EM_GETTEXTRANGE's record: the character range (a negative cpMax: to the end) and the buffer
+// that receives the text and its terminating zero.
+struct TTextRange {
+  Integer cpMin = 0;
+  Integer cpMax = 0;
+  char* lpstrText = nullptr;
+};
+
 // Window styles of CreateParams.
 enum : Cardinal {
   WS_BORDER = 0x00800000, WS_VSCROLL = 0x00200000, WS_HSCROLL = 0x00100000,
   WS_CLIPCHILDREN = 0x02000000, WS_CLIPSIBLINGS = 0x04000000, WS_TABSTOP = 0x00010000,
-  WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000
+  WS_CHILD = 0x40000000, WS_VISIBLE = 0x10000000, WS_POPUP = 0x80000000
 };
 enum : Cardinal {
   WS_EX_CLIENTEDGE = 0x200, WS_EX_LEFTSCROLLBAR = 0x4000, WS_EX_ACCEPTFILES = 0x10,
