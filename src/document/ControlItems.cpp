@@ -9,6 +9,10 @@
 #include "document/DrawLine.h"
 #include "document/NativeStream.h"
 #include "document/PrintSlices.h"
+#include "document/RtfWriter.h"
+#include "document/HtmlWriter.h"
+#include "core/ExportRoutines.h"
+#include "core/TextRoutines.h"
 #include "document/StreamHelpers.h"
 #include "document/StyleSheet.h"
 #include "platform/classes/TypInfo.h"
@@ -83,7 +87,7 @@ void TKxBreakElement::AssignItem(const TCusDocElement& source) {
   TKxwholeLineEle::AssignItem(source);
 }
 
-void TKxBreakElement::FillRtfTables(TMyRGBs& colors, void*, TkxCustomValue*) {
+void TKxBreakElement::FillRtfTables(TMyRGBs& colors, TkxIntList*, TkxCustomValue*) {
   if (Color != clNone) colors.AddColor(Integer(Color));
 }
 
@@ -629,6 +633,78 @@ void TFormEle::SaveText(AnsiString& text, Integer, TkxCustomValue*, const std::s
 void TKxVisiObjectElement::SaveText(AnsiString& text, Integer, TkxCustomValue* document,
                                     const std::string&, bool, Integer) {
   text = document && control_ ? document->QueryHostText(control_, 2) : AnsiString();
+}
+
+// --- RTF
+
+void TKxBreakElement::SaveRtf(TStream& stream, TkxCustomValue*, const std::string&,
+                              const AnsiString&, Integer, double twipsPerPixel, Integer level,
+                              TRtfTables* tables) {
+  Integer colorIndex = 0;
+  if (tables && Color != clNone) colorIndex = std::max(tables->Colors.IndexOf(Integer(Color)), 0);
+  AnsiString nest = RtfNestingText(level);
+  AnsiString s = "\\pard" + nest + "\\plain\\fs6\\brdrb\\brdrs\\brdrw" +
+                 std::to_string(Integer(Round(LineWidth * twipsPerPixel))) + "\\brdrcf" +
+                 std::to_string(colorIndex) + "\\par\\pard" + nest;
+  stream.WriteBuffer(s.data(), Integer(s.size()));
+}
+
+void TFormEle::SaveRtf(TStream& stream, TkxCustomValue*, const std::string&, const AnsiString&,
+                       Integer, double, Integer, TRtfTables*) {
+  stream.WriteBuffer("\\tab ", 5);
+}
+
+void TKxVisiObjectElement::SaveRtf(TStream& stream, TkxCustomValue* document,
+                                   const std::string&, const AnsiString&, Integer, double,
+                                   Integer, TRtfTables*) {
+  AnsiString s = document && control_ ? document->QueryHostText(control_, 4) : AnsiString();
+  if (!s.empty()) stream.WriteBuffer(s.data(), Integer(s.size()));
+}
+
+// --- HTML
+
+void TKxBreakElement::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageNames*,
+                               bool cssForm, Integer options, Integer, Integer&,
+                               const std::string&, const std::string&, const AnsiString&,
+                               Integer itemNo) {
+  AnsiString title;
+  if (document) {
+    title = MakeHintAttribute(3, document->GetItemHint(itemNo, Hint));
+    if (!title.empty()) title += " ";
+    if (options & kxhoUtf8) title = AnsiToUtf8ByCodePage(document->GetDoOriginIndex(), title);
+  }
+  AnsiString noshade = HtmlBoolAttr("noshade", options);
+  AnsiString size = HtmlIntAttr(LineWidth, options);
+  AnsiString close = GetEmptyTagClose(options);
+  AnsiString s;
+  if (Color != clNone && (cssForm || (options & kxhoRuleColorStyle)))
+    s = "<hr " + noshade + " size=" + size + " " + title + "style=\"{color : " +
+        ColorToHtml(Color, false) + "}\"" + close + ">";
+  else if (Color == clNone)
+    s = "<hr " + noshade + " size=" + size + " " + title + close + ">";
+  else
+    s = "<hr " + noshade + " size=" + size + " color=" + ColorToHtml(Color, true) + " " + title +
+        close + ">";
+  stream.WriteBuffer(s.data(), Integer(s.size()));
+}
+
+void TFormEle::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageNames*, bool,
+                        Integer, Integer, Integer&, const std::string&, const std::string&,
+                        const AnsiString&, Integer) {
+  TFormat* sheet = document ? document->GetStyle() : nullptr;
+  Integer spaces = sheet && sheet->SpacesInTab > 0 ? sheet->SpacesInTab : 8;
+  AnsiString unit = Leader.empty() ? AnsiString(" &nbsp;") : HtmlEscapeAnsi(Leader, false);
+  Integer len = Leader.empty() ? 2 : Integer(Leader.size());
+  AnsiString s;
+  for (Integer k = 0; k < (spaces + len - 1) / len; ++k) s += unit;
+  stream.WriteBuffer(s.data(), Integer(s.size()));
+}
+
+void TKxVisiObjectElement::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageNames*,
+                                    bool, Integer, Integer, Integer&, const std::string&,
+                                    const std::string&, const AnsiString&, Integer) {
+  AnsiString s = document && control_ ? document->QueryHostText(control_, 3) : AnsiString();
+  if (!s.empty()) stream.WriteBuffer(s.data(), Integer(s.size()));
 }
 
 }  // namespace kx

@@ -23,7 +23,14 @@ class TKxBreakElement : public TKxwholeLineEle {
   void GetHeaderParam(TkxCustomValue* document, AnsiString& text) override;
   bool ReadHeaderParam(const AnsiString& line, size_t& cursor, TkxCustomValue* document) override;
   void AssignItem(const TCusDocElement& source) override;
-  void FillRtfTables(TMyRGBs& colors, void* listOverrides, TkxCustomValue* document) override;
+  void FillRtfTables(TMyRGBs& colors, TkxIntList* listCounts, TkxCustomValue* document) override;
+  void SaveRtf(TStream& stream, TkxCustomValue* document, const std::string& path,
+               const AnsiString& text, Integer itemNo, double twipsPerPixel, Integer level,
+               TRtfTables* tables) override;
+  void SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageNames* imageNames,
+                bool cssForm, Integer options, Integer pageColor, Integer& imageCounter,
+                const std::string& imagesPrefix, const std::string& path, const AnsiString& text,
+                Integer itemNo) override;
   void SaveText(AnsiString& text, Integer lineWidth, TkxCustomValue* document,
                 const std::string& path, bool unicode, Integer itemNo) override;
   bool QueryFlag(Integer trait) const override;
@@ -61,6 +68,13 @@ class TFormEle : public TSquareEle {
   bool ReadHeaderParam(const AnsiString& line, size_t& cursor, TkxCustomValue* document) override;
   void AssignItem(const TCusDocElement& source) override;
   void ApplyStyleConversion(TkxCustomValue* document, Integer command, bool active) override;
+  void SaveRtf(TStream& stream, TkxCustomValue* document, const std::string& path,
+               const AnsiString& text, Integer itemNo, double twipsPerPixel, Integer level,
+               TRtfTables* tables) override;
+  void SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageNames* imageNames,
+                bool cssForm, Integer options, Integer pageColor, Integer& imageCounter,
+                const std::string& imagesPrefix, const std::string& path, const AnsiString& text,
+                Integer itemNo) override;
   void SaveText(AnsiString& text, Integer lineWidth, TkxCustomValue* document,
                 const std::string& path, bool unicode, Integer itemNo) override;
   void MarkUsedStyles(TStyleUsageLists& usage) override;
@@ -143,6 +157,13 @@ class TKxVisiObjectElement : public TSquareEle {
   void SaveToStream(TStream& stream, TkxCustomValue* document, bool continuesLine,
                     const AnsiString& text, Integer paraNo, Integer itemNo) override;
   bool ReadData(const AnsiString& line, TkxCustomValue* document, TItemRecordRead& read) override;
+  void SaveRtf(TStream& stream, TkxCustomValue* document, const std::string& path,
+               const AnsiString& text, Integer itemNo, double twipsPerPixel, Integer level,
+               TRtfTables* tables) override;
+  void SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageNames* imageNames,
+                bool cssForm, Integer options, Integer pageColor, Integer& imageCounter,
+                const std::string& imagesPrefix, const std::string& path, const AnsiString& text,
+                Integer itemNo) override;
   void SaveText(AnsiString& text, Integer lineWidth, TkxCustomValue* document,
                 const std::string& path, bool unicode, Integer itemNo) override;
 

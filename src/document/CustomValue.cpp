@@ -103,6 +103,14 @@ bool TkxCustomValue::DoSaveItemText(const std::string& path, TkxCustomValue* val
   TkxCustomValue* t = GetTopValue();
   return t && t != this ? t->DoSaveItemText(path, value, text, unicode, format, index) : false;
 }
+bool TkxCustomValue::GetLinkTarget(Integer jumpNo, Integer format, Integer itemNo,
+                                   AnsiString& target, AnsiString& title) {
+  TkxCustomValue* t = GetTopValue();
+  if (t && t != this) return t->GetLinkTarget(jumpNo, format, itemNo, target, title);
+  target.clear();
+  title.clear();
+  return false;
+}
 AnsiString TkxCustomValue::QueryHostText(TControl* control, Integer format) {
   TkxCustomValue* t = GetTopValue();
   return t && t != this ? t->QueryHostText(control, format) : AnsiString();

@@ -19,6 +19,9 @@ class TCustomImageList;
 class TFlagers;
 class TWordSOpener;
 class TStream;
+struct TRtfTables;
+struct THtmlImageNames;
+class TBackground;
 
 // General option bits read by the document data.
 enum : Integer {
@@ -312,6 +315,60 @@ class TkxCustomValue {
   // U+2028 also break lines, U+2029 paragraphs. An odd byte count raises "Inner Error".
   void AddTextLinesW(const AnsiString& rawText, Integer style, Integer firstPara,
                      Integer nextPara, bool asOneParagraph);
+
+  // RTF (RtfWriter.cpp). Level 0 writes a whole document with its header and tables; a level
+  // above 0 writes only paragraphs into an enclosing table cell with the caller's Tables and
+  // TwipsPerPixel. BackColor is added to the colour table unless it is clWindow. False on an
+  // exception or without a style sheet.
+  virtual bool SaveRTFToStream(TStream& stream, const std::string& path, bool selectionOnly,
+                               Integer level, Integer backColor, TRtfTables* tables,
+                               double twipsPerPixel);
+  bool SaveRTFToFile(const std::string& fileName, bool selectionOnly, Integer backColor);
+  // The link target and title attribute of the jump number in Format (3 HTML, 4 RTF); the base
+  // asks the top value, a root answers nothing (False).
+  virtual bool GetLinkTarget(Integer jumpNo, Integer format, Integer itemNo, AnsiString& target,
+                             AnsiString& title);
+
+  // HTML (HtmlWriter.cpp). Path is the folder of the HTML file, where picture files go;
+  // ImagesPrefix starts every picture file name; ImageCounter numbers picture files; ImageNames
+  // (may be nil) lets bullets reuse one file for the same picture. False without a style sheet or
+  // on an exception.
+  virtual bool SaveHTMLToStream(TStream& stream, const std::string& path, const AnsiString& title,
+                                const std::string& imagesPrefix, Integer options,
+                                Integer backColor, Integer& imageCounter,
+                                TBackground* background, THtmlImageNames* imageNames);
+  bool SaveHTMLToFile(const std::string& fileName, const AnsiString& title,
+                      const std::string& imagesPrefix, Integer options, Integer backColor,
+                      Integer& imageCounter, TBackground* background);
+  // The same with style sheet classes (or inline styles under $400).
+  virtual bool SaveHTMLCssToStream(TStream& stream, const std::string& path,
+                                   const AnsiString& title, const std::string& imagesPrefix,
+                                   const AnsiString& extraCss, const std::string& externalCssName,
+                                   const AnsiString& anchorPrefix, Integer options,
+                                   Integer backColor, Integer& currentColor,
+                                   Integer& imageCounter, Integer leftMargin, Integer topMargin,
+                                   Integer rightMargin, Integer bottomMargin,
+                                   TBackground* background, THtmlImageNames* imageNames);
+  // Writes a picture file (kind 3 JPEG, else BMP) named from BaseName in Folder and answers in
+  // FileName the name by which the HTML refers to it (relative to Folder).
+  bool SaveHTMLImage(Integer kind, const std::string& baseName, const std::string& folder,
+                     Integer& counter, bool overwrite, Integer backColor, TGraphic* graphic,
+                     std::string& fileName);
+  // The next free file name Folder + BaseName + counter + Extension (an existing file that is not
+  // read-only may be taken when Overwrite).
+  virtual void MakeImageFileName(const std::string& baseName, const std::string& folder,
+                                 std::string& name, bool overwrite, Integer& counter,
+                                 const std::string& extension);
+  virtual bool SaveExportImage(Integer kind, const std::string& baseName,
+                               const std::string& folder, Integer& counter, bool overwrite,
+                               Integer backColor, TGraphic* graphic, std::string& fileName);
+  bool IsStyleVisibleInHtml(Integer style);
+  void GetHtmlItemText(const std::string& path, Integer index, AnsiString& text, Integer options,
+                       bool symbolAsEntities);
+  void GetHtmlLinkOpen(Integer index, const AnsiString& extraAttributes, AnsiString& text,
+                       bool utf8);
+  void WriteHtmlCheckpoint(TStream& stream, TkxExamFlag* checkpoint, Integer options,
+                           bool newLine, const AnsiString& prefix, Integer& counter);
 
   // Conversions between a caller's form and an item's storage form.
   AnsiString AnsiToItemText(Integer index, const AnsiString& text);

@@ -32,6 +32,8 @@ class TkxCustomValue;
 class TkxCusRichValue;
 class TkxExamFlag;
 struct TItemPrintHost;
+struct TRtfTables;
+struct THtmlImageNames;
 
 
 constexpr Integer MaxInt = INT_MAX;
@@ -216,8 +218,10 @@ class TCusDocElement {
   virtual TkxCustomValue* GetSubValueAt(Integer /*x*/, Integer /*y*/) { return nullptr; }
   virtual bool OwnsControl(const TControl* /*control*/) const { return false; }
   virtual bool IsOwnEditor(const TControl* /*editor*/) const { return false; }
+  // The item's HTML (Parts of the writers): ImageNames is the writer's list of picture files
+  // made for bullets and images; CssForm is set by the writer with style sheet classes.
   virtual void SaveHtml(TStream& /*stream*/, TkxCustomValue* /*document*/,
-                        std::vector<std::string>* /*imageNames*/, bool /*cssForm*/,
+                        THtmlImageNames* /*imageNames*/, bool /*cssForm*/,
                         Integer /*options*/, Integer /*pageColor*/, Integer& /*imageCounter*/,
                         const std::string& /*imagesPrefix*/, const std::string& /*path*/,
                         const AnsiString& /*text*/, Integer /*itemNo*/) {}
@@ -240,11 +244,13 @@ class TCusDocElement {
   virtual void SaveToStream(TStream& /*stream*/, TkxCustomValue* /*document*/,
                             bool /*continuesLine*/, const AnsiString& /*text*/, Integer /*paraNo*/,
                             Integer /*itemNo*/) {}
+  // The item's RTF; Tables are the writer's colour, font and list tables (RtfWriter.h).
   virtual void SaveRtf(TStream& /*stream*/, TkxCustomValue* /*document*/,
                        const std::string& /*path*/, const AnsiString& /*text*/,
                        Integer /*itemNo*/, double /*twipsPerPixel*/, Integer /*level*/,
-                       TMyRGBs* /*colors*/, void* /*fontTable*/, void* /*listTable*/) {}
-  virtual void FillRtfTables(TMyRGBs& /*colors*/, void* /*listOverrides*/,
+                       TRtfTables* /*tables*/) {}
+  // Adds the item's colours to the colour table and counts list overrides (per list style).
+  virtual void FillRtfTables(TMyRGBs& /*colors*/, TkxIntList* /*listCounts*/,
                              TkxCustomValue* /*document*/) {}
   virtual void BeforeRemove(Integer itemNo, TkxCustomValue* document, void* record);
   virtual void AfterRestore(Integer /*itemNo*/, TkxCustomValue* /*document*/) {}

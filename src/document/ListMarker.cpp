@@ -4,10 +4,14 @@
 #include <cstring>
 
 #include "core/ColorRoutines.h"
+#include "core/ExportRoutines.h"
 #include "core/TextRoutines.h"
 #include "document/CustomValue.h"
 #include "document/DrawLine.h"
 #include "document/NativeStream.h"
+#include "document/RtfWriter.h"
+#include "document/HtmlWriter.h"
+
 #include "document/StreamHelpers.h"
 #include "document/StyleSheet.h"
 #include "platform/controls/ImgList.h"
@@ -724,6 +728,144 @@ void TFlager::SaveText(AnsiString& text, Integer, TkxCustomValue* document, cons
     }
   } else {
     text = unicode ? WideToRawString(u"* ") : AnsiString("* ");
+  }
+}
+
+// --- RTF
+
+void TFlager::FillRtfTables(TMyRGBs&, TkxIntList* listCounts, TkxCustomValue* document) {
+  TNodeLevel* level = GetLevelInfo(StyleOf(document));
+  if (!listCounts || !UseStart || !level || !level->HasCounter() || level->ListType == rtA6) return;
+  if (ListNo >= 0 && ListNo < listCounts->Count())
+    listCounts->SetItem(ListNo, (*listCounts)[ListNo] + 1);
+}
+
+void TFlager::SaveRtf(TStream& stream, TkxCustomValue* document, const std::string&,
+                      const AnsiString&, Integer, double twipsPerPixel, Integer,
+                      TRtfTables* tables) {
+  TNodeLevel* level = GetLevelInfo(StyleOf(document));
+  if (!level || !tables) return;
+  Integer options = document ? document->GetRtfOptions() : 0;
+  switch (level->ListType) {
+    case rtA0:
+      WriteRtfPicture(stream, LevelGraphic(level), 0, options, 0, twipsPerPixel);
+      return;
+    case rtA1:
+    case rtA6:
+      WriteRtfImageListPicture(stream, LevelImageList(level),
+                               level->ImageIndex + (level->ListType == rtA6 ? Counter - 1 : 0),
+                               options);
+      return;
+    default: break;
+  }
+  AnsiString s = "{\\listtext\\pard\\plain" + RtfFontProps(*level->GetFont(), *tables) + " ";
+  stream.WriteBuffer(s.data(), Integer(s.size()));
+  if (level->ListType == rtA7) {
+    RtfWriteUnicode(stream, WideToRawString(level->FormatStringW),
+                    document ? document->GetDoOriginIndex() : 0, false, (options & 4) != 0);
+  } else {
+    s = RtfEscapeText(MarkerText, false, false);
+    stream.WriteBuffer(s.data(), Integer(s.size()));
+  }
+  s = "\\tab}\\ls" + std::to_string(RtfMarkerOverride(*tables, ListNo, UseStart && level->HasCounter())) +
+      "\\ilvl" + std::to_string(Level) + " ";
+  stream.WriteBuffer(s.data(), Integer(s.size()));
+}
+
+// --- HTML
+
+namespace {
+
+// The Unicode character a Wingdings character code shows.
+Integer WingdingsToUnicode(Integer c) {
+  switch (c) {
+    case 40: return 0x260E;
+    case 69: return 0x261C;
+    case 70: return 0x261E;
+    case 74: return 0x263A;
+    case 82: return 0x263C;
+    case 92: return 0x0950;
+    case 107: return 0x0026;
+    case 108: return 0x25CF;
+    case 109: case 161: case 162: case 163: case 166: return 0x25CB;
+    case 110: return 0x25A0;
+    case 115: case 116: case 119: return 0x2666;
+    case 117: case 118: return 0x25C6;
+    case 158: return 0x00B7;
+    case 160: case 167: return 0x25AA;
+    case 249: case 250: return 0x25AB;
+    default: break;
+  }
+  if ((c >= 111 && c <= 114) || (c >= 120 && c <= 122) || c == 127 || c == 168 || c >= 253)
+    return 0x25A1;
+  if (c >= 128 && c <= 138) return c - 80;
+  if (c >= 139 && c <= 149) return c - 91;
+  if (c == 164 || c == 165 || (c >= 183 && c <= 194)) return 0x25CE;
+  if (c >= 169 && c <= 182) return 0x2605;
+  switch (c) {
+    case 213: case 215: case 219: case 223: case 231: case 239: return 0x25C4;
+    case 214: case 216: case 220: case 224: case 232: case 240: return 0x25BA;
+    case 217: case 221: case 225: case 233: case 241: return 0x25B2;
+    case 218: case 222: case 226: case 234: case 242: return 0x25BC;
+    default: return 0x2022;
+  }
+}
+
+void PutS(TStream& stream, const AnsiString& s) {
+  if (!s.empty()) stream.WriteBuffer(s.data(), Integer(s.size()));
+}
+
+}  // namespace
+
+void TFlager::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageNames* imageNames,
+                       bool cssForm, Integer options, Integer pageColor, Integer& imageCounter,
+                       const std::string& imagesPrefix, const std::string& path,
+                       const AnsiString&, Integer) {
+  if (!(options & kxhoListsAsParagraphs) || !document) return;
+  TNodeLevel* level = GetLevelInfo(StyleOf(document));
+  if (!level) return;
+  const Integer width = level->LeftIndent + level->FirstIndent - level->MarkerIndent;
+  const bool sized = level->MarkerIndent >= level->LeftIndent;
+  if (level->ListType == rtA0 || level->ListType == rtA1 || level->ListType == rtA6) {
+    TGraphic* g = level->ListType == rtA0 ? LevelGraphic(level) : nullptr;
+    TCustomImageList* list = level->ListType == rtA0 ? nullptr : LevelImageList(level);
+    Integer index = level->ImageIndex + (level->ListType == rtA6 ? Counter - 1 : 0);
+    std::string src = HtmlBulletImageFile(document, imageNames, list, index, g, pageColor,
+                                          options, imageCounter, imagesPrefix, path);
+    if (src.empty()) return;
+    AnsiString head = options & kxhoNoBorder ? " border=0 " : " ";
+    if ((options & kxhoImageSize) && !NoHtmlSize) {
+      Integer w = g ? g->GetWidth() : list ? list->GetWidth() : 0;
+      Integer h = g ? g->GetHeight() : list ? list->GetHeight() : 0;
+      if (g || list) head += "width=" + std::to_string(w) + " height=" + std::to_string(h) + " ";
+    }
+    AnsiString img = "<img" + head + "src=\"" + HtmlEscapeAttr(src) + "\"" +
+                     GetEmptyTagClose(options) + ">";
+    if (cssForm && sized && level->ListType != rtA0)
+      img = "<span style=\"width:" + std::to_string(width) + "px\">" + img + "</span>";
+    PutS(stream, img + "\r\n");
+    return;
+  }
+  TPSiguFont* font = level->GetFont();
+  AnsiString text;
+  if (level->ListType == rtA7) {
+    text = RawUnicodeToHtml(WideToRawString(level->FormatStringW), false);
+  } else if (SameText(font->GetName(), "Wingdings")) {
+    for (char c : MarkerText) text += "&#" + std::to_string(WingdingsToUnicode(Byte(c))) + ";";
+  } else if (SameText(font->GetName(), "Symbol")) {
+    text = SymbolToHtmlEntities(MarkerText);
+  } else {
+    text = HtmlEscapeAnsi(MarkerText, false);
+  }
+  if (cssForm) {
+    AnsiString css = CssFontDescription(*font, true);
+    if (options & kxhoUtf8) css = AnsiToUtf8ByCodePage(document->GetDoOriginIndex(), css);
+    if (sized) css += " width: " + std::to_string(width) + "px;";
+    PutS(stream, "<span style=\"" + css + "\">" + text + "</span>\r\n");
+  } else {
+    PutS(stream, "<font face=\"" + HtmlEscapeAttr(font->GetName()) + "\" color=" +
+                     ColorToHtml(font->GetColor() == clWindowText ? 0 : font->GetColor(), true) +
+                     ">" + text + "</font>\r\n");
   }
 }
 

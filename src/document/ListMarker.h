@@ -83,6 +83,14 @@ class TFlager : public TSquareEle {
                      Integer sliceIndex, TCanvasLine* drawItem, TItemPrintHost* printer) override;
   void SaveText(AnsiString& text, Integer lineWidth, TkxCustomValue* document,
                 const std::string& path, bool unicode, Integer itemNo) override;
+  void SaveRtf(TStream& stream, TkxCustomValue* document, const std::string& path,
+               const AnsiString& text, Integer itemNo, double twipsPerPixel, Integer level,
+               TRtfTables* tables) override;
+  void SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageNames* imageNames,
+                bool cssForm, Integer options, Integer pageColor, Integer& imageCounter,
+                const std::string& imagesPrefix, const std::string& path, const AnsiString& text,
+                Integer itemNo) override;
+  void FillRtfTables(TMyRGBs& colors, TkxIntList* listCounts, TkxCustomValue* document) override;
 
   // Measures the marker: Width x Height and Descent, the x-offset and justification extra of its
   // draw line. In minimum-width mode only the minimum width is answered (in Width).

@@ -5,6 +5,11 @@
 #include "document/NativeStream.h"
 #include "document/PrintSlices.h"
 #include "document/RichValue.h"
+#include "document/RtfWriter.h"
+#include "document/HtmlWriter.h"
+#include "core/TextRoutines.h"
+#include "core/ExportRoutines.h"
+#include "platform/rtl/FileUtils.h"
 #include "document/StreamHelpers.h"
 #include "document/StyleSheet.h"
 #include "platform/controls/ImgList.h"
@@ -650,5 +655,113 @@ void TEnteredspotEle::SaveToStream(TStream& stream, TkxCustomValue* document, bo
 }
 
 void TEnteredspotEle::ExecuteJump(TkxCustomValue* document) { RaiseJump(document, *this); }
+
+// --- RTF
+
+void TKxPictureEle::SaveRtf(TStream& stream, TkxCustomValue* document, const std::string&,
+                            const AnsiString&, Integer, double twipsPerPixel, Integer,
+                            TRtfTables*) {
+  WriteRtfPicture(stream, Graphic.get(), WidthOverride, document ? document->GetRtfOptions() : 0,
+                  HeightOverride, twipsPerPixel);
+}
+
+void TKxBulleElement::SaveRtf(TStream& stream, TkxCustomValue* document, const std::string&,
+                              const AnsiString&, Integer, double, Integer, TRtfTables*) {
+  WriteRtfImageListPicture(stream, ImageList, GetImageIndex(false),
+                           document ? document->GetRtfOptions() : 0);
+}
+
+// --- HTML
+
+namespace {
+
+AnsiString HtmlVAlignStyle(const TSquareEle& item, Integer height, Integer options) {
+  if (item.VShift == 0 || height <= 0 || item.VAlign != 0) return AnsiString();
+  Integer v = item.VShiftAbs ? item.VShift : item.VShift * height / 100;
+  (void)options;
+  return "style=\"{vertical-align : " + std::to_string(v) + "}\"";
+}
+
+AnsiString HtmlAltAttribute(const AnsiString& alt, bool cssForm, Integer options,
+                            TkxCustomValue* document) {
+  if (alt.empty() && !cssForm) return AnsiString();
+  AnsiString a = "alt=\"" + HtmlEscapeAttr(alt) + "\"";
+  if (options & kxhoUtf8) a = AnsiToUtf8ByCodePage(document->GetDoOriginIndex(), a);
+  return a;
+}
+
+AnsiString HtmlTitleAttribute(TkxCustomValue* document, Integer itemNo, const AnsiString& hint,
+                              Integer options) {
+  AnsiString t = MakeHintAttribute(3, document->GetItemHint(itemNo, hint));
+  if (options & kxhoUtf8) t = AnsiToUtf8ByCodePage(document->GetDoOriginIndex(), t);
+  return t;
+}
+
+void PutText(TStream& stream, const AnsiString& s) {
+  if (!s.empty()) stream.WriteBuffer(s.data(), Integer(s.size()));
+}
+
+}  // namespace
+
+void TKxPictureEle::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageNames*,
+                             bool cssForm, Integer options, Integer pageColor,
+                             Integer& imageCounter, const std::string& imagesPrefix,
+                             const std::string& path, const AnsiString&, Integer itemNo) {
+  if (!document) return;
+  std::string src;
+  if ((options & kxhoUseImageFiles) && !FileName.empty()) {
+    // The picture's own file, relative to the output folder when it lies inside it.
+    std::string file = FileName;
+    std::string folder = path.empty() ? std::string() : IncludeTrailingPathDelimiter(path);
+    if (!folder.empty() && file.compare(0, folder.size(), folder) == 0) file = file.substr(folder.size());
+    src = file;
+  } else if (Graphic) {
+    std::string file;
+    if (document->SaveExportImage(3, imagesPrefix, path, imageCounter,
+                                  (options & kxhoOverwriteImages) != 0, pageColor, Graphic.get(),
+                                  file))
+      src = file;
+  }
+  if (src.empty()) return;
+  AnsiString align;
+  if (VAlign == 1) align = cssForm && (options & kxhoXhtml) ? " align=\"middle\"" : " align=middle";
+  std::vector<AnsiString> attrs;
+  if (options & kxhoNoBorder) attrs.push_back("border=" + HtmlIntAttr(0, options));
+  if (((options & kxhoImageSize) && !NoHtmlSize) || HasOverride())
+    attrs.push_back("width=" + HtmlIntAttr(GetWidth(), options) +
+                    " height=" + HtmlIntAttr(GetHeight(), options));
+  attrs.push_back(HtmlAltAttribute(Alt, cssForm, options, document));
+  attrs.push_back(HtmlTitleAttribute(document, itemNo, Hint, options));
+  if (cssForm) attrs.push_back(HtmlVAlignStyle(*this, GetHeight(), options));
+  PutText(stream, "<img" + align + JoinHtmlAttributes(attrs) + "src=\"" +
+                      HtmlEscapeAttr(PathToUrl(src, options, document->GetDoOriginIndex())) +
+                      "\"" + GetEmptyTagClose(options) + ">");
+}
+
+void TKxBulleElement::SaveHtml(TStream& stream, TkxCustomValue* document,
+                               THtmlImageNames* imageNames, bool cssForm, Integer options,
+                               Integer pageColor, Integer& imageCounter,
+                               const std::string& imagesPrefix, const std::string& path,
+                               const AnsiString&, Integer itemNo) {
+  if (!document) return;
+  std::string src = HtmlBulletImageFile(document, imageNames, ImageList, GetImageIndex(false),
+                                        nullptr, pageColor, options, imageCounter, imagesPrefix,
+                                        path);
+  if (src.empty()) return;
+  AnsiString head = options & kxhoNoBorder ? " border=0 " : " ";
+  if ((options & kxhoImageSize) && !NoHtmlSize && ImageList)
+    head += "width=" + std::to_string(ImageList->GetWidth()) +
+            " height=" + std::to_string(ImageList->GetHeight()) + " ";
+  std::vector<AnsiString> attrs;
+  if (cssForm) attrs.push_back(HtmlVAlignStyle(*this, GetHeight(), options));
+  attrs.push_back(HtmlAltAttribute(Alt, cssForm, options, document));
+  attrs.push_back(HtmlTitleAttribute(document, itemNo, Hint, options));
+  if (Spacing > 0)
+    attrs.push_back("hspace=" + HtmlIntAttr(Spacing, options) +
+                    " vspace=" + HtmlIntAttr(Spacing, options));
+  AnsiString joined = JoinHtmlAttributes(attrs);
+  PutText(stream, "<img" + head + joined.substr(1) + "src=\"" + HtmlEscapeAttr(src) + "\"" +
+                      GetEmptyTagClose(options) + ">");
+}
 
 }  // namespace kx

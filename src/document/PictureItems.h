@@ -50,6 +50,13 @@ class TKxPictureEle : public TSquareEle {
   void AssignItem(const TCusDocElement& source) override;
   void BeforeRemove(Integer itemNo, TkxCustomValue* document, void* record) override;
   void UpdatePalette(Integer mode, bool forceRecreate, void* palette, void* logPalette) override;
+  void SaveRtf(TStream& stream, TkxCustomValue* document, const std::string& path,
+               const AnsiString& text, Integer itemNo, double twipsPerPixel, Integer level,
+               TRtfTables* tables) override;
+  void SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageNames* imageNames,
+                bool cssForm, Integer options, Integer pageColor, Integer& imageCounter,
+                const std::string& imagesPrefix, const std::string& path, const AnsiString& text,
+                Integer itemNo) override;
 
   void GetHeaderParam(TkxCustomValue* document, AnsiString& text) override;
   bool ReadHeaderParam(const AnsiString& line, size_t& cursor, TkxCustomValue* document) override;
@@ -122,6 +129,13 @@ class TKxBulleElement : public TSquareEle {
   void SaveToStream(TStream& stream, TkxCustomValue* document, bool continuesLine,
                     const AnsiString& text, Integer paraNo, Integer itemNo) override;
   bool ReadData(const AnsiString& line, TkxCustomValue* document, TItemRecordRead& read) override;
+  void SaveRtf(TStream& stream, TkxCustomValue* document, const std::string& path,
+               const AnsiString& text, Integer itemNo, double twipsPerPixel, Integer level,
+               TRtfTables* tables) override;
+  void SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageNames* imageNames,
+                bool cssForm, Integer options, Integer pageColor, Integer& imageCounter,
+                const std::string& imagesPrefix, const std::string& path, const AnsiString& text,
+                Integer itemNo) override;
 
   void Paint(Integer x, Integer y, TCanvasLine* drawLine, TFormat* styleSheet, Integer drawState,
              TCanvas* canvas, TkxCustomValue* document) override;
