@@ -396,6 +396,7 @@ void TRtfBuild::TableEnd() {
   rowIndex_ = t->SavedRow;
   cellIndex_ = t->SavedCell;
   Integer paraStyle = TableParaStyle(reader_.RowAlignmentGiven() ? reader_.RowAlignment() : 0);
+  if (t->Table->RowCount() > 0 && t->Table->ColCount() > 0) t->Table->DeleteCoveredRows();
   if (t->Table->RowCount() > 0 && t->Table->ColCount() > 0) {
     TInForm* table = t->Table.release();
     table->ParaNo = paraStyle;

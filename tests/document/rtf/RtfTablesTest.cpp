@@ -81,6 +81,19 @@ TEST(RtfTables, MergedCells) {
   EXPECT_EQ(Text(t->GetCell(1, 1)), "y");
 }
 
+TEST(RtfTables, RowsWithoutCellsOfTheirOwnAreDeleted) {
+  TRtfDoc doc;
+  ASSERT_EQ(doc.Read("{\\rtf1 " + Row("", {"\\clvmgf\\cellx1440", "\\clvmgf\\cellx2880"}) + " a\\cell b\\cell\\row" +
+                     Row("", {"\\clvmrg\\cellx1440", "\\clvmrg\\cellx2880"}) + " \\cell\\cell\\row" +
+                     Row("", {"\\cellx1440", "\\cellx2880"}) + " c\\cell d\\cell\\row\\pard}"),
+            0);
+  TInForm* t = OnlyTable(doc);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->RowCount(), 2);
+  EXPECT_EQ(t->GetCell(0, 0)->RowSpan, 1);
+  EXPECT_EQ(Text(t->GetCell(1, 1)), "d");
+}
+
 TEST(RtfTables, ShortRowsGetFillersWithoutBorders) {
   TRtfDoc doc;
   const char* borders = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\clbrdrr\\brdrs\\clbrdrb\\brdrs";
