@@ -93,6 +93,10 @@ TCusPageWeaverPare::TCusPageWeaverPare(TComponent* AOwner) : TMyCustomControl(AO
                   if (StateFlags & kxesDocumentText) WMGetTextLength(m);
                   else inherited(m);
                 });
+  HandleMessage(WM_SETTEXT, [this, inherited = InheritedHandler(WM_SETTEXT)](TMessage& m) {
+    if (StateFlags & kxesDocumentText) WMSetText(m);
+    else inherited(m);
+  });
 }
 
 TCusPageWeaverPare::~TCusPageWeaverPare() {
@@ -573,6 +577,25 @@ void TCusPageWeaverPare::WMGetText(TMessage& m) {
   std::copy(text.begin(), text.end(), buffer);
   buffer[text.size()] = '\0';
   m.Result = LRESULT(text.size());
+}
+
+// WParam is the text's length plus its terminating zero; the text ends at that zero at the latest.
+void TCusPageWeaverPare::WMSetText(TMessage& m) {
+  const auto* text = reinterpret_cast<const char*>(m.LParam);
+  m.Result = 0;
+  if (m.WParam == 0 || !text) return;
+  size_t length = 0;
+  while (length < m.WParam - 1 && text[length] != '\0') ++length;
+  ClearDocument();
+  AddTextBlock(AnsiString(text, length), 0, 0, 0);
+  FormatTail();
+  m.Result = 1;
+}
+
+void TCusPageWeaverPare::GetPlainText(AnsiString& text) {
+  TMemoryStream stream;
+  GetValue()->SaveTextToStream("", stream, 80, false, false, false, false);
+  text = stream.Bytes();
 }
 
 void TCusPageWeaverPare::WMGetTextLength(TMessage& m) {

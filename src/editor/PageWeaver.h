@@ -142,6 +142,29 @@ class TCusPageWeaverPare : public TMyCustomControl {
   }
   Integer GetDocumentHeight() { return GetValue()->DocHeight; }
 
+  // Plain text: the whole document as text, text added as lines, text files and streams.
+  virtual void GetPlainText(AnsiString& text);
+  void AddTextBlock(const AnsiString& text, Integer style, Integer firstPara, Integer nextPara,
+                    const TkxTag& tag = TkxTag()) {
+    GetValue()->AddTextBlock(text, style, firstPara, nextPara, tag);
+  }
+  bool LoadTextFromFile(const std::string& fileName, Integer style, Integer para,
+                        bool asOneParagraph) {
+    return GetValue()->LoadTextFromFile(fileName, style, para, asOneParagraph);
+  }
+  bool LoadTextWFromFile(const std::string& fileName, Integer style, Integer para,
+                         bool asOneParagraph) {
+    return GetValue()->LoadTextWFromFile(fileName, style, para, asOneParagraph);
+  }
+  bool SaveTextToFile(const std::string& fileName, Integer lineWidth, bool unicode) {
+    return GetValue()->SaveTextToFile(fileName, lineWidth, unicode);
+  }
+  bool SaveTextToStream(const std::string& path, TStream& stream, Integer lineWidth,
+                        bool selectionOnly, bool textOnly, bool unicode, bool byteOrderMark) {
+    return GetValue()->SaveTextToStream(path, stream, lineWidth, selectionOnly, textOnly, unicode,
+                                        byteOrderMark);
+  }
+
   // Layout record: margins, text widths and reading order travel in the native stream.
   std::unique_ptr<TDocInfoEx> BuildLayoutRecord();
   virtual void ApplyLayout(const TDocInfoEx& record);
@@ -219,6 +242,7 @@ class TCusPageWeaverPare : public TMyCustomControl {
   void EMGetTextRange(TMessage& m);
   void WMGetText(TMessage& m);
   void WMGetTextLength(TMessage& m);
+  void WMSetText(TMessage& m);
 
   std::unique_ptr<TRichEditValue> value_;
   std::unique_ptr<TBackground> background_;

@@ -226,6 +226,33 @@ TEST_F(EditMessagesTest, GetTextServesTheDocumentOnlyUnderTheStateFlag) {
   EXPECT_EQ(editor->Perform(WM_GETTEXT, sizeof buffer, LPARAM(buffer)), 3);
 }
 
+TEST_F(EditMessagesTest, SetTextReplacesTheDocument) {
+  TRichEditValue* v = editor->GetValue();
+  AddText(*v, "old");
+  editor->FormatTail();
+  const char text[] = "ab\r\ncd\tef";
+  EXPECT_EQ(editor->Perform(WM_SETTEXT, sizeof text, LPARAM(text)), 1);
+  EXPECT_GT(v->Lines.Count(), 0);  // laid out
+  char buffer[32];
+  editor->Perform(WM_GETTEXT, sizeof buffer, LPARAM(buffer));
+  EXPECT_STREQ(buffer, "ab\rcd\tef");
+  AnsiString plain;
+  editor->GetPlainText(plain);
+  EXPECT_EQ(plain, "ab\r\ncd\tef");
+  // WParam counts the characters taken, the terminating zero included.
+  EXPECT_EQ(editor->Perform(WM_SETTEXT, 3, LPARAM("xyz")), 1);
+  editor->Perform(WM_GETTEXT, sizeof buffer, LPARAM(buffer));
+  EXPECT_STREQ(buffer, "xy");
+  // A length past the text's own zero stops at the zero.
+  EXPECT_EQ(editor->Perform(WM_SETTEXT, 100, LPARAM("pq")), 1);
+  editor->Perform(WM_GETTEXT, sizeof buffer, LPARAM(buffer));
+  EXPECT_STREQ(buffer, "pq");
+  EXPECT_EQ(editor->Perform(WM_SETTEXT, 0, LPARAM("zz")), 0);
+  EXPECT_EQ(editor->Perform(WM_SETTEXT, 5, 0), 0);
+  editor->Perform(WM_GETTEXT, sizeof buffer, LPARAM(buffer));
+  EXPECT_STREQ(buffer, "pq");
+}
+
 TEST_F(EditMessagesTest, PostedEventRecordsRunWhenDelivered) {
   std::vector<std::string> log;
   editor->OnItemDblClick = [&](TObject* s, const AnsiString& word, Integer style) {
