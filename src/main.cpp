@@ -1,31 +1,93 @@
-// Program entry: starts the platform and the application object and shows the main window.
+// Program entry: only one instance runs; a second start brings the running main window to the
+// front, maximised, and ends. The first starts the platform, creates the main window and runs
+// the message loop until the main window closes.
+//
+// For the display check of the test suite, KX_SELFCHECK_REPORT names a file: once the main
+// window is shown and painted, the program writes what the window shows there (one "key value"
+// line each) and closes the window as the person would.
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/MainForm.h"
 #include "app/Startup.h"
+#include "document/SizeNames.h"
 #include "platform/controls/ComCtrls.h"
+#include "editor/PageWeaver.h"
 #include "platform/controls/Forms.h"
-#include "platform/controls/Menus.h"
+#include "platform/controls/Services.h"
 #include "platform/qt/Platform.h"
+#include "platform/rtl/CodePage.h"
+
+namespace {
+
+void WriteSelfCheckReport(kx::TFHTMB& form, const std::string& fileName) {
+  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+  out << "caption " << form.GetCaption() << "\n";
+  out << "maximised " << (form.GetWindowState() == kx::wsMaximized ? 1 : 0) << "\n";
+  kx::TTreeNodes& items = form.TreeMB->Items();
+  out << "nodes " << items.Count() << "\n";
+  for (kx::Integer i = 0; i < items.Count(); ++i) out << "node " << items.Item(i)->Text << "\n";
+  kx::TTreeNode* selected = form.TreeMB->GetSelected();
+  out << "selected " << (selected ? selected->AbsoluteIndex() : -1) << "\n";
+  out << "page " << form.PageControl1->GetActivePageIndex() << "\n";
+  out << "editor-showing " << (form.Rich->IsShowing() ? 1 : 0) << "\n";
+  out << "editor-caption " << form.TabSheet2->GetCaption() << "\n";
+  out << "editor-items " << form.Rich->GetItemCount() << "\n";
+  for (kx::Integer i = 0; i < form.Rich->GetItemCount(); ++i)
+    out << "editor-text " << kx::WideToUtf8(form.Rich->GetValue()->GetItemTextW(i)) << "\n";
+  // What the screen shows of the editor: the share of its pixels that are not the page colour.
+  kx::TRect r = form.Rich->GetClientRect();
+  kx::TPoint origin = form.Rich->ClientToScreen(kx::TPoint{0, 0});
+  kx::TScreenImage image;
+  bool grabbed = kx::Services().ScreenGrab->Grab(
+      kx::Bounds(origin.X, origin.Y, r.Width(), r.Height()), image);
+  size_t ink = 0;
+  if (grabbed && !image.Pixels.empty()) {
+    uint32_t page = image.Pixels[image.Pixels.size() / 2];
+    for (uint32_t p : image.Pixels) ink += (p & 0xFFFFFF) != 0xFFFFFF && p != page;
+  }
+  out << "screen-grabbed " << (grabbed ? 1 : 0) << "\n";
+  out << "screen-ink " << ink << "\n";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication qtApp(argc, argv);
   kx::InitPlatform();
-  kx::RegisterSystemClasses();
   kx::TApplication& app = kx::InitApplication();
   app.Title = "合同模板";
+  if (!kx::Services().SingleInstance->Claim("TFHTMB", [&app] { app.BringMainFormToFront(); })) {
+    kx::DoneApplication();
+    return 0;
+  }
+  kx::RegisterSystemClasses();
+  kx::SetAppPath(kx::ExecutableFolder());
 
-  auto* main = app.CreateForm<kx::TForm>();
-  main->SetName("FHTMB");
-  main->WindowClassName = "TFHTMB";
-  main->SetCaption("合同模板");
-  main->SetBounds(0, 0, 800, 600);
-  main->SetMenu(new kx::TMainMenu(main));
-  auto* toolBar = new kx::TToolBar(main);
-  toolBar->SetParent(main);
-  auto* statusBar = new kx::TStatusBar(main);
-  statusBar->SetParent(main);
-  main->SetWindowState(kx::wsMaximized);
+  auto* main = app.CreateForm<kx::TFHTMB>();
+  const char* report = std::getenv("KX_SELFCHECK_REPORT");
+  std::unique_ptr<kx::TTimer> check;
+  if (report && *report) {
+    std::string fileName = report;
+    check = std::make_unique<kx::TTimer>(nullptr);
+    check->SetInterval(50);
+    kx::TTimer* timer = check.get();
+    timer->SetOnTimer([timer, main, fileName](kx::TObject*) {
+      if (!main->IsShowing()) return;
+      timer->SetEnabled(false);
+      kx::Application->ProcessMessages();
+      WriteSelfCheckReport(*main, fileName);
+      main->Close();
+    });
+  }
   app.Run();
+  check.reset();
+  kx::FreeSharedHintWindow();
   kx::DoneApplication();
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "core/Similarity.h"
 #include "document/ItemKinds.h"
+#include "document/SizeNames.h"
 #include "document/StyleSheet.h"
 #include "document/StyleTemplates.h"
 #include "platform/graphics/GraphicClasses.h"
@@ -20,6 +21,7 @@ void RegisterSystemClasses() {
   RegisterDocItemKinds();
   RegisterTableClasses();
   RegisterKxClipboardFormats();
+  CreateSharedHintWindow();
 }
 
 }  // namespace kx

@@ -4,9 +4,11 @@
 
 #include "document/CustomValue.h"
 #include "document/DrawLine.h"
+#include "document/SizeNames.h"
 #include "document/StyleSheet.h"
 #include "document/StreamHelpers.h"
 #include "document/TextItem.h"
+#include "platform/controls/Controls.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -183,8 +185,11 @@ void TCusDocElement::BeforeRemove(Integer itemNo, TkxCustomValue* document, void
   document->DoItemAction(kxiaRemoving, this, text);
 }
 
-bool TCusDocElement::MouseMove(TkxCustomValue*, Integer, Integer, Integer, Integer) {
-  // The hint tooltip is shown by the shared hint window of the host control.
+bool TCusDocElement::MouseMove(TkxCustomValue* document, Integer itemNo, Integer, Integer,
+                               Integer) {
+  // The item's hint follows the mouse in the shared hint window.
+  if (document && (document->GetOptions() & kxoShowItemHints))
+    ShowItemHintAtCursor(document->GetHostControl(), document->GetItemHint(itemNo, AnsiString()));
   return false;
 }
 

@@ -29,6 +29,7 @@ class TControl;
 class TCanvasLine;
 class TFormat;
 class TkxCustomValue;
+class TkxCusRichValue;
 class TkxExamFlag;
 struct TItemPrintHost;
 
@@ -279,7 +280,20 @@ class TCusDocElement {
   virtual bool MouseEnter(TkxCustomValue* /*document*/, Integer /*itemNo*/) { return false; }
   virtual void MouseLeave() {}
   virtual void ExecuteJump(TkxCustomValue* /*document*/) {}
-  virtual bool GetControlPlace(TkxCustomValue* /*document*/, TRect& /*rect*/) { return false; }
+  // Finds the embedded control inside the item (a table's cells); Value and ItemNo receive the
+  // document and item that hold it. False when the item does not hold it.
+  virtual bool GetControlPlace(const TControl* /*control*/, TkxCusRichValue*& /*value*/,
+                               Integer& /*itemNo*/) {
+    return false;
+  }
+  // Moves the keyboard focus to the next (previous) focusable part inside the item; Document and
+  // ItemNo receive the document and item that now hold it. False when none is left.
+  virtual bool FindNextFocusItem(bool /*forward*/, TkxCusRichValue*& /*document*/,
+                                 Integer& /*itemNo*/) {
+    return false;
+  }
+  // The item lets its focused embedded control go.
+  virtual void LeaveFocusedItem() {}
   virtual void MarkUsedStyles(TStyleUsageLists& usage);
   virtual void RemapStyles(const TStyleUsageLists& usage);
   // Iterates nested documents; the caller frees State. The base answers nil with no state.

@@ -194,23 +194,36 @@ void TkxCusRichValue::FindLinePosAtPoint(Integer x, Integer y, bool exact, Integ
       }
   }
 
+  // With a reading order the runs are taken in visual order (by Left); a right-to-left
+  // paragraph starts from its logically last run.
+  const Integer paraMode = GetParaBiDiMode(GetItemParaNo(Lines[first]->ItemNo));
+  const bool rightToLeft = paraMode == kxbdRToL;
+  std::vector<Integer> runs;
+  for (Integer i = first; i <= last; ++i) runs.push_back(i);
+  if (paraMode != kxbdNoEffect) {
+    if (rightToLeft) std::reverse(runs.begin(), runs.end());
+    std::stable_sort(runs.begin(), runs.end(),
+                     [this](Integer a, Integer b) { return Lines[a]->Left < Lines[b]->Left; });
+  }
+
   // The run: the one under the point (exact), or the one whose span to the next run holds x.
   Integer run = -1;
   if (exact) {
-    for (Integer i = first; i <= last && run < 0; ++i)
-      if (LineContains(Lines[i], x, y)) run = i;
+    for (Integer i : runs)
+      if (run < 0 && LineContains(Lines[i], x, y)) run = i;
     if (run < 0) return;
   } else {
-    run = first;
-    for (Integer i = first + 1; i <= last; ++i)
-      if (Lines[i]->Left <= x) run = i;
+    run = runs.front();
+    for (size_t k = 1; k < runs.size(); ++k)
+      if (Lines[runs[k]]->Left <= x) run = runs[k];
   }
 
   TCanvasLine* l = Lines[run];
   const Integer itemNo = l->ItemNo;
   line = run;
   if (!IsTextItem(itemNo)) {
-    lineOffset = x <= l->Left + l->Width / 2 ? 0 : 1;
+    const bool leftHalf = x <= l->Left + l->Width / 2;
+    lineOffset = leftHalf != rightToLeft ? 0 : 1;
   } else if (l->Length == 0) {
     lineOffset = 1;
   } else {
@@ -222,16 +235,35 @@ void TkxCusRichValue::FindLinePosAtPoint(Integer x, Integer y, bool exact, Integ
     Integer index = 0;
     if (TCanvas* canvas = GetCanvas()) {
       GetStyle()->ApplyStyle(*canvas, style, Byte(GetParaBiDiMode(GetItemParaNo(itemNo))), false);
-      std::vector<Integer> extents;
-      Integer fit = 0;
-      RawTextFit(*canvas, text, 10 * std::max(1, l->Width), flags, &extents, fit);
-      Integer best = std::abs(x - l->Left);
-      for (size_t i = 0; i < extents.size(); ++i) {
-        const Integer pos = extents[i] + l->Left + l->JustifyExtra;
-        const Integer d = std::abs(x - pos);
-        if (d < best || (d == best && x >= pos)) {
-          best = d;
-          index = Integer(i) + 1;
+      // A right-to-left run measures its caret boundaries in their visual places. Left-to-right
+      // runs keep the extents of the characters: the placement's boundaries stand one pixel
+      // past each character there and count double-byte ANSI text by characters, not bytes.
+      std::vector<Integer> carets;
+      if (GetItemBiDiMode(itemNo) == kxbdRToL &&
+          GetTextCaretPositions(*canvas, text, carets, l->Width - l->JustifyExtra, flags) &&
+          Integer(carets.size()) > l->Length) {
+        // The caret boundaries in their visual places: the nearest one, the first of equals.
+        Integer best = -1;
+        for (Integer i = 0; i <= l->Length; ++i) {
+          const Integer d = std::abs(x - (carets[size_t(i)] + l->Left + l->JustifyExtra));
+          if (best < 0 || d < best) {
+            best = d;
+            index = i;
+          }
+        }
+      } else {
+        std::vector<Integer> extents;
+        Integer fit = 0;
+        RawTextFit(*canvas, text, 10 * std::max(1, l->Width), flags, &extents, fit);
+        Integer best = std::abs(x - l->Left);
+        for (size_t i = 0; i < extents.size(); ++i) {
+          const Integer pos = extents[i] + l->Left + l->JustifyExtra;
+          const Integer d = std::abs(x - pos);
+          // A tie goes to the boundary on the reading side of the point.
+          if (d < best || (d == best && (rightToLeft ? x < pos : x >= pos))) {
+            best = d;
+            index = Integer(i) + 1;
+          }
         }
       }
     }

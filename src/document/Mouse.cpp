@@ -5,6 +5,7 @@
 
 #include "core/TextRoutines.h"
 #include "document/RichValue.h"
+#include "document/SizeNames.h"
 #include "document/StyleSheet.h"
 #include "platform/controls/Controls.h"
 
@@ -340,6 +341,10 @@ void TkxCusRichValue::MouseUp(Integer button, Integer shift, Integer x, Integer 
       PressedLine = -1;
   }
   PressedLinkId = -1;
+}
+
+void TkxCusRichValue::ShowItemHint(const AnsiString& hint) {
+  ShowItemHintAtCursor(GetHostControl(), hint);
 }
 
 void TkxCusRichValue::HandleDblClick() {

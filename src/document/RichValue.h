@@ -376,13 +376,27 @@ class TkxCusRichValue : public TkxCustomValue {
   virtual void SetHostCursor(Integer /*cursor*/) {}
   virtual Integer GetHostDefaultCursor() { return 0; }
   // Shows Hint in the hint window (hides it when empty) unless it is the hint shown already.
-  virtual void ShowItemHint(const AnsiString& /*hint*/) {}
+  virtual void ShowItemHint(const AnsiString& hint);
   // The mouse cursor in client coordinates, and a client point in screen coordinates.
   virtual TPoint GetMouseClientPos() { return TPoint{0, 0}; }
   virtual TPoint ClientToScreen(TPoint p) { return p; }
   virtual bool CanBeginDrag() { return false; }
-  // A click on an item that can take the focus (the editor-bound value focuses it).
-  virtual void TakeItemFocusOnClick(Integer /*item*/) {}
+  // A click on an item that can take the focus: it becomes the focused item when the root is an
+  // editor-bound value with Tab navigation on.
+  virtual void TakeItemFocusOnClick(Integer item);
+
+  // --- Keyboard focus on embedded items (Focus.cpp). FocusedItem is the control item that holds
+  // the focus in this document (a table when one of its cells holds it).
+  // Value and ItemNo are the innermost document and item that show the focus; a nested document
+  // passes them on to its parent.
+  virtual void SetFocusedItem(Integer index, TkxCusRichValue* /*value*/, Integer /*itemNo*/) {
+    FocusedItem = index;
+  }
+  // A valid focused control item lets its focus go; an invalid index is reset.
+  void LeaveFocusedItem();
+  // The next (previous) item after From that can take the focus, or an item with a focusable part
+  // inside; Document and Item receive where the focus lies. -1 when there is none.
+  Integer FindNextFocusItem(Integer from, bool forward, TkxCusRichValue*& document, Integer& item);
 
   // --- Hot links (HotLinks.cpp): one record per draw line of a hot-link item, built after
   // layout when the editor state has kxesHotLinks; ids are unique over the root and its nested

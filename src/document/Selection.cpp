@@ -104,7 +104,7 @@ void TkxCusRichValue::Deselect(TCusDocElement* keepItem, bool notify) {
   State &= ~Cardinal(kxdsMouseSelecting | kxdsLineSelecting);
   SelStartLine = SelEndLine = -1;
   SelStartOffset = SelEndOffset = 0;
-  if (FocusedItem >= 0 && FocusedItem < ItemCount()) GetItem(FocusedItem)->Deactivate();
+  if (FocusedItem >= 0 && FocusedItem < ItemCount()) GetItem(FocusedItem)->LeaveFocusedItem();
   FocusedItem = -1;
   if (ActiveItem && ActiveItem != keepItem) ReleaseActiveItem(keepItem);
   if (notify) DoSelectionChanged();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/controls/HintWindow.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -192,6 +193,40 @@ TSharedMessages& SharedMessages() {
 TSharedSettings& SharedSettings() {
   static TSharedSettings settings;
   return settings;
+}
+
+namespace {
+THintWindow* g_sharedHint = nullptr;
+}  // namespace
+
+THintWindow* SharedHintWindow() { return g_sharedHint; }
+
+void CreateSharedHintWindow() {
+  if (!g_sharedHint) g_sharedHint = new THintWindow(nullptr);
+}
+
+void FreeSharedHintWindow() {
+  delete g_sharedHint;
+  g_sharedHint = nullptr;
+}
+
+void ShowItemHintAtCursor(TControl* host, const AnsiString& hint) {
+  const std::string text = AnsiToUtf8(hint);
+  std::string last;
+  if (host) {
+    last = host->GetHint();
+    host->SetHint(text);
+  }
+  THintWindow* window = SharedHintWindow();
+  if (!window) return;
+  if (hint.empty()) {
+    window->ReleaseHandle();
+    return;
+  }
+  if (text == last) return;
+  const Integer chars = Integer(AnsiToWide(hint).size());
+  const TPoint p = GetCursorPos();
+  window->ActivateHint(TRect{p.X, p.Y, p.X + 7 * chars, p.Y + 15}, text);
 }
 
 TDialogTexts& DialogTexts() {

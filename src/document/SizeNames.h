@@ -106,4 +106,16 @@ struct TSharedSettings {
 };
 TSharedSettings& SharedSettings();
 
+class THintWindow;
+class TControl;
+// The one hint window of the program: items show their hints in it, tables their size hints.
+// Created without owner at start-up and freed at the end; nil outside that time.
+THintWindow* SharedHintWindow();
+void CreateSharedHintWindow();
+void FreeSharedHintWindow();
+// Shows an item hint for the mouse over Host: the hint last shown is kept in Host's Hint. An
+// empty hint takes the shared window off the screen; a hint other than the last one is shown at
+// the mouse cursor, 7 pixels wide per character and 15 pixels high.
+void ShowItemHintAtCursor(TControl* host, const AnsiString& hint);
+
 }  // namespace kx

@@ -1,5 +1,6 @@
 #include "document/TextItem.h"
 
+#include "document/RichValue.h"
 #include "document/StyleSheet.h"
 
 namespace kx {
@@ -49,6 +50,11 @@ bool TDocStringEle::QueryFlagEx(Integer trait, TFormat* styleSheet) const {
     default:
       return TCusDocElement::QueryFlagEx(trait, styleSheet);
   }
+}
+
+void TDocStringEle::ExecuteJump(TkxCustomValue* document) {
+  auto* doc = dynamic_cast<TkxCusRichValue*>(document);
+  if (doc && QueryFlagEx(1, doc->GetStyle())) doc->DoJump(doc->FirstJumpNo + JumpIndex);
 }
 
 void TDocStringEle::MarkUsedStyles(TStyleUsageLists& usage) {

@@ -13,6 +13,8 @@ class TDocStringEle : public TCusDocElement {
   bool QueryFlagEx(Integer trait, TFormat* styleSheet) const override;
   void MarkUsedStyles(TStyleUsageLists& usage) override;
   void RemapStyles(const TStyleUsageLists& usage) override;
+  // A hot-link run of a formatted document raises the document's jump.
+  void ExecuteJump(TkxCustomValue* document) override;
 };
 
 // Reads a double-quoted token at Cursor (after blanks), with doubled quotes standing for one;

@@ -277,8 +277,24 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // and changes nothing.
   void LoadTranslation(const std::string& fileName);
 
+  // State and services the main window uses (EditorState.cpp).
+  bool GetModified() const { return modified_; }
+  void SetModified(bool value) { modified_ = value; }
+  virtual bool GetReadOnly() const { return readOnly_; }
+  virtual void SetReadOnly(bool value);
+  bool IsReadOnly() const { return GetReadOnly(); }
+  void ChangeReadOnly(bool value);
+  void SetCaretLineColumn(Integer line, Integer column);
+  void UpdatePageGeometry(bool showMargin);
+  bool GetShowPageMargin() const { return showPageMargin_; }
+  TNotifyEvent OnChange;
+  TNotifyEvent OnCaretChange;
+
  private:
   TScrollStyle scrollBars_ = ssBoth;
+  bool modified_ = false;
+  bool readOnly_ = false;
+  bool showPageMargin_ = false;
 };
 
 // The main window's editor: the editing control with its published properties.

@@ -87,6 +87,8 @@ void TRichEditValue::DoControlAction(Integer action, Integer itemNo, TControl* c
 
 void TRichEditValue::ResetHostState() { editor_->FreeInplaceEditor(); }
 
+TWinControl* TRichEditValue::GetHostControl() { return editor_; }
+
 void TRichEditValue::FocusHost() {
   if (editor_->CanFocus() && !editor_->Focused()) editor_->SetFocus();
 }

@@ -10,7 +10,7 @@
 // and the defaults when an editor event is not assigned.
 #include <memory>
 
-#include "document/RichValue.h"
+#include "document/CusRichEditValue.h"
 
 namespace kx {
 
@@ -25,7 +25,7 @@ enum : Integer { kxoNoDragOut = 0x10000, kxoOwnFontDCs = 0x40000 };
 // The class reference of a document value: makes a value of one class for an editor.
 using TRichEditValueClass = std::unique_ptr<TRichEditValue> (*)(TCusPageWeaverPare* editor);
 
-class TRichEditValue : public TkxCusRichValue {
+class TRichEditValue : public TkxCusRichEditValue {
  public:
   // The class factory: a value of this class bound to Editor.
   static std::unique_ptr<TRichEditValue> Create(TCusPageWeaverPare* editor);
@@ -56,6 +56,8 @@ class TRichEditValue : public TkxCusRichValue {
   Integer GetDocBiDiMode() override { return 1; }
   std::vector<AnsiString>* GetDocProperties() override;
   TkxCustomValue* GetActiveSubValue() override;
+  // The editor control.
+  TWinControl* GetHostControl() override;
 
   // Host notifications with their defaults.
   bool DoSaveItemText(const std::string& path, TkxCustomValue* value, AnsiString& text,

@@ -10,6 +10,7 @@
 
 #include "core/KxLists.h"
 #include "document/Background.h"
+#include "document/PrintSlices.h"
 #include "document/RichValue.h"
 #include "document/StyleSheet.h"
 #include "platform/classes/Classes.h"
@@ -59,6 +60,54 @@ enum : Cardinal {
   kxcsStopping = 0x4000,
 };
 
+// One record of a table change, kept by the editor's undo stack to take the change back. The
+// record is data only: ClassName names the kind of record, the fields that kind uses are set,
+// and the cells and rows a change removed from the grid are held here (owned) until the record
+// is freed. Applying a record belongs to the stack that replays it.
+struct TUpMergeTerm {
+  Integer Row = 0, Col = 0;
+  Integer ItemCount = 0;  // items the absorbed cell gave to the top-left cell
+  TInFormCell* Cell = nullptr;
+};
+class TTableUndoRecord {
+ public:
+  explicit TTableUndoRecord(const char* className) : ClassName(className) {}
+  TTableUndoRecord(const TTableUndoRecord&) = delete;
+  TTableUndoRecord& operator=(const TTableUndoRecord&) = delete;
+  ~TTableUndoRecord();
+  std::string ClassName;
+  Integer ItemIndex = -1;
+  Byte AffectsWidth = 1, AffectsLayout = 1;
+  Byte Direction = 1;
+  Integer Row = -1, Col = -1;        // the cell or the block's top-left position
+  Integer Index = -1, Count = 0;     // rows or columns inserted or deleted
+  Integer RowCount = 0, ColCount = 0;
+  Integer WhichSpan = 0;             // TCancleSpanOper: 1 ColSpan, 0 RowSpan
+  Integer OldValue = 0;              // old span, old property value
+  std::string PropName;              // TUpSetCellInteger
+  Integer OldColSpan = 1, OldRowSpan = 1, OldInnerWidth = 0, OldInnerHeight = 0;
+  Integer SplitAt = -1;              // the split row or column
+  bool ResizeSpanning = false;
+  bool SplitCols = false, SplitRows = false;
+  bool TopLeftWasEmpty = false;      // TUpMerge: the top-left cell's lone empty item was dropped
+  std::vector<TUpMergeTerm> Terms;
+  std::vector<TInFormCell*> Cells;   // held cells, owned
+  std::vector<TInFormRows*> HeldRows;  // held rows with their cells, owned
+};
+
+// Where a table's changes are recorded: the editor's undo stack implements it.
+class TTableUndoRecorder {
+ public:
+  virtual ~TTableUndoRecorder() = default;
+  // A step of kind 13 opens and the undo group counter rises; EndGroup lowers it.
+  virtual void BeginGroup() = 0;
+  virtual void EndGroup() = 0;
+  // Brackets the records of an insertion or deletion as one change of the table item.
+  virtual void UpdateBracket(Integer itemIndex, bool open) = 0;
+  // The record joins the open step; the recorder owns it from now on.
+  virtual void Add(std::unique_ptr<TTableUndoRecord> record) = 0;
+};
+
 // What the table asks of the editor that shows its document (the editor control installs the
 // answers; without them a document is never printing and never read-only).
 struct TTableEditorHooks {
@@ -66,6 +115,9 @@ struct TTableEditorHooks {
   std::function<bool(TkxCustomValue* root)> PrintInProgress;
   // The editor is read-only: no guide lines are drawn for invisible cell edges.
   std::function<bool(TkxCustomValue* root)> ReadOnly;
+  // The recorder of the editor whose document is Root; none when that editor records no table
+  // undo (cell undo limit 0, undo off).
+  std::function<TTableUndoRecorder*(TkxCustomValue* root)> UndoRecorder;
 };
 TTableEditorHooks& TableEditorHooks();
 
@@ -156,6 +208,12 @@ class TInFormCell : public TValueWithFormatted, public TPersistent {
   Integer GetContentHeight(bool useInner);
   Integer GetContentMinWidth(const TDeviceScale* scale, TCanvas& canvas);
   TInFormTextVA GetEffectiveVAlign() const;
+  // Colours, borders, visible borders, vertical alignment, background picture (a copy) and
+  // style, the exported picture name and Hint; with WithSizes the sizes divided.
+  void CopyCellFormat(const TInFormCell& source, bool withSizes, Integer rowDiv, Integer colDiv);
+  // The cell leaves the grid for an undo record (its items are told) and comes back.
+  void DetachForUndo(TTableUndoRecord* record);
+  void AttachFromUndo(TInFormRows* row);
   Integer GetVAlignOffset() override;
 
   // Overrides of the document value.
@@ -224,8 +282,20 @@ class TInFormRowAll : public TKxList<TInFormRows> {
   TInFormRows* InsertRow(Integer index, Integer n);
   TInFormCell* GetCoveringCell(Integer row, Integer col, Integer& cellCol, Integer& cellRow) const;
   // Merges a block into its top-left cell; False when the block would cut a span.
+  // A refused merge beeps and changes nothing.
   bool MergeCellBlock(Integer row, Integer col, Integer rowCount, Integer colCount,
                       bool wholeLineTestOff, bool recomputeWidth);
+  // Structure operations (undo recorded through the table's recorder when it has one).
+  Integer SplitCellCols(Integer row, Integer col, Integer count);
+  Integer SplitCellRows(Integer row, Integer col, Integer count);
+  Integer SplitRangeCols(Integer topRow, Integer leftCol, Integer count, Integer rowCount,
+                         Integer colCount);
+  Integer SplitRangeRows(Integer topRow, Integer leftCol, Integer count, Integer rowCount,
+                         Integer colCount);
+  void InsertCols(Integer index, Integer count, bool shrinkSource, Integer formatCol);
+  void InsertRows(Integer index, Integer count, bool shrinkSource, Integer formatRow);
+  void DeleteRows(Integer index, Integer count, bool resizeSpanning);
+  void DeleteCols(Integer index, Integer count, bool resizeSpanning);
   Integer GetColMinWidth(Integer col, const TDeviceScale* scale, TCanvas& canvas) const;
   bool IsPercentCol(Integer col) const;
   Integer GetColPercentWidth(Integer col, Integer tableWidth) const;
@@ -248,6 +318,8 @@ using TqCellEditOn = std::function<void(TInForm* sender, Integer row, Integer co
                                         bool& allowChange)>;
 using TCellEdited = std::function<void(TObject* sender, const std::string& formCaption,
                                        Integer col, Integer row)>;
+
+class TInFormOutDevi;
 
 class TInForm : public TKxwholeLineEle, public TPersistent {
   KX_CLASS(TInForm)
@@ -345,6 +417,43 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   Integer ScaleY(Integer n) const;
   void MarkChanged() { Flags |= ifChanged; }
 
+  // Undo.
+  TTableUndoRecorder* GetUndoRecorder() const;
+  bool CanRecordUndo() const;
+  // The item index for undo records; -1 when nothing is recorded.
+  Integer GetUndoItemIndex();
+  void BeginUndoGroup();
+  void EndUndoGroup();
+  // Adds a record for this table when it records undo; the answer (none otherwise) stays valid
+  // while the recorder keeps the record.
+  TTableUndoRecord* RecordUndo(const char* className, Byte affectsWidth, Byte affectsLayout);
+
+  // Structure commands.
+  bool MergeCellRange(Integer row, Integer col, Integer rowCount, Integer colCount,
+                      bool wholeLineTestOff);
+  bool MergeSelection(bool wholeLineTestOff);
+  Integer SplitCellIntoCols(Integer row, Integer col, Integer count);
+  void SplitSelectionIntoCols(Integer count);
+  void SplitSelectionIntoRows(Integer count);
+  void InsertColsAt(Integer index, Integer count, bool select, Integer formatCol);
+  void InsertRowsAt(Integer index, Integer count, bool select, Integer formatRow);
+  void DeleteRowsAt(Integer index, Integer count, bool resizeSpanning);
+  void DeleteColsAt(Integer index, Integer count, bool resizeSpanning);
+  void DeleteRowsOfSelection();
+  void DeleteColsOfSelection();
+  void DeleteCoveredCols();
+  void DeleteCoveredRows();
+  void InsertColsBeforeSelection(Integer count);
+  void InsertColsAfterSelection(Integer count);
+  void InsertRowsBeforeSelection(Integer count);
+  void InsertRowsAfterSelection(Integer count);
+  // Undoable cell sizes (item index -1: the table's own).
+  void SetCellInnerHeight(Integer itemIndex, Integer row, Integer col, Integer value);
+  void SetCellInnerWidth(Integer itemIndex, Integer row, Integer col, Integer value);
+  // Gives the cell at (Row, Col) the format of Source.
+  void AssignCellFormat(Integer itemIndex, Integer row, Integer rowDiv, Integer colDiv,
+                        bool withSizes, const TInFormCell& source, Integer col);
+
   // Item operations.
   void BeforeInsert(TkxCustomValue* document, AnsiString& text) override;
   void AfterInsert(TkxCustomValue* document, Integer itemNo) override;
@@ -359,6 +468,8 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   Integer GetPropLineCount() const override;
   void WritePropLines(TStream& stream, TkxCustomValue* document) override;
   Integer GetBreakPosition(Integer n) override;
+  // A copy of another table: properties, grid and cells as the stored form carries them.
+  void AssignItem(const TCusDocElement& source) override;
 
   // Stored form.
   void SaveToStream(TStream& stream, TkxCustomValue* document, bool continuesLine,
@@ -409,7 +520,32 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   void Deactivate() override { ClearCellSelection(); }
   bool HasInnerSelection() const override { return (Flags & ifCellSelection) != 0; }
 
+  // Printing.
+  // A print slicer (TInFormOutDevi) when a device scale is given.
+  TCanvasLine* CreateDrawItem(const TDeviceScale* scale) override;
+  // Prints the whole table (Print) or one page slice (PrintSlice; -1 the whole table) of a
+  // print slicer whose layout CalcSize made, at (X, Y) on a device canvas.
+  void Print(TCanvas* canvas, Integer x, Integer y, Integer x2, bool preview, bool correctY,
+             const TDeviceScale* scale, TkxCustomValue* document, TCanvasLine* drawItem,
+             Integer colorMode) override;
+  void PrintSlice(TCanvas& canvas, Integer x, Integer y, Integer sliceIndex, TInFormOutDevi& item,
+                  Integer colorMode);
+  // The print layout of a slicer at the available device width (CalcSize makes it when the
+  // document lays the table out into a slicer).
+  void LayoutForPrint(TInFormOutDevi& item, Integer availableWidth, TCanvas& canvas);
+
   // Nested documents.
+  TkxCustomValue* GetNextChild(TKxSaveChildValue*& state, Integer kind) override;
+  TkxCustomValue* GetChildByState(TKxSaveChildValue* state) override;
+  void ResetChildState() override;
+  // Every cell's live document, row by row.
+  void CollectSubValues(std::vector<TkxCustomValue*>& list) override;
+  void MarkUsedStyles(TStyleUsageLists& usage) override;
+  void RemapStyles(const TStyleUsageLists& usage) override;
+  // The cell at (Row, Col) becomes the edited cell (the active sub-document).
+  void SetEditedCell(Integer row, Integer col);
+  void StopEditedCell();
+  bool EditedCellHasSelection();
   // The editing value of the cell whose box holds the point (table coordinates).
   TkxCustomValue* GetSubValueAt(Integer x, Integer y) override;
   TInFormCell* CellAtPoint(Integer x, Integer y, Integer& row, Integer& col) const;
@@ -469,6 +605,56 @@ class TD : public TComponent {
  public:
   explicit TD(TComponent* owner = nullptr) : TComponent(owner) {}
   TInFormCell* C = nullptr;
+};
+
+// A page slice of a printed table: a run of whole rows. Height is the printed height of the
+// slice with what is repeated above it and the table's part below its last row.
+class TInFormOutNoAll : public TKxSelfPaintEle {
+ public:
+  Integer Height = 0;
+  Integer FirstRow = 0;
+  Integer RowCount = 0;
+  Integer GetFirstRow() const { return FirstRow; }
+};
+
+// The print slicer of a table: the table's print layout and its page slices. The paginator asks
+// whether the table may start at a place (CanSplitAt: the available height) and has the last
+// slice cut to the available height (SplitAt).
+class TInFormOutDevi : public TmItemsPaint {
+ public:
+  TInFormOutDevi(TInForm* table, const TDeviceScale& scale);
+  TDeviceScale Scale;
+  TInForm* Table;
+  // The heading rows are repeated on every page: no cell of the last heading row reaches below.
+  Byte RepeatHeadings = 0;
+  TInFormFormatDoing Layout{true};
+  Integer AvailableWidth = 0;
+
+  void SetSize(Integer, Integer) override {}
+  bool StartSlices() override;
+  bool CanSplitAt(Integer available) override;
+  bool SplitAt(Integer available) override;
+  TInFormOutNoAll* GetSlice(Integer index) const;
+  Integer FirstBodyRow() const;
+
+ private:
+  Integer LaidOutRows() const { return Integer(Layout.RowTops.size()); }
+  Integer RowTop(Integer r) const { return Layout.RowTops[size_t(r)]; }
+  Integer RowBottom(Integer r) const {
+    return Layout.RowTops[size_t(r)] + Layout.RowHeights[size_t(r)];
+  }
+};
+
+// An iteration position over the cells of a table.
+class TInFormSaveChild : public TKxSaveChildValue {
+ public:
+  TInFormSaveChild(Integer row, Integer col) : Row(row), Col(col) {}
+  Integer Row, Col;
+  TInFormSaveChild* Clone() const { return new TInFormSaveChild(Row, Col); }
+  // Column difference within one row, else row difference.
+  Integer Compare(const TInFormSaveChild& other) const {
+    return Row == other.Row ? Col - other.Col : Row - other.Row;
+  }
 };
 
 // Registers the table item class (-60) and the stored form's component classes.

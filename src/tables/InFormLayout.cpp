@@ -161,7 +161,7 @@ Integer TInForm::GetMinWidthOn(const TDeviceScale* scale, TCanvas& canvas) {
   return std::max(result, ScaleX(InnerWidth));
 }
 
-void TInForm::CalcSize(Integer availableWidth, TCanvasLine*, bool, TCanvas* canvas,
+void TInForm::CalcSize(Integer availableWidth, TCanvasLine* drawLine, bool, TCanvas* canvas,
                        TkxCustomValue* document, const TDeviceScale*, Integer& xOffset,
                        Integer& descent, Integer&) {
   xOffset = 0;
@@ -171,6 +171,10 @@ void TInForm::CalcSize(Integer availableWidth, TCanvasLine*, bool, TCanvas* canv
   if (Flags & ifChanged) {
     Flags &= Word(~ifChanged);
     LayoutState->TableWidth = 0;
+  }
+  if (auto* print = dynamic_cast<TInFormOutDevi*>(drawLine); print && print->Table == this) {
+    LayoutForPrint(*print, availableWidth, *canvas);
+    return;
   }
   LayoutTable(availableWidth, *LayoutState, false, false, *canvas);
 }

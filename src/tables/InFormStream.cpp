@@ -70,6 +70,22 @@ bool CellVisibleStored(const TInFormCell& c) {
          v->BottomToTopBias || v->zhg1 || v->zhg2;
 }
 
+// Copies every published property of Source's class from Source to Dest (owned objects through
+// their Assign).
+void CopyPublishedProperties(const TPersistent& source, TPersistent& dest) {
+  for (const TPropInfo& p : source.ClassType()->Props) {
+    if (p.IsOrdinal() && p.GetOrd && p.SetOrd) {
+      p.SetOrd(dest, p.GetOrd(source));
+    } else if (p.Kind == TPropKind::AnsiString && p.GetStr && p.SetStr) {
+      p.SetStr(dest, p.GetStr(source));
+    } else if (p.Kind == TPropKind::Object && p.GetObj) {
+      TPersistent* from = p.GetObj(source);
+      TPersistent* to = p.GetObj(dest);
+      if (from && to) to->Assign(from);
+    }
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -379,6 +395,29 @@ bool TInForm::LoadComponent(const std::string& bytes) {
   Flags |= attached;
   MarkChanged();
   return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copying a table item
+
+void TInForm::AssignItem(const TCusDocElement& source) {
+  if (auto* s = dynamic_cast<const TInForm*>(&source); s && s != this) {
+    // The copy holds what the stored form holds: properties, grid, spans, cell properties and
+    // content, pictures, row alignment and page breaks. Writing only brackets the source with
+    // its update counter, which ends where it began.
+    // Properties at their defaults are not in the stored form: every published property is
+    // copied first, the grid then comes from the stored form.
+    const Word attached = Flags & ifAttached;
+    Flags &= Word(~ifAttached);
+    SetBackgroundImage(nullptr);
+    CopyPublishedProperties(*s, *this);
+    Flags |= attached;
+    const std::string bytes = const_cast<TInForm*>(s)->SaveComponent();
+    if (!LoadComponent(bytes)) RaiseInnerError();
+    FileName = s->FileName;
+    Flags |= ifNew;
+  }
+  TKxwholeLineEle::AssignItem(source);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -260,3 +260,55 @@ TEST(HitTestTest, ItemAtPointGoesIntoTheNestedDocument) {
 
 }  // namespace
 }  // namespace kx::test
+
+namespace kx::test {
+namespace {
+
+// A right-to-left paragraph of two boxes (item 0 20 wide, item 1 30 wide) and a left-to-right
+// one of the same: the runs are chosen in visual order and a box's halves are mirrored.
+TEST(HitTestTest, RightToLeftParagraphsTakeRunsInVisualOrderAndMirrorBoxHalves) {
+  struct Case {
+    Integer X;
+    Integer Line, Offset;
+  };
+  for (const bool rtl : {false, true}) {
+    TLayoutDoc d(200);
+    d.Sheet.kxSegFormats.GetItem(0)->BiDiMode = rtl ? kxbdRToL : kxbdLToR;
+    auto* a = new TLayoutBox();
+    auto* b = new TLayoutBox();
+    b->W = 30;
+    d.AddItemAt(a, 0, true);
+    d.AddItemAt(b, 0, false);
+    d.Layout();
+    ASSERT_EQ(d.Lines.Count(), 2);
+    const TCanvasLine* la = d.Lines[0];
+    const TCanvasLine* lb = d.Lines[1];
+    // Left to right: a then b; right to left: b stands left of a.
+    if (rtl)
+      ASSERT_LT(lb->Left, la->Left);
+    else
+      ASSERT_LT(la->Left, lb->Left);
+    const TCanvasLine* left = rtl ? lb : la;
+    const TCanvasLine* right = rtl ? la : lb;
+    const Integer leftLine = rtl ? 1 : 0, rightLine = rtl ? 0 : 1;
+    // The half that lies on the reading side's start gives offset 0.
+    const Integer startHalf = rtl ? 1 : 0, endHalf = rtl ? 0 : 1;
+    const std::vector<Case> cases = {
+        {left->Left - 5, leftLine, startHalf},
+        {left->Left + 2, leftLine, startHalf},
+        {left->Left + left->Width - 2, leftLine, endHalf},
+        {right->Left + 1, rightLine, startHalf},
+        {right->Left + right->Width - 1, rightLine, endHalf},
+        {right->Left + right->Width + 40, rightLine, endHalf},
+    };
+    for (const Case& c : cases) {
+      Integer line = -1, offset = -1;
+      d.FindLinePosAtPoint(c.X, 2, false, offset, line);
+      EXPECT_EQ(line, c.Line) << rtl << " x " << c.X;
+      EXPECT_EQ(offset, c.Offset) << rtl << " x " << c.X;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kx::test

@@ -293,5 +293,38 @@ TEST(TableStoredForm, NestingDeeperThanTheCapIsRefused) {
   EXPECT_FALSE(LoadDoc(deep, build(kMaxTableNesting + 1)));
 }
 
+TEST(TableStoredForm, CopyingATableItemCopiesPropertiesGridAndCells) {
+  TTableDoc doc;
+  BuildRich(doc);
+  TInForm* src = doc.Table(1);
+  ASSERT_NE(src, nullptr);
+  src->CellVSpacing = 7;
+  src->Unremovable = 1;
+
+  TTableDoc other;
+  std::unique_ptr<TCusDocElement> copy(CloneDocItem(*src, &other, false));
+  auto* t = dynamic_cast<TInForm*>(copy.get());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->SaveComponent(), src->SaveComponent());
+  EXPECT_EQ(t->Hint, "rich");
+  EXPECT_EQ(t->FileName, "t.html");
+  EXPECT_EQ(t->Unremovable, 1);
+  EXPECT_EQ(t->GetDocument(), &other);
+  EXPECT_NE(t->GetCell(1, 1), src->GetCell(1, 1));
+  EXPECT_EQ(CellText(t->GetCell(1, 1)), "merged");
+  EXPECT_EQ(t->GetCell(1, 1)->GetTable(), t);
+
+  // Assigning over a table whose properties differ gives the source's, defaults included.
+  std::unique_ptr<TInForm> fresh(TInForm::CreateSized(1, 1, &other, ""));
+  t->AssignItem(*fresh);
+  EXPECT_EQ(t->SaveComponent(), fresh->SaveComponent());
+  EXPECT_EQ(t->Color, clWindow);
+  EXPECT_EQ(t->CellVSpacing, 2);
+  EXPECT_TRUE(t->VisibleBorders()->Bottom);
+  EXPECT_EQ(t->GetBackgroundImage(), nullptr);
+  EXPECT_EQ(t->GetBackgroundStyle(), csNone);
+  EXPECT_EQ(t->RowCount(), 1);
+}
+
 }  // namespace
 }  // namespace kx

@@ -77,6 +77,8 @@ class TPlatformBackend {
   virtual Integer StartTimer(Cardinal intervalMs, std::function<void()> tick) = 0;
   virtual void StopTimer(Integer id) = 0;
   virtual TPoint CursorPos() = 0;
+  // Moves the mouse cursor (a toolkit that cannot leaves it).
+  virtual void SetCursorPos(TPoint /*screenPos*/) {}
   virtual TRect ScreenRect() = 0;
   virtual void ShowPopupMenu(TPopupMenu& menu, TPoint screenPos) = 0;
   virtual void ShowHint(const std::string& text, TPoint screenPos) = 0;

@@ -30,6 +30,7 @@ void TTabSheet::SetTabVisible(bool v) {
   if (pageControl_) {
     if (!v && pageControl_->active_ == this)
       pageControl_->SetActivePage(pageControl_->FindNextPage(this, true, true));
+    pageControl_->LayoutPages();
     if (pageControl_->Widget()) pageControl_->Widget()->ContentChanged();
   }
 }
@@ -66,11 +67,22 @@ TPageControl::~TPageControl() {
 TRect TPageControl::GetClientRect() const {
   // The tabs take a row at the top; the pages fill the rest inside a thin border.
   TRect r = TCustomControl::GetClientRect();
+  const bool tabs = std::any_of(pages_.begin(), pages_.end(), [](TTabSheet* p) { return p->tabVisible_; });
   r.Left += 4;
-  r.Top += 24;
+  r.Top += tabs ? 24 : 4;
   r.Right = std::max(r.Left, r.Right - 4);
   r.Bottom = std::max(r.Top, r.Bottom - 4);
   return r;
+}
+
+void TPageControl::Resize() {
+  LayoutPages();
+  TCustomControl::Resize();
+}
+
+void TPageControl::LayoutPages() {
+  TRect r = GetClientRect();
+  for (TTabSheet* p : pages_) p->SetBounds(r.Left, r.Top, r.Width(), r.Height());
 }
 
 void TPageControl::InsertPage(TTabSheet* page) {

@@ -52,10 +52,16 @@ class TPageControl : public TCustomControl {
   TTabSheet* FindNextPage(TTabSheet* current, bool forward, bool checkTabVisible) const;
   std::function<void(TObject* Sender, bool& AllowChange)> OnChanging;
   TNotifyEvent OnChange;
+  // Without a visible tab there is no tab row.
   TRect GetClientRect() const override;
+
+ protected:
+  // The pages follow the control's size.
+  void Resize() override;
 
  private:
   friend class TTabSheet;
+  void LayoutPages();
   void InsertPage(TTabSheet* page);
   void RemovePage(TTabSheet* page);
   void ShowActive();

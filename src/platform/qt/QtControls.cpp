@@ -44,6 +44,7 @@
 
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/HintWindow.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/rtl/CodePage.h"
@@ -469,6 +470,20 @@ void KxFrame::ContentChanged() {
   if (auto* bar = dynamic_cast<TToolBar*>(&control_); bar && toolBar_) {
     toolBar_->clear();
     toolBar_->setIconSize(QSize(bar->ButtonWidth - 7, bar->ButtonHeight - 6));
+    // Other controls on the bar (combo boxes, edits) keep their own places; the buttons start
+    // to the right of them.
+    Integer lead = 0;
+    for (Integer i = 0; i < bar->ControlCount(); ++i) {
+      TControl* c = bar->Controls(i);
+      if (dynamic_cast<TToolButton*>(c) || !c->GetVisible()) continue;
+      lead = std::max(lead, c->GetLeft() + c->GetWidth());
+      if (auto* w = dynamic_cast<TWinControl*>(c); w && w->Widget()) w->Widget()->BringToFront();
+    }
+    if (lead > 0) {
+      auto* spacer = new QWidget(toolBar_);
+      spacer->setFixedWidth(lead);
+      toolBar_->addWidget(spacer);
+    }
     for (Integer i = 0; i < bar->ButtonCount(); ++i) {
       TToolButton* b = bar->Buttons(i);
       if (!b->GetVisible()) continue;
@@ -517,6 +532,15 @@ void KxFrame::SetVisible(bool visible) {
     return;
   }
   if (isWindow()) {
+    if (dynamic_cast<THintWindow*>(&control_)) {
+      // A tooltip window: no frame, never activated, above the other windows.
+      const Qt::WindowFlags flags = Qt::ToolTip | Qt::FramelessWindowHint;
+      if (windowFlags() != flags) setWindowFlags(flags);
+      setAttribute(Qt::WA_ShowWithoutActivating);
+      show();
+      raise();
+      return;
+    }
     if (auto* form = dynamic_cast<TForm*>(&control_)) {
       TFormBorderStyle bs = form->GetBorderStyle();
       Qt::WindowFlags flags = Qt::Window;
@@ -1137,6 +1161,7 @@ class TQtPlatform : public TPlatformBackend {
     QPoint p = QCursor::pos();
     return Point(p.x(), p.y());
   }
+  void SetCursorPos(TPoint p) override { QCursor::setPos(p.X, p.Y); }
   TRect ScreenRect() override {
     QScreen* s = QGuiApplication::primaryScreen();
     if (!s) return Rect(0, 0, 1024, 768);

@@ -4,6 +4,7 @@
 
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/HintWindow.h"
 
 namespace kx {
 namespace {
@@ -103,6 +104,46 @@ TEST(Paint, ImageDrawsItsPictureWhereItsFlagsSay) {
   form.PaintTo(canvas, 0, 0);
   EXPECT_EQ(target.ScanLine(30)[30], Rgb(clRed));    // the centred picture
   EXPECT_EQ(target.ScanLine(12)[12], Rgb(clWhite));  // around it: the form
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST(Paint, HintWindowShowsItsTextOverTheGivenScreenRectangle) {
+  InitApplication();
+  SetFixedMetricsFonts(true);
+  THintWindow hint(nullptr);
+  EXPECT_FALSE(hint.IsActive());
+  hint.ActivateHint(Rect(200, 100, 249, 115), "Open it");
+  EXPECT_TRUE(hint.IsActive());
+  EXPECT_EQ(hint.GetCaption(), "Open it");
+  EXPECT_EQ(hint.BoundsRect(), Rect(200, 100, 249, 115));
+  EXPECT_EQ(hint.GetParent(), nullptr);
+  EXPECT_TRUE(hint.GetCreateParams().Style & WS_POPUP);
+
+  // Painted: a frame and the text in the info colours.
+  TMemorySurface target(49, 15, 0xFF000000u);
+  TCanvas canvas(&target);
+  hint.PaintTo(canvas, 0, 0);
+  const uint32_t back = Rgb(clInfoBk), text = Rgb(clInfoText);
+  EXPECT_EQ(target.ScanLine(0)[10], text);  // frame
+  EXPECT_EQ(target.ScanLine(13)[47], back);
+  Integer ink = 0;
+  for (Integer y = 1; y < 14; ++y)
+    for (Integer x = 1; x < 48; ++x) ink += target.ScanLine(y)[x] == text;
+  EXPECT_GT(ink, 10);
+
+  // A new hint moves the window; releasing takes it off the screen.
+  hint.ActivateHint(Rect(10, 20, 31, 35), "abc");
+  EXPECT_EQ(hint.BoundsRect(), Rect(10, 20, 31, 35));
+  EXPECT_EQ(hint.GetCaption(), "abc");
+  hint.ReleaseHandle();
+  EXPECT_FALSE(hint.IsActive());
+  SetFixedMetricsFonts(false);
+  DoneApplication();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/HintWindow.h"
 #include "platform/controls/Menus.h"
 #include "platform/qt/Platform.h"
 
@@ -214,6 +215,31 @@ TEST_F(QtBackendTest, ModalLoopRunsUntilTheModalResultIsSet) {
   EXPECT_FALSE(form->GetVisible());
   timer.SetEnabled(false);
   delete form;
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST_F(QtBackendTest, HintWindowIsATopLevelWindowAtItsScreenRectangleThatTakesNoFocus) {
+  TForm form(nullptr);
+  form.SetBounds(50, 50, 200, 150);
+  auto* edit = new TCustomControl(&form);
+  edit->SetParent(&form);
+  edit->SetBounds(10, 10, 50, 20);
+  form.Show();
+  edit->SetFocus();
+  THintWindow hint(nullptr);
+  hint.ActivateHint(Rect(300, 120, 349, 135), "Open it");
+  ASSERT_NE(hint.Widget(), nullptr);
+  EXPECT_TRUE(RunUntil([&] { return hint.Widget()->ClientOrigin().X == 300; }));
+  EXPECT_EQ(hint.Widget()->ClientOrigin().Y, 120);
+  EXPECT_TRUE(edit->Focused());
+  hint.ReleaseHandle();
+  EXPECT_FALSE(hint.IsActive());
+  Application->ProcessMessages();
 }
 
 }  // namespace

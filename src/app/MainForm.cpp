@@ -1,0 +1,725 @@
+// The main window: layout, start-up and close, the template tree, the folder view and the search
+// page. The commands of the menus and tool bars are not wired here yet: the items exist with
+// their captions, shortcuts and hints, and the tool bars follow the editor's enabled state.
+#include "app/MainForm.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+
+#include "app/Pinyin.h"
+#include "document/StyleSheet.h"
+#include "editor/PageWeaver.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace kx {
+
+// ---------------------------------------------------------------------------------------------
+// Program-wide state.
+
+namespace {
+std::string& AppPathStore() {
+  static std::string path = ExecutableFolder();
+  return path;
+}
+}  // namespace
+
+std::string ExecutableFolder() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "./";
+  std::string folder = exe.parent_path().string();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+const std::string& AppPath() { return AppPathStore(); }
+
+void SetAppPath(const std::string& folder) {
+  std::string f = folder.empty() ? std::string("./") : folder;
+  if (f.back() != '/') f += '/';
+  AppPathStore() = f;
+}
+
+TTemplateLibrary& TemplateLibrary() {
+  static TTemplateLibrary library;
+  return library;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folder view.
+
+void TFolderView::Paint() {
+  TScrollBox::Paint();
+  TCanvas* canvas = GetCanvas();
+  const Integer w = GetWidth(), h = GetHeight();
+  canvas->Pen()->SetColor(TColor(0xC0C0C0));
+  canvas->Pen()->SetStyle(psSolid);
+  canvas->MoveTo(w / 2, 0);
+  canvas->LineTo(w / 2, h);
+}
+
+TFolderLabel::TFolderLabel(TComponent* AOwner) : TLabel(AOwner) {
+  MessageHandler enter = InheritedHandler(CM_MOUSEENTER);
+  HandleMessage(CM_MOUSEENTER, [this, enter](TMessage& m) {
+    GetFont()->SetColor(TColor(0xFF0000));
+    GetFont()->SetStyle(fsUnderline);
+    SetCursor(crHandPoint);
+    Invalidate();
+    if (enter) enter(m);
+  });
+  MessageHandler leave = InheritedHandler(CM_MOUSELEAVE);
+  HandleMessage(CM_MOUSELEAVE, [this, leave](TMessage& m) {
+    GetFont()->SetColor(clBlack);
+    GetFont()->SetStyle(0);
+    SetCursor(crDefault);
+    Invalidate();
+    if (leave) leave(m);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction: the layout of the window.
+
+namespace {
+
+struct TItemDef {
+  const char* Name;
+  const char* Caption;
+  TShortCut Key;
+};
+
+TMenuItem* AddMenuItem(TComponent* owner, TMenuItem* parent, const char* name, const char* caption,
+                       TShortCut key = 0) {
+  auto* item = new TMenuItem(owner);
+  if (name && *name) item->SetName(name);
+  item->SetCaption(caption);
+  item->SetShortCut(key);
+  parent->Add(item);
+  return item;
+}
+
+void AddMenuItems(TComponent* owner, TMenuItem* parent, std::initializer_list<TItemDef> defs) {
+  for (const TItemDef& d : defs) AddMenuItem(owner, parent, d.Name, d.Caption, d.Key);
+}
+
+struct TButtonDef {
+  const char* Name;
+  const char* Hint;
+  TToolButtonStyle Style;
+};
+
+TToolBar* MakeToolBar(TComponent* owner, TWinControl* parent, const char* name,
+                      const char* caption, std::initializer_list<TButtonDef> defs) {
+  auto* bar = new TToolBar(owner);
+  bar->SetName(name);
+  bar->SetCaption(caption);
+  bar->SetParent(parent);
+  bar->SetAlign(alTop);
+  bar->SetHeight(26);
+  for (const TButtonDef& d : defs) {
+    auto* b = new TToolButton(owner);
+    b->SetName(d.Name);
+    b->SetHint(d.Hint);
+    b->SetShowHint(true);
+    b->SetStyle(d.Style);
+    b->SetParent(bar);
+  }
+  bar->ButtonsChanged();
+  return bar;
+}
+
+constexpr TShortCut Ctrl(char key) { return TShortCut(scCtrl | Word(key)); }
+
+}  // namespace
+
+TFHTMB::TFHTMB(TComponent* AOwner) : TForm(AOwner) {
+  SetName("FHTMB");
+  WindowClassName = "TFHTMB";
+  SetCaption("合同模板");
+  SetBounds(0, 0, 1024, 700);
+
+  CreateMenus();
+  CreateToolBars();
+
+  StatusBar1 = new TStatusBar(this);
+  StatusBar1->SetName("StatusBar1");
+  StatusBar1->SetParent(this);
+  StatusBar1->SetAlign(alBottom);
+  for (int i = 0; i < 5; ++i) StatusBar1->AddPanel().Width = 70;
+  TStatusPanel& last = StatusBar1->AddPanel();
+  last.Width = 100;
+  last.Style = psOwnerDraw;
+
+  // Left: the tree and the search page.
+  PageControl2 = new TPageControl(this);
+  PageControl2->SetName("PageControl2");
+  PageControl2->SetParent(this);
+  PageControl2->SetAlign(alLeft);
+  PageControl2->SetWidth(240);
+  TabSheet4 = new TTabSheet(this);
+  TabSheet4->SetName("TabSheet4");
+  TabSheet4->SetCaption("合同模板");
+  TabSheet4->SetPageControl(PageControl2);
+  TabSheet4->SetParent(PageControl2);
+  TabSheet5 = new TTabSheet(this);
+  TabSheet5->SetName("TabSheet5");
+  TabSheet5->SetCaption("搜索合同名称");
+  TabSheet5->SetPageControl(PageControl2);
+  TabSheet5->SetParent(PageControl2);
+  PageControl2->SetActivePage(TabSheet4);
+  PageControl2->OnChange = [this](TObject*) {
+    if (PageControl2->GetActivePage() == TabSheet5) TabSheet5Show(TabSheet5);
+  };
+
+  TreeMB = new TTreeView(this);
+  TreeMB->SetName("TreeMB");
+  TreeMB->SetParent(TabSheet4);
+  TreeMB->SetAlign(alClient);
+  TreeMB->ReadOnly = true;
+  TreeMB->HideSelection = false;
+  TreeMB->OnChanging = [this](TObject* s, TTreeNode* n, bool& allow) { TreeMBChanging(s, n, allow); };
+  TreeMB->OnChange = [this](TObject* s, TTreeNode* n) { TreeMBChange(s, n); };
+
+  SearchPanel = new TPanel(this);
+  SearchPanel->SetName("SearchPanel");
+  SearchPanel->SetParent(TabSheet5);
+  SearchPanel->SetAlign(alTop);
+  SearchPanel->SetHeight(84);
+  SearchPanel->BevelOuter = bvNone;
+  Edit2 = new TEdit(this);
+  Edit2->SetName("Edit2");
+  Edit2->SetParent(SearchPanel);
+  Edit2->SetBounds(6, 6, 160, 22);
+  Edit2->OnChange = [this](TObject* s) { Edit2Change(s); };
+  BtnLocate = new TButton(this);
+  BtnLocate->SetName("BtnLocate");
+  BtnLocate->SetCaption("定位");
+  BtnLocate->SetParent(SearchPanel);
+  BtnLocate->SetBounds(172, 5, 56, 24);
+  BtnLocate->OnClick = [this](TObject* s) { BtnLocateClick(s); };
+  CheckBox1 = new TCheckBox(this);
+  CheckBox1->SetName("CheckBox1");
+  CheckBox1->SetCaption("按关键字");
+  CheckBox1->SetParent(SearchPanel);
+  CheckBox1->SetBounds(6, 34, 220, 20);
+  CheckBox1->SetChecked(true);
+  CheckBox2 = new TCheckBox(this);
+  CheckBox2->SetName("CheckBox2");
+  CheckBox2->SetCaption("按关键字拼音首字母");
+  CheckBox2->SetParent(SearchPanel);
+  CheckBox2->SetBounds(6, 58, 220, 20);
+  CheckBox1->OnClick = [this](TObject* s) { CheckBox1Click(s); };
+  CheckBox2->OnClick = [this](TObject* s) { CheckBox2Click(s); };
+  ListBox1 = new TListBox(this);
+  ListBox1->SetName("ListBox1");
+  ListBox1->SetParent(TabSheet5);
+  ListBox1->SetAlign(alClient);
+  ListBox1->OnDblClick = [this](TObject* s) { ListBox1DblClick(s); };
+
+  // Right: the folder view and the editor; the tabs are hidden when the window is shown.
+  PageControl1 = new TPageControl(this);
+  PageControl1->SetName("PageControl1");
+  PageControl1->SetParent(this);
+  PageControl1->SetAlign(alClient);
+  TabSheet1 = new TTabSheet(this);
+  TabSheet1->SetName("TabSheet1");
+  TabSheet1->SetPageControl(PageControl1);
+  TabSheet1->SetParent(PageControl1);
+  TabSheet2 = new TTabSheet(this);
+  TabSheet2->SetName("TabSheet2");
+  TabSheet2->SetPageControl(PageControl1);
+  TabSheet2->SetParent(PageControl1);
+  PageControl1->SetActivePage(TabSheet1);
+
+  ScrollBox1 = new TFolderView(this);
+  ScrollBox1->SetName("ScrollBox1");
+  ScrollBox1->SetParent(TabSheet1);
+  ScrollBox1->SetAlign(alClient);
+  ScrollBox1->SetColor(clWindow);
+  ScrollBox1->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, Integer x, Integer y) {
+    ScrollBox1MouseDown(s, b, sh, x, y);
+  };
+  ScrollBox1->OnMouseWheelDown = [this](TObject* s, TShiftState sh, TPoint p, bool& h) {
+    ScrollBox1MouseWheelDown(s, sh, p, h);
+  };
+  ScrollBox1->OnMouseWheelUp = [this](TObject* s, TShiftState sh, TPoint p, bool& h) {
+    ScrollBox1MouseWheelUp(s, sh, p, h);
+  };
+  Edit1 = new TEdit(this);
+  Edit1->SetName("Edit1");
+  Edit1->SetParent(ScrollBox1);
+  Edit1->SetBounds(0, 0, 20, 20);
+
+  RichStyle = new TFormat(this);
+  RichStyle->SetName("RichStyle");
+  Rich = new TPageWeave(this);
+  Rich->SetName("Rich");
+  Rich->SetParent(TabSheet2);
+  Rich->SetAlign(alClient);
+  Rich->SetStyle(RichStyle);
+  Rich->OnChange = [this](TObject* s) { RichChange(s); };
+
+  SetWindowState(wsMaximized);
+  OnCreate = [this](TObject* s) { FormCreate(s); };
+  OnShow = [this](TObject* s) { FormShow(s); };
+  OnCloseQuery = [this](TObject* s, bool& can) { FormCloseQuery(s, can); };
+  OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+}
+
+TFHTMB::~TFHTMB() = default;
+
+void TFHTMB::CreateMenus() {
+  MainMenu1 = new TMainMenu(this);
+  MainMenu1->SetName("MainMenu1");
+  TMenuItem* root = MainMenu1->Items();
+
+  mFile = AddMenuItem(this, root, "mFile", "文件");
+  AddMenuItems(this, mFile, {{"mImport", "导入文件", 0},
+                             {"mExport", "导出文件", 0},
+                             {"mPageSetup", "页面设置", 0},
+                             {"mPreview", "打印预览", 0},
+                             {"mPrint", "打印", 0},
+                             {"", "-", 0}});
+  for (const char* n : {"mPageSetup", "mPreview", "mPrint"})
+    static_cast<TMenuItem*>(FindComponent(n))->SetEnabled(false);
+  mExit = AddMenuItem(this, mFile, "mExit", "退出");
+  mExit->OnClick = [this](TObject*) { Close(); };
+
+  mEdit = AddMenuItem(this, root, "mEdit", "编辑");
+  AddMenuItems(this, mEdit, {{"mUndo", "撤消", Ctrl('Z')},
+                             {"mRedo", "恢复", Ctrl('Y')},
+                             {"mCut", "剪切", Ctrl('X')},
+                             {"mCopy", "复制", Ctrl('C')},
+                             {"mPaste", "粘贴", Ctrl('V')},
+                             {"melectAll", "全选", Ctrl('A')},
+                             {"mFind", "查找", Ctrl('F')},
+                             {"mReplace", "替换", Ctrl('R')},
+                             {"mSingleLineSapcing", "单倍行距", 0},
+                             {"m15LineSapcing", "1.5倍行距", Ctrl('L')},
+                             {"m2LineSpacing", "2倍行距", 0},
+                             {"mEditChart", "编辑图表", 0}});
+
+  mInsert = AddMenuItem(this, root, "mInsert", "插入");
+  AddMenuItems(this, mInsert, {{"mInsertForm", "表格", 0},
+                               {"mInsertFile", "文件", 0},
+                               {"mInsertPicture", "图片", 0},
+                               {"mBullet", "项目符号", 0},
+                               {"mNumber", "编号", 0},
+                               {"mHyperLink", "超链接文本", Ctrl('K')},
+                               {"mInserChart", "图表", 0},
+                               {"mInsertSymbol", "特殊符号", 0},
+                               {"mZYChar", "建筑专用符号", 0},
+                               {"mScreenSnap", "屏幕抓图", 0},
+                               {"mInsetIndexBox", "编号框", 0},
+                               {"mInsertCheckBox", "检查框", 0}});
+
+  mForm1 = AddMenuItem(this, root, "mForm1", "表格");
+  AddMenuItems(this, mForm1, {{"mCellProperties", "单元格属性", 0},
+                              {"mMergeCell", "合并单元格", 0},
+                              {"mSplitCell", "拆分单元格", 0},
+                              {"mCellReadOnly", "单元格只读", 0},
+                              {"mBackPic", "插入单元格背景图片", 0},
+                              {"mDelBackPic", "清除单元格背景图片", 0},
+                              {"minsertRow", "插入行", 0},
+                              {"minsertCol", "插入列", 0},
+                              {"mDelRow", "删除行", 0},
+                              {"mDelCol", "删除列", 0},
+                              {"mColWidth", "列宽", VK_F11},
+                              {"mRowHeight", "行高", VK_F12}});
+
+  mView = AddMenuItem(this, root, "mView", "视图");
+  AddMenuItems(this, mView, {{"mDragRowColSize", "拖放行列尺寸", 0},
+                             {"mShowPageMargin", "显示页边界", 0}});
+  TMenuItem* bars = AddMenuItem(this, mView, "mToolBar1", "工具栏");
+  AddMenuItems(this, bars, {{"mNormal", "常用", 0}, {"mFormat", "格式", 0}, {"mTable", "表格", 0}});
+  AddMenuItem(this, mView, "mShowParaMark", "显示段落标记");
+  for (const char* n : {"mBullet", "mNumber", "mCellReadOnly", "mDragRowColSize",
+                        "mShowPageMargin", "mNormal", "mFormat", "mTable", "mShowParaMark"})
+    static_cast<TMenuItem*>(FindComponent(n))->AutoCheck = true;
+  static_cast<TMenuItem*>(FindComponent("mDragRowColSize"))->SetChecked(true);
+  SetMenu(MainMenu1);
+}
+
+void TFHTMB::CreateToolBars() {
+  BarSaveFile = MakeToolBar(this, this, "BarSaveFile", "常用",
+                            {{"BtnDocReadOnly", "文档只读", tbsCheck},
+                             {"BtnPrint", "打印", tbsButton},
+                             {"BtnPrintPreview", "打印预览", tbsButton},
+                             {"BtnCut", "剪切", tbsButton},
+                             {"BtnCopy", "复制", tbsButton},
+                             {"BtnPaste", "粘贴", tbsButton},
+                             {"BtnUndo", "撤消", tbsButton},
+                             {"BtnRedo", "反撤消", tbsButton},
+                             {"BtnChart", "插入图表", tbsButton},
+                             {"BtnFind", "查找", tbsButton},
+                             {"BtnReplaceText", "替换", tbsButton}});
+  BarCell = MakeToolBar(this, this, "BarCell", "表格",
+                        {{"BtnInsertCol", "插入列", tbsButton},
+                         {"BtnInsertRow", "插入行", tbsButton},
+                         {"BtnAppendCol", "在表尾插入列", tbsButton},
+                         {"BtnAppendRow", "在表尾插入行", tbsButton},
+                         {"BtnDelCol", "删除列", tbsButton},
+                         {"BtnDelRow", "删除行", tbsButton},
+                         {"BtnMergeSelectedCell", "合并单元格", tbsButton},
+                         {"BtnMergeCellsInHor", "按行合并单元格", tbsButton},
+                         {"BtnMergeCellsInVer", "按列合并单元格", tbsButton},
+                         {"BtnSplitCell", "拆分单元格", tbsButton},
+                         {"BtnCellReadonly", "单元格只读", tbsCheck},
+                         {"BtnCellBKColor", "单元格背景颜色", tbsButton},
+                         {"BtnCellProperty", "单元格属性", tbsButton},
+                         {"BtnVAlignTop", "单元格文字上对齐", tbsCheck},
+                         {"BtnVAlignCenter", "单元格文字距中", tbsCheck},
+                         {"BtnVAlignBottom", "单元格文字下对齐", tbsCheck},
+                         {"BtnAllNone", "无边线", tbsCheck},
+                         {"BtnAllBorder", "所有边线", tbsCheck},
+                         {"BtnLeftBorder", "左边线", tbsCheck},
+                         {"BtnTopBorder", "上边线", tbsCheck},
+                         {"BtnRightBorder", "右边线", tbsCheck},
+                         {"BtnBottomBorder", "底边线", tbsCheck},
+                         {"BtnTopToBottomBias", "内斜线", tbsCheck},
+                         {"BtnTopToBottomTwoBias", "内斜内斜线", tbsCheck},
+                         {"BtnBottomToTopBias", "内斜线", tbsCheck},
+                         {"BtnSJ", "插入三角形", tbsCheck},
+                         {"BtnYuan", "插入圆", tbsCheck},
+                         {"BtnOutLine", "粗边线", tbsButton}});
+  BarFont = MakeToolBar(this, this, "BarFont", "格式",
+                        {{"BtnFontColor", "文字颜色", tbsButton},
+                         {"BtnBackColor", "背景色", tbsButton},
+                         {"BtnBold", "粗体字", tbsCheck},
+                         {"BtnItalic", "斜体字", tbsCheck},
+                         {"BtnUnderline", "下划线", tbsCheck},
+                         {"BtnStrikeOut", "删除线", tbsCheck},
+                         {"BtnDoubleStrikeOut", "双删除线", tbsCheck},
+                         {"BtnTopLine", "上划线", tbsCheck},
+                         {"BtnRectangle", "文字外加边框", tbsCheck},
+                         {"BtnTriangle", "文字外加三角形", tbsCheck},
+                         {"BtnCircle", "文字外加边圆", tbsCheck},
+                         {"BtnSuperScript", "上标", tbsCheck},
+                         {"BtnSubScript", "下标", tbsCheck},
+                         {"BtnHyperLink", "超级链接", tbsButton},
+                         {"BtnAlignLeft", "左对齐", tbsCheck},
+                         {"BtnAlignCenter", "距中", tbsCheck},
+                         {"BtnAlignRight", "右对齐", tbsCheck},
+                         {"BtnNumber", "编号", tbsCheck},
+                         {"BtnBullet", "项目符号", tbsCheck},
+                         {"BtnTextProtect", "文本保护", tbsCheck}});
+  // The font name and size boxes come first on the bar.
+  ComFontName = new TComboBox(this);
+  ComFontName->SetName("ComFontName");
+  ComFontName->Style = csDropDownList;
+  ComFontName->SetParent(BarFont);
+  ComFontName->SetBounds(0, 0, 140, 22);
+  ComFontSize = new TComboBox(this);
+  ComFontSize->SetName("ComFontSize");
+  ComFontSize->SetParent(BarFont);
+  ComFontSize->SetBounds(140, 0, 60, 22);
+  for (const char* s : {"7", "8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26",
+                        "28", "36", "48", "72", "初号", "小初", "一号", "小一", "二号", "小二",
+                        "三号", "小三", "四号", "小四", "五号", "小五"})
+    ComFontSize->Items().Add(s);
+  ComFontSize->SetText("五号");
+  BarFont->ButtonsChanged();
+  for (const char* n : {"BtnUndo", "BtnRedo"})
+    static_cast<TToolButton*>(FindComponent(n))->SetEnabled(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and close.
+
+void TFHTMB::FormCreate(TObject*) { Edit1->SetWidth(0); }
+
+void TFHTMB::FormShow(TObject*) {
+  for (Integer i = 0; i < PageControl1->PageCount(); ++i) PageControl1->Pages(i)->SetTabVisible(false);
+  PageControl1->SetActivePage(TabSheet1);
+  Rich->UpdatePageGeometry(true);
+  CurrentNodeIndex = -1;
+  // A library that cannot be read is reported; the translation file is still handed over.
+  try {
+    LoadLibraryFile(AppPath() + LibraryFileName);
+  } catch (const std::exception& e) {
+    ShowError(e);
+  }
+  LoadTranslation(AppPath() + "Chinese.ini");
+}
+
+void TFHTMB::LoadTranslation(const std::string& /*fileName*/) {
+  // The editor reads no translation file yet; its dialogs keep their built-in texts.
+}
+
+void TFHTMB::FormCloseQuery(TObject*, bool& CanClose) { CanClose = true; }
+
+void TFHTMB::FormClose(TObject*, TCloseAction& Action) {
+  if (LibraryModified) {
+    try {
+      StoreCurrentContract(CurrentNodeIndex);
+    } catch (const std::exception& e) {
+      ShowError(e);  // the record keeps its earlier content
+    }
+  }
+  if (!SaveLibraryAtClose()) Action = caNone;
+}
+
+bool TFHTMB::SaveLibraryAtClose() {
+  TTemplateLibrary& library = TemplateLibrary();
+  // A library that did not load completely is never written over the file it came from.
+  if (!library.CanSave()) return true;
+  TDialogService& dialogs = *Services().Dialogs;
+  for (;;) {
+    try {
+      library.SaveLibraryFile();
+      return true;
+    } catch (const std::exception& e) {
+      const std::string why = e.what();
+      if (dialogs.MessageBox("合同模板库没有保存：" + why +
+                                 "\n\n请排除原因后按“重试”再保存；按“取消”可以选择不保存就关闭。",
+                             "信息", MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY)
+        continue;
+      if (dialogs.MessageBox("不保存就关闭，本次对合同模板所做的修改将全部丢失，"
+                             "模板库文件保持打开程序前的内容。\n\n确定不保存就关闭吗？",
+                             "信息", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES)
+        return true;
+      return false;
+    }
+  }
+}
+
+void TFHTMB::ShowError(const std::exception& e) {
+  if (Application) {
+    Application->ShowException(e);
+    return;
+  }
+  Services().Dialogs->MessageBox(e.what(), "信息", MB_OK | MB_ICONSTOP);
+}
+
+void TFHTMB::ScrollBox1MouseDown(TObject*, TMouseButton, TShiftState, Integer, Integer) {
+  if (Edit1->CanFocus()) Edit1->SetFocus();
+}
+
+void TFHTMB::ScrollBox1MouseWheelDown(TObject*, TShiftState, TPoint, bool& Handled) {
+  ScrollBox1->SetScrollPosition(SB_VERT, ScrollBox1->VertScrollBar.Position + 8);
+  Handled = true;
+}
+
+void TFHTMB::ScrollBox1MouseWheelUp(TObject*, TShiftState, TPoint, bool& Handled) {
+  ScrollBox1->SetScrollPosition(SB_VERT, ScrollBox1->VertScrollBar.Position - 8);
+  Handled = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The library and the tree.
+
+void TFHTMB::LoadLibraryFile(const std::string& fileName) {
+  shownRecord_ = TLibraryRecordId();
+  TreeMB->Items().Clear();
+  try {
+    TemplateLibrary().LoadLibraryFile(fileName);
+  } catch (...) {
+    BuildTree();  // a damaged library shows the nodes before the damaged record
+    throw;
+  }
+  BuildTree();
+  if (TreeMB->Items().Count() >= 2) TreeMB->SetSelected(TreeMB->Items().Item(1));
+}
+
+void TFHTMB::BuildTree() {
+  TTreeNodes& items = TreeMB->Items();
+  items.BeginUpdate();
+  items.Clear();
+  std::vector<TTreeNode*> made;
+  for (const TLibraryNode& n : TemplateLibrary().Nodes()) {
+    const std::string caption = AnsiToUtf8(n.Caption, 936);
+    TTreeNode* node = n.Parent < 0 ? items.Add(nullptr, caption)
+                                   : items.AddChild(made.at(size_t(n.Parent)), caption);
+    node->ImageIndex = node->SelectedIndex = n.IsContract ? 1 : 0;
+    made.push_back(node);
+  }
+  items.EndUpdate();
+}
+
+void TFHTMB::SelectNode(Integer index) {
+  if (index < 0 || index >= TreeMB->Items().Count()) return;
+  TreeMB->SetSelected(TreeMB->Items().Item(index));
+}
+
+bool TFHTMB::StoreCurrentContract(Integer index) {
+  TStoreBackEditor editor;
+  editor.IsReadOnly = [this] { return Rich->IsReadOnly(); };
+  editor.GetModified = [this] { return Rich->GetModified(); };
+  editor.SaveToString = [this] { return AnsiString(Rich->SaveToString()); };
+  editor.SetModified = [this](bool v) { Rich->SetModified(v); };
+  return TemplateLibrary().StoreCurrentContract(index, shownRecord_, editor);
+}
+
+void TFHTMB::TreeMBChanging(TObject*, TTreeNode*, bool& AllowChange) {
+  AllowChange = true;
+  if (CurrentNodeIndex < 0 || !TemplateLibrary().IsContract(CurrentNodeIndex)) return;
+  try {
+    StoreCurrentContract(CurrentNodeIndex);
+  } catch (const std::exception& e) {
+    // The document cannot be stored in the library as it stands: stay on it, so that nothing
+    // of it is lost by moving on.
+    ShowError(e);
+    AllowChange = false;
+  }
+}
+
+void TFHTMB::TreeMBChange(TObject*, TTreeNode* Node) {
+  if (!Node) return;
+  CurrentNodeIndex = Node->AbsoluteIndex();
+  Node->MakeVisible();
+  const bool contract = TemplateLibrary().IsContract(CurrentNodeIndex);
+  Rich->SetVisible(contract);
+  Rich->SetEnabled(contract);
+  PageControl1->SetActivePageIndex(contract ? 1 : 0);
+  if (contract) {
+    OpenContract(CurrentNodeIndex, Node);
+  } else {
+    shownRecord_ = TLibraryRecordId();
+    ShowFolderContents();
+  }
+  EnableToolBars(contract);
+  StatusBar1->Invalidate();
+}
+
+void TFHTMB::OpenContract(Integer index, TTreeNode* node) {
+  // Until the content has loaded, the editor's document belongs to no record.
+  shownRecord_ = TLibraryRecordId();
+  const AnsiString content = GetRecordContent(TemplateLibrary().GetRecord(index));
+  try {
+    if (content.empty()) {
+      Rich->ClearDocument();
+      Rich->FormatTail();
+    } else {
+      Rich->LoadFromString(content);
+    }
+  } catch (const std::exception& e) {
+    ShowError(e);
+    return;
+  }
+  Rich->SetModified(false);
+  shownRecord_ = TemplateLibrary().GetRecordId(index);
+  TabSheet2->SetCaption(node->Text);
+  Rich->SetCaretLineColumn(0, 0);
+}
+
+void TFHTMB::EnableToolBars(bool enabled) {
+  for (TToolBar* bar : {BarSaveFile, BarCell, BarFont})
+    for (Integer i = 0; i < bar->ControlCount(); ++i) bar->Controls(i)->SetEnabled(enabled);
+}
+
+void TFHTMB::ClearFolderLabels() {
+  for (TFolderLabel* l : folderLabels_) delete l;
+  folderLabels_.clear();
+}
+
+void TFHTMB::ShowFolderContents() {
+  ClearFolderLabels();
+  TTreeNode* folder = TreeMB->GetSelected();
+  if (folder && folder->HasChildren()) {
+    const Integer first = folder->GetFirstChild()->AbsoluteIndex();
+    const Integer level = folder->GetFirstChild()->Level();
+    Integer last = first;
+    for (TTreeNode* n = folder->GetFirstChild(); n; n = n->GetNextSibling()) {
+      for (TTreeNode* d = n; d; d = d->HasChildren() ? d->Item(d->Count() - 1) : nullptr)
+        last = std::max(last, d->AbsoluteIndex());
+    }
+    Integer k = 0;
+    for (Integer i = first; i <= last; ++i) {
+      TTreeNode* n = TreeMB->Items().Item(i);
+      if (n->Level() != level) continue;
+      auto* label = new TFolderLabel(this);
+      label->SetParent(ScrollBox1);
+      label->SetCaption(n->Text);
+      label->SetTag(i);
+      label->SetTop((k / 2) * 20 + 10);
+      label->SetLeft(k % 2 == 0 ? 20 : ScrollBox1->ClientWidth() / 2 + 20);
+      label->OnClick = [this](TObject* s) { Label4Click(s); };
+      folderLabels_.push_back(label);
+      ++k;
+    }
+  }
+  for (Integer i = 0; i < 5; ++i) StatusBar1->SetPanelText(i, "");
+  ScrollBox1->Invalidate();
+}
+
+void TFHTMB::Label4Click(TObject* Sender) {
+  if (auto* c = dynamic_cast<TComponent*>(Sender)) SelectNode(c->GetTag());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The search page.
+
+void TFHTMB::TabSheet5Show(TObject*) {
+  SearchNames.clear();
+  TTreeNodes& items = TreeMB->Items();
+  for (Integer i = 0; i < items.Count(); ++i) {
+    TTreeNode* n = items.Item(i);
+    SearchNames.push_back(std::string(size_t(n->Level()), '\t') + n->Text);
+  }
+  ListBox1->Items().Clear();
+  SearchIndexMap.clear();
+  for (size_t i = 0; i < SearchNames.size(); ++i) {
+    ListBox1->Items().Add(SearchNames[i]);
+    SearchIndexMap.push_back(Integer(i));
+  }
+}
+
+void TFHTMB::Edit2Change(TObject*) {
+  ListBox1->Items().Clear();
+  SearchIndexMap.clear();
+  const std::string key = Trim(Edit2->GetText());
+  const bool byName = CheckBox1->GetChecked();
+  for (size_t i = 0; i < SearchNames.size(); ++i) {
+    const std::string& line = SearchNames[i];
+    if (key.empty()) {
+      ListBox1->Items().Add(line);
+      SearchIndexMap.push_back(Integer(i));
+      continue;
+    }
+    const std::string candidate = byName ? Trim(line) : Trim(GetPinyinInitials(line));
+    if (candidate.find(key) != std::string::npos) {
+      ListBox1->Items().Add(Trim(line));
+      SearchIndexMap.push_back(Integer(i));
+    }
+  }
+}
+
+void TFHTMB::CheckBox1Click(TObject*) {
+  CheckBox2->SetChecked(!CheckBox1->GetChecked());
+  if (Edit2->GetText().empty())
+    Edit2Change(Edit2);
+  else
+    Edit2->SetText("");
+  if (Edit2->CanFocus()) Edit2->SetFocus();
+}
+
+void TFHTMB::CheckBox2Click(TObject*) {
+  CheckBox1->SetChecked(!CheckBox2->GetChecked());
+  if (Edit2->GetText().empty())
+    Edit2Change(Edit2);
+  else
+    Edit2->SetText("");
+  if (Edit2->CanFocus()) Edit2->SetFocus();
+}
+
+void TFHTMB::BtnLocateClick(TObject*) {
+  const Integer line = ListBox1->GetItemIndex();
+  if (line < 0 || line >= Integer(SearchIndexMap.size())) return;
+  const Integer node = SearchIndexMap[size_t(line)];
+  if (node < 0) return;
+  SelectNode(node);
+  PageControl2->SetActivePageIndex(0);
+}
+
+void TFHTMB::ListBox1DblClick(TObject* Sender) { BtnLocateClick(Sender); }
+
+// ---------------------------------------------------------------------------------------------
+// Editor events.
+
+void TFHTMB::RichChange(TObject*) { LibraryModified = true; }
+
+}  // namespace kx

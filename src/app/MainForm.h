@@ -1,0 +1,153 @@
+#pragma once
+// The main window of the program: the template tree and the search page on the left, the folder
+// view or the contract editor on the right, the menu bar and tool bars above, the status bar
+// below. It loads the template library when it is first shown, opens the contract selected in the
+// tree in the editor, stores an edited contract back into its record when the selection moves
+// away, and writes the library when it closes.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/TemplateLibrary.h"
+#include "platform/controls/ComCtrls.h"
+#include "platform/controls/ExtCtrls.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/Menus.h"
+#include "platform/controls/StdCtrls.h"
+
+namespace kx {
+
+class TFormat;
+class TPageWeave;
+
+// Program-wide state.
+// The program folder with a trailing "/": the folder of the running executable unless start-up
+// or a test set another one.
+const std::string& AppPath();
+void SetAppPath(const std::string& folder);
+// The folder of the running executable, with a trailing "/".
+std::string ExecutableFolder();
+// LibraryRecords: the template library of the program folder, one record per tree node.
+TTemplateLibrary& TemplateLibrary();
+
+// The folder view: a scroll box that draws the divider between its two columns of names.
+class TFolderView : public TScrollBox {
+ public:
+  explicit TFolderView(TComponent* AOwner) : TScrollBox(AOwner) {}
+
+ protected:
+  void Paint() override;
+};
+
+// A name in the folder view: blue and underlined with a hand cursor while the pointer is over it.
+class TFolderLabel : public TLabel {
+ public:
+  explicit TFolderLabel(TComponent* AOwner);
+};
+
+class TFHTMB : public TForm {
+ public:
+  explicit TFHTMB(TComponent* AOwner);
+  ~TFHTMB() override;
+
+  // Left: the tree and the search page.
+  TPageControl* PageControl2 = nullptr;
+  TTabSheet* TabSheet4 = nullptr;  // "合同模板"
+  TTabSheet* TabSheet5 = nullptr;  // "搜索合同名称"
+  TTreeView* TreeMB = nullptr;
+  TPanel* SearchPanel = nullptr;
+  TEdit* Edit2 = nullptr;
+  TCheckBox* CheckBox1 = nullptr;  // "按关键字"
+  TCheckBox* CheckBox2 = nullptr;  // "按关键字拼音首字母"
+  TButton* BtnLocate = nullptr;
+  TListBox* ListBox1 = nullptr;
+  // Right: the folder view (page 0) and the editor (page 1), tabs hidden.
+  TPageControl* PageControl1 = nullptr;
+  TTabSheet* TabSheet1 = nullptr;
+  TTabSheet* TabSheet2 = nullptr;
+  TFolderView* ScrollBox1 = nullptr;
+  TEdit* Edit1 = nullptr;
+  TPageWeave* Rich = nullptr;
+  TFormat* RichStyle = nullptr;
+  // Menus, tool bars and the status bar.
+  TMainMenu* MainMenu1 = nullptr;
+  TMenuItem *mFile = nullptr, *mEdit = nullptr, *mInsert = nullptr, *mForm1 = nullptr,
+            *mView = nullptr;
+  TMenuItem* mExit = nullptr;
+  TToolBar* BarSaveFile = nullptr;  // "常用"
+  TToolBar* BarCell = nullptr;      // "表格"
+  TToolBar* BarFont = nullptr;      // "格式"
+  TComboBox* ComFontName = nullptr;
+  TComboBox* ComFontSize = nullptr;
+  TStatusBar* StatusBar1 = nullptr;
+
+  // Tree index of the node shown on the right, -1 before the first selection.
+  Integer CurrentNodeIndex = -1;
+  Integer CurrentTableNo = 0;
+  Integer CurrentCellRow = 0;
+  Integer CurrentCellCol = 0;
+  // Set when the library may need writing back; never cleared while the program runs.
+  bool LibraryModified = false;
+  // The search page: the tree as lines (a TAB per level), and the node of each result line.
+  std::vector<std::string> SearchNames;
+  std::vector<Integer> SearchIndexMap;
+  // The labels of the folder view, in order.
+  const std::vector<TFolderLabel*>& FolderLabels() const { return folderLabels_; }
+  // The record whose document the editor holds; invalid when none (a folder, or a contract whose
+  // content did not load).
+  TLibraryRecordId ShownRecord() const { return shownRecord_; }
+
+  // Window events.
+  void FormCreate(TObject* Sender);
+  void FormShow(TObject* Sender);
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  void ScrollBox1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X,
+                           Integer Y);
+  void ScrollBox1MouseWheelDown(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled);
+  void ScrollBox1MouseWheelUp(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled);
+
+  // The library and the tree.
+  void LoadLibraryFile(const std::string& fileName);
+  // Stores the editor's document into the record at Index when it is the contract the editor
+  // shows, the document is modified and not read-only. Answers whether it stored.
+  bool StoreCurrentContract(Integer index);
+  // Writes the library at close. A library that did not load completely is never written. When
+  // writing fails the person is told why and may retry, or close without saving after a warning.
+  // False keeps the window open.
+  bool SaveLibraryAtClose();
+  void TreeMBChanging(TObject* Sender, TTreeNode* Node, bool& AllowChange);
+  void TreeMBChange(TObject* Sender, TTreeNode* Node);
+  void ShowFolderContents();
+  void Label4Click(TObject* Sender);
+  // Selects the node at a tree index as a person would (store-back, then open).
+  void SelectNode(Integer index);
+
+  // The search page.
+  void TabSheet5Show(TObject* Sender);
+  void Edit2Change(TObject* Sender);
+  void CheckBox1Click(TObject* Sender);
+  void CheckBox2Click(TObject* Sender);
+  void BtnLocateClick(TObject* Sender);
+  void ListBox1DblClick(TObject* Sender);
+
+  // Editor events.
+  void RichChange(TObject* Sender);
+
+  // Hands the translation file to the editor.
+  virtual void LoadTranslation(const std::string& fileName);
+
+ private:
+  void CreateMenus();
+  void CreateToolBars();
+  void BuildTree();
+  void OpenContract(Integer index, TTreeNode* node);
+  void EnableToolBars(bool enabled);
+  void ClearFolderLabels();
+  void ShowError(const std::exception& e);
+
+  std::vector<TFolderLabel*> folderLabels_;
+  TLibraryRecordId shownRecord_;
+};
+
+}  // namespace kx

@@ -1,0 +1,117 @@
+// The table as a container of nested documents: iterating its cells, the edited cell (the
+// active sub-document) and style clean-up reaching into the cells.
+#include <algorithm>
+
+#include "tables/InForm.h"
+
+namespace kx {
+
+namespace {
+
+bool ValidCell(const TInForm& t, Integer row, Integer col) {
+  return row >= 0 && col >= 0 && row < t.RowCount() && col < t.Rows->GetRow(row)->Count() &&
+         t.GetCell(row, col) != nullptr;
+}
+
+// The position of the cell covering (Row, Col), into State (made when missing).
+TkxCustomValue* AnswerCovering(TInForm& t, TKxSaveChildValue*& state, Integer row, Integer col) {
+  Integer cc, cr;
+  TInFormCell* cell = t.Rows->GetCoveringCell(row, col, cc, cr);
+  if (!cell) return nullptr;
+  delete state;
+  state = new TInFormSaveChild(cr, cc);
+  return cell->GetEditingValue();
+}
+
+}  // namespace
+
+TkxCustomValue* TInForm::GetNextChild(TKxSaveChildValue*& state, Integer kind) {
+  if (IsEmpty()) return nullptr;
+  const Integer lastRow = RowCount() - 1;
+  switch (kind) {
+    case 0:
+      return AnswerCovering(*this, state, 0, 0);
+    case 1:
+      return AnswerCovering(*this, state, lastRow, Rows->GetRow(lastRow)->Count() - 1);
+    case 2:
+    case 3: {
+      Integer top, rowCount, colCount, left;
+      if (GetSelectedRange(true, top, rowCount, colCount, left)) {
+        if (kind == 2) return AnswerCovering(*this, state, top + rowCount - 1, left + colCount - 1);
+        return AnswerCovering(*this, state, top, left);
+      }
+      if (!ValidCell(*this, EditedRow, EditedCol)) {
+        EditedRow = EditedCol = -1;
+        return nullptr;
+      }
+      return AnswerCovering(*this, state, EditedRow, EditedCol);
+    }
+    case 4:
+    case 5: {
+      auto* pos = dynamic_cast<TInFormSaveChild*>(state);
+      if (!pos) return nullptr;
+      Integer row2 = -1, col2 = -1;
+      if (!ValidCell(*this, pos->Row, pos->Col) ||
+          !FindNeighbourCell(pos->Row, pos->Col, true, col2, row2, kind == 4 ? 6 : 7))
+        return nullptr;
+      pos->Row = row2;
+      pos->Col = col2;
+      return GetCell(row2, col2)->GetEditingValue();
+    }
+    default:
+      return nullptr;
+  }
+}
+
+TkxCustomValue* TInForm::GetChildByState(TKxSaveChildValue* state) {
+  auto* pos = dynamic_cast<TInFormSaveChild*>(state);
+  if (!pos || !ValidCell(*this, pos->Row, pos->Col)) return nullptr;
+  SetEditedCell(pos->Row, pos->Col);
+  return GetCell(pos->Row, pos->Col)->GetEditingValue();
+}
+
+void TInForm::ResetChildState() {
+  if (ValidCell(*this, EditedRow, EditedCol))
+    if (auto* v = dynamic_cast<TkxCusRichValue*>(GetCell(EditedRow, EditedCol)->GetEditingValue()))
+      v->Deselect(nullptr, false);
+  EditedRow = EditedCol = -1;
+}
+
+void TInForm::SetEditedCell(Integer row, Integer col) {
+  if (row == EditedRow && col == EditedCol) return;
+  if (!ValidCell(*this, row, col)) return;
+  EditedRow = row;
+  EditedCol = col;
+}
+
+void TInForm::StopEditedCell() {
+  EditedRow = EditedCol = -1;
+}
+
+bool TInForm::EditedCellHasSelection() {
+  if (!ValidCell(*this, EditedRow, EditedCol)) return false;
+  auto* v = dynamic_cast<TkxCusRichValue*>(GetCell(EditedRow, EditedCol)->GetEditingValue());
+  return v && v->SelectionExists(false, false);
+}
+
+void TInForm::CollectSubValues(std::vector<TkxCustomValue*>& list) {
+  for (Integer r = 0; r < RowCount(); ++r)
+    for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c)
+      if (TInFormCell* cell = GetCell(r, c)) list.push_back(cell->GetEditingValue());
+}
+
+void TInForm::MarkUsedStyles(TStyleUsageLists& usage) {
+  TKxwholeLineEle::MarkUsedStyles(usage);
+  for (Integer r = 0; r < RowCount(); ++r)
+    for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c)
+      if (TInFormCell* cell = GetCell(r, c)) cell->GetEditingValue()->MarkUsedStyles(usage);
+}
+
+void TInForm::RemapStyles(const TStyleUsageLists& usage) {
+  TKxwholeLineEle::RemapStyles(usage);
+  for (Integer r = 0; r < RowCount(); ++r)
+    for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c)
+      if (TInFormCell* cell = GetCell(r, c)) cell->GetEditingValue()->RemapStyles(usage);
+}
+
+}  // namespace kx

@@ -1,0 +1,522 @@
+// The main window driven headless: the library loaded into the tree at show time, the folder view,
+// contracts opened in the editor and stored back when the selection moves, the search page, and
+// writing the library at close (with its refusals and the retry when writing fails).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/MainForm.h"
+#include "app/Startup.h"
+#include "document/DocItem.h"
+#include "document/StyleSheet.h"
+#include "editor/PageSetup.h"
+#include "editor/PageWeaver.h"
+#include "platform/controls/Services.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
+#include "../support/TempDir.h"
+
+namespace kx {
+namespace {
+
+using test::ReadAll;
+using test::TempDir;
+using test::WriteAll;
+
+AnsiString Gbk(const std::string& utf8) { return Utf8ToAnsi(utf8, 936); }
+
+// A main window that records the translation file it hands over.
+class TRecordingFHTMB : public TFHTMB {
+ public:
+  explicit TRecordingFHTMB(TComponent* owner) : TFHTMB(owner) {}
+  std::vector<std::string> Translations;
+  void LoadTranslation(const std::string& fileName) override { Translations.push_back(fileName); }
+};
+
+struct TRecordDef {
+  const char* Caption;
+  Integer Level;
+  Integer Kind;
+  std::string Content;
+};
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitApplication();
+    services = &InstallRecordingServices();
+    services->Dialogs.Calls.clear();
+    services->Dialogs.MessageAnswers.clear();
+    RegisterSystemClasses();
+    SetFixedMetricsFonts(true);
+    InitPageSetupDefaults();
+    SetAppPath(dir.Path());
+    contractA = Contract("劳动合同第一条");
+    contractB = Contract("买卖合同第一条");
+  }
+  void TearDown() override {
+    delete form;
+    form = nullptr;
+    ::chmod(LibraryPath().c_str(), 0644);
+    InitPageSetupDefaults();
+    SetFixedMetricsFonts(false);
+    DoneApplication();
+  }
+
+  // The document string of a contract holding one paragraph of text.
+  static std::string Contract(const std::string& utf8) {
+    TFormat sheet(nullptr);
+    sheet.kxTextFormats.GetItem(0)->Unicode = false;
+    TCusPageWeaver editor(nullptr);
+    editor.SetStyle(&sheet);
+    editor.SetBounds(0, 0, 300, 200);
+    editor.HandleNeeded();
+    TCusDocElement* item = CreateDocItem(0, editor.GetValue());
+    item->ParaNo = 0;
+    editor.GetValue()->AppendItem(Gbk(utf8), item);
+    return editor.SaveToString();
+  }
+
+  std::string LibraryPath() const { return dir / "ZeDodo.zlk"; }
+
+  std::string WriteLibrary(const std::vector<TRecordDef>& defs) {
+    std::string bytes;
+    for (const TRecordDef& d : defs)
+      bytes += MakeLibraryRecord(Gbk(d.Caption), d.Level, d.Kind, d.Content) + "\r\n";
+    WriteAll(LibraryPath(), bytes);
+    return bytes;
+  }
+
+  // 0 folder; 1, 2 contracts; 3 an empty contract; 4 a contract whose content is no document;
+  // 5 a folder of five direct children, one of them with a child; 12 a folder without children.
+  std::string WriteStandardLibrary() {
+    return WriteLibrary({{"合同范本", 0, 0, ""},
+                         {"劳动合同", 1, 1, contractA},
+                         {"买卖合同", 1, 1, contractB},
+                         {"空合同", 1, 1, ""},
+                         {"坏合同", 1, 1, "not a document string"},
+                         {"工程", 0, 0, ""},
+                         {"甲合同", 1, 1, ""},
+                         {"乙目录", 1, 0, ""},
+                         {"乙一合同", 2, 1, ""},
+                         {"丙合同", 1, 1, ""},
+                         {"丁合同", 1, 1, ""},
+                         {"戊合同", 1, 1, ""},
+                         {"空目录", 0, 0, ""}});
+  }
+
+  void ShowForm() {
+    form = CreateForm<TRecordingFHTMB>(nullptr);
+    form->Show();
+  }
+
+  std::string DocText() {
+    std::string s;
+    for (Integer i = 0; i < form->Rich->GetItemCount(); ++i)
+      s += AnsiToUtf8(form->Rich->GetValue()->GetItemText(i), 936) + "|";
+    return s;
+  }
+
+  // An edit as typing would leave it: one more paragraph, the document marked modified.
+  void Type(const std::string& utf8) {
+    TCusDocElement* item = CreateDocItem(0, form->Rich->GetValue());
+    item->ParaNo = 0;
+    form->Rich->GetValue()->AppendItem(Gbk(utf8), item);
+    form->Rich->FormatTail();
+    form->Rich->SetModified(true);
+    form->RichChange(form->Rich);
+  }
+
+  std::string RecordContent(Integer i) { return GetRecordContent(TemplateLibrary().GetRecord(i)); }
+
+  std::vector<std::string> MessageTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& c : services->Dialogs.Calls) texts.push_back(c.Text);
+    return texts;
+  }
+
+  bool ToolBarsEnabled(bool want) {
+    for (TToolBar* bar : {form->BarSaveFile, form->BarCell, form->BarFont})
+      for (Integer i = 0; i < bar->ControlCount(); ++i)
+        if (bar->Controls(i)->GetEnabled() != want) return false;
+    return true;
+  }
+
+  TempDir dir;
+  TRecordingServices* services = nullptr;
+  TRecordingFHTMB* form = nullptr;
+  std::string contractA, contractB;
+};
+
+TEST_F(MainFormTest, ShowingLoadsTheTreeAndOpensTheSecondNode) {
+  WriteStandardLibrary();
+  ShowForm();
+  EXPECT_EQ(form->GetName(), "FHTMB");
+  EXPECT_EQ(form->GetCaption(), "合同模板");
+  EXPECT_EQ(form->GetWindowState(), wsMaximized);
+  TTreeNodes& items = form->TreeMB->Items();
+  ASSERT_EQ(items.Count(), 13);
+  EXPECT_EQ(items.Item(0)->Text, "合同范本");
+  EXPECT_EQ(items.Item(8)->Text, "乙一合同");
+  EXPECT_EQ(items.Item(8)->Level(), 2);
+  EXPECT_EQ(items.Item(12)->Level(), 0);
+
+  EXPECT_EQ(form->TreeMB->GetSelected(), items.Item(1));
+  EXPECT_EQ(form->CurrentNodeIndex, 1);
+  EXPECT_EQ(form->PageControl1->GetActivePageIndex(), 1);
+  EXPECT_FALSE(form->PageControl1->Pages(0)->GetTabVisible());
+  EXPECT_FALSE(form->PageControl1->Pages(1)->GetTabVisible());
+  EXPECT_TRUE(form->Rich->GetVisible());
+  EXPECT_TRUE(form->Rich->GetEnabled());
+  EXPECT_EQ(DocText(), "劳动合同第一条|");
+  EXPECT_EQ(form->TabSheet2->GetCaption(), "劳动合同");
+  EXPECT_TRUE(ToolBarsEnabled(true));
+  EXPECT_TRUE(form->Rich->GetShowPageMargin());
+  EXPECT_EQ(form->Translations, std::vector<std::string>{dir / "Chinese.ini"});
+  EXPECT_TRUE(services->Dialogs.Calls.empty());
+
+  // An empty contract opens as an empty document.
+  form->SelectNode(3);
+  EXPECT_EQ(form->PageControl1->GetActivePageIndex(), 1);
+  EXPECT_EQ(DocText(), "");
+  EXPECT_TRUE(form->ShownRecord().IsValid());
+}
+
+TEST_F(MainFormTest, TheWindowCarriesItsPagesBarsAndStatusPanels) {
+  WriteStandardLibrary();
+  ShowForm();
+  EXPECT_EQ(form->TabSheet4->GetCaption(), "合同模板");
+  EXPECT_EQ(form->TabSheet5->GetCaption(), "搜索合同名称");
+  EXPECT_EQ(form->BarSaveFile->GetCaption(), "常用");
+  EXPECT_EQ(form->BarCell->GetCaption(), "表格");
+  EXPECT_EQ(form->BarFont->GetCaption(), "格式");
+  EXPECT_EQ(form->Edit1->GetWidth(), 0);
+  ASSERT_EQ(form->StatusBar1->PanelCount(), 6);
+  for (Integer i = 0; i < 5; ++i) {
+    EXPECT_EQ(form->StatusBar1->Panel(i).Width, 70);
+    EXPECT_EQ(form->StatusBar1->Panel(i).Style, psText);
+  }
+  EXPECT_EQ(form->StatusBar1->Panel(5).Width, 100);
+  EXPECT_EQ(form->StatusBar1->Panel(5).Style, psOwnerDraw);
+  auto item = [&](const char* name) { return static_cast<TMenuItem*>(form->FindComponent(name)); };
+  EXPECT_EQ(item("mUndo")->GetShortCut(), TShortCut(scCtrl | 'Z'));
+  EXPECT_EQ(item("mColWidth")->GetShortCut(), TShortCut(VK_F11));
+  EXPECT_FALSE(item("mPrint")->GetEnabled());
+  EXPECT_EQ(item("mExit")->GetCaption(), "退出");
+  EXPECT_EQ(form->ComFontSize->GetText(), "五号");
+  EXPECT_EQ(static_cast<TToolButton*>(form->FindComponent("BtnRedo"))->GetHint(), "反撤消");
+}
+
+TEST_F(MainFormTest, AFolderShowsItsDirectChildrenInTwoColumns) {
+  WriteStandardLibrary();
+  ShowForm();
+  form->StatusBar1->SetPanelText(0, "1 页");
+  form->SelectNode(5);
+  EXPECT_EQ(form->PageControl1->GetActivePageIndex(), 0);
+  EXPECT_FALSE(form->Rich->GetVisible());
+  EXPECT_FALSE(form->Rich->GetEnabled());
+  EXPECT_TRUE(ToolBarsEnabled(false));
+  EXPECT_FALSE(form->ShownRecord().IsValid());
+  const auto& labels = form->FolderLabels();
+  ASSERT_EQ(labels.size(), 5u);
+  const Integer right = form->ScrollBox1->ClientWidth() / 2 + 20;
+  const std::vector<std::string> captions = {"甲合同", "乙目录", "丙合同", "丁合同", "戊合同"};
+  const std::vector<Integer> tags = {6, 7, 9, 10, 11};
+  const std::vector<Integer> tops = {10, 10, 30, 30, 50};
+  for (size_t k = 0; k < labels.size(); ++k) {
+    EXPECT_EQ(labels[k]->GetCaption(), captions[k]);
+    EXPECT_EQ(labels[k]->GetTag(), tags[k]);
+    EXPECT_EQ(labels[k]->GetTop(), tops[k]);
+    EXPECT_EQ(labels[k]->GetLeft(), k % 2 == 0 ? 20 : right);
+  }
+  EXPECT_EQ(form->StatusBar1->Panel(0).Text, "");
+
+  // A name in the folder view opens its node.
+  form->Label4Click(labels[1]);
+  EXPECT_EQ(form->CurrentNodeIndex, 7);
+  EXPECT_EQ(form->FolderLabels().size(), 1u);  // 乙目录 holds 乙一合同
+  form->Label4Click(form->FolderLabels()[0]);
+  EXPECT_EQ(form->CurrentNodeIndex, 8);
+  EXPECT_EQ(form->PageControl1->GetActivePageIndex(), 1);
+  EXPECT_TRUE(ToolBarsEnabled(true));
+
+  form->SelectNode(12);
+  EXPECT_TRUE(form->FolderLabels().empty());
+}
+
+TEST_F(MainFormTest, TheFolderViewDrawsItsDividerAndScrollsByEightUnits) {
+  WriteStandardLibrary();
+  ShowForm();
+  form->SelectNode(5);
+  TFolderView* box = form->ScrollBox1;
+  box->SetAlign(alNone);
+  box->SetBounds(0, 0, 200, 120);
+  TMemorySurface target(200, 120, 0xFF000000u);
+  TCanvas canvas(&target);
+  box->PaintTo(canvas, 0, 0);
+  EXPECT_EQ(target.ScanLine(100)[100], 0xFFC0C0C0u);  // the divider at W div 2, below the names
+  EXPECT_EQ(target.ScanLine(100)[99], 0xFFFFFFFFu);
+  EXPECT_EQ(target.ScanLine(100)[101], 0xFFFFFFFFu);
+
+  box->VertScrollBar.Range = 400;
+  box->UpdateScrollBars();
+  bool handled = false;
+  form->ScrollBox1MouseWheelDown(box, 0, TPoint{0, 0}, handled);
+  form->ScrollBox1MouseWheelDown(box, 0, TPoint{0, 0}, handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(box->VertScrollBar.Position, 16);
+  form->ScrollBox1MouseWheelUp(box, 0, TPoint{0, 0}, handled);
+  EXPECT_EQ(box->VertScrollBar.Position, 8);
+}
+
+// A record more than one level deeper than the one before it still belongs to the tree node of
+// its own index: selecting a node opens its own record.
+TEST_F(MainFormTest, ALevelJumpKeepsNodeAndRecordInStep) {
+  WriteLibrary({{"目录", 0, 0, ""},
+                {"深层合同", 3, 1, contractB},
+                {"劳动合同", 1, 1, contractA},
+                {"其他", 0, 0, ""}});
+  ShowForm();
+  TTreeNodes& items = form->TreeMB->Items();
+  ASSERT_EQ(items.Count(), 4);
+  for (Integer i = 0; i < 4; ++i)
+    EXPECT_EQ(Gbk(items.Item(i)->Text), GetRecordCaption(TemplateLibrary().GetRecord(i)));
+  EXPECT_EQ(DocText(), "买卖合同第一条|");
+  form->SelectNode(2);
+  EXPECT_EQ(DocText(), "劳动合同第一条|");
+}
+
+TEST_F(MainFormTest, LeavingAnEditedContractStoresItBack) {
+  WriteStandardLibrary();
+  ShowForm();
+  Type("补充条款");
+  EXPECT_TRUE(form->LibraryModified);
+  form->SelectNode(2);
+  EXPECT_NE(RecordContent(1), contractA);
+  EXPECT_FALSE(form->Rich->GetModified());
+  EXPECT_EQ(RecordContent(2), contractB);  // opening a contract stores nothing
+  form->SelectNode(1);
+  EXPECT_EQ(DocText(), "劳动合同第一条|补充条款|");
+
+  // Leaving an unchanged contract leaves its record as it is.
+  const std::string stored = RecordContent(1);
+  form->SelectNode(5);
+  EXPECT_EQ(RecordContent(1), stored);
+
+  // A read-only document is never stored back, even when it was changed before.
+  form->SelectNode(2);
+  Type("只读前的修改");
+  form->Rich->ChangeReadOnly(true);
+  form->SelectNode(1);
+  EXPECT_EQ(RecordContent(2), contractB);
+  form->Rich->ChangeReadOnly(false);
+
+  // Leaving a folder stores nothing either.
+  form->SelectNode(0);
+  form->Rich->SetModified(true);
+  form->SelectNode(1);
+  EXPECT_EQ(RecordContent(0), "");
+}
+
+// A document string that holds the end-of-record marker cannot be stored in the library: the
+// selection stays on the contract, so the edits stay in the editor, and the record is unchanged.
+TEST_F(MainFormTest, ADocumentTheLibraryCannotHoldKeepsTheSelection) {
+  WriteStandardLibrary();
+  ShowForm();
+  // Bytes that do not compress are copied into the document string as they are, marker and all.
+  std::string noise;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 40000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const char b = char((seed >> 16) & 0xFF);
+    if (b != 0 && b != '\r' && b != '\n') noise += b;
+  }
+  const std::string withMarker = noise.substr(0, 20000) + "nsetu" + noise.substr(20000);
+  TCusDocElement* item = CreateDocItem(0, form->Rich->GetValue());
+  item->ParaNo = 0;
+  form->Rich->GetValue()->AppendItem(withMarker, item);
+  form->Rich->FormatTail();
+  ASSERT_NE(form->Rich->SaveToString().find("nsetu"), std::string::npos);
+  form->Rich->SetModified(true);
+  form->SelectNode(2);
+  EXPECT_EQ(services->Dialogs.Calls.size(), 1u);
+  EXPECT_EQ(form->CurrentNodeIndex, 1);
+  EXPECT_EQ(form->TreeMB->GetSelected(), form->TreeMB->Items().Item(1));
+  EXPECT_EQ(RecordContent(1), contractA);
+  EXPECT_TRUE(form->Rich->GetModified());
+}
+
+TEST_F(MainFormTest, AContractThatFailsToLoadIsNeverWrittenWithAnotherDocument) {
+  WriteStandardLibrary();
+  ShowForm();
+  const std::string bad = RecordContent(4);
+  form->SelectNode(4);
+  ASSERT_EQ(services->Dialogs.Calls.size(), 1u);  // the load error is shown
+  EXPECT_EQ(form->CurrentNodeIndex, 4);
+  EXPECT_FALSE(form->ShownRecord().IsValid());
+  // The editor still holds the first contract; an edit of it is not stored into record 4, nor
+  // into record 1, whether the selection moves or the window closes.
+  Type("误写");
+  form->SelectNode(2);
+  EXPECT_EQ(RecordContent(4), bad);
+  EXPECT_EQ(RecordContent(1), contractA);
+  form->SelectNode(4);
+  Type("误写");
+  TCloseAction action = caHide;
+  form->FormClose(form, action);
+  EXPECT_EQ(action, caHide);
+  TTemplateLibrary reread;
+  reread.LoadLibraryFile(LibraryPath());
+  EXPECT_EQ(GetRecordContent(reread.GetRecord(4)), bad);
+  EXPECT_EQ(GetRecordContent(reread.GetRecord(1)), contractA);
+}
+
+TEST_F(MainFormTest, ClosingWritesTheLibraryAndKeepsTheBackup) {
+  const std::string original = WriteStandardLibrary();
+  ShowForm();
+  TCloseAction action = caHide;
+  form->FormClose(form, action);
+  EXPECT_EQ(action, caHide);
+  EXPECT_EQ(ReadAll(LibraryPath()), original);  // untouched: byte for byte
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
+
+  // An edit of the open contract goes into the file at close.
+  Type("第二条");
+  const std::string doc = form->Rich->SaveToString();
+  form->FormClose(form, action);
+  TTemplateLibrary reread;
+  reread.LoadLibraryFile(LibraryPath());
+  EXPECT_EQ(GetRecordContent(reread.GetRecord(1)), doc);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
+}
+
+// Libraries that do not load completely: the error is shown, the translation file is still
+// handed over, and the close writes nothing over the file.
+TEST_F(MainFormTest, ALibraryThatFailedToLoadIsNeverWrittenBack) {
+  struct Case {
+    const char* Name;
+    std::string Bytes;  // empty name: no file at all
+    Integer Nodes;
+  };
+  const std::string good = MakeLibraryRecord(Gbk("目录"), 0, 0, "") + "\r\n" +
+                           MakeLibraryRecord(Gbk("合同"), 1, 1, "") + "\r\n";
+  const std::vector<Case> cases = {
+      {"missing", "", 0},
+      {"damaged level", good + "nqxV3" + Gbk("坏") + "nolevx;1noinfntextnsetu\r\n", 2},
+      {"no library", "plain text, not a library", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ::unlink(LibraryPath().c_str());
+    ::unlink((dir / "ZeDodo.mbb").c_str());
+    if (c.Name != std::string("missing")) WriteAll(LibraryPath(), c.Bytes);
+    services->Dialogs.Calls.clear();
+    ShowForm();
+    EXPECT_EQ(services->Dialogs.Calls.size(), 1u);
+    EXPECT_EQ(form->TreeMB->Items().Count(), c.Nodes);
+    EXPECT_EQ(form->TreeMB->GetSelected(), nullptr);
+    EXPECT_EQ(form->PageControl1->GetActivePageIndex(), 0);
+    EXPECT_EQ(form->Translations.size(), 1u);
+    TCloseAction action = caHide;
+    form->FormClose(form, action);
+    EXPECT_EQ(action, caHide);
+    if (c.Name == std::string("missing"))
+      EXPECT_FALSE(FileExists(LibraryPath()));
+    else
+      EXPECT_EQ(ReadAll(LibraryPath()), c.Bytes);
+    EXPECT_FALSE(FileExists(dir / "ZeDodo.mbb"));
+    delete form;
+    form = nullptr;
+  }
+}
+
+TEST_F(MainFormTest, AFailedWriteAtCloseOffersRetryOrClosingWithoutSaving) {
+  const std::string original = WriteStandardLibrary();
+  ShowForm();
+  Type("第二条");
+  ::chmod(LibraryPath().c_str(), 0444);
+  auto& answers = services->Dialogs.MessageAnswers;
+
+  // Retry fails again; cancel, then refuse to close without saving: the window stays open.
+  answers = {IDRETRY, IDCANCEL, IDNO};
+  TCloseAction action = caHide;
+  form->FormClose(form, action);
+  EXPECT_EQ(action, caNone);
+  ASSERT_EQ(services->Dialogs.Calls.size(), 3u);
+  EXPECT_NE(services->Dialogs.Calls[0].Text.find("ZeDodo"), std::string::npos);
+  EXPECT_EQ(services->Dialogs.Calls[0].Flags & 0xF, Cardinal(MB_RETRYCANCEL));
+  EXPECT_EQ(services->Dialogs.Calls[2].Flags & 0xF, Cardinal(MB_YESNO));
+  EXPECT_EQ(ReadAll(LibraryPath()), original);
+
+  // The next close writes again; once the file is writable, a retry saves it.
+  ::chmod(LibraryPath().c_str(), 0644);
+  services->Dialogs.Calls.clear();
+  action = caHide;
+  form->FormClose(form, action);
+  EXPECT_EQ(action, caHide);
+  EXPECT_TRUE(services->Dialogs.Calls.empty());
+  EXPECT_NE(ReadAll(LibraryPath()), original);
+
+  // Closing without saving after the warning leaves the file as it was.
+  const std::string saved = ReadAll(LibraryPath());
+  Type("第三条");
+  ::chmod(LibraryPath().c_str(), 0444);
+  answers = {IDCANCEL, IDYES};
+  action = caHide;
+  form->FormClose(form, action);
+  EXPECT_EQ(action, caHide);
+  EXPECT_EQ(ReadAll(LibraryPath()), saved);
+}
+
+TEST_F(MainFormTest, TheSearchPageFindsByNameAndByPinyinInitials) {
+  WriteLibrary({{"合同范本", 0, 0, ""},
+                {"劳动合同", 1, 1, contractA},
+                {"ABC合同2", 1, 1, ""},
+                {"混凝土砼", 1, 1, ""},
+                {"其他", 0, 0, ""}});
+  ShowForm();
+  form->PageControl2->SelectTab(1);  // shows the search page
+  ASSERT_EQ(form->ListBox1->Items().Count(), 5);
+  EXPECT_EQ(form->ListBox1->Items()[1], "\t劳动合同");
+  EXPECT_EQ(form->SearchIndexMap, (std::vector<Integer>{0, 1, 2, 3, 4}));
+
+  form->Edit2->SetText(" 合同 ");
+  ASSERT_EQ(form->ListBox1->Items().Count(), 3);
+  EXPECT_EQ(form->ListBox1->Items()[1], "劳动合同");
+  EXPECT_EQ(form->SearchIndexMap, (std::vector<Integer>{0, 1, 2}));
+
+  // Initial-letter mode: the key is cleared, lower case finds, upper case does not.
+  form->CheckBox2->SetChecked(true);
+  EXPECT_FALSE(form->CheckBox1->GetChecked());
+  EXPECT_EQ(form->Edit2->GetText(), "");
+  EXPECT_EQ(form->ListBox1->Items().Count(), 5);
+  form->Edit2->SetText("ld");
+  EXPECT_EQ(form->SearchIndexMap, (std::vector<Integer>{1}));
+  form->Edit2->SetText("LD");
+  EXPECT_TRUE(form->SearchIndexMap.empty());
+  form->Edit2->SetText("hntt");
+  EXPECT_EQ(form->SearchIndexMap, (std::vector<Integer>{3}));
+  form->Edit2->SetText("ht");
+  EXPECT_EQ(form->SearchIndexMap, (std::vector<Integer>{0, 1, 2}));
+
+  // Locating a line selects its node and shows the tree; no line selected does nothing.
+  form->ListBox1->SetItemIndex(-1);
+  form->BtnLocateClick(form->BtnLocate);
+  EXPECT_EQ(form->CurrentNodeIndex, 1);
+  form->ListBox1->SetItemIndex(2);
+  form->ListBox1DblClick(form->ListBox1);
+  EXPECT_EQ(form->CurrentNodeIndex, 2);
+  EXPECT_EQ(form->PageControl2->GetActivePageIndex(), 0);
+
+  // Back to name mode with the key cleared: every line again.
+  form->CheckBox1->SetChecked(true);
+  EXPECT_FALSE(form->CheckBox2->GetChecked());
+  EXPECT_EQ(form->ListBox1->Items().Count(), 5);
+}
+
+}  // namespace
+}  // namespace kx

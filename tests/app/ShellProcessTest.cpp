@@ -1,0 +1,253 @@
+// The real program in a program folder of its own: under a virtual X display it shows the
+// library's tree and the second node's contract in the editor, and writes the library back
+// unchanged when it closes; a second start while it runs ends at once without a window.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Startup.h"
+#include "app/TemplateLibrary.h"
+#include "document/DocItem.h"
+#include "document/StyleSheet.h"
+#include "editor/PageSetup.h"
+#include "editor/PageWeaver.h"
+#include "platform/controls/Forms.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/rtl/CodePage.h"
+#include "../support/TempDir.h"
+
+extern char** environ;
+
+namespace kx {
+namespace {
+
+using test::ReadAll;
+using test::TempDir;
+using test::WriteAll;
+using Clock = std::chrono::steady_clock;
+
+const std::string Program = std::string(KX_BINARY_DIR) + "/bin/contract";
+
+// A child process started with extra environment variables, stopped when the test ends.
+class TChild {
+ public:
+  TChild(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+         const std::string& logFile) {
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) {
+      std::string s = *e;
+      std::string key = s.substr(0, s.find('='));
+      if (!env.count(key)) envStrings.push_back(s);
+    }
+    for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
+    std::vector<char*> envp, args;
+    for (auto& s : envStrings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argCopy = argv;
+    for (auto& s : argCopy) args.push_back(s.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~TChild() {
+    if (pid_ > 0 && !exited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
+  // Waits up to Seconds for the process to end; true with its exit status when it did.
+  bool Wait(double seconds, int& status) {
+    auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+      pid_t r = ::waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        exited_ = true;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  bool Running() {
+    int status = 0;
+    return !exited_ && ::waitpid(pid_, &status, WNOHANG) == 0;
+  }
+  void Stop() {
+    if (pid_ <= 0 || exited_) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    if (!Wait(10, status)) ::kill(pid_, SIGKILL), ::waitpid(pid_, nullptr, 0);
+    exited_ = true;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool exited_ = false;
+};
+
+bool WaitFor(double seconds, const std::function<bool()>& done) {
+  auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+std::string FindProgram(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string d;
+  while (std::getline(dirs, d, ':'))
+    if (::access((d + "/" + name).c_str(), X_OK) == 0) return d + "/" + name;
+  return "";
+}
+
+AnsiString Gbk(const std::string& utf8) { return Utf8ToAnsi(utf8, 936); }
+
+class ShellProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The program folder: the executable with a library beside it, the second node a contract.
+    std::filesystem::copy_file(Program, dir / "contract");
+    InitApplication();
+    RegisterSystemClasses();
+    InitPageSetupDefaults();
+    std::string bytes;
+    bytes += MakeLibraryRecord(Gbk("合同范本"), 0, 0, "") + "\r\n";
+    bytes += MakeLibraryRecord(Gbk("劳动合同"), 1, 1, Contract("劳动合同第一条")) + "\r\n";
+    bytes += MakeLibraryRecord(Gbk("买卖合同"), 1, 1, Contract("买卖合同第一条")) + "\r\n";
+    bytes += MakeLibraryRecord(Gbk("其他"), 0, 0, "") + "\r\n";
+    library = bytes;
+    WriteAll(dir / "ZeDodo.zlk", library);
+    DoneApplication();
+    ::mkdir((dir / "tmp").c_str(), 0700);
+  }
+  static std::string Contract(const std::string& utf8) {
+    TFormat sheet(nullptr);
+    sheet.kxTextFormats.GetItem(0)->Unicode = false;
+    TCusPageWeaver editor(nullptr);
+    editor.SetStyle(&sheet);
+    editor.SetBounds(0, 0, 300, 200);
+    editor.HandleNeeded();
+    TCusDocElement* item = CreateDocItem(0, editor.GetValue());
+    item->ParaNo = 0;
+    editor.GetValue()->AppendItem(Gbk(utf8), item);
+    return editor.SaveToString();
+  }
+  // Environment of the program: its own temporary folder, so that its single-instance lock is
+  // apart from every other run.
+  std::map<std::string, std::string> Env(const std::map<std::string, std::string>& more) {
+    std::map<std::string, std::string> env = more;
+    env["TMPDIR"] = dir / "tmp";
+    env["XDG_RUNTIME_DIR"] = dir / "tmp";
+    return env;
+  }
+  std::map<std::string, std::string> ReadReport(const std::string& file,
+                                                std::vector<std::string>& nodes,
+                                                std::vector<std::string>& texts) {
+    std::map<std::string, std::string> report;
+    std::stringstream in(ReadAll(file));
+    std::string line;
+    while (std::getline(in, line)) {
+      size_t sp = line.find(' ');
+      std::string key = line.substr(0, sp), value = sp == std::string::npos ? "" : line.substr(sp + 1);
+      if (key == "node")
+        nodes.push_back(value);
+      else if (key == "editor-text")
+        texts.push_back(value);
+      else
+        report[key] = value;
+    }
+    return report;
+  }
+
+  TempDir dir;
+  std::string library;
+};
+
+TEST_F(ShellProcessTest, UnderXTheWindowShowsTheTreeAndTheSecondContract) {
+  const std::string xvfb = FindProgram("Xvfb");
+  if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed: the display check is skipped";
+  // Xvfb picks a free display and writes its number to the pipe.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  TChild server({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                 "-nolisten", "tcp"},
+                {}, dir / "xvfb.log");
+  ::close(fds[1]);
+  ASSERT_TRUE(server.Started());
+  std::string number;
+  char c;
+  while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(fds[0]);
+  ASSERT_FALSE(number.empty()) << ReadAll(dir / "xvfb.log");
+
+  const std::string report = dir / "report.txt";
+  TChild program({dir / "contract"},
+                 Env({{"DISPLAY", ":" + number}, {"QT_QPA_PLATFORM", "xcb"},
+                      {"KX_SELFCHECK_REPORT", report}}),
+                 dir / "program.log");
+  ASSERT_TRUE(program.Started());
+  int status = 0;
+  ASSERT_TRUE(program.Wait(120, status)) << ReadAll(dir / "program.log");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(dir / "program.log");
+  server.Stop();
+
+  std::vector<std::string> nodes, texts;
+  auto r = ReadReport(report, nodes, texts);
+  EXPECT_EQ(r["caption"], "合同模板");
+  EXPECT_EQ(r["maximised"], "1");
+  EXPECT_EQ(nodes, (std::vector<std::string>{"合同范本", "劳动合同", "买卖合同", "其他"}));
+  EXPECT_EQ(r["selected"], "1");
+  EXPECT_EQ(r["page"], "1");
+  EXPECT_EQ(r["editor-showing"], "1");
+  EXPECT_EQ(r["editor-caption"], "劳动合同");
+  EXPECT_EQ(texts, std::vector<std::string>{"劳动合同第一条"});
+  EXPECT_EQ(r["screen-grabbed"], "1");
+  EXPECT_GT(std::stol(r["screen-ink"].empty() ? "0" : r["screen-ink"]), 0);  // text on screen
+  // The close wrote the library back, unchanged, and kept the backup.
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.zlk"), library);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), library);
+}
+
+TEST_F(ShellProcessTest, ASecondStartEndsWithoutAWindow) {
+  TChild first({dir / "contract"}, Env({{"QT_QPA_PLATFORM", "offscreen"}}), dir / "first.log");
+  ASSERT_TRUE(first.Started());
+  // The first process holds the instance once its socket exists.
+  const std::string socket = dir / ("tmp/kx-TFHTMB-" + std::to_string(::getuid()) + ".socket");
+  ASSERT_TRUE(WaitFor(60, [&] { return std::filesystem::exists(socket) || !first.Running(); }));
+  ASSERT_TRUE(first.Running()) << ReadAll(dir / "first.log");
+
+  const std::string report = dir / "second.txt";
+  TChild second({dir / "contract"},
+                Env({{"QT_QPA_PLATFORM", "offscreen"}, {"KX_SELFCHECK_REPORT", report}}),
+                dir / "second.log");
+  int status = 0;
+  ASSERT_TRUE(second.Wait(60, status)) << ReadAll(dir / "second.log");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(std::filesystem::exists(report));  // it made no main window
+  EXPECT_TRUE(first.Running());
+  first.Stop();
+}
+
+}  // namespace
+}  // namespace kx
