@@ -52,10 +52,26 @@ TCusPageWeaverPare::TCusPageWeaverPare(TComponent* AOwner) : TMyCustomControl(AO
     StopAutoScrollTimer();
     inherited(m);
   });
-  // The selection shows in other colours while the control has no focus.
+  // With Tab navigation the focus that arrives moves on to the document's focusable items; the
+  // selection shows in other colours while the control has no focus.
   HandleMessage(WM_SETFOCUS, [this, inherited = InheritedHandler(WM_SETFOCUS)](TMessage& m) {
     inherited(m);
-    if (!destroying_) InvalidateForSelectionColors();
+    if (destroying_) return;
+    TRichEditValue* v = GetValue();
+    if (v->TabNavigation != 0) {
+      if (m.WParam == 0) v->State |= kxdsSkipFocusMove;
+      TWinControl* from = m.WParam ? FindControl(HWND(m.WParam)) : nullptr;
+      v->FocusNextControl((GetKeyShiftState() & ssShift) != 0, from);
+    }
+    InvalidateForSelectionColors();
+  });
+  HandleMessage(WM_GETDLGCODE, [this](TMessage& m) {
+    TRichEditValue* v = GetValue();
+    m.Result = DLGC_WANTARROWS;
+    if (v->TabNavigation != 0) {
+      m.Result |= DLGC_WANTTAB;
+      if (v->FocusedItemNo != -1) m.Result |= DLGC_WANTALLKEYS;
+    }
   });
   HandleMessage(WM_KILLFOCUS, [this, inherited = InheritedHandler(WM_KILLFOCUS)](TMessage& m) {
     inherited(m);
@@ -366,8 +382,7 @@ void TCusPageWeaverPare::Paint() {
     TRichEditValue* v = GetValue();
     // A table's sizing line is drawn by XOR: take it away and put it back over the new picture.
     bool tracker = v->HideXorDraw();
-    v->PaintBackground(canvas, client);
-    v->PaintLines(canvas, client);
+    v->PaintBuffered();
     if (OnPaintDocument) OnPaintDocument(this, &canvas);
     if (tracker) v->DoXorDraw();
   } else {
@@ -430,7 +445,7 @@ void TCusPageWeaverPare::PaintPageMarks(TCanvas& canvas) {
 
 void TCusPageWeaverPare::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   // The focus that a click gives comes from the mouse: it moves to no embedded control.
-  if (!GetInplaceEditor()) GetValue()->State |= kxdsMouseActivation;
+  if (!GetInplaceEditor()) GetValue()->State |= kxdsSkipFocusMove;
   if (style_) GetValue()->MouseDown(Button, Shift, X, Y);
   TMyCustomControl::MouseDown(Button, Shift, X, Y);
   if (Button == mbLeft) StartAutoScrollTimer(false);
@@ -610,6 +625,25 @@ void TCusPageWeaverPare::DblClick() {
 void TCusPageWeaverPare::KeyDown(Word& Key, TShiftState Shift) {
   TMyCustomControl::KeyDown(Key, Shift);
   if (Key == 'C' && (Shift & ssCtrl) && !(Shift & ssAlt)) Perform(WM_COPY);
+  TRichEditValue* v = GetValue();
+  if (v->TabNavigation != 0 && Key == VK_TAB && !(Shift & ssAlt)) {
+    const bool ctrl = (Shift & ssCtrl) != 0;
+    if ((ctrl && v->TabNavigation == 2) || (!ctrl && v->TabNavigation == 1)) {
+      v->State &= ~Cardinal(kxdsSkipFocusMove);
+      v->FocusNextControl((Shift & ssShift) != 0, this);
+    }
+  }
+  if (Key == VK_RETURN) v->ActivateFocusedItem();
+}
+
+// With Tab navigation this control comes again before each of its embedded controls and once
+// more at the end, so that Tab passes through the document between them and cycles.
+void TCusPageWeaverPare::GetTabOrderList(std::vector<TWinControl*>& list) {
+  TMyCustomControl::GetTabOrderList(list);
+  if (GetValue()->TabNavigation == 0) return;
+  for (Integer i = Integer(list.size()) - 1; i >= 2; --i)
+    if (list[size_t(i)]->GetParent() == this) list.insert(list.begin() + i, this);
+  if (list.size() > 1) list.push_back(this);
 }
 
 void TCusPageWeaverPare::DeselectInplaceValue(TkxCustomValue* value) {

@@ -26,9 +26,8 @@ enum : Word {
 };
 // Document option bit: formatting and style changes end in Invalidate.
 enum : Integer { kxoInvalidateAfterFormat = 0x2000 };
-// Value state bits: the value is loading (a layout record is being applied); the focus came by
-// the mouse (the next focus move through the document's controls is skipped).
-enum : Cardinal { kxdsLoading = 0x10, kxdsMouseActivation = 0x1000 };
+// Value state bit: the value is loading (a layout record is being applied).
+enum : Cardinal { kxdsLoading = 0x10 };
 
 constexpr Integer kDefaultDocOptions = 0x6EC75;
 constexpr Integer kDefaultNativeOptions = 0xFF43;
@@ -184,6 +183,7 @@ class TCusPageWeaverPare : public TMyCustomControl {
 
   void SetBiDiMode(TKxBiDiMode value) override;
   void SetVScrollUnit(Integer unit) override;
+  void GetTabOrderList(std::vector<TWinControl*>& list) override;
 
   // Auto-scroll while a mouse selection is dragged past the window edge.
   void StartAutoScroll(bool slow) { StartAutoScrollTimer(slow); }

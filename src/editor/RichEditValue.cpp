@@ -108,8 +108,6 @@ void TRichEditValue::PostHostMessage(Cardinal message) {
 
 TControl* TRichEditValue::GetParentEditor() { return editor_->GetInplaceEditor(); }
 
-TWinControl* TRichEditValue::GetHostControl() { return editor_; }
-
 std::unique_ptr<TGraphic> TRichEditValue::DoPictureNeeded(const AnsiString& name,
                                                           const TkxTag& tag) {
   std::unique_ptr<TGraphic> graphic;

@@ -105,7 +105,6 @@ class TRichEditValue : public TkxCusRichEditValue {
   void UpdateHost() override;
   void PostHostMessage(Cardinal message) override;
   TControl* GetParentEditor() override;
-  TWinControl* GetHostControl() override;
   std::unique_ptr<TGraphic> DoPictureNeeded(const AnsiString& name, const TkxTag& tag) override;
   TControl* DoControlNeeded(const AnsiString& name, const TkxTag& tag) override;
   TCustomImageList* DoGetImageList(Integer tag) override;
