@@ -689,4 +689,33 @@ bool TkxCustomValue::IsDelimiterAt(const AnsiString& text, Integer position, Int
   return GetDelimiters().find(char(ch)) != AnsiString::npos;
 }
 
+// RTF input hooks: asked of the root value; a root answers nothing.
+TWordSOpener* TkxCustomValue::GetRtfReader() {
+  TkxCustomValue* root = GetRootValue();
+  return root && root != this ? root->GetRtfReader() : nullptr;
+}
+
+std::unique_ptr<TGraphic> TkxCustomValue::DoReadHyperlink(const AnsiString& path, bool& invalid) {
+  TkxCustomValue* root = GetRootValue();
+  if (root && root != this) return root->DoReadHyperlink(path, invalid);
+  invalid = false;
+  return nullptr;
+}
+
+void TkxCustomValue::DoAssignItemLink(const AnsiString& target, const AnsiString& rest,
+                                      Integer& kind, TkxTag& tag, Integer& textStyle) {
+  TkxCustomValue* root = GetRootValue();
+  if (root && root != this) root->DoAssignItemLink(target, rest, kind, tag, textStyle);
+}
+
+bool TkxCustomValue::HasProgressHandler() {
+  TkxCustomValue* root = GetRootValue();
+  return root && root != this && root->HasProgressHandler();
+}
+
+void TkxCustomValue::DoProgress(Integer stage, Integer a, Integer percent) {
+  TkxCustomValue* root = GetRootValue();
+  if (root && root != this) root->DoProgress(stage, a, percent);
+}
+
 }  // namespace kx

@@ -17,6 +17,7 @@ class TGraphic;
 class TWinControl;
 class TCustomImageList;
 class TFlagers;
+class TWordSOpener;
 class TStream;
 
 // General option bits read by the document data.
@@ -164,6 +165,24 @@ class TkxCustomValue {
     index = -1;
     state = nullptr;
   }
+
+  // RTF input. The RTF reading options of the document (the root's; a root answers none unless
+  // its host gives some).
+  virtual TWordSOpener* GetRtfReader();
+  // Append the RTF to the document with the root's reading options and join the added text
+  // items; the answer is the reader's result code (0 success; 6 without reading options).
+  Integer LoadRTFFromFile(const std::string& fileName);
+  Integer LoadRTFFromStream(TStream& stream);
+  // Host hooks of the RTF reader (the base asks the root value; a root answers nothing):
+  // the picture of a file named in the RTF (nil: the reader loads the file itself; Invalid: the
+  // picture stands in for a missing one); a hyperlink's target and the rest of its instruction
+  // for an item of Kind, which the host may change, with the tag and the text style it gives;
+  // progress of a long read.
+  virtual std::unique_ptr<TGraphic> DoReadHyperlink(const AnsiString& path, bool& invalid);
+  virtual void DoAssignItemLink(const AnsiString& target, const AnsiString& rest, Integer& kind,
+                                TkxTag& tag, Integer& textStyle);
+  virtual bool HasProgressHandler();
+  virtual void DoProgress(Integer stage, Integer a, Integer percent);
 
   // The list of list markers (ListMarker.h), kept by the top value in document order, nested
   // documents included. GetMarkerList(True) makes it when missing.

@@ -1,0 +1,111 @@
+// RTF reading speed: a generated document of formatted paragraphs (fonts, colours, bold and
+// italic runs, GBK text and \u characters) and tables, read by the reader alone and into a
+// document by the builder in the editor's style modes. The same file is also converted by
+// LibreOffice (headless, when installed) as a reference, outside the timed loop of ours.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "document/CustomValue.h"
+#include "document/ItemKinds.h"
+#include "document/RtfBuilder.h"
+#include "document/RtfReader.h"
+#include "document/StyleSheet.h"
+#include "platform/rtl/Streams.h"
+#include "tables/InForm.h"
+
+namespace {
+
+using namespace kx;
+
+class TBenchValue : public TkxCustomValue {
+ public:
+  explicit TBenchValue(TFormat* sheet) : sheet_(sheet) {}
+  ~TBenchValue() override { Destroy(); }
+  Word GetStateFlags() override { return 0; }
+  void SetStateFlags(Word) override {}
+  Integer GetOptions() override { return 0x6EC75; }
+  TFormat* GetStyle() override { return sheet_; }
+  TWordSOpener* GetRtfReader() override { return &options; }
+  TWordSOpener options;
+
+ private:
+  TFormat* sheet_;
+};
+
+// About 1.5 MB: 4000 paragraphs of mixed runs and 200 tables of 3 x 3 cells.
+const std::string& LargeRtf() {
+  static const std::string rtf = [] {
+    std::string s =
+        "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fnil\\fcharset134 SimSun;}}"
+        "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\n";
+    for (int i = 0; i < 4000; ++i) {
+      s += "\\pard\\ql\\li" + std::to_string((i % 4) * 360) + "\\f0\\fs24 Paragraph " + std::to_string(i) +
+           " with {\\b bold}, {\\i\\cf1 red italic} and {\\f1 \\'ba\\'cf\\'cd\\'ac} \\uc1\\u21512?\\u21516? text"
+           " that runs on for a while to make the line long enough to matter.\\par\n";
+      if (i % 20 == 19) {
+        for (int r = 0; r < 3; ++r) {
+          s += "\\trowd\\trgaph108\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl";
+          for (int c = 0; c < 3; ++c) s += " cell " + std::to_string(r) + "," + std::to_string(c) + "\\cell";
+          s += "\\row\n";
+        }
+        s += "\\pard\n";
+      }
+    }
+    return s + "}";
+  }();
+  return rtf;
+}
+
+void BM_RtfReaderOnly(benchmark::State& state) {
+  const std::string& rtf = LargeRtf();
+  for (auto _ : state) {
+    TWordOpener reader;
+    Integer runs = 0;
+    reader.DokxInsertChar = [&](TWordOpener*, const AnsiString&, TRTFIndex) { ++runs; };
+    TMemoryStream s(rtf);
+    benchmark::DoNotOptimize(reader.ReadFromStream(s));
+    benchmark::DoNotOptimize(runs);
+  }
+  state.SetBytesProcessed(Int64(state.iterations()) * Int64(rtf.size()));
+}
+BENCHMARK(BM_RtfReaderOnly)->Unit(benchmark::kMillisecond);
+
+void BM_RtfIntoDocument(benchmark::State& state) {
+  RegisterDocItemKinds();
+  RegisterTableClasses();
+  const std::string& rtf = LargeRtf();
+  for (auto _ : state) {
+    TFormat sheet;
+    TBenchValue doc(&sheet);
+    doc.options.TextStyleMode = dakyNew;
+    doc.options.ParaStyleMode = dakyNew;
+    doc.options.UnicodeMode = lcOtherL;
+    TMemoryStream s(rtf);
+    benchmark::DoNotOptimize(doc.LoadRTFFromStream(s));
+  }
+  state.SetBytesProcessed(Int64(state.iterations()) * Int64(rtf.size()));
+}
+BENCHMARK(BM_RtfIntoDocument)->Unit(benchmark::kMillisecond);
+
+// The reference: LibreOffice converting the same file to plain text (start-up included).
+void BM_LibreOfficeReference(benchmark::State& state) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
+    state.SkipWithError("LibreOffice is not installed");
+    return;
+  }
+  std::string dir = "/tmp/kx-rtf-bench";
+  std::system(("mkdir -p " + dir).c_str());
+  std::ofstream(dir + "/large.rtf", std::ios::binary) << LargeRtf();
+  for (auto _ : state) {
+    int rc = std::system(("soffice -env:UserInstallation=file://" + dir + "/profile --headless --convert-to txt --outdir " +
+                          dir + " " + dir + "/large.rtf >/dev/null 2>&1")
+                             .c_str());
+    benchmark::DoNotOptimize(rc);
+  }
+}
+BENCHMARK(BM_LibreOfficeReference)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

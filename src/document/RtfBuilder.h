@@ -1,0 +1,62 @@
+#pragma once
+// TWordSOpener: the RTF reading options and the builder that turns the events of the RTF reader
+// (RtfReader.h) into document content: text items in text styles, paragraph styles, list styles
+// and list markers, picture items, hyperlink styles and tables. Styles are never taken over from
+// the RTF style sheet: every run and paragraph is matched against the document's style sheet by
+// one of three rules (fixed style, best match, exact match or add).
+#include <string>
+
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/Types.h"
+
+namespace kx {
+
+class TkxCustomValue;
+
+enum TLangeControl : Byte { lcMost, lcNoOtherL, lcOtherL, lcMayOther };
+enum TDocAspect : Byte { daOld, daNew, dakyNew, daOldFirst };
+enum TTextShine : Byte { tsNone, tsConstColor, tsVariable };
+
+class TWordSOpener {
+ public:
+  TWordSOpener() = default;
+
+  // Options.
+  TLangeControl UnicodeMode = lcNoOtherL;
+  TDocAspect TextStyleMode = daNew;
+  TDocAspect ParaStyleMode = daNew;
+  bool IgnorePictures = false;
+  bool IgnoreTables = false;
+  bool UseHypertextStyles = false;
+  Integer kxStringFormatIndex = 0;
+  Integer ParaStyleNo = 0;
+  bool SkipHiddenText = true;
+  bool AutoHideTableGridLines = false;
+  bool LineBreaksAsParagraphs = false;
+  TTextShine ConvertHighlight = tsVariable;
+  bool ExtractMetafileBitmaps = true;
+  bool StoreImagesFileNames = false;
+
+  // The folder that picture files named in the RTF are read from; LoadRTFFromFile sets it to the
+  // file's folder, the other entries leave it as it is.
+  AnsiString BasePath;
+  // The result of the last read (for callers that keep the options object).
+  Integer ErrorCode = 0;
+
+  // Copies every option but AutoHideTableGridLines and StoreImagesFileNames.
+  void Assign(const TWordSOpener& source);
+
+  // Appends the RTF to the document; the answer is the reader's result code (9 when an
+  // exception escapes).
+  Integer LoadFromFile(const std::string& fileName, TkxCustomValue* value);
+  Integer LoadFromStream(TStream& stream, TkxCustomValue* value);
+  // Inserts the RTF at item Index; afterwards Index is the index of the first inserted item
+  // (-1 when none).
+  Integer InsertFromStream(TStream& stream, TkxCustomValue* value, Integer& index);
+
+ private:
+  Integer Run(TStream* stream, const std::string* fileName, TkxCustomValue* value, Integer& index,
+              bool insertMode);
+};
+
+}  // namespace kx

@@ -1,0 +1,459 @@
+#pragma once
+// TWordOpener, the RTF reader: it scans the bytes of an RTF stream, keeps everything the RTF says
+// about formatting in a model of its own (fonts, colours, style sheet, lists, character,
+// paragraph, section, page and table-row properties) and hands out events: runs of text with
+// the current formatting, pictures, objects, table structure, page breaks and list-marker
+// refreshes. It knows nothing of documents; the builder (RtfBuilder.h) turns the events into
+// items.
+//
+// The reader reads outside input: group nesting, table nesting, cells per row, tab stops, list
+// levels and picture data are capped, and every failure ends the read with a result code
+// (0 success, 1 to 11 failures) instead of an exception.
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/Types.h"
+
+namespace kx {
+
+class TWordOpener;
+
+enum TRTFIndex : Byte { JoinSegment = 0, opTextReturn = 1, opNewSegment = 2, opNewSection = 3 };
+enum TkxDocMemoType : Byte { mtKeyText, mtBeginMemo, mtEndFooter };
+enum TkxDocMakingPos : Byte { dmpFirst, dmpNext, dmpLast, dmpEof };
+enum TkxDocFormHandler : Byte { dfhFormZero, dfhFormNine, dfhRowB, dfhEleEof };
+enum TDocHotTransformer : Byte { kxDocCancel, kxDocSameXS, kxDocXSList };
+
+// Result codes of a read.
+enum : Integer {
+  rtfOk = 0,
+  rtfUnmatchedBrace = 1,
+  rtfStackOverflow = 2,
+  rtfUnexpectedEnd = 3,
+  rtfBadHex = 4,
+  rtfBadKeyword = 5,
+  rtfBadInputMode = 6,
+  rtfEndAfterBackslash = 7,
+  rtfCannotOpen = 8,
+  rtfException = 9,
+  rtfPictureError = 10,
+  rtfHandlerError = 11,
+};
+// A readable text for a result code (program text, UTF-8).
+std::string RtfResultMessage(Integer code);
+
+// Limits of the reader.
+constexpr Integer kMaxRtfGroupDepth = 1000;
+constexpr Integer kMaxRtfTableNesting = 8;
+constexpr Integer kMaxRtfRowCells = 1024;
+constexpr Integer kMaxRtfTabStops = 256;
+constexpr Integer kMaxRtfListLevels = 9;
+constexpr Int64 kMaxRtfPictureBytes = Int64(64) << 20;
+
+// Destination states.
+enum TRtfDestination : Byte {
+  rdsText = 0, rdsSkip = 1, rdsFontTable = 2, rdsStyleSheet = 3, rdsColorTable = 4, rdsStyle = 5,
+  rdsPicture = 6, rdsShpPict = 7, rdsObject = 8, rdsObjData = 9, rdsField = 10,
+  rdsFieldInst = 11, rdsPn = 12, rdsPnTextAfter = 13, rdsPnTextBefore = 14, rdsPnSectionLevel = 15,
+  rdsListTable = 16, rdsList = 17, rdsListLevel = 18, rdsListName = 19, rdsLevelText = 20,
+  rdsLevelNumbers = 21, rdsOverrideTable = 22, rdsOverride = 23, rdsOverrideLevel = 24,
+};
+
+// Character properties.
+struct TWordCharFormat {
+  bool Hidden = false;
+  Integer Size = 12;  // points
+  TColor Color = clWindowText;
+  TColor BackColor = clNone;
+  Integer FontIndex = 0;
+  Byte Style = 0;    // bold 1, italic 2, underline 4, strike-out 8
+  Byte StyleEx = 0;  // bit 0: all capitals
+  Integer Scale = 100;
+  Byte VPosition = 0;  // 0 normal, 1 subscript, 2 superscript
+  Integer Spacing = 0;  // twips
+  Integer Language = 0;
+  AnsiString FontNameOverride;  // set only by a SYMBOL field
+};
+
+struct TWordFBorderLine {
+  Byte Kind = 0;
+  Integer Width = 0;
+  TColor Color = clNone;
+  Integer Spacing = 0;
+};
+
+// Borders of a paragraph, row or cell: left, top, right, bottom.
+struct TWordParaBoun {
+  std::array<TWordFBorderLine, 4> Sides;
+  bool AnyKind() const {
+    for (const auto& s : Sides)
+      if (s.Kind) return true;
+    return false;
+  }
+};
+
+struct TWordCharEight {
+  Integer Position = 0;
+  Byte Kind = 0;    // 0 left, 1 right, 2 centre, 3 decimal
+  Byte Leader = 0;  // 0 none, 1 dots, 2 middle dots, 3 hyphens, 4 underline, 5 equals
+  bool ListTab = false;
+};
+
+// A numbering record.
+struct TWordSelfBooker {
+  Byte NumberType = 0;  // 1 decimal, 2 lower letter, 3 upper letter, 4 lower roman, 5 upper roman, 6 bullet
+  Integer FontIndex = -1;
+  Integer Indent = 0;
+  Integer Space = 0;
+  Integer Start = 1;
+  Byte Style = 0;
+  TColor Color = clWindowText;
+  Byte Alignment = 0;  // 0 left, 1 right, 2 centre
+  Byte Given = 0;      // 1 font, 2 size, 4 colour
+  Integer Size = 12;
+};
+
+// The numbering of a paragraph ("pn").
+struct TmWordSelfBooker : TWordSelfBooker {
+  Integer Level = 0;  // 0 none; 1-9; 10 body; 11 bullet
+  bool Hang = false;
+  AnsiString TextAfter;
+  AnsiString TextBefore;
+};
+
+// One level of a list of the list table.
+struct TWordsE : TWordSelfBooker {
+  bool Old = false, Legal = false, NoRestart = false;
+  AnsiString LevelText;
+  AnsiString LevelNumbers;
+  bool HasLevelTextW = false;
+  WideString LevelTextW;
+  Integer Follow = 0;
+  Integer LeftIndent = 0;
+  Integer FirstIndent = 0;
+  Integer TabPosition = 0;
+  bool SizeGiven = false;
+};
+
+struct TWordSegInfo {
+  Integer LeftIndent = 0, RightIndent = 0, FirstIndent = 0, SpaceBefore = 0, SpaceAfter = 0;
+  Byte Alignment = 0;  // 0 left, 1 right, 2 centre, 3 justify
+  TWordParaBoun Borders;
+  std::shared_ptr<const TmWordSelfBooker> Numbering;
+  Byte BorderSide = 0;
+  Integer LineSpacing = 240;
+  bool LineMultiple = true;
+  TColor BackColor = clNone;
+  Integer NestingLevel = 1;
+  bool InTable = false;
+  Integer Shading = 0;
+  TColor PatternColor = clNone;
+  Integer ListOverride = -1;
+  Integer ListLevel = 0;
+  bool Keep = false, KeepNext = false, KeepTablesOpen = false;
+  std::vector<TWordCharEight> Tabs;  // the last one is the pending tab stop until finished
+  bool TabsFinished = false;
+};
+
+struct TWordRegion {
+  Integer Columns = 1;
+  Byte BreakKind = 4;
+  Integer PageNumberX = 720, PageNumberY = 720;
+  Byte PageNumberFormat = 0;
+  Integer HeaderY = 720, FooterY = 720;
+  std::shared_ptr<const std::array<TmWordSelfBooker, 11>> Levels;
+};
+
+struct TWordDoc {
+  Integer PaperWidth = 12240, PaperHeight = 15480;
+  Integer MarginLeft = 1800, MarginTop = 1440, MarginRight = 1800, MarginBottom = 1440;
+  Integer PageNumberStart = 1;
+  bool FacingPages = false, Landscape = false;
+};
+
+struct TWordCellC {
+  Byte HMerge = 0;  // 1 first, 2 merged into the previous
+  Byte VMerge = 0;  // 1 first, 2 merged into the cell above
+  bool WidthPercent = false;
+  Integer Width = 0;
+  TColor BackColor = clNone;
+  Byte VAlign = 0;  // 0 top, 1 bottom, 2 centre
+  TWordParaBoun Borders;
+  Byte BorderSide = 0;
+  Integer Right = 0;  // "cellx"
+  TColor PatternColor = clNone;
+  Integer Shading = 0;
+};
+
+// Table row properties. Index 0 left, 1 top, 2 right, 3 bottom.
+struct TWordLines {
+  TWordLines() { Cells.emplace_back(); }
+  bool WidthPercent = false;
+  bool Heading = false;
+  Integer Gap = 0;
+  Integer Left = 0;
+  Integer Height = 0;
+  Integer Width = 0;
+  TWordParaBoun Borders;
+  Byte BorderSide = 0;
+  std::vector<TWordCellC> Cells;  // the last one is pending
+  bool ShadingToApply = true;
+  bool LastCellPending = true;
+  std::array<Integer, 4> Padding{};
+  std::array<Integer, 4> Spacing{};
+  std::array<bool, 4> PaddingTwips{};
+  std::array<bool, 4> SpacingTwips{};
+};
+
+// The current state; a copy is saved per open group.
+struct TkxDocOuterStatus {
+  Integer DefaultLanguage = 0;
+  TWordCharFormat Char;
+  TWordSegInfo Para;
+  TWordRegion Section;
+  TWordDoc Page;
+  std::shared_ptr<const TWordLines> Row;  // shared between saved copies until changed
+  Byte BorderTarget = 0;                  // 0 paragraph, 1 row, 2 pending cell
+  Byte Destination = rdsText;
+  Byte InputMode = 0;  // 0 normal, 1 binary, 2 hex character
+  Byte HeaderFooterKind = 0;
+  Integer UcValue = 1;
+};
+
+struct TmWordFont {
+  Integer Number = 0;
+  AnsiString Name;
+  Byte Family = 0;
+  Integer Charset = 1;
+};
+
+struct TkxDocFormatPage {
+  TWordSegInfo Para;
+  TWordCharFormat Char;
+  bool Additive = false;
+  bool Hidden = false;
+  Integer Number = 0;
+  Byte Kind = 1;  // 0 character, 1 paragraph, 2 section
+  Integer BasedOn = -1;
+  Integer Next = -1;
+  AnsiString Name;
+};
+
+struct TWords {
+  Integer ListId = 0;
+  bool Simple = false;
+  AnsiString Name;
+  std::vector<TWordsE> Levels;
+};
+
+struct TWordsC {
+  bool StartOverridden = false;
+  Integer Start = 1;
+};
+
+struct TWordsD {
+  Integer ListIndex = -1;
+  Integer Number = 0;
+  Integer Count = 0;
+  std::vector<TWordsC> Levels;
+};
+
+// The picture record of a "pict" group.
+struct TWordGraphic {
+  Byte Kind = 0;  // 0 EMF, 1 PNG, 2 JPEG, 3 Mac PICT, 4 OS/2 metafile, 5 WMF, 6 DIB, 7 DDB
+  Integer MappingMode = 1;
+  Integer Width = 0, Height = 0;
+  Integer GoalWidth = 0, GoalHeight = 0;
+  Integer ScaleX = 100, ScaleY = 100;
+  Integer BytesPerLine = 0, BitsPerPixel = 1, Planes = 1;
+  bool Bitmap = false;
+  bool InShppict = false;
+  std::string Data;
+  size_t DataPos = 0;  // where the next byte goes
+  Integer PixelWidth = 0, PixelHeight = 0;
+};
+
+// The object record of an "object" group.
+struct TWordControl {
+  Byte Kind = 0;
+  TMemoryStream Data;
+  Integer Width = 0, Height = 0;
+};
+
+using TRTFNewTextHandler = std::function<void(TWordOpener* sender, const AnsiString& value, TRTFIndex index)>;
+using TdbDocSelfWText = std::function<void(TWordOpener* sender, const WideString& value, TRTFIndex index)>;
+// The handler takes the graphic by moving it out of Pic and setting Succeed.
+using TkxDocInsetMedia = std::function<void(TWordOpener* sender, TWordGraphic* picture,
+                                            std::unique_ptr<TGraphic>& pic, TRTFIndex index,
+                                            const AnsiString& fileName, bool& succeed)>;
+using TkxDocInMedia = std::function<void(TWordOpener* sender, const AnsiString& path,
+                                         std::unique_ptr<TGraphic>& pic, bool& invalid)>;
+using TkxDocInsertObject = std::function<void(TWordOpener* sender, TWordControl* object,
+                                              TRTFIndex position, bool& succeed)>;
+using TkxDocTableInterface = std::function<void(TWordOpener* sender, TkxDocFormHandler what)>;
+using TkxDocTopBottom = std::function<void(TWordOpener* sender, TkxDocMemoType kind, bool bof, bool& succeed)>;
+using TRtfNotifyEvent = std::function<void(TWordOpener* sender)>;
+using TkxDocMakingInterface = std::function<void(TWordOpener* sender, TkxDocMakingPos pos, Byte percent)>;
+
+class TWordOpener {
+ public:
+  TWordOpener();
+  ~TWordOpener();
+  TWordOpener(const TWordOpener&) = delete;
+  TWordOpener& operator=(const TWordOpener&) = delete;
+
+  // Events.
+  TRTFNewTextHandler DokxInsertChar;
+  TdbDocSelfWText DoNewWChar;
+  TkxDocInsetMedia DoNewMedia;
+  TkxDocInMedia DoInMedia;
+  TkxDocInsertObject DoInsertObject;
+  TkxDocTableInterface DoFormObject;
+  TkxDocTopBottom DoTopBottom;
+  TRtfNotifyEvent DoRefreshFlager;
+  TRtfNotifyEvent DoNeedSegEx;
+  TRtfNotifyEvent DoInFinished;
+  TkxDocMakingInterface OnkxDoing;
+  // Settings.
+  Cardinal DoOriginIndex = 0;
+  TDocHotTransformer ConvertHighlight = kxDocSameXS;
+  bool ExtractMetafileBitmaps = true;
+  Integer PixelsPerInch = 0;
+  // The folder that relative picture file names are read from (set by the builder).
+  AnsiString BasePath;
+  // The builder sets it when tabs become tab items.
+  bool TabAsItem = false;
+
+  Integer ReadFromFile(const std::string& fileName);
+  Integer ReadFromStream(TStream& stream);
+  void Reset();
+
+  // The model, read by the builder while an event runs.
+  const TkxDocOuterStatus& State() const { return state_; }
+  const std::vector<TmWordFont>& Fonts() const { return fonts_; }
+  const std::vector<TColor>& Colors() const { return colors_; }
+  const std::vector<TkxDocFormatPage>& Styles() const { return styles_; }
+  const std::vector<TWords>& Lists() const { return lists_; }
+  const std::vector<TWordsD>& Overrides() const { return overrides_; }
+  const TWordLines& RowProps() const;
+  Integer CodePage() const { return Integer(codePage_); }
+  const AnsiString& FieldInstruction() const { return fieldInstruction_; }
+  Byte RowAlignment() const { return rowAlignment_; }
+  bool RowAlignmentGiven() const { return rowAlignmentGiven_; }
+  Integer OpenTables() const { return openTables_; }
+  // Index of the font with that number; else of the default font; else 0.
+  Integer FindFont(Integer number) const;
+  // Applies shading and finishes the tab list of the current paragraph.
+  void FinishParagraph();
+
+ private:
+  struct TAbort {
+    Integer Code;
+  };
+  [[noreturn]] static void Fail(Integer code) { throw TAbort{code}; }
+
+  // Input.
+  bool AtEnd();
+  int ReadChar();
+  void PushBack(int c) { pushedBack_ = c; }
+  // Parsing.
+  Integer Parse();
+  void ReadKeyword();
+  void DispatchKeyword(const std::string& keyword, Integer param, bool hasParam);
+  void PushGroup();
+  void PopGroup();
+  void PutChar(Byte c);
+  void PutWideChar(Word c);
+  void ParseUnicode(Integer param);
+  void ChangeDestination(Integer destinationNo);
+  void EndDestination(Byte ended, const TkxDocOuterStatus& restored);
+  // Properties.
+  void ApplyProperty(Integer property, Integer value, bool hasParam);
+  bool ApplyDestinationProperty(Integer property, Integer value);
+  void ApplyNumberingProperty(TmWordSelfBooker& rec, Integer property, Integer value);
+  void ApplyCharOrParaProperty(Integer property, Integer value);
+  void ApplyTableProperty(Integer property, Integer value);
+  TWordLines& MutRow();
+  TWordFBorderLine* BorderTarget();
+  TColor ColorAt(Integer index, TColor fallback) const;
+  TWordCharEight& PendingTab();
+  // Text runs.
+  void Deliver(Byte breakKind, bool force = false);
+  void AppendText(Byte c);
+  void AppendWide(Word c);
+  void RefreshNumbering();
+  void SyncTables(bool allowClose);
+  void FireTable(TkxDocFormHandler what);
+  void FireRefresh();
+  // Runs a bound event; an exception in it ends the read with result 11.
+  template <class F>
+  void Guard(F&& f) {
+    try {
+      f();
+    } catch (const TAbort&) {
+      throw;
+    } catch (...) {
+      Fail(rtfHandlerError);
+    }
+  }
+  // Pictures, objects and fields.
+  void PutDataByte(Byte b);
+  void EndPicture();
+  void EndObjectData();
+  void EndField();
+  void EndFieldInstruction();
+  void HandlePictureField();
+  void HandleSymbolField();
+  std::unique_ptr<TGraphic> LoadFieldPicture(const AnsiString& name, bool& invalid);
+  void DeliverFieldPicture();
+  std::unique_ptr<TGraphic> DecodePicture(TWordGraphic& rec);
+
+  // Input state.
+  TStream* stream_ = nullptr;
+  Int64 size_ = 0;
+  std::vector<Byte> buffer_;
+  size_t bufPos_ = 0, bufLen_ = 0;
+  int pushedBack_ = -1;
+  bool progress_ = false;
+  Integer skipCount_ = 0;
+  Integer depth_ = 0;
+  std::vector<TkxDocOuterStatus> stack_;
+  bool lastWasStar_ = false;
+  Int64 binCount_ = 0;
+  Integer hexValue_ = 0;
+  Integer hexPhase_ = 0;
+  Integer dataNibble_ = -1;
+  // Model.
+  TkxDocOuterStatus state_;
+  std::vector<TmWordFont> fonts_;
+  std::vector<TColor> colors_;
+  std::vector<TkxDocFormatPage> styles_;
+  std::vector<TWords> lists_;
+  std::vector<TWordsD> overrides_;
+  Cardinal codePage_ = 0;
+  Byte rowAlignment_ = 0;
+  bool rowAlignmentGiven_ = false;
+  Integer openTables_ = 0;
+  AnsiString pending8_;
+  WideString pending16_;
+  TRTFIndex position_ = opNewSegment;
+  std::unique_ptr<TmWordSelfBooker> pendingNumbering_;
+  Integer sectionLevelNo_ = 0;
+  Integer defaultFontNumber_ = 0;
+  bool defaultFontGiven_ = false;
+  AnsiString fieldInstruction_;
+  bool fieldPictureProduced_ = false;
+  std::unique_ptr<TGraphic> pendingFieldPicture_;
+  std::unique_ptr<TWordGraphic> picture_;
+  std::unique_ptr<TWordControl> object_;
+  bool pictureTakenFromShppict_ = false;
+  bool objectTaken_ = false;
+};
+
+}  // namespace kx

@@ -1,0 +1,84 @@
+#pragma once
+// The keyword table of the RTF reader: every control word and control symbol the reader knows,
+// with its kind (character, special character, destination, property, special), its default
+// value, whether the value written in the file is ignored, and the character, destination or
+// property it stands for. The table is sorted once, the first time a reader is reset, and then
+// only searched (binary search, ordinal comparison).
+#include <string>
+
+#include "platform/rtl/Types.h"
+
+namespace kx {
+
+enum TRtfKeywordKind : Byte { rkChar = 0, rkSpecialChar = 1, rkDestination = 2, rkProperty = 3, rkSpecial = 4 };
+
+// Destination numbers of the destination keywords.
+enum TRtfDestinationNo : Integer {
+  rdShpPict = 0, rdNonShpPict = 1, rdPict = 2, rdSkip = 3, rdFontTable = 4, rdStyleSheet = 5,
+  rdColorTable = 6, rdField = 10, rdFieldInst = 11, rdFieldResult = 12, rdNestTableProps = 13,
+  rdHeader = 14, rdFooter = 15, rdPnTextAfter = 16, rdPnTextBefore = 17, rdPn = 18,
+  rdListTable = 20, rdList = 21, rdListName = 22, rdListLevel = 23, rdLevelText = 24,
+  rdLevelNumbers = 25, rdListOverrideTable = 26, rdListOverride = 27, rdLfoLevel = 28,
+  rdObject = 29, rdObjData = 30, rdResult = 31,
+};
+
+// Specials (kind 4).
+enum TRtfSpecialNo : Integer { rsBin = 0, rsHex = 1, rsStar = 2 };
+
+// Property numbers (kind 3). Keywords that set one property share its number; a fixed entry
+// supplies the value.
+enum TRtfProperty : Integer {
+  // Character properties.
+  ipBold, ipItalic, ipUnderline, ipStrike, ipCharScale, ipCharSpacing, ipVPosition, ipCaps,
+  ipFontSize, ipColor, ipBackColor, ipHighlight, ipLanguage, ipPlain, ipFont, ipHidden,
+  ipFontCharset,
+  // Paragraph properties.
+  ipLineSpacing, ipLineMultiple, ipLeftIndent, ipRightIndent, ipFirstIndent, ipAlignment,
+  ipPard, ipSpaceBefore, ipSpaceAfter, ipBorderKind, ipParaBorderSide, ipBorderWidth,
+  ipBorderColor, ipBorderSpacing, ipParaBackColor, ipParaPatternColor, ipParaShading, ipKeep,
+  ipKeepNext, ipTabPosition, ipTabKind, ipTabLeader, ipListTab, ipListOverride, ipListLevel,
+  ipRowBorderSide, ipCellBorderSide, ipKeepTablesOpen,
+  // Others.
+  ipAdditive, ipAnsiCodePage, ipBlue, ipCell, ipCellX, ipCellBackColor, ipCellBackColorRaw,
+  ipCellPatternColor, ipCellWidthUnit, ipCellHMerge, ipCellShading, ipCellVAlign, ipCellVMerge,
+  ipCellWidth, ipColumns, ipCharStyle, ipDefaultFont, ipDefaultLanguage, ipPictureKind,
+  ipSectionStyle, ipFacingPages, ipFontFamily, ipFooterY, ipGreen, ipHeaderY, ipInTable,
+  ipNestingLevel, ipLandscape, ipLevelFollow, ipLevelIndent, ipLevelJustify, ipLevelLegal,
+  ipLevelNumberFormat, ipLevelNoRestart, ipLevelOld, ipLevelSpace, ipLevelStartAt, ipListId,
+  ipListOverrideCount, ipListOverrideStartAt, ipListSimple, ipMarginBottom, ipMarginLeft,
+  ipMarginRight, ipMarginTop, ipObjectKind, ipObjectHeight, ipObjectWidth, ipPage, ipPaperHeight,
+  ipPaperWidth, ipPageNumberFormat, ipPageNumberStart, ipPageNumberX, ipPageNumberY,
+  ipPicBitmap, ipPicHeight, ipPicGoalHeight, ipPicScaleX, ipPicScaleY, ipPicWidth,
+  ipPicGoalWidth, ipPnBold, ipPnColor, ipPnType, ipPnFont, ipPnFontSize, ipPnHang, ipPnItalic,
+  ipPnIndent, ipPnLevel, ipPnLevelBullet, ipPnLevelBody, ipPnAlign, ipPnSectionLevel,
+  ipPnSpace, ipPnStart, ipPnStrike, ipPnUnderline, ipRed, ipRow, ipParaStyle, ipBasedOn,
+  ipSectionBreak, ipSectd, ipStyleHidden, ipNextStyle, ipRowWidthUnit, ipRowGap,
+  ipRowHeading, ipRowLeft, ipRowd, ipRowPadB, ipRowPadUnitB, ipRowPadUnitL, ipRowPadUnitR,
+  ipRowPadUnitT, ipRowPadL, ipRowPadR, ipRowPadT, ipRowAlign, ipRowHeight, ipRowSpaceB,
+  ipRowSpaceUnitB, ipRowSpaceUnitL, ipRowSpaceUnitR, ipRowSpaceUnitT, ipRowSpaceL,
+  ipRowSpaceR, ipRowSpaceT, ipRowWidth, ipUnicodeChar, ipUnicodeSkip, ipBmBitsPixel,
+  ipBmPlanes, ipBmWidthBytes, ipWMetafile,
+};
+
+// Property groups.
+enum TRtfPropertyGroup : Integer { rgOther = 0, rgCharacter = 1, rgParagraph = 2 };
+
+// One record of the keyword table.
+struct TkxDocFlager {
+  const char* Keyword;
+  Integer DefaultValue;
+  Byte Fixed;
+  Byte Kind;
+  Integer Index;
+  Integer Group;
+};
+
+constexpr Integer kRtfKeywordCount = 344;
+
+// The shared table, sorted by keyword (sorting runs once, on the first call).
+const TkxDocFlager* RtfKeywordTable();
+void SortKeywordTable();
+// The index of the keyword in the sorted table, -1 when it is not there.
+Integer FindKeyword(const std::string& keyword);
+
+}  // namespace kx

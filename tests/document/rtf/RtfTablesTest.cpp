@@ -1,0 +1,174 @@
+// The RTF table builder: columns from cell boundaries, merged cells, fillers, nested tables,
+// spacing and the text around tables.
+#include <gtest/gtest.h>
+
+#include "RtfTestSupport.h"
+#include "platform/rtl/Arithmetic.h"
+
+namespace kx::test {
+namespace {
+
+std::string Row(const std::string& props, const std::vector<std::string>& cells) {
+  std::string s = "\\trowd" + props;
+  for (const auto& c : cells) s += c;
+  s += "\\pard\\intbl";
+  return s;
+}
+
+TInForm* OnlyTable(TRtfDoc& doc) {
+  for (Integer i = 0; i < doc.ItemCount(); ++i)
+    if (auto* t = dynamic_cast<TInForm*>(doc.GetItem(i))) return t;
+  return nullptr;
+}
+
+std::string Text(TInFormCell* cell) { return cell ? Dump(*cell) : "<covered>"; }
+
+TEST(RtfTables, EqualBoundariesGiveAPlainGrid) {
+  TRtfDoc doc;
+  ASSERT_EQ(doc.Read("{\\rtf1 before\\par"
+                     "\\trowd\\trgaph108\\trleft0\\cellx1440\\cellx2880\\pard\\intbl a\\cell b\\cell\\row"
+                     "\\trowd\\trgaph108\\trleft0\\cellx1440\\cellx2880\\pard\\intbl c\\cell d\\cell\\row"
+                     "\\pard after\\par}"),
+            0);
+  EXPECT_EQ(Dump(doc), "before\n<table 2x2>\nafter");
+  TInForm* t = OnlyTable(doc);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(Text(t->GetCell(0, 0)), "a");
+  EXPECT_EQ(Text(t->GetCell(0, 1)), "b");
+  EXPECT_EQ(Text(t->GetCell(1, 0)), "c");
+  EXPECT_EQ(Text(t->GetCell(1, 1)), "d");
+  EXPECT_EQ(t->GetCell(0, 0)->ColSpan, 1);
+  EXPECT_EQ(t->GetCell(0, 0)->InnerWidth, 96 - 2 * t->GetCellPadding());
+  EXPECT_EQ(t->Hint, "123");
+}
+
+TEST(RtfTables, NearBoundariesShareColumnsFarOnesAddColumns) {
+  for (Integer offset : {1, 2}) {
+    TRtfDoc doc;
+    std::string second = "\\cellx" + std::to_string(1440 + offset) + "\\cellx2880";
+    ASSERT_EQ(doc.Read("{\\rtf1 " + Row("", {"\\cellx1440", "\\cellx2880"}) + " a\\cell b\\cell\\row" +
+                       Row("", {second}) + " c\\cell d\\cell\\row\\pard}"),
+              0);
+    TInForm* t = OnlyTable(doc);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->ColCount(), offset == 1 ? 2 : 3) << offset;
+    if (offset == 2) {
+      EXPECT_EQ(t->GetCell(0, 1)->ColSpan, 2) << "the first row's cell spans the new column";
+      EXPECT_EQ(Text(t->GetCell(0, 1)), "b");
+      EXPECT_EQ(Text(t->GetCell(1, 0)), "c");
+      EXPECT_EQ(t->GetCell(1, 0)->ColSpan, 2);
+      EXPECT_EQ(Text(t->GetCell(1, 2)), "d");
+    }
+  }
+}
+
+TEST(RtfTables, MergedCells) {
+  TRtfDoc doc;
+  ASSERT_EQ(doc.Read("{\\rtf1 " + Row("", {"\\clmgf\\cellx1440", "\\clmrg\\cellx2880", "\\clvmgf\\cellx4320"}) +
+                     " wide\\cell\\cell tall\\cell\\row" + Row("", {"\\cellx1440", "\\cellx2880", "\\clvmrg\\cellx4320"}) +
+                     " x\\cell y\\cell\\cell\\row\\pard}"),
+            0);
+  TInForm* t = OnlyTable(doc);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->RowCount(), 2);
+  ASSERT_EQ(t->ColCount(), 3);
+  EXPECT_EQ(t->GetCell(0, 0)->ColSpan, 2);
+  EXPECT_EQ(Text(t->GetCell(0, 0)), "wide");
+  EXPECT_EQ(t->GetCell(0, 1), nullptr);
+  EXPECT_EQ(t->GetCell(0, 2)->RowSpan, 2);
+  EXPECT_EQ(Text(t->GetCell(0, 2)), "tall");
+  EXPECT_EQ(t->GetCell(1, 2), nullptr);
+  EXPECT_EQ(Text(t->GetCell(1, 1)), "y");
+}
+
+TEST(RtfTables, ShortRowsGetFillersWithoutBorders) {
+  TRtfDoc doc;
+  const char* borders = "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\clbrdrr\\brdrs\\clbrdrb\\brdrs";
+  ASSERT_EQ(doc.Read("{\\rtf1 " + Row("", {std::string(borders) + "\\cellx1440", std::string(borders) + "\\cellx2880"}) +
+                     " a\\cell b\\cell\\row" + Row("", {std::string(borders) + "\\cellx1440"}) + " c\\cell\\row\\pard}"),
+            0);
+  TInForm* t = OnlyTable(doc);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->ColCount(), 2);
+  EXPECT_TRUE(t->GetCell(0, 1)->VisibleBorders()->Left);
+  TInFormCell* filler = t->GetCell(1, 1);
+  ASSERT_TRUE(filler);
+  EXPECT_FALSE(filler->VisibleBorders()->Left || filler->VisibleBorders()->Top ||
+               filler->VisibleBorders()->Right || filler->VisibleBorders()->Bottom);
+  EXPECT_EQ(filler->ItemCount(), 1);
+}
+
+TEST(RtfTables, NestedTableBecomesAnItemOfItsCell) {
+  TRtfDoc doc;
+  ASSERT_EQ(doc.Read("{\\rtf1 \\trowd\\cellx3000\\cellx6000\\pard\\intbl outer\\cell"
+                     "\\pard\\intbl\\itap2 in1\\nestcell in2\\nestcell"
+                     "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
+                     "\\pard\\intbl\\itap1 tail\\cell\\row\\pard}"),
+            0);
+  TInForm* t = OnlyTable(doc);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->RowCount(), 1);
+  EXPECT_EQ(t->ColCount(), 2);
+  EXPECT_EQ(Text(t->GetCell(0, 0)), "outer");
+  TInFormCell* cell = t->GetCell(0, 1);
+  EXPECT_EQ(Dump(*cell), "<table 1x2>\ntail");
+  auto* inner = dynamic_cast<TInForm*>(cell->GetItem(0));
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(Text(inner->GetCell(0, 1)), "in2");
+  EXPECT_EQ(inner->GetDocument(), cell);
+}
+
+TEST(RtfTables, TextAfterTheLastRowComesAfterTheTable) {
+  TRtfDoc doc;
+  ASSERT_EQ(doc.Read("{\\rtf1 " + Row("", {"\\cellx1440"}) + " a\\cell\\row\\intbl late\\par more}"), 0);
+  EXPECT_EQ(Dump(doc), "<table 1x1>\nlate\nmore");
+}
+
+TEST(RtfTables, CellsWithoutDefinitionsKeepTheirText) {
+  TRtfDoc doc;
+  ASSERT_EQ(doc.Read("{\\rtf1 \\intbl a\\cell b\\cell\\row\\pard after}"), 0);
+  EXPECT_EQ(Dump(doc), "<table 1x2>\nafter");
+  TInForm* t = OnlyTable(doc);
+  EXPECT_EQ(Text(t->GetCell(0, 1)), "b");
+}
+
+TEST(RtfTables, SpacingBordersAndWidths) {
+  TRtfDoc doc;
+  std::string props = "\\trspdt100\\trspdft3\\trspdb100\\trspdfb3\\trpaddl75\\trpaddfl3\\trpaddr75\\trpaddfr3"
+                      "\\trftsWidth3\\trwWidth4320\\trqc";
+  std::string rows;
+  for (int i = 0; i < 3; ++i) rows += Row(props, {"\\cellx2160", "\\cellx4320"}) + " x\\cell y\\cell\\row";
+  ASSERT_EQ(doc.Read("{\\rtf1 " + rows + "\\pard}"), 0);
+  TInForm* t = OnlyTable(doc);
+  ASSERT_TRUE(t);
+  double f = 96.0 / 1440;
+  EXPECT_EQ(t->CellVSpacing, RoundToInt(f * 400 / 2)) << "top and bottom spacing between rows";
+  EXPECT_EQ(t->BorderVSpacing, RoundToInt(f * 200));
+  EXPECT_EQ(t->GetCellPadding(), 5);
+  EXPECT_EQ(t->InnerWidth, 288);
+  EXPECT_EQ(doc.Sheet.kxSegFormats.GetItem(t->ParaNo)->Alignment, phaLeft) << "daNew: paragraph style 0";
+  TRtfDoc percent;
+  ASSERT_EQ(percent.Read("{\\rtf1 " + Row("\\trftsWidth2\\trwWidth2500", {"\\cellx1440"}) + " x\\cell\\row\\pard}"), 0);
+  EXPECT_EQ(OnlyTable(percent)->InnerWidth, -50);
+}
+
+TEST(RtfTables, IgnoreTablesGivesParagraphs) {
+  TRtfDoc doc;
+  doc.Options.IgnoreTables = true;
+  ASSERT_EQ(doc.Read("{\\rtf1 " + Row("", {"\\cellx1440", "\\cellx2880"}) + " a\\cell b\\cell\\row\\pard after}"), 0);
+  EXPECT_EQ(Dump(doc), "a\nb\nafter");
+}
+
+TEST(RtfTables, OversizedTablesFailCleanly) {
+  TRtfDoc doc;
+  std::string cells;
+  for (int i = 1; i <= 1100; ++i) cells += "\\cellx" + std::to_string(i * 20);
+  Integer code = doc.Read("{\\rtf1 \\trowd" + cells + "\\pard\\intbl x\\cell\\row\\pard}");
+  EXPECT_EQ(code, 0) << "cells beyond the cap are ignored";
+  TInForm* t = OnlyTable(doc);
+  ASSERT_TRUE(t);
+  EXPECT_LE(t->ColCount(), kMaxTableCols);
+}
+
+}  // namespace
+}  // namespace kx::test
