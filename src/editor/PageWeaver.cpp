@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/RtfBuilder.h"
 #include "document/StyleSheet.h"
 #include "editor/DocString.h"
 #include "editor/DocValue.h"
@@ -127,6 +128,7 @@ TCusPageWeaverPare::~TCusPageWeaverPare() {
   }
   value_.reset();
   background_.reset();
+  rtfReadOptions_.reset();
 }
 
 void TCusPageWeaverPare::AfterConstruction() {
@@ -276,6 +278,36 @@ void TCusPageWeaverPare::BackgroundChanged() {
   if (GetValue()->State & kxdsPreparingBackground) return;
   SetFixedBackground(background_->NeedsFullRedraw());
   if (Options & kxoInvalidateAfterFormat) Invalidate();
+}
+
+// RTF input -------------------------------------------------------------------------------------
+
+TWordSOpener* TCusPageWeaverPare::GetRtfReadOptions() {
+  if (!rtfReadOptions_) rtfReadOptions_ = std::make_unique<TWordSOpener>();
+  rtfReadOptions_->ParaStyleMode = dakyNew;
+  rtfReadOptions_->TextStyleMode = dakyNew;
+  rtfReadOptions_->UnicodeMode = lcOtherL;
+  return rtfReadOptions_.get();
+}
+
+void TCusPageWeaverPare::SetRtfReadOptions(const TWordSOpener* options) {
+  if (!options) {
+    rtfReadOptions_.reset();
+    return;
+  }
+  if (options == rtfReadOptions_.get()) return;
+  if (!rtfReadOptions_) rtfReadOptions_ = std::make_unique<TWordSOpener>();
+  rtfReadOptions_->Assign(*options);
+}
+
+bool TCusPageWeaverPare::LoadRTFFromStream(TStream& stream) {
+  GetRtfReadOptions();
+  return GetValue()->LoadRTFFromStream(stream) == 0;
+}
+
+bool TCusPageWeaverPare::LoadRTFFromFile(const std::string& fileName) {
+  GetRtfReadOptions();
+  return GetValue()->LoadRTFFromFile(fileName) == 0;
 }
 
 // Layout record ---------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 namespace kx {
 
 class TFormat;
+class TWordSOpener;
 
 // Editor state bits of the control word (GetStateFlags), besides those layout reads.
 enum : Word {
@@ -164,6 +165,17 @@ class TCusPageWeaverPare : public TMyCustomControl {
                                         byteOrderMark);
   }
 
+  // RTF input. The reading options are made on first use; every call sets their style and
+  // Unicode modes to 2. Setting options copies them (nil drops the editor's own).
+  virtual TWordSOpener* GetRtfReadOptions();
+  void SetRtfReadOptions(const TWordSOpener* options);
+  static bool CallHasRtfReadOptions(const TCusPageWeaverPare* control) {
+    return control->HasRtfReadOptions();
+  }
+  // True when the reader reports no error.
+  bool LoadRTFFromStream(TStream& stream);
+  bool LoadRTFFromFile(const std::string& fileName);
+
   // Layout record: margins, text widths and reading order travel in the native stream.
   std::unique_ptr<TDocInfoEx> BuildLayoutRecord();
   virtual void ApplyLayout(const TDocInfoEx& record);
@@ -202,6 +214,7 @@ class TCusPageWeaverPare : public TMyCustomControl {
 
  protected:
   void Paint() override;
+  virtual bool HasRtfReadOptions() const { return rtfReadOptions_ != nullptr; }
   // Draws the page-break marks of the page view (document coordinates less the scroll offsets).
   void PaintPageMarks(TCanvas& canvas);
   void DoVScrolled() override;
@@ -246,6 +259,7 @@ class TCusPageWeaverPare : public TMyCustomControl {
 
   std::unique_ptr<TRichEditValue> value_;
   std::unique_ptr<TBackground> background_;
+  std::unique_ptr<TWordSOpener> rtfReadOptions_;
   TFormat* style_ = nullptr;
   bool autoScrollRunning_ = false;
   Integer autoScrollV_ = 0, autoScrollH_ = 0;

@@ -9,6 +9,7 @@
 
 #include "app/Startup.h"
 #include "document/ControlItems.h"
+#include "document/RtfBuilder.h"
 #include "document/SizeNames.h"
 #include "document/StyleSheet.h"
 #include "editor/FlatText.h"
@@ -19,6 +20,7 @@
 #include "platform/controls/Menus.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/rtl/Streams.h"
 
 namespace kx {
 namespace {
@@ -251,6 +253,34 @@ TEST_F(EditMessagesTest, SetTextReplacesTheDocument) {
   EXPECT_EQ(editor->Perform(WM_SETTEXT, 5, 0), 0);
   editor->Perform(WM_GETTEXT, sizeof buffer, LPARAM(buffer));
   EXPECT_STREQ(buffer, "pq");
+}
+
+TEST_F(EditMessagesTest, RtfLoadsThroughTheEditorsReadingOptions) {
+  EXPECT_FALSE(TCusPageWeaverPare::CallHasRtfReadOptions(editor.get()));
+  TMemoryStream rtf(std::string("{\\rtf1\\ansi hello\\par world\\par}"));
+  EXPECT_TRUE(editor->LoadRTFFromStream(rtf));
+  EXPECT_TRUE(TCusPageWeaverPare::CallHasRtfReadOptions(editor.get()));
+  AnsiString flat;
+  GetFlatTextRange(*editor, 0, -1, flat);
+  EXPECT_EQ(flat.substr(0, 11), "hello\rworld");
+  TMemoryStream bad(std::string("{\\rtf1 {{{"));
+  EXPECT_FALSE(editor->LoadRTFFromStream(bad));
+
+  // Every request sets the modes again; options set from elsewhere are copied; nil drops them.
+  TWordSOpener* own = editor->GetRtfReadOptions();
+  own->TextStyleMode = daOld;
+  own->IgnorePictures = true;
+  EXPECT_EQ(editor->GetRtfReadOptions()->TextStyleMode, dakyNew);
+  EXPECT_EQ(editor->GetRtfReadOptions()->UnicodeMode, lcOtherL);
+  EXPECT_EQ(editor->GetValue()->GetRtfReader(), own);
+  TWordSOpener other;
+  other.IgnoreTables = true;
+  editor->SetRtfReadOptions(&other);
+  EXPECT_EQ(editor->GetRtfReadOptions(), own);
+  EXPECT_TRUE(own->IgnoreTables);
+  EXPECT_FALSE(own->IgnorePictures);
+  editor->SetRtfReadOptions(nullptr);
+  EXPECT_FALSE(TCusPageWeaverPare::CallHasRtfReadOptions(editor.get()));
 }
 
 TEST_F(EditMessagesTest, PostedEventRecordsRunWhenDelivered) {
