@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/RtfBuilder.h"
 #include "document/StyleSheet.h"
 #include "editor/DocString.h"
 #include "editor/DocValue.h"
@@ -52,10 +53,26 @@ TCusPageWeaverPare::TCusPageWeaverPare(TComponent* AOwner) : TMyCustomControl(AO
     StopAutoScrollTimer();
     inherited(m);
   });
-  // The selection shows in other colours while the control has no focus.
+  // With Tab navigation the focus that arrives moves on to the document's focusable items; the
+  // selection shows in other colours while the control has no focus.
   HandleMessage(WM_SETFOCUS, [this, inherited = InheritedHandler(WM_SETFOCUS)](TMessage& m) {
     inherited(m);
-    if (!destroying_) InvalidateForSelectionColors();
+    if (destroying_) return;
+    TRichEditValue* v = GetValue();
+    if (v->TabNavigation != 0) {
+      if (m.WParam == 0) v->State |= kxdsSkipFocusMove;
+      TWinControl* from = m.WParam ? FindControl(HWND(m.WParam)) : nullptr;
+      v->FocusNextControl((GetKeyShiftState() & ssShift) != 0, from);
+    }
+    InvalidateForSelectionColors();
+  });
+  HandleMessage(WM_GETDLGCODE, [this](TMessage& m) {
+    TRichEditValue* v = GetValue();
+    m.Result = DLGC_WANTARROWS;
+    if (v->TabNavigation != 0) {
+      m.Result |= DLGC_WANTTAB;
+      if (v->FocusedItemNo != -1) m.Result |= DLGC_WANTALLKEYS;
+    }
   });
   HandleMessage(WM_KILLFOCUS, [this, inherited = InheritedHandler(WM_KILLFOCUS)](TMessage& m) {
     inherited(m);
@@ -93,6 +110,10 @@ TCusPageWeaverPare::TCusPageWeaverPare(TComponent* AOwner) : TMyCustomControl(AO
                   if (StateFlags & kxesDocumentText) WMGetTextLength(m);
                   else inherited(m);
                 });
+  HandleMessage(WM_SETTEXT, [this, inherited = InheritedHandler(WM_SETTEXT)](TMessage& m) {
+    if (StateFlags & kxesDocumentText) WMSetText(m);
+    else inherited(m);
+  });
 }
 
 TCusPageWeaverPare::~TCusPageWeaverPare() {
@@ -107,6 +128,7 @@ TCusPageWeaverPare::~TCusPageWeaverPare() {
   }
   value_.reset();
   background_.reset();
+  rtfReadOptions_.reset();
 }
 
 void TCusPageWeaverPare::AfterConstruction() {
@@ -258,6 +280,36 @@ void TCusPageWeaverPare::BackgroundChanged() {
   if (Options & kxoInvalidateAfterFormat) Invalidate();
 }
 
+// RTF input -------------------------------------------------------------------------------------
+
+TWordSOpener* TCusPageWeaverPare::GetRtfReadOptions() {
+  if (!rtfReadOptions_) rtfReadOptions_ = std::make_unique<TWordSOpener>();
+  rtfReadOptions_->ParaStyleMode = dakyNew;
+  rtfReadOptions_->TextStyleMode = dakyNew;
+  rtfReadOptions_->UnicodeMode = lcOtherL;
+  return rtfReadOptions_.get();
+}
+
+void TCusPageWeaverPare::SetRtfReadOptions(const TWordSOpener* options) {
+  if (!options) {
+    rtfReadOptions_.reset();
+    return;
+  }
+  if (options == rtfReadOptions_.get()) return;
+  if (!rtfReadOptions_) rtfReadOptions_ = std::make_unique<TWordSOpener>();
+  rtfReadOptions_->Assign(*options);
+}
+
+bool TCusPageWeaverPare::LoadRTFFromStream(TStream& stream) {
+  GetRtfReadOptions();
+  return GetValue()->LoadRTFFromStream(stream) == 0;
+}
+
+bool TCusPageWeaverPare::LoadRTFFromFile(const std::string& fileName) {
+  GetRtfReadOptions();
+  return GetValue()->LoadRTFFromFile(fileName) == 0;
+}
+
 // Layout record ---------------------------------------------------------------------------------
 
 std::unique_ptr<TDocInfoEx> TCusPageWeaverPare::BuildLayoutRecord() {
@@ -362,8 +414,7 @@ void TCusPageWeaverPare::Paint() {
     TRichEditValue* v = GetValue();
     // A table's sizing line is drawn by XOR: take it away and put it back over the new picture.
     bool tracker = v->HideXorDraw();
-    v->PaintBackground(canvas, client);
-    v->PaintLines(canvas, client);
+    v->PaintBuffered();
     if (OnPaintDocument) OnPaintDocument(this, &canvas);
     if (tracker) v->DoXorDraw();
   } else {
@@ -426,7 +477,7 @@ void TCusPageWeaverPare::PaintPageMarks(TCanvas& canvas) {
 
 void TCusPageWeaverPare::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
   // The focus that a click gives comes from the mouse: it moves to no embedded control.
-  if (!GetInplaceEditor()) GetValue()->State |= kxdsMouseActivation;
+  if (!GetInplaceEditor()) GetValue()->State |= kxdsSkipFocusMove;
   if (style_) GetValue()->MouseDown(Button, Shift, X, Y);
   TMyCustomControl::MouseDown(Button, Shift, X, Y);
   if (Button == mbLeft) StartAutoScrollTimer(false);
@@ -575,6 +626,25 @@ void TCusPageWeaverPare::WMGetText(TMessage& m) {
   m.Result = LRESULT(text.size());
 }
 
+// WParam is the text's length plus its terminating zero; the text ends at that zero at the latest.
+void TCusPageWeaverPare::WMSetText(TMessage& m) {
+  const auto* text = reinterpret_cast<const char*>(m.LParam);
+  m.Result = 0;
+  if (m.WParam == 0 || !text) return;
+  size_t length = 0;
+  while (length < m.WParam - 1 && text[length] != '\0') ++length;
+  ClearDocument();
+  AddTextBlock(AnsiString(text, length), 0, 0, 0);
+  FormatTail();
+  m.Result = 1;
+}
+
+void TCusPageWeaverPare::GetPlainText(AnsiString& text) {
+  TMemoryStream stream;
+  GetValue()->SaveTextToStream("", stream, 80, false, false, false, false);
+  text = stream.Bytes();
+}
+
 void TCusPageWeaverPare::WMGetTextLength(TMessage& m) {
   m.Result = GetValue()->ItemCount() == 0 ? 0 : GetFlatTextLength(*this);
 }
@@ -587,6 +657,25 @@ void TCusPageWeaverPare::DblClick() {
 void TCusPageWeaverPare::KeyDown(Word& Key, TShiftState Shift) {
   TMyCustomControl::KeyDown(Key, Shift);
   if (Key == 'C' && (Shift & ssCtrl) && !(Shift & ssAlt)) Perform(WM_COPY);
+  TRichEditValue* v = GetValue();
+  if (v->TabNavigation != 0 && Key == VK_TAB && !(Shift & ssAlt)) {
+    const bool ctrl = (Shift & ssCtrl) != 0;
+    if ((ctrl && v->TabNavigation == 2) || (!ctrl && v->TabNavigation == 1)) {
+      v->State &= ~Cardinal(kxdsSkipFocusMove);
+      v->FocusNextControl((Shift & ssShift) != 0, this);
+    }
+  }
+  if (Key == VK_RETURN) v->ActivateFocusedItem();
+}
+
+// With Tab navigation this control comes again before each of its embedded controls and once
+// more at the end, so that Tab passes through the document between them and cycles.
+void TCusPageWeaverPare::GetTabOrderList(std::vector<TWinControl*>& list) {
+  TMyCustomControl::GetTabOrderList(list);
+  if (GetValue()->TabNavigation == 0) return;
+  for (Integer i = Integer(list.size()) - 1; i >= 2; --i)
+    if (list[size_t(i)]->GetParent() == this) list.insert(list.begin() + i, this);
+  if (list.size() > 1) list.push_back(this);
 }
 
 void TCusPageWeaverPare::DeselectInplaceValue(TkxCustomValue* value) {

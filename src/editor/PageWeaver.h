@@ -19,6 +19,7 @@
 namespace kx {
 
 class TFormat;
+class TWordSOpener;
 
 // Editor state bits of the control word (GetStateFlags), besides those layout reads.
 enum : Word {
@@ -26,9 +27,8 @@ enum : Word {
 };
 // Document option bit: formatting and style changes end in Invalidate.
 enum : Integer { kxoInvalidateAfterFormat = 0x2000 };
-// Value state bits: the value is loading (a layout record is being applied); the focus came by
-// the mouse (the next focus move through the document's controls is skipped).
-enum : Cardinal { kxdsLoading = 0x10, kxdsMouseActivation = 0x1000 };
+// Value state bit: the value is loading (a layout record is being applied).
+enum : Cardinal { kxdsLoading = 0x10 };
 
 constexpr Integer kDefaultDocOptions = 0x6EC75;
 constexpr Integer kDefaultNativeOptions = 0xFF43;
@@ -142,6 +142,40 @@ class TCusPageWeaverPare : public TMyCustomControl {
   }
   Integer GetDocumentHeight() { return GetValue()->DocHeight; }
 
+  // Plain text: the whole document as text, text added as lines, text files and streams.
+  virtual void GetPlainText(AnsiString& text);
+  void AddTextBlock(const AnsiString& text, Integer style, Integer firstPara, Integer nextPara,
+                    const TkxTag& tag = TkxTag()) {
+    GetValue()->AddTextBlock(text, style, firstPara, nextPara, tag);
+  }
+  bool LoadTextFromFile(const std::string& fileName, Integer style, Integer para,
+                        bool asOneParagraph) {
+    return GetValue()->LoadTextFromFile(fileName, style, para, asOneParagraph);
+  }
+  bool LoadTextWFromFile(const std::string& fileName, Integer style, Integer para,
+                         bool asOneParagraph) {
+    return GetValue()->LoadTextWFromFile(fileName, style, para, asOneParagraph);
+  }
+  bool SaveTextToFile(const std::string& fileName, Integer lineWidth, bool unicode) {
+    return GetValue()->SaveTextToFile(fileName, lineWidth, unicode);
+  }
+  bool SaveTextToStream(const std::string& path, TStream& stream, Integer lineWidth,
+                        bool selectionOnly, bool textOnly, bool unicode, bool byteOrderMark) {
+    return GetValue()->SaveTextToStream(path, stream, lineWidth, selectionOnly, textOnly, unicode,
+                                        byteOrderMark);
+  }
+
+  // RTF input. The reading options are made on first use; every call sets their style and
+  // Unicode modes to 2. Setting options copies them (nil drops the editor's own).
+  virtual TWordSOpener* GetRtfReadOptions();
+  void SetRtfReadOptions(const TWordSOpener* options);
+  static bool CallHasRtfReadOptions(const TCusPageWeaverPare* control) {
+    return control->HasRtfReadOptions();
+  }
+  // True when the reader reports no error.
+  bool LoadRTFFromStream(TStream& stream);
+  bool LoadRTFFromFile(const std::string& fileName);
+
   // Layout record: margins, text widths and reading order travel in the native stream.
   std::unique_ptr<TDocInfoEx> BuildLayoutRecord();
   virtual void ApplyLayout(const TDocInfoEx& record);
@@ -161,6 +195,7 @@ class TCusPageWeaverPare : public TMyCustomControl {
 
   void SetBiDiMode(TKxBiDiMode value) override;
   void SetVScrollUnit(Integer unit) override;
+  void GetTabOrderList(std::vector<TWinControl*>& list) override;
 
   // Auto-scroll while a mouse selection is dragged past the window edge.
   void StartAutoScroll(bool slow) { StartAutoScrollTimer(slow); }
@@ -179,6 +214,7 @@ class TCusPageWeaverPare : public TMyCustomControl {
 
  protected:
   void Paint() override;
+  virtual bool HasRtfReadOptions() const { return rtfReadOptions_ != nullptr; }
   // Draws the page-break marks of the page view (document coordinates less the scroll offsets).
   void PaintPageMarks(TCanvas& canvas);
   void DoVScrolled() override;
@@ -219,9 +255,11 @@ class TCusPageWeaverPare : public TMyCustomControl {
   void EMGetTextRange(TMessage& m);
   void WMGetText(TMessage& m);
   void WMGetTextLength(TMessage& m);
+  void WMSetText(TMessage& m);
 
   std::unique_ptr<TRichEditValue> value_;
   std::unique_ptr<TBackground> background_;
+  std::unique_ptr<TWordSOpener> rtfReadOptions_;
   TFormat* style_ = nullptr;
   bool autoScrollRunning_ = false;
   Integer autoScrollV_ = 0, autoScrollH_ = 0;

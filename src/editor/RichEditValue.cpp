@@ -89,6 +89,8 @@ void TRichEditValue::ResetHostState() { editor_->FreeInplaceEditor(); }
 
 TWinControl* TRichEditValue::GetHostControl() { return editor_; }
 
+TWordSOpener* TRichEditValue::GetRtfReader() { return editor_->GetRtfReadOptions(); }
+
 void TRichEditValue::FocusHost() {
   if (editor_->CanFocus() && !editor_->Focused()) editor_->SetFocus();
 }

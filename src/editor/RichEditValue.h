@@ -58,6 +58,8 @@ class TRichEditValue : public TkxCusRichEditValue {
   TkxCustomValue* GetActiveSubValue() override;
   // The editor control.
   TWinControl* GetHostControl() override;
+  // The editor's RTF reading options.
+  TWordSOpener* GetRtfReader() override;
 
   // Host notifications with their defaults.
   bool DoSaveItemText(const std::string& path, TkxCustomValue* value, AnsiString& text,

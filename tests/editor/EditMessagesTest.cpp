@@ -9,6 +9,7 @@
 
 #include "app/Startup.h"
 #include "document/ControlItems.h"
+#include "document/RtfBuilder.h"
 #include "document/SizeNames.h"
 #include "document/StyleSheet.h"
 #include "editor/FlatText.h"
@@ -19,6 +20,7 @@
 #include "platform/controls/Menus.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/rtl/Streams.h"
 
 namespace kx {
 namespace {
@@ -224,6 +226,61 @@ TEST_F(EditMessagesTest, GetTextServesTheDocumentOnlyUnderTheStateFlag) {
   editor->SetText("cap");
   EXPECT_EQ(editor->Perform(WM_GETTEXTLENGTH), 0);
   EXPECT_EQ(editor->Perform(WM_GETTEXT, sizeof buffer, LPARAM(buffer)), 3);
+}
+
+TEST_F(EditMessagesTest, SetTextReplacesTheDocument) {
+  TRichEditValue* v = editor->GetValue();
+  AddText(*v, "old");
+  editor->FormatTail();
+  const char text[] = "ab\r\ncd\tef";
+  EXPECT_EQ(editor->Perform(WM_SETTEXT, sizeof text, LPARAM(text)), 1);
+  EXPECT_GT(v->Lines.Count(), 0);  // laid out
+  char buffer[32];
+  editor->Perform(WM_GETTEXT, sizeof buffer, LPARAM(buffer));
+  EXPECT_STREQ(buffer, "ab\rcd\tef");
+  AnsiString plain;
+  editor->GetPlainText(plain);
+  EXPECT_EQ(plain, "ab\r\ncd\tef");
+  // WParam counts the characters taken, the terminating zero included.
+  EXPECT_EQ(editor->Perform(WM_SETTEXT, 3, LPARAM("xyz")), 1);
+  editor->Perform(WM_GETTEXT, sizeof buffer, LPARAM(buffer));
+  EXPECT_STREQ(buffer, "xy");
+  // A length past the text's own zero stops at the zero.
+  EXPECT_EQ(editor->Perform(WM_SETTEXT, 100, LPARAM("pq")), 1);
+  editor->Perform(WM_GETTEXT, sizeof buffer, LPARAM(buffer));
+  EXPECT_STREQ(buffer, "pq");
+  EXPECT_EQ(editor->Perform(WM_SETTEXT, 0, LPARAM("zz")), 0);
+  EXPECT_EQ(editor->Perform(WM_SETTEXT, 5, 0), 0);
+  editor->Perform(WM_GETTEXT, sizeof buffer, LPARAM(buffer));
+  EXPECT_STREQ(buffer, "pq");
+}
+
+TEST_F(EditMessagesTest, RtfLoadsThroughTheEditorsReadingOptions) {
+  EXPECT_FALSE(TCusPageWeaverPare::CallHasRtfReadOptions(editor.get()));
+  TMemoryStream rtf(std::string("{\\rtf1\\ansi hello\\par world\\par}"));
+  EXPECT_TRUE(editor->LoadRTFFromStream(rtf));
+  EXPECT_TRUE(TCusPageWeaverPare::CallHasRtfReadOptions(editor.get()));
+  AnsiString flat;
+  GetFlatTextRange(*editor, 0, -1, flat);
+  EXPECT_EQ(flat.substr(0, 11), "hello\rworld");
+  TMemoryStream bad(std::string("{\\rtf1 {{{"));
+  EXPECT_FALSE(editor->LoadRTFFromStream(bad));
+
+  // Every request sets the modes again; options set from elsewhere are copied; nil drops them.
+  TWordSOpener* own = editor->GetRtfReadOptions();
+  own->TextStyleMode = daOld;
+  own->IgnorePictures = true;
+  EXPECT_EQ(editor->GetRtfReadOptions()->TextStyleMode, dakyNew);
+  EXPECT_EQ(editor->GetRtfReadOptions()->UnicodeMode, lcOtherL);
+  EXPECT_EQ(editor->GetValue()->GetRtfReader(), own);
+  TWordSOpener other;
+  other.IgnoreTables = true;
+  editor->SetRtfReadOptions(&other);
+  EXPECT_EQ(editor->GetRtfReadOptions(), own);
+  EXPECT_TRUE(own->IgnoreTables);
+  EXPECT_FALSE(own->IgnorePictures);
+  editor->SetRtfReadOptions(nullptr);
+  EXPECT_FALSE(TCusPageWeaverPare::CallHasRtfReadOptions(editor.get()));
 }
 
 TEST_F(EditMessagesTest, PostedEventRecordsRunWhenDelivered) {

@@ -496,10 +496,8 @@ TEST_F(PageWeaverTest, AClickPlacesThePositionThatHitTestingGives) {
   Integer item = -1, offset = -1;
   itemAt(30, 25, item, offset);
   ASSERT_GE(item, 0);
-  v->State &= ~Cardinal(kxdsMouseActivation);
   editor->DeliverMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(30, 25));
   editor->DeliverMessage(WM_LBUTTONUP, 0, MakeLParam(30, 25));
-  EXPECT_TRUE(v->State & kxdsMouseActivation);  // the focus that follows came by the mouse
   Integer si = -1, so = -1, ei = -1, eo = -1;
   v->GetSelectionBounds(si, so, ei, eo, true);
   EXPECT_EQ(si, item);

@@ -90,15 +90,13 @@ class RichEditFocusTest : public ::testing::Test {
     Value()->FormatAll(nullptr);
   }
   // One Tab (Shift+Tab) as the editor meets it: pressed in the editor itself, or arriving with
-  // the focus from the embedded control that had it.
+  // the focus from the embedded control that had it (the editor's focus handling moves on).
   void Tab(bool backward) {
     TWinControl* had = TWinControl::FocusedControl();
-    if (had == editor) {
-      Value()->FocusNextControl(backward, editor);
-    } else {
-      editor->SetFocus();
-      Value()->FocusNextControl(backward, had);
-    }
+    SetKeyboardShift(backward ? ssShift : 0);
+    if (had == editor) editor->DeliverMessage(WM_KEYDOWN, VK_TAB, 0);
+    else editor->SetFocus();
+    SetKeyboardShift(0);
   }
   std::unique_ptr<TFormat> sheet;
   std::unique_ptr<TForm> form;
@@ -133,8 +131,10 @@ TEST_F(RichEditFocusTest, TabWalksTheFocusableItemsThenLeavesForTheNextControlOf
   // Shift+Tab from the control after the editor: the editor receives the focus from it and the
   // last focusable item takes it; further back the items come in reverse, then the control
   // before the editor.
+  after->SetFocus();
+  SetKeyboardShift(ssShift);
   editor->SetFocus();
-  v->FocusNextControl(true, after);
+  SetKeyboardShift(0);
   EXPECT_EQ(TWinControl::FocusedControl(), edit2);
   EXPECT_EQ(v->FocusedItemNo, 4);
   const std::vector<TFocusStep> backward = {{editor, 3}, {edit1, 1}, {before, -1}};
@@ -208,6 +208,56 @@ TEST_F(RichEditFocusTest, LeavingAnEmbeddedControlMovesOnToTheItemAfterIt) {
   EXPECT_EQ(v->FocusedItemNo, 3);
 }
 
+TEST_F(RichEditFocusTest, TheEditorControlDrivesTabNavigation) {
+  BuildDocument();
+  TRichEditValue* v = Value();
+  // The editor comes again before each of its embedded controls and once more after them.
+  std::vector<TWinControl*> order;
+  form->GetTabOrderList(order);
+  EXPECT_EQ(order, (std::vector<TWinControl*>{before, editor, editor, edit1, editor, edit2, editor,
+                                              after}));
+  v->TabNavigation = 0;
+  order.clear();
+  form->GetTabOrderList(order);
+  EXPECT_EQ(order, (std::vector<TWinControl*>{before, editor, edit1, edit2, after}));
+  EXPECT_EQ(editor->Perform(WM_GETDLGCODE), DLGC_WANTARROWS);
+
+  // A click gives the focus by the mouse: no item takes it.
+  v->TabNavigation = 1;
+  before->SetFocus();
+  editor->DeliverMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(150, 150));
+  editor->DeliverMessage(WM_LBUTTONUP, 0, MakeLParam(150, 150));
+  EXPECT_EQ(TWinControl::FocusedControl(), editor);
+  EXPECT_EQ(v->FocusedItemNo, -1);
+  EXPECT_FALSE(v->State & kxdsSkipFocusMove);
+  EXPECT_EQ(editor->Perform(WM_GETDLGCODE), DLGC_WANTARROWS | DLGC_WANTTAB);
+  // Arriving by Tab from the control before, the focus moves on to the first focusable item.
+  before->SetFocus();
+  editor->SetFocus();
+  EXPECT_EQ(TWinControl::FocusedControl(), edit1);
+  EXPECT_EQ(v->FocusedItemNo, 1);
+  EXPECT_EQ(editor->Perform(WM_GETDLGCODE), DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS);
+
+  // Mode 2: plain Tab leaves the focus, Ctrl+Tab moves it; mode 0: neither; Alt never.
+  struct Case {
+    Byte Mode;
+    TShiftState Shift;
+    bool Moves;
+  } cases[] = {{2, 0, false}, {2, ssCtrl, true}, {1, ssCtrl, false}, {1, 0, true},
+               {1, ssAlt, false}, {0, 0, false}, {0, ssCtrl, false}};
+  for (const Case& k : cases) {
+    editor->SetFocus();
+    v->FocusNextControl(false, edit1);  // item 3 focused, the editor keeps the focus
+    ASSERT_EQ(v->FocusedItemNo, 3);
+    v->TabNavigation = k.Mode;
+    SetKeyboardShift(k.Shift);
+    editor->DeliverMessage(WM_KEYDOWN, VK_TAB, 0);
+    SetKeyboardShift(0);
+    EXPECT_EQ(v->FocusedItemNo == 4, k.Moves) << int(k.Mode) << " " << k.Shift;
+    v->TabNavigation = 1;
+  }
+}
+
 TEST_F(RichEditFocusTest, EnterFiresTheJumpOfTheFocusedHotLink) {
   BuildDocument();
   TRichEditValue* v = Value();
@@ -216,10 +266,11 @@ TEST_F(RichEditFocusTest, EnterFiresTheJumpOfTheFocusedHotLink) {
   v->ActivateFocusedItem();  // nothing focused
   EXPECT_TRUE(jumps.empty());
   v->GetItem(3)->JumpIndex = 2;
+  editor->SetFocus();
   Tab(false);
   Tab(false);
   ASSERT_EQ(v->FocusedItemNo, 3);
-  v->ActivateFocusedItem();
+  editor->DeliverMessage(WM_KEYDOWN, VK_RETURN, 0);  // Enter in the editor
   EXPECT_EQ(jumps, (std::vector<Integer>{v->FirstJumpNo + 2}));
   // A focused control item is no hot link: Enter does nothing.
   Tab(false);
@@ -259,6 +310,7 @@ Integer InvertedFramePixels(const TMemorySurface& s, const TRect& r) {
 TEST_F(RichEditFocusTest, FocusRectanglesAreDottedFramesOneOutsideEachDrawLineAndDrawingTwiceRemovesThem) {
   BuildDocument();
   TRichEditValue* v = Value();
+  editor->SetFocus();
   Tab(false);
   Tab(false);
   ASSERT_EQ(v->FocusedItemNo, 3);

@@ -12,6 +12,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/Services.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringList.h"
 #include "../support/TempDir.h"
 
@@ -119,6 +120,19 @@ TEST_F(TranslationTest, ValuesFromTheFileAndAReadAgainOverwritesEveryText) {
   EXPECT_EQ(SharedMessages().Error, "Fehler");
   EXPECT_EQ(DialogTexts().BtnOK, "Ok");
   EXPECT_EQ(DialogTexts().ComboChartTypeItems, "Pie;Bar");
+}
+
+TEST_F(TranslationTest, TheProgramFoldersFileHoldsEveryKey) {
+  std::string name = std::string(KX_SOURCE_DIR) + "/data/Chinese.ini";
+  TIniFile ini(name);
+  for (const auto& k : TranslationKeys())
+    EXPECT_TRUE(ini.ValueExists("Translations", k.Key)) << k.Key;
+  editor->LoadTranslation(name);
+  EXPECT_TRUE(SharedSettings().TranslationsLoaded);
+  EXPECT_EQ(DialogTexts().BtnOK, "确定");
+  TStringList lines;
+  AssignTranslatedList(DialogTexts().ListCellTypeItems, lines);
+  EXPECT_EQ(lines.Count(), 6);  // one entry per cell kind
 }
 
 }  // namespace

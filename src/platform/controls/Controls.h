@@ -326,8 +326,8 @@ class TWinControl : public TControl {
   void SetTabStop(bool v) { tabStop_ = v; }
   Integer GetTabOrder() const;
   void SetTabOrder(Integer order);
-  // The windowed controls inside this one, in tab order, depth first.
-  void GetTabOrderList(std::vector<TWinControl*>& list);
+  // The windowed controls inside this one, in tab order, depth first, appended to List.
+  virtual void GetTabOrderList(std::vector<TWinControl*>& list);
   TWinControl* FindNextControl(TWinControl* current, bool forward, bool checkTabStop, bool checkParent);
   // Moves the focus to the next (or previous) tab stop after Current.
   void SelectNext(TWinControl* current, bool forward, bool checkTabStop);
