@@ -181,6 +181,12 @@ void TCusPageWeaverPare::AssignEvents(const TCusPageWeaverPare& source) {
   OnPictureNeeded = source.OnPictureNeeded;
   OnControlNeeded = source.OnControlNeeded;
   OnGetImageList = source.OnGetImageList;
+  OnAssignItemLink = source.OnAssignItemLink;
+  OnGetLinkTarget = source.OnGetLinkTarget;
+  OnGetJumpTarget = source.OnGetJumpTarget;
+  OnReadHyperlink = source.OnReadHyperlink;
+  OnProgress = source.OnProgress;
+  OnExportImage = source.OnExportImage;
   OnDocSelecting = source.OnDocSelecting;
   OnClick = source.OnClick;
   OnKeyDown = source.OnKeyDown;
@@ -278,6 +284,18 @@ void TCusPageWeaverPare::BackgroundChanged() {
   if (GetValue()->State & kxdsPreparingBackground) return;
   SetFixedBackground(background_->NeedsFullRedraw());
   if (Options & kxoInvalidateAfterFormat) Invalidate();
+}
+
+// HTML output -----------------------------------------------------------------------------------
+
+bool TCusPageWeaverPare::SaveHTMLToFile(const std::string& fileName, const AnsiString& title,
+                                        const std::string& imagesPrefix, Integer options) {
+  ImageBaseName = imagesPrefix;
+  ImageMode = options;
+  ImageBackColor = GetEffectiveColor();
+  ImageCounter = 0;
+  return GetValue()->SaveHTMLToFile(fileName, title, imagesPrefix, options, ImageBackColor,
+                                    ImageCounter, background_.get());
 }
 
 // RTF input -------------------------------------------------------------------------------------

@@ -63,6 +63,30 @@ using TDocControlNeededEvent = std::function<void(TObject* Sender, const AnsiStr
                                                   const TkxTag& tag, TControl*& control)>;
 using TDocImageListEvent =
     std::function<void(TObject* Sender, Integer tag, TCustomImageList*& imageList)>;
+// A hyperlink read from RTF: the host may change the item kind, the target's tag and the text
+// style of the item made for it.
+using TDocAssignItemLinkEvent =
+    std::function<void(TObject* Sender, const AnsiString& target, const AnsiString& rest,
+                       Integer& kind, TkxTag& tag, Integer& textStyle)>;
+// The link target of a jump number when a document is exported (format 3 HTML, 4 RTF); Title
+// arrives holding the item's hint as an attribute of the format.
+using TDocLinkTargetEvent =
+    std::function<void(TObject* Sender, Integer jumpNo, Integer format, Integer itemNo,
+                       AnsiString& target, AnsiString& title)>;
+using TDocJumpTargetEvent =
+    std::function<void(TObject* Sender, Integer jumpNo, AnsiString& target)>;
+// The picture of a file named in RTF; the handler gives a new graphic (nil: the reader loads the
+// file itself) and may set the editor's HyperlinkFlag to mark it a stand-in for a missing one.
+using TDocReadHyperlinkEvent = std::function<void(TObject* Sender, const AnsiString& path,
+                                                  std::unique_ptr<TGraphic>& graphic)>;
+using TDocProgressEvent =
+    std::function<void(TObject* Sender, Integer stage, Integer value, Integer percent)>;
+// An exported picture: the handler may write it itself (DoDefault := False) and give the file
+// name by which the export refers to it.
+using TDocExportImageEvent =
+    std::function<void(TObject* Sender, TGraphic* graphic, Integer kind, bool& DoDefault,
+                       std::string& fileName, Integer& counter, const std::string& baseName,
+                       const std::string& folder)>;
 
 class TCusPageWeaverPare : public TMyCustomControl {
  public:
@@ -112,6 +136,20 @@ class TCusPageWeaverPare : public TMyCustomControl {
   TDocPictureNeededEvent OnPictureNeeded;
   TDocControlNeededEvent OnControlNeeded;
   TDocImageListEvent OnGetImageList;
+  TDocAssignItemLinkEvent OnAssignItemLink;
+  TDocLinkTargetEvent OnGetLinkTarget;
+  TDocJumpTargetEvent OnGetJumpTarget;
+  TDocReadHyperlinkEvent OnReadHyperlink;
+  TDocProgressEvent OnProgress;
+  TDocExportImageEvent OnExportImage;
+  // Set by an OnReadHyperlink handler for a stand-in picture; cleared around every call.
+  Byte HyperlinkFlag = 0;
+  // The picture files of the last HTML export: counter, base name, mode (bit 0: overwrite
+  // files) and background colour.
+  Integer ImageCounter = 0;
+  std::string ImageBaseName;
+  Integer ImageMode = 0;
+  TColor ImageBackColor = clNone;
 
   // Copies the host hooks and the events the editors share from another editor.
   void AssignEvents(const TCusPageWeaverPare& source);
@@ -164,6 +202,11 @@ class TCusPageWeaverPare : public TMyCustomControl {
     return GetValue()->SaveTextToStream(path, stream, lineWidth, selectionOnly, textOnly, unicode,
                                         byteOrderMark);
   }
+
+  // HTML output: picture files are named from ImagesPrefix and numbered from 0; bit 0 of
+  // Options lets them overwrite files. False without a style sheet or on an error.
+  bool SaveHTMLToFile(const std::string& fileName, const AnsiString& title,
+                      const std::string& imagesPrefix, Integer options);
 
   // RTF input. The reading options are made on first use; every call sets their style and
   // Unicode modes to 2. Setting options copies them (nil drops the editor's own).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ExportRoutines.h"
 #include "document/StyleSheet.h"
 #include "editor/FontCacheTemp.h"
 #include "editor/PageSetup.h"
@@ -81,6 +82,61 @@ AnsiString TRichEditValue::GetItemHint(Integer itemNo, const AnsiString& default
 
 void TRichEditValue::DoControlAction(Integer action, Integer itemNo, TControl* control) {
   if (editor_->OnControlAction) editor_->OnControlAction(editor_, action, itemNo, control);
+}
+
+void TRichEditValue::DoAssignItemLink(const AnsiString& target, const AnsiString& rest,
+                                      Integer& kind, TkxTag& tag, Integer& textStyle) {
+  if (kind == kxsBullet)
+    kind = kxsHotspot;
+  else if (kind == kxsPicture)
+    kind = kxsHotPicture;
+  if (editor_->OnAssignItemLink) editor_->OnAssignItemLink(editor_, target, rest, kind, tag, textStyle);
+}
+
+bool TRichEditValue::GetLinkTarget(Integer jumpNo, Integer format, Integer itemNo,
+                                   AnsiString& target, AnsiString& title) {
+  if (!(GetStateFlags() & kxesEditorBound))
+    return TkxCusRichEditValue::GetLinkTarget(jumpNo, format, itemNo, target, title);
+  target.clear();
+  title.clear();
+  if (itemNo >= 0 && itemNo < ItemCount()) title = MakeHintAttribute(format, GetItem(itemNo)->Hint);
+  if (editor_->OnGetLinkTarget)
+    editor_->OnGetLinkTarget(editor_, jumpNo, format, itemNo, target, title);
+  else
+    target = DoGetJumpTarget(jumpNo);
+  return true;
+}
+
+AnsiString TRichEditValue::DoGetJumpTarget(Integer jumpNo) {
+  AnsiString target;
+  if (editor_->OnGetJumpTarget) editor_->OnGetJumpTarget(editor_, jumpNo, target);
+  return target;
+}
+
+std::unique_ptr<TGraphic> TRichEditValue::DoReadHyperlink(const AnsiString& path, bool& invalid) {
+  std::unique_ptr<TGraphic> graphic;
+  editor_->HyperlinkFlag = 0;
+  if (editor_->OnReadHyperlink) editor_->OnReadHyperlink(editor_, path, graphic);
+  invalid = editor_->HyperlinkFlag != 0;
+  editor_->HyperlinkFlag = 0;
+  return graphic;
+}
+
+bool TRichEditValue::HasProgressHandler() { return bool(editor_->OnProgress); }
+
+void TRichEditValue::DoProgress(Integer stage, Integer a, Integer percent) {
+  if (editor_->OnProgress) editor_->OnProgress(editor_, stage, a, percent);
+}
+
+bool TRichEditValue::SaveExportImage(Integer kind, const std::string& baseName,
+                                     const std::string& folder, Integer& counter, bool overwrite,
+                                     Integer backColor, TGraphic* graphic, std::string& fileName) {
+  bool doDefault = true;
+  if (editor_->OnExportImage)
+    editor_->OnExportImage(editor_, graphic, kind, doDefault, fileName, counter, baseName, folder);
+  if (!doDefault) return true;
+  return TkxCusRichEditValue::SaveExportImage(kind, baseName, folder, counter, overwrite,
+                                              backColor, graphic, fileName);
 }
 
 // Services of the editor control ---------------------------------------------------------------

@@ -68,6 +68,23 @@ class TRichEditValue : public TkxCusRichEditValue {
   AnsiString QueryHostText(TControl* control, Integer format) override;
   AnsiString GetItemHint(Integer itemNo, const AnsiString& defaultHint) override;
   void DoControlAction(Integer action, Integer itemNo, TControl* control) override;
+  // A bullet in a hyperlink becomes a hotspot and a picture a hot picture, also without a
+  // handler; then OnAssignItemLink.
+  void DoAssignItemLink(const AnsiString& target, const AnsiString& rest, Integer& kind,
+                        TkxTag& tag, Integer& textStyle) override;
+  // Title := the item's hint as an attribute of Format; Target from OnGetLinkTarget, else from
+  // DoGetJumpTarget. A value not bound to an editor answers as the document does.
+  bool GetLinkTarget(Integer jumpNo, Integer format, Integer itemNo, AnsiString& target,
+                     AnsiString& title) override;
+  // The target of a jump number that OnGetJumpTarget gives; empty without a handler.
+  AnsiString DoGetJumpTarget(Integer jumpNo);
+  std::unique_ptr<TGraphic> DoReadHyperlink(const AnsiString& path, bool& invalid) override;
+  bool HasProgressHandler() override;
+  void DoProgress(Integer stage, Integer a, Integer percent) override;
+  // OnExportImage may write the picture itself; by default the document writes it.
+  bool SaveExportImage(Integer kind, const std::string& baseName, const std::string& folder,
+                       Integer& counter, bool overwrite, Integer backColor, TGraphic* graphic,
+                       std::string& fileName) override;
 
   // Geometry and scrolling from the editor.
   Integer GetVAlignOffset() override;
