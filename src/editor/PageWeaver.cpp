@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/HtmlWriter.h"
 #include "document/RtfBuilder.h"
 #include "document/StyleSheet.h"
 #include "editor/DocString.h"
@@ -296,6 +297,13 @@ bool TCusPageWeaverPare::SaveHTMLToFile(const std::string& fileName, const AnsiS
   ImageCounter = 0;
   return GetValue()->SaveHTMLToFile(fileName, title, imagesPrefix, options, ImageBackColor,
                                     ImageCounter, background_.get());
+}
+
+bool TCusPageWeaverPare::AddPictureItem(Integer kind, const std::string& folder, TGraphic* graphic,
+                                        std::string& fileName) {
+  return GetValue()->SaveHTMLImage(kind, ImageBaseName, folder, ImageCounter,
+                                   (ImageMode & kxhoOverwriteImages) != 0, ImageBackColor,
+                                   graphic, fileName);
 }
 
 // RTF input -------------------------------------------------------------------------------------

@@ -207,6 +207,10 @@ class TCusPageWeaverPare : public TMyCustomControl {
   // Options lets them overwrite files. False without a style sheet or on an error.
   bool SaveHTMLToFile(const std::string& fileName, const AnsiString& title,
                       const std::string& imagesPrefix, Integer options);
+  // Writes one more picture file of that export (kind 3 JPEG, else BMP) into Folder, named and
+  // numbered as the export's; FileName is the name by which the HTML refers to it.
+  virtual bool AddPictureItem(Integer kind, const std::string& folder, TGraphic* graphic,
+                              std::string& fileName);
 
   // RTF input. The reading options are made on first use; every call sets their style and
   // Unicode modes to 2. Setting options copies them (nil drops the editor's own).

@@ -3,6 +3,7 @@
 // editor's HTML file save.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,30 @@ std::string Rtf(const std::string& body) { return "{\\rtf1\\ansi{\\fonttbl{\\f0 
 
 std::string Link(const std::string& instruction, const std::string& result) {
   return "{\\field{\\*\\fldinst{HYPERLINK " + instruction + "}}{\\fldrslt{" + result + "}}}";
+}
+
+// The title and the picture sources of an HTML file as python3's html.parser reads them, one a
+// line ("title:..." then "img:...").
+std::string ParseHtml(const std::string& fileName) {
+  std::string cmd =
+      "python3 -c '\n"
+      "import sys, html.parser\n"
+      "class P(html.parser.HTMLParser):\n"
+      "  t = False\n"
+      "  def handle_starttag(self, tag, attrs):\n"
+      "    self.t = tag == \"title\"\n"
+      "    if tag == \"img\": print(\"img:\" + dict(attrs)[\"src\"])\n"
+      "  def handle_data(self, d):\n"
+      "    if self.t: print(\"title:\" + d); self.t = False\n"
+      "P().feed(open(sys.argv[1], encoding=\"latin-1\").read())\n"
+      "' '" + fileName + "' 2>&1";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
 }
 
 class HostHooksTest : public ::testing::Test {
@@ -239,10 +264,15 @@ TEST_F(HostHooksTest, HtmlFileSaveAndExportedPictures) {
   EXPECT_EQ(editor->ImageMode, kxhoOverwriteImages);
   EXPECT_EQ(editor->ImageBackColor, editor->GetEffectiveColor());
   EXPECT_EQ(editor->ImageCounter, 1);
-  std::string page = test::ReadAll(dir / "a.html");
-  EXPECT_NE(page.find("<title>Title</title>"), std::string::npos) << page;
-  EXPECT_NE(page.find("src=\"pic1.jpg\""), std::string::npos) << page;
+  EXPECT_EQ(ParseHtml(dir / "a.html"), "title:Title\nimg:pic1.jpg\n");
   EXPECT_TRUE(FileExists(dir / "pic1.jpg"));
+  // One more picture file of that export continues its numbering.
+  TBitmap extra(4, 4);
+  std::string name;
+  ASSERT_TRUE(editor->AddPictureItem(3, dir.Path(), &extra, name));
+  EXPECT_EQ(name, "pic2.jpg");
+  EXPECT_EQ(editor->ImageCounter, 2);
+  EXPECT_TRUE(FileExists(dir / "pic2.jpg"));
 
   struct Call {
     Integer kind;
@@ -266,7 +296,7 @@ TEST_F(HostHooksTest, HtmlFileSaveAndExportedPictures) {
   EXPECT_EQ(calls[0].folder, dir.Path());
   EXPECT_NE(calls[0].graphic, nullptr);
   EXPECT_EQ(editor->ImageCounter, 1);
-  EXPECT_NE(test::ReadAll(dir / "b.html").find("src=\"mine.png\""), std::string::npos);
+  EXPECT_EQ(ParseHtml(dir / "b.html"), "title:Title\nimg:mine.png\n");
   EXPECT_FALSE(FileExists(dir / "other1.jpg"));
 }
 
