@@ -225,6 +225,7 @@ class TkxCustomValue {
   const AnsiString& GetItemText(Integer index) const { return (*items_)[index].Text; }
   void SetItemText(Integer index, const AnsiString& text) { (*items_)[index].Text = text; }
   Integer IndexOfItem(const TCusDocElement* item) const;
+  Integer IndexOfItemNear(const TCusDocElement* item, Integer hint) const;
   void ClampItemIndex(Integer& index) const;
   Integer GetEffectiveStyleOf(const TCusDocElement* item);
   Integer GetItemStyle(Integer index) { return GetEffectiveStyleOf(GetItem(index)); }

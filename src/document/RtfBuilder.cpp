@@ -20,28 +20,12 @@
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 #include "tables/InForm.h"
 
 namespace kx {
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (auto& c : s) c = char(std::tolower(Byte(c)));
-  return s;
-}
-
-std::string Upper(std::string s) {
-  for (auto& c : s) c = char(std::toupper(Byte(c)));
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && Byte(s[a]) <= ' ') ++a;
-  while (b > a && Byte(s[b - 1]) <= ' ') --b;
-  return s.substr(a, b - a);
-}
 
 // Pixel lengths from the RTF are kept within what layout can use.
 constexpr Integer kMaxPixelLength = 32767;
@@ -361,7 +345,7 @@ void TRtfBuild::OnPageBreak() {
 bool TRtfBuild::InHyperlink() const {
   std::string inst = Trim(reader_.FieldInstruction());
   if (!inst.empty() && inst[0] == '\\') inst.erase(0, 1);
-  return Upper(inst).rfind("HYPERLINK", 0) == 0;
+  return UpperCase(inst).rfind("HYPERLINK", 0) == 0;
 }
 
 void TRtfBuild::ParseHyperlink(AnsiString& target, AnsiString& rest, AnsiString& tooltip) const {
@@ -456,7 +440,7 @@ Integer TRtfBuild::TextStyle(bool unicode) {
   Integer vclass = r.VPosition == 1 ? 1 : r.VPosition == 2 ? 2 : 0;
   TFontExs& styles = sheet_->kxTextFormats;
   Integer n = styles.GetCount();
-  std::string lname = Lower(name);
+  std::string lname = LowerCase(name);
   auto jumpFits = [&](const TFontEx* s) { return h ? s->Jump : (!s->Jump || opts_.UseHypertextStyles); };
   if (opts_.TextStyleMode == daNew) {
     Int64 best = 0;
@@ -465,7 +449,7 @@ Integer TRtfBuild::TextStyle(bool unicode) {
       const TFontEx* s = styles.GetItem(i);
       if (s->Unicode != unicode || !jumpFits(s)) continue;
       Int64 score = 0;
-      if (Lower(s->FontName) == lname) score += 10000;
+      if (LowerCase(s->FontName) == lname) score += 10000;
       if (Integer(s->Charset) == charset)
         score += 50000;
       else if (s->Charset == 1 || charset == 1)
@@ -490,7 +474,7 @@ Integer TRtfBuild::TextStyle(bool unicode) {
   }
   for (Integer i = 0; i < n; ++i) {
     const TFontEx* s = styles.GetItem(i);
-    if (Lower(s->FontName) != lname || s->Size != size || s->Color != r.Color ||
+    if (LowerCase(s->FontName) != lname || s->Size != size || s->Color != r.Color ||
         s->BackColor != r.BackColor || s->DocuFormat != style)
       continue;
     if (Integer(s->Charset) != charset && s->Charset != 1) continue;
@@ -820,7 +804,7 @@ void TRtfBuild::MapListTable() {
       if (lv.NumberType == 6 && lv.HasLevelTextW && lv.LevelTextW.size() == 2) {
         char16_t c = lv.LevelTextW[1];
         std::string fontName;
-        if (lv.FontIndex >= 0 && lv.FontIndex < Integer(fonts.size())) fontName = Lower(fonts[size_t(lv.FontIndex)].Name);
+        if (lv.FontIndex >= 0 && lv.FontIndex < Integer(fonts.size())) fontName = LowerCase(fonts[size_t(lv.FontIndex)].Name);
         if ((fontName == "symbol" && c >= 0xF0A1 && c <= 0xF0FE) ||
             (fontName == "wingdings" && c >= 0xF021 && c <= 0xF0FF)) {
           nl->FormatString = std::string(1, char(c - 0xF000));
@@ -865,7 +849,7 @@ void TRtfBuild::MapListTable() {
           const TPSiguFont* fa = const_cast<TNodeLevel*>(a)->GetFont();
           const TPSiguFont* fb = b->FontIfAny();
           same = fa->GetStyle() == fb->GetStyle() && fa->GetColor() == fb->GetColor() &&
-                 fa->GetSize() == fb->GetSize() && Lower(fa->GetName()) == Lower(fb->GetName());
+                 fa->GetSize() == fb->GetSize() && LowerCase(fa->GetName()) == LowerCase(fb->GetName());
         }
       }
       if (same) {
@@ -965,7 +949,7 @@ void TRtfBuild::RefreshMarker() {
         if (l0->ListType == type && l0->MarkerAlignment == align && l0->LeftIndent == L &&
             l0->MarkerIndent == markerIndent && l0->FirstIndent == first && l0->FormatString == fmt &&
             f && f->GetSize() == size && f->GetStyle() == ToFontStyles(rec.Style) &&
-            f->GetColor() == rec.Color && Lower(f->GetName()) == Lower(fontName))
+            f->GetColor() == rec.Color && LowerCase(f->GetName()) == LowerCase(fontName))
           list = i;
       }
       if (list < 0) {

@@ -13,22 +13,11 @@
 #include "platform/graphics/Pictures.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace kx {
 
 namespace {
-
-std::string Upper(std::string s) {
-  for (auto& c : s) c = char(std::toupper(Byte(c)));
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t a = 0, b = s.size();
-  while (a < b && Byte(s[a]) <= ' ') ++a;
-  while (b > a && Byte(s[b - 1]) <= ' ') --b;
-  return s.substr(a, b - a);
-}
 
 uint16_t U16(const Byte* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t U32(const Byte* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
@@ -272,7 +261,7 @@ void TWordOpener::HandlePictureField() {
   if (!DoNewMedia) return;
   std::string inst = Trim(fieldInstruction_);
   if (!inst.empty() && inst[0] == '\\') inst.erase(0, 1);
-  std::string up = Upper(inst);
+  std::string up = UpperCase(inst);
   size_t nameLen;
   if (up.rfind("INCLUDEPICTURE", 0) == 0)
     nameLen = 14;
@@ -349,7 +338,7 @@ void TWordOpener::HandlePictureField() {
 
 void TWordOpener::HandleSymbolField() {
   std::string inst = Trim(fieldInstruction_);
-  if (Upper(inst).rfind("SYMBOL", 0) != 0) return;
+  if (UpperCase(inst).rfind("SYMBOL", 0) != 0) return;
   auto number = [](const std::string& s, size_t from, Integer& out) {
     size_t end = s.find(' ', from);
     std::string digits = s.substr(from, end == std::string::npos ? std::string::npos : end - from);

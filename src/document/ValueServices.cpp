@@ -9,10 +9,18 @@
 
 namespace kx {
 
-bool TkxCustomValue::CanJoinItems(Integer, const TCusDocElement* first, bool ignoreLineTest,
+// The index of an item, trying the place the caller expects it first: joining walks the whole
+// list, and searching it for every pair would make loading a long document quadratic.
+Integer TkxCustomValue::IndexOfItemNear(const TCusDocElement* item, Integer hint) const {
+  if (hint >= 0 && hint < ItemCount() && GetItem(hint) == item) return hint;
+  return IndexOfItem(item);
+}
+
+bool TkxCustomValue::CanJoinItems(Integer index, const TCusDocElement* first, bool ignoreLineTest,
                                   const TCusDocElement* second) {
   if (!first || !second || first->StyleNo < 0 || second->StyleNo < 0) return false;
-  Integer a = IndexOfItem(first), b = IndexOfItem(second);
+  Integer a = IndexOfItemNear(first, index);
+  Integer b = IndexOfItemNear(second, a >= 0 ? a + 1 : -1);
   if (a < 0 || b < 0) return false;
   bool continues = ignoreLineTest || second->GetContinuesPrev();
   if (GetItemText(a).empty() || GetItemText(b).empty()) return continues;
@@ -35,7 +43,7 @@ bool TkxCustomValue::CanJoinItems(Integer, const TCusDocElement* first, bool ign
 }
 
 void TkxCustomValue::JoinItems(Integer index, TCusDocElement* second) {
-  Integer at = IndexOfItem(second);
+  Integer at = IndexOfItemNear(second, index + 1);
   if (at < 0 || index < 0 || index >= ItemCount() || at == index) return;
   TCusDocElement* first = GetItem(index);
   AnsiString tail = GetItemText(at);

@@ -230,6 +230,9 @@ class TInFormCell : public TValueWithFormatted, public TPersistent {
   TColor GetBackgroundColor() override;
   bool AllowsTables() override { return false; }
   AnsiString GetItemHint(Integer itemNo, const AnsiString& defaultHint) override;
+  // The base, then this cell becomes the table's focus cell and the table's document learns that
+  // the table holds the focused item.
+  void SetFocusedItem(Integer index, TkxCusRichValue* value, Integer itemNo) override;
   // The table's index in its document: a table inside the document's selection shows its cells
   // selected.
   Integer GetHostItemNo() override;
@@ -551,6 +554,19 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   TInFormCell* CellAtPoint(Integer x, Integer y, Integer& row, Integer& col) const;
   // The table's client position becomes its item's client coordinates.
   void ChildChanged() override;
+
+  // Keyboard focus on the embedded controls of the cells (InFormFocus.cpp). FocusRow/FocusCol
+  // name the cell whose document holds the focused item.
+  // The first cell (row by row) whose editing value holds Control: its position and item index.
+  bool FindControlCell(const TControl* control, Integer& row, Integer& col, Integer& itemNo) const;
+  bool OwnsControl(const TControl* control) const override;
+  bool GetControlPlace(const TControl* control, TkxCusRichValue*& value,
+                       Integer& itemNo) override;
+  bool FindNextFocusItem(bool forward, TkxCusRichValue*& document, Integer& itemNo) override;
+  void LeaveFocusedItem() override;
+  // The focus cell becomes (Row, Col); the table's document is told that the table holds the
+  // focused item, Value's item ItemNo.
+  void SetFocusCell(Integer row, Integer col, TkxCusRichValue* value, Integer itemNo);
 
  private:
   struct TPaintState;

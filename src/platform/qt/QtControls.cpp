@@ -305,7 +305,13 @@ LRESULT KxClient::Deliver(Cardinal msg, WPARAM w, LPARAM l) {
 void KxClient::paintEvent(QPaintEvent* e) {
   // The control paints on the backing image through the graphics layer's canvas; the image is
   // then shown, and the caret drawn over it.
-  if (backing_.size() != size()) backing_ = QImage(size(), QImage::Format_ARGB32);
+  if (backing_.size() != size()) {
+    // A new image holds whatever memory it was given: start it in the control's colour, so parts a
+    // control leaves unpainted (and that child views let show through) are never noise.
+    backing_ = QImage(size(), QImage::Format_ARGB32);
+    const TColor c = ColorToRGB(control_.GetColor());
+    backing_.fill(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+  }
   QRect r = e->rect();
   TRect area = Rect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
   if (!backing_.isNull()) {

@@ -14,6 +14,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/HintWindow.h"
 #include "platform/controls/Menus.h"
+#include "platform/controls/Services.h"
 #include "platform/qt/Platform.h"
 
 namespace kx {
@@ -240,6 +241,27 @@ TEST_F(QtBackendTest, HintWindowIsATopLevelWindowAtItsScreenRectangleThatTakesNo
   hint.ReleaseHandle();
   EXPECT_FALSE(hint.IsActive());
   Application->ProcessMessages();
+}
+
+TEST_F(QtBackendTest, AWindowThatPaintsNothingShowsItsColourNotStaleMemory) {
+  // Windowed controls such as tool bars paint no background of their own; what shows between
+  // their buttons must be the control's colour.
+  TForm form(nullptr);
+  form.SetBounds(20, 20, 200, 120);
+  auto* bare = new TWinControl(&form);
+  bare->SetParent(&form);
+  bare->SetColor(clRed);
+  bare->SetBounds(10, 10, 60, 40);
+  form.Show();
+  ASSERT_TRUE(RunUntil([&] { return bare->IsShowing(); }));
+  Application->ProcessMessages();
+  TPoint origin = bare->ClientToScreen(TPoint{0, 0});
+  TScreenImage image;
+  ASSERT_TRUE(Services().ScreenGrab->Grab(Bounds(origin.X, origin.Y, 60, 40), image));
+  ASSERT_FALSE(image.Pixels.empty());
+  size_t other = 0;
+  for (uint32_t p : image.Pixels) other += (p & 0xFFFFFF) != 0xFF0000;
+  EXPECT_EQ(other, 0u);
 }
 
 }  // namespace
