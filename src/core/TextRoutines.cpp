@@ -319,4 +319,24 @@ UTF8String RawUnicodeToHtmlUtf8(std::string_view raw, bool plain) {
   return out;
 }
 
+std::string PercentDecode(std::string_view text) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '%' && k + 2 < text.size() && hex(text[k + 1]) >= 0 && hex(text[k + 2]) >= 0) {
+      out.push_back(char(hex(text[k + 1]) * 16 + hex(text[k + 2])));
+      k += 2;
+    } else {
+      out.push_back(text[k]);
+    }
+  }
+  return out;
+}
+
 }  // namespace kx

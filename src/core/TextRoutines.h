@@ -42,6 +42,10 @@ AnsiString KeyboardAnsiToRawUnicode(std::string_view ansi);
 // Answers False for every input.
 bool CanConvertToCodePage(Integer codePage, std::string_view raw);
 
+// Link and file names from documents: every "%XX" (two hex digits) becomes that byte; anything
+// else, a "%" without two hex digits after it included, stays as it is.
+std::string PercentDecode(std::string_view text);
+
 // Swaps the bytes of Count UTF-16 characters in place.
 void SwapBytes(WideChar* buffer, Integer count);
 // Skips a first U+FEFF; a first U+FFFE is skipped and the Count - 1 characters after it are

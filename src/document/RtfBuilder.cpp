@@ -381,17 +381,7 @@ void TRtfBuild::ParseHyperlink(AnsiString& target, AnsiString& rest, AnsiString&
   }
   rest = i < inst.size() ? inst.substr(i) : std::string();
   for (size_t p; (p = target.find("\\\\")) != std::string::npos;) target.erase(p, 1);
-  std::string decoded;
-  for (size_t k = 0; k < target.size(); ++k) {
-    if (target[k] == '%' && k + 2 < target.size() && std::isxdigit(Byte(target[k + 1])) &&
-        std::isxdigit(Byte(target[k + 2]))) {
-      decoded.push_back(char(std::stoi(target.substr(k + 1, 2), nullptr, 16)));
-      k += 2;
-    } else {
-      decoded.push_back(target[k]);
-    }
-  }
-  target = decoded;
+  target = PercentDecode(target);
   if (!target.empty() && target.find(':') == std::string::npos) target = opts_.BasePath + target;
   // The tooltip: the text after "\o" outside quotes.
   bool quoted = false;

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "core/TextRoutines.h"
 #include "document/RtfReader.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Picture.h"
@@ -300,16 +301,7 @@ void TWordOpener::HandlePictureField() {
     bool invalid = false;
     std::unique_ptr<TGraphic> pic = LoadFieldPicture(name, invalid);
     if (!pic || invalid) {
-      std::string decoded;
-      for (size_t k = 0; k < name.size(); ++k) {
-        if (name[k] == '%' && k + 2 < name.size() && std::isxdigit(Byte(name[k + 1])) &&
-            std::isxdigit(Byte(name[k + 2]))) {
-          decoded.push_back(char(std::stoi(name.substr(k + 1, 2), nullptr, 16)));
-          k += 2;
-        } else {
-          decoded.push_back(name[k]);
-        }
-      }
+      const std::string decoded = PercentDecode(name);
       if (decoded != name) {
         bool invalid2 = false;
         std::unique_ptr<TGraphic> pic2 = LoadFieldPicture(decoded, invalid2);

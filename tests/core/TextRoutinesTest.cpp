@@ -13,6 +13,23 @@ namespace {
 
 AnsiString Raw(const std::u16string& w) { return WideToRawString(w); }
 
+TEST(PercentDecode, HexPairsBecomeBytesAndEverythingElseStays) {
+  const struct {
+    const char* in;
+    std::string out;
+  } cases[] = {
+      {"a%20b", "a b"},
+      {"%E5%90%88%e5%90%8c.png", "\xE5\x90\x88\xe5\x90\x8c.png"},
+      {"100%", "100%"},        // no digits after it
+      {"%4", "%4"},            // one digit at the end
+      {"%zz%41", "%zzA"},      // not hex, then hex
+      {"%%41", "%A"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PercentDecode(c.in), c.out) << c.in;
+  EXPECT_EQ(PercentDecode(std::string_view("%00x", 4)), std::string("\0x", 2));
+}
+
 TEST(RawText, ByCharacter) {
   AnsiString w = Raw(u"abcdef");
   EXPECT_EQ(RawTextLength(w, 8), 6);
