@@ -115,6 +115,29 @@ AnsiString TkxCustomValue::QueryHostText(TControl* control, Integer format) {
   TkxCustomValue* t = GetTopValue();
   return t && t != this ? t->QueryHostText(control, format) : AnsiString();
 }
+void TkxCustomValue::DoSaveHtmlExtra(Integer area, bool css, AnsiString& text) {
+  TkxCustomValue* t = GetTopValue();
+  if (t && t != this) return t->DoSaveHtmlExtra(area, css, text);
+  text.clear();
+}
+void TkxCustomValue::DoSaveHtmlParaExtra(Integer index, AnsiString& text, bool opening) {
+  TkxCustomValue* t = GetTopValue();
+  if (t && t != this) return t->DoSaveHtmlParaExtra(index, text, opening);
+  text.clear();
+}
+void TkxCustomValue::DoSaveRtfExtra(Integer area, TObject* item, AnsiString& text,
+                                    bool inStyleSheet, Integer column, Integer row) {
+  TkxCustomValue* t = GetTopValue();
+  if (t && t != this) return t->DoSaveRtfExtra(area, item, text, inStyleSheet, column, row);
+  text.clear();
+}
+void TkxCustomValue::DoHtmlSaveImage(TkxCustomValue* value, Integer index, bool& doDefault,
+                                     std::string& fileName, Integer backColor,
+                                     const std::string& path) {
+  TkxCustomValue* t = GetTopValue();
+  if (t && t != this) return t->DoHtmlSaveImage(value, index, doDefault, fileName, backColor, path);
+  doDefault = true;
+}
 AnsiString TkxCustomValue::GetItemHint(Integer itemNo, const AnsiString& defaultHint) {
   TkxCustomValue* h = GetHostParentValue();
   if (h) return h->GetItemHint(itemNo, defaultHint);

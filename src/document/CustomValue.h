@@ -12,6 +12,7 @@
 
 namespace kx {
 
+class TObject;
 class TkxCustomValue;
 class TGraphic;
 class TWinControl;
@@ -122,6 +123,19 @@ class TkxCustomValue {
                               bool unicode, Integer format, Integer index);
   virtual void DoItemAction(Integer /*action*/, TCusDocElement* /*item*/, AnsiString& /*text*/) {}
   virtual AnsiString QueryHostText(TControl* control, Integer format);
+  // Host hooks of the writers; without a host they give no text and leave the work to the writer.
+  // Extra HTML: area 0 end of the head, 1 inside the body start tag, 2 start and 3 end of the body.
+  virtual void DoSaveHtmlExtra(Integer area, bool css, AnsiString& text);
+  // Extra HTML before a paragraph or list item opens (opening) and after it closes.
+  virtual void DoSaveHtmlParaExtra(Integer index, AnsiString& text, bool opening);
+  // Extra RTF: area 0 after character and 1 after paragraph properties (Item the style), 2 per
+  // table cell and 3 per table row (Item the table), 4 at the end of the header.
+  virtual void DoSaveRtfExtra(Integer area, TObject* item, AnsiString& text, bool inStyleSheet,
+                              Integer column, Integer row);
+  // The file name under which a picture of an HTML export is referenced; doDefault stays True when
+  // the writer is to write the picture itself.
+  virtual void DoHtmlSaveImage(TkxCustomValue* value, Integer index, bool& doDefault,
+                               std::string& fileName, Integer backColor, const std::string& path);
 
   // Dynamic operations used by the document data.
   virtual bool IsSharedItems() { return false; }

@@ -282,11 +282,15 @@ bool TkxCustomValue::SaveHTMLCssToStream(
       if (background && background->Style != 0 && background->GetImage() &&
           !background->GetImage()->Empty()) {
         std::string file;
-        if (SaveExportImage(3, imagesPrefix, path, imageCounter,
-                            (options & kxhoOverwriteImages) != 0, backColor,
-                            background->GetImage(), file)) {
+        bool doDefault = true;
+        DoHtmlSaveImage(this, -1, doDefault, file, backColor, path);
+        if (doDefault && SaveExportImage(3, imagesPrefix, path, imageCounter,
+                                         (options & kxhoOverwriteImages) != 0, backColor,
+                                         background->GetImage(), file))
+          file = PathToUrl(file, options, GetDoOriginIndex());
+        if (!file.empty()) {
           Byte st = background->Style;
-          AnsiString url = PathToUrl(file, options, GetDoOriginIndex());
+          AnsiString url = file;
           Put(stream, "  background-image: url(\"" + url + "\");\r\n");
           Put(stream, AnsiString("  background-repeat: ") +
                           (st == 2 || st == 3 ? "repeat" : "no-repeat") + ";\r\n");
@@ -312,7 +316,14 @@ bool TkxCustomValue::SaveHTMLCssToStream(
       if (!externalCssName.empty() && !inlineStyles)
         Put(stream, "<link type=\"text/css\" href=\"" + HtmlEscapeAttr(externalCssName) +
                         "\" rel=\"stylesheet\"" + close + ">\r\n");
-      Put(stream, "</head>\r\n<body>\r\n");
+      AnsiString extra;
+      DoSaveHtmlExtra(0, true, extra);
+      Put(stream, extra + "</head>\r\n<body");
+      DoSaveHtmlExtra(1, true, extra);
+      if (!extra.empty()) Put(stream, " " + extra);
+      Put(stream, ">\r\n");
+      DoSaveHtmlExtra(2, true, extra);
+      Put(stream, extra);
     }
 
     if (body) {
@@ -349,6 +360,14 @@ bool TkxCustomValue::SaveHTMLCssToStream(
       bool listItemOpen = false;
       bool paraOpen = false;
       AnsiString paraClose;
+      Integer paraStart = -1;  // the item that opened the open paragraph or list item
+      AnsiString hook;
+      // The host's text before a paragraph or list item opens.
+      auto openHook = [&](Integer index) {
+        DoSaveHtmlParaExtra(index, hook, true);
+        Put(stream, hook);
+        paraStart = index;
+      };
       Integer spanStyle = -1;
       Integer anchors = 0;
       for (Integer i = 0; i < ItemCount(); ++i) {
@@ -359,8 +378,11 @@ bool TkxCustomValue::SaveHTMLCssToStream(
           if (item->GetLineBreakBefore()) {
             Put(stream, "<br" + close + ">");
           } else {
-            if (listItemOpen) Put(stream, "</li>");
-            if (paraOpen) Put(stream, paraClose);
+            if (listItemOpen || paraOpen) {
+              Put(stream, listItemOpen ? AnsiString("</li>") : paraClose);
+              DoSaveHtmlParaExtra(paraStart, hook, false);
+              Put(stream, hook);
+            }
             listItemOpen = paraOpen = false;
             TColor pc = sheet->kxSegFormats.GetItem(item->ParaNo)->dbBackground()->Color;
             currentColor = pc != clNone ? pc : backColor;
@@ -370,6 +392,7 @@ bool TkxCustomValue::SaveHTMLCssToStream(
               if (openList) WriteHtmlListTransition(nullptr, stream, openList, optionsCss, sheet);
               openList = nullptr;
               AnsiString a = paraAttr(i, false);
+              openHook(i);
               Put(stream, a.empty() ? AnsiString("<p>") : "<p " + a + ">");
               paraOpen = true;
               paraClose = "</p>";
@@ -382,6 +405,7 @@ bool TkxCustomValue::SaveHTMLCssToStream(
               else
                 indent = "text-indent: " + I(m - l) + "px; margin-left: " + I(l) + "px;";
               AnsiString cls = paraAttr(i, false);
+              openHook(i);
               if (cls.empty() || inlineStyles) {
                 AnsiString inl = inlineStyles ? cls.substr(7, cls.size() - 8) : pageBreak(i, true);
                 Put(stream, "<p style=\"" + inl + (inl.empty() ? "" : " ") + indent + "\">");
@@ -395,6 +419,7 @@ bool TkxCustomValue::SaveHTMLCssToStream(
               openList = marker;
               AnsiString li = level->HasCounter() ? "<li value=" + q(I(marker->Counter)) : AnsiString("<li");
               AnsiString a = paraAttr(i, true);
+              openHook(i);
               Put(stream, li + (a.empty() ? AnsiString() : " " + a) + ">");
               listItemOpen = true;
             } else if (item->StyleNo != kxsBreak) {
@@ -402,6 +427,7 @@ bool TkxCustomValue::SaveHTMLCssToStream(
               openList = nullptr;
               AnsiString name = item->QueryFlag(12) ? "div" : "p";
               AnsiString a = paraAttr(i, false);
+              openHook(i);
               Put(stream, "<" + name + (a.empty() ? AnsiString() : " " + a) + ">");
               paraOpen = true;
               paraClose = "</" + name + ">";
@@ -471,14 +497,21 @@ bool TkxCustomValue::SaveHTMLCssToStream(
         }
       }
       if (spanStyle >= 0) Put(stream, "</span>");
-      if (listItemOpen) Put(stream, "</li>");
+      if (listItemOpen || paraOpen) {
+        Put(stream, listItemOpen ? AnsiString("</li>") : paraClose);
+        DoSaveHtmlParaExtra(paraStart, hook, false);
+        Put(stream, hook);
+      }
       if (openList) WriteHtmlListTransition(nullptr, stream, openList, optionsCss, sheet);
-      if (paraOpen) Put(stream, paraClose);
       if (NotAddedCheckpoint)
         WriteHtmlCheckpoint(stream, NotAddedCheckpoint, options, false, anchorPrefix, anchors);
     }
 
-    if (end) Put(stream, "\r\n</body></html>");
+    if (end) {
+      AnsiString extra;
+      DoSaveHtmlExtra(3, true, extra);
+      Put(stream, "\r\n" + extra + "</body></html>");
+    }
     return true;
   } catch (const std::exception&) {
     return false;

@@ -107,6 +107,12 @@ std::string HtmlBulletImageFile(TkxCustomValue* document, THtmlImageNames* names
   if (!document) return std::string();
   if (!graphic && (!imageList || imageIndex < 0 || imageIndex >= imageList->GetCount()))
     return std::string();
+  {
+    bool doDefault = true;
+    std::string file;
+    document->DoHtmlSaveImage(document, -1, doDefault, file, backColor, path);
+    if (!doDefault) return file;
+  }
   if (names)
     for (const THTMLBullet& b : names->Items)
       if (b.ImageList == imageList && b.ImageIndex == imageIndex && b.Graphic == graphic &&
@@ -296,19 +302,29 @@ bool TkxCustomValue::SaveHTMLToStream(TStream& stream, const std::string& path,
       if (!charset.empty())
         Put(stream, "<meta http-equiv=\"Content-Type\" content=\"PageWeaver; charset=" + charset +
                         "\"" + close + ">\r\n");
-      Put(stream, "</head>\r\n<body");
+      AnsiString extra;
+      DoSaveHtmlExtra(0, false, extra);
+      Put(stream, extra + "</head>\r\n<body");
       if (backColor != clNone) Put(stream, " bgcolor=" + ColorToHtml(backColor, true));
       if (background && background->Style != 0 && background->GetImage() &&
           !background->GetImage()->Empty()) {
         std::string file;
-        if (SaveExportImage(3, imagesPrefix, path, imageCounter,
-                            (options & kxhoOverwriteImages) != 0, backColor,
-                            background->GetImage(), file)) {
-          Put(stream, " background=\"" + HtmlEscapeAttr(PathToUrl(file, options, GetDoOriginIndex())) + "\"");
+        bool doDefault = true;
+        DoHtmlSaveImage(this, -1, doDefault, file, backColor, path);
+        if (doDefault && SaveExportImage(3, imagesPrefix, path, imageCounter,
+                                         (options & kxhoOverwriteImages) != 0, backColor,
+                                         background->GetImage(), file))
+          file = PathToUrl(file, options, GetDoOriginIndex());
+        if (!file.empty()) {
+          Put(stream, " background=\"" + HtmlEscapeAttr(file) + "\"");
           if (background->Style != 5) Put(stream, " bgproperties=" + HtmlQuoteAttr("fixed", options));
         }
       }
+      DoSaveHtmlExtra(1, false, extra);
+      if (!extra.empty()) Put(stream, " " + extra);
       Put(stream, ">\r\n");
+      DoSaveHtmlExtra(2, false, extra);
+      Put(stream, extra);
     }
 
     if (body) {
@@ -318,6 +334,8 @@ bool TkxCustomValue::SaveHTMLToStream(TStream& stream, const std::string& path,
       bool listItemOpen = false;
       bool paraOpen = false;
       AnsiString paraClose;
+      Integer paraStart = -1;  // the item that opened the open paragraph or list item
+      AnsiString hook;
       Integer anchors = 0;
       for (Integer i = 0; i < ItemCount(); ++i) {
         TCusDocElement* item = GetItem(i);
@@ -326,13 +344,11 @@ bool TkxCustomValue::SaveHTMLToStream(TStream& stream, const std::string& path,
           if (item->GetLineBreakBefore()) {
             Put(stream, "<br" + close + ">");
           } else {
-            if (listItemOpen) {
-              Put(stream, "</li>\r\n");
-              listItemOpen = false;
-            }
-            if (paraOpen) {
-              Put(stream, paraClose);
-              paraOpen = false;
+            if (listItemOpen || paraOpen) {
+              Put(stream, listItemOpen ? AnsiString("</li>\r\n") : paraClose);
+              DoSaveHtmlParaExtra(paraStart, hook, false);
+              Put(stream, hook);
+              listItemOpen = paraOpen = false;
             }
             auto* marker = dynamic_cast<TFlager*>(item);
             if (marker && marker->GetLevelInfo(sheet) && !(options & kxhoListsAsParagraphs)) {
@@ -342,6 +358,9 @@ bool TkxCustomValue::SaveHTMLToStream(TStream& stream, const std::string& path,
               AnsiString pb = (options & kxhoRuleColorStyle) && ItemPageBreakBefore(i)
                                   ? AnsiString(" style=\"page-break-before: always;\"")
                                   : AnsiString();
+              DoSaveHtmlParaExtra(i, hook, true);
+              Put(stream, hook);
+              paraStart = i;
               if (level->HasCounter())
                 Put(stream, "<li value=" + HtmlIntAttr(marker->Counter, options) + pb + ">");
               else
@@ -359,6 +378,9 @@ bool TkxCustomValue::SaveHTMLToStream(TStream& stream, const std::string& path,
               AnsiString a = align[std::min<Integer>(ps->Alignment, 3)];
               if (!a.empty() && (options & kxhoXhtml)) a = a.substr(0, 7) + "\"" + a.substr(7) + "\"";
               AnsiString name = item->QueryFlag(12) ? "div" : "p";
+              DoSaveHtmlParaExtra(i, hook, true);
+              Put(stream, hook);
+              paraStart = i;
               Put(stream, "<" + name + a + ">");
               paraClose = "</" + name + ">\r\n";
               paraOpen = true;
@@ -404,8 +426,11 @@ bool TkxCustomValue::SaveHTMLToStream(TStream& stream, const std::string& path,
         }
         if (!linkOpen.empty()) Put(stream, "</a>");
       }
-      if (listItemOpen) Put(stream, "</li>\r\n");
-      if (paraOpen) Put(stream, paraClose);
+      if (listItemOpen || paraOpen) {
+        Put(stream, listItemOpen ? AnsiString("</li>\r\n") : paraClose);
+        DoSaveHtmlParaExtra(paraStart, hook, false);
+        Put(stream, hook);
+      }
       if (openList) WriteHtmlListTransition(nullptr, stream, openList, options, sheet);
       if (!(options & kxhoNoDefaultFont))
         Put(stream, "\r\n" + HtmlFontCloseTags(*style0, *style0, false) + "\r\n");
@@ -413,7 +438,11 @@ bool TkxCustomValue::SaveHTMLToStream(TStream& stream, const std::string& path,
         WriteHtmlCheckpoint(stream, NotAddedCheckpoint, options, false, AnsiString(), anchors);
     }
 
-    if (end) Put(stream, "</body></html>");
+    if (end) {
+      AnsiString extra;
+      DoSaveHtmlExtra(3, false, extra);
+      Put(stream, extra + "</body></html>");
+    }
     return true;
   } catch (const std::exception&) {
     return false;

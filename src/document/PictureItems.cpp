@@ -709,7 +709,11 @@ void TKxPictureEle::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlIma
                              const std::string& path, const AnsiString&, Integer itemNo) {
   if (!document) return;
   std::string src;
-  if ((options & kxhoUseImageFiles) && !FileName.empty()) {
+  bool doDefault = true;
+  document->DoHtmlSaveImage(document, itemNo, doDefault, src, pageColor, path);
+  if (!doDefault) {
+    // The host named the picture's source.
+  } else if ((options & kxhoUseImageFiles) && !FileName.empty()) {
     // The picture's own file, relative to the output folder when it lies inside it.
     std::string file = FileName;
     std::string folder = path.empty() ? std::string() : IncludeTrailingPathDelimiter(path);

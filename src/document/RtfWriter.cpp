@@ -316,8 +316,9 @@ AnsiString TRtfWriter::CharProps(Integer style, bool inStyleSheet) {
   s += "\\fs" + I(f->VShift != 0 ? f->Size * 4 : f->Size * 2);
   if (f->BackColor != clNone) s += "\\chcbpat" + I(ColorIndex(t_, f->BackColor));
   if (f->Color != clWindowText) s += "\\cf" + I(ColorIndex(t_, f->Color));
-  (void)inStyleSheet;
-  return s + " ";
+  AnsiString extra;
+  v_.DoSaveRtfExtra(0, f, extra, inStyleSheet, -1, style);
+  return s + extra + " ";
 }
 
 AnsiString TRtfWriter::ParaProps(Integer paraNo, TFlager* marker, bool inStyleSheet) {
@@ -379,7 +380,9 @@ AnsiString TRtfWriter::ParaProps(Integer paraNo, TFlager* marker, bool inStyleSh
     if (vis->Bottom) s += "\\brdrb\\brsp" + Twips(off->Bottom) + desc(true);
   }
   if (!inStyleSheet && level_ > 0) s += RtfNestingText(level_);
-  return s + " ";
+  AnsiString extra;
+  v_.DoSaveRtfExtra(1, p, extra, inStyleSheet, -1, paraNo);
+  return s + extra + " ";
 }
 
 void TRtfWriter::WriteStyleSheet() {
@@ -542,7 +545,9 @@ void TRtfWriter::WriteHeader() {
   Put(s_, h);
   if (options_ & kxroStyleSheet) WriteStyleSheet();
   WriteListTables();
-  Put(s_, "\r\n");
+  AnsiString extra;
+  v_.DoSaveRtfExtra(4, nullptr, extra, false, -1, -1);
+  Put(s_, extra + "\r\n");
 }
 
 void TRtfWriter::WritePageSetup() {

@@ -188,6 +188,10 @@ void TCusPageWeaverPare::AssignEvents(const TCusPageWeaverPare& source) {
   OnReadHyperlink = source.OnReadHyperlink;
   OnProgress = source.OnProgress;
   OnExportImage = source.OnExportImage;
+  OnHtmlSaveImage = source.OnHtmlSaveImage;
+  OnSaveHtmlExtra = source.OnSaveHtmlExtra;
+  OnSaveHtmlParaExtra = source.OnSaveHtmlParaExtra;
+  OnSaveRtfExtra = source.OnSaveRtfExtra;
   OnDocSelecting = source.OnDocSelecting;
   OnClick = source.OnClick;
   OnKeyDown = source.OnKeyDown;

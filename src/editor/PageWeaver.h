@@ -36,6 +36,20 @@ constexpr Byte kDefaultRtfOptions = 0x1C;
 constexpr Word kDefaultEditorState = 0x3404;
 constexpr WPARAM kAutoScrollTimer = 1;
 
+// Extra text of an export: HTML areas (0 end of head, 1 body tag, 2 start, 3 end of body), the
+// text around paragraph Index (Opening before it opens, else after it closes), and RTF areas.
+using TDocSaveHtmlExtraEvent =
+    std::function<void(TObject* Sender, Integer area, bool css, AnsiString& text)>;
+using TDocSaveHtmlParaExtraEvent =
+    std::function<void(TObject* Sender, Integer index, AnsiString& text, bool opening)>;
+using TDocSaveRtfExtraEvent =
+    std::function<void(TObject* Sender, Integer area, TObject* item, AnsiString& text,
+                       bool inStyleSheet, Integer column, Integer row)>;
+// The file name under which a picture of an HTML export is referenced; the handler clears
+// DoDefault when it supplies it.
+using TDocHtmlSaveImageEvent =
+    std::function<void(TObject* Sender, TkxCustomValue* value, Integer index, const std::string& path,
+                       Integer backColor, std::string& fileName, bool& DoDefault)>;
 using TDocSaveItemTextEvent =
     std::function<void(TObject* Sender, const std::string& path, TkxCustomValue* value,
                        AnsiString& text, bool unicode, Integer format, Integer index, bool& DoDefault)>;
@@ -142,6 +156,10 @@ class TCusPageWeaverPare : public TMyCustomControl {
   TDocReadHyperlinkEvent OnReadHyperlink;
   TDocProgressEvent OnProgress;
   TDocExportImageEvent OnExportImage;
+  TDocHtmlSaveImageEvent OnHtmlSaveImage;
+  TDocSaveHtmlExtraEvent OnSaveHtmlExtra;
+  TDocSaveHtmlParaExtraEvent OnSaveHtmlParaExtra;
+  TDocSaveRtfExtraEvent OnSaveRtfExtra;
   // Set by an OnReadHyperlink handler for a stand-in picture; cleared around every call.
   Byte HyperlinkFlag = 0;
   // The picture files of the last HTML export: counter, base name, mode (bit 0: overwrite

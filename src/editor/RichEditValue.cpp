@@ -122,6 +122,31 @@ std::unique_ptr<TGraphic> TRichEditValue::DoReadHyperlink(const AnsiString& path
   return graphic;
 }
 
+void TRichEditValue::DoSaveHtmlExtra(Integer area, bool css, AnsiString& text) {
+  text.clear();
+  if (editor_->OnSaveHtmlExtra) editor_->OnSaveHtmlExtra(editor_, area, css, text);
+}
+
+void TRichEditValue::DoSaveHtmlParaExtra(Integer index, AnsiString& text, bool opening) {
+  text.clear();
+  if (editor_->OnSaveHtmlParaExtra) editor_->OnSaveHtmlParaExtra(editor_, index, text, opening);
+}
+
+void TRichEditValue::DoSaveRtfExtra(Integer area, TObject* item, AnsiString& text,
+                                    bool inStyleSheet, Integer column, Integer row) {
+  text.clear();
+  if (editor_->OnSaveRtfExtra)
+    editor_->OnSaveRtfExtra(editor_, area, item, text, inStyleSheet, column, row);
+}
+
+void TRichEditValue::DoHtmlSaveImage(TkxCustomValue* value, Integer index, bool& doDefault,
+                                     std::string& fileName, Integer backColor,
+                                     const std::string& path) {
+  doDefault = true;
+  if (editor_->OnHtmlSaveImage)
+    editor_->OnHtmlSaveImage(editor_, value, index, path, backColor, fileName, doDefault);
+}
+
 bool TRichEditValue::HasProgressHandler() { return bool(editor_->OnProgress); }
 
 void TRichEditValue::DoProgress(Integer stage, Integer a, Integer percent) {

@@ -66,6 +66,12 @@ class TRichEditValue : public TkxCusRichEditValue {
                       bool unicode, Integer format, Integer index) override;
   void DoItemAction(Integer action, TCusDocElement* item, AnsiString& text) override;
   AnsiString QueryHostText(TControl* control, Integer format) override;
+  void DoSaveHtmlExtra(Integer area, bool css, AnsiString& text) override;
+  void DoSaveHtmlParaExtra(Integer index, AnsiString& text, bool opening) override;
+  void DoSaveRtfExtra(Integer area, TObject* item, AnsiString& text, bool inStyleSheet,
+                      Integer column, Integer row) override;
+  void DoHtmlSaveImage(TkxCustomValue* value, Integer index, bool& doDefault,
+                       std::string& fileName, Integer backColor, const std::string& path) override;
   AnsiString GetItemHint(Integer itemNo, const AnsiString& defaultHint) override;
   void DoControlAction(Integer action, Integer itemNo, TControl* control) override;
   // A bullet in a hyperlink becomes a hotspot and a picture a hot picture, also without a

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,79 @@ TEST_F(HostHooksTest, HtmlFileSaveAndExportedPictures) {
   EXPECT_EQ(editor->ImageCounter, 1);
   EXPECT_EQ(ParseHtml(dir / "b.html"), "title:Title\nimg:mine.png\n");
   EXPECT_FALSE(FileExists(dir / "other1.jpg"));
+}
+
+// Extra text of the host in both HTML writers and the RTF writer, at each of its places, and the
+// picture source that OnHtmlSaveImage supplies in place of a written file.
+TEST_F(HostHooksTest, HostExtraTextAndPictureSourcesOfExports) {
+  ASSERT_TRUE(Load(Rtf(std::string("One.\\par Two ") + kPng + "\\par")));
+  const Integer pic = FindKind(kxsPicture);
+  ASSERT_GE(pic, 0);
+  editor->OnSaveHtmlExtra = [&](TObject*, Integer area, bool css, AnsiString& text) {
+    EXPECT_TRUE(text.empty());
+    text = "[H" + std::to_string(area) + (css ? "c]" : "]");
+  };
+  editor->OnSaveHtmlParaExtra = [&](TObject*, Integer index, AnsiString& text, bool opening) {
+    text = (opening ? "{open" : "{close") + std::to_string(index) + "}";
+  };
+  std::vector<Integer> imageIndexes;
+  editor->OnHtmlSaveImage = [&](TObject*, TkxCustomValue* value, Integer index, const std::string&,
+                                Integer, std::string& fileName, bool& doDefault) {
+    EXPECT_EQ(value, editor->GetValue());
+    EXPECT_TRUE(doDefault);
+    imageIndexes.push_back(index);
+    fileName = "host.png";
+    doDefault = false;
+  };
+  struct Case {
+    const char* name;
+    bool css;
+    std::vector<std::string> expected;  // in this order in the output
+  };
+  const std::string p1 = "{open" + std::to_string(pic - 1) + "}<p";
+  const Case cases[] = {
+      {"plain", false,
+       {"[H0]</head>\r\n<body [H1]>\r\n[H2]", "{open0}<p", "</p>\r\n{close0}", p1,
+        "src=\"host.png\"", "</p>\r\n{close" + std::to_string(pic - 1) + "}", "[H3]</body></html>"}},
+      {"css", true,
+       {"[H0c]</head>\r\n<body [H1c]>\r\n[H2c]", "{open0}<p", "</p>{close0}", p1,
+        "src=\"host.png\"", "</p>{close" + std::to_string(pic - 1) + "}", "[H3c]</body></html>"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    imageIndexes.clear();
+    TMemoryStream html;
+    Integer counter = 0, color = clNone;
+    if (c.css)
+      ASSERT_TRUE(editor->GetValue()->SaveHTMLCssToStream(html, "", "t", "img", "", "", "", 0,
+                                                          clNone, color, counter, 0, 0, 0, 0,
+                                                          nullptr, nullptr));
+    else
+      ASSERT_TRUE(editor->GetValue()->SaveHTMLToStream(html, "", "t", "img", 0, clNone, counter,
+                                                       nullptr, nullptr));
+    const std::string out = html.Bytes();
+    size_t at = 0;
+    for (const std::string& e : c.expected) {
+      size_t found = out.find(e, at);
+      ASSERT_NE(found, std::string::npos) << e << " in\n" << out;
+      at = found + e.size();
+    }
+    EXPECT_EQ(imageIndexes, std::vector<Integer>{pic});
+    EXPECT_EQ(counter, 0);  // no picture file written
+  }
+
+  editor->OnSaveRtfExtra = [&](TObject*, Integer area, TObject* item, AnsiString& text,
+                               bool, Integer column, Integer) {
+    EXPECT_EQ(column, -1);
+    EXPECT_EQ(item == nullptr, area == 4);
+    text = "\\kxa" + std::to_string(area);
+  };
+  TMemoryStream rtf;
+  ASSERT_TRUE(editor->GetValue()->SaveRTFToStream(rtf, "", false, 0, clWindow, nullptr, 0));
+  const std::string out = rtf.Bytes();
+  EXPECT_TRUE(std::regex_search(out, std::regex(R"(\\fs\d+[^ ]*\\kxa0 One)"))) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex(R"(\\pard[^ ]*\\sa\d+[^ ]*\\kxa1 )"))) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex(R"(\\kxa4\r\n\\uc1\\paperw)"))) << out;
 }
 
 }  // namespace
