@@ -103,14 +103,14 @@ std::string HtmlBulletImageFile(TkxCustomValue* document, THtmlImageNames* names
                                 TCustomImageList* imageList, Integer imageIndex,
                                 TGraphic* graphic, Integer backColor, Integer options,
                                 Integer& imageCounter, const std::string& imagesPrefix,
-                                const std::string& path) {
+                                const std::string& path, Integer itemNo) {
   if (!document) return std::string();
   if (!graphic && (!imageList || imageIndex < 0 || imageIndex >= imageList->GetCount()))
     return std::string();
   {
     bool doDefault = true;
     std::string file;
-    document->DoHtmlSaveImage(document, -1, doDefault, file, backColor, path);
+    document->DoHtmlSaveImage(document, itemNo, doDefault, file, backColor, path);
     if (!doDefault) return file;
   }
   if (names)

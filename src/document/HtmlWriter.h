@@ -50,12 +50,13 @@ struct THtmlImageNames {
 
 // The file name of a bullet-like picture (an image of a list, or a graphic) on a background
 // colour: an entry of Names is reused, else the picture is written through the document's
-// SaveExportImage and entered. Empty when there is nothing to write.
+// SaveExportImage and entered. The host may name the source first (DoHtmlSaveImage for item
+// ItemNo). Empty when there is nothing to write.
 std::string HtmlBulletImageFile(TkxCustomValue* document, THtmlImageNames* names,
                                 TCustomImageList* imageList, Integer imageIndex,
                                 TGraphic* graphic, Integer backColor, Integer options,
                                 Integer& imageCounter, const std::string& imagesPrefix,
-                                const std::string& path);
+                                const std::string& path, Integer itemNo);
 // Joins attribute texts by blanks and surrounds the result with one blank on each side (a single
 // blank when there are none).
 AnsiString JoinHtmlAttributes(const std::vector<AnsiString>& attributes);

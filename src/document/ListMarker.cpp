@@ -820,7 +820,7 @@ void PutS(TStream& stream, const AnsiString& s) {
 void TFlager::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageNames* imageNames,
                        bool cssForm, Integer options, Integer pageColor, Integer& imageCounter,
                        const std::string& imagesPrefix, const std::string& path,
-                       const AnsiString&, Integer) {
+                       const AnsiString&, Integer itemNo) {
   if (!(options & kxhoListsAsParagraphs) || !document) return;
   TNodeLevel* level = GetLevelInfo(StyleOf(document));
   if (!level) return;
@@ -831,7 +831,7 @@ void TFlager::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageName
     TCustomImageList* list = level->ListType == rtA0 ? nullptr : LevelImageList(level);
     Integer index = level->ImageIndex + (level->ListType == rtA6 ? Counter - 1 : 0);
     std::string src = HtmlBulletImageFile(document, imageNames, list, index, g, pageColor,
-                                          options, imageCounter, imagesPrefix, path);
+                                          options, imageCounter, imagesPrefix, path, itemNo);
     if (src.empty()) return;
     AnsiString head = options & kxhoNoBorder ? " border=0 " : " ";
     if ((options & kxhoImageSize) && !NoHtmlSize) {

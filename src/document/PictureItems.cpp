@@ -750,7 +750,7 @@ void TKxBulleElement::SaveHtml(TStream& stream, TkxCustomValue* document,
   if (!document) return;
   std::string src = HtmlBulletImageFile(document, imageNames, ImageList, GetImageIndex(false),
                                         nullptr, pageColor, options, imageCounter, imagesPrefix,
-                                        path);
+                                        path, itemNo);
   if (src.empty()) return;
   AnsiString head = options & kxhoNoBorder ? " border=0 " : " ";
   if ((options & kxhoImageSize) && !NoHtmlSize && ImageList)
