@@ -4,6 +4,8 @@
 // pixels; buffered painting against direct painting; the shared hint window on mouse moves.
 #include <gtest/gtest.h>
 
+#include "EditorOnForm.h"
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -26,45 +28,15 @@
 namespace kx {
 namespace {
 
-class RichEditFocusTest : public ::testing::Test {
+class RichEditFocusTest : public test::EditorOnFormTest {
  protected:
   void SetUp() override {
-    InitApplication();
-    SetFixedMetricsFonts(true);
-    RegisterStandardGraphicClasses();
-    InstallStyleSectionHooks();
-    RegisterDocItemKinds();
-    RegisterTableClasses();
-    InitPageSetupDefaults();
-    sheet = std::make_unique<TFormat>(nullptr);
-    sheet->kxTextFormats.GetItem(0)->Unicode = false;
-    auto* link = sheet->kxTextFormats.Add();
-    link->Unicode = false;
-    link->Jump = true;
-    form = std::make_unique<TForm>(nullptr);
-    form->SetBounds(0, 0, 500, 400);
-    before = new TButton(form.get());
-    before->SetParent(form.get());
-    editor = new TCusPageWeaver(form.get());
-    editor->SetBorderStyle(bsNoBorder);
-    editor->SetParent(form.get());
-    editor->SetBounds(0, 30, 300, 200);
-    editor->SetTabStop(true);
-    editor->SetStyle(sheet.get());
-    after = new TButton(form.get());
-    after->SetParent(form.get());
-    after->SetBounds(0, 240, 80, 24);
-    form->Show();
+    SetUpForm(300, 200, [](TFormat& sheet) {
+      auto* link = sheet.kxTextFormats.Add();
+      link->Unicode = false;
+      link->Jump = true;
+    });
   }
-  void TearDown() override {
-    form.reset();
-    sheet.reset();
-    FreeSharedHintWindow();
-    InitPageSetupDefaults();
-    SetFixedMetricsFonts(false);
-    DoneApplication();
-  }
-  TRichEditValue* Value() { return editor->GetValue(); }
   void AddText(const std::string& text, Integer style, bool newPara) {
     TCusDocElement* item = CreateDocItem(style, Value());
     item->ParaNo = 0;
@@ -91,18 +63,6 @@ class RichEditFocusTest : public ::testing::Test {
   }
   // One Tab (Shift+Tab) as the editor meets it: pressed in the editor itself, or arriving with
   // the focus from the embedded control that had it (the editor's focus handling moves on).
-  void Tab(bool backward) {
-    TWinControl* had = TWinControl::FocusedControl();
-    SetKeyboardShift(backward ? ssShift : 0);
-    if (had == editor) editor->DeliverMessage(WM_KEYDOWN, VK_TAB, 0);
-    else editor->SetFocus();
-    SetKeyboardShift(0);
-  }
-  std::unique_ptr<TFormat> sheet;
-  std::unique_ptr<TForm> form;
-  TButton* before = nullptr;
-  TButton* after = nullptr;
-  TCusPageWeaver* editor = nullptr;
   TEdit* edit1 = nullptr;
   TEdit* edit2 = nullptr;
 };

@@ -3,6 +3,8 @@
 // the table to the items and controls after it, and a table found from one of its controls.
 #include <gtest/gtest.h>
 
+#include "EditorOnForm.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,42 +24,9 @@
 namespace kx {
 namespace {
 
-class TableFocusTest : public ::testing::Test {
+class TableFocusTest : public test::EditorOnFormTest {
  protected:
-  void SetUp() override {
-    InitApplication();
-    SetFixedMetricsFonts(true);
-    RegisterStandardGraphicClasses();
-    InstallStyleSectionHooks();
-    RegisterDocItemKinds();
-    RegisterTableClasses();
-    InitPageSetupDefaults();
-    sheet = std::make_unique<TFormat>(nullptr);
-    sheet->kxTextFormats.GetItem(0)->Unicode = false;
-    form = std::make_unique<TForm>(nullptr);
-    form->SetBounds(0, 0, 500, 400);
-    before = new TButton(form.get());
-    before->SetParent(form.get());
-    editor = new TCusPageWeaver(form.get());
-    editor->SetBorderStyle(bsNoBorder);
-    editor->SetParent(form.get());
-    editor->SetBounds(0, 30, 400, 300);
-    editor->SetTabStop(true);
-    editor->SetStyle(sheet.get());
-    after = new TButton(form.get());
-    after->SetParent(form.get());
-    after->SetBounds(0, 340, 80, 24);
-    form->Show();
-  }
-  void TearDown() override {
-    form.reset();
-    sheet.reset();
-    FreeSharedHintWindow();
-    InitPageSetupDefaults();
-    SetFixedMetricsFonts(false);
-    DoneApplication();
-  }
-  TRichEditValue* Value() { return editor->GetValue(); }
+  void SetUp() override { SetUpForm(400, 300); }
   void AddText(TkxCustomValue* doc, const std::string& text, bool newPara) {
     TCusDocElement* item = CreateDocItem(0, doc);
     item->ParaNo = 0;
@@ -100,18 +69,6 @@ class TableFocusTest : public ::testing::Test {
     edit2 = AddEdit(Value());
     Value()->FormatAll(nullptr);
   }
-  void Tab(bool backward) {
-    TWinControl* had = TWinControl::FocusedControl();
-    SetKeyboardShift(backward ? ssShift : 0);
-    if (had == editor) editor->DeliverMessage(WM_KEYDOWN, VK_TAB, 0);
-    else editor->SetFocus();
-    SetKeyboardShift(0);
-  }
-  std::unique_ptr<TFormat> sheet;
-  std::unique_ptr<TForm> form;
-  TButton* before = nullptr;
-  TButton* after = nullptr;
-  TCusPageWeaver* editor = nullptr;
   TEdit *edit1 = nullptr, *edit2 = nullptr, *cellA = nullptr, *cellB = nullptr;
   TEdit *inner1 = nullptr, *inner2 = nullptr;
   TInForm* table = nullptr;
