@@ -279,28 +279,19 @@ bool TkxCustomValue::SaveHTMLCssToStream(
                       I(bottomMargin) + "px " + I(leftMargin) + "px;\r\n");
       if (backColor != clNone)
         Put(stream, "  background-color: " + ColorToHtml(backColor, false) + ";\r\n");
-      if (background && background->Style != 0 && background->GetImage() &&
-          !background->GetImage()->Empty()) {
-        std::string file;
-        bool doDefault = true;
-        DoHtmlSaveImage(this, -1, doDefault, file, backColor, path);
-        if (doDefault && SaveExportImage(3, imagesPrefix, path, imageCounter,
-                                         (options & kxhoOverwriteImages) != 0, backColor,
-                                         background->GetImage(), file))
-          file = PathToUrl(file, options, GetDoOriginIndex());
-        if (!file.empty()) {
-          Byte st = background->Style;
-          AnsiString url = file;
-          Put(stream, "  background-image: url(\"" + url + "\");\r\n");
-          Put(stream, AnsiString("  background-repeat: ") +
-                          (st == 2 || st == 3 ? "repeat" : "no-repeat") + ";\r\n");
-          Put(stream, AnsiString("  background-attachment: ") + (st == 3 ? "scroll" : "fixed") +
-                          ";\r\n");
-          if (st == 1 || st == 3 || st == 4 || st == 6 || st == 7 || st == 8) {
-            const char* v = st == 4 || st == 6 ? "top" : st == 7 || st == 8 ? "bottom" : "center";
-            const char* h = st == 4 || st == 7 ? "left" : st == 6 || st == 8 ? "right" : "center";
-            Put(stream, AnsiString("  background-position: ") + v + " " + h + ";\r\n");
-          }
+      const std::string file = HtmlBackgroundImageSource(this, background, backColor, options,
+                                                         imageCounter, imagesPrefix, path);
+      if (!file.empty()) {
+        const Byte st = background->Style;
+        Put(stream, "  background-image: url(\"" + file + "\");\r\n");
+        Put(stream, AnsiString("  background-repeat: ") +
+                        (st == 2 || st == 3 ? "repeat" : "no-repeat") + ";\r\n");
+        Put(stream, AnsiString("  background-attachment: ") + (st == 3 ? "scroll" : "fixed") +
+                        ";\r\n");
+        if (st == 1 || st == 3 || st == 4 || st == 6 || st == 7 || st == 8) {
+          const char* v = st == 4 || st == 6 ? "top" : st == 7 || st == 8 ? "bottom" : "center";
+          const char* h = st == 4 || st == 7 ? "left" : st == 6 || st == 8 ? "right" : "center";
+          Put(stream, AnsiString("  background-position: ") + v + " " + h + ";\r\n");
         }
       }
       Put(stream, "}\r\n");

@@ -137,6 +137,22 @@ std::string HtmlBulletImageFile(TkxCustomValue* document, THtmlImageNames* names
   return file;
 }
 
+std::string HtmlBackgroundImageSource(TkxCustomValue* document, TBackground* background,
+                                      Integer backColor, Integer options, Integer& imageCounter,
+                                      const std::string& imagesPrefix, const std::string& path) {
+  if (!background || background->Style == 0 || !background->GetImage() ||
+      background->GetImage()->Empty())
+    return std::string();
+  std::string file;
+  bool doDefault = true;
+  document->DoHtmlSaveImage(document, -1, doDefault, file, backColor, path);
+  if (doDefault && document->SaveExportImage(3, imagesPrefix, path, imageCounter,
+                                             (options & kxhoOverwriteImages) != 0, backColor,
+                                             background->GetImage(), file))
+    file = PathToUrl(file, options, document->GetDoOriginIndex());
+  return file;
+}
+
 // --- Shared pieces of both writers
 
 bool TkxCustomValue::IsStyleVisibleInHtml(Integer style) {
@@ -306,19 +322,11 @@ bool TkxCustomValue::SaveHTMLToStream(TStream& stream, const std::string& path,
       DoSaveHtmlExtra(0, false, extra);
       Put(stream, extra + "</head>\r\n<body");
       if (backColor != clNone) Put(stream, " bgcolor=" + ColorToHtml(backColor, true));
-      if (background && background->Style != 0 && background->GetImage() &&
-          !background->GetImage()->Empty()) {
-        std::string file;
-        bool doDefault = true;
-        DoHtmlSaveImage(this, -1, doDefault, file, backColor, path);
-        if (doDefault && SaveExportImage(3, imagesPrefix, path, imageCounter,
-                                         (options & kxhoOverwriteImages) != 0, backColor,
-                                         background->GetImage(), file))
-          file = PathToUrl(file, options, GetDoOriginIndex());
-        if (!file.empty()) {
-          Put(stream, " background=\"" + HtmlEscapeAttr(file) + "\"");
-          if (background->Style != 5) Put(stream, " bgproperties=" + HtmlQuoteAttr("fixed", options));
-        }
+      const std::string file = HtmlBackgroundImageSource(this, background, backColor, options,
+                                                         imageCounter, imagesPrefix, path);
+      if (!file.empty()) {
+        Put(stream, " background=\"" + HtmlEscapeAttr(file) + "\"");
+        if (background->Style != 5) Put(stream, " bgproperties=" + HtmlQuoteAttr("fixed", options));
       }
       DoSaveHtmlExtra(1, false, extra);
       if (!extra.empty()) Put(stream, " " + extra);

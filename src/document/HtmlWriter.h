@@ -10,6 +10,7 @@
 
 namespace kx {
 
+class TBackground;
 class TGraphic;
 class TCustomImageList;
 class TStream;
@@ -57,6 +58,12 @@ std::string HtmlBulletImageFile(TkxCustomValue* document, THtmlImageNames* names
                                 TGraphic* graphic, Integer backColor, Integer options,
                                 Integer& imageCounter, const std::string& imagesPrefix,
                                 const std::string& path, Integer itemNo);
+// The source of the page's background picture: the host's name (DoHtmlSaveImage for item -1), or
+// the picture written through the document's SaveExportImage, as a link. Empty when the page has
+// no background picture or nothing was written.
+std::string HtmlBackgroundImageSource(TkxCustomValue* document, TBackground* background,
+                                      Integer backColor, Integer options, Integer& imageCounter,
+                                      const std::string& imagesPrefix, const std::string& path);
 // Joins attribute texts by blanks and surrounds the result with one blank on each side (a single
 // blank when there are none).
 AnsiString JoinHtmlAttributes(const std::vector<AnsiString>& attributes);

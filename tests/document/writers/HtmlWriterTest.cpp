@@ -4,6 +4,7 @@
 #include <string>
 
 #include "WriterTestSupport.h"
+#include "document/Background.h"
 #include "document/ControlItems.h"
 #include "core/ExportRoutines.h"
 #include "document/HtmlWriter.h"
@@ -233,6 +234,33 @@ TEST_F(HtmlFilesTest, BulletsShareAFileAndNamedPicturesReferToTheirFile) {
   EXPECT_EQ(html.find("b2.jpg"), std::string::npos);
   EXPECT_EQ(counter, 1);
   EXPECT_NE(html.find("src=\"pics/photo.png\""), std::string::npos);
+}
+
+// The page's background picture is written once as a file and named by both writers.
+TEST_F(HtmlFilesTest, BackgroundPictureBecomesAFileInBothWriters) {
+  test::TempDir dir;
+  TWriterValue v(&sheet);
+  v.AddTextW(u"x", 0, TkxTag(), 0);
+  TBackground background(false);
+  background.SetImage(new TBitmap(4, 4), &v, false);
+  background.Style = kxbgTiledArea;
+  TMemoryStream plain, css;
+  Integer counter = 0, current = 0;
+  ASSERT_TRUE(v.SaveHTMLToStream(plain, dir.Path(), "t", "bg", 0, clNone, counter, &background,
+                                 nullptr));
+  EXPECT_NE(plain.Bytes().find(" background=\"bg1.jpg\" bgproperties="), std::string::npos)
+      << plain.Bytes();
+  ASSERT_TRUE(v.SaveHTMLCssToStream(css, dir.Path(), "t", "bg", "", "", "cp", 0, clNone, current,
+                                    counter, 0, 0, 0, 0, &background, nullptr));
+  EXPECT_NE(css.Bytes().find("background-image: url(\"bg2.jpg\");\r\n"
+                             "  background-repeat: repeat;"),
+            std::string::npos)
+      << css.Bytes();
+  EXPECT_EQ(counter, 2);
+  TBackground none(false);
+  TMemoryStream empty;
+  ASSERT_TRUE(v.SaveHTMLToStream(empty, dir.Path(), "t", "bg", 0, clNone, counter, &none, nullptr));
+  EXPECT_EQ(empty.Bytes().find("background="), std::string::npos);
 }
 
 // Style names and titles come from documents: they are escaped where they are written.
