@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/ExportRoutines.h"
-#include "document/StyleSheet.h"
+#include "document/styles/StyleSheet.h"
 #include "platform/rtl/Arithmetic.h"
 
 namespace kx {

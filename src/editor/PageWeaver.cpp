@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "document/HtmlWriter.h"
-#include "document/RtfBuilder.h"
-#include "document/StyleSheet.h"
+#include "formats/html/HtmlWriter.h"
+#include "formats/rtf/RtfBuilder.h"
+#include "document/styles/StyleSheet.h"
 #include "editor/DocString.h"
 #include "editor/DocValue.h"
 #include "editor/FlatText.h"
-#include "editor/PageSetup.h"
+#include "document/settings/PageSetup.h"
 #include "editor/PostedEvents.h"
 #include "platform/controls/Forms.h"
 #include "platform/classes/TypInfo.h"

@@ -20,8 +20,8 @@
 
 #include "app/Startup.h"
 #include "app/TemplateLibrary.h"
-#include "document/StyleSheet.h"
-#include "editor/PageSetup.h"
+#include "document/styles/StyleSheet.h"
+#include "document/settings/PageSetup.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/Forms.h"
 #include "platform/graphics/Graphics.h"

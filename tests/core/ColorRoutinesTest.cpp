@@ -2,7 +2,7 @@
 
 #include "core/ColorRoutines.h"
 #include "core/Similarity.h"
-#include "document/StyleSheet.h"
+#include "document/styles/StyleSheet.h"
 
 namespace kx {
 namespace {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "app/Startup.h"
-#include "document/ControlItems.h"
-#include "document/RtfBuilder.h"
-#include "document/SizeNames.h"
-#include "document/StyleSheet.h"
+#include "document/model/ControlItems.h"
+#include "formats/rtf/RtfBuilder.h"
+#include "document/settings/SizeNames.h"
+#include "document/styles/StyleSheet.h"
 #include "editor/FlatText.h"
-#include "editor/PageSetup.h"
+#include "document/settings/PageSetup.h"
 #include "editor/PageWeaver.h"
 #include "editor/PostedEvents.h"
 #include "platform/controls/Forms.h"

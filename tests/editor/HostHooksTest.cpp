@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "document/DocItem.h"
-#include "document/HtmlWriter.h"
-#include "document/ItemKinds.h"
-#include "document/PictureItems.h"
-#include "document/RtfReader.h"
-#include "document/SizeNames.h"
-#include "document/StyleSheet.h"
-#include "editor/PageSetup.h"
+#include "document/model/DocItem.h"
+#include "formats/html/HtmlWriter.h"
+#include "document/model/ItemKinds.h"
+#include "document/model/PictureItems.h"
+#include "formats/rtf/RtfReader.h"
+#include "document/settings/SizeNames.h"
+#include "document/styles/StyleSheet.h"
+#include "document/settings/PageSetup.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/Forms.h"
 #include "platform/graphics/Bitmap.h"

@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "document/NativeStream.h"
-#include "document/SizeNames.h"
-#include "document/StyleSheet.h"
+#include "document/stream/NativeStream.h"
+#include "document/settings/SizeNames.h"
+#include "document/styles/StyleSheet.h"
 #include "editor/DocString.h"
 #include "editor/DocValue.h"
 #include "editor/FontCacheTemp.h"
-#include "editor/PageSetup.h"
+#include "document/settings/PageSetup.h"
 #include "editor/PageWeaver.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/controls/Forms.h"

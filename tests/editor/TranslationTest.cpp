@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "document/SizeNames.h"
+#include "document/settings/SizeNames.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Services.h"
