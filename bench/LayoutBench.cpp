@@ -7,8 +7,8 @@
 #include <string>
 
 #include "document/layout/RichValue.h"
-#include "document/styles/StyleSheet.h"
 #include "document/model/TextItem.h"
+#include "document/styles/StyleSheet.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/CodePage.h"
 

@@ -10,9 +10,9 @@
 
 #include "document/model/CustomValue.h"
 #include "document/model/ItemKinds.h"
+#include "document/styles/StyleSheet.h"
 #include "formats/rtf/RtfBuilder.h"
 #include "formats/rtf/RtfReader.h"
-#include "document/styles/StyleSheet.h"
 #include "platform/rtl/Streams.h"
 #include "tables/InForm.h"
 

@@ -5,6 +5,7 @@
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "document/styles/StyleTemplates.h"
+#include "formats/DocumentWriters.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "tables/InForm.h"
 
@@ -18,6 +19,7 @@ void RegisterSystemClasses() {
   RegisterStyleSheetClasses();
   RegisterStyleTemplateClasses();
   InstallStyleSectionHooks();
+  InstallDocumentWriterHooks();
   RegisterDocItemKinds();
   RegisterTableClasses();
   RegisterKxClipboardFormats();

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "document/model/ItemKinds.h"
+#include "document/settings/PageSetup.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
-#include "document/settings/PageSetup.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"

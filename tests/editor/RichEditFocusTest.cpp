@@ -13,9 +13,9 @@
 
 #include "document/model/ControlItems.h"
 #include "document/model/ItemKinds.h"
+#include "document/settings/PageSetup.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
-#include "document/settings/PageSetup.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/HintWindow.h"

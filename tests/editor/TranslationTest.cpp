@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "../support/TempDir.h"
 #include "document/settings/SizeNames.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/Forms.h"
@@ -14,7 +15,6 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringList.h"
-#include "../support/TempDir.h"
 
 namespace kx {
 namespace {

@@ -6,6 +6,7 @@
 #include "document/TestValue.h"
 #include "document/model/ItemKinds.h"
 #include "document/styles/StyleSheet.h"
+#include "formats/DocumentWriters.h"
 #include "platform/rtl/Streams.h"
 
 namespace kx::test {
@@ -32,7 +33,10 @@ inline void MakeWriterSheet(TFormat& sheet) {
 
 class TWriterValue : public TTestValue {
  public:
-  explicit TWriterValue(TFormat* sheet) : TTestValue(sheet) { RegisterDocItemKinds(); }
+  explicit TWriterValue(TFormat* sheet) : TTestValue(sheet) {
+    RegisterDocItemKinds();
+    InstallDocumentWriterHooks();
+  }
   ~TWriterValue() override { Destroy(); }
 
   // Output kind 1 answers this range when First is 0 or more.

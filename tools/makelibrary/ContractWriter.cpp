@@ -2,9 +2,9 @@
 
 #include "document/model/DocItem.h"
 #include "document/model/ListMarker.h"
+#include "document/settings/PageSetup.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
-#include "document/settings/PageSetup.h"
 #include "editor/PageWeaver.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/CodePage.h"

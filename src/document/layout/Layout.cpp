@@ -5,8 +5,8 @@
 
 #include "core/TextMeasure.h"
 #include "core/TextRoutines.h"
-#include "document/model/ControlItems.h"
 #include "document/layout/RichValue.h"
+#include "document/model/ControlItems.h"
 #include "document/styles/StyleSheet.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"

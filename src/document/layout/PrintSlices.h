@@ -9,8 +9,8 @@
 
 #include "core/DeviceScale.h"
 #include "core/KxLists.h"
-#include "document/model/DocItem.h"
 #include "document/layout/DrawLine.h"
+#include "document/model/DocItem.h"
 
 namespace kx {
 

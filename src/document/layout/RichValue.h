@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/DeviceScale.h"
-#include "document/view/Background.h"
-#include "document/model/CustomValue.h"
 #include "document/layout/DrawLine.h"
 #include "document/layout/FontCache.h"
+#include "document/model/CustomValue.h"
+#include "document/view/Background.h"
 #include "document/view/HotLink.h"
 #include "document/view/SelectionAnchor.h"
 #include "platform/graphics/Canvas.h"

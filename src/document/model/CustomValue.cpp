@@ -6,10 +6,10 @@
 #include "core/ExportRoutines.h"
 #include "core/TextRoutines.h"
 #include "document/model/ControlItems.h"
-#include "document/styles/StyleSheet.h"
 #include "document/model/TextItem.h"
-#include "platform/graphics/Bitmap.h"
+#include "document/styles/StyleSheet.h"
 #include "platform/controls/Services.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/rtl/CodePage.h"
 
 namespace kx {

@@ -187,7 +187,8 @@ class TkxCustomValue {
   // its host gives some).
   virtual TWordSOpener* GetRtfReader();
   // Append the RTF to the document with the root's reading options and join the added text
-  // items; the answer is the reader's result code (0 success; 6 without reading options).
+  // items; the answer is the reader's result code (0 success; 6 without reading options). The
+  // reader is in formats/rtf: only the formats layer and above call these two.
   Integer LoadRTFFromFile(const std::string& fileName);
   Integer LoadRTFFromStream(TStream& stream);
   // Host hooks of the RTF reader (the base asks the root value; a root answers nothing):
@@ -302,8 +303,8 @@ class TkxCustomValue {
   void AddTextFromRawW(const AnsiString& rawUtf16, Integer style, const TkxTag& tag, Integer para);
   void AddTextW(const WideString& text, Integer style, const TkxTag& tag, Integer para);
 
-  // Plain text (PlainText.cpp). Readers and writers answer False when an exception occurred;
-  // the items added so far stay.
+  // Plain text (formats/text/PlainText.cpp: only the formats layer and above call these). Readers
+  // and writers answer False when an exception occurred; the items added so far stay.
   // Writes the document, or the selection (output kind 1); Unicode selects UTF-16LE, with a
   // U+FEFF first when ByteOrderMark. LineWidth and TextOnly are handed to the non-text items'
   // SaveText (with TextOnly only items with trait 6 give text).
@@ -331,27 +332,37 @@ class TkxCustomValue {
   void AddTextLinesW(const AnsiString& rawText, Integer style, Integer firstPara,
                      Integer nextPara, bool asOneParagraph);
 
-  // RTF (RtfWriter.cpp). Level 0 writes a whole document with its header and tables; a level
-  // above 0 writes only paragraphs into an enclosing table cell with the caller's Tables and
-  // TwipsPerPixel. BackColor is added to the colour table unless it is clWindow. False on an
-  // exception or without a style sheet.
+  // RTF (the writer in formats/rtf/RtfWriter.cpp, reached through DocumentWriterHooks;
+  // SaveRTFToFile is defined there too). Level 0 writes a whole document with its header and
+  // tables; a level above 0 writes only paragraphs into an enclosing table cell with the caller's
+  // Tables and TwipsPerPixel. BackColor is added to the colour table unless it is clWindow. False
+  // on an exception or without a style sheet (or when no writer is installed).
   virtual bool SaveRTFToStream(TStream& stream, const std::string& path, bool selectionOnly,
                                Integer level, Integer backColor, TRtfTables* tables,
                                double twipsPerPixel);
+  // The writer itself: document code calls SaveRTFToStream.
+  bool WriteRTFToStream(TStream& stream, const std::string& path, bool selectionOnly,
+                        Integer level, Integer backColor, TRtfTables* tables, double twipsPerPixel);
   bool SaveRTFToFile(const std::string& fileName, bool selectionOnly, Integer backColor);
   // The link target and title attribute of the jump number in Format (3 HTML, 4 RTF); the base
   // asks the top value, a root answers nothing (False).
   virtual bool GetLinkTarget(Integer jumpNo, Integer format, Integer itemNo, AnsiString& target,
                              AnsiString& title);
 
-  // HTML (HtmlWriter.cpp). Path is the folder of the HTML file, where picture files go;
-  // ImagesPrefix starts every picture file name; ImageCounter numbers picture files; ImageNames
-  // (may be nil) lets bullets reuse one file for the same picture. False without a style sheet or
-  // on an exception.
+  // HTML (the writers in formats/html, reached through DocumentWriterHooks; SaveHTMLToFile is
+  // defined there too). Path is the folder of the HTML file, where picture files go; ImagesPrefix
+  // starts every picture file name; ImageCounter numbers picture files; ImageNames (may be nil)
+  // lets bullets reuse one file for the same picture. False without a style sheet or on an
+  // exception (or when no writer is installed).
   virtual bool SaveHTMLToStream(TStream& stream, const std::string& path, const AnsiString& title,
                                 const std::string& imagesPrefix, Integer options,
                                 Integer backColor, Integer& imageCounter,
                                 TBackground* background, THtmlImageNames* imageNames);
+  // The writer itself: document code calls SaveHTMLToStream.
+  bool WriteHTMLToStream(TStream& stream, const std::string& path, const AnsiString& title,
+                         const std::string& imagesPrefix, Integer options, Integer backColor,
+                         Integer& imageCounter, TBackground* background,
+                         THtmlImageNames* imageNames);
   bool SaveHTMLToFile(const std::string& fileName, const AnsiString& title,
                       const std::string& imagesPrefix, Integer options, Integer backColor,
                       Integer& imageCounter, TBackground* background);
@@ -364,6 +375,14 @@ class TkxCustomValue {
                                    Integer& imageCounter, Integer leftMargin, Integer topMargin,
                                    Integer rightMargin, Integer bottomMargin,
                                    TBackground* background, THtmlImageNames* imageNames);
+  // The writer itself: document code calls SaveHTMLCssToStream.
+  bool WriteHTMLCssToStream(TStream& stream, const std::string& path, const AnsiString& title,
+                            const std::string& imagesPrefix, const AnsiString& extraCss,
+                            const std::string& externalCssName, const AnsiString& anchorPrefix,
+                            Integer options, Integer backColor, Integer& currentColor,
+                            Integer& imageCounter, Integer leftMargin, Integer topMargin,
+                            Integer rightMargin, Integer bottomMargin, TBackground* background,
+                            THtmlImageNames* imageNames);
   // Writes a picture file (kind 3 JPEG, else BMP) named from BaseName in Folder and answers in
   // FileName the name by which the HTML refers to it (relative to Folder).
   bool SaveHTMLImage(Integer kind, const std::string& baseName, const std::string& folder,

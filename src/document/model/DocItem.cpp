@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "document/model/CustomValue.h"
 #include "document/layout/DrawLine.h"
-#include "document/settings/SizeNames.h"
-#include "document/styles/StyleSheet.h"
-#include "document/stream/StreamHelpers.h"
+#include "document/model/CustomValue.h"
 #include "document/model/TextItem.h"
+#include "document/settings/SizeNames.h"
+#include "document/stream/StreamHelpers.h"
+#include "document/styles/StyleSheet.h"
 #include "platform/controls/Controls.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/Streams.h"

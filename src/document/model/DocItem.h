@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "core/KxLists.h"
 #include "core/DeviceScale.h"
 #include "core/KxErrors.h"
+#include "core/KxLists.h"
 #include "core/KxTag.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Types.h"
@@ -244,7 +244,7 @@ class TCusDocElement {
   virtual void SaveToStream(TStream& /*stream*/, TkxCustomValue* /*document*/,
                             bool /*continuesLine*/, const AnsiString& /*text*/, Integer /*paraNo*/,
                             Integer /*itemNo*/) {}
-  // The item's RTF; Tables are the writer's colour, font and list tables (RtfWriter.h).
+  // The item's RTF; Tables are the writer's colour, font and list tables (output/RtfOutput.h).
   virtual void SaveRtf(TStream& /*stream*/, TkxCustomValue* /*document*/,
                        const std::string& /*path*/, const AnsiString& /*text*/,
                        Integer /*itemNo*/, double /*twipsPerPixel*/, Integer /*level*/,

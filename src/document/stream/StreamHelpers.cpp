@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "document/model/CustomValue.h"
-#include "document/styles/StyleSheet.h"
 #include "document/model/TextItem.h"
+#include "document/styles/StyleSheet.h"
 #include "platform/classes/Filer.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/controls/Controls.h"

@@ -1,8 +1,8 @@
 // Keyboard focus on the items of a formatted document: the focused control item, the search for
 // the next item that can take the focus (through the focusable parts inside tables), and a click
 // that gives an item the focus.
-#include "document/view/CusRichEditValue.h"
 #include "document/styles/StyleSheet.h"
+#include "document/view/CusRichEditValue.h"
 
 namespace kx {
 

@@ -6,11 +6,11 @@
 #include "core/ColorRoutines.h"
 #include "core/ExportRoutines.h"
 #include "core/TextRoutines.h"
-#include "document/view/Background.h"
 #include "document/model/CustomValue.h"
-#include "formats/html/HtmlWriter.h"
 #include "document/model/ListMarker.h"
 #include "document/styles/StyleSheet.h"
+#include "document/view/Background.h"
+#include "formats/html/HtmlWriter.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -226,7 +226,7 @@ void SaveStyleSheetCss(TFormat& sheet, TStream& s, Integer options) {
   }
 }
 
-bool TkxCustomValue::SaveHTMLCssToStream(
+bool TkxCustomValue::WriteHTMLCssToStream(
     TStream& stream, const std::string& path, const AnsiString& title,
     const std::string& imagesPrefix, const AnsiString& extraCss,
     const std::string& externalCssName, const AnsiString& anchorPrefix, Integer options,

@@ -7,8 +7,8 @@
 
 #include "core/KxErrors.h"
 #include "document/model/CustomValue.h"
-#include "formats/rtf/RtfBuild.h"
 #include "document/styles/StyleSheet.h"
+#include "formats/rtf/RtfBuild.h"
 #include "platform/rtl/Arithmetic.h"
 #include "tables/InForm.h"
 

@@ -1,23 +1,17 @@
-#include "formats/rtf/RtfWriter.h"
+#include "document/output/RtfOutput.h"
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <random>
 
 #include "core/ExportRoutines.h"
-#include "core/GraphicRoutines.h"
 #include "core/TextRoutines.h"
 #include "document/model/CustomValue.h"
 #include "document/model/ListMarker.h"
+#include "document/settings/PageSetup.h"
 #include "document/stream/StreamHelpers.h"
 #include "document/styles/StyleSheet.h"
-#include "document/settings/PageSetup.h"
-#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
-#include "platform/graphics/Metafile.h"
-#include "platform/controls/ImgList.h"
-#include "platform/graphics/Picture.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
@@ -39,184 +33,7 @@ AnsiString ColorRgb(TColor c) {
          I((rgb >> 16) & 0xFF) + ";";
 }
 
-Integer ColorIndex(TRtfTables& t, TColor c) {
-  Integer i = t.Colors.IndexOf(Integer(c));
-  return i < 0 ? 0 : i;
-}
-
-// The BMP file image of a bitmap without its 14-byte file header, and its row length in bytes.
-AnsiString BitmapDib(TBitmap& bmp, Integer& rowBytes) {
-  std::string bytes = bmp.SaveToBytes();
-  rowBytes = bmp.GetWidth();
-  if (bytes.size() < 30) return AnsiString();
-  Integer bits = Byte(bytes[28]) | (Byte(bytes[29]) << 8);
-  if (bmp.GetHeight() >= 2 && bits > 0) rowBytes = ((bmp.GetWidth() * bits + 31) / 32) * 4;
-  return bytes.substr(14);
-}
-
-void WriteBitmapPict(TStream& stream, TBitmap& bmp) {
-  Integer rowBytes = 0;
-  AnsiString dib = BitmapDib(bmp, rowBytes);
-  Integer w = bmp.GetWidth(), h = bmp.GetHeight();
-  Put(stream, "\\dibitmap0\\wbmwidthbytes" + I(rowBytes) + "\\picw" + I(w) + "\\pich" + I(h) +
-                  "\\picwgoal" + I(w * 15) + "\\pichgoal" + I(h * 15) + " " + StrToHex(dib));
-}
-
-bool IsPlaceableWmf(const std::string& b) {
-  return b.size() >= 22 && Byte(b[0]) == 0xD7 && Byte(b[1]) == 0xCD && Byte(b[2]) == 0xC6 &&
-         Byte(b[3]) == 0x9A;
-}
-
-void WriteEmfPict(TStream& stream, TMetafile& mf) {
-  Put(stream, "\\emfblip\\picw" + I(mf.GetMMWidth()) + "\\pich" + I(mf.GetMMHeight()) + " " +
-                  StrToHex(mf.Bytes()));
-}
-
-// A Windows metafile: its records without the 22-byte placeable header.
-void WriteWmfPict(TStream& stream, TMetafile& mf, Integer type, Integer w, Integer h) {
-  const std::string& b = mf.Bytes();
-  Put(stream, "\\wmetafile" + I(type) + "\\picw" + I(w) + "\\pich" + I(h) + " " +
-                  StrToHex(IsPlaceableWmf(b) ? b.substr(22) : b));
-}
-
-// A metafile that holds the graphic drawn at its own size.
-std::unique_ptr<TMetafile> DrawIntoMetafile(TGraphic& g, Integer w, Integer h) {
-  auto mf = std::make_unique<TMetafile>();
-  {
-    TMetafileCanvas canvas(mf.get(), nullptr);
-    canvas.StretchDraw(TRect{0, 0, w, h}, &g);
-  }
-  return mf;
-}
-
-std::unique_ptr<TBitmap> GraphicAsBitmap(TGraphic& g) {
-  auto bmp = std::make_unique<TBitmap>();
-  try {
-    bmp->Assign(&g);
-    if (!bmp->Empty()) return bmp;
-  } catch (const Exception&) {
-  }
-  bmp = std::make_unique<TBitmap>(std::max(g.GetWidth(), 1), std::max(g.GetHeight(), 1));
-  TCanvas* c = bmp->Canvas();
-  c->Brush()->SetColor(clWhite);
-  c->FillRect(TRect{0, 0, bmp->GetWidth(), bmp->GetHeight()});
-  g.Draw(*c, TRect{0, 0, g.GetWidth(), g.GetHeight()});
-  return bmp;
-}
-
 }  // namespace
-
-Integer TRtfTables::AddFont(const AnsiString& name, Integer charset) {
-  for (size_t i = 0; i < Fonts.size(); ++i)
-    if (Fonts[i].Charset == charset && SameText(Fonts[i].Name, name)) return Integer(i);
-  Fonts.push_back({name, charset});
-  return Integer(Fonts.size()) - 1;
-}
-
-double GetTwipsPerPixel() {
-  Integer ppi = GetScreenPpiY();
-  return 1440.0 / (ppi > 0 ? ppi : 96);
-}
-
-Integer RtfMarkerOverride(TRtfTables& tables, Integer listNo, bool restarts) {
-  if (listNo < 0 || listNo >= tables.ListCounts.Count()) return 1;
-  if (restarts && listNo < tables.HasRestarts.Count() && tables.HasRestarts[listNo] &&
-      listNo < tables.RunningOverrides.Count()) {
-    tables.RunningOverrides.SetItem(listNo, tables.RunningOverrides[listNo] + 1);
-    return tables.RunningOverrides[listNo];
-  }
-  return tables.ListCounts[listNo];
-}
-
-AnsiString RtfNestingText(Integer level) {
-  if (level <= 0) return AnsiString();
-  if (level == 1) return "\\intbl\\itap1";
-  return "\\itap" + I(level);
-}
-
-void WriteRtfPicture(TStream& stream, TGraphic* graphic, Integer widthOverride,
-                     Integer rtfOptions, Integer heightOverride, double twipsPerPixel) {
-  if (!graphic) return;
-  auto* mf = dynamic_cast<TMetafile*>(graphic);
-  Put(stream, "{\\pict");
-  // A metafile's natural size comes from its size in 0.01 mm where RTF measures it so.
-  auto base = [&](Integer mm, Integer pixels) -> Integer {
-    if (mf && mm > 0 && (!mf->GetEnhanced() || (rtfOptions & kxroWmfForEmf)))
-      return Integer(Round(mm * 72.0 / (twipsPerPixel * 127.0)));
-    return pixels;
-  };
-  if (widthOverride > 0 && graphic->GetWidth() > 0) {
-    Integer b = base(mf ? mf->GetMMWidth() : 0, graphic->GetWidth());
-    if (b > 0) Put(stream, "\\picscalex" + I(Integer(Round(widthOverride * 100.0 / b))));
-  }
-  if (heightOverride > 0 && graphic->GetHeight() > 0) {
-    Integer b = base(mf ? mf->GetMMHeight() : 0, graphic->GetHeight());
-    if (b > 0) Put(stream, "\\picscaley" + I(Integer(Round(heightOverride * 100.0 / b))));
-  }
-  if (auto* bmp = dynamic_cast<TBitmap*>(graphic)) {
-    WriteBitmapPict(stream, *bmp);
-  } else if (mf && !mf->GetEnhanced()) {
-    WriteWmfPict(stream, *mf, 8, mf->GetMMWidth(), mf->GetMMHeight());
-  } else if (mf) {
-    // Our metafiles hold EMF records; there is no conversion to Windows metafile records, so an
-    // enhanced metafile is written as one under option $08 too.
-    WriteEmfPict(stream, *mf);
-  } else if (std::string(graphic->ClassName()) == "TJPEGImage" && (rtfOptions & kxroJpeg)) {
-    TMemoryStream ms;
-    graphic->SaveToStream(ms);
-    Put(stream, "\\jpegblip\\picw" + I(graphic->GetWidth()) + "\\pich" +
-                    I(graphic->GetHeight()) + " " + StreamToHex(ms));
-  } else if (rtfOptions & kxroBitmaps) {
-    std::unique_ptr<TBitmap> bmp = GraphicAsBitmap(*graphic);
-    WriteBitmapPict(stream, *bmp);
-  } else {
-    // Drawn into a metafile of the graphic's size: our metafiles are enhanced ones.
-    std::unique_ptr<TMetafile> m =
-        DrawIntoMetafile(*graphic, graphic->GetWidth(), graphic->GetHeight());
-    WriteEmfPict(stream, *m);
-  }
-  Put(stream, "}");
-}
-
-void WriteRtfImageListPicture(TStream& stream, TCustomImageList* imageList, Integer imageIndex,
-                              Integer rtfOptions) {
-  if (!imageList || imageIndex < 0 || imageIndex >= imageList->GetCount()) return;
-  Integer w = std::max(imageList->GetWidth(), 1), h = std::max(imageList->GetHeight(), 1);
-  Put(stream, "{\\pict");
-  if (rtfOptions & kxroBitmaps) {
-    TBitmap bmp(w, h);
-    TCanvas* c = bmp.Canvas();
-    c->Brush()->SetColor(clWhite);
-    c->FillRect(TRect{0, 0, w, h});
-    imageList->Draw(c, 0, 0, imageIndex);
-    WriteBitmapPict(stream, bmp);
-  } else {
-    TMetafile mf;
-    {
-      TBitmap bmp(w, h);
-      TCanvas* c = bmp.Canvas();
-      c->Brush()->SetColor(clWhite);
-      c->FillRect(TRect{0, 0, w, h});
-      imageList->Draw(c, 0, 0, imageIndex);
-      TMetafileCanvas canvas(&mf, nullptr);
-      canvas.Draw(0, 0, &bmp);
-    }
-    WriteEmfPict(stream, mf);
-  }
-  Put(stream, "}");
-}
-
-AnsiString RtfFontProps(const TFont& font, TRtfTables& tables) {
-  AnsiString s = "\\f" + I(tables.AddFont(font.GetName(), font.GetCharset()));
-  if (font.GetStyle() & fsBold) s += "\\b";
-  if (font.GetStyle() & fsItalic) s += "\\i";
-  if (font.GetStyle() & fsUnderline) s += "\\ul";
-  if (font.GetStyle() & fsStrikeOut) s += "\\strike";
-  s += "\\fs" + I(font.GetSize() * 2);
-  if (font.GetColor() != clWindowText && font.GetColor() != clNone)
-    s += "\\cf" + I(ColorIndex(tables, font.GetColor()));
-  return s;
-}
 
 // --- The writer
 
@@ -314,8 +131,8 @@ AnsiString TRtfWriter::CharProps(Integer style, bool inStyleSheet) {
     if (lang != 0) s += "\\lang" + I(lang);
   }
   s += "\\fs" + I(f->VShift != 0 ? f->Size * 4 : f->Size * 2);
-  if (f->BackColor != clNone) s += "\\chcbpat" + I(ColorIndex(t_, f->BackColor));
-  if (f->Color != clWindowText) s += "\\cf" + I(ColorIndex(t_, f->Color));
+  if (f->BackColor != clNone) s += "\\chcbpat" + I(RtfColorIndex(t_, f->BackColor));
+  if (f->Color != clWindowText) s += "\\cf" + I(RtfColorIndex(t_, f->Color));
   AnsiString extra;
   v_.DoSaveRtfExtra(0, f, extra, inStyleSheet, -1, style);
   return s + extra + " ";
@@ -354,7 +171,8 @@ AnsiString TRtfWriter::ParaProps(Integer paraNo, TFlager* marker, bool inStyleSh
        Twips(p->RightIndent) + "\\sb" + Twips(p->kxGapBefore) + "\\sa" + Twips(p->SpaceAfter);
   if (p->BiDiMode == kxbdLToR) s += "\\ltrpar";
   if (p->BiDiMode == kxbdRToL) s += "\\rtlpar";
-  if (p->dbBackground()->Color != clNone) s += "\\cbpat" + I(ColorIndex(t_, p->dbBackground()->Color));
+  if (p->dbBackground()->Color != clNone)
+    s += "\\cbpat" + I(RtfColorIndex(t_, p->dbBackground()->Color));
   TBorder* b = p->GetBorder();
   if (b->DocuFormat != tbZero && b->Color != clNone) {
     s += "\\brdrbtw";
@@ -370,7 +188,7 @@ AnsiString TRtfWriter::ParaProps(Integer paraNo, TFlager* marker, bool inStyleSh
       }
       Integer w = b->Width;
       if (b->DocuFormat == tbIA0 || b->DocuFormat == tbOA0) w *= 2;
-      return d + "\\brdrcf" + I(ColorIndex(t_, b->Color)) + "\\brdrw" + Twips(w);
+      return d + "\\brdrcf" + I(RtfColorIndex(t_, b->Color)) + "\\brdrw" + Twips(w);
     };
     TBoderVisible* vis = b->VisibleBorders();
     TSquare* off = b->BorderOffsets();
@@ -693,9 +511,9 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
 
 }  // namespace
 
-bool TkxCustomValue::SaveRTFToStream(TStream& stream, const std::string& path,
-                                     bool selectionOnly, Integer level, TColor backColor,
-                                     TRtfTables* tables, double twipsPerPixel) {
+bool TkxCustomValue::WriteRTFToStream(TStream& stream, const std::string& path,
+                                      bool selectionOnly, Integer level, TColor backColor,
+                                      TRtfTables* tables, double twipsPerPixel) {
   try {
     if (selectionOnly)
       if (TkxCustomValue* sub = GetActiveSubValue())

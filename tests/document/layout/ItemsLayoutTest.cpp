@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "../LayoutHost.h"
+#include "document/layout/PrintSlices.h"
 #include "document/model/ControlItems.h"
 #include "document/model/ItemKinds.h"
 #include "document/model/ListMarker.h"
 #include "document/model/PictureItems.h"
-#include "document/layout/PrintSlices.h"
 
 namespace kx {
 namespace {

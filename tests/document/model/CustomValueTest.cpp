@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include "../TestValue.h"
 #include "core/TextRoutines.h"
 #include "document/model/CustomValue.h"
-#include "document/styles/StyleSheet.h"
 #include "document/model/TextItem.h"
-#include "../TestValue.h"
+#include "document/styles/StyleSheet.h"
 
 namespace kx {
 namespace {

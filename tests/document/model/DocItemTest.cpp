@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "document/model/DocItem.h"
-#include "document/styles/StyleSheet.h"
-#include "document/model/TextItem.h"
 #include "../TestValue.h"
+#include "document/model/DocItem.h"
+#include "document/model/TextItem.h"
+#include "document/styles/StyleSheet.h"
 #include "platform/rtl/Streams.h"
 
 namespace kx {

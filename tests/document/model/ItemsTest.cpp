@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "../ItemsTestSupport.h"
-#include "document/model/ControlItems.h"
 #include "document/layout/DrawLine.h"
+#include "document/layout/PrintSlices.h"
+#include "document/model/ControlItems.h"
 #include "document/model/ItemKinds.h"
 #include "document/model/ListMarker.h"
 #include "document/model/PictureItems.h"
-#include "document/layout/PrintSlices.h"
 #include "document/styles/StyleSheet.h"
 #include "platform/graphics/RecordingCanvas.h"
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "document/settings/SizeNames.h"
 #include "document/settings/PageSetup.h"
+#include "document/settings/SizeNames.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace kx {

@@ -5,19 +5,19 @@
 #include <sstream>
 #include <string>
 
-#include "../StreamTestValue.h"
+#include "../../support/FuzzMutate.h"
 #include "../ItemsTestSupport.h"
+#include "../StreamTestValue.h"
 #include "document/model/ControlItems.h"
 #include "document/model/ItemKinds.h"
 #include "document/model/ListMarker.h"
-#include "document/stream/NativeStream.h"
 #include "document/model/PictureItems.h"
+#include "document/stream/NativeStream.h"
 #include "document/stream/StreamHelpers.h"
 #include "document/styles/StyleSheet.h"
 #include "platform/classes/Filer.h"
 #include "platform/graphics/Pictures.h"
 #include "platform/rtl/Streams.h"
-#include "../../support/FuzzMutate.h"
 
 namespace kx {
 namespace {

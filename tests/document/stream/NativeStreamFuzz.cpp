@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "../../support/FuzzMutate.h"
 #include "../StreamTestValue.h"
-#include "document/styles/StyleSheet.h"
 #include "document/model/TextItem.h"
+#include "document/styles/StyleSheet.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "platform/rtl/CodePage.h"
-#include "../../support/FuzzMutate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kx;

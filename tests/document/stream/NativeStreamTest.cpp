@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "../../support/FuzzMutate.h"
 #include "../StreamTestValue.h"
 #include "core/TextRoutines.h"
+#include "document/model/TextItem.h"
 #include "document/stream/NativeStream.h"
 #include "document/stream/StreamHelpers.h"
 #include "document/styles/StyleSheet.h"
-#include "document/model/TextItem.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
-#include "../../support/FuzzMutate.h"
 
 namespace kx {
 namespace {

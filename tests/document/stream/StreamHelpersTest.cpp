@@ -5,17 +5,17 @@
 
 #include "document/model/DocItem.h"
 #include <memory>
-#include "platform/classes/Classes.h"
-#include "platform/classes/TypInfo.h"
-#include "document/stream/NativeStream.h"
+#include "../TestValue.h"
 #include "document/settings/SizeNames.h"
+#include "document/stream/NativeStream.h"
 #include "document/stream/StreamHelpers.h"
 #include "document/styles/StyleSheet.h"
+#include "platform/classes/Classes.h"
+#include "platform/classes/TypInfo.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
-#include "../TestValue.h"
 
 namespace kx {
 namespace {

@@ -5,8 +5,8 @@
 #include "document/stream/NativeStream.h"
 #include "document/styles/StyleSheet.h"
 #include "platform/classes/Filer.h"
-#include "platform/rtl/StringList.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/StringList.h"
 
 namespace kx {
 namespace {

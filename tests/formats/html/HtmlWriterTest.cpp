@@ -4,12 +4,12 @@
 #include <string>
 
 #include "../WriterTestSupport.h"
-#include "document/view/Background.h"
-#include "document/model/ControlItems.h"
 #include "core/ExportRoutines.h"
-#include "formats/html/HtmlWriter.h"
+#include "document/model/ControlItems.h"
 #include "document/model/ListMarker.h"
 #include "document/model/PictureItems.h"
+#include "document/view/Background.h"
+#include "formats/html/HtmlWriter.h"
 #include "platform/controls/ImgList.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/FileUtils.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "RtfTestSupport.h"
 #include "../../support/FuzzMutate.h"
+#include "RtfTestSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kx;

@@ -8,7 +8,7 @@
 #include "document/model/ControlItems.h"
 #include "document/model/ListMarker.h"
 #include "document/model/PictureItems.h"
-#include "formats/rtf/RtfWriter.h"
+#include "document/output/RtfOutput.h"
 #include "document/settings/PageSetup.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Pictures.h"

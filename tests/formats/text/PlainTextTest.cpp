@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "support/TempDir.h"
 #include "../WriterTestSupport.h"
-#include "document/LayoutHost.h"
 #include "core/TextRoutines.h"
+#include "document/LayoutHost.h"
 #include "document/model/ControlItems.h"
 #include "document/model/ListMarker.h"
 #include "formats/text/PlainText.h"
+#include "support/TempDir.h"
 
 namespace kx {
 namespace {

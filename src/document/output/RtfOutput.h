@@ -1,11 +1,12 @@
 #pragma once
-// The RTF writer of a document (TkxCustomValue::SaveRTFToStream and SaveRTFToFile) and the
-// pieces it shares with the items' own RTF: the tables built for one top-level call (colours,
+// The pieces of RTF output that the items' own RTF shares with the document's RTF writer
+// (formats/rtf/RtfWriter.cpp): the option bits, the tables built for one top-level call (colours,
 // fonts, list numbers), the picture encoders and the character properties of a list level font.
 #include <string>
 #include <vector>
 
 #include "core/KxLists.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/rtl/Types.h"
 
 namespace kx {
@@ -43,6 +44,9 @@ struct TRtfTables {
   // The index of a font (found by name ignoring case, with the same charset), added when absent.
   Integer AddFont(const AnsiString& name, Integer charset);
 };
+
+// The index of a colour in the colour table; 0 (the default colour) when it is not there.
+Integer RtfColorIndex(const TRtfTables& tables, TColor color);
 
 // 1440 / the vertical pixels per inch used for layout.
 double GetTwipsPerPixel();
