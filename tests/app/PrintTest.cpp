@@ -28,6 +28,8 @@
 #include "platform/graphics/GraphicClasses.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/PdfWriter.h"
+#include "platform/graphics/Picture.h"
+#include "platform/qt/QtGraphicsBackend.h"
 #include "platform/graphics/Printer.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
@@ -529,6 +531,88 @@ TEST_F(PrintTest, ReloadedPaperCodeBringsItsSize) {
   ApplyPageSetupText("256;250;200;150;200;1;-1;h;f");
   EXPECT_EQ(PageSetupRec().PaperWidth, 1234);
   EXPECT_EQ(PageSetupRec().PaperHeight, 2345);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+// The toolkit's PDF writer: a file that qpdf accepts, with the pages and paper size pdfinfo
+// reports, and a first page whose picture matches the preview's page image.
+TEST_F(PrintTest, PdfFileChecksWithOutsideTools) {
+  if (std::system("command -v qpdf >/dev/null && command -v pdfinfo >/dev/null && command -v pdftoppm >/dev/null") != 0)
+    GTEST_SKIP() << "qpdf or poppler-utils missing";
+  InstallQtPrintBackend();
+  SetFileOpener(nullptr);
+  AddText(Doc(), "Contract");
+  AddUnicodeText(Doc(), u"\u5408\u540C \uD55C");
+  AddTable(40, 3, "form1");
+  for (Integer i = 0; i < 60; ++i) AddText(Doc(), "clause " + std::to_string(i));
+  editor->UpdatePageGeometry(true);
+  test::TempDir dir;
+  const std::string file = dir / "out.pdf";
+  editor->ExportToPdf(file, false);
+  auto run = [&](const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p)) out += buf;
+    const int rc = p ? pclose(p) : -1;
+    return std::make_pair(rc, out);
+  };
+  EXPECT_EQ(run("qpdf --check '" + file + "' 2>&1").first, 0);
+  const std::string info = run("pdfinfo '" + file + "'").second;
+  // The preview of the same document tells the page count.
+  editor->SetPrintingFlag(true);
+  editor->Reformat();
+  TFPreviewNew preview(nullptr, editor);
+  preview.Prepare();
+  preview.TargetPageImage();
+  preview.MarginMarks = false;
+  preview.PaintPage(0, true);
+  editor->SetPrintingFlag(false);
+  editor->Reformat();
+  const size_t pages = info.find("Pages:");
+  ASSERT_NE(pages, std::string::npos) << info;
+  EXPECT_EQ(std::atoi(info.c_str() + pages + 6), preview.PageCount) << info;
+  EXPECT_GT(preview.PageCount, 1);
+  EXPECT_NE(info.find("Page size:       595 x 842 pts (A4)"), std::string::npos) << info;
+  ASSERT_EQ(run("pdftoppm -r 96 -f 1 -l 1 -png '" + file + "' '" + (dir / "p") + "'").first, 0);
+  TPicture png;
+  std::string name = dir / "p-1.png";
+  if (!FileExists(name)) name = dir / "p-01.png";
+  png.LoadFromFile(name);
+  const TMemorySurface* px = png.GetGraphic() ? png.GetGraphic()->Pixels() : nullptr;
+  ASSERT_NE(px, nullptr);
+  TBitmap& page = preview.Image2;
+  ASSERT_NEAR(px->Width(), page.GetWidth(), 1);
+  ASSERT_NEAR(px->Height(), page.GetHeight(), 1);
+  // Each ink pixel of the page image finds its colour in the rendered page within one pixel
+  // (the renderer may place the image half a pixel off).
+  auto close = [](uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8)
+      if (std::abs(Integer((a >> shift) & 0xFF) - Integer((b >> shift) & 0xFF)) > 64) return false;
+    return true;
+  };
+  Integer differ = 0, ink = 0;
+  const Integer w = std::min(px->Width(), page.GetWidth()), h = std::min(px->Height(), page.GetHeight());
+  for (Integer y = 0; y < h; ++y)
+    for (Integer x = 0; x < w; ++x) {
+      const uint32_t b = page.ScanLine(y)[x];
+      if ((b & 0xFFFFFF) == 0xFFFFFF) continue;
+      ++ink;
+      bool found = false;
+      for (Integer dy = -1; dy <= 1 && !found; ++dy)
+        for (Integer dx = -1; dx <= 1 && !found; ++dx) {
+          const Integer yy = y + dy, xx = x + dx;
+          if (yy >= 0 && yy < h && xx >= 0 && xx < w) found = close(px->ScanLine(yy)[xx], b);
+        }
+      differ += !found;
+    }
+  EXPECT_GT(ink, 1000);
+  EXPECT_LT(differ, ink / 20) << differ << " of " << ink;
 }
 
 }  // namespace
