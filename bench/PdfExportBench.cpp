@@ -24,7 +24,7 @@ namespace {
 using namespace kx;
 
 const std::string& ContractRtf() {
-  static const std::string rtf = GenerateContractRtf(1300);
+  static const std::string rtf = GenerateContractRtf(2400);
   return rtf;
 }
 
