@@ -64,6 +64,9 @@ class IEditHistory {
   virtual void Unlock() = 0;
   // Sheets are about to be released: steps that refer to them must never be replayed.
   virtual void SheetsReleased() = 0;
+  // Undoes or redoes Count top-level steps (-1: all).
+  virtual void Undo(Integer) {}
+  virtual void Redo(Integer) {}
 };
 
 // The book's event hub and update lock.
