@@ -218,6 +218,8 @@ void TCanvasSelf::DrawText(const TRect& clip, TstringCS& layout) {
   SelectFont(layout.Font);
   if (layout.ColorIndex >= 0) SetTextColorIndex(Word(layout.ColorIndex), false);
   canvas_->SetBkMode(TRANSPARENT);
+  // The text goes over what is painted; the clip rectangle is not filled.
+  canvas_->Brush()->SetStyle(bsClear);
   const Cardinal align = layout.Kind == haCENTER ? TA_CENTER : layout.Kind == haRIGHT ? TA_RIGHT : TA_LEFT;
   canvas_->SetTextAlign(align | TA_TOP);
   for (TWordExtent& line : layout.Lines) {
