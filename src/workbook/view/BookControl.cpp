@@ -425,7 +425,8 @@ void TKxViewSheet::RequestContextMenu(TPoint p, const THitInfo& hit) {
 void TKxViewSheet::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
   mouseDown_ = lastMouse_ = Point(x, y);
   if (state_ & ksEditing) {
-    state_ &= Byte(~ksEditing);
+    // The press of the double click that opened the edit leaves it open.
+    if (!(shift & ssDouble)) state_ &= Byte(~ksEditing);
     return;
   }
   TPAGEv& view = LaidOutView();
