@@ -66,14 +66,17 @@ void Tyh::PaintHeaderCell(TtextInfo& cell, bool corner) {
   const TRect bevel = Rect(frame.Left + 1, frame.Top + 1, frame.Right - 1, frame.Bottom - 1);
   p.DrawBevel(bevel, clBtnHighlight, selected ? clBtnShadow : clBtnFace);
   p.FillSolid(Rect(bevel.Left + 1, bevel.Top + 1, bevel.Right - 1, bevel.Bottom - 1), v_.HeaderFill);
-  if (!corner) {
-    TstringCS caption = cell.Text;
-    for (TWordExtent& line : caption.Lines) line.Y += 2;
-    if (p.Canvas()) p.Canvas()->SetTextColor(v_.HeaderText);
-    caption.ColorIndex = -1;
-    p.DrawText(r, caption);
-  }
+  if (!corner) DrawCaption(cell);
   p.ExcludeRect(frame);
+}
+
+void Tyh::DrawCaption(const TtextInfo& cell) {
+  // The caption sits 2 pixels lower than laid out, in the header text colour.
+  TstringCS caption = cell.Text;
+  for (TWordExtent& line : caption.Lines) line.Y += 2;
+  if (painter_->Canvas()) painter_->Canvas()->SetTextColor(v_.HeaderText);
+  caption.ColorIndex = -1;
+  painter_->DrawText(cell.CellRect, caption);
 }
 
 void Tyh::PaintSelectionFrame() {
@@ -124,13 +127,7 @@ void Txyh::PaintHeaderCell(TtextInfo& cell, bool corner) {
   const bool selected = cell.Selected && !Plain;
   p.FillSolid(r, selected ? p.Blend(clWindow) : v_.HeaderFill);
   p.DrawFrame(r, clBtnShadow, selected);
-  if (!corner) {
-    TstringCS caption = cell.Text;
-    for (TWordExtent& line : caption.Lines) line.Y += 2;
-    if (p.Canvas()) p.Canvas()->SetTextColor(v_.HeaderText);
-    caption.ColorIndex = -1;
-    p.DrawText(cell.CellRect, caption);
-  }
+  if (!corner) DrawCaption(cell);
   p.ExcludeRect(r);
 }
 

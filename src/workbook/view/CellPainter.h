@@ -22,6 +22,7 @@ class Tyh {
   bool Plain = false;
 
  protected:
+  void DrawCaption(const TtextInfo& cell);
   TVvalue v_;
   TCanvasSelf* painter_ = nullptr;
 };
