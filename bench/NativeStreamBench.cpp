@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/TextRoutines.h"
-#include "document/CustomValue.h"
-#include "document/NativeStream.h"
-#include "document/StyleSheet.h"
+#include "document/model/CustomValue.h"
+#include "document/stream/NativeStream.h"
+#include "document/styles/StyleSheet.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 

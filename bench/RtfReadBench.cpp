@@ -8,11 +8,11 @@
 #include <fstream>
 #include <string>
 
-#include "document/CustomValue.h"
-#include "document/ItemKinds.h"
-#include "document/RtfBuilder.h"
-#include "document/RtfReader.h"
-#include "document/StyleSheet.h"
+#include "document/model/CustomValue.h"
+#include "document/model/ItemKinds.h"
+#include "document/styles/StyleSheet.h"
+#include "formats/rtf/RtfBuilder.h"
+#include "formats/rtf/RtfReader.h"
 #include "platform/rtl/Streams.h"
 #include "tables/InForm.h"
 

@@ -1,11 +1,16 @@
-# kx_library(NAME DIRS dir... [DEPS target...] [PUBLIC_DEPS target...])
-# Globs the .cpp files of the given folders into one static library. A library whose folders
-# hold no source yet becomes an interface target, so that dependants link it unchanged.
+# kx_library(NAME DIRS dir... [RECURSE] [DEPS target...])
+# Globs the .cpp files of the given folders (with RECURSE, of their sub-folders too) into one
+# static library. A library whose folders hold no source yet becomes an interface target, so that
+# dependants link it unchanged.
 function(kx_library name)
-  cmake_parse_arguments(KX "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(KX "RECURSE" "" "DIRS;DEPS" ${ARGN})
+  set(glob GLOB)
+  if(KX_RECURSE)
+    set(glob GLOB_RECURSE)
+  endif()
   set(sources)
   foreach(dir IN LISTS KX_DIRS)
-    file(GLOB dir_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
+    file(${glob} dir_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
     list(APPEND sources ${dir_sources})
   endforeach()
   if(sources)

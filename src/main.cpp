@@ -15,7 +15,7 @@
 
 #include "app/MainForm.h"
 #include "app/Startup.h"
-#include "document/SizeNames.h"
+#include "document/settings/SizeNames.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/Forms.h"

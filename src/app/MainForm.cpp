@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "app/Pinyin.h"
-#include "document/StyleSheet.h"
+#include "document/styles/StyleSheet.h"
 #include "editor/PageWeaver.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"

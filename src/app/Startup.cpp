@@ -1,10 +1,11 @@
 #include "app/Startup.h"
 
 #include "core/Similarity.h"
-#include "document/ItemKinds.h"
-#include "document/SizeNames.h"
-#include "document/StyleSheet.h"
-#include "document/StyleTemplates.h"
+#include "document/model/ItemKinds.h"
+#include "document/settings/SizeNames.h"
+#include "document/styles/StyleSheet.h"
+#include "document/styles/StyleTemplates.h"
+#include "formats/DocumentWriters.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "tables/InForm.h"
 
@@ -18,6 +19,7 @@ void RegisterSystemClasses() {
   RegisterStyleSheetClasses();
   RegisterStyleTemplateClasses();
   InstallStyleSectionHooks();
+  InstallDocumentWriterHooks();
   RegisterDocItemKinds();
   RegisterTableClasses();
   RegisterKxClipboardFormats();

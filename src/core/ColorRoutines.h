@@ -1,13 +1,11 @@
 #pragma once
-// Colours for output: HTML and CSS colour strings, grey levels, colour modes, and the HTML and CSS
-// forms of fonts and text styles.
+// Colours for output: HTML and CSS colour strings, grey levels, colour modes, and the CSS form of
+// a font.
 #include <string>
 
 #include "platform/graphics/Graphics.h"
 
 namespace kx {
-
-class TFontEx;
 
 // "" for clNone; clWindowText counts as black; otherwise "#rrggbb" (lower-case, system colours
 // resolved), in double quotes when Quoted.
@@ -25,10 +23,5 @@ TColor ApplyBackColorMode(TColor color, Integer mode);
 
 // CSS declarations of a font, joined by blanks.
 AnsiString CssFontDescription(const TFont& font, bool withFamily);
-// The font element and style elements that open (and close) a run of a text style, absolutely or
-// relative to Base.
-AnsiString HtmlFontOpenTags(const TFontEx& style, const TFontEx& base, bool relative,
-                            Integer options);
-AnsiString HtmlFontCloseTags(const TFontEx& style, const TFontEx& base, bool relative);
 
 }  // namespace kx

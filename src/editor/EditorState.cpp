@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/GraphicRoutines.h"
-#include "editor/PageSetup.h"
+#include "document/settings/PageSetup.h"
 #include "editor/PageWeaver.h"
 #include "platform/rtl/Arithmetic.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/TextRoutines.h"
-#include "document/RichValue.h"
+#include "document/layout/RichValue.h"
 #include "editor/PageWeaver.h"
 
 namespace kx {

@@ -1,6 +1,6 @@
 #include "editor/FontCacheTemp.h"
 
-#include "document/StyleSheet.h"
+#include "document/styles/StyleSheet.h"
 #include "platform/rtl/Arithmetic.h"
 
 namespace kx {

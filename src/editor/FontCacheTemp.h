@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "document/FontCache.h"
+#include "document/layout/FontCache.h"
 #include "platform/graphics/Canvas.h"
 
 namespace kx {

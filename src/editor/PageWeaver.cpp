@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "document/HtmlWriter.h"
-#include "document/RtfBuilder.h"
-#include "document/StyleSheet.h"
+#include "document/output/HtmlOutput.h"
+#include "document/settings/PageSetup.h"
+#include "document/styles/StyleSheet.h"
 #include "editor/DocString.h"
 #include "editor/DocValue.h"
 #include "editor/FlatText.h"
-#include "editor/PageSetup.h"
 #include "editor/PostedEvents.h"
-#include "platform/controls/Forms.h"
+#include "formats/rtf/RtfBuilder.h"
 #include "platform/classes/TypInfo.h"
+#include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "document/Background.h"
-#include "document/NativeStream.h"
+#include "document/stream/NativeStream.h"
+#include "document/view/Background.h"
 #include "editor/RichEditValue.h"
 #include "editor/ScrollControl.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/ExportRoutines.h"
-#include "document/StyleSheet.h"
+#include "document/settings/PageSetup.h"
+#include "document/styles/StyleSheet.h"
 #include "editor/FontCacheTemp.h"
-#include "editor/PageSetup.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/Backend.h"
 

@@ -10,7 +10,7 @@
 // and the defaults when an editor event is not assigned.
 #include <memory>
 
-#include "document/CusRichEditValue.h"
+#include "document/view/CusRichEditValue.h"
 
 namespace kx {
 

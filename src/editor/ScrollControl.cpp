@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "document/CustomValue.h"
-#include "document/DocItem.h"
+#include "document/model/CustomValue.h"
+#include "document/model/DocItem.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/Arithmetic.h"
 

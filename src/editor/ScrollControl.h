@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "document/StyleSheet.h"
+#include "document/styles/StyleSheet.h"
 #include "platform/controls/Controls.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/Types.h"

@@ -1,7 +1,7 @@
 // The translation file: the texts of the editor's dialogs and messages, one INI section.
 #include <vector>
 
-#include "document/SizeNames.h"
+#include "document/settings/SizeNames.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/rtl/FileUtils.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "document/TextItem.h"
+#include "document/model/TextItem.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "platform/rtl/Arithmetic.h"
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/KxLists.h"
-#include "document/Background.h"
-#include "document/PrintSlices.h"
-#include "document/RichValue.h"
-#include "document/StyleSheet.h"
+#include "document/layout/PrintSlices.h"
+#include "document/layout/RichValue.h"
+#include "document/styles/StyleSheet.h"
+#include "document/view/Background.h"
 #include "platform/classes/Classes.h"
 #include "platform/classes/Filer.h"
 

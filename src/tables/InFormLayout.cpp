@@ -2,7 +2,7 @@
 // widths, row heights from the contents, and the box of every cell.
 #include <algorithm>
 
-#include "document/TextItem.h"
+#include "document/model/TextItem.h"
 #include "platform/rtl/Arithmetic.h"
 #include "tables/InForm.h"
 

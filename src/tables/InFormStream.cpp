@@ -6,9 +6,9 @@
 // graphic classes, and any failure makes the item's read answer False.
 #include <algorithm>
 
-#include "document/DataProperty.h"
-#include "document/NativeStream.h"
-#include "document/StreamHelpers.h"
+#include "document/stream/DataProperty.h"
+#include "document/stream/NativeStream.h"
+#include "document/stream/StreamHelpers.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "tables/InForm.h"
 

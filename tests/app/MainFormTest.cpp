@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "../support/TempDir.h"
 #include "app/MainForm.h"
 #include "app/Startup.h"
-#include "document/DocItem.h"
-#include "document/SizeNames.h"
-#include "document/StyleSheet.h"
-#include "editor/PageSetup.h"
+#include "document/model/DocItem.h"
+#include "document/settings/PageSetup.h"
+#include "document/settings/SizeNames.h"
+#include "document/styles/StyleSheet.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/Services.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
-#include "../support/TempDir.h"
 
 namespace kx {
 namespace {

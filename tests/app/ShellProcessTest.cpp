@@ -18,15 +18,15 @@
 #include <thread>
 #include <vector>
 
+#include "../support/TempDir.h"
 #include "app/Startup.h"
 #include "app/TemplateLibrary.h"
-#include "document/StyleSheet.h"
-#include "editor/PageSetup.h"
+#include "document/settings/PageSetup.h"
+#include "document/styles/StyleSheet.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/Forms.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/CodePage.h"
-#include "../support/TempDir.h"
 
 extern char** environ;
 

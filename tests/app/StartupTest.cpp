@@ -2,7 +2,7 @@
 
 #include "app/Startup.h"
 #include "core/Similarity.h"
-#include "document/DocItem.h"
+#include "document/model/DocItem.h"
 #include "platform/graphics/GraphicClasses.h"
 
 namespace kx::test {

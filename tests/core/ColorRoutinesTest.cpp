@@ -2,7 +2,6 @@
 
 #include "core/ColorRoutines.h"
 #include "core/Similarity.h"
-#include "document/StyleSheet.h"
 
 namespace kx {
 namespace {
@@ -79,30 +78,6 @@ TEST(CssFont, Description) {
             "font-size: 12pt; font-family: 'Arial Unicode MS', 'Lucida Sans Unicode', 'Arial'; "
             "color: #ff0000;");
   EXPECT_EQ(CssFontDescription(font, false), "font-size: 12pt; color: #ff0000;");
-}
-
-TEST(HtmlFontTags, AbsoluteAndRelative) {
-  TFontEx base(nullptr), style(nullptr);
-  base.FontName = "A";
-  base.Size = 10;
-  base.DocuFormat = fsBold;
-  style.FontName = "B\"x";
-  style.Size = 10;
-  style.Color = 0xFF;
-  style.DocuFormat = fsItalic | fsUnderline;
-  style.VShift = 5;
-  EXPECT_EQ(HtmlFontOpenTags(style, base, false, 0),
-            "<font size=2 color=\"#ff0000\" face=\"B&quot;x\"><i><u><sup>");
-  EXPECT_EQ(HtmlFontCloseTags(style, base, false), "</sup></u></i></font>");
-  EXPECT_EQ(HtmlFontOpenTags(style, base, true, 0x2000),
-            "<font color=\"#ff0000\" face=\"B&quot;x\"></b><i><u><sup>");
-  EXPECT_EQ(HtmlFontCloseTags(style, base, true), "</sup></u></i><b></font>");
-  TFontEx plain(nullptr);
-  plain.FontName = "A";
-  plain.DocuFormat = fsBold;
-  plain.VShift = -1;
-  EXPECT_EQ(HtmlFontOpenTags(plain, base, true, 0), "<sub>");
-  EXPECT_EQ(HtmlFontCloseTags(plain, base, true), "</sub>");
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "document/RichValue.h"
-#include "document/StyleSheet.h"
-#include "document/TextItem.h"
+#include "document/layout/RichValue.h"
+#include "document/model/TextItem.h"
+#include "document/styles/StyleSheet.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/CodePage.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "TestValue.h"
-#include "document/NativeStream.h"
-#include "document/StyleSheet.h"
+#include "document/stream/NativeStream.h"
+#include "document/styles/StyleSheet.h"
 #include "platform/rtl/Streams.h"
 
 namespace kx::test {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "document/CustomValue.h"
-#include "document/StyleSheet.h"
+#include "document/model/CustomValue.h"
+#include "document/styles/StyleSheet.h"
 
 namespace kx::test {
 

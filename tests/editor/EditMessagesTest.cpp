@@ -7,20 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "app/Startup.h"
-#include "document/ControlItems.h"
-#include "document/RtfBuilder.h"
-#include "document/SizeNames.h"
-#include "document/StyleSheet.h"
+#include "core/Similarity.h"
+#include "document/model/ControlItems.h"
+#include "document/model/ItemKinds.h"
+#include "document/settings/PageSetup.h"
+#include "document/settings/SizeNames.h"
+#include "document/styles/StyleSheet.h"
 #include "editor/FlatText.h"
-#include "editor/PageSetup.h"
 #include "editor/PageWeaver.h"
 #include "editor/PostedEvents.h"
+#include "formats/rtf/RtfBuilder.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/graphics/GraphicClasses.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/Streams.h"
+#include "tables/InForm.h"
 
 namespace kx {
 namespace {
@@ -64,7 +67,12 @@ class EditMessagesTest : public ::testing::Test {
   void SetUp() override {
     InitApplication();
     SetFixedMetricsFonts(true);
-    RegisterSystemClasses();
+    RegisterStandardGraphicClasses();
+    RegisterStyleSheetClasses();
+    InstallStyleSectionHooks();
+    RegisterDocItemKinds();
+    RegisterTableClasses();
+    RegisterKxClipboardFormats();
     InitPageSetupDefaults();
     PageGlobals() = TPageGlobals();
     sheet = std::make_unique<TFormat>(nullptr);

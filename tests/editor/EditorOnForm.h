@@ -7,10 +7,10 @@
 #include <functional>
 #include <memory>
 
-#include "document/ItemKinds.h"
-#include "document/SizeNames.h"
-#include "document/StyleSheet.h"
-#include "editor/PageSetup.h"
+#include "document/model/ItemKinds.h"
+#include "document/settings/PageSetup.h"
+#include "document/settings/SizeNames.h"
+#include "document/styles/StyleSheet.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"

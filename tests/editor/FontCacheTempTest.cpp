@@ -1,7 +1,7 @@
 // The font cache kind with a device context per text style.
 #include <gtest/gtest.h>
 
-#include "document/StyleSheet.h"
+#include "document/styles/StyleSheet.h"
 #include "editor/FontCacheTemp.h"
 #include "platform/graphics/Graphics.h"
 

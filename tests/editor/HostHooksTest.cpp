@@ -9,21 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "document/DocItem.h"
-#include "document/HtmlWriter.h"
-#include "document/ItemKinds.h"
-#include "document/PictureItems.h"
-#include "document/RtfReader.h"
-#include "document/SizeNames.h"
-#include "document/StyleSheet.h"
-#include "editor/PageSetup.h"
+#include "../support/TempDir.h"
+#include "document/model/DocItem.h"
+#include "document/model/ItemKinds.h"
+#include "document/model/PictureItems.h"
+#include "document/output/HtmlOutput.h"
+#include "document/settings/PageSetup.h"
+#include "document/settings/SizeNames.h"
+#include "document/styles/StyleSheet.h"
 #include "editor/PageWeaver.h"
+#include "formats/DocumentWriters.h"
+#include "formats/rtf/RtfReader.h"
 #include "platform/controls/Forms.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
-#include "../support/TempDir.h"
 
 namespace kx {
 namespace {
@@ -73,6 +74,7 @@ class HostHooksTest : public ::testing::Test {
     RegisterStandardGraphicClasses();
     RegisterDocItemKinds();
     InstallStyleSectionHooks();
+    InstallDocumentWriterHooks();
     InitPageSetupDefaults();
     sheet = std::make_unique<TFormat>(nullptr);
     editor = std::make_unique<TCusPageWeaver>(nullptr);

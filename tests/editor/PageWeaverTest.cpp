@@ -6,13 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "document/NativeStream.h"
-#include "document/SizeNames.h"
-#include "document/StyleSheet.h"
+#include "../support/TempDir.h"
+#include "document/settings/PageSetup.h"
+#include "document/settings/SizeNames.h"
+#include "document/stream/NativeStream.h"
+#include "document/styles/StyleSheet.h"
 #include "editor/DocString.h"
 #include "editor/DocValue.h"
 #include "editor/FontCacheTemp.h"
-#include "editor/PageSetup.h"
 #include "editor/PageWeaver.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/controls/Forms.h"
@@ -21,7 +22,6 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/ZLib.h"
-#include "../support/TempDir.h"
 
 namespace kx {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "document/CustomValue.h"
-#include "document/TextItem.h"
+#include "document/model/CustomValue.h"
+#include "document/model/TextItem.h"
 #include "editor/ScrollControl.h"
 #include "platform/controls/Forms.h"
 

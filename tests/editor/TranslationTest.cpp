@@ -7,14 +7,14 @@
 #include <set>
 #include <string>
 
-#include "document/SizeNames.h"
+#include "../support/TempDir.h"
+#include "document/settings/SizeNames.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Services.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringList.h"
-#include "../support/TempDir.h"
 
 namespace kx {
 namespace {

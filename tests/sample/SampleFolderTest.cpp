@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "../support/TempDir.h"
 #include "app/Startup.h"
 #include "app/TemplateLibrary.h"
-#include "document/ListMarker.h"
-#include "document/StyleSheet.h"
+#include "document/model/ListMarker.h"
+#include "document/settings/PageSetup.h"
+#include "document/styles/StyleSheet.h"
 #include "editor/DocString.h"
 #include "editor/FontCacheTemp.h"
-#include "editor/PageSetup.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/IniFiles.h"
 #include "tables/InForm.h"
-#include "../support/TempDir.h"
 
 namespace kx {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "TableHost.h"
-#include "document/StreamHelpers.h"
+#include "document/stream/StreamHelpers.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace kx {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TableHost.h"
-#include "document/RichValue.h"
+#include "document/layout/RichValue.h"
 
 namespace kx {
 namespace {

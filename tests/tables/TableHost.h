@@ -5,7 +5,7 @@
 #include <string>
 
 #include "../document/LayoutHost.h"
-#include "document/NativeStream.h"
+#include "document/stream/NativeStream.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "platform/rtl/Streams.h"
 #include "tables/InForm.h"

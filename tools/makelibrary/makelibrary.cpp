@@ -14,7 +14,7 @@
 #include "ContractWriter.h"
 #include "app/Startup.h"
 #include "app/TemplateLibrary.h"
-#include "editor/PageSetup.h"
+#include "document/settings/PageSetup.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "document/StreamHelpers.h"
+#include "document/stream/StreamHelpers.h"
 #include "platform/classes/ObjectText.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"

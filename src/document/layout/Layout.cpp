@@ -1,0 +1,780 @@
+// The layout pass: items to draw lines. Text is broken into runs that fit the line, non-text items
+// are placed inside lines, whole-line items (horizontal rules, tables) get a line of their own, and
+// visual lines are stacked with their paragraph spacing; FinishLine (LineFinish.cpp) aligns them.
+#include <algorithm>
+
+#include "core/TextMeasure.h"
+#include "core/TextRoutines.h"
+#include "document/layout/RichValue.h"
+#include "document/model/ControlItems.h"
+#include "document/styles/StyleSheet.h"
+#include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/CodePage.h"
+
+namespace kx {
+
+namespace {
+
+// A character of a text item's raw text (a byte of ANSI text, a UTF-16 unit otherwise).
+Cardinal CharAt(const AnsiString& raw, bool unicode, Integer i) {
+  if (!unicode) return Byte(raw[size_t(i)]);
+  return Cardinal(Byte(raw[2 * size_t(i)])) | (Cardinal(Byte(raw[2 * size_t(i) + 1])) << 8);
+}
+
+// Characters between which a line may break without a space: ideographs, kana, hangul, CJK
+// punctuation and full-width forms.
+bool IsWideCjk(Cardinal ch) {
+  return (ch >= 0x2E80 && ch < 0xD800) || (ch >= 0xF900 && ch < 0xFB00) ||
+         (ch >= 0xFE30 && ch < 0xFE50) || (ch >= 0xFF00 && ch < 0xFFF0);
+}
+
+}  // namespace
+
+// --- Construction and the document's line data
+
+TkxCusRichValue::TkxCusRichValue() = default;
+
+TkxCusRichValue::~TkxCusRichValue() {
+  // The host's answers are gone by now: Clear must not ask for margins.
+  destroying_ = true;
+  Lines.Clear();
+  Destroy();
+}
+
+void TkxCusRichValue::Clear() {
+  const bool wasClearing = State & kxsfClearing;
+  State |= kxsfClearing;
+  ClearSoftPageBreaks();
+  SelStartLine = SelEndLine = -1;
+  SelStartOffset = SelEndOffset = 0;
+  ActiveItem = nullptr;
+  if (destroying_)
+    Lines.Clear();
+  else
+    ClearLines();
+  TkxCustomValue::Clear();
+  if (!wasClearing) State &= ~Cardinal(kxsfClearing);
+}
+
+void TkxCusRichValue::GetDeviceResolution(TCanvas& canvas, TDeviceScale& scale) {
+  scale = TDeviceScale();
+  scale.DevicePpiX = canvas.GetDeviceCaps(LOGPIXELSX);
+  scale.DevicePpiY = canvas.GetDeviceCaps(LOGPIXELSY);
+  if (scale.DevicePpiX <= 0) scale.DevicePpiX = scale.ScreenPpiX;
+  if (scale.DevicePpiY <= 0) scale.DevicePpiY = scale.ScreenPpiY;
+}
+
+void TkxCusRichValue::ClearLines() {
+  Lines.Clear();
+  NextLinkId = 0;
+  ChosenItem = nullptr;
+  MouseTable = nullptr;
+  HoveredLine = -1;
+  State &= ~Cardinal(kxdsMouseSelecting | kxdsLineSelecting | kxdsLinkHighlighted);
+  PressedLine = -1;
+  LastFormattedItem = -1;
+  DocHeight = GetTopMargin() + GetBottomMargin();
+}
+
+TCanvas* TkxCusRichValue::GetCanvas() {
+  auto* root = dynamic_cast<TkxCusRichValue*>(GetRootValue());
+  return root && root != this ? root->GetCanvas() : nullptr;
+}
+
+void TkxCusRichValue::ReleaseFontCache(TFontMemMap*& cache) {
+  if (cache && cache->Owner == this) {
+    delete cache;
+    cache = nullptr;
+  }
+}
+
+TFontMemMap* TkxCusRichValue::GetFontCache(TCanvas* canvas, TkxCusRichValue* requester) {
+  auto* root = dynamic_cast<TkxCusRichValue*>(GetRootValue());
+  if (root && root != this) return root->GetFontCache(canvas, requester);
+  // A document that is its own root and keeps no cache measures with one of its own.
+  Byte flag = (GetStateFlags() & kxesApplyFlag) ? 1 : 0;
+  return new TkxFontAssist(requester, flag, canvas, GetStyle());
+}
+
+bool TkxCusRichValue::GetSelectionLines(Integer& startLine, Integer& startOffset, Integer& endLine,
+                                        Integer& endOffset) {
+  startLine = SelStartLine;
+  startOffset = SelStartOffset;
+  endLine = SelEndLine;
+  endOffset = SelEndOffset;
+  if (startLine < 0 || endLine < 0) return false;
+  if (startLine > endLine || (startLine == endLine && startOffset > endOffset)) {
+    std::swap(startLine, endLine);
+    std::swap(startOffset, endOffset);
+  }
+  return true;
+}
+
+bool TkxCusRichValue::IsNoWrapPara(Integer itemNo) {
+  return (GetStyle()->kxSegFormats.GetItem(GetItemParaNo(itemNo))->kxDocOptions & saOneL) != 0;
+}
+
+// --- The pass
+
+void TkxCusRichValue::Format(bool keepSelection, bool force, Byte itemArgB, Byte itemArgA,
+                             bool append, TCanvas* canvasArg, Integer depth, bool keepScrollPos) {
+  if (SkipFormat) {
+    SkipFormat = 0;
+    return;
+  }
+  if (depth > 1 || !GetStyle() || (State & kxdsFormatting)) return;
+  TCanvas* canvas = canvasArg ? canvasArg : GetCanvas();
+  if (!canvas) return;
+  TFormat* sheet = GetStyle();
+  State |= kxdsFormatting;
+  struct Guard {
+    TkxCusRichValue* v;
+    ~Guard() { v->State &= ~Cardinal(kxdsFormatting); }
+  } guard{this};
+
+  Integer firstVisibleItem = -1, firstVisibleDelta = 0, oldScroll = GetVScrollPos();
+  if (keepSelection && !keepScrollPos && Lines.Count() > 0) {
+    Integer line = GetLineNearY(GetVScrollPos());
+    if (line >= 0 && line < Lines.Count()) {
+      firstVisibleItem = Lines[line]->ItemNo;
+      firstVisibleDelta = GetVScrollPos() - Lines[line]->Top;
+    }
+  }
+
+  TFormatState st;
+  GetDeviceResolution(*canvas, st.Scale);
+  const TDeviceScale& scale = st.Scale;
+  st.LeftMargin = ScaleX(GetLeftMargin(), scale);
+  const Integer rightMargin = ScaleX(GetRightMargin(), scale);
+  const Integer oldDocWidth = DocWidth, oldMinWidth = MinTextWidth;
+
+  MinTextWidth = std::max(GetClientWidth() - st.LeftMargin - rightMargin,
+                          CalcDocMinWidth(scale, *canvas));
+  MinTextWidth = std::max(MinTextWidth, ScaleX(GetMinTextWidth(), scale));
+  if (GetOptions() & kxoClientWidth) {
+    DocWidth = std::max(GetClientWidth() - st.LeftMargin - rightMargin,
+                        ScaleX(GetMinTextWidth(), scale));
+  } else {
+    DocWidth = MinTextWidth;
+    Integer maxWidth = ScaleX(GetMaxTextWidth(), scale);
+    if (GetMaxTextWidth() >= 1 && maxWidth < MinTextWidth) DocWidth = maxWidth;
+  }
+
+  const bool keepLines = keepSelection && !force && DocWidth == oldDocWidth &&
+                         MinTextWidth == oldMinWidth;
+  if (!keepLines) {
+    Integer startItem = 0, startY = GetTopMargin();
+    if (append && LastFormattedItem >= 0 && LastFormattedItem < ItemCount()) {
+      startItem = LastFormattedItem + 1;
+      startY = DocHeight - GetBottomMargin() -
+               ScaleY(sheet->kxSegFormats.GetItem(GetItemParaNo(LastFormattedItem))->SpaceAfter,
+                      scale);
+    } else {
+      ClearLines();
+    }
+    st.Baseline = startY;
+    st.LineIndex = Lines.Count();
+    st.MaxCharsInLine = GetRootSetting();
+    st.ItemArgA = itemArgA;
+    st.ItemArgB = itemArgB;
+    st.Canvas = canvas;
+    CreateFontCache(canvas);
+    st.FontCache = GetFontCache(canvas, this);
+    struct CacheGuard {
+      TkxCusRichValue* v;
+      TFontMemMap*& c;
+      ~CacheGuard() { v->ReleaseFontCache(c); }
+    } cacheGuard{this, st.FontCache};
+
+    for (Integer i = startItem; i < ItemCount(); ++i) {
+      if (!IsTextItem(i)) {
+        FormatItem(nullptr, st, *canvas, i, 0, 0);
+      } else if (sheet->kxSegFormats.GetItem(GetItemParaNo(i))->Alignment == phaDefault) {
+        FormatJustifiedItem(i, *canvas, st);
+      } else {
+        AnsiString text = TransformStyledText(GetItemText(i), GetItemStyle(i));
+        FormatItem(&text, st, *canvas, i, RawTextLength(text, GetItemOptions(i)), 0);
+      }
+    }
+    FinishPendingTab(st);
+    Integer extra = 0;
+    FinishLine(scale, st.LineLeft + st.LineWidth, *canvas, st.SkipFinish, extra,
+               !(State & kxdsJustifyLastLine), Lines.Count());
+    DocHeight = GetBottomMargin() + st.Baseline + st.Descent + extra;
+    if (ItemCount() > 0)
+      DocHeight +=
+          ScaleY(sheet->kxSegFormats.GetItem(GetItemParaNo(ItemCount() - 1))->SpaceAfter, scale);
+    AdjustScrollStep();
+  }
+
+  const Integer cw = GetClientWidth(), ch = GetClientHeight();
+  SkipFormat = 1;
+  UpdateScrollRange(GetLeftMargin() + MinTextWidth + GetRightMargin(), DocHeight, true);
+  SkipFormat = 0;
+  if (cw != GetClientWidth() || ch != GetClientHeight()) {
+    State &= ~Cardinal(kxdsFormatting);
+    Format(keepSelection, force, itemArgB, itemArgA, append, canvasArg, depth + 1, keepScrollPos);
+    State |= kxdsFormatting;
+  }
+  if (depth == 0) {
+    if (firstVisibleItem >= 0) {
+      Integer line = firstVisibleItem < ItemCount() ? GetItem(firstVisibleItem)->FirstLine : -1;
+      SetVScrollPos(line >= 0 && line < Lines.Count() ? Lines[line]->Top + firstVisibleDelta : 0,
+                    false);
+    }
+    PlaceControls();
+    if (append) {
+      if (GetOptions() & kxoScrollToEnd)
+        SetVScrollPos(DocHeight, false);
+      else
+        SetVScrollPos(oldScroll, false);
+    }
+    LastFormattedItem = ItemCount() - 1;
+    RebuildHotLinks();
+    NotifyCellEditor(0, ItemCount() - 1);
+  }
+}
+
+void TkxCusRichValue::InsertLine(TCanvasLine* line, TFormatState& st, bool first) {
+  TCusDocElement* item = GetItem(line->ItemNo);
+  if (first && !IsSharedItems()) item->FirstLine = st.LineIndex;
+  Lines.InsertLine(st.LineIndex, line);
+  ++st.LineIndex;
+}
+
+void TkxCusRichValue::SelectStyle(Integer itemNo, Integer style, TFormatState& st, TCanvas&) {
+  if (style == st.CurrentStyle) return;
+  st.FontCache->LastStyle = st.CurrentStyle;
+  st.FontCache->BiDiMode = Byte(GetParaBiDiMode(GetItemParaNo(itemNo)));
+  TKxFontMemMapObject* entry = st.FontCache->GetFontObject(style);
+  st.Metrics = entry->Metrics;
+  st.ShiftPixels = entry->VShiftPixels;
+  st.StyleCanvas = entry->Canvas;
+  st.CurrentStyle = style;
+  st.FitChars = -1;
+  const TFontEx* fs = GetStyle()->kxTextFormats.GetItem(style);
+  const bool device = st.Scale.DevicePpiX != st.Scale.ScreenPpiX;
+  if (fs->CharSpacing != 0 && device && fs->BiDiMode == kxbdNoEffect)
+    entry->Canvas->SetTextCharacterExtra(ScaleX(fs->CharSpacing, st.Scale));
+}
+
+Integer TkxCusRichValue::MeasureRun(Integer itemNo, Integer from, Integer count, TCanvas& canvas) {
+  if (count <= 0) return 0;
+  const AnsiString& raw = GetItemText(itemNo);
+  if (GetItem(itemNo)->IsUnicode())
+    return RawTextWidth(std::string_view(raw).substr(2 * size_t(from), 2 * size_t(count)), canvas,
+                        kxRawUnicodeFlag);
+  return canvas.TextExtent(AnsiString(raw.substr(size_t(from), size_t(count)))).cx;
+}
+
+// How many characters from From fit into Available: an interpolation search between 0 characters
+// and all of them. A cut never falls inside a double-byte ANSI character or a surrogate pair.
+Integer TkxCusRichValue::FitChars(Integer itemNo, Integer from, Integer count, Integer available,
+                                  TFormatState& st, TCanvas& canvas) {
+  Integer n = count;
+  if (st.MaxCharsInLine > 0) n = std::min(n, st.MaxCharsInLine - st.CharsInLine);
+  if (n <= 0) return 0;
+  // A line never holds more characters than it has pixels (plus one), so a long paragraph is not
+  // measured to its end for every line it fills.
+  const bool noWrap = IsNoWrapPara(itemNo);
+  Integer all = -1;
+  if (!noWrap && n > available + 1) {
+    Integer probeWidth = MeasureRun(itemNo, from, available + 1, canvas);
+    if (probeWidth > available) {
+      n = available + 1;
+      all = probeWidth;
+    }
+  }
+  if (all < 0) all = MeasureRun(itemNo, from, n, canvas);
+  st.FitChars = n;
+  st.FitWidth = all;
+  if (noWrap || (all >= 0 && all <= available)) return n;
+  Integer lo = 0, loW = 0, hi = n, hiW = all;
+  while (lo + 1 < hi) {
+    if (hiW == loW) ++hiW;
+    Integer guess = lo + Integer(Int64(available - loW) * (hi - lo) / (hiW - loW));
+    guess = std::clamp(guess, lo + 1, hi - 1);
+    Integer w = MeasureRun(itemNo, from, guess, canvas);
+    if (w == available) {
+      lo = hi = guess;
+      loW = w;
+    } else if (w < available && w > 0) {
+      lo = guess;
+      loW = w;
+    } else {
+      hi = guess;
+      hiW = w;
+    }
+  }
+  Integer fit = lo;
+  const AnsiString& raw = GetItemText(itemNo);
+  if (fit > 0 && fit < count) {
+    if (!GetItem(itemNo)->IsUnicode()) {
+      // Keep a double-byte character whole.
+      std::string_view rest = std::string_view(raw).substr(size_t(from));
+      fit = Integer(AnsiSafeCut(rest, size_t(fit)));
+    } else {
+      Cardinal c = CharAt(raw, true, from + fit);
+      if (c >= 0xDC00 && c < 0xE000) --fit;  // the trail of a surrogate pair stays with its lead
+    }
+  }
+  st.FitChars = fit;
+  st.FitWidth = fit == lo ? loW : -1;
+  return fit;
+}
+
+// The break point of a piece that does not fit: the index (inside the piece) of the space to
+// break at, or of the first character after a break between CJK characters; -1 when the only
+// choice is the fitted count. AtSpace tells which.
+Integer TkxCusRichValue::FindBreak(Integer itemNo, Integer from, Integer count, Integer fit,
+                                   bool wrapSpaces, bool nextContinues, bool& atSpace) {
+  const AnsiString& raw = GetItemText(itemNo);
+  const bool unicode = GetItem(itemNo)->IsUnicode();
+  atSpace = true;
+  // A space inside the fitting part, or right after it.
+  Integer limit = fit + 1 < count ? fit + 1 : fit;
+  for (Integer k = limit - 1; k >= 0; --k)
+    if (CharAt(raw, unicode, from + k) == 32) return k;
+  if (wrapSpaces && (fit + 1 < count || nextContinues) && fit < count &&
+      CharAt(raw, unicode, from + fit) == 32)
+    return fit;
+  // Between two characters of which one is a CJK character.
+  atSpace = false;
+  auto wide = [&](Integer k) {
+    if (!unicode) {
+      Byte b = Byte(raw[size_t(from + k)]);
+      return IsGbkLeadByte(b) || (k > 0 && !IsAnsiCharStart(raw, size_t(from + k)));
+    }
+    return IsWideCjk(CharAt(raw, true, from + k));
+  };
+  for (Integer k = fit; k >= 1; --k) {
+    if (k >= count) continue;
+    if (!unicode && !IsAnsiCharStart(raw, size_t(from + k))) continue;
+    if (unicode) {
+      Cardinal c = CharAt(raw, true, from + k);
+      if (c >= 0xDC00 && c < 0xE000) continue;
+    }
+    if (wide(k - 1) || wide(k)) return k;
+  }
+  return -1;
+}
+
+void TkxCusRichValue::FormatItem(const AnsiString* text, TFormatState& st, TCanvas& canvas,
+                                 Integer itemNo, Integer charCount, Integer startOffset) {
+  TCusDocElement* item = GetItem(itemNo);
+  if (!text) {
+    if (!item->GetContinuesPrev()) {
+      st.NewParagraph = 1;
+      st.SkipSpace = 0;
+    }
+    if (item->QueryFlag(0))
+      FormatWholeLine(itemNo, st, canvas);
+    else
+      FormatNonText(itemNo, st, canvas);
+    return;
+  }
+  TFormat* sheet = GetStyle();
+  const Word editorState = GetStateFlags();
+  const bool wrapSpaces = editorState & kxesWrapSpaces;
+  const bool unicode = item->IsUnicode();
+  if (!item->GetContinuesPrev() && startOffset == 0) {
+    st.NewParagraph = 1;
+    st.SkipSpace = 0;
+  }
+  const Integer style = GetItemStyle(itemNo);
+  SelectStyle(itemNo, style, st, canvas);
+  TCanvas& mc = st.StyleCanvas ? *st.StyleCanvas : canvas;
+  const Integer leading = (editorState & kxesExternalLeading) ? st.Metrics.tmExternalLeading : 0;
+  bool newLine = startOffset == 0 && !item->GetContinuesPrev();
+  if (charCount <= 0) {
+    FormatEmptyText(itemNo, st, startOffset, newLine);
+    return;
+  }
+  const bool afterMarker = itemNo > 0 && GetItemStyle(itemNo - 1) == kxsListMarker;
+  const bool nextContinues = itemNo + 1 < ItemCount() && GetItem(itemNo + 1)->GetContinuesPrev();
+  const AnsiString& raw = GetItemText(itemNo);
+  Integer p = startOffset, n = charCount;
+  bool firstPiece = true;
+  while (n > 0) {
+    if (newLine) {
+      StartNewLine(itemNo, !st.NewParagraph, st);
+      st.X = 0;
+      if (wrapSpaces && st.SkipSpace == 0 && st.NewParagraph == 0 && n > 1 &&
+          CharAt(raw, unicode, p) == 32) {
+        ++p;
+        --n;
+      }
+      st.SkipSpace = 0;
+    }
+    Integer available = std::max(0, st.LineWidth - st.X);
+    Integer fit = (st.MaxCharsInLine > 0 && st.CharsInLine >= st.MaxCharsInLine)
+                      ? 0
+                      : FitChars(itemNo, p, n, available, st, mc);
+    Integer run = 0;
+    bool consumed = false;
+    if (fit == 0) {
+      if (!newLine && !(firstPiece && afterMarker)) {
+        st.X = 0;
+        st.NewParagraph = 0;
+        newLine = true;
+        continue;
+      }
+      // At least one character: a whole double-byte character or surrogate pair.
+      run = 1;
+      if (!unicode && n > 1 && !IsAnsiCharStart(raw, size_t(p + 1))) run = 2;
+      if (unicode && n > 1) {
+        Cardinal c = CharAt(raw, true, p + 1);
+        if (c >= 0xDC00 && c < 0xE000) run = 2;
+      }
+    } else if (fit < n) {
+      bool atSpace = true;
+      Integer k = FindBreak(itemNo, p, n, fit, wrapSpaces, nextContinues, atSpace);
+      if (k >= 0 && !atSpace) {
+        run = k;
+      } else if (k >= 0 && wrapSpaces) {
+        run = k == 0 ? 1 : k;
+        if (k > 0) st.SkipSpace = 1;
+        consumed = k > 0;
+      } else if (k >= 0) {
+        run = k + 1;
+      } else {
+        run = fit;
+        if (!newLine && !(firstPiece && afterMarker)) st.NewParagraph = 0;
+      }
+    } else {
+      run = n;
+    }
+    const Integer offset = p + 1;
+    const bool recordsFirst = firstPiece && startOffset == 0;
+    p += run;
+    n -= run;
+    if (consumed) {
+      ++p;
+      --n;
+      st.SkipSpace = n <= 0 ? 1 : 0;
+      if (n < 0) n = 0;
+    }
+    TCanvasLine* line =
+        (editorState & kxesItemDrawLines) ? item->CreateDrawItem(&st.Scale) : new TCanvasLine();
+    Integer width = (run == st.FitChars && st.FitWidth >= 0 && !IsNoWrapPara(itemNo))
+                        ? st.FitWidth
+                        : MeasureRun(itemNo, offset - 1, run, mc);
+    const Integer height = st.Metrics.tmHeight;
+    Integer top;
+    Byte fromNewLine;
+    const Integer ascent = st.Metrics.tmAscent + leading + st.ShiftPixels;
+    if (newLine) {
+      fromNewLine = 255;
+      st.X = 0;
+      st.Baseline += st.LastExtra;
+      st.LastExtra = 0;
+      top = st.Baseline + st.Descent;
+      st.Ascent = ascent;
+      st.Baseline += st.Ascent + st.Descent;
+      st.Descent = st.Metrics.tmDescent - st.ShiftPixels;
+    } else {
+      fromNewLine = 0;
+      RaiseBaseline(ascent, st);
+      top = st.Baseline - ascent;
+      st.Descent = std::max(st.Descent, st.Metrics.tmDescent - st.ShiftPixels);
+    }
+    line->Init(st.X + st.LineLeft, top, fromNewLine == 255, itemNo, width, height);
+    line->Offset = offset;
+    line->Length = run;
+    st.CharsInLine += run;
+    InsertLine(line, st, recordsFirst);
+    st.X += width;
+    st.NewParagraph = 0;
+    newLine = true;
+    firstPiece = false;
+    (void)sheet;
+  }
+}
+
+void TkxCusRichValue::FormatEmptyText(Integer itemNo, TFormatState& st, Integer startOffset,
+                                      bool newLine) {
+  const Integer leading =
+      (GetStateFlags() & kxesExternalLeading) ? st.Metrics.tmExternalLeading : 0;
+  TKxFontMemMapObject* entry = st.FontCache->GetFontObject(st.CurrentStyle);
+  const Integer height = entry->HyphenHeight;
+  const Integer ascent = st.Metrics.tmAscent + leading + st.ShiftPixels;
+  Integer top;
+  if (!newLine) {
+    RaiseBaseline(ascent, st);
+    top = st.Baseline - ascent;
+    st.Descent = std::max(st.Descent, st.Metrics.tmDescent - st.ShiftPixels);
+  } else {
+    StartNewLine(itemNo, !st.NewParagraph, st);
+    st.X = 0;
+    st.Baseline += st.LastExtra;
+    st.LastExtra = 0;
+    top = st.Baseline + st.Descent;
+    st.Ascent = ascent;
+    st.Baseline += st.Ascent + st.Descent;
+    st.Descent = st.Metrics.tmDescent - st.ShiftPixels;
+  }
+  TCanvasLine* line = (GetStateFlags() & kxesItemDrawLines)
+                          ? GetItem(itemNo)->CreateDrawItem(&st.Scale)
+                          : new TCanvasLine();
+  line->Init(st.X + st.LineLeft, top, newLine, itemNo, 0, height);
+  line->Offset = startOffset + 1;
+  line->Length = 0;
+  InsertLine(line, st, startOffset == 0);
+  st.NewParagraph = 0;
+}
+
+void TkxCusRichValue::FormatJustifiedItem(Integer itemNo, TCanvas& canvas, TFormatState& st) {
+  AnsiString text = TransformStyledText(GetItemText(itemNo), GetItemStyle(itemNo));
+  const bool unicode = GetItem(itemNo)->IsUnicode();
+  const Integer n = RawTextLength(text, GetItemOptions(itemNo));
+  if (n == 0) {
+    FormatItem(&text, st, canvas, itemNo, 0, 0);
+    return;
+  }
+  Integer pos = 0;
+  while (pos < n) {
+    Integer start = pos;
+    if (CharAt(text, unicode, pos) == 32) ++pos;
+    while (pos < n && CharAt(text, unicode, pos) != 32) ++pos;
+    FormatItem(&text, st, canvas, itemNo, pos - start, start);
+  }
+}
+
+void TkxCusRichValue::RaiseBaseline(Integer a, TFormatState& st) {
+  if (a <= st.Ascent) return;
+  const Integer d = a - st.Ascent;
+  for (Integer i = st.LineIndex - 1; i >= 0; --i) {
+    TCanvasLine* line = Lines[i];
+    line->Top += d;
+    if (line->FromNewLine) break;
+  }
+  st.Baseline += d;
+  st.Ascent = a;
+}
+
+void TkxCusRichValue::StartNewLine(Integer itemNo, bool isWrap, TFormatState& st) {
+  TFormat* sheet = GetStyle();
+  const TDeviceScale& scale = st.Scale;
+  // A wrap leaves no space at the end of the upper line.
+  if (isWrap && st.SkipSpace == 0 && (GetStateFlags() & kxesWrapSpaces) && st.LineIndex > 0) {
+    TCanvasLine* last = Lines[st.LineIndex - 1];
+    const Integer li = last->ItemNo;
+    if (IsTextItem(li) && last->Length > 0 && !last->FromNewLine &&
+        !(li > 0 && GetItemStyle(li - 1) == kxsListMarker && last->Offset <= 1)) {
+      const bool unicode = GetItem(li)->IsUnicode();
+      if (CharAt(GetItemText(li), unicode, last->Offset + last->Length - 2) == 32) {
+        const bool ownContinuation =
+            last->Length == 1 && st.LineIndex >= 2 && Lines[st.LineIndex - 2]->ItemNo == li;
+        if (ownContinuation) {
+          Lines.DeleteLine(st.LineIndex - 1);
+          --st.LineIndex;
+        } else {
+          --last->Length;
+          const Integer style = GetItemStyle(li), current = st.CurrentStyle;
+          st.FontCache->LastStyle = current;
+          TKxFontMemMapObject* entry = st.FontCache->GetFontObject(style);
+          last->Width = MeasureRun(li, last->Offset - 1, last->Length, *entry->Canvas);
+          if (style != current && current >= 0) {
+            // Select the current item's style again.
+            st.FontCache->LastStyle = style;
+            st.FontCache->GetFontObject(current);
+          }
+          st.FitChars = -1;
+        }
+        st.SkipSpace = 1;
+      }
+    }
+  }
+  FinishPendingTab(st);
+  Integer extra = 0;
+  FinishLine(scale, st.LineLeft + st.LineWidth, *st.Canvas, st.SkipFinish, extra,
+             st.NewParagraph != 0, st.LineIndex);
+  st.LastExtra = extra;
+  Integer left = 0, right = 0, firstLeft = 0;
+  GetLineIndents(itemNo, st.NewParagraph != 0, left, right, firstLeft, st.ParaStartItem, scale);
+  st.IndentLeft = left;
+  st.IndentRight = right;
+  TCusDocElement* item = GetItem(itemNo);
+  if (st.NewParagraph && !item->GetLineBreakBefore()) {
+    if (itemNo > 0)
+      st.Descent += ScaleY(sheet->kxSegFormats.GetItem(GetItemParaNo(itemNo - 1))->SpaceAfter, scale);
+    st.Descent += ScaleY(sheet->kxSegFormats.GetItem(item->ParaNo)->kxGapBefore, scale);
+  }
+  st.LineWidth = (IsNoWrapPara(itemNo) ? MinTextWidth : DocWidth) - right - firstLeft;
+  st.LineLeft = st.LeftMargin + firstLeft;
+  st.CharsInLine = 0;
+}
+
+void TkxCusRichValue::FinishPendingTab(TFormatState& st) {
+  if (st.PendingTabLine < 0 || st.PendingTabAlign == 0) {
+    st.PendingTabLine = -1;
+    st.PendingTabAlign = 0;
+    return;
+  }
+  const Integer stop = std::min(st.PendingTabPos, st.LineWidth + st.LineLeft);
+  TCanvasLine* last = Lines[st.LineIndex - 1];
+  TCanvasLine* tab = Lines[st.PendingTabLine];
+  Integer shift = st.PendingTabAlign == 1
+                      ? stop - (last->Left + last->Width)
+                      : Div(2 * stop - (tab->Left + tab->Width) - (last->Left + last->Width), 2);
+  if (shift < 0) shift = 0;
+  tab->Width += shift;
+  for (Integer i = st.PendingTabLine + 1; i < st.LineIndex; ++i) Lines[i]->Left += shift;
+  st.X += shift;
+  st.PendingTabLine = -1;
+  st.PendingTabAlign = 0;
+}
+
+void TkxCusRichValue::FormatNonText(Integer itemNo, TFormatState& st, TCanvas& canvas) {
+  TFormat* sheet = GetStyle();
+  const TDeviceScale& scale = st.Scale;
+  TCusDocElement* item = GetItem(itemNo);
+  auto* box = dynamic_cast<TKxNonStringEle*>(item);
+  auto* square = dynamic_cast<TSquareEle*>(item);
+  const TParagra* para = sheet->kxSegFormats.GetItem(item->ParaNo);
+  TCanvasLine* line = (GetStateFlags() & kxesItemDrawLines) ? item->CreateDrawItem(&scale)
+                                                            : new TCanvasLine();
+  std::unique_ptr<TCanvasLine> owned(line);
+  Integer xOffset = 0, descent = 0, unusedHeight = 0;
+  item->CalcSize(DocWidth - ScaleX(para->FirstIndent + para->LeftIndent + para->RightIndent, scale),
+                 line, false, &canvas, this, &scale, xOffset, descent, unusedHeight);
+  if (item->QueryFlag(4)) st.CurrentStyle = -1;
+  Integer width, height;
+  if (item->QueryFlagEx(5, sheet)) {
+    width = line->Width;
+    height = line->Height;
+  } else {
+    width = box ? ScaleX(box->GetBoxWidth(), scale) : 0;
+    height = box ? ScaleY(box->GetBoxHeight(), scale) : 0;
+    descent = ScaleY(descent, scale);
+  }
+  const bool isTab = item->StyleNo == kxsTab;
+  Integer stop = 0;
+  AnsiString leader;
+  Byte align = 0;
+  if (isTab) {
+    FinishPendingTab(st);
+    sheet->GetNextTabStop(item->ParaNo, st.X + st.LineLeft, scale, st.LeftMargin, stop, leader,
+                          align, Byte(GetParaBiDiMode(item->ParaNo)), st.IndentLeft,
+                          st.IndentRight);
+    width = stop - st.X - st.LineLeft;
+    if (stop <= st.LineWidth + st.LineLeft) {
+      if (align == 1) width = 0;
+      if (align == 2) width = std::max(0, width + (stop - st.LineWidth - st.LineLeft));
+    }
+  }
+  Integer shift = 0;
+  if (item->GetTextStyleNo() >= 0)
+    shift = MulDiv(height, sheet->kxTextFormats.GetItem(item->GetTextStyleNo())->VShift, 100);
+  else if (square && square->VShiftAbs)
+    shift = ScaleY(square->VShift, scale);
+  else if (square)
+    shift = MulDiv(height, square->VShift, 100);
+  const Byte vAlign = square ? square->VAlign : 0;
+  const bool afterMarker = itemNo > 0 && GetItemStyle(itemNo - 1) == kxsListMarker;
+  const bool fits = st.LineWidth >= st.X + width &&
+                    !(st.MaxCharsInLine > 0 && st.CharsInLine >= st.MaxCharsInLine);
+  Integer top;
+  Byte fromNewLine;
+  if (item->GetContinuesPrev() && (fits || IsNoWrapPara(itemNo) || afterMarker)) {
+    Integer h = vAlign != 0 ? Div(height, 2) : height - descent;
+    RaiseBaseline(h + shift, st);
+    top = st.Baseline - h - shift;
+    st.Descent = std::max(st.Descent, height - h - shift);
+    fromNewLine = 0;
+    ++st.CharsInLine;
+  } else {
+    if (item->GetContinuesPrev()) st.NewParagraph = 0;
+    StartNewLine(itemNo, !st.NewParagraph, st);
+    fromNewLine = 255;
+    st.X = 0;
+    st.Baseline += st.LastExtra;
+    st.LastExtra = 0;
+    top = st.Baseline + st.Descent;
+    st.Ascent = (vAlign != 0 ? Div(height, 2) : height - descent) + shift;
+    st.Baseline += st.Descent + st.Ascent;
+    st.Descent = height - st.Ascent;
+    st.NewParagraph = 0;
+  }
+  const Integer left = st.X + st.LineLeft + xOffset;
+  if (isTab) {
+    sheet->GetNextTabStop(item->ParaNo, left, scale, st.LeftMargin, stop, leader, align,
+                          Byte(GetParaBiDiMode(item->ParaNo)), st.IndentLeft, st.IndentRight);
+    width = stop - left;
+    if (align == 1) {
+      width = 0;
+      st.PendingTabLine = st.LineIndex;
+      st.PendingTabAlign = 1;
+      st.PendingTabPos = stop;
+    } else if (align == 2) {
+      width = std::max(0, (stop - left) + (stop - st.LineWidth - st.LineLeft));
+      st.PendingTabLine = st.LineIndex;
+      st.PendingTabAlign = 2;
+      st.PendingTabPos = stop;
+    }
+  }
+  // The tab paints the leader of the stop it reached.
+  if (auto* tab = dynamic_cast<TFormEle*>(item); tab && isTab) tab->Leader = leader;
+  st.X += width + xOffset;
+  line->Init(left, top, fromNewLine == 255, itemNo, width, height);
+  line->Offset = 0;
+  line->Length = 0;
+  InsertLine(owned.release(), st, true);
+}
+
+void TkxCusRichValue::FormatWholeLine(Integer itemNo, TFormatState& st, TCanvas& canvas) {
+  TFormat* sheet = GetStyle();
+  const TDeviceScale& scale = st.Scale;
+  TCusDocElement* item = GetItem(itemNo);
+  const TParagra* para = sheet->kxSegFormats.GetItem(item->ParaNo);
+  FinishPendingTab(st);
+  Integer extra = 0;
+  FinishLine(scale, st.LineLeft + st.LineWidth, canvas, st.SkipFinish, extra, true, st.LineIndex);
+  st.Baseline += extra;
+  st.LastExtra = 0;
+  if (itemNo > 0)
+    st.Descent += ScaleY(sheet->kxSegFormats.GetItem(GetItemParaNo(itemNo - 1))->SpaceAfter, scale);
+  st.Descent += ScaleY(para->kxGapBefore, scale);
+  TCanvasLine* line = (GetStateFlags() & kxesItemDrawLines) ? item->CreateDrawItem(&scale)
+                                                            : new TCanvasLine();
+  std::unique_ptr<TCanvasLine> owned(line);
+  if (item->StyleNo == kxsBreak) {
+    st.Descent += ScaleY(sheet->kxSegFormats.GetItem(0)->kxGapBefore, scale);
+    const Integer c = ScaleY(5, scale);
+    line->Init(st.LeftMargin, st.Baseline + st.Descent, true, itemNo, DocWidth, 2 * c + 1);
+    st.Baseline += c + st.Descent + 1;
+    st.Descent = c;
+    st.Ascent = c;
+  } else {
+    auto* box = dynamic_cast<TKxNonStringEle*>(item);
+    st.LineWidth = DocWidth - ScaleX(para->LeftIndent + para->RightIndent, scale);
+    Integer xOffset = 0, descent = 0, unusedHeight = 0;
+    item->CalcSize(st.LineWidth, line, false, &canvas, this, &scale, xOffset, descent,
+                   unusedHeight);
+    const Integer width = box ? ScaleX(box->GetBoxWidth(), scale) : 0;
+    const Integer height = box ? ScaleY(box->GetBoxHeight(), scale) : 0;
+    Integer x = ScaleX(para->LeftIndent, scale);
+    if (para->Alignment == phaRight) x += st.LineWidth - width;
+    if (para->Alignment == phaCenter) x += std::max(0, Div(st.LineWidth - width, 2));
+    line->Init(x + st.LeftMargin + xOffset, st.Baseline + st.Descent, true, itemNo, width, height);
+    st.Baseline += st.Descent + height;
+    st.Ascent = height;
+    st.Descent = 0;
+  }
+  line->Offset = 0;
+  line->Length = 0;
+  InsertLine(owned.release(), st, true);
+  st.NewParagraph = 1;
+}
+
+void TkxCusRichValue::PlaceControls() {
+  if ((GetStateFlags() & kxesKeepControls) || (State & kxdsKeepControls)) return;
+  for (Integer i = 0; i < Lines.Count(); ++i) {
+    TCanvasLine* line = Lines[i];
+    if (line->ItemNo < 0 || line->ItemNo >= ItemCount() || IsTextItem(line->ItemNo)) continue;
+    if (auto* box = dynamic_cast<TKxNonStringEle*>(GetItem(line->ItemNo)))
+      box->SetPosition(line->Left - GetHScrollPos(), line->Top - GetVScrollPos(), true);
+  }
+}
+
+}  // namespace kx

@@ -1,0 +1,240 @@
+// Steps of the layout that work on a whole visual line or paragraph: the indents a line starts
+// with, finishing a full line (line spacing, alignment, justification, right-to-left order) and
+// the minimum widths that decide how narrow the document may become.
+#include <algorithm>
+#include <vector>
+
+#include "core/TextMeasure.h"
+#include "core/TextRoutines.h"
+#include "document/layout/RichValue.h"
+#include "document/styles/StyleSheet.h"
+#include "platform/rtl/Arithmetic.h"
+
+namespace kx {
+
+void TkxCusRichValue::GetLineIndents(Integer itemNo, bool isFirstLine, Integer& left,
+                                     Integer& right, Integer& firstLeft, Integer& paraStartItem,
+                                     const TDeviceScale& scale) {
+  const TCusDocElement* item = GetItem(itemNo);
+  const TParagra* para = GetStyle()->kxSegFormats.GetItem(item->ParaNo);
+  paraStartItem = -1;
+  left = ScaleX(para->LeftIndent, scale);
+  right = ScaleX(para->RightIndent, scale);
+  firstLeft = para->LeftIndent;
+  if (isFirstLine && !item->GetLineBreakBefore() && !item->QueryFlag(0))
+    firstLeft += para->FirstIndent;
+  firstLeft = ScaleX(firstLeft, scale);
+}
+
+namespace {
+
+// Reading direction of a character: 1 left to right, 2 right to left, 0 neither.
+Integer CharDirection(Cardinal ch) {
+  if ((ch >= 0x0590 && ch < 0x0900) || (ch >= 0xFB1D && ch < 0xFE00) ||
+      (ch >= 0xFE70 && ch < 0xFF00))
+    return 2;
+  if ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
+      ch >= 0x00C0)
+    return 1;
+  return 0;
+}
+
+}  // namespace
+
+void TkxCusRichValue::ReorderRightToLeft(Integer first, Integer last, Integer paraMode,
+                                         Integer shift) {
+  if (paraMode == kxbdRToL)
+    for (Integer i = first; i <= last; ++i) Lines[i]->Left -= shift;
+  TFormat* sheet = GetStyle();
+  // Direction of the first and last character of each run.
+  auto dirOf = [&](Integer i, bool lastChar) -> Integer {
+    TCanvasLine* line = Lines[i];
+    if (!IsTextItem(line->ItemNo) || line->Length <= 0) return paraMode;
+    Integer styleMode = sheet->kxTextFormats.GetItem(GetItemStyle(line->ItemNo))->BiDiMode;
+    if (styleMode != kxbdNoEffect) return styleMode;
+    const AnsiString& raw = GetItemText(line->ItemNo);
+    const bool unicode = GetItem(line->ItemNo)->IsUnicode();
+    Integer k = line->Offset - 1 + (lastChar ? line->Length - 1 : 0);
+    Cardinal ch = unicode ? (Cardinal(Byte(raw[2 * size_t(k)])) |
+                             (Cardinal(Byte(raw[2 * size_t(k) + 1])) << 8))
+                          : Byte(raw[size_t(k)]);
+    Integer d = CharDirection(ch);
+    return d ? d : paraMode;
+  };
+  // A left-to-right run follows the runs before it; a right-to-left run goes before the runs of
+  // the right-to-left group it belongs to.
+  std::vector<Integer> order;
+  size_t groupStart = 0;
+  for (Integer i = first; i <= last; ++i) {
+    if (dirOf(i, false) == kxbdLToR) {
+      order.push_back(i);
+      groupStart = order.size();
+    } else {
+      order.insert(order.begin() + std::ptrdiff_t(groupStart), i);
+    }
+  }
+  // Gaps each run had before it in logical order.
+  std::vector<Integer> gap(size_t(last - first + 1), 0);
+  for (Integer i = first + 1; i <= last; ++i)
+    gap[size_t(i - first)] = Lines[i]->Left - (Lines[i - 1]->Left + Lines[i - 1]->Width);
+  Integer x = Lines[first]->Left;
+  for (Integer i : order) {
+    x += gap[size_t(i - first)];
+    Lines[i]->Left = x;
+    x += Lines[i]->Width;
+  }
+}
+
+void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, TCanvas&,
+                                 Byte& skip, Integer& extraSpacing, bool isLastOfParagraph,
+                                 Integer lineCount) {
+  extraSpacing = 0;
+  if (skip) {
+    skip = 0;
+    return;
+  }
+  if (lineCount <= 0) return;
+  const Integer lastIdx = lineCount - 1;
+  TCanvasLine* lastLine = Lines[lastIdx];
+  if (GetItem(lastLine->ItemNo)->QueryFlag(0)) return;
+  Integer firstIdx = lastIdx;
+  while (firstIdx > 0 && !Lines[firstIdx]->FromNewLine) --firstIdx;
+  TFormat* sheet = GetStyle();
+  const Integer paraNo = GetItemParaNo(lastLine->ItemNo);
+  const TParagra* para = sheet->kxSegFormats.GetItem(paraNo);
+  const Integer mode = GetParaBiDiMode(paraNo);
+  Integer align = para->Alignment;
+  // Justification applies to every paragraph that does not read right to left.
+  if (align == phaDefault && mode == kxbdRToL) align = phaLeft;
+  Integer spare = 0;
+  if (align != phaLeft && !(align == phaDefault && isLastOfParagraph)) {
+    spare = rightEdge - (lastLine->Left + lastLine->Width);
+    if (align == phaCenter) spare = std::max(0, Div(spare, 2));
+  }
+  // Line spacing.
+  Integer extra = 0;
+  if (para->LineSpacingType == vsmDirec) {
+    if (para->LineSpacing >= 0) extra = ScaleY(para->LineSpacing, scale);
+  } else if (para->LineSpacingType == vsmIndirec && para->LineSpacing >= 50) {
+    Integer top = MaxInt, bottom = -MaxInt;
+    for (Integer i = firstIdx; i <= lastIdx; ++i) {
+      TCanvasLine* l = Lines[i];
+      if (!IsTextItem(l->ItemNo)) continue;
+      top = std::min(top, l->Top);
+      bottom = std::max(bottom, l->Top + l->Height);
+    }
+    if (top != MaxInt) extra = Div((bottom - top) * (para->LineSpacing - 100), 100);
+  }
+  if (extra != 0)
+    for (Integer i = firstIdx; i <= lastIdx; ++i) Lines[i]->ExtraSpacing = extra;
+  extraSpacing = extra;
+
+  Integer shift = 0;
+  if (mode == kxbdRToL) {
+    Integer l = 0, r = 0, fl = 0, ps = 0;
+    GetLineIndents(Lines[firstIdx]->ItemNo, Lines[firstIdx]->FromNewLine != 0 &&
+                                                GetItem(Lines[firstIdx]->ItemNo)->StartsParagraph(),
+                   l, r, fl, ps, scale);
+    shift = fl;
+  }
+  if (align != phaDefault || isLastOfParagraph) {
+    if (spare != 0)
+      for (Integer i = firstIdx; i <= lastIdx; ++i) Lines[i]->Left += spare;
+  } else {
+    // Justify: share the spare width among the word runs after the last tab.
+    Integer from = firstIdx;
+    for (Integer i = firstIdx; i <= lastIdx; ++i)
+      if (GetItemStyle(Lines[i]->ItemNo) == kxsTab) from = i + 1;
+    std::vector<Integer> counted;
+    for (Integer i = from; i <= lastIdx; ++i) {
+      TCanvasLine* l = Lines[i];
+      if (!IsTextItem(l->ItemNo) || l->Length <= 0) continue;
+      if (IsRawSpaceAt(GetItemText(l->ItemNo), l->Offset, GetItemOptions(l->ItemNo)))
+        counted.push_back(i);
+    }
+    Integer remaining = spare, count = Integer(counted.size());
+    size_t next = 0;
+    for (Integer i = from; i <= lastIdx; ++i) {
+      TCanvasLine* l = Lines[i];
+      if (next < counted.size() && counted[next] == i && count > 0 && remaining > 0) {
+        Integer share = Div(remaining, count);
+        l->JustifyExtra = share;
+        l->Width += share;
+        remaining -= share;
+        --count;
+        ++next;
+      } else if (next < counted.size() && counted[next] == i) {
+        --count;
+        ++next;
+      }
+      if (i > firstIdx && !l->FromNewLine) l->Left = Lines[i - 1]->Left + Lines[i - 1]->Width;
+    }
+  }
+  if (mode != kxbdNoEffect && (mode == kxbdRToL || firstIdx < lastIdx))
+    ReorderRightToLeft(firstIdx, lastIdx, mode, shift);
+}
+
+// --- Minimum widths
+
+Integer TkxCusRichValue::GetParaIndentSum(Integer itemNo, const TDeviceScale* scale) {
+  const TCusDocElement* item = GetItem(itemNo);
+  const TParagra* para = GetStyle()->kxSegFormats.GetItem(item->ParaNo);
+  Integer sum = para->LeftIndent + para->RightIndent;
+  if (para->FirstIndent > 0 && !item->QueryFlag(0)) sum += para->FirstIndent;
+  return scale ? ScreenToDeviceX(sum, *scale) : sum;
+}
+
+Integer TkxCusRichValue::GetParaMinWidth(Integer itemNo, const TDeviceScale* scale,
+                                         TCanvas& canvas) {
+  Integer first = GetParaFirstItem(itemNo), last = first;
+  while (last + 1 < ItemCount() && !ItemStartsParagraph(last + 1)) ++last;
+  TFormat* sheet = GetStyle();
+  if (IsNoWrapPara(first)) {
+    Integer w = GetParaIndentSum(first, scale);
+    for (Integer i = first; i <= last; ++i) {
+      if (!IsTextItem(i)) {
+        w += GetItem(i)->GetMinWidth(scale, this);
+      } else {
+        sheet->ApplyStyle(canvas, GetItemStyle(i), Byte(GetParaBiDiMode(GetItemParaNo(i))),
+                          (GetStateFlags() & kxesApplyFlag) != 0);
+        w += RawTextWidth(GetItemText(i), canvas, GetItemOptions(i));
+      }
+    }
+    return w;
+  }
+  Integer best = 0, indent = GetParaIndentSum(first, scale);
+  for (Integer i = first; i <= last; ++i) {
+    if (ItemStartsLine(i)) indent = GetParaIndentSum(i, scale);
+    Integer w = GetItem(i)->GetMinWidth(scale, this);
+    if (i > first && GetItemStyle(i - 1) == kxsListMarker)
+      w += GetItem(i - 1)->GetMinWidth(scale, this);
+    best = std::max(best, indent + w);
+  }
+  return best;
+}
+
+Integer TkxCusRichValue::GetMaxParaMinWidth(Integer first, Integer last,
+                                            const TDeviceScale* scale, TCanvas& canvas) {
+  Integer best = 0;
+  Integer i = first;
+  while (i <= last && i < ItemCount()) {
+    best = std::max(best, GetParaMinWidth(i, scale, canvas));
+    ++i;
+    while (i <= last && i < ItemCount() && !ItemStartsParagraph(i)) ++i;
+  }
+  return best;
+}
+
+Integer TkxCusRichValue::CalcDocMinWidth(const TDeviceScale& scale, TCanvas& canvas) {
+  const bool unit = scale.DevicePpiX == scale.ScreenPpiX && scale.DevicePpiY == scale.ScreenPpiY;
+  return GetMaxParaMinWidth(0, ItemCount() - 1, unit ? nullptr : &scale, canvas);
+}
+
+Integer TkxCusRichValue::CalcRangeMinWidth(Integer first, Integer last, TCanvas& canvas) {
+  ClampItemIndex(first);
+  ClampItemIndex(last);
+  if (ItemCount() == 0) return 0;
+  return GetMaxParaMinWidth(GetParaFirstItem(first), last, nullptr, canvas);
+}
+
+}  // namespace kx

@@ -1,0 +1,467 @@
+#pragma once
+// TkxCusRichValue: the formatted document. A TkxCustomValue (the item list) plus what depends on a
+// layout: the draw lines, the layout pass that makes them, and painting. It is abstract: the host
+// (an editor, a table cell, a print copy) supplies sizes, margins, scrolling, canvas, background
+// and events through the pure virtual operations.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/DeviceScale.h"
+#include "document/layout/DrawLine.h"
+#include "document/layout/FontCache.h"
+#include "document/model/CustomValue.h"
+#include "document/view/Background.h"
+#include "document/view/HotLink.h"
+#include "document/view/SelectionAnchor.h"
+#include "platform/graphics/Canvas.h"
+
+namespace kx {
+
+// Document state bits of the formatted document.
+enum : Cardinal {
+  kxdsMouseSelecting = 0x2,
+  kxdsLineSelecting = 0x4,
+  kxdsLinkHighlighted = 0x8,
+  kxdsFormatting = 0x10,
+  kxdsDblClickHandled = 0x20,
+  kxdsPreparingBackground = 0x40,
+  kxdsPaintAllSelected = 0x80,
+  kxdsKeepControls = 0x200,
+  kxdsReformatAfterEdit = 0x400,
+  kxdsDeselecting = 0x2000,
+  kxdsDragPending = 0x4000000,
+  kxdsDragMayDelete = 0x8000000,
+  kxdsNothingDropped = 0x10000000,  // on the root also: dropping is disabled
+  kxdsCarriedListCounter = 0x400000,
+  kxdsJustifyLastLine = 0x800000,
+};
+
+// Editor state bits (GetStateFlags) read by layout and painting.
+enum : Word {
+  kxesHotLinks = 0x4,
+  kxesWrapSpaces = 0x8,
+  kxesKeepControls = 0x10,
+  kxesExternalLeading = 0x20,
+  kxesItemDrawLines = 0x80,
+  kxesItemSizeFlag = 0x100,
+  kxesEditorBound = 0x400,
+  kxesNoDragClamp = 0x40,
+  kxesApplyFlag = 0x1000,
+};
+
+// Document option bits (GetOptions) read by layout and painting.
+enum : Integer {
+  kxoScrollToEnd = 0x4,
+  kxoClientWidth = 0x8,
+  kxoShowCheckpoints = 0x10,
+  kxoShowPageBreaks = 0x20,
+  kxoShowSpecialChars = 0x40,
+  kxoMouseSelect = 0x1,
+  kxoClickWord = 0x2,
+  kxoDblClickSelectsWord = 0x4000,
+  kxoRightClickMovesCaret = 0x8000,
+};
+
+// The state of one layout pass, handed to every per-item step.
+struct TFormatState {
+  Integer X = 0;
+  Integer Baseline = 0;
+  Integer Descent = 0;
+  Integer Ascent = 0;
+  Byte NewParagraph = 1;
+  Integer LineWidth = -1;
+  Integer LineLeft = 0;
+  Integer LineIndex = 0;
+  Integer ShiftPixels = 0;
+  Integer IndentLeft = 0;
+  Integer IndentRight = 0;
+  Integer CurrentStyle = -1;
+  Integer ParaStartItem = -1;
+  Integer CharsInLine = 0;
+  Integer MaxCharsInLine = 0;
+  Byte ItemArgA = 0;
+  Byte ItemArgB = 0;
+  Byte SkipFinish = 1;
+  Integer PendingTabLine = -1;
+  Byte PendingTabAlign = 0;
+  Integer PendingTabPos = 0;
+  Byte SkipSpace = 0;
+  TFontMemMap* FontCache = nullptr;
+  TCanvas* StyleCanvas = nullptr;
+  TCanvas* Canvas = nullptr;  // the canvas of the pass
+  TTextMetric Metrics;
+  // Pass-wide values: the scale, the scaled left margin, the extra spacing of the last finished
+  // visual line (added below it when the next line is placed), and the last fit measured.
+  TDeviceScale Scale;
+  Integer LeftMargin = 0;
+  Integer LastExtra = 0;
+  Integer FitChars = -1;
+  Integer FitWidth = 0;
+};
+
+// A page break made by pagination: the item position it falls at, and the break's position inside
+// the item (-1 none; tall pictures and tables break inside themselves).
+struct TKxSoftPageBreak {
+  Integer ItemNo = 0;
+  Integer Offset = 0;
+  Integer InnerPos = -1;
+};
+
+// The drawing method of a tracker line (a table showing the column or row being resized): called
+// with the document, 0 and the tracker point; Owner identifies the method for unassigning.
+struct TXorDrawMethod {
+  const void* Owner = nullptr;
+  std::function<void(TkxCusRichValue* document, Integer kind, Integer x, Integer y)> Draw;
+};
+
+class TkxCusRichValue : public TkxCustomValue {
+ public:
+  TkxCusRichValue();
+  ~TkxCusRichValue() override;
+
+  // Fields.
+  TXorDrawMethod XorDrawMethod;
+  TCusDocElement* MouseTable = nullptr;
+  Byte XorDrawn = 0;
+  Integer XorX = 0;
+  Integer XorY = 0;
+  Integer LastFormattedItem = -1;
+  Integer NextLinkId = 0;
+  Integer HoveredLinkId = -1;
+  Integer HoveredLine = -1;
+  Integer PressedLinkId = -1;
+  Integer PressedLine = -1;
+  TCusDocElement* ActiveItem = nullptr;
+  TCusDocElement* ChosenItem = nullptr;
+  Byte SkipFormat = 0;
+  Integer MinTextWidth = -1;
+  Integer DocHeight = 0;
+  Integer DocWidth = -1;
+  Integer FocusedItem = -1;
+  TCanvasLines Lines;
+  Integer SelStartLine = -1;
+  Integer SelEndLine = -1;
+  Integer SelStartOffset = 0;
+  Integer SelEndOffset = 0;
+  std::unique_ptr<std::vector<TKxSoftPageBreak>> SoftPageBreaks;
+
+  // Virtual operations.
+  virtual void PaintItemFrame(TCanvas& /*canvas*/, Integer /*scrollX*/, Integer /*lastLine*/,
+                              Integer /*firstLine*/, Integer /*scrollY*/) {}
+  virtual void GetDeviceResolution(TCanvas& canvas, TDeviceScale& scale);
+  virtual bool GetCarriedListCounter(Integer& a, Integer& b) {
+    a = b = -1;
+    return false;
+  }
+  virtual Integer GetVAlignOffset() { return 0; }
+  virtual void ClearLines();
+  virtual void GetOriginInRoot(Integer& x, Integer& y) { x = y = 0; }
+  virtual Integer GetAreaWidth() = 0;
+  virtual Integer GetAreaHeight() = 0;
+  virtual Integer GetLeftMargin() = 0;
+  virtual Integer GetRightMargin() = 0;
+  virtual Integer GetTopMargin() = 0;
+  virtual Integer GetBottomMargin() = 0;
+  virtual Integer GetMinTextWidth() = 0;
+  virtual Integer GetMaxTextWidth() = 0;
+  virtual Integer GetClientWidth() = 0;
+  virtual Integer GetClientHeight() = 0;
+  virtual void UpdateScrollRange(Integer width, Integer height, bool redraw) = 0;
+  virtual void AdjustScrollStep() = 0;
+  virtual Integer GetHScrollPos() { return 0; }
+  virtual Integer GetVScrollPos() { return 0; }
+  virtual void SetVScrollPos(Integer pos, bool redraw) = 0;
+  virtual void SetHScrollPos(Integer pos) = 0;
+  virtual Integer GetVScrollUnit() = 0;
+  virtual TBackground* GetBackground() = 0;
+  // The root document's canvas (the root overrides it).
+  virtual TCanvas* GetCanvas();
+  virtual TColor GetBackgroundColor() = 0;
+  virtual void PaintBackground(TCanvas& canvas, const TRect& rect);
+  virtual void Format(bool keepSelection, bool force, Byte itemArgB, Byte itemArgA, bool append,
+                      TCanvas* canvas, Integer depth, bool keepScrollPos);
+
+  // Dynamic operations of the layout.
+  virtual void NotifyCellEditor(Integer /*first*/, Integer /*last*/) {}
+  // The editor control that edits this document in place (a table cell's), or nil.
+  virtual TWinControl* GetCellEditor() { return nullptr; }
+  virtual void CreateFontCache(TCanvas* /*canvas*/) {}
+  // Frees the cache when this document owns it.
+  virtual void ReleaseFontCache(TFontMemMap*& cache);
+  // The base asks the root document, which answers for its requesters.
+  virtual TFontMemMap* GetFontCache(TCanvas* canvas, TkxCusRichValue* requester);
+  // The selection as draw-line positions, start first; False when there is none.
+  virtual bool GetSelectionLines(Integer& startLine, Integer& startOffset, Integer& endLine,
+                                 Integer& endOffset);
+  virtual bool HasFocus() { return false; }
+
+  // The pass and its steps.
+  void FormatAll(TCanvas* canvas) { Format(false, true, 0, 0, false, canvas, 0, true); }
+  void FormatItem(const AnsiString* text, TFormatState& state, TCanvas& canvas, Integer itemNo,
+                  Integer charCount, Integer startOffset);
+  void FormatJustifiedItem(Integer itemNo, TCanvas& canvas, TFormatState& state);
+  void StartNewLine(Integer itemNo, bool isWrap, TFormatState& state);
+  void RaiseBaseline(Integer newAscent, TFormatState& state);
+  void FinishPendingTab(TFormatState& state);
+  void PlaceControls();
+
+  // Line finishing, indents and minimum widths.
+  void GetLineIndents(Integer itemNo, bool isFirstLine, Integer& left, Integer& right,
+                      Integer& firstLeft, Integer& paraStartItem, const TDeviceScale& scale);
+  // Finishes the visual line that ends at draw line LineCount - 1 and returns its extra spacing.
+  void FinishLine(const TDeviceScale& scale, Integer rightEdge, TCanvas& canvas, Byte& skip,
+                  Integer& extraSpacing, bool isLastOfParagraph, Integer lineCount);
+  Integer GetParaIndentSum(Integer itemNo, const TDeviceScale* scale);
+  Integer CalcDocMinWidth(const TDeviceScale& scale, TCanvas& canvas);
+  Integer GetMaxParaMinWidth(Integer first, Integer last, const TDeviceScale* scale,
+                             TCanvas& canvas);
+  Integer GetParaMinWidth(Integer itemNo, const TDeviceScale* scale, TCanvas& canvas);
+  Integer CalcRangeMinWidth(Integer first, Integer last, TCanvas& canvas);
+
+  // Clears the lines and the selection, then the items.
+  void Clear() override;
+  // Frees the soft page breaks; True when there were some.
+  bool ClearSoftPageBreaks();
+  // Scrolls so that the rectangle (document coordinates) comes into view.
+  virtual void ScrollIntoView(Integer x, Integer y, Integer height, Integer width);
+  // What lies behind an item that paints transparently: its paragraph's background colour, or the
+  // document's colour with the background picture painted into Bitmap for the item's rectangle.
+  virtual void GetItemBackground(Integer itemNo, TRect& rect, bool& usedBitmap,
+                                 std::unique_ptr<TBitmap>& bitmap, TColor& color,
+                                 bool useItemRect);
+
+  // The tracker line: drawn and erased by the same XOR drawing.
+  void AssignXorDraw(const TXorDrawMethod& method);
+  void UnassignXorDraw(const void* owner);
+  bool IsXorDrawAssigned(const void* owner) const;
+  void XorDrawAt(Integer x, Integer y);
+  virtual void DoXorDraw();
+  // Erases a drawn tracker; True when one was drawn.
+  bool HideXorDraw();
+  // A table that starts sizing or selecting cells holds the mouse; its first draw line's left and
+  // top are returned.
+  void CaptureMouseTable(TCusDocElement* table, Integer& left, Integer& top);
+  void ReleaseMouseTable(TCusDocElement* table);
+  // A freed item that holds the mouse is forgotten first.
+  void FreeItem(TCusDocElement* item, bool keepNumbering) override;
+
+  // Painting.
+  void PaintLines(TCanvas& canvas, const TRect& clipRect);
+  // The first draw line of the visual line that holds document y (or lies below it).
+  Integer GetLineNearY(Integer y);
+
+  // --- Hit testing and positions (HitTest.cpp). Item positions count 1 .. length + 1 in a text
+  // item and 0 / 1 around a non-text item; draw-line positions count the same way inside a run.
+  Integer GetLineStartOffset(Integer line);
+  Integer GetLineEndOffset(Integer line);
+  void LineToItemPos(Integer line, Integer lineOffset, Integer& itemOffset, Integer& item);
+  void ItemToLinePos(Integer item, Integer itemOffset, Integer& lineOffset, Integer& line);
+  void GetItemFirstLine(Integer item, Integer& line);
+  // The draw lines of the visual line that holds Line.
+  void GetWrappedLineRange(Integer line, Integer& first, Integer& last);
+  // Mode 1: a line safely above document y, where scans start; mode 3: the first line at or
+  // below y.
+  Integer GetLineAtY(Integer y, Integer mode);
+  virtual Integer GetFirstVisibleItem();
+  virtual Integer GetLastVisibleItem();
+  // The draw line whose rectangle holds the document point, or -1.
+  Integer FindLineAtPoint(Integer x, Integer y);
+  void UpdateHoveredLine(Integer x, Integer y, Integer scrollY, Integer scrollX);
+  // The caret position nearest to the document point (line -1 when there is none).
+  void FindLinePosAtPoint(Integer x, Integer y, bool exact, Integer& lineOffset, Integer& line);
+  // The innermost document (a table cell's, when the point is inside one), item and offset.
+  void GetItemAtPoint(Integer x, Integer y, bool& itemAnswer, bool exact, Integer& itemOffset,
+                      Integer& item, TkxCusRichValue*& document);
+  // The word under the client point (empty on a delimiter); False when no line is there.
+  bool GetWordAtPoint(AnsiString& word, Integer x, TkxCusRichValue*& document,
+                      Integer& itemOffset, Integer& item, Integer& style, Integer y);
+  Integer GetLineNumberAt(Integer item, Integer itemOffset);
+  bool GetItemCoords(Integer item, Integer& left, Integer& top);
+  bool GetItemClientCoords(Integer item, Integer& left, Integer& top);
+  bool IsParaStartLine(Integer i);
+  bool IsItemStartLine(Integer i);
+  bool IsLineStartLine(Integer i);
+  bool IsParaEndLine(Integer i);
+  bool StartsVisualLine(Integer i);
+  bool IsWrappedLine(Integer i);
+  bool LineEndsInsideItem(Integer i);
+  Integer GetLineItemStyle(Integer i);
+  // True while a table item captures the mouse (it sizes a column, for example).
+  virtual bool TableHoldsMouse() { return false; }
+  // The index of the item that holds this document in its parent document (-1 for a root).
+  virtual Integer GetHostItemNo() { return -1; }
+
+  // --- Selection (Selection.cpp). The selection is two draw-line positions; the start is where
+  // it began, so the end may lie before it.
+  std::unique_ptr<TKxSelectingC> Selecting;  // the anchor of a running mouse selection
+  virtual void GetSelectionLines(Integer& startLine, Integer& startOffset, Integer& endLine,
+                                 Integer& endOffset, bool ordered);
+  void GetSelectionItemRange(Integer& startItem, Integer& startOffset, Integer& endItem,
+                             Integer& endOffset, bool ordered);
+  void SetSelectionItemRange(Integer startItem, Integer startOffset, Integer endItem,
+                             Integer endOffset);
+  void GetSelectionBounds(Integer& startItem, Integer& startOffset, Integer& endItem,
+                          Integer& endOffset, bool ordered);
+  virtual void QuerySelectionBounds(Integer& startItem, Integer& startOffset, Integer& endItem,
+                                    Integer& endOffset, bool ordered);
+  void SetSelectionBounds(Integer startItem, Integer startOffset, Integer endItem,
+                          Integer endOffset);
+  void ApplySelectionBounds(Integer startItem, Integer startOffset, Integer endItem,
+                            Integer endOffset);
+  void ClampSelectionOffsets();
+  virtual void Deselect(TCusDocElement* keepItem, bool notify);
+  void SelectAll();
+  bool SelectionExists(bool dropEmpty, bool askItem);
+  virtual void GetCaretLinePos(Integer& line, Integer& offset);
+  bool IsLinePosSelected(Integer line, Integer offset);
+  bool IsItemPosSelected(Integer item, Integer offset);
+  bool IsSelectionForward();
+  bool SelectionSpansParas();
+  void ExpandSelectionToParas(bool onlyIfSpans);
+  void ExpandSelectionToLines(bool collapse);
+  // Selects Length characters of an item from Offset (the caret at the start when Backwards).
+  virtual void SelectInLine(Integer item, Integer offset, bool backwards, Integer length);
+  // The graphic of the one non-text item the selection covers exactly, or nil.
+  void* GetSelectedObject();
+  bool SelectItemOfControl(const TControl* control);
+  // The selection as plain text (ANSI, or raw UTF-16 when Unicode; line width 80); the active
+  // sub-document answers first; empty without a selection.
+  void GetSelectedText(bool unicode, AnsiString& text);
+  void GetOutputRange(Integer kind, Integer& first, Integer& last, Integer& firstOffset,
+                      Integer& lastOffset, TkxCustomValue*& firstInner,
+                      TkxCustomValue*& lastInner) override;
+  // Whether the position lies inside a word: the characters before and at it are no delimiters;
+  // Start and End receive the word's bounds as offsets in the line.
+  bool GetWordBoundsAt(Integer line, Integer offset, Integer& start, Integer& end);
+
+  // --- Mouse (Mouse.cpp). X and Y are client coordinates.
+  void MouseDown(Integer button, Integer shift, Integer x, Integer y);
+  // The cursor to show.
+  Integer MouseMove(Integer shift, Integer x, Integer y);
+  virtual void MouseUp(Integer button, Integer shift, Integer x, Integer y);
+  void HandleDblClick();
+  virtual void CompleteClickSelection() {}
+  virtual void NormalizeCaret(Integer /*mode*/) {}
+  // Extends a running mouse selection to the client point; True when it changed.
+  bool ExtendSelectionTo(Integer x, Integer y);
+
+  // Services of the host control; a document without a host answers with nothing.
+  virtual void ResetHostState() {}
+  virtual void FocusHost() {}
+  virtual void ReleaseActiveItem(TCusDocElement* /*keep*/) { ActiveItem = nullptr; }
+  virtual void DoSelectionChanged() {}
+  virtual void RefreshHost() {}
+  virtual void InvalidateHostRect(const TRect& /*rect*/) {}
+  virtual void UpdateHost() {}
+  virtual void PostHostMessage(Cardinal /*message*/) {}
+  // 2: a host without a left margin selection (a cell's in-place editor).
+  virtual Integer GetHostKind() { return 0; }
+  // The nested editor this document sits in (nil for a top-level editor).
+  virtual TControl* GetParentEditor() { return nullptr; }
+  virtual bool HasItemMouseHandler() { return false; }
+  virtual void DoItemMouse(Integer /*button*/, Integer /*shift*/, Integer /*y*/, Integer /*x*/,
+                           Integer /*item*/) {}
+  virtual bool HasItemClickHandler() { return false; }
+  virtual void DoItemClick(Integer /*button*/, Integer /*shift*/, Integer /*y*/, Integer /*x*/,
+                           Integer /*item*/) {}
+  virtual bool HasDblClickHandler() { return false; }
+  virtual void DoDblClick(const AnsiString& /*word*/, Integer /*style*/) {}
+  virtual bool HasRightClickHandler() { return false; }
+  virtual void DoRightClick(const AnsiString& /*word*/, Integer /*style*/, Integer /*x*/,
+                            Integer /*y*/) {}
+  virtual bool HasJumpHandler() { return false; }
+  virtual void DoJump(Integer /*id*/) {}
+  virtual void DoMouseOverItem(Integer /*id*/) {}
+  virtual void SetHostCursor(Integer /*cursor*/) {}
+  virtual Integer GetHostDefaultCursor() { return 0; }
+  // Shows Hint in the hint window (hides it when empty) unless it is the hint shown already.
+  virtual void ShowItemHint(const AnsiString& hint);
+  // The mouse cursor in client coordinates, and a client point in screen coordinates.
+  virtual TPoint GetMouseClientPos() { return TPoint{0, 0}; }
+  virtual TPoint ClientToScreen(TPoint p) { return p; }
+  virtual bool CanBeginDrag() { return false; }
+  // A click on an item that can take the focus: it becomes the focused item when the root is an
+  // editor-bound value with Tab navigation on.
+  virtual void TakeItemFocusOnClick(Integer item);
+
+  // --- Keyboard focus on embedded items (Focus.cpp). FocusedItem is the control item that holds
+  // the focus in this document (a table when one of its cells holds it).
+  // Value and ItemNo are the innermost document and item that show the focus; a nested document
+  // passes them on to its parent.
+  virtual void SetFocusedItem(Integer index, TkxCusRichValue* /*value*/, Integer /*itemNo*/) {
+    FocusedItem = index;
+  }
+  // A valid focused control item lets its focus go; an invalid index is reset.
+  void LeaveFocusedItem();
+  // The next (previous) item after From that can take the focus, or an item with a focusable part
+  // inside; Document and Item receive where the focus lies. -1 when there is none.
+  Integer FindNextFocusItem(Integer from, bool forward, TkxCusRichValue*& document, Integer& item);
+
+  // --- Hot links (HotLinks.cpp): one record per draw line of a hot-link item, built after
+  // layout when the editor state has kxesHotLinks; ids are unique over the root and its nested
+  // documents.
+  std::vector<std::unique_ptr<TKxHttpC>> HotLinks;
+  TkxCusRichValue* HoveredLinkDoc = nullptr;
+  bool IsHotItem(Integer item);
+  void BuildHotLinks(Integer& baseId, std::vector<std::unique_ptr<TKxHttpC>>* list);
+  void UpdateHotLinkPositions();
+  // After a layout of the root: the records of the whole tree again (kxesHotLinks only).
+  void RebuildHotLinks();
+  void ClearHotLinks();
+  void ClearHover();
+  void RefreshHotLink();
+  void RepaintLink(Integer id);
+  void FindHotLinkItem(Integer id, TkxCusRichValue*& document, Integer& item);
+  // The record whose rectangle holds the document point, or nil.
+  TKxHttpC* FindHotLinkAt(Integer x, Integer y);
+  // The hover test of a mouse move at a client point: True when a link is under it.
+  bool HoverHotLink(Integer x, Integer y, Integer shift);
+
+  // --- Partial re-layout (PartialLayout.cpp), after an edit that left the minimum width alone.
+  // ItemDelta is the new item count minus the old one; the draw lines still carry the old item
+  // numbers.
+  void GetParaLineRange(Integer firstLine, Integer lastLine, Integer& outLast, Integer& outFirst);
+  void ReformatParagraphs(Integer firstLine, Integer lastLine, Integer itemDelta);
+  void ReformatParagraphsEx(Integer firstLine, Integer lastLine, Integer itemDelta);
+  void ReformatLines(Integer firstLine, Integer lastLine, Byte itemFlag, Integer itemDelta);
+
+  // --- Text search (Search.cpp).
+  bool SearchText(bool down, bool matchCase, const AnsiString& text, bool wholeWord);
+  virtual void GetSearchStart(bool down, Integer& item, Integer& offset);
+  // 1-based character position of the first (last) match of Needle in Text, or 0. Both raw
+  // texts of the same form (ANSI bytes, or UTF-16 with kxioUnicode in ItemOptions).
+  Integer FindInText(const AnsiString& needle, const AnsiString& text, bool wholeWord,
+                     Integer itemOptions = 0);
+  Integer FindLastInText(const AnsiString& needle, const AnsiString& text, bool wholeWord,
+                         Integer itemOptions = 0);
+
+ protected:
+  // Whether the paragraph of the item is laid out without wrapping.
+  bool IsNoWrapPara(Integer itemNo);
+  Integer ScaleX(Integer v, const TDeviceScale& s) const { return ScreenToDeviceX(v, s); }
+  Integer ScaleY(Integer v, const TDeviceScale& s) const { return ScreenToDeviceY(v, s); }
+
+ private:
+  bool destroying_ = false;
+  void SelectStyle(Integer itemNo, Integer style, TFormatState& state, TCanvas& canvas);
+  Integer MeasureRun(Integer itemNo, Integer from, Integer count, TCanvas& canvas);
+  Integer FitChars(Integer itemNo, Integer from, Integer count, Integer available,
+                   TFormatState& state, TCanvas& canvas);
+  Integer FindBreak(Integer itemNo, Integer from, Integer count, Integer fit, bool wrapSpaces,
+                    bool nextContinues, bool& atSpace);
+  void FormatNonText(Integer itemNo, TFormatState& state, TCanvas& canvas);
+  void FormatWholeLine(Integer itemNo, TFormatState& state, TCanvas& canvas);
+  void FormatEmptyText(Integer itemNo, TFormatState& state, Integer startOffset, bool leading);
+  void InsertLine(TCanvasLine* line, TFormatState& state, bool firstOfItem);
+  void ReorderRightToLeft(Integer first, Integer last, Integer paraMode, Integer shift);
+  void PaintParaMark(TCanvas& canvas, Integer j, Integer scrollX, Integer scrollY,
+                     Integer& currentStyle);
+  // The draw line that shows an item position (the item's first line when none matches).
+  Integer ItemPosToLine(Integer itemNo, Integer offset);
+  void PaintTextLine(TCanvas& canvas, Integer j, TCanvasLine* line, bool selected, Integer from,
+                     Integer to, Word focusFlag, Integer scrollX, Integer scrollY, Integer bandTop,
+                     Integer bandBottom);
+};
+
+}  // namespace kx

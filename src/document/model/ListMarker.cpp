@@ -1,0 +1,872 @@
+#include "document/model/ListMarker.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/ColorRoutines.h"
+#include "core/ExportRoutines.h"
+#include "core/TextRoutines.h"
+#include "document/layout/DrawLine.h"
+#include "document/model/CustomValue.h"
+#include "document/output/HtmlOutput.h"
+#include "document/output/RtfOutput.h"
+#include "document/stream/NativeStream.h"
+
+#include "document/stream/StreamHelpers.h"
+#include "document/styles/StyleSheet.h"
+#include "platform/controls/ImgList.h"
+#include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace kx {
+
+namespace {
+const TDocItemClass kFlagerClass = DocItemClassOf<TFlager>("TFlager");
+
+TFormat* StyleOf(TkxCustomValue* document) { return document ? document->GetStyle() : nullptr; }
+
+bool IsTextKind(TRowType t) { return t == rtTwo || (t >= rtOne && t <= rtA5); }
+
+// Selects the level font: its own size through the text style collection's pixels per inch when
+// that is set, no character extra, text aligned left-top.
+void SelectLevelFont(TCanvas& canvas, TNodeLevel& level, TFormat* styleSheet) {
+  TPSiguFont* font = level.GetFont();
+  canvas.Font()->Assign(*font);
+  Integer ppi = styleSheet ? styleSheet->kxTextFormats.PixelsPerInch : 0;
+  Integer size = font->GetSize();
+  if (ppi != 0 && size > 0) canvas.Font()->SetHeight(-MulDiv(size, ppi, 72));
+  canvas.SetTextCharacterExtra(0);
+  canvas.SetTextAlign(TA_LEFT | TA_TOP);
+}
+
+// The image that a level shows for a counter, -1 when it shows none.
+Integer LevelImageIndex(const TNodeLevel& level, Integer counter) {
+  if (level.ListType == rtA1) return level.ImageIndex;
+  if (level.ListType == rtA6) return level.ImageIndex + counter - 1;
+  return -1;
+}
+
+// The Symbol font's bullet bytes in plain text.
+AnsiString SymbolToPlainText(AnsiString s) {
+  for (char& c : s) {
+    switch (Byte(c)) {
+      case 0xA7: case 0xA8: case 0xA9: case 0xAA: case 0xB7: case 0xD7: case 0xE0:
+        c = '*';
+        break;
+      default:
+        break;
+    }
+  }
+  AnsiString out;
+  for (char c : s) {
+    switch (Byte(c)) {
+      case 0xDB: out += "<=>"; break;
+      case 0xDC: out += "<="; break;
+      case 0xDE: out += "=>"; break;
+      case 0xAB: out += "<->"; break;
+      case 0xAC: out += "<-"; break;
+      case 0xAE: out += "->"; break;
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+}  // namespace
+
+TGraphic* LevelGraphic(const TNodeLevel* level) {
+  TLevelPicture* picture = level ? level->PictureIfAny() : nullptr;
+  return picture && picture->HasGraphic() ? picture->GetGraphic() : nullptr;
+}
+
+TCustomImageList* LevelImageList(const TNodeLevel* level) {
+  return level ? dynamic_cast<TCustomImageList*>(level->kxImages) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Number texts and the format pattern
+
+AnsiString ListNumberText(Integer value, Integer listType) {
+  switch (listType) {
+    case rtOne:
+    case rtA6:
+      return IntToStr(value);
+    case rtA2:
+    case rtA3: {
+      if (value <= 0) return AnsiString();
+      char base = listType == rtA2 ? 'a' : 'A';
+      AnsiString s;
+      Int64 n = value;
+      while (n > 0) {
+        --n;
+        s.insert(s.begin(), char(base + n % 26));
+        n /= 26;
+      }
+      return s;
+    }
+    case rtA4:
+    case rtA5: {
+      if (value <= 0) return "?";
+      static const Integer kValues[13] = {1000, 900, 500, 400, 100, 90, 50, 40, 10, 9, 5, 4, 1};
+      static const char* const kUpper[13] = {"M",  "CM", "D",  "CD", "C",  "XC", "L",
+                                             "XL", "X",  "IX", "V",  "IV", "I"};
+      static const char* const kLower[13] = {"m",  "cm", "d",  "cd", "c",  "xc", "l",
+                                             "xl", "x",  "ix", "v",  "iv", "i"};
+      AnsiString s;
+      Integer n = value;
+      for (int k = 0; k < 13; ++k)
+        while (n >= kValues[k]) {
+          s += listType == rtA4 ? kLower[k] : kUpper[k];
+          n -= kValues[k];
+        }
+      return s;
+    }
+    default:
+      return AnsiString();
+  }
+}
+
+AnsiString FormatListPattern(const AnsiString& pattern, const std::vector<AnsiString>& texts) {
+  // Each "%" that starts a string specifier the texts can satisfy is kept; anything else becomes
+  // "%%" so that the formatter shows it as text. Format then cannot raise.
+  AnsiString safe;
+  const size_t n = pattern.size();
+  size_t argIndex = 0;
+  size_t i = 0;
+  while (i < n) {
+    char c = pattern[i];
+    if (c != '%') {
+      safe += c;
+      ++i;
+      continue;
+    }
+    if (i + 1 < n && pattern[i + 1] == '%') {
+      safe += "%%";
+      i += 2;
+      continue;
+    }
+    // [index ":"] ["-"] [width] ["." precision] "s"
+    size_t j = i + 1;
+    auto readNumber = [&](Int64& v) {
+      if (j >= n || pattern[j] < '0' || pattern[j] > '9') return false;
+      v = 0;
+      while (j < n && pattern[j] >= '0' && pattern[j] <= '9') {
+        if (v <= 65536) v = v * 10 + (pattern[j] - '0');
+        ++j;
+      }
+      return true;
+    };
+    bool ok = true;
+    size_t index = argIndex;
+    Int64 num = 0;
+    bool hasNum = readNumber(num);
+    if (hasNum && j < n && pattern[j] == ':') {
+      index = size_t(num);
+      ++j;
+      hasNum = false;
+    }
+    if (!hasNum && j < n && pattern[j] == '-') ++j;
+    Int64 width = num;
+    if (!hasNum && readNumber(width)) hasNum = true;
+    if (hasNum && width > 65536) ok = false;
+    if (j < n && pattern[j] == '.') {
+      ++j;
+      Int64 prec = 0;
+      if (readNumber(prec) && prec > 65536) ok = false;
+    }
+    ok = ok && j < n && (pattern[j] == 's' || pattern[j] == 'S') && index < texts.size();
+    if (!ok) {
+      safe += "%%";
+      ++i;
+      continue;
+    }
+    safe.append(pattern, i, j + 1 - i);
+    argIndex = index + 1;
+    i = j + 1;
+  }
+  std::vector<TVarRec> args;
+  args.reserve(texts.size());
+  for (const AnsiString& t : texts) args.emplace_back(t);
+  try {
+    return Format(safe, args, DefaultRegionalSettings());
+  } catch (const Exception&) {
+    return pattern;  // not reached: the pattern was made safe above
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The marker list
+
+Integer TFlagers::IndexOf(const TFlager* marker) const {
+  auto it = std::find(Items.begin(), Items.end(), marker);
+  return it == Items.end() ? -1 : Integer(it - Items.begin());
+}
+
+void TFlagers::FreeAll() {
+  for (TFlager* m : Items) delete m;
+  Items.clear();
+}
+
+Integer IndexInList(TFlager* marker, TFlagers* list) {
+  if (!list || !marker) return -1;
+  Integer p = marker->CachedPosition;
+  if (p >= 0 && p < list->Count() && list->Get(p) == marker) return p;
+  p = list->IndexOf(marker);
+  marker->CachedPosition = p;
+  return p;
+}
+
+Integer InsertMarker(TFlagers& list, TFlager* marker, TFlager* after) {
+  Integer at = 0;
+  if (after) {
+    Integer p = IndexInList(after, &list);
+    at = p < 0 ? list.Count() : p + 1;
+  }
+  list.Items.insert(list.Items.begin() + at, marker);
+  marker->CachedPosition = at;
+  return at;
+}
+
+Integer FindOuterMarker(TFlagers* list, Integer index, const TFlager* marker,
+                        TFlagers*& foundList) {
+  foundList = nullptr;
+  if (!list) return -1;
+  if (!marker) {
+    if (index < 0 || index >= list->Count()) return -1;
+    marker = list->Get(index);
+  }
+  if (index > list->Count()) index = list->Count();
+  for (TFlagers* l = list; l; l = l->Outer) {
+    for (Integer i = index - 1; i >= 0; --i) {
+      TFlager* m = l->Get(i);
+      if (m->ListNo == marker->ListNo && m->Level < marker->Level) {
+        foundList = l;
+        return i;
+      }
+    }
+    if (l->Outer) index = l->Outer->Count();
+  }
+  return -1;
+}
+
+AnsiString BuildMarkerText(TFlagers& list, Integer index, TFormat* styleSheet) {
+  TFlager* marker = list.Get(index);
+  TNodeLevel* own = marker->GetLevelInfo(styleSheet);
+  if (!own) return AnsiString();
+  if (own->ListType == rtTwo) return own->FormatString;
+  if (!own->IsNumberText()) return AnsiString();
+
+  std::vector<AnsiString> texts(256);
+  auto levelNo = [](TNodeLevel* l) { return l->GetIndex(); };
+  auto startText = [&](Integer levelNumber) {
+    if (levelNumber < 0 || levelNumber >= 256) return;
+    TNodeLevel* l = marker->GetLevelInfoAt(styleSheet, levelNumber);
+    if (l) texts[size_t(levelNumber)] = ListNumberText(l->StartFrom, l->ListType);
+  };
+  Integer ownLevel = levelNo(own);
+  if (ownLevel < 256) texts[size_t(ownLevel)] = ListNumberText(marker->Counter, own->ListType);
+  Integer filled = ownLevel;
+  const TFlager* outer = marker;
+  TFlagers* inList = &list;
+  Integer at = index;
+  while (filled > 0) {
+    TFlagers* foundList = nullptr;
+    Integer f = FindOuterMarker(inList, at, outer, foundList);
+    if (f < 0) break;
+    TFlager* found = foundList->Get(f);
+    TNodeLevel* fl = found->GetLevelInfo(styleSheet);
+    if (!fl) break;
+    Integer fLevel = levelNo(fl);
+    if (fLevel >= filled) break;  // levels clamped together: nothing further outwards
+    for (Integer l = fLevel + 1; l < filled; ++l) startText(l);
+    Integer type = fl->ListType;
+    if (fLevel < ownLevel && type >= rtA2 && type <= rtA5 && (own->kxDocOptions & loValue))
+      type = rtOne;
+    texts[size_t(fLevel)] = ListNumberText(found->Counter, type);
+    filled = fLevel;
+    outer = found;
+    inList = foundList;
+    at = f;
+  }
+  for (Integer l = 0; l < filled; ++l) startText(l);
+  return FormatListPattern(own->FormatString, texts);
+}
+
+void RenumberMarkers(TFlagers& list, Integer fromIndex, TFormat* styleSheet) {
+  if (fromIndex < 0 || fromIndex >= list.Count()) return;
+  Integer listNo = list.Get(fromIndex)->ListNo;
+  if (listNo < 0) return;
+  for (Integer i = fromIndex; i < list.Count(); ++i) {
+    TFlager* m = list.Get(i);
+    m->CachedPosition = i;
+    if (m->ListNo != listNo) continue;
+    TNodeLevel* level = m->GetLevelInfo(styleSheet);
+    if (m->UseStart) {
+      m->Counter = m->StartFrom;
+    } else {
+      Integer s = level ? level->StartFrom : 1;
+      bool reBegin = level && (level->kxDocOptions & loReBegin);
+      m->Counter = s;
+      for (Integer k = i - 1; k >= 0; --k) {
+        TFlager* p = list.Get(k);
+        if (p->ListNo != listNo) continue;
+        if (p->Level == m->Level) {
+          m->Counter = p->Counter + 1;
+          break;
+        }
+        if (p->Level < m->Level) {
+          if (reBegin) {
+            m->Counter = s;
+            break;
+          }
+        } else {
+          m->Counter = s + 1;
+        }
+      }
+    }
+    m->MarkerText = BuildMarkerText(list, i, styleSheet);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The record of a list of markers
+
+void WriteMarkerList(const TFlagers& list, TStream& stream, bool withSize) {
+  auto put32 = [&](Integer v) { stream.WriteBuffer(&v, 4); };
+  if (withSize) put32(list.Count() * 17 + 8);
+  put32(0);
+  put32(list.Count());
+  for (TFlager* m : list.Items) {
+    put32(m->ListNo);
+    put32(m->Level);
+    stream.WriteBuffer(&m->UseStart, 1);
+    put32(m->StartFrom);
+    put32(m->Counter);
+  }
+}
+
+bool ReadMarkerList(TFlagers& list, TStream& stream, TkxCustomValue* document, bool withSize) {
+  list.FreeAll();
+  auto get32 = [&](Integer& v) { return stream.Read(&v, 4) == 4; };
+  Integer size = 0, zero = 0, count = 0;
+  if (withSize && !get32(size)) return false;
+  if (!get32(zero) || !get32(count)) return false;
+  Int64 left = stream.GetSize() - stream.GetPosition();
+  if (count < 0 || Int64(count) * 17 > left) return false;
+  for (Integer k = 0; k < count; ++k) {
+    Integer listNo = 0, level = 0, startFrom = 0, counter = 0;
+    Byte useStart = 0;
+    if (!get32(listNo) || !get32(level) || stream.Read(&useStart, 1) != 1 ||
+        !get32(startFrom) || !get32(counter))
+      return false;
+    auto* m = static_cast<TFlager*>(kFlagerClass.Create(document));
+    m->StyleNo = kxsListMarker;
+    m->Init(document, useStart != 0, startFrom, level, listNo);
+    m->Counter = counter;
+    m->CachedPosition = Integer(list.Items.size());
+    list.Items.push_back(m);
+  }
+  return true;
+}
+
+AnsiString WriteMarkerListHex(const TFlagers& list) {
+  TMemoryStream ms;
+  WriteMarkerList(list, ms, false);
+  return StreamToHex(ms);
+}
+
+bool ReadMarkerListBytes(TFlagers& list, const std::string& bytes, TkxCustomValue* document) {
+  TMemoryStream ms(bytes);
+  ms.SetPosition(0);
+  return ReadMarkerList(list, ms, document, false);
+}
+
+bool ReadMarkerListHex(TFlagers& list, const AnsiString& hex, TkxCustomValue* document) {
+  TMemoryStream ms;
+  if (!HexToStream(hex, ms)) {
+    list.FreeAll();
+    return false;
+  }
+  ms.SetPosition(0);
+  return ReadMarkerList(list, ms, document, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TFlager
+
+TDocItemClass TFlager::GetItemClass() const { return kFlagerClass; }
+
+void TFlager::Create(TkxCustomValue* document) {
+  TSquareEle::Create(document);
+  StyleNo = kxsListMarker;
+  SetContinuesPrev(false);
+  Counter = 1;
+  CachedPosition = -1;
+}
+
+void TFlager::Init(TkxCustomValue*, bool useStart, Integer startFrom, Integer level,
+                   Integer listNo) {
+  UseStart = useStart ? 1 : 0;
+  StartFrom = startFrom;
+  Level = level;
+  ListNo = listNo;
+  SetContinuesPrev(false);
+  Counter = 1;
+  CachedPosition = -1;
+}
+
+TCusDataList* TFlager::GetListStyle(TFormat* styleSheet) const {
+  if (!styleSheet || ListNo < 0 || ListNo >= styleSheet->kxListFormats.GetCount()) return nullptr;
+  return styleSheet->kxListFormats.GetItem(ListNo);
+}
+
+TNodeLevel* TFlager::GetLevelInfoAt(TFormat* styleSheet, Integer level) const {
+  TCusDataList* list = GetListStyle(styleSheet);
+  if (!list || level < 0) return nullptr;
+  Integer count = list->Levels()->Count();
+  if (count <= 0) return nullptr;  // a list style without levels shows no marker
+  return list->Levels()->Level(std::min(level, count - 1));
+}
+
+TNodeLevel* TFlager::GetLevelInfo(TFormat* styleSheet) const {
+  return GetLevelInfoAt(styleSheet, Level);
+}
+
+void TFlager::GetHeaderParam(TkxCustomValue*, AnsiString& text) {
+  text = IntToStr(ListNo) + " " + IntToStr(Level) + " " + IntToStr(StartFrom) + " " +
+         (UseStart ? "1" : "0");
+}
+
+bool TFlager::ReadHeaderParam(const AnsiString& line, size_t& cursor, TkxCustomValue*) {
+  Integer listNo = 0, level = 0, startFrom = 0, useStart = 0;
+  if (!ReadIntToken(line, cursor, listNo) || !ReadIntToken(line, cursor, level) ||
+      !ReadIntToken(line, cursor, startFrom) || !ReadIntToken(line, cursor, useStart))
+    return false;
+  ListNo = listNo;
+  Level = level;
+  StartFrom = startFrom;
+  UseStart = useStart != 0;
+  return true;
+}
+
+Integer TFlager::GetPropLineCount() const {
+  return TSquareEle::GetPropLineCount() + (NoHtmlSize ? 1 : 0);
+}
+
+void TFlager::WritePropLines(TStream& stream, TkxCustomValue* document) {
+  TSquareEle::WritePropLines(stream, document);
+  if (NoHtmlSize) WritePropLine(stream, "nohtmlsize", "1");
+}
+
+bool TFlager::SetIntProp(Integer key, Integer value) {
+  if (key != 13) return TSquareEle::SetIntProp(key, value);
+  NoHtmlSize = value != 0;
+  return true;
+}
+
+bool TFlager::GetIntProp(Integer key, Integer& value) const {
+  if (key != 13) return TSquareEle::GetIntProp(key, value);
+  value = NoHtmlSize;
+  return true;
+}
+
+void TFlager::SaveToStream(TStream& stream, TkxCustomValue* document, bool, const AnsiString&,
+                           Integer paraNo, Integer) {
+  WriteItemHeader(stream, *this, document, false, paraNo, GetPropLineCount(), 0);
+  WritePropLines(stream, document);
+}
+
+void TFlager::AssignItem(const TCusDocElement& source) {
+  if (auto* s = dynamic_cast<const TFlager*>(&source)) {
+    ListNo = s->ListNo;
+    Level = s->Level;
+    StartFrom = s->StartFrom;
+    UseStart = s->UseStart;
+    NoHtmlSize = s->NoHtmlSize;
+  }
+  TSquareEle::AssignItem(source);
+}
+
+void TFlager::BeforeRemove(Integer itemNo, TkxCustomValue* document, void* record) {
+  TSquareEle::BeforeRemove(itemNo, document, record);
+  if (document) document->RemoveMarkerFromList(this, false);
+}
+
+void TFlager::AfterRestore(Integer itemNo, TkxCustomValue* document) {
+  TSquareEle::AfterRestore(itemNo, document);
+  if (document) document->AddMarkerToList(itemNo);
+}
+
+void TFlager::MarkUsedStyles(TStyleUsageLists& usage) {
+  TSquareEle::MarkUsedStyles(usage);
+  if (ListNo >= 0) MarkStyleUsed(usage.ListStyles, ListNo);
+}
+
+void TFlager::RemapStyles(const TStyleUsageLists& usage) {
+  TSquareEle::RemapStyles(usage);
+  if (ListNo >= 0) ListNo = RemapStyleNo(usage.ListStyles, ListNo);
+}
+
+bool TFlager::QueryFlag(Integer trait) const {
+  if (trait == 4 || trait == 5) return true;
+  return TSquareEle::QueryFlag(trait);
+}
+
+bool TFlager::QueryFlagEx(Integer trait, TFormat* styleSheet) const {
+  switch (trait) {
+    case 0: {
+      TNodeLevel* level = GetLevelInfo(styleSheet);
+      if (!level) return false;
+      if (level->ListType == rtA1 || level->ListType == rtA6) return true;
+      TGraphic* g = level->ListType == rtA0 ? LevelGraphic(level) : nullptr;
+      return g && !dynamic_cast<TMetafile*>(g);
+    }
+    case 5:
+      return true;
+    default:
+      return TSquareEle::QueryFlagEx(trait, styleSheet);
+  }
+}
+
+Integer TFlager::GetWidth(TFormat* styleSheet) const {
+  TNodeLevel* level = GetLevelInfo(styleSheet);
+  if (!level) return 0;
+  if (level->ListType == rtA0) {
+    TGraphic* g = LevelGraphic(level);
+    return g ? g->GetWidth() : 0;
+  }
+  if (level->ListType == rtA1 || level->ListType == rtA6) {
+    TCustomImageList* il = LevelImageList(level);
+    return il ? il->GetWidth() : 0;
+  }
+  return 0;
+}
+
+Integer TFlager::GetHeight(TFormat* styleSheet) const {
+  TNodeLevel* level = GetLevelInfo(styleSheet);
+  if (!level) return 0;
+  if (level->ListType == rtA0) {
+    TGraphic* g = LevelGraphic(level);
+    return g ? g->GetHeight() : 0;
+  }
+  if (level->ListType == rtA1 || level->ListType == rtA6) {
+    TCustomImageList* il = LevelImageList(level);
+    return il ? il->GetHeight() : 0;
+  }
+  return 0;
+}
+
+TFlager::TMeasure TFlager::Measure(TCanvas& canvas, TkxCustomValue* document,
+                                   const TDeviceScale* scale, bool minWidthMode) const {
+  TMeasure r;
+  TFormat* sheet = StyleOf(document);
+  TNodeLevel* level = GetLevelInfo(sheet);
+  if (!level) return r;
+  Integer w = 0, h = 0, d = 0;
+  switch (level->ListType) {
+    case rtA0:
+    case rtA1:
+    case rtA6: {
+      if (level->ListType == rtA0) {
+        if (TGraphic* g = LevelGraphic(level)) {
+          w = g->GetWidth();
+          h = g->GetHeight();
+        }
+      } else if (TCustomImageList* il = LevelImageList(level)) {
+        w = il->GetWidth();
+        h = il->GetHeight();
+      }
+      if (scale) {
+        w = ScreenToDeviceX(w, *scale);
+        h = ScreenToDeviceY(h, *scale);
+      }
+      break;
+    }
+    default: {
+      SelectLevelFont(canvas, *level, sheet);
+      TSize ext = level->ListType == rtA7 ? canvas.TextExtent(level->FormatStringW)
+                                          : canvas.TextExtent(MarkerText);
+      w = ext.cx;
+      h = ext.cy;
+      d = canvas.GetTextMetrics().tmDescent;
+      break;
+    }
+  }
+  Integer left = 0, right = 0;
+  switch (level->MarkerAlignment) {
+    case fpsA: left = 0; right = w; break;
+    case fpsB: left = w; right = 0; break;
+    default: right = w / 2; left = w - right; break;
+  }
+  Integer a = level->FirstIndent + level->LeftIndent - level->MarkerIndent;
+  if (scale) a = ScreenToDeviceX(a, *scale);
+  if (minWidthMode) {
+    r.Width = std::max(right, a);
+    return r;
+  }
+  right = std::max(right, a);
+  Integer biDi = document ? document->GetParaBiDiMode(ParaNo) : 0;
+  if (biDi == 2) {
+    r.XOffset = left;
+    r.JustifyExtra = left + right - w;
+  } else {
+    r.XOffset = -left;
+    r.JustifyExtra = 0;
+  }
+  r.Width = left + right;
+  r.Height = h;
+  r.Descent = d;
+  return r;
+}
+
+Integer TFlager::GetMinWidth(const TDeviceScale* scale, TkxCustomValue* document) {
+  TBitmap scratch(1, 1);
+  return Measure(*scratch.Canvas(), document, scale, true).Width;
+}
+
+void TFlager::CalcSize(Integer, TCanvasLine* drawLine, bool measureOnly, TCanvas* canvas,
+                       TkxCustomValue* document, const TDeviceScale* scale, Integer& xOffset,
+                       Integer& descent, Integer& lineHeight) {
+  TMeasure m;
+  if (canvas) {
+    m = Measure(*canvas, document, scale, false);
+  } else {
+    TBitmap scratch(1, 1);
+    m = Measure(*scratch.Canvas(), document, scale, false);
+  }
+  xOffset = m.XOffset;
+  descent = m.Descent;
+  lineHeight = m.Height;
+  if (drawLine) {
+    drawLine->Width = m.Width;
+    drawLine->Height = m.Height;
+    drawLine->JustifyExtra = m.JustifyExtra;
+  }
+  if (!measureOnly) {
+    MeasuredWidth = m.Width;
+    MeasuredHeight = m.Height;
+    MeasuredDescent = m.Descent;
+    MeasuredMarkerOffset = m.XOffset;
+  }
+}
+
+void TFlager::PaintAt(TCanvas& canvas, Integer x, Integer y, TCanvasLine* drawLine,
+                      TFormat* styleSheet, Integer colorMode, const TDeviceScale* scale) {
+  TNodeLevel* level = GetLevelInfo(styleSheet);
+  if (!level) return;
+  if (drawLine) x += drawLine->JustifyExtra;
+  switch (level->ListType) {
+    case rtA0:
+      if (TGraphic* g = LevelGraphic(level)) {
+        Integer w = g->GetWidth(), h = g->GetHeight();
+        if (scale) {
+          w = ScreenToDeviceX(w, *scale);
+          h = ScreenToDeviceY(h, *scale);
+        }
+        g->Draw(canvas, TRect{x, y, x + w, y + h});
+      }
+      return;
+    case rtA1:
+    case rtA6: {
+      TCustomImageList* il = LevelImageList(level);
+      Integer index = LevelImageIndex(*level, Counter);
+      if (il && index >= 0 && index < il->GetCount()) il->Draw(&canvas, x, y, index);
+      return;
+    }
+    default:
+      break;
+  }
+  SelectLevelFont(canvas, *level, styleSheet);
+  canvas.Font()->SetColor(ApplyColorMode(canvas.Font()->GetColor(), colorMode));
+  canvas.Brush()->SetStyle(bsClear);
+  if (level->ListType == rtA7)
+    canvas.TextOut(x, y, level->FormatStringW);
+  else
+    canvas.TextOut(x, y, MarkerText);
+}
+
+void TFlager::Paint(Integer x, Integer y, TCanvasLine* drawLine, TFormat* styleSheet, Integer,
+                    TCanvas* canvas, TkxCustomValue*) {
+  if (canvas) PaintAt(*canvas, x, y, drawLine, styleSheet, 0, nullptr);
+}
+
+void TFlager::Print(TCanvas* canvas, Integer x, Integer y, Integer, bool, bool,
+                    const TDeviceScale* scale, TkxCustomValue* document, TCanvasLine* drawItem,
+                    Integer colorMode) {
+  if (canvas) PaintAt(*canvas, x, y, drawItem, StyleOf(document), colorMode, scale);
+}
+
+bool TFlager::PrintToBitmap(TBitmap* bitmap, bool, TkxCustomValue* document, Integer,
+                            TCanvasLine* drawItem, TItemPrintHost*) {
+  if (bitmap) PaintAt(*bitmap->Canvas(), 0, 0, drawItem, StyleOf(document), 0, nullptr);
+  return true;
+}
+
+void TFlager::SaveText(AnsiString& text, Integer, TkxCustomValue* document, const std::string&,
+                       bool unicode, Integer) {
+  text.clear();
+  TNodeLevel* level = GetLevelInfo(StyleOf(document));
+  if (!level) return;
+  if (IsTextKind(level->ListType)) {
+    AnsiString s = MarkerText;
+    if (SameText(level->GetFont()->GetName(), "Symbol")) s = SymbolToPlainText(s);
+    s += ' ';
+    text = unicode ? AnsiToRawUnicode(CP_ACP, s) : s;
+  } else if (level->ListType == rtA7) {
+    WideString w = level->FormatStringW + u" ";
+    if (unicode) {
+      text = WideToRawString(w);
+    } else {
+      AnsiString a = WideToAnsi(level->FormatStringW);
+      // A character the code page cannot show comes back as the conversion's replacement
+      // character: show it as "*" instead (positions compared one to one).
+      for (size_t i = 0; i < a.size() && i < level->FormatStringW.size(); ++i)
+        if ((a[i] == '?' || a[i] == '#') && level->FormatStringW[i] != char16_t(Byte(a[i])))
+          a[i] = '*';
+      text = a + " ";
+    }
+  } else {
+    text = unicode ? WideToRawString(u"* ") : AnsiString("* ");
+  }
+}
+
+// --- RTF
+
+void TFlager::FillRtfTables(TMyRGBs&, TkxIntList* listCounts, TkxCustomValue* document) {
+  TNodeLevel* level = GetLevelInfo(StyleOf(document));
+  if (!listCounts || !UseStart || !level || !level->HasCounter() || level->ListType == rtA6) return;
+  if (ListNo >= 0 && ListNo < listCounts->Count())
+    listCounts->SetItem(ListNo, (*listCounts)[ListNo] + 1);
+}
+
+void TFlager::SaveRtf(TStream& stream, TkxCustomValue* document, const std::string&,
+                      const AnsiString&, Integer, double twipsPerPixel, Integer,
+                      TRtfTables* tables) {
+  TNodeLevel* level = GetLevelInfo(StyleOf(document));
+  if (!level || !tables) return;
+  Integer options = document ? document->GetRtfOptions() : 0;
+  switch (level->ListType) {
+    case rtA0:
+      WriteRtfPicture(stream, LevelGraphic(level), 0, options, 0, twipsPerPixel);
+      return;
+    case rtA1:
+    case rtA6:
+      WriteRtfImageListPicture(stream, LevelImageList(level),
+                               level->ImageIndex + (level->ListType == rtA6 ? Counter - 1 : 0),
+                               options);
+      return;
+    default: break;
+  }
+  AnsiString s = "{\\listtext\\pard\\plain" + RtfFontProps(*level->GetFont(), *tables) + " ";
+  stream.WriteBuffer(s.data(), Integer(s.size()));
+  if (level->ListType == rtA7) {
+    RtfWriteUnicode(stream, WideToRawString(level->FormatStringW),
+                    document ? document->GetDoOriginIndex() : 0, false, (options & 4) != 0);
+  } else {
+    s = RtfEscapeText(MarkerText, false, false);
+    stream.WriteBuffer(s.data(), Integer(s.size()));
+  }
+  s = "\\tab}\\ls" + std::to_string(RtfMarkerOverride(*tables, ListNo, UseStart && level->HasCounter())) +
+      "\\ilvl" + std::to_string(Level) + " ";
+  stream.WriteBuffer(s.data(), Integer(s.size()));
+}
+
+// --- HTML
+
+namespace {
+
+// The Unicode character a Wingdings character code shows.
+Integer WingdingsToUnicode(Integer c) {
+  switch (c) {
+    case 40: return 0x260E;
+    case 69: return 0x261C;
+    case 70: return 0x261E;
+    case 74: return 0x263A;
+    case 82: return 0x263C;
+    case 92: return 0x0950;
+    case 107: return 0x0026;
+    case 108: return 0x25CF;
+    case 109: case 161: case 162: case 163: case 166: return 0x25CB;
+    case 110: return 0x25A0;
+    case 115: case 116: case 119: return 0x2666;
+    case 117: case 118: return 0x25C6;
+    case 158: return 0x00B7;
+    case 160: case 167: return 0x25AA;
+    case 249: case 250: return 0x25AB;
+    default: break;
+  }
+  if ((c >= 111 && c <= 114) || (c >= 120 && c <= 122) || c == 127 || c == 168 || c >= 253)
+    return 0x25A1;
+  if (c >= 128 && c <= 138) return c - 80;
+  if (c >= 139 && c <= 149) return c - 91;
+  if (c == 164 || c == 165 || (c >= 183 && c <= 194)) return 0x25CE;
+  if (c >= 169 && c <= 182) return 0x2605;
+  switch (c) {
+    case 213: case 215: case 219: case 223: case 231: case 239: return 0x25C4;
+    case 214: case 216: case 220: case 224: case 232: case 240: return 0x25BA;
+    case 217: case 221: case 225: case 233: case 241: return 0x25B2;
+    case 218: case 222: case 226: case 234: case 242: return 0x25BC;
+    default: return 0x2022;
+  }
+}
+
+void PutS(TStream& stream, const AnsiString& s) {
+  if (!s.empty()) stream.WriteBuffer(s.data(), Integer(s.size()));
+}
+
+}  // namespace
+
+void TFlager::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageNames* imageNames,
+                       bool cssForm, Integer options, Integer pageColor, Integer& imageCounter,
+                       const std::string& imagesPrefix, const std::string& path,
+                       const AnsiString&, Integer itemNo) {
+  if (!(options & kxhoListsAsParagraphs) || !document) return;
+  TNodeLevel* level = GetLevelInfo(StyleOf(document));
+  if (!level) return;
+  const Integer width = level->LeftIndent + level->FirstIndent - level->MarkerIndent;
+  const bool sized = level->MarkerIndent >= level->LeftIndent;
+  if (level->ListType == rtA0 || level->ListType == rtA1 || level->ListType == rtA6) {
+    TGraphic* g = level->ListType == rtA0 ? LevelGraphic(level) : nullptr;
+    TCustomImageList* list = level->ListType == rtA0 ? nullptr : LevelImageList(level);
+    Integer index = level->ImageIndex + (level->ListType == rtA6 ? Counter - 1 : 0);
+    std::string src = HtmlBulletImageFile(document, imageNames, list, index, g, pageColor,
+                                          options, imageCounter, imagesPrefix, path, itemNo);
+    if (src.empty()) return;
+    AnsiString head = options & kxhoNoBorder ? " border=0 " : " ";
+    if ((options & kxhoImageSize) && !NoHtmlSize) {
+      Integer w = g ? g->GetWidth() : list ? list->GetWidth() : 0;
+      Integer h = g ? g->GetHeight() : list ? list->GetHeight() : 0;
+      if (g || list) head += "width=" + std::to_string(w) + " height=" + std::to_string(h) + " ";
+    }
+    AnsiString img = "<img" + head + "src=\"" + HtmlEscapeAttr(src) + "\"" +
+                     GetEmptyTagClose(options) + ">";
+    if (cssForm && sized && level->ListType != rtA0)
+      img = "<span style=\"width:" + std::to_string(width) + "px\">" + img + "</span>";
+    PutS(stream, img + "\r\n");
+    return;
+  }
+  TPSiguFont* font = level->GetFont();
+  AnsiString text;
+  if (level->ListType == rtA7) {
+    text = RawUnicodeToHtml(WideToRawString(level->FormatStringW), false);
+  } else if (SameText(font->GetName(), "Wingdings")) {
+    for (char c : MarkerText) text += "&#" + std::to_string(WingdingsToUnicode(Byte(c))) + ";";
+  } else if (SameText(font->GetName(), "Symbol")) {
+    text = SymbolToHtmlEntities(MarkerText);
+  } else {
+    text = HtmlEscapeAnsi(MarkerText, false);
+  }
+  if (cssForm) {
+    AnsiString css = CssFontDescription(*font, true);
+    if (options & kxhoUtf8) css = AnsiToUtf8ByCodePage(document->GetDoOriginIndex(), css);
+    if (sized) css += " width: " + std::to_string(width) + "px;";
+    PutS(stream, "<span style=\"" + css + "\">" + text + "</span>\r\n");
+  } else {
+    PutS(stream, "<font face=\"" + HtmlEscapeAttr(font->GetName()) + "\" color=" +
+                     ColorToHtml(font->GetColor() == clWindowText ? 0 : font->GetColor(), true) +
+                     ">" + text + "</font>\r\n");
+  }
+}
+
+}  // namespace kx

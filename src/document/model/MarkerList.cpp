@@ -1,0 +1,101 @@
+// The list of list markers that a top document value keeps in document order, nested documents
+// included, so that numbering runs across table cells.
+#include <memory>
+
+#include "document/model/CustomValue.h"
+#include "document/model/ListMarker.h"
+
+namespace kx {
+
+TFlagers* TkxCustomValue::GetMarkerList(bool create) {
+  TkxCustomValue* top = GetTopValue();
+  if (top && top != this) return top->GetMarkerList(create);
+  if (!markerList_ && create) markerList_ = new TFlagers();
+  return markerList_;
+}
+
+void TkxCustomValue::FreeMarkerList() {
+  TkxCustomValue* top = GetTopValue();
+  if (top && top != this) {
+    top->FreeMarkerList();
+    return;
+  }
+  ReleaseOwnMarkerList();
+}
+
+void TkxCustomValue::ReleaseOwnMarkerList() {
+  delete markerList_;
+  markerList_ = nullptr;
+}
+
+namespace {
+// The last marker of a document, searched from item Index backwards, nested documents included.
+TFlager* LastMarkerFrom(TkxCustomValue& value, Integer index) {
+  if (index >= value.ItemCount()) index = value.ItemCount() - 1;
+  for (Integer i = index; i >= 0; --i) {
+    TCusDocElement* item = value.GetItem(i);
+    if (auto* m = dynamic_cast<TFlager*>(item)) return m;
+    std::vector<TkxCustomValue*> children;
+    TKxSaveChildValue* state = nullptr;
+    for (TkxCustomValue* child = item->GetNextChild(state, 0); child;
+         child = item->GetNextChild(state, 4))
+      children.push_back(child);
+    delete state;
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+      if (TFlager* m = LastMarkerFrom(**it, (*it)->ItemCount() - 1)) return m;
+  }
+  return nullptr;
+}
+}  // namespace
+
+TCusDocElement* TkxCustomValue::FindPrevMarker(Integer index) {
+  TkxCustomValue* value = this;
+  while (value) {
+    if (TFlager* m = LastMarkerFrom(*value, index)) return m;
+    Integer holder = -1;
+    TKxSaveChildValue* state = nullptr;
+    value->GetChildPosition(holder, state);
+    delete state;
+    if (holder < 0) break;
+    value = value->GetParentValue();
+    index = holder - 1;
+  }
+  return nullptr;
+}
+
+void TkxCustomValue::AddMarkerToList(Integer index) {
+  if (index < 0 || index >= ItemCount()) return;
+  auto* marker = dynamic_cast<TFlager*>(GetItem(index));
+  if (!marker) return;
+  TFlagers* list = GetMarkerList(true);
+  if (IndexInList(marker, list) >= 0) return;
+  auto* prev = static_cast<TFlager*>(FindPrevMarker(index - 1));
+  Integer at = InsertMarker(*list, marker, prev);
+  RenumberMarkers(*list, at, GetStyle());
+}
+
+void TkxCustomValue::RemoveMarkerFromList(TCusDocElement* item, bool keepNumbering) {
+  auto* marker = dynamic_cast<TFlager*>(item);
+  if (!marker) return;
+  TFlagers* list = GetMarkerList(false);
+  Integer at = IndexInList(marker, list);
+  if (at < 0) return;
+  list->Delete(at);
+  marker->CachedPosition = -1;
+  if (list->Count() == 0) {
+    FreeMarkerList();
+    return;
+  }
+  if (!keepNumbering) RenumberMarkers(*list, at, GetStyle());
+}
+
+void TkxCustomValue::RenumberMarkersFrom(Integer index, bool create) {
+  if (index < 0 || index >= ItemCount()) return;
+  auto* marker = dynamic_cast<TFlager*>(GetItem(index));
+  TFlagers* list = GetMarkerList(create);
+  if (!marker || !list) return;
+  Integer at = IndexInList(marker, list);
+  if (at >= 0) RenumberMarkers(*list, at, GetStyle());
+}
+
+}  // namespace kx

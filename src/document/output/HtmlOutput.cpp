@@ -1,0 +1,145 @@
+#include "document/output/HtmlOutput.h"
+
+#include <algorithm>
+
+#include "core/ExportRoutines.h"
+#include "core/TextRoutines.h"
+#include "document/model/CustomValue.h"
+#include "document/view/Background.h"
+#include "platform/controls/ImgList.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Pictures.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace kx {
+
+namespace {
+
+bool IsDelim(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
+AnsiString JoinHtmlAttributes(const std::vector<AnsiString>& attributes) {
+  AnsiString s;
+  for (const AnsiString& a : attributes)
+    if (!a.empty()) AppendWithSpace(s, a);
+  return s.empty() ? AnsiString(" ") : " " + s + " ";
+}
+
+// --- Picture files
+
+void TkxCustomValue::MakeImageFileName(const std::string& baseName, const std::string& folder,
+                                       std::string& name, bool overwrite, Integer& counter,
+                                       const std::string& extension) {
+  std::string base;
+  if (baseName.find(':') != std::string::npos || (!baseName.empty() && IsDelim(baseName[0])))
+    base = LocalPath(baseName);
+  else
+    base = (folder.empty() ? std::string() : IncludeTrailingPathDelimiter(folder)) +
+           LocalPath(baseName);
+  for (;;) {
+    ++counter;
+    name = base + std::to_string(counter) + extension;
+    if (!FileExists(name)) return;
+    if (overwrite && !FileIsReadOnly(name)) return;
+  }
+}
+
+bool TkxCustomValue::SaveHTMLImage(Integer kind, const std::string& baseName,
+                                   const std::string& folder, Integer& counter, bool overwrite,
+                                   Integer backColor, TGraphic* graphic, std::string& fileName) {
+  if (!graphic) return false;
+  std::string ext = kind == 3 ? ".jpg" : ".bmp";
+  std::string full;
+  MakeImageFileName(baseName, folder, full, overwrite, counter, ext);
+  std::string dir;
+  size_t cut = baseName.find_last_of("/\\");
+  if (cut != std::string::npos) dir = baseName.substr(0, cut + 1);
+  fileName = dir + ExtractFileName(full);
+  if (kind == 3 && std::string(graphic->ClassName()) == "TJPEGImage") {
+    graphic->SaveToFile(full);
+    return true;
+  }
+  TBitmap bmp;
+  if (auto* b = dynamic_cast<TBitmap*>(graphic)) {
+    bmp.Assign(b);
+  } else {
+    bmp.SetSize(std::max(graphic->GetWidth(), 1), std::max(graphic->GetHeight(), 1));
+    TCanvas* c = bmp.Canvas();
+    c->Brush()->SetColor(backColor == clNone ? clWhite : backColor);
+    c->FillRect(TRect{0, 0, bmp.GetWidth(), bmp.GetHeight()});
+    graphic->Draw(*c, TRect{0, 0, graphic->GetWidth(), graphic->GetHeight()});
+  }
+  if (kind == 3) {
+    TJPEGImage jpeg;
+    jpeg.Assign(&bmp);
+    jpeg.SaveToFile(full);
+  } else {
+    bmp.SaveToFile(full);
+  }
+  return true;
+}
+
+bool TkxCustomValue::SaveExportImage(Integer kind, const std::string& baseName,
+                                     const std::string& folder, Integer& counter, bool overwrite,
+                                     Integer backColor, TGraphic* graphic,
+                                     std::string& fileName) {
+  return SaveHTMLImage(kind, baseName, folder, counter, overwrite, backColor, graphic, fileName);
+}
+
+std::string HtmlBulletImageFile(TkxCustomValue* document, THtmlImageNames* names,
+                                TCustomImageList* imageList, Integer imageIndex,
+                                TGraphic* graphic, Integer backColor, Integer options,
+                                Integer& imageCounter, const std::string& imagesPrefix,
+                                const std::string& path, Integer itemNo) {
+  if (!document) return std::string();
+  if (!graphic && (!imageList || imageIndex < 0 || imageIndex >= imageList->GetCount()))
+    return std::string();
+  {
+    bool doDefault = true;
+    std::string file;
+    document->DoHtmlSaveImage(document, itemNo, doDefault, file, backColor, path);
+    if (!doDefault) return file;
+  }
+  if (names)
+    for (const THTMLBullet& b : names->Items)
+      if (b.ImageList == imageList && b.ImageIndex == imageIndex && b.Graphic == graphic &&
+          b.BackColor == backColor)
+        return b.FileName;
+  Integer w = graphic ? graphic->GetWidth() : imageList->GetWidth();
+  Integer h = graphic ? graphic->GetHeight() : imageList->GetHeight();
+  TBitmap bmp(std::max(w, 1), std::max(h, 1));
+  TCanvas* c = bmp.Canvas();
+  c->Brush()->SetColor(backColor == clNone ? clWhite : backColor);
+  c->FillRect(TRect{0, 0, bmp.GetWidth(), bmp.GetHeight()});
+  if (graphic)
+    graphic->Draw(*c, TRect{0, 0, w, h});
+  else
+    imageList->Draw(c, 0, 0, imageIndex);
+  std::string file;
+  if (!document->SaveExportImage(3, imagesPrefix, path, imageCounter,
+                                 (options & kxhoOverwriteImages) != 0, backColor, &bmp, file))
+    return std::string();
+  file = PathToUrl(file, options, document->GetDoOriginIndex());
+  if (names) names->Items.push_back({file, imageList, imageIndex, backColor, graphic});
+  return file;
+}
+
+std::string HtmlBackgroundImageSource(TkxCustomValue* document, TBackground* background,
+                                      Integer backColor, Integer options, Integer& imageCounter,
+                                      const std::string& imagesPrefix, const std::string& path) {
+  if (!background || background->Style == 0 || !background->GetImage() ||
+      background->GetImage()->Empty())
+    return std::string();
+  std::string file;
+  bool doDefault = true;
+  document->DoHtmlSaveImage(document, -1, doDefault, file, backColor, path);
+  if (doDefault && document->SaveExportImage(3, imagesPrefix, path, imageCounter,
+                                             (options & kxhoOverwriteImages) != 0, backColor,
+                                             background->GetImage(), file))
+    file = PathToUrl(file, options, document->GetDoOriginIndex());
+  return file;
+}
+
+}  // namespace kx

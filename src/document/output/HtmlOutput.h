@@ -1,0 +1,68 @@
+#pragma once
+// The pieces of HTML output that the items' own HTML shares with the document's HTML writers
+// (formats/html): the option word, the picture files written beside the HTML file and the list of
+// picture files made for bullets and images.
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Types.h"
+
+namespace kx {
+
+class TBackground;
+class TGraphic;
+class TCustomImageList;
+class TStream;
+class TkxCustomValue;
+
+// The HTML option word.
+enum : Integer {
+  kxhoOverwriteImages = 0x1,
+  kxhoHeadOnly = 0x2,
+  kxhoBodyOnly = 0x4,
+  kxhoEndOnly = 0x8,
+  kxhoNoDefaultFont = 0x10,
+  kxhoNoBorder = 0x20,        // a zero border attribute on pictures and bullets
+  kxhoImageSize = 0x40,       // width and height attributes on pictures and bullets
+  kxhoRuleColorStyle = 0x80,  // plain writer: coloured rules by style; page breaks of list items
+  kxhoNamedAnchors = 0x100,
+  kxhoListsAsParagraphs = 0x200,
+  kxhoInlineStyles = 0x400,
+  kxhoStyle0Class = 0x800,
+  kxhoUseImageFiles = 0x1000,  // a picture with a file name refers to that file
+  kxhoCssForm = 0x40000000,    // internal: set by the writer with style sheet classes
+};
+
+// A picture file made for a bullet, a hotspot or a list image, reused for the same picture.
+struct THTMLBullet {
+  std::string FileName;
+  TCustomImageList* ImageList = nullptr;
+  Integer ImageIndex = 0;
+  Integer BackColor = 0;
+  TGraphic* Graphic = nullptr;
+};
+
+struct THtmlImageNames {
+  std::vector<THTMLBullet> Items;
+};
+
+// The file name of a bullet-like picture (an image of a list, or a graphic) on a background
+// colour: an entry of Names is reused, else the picture is written through the document's
+// SaveExportImage and entered. The host may name the source first (DoHtmlSaveImage for item
+// ItemNo). Empty when there is nothing to write.
+std::string HtmlBulletImageFile(TkxCustomValue* document, THtmlImageNames* names,
+                                TCustomImageList* imageList, Integer imageIndex,
+                                TGraphic* graphic, Integer backColor, Integer options,
+                                Integer& imageCounter, const std::string& imagesPrefix,
+                                const std::string& path, Integer itemNo);
+// The source of the page's background picture: the host's name (DoHtmlSaveImage for item -1), or
+// the picture written through the document's SaveExportImage, as a link. Empty when the page has
+// no background picture or nothing was written.
+std::string HtmlBackgroundImageSource(TkxCustomValue* document, TBackground* background,
+                                      Integer backColor, Integer options, Integer& imageCounter,
+                                      const std::string& imagesPrefix, const std::string& path);
+// Joins attribute texts by blanks and surrounds the result with one blank on each side (a single
+// blank when there are none).
+AnsiString JoinHtmlAttributes(const std::vector<AnsiString>& attributes);
+
+}  // namespace kx

@@ -1,0 +1,209 @@
+#include "document/output/RtfOutput.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/GraphicRoutines.h"
+#include "core/TextRoutines.h"
+#include "document/stream/StreamHelpers.h"
+#include "platform/controls/ImgList.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/graphics/Picture.h"
+#include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace kx {
+
+namespace {
+
+AnsiString I(Integer n) { return std::to_string(n); }
+
+void Put(TStream& s, const AnsiString& text) {
+  if (!text.empty()) s.WriteBuffer(text.data(), Integer(text.size()));
+}
+
+
+// The BMP file image of a bitmap without its 14-byte file header, and its row length in bytes.
+AnsiString BitmapDib(TBitmap& bmp, Integer& rowBytes) {
+  std::string bytes = bmp.SaveToBytes();
+  rowBytes = bmp.GetWidth();
+  if (bytes.size() < 30) return AnsiString();
+  Integer bits = Byte(bytes[28]) | (Byte(bytes[29]) << 8);
+  if (bmp.GetHeight() >= 2 && bits > 0) rowBytes = ((bmp.GetWidth() * bits + 31) / 32) * 4;
+  return bytes.substr(14);
+}
+
+void WriteBitmapPict(TStream& stream, TBitmap& bmp) {
+  Integer rowBytes = 0;
+  AnsiString dib = BitmapDib(bmp, rowBytes);
+  Integer w = bmp.GetWidth(), h = bmp.GetHeight();
+  Put(stream, "\\dibitmap0\\wbmwidthbytes" + I(rowBytes) + "\\picw" + I(w) + "\\pich" + I(h) +
+                  "\\picwgoal" + I(w * 15) + "\\pichgoal" + I(h * 15) + " " + StrToHex(dib));
+}
+
+bool IsPlaceableWmf(const std::string& b) {
+  return b.size() >= 22 && Byte(b[0]) == 0xD7 && Byte(b[1]) == 0xCD && Byte(b[2]) == 0xC6 &&
+         Byte(b[3]) == 0x9A;
+}
+
+void WriteEmfPict(TStream& stream, TMetafile& mf) {
+  Put(stream, "\\emfblip\\picw" + I(mf.GetMMWidth()) + "\\pich" + I(mf.GetMMHeight()) + " " +
+                  StrToHex(mf.Bytes()));
+}
+
+// A Windows metafile: its records without the 22-byte placeable header.
+void WriteWmfPict(TStream& stream, TMetafile& mf, Integer type, Integer w, Integer h) {
+  const std::string& b = mf.Bytes();
+  Put(stream, "\\wmetafile" + I(type) + "\\picw" + I(w) + "\\pich" + I(h) + " " +
+                  StrToHex(IsPlaceableWmf(b) ? b.substr(22) : b));
+}
+
+// A metafile that holds the graphic drawn at its own size.
+std::unique_ptr<TMetafile> DrawIntoMetafile(TGraphic& g, Integer w, Integer h) {
+  auto mf = std::make_unique<TMetafile>();
+  {
+    TMetafileCanvas canvas(mf.get(), nullptr);
+    canvas.StretchDraw(TRect{0, 0, w, h}, &g);
+  }
+  return mf;
+}
+
+std::unique_ptr<TBitmap> GraphicAsBitmap(TGraphic& g) {
+  auto bmp = std::make_unique<TBitmap>();
+  try {
+    bmp->Assign(&g);
+    if (!bmp->Empty()) return bmp;
+  } catch (const Exception&) {
+  }
+  bmp = std::make_unique<TBitmap>(std::max(g.GetWidth(), 1), std::max(g.GetHeight(), 1));
+  TCanvas* c = bmp->Canvas();
+  c->Brush()->SetColor(clWhite);
+  c->FillRect(TRect{0, 0, bmp->GetWidth(), bmp->GetHeight()});
+  g.Draw(*c, TRect{0, 0, g.GetWidth(), g.GetHeight()});
+  return bmp;
+}
+
+}  // namespace
+
+Integer RtfColorIndex(const TRtfTables& t, TColor c) {
+  Integer i = t.Colors.IndexOf(Integer(c));
+  return i < 0 ? 0 : i;
+}
+
+Integer TRtfTables::AddFont(const AnsiString& name, Integer charset) {
+  for (size_t i = 0; i < Fonts.size(); ++i)
+    if (Fonts[i].Charset == charset && SameText(Fonts[i].Name, name)) return Integer(i);
+  Fonts.push_back({name, charset});
+  return Integer(Fonts.size()) - 1;
+}
+
+double GetTwipsPerPixel() {
+  Integer ppi = GetScreenPpiY();
+  return 1440.0 / (ppi > 0 ? ppi : 96);
+}
+
+Integer RtfMarkerOverride(TRtfTables& tables, Integer listNo, bool restarts) {
+  if (listNo < 0 || listNo >= tables.ListCounts.Count()) return 1;
+  if (restarts && listNo < tables.HasRestarts.Count() && tables.HasRestarts[listNo] &&
+      listNo < tables.RunningOverrides.Count()) {
+    tables.RunningOverrides.SetItem(listNo, tables.RunningOverrides[listNo] + 1);
+    return tables.RunningOverrides[listNo];
+  }
+  return tables.ListCounts[listNo];
+}
+
+AnsiString RtfNestingText(Integer level) {
+  if (level <= 0) return AnsiString();
+  if (level == 1) return "\\intbl\\itap1";
+  return "\\itap" + I(level);
+}
+
+void WriteRtfPicture(TStream& stream, TGraphic* graphic, Integer widthOverride,
+                     Integer rtfOptions, Integer heightOverride, double twipsPerPixel) {
+  if (!graphic) return;
+  auto* mf = dynamic_cast<TMetafile*>(graphic);
+  Put(stream, "{\\pict");
+  // A metafile's natural size comes from its size in 0.01 mm where RTF measures it so.
+  auto base = [&](Integer mm, Integer pixels) -> Integer {
+    if (mf && mm > 0 && (!mf->GetEnhanced() || (rtfOptions & kxroWmfForEmf)))
+      return Integer(Round(mm * 72.0 / (twipsPerPixel * 127.0)));
+    return pixels;
+  };
+  if (widthOverride > 0 && graphic->GetWidth() > 0) {
+    Integer b = base(mf ? mf->GetMMWidth() : 0, graphic->GetWidth());
+    if (b > 0) Put(stream, "\\picscalex" + I(Integer(Round(widthOverride * 100.0 / b))));
+  }
+  if (heightOverride > 0 && graphic->GetHeight() > 0) {
+    Integer b = base(mf ? mf->GetMMHeight() : 0, graphic->GetHeight());
+    if (b > 0) Put(stream, "\\picscaley" + I(Integer(Round(heightOverride * 100.0 / b))));
+  }
+  if (auto* bmp = dynamic_cast<TBitmap*>(graphic)) {
+    WriteBitmapPict(stream, *bmp);
+  } else if (mf && !mf->GetEnhanced()) {
+    WriteWmfPict(stream, *mf, 8, mf->GetMMWidth(), mf->GetMMHeight());
+  } else if (mf) {
+    // Our metafiles hold EMF records; there is no conversion to Windows metafile records, so an
+    // enhanced metafile is written as one under option $08 too.
+    WriteEmfPict(stream, *mf);
+  } else if (std::string(graphic->ClassName()) == "TJPEGImage" && (rtfOptions & kxroJpeg)) {
+    TMemoryStream ms;
+    graphic->SaveToStream(ms);
+    Put(stream, "\\jpegblip\\picw" + I(graphic->GetWidth()) + "\\pich" +
+                    I(graphic->GetHeight()) + " " + StreamToHex(ms));
+  } else if (rtfOptions & kxroBitmaps) {
+    std::unique_ptr<TBitmap> bmp = GraphicAsBitmap(*graphic);
+    WriteBitmapPict(stream, *bmp);
+  } else {
+    // Drawn into a metafile of the graphic's size: our metafiles are enhanced ones.
+    std::unique_ptr<TMetafile> m =
+        DrawIntoMetafile(*graphic, graphic->GetWidth(), graphic->GetHeight());
+    WriteEmfPict(stream, *m);
+  }
+  Put(stream, "}");
+}
+
+void WriteRtfImageListPicture(TStream& stream, TCustomImageList* imageList, Integer imageIndex,
+                              Integer rtfOptions) {
+  if (!imageList || imageIndex < 0 || imageIndex >= imageList->GetCount()) return;
+  Integer w = std::max(imageList->GetWidth(), 1), h = std::max(imageList->GetHeight(), 1);
+  Put(stream, "{\\pict");
+  if (rtfOptions & kxroBitmaps) {
+    TBitmap bmp(w, h);
+    TCanvas* c = bmp.Canvas();
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(TRect{0, 0, w, h});
+    imageList->Draw(c, 0, 0, imageIndex);
+    WriteBitmapPict(stream, bmp);
+  } else {
+    TMetafile mf;
+    {
+      TBitmap bmp(w, h);
+      TCanvas* c = bmp.Canvas();
+      c->Brush()->SetColor(clWhite);
+      c->FillRect(TRect{0, 0, w, h});
+      imageList->Draw(c, 0, 0, imageIndex);
+      TMetafileCanvas canvas(&mf, nullptr);
+      canvas.Draw(0, 0, &bmp);
+    }
+    WriteEmfPict(stream, mf);
+  }
+  Put(stream, "}");
+}
+
+AnsiString RtfFontProps(const TFont& font, TRtfTables& tables) {
+  AnsiString s = "\\f" + I(tables.AddFont(font.GetName(), font.GetCharset()));
+  if (font.GetStyle() & fsBold) s += "\\b";
+  if (font.GetStyle() & fsItalic) s += "\\i";
+  if (font.GetStyle() & fsUnderline) s += "\\ul";
+  if (font.GetStyle() & fsStrikeOut) s += "\\strike";
+  s += "\\fs" + I(font.GetSize() * 2);
+  if (font.GetColor() != clWindowText && font.GetColor() != clNone)
+    s += "\\cf" + I(RtfColorIndex(tables, font.GetColor()));
+  return s;
+}
+
+}  // namespace kx

@@ -1,0 +1,68 @@
+#pragma once
+// The pieces of RTF output that the items' own RTF shares with the document's RTF writer
+// (formats/rtf/RtfWriter.cpp): the option bits, the tables built for one top-level call (colours,
+// fonts, list numbers), the picture encoders and the character properties of a list level font.
+#include <string>
+#include <vector>
+
+#include "core/KxLists.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/rtl/Types.h"
+
+namespace kx {
+
+class TStream;
+class TGraphic;
+class TCustomImageList;
+class TFont;
+class TkxCustomValue;
+
+// RTF option bits (the document's GetRtfOptions).
+enum : Byte {
+  kxroStyleSheet = 0x02,    // the style sheet and style references
+  kxroAnsiFallback = 0x04,  // "\uc1" and an ANSI fallback after each "\u"
+  kxroWmfForEmf = 0x08,     // enhanced metafiles as Windows metafiles
+  kxroJpeg = 0x10,          // JPEG pictures as JPEG
+  kxroBitmaps = 0x20,       // other graphics as device-independent bitmaps
+  kxroEmf = 0x40,           // other graphics as enhanced metafiles
+};
+
+struct TRtfFontEntry {
+  AnsiString Name;
+  Integer Charset = 0;
+};
+
+// The tables of one top-level call, shared with the nested calls of table cells.
+struct TRtfTables {
+  TMyRGBs Colors;                   // entry 0 is clWindowText, the default colour
+  TkxIntList StyleFonts;            // per text style: its index in Fonts
+  TkxIntList ListCounts;            // per list style: override count, then its first \ls number
+  TkxIntList ListIds;               // per list style: the list id of the list table
+  TkxIntList RunningOverrides;      // per list style: the last \ls number handed to a marker
+  TkxIntList HasRestarts;           // per list style: 1 when restarting markers got overrides
+  std::vector<TRtfFontEntry> Fonts;
+  // The index of a font (found by name ignoring case, with the same charset), added when absent.
+  Integer AddFont(const AnsiString& name, Integer charset);
+};
+
+// The index of a colour in the colour table; 0 (the default colour) when it is not there.
+Integer RtfColorIndex(const TRtfTables& tables, TColor color);
+
+// 1440 / the vertical pixels per inch used for layout.
+double GetTwipsPerPixel();
+
+// "{\pict ...}" of a graphic (nothing for nil); overrides above 0 scale the picture.
+void WriteRtfPicture(TStream& stream, TGraphic* graphic, Integer widthOverride,
+                     Integer rtfOptions, Integer heightOverride, double twipsPerPixel);
+// "{\pict ...}" of one image of an image list (nothing when the index is outside the list).
+void WriteRtfImageListPicture(TStream& stream, TCustomImageList* imageList, Integer imageIndex,
+                              Integer rtfOptions);
+// The character properties of a list level font ("\f%d", styles, "\fs%d", "\cf%d").
+AnsiString RtfFontProps(const TFont& font, TRtfTables& tables);
+// The \ls number of a list marker: restarting markers of a list that got their own overrides
+// take the next one in document order, the others the list's first.
+Integer RtfMarkerOverride(TRtfTables& tables, Integer listNo, bool restarts);
+// The nesting text of a paragraph inside tables: "" at level 0, "\intbl\itap1" at 1, "\itap%d".
+AnsiString RtfNestingText(Integer level);
+
+}  // namespace kx

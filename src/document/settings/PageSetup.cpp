@@ -1,0 +1,145 @@
+#include "document/settings/PageSetup.h"
+
+#include "document/settings/SizeNames.h"
+#include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace kx {
+
+namespace {
+
+constexpr char kEscape = '\x1F';
+
+AnsiString EscapeHeader(std::string_view header) {
+  AnsiString out;
+  out.reserve(header.size());
+  for (char c : header) {
+    if (c == ';') {
+      out += kEscape;
+      out += 'a';
+    } else if (c == kEscape) {
+      out += kEscape;
+      out += 'b';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+AnsiString UnescapeHeader(std::string_view header) {
+  AnsiString out;
+  out.reserve(header.size());
+  for (size_t i = 0; i < header.size(); ++i) {
+    char c = header[i];
+    if (c == kEscape && i + 1 < header.size() && (header[i + 1] == 'a' || header[i + 1] == 'b')) {
+      out += header[i + 1] == 'a' ? ';' : kEscape;
+      ++i;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TPageSetupRec& PageSetupRec() {
+  static TPageSetupRec rec;
+  return rec;
+}
+
+AnsiString& PageHeaderText() { return SharedSettings().PageHeader; }
+
+AnsiString& PageFooterText() {
+  static AnsiString footer;
+  return footer;
+}
+
+void InitPageSetupDefaults() {
+  PageSetupRec() = TPageSetupRec();
+  PageHeaderText() = TSharedSettings().PageHeader;
+  PageFooterText().clear();
+}
+
+TPageGlobals& PageGlobals() {
+  static TPageGlobals globals;
+  return globals;
+}
+
+Integer PageTenthsToPixels(Integer tenths) { return RoundToInt(tenths / 2.54 * 0.96); }
+
+Integer PaperLengthTenths(const TPageSetupRec& rec) {
+  return rec.Orientation == 1 ? rec.PaperHeight : rec.PaperWidth;
+}
+
+AnsiString BuildPageSetupText(const TPageSetupText& f) {
+  AnsiString t = IntToStr(f.PaperCode);
+  for (Integer v : {f.LeftMargin, f.TopMargin, f.RightMargin, f.BottomMargin, Integer(f.Orientation)})
+    t += ";" + IntToStr(v);
+  t += ";" + BoolToStr(f.TableBorders);
+  t += ";" + EscapeHeader(f.Header);
+  t += ";" + f.Footer;
+  return t;
+}
+
+AnsiString BuildPageSetupText() {
+  const TPageSetupRec& rec = PageSetupRec();
+  TPageSetupText f;
+  f.PaperCode = rec.PaperCode;
+  f.LeftMargin = rec.LeftMargin;
+  f.TopMargin = rec.TopMargin;
+  f.RightMargin = rec.RightMargin;
+  f.BottomMargin = rec.BottomMargin;
+  f.Orientation = rec.Orientation;
+  f.TableBorders = SharedSettings().TableBorders;
+  f.Header = PageHeaderText();
+  f.Footer = PageFooterText();
+  return BuildPageSetupText(f);
+}
+
+TPageSetupText ParsePageSetupText(std::string_view text) {
+  // Cuts the next field at ";"; the last field takes the rest of the text.
+  size_t pos = 0;
+  auto next = [&](bool last) {
+    if (pos > text.size()) return std::string_view();
+    if (last) {
+      std::string_view rest = text.substr(pos);
+      pos = text.size() + 1;
+      return rest;
+    }
+    size_t end = text.find(';', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view field = text.substr(pos, end - pos);
+    pos = end + 1;
+    return field;
+  };
+  TPageSetupText f;
+  f.PaperCode = Word(StrToInt(next(false)));
+  f.LeftMargin = StrToInt(next(false));
+  f.TopMargin = StrToInt(next(false));
+  f.RightMargin = StrToInt(next(false));
+  f.BottomMargin = StrToInt(next(false));
+  f.Orientation = Byte(StrToInt(next(false)));
+  f.TableBorders = StrToBool(next(false));
+  f.Header = UnescapeHeader(next(false));
+  f.Footer = AnsiString(next(true));
+  return f;
+}
+
+void ApplyPageSetupFields(const TPageSetupText& f) {
+  TPageSetupRec& rec = PageSetupRec();
+  rec.PaperCode = f.PaperCode;
+  rec.LeftMargin = f.LeftMargin;
+  rec.TopMargin = f.TopMargin;
+  rec.RightMargin = f.RightMargin;
+  rec.BottomMargin = f.BottomMargin;
+  rec.Orientation = f.Orientation;
+  SharedSettings().TableBorders = f.TableBorders;
+  PageHeaderText() = f.Header;
+  PageFooterText() = f.Footer;
+}
+
+void ApplyPageSetupText(std::string_view text) { ApplyPageSetupFields(ParsePageSetupText(text)); }
+
+}  // namespace kx

@@ -1,0 +1,52 @@
+// The stored data of a nested document.
+#include "document/stream/DataProperty.h"
+
+#include <cstring>
+
+#include "document/stream/NativeStream.h"
+#include "platform/classes/Classes.h"
+#include "platform/rtl/Streams.h"
+
+namespace kx {
+
+void WriteDataProperty(TkxCustomValue& value, TStream& stream) {
+  const Int64 start = stream.GetPosition();
+  Integer length = 0;
+  stream.WriteBuffer(&length, 4);
+  const Integer options = value.GetNativeOptions();
+  value.SetNativeOptions(options & ~Integer(kxnoWriteBackground));
+  struct Restore {
+    TkxCustomValue& v;
+    Integer o;
+    ~Restore() { v.SetNativeOptions(o); }
+  } restore{value, options};
+  SaveToStream(*value.GetEditingValue(), stream, false, clNone, nullptr, nullptr);
+  const Int64 end = stream.GetPosition();
+  length = Integer(end - start - 4);
+  stream.SetPosition(start);
+  stream.WriteBuffer(&length, 4);
+  stream.SetPosition(end);
+}
+
+void ReadDataProperty(TkxCustomValue& value, TStream& stream) {
+  Integer length = 0;
+  if (stream.Read(&length, 4) != 4) throw EReadError("Stream read error");
+  if (length < 0 || length > stream.Remaining()) throw EReadError("Stream read error");
+  std::string bytes(size_t(length), '\0');
+  if (length > 0) stream.ReadBuffer(bytes.data(), length);
+  TMemoryStream data(bytes);
+  const Cardinal saved = value.State;
+  value.State |= kxsfReadingCellData;
+  bool ok = false;
+  try {
+    TColor background = clNone;
+    ok = LoadFromStream(value, data, background, nullptr, nullptr);
+  } catch (...) {
+    value.State = (value.State & ~Cardinal(kxsfReadingCellData)) | (saved & kxsfReadingCellData);
+    throw;
+  }
+  value.State = (value.State & ~Cardinal(kxsfReadingCellData)) | (saved & kxsfReadingCellData);
+  if (!ok) throw EReadError("Invalid stream format");
+}
+
+}  // namespace kx

@@ -1,0 +1,458 @@
+// Painting the laid-out draw lines: paragraph backgrounds and borders, text runs in their styles
+// with the selection, non-text items, page-break and checkpoint marks.
+#include <algorithm>
+
+#include "core/TextMeasure.h"
+#include "core/TextRoutines.h"
+#include "document/layout/RichValue.h"
+#include "document/styles/StyleSheet.h"
+
+namespace kx {
+
+Integer TkxCusRichValue::GetLineNearY(Integer y) {
+  const Integer n = Lines.Count();
+  if (n == 0) return -1;
+  // The first line whose bottom lies below Y, then back to the start of its visual line.
+  Integer lo = 0, hi = n - 1, found = n - 1;
+  while (lo <= hi) {
+    Integer mid = (lo + hi) / 2;
+    TCanvasLine* l = Lines[mid];
+    if (l->Top + l->Height + l->ExtraSpacing > y) {
+      found = mid;
+      hi = mid - 1;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  while (found > 0 && !Lines[found]->FromNewLine) --found;
+  return found;
+}
+
+void TkxCusRichValue::DoXorDraw() {
+  if (XorDrawMethod.Draw) XorDrawMethod.Draw(this, 0, XorX, XorY);
+  XorDrawn = XorDrawn ? 0 : 1;
+}
+
+void TkxCusRichValue::XorDrawAt(Integer x, Integer y) {
+  XorX = x;
+  XorY = y;
+  DoXorDraw();
+}
+
+bool TkxCusRichValue::HideXorDraw() {
+  if (!XorDrawn) return false;
+  DoXorDraw();
+  return true;
+}
+
+void TkxCusRichValue::AssignXorDraw(const TXorDrawMethod& method) {
+  HideXorDraw();
+  XorDrawMethod = method;
+}
+
+void TkxCusRichValue::UnassignXorDraw(const void* owner) {
+  if (!IsXorDrawAssigned(owner)) return;
+  HideXorDraw();
+  XorDrawMethod = TXorDrawMethod();
+}
+
+bool TkxCusRichValue::IsXorDrawAssigned(const void* owner) const {
+  return XorDrawMethod.Draw && XorDrawMethod.Owner == owner;
+}
+
+void TkxCusRichValue::CaptureMouseTable(TCusDocElement* table, Integer& left, Integer& top) {
+  left = top = 0;
+  if (HoveredLine < 0 || HoveredLine >= Lines.Count() ||
+      GetItem(Lines[HoveredLine]->ItemNo) != table) {
+    Integer itemNo = IndexOfItem(table);
+    HoveredLine = itemNo >= 0 ? table->FirstLine : -1;
+  }
+  MouseTable = table;
+  if (HoveredLine >= 0 && HoveredLine < Lines.Count()) {
+    left = Lines[HoveredLine]->Left;
+    top = Lines[HoveredLine]->Top;
+  }
+}
+
+void TkxCusRichValue::ReleaseMouseTable(TCusDocElement* table) {
+  if (MouseTable == table) MouseTable = nullptr;
+}
+
+void TkxCusRichValue::FreeItem(TCusDocElement* item, bool keepNumbering) {
+  if (item && item == MouseTable) MouseTable = nullptr;
+  TkxCustomValue::FreeItem(item, keepNumbering);
+}
+
+bool TkxCusRichValue::ClearSoftPageBreaks() {
+  bool had = SoftPageBreaks != nullptr;
+  SoftPageBreaks.reset();
+  return had;
+}
+
+void TkxCusRichValue::ScrollIntoView(Integer x, Integer y, Integer height, Integer width) {
+  const Integer hpos = GetHScrollPos(), cw = GetClientWidth();
+  if (x < hpos || x + width > hpos + cw) SetHScrollPos(x - cw / 4);
+  const Integer vpos = GetVScrollPos(), chh = GetClientHeight(), unit = GetVScrollUnit();
+  const Integer bottom = y + height;
+  // A rectangle taller than the view that already covers it stays where it is.
+  if (bottom > vpos + chh - 2 * unit && y < vpos + unit) return;
+  if (bottom > vpos + chh)
+    SetVScrollPos(bottom + unit - chh, true);
+  else if (y < vpos)
+    SetVScrollPos(y, true);
+}
+
+void TkxCusRichValue::GetItemBackground(Integer itemNo, TRect& rect, bool& usedBitmap,
+                                        std::unique_ptr<TBitmap>& bitmap, TColor& color,
+                                        bool useItemRect) {
+  usedBitmap = false;
+  color = GetStyle()->kxSegFormats.GetItem(GetItemParaNo(itemNo))->dbBackground()->Color;
+  if (color != clNone) return;
+  color = GetBackgroundColor();
+  TBackground* bg = GetBackground();
+  if (!bg || bg->Style == kxbgNone) return;
+  TCusDocElement* item = GetItem(itemNo);
+  if (item->FirstLine < 0 || item->FirstLine >= Lines.Count()) return;
+  usedBitmap = true;
+  if (useItemRect) {
+    TCanvasLine* l = Lines[item->FirstLine];
+    TFormat* sheet = GetStyle();
+    rect.Left = l->Left + item->GetHSpacing();
+    rect.Top = l->Top + item->GetVSpacing();
+    rect.Right = rect.Left + item->GetWidth(sheet);
+    rect.Bottom = rect.Top + item->GetHeight(sheet);
+  }
+  if (!bitmap) bitmap = std::make_unique<TBitmap>();
+  bitmap->SetSize(std::max(0, rect.Right - rect.Left), std::max(0, rect.Bottom - rect.Top));
+  if (bitmap->Empty()) return;
+  bitmap->Canvas()->Brush()->SetStyle(bsSolid);
+  bitmap->Canvas()->Brush()->SetColor(color);
+  bitmap->Canvas()->FillRect(TRect{0, 0, bitmap->GetWidth(), bitmap->GetHeight()});
+  TRect moved{rect.Left - GetHScrollPos(), rect.Top - GetVScrollPos(),
+              rect.Right - GetHScrollPos(), rect.Bottom - GetVScrollPos()};
+  PaintBackground(*bitmap->Canvas(), moved);
+}
+
+Integer TkxCusRichValue::ItemPosToLine(Integer itemNo, Integer offset) {
+  if (itemNo < 0 || itemNo >= ItemCount()) return -1;
+  Integer first = GetItem(itemNo)->FirstLine;
+  if (first < 0 || first >= Lines.Count()) return -1;
+  if (!IsTextItem(itemNo)) return first;
+  for (Integer j = first; j < Lines.Count() && Lines[j]->ItemNo == itemNo; ++j) {
+    TCanvasLine* l = Lines[j];
+    if (offset < l->Offset + l->Length ||
+        j + 1 >= Lines.Count() || Lines[j + 1]->ItemNo != itemNo)
+      return j;
+  }
+  return first;
+}
+
+namespace {
+// The kinds of special characters shown when special characters are on; $4 the paragraph mark.
+constexpr Integer kShownSpecialKinds = 0x0F;
+}  // namespace
+
+void TkxCusRichValue::PaintParaMark(TCanvas& canvas, Integer j, Integer scrollX, Integer scrollY,
+                                    Integer& currentStyle) {
+  if (!(GetOptions() & kxoShowSpecialChars) || !(kShownSpecialKinds & 0x4)) return;
+  TCanvasLine* l = Lines[j];
+  const bool lastLine = j + 1 >= Lines.Count();
+  if (!lastLine) {
+    TCanvasLine* next = Lines[j + 1];
+    if (next->ItemNo == l->ItemNo || !ItemStartsLine(next->ItemNo)) return;
+  }
+  TFormat* sheet = GetStyle();
+  TFont saved;
+  saved.Assign(*canvas.Font());
+  const Integer style = IsTextItem(l->ItemNo) ? GetItemStyle(l->ItemNo) : 0;
+  sheet->ApplyStyle(canvas, style, Byte(GetParaBiDiMode(GetItemParaNo(l->ItemNo))), false);
+  sheet->ApplyStyleColor(canvas, style, 0, false, 0);
+  if (SymbolFontOf(canvas.Font()->GetName(), canvas.Font()->GetCharset()) != TSymbolFont::None) {
+    canvas.Font()->SetName("Arial");
+    canvas.Font()->SetCharset(DEFAULT_CHARSET);
+  }
+  currentStyle = -1;
+  const bool paraEnd = lastLine || ItemStartsParagraph(Lines[j + 1]->ItemNo);
+  WideString mark;
+  if (paraEnd) {
+    canvas.Font()->SetName("Symbol");
+    canvas.Font()->SetCharset(SYMBOL_CHARSET);
+    mark = WideString(1, char16_t(0xBF));
+  } else {
+    canvas.Font()->SetName("MS Sans Serif");
+    canvas.Font()->SetCharset(DEFAULT_CHARSET);
+    mark = u"\u2193";
+  }
+  canvas.Font()->SetSize(6);
+  canvas.Font()->SetColor(TColor(0x808080));
+  canvas.Font()->SetStyle(0);
+  canvas.Brush()->SetStyle(bsClear);
+  const TSize size = canvas.TextExtent(mark);
+  const bool rtl = GetParaBiDiMode(GetItemParaNo(l->ItemNo)) == kxbdRToL;
+  const Integer x = rtl ? l->Left - size.cx : l->Left + l->Width;
+  const Integer y = l->Top + l->Height - size.cy;
+  canvas.TextOut(x - scrollX, y - scrollY, mark);
+  canvas.Font()->Assign(saved);
+}
+
+void TkxCusRichValue::PaintBackground(TCanvas& canvas, const TRect& rect) {
+  Integer ox = 0, oy = 0;
+  GetOriginInRoot(ox, oy);
+  TBackground* bg = GetBackground();
+  TColor color = GetBackgroundColor();
+  if (!bg) {
+    if (color != clNone) {
+      canvas.Brush()->SetStyle(bsSolid);
+      canvas.Brush()->SetColor(color);
+      canvas.FillRect(TRect{0, 0, rect.Right - rect.Left, rect.Bottom - rect.Top});
+    }
+    return;
+  }
+  bg->Paint(canvas, rect, false, color, GetClientHeight(), GetClientWidth(), 0, 0,
+            GetVScrollPos() + oy, GetHScrollPos() + ox);
+}
+
+void TkxCusRichValue::PaintLines(TCanvas& canvas, const TRect& clipRect) {
+  TFormat* sheet = GetStyle();
+  if (!sheet || Lines.Count() == 0) return;
+  Integer startLine = -1, startOffset = 0, endLine = -1, endOffset = 0;
+  const bool hasSelection = GetSelectionLines(startLine, startOffset, endLine, endOffset);
+  // Document coordinates to the canvas, whose origin is the clip rectangle's top-left.
+  const Integer scrollX = GetHScrollPos() + clipRect.Left;
+  const Integer scrollY = GetVScrollPos() + clipRect.Top;
+  const TRect clip{clipRect.Left + GetHScrollPos(), clipRect.Top + GetVScrollPos(),
+                   clipRect.Right + GetHScrollPos(), clipRect.Bottom + GetVScrollPos()};
+  canvas.Brush()->SetStyle(bsClear);
+  const Integer options = GetOptions();
+  const bool focused = HasFocus();
+  const Word textFocus = focused ? 0x40 : 0;
+  const bool allSelected = State & kxdsPaintAllSelected;
+  TDeviceScale unit;
+
+  Integer first = GetLineNearY(clip.Top);
+  if (first < 0) return;
+  Integer last = Lines.Count() - 1;
+
+  // Paragraph backgrounds and borders, from the first line of the first painted paragraph.
+  Integer j = first;
+  while (j > 0 && !(Lines[j]->FromNewLine && ItemStartsParagraph(Lines[j]->ItemNo) &&
+                    (IsTextItem(Lines[j]->ItemNo) ? Lines[j]->Offset <= 1 : true)))
+    --j;
+  while (j < Lines.Count()) {
+    TCanvasLine* l = Lines[j];
+    if (l->FromNewLine && l->Top > clip.Bottom) {
+      last = j - 1;
+      break;
+    }
+    Integer k = j + 1;
+    while (k < Lines.Count() && !(Lines[k]->FromNewLine && ItemStartsParagraph(Lines[k]->ItemNo) &&
+                                  Lines[k]->ItemNo != Lines[k - 1]->ItemNo))
+      ++k;
+    const Integer item = l->ItemNo;
+    const Integer paraNo = GetItemParaNo(item);
+    const TParagra* para = sheet->kxSegFormats.GetItem(paraNo);
+    if (GetItemStyle(item) != kxsBreak &&
+        (para->GetBorder()->DocuFormat != tbZero || para->dbBackground()->Color != clNone ||
+         sheet->OnDrawParaBack)) {
+      TRect r;
+      r.Left = GetLeftMargin() + para->LeftIndent + std::min(para->FirstIndent, 0);
+      if (options & kxoClientWidth)
+        r.Right = GetClientWidth() - GetRightMargin() - para->RightIndent;
+      else if (GetMaxTextWidth() < 1)
+        r.Right = GetAreaWidth() - GetRightMargin() - para->RightIndent;
+      else
+        r.Right = GetLeftMargin() + GetMaxTextWidth() - para->RightIndent;
+      r.Top = MaxInt;
+      r.Bottom = -MaxInt;
+      for (Integer i = j; i < k; ++i) {
+        TCanvasLine* pl = Lines[i];
+        r.Right = std::max(r.Right, pl->Left + pl->Width);
+        r.Top = std::min(r.Top, pl->Top);
+        r.Bottom = std::max(r.Bottom, pl->Top + pl->Height + pl->ExtraSpacing);
+      }
+      r.Left -= scrollX;
+      r.Right -= scrollX;
+      r.Top -= scrollY;
+      r.Bottom -= scrollY;
+      TRect back = r;
+      para->dbBackground()->InflateRect(back);
+      sheet->DrawParaBack(canvas, paraNo, 0, back);
+      para->GetBorder()->Draw(r, canvas, 0, unit);
+    }
+    j = k;
+  }
+
+  // Text backgrounds drawn by the host.
+  if (sheet->OnDrawTextBack)
+    for (Integer i = first; i <= last; ++i) {
+      TCanvasLine* l = Lines[i];
+      if (!IsTextItem(l->ItemNo)) continue;
+      sheet->DrawTextBack(canvas, l->ItemNo, GetItemStyle(l->ItemNo), this, l->Left - scrollX,
+                          l->Top - scrollY, l->Width, l->Height, 0);
+    }
+
+  // Soft page breaks made by pagination.
+  if (SoftPageBreaks && (options & kxoShowPageBreaks)) {
+    const Integer firstItem = Lines[first]->ItemNo;
+    for (const TKxSoftPageBreak& b : *SoftPageBreaks) {
+      if (b.ItemNo < firstItem) continue;
+      Integer line = ItemPosToLine(b.ItemNo, b.Offset);
+      if (line < 0) continue;
+      if (line > last) break;
+      if (line == 0 && b.InnerPos < 0) continue;
+      Integer y;
+      if (b.InnerPos >= 0) {
+        y = GetItem(b.ItemNo)->GetBreakPosition(b.InnerPos) + Lines[line]->Top;
+      } else {
+        Integer v = line;
+        while (v > 0 && !Lines[v]->FromNewLine) --v;
+        y = Lines[v]->Top;
+        for (Integer k = v + 1; k < Lines.Count() && !Lines[k]->FromNewLine; ++k)
+          y = std::min(y, Lines[k]->Top);
+      }
+      sheet->DrawPageBreak(canvas, y - 1 - scrollY, nullptr, GetClientWidth(), dssA2, scrollX);
+    }
+  }
+
+  Integer currentStyle = -1;
+  Integer bandTop = 0, bandBottom = 0;
+  bool band = false;
+  for (j = first; j <= last; ++j) {
+    TCanvasLine* l = Lines[j];
+    const Integer itemNo = l->ItemNo;
+    TCusDocElement* item = GetItem(itemNo);
+    const Integer paraNo = item->ParaNo;
+    const bool firstOfItem = item->FirstLine == j;
+    if (l->FromNewLine) {
+      band = false;
+      if (hasSelection && sheet->SelectionStyle == htmVA &&
+          GetItemBiDiMode(itemNo) != kxbdRToL) {
+        // The selection band of this visual line: its full height with the extra spacing.
+        Integer k = j;
+        bandTop = MaxInt;
+        bandBottom = -MaxInt;
+        do {
+          bandTop = std::min(bandTop, Lines[k]->Top);
+          bandBottom =
+              std::max(bandBottom, Lines[k]->Top + Lines[k]->Height + Lines[k]->ExtraSpacing);
+          ++k;
+        } while (k < Lines.Count() && !Lines[k]->FromNewLine);
+        const TParagra* para = sheet->kxSegFormats.GetItem(paraNo);
+        if (ItemStartsParagraph(itemNo) && firstOfItem) bandTop -= para->kxGapBefore;
+        if (k >= Lines.Count() || ItemStartsParagraph(Lines[k]->ItemNo))
+          bandBottom += para->SpaceAfter;
+        band = true;
+      }
+    }
+    if (item->GetPageBreakBefore() && (options & kxoShowPageBreaks) && firstOfItem) {
+      Integer top = l->Top;
+      for (Integer k = j + 1; k < Lines.Count() && !Lines[k]->FromNewLine; ++k)
+        top = std::min(top, Lines[k]->Top);
+      sheet->DrawPageBreak(canvas, top - 1 - scrollY, nullptr, GetClientWidth(), dssA1, scrollX);
+      currentStyle = -1;
+    }
+    if (item->Checkpoint && (options & kxoShowCheckpoints) && firstOfItem) {
+      sheet->DrawCheckpoint(canvas, l->Left - scrollX, l->Top - scrollY, 0, GetClientWidth(),
+                            this, itemNo, scrollX, item->Checkpoint->RaiseEvent != 0, nullptr);
+      currentStyle = -1;
+    }
+    const bool inSelection = hasSelection && startLine <= j && j <= endLine;
+    if (!IsTextItem(itemNo)) {
+      Word flags = focused ? 0x80 : 0;
+      bool selected = inSelection && !(j == endLine && endOffset == 0) &&
+                      !(j == startLine && startOffset == 1);
+      if (allSelected) selected = true;
+      if (selected) flags |= 0x1;
+      if (ChosenItem == item) flags |= 0x2;
+      if (GetStateFlags() & kxesApplyFlag) flags |= 0x100;
+      if (GetParaBiDiMode(paraNo) == kxbdRToL) flags |= 0x200;
+      if (item->QueryFlag(0)) {
+        Integer right = (options & kxoClientWidth) ? GetClientWidth() : GetAreaWidth();
+        if (GetMaxTextWidth() > 0)
+          right = std::min(right, GetMaxTextWidth() + GetLeftMargin() + GetRightMargin());
+        item->PaintFullWidth(l->Left - scrollX, right - GetRightMargin() - scrollX,
+                             l->Top - scrollY, &canvas, flags, sheet, this);
+      } else {
+        if (selected && band && GetItemStyle(itemNo) != kxsListMarker) {
+          TColor c = focused ? sheet->SelColor : sheet->InactiveSelColor;
+          if (c != clNone) {
+            canvas.Brush()->SetStyle(bsSolid);
+            canvas.Brush()->SetColor(c);
+            canvas.FillRect(TRect{l->Left - scrollX, bandTop - scrollY,
+                                  l->Left + l->Width - scrollX, bandBottom - scrollY});
+            canvas.Brush()->SetStyle(bsClear);
+          }
+        }
+        item->Paint(l->Left - scrollX, l->Top - scrollY, l, sheet, flags, &canvas, this);
+      }
+      PaintParaMark(canvas, j, scrollX, scrollY, currentStyle);
+      if (item->QueryFlag(4)) currentStyle = -1;
+      continue;
+    }
+    const Integer style = GetItemStyle(itemNo);
+    if (style != currentStyle) {
+      sheet->ApplyStyle(canvas, style, Byte(GetParaBiDiMode(paraNo)), false);
+      currentStyle = style;
+    }
+    bool whole = allSelected;
+    Integer s = 1, e = 0;
+    if (!whole && inSelection) {
+      whole = (j > startLine || startOffset <= 1) && (j < endLine || endOffset > l->Length);
+      s = j == startLine ? startOffset : 1;
+      e = j == endLine ? endOffset - 1 : l->Length;
+    }
+    if (whole) {
+      PaintTextLine(canvas, j, l, true, 1, l->Length, textFocus, scrollX, scrollY,
+                    band ? bandTop : l->Top, band ? bandBottom : l->Top + l->Height);
+    } else {
+      PaintTextLine(canvas, j, l, false, 1, l->Length, textFocus, scrollX, scrollY, l->Top,
+                    l->Top + l->Height);
+      if (inSelection && e >= s)
+        PaintTextLine(canvas, j, l, true, s, e, textFocus, scrollX, scrollY,
+                      band ? bandTop : l->Top, band ? bandBottom : l->Top + l->Height);
+    }
+    PaintParaMark(canvas, j, scrollX, scrollY, currentStyle);
+  }
+  // A checkpoint after the last item.
+  if (NotAddedCheckpoint && (options & kxoShowCheckpoints))
+    sheet->DrawCheckpoint(canvas, 0, DocHeight - scrollY, 0, GetClientWidth(), this, -1, scrollX,
+                          NotAddedCheckpoint->RaiseEvent != 0, nullptr);
+  PaintItemFrame(canvas, scrollX, last, first, scrollY);
+}
+
+void TkxCusRichValue::PaintTextLine(TCanvas& canvas, Integer j, TCanvasLine* l, bool selected,
+                                    Integer from, Integer to, Word focusFlag, Integer scrollX,
+                                    Integer scrollY, Integer bandTop, Integer bandBottom) {
+  TFormat* sheet = GetStyle();
+  const Integer itemNo = l->ItemNo;
+  const Integer style = GetItemStyle(itemNo);
+  Word flags = focusFlag;
+  if (selected) flags |= 0x1;
+  if (GetOptions() & kxoShowSpecialChars) flags |= 0x80;
+  sheet->ApplyStyleColor(canvas, style, flags, false, 0);
+  AnsiString text;
+  Integer x = l->Left, width = l->Width, gap = l->JustifyExtra;
+  if (from > 1 || to < l->Length) {
+    Lines.GetLineTextPart(j, *items_, text, to - from + 1, from);
+    AnsiString before;
+    Lines.GetLineTextPart(j, *items_, before, from - 1, 1);
+    const Integer flagsRaw = GetItemOptions(itemNo);
+    Integer lead = from > 1 ? RawTextWidth(before, canvas, flagsRaw) + gap : 0;
+    x += lead;
+    width = RawTextWidth(text, canvas, flagsRaw) + (from == 1 ? gap : 0);
+    if (from > 1) gap = 0;
+  } else {
+    Lines.GetLineText(j, *items_, text);
+  }
+  if (selected && sheet->SelectionStyle == htmVA && width > 0) {
+    // The band's column over the full height of the visual line.
+    canvas.FillRect(TRect{x - 1 - scrollX, bandTop - scrollY, x + width + 1 - scrollX,
+                          bandBottom - scrollY});
+  }
+  sheet->DrawStyleText(text, canvas, itemNo, l->Offset + from - 1, style, this, gap, x - scrollX,
+                       l->Top - scrollY, width, l->Height, flags, false, gap != 0, 0,
+                       Byte(GetParaBiDiMode(GetItemParaNo(itemNo))), GetItem(itemNo)->Hint,
+                       (GetOptions() & kxoShowSpecialChars) != 0);
+}
+
+}  // namespace kx

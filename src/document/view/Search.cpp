@@ -1,0 +1,159 @@
+// Text search: from the caret (or the visible part) down or up, optionally matching case and
+// whole words, through nested documents, selecting the match. ANSI items are searched in their
+// bytes with the needle in ANSI; UTF-16 items are searched as UTF-16 with the needle converted to
+// UTF-16, so a character that has no ANSI form never turns into a "#" that a "#" would match.
+#include <algorithm>
+#include <vector>
+
+#include "core/TextRoutines.h"
+#include "document/layout/RichValue.h"
+#include "document/styles/StyleSheet.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace kx {
+
+namespace {
+
+// ASCII letters at character starts in double-byte ANSI text: a trail byte is never changed.
+AnsiString UpperAnsiText(const AnsiString& text) {
+  AnsiString r = text;
+  for (size_t i = 0; i < r.size(); ++i) {
+    if (IsGbkLeadByte(Byte(r[i])) && i + 1 < r.size()) {
+      ++i;
+      continue;
+    }
+    if (r[i] >= 'a' && r[i] <= 'z') r[i] = char(r[i] - 'a' + 'A');
+  }
+  return r;
+}
+
+WideString UpperWideText(const WideString& text) {
+  WideString whole = Utf8ToWide(AnsiUpperCase(WideToUtf8(text)));
+  if (whole.size() == text.size()) return whole;
+  // Some character changed its length: map each one alone, keeping those that would.
+  WideString r = text;
+  for (size_t i = 0; i < r.size(); ++i) {
+    if (r[i] >= 0xD800 && r[i] < 0xE000) continue;
+    WideString one = Utf8ToWide(AnsiUpperCase(WideToUtf8(std::u16string_view(&r[i], 1))));
+    if (one.size() == 1) r[i] = one[0];
+  }
+  return r;
+}
+
+}  // namespace
+
+Integer TkxCusRichValue::FindInText(const AnsiString& needle, const AnsiString& text,
+                                    bool wholeWord, Integer itemOptions) {
+  const bool unicode = itemOptions & kxioUnicode;
+  const size_t unit = unicode ? 2 : 1;
+  if (needle.empty() || needle.size() > text.size() || needle.size() % unit) return 0;
+  const Integer needleChars = Integer(needle.size() / unit);
+  const Integer textChars = Integer(text.size() / unit);
+  size_t from = 0;
+  while (true) {
+    size_t at = text.find(needle, from);
+    if (at == AnsiString::npos) return 0;
+    from = at + 1;
+    // A match starts at a character: an even byte of UTF-16, never a trail byte of ANSI.
+    if (unicode ? (at % 2 != 0) : !IsAnsiCharStart(text, at)) continue;
+    const Integer pos = Integer(at / unit) + 1;
+    if (!wholeWord) return pos;
+    const bool startOk = pos == 1 || IsDelimiterAt(text, pos - 1, itemOptions);
+    const Integer after = pos + needleChars;
+    const bool endOk = after > textChars || IsDelimiterAt(text, after, itemOptions);
+    if (startOk && endOk) return pos;
+  }
+}
+
+Integer TkxCusRichValue::FindLastInText(const AnsiString& needle, const AnsiString& text,
+                                        bool wholeWord, Integer itemOptions) {
+  const size_t unit = (itemOptions & kxioUnicode) ? 2 : 1;
+  Integer last = 0, base = 0;
+  AnsiString rest = text;
+  while (true) {
+    const Integer pos = FindInText(needle, rest, wholeWord, itemOptions);
+    if (pos == 0) return last;
+    last = base + pos;
+    base += pos;
+    rest = text.substr(size_t(base) * unit);
+  }
+}
+
+void TkxCusRichValue::GetSearchStart(bool down, Integer& item, Integer& offset) {
+  if (SelEndLine >= 0 && SelEndLine < Lines.Count()) {
+    LineToItemPos(SelEndLine, SelEndOffset, offset, item);
+  } else if (down) {
+    item = GetFirstVisibleItem();
+    offset = item >= 0 && IsTextItem(item) ? 1 : 0;
+  } else {
+    item = GetLastVisibleItem();
+    offset = item >= 0 ? GetItemEndOffset(item) + 1 : 0;
+  }
+  if (item < 0) {
+    item = 0;
+    offset = ItemCount() > 0 && IsTextItem(0) ? 1 : 0;
+  }
+}
+
+bool TkxCusRichValue::SearchText(bool down, bool matchCase, const AnsiString& text,
+                                 bool wholeWord) {
+  if (text.empty() || ItemCount() == 0) return false;
+  const AnsiString needle = matchCase ? text : UpperAnsiText(text);
+  WideString wideNeedle = AnsiToWide(text, GetDoOriginIndex() > 0 ? GetDoOriginIndex() : CP_ACP);
+  if (!matchCase) wideNeedle = UpperWideText(wideNeedle);
+  const AnsiString rawWideNeedle = WideToRawString(wideNeedle);
+
+  // The nested documents of an item, in the search direction.
+  auto searchChildren = [&](TCusDocElement* item) {
+    std::vector<TkxCustomValue*> children;
+    item->CollectSubValues(children);
+    if (!down) std::reverse(children.begin(), children.end());
+    for (TkxCustomValue* child : children)
+      if (auto* c = dynamic_cast<TkxCusRichValue*>(child))
+        if (c != this && c->SearchText(down, matchCase, text, wholeWord)) return true;
+    return false;
+  };
+  // Searches characters From .. To (1-based, inclusive) of a text item.
+  auto searchItem = [&](Integer itemNo, Integer from, Integer to) {
+    const Integer options = GetItemOptions(itemNo);
+    const bool unicode = options & kxioUnicode;
+    const Integer length = GetItemTextLength(itemNo);
+    from = std::max(from, 1);
+    to = std::min(to, length);
+    if (from > to) return false;
+    AnsiString part = RawTextCopy(GetItemText(itemNo), from, to - from + 1, options);
+    if (!matchCase)
+      part = unicode ? WideToRawString(UpperWideText(RawToWideString(part))) : UpperAnsiText(part);
+    const AnsiString& n = unicode ? rawWideNeedle : needle;
+    const Integer pos = down ? FindInText(n, part, wholeWord, options)
+                             : FindLastInText(n, part, wholeWord, options);
+    if (pos == 0) return false;
+    const Integer needleChars = Integer(unicode ? n.size() / 2 : n.size());
+    SelectInLine(itemNo, from + pos - 1, !down, needleChars);
+    return true;
+  };
+
+  Integer startItem = 0, startOffset = 0;
+  TCusDocElement* edited = ActiveItem;
+  if (edited && searchChildren(edited)) return true;
+  GetSearchStart(down, startItem, startOffset);
+  if (startItem >= ItemCount()) return false;
+  Integer i = startItem;
+  if (edited && GetItem(i) == edited) {
+    i += down ? 1 : -1;
+  } else if (IsTextItem(i)) {
+    if (down ? searchItem(i, startOffset, MaxInt) : searchItem(i, 1, startOffset - 1)) return true;
+    i += down ? 1 : -1;
+  }
+  for (; i >= 0 && i < ItemCount(); i += down ? 1 : -1) {
+    if (IsTextItem(i)) {
+      if (searchItem(i, 1, MaxInt)) return true;
+    } else if (searchChildren(GetItem(i))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace kx

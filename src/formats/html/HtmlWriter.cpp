@@ -1,0 +1,351 @@
+#include "formats/html/HtmlWriter.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/ColorRoutines.h"
+#include "core/ExportRoutines.h"
+#include "core/TextRoutines.h"
+#include "document/model/CustomValue.h"
+#include "document/model/ListMarker.h"
+#include "document/styles/StyleSheet.h"
+#include "document/styles/TextStyleHtml.h"
+#include "document/view/Background.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace kx {
+
+namespace {
+
+AnsiString I(Integer n) { return std::to_string(n); }
+
+void Put(TStream& s, const AnsiString& text) {
+  if (!text.empty()) s.WriteBuffer(text.data(), Integer(text.size()));
+}
+
+}  // namespace
+
+// --- Shared pieces of both writers
+
+bool TkxCustomValue::IsStyleVisibleInHtml(Integer style) {
+  TFormat* sheet = GetStyle();
+  if (!sheet) return true;
+  TSaveDocTypes o = sheet->kxTextFormats.GetItem(style)->kxDocOptions;
+  return (o & sdtFP) || !(o & sdtRTF);
+}
+
+void TkxCustomValue::GetHtmlItemText(const std::string& path, Integer index, AnsiString& text,
+                                     Integer options, bool symbolAsEntities) {
+  text.clear();
+  TCusDocElement* item = GetItem(index);
+  if (DoSaveItemText(path, this, text, false, 3, index)) return;
+  const AnsiString& raw = GetItemText(index);
+  if (raw.empty() && !item->GetContinuesPrev() &&
+      (index + 1 == ItemCount() || GetItem(index + 1)->StartsParagraph())) {
+    text = "<br" + GetEmptyTagClose(options) + ">";
+    return;
+  }
+  Integer style = GetItemStyle(index);
+  TFormat* sheet = GetStyle();
+  TFontEx* f = sheet ? sheet->kxTextFormats.GetItem(style) : nullptr;
+  bool rawHtml = f && (f->kxDocOptions & sdtFP);
+  bool symbol = symbolAsEntities && f && SameText(f->FontName, "Symbol");
+  if (item->IsUnicode()) {
+    if (symbol)
+      text = SymbolToHtmlEntitiesW(RawToWideString(raw));
+    else if (options & kxhoUtf8)
+      text = RawUnicodeToHtmlUtf8(raw, rawHtml);
+    else
+      text = RawUnicodeToHtml(raw, rawHtml);
+  } else {
+    if (symbol) {
+      text = SymbolToHtmlEntities(raw);
+    } else {
+      text = HtmlEscapeAnsi(raw, rawHtml);
+      if (options & kxhoUtf8) text = AnsiToUtf8ByCodePage(GetStyleCodePage(style), text);
+    }
+  }
+}
+
+void TkxCustomValue::GetHtmlLinkOpen(Integer index, const AnsiString& extraAttributes,
+                                     AnsiString& text, bool utf8) {
+  text.clear();
+  TCusDocElement* item = GetItem(index);
+  AnsiString target, title;
+  GetLinkTarget(FirstJumpNo + item->JumpIndex, 3, index, target, title);
+  if (target.empty() && title.empty()) return;
+  AnsiString extra = extraAttributes.empty() ? AnsiString() : " " + extraAttributes;
+  AnsiString t = title.empty() ? AnsiString() : " " + title;
+  if (!target.empty())
+    text = "<a" + extra + " href=\"" + HtmlEscapeAttr(target) + "\"" + t + ">";
+  else
+    text = "<a" + extra + t + ">";
+  if (utf8) text = AnsiToUtf8ByCodePage(GetDoOriginIndex(), text);
+}
+
+void TkxCustomValue::WriteHtmlCheckpoint(TStream& stream, TkxExamFlag* checkpoint,
+                                         Integer options, bool newLine, const AnsiString& prefix,
+                                         Integer& counter) {
+  if (!checkpoint) return;
+  if (newLine) Put(stream, "\r\n");
+  if ((options & kxhoNamedAnchors) && !checkpoint->Name.empty())
+    Put(stream, "<a name=\"" + HtmlEscapeAttr(checkpoint->Name) + "\"></a>");
+  else
+    Put(stream, "<a name=" + prefix + I(counter) + "></a>");
+  ++counter;
+}
+
+// --- List elements
+
+namespace {
+
+void WriteListOpenTag(TStream& s, TNodeLevel* level, TNodeLevel* previousLevel, bool withStyle) {
+  AnsiString attr;
+  if (withStyle) {
+    Integer p = previousLevel ? previousLevel->LeftIndent : 0;
+    AnsiString style;
+    if (level->MarkerIndent < level->LeftIndent)
+      style = "text-indent: " + I(level->FirstIndent) + "px; margin-left: " +
+              I(level->LeftIndent - p) + "px; list-style-position: outside;";
+    else
+      style = "text-indent: " + I(level->MarkerIndent - level->LeftIndent) + "px; margin-left: " +
+              I(level->LeftIndent - p) + "px; list-style-position: inside;";
+    attr = " style=\"" + style + "\"";
+  }
+  if (level->ListType >= rtOne && level->ListType <= rtA6) {
+    AnsiString type;
+    switch (level->ListType) {
+      case rtA2: type = " type=a"; break;
+      case rtA3: type = " type=A"; break;
+      case rtA4: type = " type=i"; break;
+      case rtA5: type = " type=I"; break;
+      default: break;
+    }
+    Put(s, "<ol" + type + attr + ">");
+  } else {
+    Put(s, "<ul" + attr + ">");
+  }
+}
+
+void WriteListCloseTag(TStream& s, TNodeLevel* level) {
+  Put(s, level->ListType >= rtOne && level->ListType <= rtA6 ? "</ol>" : "</ul>");
+}
+
+// Closes the levels From down to To + 1 and opens To's levels from From + 1.
+void WriteHtmlListLevels(TFlager* marker, TStream& s, Integer from, Integer to, Integer options,
+                         TFormat* sheet) {
+  for (Integer l = from; l > to; --l)
+    if (TNodeLevel* level = marker->GetLevelInfoAt(sheet, l)) WriteListCloseTag(s, level);
+  for (Integer l = from + 1; l <= to; ++l)
+    if (TNodeLevel* level = marker->GetLevelInfoAt(sheet, l))
+      WriteListOpenTag(s, level, l > 0 ? marker->GetLevelInfoAt(sheet, l - 1) : nullptr,
+                       (options & kxhoCssForm) != 0);
+  if (from != to) Put(s, "\r\n");
+}
+
+}  // namespace
+
+void WriteHtmlListTransition(TFlager* marker, TStream& stream, TFlager* previous,
+                             Integer options, TFormat* sheet) {
+  if (previous && marker && previous->ListNo == marker->ListNo) {
+    WriteHtmlListLevels(previous, stream, previous->Level, marker->Level, options, sheet);
+    return;
+  }
+  if (previous) WriteHtmlListLevels(previous, stream, previous->Level, -1, options, sheet);
+  if (marker) WriteHtmlListLevels(marker, stream, -1, marker->Level, options, sheet);
+}
+
+// --- The writer with font elements
+
+bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
+                                       const AnsiString& title, const std::string& imagesPrefix,
+                                       Integer options, Integer backColor, Integer& imageCounter,
+                                       TBackground* background, THtmlImageNames* imageNames) {
+  TFormat* sheet = GetStyle();
+  if (!sheet) return false;
+  try {
+    std::unique_ptr<THtmlImageNames> ownNames;
+    if (!imageNames) {
+      ownNames = std::make_unique<THtmlImageNames>();
+      imageNames = ownNames.get();
+    }
+    const bool utf8 = (options & kxhoUtf8) != 0;
+    const AnsiString close = GetEmptyTagClose(options);
+    const Integer parts = options & (kxhoHeadOnly | kxhoBodyOnly | kxhoEndOnly);
+    const bool head = parts == 0 || parts == kxhoHeadOnly;
+    const bool body = parts == 0 || parts == kxhoBodyOnly;
+    const bool end = parts == 0 || parts == kxhoEndOnly;
+    TFontEx* style0 = sheet->kxTextFormats.GetItem(0);
+    AnsiString charset = utf8 ? AnsiString("UTF-8") : CharsetToHtmlName(style0->Charset);
+
+    if (head) {
+      if (options & kxhoXhtml) {
+        Put(stream, "<?xml version=\"1.0\"");
+        if (!charset.empty()) Put(stream, " encoding=\"" + charset + "\"");
+        Put(stream, "?>\r\n");
+      }
+      AnsiString t = HtmlEscapeAnsi(title, false);
+      if (utf8) t = AnsiToUtf8ByCodePage(GetDoOriginIndex(), t);
+      Put(stream, "<html><head><title>" + t + "</title>\r\n");
+      if (!charset.empty())
+        Put(stream, "<meta http-equiv=\"Content-Type\" content=\"PageWeaver; charset=" + charset +
+                        "\"" + close + ">\r\n");
+      AnsiString extra;
+      DoSaveHtmlExtra(0, false, extra);
+      Put(stream, extra + "</head>\r\n<body");
+      if (backColor != clNone) Put(stream, " bgcolor=" + ColorToHtml(backColor, true));
+      const std::string file = HtmlBackgroundImageSource(this, background, backColor, options,
+                                                         imageCounter, imagesPrefix, path);
+      if (!file.empty()) {
+        Put(stream, " background=\"" + HtmlEscapeAttr(file) + "\"");
+        if (background->Style != 5) Put(stream, " bgproperties=" + HtmlQuoteAttr("fixed", options));
+      }
+      DoSaveHtmlExtra(1, false, extra);
+      if (!extra.empty()) Put(stream, " " + extra);
+      Put(stream, ">\r\n");
+      DoSaveHtmlExtra(2, false, extra);
+      Put(stream, extra);
+    }
+
+    if (body) {
+      if (!(options & kxhoNoDefaultFont))
+        Put(stream, HtmlFontOpenTags(*style0, *style0, false, options) + "\r\n");
+      TFlager* openList = nullptr;  // the marker of the open list item
+      bool listItemOpen = false;
+      bool paraOpen = false;
+      AnsiString paraClose;
+      Integer paraStart = -1;  // the item that opened the open paragraph or list item
+      AnsiString hook;
+      Integer anchors = 0;
+      for (Integer i = 0; i < ItemCount(); ++i) {
+        TCusDocElement* item = GetItem(i);
+        Integer style = GetItemStyle(i);
+        if (!item->GetContinuesPrev()) {
+          if (item->GetLineBreakBefore()) {
+            Put(stream, "<br" + close + ">");
+          } else {
+            if (listItemOpen || paraOpen) {
+              Put(stream, listItemOpen ? AnsiString("</li>\r\n") : paraClose);
+              DoSaveHtmlParaExtra(paraStart, hook, false);
+              Put(stream, hook);
+              listItemOpen = paraOpen = false;
+            }
+            auto* marker = dynamic_cast<TFlager*>(item);
+            if (marker && marker->GetLevelInfo(sheet) && !(options & kxhoListsAsParagraphs)) {
+              WriteHtmlListTransition(marker, stream, openList, options, sheet);
+              openList = marker;
+              TNodeLevel* level = marker->GetLevelInfo(sheet);
+              AnsiString pb = (options & kxhoRuleColorStyle) && ItemPageBreakBefore(i)
+                                  ? AnsiString(" style=\"page-break-before: always;\"")
+                                  : AnsiString();
+              DoSaveHtmlParaExtra(i, hook, true);
+              Put(stream, hook);
+              paraStart = i;
+              if (level->HasCounter())
+                Put(stream, "<li value=" + HtmlIntAttr(marker->Counter, options) + pb + ">");
+              else
+                Put(stream, "<li" + pb + ">");
+              listItemOpen = true;
+            } else if (item->StyleNo != kxsBreak) {
+              if (!marker && openList) {
+                WriteHtmlListTransition(nullptr, stream, openList, options, sheet);
+                openList = nullptr;
+              }
+              // Each paragraph is an element carrying its alignment.
+              static const char* const align[] = {"", " align=right", " align=center",
+                                                  " align=justify"};
+              TParagra* ps = sheet->kxSegFormats.GetItem(item->ParaNo);
+              AnsiString a = align[std::min<Integer>(ps->Alignment, 3)];
+              if (!a.empty() && (options & kxhoXhtml)) a = a.substr(0, 7) + "\"" + a.substr(7) + "\"";
+              AnsiString name = item->QueryFlag(12) ? "div" : "p";
+              DoSaveHtmlParaExtra(i, hook, true);
+              Put(stream, hook);
+              paraStart = i;
+              Put(stream, "<" + name + a + ">");
+              paraClose = "</" + name + ">\r\n";
+              paraOpen = true;
+            }
+          }
+        }
+        if (item->Checkpoint)
+          WriteHtmlCheckpoint(stream, item->Checkpoint, options, true, AnsiString(), anchors);
+        AnsiString linkOpen;
+        AnsiString titleAttr;
+        if (item->QueryFlagEx(1, sheet))
+          GetHtmlLinkOpen(i, AnsiString(), linkOpen, utf8);
+        else {
+          titleAttr = MakeHintAttribute(3, GetItemHint(i, item->Hint));
+          if (utf8) titleAttr = AnsiToUtf8ByCodePage(GetDoOriginIndex(), titleAttr);
+        }
+        Put(stream, linkOpen);
+        if (style < 0 && item->GetTextStyleNo() < 0) {
+          AnsiString host;
+          if (DoSaveItemText(path, this, host, false, 3, i))
+            Put(stream, host);
+          else
+            item->SaveHtml(stream, this, imageNames, false, options, backColor, imageCounter,
+                           imagesPrefix, path, GetItemText(i), i);
+          if (item->StyleNo == kxsBreak) Put(stream, "\r\n");
+        } else {
+          Integer ts = style >= 0 ? style : ResolveStyleNo(item->GetTextStyleNo(), item->ParaNo);
+          if (IsStyleVisibleInHtml(ts)) {
+            TFontEx* f = sheet->kxTextFormats.GetItem(ts);
+            if (!titleAttr.empty()) Put(stream, "<span " + titleAttr + ">");
+            if (ts != 0) Put(stream, HtmlFontOpenTags(*f, *style0, true, options));
+            if (style >= 0) {
+              AnsiString text;
+              GetHtmlItemText(path, i, text, options, false);
+              Put(stream, text);
+            } else {
+              item->SaveHtml(stream, this, imageNames, false, options, backColor, imageCounter,
+                             imagesPrefix, path, GetItemText(i), i);
+            }
+            if (ts != 0) Put(stream, HtmlFontCloseTags(*f, *style0, true));
+            if (!titleAttr.empty()) Put(stream, "</span>");
+          }
+        }
+        if (!linkOpen.empty()) Put(stream, "</a>");
+      }
+      if (listItemOpen || paraOpen) {
+        Put(stream, listItemOpen ? AnsiString("</li>\r\n") : paraClose);
+        DoSaveHtmlParaExtra(paraStart, hook, false);
+        Put(stream, hook);
+      }
+      if (openList) WriteHtmlListTransition(nullptr, stream, openList, options, sheet);
+      if (!(options & kxhoNoDefaultFont))
+        Put(stream, "\r\n" + HtmlFontCloseTags(*style0, *style0, false) + "\r\n");
+      if (NotAddedCheckpoint)
+        WriteHtmlCheckpoint(stream, NotAddedCheckpoint, options, false, AnsiString(), anchors);
+    }
+
+    if (end) {
+      AnsiString extra;
+      DoSaveHtmlExtra(3, false, extra);
+      Put(stream, extra + "</body></html>");
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TkxCustomValue::SaveHTMLToFile(const std::string& fileName, const AnsiString& title,
+                                    const std::string& imagesPrefix, Integer options,
+                                    Integer backColor, Integer& imageCounter,
+                                    TBackground* background) {
+  try {
+    std::string folder = ExtractFileDir(fileName);
+    WriteFileAtomic(fileName, [&](TStream& s) {
+      if (!SaveHTMLToStream(s, folder, title, imagesPrefix, options, backColor, imageCounter,
+                            background, nullptr))
+        throw EWriteError("Stream write error");
+    });
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace kx

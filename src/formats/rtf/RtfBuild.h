@@ -1,0 +1,143 @@
+#pragma once
+// The state of one RTF read: the builder behind TWordSOpener (RtfBuilder.cpp for text, styles,
+// lists and pictures; RtfTables.cpp for tables). Private to the document code.
+#include <memory>
+#include <vector>
+
+#include "formats/rtf/RtfBuilder.h"
+#include "formats/rtf/RtfReader.h"
+
+namespace kx {
+
+class TkxCustomValue;
+class TCusDocElement;
+class TFormat;
+class TFlager;
+class TInForm;
+class TInFormCell;
+class TParagra;
+
+// The format of one table cell as the row that placed it gave it.
+struct TRtfCellFormat {
+  TColor Color = clNone;
+  Integer InnerHeight = 0;
+  bool Visible[4] = {false, false, false, false};
+  TColor BorderColor = clNone;
+  TColor BorderLightColor = clNone;
+  Integer InnerWidth = 0;
+  Byte VAlign = 0;
+};
+
+// A cell placed in the grid, by its edges in twips; the column indexes come from the table's
+// boundaries when the table is finished.
+struct TRtfPlacedCell {
+  Integer Row = 0;
+  Integer RowSpan = 1;
+  Integer LeftX = 0, RightX = 0;
+  TInFormCell* Content = nullptr;  // a scratch cell holding the items (nil: none)
+  TRtfCellFormat Format;
+};
+
+struct TRTFTable {
+  std::vector<Integer> Boundaries;
+  Integer SavedRow = 0, SavedCell = 0;
+  Integer LastRow = -1;
+  Integer Rows = 0;
+  std::unique_ptr<TInForm> Table;
+  TInForm* Scratch = nullptr;                   // the current row's scratch
+  std::vector<std::unique_ptr<TInForm>> Scratches;  // every row's scratch, the current one last
+  TkxCustomValue* Parent = nullptr;
+  Integer VSpacingSum = 0, TopSpacing = 0, BottomSpacing = 0, HSpacingSum = 0;
+  Int64 PaddingSum = 0;
+  Integer PaddingCount = 0;
+  Integer Width = 0;
+  Int64 RowBorderSum = 0, CellBorderSum = 0;
+  Integer CellCount = 0, RowBorderCount = 0, CellBorderCount = 0;
+  bool HSpacingUsed = false, VSpacingUsed = false;
+  bool ExplicitCellWidths = false;
+  bool SingleBorderColors = true;
+  bool RowCommitted = false;
+  Integer PrevBottomSpacing = 0;
+  std::vector<TRtfPlacedCell> Cells;
+  ~TRTFTable();
+};
+
+class TRtfBuild {
+ public:
+  TRtfBuild(const TWordSOpener& options, TkxCustomValue* target, TWordOpener& reader);
+  ~TRtfBuild();
+
+  Integer InsertIndex = 0;
+  bool InsertMode = false;
+  Integer FirstInserted = -1;
+  bool Aborted = false;
+
+  void Bind();
+  void End();
+
+  // Reader events.
+  void OnText8(const AnsiString& text, TRTFIndex position);
+  void OnText16(const WideString& text, TRTFIndex position);
+  void OnPicture(TWordGraphic* record, std::unique_ptr<TGraphic>& pic, TRTFIndex position,
+                 const AnsiString& fileName, bool& succeed);
+  void OnRefresh();
+  void OnPageBreak();
+  void OnTable(TkxDocFormHandler what);
+
+ private:
+  // Text and items.
+  void AddRun(const AnsiString* text8, const WideString* text16, TRTFIndex position);
+  void AddDocItem(TCusDocElement* item, AnsiString text, TRTFIndex position);
+  Integer ParaStyleForRun(TRTFIndex position);
+  bool InHyperlink() const;
+  void ParseHyperlink(AnsiString& target, AnsiString& rest, AnsiString& tooltip) const;
+  // Styles.
+  Integer TextStyle(bool unicode);
+  Integer ParaStyle(const TWordSegInfo& para);
+  Integer TableParaStyle(Byte alignment);
+  Integer Px(Integer twips) const;
+  // Lists.
+  void MapListTable();
+  void InsertMarkerIfNumbered();
+  void RefreshMarker();
+  // Tables.
+  TkxCustomValue* Receiving() const { return receiving_; }
+  void TableStart();
+  void CellEnd();
+  void RowEnd();
+  void TableEnd();
+  void CommitRow(TRTFTable& t);
+  Integer SnapBoundary(TRTFTable& t, Integer x);
+  void SetCellFormat(TRTFTable& t, const TWordCellC& cell, const TWordLines& row, Integer left,
+                     Integer right, TRtfCellFormat& out);
+  void FinishTable(TRTFTable& t);
+  void FillFiller(TInFormCell* cell);
+  TInFormCell* ScratchCell(TRTFTable& t, Integer index);
+
+  const TWordSOpener& opts_;
+  TkxCustomValue* target_;
+  TkxCustomValue* receiving_;
+  TFormat* sheet_;
+  TWordOpener& reader_;
+  double factor_ = 96.0 / 1440;
+  bool firstItem_ = true;
+  bool pageBreakPending_ = false;
+  TkxCustomValue* pageBreakDoc_ = nullptr;
+  std::vector<std::unique_ptr<TRTFTable>> tables_;
+  Integer rowIndex_ = 0, cellIndex_ = 0;
+  bool committingRow_ = false;
+  // Lists.
+  TFlager* lastMarker_ = nullptr;
+  bool lastMarkerFromListTable_ = false;
+  bool lastMarkerPending_ = false;
+  Integer levelMap_[11];
+  std::vector<Integer> rtfListMap_;
+  bool listMapDone_ = false;
+  Integer listCountBefore_ = 0;
+  std::vector<bool> fittedLevels_;
+  Integer tableParaCache_ = -1;
+  // A dropped hidden run keeps the paragraph or line start it would have made for the next run.
+  TRTFIndex carried_ = JoinSegment;
+};
+
+}  // namespace kx

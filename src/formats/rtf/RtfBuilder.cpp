@@ -1,0 +1,1064 @@
+// The RTF document builder: text runs, text and paragraph styles, list markers and list styles,
+// pictures and hyperlinks. Tables are in RtfTables.cpp.
+#include "formats/rtf/RtfBuilder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "core/GraphicRoutines.h"
+#include "core/KxErrors.h"
+#include "core/Similarity.h"
+#include "core/TextRoutines.h"
+#include "document/model/ControlItems.h"
+#include "document/model/CustomValue.h"
+#include "document/model/ListMarker.h"
+#include "document/model/PictureItems.h"
+#include "document/styles/StyleSheet.h"
+#include "formats/rtf/RtfBuild.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "tables/InForm.h"
+
+namespace kx {
+
+namespace {
+
+// Pixel lengths from the RTF are kept within what layout can use.
+constexpr Integer kMaxPixelLength = 32767;
+constexpr Integer kMaxFontSize = 1638;
+
+Integer SignClass(Integer v) { return v == 0 ? 0 : v < 0 ? 1 : 2; }
+
+TFontStyles ToFontStyles(Byte style) {
+  TFontStyles s = 0;
+  if (style & 1) s |= fsBold;
+  if (style & 2) s |= fsItalic;
+  if (style & 4) s |= fsUnderline;
+  if (style & 8) s |= fsStrikeOut;
+  return s;
+}
+
+AnsiString TabLeader(Byte leader) {
+  switch (leader) {
+    case 1: return ".";
+    case 2: return AnsiString(1, char(183));
+    case 3: return "-";
+    case 4: return "_";
+    case 5: return "=";
+    default: return AnsiString();
+  }
+}
+
+TCharSpecialAlign TabAlign(Byte kind) {
+  switch (kind) {
+    case 1:
+    case 3: return csaNoneL;
+    case 2: return csaOrigin;
+    default: return csaL;
+  }
+}
+
+TRowType ListTypeOf(Byte numberType) {
+  switch (numberType) {
+    case 2: return rtA2;
+    case 3: return rtA3;
+    case 4: return rtA4;
+    case 5: return rtA5;
+    case 6: return rtTwo;
+    default: return rtOne;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Options and entry points.
+
+void TWordSOpener::Assign(const TWordSOpener& source) {
+  UnicodeMode = source.UnicodeMode;
+  TextStyleMode = source.TextStyleMode;
+  ParaStyleMode = source.ParaStyleMode;
+  IgnorePictures = source.IgnorePictures;
+  IgnoreTables = source.IgnoreTables;
+  UseHypertextStyles = source.UseHypertextStyles;
+  kxStringFormatIndex = source.kxStringFormatIndex;
+  ParaStyleNo = source.ParaStyleNo;
+  SkipHiddenText = source.SkipHiddenText;
+  LineBreaksAsParagraphs = source.LineBreaksAsParagraphs;
+  ConvertHighlight = source.ConvertHighlight;
+  ExtractMetafileBitmaps = source.ExtractMetafileBitmaps;
+}
+
+Integer TWordSOpener::LoadFromFile(const std::string& fileName, TkxCustomValue* value) {
+  Integer index = value ? value->ItemCount() : 0;
+  return Run(nullptr, &fileName, value, index, false);
+}
+
+Integer TWordSOpener::LoadFromStream(TStream& stream, TkxCustomValue* value) {
+  Integer index = value ? value->ItemCount() : 0;
+  return Run(&stream, nullptr, value, index, false);
+}
+
+Integer TWordSOpener::InsertFromStream(TStream& stream, TkxCustomValue* value, Integer& index) {
+  return Run(&stream, nullptr, value, index, true);
+}
+
+Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCustomValue* value,
+                          Integer& index, bool insertMode) {
+  if (!value) return ErrorCode = rtfException;
+  Integer result;
+  try {
+    TWordOpener reader;
+    TRtfBuild build(*this, value, reader);
+    build.InsertIndex = std::clamp(index, 0, value->ItemCount());
+    build.InsertMode = insertMode;
+    build.Bind();
+    try {
+      result = stream ? reader.ReadFromStream(*stream) : reader.ReadFromFile(*fileName);
+    } catch (...) {
+      build.End();
+      throw;
+    }
+    build.End();
+    if (build.Aborted && result == rtfOk) result = rtfHandlerError;
+    index = build.FirstInserted;
+  } catch (...) {
+    result = rtfException;
+    if (insertMode) index = -1;
+  }
+  return ErrorCode = result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The read.
+
+TRtfBuild::TRtfBuild(const TWordSOpener& options, TkxCustomValue* target, TWordOpener& reader)
+    : opts_(options), target_(target), receiving_(target), sheet_(target->GetStyle()), reader_(reader) {
+  std::fill(std::begin(levelMap_), std::end(levelMap_), -1);
+}
+
+TRtfBuild::~TRtfBuild() = default;
+
+Integer TRtfBuild::Px(Integer twips) const {
+  return std::clamp(RoundToInt(twips * factor_), -kMaxPixelLength, kMaxPixelLength);
+}
+
+void TRtfBuild::Bind() {
+  if (!sheet_) RaiseInnerError();
+  if ((opts_.TextStyleMode == daOld && opts_.kxStringFormatIndex < 0) ||
+      (opts_.ParaStyleMode == daOld && opts_.ParaStyleNo < 0))
+    RaiseInnerError();
+  Integer ppi = GetScreenPpiY();
+  if (ppi <= 0) ppi = 96;
+  factor_ = ppi / 1440.0;
+  reader_.PixelsPerInch = ppi;
+  reader_.ConvertHighlight = opts_.ConvertHighlight == tsNone         ? kxDocCancel
+                             : opts_.ConvertHighlight == tsConstColor ? kxDocSameXS
+                                                                       : kxDocXSList;
+  reader_.BasePath = opts_.BasePath;
+  reader_.ExtractMetafileBitmaps = opts_.ExtractMetafileBitmaps;
+  reader_.DoRefreshFlager = [this](TWordOpener*) { OnRefresh(); };
+  reader_.DokxInsertChar = [this](TWordOpener*, const AnsiString& s, TRTFIndex p) { OnText8(s, p); };
+  if (opts_.UnicodeMode == lcMost || opts_.UnicodeMode == lcOtherL)
+    reader_.DoNewWChar = [this](TWordOpener*, const WideString& s, TRTFIndex p) { OnText16(s, p); };
+  if (!opts_.IgnorePictures) {
+    reader_.DoNewMedia = [this](TWordOpener*, TWordGraphic* rec, std::unique_ptr<TGraphic>& pic,
+                                TRTFIndex p, const AnsiString& name, bool& ok) {
+      OnPicture(rec, pic, p, name, ok);
+    };
+    reader_.DoInMedia = [this](TWordOpener*, const AnsiString& path, std::unique_ptr<TGraphic>& pic,
+                               bool& invalid) {
+      pic = target_->DoReadHyperlink(path, invalid);
+    };
+  }
+  if (target_->HasProgressHandler())
+    reader_.OnkxDoing = [this](TWordOpener*, TkxDocMakingPos pos, Byte percent) {
+      target_->DoProgress(Integer(pos), 0, percent);
+    };
+  reader_.DoOriginIndex = Cardinal(target_->GetDoOriginIndex());
+  reader_.DoNeedSegEx = [this](TWordOpener*) { OnPageBreak(); };
+  reader_.TabAsItem = sheet_->SpacesInTab == 0;
+  if (!opts_.IgnoreTables) reader_.DoFormObject = [this](TWordOpener*, TkxDocFormHandler w) { OnTable(w); };
+  listCountBefore_ = sheet_->kxListFormats.GetCount();
+}
+
+void TRtfBuild::End() {
+  try {
+    RefreshMarker();
+  } catch (...) {
+  }
+  tables_.clear();
+  rtfListMap_.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text runs.
+
+void TRtfBuild::OnText8(const AnsiString& text, TRTFIndex position) { AddRun(&text, nullptr, position); }
+void TRtfBuild::OnText16(const WideString& text, TRTFIndex position) { AddRun(nullptr, &text, position); }
+
+void TRtfBuild::AddRun(const AnsiString* text8, const WideString* text16, TRTFIndex position) {
+  if (opts_.SkipHiddenText && reader_.State().Char.Hidden) {
+    carried_ = std::max(carried_, position);
+    return;
+  }
+  position = std::max(position, carried_);
+  carried_ = JoinSegment;
+  if (opts_.LineBreaksAsParagraphs && position == opTextReturn) position = opNewSegment;
+  bool unicode = text16 ? (opts_.UnicodeMode == lcMost || opts_.UnicodeMode == lcOtherL)
+                        : opts_.UnicodeMode == lcOtherL;
+  Integer style = TextStyle(unicode);
+  bool isTab = text16 ? (*text16 == u"\t") : (*text8 == "\t");
+  TCusDocElement* item;
+  AnsiString stored;
+  if (sheet_->SpacesInTab == 0 && isTab) {
+    item = CreateDocItem(kxsTab, receiving_);
+    static_cast<TFormEle*>(item)->TextStyleNo = style;
+  } else {
+    item = CreateDocItem(style, receiving_);
+    item->BeforeLoading(2);
+    bool styleUnicode = sheet_->kxTextFormats.GetItem(style)->Unicode;
+    if (styleUnicode) item->ItemOptions |= kxioUnicode;
+    Integer cp = reader_.CodePage();
+    if (!reader_.Fonts().empty()) {
+      Integer fi = reader_.State().Char.FontIndex;
+      if (fi >= 0 && fi < Integer(reader_.Fonts().size())) {
+        Integer fcp = CharsetToCodePage(reader_.Fonts()[size_t(fi)].Charset);
+        if (fcp != 0) cp = fcp;
+      }
+    }
+    // Characters of a symbol font (a SYMBOL field) are kept as their codes.
+    const AnsiString& symbolFont = reader_.State().Char.FontNameOverride;
+    if (symbolFont == "Symbol" || symbolFont == "Wingdings") cp = CP_LATIN1;
+    if (cp == 0) cp = CP_ACP;
+    if (styleUnicode)
+      stored = text16 ? WideToRawString(*text16) : AnsiToRawUnicode(cp, *text8);
+    else
+      stored = text16 ? RawUnicodeToAnsi(reader_.CodePage() ? reader_.CodePage() : CP_ACP,
+                                          WideToRawString(*text16))
+                      : *text8;
+    // Tabs become the style sheet's spaces.
+    if (sheet_->SpacesInTab > 0) {
+      if (styleUnicode) {
+        WideString w = RawToWideString(stored), out;
+        for (char16_t c : w)
+          if (c == u'\t')
+            out.append(size_t(sheet_->SpacesInTab), u' ');
+          else
+            out.push_back(c);
+        stored = WideToRawString(out);
+      } else {
+        AnsiString out;
+        for (char c : stored)
+          if (c == '\t')
+            out.append(size_t(sheet_->SpacesInTab), ' ');
+          else
+            out.push_back(c);
+        stored = out;
+      }
+    }
+    if (InHyperlink()) {
+      AnsiString target, rest, tooltip;
+      ParseHyperlink(target, rest, tooltip);
+      Integer kind = style;
+      Integer textStyle = style;
+      receiving_->DoAssignItemLink(target, rest, kind, item->Tag, textStyle);
+      if (textStyle >= 0 && textStyle < sheet_->kxTextFormats.GetCount() &&
+          sheet_->kxTextFormats.GetItem(textStyle)->Unicode == styleUnicode)
+        item->StyleNo = textStyle;
+      item->Hint = tooltip;
+    }
+  }
+  item->ParaNo = ParaStyleForRun(position);
+  AddDocItem(item, stored, position);
+}
+
+Integer TRtfBuild::ParaStyleForRun(TRTFIndex position) {
+  if (position == opNewSegment) return ParaStyle(reader_.State().Para);
+  Integer n = receiving_ == target_ ? InsertIndex : receiving_->ItemCount();
+  if (n > 0 && n <= receiving_->ItemCount()) return receiving_->GetItemParaNo(n - 1);
+  return 0;
+}
+
+void TRtfBuild::AddDocItem(TCusDocElement* item, AnsiString text, TRTFIndex position) {
+  std::unique_ptr<TCusDocElement> owned(item);
+  if (position == JoinSegment) {
+    item->SetContinuesPrev(true);
+  } else if (position == opTextReturn) {
+    item->SetLineBreakBefore(true);
+  } else if (position == opNewSegment) {
+    bool markerOrTable = item->StyleNo == kxsListMarker || dynamic_cast<TInForm*>(item);
+    if (!markerOrTable && !committingRow_) {
+      TFlager* before = lastMarker_;
+      InsertMarkerIfNumbered();
+      if (lastMarker_ != before && lastMarkerPending_) item->SetContinuesPrev(true);
+    }
+  }
+  if (pageBreakPending_ && pageBreakDoc_ == receiving_) {
+    item->SetPageBreakBefore(true);
+    pageBreakPending_ = false;
+  }
+  auto startsParagraph = [&](TkxCustomValue* doc, Integer before) {
+    if (before <= 0 || doc->GetItem(before - 1)->QueryFlag(0))
+      item->ItemOptions &= Byte(~(kxioSameAsPrev | kxioBR));
+  };
+  bool isCell = receiving_ != target_;
+  if (isCell) {
+    startsParagraph(receiving_, receiving_->ItemCount());
+    owned.release();
+    receiving_->AppendItem(text, item);
+    if (item->StyleNo == kxsListMarker) receiving_->AddMarkerToList(receiving_->ItemCount() - 1);
+    if (!tables_.empty()) tables_.back()->RowCommitted = false;
+    return;
+  }
+  startsParagraph(target_, InsertIndex);
+  Integer index = InsertIndex;
+  owned.release();
+  bool inserted = target_->InsertItemAt(index, text, item);
+  if (!inserted) {
+    if (firstItem_) {
+      Aborted = true;
+      throw EAbort("The document refused the content");
+    }
+    return;
+  }
+  item->AfterLoading(2);
+  if (firstItem_) {
+    firstItem_ = false;
+    FirstInserted = index;
+  }
+  InsertIndex = index + 1;
+}
+
+void TRtfBuild::OnPageBreak() {
+  pageBreakPending_ = true;
+  pageBreakDoc_ = receiving_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hyperlinks.
+
+bool TRtfBuild::InHyperlink() const {
+  std::string inst = Trim(reader_.FieldInstruction());
+  if (!inst.empty() && inst[0] == '\\') inst.erase(0, 1);
+  return UpperCase(inst).rfind("HYPERLINK", 0) == 0;
+}
+
+void TRtfBuild::ParseHyperlink(AnsiString& target, AnsiString& rest, AnsiString& tooltip) const {
+  std::string inst = Trim(reader_.FieldInstruction());
+  if (!inst.empty() && inst[0] == '\\') inst.erase(0, 1);
+  size_t i = 9;
+  // The first argument that is not a switch.
+  while (i < inst.size()) {
+    while (i < inst.size() && inst[i] == ' ') ++i;
+    if (i >= inst.size()) break;
+    if (inst[i] == '"') {
+      size_t end = inst.find('"', i + 1);
+      if (end == std::string::npos) end = inst.size();
+      target = inst.substr(i + 1, end - i - 1);
+      i = std::min(inst.size(), end + 1);
+      break;
+    }
+    size_t end = inst.find(' ', i);
+    if (end == std::string::npos) end = inst.size();
+    if (inst[i] != '\\') {
+      target = inst.substr(i, end - i);
+      i = end;
+      break;
+    }
+    // A switch with an argument ("\l", "\o" ...) also skips the argument.
+    size_t next = end;
+    while (next < inst.size() && inst[next] == ' ') ++next;
+    if (next < inst.size() && inst[next] == '"') {
+      size_t close = inst.find('"', next + 1);
+      end = close == std::string::npos ? inst.size() : close + 1;
+    }
+    i = end;
+  }
+  rest = i < inst.size() ? inst.substr(i) : std::string();
+  for (size_t p; (p = target.find("\\\\")) != std::string::npos;) target.erase(p, 1);
+  target = PercentDecode(target);
+  if (!target.empty() && target.find(':') == std::string::npos) target = opts_.BasePath + target;
+  // The tooltip: the text after "\o" outside quotes.
+  bool quoted = false;
+  for (size_t k = 0; k + 1 < inst.size(); ++k) {
+    if (inst[k] == '"') quoted = !quoted;
+    if (!quoted && inst[k] == '\\' && inst[k + 1] == 'o' && (k + 2 >= inst.size() || inst[k + 2] == ' ')) {
+      size_t p = k + 2;
+      while (p < inst.size() && inst[p] == ' ') ++p;
+      if (p < inst.size() && inst[p] == '"') {
+        size_t close = inst.find('"', p + 1);
+        tooltip = inst.substr(p + 1, (close == std::string::npos ? inst.size() : close) - p - 1);
+      } else {
+        size_t end = inst.find(' ', p);
+        tooltip = inst.substr(p, (end == std::string::npos ? inst.size() : end) - p);
+      }
+      break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text styles.
+
+Integer TRtfBuild::TextStyle(bool unicode) {
+  if (opts_.TextStyleMode == daOld) return opts_.kxStringFormatIndex;
+  const auto& fonts = reader_.Fonts();
+  if (fonts.empty()) return 0;
+  const TWordCharFormat& r = reader_.State().Char;
+  bool h = InHyperlink();
+  AnsiString name;
+  Integer charset = 1;
+  if (r.FontIndex >= 0 && r.FontIndex < Integer(fonts.size())) {
+    name = fonts[size_t(r.FontIndex)].Name;
+    charset = fonts[size_t(r.FontIndex)].Charset;
+  }
+  if (!r.FontNameOverride.empty()) {
+    name = r.FontNameOverride;
+    if (name == "Symbol" || name == "Wingdings") charset = 2;
+  }
+  Integer size = r.Size;
+  if (r.VPosition == 1 || r.VPosition == 2) size = Integer(Round(size / 2.0));
+  size = std::clamp(size, 1, kMaxFontSize);
+  Integer spacing = Px(r.Spacing);
+  TFontStyles style = ToFontStyles(r.Style);
+  bool caps = (r.StyleEx & 1) != 0;
+  Integer vclass = r.VPosition == 1 ? 1 : r.VPosition == 2 ? 2 : 0;
+  TFontExs& styles = sheet_->kxTextFormats;
+  Integer n = styles.GetCount();
+  std::string lname = LowerCase(name);
+  auto jumpFits = [&](const TFontEx* s) { return h ? s->Jump : (!s->Jump || opts_.UseHypertextStyles); };
+  if (opts_.TextStyleMode == daNew) {
+    Int64 best = 0;
+    Integer bestIndex = -1;
+    for (Integer i = 0; i < n; ++i) {
+      const TFontEx* s = styles.GetItem(i);
+      if (s->Unicode != unicode || !jumpFits(s)) continue;
+      Int64 score = 0;
+      if (LowerCase(s->FontName) == lname) score += 10000;
+      if (Integer(s->Charset) == charset)
+        score += 50000;
+      else if (s->Charset == 1 || charset == 1)
+        score += 12500;
+      score += ValueSimilarity(size, s->Size, 10000);
+      score += ColorSimilarity(s->Color, r.Color, 3333, 3000);
+      score += ColorSimilarity(s->BackColor, r.BackColor, 10000, 50000);
+      if (((s->StyleEx & fseUpper) != 0) == caps) score += 50000;
+      for (TFontStyles b : {fsBold, fsItalic, fsUnderline, fsStrikeOut})
+        if ((s->DocuFormat & b) == (style & b)) score += 50000;
+      if ((s->DocuFormat != 0) == (style != 0)) score += 50000;
+      score += RoundToInt((1 - std::abs(double(s->CharScale) - r.Scale) / 100) * 300);
+      score += ValueSimilarity(spacing, s->CharSpacing, 10000);
+      if (SignClass(s->VShift) == vclass) score += 50000;
+      if (s->StyleEx != 0) score /= 4;
+      if (score > best) {
+        best = score;
+        bestIndex = i;
+      }
+    }
+    return bestIndex < 0 ? 0 : bestIndex;
+  }
+  for (Integer i = 0; i < n; ++i) {
+    const TFontEx* s = styles.GetItem(i);
+    if (LowerCase(s->FontName) != lname || s->Size != size || s->Color != r.Color ||
+        s->BackColor != r.BackColor || s->DocuFormat != style)
+      continue;
+    if (Integer(s->Charset) != charset && s->Charset != 1) continue;
+    if (s->CharScale != r.Scale || s->CharSpacing != spacing) continue;
+    if (((s->StyleEx & fseUpper) != 0) != caps) continue;
+    if (SignClass(s->VShift) != vclass || s->Unicode != unicode || s->StyleEx != 0) continue;
+    if (h ? !s->Jump : (s->Jump && !opts_.UseHypertextStyles)) continue;
+    // An extended-style bit other than all capitals rules the style out; all capitals is the
+    // one bit a new style gets.
+    return i;
+  }
+  TFontEx* s = styles.Add();
+  s->Standard = false;
+  s->Jump = h;
+  s->Unicode = unicode;
+  s->DocuFormat = style;
+  s->Size = size;
+  s->Color = r.Color;
+  s->BackColor = r.BackColor;
+  s->FontName = name;
+  s->Charset = TFontCharset(std::clamp(charset, 0, 255));
+  s->CharScale = r.Scale;
+  s->CharSpacing = spacing;
+  s->VShift = r.VPosition == 1 ? -25 : r.VPosition == 2 ? 45 : 0;
+  if (caps) s->StyleEx = fseUpper;
+  return styles.GetCount() - 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paragraph styles.
+
+namespace {
+
+struct TWantedPara {
+  Integer Left = 0, Right = 0, First = 0, Before = 0, After = 0;
+  TPHAlignment Align = phaLeft;
+  TColor Back = clNone;
+  bool Keep = false, KeepNext = false;
+  bool Multiple = true;
+  Integer Percent = 100;
+  struct Tab {
+    Integer Position;
+    TCharSpecialAlign Align;
+    AnsiString Leader;
+  };
+  std::vector<Tab> Tabs;
+  bool HasBorder = false;
+  TTextBorder Kind = tbZero;
+  Integer Width = 0, Internal = 0;
+  TColor Color = clNone;
+  bool Visible[4] = {false, false, false, false};  // left, top, right, bottom
+  Integer Pad[4] = {0, 0, 0, 0};
+  Integer Thickness = 0;
+};
+
+Integer BorderThickness(Integer kind, Integer width, Integer internal) {
+  switch (kind) {
+    case 1: return width;
+    case 2: return 2 * width + internal;
+    case 3: return 3 * width + 2 * internal;
+    case 5:
+    case 6: return 3 * width + internal;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+Integer TRtfBuild::ParaStyle(const TWordSegInfo& q) {
+  if (opts_.ParaStyleMode == daOld) return opts_.ParaStyleNo;
+  TWantedPara w;
+  w.Left = Px(q.LeftIndent);
+  w.Right = Px(q.RightIndent);
+  w.First = Px(q.FirstIndent);
+  w.Before = Px(q.SpaceBefore);
+  w.After = Px(q.SpaceAfter);
+  w.Align = TPHAlignment(std::min<Byte>(q.Alignment, 3));
+  w.Back = q.BackColor;
+  w.Keep = q.Keep;
+  w.KeepNext = q.KeepNext;
+  w.Multiple = q.LineMultiple;
+  w.Percent = Integer(std::min<Int64>(std::llabs(Int64(q.LineSpacing)) * 100 / 240, 100000));
+  for (const auto& t : q.Tabs) w.Tabs.push_back({Px(t.Position), TabAlign(t.Kind), TabLeader(t.Leader)});
+  if (q.Borders.AnyKind()) {
+    const auto& sides = q.Borders.Sides;
+    for (int i = 0; i < 4; ++i) {
+      w.Pad[i] = Px(sides[size_t(i)].Spacing);
+      w.Visible[i] = sides[size_t(i)].Kind != 0;
+    }
+    int main = sides[1].Kind ? 1 : sides[0].Kind ? 0 : sides[3].Kind ? 3 : 2;
+    const TWordFBorderLine& b = sides[size_t(main)];
+    bool flag = main == 2 || main == 3;
+    double wp = b.Width * factor_;
+    Integer W = Px(b.Width);
+    Integer kind = 0, width = 0, internal = 0;
+    auto half = [&](double v) { return RoundToInt(v); };
+    switch (b.Kind) {
+      case 0: break;
+      case 1: case 3: case 5: case 6: case 8: case 9: case 10: case 21: case 23: case 24: case 26: case 27:
+        kind = 1; width = W; break;
+      case 2: kind = 1; width = half(wp * 2); break;
+      case 4: case 22: kind = 2; width = W; internal = 2 * W - 1; break;
+      case 7: kind = 1; width = 1; break;
+      case 11: kind = 3; width = W; internal = 2 * W - 1; break;
+      case 12: { Integer a = half(wp / 2); kind = flag ? 5 : 6; width = a; internal = a + (a + 1) / 2; break; }
+      case 13: { Integer a = half(wp * 3 / 8) + 1; kind = flag ? 6 : 5; width = a; internal = a + (a + 1) / 2; break; }
+      case 14: { Integer a = half(wp / 3); kind = 3; width = a; internal = 2 * a - 1; break; }
+      case 15: { Integer a = half(wp / 2); kind = flag ? 5 : 6; width = a; internal = 2 * a + (a + 1) / 2; break; }
+      case 16: { Integer a = half(wp / 2); kind = flag ? 6 : 5; width = a; internal = 2 * a + (a + 1) / 2; break; }
+      case 17: { Integer a = half(wp / 2); kind = 3; width = a; internal = 3 * a - 1; break; }
+      case 18: kind = flag ? 5 : 6; width = 1; internal = W + 1; break;
+      case 19: kind = flag ? 6 : 5; width = 1; internal = W + 1; break;
+      case 20: kind = 3; width = 1; internal = W; break;
+      default: break;
+    }
+    if (kind != 0) {
+      w.HasBorder = true;
+      w.Kind = TTextBorder(kind);
+      w.Width = width;
+      w.Internal = internal;
+      w.Color = b.Color;
+      w.Thickness = BorderThickness(kind, width, internal);
+      w.Left = std::max(w.Left, w.Pad[0] + w.Thickness - 1);
+      w.Before = std::max(w.Before, w.Pad[1] + w.Thickness - 1);
+      w.Right = std::max(w.Right, w.Pad[2] + w.Thickness - 1);
+      w.After = std::max(w.After, w.Pad[3] + w.Thickness - 1);
+    }
+  }
+  TParagras& styles = sheet_->kxSegFormats;
+  Integer n = styles.GetCount();
+  auto lineFits = [&](const TParagra* s) {
+    if (!w.Multiple) return true;
+    if (s->LineSpacingType == 1) return s->LineSpacing < 2 && w.Percent <= 100;
+    return s->LineSpacing == w.Percent || (s->LineSpacing < 100 && w.Percent < 100);
+  };
+  auto tabsEqual = [&](const TParagra* s) {
+    if (sheet_->SpacesInTab > 0) return true;
+    const TKxCharEights* tabs = s->Tabs();
+    if (tabs->Count() != Integer(w.Tabs.size())) return false;
+    for (Integer i = 0; i < tabs->Count(); ++i) {
+      const TKxCharEight* t = tabs->Tab(i);
+      if (t->GetPosition() != w.Tabs[size_t(i)].Position || t->Align != w.Tabs[size_t(i)].Align ||
+          t->Leader != w.Tabs[size_t(i)].Leader)
+        return false;
+    }
+    return true;
+  };
+  auto bordersEqual = [&](const TParagra* s) {
+    const TBorder* b = s->GetBorder();
+    if (!w.HasBorder) return b->DocuFormat == tbZero;
+    if (b->DocuFormat != w.Kind || b->Width != w.Width || b->Color != w.Color) return false;
+    if (w.Kind != 1 && b->InternalWidth != w.Internal) return false;
+    const TBoderVisible* v = b->VisibleBorders();
+    if (v->Left != w.Visible[0] || v->Top != w.Visible[1] || v->Right != w.Visible[2] || v->Bottom != w.Visible[3])
+      return false;
+    const TSquare* o = b->BorderOffsets();
+    return o->Left == w.Pad[0] && o->Top == w.Pad[1] && o->Right == w.Pad[2] && o->Bottom == w.Pad[3];
+  };
+  if (opts_.ParaStyleMode == daNew) {
+    Int64 best = INT64_MIN;
+    Integer bestIndex = 0;
+    for (Integer i = 0; i < n; ++i) {
+      const TParagra* s = styles.GetItem(i);
+      const TBorder* b = s->GetBorder();
+      Integer ts = b->DocuFormat != tbZero ? BorderThickness(b->DocuFormat, b->Width, b->InternalWidth) : 0;
+      Int64 score = 0;
+      score += ValueSimilarity(w.Left + ts, s->LeftIndent, 1000);
+      score += ValueSimilarity(w.Right + ts, s->RightIndent, 1000);
+      score += ValueSimilarity(w.First, s->FirstIndent, 1000);
+      score += ValueSimilarity(w.Before + ts, s->kxGapBefore, 1000);
+      score += ValueSimilarity(w.After + ts, s->SpaceAfter, 1000);
+      score += ColorSimilarity(s->dbBackground()->Color, w.Back, 10000, 50000);
+      if (s->Alignment == w.Align) score += 50000;
+      if (((s->kxDocOptions & saAllSegment) != 0) == w.Keep) score += 500;
+      if (((s->kxDocOptions & saSegments) != 0) == w.KeepNext) score += 500;
+      if (w.Multiple) {
+        if (s->LineSpacingType == 1)
+          score += s->LineSpacing > 1 ? -20000 : (w.Percent <= 100 ? 5000 : 0);
+        else
+          score += ValueSimilarity(w.Percent, std::max(s->LineSpacing, 100), 5000);
+      }
+      if (w.HasBorder) {
+        const TBoderVisible* v = b->VisibleBorders();
+        const TSquare* o = b->BorderOffsets();
+        const bool vis[4] = {v->Left, v->Top, v->Right, v->Bottom};
+        const Integer off[4] = {o->Left, o->Top, o->Right, o->Bottom};
+        for (int side = 0; side < 4; ++side) {
+          score += ValueSimilarity(w.Pad[side], off[side], 1000);
+          if (w.Visible[side]) {
+            if (b->DocuFormat != tbZero && vis[side])
+              score += Int64(ValueSimilarity(w.Width, b->Width, 1000)) +
+                       ValueSimilarity(w.Internal, b->InternalWidth, 1000) +
+                       ColorSimilarity(b->Color, w.Color, 3333, 3000) +
+                       (b->DocuFormat == w.Kind ? 6000 : 5000);
+          } else if (b->DocuFormat == tbZero || !vis[side]) {
+            score += 20000;
+          }
+        }
+        if (sheet_->SpacesInTab <= 0) {
+          const TKxCharEights* tabs = s->Tabs();
+          Integer nt = Integer(w.Tabs.size()), mt = tabs->Count(), k = std::min(nt, mt);
+          for (Integer t = 0; t < k; ++t) {
+            score += ValueSimilarity(w.Tabs[size_t(t)].Position, tabs->Tab(t)->GetPosition(), 200);
+            if (tabs->Tab(t)->Align == w.Tabs[size_t(t)].Align) score += 100;
+            if (tabs->Tab(t)->Leader == w.Tabs[size_t(t)].Leader) score += 50;
+          }
+          score += Int64(k) * 800 - Int64(nt) * 400 - Int64(mt) * 400;
+        }
+      } else if (b->DocuFormat == tbZero) {
+        score += 20000;
+      }
+      if (score > best) {
+        best = score;
+        bestIndex = i;
+      }
+    }
+    return bestIndex;
+  }
+  for (Integer i = 0; i < n; ++i) {
+    const TParagra* s = styles.GetItem(i);
+    if (s->Alignment != w.Align || s->LeftIndent != w.Left || s->RightIndent != w.Right ||
+        s->FirstIndent != w.First || s->kxGapBefore != w.Before || s->SpaceAfter != w.After)
+      continue;
+    if (s->dbBackground()->Color != w.Back) continue;
+    if (((s->kxDocOptions & saAllSegment) != 0) != w.Keep) continue;
+    if (((s->kxDocOptions & saSegments) != 0) != w.KeepNext) continue;
+    if (!lineFits(s) || !tabsEqual(s) || !bordersEqual(s)) continue;
+    return i;
+  }
+  TParagra* s = styles.Add();
+  s->Standard = false;
+  s->Alignment = w.Align;
+  s->LeftIndent = w.Left;
+  s->RightIndent = w.Right;
+  s->FirstIndent = w.First;
+  s->kxGapBefore = w.Before;
+  s->SpaceAfter = w.After;
+  s->dbBackground()->Color = w.Back;
+  if (w.Multiple) s->LineSpacing = w.Percent;
+  s->kxDocOptions = TSegmentActions((w.Keep ? saAllSegment : 0) | (w.KeepNext ? saSegments : 0));
+  for (const auto& t : w.Tabs) {
+    TKxCharEight* tab = s->Tabs()->Add();
+    tab->SetPosition(t.Position);
+    tab->Align = t.Align;
+    tab->Leader = t.Leader;
+  }
+  if (w.HasBorder) {
+    TBorder* b = s->GetBorder();
+    b->DocuFormat = w.Kind;
+    b->Width = w.Width;
+    b->InternalWidth = w.Internal;
+    b->Color = w.Color;
+    b->VisibleBorders()->Left = w.Visible[0];
+    b->VisibleBorders()->Top = w.Visible[1];
+    b->VisibleBorders()->Right = w.Visible[2];
+    b->VisibleBorders()->Bottom = w.Visible[3];
+    b->BorderOffsets()->Left = w.Pad[0];
+    b->BorderOffsets()->Top = w.Pad[1];
+    b->BorderOffsets()->Right = w.Pad[2];
+    b->BorderOffsets()->Bottom = w.Pad[3];
+  } else {
+    s->GetBorder()->DocuFormat = tbZero;
+  }
+  return styles.GetCount() - 1;
+}
+
+Integer TRtfBuild::TableParaStyle(Byte alignment) {
+  if (opts_.ParaStyleMode == daOld) return opts_.ParaStyleNo;
+  if (opts_.ParaStyleMode == daNew) return 0;
+  if (alignment == 0 && tableParaCache_ >= 0) return tableParaCache_;
+  TParagras& styles = sheet_->kxSegFormats;
+  TPHAlignment a = TPHAlignment(std::min<Byte>(alignment, 3));
+  Integer result = -1;
+  if (styles.GetCount() == 0) styles.Add();
+  const TParagra* zero = styles.GetItem(0);
+  if (zero->LeftIndent == 0 && zero->RightIndent == 0 && zero->FirstIndent == 0 && zero->Alignment == a) {
+    result = 0;
+  } else {
+    TParagra* copy = styles.Add();
+    copy->Assign(zero);
+    copy->LeftIndent = copy->RightIndent = copy->FirstIndent = 0;
+    copy->Alignment = a;
+    copy->Standard = false;
+    Integer last = styles.GetCount() - 1;
+    for (Integer i = 0; i < last; ++i)
+      if (styles.GetItem(i)->IsEqual(copy, false, true)) {
+        result = i;
+        break;
+      }
+    if (result >= 0)
+      styles.Delete(last);
+    else
+      result = last;
+  }
+  if (alignment == 0) tableParaCache_ = result;
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lists.
+
+void TRtfBuild::MapListTable() {
+  if (listMapDone_) return;
+  listMapDone_ = true;
+  TCusDataLists& lists = sheet_->kxListFormats;
+  const auto& fonts = reader_.Fonts();
+  std::vector<bool> used(size_t(lists.GetCount()), false);
+  for (const TWords& rl : reader_.Lists()) {
+    // The list style this RTF list asks for.
+    TCusDataList* cand = lists.Add();
+    cand->Standard = false;
+    for (const TWordsE& lv : rl.Levels) {
+      TNodeLevel* nl = cand->Levels()->Add();
+      nl->ListType = ListTypeOf(lv.NumberType);
+      std::string fmt;
+      const AnsiString& text = lv.LevelText;
+      for (size_t k = 1; k < text.size(); ++k) {
+        Byte c = Byte(text[k]);
+        if (c == 0)
+          fmt += "%s";
+        else if (c <= 9)
+          fmt += "%" + std::to_string(c) + ":s";
+        else
+          fmt.push_back(char(c));
+      }
+      nl->FormatString = fmt;
+      if (lv.NumberType == 6 && lv.HasLevelTextW && lv.LevelTextW.size() == 2) {
+        char16_t c = lv.LevelTextW[1];
+        std::string fontName;
+        if (lv.FontIndex >= 0 && lv.FontIndex < Integer(fonts.size())) fontName = LowerCase(fonts[size_t(lv.FontIndex)].Name);
+        if ((fontName == "symbol" && c >= 0xF0A1 && c <= 0xF0FE) ||
+            (fontName == "wingdings" && c >= 0xF021 && c <= 0xF0FF)) {
+          nl->FormatString = std::string(1, char(c - 0xF000));
+          nl->ListType = rtTwo;
+        } else {
+          nl->FormatStringW = WideString(1, c);
+          nl->ListType = rtA7;
+        }
+      }
+      nl->MarkerAlignment = lv.Alignment == 1 ? fpsB : lv.Alignment == 2 ? fpsAB : fpsA;
+      Integer fi = lv.FontIndex >= 0 ? lv.FontIndex : 0;
+      if (fi < Integer(fonts.size())) {
+        nl->GetFont()->SetName(fonts[size_t(fi)].Name);
+        nl->GetFont()->SetCharset(TFontCharset(std::clamp(fonts[size_t(fi)].Charset, 0, 255)));
+      }
+      nl->GetFont()->SetStyle(ToFontStyles(lv.Style));
+      nl->GetFont()->SetColor(lv.Color);
+      nl->GetFont()->SetSize(std::clamp(lv.Size, 1, kMaxFontSize));
+      nl->LeftIndent = Px(lv.LeftIndent);
+      nl->MarkerIndent = Px(lv.FirstIndent) + nl->LeftIndent;
+      nl->FirstIndent = Px(lv.TabPosition) - nl->LeftIndent;
+      nl->StartFrom = lv.Start;
+      if (lv.NoRestart) nl->kxDocOptions &= Byte(~loReBegin);
+      if (lv.Legal) nl->kxDocOptions |= loValue;
+    }
+    Integer candIndex = lists.GetCount() - 1;
+    Integer found = -1;
+    for (Integer i = 0; i < candIndex; ++i) {
+      if (used[size_t(i)]) continue;
+      const TCusDataList* ex = lists.GetItem(i);
+      if (ex->Levels()->Count() < cand->Levels()->Count()) continue;
+      bool same = true;
+      for (Integer k = 0; k < cand->Levels()->Count() && same; ++k) {
+        const TNodeLevel* a = cand->Levels()->Level(k);
+        const TNodeLevel* b = ex->Levels()->Level(k);
+        same = a->ListType == b->ListType && a->StartFrom == b->StartFrom &&
+               a->MarkerAlignment == b->MarkerAlignment && a->LeftIndent == b->LeftIndent &&
+               a->MarkerIndent == b->MarkerIndent && a->FirstIndent == b->FirstIndent &&
+               (a->kxDocOptions & (loReBegin | loValue)) == (b->kxDocOptions & (loReBegin | loValue)) &&
+               (a->ListType == rtA7 ? a->FormatStringW == b->FormatStringW : a->FormatString == b->FormatString);
+        if (same && b->FontIfAny()) {
+          const TPSiguFont* fa = const_cast<TNodeLevel*>(a)->GetFont();
+          const TPSiguFont* fb = b->FontIfAny();
+          same = fa->GetStyle() == fb->GetStyle() && fa->GetColor() == fb->GetColor() &&
+                 fa->GetSize() == fb->GetSize() && LowerCase(fa->GetName()) == LowerCase(fb->GetName());
+        }
+      }
+      if (same) {
+        found = i;
+        break;
+      }
+    }
+    if (found >= 0) {
+      lists.Delete(candIndex);
+      used[size_t(found)] = true;
+      rtfListMap_.push_back(found);
+    } else {
+      used.push_back(true);
+      rtfListMap_.push_back(candIndex);
+    }
+  }
+  fittedLevels_.assign(size_t(lists.GetCount()) * size_t(kMaxRtfListLevels), false);
+}
+
+void TRtfBuild::InsertMarkerIfNumbered() {
+  if (opts_.ParaStyleMode != dakyNew) return;
+  const TWordSegInfo& para = reader_.State().Para;
+  TFlager* marker = nullptr;
+  bool fromListTable = false;
+  if (para.Numbering && para.Numbering->Level > 0) {
+    MapListTable();
+    Integer level = std::clamp(para.Numbering->Level, 1, 11);
+    marker = static_cast<TFlager*>(CreateDocItem(kxsListMarker, receiving_));
+    marker->Init(receiving_, levelMap_[level - 1] < 0, para.Numbering->Start, -1, -1);
+  } else if (para.ListOverride >= 0 && para.ListOverride < Integer(reader_.Overrides().size())) {
+    MapListTable();
+    const TWordsD& o = reader_.Overrides()[size_t(para.ListOverride)];
+    if (o.ListIndex < 0 || o.ListIndex >= Integer(rtfListMap_.size())) return;
+    Integer level = std::clamp(para.ListLevel, 0, kMaxRtfListLevels - 1);
+    bool restart = false;
+    Integer start = 1;
+    if (level < Integer(o.Levels.size())) {
+      restart = o.Levels[size_t(level)].StartOverridden;
+      start = o.Levels[size_t(level)].Start;
+    }
+    marker = static_cast<TFlager*>(CreateDocItem(kxsListMarker, receiving_));
+    marker->Init(receiving_, restart, start, level, rtfListMap_[size_t(o.ListIndex)]);
+    fromListTable = true;
+  } else {
+    if (!para.Numbering) std::fill(std::begin(levelMap_), std::end(levelMap_), -1);
+    return;
+  }
+  RefreshMarker();
+  marker->ParaNo = ParaStyle(para);
+  lastMarker_ = marker;
+  lastMarkerFromListTable_ = fromListTable;
+  lastMarkerPending_ = true;
+  AddDocItem(marker, AnsiString(), opNewSegment);
+}
+
+void TRtfBuild::OnRefresh() {
+  try {
+    RefreshMarker();
+  } catch (...) {
+    throw;
+  }
+}
+
+void TRtfBuild::RefreshMarker() {
+  if (!lastMarker_ || !lastMarkerPending_) return;
+  TFlager* m = lastMarker_;
+  lastMarkerPending_ = false;
+  TCusDataLists& lists = sheet_->kxListFormats;
+  const TWordSegInfo& para = reader_.State().Para;
+  if (!lastMarkerFromListTable_) {
+    if (!para.Numbering) return;
+    const TmWordSelfBooker& rec = *para.Numbering;
+    Integer level = std::clamp(rec.Level, 1, 11);
+    Integer list = level <= 10 ? levelMap_[level - 1] : -1;
+    if (list < 0 || list >= lists.GetCount()) {
+      // The one level that this numbering describes.
+      bool bullet = level == 11 || (level == 10 && rec.NumberType == 0);
+      TRowType type = bullet ? rtTwo : ListTypeOf(rec.NumberType);
+      std::string fmt = bullet ? std::string(rec.TextBefore) : rec.TextBefore + "%s" + rec.TextAfter;
+      Integer L = Px(para.LeftIndent), F = Px(para.FirstIndent), I = Px(rec.Indent), S = Px(rec.Space);
+      Integer first = rec.Hang ? std::max(S, F + I) : std::max(0, std::max(I, S) + F);
+      Integer markerIndent = L + F;
+      if (rec.Alignment == 1) markerIndent = first + L;
+      if (rec.Alignment == 2) markerIndent = (first + L + markerIndent) / 2;
+      TFlagPosition align = rec.Alignment == 1 ? fpsB : rec.Alignment == 2 ? fpsAB : fpsA;
+      const auto& fonts = reader_.Fonts();
+      std::string fontName = rec.FontIndex >= 0 && rec.FontIndex < Integer(fonts.size())
+                                 ? std::string(fonts[size_t(rec.FontIndex)].Name)
+                                 : std::string("Arial");
+      Integer size = std::clamp(rec.Size, 1, kMaxFontSize);
+      list = -1;
+      for (Integer i = 0; i < lists.GetCount() && list < 0; ++i) {
+        const TCusDataList* ex = lists.GetItem(i);
+        if (ex->Levels()->Count() == 0) continue;
+        const TNodeLevel* l0 = ex->Levels()->Level(0);
+        const TPSiguFont* f = l0->FontIfAny();
+        if (l0->ListType == type && l0->MarkerAlignment == align && l0->LeftIndent == L &&
+            l0->MarkerIndent == markerIndent && l0->FirstIndent == first && l0->FormatString == fmt &&
+            f && f->GetSize() == size && f->GetStyle() == ToFontStyles(rec.Style) &&
+            f->GetColor() == rec.Color && LowerCase(f->GetName()) == LowerCase(fontName))
+          list = i;
+      }
+      if (list < 0) {
+        TCusDataList* nl = lists.Add();
+        nl->Standard = false;
+        TNodeLevel* lv = nl->Levels()->Add();
+        lv->ListType = type;
+        lv->FormatString = fmt;
+        lv->MarkerAlignment = align;
+        lv->LeftIndent = L;
+        lv->MarkerIndent = markerIndent;
+        lv->FirstIndent = first;
+        lv->StartFrom = rec.Start;
+        lv->GetFont()->SetName(fontName);
+        lv->GetFont()->SetSize(size);
+        lv->GetFont()->SetStyle(ToFontStyles(rec.Style));
+        lv->GetFont()->SetColor(rec.Color);
+        list = lists.GetCount() - 1;
+      }
+      if (level <= 10) levelMap_[level - 1] = list;
+    }
+    m->ListNo = list;
+    m->Level = 0;
+  } else if (m->ListNo >= listCountBefore_ && m->ListNo < lists.GetCount()) {
+    // A list style made by this read: its level takes the paragraph's indents once.
+    TCusDataList* ls = lists.GetItem(m->ListNo);
+    Integer level = std::clamp(m->Level, 0, kMaxRtfListLevels - 1);
+    size_t key = size_t(m->ListNo) * size_t(kMaxRtfListLevels) + size_t(level);
+    if (key >= fittedLevels_.size()) fittedLevels_.resize(key + 1, false);
+    if (level < ls->Levels()->Count() && !fittedLevels_[key]) {
+      fittedLevels_[key] = true;
+      TNodeLevel* lv = ls->Levels()->Level(level);
+      Integer sum = lv->LeftIndent + lv->FirstIndent;
+      lv->MarkerIndent = Px(para.LeftIndent + para.FirstIndent);
+      lv->LeftIndent = Px(para.LeftIndent);
+      lv->FirstIndent = sum - lv->MarkerIndent;
+    }
+  }
+  Integer index = receiving_->IndexOfItem(m);
+  if (index >= 0) receiving_->RenumberMarkersFrom(index, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures.
+
+void TRtfBuild::OnPicture(TWordGraphic* record, std::unique_ptr<TGraphic>& pic, TRTFIndex position,
+                          const AnsiString& fileName, bool& succeed) {
+  succeed = false;
+  if (!pic) {
+    if (record && record->InShppict) return;
+    TPicture* invalid = sheet_->GetInvalidPicture();
+    if (!invalid || !invalid->GetGraphic()) return;
+    pic = invalid->GetGraphic()->NewOfSameClass();
+    pic->Assign(invalid->GetGraphic());
+  }
+  Integer kind = kxsPicture;
+  TkxTag tag;
+  AnsiString tooltip;
+  if (InHyperlink()) {
+    AnsiString target, rest;
+    ParseHyperlink(target, rest, tooltip);
+    Integer textStyle = -1;
+    receiving_->DoAssignItemLink(target, rest, kind, tag, textStyle);
+  }
+  TCusDocElement* item = CreateDocItem(kind, receiving_);
+  auto* picture = dynamic_cast<TKxPictureEle*>(item);
+  if (!picture) {
+    delete item;
+    return;
+  }
+  picture->Tag = tag;
+  bool metafile = dynamic_cast<TMetafile*>(pic.get()) != nullptr;
+  picture->SetGraphic(std::move(pic));
+  if (record) {
+    auto scaled = [&](Integer pixels, Integer own, Integer scale) {
+      Integer base = pixels != 0 ? pixels : own;
+      return std::clamp(RoundToInt(base / 100.0 * scale), 0, kMaxPixelLength);
+    };
+    TGraphic* g = picture->GetPicture();
+    if (metafile || record->ScaleX != 100)
+      picture->WidthOverride = scaled(record->PixelWidth, g->GetWidth(), record->ScaleX);
+    else if (record->PixelWidth > 0)
+      picture->WidthOverride = std::min(record->PixelWidth, kMaxPixelLength);
+    if (metafile || record->ScaleY != 100)
+      picture->HeightOverride = scaled(record->PixelHeight, g->GetHeight(), record->ScaleY);
+    else if (record->PixelHeight > 0)
+      picture->HeightOverride = std::min(record->PixelHeight, kMaxPixelLength);
+  }
+  picture->Hint = tooltip;
+  if (opts_.StoreImagesFileNames) picture->SetStrProp(3, fileName);
+  picture->ParaNo = ParaStyleForRun(position);
+  picture->BeforeLoading(2);
+  succeed = true;
+  AddDocItem(picture, AnsiString(), position);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Document entry points.
+
+Integer TkxCustomValue::LoadRTFFromFile(const std::string& fileName) {
+  TWordSOpener* reader = GetRtfReader();
+  if (!reader) return rtfBadInputMode;
+  // Picture files named in the RTF are read from the file's folder, for this read only.
+  AnsiString savedBase = reader->BasePath;
+  reader->BasePath = ExtractFilePath(fileName);
+  Integer before = ItemCount();
+  Integer result = reader->LoadFromFile(fileName, this);
+  reader->BasePath = savedBase;
+  if (ItemCount() > 0) JoinItemsInRange(std::max(0, before - 1), ItemCount() - 1);
+  return result;
+}
+
+Integer TkxCustomValue::LoadRTFFromStream(TStream& stream) {
+  TWordSOpener* reader = GetRtfReader();
+  if (!reader) return rtfBadInputMode;
+  Integer before = ItemCount();
+  Integer result = reader->LoadFromStream(stream, this);
+  if (ItemCount() > 0) JoinItemsInRange(std::max(0, before - 1), ItemCount() - 1);
+  return result;
+}
+
+}  // namespace kx

@@ -1,0 +1,369 @@
+// Pictures, objects and fields of the RTF reader: the end of a "pict" group decodes the collected
+// bytes into a graphic; "object" groups hand out their data; the instruction of a "field" is read
+// for picture files ("INCLUDEPICTURE", "IMPORT") and symbol characters ("SYMBOL").
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "core/TextRoutines.h"
+#include "formats/rtf/RtfReader.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/graphics/Picture.h"
+#include "platform/graphics/Pictures.h"
+#include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace kx {
+
+namespace {
+
+uint16_t U16(const Byte* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t U32(const Byte* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+
+// The bitmap of a metafile that only wraps one device-independent bitmap: set-up records are
+// passed over; one stretch-DIB, DIB-stretch-blit or set-DIB-to-device record gives the bitmap.
+// Any other drawing record, or a second bitmap record, keeps the metafile (nil).
+std::unique_ptr<TBitmap> ExtractWmfBitmap(const std::string& bytes) {
+  const Byte* d = reinterpret_cast<const Byte*>(bytes.data());
+  size_t n = bytes.size(), p = 0;
+  if (n >= 22 && U32(d) == 0x9AC6CDD7u) p = 22;
+  if (p + 18 > n) return nullptr;
+  size_t q = p + 18;
+  const Byte* dib = nullptr;
+  size_t dibSize = 0;
+  while (q + 6 <= n) {
+    uint64_t words = U32(d + q);
+    if (words < 3 || words * 2 > n - q) return nullptr;
+    uint16_t func = U16(d + q + 4);
+    size_t size = size_t(words) * 2;
+    if (func == 0) break;
+    switch (func) {
+      case 0x020C: case 0x020B: case 0x020E: case 0x020D: case 0x0103: case 0x0107:
+      case 0x0209: case 0x0201: case 0x001E: case 0x0127: case 0x012D: case 0x0234:
+      case 0x0626: case 0x0102: case 0x0104: case 0x012C:
+        break;
+      case 0x0F43:    // stretch DIB: rop, usage, 8 coordinates, then the DIB
+      case 0x0B41:    // DIB stretch blit: rop, 8 coordinates, then the DIB
+      case 0x0D33: {  // set DIB to device: usage, 8 words, then the DIB
+        if (dib) return nullptr;
+        size_t offset = func == 0x0F43 ? 6 + 4 + 2 + 16 : func == 0x0B41 ? 6 + 4 + 16 : 6 + 18;
+        if (offset + 40 > size) return nullptr;
+        dib = d + q + offset;
+        dibSize = size - offset;
+        break;
+      }
+      default:
+        return nullptr;
+    }
+    q += size;
+  }
+  if (!dib) return nullptr;
+  std::string file = "BM";
+  uint32_t total = uint32_t(14 + dibSize);
+  for (int i = 0; i < 4; ++i) file.push_back(char((total >> (8 * i)) & 0xFF));
+  file.append(8, '\0');
+  file.append(reinterpret_cast<const char*>(dib), dibSize);
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->LoadFromBytes(file);
+  return bitmap;
+}
+
+// A device-dependent bitmap of 1, 24 or 32 bits per pixel from rows of BytesPerLine bytes.
+std::unique_ptr<TBitmap> MakeDeviceBitmap(const TWordGraphic& rec) {
+  Integer w = rec.Width, h = rec.Height, bpp = rec.BitsPerPixel * std::max(1, rec.Planes);
+  CheckGraphicSize(w, h);
+  if (bpp != 1 && bpp != 24 && bpp != 32) throw EInvalidGraphic("Unsupported bitmap format");
+  Int64 minLine = (Int64(w) * bpp + 15) / 16 * 2;
+  Int64 line = rec.BytesPerLine > 0 ? rec.BytesPerLine : minLine;
+  if (line < (Int64(w) * bpp + 7) / 8) throw EInvalidGraphic("Invalid bitmap");
+  if (Int64(rec.Data.size()) < line * h) throw EInvalidGraphic("Invalid bitmap");
+  auto bitmap = std::make_unique<TBitmap>(w, h);
+  const Byte* data = reinterpret_cast<const Byte*>(rec.Data.data());
+  for (Integer y = 0; y < h; ++y) {
+    uint32_t* out = bitmap->ScanLine(y);
+    const Byte* row = data + Int64(y) * line;
+    for (Integer x = 0; x < w; ++x) {
+      uint32_t px;
+      if (bpp == 1) {
+        px = (row[x / 8] >> (7 - x % 8)) & 1 ? 0xFFFFFFFFu : 0xFF000000u;
+      } else {
+        const Byte* p = row + size_t(x) * size_t(bpp / 8);
+        px = 0xFF000000u | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+      }
+      out[x] = px;
+    }
+  }
+  return bitmap;
+}
+
+bool IsRegularFile(const std::string& name, Int64& size) {
+  struct stat st;
+  if (name.empty() || ::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  size = Int64(st.st_size);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<TGraphic> TWordOpener::DecodePicture(TWordGraphic& rec) {
+  std::unique_ptr<TGraphic> graphic;
+  switch (rec.Kind) {
+    case 0: {
+      auto m = std::make_unique<TMetafile>();
+      m->LoadFromBytes(rec.Data);
+      graphic = std::move(m);
+      break;
+    }
+    case 1: {
+      // PNG pictures are decoded like the other pixel formats.
+      auto png = std::make_unique<TPNGObject>();
+      png->LoadFromBytes(rec.Data);
+      graphic = std::move(png);
+      break;
+    }
+    case 2: {
+      auto jpeg = std::make_unique<TJPEGImage>();
+      jpeg->LoadFromBytes(rec.Data);
+      graphic = std::move(jpeg);
+      break;
+    }
+    case 5: {
+      auto m = std::make_unique<TMetafile>();
+      m->LoadFromBytes(rec.Data);
+      if (rec.Width > 0 && rec.Height > 0 && (rec.MappingMode == 7 || rec.MappingMode == 8)) {
+        m->SetMMWidth(rec.Width);
+        m->SetMMHeight(rec.Height);
+        rec.PixelWidth = RoundToInt(rec.Width / 2540.0 * PixelsPerInch);
+        rec.PixelHeight = RoundToInt(rec.Height / 2540.0 * PixelsPerInch);
+      }
+      graphic = std::move(m);
+      if (ExtractMetafileBitmaps) {
+        std::unique_ptr<TBitmap> bitmap;
+        try {
+          bitmap = ExtractWmfBitmap(rec.Data);
+        } catch (const std::exception&) {
+          bitmap.reset();
+        }
+        if (bitmap) graphic = std::move(bitmap);
+      }
+      break;
+    }
+    case 6: {
+      if (rec.Data.size() < 14) rec.Data.resize(14);
+      uint32_t size = uint32_t(rec.Data.size());
+      char header[14] = {'B', 'M', char(size & 0xFF), char((size >> 8) & 0xFF),
+                         char((size >> 16) & 0xFF), char((size >> 24) & 0xFF), 0, 0, 0, 0, 0, 0, 0, 0};
+      std::memcpy(&rec.Data[0], header, 14);
+      auto bitmap = std::make_unique<TBitmap>();
+      bitmap->LoadFromBytes(rec.Data);
+      graphic = std::move(bitmap);
+      break;
+    }
+    case 7:
+      graphic = MakeDeviceBitmap(rec);
+      break;
+    default:
+      return nullptr;
+  }
+  if (rec.GoalWidth != 0 && rec.GoalHeight != 0) {
+    rec.PixelWidth = RoundToInt(double(rec.GoalWidth) * PixelsPerInch / 1440);
+    rec.PixelHeight = RoundToInt(double(rec.GoalHeight) * PixelsPerInch / 1440);
+  }
+  return graphic;
+}
+
+void TWordOpener::EndPicture() {
+  SyncTables(false);
+  Deliver(0);
+  std::unique_ptr<TWordGraphic> rec = std::move(picture_);
+  if (!fieldPictureProduced_) {
+    if (!rec) {
+      if (DoNewMedia) Fail(rtfPictureError);
+    } else {
+      std::unique_ptr<TGraphic> graphic;
+      try {
+        graphic = DecodePicture(*rec);
+      } catch (const std::exception&) {
+        // A picture that cannot be decoded arrives without a graphic (the builder shows the
+        // style sheet's invalid picture) and the rest of the document is still read.
+        graphic.reset();
+        rec->PixelWidth = rec->PixelHeight = 0;
+      }
+      FinishParagraph();
+      bool ok = false;
+      Guard([&] { DoNewMedia(this, rec.get(), graphic, position_, AnsiString(), ok); });
+      if (rec->InShppict) pictureTakenFromShppict_ = ok;
+      if (ok) position_ = JoinSegment;
+      if (!ok && pendingFieldPicture_) DeliverFieldPicture();
+    }
+  }
+  pendingFieldPicture_.reset();
+}
+
+void TWordOpener::DeliverFieldPicture() {
+  FinishParagraph();
+  bool ok = false;
+  Guard([&] { DoNewMedia(this, nullptr, pendingFieldPicture_, position_, AnsiString(), ok); });
+  if (ok) pendingFieldPicture_.reset();
+  position_ = JoinSegment;
+}
+
+void TWordOpener::EndObjectData() {
+  SyncTables(false);
+  Deliver(0);
+  if (!object_) return;
+  FinishParagraph();
+  object_->Data.SetPosition(0);
+  bool ok = false;
+  Guard([&] { DoInsertObject(this, object_.get(), position_, ok); });
+  objectTaken_ = ok;
+  position_ = JoinSegment;
+}
+
+void TWordOpener::EndField() {
+  if (DoNewMedia && pendingFieldPicture_) DeliverFieldPicture();
+  fieldInstruction_.clear();
+  fieldPictureProduced_ = false;
+  pendingFieldPicture_.reset();
+}
+
+void TWordOpener::EndFieldInstruction() {
+  HandlePictureField();
+  HandleSymbolField();
+}
+
+std::unique_ptr<TGraphic> TWordOpener::LoadFieldPicture(const AnsiString& name, bool& invalid) {
+  std::unique_ptr<TGraphic> pic;
+  invalid = false;
+  if (DoInMedia) Guard([&] { DoInMedia(this, name, pic, invalid); });
+  if (!pic) {
+    // Only regular files of a sane size are read: a name in the RTF may point anywhere, also
+    // at devices and pipes that never end.
+    Int64 size = 0;
+    if (IsRegularFile(name, size) && size > 0 && size <= kMaxRtfPictureBytes) {
+      TPicture picture;
+      try {
+        picture.LoadFromFile(name);
+      } catch (const std::exception&) {
+      }
+      if (picture.GetGraphic()) {
+        pic = picture.GetGraphic()->NewOfSameClass();
+        pic->Assign(picture.GetGraphic());
+      }
+    }
+  }
+  return pic;
+}
+
+void TWordOpener::HandlePictureField() {
+  if (!DoNewMedia) return;
+  std::string inst = Trim(fieldInstruction_);
+  if (!inst.empty() && inst[0] == '\\') inst.erase(0, 1);
+  std::string up = UpperCase(inst);
+  size_t nameLen;
+  if (up.rfind("INCLUDEPICTURE", 0) == 0)
+    nameLen = 14;
+  else if (up.rfind("IMPORT", 0) == 0)
+    nameLen = 6;
+  else
+    return;
+  // The first argument that is not a switch.
+  std::string name;
+  size_t i = nameLen;
+  while (i < inst.size()) {
+    while (i < inst.size() && inst[i] == ' ') ++i;
+    if (i >= inst.size()) break;
+    if (inst[i] == '"') {
+      size_t end = inst.find('"', i + 1);
+      if (end == std::string::npos) end = inst.size();
+      name = inst.substr(i + 1, end - i - 1);
+      break;
+    }
+    size_t end = inst.find(' ', i);
+    if (end == std::string::npos) end = inst.size();
+    std::string word = inst.substr(i, end - i);
+    if (word[0] != '\\') {
+      name = word;
+      break;
+    }
+    i = end;
+  }
+  if (name.empty()) return;
+  for (size_t p; (p = name.find("\\\\")) != std::string::npos;) name.erase(p, 1);
+  if (!BasePath.empty() && (BasePath.back() == '/' || BasePath.back() == '\\') &&
+      (name[0] == '/' || name[0] == '\\'))
+    name.erase(0, 1);
+  if (name.find(':') == std::string::npos) name = BasePath + name;
+  try {
+    bool invalid = false;
+    std::unique_ptr<TGraphic> pic = LoadFieldPicture(name, invalid);
+    if (!pic || invalid) {
+      const std::string decoded = PercentDecode(name);
+      if (decoded != name) {
+        bool invalid2 = false;
+        std::unique_ptr<TGraphic> pic2 = LoadFieldPicture(decoded, invalid2);
+        if (pic2) {
+          pic = std::move(pic2);
+          invalid = invalid2;
+          name = decoded;
+        }
+      }
+    }
+    if (!pic) return;
+    if (!invalid) {
+      FinishParagraph();
+      bool ok = false;
+      Guard([&] { DoNewMedia(this, nullptr, pic, position_, name, ok); });
+      position_ = JoinSegment;
+      fieldPictureProduced_ = true;
+    } else {
+      pendingFieldPicture_ = std::move(pic);
+    }
+  } catch (const TAbort&) {
+    throw;
+  } catch (const std::exception&) {
+  }
+}
+
+void TWordOpener::HandleSymbolField() {
+  std::string inst = Trim(fieldInstruction_);
+  if (UpperCase(inst).rfind("SYMBOL", 0) != 0) return;
+  auto number = [](const std::string& s, size_t from, Integer& out) {
+    size_t end = s.find(' ', from);
+    std::string digits = s.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    // A part that is not a decimal number makes the field do nothing.
+    if (digits.empty() || digits.size() > 9) return false;
+    for (char c : digits)
+      if (c < '0' || c > '9') return false;
+    out = std::stoi(digits);
+    return true;
+  };
+  if (inst.size() < 8 || inst[6] != ' ') return;
+  Integer code = 0, size = 0;
+  if (!number(inst, 7, code)) return;
+  size_t f = inst.find("\\f");
+  size_t s = inst.find("\\s");
+  if (f == std::string::npos || s == std::string::npos) return;
+  if (f + 3 >= inst.size() || inst[f + 3] != '"') return;
+  size_t close = inst.find('"', f + 4);
+  if (close == std::string::npos) return;
+  std::string font = inst.substr(f + 4, close - f - 4);
+  if (font.empty() || !number(inst, s + 3, size)) return;
+  TWordCharFormat saved = state_.Char;
+  Deliver(0);
+  state_.Char.FontNameOverride = font;
+  state_.Char.Size = size;
+  if (code < 256) {
+    AppendText(Byte(code));
+  } else if (code <= 0xFFFF && DoNewWChar) {
+    AppendWide(Word(code));
+  }
+  Deliver(0);
+  state_.Char.Size = saved.Size;
+  state_.Char.FontNameOverride = saved.FontNameOverride;
+}
+
+}  // namespace kx

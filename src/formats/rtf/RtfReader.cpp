@@ -1,0 +1,1372 @@
+// The RTF reader: input, control words, groups, destinations, the state model and text runs.
+// Pictures, objects and fields are in RtfPictures.cpp.
+#include "formats/rtf/RtfReader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+
+#include "core/GraphicRoutines.h"
+#include "formats/rtf/RtfTokenizer.h"
+#include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+
+namespace kx {
+
+namespace {
+
+constexpr size_t kBufferSize = 4096;
+constexpr Int64 kProgressThreshold = 20480;
+// Control words are at most this long; longer runs of letters are read and dropped.
+constexpr size_t kMaxKeywordLength = 64;
+
+const TColor kHighlightColors[17] = {
+    clNone,   0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0xFF00FF, 0x0000FF, 0x00FFFF, 0xFFFFFF,
+    0x800000, 0x808000, 0x008000, 0x800080, 0x000080, 0x008080, 0x808080, 0xC0C0C0,
+};
+
+bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+Integer HexDigit(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+TColor Blend(TColor background, TColor pattern, Integer shading) {
+  if (background == clNone || (background & 0xFF000000)) background = 0xFFFFFF;
+  if (pattern == clNone || (pattern & 0xFF000000)) pattern = 0;
+  shading = std::clamp(shading, 0, 10000);
+  TColor result = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    Integer b = Integer((background >> shift) & 0xFF), p = Integer((pattern >> shift) & 0xFF);
+    result |= TColor((b * (10000 - shading) + p * shading) / 10000) << shift;
+  }
+  return result;
+}
+
+Integer EffectiveCodePage(Cardinal cp) { return cp == 0 ? CP_ACP : Integer(cp); }
+
+}  // namespace
+
+std::string RtfResultMessage(Integer code) {
+  switch (code) {
+    case rtfOk: return "The RTF was read";
+    case rtfUnmatchedBrace: return "RTF error: a group is closed that was never opened";
+    case rtfStackOverflow: return "RTF error: groups are nested too deeply";
+    case rtfUnexpectedEnd: return "RTF error: the data ends inside a group";
+    case rtfBadHex: return "RTF error: a hexadecimal character escape is not valid";
+    case rtfBadKeyword: return "RTF error: unknown keyword kind";
+    case rtfBadInputMode: return "RTF error: unknown input mode";
+    case rtfEndAfterBackslash: return "RTF error: the data ends after a backslash";
+    case rtfCannotOpen: return "RTF error: the file cannot be opened";
+    case rtfException: return "RTF error: the data cannot be read";
+    case rtfPictureError: return "RTF error: a picture or object cannot be read";
+    case rtfHandlerError: return "RTF error: the document refused the content";
+    default: return "RTF error";
+  }
+}
+
+TWordOpener::TWordOpener() = default;
+TWordOpener::~TWordOpener() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Entry points.
+
+Integer TWordOpener::ReadFromFile(const std::string& fileName) {
+  std::unique_ptr<TFileStream> file;
+  try {
+    file = std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyWrite);
+  } catch (const std::exception&) {
+    return rtfCannotOpen;
+  }
+  return ReadFromStream(*file);
+}
+
+Integer TWordOpener::ReadFromStream(TStream& stream) {
+  Integer result = rtfOk;
+  try {
+    stream_ = &stream;
+    size_ = stream.GetSize();
+    Reset();
+    buffer_.assign(kBufferSize, 0);
+    bufPos_ = bufLen_ = 0;
+    progress_ = size_ > kProgressThreshold && OnkxDoing;
+    if (progress_) Guard([&] { OnkxDoing(this, dmpFirst, 0); });
+    result = Parse();
+    if (progress_) Guard([&] { OnkxDoing(this, dmpLast, 0); });
+  } catch (const TAbort& abort) {
+    result = abort.Code;
+  } catch (...) {
+    result = rtfException;
+  }
+  stream_ = nullptr;
+  picture_.reset();
+  object_.reset();
+  pendingFieldPicture_.reset();
+  return result;
+}
+
+void TWordOpener::Reset() {
+  SortKeywordTable();
+  styles_.clear();
+  fonts_.clear();
+  colors_.clear();
+  lists_.clear();
+  overrides_.clear();
+  stack_.clear();
+  state_ = TkxDocOuterStatus();
+  pending8_.clear();
+  pending16_.clear();
+  position_ = opNewSegment;
+  pushedBack_ = -1;
+  picture_.reset();
+  object_.reset();
+  pendingNumbering_.reset();
+  pendingFieldPicture_.reset();
+  fieldInstruction_.clear();
+  fieldPictureProduced_ = false;
+  codePage_ = DoOriginIndex;
+  skipCount_ = 0;
+  depth_ = 0;
+  openTables_ = 0;
+  lastWasStar_ = false;
+  binCount_ = 0;
+  hexValue_ = hexPhase_ = 0;
+  dataNibble_ = -1;
+  rowAlignment_ = 0;
+  rowAlignmentGiven_ = false;
+  defaultFontNumber_ = 0;
+  defaultFontGiven_ = false;
+  if (PixelsPerInch == 0) PixelsPerInch = GetScreenPpiY();
+  if (PixelsPerInch <= 0) PixelsPerInch = 96;
+  pictureTakenFromShppict_ = false;
+  objectTaken_ = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input.
+
+bool TWordOpener::AtEnd() {
+  return pushedBack_ < 0 && bufPos_ >= bufLen_ && stream_->GetPosition() >= size_;
+}
+
+int TWordOpener::ReadChar() {
+  if (pushedBack_ >= 0) {
+    int c = pushedBack_;
+    pushedBack_ = -1;
+    return c;
+  }
+  if (bufPos_ >= bufLen_) {
+    Integer n = stream_->Read(buffer_.data(), Integer(buffer_.size()));
+    if (n <= 0) return -1;
+    bufLen_ = size_t(n);
+    bufPos_ = 0;
+    if (progress_ && size_ > 0) {
+      Int64 pos = stream_->GetPosition();
+      Byte percent = Byte(std::clamp<Int64>(pos * 100 / size_, 0, 100));
+      Guard([&] { OnkxDoing(this, dmpNext, percent); });
+    }
+  }
+  return buffer_[bufPos_++];
+}
+
+// ---------------------------------------------------------------------------------------------
+// The main loop.
+
+Integer TWordOpener::Parse() {
+  while (!AtEnd()) {
+    int c = ReadChar();
+    if (c < 0) break;
+    if (depth_ < 0) return rtfUnmatchedBrace;
+    if (state_.InputMode == 1) {
+      PutChar(Byte(c));
+      continue;
+    }
+    if (c == '\n' || c == '\r') continue;
+    if (c == '\\') {
+      ReadKeyword();
+      continue;
+    }
+    if (c == '{') {
+      skipCount_ = 0;
+      PushGroup();
+      continue;
+    }
+    if (c == '}') {
+      skipCount_ = 0;
+      PopGroup();
+      if (depth_ == 0) break;
+      continue;
+    }
+    if (state_.InputMode == 0) {
+      if (skipCount_ > 0)
+        --skipCount_;
+      else
+        PutChar(Byte(c));
+    } else if (state_.InputMode == 2) {
+      Integer d = HexDigit(c);
+      if (d < 0) return rtfBadHex;
+      hexValue_ = hexValue_ * 16 + d;
+      if (++hexPhase_ == 2) {
+        Byte b = Byte(hexValue_);
+        hexValue_ = hexPhase_ = 0;
+        state_.InputMode = 0;
+        if (skipCount_ > 0)
+          --skipCount_;
+        else
+          PutChar(b);
+      }
+    } else {
+      return rtfBadInputMode;
+    }
+  }
+  // End of input.
+  FireRefresh();
+  while (openTables_ > 0) {
+    --openTables_;
+    FireTable(dfhFormNine);
+  }
+  if (!colors_.empty()) colors_.pop_back();
+  if (depth_ < 0) return rtfUnmatchedBrace;
+  if (depth_ > 0) return rtfUnexpectedEnd;
+  if (!pending8_.empty() || !pending16_.empty()) Deliver(0);
+  return rtfOk;
+}
+
+void TWordOpener::ReadKeyword() {
+  if (AtEnd()) Fail(rtfEndAfterBackslash);
+  int c = ReadChar();
+  if (c < 0) Fail(rtfEndAfterBackslash);
+  if (!IsLetter(c)) {
+    DispatchKeyword(std::string(1, char(c)), 0, false);
+    return;
+  }
+  std::string keyword;
+  while (c >= 0 && IsLetter(c)) {
+    if (keyword.size() < kMaxKeywordLength) keyword.push_back(char(c));
+    c = AtEnd() ? -1 : ReadChar();
+  }
+  bool negative = false, hasParam = false;
+  Int64 param = 0;
+  if (c == '-') {
+    negative = true;
+    c = AtEnd() ? -1 : ReadChar();
+  }
+  while (c >= '0' && c <= '9') {
+    hasParam = true;
+    param = param * 10 + (c - '0');
+    // A parameter must fit a signed 32-bit integer.
+    if (param > (negative ? Int64(INT_MAX) + 1 : Int64(INT_MAX)))
+      throw EConvertError("RTF control word parameter out of range");
+    c = AtEnd() ? -1 : ReadChar();
+  }
+  if (c >= 0 && c != ' ') PushBack(c);
+  if (negative) param = -param;
+  DispatchKeyword(keyword, Integer(param), hasParam);
+}
+
+void TWordOpener::DispatchKeyword(const std::string& keyword, Integer param, bool hasParam) {
+  Integer index = FindKeyword(keyword);
+  if (index < 0) {
+    if (lastWasStar_) state_.Destination = rdsSkip;
+    lastWasStar_ = false;
+    return;
+  }
+  lastWasStar_ = false;
+  const TkxDocFlager& entry = RtfKeywordTable()[index];
+  switch (entry.Kind) {
+    case rkChar:
+      if (skipCount_ > 0)
+        --skipCount_;
+      else
+        PutChar(Byte(entry.Index));
+      return;
+    case rkSpecialChar:
+      if (skipCount_ > 0)
+        --skipCount_;
+      else if (state_.Destination == rdsText && DoNewWChar)
+        AppendWide(Word(entry.DefaultValue));
+      else
+        PutChar(Byte(entry.Index));
+      return;
+    case rkDestination:
+      ChangeDestination(entry.Index);
+      return;
+    case rkProperty: {
+      Integer value = (entry.Fixed || !hasParam) ? entry.DefaultValue : param;
+      if (state_.Destination == rdsText && entry.Group == rgCharacter) Deliver(0);
+      ApplyProperty(entry.Index, value, hasParam);
+      return;
+    }
+    case rkSpecial:
+      switch (entry.Index) {
+        case rsBin:
+          state_.InputMode = 1;
+          binCount_ = param;
+          return;
+        case rsHex:
+          if (state_.Destination == rdsSkip) return;
+          state_.InputMode = 2;
+          hexValue_ = hexPhase_ = 0;
+          return;
+        case rsStar:
+          if (state_.Destination == rdsSkip) return;
+          lastWasStar_ = true;
+          return;
+        default:
+          Fail(rtfBadKeyword);
+      }
+    default:
+      Fail(rtfBadKeyword);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Groups.
+
+void TWordOpener::PushGroup() {
+  if (Integer(stack_.size()) >= kMaxRtfGroupDepth) Fail(rtfStackOverflow);
+  stack_.push_back(state_);
+  state_.InputMode = 0;
+  ++depth_;
+  if (state_.Destination == rdsStyleSheet) {
+    styles_.emplace_back();
+    styles_.back().Next = Integer(styles_.size()) - 1;
+    state_.Destination = rdsStyle;
+  }
+}
+
+void TWordOpener::PopGroup() {
+  if (stack_.empty()) {
+    depth_ = -1;
+    Fail(rtfUnmatchedBrace);
+  }
+  if (stack_.size() == 1) {
+    FireRefresh();
+    if (DoInFinished) Guard([&] { DoInFinished(this); });
+  }
+  TkxDocOuterStatus saved = std::move(stack_.back());
+  stack_.pop_back();
+  if (state_.Destination == rdsStyle && saved.Destination == rdsStyleSheet && !styles_.empty()) {
+    styles_.back().Para = saved.Para;
+    styles_.back().Char = saved.Char;
+  }
+  if (state_.Destination == rdsText) Deliver(0);
+  Byte ended = state_.Destination;
+  bool changed = ended != saved.Destination;
+  Byte oldKind = state_.HeaderFooterKind;
+  if (changed) EndDestination(ended, saved);
+  if (oldKind != saved.HeaderFooterKind && (oldKind == 1 || oldKind == 2) && DoTopBottom) {
+    bool ok = false;
+    Guard([&] { DoTopBottom(this, oldKind == 1 ? mtBeginMemo : mtEndFooter, false, ok); });
+  }
+  state_ = std::move(saved);
+  if (ended == rdsPn && state_.Destination != rdsPn && pendingNumbering_) {
+    state_.Para.Numbering = std::make_shared<TmWordSelfBooker>(*pendingNumbering_);
+    pendingNumbering_.reset();
+  }
+  if (ended == rdsPnSectionLevel && state_.Destination != rdsPnSectionLevel && pendingNumbering_) {
+    if (sectionLevelNo_ >= 1 && sectionLevelNo_ <= 11) {
+      auto levels = state_.Section.Levels
+                        ? std::make_shared<std::array<TmWordSelfBooker, 11>>(*state_.Section.Levels)
+                        : std::make_shared<std::array<TmWordSelfBooker, 11>>();
+      (*levels)[size_t(sectionLevelNo_ - 1)] = *pendingNumbering_;
+      state_.Section.Levels = levels;
+    }
+    pendingNumbering_.reset();
+  }
+  --depth_;
+}
+
+void TWordOpener::EndDestination(Byte ended, const TkxDocOuterStatus& restored) {
+  switch (ended) {
+    case rdsFontTable: {
+      static const struct {
+        Integer Charset;
+        const char* Suffix;
+      } suffixes[] = {{204, " cyr"}, {238, " ce"}, {161, " greek"}, {162, " tur"}, {186, " baltic"}};
+      for (auto& font : fonts_) {
+        for (const auto& s : suffixes) {
+          size_t n = std::char_traits<char>::length(s.Suffix);
+          if (font.Charset != s.Charset || font.Name.size() < n) continue;
+          std::string tail = font.Name.substr(font.Name.size() - n);
+          for (auto& ch : tail) ch = char(std::tolower(Byte(ch)));
+          if (tail == s.Suffix) font.Name.resize(font.Name.size() - n);
+        }
+      }
+      break;
+    }
+    case rdsLevelText:
+    case rdsLevelNumbers: {
+      if (lists_.empty() || lists_.back().Levels.empty()) break;
+      TWordsE& level = lists_.back().Levels.back();
+      AnsiString& text = ended == rdsLevelText ? level.LevelText : level.LevelNumbers;
+      if (!text.empty()) text.resize(std::min(text.size(), size_t(Byte(text[0])) + 1));
+      if (ended == rdsLevelText && level.HasLevelTextW && !level.LevelTextW.empty())
+        level.LevelTextW.resize(std::min(level.LevelTextW.size(), size_t(level.LevelTextW[0]) + 1));
+      break;
+    }
+    case rdsPicture:
+      EndPicture();
+      break;
+    case rdsObjData:
+      EndObjectData();
+      break;
+    case rdsObject:
+      object_.reset();
+      break;
+    case rdsFieldInst:
+      EndFieldInstruction();
+      break;
+    case rdsField:
+      EndField();
+      break;
+    default:
+      break;
+  }
+  (void)restored;
+}
+
+void TWordOpener::ChangeDestination(Integer no) {
+  Byte& d = state_.Destination;
+  if (d == rdsSkip) return;
+  switch (no) {
+    case rdSkip: d = rdsSkip; break;
+    case rdFontTable: fonts_.clear(); d = rdsFontTable; break;
+    case rdStyleSheet: styles_.clear(); d = rdsStyleSheet; break;
+    case rdColorTable:
+      colors_.clear();
+      colors_.push_back(clWindowText);
+      d = rdsColorTable;
+      break;
+    case rdPict:
+      if (d == rdsPicture) Fail(rtfPictureError);
+      picture_.reset();
+      if (DoNewMedia) {
+        picture_ = std::make_unique<TWordGraphic>();
+        picture_->InShppict = d == rdsShpPict;
+      }
+      dataNibble_ = -1;
+      d = rdsPicture;
+      break;
+    case rdShpPict: d = rdsShpPict; break;
+    case rdNonShpPict: d = pictureTakenFromShppict_ ? rdsSkip : rdsText; break;
+    case rdObject:
+      if (DoInsertObject) {
+        object_ = std::make_unique<TWordControl>();
+        objectTaken_ = false;
+        d = rdsObject;
+      } else {
+        d = rdsText;
+      }
+      break;
+    case rdObjData:
+      dataNibble_ = -1;
+      d = d == rdsObject ? rdsObjData : rdsSkip;
+      break;
+    case rdResult: d = objectTaken_ ? rdsSkip : rdsText; break;
+    case rdField:
+      Deliver(0);
+      d = rdsField;
+      break;
+    case rdFieldInst:
+      if (d == rdsField) {
+        fieldInstruction_.clear();
+        fieldPictureProduced_ = false;
+        pendingFieldPicture_.reset();
+        d = rdsFieldInst;
+      }
+      break;
+    case rdFieldResult: d = rdsText; break;
+    case rdNestTableProps: d = rdsText; break;
+    case rdHeader:
+    case rdFooter: {
+      state_.HeaderFooterKind = no == rdHeader ? 1 : 2;
+      bool ok = false;
+      if (DoTopBottom)
+        Guard([&] { DoTopBottom(this, no == rdHeader ? mtBeginMemo : mtEndFooter, true, ok); });
+      d = ok ? rdsText : rdsSkip;
+      break;
+    }
+    case rdPnTextAfter: d = d == rdsPn ? rdsPnTextAfter : rdsSkip; break;
+    case rdPnTextBefore: d = d == rdsPn ? rdsPnTextBefore : rdsSkip; break;
+    case rdPn:
+      pendingNumbering_ = std::make_unique<TmWordSelfBooker>();
+      d = rdsPn;
+      break;
+    case rdListTable: lists_.clear(); d = rdsListTable; break;
+    case rdList:
+      if (d == rdsListTable) {
+        lists_.emplace_back();
+        d = rdsList;
+      } else {
+        d = rdsSkip;
+      }
+      break;
+    case rdListName:
+      if (d == rdsList) d = rdsListName;
+      break;
+    case rdListLevel:
+      if (d == rdsList && !lists_.empty() && lists_.back().Levels.size() < size_t(kMaxRtfListLevels)) {
+        lists_.back().Levels.emplace_back();
+        d = rdsListLevel;
+      } else {
+        d = rdsSkip;
+      }
+      break;
+    case rdLevelText: d = d == rdsListLevel ? rdsLevelText : rdsSkip; break;
+    case rdLevelNumbers: d = d == rdsListLevel ? rdsLevelNumbers : rdsSkip; break;
+    case rdListOverrideTable: overrides_.clear(); d = rdsOverrideTable; break;
+    case rdListOverride:
+      if (d == rdsOverrideTable) {
+        overrides_.emplace_back();
+        d = rdsOverride;
+      } else {
+        d = rdsSkip;
+      }
+      break;
+    case rdLfoLevel:
+      if (d == rdsOverride && !overrides_.empty() &&
+          overrides_.back().Levels.size() < size_t(kMaxRtfListLevels)) {
+        overrides_.back().Levels.emplace_back();
+        d = rdsOverrideLevel;
+      } else {
+        d = rdsSkip;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Characters by destination.
+
+void TWordOpener::PutChar(Byte c) {
+  if (state_.InputMode == 1) {
+    // Binary data: the byte goes to the destination unchanged.
+    if (--binCount_ < 1) state_.InputMode = 0;
+    if (state_.Destination == rdsPicture || state_.Destination == rdsObjData) {
+      PutDataByte(c);
+      return;
+    }
+    if (state_.Destination != rdsText) return;
+  }
+  switch (state_.Destination) {
+    case rdsText:
+      AppendText(c);
+      break;
+    case rdsFontTable:
+      if (c != ';' && !fonts_.empty()) fonts_.back().Name.push_back(char(c));
+      break;
+    case rdsColorTable:
+      if (c == ';') colors_.push_back(clWindowText);
+      break;
+    case rdsStyle:
+      if (c != ';' && !styles_.empty()) styles_.back().Name.push_back(char(c));
+      break;
+    case rdsPicture:
+    case rdsObjData: {
+      Integer d = HexDigit(c);
+      if (d < 0) {
+        if (c == ' ' || c == '\t') return;
+        Fail(rtfPictureError);
+      }
+      if (dataNibble_ < 0) {
+        dataNibble_ = d;
+      } else {
+        PutDataByte(Byte(dataNibble_ * 16 + d));
+        dataNibble_ = -1;
+      }
+      break;
+    }
+    case rdsFieldInst:
+      fieldInstruction_.push_back(char(c));
+      break;
+    case rdsPnTextAfter:
+      if (pendingNumbering_) pendingNumbering_->TextAfter.push_back(char(c));
+      break;
+    case rdsPnTextBefore:
+      if (pendingNumbering_) pendingNumbering_->TextBefore.push_back(char(c));
+      break;
+    case rdsListName:
+      if (!lists_.empty() && c != ';') lists_.back().Name.push_back(char(c));
+      break;
+    case rdsLevelText:
+      if (!lists_.empty() && !lists_.back().Levels.empty()) {
+        TWordsE& level = lists_.back().Levels.back();
+        level.LevelText.push_back(char(c));
+        if (level.HasLevelTextW) {
+          WideString w = AnsiToWide(std::string(1, char(c)), EffectiveCodePage(codePage_));
+          if (c < 0x80 || w.size() != 1 || w[0] == u'#') w = std::u16string(1, char16_t(c));
+          level.LevelTextW += w;
+        }
+      }
+      break;
+    case rdsLevelNumbers:
+      if (!lists_.empty() && !lists_.back().Levels.empty())
+        lists_.back().Levels.back().LevelNumbers.push_back(char(c));
+      break;
+    default:
+      break;
+  }
+}
+
+void TWordOpener::PutDataByte(Byte b) {
+  std::string* data = nullptr;
+  size_t* pos = nullptr;
+  if (state_.Destination == rdsPicture && picture_) {
+    data = &picture_->Data;
+    pos = &picture_->DataPos;
+  }
+  if (state_.Destination == rdsObjData && object_) {
+    object_->Data.Write(&b, 1);
+    if (object_->Data.GetSize() > kMaxRtfPictureBytes) Fail(rtfPictureError);
+    return;
+  }
+  if (!data) return;
+  if (*pos >= size_t(kMaxRtfPictureBytes)) Fail(rtfPictureError);
+  if (*pos >= data->size()) data->resize(*pos + 1);
+  (*data)[*pos] = char(b);
+  ++*pos;
+}
+
+void TWordOpener::ParseUnicode(Integer param) {
+  Word code = Word(param & 0xFFFF);
+  switch (state_.Destination) {
+    case rdsText:
+      if (DoNewWChar) {
+        skipCount_ = state_.UcValue;
+        AppendWide(code);
+      }
+      return;
+    case rdsSkip:
+      skipCount_ = state_.UcValue;
+      return;
+    case rdsLevelText: {
+      skipCount_ = state_.UcValue;
+      if (lists_.empty() || lists_.back().Levels.empty()) return;
+      TWordsE& level = lists_.back().Levels.back();
+      if (!level.HasLevelTextW) {
+        level.LevelTextW = AnsiToWide(level.LevelText, EffectiveCodePage(codePage_));
+        // The length prefix and placeholders are bytes below 32: keep them as they are.
+        if (level.LevelTextW.size() != level.LevelText.size()) {
+          level.LevelTextW.clear();
+          for (char ch : level.LevelText) level.LevelTextW.push_back(char16_t(Byte(ch)));
+        }
+        level.HasLevelTextW = true;
+      }
+      level.LevelTextW.push_back(char16_t(code));
+      AnsiString a = code < 0x80 ? AnsiString(1, char(code))
+                                 : WideToAnsi(std::u16string(1, char16_t(code)), EffectiveCodePage(codePage_));
+      level.LevelText += a.empty() ? AnsiString("?") : a;
+      return;
+    }
+    case rdsPnTextAfter:
+    case rdsPnTextBefore:
+      if (pendingNumbering_ && (code & 0xFF00) == 0xF000 && pendingNumbering_->FontIndex >= 0 &&
+          pendingNumbering_->FontIndex < Integer(fonts_.size())) {
+        std::string name = fonts_[size_t(pendingNumbering_->FontIndex)].Name;
+        for (auto& ch : name) ch = char(std::tolower(Byte(ch)));
+        if (name == "symbol") {
+          skipCount_ = state_.UcValue;
+          PutChar(Byte(code & 0xFF));
+          return;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  // Other destinations: the character in the reader's code page. Characters are converted also
+  // with "\uc0", so that font and style names written only as "\u" keep them.
+  skipCount_ = state_.UcValue;
+  AnsiString a = code < 0x80 ? AnsiString(1, char(code))
+                             : WideToAnsi(std::u16string(1, char16_t(code)), EffectiveCodePage(codePage_));
+  for (char ch : a) PutChar(Byte(ch));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text runs.
+
+void TWordOpener::AppendText(Byte c) {
+  SyncTables(true);
+  if (c == 10 || c == 13) {
+    FireRefresh();
+    Deliver(c == 10 ? opNewSegment : opTextReturn);
+    FireRefresh();
+    return;
+  }
+  if (c == 9 && TabAsItem) {
+    Deliver(0);
+    pending8_.assign(1, '\t');
+    Deliver(0);
+    return;
+  }
+  if (!pending16_.empty()) Deliver(0);
+  pending8_.push_back(char(c));
+}
+
+void TWordOpener::AppendWide(Word c) {
+  SyncTables(true);
+  if (!pending8_.empty()) Deliver(0);
+  pending16_.push_back(char16_t(c));
+}
+
+void TWordOpener::Deliver(Byte breakKind, bool force) {
+  if (pending8_.empty() && pending16_.empty() && !force) {
+    if (position_ == JoinSegment) {
+      position_ = TRTFIndex(breakKind);
+      return;
+    }
+    if (breakKind == 0) return;
+  }
+  FinishParagraph();
+  TRTFIndex p = position_;
+  AnsiString s8;
+  WideString s16;
+  s8.swap(pending8_);
+  s16.swap(pending16_);
+  position_ = TRTFIndex(breakKind);
+  if (DoNewWChar && !s16.empty())
+    Guard([&] { DoNewWChar(this, s16, p); });
+  else if (DokxInsertChar)
+    Guard([&] { DokxInsertChar(this, s8, p); });
+}
+
+void TWordOpener::FinishParagraph() {
+  TWordSegInfo& para = state_.Para;
+  if (para.Shading != 0) {
+    para.BackColor = Blend(para.BackColor, para.PatternColor, para.Shading);
+    para.Shading = 0;
+  }
+  if (!para.Tabs.empty() && !para.TabsFinished) {
+    para.Tabs.pop_back();
+    para.Tabs.erase(std::remove_if(para.Tabs.begin(), para.Tabs.end(),
+                                   [](const TWordCharEight& t) { return t.ListTab; }),
+                    para.Tabs.end());
+    para.TabsFinished = true;
+  }
+}
+
+void TWordOpener::RefreshNumbering() {
+  const auto& num = state_.Para.Numbering;
+  if (!num) return;
+  auto rec = std::make_shared<TmWordSelfBooker>(*num);
+  const TWordCharFormat& ch = state_.Char;
+  if (!(rec->Given & 4)) rec->Color = ch.Color;
+  if (!(rec->Given & 1)) rec->FontIndex = ch.FontIndex;
+  if (!(rec->Given & 2)) rec->Size = ch.Size;
+  rec->Style = Byte((rec->Style & 4) | (ch.Style & (1 | 2 | 8)));
+  state_.Para.Numbering = rec;
+}
+
+void TWordOpener::FireRefresh() {
+  RefreshNumbering();
+  if (DoRefreshFlager) Guard([&] { DoRefreshFlager(this); });
+}
+
+void TWordOpener::FireTable(TkxDocFormHandler what) {
+  FireRefresh();
+  if (DoFormObject) Guard([&] { DoFormObject(this, what); });
+}
+
+void TWordOpener::SyncTables(bool allowClose) {
+  const TWordSegInfo& para = state_.Para;
+  Integer w = para.InTable ? std::clamp(para.NestingLevel, 0, kMaxRtfTableNesting) : 0;
+  while (openTables_ < w) {
+    ++openTables_;
+    rowAlignmentGiven_ = false;
+    rowAlignment_ = 0;
+    FireTable(dfhFormZero);
+  }
+  if (allowClose && !para.KeepTablesOpen) {
+    while (openTables_ > w) {
+      --openTables_;
+      FireTable(dfhFormNine);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Properties.
+
+Integer TWordOpener::FindFont(Integer number) const {
+  for (size_t i = 0; i < fonts_.size(); ++i)
+    if (fonts_[i].Number == number) return Integer(i);
+  for (size_t i = 0; i < fonts_.size(); ++i)
+    if (fonts_[i].Number == defaultFontNumber_) return Integer(i);
+  return 0;
+}
+
+TColor TWordOpener::ColorAt(Integer index, TColor fallback) const {
+  if (index < 0 || index >= Integer(colors_.size())) return fallback;
+  return colors_[size_t(index)];
+}
+
+const TWordLines& TWordOpener::RowProps() const {
+  static const TWordLines empty;
+  return state_.Row ? *state_.Row : empty;
+}
+
+TWordLines& TWordOpener::MutRow() {
+  if (!state_.Row)
+    state_.Row = std::make_shared<TWordLines>();
+  else if (state_.Row.use_count() > 1)
+    state_.Row = std::make_shared<TWordLines>(*state_.Row);
+  return const_cast<TWordLines&>(*state_.Row);
+}
+
+TWordFBorderLine* TWordOpener::BorderTarget() {
+  switch (state_.BorderTarget) {
+    case 1: {
+      TWordLines& row = MutRow();
+      return &row.Borders.Sides[row.BorderSide & 3];
+    }
+    case 2: {
+      TWordLines& row = MutRow();
+      TWordCellC& cell = row.Cells.back();
+      return &cell.Borders.Sides[cell.BorderSide & 3];
+    }
+    default:
+      return &state_.Para.Borders.Sides[state_.Para.BorderSide & 3];
+  }
+}
+
+TWordCharEight& TWordOpener::PendingTab() {
+  auto& tabs = state_.Para.Tabs;
+  if (tabs.empty() || state_.Para.TabsFinished) {
+    if (state_.Para.TabsFinished) {
+      state_.Para.TabsFinished = false;
+    }
+    tabs.emplace_back();
+  }
+  return tabs.back();
+}
+
+void TWordOpener::ApplyProperty(Integer property, Integer value, bool hasParam) {
+  (void)hasParam;
+  // Properties that act in every destination.
+  switch (property) {
+    case ipUnicodeChar:
+      ParseUnicode(value);
+      return;
+    case ipUnicodeSkip:
+      state_.UcValue = std::max(0, value);
+      return;
+    case ipAnsiCodePage:
+      codePage_ = Cardinal(value);
+      return;
+    default:
+      break;
+  }
+  if (state_.Destination == rdsSkip) return;
+  if (ApplyDestinationProperty(property, value)) return;
+  ApplyCharOrParaProperty(property, value);
+}
+
+bool TWordOpener::ApplyDestinationProperty(Integer property, Integer value) {
+  switch (state_.Destination) {
+    case rdsColorTable: {
+      if (colors_.empty()) return true;
+      TColor& c = colors_.back();
+      Integer shift = property == ipRed ? 0 : property == ipGreen ? 8 : property == ipBlue ? 16 : -1;
+      if (shift >= 0) {
+        if (c == clWindowText) c = 0;
+        c = (c & ~(TColor(0xFF) << shift)) | (TColor(value & 0xFF) << shift);
+      }
+      return true;
+    }
+    case rdsFontTable:
+      switch (property) {
+        case ipFont:
+          fonts_.emplace_back();
+          fonts_.back().Number = value;
+          break;
+        case ipFontCharset:
+          if (!fonts_.empty()) fonts_.back().Charset = value >= 256 || value < 0 ? 77 : value;
+          break;
+        case ipFontFamily:
+          if (!fonts_.empty()) fonts_.back().Family = Byte(value);
+          break;
+        default:
+          break;
+      }
+      return true;
+    case rdsStyleSheet:
+      if (property == ipParaStyle || property == ipCharStyle || property == ipSectionStyle) {
+        styles_.emplace_back();
+        styles_.back().Next = Integer(styles_.size()) - 1;
+        state_.Destination = rdsStyle;
+        return ApplyDestinationProperty(property, value);
+      }
+      if (property == ipFont) return true;
+      return false;
+    case rdsStyle: {
+      if (styles_.empty()) return true;
+      TkxDocFormatPage& st = styles_.back();
+      auto find = [&](Integer number) {
+        for (size_t i = 0; i < styles_.size(); ++i)
+          if (styles_[i].Number == number) return Integer(i);
+        return -1;
+      };
+      switch (property) {
+        case ipParaStyle: st.Number = value; st.Kind = 1; break;
+        case ipCharStyle: st.Number = value; st.Kind = 0; break;
+        case ipSectionStyle: st.Number = value; st.Kind = 2; break;
+        case ipBasedOn: st.BasedOn = find(value); break;
+        case ipNextStyle: st.Next = find(value); break;
+        case ipAdditive: st.Additive = true; break;
+        case ipStyleHidden: st.Hidden = true; break;
+        case ipFont: st.Char.FontIndex = FindFont(value); break;
+        default: break;
+      }
+      return true;
+    }
+    case rdsPicture:
+      if (!picture_) return true;
+      switch (property) {
+        case ipPictureKind:
+          picture_->Kind = Byte(value);
+          if (value == 6) picture_->DataPos = 14;
+          break;
+        case ipWMetafile:
+          picture_->Kind = 5;
+          picture_->MappingMode = value >= 2 && value <= 8 ? value : 1;
+          break;
+        case ipPicWidth: picture_->Width = value; break;
+        case ipPicHeight: picture_->Height = value; break;
+        case ipPicGoalWidth: picture_->GoalWidth = value; break;
+        case ipPicGoalHeight: picture_->GoalHeight = value; break;
+        case ipPicScaleX: picture_->ScaleX = value; break;
+        case ipPicScaleY: picture_->ScaleY = value; break;
+        case ipBmWidthBytes: picture_->BytesPerLine = value; break;
+        case ipBmBitsPixel: picture_->BitsPerPixel = value; break;
+        case ipBmPlanes: picture_->Planes = value; break;
+        case ipPicBitmap: picture_->Bitmap = value != 0; break;
+        default: break;
+      }
+      return true;
+    case rdsObject:
+      if (!object_) return true;
+      switch (property) {
+        case ipObjectKind: object_->Kind = Byte(value); break;
+        case ipObjectWidth: object_->Width = value; break;
+        case ipObjectHeight: object_->Height = value; break;
+        default: break;
+      }
+      return true;
+    case rdsPn:
+    case rdsPnSectionLevel:
+      if (pendingNumbering_) ApplyNumberingProperty(*pendingNumbering_, property, value);
+      return true;
+    case rdsList:
+      if (lists_.empty()) return true;
+      if (property == ipListId) lists_.back().ListId = value;
+      if (property == ipListSimple) lists_.back().Simple = value != 0;
+      return true;
+    case rdsListLevel: {
+      if (lists_.empty() || lists_.back().Levels.empty()) return true;
+      TWordsE& lv = lists_.back().Levels.back();
+      auto bit = [&](Byte b) { lv.Style = Byte(value ? (lv.Style | b) : (lv.Style & ~b)); };
+      switch (property) {
+        case ipBold: bit(1); break;
+        case ipItalic: bit(2); break;
+        case ipUnderline: bit(4); break;
+        case ipStrike: bit(8); break;
+        case ipFontSize:
+          lv.Size = Integer(Round(value / 2.0));
+          lv.SizeGiven = true;
+          break;
+        case ipColor: lv.Color = ColorAt(value, lv.Color); break;
+        case ipFont: lv.FontIndex = FindFont(value); break;
+        case ipLeftIndent: lv.LeftIndent = value; break;
+        case ipFirstIndent: lv.FirstIndent = value; break;
+        case ipTabPosition: lv.TabPosition = value; break;
+        case ipLevelStartAt: lv.Start = value; break;
+        case ipLevelNumberFormat:
+          switch (value) {
+            case 0: lv.NumberType = 1; break;
+            case 1: lv.NumberType = 5; break;
+            case 2: lv.NumberType = 4; break;
+            case 3: lv.NumberType = 3; break;
+            case 4: lv.NumberType = 2; break;
+            case 23: lv.NumberType = 6; break;
+            default: lv.NumberType = 1; break;
+          }
+          break;
+        case ipLevelJustify:
+          if (value == 0) lv.Alignment = 0;
+          if (value == 1) lv.Alignment = 2;
+          if (value == 2) lv.Alignment = 1;
+          break;
+        case ipLevelOld: lv.Old = value != 0; break;
+        case ipLevelLegal: lv.Legal = value != 0; break;
+        case ipLevelNoRestart: lv.NoRestart = value != 0; break;
+        case ipLevelIndent: lv.Indent = value; break;
+        case ipLevelSpace: lv.Space = value; break;
+        case ipLevelFollow: lv.Follow = value; break;
+        default: break;
+      }
+      return true;
+    }
+    case rdsOverride: {
+      if (overrides_.empty()) return true;
+      TWordsD& o = overrides_.back();
+      if (property == ipListId) {
+        o.ListIndex = -1;
+        for (size_t i = 0; i < lists_.size(); ++i)
+          if (lists_[i].ListId == value) {
+            o.ListIndex = Integer(i);
+            break;
+          }
+      }
+      if (property == ipListOverrideCount) o.Count = value;
+      if (property == ipListOverride) o.Number = value;
+      return true;
+    }
+    case rdsOverrideLevel: {
+      if (overrides_.empty() || overrides_.back().Levels.empty()) return true;
+      TWordsC& l = overrides_.back().Levels.back();
+      if (property == ipLevelStartAt) l.Start = value;
+      if (property == ipListOverrideStartAt) l.StartOverridden = value != 0;
+      return true;
+    }
+    case rdsListTable:
+    case rdsListName:
+    case rdsLevelText:
+    case rdsLevelNumbers:
+    case rdsOverrideTable:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TWordOpener::ApplyNumberingProperty(TmWordSelfBooker& rec, Integer property, Integer value) {
+  auto bit = [&](Byte b) { rec.Style = Byte(value ? (rec.Style | b) : (rec.Style & ~b)); };
+  switch (property) {
+    case ipPnLevel:
+      // A level outside 1 .. 11 takes nothing from the section levels.
+      if (state_.Section.Levels && value >= 1 && value <= 11) {
+        const TmWordSelfBooker& src = (*state_.Section.Levels)[size_t(value - 1)];
+        rec = src;
+      }
+      rec.Level = value;
+      break;
+    case ipPnLevelBullet: rec.Level = 11; break;
+    case ipPnLevelBody: rec.Level = 10; break;
+    case ipPnHang: rec.Hang = value != 0; break;
+    case ipPnType: rec.NumberType = Byte(value); break;
+    case ipPnBold: bit(1); break;
+    case ipPnItalic: bit(2); break;
+    case ipPnStrike: bit(8); break;
+    case ipPnUnderline: bit(4); break;
+    case ipPnColor:
+      rec.Color = ColorAt(value, rec.Color);
+      rec.Given |= 4;
+      break;
+    case ipPnFont:
+      rec.FontIndex = FindFont(value);
+      rec.Given |= 1;
+      break;
+    case ipPnFontSize:
+      rec.Size = Integer(Round(value / 2.0));
+      rec.Given |= 2;
+      break;
+    case ipPnIndent: rec.Indent = value; break;
+    case ipPnSpace: rec.Space = value; break;
+    case ipPnStart: rec.Start = value; break;
+    case ipPnAlign: rec.Alignment = Byte(value); break;
+    default: break;
+  }
+}
+
+void TWordOpener::ApplyCharOrParaProperty(Integer property, Integer value) {
+  TWordCharFormat& ch = state_.Char;
+  TWordSegInfo& para = state_.Para;
+  auto bit = [&](Byte b) { ch.Style = Byte(value ? (ch.Style | b) : (ch.Style & ~b)); };
+  switch (property) {
+    case ipBold: bit(1); break;
+    case ipItalic: bit(2); break;
+    case ipUnderline: bit(4); break;
+    case ipStrike: bit(8); break;
+    case ipCharScale: ch.Scale = value; break;
+    case ipCharSpacing: ch.Spacing = value; break;
+    case ipLanguage: ch.Language = value; break;
+    case ipVPosition: ch.VPosition = Byte(value); break;
+    case ipCaps: ch.StyleEx = Byte(value ? (ch.StyleEx | 1) : (ch.StyleEx & ~1)); break;
+    case ipFontSize: ch.Size = Integer(Round(value / 2.0)); break;
+    case ipColor: ch.Color = ColorAt(value, ch.Color); break;
+    case ipBackColor:
+      if (value >= 0 && value < Integer(colors_.size()))
+        ch.BackColor = colors_[size_t(value)] == clWindowText ? clNone : colors_[size_t(value)];
+      break;
+    case ipHighlight:
+      if (ConvertHighlight == kxDocSameXS)
+        ch.BackColor = value >= 1 && value <= 16 ? kHighlightColors[value] : clNone;
+      else if (ConvertHighlight == kxDocXSList && value >= 0 && value < Integer(colors_.size()))
+        ch.BackColor = colors_[size_t(value)] == clWindowText ? clNone : colors_[size_t(value)];
+      break;
+    case ipFont:
+      if (state_.Destination == rdsText) ch.FontIndex = FindFont(value);
+      break;
+    case ipHidden: {
+      bool hidden = value != 0;
+      if (hidden == ch.Hidden) break;
+      if (hidden) {
+        if (pending8_.empty() && pending16_.empty()) ch.Hidden = true;
+        Deliver(0, true);
+      } else {
+        Deliver(0);
+      }
+      ch.Hidden = hidden;
+      break;
+    }
+    case ipPlain: {
+      TWordCharFormat fresh;
+      fresh.Language = state_.DefaultLanguage;
+      fresh.FontIndex = FindFont(defaultFontNumber_);
+      ch = fresh;
+      break;
+    }
+    case ipDefaultFont:
+      if (state_.Destination == rdsText) {
+        defaultFontNumber_ = value;
+        defaultFontGiven_ = true;
+      }
+      break;
+    case ipDefaultLanguage: state_.DefaultLanguage = value; break;
+    case ipLineSpacing: para.LineSpacing = value; break;
+    case ipLineMultiple: para.LineMultiple = value != 0; break;
+    case ipLeftIndent: para.LeftIndent = value; break;
+    case ipRightIndent: para.RightIndent = value; break;
+    case ipFirstIndent: para.FirstIndent = value; break;
+    case ipSpaceBefore: para.SpaceBefore = value; break;
+    case ipSpaceAfter: para.SpaceAfter = value; break;
+    case ipAlignment: para.Alignment = Byte(value); break;
+    case ipPard: {
+      TWordSegInfo fresh;
+      para = fresh;
+      break;
+    }
+    case ipParaBorderSide:
+      state_.BorderTarget = 0;
+      para.BorderSide = Byte(value);
+      break;
+    case ipRowBorderSide:
+      state_.BorderTarget = 1;
+      MutRow().BorderSide = Byte(value);
+      break;
+    case ipCellBorderSide:
+      state_.BorderTarget = 2;
+      MutRow().Cells.back().BorderSide = Byte(value);
+      break;
+    case ipBorderKind: {
+      TWordFBorderLine* b = BorderTarget();
+      if (b->Kind == 0) b->Kind = Byte(value);
+      break;
+    }
+    case ipBorderWidth: BorderTarget()->Width = value; break;
+    case ipBorderColor: {
+      TWordFBorderLine* b = BorderTarget();
+      b->Color = ColorAt(value, b->Color);
+      break;
+    }
+    case ipBorderSpacing: para.Borders.Sides[para.BorderSide & 3].Spacing = value; break;
+    case ipParaBackColor: para.BackColor = ColorAt(value, para.BackColor); break;
+    case ipParaPatternColor: para.PatternColor = ColorAt(value, para.PatternColor); break;
+    case ipParaShading: para.Shading = value; break;
+    case ipKeep: para.Keep = value != 0; break;
+    case ipKeepNext: para.KeepNext = value != 0; break;
+    case ipKeepTablesOpen: para.KeepTablesOpen = value != 0; break;
+    case ipTabPosition:
+      if (Integer(para.Tabs.size()) < kMaxRtfTabStops) {
+        PendingTab().Position = value;
+        para.Tabs.emplace_back();
+      }
+      break;
+    case ipTabKind: PendingTab().Kind = Byte(value); break;
+    case ipTabLeader: PendingTab().Leader = Byte(value); break;
+    case ipListTab: PendingTab().ListTab = true; break;
+    case ipInTable: para.InTable = true; break;
+    case ipNestingLevel:
+      para.NestingLevel = value;
+      if (value > 0) para.InTable = true;
+      break;
+    case ipListOverride:
+      para.ListOverride = -1;
+      for (size_t i = 0; i < overrides_.size(); ++i)
+        if (overrides_[i].Number == value) {
+          para.ListOverride = Integer(i);
+          break;
+        }
+      break;
+    case ipListLevel: para.ListLevel = value; break;
+    case ipColumns: state_.Section.Columns = value; break;
+    case ipPageNumberX: state_.Section.PageNumberX = value; break;
+    case ipPageNumberY: state_.Section.PageNumberY = value; break;
+    case ipHeaderY: state_.Section.HeaderY = value; break;
+    case ipFooterY: state_.Section.FooterY = value; break;
+    case ipSectionBreak: state_.Section.BreakKind = Byte(value); break;
+    case ipPageNumberFormat: state_.Section.PageNumberFormat = Byte(value); break;
+    case ipSectd: {
+      TWordRegion fresh;
+      state_.Section = fresh;
+      break;
+    }
+    case ipPaperWidth: state_.Page.PaperWidth = value; break;
+    case ipPaperHeight: state_.Page.PaperHeight = value; break;
+    case ipMarginLeft: state_.Page.MarginLeft = value; break;
+    case ipMarginRight: state_.Page.MarginRight = value; break;
+    case ipMarginTop: state_.Page.MarginTop = value; break;
+    case ipMarginBottom: state_.Page.MarginBottom = value; break;
+    case ipPageNumberStart: state_.Page.PageNumberStart = value; break;
+    case ipFacingPages: state_.Page.FacingPages = value != 0; break;
+    case ipLandscape: state_.Page.Landscape = value != 0; break;
+    case ipPage:
+      if (DoNeedSegEx && state_.Destination == rdsText) {
+        Deliver(opNewSegment);
+        Guard([&] { DoNeedSegEx(this); });
+      }
+      break;
+    case ipPnSectionLevel:
+      pendingNumbering_ = std::make_unique<TmWordSelfBooker>();
+      sectionLevelNo_ = value;
+      state_.Destination = rdsPnSectionLevel;
+      break;
+    default:
+      ApplyTableProperty(property, value);
+      break;
+  }
+}
+
+void TWordOpener::ApplyTableProperty(Integer property, Integer value) {
+  switch (property) {
+    case ipRow: {
+      TWordLines& row = MutRow();
+      if (!row.Cells.empty()) row.Cells.pop_back();
+      for (auto& cell : row.Cells)
+        if (cell.Shading != 0) {
+          cell.BackColor = Blend(cell.BackColor, cell.PatternColor, cell.Shading);
+          cell.Shading = 0;
+        }
+      row.LastCellPending = false;
+      SyncTables(true);
+      FireTable(dfhRowB);
+      // The row's cell list is read again by the next row unless "trowd" comes: it gets its
+      // pending cell back.
+      MutRow().Cells.emplace_back();
+      MutRow().LastCellPending = true;
+      return;
+    }
+    case ipCell:
+      SyncTables(true);
+      Deliver(0);
+      position_ = opNewSegment;
+      FireTable(dfhEleEof);
+      return;
+    case ipRowAlign:
+      rowAlignment_ = Byte(value);
+      rowAlignmentGiven_ = true;
+      return;
+    case ipRowd: {
+      state_.Row = std::make_shared<TWordLines>();
+      return;
+    }
+    default:
+      break;
+  }
+  // Row and cell values.
+  switch (property) {
+    case ipRowGap: MutRow().Gap = value; return;
+    case ipRowLeft: MutRow().Left = value; return;
+    case ipRowHeight: MutRow().Height = value; return;
+    case ipRowHeading: MutRow().Heading = true; return;
+    case ipRowPadL: MutRow().Padding[0] = value; return;
+    case ipRowPadT: MutRow().Padding[1] = value; return;
+    case ipRowPadR: MutRow().Padding[2] = value; return;
+    case ipRowPadB: MutRow().Padding[3] = value; return;
+    case ipRowSpaceL: MutRow().Spacing[0] = value; return;
+    case ipRowSpaceT: MutRow().Spacing[1] = value; return;
+    case ipRowSpaceR: MutRow().Spacing[2] = value; return;
+    case ipRowSpaceB: MutRow().Spacing[3] = value; return;
+    case ipRowPadUnitL: MutRow().PaddingTwips[0] = value == 3; return;
+    case ipRowPadUnitT: MutRow().PaddingTwips[1] = value == 3; return;
+    case ipRowPadUnitR: MutRow().PaddingTwips[2] = value == 3; return;
+    case ipRowPadUnitB: MutRow().PaddingTwips[3] = value == 3; return;
+    case ipRowSpaceUnitL: MutRow().SpacingTwips[0] = value == 3; return;
+    case ipRowSpaceUnitT: MutRow().SpacingTwips[1] = value == 3; return;
+    case ipRowSpaceUnitR: MutRow().SpacingTwips[2] = value == 3; return;
+    case ipRowSpaceUnitB: MutRow().SpacingTwips[3] = value == 3; return;
+    case ipRowWidth: {
+      TWordLines& row = MutRow();
+      row.Width = row.WidthPercent && value > 0 ? -value : value;
+      return;
+    }
+    case ipRowWidthUnit: {
+      TWordLines& row = MutRow();
+      if (value == 2) {
+        row.WidthPercent = true;
+        if (row.Width > 0) row.Width = -row.Width;
+      } else if (value != 3) {
+        row.Width = 0;
+      }
+      return;
+    }
+    default:
+      break;
+  }
+  // Properties of the pending cell.
+  switch (property) {
+    case ipCellVMerge:
+    case ipCellHMerge: {
+      TWordCellC& cell = MutRow().Cells.back();
+      Byte& m = property == ipCellVMerge ? cell.VMerge : cell.HMerge;
+      if (m != 1) m = Byte(value);
+      return;
+    }
+    case ipCellWidth: {
+      TWordCellC& cell = MutRow().Cells.back();
+      cell.Width = cell.WidthPercent && value > 0 ? -value : value;
+      return;
+    }
+    case ipCellWidthUnit: {
+      TWordCellC& cell = MutRow().Cells.back();
+      if (value == 2) {
+        cell.WidthPercent = true;
+        if (cell.Width > 0) cell.Width = -cell.Width;
+      } else if (value != 3) {
+        cell.Width = 0;
+      }
+      return;
+    }
+    case ipCellBackColor:
+    case ipCellBackColorRaw: {
+      TWordCellC& cell = MutRow().Cells.back();
+      if (value >= 0 && value < Integer(colors_.size()))
+        cell.BackColor = colors_[size_t(value)] == clWindowText ? clNone : colors_[size_t(value)];
+      return;
+    }
+    case ipCellPatternColor: {
+      TWordCellC& cell = MutRow().Cells.back();
+      cell.PatternColor = ColorAt(value, cell.PatternColor);
+      return;
+    }
+    case ipCellShading: MutRow().Cells.back().Shading = value; return;
+    case ipCellVAlign: MutRow().Cells.back().VAlign = Byte(value); return;
+    case ipCellX: {
+      TWordLines& row = MutRow();
+      row.Cells.back().Right = value;
+      if (Integer(row.Cells.size()) <= kMaxRtfRowCells) row.Cells.emplace_back();
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace kx

@@ -1,0 +1,423 @@
+// The RTF table builder. Cell content is collected row by row in one-row scratch tables; at each
+// row end the row's cells are placed in the table's grid by their edges in twips, and the union
+// of all edges seen so far gives the columns. A cell whose edges enclose several columns spans
+// them, so a column that a later row adds inside an earlier cell widens that cell; a position no
+// cell covers becomes a filler cell without borders. The table item is built when the table ends.
+#include <algorithm>
+
+#include "core/KxErrors.h"
+#include "document/model/CustomValue.h"
+#include "document/styles/StyleSheet.h"
+#include "formats/rtf/RtfBuild.h"
+#include "platform/rtl/Arithmetic.h"
+#include "tables/InForm.h"
+
+namespace kx {
+
+TRTFTable::~TRTFTable() = default;
+
+namespace {
+
+constexpr Integer kMaxPixels = 32767;
+
+Integer Scale(double f, double v) { return std::clamp(RoundToInt(f * v), -kMaxPixels, kMaxPixels); }
+
+}  // namespace
+
+void TRtfBuild::OnTable(TkxDocFormHandler what) {
+  switch (what) {
+    case dfhFormZero: TableStart(); break;
+    case dfhEleEof: if (!tables_.empty()) CellEnd(); break;
+    case dfhRowB: if (!tables_.empty()) RowEnd(); break;
+    case dfhFormNine: if (!tables_.empty()) TableEnd(); break;
+  }
+}
+
+TInFormCell* TRtfBuild::ScratchCell(TRTFTable& t, Integer index) {
+  TInFormRows* row = t.Scratch->Rows->GetRow(0);
+  while (row->Count() <= index) row->AddCell();
+  return row->GetCell(index);
+}
+
+void TRtfBuild::TableStart() {
+  auto t = std::make_unique<TRTFTable>();
+  t->Parent = receiving_;
+  t->Table.reset(TInForm::CreateSized(0, 0, receiving_, "123"));
+  TInForm* table = t->Table.get();
+  if (pageBreakPending_ && pageBreakDoc_ == receiving_) {
+    table->SetPageBreakBefore(true);
+    pageBreakPending_ = false;
+  }
+  table->BeforeLoading(2);
+  table->Color = clNone;
+  table->BorderStyle = baColor4;
+  table->CellBorderStyle = baColor5;
+  table->CellBorderColor = table->BorderColor = table->BorderLightColor = table->CellBorderLightColor =
+      clWindowText;
+  t->Scratches.emplace_back(TInForm::CreateSized(1, 1, receiving_, "123"));
+  t->Scratch = t->Scratches.back().get();
+  t->Scratch->BeforeLoading(2);
+  t->SavedRow = rowIndex_;
+  t->SavedCell = cellIndex_;
+  t->RowCommitted = true;
+  rowIndex_ = cellIndex_ = 0;
+  TInFormCell* cell = ScratchCell(*t, 0);
+  cell->Clear();
+  receiving_ = cell;
+  tables_.push_back(std::move(t));
+}
+
+void TRtfBuild::FillFiller(TInFormCell* cell) {
+  Integer style = opts_.TextStyleMode == daOld ? opts_.kxStringFormatIndex : 0;
+  TCusDocElement* item = CreateDocItem(style, cell);
+  item->ParaNo = TableParaStyle(0);
+  if (sheet_->kxTextFormats.GetItem(style)->Unicode) item->ItemOptions |= kxioUnicode;
+  cell->AppendItem(AnsiString(), item);
+}
+
+void TRtfBuild::CellEnd() {
+  TRTFTable& t = *tables_.back();
+  TInFormCell* cell = ScratchCell(t, cellIndex_);
+  if (cell->ItemCount() == 0) {
+    Integer style = opts_.TextStyleMode == daOld ? opts_.kxStringFormatIndex : 0;
+    TCusDocElement* item = CreateDocItem(style, cell);
+    item->ParaNo = ParaStyle(reader_.State().Para);
+    if (sheet_->kxTextFormats.GetItem(style)->Unicode) item->ItemOptions |= kxioUnicode;
+    cell->AppendItem(AnsiString(), item);
+    RefreshMarker();
+  }
+  if (cellIndex_ < kMaxRtfRowCells - 1) ++cellIndex_;
+  TInFormCell* next = ScratchCell(t, cellIndex_);
+  next->Clear();
+  receiving_ = next;
+}
+
+void TRtfBuild::RowEnd() {
+  TRTFTable& t = *tables_.back();
+  committingRow_ = true;
+  try {
+    CommitRow(t);
+  } catch (...) {
+    committingRow_ = false;
+    throw;
+  }
+  committingRow_ = false;
+  t.RowCommitted = true;
+  ++rowIndex_;
+  cellIndex_ = 0;
+  t.Scratches.emplace_back(TInForm::CreateSized(1, 1, t.Parent, "123"));
+  t.Scratch = t.Scratches.back().get();
+  t.Scratch->BeforeLoading(2);
+  TInFormCell* cell = ScratchCell(t, 0);
+  cell->Clear();
+  receiving_ = cell;
+}
+
+Integer TRtfBuild::SnapBoundary(TRTFTable& t, Integer x) {
+  auto& b = t.Boundaries;
+  auto it = std::lower_bound(b.begin(), b.end(), x - 1);
+  if (it != b.end() && *it <= Int64(x) + 1) return *it;
+  if (Integer(b.size()) > kMaxTableCols) throw EmyRichEditError("The RTF table has too many columns");
+  b.insert(it, x);
+  return x;
+}
+
+void TRtfBuild::SetCellFormat(TRTFTable& t, const TWordCellC& x, const TWordLines& row, Integer left,
+                              Integer right, TRtfCellFormat& out) {
+  ++t.CellCount;
+  out.Color = x.BackColor;
+  out.InnerHeight = row.Height > 0 ? Scale(factor_, row.Height) : 0;
+  const auto& sides = x.Borders.Sides;
+  for (int i = 0; i < 4; ++i) {
+    out.Visible[i] = sides[size_t(i)].Kind != 0;
+    if (out.Visible[i]) {
+      ++t.CellBorderCount;
+      t.CellBorderSum += sides[size_t(i)].Width;
+    }
+  }
+  out.BorderColor = sides[0].Color != clNone ? sides[0].Color : sides[1].Color;
+  out.BorderLightColor = sides[2].Color != clNone ? sides[2].Color : sides[3].Color;
+  if (out.BorderColor != clNone && out.BorderLightColor != clNone && out.BorderColor != out.BorderLightColor)
+    t.SingleBorderColors = false;
+  if (x.Width != 0 || x.WidthPercent) t.ExplicitCellWidths = true;
+  if (t.ExplicitCellWidths)
+    out.InnerWidth = x.Width > 0 ? Scale(factor_, x.Width) : x.Width / 50;
+  else
+    out.InnerWidth = Scale(factor_, double(right) - left);
+  out.VAlign = x.VAlign;
+}
+
+void TRtfBuild::CommitRow(TRTFTable& t) {
+  const TWordLines& row = reader_.RowProps();
+  Integer r = t.Rows;
+  if (r >= kMaxTableRows) throw EmyRichEditError("The RTF table has too many rows");
+  TInForm* table = t.Table.get();
+  std::vector<TWordCellC> cells = row.Cells;
+  if (Integer(cells.size()) > kMaxRtfRowCells) cells.resize(size_t(kMaxRtfRowCells));
+  // Cells that have content but no definition (no "\cellx" for them) still keep it: they get a
+  // column of an inch each after the defined ones. Empty cells past the definitions are dropped.
+  TInFormRows* scratchRow = t.Scratch->Rows->GetRow(0);
+  auto hasContent = [](TInFormCell* cell) {
+    Integer n = cell->ItemCount();
+    return n > 1 || (n == 1 && !(cell->IsTextItem(0) && cell->GetItemTextLength(0) == 0));
+  };
+  Integer contentCells = 0;
+  for (Integer i = 0; i < scratchRow->Count(); ++i)
+    if (hasContent(scratchRow->GetCell(i))) contentCells = i + 1;
+  while (Integer(cells.size()) < contentCells) {
+    TWordCellC c;
+    c.Right = Integer(std::min<Int64>(Int64(cells.empty() ? row.Left : cells.back().Right) + 1440, INT32_MAX / 2));
+    cells.push_back(c);
+  }
+  if (row.Heading) table->HeadingRowCount = r + 1;
+  // Spacing and padding.
+  Integer sp[4];
+  for (int i = 0; i < 4; ++i) sp[i] = row.SpacingTwips[size_t(i)] && row.Spacing[size_t(i)] >= 0 ? row.Spacing[size_t(i)] : 0;
+  const auto& rb = row.Borders.Sides;
+  if (r > 0) {
+    t.VSpacingSum += sp[1] + t.PrevBottomSpacing;
+  } else {
+    t.TopSpacing = sp[1];
+    table->VisibleBorders()->Top = rb[1].Kind != 0;
+    table->VisibleBorders()->Left = rb[0].Kind != 0;
+    table->VisibleBorders()->Right = rb[2].Kind != 0;
+  }
+  table->VisibleBorders()->Bottom = rb[3].Kind != 0;
+  t.HSpacingUsed = t.HSpacingUsed || sp[0] > 0 || sp[2] > 0;
+  t.VSpacingUsed = t.VSpacingUsed || sp[1] > 0 || sp[3] > 0;
+  t.PrevBottomSpacing = sp[3];
+  if (row.SpacingTwips[3]) t.BottomSpacing = sp[3];
+  for (int i : {0, 2}) {
+    Integer v = row.SpacingTwips[size_t(i)] ? sp[i]
+                : row.PaddingTwips[size_t(i)] ? row.Gap - row.Padding[size_t(i)]
+                                              : row.Gap;
+    t.HSpacingSum = Integer(std::clamp<Int64>(Int64(t.HSpacingSum) + v, INT32_MIN / 2, INT32_MAX / 2));
+  }
+  for (int i = 0; i < 4; ++i) {
+    if (rb[size_t(i)].Kind) {
+      t.RowBorderSum += rb[size_t(i)].Width;
+      ++t.RowBorderCount;
+    }
+    if (row.PaddingTwips[size_t(i)]) {
+      t.PaddingSum += row.Padding[size_t(i)];
+      ++t.PaddingCount;
+    }
+  }
+  if (row.Width > t.Width || (row.Width < 0 && t.Width <= 0 && row.Width < t.Width)) t.Width = row.Width;
+  TColor light = rb[0].Color != clNone ? rb[0].Color : rb[1].Color;
+  TColor dark = rb[2].Color != clNone ? rb[2].Color : rb[3].Color;
+  if (light != clNone) table->BorderLightColor = light;
+  if (dark != clNone) table->BorderColor = dark;
+  // Placement by edges.
+  if (t.Boundaries.empty()) {
+    t.Boundaries.push_back(row.Left);
+    Integer edge = row.Left;
+    for (const auto& c : cells) {
+      edge = std::max(c.Right, edge + 2);
+      SnapBoundary(t, edge);
+    }
+  }
+  Integer left = SnapBoundary(t, row.Left);
+  Integer prevIndex = -1;
+  for (size_t i = 0; i < cells.size(); ++i) {
+    const TWordCellC& x = cells[i];
+    Integer e = SnapBoundary(t, Integer(std::max<Int64>(x.Right, Int64(left) + 2)));
+    TInFormCell* content = Integer(i) < scratchRow->Count() ? scratchRow->GetCell(Integer(i)) : nullptr;
+    TRtfPlacedCell* target = nullptr;
+    Integer targetIndex = -1;
+    if (x.HMerge == 2 && prevIndex >= 0) {
+      targetIndex = prevIndex;
+      target = &t.Cells[size_t(prevIndex)];
+      target->RightX = std::max(target->RightX, e);
+    } else if (x.VMerge == 2 && r > 0) {
+      for (size_t k = 0; k < t.Cells.size(); ++k) {
+        const TRtfPlacedCell& c = t.Cells[k];
+        if (c.Row + c.RowSpan == r && c.LeftX <= left && left < c.RightX) targetIndex = Integer(k);
+      }
+      if (targetIndex >= 0) {
+        target = &t.Cells[size_t(targetIndex)];
+        ++target->RowSpan;
+      }
+    }
+    if (target) {
+      // The content of a merged cell (normally empty) joins the cell it is merged into.
+      if (content && hasContent(content)) {
+        if (!target->Content) {
+          target->Content = content;
+        } else {
+          target->Content->MoveItemsFrom(*content);
+        }
+      }
+      if (x.HMerge == 2) prevIndex = targetIndex;
+    } else {
+      TRtfPlacedCell placed;
+      placed.Row = r;
+      placed.LeftX = left;
+      placed.RightX = e;
+      placed.Content = content;
+      SetCellFormat(t, x, row, left, e, placed.Format);
+      t.Cells.push_back(placed);
+      prevIndex = Integer(t.Cells.size()) - 1;
+    }
+    left = e;
+  }
+  ++t.Rows;
+  t.LastRow = r;
+}
+
+void TRtfBuild::FinishTable(TRTFTable& t) {
+  TInForm* table = t.Table.get();
+  Integer cols = Integer(t.Boundaries.size()) - 1, rows = t.Rows;
+  if (cols <= 0 || rows <= 0) return;
+  if (Int64(cols) * rows > kMaxTablePositions) throw EmyRichEditError("The RTF table is too large");
+  table->Rows->Reset(rows, cols);
+  auto colOf = [&](Integer x) {
+    return Integer(std::lower_bound(t.Boundaries.begin(), t.Boundaries.end(), x) - t.Boundaries.begin());
+  };
+  std::vector<Integer> owner(size_t(rows) * size_t(cols), -1);
+  auto slot = [&](Integer r, Integer c) -> Integer& { return owner[size_t(r) * size_t(cols) + size_t(c)]; };
+  std::vector<std::pair<Integer, Integer>> origin(t.Cells.size(), {-1, -1});
+  for (size_t k = 0; k < t.Cells.size(); ++k) {
+    TRtfPlacedCell& pc = t.Cells[k];
+    Integer a = colOf(pc.LeftX), b = std::min(colOf(pc.RightX), cols);
+    if (b <= a || pc.Row >= rows) continue;
+    Integer first = pc.Row;
+    bool free = true;
+    Integer taker = -1;
+    for (Integer c = a; c < b; ++c)
+      if (slot(first, c) >= 0) {
+        free = false;
+        taker = slot(first, c);
+        break;
+      }
+    if (!free) {
+      // The place is taken (damaged merges): the content joins the cell that took it.
+      TRtfPlacedCell& other = t.Cells[size_t(taker)];
+      if (pc.Content && pc.Content->ItemCount() > 0) {
+        if (!other.Content)
+          other.Content = pc.Content;
+        else if (other.Content != pc.Content)
+          other.Content->MoveItemsFrom(*pc.Content);
+      }
+      continue;
+    }
+    Integer span = 1;
+    while (span < pc.RowSpan && first + span < rows) {
+      bool rowFree = true;
+      for (Integer c = a; c < b; ++c)
+        if (slot(first + span, c) >= 0) rowFree = false;
+      if (!rowFree) break;
+      ++span;
+    }
+    for (Integer rr = first; rr < first + span; ++rr)
+      for (Integer c = a; c < b; ++c) slot(rr, c) = Integer(k);
+    if (span > 1 || b - a > 1) table->Rows->MergeCellBlock(first, a, span, b - a, true, false);
+    origin[k] = {first, a};
+  }
+  for (size_t k = 0; k < t.Cells.size(); ++k) {
+    if (origin[k].first < 0) continue;
+    TInFormCell* cell = table->GetCell(origin[k].first, origin[k].second);
+    if (!cell) continue;
+    const TRtfCellFormat& f = t.Cells[k].Format;
+    cell->Color = f.Color;
+    cell->InnerHeight = f.InnerHeight;
+    cell->VisibleBorders()->Left = f.Visible[0];
+    cell->VisibleBorders()->Top = f.Visible[1];
+    cell->VisibleBorders()->Right = f.Visible[2];
+    cell->VisibleBorders()->Bottom = f.Visible[3];
+    cell->BorderColor = f.BorderColor;
+    cell->BorderLightColor = f.BorderLightColor;
+    cell->InnerWidth = f.InnerWidth;
+    cell->VAlign = f.VAlign == 1 ? vaBottom : f.VAlign == 2 ? vaCenter : vaTop;
+    cell->Clear();
+    if (t.Cells[k].Content) cell->MoveItemsFrom(*t.Cells[k].Content);
+  }
+  for (Integer r = 0; r < rows; ++r)
+    for (Integer c = 0; c < cols; ++c) {
+      TInFormCell* cell = table->GetCell(r, c);
+      if (slot(r, c) >= 0 || !cell) continue;
+      cell->VisibleBorders()->Left = cell->VisibleBorders()->Top = false;
+      cell->VisibleBorders()->Right = cell->VisibleBorders()->Bottom = false;
+      cell->Clear();
+      FillFiller(cell);
+    }
+  // The table's own properties.
+  if (t.SingleBorderColors) table->CellBorderStyle = baColorBest;
+  if (table->BorderColor == table->BorderLightColor) table->BorderStyle = baColorBest;
+  Integer padding = t.PaddingCount ? Scale(factor_, double(t.PaddingSum) / t.PaddingCount) : 0;
+  table->SetCellPadding(std::max(0, padding));
+  for (Integer r = 0; r < rows; ++r)
+    for (Integer c = 0; c < cols; ++c) {
+      TInFormCell* cell = table->GetCell(r, c);
+      if (!cell) continue;
+      if (t.Width == 0 && 2 * table->GetCellPadding() < cell->InnerWidth)
+        cell->InnerWidth -= 2 * table->GetCellPadding();
+      if (cell->ItemCount() == 0) FillFiller(cell);
+    }
+  if (t.VSpacingUsed) {
+    if (rows > 1) table->CellVSpacing = Scale(factor_, double(t.VSpacingSum) / (rows - 1));
+    table->BorderVSpacing = Scale(factor_, double(t.TopSpacing) + t.BottomSpacing);
+  } else {
+    table->CellVSpacing = table->BorderVSpacing = -1;
+  }
+  table->CellHSpacing = t.HSpacingUsed ? Scale(factor_, double(t.HSpacingSum) / rows) : -1;
+  table->BorderHSpacing = table->CellHSpacing;
+  if (t.Width > 0)
+    table->InnerWidth = t.RowBorderCount ? Scale(factor_, t.Width - double(t.RowBorderSum) / t.RowBorderCount)
+                                         : Scale(factor_, t.Width);
+  else if (t.Width < 0)
+    table->InnerWidth = std::max(-100, t.Width / 50);
+  if (t.CellBorderCount) {
+    double avg = double(t.CellBorderSum) / t.CellBorderCount;
+    table->CellBorderWidth = std::max(0, Scale(factor_, avg));
+    if (table->CellBorderWidth == 0 && RoundToInt(avg) > 4) table->CellBorderWidth = 1;
+  }
+  if (t.RowBorderCount) {
+    double avg = double(t.RowBorderSum) / t.RowBorderCount;
+    table->BorderWidth = std::max(0, Scale(factor_, avg));
+    if (table->BorderWidth == 0 && RoundToInt(avg) > 4) table->BorderWidth = 1;
+  }
+  if (!t.HSpacingUsed && !t.VSpacingUsed && table->BorderWidth == table->CellBorderWidth)
+    table->BorderWidth = table->BorderHSpacing = table->BorderVSpacing = 0;
+  if (opts_.AutoHideTableGridLines) table->TableOptions |= fpBit(fpLostCBorder);
+}
+
+void TRtfBuild::TableEnd() {
+  std::unique_ptr<TRTFTable> t = std::move(tables_.back());
+  tables_.pop_back();
+  receiving_ = t->Parent;
+  try {
+    FinishTable(*t);
+  } catch (...) {
+    // The read ends here; nothing may point into the table any more.
+    lastMarker_ = nullptr;
+    throw;
+  }
+  rowIndex_ = t->SavedRow;
+  cellIndex_ = t->SavedCell;
+  Integer paraStyle = TableParaStyle(reader_.RowAlignmentGiven() ? reader_.RowAlignment() : 0);
+  if (t->Table->RowCount() > 0 && t->Table->ColCount() > 0) t->Table->DeleteCoveredRows();
+  if (t->Table->RowCount() > 0 && t->Table->ColCount() > 0) {
+    TInForm* table = t->Table.release();
+    table->ParaNo = paraStyle;
+    AddDocItem(table, AnsiString(), opNewSegment);
+  }
+  if (!t->RowCommitted && t->Scratch) {
+    // Content after the last row end comes out after the table as ordinary items.
+    TInFormCell* cell = t->Scratch->Rows->GetRow(0)->GetCell(0);
+    for (Integer i = 0; cell && i < cell->ItemCount(); ++i) {
+      TCusDocElement* src = cell->GetItem(i);
+      TRTFIndex position = src->GetContinuesPrev() ? JoinSegment
+                           : src->GetLineBreakBefore() ? opTextReturn
+                                                       : opNewSegment;
+      TCusDocElement* copy = CloneDocItem(*src, receiving_, false);
+      copy->ItemOptions = src->ItemOptions & kxioUnicode;
+      bool marker = copy->StyleNo == kxsListMarker;
+      committingRow_ = marker;
+      AddDocItem(copy, cell->GetItemText(i), position);
+      committingRow_ = false;
+    }
+  }
+}
+
+}  // namespace kx

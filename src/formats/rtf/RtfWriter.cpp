@@ -1,0 +1,573 @@
+#include "document/output/RtfOutput.h"
+
+#include <algorithm>
+#include <memory>
+#include <random>
+
+#include "core/ExportRoutines.h"
+#include "core/TextRoutines.h"
+#include "document/model/CustomValue.h"
+#include "document/model/ListMarker.h"
+#include "document/settings/PageSetup.h"
+#include "document/stream/StreamHelpers.h"
+#include "document/styles/StyleSheet.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace kx {
+
+namespace {
+
+AnsiString I(Integer n) { return std::to_string(n); }
+
+void Put(TStream& s, const AnsiString& text) {
+  if (!text.empty()) s.WriteBuffer(text.data(), Integer(text.size()));
+}
+
+AnsiString ColorRgb(TColor c) {
+  TColor rgb = ColorToRGB(c);
+  return "\\red" + I(rgb & 0xFF) + "\\green" + I((rgb >> 8) & 0xFF) + "\\blue" +
+         I((rgb >> 16) & 0xFF) + ";";
+}
+
+}  // namespace
+
+// --- The writer
+
+namespace {
+
+class TRtfWriter {
+ public:
+  TRtfWriter(TkxCustomValue& v, TStream& s, TFormat* sheet, TRtfTables& t, Integer level,
+             double tpp, const std::string& path)
+      : v_(v), s_(s), sheet_(sheet), t_(t), level_(level), tpp_(tpp), path_(path) {
+    options_ = v.GetRtfOptions();
+  }
+
+  void CollectTables(TColor backColor);
+  void WriteHeader();
+  void WritePageSetup();
+  void WriteItems(bool selectionOnly, bool firstParaOfCall);
+
+ private:
+  AnsiString Twips(Integer px) const { return I(Integer(Round(px * tpp_))); }
+  AnsiString CharProps(Integer style, bool inStyleSheet);
+  AnsiString ParaProps(Integer paraNo, TFlager* marker, bool inStyleSheet);
+  AnsiString LevelText(TNodeLevel* level, AnsiString& numbers);
+  void WriteStyleSheet();
+  void WriteListTables();
+  TFlager* MarkerAt(Integer index) {
+    return index >= 0 && index < v_.ItemCount() ? dynamic_cast<TFlager*>(v_.GetItem(index))
+                                                 : nullptr;
+  }
+
+  TkxCustomValue& v_;
+  TStream& s_;
+  TFormat* sheet_;
+  TRtfTables& t_;
+  Integer level_;
+  double tpp_;
+  std::string path_;
+  Byte options_ = 0;
+};
+
+void TRtfWriter::CollectTables(TColor backColor) {
+  static const TColor fixed[] = {clWindowText, 0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0xFF00FF,
+                                 0x0000FF, 0x00FFFF, 0xFFFFFF, 0x800000, 0x808000, 0x008000,
+                                 0x800080, 0x000080, 0x008080, 0x808080, 0xC0C0C0};
+  t_.Colors.Clear();
+  for (TColor c : fixed) t_.Colors.Add(Integer(c));
+  TFontExs& ts = sheet_->kxTextFormats;
+  for (Integer i = 0; i < ts.GetCount(); ++i) {
+    TFontEx* f = ts.GetItem(i);
+    t_.Colors.AddColor(f->Color);
+    t_.Colors.AddColor(f->BackColor);
+    t_.Colors.AddColor(f->HoverColor);
+    t_.Colors.AddColor(f->HoverBackColor);
+    t_.StyleFonts.Add(t_.AddFont(f->FontName, f->Charset));
+  }
+  TParagras& ps = sheet_->kxSegFormats;
+  for (Integer i = 0; i < ps.GetCount(); ++i) {
+    TParagra* p = ps.GetItem(i);
+    if (p->GetBorder()->DocuFormat != tbZero) t_.Colors.AddColor(p->GetBorder()->Color);
+    t_.Colors.AddColor(p->dbBackground()->Color);
+  }
+  TCusDataLists& ls = sheet_->kxListFormats;
+  for (Integer i = 0; i < ls.GetCount(); ++i) {
+    TNodeLevels* levels = ls.GetItem(i)->Levels();
+    for (Integer j = 0; j < levels->Count(); ++j)
+      if (TPSiguFont* f = levels->Level(j)->FontIfAny()) {
+        t_.Colors.AddColor(f->GetColor());
+        t_.AddFont(f->GetName(), f->GetCharset());
+      }
+    t_.ListCounts.Add(1);
+  }
+  for (Integer i = 0; i < v_.ItemCount(); ++i) v_.GetItem(i)->FillRtfTables(t_.Colors, &t_.ListCounts, &v_);
+  if (backColor != clWindow) t_.Colors.AddColor(backColor);
+}
+
+AnsiString TRtfWriter::CharProps(Integer style, bool inStyleSheet) {
+  TFontExs& ts = sheet_->kxTextFormats;
+  if (style < 0 || style >= ts.GetCount()) style = 0;
+  TFontEx* f = ts.GetItem(style);
+  AnsiString s;
+  s += "\\f" + I(style < t_.StyleFonts.Count() ? t_.StyleFonts[style] : 0);
+  if (f->DocuFormat & fsBold) s += "\\b";
+  if (f->DocuFormat & fsItalic) s += "\\i";
+  if (f->DocuFormat & fsUnderline) s += "\\ul";
+  if (f->DocuFormat & fsStrikeOut) s += "\\strike";
+  if (f->VShift < 0) s += "\\sub";
+  if (f->VShift > 0) s += "\\super";
+  if (f->CharScale != 100) s += "\\charscalex" + I(f->CharScale);
+  if (f->CharSpacing != 0) s += "\\expndtw" + Twips(f->CharSpacing);
+  if (f->StyleEx & fseUpper) s += "\\caps";
+  if (f->BiDiMode == kxbdLToR) s += "\\ltrch";
+  if (f->BiDiMode == kxbdRToL) s += "\\rtlch";
+  if (f->Charset != DEFAULT_CHARSET && f->Charset != ts.GetItem(0)->Charset) {
+    Integer lang = CharsetToLangId(f->Charset);
+    if (lang != 0) s += "\\lang" + I(lang);
+  }
+  s += "\\fs" + I(f->VShift != 0 ? f->Size * 4 : f->Size * 2);
+  if (f->BackColor != clNone) s += "\\chcbpat" + I(RtfColorIndex(t_, f->BackColor));
+  if (f->Color != clWindowText) s += "\\cf" + I(RtfColorIndex(t_, f->Color));
+  AnsiString extra;
+  v_.DoSaveRtfExtra(0, f, extra, inStyleSheet, -1, style);
+  return s + extra + " ";
+}
+
+AnsiString TRtfWriter::ParaProps(Integer paraNo, TFlager* marker, bool inStyleSheet) {
+  TParagra* p = sheet_->kxSegFormats.GetItem(paraNo);
+  AnsiString s;
+  if (p->LineSpacingType == vsmIndirec && p->LineSpacing > 100)
+    s += "\\sl" + I(p->LineSpacing * 240 / 100) + "\\slmult1";
+  if (p->kxDocOptions & saAllSegment) s += "\\keep";
+  if (p->kxDocOptions & saSegments) s += "\\keepn";
+  TNodeLevel* level = marker ? marker->GetLevelInfo(sheet_) : nullptr;
+  Integer listTextPos = 0;
+  if (level) {
+    s += "\\li" + Twips(level->LeftIndent) + "\\fi" + Twips(level->MarkerIndent - level->LeftIndent) +
+         "\\jclisttab\\tx" + Twips(level->LeftIndent + level->FirstIndent);
+    listTextPos = level->LeftIndent + level->FirstIndent;
+  } else {
+    s += "\\fi" + Twips(p->FirstIndent) + "\\li" + Twips(p->LeftIndent);
+  }
+  TKxCharEights* tabs = p->Tabs();
+  for (Integer i = 0; tabs && i < tabs->Count(); ++i) {
+    TKxCharEight* tab = tabs->Tab(i);
+    if (tab->GetPosition() <= listTextPos) continue;
+    if (tab->Align == csaNoneL) s += "\\tqr";
+    if (tab->Align == csaOrigin) s += "\\tqc";
+    if (!tab->Leader.empty()) {
+      Byte c = Byte(tab->Leader[0]);
+      s += c == '-' ? "\\tlhyph" : c == '=' ? "\\tleq" : c == '_' ? "\\tlul" : c == 183 ? "\\tlmdot" : "\\tldot";
+    }
+    s += "\\tx" + Twips(tab->GetPosition());
+  }
+  static const char* const align[] = {"l", "r", "c", "j"};
+  s += "\\q" + AnsiString(align[std::min<Integer>(p->Alignment, 3)]) + "\\ri" +
+       Twips(p->RightIndent) + "\\sb" + Twips(p->kxGapBefore) + "\\sa" + Twips(p->SpaceAfter);
+  if (p->BiDiMode == kxbdLToR) s += "\\ltrpar";
+  if (p->BiDiMode == kxbdRToL) s += "\\rtlpar";
+  if (p->dbBackground()->Color != clNone)
+    s += "\\cbpat" + I(RtfColorIndex(t_, p->dbBackground()->Color));
+  TBorder* b = p->GetBorder();
+  if (b->DocuFormat != tbZero && b->Color != clNone) {
+    s += "\\brdrbtw";
+    auto desc = [&](bool rightOrBottom) {
+      AnsiString d = "\\brdr";
+      switch (b->DocuFormat) {
+        case tbA1: d += "s"; break;
+        case tbB2: d += "db"; break;
+        case tbC3: d += "triple"; break;
+        case tbIA0: d += rightOrBottom ? "tnthmg" : "thtnmg"; break;
+        case tbOA0: d += rightOrBottom ? "thtnmg" : "tnthmg"; break;
+        default: break;
+      }
+      Integer w = b->Width;
+      if (b->DocuFormat == tbIA0 || b->DocuFormat == tbOA0) w *= 2;
+      return d + "\\brdrcf" + I(RtfColorIndex(t_, b->Color)) + "\\brdrw" + Twips(w);
+    };
+    TBoderVisible* vis = b->VisibleBorders();
+    TSquare* off = b->BorderOffsets();
+    if (vis->Left) s += "\\brdrl\\brsp" + Twips(off->Left) + desc(false);
+    if (vis->Top) s += "\\brdrt\\brsp" + Twips(off->Top) + desc(false);
+    if (vis->Right) s += "\\brdrr\\brsp" + Twips(off->Right) + desc(true);
+    if (vis->Bottom) s += "\\brdrb\\brsp" + Twips(off->Bottom) + desc(true);
+  }
+  if (!inStyleSheet && level_ > 0) s += RtfNestingText(level_);
+  AnsiString extra;
+  v_.DoSaveRtfExtra(1, p, extra, inStyleSheet, -1, paraNo);
+  return s + extra + " ";
+}
+
+void TRtfWriter::WriteStyleSheet() {
+  Put(s_, "{\\stylesheet");
+  TParagras& ps = sheet_->kxSegFormats;
+  for (Integer i = 0; i < ps.GetCount(); ++i) {
+    TParagra* p = ps.GetItem(i);
+    if (!p->Standard) continue;
+    Put(s_, "{\\s" + I(i) + ParaProps(i, nullptr, true) + RtfEscapeName(p->StyleName) + ";}");
+  }
+  TFontExs& ts = sheet_->kxTextFormats;
+  for (Integer i = 0; i < ts.GetCount(); ++i) {
+    TFontEx* f = ts.GetItem(i);
+    if (!f->Standard) continue;
+    Put(s_, "{\\*\\cs" + I(i + ps.GetCount()) + CharProps(i, true) + RtfEscapeName(f->StyleName) +
+                ";}");
+  }
+  Put(s_, "}");
+}
+
+AnsiString TRtfWriter::LevelText(TNodeLevel* level, AnsiString& numbers) {
+  numbers.clear();
+  auto lenByte = [](size_t n) {
+    static const char hex[] = "0123456789abcdef";
+    AnsiString s = "\\'";
+    s += hex[(n >> 4) & 15];
+    s += hex[n & 15];
+    return s;
+  };
+  switch (level->ListType) {
+    case rtTwo:
+      return lenByte(level->FormatString.size()) + RtfEscapeText(level->FormatString, false, false);
+    case rtA7: {
+      TMemoryStream ms;
+      RtfWriteUnicode(ms, WideToRawString(level->FormatStringW), v_.GetDoOriginIndex(), false,
+                      (options_ & kxroAnsiFallback) != 0);
+      return lenByte(level->FormatStringW.size()) + ms.Bytes();
+    }
+    case rtA0:
+    case rtA1:
+      return "\\'00";
+    default: {
+      // The pattern's placeholders 0 to 8 become the level-number slots \'00 .. \'08.
+      std::vector<AnsiString> slots;
+      for (Integer k = 0; k < 256; ++k) slots.push_back(k < 9 ? AnsiString(1, char(k)) : AnsiString());
+      AnsiString shown = FormatListPattern(level->FormatString, slots);
+      AnsiString body;
+      for (size_t k = 0; k < shown.size(); ++k) {
+        Byte c = Byte(shown[k]);
+        if (c < 9) {
+          body += lenByte(c);
+          numbers += lenByte(k + 1);
+        } else {
+          body += RtfEscapeText(shown.substr(k, 1), false, false);
+        }
+      }
+      return lenByte(shown.size()) + body;
+    }
+  }
+}
+
+void TRtfWriter::WriteListTables() {
+  TCusDataLists& ls = sheet_->kxListFormats;
+  if (ls.GetCount() == 0) {
+    Put(s_, "\r\n");
+    return;
+  }
+  std::random_device rd;
+  std::mt19937 rng(rd());
+  std::uniform_int_distribution<Integer> dist(0, 0x7FFFFFFE);
+  std::vector<Integer> templateIds;
+  auto draw = [&](const std::vector<Integer>& avoid) {
+    for (;;) {
+      Integer id = dist(rng);
+      if (std::find(avoid.begin(), avoid.end(), id) == avoid.end()) return id;
+    }
+  };
+  Put(s_, "{\\*\\listtable");
+  t_.ListIds.Clear();
+  for (Integer i = 0; i < ls.GetCount(); ++i) {
+    TNodeLevels* levels = ls.GetItem(i)->Levels();
+    Integer templateId = draw(t_.ListIds.Values());
+    templateIds.push_back(templateId);
+    Put(s_, "{\\list\\listtemplateid" + I(templateId));
+    if (levels->Count() == 1) Put(s_, "\\listsimple1");
+    Put(s_, "\r\n");
+    Integer groups = levels->Count() > 1 ? 9 : 1;
+    for (Integer j = 0; j < groups && levels->Count() > 0; ++j) {
+      TNodeLevel* l = levels->Level(std::min(j, levels->Count() - 1));
+      Integer nfc = 23;
+      switch (l->ListType) {
+        case rtOne: case rtA6: nfc = 0; break;
+        case rtA2: nfc = 4; break;
+        case rtA3: nfc = 3; break;
+        case rtA4: nfc = 2; break;
+        case rtA5: nfc = 1; break;
+        default: nfc = 23;
+      }
+      Integer jc = l->MarkerAlignment == fpsB ? 2 : l->MarkerAlignment == fpsAB ? 1 : 0;
+      AnsiString g = "{\\listlevel\\levelnfc" + I(nfc) + "\\leveljc" + I(jc) + "\\li" +
+                     Twips(l->LeftIndent) + "\\fi" + Twips(l->MarkerIndent - l->LeftIndent) +
+                     "\\jclisttab\\tx" + Twips(l->LeftIndent + l->FirstIndent);
+      if (nfc != 23) g += "\\levelstartat" + I(l->StartFrom);
+      if (l->kxDocOptions & loValue) g += "\\levellegal1";
+      if (!(l->kxDocOptions & loReBegin)) g += "\\levelnorestart1";
+      AnsiString numbers;
+      AnsiString text = LevelText(l, numbers);
+      g += "{\\leveltext" + text + ";}{\\levelnumbers" + numbers + ";}";
+      if (TPSiguFont* f = l->FontIfAny()) g += RtfFontProps(*f, t_);
+      Put(s_, g + "}\r\n");
+    }
+    Integer listId = draw(templateIds);
+    t_.ListIds.Add(listId);
+    Put(s_, "\\listid" + I(listId) + "}\r\n");
+  }
+  Put(s_, "}\r\n");
+  // The override table: one override per list, and one more for every marker that restarts
+  // its numbering when the list has such markers.
+  Put(s_, "{\\*\\listoverridetable\r\n");
+  Integer ls_ = 1;
+  TkxIntList first;
+  TFlagers* markers = v_.GetMarkerList(false);
+  for (Integer i = 0; i < ls.GetCount(); ++i) {
+    first.Add(ls_);
+    Put(s_, "{\\listoverride\\listid" + I(t_.ListIds[i]) + "\\listoverridecount0\\ls" + I(ls_++) +
+                "}\r\n");
+    if (t_.ListCounts[i] > 1 && markers) {
+      for (TFlager* m : markers->Items) {
+        if (m->ListNo != i || m->Level < 0 || !m->UseStart) continue;
+        AnsiString o = "{\\listoverride\\listid" + I(t_.ListIds[i]) + "\\listoverridecount" +
+                       I(m->Level + 1);
+        for (Integer k = 0; k < m->Level; ++k) o += "{\\lfolevel}";
+        o += "{\\lfolevel\\listoverridestartat\\levelstartat" + I(m->StartFrom) + "}\\ls" +
+             I(ls_++) + "}\r\n";
+        Put(s_, o);
+      }
+    }
+  }
+  Put(s_, "}\r\n");
+  t_.HasRestarts.Clear();
+  for (Integer i = 0; i < ls.GetCount(); ++i) t_.HasRestarts.Add(t_.ListCounts[i] > 1 && markers ? 1 : 0);
+  t_.ListCounts.AssignFrom(first);
+  t_.RunningOverrides.AssignFrom(first);
+}
+
+void TRtfWriter::WriteHeader() {
+  Integer lang = CharsetToLangId(sheet_->kxTextFormats.GetItem(0)->Charset);
+  AnsiString h = "{\\rtf1\\ansi\\ansicpg" + I(v_.GetDoOriginIndex()) + "\\uc1\\deff0\\deflang" +
+                 I(lang) + "\\deflangfe" + I(lang);
+  Integer bidi = v_.GetDocBiDiMode();
+  if (bidi == 1) h += "\\ltrdoc";
+  if (bidi == 2) h += "\\rtldoc";
+  h += "{\\fonttbl";
+  for (size_t i = 0; i < t_.Fonts.size(); ++i)
+    h += "{\\f" + I(Integer(i)) + "\\fnil\\fcharset" + I(t_.Fonts[i].Charset) + " " +
+         RtfEscapeName(t_.Fonts[i].Name) + ";}";
+  h += "}{\\colortbl;";
+  for (Integer i = 1; i < t_.Colors.Count(); ++i) h += ColorRgb(t_.Colors[i]);
+  h += "}";
+  Put(s_, h);
+  if (options_ & kxroStyleSheet) WriteStyleSheet();
+  WriteListTables();
+  AnsiString extra;
+  v_.DoSaveRtfExtra(4, nullptr, extra, false, -1, -1);
+  Put(s_, extra + "\r\n");
+}
+
+void TRtfWriter::WritePageSetup() {
+  const TPageSetupRec& r = PageSetupRec();
+  auto tw = [](Integer tenths) { return I(Integer(Round(tenths * 567.0 / 100.0))); };
+  AnsiString s = options_ & kxroAnsiFallback ? "\\uc1" : "\\uc0";
+  if (r.Orientation == 2)
+    s += "\\paperh" + tw(r.PaperWidth) + "\\paperw" + tw(r.PaperHeight);
+  else
+    s += "\\paperw" + tw(r.PaperWidth) + "\\paperh" + tw(r.PaperHeight);
+  s += "\\margl" + tw(r.LeftMargin) + "\\margt" + tw(r.TopMargin) + "\\margr" +
+       tw(r.RightMargin) + "\\margb" + tw(r.BottomMargin);
+  if (r.Orientation == 2) s += "\\lndscpsxn";
+  Put(s_, s);
+}
+
+void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
+  Integer first = 0, last = -1, firstOffset = 0, lastOffset = 0;
+  TkxCustomValue *fi = nullptr, *li = nullptr;
+  v_.GetOutputRange(selectionOnly ? 1 : 0, first, last, firstOffset, lastOffset, fi, li);
+  if (first < 0 || last >= v_.ItemCount() || first > last) return;
+
+  // A selection inside a paragraph opened by a list marker writes the marker first.
+  Integer paraFirst = v_.GetParaFirstItem(first);
+  TFlager* curMarker = nullptr;
+  if (paraFirst < first) {
+    if (TFlager* m = MarkerAt(paraFirst)) {
+      Put(s_, "\\pard" + ParaProps(v_.GetItemParaNo(paraFirst), m, false));
+      m->SaveRtf(s_, &v_, path_, v_.GetItemText(paraFirst), paraFirst, tpp_, level_, &t_);
+      curMarker = m;
+    }
+  }
+  Integer curStyle = -1;
+  Integer curPara = -1;
+  bool prevParaMarker = curMarker != nullptr;
+  bool firstPara = firstParaOfCall;
+  bool propsWritten = curMarker != nullptr;
+  Integer bookmarks = 0;
+  for (Integer i = first; i <= last; ++i) {
+    TCusDocElement* item = v_.GetItem(i);
+    const AnsiString& text = v_.GetItemText(i);
+    Integer style = v_.GetItemStyle(i);
+    bool isText = style >= 0;
+    if (isText && !text.empty()) {
+      if (i == first && firstOffset >= v_.GetItemEndOffset(i) && first < last) continue;
+      if (i == last && lastOffset <= 1 && first < last) continue;
+    }
+    bool startsLine = !item->GetContinuesPrev();
+    if (startsLine || !propsWritten) {
+      if (startsLine) Put(s_, "\r\n");
+      if (startsLine && item->GetLineBreakBefore() && propsWritten) {
+        Put(s_, "\\line ");
+      } else {
+        if (!firstPara && startsLine) {
+          if (prevParaMarker) Put(s_, "\\plain");
+          Put(s_, "\\par ");
+        }
+        if (item->GetPageBreakBefore() && !firstPara) Put(s_, "\\page ");
+        TFlager* m = dynamic_cast<TFlager*>(item);
+        TFlager* listMarker = m && m->ListNo >= 0 ? m : nullptr;
+        bool same = listMarker && curMarker && curPara == item->ParaNo &&
+                    curMarker->ListNo == listMarker->ListNo && curMarker->Level == listMarker->Level;
+        if (!same) {
+          AnsiString p = "\\pard";
+          TParagra* ps = sheet_->kxSegFormats.GetItem(item->ParaNo);
+          if ((options_ & kxroStyleSheet) && ps->Standard) p += "\\s" + I(item->ParaNo);
+          Put(s_, p + ParaProps(item->ParaNo, listMarker, false));
+        }
+        curPara = item->ParaNo;
+        curMarker = listMarker;
+        prevParaMarker = listMarker != nullptr;
+        curStyle = -1;
+        firstPara = false;
+        propsWritten = true;
+      }
+    }
+    if (item->Checkpoint) {
+      AnsiString name = item->Checkpoint->Name.empty() ? " " + I(bookmarks)
+                                                       : RtfBookmarkName(item->Checkpoint->Name);
+      Put(s_, "{\\*\\bkmkstart " + name + "}{\\*\\bkmkend " + name + "}");
+      ++bookmarks;
+    }
+    bool linkOpen = false;
+    if (item->QueryFlagEx(1, sheet_)) {
+      AnsiString target, title;
+      v_.GetLinkTarget(v_.FirstJumpNo + item->JumpIndex, 4, i, target, title);
+      if (!target.empty() || !title.empty()) {
+        Put(s_, "{\\field{\\*\\fldinst HYPERLINK \"" + RtfEscapeFieldText(target) + "\"" +
+                    (title.empty() ? AnsiString() : " " + RtfEscapeText(title, false, false)) +
+                    "}{\\fldrslt ");
+        linkOpen = true;
+        curStyle = -1;
+      }
+    }
+    if (!isText && item->GetTextStyleNo() < 0) {
+      TParagra* ps = sheet_->kxSegFormats.GetItem(item->ParaNo);
+      bool rtl = ps->BiDiMode == kxbdRToL;
+      if (rtl) Put(s_, "\\ltrpar");
+      AnsiString host;
+      if (v_.DoSaveItemText(path_, &v_, host, false, 4, i))
+        Put(s_, host);
+      else
+        item->SaveRtf(s_, &v_, path_, text, i, tpp_, level_, &t_);
+      if (rtl) Put(s_, "\\rtlpar");
+      curStyle = -1;
+    } else {
+      Integer ts = isText ? style : v_.ResolveStyleNo(item->GetTextStyleNo(), item->ParaNo);
+      TFontEx* f = sheet_->kxTextFormats.GetItem(ts);
+      bool visible = (f->kxDocOptions & sdtRTF) || !(f->kxDocOptions & sdtFP);
+      if (visible) {
+        if (ts != curStyle) {
+          AnsiString c = "\\plain ";
+          if ((options_ & kxroStyleSheet) && f->Standard)
+            c += "\\cs" + I(ts + sheet_->kxSegFormats.GetCount());
+          Put(s_, c + CharProps(ts, false));
+          curStyle = ts;
+        }
+        AnsiString host;
+        if (v_.DoSaveItemText(path_, &v_, host, item->IsUnicode(), 4, i)) {
+          Put(s_, host);
+        } else if (!isText) {
+          item->SaveRtf(s_, &v_, path_, text, i, tpp_, level_, &t_);
+        } else {
+          // The covered part of the text.
+          const size_t unit = item->IsUnicode() ? 2 : 1;
+          Integer from = i == first ? std::max(firstOffset, 1) : 1;
+          Integer to = i == last ? lastOffset : v_.GetItemEndOffset(i);
+          size_t a = std::min(size_t(from - 1) * unit, text.size());
+          size_t b = to > 1 ? std::min(size_t(to - 1) * unit, text.size()) : 0;
+          AnsiString part = b > a ? text.substr(a, b - a) : AnsiString();
+          bool raw = (f->kxDocOptions & sdtRTF) != 0;
+          if (item->IsUnicode())
+            RtfWriteUnicode(s_, part, v_.GetStyleCodePage(ts), raw,
+                            (options_ & kxroAnsiFallback) != 0);
+          else
+            Put(s_, RtfEscapeText(part, raw, true));
+        }
+      }
+    }
+    if (linkOpen) Put(s_, "}}");
+  }
+}
+
+}  // namespace
+
+bool TkxCustomValue::WriteRTFToStream(TStream& stream, const std::string& path,
+                                      bool selectionOnly, Integer level, TColor backColor,
+                                      TRtfTables* tables, double twipsPerPixel) {
+  try {
+    if (selectionOnly)
+      if (TkxCustomValue* sub = GetActiveSubValue())
+        if (sub != this)
+          return sub->SaveRTFToStream(stream, path, true, level, backColor, tables, twipsPerPixel);
+    TFormat* sheet = GetStyle();
+    if (!sheet) return false;
+    Integer first = 0, last = -1, fo = 0, lo = 0;
+    TkxCustomValue *fi = nullptr, *li = nullptr;
+    GetOutputRange(selectionOnly ? 1 : 0, first, last, fo, lo, fi, li);
+    if (first < 0 || last >= ItemCount() || first > last) return true;
+    std::unique_ptr<TRtfTables> own;
+    if (level <= 0 || !tables) {
+      own = std::make_unique<TRtfTables>();
+      tables = own.get();
+      twipsPerPixel = GetTwipsPerPixel();
+    }
+    TRtfWriter w(*this, stream, sheet, *tables, level, twipsPerPixel, path);
+    if (level <= 0) {
+      w.CollectTables(backColor);
+      w.WriteHeader();
+      w.WritePageSetup();
+    }
+    w.WriteItems(selectionOnly, true);
+    if (level <= 0) {
+      if (NotAddedCheckpoint) {
+        AnsiString name = NotAddedCheckpoint->Name.empty()
+                              ? AnsiString(" 0")
+                              : RtfBookmarkName(NotAddedCheckpoint->Name);
+        Put(stream, "{\\*\\bkmkstart " + name + "}{\\*\\bkmkend " + name + "}");
+      }
+      if (last > first && ItemStartsParagraph(last) && IsTextItem(last) &&
+          GetItemText(last).empty())
+        Put(stream, "\\par");
+      Put(stream, "}");
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TkxCustomValue::SaveRTFToFile(const std::string& fileName, bool selectionOnly,
+                                   TColor backColor) {
+  try {
+    std::string folder = ExtractFileDir(fileName);
+    WriteFileAtomic(fileName, [&](TStream& s) {
+      if (!SaveRTFToStream(s, folder, selectionOnly, 0, backColor, nullptr, 0))
+        throw EWriteError("Stream write error");
+    });
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace kx

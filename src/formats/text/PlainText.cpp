@@ -1,0 +1,358 @@
+#include "formats/text/PlainText.h"
+
+#include <algorithm>
+
+#include "core/TextRoutines.h"
+#include "document/layout/RichValue.h"
+#include "document/styles/StyleSheet.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
+
+namespace kx {
+
+void ReplaceNulChars(AnsiString& text) {
+  for (char& c : text)
+    if (c == '\0') c = '#';
+}
+
+namespace {
+
+// Saves the paragraph mode and puts it back, whatever happens.
+class TParagraphModeGuard {
+ public:
+  explicit TParagraphModeGuard(Byte& mode) : mode_(mode), saved_(mode) {}
+  ~TParagraphModeGuard() { mode_ = saved_; }
+  TParagraphModeGuard(const TParagraphModeGuard&) = delete;
+  TParagraphModeGuard& operator=(const TParagraphModeGuard&) = delete;
+
+ private:
+  Byte& mode_;
+  Byte saved_;
+};
+
+AnsiString ReadRest(TStream& stream) {
+  Int64 n = stream.Remaining();
+  if (n < 0) n = 0;
+  AnsiString s(size_t(n), '\0');
+  if (n > 0) stream.ReadBuffer(&s[0], Integer(n));
+  return s;
+}
+
+}  // namespace
+
+// --- Reading
+
+// The pending state of the line readers: which paragraph the next segment opens and whether a
+// page break goes before it.
+struct TTextLinesState {
+  bool paraPending = false;
+  Integer pendingPara = 0;
+  bool pageBreakPending = false;
+};
+
+void TkxCustomValue::AddTextLines(const AnsiString& text, Integer style, Integer firstPara,
+                                  Integer nextPara, bool asOneParagraph, bool ansi,
+                                  const TkxTag& tag) {
+  TParagraphModeGuard guard(ParagraphMode);
+  TFormat* sheet = GetStyle();
+  const bool tabsAsItems = sheet && sheet->SpacesInTab < 1;
+  const bool copyTags = StringTags();
+  TTextLinesState st;
+  st.pendingPara = firstPara;
+  st.paraPending = firstPara >= 0;
+  bool firstSegment = true;
+
+  // A break whose next paragraph number is -1 still opens a new paragraph: -1 would make the
+  // added item continue the line and the break would be lost. It keeps the paragraph style of
+  // the document's last item.
+  auto paraAfterBreak = [this, nextPara]() -> Integer {
+    if (nextPara >= 0) return nextPara;
+    Integer n = ItemCount();
+    return n > 0 ? std::max(GetItem(n - 1)->ParaNo, 0) : 0;
+  };
+
+  auto addSegment = [&](const AnsiString& seg) {
+    if (seg.empty() && !st.paraPending) return;
+    Integer para = st.paraPending || st.pageBreakPending ? st.pendingPara : -1;
+    TkxTag t = StrDupIf(tag, copyTags);
+    if (ansi) {
+      if (tabsAsItems)
+        AddAnsiTextRaw(seg, style, t, para);
+      else
+        AddAnsiText(seg, style, t, para);
+    } else {
+      if (tabsAsItems)
+        AddTextRaw(seg, style, t, para);
+      else
+        AddTextWithTag(seg, style, t, para);
+    }
+    if (st.pageBreakPending) SetItemPageBreak(ItemCount() - 1, true);
+    st.paraPending = st.pageBreakPending = false;
+    if (asOneParagraph && firstSegment) ParagraphMode = 0;
+    firstSegment = false;
+  };
+
+  auto addTab = [&]() {
+    TCusDocElement* tab = CreateDocItem(kxsTab, this);
+    if (!tab) return;
+    tab->SetTextStyleNo(style < 0 ? MaxInt : style);
+    tab->ParaNo = st.paraPending ? st.pendingPara : -1;
+    tab->Tag = StrDupIf(tag, copyTags);
+    AddItem(AnsiString(), tab);
+    if (st.pageBreakPending) SetItemPageBreak(ItemCount() - 1, true);
+    st.paraPending = st.pageBreakPending = false;
+  };
+
+  size_t segStart = 0;
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    char c = text[i];
+    if (c == '\n' || c == '\r' || c == '\f') {
+      addSegment(text.substr(segStart, i - segStart));
+      if (c != '\f' && i + 1 < n && (text[i + 1] == '\n' || text[i + 1] == '\r') &&
+          text[i + 1] != c)
+        ++i;  // CR LF or LF CR: one break
+      st.paraPending = true;
+      st.pendingPara = paraAfterBreak();
+      if (c == '\f' && AllowsTables()) st.pageBreakPending = true;
+      segStart = i + 1;
+    } else if (c == '\t' && tabsAsItems) {
+      addSegment(text.substr(segStart, i - segStart));
+      addTab();
+      segStart = i + 1;
+    }
+  }
+  addSegment(text.substr(segStart));
+}
+
+void TkxCustomValue::AddTextLinesW(const AnsiString& rawText, Integer style, Integer firstPara,
+                                   Integer nextPara, bool asOneParagraph) {
+  RaiseIfOddLength(rawText);
+  TParagraphModeGuard guard(ParagraphMode);
+  WideString w = RawToWideString(rawText);
+  if (!w.empty() && w[0] == 0xFEFF) {
+    w.erase(0, 1);
+  } else if (!w.empty() && w[0] == 0xFFFE) {
+    w.erase(0, 1);
+    for (WideChar& ch : w) ch = WideChar((ch >> 8) | (ch << 8));
+  }
+  if (w.empty()) {
+    if (firstPara != -1) AddTextFromRawW(AnsiString(), style, TkxTag(), firstPara);
+    return;
+  }
+  TFormat* sheet = GetStyle();
+  const bool tabsAsItems = sheet && sheet->SpacesInTab < 1;
+  TTextLinesState st;
+  st.pendingPara = firstPara;
+  st.paraPending = firstPara >= 0;
+  bool afterTab = false;
+  bool firstSegment = true;
+  const Byte breakMode = asOneParagraph ? 0 : 1;
+
+  auto paraAfterBreak = [this, nextPara]() -> Integer {
+    if (nextPara >= 0) return nextPara;
+    Integer n = ItemCount();
+    return n > 0 ? std::max(GetItem(n - 1)->ParaNo, 0) : 0;
+  };
+
+  auto addSegment = [&](size_t from, size_t to) {
+    bool add = to > from || (st.paraPending && !afterTab);
+    afterTab = false;
+    if (!add) return;
+    Integer para = st.paraPending || st.pageBreakPending ? st.pendingPara : -1;
+    AddTextFromRawW(WideToRawString(std::u16string_view(w).substr(from, to - from)), style,
+                    TkxTag(), para);
+    if (st.pageBreakPending) SetItemPageBreak(ItemCount() - 1, true);
+    st.paraPending = st.pageBreakPending = false;
+    // The first line opens its paragraph; the mode the text asks for holds from then on.
+    if (firstSegment) ParagraphMode = breakMode;
+    firstSegment = false;
+  };
+
+  size_t segStart = 0;
+  const size_t n = w.size();
+  for (size_t i = 0; i < n; ++i) {
+    WideChar c = w[i];
+    if (c == '\t' && tabsAsItems) {
+      if (i > segStart) addSegment(segStart, i);
+      TCusDocElement* tab = CreateDocItem(kxsTab, this);
+      if (tab) {
+        tab->SetTextStyleNo(style < 0 ? MaxInt : style);
+        tab->ParaNo = st.paraPending ? st.pendingPara : -1;
+        AddItem(AnsiString(), tab);
+        if (st.pageBreakPending) SetItemPageBreak(ItemCount() - 1, true);
+        st.paraPending = st.pageBreakPending = false;
+        firstSegment = false;
+        ParagraphMode = breakMode;
+      }
+      afterTab = true;
+      segStart = i + 1;
+      continue;
+    }
+    bool isBreak = c == '\n' || c == '\r' || c == 0x0B || c == 0x2028 || c == 0x2029 || c == '\f';
+    if (!isBreak) continue;
+    addSegment(segStart, i);
+    if ((c == '\n' || c == '\r') && i + 1 < n && (w[i + 1] == '\n' || w[i + 1] == '\r') &&
+        w[i + 1] != c)
+      ++i;
+    if (c == 0x0B || c == 0x2028)
+      ParagraphMode = 0;
+    else if (c == 0x2029)
+      ParagraphMode = 1;
+    else
+      ParagraphMode = breakMode;
+    st.paraPending = true;
+    st.pendingPara = paraAfterBreak();
+    if (c == '\f' && AllowsTables()) st.pageBreakPending = true;
+    segStart = i + 1;
+  }
+  addSegment(segStart, n);
+}
+
+void TkxCustomValue::AddTextBlock(const AnsiString& text, Integer style, Integer firstPara,
+                                  Integer nextPara, const TkxTag& tag) {
+  AddTextLines(text, style, firstPara, nextPara, false, true, tag);
+}
+
+bool TkxCustomValue::LoadTextFromStream(TStream& stream, Integer style, Integer para,
+                                        bool asOneParagraph) {
+  try {
+    AnsiString s = ReadRest(stream);
+    ReplaceNulChars(s);
+    AddTextLines(s, style, para, para, asOneParagraph, true, TkxTag());
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TkxCustomValue::LoadTextFromFile(const std::string& fileName, Integer style, Integer para,
+                                      bool asOneParagraph) {
+  try {
+    TFileStream f(fileName, fmOpenRead | fmShareDenyWrite);
+    return LoadTextFromStream(f, style, para, asOneParagraph);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TkxCustomValue::LoadTextWFromStream(TStream& stream, Integer style, Integer para,
+                                         bool asOneParagraph) {
+  try {
+    AddTextLinesW(ReadRest(stream), style, para, para, asOneParagraph);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TkxCustomValue::LoadTextWFromFile(const std::string& fileName, Integer style, Integer para,
+                                       bool asOneParagraph) {
+  try {
+    TFileStream f(fileName, fmOpenRead | fmShareDenyWrite);
+    return LoadTextWFromStream(f, style, para, asOneParagraph);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// --- Writing
+
+bool TkxCustomValue::SaveTextToStream(const std::string& path, TStream& stream,
+                                      Integer lineWidth, bool selectionOnly, bool textOnly,
+                                      bool unicode, bool byteOrderMark) {
+  try {
+    auto put = [&stream](const AnsiString& s) {
+      if (!s.empty()) stream.WriteBuffer(s.data(), Integer(s.size()));
+    };
+    const AnsiString crlf = unicode ? AnsiString("\r\0\n\0", 4) : AnsiString("\r\n");
+    if (unicode && byteOrderMark) put(AnsiString("\xFF\xFE", 2));
+
+    Integer first = 0, last = -1, firstOffset = 0, lastOffset = 0;
+    TkxCustomValue* firstInner = nullptr;
+    TkxCustomValue* lastInner = nullptr;
+    GetOutputRange(selectionOnly ? 1 : 0, first, last, firstOffset, lastOffset, firstInner,
+                   lastInner);
+    if (first < 0 || last >= ItemCount() || first > last) return true;
+
+    // The text of a non-text item in the output's encoding (empty when it has none).
+    auto nonTextOf = [&](Integer i) -> AnsiString {
+      TCusDocElement* item = GetItem(i);
+      if (textOnly && !item->QueryFlag(6)) return AnsiString();
+      AnsiString t;
+      if (!DoSaveItemText(path, this, t, unicode, 2, i))
+        item->SaveText(t, lineWidth, this, path, unicode, i);
+      if (unicode && !item->QueryFlag(5)) t = AnsiToRawUnicode(GetDoOriginIndex(), t);
+      return t;
+    };
+
+    // A selection that starts inside a line opened by a list marker begins with its text.
+    Integer lineFirst = GetLineFirstItem(first);
+    if (lineFirst < first && GetItem(lineFirst)->StyleNo == kxsListMarker) put(nonTextOf(lineFirst));
+
+    // Lines are separated by CR LF: a line start owes one, paid before the line's first text item
+    // or its first non-text item that gives text (a line of pictures alone adds none).
+    bool breakOwed = false;
+    for (Integer i = first; i <= last; ++i) {
+      TCusDocElement* item = GetItem(i);
+      if (i > first && !item->GetContinuesPrev()) breakOwed = true;
+      AnsiString out;
+      bool isText = GetItemStyle(i) >= 0;
+      if (isText) {
+        if (!DoSaveItemText(path, this, out, unicode, 2, i)) {
+          const AnsiString& raw = GetItemText(i);
+          const size_t unit = item->IsUnicode() ? 2 : 1;
+          Integer from = i == first ? std::max(firstOffset, 1) : 1;
+          Integer to = i == last ? lastOffset : GetItemEndOffset(i);
+          size_t a = std::min(size_t(from - 1) * unit, raw.size());
+          size_t b = to > 1 ? std::min(size_t(to - 1) * unit, raw.size()) : 0;
+          out = b > a ? raw.substr(a, b - a) : AnsiString();
+          if (unicode && !item->IsUnicode())
+            out = AnsiToRawUnicode(GetStyleCodePage(GetItemStyle(i)), out);
+          else if (!unicode && item->IsUnicode())
+            out = RawUnicodeToAnsi(GetDoOriginIndex(), out);
+        }
+      } else {
+        out = nonTextOf(i);
+      }
+      if (breakOwed && (isText || !out.empty())) {
+        put(crlf);
+        breakOwed = false;
+      }
+      put(out);
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TkxCustomValue::SaveTextToFile(const std::string& fileName, Integer lineWidth,
+                                    bool unicode) {
+  try {
+    std::string folder = ExtractFileDir(fileName);
+    bool ok = true;
+    WriteFileAtomic(fileName, [&](TStream& s) {
+      ok = SaveTextToStream(folder, s, lineWidth, false, false, unicode, unicode);
+      if (!ok) throw EWriteError("Stream write error");
+    });
+    return ok;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TkxCusRichValue::GetSelectedText(bool unicode, AnsiString& text) {
+  text.clear();
+  if (auto* sub = dynamic_cast<TkxCusRichValue*>(GetActiveSubValue()))
+    if (sub != this) {
+      sub->GetSelectedText(unicode, text);
+      return;
+    }
+  if (!SelectionExists(false, false)) return;
+  TMemoryStream ms;
+  if (SaveTextToStream(std::string(), ms, 80, true, false, unicode, false)) text = ms.Bytes();
+}
+
+}  // namespace kx

@@ -1,0 +1,498 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../support/FuzzMutate.h"
+#include "../StreamTestValue.h"
+#include "core/TextRoutines.h"
+#include "document/model/TextItem.h"
+#include "document/stream/NativeStream.h"
+#include "document/stream/StreamHelpers.h"
+#include "document/styles/StyleSheet.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/GraphicClasses.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Streams.h"
+
+namespace kx {
+namespace {
+
+using namespace std::string_literals;
+using test::Load;
+using test::Save;
+using test::TStreamValue;
+
+// Text style 0 ANSI ("Body"), 1 Unicode ("Wide"); paragraph styles "Normal" and "Centered".
+void FillSheet(TFormat& sheet) {
+  sheet.kxTextFormats.Clear();
+  sheet.kxSegFormats.Clear();
+  auto* a = sheet.kxTextFormats.Add();
+  a->Unicode = false;
+  a->StyleName = "Body";
+  auto* w = sheet.kxTextFormats.Add();
+  w->Unicode = true;
+  w->StyleName = "Wide";
+  sheet.kxSegFormats.Add()->StyleName = "Normal";
+  sheet.kxSegFormats.Add()->StyleName = "Centered";
+}
+
+AnsiString Gbk(const char* utf8) { return Utf8ToAnsi(utf8); }
+AnsiString Raw16(const char* utf8) { return AnsiToRawUnicode(936, Utf8ToAnsi(utf8)); }
+
+void AddText(TkxCustomValue& v, Integer style, Integer para, Byte options, const AnsiString& text,
+             const AnsiString& hint = AnsiString()) {
+  TCusDocElement* item = CreateDocItem(style, &v);
+  item->ParaNo = para;
+  item->ItemOptions = options;
+  item->Hint = hint;
+  v.AppendItem(text, item);
+}
+
+// The document of the golden streams: ANSI and Unicode text in two styles, a line break, a page
+// break with a checkpoint, a hint holding a line break and two like paragraphs.
+void BuildGolden(TkxCustomValue& v) {
+  AddText(v, 0, 0, 0, Gbk("Hello中文"));
+  AddText(v, 1, 0, kxioSameAsPrev | kxioUnicode, Raw16("世界"));
+  AddText(v, 0, 0, kxioBR, "Line two");
+  v.SetPendingCheckpoint("cp1", true, TkxTag(0));
+  AddText(v, 0, 1, kxioPageBreakBefore, "Page");
+  AddText(v, 0, 0, 0, "Hint", "a\r\nb");
+  AddText(v, 0, 0, 0, "p1");
+  AddText(v, 0, 0, 0, "p2");
+}
+
+// Component-stream pieces: a short string, a property, values.
+std::string S(const std::string& s) { return std::string(1, char(s.size())) + s; }
+std::string P(const std::string& name, const std::string& value) { return S(name) + value; }
+std::string Str(const std::string& s) { return "\x06" + S(s); }
+std::string Int8(int v) { return std::string("\x02") + char(v); }
+const std::string kFalse = "\x08", kTrue = "\x09", kEnd(1, '\0');
+
+// The collections of FillSheet as the component writer gives them: only what differs from the
+// declared defaults (the text styles' height, face and Unicode flag; the paragraph styles' line
+// spacing, diagonal border flags and empty tab list).
+std::string TextStyleBytes() {
+  std::string face = "\xcb\xce\xcc\xe5";  // the default face in GBK
+  std::string c = "\x0e";
+  for (auto [name, unicode] : {std::pair<std::string, bool>{"Body", false}, {"Wide", true}})
+    c += "\x01" + P("StyleName", Str(name)) + P("FontHeight", Int8(-13)) + P("FontName", Str(face)) +
+         P("Unicode", unicode ? kTrue : kFalse) + kEnd;
+  return c + kEnd;
+}
+std::string ParaStyleBytes() {
+  std::string c = "\x0e";
+  for (const char* name : {"Normal", "Centered"}) {
+    c += "\x01" + P("StyleName", Str(name)) + P("LineSpacing", Int8(120));
+    for (const char* n : {"TopToBottomBias", "TopToBottomTwoBias", "BottomToTopBias", "zhg1", "zhg2"})
+      c += P(std::string("Border.VisibleBorders.") + n, kFalse);
+    c += P("Tabs", "\x0e" + kEnd) + kEnd;
+  }
+  return c + kEnd;
+}
+std::string Section(int kind, const std::string& bytes, bool binary) {
+  std::string s = "-9 2 0 0 " + std::string(binary ? "2" : "0") + " 0 " + std::to_string(kind) + "\r\n\r\n";
+  if (!binary) return s + StrToHex(bytes) + "\r\n";
+  Integer n = Integer(bytes.size());
+  return s + std::string(reinterpret_cast<const char*>(&n), 4) + bytes;
+}
+
+std::string GoldenItems(bool binary) {
+  std::string s = "-8 1 1\r\n";
+  s += Section(1, TextStyleBytes(), binary);
+  s += Section(2, ParaStyleBytes(), binary);
+  s += Section(4, "\x0e"s + kEnd, binary);
+  s += "0 1 0 0 0 0\r\n" + Gbk("Hello中文") + "\r\n";
+  if (binary)
+    s += "1 1 -1 9 0 0\r\n" + Raw16("世界") + "\x29\x20";
+  else
+    s += "1 1 -1 9 3 0\r\n164E4C75\r\n";
+  s += "0 1 0 4 0 0\r\nLine two\r\n";
+  s += "-2 1 0 0 0 0 1 0\r\ncp1\r\n";
+  s += "0 1 1 2 0 0\r\nPage\r\n";
+  s += "0 1 0 0 0 0 \"a\x01\x02" "b\"\r\nHint\r\n";
+  s += "0 2 0 0 0 0\r\np1\r\np2\r\n";
+  return s;
+}
+
+struct ItemView {
+  Integer Style, Para, Options;
+  AnsiString Text, Hint;
+  bool operator==(const ItemView& o) const {
+    return Style == o.Style && Para == o.Para && Options == o.Options && Text == o.Text &&
+           Hint == o.Hint;
+  }
+};
+std::ostream& operator<<(std::ostream& os, const ItemView& v) {
+  return os << "{" << v.Style << "," << v.Para << "," << v.Options << ",\"" << v.Text << "\",\""
+            << v.Hint << "\"}";
+}
+std::vector<ItemView> Items(const TkxCustomValue& v) {
+  std::vector<ItemView> r;
+  for (Integer i = 0; i < v.ItemCount(); ++i) {
+    const TCusDocElement* it = v.GetItem(i);
+    r.push_back({it->StyleNo, it->ParaNo, it->ItemOptions, v.GetItemText(i), it->Hint});
+  }
+  return r;
+}
+
+class NativeStream : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FillSheet(sheet);
+    RegisterStandardGraphicClasses();
+    InstallStyleSectionHooks();
+  }
+  TFormat sheet;
+};
+
+TEST_F(NativeStream, GoldenStreamsReadIntoItemsAndWriteBackIdentical) {
+  for (bool binary : {true, false}) {
+    SCOPED_TRACE(binary ? "raw UTF-16" : "hex UTF-16");
+    Integer native = binary ? 0xFF43 : 0xFF03;
+    TStreamValue built(&sheet, native);
+    BuildGolden(built);
+    EXPECT_EQ(Save(built), GoldenItems(binary));
+
+    TStreamValue read(&sheet, native);
+    ASSERT_TRUE(Load(read, GoldenItems(binary)));
+    EXPECT_EQ(read.Extra, 0);
+    EXPECT_EQ(Items(read), Items(built));
+    ASSERT_NE(read.GetItem(3)->Checkpoint, nullptr);
+    EXPECT_EQ(read.GetItem(3)->Checkpoint->Name, "cp1");
+    EXPECT_EQ(read.GetItem(3)->Checkpoint->RaiseEvent, 1);
+    EXPECT_EQ(read.CheckpointCount, 1);
+    EXPECT_EQ(read.FirstCheckpoint, read.GetItem(3)->Checkpoint);
+    EXPECT_EQ(read.GetItem(4)->Hint, "a\r\nb");
+    EXPECT_EQ(Save(read), GoldenItems(binary));
+  }
+}
+
+// Pasting the golden stream into documents with other style sheets: the styles are merged and the
+// items renumbered, in both merge modes.
+TEST_F(NativeStream, PasteMergesStylesInBothModes) {
+  struct Case {
+    const char* Name;
+    bool SwappedSheet;  // the target holds the two styles in the other order; else one other style
+    Integer Mode;
+    std::vector<Integer> TextStyles;  // styles of the first two pasted items
+    Integer SheetCount;
+    Word Warnings;
+  };
+  const Case cases[] = {
+      {"equal styles reused", true, 2, {1, 0}, 2, 0},
+      {"most similar styles", true, 1, {1, 0}, 2, 0},
+      {"unknown styles appended", false, 2, {1, 2}, 3, 0},
+      {"all mapped to the one style", false, 1, {0, 0}, 1, kxrwUnicodeMadeAnsi},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFormat target;
+    FillSheet(target);
+    if (c.SwappedSheet) {
+      target.kxTextFormats.Clear();
+      auto* w = target.kxTextFormats.Add();
+      w->Unicode = true;
+      w->StyleName = "Wide";
+      auto* a = target.kxTextFormats.Add();
+      a->Unicode = false;
+      a->StyleName = "Body";
+    } else {
+      target.kxTextFormats.Clear();
+      auto* o = target.kxTextFormats.Add();
+      o->Unicode = false;
+      o->StyleName = "Other";
+      o->Size = 30;
+    }
+    TStreamValue v(&target);
+    v.ModeB = c.Mode;
+    TMemoryStream ms(GoldenItems(true));
+    ms.SetPosition(0);
+    Integer index = 0;
+    TStreamInsert p;
+    p.InsertMode = true;
+    ASSERT_TRUE(InsertFromStream(v, ms, index, p));
+    EXPECT_EQ(p.InsertedCount, 7);
+    EXPECT_EQ(v.GetItem(0)->StyleNo, c.TextStyles[0]);
+    EXPECT_EQ(v.GetItem(1)->StyleNo, c.TextStyles[1]);
+    EXPECT_EQ(v.GetItem(2)->StyleNo, c.TextStyles[0]);
+    EXPECT_EQ(target.kxTextFormats.GetCount(), c.SheetCount);
+    EXPECT_EQ(v.Extra, c.Warnings);
+    // The pasted UTF-16 text is held in the form its new style asks for.
+    bool wide = target.kxTextFormats.GetItem(v.GetItem(1)->StyleNo)->Unicode;
+    EXPECT_EQ(v.GetItemText(1), wide ? Raw16("世界") : Gbk("世界"));
+  }
+}
+
+// A selection writes only the covered characters; its first item, cut from the middle of its
+// text, continues the line where it is pasted.
+TEST_F(NativeStream, SelectionWritesCoveredCharacters) {
+  class Selected : public TStreamValue {
+   public:
+    using TStreamValue::TStreamValue;
+    ~Selected() override { Destroy(); }
+    void GetOutputRange(Integer kind, Integer& first, Integer& last, Integer& firstOffset,
+                        Integer& lastOffset, TkxCustomValue*& fi, TkxCustomValue*& li) override {
+      TStreamValue::GetOutputRange(kind, first, last, firstOffset, lastOffset, fi, li);
+      if (kind == 1) {
+        first = 0;
+        firstOffset = 3;
+        last = 2;
+        lastOffset = 3;
+      }
+    }
+  };
+  Selected v(&sheet, 0x0343);
+  AddText(v, 0, 0, 0, "Hello");
+  AddText(v, 1, 0, kxioSameAsPrev | kxioUnicode, Raw16("World"));
+  AddText(v, 0, 1, 0, "Again");
+  AddText(v, 0, 1, 0, "Not selected");
+  TMemoryStream ms;
+  ASSERT_TRUE(SaveToStream(v, ms, true, 0x1FFFFFFF, nullptr, nullptr));
+  EXPECT_EQ(ms.Bytes(), "-8 1 1\r\n0 1 -1 1 0 0\r\nllo\r\n1 1 -1 9 0 0\r\n"s + Raw16("World") +
+                            "\x29\x20" "0 1 1 0 0 0\r\nAg\r\n");
+}
+
+// Pasted text never enters a style that refuses inserted text; loading keeps it.
+TEST_F(NativeStream, PasteSkipsTextOfStylesRefusingInsertion) {
+  sheet.kxTextFormats.GetItem(0)->Protection = doInsText;
+  const std::string bytes = "-8 1 1\r\n0 1 0 0 0 0\r\nA\r\n1 1 0 0 0 0\r\nB\r\n";
+  TStreamValue pasted(&sheet);
+  TMemoryStream ms(bytes);
+  ms.SetPosition(0);
+  Integer index = 0;
+  TStreamInsert p;
+  p.InsertMode = true;
+  ASSERT_TRUE(InsertFromStream(pasted, ms, index, p));
+  ASSERT_EQ(pasted.ItemCount(), 1);
+  EXPECT_EQ(pasted.GetItem(0)->StyleNo, 1);
+  TStreamValue loaded(&sheet);
+  ASSERT_TRUE(Load(loaded, bytes));
+  EXPECT_EQ(loaded.ItemCount(), 2);
+}
+
+// A stream that claims more data than the format can address is refused before any allocation.
+TEST_F(NativeStream, HugeStreamIsRefused) {
+  class Huge : public TStream {
+   public:
+    Integer Read(void*, Integer) override { return 0; }
+    Integer Write(const void*, Integer) override { return 0; }
+    Int64 Seek(Int64 offset, TSeekOrigin origin) override {
+      if (origin == soBeginning) pos = offset;
+      else if (origin == soCurrent) pos += offset;
+      else pos = kSize + offset;
+      return pos;
+    }
+    Int64 GetSize() override { return kSize; }
+    const Int64 kSize = Int64(3) << 30;
+    Int64 pos = 0;
+  } huge;
+  TStreamValue v(&sheet);
+  Integer index = 0;
+  TStreamInsert p;
+  EXPECT_FALSE(InsertFromStream(v, huge, index, p));
+  EXPECT_TRUE(p.Incomplete);
+  EXPECT_EQ(v.ItemCount(), 0);
+}
+
+TEST_F(NativeStream, EmptyDocumentWritesNothing) {
+  TStreamValue v(&sheet);
+  EXPECT_EQ(Save(v), "");
+  EXPECT_TRUE(Load(v, ""));
+  EXPECT_EQ(v.ItemCount(), 0);
+}
+
+TEST_F(NativeStream, StyleNamesAndStringTags) {
+  TStreamValue v(&sheet, 0xFF43 | kxnoStyleNames);
+  v.StateFlags = 0;  // not editor data: no style sections
+  v.Options |= kxoStringTags;
+  TCusDocElement* item = CreateDocItem(1, &v);
+  item->ParaNo = 1;
+  item->ItemOptions = kxioUnicode;
+  item->Tag = TkxTag::FromString("t\"g");
+  v.AppendItem(Raw16("A"), item);
+  AddText(v, 0, 0, 0, "B");
+  const std::string expected = "-8 1 1\r\n\"Wide\" 1 \"Centered\" 8 0 \"t\"\"g\"\r\nA\x00\x29\x20"s
+                               "\"Body\" 1 \"Normal\" 0 0 0\r\nB\r\n";
+  EXPECT_EQ(Save(v), expected);
+  TStreamValue back(&sheet, 0xFF43 | kxnoStyleNames);
+  back.StateFlags = 0;
+  back.Options |= kxoStringTags;
+  ASSERT_TRUE(Load(back, expected));
+  EXPECT_EQ(back.GetItem(0)->Tag.AsString(), "t\"g");
+  EXPECT_FALSE(back.GetItem(1)->Tag.HasString());
+  EXPECT_EQ(Save(back), expected);
+}
+
+// Documents built from a seed: every text kind, options, hints, checkpoints and tags.
+TEST_F(NativeStream, GeneratedDocumentsRoundTrip) {
+  test::TFuzzMutator rng(7);
+  for (int doc = 0; doc < 40; ++doc) {
+    Integer native = rng.Below(2) ? 0xFF43 : 0xFF03;
+    TStreamValue v(&sheet, native);
+    size_t n = 1 + rng.Below(12);
+    for (size_t i = 0; i < n; ++i) {
+      Integer style = Integer(rng.Below(2));
+      Byte options = Byte(i == 0 ? 0 : std::vector<Byte>{0, 1, 2, 4, 6}[rng.Below(5)]);
+      if (style == 1) options |= kxioUnicode;
+      std::string text = rng.Below(4) ? "x" + std::to_string(rng.Below(3)) : "";
+      AnsiString stored = style == 1 ? AnsiToRawUnicode(936, text) : text;
+      if (rng.Below(5) == 0) v.SetPendingCheckpoint("c" + std::to_string(i), rng.Below(2), TkxTag(Integer(i)));
+      // Items inside a paragraph carry its paragraph style, as editing keeps them.
+      Integer para = (options & (kxioSameAsPrev | kxioBR)) ? v.GetItemParaNo(v.ItemCount() - 1)
+                                                           : Integer(rng.Below(2));
+      AddText(v, style, para, options, stored, rng.Below(6) == 0 ? "h\n" : "");
+    }
+    std::string first = Save(v);
+    TStreamValue back(&sheet, native);
+    ASSERT_TRUE(Load(back, first)) << first;
+    EXPECT_EQ(Items(back), Items(v));
+    EXPECT_EQ(Save(back), first);
+  }
+}
+
+TEST_F(NativeStream, ContinuingItemJoinsTheLastParagraphWhenInserted) {
+  TStreamValue v(&sheet);
+  AddText(v, 0, 1, 0, "first");
+  TMemoryStream ms(std::string("-8 1 1\r\n0 1 -1 1 0 0\r\nmore\r\n"));
+  ms.SetPosition(0);
+  Integer index = 1;
+  TStreamInsert p;
+  ASSERT_TRUE(InsertFromStream(v, ms, index, p));
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(p.InsertedCount, 1);
+  EXPECT_TRUE(v.GetItem(1)->GetContinuesPrev());
+  EXPECT_EQ(v.GetItem(1)->ParaNo, 1);
+}
+
+TEST_F(NativeStream, LayoutDocPropertiesAndBackground) {
+  class Bg : public TStreamBackground {
+   public:
+    Integer GetStyle() const override { return style; }
+    void SetStyle(Integer s) override { style = s; }
+    TGraphic* GetGraphic() const override { return graphic.get(); }
+    void SetGraphic(std::unique_ptr<TGraphic> g) override { graphic = std::move(g); }
+    Integer style = 0;
+    std::unique_ptr<TGraphic> graphic;
+  };
+  for (Integer native : {0xFF43 | 0x200 | 0x2000 | 0x8000, 0xFF03 | 0x200 | 0x2000 | 0x8000}) {
+    TStreamValue v(&sheet, native);
+    AddText(v, 0, 0, 0, "x");
+    v.Properties = {"author=me", "two\r\nlines"};
+    TDocInfoEx layout;
+    layout.LeftMargin = 5;
+    layout.RightMargin = 6;
+    layout.TopMargin = 7;
+    layout.BottomMargin = 8;
+    layout.MinTextWidth = 100;
+    layout.MaxTextWidth = 900;
+    layout.BiDiMode = 2;
+    Bg bg;
+    bg.style = 3;
+    bg.graphic = std::make_unique<TBitmap>(2, 2);
+    std::string bytes = Save(v, &bg, &layout, 0x00FF00);
+    EXPECT_NE(bytes.find("-7 2 0 0 " + std::string((native & 0x40) ? "2" : "0") + " 0 3 65280\r\nTBitmap\r\n"),
+              std::string::npos);
+    EXPECT_NE(bytes.find("-9 2 0 0 0 0 5\r\nauthor=me\r\ntwo\x01\x02lines\r\n"), std::string::npos);
+
+    TStreamValue back(&sheet, native);
+    TDocInfoEx layoutBack;
+    Bg bgBack;
+    TColor color = 0;
+    ASSERT_TRUE(Load(back, bytes, &bgBack, &layoutBack, &color));
+    EXPECT_EQ(color, 0x00FF00);
+    EXPECT_EQ(bgBack.style, 3);
+    ASSERT_NE(bgBack.graphic, nullptr);
+    EXPECT_EQ(bgBack.graphic->GetWidth(), 2);
+    EXPECT_TRUE(layoutBack.Loaded);
+    EXPECT_EQ(layoutBack.LeftMargin, 5);
+    EXPECT_EQ(layoutBack.MaxTextWidth, 900);
+    EXPECT_EQ(layoutBack.BiDiMode, 2);
+    EXPECT_EQ(back.Properties, v.Properties);
+    EXPECT_EQ(Save(back, &bgBack, &layoutBack, color), bytes);
+  }
+}
+
+// The reader's warning and failure cases.
+TEST_F(NativeStream, WarningAndFailureTable) {
+  const std::string V = "-8 1 1\r\n";
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    Integer Native;
+    bool Ok;
+    Word Warnings;
+    size_t Items;
+  };
+  std::string wideInAnsi = V + "0 1 0 8 3 0\r\n4100\r\n";  // UTF-16 text in the ANSI style
+  std::string block33 = std::string("\x21\x00\x00\x00", 4) + std::string("\x00\x00\x00\x00\x10\x00\x00\x00", 8) +
+                        std::string(25, '\0');
+  const Case cases[] = {
+      {"plain", V + "0 1 0 0 0 0\r\nA\r\n", 0xFF43, true, 0, 1},
+      {"no version record", "0 1 0 0 0\r\nA\r\n", 0xFF43, true, 0, 1},
+      {"bad header field", V + "x 1 0 0 0 0\r\nA\r\n", 0xFF43, false, 0, 0},
+      {"missing field", V + "0 1 0 0\r\nA\r\n", 0xFF43, false, 0, 0},
+      {"style out of range", V + "5 1 0 0 0 0\r\nA\r\n", 0xFF43, false, kxrwStyleRefRepaired, 0},
+      {"style repaired", V + "5 1 0 0 0 0\r\nA\r\n", 0xFF53, true, kxrwStyleRefRepaired, 1},
+      {"paragraph out of range", V + "0 1 9 0 0 0\r\nA\r\n", 0xFF43, false, kxrwStyleRefRepaired, 0},
+      {"paragraph repaired", V + "0 1 9 0 0 0\r\nA\r\n", 0xFF53, true, kxrwStyleRefRepaired, 1},
+      {"ANSI text in Unicode style", V + "1 1 0 0 0 0\r\nA\r\n", 0xFF43, true, kxrwAnsiMadeUnicode, 1},
+      {"UTF-16 text in ANSI style", wideInAnsi, 0xFF43, true, kxrwUnicodeMadeAnsi, 1},
+      {"truncated record", V + "0 3 0 0 0 0\r\nA\r\n", 0xFF43, false, 0, 1},
+      {"unknown kind skipped", V + "-50 2 0 0 0 0\r\nx\r\ny\r\n0 1 0 0 0 0\r\nA\r\n", 0xFF43, true, 0, 1},
+      {"negative line count", V + "0 -1 0 0 0 0\r\n", 0xFF43, false, 0, 0},
+      {"no CR LF before a block", V + "-9 2 0 0 2 0 1\n" "\n" + std::string("\x02\x00\x00\x00\x0e\x00", 6), 0xFF43, false, 0, 0},
+      {"collection without marker", V + "-9 2 0 0 0 0 1\r\nsheet\r\n0100\r\n", 0xFF43, false, 0, 0},
+      {"block past the end", V + "-9 2 0 0 2 0 3\r\n\r\n" + std::string("\xff\xff\x00\x00\x00", 5), 0xFF43 | 0x2000, false, 0, 0},
+      {"layout size too small", V + "-9 2 0 0 2 0 3\r\n\r\n" + block33, 0xFF43 | 0x2000, false, 0, 0},
+      {"undecodable background", V + "-7 2 0 0 0 0 1 0\r\nTBitmap\r\n0G\r\n", 0xFF43 | 0x200, false, 0, 0},
+      {"unknown background class", V + "-7 2 0 0 0 0 1 0\r\nTNoSuch\r\n00\r\n", 0xFF43 | 0x200, false, 0, 0},
+      {"background ignored without $200", V + "-7 2 0 0 0 0 1 0\r\nTNoSuch\r\n00\r\n", 0xFD43, true, 0, 0},
+      {"unknown style property", V + "-9 2 0 0 0 0 1\r\n\r\n" + StrToHex("\x0e\x01"s + P("NoSuchProp", Int8(1)) + kEnd + kEnd) + "\r\n0 1 0 0 0 0\r\nA\r\n", 0xFF43, true, Word(kxrwUnknownStyleProperty | kxrwAnsiMadeUnicode), 1},
+      {"NUL ends the data", V + "0 1 0 0 0 0\r\nA\r\n" + std::string(1, '\0') + "junk", 0xFF43, true, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FillSheet(sheet);
+    TStreamValue v(&sheet, c.Native);
+    TDocInfoEx layout;
+    EXPECT_EQ(Load(v, c.Bytes, nullptr, &layout), c.Ok);
+    EXPECT_EQ(v.Extra, c.Warnings);
+    EXPECT_EQ(size_t(v.ItemCount()), c.Items);
+  }
+}
+
+TEST_F(NativeStream, ConvertedTextsFollowTheirStyles) {
+  TStreamValue v(&sheet);
+  ASSERT_TRUE(Load(v, "-8 1 1\r\n1 1 0 0 0 0\r\nA\r\n0 1 0 8 3 0\r\n4100\r\n"));
+  EXPECT_EQ(v.GetItemText(0), std::string("A\0", 2));
+  EXPECT_TRUE(v.GetItem(0)->IsUnicode());
+  EXPECT_EQ(v.GetItemText(1), "A");
+  EXPECT_FALSE(v.GetItem(1)->IsUnicode());
+}
+
+TEST_F(NativeStream, CheckpointLeftPendingAtTheEnd) {
+  TStreamValue v(&sheet);
+  ASSERT_TRUE(Load(v, "-8 1 1\r\n0 1 0 0 0 0\r\nA\r\n-2 1 0 0 0 5 0 1\r\nend\r\n"));
+  ASSERT_NE(v.NotAddedCheckpoint, nullptr);
+  EXPECT_EQ(v.NotAddedCheckpoint->Name, "end");
+  EXPECT_EQ(v.NotAddedCheckpoint->Persist, 1);
+  EXPECT_EQ(v.CheckpointCount, 1);
+  // A name holding a line break travels escaped on its one line and reads back whole; the
+  // checkpoint left after the last item is written too.
+  v.NotAddedCheckpoint->Name = "two\r\nlines";
+  std::string bytes = Save(v);
+  EXPECT_NE(bytes.find("-2 1 0 0 0 5 0 1\r\ntwo\x01\x02lines\r\n"), std::string::npos);
+  TStreamValue back(&sheet);
+  ASSERT_TRUE(Load(back, bytes));
+  ASSERT_NE(back.NotAddedCheckpoint, nullptr);
+  EXPECT_EQ(back.NotAddedCheckpoint->Name, "two\r\nlines");
+  // A failed read frees it.
+  TStreamValue w(&sheet);
+  EXPECT_FALSE(Load(w, "-8 1 1\r\n-2 1 0 0 0 5 0 1\r\nend\r\nx\r\n"));
+  EXPECT_EQ(w.NotAddedCheckpoint, nullptr);
+}
+
+}  // namespace
+}  // namespace kx

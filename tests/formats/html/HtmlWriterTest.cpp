@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "../WriterTestSupport.h"
+#include "core/ExportRoutines.h"
+#include "document/model/ControlItems.h"
+#include "document/model/ListMarker.h"
+#include "document/model/PictureItems.h"
+#include "document/view/Background.h"
+#include "formats/html/HtmlWriter.h"
+#include "platform/controls/ImgList.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/rtl/FileUtils.h"
+#include "support/TempDir.h"
+
+namespace kx {
+namespace {
+
+using test::TWriterValue;
+
+class HtmlWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::MakeWriterSheet(sheet); }
+  std::string Html(TkxCustomValue& v, Integer options, const std::string& path = "") {
+    TMemoryStream ms;
+    Integer counter = 0;
+    EXPECT_TRUE(v.SaveHTMLToStream(ms, path, "T&C", "img", options, clNone, counter, nullptr,
+                                   nullptr));
+    return ms.Bytes();
+  }
+  std::string Css(TkxCustomValue& v, Integer options, const std::string& external = "") {
+    TMemoryStream ms;
+    Integer counter = 0, current = 0;
+    EXPECT_TRUE(v.SaveHTMLCssToStream(ms, "", "T", "img", "", external, "cp", options, clNone,
+                                      current, counter, 5, 6, 7, 8, nullptr, nullptr));
+    return ms.Bytes();
+  }
+  TFormat sheet;
+};
+
+// Runs python3's HTML parser over the text; True when it reads it with open and closing tags
+// that balance (void elements aside).
+bool ParsesAsHtml(const std::string& html) {
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) return true;
+  test::TempDir dir;
+  test::WriteAll(dir / "doc.html", html);
+  test::WriteAll(dir / "check.py",
+                 "import sys\n"
+                 "from html.parser import HTMLParser\n"
+                 "VOID={'br','img','hr','meta','link'}\n"
+                 "class P(HTMLParser):\n"
+                 "  def __init__(s):\n"
+                 "    super().__init__(); s.stack=[]; s.bad=False\n"
+                 "  def handle_starttag(s,t,a):\n"
+                 "    if t not in VOID: s.stack.append(t)\n"
+                 "  def handle_startendtag(s,t,a): pass\n"
+                 "  def handle_endtag(s,t):\n"
+                 "    if t in VOID: return\n"
+                 "    if not s.stack or s.stack[-1]!=t: s.bad=True\n"
+                 "    else: s.stack.pop()\n"
+                 "p=P(); p.feed(open(sys.argv[1],encoding='utf-8',errors='replace').read()); p.close()\n"
+                 "sys.exit(1 if p.bad or p.stack else 0)\n");
+  std::string cmd = "python3 '" + (dir / "check.py") + "' '" + (dir / "doc.html") + "'";
+  return std::system(cmd.c_str()) == 0;
+}
+
+TEST_F(HtmlWriterTest, GoldenPlainDocument) {
+  TWriterValue v(&sheet);
+  v.AddTextW(u"Hello", 0, TkxTag(), 0);
+  v.AddText(" <b>&\"q\"", 1, -1);
+  v.AddTextW(u"\u4E2D  x", 0, TkxTag(), 0);
+  TCusDocElement* br = CreateDocItem(1, &v);
+  br->ParaNo = 0;
+  br->SetLineBreakBefore(true);
+  v.AddItem("line", br);
+  const std::string html = Html(v, 0);
+  EXPECT_EQ(html,
+            "<html><head><title>T&amp;C</title>\r\n"
+            "<meta http-equiv=\"Content-Type\" content=\"PageWeaver; charset=gb2312\">\r\n"
+            "</head>\r\n<body>\r\n"
+            "<font size=2 color=\"#000000\" face=\"\xcb\xce\xcc\xe5\">\r\n"
+            "<p>Hello<font size=3 color=\"#ff0000\" face=\"Arial\"><b> &lt;b&gt;&amp;&quot;q&quot;"
+            "</b></font></p>\r\n"
+            "<p>&#20013; &nbsp;x<br><font size=3 color=\"#ff0000\" face=\"Arial\"><b>line</b></font></p>\r\n"
+            "\r\n</font>\r\n</body></html>");
+  EXPECT_TRUE(ParsesAsHtml(html));
+}
+
+TEST_F(HtmlWriterTest, Utf8XhtmlAndParts) {
+  TWriterValue v(&sheet);
+  v.AddTextW(u"\u4E2D&", 0, TkxTag(), 0);
+  v.AddText("\xd6\xd0<", 1, 0);
+  const std::string html = Html(v, kxhoUtf8 | kxhoXhtml | kxhoNoDefaultFont);
+  EXPECT_EQ(html.substr(0, 40), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+  EXPECT_NE(html.find("charset=UTF-8\" />"), std::string::npos);
+  EXPECT_NE(html.find("<p>\xE4\xB8\xAD&amp;</p>"), std::string::npos);
+  EXPECT_NE(html.find("<b>\xE4\xB8\xAD&lt;</b>"), std::string::npos);
+  EXPECT_TRUE(ParsesAsHtml(html));
+  // $2, $4 and $8 each write one part; two of them together write nothing.
+  EXPECT_EQ(Html(v, kxhoEndOnly), "</body></html>");
+  EXPECT_EQ(Html(v, kxhoHeadOnly).find("<body"), Html(v, kxhoHeadOnly).rfind("<body"));
+  EXPECT_EQ(Html(v, kxhoBodyOnly).find("<html>"), std::string::npos);
+  EXPECT_EQ(Html(v, kxhoHeadOnly | kxhoEndOnly), "");
+}
+
+TEST_F(HtmlWriterTest, PicturesRulesTabsAndLists) {
+  TCusDataList* list = sheet.kxListFormats.Add();
+  TNodeLevel* level = list->Levels()->Add();
+  level->ListType = rtOne;
+  level->FormatString = "%0:s.";
+  test::TempDir dir;
+  TWriterValue v(&sheet);
+  auto* pic = TKxPictureEle::New(0, std::make_unique<TBitmap>(4, 3), &v);
+  pic->Alt = "a\"b";
+  pic->ParaNo = 0;
+  v.AddItem("", pic);
+  auto* rule = static_cast<TKxBreakElement*>(CreateDocItem(kxsBreak, &v));
+  rule->LineWidth = 2;
+  rule->Color = clNone;
+  rule->ParaNo = 0;
+  v.AddItem("", rule);
+  v.AddText("x", 1, 0);
+  TCusDocElement* tab = CreateDocItem(kxsTab, &v);
+  tab->SetTextStyleNo(1);
+  tab->ParaNo = -1;
+  v.AddItem("", tab);
+  for (int k = 0; k < 2; ++k) {
+    auto* m = static_cast<TFlager*>(CreateDocItem(kxsListMarker, &v));
+    m->Init(&v, false, 1, 0, 0);
+    Integer at = v.ItemCount();
+    AnsiString empty;
+    v.InsertItemAt(at, empty, m);
+    v.AddText("entry", 1, -1);
+  }
+  const std::string html = Html(v, kxhoNoBorder | kxhoImageSize, dir.Path());
+  EXPECT_NE(html.find("<img border=0 width=4 height=3 alt=\"a&quot;b\" src=\"img1.jpg\">"),
+            std::string::npos);
+  EXPECT_TRUE(FileExists(dir / "img1.jpg"));
+  EXPECT_NE(html.find("<hr noshade size=2 >"), std::string::npos);
+  // A tab without leader and SpacesInTab 0: " &nbsp;" four times.
+  EXPECT_NE(html.find(" &nbsp; &nbsp; &nbsp; &nbsp;"), std::string::npos);
+  EXPECT_NE(html.find("<ol>\r\n<li value=1><font"), std::string::npos);
+  EXPECT_NE(html.find("</li>\r\n<li value=2>"), std::string::npos);
+  EXPECT_NE(html.find("</li>\r\n</ol>"), std::string::npos);
+  EXPECT_TRUE(ParsesAsHtml(html));
+  // A second export into the same folder takes a new picture name.
+  EXPECT_NE(Html(v, 0, dir.Path()).find("src=\"img2.jpg\""), std::string::npos);
+}
+
+TEST_F(HtmlWriterTest, CssClassesSpansAndDivisions) {
+  TFontEx* s2 = sheet.kxTextFormats.Add();
+  s2->Unicode = false;
+  s2->kxDocOptions = sdtRTF;  // RTF-only text is left out of HTML
+  TWriterValue v(&sheet);
+  v.AddTextW(u"plain", 0, TkxTag(), 0);
+  v.AddText("one", 1, -1);
+  v.AddText("two", 1, -1);
+  v.AddText("hidden", 2, -1);
+  auto* box = new test::TTestWholeLine();
+  box->StyleNo = kxsTable;
+  box->ParaNo = 0;
+  v.AddItem("", box);
+  const std::string html = Css(v, 0);
+  EXPECT_NE(html.find("<p>plain<span class=kxts1>onetwo</span></p>"), std::string::npos);
+  EXPECT_EQ(html.find("hidden"), std::string::npos);
+  EXPECT_NE(html.find("body, table"), std::string::npos);
+  EXPECT_NE(html.find("span.kxts1 /*  */\r\n{\r\n font-size: 12pt;\r\n font-family: 'Arial';\r\n"
+                      " font-weight: bold;\r\n color: #ff0000;\r\n}"),
+            std::string::npos);
+  EXPECT_NE(html.find("p,ul,ol /*  */\r\n{\r\n text-align: left;"), std::string::npos);
+  EXPECT_NE(html.find("margin: 6px 7px 8px 5px;"), std::string::npos);
+  EXPECT_TRUE(ParsesAsHtml(html));
+  // The whole-line item's paragraph is a division; under $400 no rules and inline styles.
+  struct TDivBox : test::TTestWholeLine {
+    bool QueryFlag(Integer trait) const override {
+      return trait == 12 || test::TTestWholeLine::QueryFlag(trait);
+    }
+  };
+  TWriterValue w(&sheet);
+  auto* div = new TDivBox();
+  div->StyleNo = kxsTable;
+  w.AddItem("", div);
+  w.AddText("after", 1, 0);
+  std::string inl = Css(w, kxhoInlineStyles);
+  EXPECT_NE(inl.find("<div style=\"text-align: left;"), std::string::npos);
+  EXPECT_NE(inl.find("</div>"), std::string::npos);
+  EXPECT_EQ(inl.find("kxts"), std::string::npos);
+  EXPECT_NE(inl.find("<span style=\"font-size: 12pt;"), std::string::npos);
+  std::string ext = Css(w, 0, "site.css");
+  EXPECT_EQ(ext.find("span.kxts1"), std::string::npos);
+  EXPECT_NE(ext.find("<link type=\"text/css\" href=\"site.css\" rel=\"stylesheet\">"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+class HtmlFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::MakeWriterSheet(sheet); }
+  TFormat sheet;
+};
+
+TEST_F(HtmlFilesTest, BulletsShareAFileAndNamedPicturesReferToTheirFile) {
+  test::TempDir dir;
+  TWriterValue v(&sheet);
+  TCustomImageList images(nullptr, 8, 8);
+  TBitmap strip(16, 8);
+  images.Add(&strip, nullptr);
+  for (int k = 0; k < 2; ++k) {
+    auto* b = static_cast<TKxBulleElement*>(CreateDocItem(kxsBullet, &v));
+    b->ImageList = &images;
+    b->ImageIndex = 1;
+    b->ParaNo = 0;
+    v.AddItem("", b);
+  }
+  auto* pic = TKxPictureEle::New(0, std::make_unique<TBitmap>(2, 2), &v);
+  pic->FileName = dir / "pics/photo.png";
+  pic->ParaNo = 0;
+  v.AddItem("", pic);
+  TMemoryStream ms;
+  Integer counter = 0;
+  ASSERT_TRUE(v.SaveHTMLToStream(ms, dir.Path(), "t", "b", kxhoUseImageFiles, clNone, counter,
+                                 nullptr, nullptr));
+  const std::string html = ms.Bytes();
+  size_t first = html.find("src=\"b1.jpg\"");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(html.find("src=\"b1.jpg\"", first + 1), std::string::npos);
+  EXPECT_EQ(html.find("b2.jpg"), std::string::npos);
+  EXPECT_EQ(counter, 1);
+  EXPECT_NE(html.find("src=\"pics/photo.png\""), std::string::npos);
+}
+
+// The page's background picture is written once as a file and named by both writers.
+TEST_F(HtmlFilesTest, BackgroundPictureBecomesAFileInBothWriters) {
+  test::TempDir dir;
+  TWriterValue v(&sheet);
+  v.AddTextW(u"x", 0, TkxTag(), 0);
+  TBackground background(false);
+  background.SetImage(new TBitmap(4, 4), &v, false);
+  background.Style = kxbgTiledArea;
+  TMemoryStream plain, css;
+  Integer counter = 0, current = 0;
+  ASSERT_TRUE(v.SaveHTMLToStream(plain, dir.Path(), "t", "bg", 0, clNone, counter, &background,
+                                 nullptr));
+  EXPECT_NE(plain.Bytes().find(" background=\"bg1.jpg\" bgproperties="), std::string::npos)
+      << plain.Bytes();
+  ASSERT_TRUE(v.SaveHTMLCssToStream(css, dir.Path(), "t", "bg", "", "", "cp", 0, clNone, current,
+                                    counter, 0, 0, 0, 0, &background, nullptr));
+  EXPECT_NE(css.Bytes().find("background-image: url(\"bg2.jpg\");\r\n"
+                             "  background-repeat: repeat;"),
+            std::string::npos)
+      << css.Bytes();
+  EXPECT_EQ(counter, 2);
+  TBackground none(false);
+  TMemoryStream empty;
+  ASSERT_TRUE(v.SaveHTMLToStream(empty, dir.Path(), "t", "bg", 0, clNone, counter, &none, nullptr));
+  EXPECT_EQ(empty.Bytes().find("background="), std::string::npos);
+}
+
+// Style names and titles come from documents: they are escaped where they are written.
+TEST_F(HtmlFilesTest, NamesAndTitlesCannotBreakTheMarkup) {
+  sheet.kxTextFormats.GetItem(1)->StyleName = "x */ body { color: red } /*";
+  TWriterValue v(&sheet);
+  v.AddText("t", 1, 0);
+  TMemoryStream ms;
+  Integer counter = 0, current = 0;
+  ASSERT_TRUE(v.SaveHTMLCssToStream(ms, "", "</title><script>", "img", "", "", "cp", 0, clNone,
+                                    current, counter, 0, 0, 0, 0, nullptr, nullptr));
+  const std::string html = ms.Bytes();
+  EXPECT_NE(html.find("/* x * / body { color: red } /* */"), std::string::npos);
+  EXPECT_NE(html.find("<title>&lt;/title&gt;&lt;script&gt;</title>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kx

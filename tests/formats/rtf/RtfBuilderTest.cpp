@@ -1,0 +1,385 @@
+// The RTF document builder: text runs, styles, paragraphs, lists, pictures, hyperlinks and the
+// document's RTF entry points.
+#include <gtest/gtest.h>
+
+#include "RtfTestSupport.h"
+#include "document/model/ControlItems.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/graphics/Pictures.h"
+
+namespace kx::test {
+namespace {
+
+std::string Hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    out.push_back(digits[Byte(bytes[i]) >> 4]);
+    out.push_back(digits[Byte(bytes[i]) & 15]);
+    if (i % 32 == 31) out += "\r\n";
+  }
+  return out;
+}
+
+std::string PixelBytes(TPixelGraphic&& g, Integer w, Integer h) {
+  TMemorySurface s(w, h, 0xFFFF0000u);
+  g.SetPixels(s, false);
+  return g.SaveToBytes();
+}
+
+// A metafile without the placeable header: window extent 100 x 50 and one rectangle.
+std::string SmallWmf() {
+  auto w16 = [](std::string& s, int v) {
+    s.push_back(char(v & 0xFF));
+    s.push_back(char((v >> 8) & 0xFF));
+  };
+  std::string s;
+  w16(s, 1); w16(s, 9); w16(s, 0x300);
+  w16(s, 0); w16(s, 0);  // size in words, filled below
+  w16(s, 0); w16(s, 7); w16(s, 0); w16(s, 0);
+  w16(s, 5); w16(s, 0); w16(s, 0x020C); w16(s, 50); w16(s, 100);
+  w16(s, 7); w16(s, 0); w16(s, 0x041B); w16(s, 40); w16(s, 90); w16(s, 10); w16(s, 10);
+  w16(s, 3); w16(s, 0); w16(s, 0);
+  Integer words = Integer(s.size() / 2);
+  s[6] = char(words & 0xFF);
+  s[7] = char(words >> 8);
+  return s;
+}
+
+TEST(RtfBuilder, BestMatchAddsNoStyles) {
+  TRtfDoc doc;
+  doc.Sheet.kxSegFormats.GetItem(1)->Alignment = phaCenter;
+  Integer texts = doc.Sheet.kxTextFormats.GetCount(), paras = doc.Sheet.kxSegFormats.GetCount();
+  ASSERT_EQ(doc.Read("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}"
+                     "\\f0\\qc Hello \\cf1\\b bold\\b0\\par World\\par}"),
+            0);
+  EXPECT_EQ(Dump(doc), "Hello bold\nWorld");
+  EXPECT_EQ(doc.Sheet.kxTextFormats.GetCount(), texts);
+  EXPECT_EQ(doc.Sheet.kxSegFormats.GetCount(), paras);
+  EXPECT_EQ(doc.GetItemParaNo(0), 1) << "the centred paragraph style is the best match";
+}
+
+TEST(RtfBuilder, ExactModeAddsStylesForFontsColoursAndStyles) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  const std::string rtf =
+      "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fcharset134 SimSun;}}"
+      "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+      "\\f0\\fs24 plain \\cf1\\b red bold\\cf2\\b0\\i\\ul  blue\\par}";
+  ASSERT_EQ(doc.Read(rtf), 0);
+  EXPECT_EQ(Dump(doc), "plain |red bold| blue");
+  Integer base = 1;
+  ASSERT_EQ(doc.Sheet.kxTextFormats.GetCount(), base + 3);
+  const TFontEx* red = doc.Sheet.kxTextFormats.GetItem(doc.GetItem(1)->StyleNo);
+  EXPECT_EQ(red->Color, TColor(0x0000FF));
+  EXPECT_EQ(red->DocuFormat, fsBold);
+  EXPECT_EQ(red->FontName, "Arial");
+  EXPECT_EQ(red->Size, 12);
+  EXPECT_EQ(red->Charset, 0);
+  EXPECT_FALSE(red->Standard);
+  EXPECT_TRUE(red->Unicode);
+  const TFontEx* blue = doc.Sheet.kxTextFormats.GetItem(doc.GetItem(2)->StyleNo);
+  EXPECT_EQ(blue->DocuFormat, fsItalic | fsUnderline);
+  // The same formatting again adds nothing.
+  TRtfDoc again;
+  again.EditorModes();
+  again.Sheet.kxTextFormats.Assign(&doc.Sheet.kxTextFormats);
+  again.Sheet.kxSegFormats.Assign(&doc.Sheet.kxSegFormats);
+  ASSERT_EQ(again.Read(rtf), 0);
+  EXPECT_EQ(again.Sheet.kxTextFormats.GetCount(), base + 3);
+  EXPECT_EQ(again.Sheet.kxSegFormats.GetCount(), doc.Sheet.kxSegFormats.GetCount());
+}
+
+TEST(RtfBuilder, CodePagesAndUnicodeCharacters) {
+  struct Case {
+    TLangeControl Mode;
+    const char* Rtf;
+    const char* Text;
+  } cases[] = {
+      // GBK bytes of a font with charset 134, as Unicode or as 8-bit items.
+      {lcOtherL, "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 SimSun;}}\\f0 \\'c4\\'e3\\'ba\\'c3}", "你好"},
+      {lcNoOtherL, "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 SimSun;}}\\f0 \\'c4\\'e3\\'ba\\'c3}", "你好"},
+      // \u characters with their fallbacks skipped by \uc.
+      {lcOtherL, "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\uc1\\u20320?\\uc2\\u22909\\'ba\\'c3!}", "你好!"},
+      {lcNoOtherL, "{\\rtf1\\ansicpg936{\\fonttbl{\\f0 Arial;}}\\f0\\uc1\\u20320?ok}", "?ok"},
+      // Without a font table the reader's code page converts.
+      {lcOtherL, "{\\rtf1\\ansicpg936 \\'d6\\'d0}", "中"},
+  };
+  for (const auto& c : cases) {
+    TRtfDoc doc;
+    doc.Options.UnicodeMode = c.Mode;
+    if (c.Mode == lcOtherL) doc.Sheet.kxTextFormats.GetItem(0)->Unicode = true;
+    ASSERT_EQ(doc.Read(c.Rtf), 0) << c.Rtf;
+    ASSERT_EQ(doc.ItemCount(), 1) << c.Rtf;
+    EXPECT_EQ(ItemUtf8(doc, 0), c.Text) << c.Rtf;
+  }
+}
+
+TEST(RtfBuilder, ParagraphAlignmentIndentsAndSpacing) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\pard\\qc\\li720\\ri360\\fi-360\\sb240\\sa120 centred\\par"
+                     "\\pard\\qr right\\par\\pard\\sl-240\\slmult1 single\\par\\pard\\sl-240\\slmult1 again\\par}"),
+            0);
+  ASSERT_EQ(doc.ItemCount(), 4);
+  const TParagra* centred = doc.Sheet.kxSegFormats.GetItem(doc.GetItemParaNo(0));
+  EXPECT_EQ(centred->Alignment, phaCenter);
+  EXPECT_EQ(centred->LeftIndent, 48);
+  EXPECT_EQ(centred->RightIndent, 24);
+  EXPECT_EQ(centred->FirstIndent, -24);
+  EXPECT_EQ(centred->kxGapBefore, 16);
+  EXPECT_EQ(centred->SpaceAfter, 8);
+  EXPECT_FALSE(centred->Standard);
+  EXPECT_EQ(doc.Sheet.kxSegFormats.GetItem(doc.GetItemParaNo(1))->Alignment, phaRight);
+  const TParagra* single = doc.Sheet.kxSegFormats.GetItem(doc.GetItemParaNo(2));
+  EXPECT_EQ(single->LineSpacing, 100);
+  EXPECT_EQ(doc.GetItemParaNo(3), doc.GetItemParaNo(2)) << "the same paragraph matches the style again";
+}
+
+TEST(RtfBuilder, TabsBecomeTabItemsOrSpaces) {
+  for (Integer spaces : {0, 4}) {
+    TRtfDoc doc;
+    doc.Sheet.SpacesInTab = spaces;
+    ASSERT_EQ(doc.Read("{\\rtf1 a\\tab b}"), 0);
+    EXPECT_EQ(Dump(doc), spaces == 0 ? "a|\\t|b" : "a    b") << spaces;
+  }
+}
+
+TEST(RtfBuilder, HiddenTextLineBreaksAndPageBreaks) {
+  TRtfDoc doc;
+  ASSERT_EQ(doc.Read("{\\rtf1 a{\\v hidden}b\\line c\\page d}"), 0);
+  EXPECT_EQ(Dump(doc), "ab/c\n^d");
+  TRtfDoc keep;
+  keep.Options.SkipHiddenText = false;
+  keep.Options.LineBreaksAsParagraphs = true;
+  ASSERT_EQ(keep.Read("{\\rtf1 a{\\v hidden}b\\line c}"), 0);
+  EXPECT_EQ(Dump(keep), "ahiddenb\nc");
+  // A hidden run at a paragraph start does not take the paragraph break away.
+  TRtfDoc start;
+  ASSERT_EQ(start.Read("{\\rtf1 one\\par{\\v h}two\\par\\line{\\v x}three}"), 0);
+  EXPECT_EQ(Dump(start), "one\ntwo\n/three");
+}
+
+TEST(RtfBuilder, HyperlinkFieldGivesJumpStyleAndHint) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 see {\\field{\\*\\fldinst{HYPERLINK \"http://example.com/a\" "
+                     "\\\\o \"tip\"}}{\\fldrslt{link}}} end}"),
+            0);
+  EXPECT_EQ(Dump(doc), "see |link| end");
+  EXPECT_TRUE(doc.Sheet.kxTextFormats.GetItem(doc.GetItem(1)->StyleNo)->Jump);
+  EXPECT_EQ(doc.GetItem(1)->Hint, "tip");
+  EXPECT_FALSE(doc.Sheet.kxTextFormats.GetItem(doc.GetItem(2)->StyleNo)->Jump);
+}
+
+TEST(RtfBuilder, ListTableGivesMarkersAndListStyles) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  const std::string rtf =
+      "{\\rtf1{\\fonttbl{\\f0 Arial;}}"
+      "{\\*\\listtable{\\list\\listid5{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}\\fi-360\\li720}}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}"
+      "\\f0\\pard\\ls1\\ilvl0\\fi-360\\li720 one\\par two\\par\\pard plain\\par}";
+  Integer lists = doc.Sheet.kxListFormats.GetCount();
+  ASSERT_EQ(doc.Read(rtf), 0);
+  EXPECT_EQ(Dump(doc), "#|one\n#|two\nplain");
+  ASSERT_EQ(doc.Sheet.kxListFormats.GetCount(), lists + 1);
+  const TCusDataList* list = doc.Sheet.kxListFormats.GetItem(lists);
+  ASSERT_EQ(list->Levels()->Count(), 1);
+  EXPECT_EQ(list->Levels()->Level(0)->FormatString, "%s.");
+  EXPECT_EQ(list->Levels()->Level(0)->ListType, rtOne);
+  auto* m1 = dynamic_cast<TFlager*>(doc.GetItem(0));
+  auto* m2 = dynamic_cast<TFlager*>(doc.GetItem(2));
+  ASSERT_TRUE(m1 && m2);
+  EXPECT_EQ(m1->ListNo, lists);
+  EXPECT_EQ(m2->Counter, 2);
+}
+
+TEST(RtfBuilder, OldStyleParagraphNumbering) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0{\\*\\pn\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}}a\\par"
+                     "{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}b\\par}"),
+            0);
+  EXPECT_EQ(Dump(doc), "#|a\n#|b");
+  auto* m = dynamic_cast<TFlager*>(doc.GetItem(0));
+  ASSERT_TRUE(m);
+  ASSERT_GE(m->ListNo, 0);
+  EXPECT_EQ(doc.Sheet.kxListFormats.GetItem(m->ListNo)->Levels()->Level(0)->FormatString, "%s.");
+  EXPECT_EQ(dynamic_cast<TFlager*>(doc.GetItem(2))->ListNo, m->ListNo);
+}
+
+TEST(RtfBuilder, PicturesOfEachKind) {
+  std::string png = PixelBytes(TPNGObject(), 3, 2);
+  std::string jpeg = PixelBytes(TJPEGImage(), 4, 4);
+  std::string wmf = SmallWmf();
+  struct Case {
+    std::string Pict;
+    const char* Class;
+    Integer Width, Height;
+  } cases[] = {
+      {"{\\pict\\pngblip\\picw3\\pich2 " + Hex(png) + "}", "TPNGObject", 0, 0},
+      {"{\\pict\\jpegblip\\picwgoal1440\\pichgoal720 " + Hex(jpeg) + "}", "TJPEGImage", 96, 48},
+      {"{\\pict\\wmetafile8\\picw2540\\pich2540 " + Hex(wmf) + "}", "TMetafile", 96, 96},
+      {"{\\pict\\wmetafile8\\picw2540\\pich1270\\bin" + std::to_string(wmf.size()) + " " + wmf + "}", "TMetafile", 96, 48},
+  };
+  for (const auto& c : cases) {
+    TRtfDoc doc;
+    ASSERT_EQ(doc.Read("{\\rtf1 a" + c.Pict + "b}"), 0) << c.Class;
+    ASSERT_EQ(Dump(doc), "a|<pic>|b") << c.Class;
+    auto* pic = dynamic_cast<TKxPictureEle*>(doc.GetItem(1));
+    ASSERT_TRUE(pic && pic->GetPicture());
+    EXPECT_STREQ(pic->GetPicture()->ClassName(), c.Class);
+    EXPECT_EQ(pic->WidthOverride, c.Width) << c.Class;
+    EXPECT_EQ(pic->HeightOverride, c.Height) << c.Class;
+  }
+}
+
+TEST(RtfBuilder, ShapePicturesAndTheirFallbacks) {
+  std::string png = Hex(PixelBytes(TPNGObject(), 2, 2));
+  std::string wmf = Hex(SmallWmf());
+  // The shape picture is taken, its fallback skipped.
+  TRtfDoc doc;
+  ASSERT_EQ(doc.Read("{\\rtf1{\\*\\shppict{\\pict\\pngblip " + png + "}}{\\nonshppict{\\pict\\wmetafile8 " + wmf + "}}}"), 0);
+  ASSERT_EQ(doc.ItemCount(), 1);
+  EXPECT_STREQ(static_cast<TKxPictureEle*>(doc.GetItem(0))->GetPicture()->ClassName(), "TPNGObject");
+  // A shape picture that gives no graphic is not taken: the fallback is read.
+  TRtfDoc mac;
+  ASSERT_EQ(mac.Read("{\\rtf1{\\*\\shppict{\\pict\\macpict 00}}{\\nonshppict{\\pict\\wmetafile8 " + wmf + "}}}"), 0);
+  ASSERT_EQ(mac.ItemCount(), 1);
+  EXPECT_STREQ(static_cast<TKxPictureEle*>(mac.GetItem(0))->GetPicture()->ClassName(), "TMetafile");
+  // A damaged picture shows the invalid picture and the rest is still read.
+  TRtfDoc bad;
+  ASSERT_EQ(bad.Read("{\\rtf1 a{\\pict\\jpegblip 0011223344}b}"), 0);
+  EXPECT_EQ(Dump(bad), "a|<pic>|b");
+  // IgnorePictures drops them.
+  TRtfDoc none;
+  none.Options.IgnorePictures = true;
+  ASSERT_EQ(none.Read("{\\rtf1 a{\\pict\\pngblip " + png + "}b}"), 0);
+  EXPECT_EQ(Dump(none), "ab");
+}
+
+TEST(RtfBuilder, SymbolFieldAndPictureFieldFromTheBaseFolder) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 x{\\field{\\*\\fldinst SYMBOL 183 \\\\f \"Symbol\" \\\\s 10}"
+                     "{\\fldrslt}}{\\field{\\*\\fldinst SYMBOL 18x3 \\\\f \"Symbol\" \\\\s 10}{\\fldrslt}}y}"),
+            0);
+  ASSERT_EQ(doc.ItemCount(), 3);
+  const TFontEx* sym = doc.Sheet.kxTextFormats.GetItem(doc.GetItem(1)->StyleNo);
+  EXPECT_EQ(sym->FontName, "Symbol");
+  EXPECT_EQ(sym->Size, 10);
+  EXPECT_EQ(sym->Charset, 2);
+  EXPECT_EQ(RawToWideString(doc.GetItemText(1)), std::u16string(1, char16_t(0xB7)));
+}
+
+// A document that takes no items.
+class TRefusingDoc : public TRtfDoc {
+ public:
+  bool InsertItemAt(Integer&, AnsiString&, TCusDocElement* item) override {
+    delete item;
+    return false;
+  }
+};
+
+TEST(RtfBuilder, DocumentEntryPoints) {
+  TRtfDoc noReader;
+  noReader.HasReader = false;
+  EXPECT_EQ(noReader.Read("{\\rtf1 x}"), 6);
+  TRtfDoc doc;
+  EXPECT_EQ(doc.LoadRTFFromFile("/nonexistent/a.rtf"), 8);
+  EXPECT_EQ(doc.ItemCount(), 0);
+  TRefusingDoc refusing;
+  EXPECT_EQ(refusing.Read("{\\rtf1 x}"), 11);
+  // Appending joins the runs that can become one item.
+  TRtfDoc joined;
+  ASSERT_EQ(joined.Read("{\\rtf1 one}"), 0);
+  ASSERT_EQ(joined.Read("{\\rtf1 two{\\b three}}"), 0);
+  EXPECT_EQ(Dump(joined), "one\ntwothree");
+  // InsertFromStream reports where the first item went.
+  TMemoryStream s(std::string("{\\rtf1 mid}"));
+  Integer index = 1;
+  EXPECT_EQ(joined.Options.InsertFromStream(s, &joined, index), 0);
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(Dump(joined), "one\nmid\ntwothree");
+}
+
+}  // namespace
+}  // namespace kx::test
+
+namespace kx::test {
+namespace {
+
+// A metafile that only wraps one bitmap: window extent, one stretch-DIB record, end.
+std::string WmfWithBitmap() {
+  auto w16 = [](std::string& s, int v) {
+    s.push_back(char(v & 0xFF));
+    s.push_back(char((v >> 8) & 0xFF));
+  };
+  auto w32 = [&](std::string& s, uint32_t v) {
+    w16(s, int(v & 0xFFFF));
+    w16(s, int(v >> 16));
+  };
+  std::string dib;
+  w32(dib, 40); w32(dib, 2); w32(dib, 2); w16(dib, 1); w16(dib, 24); w32(dib, 0); w32(dib, 16);
+  w32(dib, 0); w32(dib, 0); w32(dib, 0); w32(dib, 0);
+  for (int row = 0; row < 2; ++row) dib += std::string("\x00\x00\xff\x00\x00\xff\x00\x00", 8);
+  std::string s;
+  w16(s, 1); w16(s, 9); w16(s, 0x300); w32(s, 0); w16(s, 0); w32(s, 0); w16(s, 0);
+  w32(s, 5); w16(s, 0x020C); w16(s, 2); w16(s, 2);
+  std::string rec;
+  w32(rec, 0x00CC0020); w16(rec, 0);
+  for (int i = 0; i < 8; ++i) w16(rec, 2);
+  rec += dib;
+  w32(s, uint32_t((6 + rec.size()) / 2)); w16(s, 0x0F43); s += rec;
+  w32(s, 3); w16(s, 0);
+  return s;
+}
+
+TEST(RtfBuilder, MetafileThatWrapsABitmapBecomesTheBitmap) {
+  std::string wmf = WmfWithBitmap();
+  for (bool extract : {true, false}) {
+    TRtfDoc doc;
+    doc.Options.ExtractMetafileBitmaps = extract;
+    ASSERT_EQ(doc.Read("{\\rtf1{\\pict\\wmetafile8\\bin" + std::to_string(wmf.size()) + " " + wmf + "}}"), 0);
+    ASSERT_EQ(doc.ItemCount(), 1);
+    TGraphic* g = static_cast<TKxPictureEle*>(doc.GetItem(0))->GetPicture();
+    EXPECT_STREQ(g->ClassName(), extract ? "TBitmap" : "TMetafile");
+    if (extract) {
+      EXPECT_EQ(g->GetWidth(), 2);
+    }
+  }
+}
+
+TEST(RtfBuilder, DamagedOrUnsafePictureSourcesAreRefused) {
+  // A device bitmap whose data is shorter than its rows: the invalid picture, nothing read past.
+  TRtfDoc ddb;
+  ASSERT_EQ(ddb.Read("{\\rtf1{\\pict\\wbitmap0\\picw64\\pich64\\wbmbitspixel1\\wbmplanes1\\wbmwidthbytes8 ffff}}"), 0);
+  ASSERT_EQ(ddb.ItemCount(), 1);
+  EXPECT_EQ(static_cast<TKxPictureEle*>(ddb.GetItem(0))->GetPicture()->GetWidth(),
+            ddb.Sheet.GetInvalidPicture()->GetGraphic()->GetWidth());
+  // A device bitmap with its data.
+  TRtfDoc good;
+  ASSERT_EQ(good.Read("{\\rtf1{\\pict\\wbitmap0\\picw8\\pich2\\wbmbitspixel1\\wbmplanes1\\wbmwidthbytes2 f0000f00}}"), 0);
+  TGraphic* g = static_cast<TKxPictureEle*>(good.GetItem(0))->GetPicture();
+  EXPECT_EQ(g->GetWidth(), 8);
+  EXPECT_EQ(g->GetHeight(), 2);
+  // Picture fields never read devices or pipes.
+  TRtfDoc device;
+  ASSERT_EQ(device.Read("{\\rtf1 a{\\field{\\*\\fldinst INCLUDEPICTURE \"/dev/zero\"}{\\fldrslt}}b}"), 0);
+  EXPECT_EQ(Dump(device), "ab");
+}
+
+TEST(RtfBuilder, BadNumbersInFieldsAndNumberingAreIgnored) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0{\\*\\pnseclvl12\\pndec}{\\*\\pnseclvl3\\pnlcltr}"
+                     "{\\*\\pn\\pnlvl40\\pndec}a{\\field{\\*\\fldinst SYMBOL 99999999999 \\\\f \"Symbol\" \\\\s 1x}"
+                     "{\\fldrslt}}b\\par}"),
+            0);
+  EXPECT_EQ(Dump(doc), "#|ab") << "the numbering of an unknown level still numbers the paragraph";
+}
+
+}  // namespace
+}  // namespace kx::test

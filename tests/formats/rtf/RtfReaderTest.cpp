@@ -1,0 +1,271 @@
+// The RTF reader on its own: the keyword table, control words and symbols, groups, result codes,
+// text runs and their positions, Unicode characters and the state model.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formats/rtf/RtfReader.h"
+#include "formats/rtf/RtfTokenizer.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Streams.h"
+
+namespace kx {
+namespace {
+
+// Records the runs of a read as "<position>text" (8-bit text as bytes, UTF-16 as UTF-8 in
+// brackets) and the table events as letters: Z start, E cell end, R row end, N end.
+struct TRecorder {
+  explicit TRecorder(bool wide = false) {
+    Reader.DokxInsertChar = [this](TWordOpener*, const AnsiString& s, TRTFIndex p) {
+      Log += "<" + std::to_string(p) + ">" + s;
+    };
+    if (wide)
+      Reader.DoNewWChar = [this](TWordOpener*, const WideString& s, TRTFIndex p) {
+        Log += "<" + std::to_string(p) + ">[" + WideToUtf8(s) + "]";
+      };
+    Reader.DoFormObject = [this](TWordOpener*, TkxDocFormHandler w) { Log += "ZNRE"[w]; };
+  }
+  Integer Read(const std::string& rtf) {
+    TMemoryStream s(rtf);
+    return Reader.ReadFromStream(s);
+  }
+  TWordOpener Reader;
+  std::string Log;
+};
+
+TEST(RtfKeywordTable, HoldsEveryKeywordSortedAndFindsThem) {
+  const TkxDocFlager* table = RtfKeywordTable();
+  for (Integer i = 1; i < kRtfKeywordCount; ++i) EXPECT_LE(std::strcmp(table[i - 1].Keyword, table[i].Keyword), 0);
+  Integer properties = 0;
+  for (Integer i = 0; i < kRtfKeywordCount; ++i) properties += table[i].Kind == rkProperty;
+  EXPECT_EQ(properties, 264);
+  struct Case {
+    const char* Keyword;
+    Byte Kind;
+    Integer Index;
+    Integer Default;
+    Byte Fixed;
+  } cases[] = {
+      {"par", rkChar, 10, 0, 0},        {"\n", rkChar, 10, 0, 0},           {"line", rkChar, 13, 0, 0},
+      {"~", rkChar, 160, 0, 0},         {"\\", rkChar, 92, 0, 0},           {"emdash", rkSpecialChar, 151, 8212, 0},
+      {"-", rkSpecialChar, 173, 173, 0}, {"bin", rkSpecial, rsBin, 0, 0},   {"*", rkSpecial, rsStar, 0, 0},
+      {"pict", rkDestination, rdPict, 0, 0}, {"listname", rkDestination, rdListName, 1, 0},
+      {"info", rkDestination, rdSkip, 0, 0}, {"fs", rkProperty, ipFontSize, 24, 0},
+      {"brdrtriple", rkProperty, ipBorderKind, 11, 1}, {"clvertalc", rkProperty, ipCellVAlign, 2, 1},
+      {"wmetafile", rkProperty, ipWMetafile, 1, 0}, {"ulnone", rkProperty, ipUnderline, 0, 1},
+  };
+  for (const auto& c : cases) {
+    Integer i = FindKeyword(c.Keyword);
+    ASSERT_GE(i, 0) << c.Keyword;
+    EXPECT_EQ(table[i].Kind, c.Kind) << c.Keyword;
+    EXPECT_EQ(table[i].Index, c.Index) << c.Keyword;
+    EXPECT_EQ(table[i].DefaultValue, c.Default) << c.Keyword;
+    EXPECT_EQ(table[i].Fixed, c.Fixed) << c.Keyword;
+  }
+  for (const char* missing : {"", "Par", "zzz", "pnuldashddd", "a"}) EXPECT_EQ(FindKeyword(missing), -1) << missing;
+  EXPECT_EQ(table[FindKeyword("b")].Group, rgCharacter);
+  EXPECT_EQ(table[FindKeyword("clbrdrt")].Group, rgParagraph);
+  EXPECT_EQ(table[FindKeyword("cellx")].Group, rgOther);
+}
+
+TEST(RtfReader, TokensAndRuns) {
+  struct Case {
+    const char* Rtf;
+    const char* Log;
+  } cases[] = {
+      {"{\\rtf1 a\\par b\\\nc}", "<2>a<2>b<2>c"},
+      {"{\\rtf1 a\r\nb}", "<2>ab"},
+      {"{\\rtf1 a\\line b}", "<2>a<1>b"},
+      {"{\\rtf1 \\'e4\\'41}", "<2>\xe4" "A"},
+      {"{\\rtf1 x{\\*\\unknownword skipped {nested}}y}", "<2>xy"},
+      {"{\\rtf1 x\\unknownword y}", "<2>xy"},
+      {"{\\rtf1 \\uc2\\u20320??x}", "<2>??x"},
+      {"{\\rtf1 a\\par\\par b}", "<2>a<2><2>b"},
+      {"{\\rtf1 \\fs-x}", "<2>x"},
+      {"{\\rtf1 a{\\b b}c}", "<2>a<0>b<0>c"},
+      {"{\\rtf1 \\{\\}\\\\\\~}", "<2>{}\\\xa0"},
+      {"{\\rtf1 \\ldblquote x\\rdblquote}", "<2>\x93x\x94"},
+      {"{\\rtf1 {\\info{\\title T}}body}", "<2>body"},
+      {"{\\rtf1 \\tab x}", "<2>\tx"},
+  };
+  for (const auto& c : cases) {
+    TRecorder r;
+    EXPECT_EQ(r.Read(c.Rtf), 0) << c.Rtf;
+    EXPECT_EQ(r.Log, c.Log) << c.Rtf;
+  }
+}
+
+TEST(RtfReader, UnicodeCharactersWithBoundWideText) {
+  TRecorder r(true);
+  ASSERT_EQ(r.Read("{\\rtf1 a\\uc2\\u20320??b{\\uc1\\u-3913?}\\u26159?}"), 0);
+  // "\uc1" holds inside its group only; the closing group ends the skipping of fallbacks.
+  EXPECT_EQ(r.Log, "<2>a<0>[你]<0>b<0>[\xef\x82\xb7]<0>[是]");
+}
+
+TEST(RtfReader, ResultCodes) {
+  struct Case {
+    std::string Rtf;
+    Integer Code;
+  } cases[] = {
+      {"{\\rtf1 text", 3},
+      {"{\\rtf1}}", 0},  // the read ends with the outermost group
+      {"}", 1},
+      {"{\\rtf1 \\'g1}", 4},
+      {"{\\rtf1 \\", 7},
+      {"{\\rtf1 \\fs99999999999}", 9},
+      {"{\\rtf1 \\fs-2147483648 x}", 0},
+      {"{\\rtf1 \\fs2147483648 x}", 9},
+      {std::string(5000, '{'), 2},
+      {"{\\rtf1{\\pict\\pngblip 0g}}", 10},  // no picture handler: the data is checked all the same
+  };
+  for (const auto& c : cases) {
+    TRecorder r;
+    EXPECT_EQ(r.Read(c.Rtf), c.Code) << c.Rtf.substr(0, 40);
+  }
+  TRecorder r;
+  EXPECT_EQ(r.Read("{\\rtf1 text"), 3);
+  EXPECT_EQ(r.Log, "") << "text after the last delivered run is not delivered";
+}
+
+TEST(RtfReader, BinaryDataGoesToThePictureUnchanged) {
+  TWordOpener reader;
+  std::string data;
+  reader.DoNewMedia = [&](TWordOpener*, TWordGraphic* rec, std::unique_ptr<TGraphic>&, TRTFIndex,
+                          const AnsiString&, bool& ok) {
+    if (rec) data = rec->Data;
+    ok = false;
+  };
+  std::string rtf = "{\\rtf1{\\pict\\macpict\\bin4 {}\\x}after}";
+  TMemoryStream s(rtf);
+  EXPECT_EQ(reader.ReadFromStream(s), 0);
+  EXPECT_EQ(data, "{}\\x");
+  // A picture inside a picture is an error.
+  std::string nested = "{\\rtf1{\\pict\\macpict{\\pict 00}}}";
+  TMemoryStream s2(nested);
+  EXPECT_EQ(reader.ReadFromStream(s2), 10);
+  // So is a bad hex digit in picture data when pictures are taken.
+  std::string bad = "{\\rtf1{\\pict\\macpict 0x}}";
+  TMemoryStream s3(bad);
+  EXPECT_EQ(reader.ReadFromStream(s3), 10);
+}
+
+TEST(RtfReader, ModelOfFontsColoursAndCharacters) {
+  TWordOpener reader;
+  TWordCharFormat seen;
+  std::vector<TColor> colors;
+  reader.DokxInsertChar = [&](TWordOpener* r, const AnsiString&, TRTFIndex) {
+    seen = r->State().Char;
+    colors = r->Colors();
+  };
+  std::string rtf =
+      "{\\rtf1{\\fonttbl{\\f0\\froman Times;}{\\f3\\fcharset204 Arial CYR;}}"
+      "{\\colortbl;\\red255\\green0\\blue0;}\\f3\\cf1\\cf5\\fs21\\b\\i\\ul\\strike\\super\\caps text}";
+  TMemoryStream s(rtf);
+  ASSERT_EQ(reader.ReadFromStream(s), 0);
+  EXPECT_EQ(reader.Fonts().size(), 2u);
+  EXPECT_EQ(reader.Fonts()[1].Name, "Arial");
+  EXPECT_EQ(reader.Fonts()[1].Charset, 204);
+  ASSERT_EQ(colors.size(), 3u);  // the pending entry is still there while reading
+  EXPECT_EQ(colors[0], clWindowText);
+  EXPECT_EQ(colors[1], TColor(0x0000FF));
+  EXPECT_EQ(reader.Colors().size(), 2u);
+  EXPECT_EQ(seen.FontIndex, 1);
+  EXPECT_EQ(seen.Color, TColor(0x0000FF));
+  EXPECT_EQ(seen.Size, 10);  // 10.5 rounds to even
+  EXPECT_EQ(seen.Style, 15);
+  EXPECT_EQ(seen.VPosition, 2);
+  EXPECT_EQ(seen.StyleEx, 1);
+}
+
+TEST(RtfReader, StyleSheetTakesThePropertiesAroundIt) {
+  TWordOpener reader;
+  std::string rtf = "{\\rtf1\\fs20{\\stylesheet{\\s1\\b\\fs32 Heading;}{\\cs2 Char;}}x}";
+  TMemoryStream s(rtf);
+  ASSERT_EQ(reader.ReadFromStream(s), 0);
+  ASSERT_EQ(reader.Styles().size(), 2u);
+  EXPECT_EQ(reader.Styles()[0].Name, "Heading");
+  EXPECT_EQ(reader.Styles()[0].Number, 1);
+  EXPECT_EQ(reader.Styles()[0].Char.Size, 10);
+  EXPECT_EQ(reader.Styles()[0].Char.Style, 0);
+  EXPECT_EQ(reader.Styles()[1].Kind, 0);
+}
+
+TEST(RtfReader, TabStopsAndShading) {
+  TWordOpener reader;
+  TWordSegInfo para;
+  reader.DokxInsertChar = [&](TWordOpener* r, const AnsiString&, TRTFIndex) { para = r->State().Para; };
+  std::string rtf = "{\\rtf1{\\colortbl;\\red0\\green0\\blue0;}\\tx720\\tqr\\tx1440\\cbpat0\\cfpat1\\shading5000 x}";
+  TMemoryStream s(rtf);
+  ASSERT_EQ(reader.ReadFromStream(s), 0);
+  ASSERT_EQ(para.Tabs.size(), 2u);
+  EXPECT_EQ(para.Tabs[0].Position, 720);
+  EXPECT_EQ(para.Tabs[0].Kind, 0);
+  EXPECT_EQ(para.Tabs[1].Position, 1440);
+  EXPECT_EQ(para.Tabs[1].Kind, 1);
+  EXPECT_EQ(para.BackColor, TColor(0x7F7F7F));
+}
+
+TEST(RtfReader, TableEventsFollowTheNesting) {
+  TRecorder r;
+  ASSERT_EQ(r.Read("{\\rtf1 \\intbl a\\cell b\\cell\\row\\pard after}"), 0);
+  EXPECT_EQ(r.Log, "Z<2>aE<2>bERN<2>after") << "no \\trowd: the table still opens before the text";
+  TRecorder nested;
+  ASSERT_EQ(nested.Read("{\\rtf1 \\intbl a\\cell\\itap2 b\\nestcell{\\*\\nesttableprops\\nestrow}\\itap1\\cell\\row}"), 0);
+  EXPECT_EQ(nested.Log, "Z<2>aEZ<2>bERNER" "N");
+  // Nesting deeper than the cap opens no more tables.
+  TRecorder deep;
+  ASSERT_EQ(deep.Read("{\\rtf1 \\itap100000 x\\cell}"), 0);
+  EXPECT_EQ(std::count(deep.Log.begin(), deep.Log.end(), 'Z'), kMaxRtfTableNesting);
+}
+
+TEST(RtfReader, ProgressOnlyForLargeStreams) {
+  for (size_t size : {20480u, 20481u}) {
+    std::string rtf = "{\\rtf1 ";
+    rtf += std::string(size - rtf.size() - 1, 'x') + "}";
+    ASSERT_EQ(rtf.size(), size);
+    TWordOpener reader;
+    Integer events = 0;
+    reader.OnkxDoing = [&](TWordOpener*, TkxDocMakingPos, Byte) { ++events; };
+    TMemoryStream s(rtf);
+    ASSERT_EQ(reader.ReadFromStream(s), 0);
+    EXPECT_EQ(events > 0, size > 20480) << size;
+  }
+}
+
+TEST(RtfReader, AnExceptionInAHandlerEndsTheReadWith11) {
+  TWordOpener reader;
+  reader.DokxInsertChar = [](TWordOpener*, const AnsiString&, TRTFIndex) { throw std::runtime_error("no"); };
+  std::string rtf = "{\\rtf1 x}";
+  TMemoryStream s(rtf);
+  EXPECT_EQ(reader.ReadFromStream(s), 11);
+  EXPECT_EQ(reader.ReadFromFile("/nonexistent/file.rtf"), 8);
+}
+
+TEST(RtfReader, ListTableAndOverrides) {
+  TWordOpener reader;
+  std::string rtf =
+      "{\\rtf1{\\*\\listtable{\\list\\listid7{\\listlevel\\levelnfc0\\leveljc1\\levelstartat3"
+      "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}{\\listname L;}}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}x}";
+  TMemoryStream s(rtf);
+  ASSERT_EQ(reader.ReadFromStream(s), 0);
+  ASSERT_EQ(reader.Lists().size(), 1u);
+  const TWords& list = reader.Lists()[0];
+  EXPECT_EQ(list.ListId, 7);
+  EXPECT_EQ(list.Name, "L");
+  ASSERT_EQ(list.Levels.size(), 1u);
+  EXPECT_EQ(list.Levels[0].LevelText, std::string("\x02\x00.", 3));
+  EXPECT_EQ(list.Levels[0].NumberType, 1);
+  EXPECT_EQ(list.Levels[0].Alignment, 2);
+  EXPECT_EQ(list.Levels[0].Start, 3);
+  EXPECT_EQ(list.Levels[0].LeftIndent, 720);
+  ASSERT_EQ(reader.Overrides().size(), 1u);
+  EXPECT_EQ(reader.Overrides()[0].ListIndex, 0);
+  EXPECT_EQ(reader.Overrides()[0].Number, 1);
+}
+
+}  // namespace
+}  // namespace kx

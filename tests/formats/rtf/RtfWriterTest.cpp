@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "../WriterTestSupport.h"
+#include "core/ExportRoutines.h"
+#include "document/model/ControlItems.h"
+#include "document/model/ListMarker.h"
+#include "document/model/PictureItems.h"
+#include "document/output/RtfOutput.h"
+#include "document/settings/PageSetup.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Pictures.h"
+#include "support/TempDir.h"
+
+namespace kx {
+namespace {
+
+using test::TWriterValue;
+using test::Utf16;
+
+class RtfWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::MakeWriterSheet(sheet);
+    InitPageSetupDefaults();
+  }
+  std::string Rtf(TkxCustomValue& v, bool selection = false) {
+    TMemoryStream ms;
+    EXPECT_TRUE(v.SaveRTFToStream(ms, "", selection, 0, clWindow, nullptr, 0));
+    return ms.Bytes();
+  }
+  // The part after the page setup: the paragraphs.
+  std::string Body(const std::string& rtf) {
+    size_t p = rtf.find("\\margb");
+    return p == std::string::npos ? rtf : rtf.substr(rtf.find_first_not_of("0123456789", p + 6));
+  }
+  TFormat sheet;
+};
+
+// Two styles, paragraphs, a line break, a page break and a tab; the header with its font and
+// colour tables and the page setup.
+TEST_F(RtfWriterTest, GoldenDocument) {
+  TWriterValue v(&sheet);
+  v.AddTextW(u"Hello", 0, TkxTag(), 0);
+  v.AddText(" bold", 1, -1);
+  v.AddTextW(u"second", 0, TkxTag(), 0);
+  TCusDocElement* br = CreateDocItem(1, &v);
+  br->ParaNo = 0;
+  br->SetLineBreakBefore(true);
+  v.AddItem("line", br);
+  TCusDocElement* tab = CreateDocItem(kxsTab, &v);
+  tab->SetTextStyleNo(1);
+  tab->ParaNo = -1;
+  v.AddItem("", tab);
+  v.AddText("third", 1, 0);
+  v.SetItemPageBreak(v.ItemCount() - 1, true);
+
+  const std::string expected =
+      "{\\rtf1\\ansi\\ansicpg936\\uc1\\deff0\\deflang2052\\deflangfe2052\\ltrdoc"
+      "{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}{\\f1\\fnil\\fcharset134 Arial;}}"
+      "{\\colortbl;\\red0\\green0\\blue0;\\red0\\green0\\blue255;\\red0\\green255\\blue255;"
+      "\\red0\\green255\\blue0;\\red255\\green0\\blue255;\\red255\\green0\\blue0;"
+      "\\red255\\green255\\blue0;\\red255\\green255\\blue255;\\red0\\green0\\blue128;"
+      "\\red0\\green128\\blue128;\\red0\\green128\\blue0;\\red128\\green0\\blue128;"
+      "\\red128\\green0\\blue0;\\red128\\green128\\blue0;\\red128\\green128\\blue128;"
+      "\\red192\\green192\\blue192;}\r\n\r\n"
+      "\\uc1\\paperw11907\\paperh16840\\margl1418\\margt1134\\margr850\\margb1134"
+      "\r\n\\pard\\sl288\\slmult1\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\ltrpar "
+      "\\plain \\f0\\ltrch\\fs20 Hello\\plain \\f1\\b\\ltrch\\fs24\\cf6  bold"
+      "\r\n\\par \\pard\\sl288\\slmult1\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\ltrpar \\plain \\f0\\ltrch\\fs20 second"
+      "\r\n\\line \\plain \\f1\\b\\ltrch\\fs24\\cf6 line\\tab "
+      "\r\n\\par \\page \\pard\\sl288\\slmult1\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\ltrpar "
+      "\\plain \\f1\\b\\ltrch\\fs24\\cf6 third}";
+  EXPECT_EQ(Rtf(v), expected);
+}
+
+TEST_F(RtfWriterTest, TextIsEscaped) {
+  struct Case {
+    Integer style;  // 0 UTF-16, 1 GBK
+    std::u16string wide;
+    const char* ansi;
+    const char* rtf;
+  } cases[] = {
+      {1, u"", "a\\b{c}", "a\\\\b\\{c\\}"},
+      {1, u"", "\xd6\xd0\xce\xc4", "\\'d6\\'d0\\'ce\\'c4"},
+      {1, u"", "tab\x01", "tab\\'01"},
+      {0, u"a\\{}", nullptr, "a\\\\\\{\\}"},
+      {0, u"\u4E2D", nullptr, "\\uc2\\u20013 \\'d6\\'d0\\uc1 "},
+      {0, u"\uFFFD", nullptr, "\\u-3 #"},  // no GBK form: the conversion's "#"
+      {0, u"\u2014\u00A0", nullptr, "\\emdash \\~"},
+  };
+  for (const Case& c : cases) {
+    TWriterValue v(&sheet);
+    if (c.ansi)
+      v.AddText(c.ansi, c.style, 0);
+    else
+      v.AddTextW(c.wide, c.style, TkxTag(), 0);
+    std::string body = Body(Rtf(v));
+    std::string tail = std::string(c.rtf) + "}";
+    ASSERT_GE(body.size(), tail.size());
+    EXPECT_EQ(body.substr(body.size() - tail.size()), tail) << c.rtf;
+  }
+  // Without option $4: "\uc0" and no fallback.
+  struct TNoFallback : TWriterValue {
+    using TWriterValue::TWriterValue;
+    Byte GetRtfOptions() override { return 0x18; }
+  } nf(&sheet);
+  nf.AddTextW(u"\u4E2D", 0, TkxTag(), 0);
+  std::string rtf = Rtf(nf);
+  EXPECT_NE(rtf.find("\\uc0\\paperw"), std::string::npos);
+  EXPECT_NE(rtf.find("\\u20013 }"), std::string::npos);
+}
+
+TEST_F(RtfWriterTest, PicturesRulesAndLists) {
+  TCusDataList* list = sheet.kxListFormats.Add();
+  TNodeLevel* level = list->Levels()->Add();
+  level->ListType = rtOne;
+  level->FormatString = "%0:s.";
+  TCusDataList* bullets = sheet.kxListFormats.Add();
+  bullets->Levels()->Add();  // a bullet: the byte 183
+  TWriterValue v(&sheet);
+  auto bmp = std::make_unique<TBitmap>(10, 5);
+  auto* pic = TKxPictureEle::New(0, std::move(bmp), &v);
+  pic->WidthOverride = 20;
+  pic->ParaNo = 0;
+  v.AddItem("", pic);
+  auto* rule = static_cast<TKxBreakElement*>(CreateDocItem(kxsBreak, &v));
+  rule->LineWidth = 2;
+  rule->Color = 0x123456;
+  rule->ParaNo = 0;
+  v.AddItem("", rule);
+  for (Integer listNo : {0, 0, 1}) {
+    auto* m = static_cast<TFlager*>(CreateDocItem(kxsListMarker, &v));
+    m->Init(&v, false, 1, 0, listNo);
+    Integer at = v.ItemCount();
+    AnsiString empty;
+    v.InsertItemAt(at, empty, m);
+    v.AddText("entry", 1, -1);
+  }
+  std::string rtf = Rtf(v);
+  // The bitmap: 10 x 5, rows of 32 bytes (24 bits a pixel, padded), goal sizes in twips, scaled
+  // to 200%, then the BMP image without its file header.
+  EXPECT_NE(rtf.find("{\\pict\\picscalex200\\dibitmap0\\wbmwidthbytes32\\picw10\\pich5"
+                     "\\picwgoal150\\pichgoal75 280000000A000000050000000100180000"),
+            std::string::npos);
+  // The rule's colour is in the table (after the 17 fixed ones) and its width in twips.
+  EXPECT_NE(rtf.find("\\red86\\green52\\blue18;}"), std::string::npos);
+  EXPECT_NE(rtf.find("\\brdrb\\brdrs\\brdrw30\\brdrcf17\\par\\pard"), std::string::npos);
+  // Two lists, their overrides 1 and 2, the marker texts.
+  EXPECT_NE(rtf.find("{\\*\\listtable"), std::string::npos);
+  EXPECT_NE(rtf.find("{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}"), std::string::npos);
+  EXPECT_NE(rtf.find("\\listoverridecount0\\ls1}"), std::string::npos);
+  EXPECT_NE(rtf.find("\\listoverridecount0\\ls2}"), std::string::npos);
+  EXPECT_NE(rtf.find("{\\listtext\\pard\\plain\\f2\\fs16 1.\\tab}\\ls1\\ilvl0 "), std::string::npos);
+  EXPECT_NE(rtf.find("{\\listtext\\pard\\plain\\f2\\fs16 2.\\tab}\\ls1\\ilvl0 "), std::string::npos);
+  EXPECT_NE(rtf.find("{\\listtext\\pard\\plain\\f2\\fs16 \\'b7\\tab}\\ls2\\ilvl0 "),
+            std::string::npos);
+  EXPECT_NE(rtf.find("\\li0\\fi0\\jclisttab\\tx150"), std::string::npos);
+}
+
+TEST_F(RtfWriterTest, SelectionAndEmptyDocument) {
+  TWriterValue v(&sheet);
+  EXPECT_EQ(Rtf(v), "");
+  v.AddText("abcdef", 1, 0);
+  v.AddText("ghi", 1, 0);
+  v.SelFirst = 0;
+  v.SelFirstOffset = 3;
+  v.SelLast = 1;
+  v.SelLastOffset = 2;
+  std::string body = Body(Rtf(v, true));
+  EXPECT_NE(body.find("cdef\r\n\\par "), std::string::npos);
+  EXPECT_EQ(body.substr(body.size() - 3), " g}");
+}
+
+// LibreOffice reads the written RTF back to the same text.
+TEST_F(RtfWriterTest, LibreOfficeReadsTheText) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "soffice is not installed";
+  test::TempDir dir;
+  TCusDataList* list = sheet.kxListFormats.Add();
+  TNodeLevel* level = list->Levels()->Add();
+  level->ListType = rtOne;
+  level->FormatString = "%0:s.";
+  TWriterValue v(&sheet);
+  v.AddText("Braces {and} back\\slash", 1, 0);
+  v.AddTextW(u"\u4E2D\u6587 text", 0, TkxTag(), 0);
+  v.AddText("\xd6\xd0 gbk", 1, 0);
+  auto* m = static_cast<TFlager*>(CreateDocItem(kxsListMarker, &v));
+  m->Init(&v, false, 1, 0, 0);
+  Integer at = v.ItemCount();
+  AnsiString empty;
+  v.InsertItemAt(at, empty, m);
+  v.AddText("item", 1, -1);
+  ASSERT_TRUE(v.SaveRTFToFile(dir / "doc.rtf", false, clWindow));
+  const std::string command = "cd '" + dir.Path() + "' && mkdir -p home && HOME='" + dir.Path() +
+                              "/home' timeout 240 soffice -env:UserInstallation=file://" +
+                              dir.Path() + "/profile --headless --convert-to 'txt:Text (encoded):UTF8' doc.rtf >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string text = test::ReadAll(dir / "doc.txt");
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text = text.substr(3);
+  EXPECT_EQ(text,
+            "Braces {and} back\\slash\n\xE4\xB8\xAD\xE6\x96\x87 text\n\xE4\xB8\xAD gbk\n    1. item\n");
+}
+
+}  // namespace
+}  // namespace kx

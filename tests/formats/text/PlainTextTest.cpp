@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../WriterTestSupport.h"
+#include "core/TextRoutines.h"
+#include "document/LayoutHost.h"
+#include "document/model/ControlItems.h"
+#include "document/model/ListMarker.h"
+#include "formats/text/PlainText.h"
+#include "support/TempDir.h"
+
+namespace kx {
+namespace {
+
+using test::TWriterValue;
+using test::Utf16;
+
+// One token per item: "P" paragraph start, "L" line break, "+" continues the line, "!" page
+// break, then "tab" for a tab item or the text (ANSI form) in brackets.
+std::string Describe(TkxCustomValue& v) {
+  std::string out;
+  for (Integer i = 0; i < v.ItemCount(); ++i) {
+    TCusDocElement* it = v.GetItem(i);
+    if (!out.empty()) out += ' ';
+    out += it->GetContinuesPrev() ? "+" : it->GetLineBreakBefore() ? "L" : "P";
+    if (it->GetPageBreakBefore()) out += "!";
+    if (it->StyleNo == kxsTab)
+      out += "tab";
+    else
+      out += "[" + v.GetItemTextA(i) + "]";
+  }
+  return out;
+}
+
+class PlainTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::MakeWriterSheet(sheet); }
+  std::string Save(TkxCustomValue& v, bool unicode, bool bom = false, bool selection = false,
+                   Integer lineWidth = 5, bool textOnly = false) {
+    TMemoryStream ms;
+    EXPECT_TRUE(v.SaveTextToStream("", ms, lineWidth, selection, textOnly, unicode, bom));
+    return ms.Bytes();
+  }
+  TFormat sheet;
+};
+
+TEST_F(PlainTextTest, LineBreaksBecomeParagraphs) {
+  struct Case {
+    const char* text;
+    bool oneParagraph;
+    const char* items;
+  } cases[] = {
+      {"a\r\nb", false, "P[a] P[b]"},
+      {"a\n\rb", false, "P[a] P[b]"},
+      {"a\nb", false, "P[a] P[b]"},
+      {"a\rb", false, "P[a] P[b]"},
+      {"a\r\n\r\nb", false, "P[a] P[] P[b]"},
+      {"a\n\nb", false, "P[a] P[] P[b]"},
+      {"a\r\nb\r\nc", true, "P[a] L[b] L[c]"},
+      {"a\fb", false, "P[a] P![b]"},
+      {"a\r\n", false, "P[a] P[]"},
+      {"", false, "P[]"},
+  };
+  for (const Case& c : cases) {
+    TWriterValue v(&sheet);
+    TMemoryStream ms{std::string(c.text)};
+    ASSERT_TRUE(v.LoadTextFromStream(ms, 1, 0, c.oneParagraph)) << c.text;
+    EXPECT_EQ(Describe(v), c.items) << c.text;
+  }
+}
+
+TEST_F(PlainTextTest, ContinuingTextAndParagraphMinusOne) {
+  TWriterValue v(&sheet);
+  v.AddText("x", 1, 0);
+  // -1: the first line continues the last paragraph; the lines after the break still open new
+  // paragraphs instead of running on.
+  TMemoryStream ms{std::string("a\r\nb\r\nc")};
+  ASSERT_TRUE(v.LoadTextFromStream(ms, 1, -1, false));
+  EXPECT_EQ(Describe(v), "P[x] +[a] P[b] P[c]");
+  EXPECT_EQ(v.ParagraphMode, 1);
+}
+
+TEST_F(PlainTextTest, FormFeedInCellSetsNoPageBreakAndNulBecomesHash) {
+  TWriterValue v(&sheet);
+  v.Tables = false;
+  TMemoryStream ms{std::string("a\fb\0c", 5)};
+  ASSERT_TRUE(v.LoadTextFromStream(ms, 1, 0, false));
+  EXPECT_EQ(Describe(v), "P[a] P[b#c]");
+}
+
+TEST_F(PlainTextTest, TabsBecomeItemsOrSpaces) {
+  {
+    TWriterValue v(&sheet);  // SpacesInTab 0: tab items
+    v.AddTextBlock("a\tb\r\n\tc", 1, 0, 0, TkxTag());
+    EXPECT_EQ(Describe(v), "P[a] +tab +[b] P[] +tab +[c]");
+    EXPECT_EQ(Save(v, false), "a\tb\r\n\tc");
+  }
+  {
+    sheet.SpacesInTab = 3;
+    TWriterValue v(&sheet);
+    v.AddTextBlock("a\tb", 1, 0, 0, TkxTag());
+    EXPECT_EQ(Describe(v), "P[a   b]");
+  }
+}
+
+TEST_F(PlainTextTest, Utf16InBothByteOrdersLoadsTheSame) {
+  std::string le = "\xFF\xFE" + Utf16(u"a\u4E2D\r\nb\u2028c\u2029d\x0B" u"e");
+  std::string be;
+  for (size_t i = 0; i < le.size(); i += 2) be += std::string{le[i + 1], le[i]};
+  TWriterValue a(&sheet), b(&sheet);
+  TMemoryStream sa(le), sb(be);
+  ASSERT_TRUE(a.LoadTextWFromStream(sa, 0, 0, false));
+  ASSERT_TRUE(b.LoadTextWFromStream(sb, 0, 0, false));
+  EXPECT_EQ(Describe(a), "P[a\xd6\xd0] P[b] L[c] P[d] L[e]");
+  EXPECT_EQ(Describe(b), Describe(a));
+  EXPECT_EQ(a.GetItemText(0), Utf16(u"a\u4E2D"));  // style 0 keeps UTF-16
+
+  TWriterValue odd(&sheet);
+  TMemoryStream so(std::string("a\0b", 3));
+  EXPECT_FALSE(odd.LoadTextWFromStream(so, 0, 0, false));
+  EXPECT_EQ(odd.ItemCount(), 0);
+
+  TWriterValue one(&sheet);
+  TMemoryStream s1(Utf16(u"a\r\nb\r\nc"));
+  ASSERT_TRUE(one.LoadTextWFromStream(s1, 0, 0, true));
+  EXPECT_EQ(Describe(one), "P[a] L[b] L[c]");
+}
+
+// A document with text in two styles (UTF-16 and GBK), paragraphs, a line break, a page break,
+// a tab, a rule and a picture-like item that gives no text.
+TEST_F(PlainTextTest, WritesTheGoldenTextInAnsiAndUtf16) {
+  TWriterValue v(&sheet);
+  v.AddTextW(u"Hello \u4E2D", 0, TkxTag(), 0);
+  v.AddText(" \xd6\xd0\xce\xc4", 1, -1);  // " 中文" in GBK, style 1
+  v.AddText("line", 1, 0);
+  v.SetItemPageBreak(2, true);
+  auto* rule = static_cast<TKxBreakElement*>(CreateDocItem(kxsBreak, &v));
+  rule->LineWidth = 3;
+  rule->ParaNo = 0;
+  v.AddItem("", rule);
+  v.AddText("x", 1, 0);
+  TCusDocElement* tab = CreateDocItem(kxsTab, &v);
+  tab->ParaNo = -1;
+  v.AddItem("", tab);
+  v.AddText("y", 1, -1);
+  TCusDocElement* br = CreateDocItem(1, &v);
+  br->ParaNo = 0;
+  br->SetLineBreakBefore(true);
+  v.AddItem("z", br);
+  auto* box = new test::TTestWholeLine();  // stands where a table without text would
+  box->StyleNo = kxsTable;
+  box->ParaNo = 0;
+  v.AddItem("", box);
+  v.AddText("end", 1, 0);
+
+  const std::string ansi =
+      "Hello \xd6\xd0 \xd6\xd0\xce\xc4\r\nline\r\n=====\r\nx\ty\r\nz\r\nend";
+  EXPECT_EQ(Save(v, false), ansi);
+  const std::string wide =
+      Utf16(u"Hello \u4E2D \u4E2D\u6587\r\nline\r\n=====\r\nx\ty\r\nz\r\nend");
+  EXPECT_EQ(Save(v, true), wide);
+  EXPECT_EQ(Save(v, true, true), "\xFF\xFE" + wide);
+  EXPECT_EQ(Save(v, false, false, false, 5, true), "Hello \xd6\xd0 \xd6\xd0\xce\xc4\r\nline\r\nx\ty\r\nz\r\nend");
+
+  // A selection from inside the first item to inside the third.
+  v.SelFirst = 0;
+  v.SelFirstOffset = 7;
+  v.SelLast = 2;
+  v.SelLastOffset = 3;
+  EXPECT_EQ(Save(v, false, false, true), "\xd6\xd0 \xd6\xd0\xce\xc4\r\nli");
+  // One item from its offset 2 to 4.
+  v.SelFirst = v.SelLast = 2;
+  v.SelFirstOffset = 2;
+  v.SelLastOffset = 4;
+  EXPECT_EQ(Save(v, false, false, true), "in");
+}
+
+TEST_F(PlainTextTest, SelectionInsideABulletedLineBeginsWithTheBullet) {
+  TCusDataList* list = sheet.kxListFormats.Add();
+  TNodeLevel* level = list->Levels()->Add();
+  level->ListType = rtOne;
+  level->FormatString = "%0:s.";
+  TWriterValue v(&sheet);
+  v.AddText("intro", 1, 0);
+  auto* m = static_cast<TFlager*>(CreateDocItem(kxsListMarker, &v));
+  m->Init(&v, false, 1, 0, 0);
+  Integer at = v.ItemCount();
+  AnsiString empty;
+  v.InsertItemAt(at, empty, m);
+  v.AddText("item text", 1, -1);
+  EXPECT_EQ(Save(v, false), "intro\r\n1. item text");
+  v.SelFirst = 2;
+  v.SelFirstOffset = 6;
+  v.SelLast = 2;
+  v.SelLastOffset = 10;
+  EXPECT_EQ(Save(v, false, false, true), "1. text");
+  EXPECT_EQ(Save(v, true, false, true), Utf16(u"1. text"));
+}
+
+TEST_F(PlainTextTest, FileRoundTripsKeepTheTextAndDetectTheEncoding) {
+  test::TempDir dir;
+  const std::string text = "first \xd6\xd0\r\n\r\nthird\r\nlast!";  // an even size: an odd one is never UTF-16
+  test::WriteAll(dir / "in.txt", text);
+  EXPECT_EQ(DetectTextFileEncoding(dir / "in.txt"), 2);
+  TWriterValue v(&sheet);
+  ASSERT_TRUE(v.LoadTextFromFile(dir / "in.txt", 1, 0, false));
+  ASSERT_TRUE(v.SaveTextToFile(dir / "out.txt", 80, false));
+  EXPECT_EQ(test::ReadAll(dir / "out.txt"), text);
+
+  ASSERT_TRUE(v.SaveTextToFile(dir / "out16.txt", 80, true));
+  EXPECT_EQ(test::ReadAll(dir / "out16.txt"), "\xFF\xFE" + Utf16(u"first \u4E2D\r\n\r\nthird\r\nlast!"));
+  EXPECT_EQ(DetectTextFileEncoding(dir / "out16.txt"), 1);
+  TWriterValue w(&sheet);
+  ASSERT_TRUE(w.LoadTextWFromFile(dir / "out16.txt", 0, 0, false));
+  EXPECT_EQ(Describe(w), Describe(v));
+
+  // LF-only text comes back with CR LF.
+  test::WriteAll(dir / "lf.txt", "a\nb\n");
+  TWriterValue lf(&sheet);
+  ASSERT_TRUE(lf.LoadTextFromFile(dir / "lf.txt", 1, 0, false));
+  EXPECT_EQ(Save(lf, false), "a\r\nb\r\n");
+
+  TWriterValue missing(&sheet);
+  EXPECT_FALSE(missing.LoadTextFromFile(dir / "none.txt", 1, 0, false));
+  EXPECT_FALSE(v.SaveTextToFile(dir / "no/such/folder/x.txt", 80, false));
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx::test {
+namespace {
+
+TEST(SelectedTextTest, TheSelectionAsAnsiOrUtf16) {
+  TLayoutDoc d(300);
+  d.Sheet.kxTextFormats.GetItem(0)->Unicode = false;
+  d.Add("alpha beta");
+  d.Add("gamma");
+  d.Layout();
+  AnsiString text = "stale";
+  d.GetSelectedText(false, text);
+  EXPECT_EQ(text, "");
+  d.SetSelectionBounds(0, 7, 1, 3);
+  d.GetSelectedText(false, text);
+  EXPECT_EQ(text, "beta\r\nga");
+  d.GetSelectedText(true, text);
+  EXPECT_EQ(text, Utf16(u"beta\r\nga"));
+}
+
+}  // namespace
+}  // namespace kx::test
