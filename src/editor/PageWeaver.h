@@ -372,8 +372,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // nothing (ExecutePageSetup answers False).
   // The shared print-in-progress flag: while it is on, row 0 of every table has no height.
   void SetPrintingFlag(bool value);
-  // Switch the flag on and lay out again, run the form, switch it off and lay out again (also
-  // when the form fails). The PDF export paginates the print layout as printing does.
+  // Switch the flag on and lay the document out on the page of the page setup, run the form,
+  // then switch the flag off and lay it out again with the editor's own margins and text widths
+  // (also when the form fails). The PDF export paginates the print layout as printing does.
   void PrintPreview();
   void Print(bool showDialog);
   void ExportToPdf(const std::string& fileName, bool showAfter);

@@ -40,15 +40,28 @@ void MarkTablesChanged(TkxCustomValue* doc) {
 }
 
 // The print layout for the duration of a form's run: the flag on and the document laid out
-// again; afterwards the flag off and the screen layout back, also when the form fails.
+// again on the page of the page setup (margins and text width from the page record, whatever a
+// loaded document's layout record set); afterwards the flag off and the editor's own margins and
+// widths back, also when the form fails.
 class TPrintLayout {
  public:
-  explicit TPrintLayout(TCusPageWeaver& editor) : editor_(editor) {
+  explicit TPrintLayout(TCusPageWeaver& editor)
+      : editor_(editor),
+        left_(editor.LeftMargin), right_(editor.RightMargin), top_(editor.TopMargin),
+        bottom_(editor.BottomMargin), minWidth_(editor.MinTextWidth), maxWidth_(editor.MaxTextWidth),
+        showMargin_(editor.GetShowPageMargin()) {
     editor_.SetPrintingFlag(true);
-    editor_.Reformat();
+    editor_.UpdatePageGeometry(true);
   }
   ~TPrintLayout() {
     editor_.SetPrintingFlag(false);
+    if (!showMargin_) editor_.UpdatePageGeometry(false);  // the remembered show-margin setting
+    editor_.LeftMargin = left_;
+    editor_.RightMargin = right_;
+    editor_.TopMargin = top_;
+    editor_.BottomMargin = bottom_;
+    editor_.MinTextWidth = minWidth_;
+    editor_.MaxTextWidth = maxWidth_;
     editor_.Reformat();
   }
   TPrintLayout(const TPrintLayout&) = delete;
@@ -56,6 +69,8 @@ class TPrintLayout {
 
  private:
   TCusPageWeaver& editor_;
+  Integer left_, right_, top_, bottom_, minWidth_, maxWidth_;
+  bool showMargin_;
 };
 
 }  // namespace
