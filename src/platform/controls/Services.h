@@ -15,6 +15,7 @@
 namespace kx {
 
 class TForm;
+class TBitmap;
 class TCommonDialog;
 class TWinControl;
 
@@ -133,6 +134,11 @@ class TClipboard {
   // CF_TEXT bytes (ANSI), without the terminating zero.
   std::string GetAsAnsiText();
   void SetAsAnsiText(const std::string& text);
+  // CF_BITMAP (with CF_DIB): a picture as the DIB the window system holds, the BMP file image
+  // less its file header.
+  void SetAsBitmap(TBitmap& bitmap);
+  // False when the clipboard holds no picture; a damaged one raises the picture error.
+  bool GetAsBitmap(TBitmap& bitmap);
 
  private:
   void Flush();
