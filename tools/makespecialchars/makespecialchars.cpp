@@ -1,8 +1,8 @@
 // Draws the special-character pictures of the program folder:
 //   makespecialchars [FOLDER]        (default data/特殊字符图片)
 // One BMP per symbol of the special-character picker (s_11.bmp … a26.bmp), drawn by the same
-// routine that draws the picker's previews, black on white. The same program always writes the
-// same bytes; each file is written beside its target and renamed into place.
+// routine that draws the picker's previews, black on white, in the installed fonts. Each file is
+// written beside its target and renamed into place.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -11,6 +11,7 @@
 #include "app/dialogs/Spectial.h"
 #include "platform/controls/Forms.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/qt/QtGraphicsBackend.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   if (folder.back() != '/') folder += '/';
   try {
     kx::RegisterSystemClasses();
+    kx::InitQtGraphicsBackend();
     kx::InitApplication();
     kx::ForceDirectories(folder);
     kx::Integer written = 0;
