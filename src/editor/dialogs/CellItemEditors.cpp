@@ -1,8 +1,5 @@
 #include "editor/dialogs/CellItemEditors.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "document/settings/SizeNames.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
@@ -163,31 +160,11 @@ void TFTreeItems::FormShow(TObject*) {
   BtnSubNode->SetCaption(TranslatedCaption(t.BtnSubNode, BtnSubNode->GetCaption()));
   BtnDelete->SetCaption(TranslatedCaption(t.BtnDelete, BtnDelete->GetCaption()));
   TranslateButtons(BtnOK, BtnCancel);
-  if (!Trim(TreeText).empty()) LoadTabOutline(AnsiToUtf8(TreeText));
-}
-
-void TFTreeItems::LoadTabOutline(const std::string& text) {
-  TTreeNodes& items = TreeView1->Items();
-  items.BeginUpdate();
-  items.Clear();
-  std::vector<TTreeNode*> path;  // the last node at each depth
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    size_t depth = 0;
-    while (depth < line.size() && line[depth] == '\t') ++depth;
-    if (depth == line.size()) continue;  // a line without text
-    depth = std::min(depth, path.size());
-    TTreeNode* node = items.AddChild(depth == 0 ? nullptr : path[depth - 1], line.substr(depth));
-    path.resize(depth);
-    path.push_back(node);
+  // The tree view's outline form, as the tree cell's drop-down reads the same text.
+  if (!Trim(TreeText).empty()) {
+    TreeView1->Items().SetText(AnsiToUtf8(TreeText));
+    TreeView1->FullExpand();
   }
-  items.EndUpdate();
-  TreeView1->FullExpand();
 }
 
 void TFTreeItems::AddNode(TTreeNode* parent) {

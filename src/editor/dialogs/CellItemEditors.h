@@ -2,8 +2,6 @@
 // The item editors of the cell-type dialog: the check-box caption, the list of a drop-down cell
 // and the tree of a tree cell. Each carries one text in and out (system code page): the caller
 // sets it before showing and reads it back after the OK result (1); Cancel (result 7) leaves it.
-#include <string>
-
 #include "editor/dialogs/DialogForm.h"
 #include "platform/controls/ComCtrls.h"
 
@@ -63,8 +61,6 @@ class TFTreeItems : public TDialogForm {
 
  private:
   void AddNode(TTreeNode* parent);
-  // One node per line, the number of leading tabs its depth (at most one below the line before).
-  void LoadTabOutline(const std::string& text);
 };
 
 }  // namespace kx
