@@ -239,7 +239,10 @@ void TCustomFigureSet::ReadLayers(TReader& reader) {
     size_t eq = line.find('=');
     Integer state;
     if (eq == std::string::npos || !TryStrToInt(line.substr(eq + 1), state)) throw EReadError(SInvalidPropertyValue);
-    TTxCollectFigure* list = state == 2 ? CurrentList : new TTxCollectFigure(this);
+    // Only the first current layer reads into CurrentList: sharing it between two lines would
+    // write its figures twice and double them at every save.
+    bool current = state == 2 && Layers.IndexOfObject(CurrentList) < 0;
+    TTxCollectFigure* list = current ? CurrentList : new TTxCollectFigure(this);
     Layers.AddObject(line, list);
     list->ReadData(reader);
     for (Integer j = 0; j < list->GetCount(); ++j)

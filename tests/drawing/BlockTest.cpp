@@ -154,9 +154,20 @@ TEST_F(Blocks, StreamsRoundTripWithMembersAndLayers) {
   TChildFigureSet copy(nullptr);
   copy.Assign(&child);
   EXPECT_EQ(ObjectBytes(&copy), ObjectBytes(&child));
+  // A second current layer in a damaged file keeps its own figures, so a save does not double them.
+  child.Layers.Put(1, "two=2");
+  TChildFigureSet twice(nullptr);
+  TMemoryStream tm(ObjectBytes(&child));
+  {
+    TReader r(tm);
+    twice.ReadData(r);
+  }
+  twice.ReadBinary(tm);
+  EXPECT_EQ(twice.CurrentList->GetCount(), 1);
+  EXPECT_EQ(ObjectBytes(&twice), ObjectBytes(&child));
   // A damaged layer line is refused when read.
   std::string bytes = ObjectBytes(&child);
-  bytes.replace(bytes.find("two=1"), 5, "two=x");
+  bytes.replace(bytes.find("two=2"), 5, "two=x");
   TMemoryStream bad(bytes);
   TReader r(bad);
   EXPECT_THROW(TChildFigureSet(nullptr).ReadData(r), EReadError);

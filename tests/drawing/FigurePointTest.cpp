@@ -38,7 +38,8 @@ TEST_F(Points, HitBoundsSnapAndMoves) {
   Environment().Aperture = 8;
   TTxFigureSet page(nullptr);
   page.Scale = 2;
-  page.Angle = 90;  // a rotated, scaled frame shows whether a move is a vector
+  page.Angle = 90;  // a moved, rotated, scaled frame shows whether a move is a vector
+  page.Origin = {50, 0};
   auto* p = new TFigPoint(nullptr);
   page.AddFigure(p);
   p->X = 10, p->Y = 0;
@@ -51,14 +52,16 @@ TEST_F(Points, HitBoundsSnapAndMoves) {
   EXPECT_EQ(r.Right - r.Left, 8);
   TFloatPoint s;
   Byte kind = 0;
-  EXPECT_FALSE(p->Snap(s, kind, nullptr, Point(0, 20), 4));  // end points not asked for
-  EXPECT_TRUE(p->Snap(s, kind, nullptr, Point(0, 21), 2));
+  EXPECT_NEAR(w.X, 100, 1e-9);
+  EXPECT_NEAR(w.Y, 20, 1e-9);
+  EXPECT_FALSE(p->Snap(s, kind, nullptr, Point(100, 20), 4));  // end points not asked for
+  EXPECT_TRUE(p->Snap(s, kind, nullptr, Point(100, 21), 2));
   EXPECT_EQ(kind, 1);
   // MoveBy moves by the world offset (0, 20): two local units along the rotated frame.
   p->MoveBy(nullptr, 0, 20);
   EXPECT_NEAR(p->X, 20, 1e-9);
   EXPECT_NEAR(p->Y, 0, 1e-9);
-  p->MoveHandle(1, Point(0, 60), nullptr);
+  p->MoveHandle(1, Point(100, 60), nullptr);
   EXPECT_NEAR(p->X, 30, 1e-9);
   p->Mirror(MakeLine({0, 5}, {100, 5}), 0);
   EXPECT_NEAR(p->Y, 10, 1e-9);
