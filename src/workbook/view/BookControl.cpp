@@ -5,6 +5,7 @@
 
 #include "platform/controls/Forms.h"
 #include "platform/controls/Services.h"
+#include "platform/rtl/CodePage.h"
 #include "workbook/EditHistory.h"
 #include "workbook/NumberFormats.h"
 
@@ -99,7 +100,10 @@ void TKxYMC::Invalidate() {
 TKxViewSheet::TKxViewSheet(TKxViewBook* book)
     : TKxBook(book), view_(std::make_unique<TPAGEv>(this)), viewBook_(book) {}
 
-TKxViewSheet::~TKxViewSheet() = default;
+TKxViewSheet::~TKxViewSheet() {
+  editor_.reset();
+  closedEditor_.reset();
+}
 
 TPAGEv& TKxViewSheet::LaidOutView() {
   if (!view_->Valid()) view_->Relayout();
@@ -246,16 +250,66 @@ bool TKxViewSheet::BeginEdit() {
                      r.Bottom + hh - 2);
   state_ |= ksEditing;
   view.UpdateSelection();
+  ShowEditor(GetCellObject(col, row)->GetText(), false);
   return true;
+}
+
+void TKxViewSheet::ShowEditor(const std::string& text, bool typed) {
+  TKxBookControl* control = viewBook_->Control();
+  if (!control) return;
+  closedEditor_.reset();
+  editor_ = std::make_unique<TEdit>(nullptr);
+  editor_->SetParent(control);
+  editor_->SetBounds(bounds_.Left + editorRect_.Left, bounds_.Top + editorRect_.Top,
+                     std::max(0, editorRect_.Right - editorRect_.Left),
+                     std::max(0, editorRect_.Bottom - editorRect_.Top));
+  editor_->SetText(AnsiToUtf8(text));
+  editor_->SetSelStart(Integer(editor_->GetText().size()));
+  editor_->SetModified(false);
+  typedEdit_ = typed;
+  editor_->OnKeyDown = [this](TObject*, Word& key, TShiftState) {
+    if (key == VK_RETURN) {
+      key = 0;
+      EndEdit();
+    } else if (key == VK_ESCAPE) {
+      key = 0;
+      CancelEdit();
+    }
+  };
+  editor_->OnExit = [this](TObject*) {
+    if (state_ & ksEditing) EndEdit();
+  };
+  if (control->Focused()) editor_->SetFocus();
+}
+
+void TKxViewSheet::CloseEditor() {
+  if (!editor_) return;
+  editor_->OnExit = nullptr;
+  editor_->OnKeyDown = nullptr;
+  editor_->SetVisible(false);
+  closedEditor_ = std::move(editor_);
+  TKxBookControl* control = viewBook_->Control();
+  if (control && control->CanFocus()) control->SetFocus();
+}
+
+void TKxViewSheet::CancelEdit() {
+  state_ &= Byte(~ksEditing);
+  CloseEditor();
+  RefreshView();
 }
 
 void TKxViewSheet::EndEdit() {
   TKxBookControl* control = viewBook_->Control();
   if (!control) return;
   state_ = 0;
+  // The editor's text goes to the cell when it was typed or changed.
+  const bool store = editor_ && (typedEdit_ || editor_->GetModified());
+  const std::string text = editor_ ? Utf8ToAnsi(editor_->GetText()) : std::string();
+  CloseEditor();
   applying_ = true;
   try {
     auto cell = GetCellObject(editCell_.X, editCell_.Y);
+    if (store) cell->SetText(text);
   } catch (...) {
     applying_ = false;
     throw;
@@ -390,7 +444,9 @@ void TKxViewSheet::PageBy(bool down) {
 }
 
 void TKxViewSheet::KeyPress(char& key) {
-  if (static_cast<unsigned char>(key) > ' ') BeginEdit();
+  if (static_cast<unsigned char>(key) <= ' ' || (state_ & ksEditing)) return;
+  // The typed character starts the cell's new text.
+  if (BeginEdit()) ShowEditor(std::string(1, key), true);
 }
 
 void TKxViewSheet::KeyUp(Word& key, TShiftState) {
@@ -425,8 +481,8 @@ void TKxViewSheet::RequestContextMenu(TPoint p, const THitInfo& hit) {
 void TKxViewSheet::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
   mouseDown_ = lastMouse_ = Point(x, y);
   if (state_ & ksEditing) {
-    // The press of the double click that opened the edit leaves it open.
-    if (!(shift & ssDouble)) state_ &= Byte(~ksEditing);
+    // A click elsewhere ends the edit; the press of the double click that opened it does not.
+    if (!(shift & ssDouble)) EndEdit();
     return;
   }
   TPAGEv& view = LaidOutView();
@@ -920,7 +976,19 @@ void TKxViewBook::SetBC(TColor c) {
   if (!Hub().IsLocked() && control_ && control_->HandleAllocated()) control_->Invalidate();
 }
 
-TKxFontSpec TKxViewBook::HeaderFont() const { return Cache().FontSpec(*Cache().GetFont(0)); }
+TKxFontSpec TKxViewBook::HeaderFont() const {
+  if (!control_) return Cache().FontSpec(*Cache().GetFont(0));
+  const TFont& f = *control_->GetFont();
+  TKxFontSpec spec;
+  spec.Name = f.GetName();
+  spec.Height = f.GetHeight();
+  spec.Bold = f.GetStyle() & fsBold;
+  spec.Italic = f.GetStyle() & fsItalic;
+  spec.Underline = f.GetStyle() & fsUnderline;
+  spec.StrikeOut = f.GetStyle() & fsStrikeOut;
+  spec.Charset = Byte(f.GetCharset());
+  return spec;
+}
 
 void TKxViewBook::Changed() {
   if (TKxViewSheet* sheet = ActiveSheet()) {
@@ -1064,6 +1132,10 @@ TKxBookControl::TKxBookControl(TComponent* owner, const TRegionalSettings& setti
     : TCustomControl(owner) {
   book_ = TKxViewBook::Create(this, settings, &measurer_);
   SetTabStop(true);
+  // The book font: header captions; a change relays out the active sheet.
+  GetFont()->OnChange = [this](TGraphicsObject*) {
+    if (book_) book_->FontChanged();
+  };
   HandleMessage(WM_GETDLGCODE, [](TMessage& m) { m.Result = DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS; });
   HandleMessage(WM_TIMER, [this, inherited = InheritedHandler(WM_TIMER)](TMessage& m) {
     if (m.WParam == kBookTimer)
@@ -1122,8 +1194,10 @@ void TKxBookControl::KeyUp(Word& key, TShiftState shift) {
 
 void TKxBookControl::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
   TCustomControl::MouseDown(button, shift, x, y);
-  if (CanFocus() && !Focused()) SetFocus();
-  if (TKxViewSheet* sheet = book_->ActiveSheet()) {
+  TKxViewSheet* active = book_->ActiveSheet();
+  // While an edit is open its editor keeps the focus until the sheet ends the edit.
+  if (CanFocus() && !Focused() && !(active && (active->State() & ksEditing))) SetFocus();
+  if (TKxViewSheet* sheet = active) {
     const TRect& b = sheet->Bounds();
     if (sheet->Shown() && x >= b.Left && x < b.Right && y >= b.Top && y < b.Bottom)
       sheet->MouseDown(button, shift, x - b.Left, y - b.Top);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/controls/Controls.h"
+#include "platform/controls/StdCtrls.h"
 #include "workbook/Book.h"
 #include "workbook/view/CanvasPainter.h"
 #include "workbook/view/CellPainter.h"
@@ -113,6 +114,10 @@ class TKxViewSheet : public TKxBook {
   virtual bool MouseWheel(TShiftState shift, Integer delta, TPoint point);
   virtual bool BeginEdit();
   virtual void EndEdit();
+  // Drops an open edit without storing its text.
+  void CancelEdit();
+  // The in-place editor while an edit is open (nil otherwise).
+  TEdit* Editor() const { return editor_.get(); }
   virtual void UpdateScrollBars();
   // Kind 0 horizontal, 1 vertical; Code a scroll-bar code.
   virtual void Scroll(Byte kind, Integer code, bool apply, Integer& position);
@@ -143,6 +148,10 @@ class TKxViewSheet : public TKxBook {
   void ScrollIntoView(TPoint cell);
   void PageBy(bool down);
   void RequestContextMenu(TPoint p, const THitInfo& hit);
+  // Shows the in-place editor over the edit cell with Text (ANSI); Typed: the text was typed and
+  // replaces the cell's.
+  void ShowEditor(const std::string& text, bool typed);
+  void CloseEditor();
   TPoint CellAt(TPoint p) const;
 
   Word resizeStartSize_ = 0;
@@ -159,6 +168,9 @@ class TKxViewSheet : public TKxBook {
   TPoint anchor_{0, 0};
   TRect bounds_;
   TRect editorRect_;
+  std::unique_ptr<TEdit> editor_;
+  std::unique_ptr<TEdit> closedEditor_;  // freed later: it may be running its own key handler
+  bool typedEdit_ = false;
   TKxViewBook* viewBook_;
 };
 

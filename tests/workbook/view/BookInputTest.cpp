@@ -198,6 +198,39 @@ TEST_F(BookInputTest, MouseSelectsExtendsAndResizes) {
   EXPECT_EQ(sheet().State() & ksEditing, 0);
 }
 
+TEST_F(BookInputTest, TypingEditsTheCellInPlaceAndUndoes) {
+  Set(1, 1, "old");
+  Select(Rect(1, 1, 1, 1));
+  char c = 'n';
+  book().KeyPress(c);
+  ASSERT_NE(sheet().Editor(), nullptr);
+  EXPECT_EQ(sheet().Editor()->GetText(), "n");  // the typed character starts the new text
+  EXPECT_EQ(sheet().State() & ksEditing, ksEditing);
+  sheet().Editor()->SetText("new");
+  sheet().Editor()->DeliverMessage(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(sheet().Editor(), nullptr);
+  EXPECT_EQ(sheet().State(), 0);
+  EXPECT_EQ(Text(1, 1), "new");
+  Key('Z', ssCtrl);
+  EXPECT_EQ(Text(1, 1), "old");
+  Key('Y', ssCtrl);
+  EXPECT_EQ(Text(1, 1), "new");
+  // F2 edits the cell's own text; Escape drops the edit.
+  Key(VK_F2);
+  ASSERT_NE(sheet().Editor(), nullptr);
+  EXPECT_EQ(sheet().Editor()->GetText(), "new");
+  sheet().Editor()->SetText("dropped");
+  sheet().Editor()->SetModified(true);
+  sheet().Editor()->DeliverMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_EQ(Text(1, 1), "new");
+  // A read-only cell opens no edit.
+  sheet().GetCellObject(1, 1)->Style().SetReadOnly(true);
+  c = 'x';
+  book().KeyPress(c);
+  EXPECT_EQ(sheet().Editor(), nullptr);
+  EXPECT_EQ(Text(1, 1), "new");
+}
+
 TEST_F(BookInputTest, WheelAndScrollBarsMoveTheFirstRow) {
   EXPECT_TRUE(book().MouseWheel(0, -1, Point(0, 0)));  // too small for a row: still one
   EXPECT_EQ(sheet().View().FirstRow(), 1);
