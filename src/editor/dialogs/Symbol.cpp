@@ -19,10 +19,10 @@ WideString& SelectedSymbol() {
   return symbol;
 }
 
-TFSymbol::TFSymbol(TComponent* owner) : TDialogForm(owner, "Insert Symbol", 540, 390) {
+TFSymbol::TFSymbol(TComponent* owner) : TDialogForm(owner, "Insert Symbol", 560, 390) {
   PageControl1 = new TPageControl(this);
   PageControl1->SetParent(this);
-  PageControl1->SetBounds(8, 8, 524, 330);
+  PageControl1->SetBounds(8, 8, 544, 330);
   for (Integer p = 0; p < kSymbolPages; ++p) {
     TabSheet[p] = new TTabSheet(this);
     TabSheet[p]->SetPageControl(PageControl1);
@@ -43,7 +43,7 @@ TFSymbol::TFSymbol(TComponent* owner) : TDialogForm(owner, "Insert Symbol", 540,
   }
   FontBar = new TPanel(this);
   FontBar->SetParent(TabSheet[kFontPage]);
-  FontBar->SetBounds(0, 0, 516, 32);
+  FontBar->SetBounds(0, 0, 536, 32);
   LabelFontName = new TLabel(this);
   LabelFontName->SetParent(FontBar);
   LabelFontName->SetCaption("Font Name");
@@ -53,8 +53,8 @@ TFSymbol::TFSymbol(TComponent* owner) : TDialogForm(owner, "Insert Symbol", 540,
   ComFontName->SetBounds(84, 5, 200, 21);
   ComFontName->Style = csDropDownList;  // typing is ignored
   ComFontName->OnChange = [this](TObject*) { Grid[kFontPage]->Invalidate(); };
-  BtnInsert = AddButton("Insert", 350, 350, mrNone);
-  BtnClose = AddButton("Close", 440, 350, mrCancel);
+  BtnInsert = AddButton("Insert", 370, 350, mrNone);
+  BtnClose = AddButton("Close", 460, 350, mrCancel);
   BtnClose->Cancel = true;
   BtnInsert->OnClick = [this](TObject* s) { BtnInsertClick(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
