@@ -6,6 +6,7 @@
 #include "editor/PageWeaver.h"
 #include "core/Similarity.h"
 #include "document/model/ItemKinds.h"
+#include "drawing/FigurePoint.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "document/styles/StyleTemplates.h"
@@ -26,6 +27,7 @@ void RegisterSystemClasses() {
   InstallDocumentWriterHooks();
   RegisterDocItemKinds();
   RegisterTableClasses();
+  RegisterFigureUnitClasses();
   RegisterKxClipboardFormats();
   CreateSharedHintWindow();
   InstallPrintForms();

@@ -947,6 +947,8 @@ std::unique_ptr<TKxBook> TKxViewBook::CreateSheet() { return std::make_unique<TK
 
 std::unique_ptr<Tyh> TKxViewBook::CreateCellPainter() {
   if (paintStyle_ == 1) return std::make_unique<Txyh>();
+  if (paintStyle_ == 2 && OnCreateCellPainter)
+    if (std::unique_ptr<Tyh> painter = OnCreateCellPainter()) return painter;
   return std::make_unique<Tyh>();
 }
 
@@ -991,6 +993,9 @@ TKxFontSpec TKxViewBook::HeaderFont() const {
 }
 
 void TKxViewBook::Changed() {
+  // After sheets went, the first visible tab is one that still exists.
+  if (tabBar_->FirstVisible() > std::max(0, PageCount() - 1))
+    tabBar_->SetFirstVisible(std::max(0, PageCount() - 1));
   if (TKxViewSheet* sheet = ActiveSheet()) {
     sheet->View().Invalidated();
     if (!Hub().IsLocked()) sheet->UpdateScrollBars();

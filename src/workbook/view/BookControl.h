@@ -233,6 +233,8 @@ class TKxViewBook : public TBook {
   std::function<void(TKxViewSheet*, TPoint cell, TPoint point)> OnCellContextMenu;
   std::function<void(TKxViewSheet*, TPoint point)> OnHeaderContextMenu;
   bool ContextHandled = false;
+  // The cell painter of paint style 2 (the raised one when unset or nil).
+  std::function<std::unique_ptr<Tyh>()> OnCreateCellPainter;
 
  protected:
   TKxViewBook(TKxBookControl* control, const TRegionalSettings& settings,
