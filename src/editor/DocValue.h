@@ -192,8 +192,67 @@ class TDocValue : public TRichEditValue {
   void MoveCheckpoint(Integer fromItem, Integer toItem);
   Integer GetLineRunEnd(Integer itemNo) const;
 
-  // The record-holding item of a recording: the item leaves the list with its removal hook.
+  // The item itself as a published object (for property records), or nil.
   TPersistent* ItemAsPersistent(Integer itemNo);
+
+  // --- Protection (what typing and deleting may do).
+  bool IsItemProtected(Integer itemNo, Word option);
+  bool ParaHasOption(Integer paraNo, Byte option);
+  bool IsItemParaReadOnly(Integer itemNo);
+  bool IsInsertAfterItemProtected(Integer itemNo, bool silent);
+  bool CanInsertTextAt(Integer itemNo, Integer offset);
+  bool HasKeepCheckpoint(Integer itemNo);
+  bool ParaHasKeepCheckpoint(Integer itemNo);
+  bool RescueKeepCheckpoint(Integer itemNo, bool forceBack);
+  bool IsCaretAtParaStart();
+  bool IsCaretAtParaEnd();
+
+  // --- Typing and deleting the selection.
+  // One typed character, raw in the current style's encoding (one byte or one UTF-16 unit; a
+  // double-byte character of a non-Unicode style as its two bytes).
+  bool InsertTypedText(const AnsiString& text);
+  // A character of a key press: Lead is the held lead byte of a double-byte character (0: none).
+  bool InsertTypedChar(char ch, char lead);
+  bool CanDeleteSelection();
+  bool DeleteSelection();
+  // Delete, Backspace, Enter and Shift+Enter.
+  void DeleteForward(bool ctrl);
+  void DeleteBackward(bool ctrl, bool fromDelete);
+  bool InsertParagraphBreak(bool lineBreak, bool noListEnd);
+  // A refused edit: the beep, and the step it opened goes again.
+  void RefuseEdit();
+
+  // --- Inserting at the caret.
+  bool InsertItemAtCaret(TCusDocElement*& item, AnsiString& text, bool inheritTag,
+                         Integer& itemNo, Integer& countDelta, bool& needFull);
+  bool InsertItemAndFormat(TCusDocElement* item, AnsiString& text, bool inheritTag,
+                           bool caretBefore);
+  TCusDocElement* MakeTextItem(const TkxTag& tag, Integer paraNo, bool lineBreak, bool continues,
+                               Integer styleNo);
+  bool InsertNewTextItem(AnsiString& text, Integer styleNo, bool inheritTag, bool caretBefore);
+  // UTF-16 text (raw bytes) with line breaks: one undo step of the caller.
+  bool InsertUnicodeText(const AnsiString& raw, bool inheritTag, bool caretAtStart);
+
+  // --- Caret movement; True when the caret was already at the limit.
+  void CaretHome(bool ctrl);
+  void CaretEnd(bool ctrl);
+  bool CaretLeft(bool shift, bool ctrl);
+  bool CaretRight(bool shift, bool ctrl);
+  bool CaretUp(bool shift, bool ctrl);
+  bool CaretDown(bool shift, bool ctrl);
+  void CaretPageUp();
+  void CaretPageDown();
+  void BeginShiftSelection();
+  void EndShiftSelection();
+
+  // Lays out again after an edit: the whole document when NeedFull and the minimum width really
+  // changed, else the draw lines FirstLine..LastLine (taken before the edit) with the item count
+  // change.
+  void ReformatAfterEdit(bool needFull, Integer firstLine, Integer countDelta, Integer lastLine);
+  // The caret's visual line widened to whole paragraphs.
+  void GetCaretParaLines(Integer& firstLine, Integer& lastLine);
+  // The caret at an item position (past a list marker), stops rebuilt, caret updated.
+  void PlaceCaret(Integer itemNo, Integer offset);
 
  protected:
   // The editor's read-only state (False for a value without an editor).

@@ -464,6 +464,8 @@ class TCusPageWeaver : public TCusPageWeaverPare {
 
   // Typing: text typed at the caret (replacing the selection), as one undo step per call.
   void InsertUnicodeText(const WideString& text);
+  // Hides the hint of an item (a table cell's) that the pointer showed.
+  void HideItemHint();
 
   // Undo and redo.
   virtual void Undo();
@@ -482,6 +484,10 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void DoHScrolled() override;
   // The input method's committed text, inserted as typed Unicode text.
   virtual void InsertCommittedText(const WideString& text);
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyUp(Word& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
 
  private:
   void WMSetFocus(TMessage& m);
@@ -489,7 +495,12 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void WMImeStartComposition(TMessage& m);
   void WMImeComposition(TMessage& m);
   void WMInputLangChange(TMessage& m);
+  // A key that moves the caret: the move, with Shift selection and the edge event.
+  void MoveKey(Word key, TShiftState shift, bool deselected);
   TScrollStyle scrollBars_ = ssBoth;
+  // The lead byte of a double-byte character typed byte by byte (counter 1), then the trail.
+  Integer dbcsCount_ = 0;
+  char dbcsLead_ = 0;
   bool modified_ = false;
   bool readOnly_ = false;
   bool showPageMargin_ = false;

@@ -91,6 +91,27 @@ TCusPageWeaver::TCusPageWeaver(TComponent* AOwner) : TCusPageWeaverPare(AOwner) 
     FreeInplaceEditor();
     Redo();
   });
+  HandleMessage(EM_CANUNDO, [this](TMessage& m) { m.Result = GetUndoKind() != 0; });
+  HandleMessage(EM_CANREDO, [this](TMessage& m) { m.Result = GetRedoKind() != 0; });
+  auto undoMessage = [this](TMessage& m) {
+    m.Result = GetUndoKind() != 0;
+    Undo();
+  };
+  HandleMessage(EM_UNDO, undoMessage);
+  HandleMessage(WM_UNDO, undoMessage);
+  HandleMessage(EM_REDO, [this](TMessage& m) {
+    m.Result = GetRedoKind() != 0;
+    if (m.Result) Redo();
+  });
+  // Alt+Backspace (the system's undo key) does not beep while undo is on.
+  HandleMessage(WM_SYSCHAR, [this, inherited = InheritedHandler(WM_SYSCHAR)](TMessage& m) {
+    if (m.WParam == VK_BACK && GetUndoLimit() != 0) m.Result = 0;
+    else inherited(m);
+  });
+  HandleMessage(CM_MOUSELEAVE, [this, inherited = InheritedHandler(CM_MOUSELEAVE)](TMessage& m) {
+    inherited(m);
+    HideItemHint();
+  });
   // The drag of the selection starts once the mouse message that asked for it is handled.
   HandleMessage(WM_KX_BEGINDRAG, [this](TMessage&) {
     TDocValue* v = GetDocValue();
@@ -309,10 +330,7 @@ void TCusPageWeaver::WMImeComposition(TMessage& m) {
   m.Result = 0;
 }
 
-void TCusPageWeaver::InsertCommittedText(const WideString& text) {
-  if (text.empty()) return;
-  GetInnermostEditor()->InsertUnicodeText(text);
-}
+void TCusPageWeaver::InsertCommittedText(const WideString& text) { InsertUnicodeText(text); }
 
 // Undo and redo -------------------------------------------------------------------------------
 
@@ -331,9 +349,13 @@ void TCusPageWeaver::Undo() {
     return;
   }
   TDocValue* v = GetDocValue();
-  if (v->UndoList->GetLastStepKind() == 0) return;
-  v->UndoStep();
-  DoChange(false);
+  if (v->UndoList->GetLastStepKind() == 0) {
+    v->Beep();
+  } else {
+    v->UndoStep();
+    DoChange(false);
+  }
+  if (GetVisible() && CanFocus()) FocusAndActivate();
 }
 
 void TCusPageWeaver::Redo() {
@@ -351,9 +373,13 @@ void TCusPageWeaver::Redo() {
     return;
   }
   TDocValue* v = GetDocValue();
-  if (v->RedoList->GetLastStepKind() == 0) return;
-  v->RedoStep();
-  DoChange(false);
+  if (v->RedoList->GetLastStepKind() == 0) {
+    v->Beep();
+  } else {
+    v->RedoStep();
+    DoChange(false);
+  }
+  if (GetVisible() && CanFocus()) FocusAndActivate();
 }
 
 bool TCusPageWeaver::UndoEnabled() { return GetUndoKind() != 0; }
