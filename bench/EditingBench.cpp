@@ -94,6 +94,7 @@ void BM_PrimitiveWithUndo(benchmark::State& state) {
     v.BeginUndoStep(kxukItemProps, false);
     v.InsertText(item, 10, kWideX);
     v.ReformatRange(item, item, 0, false);
+    v.NotifyChange(true);
     b.editor->Undo();
   }
   state.counters["pages"] = double(state.range(0));
@@ -129,5 +130,45 @@ void BM_UndoStepMemory(benchmark::State& state) {
   state.counters["MiB_for_10000"] = perStep * 10000 / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_UndoStepMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 200 characters typed into the middle of the contract, through the control's key path.
+void BM_TypeInTheMiddle(benchmark::State& state) {
+  TBenchEditor b(Integer(state.range(0)));
+  TDocValue& v = *b.V();
+  const Integer item = b.MiddleItem();
+  for (auto _ : state) {
+    state.PauseTiming();
+    v.SetCaretAtItem(item, 10, false);
+    state.ResumeTiming();
+    for (Integer k = 0; k < 200; ++k) b.editor->DeliverMessage(WM_CHAR, 'a' + k % 26, 0);
+    state.PauseTiming();
+    v.SetCaretAtItem(item, 10, false);
+    v.DeleteText(item, 10, 200);
+    v.UndoList->Clear();
+    state.ResumeTiming();
+  }
+  state.counters["per_key"] = benchmark::Counter(
+      200.0 * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+      benchmark::Counter::kIs1000);
+  state.counters["lines"] = double(v.Lines.Count());
+}
+BENCHMARK(BM_TypeInTheMiddle)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// Enter then Backspace in the middle of a clause: a paragraph made and joined again.
+void BM_EnterAndBackspace(benchmark::State& state) {
+  TBenchEditor b(Integer(state.range(0)));
+  TDocValue& v = *b.V();
+  const Integer item = b.MiddleItem();
+  v.SetCaretAtItem(item, 10, false);
+  for (auto _ : state) {
+    b.editor->DeliverMessage(WM_KEYDOWN, VK_RETURN, 0);
+    b.editor->DeliverMessage(WM_KEYDOWN, VK_BACK, 0);
+  }
+  state.counters["per_key"] = benchmark::Counter(
+      2.0 * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+      benchmark::Counter::kIs1000);
+  state.counters["items"] = double(v.ItemCount());
+}
+BENCHMARK(BM_EnterAndBackspace)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
