@@ -252,7 +252,7 @@ TEST_F(HtmlFilesTest, BackgroundPictureBecomesAFileInBothWriters) {
       << plain.Bytes();
   ASSERT_TRUE(v.SaveHTMLCssToStream(css, dir.Path(), "t", "bg", "", "", "cp", 0, clNone, current,
                                     counter, 0, 0, 0, 0, &background, nullptr));
-  EXPECT_NE(css.Bytes().find("background-image: url(\"bg2.jpg\");\r\n"
+  EXPECT_NE(css.Bytes().find("background-image: url('bg2.jpg');\r\n"
                              "  background-repeat: repeat;"),
             std::string::npos)
       << css.Bytes();
