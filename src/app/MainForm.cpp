@@ -11,6 +11,7 @@
 
 #include "app/Pinyin.h"
 #include "document/styles/StyleSheet.h"
+#include "drawing/Environment.h"
 #include "editor/PageWeaver.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
@@ -42,6 +43,7 @@ void SetAppPath(const std::string& folder) {
   std::string f = folder.empty() ? std::string("./") : folder;
   if (f.back() != '/') f += '/';
   AppPathStore() = f;
+  SetDrawingProgramFolder(f);  // the drawing environment file lives in the program folder
 }
 
 TTemplateLibrary& TemplateLibrary() {
@@ -284,8 +286,9 @@ void TFHTMB::CreateMenus() {
                              {"mPreview", "打印预览", 0},
                              {"mPrint", "打印", 0},
                              {"", "-", 0}});
-  for (const char* n : {"mPageSetup", "mPreview", "mPrint"})
+  for (const char* n : {"mPageSetup", "mPrint"})
     static_cast<TMenuItem*>(FindComponent(n))->SetEnabled(false);
+  static_cast<TMenuItem*>(FindComponent("mPreview"))->OnClick = [this](TObject*) { Rich->PrintPreview(); };
   mExit = AddMenuItem(this, mFile, "mExit", "退出");
   mExit->OnClick = [this](TObject*) { Close(); };
 
@@ -425,6 +428,9 @@ void TFHTMB::CreateToolBars() {
   BarFont->ButtonsChanged();
   for (const char* n : {"BtnUndo", "BtnRedo"})
     static_cast<TToolButton*>(FindComponent(n))->SetEnabled(false);
+  static_cast<TToolButton*>(FindComponent("BtnPrintPreview"))->OnClick = [this](TObject*) {
+    Rich->PrintPreview();
+  };
 }
 
 // ---------------------------------------------------------------------------------------------

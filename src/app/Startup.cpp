@@ -1,7 +1,12 @@
 #include "app/Startup.h"
 
+#include "app/print/PageSetupDialog.h"
+#include "app/print/PdfExport.h"
+#include "app/print/PreviewForm.h"
+#include "editor/PageWeaver.h"
 #include "core/Similarity.h"
 #include "document/model/ItemKinds.h"
+#include "drawing/FigurePoint.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "document/styles/StyleTemplates.h"
@@ -22,8 +27,18 @@ void RegisterSystemClasses() {
   InstallDocumentWriterHooks();
   RegisterDocItemKinds();
   RegisterTableClasses();
+  RegisterFigureUnitClasses();
   RegisterKxClipboardFormats();
   CreateSharedHintWindow();
+  InstallPrintForms();
+}
+
+void InstallPrintForms() {
+  TEditorPrintHooks& hooks = EditorPrintHooks();
+  hooks.Preview = RunPrintPreview;
+  hooks.Print = RunPrint;
+  hooks.ExportToPdf = RunExportToPdf;
+  hooks.PageSetup = [](TCusPageWeaver*) { return RunPageSetup(); };
 }
 
 }  // namespace kx

@@ -369,10 +369,6 @@ enum : Word {
 constexpr Word kDefaultEditorOptions = 0x52;
 constexpr Word kPageWeaverState = 0x3600;
 
-// The print-in-progress flag that printing and preview set around their layout: tables then give
-// row 0 no height. One flag for the program.
-void SetPrintingFlag(bool value);
-bool GetPrintingFlag();
 // Installs the answers the tables ask of the editor that shows their document (print flag,
 // read-only, undo recorder); the editing control calls it when it is created.
 void InstallEditorTableHooks();
@@ -479,6 +475,19 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // The undo limit of the editor's table cells (0: cell edits record nothing).
   Integer CellUndoLimit = -1;
 
+  // Printing, preview, PDF export and page setup (Printing.cpp). The page forms belong to the
+  // application, which installs them in EditorPrintHooks at start; without them these do
+  // nothing (ExecutePageSetup answers False).
+  // The shared print-in-progress flag: while it is on, row 0 of every table has no height.
+  void SetPrintingFlag(bool value);
+  // Switch the flag on and lay the document out on the page of the page setup, run the form,
+  // then switch the flag off and lay it out again with the editor's own margins and text widths
+  // (also when the form fails). The PDF export paginates the print layout as printing does.
+  void PrintPreview();
+  void Print(bool showDialog);
+  void ExportToPdf(const std::string& fileName, bool showAfter);
+  bool ExecutePageSetup();
+
  protected:
   void DoVScrolled() override;
   void DoHScrolled() override;
@@ -505,6 +514,15 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   bool readOnly_ = false;
   bool showPageMargin_ = false;
 };
+
+// The page forms of the application, installed at start.
+struct TEditorPrintHooks {
+  std::function<void(TCusPageWeaver* editor)> Preview;
+  std::function<void(TCusPageWeaver* editor, bool showDialog)> Print;
+  std::function<void(TCusPageWeaver* editor, const std::string& fileName, bool showAfter)> ExportToPdf;
+  std::function<bool(TCusPageWeaver* editor)> PageSetup;
+};
+TEditorPrintHooks& EditorPrintHooks();
 
 // The main window's editor: the editing control with its published properties.
 class TPageWeave : public TCusPageWeaver {

@@ -5,6 +5,7 @@
 
 #include "core/TextRoutines.h"
 #include "document/settings/PageSetup.h"
+#include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/DocValue.h"
 #include "editor/PageWeaver.h"
@@ -13,13 +14,6 @@
 #include "platform/controls/Forms.h"
 
 namespace kx {
-
-namespace {
-bool printing = false;
-}  // namespace
-
-void SetPrintingFlag(bool value) { printing = value; }
-bool GetPrintingFlag() { return printing; }
 
 TBeginDragHook& EditorBeginDragHook() {
   static TBeginDragHook hook;
@@ -39,7 +33,7 @@ TCusPageWeaver* EditorOfRoot(TkxCustomValue* root) {
 void InstallEditorTableHooks() {
   TTableEditorHooks& hooks = TableEditorHooks();
   if (hooks.UndoRecorder) return;
-  hooks.PrintInProgress = [](TkxCustomValue*) { return GetPrintingFlag(); };
+  hooks.PrintInProgress = [](TkxCustomValue*) { return SharedSettings().Printing; };
   hooks.ReadOnly = [](TkxCustomValue* root) {
     TCusPageWeaver* e = EditorOfRoot(root);
     return e && e->GetReadOnly();

@@ -403,9 +403,9 @@ TEST_F(UndoTest, TheEditorConstructsWithItsOptionsStateAndCaret) {
   EXPECT_FALSE(editor->GetKeyboardScroll());
   EXPECT_TRUE(TableEditorHooks().UndoRecorder);
   // The editor's document value records table changes and answers the print flag.
-  SetPrintingFlag(true);
+  editor->SetPrintingFlag(true);
   EXPECT_TRUE(TableEditorHooks().PrintInProgress(V()));
-  SetPrintingFlag(false);
+  editor->SetPrintingFlag(false);
   EXPECT_FALSE(TableEditorHooks().PrintInProgress(V()));
 
   // Events: OnChange after a change, OnCaretChange after a caret move.
