@@ -7,15 +7,8 @@
 
 #include "app/printcopy/PrintCopy.h"
 #include "core/KxErrors.h"
-#include "document/model/ItemKinds.h"
-#include "document/stream/NativeStream.h"
-#include "document/styles/StyleSheet.h"
-#include "editor/PageWeaver.h"
-#include "platform/controls/Forms.h"
+#include "editor/EditorOnForm.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/graphics/GraphicClasses.h"
-#include "platform/graphics/Graphics.h"
-#include "tables/InForm.h"
 
 namespace kx {
 namespace {
@@ -24,35 +17,19 @@ constexpr Integer kDpi = 192;  // the printer: twice the screen's resolution
 // The page in page pixels: margins and body.
 constexpr Integer kLeft = 40, kTop = 30, kBodyWidth = 400, kBodyHeight = 600;
 
-class PrintCopyTest : public ::testing::Test {
+class PrintCopyTest : public test::EditorOnFormTest {
  protected:
   void SetUp() override {
-    InitApplication();
-    SetFixedMetricsFonts(true);
-    RegisterStandardGraphicClasses();
-    InstallStyleSectionHooks();
-    RegisterDocItemKinds();
-    RegisterTableClasses();
+    SetUpForm(880, 600);
     RegisterPrintCopyClasses();
-    sheet = std::make_unique<TFormat>(nullptr);
-    sheet->kxTextFormats.GetItem(0)->Unicode = false;
-    form = std::make_unique<TForm>(nullptr);
-    form->SetBounds(0, 0, 900, 700);
-    editor = new TCusPageWeaver(form.get());
-    editor->SetParent(form.get());
-    editor->SetBounds(0, 0, 880, 680);
-    editor->SetStyle(sheet.get());
     printer.SetSize(2 * (2 * kLeft + kBodyWidth), 2 * (2 * kTop + kBodyHeight), 0xFFFFFFFFu);
     printer.SetDevice(kDpi, kDpi, true);
     canvas = std::make_unique<TCanvas>(&printer);
   }
   void TearDown() override {
     canvas.reset();
-    form.reset();
-    sheet.reset();
     TableEditorHooks().MakeCellPrintDocument = nullptr;
-    SetFixedMetricsFonts(false);
-    DoneApplication();
+    EditorOnFormTest::TearDown();
   }
 
   TkxCustomValue* Doc() { return editor->GetValue(); }
@@ -101,9 +78,6 @@ class PrintCopyTest : public ::testing::Test {
   }
   TColor At(Integer x, Integer y) { return canvas->GetPixel(x, y); }
 
-  std::unique_ptr<TFormat> sheet;
-  std::unique_ptr<TForm> form;
-  TCusPageWeaver* editor = nullptr;
   TMemorySurface printer;
   std::unique_ptr<TCanvas> canvas;
 };
