@@ -9,6 +9,7 @@
 #include "ToolTestFigures.h"
 #include "drawing/Environment.h"
 #include "drawing/project/FiguresDoc.h"
+#include "drawing/tools/DrawTools.h"
 #include "platform/controls/Services.h"
 #include "support/ScriptedInput.h"
 
