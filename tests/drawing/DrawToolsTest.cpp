@@ -311,6 +311,23 @@ TEST_F(DrawTools, MirrorToolPlacesMirroredCopies) {
   EXPECT_EQ(FigureCount(), 2);
 }
 
+TEST_F(DrawTools, VertexModesEditTheFigureUnderTheCursor) {
+  auto* line = new TMulLine(nullptr);
+  line->Append({20, 20});
+  line->Append({80, 20});
+  doc->InsertItem(line, Point(0, 0), view.get());
+  view->SetMode(7);
+  Click(50, 20);
+  EXPECT_TRUE(view->IsSelected(line));
+  view->SetMode(8);
+  Click(60, 20);
+  const TPoint a = Dev(50, 20), b = Dev(60, 20);
+  EXPECT_EQ(line->VertexEdits, (std::vector<std::string>{"+" + std::to_string(a.X) + "," + std::to_string(a.Y),
+                                                         "-" + std::to_string(b.X) + "," + std::to_string(b.Y)}));
+  RightClick(0, 0);  // back to select and move
+  EXPECT_EQ(view->Mode, 1);
+}
+
 TEST_F(DrawTools, ToolsLeftWhileDrawingTakeTheirFigureAway) {
   UseTool("TmyPolygon");
   Click(10, 10);

@@ -169,6 +169,26 @@ TEST_F(DrawView, CopyAndPasteThroughTheClipboard) {
   EXPECT_EQ(FigureCount(), 0);
 }
 
+TEST_F(DrawView, ScrollingToTheSelectionAndByPages) {
+  doc->Page->Width = 2000;
+  doc->Page->Height = 2000;
+  view->RefreshView();
+  TmyRectangle* far = AddBox(1500, 500, 20, 20);
+  view->Select(far, false);
+  view->ScrollToSelection();
+  // The box is centred in the client area.
+  const TPoint d = Dev(1500, 500);
+  EXPECT_NEAR(d.X, view->ClientWidth() / 2, 1);
+  EXPECT_NEAR(d.Y, view->ClientHeight() / 2, 1);
+  const Integer v = view->GetVertPosition();
+  Key(VK_NEXT);
+  EXPECT_EQ(view->GetVertPosition(), v + view->ClientHeight());
+  Key(VK_PRIOR);
+  EXPECT_EQ(view->GetVertPosition(), v);
+  for (int i = 0; i < 10; ++i) Key(VK_PRIOR);
+  EXPECT_EQ(view->GetVertPosition(), 0);
+}
+
 TEST_F(DrawView, SelectAllAndRectangleSelection) {
   TmyRectangle* a = AddBox(20, 20, 10, 10);
   TmyRectangle* b = AddBox(100, 50, 10, 10);

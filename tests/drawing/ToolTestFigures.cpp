@@ -118,6 +118,16 @@ void TTestVertexFigure::AssignTo(TPersistent* dest) const {
   TCustomFigure::AssignTo(dest);
 }
 
+bool TTestVertexFigure::InsertVertex(const TPoint& p, TDocView*) {
+  VertexEdits.push_back("+" + PointText(PointToFloat(p)));
+  return true;
+}
+
+bool TTestVertexFigure::DeleteVertex(const TPoint& p, TDocView*) {
+  VertexEdits.push_back("-" + PointText(PointToFloat(p)));
+  return true;
+}
+
 void TmyPolygon::DeleteLastVertex() {
   if (Vertices.GetCount() > 0) Vertices.Delete(Vertices.GetCount() - 1);
 }

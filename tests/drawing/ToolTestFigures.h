@@ -31,6 +31,10 @@ class TTestVertexFigure : public TCustomFigure {
   TDocItem* Clone() override { return CloneByClass(); }
   Integer ShownProperties = 0;
   void ShowProperties(TDocView*) override { ++ShownProperties; }
+  // Notes the device point of a vertex insertion (+) or deletion (-).
+  std::vector<std::string> VertexEdits;
+  bool InsertVertex(const TPoint& p, TDocView*) override;
+  bool DeleteVertex(const TPoint& p, TDocView*) override;
 
  protected:
   void AssignTo(TPersistent* dest) const override;

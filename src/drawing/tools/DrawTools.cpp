@@ -366,7 +366,27 @@ void TPointsTool::EraseBand(TDocView* view) {
   band_ = false;
 }
 
-void TPointsTool::Finish(TDocView* view) { MakeFigure(view); }
+void TPointsTool::Finish(TDocView* view) {
+  MakeFigure(view);
+  view->SetTool(TDocItem::StaticClass());
+}
+
+void TPointsTool::RightClick(TDocView* view, TShiftState shift, const TPoint& p) {
+  EraseBand(view);
+  Cancel(view);
+  TDrawTool::RightClick(view, shift, p);
+}
+
+void TPointsTool::TrackBand(TDocView* view, const TPoint& p, const TFloatPoint* ref) {
+  if (TempLine) {
+    view->DrawCrosshair(p);
+    EraseBand(view);
+    CursorPoint = ToolPoint(view, p, ref);
+    DrawBand(view);
+    band_ = true;
+  }
+  TDrawTool::MouseMove(view, 0, p);
+}
 
 void TPointsTool::Cancel(TDocView* view) {
   EraseBand(view);
@@ -400,16 +420,7 @@ void TMultiPointTool::MouseDown(TDocView* view, TShiftState shift, const TPoint&
   TDrawTool::MouseDown(view, shift, p);
 }
 
-void TMultiPointTool::MouseMove(TDocView* view, TShiftState shift, const TPoint& p) {
-  if (TempLine) {
-    view->DrawCrosshair(p);
-    EraseBand(view);
-    CursorPoint = ToolPoint(view, p, &LastVertex);
-    DrawBand(view);
-    band_ = true;
-  }
-  TDrawTool::MouseMove(view, shift, p);
-}
+void TMultiPointTool::MouseMove(TDocView* view, TShiftState, const TPoint& p) { TrackBand(view, p, &LastVertex); }
 
 void TMultiPointTool::RightClick(TDocView* view, TShiftState shift, const TPoint& p) {
   EraseBand(view);
@@ -485,35 +496,17 @@ void TTwoPointTool::MouseDown(TDocView* view, TShiftState, const TPoint& p) {
   Finish(view);
 }
 
-void TTwoPointTool::MouseMove(TDocView* view, TShiftState shift, const TPoint& p) {
-  if (TempLine) {
-    view->DrawCrosshair(p);
-    EraseBand(view);
-    const Integer shape = BandShape();
-    CursorPoint = ToolPoint(view, p, shape == 1 || shape == 2 ? nullptr : &LastVertex);
-    DrawBand(view);
-    band_ = true;
-  }
-  TDrawTool::MouseMove(view, shift, p);
-}
-
-void TTwoPointTool::RightClick(TDocView* view, TShiftState shift, const TPoint& p) {
-  EraseBand(view);
-  Cancel(view);
-  TDrawTool::RightClick(view, shift, p);
-}
-
-void TTwoPointTool::Finish(TDocView* view) {
-  MakeFigure(view);
-  view->SetTool(TDocItem::StaticClass());
+void TTwoPointTool::MouseMove(TDocView* view, TShiftState, const TPoint& p) {
+  // Rectangles and ellipses take the snap only; lines and circles also the ortho step.
+  const Integer shape = BandShape();
+  TrackBand(view, p, shape == 1 || shape == 2 ? nullptr : &LastVertex);
 }
 
 void TTwoPointTool::PlaceFigure(TDocView* view, const TFloatPoint& p1, const TFloatPoint& p2) {
   if (!view->GetDocument() || TempLine || !StartTempLine(view)) return;
   AddTempVertex(view, p1);
   AddTempVertex(view, p2);
-  MakeFigure(view);
-  view->SetTool(TDocItem::StaticClass());
+  Finish(view);
 }
 
 // ---- three points ----
@@ -530,27 +523,7 @@ void TThreePointTool::MouseDown(TDocView* view, TShiftState, const TPoint& p) {
   if (TempVertexCount() > 2) Finish(view);
 }
 
-void TThreePointTool::MouseMove(TDocView* view, TShiftState shift, const TPoint& p) {
-  if (TempLine) {
-    view->DrawCrosshair(p);
-    EraseBand(view);
-    CursorPoint = ToolPoint(view, p, nullptr);
-    DrawBand(view);
-    band_ = true;
-  }
-  TDrawTool::MouseMove(view, shift, p);
-}
-
-void TThreePointTool::RightClick(TDocView* view, TShiftState shift, const TPoint& p) {
-  EraseBand(view);
-  Cancel(view);
-  TDrawTool::RightClick(view, shift, p);
-}
-
-void TThreePointTool::Finish(TDocView* view) {
-  MakeFigure(view);
-  view->SetTool(TDocItem::StaticClass());
-}
+void TThreePointTool::MouseMove(TDocView* view, TShiftState, const TPoint& p) { TrackBand(view, p, nullptr); }
 
 // ---- dimension line ----
 

@@ -101,11 +101,17 @@ class TPointsTool : public TDrawTool {
   ~TPointsTool() override { TPointsTool::Reset(); }
   TCustomFigure* TempLine = nullptr;
   TFloatPoint LastVertex, CursorPoint;
+  // Erases the band, cancels and returns to the select tool.
+  void RightClick(TDocView* view, TShiftState shift, const TPoint& p) override;
   void Reset() override;
   void Cancel(TDocView* view) override;
+  // Makes the figure and returns to the select tool.
   void Finish(TDocView* view) override;
 
  protected:
+  // The band follows the cursor: erased, CursorPoint from the point path (ortho relative to Ref
+  // when given), drawn again.
+  void TrackBand(TDocView* view, const TPoint& p, const TFloatPoint* ref);
   // Creates TempLine (a TMulLine) and inserts it into the page; false when there is none.
   bool StartTempLine(TDocView* view);
   void AddTempVertex(TDocView* view, const TFloatPoint& p);
@@ -136,9 +142,7 @@ class TTwoPointTool : public TPointsTool {
   TFloatPoint FirstPoint;
   void PlaceFigure(TDocView* view, const TFloatPoint& p1, const TFloatPoint& p2) override;
   void MouseDown(TDocView* view, TShiftState shift, const TPoint& p) override;
-  void RightClick(TDocView* view, TShiftState shift, const TPoint& p) override;
   void MouseMove(TDocView* view, TShiftState shift, const TPoint& p) override;
-  void Finish(TDocView* view) override;
 
  protected:
   void DrawBand(TDocView* view) override;
@@ -154,9 +158,7 @@ class TThreePointTool : public TPointsTool {
  public:
   using TPointsTool::TPointsTool;
   void MouseDown(TDocView* view, TShiftState shift, const TPoint& p) override;
-  void RightClick(TDocView* view, TShiftState shift, const TPoint& p) override;
   void MouseMove(TDocView* view, TShiftState shift, const TPoint& p) override;
-  void Finish(TDocView* view) override;
 };
 
 // The dimension-line tool.
