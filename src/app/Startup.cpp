@@ -7,6 +7,7 @@
 #include "core/Similarity.h"
 #include "document/model/ItemKinds.h"
 #include "drawing/FigurePoint.h"
+#include "drawing/library/ImageLibrary.h"
 #include "drawing/project/FiguresDoc.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
@@ -30,6 +31,7 @@ void RegisterSystemClasses() {
   RegisterTableClasses();
   RegisterFigureUnitClasses();
   RegisterProjectClasses();
+  RegisterImageLibraryClasses();
   RegisterKxClipboardFormats();
   CreateSharedHintWindow();
   InstallPrintForms();
