@@ -245,6 +245,14 @@ TEST_F(TypingTest, AnInputMethodCommitIsOneUndoStep) {
   EXPECT_EQ(Doc(), "a合同条款一/二b");
   editor->Undo();
   EXPECT_EQ(Doc(), "a合同条款b");
+  // Commits one after another follow the caret, after Latin typing too.
+  Build("ab");
+  Caret(0, 2);
+  Type("Hi");
+  editor->ImeComposition(WideString(), u"合");
+  editor->ImeComposition(WideString(), u"同");
+  EXPECT_EQ(Doc(), "aHi合同b");
+  EXPECT_EQ(Caret(), "0,8");
 }
 
 TEST_F(TypingTest, ADoubleByteCharacterTypedByteByByteKeepsItsLeadByte) {
