@@ -221,6 +221,8 @@ class TDocValue : public TRichEditValue {
   bool InsertParagraphBreak(bool lineBreak, bool noListEnd);
   // A refused edit: the beep, and the step it opened goes again.
   void RefuseEdit();
+  void DeleteItemKeepingPara(Integer itemNo, bool& needFull, Integer& caretItem,
+                             Integer& caretOffset);
 
   // --- Inserting at the caret.
   bool InsertItemAtCaret(TCusDocElement*& item, AnsiString& text, bool inheritTag,

@@ -4,6 +4,8 @@
 // grouping, empty steps, typing merge) and the table records replayed through the table engine.
 #include <gtest/gtest.h>
 
+#include "EditorOnForm.h"
+
 #include <functional>
 #include <memory>
 #include <random>
@@ -29,36 +31,17 @@
 namespace kx {
 namespace {
 
-class UndoTest : public ::testing::Test {
+class UndoTest : public test::EditorOnFormTest {
  protected:
+  // A second (bold) text style and a list style with one level.
   void SetUp() override {
-    InitApplication();
-    SetFixedMetricsFonts(true);
-    RegisterStandardGraphicClasses();
-    InstallStyleSectionHooks();
-    RegisterDocItemKinds();
-    RegisterTableClasses();
-    InitPageSetupDefaults();
-    sheet = std::make_unique<TFormat>(nullptr);
-    sheet->kxTextFormats.GetItem(0)->Unicode = false;
-    TFontEx* bold = sheet->kxTextFormats.Add();
-    bold->Assign(sheet->kxTextFormats.GetItem(0));
-    bold->Unicode = false;
-    bold->DocuFormat = fsBold;
-    TCusDataList* list = sheet->kxListFormats.Add();
-    list->Levels()->Add();
-    editor = std::make_unique<TCusPageWeaver>(nullptr);
-    editor->SetBorderStyle(bsNoBorder);
-    editor->SetBounds(0, 0, 400, 300);
-    editor->SetStyle(sheet.get());
-    editor->HandleNeeded();
-  }
-  void TearDown() override {
-    editor.reset();
-    sheet.reset();
-    InitPageSetupDefaults();
-    SetFixedMetricsFonts(false);
-    DoneApplication();
+    SetUpForm(400, 300, [](TFormat& s) {
+      TFontEx* bold = s.kxTextFormats.Add();
+      bold->Assign(s.kxTextFormats.GetItem(0));
+      bold->Unicode = false;
+      bold->DocuFormat = fsBold;
+      s.kxListFormats.Add()->Levels()->Add();
+    });
   }
   TDocValue* V() { return editor->GetDocValue(); }
   void Add(const AnsiString& text, Integer style, bool newPara, Integer para = 0) {
@@ -138,8 +121,6 @@ class UndoTest : public ::testing::Test {
   };
   TState State() { return TState{Dump(), Stream()}; }
 
-  std::unique_ptr<TFormat> sheet;
-  std::unique_ptr<TCusPageWeaver> editor;
   TInForm* table = nullptr;
 };
 
@@ -437,13 +418,7 @@ TEST_F(UndoTest, TheEditorConstructsWithItsOptionsStateAndCaret) {
 }
 
 TEST_F(UndoTest, FocusShowsAndHidesTheCaret) {
-  auto form = std::make_unique<TForm>(nullptr);
-  form->SetBounds(0, 0, 500, 400);
-  TCusPageWeaver* e = new TCusPageWeaver(form.get());
-  e->SetParent(form.get());
-  e->SetBounds(0, 0, 300, 200);
-  e->SetStyle(sheet.get());
-  form->Show();
+  TCusPageWeaver* e = editor;
   e->SetFocus();
   EXPECT_EQ(CaretState().Owner, e->GetHandle());
   EXPECT_TRUE(CaretState().Visible());
@@ -458,7 +433,7 @@ TEST_F(UndoTest, FocusShowsAndHidesTheCaret) {
   e->SetReadOnlyFlag(false);
   e->GetDocValue()->UpdateCaret(false, false, false);
   EXPECT_TRUE(CaretState().Visible());
-  form->SetFocus();
+  after->SetFocus();
   EXPECT_NE(CaretState().Owner, e->GetHandle());
 }
 
