@@ -198,6 +198,7 @@ void TCusPageWeaverPare::AssignEvents(const TCusPageWeaverPare& source) {
   OnKeyUp = source.OnKeyUp;
   OnKeyPress = source.OnKeyPress;
   OnContextPopup = source.OnContextPopup;
+  OnCopy = source.OnCopy;
 }
 
 void TCusPageWeaverPare::Loaded() {
@@ -238,7 +239,12 @@ void TCusPageWeaverPare::SelectAll() {
 }
 
 void TCusPageWeaverPare::CopyDef() {
-  // The clipboard writer of the document is not part of the editor yet: nothing is copied.
+  // A copy that fails (a clipboard the system refuses) leaves the document as it is.
+  try {
+    TEditorStreamBackground background(*background_);
+    GetValue()->CopyToClipboard(GetEffectiveColor(), &background);
+  } catch (const Exception&) {
+  }
 }
 
 void TCusPageWeaverPare::RefreshView(bool redraw) {

@@ -160,6 +160,7 @@ class TCusPageWeaverPare : public TMyCustomControl {
   TDocSaveHtmlExtraEvent OnSaveHtmlExtra;
   TDocSaveHtmlParaExtraEvent OnSaveHtmlParaExtra;
   TDocSaveRtfExtraEvent OnSaveRtfExtra;
+  TNotifyEvent OnCopy;
   // Set by an OnReadHyperlink handler for a stand-in picture; cleared around every call.
   Byte HyperlinkFlag = 0;
   // The picture files of the last HTML export: counter, base name, mode (bit 0: overwrite

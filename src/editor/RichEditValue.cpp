@@ -185,6 +185,12 @@ void TRichEditValue::RefreshHost() { editor_->Invalidate(); }
 void TRichEditValue::InvalidateHostRect(const TRect&) { editor_->Invalidate(); }
 void TRichEditValue::UpdateHost() { editor_->Update(); }
 
+bool TRichEditValue::HasCopyHandler() { return bool(editor_->OnCopy); }
+
+void TRichEditValue::DoCopy() {
+  if (editor_->OnCopy) editor_->OnCopy(editor_);
+}
+
 void TRichEditValue::PostHostMessage(Cardinal message) {
   if (editor_->HandleAllocated()) PostMessage(editor_->GetHandle(), message, 0, 0);
 }

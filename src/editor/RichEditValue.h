@@ -146,6 +146,8 @@ class TRichEditValue : public TkxCusRichEditValue {
   bool HasRightClickHandler() override;
   void DoRightClick(const AnsiString& word, Integer style, Integer x, Integer y) override;
   bool HasJumpHandler() override;
+  bool HasCopyHandler() override;
+  void DoCopy() override;
   void DoJump(Integer id) override;
   void DoMouseOverItem(Integer id) override;
 

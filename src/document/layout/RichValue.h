@@ -18,6 +18,8 @@
 
 namespace kx {
 
+class TStreamBackground;
+
 // Document state bits of the formatted document.
 enum : Cardinal {
   kxdsMouseSelecting = 0x2,
@@ -60,6 +62,11 @@ enum : Integer {
   kxoMouseSelect = 0x1,
   kxoClickWord = 0x2,
   kxoDblClickSelectsWord = 0x4000,
+  kxoCopyText = 0x100,
+  kxoCopyUnicode = 0x200,
+  kxoCopyRaf = 0x400,
+  kxoCopyPicture = 0x800,
+  kxoCopyRtf = 0x1000,
   kxoRightClickMovesCaret = 0x8000,
 };
 
@@ -335,6 +342,11 @@ class TkxCusRichValue : public TkxCustomValue {
   // Start and End receive the word's bounds as offsets in the line.
   bool GetWordBoundsAt(Integer line, Integer offset, Integer& start, Integer& end);
 
+  // --- Clipboard (Clipboard.cpp): the selection in the formats the options $100 (ANSI text),
+  // $200 (Unicode text), $400 ("RAF"), $800 (a lone picture) and $1000 (RTF) ask for; an active
+  // sub-document copies its own. True when a format was asked for or the host handles copies.
+  bool CopyToClipboard(TColor color, TStreamBackground* background);
+
   // --- Mouse (Mouse.cpp). X and Y are client coordinates.
   void MouseDown(Integer button, Integer shift, Integer x, Integer y);
   // The cursor to show.
@@ -371,6 +383,9 @@ class TkxCusRichValue : public TkxCustomValue {
   virtual void DoRightClick(const AnsiString& /*word*/, Integer /*style*/, Integer /*x*/,
                             Integer /*y*/) {}
   virtual bool HasJumpHandler() { return false; }
+  // The host's copy event, fired when a copy puts the selection on the clipboard.
+  virtual bool HasCopyHandler() { return false; }
+  virtual void DoCopy() {}
   virtual void DoJump(Integer /*id*/) {}
   virtual void DoMouseOverItem(Integer /*id*/) {}
   virtual void SetHostCursor(Integer /*cursor*/) {}
