@@ -81,6 +81,7 @@ class TDocValue : public TRichEditValue {
   void Clear() override;
   void DeleteUnusedStyles(TStyleUsageLists& usage) override;
   void ReleaseActiveItem(TCusDocElement* keep) override;
+  void SetActiveItem(TCusDocElement* item) override;
   void CompleteClickSelection() override;
   void GetSelectionLines(Integer& startLine, Integer& startOffset, Integer& endLine,
                          Integer& endOffset, bool ordered) override;

@@ -199,6 +199,7 @@ void TCusPageWeaverPare::AssignEvents(const TCusPageWeaverPare& source) {
   OnKeyPress = source.OnKeyPress;
   OnContextPopup = source.OnContextPopup;
   OnCopy = source.OnCopy;
+  OnItemNotify = source.OnItemNotify;
 }
 
 void TCusPageWeaverPare::Loaded() {
@@ -282,6 +283,7 @@ void TCusPageWeaverPare::SetBiDiMode(TKxBiDiMode value) {
 void TCusPageWeaverPare::DoVScrolled() {
   TMyCustomControl::DoVScrolled();
   ReplayMouseMove();
+  GetValue()->CheckVisibleCheckpoints();
   RefreshView(false);
 }
 
@@ -292,9 +294,17 @@ void TCusPageWeaverPare::DoHScrolled() {
 }
 
 void TCusPageWeaverPare::BackgroundChanged() {
-  if (GetValue()->State & kxdsPreparingBackground) return;
+  if (GetValue()->IsUpdatingBackground()) return;
   SetFixedBackground(background_->NeedsFullRedraw());
+  GetValue()->UpdateBackground(background_.get());
   if (Options & kxoInvalidateAfterFormat) Invalidate();
+}
+
+void TCusPageWeaverPare::UpdatePalette() {
+  TMyCustomControl::UpdatePalette();
+  GetValue()->UpdateItemsPalette();
+  GetValue()->UpdateBackground(background_.get());
+  Invalidate();
 }
 
 // HTML output -----------------------------------------------------------------------------------

@@ -161,6 +161,9 @@ class TCusPageWeaverPare : public TMyCustomControl {
   TDocSaveHtmlParaExtraEvent OnSaveHtmlParaExtra;
   TDocSaveRtfExtraEvent OnSaveRtfExtra;
   TNotifyEvent OnCopy;
+  // A checkpoint came into view by scrolling (nil: none is in view any more); HostByteSetting
+  // chooses the report (1 the checkpoint in effect at the top, 2 the first in view).
+  std::function<void(TObject* Sender, TkxExamFlag* checkpoint)> OnItemNotify;
   // Set by an OnReadHyperlink handler for a stand-in picture; cleared around every call.
   Byte HyperlinkFlag = 0;
   // The picture files of the last HTML export: counter, base name, mode (bit 0: overwrite
@@ -288,6 +291,7 @@ class TCusPageWeaverPare : public TMyCustomControl {
   void ResetScrollPositions() override;
   void InitScrollRanges() override;
   void Loaded() override;
+  void UpdatePalette() override;
   void Notification(TComponent* component, TOperation operation) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;

@@ -191,6 +191,14 @@ void TRichEditValue::DoCopy() {
   if (editor_->OnCopy) editor_->OnCopy(editor_);
 }
 
+bool TRichEditValue::HasItemNotifyHandler() { return bool(editor_->OnItemNotify); }
+
+void TRichEditValue::DoItemNotify(TkxExamFlag* checkpoint) {
+  if (editor_->OnItemNotify) editor_->OnItemNotify(editor_, checkpoint);
+}
+
+Byte TRichEditValue::GetHostByteSetting() { return editor_->HostByteSetting; }
+
 void TRichEditValue::PostHostMessage(Cardinal message) {
   if (editor_->HandleAllocated()) PostMessage(editor_->GetHandle(), message, 0, 0);
 }

@@ -148,6 +148,9 @@ class TRichEditValue : public TkxCusRichEditValue {
   bool HasJumpHandler() override;
   bool HasCopyHandler() override;
   void DoCopy() override;
+  bool HasItemNotifyHandler() override;
+  void DoItemNotify(TkxExamFlag* checkpoint) override;
+  Byte GetHostByteSetting() override;
   void DoJump(Integer id) override;
   void DoMouseOverItem(Integer id) override;
 

@@ -439,3 +439,34 @@ TEST_F(UndoTest, FocusShowsAndHidesTheCaret) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST_F(UndoTest, ScrollingReportsTheCheckpointInView) {
+  for (Integer i = 0; i < 60; ++i) Add("line " + std::to_string(i), 0, true);
+  Layout();
+  for (Integer item : {0, 30}) {
+    auto* cp = new TkxExamFlag();
+    cp->Name = "cp" + std::to_string(item);
+    cp->RaiseEvent = 1;
+    V()->AddCheckpoint(item, cp);
+  }
+  std::vector<std::string> reports;
+  editor->OnItemNotify = [&](TObject*, TkxExamFlag* cp) { reports.push_back(cp ? cp->Name : "-"); };
+  editor->HostByteSetting = 2;
+  const Integer y30 = V()->Lines[V()->GetItem(30)->FirstLine]->Top;
+  editor->VScrollTo(y30 / editor->GetVScrollUnit());
+  editor->VScrollTo(y30 / editor->GetVScrollUnit());  // the same checkpoint: no report
+  editor->VScrollTo(y30 / editor->GetVScrollUnit() + 1);  // above the view now: none in view
+  editor->VScrollTo(0);
+  EXPECT_EQ(reports, (std::vector<std::string>{"cp30", "-", "cp0"}));
+  // Mode 1: the checkpoint in effect at the top of the view.
+  reports.clear();
+  editor->HostByteSetting = 1;
+  editor->VScrollTo((y30 + 40) / editor->GetVScrollUnit());
+  EXPECT_EQ(reports, (std::vector<std::string>{"cp30"}));
+}
+
+}  // namespace
+}  // namespace kx

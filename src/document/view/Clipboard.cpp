@@ -16,20 +16,22 @@ namespace kx {
 
 namespace {
 
-// The table looks of an RTF copy: thin cell borders and no spacing while the RTF is written,
-// then the editor's looks again. Tables are reached through their published properties.
-void SetTableLooks(TkxCustomValue& doc, bool forRtf) {
+void SetTableLooks(TkxCustomValue& doc, Integer borderWidth, Integer spacing) {
   for (Integer i = 0; i < doc.ItemCount(); ++i) {
     TCusDocElement* item = doc.GetItem(i);
     auto* table = dynamic_cast<TPersistent*>(item);
     if (item->StyleNo != kxsTable || !table || !IsPublishedProp(*table, "CellBorderWidth")) continue;
-    SetOrdProp(*table, "CellBorderWidth", forRtf ? 1 : 2);
+    SetOrdProp(*table, "CellBorderWidth", borderWidth);
     for (const char* name : {"BorderVSpacing", "BorderHSpacing", "CellVSpacing", "CellHSpacing"})
-      SetOrdProp(*table, name, forRtf ? -1 : 0);
+      SetOrdProp(*table, name, spacing);
   }
 }
 
 }  // namespace
+
+// Tables are reached through their published properties.
+void TkxCusRichValue::SetTablesGridLook() { SetTableLooks(*this, 1, -1); }
+void TkxCusRichValue::SetTablesPlainLook() { SetTableLooks(*this, 2, 0); }
 
 bool TkxCusRichValue::CopyToClipboard(TColor color, TStreamBackground* background) {
   if (auto* sub = dynamic_cast<TkxCusRichValue*>(GetActiveSubValue()); sub && sub != this)
@@ -80,10 +82,10 @@ bool TkxCusRichValue::CopyToClipboard(TColor color, TStreamBackground* backgroun
     clipboard.SetAsWideText(RawToWideString(raw));
   }
   if (options & kxoCopyRtf) {
-    SetTableLooks(*this, true);
+    SetTablesGridLook();
     TMemoryStream stream;
     const bool ok = SaveRTFToStream(stream, std::string(), true, 0, color, nullptr, 0);
-    SetTableLooks(*this, false);
+    SetTablesPlainLook();
     if (ok) clipboard.SetAsHandle(CF_RTF, stream.Bytes());
   }
   return result;
