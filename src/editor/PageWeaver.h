@@ -188,6 +188,26 @@ class TCusPageWeaverPare : public TMyCustomControl {
   virtual Integer GetPageCount() const { return pageCount_; }
   virtual void SetViewFlag(Byte value) { ViewFlag = value; }
   Integer GetItemCount() { return GetValue()->ItemCount(); }
+  // The document's items as the tables, the shell and the drawings ask for them.
+  TCusDocElement* GetItem(Integer itemNo) { return GetValue()->GetItem(itemNo); }
+  Integer GetItemStyle(Integer itemNo) { return GetValue()->GetItemStyle(itemNo); }
+  Integer GetOffsetBeforeItem(Integer itemNo) { return GetValue()->IsTextItem(itemNo) ? 1 : 0; }
+  Integer GetOffsetAfterItem(Integer itemNo) { return GetValue()->GetItemEndOffset(itemNo); }
+  bool IsTextItem(Integer itemNo) { return GetValue()->IsTextItem(itemNo); }
+  bool ItemStartsParagraph(Integer itemNo) { return GetValue()->ItemStartsParagraph(itemNo); }
+  WideString GetItemTextW(Integer itemNo) { return GetValue()->GetItemTextW(itemNo); }
+  Integer GetItemIntProp(Integer itemNo, Integer key, Integer defaultValue) {
+    return GetValue()->GetItemIntProp(itemNo, key, defaultValue);
+  }
+  void* GetSelectedObject() { return GetValue()->GetSelectedObject(); }
+  bool SelectItemOfControl(const TControl* control) {
+    return GetValue()->SelectItemOfControl(control);
+  }
+  void FindHotLinkItem(Integer id, TkxCusRichValue*& document, Integer& itemNo) {
+    GetValue()->FindHotLinkItem(id, document, itemNo);
+  }
+  Integer GetFirstHotLinkNo() { return GetValue()->FirstJumpNo; }
+  void SetFirstHotLinkNo(Integer value) { GetValue()->FirstJumpNo = value; }
   virtual bool SelectionExists();
   virtual void SelectAll();
   // Copies the selection to the clipboard in the formats the document options allow.

@@ -470,3 +470,37 @@ TEST_F(UndoTest, ScrollingReportsTheCheckpointInView) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST_F(UndoTest, ANestedStepKeepsItsCaretWhileItGivesBackItsSteps) {
+  Build();
+  TDocValue& v = *V();
+  // A step whose record holds two nested steps (as a cell editor hands them over).
+  auto mix = std::make_unique<TMixN>();
+  mix->ItemNo = 0;
+  mix->Nested = std::make_unique<TUndoInfor>(&v);
+  for (Integer tag = 1; tag <= 2; ++tag) {
+    mix->Nested->BeginStep(kxukItemProps, std::string(), 0, 1);
+    auto rec = std::make_unique<TkxUndoEleEx>();
+    rec->ItemNo = 0;
+    rec->OldTag = TkxTag(tag);
+    mix->Nested->AddRecord(std::move(rec));
+  }
+  ASSERT_TRUE(v.BeginUndoStep(kxukItemProps, false));
+  v.UndoList->Last()->CaretItem = 0;
+  v.UndoList->Last()->CaretOffset = 3;
+  v.UndoList->AddRecord(std::move(mix));
+  editor->Undo();
+  // One nested step given back; the step stays with the caret where it put it.
+  EXPECT_EQ(v.GetItemTag(0).AsInteger(), 2);
+  ASSERT_EQ(v.UndoList->Count(), 1);
+  EXPECT_EQ(v.UndoList->Last()->CaretOffset, 3);
+  editor->Undo();
+  EXPECT_EQ(v.GetItemTag(0).AsInteger(), 1);
+  EXPECT_EQ(v.UndoList->Count(), 0);
+}
+
+}  // namespace
+}  // namespace kx
