@@ -19,6 +19,20 @@ void VisualLine(TDocValue& v, Integer& first, Integer& last) {
 
 }  // namespace
 
+Integer TDocValue::CaretItemOfStop(Integer stop) {
+  stop = std::clamp(stop, Integer(0), Integer(CaretStops.size()) - 1);
+  return Lines[CaretStops[size_t(stop)].LineNo]->ItemNo;
+}
+
+// An item on the line the caret goes to may take the caret into itself at that x (a table into
+// the cell there): direction 2 from above, 3 from below.
+bool TDocValue::OfferCaretToItem(Integer line, Integer x, bool modifiers, Integer direction) {
+  if (modifiers || line < 0 || line >= Lines.Count()) return false;
+  const TCanvasLine* l = Lines[line];
+  if (x < l->Left || x >= l->Left + l->Width) return false;
+  return GetItem(l->ItemNo)->MoveFocus(direction, x - l->Left);
+}
+
 void TDocValue::CaretHome(bool ctrl) {
   if (CurLine < 0) return;
   if (ctrl) {
@@ -43,7 +57,7 @@ void TDocValue::CaretEnd(bool ctrl) {
   UpdateCaret(true, false, true);
 }
 
-bool TDocValue::CaretLeft(bool /*shift*/, bool ctrl) {
+bool TDocValue::CaretLeft(bool shift, bool ctrl) {
   if (CurLine < 0 || CaretStops.empty()) return true;
   const Integer item = GetCurItemNo(), pos = GetCurItemOffset();
   if (!ctrl || !IsTextItem(item) || pos <= 1) {
@@ -65,6 +79,8 @@ bool TDocValue::CaretLeft(bool /*shift*/, bool ctrl) {
       }
       BuildCaretStops(off - 2);
     } else {
+      // The item at the caret may take the caret into itself (a table into its last cell).
+      if (!shift && !ctrl && GetItem(CaretItemOfStop(CurStop))->MoveFocus(1, 0)) return false;
       --CurStop;
     }
     UpdateCaret(true, false, true);
@@ -77,7 +93,7 @@ bool TDocValue::CaretLeft(bool /*shift*/, bool ctrl) {
   return false;
 }
 
-bool TDocValue::CaretRight(bool /*shift*/, bool ctrl) {
+bool TDocValue::CaretRight(bool shift, bool ctrl) {
   if (CurLine < 0 || CaretStops.empty()) return true;
   auto nextLine = [&]() -> bool {
     Integer first = 0, last = 0;
@@ -95,6 +111,8 @@ bool TDocValue::CaretRight(bool /*shift*/, bool ctrl) {
     if (IsCaretOnLastStop()) {
       if (!nextLine()) return true;
     } else {
+      // The item at the next stop may take the caret into itself (a table into its first cell).
+      if (!shift && GetItem(CaretItemOfStop(CurStop + 1))->MoveFocus(0, 0)) return false;
       ++CurStop;
     }
     UpdateCaret(true, false, true);
@@ -125,7 +143,7 @@ bool TDocValue::CaretRight(bool /*shift*/, bool ctrl) {
   return false;
 }
 
-bool TDocValue::CaretUp(bool shift, bool /*ctrl*/) {
+bool TDocValue::CaretUp(bool shift, bool ctrl) {
   if (CurLine < 0 || CaretStops.empty()) return true;
   Integer first = 0, last = 0;
   VisualLine(*this, first, last);
@@ -149,6 +167,7 @@ bool TDocValue::CaretUp(bool shift, bool /*ctrl*/) {
   Integer line = -1, offset = 0;
   FindLinePosAtPoint(x, Lines[b]->Top + 1, false, offset, line);
   if (line < 0) line = b, offset = GetLineEndOffset(b);
+  if (OfferCaretToItem(line, x, shift || ctrl, 3)) return false;
   CurLine = line;
   Integer off = offset;
   SkipMarkerLine(false, off);
@@ -157,7 +176,7 @@ bool TDocValue::CaretUp(bool shift, bool /*ctrl*/) {
   return false;
 }
 
-bool TDocValue::CaretDown(bool shift, bool /*ctrl*/) {
+bool TDocValue::CaretDown(bool shift, bool ctrl) {
   if (CurLine < 0 || CaretStops.empty()) return true;
   Integer first = 0, last = 0;
   VisualLine(*this, first, last);
@@ -174,6 +193,7 @@ bool TDocValue::CaretDown(bool shift, bool /*ctrl*/) {
   Integer line = -1, offset = 0;
   FindLinePosAtPoint(x, Lines[target]->Top + 1, false, offset, line);
   if (line < 0) line = target, offset = GetLineStartOffset(target);
+  if (OfferCaretToItem(line, x, shift || ctrl, 2)) return false;
   CurLine = line;
   Integer off = offset;
   SkipMarkerLine(true, off);

@@ -247,6 +247,11 @@ class TDocValue : public TRichEditValue {
   void CaretPageDown();
   void BeginShiftSelection();
   void EndShiftSelection();
+  // The item of a caret stop, and the offer of the caret to an item on the line a move goes to.
+  Integer CaretItemOfStop(Integer stop);
+  bool OfferCaretToItem(Integer line, Integer x, bool modifiers, Integer direction);
+  // A tab typed at the caret: a tab item in the current styles (one undo step).
+  bool InsertTab();
 
   // Lays out again after an edit: the whole document when NeedFull and the minimum width really
   // changed, else the draw lines FirstLine..LastLine (taken before the edit) with the item count

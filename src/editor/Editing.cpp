@@ -466,6 +466,22 @@ bool TDocValue::InsertTypedText(const AnsiString& text) {
   return true;
 }
 
+bool TDocValue::InsertTab() {
+  TCusPageWeaver* e = GetPageWeaver();
+  if (ActiveItem || (e && !e->CanChange(true))) return false;
+  BeginUndoStep(kxukInsert, true);
+  TCusDocElement* tab = CreateDocItem(kxsTab, this);
+  tab->SetTextStyleNo(CurTextStyle);
+  tab->ParaNo = CurParaStyle;
+  AnsiString text;
+  if (!InsertItemAndFormat(tab, text, false, false)) {
+    UndoList->DropEmptyStep();
+    return false;
+  }
+  NotifyChange(true);
+  return true;
+}
+
 bool TDocValue::InsertTypedChar(char ch, char lead) {
   if (!GetStyle() || ActiveItem || !CanDeleteSelection()) {
     Beep();
