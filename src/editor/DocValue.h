@@ -220,6 +220,8 @@ class TDocValue : public TRichEditValue {
   void DeleteForward(bool ctrl);
   void DeleteBackward(bool ctrl, bool fromDelete);
   bool InsertParagraphBreak(bool lineBreak, bool noListEnd);
+  Integer ParaListMarker(Integer itemNo);
+  void CopyListMarker(Integer markerNo, Integer index, bool& needFull);
   // A refused edit: the beep, and the step it opened goes again.
   void RefuseEdit();
   void DeleteItemKeepingPara(Integer itemNo, bool& needFull, Integer& caretItem,
@@ -253,10 +255,11 @@ class TDocValue : public TRichEditValue {
   // A tab typed at the caret: a tab item in the current styles (one undo step).
   bool InsertTab();
 
-  // Lays out again after an edit: the whole document when NeedFull and the minimum width really
-  // changed, else the draw lines FirstLine..LastLine (taken before the edit) with the item count
-  // change.
-  void ReformatAfterEdit(bool needFull, Integer firstLine, Integer countDelta, Integer lastLine);
+  // Lays out again after an edit: the whole document when All (list numbers changed) or when
+  // NeedFull and the minimum width really changed, else the draw lines FirstLine..LastLine
+  // (taken before the edit) with the item count change.
+  void ReformatAfterEdit(bool needFull, Integer firstLine, Integer countDelta, Integer lastLine,
+                         bool all = false);
   // The caret's visual line widened to whole paragraphs.
   void GetCaretParaLines(Integer& firstLine, Integer& lastLine);
   // The caret at an item position (past a list marker), stops rebuilt, caret updated.

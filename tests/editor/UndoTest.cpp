@@ -504,3 +504,35 @@ TEST_F(UndoTest, ANestedStepKeepsItsCaretWhileItGivesBackItsSteps) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST_F(UndoTest, EnterInAListContinuesItAndLeavesItOnAnEmptyItem) {
+  Build();
+  TDocValue& v = *V();
+  const std::string original = Stream();
+  auto key = [&](Word vk) { editor->DeliverMessage(WM_KEYDOWN, vk, 0); };
+  v.SetCaretAtItem(4, 9, false);  // the end of "item one", behind the list marker at 3
+  key(VK_RETURN);
+  ASSERT_EQ(v.GetItemStyle(5), kxsListMarker);
+  EXPECT_TRUE(v.ItemStartsParagraph(5));
+  EXPECT_TRUE(v.IsTextItem(6));
+  EXPECT_EQ(v.GetItemTextLength(6), 0);
+  EXPECT_EQ(v.GetCurItemNo(), 6);
+  // Enter on the empty list item: the marker goes (a delete step), then a plain paragraph comes.
+  key(VK_RETURN);
+  EXPECT_NE(v.GetItemStyle(5), kxsListMarker);
+  EXPECT_EQ(v.UndoList->GetLastStepKind(), kxukEnter);
+  EXPECT_EQ(v.UndoList->Count(), 3);
+  // Backspace at the start of a list paragraph removes only its marker.
+  v.SetCaretAtItem(4, 1, false);
+  key(VK_BACK);
+  EXPECT_EQ(v.GetItemText(3), "item one");
+  EXPECT_TRUE(v.ItemStartsParagraph(3));
+  while (editor->UndoEnabled()) editor->Undo();
+  EXPECT_TRUE(Stream() == original);
+}
+
+}  // namespace
+}  // namespace kx
