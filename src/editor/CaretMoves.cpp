@@ -51,7 +51,7 @@ void TDocValue::CaretEnd(bool ctrl) {
   if (CurLine < 0) return;
   if (ctrl) {
     CurLine = Lines.Count() - 1;
-    BuildCaretStops(GetLineEndOffset(CurLine) - 2);
+    BuildCaretStopsAt(GetLineEndOffset(CurLine));
   }
   CurStop = Integer(CaretStops.size()) - 1;
   UpdateCaret(true, false, true);
@@ -77,7 +77,7 @@ bool TDocValue::CaretLeft(bool shift, bool ctrl) {
         --CurLine;
         off = GetLineEndOffset(CurLine);
       }
-      BuildCaretStops(off - 2);
+      BuildCaretStopsAt(off);
     } else {
       // The item at the caret may take the caret into itself (a table into its last cell).
       if (!shift && !ctrl && GetItem(CaretItemOfStop(CurStop))->MoveFocus(1, 0)) return false;
@@ -102,7 +102,7 @@ bool TDocValue::CaretRight(bool shift, bool ctrl) {
     CurLine = last + 1;
     Integer off = GetLineStartOffset(CurLine);
     SkipMarkerLine(true, off);
-    BuildCaretStops(off - 2);
+    BuildCaretStopsAt(off);
     // The first stop of the next visual line.
     CurStop = 0;
     return true;
@@ -171,7 +171,7 @@ bool TDocValue::CaretUp(bool shift, bool ctrl) {
   CurLine = line;
   Integer off = offset;
   SkipMarkerLine(false, off);
-  BuildCaretStops(off - 2);
+  BuildCaretStopsAt(off);
   UpdateCaret(true, false, true);
   return false;
 }
@@ -197,7 +197,7 @@ bool TDocValue::CaretDown(bool shift, bool ctrl) {
   CurLine = line;
   Integer off = offset;
   SkipMarkerLine(true, off);
-  BuildCaretStops(off - 2);
+  BuildCaretStopsAt(off);
   UpdateCaret(true, false, true);
   return false;
 }
@@ -227,7 +227,7 @@ void TDocValue::CaretPageUp() {
       if (line < first) {
         CurLine = line;
         SkipMarkerLine(false, offset);
-        BuildCaretStops(offset - 2);
+        BuildCaretStopsAt(offset);
         UpdateCaret(true, false, true);
         return;
       }
@@ -250,7 +250,7 @@ void TDocValue::CaretPageDown() {
     if (line > last) {
       CurLine = line;
       SkipMarkerLine(true, offset);
-      BuildCaretStops(offset - 2);
+      BuildCaretStopsAt(offset);
       UpdateCaret(false, false, true);
       // The new caret line becomes the top line of the view.
       SetVScrollPos(Lines[CurLine]->Top, true);

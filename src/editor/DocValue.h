@@ -106,6 +106,8 @@ class TDocValue : public TRichEditValue {
   // The 1-based character position (text) or 0 / 1 (non-text) of the caret; -1 without caret.
   Integer GetCurItemOffset();
   void BuildCaretStops(Integer nearStop);
+  // The stops with the caret at a line offset (1.. on a text line, 0 / 1 on a non-text line).
+  void BuildCaretStopsAt(Integer lineOffset);
   void UpdateCaret(bool scroll, bool keepParaStyle, bool updateFrame);
   void SkipMarkerLine(bool forward, Integer& offset);
   bool IsCaretOnFirstStop() const { return CurStop <= 0; }

@@ -16,7 +16,10 @@ namespace kx {
 namespace {
 
 Integer StartOffset(TDocValue& v, Integer item) { return v.IsTextItem(item) ? 1 : 0; }
-Integer EndOffset(TDocValue& v, Integer item) { return v.GetItemEndOffset(item); }
+// After the last character of a text item; 1 after a non-text item.
+Integer EndOffset(TDocValue& v, Integer item) {
+  return v.IsTextItem(item) ? v.GetItemEndOffset(item) : 1;
+}
 
 }  // namespace
 
@@ -163,7 +166,7 @@ void TDocValue::PlaceCaret(Integer itemNo, Integer offset) {
   if (line < 0) return;
   Deselect(nullptr, false);
   CurLine = line;
-  BuildCaretStops(lineOffset - 2);
+  BuildCaretStopsAt(lineOffset);
   UpdateCaret(true, false, true);
 }
 
