@@ -398,9 +398,25 @@ void TDocValue::SetCaretAtItem(Integer item, Integer offset, bool scroll) {
   if (line < 0) return;
   ApplySelectionBounds(item, offset, item, offset);
   Deselect(nullptr, false);
+  SetCaretLinePos(line, lineOffset);
+  UpdateCaret(scroll, false, true);
+}
+
+void TDocValue::SetCaretLinePos(Integer line, Integer lineOffset) {
   CurLine = line;
   BuildCaretStops(lineOffset - 2);
-  UpdateCaret(scroll, false, true);
+  // After a non-text item (offset 1) the wanted stop reads like "the start of the line" to the
+  // stop search: take the exact stop where there is one.
+  if (CurStop >= 0 && CurStop < Integer(CaretStops.size()) &&
+      CaretStops[size_t(CurStop)].LineNo == line &&
+      CaretStops[size_t(CurStop)].Offset == lineOffset)
+    return;
+  for (Integer s = 0; s < Integer(CaretStops.size()); ++s)
+    if (CaretStops[size_t(s)].LineNo == line && CaretStops[size_t(s)].Offset == lineOffset &&
+        !IsTextItem(Lines[line]->ItemNo)) {
+      CurStop = s;
+      return;
+    }
 }
 
 TPoint TDocValue::GetImeCaretPoint() {

@@ -122,6 +122,8 @@ class TDocValue : public TRichEditValue {
   TPoint GetImeCaretPoint();
   // Puts the caret at an item position (collapsed selection) and rebuilds the stops.
   void SetCaretAtItem(Integer item, Integer offset, bool scroll);
+  // The caret on draw line Line at the line offset, the stops rebuilt.
+  void SetCaretLinePos(Integer line, Integer lineOffset);
   // An empty document of an editor gets one empty text item in the current styles.
   void EnsureFirstItem();
 

@@ -109,6 +109,8 @@ bool TCusPageWeaver::BeginInsert() {
 void TCusPageWeaver::EndInsert() {
   TDocValue* v = GetDocValue();
   v->NestUndoGroup(false);
+  // A refused insertion leaves no empty step behind.
+  v->UndoList->DropEmptyStep();
   Invalidate();
   Changed();
 }

@@ -163,8 +163,7 @@ void TDocValue::PlaceCaret(Integer itemNo, Integer offset) {
   ItemToLinePos(itemNo, offset, lineOffset, line);
   if (line < 0) return;
   Deselect(nullptr, false);
-  CurLine = line;
-  BuildCaretStops(lineOffset - 2);
+  SetCaretLinePos(line, lineOffset);
   UpdateCaret(true, false, true);
 }
 
