@@ -359,8 +359,16 @@ class TDocValue : public TRichEditValue {
   // follow the end of the inserted part.
   void JoinInsertedRange(Integer first, Integer& last, Integer& endOffset);
   Integer StreamInsertIndex();
-  bool FinishStreamInsert(bool ok, bool incomplete, Integer before, Integer firstLine,
-                          Integer lastLine, Integer insertIndex);
+  // What a stream insertion notes before it reads: the insertion index, the caret's paragraph
+  // lines and the item count; the undo step is open.
+  struct TStreamStart {
+    Integer Index = 0, FirstLine = -1, LastLine = -1, Before = 0;
+  };
+  TStreamStart BeginStreamInsert();
+  bool FinishStreamInsert(bool ok, bool incomplete, const TStreamStart& start);
+  // Puts a selection (when Selected) and the caret back on item positions after a re-layout.
+  void PutBackPositions(bool selected, Integer si, Integer so, Integer ei, Integer eo,
+                        Integer caretItem, Integer caretOffset);
   // Style conversion helpers.
   void ConvertTextItem(Integer itemNo, Integer command);
   Integer SplitAndConvert(Integer itemNo, Integer from, Integer to, Integer command);

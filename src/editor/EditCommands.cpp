@@ -16,8 +16,8 @@
 #include "document/styles/StyleTemplates.h"
 #include "editor/DocValue.h"
 #include "editor/PageWeaver.h"
-#include "platform/graphics/Bitmap.h"
 #include "platform/controls/Services.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/rtl/CodePage.h"
 
 namespace kx {
@@ -62,11 +62,11 @@ bool IsTextStyleSelfProtected(TFormat* sheet, Integer style) {
 
 }  // namespace
 
-void TCusPageWeaver::CallPendingConversion(Integer styleNo, Integer& newStyleNo,
-                                           Integer command) {
+void TCusPageWeaver::CallPendingConversion(Integer styleNo, Integer& newStyleNo, Integer command) {
   newStyleNo = styleNo;
-  if (PendingConversion) PendingConversion(PendingConversionTarget ? PendingConversionTarget : this,
-                                           styleNo, newStyleNo, command);
+  if (PendingConversion)
+    PendingConversion(PendingConversionTarget ? PendingConversionTarget : this, styleNo, newStyleNo,
+                      command);
 }
 
 void TCusPageWeaver::SwitchToDefaultUnicodeStyle() {
@@ -241,9 +241,10 @@ void TCusPageWeaver::ApplyTextStyle(Integer styleNo) {
   if (e != this) return e->ApplyTextStyle(styleNo);
   if (!CanChange(false)) return;
   TFormat* sheet = GetStyle();
-  TPendingConversion pending(this, [sheet](TCusPageWeaver*, Integer old, Integer& result, Integer cmd) {
-    result = IsTextStyleSelfProtected(sheet, old) ? old : cmd;
-  });
+  TPendingConversion pending(this,
+                             [sheet](TCusPageWeaver*, Integer old, Integer& result, Integer cmd) {
+                               result = IsTextStyleSelfProtected(sheet, old) ? old : cmd;
+                             });
   GetDocValue()->ApplyStyleConversion(styleNo, 1, false);
 }
 
@@ -284,24 +285,26 @@ void TCusPageWeaver::ApplyParaTemplate(Integer templateNo) {
   TFormatMobanSet* templates = sheet->StyleTemplates();
   TDocValue* v = GetDocValue();
   v->BeginUndoStep(kxukParaStyle, true);
-  TPendingConversion pending(this, [sheet, templates](TCusPageWeaver*, Integer old, Integer& result,
-                                                      Integer templ) {
-    result = old;
-    if (!templates || old < 0 || old >= sheet->kxSegFormats.Count()) return;
-    TParagra* style = sheet->kxSegFormats.GetItem(old);
-    if (style->kxDocOptions & saTurnOff) return;
-    TParagra copy(nullptr);
-    copy.Assign(style);
-    if (templ < 0) templates->ApplyDefaultToParaStyle(&copy);
-    else if (templ < templates->Count()) templates->GetItem(templ)->ApplyToParaStyle(&copy, false);
-    result = sheet->kxSegFormats.FindEqualStyle(old, &copy, kAllSectionInfos);
-    if (result < 0) {
-      TParagra* added = sheet->kxSegFormats.Add();
-      added->Assign(&copy);
-      added->Standard = false;
-      result = sheet->kxSegFormats.Count() - 1;
-    }
-  });
+  TPendingConversion pending(
+      this, [sheet, templates](TCusPageWeaver*, Integer old, Integer& result, Integer templ) {
+        result = old;
+        if (!templates || old < 0 || old >= sheet->kxSegFormats.Count()) return;
+        TParagra* style = sheet->kxSegFormats.GetItem(old);
+        if (style->kxDocOptions & saTurnOff) return;
+        TParagra copy(nullptr);
+        copy.Assign(style);
+        if (templ < 0)
+          templates->ApplyDefaultToParaStyle(&copy);
+        else if (templ < templates->Count())
+          templates->GetItem(templ)->ApplyToParaStyle(&copy, false);
+        result = sheet->kxSegFormats.FindEqualStyle(old, &copy, kAllSectionInfos);
+        if (result < 0) {
+          TParagra* added = sheet->kxSegFormats.Add();
+          added->Assign(&copy);
+          added->Standard = false;
+          result = sheet->kxSegFormats.Count() - 1;
+        }
+      });
   v->ApplyParaStyle(templateNo, 4);
 }
 
@@ -324,7 +327,8 @@ void TCusPageWeaver::ApplyTextTemplate(Integer templateNo, Integer paraNo) {
     TParagra* para = paraNo >= 0 && paraNo < sheet->kxSegFormats.Count()
                          ? sheet->kxSegFormats.GetItem(paraNo)
                          : nullptr;
-    if (templ < 0) templates->ApplyDefaultToTextStyle(&copy, para);
+    if (templ < 0)
+      templates->ApplyDefaultToTextStyle(&copy, para);
     else if (templ < templates->Count())
       templates->GetItem(templ)->ApplyToTextStyle(&copy, para, false);
     result = sheet->kxTextFormats.FindEqualStyle(old, &copy, kAllTextInfos);
@@ -373,8 +377,9 @@ void TCusPageWeaver::RemovePageBreak() {
 void TCusPageWeaver::ReplacePicture(Integer itemNo, const AnsiString& name, const TkxTag& tag,
                                     Byte vAlign, TGraphic* graphic) {
   TDocValue* v = GetDocValue();
-  auto* old = itemNo >= 0 && itemNo < v->ItemCount() ? dynamic_cast<TKxPictureEle*>(v->GetItem(itemNo))
-                                                     : nullptr;
+  auto* old = itemNo >= 0 && itemNo < v->ItemCount()
+                  ? dynamic_cast<TKxPictureEle*>(v->GetItem(itemNo))
+                  : nullptr;
   std::unique_ptr<TGraphic> owned;
   if (old && graphic == old->GetPicture()) {
     owned = graphic->NewOfSameClass();
@@ -441,8 +446,7 @@ void TCusPageWeaver::SetItemTextWide(Integer itemNo, const WideString& text) {
   SetItemTextCmd(itemNo, stored);
 }
 
-void TCusPageWeaver::SetItemIntPropCmd(Integer itemNo, Integer key, Integer value,
-                                       bool reformat) {
+void TCusPageWeaver::SetItemIntPropCmd(Integer itemNo, Integer key, Integer value, bool reformat) {
   TDocValue* v = GetDocValue();
   if (itemNo < 0 || itemNo >= v->ItemCount()) return;
   Integer old = 0;

@@ -24,7 +24,7 @@ namespace kx {
 
 // One piece of pasted text: a text run or a tab item, and what comes before it.
 struct TPastePiece {
-  AnsiString Text;         // ANSI bytes or raw UTF-16, as the source text
+  AnsiString Text;  // ANSI bytes or raw UTF-16, as the source text
   bool IsTab = false;
   bool NewPara = false;    // a line end comes before it
   bool LineBreak = false;  // ... that only breaks the line (VT, U+2028 in UTF-16 text)
@@ -47,21 +47,25 @@ bool TagEmpty(const TkxTag& tag) { return !tag.HasString() && tag.AsInteger() ==
 // CR pair end a paragraph, so does FF; in UTF-16 text also U+2029, and VT and U+2028 end a line
 // inside the paragraph. Empty pieces between two line ends still make items.
 template <typename C>
-std::vector<TPastePiece> CutPastedText(const std::basic_string<C>& text, bool wide,
-                                       bool tabItems, bool pageBreaks, Integer spacesInTab) {
+std::vector<TPastePiece> CutPastedText(const std::basic_string<C>& text, bool wide, bool tabItems,
+                                       bool pageBreaks, Integer spacesInTab) {
   std::vector<TPastePiece> pieces;
   auto raw = [&](size_t from, size_t to) {
     std::basic_string<C> part = text.substr(from, to - from);
     if (!tabItems && spacesInTab > 0) {
       std::basic_string<C> expanded;
       for (C ch : part) {
-        if (ch == C('\t')) expanded.append(size_t(spacesInTab), C(' '));
-        else expanded.push_back(ch);
+        if (ch == C('\t'))
+          expanded.append(size_t(spacesInTab), C(' '));
+        else
+          expanded.push_back(ch);
       }
       part = expanded;
     }
-    if constexpr (sizeof(C) == 1) return AnsiString(part);
-    else return WideToRawString(part);
+    if constexpr (sizeof(C) == 1)
+      return AnsiString(part);
+    else
+      return WideToRawString(part);
   };
   bool newPara = false, lineBreak = false, pageBreak = false;
   auto push = [&](TPastePiece p) {
@@ -119,8 +123,10 @@ TCusDocElement* TDocValue::MakeTextItem(const TkxTag& tag, Integer paraNo, bool 
   item->ParaNo = paraNo;
   item->Tag = tag;
   if (StyleIsUnicode(styleNo, paraNo)) item->ItemOptions |= kxioUnicode;
-  if (continues) item->SetContinuesPrev(true);
-  else if (lineBreak) item->SetLineBreakBefore(true);
+  if (continues)
+    item->SetContinuesPrev(true);
+  else if (lineBreak)
+    item->SetLineBreakBefore(true);
   return item;
 }
 
@@ -132,8 +138,10 @@ TCusDocElement* TDocValue::MakeTextItemLike(const TkxTag& tag, const TCusDocElem
   item->ItemOptions = 0;
   if (StyleIsUnicode(like.StyleNo, like.ParaNo)) item->ItemOptions |= kxioUnicode;
   item->Tag = tag;
-  if (continues) item->SetContinuesPrev(true);
-  else if (lineBreak) item->SetLineBreakBefore(true);
+  if (continues)
+    item->SetContinuesPrev(true);
+  else if (lineBreak)
+    item->SetLineBreakBefore(true);
   return item;
 }
 
@@ -171,8 +179,7 @@ void TDocValue::ContinueNumbering(TFlager& marker, Integer itemNo, Integer& cont
   const Integer prevParaEnd = GetParaFirstItem(itemNo) - 1;
   Integer list = -1, level = 0, from = 1;
   bool useStart = false;
-  if (!sheet || prevParaEnd < 0 ||
-      GetListMarkerInfo(prevParaEnd, list, level, from, useStart) < 0)
+  if (!sheet || prevParaEnd < 0 || GetListMarkerInfo(prevParaEnd, list, level, from, useStart) < 0)
     return;
   const Integer count = sheet->kxListFormats.Count();
   if (list < 0 || list >= count || marker.ListNo < 0 || marker.ListNo >= count) return;
@@ -234,8 +241,7 @@ bool TDocValue::InsertItemAtCaret(TCusDocElement*& item, AnsiString& text, bool 
   }
   if (ParaHasOption(item->ParaNo, saNoE)) return refuse();
   // 4. The pending tag.
-  if (inheritTag && isText && item->StyleNo == CurTextStyle && TagEmpty(item->Tag) &&
-      HasPendingTag)
+  if (inheritTag && isText && item->StyleNo == CurTextStyle && TagEmpty(item->Tag) && HasPendingTag)
     item->Tag = StrDupIf(PendingTag, StringTags());
   auto inheritFrom = [&](Integer from) {
     if (inheritTag && isText && TagEmpty(item->Tag) && GetItem(from)->StyleNo == item->StyleNo)
@@ -257,8 +263,10 @@ bool TDocValue::InsertItemAtCaret(TCusDocElement*& item, AnsiString& text, bool 
     if (isMarker) return refuse();
     if (q >= 1) {
       index = c + 1;
-      if (wholeLine || GetItem(c)->QueryFlag(0)) startParagraph();
-      else continueLine();
+      if (wholeLine || GetItem(c)->QueryFlag(0))
+        startParagraph();
+      else
+        continueLine();
     } else {
       index = c;
       TCusDocElement* ci = GetItem(c);
@@ -303,8 +311,10 @@ bool TDocValue::InsertItemAtCaret(TCusDocElement*& item, AnsiString& text, bool 
         lineOptions &= Byte(~kxioSameAsPrev);
       }
       if (wholeLine) lineOptions &= Byte(~(kxioSameAsPrev | kxioBR));
-      if (lineOptions & kxioSameAsPrev) item->ParaNo = oldPara;
-      else if (!keep) item->ParaNo = CurParaStyle;
+      if (lineOptions & kxioSameAsPrev)
+        item->ParaNo = oldPara;
+      else if (!keep)
+        item->ParaNo = CurParaStyle;
       item->ItemOptions = Byte((item->ItemOptions & kxioUnicode) | lineOptions);
       TkxExamFlag* kept = nullptr;
       if (GetItem(victim)->Checkpoint && !item->Checkpoint) {
@@ -327,8 +337,10 @@ bool TDocValue::InsertItemAtCaret(TCusDocElement*& item, AnsiString& text, bool 
     if (q >= end || afterMarkerStart) {
       if (IsInsertAfterItemProtected(c, false)) return refuse();
       index = c + 1;
-      if (wholeLine) startParagraph();
-      else continueLine();
+      if (wholeLine)
+        startParagraph();
+      else
+        continueLine();
       inheritFrom(c);
     } else if (q > 1) {
       if (IsItemProtected(c, doTexting)) {
@@ -347,23 +359,28 @@ bool TDocValue::InsertItemAtCaret(TCusDocElement*& item, AnsiString& text, bool 
       add(nf);
       ++countDelta;
       index = c + 1;
-      if (wholeLine) startParagraph();
-      else continueLine();
+      if (wholeLine)
+        startParagraph();
+      else
+        continueLine();
       inheritFrom(c);
     } else {
       if (IsInsertAfterItemProtected(c - 1, false)) return refuse();
       index = c;
-      if (wholeLine) startParagraph();
-      else if (!GetItem(c)->GetContinuesPrev()) takeOver = true;
-      else continueLine();
+      if (wholeLine)
+        startParagraph();
+      else if (!GetItem(c)->GetContinuesPrev())
+        takeOver = true;
+      else
+        continueLine();
       inheritFrom(c);
     }
   }
   if (replaced) {
   } else if (takeOver) {
     TCusDocElement* old = GetItem(index);
-    item->ItemOptions =
-        Byte((item->ItemOptions & kxioUnicode) | (old->ItemOptions & (kxioBR | kxioPageBreakBefore)));
+    item->ItemOptions = Byte((item->ItemOptions & kxioUnicode) |
+                             (old->ItemOptions & (kxioBR | kxioPageBreakBefore)));
     if (!keep) item->ParaNo = old->ParaNo;
     InsertItem(index, text, nf, false, guard.release());
     add(nf);
@@ -425,8 +442,10 @@ bool TDocValue::InsertItemAndFormat(TCusDocElement* item, AnsiString& text, bool
   }
   needFull = needFull || GetItemParaMinWidth(itemNo) > MinTextWidth;
   ReformatAfterEdit(needFull, firstLine, delta, lastLine);
-  if (caretBefore) PlaceCaret(itemNo, StartOffset(*this, itemNo));
-  else PlaceCaret(itemNo, ItemEndPos(itemNo));
+  if (caretBefore)
+    PlaceCaret(itemNo, StartOffset(*this, itemNo));
+  else
+    PlaceCaret(itemNo, ItemEndPos(itemNo));
   return true;
 }
 
@@ -434,12 +453,15 @@ bool TDocValue::InsertNewTextItem(AnsiString& text, Integer styleNo, bool inheri
                                   bool caretBefore) {
   const Integer para = CurParaStyle;
   TCusDocElement* item = MakeTextItem(TkxTag(), para, false, false, styleNo);
-  if (StyleIsUnicode(ResolveStyleNo(styleNo, para), para)) item->ItemOptions |= kxioUnicode;
-  else item->ItemOptions &= Byte(~kxioUnicode);
+  if (StyleIsUnicode(ResolveStyleNo(styleNo, para), para))
+    item->ItemOptions |= kxioUnicode;
+  else
+    item->ItemOptions &= Byte(~kxioUnicode);
   return InsertItemAndFormat(item, text, inheritTag, caretBefore);
 }
 
-// Joins after an insertion --------------------------------------------------------------------------
+// Joins after an insertion
+// --------------------------------------------------------------------------
 
 void TDocValue::JoinInsertedRange(Integer first, Integer& last, Integer& endOffset) {
   bool nf = false;
@@ -518,15 +540,15 @@ bool TDocValue::InsertTextPieces(std::vector<TPastePiece> pieces, bool wide, boo
   AnsiString firstText = pieces.front().IsTab ? AnsiString() : toStorage(pieces.front().Text);
   Integer f = -1, delta = 1, continued = -1;
   bool needFull = false;
-  if (ActiveItem || !InsertItemAtCaret(first, firstText, inheritTag, f, delta, needFull, continued)) {
+  if (ActiveItem ||
+      !InsertItemAtCaret(first, firstText, inheritTag, f, delta, needFull, continued)) {
     Beep();
     return false;
   }
   // The marker of the paragraph that took the first piece goes on every new paragraph.
   Integer markerList = -1, markerLevel = 0, markerFrom = 1;
   bool markerUseStart = false;
-  const Integer marker =
-      GetListMarkerInfo(f, markerList, markerLevel, markerFrom, markerUseStart);
+  const Integer marker = GetListMarkerInfo(f, markerList, markerLevel, markerFrom, markerUseStart);
   // The rest go in right after, without records; they are recorded at once below.
   Integer at = f;
   for (size_t k = 1; k < pieces.size(); ++k) {
@@ -582,8 +604,10 @@ bool TDocValue::InsertTextPieces(std::vector<TPastePiece> pieces, bool wide, boo
   needFull = needFull || GetRangeMinWidth(f, last) > MinTextWidth;
   const bool full = needFull;
   ReformatAfterEdit(needFull, firstLine, ItemCount() - before, lastLine);
-  if (caretAtStart) PlaceCaret(caretItem, caretOffset);
-  else PlaceCaret(last, endOffset);
+  if (caretAtStart)
+    PlaceCaret(caretItem, caretOffset);
+  else
+    PlaceCaret(last, endOffset);
   if (!full && marker >= 0) RenumberListsFrom(f, last);
   return true;
 }
@@ -592,9 +616,9 @@ bool TDocValue::InsertPlainText(const AnsiString& text, bool inheritTag, bool ca
   if (text.empty()) return true;
   TFormat* sheet = GetStyle();
   if (!sheet) return false;
-  return InsertTextPieces(CutPastedText(text, false, sheet->SpacesInTab < 1, AllowsTables(),
-                                        sheet->SpacesInTab),
-                          false, inheritTag, caretAtStart);
+  return InsertTextPieces(
+      CutPastedText(text, false, sheet->SpacesInTab < 1, AllowsTables(), sheet->SpacesInTab), false,
+      inheritTag, caretAtStart);
 }
 
 bool TDocValue::InsertUnicodeText(const AnsiString& raw, bool inheritTag, bool caretAtStart) {
@@ -609,9 +633,9 @@ bool TDocValue::InsertUnicodeText(const AnsiString& raw, bool inheritTag, bool c
     w = WideString(buffer, size_t(count));
   }
   if (w.empty()) return true;
-  return InsertTextPieces(CutPastedText(w, true, sheet->SpacesInTab < 1, AllowsTables(),
-                                        sheet->SpacesInTab),
-                          true, inheritTag, caretAtStart);
+  return InsertTextPieces(
+      CutPastedText(w, true, sheet->SpacesInTab < 1, AllowsTables(), sheet->SpacesInTab), true,
+      inheritTag, caretAtStart);
 }
 
 bool TDocValue::InsertTextStream(TStream& stream, bool oemText, bool inheritTag) {
@@ -667,9 +691,8 @@ Integer TDocValue::StreamInsertIndex() {
   return q >= 1 ? c + 1 : c;
 }
 
-bool TDocValue::FinishStreamInsert(bool ok, bool incomplete, Integer before, Integer firstLine,
-                                   Integer lastLine, Integer insertIndex) {
-  TCusPageWeaverPare* editor = GetEditor();
+bool TDocValue::FinishStreamInsert(bool ok, bool incomplete, const TStreamStart& start) {
+  const Integer before = start.Before, insertIndex = start.Index;
   if (!StreamInserted) {
     // Nothing came in at the caret: whatever a reader put into the document without the caret
     // goes out again, so that the document and its undo agree.
@@ -699,23 +722,27 @@ bool TDocValue::FinishStreamInsert(bool ok, bool incomplete, Integer before, Int
   JoinInsertedRange(f, last, endOffset);
   f = std::min(f, last);
   const bool full = needFull;
-  ReformatAfterEdit(needFull, firstLine, ItemCount() - before, lastLine);
+  ReformatAfterEdit(needFull, start.FirstLine, ItemCount() - before, start.LastLine);
   PlaceCaret(last, endOffset);
   if (!full) RenumberListsFrom(f, last);
   if (!ok || incomplete) Beep();
-  (void)editor;
   return ok && !incomplete;
 }
 
-bool TDocValue::InsertNativeStream(TStream& stream) {
+TDocValue::TStreamStart TDocValue::BeginStreamInsert() {
   EnsureFirstItem();
-  Integer index = StreamInsertIndex();
-  const Integer insertIndex = index;
+  TStreamStart start;
+  start.Index = StreamInsertIndex();
   BeginUndoStep(kxukInsert, true);
-  Integer firstLine = -1, lastLine = -1;
-  GetCaretParaLines(firstLine, lastLine);
-  const Integer before = ItemCount();
+  GetCaretParaLines(start.FirstLine, start.LastLine);
+  start.Before = ItemCount();
   StreamInserted = 0;
+  return start;
+}
+
+bool TDocValue::InsertNativeStream(TStream& stream) {
+  const TStreamStart start = BeginStreamInsert();
+  Integer index = start.Index;
   TCusPageWeaverPare* editor = GetEditor();
   TColor color = editor ? editor->GetColor() : clNone;
   TStreamInsert params;
@@ -730,26 +757,20 @@ bool TDocValue::InsertNativeStream(TStream& stream) {
   }
   streamAtCaret_ = false;
   if (ok && StreamInserted && editor) editor->SetColor(color);
-  return FinishStreamInsert(ok, params.Incomplete, before, firstLine, lastLine, insertIndex);
+  return FinishStreamInsert(ok, params.Incomplete, start);
 }
 
 bool TDocValue::InsertRtfStream(TStream& stream) {
   if (stream.Remaining() <= 0) return true;
   TWordSOpener* reader = GetRtfReader();
   if (!reader) return false;
-  EnsureFirstItem();
-  Integer index = StreamInsertIndex();
-  const Integer insertIndex = index;
-  BeginUndoStep(kxukInsert, true);
-  Integer firstLine = -1, lastLine = -1;
-  GetCaretParaLines(firstLine, lastLine);
-  const Integer before = ItemCount();
-  StreamInserted = 0;
+  const TStreamStart start = BeginStreamInsert();
+  Integer index = start.Index;
   streamAtCaret_ = true;
   const Integer result = reader->InsertFromStream(stream, this, index);
   streamAtCaret_ = false;
   if (index < 0) StreamInserted = 0;
-  return FinishStreamInsert(result == 0, false, before, firstLine, lastLine, insertIndex);
+  return FinishStreamInsert(result == 0, false, start);
 }
 
 }  // namespace kx

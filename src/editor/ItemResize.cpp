@@ -87,7 +87,8 @@ bool TDocValue::CancelZoomerDrag() {
   return true;
 }
 
-// Painting and the mouse ----------------------------------------------------------------------------
+// Painting and the mouse
+// ----------------------------------------------------------------------------
 
 void TDocValue::PaintItemFrame(TCanvas& canvas, Integer scrollX, Integer /*lastLine*/,
                                Integer /*firstLine*/, Integer scrollY) {
@@ -151,7 +152,8 @@ void TDocValue::MouseUp(Integer button, Integer shift, Integer x, Integer y) {
   TRichEditValue::MouseUp(button, shift, x, y);
 }
 
-// Resizing --------------------------------------------------------------------------------------------
+// Resizing
+// --------------------------------------------------------------------------------------------
 
 void TDocValue::ResizeItem(Integer itemNo, Integer width, Integer height) {
   if (itemNo < 0 || itemNo >= ItemCount()) return;
@@ -215,8 +217,14 @@ void TDocValue::ReformatItem(bool fullFormat, bool force, bool updateCaret, Inte
     ReformatRange(itemNo, itemNo, 0, false);
   }
   RefreshHost();
+  PutBackPositions(selected, si, so, ei, eo, caretItem, caretOffset);
+  UpdateCaret(updateCaret, false, updateCaret);
+}
+
+void TDocValue::PutBackPositions(bool selected, Integer si, Integer so, Integer ei, Integer eo,
+                                 Integer caretItem, Integer caretOffset) {
+  Integer line = -1, offset = 0;
   if (selected && si >= 0 && si < ItemCount() && ei >= 0 && ei < ItemCount()) {
-    Integer line = -1, offset = 0;
     ItemToLinePos(si, so, offset, line);
     if (line >= 0) {
       SelStartLine = line;
@@ -228,15 +236,9 @@ void TDocValue::ReformatItem(bool fullFormat, bool force, bool updateCaret, Inte
       SelEndOffset = offset;
     }
   }
-  if (caretItem >= 0 && caretItem < ItemCount()) {
-    Integer line = -1, offset = 0;
-    ItemToLinePos(caretItem, caretOffset, offset, line);
-    if (line >= 0) {
-      CurLine = line;
-      BuildCaretStops(offset - 2);
-    }
-  }
-  UpdateCaret(updateCaret, false, updateCaret);
+  if (caretItem < 0 || caretItem >= ItemCount()) return;
+  ItemToLinePos(caretItem, caretOffset, offset, line);
+  if (line >= 0) SetCaretLinePos(line, offset);
 }
 
 void TDocValue::SetControlBounds(Integer itemNo, Integer width, bool reformat, Integer height) {

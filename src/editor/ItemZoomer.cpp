@@ -135,12 +135,16 @@ void TKxItemZoomer::DragTo(TShiftState shift, Integer x, Integer y, Integer scro
   if (movesBottom) bottom = py;
   // Never thinner than 2 pixels.
   if (left >= right - 1) {
-    if (movesLeft) left = right - 2;
-    else if (movesRight) right = left + 2;
+    if (movesLeft)
+      left = right - 2;
+    else if (movesRight)
+      right = left + 2;
   }
   if (top >= bottom - 1) {
-    if (movesTop) top = bottom - 2;
-    else if (movesBottom) bottom = top + 2;
+    if (movesTop)
+      top = bottom - 2;
+    else if (movesBottom)
+      bottom = top + 2;
   }
   const bool ctrl = (shift & ssCtrl) != 0;
   if (ctrl) {
@@ -157,32 +161,26 @@ void TKxItemZoomer::DragTo(TShiftState shift, Integer x, Integer y, Integer scro
       h1 -= 2 * square->Spacing;
     }
     if (w1 >= 1 && h1 >= 1) {
+      // The other axis follows the one that grew more: about the centre with Ctrl, else from
+      // the side that was not moved.
+      auto follow = [ctrl](double ratio, Integer base, Integer& lo, Integer& hi, bool movesLo) {
+        const Integer n = RoundToInt(ratio * base);
+        Integer t = n + lo - hi;
+        if (ctrl) {
+          t = t / 2;
+          lo -= t;
+          hi += t;
+        } else if (movesLo) {
+          lo -= t;
+        } else {
+          hi = lo + n;
+        }
+      };
       const double rx = double(right - left) / w1, ry = double(bottom - top) / h1;
-      if (rx > ry) {
-        const Integer nh = RoundToInt(rx * h1);
-        Integer t = nh + top - bottom;
-        if (ctrl) {
-          t = t / 2;
-          top -= t;
-          bottom += t;
-        } else if (movesTop) {
-          top -= t;
-        } else {
-          bottom = top + nh;
-        }
-      } else {
-        const Integer nw = RoundToInt(w1 * ry);
-        Integer t = nw + left - right;
-        if (ctrl) {
-          t = t / 2;
-          left -= t;
-          right += t;
-        } else if (movesLeft) {
-          left -= t;
-        } else {
-          right = left + nw;
-        }
-      }
+      if (rx > ry)
+        follow(rx, h1, top, bottom, movesTop);
+      else
+        follow(ry, w1, left, right, movesLeft);
     }
   }
   NewLeft = left;

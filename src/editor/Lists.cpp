@@ -174,7 +174,8 @@ void TDocValue::ApplyList(Integer listNo, Integer level, Integer mode, bool useS
       oldUseStart = old->UseStart;
       oldUnremovable = old->Unremovable;
       oldTag = StrDupIf(old->Tag, StringTags());
-      if (mode != 1 && old->Checkpoint) oldCheckpoint = CloneExamFlag(*old->Checkpoint, StringTags());
+      if (mode != 1 && old->Checkpoint)
+        oldCheckpoint = CloneExamFlag(*old->Checkpoint, StringTags());
       const Integer para = old->ParaNo;
       DeleteItem(p, nf);
       needFull = needFull || nf;
@@ -211,8 +212,10 @@ void TDocValue::ApplyList(Integer listNo, Integer level, Integer mode, bool useS
     InsertItem(p, none, nf, false, marker);
     needFull = needFull || nf;
     if (oldCheckpoint) {
-      if (GetItem(p)->Checkpoint) delete oldCheckpoint;
-      else AddCheckpoint(p, oldCheckpoint);
+      if (GetItem(p)->Checkpoint)
+        delete oldCheckpoint;
+      else
+        AddCheckpoint(p, oldCheckpoint);
     }
     shift(p, 1);
     if (p + 1 < ItemCount() && !GetItem(p + 1)->GetContinuesPrev() &&
@@ -231,8 +234,10 @@ void TDocValue::ApplyList(Integer listNo, Integer level, Integer mode, bool useS
   so = std::min(so, ItemEndPos(si));
   eo = std::min(eo, ItemEndPos(ei));
   if (hadSelection) {
-    if (forward) ApplySelectionBounds(si, so, ei, eo);
-    else ApplySelectionBounds(ei, eo, si, so);
+    if (forward)
+      ApplySelectionBounds(si, so, ei, eo);
+    else
+      ApplySelectionBounds(ei, eo, si, so);
   } else {
     PlaceCaret(ei, eo);
   }

@@ -32,12 +32,13 @@ Integer TDocValue::ConvertStyle(Integer style, Integer command) {
   return result;
 }
 
-void TDocValue::DoConvertItemStyle(TCusDocElement* item, Integer effectiveStyle,
-                                   Integer command) {
+void TDocValue::DoConvertItemStyle(TCusDocElement* item, Integer effectiveStyle, Integer command) {
   const Integer converted = ConvertStyle(effectiveStyle, command);
   const Integer itemNo = IndexOfItem(item);
-  if (itemNo >= 0) SetNonTextItemStyle(itemNo, converted);
-  else item->SetTextStyleNo(converted);
+  if (itemNo >= 0)
+    SetNonTextItemStyle(itemNo, converted);
+  else
+    item->SetTextStyleNo(converted);
 }
 
 void TDocValue::ConvertTextItem(Integer itemNo, Integer command) {
@@ -62,8 +63,7 @@ Integer TDocValue::SplitAndConvert(Integer itemNo, Integer from, Integer to, Int
   const Integer end = ItemEndPos(itemNo);
   bool nf = false;
   auto splitAt = [&](Integer i, Integer at) {
-    const AnsiString rest = RawTextCopy(GetItemText(i), at, ItemEndPos(i) - at,
-                                        GetItemOptions(i));
+    const AnsiString rest = RawTextCopy(GetItemText(i), at, ItemEndPos(i) - at, GetItemOptions(i));
     DeleteText(i, at, -1);
     TCusDocElement* right = CloneTextItemShell(*GetItem(i));
     right->ItemOptions = Byte((right->ItemOptions & kxioUnicode) | kxioSameAsPrev);
@@ -179,14 +179,16 @@ void TDocValue::ApplyStyleConversion(Integer command, Integer mode, bool wholePa
     }
     JoinWithNext(c - 1);
   }
-  const Integer widthAfter = GetRangeMinWidth(rangeFirst, std::min(rangeLast + ItemCount() - before,
-                                                                   ItemCount() - 1));
+  const Integer widthAfter =
+      GetRangeMinWidth(rangeFirst, std::min(rangeLast + ItemCount() - before, ItemCount() - 1));
   const bool needFull = WidthFlag(widthBefore, widthAfter);
   styleReformat_ = true;
   ReformatAfterEdit(needFull, firstLine, ItemCount() - before, lastLine);
   styleReformat_ = false;
-  if (forward) ApplySelectionBounds(start.Item, start.Offset, finish.Item, finish.Offset);
-  else ApplySelectionBounds(finish.Item, finish.Offset, start.Item, start.Offset);
+  if (forward)
+    ApplySelectionBounds(start.Item, start.Offset, finish.Item, finish.Offset);
+  else
+    ApplySelectionBounds(finish.Item, finish.Offset, start.Item, start.Offset);
   RefreshHost();
   NotifyChange(true);
 }
@@ -209,7 +211,6 @@ void TDocValue::ApplyParaStyle(Integer paraNo, Integer mode) {
   const Integer ownFirst = Lines[sl]->ItemNo, ownLast = Lines[el]->ItemNo;
   Integer si = 0, sOff = 0, ei = 0, eOff = 0;
   const bool hadSelection = SelectionExists(false, false);
-  const bool forward = hadSelection ? IsSelectionForward() : true;
   GetSelectionItemRange(si, sOff, ei, eOff, false);
   const Integer caretItem = GetCurItemNo(), caretOffset = GetCurItemOffset();
   Integer firstLine = -1, lastLine = -1;
@@ -230,23 +231,8 @@ void TDocValue::ApplyParaStyle(Integer paraNo, Integer mode) {
     styleReformat_ = true;
     ReformatAfterEdit(nf, firstLine, 0, lastLine);
     styleReformat_ = false;
-    if (hadSelection) {
-      Integer ls = 0, lo = 0, le = 0, leo = 0;
-      ItemToLinePos(si, sOff, lo, ls);
-      ItemToLinePos(ei, eOff, leo, le);
-      SelStartLine = ls;
-      SelStartOffset = lo;
-      SelEndLine = le;
-      SelEndOffset = leo;
-      (void)forward;
-    }
     RefreshHost();
-    Integer line = -1, offset = 0;
-    ItemToLinePos(caretItem, caretOffset, offset, line);
-    if (line >= 0) {
-      CurLine = line;
-      BuildCaretStops(offset - 2);
-    }
+    PutBackPositions(hadSelection, si, sOff, ei, eOff, caretItem, caretOffset);
   }
   UpdateCaret(false, false, true);
   NotifyChange(true);

@@ -6,6 +6,7 @@
 // after pictures.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,29 +23,44 @@
 
 namespace kx::test {
 
+class EditingTest;
+
+// One case of a table: (document, selection or caret, command) -> (document, caret, undo kind,
+// beep). A caret of nullptr is not checked.
+struct TEditCase {
+  const char* Name;
+  const char* Doc;
+  Integer Si, So, Ei, Eo;  // a selection, or the caret at (Si, So) when Ei < 0
+  std::function<void(EditingTest&)> Command;
+  const char* After;
+  const char* Caret;
+  Byte UndoKind;  // 0: nothing to undo
+  bool Beep;
+};
+
 class EditingTest : public EditorOnFormTest {
  public:
   // Text styles: 0 plain, 1 bold, 2 protected inside (doTexting), 3 Unicode, 4 may not be
   // inserted beside (doInsSegment). Paragraph styles: 0, 1 plain, 2 read-only. List styles:
   // 0 a bullet, 1 numbered with three levels.
   static void PrepareSheet(TFormat& s) {
-      auto addText = [&](auto change) {
-        TFontEx* f = s.kxTextFormats.Add();
-        f->Assign(s.kxTextFormats.GetItem(0));
-        change(*f);
-      };
-      addText([](TFontEx& f) { f.DocuFormat = fsBold; });
-      addText([](TFontEx& f) { f.Protection = doTexting; });
-      addText([](TFontEx& f) { f.Unicode = true; });
-      addText([](TFontEx& f) { f.Protection = doInsSegment; });
-      s.kxSegFormats.Add()->kxDocOptions = saNoE;
-      s.kxListFormats.Add()->Levels()->Add();
-      TCusDataList* numbered = s.kxListFormats.Add();
-      for (Integer i = 0; i < 3; ++i) {
-        TNodeLevel* level = numbered->Levels()->Add();
-        level->ListType = rtOne;
-        level->FormatString = "%0:s.";
-      }
+    auto addText = [&](auto change) {
+      TFontEx* f = s.kxTextFormats.Add();
+      f->Assign(s.kxTextFormats.GetItem(0));
+      change(*f);
+    };
+    addText([](TFontEx& f) { f.DocuFormat = fsBold; });
+    addText([](TFontEx& f) { f.Protection = doTexting; });
+    addText([](TFontEx& f) { f.Unicode = true; });
+    addText([](TFontEx& f) { f.Protection = doInsSegment; });
+    s.kxSegFormats.Add()->kxDocOptions = saNoE;
+    s.kxListFormats.Add()->Levels()->Add();
+    TCusDataList* numbered = s.kxListFormats.Add();
+    for (Integer i = 0; i < 3; ++i) {
+      TNodeLevel* level = numbered->Levels()->Add();
+      level->ListType = rtOne;
+      level->FormatString = "%0:s.";
+    }
   }
   void SetUp() override {
     beeps = &InstallRecordingServices().Beep.Beeps;
@@ -87,7 +103,8 @@ class EditingTest : public EditorOnFormTest {
         item = CreateDocItem(kxsTab, V());
       } else if (body.rfind("[L", 0) == 0) {
         auto* m = static_cast<TFlager*>(CreateDocItem(kxsListMarker, V()));
-        m->Init(V(), false, 1, std::stoi(body.substr(body.find('.') + 1)), std::stoi(body.substr(2)));
+        m->Init(V(), false, 1, std::stoi(body.substr(body.find('.') + 1)),
+                std::stoi(body.substr(2)));
         item = m;
       } else {
         item = CreateDocItem(style, V());
@@ -98,8 +115,10 @@ class EditingTest : public EditorOnFormTest {
           text = Utf8ToAnsi(body);
         }
       }
-      if (sep == '/') item->ParaNo = para;
-      else if (sep == '|') item->ParaNo = -1;
+      if (sep == '/')
+        item->ParaNo = para;
+      else if (sep == '|')
+        item->ParaNo = -1;
       else {
         item->ParaNo = para;
         item->SetLineBreakBefore(true);
@@ -132,7 +151,8 @@ class EditingTest : public EditorOnFormTest {
     }
     if (it->StyleNo < 0) return s + "[" + std::to_string(it->StyleNo) + "]";
     if (it->StyleNo != 0) s += "{" + std::to_string(it->StyleNo) + "}";
-    return s + (it->IsUnicode() ? WideToUtf8(V()->GetItemTextW(i)) : AnsiToUtf8(V()->GetItemText(i)));
+    return s +
+           (it->IsUnicode() ? WideToUtf8(V()->GetItemTextW(i)) : AnsiToUtf8(V()->GetItemText(i)));
   }
   std::string Doc() {
     std::string s;
@@ -170,6 +190,25 @@ class EditingTest : public EditorOnFormTest {
     editor->Redo();
     EXPECT_EQ(Doc(), after) << "redone";
     ExpectLayoutCurrent();
+  }
+
+  // Runs each case on its document; a changed document is undone and redone.
+  void RunCases(const std::vector<TEditCase>& cases) {
+    for (const TEditCase& c : cases) {
+      SCOPED_TRACE(c.Name);
+      Build(c.Doc);
+      if (c.Ei < 0)
+        Caret(c.Si, c.So);
+      else
+        Select(c.Si, c.So, c.Ei, c.Eo);
+      c.Command(*this);
+      EXPECT_EQ(Doc(), c.After);
+      if (c.Caret) EXPECT_EQ(Caret(), c.Caret);
+      EXPECT_EQ(editor->GetUndoKind(), c.UndoKind);
+      EXPECT_EQ(!beeps->empty(), c.Beep);
+      ExpectLayoutCurrent();
+      if (c.UndoKind && c.After != std::string(c.Doc)) ExpectUndoRedo(c.Doc, c.After);
+    }
   }
 
   std::vector<Cardinal>* beeps = nullptr;

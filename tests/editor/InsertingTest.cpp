@@ -4,8 +4,6 @@
 // fixture documents inserted into a contract, giving the items that loading them alone gives.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "EditingFixture.h"
 #include "document/stream/NativeStream.h"
 #include "platform/rtl/Streams.h"
@@ -14,17 +12,6 @@ namespace kx {
 namespace {
 
 using test::EditingTest;
-
-struct TInsertCase {
-  const char* Name;
-  const char* Doc;
-  Integer Si, So, Ei, Eo;  // a selection, or the caret when Ei < 0
-  std::function<void(EditingTest&)> Command;
-  const char* After;
-  const char* Caret;
-  Byte UndoKind;  // 0: nothing to undo
-  bool Beep;
-};
 
 auto Picture() {
   return [](EditingTest& t) { t.Ed()->InsertPicture("p", std::make_unique<TBitmap>(20, 10), 0); };
@@ -37,7 +24,7 @@ auto Text(const char* text) {
 }
 
 TEST_F(EditingTest, InsertionsAtTheCaret) {
-  const TInsertCase cases[] = {
+  RunCases({
       {"a picture splits a word", "abcdef", 0, 3, -1, 0, Picture(), "ab|[pic]|cdef", "1,1",
        kxukInsert, false},
       {"a picture after the text", "abc", 0, 4, -1, 0, Picture(), "abc|[pic]", "1,1", kxukInsert,
@@ -46,8 +33,8 @@ TEST_F(EditingTest, InsertionsAtTheCaret) {
        "abc/[pic]|de", "1,1", kxukInsert, false},
       {"a picture replaces the empty item of a paragraph", "ab/", 1, 1, -1, 0, Picture(),
        "ab/[pic]", "1,1", kxukInsert, false},
-      {"a rule splits the paragraph", "abcd", 0, 3, -1, 0, Rule(), "ab/[hr]/cd", "1,1",
-       kxukInsert, false},
+      {"a rule splits the paragraph", "abcd", 0, 3, -1, 0, Rule(), "ab/[hr]/cd", "1,1", kxukInsert,
+       false},
       {"text with CR LF makes one paragraph break", "ab", 0, 3, -1, 0, Text("x\r\ny"), "abx/y",
        "1,2", kxukInsert, false},
       {"text ending with a line end leaves an empty paragraph", "ab", 0, 3, -1, 0, Text("x\r\n"),
@@ -68,11 +55,10 @@ TEST_F(EditingTest, InsertionsAtTheCaret) {
        "0,3", 0, true},
       {"a read-only paragraph takes nothing", "<2>abcd", 0, 3, -1, 0, Text("X"), "<2>abcd", "0,3",
        0, true},
-      {"nothing between items that refuse it", "{4}ab|{4}cd", 0, 3, -1, 0, Picture(),
-       "{4}ab|{4}cd", "0,3", 0, true},
+      {"nothing between items that refuse it", "{4}ab|{4}cd", 0, 3, -1, 0, Picture(), "{4}ab|{4}cd",
+       "0,3", 0, true},
       {"wide text in an ANSI style is converted", "ab", 0, 3, -1, 0,
-       [](EditingTest& t) { t.Ed()->InsertWideText(u"中文"); }, "ab中文", "0,7", kxukInsert,
-       false},
+       [](EditingTest& t) { t.Ed()->InsertWideText(u"中文"); }, "ab中文", "0,7", kxukInsert, false},
       {"ANSI text in a Unicode style is converted", "{3}ab", 0, 3, -1, 0,
        [](EditingTest& t) {
          t.Ed()->SetCurTextStyle(3);
@@ -87,20 +73,7 @@ TEST_F(EditingTest, InsertionsAtTheCaret) {
          t.Ed()->SetReadOnly(false);
        },
        "abc", "0,2", 0, true},
-  };
-  for (const TInsertCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    Build(c.Doc);
-    if (c.Ei < 0) Caret(c.Si, c.So);
-    else Select(c.Si, c.So, c.Ei, c.Eo);
-    c.Command(*this);
-    EXPECT_EQ(Doc(), c.After);
-    EXPECT_EQ(Caret(), c.Caret);
-    EXPECT_EQ(editor->GetUndoKind(), c.UndoKind);
-    EXPECT_EQ(!beeps->empty(), c.Beep);
-    ExpectLayoutCurrent();
-    if (c.UndoKind) ExpectUndoRedo(c.Doc, c.After);
-  }
+  });
 }
 
 TEST_F(EditingTest, TabsBecomeSpacesWhenTheSheetSaysSo) {

@@ -3,23 +3,12 @@
 // typing continues with; conversions between ANSI and Unicode styles; list numbering.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "EditingFixture.h"
 
 namespace kx {
 namespace {
 
 using test::EditingTest;
-
-struct TStyleCase {
-  const char* Name;
-  const char* Doc;
-  Integer Si, So, Ei, Eo;  // Ei < 0: the caret at (Si, So)
-  std::function<void(EditingTest&)> Command;
-  const char* After;
-  Byte UndoKind;
-};
 
 auto TextStyle(Integer style) {
   return [style](EditingTest& t) { t.Ed()->ApplyTextStyle(style); };
@@ -35,42 +24,35 @@ auto Level(Integer by) {
 }
 
 TEST_F(EditingTest, StylesAndListsOnSelections) {
-  const TStyleCase cases[] = {
-      {"bold on cd gives three items", "abcdef", 0, 3, 0, 5, TextStyle(1), "ab|{1}cd|ef",
-       kxukTextStyle},
+  RunCases({
+      {"bold on cd gives three items", "abcdef", 0, 3, 0, 5, TextStyle(1), "ab|{1}cd|ef", nullptr,
+       kxukTextStyle, false},
       {"bold across two paragraphs", "ab/cdef", 0, 2, 1, 3, TextStyle(1), "a|{1}b/{1}cd|ef",
-       kxukTextStyle},
-      {"a whole item", "ab|{1}cd|ef", 0, 1, 2, 3, TextStyle(0), "abcdef", kxukTextStyle},
-      {"an empty item at the caret", "ab/", 1, 1, -1, 0, TextStyle(1), "ab/{1}", kxukTextStyle},
-      {"to a Unicode style and its code page", "中文", 0, 1, 0, 5, TextStyle(3), "{3}中文",
-       kxukTextStyle},
-      {"from a Unicode style", "{3}中文x", 0, 2, 0, 4, TextStyle(0), "{3}中|文x", kxukTextStyle},
+       nullptr, kxukTextStyle, false},
+      {"a whole item", "ab|{1}cd|ef", 0, 1, 2, 3, TextStyle(0), "abcdef", nullptr, kxukTextStyle,
+       false},
+      {"an empty item at the caret", "ab/", 1, 1, -1, 0, TextStyle(1), "ab/{1}", nullptr,
+       kxukTextStyle, false},
+      {"to a Unicode style and its code page", "中文", 0, 1, 0, 5, TextStyle(3), "{3}中文", nullptr,
+       kxukTextStyle, false},
+      {"from a Unicode style", "{3}中文x", 0, 2, 0, 4, TextStyle(0), "{3}中|文x", nullptr,
+       kxukTextStyle, false},
       {"a paragraph style for the selected paragraphs", "ab/cd/ef", 0, 2, 1, 2, ParaStyle(1),
-       "<1>ab/<1>cd/ef", kxukParaStyle},
+       "<1>ab/<1>cd/ef", nullptr, kxukParaStyle, false},
       {"a paragraph style at the caret", "ab/cd|{1}x/ef", 1, 1, -1, 0, ParaStyle(1),
-       "ab/<1>cd|{1}x/ef", kxukParaStyle},
+       "ab/<1>cd|{1}x/ef", nullptr, kxukParaStyle, false},
       {"a numbered list on three paragraphs with a bullet between", "a/[L0.0]|b/c", 0, 1, 3, 2,
-       List(1, -1), "[L1.0]|a/[L1.0]|b/[L1.0]|c", kxukLists},
-      {"a list at a given level", "a/b", 0, 1, 1, 2, List(1, 1), "[L1.1]|a/[L1.1]|b", kxukLists},
-      {"a level down", "[L1.0]|a", 1, 1, -1, 0, Level(1), "[L1.1]|a", kxukLists},
-      {"the last level stays the last", "[L1.2]|a", 1, 1, -1, 0, Level(1), "[L1.2]|a",
-       kxukLists},
-      {"a level up from the first stays the first", "[L1.0]|a", 1, 1, -1, 0, Level(-1),
-       "[L1.0]|a", kxukLists},
+       List(1, -1), "[L1.0]|a/[L1.0]|b/[L1.0]|c", nullptr, kxukLists, false},
+      {"a list at a given level", "a/b", 0, 1, 1, 2, List(1, 1), "[L1.1]|a/[L1.1]|b", nullptr,
+       kxukLists, false},
+      {"a level down", "[L1.0]|a", 1, 1, -1, 0, Level(1), "[L1.1]|a", nullptr, kxukLists, false},
+      {"the last level stays the last", "[L1.2]|a", 1, 1, -1, 0, Level(1), "[L1.2]|a", nullptr,
+       kxukLists, false},
+      {"a level up from the first stays the first", "[L1.0]|a", 1, 1, -1, 0, Level(-1), "[L1.0]|a",
+       nullptr, kxukLists, false},
       {"the list removed keeps the text", "[L1.0]|a/[L1.0]|b/c", 1, 1, 3, 2,
-       [](EditingTest& t) { t.Ed()->RemoveList(false); }, "a/b/c", kxukLists},
-  };
-  for (const TStyleCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    Build(c.Doc);
-    if (c.Ei < 0) Caret(c.Si, c.So);
-    else Select(c.Si, c.So, c.Ei, c.Eo);
-    c.Command(*this);
-    EXPECT_EQ(Doc(), c.After);
-    EXPECT_EQ(Ed()->GetUndoKind(), c.UndoKind);
-    ExpectLayoutCurrent();
-    if (c.After != std::string(c.Doc)) ExpectUndoRedo(c.Doc, c.After);
-  }
+       [](EditingTest& t) { t.Ed()->RemoveList(false); }, "a/b/c", nullptr, kxukLists, false},
+  });
 }
 
 TEST_F(EditingTest, BoldWithoutASelectionChangesTheStyleTypingContinuesWith) {
@@ -91,7 +73,8 @@ TEST_F(EditingTest, TheSelectionStaysOnItsCharacters) {
   Integer si = 0, so = 0, ei = 0, eo = 0;
   V()->GetSelectionItemRange(si, so, ei, eo, false);
   EXPECT_EQ(std::vector<Integer>({si, so, ei, eo}), std::vector<Integer>({1, 3, 1, 1}));
-  EXPECT_EQ(Caret(), "0,3") << "the caret at the selection's end (the end of \"ab\" is the start of \"cd\")";
+  EXPECT_EQ(Caret(), "0,3")
+      << "the caret at the selection's end (the end of \"ab\" is the start of \"cd\")";
 }
 
 TEST_F(EditingTest, ProtectedAndReadOnlyRefuseStyles) {
