@@ -86,6 +86,7 @@ class TDocValue : public TRichEditValue {
   void Clear() override;
   void DeleteUnusedStyles(TStyleUsageLists& usage) override;
   void ReleaseActiveItem(TCusDocElement* keep) override;
+  void SetActiveItem(TCusDocElement* item) override;
   void CompleteClickSelection() override;
   void GetSelectionLines(Integer& startLine, Integer& startOffset, Integer& endLine,
                          Integer& endOffset, bool ordered) override;
@@ -231,6 +232,8 @@ class TDocValue : public TRichEditValue {
   bool InsertParagraphBreak(bool lineBreak, bool noListEnd);
   // A refused edit: the beep, and the step it opened goes again.
   void RefuseEdit();
+  void DeleteItemKeepingPara(Integer itemNo, bool& needFull, Integer& caretItem,
+                             Integer& caretOffset);
 
   // --- Inserting at the caret (Inserting.cpp). The callers open the undo step.
   // Inserts Item (with Text, its text in the item list) at the caret: on refusal the item is freed
