@@ -176,6 +176,21 @@ TEST_F(ResizeTest, FramesComeAndGo) {
   EXPECT_FALSE(V()->ItemZoomer) << "a check-box picture never shows a frame";
 }
 
+TEST_F(ResizeTest, TheFramePaintsItsHandles) {
+  const TCanvasLine* l = ClickPicture();
+  ASSERT_TRUE(V()->ItemZoomer);
+  TMemorySurface target(400, 300, 0xFFFFFFFFu);
+  TCanvas canvas(&target);
+  editor->PaintTo(canvas, 0, 0);
+  // The right-middle handle: a black square 3 pixels out, green squares inside it.
+  const Integer x = l->Left + l->Width - 3 - V()->GetHScrollPos();
+  const Integer y = l->Top + l->Height / 2 - V()->GetVScrollPos();
+  auto px = [&](Integer dx) { return target.ScanLine(y)[x + dx] & 0xFFFFFFu; };
+  EXPECT_EQ(px(-3), 0x000000u);
+  EXPECT_EQ(px(-2), 0x00FF00u);
+  EXPECT_EQ(px(-1), 0x00FF00u);
+}
+
 // A read-only editor resizes nothing and leaves the undo group as it was.
 TEST_F(ResizeTest, ARefusedResizeChangesNothing) {
   ClickPicture();
