@@ -50,7 +50,8 @@ Integer TDocValue::GetResizableItemLine() {
 void TDocValue::UpdateZoomer() {
   if (styleReformat_) return;
   if (ItemZoomer) {
-    if (XorDrawn) DoXorDraw();
+    if (ItemZoomer->Dragging && zoomerOutline_) DoXorDraw();
+    zoomerPressed_ = false;
     ItemZoomer.reset();
     RefreshHost();
   }
@@ -238,7 +239,9 @@ void TDocValue::PutBackPositions(bool selected, Integer si, Integer so, Integer 
   }
   if (caretItem < 0 || caretItem >= ItemCount()) return;
   ItemToLinePos(caretItem, caretOffset, offset, line);
-  if (line >= 0) SetCaretLinePos(line, offset);
+  if (line < 0) return;
+  CurLine = line;
+  BuildCaretStopsAt(offset);
 }
 
 void TDocValue::SetControlBounds(Integer itemNo, Integer width, bool reformat, Integer height) {
