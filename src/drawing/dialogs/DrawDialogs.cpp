@@ -11,16 +11,6 @@ namespace kx {
 
 // ---- TDrawDialog ----
 
-TDrawDialog::TDrawDialog(TComponent* owner, const std::string& caption, Integer width, Integer height)
-    : TForm(owner) {
-  SetBorderStyle(bsDialog);
-  Position = poScreenCenter;
-  GetFont()->SetName("宋体");
-  GetFont()->SetSize(9);
-  SetCaption(caption);
-  SetBounds(0, 0, width, height);
-}
-
 TButton* TDrawDialog::OkButton(Integer left, Integer top, const std::string& caption) {
   auto* b = Place<TButton>(this, left, top, 75, 25, caption);
   b->ModalResult = mrOk;
