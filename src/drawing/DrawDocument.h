@@ -123,6 +123,11 @@ class TDocView : public TScaleScrollBox {
   void PasteFromClipboard();
   void DuplicateSelection();
   void RecordZoom(double scale);
+  // A new block (the caller owns it) holding placed clones of the selected figures, in the frame
+  // of U, the union of their bounds: scaled like the first figure's chain, each clone moved from
+  // the first figure's chain origin to U's corner; with ScaleFillBlocks the clones' fill blocks
+  // take the chain scale into their own. nullptr when no figure is selected.
+  TTxBlock* NewBlockOfSelection(TRect& u, bool scaleFillBlocks);
   void SetPendingBlock(TTxBlock* block);
   void SetPendingBlockClone(TTxBlock* block);
   // The logical mapping of PrepareDC without the scroll mapping (a page rendered into a bitmap).

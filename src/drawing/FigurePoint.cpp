@@ -5,6 +5,7 @@
 #include "drawing/Block.h"
 #include "drawing/Environment.h"
 #include "drawing/Page.h"
+#include "drawing/dialogs/KindServices.h"
 #include "platform/rtl/CodePage.h"
 
 namespace kx {
@@ -190,6 +191,10 @@ void RegisterFigureUnitClasses() {
   RegisterClasses({TCustomFigure::StaticClass(), TTxBlock::StaticClass(), TTxPolygonBxdy::StaticClass(),
                    TFigPoint::StaticClass(), TTxFigureSet::StaticClass(), TChildFigureSet::StaticClass(),
                    TTxCollectFigure::StaticClass()});
+}
+
+void TFigPoint::ShowProperties(TDocView* view) {
+  if (const auto& show = FigureKindServices().PointProperties) show(this, view);
 }
 
 }  // namespace kx

@@ -38,6 +38,8 @@ class TFigPoint : public TCustomFigure {
   void GetHandle(Integer index, TPoint& p) override;
   void MoveHandle(Integer index, const TPoint& p, TDocView* view) override;
   TDocItem* Clone() override { return CloneByClass(); }
+  // The point's form belongs to the figure kinds (FigureKindServices().PointProperties).
+  void ShowProperties(TDocView* view) override;
   void ReadData(TReader& reader) override;
   void WriteData(TWriter& writer) override;
 

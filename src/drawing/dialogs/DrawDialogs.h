@@ -61,10 +61,11 @@ class TMoveCopyFigures : public TDrawDialog {
   bool EnteredOffset(double& x, double& y) const;
 };
 
-// The move and move-copy commands' use of an accepted dialog: the offset, converted through the
-// first selected figure, moves every selected figure (Copy: clones that are added to the page and
-// take their places in the selection) relatively, or puts each at (0, 0) for an absolute move.
-// Nothing happens when a field is not a number.
+// The move and move-copy commands' use of an accepted dialog: the offset, display lengths
+// converted through the first selected figure to world lengths, moves every selected figure
+// (Copy: clones that are added to the page and take their places in the selection) relatively,
+// or puts each at (0, 0) for an absolute move. A move records the figures as changed before it
+// moves them, a copy records its clones as added. Nothing happens when a field is not a number.
 void MoveSelection(TDocView* view, const TMoveCopyFigures& form, bool copy);
 
 // The line-style dialog (named apart from the pen-style enumeration TPenStyle).
