@@ -29,6 +29,9 @@ class TTxBlock;
 // Messages sent to every view when a figure joins or leaves the document (lParam: the item).
 enum : Cardinal { WM_FIGUREADDED = 3025, WM_FIGUREREMOVED = 3026 };
 
+// The union of the bounds of the list's items (logical, normalised); false for no item.
+bool UnionOfBounds(const TMyList& list, TRect& u);
+
 // Hints of TDocument::UpdateAllViews.
 enum : Integer {
   uhRepaintAll = 0,       // repaint the whole view

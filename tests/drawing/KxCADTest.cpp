@@ -4,6 +4,7 @@
 // scripted services), checked by the figures on the page, undo and pixels.
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "ViewFixture.h"
 #include "drawing/Block.h"
@@ -44,13 +45,7 @@ class KxCADTest : public ::testing::Test {
   }
   TFiguresDoc* Doc() { return cad->GetFiguresDoc(); }
   TmyRectangle* AddBox(double cx, double cy, double w, double h, TColor colour = clRed) {
-    auto* f = new TmyRectangle(nullptr);
-    f->CX = cx, f->CY = cy, f->W = w, f->H = h;
-    f->Brush.SetStyle(bsSolid);
-    f->Brush.SetColor(colour);
-    f->Pen.SetColor(colour);
-    Doc()->InsertItem(f, Point(0, 0), cad.get());
-    return f;
+    return AddTestBox(Doc(), cad.get(), cx, cy, w, h, colour);
   }
   Integer FigureCount() { return Doc()->Page->CurrentList->GetCount(); }
   TCustomFigure* Figure(Integer i) { return dynamic_cast<TCustomFigure*>(Doc()->Page->CurrentList->GetItem(i)); }
@@ -449,6 +444,95 @@ TEST_F(KxCADTest, PropertiesOfOneBlockOrSeveralFigures) {
   });
   cad->EditProperties();
   EXPECT_EQ(Figure(0)->Pen.GetWidth(), 2);
+}
+
+TEST_F(KxCADTest, CopyWithBasePointFillAndFontThroughTheKindsDialogs) {
+  TmyRectangle* box = AddBox(40, 40, 10, 10);
+  TmyRectangle* other = AddBox(80, 40, 10, 10, clBlue);
+  cad->Select(box, false);
+  cad->CopyObject();
+  EXPECT_EQ(FigureCount(), 3);
+  EXPECT_FALSE(cad->IsSelected(box));
+  EXPECT_EQ(cad->GetSelection()->GetCount(), 1);
+  EXPECT_EQ(cad->Mode, 9);
+  EXPECT_EQ(cad->GetHint(), "先选择基点,之后左键复制对象,右键结束");
+
+  cad->Select(box, false);
+  cad->Select(other, true);
+  FigureKindServices().ChooseFill = [](TFillChoice& c) {
+    EXPECT_EQ(c.Color, clRed);  // from the first selected figure
+    EXPECT_FALSE(c.HideLibrary);
+    c.Style = bsCross;
+    c.Color = clGreen;
+    return true;
+  };
+  cad->SetBrushStyle();
+  EXPECT_EQ(other->Brush.GetStyle(), bsCross);
+  EXPECT_EQ(box->Brush.GetColor(), clGreen);
+
+  std::map<TCustomFigure*, TMyFont> fonts;
+  fonts[other].Height = 8;
+  FigureKindServices().TextFont = [&](TCustomFigure* f) { return fonts.count(f) ? &fonts[f] : nullptr; };
+  FigureKindServices().SetTextFont = [&](TCustomFigure* f, const TMyFont& font) { fonts[f].Height = font.Height / 2; };
+  FigureKindServices().ChooseFont = [](TMyFont& font) {
+    EXPECT_EQ(font.Height, 12);  // the first selected figure has no text: the default font
+    font.Height = 20;
+    return true;
+  };
+  cad->SetFont();
+  EXPECT_EQ(fonts[other].Height, 10);
+  EXPECT_EQ(fonts.count(box), 0u);
+}
+
+TEST_F(KxCADTest, InsertPictureFillsThePendingPicture) {
+  TempDir folder;
+  TBitmap source(7, 5);
+  source.SaveToFile(folder / "p.bmp");
+  cad->InsertPicture(folder / "p.bmp");
+  ASSERT_NE(PendingPicture(), nullptr);
+  EXPECT_EQ(PendingPicture()->GetWidth(), 7);
+  EXPECT_EQ(cad->Mode, 2);
+  WriteAll(folder / "bad.bmp", "not a picture");
+  EXPECT_THROW(cad->InsertPicture(folder / "bad.bmp"), Exception);
+  EXPECT_EQ(PendingPicture()->GetWidth(), 7);  // the earlier picture stays
+  PendingPicture().reset();
+}
+
+TEST_F(KxCADTest, RotatedCircularArrayTurnsItsCopies) {
+  AddBox(40, 40, 10, 10);
+  SelectAllFigures();
+  FigureKindServices().ArrayFigures = [](TArrayChoice& a) {
+    a.Kind = 1;
+    a.Count = 2;
+    a.CentreX = "100", a.CentreY = "40", a.AngleText = "-180";
+    a.Rotate = true;
+    return true;
+  };
+  cad->ArrayObjects();
+  ASSERT_EQ(FigureCount(), 2);
+  EXPECT_EQ(cad->GetSelection()->GetCount(), 1);
+  auto* copy = dynamic_cast<TmyRectangle*>(cad->GetSelection()->First());
+  ASSERT_NE(copy, nullptr);
+  TRect b;
+  copy->GetBounds(b);
+  NormalizeRect(b, 0);
+  // Half a turn about (100, 40): the box lands about (160, 40).
+  EXPECT_NEAR((b.Left + b.Right) / 2.0, 160, 1);
+  EXPECT_NEAR((b.Top + b.Bottom) / 2.0, 40, 1);
+}
+
+TEST_F(KxCADTest, ThePointFormIsTheFigureKinds) {
+  auto* point = new TFigPoint(nullptr);
+  Doc()->InsertItem(point, Point(0, 0), cad.get());
+  cad->Select(point, false);
+  cad->EditProperties();  // no form registered: nothing happens
+  TFigPoint* shown = nullptr;
+  FigureKindServices().PointProperties = [&](TFigPoint* p, TDocView* v) {
+    shown = p;
+    EXPECT_EQ(v, cad.get());
+  };
+  cad->EditProperties();
+  EXPECT_EQ(shown, point);
 }
 
 }  // namespace

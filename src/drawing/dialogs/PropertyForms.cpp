@@ -38,6 +38,22 @@ void SetColourSwatch(TShape* shape, TLabel* label, TColor colour) {
   label->SetCaption(IntToStr(Integer(colour)));
 }
 
+// The colour buttons: the colour dialog starts at the swatch's colour, a chosen colour goes to
+// the swatch and, as decimal text, to the label.
+void PickSwatchColour(TComponent* owner, TShape* swatch, TLabel* label) {
+  TColor c = swatch->Brush.GetColor();
+  if (PickColor(owner, c)) SetColourSwatch(swatch, label, c);
+}
+
+// The line-style buttons: the dialog starts at the shape's pen style, a chosen style goes to the
+// shape and its name to the label.
+void PickShapePenStyle(TComponent* owner, TShape* shape, TLabel* label) {
+  TPenStyle s = shape->Pen.GetStyle();
+  if (!PickPenStyle(owner, s)) return;
+  shape->Pen.SetStyle(s);
+  label->SetCaption(PenStyleName(s));
+}
+
 std::string Fixed3(double v) { return Format("%1.3f", {v}); }
 
 // A number of a dialog text; EConvertError when it is none.
@@ -90,17 +106,9 @@ TP_Item::TP_Item(TComponent* owner) : TDrawDialog(owner, "定义图块属性", 3
   Button2->OnClick = [this](TObject*) { LayerClick(); };
 }
 
-void TP_Item::ColorClick() {
-  TColor c = Shape2->Brush.GetColor();
-  if (PickColor(this, c)) SetColourSwatch(Shape2, L_PenColor, c);
-}
+void TP_Item::ColorClick() { PickSwatchColour(this, Shape2, L_PenColor); }
 
-void TP_Item::PenStyleClick() {
-  TPenStyle s = Shape1->Pen.GetStyle();
-  if (!PickPenStyle(this, s)) return;
-  Shape1->Pen.SetStyle(s);
-  L_PenStyle->SetCaption(PenStyleName(s));
-}
+void TP_Item::PenStyleClick() { PickShapePenStyle(this, Shape1, L_PenStyle); }
 
 void TP_Item::FillClick() {
   const auto& choose = FigureKindServices().ChooseFill;
@@ -383,17 +391,9 @@ void TP_TxFigureSet::PaperTypeChange() {
   UpdateFactSize(true);
 }
 
-void TP_TxFigureSet::GridPenColorClick() {
-  TColor c = Shape2->Brush.GetColor();
-  if (PickColor(this, c)) SetColourSwatch(Shape2, L_PenColor, c);
-}
+void TP_TxFigureSet::GridPenColorClick() { PickSwatchColour(this, Shape2, L_PenColor); }
 
-void TP_TxFigureSet::GridPenStyleClick() {
-  TPenStyle s = Shape2->Pen.GetStyle();
-  if (!PickPenStyle(this, s)) return;
-  Shape2->Pen.SetStyle(s);
-  L_PenStyle->SetCaption(PenStyleName(s));
-}
+void TP_TxFigureSet::GridPenStyleClick() { PickShapePenStyle(this, Shape2, L_PenStyle); }
 
 void TP_TxFigureSet::PageColorClick() {
   TColor c = Shape1->Brush.GetColor();

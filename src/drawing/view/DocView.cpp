@@ -18,7 +18,8 @@ TTxFigureSet* PageOf(TDocument* doc) {
   return figures ? figures->Page : nullptr;
 }
 
-// The union of the items' bounds (logical, normalised); false for no item.
+}  // namespace
+
 bool UnionOfBounds(const TMyList& list, TRect& u) {
   bool any = false;
   for (TMyPersistent* p : list.Items) {
@@ -36,8 +37,6 @@ bool UnionOfBounds(const TMyList& list, TRect& u) {
   }
   return any;
 }
-
-}  // namespace
 
 TDocView::TDocView(TComponent* owner) : TScaleScrollBox(owner) {
   // The rubber-band pen of the tools; the drawing editor sets it from the environment again.

@@ -91,23 +91,6 @@ void LoadDrawingCursors() {
   }
 }
 
-// The union of the items' bounds (normalised); false for none.
-bool SelectionBounds(TMyList& list, TRect& u) {
-  bool any = false;
-  for (TMyPersistent* p : list.Items) {
-    auto* item = dynamic_cast<TDocItem*>(p);
-    if (!item) continue;
-    TRect b;
-    item->GetBounds(b);
-    NormalizeRect(b, 0);
-    u = any ? Rect(std::min(u.Left, b.Left), std::min(u.Top, b.Top), std::max(u.Right, b.Right),
-                   std::max(u.Bottom, b.Bottom))
-            : b;
-    any = true;
-  }
-  return any;
-}
-
 // The area test of the window system: left and top edges inside, right and bottom outside.
 bool PtInRect(const TRect& r, const TPoint& p) { return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom; }
 
@@ -494,7 +477,7 @@ void TkxCAD::CombineFigures(Byte mode) {
   for (TCustomFigure* f : figures)
     if (!IsKindOf(f, {"TCustomWdbxFigure", "TCircle", "TEllipse", "TmyRoundRect", "TComboFigure"})) return;
   TRect u;
-  SelectionBounds(*sel, u);
+  UnionOfBounds(*sel, u);
   std::unique_ptr<TCustomFigureSet> combo(make(mode));
   if (!combo) return;
   combo->SetScale(figures.front()->GetChainScale());
@@ -604,7 +587,7 @@ void TkxCAD::ArrayObjects() {
       double step = a == 360 ? double(a) / n : double(a) / (n - 1);
       if (negative) step = -step;
       TRect u;
-      SelectionBounds(*sel, u);
+      UnionOfBounds(*sel, u);
       const TFloatPoint k = {(u.Left + u.Right) / 2.0, (u.Top + u.Bottom) / 2.0};
       std::unique_ptr<TTxBlock> block;
       if (choice.Rotate) {
@@ -649,10 +632,10 @@ void TkxCAD::ArrayObjects() {
             members->Delete(0);
             continue;
           }
-          place(m);  // the page's list takes it over from the block
+          members->Remove(m);  // the page's list takes it over from the block
+          place(m);
           m->ApplyPlacement(t.get());
           m->Changed();
-          TakeFigureFromList(members, m);
         }
       }
     }
