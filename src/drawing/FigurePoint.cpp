@@ -5,7 +5,6 @@
 #include "drawing/Block.h"
 #include "drawing/Environment.h"
 #include "drawing/Page.h"
-#include "drawing/dialogs/KindServices.h"
 #include "platform/rtl/CodePage.h"
 
 namespace kx {
@@ -118,6 +117,12 @@ void TFigPoint::MoveHandle(Integer, const TPoint& p, TDocView*) {
   Changed();
 }
 
+std::function<void(TFigPoint*, TDocView*)> PointPropertiesForm;
+
+void TFigPoint::ShowProperties(TDocView* view) {
+  if (PointPropertiesForm) PointPropertiesForm(this, view);
+}
+
 void TFigPoint::ReadData(TReader& reader) {
   TCustomFigure::ReadData(reader);
   X = reader.ReadFloat();
@@ -193,8 +198,5 @@ void RegisterFigureUnitClasses() {
                    TTxCollectFigure::StaticClass()});
 }
 
-void TFigPoint::ShowProperties(TDocView* view) {
-  if (const auto& show = FigureKindServices().PointProperties) show(this, view);
-}
 
 }  // namespace kx

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "figures/FigureKind.h"
+#include "figures/forms/RectForm.h"
 #include "drawing/FigurePoint.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
@@ -145,6 +146,8 @@ void TCustomRectangle::RotateByHandle(Integer index, const TPoint& p, TDocView*)
     }
   });
 }
+
+void TCustomRectangle::ShowProperties(TDocView* view) { ShowRectProperties(this, view); }
 
 void TCustomRectangle::MoveBy(TDocView* view, double dx, double dy) {
   MoveTo(view, X + WorldLengthToLocal(dx), Y + WorldLengthToLocal(dy));

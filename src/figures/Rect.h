@@ -29,6 +29,7 @@ class TCustomRectangle : public TCustomWdbxFigure {
   void GetHandle(Integer index, TPoint& p) override;
   void MoveHandle(Integer index, const TPoint& p, TDocView* view) override;
   void RotateByHandle(Integer index, const TPoint& p, TDocView* view) override;
+  void ShowProperties(TDocView* view) override;
   void MoveBy(TDocView* view, double dx, double dy) override;
   void MoveTo(TDocView* view, double x, double y) override;
   void DefineFromPoints(TTxCollectBxdy* points) override;

@@ -10,7 +10,7 @@
 #include "drawing/Block.h"
 #include "drawing/FigurePoint.h"
 #include "drawing/dialogs/DrawDialogs.h"
-#include "drawing/dialogs/KindServices.h"
+#include "drawing/FigureDialogHooks.h"
 #include "drawing/dialogs/PropertyForms.h"
 #include "drawing/view/KxCAD.h"
 #include "platform/graphics/Bitmap.h"
@@ -27,7 +27,7 @@ class KxCADTest : public ::testing::Test {
     RegisterDrawingEditorClasses();
     services = &InstallRecordingServices();
     saved.CopyStored(Environment());
-    savedKinds = FigureKindServices();
+    savedKinds = FigureDialogHooks();
     std::unique_ptr<TPersistent> made(GetClass("TkxCAD")->Create(nullptr));
     cad.reset(dynamic_cast<TkxCAD*>(made.release()));
     Environment().ConfirmDelete = false;
@@ -40,7 +40,7 @@ class KxCADTest : public ::testing::Test {
   }
   ~KxCADTest() override {
     cad.reset();
-    FigureKindServices() = savedKinds;
+    FigureDialogHooks() = savedKinds;
     Environment().CopyStored(saved);
   }
   TFiguresDoc* Doc() { return cad->GetFiguresDoc(); }
@@ -57,7 +57,7 @@ class KxCADTest : public ::testing::Test {
 
   TRecordingServices* services = nullptr;
   TEnvironment saved{nullptr};
-  TFigureKindServices savedKinds;
+  TFigureDialogHooks savedKinds;
   std::unique_ptr<TkxCAD> cad;
 };
 
@@ -194,13 +194,13 @@ TEST_F(KxCADTest, GroupingMakesOneBlockAndUndoBringsTheFiguresBack) {
   SelectAllFigures();
   cad->GroupFigures();  // no make-block dialog: nothing
   EXPECT_EQ(FigureCount(), 2);
-  FigureKindServices().MakeBlock = [&](TMakeBlockChoice& c) {
+  FigureDialogHooks().MakeBlock = [&](TMakeBlockChoice& c) {
     c.ScaleText = "abc";
     return true;
   };
   cad->GroupFigures();  // a scale that is not a number ends the command
   EXPECT_EQ(FigureCount(), 2);
-  FigureKindServices().MakeBlock = [&](TMakeBlockChoice& c) { return c.ScaleText == "1"; };
+  FigureDialogHooks().MakeBlock = [&](TMakeBlockChoice& c) { return c.ScaleText == "1"; };
   cad->GroupFigures();
   ASSERT_EQ(FigureCount(), 1);
   auto* block = dynamic_cast<TTxBlock*>(Figure(0));
@@ -221,7 +221,7 @@ TEST_F(KxCADTest, GroupingMakesOneBlockAndUndoBringsTheFiguresBack) {
   EXPECT_EQ(FigureCount(), 2);
 
   SelectAllFigures();
-  FigureKindServices().MakeBlock = [](TMakeBlockChoice& c) {
+  FigureDialogHooks().MakeBlock = [](TMakeBlockChoice& c) {
     c.KeepSources = true;
     return true;
   };
@@ -231,7 +231,7 @@ TEST_F(KxCADTest, GroupingMakesOneBlockAndUndoBringsTheFiguresBack) {
 
 TEST_F(KxCADTest, CombiningNeedsClosedFigures) {
   Integer made = 0;
-  FigureKindServices().NewComboFigure = [&](Byte mode) -> TCustomFigureSet* {
+  FigureDialogHooks().NewComboFigure = [&](Byte mode) -> TCustomFigureSet* {
     ++made;
     EXPECT_EQ(mode, 2);
     return new TTxBlock(nullptr);
@@ -259,7 +259,7 @@ TEST_F(KxCADTest, CombiningNeedsClosedFigures) {
 TEST_F(KxCADTest, ArraysMakeTheirCopies) {
   AddBox(40, 40, 10, 10);
   SelectAllFigures();
-  FigureKindServices().ArrayFigures = [](TArrayChoice& c) {
+  FigureDialogHooks().ArrayFigures = [](TArrayChoice& c) {
     c.Kind = 0;
     c.Rows = "2", c.Cols = "3", c.RowDistance = "30", c.ColDistance = "20";
     return true;
@@ -280,7 +280,7 @@ TEST_F(KxCADTest, ArraysMakeTheirCopies) {
   };
   for (const Case& c : {Case{"360", {90, 180, 270}}, Case{"90", {30, 60, 90}}}) {
     SelectAllFigures();
-    FigureKindServices().ArrayFigures = [&](TArrayChoice& a) {
+    FigureDialogHooks().ArrayFigures = [&](TArrayChoice& a) {
       a.Kind = 1;
       a.Count = 4;
       a.CentreX = "100", a.CentreY = "40", a.AngleText = c.angle;
@@ -417,23 +417,12 @@ TEST_F(KxCADTest, PropertiesOfOneBlockOrSeveralFigures) {
   AddBox(40, 40, 20, 20);
   AddBox(80, 40, 20, 20);
   SelectAllFigures();
-  bool asked = false;
-  FigureKindServices().MultiFigure = [&](const TStrings& layers, TMultiFigureChoice& c) {
-    asked = true;
-    EXPECT_EQ(layers.Count(), Doc()->Page->Layers.Count());
-    c.ColorOn = c.WidthOn = true;
-    c.Pen.SetColor(clGreen);
-    c.Pen.SetWidth(4);
-    return true;
-  };
-  cad->EditProperties();
-  EXPECT_TRUE(asked);
-  EXPECT_EQ(Figure(0)->Pen.GetColor(), clGreen);
-  EXPECT_EQ(Figure(1)->Pen.GetWidth(), 4);
-  cad->Undo();
-  EXPECT_EQ(Figure(0)->Pen.GetColor(), clRed);
+  TDocView* asked = nullptr;
+  FigureDialogHooks().EditMultiFigureProperties = [&](TDocView* v) { asked = v; };
+  cad->EditProperties();  // several figures: the multi-figure form of the figure kinds
+  EXPECT_EQ(asked, cad.get());
 
-  FigureKindServices().MakeBlock = [](TMakeBlockChoice&) { return true; };
+  FigureDialogHooks().MakeBlock = [](TMakeBlockChoice&) { return true; };
   SelectAllFigures();
   cad->GroupFigures();
   services->Dialogs.ModalScripts.push_back([](TForm& f) {
@@ -459,9 +448,10 @@ TEST_F(KxCADTest, CopyWithBasePointFillAndFontThroughTheKindsDialogs) {
 
   cad->Select(box, false);
   cad->Select(other, true);
-  FigureKindServices().ChooseFill = [](TFillChoice& c) {
+  FigureDialogHooks().RunFillDialog = [](TFillChoice& c) {
     EXPECT_EQ(c.Color, clRed);  // from the first selected figure
     EXPECT_FALSE(c.HideLibrary);
+    EXPECT_EQ(c.Block, nullptr);
     c.Style = bsCross;
     c.Color = clGreen;
     return true;
@@ -472,9 +462,9 @@ TEST_F(KxCADTest, CopyWithBasePointFillAndFontThroughTheKindsDialogs) {
 
   std::map<TCustomFigure*, TMyFont> fonts;
   fonts[other].Height = 8;
-  FigureKindServices().TextFont = [&](TCustomFigure* f) { return fonts.count(f) ? &fonts[f] : nullptr; };
-  FigureKindServices().SetTextFont = [&](TCustomFigure* f, const TMyFont& font) { fonts[f].Height = font.Height / 2; };
-  FigureKindServices().ChooseFont = [](TMyFont& font) {
+  FigureDialogHooks().TextFont = [&](TCustomFigure* f) { return fonts.count(f) ? &fonts[f] : nullptr; };
+  FigureDialogHooks().SetTextFont = [&](TCustomFigure* f, const TMyFont& font) { fonts[f].Height = font.Height / 2; };
+  FigureDialogHooks().RunFontDialog = [](TMyFont& font) {
     EXPECT_EQ(font.Height, 12);  // the first selected figure has no text: the default font
     font.Height = 20;
     return true;
@@ -501,7 +491,7 @@ TEST_F(KxCADTest, InsertPictureFillsThePendingPicture) {
 TEST_F(KxCADTest, RotatedCircularArrayTurnsItsCopies) {
   AddBox(40, 40, 10, 10);
   SelectAllFigures();
-  FigureKindServices().ArrayFigures = [](TArrayChoice& a) {
+  FigureDialogHooks().ArrayFigures = [](TArrayChoice& a) {
     a.Kind = 1;
     a.Count = 2;
     a.CentreX = "100", a.CentreY = "40", a.AngleText = "-180";
@@ -525,13 +515,18 @@ TEST_F(KxCADTest, ThePointFormIsTheFigureKinds) {
   auto* point = new TFigPoint(nullptr);
   Doc()->InsertItem(point, Point(0, 0), cad.get());
   cad->Select(point, false);
+  const auto noForm = PointPropertiesForm;
+  PointPropertiesForm = nullptr;
   cad->EditProperties();  // no form registered: nothing happens
+  PointPropertiesForm = noForm;
   TFigPoint* shown = nullptr;
-  FigureKindServices().PointProperties = [&](TFigPoint* p, TDocView* v) {
+  const auto savedForm = PointPropertiesForm;
+  PointPropertiesForm = [&](TFigPoint* p, TDocView* v) {
     shown = p;
     EXPECT_EQ(v, cad.get());
   };
   cad->EditProperties();
+  PointPropertiesForm = savedForm;
   EXPECT_EQ(shown, point);
 }
 

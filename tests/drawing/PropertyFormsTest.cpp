@@ -3,7 +3,7 @@
 // forms answered by scripts.
 #include "ViewFixture.h"
 #include "drawing/Block.h"
-#include "drawing/dialogs/KindServices.h"
+#include "drawing/FigureDialogHooks.h"
 #include "drawing/dialogs/PropertyForms.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/rtl/SysUtils.h"
@@ -200,8 +200,8 @@ TEST_F(BlockProperties, ChildSetFormHidesTheStyleAndFillAndPicksALayer) {
   set->Width = set->Height = 40;
   doc->InsertItem(set, Point(0, 0), view.get());
   doc->Page->Layers.AddObject("second=1", new TTxCollectFigure(doc->Page));
-  TFigureKindServices saved = FigureKindServices();
-  FigureKindServices().SelectLayer = [](TLayerChoice& c) {
+  TFigureDialogHooks saved = FigureDialogHooks();
+  FigureDialogHooks().SelectLayer = [](TLayerChoice& c) {
     EXPECT_EQ(c.Index, 0);
     c.Index = 1;
     c.ChosenName = "second";
@@ -217,7 +217,7 @@ TEST_F(BlockProperties, ChildSetFormHidesTheStyleAndFillAndPicksALayer) {
     return Integer(mrOk);
   });
   set->ShowProperties(view.get());
-  FigureKindServices() = saved;
+  FigureDialogHooks() = saved;
   EXPECT_EQ(set->GetLayerIndex(), 1);
 }
 

@@ -9,6 +9,7 @@
 
 #include "drawing/Environment.h"
 #include "drawing/FigurePoint.h"
+#include "drawing/library/ImageLibrary.h"
 #include "drawing/project/FiguresDoc.h"
 #include "figures/FigureKind.h"
 #include "platform/controls/Services.h"
@@ -40,6 +41,7 @@ class FigureFixture : public ::testing::Test {
   FigureFixture() {
     RegisterFigureClasses();
     RegisterProjectClasses();
+    RegisterImageLibraryClasses();
     services = &InstallRecordingServices();
     saved.CopyStored(Environment());
     Environment().Ortho = false;

@@ -5,8 +5,8 @@
 
 #include "drawing/Block.h"
 #include "drawing/CaptionTree.h"
+#include "drawing/FigureDialogHooks.h"
 #include "drawing/Page.h"
-#include "drawing/dialogs/KindServices.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/SysUtils.h"
@@ -111,19 +111,21 @@ void TP_Item::ColorClick() { PickSwatchColour(this, Shape2, L_PenColor); }
 void TP_Item::PenStyleClick() { PickShapePenStyle(this, Shape1, L_PenStyle); }
 
 void TP_Item::FillClick() {
-  const auto& choose = FigureKindServices().ChooseFill;
+  const auto& choose = FigureDialogHooks().RunFillDialog;
   if (!choose) return;
   TFillChoice fill;
   fill.HideLibrary = true;
   fill.Style = Shape1->Brush.GetStyle();
   fill.Color = Shape1->Brush.GetColor();
-  if (!choose(fill)) return;
+  const bool ok = choose(fill);
+  delete fill.Block;  // the block properties keep no custom fill
+  if (!ok) return;
   Shape1->Brush.SetColor(fill.Color);
   Shape1->Brush.SetStyle(fill.Style);
 }
 
 void TP_Item::LayerClick() {
-  const auto& select = FigureKindServices().SelectLayer;
+  const auto& select = FigureDialogHooks().SelectLayer;
   if (!select || !LayerList) return;
   TLayerChoice choice;
   choice.Layers = LayerList;

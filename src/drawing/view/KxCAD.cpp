@@ -5,9 +5,9 @@
 
 #include "drawing/Block.h"
 #include "drawing/Environment.h"
+#include "drawing/FigureDialogHooks.h"
 #include "drawing/FigurePoint.h"
 #include "drawing/dialogs/DrawDialogs.h"
-#include "drawing/dialogs/KindServices.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/Forms.h"
 #include "platform/graphics/Bitmap.h"
@@ -435,7 +435,7 @@ void TkxCAD::SortSelectionByStacking() {
 void TkxCAD::GroupFigures() {
   TFiguresDoc* doc = GetFiguresDoc();
   TMyList* sel = GetSelection();
-  const auto& ask = FigureKindServices().MakeBlock;
+  const auto& ask = FigureDialogHooks().MakeBlock;
   if (!doc || sel->GetCount() == 0 || !ask) return;
   TMakeBlockChoice choice;
   if (!ask(choice)) return;
@@ -470,7 +470,7 @@ void TkxCAD::UngroupFigures() {
 void TkxCAD::CombineFigures(Byte mode) {
   TFiguresDoc* doc = GetFiguresDoc();
   TMyList* sel = GetSelection();
-  const auto& make = FigureKindServices().NewComboFigure;
+  const auto& make = FigureDialogHooks().NewComboFigure;
   if (!doc || sel->GetCount() < 2 || !make) return;
   const std::vector<TCustomFigure*> figures = SelectedFigures(*sel);
   if (Integer(figures.size()) != sel->GetCount()) return;
@@ -545,7 +545,7 @@ void TkxCAD::ZoomObject() {
 void TkxCAD::ArrayObjects() {
   TFiguresDoc* doc = GetFiguresDoc();
   TMyList* sel = GetSelection();
-  const auto& ask = FigureKindServices().ArrayFigures;
+  const auto& ask = FigureDialogHooks().ArrayFigures;
   if (!doc || sel->GetCount() == 0 || !ask) return;
   TArrayChoice choice;
   if (!ask(choice)) return;
@@ -699,35 +699,9 @@ void TkxCAD::EditProperties() {
 }
 
 void TkxCAD::EditMultiFigureProperties() {
-  TFiguresDoc* doc = GetFiguresDoc();
-  const TFigureKindServices& kinds = FigureKindServices();
-  if (!doc || GetSelection()->GetCount() == 0 || !kinds.MultiFigure) return;
-  TMultiFigureChoice choice;
-  SaveUndo(2);
-  if (!kinds.MultiFigure(doc->Page->Layers, choice)) return;
-  for (TCustomFigure* f : SelectedFigures(*GetSelection())) {
-    TPen* second = kinds.SecondPen ? kinds.SecondPen(f) : nullptr;
-    if (choice.ColorOn) {
-      f->Pen.SetColor(choice.Pen.GetColor());
-      if (second) second->SetColor(choice.Pen.GetColor());
-    }
-    if (choice.WidthOn) f->Pen.SetWidth(choice.Pen.GetWidth());
-    if (choice.StyleOn) {
-      f->Pen.SetStyle(choice.Pen.GetStyle());
-      if (second) second->SetStyle(choice.Pen.GetStyle());
-    }
-    if (choice.LayerOn && f->OwnerSet) f->OwnerSet->MoveFigureToLayer(f, f->GetLayerIndex(), choice.LayerIndex);
-    f->Changed();
-    if (choice.FillOn && IsKindOf(f, {"TPoleRect", "TmyRectangle", "TmyRoundRect", "TmyPolygon", "TmyRegularPolygon",
-                                      "TEllipse", "TCircle", "TPartCir", "TChord", "TTxBlock", "TmyEdit", "TmyMemo",
-                                      "TmyLabel"})) {
-      f->Brush.Assign(choice.Brush);
-      if (choice.HasFillBlock) f->SetFillBlock(choice.FillBlock.get());
-    }
-    if (choice.FontOn && kinds.SetTextFont &&
-        IsKindOf(f, {"TArrowLine", "TmyTadiao", "TDimension", "TTextedLine", "TmyEdit", "TmyMemo", "TmyLabel"}))
-      kinds.SetTextFont(f, choice.Font);
-  }
+  // The multi-figure form of the figure kinds records the undo step, asks and applies.
+  const auto& edit = FigureDialogHooks().EditMultiFigureProperties;
+  if (GetDocument() && GetSelection()->GetCount() > 0 && edit) edit(this);
 }
 
 void TkxCAD::SetPenStyle() {
@@ -757,22 +731,27 @@ void TkxCAD::SetPenWidth() {
 
 void TkxCAD::SetBrushStyle() {
   TDocument* doc = GetDocument();
-  const auto& choose = FigureKindServices().ChooseFill;
+  const auto& choose = FigureDialogHooks().RunFillDialog;
   const std::vector<TCustomFigure*> figures = SelectedFigures(*GetSelection());
   if (!doc || figures.empty() || !choose) return;
   TFillChoice fill;
   TCustomFigure* first = figures.front();
+  std::unique_ptr<TTxBlock> preset;
   if (auto* own = dynamic_cast<TTxBlock*>(first->FillBlock)) {
-    fill.Block.reset(dynamic_cast<TTxBlock*>(own->Clone()));
-    if (fill.Block) fill.Block->Scale *= first->GetChainScale();
+    preset.reset(dynamic_cast<TTxBlock*>(own->Clone()));
+    if (preset) preset->Scale *= first->GetChainScale();
+    fill.Block = preset.get();
   } else {
     fill.Style = first->Brush.GetStyle();
     fill.Color = first->Brush.GetColor();
   }
-  if (!choose(fill)) return;
+  const bool ok = choose(fill);
+  // The answer's block is the caller's, like the preset one.
+  std::unique_ptr<TTxBlock> chosen(fill.Block != preset.get() ? fill.Block : nullptr);
+  if (!ok) return;
   SaveUndo(2);
   for (TCustomFigure* f : figures) {
-    f->SetFillBlock(fill.Block.get());
+    f->SetFillBlock(fill.Block);
     f->Brush.SetColor(fill.Color);
     f->Brush.SetStyle(fill.Style);
   }
@@ -782,15 +761,15 @@ void TkxCAD::SetBrushStyle() {
 
 void TkxCAD::SetFont() {
   TDocument* doc = GetDocument();
-  const TFigureKindServices& kinds = FigureKindServices();
+  const TFigureDialogHooks& kinds = FigureDialogHooks();
   const std::vector<TCustomFigure*> figures = SelectedFigures(*GetSelection());
-  if (!doc || figures.empty() || !kinds.ChooseFont || !kinds.TextFont || !kinds.SetTextFont) return;
+  if (!doc || figures.empty() || !kinds.RunFontDialog || !kinds.TextFont || !kinds.SetTextFont) return;
   TMyFont font;
   if (TMyFont* own = kinds.TextFont(figures.front())) {
     font.Assign(own);
     font.Height *= figures.front()->GetScale();
   }
-  if (!kinds.ChooseFont(font)) return;
+  if (!kinds.RunFontDialog(font)) return;
   SaveUndo(2);
   for (TCustomFigure* f : figures)
     if (kinds.TextFont(f)) kinds.SetTextFont(f, font);

@@ -1,18 +1,12 @@
-#include "drawing/dialogs/KindServices.h"
+#include "drawing/FigureDialogHooks.h"
 
-#include "drawing/Block.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {
 
-TFillChoice::TFillChoice() = default;
-TFillChoice::~TFillChoice() = default;
-TMultiFigureChoice::TMultiFigureChoice() = default;
-TMultiFigureChoice::~TMultiFigureChoice() = default;
-
-TFigureKindServices& FigureKindServices() {
-  static TFigureKindServices services;
-  return services;
+TFigureDialogHooks& FigureDialogHooks() {
+  static TFigureDialogHooks hooks;
+  return hooks;
 }
 
 bool IsKindOf(const TPersistent* object, std::initializer_list<const char*> classNames) {
