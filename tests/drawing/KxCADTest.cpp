@@ -530,5 +530,28 @@ TEST_F(KxCADTest, ThePointFormIsTheFigureKinds) {
   EXPECT_EQ(shown, point);
 }
 
+TEST_F(KxCADTest, TheDocumentReachesItThroughTheEmbeddedDrawingInterface) {
+  std::unique_ptr<TPersistent> made(GetClass("TkxCAD")->Create(nullptr));
+  auto* drawing = dynamic_cast<TEmbeddedDrawingControl*>(made.get());
+  ASSERT_NE(drawing, nullptr);
+  auto* control = dynamic_cast<TControl*>(made.get());
+  control->SetBounds(0, 0, 120, 80);
+  drawing->StartNewDrawing();
+  EXPECT_TRUE(drawing->DrawingHasDocument());
+  EXPECT_TRUE(drawing->RunDrawingCommand("SelectFigureTool", 11));
+  EXPECT_EQ(drawing->DrawingMode(), 2);
+  EXPECT_TRUE(drawing->RunDrawingCommand("SetSelectMode", 1));
+  EXPECT_EQ(drawing->DrawingMode(), 1);
+  EXPECT_FALSE(drawing->RunDrawingCommand("NoSuchCommand"));
+  AddBox(50, 60, 20, 10);
+  TMemoryStream stream;
+  cad->SaveDrawingToStream(stream);
+  drawing->LoadDrawingFromEscapedStream(stream);
+  EXPECT_TRUE(drawing->RunDrawingCommand("SelectAll"));
+  EXPECT_EQ(drawing->DrawingSelectionCount(), 1);
+  drawing->SetDrawingOnScreen(0);
+  EXPECT_EQ(dynamic_cast<TkxCAD*>(control)->OnScreen, 0);
+}
+
 }  // namespace
 }  // namespace kx::test

@@ -782,4 +782,39 @@ void TkxCAD::Redo() {
   if (TTxFigureSet* page = GetPage()) page->Redo(this);
 }
 
+// ---- the embedded-drawing interface ----
+
+void TkxCAD::LoadDrawingFromEscapedStream(TStream& stream) { LoadDrawingFromStream(this, stream); }
+
+bool TkxCAD::RunDrawingCommand(const std::string& name, Integer argument) {
+  using Command = void (TkxCAD::*)();
+  static const std::pair<const char*, Command> kPlain[] = {
+      {"GroupFigures", &TkxCAD::GroupFigures},   {"UngroupFigures", &TkxCAD::UngroupFigures},
+      {"CopyObject", &TkxCAD::CopyObject},       {"MoveCopy", &TkxCAD::MoveCopy},
+      {"MoveObject", &TkxCAD::MoveObject},       {"ZoomObject", &TkxCAD::ZoomObject},
+      {"ArrayObjects", &TkxCAD::ArrayObjects},   {"MirrorObject", &TkxCAD::MirrorObject},
+      {"SetPenStyle", &TkxCAD::SetPenStyle},     {"SetPenWidth", &TkxCAD::SetPenWidth},
+      {"SetBrushStyle", &TkxCAD::SetBrushStyle}, {"SetFont", &TkxCAD::SetFont},
+      {"AlignFigures", &TkxCAD::AlignFigures},   {"BringToFront", &TkxCAD::BringToFront},
+      {"SendToBack", &TkxCAD::SendToBack},       {"EditProperties", &TkxCAD::EditProperties},
+      {"Redo", &TkxCAD::Redo}};
+  for (const auto& [n, command] : kPlain)
+    if (name == n) {
+      (this->*command)();
+      return true;
+    }
+  if (name == "Undo") Undo();
+  else if (name == "DeleteSelection") DeleteSelection();
+  else if (name == "CopySelection") CopySelection();
+  else if (name == "PasteFromClipboard") PasteFromClipboard();
+  else if (name == "SelectAll") SelectAll();
+  else if (name == "SelectFigureTool") SelectFigureTool(argument);
+  else if (name == "SetMode") SetMode(Byte(argument));
+  else if (name == "SetSelectMode") SetSelectMode(argument);
+  else if (name == "CombineFigures") CombineFigures(Byte(argument));
+  else if (name == "SetAddPointMode") SetAddPointMode(argument != 0);
+  else return false;
+  return true;
+}
+
 }  // namespace kx

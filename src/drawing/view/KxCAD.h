@@ -14,6 +14,7 @@
 #include <string>
 
 #include "drawing/project/FiguresDoc.h"
+#include "platform/controls/EmbeddedDrawing.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/graphics/Picture.h"
 
@@ -21,7 +22,7 @@ namespace kx {
 
 class TBitmap;
 
-class TkxCAD : public TDocView {
+class TkxCAD : public TDocView, public TEmbeddedDrawingControl {
   KX_CLASS(TkxCAD)
 
  public:
@@ -93,6 +94,18 @@ class TkxCAD : public TDocView {
   void SetBrushStyle();
   void SetFont();
   void Redo();
+
+  // ---- what the rich-text document asks of it ----
+  void StartNewDrawing() override { NewDrawing(); }
+  void SaveDrawingToStream(TStream& stream) override { SaveToStream(stream); }
+  void LoadDrawingFromEscapedStream(TStream& stream) override;
+  void SetDrawingOnScreen(Byte value) override { SetOnScreenFlag(value); }
+  bool RunDrawingCommand(const std::string& name, Integer argument = 0) override;
+  void InsertDrawingPicture(const std::string& fileName) override { InsertPicture(fileName); }
+  Integer DrawingMode() const override { return Mode; }
+  bool DrawingHasTool() const override { return Tool != nullptr; }
+  bool DrawingHasDocument() const override { return GetDocument() != nullptr; }
+  Integer DrawingSelectionCount() override { return GetSelection()->GetCount(); }
 
   TFiguresDoc* GetFiguresDoc() const { return dynamic_cast<TFiguresDoc*>(GetDocument()); }
   TTxFigureSet* GetPage() const;
