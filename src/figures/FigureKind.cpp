@@ -8,6 +8,7 @@
 #include "figures/dialogs/MyFontDialog.h"
 #include "figures/forms/MultiFigureForm.h"
 #include "figures/forms/PointForm.h"
+#include "figures/Polygon.h"
 #include "figures/Rect.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -36,7 +37,7 @@ void RegisterFigureClasses() {
   if (done) return;
   done = true;
   RegisterFigureUnitClasses();
-  RegisterClasses({TmyRectangle::StaticClass(), TMulLine::StaticClass()});
+  RegisterClasses({TmyRectangle::StaticClass(), TMulLine::StaticClass(), TmyPolygon::StaticClass()});
   PointPropertiesForm = ShowPointProperties;
   TFigureDialogHooks& hooks = FigureDialogHooks();
   hooks.EditMultiFigureProperties = EditMultiFigureProperties;

@@ -58,7 +58,7 @@ class TFigureForm : public TDrawDialog {
   TLabel* L_Layer = nullptr;
   TButton* Button3 = nullptr;  // "线型"
   TLabel* L_PenStyle = nullptr;
-  TEdit* E_LineWidth = nullptr;
+  TCustomEdit* E_LineWidth = nullptr;
   TButton* Button4 = nullptr;  // "定义填充"
   TColorDialog* ColorDialog1;
   TButton* B_ok;
@@ -84,6 +84,9 @@ class TFigureForm : public TDrawDialog {
   void LayerClick();
   void LineStyleClick();
   void FillClick();
+  // The colour and line-style buttons of the working-copy forms: the copy takes the choice.
+  void ColorClickOn(TCustomFigure& working);
+  void StyleClickOn(TCustomFigure& working);
 
  protected:
   // The top of the area where a kind places its controls (below the common controls).
@@ -103,5 +106,7 @@ namespace kx {
 // Opening step 6 for Figure: the layer label, the owner set's layer lines, its current layer and
 // the figure's own layer (the first line of its name).
 void FillLayerFields(TFigureForm& form, TCustomFigure* figure);
+// Moves Figure from its layer to the front of layer Layer of its set (nothing when it is there).
+void MoveToLayer(TCustomFigure* figure, Integer layer);
 
 }  // namespace kx
