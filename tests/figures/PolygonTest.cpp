@@ -163,5 +163,25 @@ TEST_F(Polygons, FormEditsAWorkingCopy) {
   EXPECT_EQ(doc->GetUndoCount(), 1);
 }
 
+TEST_F(Polygons, BrowsingEdgesLeavesRadiiAsTheyAre) {
+  // Showing an arc edge fills the radius box; that alone changes no vertex, neither by the
+  // rounding to three decimals nor for an arc too small to be drawn.
+  TmyPolygon* p = Add(Square());
+  p->Vertex(1)->IsArc = true;
+  p->Vertex(1)->Radius = 7.123456;
+  p->Vertex(3)->IsArc = true;
+  p->Vertex(3)->Radius = 2;  // below half the chord
+  p->Changed();
+  view->Select(p, false);
+  services->Dialogs.ModalScripts.push_back([](TForm& f) {
+    auto& form = dynamic_cast<TP_Polygon&>(f);
+    for (int i = 0; i < 4; ++i) form.NextEdgeClick();
+    return Integer(mrOk);
+  });
+  p->ShowProperties(view.get());
+  EXPECT_EQ(p->Vertex(1)->Radius, 7.123456);
+  EXPECT_EQ(p->Vertex(3)->Radius, 2);
+}
+
 }  // namespace
 }  // namespace kx::test
