@@ -43,6 +43,7 @@ void RegisterFigureClasses() {
   hooks.EditMultiFigureProperties = EditMultiFigureProperties;
   hooks.RunFillDialog = RunFillDialog;
   hooks.RunFontDialog = RunFontDialog;
+  hooks.SelectLayer = RunSelectLayer;
 }
 
 }  // namespace kx

@@ -138,6 +138,22 @@ TEST_F(Forms, LayerPickerListsNamesAndFindsTheFirstOfAName) {
   EXPECT_EQ(picker.ChosenIndex, 1);
   EXPECT_EQ(picker.L_CurFigureLayer->GetCaption(), "B");
   EXPECT_EQ(LayerIndexOfName(&layers, "A"), 0);
+  // Through the drawing layer's hook.
+  services->Dialogs.ModalScripts.push_back([](TForm& p) {
+    auto& pick = dynamic_cast<TSelectLayer&>(p);
+    EXPECT_EQ(pick.L_curLayer->GetCaption(), "A");
+    EXPECT_EQ(pick.ListBox1->GetItemIndex(), 2);
+    pick.ListBox1->SetItemIndex(1);
+    pick.ListBox1Click();
+    return Integer(mrOk);
+  });
+  TLayerChoice choice;
+  choice.Layers = &layers;
+  choice.CurrentLayerName = "A";
+  choice.Index = 2;
+  ASSERT_TRUE(FigureDialogHooks().SelectLayer(choice));
+  EXPECT_EQ(choice.Index, 1);
+  EXPECT_EQ(choice.ChosenName, "B");
   // Through a form's layer button.
   TmyRectangle* r = Rectangle();
   Run<TP_Rect>(r, [this](TP_Rect& f) {

@@ -56,6 +56,16 @@ void TSelectLayer::ListBox1Click() {
   L_CurFigureLayer->SetCaption(ListBox1->Items().Get(i));
 }
 
+bool RunSelectLayer(TLayerChoice& choice) {
+  TSelectLayer picker(nullptr, choice.Layers);
+  picker.L_curLayer->SetCaption(AnsiToUtf8(choice.CurrentLayerName));
+  picker.SetLayerIndex(choice.Index);
+  if (picker.ShowModal() != mrOk) return false;
+  choice.Index = picker.ChosenIndex;
+  choice.ChosenName = picker.L_CurFigureLayer->GetCaption();
+  return true;
+}
+
 // ---- TFigureForm ----
 
 TFigureForm::TFigureForm(TComponent* owner, const std::string& caption, Byte controls, Integer width, Integer height)

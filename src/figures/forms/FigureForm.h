@@ -12,6 +12,7 @@
 #include <string>
 
 #include "drawing/Block.h"
+#include "drawing/FigureDialogHooks.h"
 #include "drawing/dialogs/DrawDialogs.h"
 #include "drawing/DrawObjects.h"
 #include "platform/controls/Dialogs.h"
@@ -42,6 +43,10 @@ class TSelectLayer : public TDrawDialog {
  private:
   const TStrings* layers_;
 };
+
+// The layer picker for callers outside the figure forms (the drawing layer's hook): Choice's
+// current layer name is the set's (ANSI) name; ChosenName the picked layer's caption text.
+bool RunSelectLayer(TLayerChoice& choice);
 
 // Which common controls a form has.
 enum : Byte { fcColor = 1, fcLayer = 2, fcStyle = 4, fcWidth = 8, fcFill = 16 };
