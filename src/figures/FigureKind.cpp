@@ -27,6 +27,18 @@ bool TryParseInteger(const std::string& text, Integer& value) { return TryStrToI
 
 std::string Fixed3(double value) { return Format("%1.3f", {value}); }
 
+TMyFont* FigureTextFont(TCustomFigure* figure) {
+  auto* text = dynamic_cast<TFontFigure*>(figure);
+  return text ? text->GetFigureFont() : nullptr;
+}
+
+void SetFigureTextFont(TCustomFigure* figure, const TMyFont& font) {
+  TMyFont* own = FigureTextFont(figure);
+  if (!own) return;
+  own->Assign(&font);
+  own->Height = font.Height / figure->GetScale();
+}
+
 bool SnapRefused(const TCustomFigure* figure, TDocView* view) {
   if (!view) return false;
   return view->IsSelected(figure) || view->GetMode() == 7 || view->GetMode() == 8;
@@ -44,6 +56,8 @@ void RegisterFigureClasses() {
   hooks.RunFillDialog = RunFillDialog;
   hooks.RunFontDialog = RunFontDialog;
   hooks.SelectLayer = RunSelectLayer;
+  hooks.TextFont = FigureTextFont;
+  hooks.SetTextFont = SetFigureTextFont;
 }
 
 }  // namespace kx

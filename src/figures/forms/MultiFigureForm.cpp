@@ -80,12 +80,7 @@ void TP_MultiFigure::ApplyTo(TCustomFigure* f) {
     f->Brush.Assign(ShapeBrush);
     if (FillChanged) f->SetFillBlock(FillBlock);
   }
-  if (Button7->GetEnabled() && FigureFont)
-    if (auto* text = dynamic_cast<TFontFigure*>(f)) {
-      TMyFont* font = text->GetFigureFont();
-      font->Assign(FigureFont.get());
-      font->Height = FigureFont->Height / f->GetScale();
-    }
+  if (Button7->GetEnabled() && FigureFont) SetFigureTextFont(f, *FigureFont);
 }
 
 void EditMultiFigureProperties(TDocView* view) {
