@@ -12,6 +12,7 @@
 #include "document/styles/StyleTemplates.h"
 #include "formats/DocumentWriters.h"
 #include "platform/graphics/GraphicClasses.h"
+#include "tableedit/FormEditor.h"
 #include "tables/InForm.h"
 
 namespace kx {
@@ -27,6 +28,7 @@ void RegisterSystemClasses() {
   InstallDocumentWriterHooks();
   RegisterDocItemKinds();
   RegisterTableClasses();
+  InstallCellEditorHooks();
   RegisterFigureUnitClasses();
   RegisterKxClipboardFormats();
   CreateSharedHintWindow();

@@ -6,6 +6,7 @@
 #include "document/styles/StyleSheet.h"
 #include "editor/DocValue.h"
 #include "editor/PageWeaver.h"
+#include "tables/InForm.h"
 
 namespace kx {
 
@@ -26,6 +27,11 @@ bool IsSilentKey(Word key) {
 
 }  // namespace
 
+bool& CellEditorLocked() {
+  static bool locked = false;
+  return locked;
+}
+
 void TCusPageWeaver::HideItemHint() { ShowItemHintAtCursor(this, AnsiString()); }
 
 void TCusPageWeaver::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
@@ -40,6 +46,26 @@ void TCusPageWeaver::KeyDown(Word& Key, TShiftState Shift) {
     TCusPageWeaverPare::KeyDown(Key, Shift);
     return;
   }
+  // A cell editor of a read-only cell takes the arrow keys only.
+  if (IsCellEditor() && CellEditorLocked() && Key != VK_LEFT && Key != VK_UP && Key != VK_RIGHT &&
+      Key != VK_DOWN) {
+    Key = 0;
+    return;
+  }
+  // Delete over a block of cells empties them as one undo step, when the document may change.
+  if (Key == VK_DELETE && (Shift & (ssShift | ssAlt | ssCtrl)) == 0)
+    if (auto* table = dynamic_cast<TInForm*>(v->ActiveItem); table && table->HasInnerSelection()) {
+      Integer top = 0, rows = 0, cols = 0, left = 0, cells = 0;
+      if (table->GetSelectedRange(false, top, rows, cols, left))
+        for (Integer r = top; r < top + rows; ++r)
+          for (Integer c = left; c < left + cols; ++c)
+            if (table->GetCell(r, c)) ++cells;
+      if (cells > 1) {
+        Key = 0;
+        table->ClearSelectedCells();
+        return;
+      }
+    }
   v->EnsureFirstItem();
   if (Key == VK_RETURN && (EditorOptions & kxeoSingleLine)) Key = 0;
   if (Key == 0) return;
@@ -164,6 +190,7 @@ void TCusPageWeaver::MoveKey(Word key, TShiftState Shift, bool deselected) {
 }
 
 void TCusPageWeaver::KeyUp(Word& Key, TShiftState Shift) {
+  if (IsCellEditor() && CellEditorLocked()) return;
   if (Key == VK_CONTROL && GetStyle()) {
     GetDocValue()->DisableHotLinks();
     ReplayMouseMove();
@@ -173,6 +200,10 @@ void TCusPageWeaver::KeyUp(Word& Key, TShiftState Shift) {
 
 void TCusPageWeaver::KeyPress(char& Key) {
   TDocValue* v = GetDocValue();
+  if (IsCellEditor() && CellEditorLocked()) {
+    Key = 0;
+    return;
+  }
   if (Key == '\r' && (EditorOptions & kxeoSingleLine)) {
     Key = 0;
     v->Beep();

@@ -369,6 +369,11 @@ enum : Word {
 constexpr Word kDefaultEditorOptions = 0x52;
 constexpr Word kPageWeaverState = 0x3600;
 
+// The process-wide flag that limits a table cell editor to the four arrow keys (a read-only cell,
+// the number row, a check-box cell): other keys, character input and input-method results are
+// dropped. The cell editor sets it when it opens.
+bool& CellEditorLocked();
+
 // Installs the answers the tables ask of the editor that shows their document (print flag,
 // read-only, undo recorder); the editing control calls it when it is created.
 void InstallEditorTableHooks();
@@ -460,6 +465,11 @@ class TCusPageWeaver : public TCusPageWeaverPare {
 
   // Typing: text typed at the caret (replacing the selection), as one undo step per call.
   void InsertUnicodeText(const WideString& text);
+  // Replaces the text of a text item of the innermost editor's document, as one undo step:
+  // Text converted to the item's encoding, or Raw as it stands. False when the item is no text
+  // item or the document may not change.
+  bool CellSetItemText(Integer itemNo, const WideString& text);
+  bool CellSetItemRaw(Integer itemNo, const AnsiString& raw);
   // Hides the hint of an item (a table cell's) that the pointer showed.
   void HideItemHint();
 

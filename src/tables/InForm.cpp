@@ -115,7 +115,8 @@ Integer TInFormCell::GetContentHeight(bool useInner) {
 }
 
 Integer TInFormCell::GetContentMinWidth(const TDeviceScale* scale, TCanvas& canvas) {
-  TkxCusRichValue* v = this;
+  auto* v = dynamic_cast<TkxCusRichValue*>(GetEditingValue());
+  if (!v) v = this;
   if (v->ItemCount() == 0) return 0;
   if (v->ItemCount() == 1 && v->IsTextItem(0) && v->GetItemText(0).empty()) {
     TFormat* sheet = GetStyle();
@@ -146,6 +147,48 @@ Integer TInFormCell::GetVAlignOffset() {
     case vaBottom: return free - 2 * pad;
     default: return 0;
   }
+}
+
+TkxCustomValue* TInFormCell::GetEditingValue() {
+  TInForm* t = GetTable();
+  if (t && t->InPlaceEditor && t->InPlaceEditor->GetCell() == this)
+    return t->InPlaceEditor->GetDocument();
+  return this;
+}
+
+TWinControl* TInFormCell::GetCellEditor() {
+  TInForm* t = GetTable();
+  if (t && t->InPlaceEditor && t->InPlaceEditor->GetCell() == this)
+    return t->InPlaceEditor->GetControl();
+  return nullptr;
+}
+
+void TInFormCell::GetChildPosition(Integer& index, TKxSaveChildValue*& state) {
+  index = -1;
+  state = nullptr;
+  TInForm* t = GetTable();
+  if (!t) return;
+  Integer row = -1, col = -1;
+  t->FindCellPosition(this, row, col);
+  if (row < 0) return;
+  index = t->GetItemIndex();
+  state = new TInFormSaveChild(row, col);
+}
+
+TFlagers* TInFormCell::GetMarkerList(bool create) {
+  TInForm* t = GetTable();
+  if (UndoHolder || !t || !t->GetDocument() || t->GetItemIndex() < 0) return nullptr;
+  return TValueWithFormatted::GetMarkerList(create);
+}
+
+TkxCustomValue* TInFormCell::GetValueForEditing() {
+  TInForm* t = GetTable();
+  if (t && !(t->InPlaceEditor && t->InPlaceEditor->GetCell() == this)) {
+    Integer row = -1, col = -1;
+    t->FindCellPosition(this, row, col);
+    if (row >= 0) t->ActivateCell(row, col, false);
+  }
+  return GetEditingValue();
 }
 
 Integer TInFormCell::GetOptions() {
@@ -327,7 +370,10 @@ TInForm::TInForm()
   StyleNo = kxsTable;
 }
 
-TInForm::~TInForm() = default;
+TInForm::~TInForm() {
+  // An open cell editor gives the cell its content back before the cells go.
+  CloseCellEditor(false);
+}
 
 TDocItemClass TInForm::GetItemClass() const { return DocItemClassOf<TInForm>("TInForm"); }
 
