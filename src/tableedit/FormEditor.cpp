@@ -438,14 +438,15 @@ void TFormEditor::CellAction(Integer kind) {
 // Keys -----------------------------------------------------------------------------------------
 
 void TFormEditor::KeyDown(Word& Key, TShiftState Shift) {
-  if (CellEditorLocked() && !IsArrowKey(Key)) {
-    Key = 0;
-    return;
-  }
   const bool ctrl = Shift & ssCtrl, shift = Shift & ssShift;
+  // Ctrl+Enter opens a typed cell's drop-down, also in a check-box cell that takes no typing.
   if (Key == VK_RETURN && ctrl && Cell && Cell->CellType != ctText && !Cell->GetReadOnly()) {
     Key = 0;
     OpenCellDropDown();
+    return;
+  }
+  if (CellEditorLocked() && !IsArrowKey(Key)) {
+    Key = 0;
     return;
   }
   if (Key == VK_TAB && !ctrl) {
