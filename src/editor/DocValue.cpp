@@ -128,6 +128,13 @@ void TDocValue::ReleaseActiveItem(TCusDocElement* keep) {
   if (TCusPageWeaver* e = GetPageWeaver()) e->NotifyCaretChange();
 }
 
+void TDocValue::SetActiveItem(TCusDocElement* item) {
+  const bool changed = item != ActiveItem;
+  TRichEditValue::SetActiveItem(item);
+  if (changed)
+    if (TCusPageWeaver* e = GetPageWeaver()) e->NotifyCaretChange();
+}
+
 void TDocValue::CompleteClickSelection() {
   if (PressedLine < 0 || PressedLine != HoveredLine || PressedLine >= Lines.Count()) return;
   if (SelectionExists(false, false)) return;

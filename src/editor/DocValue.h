@@ -81,6 +81,7 @@ class TDocValue : public TRichEditValue {
   void Clear() override;
   void DeleteUnusedStyles(TStyleUsageLists& usage) override;
   void ReleaseActiveItem(TCusDocElement* keep) override;
+  void SetActiveItem(TCusDocElement* item) override;
   void CompleteClickSelection() override;
   void GetSelectionLines(Integer& startLine, Integer& startOffset, Integer& endLine,
                          Integer& endOffset, bool ordered) override;
@@ -221,6 +222,8 @@ class TDocValue : public TRichEditValue {
   bool InsertParagraphBreak(bool lineBreak, bool noListEnd);
   // A refused edit: the beep, and the step it opened goes again.
   void RefuseEdit();
+  void DeleteItemKeepingPara(Integer itemNo, bool& needFull, Integer& caretItem,
+                             Integer& caretOffset);
 
   // --- Inserting at the caret.
   bool InsertItemAtCaret(TCusDocElement*& item, AnsiString& text, bool inheritTag,

@@ -480,6 +480,49 @@ bool TDocValue::InsertTypedChar(char ch, char lead) {
   return InsertTypedText(ansi);
 }
 
+// Deletes item I whole and keeps its paragraph: a paragraph start hands its start (line and
+// page break, paragraph style) to the item after it when that one continued its line, or leaves
+// an empty text item in its place when the paragraph would vanish; an item inside a line lets
+// its neighbours join. CaretItem and CaretOffset receive the place where the item was.
+void TDocValue::DeleteItemKeepingPara(Integer i, bool& needFull, Integer& caretItem,
+                                      Integer& caretOffset) {
+  TCusDocElement* it = GetItem(i);
+  const bool startsPara = !it->GetContinuesPrev();
+  const bool br = it->GetLineBreakBefore(), pb = it->GetPageBreakBefore();
+  const Integer para = it->ParaNo;
+  const bool followerContinues = i + 1 < ItemCount() && GetItem(i + 1)->GetContinuesPrev();
+  bool nf = false;
+  if (startsPara && !followerContinues) {
+    TCusDocElement* empty = MakeTextItem(IsTextItem(i) ? it->Tag : TkxTag(), para, br, false,
+                                         IsTextItem(i) ? it->StyleNo : CurTextStyle);
+    if (pb) empty->SetPageBreakBefore(true);
+    TkxExamFlag* keep = it->Checkpoint ? CloneExamFlag(*it->Checkpoint, StringTags()) : nullptr;
+    DeleteItem(i, nf);
+    needFull = needFull || nf;
+    AnsiString none;
+    InsertItem(i, none, nf, false, empty);
+    if (keep) AddCheckpoint(i, keep);
+    caretItem = i;
+    caretOffset = 1;
+    return;
+  }
+  DeleteItem(i, nf);
+  needFull = needFull || nf;
+  if (startsPara) {
+    SetContinuesLine(i, false, nf, para);
+    if (br) SetLineBreak(i, true, nf);
+    if (pb) SetPageBreak(i, true);
+    caretItem = i;
+    caretOffset = StartOffset(*this, i);
+    return;
+  }
+  caretItem = i - 1;
+  caretOffset = EndOffset(*this, i - 1);
+  if (i < ItemCount() && GetItem(i)->GetContinuesPrev() &&
+      CanJoinItems(i - 1, GetItem(i - 1), false, GetItem(i)))
+    JoinWithNext(i - 1);
+}
+
 // Deleting the selection ---------------------------------------------------------------------------
 
 bool TDocValue::CanDeleteSelection() {
@@ -562,46 +605,9 @@ bool TDocValue::DeleteSelection() {
   const Integer before = ItemCount();
   bool nf = false, full = false;
   Integer caretItem = si, caretOffset = so;
-  // Removes item I whole, keeping its paragraph: a follower that continued its line takes over
-  // its paragraph start; a paragraph left without items keeps an empty text item.
   auto removeWhole = [&](Integer i) {
-    TCusDocElement* it = GetItem(i);
-    const bool startsPara = !it->GetContinuesPrev();
-    const bool followerContinues = i + 1 < ItemCount() && GetItem(i + 1)->GetContinuesPrev();
-    if (startsPara && !followerContinues) {
-      // The paragraph must not vanish: an empty text item takes the item's place.
-      TCusDocElement* empty = MakeTextItem(IsTextItem(i) ? it->Tag : TkxTag(), it->ParaNo,
-                                           it->GetLineBreakBefore(), false,
-                                           IsTextItem(i) ? it->StyleNo : CurTextStyle);
-      if (it->GetPageBreakBefore()) empty->SetPageBreakBefore(true);
-      TkxExamFlag* keep = it->Checkpoint ? CloneExamFlag(*it->Checkpoint, StringTags()) : nullptr;
-      DeleteItem(i, nf);
-      full = full || nf;
-      AnsiString none;
-      InsertItem(i, none, nf, false, empty);
-      if (keep) AddCheckpoint(i, keep);
-      caretItem = i;
-      caretOffset = 1;
-      return;
-    }
-    if (startsPara && followerContinues) {
-      const bool br = it->GetLineBreakBefore(), pb = it->GetPageBreakBefore();
-      const Integer para = it->ParaNo;
-      RescueKeepCheckpoint(i, false);
-      DeleteItem(i, nf);
-      full = full || nf;
-      SetContinuesLine(i, false, nf, para);
-      if (br) SetLineBreak(i, true, nf);
-      if (pb) SetPageBreak(i, true);
-      caretItem = i;
-      caretOffset = StartOffset(*this, i);
-      return;
-    }
-    RescueKeepCheckpoint(i, true);
-    DeleteItem(i, nf);
-    full = full || nf;
-    caretItem = i - 1;
-    caretOffset = EndOffset(*this, i - 1);
+    RescueKeepCheckpoint(i, GetItem(i)->GetContinuesPrev());
+    DeleteItemKeepingPara(i, full, caretItem, caretOffset);
   };
   if (si == ei) {
     const bool whole = so <= StartOffset(*this, si) && eo >= EndOffset(*this, si);
@@ -735,32 +741,7 @@ void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
     // Inside a paragraph: the characters (or the non-text item) before the caret.
     if (!IsTextItem(item)) {
       if (IsItemProtected(item, doKillDelete) || !RescueKeepCheckpoint(item, false)) return refuse();
-      const bool startsPara = !GetItem(item)->GetContinuesPrev();
-      const bool br = GetItem(item)->GetLineBreakBefore(), pb = GetItem(item)->GetPageBreakBefore();
-      const Integer para = GetItem(item)->ParaNo;
-      const bool followerContinues =
-          item + 1 < ItemCount() && GetItem(item + 1)->GetContinuesPrev();
-      DeleteItem(item, nf);
-      if (startsPara && followerContinues) {
-        SetContinuesLine(item, false, nf, para);
-        if (br) SetLineBreak(item, true, nf);
-        if (pb) SetPageBreak(item, true);
-        caretItem = item;
-        caretOffset = StartOffset(*this, item);
-      } else if (startsPara) {
-        TCusDocElement* empty = MakeTextItem(TkxTag(), para, br, false, CurTextStyle);
-        if (pb) empty->SetPageBreakBefore(true);
-        AnsiString none;
-        InsertItem(item, none, nf, false, empty);
-        caretItem = item;
-        caretOffset = 1;
-      } else {
-        caretItem = item - 1;
-        caretOffset = EndOffset(*this, item - 1);
-        if (item < ItemCount() && GetItem(item)->GetContinuesPrev() &&
-            CanJoinItems(item - 1, GetItem(item - 1), false, GetItem(item)))
-          JoinWithNext(item - 1);
-      }
+      DeleteItemKeepingPara(item, nf, caretItem, caretOffset);
     } else {
       Integer p = q - 1;
       const AnsiString& text = GetItemText(item);
@@ -789,24 +770,7 @@ void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
           caretOffset = 1;
         } else {
           if (!RescueKeepCheckpoint(item, false)) return refuse();
-          const bool startsPara = !GetItem(item)->GetContinuesPrev();
-          const bool br = GetItem(item)->GetLineBreakBefore();
-          const bool pb = GetItem(item)->GetPageBreakBefore();
-          const Integer para = GetItem(item)->ParaNo;
-          DeleteItem(item, nf);
-          if (startsPara) {
-            SetContinuesLine(item, false, nf, para);
-            if (br) SetLineBreak(item, true, nf);
-            if (pb) SetPageBreak(item, true);
-            caretItem = item;
-            caretOffset = StartOffset(*this, item);
-          } else {
-            caretItem = item - 1;
-            caretOffset = EndOffset(*this, item - 1);
-            if (item < ItemCount() && GetItem(item)->GetContinuesPrev() &&
-                CanJoinItems(item - 1, GetItem(item - 1), false, GetItem(item)))
-              JoinWithNext(item - 1);
-          }
+          DeleteItemKeepingPara(item, nf, caretItem, caretOffset);
         }
       } else {
         if (IsItemProtected(item, doTexting)) return refuse();

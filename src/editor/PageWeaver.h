@@ -160,6 +160,10 @@ class TCusPageWeaverPare : public TMyCustomControl {
   TDocSaveHtmlExtraEvent OnSaveHtmlExtra;
   TDocSaveHtmlParaExtraEvent OnSaveHtmlParaExtra;
   TDocSaveRtfExtraEvent OnSaveRtfExtra;
+  TNotifyEvent OnCopy;
+  // A checkpoint came into view by scrolling (nil: none is in view any more); HostByteSetting
+  // chooses the report (1 the checkpoint in effect at the top, 2 the first in view).
+  std::function<void(TObject* Sender, TkxExamFlag* checkpoint)> OnItemNotify;
   // Set by an OnReadHyperlink handler for a stand-in picture; cleared around every call.
   Byte HyperlinkFlag = 0;
   // The picture files of the last HTML export: counter, base name, mode (bit 0: overwrite
@@ -184,6 +188,26 @@ class TCusPageWeaverPare : public TMyCustomControl {
   virtual Integer GetPageCount() const { return pageCount_; }
   virtual void SetViewFlag(Byte value) { ViewFlag = value; }
   Integer GetItemCount() { return GetValue()->ItemCount(); }
+  // The document's items as the tables, the shell and the drawings ask for them.
+  TCusDocElement* GetItem(Integer itemNo) { return GetValue()->GetItem(itemNo); }
+  Integer GetItemStyle(Integer itemNo) { return GetValue()->GetItemStyle(itemNo); }
+  Integer GetOffsetBeforeItem(Integer itemNo) { return GetValue()->IsTextItem(itemNo) ? 1 : 0; }
+  Integer GetOffsetAfterItem(Integer itemNo) { return GetValue()->GetItemEndOffset(itemNo); }
+  bool IsTextItem(Integer itemNo) { return GetValue()->IsTextItem(itemNo); }
+  bool ItemStartsParagraph(Integer itemNo) { return GetValue()->ItemStartsParagraph(itemNo); }
+  WideString GetItemTextW(Integer itemNo) { return GetValue()->GetItemTextW(itemNo); }
+  Integer GetItemIntProp(Integer itemNo, Integer key, Integer defaultValue) {
+    return GetValue()->GetItemIntProp(itemNo, key, defaultValue);
+  }
+  void* GetSelectedObject() { return GetValue()->GetSelectedObject(); }
+  bool SelectItemOfControl(const TControl* control) {
+    return GetValue()->SelectItemOfControl(control);
+  }
+  void FindHotLinkItem(Integer id, TkxCusRichValue*& document, Integer& itemNo) {
+    GetValue()->FindHotLinkItem(id, document, itemNo);
+  }
+  Integer GetFirstHotLinkNo() { return GetValue()->FirstJumpNo; }
+  void SetFirstHotLinkNo(Integer value) { GetValue()->FirstJumpNo = value; }
   virtual bool SelectionExists();
   virtual void SelectAll();
   // Copies the selection to the clipboard in the formats the document options allow.
@@ -287,6 +311,7 @@ class TCusPageWeaverPare : public TMyCustomControl {
   void ResetScrollPositions() override;
   void InitScrollRanges() override;
   void Loaded() override;
+  void UpdatePalette() override;
   void Notification(TComponent* component, TOperation operation) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;

@@ -18,6 +18,18 @@ namespace {
 
 [[noreturn]] void InnerError() { throw EmyRichEditError("Inner Error"); }
 
+// Brackets a published-property change of an item: Detach now, Attach on every way out.
+class TItemDetached {
+ public:
+  explicit TItemDetached(TCusDocElement* item) : item_(item) { item_->Detach(); }
+  ~TItemDetached() { item_->Attach(); }
+  TItemDetached(const TItemDetached&) = delete;
+  TItemDetached& operator=(const TItemDetached&) = delete;
+
+ private:
+  TCusDocElement* item_;
+};
+
 template <class R>
 R* Record(TUndoInfor* list, std::unique_ptr<R> rec) {
   R* raw = rec.get();
@@ -535,12 +547,7 @@ TUpModifyNode* TDocValue::SetItemOrdProp(Integer itemNo, TPersistent* target,
     }
     result = Record(list, std::move(rec));
   }
-  TCusDocElement* item = GetItem(itemNo);
-  item->Detach();
-  struct Reattach {
-    TCusDocElement* i;
-    ~Reattach() { i->Attach(); }
-  } reattach{item};
+  TItemDetached detached(GetItem(itemNo));
   SetOrdProp(*obj, propName, value);
   return result;
 }
@@ -567,12 +574,7 @@ TUpModifyNode* TDocValue::SetItemOrdProps(Integer itemNo, TPersistent* target,
     if (auto* r = dynamic_cast<TkxUndoChangeEleZero*>(rec.get())) r->Pairs = changed;
     result = Record(list, std::move(rec));
   }
-  TCusDocElement* item = GetItem(itemNo);
-  item->Detach();
-  struct Reattach {
-    TCusDocElement* i;
-    ~Reattach() { i->Attach(); }
-  } reattach{item};
+  TItemDetached detached(GetItem(itemNo));
   for (auto it = pairs.rbegin(); it != pairs.rend(); ++it)
     if (GetOrdProp(*obj, it->first) != it->second) SetOrdProp(*obj, it->first, it->second);
   return result;

@@ -4,6 +4,8 @@
 // grouping, empty steps, typing merge) and the table records replayed through the table engine.
 #include <gtest/gtest.h>
 
+#include "EditorOnForm.h"
+
 #include <functional>
 #include <memory>
 #include <random>
@@ -29,36 +31,17 @@
 namespace kx {
 namespace {
 
-class UndoTest : public ::testing::Test {
+class UndoTest : public test::EditorOnFormTest {
  protected:
+  // A second (bold) text style and a list style with one level.
   void SetUp() override {
-    InitApplication();
-    SetFixedMetricsFonts(true);
-    RegisterStandardGraphicClasses();
-    InstallStyleSectionHooks();
-    RegisterDocItemKinds();
-    RegisterTableClasses();
-    InitPageSetupDefaults();
-    sheet = std::make_unique<TFormat>(nullptr);
-    sheet->kxTextFormats.GetItem(0)->Unicode = false;
-    TFontEx* bold = sheet->kxTextFormats.Add();
-    bold->Assign(sheet->kxTextFormats.GetItem(0));
-    bold->Unicode = false;
-    bold->DocuFormat = fsBold;
-    TCusDataList* list = sheet->kxListFormats.Add();
-    list->Levels()->Add();
-    editor = std::make_unique<TCusPageWeaver>(nullptr);
-    editor->SetBorderStyle(bsNoBorder);
-    editor->SetBounds(0, 0, 400, 300);
-    editor->SetStyle(sheet.get());
-    editor->HandleNeeded();
-  }
-  void TearDown() override {
-    editor.reset();
-    sheet.reset();
-    InitPageSetupDefaults();
-    SetFixedMetricsFonts(false);
-    DoneApplication();
+    SetUpForm(400, 300, [](TFormat& s) {
+      TFontEx* bold = s.kxTextFormats.Add();
+      bold->Assign(s.kxTextFormats.GetItem(0));
+      bold->Unicode = false;
+      bold->DocuFormat = fsBold;
+      s.kxListFormats.Add()->Levels()->Add();
+    });
   }
   TDocValue* V() { return editor->GetDocValue(); }
   void Add(const AnsiString& text, Integer style, bool newPara, Integer para = 0) {
@@ -138,8 +121,6 @@ class UndoTest : public ::testing::Test {
   };
   TState State() { return TState{Dump(), Stream()}; }
 
-  std::unique_ptr<TFormat> sheet;
-  std::unique_ptr<TCusPageWeaver> editor;
   TInForm* table = nullptr;
 };
 
@@ -437,13 +418,7 @@ TEST_F(UndoTest, TheEditorConstructsWithItsOptionsStateAndCaret) {
 }
 
 TEST_F(UndoTest, FocusShowsAndHidesTheCaret) {
-  auto form = std::make_unique<TForm>(nullptr);
-  form->SetBounds(0, 0, 500, 400);
-  TCusPageWeaver* e = new TCusPageWeaver(form.get());
-  e->SetParent(form.get());
-  e->SetBounds(0, 0, 300, 200);
-  e->SetStyle(sheet.get());
-  form->Show();
+  TCusPageWeaver* e = editor;
   e->SetFocus();
   EXPECT_EQ(CaretState().Owner, e->GetHandle());
   EXPECT_TRUE(CaretState().Visible());
@@ -458,8 +433,73 @@ TEST_F(UndoTest, FocusShowsAndHidesTheCaret) {
   e->SetReadOnlyFlag(false);
   e->GetDocValue()->UpdateCaret(false, false, false);
   EXPECT_TRUE(CaretState().Visible());
-  form->SetFocus();
+  after->SetFocus();
   EXPECT_NE(CaretState().Owner, e->GetHandle());
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST_F(UndoTest, ScrollingReportsTheCheckpointInView) {
+  for (Integer i = 0; i < 60; ++i) Add("line " + std::to_string(i), 0, true);
+  Layout();
+  for (Integer item : {0, 30}) {
+    auto* cp = new TkxExamFlag();
+    cp->Name = "cp" + std::to_string(item);
+    cp->RaiseEvent = 1;
+    V()->AddCheckpoint(item, cp);
+  }
+  std::vector<std::string> reports;
+  editor->OnItemNotify = [&](TObject*, TkxExamFlag* cp) { reports.push_back(cp ? cp->Name : "-"); };
+  editor->HostByteSetting = 2;
+  const Integer y30 = V()->Lines[V()->GetItem(30)->FirstLine]->Top;
+  editor->VScrollTo(y30 / editor->GetVScrollUnit());
+  editor->VScrollTo(y30 / editor->GetVScrollUnit());  // the same checkpoint: no report
+  editor->VScrollTo(y30 / editor->GetVScrollUnit() + 1);  // above the view now: none in view
+  editor->VScrollTo(0);
+  EXPECT_EQ(reports, (std::vector<std::string>{"cp30", "-", "cp0"}));
+  // Mode 1: the checkpoint in effect at the top of the view.
+  reports.clear();
+  editor->HostByteSetting = 1;
+  editor->VScrollTo((y30 + 40) / editor->GetVScrollUnit());
+  EXPECT_EQ(reports, (std::vector<std::string>{"cp30"}));
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST_F(UndoTest, ANestedStepKeepsItsCaretWhileItGivesBackItsSteps) {
+  Build();
+  TDocValue& v = *V();
+  // A step whose record holds two nested steps (as a cell editor hands them over).
+  auto mix = std::make_unique<TMixN>();
+  mix->ItemNo = 0;
+  mix->Nested = std::make_unique<TUndoInfor>(&v);
+  for (Integer tag = 1; tag <= 2; ++tag) {
+    mix->Nested->BeginStep(kxukItemProps, std::string(), 0, 1);
+    auto rec = std::make_unique<TkxUndoEleEx>();
+    rec->ItemNo = 0;
+    rec->OldTag = TkxTag(tag);
+    mix->Nested->AddRecord(std::move(rec));
+  }
+  ASSERT_TRUE(v.BeginUndoStep(kxukItemProps, false));
+  v.UndoList->Last()->CaretItem = 0;
+  v.UndoList->Last()->CaretOffset = 3;
+  v.UndoList->AddRecord(std::move(mix));
+  editor->Undo();
+  // One nested step given back; the step stays with the caret where it put it.
+  EXPECT_EQ(v.GetItemTag(0).AsInteger(), 2);
+  ASSERT_EQ(v.UndoList->Count(), 1);
+  EXPECT_EQ(v.UndoList->Last()->CaretOffset, 3);
+  editor->Undo();
+  EXPECT_EQ(v.GetItemTag(0).AsInteger(), 1);
+  EXPECT_EQ(v.UndoList->Count(), 0);
 }
 
 }  // namespace
