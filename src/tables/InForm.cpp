@@ -587,7 +587,7 @@ Integer TInForm::ScaleY(Integer n) const {
   return DeviceScale ? MulDiv(n, DeviceScale->DevicePpiY, DeviceScale->ScreenPpiY) : n;
 }
 
-void TInForm::BeforeInsert(TkxCustomValue* document, AnsiString& text) {
+void TInForm::BindToDocument(TkxCustomValue* document) {
   Rows->Document = document;
   Flags &= Word(~(ifAttached | ifEditorRoot));
   if (document) {
@@ -595,6 +595,10 @@ void TInForm::BeforeInsert(TkxCustomValue* document, AnsiString& text) {
     TkxCustomValue* root = document->GetRootValue();
     if (root && (root->GetStateFlags() & kxesEditorBound)) Flags |= ifEditorRoot;
   }
+}
+
+void TInForm::BeforeInsert(TkxCustomValue* document, AnsiString& text) {
+  BindToDocument(document);
   for (Integer r = 0; r < RowCount(); ++r) {
     TInFormRows* row = Rows->GetRow(r);
     for (Integer c = 0; c < row->Count(); ++c) {
@@ -610,6 +614,9 @@ void TInForm::BeforeInsert(TkxCustomValue* document, AnsiString& text) {
 
 void TInForm::AfterInsert(TkxCustomValue* document, Integer itemNo) {
   TKxwholeLineEle::AfterInsert(document, itemNo);
+  // A table that a stream reader adds after the first item gets no BeforeInsert: it is bound to
+  // its document here.
+  if (document && (!(Flags & ifAttached) || Rows->Document != document)) BindToDocument(document);
   if (!(Flags & ifNew) || !document) return;
   bool live = (document->GetStateFlags() & 0x0400) != 0 || dynamic_cast<TInFormCell*>(document);
   if (!live) return;

@@ -622,6 +622,8 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
                         bool withSizes, const TInFormCell& source, Integer col);
 
   // Item operations.
+  // The table belongs to Document: attached, and editable when the root is an editor's.
+  void BindToDocument(TkxCustomValue* document);
   void BeforeInsert(TkxCustomValue* document, AnsiString& text) override;
   void AfterInsert(TkxCustomValue* document, Integer itemNo) override;
   void BeforeLoading(Integer kind) override;
