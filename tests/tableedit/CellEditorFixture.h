@@ -89,7 +89,7 @@ class CellEditorTest : public EditorOnFormTest {
     c.DeliverMessage(WM_LBUTTONUP, 0, MakeLParam(Word(p.X), Word(p.Y)));
   }
   void Move(TWinControl& c, TPoint p, bool leftDown) {
-    c.DeliverMessage(WM_MOUSEMOVE, leftDown ? MK_LBUTTON : 0, MakeLParam(Word(p.X), Word(p.Y)));
+    c.DeliverMessage(WM_MOUSEMOVE, leftDown ? WPARAM(MK_LBUTTON) : WPARAM(0), MakeLParam(Word(p.X), Word(p.Y)));
   }
   void Click(TPoint p) {
     Press(*editor, p);

@@ -51,6 +51,41 @@ TEST_F(CellEditorTest, ArrowsLeaveTheCellAtItsEdgesAndTheTableAtItsEnds) {
   EXPECT_EQ(Cell()->Row, 2);
 }
 
+TEST_F(CellEditorTest, ArrowsFromTheDocumentEnterTheTable) {
+  // From the end of the paragraph before the table: Right enters the first cell.
+  V()->SetCaretAtItem(0, 7, false);
+  editor->SetFocus();
+  Key(VK_RIGHT);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->Row, 0);
+  EXPECT_EQ(Cell()->Col, 0);
+  editor->FreeInplaceEditor();
+  Pump();
+  // From the paragraph after it: Up enters the last row in the column under the caret.
+  V()->SetCaretAtItem(2, 4, false);
+  editor->SetFocus();
+  Key(VK_UP);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->Row, 2);
+  EXPECT_EQ(Cell()->Col, 0);
+}
+
+TEST_F(CellEditorTest, TablesOfALoadedDocumentAreEditable) {
+  std::string text;
+  editor->SaveToString(text);
+  editor->LoadFromString(text);
+  table = dynamic_cast<TInForm*>(V()->GetItem(1));
+  ASSERT_NE(table, nullptr);
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  Click(CellCentre(2, 1));
+  ASSERT_NE(Cell(), nullptr);
+  Key(VK_END);
+  Type("!");
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e!,f");
+  UndoOnce();
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
+}
+
 TEST_F(CellEditorTest, UndoFollowsTheCellEditsAcrossClosingAndReopening) {
   const std::string original = Stream();
   Click(CellCentre(1, 0));
@@ -80,6 +115,31 @@ TEST_F(CellEditorTest, UndoFollowsTheCellEditsAcrossClosingAndReopening) {
   Pump();
   EXPECT_EQ(Cells(), cells);
   EXPECT_EQ(Stream(), edited);
+}
+
+TEST_F(CellEditorTest, TabAtTheTableEndsKeepsTheEditor) {
+  Click(CellCentre(2, 2));
+  Key(VK_TAB);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->Row, 2);
+  EXPECT_EQ(Cell()->Col, 2);
+  Click(CellCentre(0, 0));
+  Key(VK_TAB, ssShift);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->Row, 0);
+  EXPECT_EQ(Cell()->Col, 0);
+}
+
+TEST_F(CellEditorTest, UndoInAFreshEditorUndoesTheHostsLastStep) {
+  V()->SetCaretAtItem(2, 6, false);
+  editor->SetFocus();
+  Type("!");
+  EXPECT_EQ(V()->GetItemText(2), "after!");
+  Click(CellCentre(1, 1));
+  ASSERT_NE(Cell(), nullptr);
+  Cell()->Undo();
+  Pump();
+  EXPECT_EQ(V()->GetItemText(2), "after");
 }
 
 TEST_F(CellEditorTest, ReadOnlyAndNumberRowCellsTakeOnlyArrows) {
