@@ -12,6 +12,7 @@
 #include "drawing/FigurePoint.h"
 #include "drawing/library/ImageLibrary.h"
 #include "drawing/project/FiguresDoc.h"
+#include "figures/FigureKind.h"
 #include "formats/DocumentWriters.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "tableedit/FormEditor.h"
@@ -31,7 +32,7 @@ void RegisterSystemClasses() {
   RegisterDocItemKinds();
   RegisterTableClasses();
   InstallCellEditorHooks();
-  RegisterFigureUnitClasses();
+  RegisterFigureClasses();
   RegisterProjectClasses();
   RegisterImageLibraryClasses();
   RegisterKxClipboardFormats();
