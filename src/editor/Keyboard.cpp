@@ -268,12 +268,7 @@ void TCusPageWeaver::InsertUnicodeText(const WideString& text) {
   if (text.empty() || !CanChange(false)) return;
   TDocValue* v = GetDocValue();
   v->EnsureFirstItem();
-  v->BeginUndoStep(kxukInsert, true);
-  v->NestUndoGroup(true);
-  struct Leave {
-    TDocValue* v;
-    ~Leave() { v->NestUndoGroup(false); }
-  } leave{v};
+  TUndoStepScope step(*v, kxukInsert);
   if (v->SelectionExists(false, false) && !v->DeleteSelection()) return;
   v->InsertUnicodeText(WideToRawString(text), true, false);
   v->NotifyChange(true);

@@ -13,12 +13,7 @@ bool TCusPageWeaver::CellSetItemRaw(Integer itemNo, const AnsiString& raw) {
   if (itemNo < 0 || itemNo >= v->ItemCount() || !v->IsTextItem(itemNo)) return false;
   if (v->GetItemText(itemNo) == raw) return true;
   if (!CanChange(true)) return false;
-  v->BeginUndoStep(kxukItemProps, true);
-  v->NestUndoGroup(true);
-  struct Leave {
-    TDocValue* v;
-    ~Leave() { v->NestUndoGroup(false); }
-  } leave{v};
+  TUndoStepScope step(*v, kxukItemProps);
   v->SetItemTextRecorded(itemNo, raw);
   v->ReformatRange(itemNo, itemNo, 0, true);
   v->NotifyChange(true);

@@ -269,12 +269,7 @@ void TFormEditor::EditCheckBoxCell() {
   if (form.ShowModal() != mrOk) return;
   const AnsiString caption = Utf8ToAnsi(form.Edit1->GetText(), 936);
   // The box and the caption change as one step of the cell editing.
-  v->BeginUndoStep(kxukItemProps, true);
-  v->NestUndoGroup(true);
-  struct Leave {
-    TDocValue* v;
-    ~Leave() { v->NestUndoGroup(false); }
-  } leave{v};
+  TUndoStepScope step(*v, kxukItemProps);
   if (v->ItemCount() > 0)
     CellSetItemRaw(0, ItemRaw(*v, 0, form.CheckBox1->GetChecked() ? AnsiString("R")
                                                                     : AnsiString(1, kUncheckedBox)));
@@ -307,53 +302,33 @@ void TFormEditor::EditTreeCell() {
   CellSetItemRaw(0, ItemRaw(*v, 0, Utf8ToAnsi(node->Text, 936)));
 }
 
-namespace {
+void TFormEditor::EditDateCell() { EditDateTimeCell(kxCellDate); }
+void TFormEditor::EditTimeCell() { EditDateTimeCell(kxCellTime); }
 
-// Param of a date or time cell: the value, ";", the display style.
-bool SplitParam(const AnsiString& param, std::string& value, Integer& style) {
+// A date or time cell: Param holds the value in the fixed form, ";", the display style (kept).
+void TFormEditor::EditDateTimeCell(Integer kind) {
+  if (!Cell || Cell->GetReadOnly()) return;
+  TInFormData* v = GetData();
+  const bool date = kind == kxCellDate;
+  const AnsiString& param = Cell->Param;
   const size_t semi = param.find(';');
-  value = param.substr(0, semi);
-  style = semi == AnsiString::npos ? 0 : StrToInt(param.substr(semi + 1));
-  return true;
-}
-
-}  // namespace
-
-void TFormEditor::EditDateCell() {
-  if (!Cell || Cell->GetReadOnly()) return;
-  TInFormData* v = GetData();
-  std::string text;
-  Integer style = 0;
-  SplitParam(Cell->Param, text, style);
-  TDateTime date = 0;
-  if (!ReadCellDate(text, date)) throw EConvertError("'" + text + "' is not a valid date");
+  const std::string text = param.substr(0, semi);
+  const Integer style = semi == AnsiString::npos ? 0 : StrToInt(param.substr(semi + 1));
+  TDateTime value = 0;
+  if (!(date ? ReadCellDate(text, value) : ReadCellTime(text, value)))
+    throw EConvertError("'" + text + "' is not a valid " + (date ? "date" : "time"));
   TDateTimeNew form(nullptr);
-  form.SetCellType(kxCellDate);
+  form.SetCellType(kind);
   PlaceAtEditor(form, *this);
-  form.Date = date;
-  form.Time = date;
+  form.Date = date ? value : Now();
+  form.Time = value;
   if (form.ShowModal() != mrOk || v->ItemCount() == 0) return;
-  const AnsiString shown = FormatDateText(DateToStr(form.Date), style);
+  const AnsiString shown =
+      date ? FormatDateText(DateToStr(form.Date), style) : FormatTimeText(style, form.Time);
   CellSetItemRaw(0, ItemRaw(*v, 0, shown));
-  Cell->Param = DateToStr(form.Date, CellDateSettings()) + ";" + IntToStr(style);
-}
-
-void TFormEditor::EditTimeCell() {
-  if (!Cell || Cell->GetReadOnly()) return;
-  TInFormData* v = GetData();
-  std::string text;
-  Integer style = 0;
-  SplitParam(Cell->Param, text, style);
-  TDateTime time = 0;
-  if (!ReadCellTime(text, time)) throw EConvertError("'" + text + "' is not a valid time");
-  TDateTimeNew form(nullptr);
-  form.SetCellType(kxCellTime);
-  PlaceAtEditor(form, *this);
-  form.Date = Now();
-  form.Time = time;
-  if (form.ShowModal() != mrOk || v->ItemCount() == 0) return;
-  CellSetItemRaw(0, ItemRaw(*v, 0, FormatTimeText(style, form.Time)));
-  Cell->Param = TimeToStr(form.Time, CellDateSettings()) + ";" + IntToStr(style);
+  Cell->Param = (date ? DateToStr(form.Date, CellDateSettings())
+                      : TimeToStr(form.Time, CellDateSettings())) +
+                ";" + IntToStr(style);
 }
 
 bool TFormEditor::ToggleCheckBoxPicture(Integer itemNo) {

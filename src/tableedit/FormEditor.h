@@ -77,6 +77,7 @@ class TFormEditor : public TCusPageWeaver, public TCellEditorLink {
   void EditDateCell();
   void EditTimeCell();
   void EditTreeCell();
+  void EditDateTimeCell(Integer kind);
   // Opens the drop-down of the cell's kind; False for a text cell or a read-only one.
   bool OpenCellDropDown();
   // A click on an item of the editor: the typed cell's corner opens its drop-down, a check-box

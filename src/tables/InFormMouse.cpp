@@ -173,58 +173,47 @@ bool TInForm::MoveFocus(Integer direction, Integer x) {
 
 // Hit zones ---------------------------------------------------------------------------------
 
-Integer TInForm::ColBoundaryAt(Integer x, Integer& base, Integer& centre) const {
-  const TInFormFormatDoing& st = *LayoutState;
-  const Integer width = st.TableWidth, C = Integer(st.ColLefts.size());
-  if (x < 0 || x > width) return -1;
-  const Integer b = BorderWidth + BorderHSpacing + CellBorderWidth;
-  const Integer tb = std::max(b / 2, 2);
-  if (Near(x, b / 2, tb)) {
+namespace {
+
+// The boundary under Pos along one axis: 0 the leading border, Count the trailing one, i the
+// gap between cell i - 1 and i (each within half its width, at least 2 pixels); -1 elsewhere.
+// Outer is the border, border spacing and cell border width; Gap the width between two cells;
+// Starts the laid-out starts of the columns (rows).
+Integer BoundaryAt(Integer pos, Integer extent, Integer outer, Integer gap,
+                   const std::vector<Integer>& starts, Integer& base, Integer& centre) {
+  const Integer count = Integer(starts.size());
+  if (pos < 0 || pos > extent) return -1;
+  const Integer tb = std::max(outer / 2, 2);
+  if (Near(pos, outer / 2, tb)) {
     base = -1;
-    centre = b / 2;
+    centre = outer / 2;
     return 0;
   }
-  if (C > 0 && Near(x, width - b / 2, tb)) {
-    base = st.ColLefts[size_t(C - 1)];
-    centre = width - b / 2;
-    return C;
+  if (count > 0 && Near(pos, extent - outer / 2, tb)) {
+    base = starts[size_t(count - 1)];
+    centre = extent - outer / 2;
+    return count;
   }
-  const Integer g = 2 * CellBorderWidth + CellHSpacing;
-  const Integer tg = std::max(g / 2, 2);
-  for (Integer i = 1; i < C; ++i)
-    if (Near(x, st.ColLefts[size_t(i)] - g / 2, tg)) {
-      base = st.ColLefts[size_t(i - 1)];
-      centre = st.ColLefts[size_t(i)] - (g + 1) / 2;
+  const Integer tg = std::max(gap / 2, 2);
+  for (Integer i = 1; i < count; ++i)
+    if (Near(pos, starts[size_t(i)] - gap / 2, tg)) {
+      base = starts[size_t(i - 1)];
+      centre = starts[size_t(i)] - (gap + 1) / 2;
       return i;
     }
   return -1;
 }
 
+}  // namespace
+
+Integer TInForm::ColBoundaryAt(Integer x, Integer& base, Integer& centre) const {
+  return BoundaryAt(x, LayoutState->TableWidth, BorderWidth + BorderHSpacing + CellBorderWidth,
+                    2 * CellBorderWidth + CellHSpacing, LayoutState->ColLefts, base, centre);
+}
+
 Integer TInForm::RowBoundaryAt(Integer y, Integer& base, Integer& centre) const {
-  const TInFormFormatDoing& st = *LayoutState;
-  const Integer height = st.TableHeight, R = Integer(st.RowTops.size());
-  if (y < 0 || y > height) return -1;
-  const Integer b = BorderWidth + BorderVSpacing + CellBorderWidth;
-  const Integer tb = std::max(b / 2, 2);
-  if (Near(y, b / 2, tb)) {
-    base = -1;
-    centre = b / 2;
-    return 0;
-  }
-  if (R > 0 && Near(y, height - b / 2, tb)) {
-    base = st.RowTops[size_t(R - 1)];
-    centre = height - b / 2;
-    return R;
-  }
-  const Integer g = 2 * CellBorderWidth + CellVSpacing;
-  const Integer tg = std::max(g / 2, 2);
-  for (Integer i = 1; i < R; ++i)
-    if (Near(y, st.RowTops[size_t(i)] - g / 2, tg)) {
-      base = st.RowTops[size_t(i - 1)];
-      centre = st.RowTops[size_t(i)] - (g + 1) / 2;
-      return i;
-    }
-  return -1;
+  return BoundaryAt(y, LayoutState->TableHeight, BorderWidth + BorderVSpacing + CellBorderWidth,
+                    2 * CellBorderWidth + CellVSpacing, LayoutState->RowTops, base, centre);
 }
 
 Integer TInForm::ColumnAt(Integer x) const {
