@@ -155,10 +155,6 @@ void TCusPageWeaver::MoveKey(Word key, TShiftState Shift, bool deselected) {
   const bool shift = Shift & ssShift, ctrl = Shift & ssCtrl;
   const bool rtl = GetBiDiMode() == kxbdRToL;
   Integer edge = -1;
-  // The caret's x before the move: where an Up or Down move enters a table.
-  const Integer caretX = v->CurStop >= 0 && v->CurStop < Integer(v->CaretStops.size())
-                             ? v->CaretStops[size_t(v->CurStop)].X
-                             : 0;
   switch (key) {
     case VK_PRIOR:
       v->CaretPageUp();
@@ -191,18 +187,13 @@ void TCusPageWeaver::MoveKey(Word key, TShiftState Shift, bool deselected) {
   else if (deselected) v->NormalizeCaret(1);
   if (deselected || shift) Invalidate();
   if (edge >= 0 && OnKeyCaretMove) OnKeyCaretMove(this, edge);
-  // An arrow that brings the caret onto an item holding documents (a table) offers it the caret:
-  // 0 entering from the left, 1 from the right, 2 from above, 3 from below at the caret's x.
-  if (shift || edge >= 0) return;
+  // Left or Right that brings the caret onto an item holding documents (a table) offers it the
+  // caret: 0 entering from the left, 1 from the right (Up and Down offer it in the moves).
+  if (shift || edge >= 0 || (key != VK_LEFT && key != VK_RIGHT)) return;
   const Integer item = v->GetCurItemNo();
   if (item < 0 || v->IsTextItem(item)) return;
-  Integer direction = -1;
-  if (key == VK_RIGHT) direction = rtl ? 1 : 0;
-  else if (key == VK_LEFT) direction = rtl ? 0 : 1;
-  else if (key == VK_DOWN) direction = 2;
-  else if (key == VK_UP) direction = 3;
-  if (direction < 0) return;
-  v->GetItem(item)->MoveFocus(direction, caretX - v->GetHScrollPos());
+  const bool fromLeft = (key == VK_RIGHT) != rtl;
+  v->GetItem(item)->MoveFocus(fromLeft ? 0 : 1, 0);
 }
 
 void TCusPageWeaver::KeyUp(Word& Key, TShiftState Shift) {

@@ -741,7 +741,7 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   // The table's client position becomes its item's client coordinates.
   void ChildChanged() override;
   // The caret enters the table: 0 from the left, 1 from the right, 2 from above at X, 3 from
-  // below at X. True when a cell editor opened.
+  // below at X (table coordinates). True when a cell editor opened.
   bool MoveFocus(Integer direction, Integer x) override;
   // Opens the in-place editor on a cell (an outer table's cell first when this table lies in one).
   void ActivateCell(Integer row, Integer col, bool force, Cardinal options = 0);

@@ -158,7 +158,7 @@ bool TInForm::MoveFocus(Integer direction, Integer x) {
     case 2:
     case 3:
       row = direction == 2 ? 0 : lastRow;
-      col = ColumnAt(x - ClientPosX);
+      col = ColumnAt(x);
       if (col < 0) return false;
       options = direction == 2 ? ceoCaretAtStart : ceoCaretAtEnd;
       break;
