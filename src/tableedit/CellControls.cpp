@@ -20,11 +20,6 @@ constexpr char kUncheckedBox = char(0xA3);  // an empty box in "Wingdings 2"; "R
 
 TPoint ScreenCursor() { return PlatformBackend() ? PlatformBackend()->CursorPos() : TPoint{}; }
 
-// The raw text of an item in its own encoding for a text in the system code page.
-AnsiString ItemRaw(TkxCustomValue& doc, Integer itemNo, const AnsiString& ansi) {
-  return (doc.GetItemOptions(itemNo) & kxioUnicode) ? AnsiToRawUnicode(936, ansi) : ansi;
-}
-
 // The text of an item in the system code page.
 AnsiString ItemAnsi(TkxCustomValue& doc, Integer itemNo) {
   const AnsiString text = doc.GetItemText(itemNo);
@@ -270,10 +265,13 @@ void TFormEditor::EditCheckBoxCell() {
   const AnsiString caption = Utf8ToAnsi(form.Edit1->GetText(), 936);
   // The box and the caption change as one step of the cell editing.
   TUndoStepScope step(*v, kxukItemProps);
-  if (v->ItemCount() > 0)
-    CellSetItemRaw(0, ItemRaw(*v, 0, form.CheckBox1->GetChecked() ? AnsiString("R")
-                                                                    : AnsiString(1, kUncheckedBox)));
-  if (v->ItemCount() > 1) CellSetItemRaw(1, ItemRaw(*v, 1, caption));
+  // The box is a character of the symbol font: its byte, or that code unit in a Unicode item.
+  if (v->ItemCount() > 0) {
+    const char box = form.CheckBox1->GetChecked() ? 'R' : kUncheckedBox;
+    SetItemTextCmd(0, v->GetItem(0)->IsUnicode() ? WideToRawString(WideString(1, char16_t(Byte(box))))
+                                                 : AnsiString(1, box));
+  }
+  if (v->ItemCount() > 1) SetItemTextAnsi(1, caption);
   Cell->Param = caption;
   if (OnCheckCellChange && Table) OnCheckCellChange(GetRootEditor(), Table->Hint, Col, Row);
 }
@@ -287,7 +285,7 @@ void TFormEditor::EditComboCell() {
   if (form.ComboBox1->Items().Count() > 0) form.ComboBox1->SetItemIndex(0);
   if (form.ShowModal() != mrOk || v->ItemCount() == 0) return;
   // Only the value's own item changes: the rest of the cell's document stays as it is.
-  CellSetItemRaw(0, ItemRaw(*v, 0, Utf8ToAnsi(form.ComboBox1->GetText(), 936)));
+  SetItemTextAnsi(0, Utf8ToAnsi(form.ComboBox1->GetText(), 936));
 }
 
 void TFormEditor::EditTreeCell() {
@@ -299,7 +297,7 @@ void TFormEditor::EditTreeCell() {
   if (form.ShowModal() != mrOk || v->ItemCount() == 0) return;
   TTreeNode* node = form.TreeView1->GetSelected();
   if (!node) return;
-  CellSetItemRaw(0, ItemRaw(*v, 0, Utf8ToAnsi(node->Text, 936)));
+  SetItemTextAnsi(0, Utf8ToAnsi(node->Text, 936));
 }
 
 void TFormEditor::EditDateCell() { EditDateTimeCell(kxCellDate); }
@@ -325,7 +323,7 @@ void TFormEditor::EditDateTimeCell(Integer kind) {
   if (form.ShowModal() != mrOk || v->ItemCount() == 0) return;
   const AnsiString shown =
       date ? FormatDateText(DateToStr(form.Date), style) : FormatTimeText(style, form.Time);
-  CellSetItemRaw(0, ItemRaw(*v, 0, shown));
+  SetItemTextAnsi(0, shown);
   Cell->Param = (date ? DateToStr(form.Date, CellDateSettings())
                       : TimeToStr(form.Time, CellDateSettings())) +
                 ";" + IntToStr(style);
@@ -339,15 +337,11 @@ bool TFormEditor::ToggleCheckBoxPicture(Integer itemNo) {
   if (!pic || (name.find(kTickedMarker) == AnsiString::npos &&
                name.find(kUntickedMarker) == AnsiString::npos))
     return false;
-  if (!CanChange(true)) return false;
   const AnsiString caption = CheckBoxCaption(name);
   const bool checked = !CheckBoxChecked(name);
-  TKxPictureEle* fresh = TKxPictureEle::New(0, DrawCheckBoxPicture(caption, checked), v);
-  fresh->Tag = TkxTag(1);
-  v->BeginUndoStep(kxukItemProps, true);
-  v->ReplaceItem(itemNo, caption + (checked ? kTickedMarker : kUntickedMarker), fresh);
-  v->ReformatRange(itemNo, itemNo, 0, true);
-  v->NotifyChange(true);
+  // The picture at the click is replaced (one undo step), then the caret goes back before it.
+  ReplacePicture(itemNo, caption + (checked ? kTickedMarker : kUntickedMarker), TkxTag(1), 0,
+                 DrawCheckBoxPicture(caption, checked).release());
   if (HandleAllocated()) PostMessage(GetHandle(), WM_KEYDOWN, VK_LEFT, 0);
   return true;
 }

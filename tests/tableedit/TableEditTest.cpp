@@ -4,6 +4,7 @@
 // redone to its end.
 #include "CellEditorFixture.h"
 
+#include "document/model/PictureItems.h"
 #include "platform/controls/Services.h"
 #include "tableedit/CellControls.h"
 
@@ -181,6 +182,30 @@ TEST_F(TableEditTest, ComboValueReplacesOnlyItsOwnItem) {
   });
   Key(VK_RETURN, ssCtrl);
   EXPECT_EQ(Cells(), "0,1,2|a,b,threenote|d,e,f");
+}
+
+TEST_F(TableEditTest, ACheckBoxPictureTogglesOnAClickAsOneStep) {
+  TInFormCell* cell = table->GetCell(2, 1);
+  cell->Clear();
+  TKxPictureEle* pic = TKxPictureEle::New(0, DrawCheckBoxPicture("Yes", false), cell);
+  pic->ParaNo = 0;
+  pic->Tag = TkxTag(1);
+  cell->AddItem("YestickmkF", pic);
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  Click(CellCentre(2, 1));
+  TFormEditor* e = Cell();
+  ASSERT_NE(e, nullptr);
+  // The click on the picture itself toggles it.
+  TInFormData* v = e->GetData();
+  Integer left = 0, top = 0;
+  v->GetItemClientCoords(0, left, top);
+  Release(*e, TPoint{left + 3, top + 3});
+  Pump();
+  ASSERT_EQ(e, Cell());
+  EXPECT_EQ(v->GetItemText(0), "YestickmkT");
+  EXPECT_EQ(CheckBoxCaption(v->GetItemText(0)), "Yes");
+  UndoOnce();
+  EXPECT_EQ(Cell()->GetData()->GetItemText(0), "YestickmkF");
 }
 
 TEST_F(TableEditTest, DateAndTimeCellsKeepTheirValueInOneFixedForm) {
