@@ -355,7 +355,7 @@ void TCusPageWeaver::WMImeComposition(TMessage& m) {
 
 void TCusPageWeaver::InsertCommittedText(const WideString& text) {
   if (IsCellEditor() && CellEditorLocked()) return;
-  InsertUnicodeText(text);
+  InsertUnicodeRaw(WideToRawString(text));
 }
 
 // Undo and redo -------------------------------------------------------------------------------
