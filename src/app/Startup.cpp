@@ -3,6 +3,7 @@
 #include "app/print/PageSetupDialog.h"
 #include "app/print/PdfExport.h"
 #include "app/print/PreviewForm.h"
+#include "app/printcopy/PrintCopy.h"
 #include "editor/PageWeaver.h"
 #include "core/Similarity.h"
 #include "document/model/ItemKinds.h"
@@ -33,6 +34,7 @@ void RegisterSystemClasses() {
   RegisterDocItemKinds();
   RegisterTableClasses();
   InstallCellEditorHooks();
+  RegisterPrintCopyClasses();
   RegisterFigureClasses();
   RegisterProjectClasses();
   RegisterImageLibraryClasses();
