@@ -48,6 +48,14 @@ void CaretAtNonText(TDocValue* v, Integer itemNo, Integer offset) {
     }
 }
 
+constexpr Cardinal kDoubleClickTime = 500;  // milliseconds, the system's default
+
+Cardinal NowMilliseconds() {
+  return Cardinal(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
+
 bool IsArrowKey(Word key) {
   return key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN;
 }
@@ -144,6 +152,14 @@ TFormEditor::TFormEditor(TComponent* AOwner) : TCusPageWeaver(AOwner) {
     HandleMessage(msg, [this, msg](TMessage& m) {
       m.Result = GetParent() ? GetParent()->DeliverMessage(msg, m.WParam, m.LParam) : 0;
     });
+  // The click that opened the editor and the next one make a double click.
+  HandleMessage(WM_LBUTTONDOWN, [this, inherited = InheritedHandler(WM_LBUTTONDOWN),
+                                 dbl = InheritedHandler(WM_LBUTTONDBLCLK)](TMessage& m) {
+    const Cardinal opened = ActivationTime;
+    ActivationTime = 0;
+    if (opened != 0 && NowMilliseconds() - opened < kDoubleClickTime) dbl(m);
+    else inherited(m);
+  });
   HandleMessage(CM_RELEASE, [this](TMessage&) {
     TWinControl* parent = GetParent();
     delete this;
@@ -571,6 +587,8 @@ bool OpenCellEditor(TInForm* t, Integer row, Integer col, Cardinal options) {
   // Tab moves between cells: the cell's embedded controls are no tab stops of the editor.
   e->GetValue()->TabNavigation = 0;
   e->TakeCellLook();
+  // A table that has no end-of-edit handler of its own takes the host editor's.
+  if (!t->OnCellEndEdit && hostEditor->OnCellExit) t->OnCellEndEdit = hostEditor->OnCellExit;
   t->InPlaceEditor = e;
   e->GetValue()->MoveItemsFrom(*cell);
   if (e->GetValue()->ItemCount() == 0) e->GetDocValue()->EnsureFirstItem();
@@ -580,8 +598,7 @@ bool OpenCellEditor(TInForm* t, Integer row, Integer col, Cardinal options) {
     hostEditor->OnCellEnter(e, TableNumber(*host, *t), col, row);
   e->GetValue()->Format(false, true, 0, 0, false, nullptr, 0, true);
   e->Overflow = e->ClientHeight() < e->GetData()->DocHeight;
-  if (options & ceoKeepClickTime) e->ActivationTime = Cardinal(std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch()).count());
+  if (options & ceoKeepClickTime) e->ActivationTime = std::max<Cardinal>(1, NowMilliseconds());
   if (hostEditor->GetReadOnly() || (options & ceoHotLinks)) e->GetDocValue()->EnableHotLinks(false);
   e->SetVisible(true);
   hostEditor->SetInplaceItem(cell, t);

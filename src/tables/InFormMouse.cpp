@@ -134,8 +134,17 @@ void TInForm::AfterRestore(Integer itemNo, TkxCustomValue* document) {
 
 void TInForm::ActivateCell(Integer row, Integer col, bool force, Cardinal options) {
   if (!(Flags & ifAttached)) return;
+  // A table inside a cell of an outer table: the outer cell is edited first, which makes this
+  // table's document the outer editor's.
+  if (auto* outerCell = dynamic_cast<TInFormCell*>(GetDocument())) {
+    TInForm* outer = outerCell->GetTable();
+    Integer outerRow = -1, outerCol = -1;
+    if (outer) outer->FindCellPosition(outerCell, outerRow, outerCol);
+    if (!outer || outerRow < 0) throw EmyRichEditError("Internal error");
+    outer->ActivateCell(outerRow, outerCol, force, 0);
+  }
   if (!HasEditorDocument()) {
-    SetEditedCell(row, col);
+    if (!dynamic_cast<TInFormCell*>(GetDocument())) SetEditedCell(row, col);
     return;
   }
   if (!force && !HasOption(fpEditing)) return;
@@ -427,7 +436,18 @@ bool TInForm::MouseUp(TkxCustomValue* document, Integer button, Integer, Integer
   ColSelectHot = RowSelectHot = ColSelecting = RowSelecting = false;
   ColHotStart = RowHotStart = -2;
   if (IsEmpty() || UpdateCount >= 1 || !doc) return false;
-  if (button != kMbLeft) return false;
+  if (button != kMbLeft) {
+    // A right release on a cell outside the cell selection, with the caret-moving option, puts
+    // the document's caret after the table.
+    Integer row = -1, col = -1;
+    TInFormCell* cell = InPlaceEditor ? nullptr : CellAtPoint(x, y, row, col);
+    if (cell && button == kMbRight && (doc->GetOptions() & 0x8000) && !IsCellSelected(row, col) &&
+        !(row == EditedRow && col == EditedCol && EditedCellHasSelection())) {
+      const Integer index = GetItemIndex();
+      if (index >= 0) doc->SetSelectionItemRange(index, 1, index, 1);
+    }
+    return false;
+  }
   if (doc->IsXorDrawAssigned(this)) {
     doc->UnassignXorDraw(this);
     if (TkxCustomValue* root = RootOf(*this); root && TableEditorHooks().ShowSizeHint)

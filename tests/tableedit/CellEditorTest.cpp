@@ -142,6 +142,41 @@ TEST_F(CellEditorTest, UndoInAFreshEditorUndoesTheHostsLastStep) {
   EXPECT_EQ(V()->GetItemText(2), "after");
 }
 
+TEST_F(CellEditorTest, TheOpeningClickAndTheNextMakeADoubleClick) {
+  Click(CellCentre(1, 1));
+  TFormEditor* e = Cell();
+  ASSERT_NE(e, nullptr);
+  EXPECT_FALSE(e->GetData()->SelectionExists(false, false));
+  Press(*e, TPoint{2, e->GetHeight() / 2});
+  Release(*e, TPoint{2, e->GetHeight() / 2});
+  Pump();
+  ASSERT_EQ(Cell(), e);
+  EXPECT_TRUE(e->GetData()->SelectionExists(false, false));
+}
+
+TEST_F(CellEditorTest, ATableInACellOpensItsOuterCellFirst) {
+  TInFormCell* outerCell = table->GetCell(2, 2);
+  outerCell->Clear();
+  TInForm* nested = TInForm::CreateSized(1, 2, outerCell, "n");
+  outerCell->AddItem("n", nested);
+  for (Integer c = 0; c < 2; ++c) {
+    nested->GetCell(0, c)->Clear();
+    AddText(nested->GetCell(0, c), c == 0 ? "x" : "y");
+  }
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  nested->ActivateCell(0, 1, false);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->Row, 2);
+  EXPECT_EQ(Cell()->Col, 2);
+  auto* inner = dynamic_cast<TFormEditor*>(nested->InPlaceEditor);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->Col, 1);
+  EXPECT_EQ(editor->GetInnermostEditor(), inner);
+  editor->FreeInplaceEditor();
+  Pump();
+  EXPECT_EQ(nested->GetCell(0, 1)->GetItemText(0), "y");
+}
+
 TEST_F(CellEditorTest, ReadOnlyAndNumberRowCellsTakeOnlyArrows) {
   table->GetCell(2, 0)->SetReadOnly(true);
   Click(CellCentre(2, 0));
