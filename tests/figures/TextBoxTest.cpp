@@ -2,6 +2,7 @@
 // versions, handles on the plain and the turned box, painting by pixels, text cutting, the forms
 // and the one-point tool.
 #include "FigureFixture.h"
+#include "TextCatcher.h"
 #include "figures/TxLabel.h"
 #include "figures/XLabel.h"
 #include "figures/forms/TextBoxForms.h"
@@ -193,25 +194,6 @@ TEST_F(TextBoxes, CuttingTextIntoLines) {
   for (const Case& c : cases) EXPECT_EQ(CutTextLines(c.text, c.n, c.max), c.lines) << c.text;
 }
 
-// A y-up canvas that notes each text written: its place, its font's escapement and the text.
-struct TTextCatcher : TCanvas {
-  explicit TTextCatcher(TPixelSurface* s) : TCanvas(s) {
-    SetMapMode(MM_ANISOTROPIC);
-    SetWindowExtEx(1, 1);
-    SetViewportExtEx(1, -1);
-    SetViewportOrgEx(0, 300);
-  }
-  struct Call {
-    Integer X, Y, Escapement;
-    std::string Text;
-  };
-  std::vector<Call> Calls;
-  void TextOut(Integer x, Integer y, const WideString& t) override {
-    Calls.push_back({x, y, Font()->GetOrientation(), WideToUtf8(t)});
-    TCanvas::TextOut(x, y, t);
-  }
-};
-
 TEST_F(TextBoxes, PaintingEditBoxAndTurnedLabel) {
   auto* e = Add(new TmyEdit(nullptr));
   e->X = 20, e->Y = 50, e->Width = 80, e->Height = 20;
@@ -234,9 +216,7 @@ TEST_F(TextBoxes, PaintingEditBoxAndTurnedLabel) {
   l.Font.Height = 10;
   l.AutoSize = true;
   l.Changed();
-  TMemorySurface surface;
-  surface.SetSize(300, 300, 0xFFFFFFFFu);
-  TTextCatcher canvas(&surface);
+  TTextCatcher canvas;
   TDrawContext ctx;
   ctx.Canvas = &canvas;
   l.Paint(ctx);
