@@ -1,5 +1,7 @@
 #include "tableedit/FormEditor.h"
 
+#include "tableedit/LocalEdit.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -616,6 +618,7 @@ bool OpenCellEditor(TInForm* t, Integer row, Integer col, Cardinal options) {
 
 void InstallCellEditorHooks() {
   TableEditorHooks().OpenCellEditor = &OpenCellEditor;
+  InstallCellFormatterHook();
 }
 
 // The host step of a closed editor ---------------------------------------------------------
