@@ -198,6 +198,11 @@ void TCustomTadiao::StrokeLocal(TCanvas* c, std::vector<TFloatPoint> points, boo
     if (!LocalToPixel(f, q)) return;
     pts.push_back(q);
   }
+  StrokePixels(c, pts);
+}
+
+void TCustomTadiao::StrokePixels(TCanvas* c, const std::vector<TPoint>& pts) {
+  if (Pen.GetStyle() == psClear) return;
   c->BeginPath();
   const std::vector<Integer>& pattern = PenStylePattern(Pen.GetStyle());
   if (!pattern.empty())
@@ -259,18 +264,8 @@ void TCustomTadiao::Paint(TDrawContext ctx) {
                    Integer(Round(std::clamp(whi.X, -kMaxDeviceCoordinate, kMaxDeviceCoordinate))),
                    Integer(Round(std::clamp(whi.Y, -kMaxDeviceCoordinate, kMaxDeviceCoordinate))));
   NormalizeRect(box, 0);
-  if (Pen.GetStyle() != psClear) {
-    std::vector<TPoint> pts = {Point(box.Left, box.Top), Point(box.Left, box.Bottom), Point(box.Right, box.Bottom),
-                               Point(box.Right, box.Top), Point(box.Left, box.Top)};
-    c->BeginPath();
-    const std::vector<Integer>& pattern = PenStylePattern(Pen.GetStyle());
-    if (!pattern.empty())
-      DrawPatternPolyline(c, pts, pattern);
-    else
-      c->Polyline(pts);
-    c->EndPath();
-    c->StrokePath();
-  }
+  StrokePixels(c, {Point(box.Left, box.Top), Point(box.Left, box.Bottom), Point(box.Right, box.Bottom),
+                   Point(box.Right, box.Top), Point(box.Left, box.Top)});
   DrawSegment(hi, lo, c);
   DrawSegment(TowerCorner(-1, 1), TowerCorner(1, -1), c);
   const TFloatPoint j = JibTip(), k1 = Counterweight(1), k2 = Counterweight(2);
