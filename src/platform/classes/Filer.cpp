@@ -356,21 +356,12 @@ void TWriter::WriteRootComponent(TComponent* root) { WriteDescendent(root, nullp
 
 // ---- TReader ----
 
-class TReader::DepthGuard {
- public:
-  explicit DepthGuard(TReader& r) : r_(r) {
-    if (++r_.depth_ > kMaxStreamNesting) {
-      --r_.depth_;
-      throw EReadError(SInvalidImage);
-    }
+TReader::DepthGuard::DepthGuard(TReader& r) : r_(r) {
+  if (++r_.depth_ > kMaxStreamNesting) {
+    --r_.depth_;
+    throw EReadError(SInvalidImage);
   }
-  ~DepthGuard() { --r_.depth_; }
-  DepthGuard(const DepthGuard&) = delete;
-  DepthGuard& operator=(const DepthGuard&) = delete;
-
- private:
-  TReader& r_;
-};
+}
 
 void TReader::CheckLeft(Int64 count) {
   if (count < 0 || count > stream_.Remaining()) throw EReadError(SReadError);

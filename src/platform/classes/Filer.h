@@ -202,6 +202,20 @@ class TReader : public TFiler {
 
   TComponent* Owner() const { return owner_; }
   void SetOwner(TComponent* owner) { owner_ = owner; }
+
+  // Counts one level of nesting while it lives; past kMaxStreamNesting levels the constructor
+  // raises EReadError "Invalid stream format". Readers of nested records inside defined
+  // properties use it as the component and collection readers do.
+  class DepthGuard {
+   public:
+    explicit DepthGuard(TReader& r);
+    ~DepthGuard() { --r_.depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+   private:
+    TReader& r_;
+  };
   TComponent* Parent() const { return parent_; }
   void SetParent(TComponent* parent) { parent_ = parent; }
 
@@ -211,8 +225,6 @@ class TReader : public TFiler {
     const TPropInfo* Prop;
     std::string Name;
   };
-  class DepthGuard;
-
   void ReadPropValue(TPersistent* instance, const TPropInfo& prop);
   Integer ReadLength();
   void CheckLeft(Int64 count);

@@ -131,6 +131,22 @@ Integer GetWheelScrollLines() { return g_wheelLines; }
 void SetWheelScrollLines(Integer lines) { g_wheelLines = lines; }
 
 TControl* GetCaptureControl() { return g_capture; }
+void ReleaseCapture() { SetCaptureControl(nullptr); }
+
+namespace {
+bool g_cursorClipped = false;
+TRect g_cursorClip;
+}  // namespace
+
+void ClipCursor(const TRect* screenRect) {
+  g_cursorClipped = screenRect != nullptr;
+  g_cursorClip = screenRect ? *screenRect : TRect{};
+}
+
+bool GetClipCursor(TRect& screenRect) {
+  screenRect = g_cursorClip;
+  return g_cursorClipped;
+}
 void SetCaptureControl(TControl* control) {
   if (g_capture == control) return;
   TControl* old = g_capture;

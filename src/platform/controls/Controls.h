@@ -448,6 +448,13 @@ class TCustomControl : public TWinControl {
 // The control that holds the mouse capture, or nullptr.
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* control);
+// Ends the mouse capture (SetCaptureControl(nullptr)).
+void ReleaseCapture();
+// Confines the cursor to a screen rectangle, or frees it (nullptr). The window system keeps the
+// pointer free; the rectangle is kept so that mouse positions can be held inside it
+// (GetClipCursor answers it, or nothing when the cursor is free).
+void ClipCursor(const TRect* screenRect);
+bool GetClipCursor(TRect& screenRect);
 
 // Wheel scroll lines of the system (3 unless set); negative means a page per notch.
 Integer GetWheelScrollLines();

@@ -5,6 +5,7 @@
 
 #include "platform/controls/Controls.h"
 #include "platform/controls/Forms.h"
+#include "platform/classes/Filer.h"
 
 namespace kx {
 
@@ -246,6 +247,26 @@ void TClipboard::SetAsAnsiText(const std::string& text) {
   std::string bytes = text;
   bytes.push_back('\0');
   SetAsHandle(CF_TEXT, bytes);
+}
+
+Word CF_COMPONENT() {
+  static const Word format = RegisterClipboardFormat("Component Stream");
+  return format;
+}
+
+void TClipboard::SetComponent(TComponent* component) {
+  TMemoryStream data;
+  WriteComponent(data, component);
+  SetAsHandle(CF_COMPONENT(), data.Bytes());
+}
+
+TComponent* TClipboard::GetComponent(TComponent* owner, TComponent* parent) {
+  if (!HasFormat(CF_COMPONENT())) return nullptr;
+  TMemoryStream data(GetAsHandle(CF_COMPONENT()));
+  TComponent* result = ReadComponent(data, nullptr);
+  if (owner) owner->InsertComponent(result);
+  if (parent) result->SetParentComponent(parent);
+  return result;
 }
 
 // ---------------------------------------------------------------------------------------------

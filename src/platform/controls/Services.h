@@ -15,6 +15,7 @@
 namespace kx {
 
 class TForm;
+class TComponent;
 class TCommonDialog;
 class TWinControl;
 
@@ -93,6 +94,8 @@ bool MessageBeep(Cardinal type);
 // CF_UNICODETEXT: UTF-16LE with a terminating zero character; CF_BITMAP and CF_DIB: a DIB).
 
 Word RegisterClipboardFormat(const std::string& name);
+// The private format of components on the clipboard.
+Word CF_COMPONENT();
 // The registered name of a format, empty for a standard or unknown one.
 std::string GetClipboardFormatName(Word format);
 
@@ -133,6 +136,12 @@ class TClipboard {
   // CF_TEXT bytes (ANSI), without the terminating zero.
   std::string GetAsAnsiText();
   void SetAsAnsiText(const std::string& text);
+  // A component as its binary component stream ("TPF0", its class, name, properties and
+  // children) in the private component format. GetComponent reads it back through the class
+  // registry with the given owner and parent; nullptr when the clipboard holds none. A damaged
+  // or unregistered component raises the reader's error.
+  void SetComponent(TComponent* component);
+  TComponent* GetComponent(TComponent* owner, TComponent* parent);
 
  private:
   void Flush();

@@ -1,0 +1,34 @@
+// Deterministic mutations of drawing object streams through the fuzz entry point.
+#include <gtest/gtest.h>
+
+#include "DrawTestClasses.h"
+#include "support/FuzzMutate.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace kx::test {
+namespace {
+
+TEST(DrawStreamFuzz, MutatedStreamsAreReadSafely) {
+  RegisterDrawTestClasses();
+  TMyList list(nullptr);
+  std::vector<std::unique_ptr<TTestBar>> bars;
+  for (int i = 0; i < 3; ++i) {
+    bars.push_back(std::make_unique<TTestBar>(nullptr));
+    bars.back()->Name = "bar" + std::to_string(i);
+    bars.back()->Tag = i;
+    bars.back()->Pen.SetStyle(TPenStyle(i));
+    list.Add(bars.back().get());
+  }
+  TTestHolder holder(nullptr);
+  auto items = std::make_unique<TUndoSaveComponentList>(nullptr);
+  auto* nested = new TTxCollectFound(nullptr);
+  nested->AddNew();
+  items->Add(nested, true);
+  items->Add(new TTestBar(nullptr), true);
+  holder.Items = std::move(items);
+  RunFuzzMutations({StreamBytes(&list), StreamBytes(&holder)}, 4000, FuzzTarget(LLVMFuzzerTestOneInput));
+}
+
+}  // namespace
+}  // namespace kx::test
