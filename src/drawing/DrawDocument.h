@@ -46,6 +46,7 @@ class TDocView : public TCustomControl {
   // Detaches from the old document and attaches to the new one (AddView / RemoveView).
   virtual void SetDocument(TDocument* document);
   virtual void Update(TObject* sender, Integer hint, TMyPersistent* item);
+  using TCustomControl::Update;  // the control's own repaint stays callable
   virtual void Select(TDocItem* item, bool add);
   virtual bool IsSelected(const TDocItem* item) const;
   virtual void InvalidateItem(TDocItem* item);

@@ -28,6 +28,7 @@ TEST(DrawStreamFuzz, MutatedStreamsAreReadSafely) {
   items->Add(new TTestBar(nullptr), true);
   holder.Items = std::move(items);
   RunFuzzMutations({StreamBytes(&list), StreamBytes(&holder)}, 4000, FuzzTarget(LLVMFuzzerTestOneInput));
+  RunFuzzCorpus("draw_stream", FuzzTarget(LLVMFuzzerTestOneInput));
 }
 
 }  // namespace

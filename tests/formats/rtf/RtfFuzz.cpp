@@ -36,6 +36,7 @@ TEST(RtfFuzz, MutatedAndTruncatedRtfNeverCrashes) {
     seeds.push_back(s);
   }
   RunFuzzMutations(seeds, 1500, FuzzTarget(LLVMFuzzerTestOneInput));
+  RunFuzzCorpus("rtf", FuzzTarget(LLVMFuzzerTestOneInput));
 }
 
 }  // namespace
