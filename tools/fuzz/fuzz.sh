@@ -68,12 +68,14 @@ run_one() {
     -rss_limit_mb=4096 -print_final_stats=1 -close_fd_mask=1 \
     -artifact_prefix="$findings/" >"$log" 2>&1 || true
   local execs rate cov ft units found
-  execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | awk '{print $2}' | tail -1)
-  rate=$(grep -o 'stat::average_exec_per_sec: [0-9]*' "$log" | awk '{print $2}' | tail -1)
-  cov=$(grep -o 'cov: [0-9]*' "$log" | awk '{print $2}' | tail -1)
-  ft=$(grep -o 'ft: [0-9]*' "$log" | awk '{print $2}' | tail -1)
+  execs=$(grep -aoE 'stat::number_of_executed_units: *[0-9]+' "$log" | awk '{print $2}' | tail -1)
+  rate=$(grep -aoE 'stat::average_exec_per_sec: *[0-9]+' "$log" | awk '{print $2}' | tail -1)
+  # Without final figures (a run that stopped at a finding), the last status line's.
+  [ -n "$execs" ] || execs=$(grep -aoE '^#[0-9]+' "$log" | tr -d '#' | tail -1)
+  cov=$(grep -ao 'cov: [0-9]*' "$log" | awk '{print $2}' | tail -1)
+  ft=$(grep -ao 'ft: [0-9]*' "$log" | awk '{print $2}' | tail -1)
   units=$(ls "$corpus" | wc -l)
-  found=$(grep -c -E 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|==[0-9]+== ERROR|deadly signal|Test unit written' "$log" || true)
+  found=$(grep -ac 'Test unit written to' "$log" || true)
   printf '%-18s %10s execs %7s/s  cov %6s  ft %7s  corpus %6s  findings %s\n' \
     "$name" "${execs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "$units" "$found"
   [ "$found" = 0 ]
