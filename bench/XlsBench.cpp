@@ -73,6 +73,30 @@ void BM_XlsRead(benchmark::State& state) {
 }
 BENCHMARK(BM_XlsRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A small file whose cells lie far apart (the last row, a far column): reading it takes memory
+// for the cells present only.
+void BM_XlsReadFarRow(benchmark::State& state) {
+  const std::string file = Folder() + "/far.xls";
+  if (!kx::FileExists(file)) {
+    kx::TExcelRW rw;
+    rw.AddSheet("Far");
+    for (kx::Integer c = 0; c < 10; ++c) rw.GetCell(c, 0).SetText("head " + std::to_string(c));
+    rw.GetCell(3, 65535).SetText("last row");
+    rw.GetCell(255, 65535).SetText("last cell");
+    rw.SaveToFile(file);
+  }
+  for (auto _ : state) {
+    kx::TExcelRW rw;
+    rw.OpenFile(file);
+    rw.SetActiveSheet(0);
+    benchmark::DoNotOptimize(rw.GetRowCount(0));
+    state.counters["slots"] = double(rw.Book().GetPage(0)->Storage().AllocatedSlots());
+  }
+  std::error_code ec;
+  state.counters["file bytes"] = double(std::filesystem::file_size(file, ec));
+}
+BENCHMARK(BM_XlsReadFarRow)->Unit(benchmark::kMillisecond);
+
 // The reference: LibreOffice reading the same file and writing it as CSV.
 void BM_LibreOfficeConvert(benchmark::State& state) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) {

@@ -11,6 +11,7 @@
 
 #include "app/Pinyin.h"
 #include "document/styles/StyleSheet.h"
+#include "drawing/Environment.h"
 #include "editor/PageWeaver.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
@@ -42,6 +43,7 @@ void SetAppPath(const std::string& folder) {
   std::string f = folder.empty() ? std::string("./") : folder;
   if (f.back() != '/') f += '/';
   AppPathStore() = f;
+  SetDrawingProgramFolder(f);  // the drawing environment file lives in the program folder
 }
 
 TTemplateLibrary& TemplateLibrary() {

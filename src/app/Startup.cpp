@@ -2,6 +2,7 @@
 
 #include "core/Similarity.h"
 #include "document/model/ItemKinds.h"
+#include "drawing/FigurePoint.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "document/styles/StyleTemplates.h"
@@ -22,6 +23,7 @@ void RegisterSystemClasses() {
   InstallDocumentWriterHooks();
   RegisterDocItemKinds();
   RegisterTableClasses();
+  RegisterFigureUnitClasses();
   RegisterKxClipboardFormats();
   CreateSharedHintWindow();
 }

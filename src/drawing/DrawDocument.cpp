@@ -20,8 +20,20 @@ void TDocView::SetDocument(TDocument* document) {
 }
 
 void TDocView::Update(TObject*, Integer, TMyPersistent*) { Invalidate(); }
-void TDocView::Select(TDocItem*, bool) {}
-bool TDocView::IsSelected(const TDocItem*) const { return false; }
+void TDocView::Select(TDocItem* item, bool add) {
+  if (!add) selection_.Clear();
+  if (item && selection_.IndexOf(item) < 0) selection_.Add(item);
+}
+
+bool TDocView::IsSelected(const TDocItem* item) const { return selection_.IndexOf(item) >= 0; }
+
+void TDocView::Deselect(TDocItem* item) {
+  if (selection_.Remove(item) >= 0) item->EndEdit(this);
+}
+
+void TDocView::SaveUndo(Byte kind) {
+  if (document_) document_->SaveUndo(&selection_, kind);
+}
 void TDocView::InvalidateItem(TDocItem*) { Invalidate(); }
 void TDocView::SetTool(TClass) {}
 void TDocView::LogicalToDevice(TPoint&) const {}

@@ -46,9 +46,18 @@ class TDocView : public TCustomControl {
   // Detaches from the old document and attaches to the new one (AddView / RemoveView).
   virtual void SetDocument(TDocument* document);
   virtual void Update(TObject* sender, Integer hint, TMyPersistent* item);
+<<<<<<< HEAD
   using TCustomControl::Update;  // the control's own repaint stays callable
+=======
+  // The selection: Select replaces it unless Add (nil empties it); Deselect also ends the
+  // item's in-place editing.
+>>>>>>> main
   virtual void Select(TDocItem* item, bool add);
   virtual bool IsSelected(const TDocItem* item) const;
+  virtual void Deselect(TDocItem* item);
+  TMyList* GetSelection() { return &selection_; }
+  // Records the selection as an undo step of Kind with the document.
+  virtual void SaveUndo(Byte kind);
   virtual void InvalidateItem(TDocItem* item);
   // Makes the tool of a figure class current (TDocItem: the select tool).
   virtual void SetTool(TClass figureClass);
@@ -62,6 +71,7 @@ class TDocView : public TCustomControl {
 
  private:
   TDocument* document_ = nullptr;
+  TMyList selection_{nullptr};
 };
 
 class TDocument : public TMyPersistent {

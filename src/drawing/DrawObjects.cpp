@@ -11,7 +11,7 @@ namespace kx {
 
 const char* const SErrorFormat = "Error Format！";
 
-double DrawingFileVersion = 3.01;
+double ReadingFileVersion = 3.01;
 Integer ScreenPixelsPerInch = 96;
 
 namespace {
@@ -343,7 +343,7 @@ void WriteFontGroup(TWriter& writer, const TMyFont& font) {
 void ReadFontGroup(TReader& reader, TMyFont& font) {
   font.Name = reader.ReadString();
   font.Color = reader.ReadInteger();
-  if (DrawingFileVersion <= 2.12) {
+  if (ReadingFileVersion <= 2.12) {
     Integer size = reader.ReadInteger();
     reader.Read(&font.Style, 1);
     font.PixelsPerInch = ScreenPixelsPerInch;

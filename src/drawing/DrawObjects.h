@@ -50,7 +50,7 @@ TClassFactory DrawObjectFactory() {
 
 // The version of the drawing file being read (3.01 outside a read) and the screen's vertical
 // resolution, taken once at start-up; readers of old files use both for fonts.
-extern double DrawingFileVersion;
+extern double ReadingFileVersion;
 extern Integer ScreenPixelsPerInch;
 
 class TMyPersistent : public TPersistent {

@@ -16,14 +16,6 @@ TFloatPoint RotateDegrees(const TFloatPoint& p, double degrees) { return RotateV
 
 double DisplayScaleOf(const TDocument* doc) { return doc ? doc->DisplayScale : 1.0; }
 
-template <class E>
-E ReadEnumByte(TReader& reader, Byte count) {
-  Byte b;
-  reader.Read(&b, 1);
-  if (b >= count) throw EReadError(SInvalidPropertyValue);
-  return E(b);
-}
-
 }  // namespace
 
 bool CheckedWorldPoint(const TFloatPoint& p, TPoint& out) {
@@ -40,7 +32,7 @@ const std::vector<Integer>& PenStylePattern(TPenStyle style) {
 
 std::string PenStyleName(Integer style) {
   static const char* const kNames[7] = {"实线", "破折线", "点线", "破折单点线", "破折双点线", "空白", "内框架线"};
-  return style >= 0 && style < 7 ? kNames[style] : std::string();
+  return kNames[style >= 0 && style < 7 ? style : 0];
 }
 
 void DrawPatternPoints(TCanvas* canvas, const TPoint* points, Integer count, const std::vector<Integer>& pattern) {
@@ -236,6 +228,19 @@ void TCustomFigure::WriteData(TWriter& writer) {
   writer.Write(&b, 1);
   writer.WriteBoolean(FillBlock != nullptr);
   if (FillBlock) FillBlock->WriteData(writer);
+}
+
+void TCustomFigure::GetLayerName(std::string& name) const {
+  name = OwnerSet ? OwnerSet->GetLayerNameOf(this) : std::string();
+}
+
+Integer TCustomFigure::GetLayerIndex() const { return OwnerSet ? OwnerSet->GetLayerIndexOf(this) : 0; }
+
+bool TCustomFigure::IsBehind(const TCustomFigure* other) const {
+  auto* mine = dynamic_cast<TUndoSaveComponentList*>(Owner);
+  if (mine && mine == other->Owner) return mine->IndexOf(this) > mine->IndexOf(other);
+  if (!OwnerSet) return false;
+  return GetLayerIndex() < OwnerSet->GetLayerIndexOf(other);
 }
 
 void TCustomFigure::SetFillBlock(TCustomFigure* block) {

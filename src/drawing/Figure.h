@@ -43,9 +43,19 @@ constexpr double kMaxDeviceCoordinate = 134217727.0;  // 2^27 - 1
 // kMaxDeviceCoordinate.
 bool CheckedWorldPoint(const TFloatPoint& p, TPoint& out);
 
+// A raw enumeration byte of a record (pen and brush styles, pen modes); values of Count or more
+// are a read error.
+template <class E>
+E ReadEnumByte(TReader& reader, Byte count) {
+  Byte b;
+  reader.Read(&b, 1);
+  if (b >= count) throw EReadError(SInvalidPropertyValue);
+  return E(b);
+}
+
 // Dash patterns of the pen styles 1-4 (positive: drawn length, negative: gap); empty otherwise.
 const std::vector<Integer>& PenStylePattern(TPenStyle style);
-// "实线", "破折线", "点线", "破折单点线", "破折双点线", "空白", "内框架线".
+// "实线", "破折线", "点线", "破折单点线", "破折双点线", "空白", "内框架线"; any other "实线".
 std::string PenStyleName(Integer style);
 // A polyline drawn as dashes: the pattern runs on across vertices.
 void DrawPatternPoints(TCanvas* canvas, const TPoint* points, Integer count, const std::vector<Integer>& pattern);
@@ -103,6 +113,13 @@ class TCustomFigure : public TDocItem {
   void ReadData(TReader& reader) override;
   void WriteData(TWriter& writer) override;
 
+  // Name and index of the layer of OwnerSet whose list holds the figure (the figure must have an
+  // owner set).
+  void GetLayerName(std::string& name) const;
+  Integer GetLayerIndex() const;
+  // True when the figure is drawn below Other: a higher index in the same layer list, or an
+  // earlier layer of the owner set.
+  bool IsBehind(const TCustomFigure* other) const;
   // Replaces the fill block by a clone of Block (nil removes it).
   void SetFillBlock(TCustomFigure* block);
   double GetChainScale() const;

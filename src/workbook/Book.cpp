@@ -22,11 +22,13 @@ void TKxGCZ::PageChanging(Integer index, bool& allow) {
 
 void TKxGCZ::CellChanged(TKxBook* sheet, Integer col, Integer row) {
   if (IsLocked()) return;
+  if (sheet && sheet->Shown()) sheet->ViewCellChanged(col, row);
   if (book_->Events.OnCellChanged) book_->Events.OnCellChanged(sheet, col, row);
 }
 
 void TKxGCZ::SelectionChanged(TKxBook* sheet, const TRect& oldRect, const TRect& newRect) {
   if (IsLocked()) return;
+  if (sheet && sheet->Shown()) sheet->ViewSelectionChanged();
   if (book_->Events.OnSelectionChanged) book_->Events.OnSelectionChanged(sheet, oldRect, newRect);
 }
 
@@ -42,12 +44,13 @@ void TKxGCZ::HeaderSizeChanging(TKxBook* sheet, Byte kind, Word& size, Integer i
 
 void TKxGCZ::HeaderVisibilityChanged(TKxBook* sheet, Byte kind, bool visible, Integer index) {
   if (IsLocked()) return;
+  if (sheet && sheet->Shown()) sheet->RefreshView();
   if (book_->Events.OnHeaderVisibilityChanged)
     book_->Events.OnHeaderVisibilityChanged(sheet, kind, visible, !visible, index);
 }
 
-void TKxGCZ::HeaderEntryChanged(TKxBook*, Byte, Integer) {
-  // A shown sheet relayouts the changed column or row; a headless book has nothing to do.
+void TKxGCZ::HeaderEntryChanged(TKxBook* sheet, Byte kind, Integer index) {
+  if (sheet && sheet->Shown()) sheet->ViewHeaderChanged(kind, index);
 }
 
 void TKxGCZ::BeforeClear(TKxBook* sheet, const TRect& rect, bool& allow, bool& withFormats) {
@@ -57,6 +60,7 @@ void TKxGCZ::BeforeClear(TKxBook* sheet, const TRect& rect, bool& allow, bool& w
 void TKxGCZ::AfterClear(TKxBook* sheet, const TRect& rect) {
   if (IsLocked()) return;
   book_->Recalculate();
+  if (sheet && sheet->Shown()) sheet->RefreshView();
   if (book_->Events.OnAfterClear) book_->Events.OnAfterClear(sheet, rect);
 }
 
@@ -67,6 +71,19 @@ void TKxGCZ::BeforeMerge(TKxBook* sheet, const TRect& rect, bool& merge) {
 
 void TKxGCZ::DefaultStyleChanged(const TStyleRec& oldRec, const TStyleRec& newRec) {
   if (book_->Events.OnDefaultStyleChanged) book_->Events.OnDefaultStyleChanged(oldRec, newRec);
+}
+
+void TKxGCZ::ScrollChanging(TKxBook* sheet, Integer& firstCol, Integer& firstRow) {
+  if (book_->Events.OnScrollChanging) book_->Events.OnScrollChanging(sheet, firstCol, firstRow);
+}
+
+void TKxGCZ::EditStarting(TKxBook* sheet, Integer col, bool& allow, Integer row) {
+  if (IsLocked()) return;
+  if (book_->Events.OnEditStarting) book_->Events.OnEditStarting(sheet, col, allow, row);
+}
+
+void TKxGCZ::EditEnded(TKxBook* sheet) {
+  if (book_->Events.OnEditEnded) book_->Events.OnEditEnded(sheet);
 }
 
 void TKxGCZ::HistoryChanged() {
@@ -120,8 +137,10 @@ TKxBook* TKxCustomBook::AddPage(const std::string& name) {
 void TKxCustomBook::AddPageObject(std::unique_ptr<TKxBook> sheet) {
   const bool first = pages_.empty();
   sheet->SetShown(first);
+  TKxBook* added = sheet.get();
   pages_.push_back(std::move(sheet));
   if (first) activePage_ = 0;
+  if (first || Integer(pages_.size()) - 1 == activePage_) PageActivated(added);
 }
 
 void TKxCustomBook::ReleaseSheetsFrom(size_t first) {
@@ -160,6 +179,7 @@ void TKxCustomBook::SetActivePage(Integer index) {
   TRect sel;
   fresh->Storage().ExpandToMerged(fresh->Storage().GetSelection(), sel);
   fresh->Storage().SetSelection(sel);
+  PageActivated(fresh);
 }
 
 void TKxCustomBook::SetPageCount(Word count) {
@@ -412,22 +432,22 @@ void TKxBook::SetDisplay(const TRect& selection, bool showFormulas, bool showGri
 
 // --- wrapping ------------------------------------------------------------------------------------
 
-Integer CountWrappedLines(const ITextMeasurer& measurer, const TKxFontSpec& font,
-                          const std::string& text, Integer width) {
-  const Integer usable = width - 2;
-  auto widthOf = [&](size_t from, size_t to) {
-    return measurer.TextExtent(font, AnsiToUtf8(std::string_view(text).substr(from, to - from))).cx;
-  };
-  Integer lines = 0;
-  size_t start = 0;
+std::vector<TTextLine> BreakTextLines(const std::string& text, Integer usable,
+                                      const std::function<Integer(std::string_view)>& widthOf) {
+  std::vector<TTextLine> lines;
   const size_t n = text.size();
+  auto add = [&](size_t from, size_t to) {
+    while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\r')) --to;
+    lines.push_back(TTextLine{from, to - from});
+  };
+  size_t start = 0;
   while (start < n) {
     size_t pos = start;
     size_t lastBlank = std::string::npos;
     bool ended = false;
     while (pos < n) {
       if (text[pos] == '\n') {
-        ++lines;
+        add(start, pos);
         start = pos + 1;
         ended = true;
         break;
@@ -436,12 +456,15 @@ Integer CountWrappedLines(const ITextMeasurer& measurer, const TKxFontSpec& font
         ++pos;
         continue;
       }
-      size_t len = size_t(AnsiCharLength(text, pos));
-      if (pos > start && widthOf(start, pos + len) > usable) {
-        ++lines;
+      const size_t len = size_t(AnsiCharLength(text, pos));
+      // The first character of a line always stays on it.
+      if (pos > start &&
+          widthOf(std::string_view(text).substr(start, pos + len - start)) > usable) {
         if (lastBlank != std::string::npos && lastBlank > start) {
+          add(start, lastBlank);
           start = lastBlank + 1;
         } else {
+          add(start, pos);
           start = pos;
         }
         while (start < n && text[start] == ' ') ++start;
@@ -452,11 +475,19 @@ Integer CountWrappedLines(const ITextMeasurer& measurer, const TKxFontSpec& font
       pos += len;
     }
     if (!ended) {
-      ++lines;
+      add(start, n);
       break;
     }
   }
   return lines;
+}
+
+Integer CountWrappedLines(const ITextMeasurer& measurer, const TKxFontSpec& font,
+                          const std::string& text, Integer width) {
+  auto widthOf = [&](std::string_view run) {
+    return measurer.TextExtent(font, AnsiToUtf8(run)).cx;
+  };
+  return Integer(BreakTextLines(text, width - 2, widthOf).size());
 }
 
 // --- TKxDYGObj -----------------------------------------------------------------------------------

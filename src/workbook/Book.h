@@ -31,6 +31,9 @@ class IFormulaEngine {
   virtual void ReleaseFormula(TFormulaRec* rec) = 0;
   // The formula's text as the cell's edit text shows it, without the leading "=".
   virtual std::string FormulaText(TFormulaRec* rec) = 0;
+  // What a shown cell displays: the formula's value (formatted under the cell's format), or
+  // its text when formulas are shown.
+  virtual std::string DisplayText(TFormulaRec* rec, bool formatted) { return FormulaText(rec); }
   // A copy of a formula record for a cell of another storage (sheet assignment).
   virtual TFormulaRec* CopyFormula(TFormulaRec* rec, TDataSave& target, Integer col,
                                    Integer row) = 0;
@@ -64,6 +67,9 @@ class IEditHistory {
   virtual void Unlock() = 0;
   // Sheets are about to be released: steps that refer to them must never be replayed.
   virtual void SheetsReleased() = 0;
+  // Undoes or redoes Count top-level steps (-1: all).
+  virtual void Undo(Integer) {}
+  virtual void Redo(Integer) {}
 };
 
 // The book's event hub and update lock.
@@ -91,6 +97,10 @@ class TKxGCZ {
   void BeforeMerge(TKxBook* sheet, const TRect& rect, bool& merge);
   void DefaultStyleChanged(const TStyleRec& oldRec, const TStyleRec& newRec);
   void HistoryChanged();
+  // Not lock-tested: a handler may move the new scroll position.
+  void ScrollChanging(TKxBook* sheet, Integer& firstCol, Integer& firstRow);
+  void EditStarting(TKxBook* sheet, Integer col, bool& allow, Integer row);
+  void EditEnded(TKxBook* sheet);
 
  private:
   TKxCustomBook* book_;
@@ -111,6 +121,9 @@ struct TKxBookEvents {
   std::function<void(TKxBook*, const TRect&, bool&, bool)> OnBeforeMerge;
   std::function<void(const TStyleRec&, const TStyleRec&)> OnDefaultStyleChanged;
   std::function<void()> OnHistoryChanged;
+  std::function<void(TKxBook*, Integer&, Integer&)> OnScrollChanging;
+  std::function<void(TKxBook*, Integer, bool&, Integer)> OnEditStarting;
+  std::function<void(TKxBook*)> OnEditEnded;
   std::function<void(TKxCustomBook*)> OnCalculated;
   // The refusal of a shift through merged ranges (a message box in a shown book).
   std::function<void(const std::string&)> OnRefusal;
@@ -143,6 +156,8 @@ class TKxCustomBook {
   virtual void Changed();
   virtual void Recalculate();
   virtual void Update();
+  // A shown book lays out and shows the sheet that became active.
+  virtual void PageActivated(TKxBook*) {}
 
   void ClearPages();
   TKxBook* GetPage(Integer index) const;
@@ -241,6 +256,11 @@ class TKxBook {
   virtual void Assign(const TKxBook& source);
   virtual void ClearAll();
   virtual std::unique_ptr<TKxDYGObj> GetCellObject(Integer col, Integer row);
+  // The view of a shown sheet follows these (a headless sheet has none).
+  virtual void RefreshView() {}
+  virtual void ViewCellChanged(Integer, Integer) {}
+  virtual void ViewSelectionChanged() {}
+  virtual void ViewHeaderChanged(Byte, Integer) {}
 
   void Clear(const TRect& rect, bool withFormats);
   TKxHeader& ColHeader() { return storage_->Header(0); }
@@ -277,9 +297,18 @@ class TKxBook {
   bool shown_ = false;
 };
 
-// Counts the lines that text (ANSI) takes when wrapped into Width pixels as cells wrap it: a
-// line feed ends a line; a line that overflows breaks at its last blank, else before the
-// character that did not fit; at least one character per line.
+// One line of a wrapped text: a run of its bytes, trailing blanks dropped.
+struct TTextLine {
+  size_t Start = 0;
+  size_t Length = 0;
+};
+// Wraps text (ANSI) into Usable pixels as cells wrap it: a line feed ends a line, carriage returns
+// are skipped; a line that overflows breaks at its last blank, else before the character that
+// did not fit, and takes at least one character, so that a character wider than the cell still
+// moves the wrap on. WidthOf measures a run of the text.
+std::vector<TTextLine> BreakTextLines(const std::string& text, Integer usable,
+                                      const std::function<Integer(std::string_view)>& widthOf);
+// Counts the lines that text takes in a cell Width pixels wide (two pixels of it are margin).
 Integer CountWrappedLines(const ITextMeasurer& measurer, const TKxFontSpec& font,
                           const std::string& text, Integer width);
 

@@ -216,6 +216,39 @@ void TMCellsSaver::GetRangesInclusive(TRects& out) const {
   for (const TRect& r : ranges_) out.push_back(ToInclusive(r));
 }
 
+// --- TRowSlots -----------------------------------------------------------------------------------
+
+TCellRec* TRowSlots::Get(Integer row) const {
+  if (row < 0) return nullptr;
+  auto it = blocks_.find(row / BlockRows);
+  return it == blocks_.end() ? nullptr : (*it->second)[size_t(row % BlockRows)].get();
+}
+
+TRowSlots::TSlot& TRowSlots::Ref(Integer row) {
+  std::unique_ptr<TBlock>& block = blocks_[row / BlockRows];
+  if (!block) block = std::make_unique<TBlock>();
+  return (*block)[size_t(row % BlockRows)];
+}
+
+TRowSlots::TSlot* TRowSlots::Find(Integer row) {
+  if (row < 0) return nullptr;
+  auto it = blocks_.find(row / BlockRows);
+  return it == blocks_.end() ? nullptr : &(*it->second)[size_t(row % BlockRows)];
+}
+
+TRowSlots::TSlot TRowSlots::Take(Integer row) {
+  TSlot* slot = Find(row);
+  return slot ? std::move(*slot) : TSlot();
+}
+
+void TRowSlots::Put(Integer row, TSlot rec) {
+  if (rec) {
+    Ref(row) = std::move(rec);
+  } else if (TSlot* slot = Find(row)) {
+    slot->reset();
+  }
+}
+
 // --- TDataSave -----------------------------------------------------------------------------------
 
 TDataSave::TDataSave(TKxBook* sheet) : merged_(this), sheet_(sheet) {
@@ -240,7 +273,7 @@ TCellRec* TDataSave::Slot(Integer col, Integer row) const {
   if (col < 0 || row < 0 || col >= usedCols_ || col >= AllocatedColumns()) return nullptr;
   const TColumn& c = cols_[size_t(col)];
   if (row >= c.UsedRows) return nullptr;
-  return c.Rows[size_t(row)].get();
+  return c.Rows.Get(row);
 }
 
 void TDataSave::GetCell(Integer col, Integer row, TCellRec& rec) const {
@@ -276,7 +309,7 @@ void TDataSave::PutCell(Integer col, Integer row, const TCellRec& rec) {
     if (col >= AllocatedColumns()) SetCapacity(col + colGrowth_, allocRows_);
     if (row >= allocRows_) SetCapacity(AllocatedColumns(), row + rowGrowth_);
     TColumn& c = cols_[size_t(col)];
-    auto& slot = c.Rows[size_t(row)];
+    auto& slot = c.Rows.Ref(row);
     if (!slot) slot = std::make_unique<TCellRec>();
     *slot = rec;
     if (row >= c.UsedRows) c.UsedRows = row + 1;
@@ -290,15 +323,9 @@ void TDataSave::PutCell(Integer col, Integer row, const TCellRec& rec) {
 }
 
 void TDataSave::SetCapacity(Integer cols, Integer rows) {
-  if (rows > allocRows_) {
-    for (TColumn& c : cols_) c.Rows.resize(size_t(rows));
-    allocRows_ = rows;
-  }
-  if (cols > AllocatedColumns()) {
-    cols_.resize(size_t(cols));
-    for (TColumn& c : cols_)
-      if (Integer(c.Rows.size()) < allocRows_) c.Rows.resize(size_t(allocRows_));
-  }
+  // Row slots are allocated when records are stored; the row capacity is only a number.
+  if (rows > allocRows_) allocRows_ = rows;
+  if (cols > AllocatedColumns()) cols_.resize(size_t(cols));
 }
 
 void TDataSave::ReleaseValue(TCellRec& rec) {
@@ -320,8 +347,7 @@ void TDataSave::ClearAll() {
   bulk_ = true;
   try {
     for (TColumn& c : cols_)
-      for (Integer r = 0; r < c.UsedRows && r < Integer(c.Rows.size()); ++r)
-        FreeRecord(c.Rows[size_t(r)], true);
+      c.Rows.ForEach(0, c.UsedRows, [&](Integer, TRowSlots::TSlot& slot) { FreeRecord(slot, true); });
   } catch (...) {
     cols_.clear();
     allocRows_ = usedCols_ = usedRows_ = 0;
@@ -352,9 +378,8 @@ void TDataSave::ClearRange(TRect rect, bool withFormats) {
     group = history && history->BeginGroup(std::string());
     for (Integer col = std::max(0, rect.Left); col <= rect.Right && col < usedCols_; ++col) {
       TColumn& c = cols_[size_t(col)];
-      for (Integer row = std::max(0, rect.Top); row <= rect.Bottom && row < c.UsedRows; ++row) {
-        TCellRec* rec = c.Rows[size_t(row)].get();
-        if (!rec) continue;
+      c.Rows.ForEach(rect.Top, std::min(c.UsedRows, rect.Bottom + 1), [&](Integer row, TRowSlots::TSlot& slot) {
+        TCellRec* rec = slot.get();
         if (!bulk_) RecordCellUndo(col, row);
         MarkModified();
         if (withFormats && rec->Style != Cache().DefaultRecord()) {
@@ -365,13 +390,13 @@ void TDataSave::ClearRange(TRect rect, bool withFormats) {
         ReleaseValue(*rec);
         rec->Kind = ckText;
         rec->Text.clear();
-      }
+      });
     }
     if (withFormats)
       for (Integer col = std::max(0, rect.Left); col <= rect.Right && col < usedCols_; ++col) {
         TColumn& c = cols_[size_t(col)];
-        for (Integer row = std::max(0, rect.Top); row <= rect.Bottom && row < c.UsedRows; ++row)
-          FreeRecord(c.Rows[size_t(row)], true);
+        c.Rows.ForEach(rect.Top, std::min(c.UsedRows, rect.Bottom + 1),
+                       [&](Integer, TRowSlots::TSlot& slot) { FreeRecord(slot, true); });
       }
   } catch (...) {
     if (group) history->EndGroup();
@@ -392,13 +417,13 @@ void TDataSave::MoveCells(Integer destCol, Integer srcCol, Integer srcRow, Integ
   // Records are copied, never shared between two slots.
   std::vector<std::unique_ptr<TCellRec>> moved;
   for (Integer k = 0; k < count; ++k) {
-    auto& src = cols_[size_t(srcCol)].Rows[size_t(srcRow + k)];
-    if (!src) {
+    TRowSlots::TSlot* found = cols_[size_t(srcCol)].Rows.Find(srcRow + k);
+    if (!found || !*found) {
       moved.emplace_back();
     } else if (clearSource) {
-      moved.push_back(std::move(src));
+      moved.push_back(std::move(*found));
     } else {
-      auto copy = std::make_unique<TCellRec>(*src);
+      auto copy = std::make_unique<TCellRec>(**found);
       if (copy->Style) copy->Style = Cache().ImportRecord(*copy->Style);
       copy->Kind = copy->Kind == ckFormula ? ckText : copy->Kind;
       copy->Value = copy->Kind == ckNumber ? copy->Value : TCellValue();
@@ -409,8 +434,8 @@ void TDataSave::MoveCells(Integer destCol, Integer srcCol, Integer srcRow, Integ
   if (destRow + count > allocRows_) SetCapacity(AllocatedColumns(), destRow + count + rowGrowth_);
   TColumn& d = cols_[size_t(destCol)];
   for (Integer k = 0; k < count; ++k) {
-    FreeRecord(d.Rows[size_t(destRow + k)], true);
-    d.Rows[size_t(destRow + k)] = std::move(moved[size_t(k)]);
+    if (TRowSlots::TSlot* slot = d.Rows.Find(destRow + k)) FreeRecord(*slot, true);
+    d.Rows.Put(destRow + k, std::move(moved[size_t(k)]));
   }
   d.UsedRows = std::max(d.UsedRows, destRow + count);
   usedCols_ = std::max(usedCols_, destCol + 1);
@@ -484,8 +509,7 @@ void TDataSave::DeleteCells(TRect rect, TShiftKind kind) {
       c.UsedRows = rect.Top;
       return;
     }
-    for (Integer r = rect.Bottom + 1; r < c.UsedRows; ++r)
-      c.Rows[size_t(r - m)] = std::move(c.Rows[size_t(r)]);
+    for (Integer r = rect.Bottom + 1; r < c.UsedRows; ++r) c.Rows.Put(r - m, c.Rows.Take(r));
     c.UsedRows -= m;
   };
   switch (kind) {
@@ -493,14 +517,14 @@ void TDataSave::DeleteCells(TRect rect, TShiftKind kind) {
       for (Integer col = rect.Right + 1; col < usedCols_; ++col) {
         TColumn& src = cols_[size_t(col)];
         TColumn& dst = cols_[size_t(col - n)];
-        for (Integer row = rect.Top; row <= rect.Bottom && row < src.UsedRows; ++row) {
-          if (!src.Rows[size_t(row)]) continue;
-          FreeRecord(dst.Rows[size_t(row)], true);
-          dst.Rows[size_t(row)] = std::move(src.Rows[size_t(row)]);
+        src.Rows.ForEach(rect.Top, std::min(src.UsedRows, rect.Bottom + 1),
+                         [&](Integer row, TRowSlots::TSlot& slot) {
+          if (TRowSlots::TSlot* old = dst.Rows.Find(row)) FreeRecord(*old, true);
+          dst.Rows.Put(row, std::move(slot));
           dst.UsedRows = std::max(dst.UsedRows, row + 1);
           RaiseCellChanged(col - n, row);
           RaiseCellChanged(col, row);
-        }
+        });
       }
       break;
     case skUpDown:
@@ -515,9 +539,9 @@ void TDataSave::DeleteCells(TRect rect, TShiftKind kind) {
         if (src < usedCols_) {
           d = std::move(cols_[size_t(src)]);
           cols_[size_t(src)] = TColumn();
-          cols_[size_t(src)].Rows.resize(size_t(allocRows_));
         } else {
-          for (auto& slot : d.Rows) FreeRecord(slot, true);
+          d.Rows.ForEach(0, d.UsedRows, [&](Integer, TRowSlots::TSlot& slot) { FreeRecord(slot, true); });
+          d.Rows.Clear();
           d.UsedRows = 0;
         }
       }
@@ -561,13 +585,12 @@ void TDataSave::InsertCells(TRect rect, TShiftKind kind) {
       for (Integer col = lastCol; col >= rect.Left; --col) {
         TColumn& src = cols_[size_t(col)];
         TColumn& dst = cols_[size_t(col + n)];
-        for (Integer row = top; row <= bottom && row < src.UsedRows; ++row) {
-          if (!src.Rows[size_t(row)]) continue;
-          FreeRecord(dst.Rows[size_t(row)], true);
-          dst.Rows[size_t(row)] = std::move(src.Rows[size_t(row)]);
+        src.Rows.ForEach(top, std::min(src.UsedRows, bottom + 1), [&](Integer row, TRowSlots::TSlot& slot) {
+          if (TRowSlots::TSlot* old = dst.Rows.Find(row)) FreeRecord(*old, true);
+          dst.Rows.Put(row, std::move(slot));
           dst.UsedRows = std::max(dst.UsedRows, row + 1);
           usedCols_ = std::max(usedCols_, col + n + 1);
-        }
+        });
       }
     };
     auto shiftDown = [&](Integer left, Integer right) {
@@ -575,8 +598,7 @@ void TDataSave::InsertCells(TRect rect, TShiftKind kind) {
         TColumn& c = cols_[size_t(col)];
         if (c.UsedRows <= rect.Top) continue;
         if (c.UsedRows + m > allocRows_) SetCapacity(AllocatedColumns(), c.UsedRows + m + rowGrowth_);
-        for (Integer r = c.UsedRows - 1; r >= rect.Top; --r)
-          c.Rows[size_t(r + m)] = std::move(c.Rows[size_t(r)]);
+        for (Integer r = c.UsedRows - 1; r >= rect.Top; --r) c.Rows.Put(r + m, c.Rows.Take(r));
         c.UsedRows += m;
         usedRows_ = std::max(usedRows_, c.UsedRows);
       }
@@ -635,8 +657,11 @@ bool TDataSave::IsCellEmpty(Integer col, Integer row) const {
 Integer TDataSave::UsedColCount() const {
   for (Integer col = std::min(usedCols_, AllocatedColumns()) - 1; col >= 0; --col) {
     const TColumn& c = cols_[size_t(col)];
-    for (Integer row = 0; row < c.UsedRows; ++row)
-      if (c.Rows[size_t(row)] && !IsCellEmpty(col, row)) return col + 1;
+    bool found = false;
+    c.Rows.ForEach(0, c.UsedRows, [&](Integer row, TRowSlots::TSlot&) {
+      found = found || !IsCellEmpty(col, row);
+    });
+    if (found) return col + 1;
   }
   return 0;
 }
@@ -645,11 +670,9 @@ Integer TDataSave::UsedRowCount() const {
   Integer best = 0;
   for (Integer col = 0; col < std::min(usedCols_, AllocatedColumns()); ++col) {
     const TColumn& c = cols_[size_t(col)];
-    for (Integer row = c.UsedRows - 1; row >= best; --row)
-      if (c.Rows[size_t(row)] && !IsCellEmpty(col, row)) {
-        best = row + 1;
-        break;
-      }
+    c.Rows.ForEach(best, c.UsedRows, [&](Integer row, TRowSlots::TSlot&) {
+      if (!IsCellEmpty(col, row)) best = std::max(best, row + 1);
+    });
   }
   return best;
 }
@@ -861,9 +884,8 @@ void TDataSave::Assign(const TDataSave& source) {
     const TColumn& s = source.cols_[size_t(col)];
     TColumn& d = cols_[size_t(col)];
     d.UsedRows = s.UsedRows;
-    for (Integer row = 0; row < s.UsedRows; ++row) {
-      const TCellRec* rec = s.Rows[size_t(row)].get();
-      if (!rec) continue;
+    s.Rows.ForEach(0, s.UsedRows, [&](Integer row, TRowSlots::TSlot& slot) {
+      const TCellRec* rec = slot.get();
       auto copy = std::make_unique<TCellRec>(*rec);
       copy->Style = rec->Style ? Cache().ImportRecord(*rec->Style) : Cache().DefaultRecord();
       if (rec->Kind == ckFormula) {
@@ -871,13 +893,19 @@ void TDataSave::Assign(const TDataSave& source) {
         copy->Value = TCellValue::Formula(f && engine ? engine->CopyFormula(f, *this, col, row)
                                                       : nullptr);
       }
-      d.Rows[size_t(row)] = std::move(copy);
-    }
+      d.Rows.Put(row, std::move(copy));
+    });
   }
 }
 
 void TDataSave::SetName(const std::string& name) {
   if (name != name_) name_ = name;
+}
+
+Integer TDataSave::AllocatedSlots() const {
+  Integer n = 0;
+  for (const TColumn& c : cols_) n += c.Rows.SlotCount();
+  return n;
 }
 
 Integer TDataSave::ColUsedRows(Integer col) const {

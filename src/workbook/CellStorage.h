@@ -1,6 +1,8 @@
 #pragma once
 // Cell storage of one sheet: the cell records (column-major), the used extent, the selection,
 // the sheet's name, its headers and its merged ranges.
+#include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <variant>
@@ -52,6 +54,48 @@ using TRects = std::vector<TRect>;
 enum TShiftKind : Byte { skLeftRight = 0, skUpDown = 1, skColumns = 2, skRows = 3 };
 
 class TDataSave;
+
+// The row slots of one column. Slots live in blocks of BlockRows that are allocated when a record
+// is stored in them, so that memory follows the records present and not the highest row used: a
+// single cell far down a sheet costs one block. A lookup is one search among the column's blocks
+// and one array index.
+class TRowSlots {
+ public:
+  static constexpr Integer BlockRows = 256;
+  using TSlot = std::unique_ptr<TCellRec>;
+
+  TCellRec* Get(Integer row) const;
+  // The slot of Row, allocating its block.
+  TSlot& Ref(Integer row);
+  // The slot of Row when its block exists, else nil.
+  TSlot* Find(Integer row);
+  TSlot Take(Integer row);
+  // Stores Rec (nil empties the slot without allocating a block).
+  void Put(Integer row, TSlot rec);
+  // Calls F(row, slot) for every record present in rows From..To-1, in row order.
+  template <class F>
+  void ForEach(Integer from, Integer to, F f) const {
+    if (from < 0) from = 0;
+    for (auto it = blocks_.lower_bound(from / BlockRows); it != blocks_.end(); ++it) {
+      const Integer base = it->first * BlockRows;
+      if (base >= to) break;
+      for (Integer i = 0; i < BlockRows; ++i) {
+        const Integer row = base + i;
+        if (row < from) continue;
+        if (row >= to) break;
+        TSlot& slot = (*it->second)[size_t(i)];
+        if (slot) f(row, slot);
+      }
+    }
+  }
+  void Clear() { blocks_.clear(); }
+  // Slots held in allocated blocks.
+  Integer SlotCount() const { return Integer(blocks_.size()) * BlockRows; }
+
+ private:
+  using TBlock = std::array<TSlot, BlockRows>;
+  std::map<Integer, std::unique_ptr<TBlock>> blocks_;
+};
 
 // The merged ranges of a sheet. Ranges are held with exclusive far edges (Right and Bottom one
 // past the last cell); the operations that take or give cells use inclusive edges.
@@ -143,7 +187,10 @@ class TDataSave {
   Integer UsedColumns() const { return usedCols_; }
   Integer UsedRows() const { return usedRows_; }
   Integer AllocatedColumns() const { return Integer(cols_.size()); }
+  // The row capacity (a bound on the rows written so far, not memory held).
   Integer AllocatedRows() const { return allocRows_; }
+  // Cell slots held in memory over all columns.
+  Integer AllocatedSlots() const;
   Integer SheetIndex() const;
   bool IsCellEmpty(Integer col, Integer row) const;
   bool SameCell(const TCellRec& a, const TCellRec& b) const;
@@ -159,7 +206,7 @@ class TDataSave {
  private:
   struct TColumn {
     Integer UsedRows = 0;
-    std::vector<std::unique_ptr<TCellRec>> Rows;
+    TRowSlots Rows;
   };
   TCellRec* Slot(Integer col, Integer row) const;
   void FreeRecord(std::unique_ptr<TCellRec>& slot, bool releaseStyle);

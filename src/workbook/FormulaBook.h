@@ -21,6 +21,9 @@ class TBookFormulas : public IFormulaEngine, public IFormulaHost {
   void CompileCell(TDataSave& storage, Integer col, Integer row) override;
   void ReleaseFormula(TFormulaRec* rec) override;
   std::string FormulaText(TFormulaRec* rec) override;
+  std::string DisplayText(TFormulaRec* rec, bool formatted) override {
+    return engine_.GetDisplayText(rec, formatted);
+  }
   TFormulaRec* CopyFormula(TFormulaRec* rec, TDataSave& target, Integer col, Integer row) override;
   void Suspend() override { engine_.Suspend(true); }
   void Resume() override { engine_.Suspend(false); }

@@ -192,7 +192,7 @@ TEST_F(DrawObjects, FontGroupsOfOldFilesUseTheScreenResolution) {
 
   std::string old = "\x06\x01x\x02\x05\x02\x0c\x01"s;  // Name, Color 5, Size 12, Style bold
   for (auto [ppi, height] : {std::pair{96, -16.0}, std::pair{120, -20.0}}) {
-    DrawingFileVersion = 2.12;
+    ReadingFileVersion = 2.12;
     ScreenPixelsPerInch = ppi;
     TMemoryStream o(old);
     TReader r(o);
@@ -203,7 +203,7 @@ TEST_F(DrawObjects, FontGroupsOfOldFilesUseTheScreenResolution) {
     EXPECT_EQ(f.Color, 5);
     EXPECT_EQ(f.Style, fsBold);
   }
-  DrawingFileVersion = 3.01;
+  ReadingFileVersion = 3.01;
   ScreenPixelsPerInch = 96;
 }
 

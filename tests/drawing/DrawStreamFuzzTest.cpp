@@ -27,7 +27,22 @@ TEST(DrawStreamFuzz, MutatedStreamsAreReadSafely) {
   items->Add(nested, true);
   items->Add(new TTestBar(nullptr), true);
   holder.Items = std::move(items);
-  RunFuzzMutations({StreamBytes(&list), StreamBytes(&holder)}, 4000, FuzzTarget(LLVMFuzzerTestOneInput));
+  // The clipboard object with a block, a child set, a point and a closed figure.
+  TMyList sets(nullptr);
+  TTxBlock block(nullptr);
+  block.SetFrameSize(10, 20);
+  block.AddFigure(new TFigPoint(nullptr));
+  auto* fill = new TTestBox(nullptr);
+  fill->SetFillBlock(&block);
+  block.AddFigure(fill);
+  TChildFigureSet child(nullptr);
+  child.Layers.AddObject("b=1", new TTxCollectFigure(&child));
+  child.AddFigure(static_cast<TCustomFigure*>(block.Clone()));
+  TTxFigureSet page(nullptr);
+  page.AddFigure(static_cast<TCustomFigure*>(child.Clone()));
+  for (TMyPersistent* f : std::initializer_list<TMyPersistent*>{&block, &child, &page}) sets.Add(f);
+  RunFuzzMutations({StreamBytes(&list), StreamBytes(&holder), StreamBytes(&sets)}, 6000,
+                   FuzzTarget(LLVMFuzzerTestOneInput));
   RunFuzzCorpus("draw_stream", FuzzTarget(LLVMFuzzerTestOneInput));
 }
 

@@ -8,6 +8,54 @@ namespace kx::test {
 
 KX_DRAW_CLASS_INFO(TTestBar, TCustomFigure)
 KX_DRAW_CLASS_INFO(TTestSet, TCustomFigureSet)
+KX_DRAW_CLASS_INFO(TTestBox, TCustomWdbxFigure)
+
+void TTestBox::Recalculate() {
+  Outline.Segments.clear();
+  MakeRectOutline(Outline, CX, CY, W, H, Angle * kPi / 180);
+  UpdateDevicePolygon();
+  TCustomWdbxFigure::Recalculate();
+}
+
+void TTestBox::MoveTo(TDocView*, double x, double y) {
+  Invalidate();
+  CX = x;
+  CY = y;
+  Changed();
+}
+
+void TTestBox::ReadData(TReader& reader) {
+  TCustomWdbxFigure::ReadData(reader);
+  CX = reader.ReadFloat();
+  CY = reader.ReadFloat();
+  W = reader.ReadFloat();
+  H = reader.ReadFloat();
+}
+
+void TTestBox::WriteData(TWriter& writer) {
+  TCustomWdbxFigure::WriteData(writer);
+  writer.WriteFloat(CX);
+  writer.WriteFloat(CY);
+  writer.WriteFloat(W);
+  writer.WriteFloat(H);
+}
+
+void TTestBox::AssignTo(TPersistent* dest) const {
+  if (auto* d = dynamic_cast<TTestBox*>(dest)) {
+    d->CX = CX, d->CY = CY, d->W = W, d->H = H;
+  }
+  TCustomWdbxFigure::AssignTo(dest);
+}
+
+std::string ObjectBytes(TMyPersistent* object) {
+  TMemoryStream m;
+  {
+    TWriter w(m);
+    object->WriteData(w);
+  }
+  object->WriteBinary(m);
+  return m.Bytes();
+}
 
 TFloatPoint TTestBar::EndPoint() const {
   TFloatPoint d = RotateVector({Length * Scale, 0}, Angle * kPi / 180);
@@ -29,6 +77,13 @@ void TTestBar::GetHandle(Integer index, TPoint& p) {
   TFloatPoint w, e = index == 1 ? Start : EndPoint();
   LocalToWorld(e.X, e.Y, w);
   p = FloatToPoint(w);
+}
+
+bool TTestBar::HitTest(const TFloatPoint& p, double) {
+  TFloatPoint a, b, e = EndPoint();
+  LocalToWorld(Start.X, Start.Y, a);
+  LocalToWorld(e.X, e.Y, b);
+  return PointNearLine(p, MakeLine(a, b), 1);
 }
 
 void TTestBar::Recalculate() {
@@ -69,11 +124,11 @@ TClass TTestHolder::StaticClass() {
 TTestHolder::TTestHolder(TComponent* owner) : TComponent(owner) {}
 
 void RegisterDrawTestClasses() {
-  RegisterDrawObjectClasses();
+  RegisterFigureUnitClasses();
   static bool done = false;
   if (done) return;
   done = true;
-  RegisterClasses({TTestBar::StaticClass(), TTestSet::StaticClass(), TTestHolder::StaticClass(),
+  RegisterClasses({TTestBar::StaticClass(), TTestSet::StaticClass(), TTestBox::StaticClass(), TTestHolder::StaticClass(),
                    TUndoSaveComponentList::StaticClass(), TSameComponentList::StaticClass()});
 }
 

@@ -4,8 +4,11 @@
 // published properties.
 #include <memory>
 
+#include "drawing/Block.h"
 #include "drawing/DrawObjects.h"
+#include "drawing/FigurePoint.h"
 #include "drawing/FigureSet.h"
+#include "drawing/Page.h"
 
 namespace kx::test {
 
@@ -28,6 +31,7 @@ class TTestBar : public TCustomFigure {
   Integer GetHandleCount() override { return 2; }
   void GetHandle(Integer index, TPoint& p) override;
   TDocItem* Clone() override { return CloneByClass(); }
+  bool HitTest(const TFloatPoint& p, double unitsPerPixel) override;
   void Recalculate() override;
   void ReadData(TReader& reader) override;
   void WriteData(TWriter& writer) override;
@@ -47,6 +51,35 @@ class TTestSet : public TCustomFigureSet {
   bool Page = false;
   bool IsDrawingPage() const override { return Page; }
 };
+
+// A closed rectangle of W x H about (CX, CY), rotated by its own Angle; its outline is rebuilt
+// by Recalculate.
+class TTestBox : public TCustomWdbxFigure {
+  KX_CLASS(TTestBox)
+
+ public:
+  explicit TTestBox(TMyPersistent* owner) : TCustomWdbxFigure(owner) { KindName = "box"; }
+  double CX = 0, CY = 0, W = 10, H = 10;
+  void Recalculate() override;
+  TDocItem* Clone() override { return CloneByClass(); }
+  void MoveTo(TDocView*, double x, double y) override;
+  void ReadData(TReader& reader) override;
+  void WriteData(TWriter& writer) override;
+
+ protected:
+  void AssignTo(TPersistent* dest) const override;
+};
+
+// A view whose undo steps go to a page.
+class TPageView : public TDocView {
+ public:
+  explicit TPageView(TTxFigureSet* page) : TDocView(nullptr), Page(page) {}
+  TTxFigureSet* Page;
+  void SaveUndo(Byte kind) override { Page->SaveUndo(GetSelection(), kind); }
+};
+
+// The "P" and "S" bytes of a drawing object.
+std::string ObjectBytes(TMyPersistent* object);
 
 // A component with a drawing object as a published class-typed property.
 class TTestHolder : public TComponent {

@@ -220,12 +220,27 @@ TEST_F(Figure, RecordRoundTripAndDamagedValues) {
   TTestBar z(nullptr);
   z.ReadData(r2);
   EXPECT_EQ(z.Scale, 1.0);
-  // A fill block needs the block class.
-  std::string withBlock = bytes;
-  withBlock[bytes.size() - 12] = 9;
-  TMemoryStream in3(withBlock);
+  // A fill block travels inside the record and reads back equal.
+  TTxBlock pattern(nullptr);
+  pattern.SetFrameSize(20, 10);
+  pattern.Scale = 2;
+  pattern.AddFigure(new TTestBar(nullptr));
+  bar.SetFillBlock(&pattern);
+  TMemoryStream mb;
+  {
+    TWriter w(mb);
+    bar.WriteData(w);
+  }
+  TMemoryStream in3(mb.Bytes());
   TReader r3(in3);
-  EXPECT_THROW(TTestBar(nullptr).ReadData(r3), EClassNotFound);
+  TTestBar withBlock(nullptr);
+  withBlock.ReadData(r3);
+  auto* block = dynamic_cast<TTxBlock*>(withBlock.FillBlock);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->Width, 20);
+  EXPECT_EQ(block->Scale, 2);
+  EXPECT_EQ(block->CurrentList->GetCount(), 1);
+  EXPECT_EQ(ObjectBytes(&withBlock), ObjectBytes(&bar));
 }
 
 TEST_F(Figure, AssignCopiesDrawingStateButNotNames) {

@@ -5,6 +5,7 @@
 
 #include "platform/controls/Menus.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace kx {
 
@@ -630,6 +631,13 @@ void TUpDown::ClickButton(TUDBtnType button) {
   bool allow = true;
   if (OnChanging) OnChanging(this, allow);
   if (!allow) return;
+  // As the window system's buddy control: a number typed into the associate counts from here.
+  if (associate_) {
+    std::string digits = associate_->GetText();
+    digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+    Integer typed = 0;
+    if (TryStrToInt(digits, typed)) position_ = SmallInt(std::max<Integer>(Min, std::min<Integer>(Max, typed)));
+  }
   Integer next = position_ + (button == btNext ? Increment : -Increment);
   if (next > Max) next = Wrap ? Min : Max;
   if (next < Min) next = Wrap ? Max : Min;

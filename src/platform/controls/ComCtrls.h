@@ -278,7 +278,8 @@ class TUpDown : public TWinControl {
   TWinControl* GetAssociate() const { return associate_; }
   // The associated edit shows the position.
   void SetAssociate(TWinControl* control);
-  // A press of one arrow: OnChangingEx may refuse, then the position moves and OnClick runs.
+  // A press of one arrow: OnChanging may refuse, then the position moves from the number shown
+  // in the associate (when it holds one) and OnClick runs.
   void ClickButton(TUDBtnType button);
   std::function<void(TObject* Sender, TUDBtnType Button)> OnClick;
   std::function<void(TObject* Sender, bool& AllowChange)> OnChanging;

@@ -6,6 +6,7 @@
 #include "platform/controls/Controls.h"
 #include "platform/controls/Forms.h"
 #include "platform/classes/Filer.h"
+#include "platform/graphics/Bitmap.h"
 
 namespace kx {
 
@@ -247,6 +248,27 @@ void TClipboard::SetAsAnsiText(const std::string& text) {
   std::string bytes = text;
   bytes.push_back('\0');
   SetAsHandle(CF_TEXT, bytes);
+}
+
+void TClipboard::SetAsBitmap(TBitmap& bitmap) {
+  const std::string dib = bitmap.SaveToBytes().substr(14);
+  Open();
+  SetAsHandle(CF_BITMAP, dib);
+  SetAsHandle(CF_DIB, dib);
+  Close();
+}
+
+bool TClipboard::GetAsBitmap(TBitmap& bitmap) {
+  std::string dib = GetAsHandle(CF_DIB);
+  if (dib.empty()) dib = GetAsHandle(CF_BITMAP);
+  if (dib.empty()) return false;
+  // A file header whose pixel offset 0 lets the reader find the pixels after the colour table.
+  const uint32_t size = uint32_t(dib.size() + 14);
+  std::string file = "BM";
+  for (Integer i = 0; i < 4; ++i) file.push_back(char((size >> (8 * i)) & 0xFF));
+  file.append(8, '\0');
+  bitmap.LoadFromBytes(file + dib);
+  return true;
 }
 
 Word CF_COMPONENT() {

@@ -15,6 +15,7 @@
 namespace kx {
 
 class TForm;
+class TBitmap;
 class TComponent;
 class TCommonDialog;
 class TWinControl;
@@ -136,6 +137,11 @@ class TClipboard {
   // CF_TEXT bytes (ANSI), without the terminating zero.
   std::string GetAsAnsiText();
   void SetAsAnsiText(const std::string& text);
+  // CF_BITMAP (with CF_DIB): a picture as the DIB the window system holds, the BMP file image
+  // less its file header.
+  void SetAsBitmap(TBitmap& bitmap);
+  // False when the clipboard holds no picture; a damaged one raises the picture error.
+  bool GetAsBitmap(TBitmap& bitmap);
   // A component as its binary component stream ("TPF0", its class, name, properties and
   // children) in the private component format. GetComponent reads it back through the class
   // registry with the given owner and parent; nullptr when the clipboard holds none. A damaged

@@ -39,6 +39,30 @@ TEST(ExcelRW, SheetsAndSizes) {
   EXPECT_EQ(f.rw.GetRowCount(0), 3);
 }
 
+// A cell on the last row of a file costs its own slots only, not a slot for every row above it.
+TEST(ExcelRW, FarRowsHoldMemoryForTheCellsPresentOnly) {
+  TempDir dir;
+  const std::string file = dir.Path() + "/far.xls";
+  {
+    Facade f;
+    f.rw.AddSheet("S");
+    f.rw.GetCell(0, 0).SetText("top");
+    f.rw.GetCell(3, 65535).SetText("last row");
+    f.rw.GetCell(200, 60000).SetText("far");
+    f.rw.SaveToFile(file);
+  }
+  Facade f;
+  f.rw.OpenFile(file);
+  ASSERT_EQ(f.rw.GetSheetCount(), 1);
+  EXPECT_EQ(f.rw.GetRowCount(0), 65536);
+  EXPECT_EQ(f.rw.GetCell(3, 65535).GetText(), "last row");
+  EXPECT_EQ(f.rw.GetCell(200, 60000).GetText(), "far");
+  EXPECT_EQ(f.rw.GetCell(3, 65534).GetText(), "");
+  const TDataSave& st = f.rw.Book().GetPage(0)->Storage();
+  EXPECT_EQ(st.UsedRows(), 65536);
+  EXPECT_LE(st.AllocatedSlots(), 3 * TRowSlots::BlockRows);
+}
+
 TEST(ExcelRW, TextsAreStoredAsTypedAndFormulasCompile) {
   Facade f;
   f.rw.AddSheet("S");

@@ -1,0 +1,23 @@
+#pragma once
+// The check-box dialog "插入检查框": the caption of the check box to insert. Enter closes it as
+// "确定" does.
+#include <string>
+
+#include "editor/dialogs/DialogForm.h"
+
+namespace kx {
+
+class TFCheckBoxCaption : public TDialogForm {
+ public:
+  explicit TFCheckBoxCaption(TComponent* owner);
+  TEdit* EdtCaption;
+  TButton* BtnOK;
+  TButton* BtnCancel;
+  // Enter closes the dialog with the OK result.
+  void EdtCaptionKeyDown(TObject* sender, Word& key, TShiftState shift);
+};
+
+// Runs the dialog; Caption in the system code page. False when it was cancelled.
+bool ExecuteCheckBoxCaption(AnsiString& caption);
+
+}  // namespace kx

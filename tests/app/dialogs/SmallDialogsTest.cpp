@@ -1,0 +1,226 @@
+// The small insert and table dialogs driven by scripted input: defaults, key filters, Enter,
+// OK and Cancel, and the callers' conversions with their errors.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../../support/ScriptedInput.h"
+#include "app/dialogs/AddTable.h"
+#include "app/dialogs/CheckBoxCaption.h"
+#include "app/dialogs/IndexBox.h"
+#include "app/dialogs/InsertRowCol.h"
+#include "app/dialogs/SplitCell.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/Services.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+
+namespace kx {
+namespace {
+
+using test::PressKey;
+using test::TypeText;
+
+class SmallDialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitApplication();
+    dialogs = &InstallRecordingServices().Dialogs;
+  }
+  void TearDown() override { DoneApplication(); }
+  // The next modal dialog runs Script (with the form shown) and answers what it answers.
+  template <class Form>
+  void WhenShown(std::function<Integer(Form&)> script) {
+    dialogs->ModalScripts.push_back([script](TForm& f) { return script(dynamic_cast<Form&>(f)); });
+  }
+  TRecordingDialogService* dialogs = nullptr;
+};
+
+TEST_F(SmallDialogsTest, NumberBoxesDropEveryOtherCharacter) {
+  TFAddTable table(nullptr);
+  TFInsertRowCol rowCol(nullptr);
+  TFSplitCell split(nullptr);
+  TFIndexBox index(nullptr);
+  struct Case {
+    TEdit* box;
+    std::string typed;
+    std::string shown;
+  } cases[] = {
+      {table.ERows, "a1,.x2", "12"},    {table.ECols, "-3b", "3"},
+      {table.ERowH, "z5,.5q", "5,.5"},  {table.EColW, "1e6", "16"},
+      {rowCol.Edit1, "4,.,a", "4,,"},   {split.EdRows, "x3.,", "3.,"},
+      {split.EdCols, "y1", "1"},        {index.EdtCount, "9.9", "99"},
+      {index.EdtWidth, "3a0", "30"},
+  };
+  for (Case& c : cases) {
+    c.box->SetText(std::string());
+    TypeText(*c.box, c.typed);
+    EXPECT_EQ(c.box->GetText(), c.shown) << c.typed;
+  }
+  // Backspace passes every filter.
+  TypeText(*table.ERows, "\b");
+  EXPECT_EQ(table.ERows->GetText(), "1");
+}
+
+TEST_F(SmallDialogsTest, InsertTableProposesTheNextNameAndConvertsMillimetres) {
+  EXPECT_EQ(ProposedTableName(0), "表0");
+  WhenShown<TFAddTable>([](TFAddTable& d) {
+    EXPECT_EQ(d.GetCaption(), "插入表格");
+    EXPECT_EQ(d.ECaption->GetText(), "表3");
+    PressKey(*d.ERows, VK_RETURN);  // Enter does not close this dialog
+    EXPECT_EQ(d.ModalResult, mrNone);
+    d.BtnOK->Click();
+    return mrNone;
+  });
+  TNewTableArgs args;
+  ASSERT_TRUE(ExecuteAddTable(3, args));
+  EXPECT_EQ(args.Rows, 10);
+  EXPECT_EQ(args.Cols, 10);
+  EXPECT_EQ(args.Name, Utf8ToAnsi("表3"));
+  EXPECT_EQ(args.ColWidth, 60);  // 16 mm
+  EXPECT_EQ(args.RowHeight, 19);  // 5 mm
+
+  // Millimetres: a decimal point, halves to even; a comma is no decimal separator.
+  EXPECT_EQ(MmTextToPixels("5.5"), 21);
+  EXPECT_EQ(MmTextToPixels("0.79375"), 3);   // 3.0 exactly
+  EXPECT_EQ(MmTextToPixels("0.66145833333333"), 2);  // 2.4999…
+  EXPECT_THROW(MmTextToPixels("5,5"), EConvertError);
+
+  WhenShown<TFAddTable>([](TFAddTable& d) {
+    d.BtnCancel->Click();
+    return mrNone;
+  });
+  EXPECT_FALSE(ExecuteAddTable(0, args));
+}
+
+TEST_F(SmallDialogsTest, BadNumbersRaiseTheConversionErrorAndInsertNothing) {
+  struct Case {
+    std::function<void(TFAddTable&)> edit;
+  } cases[] = {
+      {[](TFAddTable& d) { d.ERows->SetText(std::string()); }},
+      {[](TFAddTable& d) { d.ERowH->SetText("5..5"); }},
+      {[](TFAddTable& d) { d.EColW->SetText("1,,6"); }},
+  };
+  for (Case& c : cases) {
+    WhenShown<TFAddTable>([&](TFAddTable& d) {
+      c.edit(d);
+      d.BtnOK->Click();
+      return mrNone;
+    });
+    TNewTableArgs args;
+    EXPECT_THROW(ExecuteAddTable(1, args), EConvertError);
+    EXPECT_EQ(args.Rows, 0);
+  }
+  WhenShown<TFInsertRowCol>([](TFInsertRowCol& d) {
+    TypeText(*d.Edit1, ",");
+    d.BtnOK->Click();
+    return mrNone;
+  });
+  Integer count = -1;
+  bool before = false;
+  EXPECT_THROW(ExecuteInsertRowCol(false, count, before), EConvertError);
+  EXPECT_EQ(count, -1);
+}
+
+TEST_F(SmallDialogsTest, InsertRowsOrColumns) {
+  WhenShown<TFInsertRowCol>([](TFInsertRowCol& d) {
+    EXPECT_EQ(d.LabelCount->GetCaption(), "行数");
+    EXPECT_EQ(d.CheckBox1->GetCaption(), "在当前行的上方插入");
+    d.BtnOK->Click();
+    return mrNone;
+  });
+  Integer count = 0;
+  bool before = false;
+  ASSERT_TRUE(ExecuteInsertRowCol(false, count, before));
+  EXPECT_EQ(count, 2);
+  EXPECT_TRUE(before);
+
+  WhenShown<TFInsertRowCol>([](TFInsertRowCol& d) {
+    EXPECT_EQ(d.GetCaption(), "插入行或列");
+    EXPECT_EQ(d.LabelCount->GetCaption(), "Col Count");
+    EXPECT_EQ(d.CheckBox1->GetCaption(), "Left");
+    d.Edit1->SetText(std::string());
+    TypeText(*d.Edit1, "3");
+    d.CheckBox1->SetChecked(false);
+    d.BtnOK->Click();
+    return mrNone;
+  });
+  ASSERT_TRUE(ExecuteInsertRowCol(true, count, before));
+  EXPECT_EQ(count, 3);
+  EXPECT_FALSE(before);
+}
+
+TEST_F(SmallDialogsTest, EnterInTheSplitDialogSplitsOnceAndClosesWithCancel) {
+  std::vector<std::pair<Integer, Integer>> splits;
+  auto split = [&](Integer r, Integer c) { splits.emplace_back(r, c); };
+  Integer rows = 0, cols = 0;
+
+  WhenShown<TFSplitCell>([](TFSplitCell& d) {
+    EXPECT_EQ(d.EdRows->GetText(), "3");
+    EXPECT_EQ(d.EdCols->GetText(), "1");
+    TypeText(*d.EdCols, "\b2");
+    PressKey(*d.EdCols, VK_RETURN);
+    return mrNone;
+  });
+  EXPECT_FALSE(ExecuteSplitCell(3, 1, split, rows, cols));
+  ASSERT_EQ(splits.size(), 1u);
+  EXPECT_EQ(splits[0], std::make_pair(3, 2));
+
+  WhenShown<TFSplitCell>([](TFSplitCell& d) {
+    d.BtnOK->Click();
+    return mrNone;
+  });
+  ASSERT_TRUE(ExecuteSplitCell(2, 4, split, rows, cols));
+  EXPECT_EQ(splits.size(), 1u);  // the caller splits, once
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(cols, 4);
+
+  // Enter with an empty box: the conversion error is shown and the dialog stays open.
+  WhenShown<TFSplitCell>([&](TFSplitCell& d) {
+    d.EdRows->SetText(std::string());
+    PressKey(*d.EdRows, VK_RETURN);
+    EXPECT_EQ(d.ModalResult, mrNone);
+    return mrCancel;
+  });
+  EXPECT_FALSE(ExecuteSplitCell(2, 2, split, rows, cols));
+  EXPECT_EQ(splits.size(), 1u);
+  ASSERT_FALSE(dialogs->Calls.empty());
+  EXPECT_EQ(dialogs->Calls.back().Kind, "MessageBox");
+  EXPECT_EQ(dialogs->Calls.back().Text, "'' is not a valid integer value.");
+}
+
+TEST_F(SmallDialogsTest, EnterClosesTheIndexBoxAndCheckBoxDialogsWithOk) {
+  WhenShown<TFIndexBox>([](TFIndexBox& d) {
+    EXPECT_EQ(d.EdtCount->GetText(), "2");
+    TypeText(*d.EdtWidth, "5");
+    PressKey(*d.EdtWidth, VK_RETURN);
+    EXPECT_EQ(d.ModalResult, mrOk);
+    return mrNone;
+  });
+  Integer width = 0, count = 0;
+  ASSERT_TRUE(ExecuteIndexBox(width, count));
+  EXPECT_EQ(width, 205);
+  EXPECT_EQ(count, 2);
+
+  WhenShown<TFCheckBoxCaption>([](TFCheckBoxCaption& d) {
+    EXPECT_EQ(d.EdtCaption->GetText(), "同意");
+    PressKey(*d.EdtCaption, VK_RETURN);
+    return mrNone;
+  });
+  AnsiString caption;
+  ASSERT_TRUE(ExecuteCheckBoxCaption(caption));
+  EXPECT_EQ(caption, Utf8ToAnsi("同意"));
+
+  WhenShown<TFCheckBoxCaption>([](TFCheckBoxCaption& d) {
+    PressKey(*d.EdtCaption, VK_ESCAPE);
+    return mrNone;
+  });
+  caption.clear();
+  EXPECT_FALSE(ExecuteCheckBoxCaption(caption));
+  EXPECT_TRUE(caption.empty());
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,141 @@
+// The drawing environment: defaults, the environment file, libraries, and damaged files that
+// must leave both the file and the settings as they were.
+#include <gtest/gtest.h>
+
+#include "DrawTestClasses.h"
+#include "drawing/Environment.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
+#include "support/TempDir.h"
+
+namespace kx::test {
+namespace {
+
+using namespace std::string_literals;
+
+class Environments : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterDrawTestClasses();
+    SetDrawingProgramFolder(dir.Path());
+    saved.CopyStored(Environment());
+    Environment().CopyStored(TEnvironment(nullptr));
+  }
+  void TearDown() override { Environment().CopyStored(saved); }
+
+  std::string EnvFile(const TEnvironment& env) {
+    TEnvironmentComponent c(nullptr);
+    c.SetEnvironment(const_cast<TEnvironment*>(&env));
+    c.GetEnvironment()->CopyStored(env);
+    TMemoryStream m;
+    WriteComponentRes(m, "ENV", &c);
+    return m.Bytes();
+  }
+
+  TempDir dir;
+  TEnvironment saved{nullptr};
+};
+
+TEST_F(Environments, FreshStartWithoutAFile) {
+  LoadEnvironment();
+  TEnvironment& e = Environment();
+  EXPECT_EQ(e.Aperture, 8);
+  EXPECT_EQ(e.SnapKinds, 0);
+  EXPECT_TRUE(e.ConfirmDelete);
+  EXPECT_TRUE(e.ReturnToSelect);
+  EXPECT_FALSE(e.Ortho);
+  EXPECT_EQ(e.UndoLevels, 10);
+  EXPECT_EQ(e.RubberBandColor, 255);
+  EXPECT_EQ(e.BackgroundColor, 0xFFFFFF);
+  EXPECT_EQ(e.LibraryCount, -1);
+  EXPECT_EQ(e.Panels[1].Key, "A_Arial");
+  EXPECT_EQ(e.Panels[2].Caption, Utf8ToAnsi("图元编辑器"));
+  EXPECT_FALSE(e.FlagF);
+}
+
+TEST_F(Environments, TheFileLoadsAndLibrariesRegisterOnce) {
+  TEnvironment stored(nullptr);
+  stored.Aperture = 12;
+  stored.Ortho = true;
+  stored.SnapKinds = 0x26;
+  stored.UndoLevels = 3;
+  stored.SetPanelKey(0, "k");
+  for (int i = 0; i < 300; ++i) stored.AddLibrary("lib" + std::to_string(i) + ".tyk", i % 2 == 0);
+  WriteFileAtomic(EnvironmentFileName(), EnvFile(stored));
+  ForceDirectories(SymbolLibraryFolder());
+  WriteFileAtomic(SymbolLibraryFolder() + "user3.tyk", "x");
+  LoadEnvironment();
+  LoadEnvironment();
+  TEnvironment& e = Environment();
+  EXPECT_EQ(e.Aperture, 12);
+  EXPECT_TRUE(e.Ortho);
+  EXPECT_EQ(e.SnapKinds, 0x26);
+  EXPECT_EQ(e.Panels[0].Key, "k");
+  ASSERT_EQ(e.LibraryFiles.size(), 301u);  // more than 256, and user3.tyk once
+  EXPECT_TRUE(e.LibraryFlags[298]);
+  EXPECT_FALSE(e.LibraryFlags[299]);
+  EXPECT_EQ(e.LibraryFiles.back(), SymbolLibraryFolder() + "user3.tyk");
+  // The record writes and reads back to the same bytes, also for no libraries.
+  EXPECT_EQ(ObjectBytes(&e), [&] {
+    TEnvironment again(nullptr);
+    TMemoryStream m(ObjectBytes(&e));
+    TReader r(m);
+    again.ReadData(r);
+    return ObjectBytes(&again);
+  }());
+  for (Integer count : {0, -1}) {
+    TEnvironment none(nullptr);
+    none.LibraryCount = count;
+    TEnvironment back(nullptr);
+    back.AddLibrary("old", true);
+    TMemoryStream m(ObjectBytes(&none));
+    TReader r(m);
+    back.ReadData(r);
+    EXPECT_TRUE(back.LibraryFiles.empty());
+    EXPECT_EQ(m.GetPosition(), m.GetSize());  // nothing follows the panel records
+  }
+}
+
+TEST_F(Environments, DamagedFilesChangeNothing) {
+  TEnvironment stored(nullptr);
+  stored.Aperture = 20;
+  stored.AddLibrary("a.tyk", true);
+  std::string good = EnvFile(stored);
+  Environment().Aperture = 5;
+  Environment().Ortho = true;
+  struct Case { std::string bytes; const char* what; } cases[] = {
+      {good.substr(0, good.size() / 2), "cut in the middle"},
+      {good.substr(0, 10), "cut in the header"},
+      {"not a resource", "no resource header"},
+      {std::string(good).replace(good.find("Environment.P"), 13, "Environment.Q"), "an unknown property"},
+      {std::string(good).replace(good.find("a.tyk") - 1, 1, "\xff"), "a name past the data"},
+  };
+  for (const Case& c : cases) {
+    WriteFileAtomic(EnvironmentFileName(), c.bytes);
+    LoadEnvironment();
+    EXPECT_EQ(Environment().Aperture, 5) << c.what;
+    EXPECT_TRUE(Environment().Ortho) << c.what;
+    EXPECT_TRUE(Environment().LibraryFiles.empty()) << c.what;
+    EXPECT_EQ(ReadFileBytes(EnvironmentFileName()), c.bytes) << c.what;  // the file stays
+  }
+}
+
+TEST_F(Environments, AssignKeepsOrthoPanelsAndTheTargetsLibraryCount) {
+  TEnvironment a(nullptr), b(nullptr);
+  a.Aperture = 3;
+  a.Ortho = true;
+  a.SetPanelCaption(0, "x");
+  a.AddLibrary("one", true);
+  a.AddLibrary("two", true);
+  b.AddLibrary("mine", false);
+  b.Assign(&a);
+  EXPECT_EQ(b.Aperture, 3);
+  EXPECT_FALSE(b.Ortho);
+  EXPECT_EQ(b.Panels[0].Caption, "");
+  EXPECT_EQ(b.LibraryFiles, (std::vector<std::string>{"one"}));
+  EXPECT_TRUE(b.LibraryFlags[0]);
+  EXPECT_THROW(a.SetPanelVisible(3, true), EListError);
+}
+
+}  // namespace
+}  // namespace kx::test
