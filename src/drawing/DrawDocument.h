@@ -46,12 +46,9 @@ class TDocView : public TCustomControl {
   // Detaches from the old document and attaches to the new one (AddView / RemoveView).
   virtual void SetDocument(TDocument* document);
   virtual void Update(TObject* sender, Integer hint, TMyPersistent* item);
-<<<<<<< HEAD
   using TCustomControl::Update;  // the control's own repaint stays callable
-=======
   // The selection: Select replaces it unless Add (nil empties it); Deselect also ends the
   // item's in-place editing.
->>>>>>> main
   virtual void Select(TDocItem* item, bool add);
   virtual bool IsSelected(const TDocItem* item) const;
   virtual void Deselect(TDocItem* item);
