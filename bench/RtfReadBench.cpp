@@ -16,6 +16,8 @@
 #include "platform/rtl/Streams.h"
 #include "tables/InForm.h"
 
+#include "GeneratedRtf.h"
+
 namespace {
 
 using namespace kx;
@@ -37,25 +39,7 @@ class TBenchValue : public TkxCustomValue {
 
 // About 1.5 MB: 4000 paragraphs of mixed runs and 200 tables of 3 x 3 cells.
 const std::string& LargeRtf() {
-  static const std::string rtf = [] {
-    std::string s =
-        "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fnil\\fcharset134 SimSun;}}"
-        "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\n";
-    for (int i = 0; i < 4000; ++i) {
-      s += "\\pard\\ql\\li" + std::to_string((i % 4) * 360) + "\\f0\\fs24 Paragraph " + std::to_string(i) +
-           " with {\\b bold}, {\\i\\cf1 red italic} and {\\f1 \\'ba\\'cf\\'cd\\'ac} \\uc1\\u21512?\\u21516? text"
-           " that runs on for a while to make the line long enough to matter.\\par\n";
-      if (i % 20 == 19) {
-        for (int r = 0; r < 3; ++r) {
-          s += "\\trowd\\trgaph108\\cellx2000\\cellx4000\\cellx6000\\pard\\intbl";
-          for (int c = 0; c < 3; ++c) s += " cell " + std::to_string(r) + "," + std::to_string(c) + "\\cell";
-          s += "\\row\n";
-        }
-        s += "\\pard\n";
-      }
-    }
-    return s + "}";
-  }();
+  static const std::string rtf = GenerateContractRtf(4000);
   return rtf;
 }
 

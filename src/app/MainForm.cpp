@@ -286,8 +286,9 @@ void TFHTMB::CreateMenus() {
                              {"mPreview", "打印预览", 0},
                              {"mPrint", "打印", 0},
                              {"", "-", 0}});
-  for (const char* n : {"mPageSetup", "mPreview", "mPrint"})
+  for (const char* n : {"mPageSetup", "mPrint"})
     static_cast<TMenuItem*>(FindComponent(n))->SetEnabled(false);
+  static_cast<TMenuItem*>(FindComponent("mPreview"))->OnClick = [this](TObject*) { Rich->PrintPreview(); };
   mExit = AddMenuItem(this, mFile, "mExit", "退出");
   mExit->OnClick = [this](TObject*) { Close(); };
 
@@ -427,6 +428,9 @@ void TFHTMB::CreateToolBars() {
   BarFont->ButtonsChanged();
   for (const char* n : {"BtnUndo", "BtnRedo"})
     static_cast<TToolButton*>(FindComponent(n))->SetEnabled(false);
+  static_cast<TToolButton*>(FindComponent("BtnPrintPreview"))->OnClick = [this](TObject*) {
+    Rich->PrintPreview();
+  };
 }
 
 // ---------------------------------------------------------------------------------------------

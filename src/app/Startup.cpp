@@ -1,5 +1,9 @@
 #include "app/Startup.h"
 
+#include "app/print/PageSetupDialog.h"
+#include "app/print/PdfExport.h"
+#include "app/print/PreviewForm.h"
+#include "editor/PageWeaver.h"
 #include "core/Similarity.h"
 #include "document/model/ItemKinds.h"
 #include "drawing/FigurePoint.h"
@@ -26,6 +30,15 @@ void RegisterSystemClasses() {
   RegisterFigureUnitClasses();
   RegisterKxClipboardFormats();
   CreateSharedHintWindow();
+  InstallPrintForms();
+}
+
+void InstallPrintForms() {
+  TEditorPrintHooks& hooks = EditorPrintHooks();
+  hooks.Preview = RunPrintPreview;
+  hooks.Print = RunPrint;
+  hooks.ExportToPdf = RunExportToPdf;
+  hooks.PageSetup = [](TCusPageWeaver*) { return RunPageSetup(); };
 }
 
 }  // namespace kx

@@ -5,5 +5,8 @@
 namespace kx {
 
 void RegisterSystemClasses();
+// The editor's preview, print, PDF export and page-setup commands run the application's page
+// forms (part of RegisterSystemClasses; callable alone).
+void InstallPrintForms();
 
 }  // namespace kx

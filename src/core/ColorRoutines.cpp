@@ -69,7 +69,7 @@ AnsiString CssFontDescription(const TFont& font, bool withFamily) {
     if (name == "Symbol" || name == "Wingdings")
       AppendWithSpace(s, "font-family: 'Arial Unicode MS', 'Lucida Sans Unicode', 'Arial';");
     else
-      AppendWithSpace(s, "font-family: '" + HtmlEscapeAttr(name) + "';");
+      AppendWithSpace(s, "font-family: " + CssQuoteString(name, false) + ";");
   }
   if (font.GetStyle() & (fsUnderline | fsStrikeOut)) {
     AnsiString deco;

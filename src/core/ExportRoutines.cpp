@@ -1,8 +1,11 @@
 #include "core/ExportRoutines.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "core/TextRoutines.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 
 namespace kx {
@@ -171,6 +174,31 @@ AnsiString HtmlEscapeAnsi(std::string_view text, bool raw) {
   AnsiString s = HtmlEscapeAttr(text);
   ReplaceAllText(s, "  ", "&nbsp; ");
   return s;
+}
+
+AnsiString CssQuoteString(std::string_view text, bool utf8) {
+  static const char hex[] = "0123456789abcdef";
+  AnsiString out = "'";
+  for (size_t i = 0; i < text.size();) {
+    const Byte c = Byte(text[i]);
+    if (c >= 0x80) {
+      const size_t n = utf8 ? 1 : size_t(std::max<Integer>(1, AnsiCharLength(text, i)));
+      out.append(text.substr(i, n));
+      i += n;
+      continue;
+    }
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+        (c != 0 && std::strchr(" -_.,/:%+=?#@!~()", char(c)) != nullptr)) {
+      out += char(c);
+    } else {
+      out += '\\';
+      if (c >= 16) out += hex[c >> 4];
+      out += hex[c & 15];
+      out += ' ';
+    }
+    ++i;
+  }
+  return out + "'";
 }
 
 Integer HtmlFontSizeClass(Integer points) {

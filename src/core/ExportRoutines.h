@@ -49,6 +49,12 @@ AnsiString HtmlEscapeAttr(std::string_view text);
 // runs of blanks keep their width ("  " becomes "&nbsp; " repeatedly).
 AnsiString HtmlEscapeAnsi(std::string_view text, bool raw);
 Integer HtmlFontSizeClass(Integer points);
+// Text as a CSS string in single quotes that nothing in it can end early: every ASCII character
+// but letters, digits and the harmless " -_.,/:%+=?#@!~()" becomes a CSS escape ("\\27 " for the
+// quote), so the string can stand in a rule, in a style attribute and inside a <style> element.
+// Bytes from $80 up pass unchanged: whole characters of the ANSI code page (a double-byte
+// character keeps its trail byte), or of UTF-8 when Utf8.
+AnsiString CssQuoteString(std::string_view text, bool utf8);
 AnsiString SymbolToHtmlEntities(std::string_view text);
 AnsiString SymbolToHtmlEntitiesW(std::u16string_view text);
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "core/KxErrors.h"
 #include "platform/rtl/CodePage.h"
@@ -337,6 +338,56 @@ std::string PercentDecode(std::string_view text) {
     }
   }
   return out;
+}
+
+namespace {
+
+template <typename S, typename V>
+std::vector<TTextPiece<S>> SplitPieces(V text) {
+  std::vector<TTextPiece<S>> out(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = char16_t(std::make_unsigned_t<typename V::value_type>(text[i]));
+    Byte brk = 0;
+    if (c == 0) continue;
+    if (c == u'\r' || c == u'\n') {
+      brk = 1;
+      if (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n') && text[i + 1] != text[i])
+        ++i;
+    } else if (c == 0x2029 && sizeof(typename V::value_type) == 2) {
+      brk = 1;
+    } else if (c == 0x0B || (c == 0x2028 && sizeof(typename V::value_type) == 2)) {
+      brk = 2;
+    }
+    if (brk) {
+      out.push_back({S(), brk});
+      continue;
+    }
+    out.back().Text.push_back(text[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<TTextPiece<WideString>> SplitAtLineBreaks(std::u16string_view text) {
+  return SplitPieces<WideString>(text);
+}
+
+std::vector<TTextPiece<AnsiString>> SplitAtLineBreaks(std::string_view ansi) {
+  return SplitPieces<AnsiString>(ansi);
+}
+
+bool HasLineBreakChars(std::string_view text, bool wide) {
+  if (!wide) {
+    for (char c : text)
+      if (c == 0 || c == '\r' || c == '\n' || c == 0x0B) return true;
+    return false;
+  }
+  for (size_t i = 0; i + 1 < text.size(); i += 2) {
+    const char16_t c = char16_t(Byte(text[i]) | (Byte(text[i + 1]) << 8));
+    if (c == 0 || c == u'\r' || c == u'\n' || c == 0x0B || c == 0x2028 || c == 0x2029) return true;
+  }
+  return false;
 }
 
 }  // namespace kx

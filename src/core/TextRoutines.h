@@ -5,6 +5,7 @@
 // character, map character sets to code pages and languages, and guess a text file's encoding.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/rtl/Types.h"
 
@@ -25,6 +26,21 @@ const WideChar* FindWideChar(const WideChar* buffer, WideChar ch, Integer count)
 
 // Result of passing a text item's text through the style's text transformation: unchanged.
 inline AnsiString TransformStyledText(const AnsiString& text, Integer /*style*/) { return text; }
+
+// Text on its way into a document, cut where the native stream would end a line: the pieces
+// between paragraph breaks (CR, LF, a CR LF or LF CR pair, U+2029) and line breaks (VT, U+2028),
+// each with the break before it (0 none: the first piece; 1 paragraph; 2 line). NUL characters
+// are dropped. ANSI text is cut at the ASCII control bytes, which no trail byte of a double-byte
+// code page uses.
+template <typename S>
+struct TTextPiece {
+  S Text;
+  Byte Break = 0;
+};
+std::vector<TTextPiece<WideString>> SplitAtLineBreaks(std::u16string_view text);
+std::vector<TTextPiece<AnsiString>> SplitAtLineBreaks(std::string_view ansi);
+// True when Text (raw UTF-16 when Wide) holds a character that SplitAtLineBreaks cuts at.
+bool HasLineBreakChars(std::string_view text, bool wide);
 
 // Raw UTF-16 and wide strings. An odd byte count raises EmyRichEditError "Inner Error".
 WideString RawToWideString(std::string_view raw);

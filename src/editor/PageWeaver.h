@@ -366,6 +366,19 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void SetCaretLineColumn(Integer line, Integer column);
   void UpdatePageGeometry(bool showMargin);
   bool GetShowPageMargin() const { return showPageMargin_; }
+
+  // Printing, preview, PDF export and page setup (Printing.cpp). The page forms belong to the
+  // application, which installs them in EditorPrintHooks at start; without them these do
+  // nothing (ExecutePageSetup answers False).
+  // The shared print-in-progress flag: while it is on, row 0 of every table has no height.
+  void SetPrintingFlag(bool value);
+  // Switch the flag on and lay the document out on the page of the page setup, run the form,
+  // then switch the flag off and lay it out again with the editor's own margins and text widths
+  // (also when the form fails). The PDF export paginates the print layout as printing does.
+  void PrintPreview();
+  void Print(bool showDialog);
+  void ExportToPdf(const std::string& fileName, bool showAfter);
+  bool ExecutePageSetup();
   TNotifyEvent OnChange;
   TNotifyEvent OnCaretChange;
 
@@ -375,6 +388,15 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   bool readOnly_ = false;
   bool showPageMargin_ = false;
 };
+
+// The page forms of the application, installed at start.
+struct TEditorPrintHooks {
+  std::function<void(TCusPageWeaver* editor)> Preview;
+  std::function<void(TCusPageWeaver* editor, bool showDialog)> Print;
+  std::function<void(TCusPageWeaver* editor, const std::string& fileName, bool showAfter)> ExportToPdf;
+  std::function<bool(TCusPageWeaver* editor)> PageSetup;
+};
+TEditorPrintHooks& EditorPrintHooks();
 
 // The main window's editor: the editing control with its published properties.
 class TPageWeave : public TCusPageWeaver {

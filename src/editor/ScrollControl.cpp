@@ -9,12 +9,6 @@
 
 namespace kx {
 
-Integer ControlTagTop(TControl* control) {
-  return std::clamp(control->GetTag(), Integer(-10000), Integer(10000));
-}
-
-void PlaceControlByTag(TControl* control) { control->SetTop(ControlTagTop(control)); }
-
 TMyCustomControl::TMyCustomControl(TComponent* AOwner) : TCustomControl(AOwner) {
   SetTabStop(true);
   BorderWidth = 0;

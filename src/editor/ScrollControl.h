@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/model/ControlItems.h"  // ControlTagTop, PlaceControlByTag
 #include "document/styles/StyleSheet.h"
 #include "platform/controls/Controls.h"
 #include "platform/rtl/Arithmetic.h"
@@ -40,9 +41,6 @@ struct TLogPalette {
   std::vector<TPaletteEntry> Entries;
 };
 
-// A child's Tag clamped to -10000..10000: the Top that keeps it inside the window system's range.
-Integer ControlTagTop(TControl* control);
-void PlaceControlByTag(TControl* control);
 
 class TMyCustomControl : public TCustomControl {
  public:

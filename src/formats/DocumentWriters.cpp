@@ -10,6 +10,10 @@ void InstallDocumentWriterHooks() {
   hooks.SaveRtf = &TkxCustomValue::WriteRTFToStream;
   hooks.SaveHtml = &TkxCustomValue::WriteHTMLToStream;
   hooks.SaveHtmlCss = &TkxCustomValue::WriteHTMLCssToStream;
+  hooks.SaveText = [](TkxCustomValue& value, TStream& stream, const std::string& path,
+                      Integer lineWidth, bool unicode) {
+    return value.SaveTextToStream(path, stream, lineWidth, false, false, unicode, false);
+  };
 }
 
 }  // namespace kx

@@ -474,6 +474,19 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   // A copy of another table: properties, grid and cells as the stored form carries them.
   void AssignItem(const TCusDocElement& source) override;
 
+  // Output to the document's writers (InFormExport.cpp): the colour-table entries and rows of
+  // RTF, the table element of HTML (with CSS under Css) and the plain text of the cells.
+  void FillRtfTables(TMyRGBs& colors, TkxIntList* listCounts, TkxCustomValue* document) override;
+  void SaveRtf(TStream& stream, TkxCustomValue* document, const std::string& path,
+               const AnsiString& text, Integer itemNo, double twipsPerPixel, Integer level,
+               TRtfTables* tables) override;
+  void SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageNames* imageNames, bool css,
+                Integer options, Integer pageColor, Integer& imageCounter,
+                const std::string& imagesPrefix, const std::string& path, const AnsiString& text,
+                Integer itemNo) override;
+  void SaveText(AnsiString& text, Integer lineWidth, TkxCustomValue* document,
+                const std::string& path, bool unicode, Integer itemNo) override;
+
   // Stored form.
   void SaveToStream(TStream& stream, TkxCustomValue* document, bool continuesLine,
                     const AnsiString& text, Integer paraNo, Integer itemNo) override;

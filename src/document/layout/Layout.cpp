@@ -66,6 +66,8 @@ void TkxCusRichValue::GetDeviceResolution(TCanvas& canvas, TDeviceScale& scale) 
 
 void TkxCusRichValue::ClearLines() {
   Lines.Clear();
+  // The hot-link records name draw lines: they go with them.
+  ClearHotLinks();
   NextLinkId = 0;
   ChosenItem = nullptr;
   MouseTable = nullptr;

@@ -379,11 +379,18 @@ Integer TKxVisiObjectElement::GetMinWidth(const TDeviceScale* scale, TkxCustomVa
   return scale ? ScreenToDeviceX(GetBoxWidth(), *scale) : GetBoxWidth();
 }
 
-void TKxVisiObjectElement::SetPosition(Integer x, Integer y, bool) {
+Integer ControlTagTop(TControl* control) {
+  return std::clamp(control->GetTag(), Integer(-10000), Integer(10000));
+}
+
+void PlaceControlByTag(TControl* control) { control->SetTop(ControlTagTop(control)); }
+
+void TKxVisiObjectElement::SetPosition(Integer x, Integer y, bool show) {
   if (!control_) return;
-  // The top in document coordinates travels in Tag; the host places the control from it.
+  // The top in document coordinates travels in Tag; shown, the control is placed from it.
   control_->SetLeft(x + Spacing);
   control_->SetTag(y + Spacing);
+  if (show) PlaceControlByTag(control_);
   control_->SetVisible(Visible != 0);
 }
 

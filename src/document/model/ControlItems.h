@@ -110,6 +110,11 @@ class TEmbeddedDrawing {
   virtual void SetOnScreenFlag(Byte value) = 0;
 };
 
+// A control's Tag (its top in document coordinates) clamped to -10000..10000: the Top that keeps
+// it inside the window system's range; PlaceControlByTag gives the control that Top.
+Integer ControlTagTop(TControl* control);
+void PlaceControlByTag(TControl* control);
+
 class TKxVisiObjectElement : public TSquareEle {
  public:
   TKxVisiObjectElement() = default;

@@ -33,6 +33,9 @@ enum : Integer {
 // State word bits.
 enum : Cardinal {
   kxsfClearing = 0x100,
+  // RTF writing: the next paragraph opens without "\par" (the first of a call, or the one after
+  // a table, whose rows end their own paragraphs).
+  kxsfRtfNoParagraphBreak = 0x20000,
   kxsfReadingCellData = 0x40000,
   kxsfFormatted1 = 0x400000,
   kxsfFormatted2 = 0x800000,
@@ -340,6 +343,10 @@ class TkxCustomValue {
   virtual bool SaveRTFToStream(TStream& stream, const std::string& path, bool selectionOnly,
                                Integer level, Integer backColor, TRtfTables* tables,
                                double twipsPerPixel);
+  // A whole document's plain text through the text writer (formats/text), as a table writes
+  // each cell: no byte-order mark; False when no writer is installed or it failed.
+  bool SaveNestedTextToStream(TStream& stream, const std::string& path, Integer lineWidth,
+                              bool unicode);
   // The writer itself: document code calls SaveRTFToStream.
   bool WriteRTFToStream(TStream& stream, const std::string& path, bool selectionOnly,
                         Integer level, Integer backColor, TRtfTables* tables, double twipsPerPixel);

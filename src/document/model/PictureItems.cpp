@@ -714,11 +714,9 @@ void TKxPictureEle::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlIma
   if (!doDefault) {
     // The host named the picture's source.
   } else if ((options & kxhoUseImageFiles) && !FileName.empty()) {
-    // The picture's own file, relative to the output folder when it lies inside it.
-    std::string file = FileName;
-    std::string folder = path.empty() ? std::string() : IncludeTrailingPathDelimiter(path);
-    if (!folder.empty() && file.compare(0, folder.size(), folder) == 0) file = file.substr(folder.size());
-    src = file;
+    // The picture's own file, relative to the output folder ("../" where it lies beside or
+    // above it).
+    src = path.empty() ? FileName : ExtractRelativePath(path, FileName);
   } else if (Graphic) {
     std::string file;
     if (document->SaveExportImage(3, imagesPrefix, path, imageCounter,

@@ -38,4 +38,10 @@ bool TkxCustomValue::SaveHTMLCssToStream(
                       topMargin, rightMargin, bottomMargin, background, imageNames);
 }
 
+bool TkxCustomValue::SaveNestedTextToStream(TStream& stream, const std::string& path,
+                                            Integer lineWidth, bool unicode) {
+  const auto& hook = DocumentWriterHooks().SaveText;
+  return hook && hook(*this, stream, path, lineWidth, unicode);
+}
+
 }  // namespace kx

@@ -35,6 +35,10 @@ struct TDocumentWriterHooks {
                      Integer topMargin, Integer rightMargin, Integer bottomMargin,
                      TBackground* background, THtmlImageNames* imageNames)>
       SaveHtmlCss;
+  // The plain text of a whole document (a table cell's), without a byte-order mark.
+  std::function<bool(TkxCustomValue& value, TStream& stream, const std::string& path,
+                     Integer lineWidth, bool unicode)>
+      SaveText;
 };
 TDocumentWriterHooks& DocumentWriterHooks();
 

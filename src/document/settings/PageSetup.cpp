@@ -1,6 +1,7 @@
 #include "document/settings/PageSetup.h"
 
 #include "document/settings/SizeNames.h"
+#include "platform/graphics/Printer.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -130,6 +131,13 @@ TPageSetupText ParsePageSetupText(std::string_view text) {
 void ApplyPageSetupFields(const TPageSetupText& f) {
   TPageSetupRec& rec = PageSetupRec();
   rec.PaperCode = f.PaperCode;
+  // The text carries the paper code only: a known paper brings its size with it; a paper of
+  // user-defined size (or one this system does not know) keeps the size the record has.
+  Integer width = 0, height = 0;
+  if (PaperSizeOfCode(f.PaperCode, width, height)) {
+    rec.PaperWidth = width;
+    rec.PaperHeight = height;
+  }
   rec.LeftMargin = f.LeftMargin;
   rec.TopMargin = f.TopMargin;
   rec.RightMargin = f.RightMargin;

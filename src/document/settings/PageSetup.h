@@ -95,7 +95,8 @@ AnsiString BuildPageSetupText(const TPageSetupText& fields);
 // boolean value"; a missing field reads as empty (and so fails as a number). The paper code is
 // cut to 16 bits and the orientation to 8 bits.
 TPageSetupText ParsePageSetupText(std::string_view text);
-// Stores parsed fields into the page record, the table-borders setting, header and footer.
+// Stores parsed fields into the page record, the table-borders setting, header and footer; a
+// known paper code sets the paper size too (a custom paper keeps the record's size).
 void ApplyPageSetupFields(const TPageSetupText& fields);
 // Parses the whole text first, then applies it: a bad field changes nothing.
 void ApplyPageSetupText(std::string_view text);

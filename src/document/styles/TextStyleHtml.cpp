@@ -2,6 +2,7 @@
 
 #include "core/ColorRoutines.h"
 #include "core/ExportRoutines.h"
+#include "core/TextRoutines.h"
 #include "document/styles/StyleSheet.h"
 
 namespace kx {
@@ -24,7 +25,10 @@ AnsiString HtmlFontOpenTags(const TFontEx& style, const TFontEx& base, bool rela
     attrs += " size=" + HtmlIntAttr(HtmlFontSizeClass(style.Size), options);
   if (!relative || style.Color != base.Color) attrs += " color=" + ColorToHtml(style.Color, true);
   if (!relative || style.FontName != base.FontName)
-    attrs += " face=\"" + HtmlEscapeAttr(style.FontName) + "\"";
+    attrs += " face=\"" +
+             HtmlEscapeAttr(options & kxhoUtf8 ? AnsiToUtf8ByCodePage(0, style.FontName)
+                                              : style.FontName) +
+             "\"";
   AnsiString s;
   if (!attrs.empty()) s = "<font" + attrs + ">";
   if (relative) {

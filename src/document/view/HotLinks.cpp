@@ -105,7 +105,7 @@ void TkxCusRichValue::FindHotLinkItem(Integer id, TkxCusRichValue*& document, In
   document = nullptr;
   item = -1;
   for (auto& rec : HotLinks)
-    if (rec->LinkId == id - FirstJumpNo && rec->Owner &&
+    if (rec->LinkId == id - FirstJumpNo && rec->Owner && rec->LineIndex >= 0 &&
         rec->LineIndex < rec->Owner->Lines.Count()) {
       document = rec->Owner;
       item = rec->Owner->Lines[rec->LineIndex]->ItemNo;
@@ -121,9 +121,12 @@ TKxHttpC* TkxCusRichValue::FindHotLinkAt(Integer x, Integer y) {
 
 bool TkxCusRichValue::HoverHotLink(Integer x, Integer y, Integer shift) {
   TKxHttpC* rec = FindHotLinkAt(x + GetHScrollPos(), y + GetVScrollPos());
-  if (!rec) return false;
+  // A record whose line or item is gone (its document was laid out anew without it) is no link.
+  TkxCusRichValue* owner = rec ? rec->Owner : nullptr;
+  if (!owner || rec->LineIndex < 0 || rec->LineIndex >= owner->Lines.Count()) return false;
+  const Integer itemNo = owner->Lines[rec->LineIndex]->ItemNo;
+  if (itemNo < 0 || itemNo >= owner->ItemCount()) return false;
   SetHostCursor(rec->Cursor);
-  TkxCusRichValue* owner = rec->Owner;
   const bool sameLink = HoveredLinkDoc == owner && owner->HoveredLinkId == rec->LinkId;
   if (!sameLink) {
     DoMouseOverItem(rec->LinkId + FirstJumpNo);
@@ -135,7 +138,6 @@ bool TkxCusRichValue::HoverHotLink(Integer x, Integer y, Integer shift) {
     }
   }
   owner->HoveredLinkId = rec->LinkId;
-  const Integer itemNo = owner->Lines[rec->LineIndex]->ItemNo;
   TCusDocElement* item = owner->GetItem(itemNo);
   item->MouseMove(owner, itemNo, x + GetHScrollPos() - rec->Left, y + GetVScrollPos() - rec->Top,
                   shift);

@@ -37,8 +37,10 @@ AnsiString Decorations(const TCustomFontEx& f) {
 
 AnsiString FamilyOf(const TCustomFontEx& f, bool utf8) {
   if (SameText(f.FontName, "Symbol")) return "'Arial Unicode MS', 'Lucida Sans Unicode', 'Arial'";
-  AnsiString name = utf8 ? AnsiToUtf8ByCodePage(0, f.FontName) : f.FontName;
-  return "'" + name + "'";
+  // The name is a CSS string that no name can end early (it stands in the style sheet and in
+  // style attributes).
+  if (utf8) return CssQuoteString(AnsiToUtf8ByCodePage(0, f.FontName), true);
+  return CssQuoteString(f.FontName, false);
 }
 
 // The declarations of a text style, as differences from Base when given.
@@ -183,6 +185,8 @@ void SaveStyleSheetCss(TFormat& sheet, TStream& s, Integer options) {
     AnsiString name = (options & 8) ? AnsiToUtf8ByCodePage(sheet.DoOriginIndex, d.StyleName)
                                     : d.StyleName;
     ReplaceAllText(name, "*/", "* /");
+    // A comment inside the <style> element: "<" could start its end tag.
+    ReplaceAllText(name, "<", "&lt;");
     return " /* " + name + " */";
   };
   for (Integer i = 0; i < ts.GetCount(); ++i) {
@@ -283,7 +287,7 @@ bool TkxCustomValue::WriteHTMLCssToStream(
                                                          imageCounter, imagesPrefix, path);
       if (!file.empty()) {
         const Byte st = background->Style;
-        Put(stream, "  background-image: url(\"" + file + "\");\r\n");
+        Put(stream, "  background-image: url(" + CssQuoteString(file, utf8) + ");\r\n");
         Put(stream, AnsiString("  background-repeat: ") +
                         (st == 2 || st == 3 ? "repeat" : "no-repeat") + ";\r\n");
         Put(stream, AnsiString("  background-attachment: ") + (st == 3 ? "scroll" : "fixed") +

@@ -86,7 +86,10 @@ class TRtfBuild {
 
  private:
   // Text and items.
+  // A run of text: cut at the characters that end a line in the native stream (a paragraph or
+  // line break each, NUL dropped), the pieces added by AddRunPiece.
   void AddRun(const AnsiString* text8, const WideString* text16, TRTFIndex position);
+  void AddRunPiece(const AnsiString* text8, const WideString* text16, TRTFIndex position);
   void AddDocItem(TCusDocElement* item, AnsiString text, TRTFIndex position);
   Integer ParaStyleForRun(TRTFIndex position);
   bool InHyperlink() const;

@@ -209,6 +209,35 @@ void TRtfBuild::OnText8(const AnsiString& text, TRTFIndex position) { AddRun(&te
 void TRtfBuild::OnText16(const WideString& text, TRTFIndex position) { AddRun(nullptr, &text, position); }
 
 void TRtfBuild::AddRun(const AnsiString* text8, const WideString* text16, TRTFIndex position) {
+  const bool empty = text16 ? text16->empty() : text8->empty();
+  auto add = [&](auto pieces, auto addPiece) {
+    if (pieces.size() == 1) {
+      if (!pieces[0].Text.empty() || empty) addPiece(pieces[0].Text, position);
+      return;
+    }
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      const TRTFIndex at = pieces[k].Break == 1   ? opNewSegment
+                           : pieces[k].Break == 2 ? opTextReturn
+                                                  : position;
+      // An empty piece between two breaks is an empty paragraph or line; the break after the
+      // last piece goes to the next run.
+      if (pieces[k].Text.empty() && (k == 0 || k + 1 == pieces.size())) {
+        carried_ = std::max(carried_, at);
+        continue;
+      }
+      addPiece(pieces[k].Text, at);
+    }
+  };
+  if (text16)
+    add(SplitAtLineBreaks(std::u16string_view(*text16)),
+        [this](const WideString& t, TRTFIndex at) { AddRunPiece(nullptr, &t, at); });
+  else
+    add(SplitAtLineBreaks(std::string_view(*text8)),
+        [this](const AnsiString& t, TRTFIndex at) { AddRunPiece(&t, nullptr, at); });
+}
+
+void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
+                            TRTFIndex position) {
   if (opts_.SkipHiddenText && reader_.State().Char.Hidden) {
     carried_ = std::max(carried_, position);
     return;
@@ -277,6 +306,8 @@ void TRtfBuild::AddRun(const AnsiString* text8, const WideString* text16, TRTFIn
       if (textStyle >= 0 && textStyle < sheet_->kxTextFormats.GetCount() &&
           sheet_->kxTextFormats.GetItem(textStyle)->Unicode == styleUnicode)
         item->StyleNo = textStyle;
+      // A NUL would end the hint's line in the native stream.
+      tooltip.erase(std::remove(tooltip.begin(), tooltip.end(), '\0'), tooltip.end());
       item->Hint = tooltip;
     }
   }

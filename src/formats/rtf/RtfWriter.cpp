@@ -401,7 +401,10 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
   Integer curStyle = -1;
   Integer curPara = -1;
   bool prevParaMarker = curMarker != nullptr;
-  bool firstPara = firstParaOfCall;
+  // The state bit says that the next paragraph opens without "\par": the first one of the call,
+  // and the one after a table (the table sets it after its last row).
+  if (firstParaOfCall) v_.State |= kxsfRtfNoParagraphBreak;
+  auto firstPara = [this] { return (v_.State & kxsfRtfNoParagraphBreak) != 0; };
   bool propsWritten = curMarker != nullptr;
   Integer bookmarks = 0;
   for (Integer i = first; i <= last; ++i) {
@@ -419,11 +422,12 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
       if (startsLine && item->GetLineBreakBefore() && propsWritten) {
         Put(s_, "\\line ");
       } else {
-        if (!firstPara && startsLine) {
+        const bool noBreak = firstPara();
+        if (!noBreak && startsLine) {
           if (prevParaMarker) Put(s_, "\\plain");
           Put(s_, "\\par ");
         }
-        if (item->GetPageBreakBefore() && !firstPara) Put(s_, "\\page ");
+        if (item->GetPageBreakBefore() && !noBreak) Put(s_, "\\page ");
         TFlager* m = dynamic_cast<TFlager*>(item);
         TFlager* listMarker = m && m->ListNo >= 0 ? m : nullptr;
         bool same = listMarker && curMarker && curPara == item->ParaNo &&
@@ -438,7 +442,7 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
         curMarker = listMarker;
         prevParaMarker = listMarker != nullptr;
         curStyle = -1;
-        firstPara = false;
+        v_.State &= ~Cardinal(kxsfRtfNoParagraphBreak);
         propsWritten = true;
       }
     }
@@ -507,6 +511,7 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
     }
     if (linkOpen) Put(s_, "}}");
   }
+  v_.State &= ~Cardinal(kxsfRtfNoParagraphBreak);
 }
 
 }  // namespace

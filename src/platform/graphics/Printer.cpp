@@ -19,6 +19,22 @@ const std::vector<TPaperInfo>& BuiltInPapers() {
   return papers;
 }
 
+std::vector<TDriverPaper> BuiltInDriverPapers() {
+  std::vector<TDriverPaper> r;
+  for (const auto& p : BuiltInPapers()) r.push_back(TDriverPaper{p.Code, p.Name, p.Width, p.Height});
+  return r;
+}
+
+std::vector<TDriverBin> BuiltInDriverBins() { return {TDriverBin{7, "自动选择"}}; }
+
+bool PaperSizeOfCode(Integer code, Integer& width, Integer& height) {
+  const TPaperInfo* p = FindPaper(code);
+  if (!p) return false;
+  width = p->Width;
+  height = p->Height;
+  return true;
+}
+
 const TPaperInfo* FindPaper(Integer code) {
   for (const auto& p : BuiltInPapers())
     if (p.Code == code) return &p;
@@ -89,6 +105,50 @@ void TPrinter::SetPrinterIndex(Integer index) {
     return;
   }
   Settings.PrinterName = list[size_t(index)];
+}
+
+bool TPrinter::HasDevMode() { return GetPrintBackend() && !Printers().empty(); }
+
+void TPrinter::ResetDevMode() {
+  TPrintBackend* b = GetPrintBackend();
+  if (!b || !HasDevMode()) return;
+  const Integer index = GetPrinterIndex();
+  auto list = Printers();
+  std::string name = index >= 0 ? list[size_t(index)] : Settings.PrinterName;
+  TPrintSettings d = b->DefaultSettings(name);
+  d.PrinterName = Settings.PrinterName;
+  d.Title = Settings.Title;
+  d.Dpi = Settings.Dpi;
+  Settings = d;
+}
+
+std::vector<TDriverPaper> TPrinter::Papers() {
+  TPrintBackend* b = GetPrintBackend();
+  std::vector<TDriverPaper> r;
+  if (b && HasDevMode()) {
+    const Integer index = GetPrinterIndex();
+    if (!b->Papers(Printers()[size_t(index)], r)) throw EDevCapError();
+  }
+  return r.empty() ? BuiltInDriverPapers() : r;
+}
+
+std::vector<TDriverBin> TPrinter::Bins() {
+  TPrintBackend* b = GetPrintBackend();
+  std::vector<TDriverBin> r;
+  if (b && HasDevMode()) {
+    const Integer index = GetPrinterIndex();
+    if (!b->Bins(Printers()[size_t(index)], r)) throw EDevCapError();
+  }
+  return r.empty() ? BuiltInDriverBins() : r;
+}
+
+bool TPrinter::PropertiesDialog() {
+  TPrintBackend* b = GetPrintBackend();
+  if (!b || !HasDevMode()) return false;
+  TPrintSettings copy = Settings;
+  if (!b->PropertiesDialog(copy)) return false;
+  Settings = copy;
+  return true;
 }
 
 void TPrinter::Geometry(Integer& dpi, TSize& physical, TRect& printable) {

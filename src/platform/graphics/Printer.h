@@ -2,6 +2,7 @@
 // The printer: pages are drawn on a canvas over a page image at the printer's resolution and
 // handed to a print backend (the Qt backend prints them through QPrinter; tests use the recording
 // backend). Without a backend or an installed printer a built-in paper list serves the queries.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,15 +36,41 @@ const TPaperInfo* FindPaper(Integer code);
 
 enum TPrinterOrientation : Byte { poPortrait, poLandscape };
 
-// What a job is printed with.
+// What a job is printed with: the printer's device mode.
 struct TPrintSettings {
   std::string PrinterName;
   Integer PaperCode = 9;  // A4
-  Integer PaperWidth = 0, PaperHeight = 0;  // 0.1 mm, for a custom size (code 256)
+  Integer PaperWidth = 0, PaperHeight = 0;  // 0.1 mm, portrait sense, for a custom size (code 256)
+  Integer PaperSource = 7;                  // bin number; 7 automatic selection
   TPrinterOrientation Orientation = poPortrait;
   Integer Copies = 1;
   Integer Dpi = 300;
   std::string Title;
+};
+
+// A paper the driver of a printer offers (sizes in tenths of a millimetre, portrait sense), and
+// a paper source (bin).
+struct TDriverPaper {
+  Integer Code = 0;
+  std::string Name;
+  Integer Width = 0, Height = 0;
+};
+struct TDriverBin {
+  Integer Code = 0;
+  std::string Name;
+};
+
+// The paper list of the built-in papers, in the driver's form.
+std::vector<TDriverPaper> BuiltInDriverPapers();
+// The bin a printer without a driver list offers: automatic selection.
+std::vector<TDriverBin> BuiltInDriverBins();
+// The paper size of a paper code (built-in papers), portrait sense; False for an unknown code.
+bool PaperSizeOfCode(Integer code, Integer& width, Integer& height);
+
+// A driver query that failed ("DevCap Error").
+class EDevCapError : public Exception {
+ public:
+  EDevCapError() : Exception("DevCap Error") {}
 };
 
 class TPrintBackend {
@@ -57,12 +84,51 @@ class TPrintBackend {
   virtual void PrintPage(const TPixelSurface& page) = 0;
   virtual void EndJob() = 0;
   virtual void AbortJob() = 0;
+  // The papers and bins the printer's driver offers; False when the driver cannot be asked.
+  // An empty answer means the driver lists none.
+  virtual bool Papers(const std::string& printer, std::vector<TDriverPaper>& papers) {
+    (void)printer;
+    papers.clear();
+    return true;
+  }
+  virtual bool Bins(const std::string& printer, std::vector<TDriverBin>& bins) {
+    (void)printer;
+    bins.clear();
+    return true;
+  }
+  // The printer's default device mode (paper, orientation, source).
+  virtual TPrintSettings DefaultSettings(const std::string& printer) {
+    TPrintSettings s;
+    s.PrinterName = printer;
+    return s;
+  }
+  // The driver's own properties dialog on a device mode; True when the person confirmed it.
+  virtual bool PropertiesDialog(TPrintSettings& settings) {
+    (void)settings;
+    return false;
+  }
 };
 
 // Keeps the pages instead of printing them (tests, and a program without printers).
 class TRecordingPrintBackend : public TPrintBackend {
  public:
   std::vector<std::string> PrinterNames{"Recording Printer"};
+  // The driver lists answered for every printer (empty: the driver lists none); a failing
+  // driver when DriverFails is set.
+  std::vector<TDriverPaper> DriverPapers;
+  std::vector<TDriverBin> DriverBins;
+  bool DriverFails = false;
+  // What the properties dialog does: nothing set answers Cancel.
+  std::function<bool(TPrintSettings&)> OnProperties;
+  bool Papers(const std::string&, std::vector<TDriverPaper>& papers) override {
+    papers = DriverPapers;
+    return !DriverFails;
+  }
+  bool Bins(const std::string&, std::vector<TDriverBin>& bins) override {
+    bins = DriverBins;
+    return !DriverFails;
+  }
+  bool PropertiesDialog(TPrintSettings& s) override { return OnProperties && OnProperties(s); }
   std::vector<std::unique_ptr<TMemorySurface>> Pages;
   std::vector<std::string> Jobs;  // titles of the finished jobs
   bool Aborted = false;
@@ -86,8 +152,24 @@ class TPrinter {
  public:
   TPrinter() = default;
   std::vector<std::string> Printers();
+  // Asks the backend for its printers again (the list is not cached; kept for the callers that
+  // refresh before reading it).
+  void Refresh() {}
   Integer GetPrinterIndex();
   void SetPrinterIndex(Integer index);
+  // True when a printer is installed and chosen: its device mode (Settings) can be read and
+  // written.
+  bool HasDevMode();
+  // The current printer's default device mode replaces Settings (the name stays).
+  void ResetDevMode();
+  // The driver lists of the current printer; without a printer or a driver list the built-in
+  // papers and automatic selection. A failing driver raises EDevCapError.
+  std::vector<TDriverPaper> Papers();
+  std::vector<TDriverBin> Bins();
+  // The driver's properties dialog on Settings; True when confirmed.
+  bool PropertiesDialog();
+  // Resolution and physical page of the current settings in device pixels.
+  void GetGeometry(Integer& dpi, TSize& physical, TRect& printable) { Geometry(dpi, physical, printable); }
   TPrintSettings Settings;
   void SetOrientation(TPrinterOrientation o) { Settings.Orientation = o; }
   TPrinterOrientation GetOrientation() const { return Settings.Orientation; }

@@ -1,14 +1,24 @@
-// The Qt print backend: printer list and page geometry from QPrinterInfo and QPrinter, pages
-// (drawn by the graphics layer into images) painted onto the printer with QPainter.
+// The Qt print backend: printer list, driver paper and bin lists and page geometry from
+// QPrinterInfo and QPrinter, pages (drawn by the graphics layer into images) painted onto the
+// printer with QPainter; the PDF writer of page images through QPdfWriter; and the desktop's
+// opener for exported files.
+#include <QApplication>
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QPdfWriter>
+#include <QUrl>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QPageSetupDialog>
 #include <QPrinterInfo>
 
+#include <cmath>
 #include <memory>
 
+#include "platform/graphics/PdfWriter.h"
 #include "platform/graphics/Printer.h"
 #include "platform/qt/QtGraphicsBackend.h"
 #include "platform/qt/QtSurface.h"
@@ -19,12 +29,44 @@ namespace {
 
 constexpr Integer kMaxDpi = 300;  // pages are drawn at most at this resolution
 
+// Bin numbers of the paper sources the toolkit names (the toolkit counts from 0 where the bin
+// numbers count from 1; cassette and form source have numbers of their own).
+Integer BinOfSource(QPrinter::PaperSource s) {
+  switch (s) {
+    case QPrinter::Cassette: return 14;
+    case QPrinter::FormSource: return 15;
+    case QPrinter::CustomSource: return 256;
+    default: return Integer(s) + 1;
+  }
+}
+QPrinter::PaperSource SourceOfBin(Integer bin) {
+  switch (bin) {
+    case 14: return QPrinter::Cassette;
+    case 15: return QPrinter::FormSource;
+    default:
+      if (bin >= 1 && bin <= 11) return QPrinter::PaperSource(bin - 1);
+      return QPrinter::Auto;
+  }
+}
+// A page size as a driver paper: its Windows paper number (256 for one without), name and
+// portrait size in tenths of a millimetre.
+TDriverPaper PaperOf(const QPageSize& ps) {
+  TDriverPaper d;
+  d.Code = ps.windowsId() > 0 ? ps.windowsId() : 256;
+  d.Name = ps.name().toStdString();
+  QSizeF mm = ps.size(QPageSize::Millimeter);
+  d.Width = Integer(std::lround(std::min(mm.width(), mm.height()) * 10));
+  d.Height = Integer(std::lround(std::max(mm.width(), mm.height()) * 10));
+  return d;
+}
+
 void Configure(QPrinter& p, const TPrintSettings& s) {
   if (!s.PrinterName.empty()) p.setPrinterName(QString::fromStdString(s.PrinterName));
   Integer w = s.PaperWidth, h = s.PaperHeight;
   if (const TPaperInfo* paper = FindPaper(s.PaperCode)) { w = paper->Width; h = paper->Height; }
   if (w > 0 && h > 0) p.setPageSize(QPageSize(QSizeF(w / 10.0, h / 10.0), QPageSize::Millimeter));
   p.setPageOrientation(s.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  p.setPaperSource(SourceOfBin(s.PaperSource));
   p.setCopyCount(std::max(1, s.Copies));
   p.setDocName(QString::fromStdString(s.Title));
 }
@@ -46,6 +88,48 @@ class TQtPrintBackend : public TPrintBackend {
     physical = TSize{Integer(paper.width() * dpi), Integer(paper.height() * dpi)};
     printable = TRect{Integer(page.left() * dpi), Integer(page.top() * dpi), Integer(page.right() * dpi),
                       Integer(page.bottom() * dpi)};
+  }
+
+  bool Papers(const std::string& printer, std::vector<TDriverPaper>& papers) override {
+    papers.clear();
+    QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(printer));
+    if (info.isNull()) return false;
+    for (const QPageSize& ps : info.supportedPageSizes())
+      if (ps.isValid()) papers.push_back(PaperOf(ps));
+    return true;
+  }
+
+  // The toolkit lists no paper sources on this system: the caller offers automatic selection.
+  bool Bins(const std::string&, std::vector<TDriverBin>& bins) override {
+    bins.clear();
+    return true;
+  }
+
+  TPrintSettings DefaultSettings(const std::string& printer) override {
+    TPrintSettings s;
+    s.PrinterName = printer;
+    QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(printer));
+    if (!info.isNull() && info.defaultPageSize().isValid()) {
+      TDriverPaper d = PaperOf(info.defaultPageSize());
+      s.PaperCode = d.Code;
+      s.PaperWidth = d.Width;
+      s.PaperHeight = d.Height;
+    }
+    return s;
+  }
+
+  bool PropertiesDialog(TPrintSettings& s) override {
+    QPrinter p(QPrinter::HighResolution);
+    Configure(p, s);
+    QPageSetupDialog dialog(&p, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted) return false;
+    TDriverPaper d = PaperOf(p.pageLayout().pageSize());
+    s.PaperCode = d.Code;
+    s.PaperWidth = d.Width;
+    s.PaperHeight = d.Height;
+    s.Orientation = p.pageLayout().orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
+    s.PaperSource = BinOfSource(p.paperSource());
+    return true;
   }
 
   bool BeginJob(const TPrintSettings& s) override {
@@ -88,8 +172,63 @@ class TQtPrintBackend : public TPrintBackend {
   bool first_ = true;
 };
 
+// Pages of images through the toolkit's PDF writer, into memory. The writer works at 72 units
+// an inch, so its units are points.
+class TQtPdfBackend : public TPdfBackend {
+ public:
+  bool Begin(const TPdfPageSize& size, std::string& error) override {
+    buffer_.setBuffer(&bytes_);
+    if (!buffer_.open(QIODevice::WriteOnly)) {
+      error = "Cannot open the PDF buffer";
+      return false;
+    }
+    writer_ = std::make_unique<QPdfWriter>(&buffer_);
+    writer_->setResolution(72);
+    writer_->setCreator(QStringLiteral("PageWeaver"));
+    QPageSize ps(QSizeF(size.Width, size.Height), QPageSize::Point, QString(), QPageSize::ExactMatch);
+    writer_->setPageLayout(QPageLayout(ps, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(writer_.get())) {
+      error = "Cannot start the PDF document";
+      painter_.reset();
+      writer_.reset();
+      return false;
+    }
+    return true;
+  }
+  void DrawImage(const TPixelSurface& image, double x, double y, double w, double h) override {
+    if (painter_) painter_->drawImage(QRectF(x, y, w, h), SurfaceToQImage(image));
+  }
+  void NewPage() override {
+    if (writer_) writer_->newPage();
+  }
+  bool End(std::string& bytes, std::string& error) override {
+    if (!painter_ || !painter_->end()) {
+      error = "Cannot write the PDF document";
+      return false;
+    }
+    painter_.reset();
+    writer_.reset();
+    buffer_.close();
+    bytes.assign(bytes_.constData(), size_t(bytes_.size()));
+    return true;
+  }
+
+ private:
+  QByteArray bytes_;
+  QBuffer buffer_;
+  std::unique_ptr<QPdfWriter> writer_;
+  std::unique_ptr<QPainter> painter_;
+};
+
 }  // namespace
 
-void InstallQtPrintBackend() { SetPrintBackend(std::make_shared<TQtPrintBackend>()); }
+void InstallQtPrintBackend() {
+  SetPrintBackend(std::make_shared<TQtPrintBackend>());
+  SetPdfBackendFactory([] { return std::unique_ptr<TPdfBackend>(new TQtPdfBackend()); });
+  SetFileOpener([](const std::string& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+  });
+}
 
 }  // namespace kx

@@ -194,6 +194,39 @@ std::string ExpandFileName(std::string_view fileName) {
   return out;
 }
 
+std::string ExtractRelativePath(std::string_view baseDir, std::string_view fileName) {
+  auto split = [](std::string_view path) {
+    std::string p(path);
+    for (char& c : p)
+      if (c == '\\') c = '/';
+    p = ExpandFileName(p);
+    std::vector<std::string> parts;
+    size_t i = 1;
+    while (i < p.size()) {
+      size_t j = p.find('/', i);
+      if (j == std::string::npos) j = p.size();
+      if (j > i) parts.push_back(p.substr(i, j - i));
+      i = j + 1;
+    }
+    return std::make_pair(p, parts);
+  };
+  auto [base, baseParts] = split(baseDir);
+  auto [file, fileParts] = split(fileName);
+  if (fileParts.empty()) return file;
+  size_t common = 0;
+  while (common < baseParts.size() && common + 1 < fileParts.size() &&
+         baseParts[common] == fileParts[common])
+    ++common;
+  if (common == 0 && !baseParts.empty()) return file;
+  std::string out;
+  for (size_t k = common; k < baseParts.size(); ++k) out += "../";
+  for (size_t k = common; k < fileParts.size(); ++k) {
+    out += fileParts[k];
+    if (k + 1 < fileParts.size()) out += '/';
+  }
+  return out;
+}
+
 std::string LocalPath(std::string_view path) {
   std::string p(path);
   for (char& c : p)

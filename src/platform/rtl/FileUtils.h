@@ -36,6 +36,10 @@ std::string ExcludeTrailingPathDelimiter(std::string_view path);
 std::string GetCurrentDir();
 // An absolute path with "." and ".." resolved by name (symbolic links are not followed).
 std::string ExpandFileName(std::string_view fileName);
+// FileName relative to the folder BaseDir: "sub/name" inside it, "../name" (as many as needed)
+// beside or above it. Both are expanded first; "\" counts as a delimiter too. Where the two
+// share no folder but the root, the absolute name is kept.
+std::string ExtractRelativePath(std::string_view baseDir, std::string_view fileName);
 
 // Turns a path the original built with "\" delimiters into a local path. Each component that
 // does not exist under its exact name is matched against the folder's entries ignoring ASCII

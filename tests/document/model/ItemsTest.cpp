@@ -212,7 +212,13 @@ TEST_F(Items, ControlItemVisibilityAndFrames) {
   item->SetPosition(10, 40, false);
   EXPECT_EQ(panel->GetLeft(), 11);
   EXPECT_EQ(panel->GetTag(), 41);
+  EXPECT_EQ(panel->GetTop(), 0) << "placed vertically only when shown";
   EXPECT_TRUE(panel->GetVisible());
+  // Shown (after layout): the control's top comes from the Tag, clamped to the window range.
+  item->SetPosition(10, 40, true);
+  EXPECT_EQ(panel->GetTop(), 41);
+  item->SetPosition(10, 50000, true);
+  EXPECT_EQ(panel->GetTop(), 10000);
 
   // Setting the visible property to 0 on a parented control hides it at once.
   panel->SetParent(&host);

@@ -191,6 +191,25 @@ TEST(HotLinkTest, WrappedLinkHasOneIdAndAClickJumps) {
   // Off the link: the hover is gone.
   d.MouseMove(0, 55, 200);
   EXPECT_EQ(d.HoveredLinkDoc, nullptr);
+
+  // Clearing the lines clears the records and the hover with them.
+  d.MouseMove(0, 5, 15);
+  ASSERT_EQ(d.HoveredLinkDoc, &d);
+  d.ClearLines();
+  EXPECT_TRUE(d.HotLinks.empty());
+  EXPECT_EQ(d.HoveredLinkDoc, nullptr);
+  EXPECT_EQ(d.HoveredLinkId, -1);
+  // A record left naming a line or item that is gone is no link to the hover code.
+  d.Layout();
+  ASSERT_EQ(d.HotLinks.size(), 3u);
+  d.HotLinks[0]->LineIndex = 7;
+  EXPECT_FALSE(d.HoverHotLink(5, 5, 0));
+  d.HotLinks[0]->LineIndex = 0;
+  d.Lines[0]->ItemNo = 5;
+  EXPECT_FALSE(d.HoverHotLink(5, 5, 0));
+  d.HotLinks[0]->LineIndex = -1;
+  d.FindHotLinkItem(100, doc, item);
+  EXPECT_EQ(item, 0);
 }
 
 }  // namespace

@@ -223,9 +223,15 @@ TEST_F(HtmlFilesTest, BulletsShareAFileAndNamedPicturesReferToTheirFile) {
   pic->FileName = dir / "pics/photo.png";
   pic->ParaNo = 0;
   v.AddItem("", pic);
+  // A picture beside the output folder is named with "../".
+  auto* beside = TKxPictureEle::New(0, std::make_unique<TBitmap>(2, 2), &v);
+  beside->FileName = dir / "other/logo.png";
+  beside->ParaNo = 0;
+  v.AddItem("", beside);
   TMemoryStream ms;
   Integer counter = 0;
-  ASSERT_TRUE(v.SaveHTMLToStream(ms, dir.Path(), "t", "b", kxhoUseImageFiles, clNone, counter,
+  std::filesystem::create_directories(dir / "out");
+  ASSERT_TRUE(v.SaveHTMLToStream(ms, dir / "out", "t", "b", kxhoUseImageFiles, clNone, counter,
                                  nullptr, nullptr));
   const std::string html = ms.Bytes();
   size_t first = html.find("src=\"b1.jpg\"");
@@ -233,7 +239,8 @@ TEST_F(HtmlFilesTest, BulletsShareAFileAndNamedPicturesReferToTheirFile) {
   EXPECT_NE(html.find("src=\"b1.jpg\"", first + 1), std::string::npos);
   EXPECT_EQ(html.find("b2.jpg"), std::string::npos);
   EXPECT_EQ(counter, 1);
-  EXPECT_NE(html.find("src=\"pics/photo.png\""), std::string::npos);
+  EXPECT_NE(html.find("src=\"../pics/photo.png\""), std::string::npos) << html;
+  EXPECT_NE(html.find("src=\"../other/logo.png\""), std::string::npos);
 }
 
 // The page's background picture is written once as a file and named by both writers.
@@ -252,7 +259,7 @@ TEST_F(HtmlFilesTest, BackgroundPictureBecomesAFileInBothWriters) {
       << plain.Bytes();
   ASSERT_TRUE(v.SaveHTMLCssToStream(css, dir.Path(), "t", "bg", "", "", "cp", 0, clNone, current,
                                     counter, 0, 0, 0, 0, &background, nullptr));
-  EXPECT_NE(css.Bytes().find("background-image: url(\"bg2.jpg\");\r\n"
+  EXPECT_NE(css.Bytes().find("background-image: url('bg2.jpg');\r\n"
                              "  background-repeat: repeat;"),
             std::string::npos)
       << css.Bytes();

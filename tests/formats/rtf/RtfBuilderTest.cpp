@@ -115,6 +115,42 @@ TEST(RtfBuilder, CodePagesAndUnicodeCharacters) {
   }
 }
 
+// Characters that would end a line of the native stream become what they mean when the RTF is
+// read (U+2029 and CR a paragraph, U+2028 a line break, NUL nothing), in UTF-16 and in ANSI
+// items, so that the document saves and reopens with the same text (text and binary streams).
+TEST(RtfBuilder, LineEndingCharactersBecomeBreaks) {
+  const std::string rtf =
+      "{\\rtf1\\ansi a\\u8233?b\\u8232?c\\'00d\\u0?e\\'0af\\u13?\\u10?g"
+      "\\u8233?\\u8233?h\\par}";
+  for (bool unicode : {true, false}) {
+    SCOPED_TRACE(unicode);
+    TRtfDoc doc;
+    doc.EditorModes();
+    if (!unicode) doc.Options.UnicodeMode = lcMost;  // 8-bit runs as ANSI items
+    ASSERT_EQ(doc.Read(rtf), 0);
+    const std::string expected = "a\nb/cde\nf\ng\n\nh";
+    EXPECT_EQ(Dump(doc), expected);
+    for (Integer native : {0xFF03, 0xFF43}) {
+      doc.Native = native;
+      TRtfDoc back;
+      back.Native = native;
+      ASSERT_TRUE(LoadDoc(back, SaveDoc(doc))) << native;
+      EXPECT_EQ(Dump(back), expected) << native;
+    }
+  }
+  // A NUL byte in a link's tooltip (found by the mutation fuzz) is dropped from the hint.
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1 {\\field{\\*\\fldinst{HYPERLINK \"x\" \\\\o \"t" + std::string(1, '\0') +
+                     "ip\"}}{\\fldrslt link}}\\par}"),
+            0);
+  ASSERT_EQ(doc.ItemCount(), 1);
+  EXPECT_EQ(doc.GetItem(0)->Hint, "tip");
+  TRtfDoc back;
+  ASSERT_TRUE(LoadDoc(back, SaveDoc(doc)));
+  EXPECT_EQ(Dump(back), "link");
+}
+
 TEST(RtfBuilder, ParagraphAlignmentIndentsAndSpacing) {
   TRtfDoc doc;
   doc.EditorModes();

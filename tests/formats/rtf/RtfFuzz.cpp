@@ -3,10 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "../../support/FuzzMutate.h"
 #include "RtfTestSupport.h"
+#include "document/styles/StyleSheet.h"
+#include "formats/DocumentWriters.h"
+
+namespace {
+// A document that takes the styles of a stream it opens, as the editor's does.
+class TReopenDoc : public kx::test::TRtfDoc {
+ public:
+  kx::Integer GetStyleModeA() override { return 2; }
+  kx::Integer GetStyleModeB() override { return 2; }
+};
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kx;
@@ -20,6 +33,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     doc.Read(bytes);
     // Whatever was read lays out.
     doc.Layout();
+    // Whatever was read saves in the native stream (text and binary forms) and reopens with the
+    // same items and the same text.
+    InstallDocumentWriterHooks();
+    InstallStyleSectionHooks();
+    auto text = [](TkxCustomValue& v) {
+      TMemoryStream ms;
+      v.SaveTextToStream("", ms, 80, false, false, true, false);
+      return test::Dump(v) + "\n--\n" + ms.Bytes();
+    };
+    const std::string expected = text(doc);
+    doc.SetStateFlags(Word(doc.GetStateFlags() | 0x400));  // the stream carries the styles
+    for (Integer native : {0xFF03, 0xFF43}) {
+      doc.Native = native;
+      TReopenDoc back;
+      back.Native = native;
+      const std::string saved = test::SaveDoc(doc);
+      const bool loaded = test::LoadDoc(back, saved);
+      if (!loaded || text(back) != expected) {
+        std::fprintf(stderr, "The document read from RTF does not reopen the same (native %x)\n",
+                     unsigned(native));
+        std::abort();
+      }
+    }
   }
   return 0;
 }

@@ -1,0 +1,72 @@
+// PDF export speed: a long generated contract (the RTF of the reading benchmark, about 80 pages)
+// loaded into the editor and exported to PDF through the page engine and the toolkit's PDF
+// writer; beside it, in the same run, LibreOffice converting the same RTF to PDF (start-up
+// included), when it is installed.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/Startup.h"
+#include "document/settings/PageSetup.h"
+#include "document/styles/StyleSheet.h"
+#include "editor/PageWeaver.h"
+#include "platform/controls/Forms.h"
+#include "platform/qt/Platform.h"
+#include "platform/rtl/Streams.h"
+
+#include "GeneratedRtf.h"
+
+namespace {
+
+using namespace kx;
+
+const std::string& ContractRtf() {
+  static const std::string rtf = GenerateContractRtf(2400);
+  return rtf;
+}
+
+const std::string kDir = "/tmp/kx-pdf-bench";
+
+void BM_ExportToPdf(benchmark::State& state) {
+  InitPlatform();
+  InitApplication();
+  RegisterSystemClasses();
+  InitPageSetupDefaults();
+  std::system(("mkdir -p " + kDir).c_str());
+  TFormat sheet(nullptr);
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 900, 700);
+  auto* editor = new TCusPageWeaver(&form);
+  editor->SetParent(&form);
+  editor->SetBounds(0, 0, 880, 680);
+  editor->SetStyle(&sheet);
+  TMemoryStream s(ContractRtf());
+  editor->LoadRTFFromStream(s);
+  editor->UpdatePageGeometry(true);
+  for (auto _ : state) editor->ExportToPdf(kDir + "/ours.pdf", false);
+  std::ifstream f(kDir + "/ours.pdf", std::ios::binary | std::ios::ate);
+  state.counters["bytes"] = double(f.tellg());
+}
+BENCHMARK(BM_ExportToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The reference: LibreOffice converting the same RTF to PDF.
+void BM_LibreOfficeToPdf(benchmark::State& state) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
+    state.SkipWithError("LibreOffice is not installed");
+    return;
+  }
+  std::system(("mkdir -p " + kDir).c_str());
+  std::ofstream(kDir + "/contract.rtf", std::ios::binary) << ContractRtf();
+  for (auto _ : state) {
+    int rc = std::system(("soffice -env:UserInstallation=file://" + kDir + "/profile --headless --convert-to pdf --outdir " +
+                          kDir + " " + kDir + "/contract.rtf >/dev/null 2>&1")
+                             .c_str());
+    benchmark::DoNotOptimize(rc);
+  }
+}
+BENCHMARK(BM_LibreOfficeToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

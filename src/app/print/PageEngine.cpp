@@ -1,0 +1,683 @@
+#include "app/print/PageEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/TextRoutines.h"
+#include "document/layout/RichValue.h"
+#include "document/model/ControlItems.h"
+#include "document/model/ListMarker.h"
+#include "document/model/PictureItems.h"
+#include "document/settings/PageSetup.h"
+#include "document/styles/StyleSheet.h"
+#include "document/view/ControlBitmap.h"
+#include "editor/PageWeaver.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
+#include "tables/InForm.h"
+
+namespace kx {
+
+namespace {
+
+constexpr Integer kTableKind = -60;
+constexpr Integer kMarkerKind = -11;
+constexpr Integer kControlKind = -5;
+constexpr Integer kPictureKind = -3;
+
+// The full-width pound sign (GBK A1 EA): printed as a filled box.
+constexpr char16_t kBoxMark = 0xFFE1;
+
+// End position (line, row) lies before the page's first position: the page would be empty.
+bool EndsBefore(Integer endLine, Integer endRow, Integer firstLine, Integer firstRow) {
+  if (endLine != firstLine) return endLine < firstLine;
+  return endRow >= 0 && firstRow >= 0 && endRow < firstRow;
+}
+
+// The text of a draw line as UTF-16: UTF-16 items as they are stored, ANSI items through the
+// document's code page.
+WideString LineTextW(TkxCusRichValue* value, Integer lineIndex) {
+  const TCanvasLine* line = value->Lines[lineIndex];
+  const AnsiString& all = value->GetItemText(line->ItemNo);
+  const bool unicode = value->GetItem(line->ItemNo)->IsUnicode();
+  const size_t unit = unicode ? 2 : 1;
+  const size_t from = size_t(std::max(0, line->Offset - 1)) * unit;
+  const AnsiString raw = from < all.size() ? all.substr(from, size_t(std::max(0, line->Length)) * unit) : AnsiString();
+  if (unicode) return RawToWideString(raw);
+  const Integer cp = value->GetDoOriginIndex();
+  return AnsiToWide(raw, cp > 0 ? cp : CP_ACP);
+}
+
+AnsiString TrimText(const AnsiString& s) { return Trim(s); }
+
+}  // namespace
+
+AnsiString ExpandHeaderFooterText(const AnsiString& text, Integer page, Integer pageCount,
+                                  const AnsiString& date) {
+  AnsiString out;
+  out.reserve(text.size() + 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '&' || i + 1 >= text.size()) {
+      out += c;
+      continue;
+    }
+    const char code = text[i + 1];
+    switch (code) {
+      case '&': out += '&'; break;
+      case 'D': case 'd': out += date; break;
+      case 'P': case 'p': out += IntToStr(page); break;
+      case 'S': case 's': out += IntToStr(pageCount); break;
+      default:
+        out += c;
+        out += code;
+        break;
+    }
+    ++i;
+  }
+  return out;
+}
+
+// Where the draw lines of a cell's document are placed: the cell's content origin (page pixels,
+// document coordinates) and its vertical alignment offset.
+struct TPageEngine::TCellPlace {
+  Integer X = 0, Y = 0;
+  Integer VAlign = 0;
+};
+
+TPageEngine::TPageEngine(TCusPageWeaver* editor) : Editor(editor) {}
+TPageEngine::~TPageEngine() = default;
+
+TkxCusRichValue* TPageEngine::Document() const { return Editor ? Editor->GetValue() : nullptr; }
+
+void TPageEngine::CalcPaperSize() {
+  const TPageSetupRec& rec = PageSetupRec();
+  PaperWidth = PageTenthsToPixels(rec.PaperWidth);
+  PaperHeight = PageTenthsToPixels(rec.PaperHeight);
+  if (rec.Orientation == 2) std::swap(PaperWidth, PaperHeight);
+}
+
+void TPageEngine::CalcMargins() {
+  const TPageSetupRec& rec = PageSetupRec();
+  auto px = [](Integer tenths) { return RoundToInt((tenths / 10) * 3.7795275590551181); };
+  LeftMargin = px(rec.LeftMargin);
+  TopMargin = px(rec.TopMargin);
+  RightMargin = px(rec.RightMargin);
+  BottomMargin = px(rec.BottomMargin);
+}
+
+void TPageEngine::CalcBodySize() {
+  BodyWidth = PaperWidth - LeftMargin - RightMargin;
+  BodyHeight = PaperHeight - TopMargin - BottomMargin;
+}
+
+void TPageEngine::CalcPageCount() {
+  TkxCusRichValue* doc = Document();
+  PageCount = 0;
+  if (!doc || doc->ItemCount() == 0 || BodyHeight <= 0) return;
+  Integer extra = 0;
+  for (Integer i = doc->Lines.Count() - 1; i >= 0; --i)
+    if (const TCanvasLine* l = doc->Lines[i]) {
+      extra = l->ExtraSpacing;
+      break;
+    }
+  const double h = double(doc->DocHeight - extra - TopMargin - BottomMargin) / BodyHeight;
+  PageCount = std::max(0, Integer(std::ceil(h)));
+}
+
+bool TPageEngine::TargetIsPrinter() const {
+  return Target && Target->GetSurface() && Target->GetSurface()->IsPrinter();
+}
+
+void TPageEngine::InitResolution() {
+  ResolutionX = ResolutionY = 96;
+  OffsetX = OffsetY = 0;
+  if (!TargetIsPrinter()) return;
+  const TPixelSurface* s = Target->GetSurface();
+  ResolutionX = s->DpiX();
+  ResolutionY = s->DpiY();
+  if (PageSetupRec().Orientation != 1) std::swap(ResolutionX, ResolutionY);
+  OffsetX = s->PhysicalOffset().X;
+  OffsetY = s->PhysicalOffset().Y;
+}
+
+Integer TPageEngine::ScaleX(Integer x) const { return RoundToInt(x / 96.0 * ResolutionX) - OffsetX; }
+Integer TPageEngine::ScaleY(Integer y) const { return RoundToInt(y / 96.0 * ResolutionY) - OffsetY; }
+
+TRect TPageEngine::ScaleRect(const TRect& r) const {
+  return TRect{ScaleX(r.Left), ScaleY(r.Top), ScaleX(r.Right), ScaleY(r.Bottom)};
+}
+
+// CellHeight + 2 of the row's first cell that spans one row; a row without such a cell (every
+// cell of it spans further rows) takes its height from the table's layout.
+Integer TPageEngine::TableRowHeight(TInForm* table, Integer row) {
+  if (row < 0 || row >= table->RowCount()) return 0;
+  TInFormRows* r = table->Rows->GetRow(row);
+  for (Integer c = 0; c < r->Count(); ++c)
+    if (TInFormCell* cell = r->GetCell(c))
+      if (cell->RowSpan == 1) return cell->Height + 2;
+  const TInFormFormatDoing* st = table->LayoutState.get();
+  if (!st || row >= Integer(st->RowTops.size())) return 0;
+  const Integer next = row + 1 < Integer(st->RowTops.size()) ? st->RowTops[size_t(row) + 1]
+                                                              : st->TableHeight;
+  return std::max(0, next - st->RowTops[size_t(row)]);
+}
+
+void TPageEngine::BuildLineBlocks() {
+  Blocks.clear();
+  TkxCusRichValue* doc = Document();
+  if (!doc) return;
+  for (Integer i = 0; i < doc->Lines.Count(); ++i) {
+    const TCanvasLine* line = doc->Lines[i];
+    if (!line) continue;
+    auto* table = dynamic_cast<TInForm*>(doc->GetItem(line->ItemNo));
+    if (table && doc->GetItemStyle(line->ItemNo) == kTableKind) {
+      Integer top = line->Top;
+      for (Integer r = 0; r < table->RowCount(); ++r) {
+        const Integer h = TableRowHeight(table, r);
+        Blocks.push_back(TLineBlock{i, top, h, 0, r});
+        top += h;
+      }
+      continue;
+    }
+    Blocks.push_back(TLineBlock{i, line->Top, line->Height, line->ExtraSpacing, -1});
+  }
+}
+
+void TPageEngine::Paginate() {
+  Pages.clear();
+  TkxCusRichValue* doc = Document();
+  if (!doc || Blocks.empty()) {
+    PageCount = 0;
+    return;
+  }
+  auto isTable = [&](Integer line) {
+    const TCanvasLine* l = doc->Lines[line];
+    return l && doc->GetItemStyle(l->ItemNo) == kTableKind;
+  };
+  auto lastRowOf = [&](Integer line) {
+    auto* t = dynamic_cast<TInForm*>(doc->GetItem(doc->Lines[line]->ItemNo));
+    return t ? t->RowCount() - 1 : -1;
+  };
+  // The position after a page's end (line L, row R).
+  auto after = [&](Integer l, Integer r, Integer& nl, Integer& nr) {
+    if (r == -1 || r >= lastRowOf(l)) {
+      nl = l + 1;
+      while (nl < doc->Lines.Count() && !doc->Lines[nl]) ++nl;
+      nr = nl < doc->Lines.Count() && isTable(nl) ? 0 : -1;
+    } else {
+      nl = l;
+      nr = r + 1;
+    }
+  };
+  // The top of the block at a position (the start height of a page beginning there).
+  auto topAt = [&](Integer l, Integer r) {
+    for (const TLineBlock& b : Blocks)
+      if (b.Line == l && (b.Row == r || r < 0)) return b.Top;
+    return TopMargin;
+  };
+
+  TPageSpan page;
+  page.FirstLine = Blocks.front().Line;
+  page.FirstRow = Blocks.front().Row >= 0 ? 0 : -1;
+  Integer start = TopMargin;
+  bool pageHasBlock = false;
+  auto closePage = [&](Integer lastLine, Integer lastRow) {
+    page.LastLine = lastLine;
+    page.LastRow = lastRow;
+    Pages.push_back(page);
+    Integer nl, nr;
+    after(lastLine, lastRow, nl, nr);
+    page = TPageSpan{nl, nr, -1, -1};
+    start = topAt(nl, nr);
+    pageHasBlock = false;
+  };
+  // The end of a page that stops before block B: between table rows, else before B's visual
+  // line (a visual line is never split).
+  auto endBefore = [&](const TLineBlock& b, Integer& el, Integer& er) {
+    if (b.Row >= 1) {
+      el = b.Line;
+      er = b.Row - 1;
+      return;
+    }
+    Integer l = b.Line;
+    while (l > 0 && !(doc->Lines[l] && doc->Lines[l]->FromNewLine)) --l;
+    el = l - 1;
+    while (el > 0 && !doc->Lines[el]) --el;
+    er = el >= 0 && isTable(el) ? lastRowOf(el) : -1;
+  };
+  for (const TLineBlock& b : Blocks) {
+    // A page break asked for before an item (its first draw line) or a table row.
+    bool breakBefore = false;
+    if (pageHasBlock) {
+      const TCanvasLine* l = doc->Lines[b.Line];
+      if (b.Row < 0 && l->FromNewLine && l->Offset <= 1 && doc->GetItem(l->ItemNo)->GetPageBreakBefore())
+        breakBefore = true;
+      if (b.Row == 0 && doc->GetItem(l->ItemNo)->GetPageBreakBefore()) breakBefore = true;
+      if (b.Row >= 1) {
+        auto* t = dynamic_cast<TInForm*>(doc->GetItem(l->ItemNo));
+        if (t && t->Rows->GetRow(b.Row)->RowPageBreakBefore && t->PrevCleanRowStart(b.Row) == b.Row)
+          breakBefore = true;
+      }
+    }
+    const bool fits = b.Top + b.Height - b.Extra - start <= BodyHeight;
+    if (fits && !breakBefore) {
+      pageHasBlock = true;
+      continue;
+    }
+    Integer el, er;
+    endBefore(b, el, er);
+    // Every page takes at least one block: a block taller than the body stays on the page that
+    // it begins, and painting clips it to the body.
+    if (EndsBefore(el, er, page.FirstLine, page.FirstRow)) {
+      pageHasBlock = true;
+      continue;
+    }
+    closePage(el, er);
+    pageHasBlock = true;
+  }
+  const Integer lastLine = Blocks.back().Line;
+  page.LastLine = lastLine;
+  page.LastRow = Blocks.back().Row >= 0 ? Blocks.back().Row : -1;
+  Pages.push_back(page);
+  PageCount = Integer(Pages.size());
+}
+
+void TPageEngine::Prepare() {
+  CalcPaperSize();
+  CalcMargins();
+  CalcBodySize();
+  CalcPageCount();
+  InitResolution();
+  BuildLineBlocks();
+  Paginate();
+  AfterPaginate();
+  BeforeFirstPaint();
+}
+
+void TPageEngine::SetFontSize(Integer points) {
+  Target->Font()->SetHeight(-RoundToInt(points * ResolutionY / 72.0));
+}
+
+void TPageEngine::PaintHeaderText(const AnsiString& text, bool header) {
+  if (TrimText(text).empty()) return;
+  const AnsiString expanded =
+      ExpandHeaderFooterText(text, PageIndex + 1, PageCount, AnsiString(DateToStr(Date())));
+  TCanvas& c = *Target;
+  c.Font()->SetName("Arial");
+  c.Font()->SetCharset(DEFAULT_CHARSET);
+  c.Font()->SetColor(clBlack);
+  c.Font()->SetStyle(0);
+  // The height on a screen bitmap, in page pixels.
+  TBitmap screen(1, 1);
+  screen.Canvas()->Font()->SetName("Arial");
+  screen.Canvas()->Font()->SetHeight(-RoundToInt(9 * 96 / 72.0));
+  const Integer h = screen.Canvas()->TextHeight(AnsiToWide(expanded));
+  SetFontSize(9);
+  const Integer top = header ? Div(TopMargin - h, 2) : TopMargin + BodyHeight + Div(BottomMargin - h, 2);
+  const TRect r = ScaleRect(TRect{LeftMargin, top, LeftMargin + BodyWidth, top + h});
+  c.Brush()->SetStyle(bsClear);
+  c.TextOut(r.Left, r.Top, AnsiToWide(expanded));
+}
+
+void TPageEngine::PaintHeaderFooter() {
+  Target->Font()->SetStyle(0);
+  PaintHeaderText(PageHeaderText(), true);
+  PaintHeaderText(PageFooterText(), false);
+}
+
+void TPageEngine::PaintMarginMarks() {
+  TCanvas& c = *Target;
+  c.Pen()->SetColor(clBlue);
+  c.Pen()->SetWidth(1);
+  c.Pen()->SetStyle(psSolid);
+  const Integer l = LeftMargin, t = TopMargin, r = LeftMargin + BodyWidth, b = TopMargin + BodyHeight;
+  auto mark = [&](Integer x, Integer y, Integer dx, Integer dy) {
+    const TPoint p[3] = {TPoint{ScaleX(x + dx), ScaleY(y)}, TPoint{ScaleX(x), ScaleY(y)},
+                         TPoint{ScaleX(x), ScaleY(y + dy)}};
+    c.Polyline(p, 3);
+  };
+  mark(l, t, -30, -30);
+  mark(r, t, 30, -30);
+  mark(l, b, -30, 30);
+  mark(r, b, 30, 30);
+}
+
+void TPageEngine::PaintPage(Integer pageIndex, bool clear) {
+  if (!Target) return;
+  TCanvas& c = *Target;
+  if (clear) {
+    c.Brush()->SetStyle(bsSolid);
+    c.Brush()->SetColor(clWhite);
+    c.FillRect(c.GetClipRect());
+  }
+  PageIndex = pageIndex;
+  PaintHeaderFooter();
+  if (!TargetIsPrinter() && MarginMarks) PaintMarginMarks();
+  if (pageIndex < 0 || pageIndex >= Integer(Pages.size())) return;
+  const TPageSpan& span = Pages[size_t(pageIndex)];
+  firstLine_ = span.FirstLine;
+  firstRow_ = span.FirstRow;
+  lastLine_ = span.LastLine;
+  lastRow_ = span.LastRow;
+  shiftPending_ = true;
+  pageShift_ = 0;
+  TkxCusRichValue* doc = Document();
+  if (!doc) return;
+  // The page's content stays inside the body (a block taller than the body is cut there).
+  const Integer saved = c.SaveDC();
+  const TRect body = ScaleRect(TRect{0, TopMargin - 2, PaperWidth, TopMargin + BodyHeight + 2});
+  c.IntersectClipRect(body.Left, body.Top, body.Right, body.Bottom);
+  for (Integer i = firstLine_; i <= lastLine_ && i < doc->Lines.Count(); ++i) {
+    const TCanvasLine* line = doc->Lines[i];
+    if (!line) continue;
+    if (doc->GetItemStyle(line->ItemNo) == kTableKind)
+      PaintTable(i, i == firstLine_, i == lastLine_);
+    else
+      PaintDrawLine(doc, i, nullptr);
+  }
+  c.RestoreDC(saved);
+}
+
+TRect TPageEngine::PlaceDrawLine(const TCanvasLine& line, const TCellPlace* cell) {
+  const Integer cx = cell ? cell->X : 0, cy = cell ? cell->Y : 0;
+  if (shiftPending_) {
+    pageShift_ = cell ? TopMargin - cy + 3 : TopMargin - line.Top;
+    shiftPending_ = false;
+  }
+  const Integer left = line.Left + cx;
+  const Integer top = line.Top + cy + pageShift_ + (cell ? cell->VAlign : 0);
+  return ScaleRect(TRect{left, top, left + line.Width, top + line.Height});
+}
+
+void TPageEngine::PaintDrawLine(TkxCusRichValue* value, Integer lineIndex, const TCellPlace* cell) {
+  const TCanvasLine& line = *value->Lines[lineIndex];
+  TCusDocElement* item = value->GetItem(line.ItemNo);
+  const Integer kind = value->GetItemStyle(line.ItemNo);
+  TCanvas& c = *Target;
+  if (kind >= 0) {
+    TFormat* sheet = value->GetStyle();
+    if (!sheet) return;
+    PaintTextLine(value, lineIndex, cell, *sheet->kxTextFormats.GetItem(kind));
+    return;
+  }
+  switch (kind) {
+    case kMarkerKind: {
+      auto* marker = dynamic_cast<TFlager*>(item);
+      if (!marker) return;
+      const TRect r = PlaceDrawLine(line, cell);
+      c.Brush()->SetStyle(bsClear);
+      const AnsiString& text = marker->MarkerText;
+      const bool symbol = text.size() == 1 && Byte(text[0]) == 183;
+      c.Font()->SetName(symbol ? "Symbol" : "Arial");
+      c.Font()->SetCharset(symbol ? SYMBOL_CHARSET : DEFAULT_CHARSET);
+      c.Font()->SetStyle(0);
+      c.Font()->SetColor(clBlack);
+      SetFontSize(9);
+      c.TextOut(r.Left, r.Top, symbol ? WideString(1, char16_t(0x00B7)) : AnsiToWide(text));
+      return;
+    }
+    case kControlKind: {
+      auto* ctl = dynamic_cast<TKxVisiObjectElement*>(item);
+      if (!ctl || !ctl->GetControl()) return;
+      if (auto* edit = dynamic_cast<TCustomEdit*>(ctl->GetControl())) {
+        PaintEditBox(line, cell, edit->GetText());
+        return;
+      }
+      // A drawing or any other control: rendered into a new bitmap, stretched into the line.
+      const TRect r = PlaceDrawLine(line, cell);
+      std::unique_ptr<TBitmap> bmp = ControlToBitmap(*ctl->GetControl());
+      if (bmp && !bmp->Empty()) c.StretchDraw(r, bmp.get());
+      return;
+    }
+    case kPictureKind: {
+      auto* pic = dynamic_cast<TKxPictureEle*>(item);
+      if (!pic) return;
+      const AnsiString& text = value->GetItemText(line.ItemNo);
+      if (text.find("tickmkT") != AnsiString::npos || text.find("tickmkF") != AnsiString::npos) {
+        PaintCheckBox(line, cell, text);
+        return;
+      }
+      const TRect r = PlaceDrawLine(line, cell);
+      if (pic->GetPicture() && !pic->GetPicture()->Empty()) c.StretchDraw(r, pic->GetPicture());
+      return;
+    }
+    default:
+      return;  // rules, hot spots, bullets, tabs: not painted
+  }
+}
+
+void TPageEngine::SelectTextFont(const TFontEx& style) {
+  TFont& f = *Target->Font();
+  f.SetStyle(style.DocuFormat);
+  f.SetName(style.FontName);
+  f.SetColor(style.Color);
+  f.SetCharset(style.Charset);
+  if (style.FontHeight != 0)
+    f.SetHeight(RoundToInt(ResolutionX / 96.0 * style.FontHeight));
+  else
+    f.SetHeight(-RoundToInt(style.Size * ResolutionY / 72.0));
+}
+
+void TPageEngine::PaintTextLine(TkxCusRichValue* value, Integer lineIndex, const TCellPlace* cell,
+                                const TFontEx& style) {
+  const TCanvasLine& line = *value->Lines[lineIndex];
+  SelectTextFont(style);
+  const TRect r = PlaceDrawLine(line, cell);
+  TCanvas& c = *Target;
+  c.Brush()->SetStyle(bsClear);
+  // The text is drawn as Unicode: every character prints, whatever the code page.
+  const WideString text = LineTextW(value, lineIndex);
+  if (text.size() == 1 && text[0] == kBoxMark) {
+    c.Brush()->SetStyle(bsSolid);
+    c.Brush()->SetColor(clBlack);
+    c.FillRect(TRect{r.Left + 1, r.Top + 2, r.Right - 1, r.Bottom - 2});
+    c.Brush()->SetStyle(bsClear);
+  } else {
+    c.TextOut(r.Left, r.Top, text);
+  }
+  if (style.StyleEx == 0) return;
+  c.Pen()->SetColor(clBlack);
+  c.Pen()->SetStyle(psSolid);
+  c.Pen()->SetWidth(std::max(1, ResolutionX / 96));
+  if (style.StyleEx & fseTopline) {
+    c.MoveTo(r.Left, r.Top);
+    c.LineTo(r.Right, r.Top);
+  }
+  if (style.StyleEx & fseDoubleLine) {
+    const Integer y1 = r.Top + Div(r.Height(), 2), y2 = r.Top + RoundToInt(r.Height() * 0.6);
+    c.MoveTo(r.Left, y1);
+    c.LineTo(r.Right, y1);
+    c.MoveTo(r.Left, y2);
+    c.LineTo(r.Right, y2);
+  }
+  c.Brush()->SetStyle(bsClear);
+  if (style.StyleEx & fseTriangle) {
+    const TPoint p[4] = {TPoint{r.Left + Div(r.Width(), 2), r.Top}, TPoint{r.Left, r.Bottom},
+                         TPoint{r.Right, r.Bottom}, TPoint{r.Left + Div(r.Width(), 2), r.Top}};
+    c.Polyline(p, 4);
+  }
+  if (style.StyleEx & fseRECTANGLE) c.Rectangle(r);
+  if (style.StyleEx & fseCircle) c.Ellipse(r);
+}
+
+void TPageEngine::PaintEditBox(const TCanvasLine& line, const TCellPlace* cell, const std::string& text) {
+  const TRect placed = PlaceDrawLine(line, cell);
+  (void)placed;
+  const Integer cx = cell ? cell->X : 0, cy = cell ? cell->Y : 0;
+  const Integer left = line.Left + cx;
+  const Integer top = line.Top + cy + pageShift_ + (cell ? cell->VAlign : 0);
+  const TRect r = ScaleRect(TRect{left + 1, top, left + line.Width, top + line.Height - 1});
+  TCanvas& c = *Target;
+  c.Pen()->SetColor(clBlack);
+  c.Pen()->SetStyle(psSolid);
+  c.Pen()->SetWidth(std::max(1, ResolutionX / 96));
+  c.Brush()->SetStyle(bsClear);
+  c.Rectangle(r);
+  c.Font()->SetName("宋体");
+  c.Font()->SetCharset(DEFAULT_CHARSET);
+  c.Font()->SetStyle(0);
+  c.Font()->SetColor(clBlack);
+  SetFontSize(10);
+  const WideString w = Utf8ToWide(Trim(text));
+  const TSize ext = c.TextExtent(w);
+  c.TextOut(r.Left + Div(r.Width() - ext.cx, 2), r.Top + Div(r.Height() - ext.cy, 2), w);
+}
+
+void TPageEngine::PaintCheckBox(const TCanvasLine& line, const TCellPlace* cell, const AnsiString& text) {
+  const AnsiString t = Trim(text);
+  size_t marker = t.find("tickmkT");
+  const bool ticked = marker != AnsiString::npos;
+  if (!ticked) marker = t.find("tickmkF");
+  const WideString caption = AnsiToWide(t.substr(0, marker));
+  const WideString mark = ticked ? WideString(1, char16_t(0x221A)) : WideString(u" ");
+  // Measured in page pixels on a screen bitmap.
+  TBitmap screen(1, 1);
+  TCanvas& m = *screen.Canvas();
+  m.Font()->SetName("MS Sans Serif");
+  m.Font()->SetHeight(-RoundToInt(10 * 96 / 72.0));
+  const Integer markWidth = m.TextWidth(mark);
+  const Integer captionHeight = m.TextHeight(caption.empty() ? WideString(u"M") : caption);
+  PlaceDrawLine(line, cell);
+  const Integer left = line.Left + (cell ? cell->X : 0);
+  const Integer top = line.Top + (cell ? cell->Y : 0) + pageShift_ + (cell ? cell->VAlign : 0);
+  TCanvas& c = *Target;
+  c.Font()->SetName("MS Sans Serif");
+  c.Font()->SetCharset(DEFAULT_CHARSET);
+  c.Font()->SetColor(clBlack);
+  c.Font()->SetStyle(0);
+  SetFontSize(10);
+  c.Brush()->SetStyle(bsClear);
+  c.TextOut(ScaleX(left + markWidth + 7), ScaleY(top + 2), caption);
+  c.Pen()->SetColor(clBlack);
+  c.Pen()->SetStyle(psSolid);
+  c.Pen()->SetWidth(std::max(1, ResolutionX / 96));
+  c.Rectangle(ScaleRect(TRect{left + 1, top + 2, left + captionHeight + 1, top + captionHeight + 2}));
+  c.Font()->SetStyle(fsBold);
+  c.TextOut(ScaleX(left + 1), ScaleY(top + 2), mark);
+  c.Font()->SetStyle(0);
+}
+
+void TPageEngine::PaintTable(Integer lineIndex, bool firstOnPage, bool lastOnPage) {
+  TkxCusRichValue* doc = Document();
+  const TCanvasLine& line = *doc->Lines[lineIndex];
+  auto* table = dynamic_cast<TInForm*>(doc->GetItem(line.ItemNo));
+  if (!table || table->IsEmpty()) return;
+  const Integer firstRow = firstOnPage && firstRow_ >= 0 ? firstRow_ : 0;
+  const Integer lastRow = lastOnPage && lastRow_ != -1 ? std::min(lastRow_, table->RowCount() - 1)
+                                                       : table->RowCount() - 1;
+  colRights_.assign(size_t(table->ColCount()), {0, 0});
+  rowBottoms_.assign(size_t(table->RowCount()), {0, 0});
+  const Integer pad = table->GetCellPadding();
+  const Integer cols = table->ColCount();
+  for (Integer r = firstRow; r <= lastRow; ++r) {
+    TInFormRows* row = table->Rows->GetRow(r);
+    for (Integer col = 0; col < cols && col < row->Count(); ++col) {
+      TInFormCell* cell = row->GetCell(col);
+      if (!cell) continue;
+      TCellPlace place;
+      place.X = line.Left + cell->Left + pad;
+      place.Y = line.Top + cell->Top + pad;
+      if (shiftPending_) {
+        pageShift_ = TopMargin - (place.Y + 2) + 3;
+        shiftPending_ = false;
+      }
+      if (TGraphic* bg = cell->GetBackgroundImage())
+        if (!bg->Empty())
+          Target->StretchDraw(ScaleRect(TRect{place.X - 1, place.Y + pageShift_ - 1,
+                                              place.X - 1 + bg->GetWidth(),
+                                              place.Y + pageShift_ - 1 + bg->GetHeight()}),
+                              bg);
+      place.VAlign = cell->GetVAlignOffset();
+      auto* value = dynamic_cast<TkxCusRichValue*>(cell->GetEditingValue());
+      if (value) {
+        TCellPlace lines = place;
+        lines.Y += 2;
+        for (Integer i = 0; i < value->Lines.Count(); ++i) {
+          const TCanvasLine* l = value->Lines[i];
+          if (!l) continue;
+          if (r == 0 && value->GetItemStyle(l->ItemNo) >= 0) continue;
+          PaintDrawLine(value, i, &lines);
+        }
+      }
+      if (r > 0) PaintCellBorders(table, cell, r, col, place.X, place.Y + pageShift_);
+    }
+  }
+}
+
+void TPageEngine::PaintCellBorders(TInForm* table, TInFormCell* cell, Integer row, Integer col,
+                                   Integer x, Integer y) {
+  Integer left = x - 1, top = y - 1, right = x + cell->Width + 1, bottom = y + cell->Height + 1;
+  const Integer lastCol = std::min(col + cell->ColSpan - 1, Integer(colRights_.size()) - 1);
+  const Integer lastRow = std::min(row + cell->RowSpan - 1, Integer(rowBottoms_.size()) - 1);
+  if (colRights_[size_t(lastCol)].first < 1) colRights_[size_t(lastCol)] = {right, lastCol};
+  if (rowBottoms_[size_t(lastRow)].first < 1) rowBottoms_[size_t(lastRow)] = {bottom, lastRow};
+  if (col > 0 && colRights_[size_t(col) - 1].first >= 1) left = colRights_[size_t(col) - 1].first;
+  if (row > 0 && rowBottoms_[size_t(row) - 1].first >= 1) top = rowBottoms_[size_t(row) - 1].first;
+  right = colRights_[size_t(lastCol)].first;
+  bottom = rowBottoms_[size_t(lastRow)].first;
+  const TRect box = ScaleRect(TRect{left, top, right, bottom});
+  TCanvas& c = *Target;
+  const TBoderVisible* visible = cell->VisibleBorders();
+  // A side hidden in the cell's visible borders prints no line, as on screen.
+  auto weight = [&](Integer side) {
+    if (visible) {
+      const bool shown = side == 0 ? visible->Left : side == 1 ? visible->Top
+                         : side == 2 ? visible->Right : visible->Bottom;
+      if (!shown) return 0;
+    }
+    return GetCellEdgeLineWeight(cell, side);
+  };
+  auto side = [&](Integer which, TPoint from, TPoint to) {
+    const Integer w = TruncToInt(weight(which) / 96.0 * ResolutionX);
+    c.Pen()->SetColor(clBlack);
+    c.Pen()->SetWidth(std::max(1, w));
+    c.Pen()->SetStyle(w > 0 ? psSolid : psClear);
+    c.MoveTo(from.X, from.Y);
+    c.LineTo(to.X, to.Y);
+  };
+  const TPoint tl{box.Left, box.Top}, bl{box.Left, box.Bottom}, br{box.Right, box.Bottom},
+      tr{box.Right, box.Top};
+  side(0, tl, bl);
+  side(3, bl, br);
+  side(2, br, tr);
+  side(1, tr, tl);
+  if (!visible) return;
+  c.Pen()->SetStyle(psSolid);
+  c.Pen()->SetWidth(std::max(1, ResolutionX / 96));
+  if (visible->TopToBottomBias) {
+    c.MoveTo(tl.X, tl.Y);
+    c.LineTo(br.X, br.Y);
+  }
+  if (visible->BottomToTopBias) {
+    c.MoveTo(bl.X, bl.Y);
+    c.LineTo(tr.X, tr.Y);
+  }
+  if (visible->TopToBottomTwoBias) {
+    c.MoveTo(tl.X, tl.Y);
+    c.LineTo(box.Right, box.Top + Div(box.Height(), 2));
+    c.MoveTo(tl.X, tl.Y);
+    c.LineTo(box.Left + Div(box.Width(), 2), box.Bottom);
+  }
+  const TRect moved = ScaleRect(TRect{left, top + 1, right, bottom + 1});
+  const Integer cx = moved.Left + Div(moved.Width(), 2), cy = moved.Top + Div(moved.Height(), 2);
+  c.Brush()->SetStyle(bsClear);
+  if (visible->zhg2) {
+    const Integer rad = RoundToInt(ResolutionX * 7 / 96.0);
+    c.Ellipse(cx - rad, cy - rad, cx + rad, cy + rad);
+  }
+  if (visible->zhg1) {
+    const double k = ResolutionX / 96.0;
+    const TPoint p[4] = {TPoint{cx, cy - RoundToInt(7 * k)},
+                         TPoint{cx - RoundToInt(6.062 * k), cy + RoundToInt(3.5 * k)},
+                         TPoint{cx + RoundToInt(6.062 * k), cy + RoundToInt(3.5 * k)},
+                         TPoint{cx, cy - RoundToInt(7 * k)}};
+    c.Polyline(p, 4);
+  }
+  (void)table;
+}
+
+}  // namespace kx

@@ -1,0 +1,119 @@
+#pragma once
+// The page engine of printing, preview and PDF export. It does not lay the document out again:
+// it takes the editor's own layout (draw lines in page pixels, 96 per inch, laid out to the body
+// width of the page setup while the printing flag is on), cuts it into pages and paints one page
+// at a time onto a target canvas, item by item, at the target's resolution, with a header and a
+// footer. The preview form, the print command and the PDF export each drive one engine.
+#include <string>
+#include <vector>
+
+#include "platform/graphics/Canvas.h"
+
+namespace kx {
+
+class TCusPageWeaver;
+class TkxCusRichValue;
+class TCanvasLine;
+class TInForm;
+class TInFormCell;
+class TFontEx;
+class TFormat;
+
+// One block of the pagination: a draw line, or one row of a table's draw line.
+struct TLineBlock {
+  Integer Line = 0;
+  Integer Top = 0;
+  Integer Height = 0;
+  Integer Extra = 0;  // the space the layout adds below the line
+  Integer Row = -1;   // table row, -1 for a draw line that is not a table
+};
+
+// One page: from (FirstLine, FirstRow) to (LastLine, LastRow); rows -1 outside tables.
+struct TPageSpan {
+  Integer FirstLine = 0;
+  Integer FirstRow = -1;
+  Integer LastLine = -1;
+  Integer LastRow = -1;
+};
+
+// "&&" "&", "&D"/"&d" the date, "&P"/"&p" the page number, "&S"/"&s" the page count; any other
+// "&x" stays as it is.
+AnsiString ExpandHeaderFooterText(const AnsiString& text, Integer page, Integer pageCount,
+                                  const AnsiString& date);
+
+class TPageEngine {
+ public:
+  explicit TPageEngine(TCusPageWeaver* editor);
+  virtual ~TPageEngine();
+
+  TCusPageWeaver* Editor;
+
+  // Geometry in page pixels.
+  Integer PaperWidth = 0, PaperHeight = 0;
+  Integer LeftMargin = 0, TopMargin = 0, RightMargin = 0, BottomMargin = 0;
+  Integer BodyWidth = 0, BodyHeight = 0;
+  // The target: its resolution and the pixels cut off at its left and top edge.
+  Integer ResolutionX = 96, ResolutionY = 96;
+  Integer OffsetX = 0, OffsetY = 0;
+  Integer PageCount = 0;
+  Integer PageIndex = 0;
+  TCanvas* Target = nullptr;
+  // Draw the blue margin marks on targets that are not a printer (the PDF export does not).
+  bool MarginMarks = true;
+
+  std::vector<TLineBlock> Blocks;
+  std::vector<TPageSpan> Pages;
+
+  void CalcPaperSize();
+  void CalcMargins();
+  void CalcBodySize();
+  // The first estimate of the page count (shown before pagination).
+  void CalcPageCount();
+  // Resolution and offsets of the target: 96 and 0, or the printer's.
+  virtual void InitResolution();
+  void BuildLineBlocks();
+  void Paginate();
+  virtual void AfterPaginate() {}
+  virtual void BeforeFirstPaint() {}
+  // Every step from the paper size to BeforeFirstPaint, in order.
+  void Prepare();
+  // Paints one page (0-based) on the target; Clear fills the target white first.
+  void PaintPage(Integer pageIndex, bool clear);
+  // Page pixels to target pixels.
+  TRect ScaleRect(const TRect& r) const;
+  Integer ScaleX(Integer x) const;
+  Integer ScaleY(Integer y) const;
+  bool TargetIsPrinter() const;
+  // The page image size in page pixels: the paper.
+  TSize PageImageSize() const { return TSize{PaperWidth, PaperHeight}; }
+
+ protected:
+  TkxCusRichValue* Document() const;
+  // The height of table row Row as the pagination counts it.
+  static Integer TableRowHeight(TInForm* table, Integer row);
+
+ private:
+  struct TCellPlace;
+  void PaintHeaderFooter();
+  void PaintHeaderText(const AnsiString& text, bool header);
+  void PaintMarginMarks();
+  void PaintDrawLine(TkxCusRichValue* value, Integer lineIndex, const TCellPlace* cell);
+  TRect PlaceDrawLine(const TCanvasLine& line, const TCellPlace* cell);
+  void SelectTextFont(const TFontEx& style);
+  void PaintTextLine(TkxCusRichValue* value, Integer lineIndex, const TCellPlace* cell,
+                     const TFontEx& style);
+  void PaintEditBox(const TCanvasLine& line, const TCellPlace* cell, const std::string& text);
+  void PaintCheckBox(const TCanvasLine& line, const TCellPlace* cell, const AnsiString& text);
+  void PaintTable(Integer lineIndex, bool firstOnPage, bool lastOnPage);
+  void PaintCellBorders(TInForm* table, TInFormCell* cell, Integer row, Integer col, Integer x,
+                        Integer y);
+  void SetFontSize(Integer points);
+
+  // Painting state of the page being painted.
+  Integer pageShift_ = 0;
+  bool shiftPending_ = true;
+  Integer firstLine_ = 0, firstRow_ = -1, lastLine_ = -1, lastRow_ = -1;
+  std::vector<std::pair<Integer, Integer>> colRights_, rowBottoms_;
+};
+
+}  // namespace kx

@@ -1,0 +1,36 @@
+#pragma once
+// PDF export TFPDF: every page is painted by the same page engine as printing, at 96 pixels per
+// inch, into a page bitmap of the paper's size, and each bitmap is placed on one page of the PDF
+// through the platform's PDF writer. The PDF holds page images only.
+#include <string>
+#include <vector>
+
+#include "app/print/PageEngine.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/PdfWriter.h"
+
+namespace kx {
+
+class TFPDF : public TPageEngine {
+ public:
+  // FormCreate: the writer in points with the paper of the page record, named from the paper
+  // list of the current printer (the built-in papers without one).
+  explicit TFPDF(TCusPageWeaver* editor);
+
+  TBitmap Image2;  // the page image, the paper's size
+  TPdfBox Writer;
+  std::vector<TDriverPaper> Papers;
+
+  // The writer's paper name for a driver paper name: the part before a full-width comma, with
+  // surrounding spaces removed.
+  static std::string PaperNameFor(const std::string& driverName);
+
+  void TargetPageImage();
+  // Writes every page into the file (the writer's errors pass to the caller).
+  void BtnPrintClick();
+};
+
+// The editor's PDF export (installed as its print hook).
+void RunExportToPdf(TCusPageWeaver* editor, const std::string& fileName, bool showAfter);
+
+}  // namespace kx

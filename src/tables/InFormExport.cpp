@@ -1,0 +1,495 @@
+// The table's own output to the document's writers: its colour-table entries and rows in RTF,
+// the table element in HTML (attributes, or CSS in the writer with style sheet classes) and its
+// plain text. Each cell's content is a sub-document written by the document writers themselves.
+#include <algorithm>
+#include <cmath>
+
+#include "core/ColorRoutines.h"
+#include "core/ExportRoutines.h"
+#include "core/TextRoutines.h"
+#include "document/model/CustomValue.h"
+#include "document/output/HtmlOutput.h"
+#include "document/output/RtfOutput.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
+#include "tables/InForm.h"
+
+namespace kx {
+
+namespace {
+
+AnsiString I(Int64 n) { return std::to_string(n); }
+
+void Put(TStream& s, const AnsiString& text) {
+  if (!text.empty()) s.WriteBuffer(text.data(), Integer(text.size()));
+}
+
+void PutLine(TStream& s, const AnsiString& text) { Put(s, text + "\r\n"); }
+
+// The border colours that a border style uses, in colour-table order.
+void AddBorderColors(TMyRGBs& colors, TInFormBoundAspec style, TColor dark, TColor light) {
+  switch (style) {
+    case baColor1:
+    case baColor2:
+      colors.AddColor(clBtnHighlight);
+      colors.AddColor(clBtnShadow);
+      colors.AddColor(clBtnFace);
+      break;
+    case baColorBest:
+      colors.AddColor(dark);
+      break;
+    case baColor4:
+    case baColor5:
+      colors.AddColor(dark);
+      colors.AddColor(light);
+      break;
+    default:
+      break;
+  }
+}
+
+// The colour's index in the colour table, -1 when the table does not hold it.
+Integer ColorIndexOf(const TRtfTables* tables, TColor color) {
+  return tables ? tables->Colors.IndexOf(Integer(color)) : -1;
+}
+
+// The four side borders of a row ("tr") or a cell ("cl").
+AnsiString RtfBorders(const char* prefix, TInFormBoundAspec style, Integer width, TColor dark,
+                      TColor light, const TBoderVisible* visible, double s,
+                      const TRtfTables* tables) {
+  if (width <= 0) return AnsiString();
+  const Int64 w = Round(width * s);
+  auto kind = [&](bool leftOrTop) -> AnsiString {
+    switch (style) {
+      case baColor1: return "\\brdroutset\\brdrw" + I(w);
+      case baColor2: return "\\brdrinset\\brdrw" + I(w);
+      case baColorBest:
+      case baColor4:
+      case baColor5: {
+        TColor c = dark;
+        if (style == baColor4 && leftOrTop) c = light;
+        if (style == baColor5 && !leftOrTop) c = light;
+        // A colour the table lacks (none is possible only for clNone) is left to the reader.
+        const Integer index = ColorIndexOf(tables, c);
+        return "\\brdrs\\brdrw" + I(w) + (index >= 0 ? "\\brdrcf" + I(index) : AnsiString());
+      }
+      default: return AnsiString();
+    }
+  };
+  const bool all = visible == nullptr;
+  AnsiString out;
+  const AnsiString p = prefix;
+  if (all || visible->Left) out += "\\" + p + "brdrl" + kind(true);
+  if (all || visible->Top) out += "\\" + p + "brdrt" + kind(true);
+  if (all || visible->Right) out += "\\" + p + "brdrr" + kind(false);
+  if (all || visible->Bottom) out += "\\" + p + "brdrb" + kind(false);
+  return out;
+}
+
+// HtmlSize: empty for 0, the number, or for a negative value the percentage.
+AnsiString HtmlSize(Integer n, bool quoted) {
+  if (n == 0) return AnsiString();
+  AnsiString v = n > 0 ? I(n) : I(-Int64(n)) + "%";
+  return quoted ? "\"" + v + "\"" : v;
+}
+
+// " name=value", nothing for an empty value or the default.
+AnsiString HtmlAttr(const char* name, const AnsiString& value, Integer options,
+                    const AnsiString& defaultValue = AnsiString()) {
+  if (value.empty() || value == defaultValue) return AnsiString();
+  return AnsiString(" ") + name + "=" + HtmlQuoteAttr(value, options);
+}
+
+const char* VAlignName(TInFormTextVA a) {
+  switch (a) {
+    case vaTop: return "top";
+    case vaCenter: return "middle";
+    case vaBottom: return "bottom";
+    default: return "";
+  }
+}
+
+AnsiString HiddenSides(const TBoderVisible* v) {
+  AnsiString s;
+  if (!v) return s;
+  if (!v->Top) AppendWithSpace(s, "border-top: none;");
+  if (!v->Right) AppendWithSpace(s, "border-right: none;");
+  if (!v->Bottom) AppendWithSpace(s, "border-bottom: none;");
+  if (!v->Left) AppendWithSpace(s, "border-left: none;");
+  return s;
+}
+
+AnsiString FourColors(TColor a, TColor b, TColor c, TColor d, const char* fmt) {
+  return AnsiString(fmt) + ColorToHtml(a, false) + " " + ColorToHtml(b, false) + " " +
+         ColorToHtml(c, false) + " " + ColorToHtml(d, false) + "; border-style: solid;";
+}
+
+// A style attribute; the declarations come from colours, numbers and escaped URLs, and are
+// escaped once more for the attribute.
+AnsiString StyleAttr(const AnsiString& css) {
+  return css.empty() ? AnsiString() : " style=\"" + HtmlEscapeAttr(css) + "\"";
+}
+
+}  // namespace
+
+// --- RTF
+
+void TInForm::FillRtfTables(TMyRGBs& colors, TkxIntList* listCounts, TkxCustomValue*) {
+  colors.AddColor(Color);
+  AddBorderColors(colors, BorderStyle, BorderColor, BorderLightColor);
+  AddBorderColors(colors, CellBorderStyle, CellBorderColor, CellBorderLightColor);
+  if (VRuleWidth > 0) colors.AddColor(VRuleColor);
+  if (HRuleWidth > 0) colors.AddColor(HRuleColor);
+  for (Integer r = 0; r < RowCount(); ++r)
+    for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c) {
+      TInFormCell* cell = GetCell(r, c);
+      if (!cell) continue;
+      colors.AddColor(cell->Color);
+      colors.AddColor(cell->BorderColor);
+      colors.AddColor(cell->BorderLightColor);
+      // The shading that \clcbpat names: the table's or the document's colour where the cell
+      // has none of its own.
+      colors.AddColor(GetCellColor(cell));
+      TkxCustomValue* v = cell->GetEditingValue();
+      for (Integer i = 0; i < v->ItemCount(); ++i)
+        v->GetItem(i)->FillRtfTables(colors, listCounts, v);
+    }
+}
+
+void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::string& path,
+                      const AnsiString&, Integer itemNo, double s, Integer level,
+                      TRtfTables* tables) {
+  if (IsEmpty()) return;
+  auto tw = [s](double px) { return I(Round(px * s)); };
+  if (LayoutState->TableWidth == 0) {
+    TBitmap surface(1, 1);
+    Integer xOffset = 0, descent = 0, height = 0;
+    CalcSize(600, nullptr, false, surface.Canvas(), document ? document : GetDocument(), nullptr,
+             xOffset, descent, height);
+  }
+  const TInFormFormatDoing& st = *LayoutState;
+  const Integer n = level + 1;
+  const bool nested = level > 0;
+  const AnsiString P = nested ? "\\*\\nesttableprops" : "";
+  const AnsiString T = nested ? "nest" : "";
+  AnsiString align;
+  if (document && document->GetStyle() && itemNo >= 0 && itemNo < document->ItemCount()) {
+    TParagra* ps = document->GetStyle()->kxSegFormats.GetItem(document->GetItemParaNo(itemNo));
+    if (ps->Alignment == 1) align = "\\trqr";
+    if (ps->Alignment == 2) align = "\\trqc";
+  }
+  const Integer pad = GetCellPadding();
+  const Integer rows = RowCount(), cols = ColCount();
+  auto colRight = [&](Integer c) -> double {
+    if (c < 0 || c >= Integer(st.ColLefts.size()) || c >= Integer(st.ColWidths.size())) return 0;
+    return st.ColLefts[size_t(c)] + st.ColWidths[size_t(c)];
+  };
+  for (Integer r = 0; r < rows; ++r) {
+    TInFormRows* row = Rows->GetRow(r);
+    AnsiString h = "{" + P + "\\trowd" + align + "\\trgaph" +
+                   tw(((pad + CellBorderWidth) * 2 + CellHSpacing) / 2.0) + "\\trleft0\\itap" +
+                   I(n);
+    if (r < HeadingRowCount) h += "\\trhdr";
+    Integer H = 0;
+    for (Integer c = 0; c < row->Count(); ++c)
+      if (TInFormCell* cell = row->GetCell(c); cell && cell->RowSpan == 1)
+        H = std::max(H, cell->InnerHeight);
+    if (H > 0) h += "\\trrh" + tw(H);
+    const AnsiString p4 = tw(pad);
+    h += "\\trpaddl" + p4 + "\\trpaddt" + p4 + "\\trpaddr" + p4 + "\\trpaddb" + p4 +
+         "\\trpaddfl3\\trpaddft3\\trpaddfr3\\trpaddfb3";
+    const AnsiString hs = tw(CellHSpacing / 2.0);
+    h += "\\trspdl" + hs + "\\trspdr" + hs + "\\trspdfl3\\trspdfr3";
+    h += "\\trspdt" + tw((r == 0 ? BorderVSpacing : CellVSpacing) / 2.0) + "\\trspdft3";
+    h += "\\trspdb" + tw((r == rows - 1 ? BorderVSpacing : CellVSpacing) / 2.0) + "\\trspdfb3";
+    if (InnerWidth > 0)
+      h += "\\trwWidth" + tw(InnerWidth + 2 * BorderWidth) + "\\trftsWidth3";
+    else if (InnerWidth < 0)
+      h += "\\trwWidth" + I(-Int64(InnerWidth) * 50) + "\\trftsWidth2";
+    else
+      h += AnsiString("\\trftsWidth1") + (HasOption(fpAutoSize) ? "\\trautofit1" : "");
+    if (!(PrintOptions & fppBit(fppHorBreak))) h += "\\trkeep\\trkeepfollow";
+    h += RtfBorders("tr", BorderStyle, BorderWidth, BorderColor, BorderLightColor,
+                    VisibleBorders(), s, tables);
+    if (document) {
+      AnsiString extra;
+      document->DoSaveRtfExtra(3, this, extra, false, -1, r);
+      h += extra;
+    }
+    // The cells of the row: one definition per cell that starts at a position.
+    std::vector<Integer> starts;
+    for (Integer c = 0; c < cols; ++c) {
+      Integer c0 = -1, r0 = -1;
+      TInFormCell* x = Rows->GetCoveringCell(r, c, c0, r0);
+      if (!x || c0 != c) continue;
+      starts.push_back(c);
+      TInFormCell* own = row->GetCell(c);
+      if (own && own->RowSpan > 1) h += "\\clvmgf";
+      if (r0 < r) h += "\\clvmrg";
+      if (own) {
+        if (own->InnerWidth < 0)
+          h += "\\clwWidth" + I(-Int64(own->InnerWidth) * 50) + "\\clftsWidth2";
+        else if (own->InnerWidth == 0)
+          h += "\\clftsWidth1";
+        else if (HasOption(fpWriteCellBW))
+          h += "\\clwWidth" + tw(own->InnerWidth) + "\\clftsWidth3";
+        else
+          h += "\\clwWidth0";
+      }
+      h += RtfBorders("cl", CellBorderStyle, CellBorderWidth,
+                      x->BorderColor != clNone ? x->BorderColor : CellBorderColor,
+                      x->BorderLightColor != clNone ? x->BorderLightColor : CellBorderLightColor,
+                      x->VisibleBorders(), s, tables);
+      const TColor shade = GetCellColor(x);
+      if (shade != clNone) {
+        const Integer index = ColorIndexOf(tables, shade);
+        if (index >= 0) h += "\\clcbpat" + I(index);
+      }
+      const TInFormTextVA va = x->GetEffectiveVAlign();
+      if (va == vaCenter) h += "\\clvertalc";
+      if (va == vaBottom) h += "\\clvertalb";
+      if (document) {
+        AnsiString extra;
+        document->DoSaveRtfExtra(2, this, extra, false, c, r);
+        h += extra;
+      }
+      h += "\\cellx" + I(Round(colRight(c0 + x->ColSpan - 1) * s) + Round(CellHSpacing * s / 2));
+    }
+    h += "\\pard\\intbl\\itap" + I(n) + "{";
+    Put(stream, h);
+    for (Integer c : starts) {
+      Put(stream, "{");
+      if (TInFormCell* own = row->GetCell(c))
+        own->GetEditingValue()->SaveRTFToStream(stream, path, false, n, clNone, tables, s);
+      Put(stream, "\\" + T + "cell}");
+    }
+    Put(stream, "}\\pard\\intbl\\itap" + I(n) + "\\" + T + "row}");
+  }
+  // The paragraph after the table needs no paragraph break of its own.
+  if (document) document->State |= kxsfRtfNoParagraphBreak;
+}
+
+// --- HTML
+
+namespace {
+
+struct THtmlTableCss {
+  const TInForm& t;
+  bool styled;
+
+  AnsiString CellBorderCss(TColor dark, TColor light) const {
+    if (!styled) return AnsiString();
+    AnsiString s;
+    const Integer bw = t.BorderWidth, cw = t.CellBorderWidth;
+    if (!((bw == cw && cw <= 1) || (cw == 1 && bw > 1)))
+      s = "border-width : " + I(cw) + "px;";
+    if (cw > 0) switch (t.CellBorderStyle) {
+        case baColor1: AppendWithSpace(s, "border-style: outset;"); break;
+        case baColor2: AppendWithSpace(s, "border-style: inset;"); break;
+        case baColorBest: AppendWithSpace(s, "border-color: " + ColorToHtml(dark, false) + ";"); break;
+        case baColor4:
+          AppendWithSpace(s, FourColors(light, dark, dark, light, "border-color : "));
+          break;
+        case baColor5:
+          if (!(dark == t.BorderColor && light == t.BorderLightColor &&
+                (t.BorderStyle == baColor4 || t.BorderStyle == baColor5)))
+            AppendWithSpace(s, FourColors(dark, light, light, dark, "border-color : "));
+          break;
+        default: break;
+      }
+    return s;
+  }
+};
+
+}  // namespace
+
+void TInForm::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageNames*, bool css,
+                       Integer options, Integer pageColor, Integer& imageCounter,
+                       const std::string& imagesPrefix, const std::string& path,
+                       const AnsiString&, Integer) {
+  if (!document) document = GetDocument();
+  const bool styled = css || (options & kxhoRuleColorStyle);
+  const bool xhtml = (options & kxhoXhtml) != 0;
+  const bool utf8 = (options & kxhoUtf8) != 0;
+  const Integer codePage = document ? document->GetDoOriginIndex() : 0;
+  THtmlTableCss cellCss{*this, styled};
+
+  // The URL of a background picture of the table (cell nil) or of a cell; empty without one.
+  auto backgroundUrl = [&](TInFormCell* cell) -> AnsiString {
+    TBackground* bg = cell ? cell->Background.get() : Background.get();
+    if (!bg || !bg->GetImage() || bg->GetImage()->Empty()) return AnsiString();
+    TColor color = cell ? GetCellColor(cell) : Color;
+    if (color == clNone) color = pageColor;
+    std::string name;
+    if ((options & kxhoUseImageFiles) && !cell && !FileName.empty())
+      name = ExtractRelativePath(path, FileName);
+    TkxCustomValue* owner = cell ? static_cast<TkxCustomValue*>(cell) : document;
+    if (owner) {
+      bool doDefault = true;
+      std::string hostName;
+      owner->DoHtmlSaveImage(owner, cell ? -1 : imageCounter, doDefault, hostName, color, path);
+      if (!doDefault) {
+        name = hostName;
+      } else if (name.empty()) {
+        std::string file;
+        if (owner->SaveExportImage(3, imagesPrefix, path, imageCounter,
+                                   (options & kxhoOverwriteImages) != 0, color, bg->GetImage(),
+                                   file))
+          name = file;
+      }
+    }
+    return name.empty() ? AnsiString() : PathToUrl(name, options, codePage);
+  };
+
+  const Integer spacing = Integer(Round((CellVSpacing + CellHSpacing) / 2.0));
+  const AnsiString tableUrl = backgroundUrl(nullptr);
+
+  AnsiString head = "<table";
+  head += HtmlAttr("width", HtmlSize(InnerWidth, true), options);
+  // Cell borders without a table border: border 1 for the cells, none drawn round the table.
+  // The declaration joins the table's own style attribute (an element has one).
+  const bool zeroOuterBorder = styled && BorderWidth <= 0 && CellBorderWidth != 0;
+  head += " border=" + HtmlIntAttr(zeroOuterBorder ? 1 : BorderWidth, options);
+  head += HtmlAttr("cellpadding", I(GetCellPadding()), options);
+  if (!css) {
+    if (BorderStyle == baColorBest) head += HtmlAttr("bordercolor", ColorToHtml(BorderColor, true), options);
+    if (BorderStyle == baColor4) {
+      head += HtmlAttr("bordercolorlight", ColorToHtml(BorderLightColor, true), options);
+      head += HtmlAttr("bordercolordark", ColorToHtml(BorderColor, true), options);
+    }
+    if (BorderStyle == baColor5) {
+      head += HtmlAttr("bordercolorlight", ColorToHtml(BorderColor, true), options);
+      head += HtmlAttr("bordercolordark", ColorToHtml(BorderLightColor, true), options);
+    }
+  }
+  head += HtmlAttr("cellspacing", I(spacing), options);
+  if (!css) {
+    head += HtmlAttr("bgcolor", ColorToHtml(Color, true), options);
+    if (!tableUrl.empty()) head += " background=\"" + HtmlEscapeAttr(tableUrl) + "\"";
+  }
+  if (styled) {
+    AnsiString ts = zeroOuterBorder ? "border-width : 0px;" : "";
+    if (BorderStyle == baColor2) AppendWithSpace(ts, "border-style: inset;");
+    if (BorderStyle == baColorBest && css)
+      AppendWithSpace(ts, "border-color: " + ColorToHtml(BorderColor, false) + ";");
+    if (BorderStyle == baColor4)
+      AppendWithSpace(ts, FourColors(BorderLightColor, BorderColor, BorderColor, BorderLightColor,
+                                     "border-color: "));
+    if (BorderStyle == baColor5)
+      AppendWithSpace(ts, FourColors(BorderColor, BorderLightColor, BorderLightColor, BorderColor,
+                                     "border-color: "));
+    if (!tableUrl.empty() || (Background && Background->GetImage())) {
+      const TObjectDownStyle bs = GetBackgroundStyle();
+      if (bs == csStretched || bs == csCentered)
+        AppendWithSpace(ts, "background-position: center center; background-repeat: no-repeat;");
+    }
+    if (css && !tableUrl.empty())
+      AppendWithSpace(ts, "background-image: url(" + CssQuoteString(tableUrl, utf8) + ");");
+    if (Color != clNone) AppendWithSpace(ts, "background-color: " + ColorToHtml(Color, false) + ";");
+    if (spacing < 0) AppendWithSpace(ts, "border-collapse: collapse;");
+    if (BorderWidth > 0) {
+      AnsiString hidden = HiddenSides(VisibleBorders());
+      if (!hidden.empty()) AppendWithSpace(ts, hidden);
+    }
+    head += StyleAttr(ts);
+  }
+  PutLine(stream, head + ">");
+
+  const AnsiString defaultCellCss = cellCss.CellBorderCss(CellBorderColor, CellBorderLightColor);
+  const bool tableTiles = GetBackgroundStyle() == csStretched || GetBackgroundStyle() == csCentered;
+  const Integer contentOptions = (options | kxhoBodyOnly) & ~(kxhoHeadOnly | kxhoEndOnly);
+  for (Integer r = 0; r < RowCount(); ++r) {
+    TInFormRows* row = Rows->GetRow(r);
+    PutLine(stream, "<tr" + HtmlAttr("valign", VAlignName(row->RowVAlign), options) + ">");
+    for (Integer c = 0; c < row->Count(); ++c) {
+      TInFormCell* cell = row->GetCell(c);
+      if (!cell) continue;
+      AnsiString td = "<td";
+      td += HtmlAttr("colspan", I(cell->ColSpan), options, "1");
+      td += HtmlAttr("rowspan", I(cell->RowSpan), options, "1");
+      if (!(css && xhtml)) {
+        td += HtmlAttr("width", HtmlSize(cell->InnerWidth, true), options);
+        td += HtmlAttr("height", HtmlSize(cell->InnerHeight, true), options);
+      }
+      td += HtmlAttr("valign", VAlignName(cell->VAlign), options);
+      const AnsiString url = backgroundUrl(cell);
+      if (!css) {
+        td += HtmlAttr("bgcolor", ColorToHtml(cell->Color, true), options,
+                       ColorToHtml(Color, true));
+        if (!url.empty()) td += " background=\"" + HtmlEscapeAttr(url) + "\"";
+      }
+      if (styled) {
+        AnsiString cs =
+            cell->BorderColor == clNone && cell->BorderLightColor == clNone
+                ? defaultCellCss
+                : cellCss.CellBorderCss(
+                      cell->BorderColor != clNone ? cell->BorderColor : CellBorderColor,
+                      cell->BorderLightColor != clNone ? cell->BorderLightColor
+                                                       : CellBorderLightColor);
+        if (!url.empty()) {
+          const TObjectDownStyle bs = cell->GetBackgroundStyle();
+          if (bs == csStretched || bs == csCentered)
+            AppendWithSpace(cs, "background-position: center center; background-repeat: no-repeat;");
+          else if (tableTiles)
+            AppendWithSpace(cs, "background-position: left top; background-repeat: repeat;");
+          if (css) AppendWithSpace(cs, "background-image: url(" + CssQuoteString(url, utf8) + ");");
+        }
+        if (CellBorderWidth > 0) {
+          AnsiString hidden = HiddenSides(cell->VisibleBorders());
+          if (!hidden.empty()) AppendWithSpace(cs, hidden);
+        }
+        if (cell->Color != Color && cell->Color != clNone)
+          AppendWithSpace(cs, "background-color: " + ColorToHtml(cell->Color, false) + ";");
+        if (css && xhtml) {
+          AnsiString w = HtmlSize(cell->InnerWidth, false), h = HtmlSize(cell->InnerHeight, false);
+          if (!w.empty()) AppendWithSpace(cs, "width: " + w + (cell->InnerWidth > 0 ? "px" : "") + ";");
+          if (!h.empty()) AppendWithSpace(cs, "height: " + h + (cell->InnerHeight > 0 ? "px" : "") + ";");
+        }
+        td += StyleAttr(cs);
+      }
+      Put(stream, td + ">");
+      if (!cell->HasContent(false)) {
+        PutLine(stream, "<br" + GetEmptyTagClose(options) + ">");
+      } else {
+        TkxCustomValue* v = cell->GetEditingValue();
+        Integer current = GetCellColor(cell);
+        if (css)
+          v->SaveHTMLCssToStream(stream, path, AnsiString(), imagesPrefix, AnsiString(),
+                                 std::string(), AnsiString(), contentOptions, GetCellColor(cell),
+                                 current, imageCounter, 0, 0, 0, 0, nullptr, nullptr);
+        else
+          v->SaveHTMLToStream(stream, path, AnsiString(), imagesPrefix, contentOptions,
+                              GetCellColor(cell), imageCounter, nullptr, nullptr);
+      }
+      PutLine(stream, "</td>");
+    }
+    PutLine(stream, "</tr>");
+  }
+  PutLine(stream, "</table>");
+}
+
+// --- Plain text
+
+void TInForm::SaveText(AnsiString& text, Integer lineWidth, TkxCustomValue* document,
+                       const std::string& path, bool unicode, Integer) {
+  const Integer codePage = document ? document->GetDoOriginIndex() : 0;
+  const AnsiString colSep = unicode ? AnsiToRawUnicode(codePage, TextColSeparator) : TextColSeparator;
+  const AnsiString rowSep = unicode ? AnsiToRawUnicode(codePage, TextRowSeparator) : TextRowSeparator;
+  TMemoryStream ms;
+  for (Integer r = 0; r < RowCount(); ++r) {
+    TInFormRows* row = Rows->GetRow(r);
+    const Integer n = row->Count();
+    for (Integer c = 0; c < n; ++c) {
+      if (TInFormCell* cell = row->GetCell(c))
+        cell->GetEditingValue()->SaveNestedTextToStream(ms, path, lineWidth, unicode);
+      if (c < n - 1) Put(ms, colSep);
+    }
+    Put(ms, rowSep);
+  }
+  text = ms.Bytes();
+}
+
+}  // namespace kx

@@ -1,0 +1,619 @@
+// Page setup, pagination, page painting, preview, printing and PDF export.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/print/PageEngine.h"
+#include "app/print/PageSetupDialog.h"
+#include "app/print/PdfExport.h"
+#include "app/print/PreviewForm.h"
+#include "app/Startup.h"
+#include "document/model/DocItem.h"
+#include "document/model/ItemKinds.h"
+#include "document/model/PictureItems.h"
+#include "document/settings/PageSetup.h"
+#include "document/settings/SizeNames.h"
+#include "document/styles/StyleSheet.h"
+#include "editor/PageWeaver.h"
+#include "platform/controls/ComCtrls.h"
+#include "platform/controls/Dialogs.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/Services.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/GraphicClasses.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/PdfWriter.h"
+#include "platform/graphics/Picture.h"
+#include "platform/qt/QtGraphicsBackend.h"
+#include "platform/graphics/Printer.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
+#include "support/TempDir.h"
+#include "tables/InForm.h"
+
+namespace kx {
+namespace {
+
+class PrintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitApplication();
+    SetFixedMetricsFonts(true);
+    RegisterStandardGraphicClasses();
+    InstallStyleSectionHooks();
+    RegisterDocItemKinds();
+    RegisterTableClasses();
+    InstallPrintForms();
+    InitPageSetupDefaults();
+    services = &InstallRecordingServices();
+    printers = std::make_shared<TRecordingPrintBackend>();
+    SetPrintBackend(printers);
+    Printer().Settings = TPrintSettings();
+    pdf = nullptr;
+    SetPdfBackendFactory([this] {
+      auto b = std::make_unique<TRecordingPdfBackend>();
+      pdf = b.get();
+      pdfKeep.push_back(std::move(b));
+      return std::unique_ptr<TPdfBackend>(new TForward(pdfKeep.back().get()));
+    });
+    opened.clear();
+    SetFileOpener([this](const std::string& path) {
+      opened.push_back(path);
+      return true;
+    });
+    sheet = std::make_unique<TFormat>(nullptr);
+    sheet->kxTextFormats.GetItem(0)->Unicode = false;
+    form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(0, 0, 900, 700);
+    editor = new TCusPageWeaver(form.get());
+    editor->SetParent(form.get());
+    editor->SetBounds(0, 0, 880, 680);
+    editor->SetStyle(sheet.get());
+    form->Show();
+  }
+  void TearDown() override {
+    form.reset();
+    sheet.reset();
+    SetPrintBackend(nullptr);
+    SetPdfBackendFactory(nullptr);
+    SetFileOpener(nullptr);
+    SharedSettings().Printing = false;
+    InitPageSetupDefaults();
+    FreeSharedHintWindow();
+    SetFixedMetricsFonts(false);
+    DoneApplication();
+  }
+  // Hands the recording backend's calls through, so the test keeps the backend after the writer
+  // has dropped its own.
+  struct TForward : TPdfBackend {
+    explicit TForward(TPdfBackend* b) : B(b) {}
+    TPdfBackend* B;
+    bool Begin(const TPdfPageSize& s, std::string& e) override { return B->Begin(s, e); }
+    void DrawImage(const TPixelSurface& i, double x, double y, double w, double h) override {
+      B->DrawImage(i, x, y, w, h);
+    }
+    void NewPage() override { B->NewPage(); }
+    bool End(std::string& bytes, std::string& e) override { return B->End(bytes, e); }
+  };
+
+  TkxCustomValue* Doc() { return editor->GetValue(); }
+  void AddText(TkxCustomValue* doc, const std::string& text, bool newPara = true) {
+    TCusDocElement* item = CreateDocItem(0, doc);
+    item->ParaNo = 0;
+    if (!newPara) item->ItemOptions = kxioSameAsPrev;
+    doc->AppendItem(text, item);
+  }
+  void AddUnicodeText(TkxCustomValue* doc, const std::u16string& text) {
+    TCusDocElement* item = CreateDocItem(0, doc);
+    item->ParaNo = 0;
+    item->ItemOptions = kxioUnicode;
+    AnsiString raw(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+    doc->AppendItem(raw, item);
+  }
+  TInForm* AddTable(Integer rows, Integer cols, const std::string& name) {
+    TInForm* t = TInForm::CreateSized(rows, cols, Doc(), name);
+    Doc()->AppendItem(name, t);
+    for (Integer r = 0; r < rows; ++r)
+      for (Integer c = 0; c < cols; ++c) {
+        TInFormCell* cell = t->GetCell(r, c);
+        cell->Clear();
+        AddText(cell, r == 0 ? std::to_string(c) : "r" + std::to_string(r));
+      }
+    return t;
+  }
+  // Lays the document out as printing does and paginates it.
+  std::unique_ptr<TPageEngine> Paginate() {
+    editor->UpdatePageGeometry(true);
+    editor->SetPrintingFlag(true);
+    editor->Reformat();
+    auto e = std::make_unique<TPageEngine>(editor);
+    e->Prepare();
+    return e;
+  }
+  // Every page holds its blocks within the body, unless it holds a single oversized block.
+  void ExpectPagesFit(const TPageEngine& e) {
+    ASSERT_FALSE(e.Pages.empty());
+    for (size_t p = 0; p < e.Pages.size(); ++p) {
+      const TPageSpan& s = e.Pages[p];
+      Integer top = -1, bottom = 0, count = 0;
+      for (const TLineBlock& b : e.Blocks) {
+        const bool after = b.Line > s.FirstLine || (b.Line == s.FirstLine && (s.FirstRow < 0 || b.Row >= s.FirstRow));
+        const bool before = b.Line < s.LastLine || (b.Line == s.LastLine && (s.LastRow < 0 || b.Row <= s.LastRow));
+        if (!after || !before) continue;
+        if (top < 0) top = b.Top;
+        bottom = std::max(bottom, b.Top + b.Height - b.Extra);
+        ++count;
+      }
+      EXPECT_GT(count, 0) << "page " << p << " is empty";
+      if (count > 1) EXPECT_LE(bottom - top, e.BodyHeight) << "page " << p;
+    }
+  }
+  static Integer InkIn(TBitmap& bmp, const TRect& r) {
+    Integer ink = 0;
+    for (Integer y = std::max(0, r.Top); y < std::min(bmp.GetHeight(), r.Bottom); ++y)
+      for (Integer x = std::max(0, r.Left); x < std::min(bmp.GetWidth(), r.Right); ++x)
+        ink += (bmp.ScanLine(y)[x] & 0xFFFFFF) != 0xFFFFFF;
+    return ink;
+  }
+
+  TRecordingServices* services = nullptr;
+  std::shared_ptr<TRecordingPrintBackend> printers;
+  TRecordingPdfBackend* pdf = nullptr;
+  std::vector<std::unique_ptr<TRecordingPdfBackend>> pdfKeep;
+  std::vector<std::string> opened;
+  std::unique_ptr<TFormat> sheet;
+  std::unique_ptr<TForm> form;
+  TCusPageWeaver* editor = nullptr;
+};
+
+TEST_F(PrintTest, GeometryOfPaperAndMargins) {
+  struct Case {
+    Word code;
+    Integer w, h;
+    Byte orientation;
+    Integer left;
+    Integer paperW, paperH, marginL, bodyW, bodyH;
+  };
+  const Case cases[] = {
+      {9, 2100, 2970, 1, 250, 794, 1123, 94, 643, 971},   // A4, the default margins
+      {9, 2100, 2970, 1, 255, 794, 1123, 94, 643, 971},   // 25.5 mm counts as 25 mm
+      {8, 2970, 4200, 1, 250, 1123, 1587, 94, 972, 1435},  // A3
+      {9, 2100, 2970, 2, 250, 1123, 794, 94, 972, 642},   // A4 landscape
+  };
+  for (const Case& c : cases) {
+    TPageSetupRec& rec = PageSetupRec();
+    rec.PaperCode = c.code;
+    rec.PaperWidth = c.w;
+    rec.PaperHeight = c.h;
+    rec.Orientation = c.orientation;
+    rec.LeftMargin = c.left;
+    TPageEngine e(editor);
+    e.CalcPaperSize();
+    e.CalcMargins();
+    e.CalcBodySize();
+    EXPECT_EQ(e.PaperWidth, c.paperW);
+    EXPECT_EQ(e.PaperHeight, c.paperH);
+    EXPECT_EQ(e.LeftMargin, c.marginL);
+    EXPECT_EQ(e.TopMargin, 76);
+    EXPECT_EQ(e.RightMargin, 57);
+    EXPECT_EQ(e.BodyWidth, c.bodyW);
+    EXPECT_EQ(e.BodyHeight, c.bodyH);
+  }
+}
+
+TEST_F(PrintTest, HeaderAndFooterCodes) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"\xB5\xDA&P\xD2\xB3 \xD7\xDC\xD2\xB3\xCA\xFD&S", "\xB5\xDA" "2\xD2\xB3 \xD7\xDC\xD2\xB3\xCA\xFD" "5"},
+      {"&T &p/&s", "&T 2/5"},
+      {"a&&b", "a&b"},
+      {"x", "x"},
+      {"&px", "2x"},
+      {"&d!", "D!"},
+      {"end&", "end&"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExpandHeaderFooterText(c.text, 2, 5, "D"), c.expected) << c.text;
+}
+
+TEST_F(PrintTest, TextPagesBreakBetweenVisualLinesAndHonourPageBreaks) {
+  for (Integer i = 0; i < 200; ++i) AddText(Doc(), "line " + std::to_string(i));
+  Doc()->GetItem(150)->ItemOptions |= kxioPageBreakBefore;
+  auto e = Paginate();
+  EXPECT_GT(e->PageCount, 2);
+  ExpectPagesFit(*e);
+  // Consecutive pages join without gap or overlap.
+  for (size_t p = 1; p < e->Pages.size(); ++p) EXPECT_EQ(e->Pages[p].FirstLine, e->Pages[p - 1].LastLine + 1);
+  bool breakStartsPage = false;
+  for (const TPageSpan& s : e->Pages)
+    breakStartsPage |= Doc()->GetItem(editor->GetValue()->Lines[s.FirstLine]->ItemNo) == Doc()->GetItem(150);
+  EXPECT_TRUE(breakStartsPage);
+  EXPECT_EQ(e->Pages.back().LastLine, editor->GetValue()->Lines.Count() - 1);
+}
+
+TEST_F(PrintTest, TablesBreakBetweenRowsAndRowZeroHasNoHeightWhilePrinting) {
+  AddText(Doc(), "before");
+  TInForm* t = AddTable(120, 3, "form1");
+  AddText(Doc(), "after");
+  auto e = Paginate();
+  ASSERT_GT(e->PageCount, 1);
+  ExpectPagesFit(*e);
+  // The second page continues the table at the row after the first page's last row.
+  const TPageSpan& p0 = e->Pages[0];
+  const TPageSpan& p1 = e->Pages[1];
+  EXPECT_GE(p0.LastRow, 1);
+  EXPECT_EQ(p1.FirstLine, p0.LastLine);
+  EXPECT_EQ(p1.FirstRow, p0.LastRow + 1);
+  EXPECT_EQ(t->LayoutState->RowHeights[0], 0);
+  editor->SetPrintingFlag(false);
+  editor->Reformat();
+  EXPECT_EQ(t->LayoutState->RowHeights[0], 12);
+}
+
+TEST_F(PrintTest, ABlockTallerThanTheBodyTakesAPageOfItsOwn) {
+  auto bmp = std::make_unique<TBitmap>(100, 1400);
+  TKxPictureEle* pic = TKxPictureEle::New(0, std::move(bmp), Doc());
+  Doc()->AppendItem("", pic);
+  AddText(Doc(), "next");
+  auto e = Paginate();
+  ASSERT_EQ(e->PageCount, 2);
+  EXPECT_EQ(e->Pages[0].FirstLine, 0);
+  EXPECT_EQ(e->Pages[0].LastLine, 0);
+  EXPECT_EQ(e->Pages[1].FirstLine, 1);
+  // Painted, the picture stops at the body's bottom: the footer margin stays clear.
+  TBitmap page(e->PaperWidth, e->PaperHeight);
+  e->Target = page.Canvas();
+  e->MarginMarks = false;
+  PageFooterText().clear();
+  PageHeaderText().clear();
+  e->PaintPage(0, true);
+  const Integer bodyBottom = e->TopMargin + e->BodyHeight;
+  EXPECT_EQ(InkIn(page, TRect{0, bodyBottom + 3, e->PaperWidth, e->PaperHeight}), 0);
+}
+
+TEST_F(PrintTest, PagePaintsHeaderUnicodeTextAndNoRowZero) {
+  AddText(Doc(), "hello");
+  AddUnicodeText(Doc(), u"\uD55C\uAE00");  // Hangul, outside the GBK code page
+  AddTable(3, 2, "form1");
+  auto e = Paginate();
+  TBitmap page(e->PaperWidth, e->PaperHeight);
+  e->Target = page.Canvas();
+  e->PaintPage(0, true);
+  const TCanvasLine* hangul = editor->GetValue()->Lines[1];
+  const Integer y = e->TopMargin + hangul->Top - editor->GetValue()->Lines[0]->Top;
+  EXPECT_GT(InkIn(page, TRect{hangul->Left, y, hangul->Left + hangul->Width, y + hangul->Height}), 0);
+  // The header "&p/&s &d" in the top margin.
+  EXPECT_GT(InkIn(page, TRect{e->LeftMargin, 0, e->LeftMargin + e->BodyWidth, e->TopMargin - 2}), 0);
+  // The page image is the paper's size, A3 included.
+  PageSetupRec().PaperCode = 8;
+  PageSetupRec().PaperWidth = 2970;
+  PageSetupRec().PaperHeight = 4200;
+  TFPreviewNew preview(nullptr, editor);
+  preview.Prepare();
+  preview.TargetPageImage();
+  EXPECT_EQ(preview.Image2.GetHeight(), 1587);
+  EXPECT_EQ(preview.Image2.GetWidth(), 1123);
+}
+
+TEST_F(PrintTest, PrintingCopiesCollatedAndNotAndWithoutDialog) {
+  for (Integer i = 0; i < 150; ++i) AddText(Doc(), "line " + std::to_string(i));
+  editor->UpdatePageGeometry(true);
+  struct Case {
+    bool collate;
+    std::vector<Integer> order;  // the source pages of the printed sheets
+  };
+  const Case cases[] = {{true, {2, 3, 2, 3}}, {false, {2, 2, 3, 3}}};
+  for (const Case& c : cases) {
+    printers->Pages.clear();
+    services->Dialogs.DialogScripts.push_back([&](TCommonDialog& d) {
+      auto& p = static_cast<TPrintDialog&>(d);
+      EXPECT_EQ(p.MaxPage, 3);
+      p.Copies = 2;
+      p.Collate = c.collate;
+      p.PrintRange = prPageNums;
+      p.FromPage = 2;
+      p.ToPage = 3;
+      return true;
+    });
+    editor->Print(true);
+    ASSERT_EQ(printers->Pages.size(), c.order.size());
+    auto same = [&](size_t a, size_t b) {
+      const TMemorySurface& x = *printers->Pages[a];
+      const TMemorySurface& y = *printers->Pages[b];
+      for (Integer row = 0; row < x.Height(); ++row)
+        if (!std::equal(x.ScanLine(row), x.ScanLine(row) + x.Width(), y.ScanLine(row))) return false;
+      return true;
+    };
+    for (size_t a = 0; a < c.order.size(); ++a)
+      for (size_t b = a + 1; b < c.order.size(); ++b)
+        EXPECT_EQ(same(a, b), c.order[a] == c.order[b]) << a << " " << b;
+    EXPECT_EQ(printers->Jobs.back(), "PageWeaver");
+  }
+  // A cancelled dialog prints nothing; no dialog prints every page once.
+  printers->Pages.clear();
+  editor->Print(true);
+  EXPECT_TRUE(printers->Pages.empty());
+  editor->Print(false);
+  EXPECT_EQ(printers->Pages.size(), 3u);
+  EXPECT_FALSE(SharedSettings().Printing);
+}
+
+TEST_F(PrintTest, PreviewPagesThroughAndKeepsItsPageAfterPrinting) {
+  for (Integer i = 0; i < 150; ++i) AddText(Doc(), "line " + std::to_string(i));
+  editor->UpdatePageGeometry(true);
+  bool flagDuring = false;
+  services->Dialogs.ModalScripts.push_back([&](TForm& f) {
+    auto& p = static_cast<TFPreviewNew&>(f);
+    flagDuring = SharedSettings().Printing;
+    EXPECT_EQ(p.Label1->GetCaption(), "/3");
+    p.BtnNextClick(nullptr);
+    EXPECT_EQ(p.Edit2->GetText(), "2");
+    p.BtnLastClick(nullptr);
+    EXPECT_EQ(p.PageIndex, 2);
+    p.BtnNextClick(nullptr);
+    EXPECT_EQ(p.PageIndex, 2);
+    // 0, a number beyond the pages and a letter change nothing.
+    for (const char* text : {"0", "9"}) {
+      p.Edit2->SetText(text);
+      char key = '\r';
+      p.Edit2KeyPress(nullptr, key);
+      EXPECT_EQ(p.PageIndex, 2);
+    }
+    char letter = 'a';
+    p.Edit2KeyPress(nullptr, letter);
+    EXPECT_EQ(letter, 0);
+    p.Edit2->SetText("1");
+    char enter = '\r';
+    p.Edit2KeyPress(nullptr, enter);
+    EXPECT_EQ(p.PageIndex, 0);
+    // Printing from the preview, then the next page still shows in the window.
+    services->Dialogs.DialogScripts.push_back([](TCommonDialog&) { return true; });
+    p.BtnPrintClick(nullptr);
+    EXPECT_EQ(printers->Pages.size(), 3u);
+    EXPECT_FALSE(p.Target->GetSurface()->IsPrinter());
+    EXPECT_EQ(p.ResolutionX, 96);
+    p.BtnNextClick(nullptr);
+    EXPECT_EQ(p.PageIndex, 1);
+    return mrCancel;
+  });
+  editor->PrintPreview();
+  EXPECT_TRUE(flagDuring);
+  EXPECT_FALSE(SharedSettings().Printing);
+}
+
+TEST_F(PrintTest, PdfExportPaintsPrintLayoutPagesAtPaperSize) {
+  for (Integer i = 0; i < 150; ++i) AddText(Doc(), "line " + std::to_string(i));
+  AddTable(3, 2, "form1");
+  editor->UpdatePageGeometry(true);
+  // Without any installed printer the built-in paper list serves.
+  printers->PrinterNames.clear();
+  test::TempDir dir;
+  const std::string file = dir.Path() + "/out.pdf";
+  editor->ExportToPdf(file, true);
+  ASSERT_NE(pdf, nullptr);
+  ASSERT_TRUE(pdf->Ended);
+  ASSERT_EQ(pdf->Pages.size(), 3u);
+  for (const auto& page : pdf->Pages) {
+    ASSERT_EQ(page.Images.size(), 1u);
+    EXPECT_EQ(page.Images[0].PixelWidth, 794);
+    EXPECT_EQ(page.Images[0].PixelHeight, 1123);
+    EXPECT_NEAR(page.Images[0].W, 595.5, 0.6);
+  }
+  EXPECT_NEAR(pdf->Size.Width, 595.3, 0.2);
+  EXPECT_NEAR(pdf->Size.Height, 841.9, 0.2);
+  EXPECT_TRUE(FileExists(file));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], file);
+  EXPECT_FALSE(SharedSettings().Printing);
+  // Landscape turns the writer's page.
+  PageSetupRec().Orientation = 2;
+  editor->UpdatePageGeometry(true);
+  editor->ExportToPdf(file, false);
+  EXPECT_GT(pdf->Size.Width, pdf->Size.Height);
+  EXPECT_EQ(pdf->Pages[0].Images[0].PixelWidth, 1123);
+  EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(PrintTest, PdfPaperNameCutAtFullWidthComma) {
+  EXPECT_EQ(TFPDF::PaperNameFor("A4\xEF\xBC\x8C" "210 x 297 mm"), "A4");
+  EXPECT_EQ(TFPDF::PaperNameFor("Letter"), "Letter");
+  printers->DriverPapers = {{9, " A4 \xEF\xBC\x8C" "210", 2100, 2970}};
+  TFPDF f(editor);
+  EXPECT_EQ(f.Writer.PaperSizeName, "A4");
+}
+
+TEST_F(PrintTest, PageRangeParserIsLinear) {
+  const struct {
+    const char* text;
+    bool ok;
+  } cases[] = {{"1-3,5", true}, {"1-3;5", false}, {",,2", true}, {"", false}, {"1-", false},
+               {"-1", false}, {"1,", false}, {"12-30,4,5-6", true}, {"1 2", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsValidPageRange(c.text), c.ok) << c.text;
+  std::string longText = "1";
+  for (int i = 0; i < 200000; ++i) longText += ",1";
+  EXPECT_TRUE(IsValidPageRange(longText));
+  EXPECT_FALSE(IsValidPageRange(longText + "x"));
+}
+
+TEST_F(PrintTest, SelectPrinterByNamePrefixAndUnknownName) {
+  printers->PrinterNames = {"Office Jet", "Office Laser 4 on LPT1:", "Office Laser 5"};
+  TPageSetupRec rec;
+  rec.PrinterName = "Office Laser";
+  SelectPrinterByName(rec);
+  EXPECT_EQ(Printer().Settings.PrinterName, "Office Laser 4 on LPT1:");
+  rec.PrinterName = "Gone";
+  rec.PaperSource = 3;
+  SelectPrinterByName(rec);
+  EXPECT_EQ(rec.PrinterName, "");
+  EXPECT_EQ(rec.PaperCode, 256);
+  EXPECT_EQ(rec.PaperSource, 7);
+}
+
+TEST_F(PrintTest, PageSetupDialogConfirmsWithoutPrinterAndRefusesBadInput) {
+  printers->PrinterNames.clear();
+  PageSetupRec().Orientation = 2;
+  // Landscape A4: the boxes show the paper turned; OK stores the margins and texts.
+  services->Dialogs.ModalScripts.push_back([](TForm& f) {
+    auto& d = static_cast<TFPageSetup&>(f);
+    EXPECT_EQ(d.Edit71->GetText(), "2970");
+    EXPECT_EQ(d.Edit81->GetText(), "2100");
+    EXPECT_FALSE(d.Edit71->GetEnabled());
+    d.SpinEdit2->SetValue(300);
+    d.EdtFooter->SetText("foot");
+    // The printer page cannot be entered without a printer: a warning with a real message.
+    d.PageControl1->SetActivePageIndex(1);
+    d.PageControl1Change(nullptr);
+    d.PageControl1->SetActivePageIndex(0);
+    d.PageControl1Change(nullptr);
+    EXPECT_EQ(d.PageControl1->GetActivePageIndex(), 1);
+    // A bad hidden page range keeps the dialog open.
+    d.RangePages->SetChecked(true);
+    d.EdtRange->SetText("1-3;5");
+    d.ModalResult = mrOk;
+    EXPECT_FALSE(d.CloseQuery());
+    d.EdtRange->SetText("1-3,5");
+    EXPECT_TRUE(d.CloseQuery());
+    return mrOk;
+  });
+  EXPECT_TRUE(ExecutePageSetup());
+  EXPECT_EQ(PageSetupRec().TopMargin, 300);
+  EXPECT_EQ(PageSetupRec().PrintRange, "1-3,5");
+  EXPECT_EQ(PageFooterText(), "foot");
+  EXPECT_EQ(PageSetupRec().PaperWidth, 2100);
+  bool warned = false;
+  for (const auto& call : services->Dialogs.Calls)
+    if (call.Kind == "MessageBox" && call.Text == kNoPrinterWarning) warned = true;
+  EXPECT_TRUE(warned);
+  // Cancel leaves the record as it was.
+  services->Dialogs.ModalScripts.push_back([](TForm& f) {
+    static_cast<TFPageSetup&>(f).SpinEdit2->SetValue(500);
+    return mrCancel;
+  });
+  EXPECT_FALSE(ExecutePageSetup());
+  EXPECT_EQ(PageSetupRec().TopMargin, 300);
+}
+
+TEST_F(PrintTest, PageSetupDriverListsAndCustomPaper) {
+  printers->DriverPapers = {{9, "A4", 2100, 2970}, {1, "Letter", 2159, 2794}, {256, "User", 1000, 1000}};
+  PageSetupRec().PaperCode = 256;
+  PageSetupRec().PaperWidth = 1500;
+  PageSetupRec().PaperHeight = 2000;
+  services->Dialogs.ModalScripts.push_back([](TForm& f) {
+    auto& d = static_cast<TFPageSetup&>(f);
+    EXPECT_EQ(d.PaperCodes, (std::vector<Integer>{9, 1, 256}));
+    EXPECT_EQ(d.PaperSizes.back(), (std::pair<Integer, Integer>{1500, 2000}));
+    EXPECT_TRUE(d.Edit71->GetEnabled());
+    d.Edit71->SetText("1600");
+    d.ModalResult = mrOk;
+    EXPECT_TRUE(d.CloseQuery());
+    return mrOk;
+  });
+  EXPECT_TRUE(ExecutePageSetup());
+  EXPECT_EQ(PageSetupRec().PaperCode, 256);
+  EXPECT_EQ(PageSetupRec().PaperWidth, 1600);
+  // A failing driver query raises "DevCap Error" while the dialog is shown.
+  printers->DriverFails = true;
+  EXPECT_THROW(ExecutePageSetup(), EDevCapError);
+}
+
+TEST_F(PrintTest, ReloadedPaperCodeBringsItsSize) {
+  ApplyPageSetupText("8;250;200;150;200;1;-1;h;f");
+  EXPECT_EQ(PageSetupRec().PaperWidth, 2970);
+  EXPECT_EQ(PageSetupRec().PaperHeight, 4200);
+  PageSetupRec().PaperWidth = 1234;
+  PageSetupRec().PaperHeight = 2345;
+  ApplyPageSetupText("256;250;200;150;200;1;-1;h;f");
+  EXPECT_EQ(PageSetupRec().PaperWidth, 1234);
+  EXPECT_EQ(PageSetupRec().PaperHeight, 2345);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+// The toolkit's PDF writer: a file that qpdf accepts, with the pages and paper size pdfinfo
+// reports, and a first page whose picture matches the preview's page image.
+TEST_F(PrintTest, PdfFileChecksWithOutsideTools) {
+  if (std::system("command -v qpdf >/dev/null && command -v pdfinfo >/dev/null && command -v pdftoppm >/dev/null") != 0)
+    GTEST_SKIP() << "qpdf or poppler-utils missing";
+  InstallQtPrintBackend();
+  SetFileOpener(nullptr);
+  AddText(Doc(), "Contract");
+  AddUnicodeText(Doc(), u"\u5408\u540C \uD55C");
+  AddTable(40, 3, "form1");
+  for (Integer i = 0; i < 60; ++i) AddText(Doc(), "clause " + std::to_string(i));
+  editor->UpdatePageGeometry(true);
+  test::TempDir dir;
+  const std::string file = dir / "out.pdf";
+  editor->ExportToPdf(file, false);
+  auto run = [&](const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p)) out += buf;
+    const int rc = p ? pclose(p) : -1;
+    return std::make_pair(rc, out);
+  };
+  EXPECT_EQ(run("qpdf --check '" + file + "' 2>&1").first, 0);
+  const std::string info = run("pdfinfo '" + file + "'").second;
+  // The preview of the same document tells the page count.
+  editor->SetPrintingFlag(true);
+  editor->Reformat();
+  TFPreviewNew preview(nullptr, editor);
+  preview.Prepare();
+  preview.TargetPageImage();
+  preview.MarginMarks = false;
+  preview.PaintPage(0, true);
+  editor->SetPrintingFlag(false);
+  editor->Reformat();
+  const size_t pages = info.find("Pages:");
+  ASSERT_NE(pages, std::string::npos) << info;
+  EXPECT_EQ(std::atoi(info.c_str() + pages + 6), preview.PageCount) << info;
+  EXPECT_GT(preview.PageCount, 1);
+  EXPECT_NE(info.find("Page size:       595 x 842 pts (A4)"), std::string::npos) << info;
+  ASSERT_EQ(run("pdftoppm -r 96 -f 1 -l 1 -png '" + file + "' '" + (dir / "p") + "'").first, 0);
+  TPicture png;
+  std::string name = dir / "p-1.png";
+  if (!FileExists(name)) name = dir / "p-01.png";
+  png.LoadFromFile(name);
+  const TMemorySurface* px = png.GetGraphic() ? png.GetGraphic()->Pixels() : nullptr;
+  ASSERT_NE(px, nullptr);
+  TBitmap& page = preview.Image2;
+  ASSERT_NEAR(px->Width(), page.GetWidth(), 1);
+  ASSERT_NEAR(px->Height(), page.GetHeight(), 1);
+  // Each ink pixel of the page image finds its colour in the rendered page within one pixel
+  // (the renderer may place the image half a pixel off).
+  auto close = [](uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8)
+      if (std::abs(Integer((a >> shift) & 0xFF) - Integer((b >> shift) & 0xFF)) > 64) return false;
+    return true;
+  };
+  Integer differ = 0, ink = 0;
+  const Integer w = std::min(px->Width(), page.GetWidth()), h = std::min(px->Height(), page.GetHeight());
+  for (Integer y = 0; y < h; ++y)
+    for (Integer x = 0; x < w; ++x) {
+      const uint32_t b = page.ScanLine(y)[x];
+      if ((b & 0xFFFFFF) == 0xFFFFFF) continue;
+      ++ink;
+      bool found = false;
+      for (Integer dy = -1; dy <= 1 && !found; ++dy)
+        for (Integer dx = -1; dx <= 1 && !found; ++dx) {
+          const Integer yy = y + dy, xx = x + dx;
+          if (yy >= 0 && yy < h && xx >= 0 && xx < w) found = close(px->ScanLine(yy)[xx], b);
+        }
+      differ += !found;
+    }
+  EXPECT_GT(ink, 1000);
+  EXPECT_LT(differ, ink / 20) << differ << " of " << ink;
+}
+
+}  // namespace
+}  // namespace kx

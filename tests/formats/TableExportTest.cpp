@@ -1,0 +1,306 @@
+// A table written by the document writers: RTF rows read back by our reader and by LibreOffice,
+// HTML that parses as XHTML, plain text with the separators.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <algorithm>
+#include <regex>
+#include <string>
+
+#include "core/ExportRoutines.h"
+#include "document/model/PictureItems.h"
+#include "document/output/RtfOutput.h"
+#include "document/settings/PageSetup.h"
+#include "formats/DocumentWriters.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/rtl/Arithmetic.h"
+#include "WriterTestSupport.h"
+#include "rtf/RtfTestSupport.h"
+#include "support/TempDir.h"
+
+namespace kx::test {
+namespace {
+
+class TExportDoc : public TRtfDoc {
+ public:
+  TExportDoc() {
+    InstallDocumentWriterHooks();
+    InitPageSetupDefaults();
+  }
+  std::string Rtf() {
+    TMemoryStream ms;
+    EXPECT_TRUE(SaveRTFToStream(ms, "", false, 0, clWindow, nullptr, 0));
+    return ms.Bytes();
+  }
+  std::string Html(bool css, Integer options, const std::string& folder = "") {
+    TMemoryStream ms;
+    Integer counter = 0, current = 0;
+    if (css)
+      EXPECT_TRUE(SaveHTMLCssToStream(ms, folder, "t", "img", "", "", "a", options, clWhite,
+                                      current, counter, 0, 0, 0, 0, nullptr, nullptr));
+    else
+      EXPECT_TRUE(
+          SaveHTMLToStream(ms, folder, "t", "img", options, clWhite, counter, nullptr, nullptr));
+    return ms.Bytes();
+  }
+  std::string Text(bool unicode = false) {
+    TMemoryStream ms;
+    EXPECT_TRUE(SaveTextToStream("", ms, 80, false, false, unicode, false));
+    return ms.Bytes();
+  }
+};
+
+TInForm* FirstTable(TkxCustomValue& doc) {
+  for (Integer i = 0; i < doc.ItemCount(); ++i)
+    if (auto* t = dynamic_cast<TInForm*>(doc.GetItem(i))) return t;
+  return nullptr;
+}
+
+// The grid, a row a line: a cell as its text with "[cols x rows]" when it spans, a nested table
+// as "{...}", a covered position as "-".
+std::string Grid(TInForm* t) {
+  std::string out;
+  for (Integer r = 0; r < t->RowCount(); ++r) {
+    if (r) out += "\n";
+    for (Integer c = 0; c < t->ColCount(); ++c) {
+      if (c) out += "|";
+      TInFormCell* cell = t->GetCell(r, c);
+      if (!cell) {
+        out += "-";
+        continue;
+      }
+      for (Integer i = 0; i < cell->ItemCount(); ++i) {
+        if (auto* inner = dynamic_cast<TInForm*>(cell->GetItem(i)))
+          out += "{" + Grid(inner) + "}";
+        else if (dynamic_cast<TKxPictureEle*>(cell->GetItem(i)))
+          out += "<pic>";
+        else
+          out += ItemUtf8(*cell, i);
+      }
+      if (cell->ColSpan > 1 || cell->RowSpan > 1)
+        out += "[" + std::to_string(cell->ColSpan) + "x" + std::to_string(cell->RowSpan) + "]";
+    }
+  }
+  return out;
+}
+
+// "before", a 3 x 3 table with a cell merged across, one merged down, coloured cells, a nested
+// 2 x 2 table and a picture in a cell, then "after".
+TInForm* RichTable(TExportDoc& doc) {
+  AddAscii(doc, "before");
+  TInForm* t = doc.AddTable(3, 3);
+  t->CellBorderWidth = 1;
+  t->CellBorderStyle = baColorBest;
+  t->CellBorderColor = 0x808080;
+  const char* texts[3][3] = {{"a", "b", "c"}, {"d", "e", ""}, {"g", "", "i"}};
+  for (Integer r = 0; r < 3; ++r)
+    for (Integer c = 0; c < 3; ++c) SetCellText(t->GetCell(r, c), texts[r][c]);
+  EXPECT_TRUE(t->Rows->MergeCellBlock(0, 0, 1, 2, true, true));  // "ab" across
+  EXPECT_TRUE(t->Rows->MergeCellBlock(1, 0, 2, 1, true, true));  // "dg" down
+  t->GetCell(1, 1)->Color = 0x00FF00;
+  t->GetCell(2, 2)->Color = 0xFF8000;
+  // A nested 2 x 2 table in (1, 2).
+  TInFormCell* host = t->GetCell(1, 2);
+  host->Clear();
+  TInForm* inner = TInForm::CreateSized(2, 2, host, "");
+  inner->ParaNo = 0;
+  host->AddItem("", inner);
+  const char* innerTexts[] = {"n1", "n2", "n3", "n4"};
+  for (Integer k = 0; k < 4; ++k) SetCellText(inner->GetCell(k / 2, k % 2), innerTexts[k]);
+  inner->GetCell(0, 1)->Color = 0x0000FF;
+  // A picture in (2, 1).
+  TInFormCell* pictureCell = t->GetCell(2, 1);
+  pictureCell->Clear();
+  auto bmp = std::make_unique<TBitmap>(8, 6);
+  bmp->Canvas()->Brush()->SetColor(0x0000FF);
+  bmp->Canvas()->FillRect(TRect{0, 0, 8, 6});
+  auto* pic = TKxPictureEle::New(0, std::move(bmp), pictureCell);
+  pic->ParaNo = 0;
+  pictureCell->AddItem("", pic);
+  AddAscii(doc, "after");
+  return t;
+}
+
+TEST(TableExport, RtfRowHeaderFollowsTheTableProperties) {
+  const double s = GetTwipsPerPixel();
+  auto tw = [s](double px) { return std::to_string(Round(px * s)); };
+  for (bool nested : {false, true}) {
+    SCOPED_TRACE(nested);
+    TExportDoc doc;
+    TInForm* t = doc.AddTable(2, 2);
+    if (nested) {
+      TInFormCell* host = t->GetCell(0, 0);
+      host->Clear();
+      t = TInForm::CreateSized(2, 2, host, "");
+      t->ParaNo = 0;
+      host->AddItem("", t);
+    }
+    t->SetCellPadding(2);
+    t->CellBorderWidth = 1;
+    t->CellHSpacing = 2;
+    t->InnerWidth = -50;
+    const std::string rtf = doc.Rtf();
+    const std::string row = std::string(nested ? "{\\*\\nesttableprops" : "{") +
+                            "\\trowd\\trgaph" + tw(4) + "\\trleft0\\itap" + (nested ? "2" : "1");
+    EXPECT_NE(rtf.find(row), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("\\trpaddl" + tw(2) + "\\trpaddt" + tw(2) + "\\trpaddr" + tw(2) +
+                       "\\trpaddb" + tw(2) + "\\trpaddfl3\\trpaddft3\\trpaddfr3\\trpaddfb3"),
+              std::string::npos);
+    EXPECT_NE(rtf.find("\\trwWidth2500\\trftsWidth2"), std::string::npos);
+    const std::string cellEnd = nested ? "\\nestcell}" : "\\cell}";
+    const std::string rowEnd = nested ? "\\nestrow}" : "\\row}";
+    EXPECT_NE(rtf.find(cellEnd), std::string::npos);
+    EXPECT_NE(rtf.find(rowEnd), std::string::npos);
+  }
+}
+
+TEST(TableExport, RtfReadsBackToTheSameGridWithValidColours) {
+  TExportDoc doc;
+  TInForm* t = RichTable(doc);
+  const std::string expected = Grid(t);
+  EXPECT_EQ(expected, "ab[2x1]|-|c\ndg[1x2]|e|{n1|n2\nn3|n4}\n-|<pic>|i");
+  const std::string rtf = doc.Rtf();
+  EXPECT_NE(rtf.find("\\clvmgf"), std::string::npos);
+  EXPECT_NE(rtf.find("\\clvmrg"), std::string::npos);
+  // Every shading index names an entry of the colour table.
+  const size_t tableStart = rtf.find("{\\colortbl;");
+  ASSERT_NE(tableStart, std::string::npos);
+  const std::string colorTable = rtf.substr(tableStart, rtf.find('}', tableStart) - tableStart);
+  const size_t entries = size_t(std::count(colorTable.begin(), colorTable.end(), ';'));
+  std::smatch m;
+  std::string rest = rtf;
+  Integer shaded = 0;
+  while (std::regex_search(rest, m, std::regex("\\\\clcbpat(\\d+)"))) {
+    EXPECT_LT(std::stoul(m[1]), entries);
+    EXPECT_GT(std::stoul(m[1]), 0u);
+    ++shaded;
+    rest = m.suffix();
+  }
+  EXPECT_GT(shaded, 0);
+
+  TExportDoc back;
+  back.EditorModes();
+  ASSERT_EQ(back.Read(rtf), 0);
+  EXPECT_EQ(Dump(back), "before\n<table 3x3>\nafter");
+  TInForm* read = FirstTable(back);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(Grid(read), expected);
+  EXPECT_EQ(read->GetCell(1, 1)->Color, 0x00FF00);
+}
+
+TEST(TableExport, TextHasTheSeparatorsAfterEveryCell) {
+  TExportDoc doc;
+  TInForm* t = doc.AddTable(2, 3);
+  for (Integer k = 0; k < 6; ++k) SetCellText(t->GetCell(k / 3, k % 3), std::string(1, char('a' + k)));
+  EXPECT_EQ(doc.Text(), "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\n");
+  t->TextColSeparator = "\t";
+  t->TextRowSeparator = ";";
+  EXPECT_TRUE(t->Rows->MergeCellBlock(0, 0, 1, 2, true, true));
+  // The merged cell holds both paragraphs; the covered position keeps its separator.
+  EXPECT_EQ(doc.Text(), "a\r\nb\t\tc;d\te\tf;");
+  EXPECT_EQ(doc.Text(true), Utf16(u"a\r\nb\t\tc;d\te\tf;"));
+}
+
+// The HTML of both writers parses as XML in XHTML form, and the cell texts stand in td elements.
+TEST(TableExport, XhtmlOfBothWritersParses) {
+  TempDir dir;
+  TExportDoc doc;
+  RichTable(doc);
+  for (bool css : {false, true}) {
+    SCOPED_TRACE(css);
+    const std::string html = doc.Html(css, kxhoXhtml | kxhoUtf8, dir.Path());
+    EXPECT_NE(html.find("colspan=\"2\""), std::string::npos);
+    EXPECT_NE(html.find("rowspan=\"2\""), std::string::npos);
+    WriteAll(dir / "doc.html", html);
+    const std::string script =
+        "import sys, xml.etree.ElementTree as E\n"
+        "root = E.parse(sys.argv[1]).getroot()\n"
+        "cells = [''.join(td.itertext()).replace('\\r', '').replace('\\n', '') for td in root.iter() if td.tag.split('}')[-1] == 'td']\n"
+        "print('|'.join(cells))\n";
+    WriteAll(dir / "parse.py", script);
+    const std::string out = dir / "cells.txt";
+    ASSERT_EQ(std::system(("python3 '" + (dir / "parse.py") + "' '" + (dir / "doc.html") +
+                           "' > '" + out + "'")
+                              .c_str()),
+              0)
+        << html;
+    const std::string cells = ReadAll(out);
+    for (const char* text : {"ab|c|dg|e|n1n2n3n4|n1|n2|n3|n4||i"})
+      EXPECT_NE(cells.find(text), std::string::npos) << text << " in " << cells;
+  }
+}
+
+// LibreOffice opens the RTF with the same cell texts in the same grid (converted to ODT, whose
+// table is read with python's XML parser) and the same texts as plain text.
+TEST(TableExport, LibreOfficeReadsTheGrid) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "soffice is not installed";
+  TempDir dir;
+  TExportDoc doc;
+  RichTable(doc);
+  ASSERT_TRUE(doc.SaveRTFToFile(dir / "doc.rtf", false, clWindow));
+  const std::string soffice = "cd '" + dir.Path() + "' && mkdir -p home && HOME='" + dir.Path() +
+                              "/home' timeout 240 soffice -env:UserInstallation=file://" +
+                              dir.Path() + "/profile --headless --convert-to ";
+  ASSERT_EQ(std::system((soffice + "odt doc.rtf >/dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(std::system((soffice + "'txt:Text (encoded):UTF8' doc.rtf >/dev/null 2>&1").c_str()), 0);
+  const std::string script = R"(import sys, zipfile, xml.etree.ElementTree as E
+T = '{urn:oasis:names:tc:opendocument:xmlns:table:1.0}'
+X = '{urn:oasis:names:tc:opendocument:xmlns:text:1.0}'
+D = '{urn:oasis:names:tc:opendocument:xmlns:drawing:1.0}'
+def cell(c):
+    out = ''
+    for k in c:
+        if k.tag == T + 'table':
+            out += '{' + grid(k) + '}'
+        elif k.tag in (X + 'p', X + 'h'):
+            if k.find('.//' + D + 'frame') is not None:
+                out += '<pic>'
+            out += ''.join(k.itertext())
+    cs = int(c.get(T + 'number-columns-spanned', '1'))
+    rs = int(c.get(T + 'number-rows-spanned', '1'))
+    if cs > 1 or rs > 1:
+        out += '[%dx%d]' % (cs, rs)
+    return out
+def grid(t):
+    rows = []
+    for r in t.iter(T + 'table-row'):
+        if r.find('..') is not None:
+            pass
+    for r in [r for r in t.findall('.//' + T + 'table-row') if owner(r) is t]:
+        row = []
+        for c in r:
+            if c.tag == T + 'table-cell':
+                row.append(cell(c))
+            elif c.tag == T + 'covered-table-cell':
+                row.append('-')
+        rows.append('|'.join(row))
+    return '\n'.join(rows)
+parents = {}
+def owner(r):
+    p = parents[r]
+    while p.tag != T + 'table':
+        p = parents[p]
+    return p
+root = E.fromstring(zipfile.ZipFile(sys.argv[1]).read('content.xml'))
+for p in root.iter():
+    for c in p:
+        parents[c] = p
+tables = [t for t in root.iter(T + 'table')]
+print(grid(tables[0]))
+)";
+  WriteAll(dir / "grid.py", script);
+  ASSERT_EQ(std::system(("python3 '" + (dir / "grid.py") + "' '" + (dir / "doc.odt") + "' > '" +
+                         (dir / "grid.txt") + "'")
+                            .c_str()),
+            0);
+  std::string grid = ReadAll(dir / "grid.txt");
+  while (!grid.empty() && grid.back() == '\n') grid.pop_back();
+  EXPECT_EQ(grid, "ab[2x1]|-|c\ndg[1x2]|e|{n1|n2\nn3|n4}\n-|<pic>|i");
+  const std::string text = ReadAll(dir / "doc.txt");
+  for (const char* cellText : {"before", "a\nb\nc\nd\ng\ne\nn1\nn2\nn3\nn4", "i\nafter"})
+    EXPECT_NE(text.find(cellText), std::string::npos) << cellText << " in " << text;
+}
+
+}  // namespace
+}  // namespace kx::test

@@ -1,0 +1,123 @@
+// The docconv tool on the sample library: every contract converts to RTF and text, the RTF reads
+// back to the same text (and LibreOffice reads it), the native stream round-trips, and wrong
+// command lines and damaged inputs fail with a one-line reason.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../support/TempDir.h"
+#include "app/TemplateLibrary.h"
+#include "platform/rtl/FileUtils.h"
+
+namespace kx {
+namespace {
+
+const std::string kTool = std::string(KX_BINARY_DIR) + "/bin/docconv";
+const std::string kLibrary = std::string(KX_SOURCE_DIR) + "/data/ZeDodo.zlk";
+
+struct TRun {
+  int Code = 0;
+  std::string Out, Err;
+};
+
+TRun Docconv(const test::TempDir& dir, const std::string& args) {
+  const std::string command = "cd '" + dir.Path() + "' && '" + kTool + "' " + args + " > out.txt 2> err.txt";
+  TRun r;
+  const int status = std::system(command.c_str());
+  r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.Out = test::ReadAll(dir / "out.txt");
+  r.Err = test::ReadAll(dir / "err.txt");
+  return r;
+}
+
+TEST(Docconv, EveryContractConvertsToRtfAndTextAndBack) {
+  ASSERT_TRUE(FileExists(kTool)) << kTool;
+  test::TempDir dir;
+  TRun list = Docconv(dir, "--library '" + kLibrary + "' --list");
+  ASSERT_EQ(list.Code, 0) << list.Err;
+  EXPECT_NE(list.Out.find("0\t0\t\xE4\xB9\xB0\xE5\x8D\x96\xE5\x90\x88\xE5\x90\x8C\n"),  // 买卖合同
+            std::string::npos)
+      << list.Out;
+
+  TTemplateLibrary library;
+  library.LoadLibraryFile(kLibrary);
+  Integer contracts = 0;
+  for (Integer i = 0; i < library.RecordCount(); ++i) {
+    if (!library.IsContract(i)) continue;
+    ++contracts;
+    SCOPED_TRACE(i);
+    const std::string n = std::to_string(i);
+    for (const char* ext : {".rtf", ".txt", ".raf"}) {
+      TRun r = Docconv(dir, "--library '" + kLibrary + "' --record " + n + " c" + n + ext);
+      ASSERT_EQ(r.Code, 0) << r.Err;
+    }
+    const std::string text = test::ReadAll(dir / ("c" + n + ".txt"));
+    EXPECT_GT(text.size(), 100u);
+    // Our RTF reader and the native reader give the same text back.
+    for (const char* from : {".rtf", ".raf"}) {
+      TRun r = Docconv(dir, "c" + n + from + " back" + n + ".txt");
+      ASSERT_EQ(r.Code, 0) << r.Err;
+      EXPECT_EQ(test::ReadAll(dir / ("back" + n + ".txt")), text) << from;
+    }
+  }
+  EXPECT_GT(contracts, 5);
+
+  // LibreOffice opens one contract's RTF (tables included) with the text of every paragraph.
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) return;
+  const std::string soffice = "cd '" + dir.Path() + "' && mkdir -p home && HOME='" + dir.Path() +
+                              "/home' timeout 240 soffice -env:UserInstallation=file://" +
+                              dir.Path() + "/profile --headless --convert-to 'txt:Text (encoded):UTF8' c2.rtf >/dev/null 2>&1";
+  ASSERT_EQ(std::system(soffice.c_str()), 0);
+  TRun utf8 = Docconv(dir, "c2.rtf ours.txt");
+  ASSERT_EQ(utf8.Code, 0);
+  const std::string theirs = test::ReadAll(dir / "c2.txt");
+  // 设备采购合同, the contract's title, and a table's column head 规格型号.
+  EXPECT_NE(theirs.find("\xE8\xAE\xBE\xE5\xA4\x87\xE9\x87\x87\xE8\xB4\xAD\xE5\x90\x88\xE5\x90\x8C"),
+            std::string::npos);
+  EXPECT_NE(theirs.find("\xE8\xA7\x84\xE6\xA0\xBC\xE5\x9E\x8B\xE5\x8F\xB7"), std::string::npos);
+}
+
+// Each failure exits non-zero with one line on standard error naming the reason, and leaves no
+// output file.
+TEST(Docconv, ErrorsExitNonZeroWithOneLine) {
+  test::TempDir dir;
+  test::WriteAll(dir / "bad.zlk", "no library");
+  test::WriteAll(dir / "doc.txt", "text\r\n");
+  test::WriteAll(dir / "bad.raf", "-8 1 1\r\n1 1 0 0 0 0\r\n");
+  struct Case {
+    std::string Args;
+    int Code;
+    std::string Reason;
+  };
+  const std::vector<Case> cases = {
+      {"", 2, "give an input and an output file"},
+      {"missing.rtf out.txt", 1, "cannot open missing.rtf"},
+      {"doc.txt out.doc", 2, "cannot write out.doc"},
+      {"doc.html out.txt", 1, "cannot read doc.html"},
+      {"bad.raf out.txt", 1, "damaged document stream"},
+      {"--bogus doc.txt out.rtf", 2, "unknown option --bogus"},
+      {"--list", 2, "need --library"},
+      {"--library bad.zlk --list", 1, "not a template library"},
+      {"--library '" + kLibrary + "' --record 0 out.rtf", 1, "is a folder"},
+      {"--library '" + kLibrary + "' --record 999 out.rtf", 1, "no record 999"},
+      {"--library '" + kLibrary + "' --record x out.rtf", 2, "is no number"},
+      {"--library '" + kLibrary + "' --record 1", 2, "--record N and an output file"},
+  };
+  test::WriteAll(dir / "doc.html", "<p>x</p>");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args);
+    TRun r = Docconv(dir, c.Args);
+    EXPECT_EQ(r.Code, c.Code);
+    EXPECT_NE(r.Err.find(c.Reason), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << "one line: " << r.Err;
+  }
+  EXPECT_FALSE(FileExists(dir / "out.rtf"));
+  EXPECT_FALSE(FileExists(dir / "out.doc"));
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,220 @@
+// Converts documents with the system's own readers and writers, for tests, interop checks and
+// support:
+//   docconv [--css] IN OUT                      IN .rtf, .txt or .raf; OUT .rtf, .txt, .html or .raf
+//   docconv --library FILE --list               the library's records: index, level, caption
+//   docconv [--css] --library FILE --record N OUT   one contract's document, written as OUT
+// The format follows the file extension; .html is written with font elements, or with style
+// sheet classes under --css. Pictures of an HTML file are written beside it. An output file is
+// replaced only when it was written completely. On failure the exit status is 1 (2 for a wrong
+// command line) with a one-line reason on standard error.
+#include <cctype>
+#include <cstdio>
+#include <stdexcept>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Startup.h"
+#include "app/TemplateLibrary.h"
+#include "core/ExportRoutines.h"
+#include "document/model/CustomValue.h"
+#include "document/settings/PageSetup.h"
+#include "document/styles/StyleSheet.h"
+#include "editor/PageWeaver.h"
+#include "platform/controls/Forms.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+using namespace kx;
+
+struct TUsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+const char* const kUsage =
+    "usage: docconv [--css] IN OUT | docconv --library FILE --list | "
+    "docconv [--css] --library FILE --record N OUT";
+
+std::string Extension(const std::string& fileName) {
+  std::string ext = ExtractFileExt(fileName);
+  for (char& c : ext) c = char(std::tolower(Byte(c)));
+  return ext;
+}
+
+bool IsOutputExtension(const std::string& ext) {
+  return ext == ".rtf" || ext == ".txt" || ext == ".html" || ext == ".htm" || ext == ".raf";
+}
+
+// An editor without a window: the document, its style sheet and its readers and writers.
+class TConverter {
+ public:
+  TConverter() : sheet_(std::make_unique<TFormat>(nullptr)), editor_(std::make_unique<TPageWeave>(nullptr)) {
+    editor_->SetStyle(sheet_.get());
+  }
+  ~TConverter() {
+    editor_.reset();
+    sheet_.reset();
+  }
+
+  void Read(const std::string& fileName) {
+    if (!FileExists(fileName)) throw Exception("cannot open " + fileName);
+    const std::string ext = Extension(fileName);
+    if (ext == ".rtf") {
+      if (!editor_->LoadRTFFromFile(fileName)) throw Exception("cannot read RTF from " + fileName);
+    } else if (ext == ".txt") {
+      const std::string bytes = ReadFileBytes(fileName);
+      const bool wide = bytes.size() >= 2 && Byte(bytes[0]) == 0xFF && Byte(bytes[1]) == 0xFE;
+      const bool ok = wide ? editor_->LoadTextWFromFile(fileName, 0, 0, false)
+                           : editor_->LoadTextFromFile(fileName, 0, 0, false);
+      if (!ok) throw Exception("cannot read text from " + fileName);
+    } else if (ext == ".raf") {
+      TMemoryStream stream(ReadFileBytes(fileName));
+      stream.SetPosition(0);
+      if (!editor_->LoadNativeStream(stream))
+        throw Exception("damaged document stream in " + fileName);
+    } else {
+      throw Exception("cannot read " + fileName + ": the input is .rtf, .txt or .raf");
+    }
+  }
+
+  // A contract's document string from the library (empty: an empty document).
+  void ReadDocString(const std::string& content) {
+    if (content.empty()) {
+      editor_->GetValue()->Clear();
+      return;
+    }
+    editor_->LoadFromString(content);
+  }
+
+  void Write(const std::string& fileName, bool css) {
+    const std::string ext = Extension(fileName);
+    TkxCustomValue* value = editor_->GetValue();
+    const std::string folder = ExtractFileDir(ExpandFileName(fileName));
+    bool ok = true;
+    if (ext == ".rtf") {
+      ok = value->SaveRTFToFile(fileName, false, clWindow);
+    } else if (ext == ".txt") {
+      ok = editor_->SaveTextToFile(fileName, 80, false);
+    } else if (ext == ".raf") {
+      WriteFileAtomic(fileName, [&](TStream& s) { editor_->SaveNativeStream(s); });
+    } else if (ext == ".html" || ext == ".htm") {
+      const std::string base = ChangeFileExt(ExtractFileName(fileName), "");
+      const AnsiString title = Utf8ToAnsi(base, 936);
+      if (css) {
+        WriteFileAtomic(fileName, [&](TStream& s) {
+          Integer counter = 0, current = clNone;
+          if (!value->SaveHTMLCssToStream(s, folder, title, base, AnsiString(), std::string(),
+                                          AnsiString(), 0, clNone, current, counter, 0, 0, 0, 0,
+                                          nullptr, nullptr))
+            throw EWriteError("the HTML writer failed");
+        });
+      } else {
+        ok = editor_->SaveHTMLToFile(fileName, title, base, 0);
+      }
+    } else {
+      throw TUsageError("cannot write " + fileName + ": the output is .rtf, .txt, .html or .raf");
+    }
+    if (!ok) throw Exception("cannot write " + fileName);
+  }
+
+ private:
+  std::unique_ptr<TFormat> sheet_;
+  std::unique_ptr<TPageWeave> editor_;
+};
+
+TTemplateLibrary& OpenLibrary(TTemplateLibrary& library, const std::string& fileName) {
+  if (!FileExists(fileName)) throw Exception("cannot open library " + fileName);
+  library.LoadLibraryFile(fileName);
+  if (library.GetState() != TLibraryState::Loaded)
+    throw Exception("damaged library " + fileName +
+                    (library.GetLoadError().empty() ? "" : ": " + library.GetLoadError()));
+  return library;
+}
+
+int Run(const std::vector<std::string>& args) {
+  bool css = false;
+  std::string libraryFile, recordText;
+  bool list = false;
+  std::vector<std::string> files;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--css") {
+      css = true;
+    } else if (a == "--list") {
+      list = true;
+    } else if (a == "--library" || a == "--record") {
+      if (i + 1 >= args.size()) throw TUsageError(a + " needs a value");
+      (a == "--library" ? libraryFile : recordText) = args[++i];
+    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+      throw TUsageError("unknown option " + a);
+    } else {
+      files.push_back(a);
+    }
+  }
+
+  if (libraryFile.empty()) {
+    if (list || !recordText.empty()) throw TUsageError("--list and --record need --library");
+    if (files.size() != 2) throw TUsageError("give an input and an output file");
+    if (!IsOutputExtension(Extension(files[1])))
+      throw TUsageError("cannot write " + files[1] + ": the output is .rtf, .txt, .html or .raf");
+    TConverter c;
+    c.Read(files[0]);
+    c.Write(files[1], css);
+    return 0;
+  }
+
+  TTemplateLibrary library;
+  if (list) {
+    if (!recordText.empty() || !files.empty()) throw TUsageError("--list takes no other argument");
+    OpenLibrary(library, libraryFile);
+    for (Integer i = 0; i < library.NodeCount(); ++i) {
+      const TLibraryNode& node = library.GetNode(i);
+      std::printf("%d\t%d\t%s\n", int(i), int(node.Level), AnsiToUtf8(node.Caption, 936).c_str());
+    }
+    return 0;
+  }
+  if (recordText.empty() || files.size() != 1)
+    throw TUsageError("--library needs --list, or --record N and an output file");
+  if (!IsOutputExtension(Extension(files[0])))
+    throw TUsageError("cannot write " + files[0] + ": the output is .rtf, .txt, .html or .raf");
+  char* end = nullptr;
+  const long n = std::strtol(recordText.c_str(), &end, 10);
+  if (recordText.empty() || *end != '\0') throw TUsageError("record " + recordText + " is no number");
+  OpenLibrary(library, libraryFile);
+  if (n < 0 || n >= library.RecordCount())
+    throw Exception("no record " + recordText + " in " + libraryFile + " (it holds " +
+                    std::to_string(library.RecordCount()) + ")");
+  if (!library.IsContract(Integer(n)))
+    throw Exception("record " + recordText + " is a folder, not a contract");
+  TConverter c;
+  c.ReadDocString(GetRecordContent(library.GetRecord(Integer(n))));
+  c.Write(files[0], css);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    kx::RegisterSystemClasses();
+    kx::InitApplication();
+    kx::InitPageSetupDefaults();
+    const int code = Run(args);
+    kx::DoneApplication();
+    return code;
+  } catch (const TUsageError& e) {
+    std::fprintf(stderr, "docconv: %s (%s)\n", e.what(), kUsage);
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "docconv: %s\n", e.what());
+    return 1;
+  }
+}
