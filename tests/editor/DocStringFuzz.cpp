@@ -66,10 +66,24 @@ void ReleaseEditors() {
   kx::DoneApplication();
 }
 
-std::string DocText(kx::TCusPageWeaverPare& e) {
-  std::string s;
-  for (kx::Integer i = 0; i < e.GetItemCount(); ++i) s += e.GetValue()->GetItemText(i) + "|";
+// The items' texts as characters (an ANSI item and a Unicode one with the same text are alike),
+// each followed by "|".
+std::u16string DocText(kx::TCusPageWeaverPare& e) {
+  std::u16string s;
+  for (kx::Integer i = 0; i < e.GetItemCount(); ++i) s += e.GetValue()->GetItemTextW(i) + u"|";
   return s;
+}
+
+// Characters outside printable ASCII shown as \uXXXX, so that a report shows every one.
+std::string Visible(const std::u16string& s) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char16_t c : s)
+    if (c < 0x20 || c >= 0x7F)
+      out += std::string("\\u") + kHex[(c >> 12) & 15] + kHex[(c >> 8) & 15] + kHex[(c >> 4) & 15] + kHex[c & 15];
+    else
+      out += char(c);
+  return out;
 }
 
 }  // namespace
@@ -93,7 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Exception& e) {
     throw std::logic_error("a loaded document string does not load again once saved: " + e.Message);
   }
-  if (DocText(*ed.Second) != DocText(*ed.First)) throw std::logic_error("a saved document reads back differently");
+  std::u16string before = DocText(*ed.First), after = DocText(*ed.Second);
+  if (after != before)
+    throw std::logic_error("a saved document reads back differently: \"" + Visible(before) + "\" as \"" +
+                           Visible(after) + "\"");
   return 0;
 }
 
