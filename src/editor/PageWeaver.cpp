@@ -744,12 +744,6 @@ void TCusPageWeaverPare::ReplayMouseMove() {
 
 // The chain ---------------------------------------------------------------------------------------
 
-TCusPageWeaver::TCusPageWeaver(TComponent* AOwner) : TCusPageWeaverPare(AOwner) {
-  SetCursor(crIBeam);
-}
-
-TRichEditValueClass TCusPageWeaver::GetDataClass() const { return &TDocValue::Create; }
-
 void TCusPageWeaver::SetScrollBars(TScrollStyle value) {
   if (value == scrollBars_) return;
   scrollBars_ = value;
