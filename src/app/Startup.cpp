@@ -7,6 +7,7 @@
 #include "core/Similarity.h"
 #include "document/model/ItemKinds.h"
 #include "drawing/FigurePoint.h"
+#include "drawing/project/FiguresDoc.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "document/styles/StyleTemplates.h"
@@ -28,6 +29,7 @@ void RegisterSystemClasses() {
   RegisterDocItemKinds();
   RegisterTableClasses();
   RegisterFigureUnitClasses();
+  RegisterProjectClasses();
   RegisterKxClipboardFormats();
   CreateSharedHintWindow();
   InstallPrintForms();
