@@ -37,24 +37,31 @@ std::unique_ptr<kx::TCusPageWeaver> NewEditor(kx::TFormat* sheet) {
   return e;
 }
 
-// Made on first use; the deterministic test releases them again (the fuzz program keeps them).
+// The application is started on first use; the deterministic test ends it again.
+bool applicationUp = false;
 TFuzzEditors* editors = nullptr;
 
-TFuzzEditors& Editors() {
-  if (!editors) {
-    using namespace kx;
+// Two new editors on a new style sheet, with the page settings at their defaults: each input is
+// read in the state a freshly started editor has, so that a finding reproduces on its own.
+TFuzzEditors& FreshEditors() {
+  using namespace kx;
+  if (!applicationUp) {
     InitApplication();
     SetFixedMetricsFonts(true);
     RegisterStandardGraphicClasses();
     InstallStyleSectionHooks();
-    InitPageSetupDefaults();
-    auto* ed = new TFuzzEditors;
-    ed->Sheet = std::make_unique<TFormat>(nullptr);
-    ed->Sheet->kxTextFormats.GetItem(0)->Unicode = false;
-    ed->First = NewEditor(ed->Sheet.get());
-    ed->Second = NewEditor(ed->Sheet.get());
-    editors = ed;
+    applicationUp = true;
   }
+  delete editors;
+  InitPageSetupDefaults();
+  PageGlobals() = TPageGlobals();
+  SharedSettings().TableBorders = true;
+  auto* ed = new TFuzzEditors;
+  ed->Sheet = std::make_unique<TFormat>(nullptr);
+  ed->Sheet->kxTextFormats.GetItem(0)->Unicode = false;
+  ed->First = NewEditor(ed->Sheet.get());
+  ed->Second = NewEditor(ed->Sheet.get());
+  editors = ed;
   return *editors;
 }
 
@@ -62,8 +69,10 @@ void ReleaseEditors() {
   delete editors;
   editors = nullptr;
   kx::InitPageSetupDefaults();
+  kx::PageGlobals() = kx::TPageGlobals();
   kx::SetFixedMetricsFonts(false);
   kx::DoneApplication();
+  applicationUp = false;
 }
 
 // The items' texts as characters (an ANSI item and a Unicode one with the same text are alike),
@@ -95,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadDocString(bytes);
   } catch (const Exception&) {
   }
-  TFuzzEditors& ed = Editors();
+  TFuzzEditors& ed = FreshEditors();
   try {
     ed.First->LoadFromString(ZCompress(bytes));
   } catch (const Exception&) {
@@ -118,7 +127,7 @@ namespace kx {
 namespace {
 
 TEST(DocStringFuzz, MutatedBlocksNeverCrashTheEditor) {
-  TFuzzEditors& ed = Editors();
+  TFuzzEditors& ed = FreshEditors();
   ed.First->LoadFromString(MakeDocString("9;1;2;3;4;1;-1;;", "-8 1 1\r\n"));
   for (const char* text : {"first line", "第二行", "third"}) {
     TCusDocElement* item = CreateDocItem(0, ed.First->GetValue());

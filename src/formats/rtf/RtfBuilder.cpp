@@ -199,6 +199,9 @@ void TRtfBuild::End() {
   } catch (...) {
   }
   FreeOpenTables(tables_);
+  // The list markers of the table builder's scratch cells left the document's marker list without
+  // renumbering (as a cleared document's do): number the markers that stay from the start.
+  if (TFlagers* markers = target_->GetMarkerList(false)) RenumberMarkers(*markers, 0, target_->GetStyle());
   rtfListMap_.clear();
 }
 
