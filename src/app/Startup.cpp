@@ -6,11 +6,14 @@
 #include "editor/PageWeaver.h"
 #include "core/Similarity.h"
 #include "document/model/ItemKinds.h"
-#include "drawing/FigurePoint.h"
-#include "drawing/project/FiguresDoc.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "document/styles/StyleTemplates.h"
+#include "drawing/FigurePoint.h"
+#include "drawing/library/ImageLibrary.h"
+#include "drawing/project/FiguresDoc.h"
+#include "drawing/view/KxCAD.h"
+#include "figures/FigureKind.h"
 #include "formats/DocumentWriters.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "tables/InForm.h"
@@ -28,8 +31,10 @@ void RegisterSystemClasses() {
   InstallDocumentWriterHooks();
   RegisterDocItemKinds();
   RegisterTableClasses();
-  RegisterFigureUnitClasses();
+  RegisterFigureClasses();
   RegisterProjectClasses();
+  RegisterImageLibraryClasses();
+  RegisterDrawingEditorClasses();
   RegisterKxClipboardFormats();
   CreateSharedHintWindow();
   InstallPrintForms();

@@ -48,6 +48,8 @@ Word TDocValue::EditorOptions() {
 void TDocValue::ClearLines() {
   CaretStops.clear();
   CurLine = CurStop = -1;
+  ItemZoomer.reset();
+  zoomerOutline_ = zoomerPressed_ = false;
   FreePendingTag();
   State &= ~Cardinal(kxdsKeepPendingTag);
   TRichEditValue::ClearLines();
@@ -102,12 +104,13 @@ void TDocValue::Format(bool keepSelection, bool force, Byte itemArgB, Byte itemA
     Integer line = -1, lineOffset = 0;
     ItemToLinePos(savedItem, savedOffset, lineOffset, line);
     CurLine = line;
-    BuildCaretStops(lineOffset - 2);
+    BuildCaretStopsAt(lineOffset);
   } else {
     Deselect(nullptr, false);
     CurLine = Lines.Count() > 0 ? 0 : -1;
     BuildCaretStops(-1);
   }
+  UpdateZoomer();
   UpdateCaret(false, (State & kxdsKeepParaStyle) != 0, true);
   State &= ~Cardinal(kxdsKeepParaStyle);
 }
@@ -126,6 +129,13 @@ void TDocValue::ReleaseActiveItem(TCusDocElement* keep) {
   for (TkxCustomValue* v = this; v; v = v->GetParentValue())
     if (v->State & kxdsFinishingEdit) return;
   if (TCusPageWeaver* e = GetPageWeaver()) e->NotifyCaretChange();
+}
+
+void TDocValue::SetActiveItem(TCusDocElement* item) {
+  const bool changed = item != ActiveItem;
+  TRichEditValue::SetActiveItem(item);
+  if (changed)
+    if (TCusPageWeaver* e = GetPageWeaver()) e->NotifyCaretChange();
 }
 
 void TDocValue::CompleteClickSelection() {
@@ -178,8 +188,9 @@ void TDocValue::NormalizeCaret(Integer show) {
   }
   if (SelEndLine >= 0 && SelEndLine < Lines.Count()) {
     CurLine = SelEndLine;
-    BuildCaretStops(SelEndOffset - 2);
+    BuildCaretStopsAt(SelEndOffset);
   }
+  UpdateZoomer();
   UpdateCaret(show != 0, false, true);
 }
 
@@ -195,12 +206,13 @@ void TDocValue::GetSearchStart(bool down, Integer& item, Integer& offset) {
     TRichEditValue::GetSearchStart(down, item, offset);
     return;
   }
-  if (down && offset >= GetItemEndOffset(item) && item + 1 < ItemCount()) {
+  const Integer end = IsTextItem(item) ? GetItemEndOffset(item) : 1;
+  if (down && offset >= end && item + 1 < ItemCount()) {
     ++item;
     offset = IsTextItem(item) ? 1 : 0;
   } else if (!down && offset <= (IsTextItem(item) ? 1 : 0) && item > 0) {
     --item;
-    offset = GetItemEndOffset(item);
+    offset = IsTextItem(item) ? GetItemEndOffset(item) : 1;
   }
 }
 
@@ -338,8 +350,11 @@ void TDocValue::BuildCaretStops(Integer nearStop) {
     ++first;
   }
   for (Integer i = first; i <= last; ++i) AddStopsOfLine(i, i == first, nearStop, i == CurLine, false);
-  // The stop of the caret.
-  const Integer wanted = nearStop + 2;
+  // The stop of the caret: the one whose boundary index is NearStop + 1 (a text line's stop at
+  // offset o stands on boundary o - 1, a non-text line's on boundary o).
+  const bool text = IsTextItem(Lines[CurLine]->ItemNo);
+  auto boundary = [text](const TCharXY& st) { return text ? st.Offset - 1 : st.Offset; };
+  const Integer wanted = nearStop + 1;
   Integer firstOnLine = -1, lastOnLine = -1, exact = -1, before = -1, prevLineEnd = -1;
   for (Integer s = 0; s < Integer(CaretStops.size()); ++s) {
     const TCharXY& st = CaretStops[size_t(s)];
@@ -347,21 +362,20 @@ void TDocValue::BuildCaretStops(Integer nearStop) {
     if (st.LineNo != CurLine) continue;
     if (firstOnLine < 0) firstOnLine = s;
     lastOnLine = s;
-    if (st.Offset == wanted) exact = s;
-    if (st.Offset < wanted) before = s;
+    if (boundary(st) == wanted) exact = s;
+    if (boundary(st) < wanted) before = s;
   }
-  const Integer lineStart = GetLineStartOffset(CurLine);
-  if (nearStop < 0 || wanted <= lineStart) {
+  if (nearStop < 0) {
     // A caret at the start of a draw line that continues the visual line stands on the end stop
     // of the line before it.
     if (CurLine > first && prevLineEnd >= 0 &&
-        (firstOnLine < 0 || CaretStops[size_t(firstOnLine)].Offset > lineStart))
+        (firstOnLine < 0 || boundary(CaretStops[size_t(firstOnLine)]) > 0))
       CurStop = prevLineEnd;
     else
       CurStop = firstOnLine;
   } else if (exact >= 0) {
     CurStop = exact;
-  } else if (lastOnLine >= 0 && wanted > CaretStops[size_t(lastOnLine)].Offset) {
+  } else if (lastOnLine >= 0 && wanted > boundary(CaretStops[size_t(lastOnLine)])) {
     CurStop = lastOnLine;
   } else if (before >= 0) {
     CurStop = before;
@@ -369,6 +383,11 @@ void TDocValue::BuildCaretStops(Integer nearStop) {
     CurStop = prevLineEnd >= 0 ? prevLineEnd : firstOnLine;
   }
   if (CurStop < 0) CurStop = 0;
+}
+
+void TDocValue::BuildCaretStopsAt(Integer lineOffset) {
+  const bool text = CurLine >= 0 && CurLine < Lines.Count() && IsTextItem(Lines[CurLine]->ItemNo);
+  BuildCaretStops(text ? lineOffset - 2 : lineOffset - 1);
 }
 
 bool TDocValue::IsCaretOnLastLine() {
@@ -395,7 +414,7 @@ void TDocValue::SetCaretAtItem(Integer item, Integer offset, bool scroll) {
   ApplySelectionBounds(item, offset, item, offset);
   Deselect(nullptr, false);
   CurLine = line;
-  BuildCaretStops(lineOffset - 2);
+  BuildCaretStopsAt(lineOffset);
   UpdateCaret(scroll, false, true);
 }
 
@@ -406,8 +425,9 @@ TPoint TDocValue::GetImeCaretPoint() {
   return TPoint{s.X + s.Side - GetHScrollPos() - 1, l->Top - GetVScrollPos() - 1};
 }
 
-void TDocValue::UpdateCaret(bool scroll, bool keepParaStyle, bool /*updateFrame*/) {
+void TDocValue::UpdateCaret(bool scroll, bool keepParaStyle, bool updateFrame) {
   if (State & kxdsFormatting) return;
+  if (updateFrame) CheckZoomer();
   TCusPageWeaverPare* editor = GetEditor();
   const bool focused = editor && editor->HandleAllocated() && HasFocus();
   const HWND wnd = editor && editor->HandleAllocated() ? editor->GetHandle() : 0;
@@ -430,17 +450,20 @@ void TDocValue::UpdateCaret(bool scroll, bool keepParaStyle, bool /*updateFrame*
       x = s.X + s.Side - 1;
     }
   }
-  if (CaretHeight != 0 && focused && CaretState().Owner == wnd) {
+  // No caret while a picture or control is framed.
+  const bool framed = ItemZoomer != nullptr;
+  if ((CaretHeight != 0 || framed) && focused && CaretState().Owner == wnd) {
     HideCaret(wnd);
     DestroyCaret();
   }
-  if (height != 0 && !DropCaret && (!EditorReadOnly() || (EditorOptions() & 0x40)) && focused) {
+  if (!framed && height != 0 && !DropCaret && (!EditorReadOnly() || (EditorOptions() & 0x40)) &&
+      focused) {
     const TCanvasLine* l = Lines[CurLine];
     CreateCaret(wnd, 2, height);
     SetCaretPos(x - GetHScrollPos(), l->Top + l->Height - height - GetVScrollPos());
     ShowCaret(wnd);
   }
-  CaretHeight = height;
+  if (!framed) CaretHeight = height;
   if (CurLine >= 0 && CurLine < Lines.Count()) {
     Integer item = Lines[CurLine]->ItemNo;
     if (!keepParaStyle) SetCurParaStyle(GetItemParaNo(item));

@@ -1,4 +1,4 @@
-// Typing, deleting the selection, Delete, Backspace, Enter and inserting items at the caret.
+// Typing, deleting the selection, Delete, Backspace and Enter.
 // Each operation checks the protection of the place first, opens its undo step, changes the
 // items only through the recorded primitives, lays out as little as it can and puts the caret
 // back. Refusals beep.
@@ -16,7 +16,10 @@ namespace kx {
 namespace {
 
 Integer StartOffset(TDocValue& v, Integer item) { return v.IsTextItem(item) ? 1 : 0; }
-Integer EndOffset(TDocValue& v, Integer item) { return v.GetItemEndOffset(item); }
+// After the last character of a text item; 1 after a non-text item.
+Integer EndOffset(TDocValue& v, Integer item) {
+  return v.IsTextItem(item) ? v.GetItemEndOffset(item) : 1;
+}
 
 }  // namespace
 
@@ -133,16 +136,15 @@ void TDocValue::GetCaretParaLines(Integer& firstLine, Integer& lastLine) {
 }
 
 void TDocValue::ReformatAfterEdit(bool needFull, Integer firstLine, Integer countDelta,
-                                  Integer lastLine) {
+                                  Integer lastLine, bool all) {
   TCanvas* canvas = GetCanvas();
   if (!canvas || !GetStyle()) return;
-  bool full = needFull || firstLine < 0 || Lines.Count() == 0 || ItemCount() == 0;
+  bool full = all || firstLine < 0 || Lines.Count() == 0 || ItemCount() == 0;
   if (needFull && !full) {
     TDeviceScale scale;
     GetDeviceResolution(*canvas, scale);
     full = CalcDocMinWidth(scale, *canvas) != MinTextWidth;
   }
-  if (!full && needFull) full = false;
   if (full) {
     TRichEditValue::Format(false, true, 0, 0, false, nullptr, 0, true);
     RefreshHost();
@@ -164,235 +166,8 @@ void TDocValue::PlaceCaret(Integer itemNo, Integer offset) {
   if (line < 0) return;
   Deselect(nullptr, false);
   CurLine = line;
-  BuildCaretStops(lineOffset - 2);
+  BuildCaretStopsAt(lineOffset);
   UpdateCaret(true, false, true);
-}
-
-// Making and inserting items ---------------------------------------------------------------------
-
-TCusDocElement* TDocValue::MakeTextItem(const TkxTag& tag, Integer paraNo, bool lineBreak,
-                                        bool continues, Integer styleNo) {
-  TCusDocElement* item = CreateDocItem(styleNo, this);
-  item->ParaNo = paraNo;
-  item->Tag = tag;
-  if (StyleIsUnicode(styleNo, paraNo)) item->ItemOptions |= kxioUnicode;
-  if (continues) item->SetContinuesPrev(true);
-  else if (lineBreak) item->SetLineBreakBefore(true);
-  return item;
-}
-
-bool TDocValue::InsertItemAtCaret(TCusDocElement*& item, AnsiString& text, bool inheritTag,
-                                  Integer& itemNo, Integer& countDelta, bool& needFull) {
-  std::unique_ptr<TCusDocElement> guard(item);
-  needFull = false;
-  itemNo = -1;
-  const bool wholeLine = item->QueryFlag(0);
-  const bool isMarker = item->StyleNo == kxsListMarker;
-  const bool isText = item->StyleNo >= 0;
-  auto refuse = [&] {
-    guard.reset();
-    item = nullptr;
-    return false;
-  };
-  if (Lines.Count() == 0 || ItemCount() == 0) {
-    item->ItemOptions &= Byte(~(kxioSameAsPrev | kxioBR));
-    item->ParaNo = CurParaStyle;
-    itemNo = ItemCount();
-    InsertItem(itemNo, text, needFull, false, guard.release());
-    return true;
-  }
-  const Integer c = GetCurItemNo(), q = GetCurItemOffset();
-  const Integer paraOfC = GetItemParaNo(c);
-  const bool startsPara = wholeLine || isMarker || (item->Checkpoint && item->Checkpoint->Persist);
-  if (ParaHasOption(startsPara ? CurParaStyle : paraOfC, saNoE)) return refuse();
-  if (inheritTag && isText && item->StyleNo == CurTextStyle && !item->Tag.HasString() &&
-      item->Tag.AsInteger() == 0 && HasPendingTag)
-    item->Tag = PendingTag;
-  auto continueLine = [&] {
-    item->SetContinuesPrev(true);
-    item->ParaNo = paraOfC;
-  };
-  auto startParagraph = [&] {
-    item->ItemOptions &= Byte(~(kxioSameAsPrev | kxioBR));
-    item->ParaNo = CurParaStyle;
-  };
-  Integer index = -1;
-  bool takeOver = false;  // the item takes C's paragraph start; C continues its line
-  bool replaceC = false;
-  auto inheritFrom = [&](Integer from) {
-    if (inheritTag && isText && !item->Tag.HasString() && item->Tag.AsInteger() == 0 &&
-        GetItem(from)->StyleNo == item->StyleNo)
-      item->Tag = GetItemTag(from);
-  };
-  if (!IsTextItem(c)) {
-    if (isMarker) return refuse();
-    if (q >= 1) {
-      index = c + 1;
-      if (wholeLine || GetItem(c)->QueryFlag(0)) startParagraph();
-      else continueLine();
-    } else {
-      index = c;
-      if (wholeLine) startParagraph();
-      else if (!GetItem(c)->GetContinuesPrev()) takeOver = true;
-      else continueLine();
-    }
-  } else if (GetItemTextLength(c) == 0) {
-    if (IsInsertAfterItemProtected(c - 1, false) || IsInsertAfterItemProtected(c, false))
-      return refuse();
-    index = c;
-    replaceC = true;
-  } else {
-    if (isMarker) return refuse();
-    const Integer end = EndOffset(*this, c);
-    if (q >= end) {
-      if (IsInsertAfterItemProtected(c, false)) return refuse();
-      index = c + 1;
-      if (wholeLine) startParagraph();
-      else continueLine();
-      inheritFrom(c);
-    } else if (q > 1) {
-      if (IsItemProtected(c, doTexting)) {
-        Beep();
-        return refuse();
-      }
-      // Split C at Q: the cut-off characters continue the line after the new item.
-      const Integer flags = GetItemOptions(c);
-      const AnsiString rest = RawTextCopy(GetItemText(c), q, end - q, flags);
-      DeleteText(c, q, -1);
-      TCusDocElement* right = CreateDocItem(GetItem(c)->StyleNo, this);
-      right->AssignItem(*GetItem(c));
-      right->Checkpoint = nullptr;
-      right->ItemOptions = Byte((GetItem(c)->ItemOptions & kxioUnicode) | kxioSameAsPrev);
-      right->ParaNo = paraOfC;
-      AnsiString restText = rest;
-      bool nf = false;
-      InsertItem(c + 1, restText, nf, false, right);
-      ++countDelta;
-      index = c + 1;
-      if (wholeLine) startParagraph();
-      else continueLine();
-      inheritFrom(c);
-    } else {
-      if (IsInsertAfterItemProtected(c - 1, false)) return refuse();
-      index = c;
-      if (wholeLine) startParagraph();
-      else if (!GetItem(c)->GetContinuesPrev()) takeOver = true;
-      else continueLine();
-      inheritFrom(c);
-    }
-  }
-  bool nf = false;
-  if (replaceC) {
-    TCusDocElement* old = GetItem(c);
-    item->ItemOptions = Byte((item->ItemOptions & kxioUnicode) |
-                             (old->ItemOptions & (kxioSameAsPrev | kxioBR | kxioPageBreakBefore)));
-    item->ParaNo = old->GetContinuesPrev() ? paraOfC : CurParaStyle;
-    if (wholeLine) item->ItemOptions &= Byte(~(kxioSameAsPrev | kxioBR));
-    TkxExamFlag* keep = nullptr;
-    if (old->Checkpoint) {
-      keep = CloneExamFlag(*old->Checkpoint, StringTags());
-      RemoveCheckpoint(c);
-    }
-    DeleteItem(c, nf);
-    needFull = needFull || nf;
-    --countDelta;
-    InsertItem(c, text, nf, false, guard.release());
-    if (keep) AddCheckpoint(c, keep);
-  } else if (takeOver) {
-    TCusDocElement* old = GetItem(c);
-    item->ItemOptions = Byte((item->ItemOptions & kxioUnicode) |
-                             (old->ItemOptions & (kxioBR | kxioPageBreakBefore)));
-    item->ParaNo = paraOfC;
-    InsertItem(c, text, nf, false, guard.release());
-    needFull = needFull || nf;
-    SetContinuesLine(c + 1, true, nf, -1);
-  } else {
-    InsertItem(index, text, nf, false, guard.release());
-  }
-  needFull = needFull || nf;
-  itemNo = index;
-  // The item after a whole-line item starts a paragraph without a line break.
-  if (wholeLine && itemNo + 1 < ItemCount() && GetItem(itemNo + 1)->GetContinuesPrev())
-    SetContinuesLine(itemNo + 1, false, nf, GetItemParaNo(itemNo + 1));
-  return true;
-}
-
-bool TDocValue::InsertItemAndFormat(TCusDocElement* item, AnsiString& text, bool inheritTag,
-                                    bool caretBefore) {
-  if (item->StyleNo != kxsBreak && !(item->Checkpoint && item->Checkpoint->Persist))
-    item->ParaNo = CurParaStyle;
-  if (ActiveItem) {
-    delete item;
-    Beep();
-    return false;
-  }
-  Integer firstLine = -1, lastLine = -1;
-  GetCaretParaLines(firstLine, lastLine);
-  Integer itemNo = -1, delta = 1;
-  bool needFull = false;
-  if (!InsertItemAtCaret(item, text, inheritTag, itemNo, delta, needFull)) {
-    Beep();
-    return false;
-  }
-  needFull = needFull || GetItemParaMinWidth(itemNo) > MinTextWidth;
-  ReformatAfterEdit(needFull, firstLine, delta, lastLine);
-  if (caretBefore) PlaceCaret(itemNo, StartOffset(*this, itemNo));
-  else PlaceCaret(itemNo, EndOffset(*this, itemNo));
-  return true;
-}
-
-bool TDocValue::InsertNewTextItem(AnsiString& text, Integer styleNo, bool inheritTag,
-                                  bool caretBefore) {
-  TCusDocElement* item = MakeTextItem(TkxTag(), CurParaStyle, false, false, styleNo);
-  return InsertItemAndFormat(item, text, inheritTag, caretBefore);
-}
-
-// Text of the input method and of the clipboard: cut at line ends; each piece goes in at the
-// caret, a line end making a new paragraph (a line separator a line break).
-bool TDocValue::InsertUnicodeText(const AnsiString& raw, bool inheritTag, bool caretAtStart) {
-  RaiseIfOddLength(raw);
-  WideString w = RawToWideString(raw);
-  if (!w.empty() && w[0] == 0xFEFF) w.erase(0, 1);
-  const Integer startItem = GetCurItemNo(), startOffset = GetCurItemOffset();
-  size_t i = 0;
-  bool any = false;
-  while (i <= w.size()) {
-    size_t j = i;
-    while (j < w.size() && w[j] != u'\r' && w[j] != u'\n' && w[j] != u'\v' && w[j] != u'\f' &&
-           w[j] != 0x2028 && w[j] != 0x2029)
-      ++j;
-    if (j > i) {
-      const Integer para = CurParaStyle;
-      const bool unicodeStyle = StyleIsUnicode(CurTextStyle, para);
-      const WideString piece = w.substr(i, j - i);
-      AnsiString text = unicodeStyle ? WideToRawString(piece)
-                                     : RawUnicodeToAnsi(GetStyleCodePage(CurTextStyle),
-                                                        WideToRawString(piece));
-      const Integer c = GetCurItemNo(), q = GetCurItemOffset();
-      if (c >= 0 && IsTextItem(c) && GetItemStyle(c) == ResolveStyleNo(CurTextStyle, para) &&
-          GetItem(c)->IsUnicode() == unicodeStyle && CanInsertTextAt(c, q) &&
-          !IsItemProtected(c, doAddTwo)) {
-        Integer firstLine = -1, lastLine = -1;
-        GetCaretParaLines(firstLine, lastLine);
-        InsertText(c, q, text);
-        ReformatAfterEdit(GetItemParaMinWidth(c) > MinTextWidth, firstLine, 0, lastLine);
-        PlaceCaret(c, q + RawTextLength(text, GetItemOptions(c)));
-      } else if (!InsertNewTextItem(text, CurTextStyle, inheritTag, false)) {
-        return any;
-      }
-      any = true;
-      inheritTag = false;
-    }
-    if (j >= w.size()) break;
-    const WideChar br = w[j];
-    if (br == u'\r' && j + 1 < w.size() && w[j + 1] == u'\n') ++j;
-    else if (br == u'\n' && j + 1 < w.size() && w[j + 1] == u'\r') ++j;
-    InsertParagraphBreak(br == u'\v' || br == 0x2028, true);
-    any = true;
-    i = j + 1;
-  }
-  if (caretAtStart && startItem >= 0) PlaceCaret(startItem, startOffset);
-  return any;
 }
 
 // Typing -----------------------------------------------------------------------------------------
@@ -466,6 +241,22 @@ bool TDocValue::InsertTypedText(const AnsiString& text) {
   return true;
 }
 
+bool TDocValue::InsertTab() {
+  TCusPageWeaver* e = GetPageWeaver();
+  if (ActiveItem || (e && !e->CanChange(true))) return false;
+  BeginUndoStep(kxukInsert, true);
+  TCusDocElement* tab = CreateDocItem(kxsTab, this);
+  tab->SetTextStyleNo(CurTextStyle);
+  tab->ParaNo = CurParaStyle;
+  AnsiString text;
+  if (!InsertItemAndFormat(tab, text, false, false)) {
+    UndoList->DropEmptyStep();
+    return false;
+  }
+  NotifyChange(true);
+  return true;
+}
+
 bool TDocValue::InsertTypedChar(char ch, char lead) {
   if (!GetStyle() || ActiveItem || !CanDeleteSelection()) {
     Beep();
@@ -478,6 +269,49 @@ bool TDocValue::InsertTypedChar(char ch, char lead) {
   const Integer para = item >= 0 ? GetItemParaNo(item) : CurParaStyle;
   if (StyleIsUnicode(CurTextStyle, para)) return InsertTypedText(KeyboardAnsiToRawUnicode(ansi));
   return InsertTypedText(ansi);
+}
+
+// Deletes item I whole and keeps its paragraph: a paragraph start hands its start (line and
+// page break, paragraph style) to the item after it when that one continued its line, or leaves
+// an empty text item in its place when the paragraph would vanish; an item inside a line lets
+// its neighbours join. CaretItem and CaretOffset receive the place where the item was.
+void TDocValue::DeleteItemKeepingPara(Integer i, bool& needFull, Integer& caretItem,
+                                      Integer& caretOffset) {
+  TCusDocElement* it = GetItem(i);
+  const bool startsPara = !it->GetContinuesPrev();
+  const bool br = it->GetLineBreakBefore(), pb = it->GetPageBreakBefore();
+  const Integer para = it->ParaNo;
+  const bool followerContinues = i + 1 < ItemCount() && GetItem(i + 1)->GetContinuesPrev();
+  bool nf = false;
+  if (startsPara && !followerContinues) {
+    TCusDocElement* empty = MakeTextItem(IsTextItem(i) ? it->Tag : TkxTag(), para, br, false,
+                                         IsTextItem(i) ? it->StyleNo : CurTextStyle);
+    if (pb) empty->SetPageBreakBefore(true);
+    TkxExamFlag* keep = it->Checkpoint ? CloneExamFlag(*it->Checkpoint, StringTags()) : nullptr;
+    DeleteItem(i, nf);
+    needFull = needFull || nf;
+    AnsiString none;
+    InsertItem(i, none, nf, false, empty);
+    if (keep) AddCheckpoint(i, keep);
+    caretItem = i;
+    caretOffset = 1;
+    return;
+  }
+  DeleteItem(i, nf);
+  needFull = needFull || nf;
+  if (startsPara) {
+    SetContinuesLine(i, false, nf, para);
+    if (br) SetLineBreak(i, true, nf);
+    if (pb) SetPageBreak(i, true);
+    caretItem = i;
+    caretOffset = StartOffset(*this, i);
+    return;
+  }
+  caretItem = i - 1;
+  caretOffset = EndOffset(*this, i - 1);
+  if (i < ItemCount() && GetItem(i)->GetContinuesPrev() &&
+      CanJoinItems(i - 1, GetItem(i - 1), false, GetItem(i)))
+    JoinWithNext(i - 1);
 }
 
 // Deleting the selection ---------------------------------------------------------------------------
@@ -562,46 +396,9 @@ bool TDocValue::DeleteSelection() {
   const Integer before = ItemCount();
   bool nf = false, full = false;
   Integer caretItem = si, caretOffset = so;
-  // Removes item I whole, keeping its paragraph: a follower that continued its line takes over
-  // its paragraph start; a paragraph left without items keeps an empty text item.
   auto removeWhole = [&](Integer i) {
-    TCusDocElement* it = GetItem(i);
-    const bool startsPara = !it->GetContinuesPrev();
-    const bool followerContinues = i + 1 < ItemCount() && GetItem(i + 1)->GetContinuesPrev();
-    if (startsPara && !followerContinues) {
-      // The paragraph must not vanish: an empty text item takes the item's place.
-      TCusDocElement* empty = MakeTextItem(IsTextItem(i) ? it->Tag : TkxTag(), it->ParaNo,
-                                           it->GetLineBreakBefore(), false,
-                                           IsTextItem(i) ? it->StyleNo : CurTextStyle);
-      if (it->GetPageBreakBefore()) empty->SetPageBreakBefore(true);
-      TkxExamFlag* keep = it->Checkpoint ? CloneExamFlag(*it->Checkpoint, StringTags()) : nullptr;
-      DeleteItem(i, nf);
-      full = full || nf;
-      AnsiString none;
-      InsertItem(i, none, nf, false, empty);
-      if (keep) AddCheckpoint(i, keep);
-      caretItem = i;
-      caretOffset = 1;
-      return;
-    }
-    if (startsPara && followerContinues) {
-      const bool br = it->GetLineBreakBefore(), pb = it->GetPageBreakBefore();
-      const Integer para = it->ParaNo;
-      RescueKeepCheckpoint(i, false);
-      DeleteItem(i, nf);
-      full = full || nf;
-      SetContinuesLine(i, false, nf, para);
-      if (br) SetLineBreak(i, true, nf);
-      if (pb) SetPageBreak(i, true);
-      caretItem = i;
-      caretOffset = StartOffset(*this, i);
-      return;
-    }
-    RescueKeepCheckpoint(i, true);
-    DeleteItem(i, nf);
-    full = full || nf;
-    caretItem = i - 1;
-    caretOffset = EndOffset(*this, i - 1);
+    RescueKeepCheckpoint(i, GetItem(i)->GetContinuesPrev());
+    DeleteItemKeepingPara(i, full, caretItem, caretOffset);
   };
   if (si == ei) {
     const bool whole = so <= StartOffset(*this, si) && eo >= EndOffset(*this, si);
@@ -677,6 +474,7 @@ void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
   const Integer before = ItemCount();
   bool nf = false;
   Integer caretItem = item, caretOffset = q;
+  bool listChanged = false;  // a list marker went: the numbers after it change
   TCusPageWeaver* e = GetPageWeaver();
   auto refuse = [&] { RefuseEdit(); };
   BeginUndoStep(kxukDelete, true);
@@ -693,6 +491,7 @@ void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
       const bool br = m->GetLineBreakBefore(), pb = m->GetPageBreakBefore();
       const Integer para = m->ParaNo;
       DeleteItem(a - 1, nf);
+      listChanged = true;
       --a;
       SetContinuesLine(a, false, nf, para);
       if (br) SetLineBreak(a, true, nf);
@@ -735,32 +534,7 @@ void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
     // Inside a paragraph: the characters (or the non-text item) before the caret.
     if (!IsTextItem(item)) {
       if (IsItemProtected(item, doKillDelete) || !RescueKeepCheckpoint(item, false)) return refuse();
-      const bool startsPara = !GetItem(item)->GetContinuesPrev();
-      const bool br = GetItem(item)->GetLineBreakBefore(), pb = GetItem(item)->GetPageBreakBefore();
-      const Integer para = GetItem(item)->ParaNo;
-      const bool followerContinues =
-          item + 1 < ItemCount() && GetItem(item + 1)->GetContinuesPrev();
-      DeleteItem(item, nf);
-      if (startsPara && followerContinues) {
-        SetContinuesLine(item, false, nf, para);
-        if (br) SetLineBreak(item, true, nf);
-        if (pb) SetPageBreak(item, true);
-        caretItem = item;
-        caretOffset = StartOffset(*this, item);
-      } else if (startsPara) {
-        TCusDocElement* empty = MakeTextItem(TkxTag(), para, br, false, CurTextStyle);
-        if (pb) empty->SetPageBreakBefore(true);
-        AnsiString none;
-        InsertItem(item, none, nf, false, empty);
-        caretItem = item;
-        caretOffset = 1;
-      } else {
-        caretItem = item - 1;
-        caretOffset = EndOffset(*this, item - 1);
-        if (item < ItemCount() && GetItem(item)->GetContinuesPrev() &&
-            CanJoinItems(item - 1, GetItem(item - 1), false, GetItem(item)))
-          JoinWithNext(item - 1);
-      }
+      DeleteItemKeepingPara(item, nf, caretItem, caretOffset);
     } else {
       Integer p = q - 1;
       const AnsiString& text = GetItemText(item);
@@ -789,24 +563,7 @@ void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
           caretOffset = 1;
         } else {
           if (!RescueKeepCheckpoint(item, false)) return refuse();
-          const bool startsPara = !GetItem(item)->GetContinuesPrev();
-          const bool br = GetItem(item)->GetLineBreakBefore();
-          const bool pb = GetItem(item)->GetPageBreakBefore();
-          const Integer para = GetItem(item)->ParaNo;
-          DeleteItem(item, nf);
-          if (startsPara) {
-            SetContinuesLine(item, false, nf, para);
-            if (br) SetLineBreak(item, true, nf);
-            if (pb) SetPageBreak(item, true);
-            caretItem = item;
-            caretOffset = StartOffset(*this, item);
-          } else {
-            caretItem = item - 1;
-            caretOffset = EndOffset(*this, item - 1);
-            if (item < ItemCount() && GetItem(item)->GetContinuesPrev() &&
-                CanJoinItems(item - 1, GetItem(item - 1), false, GetItem(item)))
-              JoinWithNext(item - 1);
-          }
+          DeleteItemKeepingPara(item, nf, caretItem, caretOffset);
         }
       } else {
         if (IsItemProtected(item, doTexting)) return refuse();
@@ -817,7 +574,7 @@ void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
       }
     }
   }
-  ReformatAfterEdit(nf, firstLine, ItemCount() - before, lastLine);
+  ReformatAfterEdit(nf, firstLine, ItemCount() - before, lastLine, listChanged);
   PlaceCaret(caretItem, caretOffset);
 }
 
@@ -864,6 +621,7 @@ void TDocValue::DeleteForward(bool ctrl) {
   const Integer before = ItemCount();
   bool nf = false;
   Integer caretItem = item, caretOffset = q;
+  bool listChanged = false;
   BeginUndoStep(kxukDelete, true);
   if (IsTextItem(item) && GetItemTextLength(item) == 0) {
     if (IsItemProtected(item, doKillDelete) || HasKeepCheckpoint(item)) return RefuseEdit();
@@ -884,13 +642,30 @@ void TDocValue::DeleteForward(bool ctrl) {
       return RefuseEdit();
     SetContinuesLine(j, true, nf, -1);
     if (GetItemStyle(j) == kxsListMarker) {
+      listChanged = true;
       DeleteItem(j, nf);
       if (j < ItemCount() && !GetItem(j)->GetContinuesPrev()) SetContinuesLine(j, true, nf, -1);
     }
     if (j < ItemCount() && CanJoinItems(item, GetItem(item), false, GetItem(j))) JoinWithNext(item);
   }
-  ReformatAfterEdit(nf, firstLine, ItemCount() - before, lastLine);
+  ReformatAfterEdit(nf, firstLine, ItemCount() - before, lastLine, listChanged);
   PlaceCaret(caretItem, caretOffset);
+}
+
+// The list marker that begins the paragraph of an item, or -1.
+Integer TDocValue::ParaListMarker(Integer itemNo) {
+  const Integer first = GetParaFirstItem(itemNo);
+  return first >= 0 && first < ItemCount() && GetItemStyle(first) == kxsListMarker ? first : -1;
+}
+
+// A copy of a list marker inserted at Index as a paragraph start: the new paragraph continues
+// the list.
+void TDocValue::CopyListMarker(Integer markerNo, Integer index, bool& needFull) {
+  TCusDocElement* copy = CloneDocItem(*GetItem(markerNo), this, false);
+  copy->ItemOptions &= Byte(~(kxioSameAsPrev | kxioBR | kxioPageBreakBefore));
+  copy->ParaNo = GetItemParaNo(markerNo);
+  AnsiString text = GetItemText(markerNo);
+  InsertItem(index, text, needFull, false, copy);
 }
 
 // Enter -----------------------------------------------------------------------------------------------
@@ -908,6 +683,7 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
   const Integer before = ItemCount();
   BeginUndoStep(kxukEnter, true);
   bool nf = false;
+  bool listChanged = false;  // a list marker was added: the numbers after it change
   Integer caretItem = item;
   TFormat* sheet = GetStyle();
   const bool atEnd = IsCaretAtParaEnd();
@@ -943,10 +719,19 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
       n->Hint = it->Hint;
     }
     AnsiString none;
+    const Integer marker = lineBreak ? -1 : ParaListMarker(item);
     if (atEnd) {
-      if (lineBreak) n->SetLineBreakBefore(true);
-      InsertItem(item + 1, none, nf, false, n);
-      caretItem = item + 1;
+      if (lineBreak) {
+        n->SetLineBreakBefore(true);
+      } else if (marker >= 0 && n->ParaNo == GetItemParaNo(marker)) {
+        // The new paragraph continues the list: a copy of the marker starts it.
+        CopyListMarker(marker, item + 1, nf);
+        n->SetContinuesPrev(true);
+        ++caretItem;
+        listChanged = true;
+      }
+      InsertItem(caretItem + 1, none, nf, false, n);
+      ++caretItem;
     } else {
       // At the paragraph start the new paragraph goes before it (before its list marker).
       Integer at = item;
@@ -964,7 +749,7 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
       if (lineBreak) SetLineBreak(at + 1, true, nf);
       caretItem = item + 1;
     }
-    ReformatAfterEdit(nf, firstLine, ItemCount() - before, lastLine);
+    ReformatAfterEdit(nf || listChanged, firstLine, ItemCount() - before, lastLine, listChanged);
     PlaceCaret(caretItem, atEnd ? 1 : StartOffset(*this, caretItem));
     return true;
   }
@@ -991,11 +776,18 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
     right->Tag = StrDupIf(GetItem(item)->Tag, StringTags());
     right->ItemOptions = Byte(GetItem(item)->ItemOptions & kxioUnicode);
     right->ParaNo = GetItem(item)->ParaNo;
-    if (lineBreak) right->SetLineBreakBefore(true);
+    Integer at = item + 1;
+    if (lineBreak) {
+      right->SetLineBreakBefore(true);
+    } else if (const Integer marker = ParaListMarker(item); marker >= 0) {
+      CopyListMarker(marker, at++, nf);
+      right->SetContinuesPrev(true);
+      listChanged = true;
+    }
     AnsiString restText = rest;
-    InsertItem(item + 1, restText, nf, false, right);
-    ReformatAfterEdit(nf, firstLine, ItemCount() - before, lastLine);
-    PlaceCaret(item + 1, 1);
+    InsertItem(at, restText, nf, false, right);
+    ReformatAfterEdit(nf || listChanged, firstLine, ItemCount() - before, lastLine, listChanged);
+    PlaceCaret(at, 1);
     return true;
   }
   if (split >= ItemCount() || IsItemProtected(split, doSegments)) {
@@ -1005,10 +797,16 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
   if (lineBreak) {
     SetContinuesLine(split, false, nf, -1);
     SetLineBreak(split, true, nf);
+  } else if (const Integer marker = ParaListMarker(item); marker >= 0) {
+    // The split-off part starts a new list paragraph behind a copy of the marker.
+    CopyListMarker(marker, split, nf);
+    SetContinuesLine(split + 1, true, nf, -1);
+    listChanged = true;
+    ++split;
   } else {
     SetContinuesLine(split, false, nf, GetItemParaNo(split));
   }
-  ReformatAfterEdit(nf, firstLine, 0, lastLine);
+  ReformatAfterEdit(nf || listChanged, firstLine, ItemCount() - before, lastLine, listChanged);
   PlaceCaret(split, StartOffset(*this, split));
   return true;
 }

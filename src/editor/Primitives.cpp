@@ -18,6 +18,18 @@ namespace {
 
 [[noreturn]] void InnerError() { throw EmyRichEditError("Inner Error"); }
 
+// Brackets a published-property change of an item: Detach now, Attach on every way out.
+class TItemDetached {
+ public:
+  explicit TItemDetached(TCusDocElement* item) : item_(item) { item_->Detach(); }
+  ~TItemDetached() { item_->Attach(); }
+  TItemDetached(const TItemDetached&) = delete;
+  TItemDetached& operator=(const TItemDetached&) = delete;
+
+ private:
+  TCusDocElement* item_;
+};
+
 template <class R>
 R* Record(TUndoInfor* list, std::unique_ptr<R> rec) {
   R* raw = rec.get();
@@ -488,7 +500,7 @@ void TDocValue::SetItemIntProp(Integer itemNo, Integer key, Integer value) {
   item->SetIntProp(key, value);
 }
 
-void TDocValue::SetControlSize(Integer itemNo, Integer width, bool /*reformat*/, Integer height) {
+void TDocValue::SetControlSize(Integer itemNo, Integer width, bool reformat, Integer height) {
   if (itemNo < 0 || itemNo >= ItemCount()) InnerError();
   auto* item = dynamic_cast<TKxVisiObjectElement*>(GetItem(itemNo));
   TControl* control = item ? item->GetControl() : nullptr;
@@ -501,12 +513,7 @@ void TDocValue::SetControlSize(Integer itemNo, Integer width, bool /*reformat*/,
     rec->OldHeight = control->GetHeight();
     list->AddRecord(std::move(rec));
   }
-  ResizingControl = control;
-  struct Reset {
-    TDocValue* v;
-    ~Reset() { v->ResizingControl = nullptr; }
-  } reset{this};
-  control->SetBounds(control->GetLeft(), control->GetTop(), width, height);
+  SetControlBounds(itemNo, width, reformat, height);
 }
 
 TPersistent* TDocValue::ItemAsPersistent(Integer itemNo) {
@@ -535,12 +542,7 @@ TUpModifyNode* TDocValue::SetItemOrdProp(Integer itemNo, TPersistent* target,
     }
     result = Record(list, std::move(rec));
   }
-  TCusDocElement* item = GetItem(itemNo);
-  item->Detach();
-  struct Reattach {
-    TCusDocElement* i;
-    ~Reattach() { i->Attach(); }
-  } reattach{item};
+  TItemDetached detached(GetItem(itemNo));
   SetOrdProp(*obj, propName, value);
   return result;
 }
@@ -567,12 +569,7 @@ TUpModifyNode* TDocValue::SetItemOrdProps(Integer itemNo, TPersistent* target,
     if (auto* r = dynamic_cast<TkxUndoChangeEleZero*>(rec.get())) r->Pairs = changed;
     result = Record(list, std::move(rec));
   }
-  TCusDocElement* item = GetItem(itemNo);
-  item->Detach();
-  struct Reattach {
-    TCusDocElement* i;
-    ~Reattach() { i->Attach(); }
-  } reattach{item};
+  TItemDetached detached(GetItem(itemNo));
   for (auto it = pairs.rbegin(); it != pairs.rend(); ++it)
     if (GetOrdProp(*obj, it->first) != it->second) SetOrdProp(*obj, it->first, it->second);
   return result;

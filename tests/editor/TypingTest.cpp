@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "EditorOnForm.h"
+#include <cstring>
+
+#include "core/Similarity.h"
 #include "core/TextRoutines.h"
 #include "editor/DocValue.h"
+#include "formats/DocumentWriters.h"
 #include "platform/controls/HintWindow.h"
 #include "platform/controls/Services.h"
 #include "platform/rtl/CodePage.h"
@@ -19,7 +23,8 @@ namespace {
 class TypingTest : public test::EditorOnFormTest {
  public:
   void SetUp() override {
-    beeps = &InstallRecordingServices().Beep.Beeps;
+    services = &InstallRecordingServices();
+    beeps = &services->Beep.Beeps;
     SetUpForm(300, 200, [](TFormat& s) {
       // Style 1 may not be edited inside; style 2 refuses insertion between its items; paragraph
       // style 2 is read-only.
@@ -86,6 +91,7 @@ class TypingTest : public test::EditorOnFormTest {
   void Type(const std::string& text) {
     for (char c : text) editor->DeliverMessage(WM_CHAR, Byte(c), 0);
   }
+  TRecordingServices* services = nullptr;
   std::vector<Cardinal>* beeps = nullptr;
 };
 
@@ -110,6 +116,7 @@ TEST_F(TypingTest, KeysOnTheDocument) {
   const TKeyCase cases[] = {
       {"type", "abc", 0, 2, type("X"), "aXbc", "0,3", kxukTyping, false},
       {"type at the end", "abc", 0, 4, type("de"), "abcde", "0,6", kxukTyping, false},
+      {"tab", "abc", 0, 2, type("\t"), "a||bc", "1,1", kxukInsert, false},
       {"backspace", "abc", 0, 2, keys({{VK_BACK, 0}}), "bc", "0,1", kxukDelete, false},
       {"delete", "abc", 0, 2, keys({{VK_DELETE, 0}}), "ac", "0,2", kxukDelete, false},
       {"enter inside", "abc", 0, 2, keys({{VK_RETURN, 0}}), "a/bc", "1,1", kxukEnter, false},
@@ -245,6 +252,14 @@ TEST_F(TypingTest, AnInputMethodCommitIsOneUndoStep) {
   EXPECT_EQ(Doc(), "a合同条款一/二b");
   editor->Undo();
   EXPECT_EQ(Doc(), "a合同条款b");
+  // Commits one after another follow the caret, after Latin typing too.
+  Build("ab");
+  Caret(0, 2);
+  Type("Hi");
+  editor->ImeComposition(WideString(), u"合");
+  editor->ImeComposition(WideString(), u"同");
+  EXPECT_EQ(Doc(), "aHi合同b");
+  EXPECT_EQ(Caret(), "0,8");
 }
 
 TEST_F(TypingTest, ADoubleByteCharacterTypedByteByByteKeepsItsLeadByte) {
@@ -283,6 +298,40 @@ TEST_F(TypingTest, AnItemHintGoesOnAClickAndAKey) {
   ShowItemHintAtCursor(editor, "cell hint 3");
   editor->DeliverMessage(CM_MOUSELEAVE, 0, 0);
   EXPECT_FALSE(SharedHintWindow()->IsActive());
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST_F(TypingTest, CtrlCCopiesTheSelectionInTheAskedFormats) {
+  TRecordingClipboardService& clip = services->Clipboard;
+  RegisterKxClipboardFormats();
+  InstallDocumentWriterHooks();
+  Build("abc/de");
+  Caret(0, 2);
+  Key(VK_RIGHT, ssShift);
+  Key(VK_RIGHT, ssShift);
+  editor->Options |= kxoCopyUnicode | kxoCopyRtf;
+  Key('C', ssCtrl);
+  ASSERT_TRUE(clip.Content.count(CF_UNICODETEXT));
+  EXPECT_EQ(clip.Content[CF_UNICODETEXT], std::string("b\0c\0\0\0", 6));
+  // "RAF": 123, the size that follows plus 4, then the native stream of the selection.
+  ASSERT_TRUE(clip.Content.count(CF_RAF));
+  const std::string& raf = clip.Content[CF_RAF];
+  Integer head[2] = {0, 0};
+  ASSERT_GE(raf.size(), 8u);
+  std::memcpy(head, raf.data(), 8);
+  EXPECT_EQ(head[0], 123);
+  EXPECT_EQ(head[1], Integer(raf.size()) - 4);
+  EXPECT_NE(raf.find("bc"), std::string::npos);
+  ASSERT_TRUE(clip.Content.count(CF_RTF));
+  EXPECT_NE(clip.Content[CF_RTF].find("bc"), std::string::npos);
+  // Unicode text carries the text: no ANSI text beside it.
+  EXPECT_FALSE(clip.Content.count(CF_TEXT));
+  EXPECT_EQ(Doc(), "abc/de");
 }
 
 }  // namespace

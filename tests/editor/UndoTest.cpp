@@ -4,6 +4,8 @@
 // grouping, empty steps, typing merge) and the table records replayed through the table engine.
 #include <gtest/gtest.h>
 
+#include "EditorOnForm.h"
+
 #include <functional>
 #include <memory>
 #include <random>
@@ -29,36 +31,17 @@
 namespace kx {
 namespace {
 
-class UndoTest : public ::testing::Test {
+class UndoTest : public test::EditorOnFormTest {
  protected:
+  // A second (bold) text style and a list style with one level.
   void SetUp() override {
-    InitApplication();
-    SetFixedMetricsFonts(true);
-    RegisterStandardGraphicClasses();
-    InstallStyleSectionHooks();
-    RegisterDocItemKinds();
-    RegisterTableClasses();
-    InitPageSetupDefaults();
-    sheet = std::make_unique<TFormat>(nullptr);
-    sheet->kxTextFormats.GetItem(0)->Unicode = false;
-    TFontEx* bold = sheet->kxTextFormats.Add();
-    bold->Assign(sheet->kxTextFormats.GetItem(0));
-    bold->Unicode = false;
-    bold->DocuFormat = fsBold;
-    TCusDataList* list = sheet->kxListFormats.Add();
-    list->Levels()->Add();
-    editor = std::make_unique<TCusPageWeaver>(nullptr);
-    editor->SetBorderStyle(bsNoBorder);
-    editor->SetBounds(0, 0, 400, 300);
-    editor->SetStyle(sheet.get());
-    editor->HandleNeeded();
-  }
-  void TearDown() override {
-    editor.reset();
-    sheet.reset();
-    InitPageSetupDefaults();
-    SetFixedMetricsFonts(false);
-    DoneApplication();
+    SetUpForm(400, 300, [](TFormat& s) {
+      TFontEx* bold = s.kxTextFormats.Add();
+      bold->Assign(s.kxTextFormats.GetItem(0));
+      bold->Unicode = false;
+      bold->DocuFormat = fsBold;
+      s.kxListFormats.Add()->Levels()->Add();
+    });
   }
   TDocValue* V() { return editor->GetDocValue(); }
   void Add(const AnsiString& text, Integer style, bool newPara, Integer para = 0) {
@@ -138,8 +121,6 @@ class UndoTest : public ::testing::Test {
   };
   TState State() { return TState{Dump(), Stream()}; }
 
-  std::unique_ptr<TFormat> sheet;
-  std::unique_ptr<TCusPageWeaver> editor;
   TInForm* table = nullptr;
 };
 
@@ -437,13 +418,7 @@ TEST_F(UndoTest, TheEditorConstructsWithItsOptionsStateAndCaret) {
 }
 
 TEST_F(UndoTest, FocusShowsAndHidesTheCaret) {
-  auto form = std::make_unique<TForm>(nullptr);
-  form->SetBounds(0, 0, 500, 400);
-  TCusPageWeaver* e = new TCusPageWeaver(form.get());
-  e->SetParent(form.get());
-  e->SetBounds(0, 0, 300, 200);
-  e->SetStyle(sheet.get());
-  form->Show();
+  TCusPageWeaver* e = editor;
   e->SetFocus();
   EXPECT_EQ(CaretState().Owner, e->GetHandle());
   EXPECT_TRUE(CaretState().Visible());
@@ -458,8 +433,158 @@ TEST_F(UndoTest, FocusShowsAndHidesTheCaret) {
   e->SetReadOnlyFlag(false);
   e->GetDocValue()->UpdateCaret(false, false, false);
   EXPECT_TRUE(CaretState().Visible());
-  form->SetFocus();
+  after->SetFocus();
   EXPECT_NE(CaretState().Owner, e->GetHandle());
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST_F(UndoTest, ScrollingReportsTheCheckpointInView) {
+  for (Integer i = 0; i < 60; ++i) Add("line " + std::to_string(i), 0, true);
+  Layout();
+  for (Integer item : {0, 30}) {
+    auto* cp = new TkxExamFlag();
+    cp->Name = "cp" + std::to_string(item);
+    cp->RaiseEvent = 1;
+    V()->AddCheckpoint(item, cp);
+  }
+  std::vector<std::string> reports;
+  editor->OnItemNotify = [&](TObject*, TkxExamFlag* cp) { reports.push_back(cp ? cp->Name : "-"); };
+  editor->HostByteSetting = 2;
+  const Integer y30 = V()->Lines[V()->GetItem(30)->FirstLine]->Top;
+  editor->VScrollTo(y30 / editor->GetVScrollUnit());
+  editor->VScrollTo(y30 / editor->GetVScrollUnit());  // the same checkpoint: no report
+  editor->VScrollTo(y30 / editor->GetVScrollUnit() + 1);  // above the view now: none in view
+  editor->VScrollTo(0);
+  EXPECT_EQ(reports, (std::vector<std::string>{"cp30", "-", "cp0"}));
+  // Mode 1: the checkpoint in effect at the top of the view.
+  reports.clear();
+  editor->HostByteSetting = 1;
+  editor->VScrollTo((y30 + 40) / editor->GetVScrollUnit());
+  EXPECT_EQ(reports, (std::vector<std::string>{"cp30"}));
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST_F(UndoTest, ANestedStepKeepsItsCaretWhileItGivesBackItsSteps) {
+  Build();
+  TDocValue& v = *V();
+  // A step whose record holds two nested steps (as a cell editor hands them over).
+  auto mix = std::make_unique<TMixN>();
+  mix->ItemNo = 0;
+  mix->Nested = std::make_unique<TUndoInfor>(&v);
+  for (Integer tag = 1; tag <= 2; ++tag) {
+    mix->Nested->BeginStep(kxukItemProps, std::string(), 0, 1);
+    auto rec = std::make_unique<TkxUndoEleEx>();
+    rec->ItemNo = 0;
+    rec->OldTag = TkxTag(tag);
+    mix->Nested->AddRecord(std::move(rec));
+  }
+  ASSERT_TRUE(v.BeginUndoStep(kxukItemProps, false));
+  v.UndoList->Last()->CaretItem = 0;
+  v.UndoList->Last()->CaretOffset = 3;
+  v.UndoList->AddRecord(std::move(mix));
+  editor->Undo();
+  // One nested step given back; the step stays with the caret where it put it.
+  EXPECT_EQ(v.GetItemTag(0).AsInteger(), 2);
+  ASSERT_EQ(v.UndoList->Count(), 1);
+  EXPECT_EQ(v.UndoList->Last()->CaretOffset, 3);
+  editor->Undo();
+  EXPECT_EQ(v.GetItemTag(0).AsInteger(), 1);
+  EXPECT_EQ(v.UndoList->Count(), 0);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST_F(UndoTest, EnterInAListContinuesItAndLeavesItOnAnEmptyItem) {
+  Build();
+  TDocValue& v = *V();
+  // The caret stands before or after a non-text item (the table at 5) as asked.
+  for (Integer offset : {0, 1}) {
+    v.SetCaretAtItem(5, offset, false);
+    EXPECT_EQ(v.GetCurItemNo(), 5);
+    EXPECT_EQ(v.GetCurItemOffset(), offset);
+  }
+  // Enter after the table makes an empty paragraph after it.
+  editor->DeliverMessage(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_TRUE(v.IsTextItem(6));
+  EXPECT_EQ(v.GetItemTextLength(6), 0);
+  editor->Undo();
+  const std::string original = Stream();
+  auto key = [&](Word vk) { editor->DeliverMessage(WM_KEYDOWN, vk, 0); };
+  v.SetCaretAtItem(4, 9, false);  // the end of "item one", behind the list marker at 3
+  key(VK_RETURN);
+  ASSERT_EQ(v.GetItemStyle(5), kxsListMarker);
+  EXPECT_TRUE(v.ItemStartsParagraph(5));
+  EXPECT_TRUE(v.IsTextItem(6));
+  EXPECT_EQ(v.GetItemTextLength(6), 0);
+  EXPECT_EQ(v.GetCurItemNo(), 6);
+  // Enter on the empty list item: the marker goes (a delete step), then a plain paragraph comes.
+  key(VK_RETURN);
+  EXPECT_NE(v.GetItemStyle(5), kxsListMarker);
+  EXPECT_EQ(v.UndoList->GetLastStepKind(), kxukEnter);
+  EXPECT_EQ(v.UndoList->Count(), 3);
+  // Backspace at the start of a list paragraph removes only its marker.
+  v.SetCaretAtItem(4, 1, false);
+  key(VK_BACK);
+  EXPECT_EQ(v.GetItemText(3), "item one");
+  EXPECT_TRUE(v.ItemStartsParagraph(3));
+  while (editor->UndoEnabled()) editor->Undo();
+  EXPECT_TRUE(Stream() == original);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+// Random keys over text, a picture, a list and a table: the document stays whole, and undoing
+// every step gives back the original stream.
+TEST_F(UndoTest, RandomKeysUndoToTheOriginalStream) {
+  std::mt19937 rng(20261212);
+  auto pick = [&](Integer n) { return Integer(rng() % uint32_t(n)); };
+  const std::pair<Word, TShiftState> keys[] = {
+      {VK_LEFT, 0},     {VK_RIGHT, 0},   {VK_UP, 0},        {VK_DOWN, 0},
+      {VK_HOME, 0},     {VK_END, 0},     {VK_RIGHT, ssShift}, {VK_LEFT, ssShift},
+      {VK_DOWN, ssShift}, {VK_BACK, 0},  {VK_DELETE, 0},    {VK_RETURN, 0},
+      {VK_RETURN, ssShift}, {VK_BACK, ssCtrl}, {VK_RIGHT, ssCtrl}, {VK_END, ssCtrl},
+  };
+  for (Integer round = 0; round < 10; ++round) {
+    Build();
+    const std::string original = Stream();
+    for (Integer k = 0; k < 200; ++k) {
+      SCOPED_TRACE(std::to_string(round) + "/" + std::to_string(k));
+      if (pick(3) == 0) {
+        editor->DeliverMessage(WM_CHAR, Byte('a' + pick(26)), 0);
+      } else {
+        auto [vk, shift] = keys[size_t(pick(Integer(std::size(keys))))];
+        SetKeyboardShift(shift);
+        editor->DeliverMessage(WM_KEYDOWN, vk, 0);
+        editor->DeliverMessage(WM_KEYUP, vk, 0);
+        SetKeyboardShift(0);
+      }
+      ASSERT_GT(V()->ItemCount(), 0);
+      ASSERT_GE(V()->GetCurItemNo(), 0);
+      ASSERT_TRUE(V()->ItemStartsParagraph(0));
+    }
+    while (editor->UndoEnabled()) editor->Undo();
+    EXPECT_TRUE(Stream() == original) << round;
+    editor->ClearDocument();
+    if (HasFailure()) return;
+  }
 }
 
 }  // namespace
