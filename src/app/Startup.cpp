@@ -3,6 +3,7 @@
 #include "app/print/PageSetupDialog.h"
 #include "app/print/PdfExport.h"
 #include "app/print/PreviewForm.h"
+#include "app/printcopy/PrintCopy.h"
 #include "editor/PageWeaver.h"
 #include "core/Similarity.h"
 #include "document/model/ItemKinds.h"
@@ -16,6 +17,7 @@
 #include "figures/FigureKind.h"
 #include "formats/DocumentWriters.h"
 #include "platform/graphics/GraphicClasses.h"
+#include "tableedit/FormEditor.h"
 #include "tables/InForm.h"
 
 namespace kx {
@@ -31,6 +33,8 @@ void RegisterSystemClasses() {
   InstallDocumentWriterHooks();
   RegisterDocItemKinds();
   RegisterTableClasses();
+  InstallCellEditorHooks();
+  RegisterPrintCopyClasses();
   RegisterFigureClasses();
   RegisterProjectClasses();
   RegisterImageLibraryClasses();
