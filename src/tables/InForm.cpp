@@ -430,6 +430,8 @@ void TInForm::SetBackgroundStyle(TObjectDownStyle value) {
 void TInForm::SetCellPadding(Integer value) {
   cellPadding_ = value;
   Flags |= ifPaddingChanged;
+  // An open cell editor takes the padding as its margins at once.
+  if (InPlaceEditor) InPlaceEditor->TakeCellLook();
   MarkChanged();
 }
 
