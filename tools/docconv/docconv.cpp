@@ -1,6 +1,9 @@
 // Converts documents with the system's own readers and writers, for tests, interop checks and
 // support:
-//   docconv [--css] IN OUT                      IN .rtf, .txt or .raf; OUT .rtf, .txt, .html or .raf
+//   docconv [--css] IN OUT                      IN .rtf, .txt, .raf or a foreign document that an
+//                                               installed text converter takes (.doc, .docx,
+//                                               .odt, .wps, .html); OUT .rtf, .txt, .html, .raf
+//                                               or .xls (the document's tables, a sheet each)
 //   docconv --library FILE --list               the library's records: index, level, caption
 //   docconv [--css] --library FILE --record N OUT   one contract's document, written as OUT
 // The format follows the file extension; .html is written with font elements, or with style
@@ -22,6 +25,7 @@
 #include "document/model/CustomValue.h"
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
+#include "editor/Converter.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/CodePage.h"
@@ -49,7 +53,8 @@ std::string Extension(const std::string& fileName) {
 }
 
 bool IsOutputExtension(const std::string& ext) {
-  return ext == ".rtf" || ext == ".txt" || ext == ".html" || ext == ".htm" || ext == ".raf";
+  return ext == ".rtf" || ext == ".txt" || ext == ".html" || ext == ".htm" || ext == ".raf" ||
+         ext == ".xls";
 }
 
 // An editor without a window: the document, its style sheet and its readers and writers.
@@ -80,7 +85,10 @@ class TConverter {
       if (!editor_->LoadNativeStream(stream))
         throw Exception("damaged document stream in " + fileName);
     } else {
-      throw Exception("cannot read " + fileName + ": the input is .rtf, .txt or .raf");
+      // A foreign document goes through the text converter that takes its extension.
+      TFileToFile converter(nullptr);
+      if (!converter.ConvertByExtension(fileName, editor_.get()))
+        throw Exception("cannot read " + fileName + ": " + converter.LastError);
     }
   }
 
@@ -102,6 +110,8 @@ class TConverter {
       ok = value->SaveRTFToFile(fileName, false, clWindow);
     } else if (ext == ".txt") {
       ok = editor_->SaveTextToFile(fileName, 80, false);
+    } else if (ext == ".xls") {
+      if (!editor_->ExportToXls(fileName)) throw Exception("cannot write " + fileName + ": " + editor_->LastFileError);
     } else if (ext == ".raf") {
       WriteFileAtomic(fileName, [&](TStream& s) { editor_->SaveNativeStream(s); });
     } else if (ext == ".html" || ext == ".htm") {
@@ -119,7 +129,7 @@ class TConverter {
         ok = editor_->SaveHTMLToFile(fileName, title, base, 0);
       }
     } else {
-      throw TUsageError("cannot write " + fileName + ": the output is .rtf, .txt, .html or .raf");
+      throw TUsageError("cannot write " + fileName + ": the output is .rtf, .txt, .html, .raf or .xls");
     }
     if (!ok) throw Exception("cannot write " + fileName);
   }
@@ -163,7 +173,7 @@ int Run(const std::vector<std::string>& args) {
     if (list || !recordText.empty()) throw TUsageError("--list and --record need --library");
     if (files.size() != 2) throw TUsageError("give an input and an output file");
     if (!IsOutputExtension(Extension(files[1])))
-      throw TUsageError("cannot write " + files[1] + ": the output is .rtf, .txt, .html or .raf");
+      throw TUsageError("cannot write " + files[1] + ": the output is .rtf, .txt, .html, .raf or .xls");
     TConverter c;
     c.Read(files[0]);
     c.Write(files[1], css);
@@ -183,7 +193,7 @@ int Run(const std::vector<std::string>& args) {
   if (recordText.empty() || files.size() != 1)
     throw TUsageError("--library needs --list, or --record N and an output file");
   if (!IsOutputExtension(Extension(files[0])))
-    throw TUsageError("cannot write " + files[0] + ": the output is .rtf, .txt, .html or .raf");
+    throw TUsageError("cannot write " + files[0] + ": the output is .rtf, .txt, .html, .raf or .xls");
   char* end = nullptr;
   const long n = std::strtol(recordText.c_str(), &end, 10);
   if (recordText.empty() || *end != '\0') throw TUsageError("record " + recordText + " is no number");
