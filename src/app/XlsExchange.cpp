@@ -171,7 +171,11 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
         table->MergeCellRange(r, c, lastRow - r + 1, lastCol - c + 1, true);
       if (TInFormCell* kept = table->GetCell(r, c)) {
         kept->Clear();
-        kept->AddText(text, textNo, paraNo);
+        // The workbook's text is code page 936 whatever the font's charset says.
+        if (styles.kxTextFormats.GetItem(textNo)->Unicode)
+          kept->AddTextW(AnsiToWide(text, 936), textNo, TkxTag(), paraNo);
+        else
+          kept->AddText(text, textNo, paraNo);
       }
     }
   doc->AppendItem(name, table.release());

@@ -58,10 +58,15 @@ bool TFileInPara::Takes(const std::string& fileName) const {
   return !ext.empty() && std::find(Extensions.begin(), Extensions.end(), ext) != Extensions.end();
 }
 
-const std::string& OfficeConverterProgram() {
-  static const std::string program = "/usr/bin/soffice";
+namespace {
+std::string& ConverterProgramPath() {
+  static std::string program = "/usr/bin/soffice";
   return program;
 }
+}  // namespace
+
+const std::string& OfficeConverterProgram() { return ConverterProgramPath(); }
+void SetOfficeConverterProgram(const std::string& path) { ConverterProgramPath() = path; }
 
 // The converter list ---------------------------------------------------------------------------
 

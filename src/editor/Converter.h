@@ -103,11 +103,11 @@ class TFileToFile : public TComponent {
   TMemoryStream output_;
 };
 
-// The fixed program path of the office converter, and whether it is installed.
+// The fixed program path of the office converter (a converter list takes it when the file is
+// there and may be run). Tests put another program in its place; nothing outside the program does.
 const std::string& OfficeConverterProgram();
-// The file types that the converters of this machine take, as open-dialog filter entries
-// ("name (*.a;*.b)|*.a;*.b"), and a sentence for the person when no converter is installed.
-std::string InstalledConverterFilter();
+void SetOfficeConverterProgram(const std::string& path);
+// A sentence for the person when no converter is installed.
 std::string MissingConverterText();
 
 }  // namespace kx

@@ -305,7 +305,7 @@ void TCusPageWeaver::AddTableNumberRows() {
       TInFormCell* cell = t->GetCell(0, c);
       if (!cell) continue;
       cell->Clear();
-      cell->AddText(AnsiString(std::to_string(c)), numberStyle, 1);
+      cell->AddAnsiText(AnsiString(std::to_string(c)), numberStyle, TkxTag(), 1);
       cell->VAlign = vaCenter;
     }
     t->MarkChanged();
