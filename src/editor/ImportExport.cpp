@@ -456,7 +456,20 @@ bool TCusPageWeaver::ImportXls(const std::string& fileName, bool append) {
   }
   return RunImport(*this, append, kxnNone, [&](TCusPageWeaver& doc, std::string& error) {
     if (!hooks.Import(doc, fileName, error)) return false;
-    doc.NumberImportedTables(append ? TableNames(*GetValue()) : std::vector<AnsiString>());
+    // The sheets' tables keep their names "Form" + sheet index unless the contract they join
+    // has a table of that name already.
+    if (append) {
+      std::vector<AnsiString> taken = TableNames(*GetValue());
+      TkxCustomValue& imported = *doc.GetValue();
+      for (Integer i = 0; i < imported.ItemCount(); ++i) {
+        if (imported.GetItemStyle(i) != kxsTable) continue;
+        AnsiString name = imported.GetItemText(i);
+        for (Integer n = 0; std::find(taken.begin(), taken.end(), name) != taken.end(); ++n)
+          name = "Form" + AnsiString(std::to_string(n));
+        imported.SetItemText(i, name);
+        taken.push_back(name);
+      }
+    }
     doc.Reformat();
     doc.AddTableNumberRows();
     return true;
