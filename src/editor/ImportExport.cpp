@@ -478,40 +478,39 @@ bool TCusPageWeaver::ImportXls(const std::string& fileName, bool append) {
 
 // Exports ----------------------------------------------------------------------------------------
 
+namespace {
+
+// Runs one export: its error (raised or answered False) goes to the editor's LastFileError.
+bool RunExport(TCusPageWeaver& editor, const std::string& fileName, const std::function<bool()>& write) {
+  editor.LastFileError.clear();
+  bool ok = false;
+  try {
+    ok = write();
+  } catch (const std::exception& e) {
+    editor.LastFileError = e.what();
+  }
+  if (!ok && editor.LastFileError.empty()) editor.LastFileError = "不能写入文件 " + fileName;
+  return ok;
+}
+
+}  // namespace
+
 bool TCusPageWeaver::ExportToHtml(const std::string& fileName, const AnsiString& title) {
-  LastFileError.clear();
   TTableLookRestore restore(*this);
   if (restore.HasTables())
     restore.Apply([](TInForm& t) {
       t.BorderWidth = 1;
       t.CellBorderWidth = 0;
     });
-  bool ok = false;
-  try {
-    ok = SaveHTMLToFile(fileName, title, "image", 0);
-  } catch (const std::exception& e) {
-    LastFileError = e.what();
-  }
-  if (!ok && LastFileError.empty()) LastFileError = "不能写入文件 " + fileName;
-  return ok;
+  return RunExport(*this, fileName, [&] { return SaveHTMLToFile(fileName, title, "image", 0); });
 }
 
 bool TCusPageWeaver::ExportToText(const std::string& fileName) {
-  LastFileError.clear();
-  bool ok = false;
-  try {
-    ok = SaveTextToFile(fileName, 100, false);
-  } catch (const std::exception& e) {
-    LastFileError = e.what();
-  }
-  if (!ok && LastFileError.empty()) LastFileError = "不能写入文件 " + fileName;
-  return ok;
+  return RunExport(*this, fileName, [&] { return SaveTextToFile(fileName, 100, false); });
 }
 
 bool TCusPageWeaver::ExportToRtf(const std::string& fileName) {
-  LastFileError.clear();
-  bool ok = false;
-  try {
+  return RunExport(*this, fileName, [&] {
     TTableLookRestore restore(*this);
     if (restore.HasTables()) {
       restore.Apply([](TInForm& t) {
@@ -521,74 +520,53 @@ bool TCusPageWeaver::ExportToRtf(const std::string& fileName) {
       });
       Reformat();
     }
-    ok = GetValue()->SaveRTFToFile(fileName, false, GetEffectiveColor());
-  } catch (const std::exception& e) {
-    LastFileError = e.what();
-  }
-  if (!ok && LastFileError.empty()) LastFileError = "不能写入文件 " + fileName;
-  return ok;
+    return GetValue()->SaveRTFToFile(fileName, false, GetEffectiveColor());
+  });
 }
 
 bool TCusPageWeaver::ExportToBmp(const std::string& fileName) {
-  LastFileError.clear();
   TRichEditValue* v = GetValue();
   const Integer oldV = GetVScrollPos(), oldH = GetHScrollPos();
-  bool ok = false;
-  try {
+  const bool ok = RunExport(*this, fileName, [&] {
     SetHScrollPos(0);
     SetVScrollPos(0, false);
     Reformat();
     const Integer width = std::max<Integer>(v->DocWidth, 0) + LeftMargin + RightMargin;
     const Integer height = v->DocHeight;
     constexpr Int64 kMaxPixels = Int64(200) * 1000 * 1000;
-    if (width <= 0 || height <= 0) {
-      LastFileError = "文档是空的";
-    } else if (Int64(width) * height > kMaxPixels) {
-      LastFileError = "文档太大, 不能保存为一张图片";
-    } else {
-      TBitmap bitmap;
-      bitmap.SetPixelFormat(pf24bit);
-      bitmap.SetSize(width, height);
-      TCanvas* canvas = bitmap.Canvas();
-      canvas->Brush()->SetStyle(bsSolid);
-      canvas->Brush()->SetColor(clWindow);
-      canvas->FillRect(TRect{0, 0, width, height});
-      v->PaintLines(*canvas, TRect{0, 0, width, height});
-      bitmap.SaveToFile(fileName);
-      ok = true;
-    }
-  } catch (const std::exception& e) {
-    LastFileError = e.what();
-  }
+    if (width <= 0 || height <= 0) throw Exception("文档是空的");
+    if (Int64(width) * height > kMaxPixels) throw Exception("文档太大, 不能保存为一张图片");
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(width, height);
+    TCanvas* canvas = bitmap.Canvas();
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(clWindow);
+    canvas->FillRect(TRect{0, 0, width, height});
+    v->PaintLines(*canvas, TRect{0, 0, width, height});
+    bitmap.SaveToFile(fileName);
+    return true;
+  });
   SetHScrollPos(oldH);
   SetVScrollPos(oldV, false);
   Invalidate();
-  if (!ok && LastFileError.empty()) LastFileError = "不能写入文件 " + fileName;
   return ok;
 }
 
 bool TCusPageWeaver::ExportToXls(const std::string& fileName) {
-  LastFileError.clear();
   if (GetItemCount() == 0) {
     LastFileError = SharedMessages().DocumentEmpty;
     return false;
   }
-  TEditorXlsHooks& hooks = EditorXlsHooks();
-  if (!hooks.Export) {
-    LastFileError = "不能导出 Excel 文件";
-    return false;
-  }
-  std::string error;
-  bool ok = false;
-  try {
+  return RunExport(*this, fileName, [&] {
+    TEditorXlsHooks& hooks = EditorXlsHooks();
+    if (!hooks.Export) throw Exception("不能导出 Excel 文件");
     // Column widths and row heights are taken from the layout.
     Reformat();
-    ok = hooks.Export(*this, fileName, error);
-  } catch (const std::exception& e) {
-    error = e.what();
-  }
-  if (!ok) LastFileError = error.empty() ? "不能写入文件 " + fileName : error;
-  return ok;
+    std::string error;
+    if (!hooks.Export(*this, fileName, error)) throw Exception(error.empty() ? "不能写入文件 " + fileName : error);
+    return true;
+  });
 }
 
 }  // namespace kx
