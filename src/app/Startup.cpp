@@ -18,6 +18,7 @@
 #include "figures/FigureKind.h"
 #include "formats/DocumentWriters.h"
 #include "platform/graphics/GraphicClasses.h"
+#include "tableedit/FormEditor.h"
 #include "tables/InForm.h"
 
 namespace kx {
@@ -33,6 +34,7 @@ void RegisterSystemClasses() {
   InstallDocumentWriterHooks();
   RegisterDocItemKinds();
   RegisterTableClasses();
+  InstallCellEditorHooks();
   RegisterPrintCopyClasses();
   RegisterFigureClasses();
   RegisterProjectClasses();
