@@ -57,16 +57,6 @@ Word DropFormatBit(Word format) {
   }
 }
 
-TShiftState ShiftOfKeys(Cardinal keyState) {
-  TShiftState s = 0;
-  if (keyState & MK_SHIFT) s |= ssShift;
-  if (keyState & MK_CONTROL) s |= ssCtrl;
-  if (keyState & MK_LBUTTON) s |= ssLeft;
-  if (keyState & MK_RBUTTON) s |= ssRight;
-  if (keyState & MK_MBUTTON) s |= ssMiddle;
-  return s;
-}
-
 // The allowed effects as the events see them: the copy, move and link bits one place up.
 Byte EventEffects(Integer allowed) { return Byte((allowed & 7) << 1); }
 
@@ -269,7 +259,7 @@ void TCusPageWeaver::DragEnterNotify(const TDataObject& data, Cardinal keyState,
   if (!OnOleDragEnter) return;
   const TPoint p = RootPoint(this, pt);
   Integer e = effect & 0xF;
-  OnOleDragEnter(GetRootEditor(), data, ShiftOfKeys(keyState), p.X, p.Y,
+  OnOleDragEnter(GetRootEditor(), data, KeysToShiftState(keyState), p.X, p.Y,
                  EventEffects(allowedEffects), e);
   effect = e;
 }
@@ -279,7 +269,7 @@ void TCusPageWeaver::DragOverNotify(Cardinal keyState, TPoint pt, Integer& effec
   if (!OnOleDragOver) return;
   const TPoint p = RootPoint(this, pt);
   Integer e = effect & 0xF;
-  OnOleDragOver(GetRootEditor(), ShiftOfKeys(keyState), p.X, p.Y, EventEffects(allowedEffects), e);
+  OnOleDragOver(GetRootEditor(), KeysToShiftState(keyState), p.X, p.Y, EventEffects(allowedEffects), e);
   effect = e;
 }
 
@@ -476,7 +466,7 @@ bool TCusPageWeaver::InsertDroppedData(const TDataObject& data, Word transfer, T
     const TPoint p = RootPoint(this, pt);
     effect = move ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
     OnOleDragDrop(GetRootEditor(), data, doDefault, effect, EventEffects(allowedEffects), p.X, p.Y,
-                  ShiftOfKeys(keyState));
+                  KeysToShiftState(keyState));
     if (!doDefault) {
       ins.Finish();
       return true;
