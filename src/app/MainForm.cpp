@@ -263,6 +263,9 @@ TFHTMB::TFHTMB(TComponent* AOwner) : TForm(AOwner) {
   Rich->SetParent(TabSheet2);
   Rich->SetAlign(alClient);
   Rich->SetStyle(RichStyle);
+  // Copies carry Unicode text and RTF beside the native format, so that other programs on the
+  // desktop take the text with its formatting.
+  Rich->Options |= kxoCopyUnicode | kxoCopyRtf;
   Rich->OnChange = [this](TObject* s) { RichChange(s); };
 
   SetWindowState(wsMaximized);

@@ -381,10 +381,11 @@ TEST_F(DropTest, DragInsideTheEditorMovesOrCopies) {
       {"copy with Ctrl", 0, 1, 0, 3, 0, 6, MK_CONTROL, "abcdeabfg"},
       {"into the selection", 0, 1, 0, 5, 0, 3, 0, "abcdefg"},
       {"move to the next paragraph", 0, 1, 0, 3, 1, 2, 0, "cdefg/xaby"},
+      {"move to the end of a list paragraph", 0, 1, 0, 3, 2, 3, 0, "cdefg/[L1.0]|xyab"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    Build(c.Item == 1 ? "abcdefg/xy" : "abcdefg");
+    Build(c.Item == 2 ? "abcdefg/[L1.0]|xy" : c.Item == 1 ? "abcdefg/xy" : "abcdefg");
     const std::string before = Doc();
     const TPoint at = PointOf(c.Item, c.Offset);
     Select(c.Si, c.So, c.Ei, c.Eo);
