@@ -105,6 +105,7 @@ TEST(ClipboardFuzz, MutatedClipboardBlocksNeverCrash) {
     seeds.push_back(block.substr(0, 4) + std::string("\x08\0\0\0", 4) + "abcd");
   }
   test::RunFuzzMutations(seeds, 1500, test::FuzzTarget(&ClipboardBlockFuzzOneInput));
+  test::RunFuzzCorpus("clipboard_block", test::FuzzTarget(&ClipboardBlockFuzzOneInput));
   SetFixedMetricsFonts(false);
   DoneApplication();
   applicationUp = false;
