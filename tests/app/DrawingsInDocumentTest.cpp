@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "../tableedit/CellEditorFixture.h"
 #include "app/Startup.h"
 #include "document/model/ControlItems.h"
 #include "document/settings/PageSetup.h"
@@ -306,6 +307,63 @@ TEST_F(DrawingsInDocumentTest, ADamagedStoredDrawingIsReportedAndKeptAsItWas) {
   cad->OnClick(cad);
   EXPECT_EQ(other->GetOpenDrawing(), nullptr);
   EXPECT_EQ(other->SaveToString(), damaged);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+class DrawingInCellTest : public test::CellEditorTest {
+ protected:
+  void SetUp() override {
+    test::CellEditorTest::SetUp();
+    RegisterSystemClasses();
+    saved.CopyStored(Environment());
+  }
+  void TearDown() override {
+    Environment().CopyStored(saved);
+    test::CellEditorTest::TearDown();
+  }
+  TEnvironment saved{nullptr};
+};
+
+TEST_F(DrawingInCellTest, ADrawingInsertedInAnOpenCellIsNamedFormAndStoredWithTheCell) {
+  Click(CellCentre(1, 1));
+  ASSERT_NE(Cell(), nullptr);
+  ASSERT_TRUE(editor->InsertCADDrawing());
+  TDocValue* cellDoc = Cell()->GetDocValue();
+  const Integer at = cellDoc->GetCurItemNo();
+  auto* item = dynamic_cast<TKxVisiObjectElement*>(cellDoc->GetItem(at));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(cellDoc->GetItemText(at), "form");
+  auto* cad = dynamic_cast<TkxCAD*>(item->GetControl());
+  ASSERT_NE(cad, nullptr);
+  EXPECT_EQ(cad->GetParent(), Cell());
+  EXPECT_EQ(editor->GetCaretDrawing(), cad);
+  EXPECT_EQ(editor->GetOpenDrawing(), cad);
+  auto* f = new TmyRectangle(nullptr);
+  f->Width = f->Height = 30;
+  cad->GetFiguresDoc()->InsertItem(f, Point(0, 0), cad);
+  // The drawing goes into its item before the document is written, the cell editor open or not.
+  const std::string stored = editor->SaveToString();
+  EXPECT_FALSE(item->Hint.empty());
+  auto other = std::make_unique<TPageWeave>(form.get());
+  other->SetParent(form.get());
+  other->SetStyle(editor->GetStyle());
+  other->LoadFromString(stored);
+  TkxCAD* back = nullptr;
+  for (Integer i = 0; i < other->GetDocValue()->ItemCount(); ++i)
+    if (auto* t = dynamic_cast<TInForm*>(other->GetDocValue()->GetItem(i))) {
+      TInFormCell* c = t->GetCell(1, 1);
+      for (Integer k = 0; k < c->ItemCount(); ++k)
+        if (auto* x = dynamic_cast<TKxVisiObjectElement*>(c->GetItem(k)))
+          back = dynamic_cast<TkxCAD*>(x->GetControl());
+    }
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(back->GetFiguresDoc(), nullptr);
+  EXPECT_EQ(back->GetFiguresDoc()->Page->CurrentList->GetCount(), 1);
 }
 
 }  // namespace
