@@ -20,6 +20,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/Services.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -135,6 +136,8 @@ TCusPageWeaver* DocumentEditor(TCusPageWeaver* e) {
 }
 
 }  // namespace
+
+void RegisterEditorClasses() { RegisterClass(TEdit::StaticClass()); }
 
 // Style sheet -------------------------------------------------------------------------------------
 

@@ -21,6 +21,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/Services.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/graphics/Graphics.h"
 #include "tables/InForm.h"
 
@@ -279,6 +280,25 @@ TEST_F(DrawingsInDocumentTest, TheRightButtonShowsTheDrawingMenuItemsThatApply) 
   cad->OnMouseUp(cad, mbRight, 0, 10, 10);
   EXPECT_EQ(popups, 2);
   EXPECT_EQ(cad->GetCursor(), 5);
+}
+
+TEST_F(DrawingsInDocumentTest, AnEditBoxComesBackWithItsTextAndSize) {
+  auto* edit = new TEdit(nullptr);
+  edit->SetBounds(0, 0, 90, 24);
+  edit->SetText("合同 abc");
+  ASSERT_TRUE(editor->InsertControl("edit", edit, 0));
+  const std::string first = editor->SaveToString();
+  TPageWeave* other = NewEditor();
+  other->LoadFromString(first);
+  TEdit* back = nullptr;
+  for (Integer i = 0; i < V(other)->ItemCount(); ++i)
+    if (auto* c = dynamic_cast<TKxVisiObjectElement*>(V(other)->GetItem(i)))
+      back = dynamic_cast<TEdit*>(c->GetControl());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetText(), "合同 abc");
+  EXPECT_EQ(back->GetWidth(), 90);
+  EXPECT_EQ(back->GetHeight(), 24);
+  EXPECT_EQ(other->SaveToString(), first);
 }
 
 TEST_F(DrawingsInDocumentTest, ResizingTheControlResizesThePage) {
