@@ -2,6 +2,7 @@
 // drop caret; the readers of every clipboard and drop format with damaged data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "EditingFixture.h"
@@ -151,6 +152,43 @@ TEST_F(ClipboardTest, PasteRefusalsAndEvents) {
 }
 
 // Cut deletes only what reached the clipboard.
+// The formats a copy writes: Unicode text carries the text when both text formats are asked
+// for; a block of table cells goes as the text the editor prepared and without the native format.
+TEST_F(ClipboardTest, CopyWritesTheFormatsAsked) {
+  const Integer text = kxoCopyText, unicode = kxoCopyUnicode, raf = kxoCopyRaf;
+  const struct {
+    const char* Name;
+    Integer Options;
+    bool CellBlock;
+    std::vector<Word> Formats;
+    const char* Text;  // the text read back
+  } cases[] = {
+      {"text only", text, false, {CF_TEXT}, "bc"},
+      {"both text forms", text | unicode | raf, false, {CF_UNICODETEXT, CF_RAF}, "bc"},
+      {"cell block", text | raf, true, {CF_TEXT}, "1\t2\t\r\n"},
+      {"cell block, Unicode", unicode | raf, true, {CF_UNICODETEXT}, "1\t2\t\r\n"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Build("abcd");
+    Select(0, 2, 0, 4);
+    editor->Options = (editor->Options & ~(kxoCopyText | kxoCopyUnicode | kxoCopyRaf | kxoCopyRtf)) | c.Options;
+    SharedSettings().CopyingCellBlock = c.CellBlock;
+    SharedSettings().CopiedCellsText = "1\t2\t\r\n";
+    editor->CopyDef();
+    SharedSettings().CopyingCellBlock = false;
+    std::vector<Word> formats;
+    for (auto& [f, bytes] : Clip()) formats.push_back(f);
+    std::vector<Word> expected = c.Formats;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(formats, expected);
+    const std::string read = Clip().count(CF_UNICODETEXT)
+                                 ? WideToAnsi(Clipboard().GetAsWideText())
+                                 : Clipboard().GetAsAnsiText();
+    EXPECT_EQ(read, c.Text);
+  }
+}
+
 TEST_F(ClipboardTest, CutDeletesOnlyAfterACopy) {
   Build("abcd");
   Select(0, 2, 0, 4);
@@ -471,6 +509,36 @@ TEST_F(DropTest, DropCaretIsDrawnOnTheEvenRows) {
   EXPECT_EQ(canvas.Pixels(4, 0), clWhite) << "drawing again erases";
   V()->EndDropCaret();
   EXPECT_FALSE(V()->GetDropCaretInfo());
+}
+
+// The drop caret follows the mouse: it stands where the caret would stand at the position under
+// the mouse, in ANSI, double-byte ANSI and Unicode text, also in a left-to-right style (whose
+// caret places come from the text's placement).
+TEST_F(DropTest, DropCaretFollowsTheMouse) {
+  TFontEx* chinese = sheet->kxTextFormats.Add();
+  chinese->Assign(sheet->kxTextFormats.GetItem(0));
+  chinese->Unicode = false;
+  chinese->Charset = GB2312_CHARSET;
+  chinese->BiDiMode = kxbdLToR;
+  const std::string gbk = "{5}甲乙双方";  // four double-byte characters
+  for (const std::string spec : {std::string("abcdefg"), std::string("{3}abcdefg"), gbk}) {
+    SCOPED_TRACE(spec);
+    Build(spec);
+    V()->BeginDropCaret();
+    Integer lastX = -1;
+    for (Integer offset : {1, 3, 7}) {
+      const TPoint at = PointOf(0, offset);
+      EXPECT_GT(at.X, lastX) << "the caret moves on with the offset";
+      lastX = at.X;
+      V()->MoveDropCaret(at.X, at.Y);
+      TKxDDropMousePos* info = V()->GetDropCaretInfo();
+      ASSERT_TRUE(info);
+      EXPECT_EQ(info->Offset, offset);
+      EXPECT_EQ(info->X - V()->GetHScrollPos(), at.X) << offset;
+    }
+    V()->HideDropCaret();
+    V()->EndDropCaret();
+  }
 }
 
 // Readers of the drop formats, on their own.
