@@ -146,7 +146,11 @@ TDataObject MimeToDataObject(const QMimeData& mime) {
     std::string ansi = mime.data(kAnsiTextMime).toStdString();
     d.Data[CF_TEXT] = ansi + '\0';
   }
-  if (mime.hasText()) {
+  // A drag or copy of files offers their addresses as text besides the list; the files are the
+  // data then, as they are for the system's own file lists, which carry no text.
+  bool onlyFiles = mime.hasUrls() && !mime.urls().isEmpty();
+  for (const QUrl& u : mime.urls()) onlyFiles = onlyFiles && u.isLocalFile();
+  if (mime.hasText() && !onlyFiles) {
     QString text = mime.text();
     d.Data[CF_UNICODETEXT] = WideBytesFromQString(text);
     if (!hasAnsi) {
