@@ -402,6 +402,29 @@ TEST_F(DropTest, DroppedFilesGoInByKind) {
   EXPECT_NE(doc.find("NOTE"), std::string::npos) << doc;
   EXPECT_NE(doc.find("[pic]"), std::string::npos) << doc;
   DeleteFile(dir + "note.txt");
+  // A dropped document: native content goes in; RTF goes in without the picture files that its
+  // fields name (the picture lies beside it); a ".doc" file is ignored.
+  editor->OnDropFiles = nullptr;
+  WriteFileAtomic(dir + "n.raf", NativeOf("N"));
+  WriteFileAtomic(dir + "dot.bmp", ReadFileBytes(std::string(KX_TEST_DATA) + "/rtf/dot.bmp"));
+  WriteFileAtomic(dir + "doc.rtf",
+                  std::string_view("{\\rtf1\\ansi R{\\field{\\*\\fldinst INCLUDEPICTURE dot.bmp}{\\fldrslt s}}\\par}"));
+  WriteFileAtomic(dir + "x.doc", std::string_view("{\\rtf1\\ansi D\\par}"));
+  const struct {
+    const char* File;
+    Integer Effect;
+    const char* After;
+  } cases[] = {{"n.raf", DROPEFFECT_COPY, "aNb"}, {"doc.rtf", DROPEFFECT_COPY, "aRsb"}, {"x.doc", DROPEFFECT_NONE, "ab"}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    Build("ab");
+    data.Files = {dir + c.File};
+    EXPECT_EQ(Drop(data, PointOf(0, 2)), c.Effect);
+    doc = Doc();
+    for (const char* mark : {"|", "/", "<3>", "{3}"})
+      for (size_t p; (p = doc.find(mark)) != std::string::npos;) doc.erase(p, std::strlen(mark));
+    EXPECT_EQ(doc, c.After);
+  }
 }
 
 // A drag inside one editor moves the text in one undo step; with Ctrl it copies; a drop inside
