@@ -212,6 +212,9 @@ class TCanvas {
   Integer TextHeight(const WideString& text) { return TextExtent(text).cy; }
   Integer TextHeight(const AnsiString& text) { return TextExtent(text).cy; }
   TTextMetric GetTextMetrics();
+  // The current font's underline position and thickness in logical units (GDI's outline text
+  // metrics); false when the font gives none.
+  bool GetOutlineTextMetrics(TOutlineTextMetric& otm);
   // Fit: characters (bytes for ANSI) whose cumulative extent is at most MaxExtent; Dx receives
   // the cumulative extent of each character (may be null). Returns the extent of the whole text.
   TSize GetTextExtentExPoint(const WideString& text, Integer maxExtent, Integer* fit, Integer* dx);
