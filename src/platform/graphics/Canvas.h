@@ -289,8 +289,8 @@ class TCanvas {
                           Integer sw, Integer sh, Cardinal rop);
   // Draws pixels (0xAARRGGBB rows) into the destination rectangle (logical), scaled by nearest
   // pixel; with Blend the alpha channel blends them over the destination, else ROP applies.
-  void DrawPixels(const TRect& dest, const TPixelSurface& src, const TRect& srcRect, Cardinal rop,
-                  bool blend, Byte constantAlpha = 255);
+  virtual void DrawPixels(const TRect& dest, const TPixelSurface& src, const TRect& srcRect,
+                          Cardinal rop, bool blend, Byte constantAlpha = 255);
 
   // ----- device -----
   Integer GetDeviceCaps(Integer index) const;

@@ -1,28 +1,17 @@
 #include "platform/graphics/Metafile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "platform/graphics/MetafileBytes.h"
 #include "platform/rtl/CodePage.h"
 
 namespace kx {
 
 namespace {
 
-uint32_t U16(const Byte* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
-int32_t S16(const Byte* p) { return int16_t(U16(p)); }
-uint32_t U32(const Byte* p) { return U16(p) | (U16(p + 2) << 16); }
-int32_t S32(const Byte* p) { return int32_t(U32(p)); }
-void Put16(std::string& s, uint32_t v) { s += char(v & 0xFF); s += char((v >> 8) & 0xFF); }
-void Put32(std::string& s, uint32_t v) { Put16(s, v & 0xFFFF); Put16(s, v >> 16); }
-
-constexpr uint32_t kPlaceableKey = 0x9AC6CDD7u;
-constexpr uint32_t kEmfSignature = 0x464D4520u;
-
-bool IsEmf(const std::string& b) {
-  return b.size() >= 88 && U32(reinterpret_cast<const Byte*>(b.data())) == 1 &&
-         U32(reinterpret_cast<const Byte*>(b.data()) + 40) == kEmfSignature;
-}
+using namespace mfbytes;
 
 TPenStyle PenStyleOf(uint32_t s) {
   switch (s & 0x0F) {
@@ -236,7 +225,9 @@ class TPlayer {
     TMemorySurface px;
     TDibInfo info;
     try {
-      DecodeDib(reinterpret_cast<const Byte*>(buf.data()), buf.size(), bmiSize, px, info);
+      // A Windows metafile record holds the bitmap info and the bits in one run (no bits given
+      // apart): the bits follow the colour table.
+      DecodeDib(reinterpret_cast<const Byte*>(buf.data()), buf.size(), bits ? bmiSize : 0, px, info);
     } catch (const EInvalidGraphic&) {
       return;
     }
@@ -843,6 +834,33 @@ void TMetafile::SetEmfBytes(std::string emf) {
   Changed();
 }
 
+void TMetafile::SetEnhanced(bool v) {
+  if (v == enhanced_) return;
+  if (bytes_.empty()) {
+    enhanced_ = v;
+    return;
+  }
+  const Integer mmw = mmWidth_, mmh = mmHeight_;
+  std::string converted;
+  if (!v) {
+    converted = EmfToWmf(bytes_);
+  } else {
+    TMetafile emf;
+    emf.SetMMWidth(mmw);
+    emf.SetMMHeight(mmh);
+    {
+      TMetafileCanvas canvas(&emf, nullptr);
+      PlayMetafile(canvas, bytes_, TRect{0, 0, GetWidth(), GetHeight()});
+    }
+    converted = emf.Bytes();
+  }
+  if (converted.empty()) return;
+  LoadFromBytes(converted);
+  mmWidth_ = mmw;
+  mmHeight_ = mmh;
+  Changed();
+}
+
 void TMetafile::Draw(TCanvas& canvas, const TRect& rect) {
   if (!bytes_.empty()) PlayMetafile(canvas, bytes_, rect);
 }
@@ -1113,6 +1131,17 @@ void TMetafileCanvas::StretchDraw(const TRect& r, TGraphic* graphic) {
   TBitmap bm(graphic->GetWidth(), graphic->GetHeight());
   graphic->Draw(*bm.Canvas(), TRect{0, 0, bm.GetWidth(), bm.GetHeight()});
   DibRecord(r, *bm.Pixels());
+}
+
+void TMetafileCanvas::DrawPixels(const TRect& dest, const TPixelSurface& src, const TRect& srcRect,
+                                 Cardinal, bool, Byte) {
+  TRect part{std::max(0, srcRect.Left), std::max(0, srcRect.Top), std::min(src.Width(), srcRect.Right),
+             std::min(src.Height(), srcRect.Bottom)};
+  if (part.Right <= part.Left || part.Bottom <= part.Top) return;
+  TMemorySurface px(part.Right - part.Left, part.Bottom - part.Top);
+  for (Integer y = 0; y < px.Height(); ++y)
+    std::copy_n(src.ScanLine(part.Top + y) + part.Left, px.Width(), px.ScanLine(y));
+  DibRecord(dest, px);
 }
 
 bool TMetafileCanvas::DoExtTextOut(Integer x, Integer y, Cardinal options, const TRect* rect, const WideString& text,
