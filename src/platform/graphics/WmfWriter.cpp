@@ -91,22 +91,11 @@ class TWmfWriter {
 
   // ---- coordinates: EMF logical units through the EMF's mapping to reference device pixels ----
   void ReadFrame(const Byte* d) {
-    double devW = S32(d + 72), devH = S32(d + 76), mmW = S32(d + 80), mmH = S32(d + 84);
-    if (devW <= 0 || devH <= 0 || mmW <= 0 || mmH <= 0) { devW = 96; devH = 96; mmW = 25.4; mmH = 25.4; }
-    double fl = S32(d + 24), ft = S32(d + 28), fr = S32(d + 32), fb = S32(d + 36);
-    frame_[0] = fl * devW / (mmW * 100);
-    frame_[1] = ft * devH / (mmH * 100);
-    frame_[2] = (fr - fl) * devW / (mmW * 100);
-    frame_[3] = (fb - ft) * devH / (mmH * 100);
-    if (std::fabs(frame_[2]) < 0.5 || std::fabs(frame_[3]) < 0.5) {
-      frame_[0] = S32(d + 8);
-      frame_[1] = S32(d + 12);
-      frame_[2] = double(S32(d + 16)) - S32(d + 8) + 1;
-      frame_[3] = double(S32(d + 20)) - S32(d + 12) + 1;
-    }
+    EmfFrame(d, frame_);
     for (double& v : frame_)
-      if (!std::isfinite(v)) v = 0;
-    double dpi = devW * 25.4 / mmW;
+      if (!std::isfinite(v)) v = 1;
+    double devW = S32(d + 72), mmW = S32(d + 80);
+    double dpi = devW > 0 && mmW > 0 ? devW * 25.4 / mmW : 96;
     inch_ = Integer(std::clamp<double>(std::round(std::isfinite(dpi) ? dpi : 96), 1, 65535));
   }
   static Integer Clamp(Int64 v) { return Integer(std::clamp<Int64>(v, -0x3FFFFFFF, 0x3FFFFFFF)); }
@@ -327,14 +316,9 @@ class TWmfWriter {
   void Records(const Byte* d, size_t n, size_t p) {
     std::vector<TMapping> mapStack;
     TPoint cur{};
-    while (p + 8 <= n) {
-      uint32_t type = U32(d + p), size = U32(d + p + 4);
-      if (size < 8 || (size & 3) || size > n - p) break;
-      const Byte* r = d + p;
-      size_t len = size;
-      p += size;
-      if (type == 14) break;
+    ForEachEmfRecord(d, n, p, [&](uint32_t type, const Byte* r, size_t len) {
       auto need = [&](size_t k) { return len >= k; };
+      if (ApplyEmfMapping(type, r, len, map_)) return;
       switch (type) {
         case 2: case 3: case 4: case 5: case 6:
         case 85: case 86: case 87: case 88: case 89:
@@ -363,40 +347,20 @@ class TWmfWriter {
             }
           }
           break;
-        case 7: case 8: case 90: case 91:
-          if (need(32)) {
-            bool small = type >= 90;
-            size_t polys = U32(r + 24), total = U32(r + 28), ps = small ? 4 : 8;
-            if (polys > (len - 32) / 4 || total > (len - 32 - polys * 4) / ps) break;
-            size_t sum = 0;
-            for (size_t i = 0; i < polys; ++i) sum += U32(r + 32 + 4 * i);
-            if (sum > total) break;
-            const Byte* q = r + 32 + polys * 4;
-            std::vector<std::vector<TPoint>> figures;
-            for (size_t i = 0; i < polys; ++i) {
-              size_t cnt = U32(r + 32 + 4 * i);
-              figures.push_back(Points(q, cnt, small));
-              q += cnt * ps;
-            }
-            if (type == 8 || type == 91) {
-              if (inPath_) figures_.insert(figures_.end(), figures.begin(), figures.end());
-              else PolyPolygon(figures);
-            } else {
-              for (const auto& f : figures)
-                if (!f.empty()) LineFrom(f[0], std::vector<TPoint>(f.begin() + 1, f.end()));
-            }
+        case 7: case 8: case 90: case 91: {
+          std::vector<TEmfFigure> parts;
+          if (!EmfPolyFigures(type, r, len, parts)) break;
+          std::vector<std::vector<TPoint>> figures;
+          for (const TEmfFigure& f : parts) figures.push_back(Points(r + f.Offset, f.Count, type >= 90));
+          if (type == 8 || type == 91) {
+            if (inPath_) figures_.insert(figures_.end(), figures.begin(), figures.end());
+            else PolyPolygon(figures);
+          } else {
+            for (const auto& f : figures)
+              if (!f.empty()) LineFrom(f[0], std::vector<TPoint>(f.begin() + 1, f.end()));
           }
           break;
-        case 9: if (need(16) && S32(r + 8) && S32(r + 12)) map_.WindowExt = TSize{S32(r + 8), S32(r + 12)}; break;
-        case 10: if (need(16)) map_.WindowOrg = TPoint{S32(r + 8), S32(r + 12)}; break;
-        case 11: if (need(16) && S32(r + 8) && S32(r + 12)) map_.ViewportExt = TSize{S32(r + 8), S32(r + 12)}; break;
-        case 12: if (need(16)) map_.ViewportOrg = TPoint{S32(r + 8), S32(r + 12)}; break;
-        case 17:
-          if (need(12)) {
-            map_.Mode = U32(r + 8) == MM_ANISOTROPIC || U32(r + 8) == MM_ISOTROPIC ? MM_ANISOTROPIC : MM_TEXT;
-            if (map_.Mode == MM_TEXT) map_.WindowExt = map_.ViewportExt = TSize{1, 1};
-          }
-          break;
+        }
         case 18: if (need(12)) Rec(0x0102, Word16(U32(r + 8) == 1 ? 1 : 2)); break;
         case 19: if (need(12)) Rec(0x0106, Word16(U32(r + 8) == 2 ? 2 : 1)); break;
         case 20: if (need(12) && U32(r + 8) >= 1 && U32(r + 8) <= 16) Rec(0x0104, Word16(int32_t(U32(r + 8)))); break;
@@ -624,7 +588,7 @@ class TWmfWriter {
         default:
           break;  // records without a Windows metafile form are left out
       }
-    }
+    });
   }
 
   const std::string& emf_;
