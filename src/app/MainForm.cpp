@@ -428,6 +428,11 @@ void TFHTMB::CreateToolBars() {
   BarFont->ButtonsChanged();
   for (const char* n : {"BtnUndo", "BtnRedo"})
     static_cast<TToolButton*>(FindComponent(n))->SetEnabled(false);
+  // Undo and redo: the menu items (Ctrl+Z, Ctrl+Y) and the buttons, which follow the stacks.
+  static_cast<TMenuItem*>(FindComponent("mUndo"))->OnClick = [this](TObject*) { Rich->Undo(); };
+  static_cast<TMenuItem*>(FindComponent("mRedo"))->OnClick = [this](TObject*) { Rich->Redo(); };
+  static_cast<TToolButton*>(FindComponent("BtnUndo"))->OnClick = [this](TObject*) { Rich->Undo(); };
+  static_cast<TToolButton*>(FindComponent("BtnRedo"))->OnClick = [this](TObject*) { Rich->Redo(); };
   static_cast<TToolButton*>(FindComponent("BtnPrintPreview"))->OnClick = [this](TObject*) {
     Rich->PrintPreview();
   };
@@ -724,6 +729,10 @@ void TFHTMB::ListBox1DblClick(TObject* Sender) { BtnLocateClick(Sender); }
 // ---------------------------------------------------------------------------------------------
 // Editor events.
 
-void TFHTMB::RichChange(TObject*) { LibraryModified = true; }
+void TFHTMB::RichChange(TObject*) {
+  LibraryModified = true;
+  static_cast<TToolButton*>(FindComponent("BtnUndo"))->SetEnabled(Rich->UndoEnabled());
+  static_cast<TToolButton*>(FindComponent("BtnRedo"))->SetEnabled(Rich->RedoEnabled());
+}
 
 }  // namespace kx

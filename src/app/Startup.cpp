@@ -6,10 +6,12 @@
 #include "editor/PageWeaver.h"
 #include "core/Similarity.h"
 #include "document/model/ItemKinds.h"
-#include "drawing/FigurePoint.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "document/styles/StyleTemplates.h"
+#include "drawing/FigurePoint.h"
+#include "drawing/library/ImageLibrary.h"
+#include "drawing/project/FiguresDoc.h"
 #include "formats/DocumentWriters.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "tables/InForm.h"
@@ -28,6 +30,8 @@ void RegisterSystemClasses() {
   RegisterDocItemKinds();
   RegisterTableClasses();
   RegisterFigureUnitClasses();
+  RegisterProjectClasses();
+  RegisterImageLibraryClasses();
   RegisterKxClipboardFormats();
   CreateSharedHintWindow();
   InstallPrintForms();

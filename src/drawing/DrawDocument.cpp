@@ -6,53 +6,6 @@
 
 namespace kx {
 
-// ---- TDocView ----
-
-TDocView::~TDocView() {
-  if (document_) document_->RemoveView(this);
-}
-
-void TDocView::SetDocument(TDocument* document) {
-  if (document == document_) return;
-  if (document_) document_->RemoveView(this);
-  document_ = document;
-  if (document_) document_->AddView(this);
-}
-
-void TDocView::Update(TObject*, Integer, TMyPersistent*) { Invalidate(); }
-void TDocView::Select(TDocItem* item, bool add) {
-  if (!add) selection_.Clear();
-  if (item && selection_.IndexOf(item) < 0) selection_.Add(item);
-}
-
-bool TDocView::IsSelected(const TDocItem* item) const { return selection_.IndexOf(item) >= 0; }
-
-void TDocView::Deselect(TDocItem* item) {
-  if (selection_.Remove(item) >= 0) item->EndEdit(this);
-}
-
-void TDocView::SaveUndo(Byte kind) {
-  if (document_) document_->SaveUndo(&selection_, kind);
-}
-void TDocView::InvalidateItem(TDocItem*) { Invalidate(); }
-void TDocView::SetTool(TClass) {}
-void TDocView::LogicalToDevice(TPoint&) const {}
-void TDocView::DeviceToLogical(TPoint&) const {}
-
-void TDocView::LogicalToDevice(TRect& r) const {
-  TPoint a{r.Left, r.Top}, b{r.Right, r.Bottom};
-  LogicalToDevice(a);
-  LogicalToDevice(b);
-  r = Rect(a.X, a.Y, b.X, b.Y);
-}
-
-void TDocView::DeviceToLogical(TRect& r) const {
-  TPoint a{r.Left, r.Top}, b{r.Right, r.Bottom};
-  DeviceToLogical(a);
-  DeviceToLogical(b);
-  r = Rect(a.X, a.Y, b.X, b.Y);
-}
-
 // ---- TDocument ----
 
 KX_DRAW_CLASS_INFO(TDocument, TMyPersistent)
@@ -88,7 +41,7 @@ TDrawTool* TDocument::FindTool(TClass figureClass) const {
   return nullptr;
 }
 
-void TDocument::UpdateAllViews(TObject* sender, Integer hint, TMyPersistent* item) {
+void TDocument::UpdateAllViews(TObject* sender, Integer hint, TPersistent* item) {
   for (TDocView* v : std::vector<TDocView*>(Views)) v->Update(sender, hint, item);
 }
 

@@ -15,6 +15,7 @@
 
 #include "drawing/DrawObjects.h"
 #include "drawing/Geometry.h"
+#include "drawing/view/ScaleScrollBox.h"
 #include "platform/controls/Controls.h"
 
 namespace kx {
@@ -23,6 +24,7 @@ class TDocument;
 class TDocItem;
 class TDrawTool;
 class TCustomNodeList;
+class TTxBlock;
 
 // Messages sent to every view when a figure joins or leaves the document (lParam: the item).
 enum : Cardinal { WM_FIGUREADDED = 3025, WM_FIGUREREMOVED = 3026 };
@@ -36,36 +38,112 @@ enum : Integer {
   uhPageChanged = 4,      // the page size or scale changed
 };
 
-// The drawing view as the model sees it; the scrolling, zooming view builds on it.
-class TDocView : public TCustomControl {
+// The drawing view: the document link, the logical mapping (one logical unit per pixel, y up),
+// double-buffered painting, the selection, the current tool, the edit mode with its cursor,
+// mouse and key dispatch to the tool, the clipboard and undo entry points, the zoom history and
+// the reaction to the document's update hints. The embedded drawing editor derives from it and
+// fills the hooks left empty here (crosshair, snap tracking and marker, zoom and scroll to a
+// rectangle).
+//
+// Edit modes and their cursors (cursors 1 to 6 are the editor's own, 0 the default arrow):
+//   0 pick only (0), 1 select and move (3), 2 draw (4), 3 rotate (3), 4 pan (1), 5 real-time
+//   zoom (2), 6 zoom window (4), 7 add vertex (5), 8 delete vertex (6), 9 copy with base point
+//   (4), 10 move with base point (3), any other (3). Modes 4, 5 and 6 skip the snap tracking.
+class TDocView : public TScaleScrollBox {
  public:
-  explicit TDocView(TComponent* owner) : TCustomControl(owner) {}
+  struct TZoomEntry {
+    double Scale = 1;
+    Integer HorzPos = 0, VertPos = 0;
+  };
+  static constexpr Integer kZoomHistorySize = 20;
+
+  explicit TDocView(TComponent* owner);
   ~TDocView() override;
 
+  bool Active = false;  // mouse input reaches the tools only when set
+  TPoint LastMouseUp;   // logical point of the last release (paste position)
+  TClass ToolClass = nullptr;
+  Byte Mode = 0;
+  TDrawTool* Tool = nullptr;  // owned by the document
+  TTxBlock* PendingBlock = nullptr;  // owned
+  TZoomEntry ZoomHistory[kZoomHistorySize];
+  Integer ZoomCount = 0;
+  bool CrosshairShown = false;
+  Byte SnapKind = 0;  // 0 none, 1 end point, 2 midpoint, 3 centre, 4 tangent, 5 nearest
+  TFloatPoint SnapPoint;
+  bool DrawingInProgress = false;
+  TPoint LastFixedPoint;
+  TMyList MirrorSources{nullptr};  // not owned
+  Byte ScaleMode = 0;
+
   TDocument* GetDocument() const { return document_; }
-  // Detaches from the old document and attaches to the new one (AddView / RemoveView).
+  TMyList* GetSelection() { return &selection_; }
+  Integer GetMode() const { return Mode; }
+
+  // ---- virtual operations ----
+  void RefreshView() override;
+  void PrepareDC(TCanvas& dc) override;
   virtual void SetDocument(TDocument* document);
-  virtual void Update(TObject* sender, Integer hint, TMyPersistent* item);
-  // The selection: Select replaces it unless Add (nil empties it); Deselect also ends the
-  // item's in-place editing.
+  virtual void GetPageSize(TPoint& s);
+  virtual void GetPagePixelSize(TPoint& s);
+  virtual void SetZoom(double scale);
+  virtual void FitToWindow() {}
+  virtual void ZoomToFit();
+  virtual void TrackSnap(const TPoint& /*p*/) {}
+  virtual void UpdateScrollRanges();
+  virtual void Update(TObject* sender, Integer hint, TPersistent* item);
   virtual void Select(TDocItem* item, bool add);
+  // R in device pixels.
+  virtual void SelectInRect(const TRect& r);
+  virtual void ScrollToSelection();
+  virtual void DrawCrosshair(const TPoint& /*p*/) {}
+  virtual void DrawSnapMarker() {}
+  virtual void ScrollToRect(const TRect& /*r*/) {}
+  virtual void SpareHook74() {}
+  virtual void ZoomToRect(const TRect& /*r*/) {}
+  // True for the embedded drawing editor (scroll positions and zoom restored on attach, grid
+  // painted); False for other views.
+  virtual bool IsDrawingEditor() const { return false; }
+  // True while the editor renders its page into a bitmap (no grid then).
+  virtual bool RenderingToBitmap() const { return false; }
+
+  // ---- non-virtual operations ----
+  virtual void SetTool(TClass figureClass);
+  void SetMode(Byte mode);
   virtual bool IsSelected(const TDocItem* item) const;
   virtual void Deselect(TDocItem* item);
-  TMyList* GetSelection() { return &selection_; }
+  virtual void InvalidateItem(TDocItem* item);
+  void SelectAll();
   // Records the selection as an undo step of Kind with the document.
   virtual void SaveUndo(Byte kind);
-  virtual void InvalidateItem(TDocItem* item);
-  // Makes the tool of a figure class current (TDocItem: the select tool).
-  virtual void SetTool(TClass figureClass);
-  // The view's edit mode (7 add vertex, 8 delete vertex).
-  virtual Integer GetMode() const { return 0; }
-  // Logical (world, y up) to client pixels and back, in place.
-  virtual void LogicalToDevice(TPoint& p) const;
-  virtual void DeviceToLogical(TPoint& p) const;
-  void LogicalToDevice(TRect& r) const;
-  void DeviceToLogical(TRect& r) const;
+  void Undo();
+  void DeleteSelection();
+  void CopySelection();
+  void CutSelection();
+  void PasteFromClipboard();
+  void DuplicateSelection();
+  void RecordZoom(double scale);
+  void SetPendingBlock(TTxBlock* block);
+  void SetPendingBlockClone(TTxBlock* block);
+  // The logical mapping of PrepareDC without the scroll mapping (a page rendered into a bitmap).
+  void PrepareDCNoScroll(TCanvas& dc);
+  // The cursor of an edit mode.
+  static TCursor ModeCursor(Byte mode);
+
+ protected:
+  void Paint() override;
+  void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
+  void MouseMove(TShiftState shift, Integer x, Integer y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void Resize() override;
 
  private:
+  void LogicalMapping(TCanvas& dc);
+  // Steps 2 to 6 of deleting: the other views drop the items, they are taken off the page and
+  // recorded as deleted, the selection is emptied.
+  void RemoveSelection();
+  void InvalidateDeviceRect(TRect r);
   TDocument* document_ = nullptr;
   TMyList selection_{nullptr};
 };
@@ -114,7 +192,7 @@ class TDocument : public TMyPersistent {
   void RemoveView(TDocView* view);
   // The first tool whose FigureClass is the argument (nil finds the mirror tool), or nullptr.
   TDrawTool* FindTool(TClass figureClass) const;
-  void UpdateAllViews(TObject* sender, Integer hint, TMyPersistent* item);
+  void UpdateAllViews(TObject* sender, Integer hint, TPersistent* item);
   void NotifyFigureAdded(TDocItem* figure);
   void NotifyFigureRemoved(TDocItem* figure);
 

@@ -1,12 +1,49 @@
 #pragma once
-// TDocValue: the document value of the editing control. It is the editor-bound value that editing
-// builds on (the caret, typing, structural editing and undo come to live here); the editing
-// control makes its value through this class's factory.
+// TDocValue: the document value of the editing control. It adds to the editor-bound value what
+// editing needs: the caret, kept as the caret stops of the visual line that holds it; the text and
+// paragraph style typing continues with; the undo and redo stacks; and the recorded primitives
+// through which every change of the item list goes (each records its own inverse). The document
+// value of a table's in-place cell editor derives from it (in its own library above this one), so
+// the operations that such a value may answer differently are virtual.
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "editor/RichEditValue.h"
+#include "editor/UndoStack.h"
 
 namespace kx {
+
+class TCusPageWeaver;
+class TKxVisiObjectElement;
+class TTableUndoRecorder;
+
+// One place where the caret can stand on the current visual line.
+struct TCharXY {
+  Integer X = 0;
+  Integer LineNo = -1;
+  Integer Offset = -1;  // text line: 1 .. Length + 1; non-text line: 0 before, 1 after
+  Integer Side = 0;     // 0 caret placement, 1 extent or line edge, 2 far edge of a non-text item
+};
+using TCharXYs = std::vector<TCharXY>;
+
+// Document state bits of the editable value.
+enum : Cardinal {
+  kxdsKeepParaStyle = 0x100000,   // the next Format keeps paragraph style 0
+  kxdsKeepPendingTag = 0x2000000,  // change notifications keep the pending tag
+  kxdsFinishingEdit = 0x1000000,   // an in-place edit is being ended
+  kxdsFocusToCell = 0x80000,       // the focus goes to a cell editor
+};
+// Editor state bit: the editor's document (hot links enabled around HTML and RTF writing).
+enum : Word { kxesHotLinksOnSave = 0x200 };
+
+// Drop caret of an OLE drag over the editor.
+struct TKxDDropMousePos {
+  Integer X = 0, Top = 0, Height = 0, Item = -1, Offset = 0;
+  TkxCustomValue* Target = nullptr;
+  Integer Nesting = 0;
+};
 
 class TDocValue : public TRichEditValue {
  public:
@@ -14,6 +51,221 @@ class TDocValue : public TRichEditValue {
   static std::unique_ptr<TRichEditValue> Create(TCusPageWeaverPare* editor);
   explicit TDocValue(TCusPageWeaverPare* editor);
   ~TDocValue() override;
+
+  // The editing control (nil when the value is not bound to one).
+  TCusPageWeaver* GetPageWeaver() const;
+
+  // Fields, in order.
+  Integer SavedTextStyle = 0;
+  TkxTag PendingTag;
+  bool HasPendingTag = false;
+  TControl* ResizingControl = nullptr;
+  Byte StreamInserted = 0;
+  Integer CaretHeight = 0;
+  TCharXYs CaretStops;
+  std::unique_ptr<TKxDDropMousePos> DropCaret;
+  Integer CurTextStyle = 0;
+  Integer CurParaStyle = 0;
+  std::unique_ptr<TUndoInfor> UndoList;
+  std::unique_ptr<TUndoInfor> RedoList;
+  Byte RecordingMode = 0;  // 0 nothing records, 1 the undo stack, 2 the redo stack
+  Integer CurLine = -1;
+  Integer CurStop = -1;
+  // What the tables of the document record their changes through (made on first use).
+  std::unique_ptr<TTableUndoRecorder> TableRecorder;
+
+  // Overrides of the formatted document.
+  void ClearLines() override;
+  void Format(bool keepSelection, bool force, Byte itemArgB, Byte itemArgA, bool append,
+              TCanvas* canvas, Integer depth, bool keepScrollPos) override;
+  void Clear() override;
+  void DeleteUnusedStyles(TStyleUsageLists& usage) override;
+  void ReleaseActiveItem(TCusDocElement* keep) override;
+  void SetActiveItem(TCusDocElement* item) override;
+  void CompleteClickSelection() override;
+  void GetSelectionLines(Integer& startLine, Integer& startOffset, Integer& endLine,
+                         Integer& endOffset, bool ordered) override;
+  void QuerySelectionBounds(Integer& startItem, Integer& startOffset, Integer& endItem,
+                            Integer& endOffset, bool ordered) override;
+  void GetCaretLinePos(Integer& line, Integer& offset) override;
+  void NormalizeCaret(Integer show) override;
+  void SelectInLine(Integer item, Integer offset, bool backwards, Integer length) override;
+  void GetSearchStart(bool down, Integer& item, Integer& offset) override;
+  bool CanBeginDrag() override;
+  bool SaveHTMLToStream(TStream& stream, const std::string& path, const AnsiString& title,
+                        const std::string& imagesPrefix, Integer options, Integer backColor,
+                        Integer& imageCounter, TBackground* background,
+                        THtmlImageNames* imageNames) override;
+  bool SaveRTFToStream(TStream& stream, const std::string& path, bool selectionOnly,
+                       Integer level, Integer backColor, TRtfTables* tables,
+                       double twipsPerPixel) override;
+
+  // The caret.
+  // The item of the caret (an empty document first gets its empty item); -1 without caret.
+  Integer GetCurItemNo();
+  // The 1-based character position (text) or 0 / 1 (non-text) of the caret; -1 without caret.
+  Integer GetCurItemOffset();
+  void BuildCaretStops(Integer nearStop);
+  void UpdateCaret(bool scroll, bool keepParaStyle, bool updateFrame);
+  void SkipMarkerLine(bool forward, Integer& offset);
+  bool IsCaretOnFirstStop() const { return CurStop <= 0; }
+  bool IsCaretOnLastStop() const { return CurStop >= Integer(CaretStops.size()) - 1; }
+  bool IsCaretOnLastLine();
+  bool IsDocumentEmpty() const { return Lines.Count() == 0; }
+  TPoint GetImeCaretPoint();
+  // Puts the caret at an item position (collapsed selection) and rebuilds the stops.
+  void SetCaretAtItem(Integer item, Integer offset, bool scroll);
+  // An empty document of an editor gets one empty text item in the current styles.
+  void EnsureFirstItem();
+
+  // Change notification: the normal end of every edit.
+  void NotifyChange(bool clearRedo);
+  void SetCurTextStyle(Integer styleNo);
+  void SetCurParaStyle(Integer paraNo);
+  void TakePendingTag();
+  void FreePendingTag();
+
+  // Hot links.
+  void EnableHotLinks(bool force);
+  void DisableHotLinks();
+
+  // Drop caret bookkeeping.
+  void BeginDropCaret();
+  void EndDropCaret();
+
+  // Undo stacks.
+  TUndoInfor* GetActiveUndoList();
+  bool BeginUndoStep(Byte kind, bool endInplaceEdit);
+  bool BeginUndoStepEx(Byte kind, const std::string& caption, bool endInplaceEdit);
+  bool BeginRedoStep(Byte kind, const std::string& caption);
+  void NestUndoGroup(bool enter);
+  void EndInplaceEditing();
+  // Replays the newest step of the undo (redo) stack; False when there is none.
+  bool UndoStep();
+  bool RedoStep();
+
+  // Minimum widths.
+  Integer GetItemParaMinWidth(Integer itemNo);
+  Integer GetRangeMinWidth(Integer first, Integer last);
+  Integer GetDocMinWidth() const { return MinTextWidth; }
+  // True when A differs from B and either A exceeds the document minimum width or B reaches it.
+  bool WidthFlag(Integer before, Integer after) const;
+  // Lays the document out again after an edit of items First..Last (ItemDelta items added):
+  // the whole document when NeedFull, else the paragraphs around the range.
+  void ReformatRange(Integer first, Integer last, Integer itemDelta, bool needFull);
+
+  // --- Recorded primitives.
+  void RecordUpdateBracket(Integer itemNo, bool isBegin);
+  void RecordReformatMarker(Integer itemNo, Integer itemNo2, bool rootReformat);
+  TkxUndoEles* RecordItemsInserted(Integer first, Integer count);
+  void InsertItem(Integer index, AnsiString& text, bool& needFull, bool afterRestore,
+                  TCusDocElement* item);
+  void DeleteItem(Integer itemNo, bool& needFull);
+  void DeleteItemRange(Integer first, Integer last, bool& needFull);
+  // Items hold (text, item) pairs, last first.
+  void InsertItems(Integer first, std::vector<std::pair<AnsiString, TCusDocElement*>>& items,
+                   bool& needFull, bool afterRestore);
+  void FinishInsertedItems(Integer first, Integer count, bool& needFull, TNDocItemInfo* record);
+  void ReplaceItem(Integer itemNo, const AnsiString& text, TCusDocElement* newItem);
+  void JoinWithNext(Integer itemNo);
+  void InsertText(Integer itemNo, Integer offset, const AnsiString& text);
+  void DeleteText(Integer itemNo, Integer offset, Integer count);
+  void SetItemTextRecorded(Integer itemNo, const AnsiString& text);
+  bool SetParaRange(Integer first, Integer last, bool& needFull, Integer paraNo);
+  bool SetParaList(Integer first, const TkxIntList& values, bool& needFull);
+  void SetContinuesLine(Integer itemNo, bool continues, bool& needFull, Integer paraNo);
+  bool SetLineBreak(Integer itemNo, bool lineBreak, bool& needFull);
+  void SetPageBreak(Integer itemNo, bool pageBreak);
+  void SetTextItemStyle(Integer itemNo, Integer styleNo);
+  void SetNonTextItemStyle(Integer itemNo, Integer styleNo);
+  void SetItemTag(Integer itemNo, const TkxTag& tag, bool noCopy);
+  void SetItemIntProp(Integer itemNo, Integer key, Integer value);
+  void SetControlSize(Integer itemNo, Integer width, bool reformat, Integer height);
+  TUpModifyNode* SetItemOrdProp(Integer itemNo, TPersistent* target, const std::string& propName,
+                                Int64 value, TUpModifyNodeClass recordClass, bool checkMinWidth,
+                                bool layoutChange);
+  TUpModifyNode* SetItemOrdProps(Integer itemNo, TPersistent* target,
+                                 const std::vector<std::pair<std::string, Int64>>& pairs,
+                                 TUpModifyNodeClass recordClass, bool checkMinWidth,
+                                 bool layoutChange);
+  void AddCheckpoint(Integer itemNo, TkxExamFlag* checkpoint);
+  void RemoveCheckpoint(Integer itemNo);
+  void MoveCheckpoint(Integer fromItem, Integer toItem);
+  Integer GetLineRunEnd(Integer itemNo) const;
+
+  // The item itself as a published object (for property records), or nil.
+  TPersistent* ItemAsPersistent(Integer itemNo);
+
+  // --- Protection (what typing and deleting may do).
+  bool IsItemProtected(Integer itemNo, Word option);
+  bool ParaHasOption(Integer paraNo, Byte option);
+  bool IsItemParaReadOnly(Integer itemNo);
+  bool IsInsertAfterItemProtected(Integer itemNo, bool silent);
+  bool CanInsertTextAt(Integer itemNo, Integer offset);
+  bool HasKeepCheckpoint(Integer itemNo);
+  bool ParaHasKeepCheckpoint(Integer itemNo);
+  bool RescueKeepCheckpoint(Integer itemNo, bool forceBack);
+  bool IsCaretAtParaStart();
+  bool IsCaretAtParaEnd();
+
+  // --- Typing and deleting the selection.
+  // One typed character, raw in the current style's encoding (one byte or one UTF-16 unit; a
+  // double-byte character of a non-Unicode style as its two bytes).
+  bool InsertTypedText(const AnsiString& text);
+  // A character of a key press: Lead is the held lead byte of a double-byte character (0: none).
+  bool InsertTypedChar(char ch, char lead);
+  bool CanDeleteSelection();
+  bool DeleteSelection();
+  // Delete, Backspace, Enter and Shift+Enter.
+  void DeleteForward(bool ctrl);
+  void DeleteBackward(bool ctrl, bool fromDelete);
+  bool InsertParagraphBreak(bool lineBreak, bool noListEnd);
+  // A refused edit: the beep, and the step it opened goes again.
+  void RefuseEdit();
+  void DeleteItemKeepingPara(Integer itemNo, bool& needFull, Integer& caretItem,
+                             Integer& caretOffset);
+
+  // --- Inserting at the caret.
+  bool InsertItemAtCaret(TCusDocElement*& item, AnsiString& text, bool inheritTag,
+                         Integer& itemNo, Integer& countDelta, bool& needFull);
+  bool InsertItemAndFormat(TCusDocElement* item, AnsiString& text, bool inheritTag,
+                           bool caretBefore);
+  TCusDocElement* MakeTextItem(const TkxTag& tag, Integer paraNo, bool lineBreak, bool continues,
+                               Integer styleNo);
+  bool InsertNewTextItem(AnsiString& text, Integer styleNo, bool inheritTag, bool caretBefore);
+  // UTF-16 text (raw bytes) with line breaks: one undo step of the caller.
+  bool InsertUnicodeText(const AnsiString& raw, bool inheritTag, bool caretAtStart);
+
+  // --- Caret movement; True when the caret was already at the limit.
+  void CaretHome(bool ctrl);
+  void CaretEnd(bool ctrl);
+  bool CaretLeft(bool shift, bool ctrl);
+  bool CaretRight(bool shift, bool ctrl);
+  bool CaretUp(bool shift, bool ctrl);
+  bool CaretDown(bool shift, bool ctrl);
+  void CaretPageUp();
+  void CaretPageDown();
+  void BeginShiftSelection();
+  void EndShiftSelection();
+
+  // Lays out again after an edit: the whole document when NeedFull and the minimum width really
+  // changed, else the draw lines FirstLine..LastLine (taken before the edit) with the item count
+  // change.
+  void ReformatAfterEdit(bool needFull, Integer firstLine, Integer countDelta, Integer lastLine);
+  // The caret's visual line widened to whole paragraphs.
+  void GetCaretParaLines(Integer& firstLine, Integer& lastLine);
+  // The caret at an item position (past a list marker), stops rebuilt, caret updated.
+  void PlaceCaret(Integer itemNo, Integer offset);
+
+ protected:
+  // The editor's read-only state (False for a value without an editor).
+  bool EditorReadOnly();
+  Word EditorOptions();
+
+ private:
+  TkxExamFlag*& CheckpointSlot(Integer itemNo);
+  void AddStopsOfLine(Integer line, bool firstOfVisual, Integer nearStop, bool isCurLine,
+                      bool isNextOfCur);
 };
 
 }  // namespace kx

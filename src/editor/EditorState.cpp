@@ -4,13 +4,20 @@
 
 #include "core/GraphicRoutines.h"
 #include "document/settings/PageSetup.h"
+#include "editor/DocValue.h"
 #include "editor/PageWeaver.h"
 #include "platform/rtl/Arithmetic.h"
 
 namespace kx {
 
+// Read-only: hot links become clickable without Ctrl; editable again: they go. The innermost
+// editor's caret follows (shown read-only only with editor option $40).
 void TCusPageWeaver::SetReadOnly(bool value) {
   readOnly_ = value;
+  TDocValue* v = GetDocValue();
+  if (value) v->EnableHotLinks(true);
+  else v->DisableHotLinks();
+  if (GetStyle()) GetInnermostEditor()->GetDocValue()->UpdateCaret(false, true, false);
   Invalidate();
 }
 

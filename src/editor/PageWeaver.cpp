@@ -198,6 +198,8 @@ void TCusPageWeaverPare::AssignEvents(const TCusPageWeaverPare& source) {
   OnKeyUp = source.OnKeyUp;
   OnKeyPress = source.OnKeyPress;
   OnContextPopup = source.OnContextPopup;
+  OnCopy = source.OnCopy;
+  OnItemNotify = source.OnItemNotify;
 }
 
 void TCusPageWeaverPare::Loaded() {
@@ -238,7 +240,12 @@ void TCusPageWeaverPare::SelectAll() {
 }
 
 void TCusPageWeaverPare::CopyDef() {
-  // The clipboard writer of the document is not part of the editor yet: nothing is copied.
+  // A copy that fails (a clipboard the system refuses) leaves the document as it is.
+  try {
+    TEditorStreamBackground background(*background_);
+    GetValue()->CopyToClipboard(GetEffectiveColor(), &background);
+  } catch (const Exception&) {
+  }
 }
 
 void TCusPageWeaverPare::RefreshView(bool redraw) {
@@ -276,6 +283,7 @@ void TCusPageWeaverPare::SetBiDiMode(TKxBiDiMode value) {
 void TCusPageWeaverPare::DoVScrolled() {
   TMyCustomControl::DoVScrolled();
   ReplayMouseMove();
+  GetValue()->CheckVisibleCheckpoints();
   RefreshView(false);
 }
 
@@ -286,9 +294,17 @@ void TCusPageWeaverPare::DoHScrolled() {
 }
 
 void TCusPageWeaverPare::BackgroundChanged() {
-  if (GetValue()->State & kxdsPreparingBackground) return;
+  if (GetValue()->IsUpdatingBackground()) return;
   SetFixedBackground(background_->NeedsFullRedraw());
+  GetValue()->UpdateBackground(background_.get());
   if (Options & kxoInvalidateAfterFormat) Invalidate();
+}
+
+void TCusPageWeaverPare::UpdatePalette() {
+  TMyCustomControl::UpdatePalette();
+  GetValue()->UpdateItemsPalette();
+  GetValue()->UpdateBackground(background_.get());
+  Invalidate();
 }
 
 // HTML output -----------------------------------------------------------------------------------
@@ -743,12 +759,6 @@ void TCusPageWeaverPare::ReplayMouseMove() {
 }
 
 // The chain ---------------------------------------------------------------------------------------
-
-TCusPageWeaver::TCusPageWeaver(TComponent* AOwner) : TCusPageWeaverPare(AOwner) {
-  SetCursor(crIBeam);
-}
-
-TRichEditValueClass TCusPageWeaver::GetDataClass() const { return &TDocValue::Create; }
 
 void TCusPageWeaver::SetScrollBars(TScrollStyle value) {
   if (value == scrollBars_) return;

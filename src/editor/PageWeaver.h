@@ -160,6 +160,10 @@ class TCusPageWeaverPare : public TMyCustomControl {
   TDocSaveHtmlExtraEvent OnSaveHtmlExtra;
   TDocSaveHtmlParaExtraEvent OnSaveHtmlParaExtra;
   TDocSaveRtfExtraEvent OnSaveRtfExtra;
+  TNotifyEvent OnCopy;
+  // A checkpoint came into view by scrolling (nil: none is in view any more); HostByteSetting
+  // chooses the report (1 the checkpoint in effect at the top, 2 the first in view).
+  std::function<void(TObject* Sender, TkxExamFlag* checkpoint)> OnItemNotify;
   // Set by an OnReadHyperlink handler for a stand-in picture; cleared around every call.
   Byte HyperlinkFlag = 0;
   // The picture files of the last HTML export: counter, base name, mode (bit 0: overwrite
@@ -170,7 +174,7 @@ class TCusPageWeaverPare : public TMyCustomControl {
   TColor ImageBackColor = clNone;
 
   // Copies the host hooks and the events the editors share from another editor.
-  void AssignEvents(const TCusPageWeaverPare& source);
+  virtual void AssignEvents(const TCusPageWeaverPare& source);
 
   // The control's colour, else the style sheet's, else clWindow.
   TColor GetEffectiveColor() const;
@@ -184,6 +188,26 @@ class TCusPageWeaverPare : public TMyCustomControl {
   virtual Integer GetPageCount() const { return pageCount_; }
   virtual void SetViewFlag(Byte value) { ViewFlag = value; }
   Integer GetItemCount() { return GetValue()->ItemCount(); }
+  // The document's items as the tables, the shell and the drawings ask for them.
+  TCusDocElement* GetItem(Integer itemNo) { return GetValue()->GetItem(itemNo); }
+  Integer GetItemStyle(Integer itemNo) { return GetValue()->GetItemStyle(itemNo); }
+  Integer GetOffsetBeforeItem(Integer itemNo) { return GetValue()->IsTextItem(itemNo) ? 1 : 0; }
+  Integer GetOffsetAfterItem(Integer itemNo) { return GetValue()->GetItemEndOffset(itemNo); }
+  bool IsTextItem(Integer itemNo) { return GetValue()->IsTextItem(itemNo); }
+  bool ItemStartsParagraph(Integer itemNo) { return GetValue()->ItemStartsParagraph(itemNo); }
+  WideString GetItemTextW(Integer itemNo) { return GetValue()->GetItemTextW(itemNo); }
+  Integer GetItemIntProp(Integer itemNo, Integer key, Integer defaultValue) {
+    return GetValue()->GetItemIntProp(itemNo, key, defaultValue);
+  }
+  void* GetSelectedObject() { return GetValue()->GetSelectedObject(); }
+  bool SelectItemOfControl(const TControl* control) {
+    return GetValue()->SelectItemOfControl(control);
+  }
+  void FindHotLinkItem(Integer id, TkxCusRichValue*& document, Integer& itemNo) {
+    GetValue()->FindHotLinkItem(id, document, itemNo);
+  }
+  Integer GetFirstHotLinkNo() { return GetValue()->FirstJumpNo; }
+  void SetFirstHotLinkNo(Integer value) { GetValue()->FirstJumpNo = value; }
   virtual bool SelectionExists();
   virtual void SelectAll();
   // Copies the selection to the clipboard in the formats the document options allow.
@@ -287,6 +311,7 @@ class TCusPageWeaverPare : public TMyCustomControl {
   void ResetScrollPositions() override;
   void InitScrollRanges() override;
   void Loaded() override;
+  void UpdatePalette() override;
   void Notification(TComponent* component, TOperation operation) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
   void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
@@ -335,12 +360,52 @@ class TCusPageWeaverPare : public TMyCustomControl {
 // Which scroll bars the editing control shows.
 enum TScrollStyle : Byte { ssNone, ssHorizontal, ssVertical, ssBoth };
 
+// Events of the editing control.
+class TCusPageWeaver;
+using TRichChangingEvent = std::function<void(TCusPageWeaver* Sender, bool& CanEdit)>;
+using TKeyCaretMoveEvent = std::function<void(TObject* Sender, Integer kind)>;
+using TCellEnterEvent =
+    std::function<void(TObject* Sender, Integer formIndex, Integer col, Integer row)>;
+using TCellExitEvent =
+    std::function<void(TObject* Sender, const AnsiString& formCaption, Integer col, Integer row)>;
+using TObjectHintEvent = std::function<void(TCusPageWeaverPare* Sender, AnsiString& hintText)>;
+using TCellPopupEvent = std::function<void(TCusPageWeaver* Sender, AnsiString& menuItems)>;
+using TCellMenuItemExecuteEvent =
+    std::function<void(TCusPageWeaver* Sender, const AnsiString& caption)>;
+using TPasteErrorEvent = std::function<void(TCusPageWeaver* Sender, const AnsiString& message)>;
+using TBeforePasteEvent = std::function<void(TObject* Sender, bool& doPaste)>;
+// The drag of the selection, started by the posted drag message; the drag and drop part installs
+// it. Without it a pending drag is dropped.
+using TBeginDragHook = std::function<void(TCusPageWeaver* editor)>;
+TBeginDragHook& EditorBeginDragHook();
+
+// Editor option bits (GetEditorOptions).
+enum : Word {
+  kxeoCaretOption = 0x01,
+  kxeoCtrlHotLinks = 0x02,
+  kxeoSingleLine = 0x04,
+  kxeoNoShiftEnter = 0x08,
+  kxeoWantTab = 0x10,
+  kxeoFollowInputLanguage = 0x20,
+  kxeoCaretWhenReadOnly = 0x40,
+  kxeoNoResizeFrame = 0x80,
+  kxeoNoLinkHighlight = 0x100,
+};
+constexpr Word kDefaultEditorOptions = 0x52;
+constexpr Word kPageWeaverState = 0x3600;
+
+// Installs the answers the tables ask of the editor that shows their document (print flag,
+// read-only, undo recorder); the editing control calls it when it is created.
+void InstallEditorTableHooks();
+
 // The editing control: the text cursor over text, the editable document value and the commands.
 class TCusPageWeaver : public TCusPageWeaverPare {
  public:
   explicit TCusPageWeaver(TComponent* AOwner);
+  ~TCusPageWeaver() override;
 
   TRichEditValueClass GetDataClass() const override;
+  class TDocValue* GetDocValue();
 
   // The menu shown over an embedded drawing; the main window fills it.
   TPopupMenu* CADPopupMenu = nullptr;
@@ -356,16 +421,84 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // and changes nothing.
   void LoadTranslation(const std::string& fileName);
 
+  // Settings.
+  Word EditorOptions = kDefaultEditorOptions;
+  Word DropFormats = 0x3D;
+  AnsiString ConversionArgument;
+  Integer UpdateCount = 0;  // while above 0 (on the root editor) no OnChange nor OnChanging
+  Word GetEditorOptions() const { return EditorOptions; }
+
+  // Events.
+  TNotifyEvent OnAfterFontFormatChange;
+  TNotifyEvent OnChange;
+  TNotifyEvent OnCaretChange;
+  TRichChangingEvent OnChanging;
+  TBeforePasteEvent OnBeforePaste;
+  TNotifyEvent OnBeforeCut;
+  TKeyCaretMoveEvent OnKeyCaretMove;
+  TCellEnterEvent OnCellEnter;
+  TObjectHintEvent OnObjectHint;
+  TCellExitEvent OnCellExit;
+  TCellExitEvent OnCheckCellChange;
+  TCellPopupEvent OnCellPopup;
+  TCellMenuItemExecuteEvent OnCellMenuItemExecute;
+  TPasteErrorEvent OnPasteError;
+
+  // The editor chain.
+  TCusPageWeaver* GetInnermostEditor();
+  TCusPageWeaver* GetRootEditor();
+  void AssignEvents(const TCusPageWeaverPare& source) override;
+
+  // The change protocol.
+  virtual bool CanChange(bool allowInTable);
+  virtual void Changing() {}
+  virtual void DoChange(bool clearRedo);
+  void Changed() { DoChange(true); }
+  virtual void DoCurTextStyleChange();
+  virtual void DoCurParaStyleChange();
+  void NotifyCaretChange() { DoCaretChange(); }
+  virtual void DoCaretChange();
+
+  // Current styles (on the innermost editor).
+  void SetCurTextStyle(Integer styleNo);
+  void SetCurParaStyle(Integer paraNo);
+  Integer GetCurTextStyle();
+  Integer GetCurParaStyle();
+  Integer GetCurEffectiveTextStyle();
+  Integer GetCurItemNo();
+  Integer GetCurItemOffset();
+  Integer GetCurItemStyle();
+  TCusDocElement* GetCurItem();
+
   // State and services the main window uses (EditorState.cpp).
   bool GetModified() const { return modified_; }
   void SetModified(bool value) { modified_ = value; }
   virtual bool GetReadOnly() const { return readOnly_; }
   virtual void SetReadOnly(bool value);
+  // Stores the read-only byte only.
+  virtual void SetReadOnlyFlag(bool value) { readOnly_ = value; }
   bool IsReadOnly() const { return GetReadOnly(); }
   void ChangeReadOnly(bool value);
   void SetCaretLineColumn(Integer line, Integer column);
   void UpdatePageGeometry(bool showMargin);
   bool GetShowPageMargin() const { return showPageMargin_; }
+
+  // Typing: text typed at the caret (replacing the selection), as one undo step per call.
+  void InsertUnicodeText(const WideString& text);
+  // Hides the hint of an item (a table cell's) that the pointer showed.
+  void HideItemHint();
+
+  // Undo and redo.
+  virtual void Undo();
+  virtual void Redo();
+  bool UndoEnabled();
+  bool RedoEnabled();
+  Byte GetUndoKind();
+  Byte GetRedoKind();
+  void SetUndoLimit(Integer limit);
+  Integer GetUndoLimit();
+  // The undo limit of the editor's table cells (0: cell edits record nothing).
+  Integer CellUndoLimit = -1;
 
   // Printing, preview, PDF export and page setup (Printing.cpp). The page forms belong to the
   // application, which installs them in EditorPrintHooks at start; without them these do
@@ -379,11 +512,29 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void Print(bool showDialog);
   void ExportToPdf(const std::string& fileName, bool showAfter);
   bool ExecutePageSetup();
-  TNotifyEvent OnChange;
-  TNotifyEvent OnCaretChange;
+
+ protected:
+  void DoVScrolled() override;
+  void DoHScrolled() override;
+  // The input method's committed text, inserted as typed Unicode text.
+  virtual void InsertCommittedText(const WideString& text);
+  void KeyDown(Word& Key, TShiftState Shift) override;
+  void KeyUp(Word& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
 
  private:
+  void WMSetFocus(TMessage& m);
+  void WMKillFocus(TMessage& m);
+  void WMImeStartComposition(TMessage& m);
+  void WMImeComposition(TMessage& m);
+  void WMInputLangChange(TMessage& m);
+  // A key that moves the caret: the move, with Shift selection and the edge event.
+  void MoveKey(Word key, TShiftState shift, bool deselected);
   TScrollStyle scrollBars_ = ssBoth;
+  // The lead byte of a double-byte character typed byte by byte (counter 1), then the trail.
+  Integer dbcsCount_ = 0;
+  char dbcsLead_ = 0;
   bool modified_ = false;
   bool readOnly_ = false;
   bool showPageMargin_ = false;

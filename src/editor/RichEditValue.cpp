@@ -185,6 +185,20 @@ void TRichEditValue::RefreshHost() { editor_->Invalidate(); }
 void TRichEditValue::InvalidateHostRect(const TRect&) { editor_->Invalidate(); }
 void TRichEditValue::UpdateHost() { editor_->Update(); }
 
+bool TRichEditValue::HasCopyHandler() { return bool(editor_->OnCopy); }
+
+void TRichEditValue::DoCopy() {
+  if (editor_->OnCopy) editor_->OnCopy(editor_);
+}
+
+bool TRichEditValue::HasItemNotifyHandler() { return bool(editor_->OnItemNotify); }
+
+void TRichEditValue::DoItemNotify(TkxExamFlag* checkpoint) {
+  if (editor_->OnItemNotify) editor_->OnItemNotify(editor_, checkpoint);
+}
+
+Byte TRichEditValue::GetHostByteSetting() { return editor_->HostByteSetting; }
+
 void TRichEditValue::PostHostMessage(Cardinal message) {
   if (editor_->HandleAllocated()) PostMessage(editor_->GetHandle(), message, 0, 0);
 }

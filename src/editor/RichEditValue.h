@@ -146,6 +146,11 @@ class TRichEditValue : public TkxCusRichEditValue {
   bool HasRightClickHandler() override;
   void DoRightClick(const AnsiString& word, Integer style, Integer x, Integer y) override;
   bool HasJumpHandler() override;
+  bool HasCopyHandler() override;
+  void DoCopy() override;
+  bool HasItemNotifyHandler() override;
+  void DoItemNotify(TkxExamFlag* checkpoint) override;
+  Byte GetHostByteSetting() override;
   void DoJump(Integer id) override;
   void DoMouseOverItem(Integer id) override;
 

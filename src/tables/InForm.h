@@ -60,10 +60,30 @@ enum : Cardinal {
   kxcsStopping = 0x4000,
 };
 
-// One record of a table change, kept by the editor's undo stack to take the change back. The
-// record is data only: ClassName names the kind of record, the fields that kind uses are set,
-// and the cells and rows a change removed from the grid are held here (owned) until the record
-// is freed. Applying a record belongs to the stack that replays it.
+// The kinds of table undo records.
+enum class TTableUndoKind : Byte {
+  TUpSetCellInteger,      // a cell's InnerWidth or InnerHeight (PropName, OldValue)
+  TUpSetInteger,          // a cell's format (FormatCell holds the old one)
+  TCancleSpanOper,        // a cell's ColSpan (WhichSpan 1) or RowSpan (OldValue)
+  TUpMerge,               // a merged block (Terms hold the absorbed cells)
+  TmUndoSplit,            // a spanning cell given a cell for each spanned column or row
+  TUpInsertNoAssignCell,  // nil positions in a block of rows
+  TUpAddCell,             // one new cell
+  TUpNewRow,              // Count new rows at Index
+  TUpWasteNullCell,       // the cells of a block freed to nil
+  TCancelSpecialCells,    // a cell spanning Count columns over freed positions
+  TCancelCellSplitOnH,    // a spanning cell split at row SplitAt
+  TCancelCellSplitOnV,    // a spanning cell split at column SplitAt
+  TCancelDeleRow,         // rows taken out (HeldRows)
+  TCancelDeleCol,         // columns taken out (Cells)
+};
+const char* TableUndoKindName(TTableUndoKind kind);
+
+// One record of a table change, kept by the editor's undo stack to take the change back. Kind
+// names the change; the fields that kind uses are set, and the cells and rows a change removed
+// from the grid are held here (owned) until the record is freed. Direction names the step that
+// applying the record does: a change records Direction 0 (applying takes it back); applying a
+// record records the same kind with the other Direction (ApplyTableUndoRecord).
 struct TUpMergeTerm {
   Integer Row = 0, Col = 0;
   Integer ItemCount = 0;  // items the absorbed cell gave to the top-left cell
@@ -71,14 +91,14 @@ struct TUpMergeTerm {
 };
 class TTableUndoRecord {
  public:
-  explicit TTableUndoRecord(const char* className) : ClassName(className) {}
+  explicit TTableUndoRecord(TTableUndoKind kind) : Kind(kind) {}
   TTableUndoRecord(const TTableUndoRecord&) = delete;
   TTableUndoRecord& operator=(const TTableUndoRecord&) = delete;
   ~TTableUndoRecord();
-  std::string ClassName;
+  TTableUndoKind Kind;
   Integer ItemIndex = -1;
   Byte AffectsWidth = 1, AffectsLayout = 1;
-  Byte Direction = 1;
+  Byte Direction = 0;
   Integer Row = -1, Col = -1;        // the cell or the block's top-left position
   Integer Index = -1, Count = 0;     // rows or columns inserted or deleted
   Integer RowCount = 0, ColCount = 0;
@@ -93,7 +113,13 @@ class TTableUndoRecord {
   std::vector<TUpMergeTerm> Terms;
   std::vector<TInFormCell*> Cells;   // held cells, owned
   std::vector<TInFormRows*> HeldRows;  // held rows with their cells, owned
+  TInFormCell* FormatCell = nullptr;   // TUpSetInteger: the old format, owned
 };
+
+// Applies a record to the table at its item index in Doc: does the step its Direction names
+// and records the inverse through the table's recorder (when it records). A record whose item
+// index names no table raises EInvalidCast.
+void ApplyTableUndoRecord(TkxCustomValue& doc, TTableUndoRecord& record);
 
 // Where a table's changes are recorded: the editor's undo stack implements it.
 class TTableUndoRecorder {
@@ -429,7 +455,7 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   void EndUndoGroup();
   // Adds a record for this table when it records undo; the answer (none otherwise) stays valid
   // while the recorder keeps the record.
-  TTableUndoRecord* RecordUndo(const char* className, Byte affectsWidth, Byte affectsLayout);
+  TTableUndoRecord* RecordUndo(TTableUndoKind kind, Byte affectsWidth, Byte affectsLayout);
 
   // Structure commands.
   bool MergeCellRange(Integer row, Integer col, Integer rowCount, Integer colCount,

@@ -6,8 +6,16 @@
 #include <algorithm>
 
 #include "tables/InForm.h"
+#include "tables/InFormStructure.h"
 
 namespace kx {
+
+// A new cell of a row, not yet placed.
+TInFormCell* NewCell(TInFormRows* row) {
+  auto* cell = new TInFormCell(row);
+  cell->AddEmptyItem();
+  return cell;
+}
 
 namespace {
 
@@ -32,12 +40,6 @@ class TUpdateBracket {
   TTableUndoRecorder* recorder_ = nullptr;
 };
 
-// A new cell of a row, not yet placed.
-TInFormCell* NewCell(TInFormRows* row) {
-  auto* cell = new TInFormCell(row);
-  cell->AddEmptyItem();
-  return cell;
-}
 
 // The width of one of Parts pieces of a width: at least one pixel (or one percent) when the
 // width is not 0.
@@ -50,6 +52,53 @@ Integer DividedSize(Integer size, Integer parts) {
 
 }  // namespace
 
+// Splits the cell at (Row, Col) that spans across row (Cols: column) At into the part before At
+// and a new cell from At on with the cell's format, kind of protection and the rest of the span;
+// the sizes are shared in proportion (the first part's only with ResizeSpanning).
+void SplitSpanningCell(TInFormRowAll& rows, Integer row, Integer col, Integer at,
+                       bool resizeSpanning, bool cols, bool record) {
+  TInFormCell* cell = rows.GetRow(row)->GetCell(col);
+  const Integer oldSpan = cols ? cell->ColSpan : cell->RowSpan;
+  const Integer rest = (cols ? col : row) + oldSpan - at;
+  TInForm* table = record ? rows.Table : nullptr;
+  if (TTableUndoRecord* rec = table ? table->RecordUndo(cols ? TTableUndoKind::TCancelCellSplitOnV
+                                                             : TTableUndoKind::TCancelCellSplitOnH,
+                                                        cols ? 1 : 0, 1)
+                                    : nullptr) {
+    rec->Row = row;
+    rec->Col = col;
+    rec->SplitAt = at;
+    rec->OldInnerHeight = cell->InnerHeight;
+    rec->OldInnerWidth = cell->InnerWidth;
+    rec->ResizeSpanning = resizeSpanning;
+  }
+  TInFormRows* target = rows.GetRow(cols ? row : at);
+  TInFormCell* part = NewCell(target);
+  part->CopyCellFormat(*cell, false, 1, 1);
+  if (cell->GetReadOnly()) {
+    part->SetReadOnly(true);
+    part->Color = cell->Color;
+  }
+  if (cols) {
+    part->InnerHeight = cell->InnerHeight;
+    part->InnerWidth = Integer(Int64(cell->InnerWidth) * rest / oldSpan);
+    part->RowSpan = cell->RowSpan;
+    part->ColSpan = rest;
+    target->SetItem(at, part);
+    if (resizeSpanning) cell->InnerWidth = Integer(Int64(cell->InnerWidth) * (at - col) / oldSpan);
+    cell->ColSpan = at - col;
+  } else {
+    part->InnerWidth = cell->InnerWidth;
+    part->InnerHeight = Integer(Int64(cell->InnerHeight) * rest / oldSpan);
+    part->ColSpan = cell->ColSpan;
+    part->RowSpan = rest;
+    target->SetItem(col, part);
+    if (resizeSpanning)
+      cell->InnerHeight = Integer(Int64(cell->InnerHeight) * (at - row) / oldSpan);
+    cell->RowSpan = at - row;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Undo records
 
@@ -57,6 +106,7 @@ TTableUndoRecord::~TTableUndoRecord() {
   for (TUpMergeTerm& t : Terms) delete t.Cell;
   for (TInFormCell* c : Cells) delete c;
   for (TInFormRows* r : HeldRows) delete r;
+  delete FormatCell;
 }
 
 TTableUndoRecorder* TInForm::GetUndoRecorder() const {
@@ -85,12 +135,12 @@ void TInForm::EndUndoGroup() {
   if (TTableUndoRecorder* r = GetUndoRecorder()) r->EndGroup();
 }
 
-TTableUndoRecord* TInForm::RecordUndo(const char* className, Byte affectsWidth,
+TTableUndoRecord* TInForm::RecordUndo(TTableUndoKind kind, Byte affectsWidth,
                                       Byte affectsLayout) {
   const Integer index = GetUndoItemIndex();
   if (index < 0) return nullptr;
   TTableUndoRecorder* recorder = GetUndoRecorder();
-  auto record = std::make_unique<TTableUndoRecord>(className);
+  auto record = std::make_unique<TTableUndoRecord>(kind);
   record->ItemIndex = index;
   record->AffectsWidth = affectsWidth;
   record->AffectsLayout = affectsLayout;
@@ -138,11 +188,13 @@ void TInForm::AssignCellFormat(Integer itemIndex, Integer row, Integer rowDiv, I
   if (itemIndex >= 0 && (Flags & ifAttached) && HasEditorDocument()) {
     // The editor's form keeps the old values for undo and leaves Hint and the exported picture
     // name as they are.
-    if (TTableUndoRecord* rec = RecordUndo("TUpSetInteger", withSizes, withSizes)) {
+    if (TTableUndoRecord* rec = RecordUndo(TTableUndoKind::TUpSetInteger, withSizes, withSizes)) {
       rec->Row = row;
       rec->Col = col;
       rec->OldInnerWidth = cell->InnerWidth;
       rec->OldInnerHeight = cell->InnerHeight;
+      rec->FormatCell = new TInFormCell(nullptr);
+      rec->FormatCell->CopyCellFormat(*cell, true, 1, 1);
     }
     const AnsiString hint = cell->Hint, file = cell->HtmlBackgroundFile;
     const Integer w = cell->InnerWidth, h = cell->InnerHeight;
@@ -167,7 +219,7 @@ void SetCellSize(TInForm& t, Integer row, Integer col, Integer value, bool heigh
   Integer& field = height ? cell->InnerHeight : cell->InnerWidth;
   if (field != value)
     if (TTableUndoRecord* rec =
-            t.RecordUndo("TUpSetCellInteger", height ? 0 : 1, 1)) {
+            t.RecordUndo(TTableUndoKind::TUpSetCellInteger, height ? 0 : 1, 1)) {
       rec->PropName = height ? "InnerHeight" : "InnerWidth";
       rec->Row = row;
       rec->Col = col;
@@ -192,7 +244,7 @@ namespace {
 // Records the old value of a span before it changes.
 void RecordSpan(TInForm* t, Integer row, Integer col, bool colSpan, Integer oldValue) {
   if (!t) return;
-  if (TTableUndoRecord* rec = t->RecordUndo("TCancleSpanOper", 1, 1)) {
+  if (TTableUndoRecord* rec = t->RecordUndo(TTableUndoKind::TCancleSpanOper, 1, 1)) {
     rec->WhichSpan = colSpan ? 1 : 0;
     rec->Row = row;
     rec->Col = col;
@@ -249,7 +301,7 @@ bool TInFormRowAll::MergeCellBlock(Integer row, Integer col, Integer rowCount, I
       if (!own) return refuse();
     }
   }
-  TTableUndoRecord* rec = Table ? Table->RecordUndo("TUpMerge", 1, 1) : nullptr;
+  TTableUndoRecord* rec = Table ? Table->RecordUndo(TTableUndoKind::TUpMerge, 1, 1) : nullptr;
   if (rec) {
     rec->Row = row;
     rec->Col = col;
@@ -314,13 +366,11 @@ bool TInFormRowAll::MergeCellBlock(Integer row, Integer col, Integer rowCount, I
 // ---------------------------------------------------------------------------------------------
 // Split
 
-namespace {
-
 // Gives every column (Cols) or row of a spanning cell a cell of its own with the cell's format.
 void Unmerge(TInFormRowAll& rows, Integer row, Integer col, bool cols) {
   TInFormCell* cell = rows.GetRow(row)->GetCell(col);
   const Integer n = cols ? cell->ColSpan : cell->RowSpan;
-  if (TTableUndoRecord* rec = rows.Table ? rows.Table->RecordUndo("TmUndoSplit", 1, 1) : nullptr) {
+  if (TTableUndoRecord* rec = rows.Table ? rows.Table->RecordUndo(TTableUndoKind::TmUndoSplit, 1, 1) : nullptr) {
     rec->Row = row;
     rec->Col = col;
     rec->OldColSpan = cell->ColSpan;
@@ -357,6 +407,8 @@ void Unmerge(TInFormRowAll& rows, Integer row, Integer col, bool cols) {
     cell->RowSpan = 1;
   }
 }
+
+namespace {
 
 // The cells a split inserted next to a read-only cell are pieces of it.
 void KeepReadOnly(TInFormRowAll& rows, const TInFormCell& source, Integer row, Integer col,
@@ -534,7 +586,7 @@ void TInFormRowAll::InsertCols(Integer index, Integer count, bool shrinkSource, 
       }
   }
   auto insertNils = [&](Integer r) {
-    if (TTableUndoRecord* rec = Table ? Table->RecordUndo("TUpInsertNoAssignCell", 1, 1) : nullptr) {
+    if (TTableUndoRecord* rec = Table ? Table->RecordUndo(TTableUndoKind::TUpInsertNoAssignCell, 1, 1) : nullptr) {
       rec->Row = r;
       rec->Col = index;
       rec->RowCount = 1;
@@ -565,7 +617,7 @@ void TInFormRowAll::InsertCols(Integer index, Integer count, bool shrinkSource, 
     for (Integer k = 0; k < count; ++k) {
       TInFormCell* cell = NewCell(row);
       row->Insert(index + k, cell);
-      if (TTableUndoRecord* rec = Table ? Table->RecordUndo("TUpAddCell", 1, 1) : nullptr) {
+      if (TTableUndoRecord* rec = Table ? Table->RecordUndo(TTableUndoKind::TUpAddCell, 1, 1) : nullptr) {
         rec->Row = r;
         rec->Col = index + k;
       }
@@ -602,19 +654,23 @@ void TInFormRowAll::InsertRows(Integer index, Integer count, bool shrinkSource, 
       }
   }
   if (formatRow >= index) formatRow += count;
-  if (TTableUndoRecord* rec = Table ? Table->RecordUndo("TUpNewRow", 1, 1) : nullptr) {
+  if (TTableUndoRecord* rec = Table ? Table->RecordUndo(TTableUndoKind::TUpNewRow, 1, 1) : nullptr) {
     rec->Index = index;
     rec->Count = count;
   }
   for (Integer k = 0; k < count; ++k) InsertRow(index + k, cols);
   const Integer itemIndex = Table ? Table->GetUndoItemIndex() : -1;
-  auto freeCells = [&](Integer r, Integer c, Integer n, const char* cls) {
-    if (TTableUndoRecord* rec = Table ? Table->RecordUndo(cls, 1, 1) : nullptr) {
+  // Frees N cells of row R from column C; Spanning is the cell that grows over them (-1 when the
+  // positions are covered from elsewhere).
+  auto freeCells = [&](Integer r, Integer c, Integer n, Integer spanning) {
+    const TTableUndoKind kind =
+        spanning < 0 ? TTableUndoKind::TUpWasteNullCell : TTableUndoKind::TCancelSpecialCells;
+    if (TTableUndoRecord* rec = Table ? Table->RecordUndo(kind, 1, 1) : nullptr) {
       rec->Row = r;
-      rec->Col = c;
+      rec->Col = spanning < 0 ? c : spanning;
       rec->RowCount = 1;
       rec->ColCount = n;
-      rec->Count = n;
+      rec->Count = spanning < 0 ? n : n + 1;
     }
     for (Integer k = c; k < c + n; ++k) {
       delete GetRow(r)->GetCell(k);
@@ -632,7 +688,7 @@ void TInFormRowAll::InsertRows(Integer index, Integer count, bool shrinkSource, 
     Integer c = 0;
     while (c < cols) {
       if (marked[size_t(c)]) {
-        freeCells(r, c, 1, "TUpWasteNullCell");
+        freeCells(r, c, 1, -1);
         ++c;
         continue;
       }
@@ -648,7 +704,7 @@ void TInFormRowAll::InsertRows(Integer index, Integer count, bool shrinkSource, 
       Integer span = 1;
       while (span < fmt->ColSpan && c + span < cols && !marked[size_t(c + span)]) ++span;
       if (span > 1) {
-        freeCells(r, c + 1, span - 1, "TCancelSpecialCells");
+        freeCells(r, c + 1, span - 1, c);
         GetRow(r)->GetCell(c)->ColSpan = span;
       }
       c += span;
@@ -673,29 +729,7 @@ void TInFormRowAll::DeleteRows(Integer index, Integer count, bool resizeSpanning
       for (Integer c = 0; c < cols; ++c) {
         TInFormCell* cell = GetRow(r)->GetCell(c);
         if (!cell || r + cell->RowSpan <= end) continue;
-        const Integer oldSpan = cell->RowSpan, below = r + oldSpan - end;
-        if (TTableUndoRecord* rec = Table ? Table->RecordUndo("TCancelCellSplitOnH", 0, 1) : nullptr) {
-          rec->Row = r;
-          rec->Col = c;
-          rec->SplitAt = end;
-          rec->OldInnerHeight = cell->InnerHeight;
-          rec->ResizeSpanning = resizeSpanning;
-        }
-        TInFormRows* target = GetRow(end);
-        TInFormCell* lower = NewCell(target);
-        lower->CopyCellFormat(*cell, false, 1, 1);
-        if (cell->GetReadOnly()) {
-          lower->SetReadOnly(true);
-          lower->Color = cell->Color;
-        }
-        lower->InnerWidth = cell->InnerWidth;
-        lower->InnerHeight = Integer(Int64(cell->InnerHeight) * below / oldSpan);
-        lower->ColSpan = cell->ColSpan;
-        lower->RowSpan = below;
-        target->SetItem(c, lower);
-        if (resizeSpanning)
-          cell->InnerHeight = Integer(Int64(cell->InnerHeight) * (end - r) / oldSpan);
-        cell->RowSpan = end - r;
+        SplitSpanningCell(*this, r, c, end, resizeSpanning, false, true);
       }
   // Cells above that reach into the deleted rows lose those rows.
   for (Integer r = 0; r < index; ++r)
@@ -710,7 +744,7 @@ void TInFormRowAll::DeleteRows(Integer index, Integer count, bool resizeSpanning
       RecordSpan(Table, r, c, false, oldSpan);
       cell->RowSpan = newSpan;
     }
-  TTableUndoRecord* rec = Table ? Table->RecordUndo("TCancelDeleRow", 1, 1) : nullptr;
+  TTableUndoRecord* rec = Table ? Table->RecordUndo(TTableUndoKind::TCancelDeleRow, 1, 1) : nullptr;
   if (rec) {
     rec->Index = index;
     rec->Count = count;
@@ -744,29 +778,7 @@ void TInFormRowAll::DeleteCols(Integer index, Integer count, bool resizeSpanning
       for (Integer c = index; c < end; ++c) {
         TInFormCell* cell = GetRow(r)->GetCell(c);
         if (!cell || c + cell->ColSpan <= end) continue;
-        const Integer oldSpan = cell->ColSpan, right = c + oldSpan - end;
-        if (TTableUndoRecord* rec = Table ? Table->RecordUndo("TCancelCellSplitOnV", 1, 1) : nullptr) {
-          rec->Row = r;
-          rec->Col = c;
-          rec->SplitAt = end;
-          rec->OldInnerWidth = cell->InnerWidth;
-          rec->ResizeSpanning = resizeSpanning;
-        }
-        TInFormRows* target = GetRow(r);
-        TInFormCell* part = NewCell(target);
-        part->CopyCellFormat(*cell, false, 1, 1);
-        if (cell->GetReadOnly()) {
-          part->SetReadOnly(true);
-          part->Color = cell->Color;
-        }
-        part->InnerHeight = cell->InnerHeight;
-        part->InnerWidth = Integer(Int64(cell->InnerWidth) * right / oldSpan);
-        part->RowSpan = cell->RowSpan;
-        part->ColSpan = right;
-        target->SetItem(end, part);
-        if (resizeSpanning)
-          cell->InnerWidth = Integer(Int64(cell->InnerWidth) * (end - c) / oldSpan);
-        cell->ColSpan = end - c;
+        SplitSpanningCell(*this, r, c, end, resizeSpanning, true, true);
       }
   for (Integer r = 0; r < rows; ++r)
     for (Integer c = 0; c < index; ++c) {
@@ -780,7 +792,7 @@ void TInFormRowAll::DeleteCols(Integer index, Integer count, bool resizeSpanning
       RecordSpan(Table, r, c, true, oldSpan);
       cell->ColSpan = newSpan;
     }
-  TTableUndoRecord* rec = Table ? Table->RecordUndo("TCancelDeleCol", 1, 1) : nullptr;
+  TTableUndoRecord* rec = Table ? Table->RecordUndo(TTableUndoKind::TCancelDeleCol, 1, 1) : nullptr;
   if (rec) {
     rec->Index = index;
     rec->Count = count;

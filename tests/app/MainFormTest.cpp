@@ -180,10 +180,10 @@ TEST_F(MainFormTest, ShowingLoadsTheTreeAndOpensTheSecondNode) {
   EXPECT_EQ(form->Translations, std::vector<std::string>{dir / "Chinese.ini"});
   EXPECT_TRUE(services->Dialogs.Calls.empty());
 
-  // An empty contract opens as an empty document.
+  // An empty contract opens as an empty document: the editor gives it its one empty item.
   form->SelectNode(3);
   EXPECT_EQ(form->PageControl1->GetActivePageIndex(), 1);
-  EXPECT_EQ(DocText(), "");
+  EXPECT_EQ(DocText(), "|");
   EXPECT_TRUE(form->ShownRecord().IsValid());
 }
 

@@ -16,12 +16,12 @@ class TNoteView : public TDocView {
  public:
   using TDocView::TDocView;
   std::vector<std::string> Notes;
-  TClass Tool = nullptr;
-  void Update(TObject*, Integer hint, TMyPersistent*) override { Notes.push_back("update " + std::to_string(hint)); }
+  TClass ToolSet = nullptr;
+  void Update(TObject*, Integer hint, TPersistent*) override { Notes.push_back("update " + std::to_string(hint)); }
   void Select(TDocItem*, bool add) override { Notes.push_back(add ? "select add" : "select"); }
-  void SetTool(TClass c) override { Tool = c; }
-  void LogicalToDevice(TPoint& p) const override { p = Point(p.X * 2, p.Y * 2); }
-  void DeviceToLogical(TPoint& p) const override { p = Point(p.X / 2, p.Y / 2); }
+  void SetTool(TClass c) override { ToolSet = c; }
+  void LPtoDPPoint(TPoint& p) override { p = Point(p.X * 2, p.Y * 2); }
+  void DPtoLPPoint(TPoint& p) override { p = Point(p.X / 2, p.Y / 2); }
   void WndProc(TMessage& m) override {
     if (m.Msg == WM_FIGUREADDED || m.Msg == WM_FIGUREREMOVED)
       Notes.push_back("message " + std::to_string(m.Msg));
@@ -143,7 +143,8 @@ TEST(DrawDocument, ToolMouseProtocol) {
   tool.MouseDown(&view, 0, Point(7, 8));
   ASSERT_TRUE(GetClipCursor(clip));
   TPoint origin = view.ClientToScreen(Point(0, 0));
-  EXPECT_EQ(clip, Rect(origin.X, origin.Y, origin.X + 400, origin.Y + 300));  // the page covers the client
+  // The page covers the client area (less the scroll bars the page needs).
+  EXPECT_EQ(clip, Rect(origin.X, origin.Y, origin.X + view.ClientWidth(), origin.Y + view.ClientHeight()));
   tool.MouseMove(&view, 0, Point(9, 9));
   EXPECT_EQ(tool.CurrentPoint, Point(9, 9));
   tool.MouseUp(&view, 0, Point(9, 9));
@@ -155,7 +156,7 @@ TEST(DrawDocument, ToolMouseProtocol) {
     EXPECT_EQ(tool.State, kept);
   }
   tool.RightClick(&view, 0, Point(1, 1));
-  EXPECT_EQ(view.Tool, TDocItem::StaticClass());
+  EXPECT_EQ(view.ToolSet, TDocItem::StaticClass());
 }
 
 }  // namespace

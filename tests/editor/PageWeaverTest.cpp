@@ -82,7 +82,8 @@ TEST_F(PageWeaverTest, TheValueComesFromTheControlsClassAndAnswersFromIt) {
   EXPECT_EQ(v->GetOptions(), 0x6EC75);
   EXPECT_EQ(v->GetNativeOptions(), 0xFF43);
   EXPECT_EQ(v->GetRtfOptions(), 0x1C);
-  EXPECT_EQ(v->GetStateFlags(), 0x3404);
+  // The editing control changes the base's state word 0x3404: bit 0x200 on, bit 4 off.
+  EXPECT_EQ(v->GetStateFlags(), 0x3600);
   EXPECT_EQ(v->GetStyle(), sheet.get());
   EXPECT_EQ(v->GetDocBiDiMode(), 1);
   EXPECT_EQ(editor->GetCursor(), crIBeam);
@@ -453,11 +454,12 @@ TEST_F(PageWeaverTest, PageViewShowsPageBreakMarks) {
 }
 
 TEST_F(PageWeaverTest, AutoScrollStepsFollowTheMouseBeyondTheEdges) {
+  // The press lays the empty document out with its first item; then a tall document is faked.
+  editor->DeliverMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(10, 10));
+  EXPECT_TRUE(editor->AutoScrollRunning());
   editor->GetValue()->DocHeight = 5000;
   editor->GetValue()->UpdateScrollRange(600, 5000, true);
   editor->VScrollTo(100);
-  editor->DeliverMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(10, 10));
-  EXPECT_TRUE(editor->AutoScrollRunning());
   struct Case {
     Integer Y, Step;
   } cases[] = {{-25, -10}, {-5, -1}, {50, 0}};

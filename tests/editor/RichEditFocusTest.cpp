@@ -180,7 +180,9 @@ TEST_F(RichEditFocusTest, TheEditorControlDrivesTabNavigation) {
   order.clear();
   form->GetTabOrderList(order);
   EXPECT_EQ(order, (std::vector<TWinControl*>{before, editor, edit1, edit2, after}));
-  EXPECT_EQ(editor->Perform(WM_GETDLGCODE), DLGC_WANTARROWS);
+  // The editing control wants arrows, characters, all keys and Tab, whatever the navigation.
+  const LRESULT editorKeys = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS | DLGC_WANTTAB;
+  EXPECT_EQ(editor->Perform(WM_GETDLGCODE), editorKeys);
 
   // A click gives the focus by the mouse: no item takes it.
   v->TabNavigation = 1;
@@ -190,13 +192,13 @@ TEST_F(RichEditFocusTest, TheEditorControlDrivesTabNavigation) {
   EXPECT_EQ(TWinControl::FocusedControl(), editor);
   EXPECT_EQ(v->FocusedItemNo, -1);
   EXPECT_FALSE(v->State & kxdsSkipFocusMove);
-  EXPECT_EQ(editor->Perform(WM_GETDLGCODE), DLGC_WANTARROWS | DLGC_WANTTAB);
+  EXPECT_EQ(editor->Perform(WM_GETDLGCODE), editorKeys);
   // Arriving by Tab from the control before, the focus moves on to the first focusable item.
   before->SetFocus();
   editor->SetFocus();
   EXPECT_EQ(TWinControl::FocusedControl(), edit1);
   EXPECT_EQ(v->FocusedItemNo, 1);
-  EXPECT_EQ(editor->Perform(WM_GETDLGCODE), DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS);
+  EXPECT_EQ(editor->Perform(WM_GETDLGCODE), editorKeys);
 
   // Mode 2: plain Tab leaves the focus, Ctrl+Tab moves it; mode 0: neither; Alt never.
   struct Case {

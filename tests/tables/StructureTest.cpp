@@ -380,7 +380,7 @@ class TRecordingRecorder : public TTableUndoRecorder {
     Log += open ? "[" + std::to_string(itemIndex) : "]";
   }
   void Add(std::unique_ptr<TTableUndoRecord> record) override {
-    Log += " " + record->ClassName;
+    Log += std::string(" ") + TableUndoKindName(record->Kind);
     Records.push_back(std::move(record));
   }
   std::string Log;

@@ -74,6 +74,7 @@ void TkxCusRichValue::ClearLines() {
   HoveredLine = -1;
   State &= ~Cardinal(kxdsMouseSelecting | kxdsLineSelecting | kxdsLinkHighlighted);
   PressedLine = -1;
+  VisibleCheckpoint = nullptr;
   LastFormattedItem = -1;
   DocHeight = GetTopMargin() + GetBottomMargin();
 }

@@ -18,6 +18,8 @@
 
 namespace kx {
 
+class TStreamBackground;
+
 // Document state bits of the formatted document.
 enum : Cardinal {
   kxdsMouseSelecting = 0x2,
@@ -60,6 +62,11 @@ enum : Integer {
   kxoMouseSelect = 0x1,
   kxoClickWord = 0x2,
   kxoDblClickSelectsWord = 0x4000,
+  kxoCopyText = 0x100,
+  kxoCopyUnicode = 0x200,
+  kxoCopyRaf = 0x400,
+  kxoCopyPicture = 0x800,
+  kxoCopyRtf = 0x1000,
   kxoRightClickMovesCaret = 0x8000,
 };
 
@@ -145,6 +152,7 @@ class TkxCusRichValue : public TkxCustomValue {
   Integer SelStartOffset = 0;
   Integer SelEndOffset = 0;
   std::unique_ptr<std::vector<TKxSoftPageBreak>> SoftPageBreaks;
+  TkxExamFlag* VisibleCheckpoint = nullptr;  // the checkpoint last reported as visible
 
   // Virtual operations.
   virtual void PaintItemFrame(TCanvas& /*canvas*/, Integer /*scrollX*/, Integer /*lastLine*/,
@@ -335,6 +343,25 @@ class TkxCusRichValue : public TkxCustomValue {
   // Start and End receive the word's bounds as offsets in the line.
   bool GetWordBoundsAt(Integer line, Integer offset, Integer& start, Integer& end);
 
+  // The in-place item (a table with a cell being edited): a new one deselects the document (the
+  // item keeps its own selection) and reports the selection change.
+  virtual void SetActiveItem(TCusDocElement* item);
+  // Reports the checkpoint that scrolling brought into view (host byte setting 1 or 2).
+  void CheckVisibleCheckpoints();
+  // The background rebuilds its picture copy for the palette; document state bit $40 is set
+  // meanwhile (the document is preparing its background).
+  void UpdateBackground(TBackground* background);
+  bool IsUpdatingBackground() const { return (State & kxdsPreparingBackground) != 0; }
+  // The table looks of RTF output: every table gets cell border width 1 and spacings -1 (grid),
+  // or width 2 and spacings 0 (plain, the editor's).
+  void SetTablesGridLook();
+  void SetTablesPlainLook();
+
+  // --- Clipboard (Clipboard.cpp): the selection in the formats the options $100 (ANSI text),
+  // $200 (Unicode text), $400 ("RAF"), $800 (a lone picture) and $1000 (RTF) ask for; an active
+  // sub-document copies its own. True when a format was asked for or the host handles copies.
+  bool CopyToClipboard(TColor color, TStreamBackground* background);
+
   // --- Mouse (Mouse.cpp). X and Y are client coordinates.
   void MouseDown(Integer button, Integer shift, Integer x, Integer y);
   // The cursor to show.
@@ -371,6 +398,15 @@ class TkxCusRichValue : public TkxCustomValue {
   virtual void DoRightClick(const AnsiString& /*word*/, Integer /*style*/, Integer /*x*/,
                             Integer /*y*/) {}
   virtual bool HasJumpHandler() { return false; }
+  // The host's copy event, fired when a copy puts the selection on the clipboard.
+  virtual bool HasCopyHandler() { return false; }
+  virtual void DoCopy() {}
+  // The host's item notification (a checkpoint came into view, nil: none is in view any more)
+  // and the host's byte setting that chooses how visible checkpoints are reported (0 not, 1 the
+  // one in effect at the top of the view, 2 the first inside the view).
+  virtual bool HasItemNotifyHandler() { return false; }
+  virtual void DoItemNotify(TkxExamFlag* /*checkpoint*/) {}
+  virtual Byte GetHostByteSetting() { return 0; }
   virtual void DoJump(Integer /*id*/) {}
   virtual void DoMouseOverItem(Integer /*id*/) {}
   virtual void SetHostCursor(Integer /*cursor*/) {}

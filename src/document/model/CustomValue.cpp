@@ -1,5 +1,6 @@
 #include "document/model/CustomValue.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 
@@ -537,6 +538,20 @@ void TkxCustomValue::MoveItemsFrom(TkxCustomValue& other) {
   other.FirstCheckpoint = other.LastCheckpoint = other.NotAddedCheckpoint = nullptr;
   other.CheckpointCount = 0;
   other.Clear();
+}
+
+void TkxCustomValue::MoveTailItemsTo(TkxCustomValue& target, Integer count) {
+  if (StringTags() != target.StringTags()) RaiseInnerError();
+  count = std::min(count, ItemCount());
+  const Integer first = ItemCount() - count;
+  for (Integer i = first; i < ItemCount(); ++i) {
+    TkxItemEntry& e = (*items_)[i];
+    TCusDocElement* item = e.Item;
+    e.Item = nullptr;
+    if (item->Checkpoint) UnlinkCheckpoint(item->Checkpoint, true);
+    target.AddItem(e.Text, item);
+  }
+  items_->DeleteRange(first, count);
 }
 
 void TkxCustomValue::NotifyItemsBeforeInsert(TkxCustomValue* newOwner, bool) {

@@ -420,6 +420,8 @@ class TkxCustomValue {
   // Removing.
   void FreeItemAt(Integer index, bool keepNumbering);
   void MoveItemsFrom(TkxCustomValue& other);
+  // Moves the last Count items of this document to the end of Target (their checkpoints too).
+  void MoveTailItemsTo(TkxCustomValue& target, Integer count);
   void NotifyItemsBeforeInsert(TkxCustomValue* newOwner, bool keepNumbering);
   void ShareItemsOf(TkxCustomValue& other);
   void UseItemsOf(TkxCustomValue& other);

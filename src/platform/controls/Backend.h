@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/controls/Messages.h"
+#include "platform/graphics/Canvas.h"
 #include "platform/rtl/Types.h"
 
 namespace kx {
@@ -60,6 +61,11 @@ class TWidgetBackend {
   virtual void SetLeftScrollBar(bool left) = 0;
   // Tool bar and status bar contents changed: the backend rebuilds its view of the control.
   virtual void ContentChanged() = 0;
+  // The image the window shows (its last painting), to draw on outside painting; nullptr while
+  // the window has none.
+  virtual TPixelSurface* WindowImage() { return nullptr; }
+  // Puts what was drawn on the window image on screen, without painting the window anew.
+  virtual void ShowWindowImage() {}
 };
 
 // Width of a vertical and height of a horizontal window scroll bar.

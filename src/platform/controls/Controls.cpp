@@ -969,6 +969,20 @@ void TWinControl::Invalidate() {
   if (widget_ && redraw_) widget_->Invalidate(nullptr);
 }
 
+void TWinControl::InvalidateRect(const TRect& r) {
+  if (widget_ && redraw_) widget_->Invalidate(&r);
+}
+
+TPixelSurface* TWinControl::WindowImage() const {
+  if (widget_)
+    if (TPixelSurface* image = widget_->WindowImage()) return image;
+  return windowImage_;
+}
+
+void TWinControl::ShowWindowImage() {
+  if (widget_) widget_->ShowWindowImage();
+}
+
 void TWinControl::Update() {
   if (widget_) widget_->Update();
 }

@@ -367,6 +367,15 @@ class TWinControl : public TControl {
   void ImeComposition(const WideString& composition, const WideString& result);
   void ImeEndComposition();
 
+  // Drawing on the window outside painting (what a window DC gives): WindowImage is the image the
+  // window shows, ShowWindowImage puts what was drawn on it on screen at once, and the next paint
+  // of an area replaces what was drawn there. It is the backend's image, or for a window without
+  // one the image given with SetWindowImage (offscreen rendering and tests); nullptr when there
+  // is none, and then such drawing is lost.
+  TPixelSurface* WindowImage() const;
+  void SetWindowImage(TPixelSurface* image) { windowImage_ = image; }
+  void ShowWindowImage();
+
   // Tells the backend that state it shows (items, checks, positions) changed.
   void ContentChanged() {
     if (widget_) widget_->ContentChanged();
@@ -392,6 +401,8 @@ class TWinControl : public TControl {
   TRect GetClientRect() const override;
   void SetText(const std::string& text) override;
   void Invalidate() override;
+  // Invalidates a rectangle of the client area (InvalidateRect without erasing).
+  void InvalidateRect(const TRect& r);
   void Update() override;
   TPoint ClientOrigin() const override;
 
@@ -431,6 +442,7 @@ class TWinControl : public TControl {
   WideString compositionText_;
   WideString resultText_;
   TControl* mouseControl_ = nullptr;  // graphic child that holds the mouse between down and up
+  TPixelSurface* windowImage_ = nullptr;  // not owned
 };
 
 class TCustomControl : public TWinControl {

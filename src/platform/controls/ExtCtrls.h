@@ -117,6 +117,7 @@ class TControlScrollBar {
   Integer Range = 0;
   Integer Position = 0;
   Integer Increment = 8;
+  Integer Margin = 0;  // the room kept beside a control scrolled into view
   bool Visible = true;
   bool Tracking = false;
 };

@@ -94,7 +94,11 @@ enum : Cardinal {
   EM_GETSEL = 0x00B0,
   EM_SETSEL = 0x00B1,
   WM_USER = 0x0400,
+  EM_CANUNDO = 0x00C6,
+  EM_UNDO = 0x00C7,
   EM_CANPASTE = WM_USER + 50,
+  EM_REDO = WM_USER + 84,
+  EM_CANREDO = WM_USER + 85,
   EM_GETTEXTRANGE = WM_USER + 75,
   // The framework's own notifications (CM_BASE = $B000).
   CM_BASE = 0xB000,

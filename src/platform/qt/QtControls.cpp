@@ -190,12 +190,28 @@ class KxClient : public QWidget {
   void dropEvent(QDropEvent* e) override;
   bool focusNextPrevChild(bool) override { return false; }  // Tab is a key like any other
 
+ public:
+  // The backing image as a surface while it has the widget's size.
+  TPixelSurface* WindowImage() {
+    if (backing_.isNull() || backing_.size() != size()) return nullptr;
+    if (!windowSurface_) windowSurface_ = std::make_unique<TQImageSurface>(&backing_);
+    return windowSurface_.get();
+  }
+  // Shows the backing image as it is, without letting the control paint.
+  void ShowWindowImage() {
+    showOnly_ = true;
+    repaint();
+    showOnly_ = false;
+  }
+
  private:
   LRESULT Deliver(Cardinal msg, WPARAM w, LPARAM l);
   void Mouse(QMouseEvent* e, bool down, bool dbl);
   TWinControl& control_;
   bool composing_ = false;
   QImage backing_;
+  std::unique_ptr<TQImageSurface> windowSurface_;
+  bool showOnly_ = false;
 };
 
 // The window: menu bar (forms), scroll bars and the client.
@@ -255,6 +271,8 @@ class KxFrame : public QWidget, public TWidgetBackend {
     Layout();
   }
   void ContentChanged() override;
+  TPixelSurface* WindowImage() override { return client_->WindowImage(); }
+  void ShowWindowImage() override { client_->ShowWindowImage(); }
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -314,7 +332,7 @@ void KxClient::paintEvent(QPaintEvent* e) {
   }
   QRect r = e->rect();
   TRect area = Rect(r.left(), r.top(), r.right() + 1, r.bottom() + 1);
-  if (!backing_.isNull()) {
+  if (!backing_.isNull() && !showOnly_) {
     TQImageSurface surface(&backing_);
     SafeCall([&] { control_.PaintWindow(surface, area); });
   }

@@ -27,6 +27,8 @@ KX_DECLARE_EXCEPTION(EFilerError, EStreamError)
 KX_DECLARE_EXCEPTION(EFOpenError, EStreamError)
 KX_DECLARE_EXCEPTION(EFCreateError, EStreamError)
 KX_DECLARE_EXCEPTION(EConvertError, Exception)
+// A reference of the wrong class where the data promised one (a checked cast failed).
+KX_DECLARE_EXCEPTION(EInvalidCast, Exception)
 KX_DECLARE_EXCEPTION(EStringListError, Exception)
 KX_DECLARE_EXCEPTION(EListError, Exception)
 KX_DECLARE_EXCEPTION(EClassNotFound, EFilerError)

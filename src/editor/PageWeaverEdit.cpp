@@ -1,0 +1,386 @@
+// The editing control: construction, options, the change protocol, the current styles, focus
+// and the caret, the input method's committed text, undo and redo with their deferred messages,
+// and the answers the tables ask of the editor (print flag, read-only, undo recorder).
+#include <algorithm>
+
+#include "core/TextRoutines.h"
+#include "document/settings/PageSetup.h"
+#include "document/settings/SizeNames.h"
+#include "document/styles/StyleSheet.h"
+#include "editor/DocValue.h"
+#include "editor/PageWeaver.h"
+#include "editor/PostedEvents.h"
+#include "editor/TableUndo.h"
+#include "platform/controls/Forms.h"
+
+namespace kx {
+
+TBeginDragHook& EditorBeginDragHook() {
+  static TBeginDragHook hook;
+  return hook;
+}
+
+namespace {
+
+// The editing control whose document is Root (a table's document is its root's).
+TCusPageWeaver* EditorOfRoot(TkxCustomValue* root) {
+  auto* v = dynamic_cast<TDocValue*>(root);
+  return v ? v->GetPageWeaver() : nullptr;
+}
+
+}  // namespace
+
+void InstallEditorTableHooks() {
+  TTableEditorHooks& hooks = TableEditorHooks();
+  if (hooks.UndoRecorder) return;
+  hooks.PrintInProgress = [](TkxCustomValue*) { return SharedSettings().Printing; };
+  hooks.ReadOnly = [](TkxCustomValue* root) {
+    TCusPageWeaver* e = EditorOfRoot(root);
+    return e && e->GetReadOnly();
+  };
+  hooks.UndoRecorder = [](TkxCustomValue* root) -> TTableUndoRecorder* {
+    auto* v = dynamic_cast<TDocValue*>(root);
+    TCusPageWeaver* e = v ? v->GetPageWeaver() : nullptr;
+    if (!v || !e || e->CellUndoLimit == 0) return nullptr;
+    return TableRecorderOf(*v);
+  };
+}
+
+// Construction ------------------------------------------------------------------------------------
+
+TCusPageWeaver::TCusPageWeaver(TComponent* AOwner) : TCusPageWeaverPare(AOwner) {
+  InstallEditorTableHooks();
+  SetKeyboardScroll(false);
+  StateFlags = kPageWeaverState;
+  SetCursor(crIBeam);
+  HandleMessage(WM_SETFOCUS, [this, inherited = InheritedHandler(WM_SETFOCUS)](TMessage& m) {
+    inherited(m);
+    WMSetFocus(m);
+  });
+  HandleMessage(WM_KILLFOCUS, [this, inherited = InheritedHandler(WM_KILLFOCUS)](TMessage& m) {
+    inherited(m);
+    WMKillFocus(m);
+  });
+  HandleMessage(WM_GETDLGCODE, [this](TMessage& m) {
+    m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+    if (!(EditorOptions & kxeoSingleLine)) m.Result |= DLGC_WANTALLKEYS;
+    if (EditorOptions & kxeoWantTab) m.Result |= DLGC_WANTTAB;
+  });
+  HandleMessage(WM_INPUTLANGCHANGE, [this](TMessage& m) { WMInputLangChange(m); });
+  HandleMessage(WM_IME_STARTCOMPOSITION,
+                [this, inherited = InheritedHandler(WM_IME_STARTCOMPOSITION)](TMessage& m) {
+                  inherited(m);
+                  if (GetStyle()) WMImeStartComposition(m);
+                });
+  HandleMessage(WM_IME_COMPOSITION,
+                [this, inherited = InheritedHandler(WM_IME_COMPOSITION)](TMessage& m) {
+                  WMImeComposition(m);
+                  if (m.Result != 0) inherited(m);
+                });
+  HandleMessage(WM_KX_DEFERREDUNDO, [this](TMessage&) {
+    FreeInplaceEditor();
+    Undo();
+  });
+  HandleMessage(WM_KX_DEFERREDREDO, [this](TMessage&) {
+    FreeInplaceEditor();
+    Redo();
+  });
+  HandleMessage(EM_CANUNDO, [this](TMessage& m) { m.Result = GetUndoKind() != 0; });
+  HandleMessage(EM_CANREDO, [this](TMessage& m) { m.Result = GetRedoKind() != 0; });
+  auto undoMessage = [this](TMessage& m) {
+    m.Result = GetUndoKind() != 0;
+    Undo();
+  };
+  HandleMessage(EM_UNDO, undoMessage);
+  HandleMessage(WM_UNDO, undoMessage);
+  HandleMessage(EM_REDO, [this](TMessage& m) {
+    m.Result = GetRedoKind() != 0;
+    if (m.Result) Redo();
+  });
+  // Alt+Backspace (the system's undo key) does not beep while undo is on.
+  HandleMessage(WM_SYSCHAR, [this, inherited = InheritedHandler(WM_SYSCHAR)](TMessage& m) {
+    if (m.WParam == VK_BACK && GetUndoLimit() != 0) m.Result = 0;
+    else inherited(m);
+  });
+  HandleMessage(CM_MOUSELEAVE, [this, inherited = InheritedHandler(CM_MOUSELEAVE)](TMessage& m) {
+    inherited(m);
+    HideItemHint();
+  });
+  // The drag of the selection starts once the mouse message that asked for it is handled.
+  HandleMessage(WM_KX_BEGINDRAG, [this](TMessage&) {
+    TDocValue* v = GetDocValue();
+    if (EditorBeginDragHook()) EditorBeginDragHook()(this);
+    v->State &= ~Cardinal(kxdsDragPending);
+  });
+}
+
+TCusPageWeaver::~TCusPageWeaver() = default;
+
+TRichEditValueClass TCusPageWeaver::GetDataClass() const { return &TDocValue::Create; }
+
+TDocValue* TCusPageWeaver::GetDocValue() { return static_cast<TDocValue*>(GetValue()); }
+
+// The chain ---------------------------------------------------------------------------------------
+
+TCusPageWeaver* TCusPageWeaver::GetInnermostEditor() {
+  TCusPageWeaver* e = this;
+  while (auto* inner = dynamic_cast<TCusPageWeaver*>(e->GetInplaceEditor())) e = inner;
+  return e;
+}
+
+TCusPageWeaver* TCusPageWeaver::GetRootEditor() {
+  TkxCustomValue* root = GetValue()->GetRootValue();
+  if (auto* v = dynamic_cast<TRichEditValue*>(root))
+    if (auto* e = dynamic_cast<TCusPageWeaver*>(v->GetEditor())) return e;
+  return this;
+}
+
+void TCusPageWeaver::AssignEvents(const TCusPageWeaverPare& source) {
+  TCusPageWeaverPare::AssignEvents(source);
+  auto* s = dynamic_cast<const TCusPageWeaver*>(&source);
+  if (!s) return;
+  OnBeforePaste = s->OnBeforePaste;
+  OnCellEnter = s->OnCellEnter;
+  OnCheckCellChange = s->OnCheckCellChange;
+  OnCellPopup = s->OnCellPopup;
+  OnCellMenuItemExecute = s->OnCellMenuItemExecute;
+  OnBeforeCut = s->OnBeforeCut;
+  OnAfterFontFormatChange = s->OnAfterFontFormatChange;
+  OnCaretChange = s->OnCaretChange;
+}
+
+// The change protocol -----------------------------------------------------------------------------
+
+bool TCusPageWeaver::CanChange(bool allowInTable) {
+  TDocValue* v = GetDocValue();
+  bool ok = !GetReadOnly() && GetStyle() && (allowInTable || !v->GetParentValue());
+  if (ok && OnChanging) {
+    TCusPageWeaver* root = GetRootEditor();
+    if (root->UpdateCount <= 0) OnChanging(root, ok);
+  }
+  if (ok) {
+    if (v->ItemCount() == 0) v->EnsureFirstItem();
+  } else {
+    v->Beep();
+  }
+  return ok;
+}
+
+void TCusPageWeaver::DoChange(bool clearRedo) {
+  TDocValue* v = GetDocValue();
+  modified_ = true;
+  Invalidate();
+  v->DisableHotLinks();
+  if (clearRedo) v->RedoList->Clear();
+  TCusPageWeaver* root = GetRootEditor();
+  if (root->UpdateCount < 1 && OnChange) OnChange(this);
+  PageGlobals().ContentHeight =
+      root->GetDocumentHeight() - root->TopMargin - root->BottomMargin;
+}
+
+void TCusPageWeaver::DoCurTextStyleChange() {
+  if (!GetStyle() || HasState(csDestroying)) return;
+  if (OnAfterFontFormatChange) OnAfterFontFormatChange(GetRootEditor());
+}
+
+void TCusPageWeaver::DoCurParaStyleChange() {
+  if (!GetStyle() || HasState(csDestroying)) return;
+  if (OnAfterFontFormatChange) OnAfterFontFormatChange(GetRootEditor());
+}
+
+void TCusPageWeaver::DoCaretChange() {
+  if (HasState(csDestroying)) return;
+  if (OnCaretChange) OnCaretChange(this);
+}
+
+void TCusPageWeaver::SetCurTextStyle(Integer styleNo) {
+  TCusPageWeaver* e = GetInnermostEditor();
+  TDocValue* v = e->GetDocValue();
+  const bool announce = (v->State & kxdsReformatAfterEdit) != 0;
+  if (v->CurTextStyle == styleNo && !announce) return;
+  v->State &= ~Cardinal(kxdsReformatAfterEdit);
+  v->CurTextStyle = styleNo;
+  e->DoCurTextStyleChange();
+}
+
+void TCusPageWeaver::SetCurParaStyle(Integer paraNo) {
+  TCusPageWeaver* e = GetInnermostEditor();
+  TDocValue* v = e->GetDocValue();
+  if (v->CurParaStyle == paraNo && !(v->State & kxdsReformatAfterEdit)) return;
+  v->CurParaStyle = paraNo;
+  e->DoCurParaStyleChange();
+}
+
+Integer TCusPageWeaver::GetCurTextStyle() { return GetInnermostEditor()->GetDocValue()->CurTextStyle; }
+Integer TCusPageWeaver::GetCurParaStyle() { return GetInnermostEditor()->GetDocValue()->CurParaStyle; }
+
+Integer TCusPageWeaver::GetCurEffectiveTextStyle() {
+  TDocValue* v = GetInnermostEditor()->GetDocValue();
+  return v->ResolveStyleNo(v->CurTextStyle, v->CurParaStyle);
+}
+
+Integer TCusPageWeaver::GetCurItemNo() { return GetDocValue()->GetCurItemNo(); }
+Integer TCusPageWeaver::GetCurItemOffset() { return GetDocValue()->GetCurItemOffset(); }
+
+Integer TCusPageWeaver::GetCurItemStyle() {
+  TDocValue* v = GetInnermostEditor()->GetDocValue();
+  v->EnsureFirstItem();
+  const Integer item = v->GetCurItemNo();
+  return item < 0 ? -1 : v->GetItemStyle(item);
+}
+
+TCusDocElement* TCusPageWeaver::GetCurItem() {
+  TDocValue* v = GetInnermostEditor()->GetDocValue();
+  const Integer item = v->GetCurItemNo();
+  return item < 0 ? nullptr : v->GetItem(item);
+}
+
+// Focus, scrolling and the caret -------------------------------------------------------------------
+
+void TCusPageWeaver::WMSetFocus(TMessage&) {
+  if (HasState(csDestroying)) return;
+  TDocValue* v = GetDocValue();
+  if (!GetStyle()) return;
+  v->EnsureFirstItem();
+  if (v->Lines.Count() > 0) {
+    v->UpdateCaret(false, true, false);
+    Invalidate();
+  }
+}
+
+void TCusPageWeaver::WMKillFocus(TMessage&) {
+  if (HasState(csDestroying)) return;
+  TDocValue* v = GetDocValue();
+  if (auto* root = dynamic_cast<TkxCustomValue*>(v->GetRootValue()); root && (root->State & kxdsFocusToCell))
+    return;
+  v->DisableHotLinks();
+  if (!GetReadOnly())
+    if (auto* host = dynamic_cast<TDocValue*>(v->GetParentValue())) {
+      host->ClearHotLinks();
+      host->SetStateFlags(host->GetStateFlags() & ~Word(kxesHotLinks));
+      host->State &= ~Cardinal(kxdsLinkHighlighted);
+    }
+  ReplayMouseMove();
+  if (GetStyle() && v->Lines.Count() > 0 && v->CaretHeight != 0 && HandleAllocated() &&
+      CaretState().Owner == GetHandle()) {
+    HideCaret(GetHandle());
+    DestroyCaret();
+  }
+}
+
+void TCusPageWeaver::DoVScrolled() {
+  TCusPageWeaverPare::DoVScrolled();
+  if (GetStyle()) GetDocValue()->UpdateCaret(false, true, false);
+}
+
+void TCusPageWeaver::DoHScrolled() {
+  TCusPageWeaverPare::DoHScrolled();
+  if (GetStyle()) GetDocValue()->UpdateCaret(false, true, false);
+}
+
+// Input language and input method ----------------------------------------------------------------
+
+void TCusPageWeaver::WMInputLangChange(TMessage& m) {
+  TFormat* sheet = GetStyle();
+  TDocValue* v = GetDocValue();
+  m.Result = 0;
+  if (!sheet || v->ItemCount() == 0 || !(EditorOptions & kxeoFollowInputLanguage)) return;
+  const Integer cur = GetCurEffectiveTextStyle();
+  if (cur < 0 || cur >= sheet->kxTextFormats.Count()) return;
+  TFontEx* style = sheet->kxTextFormats.GetItem(cur);
+  if (style->Unicode) return;
+  const TFontCharset charset = TFontCharset(m.WParam);
+  Integer found = sheet->kxTextFormats.FindStyleWithCharset(cur, charset);
+  if (found < 0) {
+    TFontEx* copy = sheet->kxTextFormats.Add();
+    copy->Assign(style);
+    copy->Charset = charset;
+    copy->Standard = false;
+    found = sheet->kxTextFormats.Count() - 1;
+  }
+  SetCurTextStyle(found);
+  m.Result = 1;
+}
+
+void TCusPageWeaver::WMImeStartComposition(TMessage& m) {
+  m.Result = 1;
+  TFormat* sheet = GetStyle();
+  TDocValue* v = GetInnermostEditor()->GetDocValue();
+  const Integer cur = GetCurEffectiveTextStyle();
+  if (sheet->DefUnicodeStyle >= 0 && cur >= 0 && cur < sheet->kxTextFormats.Count() &&
+      !sheet->kxTextFormats.GetItem(cur)->Unicode)
+    SetCurTextStyle(sheet->DefUnicodeStyle);
+  // The platform places the composition window at the caret, which stands at the caret point.
+  (void)v;
+}
+
+void TCusPageWeaver::WMImeComposition(TMessage& m) {
+  // Answer 1: the framework's default handling runs.
+  m.Result = 1;
+  if (!(m.LParam & GCS_RESULTSTR)) return;
+  if (!CanChange(false)) return;
+  const WideString text = GetCompositionString(GCS_RESULTSTR);
+  InsertCommittedText(text);
+  m.Result = 0;
+}
+
+void TCusPageWeaver::InsertCommittedText(const WideString& text) { InsertUnicodeText(text); }
+
+// Undo and redo -------------------------------------------------------------------------------
+
+void TCusPageWeaver::Undo() {
+  if (GetReadOnly()) {
+    GetDocValue()->Beep();
+    return;
+  }
+  TCusPageWeaver* inner = GetInnermostEditor();
+  if (inner != this) {
+    if (inner->UndoEnabled()) {
+      inner->Undo();
+      return;
+    }
+    if (UndoEnabled() && HandleAllocated()) PostMessage(GetHandle(), WM_KX_DEFERREDUNDO, 0, 0);
+    return;
+  }
+  TDocValue* v = GetDocValue();
+  if (v->UndoList->GetLastStepKind() == 0) {
+    v->Beep();
+  } else {
+    v->UndoStep();
+    DoChange(false);
+  }
+  if (GetVisible() && CanFocus()) FocusAndActivate();
+}
+
+void TCusPageWeaver::Redo() {
+  if (GetReadOnly()) {
+    GetDocValue()->Beep();
+    return;
+  }
+  TCusPageWeaver* inner = GetInnermostEditor();
+  if (inner != this) {
+    if (inner->RedoEnabled()) {
+      inner->Redo();
+      return;
+    }
+    if (RedoEnabled() && HandleAllocated()) PostMessage(GetHandle(), WM_KX_DEFERREDREDO, 0, 0);
+    return;
+  }
+  TDocValue* v = GetDocValue();
+  if (v->RedoList->GetLastStepKind() == 0) {
+    v->Beep();
+  } else {
+    v->RedoStep();
+    DoChange(false);
+  }
+  if (GetVisible() && CanFocus()) FocusAndActivate();
+}
+
+bool TCusPageWeaver::UndoEnabled() { return GetUndoKind() != 0; }
+bool TCusPageWeaver::RedoEnabled() { return GetRedoKind() != 0; }
+Byte TCusPageWeaver::GetUndoKind() { return GetDocValue()->UndoList->GetLastStepKind(); }
+Byte TCusPageWeaver::GetRedoKind() { return GetDocValue()->RedoList->GetLastStepKind(); }
+void TCusPageWeaver::SetUndoLimit(Integer limit) { GetDocValue()->UndoList->Limit = limit; }
+Integer TCusPageWeaver::GetUndoLimit() { return GetDocValue()->UndoList->Limit; }
+
+}  // namespace kx
