@@ -12,6 +12,7 @@
 #include "drawing/FigurePoint.h"
 #include "drawing/library/ImageLibrary.h"
 #include "drawing/project/FiguresDoc.h"
+#include "figures/FigureKind.h"
 #include "formats/DocumentWriters.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "tables/InForm.h"
@@ -29,7 +30,7 @@ void RegisterSystemClasses() {
   InstallDocumentWriterHooks();
   RegisterDocItemKinds();
   RegisterTableClasses();
-  RegisterFigureUnitClasses();
+  RegisterFigureClasses();
   RegisterProjectClasses();
   RegisterImageLibraryClasses();
   RegisterKxClipboardFormats();

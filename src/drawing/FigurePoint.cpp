@@ -117,6 +117,12 @@ void TFigPoint::MoveHandle(Integer, const TPoint& p, TDocView*) {
   Changed();
 }
 
+std::function<void(TFigPoint*, TDocView*)> PointPropertiesForm;
+
+void TFigPoint::ShowProperties(TDocView* view) {
+  if (PointPropertiesForm) PointPropertiesForm(this, view);
+}
+
 void TFigPoint::ReadData(TReader& reader) {
   TCustomFigure::ReadData(reader);
   X = reader.ReadFloat();

@@ -6,12 +6,19 @@
 // Size. TTxPolygonBxdy (no figure part): String Caption, String Text, Float X, Float Y, Integer
 // IsArc (0 or 1), Float CentreX, Float CentreY, Float Radius, Integer Direction. A vertex list is
 // stored in the TSameComponentList form.
+#include <functional>
+
 #include "drawing/FigureSet.h"
 
 namespace kx {
 
 // The format version written as the version of every drawing and library document.
 extern const char* const DrawingFormatVersion;  // "3.01"
+
+class TFigPoint;
+// The point's property form, installed by the figure kinds at start-up; without it the point
+// shows no form.
+extern std::function<void(TFigPoint* point, TDocView* view)> PointPropertiesForm;
 
 // Point types: 0 six spokes, 1 filled circle, 2 hollow circle, 3 filled square, 4 hollow square.
 class TFigPoint : public TCustomFigure {
@@ -38,6 +45,7 @@ class TFigPoint : public TCustomFigure {
   void GetHandle(Integer index, TPoint& p) override;
   void MoveHandle(Integer index, const TPoint& p, TDocView* view) override;
   TDocItem* Clone() override { return CloneByClass(); }
+  void ShowProperties(TDocView* view) override;
   void ReadData(TReader& reader) override;
   void WriteData(TWriter& writer) override;
 

@@ -19,6 +19,20 @@ void VisualLine(TDocValue& v, Integer& first, Integer& last) {
 
 }  // namespace
 
+Integer TDocValue::CaretItemOfStop(Integer stop) {
+  stop = std::clamp(stop, Integer(0), Integer(CaretStops.size()) - 1);
+  return Lines[CaretStops[size_t(stop)].LineNo]->ItemNo;
+}
+
+// An item on the line the caret goes to may take the caret into itself at that x (a table into
+// the cell there): direction 2 from above, 3 from below.
+bool TDocValue::OfferCaretToItem(Integer line, Integer x, bool modifiers, Integer direction) {
+  if (modifiers || line < 0 || line >= Lines.Count()) return false;
+  const TCanvasLine* l = Lines[line];
+  if (x < l->Left || x >= l->Left + l->Width) return false;
+  return GetItem(l->ItemNo)->MoveFocus(direction, x - l->Left);
+}
+
 void TDocValue::CaretHome(bool ctrl) {
   if (CurLine < 0) return;
   if (ctrl) {
@@ -37,13 +51,13 @@ void TDocValue::CaretEnd(bool ctrl) {
   if (CurLine < 0) return;
   if (ctrl) {
     CurLine = Lines.Count() - 1;
-    BuildCaretStops(GetLineEndOffset(CurLine) - 2);
+    BuildCaretStopsAt(GetLineEndOffset(CurLine));
   }
   CurStop = Integer(CaretStops.size()) - 1;
   UpdateCaret(true, false, true);
 }
 
-bool TDocValue::CaretLeft(bool /*shift*/, bool ctrl) {
+bool TDocValue::CaretLeft(bool shift, bool ctrl) {
   if (CurLine < 0 || CaretStops.empty()) return true;
   const Integer item = GetCurItemNo(), pos = GetCurItemOffset();
   if (!ctrl || !IsTextItem(item) || pos <= 1) {
@@ -63,8 +77,10 @@ bool TDocValue::CaretLeft(bool /*shift*/, bool ctrl) {
         --CurLine;
         off = GetLineEndOffset(CurLine);
       }
-      BuildCaretStops(off - 2);
+      BuildCaretStopsAt(off);
     } else {
+      // The item at the caret may take the caret into itself (a table into its last cell).
+      if (!shift && !ctrl && GetItem(CaretItemOfStop(CurStop))->MoveFocus(1, 0)) return false;
       --CurStop;
     }
     UpdateCaret(true, false, true);
@@ -77,7 +93,7 @@ bool TDocValue::CaretLeft(bool /*shift*/, bool ctrl) {
   return false;
 }
 
-bool TDocValue::CaretRight(bool /*shift*/, bool ctrl) {
+bool TDocValue::CaretRight(bool shift, bool ctrl) {
   if (CurLine < 0 || CaretStops.empty()) return true;
   auto nextLine = [&]() -> bool {
     Integer first = 0, last = 0;
@@ -86,7 +102,7 @@ bool TDocValue::CaretRight(bool /*shift*/, bool ctrl) {
     CurLine = last + 1;
     Integer off = GetLineStartOffset(CurLine);
     SkipMarkerLine(true, off);
-    BuildCaretStops(off - 2);
+    BuildCaretStopsAt(off);
     // The first stop of the next visual line.
     CurStop = 0;
     return true;
@@ -95,6 +111,8 @@ bool TDocValue::CaretRight(bool /*shift*/, bool ctrl) {
     if (IsCaretOnLastStop()) {
       if (!nextLine()) return true;
     } else {
+      // The item at the next stop may take the caret into itself (a table into its first cell).
+      if (!shift && GetItem(CaretItemOfStop(CurStop + 1))->MoveFocus(0, 0)) return false;
       ++CurStop;
     }
     UpdateCaret(true, false, true);
@@ -125,7 +143,7 @@ bool TDocValue::CaretRight(bool /*shift*/, bool ctrl) {
   return false;
 }
 
-bool TDocValue::CaretUp(bool shift, bool /*ctrl*/) {
+bool TDocValue::CaretUp(bool shift, bool ctrl) {
   if (CurLine < 0 || CaretStops.empty()) return true;
   Integer first = 0, last = 0;
   VisualLine(*this, first, last);
@@ -149,15 +167,16 @@ bool TDocValue::CaretUp(bool shift, bool /*ctrl*/) {
   Integer line = -1, offset = 0;
   FindLinePosAtPoint(x, Lines[b]->Top + 1, false, offset, line);
   if (line < 0) line = b, offset = GetLineEndOffset(b);
+  if (OfferCaretToItem(line, x, shift || ctrl, 3)) return false;
   CurLine = line;
   Integer off = offset;
   SkipMarkerLine(false, off);
-  BuildCaretStops(off - 2);
+  BuildCaretStopsAt(off);
   UpdateCaret(true, false, true);
   return false;
 }
 
-bool TDocValue::CaretDown(bool shift, bool /*ctrl*/) {
+bool TDocValue::CaretDown(bool shift, bool ctrl) {
   if (CurLine < 0 || CaretStops.empty()) return true;
   Integer first = 0, last = 0;
   VisualLine(*this, first, last);
@@ -174,10 +193,11 @@ bool TDocValue::CaretDown(bool shift, bool /*ctrl*/) {
   Integer line = -1, offset = 0;
   FindLinePosAtPoint(x, Lines[target]->Top + 1, false, offset, line);
   if (line < 0) line = target, offset = GetLineStartOffset(target);
+  if (OfferCaretToItem(line, x, shift || ctrl, 2)) return false;
   CurLine = line;
   Integer off = offset;
   SkipMarkerLine(true, off);
-  BuildCaretStops(off - 2);
+  BuildCaretStopsAt(off);
   UpdateCaret(true, false, true);
   return false;
 }
@@ -207,7 +227,7 @@ void TDocValue::CaretPageUp() {
       if (line < first) {
         CurLine = line;
         SkipMarkerLine(false, offset);
-        BuildCaretStops(offset - 2);
+        BuildCaretStopsAt(offset);
         UpdateCaret(true, false, true);
         return;
       }
@@ -230,7 +250,7 @@ void TDocValue::CaretPageDown() {
     if (line > last) {
       CurLine = line;
       SkipMarkerLine(true, offset);
-      BuildCaretStops(offset - 2);
+      BuildCaretStopsAt(offset);
       UpdateCaret(false, false, true);
       // The new caret line becomes the top line of the view.
       SetVScrollPos(Lines[CurLine]->Top, true);

@@ -102,7 +102,7 @@ void TDocValue::Format(bool keepSelection, bool force, Byte itemArgB, Byte itemA
     Integer line = -1, lineOffset = 0;
     ItemToLinePos(savedItem, savedOffset, lineOffset, line);
     CurLine = line;
-    BuildCaretStops(lineOffset - 2);
+    BuildCaretStopsAt(lineOffset);
   } else {
     Deselect(nullptr, false);
     CurLine = Lines.Count() > 0 ? 0 : -1;
@@ -185,7 +185,7 @@ void TDocValue::NormalizeCaret(Integer show) {
   }
   if (SelEndLine >= 0 && SelEndLine < Lines.Count()) {
     CurLine = SelEndLine;
-    BuildCaretStops(SelEndOffset - 2);
+    BuildCaretStopsAt(SelEndOffset);
   }
   UpdateCaret(show != 0, false, true);
 }
@@ -202,12 +202,13 @@ void TDocValue::GetSearchStart(bool down, Integer& item, Integer& offset) {
     TRichEditValue::GetSearchStart(down, item, offset);
     return;
   }
-  if (down && offset >= GetItemEndOffset(item) && item + 1 < ItemCount()) {
+  const Integer end = IsTextItem(item) ? GetItemEndOffset(item) : 1;
+  if (down && offset >= end && item + 1 < ItemCount()) {
     ++item;
     offset = IsTextItem(item) ? 1 : 0;
   } else if (!down && offset <= (IsTextItem(item) ? 1 : 0) && item > 0) {
     --item;
-    offset = GetItemEndOffset(item);
+    offset = IsTextItem(item) ? GetItemEndOffset(item) : 1;
   }
 }
 
@@ -345,8 +346,11 @@ void TDocValue::BuildCaretStops(Integer nearStop) {
     ++first;
   }
   for (Integer i = first; i <= last; ++i) AddStopsOfLine(i, i == first, nearStop, i == CurLine, false);
-  // The stop of the caret.
-  const Integer wanted = nearStop + 2;
+  // The stop of the caret: the one whose boundary index is NearStop + 1 (a text line's stop at
+  // offset o stands on boundary o - 1, a non-text line's on boundary o).
+  const bool text = IsTextItem(Lines[CurLine]->ItemNo);
+  auto boundary = [text](const TCharXY& st) { return text ? st.Offset - 1 : st.Offset; };
+  const Integer wanted = nearStop + 1;
   Integer firstOnLine = -1, lastOnLine = -1, exact = -1, before = -1, prevLineEnd = -1;
   for (Integer s = 0; s < Integer(CaretStops.size()); ++s) {
     const TCharXY& st = CaretStops[size_t(s)];
@@ -354,21 +358,20 @@ void TDocValue::BuildCaretStops(Integer nearStop) {
     if (st.LineNo != CurLine) continue;
     if (firstOnLine < 0) firstOnLine = s;
     lastOnLine = s;
-    if (st.Offset == wanted) exact = s;
-    if (st.Offset < wanted) before = s;
+    if (boundary(st) == wanted) exact = s;
+    if (boundary(st) < wanted) before = s;
   }
-  const Integer lineStart = GetLineStartOffset(CurLine);
-  if (nearStop < 0 || wanted <= lineStart) {
+  if (nearStop < 0) {
     // A caret at the start of a draw line that continues the visual line stands on the end stop
     // of the line before it.
     if (CurLine > first && prevLineEnd >= 0 &&
-        (firstOnLine < 0 || CaretStops[size_t(firstOnLine)].Offset > lineStart))
+        (firstOnLine < 0 || boundary(CaretStops[size_t(firstOnLine)]) > 0))
       CurStop = prevLineEnd;
     else
       CurStop = firstOnLine;
   } else if (exact >= 0) {
     CurStop = exact;
-  } else if (lastOnLine >= 0 && wanted > CaretStops[size_t(lastOnLine)].Offset) {
+  } else if (lastOnLine >= 0 && wanted > boundary(CaretStops[size_t(lastOnLine)])) {
     CurStop = lastOnLine;
   } else if (before >= 0) {
     CurStop = before;
@@ -376,6 +379,11 @@ void TDocValue::BuildCaretStops(Integer nearStop) {
     CurStop = prevLineEnd >= 0 ? prevLineEnd : firstOnLine;
   }
   if (CurStop < 0) CurStop = 0;
+}
+
+void TDocValue::BuildCaretStopsAt(Integer lineOffset) {
+  const bool text = CurLine >= 0 && CurLine < Lines.Count() && IsTextItem(Lines[CurLine]->ItemNo);
+  BuildCaretStops(text ? lineOffset - 2 : lineOffset - 1);
 }
 
 bool TDocValue::IsCaretOnLastLine() {
@@ -402,7 +410,7 @@ void TDocValue::SetCaretAtItem(Integer item, Integer offset, bool scroll) {
   ApplySelectionBounds(item, offset, item, offset);
   Deselect(nullptr, false);
   CurLine = line;
-  BuildCaretStops(lineOffset - 2);
+  BuildCaretStopsAt(lineOffset);
   UpdateCaret(scroll, false, true);
 }
 

@@ -106,6 +106,8 @@ class TDocValue : public TRichEditValue {
   // The 1-based character position (text) or 0 / 1 (non-text) of the caret; -1 without caret.
   Integer GetCurItemOffset();
   void BuildCaretStops(Integer nearStop);
+  // The stops with the caret at a line offset (1.. on a text line, 0 / 1 on a non-text line).
+  void BuildCaretStopsAt(Integer lineOffset);
   void UpdateCaret(bool scroll, bool keepParaStyle, bool updateFrame);
   void SkipMarkerLine(bool forward, Integer& offset);
   bool IsCaretOnFirstStop() const { return CurStop <= 0; }
@@ -220,6 +222,8 @@ class TDocValue : public TRichEditValue {
   void DeleteForward(bool ctrl);
   void DeleteBackward(bool ctrl, bool fromDelete);
   bool InsertParagraphBreak(bool lineBreak, bool noListEnd);
+  Integer ParaListMarker(Integer itemNo);
+  void CopyListMarker(Integer markerNo, Integer index, bool& needFull);
   // A refused edit: the beep, and the step it opened goes again.
   void RefuseEdit();
   void DeleteItemKeepingPara(Integer itemNo, bool& needFull, Integer& caretItem,
@@ -247,11 +251,17 @@ class TDocValue : public TRichEditValue {
   void CaretPageDown();
   void BeginShiftSelection();
   void EndShiftSelection();
+  // The item of a caret stop, and the offer of the caret to an item on the line a move goes to.
+  Integer CaretItemOfStop(Integer stop);
+  bool OfferCaretToItem(Integer line, Integer x, bool modifiers, Integer direction);
+  // A tab typed at the caret: a tab item in the current styles (one undo step).
+  bool InsertTab();
 
-  // Lays out again after an edit: the whole document when NeedFull and the minimum width really
-  // changed, else the draw lines FirstLine..LastLine (taken before the edit) with the item count
-  // change.
-  void ReformatAfterEdit(bool needFull, Integer firstLine, Integer countDelta, Integer lastLine);
+  // Lays out again after an edit: the whole document when All (list numbers changed) or when
+  // NeedFull and the minimum width really changed, else the draw lines FirstLine..LastLine
+  // (taken before the edit) with the item count change.
+  void ReformatAfterEdit(bool needFull, Integer firstLine, Integer countDelta, Integer lastLine,
+                         bool all = false);
   // The caret's visual line widened to whole paragraphs.
   void GetCaretParaLines(Integer& firstLine, Integer& lastLine);
   // The caret at an item position (past a list marker), stops rebuilt, caret updated.

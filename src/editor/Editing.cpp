@@ -16,7 +16,10 @@ namespace kx {
 namespace {
 
 Integer StartOffset(TDocValue& v, Integer item) { return v.IsTextItem(item) ? 1 : 0; }
-Integer EndOffset(TDocValue& v, Integer item) { return v.GetItemEndOffset(item); }
+// After the last character of a text item; 1 after a non-text item.
+Integer EndOffset(TDocValue& v, Integer item) {
+  return v.IsTextItem(item) ? v.GetItemEndOffset(item) : 1;
+}
 
 }  // namespace
 
@@ -133,16 +136,15 @@ void TDocValue::GetCaretParaLines(Integer& firstLine, Integer& lastLine) {
 }
 
 void TDocValue::ReformatAfterEdit(bool needFull, Integer firstLine, Integer countDelta,
-                                  Integer lastLine) {
+                                  Integer lastLine, bool all) {
   TCanvas* canvas = GetCanvas();
   if (!canvas || !GetStyle()) return;
-  bool full = needFull || firstLine < 0 || Lines.Count() == 0 || ItemCount() == 0;
+  bool full = all || firstLine < 0 || Lines.Count() == 0 || ItemCount() == 0;
   if (needFull && !full) {
     TDeviceScale scale;
     GetDeviceResolution(*canvas, scale);
     full = CalcDocMinWidth(scale, *canvas) != MinTextWidth;
   }
-  if (!full && needFull) full = false;
   if (full) {
     TRichEditValue::Format(false, true, 0, 0, false, nullptr, 0, true);
     RefreshHost();
@@ -164,7 +166,7 @@ void TDocValue::PlaceCaret(Integer itemNo, Integer offset) {
   if (line < 0) return;
   Deselect(nullptr, false);
   CurLine = line;
-  BuildCaretStops(lineOffset - 2);
+  BuildCaretStopsAt(lineOffset);
   UpdateCaret(true, false, true);
 }
 
@@ -466,6 +468,22 @@ bool TDocValue::InsertTypedText(const AnsiString& text) {
   return true;
 }
 
+bool TDocValue::InsertTab() {
+  TCusPageWeaver* e = GetPageWeaver();
+  if (ActiveItem || (e && !e->CanChange(true))) return false;
+  BeginUndoStep(kxukInsert, true);
+  TCusDocElement* tab = CreateDocItem(kxsTab, this);
+  tab->SetTextStyleNo(CurTextStyle);
+  tab->ParaNo = CurParaStyle;
+  AnsiString text;
+  if (!InsertItemAndFormat(tab, text, false, false)) {
+    UndoList->DropEmptyStep();
+    return false;
+  }
+  NotifyChange(true);
+  return true;
+}
+
 bool TDocValue::InsertTypedChar(char ch, char lead) {
   if (!GetStyle() || ActiveItem || !CanDeleteSelection()) {
     Beep();
@@ -683,6 +701,7 @@ void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
   const Integer before = ItemCount();
   bool nf = false;
   Integer caretItem = item, caretOffset = q;
+  bool listChanged = false;  // a list marker went: the numbers after it change
   TCusPageWeaver* e = GetPageWeaver();
   auto refuse = [&] { RefuseEdit(); };
   BeginUndoStep(kxukDelete, true);
@@ -699,6 +718,7 @@ void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
       const bool br = m->GetLineBreakBefore(), pb = m->GetPageBreakBefore();
       const Integer para = m->ParaNo;
       DeleteItem(a - 1, nf);
+      listChanged = true;
       --a;
       SetContinuesLine(a, false, nf, para);
       if (br) SetLineBreak(a, true, nf);
@@ -781,7 +801,7 @@ void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
       }
     }
   }
-  ReformatAfterEdit(nf, firstLine, ItemCount() - before, lastLine);
+  ReformatAfterEdit(nf, firstLine, ItemCount() - before, lastLine, listChanged);
   PlaceCaret(caretItem, caretOffset);
 }
 
@@ -828,6 +848,7 @@ void TDocValue::DeleteForward(bool ctrl) {
   const Integer before = ItemCount();
   bool nf = false;
   Integer caretItem = item, caretOffset = q;
+  bool listChanged = false;
   BeginUndoStep(kxukDelete, true);
   if (IsTextItem(item) && GetItemTextLength(item) == 0) {
     if (IsItemProtected(item, doKillDelete) || HasKeepCheckpoint(item)) return RefuseEdit();
@@ -848,13 +869,30 @@ void TDocValue::DeleteForward(bool ctrl) {
       return RefuseEdit();
     SetContinuesLine(j, true, nf, -1);
     if (GetItemStyle(j) == kxsListMarker) {
+      listChanged = true;
       DeleteItem(j, nf);
       if (j < ItemCount() && !GetItem(j)->GetContinuesPrev()) SetContinuesLine(j, true, nf, -1);
     }
     if (j < ItemCount() && CanJoinItems(item, GetItem(item), false, GetItem(j))) JoinWithNext(item);
   }
-  ReformatAfterEdit(nf, firstLine, ItemCount() - before, lastLine);
+  ReformatAfterEdit(nf, firstLine, ItemCount() - before, lastLine, listChanged);
   PlaceCaret(caretItem, caretOffset);
+}
+
+// The list marker that begins the paragraph of an item, or -1.
+Integer TDocValue::ParaListMarker(Integer itemNo) {
+  const Integer first = GetParaFirstItem(itemNo);
+  return first >= 0 && first < ItemCount() && GetItemStyle(first) == kxsListMarker ? first : -1;
+}
+
+// A copy of a list marker inserted at Index as a paragraph start: the new paragraph continues
+// the list.
+void TDocValue::CopyListMarker(Integer markerNo, Integer index, bool& needFull) {
+  TCusDocElement* copy = CloneDocItem(*GetItem(markerNo), this, false);
+  copy->ItemOptions &= Byte(~(kxioSameAsPrev | kxioBR | kxioPageBreakBefore));
+  copy->ParaNo = GetItemParaNo(markerNo);
+  AnsiString text = GetItemText(markerNo);
+  InsertItem(index, text, needFull, false, copy);
 }
 
 // Enter -----------------------------------------------------------------------------------------------
@@ -872,6 +910,7 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
   const Integer before = ItemCount();
   BeginUndoStep(kxukEnter, true);
   bool nf = false;
+  bool listChanged = false;  // a list marker was added: the numbers after it change
   Integer caretItem = item;
   TFormat* sheet = GetStyle();
   const bool atEnd = IsCaretAtParaEnd();
@@ -907,10 +946,19 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
       n->Hint = it->Hint;
     }
     AnsiString none;
+    const Integer marker = lineBreak ? -1 : ParaListMarker(item);
     if (atEnd) {
-      if (lineBreak) n->SetLineBreakBefore(true);
-      InsertItem(item + 1, none, nf, false, n);
-      caretItem = item + 1;
+      if (lineBreak) {
+        n->SetLineBreakBefore(true);
+      } else if (marker >= 0 && n->ParaNo == GetItemParaNo(marker)) {
+        // The new paragraph continues the list: a copy of the marker starts it.
+        CopyListMarker(marker, item + 1, nf);
+        n->SetContinuesPrev(true);
+        ++caretItem;
+        listChanged = true;
+      }
+      InsertItem(caretItem + 1, none, nf, false, n);
+      ++caretItem;
     } else {
       // At the paragraph start the new paragraph goes before it (before its list marker).
       Integer at = item;
@@ -928,7 +976,7 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
       if (lineBreak) SetLineBreak(at + 1, true, nf);
       caretItem = item + 1;
     }
-    ReformatAfterEdit(nf, firstLine, ItemCount() - before, lastLine);
+    ReformatAfterEdit(nf || listChanged, firstLine, ItemCount() - before, lastLine, listChanged);
     PlaceCaret(caretItem, atEnd ? 1 : StartOffset(*this, caretItem));
     return true;
   }
@@ -955,11 +1003,18 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
     right->Tag = StrDupIf(GetItem(item)->Tag, StringTags());
     right->ItemOptions = Byte(GetItem(item)->ItemOptions & kxioUnicode);
     right->ParaNo = GetItem(item)->ParaNo;
-    if (lineBreak) right->SetLineBreakBefore(true);
+    Integer at = item + 1;
+    if (lineBreak) {
+      right->SetLineBreakBefore(true);
+    } else if (const Integer marker = ParaListMarker(item); marker >= 0) {
+      CopyListMarker(marker, at++, nf);
+      right->SetContinuesPrev(true);
+      listChanged = true;
+    }
     AnsiString restText = rest;
-    InsertItem(item + 1, restText, nf, false, right);
-    ReformatAfterEdit(nf, firstLine, ItemCount() - before, lastLine);
-    PlaceCaret(item + 1, 1);
+    InsertItem(at, restText, nf, false, right);
+    ReformatAfterEdit(nf || listChanged, firstLine, ItemCount() - before, lastLine, listChanged);
+    PlaceCaret(at, 1);
     return true;
   }
   if (split >= ItemCount() || IsItemProtected(split, doSegments)) {
@@ -969,10 +1024,16 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
   if (lineBreak) {
     SetContinuesLine(split, false, nf, -1);
     SetLineBreak(split, true, nf);
+  } else if (const Integer marker = ParaListMarker(item); marker >= 0) {
+    // The split-off part starts a new list paragraph behind a copy of the marker.
+    CopyListMarker(marker, split, nf);
+    SetContinuesLine(split + 1, true, nf, -1);
+    listChanged = true;
+    ++split;
   } else {
     SetContinuesLine(split, false, nf, GetItemParaNo(split));
   }
-  ReformatAfterEdit(nf, firstLine, 0, lastLine);
+  ReformatAfterEdit(nf || listChanged, firstLine, ItemCount() - before, lastLine, listChanged);
   PlaceCaret(split, StartOffset(*this, split));
   return true;
 }

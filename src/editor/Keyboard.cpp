@@ -188,8 +188,10 @@ void TCusPageWeaver::KeyPress(char& Key) {
   if (Key == 0) return;
   if (v->SelectionExists(false, false) && !v->DeleteSelection()) return;
   if (Key == '\t') {
+    // A tab item, or the style sheet's number of spaces.
     const Integer spaces = GetStyle()->SpacesInTab;
-    InsertUnicodeText(spaces > 0 ? WideString(size_t(spaces), u' ') : WideString(1, u'\t'));
+    if (spaces > 0) InsertUnicodeText(WideString(size_t(spaces), u' '));
+    else v->InsertTab();
     return;
   }
   // A byte of 128 or more is half of a double-byte character: the lead is held until the trail

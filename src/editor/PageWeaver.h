@@ -192,7 +192,9 @@ class TCusPageWeaverPare : public TMyCustomControl {
   TCusDocElement* GetItem(Integer itemNo) { return GetValue()->GetItem(itemNo); }
   Integer GetItemStyle(Integer itemNo) { return GetValue()->GetItemStyle(itemNo); }
   Integer GetOffsetBeforeItem(Integer itemNo) { return GetValue()->IsTextItem(itemNo) ? 1 : 0; }
-  Integer GetOffsetAfterItem(Integer itemNo) { return GetValue()->GetItemEndOffset(itemNo); }
+  Integer GetOffsetAfterItem(Integer itemNo) {
+    return GetValue()->IsTextItem(itemNo) ? GetValue()->GetItemEndOffset(itemNo) : 1;
+  }
   bool IsTextItem(Integer itemNo) { return GetValue()->IsTextItem(itemNo); }
   bool ItemStartsParagraph(Integer itemNo) { return GetValue()->ItemStartsParagraph(itemNo); }
   WideString GetItemTextW(Integer itemNo) { return GetValue()->GetItemTextW(itemNo); }

@@ -116,6 +116,7 @@ TEST_F(TypingTest, KeysOnTheDocument) {
   const TKeyCase cases[] = {
       {"type", "abc", 0, 2, type("X"), "aXbc", "0,3", kxukTyping, false},
       {"type at the end", "abc", 0, 4, type("de"), "abcde", "0,6", kxukTyping, false},
+      {"tab", "abc", 0, 2, type("\t"), "a||bc", "1,1", kxukInsert, false},
       {"backspace", "abc", 0, 2, keys({{VK_BACK, 0}}), "bc", "0,1", kxukDelete, false},
       {"delete", "abc", 0, 2, keys({{VK_DELETE, 0}}), "ac", "0,2", kxukDelete, false},
       {"enter inside", "abc", 0, 2, keys({{VK_RETURN, 0}}), "a/bc", "1,1", kxukEnter, false},

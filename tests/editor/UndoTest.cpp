@@ -504,3 +504,88 @@ TEST_F(UndoTest, ANestedStepKeepsItsCaretWhileItGivesBackItsSteps) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST_F(UndoTest, EnterInAListContinuesItAndLeavesItOnAnEmptyItem) {
+  Build();
+  TDocValue& v = *V();
+  // The caret stands before or after a non-text item (the table at 5) as asked.
+  for (Integer offset : {0, 1}) {
+    v.SetCaretAtItem(5, offset, false);
+    EXPECT_EQ(v.GetCurItemNo(), 5);
+    EXPECT_EQ(v.GetCurItemOffset(), offset);
+  }
+  // Enter after the table makes an empty paragraph after it.
+  editor->DeliverMessage(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_TRUE(v.IsTextItem(6));
+  EXPECT_EQ(v.GetItemTextLength(6), 0);
+  editor->Undo();
+  const std::string original = Stream();
+  auto key = [&](Word vk) { editor->DeliverMessage(WM_KEYDOWN, vk, 0); };
+  v.SetCaretAtItem(4, 9, false);  // the end of "item one", behind the list marker at 3
+  key(VK_RETURN);
+  ASSERT_EQ(v.GetItemStyle(5), kxsListMarker);
+  EXPECT_TRUE(v.ItemStartsParagraph(5));
+  EXPECT_TRUE(v.IsTextItem(6));
+  EXPECT_EQ(v.GetItemTextLength(6), 0);
+  EXPECT_EQ(v.GetCurItemNo(), 6);
+  // Enter on the empty list item: the marker goes (a delete step), then a plain paragraph comes.
+  key(VK_RETURN);
+  EXPECT_NE(v.GetItemStyle(5), kxsListMarker);
+  EXPECT_EQ(v.UndoList->GetLastStepKind(), kxukEnter);
+  EXPECT_EQ(v.UndoList->Count(), 3);
+  // Backspace at the start of a list paragraph removes only its marker.
+  v.SetCaretAtItem(4, 1, false);
+  key(VK_BACK);
+  EXPECT_EQ(v.GetItemText(3), "item one");
+  EXPECT_TRUE(v.ItemStartsParagraph(3));
+  while (editor->UndoEnabled()) editor->Undo();
+  EXPECT_TRUE(Stream() == original);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+// Random keys over text, a picture, a list and a table: the document stays whole, and undoing
+// every step gives back the original stream.
+TEST_F(UndoTest, RandomKeysUndoToTheOriginalStream) {
+  std::mt19937 rng(20261212);
+  auto pick = [&](Integer n) { return Integer(rng() % uint32_t(n)); };
+  const std::pair<Word, TShiftState> keys[] = {
+      {VK_LEFT, 0},     {VK_RIGHT, 0},   {VK_UP, 0},        {VK_DOWN, 0},
+      {VK_HOME, 0},     {VK_END, 0},     {VK_RIGHT, ssShift}, {VK_LEFT, ssShift},
+      {VK_DOWN, ssShift}, {VK_BACK, 0},  {VK_DELETE, 0},    {VK_RETURN, 0},
+      {VK_RETURN, ssShift}, {VK_BACK, ssCtrl}, {VK_RIGHT, ssCtrl}, {VK_END, ssCtrl},
+  };
+  for (Integer round = 0; round < 10; ++round) {
+    Build();
+    const std::string original = Stream();
+    for (Integer k = 0; k < 200; ++k) {
+      SCOPED_TRACE(std::to_string(round) + "/" + std::to_string(k));
+      if (pick(3) == 0) {
+        editor->DeliverMessage(WM_CHAR, Byte('a' + pick(26)), 0);
+      } else {
+        auto [vk, shift] = keys[size_t(pick(Integer(std::size(keys))))];
+        SetKeyboardShift(shift);
+        editor->DeliverMessage(WM_KEYDOWN, vk, 0);
+        editor->DeliverMessage(WM_KEYUP, vk, 0);
+        SetKeyboardShift(0);
+      }
+      ASSERT_GT(V()->ItemCount(), 0);
+      ASSERT_GE(V()->GetCurItemNo(), 0);
+      ASSERT_TRUE(V()->ItemStartsParagraph(0));
+    }
+    while (editor->UndoEnabled()) editor->Undo();
+    EXPECT_TRUE(Stream() == original) << round;
+    editor->ClearDocument();
+    if (HasFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace kx

@@ -122,6 +122,11 @@ void TImagePanel::SelectItem(Integer index) {
   RebuildCarrier();
 }
 
+void TImagePanel::DeselectAll() {
+  ClearSelection();
+  RebuildCarrier();
+}
+
 Integer TImagePanel::SelectedIndex(Integer entry) const { return StrToIntDef(Selection.Get(entry), -1); }
 
 TTxBlock* TImagePanel::GetSelectedBlock() const {

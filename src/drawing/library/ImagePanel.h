@@ -49,6 +49,8 @@ class TImagePanel : public TScrollBox {
   // 0 shows the first nine menu items, 1 hides them, 2 hides the first eight.
   void SetMenuMode(Integer mode);
   void SelectItem(Integer index);
+  // No item selected (the carrier emptied too).
+  void DeselectAll();
   TTxBlock* GetSelectedBlock() const;
   Integer GetItemCount() const;
   void Relayout();

@@ -1,0 +1,10 @@
+#include "drawing/FigureDialogHooks.h"
+
+namespace kx {
+
+TFigureDialogHooks& FigureDialogHooks() {
+  static TFigureDialogHooks hooks;
+  return hooks;
+}
+
+}  // namespace kx

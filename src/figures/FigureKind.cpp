@@ -1,0 +1,47 @@
+#include "figures/FigureKind.h"
+
+#include "drawing/DrawDocument.h"
+#include "drawing/FigurePoint.h"
+#include "drawing/FigureDialogHooks.h"
+#include "figures/MltLine.h"
+#include "figures/dialogs/FillDialog.h"
+#include "figures/dialogs/MyFontDialog.h"
+#include "figures/forms/MultiFigureForm.h"
+#include "figures/forms/PointForm.h"
+#include "figures/Rect.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace kx {
+
+bool TryParseFloat(const std::string& text, double& value) {
+  try {
+    value = StrToFloat(text);
+    return true;
+  } catch (const EConvertError&) {
+    return false;
+  }
+}
+
+bool TryParseInteger(const std::string& text, Integer& value) { return TryStrToInt(text, value); }
+
+std::string Fixed3(double value) { return Format("%1.3f", {value}); }
+
+bool SnapRefused(const TCustomFigure* figure, TDocView* view) {
+  if (!view) return false;
+  return view->IsSelected(figure) || view->GetMode() == 7 || view->GetMode() == 8;
+}
+
+void RegisterFigureClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterFigureUnitClasses();
+  RegisterClasses({TmyRectangle::StaticClass(), TMulLine::StaticClass()});
+  PointPropertiesForm = ShowPointProperties;
+  TFigureDialogHooks& hooks = FigureDialogHooks();
+  hooks.EditMultiFigureProperties = EditMultiFigureProperties;
+  hooks.RunFillDialog = RunFillDialog;
+  hooks.RunFontDialog = RunFontDialog;
+}
+
+}  // namespace kx

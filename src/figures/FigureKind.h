@@ -1,0 +1,48 @@
+#pragma once
+// What the figure kinds share: cloning through the leaf class, the degree and radian helpers, the
+// change protocol around a geometry edit, and the registration of every kind by class name.
+#include <string>
+
+#include "drawing/Figure.h"
+
+namespace kx {
+
+constexpr double kRadPerDeg = kPi / 180;
+
+// A new figure of Leaf with Source's owner, assigned from Source.
+template <class Leaf>
+TDocItem* CloneFigure(const Leaf* source) {
+  auto* copy = new Leaf(source->Owner);
+  try {
+    copy->Assign(source);
+  } catch (...) {
+    delete copy;
+    throw;
+  }
+  return copy;
+}
+
+// The change protocol of a geometry edit: Invalidate, the edit with the update flag set, then
+// Changed.
+template <class F>
+void ChangeGeometry(TCustomFigure& figure, F edit) {
+  figure.Invalidate();
+  WithUpdating(figure, edit);
+  figure.Changed();
+}
+
+// True when a figure must not snap: it is selected in View, or View adds or deletes vertices.
+bool SnapRefused(const TCustomFigure* figure, TDocView* view);
+
+// A real number typed into a figure form, read with the locale's conversion; false for a text
+// that is not a number. IntegerText reads a whole number.
+bool TryParseFloat(const std::string& text, double& value);
+bool TryParseInteger(const std::string& text, Integer& value);
+// A value as the figure forms show it: "%1.3f".
+std::string Fixed3(double value);
+
+// Registers the leaf classes of every figure kind (once; later calls do nothing) and installs
+// the property forms of the drawing layer's own figures. Call before a figures document is made.
+void RegisterFigureClasses();
+
+}  // namespace kx

@@ -1,0 +1,239 @@
+#include "figures/Rect.h"
+
+#include <cmath>
+
+#include "figures/FigureKind.h"
+#include "figures/forms/RectForm.h"
+#include "drawing/FigurePoint.h"
+#include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/CodePage.h"
+
+namespace kx {
+
+KX_DRAW_CLASS_INFO(TCustomRectangle, TCustomWdbxFigure)
+KX_DRAW_CLASS_INFO(TmyRectangle, TCustomRectangle)
+
+TCustomRectangle::TCustomRectangle(TMyPersistent* owner) : TCustomWdbxFigure(owner) {
+  KindName = Utf8ToAnsi("矩形");
+}
+
+void TCustomRectangle::Corners(TFloatPoint c[4]) const {
+  const double s = GetScale(), t = Angle * kRadPerDeg;
+  const TFloatPoint local[4] = {{0, 0}, {s * Width, 0}, {s * Width, s * Height}, {0, s * Height}};
+  for (int i = 0; i < 4; ++i) {
+    TFloatPoint r = RotateVector(local[i], t);
+    c[i] = {X + r.X, Y + r.Y};
+  }
+}
+
+void TCustomRectangle::ReadData(TReader& reader) {
+  TCustomWdbxFigure::ReadData(reader);
+  X = reader.ReadFloat();
+  Y = reader.ReadFloat();
+  Width = reader.ReadFloat();
+  Height = reader.ReadFloat();
+}
+
+void TCustomRectangle::WriteData(TWriter& writer) {
+  TCustomWdbxFigure::WriteData(writer);
+  writer.WriteFloat(X);
+  writer.WriteFloat(Y);
+  writer.WriteFloat(Width);
+  writer.WriteFloat(Height);
+}
+
+void TCustomRectangle::Recalculate() {
+  const double s = GetScale(), t = Angle * kRadPerDeg;
+  TFloatPoint half = RotateVector({s * Width / 2, s * Height / 2}, t);
+  TOutline outline;
+  MakeRectOutline(outline, X + half.X, Y + half.Y, s * Width, s * Height, t);
+  Outline = std::move(outline);
+  UpdateDevicePolygon();
+  TCustomWdbxFigure::Recalculate();
+}
+
+void TCustomRectangle::GetHandle(Integer index, TPoint& p) {
+  TFloatPoint c[4];
+  Corners(c);
+  if (index < 1 || index > 8) return;
+  const Integer k = (index - 1) / 2;
+  TFloatPoint q = c[k];
+  if (index % 2 == 0) q = {(c[k].X + c[(k + 1) % 4].X) / 2, (c[k].Y + c[(k + 1) % 4].Y) / 2};
+  TFloatPoint w;
+  LocalToWorld(q.X, q.Y, w);
+  p = FloatToPoint(w);
+}
+
+void TCustomRectangle::MoveHandle(Integer index, const TPoint& p, TDocView*) {
+  TPoint qi;
+  WorldPointToLocal(p, qi);
+  const TFloatPoint q = PointToFloat(qi);
+  const double s = GetScale(), t = Angle * kRadPerDeg;
+  const TFloatPoint uv = RotateVector({q.X - X, q.Y - Y}, -t);
+  const double u = uv.X, v = uv.Y;
+  auto shiftA = [&](double du, double dv) {
+    TFloatPoint d = RotateVector({du, dv}, t);
+    X += d.X;
+    Y += d.Y;
+  };
+  ChangeGeometry(*this, [&] {
+    switch (index) {
+      case 1:
+        if (u / s < Width && v / s < Height) {
+          Width -= u / s;
+          Height -= v / s;
+          X = q.X;
+          Y = q.Y;
+        }
+        break;
+      case 2:
+        if (v / s < Height) {
+          Height -= v / s;
+          shiftA(0, v);
+        }
+        break;
+      case 3:
+        if (u / s > 0 && v / s < Height) {
+          Width = u / s;
+          Height -= v / s;
+          shiftA(0, v);
+        }
+        break;
+      case 4:
+        if (u / s > 0) Width = u / s;
+        break;
+      case 5:
+        if (u / s > 0 && v / s > 0) {
+          Width = u / s;
+          Height = v / s;
+        }
+        break;
+      case 6:
+        if (v / s > 0) Height = v / s;
+        break;
+      case 7:
+        if (u / s < Width && v / s > 0) {
+          Width -= u / s;
+          Height = v / s;
+          shiftA(u, 0);
+        }
+        break;
+      case 8:
+        if (u / s < Width) {
+          Width -= u / s;
+          shiftA(u, 0);
+        }
+        break;
+      default:
+        break;
+    }
+  });
+}
+
+void TCustomRectangle::RotateByHandle(Integer index, const TPoint& p, TDocView*) {
+  TPoint qi;
+  WorldPointToLocal(p, qi);
+  const TFloatPoint q = PointToFloat(qi), a{X, Y};
+  const double s = GetScale();
+  ChangeGeometry(*this, [&] {
+    if (index == 2 || index == 3) {
+      Angle = LineAngle(a, q) / kRadPerDeg;
+    } else if (index >= 4 && index <= 8) {
+      const TFloatPoint h[5] = {{s * Width, s * Height / 2}, {s * Width, s * Height}, {s * Width / 2, s * Height},
+                                {0, s * Height}, {0, s * Height / 2}};
+      const TFloatPoint hk{X + h[index - 4].X, Y + h[index - 4].Y};
+      Angle = (LineAngle(a, q) - LineAngle(a, hk)) / kRadPerDeg;
+    }
+  });
+}
+
+void TCustomRectangle::ShowProperties(TDocView* view) { ShowRectProperties(this, view); }
+
+void TCustomRectangle::MoveBy(TDocView* view, double dx, double dy) {
+  MoveTo(view, X + WorldLengthToLocal(dx), Y + WorldLengthToLocal(dy));
+}
+
+void TCustomRectangle::MoveTo(TDocView*, double x, double y) {
+  ChangeGeometry(*this, [&] {
+    X = x;
+    Y = y;
+  });
+}
+
+void TCustomRectangle::DefineFromPoints(TTxCollectBxdy* points) {
+  if (!points || points->GetCount() < 2) return;
+  const TTxPolygonBxdy* p1 = points->Vertex(0);
+  const TTxPolygonBxdy* p2 = points->Vertex(1);
+  const double x1 = double(Round(p1->X)), y1 = double(Round(p1->Y));
+  const double x2 = double(Round(p2->X)), y2 = double(Round(p2->Y));
+  ChangeGeometry(*this, [&] {
+    X = std::min(x1, x2);
+    Y = std::min(y1, y2);
+    Width = std::fabs(x2 - x1);
+    Height = std::fabs(y2 - y1);
+  });
+}
+
+void TCustomRectangle::ApplyPlacement(TCustomFigureSet* set) {
+  const double k = set->GetScale();
+  TFloatPoint r = RotateVector({k * X, k * Y}, set->Angle * kRadPerDeg);
+  X = r.X + set->Origin.X;
+  Y = r.Y + set->Origin.Y;
+  Scale = k * Scale;
+  Angle = set->Angle + Angle;
+}
+
+void TCustomRectangle::Mirror(const TFloatLine& axis, double axisAngle2) {
+  const double s = GetScale();
+  TFloatPoint half = RotateVector({s * Width / 2, s * Height / 2}, Angle * kRadPerDeg);
+  TFloatPoint m = MirrorPoint({X + half.X, Y + half.Y}, axis);
+  Angle = axisAngle2 - Angle;
+  half = RotateVector({s * Width / 2, s * Height / 2}, Angle * kRadPerDeg);
+  X = m.X - half.X;
+  Y = m.Y - half.Y;
+}
+
+bool TCustomRectangle::Snap(TFloatPoint& snapPt, Byte& kind, TDocView* view, const TPoint& p, Byte flags) {
+  if (SnapRefused(this, view)) return false;
+  const TSegmentList& segs = Outline.Segments;
+  auto accept = [&](const TFloatPoint& local, Byte k) {
+    TFloatPoint w;
+    LocalToWorld(local.X, local.Y, w);
+    if (!InSnapRange(p, w)) return false;
+    snapPt = w;
+    kind = k;
+    return true;
+  };
+  if (flags & 2)
+    for (const TOutlineSegment& s : segs)
+      if (accept(s.StartPoint, 1)) return true;
+  if (flags & 4)
+    for (const TOutlineSegment& s : segs)
+      if (accept({(s.StartPoint.X + s.EndPoint.X) / 2, (s.StartPoint.Y + s.EndPoint.Y) / 2}, 2)) return true;
+  if (flags & 0x20)
+    for (const TOutlineSegment& s : segs) {
+      TFloatPoint foot;
+      if (SnapToSegment(p, s.StartPoint, s.EndPoint, foot) && InSnapRange(p, foot)) {
+        snapPt = foot;
+        kind = 5;
+        return true;
+      }
+    }
+  return false;
+}
+
+void TCustomRectangle::AssignTo(TPersistent* dest) const {
+  auto* d = dynamic_cast<TCustomRectangle*>(dest);
+  if (!d) return TCustomWdbxFigure::AssignTo(dest);
+  WithUpdating(*d, [&] {
+    d->X = X;
+    d->Y = Y;
+    d->Width = Width;
+    d->Height = Height;
+    TCustomWdbxFigure::AssignTo(d);
+  });
+}
+
+TDocItem* TmyRectangle::Clone() { return CloneFigure(this); }
+
+}  // namespace kx

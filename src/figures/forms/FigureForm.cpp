@@ -1,0 +1,206 @@
+#include "figures/forms/FigureForm.h"
+
+#include "drawing/FigureSet.h"
+#include "figures/FigureKind.h"
+#include "figures/dialogs/FillDialog.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace kx {
+
+double FormFloat(const TCustomEdit* edit) {
+  double v;
+  if (!TryParseFloat(edit->GetText(), v)) throw TFormValueError{};
+  return v;
+}
+
+Integer FormInteger(const TCustomEdit* edit) {
+  Integer v;
+  if (!TryParseInteger(edit->GetText(), v)) throw TFormValueError{};
+  return v;
+}
+
+Integer LayerIndexOfName(const TStrings* layers, const std::string& name) {
+  if (!layers) return -1;
+  for (Integer i = 0; i < layers->Count(); ++i)
+    if (AnsiToUtf8(layers->Names(i)) == name) return i;
+  return -1;
+}
+
+// ---- TSelectLayer ----
+
+TSelectLayer::TSelectLayer(TComponent* owner, const TStrings* layers)
+    : TDrawDialog(owner, "选择图层", 260, 300), layers_(layers) {
+  Label1 = Place<TLabel>(this, 10, 10, 90, 16, "当前图层：");
+  L_curLayer = Place<TLabel>(this, 105, 10, 140, 16);
+  Label2 = Place<TLabel>(this, 10, 32, 90, 16, "当前图形图层：");
+  L_CurFigureLayer = Place<TLabel>(this, 105, 32, 140, 16);
+  ListBox1 = Place<TListBox>(this, 10, 56, 235, 170);
+  if (layers)
+    for (Integer i = 0; i < layers->Count(); ++i) ListBox1->Items().Add(AnsiToUtf8(layers->Names(i)));
+  ListBox1->OnClick = [this](TObject*) { ListBox1Click(); };
+  B_ok = OkButton(40, 240);
+  B_cancel = CancelButton(140, 240);
+}
+
+void TSelectLayer::SetLayerIndex(Integer index) {
+  ChosenIndex = index;
+  ListBox1->SetItemIndex(index);
+  L_CurFigureLayer->SetCaption(index >= 0 && index < ListBox1->Count() ? ListBox1->Items().Get(index) : "");
+}
+
+void TSelectLayer::ListBox1Click() {
+  const Integer i = ListBox1->GetItemIndex();
+  if (i < 0) return;
+  ChosenIndex = i;
+  L_CurFigureLayer->SetCaption(ListBox1->Items().Get(i));
+}
+
+// ---- TFigureForm ----
+
+TFigureForm::TFigureForm(TComponent* owner, const std::string& caption, Byte controls, Integer width, Integer height)
+    : TDrawDialog(owner, caption, width, height), ColorDialog1(new TColorDialog(this)) {
+  ShapePen.SetColor(clBlack);
+  Integer y = 10;
+  if (controls & fcColor) {
+    Button1 = Place<TButton>(this, 10, y, 60, 22, "颜色");
+    Shape2 = Place<TShape>(this, 78, y + 2, 30, 18);
+    L_PenColor = Place<TLabel>(this, 115, y + 4, 90, 16);
+    Button1->OnClick = [this](TObject*) { ColorClick(); };
+    y += 30;
+  }
+  if (controls & fcLayer) {
+    Button2 = Place<TButton>(this, 10, y, 60, 22, "图层");
+    L_Layer = Place<TLabel>(this, 78, y + 4, 130, 16);
+    Button2->OnClick = [this](TObject*) { LayerClick(); };
+    y += 30;
+  }
+  if (controls & fcStyle) {
+    Button3 = Place<TButton>(this, 10, y, 60, 22, "线型");
+    L_PenStyle = Place<TLabel>(this, 78, y + 4, 130, 16);
+    Button3->OnClick = [this](TObject*) { LineStyleClick(); };
+    y += 30;
+  }
+  if (controls & fcWidth) {
+    Place<TLabel>(this, 10, y + 4, 50, 16, "线宽：");
+    E_LineWidth = Place<TEdit>(this, 78, y, 60, 20);
+    y += 30;
+  }
+  if (controls & fcFill) {
+    Button4 = Place<TButton>(this, 10, y, 80, 22, "定义填充");
+    Button4->OnClick = [this](TObject*) { FillClick(); };
+    y += 30;
+  }
+  KindTop = 10;
+  ButtonTop = height - 35;
+  B_ok = OkButton(width - 170, ButtonTop);
+  B_cancel = CancelButton(width - 85, ButtonTop);
+}
+
+TFigureForm::~TFigureForm() { delete FillBlock; }
+
+void TFigureForm::SetPenColor(TColor c) {
+  ShapePen.SetColor(c);
+  if (Shape2) Shape2->SetColor(c);
+  if (L_PenColor) L_PenColor->SetCaption(IntToStr(Integer(c)));
+}
+
+void TFigureForm::FillCommon(TCustomFigure* figure) {
+  if (figure->FillBlock) {
+    std::unique_ptr<TDocItem> clone(figure->FillBlock->Clone());
+    if (auto* block = dynamic_cast<TCustomFigure*>(clone.get())) {
+      clone.release();
+      block->Scale = block->GetScale() * figure->GetChainScale();
+      FillBlock = block;
+    }
+  }
+  ShapeBrush.Assign(figure->Brush);
+  ShapePen.SetStyle(figure->Pen.GetStyle());
+  SetPenColor(figure->Pen.GetColor());
+  if (L_PenStyle) L_PenStyle->SetCaption(PenStyleName(figure->Pen.GetStyle()));
+}
+
+void TFigureForm::ApplyCommon(TCustomFigure* figure, TDocView* view, const std::function<void()>& kind) {
+  if (view) view->SaveUndo(2);
+  figure->Invalidate();
+  figure->Pen.SetColor(ShapePen.GetColor());
+  figure->Pen.SetStyle(ShapePen.GetStyle());
+  figure->Brush.Assign(ShapeBrush);
+  try {
+    if (E_LineWidth) figure->Pen.SetWidth(FormInteger(E_LineWidth));
+    if (kind) kind();
+    if (TCustomFigureSet* set = figure->OwnerSet) {
+      const Integer from = figure->GetLayerIndex();
+      if (ChosenLayer >= 0 && ChosenLayer < set->LayerCount() && from < set->LayerCount())
+        set->MoveFigureToLayer(figure, from, ChosenLayer);
+    }
+  } catch (const TFormValueError&) {
+    // The values before the first one that is not a number stay applied.
+  }
+  // SetFillBlock keeps a clone scaled back by the chain scale.
+  if (FillChanged) figure->SetFillBlock(FillBlock);
+  figure->Changed();
+}
+
+void TFigureForm::ColorClick() {
+  ColorDialog1->Color = ShapePen.GetColor();
+  if (ColorDialog1->Execute()) SetPenColor(TColor(ColorDialog1->Color));
+}
+
+void TFigureForm::RunLayerPicker(bool hide) {
+  TSelectLayer picker(nullptr, Layers);
+  picker.L_curLayer->SetCaption(AnsiToUtf8(CurrentLayerName));
+  picker.SetLayerIndex(ChosenLayer);
+  if (hide)
+    for (TLabel* l : {picker.Label1, picker.L_curLayer, picker.Label2, picker.L_CurFigureLayer}) l->Hide();
+  if (picker.ShowModal() != mrOk) return;
+  ChosenLayer = picker.ChosenIndex;
+  if (L_Layer) L_Layer->SetCaption(picker.L_CurFigureLayer->GetCaption());
+}
+
+void TFigureForm::LayerClick() { RunLayerPicker(false); }
+
+void TFigureForm::LineStyleClick() {
+  TPenStyleDialog dialog(nullptr);
+  dialog.PenStyleView1->SetPenStyle(ShapePen.GetStyle());
+  if (dialog.ShowModal() != mrOk) return;
+  ShapePen.SetStyle(dialog.PenStyleView1->GetPenStyle());
+  if (L_PenStyle) L_PenStyle->SetCaption(dialog.PenStyleView1->GetPenStyleName());
+}
+
+void TFigureForm::FillClick() {
+  TBrushStyleDialog dialog(nullptr);
+  if (auto* block = dynamic_cast<TTxBlock*>(FillBlock)) {
+    std::unique_ptr<TDocItem> clone(block->Clone());
+    if (auto* copy = dynamic_cast<TTxBlock*>(clone.get())) {
+      clone.release();
+      dialog.SetFillBlock(copy);
+      dialog.PageControl1->SetActivePage(dialog.TabSheet2);
+    }
+  }
+  dialog.BrushStyleView1->SetBrushStyle(ShapeBrush.GetStyle());
+  dialog.ColorPicker1->SetColor(ShapeBrush.GetColor());
+  if (dialog.ShowModal() != mrOk) return;
+  FillChanged = true;
+  delete FillBlock;
+  FillBlock = dialog.TakeChosenBlock();
+  ShapeBrush.SetColor(dialog.ColorPicker1->GetColor());
+  ShapeBrush.SetStyle(dialog.BrushStyleView1->GetBrushStyle());
+}
+
+}  // namespace kx
+
+namespace kx {
+
+void FillLayerFields(TFigureForm& form, TCustomFigure* figure) {
+  std::string name;
+  if (figure->OwnerSet) figure->GetLayerName(name);
+  if (form.L_Layer) form.L_Layer->SetCaption(AnsiToUtf8(name));
+  if (TCustomFigureSet* set = figure->OwnerSet) {
+    form.Layers = &set->Layers;
+    form.CurrentLayerName = set->GetCurrentLayerName();
+  }
+  form.ChosenLayer = LayerIndexOfName(form.Layers, AnsiToUtf8(name));
+}
+
+}  // namespace kx

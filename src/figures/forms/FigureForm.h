@@ -1,0 +1,107 @@
+#pragma once
+// The property forms of the figure kinds and the layer picker.
+//
+// Direct protocol (TFigureForm): the form is filled from the figure (FillCommon, then the kind's
+// controls), run modally, and on OK ApplyCommon records one undo step of kind "changed", takes
+// pen colour, pen style and brush from the hidden Shape1 (ShapePen, ShapeBrush), then runs the
+// guarded block: pen width, the kind's fields in their order, the layer move. The first text
+// that is not a number ends the block silently; what was applied before it stays. Then the fill
+// block when the fill dialog was confirmed, and Changed. Cancel changes nothing.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "drawing/Block.h"
+#include "drawing/dialogs/DrawDialogs.h"
+#include "drawing/DrawObjects.h"
+#include "platform/controls/Dialogs.h"
+
+namespace kx {
+
+// Raised inside the guarded block by a text that is not a number.
+struct TFormValueError {};
+// Reads a real (integer) typed value or ends the guarded block.
+double FormFloat(const TCustomEdit* edit);
+Integer FormInteger(const TCustomEdit* edit);
+
+class TSelectLayer : public TDrawDialog {
+ public:
+  TSelectLayer(TComponent* owner, const TStrings* layers);
+  TLabel* Label1;
+  TLabel* L_curLayer;
+  TLabel* Label2;
+  TLabel* L_CurFigureLayer;
+  TListBox* ListBox1;
+  TButton* B_ok;
+  TButton* B_cancel;
+  Integer ChosenIndex = -1;
+
+  void SetLayerIndex(Integer index);
+  void ListBox1Click();
+
+ private:
+  const TStrings* layers_;
+};
+
+// Which common controls a form has.
+enum : Byte { fcColor = 1, fcLayer = 2, fcStyle = 4, fcWidth = 8, fcFill = 16 };
+
+class TFigureForm : public TDrawDialog {
+ public:
+  TFigureForm(TComponent* owner, const std::string& caption, Byte controls, Integer width, Integer height);
+  ~TFigureForm() override;
+
+  TButton* Button1 = nullptr;  // "颜色"
+  TShape* Shape2 = nullptr;    // the pen colour's swatch
+  TLabel* L_PenColor = nullptr;
+  TButton* Button2 = nullptr;  // "图层"
+  TLabel* L_Layer = nullptr;
+  TButton* Button3 = nullptr;  // "线型"
+  TLabel* L_PenStyle = nullptr;
+  TEdit* E_LineWidth = nullptr;
+  TButton* Button4 = nullptr;  // "定义填充"
+  TColorDialog* ColorDialog1;
+  TButton* B_ok;
+  TButton* B_cancel;
+  // The hidden Shape1: the edited pen (colour, style, width) and brush.
+  TPen ShapePen;
+  TBrush ShapeBrush;
+
+  const TStrings* Layers = nullptr;  // the owner set's layer lines (not a copy)
+  std::string CurrentLayerName;
+  Integer ChosenLayer = 0;
+  TCustomFigure* FillBlock = nullptr;  // owned copy, world-scaled
+  bool FillChanged = false;
+
+  // Opening steps 2, 3, 5 and 6 for Figure.
+  void FillCommon(TCustomFigure* figure);
+  // Applying on OK: undo step, Invalidate, pen and brush, the guarded block (pen width, Kind,
+  // layer), the fill block, Changed.
+  void ApplyCommon(TCustomFigure* figure, TDocView* view, const std::function<void()>& kind);
+
+  void SetPenColor(TColor c);
+  void ColorClick();
+  void LayerClick();
+  void LineStyleClick();
+  void FillClick();
+
+ protected:
+  // The top of the area where a kind places its controls (below the common controls).
+  Integer KindTop = 0;
+  Integer ButtonTop = 0;
+  // Runs the layer picker; Hide hides its four current-layer labels.
+  void RunLayerPicker(bool hide);
+};
+
+// The index of the first layer line whose name is Name, -1 for none.
+Integer LayerIndexOfName(const TStrings* layers, const std::string& name);
+
+}  // namespace kx
+
+namespace kx {
+
+// Opening step 6 for Figure: the layer label, the owner set's layer lines, its current layer and
+// the figure's own layer (the first line of its name).
+void FillLayerFields(TFigureForm& form, TCustomFigure* figure);
+
+}  // namespace kx

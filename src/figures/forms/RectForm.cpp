@@ -1,0 +1,67 @@
+#include "figures/forms/RectForm.h"
+
+#include "figures/FigureKind.h"
+#include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace kx {
+
+TP_Rect::TP_Rect(TComponent* owner)
+    : TFigureForm(owner, "定义矩形属性", fcColor | fcLayer | fcStyle | fcWidth | fcFill, 460, 260) {
+  auto* group = Place<TGroupBox>(this, 220, 10, 230, 50, "原点：");
+  Place<TLabel>(group, 8, 22, 20, 16, "X：");
+  E_ydx = Place<TEdit>(group, 30, 18, 80, 20);
+  Place<TLabel>(group, 118, 22, 20, 16, "Y：");
+  E_ydy = Place<TEdit>(group, 140, 18, 80, 20);
+  Place<TLabel>(this, 220, 72, 30, 16, "长：");
+  E_Width = Place<TEdit>(this, 260, 68, 90, 20);
+  Place<TLabel>(this, 355, 72, 20, 16, "米");
+  Place<TLabel>(this, 220, 98, 30, 16, "宽：");
+  E_Height = Place<TEdit>(this, 260, 94, 90, 20);
+  Place<TLabel>(this, 355, 98, 20, 16, "米");
+  Place<TLabel>(this, 220, 124, 70, 16, "旋转角度：");
+  E_Xzjd = Place<TEdit>(this, 295, 120, 55, 20);
+  Place<TLabel>(this, 220, 150, 40, 16, "周长：");
+  L_Zc = Place<TLabel>(this, 265, 150, 100, 16);
+  Place<TLabel>(this, 370, 150, 20, 16, "米");
+  Place<TLabel>(this, 220, 172, 40, 16, "面积：");
+  L_Mj = Place<TLabel>(this, 265, 172, 100, 16);
+  Place<TLabel>(this, 370, 172, 50, 16, "平方米");
+  E_Width->OnChange = [this](TObject*) { SizeChange(); };
+  E_Height->OnChange = [this](TObject*) { SizeChange(); };
+}
+
+void TP_Rect::SizeChange() {
+  double l, w;
+  if (!TryParseFloat(E_Width->GetText(), l) || !TryParseFloat(E_Height->GetText(), w)) return;
+  L_Zc->SetCaption(Fixed3(2 * (l + w)));
+  L_Mj->SetCaption(Fixed3(l * w));
+}
+
+void ShowRectProperties(TCustomRectangle* f, TDocView* view) {
+  TP_Rect form(nullptr);
+  form.FillCommon(f);
+  const double s = f->GetScale();
+  TFloatPoint a;
+  f->ToDisplayPoint({f->X, f->Y}, a);
+  form.E_ydx->SetText(Fixed3(a.X));
+  form.E_ydy->SetText(Fixed3(a.Y));
+  form.E_Width->SetText(Fixed3(f->ToDisplayLength(s * f->Width)));
+  form.E_Height->SetText(Fixed3(f->ToDisplayLength(s * f->Height)));
+  form.E_Xzjd->SetText(IntToStr(Integer(Round(f->Angle))));
+  form.E_LineWidth->SetText(IntToStr(f->Pen.GetWidth()));
+  FillLayerFields(form, f);
+  if (form.ShowModal() != mrOk) return;
+  form.ApplyCommon(f, view, [&] {
+    const TFloatPoint typed{FormFloat(form.E_ydx), FormFloat(form.E_ydy)};
+    TFloatPoint p;
+    f->FromDisplayPoint(typed, p);
+    f->X = p.X;
+    f->Y = p.Y;
+    f->Width = f->FromDisplayLength(FormFloat(form.E_Width) / s);
+    f->Height = f->FromDisplayLength(FormFloat(form.E_Height) / s);
+    f->Angle = FormFloat(form.E_Xzjd);
+  });
+}
+
+}  // namespace kx
