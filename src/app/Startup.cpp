@@ -12,6 +12,7 @@
 #include "drawing/FigurePoint.h"
 #include "drawing/library/ImageLibrary.h"
 #include "drawing/project/FiguresDoc.h"
+#include "drawing/view/KxCAD.h"
 #include "figures/FigureKind.h"
 #include "formats/DocumentWriters.h"
 #include "platform/graphics/GraphicClasses.h"
@@ -33,6 +34,7 @@ void RegisterSystemClasses() {
   RegisterFigureClasses();
   RegisterProjectClasses();
   RegisterImageLibraryClasses();
+  RegisterDrawingEditorClasses();
   RegisterKxClipboardFormats();
   CreateSharedHintWindow();
   InstallPrintForms();

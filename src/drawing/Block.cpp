@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "drawing/FigurePoint.h"
+#include "drawing/dialogs/PropertyForms.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
 
@@ -426,5 +427,7 @@ void TChildFigureSet::AssignTo(TPersistent* dest) const {
   d->CopyAllLayers(*this);
   TFramedFigureSet::AssignTo(d);
 }
+
+void TFramedFigureSet::ShowProperties(TDocView* view) { ShowFramedSetProperties(this, view, !IsBlockFrame()); }
 
 }  // namespace kx

@@ -43,6 +43,8 @@ class TFramedFigureSet : public TCustomFigureSet {
   void Mirror(const TFloatLine& axis, double axisAngle2) override;
   bool Snap(TFloatPoint& snapPt, Byte& kind, TDocView* view, const TPoint& p, Byte flags) override;
   TDocItem* Clone() override;
+  // The form "定义图块属性" (a child set's "定义子图形属性"), applied on OK.
+  void ShowProperties(TDocView* view) override;
 
  protected:
   // Blocks round each corner before converting it and scale to fit by their frame size; child

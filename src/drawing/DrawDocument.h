@@ -29,6 +29,9 @@ class TTxBlock;
 // Messages sent to every view when a figure joins or leaves the document (lParam: the item).
 enum : Cardinal { WM_FIGUREADDED = 3025, WM_FIGUREREMOVED = 3026 };
 
+// The union of the bounds of the list's items (logical, normalised); false for no item.
+bool UnionOfBounds(const TMyList& list, TRect& u);
+
 // Hints of TDocument::UpdateAllViews.
 enum : Integer {
   uhRepaintAll = 0,       // repaint the whole view
@@ -123,6 +126,11 @@ class TDocView : public TScaleScrollBox {
   void PasteFromClipboard();
   void DuplicateSelection();
   void RecordZoom(double scale);
+  // A new block (the caller owns it) holding placed clones of the selected figures, in the frame
+  // of U, the union of their bounds: scaled like the first figure's chain, each clone moved from
+  // the first figure's chain origin to U's corner; with ScaleFillBlocks the clones' fill blocks
+  // take the chain scale into their own. nullptr when no figure is selected.
+  TTxBlock* NewBlockOfSelection(TRect& u, bool scaleFillBlocks);
   void SetPendingBlock(TTxBlock* block);
   void SetPendingBlockClone(TTxBlock* block);
   // The logical mapping of PrepareDC without the scroll mapping (a page rendered into a bitmap).

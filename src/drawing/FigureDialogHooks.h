@@ -2,11 +2,16 @@
 // The figure dialogs that the drawing editor's commands run. The figure kinds install them at
 // start-up (they live above the drawing layer); an empty hook means the command does nothing.
 #include <functional>
+#include <initializer_list>
+#include <string>
 
 #include "drawing/DrawDocument.h"
+#include "platform/rtl/StringList.h"
 
 namespace kx {
 
+class TCustomFigure;
+class TCustomFigureSet;
 class TMyFont;
 class TTxBlock;
 
@@ -16,6 +21,34 @@ struct TFillChoice {
   TBrushStyle Style = bsSolid;
   TColor Color = clWhite;
   TTxBlock* Block = nullptr;
+  // The block properties' fill button shows the dialog without its library page.
+  bool HideLibrary = false;
+};
+
+// The layer chooser "选择图层": shows CurrentLayerName, preselects Index among Layers ("name=state"
+// lines); on OK Index and ChosenName are the picked layer's.
+struct TLayerChoice {
+  const TStrings* Layers = nullptr;
+  std::string CurrentLayerName;
+  Integer Index = 0;
+  std::string ChosenName;
+};
+
+// The make-block dialog "生成图块": the scale text (default "1") and "保留原图形".
+struct TMakeBlockChoice {
+  std::string ScaleText = "1";
+  bool KeepSources = false;
+};
+
+// The array dialog "阵列": Kind 0 rectangular (row and column counts and distances as texts), 1
+// circular (Count copies about the centre texts, the angle text in integer degrees, Rotate: the
+// copies turn with the circle).
+struct TArrayChoice {
+  Integer Kind = 0;
+  std::string Rows, Cols, RowDistance, ColDistance;
+  Integer Count = 0;
+  std::string CentreX, CentreY, AngleText;
+  bool Rotate = false;
 };
 
 struct TFigureDialogHooks {
@@ -26,8 +59,22 @@ struct TFigureDialogHooks {
   std::function<bool(TFillChoice& choice)> RunFillDialog;
   // Runs the font dialog on Font; true on OK with the chosen font in Font.
   std::function<bool(TMyFont& font)> RunFontDialog;
+  std::function<bool(TLayerChoice& choice)> SelectLayer;
+  std::function<bool(TMakeBlockChoice& choice)> MakeBlock;
+  std::function<bool(TArrayChoice& choice)> ArrayFigures;
+  // A new combined figure without owner with its combine mode (1 intersection, 2 union, 4
+  // difference).
+  std::function<TCustomFigureSet*(Byte mode)> NewComboFigure;
+  // The text font of a text kind (nil for other figures) and its setter, which divides the
+  // height by the figure's scale.
+  std::function<TMyFont*(TCustomFigure* figure)> TextFont;
+  std::function<void(TCustomFigure* figure, const TMyFont& font)> SetTextFont;
 };
 
 TFigureDialogHooks& FigureDialogHooks();
+
+// True when Object's class or one of its ancestors has one of the names (a class of a higher
+// layer tested without including it).
+bool IsKindOf(const TPersistent* object, std::initializer_list<const char*> classNames);
 
 }  // namespace kx

@@ -198,4 +198,5 @@ void RegisterFigureUnitClasses() {
                    TTxCollectFigure::StaticClass()});
 }
 
+
 }  // namespace kx

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "drawing/Environment.h"
+#include "drawing/dialogs/PropertyForms.h"
 #include "platform/rtl/Arithmetic.h"
 
 namespace kx {
@@ -299,5 +300,7 @@ void TTxFigureSet::DrawGrid(TCanvas* dc) {
   }
   dc->SetPen(old);
 }
+
+void TTxFigureSet::ShowProperties(TDocView*) { ShowPageProperties(this); }
 
 }  // namespace kx

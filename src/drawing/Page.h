@@ -69,6 +69,8 @@ class TTxFigureSet : public TCustomFigureSet {
   void FromDisplayPoint(const TFloatPoint& q, TFloatPoint& p) override;
   TCustomFigure* FindFigureAt(const TFloatPoint& p, TClass figureClass, double unitsPerPixel) override;
   TDocItem* Clone() override { return CloneByClass(); }
+  // The page form "定义图形属性", applied on OK.
+  void ShowProperties(TDocView* view) override;
   void ReadData(TReader& reader) override;
   void WriteData(TWriter& writer) override;
 

@@ -48,6 +48,8 @@ Word TDocValue::EditorOptions() {
 void TDocValue::ClearLines() {
   CaretStops.clear();
   CurLine = CurStop = -1;
+  ItemZoomer.reset();
+  zoomerOutline_ = zoomerPressed_ = false;
   FreePendingTag();
   State &= ~Cardinal(kxdsKeepPendingTag);
   TRichEditValue::ClearLines();
@@ -108,6 +110,7 @@ void TDocValue::Format(bool keepSelection, bool force, Byte itemArgB, Byte itemA
     CurLine = Lines.Count() > 0 ? 0 : -1;
     BuildCaretStops(-1);
   }
+  UpdateZoomer();
   UpdateCaret(false, (State & kxdsKeepParaStyle) != 0, true);
   State &= ~Cardinal(kxdsKeepParaStyle);
 }
@@ -187,6 +190,7 @@ void TDocValue::NormalizeCaret(Integer show) {
     CurLine = SelEndLine;
     BuildCaretStopsAt(SelEndOffset);
   }
+  UpdateZoomer();
   UpdateCaret(show != 0, false, true);
 }
 
@@ -421,8 +425,9 @@ TPoint TDocValue::GetImeCaretPoint() {
   return TPoint{s.X + s.Side - GetHScrollPos() - 1, l->Top - GetVScrollPos() - 1};
 }
 
-void TDocValue::UpdateCaret(bool scroll, bool keepParaStyle, bool /*updateFrame*/) {
+void TDocValue::UpdateCaret(bool scroll, bool keepParaStyle, bool updateFrame) {
   if (State & kxdsFormatting) return;
+  if (updateFrame) CheckZoomer();
   TCusPageWeaverPare* editor = GetEditor();
   const bool focused = editor && editor->HandleAllocated() && HasFocus();
   const HWND wnd = editor && editor->HandleAllocated() ? editor->GetHandle() : 0;
@@ -445,17 +450,20 @@ void TDocValue::UpdateCaret(bool scroll, bool keepParaStyle, bool /*updateFrame*
       x = s.X + s.Side - 1;
     }
   }
-  if (CaretHeight != 0 && focused && CaretState().Owner == wnd) {
+  // No caret while a picture or control is framed.
+  const bool framed = ItemZoomer != nullptr;
+  if ((CaretHeight != 0 || framed) && focused && CaretState().Owner == wnd) {
     HideCaret(wnd);
     DestroyCaret();
   }
-  if (height != 0 && !DropCaret && (!EditorReadOnly() || (EditorOptions() & 0x40)) && focused) {
+  if (!framed && height != 0 && !DropCaret && (!EditorReadOnly() || (EditorOptions() & 0x40)) &&
+      focused) {
     const TCanvasLine* l = Lines[CurLine];
     CreateCaret(wnd, 2, height);
     SetCaretPos(x - GetHScrollPos(), l->Top + l->Height - height - GetVScrollPos());
     ShowCaret(wnd);
   }
-  CaretHeight = height;
+  if (!framed) CaretHeight = height;
   if (CurLine >= 0 && CurLine < Lines.Count()) {
     Integer item = Lines[CurLine]->ItemNo;
     if (!keepParaStyle) SetCurParaStyle(GetItemParaNo(item));

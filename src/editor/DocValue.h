@@ -10,13 +10,18 @@
 #include <utility>
 #include <vector>
 
+#include "editor/ItemZoomer.h"
 #include "editor/RichEditValue.h"
 #include "editor/UndoStack.h"
 
 namespace kx {
 
 class TCusPageWeaver;
+class TFlager;
+class TKxItemZoomer;
 class TKxVisiObjectElement;
+class TStream;
+struct TPastePiece;
 class TTableUndoRecorder;
 
 // One place where the caret can stand on the current visual line.
@@ -99,6 +104,9 @@ class TDocValue : public TRichEditValue {
   bool SaveRTFToStream(TStream& stream, const std::string& path, bool selectionOnly,
                        Integer level, Integer backColor, TRtfTables* tables,
                        double twipsPerPixel) override;
+
+  // The position after an item: its text length + 1 for a text item, 1 for any other.
+  Integer ItemEndPos(Integer itemNo) { return IsTextItem(itemNo) ? GetItemEndOffset(itemNo) : 1; }
 
   // The caret.
   // The item of the caret (an empty document first gets its empty item); -1 without caret.
@@ -229,16 +237,96 @@ class TDocValue : public TRichEditValue {
   void DeleteItemKeepingPara(Integer itemNo, bool& needFull, Integer& caretItem,
                              Integer& caretOffset);
 
-  // --- Inserting at the caret.
+  // --- Inserting at the caret (Inserting.cpp). The callers open the undo step.
+  // Inserts Item (with Text, its text in the item list) at the caret: on refusal the item is freed
+  // and set to nil; on success ItemNo is its index. CountDelta (starting at 1) counts every item
+  // added or removed; ContinuedList is the list style a new list marker took over from the
+  // paragraph before (-1 when none).
   bool InsertItemAtCaret(TCusDocElement*& item, AnsiString& text, bool inheritTag,
-                         Integer& itemNo, Integer& countDelta, bool& needFull);
+                         Integer& itemNo, Integer& countDelta, bool& needFull,
+                         Integer& continuedList);
+  // InsertItemAtCaret with the layout and the caret before or after the item; beeps on refusal.
   bool InsertItemAndFormat(TCusDocElement* item, AnsiString& text, bool inheritTag,
                            bool caretBefore);
   TCusDocElement* MakeTextItem(const TkxTag& tag, Integer paraNo, bool lineBreak, bool continues,
                                Integer styleNo);
+  TCusDocElement* MakeTextItemLike(const TkxTag& tag, const TCusDocElement& like, bool lineBreak,
+                                   bool continues);
+  // A text item like Source with its continues-line and UTF-16 bits and a copy of its tag, no
+  // checkpoint.
+  TCusDocElement* CloneTextItemShell(const TCusDocElement& source);
+  void InsertTextItem(const AnsiString& text, Integer index, bool& needFull, bool lineBreak,
+                      bool continues, Integer styleNo, Integer paraNo, const TkxTag& tag);
+  void InsertTextItemLike(const AnsiString& text, Integer index, bool& needFull, bool lineBreak,
+                          bool continues, const TCusDocElement& like, const TkxTag& tag);
+  void InsertEmptyTextItem(Integer index, const TkxTag& tag, bool lineBreak, bool continues,
+                           Integer styleNo, Integer paraNo);
   bool InsertNewTextItem(AnsiString& text, Integer styleNo, bool inheritTag, bool caretBefore);
-  // UTF-16 text (raw bytes) with line breaks: one undo step of the caller.
+  // Text with line ends and tabs: ANSI, or raw UTF-16 bytes (an odd count raises "Inner
+  // Error"). False when the first piece was refused.
+  bool InsertPlainText(const AnsiString& text, bool inheritTag, bool caretAtStart);
   bool InsertUnicodeText(const AnsiString& raw, bool inheritTag, bool caretAtStart);
+  // The rest of the stream (or the file) as ANSI text, NUL characters made "#"; True at once for
+  // a stream at its end, False when the file cannot be opened or the insertion raised.
+  bool InsertTextFile(const std::string& fileName, bool oemText, bool inheritTag);
+  bool InsertTextStream(TStream& stream, bool oemText, bool inheritTag);
+  // A native document stream or RTF at the caret, as one step of kind 2 that they open. True
+  // when the whole stream was read.
+  bool InsertNativeStream(TStream& stream);
+  bool InsertRtfStream(TStream& stream);
+  // The first item a stream reader inserts goes in at the caret while a stream insertion runs.
+  bool InsertItemAt(Integer& index, AnsiString& text, TCusDocElement* item) override;
+  // CurTextStyle resolved against CurParaStyle.
+  Integer ResolvedCurTextStyle();
+
+  // --- Style conversions and paragraph styles (StyleConversion.cpp). The editor points its
+  // conversion callback at the routine that answers the new style before it calls these.
+  // Mode 1 one text style, 3 a conversion command, 5 a text template (handed on to an active
+  // in-place item only). Undo step kind 9.
+  void ApplyStyleConversion(Integer command, Integer mode, bool wholeParas);
+  // Mode 0: the paragraphs of the selection get ParaNo; 2 and 4: ParaNo is a command for the
+  // conversion callback. The caller opens the step (kind 3).
+  void ApplyParaStyle(Integer paraNo, Integer mode);
+  // The style the editor's running conversion answers for Style (Style itself without one).
+  Integer ConvertStyle(Integer style, Integer command);
+  // A tab's kept text style converted with the command (recorded).
+  void DoConvertItemStyle(TCusDocElement* item, Integer effectiveStyle, Integer command) override;
+
+  // --- Lists (Lists.cpp). Mode 0 applies ListNo, 1 removes the markers, 2 changes the level by
+  // Level. Undo step kind 14.
+  void ApplyList(Integer listNo, Integer level, Integer mode, bool useStart, Integer startFrom);
+  // A copy of the marker that starts the paragraph of ItemNo, inserted at InsertAt (recorded when
+  // Record); False when the paragraph has none.
+  bool CopyListMarker(Integer itemNo, Integer insertAt, bool record, bool& needFull);
+  // Lays out again the paragraphs whose numbers changed after markers of the lists (or of ListNo
+  // when Lists is nil) were added or removed at marker position MarkerIndex.
+  void RenumberLists(Integer fromItem, Integer markerIndex, Integer listNo, const TkxIntList* lists);
+  void RenumberListsFrom(Integer first, Integer last);
+  void GetListsInRange(Integer first, Integer last, TkxIntList& lists, Integer& markerIndex,
+                       Integer& lastItem, bool firstOnly);
+
+  // --- The resize frame and item sizes (ItemResize.cpp).
+  std::unique_ptr<TKxItemZoomer> ItemZoomer;
+  // The item the selection covers exactly, or -1.
+  Integer GetSingleSelectedItem();
+  // The first draw line of the single selected item when it can be resized, else -1.
+  Integer GetResizableItemLine();
+  void UpdateZoomer();
+  void CheckZoomer();
+  // A running frame drag is cancelled and its outline taken away; True when one ran.
+  bool CancelZoomerDrag();
+  void ResizeItem(Integer itemNo, Integer width, Integer height);
+  void ReformatAfterResize(Integer itemNo, Integer oldMinWidth);
+  void ReformatItem(bool fullFormat, bool force, bool updateCaret, Integer itemNo,
+                    bool keepScrollPos);
+  void SetControlBounds(Integer itemNo, Integer width, bool reformat, Integer height);
+  void ReformatAfterControlResize(Integer itemNo, Integer oldWidth, Integer newWidth);
+  void PaintItemFrame(TCanvas& canvas, Integer scrollX, Integer lastLine, Integer firstLine,
+                      Integer scrollY) override;
+  void DoXorDraw() override;
+  void MouseDown(Integer button, Integer shift, Integer x, Integer y) override;
+  Integer MouseMove(Integer shift, Integer x, Integer y) override;
+  void MouseUp(Integer button, Integer shift, Integer x, Integer y) override;
 
   // --- Caret movement; True when the caret was already at the limit.
   void CaretHome(bool ctrl);
@@ -274,6 +362,35 @@ class TDocValue : public TRichEditValue {
 
  private:
   TkxExamFlag*& CheckpointSlot(Integer itemNo);
+  // Insertion helpers.
+  void ContinueNumbering(TFlager& marker, Integer itemNo, Integer& continuedList);
+  bool InsertTextPieces(std::vector<TPastePiece> pieces, bool wide, bool inheritTag,
+                        bool caretAtStart);
+  // Joins the inserted items First..Last with each other and their neighbours; Last and EndOffset
+  // follow the end of the inserted part.
+  void JoinInsertedRange(Integer first, Integer& last, Integer& endOffset);
+  Integer StreamInsertIndex();
+  // What a stream insertion notes before it reads: the insertion index, the caret's paragraph
+  // lines and the item count; the undo step is open.
+  struct TStreamStart {
+    Integer Index = 0, FirstLine = -1, LastLine = -1, Before = 0;
+  };
+  TStreamStart BeginStreamInsert();
+  bool FinishStreamInsert(bool ok, bool incomplete, const TStreamStart& start);
+  // Puts a selection (when Selected) and the caret back on item positions after a re-layout.
+  void PutBackPositions(bool selected, Integer si, Integer so, Integer ei, Integer eo,
+                        Integer caretItem, Integer caretOffset);
+  // Style conversion helpers.
+  void ConvertTextItem(Integer itemNo, Integer command);
+  Integer SplitAndConvert(Integer itemNo, Integer from, Integer to, Integer command);
+  // Frame helpers.
+  bool styleReformat_ = false;  // a style change is laid out: no resize frame meanwhile
+  bool zoomerOutline_ = false;
+  bool zoomerPressed_ = false;
+  bool streamAtCaret_ = false;
+  Integer streamFirst_ = -1;
+  Integer streamDelta_ = 0;
+  bool streamNeedFull_ = false;
   void AddStopsOfLine(Integer line, bool firstOfVisual, Integer nearStop, bool isCurLine,
                       bool isNextOfCur);
 };

@@ -41,6 +41,11 @@ void TCusPageWeaver::KeyDown(Word& Key, TShiftState Shift) {
     return;
   }
   v->EnsureFirstItem();
+  // A key ends a running resize of a picture or control without a change.
+  if (v->CancelZoomerDrag()) {
+    Key = 0;
+    return;
+  }
   if (Key == VK_RETURN && (EditorOptions & kxeoSingleLine)) Key = 0;
   if (Key == 0) return;
   // Enter on a focused embedded item (a hot link) is the item's: it makes no paragraph.

@@ -19,7 +19,10 @@
 namespace kx {
 
 class TFormat;
+class TGraphic;
+class TStream;
 class TWordSOpener;
+struct TDocItemClass;
 
 // Editor state bits of the control word (GetStateFlags), besides those layout reads.
 enum : Word {
@@ -487,6 +490,80 @@ class TCusPageWeaver : public TCusPageWeaverPare {
 
   // Typing: text typed at the caret (replacing the selection), as one undo step per call.
   void InsertUnicodeText(const WideString& text);
+
+  // --- Insertion, style and item commands (EditCommands.cpp). Each runs on the innermost
+  // editor, asks CanChange, opens an undo step of its kind inside the undo group and ends with
+  // Changed.
+  // The insertion bracket: False (nothing changed) while an item is active in place, when the
+  // selection may not be overwritten (the value beeps) or when CanChange refuses; else an undo
+  // step of kind 2 is open with the group raised and the selection deleted.
+  bool BeginInsert();
+  void EndInsert();
+  // The item with Name as its text; the item is freed when the insertion is refused.
+  bool InsertItem(const AnsiString& name, TCusDocElement* item);
+  void InsertText(const AnsiString& text, bool caretAtStart = false);
+  bool InsertTextFile(const std::string& fileName);
+  void InsertUnicodeRaw(const AnsiString& rawText);
+  void InsertWideText(const WideString& text, bool caretAtStart = false);
+  bool InsertTextItem(const AnsiString& text, const TkxTag& tag);
+  bool InsertTab();
+  // Control is hidden and parented to this editor, then held by a control item.
+  bool InsertControl(const AnsiString& name, TControl* control, Byte vAlign);
+  bool InsertPicture(const AnsiString& name, std::unique_ptr<TGraphic> graphic, Byte vAlign);
+  // A native document stream or RTF at the caret, replacing the selection.
+  bool InsertNativeStream(TStream& stream);
+  bool InsertRtfStream(TStream& stream);
+  // Style commands.
+  virtual void ApplyTextStyle(Integer styleNo);
+  virtual void ApplyStyleConversion(Integer command);
+  void ApplyParaStyleConversion(Integer command);
+  void ApplyParaStyle(Integer paraNo);
+  void ApplyParaTemplate(Integer templateNo);
+  void ApplyTextTemplate(Integer templateNo, Integer paraNo);
+  void ApplyListStyle(Integer listNo, Integer level, bool useStart, Integer startFrom);
+  void RemoveList(bool flag);
+  void RemovePageBreak();
+  // Item commands. ReplacePicture takes Graphic over (a copy is made when it is the item's own).
+  void ReplacePicture(Integer itemNo, const AnsiString& name, const TkxTag& tag, Byte vAlign,
+                      TGraphic* graphic);
+  virtual void SetCurrentPictureInfo(const AnsiString& name, TGraphic* graphic, const TkxTag& tag,
+                                     Byte vAlign);
+  void SetItemTextCmd(Integer itemNo, const AnsiString& text);
+  void SetItemTextAnsi(Integer itemNo, const AnsiString& text);
+  void SetItemTextWide(Integer itemNo, const WideString& text);
+  void SetItemIntPropCmd(Integer itemNo, Integer key, Integer value, bool reformat);
+  void SetCurItemIntProp(Integer key, Integer value, bool reformat);
+  void GetCurItemText(AnsiString& text);
+  // The caret item when it is of the class (an inner editor's match wins), with its editor.
+  bool FindCaretItemOfClass(const TDocItemClass& cls, TCusPageWeaver*& editor,
+                            TCusDocElement*& item);
+  void GetCaretLineColumn(Integer& line, Integer& column);
+  Integer GetItemParaMinWidth(Integer itemNo);
+  void ReformatAfterResize(Integer itemNo, Integer oldWidth);
+  Integer GetCurItemParaMinWidth();
+  void ReformatAfterCurItemResize(Integer oldWidth);
+  void Backspace(bool ctrl);
+  void DeleteKey(bool ctrl);
+  void Enter(bool lineBreak);
+  // Flags: 1 match case, 2 downwards, 8 whole words.
+  bool Find(const AnsiString& text, Integer flags);
+
+  // The style conversions: the two handlers the commands use (the font and paragraph commands
+  // install theirs), and the callback the value asks while a conversion runs.
+  using TStyleConversionHandler =
+      std::function<void(TCusPageWeaver* editor, Integer styleNo, Integer& newStyleNo,
+                         Integer command)>;
+  TStyleConversionHandler TextConversionHandler;
+  TStyleConversionHandler ParaConversionHandler;
+  TStyleConversionHandler PendingConversion;
+  TCusPageWeaver* PendingConversionTarget = nullptr;
+  void CallPendingConversion(Integer styleNo, Integer& newStyleNo, Integer command);
+  // The style sheet's default Unicode style becomes current when the current one is not Unicode.
+  void SwitchToDefaultUnicodeStyle();
+  // Called with (editor, width, height) after the user resized a picture or a control.
+  using TItemResizedHandler = std::function<void(TCusPageWeaver* editor, Integer width, Integer height)>;
+  TItemResizedHandler ChartResizeHandler;
+  TItemResizedHandler DrawingResizeHandler;
   // Hides the hint of an item (a table cell's) that the pointer showed.
   void HideItemHint();
 

@@ -106,6 +106,13 @@ TCusPageWeaver::TCusPageWeaver(TComponent* AOwner) : TCusPageWeaverPare(AOwner) 
     inherited(m);
     HideItemHint();
   });
+  // A resize frame drag ends without a change when another control takes the mouse.
+  HandleMessage(WM_CAPTURECHANGED,
+                [this, inherited = InheritedHandler(WM_CAPTURECHANGED)](TMessage& m) {
+                  if (GetCaptureControl() && GetCaptureControl() != this && GetStyle())
+                    GetDocValue()->CancelZoomerDrag();
+                  inherited(m);
+                });
   // The drag of the selection starts once the mouse message that asked for it is handled.
   HandleMessage(WM_KX_BEGINDRAG, [this](TMessage&) {
     TDocValue* v = GetDocValue();
@@ -147,6 +154,8 @@ void TCusPageWeaver::AssignEvents(const TCusPageWeaverPare& source) {
   OnBeforeCut = s->OnBeforeCut;
   OnAfterFontFormatChange = s->OnAfterFontFormatChange;
   OnCaretChange = s->OnCaretChange;
+  TextConversionHandler = s->TextConversionHandler;
+  ParaConversionHandler = s->ParaConversionHandler;
 }
 
 // The change protocol -----------------------------------------------------------------------------
@@ -168,6 +177,7 @@ bool TCusPageWeaver::CanChange(bool allowInTable) {
 
 void TCusPageWeaver::DoChange(bool clearRedo) {
   TDocValue* v = GetDocValue();
+  v->UpdateZoomer();
   modified_ = true;
   Invalidate();
   v->DisableHotLinks();
@@ -304,14 +314,8 @@ void TCusPageWeaver::WMInputLangChange(TMessage& m) {
 
 void TCusPageWeaver::WMImeStartComposition(TMessage& m) {
   m.Result = 1;
-  TFormat* sheet = GetStyle();
-  TDocValue* v = GetInnermostEditor()->GetDocValue();
-  const Integer cur = GetCurEffectiveTextStyle();
-  if (sheet->DefUnicodeStyle >= 0 && cur >= 0 && cur < sheet->kxTextFormats.Count() &&
-      !sheet->kxTextFormats.GetItem(cur)->Unicode)
-    SetCurTextStyle(sheet->DefUnicodeStyle);
+  SwitchToDefaultUnicodeStyle();
   // The platform places the composition window at the caret, which stands at the caret point.
-  (void)v;
 }
 
 void TCusPageWeaver::WMImeComposition(TMessage& m) {

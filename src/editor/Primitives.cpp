@@ -500,7 +500,7 @@ void TDocValue::SetItemIntProp(Integer itemNo, Integer key, Integer value) {
   item->SetIntProp(key, value);
 }
 
-void TDocValue::SetControlSize(Integer itemNo, Integer width, bool /*reformat*/, Integer height) {
+void TDocValue::SetControlSize(Integer itemNo, Integer width, bool reformat, Integer height) {
   if (itemNo < 0 || itemNo >= ItemCount()) InnerError();
   auto* item = dynamic_cast<TKxVisiObjectElement*>(GetItem(itemNo));
   TControl* control = item ? item->GetControl() : nullptr;
@@ -513,12 +513,7 @@ void TDocValue::SetControlSize(Integer itemNo, Integer width, bool /*reformat*/,
     rec->OldHeight = control->GetHeight();
     list->AddRecord(std::move(rec));
   }
-  ResizingControl = control;
-  struct Reset {
-    TDocValue* v;
-    ~Reset() { v->ResizingControl = nullptr; }
-  } reset{this};
-  control->SetBounds(control->GetLeft(), control->GetTop(), width, height);
+  SetControlBounds(itemNo, width, reformat, height);
 }
 
 TPersistent* TDocValue::ItemAsPersistent(Integer itemNo) {

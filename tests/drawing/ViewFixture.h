@@ -15,6 +15,18 @@
 
 namespace kx::test {
 
+// A box of W x H about (CX, CY) filled with Colour, inserted into Doc.
+inline TmyRectangle* AddTestBox(TDocument* doc, TDocView* view, double cx, double cy, double w, double h,
+                                TColor colour = clRed) {
+  auto* f = new TmyRectangle(nullptr);
+  f->CX = cx, f->CY = cy, f->W = w, f->H = h;
+  f->Brush.SetStyle(bsSolid);
+  f->Brush.SetColor(colour);
+  f->Pen.SetColor(colour);
+  doc->InsertItem(f, Point(0, 0), view);
+  return f;
+}
+
 class ViewFixture : public ::testing::Test {
  protected:
   ViewFixture() {
@@ -72,13 +84,7 @@ class ViewFixture : public ::testing::Test {
 
   // A box of W x H about (CX, CY) filled with Colour, on the page.
   TmyRectangle* AddBox(double cx, double cy, double w, double h, TColor colour = clRed) {
-    auto* f = new TmyRectangle(nullptr);
-    f->CX = cx, f->CY = cy, f->W = w, f->H = h;
-    f->Brush.SetStyle(bsSolid);
-    f->Brush.SetColor(colour);
-    f->Pen.SetColor(colour);
-    doc->InsertItem(f, Point(0, 0), view.get());
-    return f;
+    return AddTestBox(doc.get(), view.get(), cx, cy, w, h, colour);
   }
   // The figures of the page's current layer, front first.
   Integer FigureCount() { return doc->Page->CurrentList->GetCount(); }

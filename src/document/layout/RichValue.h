@@ -363,9 +363,9 @@ class TkxCusRichValue : public TkxCustomValue {
   bool CopyToClipboard(TColor color, TStreamBackground* background);
 
   // --- Mouse (Mouse.cpp). X and Y are client coordinates.
-  void MouseDown(Integer button, Integer shift, Integer x, Integer y);
+  virtual void MouseDown(Integer button, Integer shift, Integer x, Integer y);
   // The cursor to show.
-  Integer MouseMove(Integer shift, Integer x, Integer y);
+  virtual Integer MouseMove(Integer shift, Integer x, Integer y);
   virtual void MouseUp(Integer button, Integer shift, Integer x, Integer y);
   void HandleDblClick();
   virtual void CompleteClickSelection() {}

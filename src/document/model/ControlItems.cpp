@@ -229,9 +229,11 @@ void TFormEle::AssignItem(const TCusDocElement& source) {
   TSquareEle::AssignItem(source);
 }
 
-void TFormEle::ApplyStyleConversion(TkxCustomValue* document, Integer, bool) {
-  // The item-style conversion of the formatted document takes it from here.
-  TextStyleNo = GetTabStyleNo(document ? document->GetStyle() : nullptr);
+void TFormEle::ApplyStyleConversion(TkxCustomValue* document, Integer command, bool) {
+  // The document converts the effective style like that of a text run.
+  const Integer effective = GetTabStyleNo(document ? document->GetStyle() : nullptr);
+  if (document) document->DoConvertItemStyle(this, effective, command);
+  else TextStyleNo = effective;
 }
 
 void TFormEle::MarkUsedStyles(TStyleUsageLists& usage) {

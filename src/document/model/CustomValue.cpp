@@ -458,6 +458,11 @@ AnsiString TkxCustomValue::GetItemTextA(Integer index) {
   return RawUnicodeToAnsi(GetStyleCodePage(GetItemStyle(index)), t);
 }
 
+void TkxCustomValue::DoConvertItemStyle(TCusDocElement* item, Integer effectiveStyle,
+                                        Integer /*command*/) {
+  item->SetTextStyleNo(effectiveStyle);
+}
+
 // --- Inserting and removing
 
 bool TkxCustomValue::InsertItemAt(Integer& index, AnsiString& text, TCusDocElement* item) {

@@ -126,6 +126,9 @@ class TkxCustomValue {
                               bool unicode, Integer format, Integer index);
   virtual void DoItemAction(Integer /*action*/, TCusDocElement* /*item*/, AnsiString& /*text*/) {}
   virtual AnsiString QueryHostText(TControl* control, Integer format);
+  // A non-text item that keeps a text style (a tab) converts it with a style command: the base
+  // gives it the effective style; an editable document asks its editor's running conversion.
+  virtual void DoConvertItemStyle(TCusDocElement* item, Integer effectiveStyle, Integer command);
   // Host hooks of the writers; without a host they give no text and leave the work to the writer.
   // Extra HTML: area 0 end of the head, 1 inside the body start tag, 2 start and 3 end of the body.
   virtual void DoSaveHtmlExtra(Integer area, bool css, AnsiString& text);
@@ -220,6 +223,13 @@ class TkxCustomValue {
   // The marker at or before item Index in document order, nested documents included, continuing
   // into the values that hold this one; nil when none.
   TCusDocElement* FindPrevMarker(Integer index);
+  // Scanning the marker list from its end down to the position after Index (a position in the
+  // marker list), the position of the last marker whose list style is one of Lists; -1 when none.
+  Integer FindLastMarkerOfLists(Integer index, const TkxIntList& lists);
+  // When the paragraph holding item Index starts with a list marker: its list style, level,
+  // start value and use-start flag, and the marker's item index; else -1 (the outputs untouched).
+  Integer GetListMarkerInfo(Integer index, Integer& listNo, Integer& level, Integer& startFrom,
+                            bool& useStart);
 
   // Item joining and style clean-up (ValueServices.cpp).
   // Whether the two neighbouring items can become one text item.

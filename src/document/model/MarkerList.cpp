@@ -98,4 +98,25 @@ void TkxCustomValue::RenumberMarkersFrom(Integer index, bool create) {
   if (at >= 0) RenumberMarkers(*list, at, GetStyle());
 }
 
+Integer TkxCustomValue::FindLastMarkerOfLists(Integer index, const TkxIntList& lists) {
+  TFlagers* list = GetMarkerList(false);
+  if (!list) return -1;
+  for (Integer i = list->Count() - 1; i > index && i >= 0; --i)
+    if (lists.IndexOf(list->Get(i)->ListNo) >= 0) return i;
+  return -1;
+}
+
+Integer TkxCustomValue::GetListMarkerInfo(Integer index, Integer& listNo, Integer& level,
+                                          Integer& startFrom, bool& useStart) {
+  if (index < 0 || index >= ItemCount()) return -1;
+  const Integer first = GetParaFirstItem(index);
+  auto* marker = dynamic_cast<TFlager*>(GetItem(first));
+  if (!marker) return -1;
+  listNo = marker->ListNo;
+  level = marker->Level;
+  startFrom = marker->StartFrom;
+  useStart = marker->UseStart != 0;
+  return first;
+}
+
 }  // namespace kx

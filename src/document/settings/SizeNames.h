@@ -103,6 +103,7 @@ struct TSharedSettings {
   bool TranslationsLoaded = false;  // dialogs translate their captions only when set
   bool Printing = false;            // set around print and preview
   bool ResizeFrameMade = false;     // set when an item resize frame is made
+  bool ReadOnlyCells = false;       // the cell being edited in place refuses content changes
 };
 TSharedSettings& SharedSettings();
 

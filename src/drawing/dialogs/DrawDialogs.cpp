@@ -11,16 +11,6 @@ namespace kx {
 
 // ---- TDrawDialog ----
 
-TDrawDialog::TDrawDialog(TComponent* owner, const std::string& caption, Integer width, Integer height)
-    : TForm(owner) {
-  SetBorderStyle(bsDialog);
-  Position = poScreenCenter;
-  GetFont()->SetName("宋体");
-  GetFont()->SetSize(9);
-  SetCaption(caption);
-  SetBounds(0, 0, width, height);
-}
-
 TButton* TDrawDialog::OkButton(Integer left, Integer top, const std::string& caption) {
   auto* b = Place<TButton>(this, left, top, 75, 25, caption);
   b->ModalResult = mrOk;
@@ -133,10 +123,11 @@ void MoveSelection(TDocView* view, const TMoveCopyFigures& form, bool copy) {
   auto* first = dynamic_cast<TCustomFigure*>(sel->First());
   double x, y;
   if (!first || !form.EnteredOffset(x, y)) return;
-  x = first->FromDisplayLength(x);
-  y = first->FromDisplayLength(y);
+  x = first->LocalLengthToWorld(first->FromDisplayLength(x));
+  y = first->LocalLengthToWorld(first->FromDisplayLength(y));
   const bool absolute = form.RadioGroup2->GetItemIndex() == 1;
   TDocument* doc = view->GetDocument();
+  if (!copy) view->SaveUndo(2);
   for (Integer i = 0; i < sel->GetCount(); ++i) {
     auto* f = dynamic_cast<TDocItem*>(sel->GetItem(i));
     if (!f) continue;
@@ -154,6 +145,7 @@ void MoveSelection(TDocView* view, const TMoveCopyFigures& form, bool copy) {
     else
       f->MoveBy(view, x, y);
   }
+  if (copy) view->SaveUndo(1);
 }
 
 // ---- line style ----

@@ -7,28 +7,19 @@
 
 #include "drawing/DrawDocument.h"
 #include "drawing/library/StyleViews.h"
+#include "platform/controls/DialogForm.h"
 #include "platform/controls/ExtCtrls.h"
-#include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 
 namespace kx {
 
-// A dialog-bordered form of a client size, centred on the screen, in "宋体" 9 points, with the
-// helpers that place its controls.
-class TDrawDialog : public TForm {
+// The drawing dialogs' form: the platform's dialog form with the OK and Cancel buttons and the
+// radio groups they place.
+class TDrawDialog : public TDialogForm {
  public:
-  TDrawDialog(TComponent* owner, const std::string& caption, Integer width, Integer height);
+  using TDialogForm::TDialogForm;
 
  protected:
-  template <class T>
-  T* Place(TWinControl* parent, Integer left, Integer top, Integer width, Integer height,
-           const std::string& caption = std::string()) {
-    auto* c = new T(this);
-    c->SetParent(parent);
-    c->SetBounds(left, top, width, height);
-    if (!caption.empty()) c->SetCaption(caption);
-    return c;
-  }
   // OK (default, modal result 1) and Cancel (cancel, modal result 2).
   TButton* OkButton(Integer left, Integer top, const std::string& caption = "确定");
   TButton* CancelButton(Integer left, Integer top, const std::string& caption = "取消");
@@ -70,10 +61,11 @@ class TMoveCopyFigures : public TDrawDialog {
   bool EnteredOffset(double& x, double& y) const;
 };
 
-// The move and move-copy commands' use of an accepted dialog: the offset, converted through the
-// first selected figure, moves every selected figure (Copy: clones that are added to the page and
-// take their places in the selection) relatively, or puts each at (0, 0) for an absolute move.
-// Nothing happens when a field is not a number.
+// The move and move-copy commands' use of an accepted dialog: the offset, display lengths
+// converted through the first selected figure to world lengths, moves every selected figure
+// (Copy: clones that are added to the page and take their places in the selection) relatively,
+// or puts each at (0, 0) for an absolute move. A move records the figures as changed before it
+// moves them, a copy records its clones as added. Nothing happens when a field is not a number.
 void MoveSelection(TDocView* view, const TMoveCopyFigures& form, bool copy);
 
 // The line-style dialog (named apart from the pen-style enumeration TPenStyle).

@@ -18,7 +18,8 @@ TTxFigureSet* PageOf(TDocument* doc) {
   return figures ? figures->Page : nullptr;
 }
 
-// The union of the items' bounds (logical, normalised); false for no item.
+}  // namespace
+
 bool UnionOfBounds(const TMyList& list, TRect& u) {
   bool any = false;
   for (TMyPersistent* p : list.Items) {
@@ -36,8 +37,6 @@ bool UnionOfBounds(const TMyList& list, TRect& u) {
   }
   return any;
 }
-
-}  // namespace
 
 TDocView::TDocView(TComponent* owner) : TScaleScrollBox(owner) {
   // The rubber-band pen of the tools; the drawing editor sets it from the environment again.
@@ -312,14 +311,13 @@ void TDocView::CutSelection() {
   }
 }
 
-void TDocView::CopySelection() {
-  TRect u;
-  if (!UnionOfBounds(selection_, u)) return;
+TTxBlock* TDocView::NewBlockOfSelection(TRect& u, bool scaleFillBlocks) {
+  if (!UnionOfBounds(selection_, u)) return nullptr;
   auto* first = dynamic_cast<TCustomFigure*>(selection_.First());
-  if (!first) return;
-  TTxBlock block(nullptr);
-  block.SetScale(first->GetChainScale());
-  block.SetFrameSize((u.Right - u.Left) / block.GetScale(), (u.Bottom - u.Top) / block.GetScale());
+  if (!first) return nullptr;
+  auto block = std::make_unique<TTxBlock>(nullptr);
+  block->SetScale(first->GetChainScale());
+  block->SetFrameSize((u.Right - u.Left) / block->GetScale(), (u.Bottom - u.Top) / block->GetScale());
   const double ox = first->GetChainOriginX() - u.Left, oy = first->GetChainOriginY() - u.Top;
   for (TMyPersistent* p : selection_.Items) {
     auto* item = dynamic_cast<TDocItem*>(p);
@@ -327,13 +325,20 @@ void TDocView::CopySelection() {
     std::unique_ptr<TDocItem> clone(item->Clone());
     auto* c = dynamic_cast<TCustomFigure*>(clone.get());
     if (!c) continue;
-    if (c->FillBlock) c->FillBlock->Scale *= c->GetChainScale();
-    block.AddFigure(c);
+    if (scaleFillBlocks && c->FillBlock) c->FillBlock->Scale *= c->GetChainScale();
+    block->AddFigure(c);
     clone.release();
     c->MoveBy(this, ox, oy);
   }
+  return block.release();
+}
+
+void TDocView::CopySelection() {
+  TRect u;
+  std::unique_ptr<TTxBlock> block(NewBlockOfSelection(u, true));
+  if (!block) return;
   TMyList carrier(nullptr);
-  carrier.Add(&block);
+  carrier.Add(block.get());
   carrier.Origin = Point(u.Left, u.Top);
   Clipboard().SetComponent(&carrier);
 }

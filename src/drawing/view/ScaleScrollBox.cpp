@@ -19,12 +19,17 @@ TScaleScrollBox::TScaleScrollBox(TComponent* owner) : TScrollBox(owner) {
   OriginMarker->SetParent(this);
 }
 
-void TScaleScrollBox::PrepareDC(TCanvas& dc) {
+void TScaleScrollBox::GetCentringOffsets(Integer& dx, Integer& dy) const {
   const Integer cw = ClientWidth(), ch = ClientHeight();
   const Integer hr = HorzScrollBar.Range, vr = VertScrollBar.Range;
   // A range smaller than the client area is centred in it.
-  const Integer dx = cw > hr ? (hr - cw) / 2 : 0;
-  const Integer dy = ch > vr ? (vr - ch) / 2 : 0;
+  dx = cw > hr ? (hr - cw) / 2 : 0;
+  dy = ch > vr ? (vr - ch) / 2 : 0;
+}
+
+void TScaleScrollBox::PrepareDC(TCanvas& dc) {
+  Integer dx, dy;
+  GetCentringOffsets(dx, dy);
   dc.SetMapMode(MM_TEXT);
   dc.SetViewportOrgEx(OriginMarker->GetLeft() - dx, OriginMarker->GetTop() - dy);
 }

@@ -20,6 +20,9 @@ class TScaleScrollBox : public TScrollBox {
 
   virtual void RefreshView() {}
   virtual void PrepareDC(TCanvas& dc);
+  // The centring offsets of the scroll mapping: (range - client) div 2 for a range smaller than
+  // the client area, else 0.
+  void GetCentringOffsets(Integer& dx, Integer& dy) const;
   virtual void LPtoDPRect(TRect& r);
   virtual void LPtoDPPoint(TPoint& p);
   virtual void DPtoLPPoint(TPoint& p);

@@ -1,25 +1,13 @@
 #pragma once
-// Building blocks of the small modal dialogs of the editor, the tables and the application shell:
-// a fixed dialog form centred on the screen, labels, edit boxes and buttons placed on it, the
-// translated captions of the translation file, and the key filter of number boxes. The dialogs
-// only collect values: their callers convert them and call the editor.
+// Building blocks of the small modal dialogs of the editor, the tables and the application shell
+// beside the platform's dialog form: the translated captions of the translation file, the key
+// filter of number boxes and millimetre lengths. The dialogs only collect values: their callers
+// convert them and call the editor.
 #include <string>
 
-#include "platform/controls/Forms.h"
-#include "platform/controls/StdCtrls.h"
+#include "platform/controls/DialogForm.h"
 
 namespace kx {
-
-class TDialogForm : public TForm {
- public:
-  // A dialog-bordered form of the given client size, centred on the screen, in "宋体" 9 points.
-  TDialogForm(TComponent* owner, const std::string& caption, Integer width, Integer height);
-
- protected:
-  TLabel* AddLabel(const std::string& caption, Integer left, Integer top);
-  TEdit* AddEdit(const std::string& text, Integer left, Integer top, Integer width);
-  TButton* AddButton(const std::string& caption, Integer left, Integer top, TModalResult result);
-};
 
 // Characters of a number box: digits, Backspace and Enter always, and those of Extra; every other
 // character is dropped (set to 0) before it reaches the box.

@@ -30,6 +30,31 @@ TBevel::TBevel(TComponent* AOwner) : TGraphicControl(AOwner) {
 TShape::TShape(TComponent* AOwner) : TGraphicControl(AOwner) {
   width_ = 65;
   height_ = 65;
+  Pen.OnChange = [this](TGraphicsObject*) { Invalidate(); };
+  Brush.OnChange = [this](TGraphicsObject*) { Invalidate(); };
+}
+
+void TShape::Paint() {
+  TCanvas* c = GetCanvas();
+  c->Pen()->Assign(Pen);
+  c->Brush()->Assign(Brush);
+  const Integer pw = Pen.GetWidth() / 2;
+  Integer w = width_ - pw, h = height_ - pw;
+  if (Shape == stSquare || Shape == stRoundSquare || Shape == stCircle) w = h = std::min(w, h);
+  const Integer x = pw, y = pw;
+  switch (Shape) {
+    case stRoundRect:
+    case stRoundSquare:
+      c->RoundRect(x, y, x + w, y + h, std::min(w, h) / 4, std::min(w, h) / 4);
+      break;
+    case stEllipse:
+    case stCircle:
+      c->Ellipse(x, y, x + w, y + h);
+      break;
+    default:
+      c->Rectangle(x, y, x + w, y + h);
+      break;
+  }
 }
 
 TPaintBox::TPaintBox(TComponent* AOwner) : TGraphicControl(AOwner) {

@@ -38,10 +38,15 @@ class TBevel : public TGraphicControl {
 enum TShapeType : Byte {
   stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle
 };
+// A rectangle, rounded rectangle or ellipse drawn with its pen and brush (a change of either
+// repaints it); dialogs also use it as a swatch that carries a pen and a brush.
 class TShape : public TGraphicControl {
  public:
   explicit TShape(TComponent* AOwner);
   TShapeType Shape = stRectangle;
+  TPen Pen;
+  TBrush Brush;
+  void Paint() override;
 };
 
 class TPaintBox : public TGraphicControl {

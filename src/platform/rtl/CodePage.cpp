@@ -264,6 +264,11 @@ AnsiString WideToAnsi(std::u16string_view wide, Integer codePage) {
                   });
 }
 
+AnsiString OemToAnsi(std::string_view oem) {
+  if constexpr (CP_OEMCP == CP_ACP) return AnsiString(oem);
+  else return WideToAnsi(AnsiToWide(oem, CP_OEMCP), CP_ACP);
+}
+
 // --- UTF-8 -------------------------------------------------------------------------------------
 
 WideString Utf8ToWide(std::string_view utf8) {

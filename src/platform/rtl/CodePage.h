@@ -17,6 +17,11 @@ constexpr Integer CP_LATIN1 = 1252;
 WideString AnsiToWide(std::string_view ansi, Integer codePage = CP_ACP);
 AnsiString WideToAnsi(std::u16string_view wide, Integer codePage = CP_ACP);
 
+// The OEM code page of the system (that of the Chinese system: the ANSI one) and OEM text made
+// ANSI.
+constexpr Integer CP_OEMCP = 936;
+AnsiString OemToAnsi(std::string_view oem);
+
 // UTF-8 to and from UTF-16 and ANSI. Malformed UTF-8 sequences become U+FFFD (or "#" in ANSI).
 WideString Utf8ToWide(std::string_view utf8);
 UTF8String WideToUtf8(std::u16string_view wide);

@@ -58,6 +58,31 @@ TEST(Paint, ControlChildrenAndParentColour) {
   DoneApplication();
 }
 
+TEST(Paint, ShapeDrawsWithItsPenAndBrush) {
+  InitApplication();
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 100, 80);
+  form.SetColor(clWhite);
+  auto* shape = new TShape(&form);
+  shape->SetParent(&form);
+  shape->SetBounds(10, 10, 40, 30);
+  shape->Brush.SetColor(clLime);
+  shape->Pen.SetColor(clBlue);
+  TMemorySurface target(100, 80, 0xFF000000u);
+  TCanvas canvas(&target);
+  form.PaintTo(canvas, 0, 0);
+  auto px = [&](Integer x, Integer y) { return target.ScanLine(y)[x]; };
+  EXPECT_EQ(px(30, 25), Rgb(clLime));  // the brush inside
+  EXPECT_EQ(px(10, 25), Rgb(clBlue));  // the pen on the left edge
+  EXPECT_EQ(px(60, 25), Rgb(clWhite));
+  shape->Shape = stEllipse;
+  shape->Brush.SetStyle(bsClear);
+  form.PaintTo(canvas, 0, 0);
+  EXPECT_EQ(px(30, 25), Rgb(clWhite));  // a clear brush leaves the background
+  EXPECT_EQ(px(11, 11), Rgb(clWhite));  // outside the ellipse's corner
+  DoneApplication();
+}
+
 TEST(Paint, FontFollowsTheParentUntilSetOwn) {
   TForm form(nullptr);
   auto* box = new Box(&form);

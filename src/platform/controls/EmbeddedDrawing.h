@@ -1,0 +1,39 @@
+#pragma once
+// What a rich-text document asks of a drawing control embedded in it, for layers that cannot
+// name the drawing editor's class: the control made by class name ("TkxCAD") is cast to this
+// interface. The drawing's stream travels as escaped text (no bytes 00, 0A, 0D).
+#include <string>
+
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/Types.h"
+
+namespace kx {
+
+class TEmbeddedDrawingControl {
+ public:
+  virtual ~TEmbeddedDrawingControl() = default;
+  // A new empty drawing of the control's size (size and parent set first).
+  virtual void StartNewDrawing() = 0;
+  // The drawing as escaped bytes; its reading back (read errors are raised).
+  virtual void SaveDrawingToStream(TStream& stream) = 0;
+  virtual void LoadDrawingFromEscapedStream(TStream& stream) = 0;
+  // 1 while the document paints the control on the screen, 0 while it prints it into a bitmap.
+  virtual void SetDrawingOnScreen(Byte value) = 0;
+  // The drawing commands by their names: "GroupFigures", "UngroupFigures", "CopyObject",
+  // "MoveCopy", "MoveObject", "ZoomObject", "ArrayObjects", "MirrorObject", "SetPenStyle",
+  // "SetPenWidth", "SetBrushStyle", "SetFont", "AlignFigures", "BringToFront", "SendToBack",
+  // "EditProperties", "Redo", "Undo", "DeleteSelection", "CopySelection", "PasteFromClipboard",
+  // "SelectAll"; those with an argument: "SelectFigureTool" (kind), "SetMode" (mode),
+  // "SetSelectMode" (mode), "CombineFigures" (mode), "SetAddPointMode" (0 or 1). False for a
+  // name that is none of them.
+  virtual bool RunDrawingCommand(const std::string& name, Integer argument = 0) = 0;
+  virtual void InsertDrawingPicture(const std::string& fileName) = 0;
+  // The view state the editor reads: the edit mode (0-10), whether a tool is current, whether
+  // there is a drawing, and the number of selected figures.
+  virtual Integer DrawingMode() const = 0;
+  virtual bool DrawingHasTool() const = 0;
+  virtual bool DrawingHasDocument() const = 0;
+  virtual Integer DrawingSelectionCount() = 0;
+};
+
+}  // namespace kx
