@@ -241,6 +241,15 @@ TEST_F(HtmlWriterTest, MarkerFontIsRelativeToTextStyleZero) {
             std::string::npos)
       << css;
   EXPECT_TRUE(ParsesAsHtml(html));
+  // A marker text in the ANSI code page is written in UTF-8 where the output is.
+  level->FormatString = "\xb5\xda%0:s\xcc\xf5";  // 第1条 in GBK
+  Integer at = v.ItemCount();
+  AnsiString empty;
+  auto* m = static_cast<TFlager*>(CreateDocItem(kxsListMarker, &v));
+  m->Init(&v, false, 1, 0, 0);
+  v.InsertItemAt(at, empty, m);
+  html = Html(v, kxhoListsAsParagraphs | kxhoUtf8);
+  EXPECT_NE(html.find("\xe7\xac\xac" "2" "\xe6\x9d\xa1"), std::string::npos) << html;
 }
 
 TEST_F(HtmlWriterTest, ListItemsCarryTheirMarkerStyle) {
