@@ -328,7 +328,9 @@ void TCusPageWeaver::WMImeComposition(TMessage& m) {
   m.Result = 0;
 }
 
-void TCusPageWeaver::InsertCommittedText(const WideString& text) { InsertUnicodeText(text); }
+void TCusPageWeaver::InsertCommittedText(const WideString& text) {
+  InsertUnicodeRaw(WideToRawString(text));
+}
 
 // Undo and redo -------------------------------------------------------------------------------
 

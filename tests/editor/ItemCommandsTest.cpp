@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "EditingFixture.h"
+#include "document/styles/StyleTemplates.h"
 #include "platform/controls/StdCtrls.h"
 
 namespace kx {
@@ -110,6 +111,25 @@ TEST_F(EditingTest, ConversionHandlers) {
   EXPECT_EQ(Doc(), "<1>{1}ab|cd/ef");
   EXPECT_EQ(Ed()->GetUndoKind(), kxukParaStyle);
   ExpectUndoRedo("{1}ab|cd/ef", "<1>{1}ab|cd/ef");
+}
+
+TEST_F(EditingTest, ATextTemplateGivesTheSelectionAStyleOfItsOwn) {
+  TFormatMoBAN* big = sheet->StyleTemplates()->Add();
+  big->TextStyle()->Size = 20;
+  big->ValidTextProperties = tiA1;  // the size only
+  Build("abcd");
+  Select(0, 2, 0, 4);
+  const Integer styles = sheet->kxTextFormats.Count();
+  Ed()->ApplyTextTemplate(0, 0);
+  EXPECT_EQ(Doc(), "a|{" + std::to_string(styles) + "}bc|d");
+  EXPECT_EQ(sheet->kxTextFormats.GetItem(styles)->Size, 20);
+  EXPECT_FALSE(sheet->kxTextFormats.GetItem(styles)->Standard);
+  EXPECT_EQ(Ed()->GetUndoKind(), kxukParaStyle);
+  EXPECT_EQ(V()->UndoList->Count(), 1);
+  Select(0, 1, 2, 2);
+  Ed()->ApplyTextTemplate(0, 0);
+  EXPECT_EQ(sheet->kxTextFormats.Count(), styles + 1) << "an equal style is found again";
+  EXPECT_EQ(Doc(), "{" + std::to_string(styles) + "}abcd");
 }
 
 TEST_F(EditingTest, CaretLineAndColumn) {
