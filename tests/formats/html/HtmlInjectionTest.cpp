@@ -122,8 +122,12 @@ TEST(HtmlInjection, HostileValuesKeepAttributesAndRulesIntact) {
     // The values reach the attributes whole.
     EXPECT_NE(out.find("pics/" + kHostile + ".png"), std::string::npos) << out;
     EXPECT_NE(out.find("http://x/?q=" + kHostile), std::string::npos) << out;
-    if (!c.Css) EXPECT_NE(out.find("\n" + kHostile), std::string::npos) << out;
-    if (c.Css) EXPECT_NE(html.find("font-family: " + CssQuoteString(kHostile, false)), std::string::npos);
+    if (!c.Css) {
+      EXPECT_NE(out.find("\n" + kHostile), std::string::npos) << out;
+    }
+    if (c.Css) {
+      EXPECT_NE(html.find("font-family: " + CssQuoteString(kHostile, false)), std::string::npos);
+    }
     // The marker's picture file: in the list item's style, or as the picture of a paragraph.
     const std::string marks = "marks/" + kHostile + ".png";
     if (c.Options & kxhoListsAsParagraphs)
