@@ -36,10 +36,7 @@ void TLabel::Paint() {
 TClass TEdit::StaticClass() {
   static const TClassInfo info = [] {
     TClassBuilder<TEdit> b("TEdit", TComponent::StaticClass());
-    b.Int("Left", &TControl::GetLeft, &TControl::SetLeft);
-    b.Int("Top", &TControl::GetTop, &TControl::SetTop);
-    b.Int("Width", &TControl::GetWidth, &TControl::SetWidth);
-    b.Int("Height", &TControl::GetHeight, &TControl::SetHeight);
+    PublishControlBounds(b);
     b.Str("Text", &TEdit::GetAnsiText, &TEdit::SetAnsiText);
     return b.Build();
   }();
