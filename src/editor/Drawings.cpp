@@ -11,6 +11,7 @@
 
 #include "document/model/ControlItems.h"
 #include "document/model/PictureItems.h"
+#include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/DocValue.h"
 #include "editor/PageWeaver.h"
@@ -24,6 +25,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
+#include "tables/InForm.h"
 
 namespace kx {
 
@@ -133,6 +135,61 @@ TCusPageWeaver* DocumentEditor(TCusPageWeaver* e) {
   if (auto* top = dynamic_cast<TRichEditValue*>(e->GetDocValue()->GetTopValue()))
     if (auto* editor = dynamic_cast<TCusPageWeaver*>(top->GetEditor())) return editor->GetRootEditor();
   return e->GetRootEditor();
+}
+
+// The table whose cells are selected or edited: the open cell editor's, else the document's
+// active item.
+TInForm* CurrentTable(TCusPageWeaver* e) {
+  if (auto* link = dynamic_cast<TCellEditorLink*>(e->GetInnermostEditor()))
+    if (TInFormCell* cell = link->GetCell()) return cell->GetTable();
+  return dynamic_cast<TInForm*>(e->GetDocValue()->ActiveItem);
+}
+
+// A cell's text: its items' texts, a CR LF before each paragraph but the first.
+AnsiString CellText(TInFormCell* cell) {
+  AnsiString text;
+  if (!cell) return text;
+  TkxCustomValue* doc = cell->GetEditingValue();
+  for (Integer i = 0; i < doc->ItemCount(); ++i) {
+    if (i > 0 && !doc->GetItem(i)->GetContinuesPrev()) text += "\r\n";
+    text += doc->GetItemTextA(i);
+  }
+  return text;
+}
+
+// What the clipboard writer and the paste read of a copy: with more than one cell of a block
+// selected, the block's text (each cell's text and a TAB, each row ended by CR LF) in place of
+// the native format; and whether a table with selected or edited cells is copied.
+void PrepareCopiedCells(TCusPageWeaver* e) {
+  TSharedSettings& shared = SharedSettings();
+  shared.CopyingCellBlock = false;
+  shared.CopiedCellsText.clear();
+  Integer top = 0, rows = 0, cols = 0, left = 0;
+  TInForm* table = CurrentTable(e);
+  const bool block = table && table->GetSelectedRange(true, top, rows, cols, left);
+  if (block) {
+    const Integer bottom = std::min(top + rows, table->RowCount());
+    const Integer right = std::min(left + cols, table->ColCount());
+    Integer count = 0;
+    for (Integer r = top; r < bottom; ++r)
+      for (Integer c = left; c < right; ++c)
+        if (table->GetCell(r, c)) ++count;
+    if (count > 1) {
+      shared.CopyingCellBlock = true;
+      for (Integer r = top; r < bottom; ++r) {
+        for (Integer c = left; c < right; ++c)
+          shared.CopiedCellsText += CellText(table->GetCell(r, c)) + "\t";
+        shared.CopiedCellsText += "\r\n";
+      }
+    }
+  }
+  shared.CopiedTable = block;
+  Integer si = -1, so = 0, ei = -1, eo = 0;
+  TDocValue* v = e->GetDocValue();
+  v->GetSelectionBounds(si, so, ei, eo, true);
+  for (Integer i = std::max(si, 0); i <= ei && i < v->ItemCount(); ++i)
+    if (auto* t = dynamic_cast<TInForm*>(v->GetItem(i)))
+      if (t->GetSelectedRange(true, top, rows, cols, left)) shared.CopiedTable = true;
 }
 
 }  // namespace
@@ -420,9 +477,12 @@ void TCusPageWeaver::CopyDef() {
       d->RunDrawingCommand("CopySelection");
       return;
     }
-    if (SelectionExists()) TCusPageWeaverPare::CopyDef();
+    if (!SelectionExists()) return;
+    PrepareCopiedCells(this);
+    TCusPageWeaverPare::CopyDef();
   } catch (const std::exception&) {
   }
+  SharedSettings().CopyingCellBlock = false;
 }
 
 }  // namespace kx

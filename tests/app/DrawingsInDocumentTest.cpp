@@ -232,6 +232,9 @@ TEST_F(DrawingsInDocumentTest, DrawingCommandsReachOnlyTheDrawingAtTheCaret) {
   EXPECT_EQ(cad->Mode, 1);
   editor->SelectAll();
   EXPECT_EQ(cad->GetSelection()->GetCount(), 2);
+  // Copy takes the drawing's selected figures.
+  editor->CopyDef();
+  EXPECT_TRUE(ClipboardHasFigures());
   editor->CADSetAddPointMode();
   EXPECT_TRUE(cad->AddPointActive);
   editor->CADSetMode(1);
@@ -384,6 +387,33 @@ TEST_F(DrawingInCellTest, ADrawingInsertedInAnOpenCellIsNamedFormAndStoredWithTh
   ASSERT_NE(back, nullptr);
   ASSERT_NE(back->GetFiguresDoc(), nullptr);
   EXPECT_EQ(back->GetFiguresDoc()->Page->CurrentList->GetCount(), 1);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+using CopyCellBlockTest = test::CellEditorTest;
+
+TEST_F(CopyCellBlockTest, ABlockOfCellsIsCopiedAsRowsOfTabEndedCells) {
+  // The press opens the cell editor, the drag selects the block.
+  Press(*editor, CellCentre(1, 0));
+  TFormEditor* e = Cell();
+  ASSERT_NE(e, nullptr);
+  const TPoint to = CellCentre(2, 1);
+  Move(*e, TPoint{to.X - e->GetLeft(), to.Y - e->GetTop()}, true);
+  Release(*e, TPoint{to.X - e->GetLeft(), to.Y - e->GetTop()});
+  Pump();
+  Integer top = 0, rows = 0, cols = 0, left = 0;
+  ASSERT_TRUE(table->GetSelectedRange(true, top, rows, cols, left));
+  ASSERT_EQ(rows * cols, 4);
+  editor->CopyDef();
+  EXPECT_EQ(Clipboard().GetAsAnsiText(), "a\tb\t\r\nd\te\t\r\n");
+  EXPECT_FALSE(Clipboard().HasFormat(RegisterClipboardFormat("RAF")));
+  EXPECT_TRUE(SharedSettings().CopiedTable);
+  EXPECT_FALSE(SharedSettings().CopyingCellBlock);
 }
 
 }  // namespace
