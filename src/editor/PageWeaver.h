@@ -18,8 +18,11 @@
 
 namespace kx {
 
+class TFindDialog;
 class TFormat;
 class TGraphic;
+class TInForm;
+class TReplaceDialog;
 class TStream;
 class TWordSOpener;
 struct TDocItemClass;
@@ -567,6 +570,132 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // Hides the hint of an item (a table cell's) that the pointer showed.
   void HideItemHint();
 
+  // --- Font and paragraph commands (FontCommands.cpp). A text command stores its value in
+  // ConversionArgument ("1"/"0" for on and off, decimal text for numbers, the name itself for a
+  // font or size name) and converts the selection, the selected cells or the tables in the
+  // selection through TextConversionHandler; a paragraph command the same through
+  // ParaConversionHandler.
+  enum : Integer {
+    fcBold = 1, fcItalic = 2, fcUnderline = 3, fcFontName = 4, fcFontSize = 6, fcColor = 7,
+    fcBackColor = 8, fcCharSpacing = 9, fcStrikeOut = 10, fcTopLine = 11, fcGrow = 12,
+    fcShrink = 13, fcSuperscript = 14, fcSubscript = 15, fcHyperlink = 16, fcDoubleLine = 17,
+    fcCircle = 18, fcTriangle = 19, fcRectangle = 20, fcProtection = 21,
+  };
+  enum : Integer { pcAlignment = 1, pcNoIndents = 3, pcNoBorder = 5, pcLineSpacing = 6, pcLeftRule = 7 };
+  // The conversion handlers the constructor installs: the new style of an old one for Command.
+  void ConvertTextStyle(Integer styleNo, Integer& newStyleNo, Integer command);
+  void ConvertParaStyle(Integer paraNo, Integer& newParaNo, Integer command);
+  void SetFontBold(bool on) { RunFontCommand(fcBold, on); }
+  void SetFontItalic(bool on) { RunFontCommand(fcItalic, on); }
+  void SetFontUnderline(bool on) { RunFontCommand(fcUnderline, on); }
+  void SetFontStrikeOut(bool on) { RunFontCommand(fcStrikeOut, on); }
+  void SetFontTopLine(bool on) { RunFontCommand(fcTopLine, on); }
+  void SetFontSuperscript(bool on) { RunFontCommand(fcSuperscript, on); }
+  void SetFontSubscript(bool on) { RunFontCommand(fcSubscript, on); }
+  void SetFontDoubleLine(bool on) { RunFontCommand(fcDoubleLine, on); }
+  void SetFontCircle(bool on) { RunFontCommand(fcCircle, on); }
+  void SetFontTriangle(bool on) { RunFontCommand(fcTriangle, on); }
+  void SetFontRectangle(bool on) { RunFontCommand(fcRectangle, on); }
+  void SetFontName(const AnsiString& name);
+  // A point number ("12") or a size name ("五号" in GBK).
+  void SetFontSize(const AnsiString& sizeName);
+  void SetFontColor(TColor color);
+  void SetTextBackColor(TColor color);
+  void GrowFont();
+  void ShrinkFont();
+  // The selection only: no cells, no tables.
+  void SetTextProtection(bool protect);
+  // 0 left, 1 right, 2 centre, 3 justified.
+  void SetParaAlignment(Integer alignment);
+  void SetLineSpacing(Integer percent);
+  void SetBullets(bool on);
+  void SetNumbering(bool on);
+  Integer GetBulletListNo();
+  Integer GetNumberListNo();
+  // The text command on the selection, the cells of a selected block or the tables of the
+  // selection; then the runs between tables (the selection's own conversion stops at a table).
+  void ApplyFontCommand(Integer command);
+  void ApplyFontCommandBetweenTables(Integer command);
+  void ApplyLineSpacingCommand();
+  void ApplyLineSpacingBetweenTables();
+  // The caret's text and paragraph style as the innermost editor reports them.
+  bool GetFontBold();
+  bool GetFontItalic();
+  bool GetFontUnderline();
+  bool GetFontStrikeOut();
+  bool GetFontTopLine();
+  bool GetFontDoubleLine();
+  bool GetFontCircle();
+  bool GetFontTriangle();
+  bool GetFontRectangle();
+  bool GetFontSuperscript();
+  bool GetFontSubscript();
+  bool GetFontHyperlink();
+  void GetFontName(AnsiString& name);
+  void GetFontSizeName(AnsiString& name);
+  Integer GetParaAlignment();
+  bool GetShowParaMarks() const { return (Options & 0x40) != 0; }
+  void SetShowParaMarks(bool value);
+  // Text in a copy of the caret's style with FontName and the default character set.
+  void InsertTextInFont(const WideString& text, const AnsiString& fontName);
+  // False when the selection holds both a table and text.
+  bool CanAlignSelection();
+
+  // --- Table commands (TableCommands.cpp). The current table holds the caret (the table whose
+  // cell the innermost editor edits, or the active table with a block of cells); commands by
+  // number address the TableNo-th table of the document, counted from 0 in item order.
+  TInForm* GetCurrentTable();
+  // The selected block of the current table and the number of its positions that hold a cell of
+  // their own; 0 without a table or a block.
+  Integer GetSelCellBlock(Integer& leftCol, Integer& topRow, Integer& rightCol, Integer& bottomRow);
+  Integer SelectedCellCount();
+  // Opens the in-place editor of the cell with the caret in it; False when it did not open.
+  bool EnterTableCell(TInForm* table, Integer row, Integer col);
+
+  // --- Find and replace (FindReplace.cpp): the platform's modeless dialogs, made once.
+  void ShowFindDialog();
+  void ShowReplaceDialog();
+  void FindDialogFind(TObject* sender);
+  void ReplaceDialogFind(TObject* sender);
+  void ReplaceDialogReplace(TObject* sender);
+  void FreeFindDialogs();
+  TFindDialog* GetFindDialog() const { return findDialog_.get(); }
+  TReplaceDialog* GetReplaceDialog() const { return replaceDialog_.get(); }
+
+  // --- Queries and services for the main window and the table engine (EditorState.cpp).
+  Integer GetCaretLine();
+  Integer GetCaretColumn();
+  // 1 for the first page; 0 for an empty document.
+  Integer GetCaretPage();
+  // 0 text, 1 table, 2 picture, 3 named picture (a chart), 4 drawing, 5 edit box.
+  Integer GetCurrentObjectKind();
+  void InsertString(const AnsiString& text);
+  void SetCurParaStyleOf(Integer paraNo) { SetCurParaStyle(paraNo); }
+  void SetCurTextStyleOf(Integer styleNo) { SetCurTextStyle(styleNo); }
+  void SetModifiedFlag(bool value) { modified_ = value; }
+  bool HasPendingConversion() const { return PendingConversion != nullptr; }
+  void CallChanging() { Changing(); }
+  void CallDoChange(bool clearRedo) { DoChange(clearRedo); }
+  Integer GetChangeLockCount() { return GetRootEditor()->UpdateCount; }
+  void CellApplyParaStyle(Integer paraNo) { ApplyParaStyle(paraNo); }
+  void CellApplyParaConversion(Integer command) { ApplyParaStyleConversion(command); }
+  void CellApplyParaTemplate(Integer templateNo) { ApplyParaTemplate(templateNo); }
+  void CellApplyTextTemplate(Integer templateNo, Integer flag) { ApplyTextTemplate(templateNo, flag); }
+  void GetTextConversionHandler(TStyleConversionHandler& handler) { handler = TextConversionHandler; }
+  void GetParaConversionHandler(TStyleConversionHandler& handler) { handler = ParaConversionHandler; }
+  bool GetCurrentItemOfClass(const TDocItemClass& cls, TCusPageWeaver*& editor,
+                             TCusDocElement*& item) {
+    return FindCaretItemOfClass(cls, editor, item);
+  }
+  // With undo step kind 13 when the property differs and the document may change.
+  void SetItemIntPropUndoable(Integer itemNo, Integer key, bool reformat, Integer value) {
+    SetItemIntPropCmd(itemNo, key, value, reformat);
+  }
+  void CellSetItemText(Integer itemNo, const WideString& text) { SetItemTextWide(itemNo, text); }
+  // The text of the document's first item.
+  void GetAllText(Integer ignored, AnsiString& text);
+  void ClearUndoHistory();
+
   // Undo and redo.
   virtual void Undo();
   virtual void Redo();
@@ -610,6 +739,18 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void WMInputLangChange(TMessage& m);
   // A key that moves the caret: the move, with Shift selection and the edge event.
   void MoveKey(Word key, TShiftState shift, bool deselected);
+  // One text command with an on/off value.
+  void RunFontCommand(Integer command, bool on);
+  // Runs Command over every cell of the table item's block (all cells when Whole).
+  void ApplyCommandToCells(TInForm* table, Integer left, Integer top, Integer right,
+                           Integer bottom, const std::function<void(TCusPageWeaver*)>& command);
+  void ApplyCommandBetweenTables(const std::function<void(TCusPageWeaver*)>& command);
+  void ApplyCommandAcross(const std::function<void(TCusPageWeaver*)>& command);
+  void FindFrom(TFindDialog& dialog);
+  // The selection snapshot of the text commands: first item and offset, last offset and item.
+  Integer snapFirstItem_ = -1, snapFirstOffset_ = 0, snapLastOffset_ = 0, snapLastItem_ = -1;
+  std::unique_ptr<TFindDialog> findDialog_;
+  std::unique_ptr<TReplaceDialog> replaceDialog_;
   TScrollStyle scrollBars_ = ssBoth;
   // The lead byte of a double-byte character typed byte by byte (counter 1), then the trail.
   Integer dbcsCount_ = 0;
@@ -618,6 +759,13 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   bool readOnly_ = false;
   bool showPageMargin_ = false;
 };
+
+// An editor's virtual read-only getter and setter and its change check, for the table engine.
+inline bool EditorIsReadOnly(TCusPageWeaver& editor) { return editor.GetReadOnly(); }
+inline void EditorSetReadOnly(TCusPageWeaver& editor, bool value) { editor.SetReadOnly(value); }
+inline bool EditorCanChange(TCusPageWeaver& editor, bool allowInTable) {
+  return editor.CanChange(allowInTable);
+}
 
 // The page forms of the application, installed at start.
 struct TEditorPrintHooks {

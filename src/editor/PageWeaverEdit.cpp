@@ -9,6 +9,7 @@
 #include "document/styles/StyleSheet.h"
 #include "editor/DocValue.h"
 #include "editor/PageWeaver.h"
+#include "platform/controls/Dialogs.h"
 #include "editor/PostedEvents.h"
 #include "editor/TableUndo.h"
 #include "platform/controls/Forms.h"
@@ -50,6 +51,10 @@ void InstallEditorTableHooks() {
 
 TCusPageWeaver::TCusPageWeaver(TComponent* AOwner) : TCusPageWeaverPare(AOwner) {
   InstallEditorTableHooks();
+  TextConversionHandler = [this](TCusPageWeaver*, Integer styleNo, Integer& newStyleNo,
+                                 Integer command) { ConvertTextStyle(styleNo, newStyleNo, command); };
+  ParaConversionHandler = [this](TCusPageWeaver*, Integer paraNo, Integer& newParaNo,
+                                 Integer command) { ConvertParaStyle(paraNo, newParaNo, command); };
   SetKeyboardScroll(false);
   StateFlags = kPageWeaverState;
   SetCursor(crIBeam);
@@ -121,7 +126,7 @@ TCusPageWeaver::TCusPageWeaver(TComponent* AOwner) : TCusPageWeaverPare(AOwner) 
   });
 }
 
-TCusPageWeaver::~TCusPageWeaver() = default;
+TCusPageWeaver::~TCusPageWeaver() { FreeFindDialogs(); }
 
 TRichEditValueClass TCusPageWeaver::GetDataClass() const { return &TDocValue::Create; }
 

@@ -1,0 +1,124 @@
+// Find and replace: the platform's modeless find and replace dialogs over the editor's search.
+// Replace compares the selection with the find text under the dialog's match-case option;
+// Replace All is one undo step and, searching upwards, continues before each replacement so
+// that a replacement holding the find text is not found again.
+#include <string>
+
+#include "core/TextRoutines.h"
+#include "document/settings/SizeNames.h"
+#include "editor/DocValue.h"
+#include "editor/FlatText.h"
+#include "editor/PageWeaver.h"
+#include "editor/UndoStack.h"
+#include "platform/controls/Dialogs.h"
+
+namespace kx {
+
+namespace {
+
+// The selected plain text up to (not including) its first CR.
+AnsiString SelectedFirstLine(TCusPageWeaver& e) {
+  AnsiString text;
+  e.GetValue()->GetSelectedText(false, text);
+  const size_t cr = text.find('\r');
+  return cr == AnsiString::npos ? text : text.substr(0, cr);
+}
+
+bool SelectionMatches(TCusPageWeaver& e, const AnsiString& findText, bool matchCase) {
+  if (findText.empty()) return false;
+  AnsiString selected;
+  e.GetValue()->GetSelectedText(false, selected);
+  return matchCase ? selected == findText : UpperAnsiText(selected) == UpperAnsiText(findText);
+}
+
+void ShowNotFound() {
+  MessageBox(SharedMessages().StringNotFound, SharedMessages().Information, MB_OK);
+}
+
+// Replaces the selection of the innermost editor; the caret ends before the replacement when
+// AtStart. False when the editor refused the change.
+bool ReplaceSelection(TCusPageWeaver& root, const AnsiString& text, bool atStart) {
+  TCusPageWeaver* e = root.GetInnermostEditor();
+  if (!e->BeginInsert()) return false;
+  TDocValue* v = e->GetDocValue();
+  v->InsertPlainText(text, true, atStart);
+  e->EndInsert();
+  return true;
+}
+
+}  // namespace
+
+void TCusPageWeaver::ShowFindDialog() {
+  if (!findDialog_) {
+    findDialog_ = std::make_unique<TFindDialog>(nullptr);
+    findDialog_->OnFind = [this](TObject* sender) { FindDialogFind(sender); };
+  }
+  if (GetValue()->SelectionExists(false, false)) findDialog_->FindText = SelectedFirstLine(*this);
+  findDialog_->Execute();
+}
+
+void TCusPageWeaver::ShowReplaceDialog() {
+  if (!replaceDialog_) {
+    replaceDialog_ = std::make_unique<TReplaceDialog>(nullptr);
+    replaceDialog_->OnFind = [this](TObject* sender) { ReplaceDialogFind(sender); };
+    replaceDialog_->OnReplace = [this](TObject* sender) { ReplaceDialogReplace(sender); };
+  }
+  if (GetValue()->SelectionExists(false, false))
+    replaceDialog_->FindText = SelectedFirstLine(*this);
+  replaceDialog_->Execute();
+}
+
+void TCusPageWeaver::FreeFindDialogs() {
+  findDialog_.reset();
+  replaceDialog_.reset();
+}
+
+void TCusPageWeaver::FindFrom(TFindDialog& dialog) {
+  try {
+    if (!Find(dialog.FindText, SearchFlagsFromFindOptions(dialog.Options))) ShowNotFound();
+  } catch (...) {
+  }
+}
+
+void TCusPageWeaver::FindDialogFind(TObject*) {
+  if (findDialog_) FindFrom(*findDialog_);
+}
+
+void TCusPageWeaver::ReplaceDialogFind(TObject*) {
+  if (replaceDialog_) FindFrom(*replaceDialog_);
+}
+
+void TCusPageWeaver::ReplaceDialogReplace(TObject*) {
+  if (!replaceDialog_) return;
+  TReplaceDialog& d = *replaceDialog_;
+  const Integer flags = SearchFlagsFromFindOptions(d.Options);
+  const bool matchCase = flags & 1, down = flags & 2;
+  try {
+    if (d.Options & frReplaceAll) {
+      if (!CanChange(true)) return;
+      Integer count = 0;
+      TDocValue* v = GetDocValue();
+      v->BeginUndoStep(kxukInsert, true);
+      v->NestUndoGroup(true);
+      bool refused = false;
+      if (SelectionMatches(*this, d.FindText, matchCase)) {
+        refused = !ReplaceSelection(*this, d.ReplaceText, !down);
+        if (!refused) ++count;
+      }
+      while (!refused && Find(d.FindText, flags)) {
+        if (!ReplaceSelection(*this, d.ReplaceText, !down)) break;
+        ++count;
+      }
+      v->NestUndoGroup(false);
+      v->UndoList->DropEmptyStep();
+      MessageBox(SharedMessages().Replacements + ":" + std::to_string(count) + " ",
+                 SharedMessages().Information, MB_OK);
+    } else if (d.Options & frReplace) {
+      if (SelectionMatches(*this, d.FindText, matchCase)) ReplaceSelection(*this, d.ReplaceText, !down);
+      if (!Find(d.FindText, flags)) ShowNotFound();
+    }
+  } catch (...) {
+  }
+}
+
+}  // namespace kx
