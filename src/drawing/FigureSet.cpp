@@ -326,21 +326,11 @@ void TCustomWdbxFigure::GetBounds(TRect& r) {
     r = TRect{};
     return;
   }
-  double minX = segs[0].StartPoint.X, maxX = minX, minY = segs[0].StartPoint.Y, maxY = minY;
-  auto widen = [&](const TFloatPoint& p) {
-    minX = std::min(minX, p.X), maxX = std::max(maxX, p.X);
-    minY = std::min(minY, p.Y), maxY = std::max(maxY, p.Y);
-  };
-  for (const TOutlineSegment& s : segs) {
-    widen(s.EndPoint);
-    if (s.Kind != 1) continue;
-    TArcData arc = SegmentToArc(s);
-    for (double a : {kPi / 2, -kPi / 2, 0.0, kPi})
-      if (AngleInArcSpan(arc, a)) widen(ArcPointAtAngle(arc, a));
-  }
+  TFloatPoint lo, hi;
+  SegmentExtent(segs, lo, hi);
   TFloatPoint a, b;
-  LocalToWorld(minX, minY, a);
-  LocalToWorld(maxX, maxY, b);
+  LocalToWorld(lo.X, lo.Y, a);
+  LocalToWorld(hi.X, hi.Y, b);
   r = RectOf(a, b);
   NormalizeRect(r, 0);
   UpdateDevicePolygon();

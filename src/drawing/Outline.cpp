@@ -1,5 +1,6 @@
 #include "drawing/Outline.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/rtl/Arithmetic.h"
@@ -354,6 +355,23 @@ TClipPolygonList GetOutlineAreaPolygons(const TOutline& outline) {
     CombinePolygonLists(p, l);
   }
   return p;
+}
+
+bool SegmentExtent(const TSegmentList& segs, TFloatPoint& lo, TFloatPoint& hi) {
+  if (segs.empty()) return false;
+  lo = hi = segs[0].StartPoint;
+  auto widen = [&](const TFloatPoint& p) {
+    lo.X = std::min(lo.X, p.X), hi.X = std::max(hi.X, p.X);
+    lo.Y = std::min(lo.Y, p.Y), hi.Y = std::max(hi.Y, p.Y);
+  };
+  for (const TOutlineSegment& s : segs) {
+    widen(s.EndPoint);
+    if (s.Kind != 1) continue;
+    const TArcData arc = SegmentToArc(s);
+    for (double a : {kPi / 2, -kPi / 2, 0.0, kPi})
+      if (AngleInArcSpan(arc, a)) widen(ArcPointAtAngle(arc, a));
+  }
+  return true;
 }
 
 void MakeRectOutline(TOutline& outline, double centreX, double centreY, double width, double height,

@@ -59,6 +59,10 @@ TPointList FlattenSegments(const TSegmentList& segments);
 // Straight chords along the chain for laying out text; chords shorter than MinLength are skipped.
 TSegmentList SegmentsToChords(const TSegmentList& segments, double minLength);
 
+// The extent of a chain: its points and the extreme points of its arcs (local coordinates);
+// false without segments.
+bool SegmentExtent(const TSegmentList& segments, TFloatPoint& min, TFloatPoint& max);
+
 void BuildOutlineRegions(TOutline& outline);
 bool PointInOutline(const TFloatPoint& p, const TOutline& outline);
 // The inclusion-exclusion list of the regions (the caller frees it with FreeClipPolygonList);

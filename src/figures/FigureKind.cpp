@@ -8,6 +8,7 @@
 #include "figures/dialogs/MyFontDialog.h"
 #include "figures/forms/MultiFigureForm.h"
 #include "figures/forms/PointForm.h"
+#include "figures/Polygon.h"
 #include "figures/Rect.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -26,6 +27,18 @@ bool TryParseInteger(const std::string& text, Integer& value) { return TryStrToI
 
 std::string Fixed3(double value) { return Format("%1.3f", {value}); }
 
+TMyFont* FigureTextFont(TCustomFigure* figure) {
+  auto* text = dynamic_cast<TFontFigure*>(figure);
+  return text ? text->GetFigureFont() : nullptr;
+}
+
+void SetFigureTextFont(TCustomFigure* figure, const TMyFont& font) {
+  TMyFont* own = FigureTextFont(figure);
+  if (!own) return;
+  own->Assign(&font);
+  own->Height = font.Height / figure->GetScale();
+}
+
 bool SnapRefused(const TCustomFigure* figure, TDocView* view) {
   if (!view) return false;
   return view->IsSelected(figure) || view->GetMode() == 7 || view->GetMode() == 8;
@@ -36,12 +49,15 @@ void RegisterFigureClasses() {
   if (done) return;
   done = true;
   RegisterFigureUnitClasses();
-  RegisterClasses({TmyRectangle::StaticClass(), TMulLine::StaticClass()});
+  RegisterClasses({TmyRectangle::StaticClass(), TMulLine::StaticClass(), TmyPolygon::StaticClass()});
   PointPropertiesForm = ShowPointProperties;
   TFigureDialogHooks& hooks = FigureDialogHooks();
   hooks.EditMultiFigureProperties = EditMultiFigureProperties;
   hooks.RunFillDialog = RunFillDialog;
   hooks.RunFontDialog = RunFontDialog;
+  hooks.SelectLayer = RunSelectLayer;
+  hooks.TextFont = FigureTextFont;
+  hooks.SetTextFont = SetFigureTextFont;
 }
 
 }  // namespace kx

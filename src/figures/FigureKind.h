@@ -41,6 +41,17 @@ bool TryParseInteger(const std::string& text, Integer& value);
 // A value as the figure forms show it: "%1.3f".
 std::string Fixed3(double value);
 
+// The font of a text figure kind, for the font commands (the text kinds implement it).
+class TFontFigure {
+ public:
+  virtual ~TFontFigure() = default;
+  virtual TMyFont* GetFigureFont() = 0;
+};
+// The text font of Figure, nil for a figure without text.
+TMyFont* FigureTextFont(TCustomFigure* figure);
+// Figure's text font takes Font, its height divided by the figure's scale.
+void SetFigureTextFont(TCustomFigure* figure, const TMyFont& font);
+
 // Registers the leaf classes of every figure kind (once; later calls do nothing) and installs
 // the property forms of the drawing layer's own figures. Call before a figures document is made.
 void RegisterFigureClasses();

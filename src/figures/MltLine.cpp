@@ -4,6 +4,7 @@
 
 #include "drawing/Environment.h"
 #include "figures/FigureKind.h"
+#include "figures/forms/MltLineForm.h"
 #include "platform/rtl/CodePage.h"
 
 namespace kx {
@@ -85,6 +86,45 @@ bool SnapToEdges(const TCustomFigure& f, const TSegmentList& edges, TFloatPoint&
   return false;
 }
 
+void PlaceVertexAt(TCustomFigure& f, TTxCollectBxdy& v, Integer index, const TFloatPoint& p) {
+  ChangeGeometry(f, [&] {
+    if (index < 0) {
+      v.AddNew();
+      index = v.GetCount() - 1;
+    }
+    TFloatPoint l;
+    f.WorldToLocal(p.X, p.Y, l);
+    v.Vertex(index)->X = l.X;
+    v.Vertex(index)->Y = l.Y;
+  });
+}
+
+TFloatPoint LocalBoundsCentre(TCustomFigure& f) {
+  TRect r;
+  f.GetBounds(r);
+  TFloatPoint c;
+  f.WorldToLocal((double(r.Left) + r.Right) / 2, (double(r.Top) + r.Bottom) / 2, c);
+  return c;
+}
+
+void RotateVerticesByHandle(TCustomFigure& f, TTxCollectBxdy& v, Integer index, const TPoint& p) {
+  const TFloatPoint c = LocalBoundsCentre(f);
+  TPoint h, hl, ql;
+  f.GetHandle(index, h);
+  f.WorldPointToLocal(h, hl);
+  f.WorldPointToLocal(p, ql);
+  const double angle = LineAngle(c, PointToFloat(ql)) - LineAngle(c, PointToFloat(hl));
+  f.Invalidate();
+  RotateVertices(v, c, angle);
+  f.Changed();
+}
+
+void ScaleVerticesAboutCentre(TCustomFigure& f, TTxCollectBxdy& v, double factor) {
+  const TFloatPoint c = LocalBoundsCentre(f);
+  ScaleVertices(v, c, factor);
+  f.Changed();
+}
+
 bool InsertVertexOnEdges(TCustomFigure& f, TTxCollectBxdy& v, const TSegmentList& edges, const TPoint& p,
                          TDocView* view) {
   TPoint world = p;
@@ -125,15 +165,7 @@ void TCustomMltLine::RebuildSegments() {
   Segments = std::move(edges);
 }
 
-void TCustomMltLine::AddVertex(const TFloatPoint& p, double, double) {
-  ChangeGeometry(*this, [&] {
-    Vertices->AddNew();
-    TFloatPoint l;
-    WorldToLocal(p.X, p.Y, l);
-    Vertex(VertexCount() - 1)->X = l.X;
-    Vertex(VertexCount() - 1)->Y = l.Y;
-  });
-}
+void TCustomMltLine::AddVertex(const TFloatPoint& p, double, double) { PlaceVertexAt(*this, *Vertices, -1, p); }
 
 void TCustomMltLine::ReadData(TReader& reader) {
   TCustomFigure::ReadData(reader);
@@ -152,25 +184,14 @@ void TCustomMltLine::Recalculate() {
 }
 
 void TCustomMltLine::GetBounds(TRect& r) {
-  if (Segments.empty()) {
+  TFloatPoint lo, hi;
+  if (!SegmentExtent(Segments, lo, hi)) {
     r = TRect{};
     return;
   }
-  double minX = Segments[0].StartPoint.X, maxX = minX, minY = Segments[0].StartPoint.Y, maxY = minY;
-  auto widen = [&](const TFloatPoint& p) {
-    minX = std::min(minX, p.X), maxX = std::max(maxX, p.X);
-    minY = std::min(minY, p.Y), maxY = std::max(maxY, p.Y);
-  };
-  for (const TOutlineSegment& s : Segments) {
-    widen(s.EndPoint);
-    if (s.Kind != 1) continue;
-    const TArcData arc = SegmentToArc(s);
-    for (double a : {kPi / 2, -kPi / 2, 0.0, kPi})
-      if (AngleInArcSpan(arc, a)) widen(ArcPointAtAngle(arc, a));
-  }
   TFloatPoint a, b;
-  LocalToWorld(minX, minY, a);
-  LocalToWorld(maxX, maxY, b);
+  LocalToWorld(lo.X, lo.Y, a);
+  LocalToWorld(hi.X, hi.Y, b);
   const TPoint pa = FloatToPoint(a), pb = FloatToPoint(b);
   r = Rect(pa.X, pa.Y, pb.X, pb.Y);
   NormalizeRect(r, Pen.GetWidth() + 1);
@@ -184,27 +205,11 @@ void TCustomMltLine::MoveHandle(Integer index, const TPoint& p, TDocView*) {
   DragVertexHandle(*this, *Vertices, Segments, index, p);
 }
 
-TFloatPoint TCustomMltLine::BoundsCentre() {
-  TRect r;
-  GetBounds(r);
-  TFloatPoint c;
-  WorldToLocal((double(r.Left) + r.Right) / 2, (double(r.Top) + r.Bottom) / 2, c);
-  return c;
-}
-
 void TCustomMltLine::RotateByHandle(Integer index, const TPoint& p, TDocView*) {
-  const TFloatPoint c = BoundsCentre();
-  TPoint h, hl, ql;
-  GetHandle(index, h);
-  WorldPointToLocal(h, hl);
-  WorldPointToLocal(p, ql);
-  const double angle = LineAngle(c, PointToFloat(ql)) - LineAngle(c, PointToFloat(hl));
-  Invalidate();
-  RotateVertices(*Vertices, c, angle);
-  Changed();
+  RotateVerticesByHandle(*this, *Vertices, index, p);
 }
 
-void TCustomMltLine::ShowProperties(TDocView*) {}
+void TCustomMltLine::ShowProperties(TDocView* view) { ShowMltLineProperties(this, view); }
 
 void TCustomMltLine::MoveBy(TDocView*, double dx, double dy) {
   const double lx = WorldLengthToLocal(dx), ly = WorldLengthToLocal(dy);
@@ -217,11 +222,7 @@ void TCustomMltLine::MoveTo(TDocView*, double x, double y) {
   ChangeGeometry(*this, [&] { TranslateVertices(*Vertices, lx - Vertex(0)->X, ly - Vertex(0)->Y, true); });
 }
 
-void TCustomMltLine::SetScale(double factor) {
-  const TFloatPoint c = BoundsCentre();
-  ScaleVertices(*Vertices, c, factor);
-  Changed();
-}
+void TCustomMltLine::SetScale(double factor) { ScaleVerticesAboutCentre(*this, *Vertices, factor); }
 
 void TCustomMltLine::Paint(TDrawContext ctx) {
   if (Pen.GetStyle() == psClear) return;

@@ -53,8 +53,6 @@ class TCustomMltLine : public TCustomFigure, public TVertexChainOps {
 
  protected:
   void AssignTo(TPersistent* dest) const override;
-  // The centre of the bounds in local coordinates (rotation and scaling pivot).
-  TFloatPoint BoundsCentre();
 };
 
 class TMulLine : public TCustomMltLine {
@@ -73,6 +71,15 @@ void DragVertexHandle(TCustomFigure& f, TTxCollectBxdy& v, const TSegmentList& e
 // Midpoints (flag 4, kind 2) and nearest points (flag $20, kind 5) of an edge list.
 bool SnapToEdges(const TCustomFigure& f, const TSegmentList& edges, TFloatPoint& snapPt, Byte& kind, const TPoint& p,
                  Byte flags);
+// Puts vertex Index (a new last one for -1) at the world point P, between Invalidate and Changed.
+void PlaceVertexAt(TCustomFigure& f, TTxCollectBxdy& v, Integer index, const TFloatPoint& p);
+// The centre of F's bounds in local coordinates (the pivot of rotating and scaling a chain).
+TFloatPoint LocalBoundsCentre(TCustomFigure& f);
+// Turns the vertices about the bounds centre by the angle between handle Index and P, between
+// Invalidate and Changed.
+void RotateVerticesByHandle(TCustomFigure& f, TTxCollectBxdy& v, Integer index, const TPoint& p);
+// Scales the vertices about the bounds centre (radii kept), then Changed.
+void ScaleVerticesAboutCentre(TCustomFigure& f, TTxCollectBxdy& v, double factor);
 // The add-vertex command on an edge list: a vertex after the first edge near the cursor (device
 // point), with an undo step; false when no edge is near.
 bool InsertVertexOnEdges(TCustomFigure& f, TTxCollectBxdy& v, const TSegmentList& edges, const TPoint& p,

@@ -210,8 +210,10 @@ TEST_F(Dialogs, BadAndMissingLibraries) {
   TFillChoice choice;
   choice.Style = bsCross;
   choice.Color = clRed;
+  choice.HideLibrary = true;
   services->Dialogs.ModalScripts.push_back([](TForm& f) {
     auto& dlg = dynamic_cast<TBrushStyleDialog&>(f);
+    EXPECT_FALSE(dlg.TabSheet2->GetTabVisible());
     EXPECT_EQ(dlg.BrushStyleView1->GetBrushStyle(), bsCross);
     EXPECT_EQ(dlg.ColorPicker1->GetColor(), clRed);
     dlg.BrushStyleView1->SetBrushStyle(bsVertical);

@@ -13,6 +13,14 @@
 namespace kx::test {
 namespace {
 
+// A rectangle with a text font, standing in for the text kinds.
+class TFontBox : public TmyRectangle, public TFontFigure {
+ public:
+  using TmyRectangle::TmyRectangle;
+  TMyFont Font;
+  TMyFont* GetFigureFont() override { return &Font; }
+};
+
 class Forms : public FigureFixture {
  protected:
   Forms() {
@@ -138,6 +146,22 @@ TEST_F(Forms, LayerPickerListsNamesAndFindsTheFirstOfAName) {
   EXPECT_EQ(picker.ChosenIndex, 1);
   EXPECT_EQ(picker.L_CurFigureLayer->GetCaption(), "B");
   EXPECT_EQ(LayerIndexOfName(&layers, "A"), 0);
+  // Through the drawing layer's hook.
+  services->Dialogs.ModalScripts.push_back([](TForm& p) {
+    auto& pick = dynamic_cast<TSelectLayer&>(p);
+    EXPECT_EQ(pick.L_curLayer->GetCaption(), "A");
+    EXPECT_EQ(pick.ListBox1->GetItemIndex(), 2);
+    pick.ListBox1->SetItemIndex(1);
+    pick.ListBox1Click();
+    return Integer(mrOk);
+  });
+  TLayerChoice choice;
+  choice.Layers = &layers;
+  choice.CurrentLayerName = "A";
+  choice.Index = 2;
+  ASSERT_TRUE(FigureDialogHooks().SelectLayer(choice));
+  EXPECT_EQ(choice.Index, 1);
+  EXPECT_EQ(choice.ChosenName, "B");
   // Through a form's layer button.
   TmyRectangle* r = Rectangle();
   Run<TP_Rect>(r, [this](TP_Rect& f) {
@@ -242,6 +266,34 @@ TEST_F(Forms, MultiFigureFormAppliesTheTickedProperties) {
   EXPECT_EQ(doc->GetUndoCount(), 2);
   EditMultiFigureProperties(view.get());  // cancelled: the undo step stays
   EXPECT_EQ(doc->GetUndoCount(), 3);
+}
+
+TEST_F(Forms, MultiFigureFontGoesToTextKindsDividedByTheirScale) {
+  auto* text = new TFontBox(nullptr);
+  text->Scale = 2;
+  Add(text);
+  TmyRectangle* r = Rectangle();
+  view->Select(text, false);
+  view->Select(r, true);
+  services->Dialogs.ModalScripts.push_back([this](TForm& form) {
+    auto& f = dynamic_cast<TP_MultiFigure&>(form);
+    f.CheckListBox1->ToggleCheck(4);
+    f.CheckListBox1ClickCheck(4);
+    services->Dialogs.DialogScripts.push_back([](TCommonDialog& d) {
+      auto& fd = dynamic_cast<TFontDialog&>(d);
+      EXPECT_EQ(fd.Font.Size, 14);  // nothing loaded: the dialog's own default
+      fd.Font.Size = 30;
+      fd.Font.Style = 1;
+      return true;
+    });
+    f.FontClick();
+    return Integer(mrOk);
+  });
+  EditMultiFigureProperties(view.get());
+  EXPECT_EQ(text->Font.Height, 15);
+  EXPECT_EQ(text->Font.Style, 1);
+  EXPECT_EQ(FigureDialogHooks().TextFont(r), nullptr);
+  EXPECT_EQ(FigureDialogHooks().TextFont(text), &text->Font);
 }
 
 }  // namespace

@@ -177,6 +177,7 @@ bool RunFillDialog(TFillChoice& choice) {
       dialog.PageControl1->SetActivePage(dialog.TabSheet2);
     }
   }
+  if (choice.HideLibrary) dialog.TabSheet2->SetTabVisible(false);
   dialog.BrushStyleView1->SetBrushStyle(choice.Style);
   dialog.ColorPicker1->SetColor(choice.Color);
   if (dialog.ShowModal() != mrOk) return false;

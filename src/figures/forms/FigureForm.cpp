@@ -56,6 +56,16 @@ void TSelectLayer::ListBox1Click() {
   L_CurFigureLayer->SetCaption(ListBox1->Items().Get(i));
 }
 
+bool RunSelectLayer(TLayerChoice& choice) {
+  TSelectLayer picker(nullptr, choice.Layers);
+  picker.L_curLayer->SetCaption(AnsiToUtf8(choice.CurrentLayerName));
+  picker.SetLayerIndex(choice.Index);
+  if (picker.ShowModal() != mrOk) return false;
+  choice.Index = picker.ChosenIndex;
+  choice.ChosenName = picker.L_CurFigureLayer->GetCaption();
+  return true;
+}
+
 // ---- TFigureForm ----
 
 TFigureForm::TFigureForm(TComponent* owner, const std::string& caption, Byte controls, Integer width, Integer height)
@@ -129,11 +139,7 @@ void TFigureForm::ApplyCommon(TCustomFigure* figure, TDocView* view, const std::
   try {
     if (E_LineWidth) figure->Pen.SetWidth(FormInteger(E_LineWidth));
     if (kind) kind();
-    if (TCustomFigureSet* set = figure->OwnerSet) {
-      const Integer from = figure->GetLayerIndex();
-      if (ChosenLayer >= 0 && ChosenLayer < set->LayerCount() && from < set->LayerCount())
-        set->MoveFigureToLayer(figure, from, ChosenLayer);
-    }
+    MoveToLayer(figure, ChosenLayer);
   } catch (const TFormValueError&) {
     // The values before the first one that is not a number stay applied.
   }
@@ -168,6 +174,17 @@ void TFigureForm::LineStyleClick() {
   if (L_PenStyle) L_PenStyle->SetCaption(dialog.PenStyleView1->GetPenStyleName());
 }
 
+void TFigureForm::ColorClickOn(TCustomFigure& working) {
+  ColorClick();
+  working.Pen.SetColor(ShapePen.GetColor());
+}
+
+void TFigureForm::StyleClickOn(TCustomFigure& working) {
+  ShapePen.SetStyle(working.Pen.GetStyle());
+  LineStyleClick();
+  working.Pen.SetStyle(ShapePen.GetStyle());
+}
+
 void TFigureForm::FillClick() {
   TBrushStyleDialog dialog(nullptr);
   if (auto* block = dynamic_cast<TTxBlock*>(FillBlock)) {
@@ -191,6 +208,13 @@ void TFigureForm::FillClick() {
 }  // namespace kx
 
 namespace kx {
+
+void MoveToLayer(TCustomFigure* figure, Integer layer) {
+  TCustomFigureSet* set = figure->OwnerSet;
+  if (!set) return;
+  const Integer from = figure->GetLayerIndex();
+  if (layer >= 0 && layer < set->LayerCount() && from < set->LayerCount()) set->MoveFigureToLayer(figure, from, layer);
+}
 
 void FillLayerFields(TFigureForm& form, TCustomFigure* figure) {
   std::string name;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "drawing/Block.h"
+#include "drawing/FigureDialogHooks.h"
 #include "drawing/dialogs/DrawDialogs.h"
 #include "drawing/DrawObjects.h"
 #include "platform/controls/Dialogs.h"
@@ -43,6 +44,10 @@ class TSelectLayer : public TDrawDialog {
   const TStrings* layers_;
 };
 
+// The layer picker for callers outside the figure forms (the drawing layer's hook): Choice's
+// current layer name is the set's (ANSI) name; ChosenName the picked layer's caption text.
+bool RunSelectLayer(TLayerChoice& choice);
+
 // Which common controls a form has.
 enum : Byte { fcColor = 1, fcLayer = 2, fcStyle = 4, fcWidth = 8, fcFill = 16 };
 
@@ -58,7 +63,7 @@ class TFigureForm : public TDrawDialog {
   TLabel* L_Layer = nullptr;
   TButton* Button3 = nullptr;  // "线型"
   TLabel* L_PenStyle = nullptr;
-  TEdit* E_LineWidth = nullptr;
+  TCustomEdit* E_LineWidth = nullptr;
   TButton* Button4 = nullptr;  // "定义填充"
   TColorDialog* ColorDialog1;
   TButton* B_ok;
@@ -84,6 +89,9 @@ class TFigureForm : public TDrawDialog {
   void LayerClick();
   void LineStyleClick();
   void FillClick();
+  // The colour and line-style buttons of the working-copy forms: the copy takes the choice.
+  void ColorClickOn(TCustomFigure& working);
+  void StyleClickOn(TCustomFigure& working);
 
  protected:
   // The top of the area where a kind places its controls (below the common controls).
@@ -103,5 +111,7 @@ namespace kx {
 // Opening step 6 for Figure: the layer label, the owner set's layer lines, its current layer and
 // the figure's own layer (the first line of its name).
 void FillLayerFields(TFigureForm& form, TCustomFigure* figure);
+// Moves Figure from its layer to the front of layer Layer of its set (nothing when it is there).
+void MoveToLayer(TCustomFigure* figure, Integer layer);
 
 }  // namespace kx

@@ -74,23 +74,13 @@ void TP_MultiFigure::ApplyTo(TCustomFigure* f) {
   if (Button1->GetEnabled()) f->Pen.SetColor(ShapePen.GetColor());
   if (E_LineWidth->GetEnabled()) f->Pen.SetWidth(ShapePen.GetWidth());
   if (Button3->GetEnabled()) f->Pen.SetStyle(ShapePen.GetStyle());
-  if (Button2->GetEnabled())
-    if (TCustomFigureSet* set = f->OwnerSet) {
-      const Integer from = f->GetLayerIndex();
-      if (ChosenLayer >= 0 && ChosenLayer < set->LayerCount() && from < set->LayerCount())
-        set->MoveFigureToLayer(f, from, ChosenLayer);
-    }
+  if (Button2->GetEnabled()) MoveToLayer(f, ChosenLayer);
   f->Changed();
   if (Button4->GetEnabled() && TakesFill(f)) {
     f->Brush.Assign(ShapeBrush);
     if (FillChanged) f->SetFillBlock(FillBlock);
   }
-  if (Button7->GetEnabled() && FigureFont)
-    if (auto* text = dynamic_cast<TFontFigure*>(f)) {
-      TMyFont* font = text->GetFigureFont();
-      font->Assign(FigureFont.get());
-      font->Height = FigureFont->Height / f->GetScale();
-    }
+  if (Button7->GetEnabled() && FigureFont) SetFigureTextFont(f, *FigureFont);
 }
 
 void EditMultiFigureProperties(TDocView* view) {

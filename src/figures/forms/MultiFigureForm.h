@@ -8,13 +8,6 @@
 
 namespace kx {
 
-// The font of a text figure kind, for the font commands.
-class TFontFigure {
- public:
-  virtual ~TFontFigure() = default;
-  virtual TMyFont* GetFigureFont() = 0;
-};
-
 class TP_MultiFigure : public TFigureForm {
  public:
   explicit TP_MultiFigure(TComponent* owner);

@@ -1,0 +1,161 @@
+#include "figures/forms/PolygonForm.h"
+
+#include "figures/FigureKind.h"
+#include "figures/dialogs/EditPoints.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace kx {
+
+TP_Polygon::TP_Polygon(TComponent* owner, TCustomPolygon* workingCopy)
+    : TFigureForm(owner, "定义多边形属性", fcColor | fcLayer | fcStyle | fcWidth | fcFill, 470, 360),
+      Working(workingCopy) {
+  L_LineCount = Place<TLabel>(this, 10, 164, 180, 16);
+  Place<TLabel>(this, 10, 188, 40, 16, "周长：");
+  L_Zc = Place<TLabel>(this, 55, 188, 100, 16);
+  Place<TLabel>(this, 160, 188, 20, 16, "米");
+  Place<TLabel>(this, 10, 210, 40, 16, "面积：");
+  L_Mj = Place<TLabel>(this, 55, 210, 100, 16);
+  Place<TLabel>(this, 160, 210, 50, 16, "平方米");
+  Button5 = Place<TButton>(this, 10, 236, 80, 22, "编辑端点");
+  auto* group = Place<TGroupBox>(this, 210, 10, 250, 230, "边线集:");
+  L_LineIndex = Place<TLabel>(group, 10, 20, 100, 16);
+  B_NextEdge = Place<TButton>(group, 150, 16, 80, 22, "下一边线");
+  auto* start = Place<TGroupBox>(group, 10, 44, 230, 40, "起点:");
+  L_qdx = Place<TLabel>(start, 8, 18, 100, 16);
+  L_qdy = Place<TLabel>(start, 118, 18, 100, 16);
+  auto* end = Place<TGroupBox>(group, 10, 88, 230, 40, "终点:");
+  L_zdx = Place<TLabel>(end, 8, 18, 100, 16);
+  L_zdy = Place<TLabel>(end, 118, 18, 100, 16);
+  CK_Arc = Place<TCheckBox>(group, 10, 136, 60, 20, "弧线");
+  Place<TLabel>(group, 80, 140, 40, 16, "半径：");
+  E_Bj = Place<TEdit>(group, 120, 136, 80, 20);
+  RG_Fx = Group(0, 0, 230, 44, "旋转方向：", {"顺时针", "逆时针"});
+  RG_Fx->SetParent(group);
+  RG_Fx->SetBounds(10, 166, 230, 44);
+  RG_Fx->Columns = 2;
+
+  Button1->OnClick = [this](TObject*) { ColorClickOn(*Working); };
+  Button3->OnClick = [this](TObject*) { StyleClickOn(*Working); };
+  Button4->OnClick = [this](TObject*) { WorkingFillClick(); };
+  B_NextEdge->OnClick = [this](TObject*) { NextEdgeClick(); };
+  Button5->OnClick = [this](TObject*) { EditPointsClick(); };
+  CK_Arc->OnClick = [this](TObject*) { ArcClick(); };
+  E_Bj->OnChange = [this](TObject*) { RadiusChange(); };
+  RG_Fx->OnClick = [this](TObject*) { DirectionClick(); };
+  E_LineWidth->OnChange = [this](TObject*) { LineWidthChange(); };
+
+  Working->Changed();
+  EdgeIndex = Working->VertexCount() - 1;
+  NextEdgeClick();
+}
+
+void TP_Polygon::NextEdgeClick() {
+  const Integer n = Working->VertexCount();
+  EdgeIndex = EdgeIndex < n - 1 ? EdgeIndex + 1 : 0;
+  ShowEdge();
+}
+
+void TP_Polygon::ShowEdge() {
+  const Integer k = EdgeIndex;
+  const TSegmentList& edges = Working->Outline.Segments;
+  if (size_t(k) >= edges.size() || k >= Working->VertexCount()) return;
+  Guard = true;
+  const TOutlineSegment& e = edges[size_t(k)];
+  L_LineIndex->SetCaption(Format("第 %d 条边线", {k + 1}));
+  TFloatPoint s, t;
+  Working->ToDisplayPoint(e.StartPoint, s);
+  Working->ToDisplayPoint(e.EndPoint, t);
+  L_qdx->SetCaption(Format("X: %1.3f", {s.X}));
+  L_qdy->SetCaption(Format("Y: %1.3f", {s.Y}));
+  L_zdx->SetCaption(Format("X: %1.3f", {t.X}));
+  L_zdy->SetCaption(Format("Y: %1.3f", {t.Y}));
+  const TTxPolygonBxdy* v = Working->Vertex(k);
+  CK_Arc->SetChecked(v->IsArc);
+  E_Bj->SetEnabled(v->IsArc);
+  RG_Fx->SetEnabled(v->IsArc);
+  if (v->IsArc) {
+    E_Bj->SetText(e.Kind == 1 ? Fixed3(Working->ToDisplayLength(e.Radius)) : "0");
+    RG_Fx->SetItemIndex(v->Direction != 0 ? 1 : 0);
+  } else {
+    E_Bj->SetText("");
+  }
+  Guard = false;
+}
+
+void TP_Polygon::RefreshMeasures() {
+  L_Zc->SetCaption(Fixed3(Working->DisplayPerimeter()));
+  L_Mj->SetCaption(Fixed3(Working->DisplayArea()));
+}
+
+void TP_Polygon::ArcClick() {
+  if (Guard) return;
+  const bool arc = CK_Arc->GetChecked();
+  Working->Vertex(EdgeIndex)->IsArc = arc;
+  Guard = true;
+  E_Bj->SetEnabled(arc);
+  RG_Fx->SetEnabled(arc);
+  E_Bj->SetText(arc ? "0" : "");
+  Guard = false;
+  Working->Changed();
+  RefreshMeasures();
+}
+
+void TP_Polygon::RadiusChange() {
+  double r;
+  if (Guard || !TryParseFloat(E_Bj->GetText(), r)) return;
+  Working->Vertex(EdgeIndex)->Radius = Working->FromDisplayLength(r);
+  Working->Changed();
+  RefreshMeasures();
+}
+
+void TP_Polygon::DirectionClick() {
+  if (Guard) return;
+  Working->Vertex(EdgeIndex)->Direction = RG_Fx->GetItemIndex() == 1 ? 1 : 0;
+  Working->Changed();
+  RefreshMeasures();
+}
+
+void TP_Polygon::LineWidthChange() {
+  Integer w;
+  if (TryParseInteger(E_LineWidth->GetText(), w)) return Working->Pen.SetWidth(w);
+  Working->Pen.SetWidth(1);
+  E_LineWidth->SetText("1");
+}
+
+void TP_Polygon::EditPointsClick() {
+  TTxCollectBxdy copy(nullptr);
+  copy.Assign(Working->Vertices);
+  if (!RunVertexEditor(copy, Working.get())) return;
+  Working->SetVertices(&copy);
+  L_LineCount->SetCaption(Format("共有 %d 条边线", {Working->VertexCount()}));
+  EdgeIndex = Working->VertexCount() - 1;
+  NextEdgeClick();
+  RefreshMeasures();
+}
+
+
+void TP_Polygon::WorkingFillClick() {
+  ShapeBrush.Assign(Working->Brush);
+  FillClick();
+  Working->Brush.Assign(ShapeBrush);
+}
+
+void ShowPolygonProperties(TCustomPolygon* f, TDocView* view) {
+  auto* clone = dynamic_cast<TCustomPolygon*>(f->Clone());
+  if (!clone) return;
+  TP_Polygon form(nullptr, clone);
+  form.FillCommon(f);
+  form.RefreshMeasures();
+  form.L_LineCount->SetCaption(Format("共有 %d 条边线", {f->VertexCount()}));
+  form.E_LineWidth->SetText(IntToStr(f->Pen.GetWidth()));
+  FillLayerFields(form, f);
+  if (form.ShowModal() != mrOk) return;
+  if (view) view->SaveUndo(2);
+  f->Invalidate();
+  f->Assign(form.Working.get());
+  if (form.FillChanged) f->SetFillBlock(form.FillBlock);
+  MoveToLayer(f, form.ChosenLayer);
+  f->Changed();
+}
+
+}  // namespace kx
