@@ -136,45 +136,51 @@ void TCusPageWeaver::ConvertParaStyle(Integer paraNo, Integer& newParaNo, Intege
 
 // Text commands -----------------------------------------------------------------------------------
 
-void TCusPageWeaver::RunFontCommand(Integer command, bool on) {
-  ConversionArgument = on ? "1" : "0";
-  ApplyFontCommand(command);
-  ApplyFontCommandBetweenTables(command);
+// A command that reaches table cells (a block of two or more, or a table inside the selection)
+// runs its passes as one undo step of the document, which the cell editors' steps join.
+void TCusPageWeaver::RunPasses(const std::function<void()>& passes) {
+  TDocValue* v = GetDocValue();
+  bool cells = SelectedCellCount() >= 2;
+  if (!cells && v->SelectionExists(false, false)) {
+    Integer si = 0, so = 0, ei = 0, eo = 0;
+    v->GetSelectionBounds(si, so, ei, eo, true);
+    for (Integer i = std::max(si, 0); i <= ei && i < v->ItemCount(); ++i)
+      if (IsTable(*v, i) && !(i == ei && eo == 0)) cells = true;
+  }
+  if (!cells) return passes();
+  if (!CanChange(false)) return;
+  {
+    TUndoStepScope step(*v, kxukItemProps);
+    passes();
+  }
+  v->UndoList->DropEmptyStep();
 }
 
-void TCusPageWeaver::SetFontName(const AnsiString& name) {
-  ConversionArgument = name;
-  ApplyFontCommand(fcFontName);
-  ApplyFontCommandBetweenTables(fcFontName);
+void TCusPageWeaver::RunTextCommand(Integer command, const AnsiString& value) {
+  ConversionArgument = value;
+  RunPasses([this, command] {
+    ApplyFontCommand(command);
+    ApplyFontCommandBetweenTables(command);
+  });
 }
 
-void TCusPageWeaver::SetFontSize(const AnsiString& sizeName) {
-  ConversionArgument = sizeName;
-  ApplyFontCommand(fcFontSize);
-  ApplyFontCommandBetweenTables(fcFontSize);
-}
+void TCusPageWeaver::RunFontCommand(Integer command, bool on) { RunTextCommand(command, on ? "1" : "0"); }
+
+void TCusPageWeaver::SetFontName(const AnsiString& name) { RunTextCommand(fcFontName, name); }
+
+void TCusPageWeaver::SetFontSize(const AnsiString& sizeName) { RunTextCommand(fcFontSize, sizeName); }
 
 void TCusPageWeaver::SetFontColor(TColor color) {
-  ConversionArgument = std::to_string(Integer(color));
-  ApplyFontCommand(fcColor);
-  ApplyFontCommandBetweenTables(fcColor);
+  RunTextCommand(fcColor, std::to_string(Integer(color)));
 }
 
 void TCusPageWeaver::SetTextBackColor(TColor color) {
-  ConversionArgument = std::to_string(Integer(color));
-  ApplyFontCommand(fcBackColor);
-  ApplyFontCommandBetweenTables(fcBackColor);
+  RunTextCommand(fcBackColor, std::to_string(Integer(color)));
 }
 
-void TCusPageWeaver::GrowFont() {
-  ApplyFontCommand(fcGrow);
-  ApplyFontCommandBetweenTables(fcGrow);
-}
+void TCusPageWeaver::GrowFont() { RunTextCommand(fcGrow, ConversionArgument); }
 
-void TCusPageWeaver::ShrinkFont() {
-  ApplyFontCommand(fcShrink);
-  ApplyFontCommandBetweenTables(fcShrink);
-}
+void TCusPageWeaver::ShrinkFont() { RunTextCommand(fcShrink, ConversionArgument); }
 
 void TCusPageWeaver::SetTextProtection(bool protect) {
   ConversionArgument = protect ? "1" : "0";
@@ -183,13 +189,14 @@ void TCusPageWeaver::SetTextProtection(bool protect) {
 
 // The passes over the selection -------------------------------------------------------------------
 
-void TCusPageWeaver::ApplyCommandAcross(const std::function<void(TCusPageWeaver*)>& command) {
+void TCusPageWeaver::ApplyCommandAcross(const std::function<void(TCusPageWeaver*)>& command,
+                                        Integer number, bool paragraph) {
   TDocValue* v = GetDocValue();
   v->GetSelectionBounds(snapFirstItem_, snapFirstOffset_, snapLastItem_, snapLastOffset_, true);
   Integer left = 0, top = 0, right = 0, bottom = 0;
   const Integer cells = GetSelCellBlock(left, top, right, bottom);
   if (cells >= 2) {
-    ApplyCommandToCells(GetCurrentTable(), left, top, right, bottom, command);
+    ApplyCommandToCells(GetCurrentTable(), left, top, right, bottom, number, paragraph);
     return;
   }
   if (cells == 1) {
@@ -202,7 +209,8 @@ void TCusPageWeaver::ApplyCommandAcross(const std::function<void(TCusPageWeaver*
       auto* table = dynamic_cast<TInForm*>(v->GetItem(i));
       if (!table || (i == snapLastItem_ && snapLastOffset_ == 0)) continue;
       metTable = true;
-      ApplyCommandToCells(table, 0, 0, table->ColCount() - 1, table->RowCount() - 1, command);
+      ApplyCommandToCells(table, 0, 0, table->ColCount() - 1, table->RowCount() - 1, number,
+                          paragraph);
     }
   }
   if (metTable) return;
@@ -241,7 +249,8 @@ void TCusPageWeaver::ApplyCommandBetweenTables(const std::function<void(TCusPage
 }
 
 void TCusPageWeaver::ApplyFontCommand(Integer command) {
-  ApplyCommandAcross([command](TCusPageWeaver* e) { e->ApplyStyleConversion(command); });
+  ApplyCommandAcross([command](TCusPageWeaver* e) { e->ApplyStyleConversion(command); }, command,
+                     false);
 }
 
 void TCusPageWeaver::ApplyFontCommandBetweenTables(Integer command) {
@@ -252,11 +261,15 @@ void TCusPageWeaver::ApplyFontCommandBetweenTables(Integer command) {
 
 void TCusPageWeaver::SetParaAlignment(Integer alignment) {
   ConversionArgument = std::to_string(alignment);
-  ApplyCommandAcross([](TCusPageWeaver* e) { e->ApplyParaStyleConversion(pcAlignment); });
+  RunPasses([this] {
+    ApplyCommandAcross([](TCusPageWeaver* e) { e->ApplyParaStyleConversion(pcAlignment); },
+                       pcAlignment, true);
+  });
 }
 
 void TCusPageWeaver::ApplyLineSpacingCommand() {
-  ApplyCommandAcross([](TCusPageWeaver* e) { e->ApplyParaStyleConversion(pcLineSpacing); });
+  ApplyCommandAcross([](TCusPageWeaver* e) { e->ApplyParaStyleConversion(pcLineSpacing); },
+                     pcLineSpacing, true);
 }
 
 void TCusPageWeaver::ApplyLineSpacingBetweenTables() {
@@ -265,8 +278,10 @@ void TCusPageWeaver::ApplyLineSpacingBetweenTables() {
 
 void TCusPageWeaver::SetLineSpacing(Integer percent) {
   ConversionArgument = std::to_string(percent);
-  ApplyLineSpacingCommand();
-  ApplyLineSpacingBetweenTables();
+  RunPasses([this] {
+    ApplyLineSpacingCommand();
+    ApplyLineSpacingBetweenTables();
+  });
 }
 
 // Lists -------------------------------------------------------------------------------------------

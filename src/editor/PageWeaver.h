@@ -15,11 +15,13 @@
 #include "document/view/Background.h"
 #include "editor/RichEditValue.h"
 #include "editor/ScrollControl.h"
+#include "editor/TableAddress.h"
 
 namespace kx {
 
 class TFindDialog;
 class TFormat;
+enum TInFormTextVA : Byte;
 class TGraphic;
 class TInForm;
 class TReplaceDialog;
@@ -656,6 +658,75 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   Integer SelectedCellCount();
   // Opens the in-place editor of the cell with the caret in it; False when it did not open.
   bool EnterTableCell(TInForm* table, Integer row, Integer col);
+  Integer GetSelTopRow();
+  Integer GetSelLeftCol();
+  Integer GetSelBottomRow();
+  Integer GetSelRightCol();
+
+  // Creating and naming tables. A new table keeps its column numbers in row 0, which the
+  // column commands number again; a row height below 6 pixels gives the cells the least inner
+  // height (1 pixel).
+  void InsertTable(TRowCount rows, TColCount cols, TRowHeight rowHeight, TColWidth colWidth,
+                   const AnsiString& name);
+  Integer GetTableCount();
+  void SetTableName(TTableNo tableNo, const AnsiString& name);
+  // The number of the first table whose trimmed name equals Name, -1 when none does.
+  Integer FindTableByName(const AnsiString& name);
+  // The number of the table item at the caret (by the item, not its name), -1 when none.
+  Integer GetCurTableNo();
+  Integer GetCurTableRowCount();
+  Integer GetCurTableColCount();
+  // After an import: the tables are named "form0", "form1" ... in item order.
+  void NumberImportedTables();
+
+  // Cells by number. Every change asks CanChange, is one undo step (kind 13) and ends with a
+  // change signal.
+  // 0 a cell of its own, 1 covered by a merged cell, 2 outside the table (0 with no such table).
+  Integer CheckTableCell(TTableNo tableNo, TColNo col, TRowNo row);
+  void GetCellText(TTableNo tableNo, TColNo col, TRowNo row, AnsiString& text);
+  void SetCellText(TTableNo tableNo, TColNo col, TRowNo row, const AnsiString& text);
+  void SetCellColor(TTableNo tableNo, TColNo col, TRowNo row, TColor color);
+  void SetCellVAlign(TTableNo tableNo, TColNo col, TRowNo row, TInFormTextVA vAlign);
+  void SelectTableCell(TTableNo tableNo, TColNo col, TRowNo row);
+  bool IsCellReadOnly(TTableNo tableNo, TColNo col, TRowNo row);
+  Integer GetCellLastCol(TTableNo tableNo, TColNo col, TRowNo row);
+  Integer GetCellLastRow(TTableNo tableNo, TColNo col, TRowNo row);
+  // An empty (trimmed) file name takes the picture away.
+  void SetCellBackgroundPicture(TTableNo tableNo, TColNo col, TRowNo row,
+                                const std::string& fileName);
+  void SetTableColWidth(TTableNo tableNo, TColNo col, TColWidth width, bool flag);
+  Integer GetTableColWidth(TTableNo tableNo, TColNo col);
+  Integer GetTableRowHeight(TTableNo tableNo, TRowNo row);
+  void MergeCells(TTableNo tableNo, TColNo leftCol, TRowNo topRow, TColNo rightCol,
+                  TRowNo bottomRow);
+  // Each row (each column) of the block merged on its own.
+  void MergeCellsInRows(TTableNo tableNo, TColNo leftCol, TRowNo firstRow, TColNo rightCol,
+                        TRowNo lastRow);
+  void MergeCellsInCols(TTableNo tableNo, TColNo firstCol, TRowNo topRow, TColNo lastCol,
+                        TRowNo bottomRow);
+
+  // Commands on the current table and its selected block.
+  void MergeSelectedCells();
+  void InsertRows(Integer count, bool above);
+  void InsertRowsAt(TRowNo row, Integer count);
+  void InsertCols(Integer count, bool left);
+  void DeleteSelectedRows();
+  void DeleteSelectedCols();
+  void SplitSelectedCells(Integer rows, Integer cols);
+  void SplitRowZeroCell(TRowNo row, TColNo col, Integer count);
+  void SetSelCellColor(TColor color);
+  void SetSelCellVAlign(TInFormTextVA vAlign);
+  void SetSelCellsReadOnly(bool readOnly);
+  // Side 0 left, 1 top, 2 right, 3 bottom, 4-6 the diagonal rules, 7 and 8 the marks.
+  void SetSelCellBorder(Integer side, bool visible);
+  void SetSelCellAllBorders(bool visible);
+  // The outer edges of the block (all four of a single cell).
+  void SetSelOutlineBorder(bool visible);
+  Integer GetSelCellVAlign();
+  void SetSelRowsHeight(Integer height);
+  void SetTablesDragResize(bool allow);
+  void EditCellType();
+  void ShowRowColSizeDialog(bool isRow);
 
   // --- Find and replace (FindReplace.cpp): the platform's modeless dialogs, made once.
   void ShowFindDialog();
@@ -744,13 +815,19 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void WMInputLangChange(TMessage& m);
   // A key that moves the caret: the move, with Shift selection and the edge event.
   void MoveKey(Word key, TShiftState shift, bool deselected);
-  // One text command with an on/off value.
+  // One text command with its value, and one with an on/off value.
+  void RunTextCommand(Integer command, const AnsiString& value);
   void RunFontCommand(Integer command, bool on);
-  // Runs Command over every cell of the table item's block (all cells when Whole).
+  void RunPasses(const std::function<void()>& passes);
+  // Converts the whole content of every cell of a table's block with the text (or paragraph)
+  // conversion handler, as one undo step.
   void ApplyCommandToCells(TInForm* table, Integer left, Integer top, Integer right,
-                           Integer bottom, const std::function<void(TCusPageWeaver*)>& command);
+                           Integer bottom, Integer command, bool paragraph);
+  // The passes of a command: Command runs on an editor's selection; Number and Paragraph name
+  // the conversion for whole cells.
   void ApplyCommandBetweenTables(const std::function<void(TCusPageWeaver*)>& command);
-  void ApplyCommandAcross(const std::function<void(TCusPageWeaver*)>& command);
+  void ApplyCommandAcross(const std::function<void(TCusPageWeaver*)>& command, Integer number,
+                          bool paragraph);
   void FindFrom(TFindDialog& dialog);
   // The selection snapshot of the text commands: first item and offset, last offset and item.
   Integer snapFirstItem_ = -1, snapFirstOffset_ = 0, snapLastOffset_ = 0, snapLastItem_ = -1;
