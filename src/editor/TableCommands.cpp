@@ -423,22 +423,27 @@ void TCusPageWeaver::SetCellText(TTableNo tableNo, TColNo col, TRowNo row, const
   step.Finish();
 }
 
-void TCusPageWeaver::SetCellColor(TTableNo tableNo, TColNo col, TRowNo row, TColor color) {
+namespace {
+
+// One integer property of a cell by number, as one undo step.
+void SetNumberedCellProperty(TCusPageWeaver& e, TTableNo tableNo, TColNo col, TRowNo row,
+                             const char* name, Int64 value) {
   TInForm* table = nullptr;
-  TInFormCell* cell = NumberedCell(*this, tableNo, col, row, table);
-  if (!cell || !CanChange(false)) return;
-  TTableStep step(*this, *table);
-  step.SetCell(row.Value, col.Value, "Color", color);
+  TInFormCell* cell = NumberedCell(e, tableNo, col, row, table);
+  if (!cell || !e.CanChange(false)) return;
+  TTableStep step(e, *table);
+  step.SetCell(row.Value, col.Value, name, value);
   step.Finish();
 }
 
+}  // namespace
+
+void TCusPageWeaver::SetCellColor(TTableNo tableNo, TColNo col, TRowNo row, TColor color) {
+  SetNumberedCellProperty(*this, tableNo, col, row, "Color", color);
+}
+
 void TCusPageWeaver::SetCellVAlign(TTableNo tableNo, TColNo col, TRowNo row, TInFormTextVA vAlign) {
-  TInForm* table = nullptr;
-  TInFormCell* cell = NumberedCell(*this, tableNo, col, row, table);
-  if (!cell || !CanChange(false)) return;
-  TTableStep step(*this, *table);
-  step.SetCell(row.Value, col.Value, "VAlign", vAlign);
-  step.Finish();
+  SetNumberedCellProperty(*this, tableNo, col, row, "VAlign", vAlign);
 }
 
 void TCusPageWeaver::SelectTableCell(TTableNo tableNo, TColNo col, TRowNo row) {
@@ -583,28 +588,34 @@ void TCusPageWeaver::MergeCells(TTableNo tableNo, TColNo leftCol, TRowNo topRow,
   step.Finish();
 }
 
+namespace {
+
+// Merges each row (or column) of a block on its own, all in one undo step.
+void MergeEachLine(TCusPageWeaver& e, TTableNo tableNo, Integer first, Integer last,
+                   const std::function<void(Integer)>& mergeOne) {
+  if (!FindTableNo(e, tableNo.Value)) return ShowTranslated(SharedMessages().TableNotExist);
+  if (!e.CanChange(false)) return;
+  {
+    TUndoStepScope step(*e.GetDocValue(), kxukItemProps);
+    for (Integer i = first; i <= last; ++i) mergeOne(i);
+  }
+  e.GetDocValue()->UndoList->DropEmptyStep();
+}
+
+}  // namespace
+
 void TCusPageWeaver::MergeCellsInRows(TTableNo tableNo, TColNo leftCol, TRowNo firstRow,
                                       TColNo rightCol, TRowNo lastRow) {
-  if (!FindTableNo(*this, tableNo.Value)) return ShowTranslated(SharedMessages().TableNotExist);
-  if (!CanChange(false)) return;
-  {
-    TUndoStepScope step(*GetDocValue(), kxukItemProps);
-    for (Integer r = firstRow.Value; r <= lastRow.Value; ++r)
-      MergeCells(tableNo, leftCol, TRowNo(r), rightCol, TRowNo(r));
-  }
-  GetDocValue()->UndoList->DropEmptyStep();
+  MergeEachLine(*this, tableNo, firstRow.Value, lastRow.Value, [&](Integer r) {
+    MergeCells(tableNo, leftCol, TRowNo(r), rightCol, TRowNo(r));
+  });
 }
 
 void TCusPageWeaver::MergeCellsInCols(TTableNo tableNo, TColNo firstCol, TRowNo topRow,
                                       TColNo lastCol, TRowNo bottomRow) {
-  if (!FindTableNo(*this, tableNo.Value)) return ShowTranslated(SharedMessages().TableNotExist);
-  if (!CanChange(false)) return;
-  {
-    TUndoStepScope step(*GetDocValue(), kxukItemProps);
-    for (Integer c = firstCol.Value; c <= lastCol.Value; ++c)
-      MergeCells(tableNo, TColNo(c), topRow, TColNo(c), bottomRow);
-  }
-  GetDocValue()->UndoList->DropEmptyStep();
+  MergeEachLine(*this, tableNo, firstCol.Value, lastCol.Value, [&](Integer c) {
+    MergeCells(tableNo, TColNo(c), topRow, TColNo(c), bottomRow);
+  });
 }
 
 // Commands on the current table -------------------------------------------------------------------
