@@ -2,7 +2,10 @@
 // Replace compares the selection with the find text under the dialog's match-case option;
 // Replace All is one undo step and, searching upwards, continues before each replacement so
 // that a replacement holding the find text is not found again.
+#include <algorithm>
+#include <set>
 #include <string>
+#include <tuple>
 
 #include "core/TextRoutines.h"
 #include "document/settings/SizeNames.h"
@@ -11,6 +14,7 @@
 #include "editor/PageWeaver.h"
 #include "editor/UndoStack.h"
 #include "platform/controls/Dialogs.h"
+#include "tables/InForm.h"
 
 namespace kx {
 
@@ -44,6 +48,65 @@ bool ReplaceSelection(TCusPageWeaver& root, const AnsiString& text, bool atStart
   v->InsertPlainText(text, true, atStart);
   e->EndInsert();
   return true;
+}
+
+// Where a match was selected: the document and its selection start.
+struct TMatchPlace {
+  const TkxCustomValue* Document = nullptr;
+  Integer Item = -1, Offset = 0;
+  bool operator<(const TMatchPlace& o) const {
+    return std::tie(Document, Item, Offset) < std::tie(o.Document, o.Item, o.Offset);
+  }
+};
+
+// A match inside a table cell is selected in the cell's document: the cell's editor opens with
+// that selection, so that the replacement goes where the match is. Answers where the match is.
+TMatchPlace TakeMatch(TCusPageWeaver& root) {
+  TMatchPlace place;
+  Integer ei = 0, eo = 0;
+  TCusPageWeaver* inner = root.GetInnermostEditor();
+  if (inner != &root && inner->GetDocValue()->SelectionExists(false, false)) {
+    inner->GetDocValue()->GetSelectionBounds(place.Item, place.Offset, ei, eo, true);
+    place.Document = inner->GetDocValue();
+    return place;
+  }
+  // A match in the document itself while a cell editor is still open: the editor closes and
+  // the match stays selected.
+  TDocValue* root_ = root.GetDocValue();
+  root_->GetSelectionBounds(place.Item, place.Offset, ei, eo, true);
+  if (place.Item >= 0 && (place.Item != ei || place.Offset != eo)) {
+    if (inner != &root) {
+      root.FreeInplaceEditor();
+      root_->SetSelectionBounds(place.Item, place.Offset, ei, eo);
+    }
+    place.Document = root_;
+    return place;
+  }
+  place = TMatchPlace();
+  TDocValue* v = root.GetDocValue();
+  for (Integer i = 0; i < v->ItemCount(); ++i) {
+    auto* table = dynamic_cast<TInForm*>(v->GetItem(i));
+    if (!table) continue;
+    for (Integer r = 0; r < table->RowCount(); ++r)
+      for (Integer c = 0; c < table->ColCount(); ++c) {
+        TInFormCell* cell = table->GetCell(r, c);
+        auto* doc = cell ? dynamic_cast<TkxCusRichValue*>(cell->GetEditingValue()) : nullptr;
+        if (!doc || !doc->SelectionExists(false, false)) continue;
+        Integer si = 0, so = 0;
+        doc->GetSelectionBounds(si, so, ei, eo, false);
+        if (root.EnterTableCell(table, r, c)) {
+          TCusPageWeaver* cellEditor = root.GetInnermostEditor();
+          cellEditor->SetSelectionBounds(si, so, ei, eo);
+          place.Document = cellEditor->GetDocValue();
+        } else {
+          place.Document = doc;
+        }
+        place.Item = std::min(si, ei);
+        place.Offset = si < ei ? so : std::min(so, eo);
+        return place;
+      }
+  }
+  return place;
 }
 
 }  // namespace
@@ -102,10 +165,16 @@ void TCusPageWeaver::ReplaceDialogReplace(TObject*) {
       v->NestUndoGroup(true);
       bool refused = false;
       if (SelectionMatches(*this, d.FindText, matchCase)) {
+        TakeMatch(*this);
         refused = !ReplaceSelection(*this, d.ReplaceText, !down);
         if (!refused) ++count;
       }
+      // A place found a second time (a search that does not move on past a replacement) ends
+      // the run.
+      std::set<TMatchPlace> replaced;
       while (!refused && Find(d.FindText, flags)) {
+        TMatchPlace pl = TakeMatch(*this);
+        if (!replaced.insert(pl).second) break;
         if (!ReplaceSelection(*this, d.ReplaceText, !down)) break;
         ++count;
       }
@@ -114,7 +183,10 @@ void TCusPageWeaver::ReplaceDialogReplace(TObject*) {
       MessageBox(SharedMessages().Replacements + ":" + std::to_string(count) + " ",
                  SharedMessages().Information, MB_OK);
     } else if (d.Options & frReplace) {
-      if (SelectionMatches(*this, d.FindText, matchCase)) ReplaceSelection(*this, d.ReplaceText, !down);
+      if (SelectionMatches(*this, d.FindText, matchCase)) {
+        TakeMatch(*this);
+        ReplaceSelection(*this, d.ReplaceText, !down);
+      }
       if (!Find(d.FindText, flags)) ShowNotFound();
     }
   } catch (...) {

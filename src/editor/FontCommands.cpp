@@ -174,7 +174,12 @@ void TCusPageWeaver::SetFontColor(TColor color) {
   RunTextCommand(fcColor, std::to_string(Integer(color)));
 }
 
+// A single cell edited without a text selection takes the colour whole.
 void TCusPageWeaver::SetTextBackColor(TColor color) {
+  TCusPageWeaver* inner = GetInnermostEditor();
+  if (inner != this && SelectedCellCount() == 1 &&
+      !inner->GetDocValue()->SelectionExists(false, false))
+    inner->SelectAll();
   RunTextCommand(fcBackColor, std::to_string(Integer(color)));
 }
 

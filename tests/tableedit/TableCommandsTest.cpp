@@ -4,6 +4,7 @@
 // tables, their numbers and names, the messages of bad addresses, and the font commands over a
 // block of cells, a table inside a selection and a single edited cell.
 #include <functional>
+#include <type_traits>
 #include <memory>
 #include <vector>
 
@@ -394,6 +395,48 @@ TEST_F(TableCommandsTest, AlignmentOverABlockIsOneStep) {
   EXPECT_EQ(alignment(1, 0), phaLeft);
   UndoOnce();
   EXPECT_TRUE(Body() == before);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+// Columns, rows and sizes are distinct types: arguments in the wrong order do not compile.
+static_assert(!std::is_convertible_v<TRowNo, TColNo> && !std::is_convertible_v<TColNo, TRowNo>);
+static_assert(!std::is_convertible_v<Integer, TColNo> && !std::is_convertible_v<Integer, TTableNo>);
+static_assert(!std::is_convertible_v<TRowHeight, TColWidth> &&
+              !std::is_convertible_v<TColCount, TRowCount>);
+
+TEST_F(TableCommandsTest, BackgroundOfOneEditedCellColoursItWhole) {
+  table->ActivateCell(1, 1, true, ceoCaretAtEnd);
+  ASSERT_NE(Cell(), nullptr);
+  editor->SetTextBackColor(TColor(0x00FFFF));
+  ASSERT_NE(Cell(), nullptr);
+  Cell()->Close(true);
+  EXPECT_EQ(StyleAt(1, 1).BackColor, TColor(0x00FFFF));
+}
+
+TEST_F(TableCommandsTest, ReplaceAllReachesTableCells) {
+  editor->FreeInplaceEditor();
+  V()->SetSelectionBounds(0, 1, 0, 1);
+  const std::string before = Body();
+  editor->ShowReplaceDialog();
+  TReplaceDialog& d = *editor->GetReplaceDialog();
+  d.FindText = "e";
+  d.ReplaceText = "E";
+  d.Options = frDown;
+  d.DoReplace(true);
+  Pump();
+  editor->FreeInplaceEditor();
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,E,f");
+  EXPECT_EQ(V()->GetItemText(0), "bEforE");
+  EXPECT_EQ(V()->GetItemText(2), "aftEr");
+  EXPECT_EQ(LastMessage(), SharedMessages().Replacements + ":4 ");
+  UndoOnce();
+  editor->FreeInplaceEditor();
+  EXPECT_TRUE(Body() == before) << "one undo step";
 }
 
 }  // namespace
