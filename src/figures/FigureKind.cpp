@@ -10,6 +10,9 @@
 #include "figures/forms/PointForm.h"
 #include "figures/Polygon.h"
 #include "figures/Rect.h"
+#include "figures/TextLine.h"
+#include "figures/TxLabel.h"
+#include "figures/XLabel.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {
@@ -50,6 +53,7 @@ void RegisterFigureClasses() {
   done = true;
   RegisterFigureUnitClasses();
   RegisterClasses({TmyRectangle::StaticClass(), TMulLine::StaticClass(), TmyPolygon::StaticClass()});
+  RegisterClasses({TmyEdit::StaticClass(), TmyMemo::StaticClass(), TmyLabel::StaticClass(), TTextedLine::StaticClass()});
   PointPropertiesForm = ShowPointProperties;
   TFigureDialogHooks& hooks = FigureDialogHooks();
   hooks.EditMultiFigureProperties = EditMultiFigureProperties;
