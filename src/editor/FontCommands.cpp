@@ -201,7 +201,7 @@ void TCusPageWeaver::ApplyCommandAcross(const std::function<void(TCusPageWeaver*
   Integer left = 0, top = 0, right = 0, bottom = 0;
   const Integer cells = GetSelCellBlock(left, top, right, bottom);
   if (cells >= 2) {
-    ApplyCommandToCells(GetCurrentTable(), left, top, right, bottom, number, paragraph);
+    ApplyCommandToCells(GetCurrentTable(), false, number, paragraph);
     return;
   }
   if (cells == 1) {
@@ -214,8 +214,7 @@ void TCusPageWeaver::ApplyCommandAcross(const std::function<void(TCusPageWeaver*
       auto* table = dynamic_cast<TInForm*>(v->GetItem(i));
       if (!table || (i == snapLastItem_ && snapLastOffset_ == 0)) continue;
       metTable = true;
-      ApplyCommandToCells(table, 0, 0, table->ColCount() - 1, table->RowCount() - 1, number,
-                          paragraph);
+      ApplyCommandToCells(table, true, number, paragraph);
     }
   }
   if (metTable) return;

@@ -819,10 +819,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void RunTextCommand(Integer command, const AnsiString& value);
   void RunFontCommand(Integer command, bool on);
   void RunPasses(const std::function<void()>& passes);
-  // Converts the whole content of every cell of a table's block with the text (or paragraph)
-  // conversion handler, as one undo step.
-  void ApplyCommandToCells(TInForm* table, Integer left, Integer top, Integer right,
-                           Integer bottom, Integer command, bool paragraph);
+  // Converts the whole content of the cells of a table's selected block (or of all its cells)
+  // with the text or paragraph conversion, as one undo step.
+  void ApplyCommandToCells(TInForm* table, bool wholeTable, Integer command, bool paragraph);
   // The passes of a command: Command runs on an editor's selection; Number and Paragraph name
   // the conversion for whole cells.
   void ApplyCommandBetweenTables(const std::function<void(TCusPageWeaver*)>& command);

@@ -233,37 +233,15 @@ bool TCusPageWeaver::EnterTableCell(TInForm* table, Integer row, Integer col) {
          table->InPlaceEditor->GetCol() == col;
 }
 
-// The cells are converted whole in place (no cell editor opens for each): every text item takes
-// the converted text style, every paragraph the converted paragraph style; the content of each
-// cell is recorded first, so the block is one undo step.
-void TCusPageWeaver::ApplyCommandToCells(TInForm* table, Integer left, Integer top, Integer right,
-                                         Integer bottom, Integer command, bool paragraph) {
-  const TStyleConversionHandler& handler = paragraph ? ParaConversionHandler : TextConversionHandler;
-  if (!table || !handler || !CanChange(false)) return;
-  if (table->InPlaceEditor) table->CloseCellEditor(true);
-  TFormat* sheet = GetStyle();
+// The table runs the conversion over the whole content of each cell: of its selected block, or
+// of all its cells when it lies inside the selection (then laid out again here).
+void TCusPageWeaver::ApplyCommandToCells(TInForm* table, bool wholeTable, Integer command,
+                                         bool paragraph) {
+  if (!table || !CanChange(false)) return;
+  const Integer mode = paragraph ? 2 : 3;
+  if (!wholeTable) return table->FormatCells(mode, command, true);
   TTableStep step(*this, *table);
-  for (Integer r = std::max(top, 0); r <= bottom && r < table->RowCount(); ++r)
-    for (Integer c = std::max(left, 0); c <= right && c < table->ColCount(); ++c) {
-      TInFormCell* cell = table->GetCell(r, c);
-      if (!cell) continue;
-      step.RecordContent(r, c);
-      TkxCustomValue* doc = cell->GetEditingValue();
-      for (Integer i = 0; i < doc->ItemCount(); ++i) {
-        TCusDocElement* item = doc->GetItem(i);
-        Integer converted = 0;
-        if (paragraph) {
-          if (item->ParaNo < 0) continue;
-          handler(this, item->ParaNo, converted, command);
-          item->ParaNo = converted;
-        } else if (item->StyleNo >= 0) {
-          handler(this, item->StyleNo, converted, command);
-          // A conversion never changes the text's storage form; a style that would is skipped.
-          if (sheet->kxTextFormats.GetItem(converted)->Unicode == item->IsUnicode())
-            item->StyleNo = converted;
-        }
-      }
-    }
+  table->FormatCells(mode, command, false);
   step.Finish();
 }
 
