@@ -3,6 +3,7 @@
 #include "drawing/DrawDocument.h"
 #include "drawing/FigurePoint.h"
 #include "drawing/FigureDialogHooks.h"
+#include "figures/Line.h"
 #include "figures/MltLine.h"
 #include "figures/dialogs/FillDialog.h"
 #include "figures/dialogs/MyFontDialog.h"
@@ -10,6 +11,7 @@
 #include "figures/forms/PointForm.h"
 #include "figures/Polygon.h"
 #include "figures/Rect.h"
+#include "figures/Tadiao.h"
 #include "figures/TextLine.h"
 #include "figures/TxLabel.h"
 #include "figures/XLabel.h"
@@ -54,6 +56,7 @@ void RegisterFigureClasses() {
   RegisterFigureUnitClasses();
   RegisterClasses({TmyRectangle::StaticClass(), TMulLine::StaticClass(), TmyPolygon::StaticClass()});
   RegisterClasses({TmyEdit::StaticClass(), TmyMemo::StaticClass(), TmyLabel::StaticClass(), TTextedLine::StaticClass()});
+  RegisterClasses({TNormalLine::StaticClass(), TmyTadiao::StaticClass()});
   PointPropertiesForm = ShowPointProperties;
   TFigureDialogHooks& hooks = FigureDialogHooks();
   hooks.EditMultiFigureProperties = EditMultiFigureProperties;
