@@ -676,8 +676,6 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   Integer GetCurTableNo();
   Integer GetCurTableRowCount();
   Integer GetCurTableColCount();
-  // After an import: the tables are named "form0", "form1" ... in item order.
-  void NumberImportedTables();
 
   // Cells by number. Every change asks CanChange, is one undo step (kind 13) and ends with a
   // change signal.

@@ -343,12 +343,6 @@ Integer TCusPageWeaver::GetCurTableColCount() {
   return t ? (t->RowCount() > 0 ? t->Rows->GetRow(0)->Count() : 0) : -1;
 }
 
-void TCusPageWeaver::NumberImportedTables() {
-  TDocValue* v = GetDocValue();
-  for (Integer i = 0, n = 0; i < v->ItemCount(); ++i)
-    if (v->GetItem(i)->StyleNo == kxsTable) v->SetItemTextRecorded(i, "form" + std::to_string(n++));
-}
-
 // Cells by number ---------------------------------------------------------------------------------
 
 namespace {
