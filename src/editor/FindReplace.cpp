@@ -170,11 +170,13 @@ void TCusPageWeaver::ReplaceDialogReplace(TObject*) {
         if (!refused) ++count;
       }
       // A place found a second time (a search that does not move on past a replacement) ends
-      // the run.
+      // the run. An empty replacement shortens the text each time, so the run ends by itself,
+      // and the text that follows a removed match may match at that same place.
       std::set<TMatchPlace> replaced;
+      const bool removing = d.ReplaceText.empty();
       while (!refused && Find(d.FindText, flags)) {
         TMatchPlace pl = TakeMatch(*this);
-        if (!replaced.insert(pl).second) break;
+        if (!removing && !replaced.insert(pl).second) break;
         if (!ReplaceSelection(*this, d.ReplaceText, !down)) break;
         ++count;
       }

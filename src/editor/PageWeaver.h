@@ -439,7 +439,9 @@ constexpr Word kPageWeaverState = 0x3600;
 
 // The process-wide flag that limits a table cell editor to the four arrow keys (a read-only cell,
 // the number row, a check-box cell): other keys, character input and input-method results are
-// dropped. The cell editor sets it when it opens.
+// dropped, and paste, cut and pictures are refused in a single selected cell. The cell editor
+// sets it when it opens, the selected-cells read-only command to its argument. It is the shared
+// settings' ReadOnlyCells.
 bool& CellEditorLocked();
 
 // Installs the answers the tables ask of the editor that shows their document (print flag,

@@ -785,7 +785,7 @@ void TCusPageWeaver::SetSelCellsReadOnly(bool readOnly) {
         step.SetCell(row, col, "Color", readOnly ? clBtnFace : clWhite);
         step.SetCell(row, col, "ReadOnly", readOnly);
       }))
-    SharedSettings().ReadOnlyCells = readOnly;
+    CellEditorLocked() = readOnly;
   SetModified(true);
 }
 

@@ -163,6 +163,9 @@ TEST_F(FindReplaceTest, ReplaceAllCountsAndIsOneUndoStep) {
       {"GBK", "中文 中文", 0, 1, false, "中文", "字", frDown, "字 字", 2},
       {"UTF-16", "{3}测试x测试", 0, 1, false, "测试", "y", frDown, "{3}yxy", 2},
       {"nothing to replace", "abc", 0, 1, false, "zz", "y", frDown, "abc", 0},
+      {"removed downwards, each match where the last one was", "aaa b", 0, 1, false, "a", "",
+       frDown, " b", 3},
+      {"removed upwards", "b aaa", 0, 6, false, "a", "", 0, "b ", 3},
   };
   for (const TAllCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -14,6 +14,7 @@
 #include "editor/dialogs/CellType.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/graphics/Bitmap.h"
 
 namespace kx {
 namespace {
@@ -370,6 +371,25 @@ TEST_F(TableCommandsTest, OneEditedCellChangesTheStyleTypedNext) {
   TkxCustomValue* doc = Cell()->GetDocValue();
   ASSERT_EQ(doc->ItemCount(), 2);
   EXPECT_TRUE(editor->GetStyle()->kxTextFormats.GetItem(doc->GetItemStyle(1))->DocuFormat & fsBold);
+}
+
+// The read-only command locks the cell being edited as the keyboard and the insertions see it:
+// typing and pictures are refused there until the cells are writable again.
+TEST_F(TableCommandsTest, ReadOnlyCellsLockTheCellBeingEdited) {
+  table->ActivateCell(1, 1, true, ceoCaretAtEnd);
+  ASSERT_NE(Cell(), nullptr);
+  editor->SetSelCellsReadOnly(true);
+  EXPECT_TRUE(CellEditorLocked());
+  ASSERT_NE(Cell(), nullptr);
+  Type("q");
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
+  EXPECT_FALSE(editor->InsertPicture("p", std::make_unique<TBitmap>(4, 4), 0));
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
+  editor->SetSelCellsReadOnly(false);
+  EXPECT_FALSE(CellEditorLocked());
+  ASSERT_NE(Cell(), nullptr);
+  Type("q");
+  EXPECT_EQ(Cells(), "0,1,2|a,bq,c|d,e,f");
 }
 
 TEST_F(TableCommandsTest, AReadOnlyEditorRefusesFontCommandsOnCells) {
