@@ -866,8 +866,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   Byte GetRedoKind();
   void SetUndoLimit(Integer limit);
   Integer GetUndoLimit();
-  // The undo limit of the editor's table cells (0: cell edits record nothing).
-  Integer CellUndoLimit = -1;
+  // The editor's undo limit as its table cells take it: 0 (no undo in the editor) and cell edits
+  // record nothing either.
+  Integer CellUndoLimit() { return GetUndoLimit(); }
 
   // Printing, preview, PDF export and page setup (Printing.cpp). The page forms belong to the
   // application, which installs them in EditorPrintHooks at start; without them these do

@@ -39,7 +39,7 @@ void InstallEditorTableHooks() {
   hooks.UndoRecorder = [](TkxCustomValue* root) -> TTableUndoRecorder* {
     auto* v = dynamic_cast<TDocValue*>(root);
     TCusPageWeaver* e = v ? v->GetPageWeaver() : nullptr;
-    if (!v || !e || e->CellUndoLimit == 0) return nullptr;
+    if (!v || !e || e->CellUndoLimit() == 0) return nullptr;
     return TableRecorderOf(*v);
   };
   hooks.CanChange = [](TkxCustomValue* root) {
@@ -452,8 +452,20 @@ void TCusPageWeaver::Redo() {
 
 bool TCusPageWeaver::UndoEnabled() { return GetUndoKind() != 0; }
 bool TCusPageWeaver::RedoEnabled() { return GetRedoKind() != 0; }
-Byte TCusPageWeaver::GetUndoKind() { return GetDocValue()->UndoList->GetLastStepKind(); }
-Byte TCusPageWeaver::GetRedoKind() { return GetDocValue()->RedoList->GetLastStepKind(); }
+// An active cell editor answers first; its own steps come before the host's.
+Byte TCusPageWeaver::GetUndoKind() {
+  TCusPageWeaver* inner = GetInnermostEditor();
+  if (inner != this)
+    if (const Byte kind = inner->GetDocValue()->UndoList->GetLastStepKind()) return kind;
+  return GetDocValue()->UndoList->GetLastStepKind();
+}
+
+Byte TCusPageWeaver::GetRedoKind() {
+  TCusPageWeaver* inner = GetInnermostEditor();
+  if (inner != this)
+    if (const Byte kind = inner->GetDocValue()->RedoList->GetLastStepKind()) return kind;
+  return GetDocValue()->RedoList->GetLastStepKind();
+}
 void TCusPageWeaver::SetUndoLimit(Integer limit) { GetDocValue()->UndoList->Limit = limit; }
 Integer TCusPageWeaver::GetUndoLimit() { return GetDocValue()->UndoList->Limit; }
 

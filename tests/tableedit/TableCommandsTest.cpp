@@ -392,6 +392,31 @@ TEST_F(TableCommandsTest, ReadOnlyCellsLockTheCellBeingEdited) {
   EXPECT_EQ(Cells(), "0,1,2|a,bq,c|d,e,f");
 }
 
+// The undo state asks the cell being edited first; a cell editor takes the editor's undo limit.
+TEST_F(TableCommandsTest, UndoStateAndLimitOfTheCellBeingEdited) {
+  editor->ClearUndoHistory();
+  table->ActivateCell(1, 1, true, ceoCaretAtEnd);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_FALSE(editor->UndoEnabled());
+  Type("q");
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(V()->UndoList->GetLastStepKind(), 0) << "the step is the cell editor's";
+  EXPECT_TRUE(editor->UndoEnabled());
+  EXPECT_FALSE(editor->RedoEnabled());
+  editor->Undo();
+  EXPECT_FALSE(editor->UndoEnabled());
+  EXPECT_TRUE(editor->RedoEnabled());
+  EXPECT_EQ(Cell()->GetUndoLimit(), -1);
+  editor->FreeInplaceEditor();
+
+  editor->SetUndoLimit(0);
+  table->ActivateCell(1, 1, true, ceoCaretAtEnd);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->GetUndoLimit(), 0);
+  editor->FreeInplaceEditor();
+  editor->SetUndoLimit(-1);
+}
+
 TEST_F(TableCommandsTest, AReadOnlyEditorRefusesFontCommandsOnCells) {
   SelectBlock(1, 0, 2, 2);
   editor->SetReadOnly(true);
