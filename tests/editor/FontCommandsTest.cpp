@@ -94,6 +94,26 @@ TEST_F(EditingTest, TextCommandsOverASelectionUndoRedoAndReadOnly) {
   }
 }
 
+// A selection over runs of different styles: each run keeps what it had and takes the one change.
+TEST_F(EditingTest, ATextCommandOverMixedStylesChangesOnlyItsProperty) {
+  Build("ab|{1}cd|{3}ef/gh");
+  Select(0, 1, 3, 2);
+  Ed()->SetFontItalic(true);
+  const std::string after = Doc();
+  EXPECT_EQ(StyleOf(*this, 0).DocuFormat, fsItalic);
+  EXPECT_EQ(StyleOf(*this, 1).DocuFormat, fsBold | fsItalic);
+  EXPECT_EQ(StyleOf(*this, 2).DocuFormat, fsItalic);
+  EXPECT_TRUE(StyleOf(*this, 2).Unicode) << "UTF-16 text stays UTF-16";
+  EXPECT_EQ(V()->GetItemText(3), "g");
+  EXPECT_EQ(StyleOf(*this, 3).DocuFormat, fsItalic);
+  EXPECT_EQ(StyleOf(*this, 4).DocuFormat, 0) << "after the selection";
+  EXPECT_EQ(Ed()->GetUndoKind(), kxukTextStyle);
+  ExpectUndoRedo("ab|{1}cd|{3}ef/gh", after);
+  Select(1, 1, 1, 3);
+  Ed()->SetFontBold(false);
+  EXPECT_EQ(StyleOf(*this, 1).DocuFormat, fsItalic) << "bold off keeps italic";
+}
+
 TEST_F(EditingTest, RaisedAndLoweredChangeTheSizeOnlyOnARealChange) {
   struct TStep {
     const char* Name;
