@@ -1264,6 +1264,7 @@ void KxClient::dropEvent(QDropEvent* e) {
     e->ignore();
     return;
   }
+  NoteLocalDropTaken();
   e->setDropAction(EffectToQtAction(effect));
   e->accept();
 }
