@@ -14,6 +14,7 @@
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/DocValue.h"
+#include "editor/FlatText.h"
 #include "editor/PageWeaver.h"
 #include "editor/dialogs/ChartWizard.h"
 #include "platform/classes/TypInfo.h"
@@ -137,26 +138,6 @@ TCusPageWeaver* DocumentEditor(TCusPageWeaver* e) {
   return e->GetRootEditor();
 }
 
-// The table whose cells are selected or edited: the open cell editor's, else the document's
-// active item.
-TInForm* CurrentTable(TCusPageWeaver* e) {
-  if (auto* link = dynamic_cast<TCellEditorLink*>(e->GetInnermostEditor()))
-    if (TInFormCell* cell = link->GetCell()) return cell->GetTable();
-  return dynamic_cast<TInForm*>(e->GetDocValue()->ActiveItem);
-}
-
-// A cell's text: its items' texts, a CR LF before each paragraph but the first.
-AnsiString CellText(TInFormCell* cell) {
-  AnsiString text;
-  if (!cell) return text;
-  TkxCustomValue* doc = cell->GetEditingValue();
-  for (Integer i = 0; i < doc->ItemCount(); ++i) {
-    if (i > 0 && !doc->GetItem(i)->GetContinuesPrev()) text += "\r\n";
-    text += doc->GetItemTextA(i);
-  }
-  return text;
-}
-
 // What the clipboard writer and the paste read of a copy: with more than one cell of a block
 // selected, the block's text (each cell's text and a TAB, each row ended by CR LF) in place of
 // the native format; and whether a table with selected or edited cells is copied.
@@ -164,26 +145,23 @@ void PrepareCopiedCells(TCusPageWeaver* e) {
   TSharedSettings& shared = SharedSettings();
   shared.CopyingCellBlock = false;
   shared.CopiedCellsText.clear();
-  Integer top = 0, rows = 0, cols = 0, left = 0;
-  TInForm* table = CurrentTable(e);
-  const bool block = table && table->GetSelectedRange(true, top, rows, cols, left);
-  if (block) {
-    const Integer bottom = std::min(top + rows, table->RowCount());
-    const Integer right = std::min(left + cols, table->ColCount());
-    Integer count = 0;
-    for (Integer r = top; r < bottom; ++r)
-      for (Integer c = left; c < right; ++c)
-        if (table->GetCell(r, c)) ++count;
-    if (count > 1) {
-      shared.CopyingCellBlock = true;
-      for (Integer r = top; r < bottom; ++r) {
-        for (Integer c = left; c < right; ++c)
-          shared.CopiedCellsText += CellText(table->GetCell(r, c)) + "\t";
-        shared.CopiedCellsText += "\r\n";
+  Integer left = 0, top = 0, right = -1, bottom = -1;
+  if (e->SelectedCellCount() > 1 && e->GetSelCellBlock(left, top, right, bottom) > 1) {
+    TCusPageWeaver* doc = DocumentEditor(e);
+    const Integer tableNo = TableNoOf(*doc, e->GetCurrentTable());
+    shared.CopyingCellBlock = true;
+    for (Integer r = top; r <= bottom; ++r) {
+      for (Integer c = left; c <= right; ++c) {
+        AnsiString text;
+        doc->GetCellText(TTableNo(tableNo), TColNo(c), TRowNo(r), text);
+        shared.CopiedCellsText += text + "\t";
       }
+      shared.CopiedCellsText += "\r\n";
     }
   }
-  shared.CopiedTable = block;
+  Integer rows = 0, cols = 0;
+  TInForm* current = e->GetCurrentTable();
+  shared.CopiedTable = current && current->GetSelectedRange(true, top, rows, cols, left);
   Integer si = -1, so = 0, ei = -1, eo = 0;
   TDocValue* v = e->GetDocValue();
   v->GetSelectionBounds(si, so, ei, eo, true);

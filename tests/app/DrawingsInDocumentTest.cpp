@@ -97,6 +97,7 @@ TEST_F(DrawingsInDocumentTest, AnInsertedDrawingIsOpenAndItsStreamSurvivesSaveAn
   EXPECT_EQ(cad->GetWidth(), 200);
   EXPECT_EQ(cad->GetHeight(), 200);
   EXPECT_EQ(cad->GetParent(), editor);
+  EXPECT_EQ(editor->GetCurrentObjectKind(), 4);
   // The caret stands on the new drawing: it is the open one, and the document counts as changed.
   EXPECT_EQ(editor->GetOpenDrawing(), cad);
   editor->SetModified(false);

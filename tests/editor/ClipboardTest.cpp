@@ -176,7 +176,8 @@ TEST_F(ClipboardTest, CopyWritesTheFormatsAsked) {
     editor->Options = (editor->Options & ~(kxoCopyText | kxoCopyUnicode | kxoCopyRaf | kxoCopyRtf)) | c.Options;
     SharedSettings().CopyingCellBlock = c.CellBlock;
     SharedSettings().CopiedCellsText = "1\t2\t\r\n";
-    editor->CopyDef();
+    // The writer alone: the editor's own copy prepares the block's text from the table.
+    editor->TCusPageWeaverPare::CopyDef();
     SharedSettings().CopyingCellBlock = false;
     std::vector<Word> formats;
     for (auto& [f, bytes] : Clip()) formats.push_back(f);
