@@ -420,7 +420,11 @@ void TCusPageWeaver::CopyDef() {
       d->RunDrawingCommand("CopySelection");
       return;
     }
-    if (SelectionExists()) TCusPageWeaverPare::CopyDef();
+    if (SelectionExists()) {
+      PrepareCopiedCells();
+      TCusPageWeaverPare::CopyDef();
+      FinishCopiedCells();
+    }
   } catch (const std::exception&) {
   }
 }
