@@ -52,5 +52,17 @@ TEST_F(CopiedCellsTest, ABlockGoesAsItsTextAndIsNotPastedIntoOneCell) {
   EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,cf");
 }
 
+// A block selected with the mouse keeps the cell it started in open for editing: the block is
+// still what is copied, also from the cell's editor.
+TEST_F(CopiedCellsTest, ABlockIsCopiedWhileItsFirstCellIsEdited) {
+  ASSERT_TRUE(editor->EnterTableCell(table, 1, 1));
+  table->SelectCells(1, 1, 1, 0);  // row 1, columns 1-2
+  editor->GetInnermostEditor()->CopyDef();
+  EXPECT_EQ(Clipboard().GetAsAnsiText(), "b\tc\t\r\n");
+  clip->clear();
+  editor->CopyDef();
+  EXPECT_EQ(Clipboard().GetAsAnsiText(), "b\tc\t\r\n");
+}
+
 }  // namespace
 }  // namespace kx
