@@ -17,7 +17,7 @@ class CopiedCellsTest : public test::CellEditorTest {
     clip = &InstallRecordingServices().Clipboard.Content;
     test::CellEditorTest::SetUp();
     RegisterKxClipboardFormats();
-    editor->Options |= kxoCopyText | kxoCopyRaf;
+    editor->Options |= kxoCopyText | kxoCopyRaf | kxoCopyRtf;
     editor->OnPasteError = [this](TCusPageWeaver*, const AnsiString& message) { errors.push_back(message); };
   }
   std::map<Word, std::string>* clip = nullptr;
@@ -27,7 +27,7 @@ class CopiedCellsTest : public test::CellEditorTest {
 TEST_F(CopiedCellsTest, ABlockGoesAsItsTextAndIsNotPastedIntoOneCell) {
   table->SelectCells(1, 0, 1, 1);  // rows 1-2, columns 0-1
   editor->CopyDef();
-  EXPECT_FALSE(clip->count(CF_RAF)) << "a block goes as text only";
+  EXPECT_FALSE(clip->count(CF_RAF) || clip->count(CF_RTF)) << "a block goes as text only";
   ASSERT_TRUE(clip->count(CF_TEXT));
   EXPECT_EQ(Clipboard().GetAsAnsiText(), "a\tb\t\r\nd\te\t\r\n");
   EXPECT_TRUE(SharedSettings().CopiedTable);

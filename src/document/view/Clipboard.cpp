@@ -88,7 +88,8 @@ bool TkxCusRichValue::CopyToClipboard(TColor color, TStreamBackground* backgroun
     GetSelectedText(true, raw);
     clipboard.SetAsWideText(RawToWideString(raw));
   }
-  if (options & kxoCopyRtf) {
+  // The block's text alone: other programs would take RTF, which holds no cell, before it.
+  if ((options & kxoCopyRtf) && !cellBlock) {
     const std::string rtf = SelectionRtf(color);
     if (!rtf.empty()) clipboard.SetAsHandle(CF_RTF, rtf);
   }
