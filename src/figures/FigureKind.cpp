@@ -3,6 +3,8 @@
 #include "drawing/DrawDocument.h"
 #include "drawing/FigurePoint.h"
 #include "drawing/FigureDialogHooks.h"
+#include "figures/Arc.h"
+#include "figures/CirPart.h"
 #include "figures/MltLine.h"
 #include "figures/dialogs/FillDialog.h"
 #include "figures/dialogs/MyFontDialog.h"
@@ -10,6 +12,7 @@
 #include "figures/forms/PointForm.h"
 #include "figures/Polygon.h"
 #include "figures/Rect.h"
+#include "platform/controls/HintWindow.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {
@@ -39,6 +42,56 @@ void SetFigureTextFont(TCustomFigure* figure, const TMyFont& font) {
   own->Height = font.Height / figure->GetScale();
 }
 
+bool SnapLocalPoint(const TCustomFigure& figure, const TPoint& cursor, const TFloatPoint& local, Byte k,
+                    TFloatPoint& snapPt, Byte& kind) {
+  TFloatPoint w;
+  figure.LocalToWorld(local.X, local.Y, w);
+  if (!figure.InSnapRange(cursor, w)) return false;
+  snapPt = w;
+  kind = k;
+  return true;
+}
+
+void PutCursorOnLocalPoint(const TCustomFigure& figure, TDocView* view, const TFloatPoint& local) {
+  if (!view) return;
+  TFloatPoint w;
+  figure.LocalToWorld(local.X, local.Y, w);
+  TPoint d = FloatToPoint(w);
+  view->LogicalToDevice(d);
+  d = view->ClientToScreen(d);
+  SetCursorPos(d.X, d.Y);
+}
+
+bool LocalPointsToPixels(const TCustomFigure& figure, const std::vector<TFloatPoint>& points, std::vector<TPoint>& out) {
+  out.clear();
+  out.reserve(points.size());
+  for (const TFloatPoint& p : points) {
+    TFloatPoint w;
+    figure.LocalToWorld(p.X, p.Y, w);
+    TPoint q;
+    if (!CheckedWorldPoint(w, q)) return false;
+    out.push_back(q);
+  }
+  return true;
+}
+
+void StrokePoints(TCanvas* canvas, const std::vector<TPoint>& points, TPenStyle style, bool closed) {
+  if (style == psClear || points.size() < 2) return;
+  canvas->BeginPath();
+  const std::vector<Integer>& pattern = PenStylePattern(style);
+  if (!pattern.empty()) {
+    std::vector<TPoint> run = points;
+    if (closed) run.push_back(points.front());
+    DrawPatternPolyline(canvas, run, pattern);
+  } else if (closed) {
+    canvas->Polygon(points);
+  } else {
+    canvas->Polyline(points);
+  }
+  canvas->EndPath();
+  canvas->StrokePath();
+}
+
 bool SnapRefused(const TCustomFigure* figure, TDocView* view) {
   if (!view) return false;
   return view->IsSelected(figure) || view->GetMode() == 7 || view->GetMode() == 8;
@@ -50,6 +103,7 @@ void RegisterFigureClasses() {
   done = true;
   RegisterFigureUnitClasses();
   RegisterClasses({TmyRectangle::StaticClass(), TMulLine::StaticClass(), TmyPolygon::StaticClass()});
+  RegisterClasses({TFigArcLine::StaticClass(), TPartCir::StaticClass(), TChord::StaticClass()});
   PointPropertiesForm = ShowPointProperties;
   TFigureDialogHooks& hooks = FigureDialogHooks();
   hooks.EditMultiFigureProperties = EditMultiFigureProperties;

@@ -185,6 +185,25 @@ void TFigureForm::StyleClickOn(TCustomFigure& working) {
   working.Pen.SetStyle(ShapePen.GetStyle());
 }
 
+void TFigureForm::FillClickOn(TCustomFigure& working) {
+  ShapeBrush.Assign(working.Brush);
+  FillClick();
+  working.Brush.Assign(ShapeBrush);
+}
+
+void TFigureForm::ApplyWorkingCopy(TCustomFigure* figure, TDocView* view, TCustomFigure* working, bool takeWidth,
+                                   bool fillFirst) {
+  if (view) view->SaveUndo(2);
+  figure->Invalidate();
+  figure->Assign(working);
+  Integer w;
+  if (takeWidth && E_LineWidth && TryParseInteger(E_LineWidth->GetText(), w)) figure->Pen.SetWidth(w);
+  if (fillFirst && FillChanged) figure->SetFillBlock(FillBlock);
+  MoveToLayer(figure, ChosenLayer);
+  if (!fillFirst && FillChanged) figure->SetFillBlock(FillBlock);
+  figure->Changed();
+}
+
 void TFigureForm::FillClick() {
   TBrushStyleDialog dialog(nullptr);
   if (auto* block = dynamic_cast<TTxBlock*>(FillBlock)) {
