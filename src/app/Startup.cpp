@@ -3,6 +3,7 @@
 #include "app/print/PageSetupDialog.h"
 #include "app/print/PdfExport.h"
 #include "app/print/PreviewForm.h"
+#include "app/printcopy/PrintCopy.h"
 #include "editor/PageWeaver.h"
 #include "core/Similarity.h"
 #include "document/model/ItemKinds.h"
@@ -31,6 +32,7 @@ void RegisterSystemClasses() {
   InstallDocumentWriterHooks();
   RegisterDocItemKinds();
   RegisterTableClasses();
+  RegisterPrintCopyClasses();
   RegisterFigureClasses();
   RegisterProjectClasses();
   RegisterImageLibraryClasses();

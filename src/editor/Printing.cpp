@@ -7,7 +7,7 @@
 namespace kx {
 
 namespace {
-void MarkTablesChanged(TkxCustomValue* doc);
+bool MarkTablesChanged(TkxCustomValue* doc);
 }  // namespace
 
 TEditorPrintHooks& EditorPrintHooks() {
@@ -27,22 +27,27 @@ void TCusPageWeaver::SetPrintingFlag(bool value) {
 namespace {
 
 // Tables keep their layout while their width stays: each one of the document (nested ones too)
-// is marked changed, so that the next layout gives row 0 its height for the flag.
-void MarkTablesChanged(TkxCustomValue* doc) {
+// is marked changed, so that the next layout gives row 0 its height for the flag. True when the
+// document holds a table.
+bool MarkTablesChanged(TkxCustomValue* doc) {
+  bool any = false;
   for (Integer i = 0; i < doc->ItemCount(); ++i) {
     auto* table = dynamic_cast<TInForm*>(doc->GetItem(i));
     if (!table) continue;
+    any = true;
     table->MarkChanged();
     for (Integer r = 0; r < table->RowCount(); ++r)
       for (Integer c = 0; c < table->Rows->GetRow(r)->Count(); ++c)
         if (TInFormCell* cell = table->GetCell(r, c)) MarkTablesChanged(cell);
   }
+  return any;
 }
 
 // The print layout for the duration of a form's run: the flag on and the document laid out
 // again on the page of the page setup (margins and text width from the page record, whatever a
 // loaded document's layout record set); afterwards the flag off and the editor's own margins and
-// widths back, also when the form fails.
+// widths back, also when the form fails. The layout after the run is skipped when it would give
+// what is there: the editor's own geometry was the page's and no table depends on the flag.
 class TPrintLayout {
  public:
   explicit TPrintLayout(TCusPageWeaver& editor)
@@ -54,15 +59,19 @@ class TPrintLayout {
     editor_.UpdatePageGeometry(true);
   }
   ~TPrintLayout() {
+    const bool tables = MarkTablesChanged(editor_.GetValue());
     editor_.SetPrintingFlag(false);
     if (!showMargin_) editor_.UpdatePageGeometry(false);  // the remembered show-margin setting
+    const bool same = showMargin_ && editor_.LeftMargin == left_ && editor_.RightMargin == right_ &&
+                      editor_.TopMargin == top_ && editor_.BottomMargin == bottom_ &&
+                      editor_.MinTextWidth == minWidth_ && editor_.MaxTextWidth == maxWidth_;
     editor_.LeftMargin = left_;
     editor_.RightMargin = right_;
     editor_.TopMargin = top_;
     editor_.BottomMargin = bottom_;
     editor_.MinTextWidth = minWidth_;
     editor_.MaxTextWidth = maxWidth_;
-    editor_.Reformat();
+    if (!same || tables) editor_.Reformat();
   }
   TPrintLayout(const TPrintLayout&) = delete;
   TPrintLayout& operator=(const TPrintLayout&) = delete;

@@ -302,7 +302,14 @@ Integer TInFormRowAll::GetColPixelWidth(Integer col) const {
 // Layout state
 
 TInFormFormatDoing::TInFormFormatDoing(bool withPrintCells) {
-  if (withPrintCells) PrintCells = std::make_unique<std::vector<void*>>();
+  if (withPrintCells)
+    PrintCells = std::make_unique<std::vector<std::unique_ptr<TInFormPrintCell>>>();
+}
+TInFormPrintCell* TInFormFormatDoing::GetPrintCell(Integer row, Integer col,
+                                                   Integer colCount) const {
+  if (!PrintCells || row < 0 || col < 0 || col >= colCount) return nullptr;
+  const size_t i = size_t(row) * size_t(colCount) + size_t(col);
+  return i < PrintCells->size() ? (*PrintCells)[i].get() : nullptr;
 }
 void TInFormFormatDoing::ClearLists() {
   ColWidths = {};

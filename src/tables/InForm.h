@@ -134,6 +134,27 @@ class TTableUndoRecorder {
   virtual void Add(std::unique_ptr<TTableUndoRecord> record) = 0;
 };
 
+// The print document of one cell in a table's print layout: a document over the cell's items,
+// laid out at the device width of the cell's content box and painted at a place on the device
+// canvas. Its class derives from the print copy's document value, above this layer; the layout
+// places it and the table painter paints through it.
+class TInFormPrintCell {
+ public:
+  virtual ~TInFormPrintCell() = default;
+  // The content box in device pixels, from the table's top-left corner (the cell's box moved in
+  // by the padding).
+  Integer Left = 0, Top = 0, Width = 0, Height = 0;
+  // The cell's colour for printing (its own, else the table's) and whether its own is clNone.
+  TColor BackColor = clNone;
+  bool ColorNone = true;
+  // Lays the document out at Width device pixels.
+  virtual void LayoutAt(Integer width, TCanvas& canvas) = 0;
+  // The laid-out height in device pixels.
+  virtual Integer GetContentHeight() = 0;
+  // Paints the document with the content's top-left corner at (X, Y).
+  virtual void PaintAt(TCanvas& canvas, Integer x, Integer y, Integer colorMode) = 0;
+};
+
 // What the table asks of the editor that shows its document (the editor control installs the
 // answers; without them a document is never printing and never read-only).
 struct TTableEditorHooks {
@@ -144,6 +165,11 @@ struct TTableEditorHooks {
   // The recorder of the editor whose document is Root; none when that editor records no table
   // undo (cell undo limit 0, undo off).
   std::function<TTableUndoRecorder*(TkxCustomValue* root)> UndoRecorder;
+  // The print document of a cell in a print layout made for PrintValue (the print copy makes
+  // them; without it a print layout has no cell documents and lays the cells out themselves).
+  std::function<std::unique_ptr<TInFormPrintCell>(TInForm* table, TInFormCell* cell,
+                                                  TkxCustomValue* printValue)>
+      MakeCellPrintDocument;
 };
 TTableEditorHooks& TableEditorHooks();
 
@@ -205,6 +231,7 @@ class TInFormCell : public TValueWithFormatted, public TPersistent {
   void SetReadOnly(bool value);
   Byte BoderLineW = 85;
   TColor Color = clNone;
+  bool IsColorNone() const { return Color == clNone; }
   TColor BorderColor = clNone;
   TColor BorderLightColor = clNone;
   Integer InnerWidth = 0;
@@ -338,7 +365,12 @@ class TInFormFormatDoing {
   std::vector<Integer> ColWidths, RowHeights, ColLefts, RowTops;
   Integer TableWidth = 0;
   Integer TableHeight = 0;
-  std::unique_ptr<std::vector<void*>> PrintCells;
+  // Print layouts only: the print document of each grid position, row by row (none at covered
+  // positions and for empty single cells).
+  std::unique_ptr<std::vector<std::unique_ptr<TInFormPrintCell>>> PrintCells;
+  // The print document at (Row, Col), or nil.
+  TInFormPrintCell* GetPrintCell(Integer row, Integer col, Integer colCount) const;
+  bool HasPrintCells() const { return PrintCells && !PrintCells->empty(); }
   void ClearLists();
   void ResetLists();
 };
@@ -563,10 +595,20 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   bool HasInnerSelection() const override { return (Flags & ifCellSelection) != 0; }
 
   // Printing.
-  // A print slicer (TInFormOutDevi) when a device scale is given.
-  TCanvasLine* CreateDrawItem(const TDeviceScale* scale) override;
-  // Prints the whole table (Print) or one page slice (PrintSlice; -1 the whole table) of a
-  // print slicer whose layout CalcSize made, at (X, Y) on a device canvas.
+  // A print slicer (TInFormOutDevi, CreatePrintItem) when a device scale is given.
+  TCanvasLine* CreateDrawItem(const TDeviceScale* scale,
+                              TkxCustomValue* document = nullptr) override;
+  // The print slicer with a copy of Scale and one print document per cell that needs one, made
+  // for the print document PrintValue.
+  TInFormOutDevi* CreatePrintItem(TkxCustomValue* printValue, const TDeviceScale& scale);
+  // The table's background for output (Mode 0 nothing; 2 also the cell being painted), aligned
+  // to Area; the item's PaintBackground is mode 1.
+  void PaintItemBackground(TCanvas& canvas, const TRect& rect, Integer mode, Integer colorMode,
+                           const TRect& area);
+  void PaintBackground(TCanvas* canvas, const TRect& rect, TkxCustomValue* document) override;
+  // Prints the slice of the print slicer's PrintPart (Print; -1 the whole table) or a given
+  // slice (PrintSlice; -1 the whole table) of a print slicer whose layout CalcSize made, at
+  // (X, Y) on a device canvas.
   void Print(TCanvas* canvas, Integer x, Integer y, Integer x2, bool preview, bool correctY,
              const TDeviceScale* scale, TkxCustomValue* document, TCanvasLine* drawItem,
              Integer colorMode) override;
@@ -625,8 +667,17 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   void WriteBackgroundImg(TStream& stream);
   void ReadBackgroundImg(TStream& stream);
 
+  // The box of the cell at (Row, Col) in a layout state (the print layout keeps no boxes in the
+  // cells).
+  TRect CellBoxIn(const TInFormFormatDoing& st, Integer row, Integer col) const;
+  void PaintPrintCellContent(TPaintState& ps, TInFormCell* cell, Integer row, Integer col,
+                             const TRect& box, TCanvas& canvas);
+
   Integer cellPadding_ = 1;
   std::unique_ptr<TBoderVisible> visible_;
+  // The cell the painter is painting and its box (for the background of mode 2).
+  TInFormCell* paintingCell_ = nullptr;
+  TRect paintingCellBox_;
 };
 
 // Edge line weights of a cell: left in bits 6-7, top 4-5, right 2-3, bottom 0-1.

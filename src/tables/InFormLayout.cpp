@@ -166,13 +166,15 @@ void TInForm::CalcSize(Integer availableWidth, TCanvasLine* drawLine, bool, TCan
                        Integer& descent, Integer&) {
   xOffset = 0;
   descent = 0;
-  if (document) Rows->Document = document;
+  auto* print = dynamic_cast<TInFormOutDevi*>(drawLine);
+  // A print copy lays out the items of the document the table belongs to: the table stays its.
+  if (document && !(print && print->Table == this)) Rows->Document = document;
   if (!canvas) return;
   if (Flags & ifChanged) {
     Flags &= Word(~ifChanged);
     LayoutState->TableWidth = 0;
   }
-  if (auto* print = dynamic_cast<TInFormOutDevi*>(drawLine); print && print->Table == this) {
+  if (print && print->Table == this) {
     LayoutForPrint(*print, availableWidth, *canvas);
     return;
   }
@@ -398,7 +400,8 @@ void TInForm::LayoutTable(Integer availableWidth, TInFormFormatDoing& st, bool r
         for (Integer c = 0; c < row->Count(); ++c) {
           TInFormCell* cell = row->GetCell(c);
           if (!cell || cell->RowSpan != 1 || (cell->InnerHeight != 0 && forgetH)) continue;
-          Integer ch = ScaleY(cell->DocHeight);
+          TInFormPrintCell* doc = st.GetPrintCell(r, c, C);
+          Integer ch = doc ? doc->GetContentHeight() : ScaleY(cell->DocHeight);
           if (ch == 0 && cell->ItemCount() > 0 && cell->IsTextItem(0) && sheet) {
             sheet->ApplyStyle(canvas, cell->GetItemStyle(0), 0, false);
             const TParagra* para = sheet->kxSegFormats.GetItem(cell->GetItemParaNo(0));
@@ -417,7 +420,16 @@ void TInForm::LayoutTable(Integer availableWidth, TInFormFormatDoing& st, bool r
     for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c) {
       TInFormCell* cell = GetCell(r, c);
       if (!cell || cell->RowSpan <= 1) continue;
-      SpreadSpanHeight(st, cell, r, ScaleY(CellContentHeight(cell) + 2 * pad));
+      Integer need = ScaleY(CellContentHeight(cell) + 2 * pad);
+      if (printing) {
+        need = ScaleY(cell->InnerHeight);
+        if (!(cell->InnerHeight != 0 && forgetH)) {
+          TInFormPrintCell* doc = st.GetPrintCell(r, c, C);
+          need = std::max(need, doc ? doc->GetContentHeight() : ScaleY(cell->DocHeight));
+        }
+        need += ScaleY(2 * pad);
+      }
+      SpreadSpanHeight(st, cell, r, need);
     }
   PlaceRows(st);
 }
@@ -481,6 +493,15 @@ void TInForm::PlaceColumns(TInFormFormatDoing& st, bool, TCanvas& canvas) {
       const Integer k = std::min(cell->ColSpan, C - c);
       Integer width = ScaleX(2 * pad) + MulDiv(totalGaps, k - 1, C);
       for (Integer j = c; j < c + k; ++j) width += st.ColWidths[size_t(j)];
+      if (st.HasPrintCells()) {
+        // The print documents take the content boxes; the cells keep their screen layout.
+        if (TInFormPrintCell* doc = st.GetPrintCell(r, c, C)) {
+          doc->Left = st.ColLefts[size_t(c)] + ScaleX(pad);
+          doc->Width = width - 2 * ScaleX(pad);
+          doc->LayoutAt(doc->Width, canvas);
+        }
+        continue;
+      }
       cell->Left = st.ColLefts[size_t(c)];
       cell->Width = width;
       cell->State |= kxcsLaidOutByTable;
@@ -494,8 +515,24 @@ void TInForm::PlaceColumns(TInFormFormatDoing& st, bool, TCanvas& canvas) {
     }
 }
 
+TRect TInForm::CellBoxIn(const TInFormFormatDoing& st, Integer row, Integer col) const {
+  TInFormCell* cell = GetCell(row, col);
+  const Integer C = ColCount(), R = RowCount();
+  if (!cell || row >= Integer(st.RowTops.size()) || col >= Integer(st.ColLefts.size())) return {};
+  const Integer pad = cellPadding_;
+  const Integer kc = std::min(cell->ColSpan, C - col), kr = std::min(cell->RowSpan, R - row);
+  Integer width = ScaleX(2 * pad) +
+                  MulDiv(ScaleX(C * (2 * (pad + CellBorderWidth) + CellHSpacing)), kc - 1, C);
+  for (Integer j = col; j < col + kc; ++j) width += st.ColWidths[size_t(j)];
+  Integer height = ScaleY(2 * pad) +
+                   MulDiv(ScaleY(R * (2 * (pad + CellBorderWidth) + CellVSpacing)), kr - 1, R);
+  for (Integer j = row; j < row + kr; ++j) height += st.RowHeights[size_t(j)];
+  const Integer left = st.ColLefts[size_t(col)], top = st.RowTops[size_t(row)];
+  return TRect{left, top, left + width, top + height};
+}
+
 void TInForm::PlaceRows(TInFormFormatDoing& st) {
-  const Integer R = RowCount();
+  const Integer R = RowCount(), C = ColCount();
   const Integer pad = cellPadding_;
   const Integer totalGaps = ScaleY(R * (2 * (pad + CellBorderWidth) + CellVSpacing));
   Integer gaps = totalGaps;
@@ -511,6 +548,13 @@ void TInForm::PlaceRows(TInFormFormatDoing& st) {
       const Integer k = std::min(cell->RowSpan, R - r);
       Integer height = ScaleY(2 * pad) + MulDiv(totalGaps, k - 1, R);
       for (Integer j = r; j < r + k; ++j) height += st.RowHeights[size_t(j)];
+      if (st.HasPrintCells()) {
+        if (TInFormPrintCell* doc = st.GetPrintCell(r, c, C)) {
+          doc->Top = y + ScaleY(pad);
+          doc->Height = height - 2 * ScaleY(pad);
+        }
+        continue;
+      }
       cell->Top = y;
       cell->Height = height;
     }

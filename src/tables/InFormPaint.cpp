@@ -139,7 +139,8 @@ void TInForm::PaintTable(Integer left, Integer colorMode, const TRect& clip,
     for (Integer c = 0; c < row->Count(); ++c) {
       TInFormCell* cell = row->GetCell(c);
       if (!cell) continue;
-      if (left + cell->Left - ScaleY(CellBorderWidth) > clip.Right) break;
+      const Integer cellLeft = st.HasPrintCells() ? CellBoxIn(st, r, c).Left : cell->Left;
+      if (left + cellLeft - ScaleY(CellBorderWidth) > clip.Right) break;
       PaintCell(ps, r, c, canvas);
     }
     if (r > 0 && !printing && (doc && (doc->GetOptions() & kxoShowPageBreaks)) &&
@@ -154,8 +155,10 @@ void TInForm::PaintCell(TPaintState& ps, Integer row, Integer col, TCanvas& canv
   TInFormCell* cell = GetCell(row, col);
   if (!cell) return;
   const bool printing = ps.Printing();
-  TRect box{ps.Left + cell->Left, ps.Top + cell->Top, ps.Left + cell->Left + cell->Width,
-            ps.Top + cell->Top + cell->Height};
+  const bool printDocs = ps.Layout->HasPrintCells();
+  TRect box{cell->Left, cell->Top, cell->Left + cell->Width, cell->Top + cell->Height};
+  if (printDocs) box = CellBoxIn(*ps.Layout, row, col);
+  box = TRect{ps.Left + box.Left, ps.Top + box.Top, ps.Left + box.Right, ps.Top + box.Bottom};
   // Fill colour.
   TColor color = clNone;
   bool markSet = false;
@@ -199,7 +202,10 @@ void TInForm::PaintCell(TPaintState& ps, Integer row, Integer col, TCanvas& canv
   const TRect content{std::max(box.Left, ps.Clip.Left), std::max(box.Top, ps.Clip.Top),
                       std::min(box.Right, ps.Clip.Right), std::min(box.Bottom, ps.Clip.Bottom)};
   const bool clipContent = HasOption(fpForgetValueW) || HasOption(fpForgetValueH);
-  if (content.Left < content.Right && content.Top < content.Bottom) {
+  if (printDocs) {
+    if (content.Left < content.Right && content.Top < content.Bottom)
+      PaintPrintCellContent(ps, cell, row, col, box, canvas);
+  } else if (content.Left < content.Right && content.Top < content.Bottom) {
     const Integer saved = canvas.SaveDC();
     if (clipContent)
       canvas.IntersectClipRect(content.Left, content.Top, content.Right, content.Bottom);
@@ -222,6 +228,35 @@ void TInForm::PaintCell(TPaintState& ps, Integer row, Integer col, TCanvas& canv
   PaintCellEdges(ps, canvas, edges, col, row, cell->VisibleBorders(), !HasOption(fpLostCBorder),
                  borderColor, CellBorderWidth, cell);
   if (markSet) cell->State &= ~Cardinal(kxcsSelected);
+}
+
+void TInForm::PaintPrintCellContent(TPaintState& ps, TInFormCell* cell, Integer row,
+                                    Integer col, const TRect& box, TCanvas& canvas) {
+  TInFormPrintCell* doc = ps.Layout->GetPrintCell(row, col, ColCount());
+  if (!doc) return;
+  // The content sits in its box by the cell's vertical alignment.
+  const Integer free = doc->Height - doc->GetContentHeight();
+  Integer dy = 0;
+  switch (cell->GetEffectiveVAlign()) {
+    case vaTop: break;
+    case vaBottom: dy = free; break;
+    default: dy = free / 2; break;
+  }
+  const Integer saved = canvas.SaveDC();
+  struct Restore {
+    TInForm* t;
+    TCanvas& c;
+    Integer dc;
+    ~Restore() {
+      t->paintingCell_ = nullptr;
+      c.RestoreDC(dc);
+    }
+  } restore{this, canvas, saved};
+  paintingCell_ = cell;
+  paintingCellBox_ = box;
+  if (HasOption(fpForgetValueW) || HasOption(fpForgetValueH))
+    canvas.IntersectClipRect(box.Left, box.Top, box.Right, box.Bottom);
+  doc->PaintAt(canvas, ps.Left + doc->Left, ps.Top + doc->Top + std::max(0, dy), ps.ColorMode);
 }
 
 void TInForm::PaintCellEdges(TPaintState& ps, TCanvas& canvas, TRect box, Integer col,

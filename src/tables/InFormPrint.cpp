@@ -2,6 +2,9 @@
 // layout for the device and cuts the table into page slices of whole rows, never inside a cell
 // that spans rows; a slice prints with the heading rows repeated above it when they stand alone.
 #include <algorithm>
+#include <memory>
+
+#include "core/ColorRoutines.h"
 
 #include "tables/InForm.h"
 
@@ -94,9 +97,57 @@ bool TInFormOutDevi::SplitAt(Integer available) {
   return true;
 }
 
-TCanvasLine* TInForm::CreateDrawItem(const TDeviceScale* scale) {
-  if (!scale) return TKxwholeLineEle::CreateDrawItem(scale);
-  return new TInFormOutDevi(this, *scale);
+TCanvasLine* TInForm::CreateDrawItem(const TDeviceScale* scale, TkxCustomValue* document) {
+  if (!scale) return TKxwholeLineEle::CreateDrawItem(scale, document);
+  return CreatePrintItem(document, *scale);
+}
+
+TInFormOutDevi* TInForm::CreatePrintItem(TkxCustomValue* printValue, const TDeviceScale& scale) {
+  auto item = std::make_unique<TInFormOutDevi>(this, scale);
+  const auto& make = TableEditorHooks().MakeCellPrintDocument;
+  if (!make || !printValue) return item.release();
+  const Integer R = RowCount(), C = ColCount();
+  auto& cells = *item->Layout.PrintCells;
+  cells.resize(size_t(R) * size_t(C));
+  for (Integer r = 0; r < R; ++r)
+    for (Integer c = 0; c < C && c < Rows->GetRow(r)->Count(); ++c) {
+      TInFormCell* cell = GetCell(r, c);
+      if (!cell) continue;  // covered by a span
+      if (cell->RowSpan == 1 && cell->ColSpan == 1 && !cell->HasContent(true)) continue;
+      std::unique_ptr<TInFormPrintCell> doc = make(this, cell, printValue);
+      if (!doc) continue;
+      doc->BackColor = GetCellColor(cell);
+      doc->ColorNone = cell->IsColorNone();
+      cells[size_t(r) * size_t(C) + size_t(c)] = std::move(doc);
+    }
+  return item.release();
+}
+
+void TInForm::PaintItemBackground(TCanvas& canvas, const TRect& rect, Integer mode,
+                                  Integer colorMode, const TRect& area) {
+  if (mode == 0) return;
+  const bool transparent = (PrintOptions & fppBit(fppTransparent)) != 0;
+  auto output = [&](TColor c) {
+    if (c == clNone) return c;
+    return transparent ? TColor(0xFFFFFF) : ApplyBackColorMode(c, colorMode);
+  };
+  auto paint = [&](TBackground* background, TColor color, const TRect& place) {
+    if (background && background->HasImage()) {
+      background->Paint(canvas, rect, true, color, place.Bottom - place.Top,
+                        place.Right - place.Left, place.Top, place.Left, 0, 0);
+    } else if (color != clNone) {
+      canvas.Brush()->SetStyle(bsSolid);
+      canvas.Brush()->SetColor(color);
+      canvas.FillRect(rect);
+    }
+  };
+  paint(Background.get(), output(Color), area);
+  if (mode == 2 && paintingCell_)
+    paint(paintingCell_->Background.get(), output(paintingCell_->Color), paintingCellBox_);
+}
+
+void TInForm::PaintBackground(TCanvas* canvas, const TRect& rect, TkxCustomValue*) {
+  if (canvas) PaintItemBackground(*canvas, rect, 1, 0, rect);
 }
 
 void TInForm::LayoutForPrint(TInFormOutDevi& item, Integer availableWidth, TCanvas& canvas) {
@@ -105,12 +156,14 @@ void TInForm::LayoutForPrint(TInFormOutDevi& item, Integer availableWidth, TCanv
   struct Restore {
     TInForm* t;
     const TDeviceScale* s;
-    // The cells' boxes now hold the print layout: the screen layout is made again.
+    bool relayout;
+    // Without print documents the cells' boxes now hold the print layout: the screen layout is
+    // made again.
     ~Restore() {
       t->DeviceScale = s;
-      t->MarkChanged();
+      if (relayout) t->MarkChanged();
     }
-  } restore{this, saved};
+  } restore{this, saved, !item.Layout.HasPrintCells()};
   item.AvailableWidth = availableWidth;
   item.Layout.TableWidth = 0;
   LayoutTable(availableWidth, item.Layout, false, true, canvas);
@@ -122,7 +175,8 @@ void TInForm::Print(TCanvas* canvas, Integer x, Integer y, Integer, bool, bool,
                     const TDeviceScale*, TkxCustomValue*, TCanvasLine* drawItem,
                     Integer colorMode) {
   auto* item = dynamic_cast<TInFormOutDevi*>(drawItem);
-  if (canvas && item && item->Table == this) PrintSlice(*canvas, x, y, -1, *item, colorMode);
+  if (canvas && item && item->Table == this)
+    PrintSlice(*canvas, x, y, item->PrintPart, *item, colorMode);
 }
 
 void TInForm::PrintSlice(TCanvas& canvas, Integer x, Integer y, Integer sliceIndex,
@@ -131,16 +185,19 @@ void TInForm::PrintSlice(TCanvas& canvas, Integer x, Integer y, Integer sliceInd
   if (IsEmpty() || !sheet) return;
   const TDeviceScale* saved = DeviceScale;
   DeviceScale = &item.Scale;
+  const bool ownCells = !item.Layout.HasPrintCells();
   struct Restore {
     TInForm* t;
     const TDeviceScale* s;
+    bool relayout;
     ~Restore() {
       t->DeviceScale = s;
-      t->MarkChanged();
+      if (relayout) t->MarkChanged();
     }
-  } restore{this, saved};
-  // The cells' boxes of the print layout.
-  LayoutTable(item.AvailableWidth, item.Layout, false, true, canvas);
+  } restore{this, saved, ownCells};
+  // Without print documents the cells themselves hold the boxes: the print layout is made again
+  // (the screen layout has replaced it since).
+  if (ownCells) LayoutTable(item.AvailableWidth, item.Layout, false, true, canvas);
   TInFormFormatDoing& st = item.Layout;
   const Integer width = st.TableWidth;
   const Integer laidOut = Integer(st.RowTops.size());

@@ -1,6 +1,7 @@
 // Page setup, pagination, page painting, preview, printing and PDF export.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/PdfWriter.h"
 #include "platform/graphics/Picture.h"
+#include "platform/qt/Platform.h"
 #include "platform/qt/QtGraphicsBackend.h"
 #include "platform/graphics/Printer.h"
 #include "platform/rtl/CodePage.h"
@@ -531,6 +533,63 @@ TEST_F(PrintTest, ReloadedPaperCodeBringsItsSize) {
   ApplyPageSetupText("256;250;200;150;200;1;-1;h;f");
   EXPECT_EQ(PageSetupRec().PaperWidth, 1234);
   EXPECT_EQ(PageSetupRec().PaperHeight, 2345);
+}
+
+// The toolkit's writer gets grey pages in its grey form (one byte a pixel, no loss) while the
+// whole document is grey, colour as soon as one page has colour; blank pages stay white paper.
+TEST_F(PrintTest, PdfPageImagesInGreyOrColour) {
+  if (std::system("command -v qpdf >/dev/null && command -v pdfimages >/dev/null") != 0)
+    GTEST_SKIP() << "qpdf or poppler-utils missing";
+  InitQtControlsBackend();  // the toolkit's application object
+  InstallQtPrintBackend();
+  SetFileOpener(nullptr);
+  test::TempDir dir;
+  auto write = [&](const std::string& name, const std::vector<TColor>& inks) {
+    TPdfBox box;
+    box.FileName = dir / name;
+    box.BeginDoc();
+    for (size_t i = 0; i < inks.size(); ++i) {
+      TBitmap page(200, 280);
+      page.Canvas()->Brush()->SetColor(clWhite);
+      page.Canvas()->FillRect(TRect{0, 0, 200, 280});
+      if (inks[i] != clWhite) {
+        page.Canvas()->Brush()->SetColor(inks[i]);
+        page.Canvas()->FillRect(TRect{20, 30, 120, 60});
+      }
+      box.StretchDraw(TRect{0, 0, 150, 210}, page.Surface());
+      if (i + 1 < inks.size()) box.NewPage();
+    }
+    box.EndDoc();
+    return box.FileName;
+  };
+  auto run = [](const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p)) out += buf;
+    const int rc = p ? pclose(p) : -1;
+    return std::make_pair(rc, out);
+  };
+  struct TCase {
+    const char* name;
+    std::vector<TColor> inks;
+    const char* colourSpace;
+    size_t images;
+  } cases[] = {
+      {"grey.pdf", {clBlack, clWhite, TColor(0x808080)}, " gray ", 2},
+      {"colour.pdf", {clBlack, clRed, clWhite}, " rgb ", 2},
+  };
+  for (const TCase& c : cases) {
+    const std::string file = write(c.name, c.inks);
+    EXPECT_EQ(run("qpdf --check '" + file + "' 2>&1").first, 0) << c.name;
+    const std::string info = run("pdfinfo '" + file + "'").second;
+    EXPECT_NE(info.find("Pages:           3"), std::string::npos) << c.name << info;
+    const std::string list = run("pdfimages -list '" + file + "'").second;
+    // Two heading lines, then one line an image.
+    const size_t images = size_t(std::count(list.begin(), list.end(), '\n')) - 2;
+    EXPECT_EQ(images, c.images) << c.name << list;
+    EXPECT_NE(list.find(c.colourSpace), std::string::npos) << c.name << list;
+  }
 }
 
 }  // namespace

@@ -81,6 +81,44 @@ TEST(Docconv, EveryContractConvertsToRtfAndTextAndBack) {
   EXPECT_NE(theirs.find("\xE8\xA7\x84\xE6\xA0\xBC\xE5\x9E\x8B\xE5\x8F\xB7"), std::string::npos);
 }
 
+// PDF output goes through the program's pagination and page painting, offscreen: a checked PDF
+// of A4 pages, as many as the document needs, the same from the contract and from its RTF.
+TEST(Docconv, WritesPdfPagesOffscreen) {
+  if (std::system("command -v qpdf >/dev/null && command -v pdfinfo >/dev/null") != 0)
+    GTEST_SKIP() << "qpdf or poppler-utils missing";
+  test::TempDir dir;
+  std::string lines;
+  for (int i = 0; i < 150; ++i) lines += "clause " + std::to_string(i) + "\r\n";
+  test::WriteAll(dir / "long.txt", lines);
+  auto pdfinfo = [&](const std::string& file) {
+    const std::string command = "cd '" + dir.Path() + "' && pdfinfo " + file + " > info.txt 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << file;
+    return test::ReadAll(dir / "info.txt");
+  };
+  auto pages = [](const std::string& info) {
+    const size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+  };
+  ASSERT_EQ(Docconv(dir, "--library '" + kLibrary + "' --record 2 c2.rtf").Code, 0);
+  for (const char* args : {"long.txt long.pdf", "c2.rtf c2.pdf"}) {
+    TRun r = Docconv(dir, args);
+    ASSERT_EQ(r.Code, 0) << args << r.Err;
+  }
+  TRun r = Docconv(dir, "--library '" + kLibrary + "' --record 2 record2.pdf");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  for (const char* file : {"long.pdf", "c2.pdf", "record2.pdf"}) {
+    SCOPED_TRACE(file);
+    const std::string check = "cd '" + dir.Path() + "' && qpdf --check " + file + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(check.c_str()), 0);
+    const std::string info = pdfinfo(file);
+    EXPECT_NE(info.find("Page size:       595 x 842 pts (A4)"), std::string::npos) << info;
+  }
+  // 150 lines do not fit one page; the contract read from its RTF has its pages.
+  EXPECT_GT(pages(pdfinfo("long.pdf")), 1);
+  EXPECT_GE(pages(pdfinfo("c2.pdf")), 1);
+  EXPECT_EQ(pages(pdfinfo("c2.pdf")), pages(pdfinfo("record2.pdf")));
+}
+
 // Each failure exits non-zero with one line on standard error naming the reason, and leaves no
 // output file.
 TEST(Docconv, ErrorsExitNonZeroWithOneLine) {

@@ -193,6 +193,37 @@ TEST(TablePrint, ASlicePrintsTheHeadingRowsAboveItsRows) {
   EXPECT_EQ(at(1046 + 50), clPurple);  // row 11
 }
 
+TEST(TablePrint, TheTableBackgroundForOutput) {
+  struct TCase {
+    const char* name;
+    Integer mode;
+    TColor color;
+    TInFormPrintParas options;
+    Integer colorMode;
+    TColor expected;
+  } cases[] = {
+      {"mode 0 paints nothing", 0, clRed, 0, 0, clBlue},
+      {"the table's colour", 1, clRed, 0, 0, clRed},
+      {"transparent prints white", 1, clRed, fppBit(fppTransparent), 0, clWhite},
+      {"no colour of its own", 1, clNone, 0, 0, clBlue},
+      {"black and white mode fills white", 1, clRed, 0, 3, clWhite},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTableDoc doc;
+    TInForm* t = doc.AddTable(2, 2);
+    t->Color = c.color;
+    t->PrintOptions = c.options;
+    TBitmap page(50, 50);
+    page.Canvas()->Brush()->SetColor(clBlue);
+    page.Canvas()->FillRect(TRect{0, 0, 50, 50});
+    t->PaintItemBackground(*page.Canvas(), TRect{10, 10, 40, 40}, c.mode, c.colorMode,
+                           TRect{0, 0, 50, 50});
+    EXPECT_EQ(page.Canvas()->GetPixel(20, 20), c.expected);
+    EXPECT_EQ(page.Canvas()->GetPixel(5, 5), clBlue);
+  }
+}
+
 TEST(TablePrint, SlicesCoverEveryRowOnceAndNeverCutASpan) {
   TPrinting printing;
   uint32_t seed = 777;

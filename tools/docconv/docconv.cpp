@@ -1,10 +1,13 @@
 // Converts documents with the system's own readers and writers, for tests, interop checks and
 // support:
-//   docconv [--css] IN OUT                      IN .rtf, .txt or .raf; OUT .rtf, .txt, .html or .raf
+//   docconv [--css] IN OUT                      IN .rtf, .txt or .raf; OUT .rtf, .txt, .html, .raf
+//                                               or .pdf
 //   docconv --library FILE --list               the library's records: index, level, caption
 //   docconv [--css] --library FILE --record N OUT   one contract's document, written as OUT
 // The format follows the file extension; .html is written with font elements, or with style
-// sheet classes under --css. Pictures of an HTML file are written beside it. An output file is
+// sheet classes under --css. Pictures of an HTML file are written beside it. A .pdf file holds
+// the pages as the program's PDF export paginates and paints them (page setup of the contract,
+// or the default A4 page), made offscreen with the real fonts. An output file is
 // replaced only when it was written completely. On failure the exit status is 1 (2 for a wrong
 // command line) with a one-line reason on standard error.
 #include <cctype>
@@ -24,6 +27,7 @@
 #include "document/styles/StyleSheet.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/Forms.h"
+#include "platform/qt/Platform.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
@@ -49,17 +53,25 @@ std::string Extension(const std::string& fileName) {
 }
 
 bool IsOutputExtension(const std::string& ext) {
-  return ext == ".rtf" || ext == ".txt" || ext == ".html" || ext == ".htm" || ext == ".raf";
+  return ext == ".rtf" || ext == ".txt" || ext == ".html" || ext == ".htm" || ext == ".raf" ||
+         ext == ".pdf";
 }
 
-// An editor without a window: the document, its style sheet and its readers and writers.
+const char* const kOutputs = ": the output is .rtf, .txt, .html, .raf or .pdf";
+
+// An editor on a form that is never shown: the document, its style sheet and its readers and
+// writers, and the page layout of the PDF export.
 class TConverter {
  public:
-  TConverter() : sheet_(std::make_unique<TFormat>(nullptr)), editor_(std::make_unique<TPageWeave>(nullptr)) {
+  TConverter() : sheet_(std::make_unique<TFormat>(nullptr)), form_(std::make_unique<TForm>(nullptr)) {
+    form_->SetBounds(0, 0, 900, 700);
+    editor_ = new TPageWeave(form_.get());
+    editor_->SetParent(form_.get());
+    editor_->SetBounds(0, 0, 880, 680);
     editor_->SetStyle(sheet_.get());
   }
   ~TConverter() {
-    editor_.reset();
+    form_.reset();
     sheet_.reset();
   }
 
@@ -104,6 +116,8 @@ class TConverter {
       ok = editor_->SaveTextToFile(fileName, 80, false);
     } else if (ext == ".raf") {
       WriteFileAtomic(fileName, [&](TStream& s) { editor_->SaveNativeStream(s); });
+    } else if (ext == ".pdf") {
+      editor_->ExportToPdf(fileName, false);
     } else if (ext == ".html" || ext == ".htm") {
       const std::string base = ChangeFileExt(ExtractFileName(fileName), "");
       const AnsiString title = Utf8ToAnsi(base, 936);
@@ -119,14 +133,15 @@ class TConverter {
         ok = editor_->SaveHTMLToFile(fileName, title, base, 0);
       }
     } else {
-      throw TUsageError("cannot write " + fileName + ": the output is .rtf, .txt, .html or .raf");
+      throw TUsageError("cannot write " + fileName + kOutputs);
     }
     if (!ok) throw Exception("cannot write " + fileName);
   }
 
  private:
   std::unique_ptr<TFormat> sheet_;
-  std::unique_ptr<TPageWeave> editor_;
+  std::unique_ptr<TForm> form_;
+  TPageWeave* editor_;  // owned by the form
 };
 
 TTemplateLibrary& OpenLibrary(TTemplateLibrary& library, const std::string& fileName) {
@@ -163,7 +178,7 @@ int Run(const std::vector<std::string>& args) {
     if (list || !recordText.empty()) throw TUsageError("--list and --record need --library");
     if (files.size() != 2) throw TUsageError("give an input and an output file");
     if (!IsOutputExtension(Extension(files[1])))
-      throw TUsageError("cannot write " + files[1] + ": the output is .rtf, .txt, .html or .raf");
+      throw TUsageError("cannot write " + files[1] + kOutputs);
     TConverter c;
     c.Read(files[0]);
     c.Write(files[1], css);
@@ -183,7 +198,7 @@ int Run(const std::vector<std::string>& args) {
   if (recordText.empty() || files.size() != 1)
     throw TUsageError("--library needs --list, or --record N and an output file");
   if (!IsOutputExtension(Extension(files[0])))
-    throw TUsageError("cannot write " + files[0] + ": the output is .rtf, .txt, .html or .raf");
+    throw TUsageError("cannot write " + files[0] + kOutputs);
   char* end = nullptr;
   const long n = std::strtol(recordText.c_str(), &end, 10);
   if (recordText.empty() || *end != '\0') throw TUsageError("record " + recordText + " is no number");
@@ -204,6 +219,13 @@ int Run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
+    // PDF pages are painted with the real fonts through the toolkit, without a display.
+    for (const std::string& a : args)
+      if (Extension(a) == ".pdf") {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        kx::InitPlatform();
+        break;
+      }
     kx::RegisterSystemClasses();
     kx::InitApplication();
     kx::InitPageSetupDefaults();

@@ -458,7 +458,7 @@ void TkxCusRichValue::FormatItem(const AnsiString* text, TFormatState& st, TCanv
       if (n < 0) n = 0;
     }
     TCanvasLine* line =
-        (editorState & kxesItemDrawLines) ? item->CreateDrawItem(&st.Scale) : new TCanvasLine();
+        (editorState & kxesItemDrawLines) ? item->CreateDrawItem(&st.Scale, this) : new TCanvasLine();
     Integer width = (run == st.FitChars && st.FitWidth >= 0 && !IsNoWrapPara(itemNo))
                         ? st.FitWidth
                         : MeasureRun(itemNo, offset - 1, run, mc);
@@ -517,7 +517,7 @@ void TkxCusRichValue::FormatEmptyText(Integer itemNo, TFormatState& st, Integer 
     st.Descent = st.Metrics.tmDescent - st.ShiftPixels;
   }
   TCanvasLine* line = (GetStateFlags() & kxesItemDrawLines)
-                          ? GetItem(itemNo)->CreateDrawItem(&st.Scale)
+                          ? GetItem(itemNo)->CreateDrawItem(&st.Scale, this)
                           : new TCanvasLine();
   line->Init(st.X + st.LineLeft, top, newLine, itemNo, 0, height);
   line->Offset = startOffset + 1;
@@ -635,7 +635,7 @@ void TkxCusRichValue::FormatNonText(Integer itemNo, TFormatState& st, TCanvas& c
   auto* box = dynamic_cast<TKxNonStringEle*>(item);
   auto* square = dynamic_cast<TSquareEle*>(item);
   const TParagra* para = sheet->kxSegFormats.GetItem(item->ParaNo);
-  TCanvasLine* line = (GetStateFlags() & kxesItemDrawLines) ? item->CreateDrawItem(&scale)
+  TCanvasLine* line = (GetStateFlags() & kxesItemDrawLines) ? item->CreateDrawItem(&scale, this)
                                                             : new TCanvasLine();
   std::unique_ptr<TCanvasLine> owned(line);
   Integer xOffset = 0, descent = 0, unusedHeight = 0;
@@ -738,7 +738,7 @@ void TkxCusRichValue::FormatWholeLine(Integer itemNo, TFormatState& st, TCanvas&
   if (itemNo > 0)
     st.Descent += ScaleY(sheet->kxSegFormats.GetItem(GetItemParaNo(itemNo - 1))->SpaceAfter, scale);
   st.Descent += ScaleY(para->kxGapBefore, scale);
-  TCanvasLine* line = (GetStateFlags() & kxesItemDrawLines) ? item->CreateDrawItem(&scale)
+  TCanvasLine* line = (GetStateFlags() & kxesItemDrawLines) ? item->CreateDrawItem(&scale, this)
                                                             : new TCanvasLine();
   std::unique_ptr<TCanvasLine> owned(line);
   if (item->StyleNo == kxsBreak) {

@@ -25,6 +25,8 @@ using TKxPaintItemTable = TKxList<TKxSelfPaintEle>;
 class TmItemsPaint : public TCanvasLine {
  public:
   TKxPaintItemTable Slices;
+  // The slice being printed (-1 the whole item), set by the printer before the item prints.
+  Integer PrintPart = -1;
 
   // The slicing operations are the draw line's (StartSlices, CanSplitAt, SplitAt): the base
   // never splits.

@@ -256,6 +256,10 @@ class TkxCusRichValue : public TkxCustomValue {
 
   // Painting.
   void PaintLines(TCanvas& canvas, const TRect& clipRect);
+  // The background and border of the paragraph whose draw lines are First .. End - 1, in the
+  // canvas coordinates given by the scroll offsets; indents and margins scaled by Scale.
+  void PaintParaBackground(TCanvas& canvas, Integer first, Integer end, Integer scrollX,
+                           Integer scrollY, const TDeviceScale& scale);
   // The first draw line of the visual line that holds document y (or lies below it).
   Integer GetLineNearY(Integer y);
 
@@ -495,6 +499,10 @@ class TkxCusRichValue : public TkxCustomValue {
                      Integer& currentStyle);
   // The draw line that shows an item position (the item's first line when none matches).
   Integer ItemPosToLine(Integer itemNo, Integer offset);
+
+ protected:
+  // Draws characters From .. To of draw line J (selected or not) at the line's place less the
+  // scroll offsets.
   void PaintTextLine(TCanvas& canvas, Integer j, TCanvasLine* line, bool selected, Integer from,
                      Integer to, Word focusFlag, Integer scrollX, Integer scrollY, Integer bandTop,
                      Integer bandBottom);

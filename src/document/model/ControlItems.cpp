@@ -421,10 +421,11 @@ bool TKxVisiObjectElement::QueryFlagEx(Integer trait, TFormat* styleSheet) const
   return TSquareEle::QueryFlagEx(trait, styleSheet);
 }
 
-TCanvasLine* TKxVisiObjectElement::CreateDrawItem(const TDeviceScale* scale) {
+TCanvasLine* TKxVisiObjectElement::CreateDrawItem(const TDeviceScale* scale,
+                                                   TkxCustomValue* document) {
   if (MinHeightOnPage != 0 && QueryFlagEx(0, nullptr))
     return new TKxGrasPrintC(this, scale ? *scale : TDeviceScale());
-  return TSquareEle::CreateDrawItem(scale);
+  return TSquareEle::CreateDrawItem(scale, document);
 }
 
 void TKxVisiObjectElement::AdoptControl(TControl* control, TkxCustomValue* document) {

@@ -143,7 +143,8 @@ class TKxVisiObjectElement : public TSquareEle {
   void FocusControl() override;
   bool QueryFlag(Integer trait) const override;
   bool QueryFlagEx(Integer trait, TFormat* styleSheet) const override;
-  TCanvasLine* CreateDrawItem(const TDeviceScale* scale) override;
+  TCanvasLine* CreateDrawItem(const TDeviceScale* scale,
+                              TkxCustomValue* document = nullptr) override;
 
   void BeforeInsert(TkxCustomValue* document, AnsiString& text) override;
   void BeforeRemove(Integer itemNo, TkxCustomValue* document, void* record) override;

@@ -103,7 +103,7 @@ bool TCusDocElement::QueryFlag(Integer trait) const {
 
 bool TCusDocElement::QueryFlagEx(Integer trait, TFormat*) const { return trait == 0; }
 
-TCanvasLine* TCusDocElement::CreateDrawItem(const TDeviceScale*) { return new TCanvasLine(); }
+TCanvasLine* TCusDocElement::CreateDrawItem(const TDeviceScale*, TkxCustomValue*) { return new TCanvasLine(); }
 
 void TCusDocElement::BeforeInsert(TkxCustomValue* document, AnsiString& text) {
   if (document) document->DoItemAction(kxiaBeforeInsert, this, text);

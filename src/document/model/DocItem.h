@@ -198,7 +198,8 @@ class TCusDocElement {
   virtual Integer GetHSpacing() const { return 0; }
   virtual Integer GetVSpacing() const { return 0; }
   // A new draw line for the item; the caller owns it.
-  virtual TCanvasLine* CreateDrawItem(const TDeviceScale* scale);
+  // Document is the document value that lays the item out (a print copy for print slicers).
+  virtual TCanvasLine* CreateDrawItem(const TDeviceScale* scale, TkxCustomValue* document = nullptr);
   virtual void BeforeInsert(TkxCustomValue* document, AnsiString& text);
   virtual void AfterInsert(TkxCustomValue* document, Integer itemNo);
   virtual void CalcSize(Integer availableWidth, TCanvasLine* drawLine, bool measureOnly,

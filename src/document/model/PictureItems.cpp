@@ -130,11 +130,11 @@ bool TKxPictureEle::QueryFlagEx(Integer trait, TFormat* styleSheet) const {
   return TSquareEle::QueryFlagEx(trait, styleSheet);
 }
 
-TCanvasLine* TKxPictureEle::CreateDrawItem(const TDeviceScale* scale) {
+TCanvasLine* TKxPictureEle::CreateDrawItem(const TDeviceScale* scale, TkxCustomValue* document) {
   bool sizeKept = HeightOverride <= 0 || (Graphic && HeightOverride == Graphic->GetHeight());
   if (QueryFlagEx(0, nullptr) && MinHeightOnPage != 0 && sizeKept)
     return new TKxGrasPrintC(this, scale ? *scale : TDeviceScale());
-  return TSquareEle::CreateDrawItem(scale);
+  return TSquareEle::CreateDrawItem(scale, document);
 }
 
 void TKxPictureEle::AssignItem(const TCusDocElement& source) {

@@ -45,7 +45,8 @@ class TKxPictureEle : public TSquareEle {
   Integer GetMinWidth(const TDeviceScale* scale, TkxCustomValue* document) override;
   bool QueryFlag(Integer trait) const override;
   bool QueryFlagEx(Integer trait, TFormat* styleSheet) const override;
-  TCanvasLine* CreateDrawItem(const TDeviceScale* scale) override;
+  TCanvasLine* CreateDrawItem(const TDeviceScale* scale,
+                              TkxCustomValue* document = nullptr) override;
 
   void AssignItem(const TCusDocElement& source) override;
   void BeforeRemove(Integer itemNo, TkxCustomValue* document, void* record) override;

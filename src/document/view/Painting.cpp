@@ -212,6 +212,44 @@ void TkxCusRichValue::PaintBackground(TCanvas& canvas, const TRect& rect) {
             GetVScrollPos() + oy, GetHScrollPos() + ox);
 }
 
+void TkxCusRichValue::PaintParaBackground(TCanvas& canvas, Integer first, Integer end,
+                                          Integer scrollX, Integer scrollY,
+                                          const TDeviceScale& scale) {
+  TFormat* sheet = GetStyle();
+  const Integer item = Lines[first]->ItemNo;
+  const Integer paraNo = GetItemParaNo(item);
+  const TParagra* para = sheet->kxSegFormats.GetItem(paraNo);
+  if (GetItemStyle(item) == kxsBreak ||
+      (para->GetBorder()->DocuFormat == tbZero && para->dbBackground()->Color == clNone &&
+       !sheet->OnDrawParaBack))
+    return;
+  const Integer left = ScaleX(GetLeftMargin(), scale), right = ScaleX(GetRightMargin(), scale);
+  TRect r;
+  r.Left = left + ScaleX(para->LeftIndent + std::min(para->FirstIndent, 0), scale);
+  if (GetOptions() & kxoClientWidth)
+    r.Right = GetClientWidth() - right - ScaleX(para->RightIndent, scale);
+  else if (GetMaxTextWidth() < 1)
+    r.Right = GetAreaWidth() - right - ScaleX(para->RightIndent, scale);
+  else
+    r.Right = left + ScaleX(GetMaxTextWidth() - para->RightIndent, scale);
+  r.Top = MaxInt;
+  r.Bottom = -MaxInt;
+  for (Integer i = first; i < end; ++i) {
+    TCanvasLine* pl = Lines[i];
+    r.Right = std::max(r.Right, pl->Left + pl->Width);
+    r.Top = std::min(r.Top, pl->Top);
+    r.Bottom = std::max(r.Bottom, pl->Top + pl->Height + pl->ExtraSpacing);
+  }
+  r.Left -= scrollX;
+  r.Right -= scrollX;
+  r.Top -= scrollY;
+  r.Bottom -= scrollY;
+  TRect back = r;
+  para->dbBackground()->InflateRect(back);
+  sheet->DrawParaBack(canvas, paraNo, 0, back);
+  para->GetBorder()->Draw(r, canvas, 0, scale);
+}
+
 void TkxCusRichValue::PaintLines(TCanvas& canvas, const TRect& clipRect) {
   TFormat* sheet = GetStyle();
   if (!sheet || Lines.Count() == 0) return;
@@ -248,37 +286,7 @@ void TkxCusRichValue::PaintLines(TCanvas& canvas, const TRect& clipRect) {
     while (k < Lines.Count() && !(Lines[k]->FromNewLine && ItemStartsParagraph(Lines[k]->ItemNo) &&
                                   Lines[k]->ItemNo != Lines[k - 1]->ItemNo))
       ++k;
-    const Integer item = l->ItemNo;
-    const Integer paraNo = GetItemParaNo(item);
-    const TParagra* para = sheet->kxSegFormats.GetItem(paraNo);
-    if (GetItemStyle(item) != kxsBreak &&
-        (para->GetBorder()->DocuFormat != tbZero || para->dbBackground()->Color != clNone ||
-         sheet->OnDrawParaBack)) {
-      TRect r;
-      r.Left = GetLeftMargin() + para->LeftIndent + std::min(para->FirstIndent, 0);
-      if (options & kxoClientWidth)
-        r.Right = GetClientWidth() - GetRightMargin() - para->RightIndent;
-      else if (GetMaxTextWidth() < 1)
-        r.Right = GetAreaWidth() - GetRightMargin() - para->RightIndent;
-      else
-        r.Right = GetLeftMargin() + GetMaxTextWidth() - para->RightIndent;
-      r.Top = MaxInt;
-      r.Bottom = -MaxInt;
-      for (Integer i = j; i < k; ++i) {
-        TCanvasLine* pl = Lines[i];
-        r.Right = std::max(r.Right, pl->Left + pl->Width);
-        r.Top = std::min(r.Top, pl->Top);
-        r.Bottom = std::max(r.Bottom, pl->Top + pl->Height + pl->ExtraSpacing);
-      }
-      r.Left -= scrollX;
-      r.Right -= scrollX;
-      r.Top -= scrollY;
-      r.Bottom -= scrollY;
-      TRect back = r;
-      para->dbBackground()->InflateRect(back);
-      sheet->DrawParaBack(canvas, paraNo, 0, back);
-      para->GetBorder()->Draw(r, canvas, 0, unit);
-    }
+    PaintParaBackground(canvas, j, k, scrollX, scrollY, unit);
     j = k;
   }
 

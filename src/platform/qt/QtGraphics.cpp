@@ -7,9 +7,11 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/graphics/Graphics.h"
 #include "platform/qt/QtGraphicsBackend.h"
@@ -77,6 +79,18 @@ class TQtFont : public TFontHandle {
   void Render(const std::u16string& text, const Integer* xs, TGlyphMask& out) override {
     out = TGlyphMask();
     if (text.empty()) return;
+    if (desc_.Escapement == 0) {
+      RenderCached(text, xs, out);
+      return;
+    }
+    RenderRun(text, xs, out);
+  }
+
+  std::string FamilyName() const override { return QFontInfo(font_).family().toStdString(); }
+
+ private:
+  // The characters of a run, each drawn at its pen position, onto one coverage image.
+  void RenderRun(const std::u16string& text, const Integer* xs, TGlyphMask& out) {
     Integer minX = xs[0], maxX = xs[0];
     for (size_t i = 0; i < text.size(); ++i) {
       minX = std::min(minX, xs[i]);
@@ -120,14 +134,102 @@ class TQtFont : public TFontHandle {
     }
   }
 
-  std::string FamilyName() const override { return QFontInfo(font_).family().toStdString(); }
+  // Upright text: pen positions are whole pixels, so a character's coverage is the same wherever
+  // it stands. Each character is rendered once and kept; a run is composed from the kept images
+  // the way the painter draws them one over the other (source over).
+  const TGlyphMask& Glyph(const std::u16string& ch) {
+    const char32_t key = ch.size() == 2 ? char32_t(0x10000 + ((ch[0] - 0xD800) << 10) + (ch[1] - 0xDC00))
+                                        : char32_t(ch[0]);
+    auto it = glyphs_.find(key);
+    if (it != glyphs_.end()) return it->second;
+    if (glyphs_.size() >= 4096) glyphs_.clear();
+    TGlyphMask m;
+    const Integer zero = 0;
+    RenderRun(ch.size() == 2 ? ch : ch.substr(0, 1), &zero, m);
+    Trim(m);
+    return glyphs_.emplace(key, std::move(m)).first->second;
+  }
 
- private:
+  // Cuts the empty border off a coverage image.
+  static void Trim(TGlyphMask& m) {
+    Integer x0 = m.Width, x1 = -1, y0 = m.Height, y1 = -1;
+    for (Integer y = 0; y < m.Height; ++y)
+      for (Integer x = 0; x < m.Width; ++x)
+        if (m.Coverage[size_t(y) * size_t(m.Width) + size_t(x)]) {
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x);
+          y0 = std::min(y0, y);
+          y1 = std::max(y1, y);
+        }
+    if (x1 < 0) {
+      m = TGlyphMask();
+      return;
+    }
+    TGlyphMask t;
+    t.Left = m.Left + x0;
+    t.Top = m.Top + y0;
+    t.Width = x1 - x0 + 1;
+    t.Height = y1 - y0 + 1;
+    t.Coverage.resize(size_t(t.Width) * size_t(t.Height));
+    for (Integer y = 0; y < t.Height; ++y)
+      std::copy_n(&m.Coverage[size_t(y + y0) * size_t(m.Width) + size_t(x0)], size_t(t.Width),
+                  &t.Coverage[size_t(y) * size_t(t.Width)]);
+    m = std::move(t);
+  }
+
+  void RenderCached(const std::u16string& text, const Integer* xs, TGlyphMask& out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    struct Placed {
+      const TGlyphMask* G;
+      Integer X;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(text.size());
+    Integer L = 0, T = 0, R = 0, B = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      char16_t c = text[i];
+      if (c >= 0xDC00 && c <= 0xDFFF) continue;
+      std::u16string ch;
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) ch = text.substr(i, 2);
+      else if (c < 0x20 || (c >= 0xD800 && c <= 0xDBFF)) continue;
+      else ch = std::u16string(1, c);
+      const TGlyphMask& g = Glyph(ch);
+      if (g.Width <= 0 || g.Height <= 0) continue;
+      const Integer gl = xs[i] + g.Left, gt = g.Top;
+      if (placed.empty()) {
+        L = gl, T = gt, R = gl + g.Width, B = gt + g.Height;
+      } else {
+        L = std::min(L, gl), T = std::min(T, gt);
+        R = std::max(R, gl + g.Width), B = std::max(B, gt + g.Height);
+      }
+      placed.push_back({&g, xs[i]});
+    }
+    if (placed.empty() || Int64(R - L) * Int64(B - T) > (Int64(1) << 24)) return;
+    out.Left = L;
+    out.Top = T;
+    out.Width = R - L;
+    out.Height = B - T;
+    out.Coverage.assign(size_t(out.Width) * size_t(out.Height), 0);
+    for (const Placed& p : placed) {
+      const TGlyphMask& g = *p.G;
+      for (Integer y = 0; y < g.Height; ++y) {
+        Byte* dst = &out.Coverage[size_t(g.Top + y - T) * size_t(out.Width) + size_t(p.X + g.Left - L)];
+        const Byte* src = &g.Coverage[size_t(y) * size_t(g.Width)];
+        for (Integer x = 0; x < g.Width; ++x) {
+          const unsigned a = src[x];
+          if (a == 0) continue;
+          dst[x] = Byte(a + (unsigned(dst[x]) * (255 - a) + 127) / 255);
+        }
+      }
+    }
+  }
+
   TFontDesc desc_;
   QFont font_;
   TTextMetric tm_;
   std::mutex mutex_;
   std::unordered_map<char32_t, Integer> advances_;
+  std::unordered_map<char32_t, TGlyphMask> glyphs_;
 };
 
 class TQtFontEngine : public TFontEngine {

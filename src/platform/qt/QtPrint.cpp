@@ -4,6 +4,8 @@
 // opener for exported files.
 #include <QApplication>
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QDesktopServices>
 #include <QPdfWriter>
 #include <QUrl>
@@ -16,7 +18,9 @@
 #include <QPrinterInfo>
 
 #include <cmath>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "platform/graphics/PdfWriter.h"
 #include "platform/graphics/Printer.h"
@@ -172,39 +176,75 @@ class TQtPrintBackend : public TPrintBackend {
   bool first_ = true;
 };
 
-// Pages of images through the toolkit's PDF writer, into memory. The writer works at 72 units
-// an inch, so its units are points.
+// A page image without a pixel that is not white paper.
+bool IsBlank(const TPixelSurface& image) {
+  for (Integer y = 0; y < image.Height(); ++y) {
+    const uint32_t* row = image.ScanLine(y);
+    for (Integer x = 0; x < image.Width(); ++x)
+      if ((row[x] & 0xFFFFFFu) != 0xFFFFFFu) return false;
+  }
+  return true;
+}
+
+bool AllGray(const QImage& img) {
+  for (int y = 0; y < img.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb p = row[x];
+      if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p)) return false;
+    }
+  }
+  return true;
+}
+
+// Pages of images through the toolkit's PDF writer. The writer works at 72 units an inch, so its
+// units are points. A blank page image is not handed over (the page is white paper), and while
+// every page so far is grey, the pages wait: a document of grey pages is
+// written in the writer's grey mode (one byte a pixel, compressed without loss); the first page
+// with colour starts a colour document (photographic compression) that takes the waiting pages
+// first. The grey mode belongs to the toolkit's printer in PDF form, which writes only files, so
+// that document goes through a temporary file.
 class TQtPdfBackend : public TPdfBackend {
  public:
   bool Begin(const TPdfPageSize& size, std::string& error) override {
-    buffer_.setBuffer(&bytes_);
-    if (!buffer_.open(QIODevice::WriteOnly)) {
-      error = "Cannot open the PDF buffer";
-      return false;
-    }
-    writer_ = std::make_unique<QPdfWriter>(&buffer_);
-    writer_->setResolution(72);
-    writer_->setCreator(QStringLiteral("PageWeaver"));
-    QPageSize ps(QSizeF(size.Width, size.Height), QPageSize::Point, QString(), QPageSize::ExactMatch);
-    writer_->setPageLayout(QPageLayout(ps, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    painter_ = std::make_unique<QPainter>();
-    if (!painter_->begin(writer_.get())) {
-      error = "Cannot start the PDF document";
-      painter_.reset();
-      writer_.reset();
-      return false;
-    }
+    (void)error;
+    size_ = size;
+    pages_.assign(1, {});
     return true;
   }
   void DrawImage(const TPixelSurface& image, double x, double y, double w, double h) override {
-    if (painter_) painter_->drawImage(QRectF(x, y, w, h), SurfaceToQImage(image));
+    if (error_.size() || IsBlank(image)) return;
+    TPlaced placed;
+    placed.Rect = QRectF(x, y, w, h);
+    // The page read in place, without copying it.
+    const qsizetype stride = image.Height() > 1
+        ? qsizetype(reinterpret_cast<const char*>(image.ScanLine(1)) - reinterpret_cast<const char*>(image.ScanLine(0)))
+        : qsizetype(image.Width()) * 4;
+    QImage view(reinterpret_cast<const uchar*>(image.ScanLine(0)), image.Width(), image.Height(), stride,
+                QImage::Format_RGB32);
+    if (painter_) {
+      painter_->drawImage(placed.Rect, view);
+      return;
+    }
+    if (!AllGray(view)) {
+      StartColour();
+      if (painter_) painter_->drawImage(placed.Rect, view);
+      return;
+    }
+    placed.Image = view.convertToFormat(QImage::Format_Grayscale8);
+    pages_.back().push_back(std::move(placed));
   }
   void NewPage() override {
     if (writer_) writer_->newPage();
+    else pages_.emplace_back();
   }
   bool End(std::string& bytes, std::string& error) override {
-    if (!painter_ || !painter_->end()) {
-      error = "Cannot write the PDF document";
+    // The toolkit's printer needs the application object; without one the grey pages go into a
+    // colour document.
+    if (error_.empty() && !painter_ && QCoreApplication::instance()) return EndGrey(bytes, error);
+    if (error_.empty() && !painter_) StartColour();
+    if (!error_.empty() || !painter_ || !painter_->end()) {
+      error = error_.empty() ? "Cannot write the PDF document" : error_;
       return false;
     }
     painter_.reset();
@@ -215,6 +255,84 @@ class TQtPdfBackend : public TPdfBackend {
   }
 
  private:
+  struct TPlaced {
+    QRectF Rect;
+    QImage Image;
+  };
+
+  QPageLayout Layout() const {
+    QPageSize ps(QSizeF(size_.Width, size_.Height), QPageSize::Point, QString(), QPageSize::ExactMatch);
+    return QPageLayout(ps, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+  }
+
+  void StartColour() {
+    buffer_.setBuffer(&bytes_);
+    if (!buffer_.open(QIODevice::WriteOnly)) {
+      error_ = "Cannot open the PDF buffer";
+      return;
+    }
+    writer_ = std::make_unique<QPdfWriter>(&buffer_);
+    writer_->setResolution(72);
+    writer_->setCreator(QStringLiteral("PageWeaver"));
+    writer_->setPageLayout(Layout());
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(writer_.get())) {
+      error_ = "Cannot start the PDF document";
+      painter_.reset();
+      writer_.reset();
+      return;
+    }
+    for (size_t i = 0; i < pages_.size(); ++i) {
+      if (i > 0) writer_->newPage();
+      for (const TPlaced& p : pages_[i]) painter_->drawImage(p.Rect, p.Image);
+    }
+    pages_.clear();
+  }
+
+  bool EndGrey(std::string& bytes, std::string& error) {
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+      error = "Cannot write the PDF document";
+      return false;
+    }
+    const QString file = dir.filePath(QStringLiteral("page.pdf"));
+    {
+      QPrinter printer(QPrinter::HighResolution);
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(file);
+      printer.setCreator(QStringLiteral("PageWeaver"));
+      printer.setColorMode(QPrinter::GrayScale);
+      printer.setFullPage(true);
+      printer.setPageLayout(Layout());
+      printer.setResolution(72);
+      QPainter painter;
+      if (!painter.begin(&printer)) {
+        error = "Cannot start the PDF document";
+        return false;
+      }
+      painter.setRenderHint(QPainter::LosslessImageRendering);
+      for (size_t i = 0; i < pages_.size(); ++i) {
+        if (i > 0) printer.newPage();
+        for (const TPlaced& p : pages_[i]) painter.drawImage(p.Rect, p.Image);
+      }
+      if (!painter.end()) {
+        error = "Cannot write the PDF document";
+        return false;
+      }
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+      error = "Cannot write the PDF document";
+      return false;
+    }
+    const QByteArray data = f.readAll();
+    bytes.assign(data.constData(), size_t(data.size()));
+    return true;
+  }
+
+  TPdfPageSize size_;
+  std::vector<std::vector<TPlaced>> pages_;  // the waiting grey pages
+  std::string error_;
   QByteArray bytes_;
   QBuffer buffer_;
   std::unique_ptr<QPdfWriter> writer_;
