@@ -354,19 +354,24 @@ bool TCustomWdbxFigure::HitTest(const TFloatPoint& p, double) {
 }
 
 void TCustomWdbxFigure::PaintDevicePolygon(TCanvas* canvas, bool fillToo) {
-  if (fillToo && Brush.GetStyle() != bsClear) {
+  PaintClosedPolygon(canvas, DevicePolygon, Brush.GetStyle(), Pen.GetStyle(), fillToo);
+}
+
+void PaintClosedPolygon(TCanvas* canvas, const std::vector<TPoint>& points, TBrushStyle brush, TPenStyle pen,
+                        bool fillToo) {
+  if (fillToo && brush != bsClear) {
     canvas->BeginPath();
-    canvas->Polygon(DevicePolygon);
+    canvas->Polygon(points);
     canvas->EndPath();
     canvas->FillPath();
   }
-  if (Pen.GetStyle() == psClear) return;
+  if (pen == psClear) return;
   canvas->BeginPath();
-  const std::vector<Integer>& pattern = PenStylePattern(Pen.GetStyle());
+  const std::vector<Integer>& pattern = PenStylePattern(pen);
   if (!pattern.empty())
-    DrawPatternPoints(canvas, DevicePolygon.data(), Integer(DevicePolygon.size()), pattern);
+    DrawPatternPoints(canvas, points.data(), Integer(points.size()), pattern);
   else
-    canvas->Polygon(DevicePolygon);
+    canvas->Polygon(points);
   canvas->EndPath();
   canvas->StrokePath();
 }
@@ -393,15 +398,20 @@ bool TileRange(Integer start, Integer extent, Integer size, Integer lo, Integer 
 }  // namespace
 
 void TCustomWdbxFigure::PaintFillBlock(TDrawContext ctx) {
-  auto* block = dynamic_cast<TCustomFigureSet*>(FillBlock);
-  if (!block) return;
-  TCanvas* c = ctx.Canvas;
+  if (!dynamic_cast<TCustomFigureSet*>(FillBlock)) return;
   TRect bounds;
   GetBounds(bounds);
   if (DevicePolygon.empty()) return;
+  auto region = GetDeviceRegion(ctx.Canvas);
+  TileFillBlock(*this, ctx, bounds, region.get());
+}
+
+void TileFillBlock(TCustomFigure& figure, TDrawContext ctx, const TRect& bounds, TRegion* deviceClip) {
+  auto* block = dynamic_cast<TCustomFigureSet*>(figure.FillBlock);
+  if (!block) return;
+  TCanvas* c = ctx.Canvas;
   Integer saved = c->SaveDC();
-  auto region = GetDeviceRegion(c);
-  c->ExtSelectClipRgn(region.get(), RGN_AND);
+  c->ExtSelectClipRgn(deviceClip, RGN_AND);
   TRect visible;
   c->GetClipBox(visible);
   NormalizeRect(visible, 0);
@@ -416,7 +426,7 @@ void TCustomWdbxFigure::PaintFillBlock(TDrawContext ctx) {
       if (sx > 0 && sy > 0 && TileRange(bounds.Left, width, sx, visible.Left, visible.Right, i0, i1) &&
           TileRange(bounds.Top, height, sy, visible.Top, visible.Bottom, j0, j1)) {
         TFloatPoint base;
-        WorldToLocal(bounds.Left, bounds.Top, base);
+        figure.WorldToLocal(bounds.Left, bounds.Top, base);
         for (Int64 i = i0; i <= i1; ++i)
           for (Int64 j = j0; j <= j1; ++j) {
             block->SetOrigin({base.X + double(i) * tw, base.Y + double(j) * th});
@@ -424,7 +434,7 @@ void TCustomWdbxFigure::PaintFillBlock(TDrawContext ctx) {
           }
       }
     } else {
-      double k = GetChainScale();
+      double k = figure.GetChainScale();
       double wd = block->LocalLengthToWorld(block->GetWidth() * block->GetScale());
       double hd = block->LocalLengthToWorld(block->GetHeight() * block->GetScale());
       Integer w = std::fabs(wd) < 1e9 ? RoundToInt(wd) : 0, h = std::fabs(hd) < 1e9 ? RoundToInt(hd) : 0;
@@ -443,7 +453,7 @@ void TCustomWdbxFigure::PaintFillBlock(TDrawContext ctx) {
         block->SetOrigin({0, 0});
         block->DrawToDC(tc, ctx.View, Rect(0, 0, w, h));
         block->SetScale(block->GetScale() / k);
-        block->OwnerSet = OwnerSet;
+        block->OwnerSet = figure.OwnerSet;
         tc->SetMapMode(MM_TEXT);
         tc->SetWindowOrgEx(0, 0);
         tc->SetViewportOrgEx(0, 0);

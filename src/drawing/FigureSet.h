@@ -137,4 +137,14 @@ class TCustomWdbxFigure : public TCustomFigure {
   void PaintFillBlock(TDrawContext ctx);
 };
 
+// A closed polygon (the last point repeating the first) filled as a path with the selected brush
+// when FillToo and the brush style is not clear, then stroked as a path, dashed for the pen
+// styles 1-4; nothing stroked for psClear.
+void PaintClosedPolygon(TCanvas* canvas, const std::vector<TPoint>& points, TBrushStyle brush, TPenStyle pen,
+                        bool fillToo);
+// Tiles Figure's fill block over Bounds (world) inside the device clip region: cells of the
+// block's frame size; on a raster printer the block is drawn at every cell, elsewhere one cell is
+// rendered into a bitmap and copied to every cell.
+void TileFillBlock(TCustomFigure& figure, TDrawContext ctx, const TRect& bounds, TRegion* deviceClip);
+
 }  // namespace kx

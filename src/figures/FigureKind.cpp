@@ -5,6 +5,8 @@
 #include "drawing/FigureDialogHooks.h"
 #include "figures/Arc.h"
 #include "figures/CirPart.h"
+#include "figures/Circle.h"
+#include "figures/Ellipse.h"
 #include "figures/MltLine.h"
 #include "figures/dialogs/FillDialog.h"
 #include "figures/dialogs/MyFontDialog.h"
@@ -12,6 +14,7 @@
 #include "figures/forms/PointForm.h"
 #include "figures/Polygon.h"
 #include "figures/Rect.h"
+#include "figures/RoundRect.h"
 #include "platform/controls/HintWindow.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -104,6 +107,7 @@ void RegisterFigureClasses() {
   RegisterFigureUnitClasses();
   RegisterClasses({TmyRectangle::StaticClass(), TMulLine::StaticClass(), TmyPolygon::StaticClass()});
   RegisterClasses({TFigArcLine::StaticClass(), TPartCir::StaticClass(), TChord::StaticClass()});
+  RegisterClasses({TCircle::StaticClass(), TEllipse::StaticClass(), TmyRoundRect::StaticClass()});
   PointPropertiesForm = ShowPointProperties;
   TFigureDialogHooks& hooks = FigureDialogHooks();
   hooks.EditMultiFigureProperties = EditMultiFigureProperties;

@@ -130,14 +130,16 @@ void TFigureForm::FillCommon(TCustomFigure* figure) {
   if (L_PenStyle) L_PenStyle->SetCaption(PenStyleName(figure->Pen.GetStyle()));
 }
 
-void TFigureForm::ApplyCommon(TCustomFigure* figure, TDocView* view, const std::function<void()>& kind) {
+void TFigureForm::ApplyCommon(TCustomFigure* figure, TDocView* view, const std::function<void()>& kind,
+                              bool brushAfterWidth) {
   if (view) view->SaveUndo(2);
   figure->Invalidate();
   figure->Pen.SetColor(ShapePen.GetColor());
   figure->Pen.SetStyle(ShapePen.GetStyle());
-  figure->Brush.Assign(ShapeBrush);
+  if (!brushAfterWidth) figure->Brush.Assign(ShapeBrush);
   try {
     if (E_LineWidth) figure->Pen.SetWidth(FormInteger(E_LineWidth));
+    if (brushAfterWidth) figure->Brush.Assign(ShapeBrush);
     if (kind) kind();
     MoveToLayer(figure, ChosenLayer);
   } catch (const TFormValueError&) {

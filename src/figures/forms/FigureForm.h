@@ -82,7 +82,10 @@ class TFigureForm : public TDrawDialog {
   void FillCommon(TCustomFigure* figure);
   // Applying on OK: undo step, Invalidate, pen and brush, the guarded block (pen width, Kind,
   // layer), the fill block, Changed.
-  void ApplyCommon(TCustomFigure* figure, TDocView* view, const std::function<void()>& kind);
+  // BrushAfterWidth: the brush is taken inside the guarded block after the pen width (so a width
+  // that is not a number keeps the brush too).
+  void ApplyCommon(TCustomFigure* figure, TDocView* view, const std::function<void()>& kind,
+                   bool brushAfterWidth = false);
 
   void SetPenColor(TColor c);
   void ColorClick();
