@@ -4,6 +4,7 @@
 #include "drawing/FigurePoint.h"
 #include "drawing/FigureDialogHooks.h"
 #include "figures/Arc.h"
+#include "figures/Bezier.h"
 #include "figures/CirPart.h"
 #include "figures/Circle.h"
 #include "figures/Ellipse.h"
@@ -12,9 +13,12 @@
 #include "figures/dialogs/MyFontDialog.h"
 #include "figures/forms/MultiFigureForm.h"
 #include "figures/forms/PointForm.h"
+#include "figures/PenLine.h"
 #include "figures/Polygon.h"
 #include "figures/Rect.h"
+#include "figures/RectArc.h"
 #include "figures/RoundRect.h"
+#include "figures/ZPolygon.h"
 #include "platform/controls/HintWindow.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -108,6 +112,8 @@ void RegisterFigureClasses() {
   RegisterClasses({TmyRectangle::StaticClass(), TMulLine::StaticClass(), TmyPolygon::StaticClass()});
   RegisterClasses({TFigArcLine::StaticClass(), TPartCir::StaticClass(), TChord::StaticClass()});
   RegisterClasses({TCircle::StaticClass(), TEllipse::StaticClass(), TmyRoundRect::StaticClass()});
+  RegisterClasses({TPolyBezier::StaticClass(), TFreeLine::StaticClass(), TmyRegularPolygon::StaticClass()});
+  RegisterClasses({TPoleRect::StaticClass()});
   PointPropertiesForm = ShowPointProperties;
   TFigureDialogHooks& hooks = FigureDialogHooks();
   hooks.EditMultiFigureProperties = EditMultiFigureProperties;
