@@ -17,6 +17,7 @@
 #include "figures/FigureKind.h"
 #include "formats/DocumentWriters.h"
 #include "platform/graphics/GraphicClasses.h"
+#include "tableedit/FormEditor.h"
 #include "tables/InForm.h"
 
 namespace kx {
@@ -32,6 +33,7 @@ void RegisterSystemClasses() {
   InstallDocumentWriterHooks();
   RegisterDocItemKinds();
   RegisterTableClasses();
+  InstallCellEditorHooks();
   RegisterPrintCopyClasses();
   RegisterFigureClasses();
   RegisterProjectClasses();

@@ -395,4 +395,20 @@ class TDocValue : public TRichEditValue {
                       bool isNextOfCur);
 };
 
+// One undo step of a command: opened with the undo group raised while the scope lives, so that
+// every record the command makes joins it.
+class TUndoStepScope {
+ public:
+  TUndoStepScope(TDocValue& value, Byte kind) : value_(value) {
+    value_.BeginUndoStep(kind, true);
+    value_.NestUndoGroup(true);
+  }
+  ~TUndoStepScope() { value_.NestUndoGroup(false); }
+  TUndoStepScope(const TUndoStepScope&) = delete;
+  TUndoStepScope& operator=(const TUndoStepScope&) = delete;
+
+ private:
+  TDocValue& value_;
+};
+
 }  // namespace kx

@@ -6,6 +6,7 @@
 #include "document/styles/StyleSheet.h"
 #include "editor/DocValue.h"
 #include "editor/PageWeaver.h"
+#include "tables/InForm.h"
 
 namespace kx {
 
@@ -26,6 +27,11 @@ bool IsSilentKey(Word key) {
 
 }  // namespace
 
+bool& CellEditorLocked() {
+  static bool locked = false;
+  return locked;
+}
+
 void TCusPageWeaver::HideItemHint() { ShowItemHintAtCursor(this, AnsiString()); }
 
 void TCusPageWeaver::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
@@ -40,6 +46,26 @@ void TCusPageWeaver::KeyDown(Word& Key, TShiftState Shift) {
     TCusPageWeaverPare::KeyDown(Key, Shift);
     return;
   }
+  // A cell editor of a read-only cell takes the arrow keys only.
+  if (IsCellEditor() && CellEditorLocked() && Key != VK_LEFT && Key != VK_UP && Key != VK_RIGHT &&
+      Key != VK_DOWN) {
+    Key = 0;
+    return;
+  }
+  // Delete over a block of cells empties them as one undo step, when the document may change.
+  if (Key == VK_DELETE && (Shift & (ssShift | ssAlt | ssCtrl)) == 0)
+    if (auto* table = dynamic_cast<TInForm*>(v->ActiveItem); table && table->HasInnerSelection()) {
+      Integer top = 0, rows = 0, cols = 0, left = 0, cells = 0;
+      if (table->GetSelectedRange(false, top, rows, cols, left))
+        for (Integer r = top; r < top + rows; ++r)
+          for (Integer c = left; c < left + cols; ++c)
+            if (table->GetCell(r, c)) ++cells;
+      if (cells > 1) {
+        Key = 0;
+        table->ClearSelectedCells();
+        return;
+      }
+    }
   v->EnsureFirstItem();
   // A key ends a running resize of a picture or control without a change.
   if (v->CancelZoomerDrag()) {
@@ -166,9 +192,17 @@ void TCusPageWeaver::MoveKey(Word key, TShiftState Shift, bool deselected) {
   else if (deselected) v->NormalizeCaret(1);
   if (deselected || shift) Invalidate();
   if (edge >= 0 && OnKeyCaretMove) OnKeyCaretMove(this, edge);
+  // Left or Right that brings the caret onto an item holding documents (a table) offers it the
+  // caret: 0 entering from the left, 1 from the right (Up and Down offer it in the moves).
+  if (shift || edge >= 0 || (key != VK_LEFT && key != VK_RIGHT)) return;
+  const Integer item = v->GetCurItemNo();
+  if (item < 0 || v->IsTextItem(item)) return;
+  const bool fromLeft = (key == VK_RIGHT) != rtl;
+  v->GetItem(item)->MoveFocus(fromLeft ? 0 : 1, 0);
 }
 
 void TCusPageWeaver::KeyUp(Word& Key, TShiftState Shift) {
+  if (IsCellEditor() && CellEditorLocked()) return;
   if (Key == VK_CONTROL && GetStyle()) {
     GetDocValue()->DisableHotLinks();
     ReplayMouseMove();
@@ -178,6 +212,10 @@ void TCusPageWeaver::KeyUp(Word& Key, TShiftState Shift) {
 
 void TCusPageWeaver::KeyPress(char& Key) {
   TDocValue* v = GetDocValue();
+  if (IsCellEditor() && CellEditorLocked()) {
+    Key = 0;
+    return;
+  }
   if (Key == '\r' && (EditorOptions & kxeoSingleLine)) {
     Key = 0;
     v->Beep();
@@ -228,12 +266,7 @@ void TCusPageWeaver::InsertUnicodeText(const WideString& text) {
   if (text.empty() || !CanChange(false)) return;
   TDocValue* v = GetDocValue();
   v->EnsureFirstItem();
-  v->BeginUndoStep(kxukInsert, true);
-  v->NestUndoGroup(true);
-  struct Leave {
-    TDocValue* v;
-    ~Leave() { v->NestUndoGroup(false); }
-  } leave{v};
+  TUndoStepScope step(*v, kxukInsert);
   if (v->SelectionExists(false, false) && !v->DeleteSelection()) return;
   v->InsertUnicodeText(WideToRawString(text), true, false);
   v->NotifyChange(true);

@@ -60,6 +60,8 @@ TCusPageWeaverPare::TCusPageWeaverPare(TComponent* AOwner) : TMyCustomControl(AO
     inherited(m);
     if (destroying_) return;
     TRichEditValue* v = GetValue();
+    // The focus went on to the cell editor open over this control.
+    if (GetInplaceEditor() && GetInplaceEditor()->Focused()) return;
     if (v->TabNavigation != 0) {
       if (m.WParam == 0) v->State |= kxdsSkipFocusMove;
       TWinControl* from = m.WParam ? FindControl(HWND(m.WParam)) : nullptr;
@@ -121,6 +123,8 @@ TCusPageWeaverPare::~TCusPageWeaverPare() {
   destroying_ = true;
   if (style_) style_->RemoveFreeNotification(this);
   SetComponentStateBits(csDestroying);
+  // A cell editor over this control hands its content back while this control is whole.
+  FreeInplaceEditor();
   // The window goes first, while the handlers of this class can still run.
   DestroyHandle();
   if (value_) {

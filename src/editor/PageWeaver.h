@@ -399,6 +399,11 @@ enum : Word {
 constexpr Word kDefaultEditorOptions = 0x52;
 constexpr Word kPageWeaverState = 0x3600;
 
+// The process-wide flag that limits a table cell editor to the four arrow keys (a read-only cell,
+// the number row, a check-box cell): other keys, character input and input-method results are
+// dropped. The cell editor sets it when it opens.
+bool& CellEditorLocked();
+
 // Installs the answers the tables ask of the editor that shows their document (print flag,
 // read-only, undo recorder); the editing control calls it when it is created.
 void InstallEditorTableHooks();

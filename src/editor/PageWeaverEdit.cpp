@@ -44,6 +44,31 @@ void InstallEditorTableHooks() {
     if (!v || !e || e->CellUndoLimit == 0) return nullptr;
     return TableRecorderOf(*v);
   };
+  hooks.CanChange = [](TkxCustomValue* root) {
+    TCusPageWeaver* e = EditorOfRoot(root);
+    return !e || e->CanChange(true);
+  };
+  hooks.NotifyChanged = [](TkxCustomValue* root, bool clearRedo) {
+    if (TCusPageWeaver* e = EditorOfRoot(root)) e->DoChange(clearRedo);
+  };
+  hooks.ItemParaMinWidth = [](TkxCustomValue* root, Integer itemIndex) {
+    auto* v = dynamic_cast<TDocValue*>(root);
+    return v && itemIndex >= 0 && itemIndex < v->ItemCount() ? v->GetItemParaMinWidth(itemIndex) : 0;
+  };
+  hooks.ReformatAfterResize = [](TkxCustomValue* root, Integer itemIndex, Integer paraMinWidth) {
+    auto* v = dynamic_cast<TDocValue*>(root);
+    if (!v || itemIndex < 0 || itemIndex >= v->ItemCount()) return;
+    const Integer after = v->GetItemParaMinWidth(itemIndex);
+    v->ReformatRange(itemIndex, itemIndex, 0, v->WidthFlag(paraMinWidth, after));
+    if (TCusPageWeaver* e = v->GetPageWeaver()) e->Invalidate();
+  };
+  hooks.ShowSizeHint = [](TkxCustomValue* root, const AnsiString& text) {
+    if (TCusPageWeaver* e = EditorOfRoot(root)) ShowItemHintAtCursor(e, text);
+  };
+  hooks.FocusEditor = [](TkxCustomValue* root) {
+    TCusPageWeaver* e = EditorOfRoot(root);
+    if (e && e->GetVisible() && e->CanFocus()) e->SetFocus();
+  };
 }
 
 // Construction ------------------------------------------------------------------------------------
@@ -329,6 +354,7 @@ void TCusPageWeaver::WMImeComposition(TMessage& m) {
 }
 
 void TCusPageWeaver::InsertCommittedText(const WideString& text) {
+  if (IsCellEditor() && CellEditorLocked()) return;
   InsertUnicodeRaw(WideToRawString(text));
 }
 

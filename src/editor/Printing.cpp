@@ -55,6 +55,8 @@ class TPrintLayout {
         left_(editor.LeftMargin), right_(editor.RightMargin), top_(editor.TopMargin),
         bottom_(editor.BottomMargin), minWidth_(editor.MinTextWidth), maxWidth_(editor.MaxTextWidth),
         showMargin_(editor.GetShowPageMargin()) {
+    // A table cell edited in place gives its content back to the document that is printed.
+    editor_.FreeInplaceEditor();
     editor_.SetPrintingFlag(true);
     editor_.UpdatePageGeometry(true);
   }

@@ -115,7 +115,8 @@ Integer TInFormCell::GetContentHeight(bool useInner) {
 }
 
 Integer TInFormCell::GetContentMinWidth(const TDeviceScale* scale, TCanvas& canvas) {
-  TkxCusRichValue* v = this;
+  auto* v = dynamic_cast<TkxCusRichValue*>(GetEditingValue());
+  if (!v) v = this;
   if (v->ItemCount() == 0) return 0;
   if (v->ItemCount() == 1 && v->IsTextItem(0) && v->GetItemText(0).empty()) {
     TFormat* sheet = GetStyle();
@@ -146,6 +147,48 @@ Integer TInFormCell::GetVAlignOffset() {
     case vaBottom: return free - 2 * pad;
     default: return 0;
   }
+}
+
+TkxCustomValue* TInFormCell::GetEditingValue() {
+  TInForm* t = GetTable();
+  if (t && t->InPlaceEditor && t->InPlaceEditor->GetCell() == this)
+    return t->InPlaceEditor->GetDocument();
+  return this;
+}
+
+TWinControl* TInFormCell::GetCellEditor() {
+  TInForm* t = GetTable();
+  if (t && t->InPlaceEditor && t->InPlaceEditor->GetCell() == this)
+    return t->InPlaceEditor->GetControl();
+  return nullptr;
+}
+
+void TInFormCell::GetChildPosition(Integer& index, TKxSaveChildValue*& state) {
+  index = -1;
+  state = nullptr;
+  TInForm* t = GetTable();
+  if (!t) return;
+  Integer row = -1, col = -1;
+  t->FindCellPosition(this, row, col);
+  if (row < 0) return;
+  index = t->GetItemIndex();
+  state = new TInFormSaveChild(row, col);
+}
+
+TFlagers* TInFormCell::GetMarkerList(bool create) {
+  TInForm* t = GetTable();
+  if (UndoHolder || !t || !t->GetDocument() || t->GetItemIndex() < 0) return nullptr;
+  return TValueWithFormatted::GetMarkerList(create);
+}
+
+TkxCustomValue* TInFormCell::GetValueForEditing() {
+  TInForm* t = GetTable();
+  if (t && !(t->InPlaceEditor && t->InPlaceEditor->GetCell() == this)) {
+    Integer row = -1, col = -1;
+    t->FindCellPosition(this, row, col);
+    if (row >= 0) t->ActivateCell(row, col, false);
+  }
+  return GetEditingValue();
 }
 
 Integer TInFormCell::GetOptions() {
@@ -334,7 +377,10 @@ TInForm::TInForm()
   StyleNo = kxsTable;
 }
 
-TInForm::~TInForm() = default;
+TInForm::~TInForm() {
+  // An open cell editor gives the cell its content back before the cells go.
+  CloseCellEditor(false);
+}
 
 TDocItemClass TInForm::GetItemClass() const { return DocItemClassOf<TInForm>("TInForm"); }
 
@@ -548,7 +594,7 @@ Integer TInForm::ScaleY(Integer n) const {
   return DeviceScale ? MulDiv(n, DeviceScale->DevicePpiY, DeviceScale->ScreenPpiY) : n;
 }
 
-void TInForm::BeforeInsert(TkxCustomValue* document, AnsiString& text) {
+void TInForm::BindToDocument(TkxCustomValue* document) {
   Rows->Document = document;
   Flags &= Word(~(ifAttached | ifEditorRoot));
   if (document) {
@@ -556,6 +602,10 @@ void TInForm::BeforeInsert(TkxCustomValue* document, AnsiString& text) {
     TkxCustomValue* root = document->GetRootValue();
     if (root && (root->GetStateFlags() & kxesEditorBound)) Flags |= ifEditorRoot;
   }
+}
+
+void TInForm::BeforeInsert(TkxCustomValue* document, AnsiString& text) {
+  BindToDocument(document);
   for (Integer r = 0; r < RowCount(); ++r) {
     TInFormRows* row = Rows->GetRow(r);
     for (Integer c = 0; c < row->Count(); ++c) {
@@ -571,6 +621,9 @@ void TInForm::BeforeInsert(TkxCustomValue* document, AnsiString& text) {
 
 void TInForm::AfterInsert(TkxCustomValue* document, Integer itemNo) {
   TKxwholeLineEle::AfterInsert(document, itemNo);
+  // A table that a stream reader adds after the first item gets no BeforeInsert: it is bound to
+  // its document here.
+  if (document && (!(Flags & ifAttached) || Rows->Document != document)) BindToDocument(document);
   if (!(Flags & ifNew) || !document) return;
   bool live = (document->GetStateFlags() & 0x0400) != 0 || dynamic_cast<TInFormCell*>(document);
   if (!live) return;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/KxErrors.h"
 #include "core/KxLists.h"
 #include "document/layout/PrintSlices.h"
 #include "document/layout/RichValue.h"
@@ -38,6 +39,8 @@ constexpr TInFormPrintParas fppBit(TInFormPrintPara p) { return TInFormPrintPara
 enum TInFormBoundAspec : Byte { baColor1, baColor2, baColorBest, baColor4, baColor5, baColorUse };
 enum TInFormTextVA : Byte { vaTop, vaCenter, vaBottom, vaDefault };
 enum TCellType : Byte { ctText, ctCheckBox, ctCombo, ctDate, ctTime, ctTree, ctError };
+
+KX_DECLARE_EXCEPTION(EInFormError, Exception)
 
 // Flags word of a table.
 enum : Word {
@@ -76,6 +79,10 @@ enum class TTableUndoKind : Byte {
   TCancelCellSplitOnV,    // a spanning cell split at column SplitAt
   TCancelDeleRow,         // rows taken out (HeldRows)
   TCancelDeleCol,         // columns taken out (Cells)
+  TUpSetTableInteger,     // an integer property of the table (PropName, OldValue)
+  TUpSetBorders,          // a cell's nine line flags (OldValue, one bit each)
+  TUpSetBackgroundP,      // a cell's (Row -1: the table's) background picture (Picture)
+  TCancelCellEmpty,       // cells replaced by empty ones (Terms hold the old cells)
 };
 const char* TableUndoKindName(TTableUndoKind kind);
 
@@ -114,6 +121,7 @@ class TTableUndoRecord {
   std::vector<TInFormCell*> Cells;   // held cells, owned
   std::vector<TInFormRows*> HeldRows;  // held rows with their cells, owned
   TInFormCell* FormatCell = nullptr;   // TUpSetInteger: the old format, owned
+  std::unique_ptr<TGraphic> Picture;   // TUpSetBackgroundP: the old picture (none: no picture)
 };
 
 // Applies a record to the table at its item index in Doc: does the step its Direction names
@@ -132,6 +140,48 @@ class TTableUndoRecorder {
   virtual void UpdateBracket(Integer itemIndex, bool open) = 0;
   // The record joins the open step; the recorder owns it from now on.
   virtual void Add(std::unique_ptr<TTableUndoRecord> record) = 0;
+};
+
+// The in-place editor of a table cell as the table sees it: an editor control placed over the
+// cell, into whose document the cell's items have moved. The editor library implements it.
+class TCellEditorLink {
+ public:
+  virtual ~TCellEditorLink() = default;
+  virtual TWinControl* GetControl() = 0;
+  // The editor's document value: the cell's live content while the editor is open.
+  virtual TkxCusRichValue* GetDocument() = 0;
+  virtual TInFormCell* GetCell() const = 0;
+  virtual Integer GetRow() const = 0;
+  virtual Integer GetCol() const = 0;
+  // The left button went down inside the editor and started a cell selection.
+  virtual bool IsMouseDownInside() const = 0;
+  // Laid-out height of the editor's content without the cell padding.
+  virtual Integer GetContentHeight() = 0;
+  virtual void GetSelectionBounds(Integer& startItem, Integer& startOffset, Integer& endItem,
+                                  Integer& endOffset) = 0;
+  virtual void SetSelectionBounds(Integer startItem, Integer startOffset, Integer endItem,
+                                  Integer endOffset) = 0;
+  // The block-selection look (the style sheet's selection colour) on or off.
+  virtual void SetBlockSelected(bool on) = 0;
+  // The cell's colour, transparency and padding taken again; placed over the cell again.
+  virtual void TakeCellLook() = 0;
+  virtual void PlaceOverCell() = 0;
+  // A mouse press handed on from the table, in the editor's client coordinates.
+  virtual void PressAt(Integer button, Integer shift, Integer x, Integer y) = 0;
+  // Closes the editor: Keep moves the content back with layout (else the table is going).
+  virtual void Close(bool keep) = 0;
+  // Hands the editor's undo and redo steps to the host document's stacks.
+  virtual void MoveHistoryToHost(bool closing) = 0;
+};
+
+// Options of opening the in-place editor (TInForm::ActivateCellEditor).
+enum : Cardinal {
+  ceoSkipCellEditing = 0x01,  // OnCellEditing is not asked
+  ceoKeepClickTime = 0x02,    // the opening click and the next make a double click
+  ceoCaretAtEnd = 0x04,
+  ceoCaretAtStart = 0x08,
+  ceoReadOnly = 0x10,
+  ceoHotLinks = 0x20,         // opened with Ctrl held: its hot links active
 };
 
 // The print document of one cell in a table's print layout: a document over the cell's items,
@@ -158,6 +208,23 @@ class TInFormPrintCell {
 // What the table asks of the editor that shows its document (the editor control installs the
 // answers; without them a document is never printing and never read-only).
 struct TTableEditorHooks {
+  // Opens the in-place editor of the editor library on the cell at (Row, Col) of the table
+  // (options ceo...); False when it did not open.
+  std::function<bool(TInForm* table, Integer row, Integer col, Cardinal options)> OpenCellEditor;
+  // The change protocol of the editor whose document is Root: may the document change (read-only,
+  // no style sheet, the OnChanging veto; a refusal beeps), and the change notification.
+  std::function<bool(TkxCustomValue* root)> CanChange;
+  std::function<void(TkxCustomValue* root, bool clearRedo)> NotifyChanged;
+  // Re-lays out the document from item ItemIndex after it changed size (the whole document when
+  // the paragraph's minimum width ParaMinWidth changed) and repaints.
+  std::function<void(TkxCustomValue* root, Integer itemIndex, Integer paraMinWidth)>
+      ReformatAfterResize;
+  // The paragraph minimum width of an item (for ReformatAfterResize).
+  std::function<Integer(TkxCustomValue* root, Integer itemIndex)> ItemParaMinWidth;
+  // Shows Text in the shared hint window at the pointer (empty: hides it).
+  std::function<void(TkxCustomValue* root, const AnsiString& text)> ShowSizeHint;
+  // Gives the editor control of the document the keyboard focus.
+  std::function<void(TkxCustomValue* root)> FocusEditor;
   // The editor's print-in-progress flag: row 0 of every table then has no height.
   std::function<bool(TkxCustomValue* root)> PrintInProgress;
   // The editor is read-only: no guide lines are drawn for invisible cell edges.
@@ -271,7 +338,15 @@ class TInFormCell : public TValueWithFormatted, public TPersistent {
 
   // Overrides of the document value.
   Integer GetOptions() override;
-  TkxCustomValue* GetEditingValue() override { return this; }
+  // The in-place editor's document while the cell is edited in place, else the cell.
+  TkxCustomValue* GetEditingValue() override;
+  TWinControl* GetCellEditor() override;
+  // The table's item index and the cell's position, so that lists number through the cells.
+  void GetChildPosition(Integer& index, TKxSaveChildValue*& state) override;
+  // None while the cell is held by an undo record or its table is in no document.
+  TFlagers* GetMarkerList(bool create) override;
+  // The cell is edited in place when it is not yet: the table opens its editor on it.
+  TkxCustomValue* GetValueForEditing();
   void DoItemAction(Integer action, TCusDocElement* item, AnsiString& text) override;
   void GetOriginInRoot(Integer& x, Integer& y) override;
   Integer GetAreaWidth() override { return GetClientWidth(); }
@@ -413,6 +488,28 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   const TDeviceScale* DeviceScale = nullptr;
   Byte CellSelectionActive = 0;
 
+  // The in-place editor (none while no cell is edited in place), the minimum widths last seen and
+  // the editor suspended around a sizing.
+  TCellEditorLink* InPlaceEditor = nullptr;
+  Integer ParaMinWidth = 0;
+  Integer EditorMinWidth = 0;
+  struct TSavedEditor {
+    Integer StartItem = 0, StartOffset = 0, EndItem = 0, EndOffset = 0;
+    Integer Row = -1, Col = -1;
+    bool Pending = false;
+  } SavedEditor;
+
+  // Mouse state: sizing (0 none, 1 a column boundary, 2 a row boundary), the border zones of
+  // row and column selection, and the pressed boundary.
+  Byte SizingMode = 0;
+  bool ColSelectHot = false, RowSelectHot = false;
+  bool ColSelecting = false, RowSelecting = false;
+  Integer ColSelectAnchor = -1, RowSelectAnchor = -1;
+  Integer ColHotStart = -2, RowHotStart = -2;
+  Integer SizingBoundary = -1, SizingBase = 0, SizingStart = 0, SizingOffset = 0;
+  mutable Integer HitRow = -1, HitCol = -1;
+  Integer ShownCursor = 0;  // the cursor the last mouse move chose
+
   // Published properties.
   TInFormParas TableOptions = fpBit(fpEditing) | fpBit(fpRowSize) | fpBit(fpColSize) |
                               fpBit(fpRowFocus) | fpBit(fpColFocus);
@@ -478,6 +575,14 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   Integer ScaleY(Integer n) const;
   void MarkChanged() { Flags |= ifChanged; }
 
+  // The editor allows the document to change (True without an editor).
+  bool CanChange();
+  void NotifyDocumentChanged(bool clearRedo);
+  // Re-lays out the table's document after a size change (the paragraph minimum width taken
+  // before the change) and tells it of the change.
+  void ReformatAfterResize(Integer paraMinWidth);
+  Integer GetParaMinWidth();
+
   // Undo.
   TTableUndoRecorder* GetUndoRecorder() const;
   bool CanRecordUndo() const;
@@ -511,15 +616,57 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   // Undoable cell sizes (item index -1: the table's own).
   void SetCellInnerHeight(Integer itemIndex, Integer row, Integer col, Integer value);
   void SetCellInnerWidth(Integer itemIndex, Integer row, Integer col, Integer value);
+  void ChangeCellInnerHeight(Integer row, Integer col, Integer value) {
+    SetCellInnerHeight(-1, row, col, value);
+  }
+  void ChangeCellInnerWidth(Integer row, Integer col, Integer value) {
+    SetCellInnerWidth(-1, row, col, value);
+  }
+
+  // Property editing (InFormProps.cpp). A property set by name: with undo when the table lies in
+  // an editor's document; the table is marked changed either way.
+  void SetPropertyUndoable(const std::string& name, Int64 value, Byte affectsWidth,
+                           Byte affectsLayout);
+  // A published table property by name with its re-layout flags.
+  void SetTableProperty(const std::string& name, Int64 value);
+  void SetCellProperty(Integer itemIndex, const std::string& name, Byte affectsWidth,
+                       Byte affectsLayout, Integer row, Integer col, Int64 value);
+  void SetCellBackgroundStyle(Integer itemIndex, Integer row, Integer col, TObjectDownStyle style);
+  void ChangeCellBackgroundStyle(Integer row, Integer col, TObjectDownStyle style) {
+    SetCellBackgroundStyle(-1, row, col, style);
+  }
+  void SetCellBorders(Integer itemIndex, Integer row, Integer col, bool left, bool top, bool right,
+                      bool bottom, bool topToBottomBias, bool topToBottomTwoBias,
+                      bool bottomToTopBias, bool zhg1, bool zhg2);
+  // The cell's background picture (a copy of Graphic; none clears it), with undo.
+  void ChangeCellBackgroundImage(TGraphic* graphic, Integer row, Integer col);
+  // The table's background picture, with undo.
+  void ChangeBackgroundImage(TGraphic* graphic);
+  bool CanClearSelectedCells();
+  // Empties every selected cell that OnCellEditing allows (one undo step); False when nothing
+  // was allowed to change.
+  bool ClearSelectedCells();
+  void ClearInnerSelection() override { ClearSelectedCells(); }
+  bool DoCellEditing(Integer row, Integer col, bool automatic);
+
   // Gives the cell at (Row, Col) the format of Source.
   void AssignCellFormat(Integer itemIndex, Integer row, Integer rowDiv, Integer colDiv,
                         bool withSizes, const TInFormCell& source, Integer col);
 
   // Item operations.
+  // The table belongs to Document: attached, and editable when the root is an editor's.
+  void BindToDocument(TkxCustomValue* document);
   void BeforeInsert(TkxCustomValue* document, AnsiString& text) override;
   void AfterInsert(TkxCustomValue* document, Integer itemNo) override;
   void BeforeLoading(Integer kind) override;
   void AfterLoading(Integer kind) override;
+  // The table leaves its document data (into an undo record) and comes back.
+  void BeforeRemove(Integer itemNo, TkxCustomValue* document, void* record) override;
+  void AfterRestore(Integer itemNo, TkxCustomValue* document) override;
+  // The in-place editor's steps go to the host document (before an outer step opens).
+  void CancelEditing() override;
+  bool IsOwnEditor(const TControl* editor) const override;
+  void SetPosition(Integer x, Integer y, bool show) override;
   void BeginUpdate() override { ++UpdateCount; }
   void EndUpdate() override { --UpdateCount; }
   void Attach() override { Flags |= ifAttached; MarkChanged(); }
@@ -635,6 +782,38 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   TInFormCell* CellAtPoint(Integer x, Integer y, Integer& row, Integer& col) const;
   // The table's client position becomes its item's client coordinates.
   void ChildChanged() override;
+  // The caret enters the table: 0 from the left, 1 from the right, 2 from above at X, 3 from
+  // below at X (table coordinates). True when a cell editor opened.
+  bool MoveFocus(Integer direction, Integer x) override;
+  // Opens the in-place editor on a cell (an outer table's cell first when this table lies in one).
+  void ActivateCell(Integer row, Integer col, bool force, Cardinal options = 0);
+
+  // The in-place editor (InFormMouse.cpp; the editor library opens it through the hooks).
+  bool ActivateCellEditor(Integer itemIndex, Integer row, Integer col, Cardinal options);
+  void CloseCellEditor(bool keep);
+  void SuspendCellEditor();
+  void ResumeCellEditor();
+  // The table's position changed (after layout): the open editor is placed over its cell again.
+  void PlaceEditorAgain();
+
+  // Mouse interaction and sizing (table coordinates).
+  bool MouseMove(TkxCustomValue* document, Integer itemNo, Integer x, Integer y,
+                 Integer shift) override;
+  bool MouseDown(TkxCustomValue* document, Integer button, Integer shift, Integer x, Integer y,
+                 Integer itemNo) override;
+  bool MouseUp(TkxCustomValue* document, Integer button, Integer shift, Integer x, Integer y,
+               Integer itemNo) override;
+  Integer ColBoundaryAt(Integer x, Integer& base, Integer& centre) const;
+  Integer RowBoundaryAt(Integer y, Integer& base, Integer& centre) const;
+  Integer ColumnAt(Integer x) const;
+  Integer RowAt(Integer y) const;
+  void DrawSizingLine(TkxCusRichValue* document, Integer x, Integer y);
+  // A column's width from its cell box left to the new boundary centre, and a row's height, as
+  // one undo step with re-layout.
+  void SetColWidth(Integer col, Integer width);
+  void SetRowHeight(Integer row, Integer height);
+  // The size hint of a sizing at the pointer position X or Y (table coordinates).
+  AnsiString SizingHintText(Integer pos) const;
 
   // Keyboard focus on the embedded controls of the cells (InFormFocus.cpp). FocusRow/FocusCol
   // name the cell whose document holds the focused item.

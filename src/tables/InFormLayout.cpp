@@ -504,6 +504,11 @@ void TInForm::PlaceColumns(TInFormFormatDoing& st, bool, TCanvas& canvas) {
       }
       cell->Left = st.ColLefts[size_t(c)];
       cell->Width = width;
+      // A cell edited in place is empty: its content, and so its height, is the editor's.
+      if (InPlaceEditor && InPlaceEditor->GetCell() == cell) {
+        cell->DocHeight = InPlaceEditor->GetContentHeight();
+        continue;
+      }
       cell->State |= kxcsLaidOutByTable;
       try {
         cell->Format(false, true, 0, 0, false, &canvas, 0, true);

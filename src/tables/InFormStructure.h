@@ -13,4 +13,8 @@ void Unmerge(TInFormRowAll& rows, Integer row, Integer col, bool cols);
 void SplitSpanningCell(TInFormRowAll& rows, Integer row, Integer col, Integer at,
                        bool resizeSpanning, bool cols, bool record);
 
+// A cell's nine line flags as bits (left, top, right, bottom, the diagonal rules and marks).
+Cardinal GetCellBorderBits(const TInFormCell* cell);
+void SetCellBorderBits(TInFormCell* cell, Cardinal bits);
+
 }  // namespace kx

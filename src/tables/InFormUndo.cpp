@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "core/KxErrors.h"
+#include "platform/classes/TypInfo.h"
+#include "platform/graphics/GraphicClasses.h"
 #include "platform/rtl/Exceptions.h"
 #include "tables/InForm.h"
 #include "tables/InFormStructure.h"
@@ -28,6 +30,10 @@ const char* TableUndoKindName(TTableUndoKind kind) {
     case TTableUndoKind::TCancelCellSplitOnV: return "TCancelCellSplitOnV";
     case TTableUndoKind::TCancelDeleRow: return "TCancelDeleRow";
     case TTableUndoKind::TCancelDeleCol: return "TCancelDeleCol";
+    case TTableUndoKind::TUpSetTableInteger: return "TUpSetTableInteger";
+    case TTableUndoKind::TUpSetBorders: return "TUpSetBorders";
+    case TTableUndoKind::TUpSetBackgroundP: return "TUpSetBackgroundP";
+    case TTableUndoKind::TCancelCellEmpty: return "TCancelCellEmpty";
   }
   return "";
 }
@@ -84,9 +90,66 @@ void ApplySpan(TInForm& t, TTableUndoRecord& r) {
 
 void ApplyCellSize(TInForm& t, TTableUndoRecord& r) {
   TInFormCell* cell = CellAt(t, r.Row, r.Col);
+  if (!cell) return;
+  if (r.PropName != "InnerHeight" && r.PropName != "InnerWidth") {
+    // Any other integer property of the cell, by name.
+    if (TTableUndoRecord* inv = RecordInverse(t, r))
+      inv->OldValue = Integer(GetOrdProp(*cell, r.PropName));
+    SetOrdProp(*cell, r.PropName, r.OldValue);
+    return;
+  }
   Integer& field = r.PropName == "InnerHeight" ? cell->InnerHeight : cell->InnerWidth;
   if (TTableUndoRecord* inv = RecordInverse(t, r)) inv->OldValue = field;
   field = r.OldValue;
+}
+
+void ApplyTableProp(TInForm& t, TTableUndoRecord& r) {
+  if (TTableUndoRecord* inv = RecordInverse(t, r)) inv->OldValue = Integer(GetOrdProp(t, r.PropName));
+  const Word attached = t.Flags & ifAttached;
+  t.Flags &= Word(~ifAttached);
+  SetOrdProp(t, r.PropName, r.OldValue);
+  t.Flags |= attached;
+}
+
+void ApplyBorders(TInForm& t, TTableUndoRecord& r) {
+  TInFormCell* cell = CellAt(t, r.Row, r.Col);
+  if (!cell) return;
+  if (TTableUndoRecord* inv = RecordInverse(t, r)) inv->OldValue = Integer(GetCellBorderBits(cell));
+  SetCellBorderBits(cell, Cardinal(r.OldValue));
+}
+
+void ApplyBackgroundPicture(TInForm& t, TTableUndoRecord& r) {
+  TInFormCell* cell = r.Row >= 0 ? CellAt(t, r.Row, r.Col) : nullptr;
+  if (r.Row >= 0 && !cell) return;
+  TGraphic* current = cell ? cell->GetBackgroundImage() : t.GetBackgroundImage();
+  if (TTableUndoRecord* inv = RecordInverse(t, r))
+    if (current && !current->Empty()) {
+      inv->Picture = CreateGraphicByName(current->ClassName());
+      if (inv->Picture) inv->Picture->Assign(current);
+    }
+  if (cell) cell->SetBackgroundImage(r.Picture.get());
+  else t.SetBackgroundImage(r.Picture.get());
+}
+
+// Cells emptied: the held cells go back, the empty ones into the inverse (and the other way).
+void ApplyCellEmpty(TInForm& t, TTableUndoRecord& r) {
+  TTableUndoRecord* inv = RecordInverse(t, r);
+  std::vector<TUpMergeTerm> terms = std::move(r.Terms);
+  r.Terms.clear();
+  for (TUpMergeTerm& term : terms) {
+    TInFormRows* row = t.Rows->GetRow(term.Row);
+    TInFormCell* now = row->GetCell(term.Col);
+    row->SetItem(term.Col, term.Cell);
+    term.Cell->AttachFromUndo(row);
+    if (now) {
+      if (inv) {
+        now->DetachForUndo(inv);
+        inv->Terms.push_back(TUpMergeTerm{term.Row, term.Col, 0, now});
+      } else {
+        delete now;
+      }
+    }
+  }
 }
 
 void ApplyFormat(TInForm& t, TTableUndoRecord& r) {
@@ -324,6 +387,18 @@ void ApplyTableUndoRecord(TkxCustomValue& doc, TTableUndoRecord& r) {
       break;
     case TTableUndoKind::TCancelDeleCol:
       ApplyDeleteCols(*t, r);
+      break;
+    case TTableUndoKind::TUpSetTableInteger:
+      ApplyTableProp(*t, r);
+      break;
+    case TTableUndoKind::TUpSetBorders:
+      ApplyBorders(*t, r);
+      break;
+    case TTableUndoKind::TUpSetBackgroundP:
+      ApplyBackgroundPicture(*t, r);
+      break;
+    case TTableUndoKind::TCancelCellEmpty:
+      ApplyCellEmpty(*t, r);
       break;
   }
   t->MarkChanged();

@@ -20,7 +20,23 @@ void WriteDataProperty(TkxCustomValue& value, TStream& stream) {
     Integer o;
     ~Restore() { v.SetNativeOptions(o); }
   } restore{value, options};
-  SaveToStream(*value.GetEditingValue(), stream, false, clNone, nullptr, nullptr);
+  // The live content may sit in an editor of its own (a cell edited in place): it is written as
+  // the nested document writes itself, without the style sections an editor's document adds.
+  TkxCustomValue& live = *value.GetEditingValue();
+  const Integer liveOptions = live.GetNativeOptions();
+  if (&live != &value)
+    live.SetNativeOptions(liveOptions & ~Integer(kxnoWriteBackground | kxnoWriteTextStyles |
+                                                 kxnoWriteParaStyles | kxnoWriteDocProperties |
+                                                 kxnoWriteLayout));
+  struct RestoreLive {
+    TkxCustomValue& v;
+    Integer o;
+    bool on;
+    ~RestoreLive() {
+      if (on) v.SetNativeOptions(o);
+    }
+  } restoreLive{live, liveOptions, &live != &value};
+  SaveToStream(live, stream, false, clNone, nullptr, nullptr);
   const Int64 end = stream.GetPosition();
   length = Integer(end - start - 4);
   stream.SetPosition(start);

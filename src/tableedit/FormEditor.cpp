@@ -1,0 +1,656 @@
+#include "tableedit/FormEditor.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "document/styles/StyleSheet.h"
+#include "document/model/ItemKinds.h"
+#include "editor/PostedEvents.h"
+#include "platform/controls/Forms.h"
+
+namespace kx {
+
+namespace {
+
+TCusPageWeaver* EditorOf(TkxCustomValue* value) {
+  auto* v = dynamic_cast<TDocValue*>(value);
+  return v ? v->GetPageWeaver() : nullptr;
+}
+
+// The table's number among the tables of its document (the first table item of its name).
+Integer TableNumber(TkxCustomValue& doc, TInForm& table) {
+  const AnsiString name = table.Hint;
+  Integer n = 0;
+  for (Integer i = 0; i < doc.ItemCount(); ++i)
+    if (auto* t = dynamic_cast<TInForm*>(doc.GetItem(i))) {
+      if (t->Hint == name) return n;
+      ++n;
+    }
+  return -1;
+}
+
+// The focus goes back to the host editor from its cell: it stays on the document and moves to
+// none of the document's embedded controls.
+void FocusHostEditor(TCusPageWeaver* host) {
+  if (!host || !host->GetVisible() || !host->CanFocus()) return;
+  host->GetValue()->State |= kxdsSkipFocusMove;
+  host->SetFocus();
+}
+
+// The caret of a document at a non-text item: before it (offset 0) or after it (1).
+void CaretAtNonText(TDocValue* v, Integer itemNo, Integer offset) {
+  v->SetCaretAtItem(itemNo, offset, true);
+  for (size_t s = 0; s < v->CaretStops.size(); ++s)
+    if (v->CaretStops[s].LineNo == v->CurLine && v->CaretStops[s].Offset == offset) {
+      v->CurStop = Integer(s);
+      v->UpdateCaret(true, false, true);
+      return;
+    }
+}
+
+constexpr Cardinal kDoubleClickTime = 500;  // milliseconds, the system's default
+
+Cardinal NowMilliseconds() {
+  return Cardinal(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
+
+bool IsArrowKey(Word key) {
+  return key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN;
+}
+
+}  // namespace
+
+// TInFormData --------------------------------------------------------------------------------------
+
+std::unique_ptr<TRichEditValue> TInFormData::Create(TCusPageWeaverPare* editor) {
+  return std::make_unique<TInFormData>(editor);
+}
+
+TFormEditor* TInFormData::GetFormEditor() const { return dynamic_cast<TFormEditor*>(GetEditor()); }
+
+void TInFormData::UpdateScrollRange(Integer width, Integer height, bool setHorizontal) {
+  TDocValue::UpdateScrollRange(width, height, setHorizontal);
+  Changed = 1;
+}
+
+void TInFormData::ScrollIntoView(Integer x, Integer y, Integer height, Integer width) {
+  TFormEditor* e = GetFormEditor();
+  if (!e || e->Overflow || !e->HostData) {
+    TDocValue::ScrollIntoView(x, y, height, width);
+    return;
+  }
+  TDocValue* host = e->HostData;
+  host->ScrollIntoView(x + e->GetLeft() + host->GetHScrollPos(),
+                       y + e->GetTop() + host->GetVScrollPos(), height, width);
+}
+
+TkxCustomValue* TInFormData::GetEditSource() {
+  TFormEditor* e = GetFormEditor();
+  if (e && e->Cell) return e->Cell;
+  return this;
+}
+
+TkxCustomValue* TInFormData::GetHostParentValue() {
+  TFormEditor* e = GetFormEditor();
+  return e && e->Cell ? e->Cell->GetHostParentValue() : nullptr;
+}
+
+TkxCustomValue* TInFormData::GetTopValue() {
+  TFormEditor* e = GetFormEditor();
+  return e && e->Cell ? e->Cell->GetTopValue() : this;
+}
+
+void TInFormData::GetChildPosition(Integer& index, TKxSaveChildValue*& state) {
+  TFormEditor* e = GetFormEditor();
+  if (e && e->Cell) e->Cell->GetChildPosition(index, state);
+  else TDocValue::GetChildPosition(index, state);
+}
+
+AnsiString TInFormData::GetItemHint(Integer itemNo, const AnsiString& defaultHint) {
+  TFormEditor* e = GetFormEditor();
+  return e && e->Cell ? e->Cell->GetItemHint(itemNo, defaultHint)
+                      : TDocValue::GetItemHint(itemNo, defaultHint);
+}
+
+TBackground* TInFormData::GetBackground() {
+  TFormEditor* e = GetFormEditor();
+  if (e && e->Cell && !(e->Cell->State & kxcsSelected) && e->Cell->GetBackground())
+    return e->Cell->GetBackground();
+  return TDocValue::GetBackground();
+}
+
+void TInFormData::DoDblClick(const AnsiString& word, Integer style) {
+  TFormEditor* e = GetFormEditor();
+  if (e && e->HostEditor)
+    PostEditorEvent(e->HostEditor->GetRootEditor(), std::make_unique<TControlDbl>(word, style));
+}
+
+void TInFormData::DoJump(Integer id) {
+  TFormEditor* e = GetFormEditor();
+  if (e && e->HostEditor)
+    PostEditorEvent(e->HostEditor->GetRootEditor(), std::make_unique<TURL>(id));
+}
+
+// TFormEditor ------------------------------------------------------------------------------------
+
+TFormEditor::TFormEditor(TComponent* AOwner) : TCusPageWeaver(AOwner) {
+  SetBorderStyle(bsNoBorder);
+  HandleMessage(WM_KX_CELLACTION, [this](TMessage& m) { CellAction(Integer(m.WParam & 0xFF)); });
+  HandleMessage(WM_KX_CELLUNDO, [this](TMessage&) {
+    if (HostEditor) HostEditor->SetReadOnly(false);
+    Undo();
+  });
+  HandleMessage(WM_KX_CELLREDO, [this](TMessage&) {
+    if (HostEditor) HostEditor->SetReadOnly(false);
+    Redo();
+  });
+  // The standard undo messages are the host's.
+  for (Cardinal msg : {Cardinal(EM_UNDO), Cardinal(WM_UNDO), Cardinal(EM_CANUNDO), Cardinal(EM_REDO),
+                       Cardinal(EM_CANREDO)})
+    HandleMessage(msg, [this, msg](TMessage& m) {
+      m.Result = GetParent() ? GetParent()->DeliverMessage(msg, m.WParam, m.LParam) : 0;
+    });
+  // The click that opened the editor and the next one make a double click.
+  HandleMessage(WM_LBUTTONDOWN, [this, inherited = InheritedHandler(WM_LBUTTONDOWN),
+                                 dbl = InheritedHandler(WM_LBUTTONDBLCLK)](TMessage& m) {
+    const Cardinal opened = ActivationTime;
+    ActivationTime = 0;
+    if (opened != 0 && NowMilliseconds() - opened < kDoubleClickTime) dbl(m);
+    else inherited(m);
+  });
+  HandleMessage(CM_RELEASE, [this](TMessage&) {
+    TWinControl* parent = GetParent();
+    delete this;
+    FocusHostEditor(dynamic_cast<TCusPageWeaver*>(parent));
+  });
+}
+
+TFormEditor::~TFormEditor() {
+  closing_ = true;
+  if (ClosedByTable)
+    if (auto* inner = dynamic_cast<TFormEditor*>(GetInplaceEditor())) inner->ClosedByTable = true;
+  FreeInplaceEditor();
+  if (HostEditor && Cell) HostEditor->ReleaseInplaceItem(Cell);
+  EndCellEditing();
+  if (!ClosedByTable && HostEditor && !HostEditor->HasState(csDestroying) &&
+      HostEditor->GetVisible() && HostEditor->CanFocus() && Focused())
+    FocusHostEditor(HostEditor);
+}
+
+bool TFormEditor::CanChange(bool) {
+  if (!HostEditor || !HostData || (Cell && Cell->GetReadOnly())) {
+    GetDocValue()->Beep();
+    return false;
+  }
+  if (!HostEditor->CanChange(true)) return false;
+  GetDocValue()->EnsureFirstItem();
+  return true;
+}
+
+bool TFormEditor::GetReadOnly() const { return HostEditor ? HostEditor->GetReadOnly() : false; }
+
+void TFormEditor::SetReadOnly(bool value) {
+  if (HostEditor) HostEditor->SetReadOnly(value);
+}
+
+void TFormEditor::DoChange(bool clearRedo) {
+  TCusPageWeaver::DoChange(clearRedo);
+  if (HostEditor && HostEditor->GetRootEditor()->UpdateCount > 0) return;
+  EditorChanged(clearRedo);
+}
+
+void TFormEditor::Undo() {
+  if (UndoEnabled()) {
+    TDocValue* v = GetDocValue();
+    v->UndoStep();
+    TCusPageWeaver::DoChange(false);
+    EditorChanged(false);
+    return;
+  }
+  if (HostEditor) HostEditor->Undo();
+}
+
+void TFormEditor::Redo() {
+  if (RedoEnabled()) {
+    TDocValue* v = GetDocValue();
+    v->RedoStep();
+    TCusPageWeaver::DoChange(false);
+    EditorChanged(false);
+    return;
+  }
+  if (HostEditor) HostEditor->Redo();
+}
+
+Integer TFormEditor::GetContentHeight() {
+  TInFormData* v = GetData();
+  return std::max(0, v->DocHeight - TopMargin - BottomMargin);
+}
+
+void TFormEditor::GetSelectionBounds(Integer& startItem, Integer& startOffset, Integer& endItem,
+                                     Integer& endOffset) {
+  GetValue()->GetSelectionBounds(startItem, startOffset, endItem, endOffset, false);
+}
+
+void TFormEditor::SetSelectionBounds(Integer startItem, Integer startOffset, Integer endItem,
+                                     Integer endOffset) {
+  TInFormData* v = GetData();
+  if (v->ItemCount() == 0) return;
+  auto clampItem = [&](Integer i) { return std::clamp(i, 0, v->ItemCount() - 1); };
+  startItem = clampItem(startItem);
+  endItem = clampItem(endItem);
+  v->SetSelectionBounds(startItem, startOffset, endItem, endOffset);
+  v->ClampSelectionOffsets();
+  if (v->Lines.Count() > 0) v->UpdateCaret(false, true, false);
+}
+
+void TFormEditor::SetBlockSelected(bool on) {
+  if (on == blockSelected_) return;
+  blockSelected_ = on;
+  TInFormData* v = GetData();
+  if (on) {
+    v->State |= kxcsSelected;
+    SavedColor = GetColor();
+    if (TFormat* sheet = GetStyle()) SetColor(sheet->SelColor);
+  } else {
+    v->State &= ~Cardinal(kxcsSelected);
+    SetColor(SavedColor);
+  }
+  if (v->Lines.Count() > 0) v->UpdateCaret(false, true, false);
+  Invalidate();
+}
+
+void TFormEditor::TakeCellLook() {
+  if (!Table || !Cell) return;
+  const Integer pad = Table->GetCellPadding();
+  LeftMargin = RightMargin = TopMargin = BottomMargin = pad;
+  if (!blockSelected_) SetColor(Table->GetCellColor(Cell));
+  Transparent = Table->IsCellColorUnset(Cell);
+  Invalidate();
+}
+
+void TFormEditor::PlaceOverCell() {
+  if (!Table || !Cell || closing_) return;
+  const Integer offset = std::max(0, Cell->GetVAlignOffset());
+  const Integer left = Table->ClientPosX + Cell->Left;
+  const Integer top = Table->ClientPosY + Cell->Top + offset;
+  const Integer width = Cell->Width, height = std::max(1, Cell->Height - offset);
+  SetTag(std::clamp(top, -10000, 10000));
+  SetBounds(left, top, width, height);
+  if (width != placedWidth_ && GetStyle()) {
+    placedWidth_ = width;
+    GetValue()->Format(true, true, 0, 0, false, nullptr, 0, true);
+  }
+  Overflow = ClientHeight() < GetData()->DocHeight;
+}
+
+void TFormEditor::PressAt(Integer button, Integer shift, Integer x, Integer y) {
+  MouseDown(TMouseButton(button), TShiftState(shift | (button == 0 ? ssLeft : 0)), x, y);
+}
+
+void TFormEditor::Close(bool keep) {
+  if (closing_) return;
+  if (keep) {
+    if (HostEditor && Cell) HostEditor->ReleaseInplaceItem(Cell);
+  } else {
+    ClosedByTable = true;
+  }
+  if (closing_) return;
+  delete this;
+}
+
+// Closing ------------------------------------------------------------------------------------
+
+void TFormEditor::MoveHistoryToHost(bool closing) {
+  if (!HostData || !Table) return;
+  TDocValue* v = GetDocValue();
+  const Byte recording = HostData->RecordingMode;
+  for (bool redoSide : {false, true}) {
+    std::unique_ptr<TUndoInfor>& own = redoSide ? v->RedoList : v->UndoList;
+    if (!own || own->Count() == 0) continue;
+    const bool opened = redoSide ? HostData->BeginRedoStep(kxukItemProps, std::string())
+                                 : HostData->BeginUndoStep(kxukItemProps, false);
+    TUndoInfor* hostList = redoSide ? HostData->RedoList.get() : HostData->UndoList.get();
+    if (!opened || !hostList || !hostList->Last()) continue;
+    auto rec = std::make_unique<TCancelCellModi>();
+    rec->ItemNo = Table->GetItemIndex();
+    rec->RedoSide = redoSide;
+    rec->Row = Row;
+    rec->Col = Col;
+    rec->CaretItem = v->GetCurItemNo();
+    rec->CaretOffset = v->GetCurItemOffset();
+    const Integer limit = own->Limit;
+    rec->Nested = std::move(own);
+    rec->Nested->Value = HostData;
+    hostList->AddRecord(std::move(rec));
+    if (!closing) {
+      own = std::make_unique<TUndoInfor>(v);
+      own->Limit = limit;
+    } else {
+      own = std::make_unique<TUndoInfor>(v);
+      own->Limit = 0;
+    }
+  }
+  HostData->RecordingMode = recording;
+}
+
+void TFormEditor::EndCellEditing() {
+  if (!Table || !Cell) return;
+  TInForm* table = Table;
+  TInFormCell* cell = Cell;
+  const bool teardown = ClosedByTable || !HostEditor || HostEditor->HasState(csDestroying) ||
+                        !HostEditor->HandleAllocated();
+  MoveHistoryToHost(true);
+  Integer a = 0, b = 0, c = 0, d = 0;
+  GetValue()->GetSelectionBounds(a, b, c, d, false);
+  // The content always goes back to the cell: a table that leaves its document (deleted, cut)
+  // keeps the cell's text for undo and the clipboard.
+  cell->MoveItemsFrom(*GetValue());
+  if (cell->ItemCount() == 0) cell->AddEmptyItem();
+  table->InPlaceEditor = nullptr;
+  if (table->EditedRow == Row && table->EditedCol == Col) table->EditedRow = table->EditedCol = -1;
+  if (!teardown) {
+    table->ChildChanged();
+    // The table's line is laid out again with the cell's own content.
+    table->MarkChanged();
+    table->LayoutState->TableWidth = 0;
+    const Integer index = table->GetItemIndex();
+    if (index >= 0 && HostData->GetCanvas()) HostData->ReformatRange(index, index, 0, false);
+    if (cell->ItemCount() > 0 && cell->Lines.Count() > 0) {
+      a = std::clamp(a, 0, cell->ItemCount() - 1);
+      c = std::clamp(c, 0, cell->ItemCount() - 1);
+      cell->SetSelectionBounds(a, b, c, d);
+      cell->ClampSelectionOffsets();
+      cell->Deselect(nullptr, false);
+    }
+    table->MarkChanged();
+    HostEditor->Invalidate();
+    HostEditor->NotifyCaretChange();
+    if (HostEditor->GetReadOnly()) HostData->EnableHotLinks(false);
+  }
+  if (table->OnCellEndEdit) table->OnCellEndEdit(nullptr, table->Hint, Col, Row);
+  Table = nullptr;
+  Cell = nullptr;
+}
+
+void TFormEditor::EditorChanged(bool clearRedo) {
+  TInForm* t = Table;
+  TInFormData* data = GetData();
+  if (!t || !HostData || (t->Flags & ifReplacingEditor) || !data->Changed) return;
+  data->Changed = 0;
+  t->LayoutState->TableWidth = 0;
+  t->Flags |= ifReplacingEditor;
+  const TRect before = BoundsRect();
+  try {
+    const Integer index = t->GetItemIndex();
+    bool full = false;
+    const Integer editorMin = data->GetDocMinWidth();
+    if (editorMin != t->EditorMinWidth) {
+      t->EditorMinWidth = editorMin;
+      const Integer p = HostData->GetItemParaMinWidth(index);
+      const Integer docMin = HostData->GetDocMinWidth();
+      full = !(p == t->ParaMinWidth || (docMin >= p && t->ParaMinWidth < docMin));
+      t->ParaMinWidth = p;
+    }
+    t->MarkChanged();
+    if (index >= 0) HostData->ReformatRange(index, index, 0, full);
+  } catch (...) {
+    t->Flags &= Word(~ifReplacingEditor);
+    data->Changed = 0;
+    throw;
+  }
+  t->Flags &= Word(~ifReplacingEditor);
+  data->Changed = 0;
+  if (!(BoundsRect() == before)) HostEditor->Invalidate();
+  HostEditor->SetModified(true);
+  HostEditor->DoChange(clearRedo);
+}
+
+void TFormEditor::CellAction(Integer kind) {
+  TInForm* t = Table;
+  if (!t || !HostData) return;
+  TDocValue* host = HostData;
+  TCusPageWeaver* hostEditor = HostEditor;
+  const Integer index = t->GetItemIndex();
+  if (kind == 4 || kind == 5) {
+    TkxCustomValue* root = host->GetRootValue();
+    auto* rootValue = dynamic_cast<TDocValue*>(root);
+    TCusPageWeaver* rootEditor = EditorOf(root);
+    if (!rootValue || !rootEditor) return;
+    rootEditor->FreeInplaceEditor();
+    const Integer last = rootValue->ItemCount() - 1;
+    if (kind == 4) {
+      if (rootValue->IsTextItem(0)) rootValue->SetCaretAtItem(0, 1, true);
+      else CaretAtNonText(rootValue, 0, 0);
+    } else if (rootValue->IsTextItem(last)) {
+      rootValue->SetCaretAtItem(last, rootValue->GetItemTextLength(last) + 1, true);
+    } else {
+      CaretAtNonText(rootValue, last, 1);
+    }
+    FocusHostEditor(rootEditor);
+    return;
+  }
+  const Integer direction = kind <= 3 ? kind : kind == 6 ? 6 : 7;
+  Integer row2 = -1, col2 = -1;
+  const Integer row = Row, col = Col;
+  if (t->FindNeighbourCell(row, col, false, col2, row2, direction)) {
+    const bool atEnd = kind == 0 || kind == 1 || kind == 7;
+    t->ActivateCellEditor(-1, row2, col2, atEnd ? ceoCaretAtEnd : ceoCaretAtStart);
+    return;
+  }
+  // No neighbour: the caret leaves the table before or after it.
+  Integer cc = 0, cr = 0;
+  TInFormCell* cell = t->Rows->GetCoveringCell(row, col, cc, cr);
+  const bool before = (kind == 0 && col == 0) || (kind == 1 && row == 0);
+  const bool after = cell && ((kind == 2 && cc + cell->ColSpan >= t->ColCount()) ||
+                              (kind == 3 && cr + cell->RowSpan >= t->RowCount()));
+  if (!before && !after) return;
+  hostEditor->FreeInplaceEditor();
+  CaretAtNonText(host, index, before ? 0 : 1);
+  FocusHostEditor(hostEditor);
+}
+
+// Keys -----------------------------------------------------------------------------------------
+
+void TFormEditor::KeyDown(Word& Key, TShiftState Shift) {
+  const bool ctrl = Shift & ssCtrl, shift = Shift & ssShift;
+  // Ctrl+Enter opens a typed cell's drop-down, also in a check-box cell that takes no typing.
+  if (Key == VK_RETURN && ctrl && Cell && Cell->CellType != ctText && !Cell->GetReadOnly()) {
+    Key = 0;
+    OpenCellDropDown();
+    return;
+  }
+  if (CellEditorLocked() && !IsArrowKey(Key)) {
+    Key = 0;
+    return;
+  }
+  if (Key == VK_TAB && !ctrl) {
+    Key = 0;
+    if (HandleAllocated()) PostMessage(GetHandle(), WM_KX_CELLACTION, shift ? 7 : 6, 0);
+    return;
+  }
+  if (ctrl && (Key == 'Z' || Key == 'Y')) {
+    const bool undo = Key == 'Z';
+    Key = 0;
+    if (undo) Undo();
+    else Redo();
+    return;
+  }
+  TCusPageWeaver::KeyDown(Key, Shift);
+}
+
+void TFormEditor::KeyPress(char& Key) {
+  if (CellEditorLocked()) {
+    Key = 0;
+    return;
+  }
+  if (Key == '\t' && !(GetKeyShiftState() & ssCtrl)) {
+    Key = 0;
+    return;
+  }
+  TCusPageWeaver::KeyPress(Key);
+}
+
+// Mouse ----------------------------------------------------------------------------------------
+
+void TFormEditor::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  TCusPageWeaver::MouseDown(Button, Shift, X, Y);
+  if (Button != mbLeft || !Table || closing_) return;
+  TkxCustomValue* top = GetData()->GetTopValue();
+  if (top && (top->State & 0x4000000)) return;
+  if (Table->BeginCellSelection(Row, Col)) MouseDownInside = true;
+}
+
+void TFormEditor::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  try {
+    if ((Shift & ssLeft) && MouseDownInside && HostEditor &&
+        (X < 0 || Y < 0 || X >= GetWidth() || Y >= GetHeight()))
+      TCusPageWeaverPare::CallMouseMove(HostEditor, Shift, X + GetLeft(), Y + GetTop());
+    TCusPageWeaver::MouseMove(Shift, X, Y);
+  } catch (...) {
+    // A failing move changes nothing.
+  }
+}
+
+void TFormEditor::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  TCusPageWeaver::MouseUp(Button, Shift, X, Y);
+  if (Button != mbLeft || closing_) return;
+  const bool inside = MouseDownInside;
+  MouseDownInside = false;
+  if (inside && Table && Table->CellSelectionActive && HostEditor)
+    TCusPageWeaverPare::CallMouseUp(HostEditor, Button, Shift, X + GetLeft(), Y + GetTop());
+  if (blockSelected_) {
+    if (HandleAllocated()) PostMessage(GetHandle(), CM_RELEASE, 0, 0);
+    return;
+  }
+  if (Table) Table->CellSelectionActive = 0;
+  ItemClickAt(X, Y);
+}
+
+void TFormEditor::ItemClickAt(Integer X, Integer Y) {
+  if (!Cell || Cell->GetReadOnly() || GetReadOnly()) return;
+  // The corner of a typed cell (its mark) opens the cell's drop-down.
+  if (Cell->CellType != ctText && X >= ClientWidth() - 10 && Y >= ClientHeight() - 10 &&
+      X < ClientWidth() && Y < ClientHeight()) {
+    OpenCellDropDown();
+    return;
+  }
+  TInFormData* v = GetData();
+  bool itemAnswer = false;
+  Integer offset = 0, item = -1;
+  TkxCusRichValue* doc = nullptr;
+  v->GetItemAtPoint(X, Y, itemAnswer, true, offset, item, doc);
+  if (doc == v && item >= 0 && v->GetItemStyle(item) == kxsPicture) ToggleCheckBoxPicture(item);
+}
+
+// Opening ------------------------------------------------------------------------------------
+
+bool OpenCellEditor(TInForm* t, Integer row, Integer col, Cardinal options) {
+  auto* host = dynamic_cast<TDocValue*>(t->GetDocument());
+  TCusPageWeaver* hostEditor = host ? host->GetPageWeaver() : nullptr;
+  TInFormCell* cell = t->GetCell(row, col);
+  if (!hostEditor || !cell) return false;
+  // Whatever editor is open closes first, keeping its content; the table's cell selection goes.
+  t->CloseCellEditor(true);
+  hostEditor->SetInplaceItem(nullptr, nullptr);
+  t->ClearCellSelection();
+  const Integer index = t->GetItemIndex();
+  if (index < 0) return false;
+  host->ActiveItem = nullptr;
+  t->ParaMinWidth = host->GetItemParaMinWidth(index);
+
+  auto* e = new TFormEditor(nullptr);
+  e->SetVisible(false);
+  e->Table = t;
+  e->Cell = cell;
+  e->Row = row;
+  e->Col = col;
+  e->HostData = host;
+  e->HostEditor = hostEditor;
+  e->TableItemIndex = index;
+  e->AssignEvents(*hostEditor);
+  // The caret that cannot move further inside the cell moves to the neighbouring cell.
+  e->OnKeyCaretMove = [e](TObject*, Integer kind) {
+    if (e->HandleAllocated()) PostMessage(e->GetHandle(), WM_KX_CELLACTION, WPARAM(kind), 0);
+  };
+  e->SetBiDiMode(hostEditor->GetBiDiMode());
+  e->SetCursor(hostEditor->GetCursor());
+  e->StyleModeA = hostEditor->StyleModeA;
+  e->StyleModeB = hostEditor->StyleModeB;
+  e->Options = hostEditor->Options;
+  e->EditorOptions = hostEditor->EditorOptions | kxeoWantTab;
+  e->SetScrollBars(ssNone);
+  e->SetParent(hostEditor);
+  e->SetStyle(hostEditor->GetStyle());
+  e->SetUndoLimit(hostEditor->CellUndoLimit != 0 ? -1 : 0);
+  // Tab moves between cells: the cell's embedded controls are no tab stops of the editor.
+  e->GetValue()->TabNavigation = 0;
+  e->TakeCellLook();
+  // A table that has no end-of-edit handler of its own takes the host editor's.
+  if (!t->OnCellEndEdit && hostEditor->OnCellExit) t->OnCellEndEdit = hostEditor->OnCellExit;
+  t->InPlaceEditor = e;
+  e->GetValue()->MoveItemsFrom(*cell);
+  if (e->GetValue()->ItemCount() == 0) e->GetDocValue()->EnsureFirstItem();
+  if (row == 0) e->Options &= ~Integer(0x40);
+  e->PlaceOverCell();
+  if (hostEditor->OnCellEnter)
+    hostEditor->OnCellEnter(e, TableNumber(*host, *t), col, row);
+  e->GetValue()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  e->Overflow = e->ClientHeight() < e->GetData()->DocHeight;
+  if (options & ceoKeepClickTime) e->ActivationTime = std::max<Cardinal>(1, NowMilliseconds());
+  if (hostEditor->GetReadOnly() || (options & ceoHotLinks)) e->GetDocValue()->EnableHotLinks(false);
+  e->SetVisible(true);
+  hostEditor->SetInplaceItem(cell, t);
+  t->EditedRow = row;
+  t->EditedCol = col;
+  t->EditorMinWidth = e->GetData()->GetDocMinWidth();
+  TInFormData* v = e->GetData();
+  if (v->ItemCount() > 0) {
+    const Integer last = v->ItemCount() - 1;
+    if (options & ceoCaretAtEnd)
+      v->SetCaretAtItem(last, v->IsTextItem(last) ? v->GetItemTextLength(last) + 1 : 1, false);
+    else
+      v->SetCaretAtItem(0, v->IsTextItem(0) ? 1 : 0, false);
+  }
+  e->DoCurTextStyleChange();
+  e->DoCurParaStyleChange();
+  TkxCustomValue* top = host->GetRootValue();
+  if (top) top->State |= kxdsFocusToCell;
+  try {
+    if (e->CanFocus()) e->FocusAndActivate();
+  } catch (...) {
+    if (top) top->State &= ~Cardinal(kxdsFocusToCell);
+    throw;
+  }
+  if (top) top->State &= ~Cardinal(kxdsFocusToCell);
+  CellEditorLocked() = cell->GetReadOnly() || row == 0 || cell->CellType == ctCheckBox;
+  return true;
+}
+
+void InstallCellEditorHooks() {
+  TableEditorHooks().OpenCellEditor = &OpenCellEditor;
+}
+
+// The host step of a closed editor ---------------------------------------------------------
+
+void TCancelCellModi::Apply(TDocValue& value) {
+  auto* t = ItemNo >= 0 && ItemNo < value.ItemCount() ? dynamic_cast<TInForm*>(value.GetItem(ItemNo))
+                                                      : nullptr;
+  if (!t || !Nested) return;
+  if (!t->ActivateCellEditor(-1, Row, Col, ceoSkipCellEditing | ceoCaretAtStart)) return;
+  auto* e = dynamic_cast<TFormEditor*>(t->InPlaceEditor);
+  if (!e) return;
+  TDocValue* v = e->GetDocValue();
+  std::unique_ptr<TUndoInfor>& own = RedoSide ? v->RedoList : v->UndoList;
+  const Integer limit = own->Limit != 0 ? own->Limit : -1;
+  own = std::move(Nested);
+  own->Value = v;
+  own->Limit = limit;
+  Nested = std::make_unique<TUndoInfor>(&value);
+  if (CaretItem >= 0 && CaretItem < v->ItemCount()) v->SetCaretAtItem(CaretItem, CaretOffset, false);
+  if (e->HandleAllocated())
+    PostMessage(e->GetHandle(), RedoSide ? WM_KX_CELLREDO : WM_KX_CELLUNDO, 0, 0);
+}
+
+}  // namespace kx

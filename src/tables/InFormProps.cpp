@@ -1,0 +1,266 @@
+// Changing the properties of a table and of its cells: by name with undo when the table lies in
+// an editor's document, cell borders and background pictures, and emptying the selected cells.
+#include <algorithm>
+
+#include "platform/classes/TypInfo.h"
+#include "platform/controls/Controls.h"
+#include "platform/graphics/GraphicClasses.h"
+#include "tables/InForm.h"
+#include "tables/InFormStructure.h"
+
+namespace kx {
+
+namespace {
+
+// Clears the attached flag while a property is stored by name, so that the stored-form setters
+// store the field; the flag comes back on every way out.
+class TDetached {
+ public:
+  explicit TDetached(TInForm& t) : t_(t), was_(t.Flags & ifAttached) { t_.Flags &= Word(~ifAttached); }
+  ~TDetached() { t_.Flags |= was_; }
+  TDetached(const TDetached&) = delete;
+  TDetached& operator=(const TDetached&) = delete;
+
+ private:
+  TInForm& t_;
+  Word was_;
+};
+
+// One undo step of kind 13 (when the table records undo) around Body.
+template <typename F>
+void InUndoGroup(TInForm& t, F body) {
+  t.BeginUndoGroup();
+  try {
+    body();
+  } catch (...) {
+    t.EndUndoGroup();
+    throw;
+  }
+  t.EndUndoGroup();
+}
+
+struct TPropFlags {
+  const char* Name;
+  Byte AffectsWidth, AffectsLayout;
+};
+constexpr TPropFlags kTablePropFlags[] = {
+    {"InnerWidth", 1, 1},      {"BorderWidth", 1, 1},         {"BorderHSpacing", 1, 1},
+    {"CellBorderWidth", 1, 1}, {"CellHSpacing", 1, 1},        {"CellPadding", 1, 1},
+    {"BorderVSpacing", 0, 1},  {"CellVSpacing", 0, 1},
+};
+
+Cardinal BorderBits(const TBoderVisible& v) {
+  const bool flags[9] = {v.Left, v.Top, v.Right, v.Bottom, v.TopToBottomBias,
+                         v.TopToBottomTwoBias, v.BottomToTopBias, v.zhg1, v.zhg2};
+  Cardinal bits = 0;
+  for (Integer i = 0; i < 9; ++i)
+    if (flags[i]) bits |= Cardinal(1) << i;
+  return bits;
+}
+
+std::unique_ptr<TGraphic> CopyGraphic(const TGraphic* graphic) {
+  if (!graphic || graphic->Empty()) return nullptr;
+  std::unique_ptr<TGraphic> copy = CreateGraphicByName(graphic->ClassName());
+  if (copy) copy->Assign(graphic);
+  return copy;
+}
+
+}  // namespace
+
+void SetCellBorderBits(TInFormCell* cell, Cardinal bits) {
+  auto b = [bits](Integer i) { return (bits & (Cardinal(1) << i)) != 0; };
+  cell->VisibleBorders()->SetLines(b(0), b(1), b(2), b(3), b(4), b(5), b(6), b(7), b(8));
+}
+
+Cardinal GetCellBorderBits(const TInFormCell* cell) { return BorderBits(*cell->VisibleBorders()); }
+
+// Table properties -------------------------------------------------------------------------------
+
+void TInForm::SetPropertyUndoable(const std::string& name, Int64 value, Byte affectsWidth,
+                                  Byte affectsLayout) {
+  if ((Flags & ifAttached) && HasEditorDocument()) {
+    CancelEditing();
+    InUndoGroup(*this, [&] {
+      const Int64 old = GetOrdProp(*this, name);
+      if (old != value)
+        if (TTableUndoRecord* rec = RecordUndo(TTableUndoKind::TUpSetTableInteger, affectsWidth,
+                                               affectsLayout)) {
+          rec->PropName = name;
+          rec->OldValue = Integer(old);
+        }
+      TDetached detached(*this);
+      SetOrdProp(*this, name, value);
+    });
+    if (auto* doc = dynamic_cast<TkxCusRichValue*>(GetDocument())) doc->RefreshHost();
+  } else {
+    TDetached detached(*this);
+    SetOrdProp(*this, name, value);
+  }
+  MarkChanged();
+}
+
+void TInForm::SetTableProperty(const std::string& name, Int64 value) {
+  Byte w = 0, l = 0;
+  for (const TPropFlags& f : kTablePropFlags)
+    if (name == f.Name) {
+      w = f.AffectsWidth;
+      l = f.AffectsLayout;
+    }
+  const Integer paraMin = GetParaMinWidth();
+  SetPropertyUndoable(name, value, w, l);
+  if (InPlaceEditor) InPlaceEditor->TakeCellLook();
+  if (l) ReformatAfterResize(paraMin);
+  NotifyDocumentChanged(true);
+}
+
+void TInForm::ChangeBackgroundImage(TGraphic* graphic) {
+  if (graphic && graphic == GetBackgroundImage()) return;
+  if ((Flags & ifAttached) && HasEditorDocument()) {
+    CancelEditing();
+    InUndoGroup(*this, [&] {
+      if (TTableUndoRecord* rec = RecordUndo(TTableUndoKind::TUpSetBackgroundP, 0, 0))
+        rec->Picture = CopyGraphic(GetBackgroundImage());
+      SetBackgroundImage(graphic);
+    });
+  } else {
+    SetBackgroundImage(graphic);
+  }
+  MarkChanged();
+}
+
+// Cell properties --------------------------------------------------------------------------------
+
+void TInForm::SetCellProperty(Integer, const std::string& name, Byte affectsWidth,
+                              Byte affectsLayout, Integer row, Integer col, Int64 value) {
+  TInFormCell* cell = GetCell(row, col);
+  if (!cell) return;
+  if ((Flags & ifAttached) && HasEditorDocument()) {
+    InUndoGroup(*this, [&] {
+      const Int64 old = GetOrdProp(*cell, name);
+      if (old != value)
+        if (TTableUndoRecord* rec = RecordUndo(TTableUndoKind::TUpSetCellInteger, affectsWidth,
+                                               affectsLayout)) {
+          rec->PropName = name;
+          rec->Row = row;
+          rec->Col = col;
+          rec->OldValue = Integer(old);
+        }
+      TDetached detached(*this);
+      SetOrdProp(*cell, name, value);
+    });
+  } else {
+    SetOrdProp(*cell, name, value);
+  }
+  if (InPlaceEditor && InPlaceEditor->GetCell() == cell) InPlaceEditor->TakeCellLook();
+  MarkChanged();
+}
+
+void TInForm::SetCellBackgroundStyle(Integer itemIndex, Integer row, Integer col,
+                                     TObjectDownStyle style) {
+  SetCellProperty(itemIndex, "BackgroundStyle", 0, 0, row, col, Int64(style));
+}
+
+void TInForm::SetCellBorders(Integer, Integer row, Integer col, bool left, bool top, bool right,
+                             bool bottom, bool topToBottomBias, bool topToBottomTwoBias,
+                             bool bottomToTopBias, bool zhg1, bool zhg2) {
+  TInFormCell* cell = GetCell(row, col);
+  if (!cell) return;
+  TBoderVisible* v = cell->VisibleBorders();
+  if (v->SameLines(left, top, right, bottom, topToBottomBias, topToBottomTwoBias, bottomToTopBias,
+                   zhg1, zhg2))
+    return;
+  InUndoGroup(*this, [&] {
+    if ((Flags & ifAttached) && HasEditorDocument())
+      if (TTableUndoRecord* rec = RecordUndo(TTableUndoKind::TUpSetBorders, 0, 0)) {
+        rec->Row = row;
+        rec->Col = col;
+        rec->OldValue = Integer(BorderBits(*v));
+      }
+    v->SetLines(left, top, right, bottom, topToBottomBias, topToBottomTwoBias, bottomToTopBias,
+                zhg1, zhg2);
+  });
+  MarkChanged();
+}
+
+void TInForm::ChangeCellBackgroundImage(TGraphic* graphic, Integer row, Integer col) {
+  TInFormCell* cell = GetCell(row, col);
+  if (!cell || (graphic && graphic == cell->GetBackgroundImage())) return;
+  if ((Flags & ifAttached) && HasEditorDocument()) {
+    CancelEditing();
+    InUndoGroup(*this, [&] {
+      if (TTableUndoRecord* rec = RecordUndo(TTableUndoKind::TUpSetBackgroundP, 0, 0)) {
+        rec->Row = row;
+        rec->Col = col;
+        rec->Picture = CopyGraphic(cell->GetBackgroundImage());
+      }
+      cell->SetBackgroundImage(graphic);
+    });
+  } else {
+    cell->SetBackgroundImage(graphic);
+  }
+  if (InPlaceEditor && InPlaceEditor->GetCell() == cell)
+    if (TWinControl* c = InPlaceEditor->GetControl()) c->Invalidate();
+  MarkChanged();
+}
+
+// Emptying the selected cells ----------------------------------------------------------------
+
+bool TInForm::CanClearSelectedCells() {
+  if (!HasOption(fpEditing)) return false;
+  Integer top = 0, rowCount = 0, colCount = 0, left = 0;
+  if (!GetSelectedRange(false, top, rowCount, colCount, left) || !HasEditorDocument()) return true;
+  for (Integer r = top; r < top + rowCount; ++r)
+    for (Integer c = left; c < left + colCount; ++c)
+      if (TInFormCell* cell = GetCell(r, c); cell && IsCellSelected(r, c) && !cell->IsContentDeletable())
+        return false;
+  return true;
+}
+
+bool TInForm::ClearSelectedCells() {
+  Integer top = 0, rowCount = 0, colCount = 0, left = 0;
+  if (!GetSelectedRange(false, top, rowCount, colCount, left)) return false;
+  // Refused as a whole when a selected cell holds content that may not be deleted, and in a
+  // document that may not change (read-only, vetoed): nothing is touched then.
+  if (!CanClearSelectedCells() || !CanChange()) return false;
+  std::vector<std::pair<Integer, Integer>> cells;
+  for (Integer r = top; r < top + rowCount; ++r)
+    for (Integer c = left; c < left + colCount; ++c)
+      if (TInFormCell* cell = GetCell(r, c);
+          cell && IsCellSelected(r, c) && !cell->GetReadOnly() && DoCellEditing(r, c, true))
+        cells.emplace_back(r, c);
+  if (cells.empty()) return false;
+  CloseCellEditor(true);
+  const Integer paraMin = GetParaMinWidth();
+  InUndoGroup(*this, [&] {
+    TTableUndoRecord* rec = RecordUndo(TTableUndoKind::TCancelCellEmpty, 1, 1);
+    for (auto [r, c] : cells) {
+      TInFormRows* row = Rows->GetRow(r);
+      TInFormCell* old = row->GetCell(c);
+      if (rec) {
+        // The old cell goes to the record; a fresh empty cell with its format takes its place.
+        TInFormCell* fresh = NewCell(row);
+        fresh->CopyCellFormat(*old, true, 1, 1);
+        fresh->RowSpan = old->RowSpan;
+        fresh->ColSpan = old->ColSpan;
+        fresh->Left = old->Left;
+        fresh->Top = old->Top;
+        fresh->Width = old->Width;
+        fresh->Height = old->Height;
+        fresh->CellType = old->CellType;
+        fresh->Param = old->Param;
+        row->SetItem(c, fresh);
+        old->DetachForUndo(rec);
+        rec->Terms.push_back(TUpMergeTerm{r, c, 0, old});
+      } else {
+        old->Clear();
+        old->AddEmptyItem();
+      }
+    }
+  });
+  UpdateSelectionMarks();
+  ReformatAfterResize(paraMin);
+  NotifyDocumentChanged(true);
+  return true;
+}
+
+}  // namespace kx

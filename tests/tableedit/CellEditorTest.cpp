@@ -1,0 +1,196 @@
+// The in-place cell editor driven by scripted mouse and keys: opening on a click, typing, moving
+// between cells with Tab and the arrows, closing, and the undo history that follows the cell.
+#include "CellEditorFixture.h"
+
+namespace kx {
+namespace {
+
+using test::CellEditorTest;
+
+TEST_F(CellEditorTest, ClickOpensTheEditorOnTheCellAndTypingGoesIntoIt) {
+  Click(CellCentre(1, 0));
+  TFormEditor* e = Cell();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->Row, 1);
+  EXPECT_EQ(e->Col, 0);
+  EXPECT_EQ(TWinControl::FocusedControl(), e);
+  // The cell's items live in the editor while it is open; the cell itself is empty.
+  EXPECT_EQ(table->GetCell(1, 0)->ItemCount(), 0);
+  EXPECT_EQ(table->GetCell(1, 0)->GetEditingValue(), e->GetValue());
+  Key(VK_END);
+  Type("xy");
+  EXPECT_EQ(Cells(), "0,1,2|axy,b,c|d,e,f");
+  EXPECT_TRUE(editor->GetModified());
+  // Tab moves to the next cell with the caret at its start; the first cell gets its text back.
+  Key(VK_TAB);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->Col, 1);
+  EXPECT_EQ(table->GetCell(1, 0)->ItemCount(), 1);
+  Type("z");
+  EXPECT_EQ(Cells(), "0,1,2|axy,zb,c|d,e,f");
+  Key(VK_TAB, ssShift);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->Col, 0);
+}
+
+TEST_F(CellEditorTest, ArrowsLeaveTheCellAtItsEdgesAndTheTableAtItsEnds) {
+  Click(CellCentre(2, 2));
+  ASSERT_NE(Cell(), nullptr);
+  Key(VK_END);
+  Key(VK_RIGHT);  // at the end of the last cell of the row: after the table
+  EXPECT_EQ(Cell(), nullptr);
+  EXPECT_EQ(V()->GetCurItemNo(), 1);
+  EXPECT_EQ(V()->GetCurItemOffset(), 1);
+  Click(CellCentre(1, 1));
+  Key(VK_HOME);
+  Key(VK_LEFT);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->Col, 0);
+  Key(VK_DOWN);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->Row, 2);
+}
+
+TEST_F(CellEditorTest, ArrowsFromTheDocumentEnterTheTable) {
+  // From the end of the paragraph before the table: Right enters the first cell.
+  V()->SetCaretAtItem(0, 7, false);
+  editor->SetFocus();
+  Key(VK_RIGHT);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->Row, 0);
+  EXPECT_EQ(Cell()->Col, 0);
+  editor->FreeInplaceEditor();
+  Pump();
+  // From the paragraph after it: Up enters the last row in the column under the caret.
+  V()->SetCaretAtItem(2, 4, false);
+  editor->SetFocus();
+  Key(VK_UP);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->Row, 2);
+  EXPECT_EQ(Cell()->Col, 0);
+}
+
+TEST_F(CellEditorTest, TablesOfALoadedDocumentAreEditable) {
+  std::string text;
+  editor->SaveToString(text);
+  editor->LoadFromString(text);
+  table = dynamic_cast<TInForm*>(V()->GetItem(1));
+  ASSERT_NE(table, nullptr);
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  Click(CellCentre(2, 1));
+  ASSERT_NE(Cell(), nullptr);
+  Key(VK_END);
+  Type("!");
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e!,f");
+  UndoOnce();
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
+}
+
+TEST_F(CellEditorTest, UndoFollowsTheCellEditsAcrossClosingAndReopening) {
+  const std::string original = Stream();
+  Click(CellCentre(1, 0));
+  Key(VK_END);
+  Type("1");
+  Type("2");
+  Key(VK_TAB);
+  Type("3");
+  const std::string edited = Stream();
+  const std::string cells = Cells();
+  Integer undos = 0;
+  while (CanUndo() && undos < 20) {
+    UndoOnce();
+    ++undos;
+  }
+  EXPECT_GE(undos, 2);
+  editor->FreeInplaceEditor();
+  Pump();
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
+  EXPECT_EQ(Stream(), original);
+  Integer redos = 0;
+  while (CanRedo() && redos < 20) {
+    RedoOnce();
+    ++redos;
+  }
+  editor->FreeInplaceEditor();
+  Pump();
+  EXPECT_EQ(Cells(), cells);
+  EXPECT_EQ(Stream(), edited);
+}
+
+TEST_F(CellEditorTest, TabAtTheTableEndsKeepsTheEditor) {
+  Click(CellCentre(2, 2));
+  Key(VK_TAB);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->Row, 2);
+  EXPECT_EQ(Cell()->Col, 2);
+  Click(CellCentre(0, 0));
+  Key(VK_TAB, ssShift);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->Row, 0);
+  EXPECT_EQ(Cell()->Col, 0);
+}
+
+TEST_F(CellEditorTest, UndoInAFreshEditorUndoesTheHostsLastStep) {
+  V()->SetCaretAtItem(2, 6, false);
+  editor->SetFocus();
+  Type("!");
+  EXPECT_EQ(V()->GetItemText(2), "after!");
+  Click(CellCentre(1, 1));
+  ASSERT_NE(Cell(), nullptr);
+  Cell()->Undo();
+  Pump();
+  EXPECT_EQ(V()->GetItemText(2), "after");
+}
+
+TEST_F(CellEditorTest, TheOpeningClickAndTheNextMakeADoubleClick) {
+  Click(CellCentre(1, 1));
+  TFormEditor* e = Cell();
+  ASSERT_NE(e, nullptr);
+  EXPECT_FALSE(e->GetData()->SelectionExists(false, false));
+  Press(*e, TPoint{2, e->GetHeight() / 2});
+  Release(*e, TPoint{2, e->GetHeight() / 2});
+  Pump();
+  ASSERT_EQ(Cell(), e);
+  EXPECT_TRUE(e->GetData()->SelectionExists(false, false));
+}
+
+TEST_F(CellEditorTest, ATableInACellOpensItsOuterCellFirst) {
+  TInFormCell* outerCell = table->GetCell(2, 2);
+  outerCell->Clear();
+  TInForm* nested = TInForm::CreateSized(1, 2, outerCell, "n");
+  outerCell->AddItem("n", nested);
+  for (Integer c = 0; c < 2; ++c) {
+    nested->GetCell(0, c)->Clear();
+    AddText(nested->GetCell(0, c), c == 0 ? "x" : "y");
+  }
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  nested->ActivateCell(0, 1, false);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->Row, 2);
+  EXPECT_EQ(Cell()->Col, 2);
+  auto* inner = dynamic_cast<TFormEditor*>(nested->InPlaceEditor);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->Col, 1);
+  EXPECT_EQ(editor->GetInnermostEditor(), inner);
+  editor->FreeInplaceEditor();
+  Pump();
+  EXPECT_EQ(nested->GetCell(0, 1)->GetItemText(0), "y");
+}
+
+TEST_F(CellEditorTest, ReadOnlyAndNumberRowCellsTakeOnlyArrows) {
+  table->GetCell(2, 0)->SetReadOnly(true);
+  Click(CellCentre(2, 0));
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_TRUE(CellEditorLocked());
+  Type("q");
+  Key(VK_BACK);
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
+  Key(VK_RIGHT);
+  Key(VK_RIGHT);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->Col, 1);
+  EXPECT_FALSE(CellEditorLocked());
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,322 @@
+// Table editing with scripted mouse and keys: sizing a column with the mouse, selecting cells by
+// dragging, the drop-downs of typed cells, emptying selected cells with Delete, removing a table
+// while a cell is edited; and a whole session undone step by step to the original stream and
+// redone to its end.
+#include "CellEditorFixture.h"
+
+#include "document/model/PictureItems.h"
+#include "platform/controls/Services.h"
+#include "tableedit/CellControls.h"
+
+namespace kx {
+namespace {
+
+using test::CellEditorTest;
+
+class TableEditTest : public CellEditorTest {
+ protected:
+  void SetUp() override {
+    CellEditorTest::SetUp();
+    dialogs = &InstallRecordingServices().Dialogs;
+  }
+  // A point on the boundary between column Col - 1 and Col, in the row's middle.
+  TPoint ColBoundary(Integer col, Integer row) {
+    const TInFormFormatDoing& st = *table->LayoutState;
+    const Integer g = 2 * table->CellBorderWidth + table->CellHSpacing;
+    TInFormCell* cell = table->GetCell(row, 0);
+    return TPoint{table->ClientPosX + st.ColLefts[size_t(col)] - g / 2,
+                  table->ClientPosY + cell->Top + cell->Height / 2};
+  }
+  void DragColumn(Integer col, Integer dx) {
+    const TPoint p = ColBoundary(col, 1);
+    Move(*editor, p, false);
+    Press(*editor, p);
+    Move(*editor, TPoint{p.X + dx, p.Y}, true);
+    Release(*editor, TPoint{p.X + dx, p.Y});
+    Pump();
+  }
+  // Drags from one cell to another: the press opens the editor, the drag selects the block.
+  void DragCells(Integer r1, Integer c1, Integer r2, Integer c2) {
+    Press(*editor, CellCentre(r1, c1));
+    TFormEditor* e = Cell();
+    ASSERT_NE(e, nullptr);
+    const TPoint to = CellCentre(r2, c2);
+    const TPoint local{to.X - e->GetLeft(), to.Y - e->GetTop()};
+    Move(*e, local, true);
+    Release(*e, local);
+    Pump();
+  }
+  std::vector<Integer> Widths() {
+    std::vector<Integer> w;
+    for (Integer r = 0; r < table->RowCount(); ++r)
+      for (Integer c = 0; c < table->ColCount(); ++c)
+        if (TInFormCell* cell = table->GetCell(r, c)) w.push_back(cell->InnerWidth);
+    return w;
+  }
+  void MakeCheckBoxCell(Integer row, Integer col, bool checked) {
+    TInFormCell* cell = table->GetCell(row, col);
+    cell->Clear();
+    AddText(cell, checked ? "R" : std::string(1, char(0xA3)));
+    TCusDocElement* caption = CreateDocItem(0, cell);
+    caption->ParaNo = -1;
+    caption->ItemOptions = kxioSameAsPrev;
+    cell->AddItem("ok", caption);
+    cell->CellType = ctCheckBox;
+    cell->Param = "ok";
+  }
+  void MakeComboCell(Integer row, Integer col) {
+    TInFormCell* cell = table->GetCell(row, col);
+    cell->Clear();
+    AddText(cell, "one");
+    AddText(cell, "note");
+    cell->CellType = ctCombo;
+    cell->Param = "one\r\ntwo\r\nthree";
+  }
+  TRecordingDialogService* dialogs = nullptr;
+};
+
+TEST_F(TableEditTest, ColumnDragIsOneUndoStepThatGivesEveryWidthBack) {
+  const std::vector<Integer> before = Widths();
+  const Integer w0 = table->LayoutState->ColWidths[0];
+  const size_t steps = V()->UndoList->Count();
+  DragColumn(1, 30);
+  EXPECT_EQ(table->LayoutState->ColWidths[0], w0 + 30);
+  EXPECT_EQ(V()->UndoList->Count(), steps + 1);
+  EXPECT_NE(Widths(), before);
+  UndoOnce();
+  EXPECT_EQ(Widths(), before);
+  EXPECT_EQ(table->LayoutState->ColWidths[0], w0);
+  RedoOnce();
+  EXPECT_EQ(table->LayoutState->ColWidths[0], w0 + 30);
+}
+
+TEST_F(TableEditTest, ReleasingWhereTheBoundaryWasPressedChangesNothing) {
+  const size_t steps = V()->UndoList->Count();
+  DragColumn(1, 0);
+  EXPECT_EQ(V()->UndoList->Count(), steps);
+  EXPECT_FALSE(editor->GetModified());
+}
+
+TEST_F(TableEditTest, SizeHintAndBorderZones) {
+  table->SizingBase = 10;
+  table->SizingOffset = 0;
+  EXPECT_EQ(table->SizingHintText(106), "2.54cm");
+  // With no border, spacing or cell border the left-border zone is still 5 pixels wide.
+  table->BorderWidth = table->BorderHSpacing = table->CellBorderWidth = 0;
+  Integer base = 0, centre = 0;
+  for (Integer x : {0, 1, 2}) EXPECT_EQ(table->ColBoundaryAt(x, base, centre), 0) << x;
+  EXPECT_NE(table->ColBoundaryAt(3, base, centre), 0);
+}
+
+TEST_F(TableEditTest, DraggingFromCellToCellSelectsTheBlock) {
+  DragCells(1, 0, 2, 1);
+  EXPECT_EQ(Cell(), nullptr);  // the editor released itself after the block drag
+  Integer top = 0, rows = 0, cols = 0, left = 0;
+  ASSERT_TRUE(table->GetSelectedRange(false, top, rows, cols, left));
+  EXPECT_EQ(top, 1);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(rows, 2);
+  EXPECT_EQ(cols, 2);
+}
+
+TEST_F(TableEditTest, DeleteOverSelectedCellsIsCheckedRecordedAndSignalled) {
+  table->GetCell(2, 1)->SetReadOnly(true);
+  Integer changes = 0;
+  editor->OnChange = [&](TObject*) { ++changes; };
+  DragCells(1, 0, 2, 1);
+  // A read-only editor refuses: nothing is cleared.
+  editor->SetReadOnly(true);
+  Key(VK_DELETE);
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
+  editor->SetReadOnly(false);
+  const std::string original = Stream();
+  changes = 0;
+  Key(VK_DELETE);
+  // The read-only cell keeps its text; the others are emptied as one undo step.
+  EXPECT_EQ(Cells(), "0,1,2|,,c|,e,f");
+  EXPECT_GE(changes, 1);
+  EXPECT_TRUE(editor->GetModified());
+  UndoOnce();
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
+  EXPECT_EQ(Stream(), original);
+}
+
+TEST_F(TableEditTest, CheckBoxCellTogglesThroughItsDropDown) {
+  MakeCheckBoxCell(2, 2, false);
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  Click(CellCentre(2, 2));
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_TRUE(CellEditorLocked());
+  dialogs->ModalScripts.push_back([](TForm& f) {
+    auto& d = dynamic_cast<TFCheckBox&>(f);
+    EXPECT_FALSE(d.CheckBox1->GetChecked());
+    EXPECT_EQ(d.Edit1->GetText(), "ok");
+    d.CheckBox1->SetChecked(true);
+    d.Edit1->SetText("yes");
+    Word key = VK_RETURN;
+    d.KeyPreviewDown(key, 0);
+    return Integer(mrNone);
+  });
+  Key(VK_RETURN, ssCtrl);
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,Ryes");
+  EXPECT_EQ(table->GetCell(2, 2)->Param, "yes");
+  // Cancel leaves the cell as it is.
+  dialogs->ModalScripts.push_back([](TForm& f) {
+    dynamic_cast<TFCheckBox&>(f).CheckBox1->SetChecked(false);
+    return Integer(mrCancel);
+  });
+  Key(VK_RETURN, ssCtrl);
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,Ryes");
+}
+
+TEST_F(TableEditTest, ComboValueReplacesOnlyItsOwnItem) {
+  MakeComboCell(1, 2);
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  Click(CellCentre(1, 2));
+  ASSERT_NE(Cell(), nullptr);
+  dialogs->ModalScripts.push_back([](TForm& f) {
+    auto& d = dynamic_cast<TFComboBox&>(f);
+    EXPECT_EQ(d.ComboBox1->Items().Count(), 3);
+    d.ComboBox1->SetItemIndex(2);
+    return Integer(mrOk);
+  });
+  Key(VK_RETURN, ssCtrl);
+  EXPECT_EQ(Cells(), "0,1,2|a,b,threenote|d,e,f");
+}
+
+TEST_F(TableEditTest, ACheckBoxPictureTogglesOnAClickAsOneStep) {
+  TInFormCell* cell = table->GetCell(2, 1);
+  cell->Clear();
+  TKxPictureEle* pic = TKxPictureEle::New(0, DrawCheckBoxPicture("Yes", false), cell);
+  pic->ParaNo = 0;
+  pic->Tag = TkxTag(1);
+  cell->AddItem("YestickmkF", pic);
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  Click(CellCentre(2, 1));
+  TFormEditor* e = Cell();
+  ASSERT_NE(e, nullptr);
+  // The click on the picture itself toggles it.
+  TInFormData* v = e->GetData();
+  Integer left = 0, top = 0;
+  v->GetItemClientCoords(0, left, top);
+  Release(*e, TPoint{left + 3, top + 3});
+  Pump();
+  ASSERT_EQ(e, Cell());
+  EXPECT_EQ(v->GetItemText(0), "YestickmkT");
+  EXPECT_EQ(CheckBoxCaption(v->GetItemText(0)), "Yes");
+  UndoOnce();
+  EXPECT_EQ(Cell()->GetData()->GetItemText(0), "YestickmkF");
+}
+
+TEST_F(TableEditTest, DateAndTimeCellsKeepTheirValueInOneFixedForm) {
+  TDateTime t = 0;
+  ASSERT_TRUE(ReadCellTime("08:30:00", t));
+  EXPECT_EQ(TimeToStr(t, CellDateSettings()), "08:30:00");
+  TDateTime d = 0;
+  ASSERT_TRUE(ReadCellDate("2026-03-07", d));
+  EXPECT_EQ(DateToStr(d, CellDateSettings()), "2026-03-07");
+  // The program's own short form, which older documents hold, is still read.
+  TDateTime old = 0;
+  ASSERT_TRUE(ReadCellDate(DateToStr(d, DefaultRegionalSettings()), old));
+  EXPECT_EQ(old, d);
+  EXPECT_EQ(TDateTimeNew::CorrectTimeText("25:70:99"), "05:00:09");
+
+  TInFormCell* cell = table->GetCell(2, 0);
+  cell->CellType = ctTime;
+  cell->Param = "08:30:00;3";
+  Click(CellCentre(2, 0));
+  ASSERT_NE(Cell(), nullptr);
+  dialogs->ModalScripts.push_back([](TForm& f) {
+    auto& w = dynamic_cast<TDateTimeNew&>(f);
+    EXPECT_FALSE(w.DateTimePicker1->GetVisible());
+    EXPECT_EQ(w.MaskEdit1->GetText(), "08:30:00");
+    w.MaskEdit1->SetText("09:15:00");
+    w.Accept();
+    return Integer(mrNone);
+  });
+  Key(VK_RETURN, ssCtrl);
+  EXPECT_EQ(cell->Param, "09:15:00;3");
+}
+
+TEST_F(TableEditTest, RemovingTheTableWhileACellIsEditedKeepsTheCellText) {
+  Click(CellCentre(1, 1));
+  Key(VK_END);
+  Type("xy");
+  ASSERT_NE(Cell(), nullptr);
+  // The table goes (as Delete over the selected table does it), with an undo step.
+  V()->BeginUndoStep(kxukDelete, true);
+  bool needFull = false;
+  V()->DeleteItem(1, needFull);
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  EXPECT_EQ(Cell(), nullptr);
+  UndoOnce();
+  auto* back = dynamic_cast<TInForm*>(V()->GetItem(1));
+  ASSERT_NE(back, nullptr);
+  table = back;
+  EXPECT_EQ(Cells(), "0,1,2|a,bxy,c|d,e,f");
+}
+
+TEST_F(TableEditTest, WholeSessionUndoesToTheOriginalStreamAndRedoesToTheEnd) {
+  MakeCheckBoxCell(2, 2, false);
+  MakeComboCell(1, 2);
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  const std::string original = Stream();
+
+  Click(CellCentre(1, 0));
+  Key(VK_END);
+  Type("1");
+  Key(VK_TAB);
+  Type("2");
+  Key(VK_TAB);  // into the combo cell
+  dialogs->ModalScripts.push_back([](TForm& f) {
+    dynamic_cast<TFComboBox&>(f).ComboBox1->SetItemIndex(1);
+    return Integer(mrOk);
+  });
+  Key(VK_RETURN, ssCtrl);
+  Click(CellCentre(2, 2));
+  dialogs->ModalScripts.push_back([](TForm& f) {
+    dynamic_cast<TFCheckBox&>(f).CheckBox1->SetChecked(true);
+    return Integer(mrOk);
+  });
+  Key(VK_RETURN, ssCtrl);
+  editor->FreeInplaceEditor();
+  Pump();
+  DragCells(1, 0, 2, 0);
+  table->MergeSelection(false);
+  table->ClearCellSelection();
+  table->SelectCells(1, 1, 0, 0);
+  table->SplitSelectionIntoCols(2);
+  table->ClearCellSelection();
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  DragColumn(1, 20);
+  editor->FreeInplaceEditor();
+  Pump();
+  const std::string end = Stream();
+  const std::string endCells = Cells();
+  EXPECT_NE(end, original);
+  // Merged a/1 with d, split b, the combo's second value, the box ticked.
+  EXPECT_EQ(endCells, "0,1,-,2|a1d,,2b,twonote|-,e,-,Rok");
+
+  Integer undos = 0;
+  while (CanUndo() && undos < 60) {
+    UndoOnce();
+    ++undos;
+  }
+  editor->FreeInplaceEditor();
+  Pump();
+  EXPECT_GE(undos, 6);
+  EXPECT_EQ(Stream(), original);
+
+  Integer redos = 0;
+  while (CanRedo() && redos < 60) {
+    RedoOnce();
+    ++redos;
+  }
+  editor->FreeInplaceEditor();
+  Pump();
+  EXPECT_EQ(Cells(), endCells);
+  EXPECT_EQ(Stream(), end);
+}
+
+}  // namespace
+}  // namespace kx
