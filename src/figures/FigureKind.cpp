@@ -9,11 +9,13 @@
 #include "figures/Circle.h"
 #include "figures/Ellipse.h"
 #include "figures/MltLine.h"
+#include "figures/Ole.h"
 #include "figures/dialogs/FillDialog.h"
 #include "figures/dialogs/MyFontDialog.h"
 #include "figures/forms/MultiFigureForm.h"
 #include "figures/forms/PointForm.h"
 #include "figures/PenLine.h"
+#include "figures/Picture.h"
 #include "figures/Polygon.h"
 #include "figures/Rect.h"
 #include "figures/RectArc.h"
@@ -113,7 +115,7 @@ void RegisterFigureClasses() {
   RegisterClasses({TFigArcLine::StaticClass(), TPartCir::StaticClass(), TChord::StaticClass()});
   RegisterClasses({TCircle::StaticClass(), TEllipse::StaticClass(), TmyRoundRect::StaticClass()});
   RegisterClasses({TPolyBezier::StaticClass(), TFreeLine::StaticClass(), TmyRegularPolygon::StaticClass()});
-  RegisterClasses({TPoleRect::StaticClass()});
+  RegisterClasses({TPoleRect::StaticClass(), TTxOle::StaticClass(), TTxPicture::StaticClass()});
   PointPropertiesForm = ShowPointProperties;
   TFigureDialogHooks& hooks = FigureDialogHooks();
   hooks.EditMultiFigureProperties = EditMultiFigureProperties;
