@@ -32,6 +32,16 @@ double DirectionDegrees(const TCustomFigure& f, double cx, double cy, const TPoi
   return LineAngle({cx, cy}, PointToFloat(q)) / kRadPerDeg;
 }
 
+bool CentredBoxFromPoints(TTxCollectBxdy* points, double& cx, double& cy, double& w, double& h) {
+  if (!points || points->GetCount() < 2) return false;
+  const TTxPolygonBxdy *a = points->Vertex(0), *b = points->Vertex(1);
+  cx = (a->X + b->X) / 2;
+  cy = (a->Y + b->Y) / 2;
+  w = std::fabs(double(Round(b->X)) - double(Round(a->X)));
+  h = std::fabs(double(Round(b->Y)) - double(Round(a->Y)));
+  return true;
+}
+
 void PlaceCentred(TCustomFigure& f, double& cx, double& cy, TCustomFigureSet* set) {
   const double k = set->GetScale();
   const TFloatPoint r = RotateVector({k * cx, k * cy}, set->Angle * kRadPerDeg);
@@ -135,13 +145,13 @@ void TCustomEllipse::MoveTo(TDocView*, double x, double y) {
 }
 
 void TCustomEllipse::DefineFromPoints(TTxCollectBxdy* points) {
-  if (!points || points->GetCount() < 2) return;
-  const TTxPolygonBxdy *a = points->Vertex(0), *b = points->Vertex(1);
+  double cx, cy, w, h;
+  if (!CentredBoxFromPoints(points, cx, cy, w, h)) return;
   WithUpdating(*this, [&] {
-    X = (a->X + b->X) / 2;
-    Y = (a->Y + b->Y) / 2;
-    RadiusX = std::fabs(double(Round(b->X)) - double(Round(a->X))) / 2;
-    RadiusY = std::fabs(double(Round(b->Y)) - double(Round(a->Y))) / 2;
+    X = cx;
+    Y = cy;
+    RadiusX = w / 2;
+    RadiusY = h / 2;
   });
   Changed();
 }

@@ -53,6 +53,29 @@ void TFrameGeometry::Corners(double s, TFloatPoint c[4]) const {
   for (Integer i = 0; i < 4; ++i) c[i] = HandlePoint(1 + 2 * i, s);
 }
 
+TRect FrameBounds(const TCustomFigure& f, const TFrameGeometry& g) {
+  const double s = f.GetScale();
+  TFloatPoint a, b;
+  f.LocalToWorld(g.X, g.Y, a);
+  f.LocalToWorld(g.X + s * g.Width, g.Y + s * g.Height, b);
+  const TPoint pa = FloatToPoint(a), pb = FloatToPoint(b);
+  return Rect(pa.X, pa.Y, pb.X, pb.Y);
+}
+
+TPoint FrameHandle(const TCustomFigure& f, const TFrameGeometry& g, Integer index) {
+  const TFloatPoint q = g.HandlePoint(index, f.GetScale());
+  TFloatPoint w;
+  f.LocalToWorld(q.X, q.Y, w);
+  return FloatToPoint(w);
+}
+
+void MoveFrameTo(TCustomFigure& f, TFrameGeometry& g, double x, double y) {
+  ChangeGeometry(f, [&] {
+    g.X = x;
+    g.Y = y;
+  });
+}
+
 bool SnapToFrame(const TCustomFigure& f, const TFrameGeometry& g, TFloatPoint& snapPt, Byte& kind, const TPoint& p,
                  Byte flags) {
   const double s = f.GetScale();

@@ -20,6 +20,13 @@ struct TFrameGeometry {
   void Corners(double s, TFloatPoint c[4]) const;
 };
 
+// The world rectangle of the frame's two corners (origin first), rounded, not reordered.
+TRect FrameBounds(const TCustomFigure& f, const TFrameGeometry& g);
+// The rounded world point of handle Index.
+TPoint FrameHandle(const TCustomFigure& f, const TFrameGeometry& g, Integer index);
+// Places the frame's origin at (X, Y) by the change protocol.
+void MoveFrameTo(TCustomFigure& f, TFrameGeometry& g, double x, double y);
+
 // Snap to the frame of F: corners (flag 2), side middles (flag 4), nearest on the sides bottom,
 // right, top, left (flag $20).
 bool SnapToFrame(const TCustomFigure& f, const TFrameGeometry& g, TFloatPoint& snapPt, Byte& kind, const TPoint& p,

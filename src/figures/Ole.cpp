@@ -112,21 +112,11 @@ void TCustomOle::WriteData(TWriter& writer) {
 }
 
 void TCustomOle::GetBounds(TRect& r) {
-  const double s = GetScale();
-  TFloatPoint a, b;
-  LocalToWorld(X, Y, a);
-  LocalToWorld(X + s * Width, Y + s * Height, b);
-  const TPoint pa = FloatToPoint(a), pb = FloatToPoint(b);
-  r = Rect(pa.X, pa.Y, pb.X, pb.Y);
+  r = FrameBounds(*this, *this);
   NormalizeRect(r, 0);
 }
 
-void TCustomOle::GetHandle(Integer index, TPoint& p) {
-  const TFloatPoint q = HandlePoint(index, GetScale());
-  TFloatPoint w;
-  LocalToWorld(q.X, q.Y, w);
-  p = FloatToPoint(w);
-}
+void TCustomOle::GetHandle(Integer index, TPoint& p) { p = FrameHandle(*this, *this, index); }
 
 void TCustomOle::MoveHandle(Integer index, const TPoint& p, TDocView*) {
   TPoint q;
@@ -144,12 +134,7 @@ void TCustomOle::MoveBy(TDocView* view, double dx, double dy) {
   MoveTo(view, X + WorldLengthToLocal(dx), Y + WorldLengthToLocal(dy));
 }
 
-void TCustomOle::MoveTo(TDocView*, double x, double y) {
-  ChangeGeometry(*this, [&] {
-    X = x;
-    Y = y;
-  });
-}
+void TCustomOle::MoveTo(TDocView*, double x, double y) { MoveFrameTo(*this, *this, x, y); }
 
 void DrawFrameRect(TCanvas* canvas, const TRect& r) {
   const std::vector<TPoint> pts{Point(r.Left, r.Top), Point(r.Left, r.Bottom), Point(r.Right, r.Bottom),

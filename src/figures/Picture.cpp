@@ -106,20 +106,10 @@ void TCustomTxPicture::WriteBinary(TStream& stream) {
 }
 
 void TCustomTxPicture::GetBounds(TRect& r) {
-  const double s = GetScale();
-  TFloatPoint a, b;
-  LocalToWorld(X, Y, a);
-  LocalToWorld(X + s * Width, Y + s * Height, b);
-  const TPoint pa = FloatToPoint(a), pb = FloatToPoint(b);
-  r = Rect(pa.X, pa.Y, pb.X, pb.Y);
+  r = FrameBounds(*this, *this);
 }
 
-void TCustomTxPicture::GetHandle(Integer index, TPoint& p) {
-  const TFloatPoint q = HandlePoint(index, GetScale());
-  TFloatPoint w;
-  LocalToWorld(q.X, q.Y, w);
-  p = FloatToPoint(w);
-}
+void TCustomTxPicture::GetHandle(Integer index, TPoint& p) { p = FrameHandle(*this, *this, index); }
 
 void TCustomTxPicture::MoveHandle(Integer index, const TPoint& p, TDocView* view) {
   if (!Stretch) return;
@@ -147,12 +137,7 @@ void TCustomTxPicture::MoveBy(TDocView* view, double dx, double dy) {
   MoveTo(view, X + WorldLengthToLocal(dx), Y + WorldLengthToLocal(dy));
 }
 
-void TCustomTxPicture::MoveTo(TDocView*, double x, double y) {
-  ChangeGeometry(*this, [&] {
-    X = x;
-    Y = y;
-  });
-}
+void TCustomTxPicture::MoveTo(TDocView*, double x, double y) { MoveFrameTo(*this, *this, x, y); }
 
 void TCustomTxPicture::Paint(TDrawContext ctx) {
   TRect r;

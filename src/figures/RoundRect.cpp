@@ -132,15 +132,15 @@ void TCustomRoundRect::MoveTo(TDocView*, double x, double y) {
 }
 
 void TCustomRoundRect::DefineFromPoints(TTxCollectBxdy* points) {
-  if (!points || points->GetCount() < 2) return;
-  const TTxPolygonBxdy *a = points->Vertex(0), *b = points->Vertex(1);
+  double cx, cy, w, h;
+  if (!CentredBoxFromPoints(points, cx, cy, w, h)) return;
   WithUpdating(*this, [&] {
-    X = (a->X + b->X) / 2;
-    Y = (a->Y + b->Y) / 2;
-    Width = std::fabs(double(Round(b->X)) - double(Round(a->X)));
-    Height = std::fabs(double(Round(b->Y)) - double(Round(a->Y)));
-    RadiusX = Width / 4;
-    RadiusY = Height / 4;
+    X = cx;
+    Y = cy;
+    Width = w;
+    Height = h;
+    RadiusX = w / 4;
+    RadiusY = h / 4;
   });
   Changed();
 }
