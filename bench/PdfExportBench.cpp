@@ -1,7 +1,7 @@
 // PDF export speed: a long generated contract (the RTF of the reading benchmark, about 80 pages)
 // loaded into the editor and exported to PDF through the page engine and the toolkit's PDF
-// writer; beside it, in the same run, LibreOffice converting the same RTF to PDF (start-up
-// included), when it is installed.
+// writer, also in black only (grey pages); beside it, in the same run, LibreOffice converting the
+// same RTF to PDF (start-up included), when it is installed.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -30,7 +30,18 @@ const std::string& ContractRtf() {
 
 const std::string kDir = "/tmp/kx-pdf-bench";
 
-void BM_ExportToPdf(benchmark::State& state) {
+// The same contract in black only: its pages go to the writer in grey.
+const std::string& GreyContractRtf() {
+  static const std::string rtf = [] {
+    std::string r = ContractRtf();
+    for (size_t at = r.find("\\cf1 "); at != std::string::npos; at = r.find("\\cf1 ", at))
+      r.erase(at, 5);
+    return r;
+  }();
+  return rtf;
+}
+
+void ExportToPdf(benchmark::State& state, const std::string& rtf, const std::string& name) {
   InitPlatform();
   InitApplication();
   RegisterSystemClasses();
@@ -43,14 +54,21 @@ void BM_ExportToPdf(benchmark::State& state) {
   editor->SetParent(&form);
   editor->SetBounds(0, 0, 880, 680);
   editor->SetStyle(&sheet);
-  TMemoryStream s(ContractRtf());
+  TMemoryStream s(rtf);
   editor->LoadRTFFromStream(s);
   editor->UpdatePageGeometry(true);
-  for (auto _ : state) editor->ExportToPdf(kDir + "/ours.pdf", false);
-  std::ifstream f(kDir + "/ours.pdf", std::ios::binary | std::ios::ate);
+  for (auto _ : state) editor->ExportToPdf(kDir + "/" + name, false);
+  std::ifstream f(kDir + "/" + name, std::ios::binary | std::ios::ate);
   state.counters["bytes"] = double(f.tellg());
 }
+
+void BM_ExportToPdf(benchmark::State& state) { ExportToPdf(state, ContractRtf(), "ours.pdf"); }
 BENCHMARK(BM_ExportToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ExportGreyToPdf(benchmark::State& state) {
+  ExportToPdf(state, GreyContractRtf(), "grey.pdf");
+}
+BENCHMARK(BM_ExportGreyToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The reference: LibreOffice converting the same RTF to PDF.
 void BM_LibreOfficeToPdf(benchmark::State& state) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/print/PageEngine.h"
 #include "app/print/PageSetupDialog.h"
@@ -40,6 +41,16 @@
 
 namespace kx {
 namespace {
+
+// Runs a shell command line: its exit status and its standard output.
+std::pair<int, std::string> RunCommand(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[512];
+  while (p && fgets(buf, sizeof buf, p)) out += buf;
+  const int rc = p ? pclose(p) : -1;
+  return std::make_pair(rc, out);
+}
 
 class PrintTest : public ::testing::Test {
  protected:
@@ -562,14 +573,6 @@ TEST_F(PrintTest, PdfPageImagesInGreyOrColour) {
     box.EndDoc();
     return box.FileName;
   };
-  auto run = [](const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p)) out += buf;
-    const int rc = p ? pclose(p) : -1;
-    return std::make_pair(rc, out);
-  };
   struct TCase {
     const char* name;
     std::vector<TColor> inks;
@@ -581,10 +584,10 @@ TEST_F(PrintTest, PdfPageImagesInGreyOrColour) {
   };
   for (const TCase& c : cases) {
     const std::string file = write(c.name, c.inks);
-    EXPECT_EQ(run("qpdf --check '" + file + "' 2>&1").first, 0) << c.name;
-    const std::string info = run("pdfinfo '" + file + "'").second;
+    EXPECT_EQ(RunCommand("qpdf --check '" + file + "' 2>&1").first, 0) << c.name;
+    const std::string info = RunCommand("pdfinfo '" + file + "'").second;
     EXPECT_NE(info.find("Pages:           3"), std::string::npos) << c.name << info;
-    const std::string list = run("pdfimages -list '" + file + "'").second;
+    const std::string list = RunCommand("pdfimages -list '" + file + "'").second;
     // Two heading lines, then one line an image.
     const size_t images = size_t(std::count(list.begin(), list.end(), '\n')) - 2;
     EXPECT_EQ(images, c.images) << c.name << list;
@@ -613,16 +616,8 @@ TEST_F(PrintTest, PdfFileChecksWithOutsideTools) {
   test::TempDir dir;
   const std::string file = dir / "out.pdf";
   editor->ExportToPdf(file, false);
-  auto run = [&](const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p)) out += buf;
-    const int rc = p ? pclose(p) : -1;
-    return std::make_pair(rc, out);
-  };
-  EXPECT_EQ(run("qpdf --check '" + file + "' 2>&1").first, 0);
-  const std::string info = run("pdfinfo '" + file + "'").second;
+  EXPECT_EQ(RunCommand("qpdf --check '" + file + "' 2>&1").first, 0);
+  const std::string info = RunCommand("pdfinfo '" + file + "'").second;
   // The preview of the same document tells the page count.
   editor->SetPrintingFlag(true);
   editor->Reformat();
@@ -638,7 +633,7 @@ TEST_F(PrintTest, PdfFileChecksWithOutsideTools) {
   EXPECT_EQ(std::atoi(info.c_str() + pages + 6), preview.PageCount) << info;
   EXPECT_GT(preview.PageCount, 1);
   EXPECT_NE(info.find("Page size:       595 x 842 pts (A4)"), std::string::npos) << info;
-  ASSERT_EQ(run("pdftoppm -r 96 -f 1 -l 1 -png '" + file + "' '" + (dir / "p") + "'").first, 0);
+  ASSERT_EQ(RunCommand("pdftoppm -r 96 -f 1 -l 1 -png '" + file + "' '" + (dir / "p") + "'").first, 0);
   TPicture png;
   std::string name = dir / "p-1.png";
   if (!FileExists(name)) name = dir / "p-01.png";

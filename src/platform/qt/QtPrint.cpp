@@ -186,15 +186,31 @@ bool IsBlank(const TPixelSurface& image) {
   return true;
 }
 
-bool AllGray(const QImage& img) {
-  for (int y = 0; y < img.height(); ++y) {
-    const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-    for (int x = 0; x < img.width(); ++x) {
-      const QRgb p = row[x];
-      if (qRed(p) != qGreen(p) || qGreen(p) != qBlue(p)) return false;
+// The page's grey levels, one byte a pixel; a null image when a pixel has colour.
+QImage GreyLevels(const TPixelSurface& page) {
+  QImage grey(page.Width(), page.Height(), QImage::Format_Grayscale8);
+  for (Integer y = 0; y < page.Height(); ++y) {
+    const uint32_t* row = page.ScanLine(y);
+    uchar* out = grey.scanLine(int(y));
+    for (Integer x = 0; x < page.Width(); ++x) {
+      const uint32_t p = row[x];
+      const uint32_t b = p & 0xFF;
+      if (((p >> 8) & 0xFF) != b || ((p >> 16) & 0xFF) != b) return QImage();
+      out[x] = uchar(b);
     }
   }
-  return true;
+  return grey;
+}
+
+// A grey page as the writer takes it without converting it itself (32 bits a pixel).
+QImage FromGreyLevels(const QImage& grey) {
+  QImage rgb(grey.width(), grey.height(), QImage::Format_RGB32);
+  for (int y = 0; y < grey.height(); ++y) {
+    const uchar* in = grey.constScanLine(y);
+    QRgb* out = reinterpret_cast<QRgb*>(rgb.scanLine(y));
+    for (int x = 0; x < grey.width(); ++x) out[x] = 0xFF000000u | (uint32_t(in[x]) * 0x010101u);
+  }
+  return rgb;
 }
 
 // Pages of images through the toolkit's PDF writer. The writer works at 72 units an inch, so its
@@ -226,12 +242,12 @@ class TQtPdfBackend : public TPdfBackend {
       painter_->drawImage(placed.Rect, view);
       return;
     }
-    if (!AllGray(view)) {
+    placed.Image = GreyLevels(image);
+    if (placed.Image.isNull()) {
       StartColour();
       if (painter_) painter_->drawImage(placed.Rect, view);
       return;
     }
-    placed.Image = view.convertToFormat(QImage::Format_Grayscale8);
     pages_.back().push_back(std::move(placed));
   }
   void NewPage() override {
@@ -284,7 +300,7 @@ class TQtPdfBackend : public TPdfBackend {
     }
     for (size_t i = 0; i < pages_.size(); ++i) {
       if (i > 0) writer_->newPage();
-      for (const TPlaced& p : pages_[i]) painter_->drawImage(p.Rect, p.Image);
+      for (const TPlaced& p : pages_[i]) painter_->drawImage(p.Rect, FromGreyLevels(p.Image));
     }
     pages_.clear();
   }
@@ -313,7 +329,7 @@ class TQtPdfBackend : public TPdfBackend {
       painter.setRenderHint(QPainter::LosslessImageRendering);
       for (size_t i = 0; i < pages_.size(); ++i) {
         if (i > 0) printer.newPage();
-        for (const TPlaced& p : pages_[i]) painter.drawImage(p.Rect, p.Image);
+        for (const TPlaced& p : pages_[i]) painter.drawImage(p.Rect, FromGreyLevels(p.Image));
       }
       if (!painter.end()) {
         error = "Cannot write the PDF document";
