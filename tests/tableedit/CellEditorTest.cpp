@@ -86,6 +86,18 @@ TEST_F(CellEditorTest, TablesOfALoadedDocumentAreEditable) {
   EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
 }
 
+TEST_F(CellEditorTest, ADocumentClearedUnderAnOpenEditorKeepsNoStepOfIt) {
+  Click(CellCentre(1, 1));
+  Key(VK_END);
+  Type("q");
+  ASSERT_NE(Cell(), nullptr);
+  editor->ClearDocument();
+  Pump();
+  EXPECT_EQ(editor->GetInplaceEditor(), nullptr);
+  EXPECT_EQ(V()->UndoList->Count(), 0);
+  EXPECT_EQ(V()->RedoList->Count(), 0);
+}
+
 TEST_F(CellEditorTest, UndoFollowsTheCellEditsAcrossClosingAndReopening) {
   const std::string original = Stream();
   Click(CellCentre(1, 0));
