@@ -21,6 +21,9 @@
 #include "figures/RectArc.h"
 #include "figures/RoundRect.h"
 #include "figures/ZPolygon.h"
+#include "figures/TextLine.h"
+#include "figures/TxLabel.h"
+#include "figures/XLabel.h"
 #include "platform/controls/HintWindow.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -116,6 +119,7 @@ void RegisterFigureClasses() {
   RegisterClasses({TCircle::StaticClass(), TEllipse::StaticClass(), TmyRoundRect::StaticClass()});
   RegisterClasses({TPolyBezier::StaticClass(), TFreeLine::StaticClass(), TmyRegularPolygon::StaticClass()});
   RegisterClasses({TPoleRect::StaticClass(), TTxOle::StaticClass(), TTxPicture::StaticClass()});
+  RegisterClasses({TmyEdit::StaticClass(), TmyMemo::StaticClass(), TmyLabel::StaticClass(), TTextedLine::StaticClass()});
   PointPropertiesForm = ShowPointProperties;
   TFigureDialogHooks& hooks = FigureDialogHooks();
   hooks.EditMultiFigureProperties = EditMultiFigureProperties;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "figures/FigureKind.h"
+#include "figures/TurnedBox.h"
 #include "figures/forms/RectForm.h"
 #include "drawing/FigurePoint.h"
 #include "platform/rtl/Arithmetic.h"
@@ -52,13 +53,11 @@ void TCustomRectangle::Recalculate() {
   TCustomWdbxFigure::Recalculate();
 }
 
+TTurnedBox TCustomRectangle::Box() { return {X, Y, Width, Height, GetScale(), Angle}; }
+
 void TCustomRectangle::GetHandle(Integer index, TPoint& p) {
-  TFloatPoint c[4];
-  Corners(c);
   if (index < 1 || index > 8) return;
-  const Integer k = (index - 1) / 2;
-  TFloatPoint q = c[k];
-  if (index % 2 == 0) q = {(c[k].X + c[(k + 1) % 4].X) / 2, (c[k].Y + c[(k + 1) % 4].Y) / 2};
+  const TFloatPoint q = Box().Handle(index);
   TFloatPoint w;
   LocalToWorld(q.X, q.Y, w);
   p = FloatToPoint(w);
@@ -67,84 +66,13 @@ void TCustomRectangle::GetHandle(Integer index, TPoint& p) {
 void TCustomRectangle::MoveHandle(Integer index, const TPoint& p, TDocView*) {
   TPoint qi;
   WorldPointToLocal(p, qi);
-  const TFloatPoint q = PointToFloat(qi);
-  const double s = GetScale(), t = Angle * kRadPerDeg;
-  const TFloatPoint uv = RotateVector({q.X - X, q.Y - Y}, -t);
-  const double u = uv.X, v = uv.Y;
-  auto shiftA = [&](double du, double dv) {
-    TFloatPoint d = RotateVector({du, dv}, t);
-    X += d.X;
-    Y += d.Y;
-  };
-  ChangeGeometry(*this, [&] {
-    switch (index) {
-      case 1:
-        if (u / s < Width && v / s < Height) {
-          Width -= u / s;
-          Height -= v / s;
-          X = q.X;
-          Y = q.Y;
-        }
-        break;
-      case 2:
-        if (v / s < Height) {
-          Height -= v / s;
-          shiftA(0, v);
-        }
-        break;
-      case 3:
-        if (u / s > 0 && v / s < Height) {
-          Width = u / s;
-          Height -= v / s;
-          shiftA(0, v);
-        }
-        break;
-      case 4:
-        if (u / s > 0) Width = u / s;
-        break;
-      case 5:
-        if (u / s > 0 && v / s > 0) {
-          Width = u / s;
-          Height = v / s;
-        }
-        break;
-      case 6:
-        if (v / s > 0) Height = v / s;
-        break;
-      case 7:
-        if (u / s < Width && v / s > 0) {
-          Width -= u / s;
-          Height = v / s;
-          shiftA(u, 0);
-        }
-        break;
-      case 8:
-        if (u / s < Width) {
-          Width -= u / s;
-          shiftA(u, 0);
-        }
-        break;
-      default:
-        break;
-    }
-  });
+  ChangeGeometry(*this, [&] { Box().DragHandle(index, PointToFloat(qi)); });
 }
 
 void TCustomRectangle::RotateByHandle(Integer index, const TPoint& p, TDocView*) {
   TPoint qi;
   WorldPointToLocal(p, qi);
-  const TFloatPoint q = PointToFloat(qi), a{X, Y};
-  const double s = GetScale();
-  ChangeGeometry(*this, [&] {
-    if (index == 2 || index == 3) {
-      Angle = LineAngle(a, q) / kRadPerDeg;
-    } else if (index >= 4 && index <= 8) {
-      const TFloatPoint h[5] = {{s * Width, s * Height / 2}, {s * Width, s * Height}, {s * Width / 2, s * Height},
-                                {0, s * Height}, {0, s * Height / 2}};
-      const TFloatPoint hk{X + h[index - 4].X, Y + h[index - 4].Y};
-      Angle = (LineAngle(a, q) - LineAngle(a, hk)) / kRadPerDeg;
-    }
-  });
+  ChangeGeometry(*this, [&] { Angle = Box().TurnAngle(index, PointToFloat(qi), Angle); });
 }
 
 void TCustomRectangle::ShowProperties(TDocView* view) { ShowRectProperties(this, view); }
@@ -175,23 +103,12 @@ void TCustomRectangle::DefineFromPoints(TTxCollectBxdy* points) {
 }
 
 void TCustomRectangle::ApplyPlacement(TCustomFigureSet* set) {
-  const double k = set->GetScale();
-  TFloatPoint r = RotateVector({k * X, k * Y}, set->Angle * kRadPerDeg);
-  X = r.X + set->Origin.X;
-  Y = r.Y + set->Origin.Y;
-  Scale = k * Scale;
+  PlaceBoxCorner(X, Y, set);
+  Scale = set->GetScale() * Scale;
   Angle = set->Angle + Angle;
 }
 
-void TCustomRectangle::Mirror(const TFloatLine& axis, double axisAngle2) {
-  const double s = GetScale();
-  TFloatPoint half = RotateVector({s * Width / 2, s * Height / 2}, Angle * kRadPerDeg);
-  TFloatPoint m = MirrorPoint({X + half.X, Y + half.Y}, axis);
-  Angle = axisAngle2 - Angle;
-  half = RotateVector({s * Width / 2, s * Height / 2}, Angle * kRadPerDeg);
-  X = m.X - half.X;
-  Y = m.Y - half.Y;
-}
+void TCustomRectangle::Mirror(const TFloatLine& axis, double axisAngle2) { Angle = Box().Mirror(axis, axisAngle2); }
 
 bool TCustomRectangle::Snap(TFloatPoint& snapPt, Byte& kind, TDocView* view, const TPoint& p, Byte flags) {
   if (SnapRefused(this, view)) return false;

@@ -7,6 +7,7 @@
 //
 // Stored record ("P", after the figure part): Float X, Float Y, Float Width, Float Height.
 #include "drawing/FigureSet.h"
+#include "figures/TurnedBox.h"
 
 namespace kx {
 
@@ -21,6 +22,8 @@ class TCustomRectangle : public TCustomWdbxFigure {
 
   // The corners A, B, C, D (figure-local).
   void Corners(TFloatPoint c[4]) const;
+  // The corner, size, scale and angle as one box (references to the fields).
+  TTurnedBox Box();
 
   void ReadData(TReader& reader) override;
   void WriteData(TWriter& writer) override;

@@ -1,5 +1,7 @@
 #include "tableedit/FormEditor.h"
 
+#include "tableedit/LocalEdit.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -35,17 +37,6 @@ void FocusHostEditor(TCusPageWeaver* host) {
   if (!host || !host->GetVisible() || !host->CanFocus()) return;
   host->GetValue()->State |= kxdsSkipFocusMove;
   host->SetFocus();
-}
-
-// The caret of a document at a non-text item: before it (offset 0) or after it (1).
-void CaretAtNonText(TDocValue* v, Integer itemNo, Integer offset) {
-  v->SetCaretAtItem(itemNo, offset, true);
-  for (size_t s = 0; s < v->CaretStops.size(); ++s)
-    if (v->CaretStops[s].LineNo == v->CurLine && v->CaretStops[s].Offset == offset) {
-      v->CurStop = Integer(s);
-      v->UpdateCaret(true, false, true);
-      return;
-    }
 }
 
 constexpr Cardinal kDoubleClickTime = 500;  // milliseconds, the system's default
@@ -420,14 +411,11 @@ void TFormEditor::CellAction(Integer kind) {
     if (!rootValue || !rootEditor) return;
     rootEditor->FreeInplaceEditor();
     const Integer last = rootValue->ItemCount() - 1;
-    if (kind == 4) {
-      if (rootValue->IsTextItem(0)) rootValue->SetCaretAtItem(0, 1, true);
-      else CaretAtNonText(rootValue, 0, 0);
-    } else if (rootValue->IsTextItem(last)) {
-      rootValue->SetCaretAtItem(last, rootValue->GetItemTextLength(last) + 1, true);
-    } else {
-      CaretAtNonText(rootValue, last, 1);
-    }
+    if (kind == 4)
+      rootValue->SetCaretAtItem(0, rootValue->IsTextItem(0) ? 1 : 0, true);
+    else
+      rootValue->SetCaretAtItem(
+          last, rootValue->IsTextItem(last) ? rootValue->GetItemTextLength(last) + 1 : 1, true);
     FocusHostEditor(rootEditor);
     return;
   }
@@ -447,7 +435,7 @@ void TFormEditor::CellAction(Integer kind) {
                               (kind == 3 && cr + cell->RowSpan >= t->RowCount()));
   if (!before && !after) return;
   hostEditor->FreeInplaceEditor();
-  CaretAtNonText(host, index, before ? 0 : 1);
+  host->SetCaretAtItem(index, before ? 0 : 1, true);
   FocusHostEditor(hostEditor);
 }
 
@@ -630,6 +618,7 @@ bool OpenCellEditor(TInForm* t, Integer row, Integer col, Cardinal options) {
 
 void InstallCellEditorHooks() {
   TableEditorHooks().OpenCellEditor = &OpenCellEditor;
+  InstallCellFormatterHook();
 }
 
 // The host step of a closed editor ---------------------------------------------------------

@@ -135,7 +135,8 @@ class TCancelCellModi : public TMixN {
   void Apply(TDocValue& value) override;
 };
 
-// Installs the opening of the cell editor into the tables' hooks (at start-up).
+// Installs the opening of the cell editor and the formatting editor of several cells into the
+// tables' hooks (at start-up).
 void InstallCellEditorHooks();
 // Opens the editor on a cell of Table (the table's ActivateCellEditor does the checks first).
 bool OpenCellEditor(TInForm* table, Integer row, Integer col, Cardinal options);

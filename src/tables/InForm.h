@@ -174,6 +174,17 @@ class TCellEditorLink {
   virtual void MoveHistoryToHost(bool closing) = 0;
 };
 
+// The hidden formatting editor of TInForm::FormatCells as the table sees it: each cell's content
+// goes through it, the command runs over all of it and it comes back; the steps it made are kept
+// for the host's undo (one record for all the cells, joining the host's open step at Finish).
+class TCellFormatter {
+ public:
+  virtual ~TCellFormatter() = default;
+  // Runs the command over the whole content of the cell at (Row, Col); True when it changed.
+  virtual bool FormatCell(Integer row, Integer col, TInFormCell& cell) = 0;
+  virtual void Finish() = 0;
+};
+
 // Options of opening the in-place editor (TInForm::ActivateCellEditor).
 enum : Cardinal {
   ceoSkipCellEditing = 0x01,  // OnCellEditing is not asked
@@ -237,6 +248,11 @@ struct TTableEditorHooks {
   std::function<std::unique_ptr<TInFormPrintCell>(TInForm* table, TInFormCell* cell,
                                                   TkxCustomValue* printValue)>
       MakeCellPrintDocument;
+  // The hidden formatting editor of FormatCells for a command (Mode 0 paragraph style, 1 text
+  // style, 2 paragraph conversion, 3 text conversion, 4 paragraph template, 5 text template; Data
+  // its argument), made over the editor that shows the table's document; none without one.
+  std::function<std::unique_ptr<TCellFormatter>(TInForm* table, Integer mode, Integer data)>
+      MakeCellFormatter;
 };
 TTableEditorHooks& TableEditorHooks();
 
@@ -648,6 +664,13 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   bool ClearSelectedCells();
   void ClearInnerSelection() override { ClearSelectedCells(); }
   bool DoCellEditing(Integer row, Integer col, bool automatic);
+
+  // Runs a text or paragraph command over the content of the cells (the selected ones with
+  // SelectedOnly, else all) through the hidden formatting editor; one undo step with SelectedOnly.
+  void FormatCells(Integer mode, Integer data, bool selectedOnly);
+  // A style or command given to the table: Active, it works on its selected cells; else (the
+  // table lies in a range that gets the style) on all of them.
+  void ApplyTextStyle(Integer value, bool active, Integer mode) override;
 
   // Gives the cell at (Row, Col) the format of Source.
   void AssignCellFormat(Integer itemIndex, Integer row, Integer rowDiv, Integer colDiv,

@@ -203,6 +203,49 @@ void TInForm::ChangeCellBackgroundImage(TGraphic* graphic, Integer row, Integer 
   MarkChanged();
 }
 
+// Formatting the content of cells -------------------------------------------------------------
+
+void TInForm::FormatCells(Integer mode, Integer data, bool selectedOnly) {
+  if (!HasOption(fpEditing) || !TableEditorHooks().MakeCellFormatter) return;
+  Integer top = 0, rowCount = RowCount(), colCount = ColCount(), left = 0;
+  Integer paraMin = 0;
+  if (selectedOnly) {
+    if (!GetSelectedRange(false, top, rowCount, colCount, left) || !CanChange()) return;
+    paraMin = GetParaMinWidth();
+  }
+  // The cell being edited holds its content in the editor: it gives it back first.
+  CloseCellEditor(true);
+  if (selectedOnly) BeginUndoGroup();
+  bool changed = false;
+  try {
+    if (std::unique_ptr<TCellFormatter> formatter =
+            TableEditorHooks().MakeCellFormatter(this, mode, data)) {
+      for (Integer r = top; r < top + rowCount; ++r)
+        for (Integer c = left; c < left + colCount; ++c) {
+          TInFormCell* cell = GetCell(r, c);
+          if (!cell || (selectedOnly && !IsCellSelected(r, c)) || !DoCellEditing(r, c, true))
+            continue;
+          if (formatter->FormatCell(r, c, *cell)) {
+            changed = true;
+            MarkChanged();
+          }
+        }
+      formatter->Finish();
+    }
+  } catch (...) {
+    if (selectedOnly) EndUndoGroup();
+    throw;
+  }
+  if (!selectedOnly) return;
+  if (changed) ReformatAfterResize(paraMin);
+  EndUndoGroup();
+  NotifyDocumentChanged(true);
+}
+
+void TInForm::ApplyTextStyle(Integer value, bool active, Integer mode) {
+  FormatCells(mode, value, active);
+}
+
 // Emptying the selected cells ----------------------------------------------------------------
 
 bool TInForm::CanClearSelectedCells() {

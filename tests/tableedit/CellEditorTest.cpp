@@ -2,6 +2,8 @@
 // between cells with Tab and the arrows, closing, and the undo history that follows the cell.
 #include "CellEditorFixture.h"
 
+#include "editor/PostedEvents.h"
+
 namespace kx {
 namespace {
 
@@ -202,6 +204,37 @@ TEST_F(CellEditorTest, ReadOnlyAndNumberRowCellsTakeOnlyArrows) {
   ASSERT_NE(Cell(), nullptr);
   EXPECT_EQ(Cell()->Col, 1);
   EXPECT_FALSE(CellEditorLocked());
+}
+
+TEST_F(CellEditorTest, CaretGoesBeforeOrAfterATableItem) {
+  // A table's line has the stops before (0) and after (1) the table; the caret lands on the one
+  // asked for, in a document that starts or ends with the table too.
+  for (Integer offset : {0, 1}) {
+    V()->SetCaretAtItem(1, offset, false);
+    EXPECT_EQ(V()->GetCurItemNo(), 1) << offset;
+    EXPECT_EQ(V()->GetCurItemOffset(), offset) << offset;
+  }
+  V()->DeleteItems(2, 1);
+  V()->DeleteItems(0, 1);
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  for (Integer offset : {0, 1}) {
+    V()->SetCaretAtItem(0, offset, true);
+    EXPECT_EQ(V()->GetCurItemNo(), 0) << offset;
+    EXPECT_EQ(V()->GetCurItemOffset(), offset) << offset;
+  }
+  // The cell actions "end" and "start" put the document's caret after and before the table.
+  Click(CellCentre(1, 1));
+  ASSERT_NE(Cell(), nullptr);
+  PostMessage(Cell()->GetHandle(), WM_KX_CELLACTION, 5, 0);
+  Pump();
+  EXPECT_EQ(Cell(), nullptr);
+  EXPECT_EQ(V()->GetCurItemOffset(), 1);
+  Click(CellCentre(2, 1));
+  ASSERT_NE(Cell(), nullptr);
+  PostMessage(Cell()->GetHandle(), WM_KX_CELLACTION, 4, 0);
+  Pump();
+  EXPECT_EQ(Cell(), nullptr);
+  EXPECT_EQ(V()->GetCurItemOffset(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+#include "figures/TextFont.h"
+
+#include <cmath>
+
+#include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/CodePage.h"
+
+namespace kx {
+
+TFigureFontScope::TFigureFontScope(TCanvas* canvas, const TMyFont& font, double height, double direction)
+    : canvas_(canvas), savedBkMode_(canvas->GetBkMode()) {
+  saved_.Assign(*canvas->Font());
+  canvas->SetBkMode(TRANSPARENT);
+  TFont* f = canvas->Font();
+  f->SetName(AnsiToUtf8(font.Name));
+  const double h = std::fabs(height) < 1e9 ? height : 1e9;
+  Integer ih = Integer(Round(h));
+  if (ih == 0) ih = 1;
+  f->SetHeight(ih);
+  TFontStyles style = 0;
+  if (font.Style & 1) style |= fsBold;
+  if (font.Style & 2) style |= fsItalic;
+  if (font.Style & 4) style |= fsUnderline;
+  if (font.Style & 8) style |= fsStrikeOut;
+  f->SetStyle(style);
+  f->SetColor(font.Color);
+  const TSize we = canvas->GetWindowExt(), ve = canvas->GetViewportExt();
+  const bool yUp = (Int64(we.cy) * ve.cy) < 0;
+  const double d = std::fmod(direction, 360.0);
+  const Integer tenths = Integer(Round(d * 10));
+  f->SetOrientation(yUp ? tenths : -tenths);
+}
+
+TFigureFontScope::~TFigureFontScope() {
+  canvas_->Font()->Assign(saved_);
+  canvas_->SetBkMode(savedBkMode_);
+}
+
+void MakeFontHeightPositive(TMyFont& font) {
+  if (font.Height < 0) font.Height = -font.Height;
+}
+
+bool ReadingVersion1() { return ReadingFileVersion == 1.0; }
+
+Byte ReadRawByte(TReader& reader) {
+  Byte b = 0;
+  reader.Read(&b, 1);
+  return b;
+}
+
+}  // namespace kx

@@ -1,0 +1,38 @@
+#pragma once
+// What the text figure kinds share when they paint: the figure font selected into the canvas for
+// a direction, and the measures taken with it.
+//
+// The font is made from the canvas's current font (the face "宋体" in GB2312 that Draw selects)
+// with the figure font's face, style bits and height (in logical units; a height that rounds to 0
+// is drawn 1 high). Direction is the text's direction in the drawing (degrees, counter-clockwise
+// with the y axis up). The canvas measures escapement counter-clockwise on the device, so a
+// mapping that turns the y axis up takes the drawing's direction as it is and a plain mapping
+// takes it negated: text at 90 degrees always runs up the drawing.
+#include "drawing/DrawObjects.h"
+#include "platform/graphics/Canvas.h"
+
+namespace kx {
+
+class TFigureFontScope {
+ public:
+  TFigureFontScope(TCanvas* canvas, const TMyFont& font, double height, double direction);
+  ~TFigureFontScope();
+  TFigureFontScope(const TFigureFontScope&) = delete;
+  TFigureFontScope& operator=(const TFigureFontScope&) = delete;
+
+ private:
+  TCanvas* canvas_;
+  TFont saved_;
+  Integer savedBkMode_;
+};
+
+// A font height of the point-size conversion is negative; text figures make it positive, for
+// good, the first time they paint text.
+void MakeFontHeightPositive(TMyFont& font);
+
+// True while a file of version 1.0 is being read (records with extra legacy values).
+bool ReadingVersion1();
+// One raw byte of a record.
+Byte ReadRawByte(TReader& reader);
+
+}  // namespace kx

@@ -1,0 +1,95 @@
+#include "figures/TurnedBox.h"
+
+#include "drawing/FigureSet.h"
+#include "figures/FigureKind.h"
+
+namespace kx {
+
+namespace {
+
+// The unturned offsets of the handles from A.
+TFloatPoint HandleOffset(Integer index, double w, double h) {
+  switch (index) {
+    case 2: return {w / 2, 0};
+    case 3: return {w, 0};
+    case 4: return {w, h / 2};
+    case 5: return {w, h};
+    case 6: return {w / 2, h};
+    case 7: return {0, h};
+    case 8: return {0, h / 2};
+    default: return {0, 0};
+  }
+}
+
+}  // namespace
+
+TFloatPoint TTurnedBox::Handle(Integer index) const {
+  const TFloatPoint r = RotateVector(HandleOffset(index, S * W, S * H), Angle * kRadPerDeg);
+  return {X + r.X, Y + r.Y};
+}
+
+void TTurnedBox::DragHandle(Integer index, const TFloatPoint& q) {
+  const double t = Angle * kRadPerDeg;
+  const TFloatPoint uv = RotateVector({q.X - X, q.Y - Y}, -t);
+  const double u = uv.X, v = uv.Y, du = u / S, dv = v / S;
+  auto shiftA = [&](double a, double b) {
+    const TFloatPoint d = RotateVector({a, b}, t);
+    X += d.X;
+    Y += d.Y;
+  };
+  switch (index) {
+    case 1:
+      if (du < W && dv < H) W -= du, H -= dv, X = q.X, Y = q.Y;
+      break;
+    case 2:
+      if (dv < H) H -= dv, shiftA(0, v);
+      break;
+    case 3:
+      if (du > 0 && dv < H) W = du, H -= dv, shiftA(0, v);
+      break;
+    case 4:
+      if (du > 0) W = du;
+      break;
+    case 5:
+      if (du > 0 && dv > 0) W = du, H = dv;
+      break;
+    case 6:
+      if (dv > 0) H = dv;
+      break;
+    case 7:
+      if (du < W && dv > 0) W -= du, H = dv, shiftA(u, 0);
+      break;
+    case 8:
+      if (du < W) W -= du, shiftA(u, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+double TTurnedBox::TurnAngle(Integer index, const TFloatPoint& q, double current) const {
+  const TFloatPoint a{X, Y};
+  if (index == 2 || index == 3) return LineAngle(a, q) / kRadPerDeg;
+  if (index < 4 || index > 8) return current;
+  const TFloatPoint o = HandleOffset(index, S * W, S * H);
+  return (LineAngle(a, q) - LineAngle(a, {X + o.X, Y + o.Y})) / kRadPerDeg;
+}
+
+double TTurnedBox::Mirror(const TFloatLine& axis, double axisAngle2) {
+  TFloatPoint half = RotateVector({S * W / 2, S * H / 2}, Angle * kRadPerDeg);
+  const TFloatPoint m = MirrorPoint({X + half.X, Y + half.Y}, axis);
+  Angle = axisAngle2 - Angle;
+  half = RotateVector({S * W / 2, S * H / 2}, Angle * kRadPerDeg);
+  X = m.X - half.X;
+  Y = m.Y - half.Y;
+  return Angle;
+}
+
+void PlaceBoxCorner(double& x, double& y, const TCustomFigureSet* set) {
+  const double k = set->GetScale();
+  const TFloatPoint r = RotateVector({k * x, k * y}, set->Angle * kRadPerDeg);
+  x = r.X + set->Origin.X;
+  y = r.Y + set->Origin.Y;
+}
+
+}  // namespace kx
