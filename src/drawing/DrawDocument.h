@@ -95,6 +95,7 @@ class TDocView : public TScaleScrollBox {
   virtual void TrackSnap(const TPoint& /*p*/) {}
   virtual void UpdateScrollRanges();
   virtual void Update(TObject* sender, Integer hint, TPersistent* item);
+  using TScaleScrollBox::Update;  // the control's own repaint stays callable
   virtual void Select(TDocItem* item, bool add);
   // R in device pixels.
   virtual void SelectInRect(const TRect& r);

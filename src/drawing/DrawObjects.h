@@ -36,7 +36,7 @@ TClassFactory DrawObjectFactory() {
   if constexpr (std::is_abstract_v<T>)
     return nullptr;
   else
-    return [](TPersistent* owner) -> TPersistent* { return new T(dynamic_cast<TMyPersistent*>(owner)); };
+    return [](TPersistent* owner) -> TPersistent* { return new T(dynamic_cast<typename typinfo_detail::Dependent<T, TMyPersistent>::type*>(owner)); };
 }
 
 // Defines Class::StaticClass() for a drawing class without published properties of its own.

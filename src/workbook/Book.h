@@ -33,7 +33,7 @@ class IFormulaEngine {
   virtual std::string FormulaText(TFormulaRec* rec) = 0;
   // What a shown cell displays: the formula's value (formatted under the cell's format), or
   // its text when formulas are shown.
-  virtual std::string DisplayText(TFormulaRec* rec, bool formatted) { return FormulaText(rec); }
+  virtual std::string DisplayText(TFormulaRec* rec, bool /*formatted*/) { return FormulaText(rec); }
   // A copy of a formula record for a cell of another storage (sheet assignment).
   virtual TFormulaRec* CopyFormula(TFormulaRec* rec, TDataSave& target, Integer col,
                                    Integer row) = 0;

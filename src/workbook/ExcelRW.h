@@ -22,7 +22,7 @@ class TCellObject;
 
 class TKxCellFont {
  public:
-  TKxCellFont(TCellObject* owner, TExcelRW* rw) : owner_(owner), rw_(rw) {}
+  TKxCellFont(TCellObject* /*owner*/, TExcelRW* rw) : rw_(rw) {}
   AnsiString GetName();
   void SetName(const AnsiString& name);
   Integer GetSize();
@@ -49,7 +49,6 @@ class TKxCellFont {
   template <class F>
   auto WithFont(F f);
 
-  TCellObject* owner_;
   TExcelRW* rw_;
 };
 

@@ -384,6 +384,7 @@ TEST(TemplateLibrary, FuzzedLibrariesNeverCrashAndKeepTreeOrder) {
   std::vector<std::string> seeds = {ReadAll(Fixture)};
   seeds.push_back(seeds[0].substr(0, 200));
   RunFuzzMutations(seeds, 3000, FuzzTarget(&LLVMFuzzerTestOneInput));
+  RunFuzzCorpus("template_library", FuzzTarget(&LLVMFuzzerTestOneInput));
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ TEST(DrawStreamFuzz, MutatedStreamsAreReadSafely) {
   for (TMyPersistent* f : std::initializer_list<TMyPersistent*>{&block, &child, &page}) sets.Add(f);
   RunFuzzMutations({StreamBytes(&list), StreamBytes(&holder), StreamBytes(&sets)}, 6000,
                    FuzzTarget(LLVMFuzzerTestOneInput));
+  RunFuzzCorpus("draw_stream", FuzzTarget(LLVMFuzzerTestOneInput));
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ TEST(ProjectStreamFuzz, MutatedDrawingTextsAreReadSafely) {
     doc.Page->Layers.AddObject("x=3", new TTxCollectFigure(doc.Page));
   });
   RunFuzzMutations({empty, figures}, 4000, FuzzTarget(ProjectStreamFuzzOneInput));
+  RunFuzzCorpus("project_stream", FuzzTarget(ProjectStreamFuzzOneInput));
 }
 
 }  // namespace

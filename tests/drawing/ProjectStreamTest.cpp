@@ -93,7 +93,7 @@ TEST(ProjectStream, EscapingKeepsThePlainMappingWhereItIsUnambiguous) {
   }
   // A stored text of the plain mapping reads as before, its FE, FD and FB as 00, 0A and 0D.
   EXPECT_EQ(UnescapeDrawingStream("\xFF\xFE\xFD\xFB\xFC"s), "\xFF\x00\x0a\x0d\xFC"s);
-  for (const std::string bad : {"\xFC\xFC"s, "\xFC" "a\xFCZ"s})
+  for (const std::string& bad : {"\xFC\xFC"s, "\xFC" "a\xFCZ"s})
     EXPECT_THROW(UnescapeDrawingStream(bad), EReadError);
 }
 

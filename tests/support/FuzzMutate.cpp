@@ -1,6 +1,12 @@
 #include "support/FuzzMutate.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace kx::test {
 
@@ -64,6 +70,13 @@ std::string TFuzzMutator::Mutate(const std::string& input) {
 void RunFuzzMutations(const std::vector<std::string>& seeds, size_t count,
                       const std::function<void(const std::string&)>& target, uint64_t seed) {
   if (seeds.empty()) return;
+  if (const char* out = std::getenv("KX_FUZZ_SEEDS_OUT")) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "seed";
+    std::filesystem::create_directories(out);
+    for (size_t i = 0; i < seeds.size(); ++i)
+      std::ofstream(std::string(out) + "/" + name + "-" + std::to_string(i), std::ios::binary) << seeds[i];
+  }
   TFuzzMutator mutator(seed);
   for (const std::string& s : seeds) target(s);
   const std::string* shortest = &seeds[0];
@@ -71,6 +84,25 @@ void RunFuzzMutations(const std::vector<std::string>& seeds, size_t count,
     if (s.size() < shortest->size()) shortest = &s;
   for (size_t n = 0; n < shortest->size(); ++n) target(shortest->substr(0, n));
   for (size_t i = 0; i < count; ++i) target(mutator.Mutate(seeds[i % seeds.size()]));
+}
+
+std::vector<std::string> FuzzCorpus(const std::string& target) {
+  std::vector<std::string> names, files;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(KX_TEST_DATA) + "/fuzz/" + target, ec))
+    if (e.is_regular_file()) names.push_back(e.path().string());
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) {
+    std::ifstream in(n, std::ios::binary);
+    files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+void RunFuzzCorpus(const std::string& corpus, const std::function<void(const std::string&)>& target) {
+  std::vector<std::string> files = FuzzCorpus(corpus);
+  EXPECT_FALSE(files.empty()) << "no corpus tests/data/fuzz/" << corpus;
+  for (const std::string& f : files) target(f);
 }
 
 }  // namespace kx::test

@@ -28,10 +28,17 @@ class TFuzzMutator {
   uint64_t state_;
 };
 
-// Calls Target with Count mutations of the seeds (cycling through them), then with each seed
-// unchanged and with every prefix of the shortest seed.
+// Calls Target with each seed unchanged, with every prefix of the shortest seed, then with Count
+// mutations of the seeds (cycling through them). With KX_FUZZ_SEEDS_OUT set to a folder, the
+// seeds are also written there (<test name>-<n>), to start a corpus of the fuzz build from.
 void RunFuzzMutations(const std::vector<std::string>& seeds, size_t count,
                       const std::function<void(const std::string&)>& target, uint64_t seed = 1);
+
+// The files of the fuzz corpus tests/data/fuzz/<Target> (the seeds of the coverage-guided fuzz
+// build and the inputs it found faults with), in name order.
+std::vector<std::string> FuzzCorpus(const std::string& target);
+// Calls Target with every file of that corpus, unchanged: each fault a fuzz run found stays fixed.
+void RunFuzzCorpus(const std::string& corpus, const std::function<void(const std::string&)>& target);
 
 // Adapts a libFuzzer entry point to RunFuzzMutations.
 inline std::function<void(const std::string&)> FuzzTarget(int (*entry)(const uint8_t*, size_t)) {

@@ -49,6 +49,7 @@ std::string Seed(Integer native) {
 TEST(TableFuzz, MutatedTableStreamsNeverCrashTheReader) {
   test::RunFuzzMutations({Seed(0xFF43), Seed(0xFF03)}, 4000,
                          test::FuzzTarget(LLVMFuzzerTestOneInput));
+  test::RunFuzzCorpus("table_stream", test::FuzzTarget(LLVMFuzzerTestOneInput));
 }
 
 }  // namespace

@@ -466,6 +466,7 @@ TEST(CompoundFile, MutatedContainersNeverCrashTheReader) {
   RunFuzzMutations({MiniFixture(), LargeFixture(), Container(Pattern(4095)), TreeV3(Pattern(700)),
                     MiniV4(Pattern(3000)), LargeV4(Pattern(10000))},
                    8000, FuzzTarget(&CompoundFileFuzzOneInput));
+  RunFuzzCorpus("compound_file", FuzzTarget(&CompoundFileFuzzOneInput));
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ void TkxCustomValue::AddMarkerToList(Integer index) {
   auto* marker = dynamic_cast<TFlager*>(GetItem(index));
   if (!marker) return;
   TFlagers* list = GetMarkerList(true);
-  if (IndexInList(marker, list) >= 0) return;
+  if (!list || IndexInList(marker, list) >= 0) return;  // none: a value outside any document
   auto* prev = static_cast<TFlager*>(FindPrevMarker(index - 1));
   Integer at = InsertMarker(*list, marker, prev);
   RenumberMarkers(*list, at, GetStyle());

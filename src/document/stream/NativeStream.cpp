@@ -1,5 +1,6 @@
 #include "document/stream/NativeStream.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -736,13 +737,16 @@ bool TNativeStreamReader::ReadSection(Header& h) {
         std::memcpy(&x, data.data() + at, 4);
         return x;
       };
+      // Margins and text widths are pixel lengths: a damaged record cannot make the layout's
+      // sums overflow.
+      auto length = [&get32](size_t at) { return std::clamp(get32(at), Integer(0), Integer(32767)); };
       TDocInfoEx& l = *p_.Layout;
-      l.LeftMargin = get32(8);
-      l.RightMargin = get32(12);
-      l.TopMargin = get32(16);
-      l.BottomMargin = get32(20);
-      l.MinTextWidth = get32(24);
-      l.MaxTextWidth = get32(28);
+      l.LeftMargin = length(8);
+      l.RightMargin = length(12);
+      l.TopMargin = length(16);
+      l.BottomMargin = length(20);
+      l.MinTextWidth = length(24);
+      l.MaxTextWidth = length(28);
       l.BiDiMode = Byte(data[32]);
       if (size >= kLayoutSizeFull) {
         l.FirstParaAborted = get32(33);

@@ -76,6 +76,9 @@ class TCusDatas : public TCollection {
   // Clears Dest and adds the StyleName of every style in order.
   void AssignTo(TStrings& dest) const;
 
+ protected:
+  using TCollection::AssignTo;
+
  private:
   TPersistent* owner_;
 };

@@ -33,6 +33,13 @@ constexpr Integer kMaxFontSize = 1638;
 
 Integer SignClass(Integer v) { return v == 0 ? 0 : v < 0 ? 1 : 2; }
 
+// Frees the tables that a damaged file left open, innermost first: a nested table's document is
+// a cell of the table around it.
+template <class Tables>
+void FreeOpenTables(Tables& tables) {
+  while (!tables.empty()) tables.pop_back();
+}
+
 TFontStyles ToFontStyles(Byte style) {
   TFontStyles s = 0;
   if (style & 1) s |= fsBold;
@@ -141,7 +148,7 @@ TRtfBuild::TRtfBuild(const TWordSOpener& options, TkxCustomValue* target, TWordO
   std::fill(std::begin(levelMap_), std::end(levelMap_), -1);
 }
 
-TRtfBuild::~TRtfBuild() = default;
+TRtfBuild::~TRtfBuild() { FreeOpenTables(tables_); }
 
 Integer TRtfBuild::Px(Integer twips) const {
   return std::clamp(RoundToInt(twips * factor_), -kMaxPixelLength, kMaxPixelLength);
@@ -191,7 +198,10 @@ void TRtfBuild::End() {
     RefreshMarker();
   } catch (...) {
   }
-  tables_.clear();
+  FreeOpenTables(tables_);
+  // The list markers of the table builder's scratch cells left the document's marker list without
+  // renumbering (as a cleared document's do): number the markers that stay from the start.
+  if (TFlagers* markers = target_->GetMarkerList(false)) RenumberMarkers(*markers, 0, target_->GetStyle());
   rtfListMap_.clear();
 }
 

@@ -156,6 +156,13 @@ void Assign(C& obj, S set, V&& value) {
     obj.*set = std::forward<V>(value);
 }
 
+// U, named through T so that a use inside a template of T is looked up when T is known (the owner
+// classes are still incomplete where the factory template is defined).
+template <class T, class U>
+struct Dependent {
+  using type = U;
+};
+
 }  // namespace typinfo_detail
 
 // Default factory: a class constructible from (TComponent*), (TCollection*), (TPersistent*) or ()
@@ -165,9 +172,9 @@ TClassFactory DefaultFactory() {
   if constexpr (std::is_abstract_v<T>) {
     return nullptr;
   } else if constexpr (std::is_constructible_v<T, TComponent*>) {
-    return [](TPersistent* owner) -> TPersistent* { return new T(dynamic_cast<TComponent*>(owner)); };
+    return [](TPersistent* owner) -> TPersistent* { return new T(dynamic_cast<typename typinfo_detail::Dependent<T, TComponent>::type*>(owner)); };
   } else if constexpr (std::is_constructible_v<T, TCollection*>) {
-    return [](TPersistent* owner) -> TPersistent* { return new T(dynamic_cast<TCollection*>(owner)); };
+    return [](TPersistent* owner) -> TPersistent* { return new T(dynamic_cast<typename typinfo_detail::Dependent<T, TCollection>::type*>(owner)); };
   } else if constexpr (std::is_constructible_v<T, TPersistent*>) {
     return [](TPersistent* owner) -> TPersistent* { return new T(owner); };
   } else if constexpr (std::is_default_constructible_v<T>) {

@@ -703,7 +703,10 @@ namespace {
 void EllipsePoints(std::vector<std::pair<double, double>>& pts, double cx, double cy, double rx, double ry,
                    double a0, double sweep) {
   double perim = kPi * (std::fabs(rx) + std::fabs(ry));
-  int steps = std::clamp(int(perim * std::fabs(sweep) / (2 * kPi) / 2), 8, 720);
+  // Clamped before the conversion: a huge ellipse from a damaged metafile has more steps than an
+  // int holds.
+  double wanted = perim * std::fabs(sweep) / (2 * kPi) / 2;
+  int steps = wanted > 720 ? 720 : wanted > 8 ? int(wanted) : 8;
   for (int i = 0; i <= steps; ++i) {
     double a = a0 + sweep * i / steps;
     pts.push_back({std::round(cx + rx * std::cos(a)), std::round(cy - ry * std::sin(a))});

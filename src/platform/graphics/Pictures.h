@@ -87,7 +87,8 @@ class TIcon : public TPixelGraphic {
   std::string Encode() override;
 };
 
-// Codecs, usable on their own (clipboard, PDF writer). Decoders raise EInvalidGraphic.
+// Codecs, usable on their own (clipboard, PDF writer). Decoders raise EInvalidGraphic. PNG goes
+// through libpng (PngCodec.cpp), GIF through giflib (GifCodec.cpp).
 void DecodePng(const std::string& bytes, TMemorySurface& out, bool& alpha);
 std::string EncodePng(const TPixelSurface& pixels, bool alpha);
 void DecodeJpeg(const std::string& bytes, TMemorySurface& out);

@@ -64,6 +64,7 @@ TEST(NativeStreamFuzz, MutatedAndTruncatedStreamsNeverCrash) {
     seeds.push_back(test::Save(v));
   }
   test::RunFuzzMutations(seeds, 6000, test::FuzzTarget(LLVMFuzzerTestOneInput));
+  test::RunFuzzCorpus("native_stream", test::FuzzTarget(LLVMFuzzerTestOneInput));
 }
 
 }  // namespace

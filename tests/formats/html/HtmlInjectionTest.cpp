@@ -87,8 +87,12 @@ TEST(HtmlInjection, HostileValuesKeepAttributesAndRulesIntact) {
     // The values reach the attributes whole.
     EXPECT_NE(out.find("pics/" + kHostile + ".png"), std::string::npos) << out;
     EXPECT_NE(out.find("http://x/?q=" + kHostile), std::string::npos) << out;
-    if (!c.Css) EXPECT_NE(out.find("\n" + kHostile), std::string::npos) << out;
-    if (c.Css) EXPECT_NE(html.find("font-family: " + CssQuoteString(kHostile, false)), std::string::npos);
+    if (!c.Css) {
+      EXPECT_NE(out.find("\n" + kHostile), std::string::npos) << out;
+    }
+    if (c.Css) {
+      EXPECT_NE(html.find("font-family: " + CssQuoteString(kHostile, false)), std::string::npos);
+    }
   }
 }
 

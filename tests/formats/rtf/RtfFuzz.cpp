@@ -72,6 +72,7 @@ TEST(RtfFuzz, MutatedAndTruncatedRtfNeverCrashes) {
     seeds.push_back(s);
   }
   RunFuzzMutations(seeds, 1500, FuzzTarget(LLVMFuzzerTestOneInput));
+  RunFuzzCorpus("rtf", FuzzTarget(LLVMFuzzerTestOneInput));
 }
 
 }  // namespace

@@ -153,6 +153,7 @@ TEST_F(MalformedStream, FuzzEntryPointSurvivesMutationsOfTheFixtures) {
   }
   seeds.push_back(text.Bytes());
   RunFuzzMutations(seeds, 4000, FuzzTarget(&LLVMFuzzerTestOneInput));
+  RunFuzzCorpus("component_stream", FuzzTarget(&LLVMFuzzerTestOneInput));
 }
 
 }  // namespace

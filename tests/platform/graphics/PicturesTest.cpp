@@ -437,6 +437,7 @@ TEST(Pictures, DeterministicMutationsDoNotCrash) {
   }
   seeds.push_back("\x05" + mf.Bytes());
   kx::test::RunFuzzMutations(seeds, 3000, kx::test::FuzzTarget(&LLVMFuzzerTestOneInput));
+  kx::test::RunFuzzCorpus("pictures", kx::test::FuzzTarget(&LLVMFuzzerTestOneInput));
 }
 
 #include "platform/graphics/Printer.h"

@@ -58,6 +58,7 @@ std::string SeedWorkbook(bool large) {
 TEST(XlsFuzz, MutatedWorkbooksNeverCrash) {
   test::RunFuzzMutations({SeedWorkbook(false), SeedWorkbook(true)}, 3000,
                          test::FuzzTarget(&LLVMFuzzerTestOneInput));
+  test::RunFuzzCorpus("xls", test::FuzzTarget(&LLVMFuzzerTestOneInput));
 }
 
 TEST(XlsFuzz, DamagedFilesAreInvalidFiles) {

@@ -1,0 +1,55 @@
+# The libFuzzer programs of the fuzz build (KX_FUZZ): one per fuzz entry point, named fuzz_<name>,
+# its seed corpus in tests/data/fuzz/<name>. tools/fuzz/fuzz.sh builds and runs them.
+#
+# kx_fuzz_target(NAME SOURCES file... LIBRARY lib [ENTRY function])
+# SOURCES are relative to tests/: the entry point's file first, then the helpers it needs. An entry
+# point with a name of its own (its test program holds another) is given as ENTRY and reached
+# through support/fuzz/FuzzEntry.cpp.
+find_package(GTest REQUIRED)
+
+add_custom_target(fuzz)
+set(KX_FUZZ_TARGETS "" CACHE INTERNAL "")
+
+function(kx_fuzz_target name)
+  cmake_parse_arguments(F "" "LIBRARY;ENTRY" "SOURCES" ${ARGN})
+  set(sources)
+  foreach(s IN LISTS F_SOURCES)
+    list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/${s})
+  endforeach()
+  add_executable(fuzz_${name} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/FuzzMutate.cpp)
+  if(F_ENTRY)
+    target_sources(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/fuzz/FuzzEntry.cpp)
+    target_compile_definitions(fuzz_${name} PRIVATE KX_FUZZ_ENTRY=${F_ENTRY})
+  endif()
+  # The entry points' files also hold their deterministic tests: gtest is linked, its main is not.
+  target_link_libraries(fuzz_${name} PRIVATE ${F_LIBRARY} kx_qt kx_testsupport GTest::gtest)
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+  add_dependencies(fuzz fuzz_${name})
+endfunction()
+
+if(NOT TARGET kx_testsupport)  # as tests/CMakeLists.txt defines it
+  add_library(kx_testsupport INTERFACE)
+  target_include_directories(kx_testsupport INTERFACE ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(kx_testsupport INTERFACE
+    KX_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+    KX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    KX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+endif()
+
+kx_fuzz_target(ini_file SOURCES platform/rtl/IniFileFuzz.cpp LIBRARY kx_rtl)
+kx_fuzz_target(component_stream SOURCES platform/classes/ComponentStreamFuzz.cpp
+               platform/classes/FixtureClasses.cpp LIBRARY kx_classes)
+kx_fuzz_target(pictures SOURCES platform/graphics/GraphicsFuzz.cpp LIBRARY kx_graphics)
+kx_fuzz_target(native_stream SOURCES document/stream/NativeStreamFuzz.cpp LIBRARY kx_document)
+kx_fuzz_target(table_stream SOURCES tables/TableFuzz.cpp LIBRARY kx_tables)
+kx_fuzz_target(rtf SOURCES formats/rtf/RtfFuzz.cpp LIBRARY kx_formats)
+kx_fuzz_target(doc_string SOURCES editor/DocStringFuzz.cpp LIBRARY kx_editor)
+kx_fuzz_target(template_library SOURCES app/TemplateLibraryFuzz.cpp LIBRARY kx_app)
+kx_fuzz_target(compound_file SOURCES workbook/CompoundFileFuzz.cpp LIBRARY kx_workbook
+               ENTRY CompoundFileFuzzOneInput)
+kx_fuzz_target(xls SOURCES workbook/xls/XlsFuzz.cpp LIBRARY kx_workbook)
+kx_fuzz_target(draw_stream SOURCES drawing/DrawStreamFuzz.cpp drawing/DrawTestClasses.cpp
+               LIBRARY kx_drawing)
+kx_fuzz_target(project_stream SOURCES drawing/ProjectStreamFuzz.cpp drawing/ToolTestFigures.cpp
+               drawing/DrawTestClasses.cpp LIBRARY kx_drawing ENTRY ProjectStreamFuzzOneInput)

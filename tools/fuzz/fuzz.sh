@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Coverage-guided fuzzing: builds every fuzz entry point as a libFuzzer program (clang 14,
+# AddressSanitizer and UndefinedBehaviorSanitizer) in build/fuzz and runs each for a given time.
+#
+#   tools/fuzz/fuzz.sh [-t SECONDS] [-p PARALLEL] [-b] [-l] [NAME...]
+#     -t SECONDS   run time of each program (default 60)
+#     -p PARALLEL  programs run at the same time (default 1; each is one process)
+#     -b           build only;  -l  list the programs
+#     NAME...      the programs to run (default: all), e.g. rtf xls
+#
+# Each program starts from its seed corpus tests/data/fuzz/NAME (kept small: seeds and the inputs
+# of earlier findings, which the ordinary test run feeds to the same entry point) and grows a
+# working corpus in build/fuzz/corpus/NAME, kept between runs. An input that crashes, trips a
+# sanitizer, leaks or hangs is written to build/fuzz/findings/NAME/ and the run of that program
+# stops; copy it to tests/data/fuzz/NAME once the fault is mended. The log of each run is
+# build/fuzz/logs/NAME.log; the last lines printed are the figures of each program: executions,
+# executions per second, coverage (edges) and features, corpus size, findings.
+# The exit status is non-zero when anything was found.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+. tools/setup/packages.sh
+
+seconds=60
+parallel=1
+build_only=0
+list_only=0
+while getopts "t:p:bl" opt; do
+  case $opt in
+    t) seconds=$OPTARG ;;
+    p) parallel=$OPTARG ;;
+    b) build_only=1 ;;
+    l) list_only=1 ;;
+    *) sed -n '5,10p' "$0" >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+
+kx_ensure_packages "${KX_RUN_PACKAGES[@]}" "${KX_TEST_PACKAGES[@]}" "${KX_FUZZ_PACKAGES[@]}"
+
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+export CCACHE_NOHASHDIR=1
+build=build/fuzz
+if [ ! -f "$build/build.ninja" ]; then
+  CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKX_FUZZ=ON >/dev/null
+fi
+cmake --build "$build" --target fuzz
+
+all=$(cd "$build/fuzz" && ls fuzz_* | sed 's/^fuzz_//' | sort)
+if [ "$list_only" = 1 ]; then echo "$all"; exit 0; fi
+[ "$build_only" = 1 ] && exit 0
+names=("$@")
+[ ${#names[@]} -eq 0 ] && read -r -a names <<<"$(echo $all)"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:allocator_may_return_null=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+run_one() {
+  local name=$1 corpus=$build/corpus/$1 findings=$build/findings/$1 log=$build/logs/$1.log
+  [ -x "$build/fuzz/fuzz_$name" ] || { echo "$name: no such fuzz program" >&2; return 2; }
+  mkdir -p "$corpus" "$findings" "$build/logs"
+  local seeds=tests/data/fuzz/$name
+  [ -d "$seeds" ] || { echo "$name: no seed corpus $seeds" >&2; return 2; }
+  # -close_fd_mask=1: what the readers print on standard output is not kept in the log.
+  "$build/fuzz/fuzz_$name" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=30 \
+    -rss_limit_mb=4096 -print_final_stats=1 -close_fd_mask=1 \
+    -artifact_prefix="$findings/" >"$log" 2>&1 || true
+  local execs rate cov ft units found
+  execs=$(grep -aoE 'stat::number_of_executed_units: *[0-9]+' "$log" | awk '{print $2}' | tail -1)
+  rate=$(grep -aoE 'stat::average_exec_per_sec: *[0-9]+' "$log" | awk '{print $2}' | tail -1)
+  # Without final figures (a run that stopped at a finding), the last status line's.
+  [ -n "$execs" ] || execs=$(grep -aoE '^#[0-9]+' "$log" | tr -d '#' | tail -1)
+  cov=$(grep -ao 'cov: [0-9]*' "$log" | awk '{print $2}' | tail -1)
+  ft=$(grep -ao 'ft: [0-9]*' "$log" | awk '{print $2}' | tail -1)
+  units=$(ls "$corpus" | wc -l)
+  found=$(grep -ac 'Test unit written to' "$log" || true)
+  printf '%-18s %10s execs %7s/s  cov %6s  ft %7s  corpus %6s  findings %s\n' \
+    "$name" "${execs:-?}" "${rate:-?}" "${cov:-?}" "${ft:-?}" "$units" "$found"
+  [ "$found" = 0 ]
+}
+
+status=0
+pids=()
+for name in "${names[@]}"; do
+  run_one "$name" &
+  pids+=($!)
+  if [ ${#pids[@]} -ge "$parallel" ]; then
+    wait "${pids[0]}" || status=1
+    pids=("${pids[@]:1}")
+  fi
+done
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+exit $status
