@@ -8,6 +8,7 @@
 #include "figures/CirPart.h"
 #include "figures/Circle.h"
 #include "figures/Ellipse.h"
+#include "figures/Line.h"
 #include "figures/MltLine.h"
 #include "figures/Ole.h"
 #include "figures/dialogs/FillDialog.h"
@@ -21,6 +22,7 @@
 #include "figures/RectArc.h"
 #include "figures/RoundRect.h"
 #include "figures/ZPolygon.h"
+#include "figures/Tadiao.h"
 #include "figures/TextLine.h"
 #include "figures/TxLabel.h"
 #include "figures/XLabel.h"
@@ -120,6 +122,7 @@ void RegisterFigureClasses() {
   RegisterClasses({TPolyBezier::StaticClass(), TFreeLine::StaticClass(), TmyRegularPolygon::StaticClass()});
   RegisterClasses({TPoleRect::StaticClass(), TTxOle::StaticClass(), TTxPicture::StaticClass()});
   RegisterClasses({TmyEdit::StaticClass(), TmyMemo::StaticClass(), TmyLabel::StaticClass(), TTextedLine::StaticClass()});
+  RegisterClasses({TNormalLine::StaticClass(), TmyTadiao::StaticClass()});
   PointPropertiesForm = ShowPointProperties;
   TFigureDialogHooks& hooks = FigureDialogHooks();
   hooks.EditMultiFigureProperties = EditMultiFigureProperties;

@@ -112,31 +112,9 @@ void TCustomRectangle::Mirror(const TFloatLine& axis, double axisAngle2) { Angle
 
 bool TCustomRectangle::Snap(TFloatPoint& snapPt, Byte& kind, TDocView* view, const TPoint& p, Byte flags) {
   if (SnapRefused(this, view)) return false;
-  const TSegmentList& segs = Outline.Segments;
-  auto accept = [&](const TFloatPoint& local, Byte k) {
-    TFloatPoint w;
-    LocalToWorld(local.X, local.Y, w);
-    if (!InSnapRange(p, w)) return false;
-    snapPt = w;
-    kind = k;
-    return true;
-  };
-  if (flags & 2)
-    for (const TOutlineSegment& s : segs)
-      if (accept(s.StartPoint, 1)) return true;
-  if (flags & 4)
-    for (const TOutlineSegment& s : segs)
-      if (accept({(s.StartPoint.X + s.EndPoint.X) / 2, (s.StartPoint.Y + s.EndPoint.Y) / 2}, 2)) return true;
-  if (flags & 0x20)
-    for (const TOutlineSegment& s : segs) {
-      TFloatPoint foot;
-      if (SnapToSegment(p, s.StartPoint, s.EndPoint, foot) && InSnapRange(p, foot)) {
-        snapPt = foot;
-        kind = 5;
-        return true;
-      }
-    }
-  return false;
+  TFloatPoint c[4];
+  Corners(c);
+  return SnapToQuad(*this, c, snapPt, kind, p, flags);
 }
 
 void TCustomRectangle::AssignTo(TPersistent* dest) const {

@@ -85,6 +85,42 @@ double TTurnedBox::Mirror(const TFloatLine& axis, double axisAngle2) {
   return Angle;
 }
 
+bool HitInBounds(TCustomFigure& f, const TFloatPoint& p) {
+  TRect r;
+  f.GetBounds(r);
+  TPoint q;
+  if (!CheckedWorldPoint(p, q)) return false;
+  return q.X >= r.Left && q.X <= r.Right && q.Y >= r.Top && q.Y <= r.Bottom;
+}
+
+bool SnapToQuad(const TCustomFigure& f, const TFloatPoint c[4], TFloatPoint& snapPt, Byte& kind, const TPoint& p,
+                Byte flags) {
+  auto accept = [&](const TFloatPoint& local, Byte k) {
+    TFloatPoint w;
+    f.LocalToWorld(local.X, local.Y, w);
+    if (!f.InSnapRange(p, w)) return false;
+    snapPt = w;
+    kind = k;
+    return true;
+  };
+  if (flags & 2)
+    for (int i = 0; i < 4; ++i)
+      if (accept(c[i], 1)) return true;
+  if (flags & 4)
+    for (int i = 0; i < 4; ++i)
+      if (accept({(c[i].X + c[(i + 1) % 4].X) / 2, (c[i].Y + c[(i + 1) % 4].Y) / 2}, 2)) return true;
+  if (flags & 0x20)
+    for (int i = 0; i < 4; ++i) {
+      TFloatPoint foot;
+      if (f.SnapToSegment(p, c[i], c[(i + 1) % 4], foot)) {
+        snapPt = foot;
+        kind = 5;
+        return true;
+      }
+    }
+  return false;
+}
+
 void PlaceBoxCorner(double& x, double& y, const TCustomFigureSet* set) {
   const double k = set->GetScale();
   const TFloatPoint r = RotateVector({k * x, k * y}, set->Angle * kRadPerDeg);

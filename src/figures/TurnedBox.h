@@ -8,6 +8,7 @@
 
 namespace kx {
 
+class TCustomFigure;
 class TCustomFigureSet;
 
 struct TTurnedBox {
@@ -30,6 +31,14 @@ struct TTurnedBox {
   // (AxisAngle2 - Angle), which it returns.
   double Mirror(const TFloatLine& axis, double axisAngle2);
 };
+
+// Whether the world point, rounded, lies in F's bounds (edges included).
+bool HitInBounds(TCustomFigure& f, const TFloatPoint& p);
+// Object snap on a four-cornered box (local corners in order round it): the corners (flag 2,
+// kind 1), the middles of the sides (flag 4, kind 2) and the nearest point of a side (flag $20,
+// kind 5); the first candidate in range wins.
+bool SnapToQuad(const TCustomFigure& f, const TFloatPoint c[4], TFloatPoint& snapPt, Byte& kind, const TPoint& p,
+                Byte flags);
 
 // The corner (X, Y) out of a set's frame: scaled, turned and moved as the set places it.
 void PlaceBoxCorner(double& x, double& y, const TCustomFigureSet* set);

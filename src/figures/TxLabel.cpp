@@ -150,13 +150,7 @@ void TCustomTxLabel::MoveTo(TDocView*, double x, double y) {
   });
 }
 
-bool TCustomTxLabel::HitTest(const TFloatPoint& p, double) {
-  TRect r;
-  GetBounds(r);
-  TPoint q;
-  if (!CheckedWorldPoint(p, q)) return false;
-  return q.X >= r.Left && q.X <= r.Right && q.Y >= r.Top && q.Y <= r.Bottom;
-}
+bool TCustomTxLabel::HitTest(const TFloatPoint& p, double) { return HitInBounds(*this, p); }
 
 void TCustomTxLabel::ApplyPlacement(TCustomFigureSet* set) {
   PlaceBoxCorner(X, Y, set);
@@ -174,30 +168,7 @@ bool TCustomTxLabel::Snap(TFloatPoint& snapPt, Byte& kind, TDocView* view, const
   if (SnapRefused(this, view) || Pen.GetStyle() == psClear) return false;
   const double s = GetScale();
   const TFloatPoint c[4] = {{X, Y}, {X + s * Width, Y}, {X + s * Width, Y + s * Height}, {X, Y + s * Height}};
-  auto accept = [&](const TFloatPoint& local, Byte k) {
-    TFloatPoint w;
-    LocalToWorld(local.X, local.Y, w);
-    if (!InSnapRange(p, w)) return false;
-    snapPt = w;
-    kind = k;
-    return true;
-  };
-  if (flags & 2)
-    for (const TFloatPoint& q : c)
-      if (accept(q, 1)) return true;
-  if (flags & 4)
-    for (int i = 0; i < 4; ++i)
-      if (accept({(c[i].X + c[(i + 1) % 4].X) / 2, (c[i].Y + c[(i + 1) % 4].Y) / 2}, 2)) return true;
-  if (flags & 0x20)
-    for (int i = 0; i < 4; ++i) {
-      TFloatPoint foot;
-      if (SnapToSegment(p, c[i], c[(i + 1) % 4], foot)) {
-        snapPt = foot;
-        kind = 5;
-        return true;
-      }
-    }
-  return false;
+  return SnapToQuad(*this, c, snapPt, kind, p, flags);
 }
 
 void TCustomTxLabel::Paint(TDrawContext) {}

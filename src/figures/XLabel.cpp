@@ -103,13 +103,7 @@ void TCustomXLabel::MoveTo(TDocView*, double x, double y) {
   });
 }
 
-bool TCustomXLabel::HitTest(const TFloatPoint& p, double) {
-  TRect r;
-  GetBounds(r);
-  TPoint q;
-  if (!CheckedWorldPoint(p, q)) return false;
-  return q.X >= r.Left && q.X <= r.Right && q.Y >= r.Top && q.Y <= r.Bottom;
-}
+bool TCustomXLabel::HitTest(const TFloatPoint& p, double) { return HitInBounds(*this, p); }
 
 void TCustomXLabel::ApplyPlacement(TCustomFigureSet* set) {
   PlaceBoxCorner(X, Y, set);
