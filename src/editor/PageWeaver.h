@@ -105,6 +105,19 @@ using TDocExportImageEvent =
                        std::string& fileName, Integer& counter, const std::string& baseName,
                        const std::string& folder)>;
 
+// What the native stream reads and writes of the editor's background.
+class TEditorStreamBackground : public TStreamBackground {
+ public:
+  explicit TEditorStreamBackground(TBackground& bg) : bg_(bg) {}
+  Integer GetStyle() const override;
+  void SetStyle(Integer style) override;
+  TGraphic* GetGraphic() const override;
+  void SetGraphic(std::unique_ptr<TGraphic> graphic) override;
+
+ private:
+  TBackground& bg_;
+};
+
 class TCusPageWeaverPare : public TMyCustomControl {
  public:
   explicit TCusPageWeaverPare(TComponent* AOwner);
@@ -217,6 +230,9 @@ class TCusPageWeaverPare : public TMyCustomControl {
   virtual void SelectAll();
   // Copies the selection to the clipboard in the formats the document options allow.
   virtual void CopyDef();
+  // CopyDef, answering whether the selection reached the clipboard (a selection existed, a
+  // format was asked for and nothing failed).
+  bool CopyDefChecked();
   void GetSelectionBounds(Integer& startItem, Integer& startOffset, Integer& endItem,
                           Integer& endOffset, bool ordered) {
     GetValue()->GetSelectionBounds(startItem, startOffset, endItem, endOffset, ordered);
@@ -357,9 +373,14 @@ class TCusPageWeaverPare : public TMyCustomControl {
   std::unique_ptr<TWordSOpener> rtfReadOptions_;
   TFormat* style_ = nullptr;
   bool autoScrollRunning_ = false;
-  Integer autoScrollV_ = 0, autoScrollH_ = 0;
   Integer pageCount_ = 0;
   bool destroying_ = false;
+
+ protected:
+  // Set by CopyDef when the copy put the selection on the clipboard.
+  bool copyDone_ = false;
+  // The auto-scroll steps (-1, 0, 1) of the timer.
+  Integer autoScrollV_ = 0, autoScrollH_ = 0;
 };
 
 // Which scroll bars the editing control shows.
@@ -379,10 +400,20 @@ using TCellMenuItemExecuteEvent =
     std::function<void(TCusPageWeaver* Sender, const AnsiString& caption)>;
 using TPasteErrorEvent = std::function<void(TCusPageWeaver* Sender, const AnsiString& message)>;
 using TBeforePasteEvent = std::function<void(TObject* Sender, bool& doPaste)>;
-// The drag of the selection, started by the posted drag message; the drag and drop part installs
-// it. Without it a pending drag is dropped.
-using TBeginDragHook = std::function<void(TCusPageWeaver* editor)>;
-TBeginDragHook& EditorBeginDragHook();
+// The drag-and-drop events. Effects are DROPEFFECT_ values; AllowedEffects a set of four flags
+// none, copy, move, link in bits 0..3 (the OLE copy, move and link bits moved up one place); points
+// are client coordinates of the root editor.
+using TOleDragEnterEvent =
+    std::function<void(TObject* Sender, const TDataObject& data, TShiftState shift, Integer x,
+                       Integer y, Byte allowedEffects, Integer& effect)>;
+using TOleDragOverEvent = std::function<void(TObject* Sender, TShiftState shift, Integer x,
+                                             Integer y, Byte allowedEffects, Integer& effect)>;
+using TOleDragDropEvent =
+    std::function<void(TObject* Sender, const TDataObject& data, bool& doDefault, Integer& effect,
+                       Byte allowedEffects, Integer x, Integer y, TShiftState shift)>;
+using TDropFilesEvent = std::function<void(TObject* Sender, const std::vector<std::string>& files,
+                                           bool& doDefault, bool& result)>;
+
 
 // Editor option bits (GetEditorOptions).
 enum : Word {
@@ -453,6 +484,11 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   TCellPopupEvent OnCellPopup;
   TCellMenuItemExecuteEvent OnCellMenuItemExecute;
   TPasteErrorEvent OnPasteError;
+  TOleDragEnterEvent OnOleDragEnter;
+  TOleDragOverEvent OnOleDragOver;
+  TOleDragDropEvent OnOleDragDrop;
+  TNotifyEvent OnOleDragLeave;
+  TDropFilesEvent OnDropFiles;
 
   // The editor chain.
   TCusPageWeaver* GetInnermostEditor();
@@ -518,6 +554,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // A native document stream or RTF at the caret, replacing the selection.
   bool InsertNativeStream(TStream& stream);
   bool InsertRtfStream(TStream& stream);
+  // The insertion bracket around an insertion of the value on the innermost editor; Refused is
+  // the answer when the bracket refuses.
+  bool RunInsertion(const std::function<bool(TDocValue& value)>& insert, bool refused);
   // Style commands.
   virtual void ApplyTextStyle(Integer styleNo);
   virtual void ApplyStyleConversion(Integer command);
@@ -572,6 +611,50 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // Hides the hint of an item (a table cell's) that the pointer showed.
   void HideItemHint();
 
+  // --- Clipboard (Clipboard.cpp). Each runs on the innermost editor where it changes the
+  // document. Paste tries "RAF", then "Rich Text Format", then the text and picture formats; a
+  // damaged format is skipped and the next one tried.
+  bool CanPaste();
+  bool HasRafFormat();
+  bool HasRtfFormat();
+  void Paste();
+  void CutToClipboard();
+  void DeleteSelection();
+  // True when the block was pasted (or its insertion refused); False when it is damaged or
+  // nothing of it came in.
+  bool PasteRaf();
+  bool PasteRtf();
+  void PasteOther();
+  void PasteText();
+  void PasteUnicodeText();
+  bool PasteBitmap(bool withText);
+  bool PasteMetafile(bool withText);
+  // The folder of the page a browser's RTF came from ("HURL"), empty when there is none.
+  void GetPasteBaseFolder(std::string& folder);
+  // A native document stream or RTF at the caret (paste, drop and import): False only when the
+  // change was allowed and the insertion failed.
+  bool InsertStream(TStream& stream);
+  bool InsertNativeFile(const std::string& fileName);
+  bool InsertRtf(TStream& stream);
+  bool InsertRtfFile(const std::string& fileName);
+  // Tables marked as just pasted get fresh names "Form" + number.
+  void RenamePastedTables();
+
+  // --- Drag and drop (DragDrop.cpp). The drop formats (DropFormats): 0x01 "RAF", 0x02 "Rich
+  // Text Format", 0x04 CF_TEXT, 0x08 CF_UNICODETEXT, 0x10 CF_BITMAP and CF_DIB, 0x20
+  // CF_ENHMETAFILE, 0x40 "URL", 0x100 CF_HDROP.
+  bool AcceptsFormat(Word format) override;
+  void DragEnterNotify(const TDataObject& data, Cardinal keyState, Integer& effect,
+                       Integer allowedEffects, TPoint pt) override;
+  bool DragEnterAt(Integer x, Integer y) override;
+  bool DragOverAt(Integer x, Integer y) override;
+  void DragOverNotify(Cardinal keyState, TPoint pt, Integer& effect,
+                      Integer allowedEffects) override;
+  void DragLeaveNotify() override;
+  Integer DropData(const TDataObject& data, bool move, Integer allowedEffects, TPoint pt,
+                   Cardinal keyState) override;
+  void ReleaseDropTarget() override;
+
   // Undo and redo.
   virtual void Undo();
   virtual void Redo();
@@ -597,7 +680,41 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void ExportToPdf(const std::string& fileName, bool showAfter);
   bool ExecutePageSetup();
 
+  // Import and export (ImportExport.cpp). An import reads the file into a document of its own
+  // (with a copy of this editor's styles and settings), brings that document into the shape of a
+  // contract there, and only then replaces this document with it or, with Append, inserts it at
+  // the caret as one undo step; the existing contract is never normalised. Every command answers
+  // False on failure with the reason in LastFileError; a failed import leaves the document as
+  // it was, a failed export leaves the document as it was and no partial file under the name.
+  // RTF, else a foreign document through the text converter that takes its extension.
+  bool OpenFile(const std::string& fileName, bool append);
+  // Through the text converter that takes the file's extension.
+  bool ImportForeignFile(const std::string& fileName, bool append);
+  // UTF-16 or 8-bit text by detection, in the current text and paragraph styles.
+  bool LoadTextFile(const std::string& fileName, bool append);
+  // One table per sheet with a used range (through the application's XLS hooks).
+  bool ImportXls(const std::string& fileName, bool append);
+  bool ExportToHtml(const std::string& fileName, const AnsiString& title);
+  bool ExportToText(const std::string& fileName);
+  bool ExportToRtf(const std::string& fileName);
+  // A BMP picture of the whole document.
+  bool ExportToBmp(const std::string& fileName);
+  // Every table to a sheet of its own (through the application's XLS hooks).
+  bool ExportToXls(const std::string& fileName);
+  std::string LastFileError;
+  // The time limit of a text converter run.
+  Integer ConverterTimeoutMs = 120000;
+
+  // The import normalisation, over the whole document (an import runs it on its own document).
+  // Every table gets the plain look: white, no outline, thin cell borders, no spacing.
+  void NormalizeTableLook();
+  // The tables are named "form" + 0, 1, ... in item order, skipping names in Taken.
+  void NumberImportedTables(const std::vector<AnsiString>& taken = {});
+  // Every table gets a new row 0 holding its column numbers.
+  void AddTableNumberRows();
+
  protected:
+  void CreateWnd() override;
   void DoVScrolled() override;
   void DoHScrolled() override;
   // The input method's committed text, inserted as typed Unicode text.
@@ -615,6 +732,16 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void WMInputLangChange(TMessage& m);
   // A key that moves the caret: the move, with Shift selection and the edge event.
   void MoveKey(Word key, TShiftState shift, bool deselected);
+  // Drag and drop: the drop position, the insertion of dropped data and its bracket.
+  friend class TKxDropTo;
+  struct TDropInsertion;
+  bool InsertDroppedData(const TDataObject& data, Word transfer, TDropInsertion& ins, bool move,
+                         Integer allowedEffects, TPoint pt, Cardinal keyState, Integer& effect);
+  bool InsertDroppedFormat(const TDataObject& data, Word format, TDropInsertion& ins);
+  bool InsertDroppedFile(const std::string& fileName);
+  void RefreshEditorChain();
+  std::unique_ptr<class TKxDropTo> dropTarget_;
+  bool canDrop_ = false;
   TScrollStyle scrollBars_ = ssBoth;
   // The lead byte of a double-byte character typed byte by byte (counter 1), then the trail.
   Integer dbcsCount_ = 0;
@@ -632,6 +759,15 @@ struct TEditorPrintHooks {
   std::function<bool(TCusPageWeaver* editor)> PageSetup;
 };
 TEditorPrintHooks& EditorPrintHooks();
+
+// The XLS import and export of the application, installed at start. Import fills the given
+// editor (an import's own document) with one table per sheet; Export writes the editor's tables.
+// Both answer False with the reason in Error.
+struct TEditorXlsHooks {
+  std::function<bool(TCusPageWeaver& target, const std::string& fileName, std::string& error)> Import;
+  std::function<bool(TCusPageWeaver& editor, const std::string& fileName, std::string& error)> Export;
+};
+TEditorXlsHooks& EditorXlsHooks();
 
 // The main window's editor: the editing control with its published properties.
 class TPageWeave : public TCusPageWeaver {

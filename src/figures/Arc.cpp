@@ -190,7 +190,7 @@ void TCustomArc::Paint(TDrawContext ctx) {
   const TPointList flat = FlattenSegments(Segments);
   std::vector<TPoint> pts;
   if (flat.size() < 2 || !LocalPointsToPixels(*this, flat, pts)) return;
-  StrokePoints(ctx.Canvas, pts, Pen.GetStyle(), false);
+  StrokePixels(ctx.Canvas, Pen.GetStyle(), pts);
 }
 
 bool TCustomArc::HitTest(const TFloatPoint& p, double) {

@@ -194,7 +194,7 @@ void TCustomBezier::Paint(TDrawContext ctx) {
     if (!CheckedWorldPoint(s, q)) return;
     pts.push_back(q);
   }
-  StrokePoints(ctx.Canvas, pts, Pen.GetStyle(), false);
+  StrokePixels(ctx.Canvas, Pen.GetStyle(), pts);
 }
 
 bool TCustomBezier::HitTest(const TFloatPoint& p, double) {

@@ -8,6 +8,7 @@
 #include "figures/CirPart.h"
 #include "figures/Circle.h"
 #include "figures/Ellipse.h"
+#include "figures/ArrowLine.h"
 #include "figures/Line.h"
 #include "figures/MltLine.h"
 #include "figures/Ole.h"
@@ -89,23 +90,6 @@ bool LocalPointsToPixels(const TCustomFigure& figure, const std::vector<TFloatPo
   return true;
 }
 
-void StrokePoints(TCanvas* canvas, const std::vector<TPoint>& points, TPenStyle style, bool closed) {
-  if (style == psClear || points.size() < 2) return;
-  canvas->BeginPath();
-  const std::vector<Integer>& pattern = PenStylePattern(style);
-  if (!pattern.empty()) {
-    std::vector<TPoint> run = points;
-    if (closed) run.push_back(points.front());
-    DrawPatternPolyline(canvas, run, pattern);
-  } else if (closed) {
-    canvas->Polygon(points);
-  } else {
-    canvas->Polyline(points);
-  }
-  canvas->EndPath();
-  canvas->StrokePath();
-}
-
 bool SnapRefused(const TCustomFigure* figure, TDocView* view) {
   if (!view) return false;
   return view->IsSelected(figure) || view->GetMode() == 7 || view->GetMode() == 8;
@@ -122,7 +106,7 @@ void RegisterFigureClasses() {
   RegisterClasses({TPolyBezier::StaticClass(), TFreeLine::StaticClass(), TmyRegularPolygon::StaticClass()});
   RegisterClasses({TPoleRect::StaticClass(), TTxOle::StaticClass(), TTxPicture::StaticClass()});
   RegisterClasses({TmyEdit::StaticClass(), TmyMemo::StaticClass(), TmyLabel::StaticClass(), TTextedLine::StaticClass()});
-  RegisterClasses({TNormalLine::StaticClass(), TmyTadiao::StaticClass()});
+  RegisterClasses({TArrowLine::StaticClass(), TNormalLine::StaticClass(), TmyTadiao::StaticClass()});
   PointPropertiesForm = ShowPointProperties;
   TFigureDialogHooks& hooks = FigureDialogHooks();
   hooks.EditMultiFigureProperties = EditMultiFigureProperties;

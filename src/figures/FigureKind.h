@@ -44,9 +44,6 @@ bool SnapLocalPoint(const TCustomFigure& figure, const TPoint& cursor, const TFl
 void PutCursorOnLocalPoint(const TCustomFigure& figure, TDocView* view, const TFloatPoint& local);
 // Local points taken to pixel positions; false when one lies beyond the device range.
 bool LocalPointsToPixels(const TCustomFigure& figure, const std::vector<TFloatPoint>& points, std::vector<TPoint>& out);
-// Strokes a polyline (closed: a polygon) as one path with the pen selected in the canvas, dashed
-// for the pen styles 1-4; nothing for psClear.
-void StrokePoints(TCanvas* canvas, const std::vector<TPoint>& points, TPenStyle style, bool closed);
 
 // A real number typed into a figure form, read with the locale's conversion; false for a text
 // that is not a number. IntegerText reads a whole number.

@@ -224,13 +224,7 @@ void TCustomMltLine::MoveTo(TDocView*, double x, double y) {
 
 void TCustomMltLine::SetScale(double factor) { ScaleVerticesAboutCentre(*this, *Vertices, factor); }
 
-void TCustomMltLine::Paint(TDrawContext ctx) {
-  if (Pen.GetStyle() == psClear) return;
-  const TPointList flat = FlattenSegments(Segments);
-  std::vector<TPoint> pts;
-  if (flat.size() < 2 || !LocalPointsToPixels(*this, flat, pts)) return;
-  StrokePoints(ctx.Canvas, pts, Pen.GetStyle(), false);
-}
+void TCustomMltLine::Paint(TDrawContext ctx) { StrokeLocal(FlattenSegments(Segments), ctx.Canvas); }
 
 bool TCustomMltLine::InsertVertex(const TPoint& p, TDocView* view) {
   return InsertVertexOnEdges(*this, *Vertices, Segments, p, view);
