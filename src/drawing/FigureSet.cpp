@@ -398,20 +398,19 @@ bool TileRange(Integer start, Integer extent, Integer size, Integer lo, Integer 
 }  // namespace
 
 void TCustomWdbxFigure::PaintFillBlock(TDrawContext ctx) {
-  if (!dynamic_cast<TCustomFigureSet*>(FillBlock)) return;
+  auto* block = dynamic_cast<TCustomFigureSet*>(FillBlock);
+  if (!block || DevicePolygon.empty()) return;
   TRect bounds;
   GetBounds(bounds);
-  if (DevicePolygon.empty()) return;
   auto region = GetDeviceRegion(ctx.Canvas);
-  TileFillBlock(*this, ctx, bounds, region.get());
+  if (region) PaintFillTiles(*this, ctx, block, *region, bounds);
 }
 
-void TileFillBlock(TCustomFigure& figure, TDrawContext ctx, const TRect& bounds, TRegion* deviceClip) {
-  auto* block = dynamic_cast<TCustomFigureSet*>(figure.FillBlock);
-  if (!block) return;
+void PaintFillTiles(TCustomFigure& owner, TDrawContext ctx, TCustomFigureSet* block, const TRegion& deviceClip,
+                    const TRect& bounds) {
   TCanvas* c = ctx.Canvas;
   Integer saved = c->SaveDC();
-  c->ExtSelectClipRgn(deviceClip, RGN_AND);
+  c->ExtSelectClipRgn(&deviceClip, RGN_AND);
   TRect visible;
   c->GetClipBox(visible);
   NormalizeRect(visible, 0);
@@ -426,7 +425,7 @@ void TileFillBlock(TCustomFigure& figure, TDrawContext ctx, const TRect& bounds,
       if (sx > 0 && sy > 0 && TileRange(bounds.Left, width, sx, visible.Left, visible.Right, i0, i1) &&
           TileRange(bounds.Top, height, sy, visible.Top, visible.Bottom, j0, j1)) {
         TFloatPoint base;
-        figure.WorldToLocal(bounds.Left, bounds.Top, base);
+        owner.WorldToLocal(bounds.Left, bounds.Top, base);
         for (Int64 i = i0; i <= i1; ++i)
           for (Int64 j = j0; j <= j1; ++j) {
             block->SetOrigin({base.X + double(i) * tw, base.Y + double(j) * th});
@@ -434,7 +433,7 @@ void TileFillBlock(TCustomFigure& figure, TDrawContext ctx, const TRect& bounds,
           }
       }
     } else {
-      double k = figure.GetChainScale();
+      double k = owner.GetChainScale();
       double wd = block->LocalLengthToWorld(block->GetWidth() * block->GetScale());
       double hd = block->LocalLengthToWorld(block->GetHeight() * block->GetScale());
       Integer w = std::fabs(wd) < 1e9 ? RoundToInt(wd) : 0, h = std::fabs(hd) < 1e9 ? RoundToInt(hd) : 0;
@@ -453,7 +452,7 @@ void TileFillBlock(TCustomFigure& figure, TDrawContext ctx, const TRect& bounds,
         block->SetOrigin({0, 0});
         block->DrawToDC(tc, ctx.View, Rect(0, 0, w, h));
         block->SetScale(block->GetScale() / k);
-        block->OwnerSet = figure.OwnerSet;
+        block->OwnerSet = owner.OwnerSet;
         tc->SetMapMode(MM_TEXT);
         tc->SetWindowOrgEx(0, 0);
         tc->SetViewportOrgEx(0, 0);

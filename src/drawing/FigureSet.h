@@ -111,6 +111,10 @@ void DrawFigureList(TUndoSaveComponentList* list, const TDrawContext& ctx);
 // The first figure from index 0 up of FigureClass (any when nil) that HitTest finds; nil if none.
 TCustomFigure* FindFigureInList(TUndoSaveComponentList* list, const TFloatPoint& p, TClass figureClass,
                                 double unitsPerPixel);
+// Tiles Block (a fill pattern of Owner) from the corner of Box (world units) over Box, clipped to
+// the device region Clip: drawn tile by tile on a raster printer, else through one tile bitmap.
+void PaintFillTiles(TCustomFigure& owner, TDrawContext ctx, TCustomFigureSet* block, const TRegion& clip,
+                    const TRect& box);
 // List.Remove(Figure) and, when it was there, Figure.EndEdit(nil); errors are swallowed.
 void TakeFigureFromList(TUndoSaveComponentList* list, TCustomFigure* figure);
 
@@ -142,9 +146,5 @@ class TCustomWdbxFigure : public TCustomFigure {
 // styles 1-4; nothing stroked for psClear.
 void PaintClosedPolygon(TCanvas* canvas, const std::vector<TPoint>& points, TBrushStyle brush, TPenStyle pen,
                         bool fillToo);
-// Tiles Figure's fill block over Bounds (world) inside the device clip region: cells of the
-// block's frame size; on a raster printer the block is drawn at every cell, elsewhere one cell is
-// rendered into a bitmap and copied to every cell.
-void TileFillBlock(TCustomFigure& figure, TDrawContext ctx, const TRect& bounds, TRegion* deviceClip);
 
 }  // namespace kx

@@ -18,8 +18,10 @@
 
 namespace kx {
 
+class TEmbeddedDrawingControl;
 class TFormat;
 class TGraphic;
+class TKxVisiObjectElement;
 class TStream;
 class TWordSOpener;
 struct TDocItemClass;
@@ -438,6 +440,9 @@ bool& CellEditorLocked();
 // Installs the answers the tables ask of the editor that shows their document (print flag,
 // read-only, undo recorder); the editing control calls it when it is created.
 void InstallEditorTableHooks();
+// Registers the control classes that a document's control items create by name (the edit box;
+// the drawing editor registers itself).
+void RegisterEditorClasses();
 
 // The editing control: the text cursor over text, the editable document value and the commands.
 class TCusPageWeaver : public TCusPageWeaverPare {
@@ -517,7 +522,8 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   TCusDocElement* GetCurItem();
 
   // State and services the main window uses (EditorState.cpp).
-  bool GetModified() const { return modified_; }
+  // Also True while a drawing is open for editing.
+  bool GetModified() const;
   void SetModified(bool value) { modified_ = value; }
   virtual bool GetReadOnly() const { return readOnly_; }
   virtual void SetReadOnly(bool value);
@@ -680,6 +686,56 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void ExportToPdf(const std::string& fileName, bool showAfter);
   bool ExecutePageSetup();
 
+  // --- Charts and drawings in the document (Drawings.cpp).
+  // A style sheet owned by the editor when it has none (paragraph style 0 at line spacing 120).
+  void EnsureStyleSheet();
+  // Charts: pictures whose name keeps the wizard's inputs (ChartName). Insert and edit run the
+  // wizard; ResizeChart redraws the caret's chart at a new size (the picture-resize hook).
+  void InsertChart();
+  void EditChart();
+  void ResizeChart(TObject* sender, Integer width, Integer height);
+  // A new 200 x 200 drawing at the caret ("rich" in the body, "form" in a table cell).
+  bool InsertCADDrawing();
+  // The control-resize hook: the page of the caret's drawing takes the new size.
+  void ResizeDrawing(TObject* sender, Integer width, Integer height);
+  // The drawing at the caret (in the innermost editor), nil when the caret is not on one.
+  TEmbeddedDrawingControl* GetCaretDrawing();
+  // The main window's drawing commands, run on the drawing at the caret; nothing elsewhere.
+  void CADSelectFigureTool(TObject* sender, Integer kind);
+  void CADSetMode(Integer mode);
+  void CADSetSelectMode(TObject* sender, Integer mode);
+  void CADCombineFigures(TObject* sender, Integer mode);
+  void CADInsertPicture(TObject* sender, const std::string& fileName);
+  void CADGroupFigures();
+  void CADUngroupFigures();
+  void CADCopyObject();
+  void CADMoveCopy();
+  void CADMoveObject();
+  void CADZoomObject();
+  void CADArrayObjects();
+  void CADMirrorObject();
+  void CADSetAddPointMode();
+  void CADSetPenStyle();
+  void CADSetPenWidth();
+  void CADSetBrushStyle();
+  void CADSetFont();
+  void CADAlignFigures();
+  // The drawing being edited (on the root editor): the caret stands on it. Its item's hint is
+  // brought up to date when the caret leaves it and before the document is saved.
+  TControl* GetOpenDrawing() const { return openDrawing_; }
+  void StoreOpenDrawing();
+  // Rebuilds the drawings of the document (table cells included) from their items' hints; with
+  // OnlyEmpty, those whose control holds no drawing yet (a control item that came back).
+  void RebuildDrawings(bool onlyEmpty);
+  // The documents' string form: an open drawing is stored first; loading rebuilds the drawings.
+  using TCusPageWeaverPare::SaveToString;
+  void SaveToString(std::string& text) override;
+  void LoadFromString(std::string_view text) override;
+  void FormatTail() override;
+  void SelectAll() override;
+  void CopyDef() override;
+  void SetViewFlag(Byte value) override;
+
   // Import and export (ImportExport.cpp). An import reads the file into a document of its own
   // (with a copy of this editor's styles and settings), brings that document into the shape of a
   // contract there, and only then replaces this document with it or, with Append, inserts it at
@@ -749,6 +805,16 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   bool modified_ = false;
   bool readOnly_ = false;
   bool showPageMargin_ = false;
+  // Drawing bookkeeping (Drawings.cpp): the open drawing and the controls whose stored drawing
+  // could not be read (never stored over, so the hint stays as it was).
+  void TrackOpenDrawing();
+  void DrawingClick(TObject* sender);
+  void DrawingMouseUp(TObject* sender, TMouseButton button, TShiftState shift, Integer x,
+                      Integer y);
+  void HookDrawing(TControl* control);
+  bool RebuildDrawing(TKxVisiObjectElement* item);
+  TControl* openDrawing_ = nullptr;
+  std::vector<const TControl*> unreadableDrawings_;
 };
 
 // The page forms of the application, installed at start.

@@ -72,6 +72,8 @@ void InstallEditorTableHooks() {
 
 TCusPageWeaver::TCusPageWeaver(TComponent* AOwner) : TCusPageWeaverPare(AOwner) {
   InstallEditorTableHooks();
+  ChartResizeHandler = [](TCusPageWeaver* e, Integer w, Integer h) { e->ResizeChart(e, w, h); };
+  DrawingResizeHandler = [](TCusPageWeaver* e, Integer w, Integer h) { e->ResizeDrawing(e, w, h); };
   SetKeyboardScroll(false);
   StateFlags = kPageWeaverState;
   SetCursor(crIBeam);
@@ -238,6 +240,8 @@ void TCusPageWeaver::DoChange(bool clearRedo) {
   if (root->UpdateCount < 1 && OnChange) OnChange(this);
   PageGlobals().ContentHeight =
       root->GetDocumentHeight() - root->TopMargin - root->BottomMargin;
+  // A drawing's control item that came back (undo, redo, a pasted stream) gets its drawing.
+  root->RebuildDrawings(true);
 }
 
 void TCusPageWeaver::DoCurTextStyleChange() {
@@ -253,6 +257,11 @@ void TCusPageWeaver::DoCurParaStyleChange() {
 void TCusPageWeaver::DoCaretChange() {
   if (HasState(csDestroying)) return;
   if (OnCaretChange) OnCaretChange(this);
+  // The drawing the caret stands on becomes the open one; the one it left is stored back.
+  try {
+    TrackOpenDrawing();
+  } catch (const std::exception&) {
+  }
 }
 
 void TCusPageWeaver::SetCurTextStyle(Integer styleNo) {

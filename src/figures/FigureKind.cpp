@@ -9,6 +9,12 @@
 #include "figures/Circle.h"
 #include "figures/Ellipse.h"
 #include "figures/ArrowLine.h"
+#include "figures/ComboFigure.h"
+#include "figures/Dimension.h"
+#include "figures/DoubleLine.h"
+#include "figures/LineSymbols.h"
+#include "figures/PolygonMesh.h"
+#include "figures/forms/ComboFigureForm.h"
 #include "figures/Line.h"
 #include "figures/MltLine.h"
 #include "figures/Ole.h"
@@ -107,12 +113,17 @@ void RegisterFigureClasses() {
   RegisterClasses({TPoleRect::StaticClass(), TTxOle::StaticClass(), TTxPicture::StaticClass()});
   RegisterClasses({TmyEdit::StaticClass(), TmyMemo::StaticClass(), TmyLabel::StaticClass(), TTextedLine::StaticClass()});
   RegisterClasses({TArrowLine::StaticClass(), TNormalLine::StaticClass(), TmyTadiao::StaticClass()});
+  RegisterClasses({TDoubleLine::StaticClass(), TDxLine::StaticClass(), TDLine::StaticClass(), TTrailLine::StaticClass()});
+  RegisterClasses({TDimension::StaticClass(), TComboFigure::StaticClass(), TPolygonMesh::StaticClass()});
   PointPropertiesForm = ShowPointProperties;
   TFigureDialogHooks& hooks = FigureDialogHooks();
   hooks.EditMultiFigureProperties = EditMultiFigureProperties;
   hooks.RunFillDialog = RunFillDialog;
   hooks.RunFontDialog = RunFontDialog;
   hooks.SelectLayer = RunSelectLayer;
+  hooks.MakeBlock = RunMakeBlockDialog;
+  hooks.ArrayFigures = RunArrayDialog;
+  hooks.NewComboFigure = NewComboFigure;
   hooks.TextFont = FigureTextFont;
   hooks.SetTextFont = SetFigureTextFont;
 }

@@ -10,8 +10,9 @@ KX_DRAW_CLASS_INFO(TPolygonShape, TCustomFigure)
 
 void PaintFilledShape(TCustomFigure& f, TDrawContext ctx, const TRect& bounds, const std::function<void(bool)>& draw) {
   if (!f.FillBlock) return draw(true);
+  auto* block = dynamic_cast<TCustomFigureSet*>(f.FillBlock);
   auto region = f.GetDeviceRegion(ctx.Canvas);
-  TileFillBlock(f, ctx, bounds, region.get());
+  if (block && region) PaintFillTiles(f, ctx, block, *region, bounds);
   draw(false);
 }
 
