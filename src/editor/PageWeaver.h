@@ -553,6 +553,40 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // Flags: 1 match case, 2 downwards, 8 whole words.
   bool Find(const AnsiString& text, Integer flags);
 
+  // --- Pictures, check boxes, index boxes, symbols and screen snaps (PictureCommands.cpp).
+  // Each works in the innermost editor as one undo step and gives the focus back to it.
+  // A style sheet of the editor's own (paragraph style 0 with line spacing 120) when it has none.
+  void EnsureStyleSheet();
+  // A picture file (an icon becomes a bitmap of its size). A file that cannot be read as a
+  // picture shows "can not open the picture file: " with its name and inserts nothing (False).
+  bool InsertPictureFile(const std::string& fileName);
+  // A ticked check box: the picture of the box and the caption, named Caption + "tickmkT", with
+  // tag 1 and the vertical shift -15.
+  void InsertCheckBox(const AnsiString& caption);
+  // The item-click handler: check-box picture ItemNo of this editor's document is drawn again
+  // with the other state and name (one undo step); the caret then moves past it. Other items and
+  // numbers do nothing.
+  void ToggleCheckBox(Integer itemNo);
+  // Count edit boxes of Width x 21 pixels, not resizable, with the vertical shift 20.
+  void InsertIndexBoxes(Integer width, Integer count);
+  // The symbol picker on this editor.
+  void InsertSymbol();
+  // The vertical shift (item property 2) of the caret's picture or control.
+  void SetCurrentItemVShift(Integer value);
+  // Waits for the screen to repaint, lets the person drag a rectangle of it and inserts that
+  // region as a picture. Escape or a click without a drag inserts nothing.
+  void InsertScreenSnap(HWND ownerHandle);
+
+  // --- Hyperlinks (Hyperlinks.cpp).
+  // Creates, edits or removes the link of the selection, of the link at the caret, or a new
+  // link text at the caret, through the hyperlink dialog: one undo step (style and hints).
+  void EditHyperlink();
+  // The jump hook: opens the target of hot link JumpNo (see OpenLinkTarget).
+  void ShowLinkTarget(TObject* sender, Integer jumpNo);
+  // The object-hint hook: the part of an item's hint after "HinB" (empty without one), then the
+  // root editor's OnObjectHint.
+  void ObjectHint(TObject* sender, AnsiString& hint);
+
   // The style conversions: the two handlers the commands use (the font and paragraph commands
   // install theirs), and the callback the value asks while a conversion runs.
   using TStyleConversionHandler =
@@ -615,6 +649,11 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void WMInputLangChange(TMessage& m);
   // A key that moves the caret: the move, with Shift selection and the edge event.
   void MoveKey(Word key, TShiftState shift, bool deselected);
+  // A picture at the caret of the innermost editor, with a vertical shift when not 0, as one
+  // undo step of kind 2.
+  bool InsertPictureAsOneStep(const AnsiString& name, std::unique_ptr<TGraphic> graphic,
+                              Integer vShift);
+  void FocusInnermostEditor();
   TScrollStyle scrollBars_ = ssBoth;
   // The lead byte of a double-byte character typed byte by byte (counter 1), then the trail.
   Integer dbcsCount_ = 0;
@@ -623,6 +662,16 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   bool readOnly_ = false;
   bool showPageMargin_ = false;
 };
+
+// The link hint of an item: Target + "HinB" + Target. The target is the part before the first
+// "HinB" (the whole hint without one), the shown hint the part after it (empty without one).
+AnsiString MakeLinkHint(const AnsiString& target);
+AnsiString LinkHintTarget(const AnsiString& hint);
+AnsiString LinkHintShown(const AnsiString& hint);
+// Opens a link target taken from a document: http, https and mailto addresses through the
+// desktop's opener; an existing local file (a file: URL or an absolute path) that is not a
+// program after the person confirms; nothing else. True when the desktop was asked.
+bool OpenLinkTarget(const AnsiString& target);
 
 // The page forms of the application, installed at start.
 struct TEditorPrintHooks {
