@@ -55,7 +55,7 @@ bool OpenLinkTarget(const AnsiString& target) {
   const std::string t = Trim(AnsiToUtf8(target));
   if (IsOpenableLink(t)) return OpenLink(t);
   std::string path;
-  if (!LinkTargetFile(t, path) || !FileExists(path) || IsExecutableFile(path)) return false;
+  if (!LinkTargetFile(t, path) || !FileExists(path) || IsProgramFile(path)) return false;
   if (MessageDlg("Open the file \"" + path + "\"?", mtConfirmation, mbYes | mbNo) != mrYes)
     return false;
   return OpenFileLink(path);

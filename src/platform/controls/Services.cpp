@@ -10,6 +10,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/classes/Filer.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/Process.h"
 
 namespace kx {
 
@@ -448,7 +449,7 @@ bool LinkTargetFile(const std::string& target, std::string& path) {
   return true;
 }
 
-bool IsExecutableFile(const std::string& path) {
+bool IsProgramFile(const std::string& path) {
   static const char* const kRunExtensions[] = {
       ".exe", ".com", ".bat", ".cmd", ".scr", ".pif", ".msi", ".msp", ".cpl", ".hta", ".lnk",
       ".vbs", ".vbe", ".js", ".jse", ".wsf", ".wsh", ".ps1", ".jar", ".sh", ".bash", ".csh",
@@ -460,14 +461,13 @@ bool IsExecutableFile(const std::string& path) {
     const size_t n = std::char_traits<char>::length(ext);
     if (name.size() > n && name.compare(name.size() - n, n, ext) == 0) return true;
   }
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+  return IsExecutableFile(path);
 }
 
 bool OpenFileLink(const std::string& path) {
   struct stat st {};
   if (path.empty() || path[0] != '/' || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      IsExecutableFile(path))
+      IsProgramFile(path))
     return false;
   // Everything but unreserved characters and the path's slashes is escaped.
   static const char kHex[] = "0123456789ABCDEF";
