@@ -68,13 +68,6 @@ class TEditorSymbolTarget : public TSymbolEditor {
 
 }  // namespace
 
-void TCusPageWeaver::EnsureStyleSheet() {
-  if (GetStyle()) return;
-  auto* sheet = new TFormat(this);
-  sheet->kxSegFormats.GetItem(0)->LineSpacing = 120;
-  SetStyle(sheet);
-}
-
 void TCusPageWeaver::FocusInnermostEditor() {
   TCusPageWeaver* e = GetInnermostEditor();
   if (e->CanFocus()) e->SetFocus();
