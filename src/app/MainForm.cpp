@@ -54,6 +54,11 @@ TTemplateLibrary& TemplateLibrary() {
   return library;
 }
 
+TOpenDialog& PictureOpenDialog() {
+  static TOpenDialog dialog(nullptr);
+  return dialog;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Folder view.
 
@@ -269,6 +274,8 @@ TFHTMB::TFHTMB(TComponent* AOwner) : TForm(AOwner) {
   // Copies carry Unicode text and RTF beside the native format, so that other programs on the
   // desktop take the text with its formatting.
   Rich->Options |= kxoCopyUnicode | kxoCopyRtf;
+  // Drops take documents as RTF and files beside the native format, text and pictures.
+  Rich->DropFormats |= 0x02 | 0x100;
   Rich->OnChange = [this](TObject* s) { RichChange(s); };
 
   SetWindowState(wsMaximized);
@@ -760,19 +767,31 @@ void TFHTMB::RichChange(TObject*) {
 // ---------------------------------------------------------------------------------------------
 // Import and export.
 
+TOpenDialog& TFHTMB::PrepareDialog(TOpenDialog& dialog, const std::string& title,
+                                   const std::string& initialDir, const std::string& filter,
+                                   const std::string& defaultExt) {
+  dialog.Title = title;
+  dialog.InitialDir = initialDir;
+  dialog.Filter = filter;
+  dialog.DefaultExt = defaultExt;
+  LastDialogDir = initialDir;
+  LastDialogFilter = filter;
+  return dialog;
+}
+
 std::unique_ptr<TOpenDialog> TFHTMB::PrepareFileDialog(const std::string& title,
                                                        const std::string& initialDir,
                                                        const std::string& filter, bool isOpen,
                                                        const std::string& defaultExt) {
   std::unique_ptr<TOpenDialog> dialog =
       isOpen ? std::make_unique<TOpenDialog>(this) : std::make_unique<TSaveDialog>(this);
-  dialog->Title = title;
-  dialog->InitialDir = initialDir;
-  dialog->Filter = filter;
-  dialog->DefaultExt = defaultExt;
-  LastDialogDir = initialDir;
-  LastDialogFilter = filter;
+  PrepareDialog(*dialog, title, initialDir, filter, defaultExt);
   return dialog;
+}
+
+TOpenDialog& TFHTMB::PreparePictureDialog(const std::string& title, const std::string& initialDir,
+                                          const std::string& filter, const std::string& defaultExt) {
+  return PrepareDialog(PictureOpenDialog(), title, initialDir, filter, defaultExt);
 }
 
 namespace {

@@ -20,7 +20,6 @@ namespace kx {
 namespace {
 
 constexpr const char* kLinkSeparator = "HinB";
-constexpr Integer kLinkConversion = 16;
 
 bool IsLinkTextItem(TDocValue& v, Integer itemNo) {
   TFormat* sheet = v.GetStyle();
@@ -93,8 +92,7 @@ void TCusPageWeaver::EditHyperlink() {
     const Integer caretItem = v->GetCurItemNo(), caretOffset = v->GetCurItemOffset();
     // The link style covers the whole link being edited, not only the typing style.
     if (mode == 0 || mode == 1) v->SetSelectionBounds(item, v->IsTextItem(item) ? 1 : 0, item, v->ItemEndPos(item));
-    e->ConversionArgument = Trim(AnsiToUtf8(target)).empty() ? "0" : "1";
-    e->ApplyStyleConversion(kLinkConversion);
+    RunTextCommand(fcHyperlink, Trim(AnsiToUtf8(target)).empty() ? "0" : "1");
     switch (mode) {
       case 2: {
         Integer si = -1, so = 0, ei = -1, eo = 0;

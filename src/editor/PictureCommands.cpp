@@ -54,12 +54,10 @@ std::unique_ptr<TGraphic> LoadPictureGraphic(const std::string& fileName) {
 class TEditorSymbolTarget : public TSymbolEditor {
  public:
   explicit TEditorSymbolTarget(TCusPageWeaver& editor) : editor_(editor) {}
-  // The font commands are not on this editor yet: the symbol goes in as Unicode text in the
-  // caret's style.
-  void InsertTextInFont(const WideString& text, const std::string& /*fontName*/) override {
-    editor_.InsertWideText(text);
+  void InsertTextInFont(const WideString& text, const std::string& fontName) override {
+    editor_.InsertTextInFont(text, fontName);
   }
-  void SetFontName(const std::string& /*name*/) override {}
+  void SetFontName(const std::string& name) override { editor_.SetFontName(name); }
   void InsertString(const AnsiString& text) override { editor_.InsertText(text); }
 
  private:

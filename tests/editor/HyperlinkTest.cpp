@@ -15,16 +15,16 @@ constexpr Integer kLinkStyle = 5;
 
 class HyperlinkTest : public EditingTest {
  protected:
+  // Style 5: plain text made a link as the link command makes it.
   void SetUp() override {
     EditingTest::SetUp();
-    // Style 5: a link. The link conversion (16) gives it ("1") or takes it away ("0").
     TFontEx* link = sheet->kxTextFormats.Add();
     link->Assign(sheet->kxTextFormats.GetItem(0));
     link->Jump = true;
-    link->Color = TColor(0xFF0000);
-    editor->TextConversionHandler = [](TCusPageWeaver* e, Integer old, Integer& result, Integer cmd) {
-      if (cmd == 16) result = e->ConversionArgument == "1" ? kLinkStyle : old == kLinkStyle ? 0 : old;
-    };
+    link->JumpCursor = TCursor(101);
+    link->Color = link->HoverColor = TColor(0xFF0000);
+    link->DocuFormat |= fsUnderline;
+    link->Standard = false;
   }
   TRecordingDialogService& Dialogs() { return *static_cast<TRecordingDialogService*>(Services().Dialogs); }
   TRecordingLinkService& Links() { return *static_cast<TRecordingLinkService*>(Services().Links); }
@@ -53,8 +53,12 @@ TEST_F(HyperlinkTest, ASelectionBecomesALinkInOneUndoStep) {
   Select(0, 2, 1, 3);  // "bc" and "de"
   AnswerDialog("http://t.example/");
   editor->EditHyperlink();
-  // The selection is split off, made a link and given the hint.
+  // The selection is split off, made a link (blue, underlined, a jump) and given the hint.
   EXPECT_EQ(Doc(), "a|{5}bcde|f/gh");
+  const TFontEx* link = sheet->kxTextFormats.GetItem(kLinkStyle);
+  EXPECT_TRUE(link->Jump);
+  EXPECT_EQ(link->Color, TColor(0xFF0000));
+  EXPECT_TRUE(link->DocuFormat & fsUnderline);
   const std::string hint = "http://t.example/HinBhttp://t.example/";
   EXPECT_EQ(Hint(0), "");
   EXPECT_EQ(Hint(1), hint);
@@ -102,7 +106,9 @@ TEST_F(HyperlinkTest, TheLinkAtTheCaretIsEditedAndRemovedWhole) {
   Caret(1, 3);
   AnswerDialog("");
   editor->EditHyperlink();
-  EXPECT_EQ(Doc(), "ab|link|cd");
+  ASSERT_EQ(V()->ItemCount(), 3);
+  EXPECT_EQ(V()->GetItemText(1), "link");
+  EXPECT_FALSE(sheet->kxTextFormats.GetItem(V()->GetItemStyle(1))->Jump);
   EXPECT_EQ(V()->GetItemHint(1, ""), "");
   editor->Undo();
   EXPECT_EQ(Doc(), "ab|{5}link|cd");

@@ -108,6 +108,33 @@ TEST_F(PictureCommandsTest, AClickOnACheckBoxTogglesItAndTheCaretMovesPast) {
   EXPECT_EQ(V()->GetItemText(2), "BbtickmkT");
 }
 
+TEST_F(PictureCommandsTest, RefusedPlacesGetNothingAndKeepNoStep) {
+  const std::string file = ExpandFileName(KX_BINARY_DIR "/picture-commands-refused.bmp");
+  TBitmap(8, 8).SaveToFile(file);
+  struct Case {
+    const char* Name;
+    std::function<void(TCusPageWeaver*)> Command;
+  } commands[] = {
+      {"check box", [](TCusPageWeaver* e) { e->InsertCheckBox("Yes"); }},
+      {"index boxes", [](TCusPageWeaver* e) { e->InsertIndexBoxes(60, 2); }},
+      {"picture file", [&](TCusPageWeaver* e) { e->InsertPictureFile(file); }},
+  };
+  for (const Case& c : commands) {
+    SCOPED_TRACE(c.Name);
+    // A read-only editor, and protected text (style 2) that takes nothing inside.
+    for (bool readOnly : {true, false}) {
+      Build(readOnly ? "ab" : "{2}ab");
+      Caret(0, 2);
+      editor->SetReadOnly(readOnly);
+      c.Command(editor);
+      EXPECT_EQ(Doc(), readOnly ? "ab" : "{2}ab");
+      EXPECT_EQ(V()->UndoList->Count(), 0);
+      EXPECT_FALSE(beeps->empty());
+      editor->SetReadOnly(false);
+    }
+  }
+}
+
 TEST_F(PictureCommandsTest, PictureFiles) {
   const std::string folder = ExpandFileName(KX_BINARY_DIR "/picture-commands");
   ForceDirectories(folder);
