@@ -6,6 +6,7 @@
 #include "EditingFixture.h"
 #include "editor/CheckBoxPicture.h"
 #include "editor/dialogs/Snap.h"
+#include "editor/dialogs/Symbol.h"
 #include "platform/controls/Forms.h"
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/Pictures.h"
@@ -133,6 +134,30 @@ TEST_F(PictureCommandsTest, RefusedPlacesGetNothingAndKeepNoStep) {
       editor->SetReadOnly(false);
     }
   }
+}
+
+TEST_F(PictureCommandsTest, TheSymbolPickerInsertsAtTheCaretInItsFonts) {
+  Build("ab");
+  Caret(0, 2);
+  Dialogs().ModalScripts.push_back([](TForm& f) {
+    auto& d = dynamic_cast<TFSymbol&>(f);
+    d.PageControl1->SetActivePageIndex(9);  // every character of the chosen font
+    d.Grid[9]->SetCurrent(0, 1);            // "4"
+    d.BtnInsert->Click();
+    d.PageControl1->SetActivePageIndex(5);  // Greek
+    d.Grid[5]->SetCurrent(1, 0);            // "Β"
+    d.BtnInsert->Click();
+    return mrCancel;
+  });
+  editor->InsertSymbol();
+  AnsiString text;
+  editor->GetPlainText(text);
+  EXPECT_EQ(AnsiToUtf8(text).substr(0, 5), "a4Βb") << AnsiToUtf8(text);
+  ASSERT_EQ(V()->ItemCount(), 4);
+  auto fontOf = [&](Integer i) { return sheet->kxTextFormats.GetItem(V()->GetItemStyle(i))->FontName; };
+  EXPECT_EQ(fontOf(1), "Arial");
+  EXPECT_EQ(fontOf(2), "Times New Roman");
+  EXPECT_EQ(V()->UndoList->Count(), 2);
 }
 
 TEST_F(PictureCommandsTest, PictureFiles) {
