@@ -874,7 +874,8 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   bool InsertNativeFile(const std::string& fileName);
   bool InsertRtf(TStream& stream);
   bool InsertRtfFile(const std::string& fileName);
-  // Tables marked as just pasted get fresh names "Form" + number.
+  // Tables marked as just pasted get fresh names "Form" + number (as item name and hint), counting
+  // on from the largest such number among the document's other tables.
   void RenamePastedTables();
 
   // --- Drag and drop (DragDrop.cpp). The drop formats (DropFormats): 0x01 "RAF", 0x02 "Rich
