@@ -14,7 +14,6 @@
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/DocValue.h"
-#include "editor/FlatText.h"
 #include "editor/PageWeaver.h"
 #include "editor/dialogs/ChartWizard.h"
 #include "platform/classes/TypInfo.h"
@@ -26,7 +25,6 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
-#include "tables/InForm.h"
 
 namespace kx {
 
@@ -136,38 +134,6 @@ TCusPageWeaver* DocumentEditor(TCusPageWeaver* e) {
   if (auto* top = dynamic_cast<TRichEditValue*>(e->GetDocValue()->GetTopValue()))
     if (auto* editor = dynamic_cast<TCusPageWeaver*>(top->GetEditor())) return editor->GetRootEditor();
   return e->GetRootEditor();
-}
-
-// What the clipboard writer and the paste read of a copy: with more than one cell of a block
-// selected, the block's text (each cell's text and a TAB, each row ended by CR LF) in place of
-// the native format; and whether a table with selected or edited cells is copied.
-void PrepareCopiedCells(TCusPageWeaver* e) {
-  TSharedSettings& shared = SharedSettings();
-  shared.CopyingCellBlock = false;
-  shared.CopiedCellsText.clear();
-  Integer left = 0, top = 0, right = -1, bottom = -1;
-  if (e->SelectedCellCount() > 1 && e->GetSelCellBlock(left, top, right, bottom) > 1) {
-    TCusPageWeaver* doc = DocumentEditor(e);
-    const Integer tableNo = TableNoOf(*doc, e->GetCurrentTable());
-    shared.CopyingCellBlock = true;
-    for (Integer r = top; r <= bottom; ++r) {
-      for (Integer c = left; c <= right; ++c) {
-        AnsiString text;
-        doc->GetCellText(TTableNo(tableNo), TColNo(c), TRowNo(r), text);
-        shared.CopiedCellsText += text + "\t";
-      }
-      shared.CopiedCellsText += "\r\n";
-    }
-  }
-  Integer rows = 0, cols = 0;
-  TInForm* current = e->GetCurrentTable();
-  shared.CopiedTable = current && current->GetSelectedRange(true, top, rows, cols, left);
-  Integer si = -1, so = 0, ei = -1, eo = 0;
-  TDocValue* v = e->GetDocValue();
-  v->GetSelectionBounds(si, so, ei, eo, true);
-  for (Integer i = std::max(si, 0); i <= ei && i < v->ItemCount(); ++i)
-    if (auto* t = dynamic_cast<TInForm*>(v->GetItem(i)))
-      if (t->GetSelectedRange(true, top, rows, cols, left)) shared.CopiedTable = true;
 }
 
 }  // namespace
@@ -455,12 +421,11 @@ void TCusPageWeaver::CopyDef() {
       d->RunDrawingCommand("CopySelection");
       return;
     }
-    if (!SelectionExists()) return;
-    PrepareCopiedCells(this);
-    TCusPageWeaverPare::CopyDef();
+    PrepareCopiedCells();
+    if (SharedSettings().CopyingCellBlock || SelectionExists()) TCusPageWeaverPare::CopyDef();
   } catch (const std::exception&) {
   }
-  SharedSettings().CopyingCellBlock = false;
+  FinishCopiedCells();
 }
 
 }  // namespace kx
