@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/XlsExchange.h"
 #include "app/print/PageSetupDialog.h"
 #include "app/print/PdfExport.h"
 #include "app/print/PreviewForm.h"
@@ -39,9 +40,11 @@ void RegisterSystemClasses() {
   RegisterProjectClasses();
   RegisterImageLibraryClasses();
   RegisterDrawingEditorClasses();
+  RegisterEditorClasses();
   RegisterKxClipboardFormats();
   CreateSharedHintWindow();
   InstallPrintForms();
+  InstallXlsHooks();
 }
 
 void InstallPrintForms() {

@@ -216,22 +216,27 @@ bool TCusPageWeaver::InsertPicture(const AnsiString& name, std::unique_ptr<TGrap
   return InsertItem(name, item);
 }
 
-bool TCusPageWeaver::InsertNativeStream(TStream& stream) {
+bool TCusPageWeaver::RunInsertion(const std::function<bool(TDocValue& value)>& insert,
+                                  bool refused) {
   TCusPageWeaver* e = GetInnermostEditor();
-  if (e != this) return e->InsertNativeStream(stream);
-  if (!BeginInsert()) return false;
-  const bool ok = GetDocValue()->InsertNativeStream(stream);
-  EndInsert();
+  if (!e->BeginInsert()) return refused;
+  bool ok = false;
+  try {
+    ok = insert(*e->GetDocValue());
+  } catch (...) {
+    e->EndInsert();
+    throw;
+  }
+  e->EndInsert();
   return ok;
 }
 
+bool TCusPageWeaver::InsertNativeStream(TStream& stream) {
+  return RunInsertion([&](TDocValue& v) { return v.InsertNativeStream(stream); }, false);
+}
+
 bool TCusPageWeaver::InsertRtfStream(TStream& stream) {
-  TCusPageWeaver* e = GetInnermostEditor();
-  if (e != this) return e->InsertRtfStream(stream);
-  if (!BeginInsert()) return false;
-  const bool ok = GetDocValue()->InsertRtfStream(stream);
-  EndInsert();
-  return ok;
+  return RunInsertion([&](TDocValue& v) { return v.InsertRtfStream(stream); }, false);
 }
 
 // Style commands ----------------------------------------------------------------------------------
@@ -297,13 +302,7 @@ void TCusPageWeaver::ApplyParaTemplate(Integer templateNo) {
           templates->ApplyDefaultToParaStyle(&copy);
         else if (templ < templates->Count())
           templates->GetItem(templ)->ApplyToParaStyle(&copy, false);
-        result = sheet->kxSegFormats.FindEqualStyle(old, &copy, kAllSectionInfos);
-        if (result < 0) {
-          TParagra* added = sheet->kxSegFormats.Add();
-          added->Assign(&copy);
-          added->Standard = false;
-          result = sheet->kxSegFormats.Count() - 1;
-        }
+        result = sheet->kxSegFormats.FindOrAdd(old, copy);
       });
   v->ApplyParaStyle(templateNo, 4);
 }
@@ -331,13 +330,7 @@ void TCusPageWeaver::ApplyTextTemplate(Integer templateNo, Integer paraNo) {
       templates->ApplyDefaultToTextStyle(&copy, para);
     else if (templ < templates->Count())
       templates->GetItem(templ)->ApplyToTextStyle(&copy, para, false);
-    result = sheet->kxTextFormats.FindEqualStyle(old, &copy, kAllTextInfos);
-    if (result < 0) {
-      TFontEx* added = sheet->kxTextFormats.Add();
-      added->Assign(&copy);
-      added->Standard = false;
-      result = sheet->kxTextFormats.Count() - 1;
-    }
+    result = sheet->kxTextFormats.FindOrAdd(old, copy);
   });
   v->ApplyStyleConversion(templateNo, 5, false);
 }

@@ -15,11 +15,18 @@
 #include "document/view/Background.h"
 #include "editor/RichEditValue.h"
 #include "editor/ScrollControl.h"
+#include "editor/TableAddress.h"
 
 namespace kx {
 
+class TEmbeddedDrawingControl;
+class TFindDialog;
 class TFormat;
+enum TInFormTextVA : Byte;
 class TGraphic;
+class TInForm;
+class TKxVisiObjectElement;
+class TReplaceDialog;
 class TStream;
 class TWordSOpener;
 struct TDocItemClass;
@@ -104,6 +111,19 @@ using TDocExportImageEvent =
     std::function<void(TObject* Sender, TGraphic* graphic, Integer kind, bool& DoDefault,
                        std::string& fileName, Integer& counter, const std::string& baseName,
                        const std::string& folder)>;
+
+// What the native stream reads and writes of the editor's background.
+class TEditorStreamBackground : public TStreamBackground {
+ public:
+  explicit TEditorStreamBackground(TBackground& bg) : bg_(bg) {}
+  Integer GetStyle() const override;
+  void SetStyle(Integer style) override;
+  TGraphic* GetGraphic() const override;
+  void SetGraphic(std::unique_ptr<TGraphic> graphic) override;
+
+ private:
+  TBackground& bg_;
+};
 
 class TCusPageWeaverPare : public TMyCustomControl {
  public:
@@ -217,6 +237,9 @@ class TCusPageWeaverPare : public TMyCustomControl {
   virtual void SelectAll();
   // Copies the selection to the clipboard in the formats the document options allow.
   virtual void CopyDef();
+  // CopyDef, answering whether the selection reached the clipboard (a selection existed, a
+  // format was asked for and nothing failed).
+  bool CopyDefChecked();
   void GetSelectionBounds(Integer& startItem, Integer& startOffset, Integer& endItem,
                           Integer& endOffset, bool ordered) {
     GetValue()->GetSelectionBounds(startItem, startOffset, endItem, endOffset, ordered);
@@ -357,9 +380,14 @@ class TCusPageWeaverPare : public TMyCustomControl {
   std::unique_ptr<TWordSOpener> rtfReadOptions_;
   TFormat* style_ = nullptr;
   bool autoScrollRunning_ = false;
-  Integer autoScrollV_ = 0, autoScrollH_ = 0;
   Integer pageCount_ = 0;
   bool destroying_ = false;
+
+ protected:
+  // Set by CopyDef when the copy put the selection on the clipboard.
+  bool copyDone_ = false;
+  // The auto-scroll steps (-1, 0, 1) of the timer.
+  Integer autoScrollV_ = 0, autoScrollH_ = 0;
 };
 
 // Which scroll bars the editing control shows.
@@ -379,10 +407,20 @@ using TCellMenuItemExecuteEvent =
     std::function<void(TCusPageWeaver* Sender, const AnsiString& caption)>;
 using TPasteErrorEvent = std::function<void(TCusPageWeaver* Sender, const AnsiString& message)>;
 using TBeforePasteEvent = std::function<void(TObject* Sender, bool& doPaste)>;
-// The drag of the selection, started by the posted drag message; the drag and drop part installs
-// it. Without it a pending drag is dropped.
-using TBeginDragHook = std::function<void(TCusPageWeaver* editor)>;
-TBeginDragHook& EditorBeginDragHook();
+// The drag-and-drop events. Effects are DROPEFFECT_ values; AllowedEffects a set of four flags
+// none, copy, move, link in bits 0..3 (the OLE copy, move and link bits moved up one place); points
+// are client coordinates of the root editor.
+using TOleDragEnterEvent =
+    std::function<void(TObject* Sender, const TDataObject& data, TShiftState shift, Integer x,
+                       Integer y, Byte allowedEffects, Integer& effect)>;
+using TOleDragOverEvent = std::function<void(TObject* Sender, TShiftState shift, Integer x,
+                                             Integer y, Byte allowedEffects, Integer& effect)>;
+using TOleDragDropEvent =
+    std::function<void(TObject* Sender, const TDataObject& data, bool& doDefault, Integer& effect,
+                       Byte allowedEffects, Integer x, Integer y, TShiftState shift)>;
+using TDropFilesEvent = std::function<void(TObject* Sender, const std::vector<std::string>& files,
+                                           bool& doDefault, bool& result)>;
+
 
 // Editor option bits (GetEditorOptions).
 enum : Word {
@@ -401,12 +439,17 @@ constexpr Word kPageWeaverState = 0x3600;
 
 // The process-wide flag that limits a table cell editor to the four arrow keys (a read-only cell,
 // the number row, a check-box cell): other keys, character input and input-method results are
-// dropped. The cell editor sets it when it opens.
+// dropped, and paste, cut and pictures are refused in a single selected cell. The cell editor
+// sets it when it opens, the selected-cells read-only command to its argument. It is the shared
+// settings' ReadOnlyCells.
 bool& CellEditorLocked();
 
 // Installs the answers the tables ask of the editor that shows their document (print flag,
 // read-only, undo recorder); the editing control calls it when it is created.
 void InstallEditorTableHooks();
+// Registers the control classes that a document's control items create by name (the edit box;
+// the drawing editor registers itself).
+void RegisterEditorClasses();
 
 // The editing control: the text cursor over text, the editable document value and the commands.
 class TCusPageWeaver : public TCusPageWeaverPare {
@@ -453,6 +496,11 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   TCellPopupEvent OnCellPopup;
   TCellMenuItemExecuteEvent OnCellMenuItemExecute;
   TPasteErrorEvent OnPasteError;
+  TOleDragEnterEvent OnOleDragEnter;
+  TOleDragOverEvent OnOleDragOver;
+  TOleDragDropEvent OnOleDragDrop;
+  TNotifyEvent OnOleDragLeave;
+  TDropFilesEvent OnDropFiles;
 
   // The editor chain.
   TCusPageWeaver* GetInnermostEditor();
@@ -481,7 +529,8 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   TCusDocElement* GetCurItem();
 
   // State and services the main window uses (EditorState.cpp).
-  bool GetModified() const { return modified_; }
+  // Also True while a drawing is open for editing.
+  bool GetModified() const;
   void SetModified(bool value) { modified_ = value; }
   virtual bool GetReadOnly() const { return readOnly_; }
   virtual void SetReadOnly(bool value);
@@ -518,6 +567,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // A native document stream or RTF at the caret, replacing the selection.
   bool InsertNativeStream(TStream& stream);
   bool InsertRtfStream(TStream& stream);
+  // The insertion bracket around an insertion of the value on the innermost editor; Refused is
+  // the answer when the bracket refuses.
+  bool RunInsertion(const std::function<bool(TDocValue& value)>& insert, bool refused);
   // Style commands.
   virtual void ApplyTextStyle(Integer styleNo);
   virtual void ApplyStyleConversion(Integer command);
@@ -572,6 +624,243 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // Hides the hint of an item (a table cell's) that the pointer showed.
   void HideItemHint();
 
+  // --- Font and paragraph commands (FontCommands.cpp). A text command stores its value in
+  // ConversionArgument ("1"/"0" for on and off, decimal text for numbers, the name itself for a
+  // font or size name) and converts the selection, the selected cells or the tables in the
+  // selection through TextConversionHandler; a paragraph command the same through
+  // ParaConversionHandler.
+  enum : Integer {
+    fcBold = 1, fcItalic = 2, fcUnderline = 3, fcFontName = 4, fcFontSize = 6, fcColor = 7,
+    fcBackColor = 8, fcCharSpacing = 9, fcStrikeOut = 10, fcTopLine = 11, fcGrow = 12,
+    fcShrink = 13, fcSuperscript = 14, fcSubscript = 15, fcHyperlink = 16, fcDoubleLine = 17,
+    fcCircle = 18, fcTriangle = 19, fcRectangle = 20, fcProtection = 21,
+  };
+  enum : Integer { pcAlignment = 1, pcNoIndents = 3, pcNoBorder = 5, pcLineSpacing = 6, pcLeftRule = 7 };
+  // The conversion handlers the constructor installs: the new style of an old one for Command.
+  void ConvertTextStyle(Integer styleNo, Integer& newStyleNo, Integer command);
+  void ConvertParaStyle(Integer paraNo, Integer& newParaNo, Integer command);
+  void SetFontBold(bool on) { RunFontCommand(fcBold, on); }
+  void SetFontItalic(bool on) { RunFontCommand(fcItalic, on); }
+  void SetFontUnderline(bool on) { RunFontCommand(fcUnderline, on); }
+  void SetFontStrikeOut(bool on) { RunFontCommand(fcStrikeOut, on); }
+  void SetFontTopLine(bool on) { RunFontCommand(fcTopLine, on); }
+  void SetFontSuperscript(bool on) { RunFontCommand(fcSuperscript, on); }
+  void SetFontSubscript(bool on) { RunFontCommand(fcSubscript, on); }
+  void SetFontDoubleLine(bool on) { RunFontCommand(fcDoubleLine, on); }
+  void SetFontCircle(bool on) { RunFontCommand(fcCircle, on); }
+  void SetFontTriangle(bool on) { RunFontCommand(fcTriangle, on); }
+  void SetFontRectangle(bool on) { RunFontCommand(fcRectangle, on); }
+  void SetFontName(const AnsiString& name);
+  // A point number ("12") or a size name ("五号" in GBK).
+  void SetFontSize(const AnsiString& sizeName);
+  void SetFontColor(TColor color);
+  void SetTextBackColor(TColor color);
+  void GrowFont();
+  void ShrinkFont();
+  // The selection only: no cells, no tables.
+  void SetTextProtection(bool protect);
+  // 0 left, 1 right, 2 centre, 3 justified.
+  void SetParaAlignment(Integer alignment);
+  void SetLineSpacing(Integer percent);
+  void SetBullets(bool on);
+  void SetNumbering(bool on);
+  Integer GetBulletListNo();
+  Integer GetNumberListNo();
+  // The text command on the selection, the cells of a selected block or the tables of the
+  // selection; then the runs between tables (the selection's own conversion stops at a table).
+  void ApplyFontCommand(Integer command);
+  void ApplyFontCommandBetweenTables(Integer command);
+  void ApplyLineSpacingCommand();
+  void ApplyLineSpacingBetweenTables();
+  // The caret's text and paragraph style as the innermost editor reports them.
+  bool GetFontBold();
+  bool GetFontItalic();
+  bool GetFontUnderline();
+  bool GetFontStrikeOut();
+  bool GetFontTopLine();
+  bool GetFontDoubleLine();
+  bool GetFontCircle();
+  bool GetFontTriangle();
+  bool GetFontRectangle();
+  bool GetFontSuperscript();
+  bool GetFontSubscript();
+  bool GetFontHyperlink();
+  void GetFontName(AnsiString& name);
+  void GetFontSizeName(AnsiString& name);
+  Integer GetParaAlignment();
+  bool GetShowParaMarks() const { return (Options & 0x40) != 0; }
+  void SetShowParaMarks(bool value);
+  // Text in a copy of the caret's style with FontName and the default character set.
+  void InsertTextInFont(const WideString& text, const AnsiString& fontName);
+  // False when the selection holds both a table and text.
+  bool CanAlignSelection();
+
+  // --- Table commands (TableCommands.cpp). The current table holds the caret (the table whose
+  // cell the innermost editor edits, or the active table with a block of cells); commands by
+  // number address the TableNo-th table of the document, counted from 0 in item order.
+  TInForm* GetCurrentTable();
+  // The selected block of the current table and the number of its positions that hold a cell of
+  // their own; 0 without a table or a block.
+  Integer GetSelCellBlock(Integer& leftCol, Integer& topRow, Integer& rightCol, Integer& bottomRow);
+  Integer SelectedCellCount();
+  // Opens the in-place editor of the cell with the caret in it; False when it did not open.
+  bool EnterTableCell(TInForm* table, Integer row, Integer col);
+  Integer GetSelTopRow();
+  Integer GetSelLeftCol();
+  Integer GetSelBottomRow();
+  Integer GetSelRightCol();
+
+  // Creating and naming tables. A new table keeps its column numbers in row 0, which the
+  // column commands number again; a row height below 6 pixels gives the cells the least inner
+  // height (1 pixel).
+  void InsertTable(TRowCount rows, TColCount cols, TRowHeight rowHeight, TColWidth colWidth,
+                   const AnsiString& name);
+  Integer GetTableCount();
+  void SetTableName(TTableNo tableNo, const AnsiString& name);
+  // The number of the first table whose trimmed name equals Name, -1 when none does.
+  Integer FindTableByName(const AnsiString& name);
+  // The number of the table item at the caret (by the item, not its name), -1 when none.
+  Integer GetCurTableNo();
+  Integer GetCurTableRowCount();
+  Integer GetCurTableColCount();
+
+  // Cells by number. Every change asks CanChange, is one undo step (kind 13) and ends with a
+  // change signal.
+  // 0 a cell of its own, 1 covered by a merged cell, 2 outside the table (0 with no such table).
+  Integer CheckTableCell(TTableNo tableNo, TColNo col, TRowNo row);
+  void GetCellText(TTableNo tableNo, TColNo col, TRowNo row, AnsiString& text);
+  void SetCellText(TTableNo tableNo, TColNo col, TRowNo row, const AnsiString& text);
+  void SetCellColor(TTableNo tableNo, TColNo col, TRowNo row, TColor color);
+  void SetCellVAlign(TTableNo tableNo, TColNo col, TRowNo row, TInFormTextVA vAlign);
+  void SelectTableCell(TTableNo tableNo, TColNo col, TRowNo row);
+  bool IsCellReadOnly(TTableNo tableNo, TColNo col, TRowNo row);
+  Integer GetCellLastCol(TTableNo tableNo, TColNo col, TRowNo row);
+  Integer GetCellLastRow(TTableNo tableNo, TColNo col, TRowNo row);
+  // An empty (trimmed) file name takes the picture away.
+  void SetCellBackgroundPicture(TTableNo tableNo, TColNo col, TRowNo row,
+                                const std::string& fileName);
+  void SetTableColWidth(TTableNo tableNo, TColNo col, TColWidth width, bool flag);
+  Integer GetTableColWidth(TTableNo tableNo, TColNo col);
+  Integer GetTableRowHeight(TTableNo tableNo, TRowNo row);
+  void MergeCells(TTableNo tableNo, TColNo leftCol, TRowNo topRow, TColNo rightCol,
+                  TRowNo bottomRow);
+  // Each row (each column) of the block merged on its own.
+  void MergeCellsInRows(TTableNo tableNo, TColNo leftCol, TRowNo firstRow, TColNo rightCol,
+                        TRowNo lastRow);
+  void MergeCellsInCols(TTableNo tableNo, TColNo firstCol, TRowNo topRow, TColNo lastCol,
+                        TRowNo bottomRow);
+
+  // Commands on the current table and its selected block.
+  void MergeSelectedCells();
+  void InsertRows(Integer count, bool above);
+  void InsertRowsAt(TRowNo row, Integer count);
+  void InsertCols(Integer count, bool left);
+  void DeleteSelectedRows();
+  void DeleteSelectedCols();
+  void SplitSelectedCells(Integer rows, Integer cols);
+  void SplitRowZeroCell(TRowNo row, TColNo col, Integer count);
+  void SetSelCellColor(TColor color);
+  void SetSelCellVAlign(TInFormTextVA vAlign);
+  void SetSelCellsReadOnly(bool readOnly);
+  // Side 0 left, 1 top, 2 right, 3 bottom, 4-6 the diagonal rules, 7 and 8 the marks.
+  void SetSelCellBorder(Integer side, bool visible);
+  void SetSelCellAllBorders(bool visible);
+  // The outer edges of the block (all four of a single cell).
+  void SetSelOutlineBorder(bool visible);
+  Integer GetSelCellVAlign();
+  void SetSelRowsHeight(Integer height);
+  void SetTablesDragResize(bool allow);
+  void EditCellType();
+  void ShowRowColSizeDialog(bool isRow);
+
+  // --- Find and replace (FindReplace.cpp): the platform's modeless dialogs, made once.
+  void ShowFindDialog();
+  void ShowReplaceDialog();
+  void FindDialogFind(TObject* sender);
+  void ReplaceDialogFind(TObject* sender);
+  void ReplaceDialogReplace(TObject* sender);
+  void FreeFindDialogs();
+  TFindDialog* GetFindDialog() const { return findDialog_.get(); }
+  TReplaceDialog* GetReplaceDialog() const { return replaceDialog_.get(); }
+
+  // --- Queries and services for the main window and the table engine (EditorState.cpp).
+  Integer GetCaretLine();
+  Integer GetCaretColumn();
+  // 1 for the first page; 0 for an empty document.
+  Integer GetCaretPage();
+  // 0 text, 1 table, 2 picture, 3 named picture (a chart), 4 drawing, 5 edit box.
+  Integer GetCurrentObjectKind();
+  void InsertString(const AnsiString& text);
+  void SetCurParaStyleOf(Integer paraNo) { SetCurParaStyle(paraNo); }
+  void SetCurTextStyleOf(Integer styleNo) { SetCurTextStyle(styleNo); }
+  void SetModifiedFlag(bool value) { modified_ = value; }
+  bool HasPendingConversion() const { return PendingConversion != nullptr; }
+  void CallChanging() { Changing(); }
+  void CallDoChange(bool clearRedo) { DoChange(clearRedo); }
+  Integer GetChangeLockCount() { return GetRootEditor()->UpdateCount; }
+  void CellApplyParaStyle(Integer paraNo) { ApplyParaStyle(paraNo); }
+  void CellApplyParaConversion(Integer command) { ApplyParaStyleConversion(command); }
+  void CellApplyParaTemplate(Integer templateNo) { ApplyParaTemplate(templateNo); }
+  void CellApplyTextTemplate(Integer templateNo, Integer flag) { ApplyTextTemplate(templateNo, flag); }
+  void GetTextConversionHandler(TStyleConversionHandler& handler) { handler = TextConversionHandler; }
+  void GetParaConversionHandler(TStyleConversionHandler& handler) { handler = ParaConversionHandler; }
+  bool GetCurrentItemOfClass(const TDocItemClass& cls, TCusPageWeaver*& editor,
+                             TCusDocElement*& item) {
+    return FindCaretItemOfClass(cls, editor, item);
+  }
+  // With undo step kind 13 when the property differs and the document may change.
+  void SetItemIntPropUndoable(Integer itemNo, Integer key, bool reformat, Integer value) {
+    SetItemIntPropCmd(itemNo, key, value, reformat);
+  }
+  void CellSetItemText(Integer itemNo, const WideString& text) { SetItemTextWide(itemNo, text); }
+  // The text of the document's first item.
+  void GetAllText(Integer ignored, AnsiString& text);
+  void ClearUndoHistory();
+  // --- Clipboard (Clipboard.cpp). Each runs on the innermost editor where it changes the
+  // document. Paste tries "RAF", then "Rich Text Format", then the text and picture formats; a
+  // damaged format is skipped and the next one tried.
+  bool CanPaste();
+  bool HasRafFormat();
+  bool HasRtfFormat();
+  void Paste();
+  void CutToClipboard();
+  void DeleteSelection();
+  // True when the block was pasted (or its insertion refused); False when it is damaged or
+  // nothing of it came in.
+  bool PasteRaf();
+  bool PasteRtf();
+  void PasteOther();
+  void PasteText();
+  void PasteUnicodeText();
+  bool PasteBitmap(bool withText);
+  bool PasteMetafile(bool withText);
+  // The folder of the page a browser's RTF came from ("HURL"), empty when there is none.
+  void GetPasteBaseFolder(std::string& folder);
+  // A native document stream or RTF at the caret (paste, drop and import): False only when the
+  // change was allowed and the insertion failed.
+  bool InsertStream(TStream& stream);
+  bool InsertNativeFile(const std::string& fileName);
+  bool InsertRtf(TStream& stream);
+  bool InsertRtfFile(const std::string& fileName);
+  // Tables marked as just pasted get fresh names "Form" + number (as item name and hint), counting
+  // on from the largest such number among the document's other tables.
+  void RenamePastedTables();
+
+  // --- Drag and drop (DragDrop.cpp). The drop formats (DropFormats): 0x01 "RAF", 0x02 "Rich
+  // Text Format", 0x04 CF_TEXT, 0x08 CF_UNICODETEXT, 0x10 CF_BITMAP and CF_DIB, 0x20
+  // CF_ENHMETAFILE, 0x40 "URL", 0x100 CF_HDROP.
+  bool AcceptsFormat(Word format) override;
+  void DragEnterNotify(const TDataObject& data, Cardinal keyState, Integer& effect,
+                       Integer allowedEffects, TPoint pt) override;
+  bool DragEnterAt(Integer x, Integer y) override;
+  bool DragOverAt(Integer x, Integer y) override;
+  void DragOverNotify(Cardinal keyState, TPoint pt, Integer& effect,
+                      Integer allowedEffects) override;
+  void DragLeaveNotify() override;
+  Integer DropData(const TDataObject& data, bool move, Integer allowedEffects, TPoint pt,
+                   Cardinal keyState) override;
+  void ReleaseDropTarget() override;
+
   // Undo and redo.
   virtual void Undo();
   virtual void Redo();
@@ -581,8 +870,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   Byte GetRedoKind();
   void SetUndoLimit(Integer limit);
   Integer GetUndoLimit();
-  // The undo limit of the editor's table cells (0: cell edits record nothing).
-  Integer CellUndoLimit = -1;
+  // The editor's undo limit as its table cells take it: 0 (no undo in the editor) and cell edits
+  // record nothing either.
+  Integer CellUndoLimit() { return GetUndoLimit(); }
 
   // Printing, preview, PDF export and page setup (Printing.cpp). The page forms belong to the
   // application, which installs them in EditorPrintHooks at start; without them these do
@@ -597,7 +887,91 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void ExportToPdf(const std::string& fileName, bool showAfter);
   bool ExecutePageSetup();
 
+  // --- Charts and drawings in the document (Drawings.cpp).
+  // A style sheet owned by the editor when it has none (paragraph style 0 at line spacing 120).
+  void EnsureStyleSheet();
+  // Charts: pictures whose name keeps the wizard's inputs (ChartName). Insert and edit run the
+  // wizard; ResizeChart redraws the caret's chart at a new size (the picture-resize hook).
+  void InsertChart();
+  void EditChart();
+  void ResizeChart(TObject* sender, Integer width, Integer height);
+  // A new 200 x 200 drawing at the caret ("rich" in the body, "form" in a table cell).
+  bool InsertCADDrawing();
+  // The control-resize hook: the page of the caret's drawing takes the new size.
+  void ResizeDrawing(TObject* sender, Integer width, Integer height);
+  // The drawing at the caret (in the innermost editor), nil when the caret is not on one.
+  TEmbeddedDrawingControl* GetCaretDrawing();
+  // The main window's drawing commands, run on the drawing at the caret; nothing elsewhere.
+  void CADSelectFigureTool(TObject* sender, Integer kind);
+  void CADSetMode(Integer mode);
+  void CADSetSelectMode(TObject* sender, Integer mode);
+  void CADCombineFigures(TObject* sender, Integer mode);
+  void CADInsertPicture(TObject* sender, const std::string& fileName);
+  void CADGroupFigures();
+  void CADUngroupFigures();
+  void CADCopyObject();
+  void CADMoveCopy();
+  void CADMoveObject();
+  void CADZoomObject();
+  void CADArrayObjects();
+  void CADMirrorObject();
+  void CADSetAddPointMode();
+  void CADSetPenStyle();
+  void CADSetPenWidth();
+  void CADSetBrushStyle();
+  void CADSetFont();
+  void CADAlignFigures();
+  // The drawing being edited (on the root editor): the caret stands on it. Its item's hint is
+  // brought up to date when the caret leaves it and before the document is saved.
+  TControl* GetOpenDrawing() const { return openDrawing_; }
+  void StoreOpenDrawing();
+  // Rebuilds the drawings of the document (table cells included) from their items' hints; with
+  // OnlyEmpty, those whose control holds no drawing yet (a control item that came back).
+  void RebuildDrawings(bool onlyEmpty);
+  // The documents' string form: an open drawing is stored first; loading rebuilds the drawings.
+  using TCusPageWeaverPare::SaveToString;
+  void SaveToString(std::string& text) override;
+  void LoadFromString(std::string_view text) override;
+  void FormatTail() override;
+  void SelectAll() override;
+  void CopyDef() override;
+  void SetViewFlag(Byte value) override;
+
+  // Import and export (ImportExport.cpp). An import reads the file into a document of its own
+  // (with a copy of this editor's styles and settings), brings that document into the shape of a
+  // contract there, and only then replaces this document with it or, with Append, inserts it at
+  // the caret as one undo step; the existing contract is never normalised. Every command answers
+  // False on failure with the reason in LastFileError; a failed import leaves the document as
+  // it was, a failed export leaves the document as it was and no partial file under the name.
+  // RTF, else a foreign document through the text converter that takes its extension.
+  bool OpenFile(const std::string& fileName, bool append);
+  // Through the text converter that takes the file's extension.
+  bool ImportForeignFile(const std::string& fileName, bool append);
+  // UTF-16 or 8-bit text by detection, in the current text and paragraph styles.
+  bool LoadTextFile(const std::string& fileName, bool append);
+  // One table per sheet with a used range (through the application's XLS hooks).
+  bool ImportXls(const std::string& fileName, bool append);
+  bool ExportToHtml(const std::string& fileName, const AnsiString& title);
+  bool ExportToText(const std::string& fileName);
+  bool ExportToRtf(const std::string& fileName);
+  // A BMP picture of the whole document.
+  bool ExportToBmp(const std::string& fileName);
+  // Every table to a sheet of its own (through the application's XLS hooks).
+  bool ExportToXls(const std::string& fileName);
+  std::string LastFileError;
+  // The time limit of a text converter run.
+  Integer ConverterTimeoutMs = 120000;
+
+  // The import normalisation, over the whole document (an import runs it on its own document).
+  // Every table gets the plain look: white, no outline, thin cell borders, no spacing.
+  void NormalizeTableLook();
+  // The tables are named "form" + 0, 1, ... in item order, skipping names in Taken.
+  void NumberImportedTables(const std::vector<AnsiString>& taken = {});
+  // Every table gets a new row 0 holding its column numbers.
+  void AddTableNumberRows();
+
  protected:
+  void CreateWnd() override;
   void DoVScrolled() override;
   void DoHScrolled() override;
   // The input method's committed text, inserted as typed Unicode text.
@@ -615,6 +989,33 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void WMInputLangChange(TMessage& m);
   // A key that moves the caret: the move, with Shift selection and the edge event.
   void MoveKey(Word key, TShiftState shift, bool deselected);
+  // One text command with its value, and one with an on/off value.
+  void RunTextCommand(Integer command, const AnsiString& value);
+  void RunFontCommand(Integer command, bool on);
+  void RunPasses(const std::function<void()>& passes);
+  // Converts the whole content of the cells of a table's selected block (or of all its cells)
+  // with the text or paragraph conversion, as one undo step.
+  void ApplyCommandToCells(TInForm* table, bool wholeTable, Integer command, bool paragraph);
+  // The passes of a command: Command runs on an editor's selection; Number and Paragraph name
+  // the conversion for whole cells.
+  void ApplyCommandBetweenTables(const std::function<void(TCusPageWeaver*)>& command);
+  void ApplyCommandAcross(const std::function<void(TCusPageWeaver*)>& command, Integer number,
+                          bool paragraph);
+  void FindFrom(TFindDialog& dialog);
+  // The selection snapshot of the text commands: first item and offset, last offset and item.
+  Integer snapFirstItem_ = -1, snapFirstOffset_ = 0, snapLastOffset_ = 0, snapLastItem_ = -1;
+  std::unique_ptr<TFindDialog> findDialog_;
+  std::unique_ptr<TReplaceDialog> replaceDialog_;
+  // Drag and drop: the drop position, the insertion of dropped data and its bracket.
+  friend class TKxDropTo;
+  struct TDropInsertion;
+  bool InsertDroppedData(const TDataObject& data, Word transfer, TDropInsertion& ins, bool move,
+                         Integer allowedEffects, TPoint pt, Cardinal keyState, Integer& effect);
+  bool InsertDroppedFormat(const TDataObject& data, Word format, TDropInsertion& ins);
+  bool InsertDroppedFile(const std::string& fileName);
+  void RefreshEditorChain();
+  std::unique_ptr<class TKxDropTo> dropTarget_;
+  bool canDrop_ = false;
   TScrollStyle scrollBars_ = ssBoth;
   // The lead byte of a double-byte character typed byte by byte (counter 1), then the trail.
   Integer dbcsCount_ = 0;
@@ -622,7 +1023,24 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   bool modified_ = false;
   bool readOnly_ = false;
   bool showPageMargin_ = false;
+  // Drawing bookkeeping (Drawings.cpp): the open drawing and the controls whose stored drawing
+  // could not be read (never stored over, so the hint stays as it was).
+  void TrackOpenDrawing();
+  void DrawingClick(TObject* sender);
+  void DrawingMouseUp(TObject* sender, TMouseButton button, TShiftState shift, Integer x,
+                      Integer y);
+  void HookDrawing(TControl* control);
+  bool RebuildDrawing(TKxVisiObjectElement* item);
+  TControl* openDrawing_ = nullptr;
+  std::vector<const TControl*> unreadableDrawings_;
 };
+
+// An editor's virtual read-only getter and setter and its change check, for the table engine.
+inline bool EditorIsReadOnly(TCusPageWeaver& editor) { return editor.GetReadOnly(); }
+inline void EditorSetReadOnly(TCusPageWeaver& editor, bool value) { editor.SetReadOnly(value); }
+inline bool EditorCanChange(TCusPageWeaver& editor, bool allowInTable) {
+  return editor.CanChange(allowInTable);
+}
 
 // The page forms of the application, installed at start.
 struct TEditorPrintHooks {
@@ -632,6 +1050,15 @@ struct TEditorPrintHooks {
   std::function<bool(TCusPageWeaver* editor)> PageSetup;
 };
 TEditorPrintHooks& EditorPrintHooks();
+
+// The XLS import and export of the application, installed at start. Import fills the given
+// editor (an import's own document) with one table per sheet; Export writes the editor's tables.
+// Both answer False with the reason in Error.
+struct TEditorXlsHooks {
+  std::function<bool(TCusPageWeaver& target, const std::string& fileName, std::string& error)> Import;
+  std::function<bool(TCusPageWeaver& editor, const std::string& fileName, std::string& error)> Export;
+};
+TEditorXlsHooks& EditorXlsHooks();
 
 // The main window's editor: the editing control with its published properties.
 class TPageWeave : public TCusPageWeaver {

@@ -7,18 +7,16 @@
 #include "document/settings/PageSetup.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
+#include "core/Similarity.h"
 #include "editor/DocValue.h"
+#include "editor/DragDrop.h"
 #include "editor/PageWeaver.h"
+#include "platform/controls/Dialogs.h"
 #include "editor/PostedEvents.h"
 #include "editor/TableUndo.h"
 #include "platform/controls/Forms.h"
 
 namespace kx {
-
-TBeginDragHook& EditorBeginDragHook() {
-  static TBeginDragHook hook;
-  return hook;
-}
 
 namespace {
 
@@ -41,7 +39,7 @@ void InstallEditorTableHooks() {
   hooks.UndoRecorder = [](TkxCustomValue* root) -> TTableUndoRecorder* {
     auto* v = dynamic_cast<TDocValue*>(root);
     TCusPageWeaver* e = v ? v->GetPageWeaver() : nullptr;
-    if (!v || !e || e->CellUndoLimit == 0) return nullptr;
+    if (!v || !e || e->CellUndoLimit() == 0) return nullptr;
     return TableRecorderOf(*v);
   };
   hooks.CanChange = [](TkxCustomValue* root) {
@@ -75,6 +73,12 @@ void InstallEditorTableHooks() {
 
 TCusPageWeaver::TCusPageWeaver(TComponent* AOwner) : TCusPageWeaverPare(AOwner) {
   InstallEditorTableHooks();
+  TextConversionHandler = [this](TCusPageWeaver*, Integer styleNo, Integer& newStyleNo,
+                                 Integer command) { ConvertTextStyle(styleNo, newStyleNo, command); };
+  ParaConversionHandler = [this](TCusPageWeaver*, Integer paraNo, Integer& newParaNo,
+                                 Integer command) { ConvertParaStyle(paraNo, newParaNo, command); };
+  ChartResizeHandler = [](TCusPageWeaver* e, Integer w, Integer h) { e->ResizeChart(e, w, h); };
+  DrawingResizeHandler = [](TCusPageWeaver* e, Integer w, Integer h) { e->ResizeDrawing(e, w, h); };
   SetKeyboardScroll(false);
   StateFlags = kPageWeaverState;
   SetCursor(crIBeam);
@@ -141,12 +145,43 @@ TCusPageWeaver::TCusPageWeaver(TComponent* AOwner) : TCusPageWeaverPare(AOwner) 
   // The drag of the selection starts once the mouse message that asked for it is handled.
   HandleMessage(WM_KX_BEGINDRAG, [this](TMessage&) {
     TDocValue* v = GetDocValue();
-    if (EditorBeginDragHook()) EditorBeginDragHook()(this);
+    if (v->CanBeginDrag()) {
+      v->BeginOleDrag();
+      GetInnermostEditor()->GetDocValue()->UpdateCaret(false, true, false);
+    }
     v->State &= ~Cardinal(kxdsDragPending);
+  });
+  // The clipboard messages.
+  HandleMessage(WM_CUT, [this](TMessage&) { CutToClipboard(); });
+  HandleMessage(WM_PASTE, [this](TMessage&) { Paste(); });
+  HandleMessage(WM_CLEAR, [this](TMessage&) { DeleteSelection(); });
+  HandleMessage(EM_CANPASTE, [this](TMessage& m) {
+    const Word format = Word(m.WParam);
+    if (GetReadOnly()) m.Result = 0;
+    else if (format == 0) m.Result = CanPaste();
+    else if (format == CF_TEXT || format == CF_BITMAP || format == CF_METAFILEPICT ||
+             format == CF_UNICODETEXT)
+      m.Result = Clipboard().HasFormat(format);
+    else if (format == CF_RTF) m.Result = HasRtfFormat();
+    else if (format == CF_RAF) m.Result = HasRafFormat();
+    else m.Result = 0;
   });
 }
 
-TCusPageWeaver::~TCusPageWeaver() = default;
+TCusPageWeaver::~TCusPageWeaver() {
+  FreeFindDialogs();
+  if (dropTarget_) {
+    if (HandleAllocated()) RevokeDragDrop(*this);
+    dropTarget_->Forget();
+  }
+}
+
+void TCusPageWeaver::CreateWnd() {
+  TCusPageWeaverPare::CreateWnd();
+  // The window takes drops from its creation on.
+  if (!dropTarget_) dropTarget_ = std::make_unique<TKxDropTo>(this);
+  RegisterDragDrop(*this, dropTarget_.get());
+}
 
 TRichEditValueClass TCusPageWeaver::GetDataClass() const { return &TDocValue::Create; }
 
@@ -211,6 +246,8 @@ void TCusPageWeaver::DoChange(bool clearRedo) {
   if (root->UpdateCount < 1 && OnChange) OnChange(this);
   PageGlobals().ContentHeight =
       root->GetDocumentHeight() - root->TopMargin - root->BottomMargin;
+  // A drawing's control item that came back (undo, redo, a pasted stream) gets its drawing.
+  root->RebuildDrawings(true);
 }
 
 void TCusPageWeaver::DoCurTextStyleChange() {
@@ -226,6 +263,11 @@ void TCusPageWeaver::DoCurParaStyleChange() {
 void TCusPageWeaver::DoCaretChange() {
   if (HasState(csDestroying)) return;
   if (OnCaretChange) OnCaretChange(this);
+  // The drawing the caret stands on becomes the open one; the one it left is stored back.
+  try {
+    TrackOpenDrawing();
+  } catch (const std::exception&) {
+  }
 }
 
 void TCusPageWeaver::SetCurTextStyle(Integer styleNo) {
@@ -410,8 +452,20 @@ void TCusPageWeaver::Redo() {
 
 bool TCusPageWeaver::UndoEnabled() { return GetUndoKind() != 0; }
 bool TCusPageWeaver::RedoEnabled() { return GetRedoKind() != 0; }
-Byte TCusPageWeaver::GetUndoKind() { return GetDocValue()->UndoList->GetLastStepKind(); }
-Byte TCusPageWeaver::GetRedoKind() { return GetDocValue()->RedoList->GetLastStepKind(); }
+// An active cell editor answers first; its own steps come before the host's.
+Byte TCusPageWeaver::GetUndoKind() {
+  TCusPageWeaver* inner = GetInnermostEditor();
+  if (inner != this)
+    if (const Byte kind = inner->GetDocValue()->UndoList->GetLastStepKind()) return kind;
+  return GetDocValue()->UndoList->GetLastStepKind();
+}
+
+Byte TCusPageWeaver::GetRedoKind() {
+  TCusPageWeaver* inner = GetInnermostEditor();
+  if (inner != this)
+    if (const Byte kind = inner->GetDocValue()->RedoList->GetLastStepKind()) return kind;
+  return GetDocValue()->RedoList->GetLastStepKind();
+}
 void TCusPageWeaver::SetUndoLimit(Integer limit) { GetDocValue()->UndoList->Limit = limit; }
 Integer TCusPageWeaver::GetUndoLimit() { return GetDocValue()->UndoList->Limit; }
 

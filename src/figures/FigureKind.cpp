@@ -3,6 +3,13 @@
 #include "drawing/DrawDocument.h"
 #include "drawing/FigurePoint.h"
 #include "drawing/FigureDialogHooks.h"
+#include "figures/ArrowLine.h"
+#include "figures/ComboFigure.h"
+#include "figures/Dimension.h"
+#include "figures/DoubleLine.h"
+#include "figures/LineSymbols.h"
+#include "figures/PolygonMesh.h"
+#include "figures/forms/ComboFigureForm.h"
 #include "figures/Line.h"
 #include "figures/MltLine.h"
 #include "figures/dialogs/FillDialog.h"
@@ -56,13 +63,18 @@ void RegisterFigureClasses() {
   RegisterFigureUnitClasses();
   RegisterClasses({TmyRectangle::StaticClass(), TMulLine::StaticClass(), TmyPolygon::StaticClass()});
   RegisterClasses({TmyEdit::StaticClass(), TmyMemo::StaticClass(), TmyLabel::StaticClass(), TTextedLine::StaticClass()});
-  RegisterClasses({TNormalLine::StaticClass(), TmyTadiao::StaticClass()});
+  RegisterClasses({TArrowLine::StaticClass(), TNormalLine::StaticClass(), TmyTadiao::StaticClass()});
+  RegisterClasses({TDoubleLine::StaticClass(), TDxLine::StaticClass(), TDLine::StaticClass(), TTrailLine::StaticClass()});
+  RegisterClasses({TDimension::StaticClass(), TComboFigure::StaticClass(), TPolygonMesh::StaticClass()});
   PointPropertiesForm = ShowPointProperties;
   TFigureDialogHooks& hooks = FigureDialogHooks();
   hooks.EditMultiFigureProperties = EditMultiFigureProperties;
   hooks.RunFillDialog = RunFillDialog;
   hooks.RunFontDialog = RunFontDialog;
   hooks.SelectLayer = RunSelectLayer;
+  hooks.MakeBlock = RunMakeBlockDialog;
+  hooks.ArrayFigures = RunArrayDialog;
+  hooks.NewComboFigure = NewComboFigure;
   hooks.TextFont = FigureTextFont;
   hooks.SetTextFont = SetFigureTextFont;
 }

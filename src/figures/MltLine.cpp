@@ -224,27 +224,7 @@ void TCustomMltLine::MoveTo(TDocView*, double x, double y) {
 
 void TCustomMltLine::SetScale(double factor) { ScaleVerticesAboutCentre(*this, *Vertices, factor); }
 
-void TCustomMltLine::Paint(TDrawContext ctx) {
-  if (Pen.GetStyle() == psClear) return;
-  const TPointList flat = FlattenSegments(Segments);
-  if (flat.size() < 2) return;
-  std::vector<TPoint> pts;
-  pts.reserve(flat.size());
-  for (const TFloatPoint& f : flat) {
-    TPoint q;
-    if (!LocalToPixel(f, q)) return;
-    pts.push_back(q);
-  }
-  TCanvas* c = ctx.Canvas;
-  c->BeginPath();
-  const std::vector<Integer>& pattern = PenStylePattern(Pen.GetStyle());
-  if (!pattern.empty())
-    DrawPatternPolyline(c, pts, pattern);
-  else
-    c->Polyline(pts);
-  c->EndPath();
-  c->StrokePath();
-}
+void TCustomMltLine::Paint(TDrawContext ctx) { StrokeLocal(FlattenSegments(Segments), ctx.Canvas); }
 
 bool TCustomMltLine::InsertVertex(const TPoint& p, TDocView* view) {
   return InsertVertexOnEdges(*this, *Vertices, Segments, p, view);
@@ -268,15 +248,18 @@ bool TCustomMltLine::DeleteVertex(const TPoint& p, TDocView* view) {
   return false;
 }
 
-bool TCustomMltLine::HitTest(const TFloatPoint& p, double) {
+bool TCustomMltLine::NearEdges(const TFloatPoint& p, double tol) const {
   TFloatPoint l;
   WorldToLocal(p.X, p.Y, l);
-  const double tol = (Pen.GetWidth() / 2.0 + 4) / GetChainScale();
   for (const TOutlineSegment& s : Segments) {
     const bool hit = s.Kind == 1 ? PointNearArcWithin(l, s, tol) : PointNearLineWithin(l, s.StartPoint, s.EndPoint, tol);
     if (hit) return true;
   }
   return false;
+}
+
+bool TCustomMltLine::HitTest(const TFloatPoint& p, double) {
+  return NearEdges(p, (Pen.GetWidth() / 2.0 + 4) / GetChainScale());
 }
 
 void TCustomMltLine::ApplyPlacement(TCustomFigureSet* set) {

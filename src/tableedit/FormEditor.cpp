@@ -9,6 +9,7 @@
 #include "document/model/ItemKinds.h"
 #include "editor/PostedEvents.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/Menus.h"
 
 namespace kx {
 
@@ -112,6 +113,53 @@ TBackground* TInFormData::GetBackground() {
   return TDocValue::GetBackground();
 }
 
+void TInFormData::PaintBackground(TCanvas& canvas, const TRect& rect) {
+  TFormEditor* e = GetFormEditor();
+  TInFormCell* cell = e ? e->Cell : nullptr;
+  if (!cell || !e->Table || !cell->IsColorNone() || (State & kxcsSelected)) {
+    // The editor's background, aligned to the cell (the editor starts at its content offset).
+    TColor color = GetBackgroundColor();
+    TBackground* bg = GetBackground();
+    if (bg && cell) {
+      bg->Paint(canvas, rect, false, color, cell->Height, cell->Width,
+                -(GetVScrollPos() + std::max(0, cell->GetVAlignOffset())), -GetHScrollPos(), 0, 0);
+    } else if (color != clNone) {
+      canvas.Brush()->SetStyle(bsSolid);
+      canvas.Brush()->SetColor(color);
+      canvas.FillRect(TRect{0, 0, rect.Right - rect.Left, rect.Bottom - rect.Top});
+    }
+    return;
+  }
+  const TRect inHost{rect.Left + e->GetLeft(), rect.Top + e->GetTop(), rect.Right + e->GetLeft(),
+                     rect.Bottom + e->GetTop()};
+  if (e->Transparent && e->HostData) {
+    e->HostData->PaintBackground(canvas, inHost);
+  } else if (TColor color = GetBackgroundColor(); color != clNone) {
+    canvas.Brush()->SetStyle(bsSolid);
+    canvas.Brush()->SetColor(color);
+    canvas.FillRect(TRect{0, 0, rect.Right - rect.Left, rect.Bottom - rect.Top});
+  }
+  e->Table->PaintBehindCellEditor(canvas, inHost, *cell);
+}
+
+void TInFormData::GetItemBackground(Integer itemNo, TRect& rect, bool& usedBitmap,
+                                    std::unique_ptr<TBitmap>& bitmap, TColor& color,
+                                    bool useItemRect) {
+  TFormEditor* e = GetFormEditor();
+  if (!e || !e->Cell || itemNo < 0 || itemNo >= ItemCount()) {
+    TDocValue::GetItemBackground(itemNo, rect, usedBitmap, bitmap, color, useItemRect);
+    return;
+  }
+  TCusDocElement* item = GetItem(itemNo);
+  if (useItemRect && item->FirstLine >= 0 && item->FirstLine < Lines.Count()) {
+    // The editor's lines carry the padding as margins; the editor starts at the content offset.
+    const TCanvasLine* l = Lines[item->FirstLine];
+    const Integer dy = std::max(0, e->Cell->GetVAlignOffset());
+    rect = TRect{l->Left, l->Top + dy, l->Left + l->Width, l->Top + dy + l->Height};
+  }
+  e->Cell->GetItemBackground(itemNo, rect, usedBitmap, bitmap, color, false);
+}
+
 void TInFormData::DoDblClick(const AnsiString& word, Integer style) {
   TFormEditor* e = GetFormEditor();
   if (e && e->HostEditor)
@@ -212,6 +260,32 @@ void TFormEditor::Redo() {
     return;
   }
   if (HostEditor) HostEditor->Redo();
+}
+
+void TFormEditor::SetVScrollPos(Integer pos, bool redraw) {
+  TCusPageWeaver::SetVScrollPos(Overflow ? pos : 0, redraw);
+}
+
+void TFormEditor::SetHScrollPos(Integer) {}
+
+void TFormEditor::RefreshView(bool redraw) {
+  if (Transparent) TCusPageWeaver::RefreshView(redraw);
+}
+
+void TFormEditor::Click() {
+  if (HostEditor) PostEditorEvent(HostEditor, std::make_unique<TControlClick>(kxpeClick));
+}
+
+void TFormEditor::DragDrop(TObject* Source, Integer X, Integer Y) {
+  if (HostEditor)
+    PostEditorEvent(HostEditor, std::make_unique<TCusDragD>(kxpeDragDrop, X + GetLeft(),
+                                                            Y + GetTop(), Source));
+}
+
+void TFormEditor::DoEndDrag(TObject* Target, Integer X, Integer Y) {
+  if (HostEditor)
+    PostEditorEvent(HostEditor, std::make_unique<TCusDragD>(kxpeEndDrag, X + GetLeft(),
+                                                            Y + GetTop(), Target));
 }
 
 Integer TFormEditor::GetContentHeight() {
@@ -513,7 +587,6 @@ void TFormEditor::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Int
     return;
   }
   if (Table) Table->CellSelectionActive = 0;
-  ItemClickAt(X, Y);
 }
 
 void TFormEditor::ItemClickAt(Integer X, Integer Y) {
@@ -533,6 +606,75 @@ void TFormEditor::ItemClickAt(Integer X, Integer Y) {
 }
 
 // Opening ------------------------------------------------------------------------------------
+
+AnsiString& CellPopupMenuText() {
+  static AnsiString text;
+  return text;
+}
+
+namespace {
+
+// The cell popup menu from its definition: an item of depth d goes under the last item of depth
+// d - 1 (depth 0 to the top). Choosing an item reports its caption less its first character.
+TPopupMenu* BuildCellPopupMenu(TFormEditor* e, const AnsiString& definition) {
+  auto* menu = new TPopupMenu(e);
+  std::vector<TMenuItem*> last(4, nullptr);
+  size_t start = 0;
+  while (start <= definition.size()) {
+    size_t end = definition.find('\n', start);
+    if (end == AnsiString::npos) end = definition.size();
+    AnsiString line = definition.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    Integer depth = 0;
+    while (depth < 3 && depth < Integer(line.size()) && line[size_t(depth)] == '%') ++depth;
+    const AnsiString caption = line.substr(size_t(depth));
+    if (caption.empty()) continue;
+    TMenuItem* parent = depth == 0 ? menu->Items() : last[size_t(depth - 1)];
+    if (!parent) continue;
+    auto* item = new TMenuItem(menu);
+    item->SetCaption(caption);
+    item->OnClick = [e, caption](TObject*) {
+      if (e->OnCellMenuItemExecute) e->OnCellMenuItemExecute(e, caption.substr(1));
+    };
+    parent->Add(item);
+    last[size_t(depth)] = item;
+    for (size_t d = size_t(depth) + 1; d < last.size(); ++d) last[d] = nullptr;
+  }
+  menu->OnPopup = [e, definition](TObject*) {
+    AnsiString copy = definition;
+    if (e->OnCellPopup) e->OnCellPopup(e, copy);
+  };
+  return menu;
+}
+
+// The table's answers to the cell editor's item reports and its forwarding to the host editor.
+void InstallTableHooks(TFormEditor* e, TCusPageWeaver* host) {
+  e->OnPaintDocument = [e](TObject*, TCanvas* canvas) {
+    if (e->Table && canvas) e->Table->PaintUnderCellEditor(*canvas, e->GetClientRect());
+  };
+  e->OnItemMouse = [e](TObject*, Integer button, Integer shift, Integer x, Integer y, Integer) {
+    if (!e->HostEditor || !e->Table) return;
+    PostEditorEvent(e->HostEditor, std::make_unique<TSelfMouseUDMessage>(
+                                       kxpeItemMouse, x + e->GetLeft(), y + e->GetTop(),
+                                       e->Table->GetRootItemIndex(), Byte(shift), Byte(button)));
+  };
+  e->OnItemClick = [e](TObject*, Integer button, Integer, Integer x, Integer y, Integer) {
+    if (button == mbLeft) e->ItemClickAt(x, y);
+  };
+  e->OnControlAction = [e](TObject*, Integer action, Integer, TControl* control) {
+    if (e->HostData && e->Table)
+      e->HostData->DoControlAction(action, e->Table->GetItemIndex(), control);
+  };
+  e->OnMouseMove = [e, host](TObject*, TShiftState shift, Integer x, Integer y) {
+    if (host->OnMouseMove) host->OnMouseMove(host, shift, x + e->GetLeft(), y + e->GetTop());
+  };
+  e->OnDragDrop = [e, host](TObject*, TObject* source, Integer x, Integer y) {
+    if (host->OnDragDrop) host->OnDragDrop(host, source, x + e->GetLeft(), y + e->GetTop());
+  };
+}
+
+}  // namespace
 
 bool OpenCellEditor(TInForm* t, Integer row, Integer col, Cardinal options) {
   auto* host = dynamic_cast<TDocValue*>(t->GetDocument());
@@ -558,6 +700,8 @@ bool OpenCellEditor(TInForm* t, Integer row, Integer col, Cardinal options) {
   e->HostEditor = hostEditor;
   e->TableItemIndex = index;
   e->AssignEvents(*hostEditor);
+  InstallTableHooks(e, hostEditor);
+  if (!CellPopupMenuText().empty()) e->SetPopupMenu(BuildCellPopupMenu(e, CellPopupMenuText()));
   // The caret that cannot move further inside the cell moves to the neighbouring cell.
   e->OnKeyCaretMove = [e](TObject*, Integer kind) {
     if (e->HandleAllocated()) PostMessage(e->GetHandle(), WM_KX_CELLACTION, WPARAM(kind), 0);
@@ -571,7 +715,7 @@ bool OpenCellEditor(TInForm* t, Integer row, Integer col, Cardinal options) {
   e->SetScrollBars(ssNone);
   e->SetParent(hostEditor);
   e->SetStyle(hostEditor->GetStyle());
-  e->SetUndoLimit(hostEditor->CellUndoLimit != 0 ? -1 : 0);
+  e->SetUndoLimit(hostEditor->CellUndoLimit() != 0 ? -1 : 0);
   // Tab moves between cells: the cell's embedded controls are no tab stops of the editor.
   e->GetValue()->TabNavigation = 0;
   e->TakeCellLook();

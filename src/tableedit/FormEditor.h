@@ -33,6 +33,14 @@ class TInFormData : public TDocValue {
   void GetChildPosition(Integer& index, TKxSaveChildValue*& state) override;
   AnsiString GetItemHint(Integer itemNo, const AnsiString& defaultHint) override;
   TBackground* GetBackground() override;
+  // A cell with a colour of its own (or shown selected) paints the editor's background; else
+  // what lies behind the cell shows: the host document (a transparent editor), the table's
+  // picture and the cell's picture.
+  void PaintBackground(TCanvas& canvas, const TRect& rect) override;
+  // The cell's answer, for the item's place in the cell.
+  void GetItemBackground(Integer itemNo, TRect& rect, bool& usedBitmap,
+                         std::unique_ptr<TBitmap>& bitmap, TColor& color,
+                         bool useItemRect) override;
   Integer GetHostKind() override { return 2; }
   void DoDblClick(const AnsiString& word, Integer style) override;
   void DoJump(Integer id) override;
@@ -61,6 +69,17 @@ class TFormEditor : public TCusPageWeaver, public TCellEditorLink {
   Cardinal ActivationTime = 0;
   TColor SavedColor = clNone;
   bool ClosedByTable = false;
+
+  // The content scrolls only when it is taller than the cell; never sideways.
+  void SetVScrollPos(Integer pos, bool redraw) override;
+  void SetHScrollPos(Integer pos) override;
+  // A transparent editor repaints with the host's scrolling.
+  void RefreshView(bool redraw) override;
+  // The click, the end of a drag and a drop go to the host editor as posted events, with the
+  // point in the host's client coordinates.
+  void Click() override;
+  void DragDrop(TObject* Source, Integer X, Integer Y) override;
+  void DoEndDrag(TObject* Target, Integer X, Integer Y) override;
 
   // The change protocol and read-only state are the host editor's.
   bool CanChange(bool allowInTable) override;
@@ -134,6 +153,10 @@ class TCancelCellModi : public TMixN {
   Integer CaretItem = -1, CaretOffset = -1;
   void Apply(TDocValue& value) override;
 };
+
+// The definition of the cell popup menu (empty: none), one item a line; one to three leading "%"
+// give an item's depth under the last item one level up.
+AnsiString& CellPopupMenuText();
 
 // Installs the opening of the cell editor and the formatting editor of several cells into the
 // tables' hooks (at start-up).

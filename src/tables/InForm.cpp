@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "document/model/TextItem.h"
+#include "document/settings/SizeNames.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "platform/rtl/Arithmetic.h"
 
@@ -389,6 +390,10 @@ void TInForm::InitTable(TkxCustomValue* document) {
   StyleNo = kxsTable;
   Flags = ifNew;
   Rows->Document = document;
+  if (SharedSettings().Pasting) {
+    JustPasted = true;
+    SharedSettings().TablePasted = true;
+  }
 }
 
 void TInForm::Create(TkxCustomValue* document) {
@@ -430,6 +435,8 @@ void TInForm::SetBackgroundStyle(TObjectDownStyle value) {
 void TInForm::SetCellPadding(Integer value) {
   cellPadding_ = value;
   Flags |= ifPaddingChanged;
+  // An open cell editor takes the padding as its margins at once.
+  if (InPlaceEditor) InPlaceEditor->TakeCellLook();
   MarkChanged();
 }
 
@@ -452,6 +459,19 @@ Integer TInForm::GetItemIndex() {
     return ItemIndexCache;
   ItemIndexCache = doc->IndexOfItem(this);
   return ItemIndexCache;
+}
+
+Integer TInForm::GetRootItemIndex() {
+  TInForm* t = this;
+  for (Integer depth = 0; depth <= kMaxTableNesting; ++depth) {
+    TkxCustomValue* doc = t->GetDocument();
+    if (!doc) return -1;
+    auto* cell = dynamic_cast<TInFormCell*>(doc->GetEditSource());
+    TInForm* outer = cell ? cell->GetTable() : nullptr;
+    if (!outer) return t->GetItemIndex();
+    t = outer;
+  }
+  return -1;
 }
 
 bool TInForm::HasEditorDocument() const {
@@ -756,16 +776,20 @@ void TInFormCell::GetItemBackground(Integer itemNo, TRect& rect, bool& usedBitma
   usedBitmap = false;
   TFormat* sheet = GetStyle();
   TInForm* t = GetTable();
-  color = sheet ? sheet->kxSegFormats.GetItem(GetItemParaNo(itemNo))->dbBackground()->Color
-                : clNone;
+  // While the cell is edited in place its items live in the editor's document.
+  TkxCustomValue* live = GetEditingValue();
+  color = sheet && itemNo >= 0 && itemNo < live->ItemCount()
+              ? sheet->kxSegFormats.GetItem(live->GetItemParaNo(itemNo))->dbBackground()->Color
+              : clNone;
   if (color != clNone || !t) return;
-  if ((State & kxcsSelected) && sheet && sheet->SelColor != clNone) {
+  const bool selected = (State & kxcsSelected) || (live->State & kxcsSelected);
+  if (selected && sheet && sheet->SelColor != clNone) {
     color = sheet->SelColor;
     return;
   }
   color = Color;
   const Integer pad = t->GetCellPadding();
-  if (useItemRect) {
+  if (useItemRect && live == this && itemNo >= 0 && itemNo < ItemCount()) {
     TCusDocElement* item = GetItem(itemNo);
     if (item->FirstLine >= 0 && item->FirstLine < Lines.Count()) {
       TCanvasLine* l = Lines[item->FirstLine];

@@ -490,6 +490,8 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   Integer UpdateCount = 0;
   Integer ItemIndexCache = -1;
   Integer ClientPosX = 0, ClientPosY = 0;
+  // Made while the editor pastes: the paste gives the table a fresh name afterwards.
+  bool JustPasted = false;
   std::unique_ptr<TInFormRowAll> Rows;
   Integer SelAnchorRow = -1, SelAnchorCol = -1;
   Integer SelExtentRows = 0, SelExtentCols = 0;
@@ -577,6 +579,9 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   TkxCustomValue* GetDocument() const { return Rows->Document; }
   void FindCellPosition(const TkxCustomValue* cell, Integer& row, Integer& col) const;
   Integer GetItemIndex();
+  // The item index, in the root document, of the outermost table that holds this one (its own
+  // index when it lies in no cell).
+  Integer GetRootItemIndex();
   bool HasEditorDocument() const;
   bool FindNeighbourCell(Integer row, Integer col, bool silent, Integer& col2, Integer& row2,
                          Integer direction);
@@ -750,6 +755,13 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
                   TFormat* styleSheet, Integer paintFlags, TCanvas& canvas, Integer rowCount,
                   Integer firstRow, Integer top);
   bool HasPageBreakInRows(Integer firstRow, Integer lastRow) const;
+  // The edited cell's marks drawn over the in-place editor (its client box): the number row's
+  // closing strip, the diagonals as far as the editor covers the cell, a typed cell's corner and
+  // the centre marks.
+  void PaintUnderCellEditor(TCanvas& canvas, const TRect& client);
+  // The table's picture and the cell's (when the cell has no colour) behind a transparent cell
+  // editor, for Rect in the host's client coordinates on a canvas whose origin is Rect's corner.
+  void PaintBehindCellEditor(TCanvas& canvas, const TRect& rect, const TInFormCell& cell);
 
   // Cell selection.
   void SelectCells(Integer anchorRow, Integer anchorCol, Integer extentCols, Integer extentRows);

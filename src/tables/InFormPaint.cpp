@@ -31,6 +31,22 @@ struct TInForm::TPaintState {
 
 namespace {
 
+// The triangle (Triangle) and the circle (Circle) marks of a cell around a centre.
+void PaintCentreMarks(TCanvas& canvas, Integer cx, double cy, bool triangle, bool circle) {
+  const Integer icy = Integer(Round(cy));
+  if (triangle) {
+    canvas.Brush()->SetStyle(bsClear);
+    const std::vector<TPoint> tri = {TPoint{cx, Integer(Round(cy - 7))},
+                                     TPoint{Integer(Round(cx - 6.062)), Integer(Round(cy + 3.5))},
+                                     TPoint{Integer(Round(cx + 6.062)), Integer(Round(cy + 3.5))}};
+    canvas.Polygon(tri);
+  }
+  if (circle) {
+    canvas.Brush()->SetStyle(bsClear);
+    canvas.Ellipse(cx - 7, icy - 7, cx + 7, icy + 7);
+  }
+}
+
 bool Meets(const TRect& a, const TRect& b) {
   return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
 }
@@ -410,20 +426,50 @@ void TInForm::PaintCellEdges(TPaintState& ps, TCanvas& canvas, TRect box, Intege
     Line(canvas, x0, y0, x0 + Div(x1 - x0, 2), y1);
   }
   if (all || visible->BottomToTopBias) Line(canvas, x0, y1, x1, y0);
-  const Integer cx = x0 + Div(x1 - x0, 2);
-  const double cy = (y0 + 1 + y1 + 1) / 2.0;
-  const Integer icy = Integer(Round(cy));
-  if (all || visible->zhg1) {
-    canvas.Brush()->SetStyle(bsClear);
-    const std::vector<TPoint> tri = {TPoint{cx, Integer(Round(cy - 7))},
-                                     TPoint{Integer(Round(cx - 6.062)), Integer(Round(cy + 3.5))},
-                                     TPoint{Integer(Round(cx + 6.062)), Integer(Round(cy + 3.5))}};
-    canvas.Polygon(tri);
+  PaintCentreMarks(canvas, x0 + Div(x1 - x0, 2), (y0 + 1 + y1 + 1) / 2.0, all || visible->zhg1,
+                   all || visible->zhg2);
+}
+
+void TInForm::PaintUnderCellEditor(TCanvas& canvas, const TRect& client) {
+  TInFormCell* cell = InPlaceEditor ? InPlaceEditor->GetCell() : nullptr;
+  if (!cell) return;
+  const Integer x0 = client.Left, y0 = client.Top, x1 = client.Right, y1 = client.Bottom;
+  canvas.Pen()->SetWidth(1);
+  canvas.Pen()->SetStyle(psSolid);
+  canvas.Pen()->SetColor(clBlack);
+  // The number row: a strip closing the cell at its top.
+  if (InPlaceEditor->GetRow() == 0) {
+    canvas.FillRect(TRect{x0, y0, x1, y0 + 2});
+    Line(canvas, x0, y0 + 1, x1, y0 + 1);
   }
-  if (all || visible->zhg2) {
-    canvas.Brush()->SetStyle(bsClear);
-    canvas.Ellipse(cx - 7, icy - 7, cx + 7, icy + 7);
+  // The diagonals as far as they cross the part of the cell the editor covers.
+  const TBoderVisible* v = cell->VisibleBorders();
+  const double r = cell->Height > 0 ? double(cell->Height - (y1 - y0)) / cell->Height : 0.0;
+  if (v->TopToBottomBias) Line(canvas, x0 + Integer(Round((x1 - x0) * r)), y0, x1, y1);
+  if (v->BottomToTopBias) Line(canvas, x0, y1, x1 - Integer(Round((x1 - x0) * r)), y0);
+  if (v->TopToBottomTwoBias && (cell->VAlign == vaTop || cell->VAlign == vaDefault)) {
+    Line(canvas, x0, y0, x1, y0 + Div(y1 - y0, 2));
+    Line(canvas, x0, y0, x0 + Div(x1 - x0, 2), y1);
   }
+  // A typed cell's corner, where a click opens its drop-down.
+  if (cell->CellType != ctText) {
+    canvas.Brush()->SetStyle(bsSolid);
+    canvas.Brush()->SetColor(TColor(0xFF0000));
+    canvas.Pen()->SetColor(TColor(0xFF0000));
+    canvas.Polygon({TPoint{x1, y1 - 12}, TPoint{x1, y1}, TPoint{x1 - 12, y1}});
+    canvas.Pen()->SetColor(clBlack);
+  }
+  PaintCentreMarks(canvas, x0 + Div(x1 - x0, 2), double(y0 + Div(y1 - y0, 2)), v->zhg1, v->zhg2);
+  canvas.Brush()->SetStyle(bsSolid);
+}
+
+void TInForm::PaintBehindCellEditor(TCanvas& canvas, const TRect& rect, const TInFormCell& cell) {
+  if (Background && Background->HasImage())
+    Background->Paint(canvas, rect, false, clNone, LayoutState->TableHeight,
+                      LayoutState->TableWidth, ClientPosY, ClientPosX, 0, 0);
+  if (cell.Background && cell.Background->HasImage() && cell.IsColorNone())
+    cell.Background->Paint(canvas, rect, false, clNone, cell.Height, cell.Width,
+                           ClientPosY + cell.Top, ClientPosX + cell.Left, 0, 0);
 }
 
 }  // namespace kx

@@ -44,9 +44,14 @@ struct TPropFlags {
   Byte AffectsWidth, AffectsLayout;
 };
 constexpr TPropFlags kTablePropFlags[] = {
-    {"InnerWidth", 1, 1},      {"BorderWidth", 1, 1},         {"BorderHSpacing", 1, 1},
-    {"CellBorderWidth", 1, 1}, {"CellHSpacing", 1, 1},        {"CellPadding", 1, 1},
-    {"BorderVSpacing", 0, 1},  {"CellVSpacing", 0, 1},
+    {"InnerWidth", 1, 1},       {"BorderWidth", 1, 1},          {"BorderHSpacing", 1, 1},
+    {"CellBorderWidth", 1, 1},  {"CellHSpacing", 1, 1},         {"CellPadding", 1, 1},
+    {"BorderVSpacing", 0, 1},   {"CellVSpacing", 0, 1},         {"Color", 0, 0},
+    {"BorderColor", 0, 0},      {"BorderLightColor", 0, 0},     {"BorderStyle", 0, 0},
+    {"CellBorderColor", 0, 0},  {"CellBorderLightColor", 0, 0}, {"CellBorderStyle", 0, 0},
+    {"HeadingRowCount", 0, 0},  {"HRuleColor", 0, 0},           {"HRuleWidth", 0, 0},
+    {"VRuleColor", 0, 0},       {"VRuleWidth", 0, 0},           {"HOutermostRule", 0, 0},
+    {"VOutermostRule", 0, 0},   {"BackgroundStyle", 0, 0},
 };
 
 Cardinal BorderBits(const TBoderVisible& v) {
@@ -66,6 +71,16 @@ std::unique_ptr<TGraphic> CopyGraphic(const TGraphic* graphic) {
 }
 
 }  // namespace
+
+bool UndoableTablePropFlags(const std::string& name, Byte& affectsWidth, Byte& affectsLayout) {
+  for (const TPropFlags& f : kTablePropFlags)
+    if (name == f.Name) {
+      affectsWidth = f.AffectsWidth;
+      affectsLayout = f.AffectsLayout;
+      return true;
+    }
+  return false;
+}
 
 void SetCellBorderBits(TInFormCell* cell, Cardinal bits) {
   auto b = [bits](Integer i) { return (bits & (Cardinal(1) << i)) != 0; };
@@ -96,19 +111,16 @@ void TInForm::SetPropertyUndoable(const std::string& name, Int64 value, Byte aff
     TDetached detached(*this);
     SetOrdProp(*this, name, value);
   }
+  // An open cell editor shows the cell's colour and padding.
+  if (InPlaceEditor) InPlaceEditor->TakeCellLook();
   MarkChanged();
 }
 
 void TInForm::SetTableProperty(const std::string& name, Int64 value) {
   Byte w = 0, l = 0;
-  for (const TPropFlags& f : kTablePropFlags)
-    if (name == f.Name) {
-      w = f.AffectsWidth;
-      l = f.AffectsLayout;
-    }
+  UndoableTablePropFlags(name, w, l);
   const Integer paraMin = GetParaMinWidth();
   SetPropertyUndoable(name, value, w, l);
-  if (InPlaceEditor) InPlaceEditor->TakeCellLook();
   if (l) ReformatAfterResize(paraMin);
   NotifyDocumentChanged(true);
 }

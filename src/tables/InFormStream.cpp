@@ -11,6 +11,7 @@
 #include "document/stream/StreamHelpers.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "tables/InForm.h"
+#include "tables/InFormStructure.h"
 
 namespace kx {
 
@@ -134,7 +135,19 @@ TClass TInForm::StaticClass() {
     b.Int("CellHSpacing", &C::CellHSpacing, &C::CellHSpacing, 2);
     b.Bool("VOutermostRule", &C::VOutermostRule, &C::VOutermostRule, false);
     b.Bool("HOutermostRule", &C::HOutermostRule, &C::HOutermostRule, false);
-    return b.Build();
+    TClassInfo built = b.Build();
+    // While the table is attached to a document, its look properties change through the
+    // undoable route (which detaches it while the value is stored).
+    for (TPropInfo& p : built.Props) {
+      Byte w = 0, l = 0;
+      if (!p.SetOrd || !UndoableTablePropFlags(p.Name, w, l)) continue;
+      p.SetOrd = [store = p.SetOrd, name = p.Name, w, l](TPersistent& o, Int64 v) {
+        auto& t = static_cast<C&>(o);
+        if (t.Flags & ifAttached) t.SetPropertyUndoable(name, v, w, l);
+        else store(o, v);
+      };
+    }
+    return built;
   }();
   return &info;
 }

@@ -181,29 +181,50 @@ void TInFormCell::CopyCellFormat(const TInFormCell& source, bool withSizes, Inte
   }
 }
 
+void CopyCellOrdFormat(TInFormCell& cell, const TInFormCell& source, bool withSizes) {
+  cell.Color = source.Color;
+  cell.BorderColor = source.BorderColor;
+  cell.BorderLightColor = source.BorderLightColor;
+  cell.VAlign = source.VAlign;
+  cell.SetBackgroundStyle(source.GetBackgroundStyle());
+  if (withSizes) {
+    cell.InnerWidth = source.InnerWidth;
+    cell.InnerHeight = source.InnerHeight;
+  }
+}
+
 void TInForm::AssignCellFormat(Integer itemIndex, Integer row, Integer rowDiv, Integer colDiv,
                                bool withSizes, const TInFormCell& source, Integer col) {
   TInFormCell* cell = GetCell(row, col);
   if (!cell) return;
-  if (itemIndex >= 0 && (Flags & ifAttached) && HasEditorDocument()) {
-    // The editor's form keeps the old values for undo and leaves Hint and the exported picture
-    // name as they are.
-    if (TTableUndoRecord* rec = RecordUndo(TTableUndoKind::TUpSetInteger, withSizes, withSizes)) {
-      rec->Row = row;
-      rec->Col = col;
-      rec->OldInnerWidth = cell->InnerWidth;
-      rec->OldInnerHeight = cell->InnerHeight;
-      rec->FormatCell = new TInFormCell(nullptr);
-      rec->FormatCell->CopyCellFormat(*cell, true, 1, 1);
-    }
-    const AnsiString hint = cell->Hint, file = cell->HtmlBackgroundFile;
-    const Integer w = cell->InnerWidth, h = cell->InnerHeight;
-    cell->CopyCellFormat(source, withSizes, rowDiv, colDiv);
-    cell->Hint = hint;
-    cell->HtmlBackgroundFile = file;
-    if (!withSizes) {
-      cell->InnerWidth = w;
-      cell->InnerHeight = h;
+  if ((Flags & ifAttached) && HasEditorDocument()) {
+    // The editor's form: the line flags and the picture with their own records, then the plain
+    // properties as one record of their old values; Hint and the exported picture name stay.
+    const TBoderVisible& v = *source.VisibleBorders();
+    SetCellBorders(itemIndex, row, col, v.Left, v.Top, v.Right, v.Bottom, v.TopToBottomBias,
+                   v.TopToBottomTwoBias, v.BottomToTopBias, v.zhg1, v.zhg2);
+    ChangeCellBackgroundImage(source.GetBackgroundImage(), row, col);
+    const Integer width = colDiv != 0 ? source.InnerWidth / colDiv : source.InnerWidth;
+    const Integer height = rowDiv != 0 ? source.InnerHeight / rowDiv : source.InnerHeight;
+    const bool same = cell->Color == source.Color && cell->BorderColor == source.BorderColor &&
+                      cell->BorderLightColor == source.BorderLightColor &&
+                      cell->VAlign == source.VAlign &&
+                      cell->GetBackgroundStyle() == source.GetBackgroundStyle() &&
+                      (!withSizes || (cell->InnerWidth == width && cell->InnerHeight == height));
+    if (!same) {
+      BeginUndoGroup();
+      if (TTableUndoRecord* rec = RecordUndo(TTableUndoKind::TUpSetInteger, withSizes, withSizes)) {
+        rec->Row = row;
+        rec->Col = col;
+        rec->FormatCell = new TInFormCell(nullptr);
+        CopyCellOrdFormat(*rec->FormatCell, *cell, true);
+      }
+      CopyCellOrdFormat(*cell, source, false);
+      if (withSizes) {
+        cell->InnerWidth = width;
+        cell->InnerHeight = height;
+      }
+      EndUndoGroup();
     }
   } else {
     cell->CopyCellFormat(source, withSizes, rowDiv, colDiv);

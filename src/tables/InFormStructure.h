@@ -17,4 +17,12 @@ void SplitSpanningCell(TInFormRowAll& rows, Integer row, Integer col, Integer at
 Cardinal GetCellBorderBits(const TInFormCell* cell);
 void SetCellBorderBits(TInFormCell* cell, Cardinal bits);
 
+// The plain properties of a cell's format (colours, vertical alignment, background style; with
+// WithSizes also the inner sizes) copied from Source.
+void CopyCellOrdFormat(TInFormCell& cell, const TInFormCell& source, bool withSizes);
+
+// The table properties whose published setters record undo while the table is attached, with
+// their re-layout flags; False for any other name.
+bool UndoableTablePropFlags(const std::string& name, Byte& affectsWidth, Byte& affectsLayout);
+
 }  // namespace kx

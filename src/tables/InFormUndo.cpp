@@ -157,13 +157,10 @@ void ApplyFormat(TInForm& t, TTableUndoRecord& r) {
   if (!cell || !r.FormatCell) return;
   if (TTableUndoRecord* inv = RecordInverse(t, r)) {
     inv->FormatCell = new TInFormCell(nullptr);
-    inv->FormatCell->CopyCellFormat(*cell, true, 1, 1);
+    CopyCellOrdFormat(*inv->FormatCell, *cell, true);
   }
-  // The hint and the exported picture name are not part of a copied format.
-  const AnsiString hint = cell->Hint, file = cell->HtmlBackgroundFile;
-  cell->CopyCellFormat(*r.FormatCell, true, 1, 1);
-  cell->Hint = hint;
-  cell->HtmlBackgroundFile = file;
+  // The line flags and the picture have records of their own; the sizes when they were set.
+  CopyCellOrdFormat(*cell, *r.FormatCell, r.AffectsWidth != 0);
 }
 
 void ApplyMerge(TInForm& t, TTableUndoRecord& r) {
