@@ -9,6 +9,7 @@
 #include "app/dialogs/CheckBoxCaption.h"
 #include "app/dialogs/IndexBox.h"
 #include "app/dialogs/InsertRowCol.h"
+#include "app/dialogs/Spectial.h"
 #include "app/dialogs/SplitCell.h"
 #include "drawing/view/KxCAD.h"
 #include "editor/DocValue.h"
@@ -190,16 +191,16 @@ void TFHTMB::WireCommands() {
   on({"mSingleLineSapcing"}, [this](TObject*) { Rich->SetLineSpacing(100); });
   on({"m15LineSapcing"}, [this](TObject*) { Rich->SetLineSpacing(150); });
   on({"m2LineSpacing"}, [this](TObject*) { Rich->SetLineSpacing(200); });
-  on({"mEditChart"}, [this](TObject*) { NotAvailable("编辑图表"); });
+  on({"mEditChart"}, [this](TObject*) { Rich->EditChart(); });
 
   // Insert.
   on({"mInsertForm", "pmInsertForm"}, [this](TObject* s) { InsertTableClick(s); });
   on({"mInsertPicture"}, [this](TObject* s) { InsertPictureClick(s); });
   onCheck({"mBullet", "BtnBullet"}, [this](bool v) { Rich->SetBullets(v); });
   onCheck({"mNumber", "BtnNumber"}, [this](bool v) { Rich->SetNumbering(v); });
-  on({"mHyperLink", "BtnHyperLink"}, [this](TObject*) { NotAvailable("超链接文本"); });
-  on({"mInserChart", "BtnChart"}, [this](TObject*) { NotAvailable("图表"); });
-  on({"mInsertSymbol"}, [this](TObject*) { NotAvailable("特殊符号"); });
+  on({"mHyperLink", "BtnHyperLink"}, [this](TObject*) { Rich->EditHyperlink(); });
+  on({"mInserChart", "BtnChart"}, [this](TObject*) { Rich->InsertChart(); });
+  on({"mInsertSymbol"}, [this](TObject*) { Rich->InsertSymbol(); });
   on({"mZYChar"}, [this](TObject* s) { SpecialCharClick(s); });
   on({"mScreenSnap"}, [this](TObject* s) { ScreenSnapClick(s); });
   on({"mInsetIndexBox"}, [this](TObject* s) { IndexBoxClick(s); });
@@ -288,7 +289,7 @@ void TFHTMB::WireCommands() {
 
   // The editor's context menu.
   on({"pmEditDocument"}, [this](TObject* s) { EditDocumentClick(s); });
-  on({"pmDrawing"}, [this](TObject*) { NotAvailable("绘图"); });
+  on({"pmDrawing"}, [this](TObject*) { Rich->InsertCADDrawing(); });
 
   // The drawing context menu: its commands go to the drawing it opened over.
   auto onDrawing = [this, &on](const char* name, void (TkxCAD::*command)()) {
@@ -311,10 +312,6 @@ void TFHTMB::WireCommands() {
   Rich->OnCaretChange = [this](TObject* s) { RichCaretChange(s); };
   Rich->OnCellEnter = [this](TObject* s, Integer t, Integer c, Integer r) { RichCellEnter(s, t, c, r); };
   Rich->OnAfterFontFormatChange = [this](TObject* s) { RichAfterFontFormatChange(s); };
-}
-
-void TFHTMB::NotAvailable(const std::string& caption) {
-  Inform("“" + caption + "”在这个版本中还不能使用。");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -499,8 +496,7 @@ void TFHTMB::InsertTableClick(TObject*) {
 
 void TFHTMB::InsertPictureClick(TObject*) {
   TOpenDialog& dialog = PreparePictureDialog("插入图片", AppPath(), kPictureFilter, "bmp");
-  if (!dialog.Execute()) return;
-  NotAvailable("图片");
+  if (dialog.Execute()) Rich->InsertPictureFile(dialog.FileName);
 }
 
 void TFHTMB::IndexBoxClick(TObject*) {
@@ -515,18 +511,47 @@ void TFHTMB::IndexBoxClick(TObject*) {
     ShowError(e);
     return;
   }
-  NotAvailable("编号框");
+  Rich->InsertIndexBoxes(width, count);
 }
 
 void TFHTMB::CheckBoxClick(TObject*) {
   AnsiString caption;
-  if (!ExecuteCheckBoxCaption(caption)) return;
-  NotAvailable("检查框");
+  if (ExecuteCheckBoxCaption(caption)) Rich->InsertCheckBox(caption);
 }
 
-void TFHTMB::ScreenSnapClick(TObject*) { NotAvailable("屏幕抓图"); }
+void TFHTMB::ScreenSnapClick(TObject*) {
+  // The window gets out of the way of the capture and comes back maximised.
+  SetWindowState(wsMinimized);
+  try {
+    Rich->InsertScreenSnap(GetHandle());
+  } catch (...) {
+    SetWindowState(wsMaximized);
+    throw;
+  }
+  SetWindowState(wsMaximized);
+}
 
-void TFHTMB::SpecialCharClick(TObject*) { NotAvailable("建筑专用符号"); }
+namespace {
+
+// The picker inserts through the main window's editor.
+class TRichPictureInserter : public TSpecialPictureEditor {
+ public:
+  explicit TRichPictureInserter(TCusPageWeaver& editor) : editor_(editor) {}
+  bool InsertPictureFile(const std::string& fileName) override {
+    return editor_.InsertPictureFile(fileName);
+  }
+  void SetCurrentItemVShift(Integer value) override { editor_.SetCurrentItemVShift(value); }
+
+ private:
+  TCusPageWeaver& editor_;
+};
+
+}  // namespace
+
+void TFHTMB::SpecialCharClick(TObject*) {
+  TRichPictureInserter inserter(*Rich);
+  ShowSpecialCharPicker(inserter);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Table.

@@ -194,8 +194,6 @@ class TFHTMB : public TForm {
   void ShowCellPanels();
   // The table with that number among the document's tables, nullptr when there is none.
   TInForm* TableByNumber(Integer number);
-  // The path of a command whose operation this build does not have: the person is told so.
-  void NotAvailable(const std::string& caption);
   // Brings every enabled and pressed state that follows the editor up to date.
   void UpdateCommandStates();
 

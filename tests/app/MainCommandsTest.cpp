@@ -384,7 +384,7 @@ TEST_F(MainCommandsTest, ShortcutsRunTheMenusOpeningEventFirst) {
   EXPECT_TRUE(rich->SelectionExists());
 }
 
-TEST_F(MainCommandsTest, ContextMenusAndItemsThatWaitForTheirOperation) {
+TEST_F(MainCommandsTest, ContextMenusAndInsertCommands) {
   EXPECT_EQ(ItemNames(form->PopupRich->Items()),
             (Names{"pmEditDocument", "pmInsertForm", "pmDrawing", "pmDelRow", "pmDelCol",
                    "pmMergeCell", "pmSplitCell"}));
@@ -397,8 +397,16 @@ TEST_F(MainCommandsTest, ContextMenusAndItemsThatWaitForTheirOperation) {
   for (Integer i = 0; i < form->PopupCAD->Items()->Count(); ++i) form->PopupCAD->Items()->Items(i)->Click();
   EXPECT_TRUE(dialogs->Calls.empty());
 
-  Choose("mInserChart");
-  EXPECT_NE(LastMessage().find("还不能使用"), std::string::npos);
+  // "检查框": the caption dialog, then the check box at the caret; "编号框" is refused in a
+  // read-only cell.
+  const Integer items = rich->GetItemCount();
+  dialogs->ModalScripts.push_back([](TForm&) { return mrOk; });
+  Choose("mInsertCheckBox");
+  EXPECT_EQ(rich->GetItemCount(), items + 1);
+  Button("BtnCellReadonly")->SetDown(true);
+  Choose("mInsetIndexBox");
+  EXPECT_EQ(LastMessage(), "不能在只读单元格进行此操作");
+  Button("BtnCellReadonly")->SetDown(false);
   // Page setup, preview and print of "文件" stay disabled.
   for (const char* n : {"mPageSetup", "mPreview", "mPrint"}) EXPECT_FALSE(Item(n)->GetEnabled()) << n;
 }
