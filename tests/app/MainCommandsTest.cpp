@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../support/TempDir.h"
+#include "ContractFixture.h"
 #include "app/MainForm.h"
 #include "app/Startup.h"
 #include "app/dialogs/AddTable.h"
@@ -62,18 +63,7 @@ class MainCommandsTest : public ::testing::Test {
     DoneApplication();
   }
 
-  static std::string Contract(const std::string& utf8) {
-    TFormat sheet(nullptr);
-    sheet.kxTextFormats.GetItem(0)->Unicode = false;
-    TCusPageWeaver editor(nullptr);
-    editor.SetStyle(&sheet);
-    editor.SetBounds(0, 0, 300, 200);
-    editor.HandleNeeded();
-    TCusDocElement* item = CreateDocItem(0, editor.GetValue());
-    item->ParaNo = 0;
-    editor.GetValue()->AppendItem(Gbk(utf8), item);
-    return editor.SaveToString();
-  }
+  static std::string Contract(const std::string& utf8) { return test::OneParagraphContract(utf8); }
 
   TMenuItem* Item(const char* name) { return form->MenuItemNamed(name); }
   TToolButton* Button(const char* name) { return form->ButtonNamed(name); }

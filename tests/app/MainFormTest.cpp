@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../support/TempDir.h"
+#include "ContractFixture.h"
 #include "app/MainForm.h"
 #include "app/Startup.h"
 #include "document/model/DocItem.h"
@@ -70,19 +71,7 @@ class MainFormTest : public ::testing::Test {
     DoneApplication();
   }
 
-  // The document string of a contract holding one paragraph of text.
-  static std::string Contract(const std::string& utf8) {
-    TFormat sheet(nullptr);
-    sheet.kxTextFormats.GetItem(0)->Unicode = false;
-    TCusPageWeaver editor(nullptr);
-    editor.SetStyle(&sheet);
-    editor.SetBounds(0, 0, 300, 200);
-    editor.HandleNeeded();
-    TCusDocElement* item = CreateDocItem(0, editor.GetValue());
-    item->ParaNo = 0;
-    editor.GetValue()->AppendItem(Gbk(utf8), item);
-    return editor.SaveToString();
-  }
+  static std::string Contract(const std::string& utf8) { return test::OneParagraphContract(utf8); }
 
   std::string LibraryPath() const { return dir / "ZeDodo.zlk"; }
 
