@@ -605,6 +605,38 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // Flags: 1 match case, 2 downwards, 8 whole words.
   bool Find(const AnsiString& text, Integer flags);
 
+  // --- Pictures, check boxes, index boxes, symbols and screen snaps (PictureCommands.cpp).
+  // Each works in the innermost editor as one undo step and gives the focus back to it.
+  // A picture file (an icon becomes a bitmap of its size). A file that cannot be read as a
+  // picture shows "can not open the picture file: " with its name and inserts nothing (False).
+  bool InsertPictureFile(const std::string& fileName);
+  // A ticked check box: the picture of the box and the caption, named Caption + "tickmkT", with
+  // tag 1 and the vertical shift -15.
+  void InsertCheckBox(const AnsiString& caption);
+  // The item-click handler: check-box picture ItemNo of this editor's document is drawn again
+  // with the other state and name (one undo step); the caret then moves past it. Other items and
+  // numbers do nothing.
+  void ToggleCheckBox(Integer itemNo);
+  // Count edit boxes of Width x 21 pixels, not resizable, with the vertical shift 20.
+  void InsertIndexBoxes(Integer width, Integer count);
+  // The symbol picker on this editor.
+  void InsertSymbol();
+  // The vertical shift (item property 2) of the caret's picture or control.
+  void SetCurrentItemVShift(Integer value);
+  // Waits for the screen to repaint, lets the person drag a rectangle of it and inserts that
+  // region as a picture. Escape or a click without a drag inserts nothing.
+  void InsertScreenSnap(HWND ownerHandle);
+
+  // --- Hyperlinks (Hyperlinks.cpp).
+  // Creates, edits or removes the link of the selection, of the link at the caret, or a new
+  // link text at the caret, through the hyperlink dialog: one undo step (style and hints).
+  void EditHyperlink();
+  // The jump hook: opens the target of hot link JumpNo (see OpenLinkTarget).
+  void ShowLinkTarget(TObject* sender, Integer jumpNo);
+  // The object-hint hook: the part of an item's hint after "HinB" (empty without one), then the
+  // root editor's OnObjectHint.
+  void ObjectHint(TObject* sender, AnsiString& hint);
+
   // The style conversions: the two handlers the commands use (the font and paragraph commands
   // install theirs), and the callback the value asks while a conversion runs.
   using TStyleConversionHandler =
@@ -845,6 +877,12 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // Tables marked as just pasted get fresh names "Form" + number (as item name and hint), counting
   // on from the largest such number among the document's other tables.
   void RenamePastedTables();
+  // Before a copy: a block of several cells of the current table is copied as its text (each
+  // cell's text and a TAB, each row ended by CR LF; the clipboard writer takes it), and the
+  // copied-a-table flag says whether a selected table has a block of cells or a cell being
+  // edited. FinishCopiedCells clears the block flag after the copy.
+  void PrepareCopiedCells();
+  void FinishCopiedCells();
 
   // --- Drag and drop (DragDrop.cpp). The drop formats (DropFormats): 0x01 "RAF", 0x02 "Rich
   // Text Format", 0x04 CF_TEXT, 0x08 CF_UNICODETEXT, 0x10 CF_BITMAP and CF_DIB, 0x20
@@ -989,6 +1027,11 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void WMInputLangChange(TMessage& m);
   // A key that moves the caret: the move, with Shift selection and the edge event.
   void MoveKey(Word key, TShiftState shift, bool deselected);
+  // A picture at the caret of the innermost editor, with a vertical shift when not 0, as one
+  // undo step of kind 2.
+  bool InsertPictureAsOneStep(const AnsiString& name, std::unique_ptr<TGraphic> graphic,
+                              Integer vShift);
+  void FocusInnermostEditor();
   // One text command with its value, and one with an on/off value.
   void RunTextCommand(Integer command, const AnsiString& value);
   void RunFontCommand(Integer command, bool on);
@@ -1034,6 +1077,16 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   TControl* openDrawing_ = nullptr;
   std::vector<const TControl*> unreadableDrawings_;
 };
+
+// The link hint of an item: Target + "HinB" + Target. The target is the part before the first
+// "HinB" (the whole hint without one), the shown hint the part after it (empty without one).
+AnsiString MakeLinkHint(const AnsiString& target);
+AnsiString LinkHintTarget(const AnsiString& hint);
+AnsiString LinkHintShown(const AnsiString& hint);
+// Opens a link target taken from a document: http, https and mailto addresses through the
+// desktop's opener; an existing local file (a file: URL or an absolute path) that is not a
+// program after the person confirms; nothing else. True when the desktop was asked.
+bool OpenLinkTarget(const AnsiString& target);
 
 // An editor's virtual read-only getter and setter and its change check, for the table engine.
 inline bool EditorIsReadOnly(TCusPageWeaver& editor) { return editor.GetReadOnly(); }

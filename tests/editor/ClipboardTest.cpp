@@ -176,7 +176,7 @@ TEST_F(ClipboardTest, CopyWritesTheFormatsAsked) {
     editor->Options = (editor->Options & ~(kxoCopyText | kxoCopyUnicode | kxoCopyRaf | kxoCopyRtf)) | c.Options;
     SharedSettings().CopyingCellBlock = c.CellBlock;
     SharedSettings().CopiedCellsText = "1\t2\t\r\n";
-    editor->CopyDef();
+    editor->TCusPageWeaverPare::CopyDef();  // the writer, with the block prepared as above
     SharedSettings().CopyingCellBlock = false;
     std::vector<Word> formats;
     for (auto& [f, bytes] : Clip()) formats.push_back(f);
@@ -549,7 +549,7 @@ TEST_F(DropTest, DropCaretFollowsTheMouse) {
   chinese->Charset = GB2312_CHARSET;
   chinese->BiDiMode = kxbdLToR;
   const std::string gbk = "{5}甲乙双方";  // four double-byte characters
-  for (const std::string spec : {std::string("abcdefg"), std::string("{3}abcdefg"), gbk}) {
+  for (const std::string& spec : {std::string("abcdefg"), std::string("{3}abcdefg"), gbk}) {
     SCOPED_TRACE(spec);
     Build(spec);
     V()->BeginDropCaret();
