@@ -266,7 +266,9 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   Run({"xdotool", "type", "--delay", "150", "Hello "});
   Pause(500);
   Shot("typed");
-  ClickAt(rich.X + 40, rich.Y + 333, 2);
+  // The word is selected with the keyboard: a double click's timing is not dependable on a
+  // loaded machine.
+  Keys({"Home", "shift+Right", "shift+Right", "shift+Right", "shift+Right", "shift+Right"});
   ClickControl("BtnBold");
   Shot("bold");
 
