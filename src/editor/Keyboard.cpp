@@ -6,6 +6,7 @@
 #include "document/styles/StyleSheet.h"
 #include "editor/DocValue.h"
 #include "editor/PageWeaver.h"
+#include "platform/rtl/CodePage.h"
 #include "tables/InForm.h"
 
 namespace kx {
@@ -251,6 +252,24 @@ void TCusPageWeaver::KeyPress(char& Key) {
   }
   dbcsCount_ = 0;
   v->InsertTypedChar(Key, lead);
+}
+
+void TCusPageWeaver::TypeDoubleByteChar(Word code) {
+  if (!GetStyle() || (IsCellEditor() && CellEditorLocked()) || !CanChange(false)) return;
+  SwitchToDefaultUnicodeStyle();
+  TDocValue* v = GetDocValue();
+  const char lead = char(code & 0xFF), trail = char(code >> 8);
+  const WideString wide = AnsiToWide(std::string{lead, trail}, GetKeyboardCodePage());
+  const Integer style = GetCurEffectiveTextStyle();
+  TFormat* sheet = GetStyle();
+  if (wide.size() == 1 && style >= 0 && style < sheet->kxTextFormats.Count() &&
+      sheet->kxTextFormats.GetItem(style)->Unicode) {
+    dbcsCount_ = 0;
+    if (v->SelectionExists(false, false) && !v->DeleteSelection()) return;
+    v->InsertTypedText(WideToRawString(wide));
+    return;
+  }
+  InsertUnicodeRaw(WideToRawString(wide));
 }
 
 // Committed text: one undo step for the whole text, the selection replaced.

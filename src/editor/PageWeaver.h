@@ -1024,6 +1024,8 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void WMKillFocus(TMessage& m);
   void WMImeStartComposition(TMessage& m);
   void WMImeComposition(TMessage& m);
+  // A double-byte character in one WM_CHAR: low byte lead, high byte trail.
+  void TypeDoubleByteChar(Word code);
   void WMInputLangChange(TMessage& m);
   // A key that moves the caret: the move, with Shift selection and the edge event.
   void MoveKey(Word key, TShiftState shift, bool deselected);

@@ -275,6 +275,36 @@ TEST_F(TypingTest, ADoubleByteCharacterTypedByteByByteKeepsItsLeadByte) {
   EXPECT_EQ(Doc(), "ab");
 }
 
+// A double-byte character can also come whole in one WM_CHAR (low byte lead, high byte trail):
+// into a non-Unicode and a Unicode style alike, one undo step, the selection replaced.
+TEST_F(TypingTest, ADoubleByteCharacterInOneMessageIsTypedWhole) {
+  const AnsiString gbk = WideToAnsi(u"合");
+  ASSERT_EQ(gbk.size(), 2u);
+  const WPARAM code = Byte(gbk[0]) | (WPARAM(Byte(gbk[1])) << 8);
+  Build("ab");
+  Caret(0, 2);
+  editor->DeliverMessage(WM_CHAR, code, 0);
+  EXPECT_EQ(Doc(), "a合b");
+  editor->Undo();
+  EXPECT_EQ(Doc(), "ab");
+  TFontEx* wide = editor->GetStyle()->kxTextFormats.Add();
+  wide->Assign(editor->GetStyle()->kxTextFormats.GetItem(0));
+  wide->Unicode = true;
+  const Integer wideStyle = editor->GetStyle()->kxTextFormats.Count() - 1;
+  editor->ClearDocument();
+  V()->AddTextW(u"xyz", wideStyle, TkxTag(), 0);
+  editor->FormatTail();
+  V()->UndoList->Clear();
+  V()->RedoList->Clear();
+  ASSERT_TRUE(V()->GetItem(0)->IsUnicode());
+  Caret(0, 2);
+  editor->DeliverMessage(WM_CHAR, code, 0);
+  EXPECT_EQ(Doc(), "x合yz");
+  EXPECT_EQ(Caret(), "0,3");
+  editor->Undo();
+  EXPECT_EQ(Doc(), "xyz");
+}
+
 TEST_F(TypingTest, PageKeysEndInATinyWindow) {
   editor->SetBounds(0, 30, 300, 1);
   Build("a/b/c/d");
