@@ -257,16 +257,18 @@ void TCusPageWeaver::KeyPress(char& Key) {
 void TCusPageWeaver::TypeDoubleByteChar(Word code) {
   if (!GetStyle() || (IsCellEditor() && CellEditorLocked()) || !CanChange(false)) return;
   SwitchToDefaultUnicodeStyle();
-  TDocValue* v = GetDocValue();
   const char lead = char(code & 0xFF), trail = char(code >> 8);
   const WideString wide = AnsiToWide(std::string{lead, trail}, GetKeyboardCodePage());
   const Integer style = GetCurEffectiveTextStyle();
   TFormat* sheet = GetStyle();
   if (wide.size() == 1 && style >= 0 && style < sheet->kxTextFormats.Count() &&
       sheet->kxTextFormats.GetItem(style)->Unicode) {
+    // The same as the character typed byte by byte.
     dbcsCount_ = 0;
-    if (v->SelectionExists(false, false) && !v->DeleteSelection()) return;
-    v->InsertTypedText(WideToRawString(wide));
+    char key = lead;
+    KeyPress(key);
+    key = trail;
+    KeyPress(key);
     return;
   }
   InsertUnicodeRaw(WideToRawString(wide));

@@ -298,11 +298,17 @@ TEST_F(TypingTest, ADoubleByteCharacterInOneMessageIsTypedWhole) {
   V()->RedoList->Clear();
   ASSERT_TRUE(V()->GetItem(0)->IsUnicode());
   Caret(0, 2);
+  Key(VK_RIGHT, ssShift);
   editor->DeliverMessage(WM_CHAR, code, 0);
-  EXPECT_EQ(Doc(), "x合yz");
+  EXPECT_EQ(Doc(), "x合z");
   EXPECT_EQ(Caret(), "0,3");
+  // The selection's deletion is a step of its own, as for any typed character.
+  editor->Undo();
   editor->Undo();
   EXPECT_EQ(Doc(), "xyz");
+  Caret(0, 2);
+  editor->DeliverMessage(WM_CHAR, code, 0);
+  EXPECT_EQ(Doc(), "x合yz");
 }
 
 TEST_F(TypingTest, PageKeysEndInATinyWindow) {
