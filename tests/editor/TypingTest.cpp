@@ -311,6 +311,25 @@ TEST_F(TypingTest, ADoubleByteCharacterInOneMessageIsTypedWhole) {
   EXPECT_EQ(Doc(), "x合yz");
 }
 
+// The first character typed into an empty paragraph gives it the current paragraph style; a
+// paragraph with text keeps its own.
+TEST_F(TypingTest, AnEmptyParagraphTakesTheCurrentParagraphStyle) {
+  TParagra* indented = editor->GetStyle()->kxSegFormats.Add();
+  indented->Assign(editor->GetStyle()->kxSegFormats.GetItem(0));
+  const Integer para = editor->GetStyle()->kxSegFormats.Count() - 1;
+  Build("ab/");
+  Caret(1, 1);
+  V()->CurParaStyle = para;
+  Type("x");
+  EXPECT_EQ(Doc(), "ab/x");
+  EXPECT_EQ(V()->GetItemParaNo(1), para);
+  Caret(0, 3);
+  V()->CurParaStyle = para;
+  Type("y");
+  EXPECT_EQ(Doc(), "aby/x");
+  EXPECT_EQ(V()->GetItemParaNo(0), 0);
+}
+
 TEST_F(TypingTest, PageKeysEndInATinyWindow) {
   editor->SetBounds(0, 30, 300, 1);
   Build("a/b/c/d");
