@@ -330,6 +330,31 @@ TEST_F(TypingTest, AnEmptyParagraphTakesTheCurrentParagraphStyle) {
   EXPECT_EQ(V()->GetItemParaNo(0), 0);
 }
 
+// In paragraph selection mode, once a Shift selection crosses a paragraph start, the arrows
+// move by whole paragraphs.
+TEST_F(TypingTest, ShiftArrowsMoveByParagraphsInParagraphSelectionMode) {
+  editor->GetStyle()->SelectionMode = tdoVTwoA;
+  Build("aa/bb/cc/dd/ee");
+  Caret(1, 2);
+  Key(VK_RIGHT, ssShift);  // inside one paragraph: one character
+  EXPECT_EQ(Caret(), "1,3");
+  Key(VK_DOWN, ssShift);  // crosses into "cc"
+  EXPECT_EQ(V()->GetCurItemNo(), 2);
+  Key(VK_RIGHT, ssShift);  // to the end of the next paragraph
+  EXPECT_EQ(Caret(), "3,3");
+  Key(VK_DOWN, ssShift);
+  EXPECT_EQ(Caret(), "4,3");
+  // Back to the start of the previous paragraph; the selection, widened to whole paragraphs,
+  // then ends with that paragraph.
+  Key(VK_LEFT, ssShift);
+  EXPECT_EQ(Caret(), "3,3");
+  Key(VK_UP, ssShift);
+  EXPECT_EQ(Caret(), "2,3");
+  editor->GetStyle()->SelectionMode = tdoTwoA;
+  Key(VK_LEFT, ssShift);  // another mode: one character
+  EXPECT_EQ(Caret(), "2,2");
+}
+
 TEST_F(TypingTest, PageKeysEndInATinyWindow) {
   editor->SetBounds(0, 30, 300, 1);
   Build("a/b/c/d");
