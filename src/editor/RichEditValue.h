@@ -56,6 +56,8 @@ class TRichEditValue : public TkxCusRichEditValue {
   Integer GetDocBiDiMode() override { return 1; }
   std::vector<AnsiString>* GetDocProperties() override;
   TkxCustomValue* GetActiveSubValue() override;
+  TCusDocElement* GetActiveSubItem() override;
+  AnsiString GetHostPath() override;
   // The editor control.
   TWinControl* GetHostControl() override;
   // The editor's RTF reading options.

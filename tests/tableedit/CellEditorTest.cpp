@@ -17,6 +17,13 @@ TEST_F(CellEditorTest, ClickOpensTheEditorOnTheCellAndTypingGoesIntoIt) {
   EXPECT_EQ(e->Row, 1);
   EXPECT_EQ(e->Col, 0);
   EXPECT_EQ(TWinControl::FocusedControl(), e);
+  // The host's value answers the cell being edited and the table item that holds it.
+  EXPECT_EQ(V()->GetActiveSubValue(), table->GetCell(1, 0));
+  EXPECT_EQ(V()->GetActiveSubItem(), table);
+  // The host path is the editor's, also asked from a cell.
+  editor->HostPath = "contracts/2026";
+  EXPECT_EQ(V()->GetHostPath(), "contracts/2026");
+  EXPECT_EQ(table->GetCell(2, 2)->GetHostPath(), "contracts/2026");
   // The cell's items live in the editor while it is open; the cell itself is empty.
   EXPECT_EQ(table->GetCell(1, 0)->ItemCount(), 0);
   EXPECT_EQ(table->GetCell(1, 0)->GetEditingValue(), e->GetValue());
