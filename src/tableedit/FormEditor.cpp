@@ -78,6 +78,15 @@ void TInFormData::ScrollIntoView(Integer x, Integer y, Integer height, Integer w
                        y + e->GetTop() + host->GetVScrollPos(), height, width);
 }
 
+void TInFormData::GetOriginInParent(Integer& x, Integer& y) {
+  x = y = 0;
+  TFormEditor* e = GetFormEditor();
+  if (!e || !e->Cell || !e->Table) return;
+  e->Cell->GetOriginInParent(x, y);
+  x -= e->Table->GetCellPadding();
+  y -= e->Table->GetCellPadding();
+}
+
 TkxCustomValue* TInFormData::GetEditSource() {
   TFormEditor* e = GetFormEditor();
   if (e && e->Cell) return e->Cell;
@@ -416,7 +425,7 @@ void TFormEditor::EndCellEditing() {
   table->InPlaceEditor = nullptr;
   if (table->EditedRow == Row && table->EditedCol == Col) table->EditedRow = table->EditedCol = -1;
   if (!teardown) {
-    table->ChildChanged();
+    cell->PositionChanged();
     // The table's line is laid out again with the cell's own content.
     table->MarkChanged();
     table->LayoutState->TableWidth = 0;
@@ -725,6 +734,8 @@ bool OpenCellEditor(TInForm* t, Integer row, Integer col, Cardinal options) {
   e->GetValue()->MoveItemsFrom(*cell);
   if (e->GetValue()->ItemCount() == 0) e->GetDocValue()->EnsureFirstItem();
   if (row == 0) e->Options &= ~Integer(0x40);
+  // The table's place in the host's client area, then the editor over the cell.
+  cell->PositionChanged();
   e->PlaceOverCell();
   if (hostEditor->OnCellEnter)
     hostEditor->OnCellEnter(e, TableNumber(*host, *t), col, row);

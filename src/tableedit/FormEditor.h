@@ -27,6 +27,8 @@ class TInFormData : public TDocValue {
 
   void UpdateScrollRange(Integer width, Integer height, bool setHorizontal) override;
   void ScrollIntoView(Integer x, Integer y, Integer height, Integer width) override;
+  // The cell's origin less its padding: where the editor lies over the host's document.
+  void GetOriginInParent(Integer& x, Integer& y) override;
   TkxCustomValue* GetEditSource() override;
   TkxCustomValue* GetHostParentValue() override;
   TkxCustomValue* GetTopValue() override;

@@ -365,6 +365,9 @@ class TInFormCell : public TValueWithFormatted, public TPersistent {
   TkxCustomValue* GetValueForEditing();
   void DoItemAction(Integer action, TCusDocElement* item, AnsiString& text) override;
   void GetOriginInRoot(Integer& x, Integer& y) override;
+  void GetOriginInParent(Integer& x, Integer& y) override;
+  // The parent document learns it too, and the table takes its place in its document again.
+  void PositionChanged() override;
   Integer GetAreaWidth() override { return GetClientWidth(); }
   Integer GetClientWidth() override;
   Integer GetClientHeight() override;

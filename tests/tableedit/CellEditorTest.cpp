@@ -237,5 +237,37 @@ TEST_F(CellEditorTest, CaretGoesBeforeOrAfterATableItem) {
   EXPECT_EQ(V()->GetCurItemOffset(), 0);
 }
 
+TEST_F(CellEditorTest, CellOriginsFollowTheTableAndTheEditorLiesOverItsCell) {
+  table->SetCellPadding(3);
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  TInFormCell* cell = table->GetCell(1, 1);
+  Integer px = 0, py = 0, rx = 0, ry = 0;
+  cell->GetOriginInParent(px, py);
+  cell->GetOriginInRoot(rx, ry);
+  EXPECT_EQ(px, table->ClientPosX + cell->Left + 3);
+  EXPECT_EQ(py, table->ClientPosY + cell->Top + 3 + cell->GetVAlignOffset());
+  EXPECT_EQ(std::vector<Integer>({px, py}), std::vector<Integer>({rx, ry}));
+  // A point of the host document over the cell's text finds the cell's item.
+  bool answer = false;
+  Integer offset = -1, item = -1;
+  TkxCusRichValue* doc = nullptr;
+  V()->GetItemAtPoint(px + 2, py + 2, answer, false, offset, item, doc);
+  EXPECT_EQ(doc, cell);
+  EXPECT_EQ(item, 0);
+  // The cell that moved tells its table, which takes its place in the document again.
+  const Integer x = table->ClientPosX, y = table->ClientPosY;
+  table->ClientPosX = table->ClientPosY = -50;
+  cell->PositionChanged();
+  EXPECT_EQ(std::vector<Integer>({table->ClientPosX, table->ClientPosY}),
+            std::vector<Integer>({x, y}));
+  // The editor's document lies where the editor lies over the host.
+  Click(CellCentre(1, 1));
+  TFormEditor* e = Cell();
+  ASSERT_NE(e, nullptr);
+  Integer ex = 0, ey = 0;
+  e->GetData()->GetOriginInParent(ex, ey);
+  EXPECT_EQ(std::vector<Integer>({ex, ey}), std::vector<Integer>({e->GetLeft(), e->GetTop()}));
+}
+
 }  // namespace
 }  // namespace kx
