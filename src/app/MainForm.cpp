@@ -10,9 +10,12 @@
 #include <filesystem>
 
 #include "app/Pinyin.h"
+#include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "drawing/Environment.h"
+#include "editor/Converter.h"
 #include "editor/PageWeaver.h"
+#include "platform/controls/Services.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -289,6 +292,8 @@ void TFHTMB::CreateMenus() {
   for (const char* n : {"mPageSetup", "mPrint"})
     static_cast<TMenuItem*>(FindComponent(n))->SetEnabled(false);
   static_cast<TMenuItem*>(FindComponent("mPreview"))->OnClick = [this](TObject*) { Rich->PrintPreview(); };
+  static_cast<TMenuItem*>(FindComponent("mImport"))->OnClick = [this](TObject* s) { ImportFile1Click(s); };
+  static_cast<TMenuItem*>(FindComponent("mExport"))->OnClick = [this](TObject* s) { mExportClick(s); };
   mExit = AddMenuItem(this, mFile, "mExit", "退出");
   mExit->OnClick = [this](TObject*) { Close(); };
 
@@ -344,6 +349,7 @@ void TFHTMB::CreateMenus() {
                         "mShowPageMargin", "mNormal", "mFormat", "mTable", "mShowParaMark"})
     static_cast<TMenuItem*>(FindComponent(n))->AutoCheck = true;
   static_cast<TMenuItem*>(FindComponent("mDragRowColSize"))->SetChecked(true);
+  static_cast<TMenuItem*>(FindComponent("mInsertFile"))->OnClick = [this](TObject* s) { mInsertFileClick(s); };
   SetMenu(MainMenu1);
 }
 
@@ -733,6 +739,128 @@ void TFHTMB::RichChange(TObject*) {
   LibraryModified = true;
   static_cast<TToolButton*>(FindComponent("BtnUndo"))->SetEnabled(Rich->UndoEnabled());
   static_cast<TToolButton*>(FindComponent("BtnRedo"))->SetEnabled(Rich->RedoEnabled());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Import and export.
+
+std::unique_ptr<TOpenDialog> TFHTMB::PrepareFileDialog(const std::string& title,
+                                                       const std::string& initialDir,
+                                                       const std::string& filter, bool isOpen,
+                                                       const std::string& defaultExt) {
+  std::unique_ptr<TOpenDialog> dialog =
+      isOpen ? std::make_unique<TOpenDialog>(this) : std::make_unique<TSaveDialog>(this);
+  dialog->Title = title;
+  dialog->InitialDir = initialDir;
+  dialog->Filter = filter;
+  dialog->DefaultExt = defaultExt;
+  LastDialogDir = initialDir;
+  LastDialogFilter = filter;
+  return dialog;
+}
+
+namespace {
+
+enum class TImportKind { Word, Rtf, Excel, Text, Html };
+struct TImportEntry {
+  std::string Caption;
+  std::string Patterns;
+  TImportKind Kind;
+};
+
+// The import dialog's file types: the Word and HTML entries only where a text converter takes
+// them, with the extensions the converters take.
+std::vector<TImportEntry> ImportEntries() {
+  TFileToFile converters(nullptr);
+  TConverList& list = converters.GetConverters();
+  std::string word, html;
+  for (Integer i = 0; i < list.Count(); ++i) {
+    const TFileInPara& e = *list.GetItem(i);
+    std::string& into = e.Takes("x.html") ? html : word;
+    into += (into.empty() ? "" : ";") + e.Filter();
+  }
+  std::vector<TImportEntry> entries;
+  if (!word.empty()) entries.push_back({"Word 文件(" + word + ")", word, TImportKind::Word});
+  entries.push_back({"Rtf 文件(*.rtf)", "*.rtf", TImportKind::Rtf});
+  entries.push_back({"Excel 文件(*.xls)", "*.xls", TImportKind::Excel});
+  entries.push_back({"Text 文件(*.txt)", "*.txt", TImportKind::Text});
+  if (!html.empty()) entries.push_back({"Html(" + html + ")", html, TImportKind::Html});
+  return entries;
+}
+
+}  // namespace
+
+void TFHTMB::ImportFile(bool append) {
+  const std::vector<TImportEntry> entries = ImportEntries();
+  std::string filter;
+  for (const TImportEntry& e : entries) filter += (filter.empty() ? "" : "|") + e.Caption + "|" + e.Patterns;
+  std::string title = "导入文件";
+  // Without a text converter the person learns why Word and HTML files are not offered.
+  if (entries.front().Kind != TImportKind::Word) title += " (" + MissingConverterText() + ")";
+  std::unique_ptr<TOpenDialog> dialog = PrepareFileDialog(title, AppPath(), filter, true, "rtf");
+  if (dialog->Execute()) {
+    const size_t index = size_t(std::max<Integer>(dialog->FilterIndex, 1) - 1);
+    const TImportKind kind = index < entries.size() ? entries[index].Kind : TImportKind::Rtf;
+    const std::string& file = dialog->FileName;
+    // The cell and caret events stay quiet while the import builds the document.
+    auto cellEnter = Rich->OnCellEnter;
+    auto caretChange = Rich->OnCaretChange;
+    Rich->OnCellEnter = nullptr;
+    Rich->OnCaretChange = nullptr;
+    bool ok = false;
+    try {
+      switch (kind) {
+        case TImportKind::Word:
+        case TImportKind::Rtf: ok = Rich->OpenFile(file, append); break;
+        case TImportKind::Excel: ok = Rich->ImportXls(file, append); break;
+        case TImportKind::Text: ok = Rich->LoadTextFile(file, append); break;
+        case TImportKind::Html: ok = Rich->ImportForeignFile(file, append); break;
+      }
+    } catch (const std::exception& e) {
+      Rich->LastFileError = e.what();
+    }
+    Rich->OnCellEnter = cellEnter;
+    Rich->OnCaretChange = caretChange;
+    if (!ok)
+      Services().Dialogs->MessageBox(Rich->LastFileError, SharedMessages().Error,
+                                     MB_OK | MB_ICONSTOP);
+  }
+  LibraryModified = true;
+}
+
+void TFHTMB::mExportClick(TObject*) {
+  std::unique_ptr<TOpenDialog> dialog = PrepareFileDialog(
+      "导出文件", AppPath() + "工程",
+      "Rtf 文件(*.rtf)|*.rtf|Excel 文件(*.xls)|*.xls|Text 文件(*.txt)|*.txt|"
+      "Html(*.html;*.htm)|*.html;*.htm|BMP 文件(*.bmp)|*.bmp|PDF 文件(*.PDF)|*.PDF",
+      false, "rtf");
+  if (!dialog->Execute()) return;
+  const std::string& file = dialog->FileName;
+  bool ok = false;
+  try {
+    switch (dialog->FilterIndex) {
+      case 2: ok = Rich->ExportToXls(file); break;
+      case 3: ok = Rich->ExportToText(file); break;
+      case 4: ok = Rich->ExportToHtml(file, "PageWeaver"); break;
+      case 5: ok = Rich->ExportToBmp(file); break;
+      case 6:
+        // The PDF writer raises when the file cannot be written.
+        Rich->ExportToPdf(file, true);
+        ok = true;
+        break;
+      default: ok = Rich->ExportToRtf(file); break;
+    }
+  } catch (const std::exception& e) {
+    Rich->LastFileError = e.what();
+    ok = false;
+  }
+  if (!ok) {
+    Services().Dialogs->MessageBox(Rich->LastFileError, SharedMessages().Error, MB_OK | MB_ICONSTOP);
+    return;
+  }
+  Services().Dialogs->MessageBox(dialog->FilterIndex == 2 ? "导出文件结束,注意此功能只导出文档中的表格"
+                                                          : "导出文件结束",
+                                 "信息", MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace kx

@@ -10,6 +10,7 @@
 
 #include "app/TemplateLibrary.h"
 #include "platform/controls/ComCtrls.h"
+#include "platform/controls/Dialogs.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
@@ -133,6 +134,20 @@ class TFHTMB : public TForm {
 
   // Editor events.
   void RichChange(TObject* Sender);
+
+  // Import and export. The file dialogs are made per command (the caller frees them).
+  std::unique_ptr<TOpenDialog> PrepareFileDialog(const std::string& title,
+                                                 const std::string& initialDir,
+                                                 const std::string& filter, bool isOpen,
+                                                 const std::string& defaultExt);
+  // The import command: Append False replaces the contract ("导入文件"), True inserts the file
+  // at the caret ("文件" in the menu "插入").
+  void ImportFile(bool append);
+  void ImportFile1Click(TObject*) { ImportFile(false); }
+  void mInsertFileClick(TObject*) { ImportFile(true); }
+  void mExportClick(TObject* Sender);
+  // The last file dialog's starting folder and filter.
+  std::string LastDialogDir, LastDialogFilter;
 
   // Hands the translation file to the editor.
   virtual void LoadTranslation(const std::string& fileName);

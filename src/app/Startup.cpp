@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/XlsExchange.h"
 #include "app/print/PageSetupDialog.h"
 #include "app/print/PdfExport.h"
 #include "app/print/PreviewForm.h"
@@ -42,6 +43,7 @@ void RegisterSystemClasses() {
   RegisterKxClipboardFormats();
   CreateSharedHintWindow();
   InstallPrintForms();
+  InstallXlsHooks();
 }
 
 void InstallPrintForms() {

@@ -597,6 +597,39 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void ExportToPdf(const std::string& fileName, bool showAfter);
   bool ExecutePageSetup();
 
+  // Import and export (ImportExport.cpp). An import reads the file into a document of its own
+  // (with a copy of this editor's styles and settings), brings that document into the shape of a
+  // contract there, and only then replaces this document with it or, with Append, inserts it at
+  // the caret as one undo step; the existing contract is never normalised. Every command answers
+  // False on failure with the reason in LastFileError; a failed import leaves the document as
+  // it was, a failed export leaves the document as it was and no partial file under the name.
+  // RTF, else a foreign document through the text converter that takes its extension.
+  bool OpenFile(const std::string& fileName, bool append);
+  // Through the text converter that takes the file's extension.
+  bool ImportForeignFile(const std::string& fileName, bool append);
+  // UTF-16 or 8-bit text by detection, in the current text and paragraph styles.
+  bool LoadTextFile(const std::string& fileName, bool append);
+  // One table per sheet with a used range (through the application's XLS hooks).
+  bool ImportXls(const std::string& fileName, bool append);
+  bool ExportToHtml(const std::string& fileName, const AnsiString& title);
+  bool ExportToText(const std::string& fileName);
+  bool ExportToRtf(const std::string& fileName);
+  // A BMP picture of the whole document.
+  bool ExportToBmp(const std::string& fileName);
+  // Every table to a sheet of its own (through the application's XLS hooks).
+  bool ExportToXls(const std::string& fileName);
+  std::string LastFileError;
+  // The time limit of a text converter run.
+  Integer ConverterTimeoutMs = 120000;
+
+  // The import normalisation, over the whole document (an import runs it on its own document).
+  // Every table gets the plain look: white, no outline, thin cell borders, no spacing.
+  void NormalizeTableLook();
+  // The tables are named "form" + 0, 1, ... in item order, skipping names in Taken.
+  void NumberImportedTables(const std::vector<AnsiString>& taken = {});
+  // Every table gets a new row 0 holding its column numbers.
+  void AddTableNumberRows();
+
  protected:
   void DoVScrolled() override;
   void DoHScrolled() override;
@@ -632,6 +665,15 @@ struct TEditorPrintHooks {
   std::function<bool(TCusPageWeaver* editor)> PageSetup;
 };
 TEditorPrintHooks& EditorPrintHooks();
+
+// The XLS import and export of the application, installed at start. Import fills the given
+// editor (an import's own document) with one table per sheet; Export writes the editor's tables.
+// Both answer False with the reason in Error.
+struct TEditorXlsHooks {
+  std::function<bool(TCusPageWeaver& target, const std::string& fileName, std::string& error)> Import;
+  std::function<bool(TCusPageWeaver& editor, const std::string& fileName, std::string& error)> Export;
+};
+TEditorXlsHooks& EditorXlsHooks();
 
 // The main window's editor: the editing control with its published properties.
 class TPageWeave : public TCusPageWeaver {

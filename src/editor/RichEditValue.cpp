@@ -356,11 +356,12 @@ bool TRichEditValue::HasFocus() { return editor_->IsEditorChainFocused(); }
 
 // Font cache -----------------------------------------------------------------------------------
 
-std::unique_ptr<TFontMemMap> TRichEditValue::MakeFontCache(TCanvas* canvas) {
+std::unique_ptr<TFontMemMap> TRichEditValue::MakeFontCache(TCanvas* canvas, TkxCusRichValue* owner) {
+  if (!owner) owner = this;
   Byte applyFlag = (GetStateFlags() & kxesApplyFlag) ? 1 : 0;
   if ((GetOptions() & kxoOwnFontDCs) && FontTempAvailable())
-    return std::make_unique<TKxFontTemp>(this, applyFlag, canvas, GetStyle());
-  return std::make_unique<TkxFontAssist>(this, applyFlag, canvas, GetStyle());
+    return std::make_unique<TKxFontTemp>(owner, applyFlag, canvas, GetStyle());
+  return std::make_unique<TkxFontAssist>(owner, applyFlag, canvas, GetStyle());
 }
 
 void TRichEditValue::CreateFontCache(TCanvas* canvas) {
@@ -377,10 +378,11 @@ void TRichEditValue::ReleaseFontCache(TFontMemMap*& cache) {
   TkxCusRichValue::ReleaseFontCache(cache);
 }
 
-TFontMemMap* TRichEditValue::GetFontCache(TCanvas* canvas, TkxCusRichValue*) {
+TFontMemMap* TRichEditValue::GetFontCache(TCanvas* canvas, TkxCusRichValue* requester) {
   if (fontCache_) return fontCache_.get();
-  // Not stored: the caller frees it through ReleaseFontCache.
-  return MakeFontCache(canvas).release();
+  // Not stored: the caller frees it through ReleaseFontCache, which frees only a cache it owns
+  // (a table cell laid out while the document writes RTF asks for one here).
+  return MakeFontCache(canvas, requester).release();
 }
 
 }  // namespace kx

@@ -161,7 +161,8 @@ class TRichEditValue : public TkxCusRichEditValue {
   bool IsHostBound() const { return true; }
 
  protected:
-  std::unique_ptr<TFontMemMap> MakeFontCache(TCanvas* canvas);
+  // A cache owned by Owner (this value when none is given): the owner frees it.
+  std::unique_ptr<TFontMemMap> MakeFontCache(TCanvas* canvas, TkxCusRichValue* owner = nullptr);
 
  private:
   TCusPageWeaverPare* editor_;

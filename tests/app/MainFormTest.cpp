@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "document/settings/PageSetup.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
+#include "editor/Converter.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/Services.h"
 #include "platform/graphics/Graphics.h"
@@ -540,6 +542,95 @@ TEST_F(MainFormTest, TheSearchPageFindsByNameAndByPinyinInitials) {
   form->CheckBox1->SetChecked(true);
   EXPECT_FALSE(form->CheckBox2->GetChecked());
   EXPECT_EQ(form->ListBox1->Items().Count(), 5);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+// The file dialog's answer: the file and the chosen file type (counted from 1).
+std::function<bool(TCommonDialog&)> Choose(const std::string& file, Integer type) {
+  return [file, type](TCommonDialog& d) {
+    auto& dialog = static_cast<TOpenDialog&>(d);
+    dialog.FileName = file;
+    dialog.FilterIndex = type;
+    return true;
+  };
+}
+
+TEST_F(MainFormTest, ImportingATextFileReplacesOrAddsAndIsStoredBack) {
+  WriteStandardLibrary();
+  ShowForm();
+  WriteAll(dir / "a.txt", Gbk("导入的文字"));
+  SetOfficeConverterProgram("/nonexistent/soffice");
+  // Without a converter the dialog offers RTF, Excel and text and says what is missing.
+  services->Dialogs.DialogScripts.push_back([](TCommonDialog& d) {
+    auto& dialog = static_cast<TOpenDialog&>(d);
+    EXPECT_EQ(dialog.Filter, "Rtf 文件(*.rtf)|*.rtf|Excel 文件(*.xls)|*.xls|Text 文件(*.txt)|*.txt");
+    EXPECT_NE(dialog.Title.find(MissingConverterText()), std::string::npos);
+    EXPECT_EQ(dialog.DefaultExt, "rtf");
+    dialog.FileName = "";
+    return false;
+  });
+  form->ImportFile(false);
+  EXPECT_TRUE(form->LibraryModified);  // also when cancelled
+  EXPECT_EQ(DocText(), "劳动合同第一条|");
+
+  services->Dialogs.DialogScripts.push_back(Choose(dir / "a.txt", 3));
+  form->ImportFile1Click(nullptr);
+  EXPECT_EQ(DocText(), "导入的文字|");
+  form->Rich->SetSelectionBounds(0, 1, 0, 1);
+  services->Dialogs.DialogScripts.push_back(Choose(dir / "a.txt", 3));
+  form->mInsertFileClick(nullptr);
+  EXPECT_EQ(DocText(), "导入的文字导入的文字|");
+  form->SelectNode(2);
+  form->SelectNode(1);
+  EXPECT_EQ(DocText(), "导入的文字导入的文字|");
+  SetOfficeConverterProgram("/usr/bin/soffice");
+
+  // A file that cannot be read is reported and the contract stays.
+  services->Dialogs.Calls.clear();
+  services->Dialogs.DialogScripts.push_back(Choose(dir / "none.rtf", 1));
+  form->ImportFile(false);
+  EXPECT_EQ(DocText(), "导入的文字导入的文字|");
+  ASSERT_FALSE(MessageTexts().empty());
+  EXPECT_NE(MessageTexts().back().find("none.rtf"), std::string::npos);
+}
+
+TEST_F(MainFormTest, AnExportReportsItsEndOrItsError) {
+  WriteStandardLibrary();
+  ShowForm();
+  services->Dialogs.DialogScripts.push_back([&](TCommonDialog& d) {
+    auto& dialog = static_cast<TOpenDialog&>(d);
+    EXPECT_EQ(dialog.Kind, dkSave);
+    EXPECT_EQ(dialog.Title, "导出文件");
+    EXPECT_EQ(dialog.InitialDir, AppPath() + "工程");
+    dialog.FileName = dir / "out.txt";
+    dialog.FilterIndex = 3;
+    return true;
+  });
+  form->mExportClick(nullptr);
+  EXPECT_NE(ReadAll(dir / "out.txt").find(Gbk("劳动合同第一条")), std::string::npos);
+  ASSERT_FALSE(services->Dialogs.Calls.empty());
+  EXPECT_EQ(services->Dialogs.Calls.back().Text, "导出文件结束");
+  EXPECT_EQ(services->Dialogs.Calls.back().Caption, "信息");
+
+  // Excel: a document without tables still gives a workbook, with the reminder.
+  services->Dialogs.DialogScripts.push_back(Choose(dir / "out.xls", 2));
+  form->mExportClick(nullptr);
+  EXPECT_TRUE(FileExists(dir / "out.xls"));
+  EXPECT_EQ(services->Dialogs.Calls.back().Text, "导出文件结束,注意此功能只导出文档中的表格");
+
+  // A failed export says why instead of reporting its end.
+  for (Integer type = 1; type <= 5; ++type) {
+    SCOPED_TRACE(type);
+    services->Dialogs.DialogScripts.push_back(Choose(dir / "no/such/folder/out.x", type));
+    form->mExportClick(nullptr);
+    EXPECT_NE(services->Dialogs.Calls.back().Text.find("导出文件结束"), 0u);
+    EXPECT_NE(services->Dialogs.Calls.back().Caption, "信息");
+  }
 }
 
 }  // namespace

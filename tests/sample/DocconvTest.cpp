@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/Office.h"
 #include "../support/TempDir.h"
 #include "app/TemplateLibrary.h"
 #include "platform/rtl/FileUtils.h"
@@ -135,7 +136,7 @@ TEST(Docconv, ErrorsExitNonZeroWithOneLine) {
       {"", 2, "give an input and an output file"},
       {"missing.rtf out.txt", 1, "cannot open missing.rtf"},
       {"doc.txt out.doc", 2, "cannot write out.doc"},
-      {"doc.html out.txt", 1, "cannot read doc.html"},
+      {"doc.zzz out.txt", 1, "cannot read doc.zzz"},
       {"bad.raf out.txt", 1, "damaged document stream"},
       {"--bogus doc.txt out.rtf", 2, "unknown option --bogus"},
       {"--list", 2, "need --library"},
@@ -145,7 +146,7 @@ TEST(Docconv, ErrorsExitNonZeroWithOneLine) {
       {"--library '" + kLibrary + "' --record x out.rtf", 2, "is no number"},
       {"--library '" + kLibrary + "' --record 1", 2, "--record N and an output file"},
   };
-  test::WriteAll(dir / "doc.html", "<p>x</p>");
+  test::WriteAll(dir / "doc.zzz", "<p>x</p>");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Args);
     TRun r = Docconv(dir, c.Args);
@@ -155,6 +156,24 @@ TEST(Docconv, ErrorsExitNonZeroWithOneLine) {
   }
   EXPECT_FALSE(FileExists(dir / "out.rtf"));
   EXPECT_FALSE(FileExists(dir / "out.doc"));
+}
+
+// A Word document goes through the text converter; a document's tables go to an XLS workbook
+// that LibreOffice reads.
+TEST(Docconv, ReadsWordDocumentsThroughTheConverterAndWritesTablesAsXls) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
+  test::TempDir dir;
+  test::WriteAll(dir / "contract.html",
+                 "<html><head><meta charset=\"utf-8\"></head><body><h1>\xE5\x90\x88\xE5\x90\x8C</h1>"
+                 "<table border=\"1\"><tr><td>A1</td><td>B1</td></tr><tr><td>A2</td><td>B2</td></tr>"
+                 "</table></body></html>");
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'docx:MS Word 2007 XML' contract.html"));
+  TRun toRtf = Docconv(dir, "contract.docx contract.rtf");
+  ASSERT_EQ(toRtf.Code, 0) << toRtf.Err;
+  TRun toXls = Docconv(dir, "contract.rtf contract.xls");
+  ASSERT_EQ(toXls.Code, 0) << toXls.Err;
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' contract.xls"));
+  EXPECT_EQ(test::ReadAll(dir / "contract.csv"), "A1,B1\nA2,B2\n");
 }
 
 }  // namespace

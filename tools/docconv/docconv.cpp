@@ -1,7 +1,9 @@
 // Converts documents with the system's own readers and writers, for tests, interop checks and
 // support:
-//   docconv [--css] IN OUT                      IN .rtf, .txt or .raf; OUT .rtf, .txt, .html, .raf
-//                                               or .pdf
+//   docconv [--css] IN OUT                      IN .rtf, .txt, .raf or a foreign document that an
+//                                               installed text converter takes (.doc, .docx,
+//                                               .odt, .wps, .html); OUT .rtf, .txt, .html, .raf,
+//                                               .pdf or .xls (the document's tables, a sheet each)
 //   docconv --library FILE --list               the library's records: index, level, caption
 //   docconv [--css] --library FILE --record N OUT   one contract's document, written as OUT
 // The format follows the file extension; .html is written with font elements, or with style
@@ -25,6 +27,7 @@
 #include "document/model/CustomValue.h"
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
+#include "editor/Converter.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/Forms.h"
 #include "platform/qt/Platform.h"
@@ -54,10 +57,10 @@ std::string Extension(const std::string& fileName) {
 
 bool IsOutputExtension(const std::string& ext) {
   return ext == ".rtf" || ext == ".txt" || ext == ".html" || ext == ".htm" || ext == ".raf" ||
-         ext == ".pdf";
+         ext == ".pdf" || ext == ".xls";
 }
 
-const char* const kOutputs = ": the output is .rtf, .txt, .html, .raf or .pdf";
+const char* const kOutputs = ": the output is .rtf, .txt, .html, .raf, .pdf or .xls";
 
 // An editor on a form that is never shown: the document, its style sheet and its readers and
 // writers, and the page layout of the PDF export.
@@ -92,7 +95,10 @@ class TConverter {
       if (!editor_->LoadNativeStream(stream))
         throw Exception("damaged document stream in " + fileName);
     } else {
-      throw Exception("cannot read " + fileName + ": the input is .rtf, .txt or .raf");
+      // A foreign document goes through the text converter that takes its extension.
+      TFileToFile converter(nullptr);
+      if (!converter.ConvertByExtension(fileName, editor_))
+        throw Exception("cannot read " + fileName + ": " + converter.LastError);
     }
   }
 
@@ -114,6 +120,9 @@ class TConverter {
       ok = value->SaveRTFToFile(fileName, false, clWindow);
     } else if (ext == ".txt") {
       ok = editor_->SaveTextToFile(fileName, 80, false);
+    } else if (ext == ".xls") {
+      if (!editor_->ExportToXls(fileName))
+        throw Exception("cannot write " + fileName + ": " + editor_->LastFileError);
     } else if (ext == ".raf") {
       WriteFileAtomic(fileName, [&](TStream& s) { editor_->SaveNativeStream(s); });
     } else if (ext == ".pdf") {

@@ -1,0 +1,339 @@
+#include "app/XlsExchange.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+#include "document/model/DocItem.h"
+#include "document/styles/StyleSheet.h"
+#include "editor/PageWeaver.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "tables/InForm.h"
+#include "workbook/ExcelRW.h"
+
+namespace kx {
+
+namespace {
+
+constexpr Integer kMaxSheetCols = 256;
+constexpr size_t kMaxSheetNameChars = 31;
+
+// The characters of a code page 936 text.
+std::vector<std::string> SplitChars(const AnsiString& text) {
+  std::vector<std::string> chars;
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = std::max<size_t>(size_t(AnsiCharLength(text, i)), 1);
+    chars.push_back(text.substr(i, n));
+    i += n;
+  }
+  return chars;
+}
+
+std::string FoldCase(const AnsiString& text) {
+  std::string s = text;
+  for (char& c : s)
+    if (Byte(c) < 0x80) c = char(std::tolower(Byte(c)));
+  return s;
+}
+
+AnsiString JoinChars(const std::vector<std::string>& chars, size_t count) {
+  AnsiString s;
+  for (size_t i = 0; i < count && i < chars.size(); ++i) s += chars[i];
+  return s;
+}
+
+// The style found equal in the collection, else a new copy of it.
+template <class Collection, class Style, class Mask>
+Integer FindOrAdd(Collection& collection, Integer preferred, const Style& style, Mask mask) {
+  Integer found = collection.FindEqualStyle(preferred, &style, mask);
+  if (found >= 0) return found;
+  auto* added = collection.Add();
+  added->Assign(&style);
+  added->Standard = false;
+  return collection.Count() - 1;
+}
+
+// The cell's text: its text items, paragraphs joined by CR LF.
+AnsiString CellPlainText(TInFormCell& cell) {
+  AnsiString text;
+  for (Integer i = 0; i < cell.ItemCount(); ++i) {
+    if (i > 0 && cell.ItemStartsParagraph(i)) text += "\r\n";
+    if (!cell.IsTextItem(i)) continue;
+    // The workbook holds code page 936 text, whatever the text style's charset.
+    text += cell.GetItem(i)->IsUnicode() ? WideToAnsi(cell.GetItemTextW(i)) : cell.GetItemText(i);
+  }
+  return text;
+}
+
+bool IsBlank(const AnsiString& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return Byte(c) <= ' '; });
+}
+
+// The first text item of a cell, where the caret stands when the cell is entered.
+Integer FirstTextItem(TInFormCell& cell) {
+  for (Integer i = 0; i < cell.ItemCount(); ++i)
+    if (cell.IsTextItem(i)) return i;
+  return -1;
+}
+
+// The facade's messages, collected: a non-empty list after a call means that call failed.
+struct TFacade {
+  TFacade() : Rw(std::make_unique<TExcelRW>()) {
+    Rw->OnMessage = [this](const std::string& m) { Messages.push_back(m); };
+  }
+  std::string TakeMessages() {
+    std::string all;
+    for (const std::string& m : Messages) all += (all.empty() ? "" : "; ") + m;
+    Messages.clear();
+    return all;
+  }
+  std::unique_ptr<TExcelRW> Rw;
+  std::vector<std::string> Messages;
+};
+
+// The plain look of a new table: no colour, no outline, thin cell borders, no spacing.
+void InsertTableLook(TInForm& t) {
+  t.Color = clNone;
+  t.BorderColor = clNone;
+  t.BorderStyle = baColorBest;
+  t.BorderWidth = t.BorderVSpacing = t.BorderHSpacing = 0;
+  t.CellBorderStyle = baColorBest;
+  t.CellBorderWidth = 1;
+  t.SetCellPadding(0);
+  t.CellVSpacing = t.CellHSpacing = 0;
+}
+
+// One sheet as a table of Target's document.
+void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
+  rw.SetActiveSheet(sheet);
+  const Integer cols = std::min(rw.GetColCount(sheet), kMaxSheetCols);
+  const Integer rows = rw.GetRowCount(sheet);
+  if (cols <= 0 || rows <= 0) return;
+  TkxCustomValue* doc = target.GetValue();
+  TFormat& styles = *target.GetStyle();
+  const AnsiString name = "Form" + AnsiString(std::to_string(sheet));
+  std::unique_ptr<TInForm> table(TInForm::CreateSized(rows, cols, doc, name));
+  InsertTableLook(*table);
+  for (Integer r = 0; r < rows; ++r)
+    for (Integer c = 0; c < cols; ++c)
+      if (TInFormCell* cell = table->GetCell(r, c)) {
+        cell->InnerWidth = std::max<Integer>(rw.GetColWidth(c) - 8, 0);
+        cell->InnerHeight = std::max<Integer>(rw.GetRowHeight(r) - 2, 0);
+      }
+
+  const Integer caretText = target.GetCurTextStyle();
+  const Integer caretPara = target.GetCurParaStyle();
+  for (Integer r = 0; r < rows; ++r)
+    for (Integer c = 0; c < cols; ++c) {
+      TInFormCell* cell = table->GetCell(r, c);
+      if (!cell) continue;
+      TCellObject& sc = rw.GetCell(c, r);
+      const Byte left = sc.GetLeftBorderStyle();
+      if (left == 0 || left == 14) {
+        cell->VisibleBorders()->Left = false;
+      } else {
+        cell->VisibleBorders()->Left = true;
+        const bool thick = left == 2 || left == 5 || left == 8 || left == 10 || left == 12;
+        SetCellEdgeLineWeight(cell, 0, thick ? 2 : 1);
+      }
+      switch (sc.GetVertAlign()) {
+        case 1: cell->VAlign = vaCenter; break;
+        case 2: cell->VAlign = vaBottom; break;
+        default: cell->VAlign = vaTop; break;
+      }
+      TParagra para(nullptr);
+      para.Assign(styles.kxSegFormats.GetItem(caretPara));
+      para.kxDocOptions &= ~TSegmentActions(saOneL);
+      switch (sc.GetHorzAlign()) {
+        case 2: para.Alignment = phaCenter; break;
+        case 3: para.Alignment = phaRight; break;
+        default: para.Alignment = phaLeft; break;
+      }
+      const Integer paraNo = FindOrAdd(styles.kxSegFormats, caretPara, para, kAllSectionInfos);
+      TFontEx font(nullptr);
+      font.Assign(styles.kxTextFormats.GetItem(caretText));
+      TKxCellFont& sf = sc.Font();
+      font.Charset = sf.GetCharset();
+      font.FontName = sf.GetName();
+      font.Color = sf.GetColor();
+      font.Size = sf.GetSize();
+      if (sf.GetBold()) font.DocuFormat |= fsBold;
+      if (sf.GetItalic()) font.DocuFormat |= fsItalic;
+      if (sf.GetUnderline()) font.DocuFormat |= fsUnderline;
+      if (sf.GetStrikeOut()) font.DocuFormat |= fsStrikeOut;
+      const Integer textNo = FindOrAdd(styles.kxTextFormats, caretText, font, kAllTextInfos);
+      // The merged range that starts here, clipped to the imported columns and rows.
+      const Integer lastCol = std::min(sc.GetMergeLastCol(), cols - 1);
+      const Integer lastRow = std::min(sc.GetMergeLastRow(), rows - 1);
+      const AnsiString text = sc.GetText();
+      if (lastCol > c || lastRow > r)
+        table->MergeCellRange(r, c, lastRow - r + 1, lastCol - c + 1, true);
+      if (TInFormCell* kept = table->GetCell(r, c)) {
+        kept->Clear();
+        // The workbook's text is code page 936 whatever the font's charset says.
+        if (styles.kxTextFormats.GetItem(textNo)->Unicode)
+          kept->AddTextW(AnsiToWide(text, 936), textNo, TkxTag(), paraNo);
+        else
+          kept->AddText(text, textNo, paraNo);
+      }
+    }
+  doc->AppendItem(name, table.release());
+}
+
+// The laid-out width of a column's first single-column cell (0 when none).
+Integer TableColWidth(TInForm& t, Integer col) {
+  for (Integer r = 0; r < t.RowCount(); ++r)
+    if (col < t.Rows->GetRow(r)->Count())
+      if (TInFormCell* cell = t.GetCell(r, col))
+        if (cell->ColSpan == 1) return cell->Width;
+  return 0;
+}
+
+// The laid-out height + 2 of a row's first single-row cell (0 when none).
+Integer TableRowHeight(TInForm& t, Integer row) {
+  TInFormRows* r = t.Rows->GetRow(row);
+  for (Integer c = 0; c < r->Count(); ++c)
+    if (TInFormCell* cell = r->GetCell(c))
+      if (cell->RowSpan == 1) return cell->Height + 2;
+  return 0;
+}
+
+Word ClampSize(Integer size) { return Word(std::clamp<Integer>(size, 0, 0xFFFF)); }
+
+void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
+  const Integer cols = std::min(t.ColCount(), kMaxSheetCols);
+  for (Integer c = 0; c < cols; ++c) rw.SetColWidths(c, c, ClampSize(TableColWidth(t, c) + 1));
+  for (Integer r = 0; r < t.RowCount(); ++r) rw.SetRowHeights(r, r, ClampSize(TableRowHeight(t, r) + 2));
+  for (Integer r = 0; r < t.RowCount(); ++r)
+    for (Integer c = 0; c < std::min(t.Rows->GetRow(r)->Count(), cols); ++c) {
+      TInFormCell* cell = t.GetCell(r, c);
+      if (!cell) continue;
+      // A range past the sheet's last column is clipped to it.
+      const Integer lastCol = std::min(c + cell->ColSpan - 1, cols - 1);
+      const Integer lastRow = r + cell->RowSpan - 1;
+      TCellObject& sc = rw.GetCell(c, r);
+      if (lastCol != c || lastRow != r) sc.MergeTo(lastCol, lastRow);
+      const AnsiString text = CellPlainText(*cell);
+      if (!IsBlank(text)) rw.GetCell(c, r).SetText(text);
+      rw.GetCell(c, r).SetFillColor(cell->Color == clNone ? TColor(0xFFFFFF) : cell->Color);
+      rw.GetCell(c, r).SetWordBreak(true);
+      TBoderVisible* visible = cell->VisibleBorders();
+      const bool edges[4] = {visible->Left, visible->Top, visible->Right, visible->Bottom};
+      for (Integer e = 0; e < 4; ++e) {
+        if (!edges[e]) continue;
+        const Byte style = Byte(GetCellEdgeLineWeight(cell, e));
+        for (Integer rr = r; rr <= lastRow; ++rr)
+          for (Integer cc = c; cc <= lastCol; ++cc) {
+            TCellObject& edge = rw.GetCell(cc, rr);
+            switch (e) {
+              case 0: edge.SetLeftBorderStyle(style); break;
+              case 1: edge.SetTopBorderStyle(style); break;
+              case 2: edge.SetRightBorderStyle(style); break;
+              default: edge.SetBottomBorderStyle(style); break;
+            }
+          }
+      }
+      TCellObject& out = rw.GetCell(c, r);
+      const Integer item = FirstTextItem(*cell);
+      if (item >= 0) {
+        const TFontEx* font = styles.kxTextFormats.GetItem(cell->GetItemStyle(item));
+        TKxCellFont& f = out.Font();
+        f.SetCharset(Byte(font->Charset));
+        f.SetName(font->FontName);
+        f.SetSize(font->Size);
+        f.SetColor(font->Color);
+        f.SetBold(font->DocuFormat & fsBold);
+        f.SetItalic(font->DocuFormat & fsItalic);
+        f.SetUnderline(font->DocuFormat & fsUnderline);
+        f.SetStrikeOut(font->DocuFormat & fsStrikeOut);
+      }
+      const TParagra* para = styles.kxSegFormats.GetItem(cell->GetItem(0) ? cell->GetItem(0)->ParaNo : 0);
+      out.SetHorzAlign(para->Alignment == phaRight ? 3 : para->Alignment == phaCenter ? 2 : 1);
+      out.SetVertAlign(cell->VAlign == vaCenter ? 1 : cell->VAlign == vaBottom ? 2 : 0);
+    }
+}
+
+}  // namespace
+
+std::vector<AnsiString> MakeSheetNames(const std::vector<AnsiString>& tableNames) {
+  std::vector<AnsiString> names;
+  std::vector<std::string> folded;
+  for (size_t i = 0; i < tableNames.size(); ++i) {
+    std::vector<std::string> chars = SplitChars(tableNames[i]);
+    for (std::string& ch : chars)
+      if (ch.size() == 1 && (std::string(":\\/?*[]").find(ch[0]) != std::string::npos ||
+                             Byte(ch[0]) < ' '))
+        ch = "_";
+    while (!chars.empty() && (chars.back() == " " || chars.back() == "'")) chars.pop_back();
+    while (!chars.empty() && (chars.front() == " " || chars.front() == "'")) chars.erase(chars.begin());
+    if (chars.empty()) chars = SplitChars("Sheet" + AnsiString(std::to_string(i + 1)));
+    AnsiString name = JoinChars(chars, kMaxSheetNameChars);
+    for (Integer n = 2; std::find(folded.begin(), folded.end(), FoldCase(name)) != folded.end(); ++n) {
+      const std::string suffix = " (" + std::to_string(n) + ")";
+      name = JoinChars(chars, kMaxSheetNameChars - suffix.size()) + suffix;
+    }
+    names.push_back(name);
+    folded.push_back(FoldCase(name));
+  }
+  return names;
+}
+
+bool ImportXlsTables(TCusPageWeaver& target, const std::string& fileName, std::string& error) {
+  TFacade facade;
+  TExcelRW& rw = *facade.Rw;
+  rw.OpenFile(fileName);
+  if (!facade.Messages.empty() || rw.GetSheetCount() == 0) {
+    error = "不能读取 Excel 文件 " + fileName;
+    const std::string why = facade.TakeMessages();
+    if (!why.empty()) error += " (" + why + ")";
+    return false;
+  }
+  const Integer before = target.GetItemCount();
+  for (Integer s = 0; s < rw.GetSheetCount(); ++s) ImportSheet(rw, s, target);
+  if (target.GetItemCount() == before) {
+    error = "Excel 文件 " + fileName + " 中没有数据";
+    return false;
+  }
+  return true;
+}
+
+bool ExportXlsTables(TCusPageWeaver& editor, const std::string& fileName, std::string& error) {
+  TFacade facade;
+  TExcelRW& rw = *facade.Rw;
+  TkxCustomValue* doc = editor.GetValue();
+  std::vector<TInForm*> tables;
+  std::vector<AnsiString> tableNames;
+  for (Integer i = 0; i < doc->ItemCount(); ++i)
+    if (auto* t = dynamic_cast<TInForm*>(doc->GetItem(i))) {
+      tables.push_back(t);
+      tableNames.push_back(doc->GetItemText(i));
+    }
+  const std::vector<AnsiString> sheetNames = MakeSheetNames(tableNames);
+  for (size_t k = 0; k < tables.size(); ++k) {
+    if (!rw.AddSheet(sheetNames[k])) {
+      error = facade.TakeMessages();
+      return false;
+    }
+    if (!tables[k]->IsEmpty()) ExportTable(rw, *tables[k], *editor.GetStyle());
+  }
+  // A document without tables still gives a workbook: one empty sheet.
+  if (tables.empty()) rw.AddSheet("Sheet1");
+  try {
+    rw.SaveToFile(fileName);
+  } catch (const Exception&) {
+  }
+  if (!facade.Messages.empty()) {
+    error = "不能写入文件 " + fileName + " (" + facade.TakeMessages() + ")";
+    return false;
+  }
+  return true;
+}
+
+void InstallXlsHooks() {
+  TEditorXlsHooks& hooks = EditorXlsHooks();
+  hooks.Import = ImportXlsTables;
+  hooks.Export = ExportXlsTables;
+}
+
+}  // namespace kx

@@ -1,0 +1,27 @@
+#pragma once
+// Tables to and from XLS workbooks through the workbook facade: every sheet with a used range
+// becomes a table, every table of a document a sheet of its own. Sizes, merged cells, colours,
+// borders, fonts, alignments and texts are mapped; what lies outside the tables is neither read
+// nor written. Installed as the editor's XLS hooks at start.
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Types.h"
+
+namespace kx {
+
+class TCusPageWeaver;
+
+// Appends one table per sheet with a used range to Target's document, named "Form" + the sheet
+// index. False with the reason when the file cannot be read.
+bool ImportXlsTables(TCusPageWeaver& target, const std::string& fileName, std::string& error);
+// Writes every table of the editor's document to a sheet of its own. False with the reason
+// when the workbook cannot be written (the file is then left as it was).
+bool ExportXlsTables(TCusPageWeaver& editor, const std::string& fileName, std::string& error);
+void InstallXlsHooks();
+
+// Sheet names from table names: at most 31 characters, none of : \ / ? * [ ], not empty, and
+// unique without regard to case (a clash gets " (2)", " (3)", ...).
+std::vector<AnsiString> MakeSheetNames(const std::vector<AnsiString>& tableNames);
+
+}  // namespace kx

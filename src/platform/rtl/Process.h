@@ -1,0 +1,62 @@
+#pragma once
+// Running an external program: a fixed program path and an argument vector (never a shell
+// string), in a working folder, with a time limit after which the program and the processes it
+// started are killed. The real runner is installed from the start; tests install the recording
+// one to script answers and to see what would have run.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Types.h"
+
+namespace kx {
+
+struct TProcessRequest {
+  std::string Program;             // an absolute path; no search of PATH
+  std::vector<std::string> Args;   // the arguments after the program name
+  std::string WorkDir;             // empty: the caller's
+  // Variables set (NAME=value) on top of the caller's environment.
+  std::vector<std::string> Env;
+  Integer TimeoutMs = 60000;
+};
+
+struct TProcessResult {
+  bool Started = false;   // False: the program could not be run at all
+  bool TimedOut = false;  // killed at the time limit
+  Integer ExitCode = -1;  // the exit status; -1 when it did not exit by itself
+  std::string Error;      // why it did not start, in words
+  bool Succeeded() const { return Started && !TimedOut && ExitCode == 0; }
+};
+
+class TProcessService {
+ public:
+  virtual ~TProcessService() = default;
+  virtual TProcessResult Run(const TProcessRequest& request) = 0;
+};
+
+// The real runner: the program runs in a process group of its own with standard input from
+// /dev/null and its output discarded; at the time limit the whole group is killed.
+class TRealProcessService : public TProcessService {
+ public:
+  TProcessResult Run(const TProcessRequest& request) override;
+};
+
+// Recording runner: every request is kept; the answer comes from Script when set (it may also
+// write the files the program would have written), else Answer.
+class TRecordingProcessService : public TProcessService {
+ public:
+  std::vector<TProcessRequest> Requests;
+  std::function<TProcessResult(const TProcessRequest&)> Script;
+  TProcessResult Answer;
+  TProcessResult Run(const TProcessRequest& request) override;
+};
+
+// The installed runner (never null; the real one until another is installed). Installing nullptr
+// puts the real one back.
+TProcessService& ProcessService();
+void InstallProcessService(TProcessService* service);
+
+// True when Path names a regular file that this process may execute.
+bool IsExecutableFile(const std::string& path);
+
+}  // namespace kx

@@ -1,0 +1,248 @@
+// Tables to and from XLS workbooks: a workbook LibreOffice wrote imports as tables with their
+// merged cells, borders, fonts and texts and a number row; the tables of a document export to
+// sheets LibreOffice reads, with unique valid sheet names, merged ranges clipped to the sheet's
+// 256 columns, and a clear message for what cannot be read or written.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../support/Office.h"
+#include "../support/TempDir.h"
+#include "app/Startup.h"
+#include "app/XlsExchange.h"
+#include "document/model/DocItem.h"
+#include "document/settings/PageSetup.h"
+#include "document/settings/SizeNames.h"
+#include "document/styles/StyleSheet.h"
+#include "editor/PageWeaver.h"
+#include "platform/controls/Forms.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
+#include "tables/InForm.h"
+
+namespace kx {
+namespace {
+
+using test::ReadAll;
+using test::TempDir;
+using test::WriteAll;
+
+AnsiString Gbk(const std::string& utf8) { return Utf8ToAnsi(utf8, 936); }
+std::string Utf8(const AnsiString& gbk) { return AnsiToUtf8(gbk, 936); }
+
+// A workbook as LibreOffice keeps it: a sheet with a head row, a block merged over three
+// columns and two rows with a medium left border and a bold font, and an empty second sheet.
+const char* kFods = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:automatic-styles>
+  <style:style style:name="ce1" style:family="table-cell">
+   <style:table-cell-properties fo:border-left="2.5pt solid #000000"/>
+   <style:text-properties fo:font-weight="bold" style:font-weight-asian="bold" style:font-weight-complex="bold"/>
+  </style:style>
+ </office:automatic-styles>
+ <office:body><office:spreadsheet>
+  <table:table table:name="Alpha">
+   <table:table-row>
+    <table:table-cell office:value-type="string"><text:p>甲</text:p></table:table-cell>
+    <table:table-cell office:value-type="string"><text:p>乙</text:p></table:table-cell>
+    <table:table-cell office:value-type="string"><text:p>丙</text:p></table:table-cell>
+    <table:table-cell office:value-type="string"><text:p>丁</text:p></table:table-cell>
+   </table:table-row>
+   <table:table-row>
+    <table:table-cell office:value-type="float" office:value="1"><text:p>1</text:p></table:table-cell>
+    <table:table-cell table:style-name="ce1" table:number-columns-spanned="3" table:number-rows-spanned="2" office:value-type="string"><text:p>合并</text:p></table:table-cell>
+    <table:covered-table-cell table:number-columns-repeated="2"/>
+   </table:table-row>
+   <table:table-row>
+    <table:table-cell office:value-type="float" office:value="2"><text:p>2</text:p></table:table-cell>
+    <table:covered-table-cell table:number-columns-repeated="3"/>
+   </table:table-row>
+  </table:table>
+  <table:table table:name="Empty"><table:table-row><table:table-cell/></table:table-row></table:table>
+ </office:spreadsheet></office:body></office:document>
+)";
+
+class XlsExchangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitApplication();
+    RegisterSystemClasses();
+    SetFixedMetricsFonts(true);
+    InitPageSetupDefaults();
+    sheet = std::make_unique<TFormat>(nullptr);
+    sheet->kxTextFormats.GetItem(0)->Charset = 134;
+    editor = std::make_unique<TCusPageWeaver>(nullptr);
+    editor->SetStyle(sheet.get());
+    editor->SetBounds(0, 0, 600, 400);
+    editor->HandleNeeded();
+  }
+  void TearDown() override {
+    editor.reset();
+    sheet.reset();
+    InitPageSetupDefaults();
+    SetFixedMetricsFonts(false);
+    DoneApplication();
+  }
+  TkxCustomValue* Doc() { return editor->GetValue(); }
+  void AddText(TkxCustomValue* doc, const std::string& utf8) {
+    TCusDocElement* item = CreateDocItem(0, doc);
+    item->ParaNo = 0;
+    doc->AppendItem(Gbk(utf8), item);
+  }
+  TInForm* AddTable(Integer rows, Integer cols, const std::string& name) {
+    TInForm* t = TInForm::CreateSized(rows, cols, Doc(), Gbk(name));
+    Doc()->AppendItem(Gbk(name), t);
+    for (Integer r = 0; r < rows; ++r)
+      for (Integer c = 0; c < cols; ++c) {
+        t->GetCell(r, c)->Clear();
+        AddText(t->GetCell(r, c), name + ":" + std::to_string(r) + "," + std::to_string(c));
+      }
+    return t;
+  }
+  std::vector<TInForm*> Tables() {
+    std::vector<TInForm*> tables;
+    for (Integer i = 0; i < Doc()->ItemCount(); ++i)
+      if (auto* t = dynamic_cast<TInForm*>(Doc()->GetItem(i))) tables.push_back(t);
+    return tables;
+  }
+  static std::string CellText(TInFormCell* cell) {
+    std::string s;
+    for (Integer i = 0; i < cell->ItemCount(); ++i)
+      if (cell->IsTextItem(i)) s += Utf8(WideToAnsi(cell->GetItemTextW(i), 936));
+    return s;
+  }
+  std::string Stream() {
+    TMemoryStream s;
+    editor->SaveNativeStream(s);
+    return s.Bytes();
+  }
+
+  std::unique_ptr<TFormat> sheet;
+  std::unique_ptr<TCusPageWeaver> editor;
+};
+
+TEST(SheetNames, AreValidUniqueAndShort) {
+  const std::vector<AnsiString> names = MakeSheetNames(
+      {Gbk("合同表"), Gbk("合同表"), "a/b:c[1]*?", "", "Form", "FORM", "'quoted'",
+       Gbk("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三")});
+  const std::vector<std::string> want = {"合同表", "合同表 (2)", "a_b_c_1___", "Sheet4", "Form",
+                                         "FORM (2)", "quoted",
+                                         "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一"};
+  ASSERT_EQ(names.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(Utf8(names[i]), want[i]) << i;
+}
+
+TEST_F(XlsExchangeTest, AWorkbookLibreOfficeWroteImportsAsTablesWithMergedCells) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  TempDir dir;
+  WriteAll(dir / "book.fods", kFods);
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'xls:MS Excel 97' --outdir out book.fods"));
+  AddText(Doc(), "原有合同");
+  TInForm* own = AddTable(1, 1, "Form0");
+  editor->Reformat();
+  const Integer last = editor->GetItemCount() - 1;
+  editor->SetSelectionBounds(last, 1, last, 1);
+  ASSERT_TRUE(editor->ImportXls(dir / "out/book.xls", true)) << editor->LastFileError;
+
+  // The empty sheet gives no table; the other one comes after the existing table with a name
+  // of its own and the number row.
+  std::vector<TInForm*> tables = Tables();
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(tables[0], own);
+  EXPECT_EQ(own->RowCount(), 1);
+  TInForm* t = tables[1];
+  Integer index = -1;
+  for (Integer i = 0; i < Doc()->ItemCount(); ++i)
+    if (Doc()->GetItem(i) == t) index = i;
+  EXPECT_EQ(Utf8(Doc()->GetItemText(index)), "Form1");
+  ASSERT_EQ(t->RowCount(), 4);
+  ASSERT_EQ(t->ColCount(), 4);
+  for (Integer c = 0; c < 4; ++c) EXPECT_EQ(CellText(t->GetCell(0, c)), std::to_string(c));
+  EXPECT_EQ(CellText(t->GetCell(1, 0)), "甲");
+  EXPECT_EQ(CellText(t->GetCell(1, 3)), "丁");
+  EXPECT_EQ(CellText(t->GetCell(2, 0)), "1");
+  TInFormCell* merged = t->GetCell(2, 1);
+  ASSERT_NE(merged, nullptr);
+  EXPECT_EQ(merged->ColSpan, 3);
+  EXPECT_EQ(merged->RowSpan, 2);
+  EXPECT_EQ(t->GetCell(2, 2), nullptr);
+  EXPECT_EQ(t->GetCell(3, 3), nullptr);
+  EXPECT_EQ(CellText(merged), "合并");
+  EXPECT_TRUE(merged->VisibleBorders()->Left);
+  EXPECT_EQ(GetCellEdgeLineWeight(merged, 0), 2);
+  EXPECT_FALSE(t->GetCell(1, 0)->VisibleBorders()->Left);
+  ASSERT_GT(merged->ItemCount(), 0);
+  EXPECT_TRUE(sheet->kxTextFormats.GetItem(merged->GetItemStyle(0))->DocuFormat & fsBold);
+  EXPECT_GT(t->GetCell(1, 0)->InnerWidth, 0);
+  EXPECT_NE(Utf8(WideToAnsi(Doc()->GetItemTextW(0), 936)), "");
+}
+
+TEST_F(XlsExchangeTest, UnreadableWorkbooksLeaveTheContractAsItWas) {
+  AddText(Doc(), "原有合同");
+  AddTable(2, 2, "form0");
+  editor->Reformat();
+  const std::string before = Stream();
+  TempDir dir;
+  WriteAll(dir / "damaged.xls", std::string(512, '\xd0'));
+  for (const std::string& file : {dir / "damaged.xls", dir / "missing.xls"}) {
+    SCOPED_TRACE(file);
+    EXPECT_FALSE(editor->ImportXls(file, false));
+    EXPECT_NE(editor->LastFileError.find(file), std::string::npos) << editor->LastFileError;
+    EXPECT_EQ(Stream(), before);
+  }
+}
+
+TEST_F(XlsExchangeTest, TablesExportToSheetsLibreOfficeReads) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  AddText(Doc(), "正文不导出");
+  TInForm* a = AddTable(3, 3, "合同表");
+  a->MergeCellRange(1, 0, 2, 3, true);
+  SetCellEdgeLineWeight(a->GetCell(1, 0), 0, 2);
+  AddTable(1, 1, "合同表");
+  AddTable(1, 1, "a/b:c");
+  // A table wider than a sheet: its merged range is clipped to the sheet's last column.
+  TInForm* wide = AddTable(1, 262, "wide");
+  wide->MergeCellRange(0, 250, 1, 10, true);
+  editor->Reformat();
+  const std::string before = Stream();
+  TempDir dir;
+  ASSERT_TRUE(editor->ExportToXls(dir / "out.xls")) << editor->LastFileError;
+  EXPECT_EQ(Stream(), before);
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to fods --outdir conv out.xls"));
+  const std::string xml = ReadAll(dir / "conv/out.fods");
+  for (const char* name : {"合同表", "合同表 (2)", "a_b_c", "wide"})
+    EXPECT_NE(xml.find(std::string("table:name=\"") + name + "\""), std::string::npos) << name;
+  EXPECT_EQ(xml.find("正文不导出"), std::string::npos);
+  for (const char* text : {"合同表:0,0", "合同表:1,0", "合同表:2,2", "a/b:c:0,0", "wide:0,249", "wide:0,250"})
+    EXPECT_NE(xml.find(text), std::string::npos) << text;
+  EXPECT_EQ(xml.find("wide:0,261"), std::string::npos);
+  EXPECT_NE(xml.find("table:number-columns-spanned=\"3\" table:number-rows-spanned=\"2\""),
+            std::string::npos);
+  EXPECT_NE(xml.find("table:number-columns-spanned=\"6\""), std::string::npos);
+}
+
+TEST_F(XlsExchangeTest, DocumentsWithoutTablesExportAnEmptyWorkbookAndEmptyOnesNothing) {
+  TempDir dir;
+  EXPECT_FALSE(editor->ExportToXls(dir / "empty.xls"));
+  EXPECT_EQ(editor->LastFileError, SharedMessages().DocumentEmpty);
+  EXPECT_FALSE(FileExists(dir / "empty.xls"));
+  AddText(Doc(), "只有正文");
+  editor->Reformat();
+  ASSERT_TRUE(editor->ExportToXls(dir / "text.xls")) << editor->LastFileError;
+  EXPECT_TRUE(FileExists(dir / "text.xls"));
+  // A file that cannot be written is reported, and a good one is not overwritten by a failure.
+  EXPECT_FALSE(editor->ExportToXls(dir / "no/such/folder/x.xls"));
+  EXPECT_NE(editor->LastFileError.find("x.xls"), std::string::npos) << editor->LastFileError;
+}
+
+}  // namespace
+}  // namespace kx

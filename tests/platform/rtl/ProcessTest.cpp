@@ -1,0 +1,85 @@
+// The process runner: a program runs with its argument vector in its working folder and with the
+// variables given; one that overruns its time limit is killed with what it started; a program
+// that is missing or given by a relative path is not run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "../../support/TempDir.h"
+#include "platform/rtl/Process.h"
+
+namespace kx {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+TProcessResult RunProgram(const std::string& program, std::vector<std::string> args,
+                   const std::string& workDir = "", Integer timeoutMs = 20000,
+                   std::vector<std::string> env = {}) {
+  TProcessRequest r;
+  r.Program = program;
+  r.Args = std::move(args);
+  r.WorkDir = workDir;
+  r.TimeoutMs = timeoutMs;
+  r.Env = std::move(env);
+  return TRealProcessService().Run(r);
+}
+
+TEST(Process, ArgumentsWorkingFolderAndEnvironmentReachTheProgram) {
+  test::TempDir dir;
+  // One argument holding blanks, quotes and a semicolon stays one argument: nothing is a shell.
+  const std::string odd = "a b'; touch hacked";
+  TProcessResult r = RunProgram("/bin/sh", {"-c", "printf '%s|%s' \"$1\" \"$KX_VALUE\" > out.txt", "sh", odd},
+                         dir.Path(), 20000, {"KX_VALUE=42"});
+  ASSERT_TRUE(r.Succeeded()) << r.Error;
+  EXPECT_EQ(test::ReadAll(dir / "out.txt"), odd + "|42");
+  EXPECT_FALSE(std::filesystem::exists(dir / "hacked"));
+}
+
+TEST(Process, ExitCodesAndFailuresToStart) {
+  EXPECT_TRUE(RunProgram("/bin/true", {}).Succeeded());
+  TProcessResult failed = RunProgram("/bin/false", {});
+  EXPECT_TRUE(failed.Started);
+  EXPECT_EQ(failed.ExitCode, 1);
+  EXPECT_FALSE(failed.Succeeded());
+  for (const char* program : {"/nonexistent/soffice", "true", "", "/tmp"}) {
+    SCOPED_TRACE(program);
+    TProcessResult r = RunProgram(program, {});
+    EXPECT_FALSE(r.Started);
+    EXPECT_FALSE(r.Error.empty());
+  }
+}
+
+TEST(Process, TimeLimitKillsTheProgramAndWhatItStarted) {
+  test::TempDir dir;
+  const auto start = Clock::now();
+  // The child it starts would write a file after 2 s unless it is killed with its parent.
+  TProcessResult r = RunProgram("/bin/sh", {"-c", "(sleep 2; touch late) & sleep 30"}, dir.Path(), 300);
+  const auto elapsed = Clock::now() - start;
+  EXPECT_TRUE(r.Started);
+  EXPECT_TRUE(r.TimedOut);
+  EXPECT_FALSE(r.Succeeded());
+  EXPECT_NE(r.Error.find("0.3 s"), std::string::npos) << r.Error;
+  EXPECT_LT(elapsed, std::chrono::seconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  EXPECT_FALSE(std::filesystem::exists(dir / "late"));
+}
+
+TEST(Process, RecordingRunnerAnswersFromItsScript) {
+  TRecordingProcessService recording;
+  recording.Answer.Started = true;
+  recording.Answer.ExitCode = 3;
+  InstallProcessService(&recording);
+  TProcessRequest r;
+  r.Program = "/usr/bin/anything";
+  EXPECT_EQ(ProcessService().Run(r).ExitCode, 3);
+  ASSERT_EQ(recording.Requests.size(), 1u);
+  EXPECT_EQ(recording.Requests[0].Program, "/usr/bin/anything");
+  InstallProcessService(nullptr);
+  EXPECT_NE(dynamic_cast<TRealProcessService*>(&ProcessService()), nullptr);
+}
+
+}  // namespace
+}  // namespace kx
