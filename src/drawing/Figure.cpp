@@ -76,6 +76,18 @@ void DrawPatternPolyline(TCanvas* canvas, const std::vector<TPoint>& points, con
   DrawPatternPoints(canvas, points.data(), Integer(points.size()), pattern);
 }
 
+void StrokePixels(TCanvas* canvas, TPenStyle style, const std::vector<TPoint>& points) {
+  if (style == psClear || points.size() < 2) return;
+  canvas->BeginPath();
+  const std::vector<Integer>& pattern = PenStylePattern(style);
+  if (!pattern.empty())
+    DrawPatternPolyline(canvas, points, pattern);
+  else
+    canvas->Polyline(points);
+  canvas->EndPath();
+  canvas->StrokePath();
+}
+
 // ---- TCustomFigure ----
 
 KX_DRAW_CLASS_INFO(TCustomFigure, TDocItem)
@@ -162,14 +174,19 @@ void TCustomFigure::DrawSegment(const TFloatPoint& p1, const TFloatPoint& p2, TC
   if (Pen.GetStyle() == psClear) return;
   TPoint a, b;
   if (!LocalToPixel(p1, a) || !LocalToPixel(p2, b)) return;
-  canvas->BeginPath();
-  const std::vector<Integer>& pattern = PenStylePattern(Pen.GetStyle());
-  if (!pattern.empty())
-    DrawPatternPolyline(canvas, {a, b}, pattern);
-  else
-    canvas->Polyline(std::vector<TPoint>{a, b});
-  canvas->EndPath();
-  canvas->StrokePath();
+  StrokePixels(canvas, Pen.GetStyle(), {a, b});
+}
+
+void TCustomFigure::StrokeLocal(const std::vector<TFloatPoint>& points, TCanvas* canvas) const {
+  if (Pen.GetStyle() == psClear || points.size() < 2) return;
+  std::vector<TPoint> pts;
+  pts.reserve(points.size());
+  for (const TFloatPoint& f : points) {
+    TPoint q;
+    if (!LocalToPixel(f, q)) return;
+    pts.push_back(q);
+  }
+  StrokePixels(canvas, Pen.GetStyle(), pts);
 }
 
 void TCustomFigure::Changed() {

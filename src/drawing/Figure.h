@@ -60,6 +60,9 @@ std::string PenStyleName(Integer style);
 // A polyline drawn as dashes: the pattern runs on across vertices.
 void DrawPatternPoints(TCanvas* canvas, const TPoint* points, Integer count, const std::vector<Integer>& pattern);
 void DrawPatternPolyline(TCanvas* canvas, const std::vector<TPoint>& points, const std::vector<Integer>& pattern);
+// Strokes a polyline of pixel positions with the canvas's pen as one path: styles 1-4 as dashes
+// whose pattern runs on across vertices, any other style plain; nothing for psClear.
+void StrokePixels(TCanvas* canvas, TPenStyle style, const std::vector<TPoint>& points);
 
 class TCustomFigure : public TDocItem {
   KX_CLASS(TCustomFigure)
@@ -97,6 +100,9 @@ class TCustomFigure : public TDocItem {
   virtual void ApplyPlacement(TCustomFigureSet* /*set*/) {}
   virtual void Mirror(const TFloatLine& /*axis*/, double /*axisAngle2*/) {}
   virtual void DrawSegment(const TFloatPoint& p1, const TFloatPoint& p2, TCanvas* canvas);
+  // A polyline of local points stroked as one path with the pen's style (StrokePixels); nothing
+  // when a point cannot be drawn.
+  void StrokeLocal(const std::vector<TFloatPoint>& points, TCanvas* canvas) const;
   virtual bool Snap(TFloatPoint& /*snapPt*/, Byte& /*kind*/, TDocView* /*view*/, const TPoint& /*p*/,
                     Byte /*flags*/) {
     return false;

@@ -3,6 +3,7 @@
 #include "drawing/DrawDocument.h"
 #include "drawing/FigurePoint.h"
 #include "drawing/FigureDialogHooks.h"
+#include "figures/ArrowLine.h"
 #include "figures/Line.h"
 #include "figures/MltLine.h"
 #include "figures/dialogs/FillDialog.h"
@@ -56,7 +57,7 @@ void RegisterFigureClasses() {
   RegisterFigureUnitClasses();
   RegisterClasses({TmyRectangle::StaticClass(), TMulLine::StaticClass(), TmyPolygon::StaticClass()});
   RegisterClasses({TmyEdit::StaticClass(), TmyMemo::StaticClass(), TmyLabel::StaticClass(), TTextedLine::StaticClass()});
-  RegisterClasses({TNormalLine::StaticClass(), TmyTadiao::StaticClass()});
+  RegisterClasses({TArrowLine::StaticClass(), TNormalLine::StaticClass(), TmyTadiao::StaticClass()});
   PointPropertiesForm = ShowPointProperties;
   TFigureDialogHooks& hooks = FigureDialogHooks();
   hooks.EditMultiFigureProperties = EditMultiFigureProperties;

@@ -224,27 +224,7 @@ void TCustomMltLine::MoveTo(TDocView*, double x, double y) {
 
 void TCustomMltLine::SetScale(double factor) { ScaleVerticesAboutCentre(*this, *Vertices, factor); }
 
-void TCustomMltLine::Paint(TDrawContext ctx) {
-  if (Pen.GetStyle() == psClear) return;
-  const TPointList flat = FlattenSegments(Segments);
-  if (flat.size() < 2) return;
-  std::vector<TPoint> pts;
-  pts.reserve(flat.size());
-  for (const TFloatPoint& f : flat) {
-    TPoint q;
-    if (!LocalToPixel(f, q)) return;
-    pts.push_back(q);
-  }
-  TCanvas* c = ctx.Canvas;
-  c->BeginPath();
-  const std::vector<Integer>& pattern = PenStylePattern(Pen.GetStyle());
-  if (!pattern.empty())
-    DrawPatternPolyline(c, pts, pattern);
-  else
-    c->Polyline(pts);
-  c->EndPath();
-  c->StrokePath();
-}
+void TCustomMltLine::Paint(TDrawContext ctx) { StrokeLocal(FlattenSegments(Segments), ctx.Canvas); }
 
 bool TCustomMltLine::InsertVertex(const TPoint& p, TDocView* view) {
   return InsertVertexOnEdges(*this, *Vertices, Segments, p, view);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "figures/ArrowLine.h"
 #include "figures/TextFont.h"
 #include "figures/forms/TadiaoForm.h"
 #include "platform/rtl/Arithmetic.h"
@@ -189,30 +190,6 @@ void TCustomTadiao::MoveTo(TDocView*, double x, double y) {
   ChangeGeometry(*this, [&] { Centre = {x, y}; });
 }
 
-void TCustomTadiao::StrokeLocal(TCanvas* c, std::vector<TFloatPoint> points, bool closed) {
-  if (Pen.GetStyle() == psClear || points.size() < 2) return;
-  if (closed) points.push_back(points.front());
-  std::vector<TPoint> pts;
-  for (const TFloatPoint& f : points) {
-    TPoint q;
-    if (!LocalToPixel(f, q)) return;
-    pts.push_back(q);
-  }
-  StrokePixels(c, pts);
-}
-
-void TCustomTadiao::StrokePixels(TCanvas* c, const std::vector<TPoint>& pts) {
-  if (Pen.GetStyle() == psClear) return;
-  c->BeginPath();
-  const std::vector<Integer>& pattern = PenStylePattern(Pen.GetStyle());
-  if (!pattern.empty())
-    DrawPatternPolyline(c, pts, pattern);
-  else
-    c->Polyline(pts);
-  c->EndPath();
-  c->StrokePath();
-}
-
 void TCustomTadiao::PaintArrow(TCanvas* c) {
   const double r = GetScale() * WorkRadius;
   const TFloatPoint p = ArrowTip();
@@ -224,22 +201,7 @@ void TCustomTadiao::PaintArrow(TCanvas* c) {
     DrawSegment(Centre, p, c);
     return;
   }
-  const double h = WorldLengthToLocal(c->TextExtent(AnsiString("W")).cy);
-  const TFloatPoint q1 = Mix(Centre, p, CaptionPosition - w / r);
-  TFloatPoint q2 = q1;
-  if (CaptionPlace == 0) q2 = Mix(Centre, p, CaptionPosition + (h - w) / r);
-  if (CaptionPlace == 1) q2 = Mix(Centre, p, CaptionPosition + (h / 2 - w) / r);
-  const TFloatPoint v = RotateVector(PointDelta(q1, q2), kPi / 2);
-  TFloatPoint at;
-  LocalToWorld(q1.X + v.X, q1.Y + v.Y, at);
-  TPoint tp;
-  if (CheckedWorldPoint(at, tp)) c->TextOut(tp.X, tp.Y, Caption);
-  if (CaptionPlace == 0 || CaptionPlace == 2) {
-    DrawSegment(Centre, p, c);
-  } else if (CaptionPlace == 1) {
-    DrawSegment(Centre, q1, c);
-    DrawSegment(Mix(Centre, p, CaptionPosition + w / r), p, c);
-  }
+  PaintTextOnLine(*this, c, Centre, p, Caption, CaptionPosition, CaptionPlace);
 }
 
 void TCustomTadiao::Paint(TDrawContext ctx) {
@@ -264,15 +226,15 @@ void TCustomTadiao::Paint(TDrawContext ctx) {
                    Integer(Round(std::clamp(whi.X, -kMaxDeviceCoordinate, kMaxDeviceCoordinate))),
                    Integer(Round(std::clamp(whi.Y, -kMaxDeviceCoordinate, kMaxDeviceCoordinate))));
   NormalizeRect(box, 0);
-  StrokePixels(c, {Point(box.Left, box.Top), Point(box.Left, box.Bottom), Point(box.Right, box.Bottom),
+  StrokePixels(c, Pen.GetStyle(), {Point(box.Left, box.Top), Point(box.Left, box.Bottom), Point(box.Right, box.Bottom),
                    Point(box.Right, box.Top), Point(box.Left, box.Top)});
   DrawSegment(hi, lo, c);
   DrawSegment(TowerCorner(-1, 1), TowerCorner(1, -1), c);
   const TFloatPoint j = JibTip(), k1 = Counterweight(1), k2 = Counterweight(2);
   DrawSegment(j, Mix(k1, k2, 1.0 / 3), c);
   DrawSegment(j, Mix(k1, k2, 2.0 / 3), c);
-  StrokeLocal(c, {k1, k2, Counterweight(3), Counterweight(4)}, true);
-  StrokeLocal(c, FlattenSegments(ArcSegments), false);
+  StrokeLocal({k1, k2, Counterweight(3), Counterweight(4), k1}, c);
+  StrokeLocal(FlattenSegments(ArcSegments), c);
 }
 
 bool TCustomTadiao::HitTest(const TFloatPoint& p, double) {

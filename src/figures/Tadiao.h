@@ -74,10 +74,6 @@ class TCustomTadiao : public TCustomFigure, public TFontFigure {
   // The tower box's corners c -+ (s W / 2, s H / 2).
   TFloatPoint TowerCorner(double sx, double sy) const;
   void PaintArrow(TCanvas* canvas);
-  // Strokes local points as one path with the pen's dash pattern (closed: back to the first).
-  void StrokeLocal(TCanvas* canvas, std::vector<TFloatPoint> points, bool closed);
-  // Strokes pixel points as one path with the pen's dash pattern; nothing for a clear pen.
-  void StrokePixels(TCanvas* canvas, const std::vector<TPoint>& points);
 };
 
 class TmyTadiao : public TCustomTadiao {

@@ -28,6 +28,11 @@ TFloatPoint TypedDisplayPoint(TCustomFigure* f, const TEdit* x, const TEdit* y) 
   return p;
 }
 
+TEdit* TPointsForm::LabelledEdit(TWinControl* parent, Integer left, Integer top, const std::string& caption) {
+  Place<TLabel>(parent, left, top + 4, 80, 16, caption);
+  return Place<TEdit>(parent, left + 80, top, 80, 20);
+}
+
 TLabel* TPointsForm::HiddenIdentity(const TCustomFigure* f, Integer top) {
   auto* label = Place<TLabel>(this, 10, top, 40, 16, "标识：");
   auto* id = Place<TLabel>(this, 50, top, 100, 16, FigureIdentity(f));

@@ -14,6 +14,8 @@ class TPointsForm : public TFigureForm {
   using TFigureForm::TFigureForm;
   // Two display-coordinate boxes in a group: "X：" and "Y：".
   void PointBoxes(TGroupBox*& group, TEdit*& x, TEdit*& y, Integer left, Integer top, const std::string& caption);
+  // A box of 80 pixels after a label of 80.
+  TEdit* LabelledEdit(TWinControl* parent, Integer left, Integer top, const std::string& caption);
   // The hidden identification label "标识：".
   TLabel* HiddenIdentity(const TCustomFigure* f, Integer top);
 };
