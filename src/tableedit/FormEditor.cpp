@@ -7,6 +7,7 @@
 
 #include "document/styles/StyleSheet.h"
 #include "document/model/ItemKinds.h"
+#include "document/view/HotLink.h"
 #include "editor/PostedEvents.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
@@ -76,6 +77,22 @@ void TInFormData::ScrollIntoView(Integer x, Integer y, Integer height, Integer w
   TDocValue* host = e->HostData;
   host->ScrollIntoView(x + e->GetLeft() + host->GetHScrollPos(),
                        y + e->GetTop() + host->GetVScrollPos(), height, width);
+}
+
+void TInFormData::EnableHotLinks(bool force) {
+  TFormEditor* e = GetFormEditor();
+  TDocValue* host = e ? e->HostData : nullptr;
+  if (host) host->EnableHotLinks(force);
+  const bool hostLinks = host && (host->GetStateFlags() & kxesHotLinks);
+  TDocValue::EnableHotLinks(force || hostLinks);
+  // The host numbers its links again, through this editor's.
+  if (hostLinks) host->RebuildHotLinks();
+}
+
+void TInFormData::DisableHotLinks() {
+  TFormEditor* e = GetFormEditor();
+  if (e && e->HostData) e->HostData->DisableHotLinks();
+  TDocValue::DisableHotLinks();
 }
 
 void TInFormData::GetOriginInParent(Integer& x, Integer& y) {
@@ -409,6 +426,21 @@ void TFormEditor::MoveHistoryToHost(bool closing) {
   HostData->RecordingMode = recording;
 }
 
+Integer TFormEditor::NumberHotLinks(Integer first) {
+  TInFormData* v = GetData();
+  v->FirstJumpNo = first;
+  Integer count = 0;
+  if (v->GetStateFlags() & kxesHotLinks) {
+    v->ClearHotLinks();
+    v->BuildHotLinks(count, nullptr);
+    v->UpdateHotLinkPositions();
+  } else {
+    std::vector<std::unique_ptr<TKxHttpC>> counted;
+    v->BuildHotLinks(count, &counted);
+  }
+  return first + count;
+}
+
 void TFormEditor::EndCellEditing() {
   if (!Table || !Cell) return;
   TInForm* table = Table;
@@ -541,11 +573,10 @@ void TFormEditor::KeyDown(Word& Key, TShiftState Shift) {
     if (HandleAllocated()) PostMessage(GetHandle(), WM_KX_CELLACTION, shift ? 7 : 6, 0);
     return;
   }
-  if (ctrl && (Key == 'Z' || Key == 'Y')) {
-    const bool undo = Key == 'Z';
-    Key = 0;
-    if (undo) Undo();
-    else Redo();
+  // The rest goes through the host editor's key handling, which edits in this cell: its key
+  // event, undo and redo, and Ctrl+Up/Down scrolling the host's document.
+  if (HostEditor && HostEditor->GetInplaceEditor() == this) {
+    HostEditor->KeyDownFromCell(Key, Shift);
     return;
   }
   TCusPageWeaver::KeyDown(Key, Shift);

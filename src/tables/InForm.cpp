@@ -213,10 +213,15 @@ void TInFormCell::GetOriginInRoot(Integer& x, Integer& y) {
 void TInFormCell::GetOriginInParent(Integer& x, Integer& y) {
   x = y = 0;
   TInForm* t = GetTable();
-  if (!t) return;
-  if (auto* doc = dynamic_cast<TkxCusRichValue*>(t->GetDocument())) doc->GetOriginInParent(x, y);
-  x += t->ClientPosX + Left + t->GetCellPadding();
-  y += t->ClientPosY + Top + t->GetCellPadding() + GetVAlignOffset();
+  auto* doc = t ? dynamic_cast<TkxCusRichValue*>(t->GetDocument()) : nullptr;
+  if (!doc) return;
+  // The table's place in its document (not in the scrolled client area).
+  doc->GetOriginInParent(x, y);
+  Integer left = 0, top = 0;
+  const Integer index = t->GetItemIndex();
+  if (index >= 0) doc->GetItemCoords(index, left, top);
+  x += left + Left + t->GetCellPadding();
+  y += top + Top + t->GetCellPadding() + GetVAlignOffset();
 }
 
 void TInFormCell::PositionChanged() {
