@@ -266,6 +266,9 @@ TFHTMB::TFHTMB(TComponent* AOwner) : TForm(AOwner) {
   Rich->SetParent(TabSheet2);
   Rich->SetAlign(alClient);
   Rich->SetStyle(RichStyle);
+  // Copies carry Unicode text and RTF beside the native format, so that other programs on the
+  // desktop take the text with its formatting.
+  Rich->Options |= kxoCopyUnicode | kxoCopyRtf;
   Rich->OnChange = [this](TObject* s) { RichChange(s); };
 
   SetWindowState(wsMaximized);
@@ -439,6 +442,19 @@ void TFHTMB::CreateToolBars() {
   static_cast<TMenuItem*>(FindComponent("mRedo"))->OnClick = [this](TObject*) { Rich->Redo(); };
   static_cast<TToolButton*>(FindComponent("BtnUndo"))->OnClick = [this](TObject*) { Rich->Undo(); };
   static_cast<TToolButton*>(FindComponent("BtnRedo"))->OnClick = [this](TObject*) { Rich->Redo(); };
+  // Cut, copy and paste: the menu items (Ctrl+X, Ctrl+C, Ctrl+V) and the buttons.
+  auto cut = [this](TObject*) { Rich->CutToClipboard(); };
+  auto copy = [this](TObject*) {
+    static_cast<TToolButton*>(FindComponent("BtnPaste"))->SetEnabled(true);
+    Rich->CopyDef();
+  };
+  auto paste = [this](TObject*) { Rich->Paste(); };
+  static_cast<TMenuItem*>(FindComponent("mCut"))->OnClick = cut;
+  static_cast<TMenuItem*>(FindComponent("mCopy"))->OnClick = copy;
+  static_cast<TMenuItem*>(FindComponent("mPaste"))->OnClick = paste;
+  static_cast<TToolButton*>(FindComponent("BtnCut"))->OnClick = cut;
+  static_cast<TToolButton*>(FindComponent("BtnCopy"))->OnClick = copy;
+  static_cast<TToolButton*>(FindComponent("BtnPaste"))->OnClick = paste;
   static_cast<TToolButton*>(FindComponent("BtnPrintPreview"))->OnClick = [this](TObject*) {
     Rich->PrintPreview();
   };

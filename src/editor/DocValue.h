@@ -13,6 +13,7 @@
 #include "editor/ItemZoomer.h"
 #include "editor/RichEditValue.h"
 #include "editor/UndoStack.h"
+#include "platform/controls/Services.h"
 
 namespace kx {
 
@@ -42,13 +43,6 @@ enum : Cardinal {
 };
 // Editor state bit: the editor's document (hot links enabled around HTML and RTF writing).
 enum : Word { kxesHotLinksOnSave = 0x200 };
-
-// Drop caret of an OLE drag over the editor.
-struct TKxDDropMousePos {
-  Integer X = 0, Top = 0, Height = 0, Item = -1, Offset = 0;
-  TkxCustomValue* Target = nullptr;
-  Integer Nesting = 0;
-};
 
 class TDocValue : public TRichEditValue {
  public:
@@ -142,6 +136,15 @@ class TDocValue : public TRichEditValue {
   // Drop caret bookkeeping.
   void BeginDropCaret();
   void EndDropCaret();
+  TKxDDropMousePos* GetDropCaretInfo() override;
+
+  // The drag of the selection (DragDrop.cpp): the data is rendered when the drag starts (text,
+  // Unicode text, the native block, RTF and the picture of a lone selected graphic); a move to
+  // another place deletes the selection when the drag ends.
+  bool IsDragSource() override { return DragSource != nullptr; }
+  const TDataObject* GetDragSource(Integer& effects) override;
+  void ReleaseDragSource(bool moved) override;
+  std::unique_ptr<TDataObject> DragSource;
 
   // Undo stacks.
   TUndoInfor* GetActiveUndoList();

@@ -216,22 +216,27 @@ bool TCusPageWeaver::InsertPicture(const AnsiString& name, std::unique_ptr<TGrap
   return InsertItem(name, item);
 }
 
-bool TCusPageWeaver::InsertNativeStream(TStream& stream) {
+bool TCusPageWeaver::RunInsertion(const std::function<bool(TDocValue& value)>& insert,
+                                  bool refused) {
   TCusPageWeaver* e = GetInnermostEditor();
-  if (e != this) return e->InsertNativeStream(stream);
-  if (!BeginInsert()) return false;
-  const bool ok = GetDocValue()->InsertNativeStream(stream);
-  EndInsert();
+  if (!e->BeginInsert()) return refused;
+  bool ok = false;
+  try {
+    ok = insert(*e->GetDocValue());
+  } catch (...) {
+    e->EndInsert();
+    throw;
+  }
+  e->EndInsert();
   return ok;
 }
 
+bool TCusPageWeaver::InsertNativeStream(TStream& stream) {
+  return RunInsertion([&](TDocValue& v) { return v.InsertNativeStream(stream); }, false);
+}
+
 bool TCusPageWeaver::InsertRtfStream(TStream& stream) {
-  TCusPageWeaver* e = GetInnermostEditor();
-  if (e != this) return e->InsertRtfStream(stream);
-  if (!BeginInsert()) return false;
-  const bool ok = GetDocValue()->InsertRtfStream(stream);
-  EndInsert();
-  return ok;
+  return RunInsertion([&](TDocValue& v) { return v.InsertRtfStream(stream); }, false);
 }
 
 // Style commands ----------------------------------------------------------------------------------

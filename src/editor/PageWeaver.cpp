@@ -9,6 +9,7 @@
 #include "editor/DocString.h"
 #include "editor/DocValue.h"
 #include "editor/FlatText.h"
+#include "platform/controls/Services.h"
 #include "editor/PostedEvents.h"
 #include "formats/rtf/RtfBuilder.h"
 #include "platform/classes/TypInfo.h"
@@ -19,25 +20,15 @@
 
 namespace kx {
 
-namespace {
-
-// What the native stream reads and writes of the editor's background.
-class TEditorStreamBackground : public TStreamBackground {
- public:
-  explicit TEditorStreamBackground(TBackground& bg) : bg_(bg) {}
-  Integer GetStyle() const override { return bg_.Style; }
-  void SetStyle(Integer style) override { bg_.Style = Byte(std::clamp(style, 0, Integer(kxbgBottomRight))); }
-  TGraphic* GetGraphic() const override { return bg_.GetImage(); }
-  void SetGraphic(std::unique_ptr<TGraphic> graphic) override {
-    if (graphic) bg_.SetImage(graphic.release(), nullptr, false);
-    else bg_.ClearImage();
-  }
-
- private:
-  TBackground& bg_;
-};
-
-}  // namespace
+Integer TEditorStreamBackground::GetStyle() const { return bg_.Style; }
+void TEditorStreamBackground::SetStyle(Integer style) {
+  bg_.Style = Byte(std::clamp(style, 0, Integer(kxbgBottomRight)));
+}
+TGraphic* TEditorStreamBackground::GetGraphic() const { return bg_.GetImage(); }
+void TEditorStreamBackground::SetGraphic(std::unique_ptr<TGraphic> graphic) {
+  if (graphic) bg_.SetImage(graphic.release(), nullptr, false);
+  else bg_.ClearImage();
+}
 
 TCusPageWeaverPare::TCusPageWeaverPare(TComponent* AOwner) : TMyCustomControl(AOwner) {
   background_ = std::make_unique<TBackground>(true);
@@ -247,9 +238,20 @@ void TCusPageWeaverPare::CopyDef() {
   // A copy that fails (a clipboard the system refuses) leaves the document as it is.
   try {
     TEditorStreamBackground background(*background_);
-    GetValue()->CopyToClipboard(GetEffectiveColor(), &background);
+    TRichEditValue* v = GetValue();
+    // Done when a format reached the clipboard (the copy empties it first).
+    copyDone_ = v->SelectionExists(true, true) &&
+                v->CopyToClipboard(GetEffectiveColor(), &background) &&
+                Clipboard().FormatCount() > 0;
   } catch (const Exception&) {
+    copyDone_ = false;
   }
+}
+
+bool TCusPageWeaverPare::CopyDefChecked() {
+  copyDone_ = false;
+  CopyDef();
+  return copyDone_;
 }
 
 void TCusPageWeaverPare::RefreshView(bool redraw) {

@@ -18,8 +18,10 @@
 
 namespace kx {
 
+class TEmbeddedDrawingControl;
 class TFormat;
 class TGraphic;
+class TKxVisiObjectElement;
 class TStream;
 class TWordSOpener;
 struct TDocItemClass;
@@ -104,6 +106,19 @@ using TDocExportImageEvent =
     std::function<void(TObject* Sender, TGraphic* graphic, Integer kind, bool& DoDefault,
                        std::string& fileName, Integer& counter, const std::string& baseName,
                        const std::string& folder)>;
+
+// What the native stream reads and writes of the editor's background.
+class TEditorStreamBackground : public TStreamBackground {
+ public:
+  explicit TEditorStreamBackground(TBackground& bg) : bg_(bg) {}
+  Integer GetStyle() const override;
+  void SetStyle(Integer style) override;
+  TGraphic* GetGraphic() const override;
+  void SetGraphic(std::unique_ptr<TGraphic> graphic) override;
+
+ private:
+  TBackground& bg_;
+};
 
 class TCusPageWeaverPare : public TMyCustomControl {
  public:
@@ -217,6 +232,9 @@ class TCusPageWeaverPare : public TMyCustomControl {
   virtual void SelectAll();
   // Copies the selection to the clipboard in the formats the document options allow.
   virtual void CopyDef();
+  // CopyDef, answering whether the selection reached the clipboard (a selection existed, a
+  // format was asked for and nothing failed).
+  bool CopyDefChecked();
   void GetSelectionBounds(Integer& startItem, Integer& startOffset, Integer& endItem,
                           Integer& endOffset, bool ordered) {
     GetValue()->GetSelectionBounds(startItem, startOffset, endItem, endOffset, ordered);
@@ -357,9 +375,14 @@ class TCusPageWeaverPare : public TMyCustomControl {
   std::unique_ptr<TWordSOpener> rtfReadOptions_;
   TFormat* style_ = nullptr;
   bool autoScrollRunning_ = false;
-  Integer autoScrollV_ = 0, autoScrollH_ = 0;
   Integer pageCount_ = 0;
   bool destroying_ = false;
+
+ protected:
+  // Set by CopyDef when the copy put the selection on the clipboard.
+  bool copyDone_ = false;
+  // The auto-scroll steps (-1, 0, 1) of the timer.
+  Integer autoScrollV_ = 0, autoScrollH_ = 0;
 };
 
 // Which scroll bars the editing control shows.
@@ -379,10 +402,20 @@ using TCellMenuItemExecuteEvent =
     std::function<void(TCusPageWeaver* Sender, const AnsiString& caption)>;
 using TPasteErrorEvent = std::function<void(TCusPageWeaver* Sender, const AnsiString& message)>;
 using TBeforePasteEvent = std::function<void(TObject* Sender, bool& doPaste)>;
-// The drag of the selection, started by the posted drag message; the drag and drop part installs
-// it. Without it a pending drag is dropped.
-using TBeginDragHook = std::function<void(TCusPageWeaver* editor)>;
-TBeginDragHook& EditorBeginDragHook();
+// The drag-and-drop events. Effects are DROPEFFECT_ values; AllowedEffects a set of four flags
+// none, copy, move, link in bits 0..3 (the OLE copy, move and link bits moved up one place); points
+// are client coordinates of the root editor.
+using TOleDragEnterEvent =
+    std::function<void(TObject* Sender, const TDataObject& data, TShiftState shift, Integer x,
+                       Integer y, Byte allowedEffects, Integer& effect)>;
+using TOleDragOverEvent = std::function<void(TObject* Sender, TShiftState shift, Integer x,
+                                             Integer y, Byte allowedEffects, Integer& effect)>;
+using TOleDragDropEvent =
+    std::function<void(TObject* Sender, const TDataObject& data, bool& doDefault, Integer& effect,
+                       Byte allowedEffects, Integer x, Integer y, TShiftState shift)>;
+using TDropFilesEvent = std::function<void(TObject* Sender, const std::vector<std::string>& files,
+                                           bool& doDefault, bool& result)>;
+
 
 // Editor option bits (GetEditorOptions).
 enum : Word {
@@ -453,6 +486,11 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   TCellPopupEvent OnCellPopup;
   TCellMenuItemExecuteEvent OnCellMenuItemExecute;
   TPasteErrorEvent OnPasteError;
+  TOleDragEnterEvent OnOleDragEnter;
+  TOleDragOverEvent OnOleDragOver;
+  TOleDragDropEvent OnOleDragDrop;
+  TNotifyEvent OnOleDragLeave;
+  TDropFilesEvent OnDropFiles;
 
   // The editor chain.
   TCusPageWeaver* GetInnermostEditor();
@@ -481,7 +519,8 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   TCusDocElement* GetCurItem();
 
   // State and services the main window uses (EditorState.cpp).
-  bool GetModified() const { return modified_; }
+  // Also True while a drawing is open for editing.
+  bool GetModified() const;
   void SetModified(bool value) { modified_ = value; }
   virtual bool GetReadOnly() const { return readOnly_; }
   virtual void SetReadOnly(bool value);
@@ -518,6 +557,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // A native document stream or RTF at the caret, replacing the selection.
   bool InsertNativeStream(TStream& stream);
   bool InsertRtfStream(TStream& stream);
+  // The insertion bracket around an insertion of the value on the innermost editor; Refused is
+  // the answer when the bracket refuses.
+  bool RunInsertion(const std::function<bool(TDocValue& value)>& insert, bool refused);
   // Style commands.
   virtual void ApplyTextStyle(Integer styleNo);
   virtual void ApplyStyleConversion(Integer command);
@@ -572,6 +614,50 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // Hides the hint of an item (a table cell's) that the pointer showed.
   void HideItemHint();
 
+  // --- Clipboard (Clipboard.cpp). Each runs on the innermost editor where it changes the
+  // document. Paste tries "RAF", then "Rich Text Format", then the text and picture formats; a
+  // damaged format is skipped and the next one tried.
+  bool CanPaste();
+  bool HasRafFormat();
+  bool HasRtfFormat();
+  void Paste();
+  void CutToClipboard();
+  void DeleteSelection();
+  // True when the block was pasted (or its insertion refused); False when it is damaged or
+  // nothing of it came in.
+  bool PasteRaf();
+  bool PasteRtf();
+  void PasteOther();
+  void PasteText();
+  void PasteUnicodeText();
+  bool PasteBitmap(bool withText);
+  bool PasteMetafile(bool withText);
+  // The folder of the page a browser's RTF came from ("HURL"), empty when there is none.
+  void GetPasteBaseFolder(std::string& folder);
+  // A native document stream or RTF at the caret (paste, drop and import): False only when the
+  // change was allowed and the insertion failed.
+  bool InsertStream(TStream& stream);
+  bool InsertNativeFile(const std::string& fileName);
+  bool InsertRtf(TStream& stream);
+  bool InsertRtfFile(const std::string& fileName);
+  // Tables marked as just pasted get fresh names "Form" + number.
+  void RenamePastedTables();
+
+  // --- Drag and drop (DragDrop.cpp). The drop formats (DropFormats): 0x01 "RAF", 0x02 "Rich
+  // Text Format", 0x04 CF_TEXT, 0x08 CF_UNICODETEXT, 0x10 CF_BITMAP and CF_DIB, 0x20
+  // CF_ENHMETAFILE, 0x40 "URL", 0x100 CF_HDROP.
+  bool AcceptsFormat(Word format) override;
+  void DragEnterNotify(const TDataObject& data, Cardinal keyState, Integer& effect,
+                       Integer allowedEffects, TPoint pt) override;
+  bool DragEnterAt(Integer x, Integer y) override;
+  bool DragOverAt(Integer x, Integer y) override;
+  void DragOverNotify(Cardinal keyState, TPoint pt, Integer& effect,
+                      Integer allowedEffects) override;
+  void DragLeaveNotify() override;
+  Integer DropData(const TDataObject& data, bool move, Integer allowedEffects, TPoint pt,
+                   Cardinal keyState) override;
+  void ReleaseDropTarget() override;
+
   // Undo and redo.
   virtual void Undo();
   virtual void Redo();
@@ -596,6 +682,56 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void Print(bool showDialog);
   void ExportToPdf(const std::string& fileName, bool showAfter);
   bool ExecutePageSetup();
+
+  // --- Charts and drawings in the document (Drawings.cpp).
+  // A style sheet owned by the editor when it has none (paragraph style 0 at line spacing 120).
+  void EnsureStyleSheet();
+  // Charts: pictures whose name keeps the wizard's inputs (ChartName). Insert and edit run the
+  // wizard; ResizeChart redraws the caret's chart at a new size (the picture-resize hook).
+  void InsertChart();
+  void EditChart();
+  void ResizeChart(TObject* sender, Integer width, Integer height);
+  // A new 200 x 200 drawing at the caret ("rich" in the body, "form" in a table cell).
+  bool InsertCADDrawing();
+  // The control-resize hook: the page of the caret's drawing takes the new size.
+  void ResizeDrawing(TObject* sender, Integer width, Integer height);
+  // The drawing at the caret (in the innermost editor), nil when the caret is not on one.
+  TEmbeddedDrawingControl* GetCaretDrawing();
+  // The main window's drawing commands, run on the drawing at the caret; nothing elsewhere.
+  void CADSelectFigureTool(TObject* sender, Integer kind);
+  void CADSetMode(Integer mode);
+  void CADSetSelectMode(TObject* sender, Integer mode);
+  void CADCombineFigures(TObject* sender, Integer mode);
+  void CADInsertPicture(TObject* sender, const std::string& fileName);
+  void CADGroupFigures();
+  void CADUngroupFigures();
+  void CADCopyObject();
+  void CADMoveCopy();
+  void CADMoveObject();
+  void CADZoomObject();
+  void CADArrayObjects();
+  void CADMirrorObject();
+  void CADSetAddPointMode();
+  void CADSetPenStyle();
+  void CADSetPenWidth();
+  void CADSetBrushStyle();
+  void CADSetFont();
+  void CADAlignFigures();
+  // The drawing being edited (on the root editor): the caret stands on it. Its item's hint is
+  // brought up to date when the caret leaves it and before the document is saved.
+  TControl* GetOpenDrawing() const { return openDrawing_; }
+  void StoreOpenDrawing();
+  // Rebuilds the drawings of the document (table cells included) from their items' hints; with
+  // OnlyEmpty, those whose control holds no drawing yet (a control item that came back).
+  void RebuildDrawings(bool onlyEmpty);
+  // The documents' string form: an open drawing is stored first; loading rebuilds the drawings.
+  using TCusPageWeaverPare::SaveToString;
+  void SaveToString(std::string& text) override;
+  void LoadFromString(std::string_view text) override;
+  void FormatTail() override;
+  void SelectAll() override;
+  void CopyDef() override;
+  void SetViewFlag(Byte value) override;
 
   // Import and export (ImportExport.cpp). An import reads the file into a document of its own
   // (with a copy of this editor's styles and settings), brings that document into the shape of a
@@ -635,6 +771,7 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void KeyDownFromCell(Word& Key, TShiftState Shift) { TCusPageWeaver::KeyDown(Key, Shift); }
 
  protected:
+  void CreateWnd() override;
   void DoVScrolled() override;
   void DoHScrolled() override;
   // The input method's committed text, inserted as typed Unicode text.
@@ -662,6 +799,16 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // A key of the open cell editor Cell: this editor's undo, redo, key event and scrolling; the
   // editing itself in the cell.
   void CellKeyDown(TCusPageWeaver& cell, Word& Key, TShiftState Shift);
+  // Drag and drop: the drop position, the insertion of dropped data and its bracket.
+  friend class TKxDropTo;
+  struct TDropInsertion;
+  bool InsertDroppedData(const TDataObject& data, Word transfer, TDropInsertion& ins, bool move,
+                         Integer allowedEffects, TPoint pt, Cardinal keyState, Integer& effect);
+  bool InsertDroppedFormat(const TDataObject& data, Word format, TDropInsertion& ins);
+  bool InsertDroppedFile(const std::string& fileName);
+  void RefreshEditorChain();
+  std::unique_ptr<class TKxDropTo> dropTarget_;
+  bool canDrop_ = false;
   TScrollStyle scrollBars_ = ssBoth;
   // The lead byte of a double-byte character typed byte by byte (counter 1), then the trail.
   Integer dbcsCount_ = 0;
@@ -669,6 +816,16 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   bool modified_ = false;
   bool readOnly_ = false;
   bool showPageMargin_ = false;
+  // Drawing bookkeeping (Drawings.cpp): the open drawing and the controls whose stored drawing
+  // could not be read (never stored over, so the hint stays as it was).
+  void TrackOpenDrawing();
+  void DrawingClick(TObject* sender);
+  void DrawingMouseUp(TObject* sender, TMouseButton button, TShiftState shift, Integer x,
+                      Integer y);
+  void HookDrawing(TControl* control);
+  bool RebuildDrawing(TKxVisiObjectElement* item);
+  TControl* openDrawing_ = nullptr;
+  std::vector<const TControl*> unreadableDrawings_;
 };
 
 // The page forms of the application, installed at start.

@@ -7,18 +7,15 @@
 #include "document/settings/PageSetup.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
+#include "core/Similarity.h"
 #include "editor/DocValue.h"
+#include "editor/DragDrop.h"
 #include "editor/PageWeaver.h"
 #include "editor/PostedEvents.h"
 #include "editor/TableUndo.h"
 #include "platform/controls/Forms.h"
 
 namespace kx {
-
-TBeginDragHook& EditorBeginDragHook() {
-  static TBeginDragHook hook;
-  return hook;
-}
 
 namespace {
 
@@ -75,6 +72,8 @@ void InstallEditorTableHooks() {
 
 TCusPageWeaver::TCusPageWeaver(TComponent* AOwner) : TCusPageWeaverPare(AOwner) {
   InstallEditorTableHooks();
+  ChartResizeHandler = [](TCusPageWeaver* e, Integer w, Integer h) { e->ResizeChart(e, w, h); };
+  DrawingResizeHandler = [](TCusPageWeaver* e, Integer w, Integer h) { e->ResizeDrawing(e, w, h); };
   SetKeyboardScroll(false);
   StateFlags = kPageWeaverState;
   SetCursor(crIBeam);
@@ -141,12 +140,42 @@ TCusPageWeaver::TCusPageWeaver(TComponent* AOwner) : TCusPageWeaverPare(AOwner) 
   // The drag of the selection starts once the mouse message that asked for it is handled.
   HandleMessage(WM_KX_BEGINDRAG, [this](TMessage&) {
     TDocValue* v = GetDocValue();
-    if (EditorBeginDragHook()) EditorBeginDragHook()(this);
+    if (v->CanBeginDrag()) {
+      v->BeginOleDrag();
+      GetInnermostEditor()->GetDocValue()->UpdateCaret(false, true, false);
+    }
     v->State &= ~Cardinal(kxdsDragPending);
+  });
+  // The clipboard messages.
+  HandleMessage(WM_CUT, [this](TMessage&) { CutToClipboard(); });
+  HandleMessage(WM_PASTE, [this](TMessage&) { Paste(); });
+  HandleMessage(WM_CLEAR, [this](TMessage&) { DeleteSelection(); });
+  HandleMessage(EM_CANPASTE, [this](TMessage& m) {
+    const Word format = Word(m.WParam);
+    if (GetReadOnly()) m.Result = 0;
+    else if (format == 0) m.Result = CanPaste();
+    else if (format == CF_TEXT || format == CF_BITMAP || format == CF_METAFILEPICT ||
+             format == CF_UNICODETEXT)
+      m.Result = Clipboard().HasFormat(format);
+    else if (format == CF_RTF) m.Result = HasRtfFormat();
+    else if (format == CF_RAF) m.Result = HasRafFormat();
+    else m.Result = 0;
   });
 }
 
-TCusPageWeaver::~TCusPageWeaver() = default;
+TCusPageWeaver::~TCusPageWeaver() {
+  if (dropTarget_) {
+    if (HandleAllocated()) RevokeDragDrop(*this);
+    dropTarget_->Forget();
+  }
+}
+
+void TCusPageWeaver::CreateWnd() {
+  TCusPageWeaverPare::CreateWnd();
+  // The window takes drops from its creation on.
+  if (!dropTarget_) dropTarget_ = std::make_unique<TKxDropTo>(this);
+  RegisterDragDrop(*this, dropTarget_.get());
+}
 
 TRichEditValueClass TCusPageWeaver::GetDataClass() const { return &TDocValue::Create; }
 
@@ -211,6 +240,8 @@ void TCusPageWeaver::DoChange(bool clearRedo) {
   if (root->UpdateCount < 1 && OnChange) OnChange(this);
   PageGlobals().ContentHeight =
       root->GetDocumentHeight() - root->TopMargin - root->BottomMargin;
+  // A drawing's control item that came back (undo, redo, a pasted stream) gets its drawing.
+  root->RebuildDrawings(true);
 }
 
 void TCusPageWeaver::DoCurTextStyleChange() {
@@ -226,6 +257,11 @@ void TCusPageWeaver::DoCurParaStyleChange() {
 void TCusPageWeaver::DoCaretChange() {
   if (HasState(csDestroying)) return;
   if (OnCaretChange) OnCaretChange(this);
+  // The drawing the caret stands on becomes the open one; the one it left is stored back.
+  try {
+    TrackOpenDrawing();
+  } catch (const std::exception&) {
+  }
 }
 
 void TCusPageWeaver::SetCurTextStyle(Integer styleNo) {

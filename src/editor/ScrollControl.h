@@ -21,6 +21,8 @@
 
 namespace kx {
 
+class TDataObject;
+
 class TkxCustomValue;
 class TCusDocElement;
 
@@ -110,15 +112,20 @@ class TMyCustomControl : public TCustomControl {
   TNotifyEvent OnVScrolled;
   TNotifyEvent OnHScrolled;
 
-  // Drag-and-drop hooks that the editing control overrides; here they do nothing.
-  virtual Integer DragEnterAt(Integer /*x*/, Integer /*y*/) { return 0; }
-  virtual void DragEnterNotify() {}
+  // Drag-and-drop hooks that the editing control overrides; here they take nothing.
+  virtual bool AcceptsFormat(Word /*format*/) { return false; }
+  virtual void DragEnterNotify(const TDataObject& /*data*/, Cardinal /*keyState*/,
+                               Integer& /*effect*/, Integer /*allowedEffects*/, TPoint /*pt*/) {}
+  virtual bool DragEnterAt(Integer /*x*/, Integer /*y*/) { return false; }
+  virtual bool DragOverAt(Integer /*x*/, Integer /*y*/) { return false; }
+  virtual void DragOverNotify(Cardinal /*keyState*/, TPoint /*pt*/, Integer& /*effect*/,
+                              Integer /*allowedEffects*/) {}
   virtual void DragLeaveNotify() {}
-  virtual Integer DragOverAt(Integer /*x*/, Integer /*y*/) { return 0; }
-  virtual void DragOverNotify() {}
+  virtual Integer DropData(const TDataObject& /*data*/, bool /*move*/, Integer /*allowedEffects*/,
+                           TPoint /*pt*/, Cardinal /*keyState*/) {
+    return 0;
+  }
   virtual void ReleaseDropTarget() {}
-  virtual Integer DropData(void* /*data*/, Integer /*x*/, Integer /*y*/) { return 0; }
-  virtual bool AcceptsFormat(Integer /*format*/) { return false; }
 
  protected:
   virtual void CreateThemeHandle();

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "document/model/TextItem.h"
+#include "document/settings/SizeNames.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "platform/rtl/Arithmetic.h"
 
@@ -411,6 +412,10 @@ void TInForm::InitTable(TkxCustomValue* document) {
   StyleNo = kxsTable;
   Flags = ifNew;
   Rows->Document = document;
+  if (SharedSettings().Pasting) {
+    JustPasted = true;
+    SharedSettings().TablePasted = true;
+  }
 }
 
 void TInForm::Create(TkxCustomValue* document) {

@@ -496,6 +496,8 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   Integer UpdateCount = 0;
   Integer ItemIndexCache = -1;
   Integer ClientPosX = 0, ClientPosY = 0;
+  // Made while the editor pastes: the paste gives the table a fresh name afterwards.
+  bool JustPasted = false;
   std::unique_ptr<TInFormRowAll> Rows;
   Integer SelAnchorRow = -1, SelAnchorCol = -1;
   Integer SelExtentRows = 0, SelExtentCols = 0;

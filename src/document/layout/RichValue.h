@@ -122,6 +122,19 @@ struct TXorDrawMethod {
   std::function<void(TkxCusRichValue* document, Integer kind, Integer x, Integer y)> Draw;
 };
 
+// The drop caret of a drag over an editor: the position it stands at in its target document (a
+// table cell's when the point lies in one), that position's place in the target's document
+// coordinates, and whether it is drawn. The record belongs to the root document.
+struct TKxDDropMousePos {
+  Integer X = 0, Top = 0, Height = 0, Item = -1, Offset = 0;
+  TkxCusRichValue* Target = nullptr;
+  Integer Nesting = 0;
+  bool Drawn = false;
+};
+
+// The data of a drag of the selection and the effects it allows (DROPEFFECT_ bits).
+class TDataObject;
+
 class TkxCusRichValue : public TkxCustomValue {
  public:
   TkxCusRichValue();
@@ -361,15 +374,44 @@ class TkxCusRichValue : public TkxCustomValue {
   // meanwhile (the document is preparing its background).
   void UpdateBackground(TBackground* background);
   bool IsUpdatingBackground() const { return (State & kxdsPreparingBackground) != 0; }
-  // The table looks of RTF output: every table gets cell border width 1 and spacings -1 (grid),
-  // or width 2 and spacings 0 (plain, the editor's).
-  void SetTablesGridLook();
-  void SetTablesPlainLook();
+
+  // --- Drop caret (DropCaret.cpp). The root document holds the record (GetDropCaretInfo; the
+  // base asks the root, nil when there is none); the caret is drawn by XOR on the root's canvas,
+  // in the target's place, so drawing it twice erases it.
+  virtual TKxDDropMousePos* GetDropCaretInfo();
+  // The caret goes to an item position of this document (not drawn here).
+  void SetDropCaretPos(Integer itemNo, Integer offset);
+  // Draws or erases the caret.
+  void ToggleDropCaret();
+  // Erases a drawn caret, finds the position under the client point (through nested documents),
+  // puts the caret there, draws it and scrolls it into view when the point lay over the text.
+  void MoveDropCaret(Integer x, Integer y);
+  // Erases a drawn caret; True when it was drawn.
+  bool HideDropCaret();
+  // The XOR pixels of the caret on a canvas of the root's client area (the buffered paint draws
+  // them before and after painting; nothing when the caret is not drawn).
+  void DrawDropCaretPixels(TCanvas& canvas);
 
   // --- Clipboard (Clipboard.cpp): the selection in the formats the options $100 (ANSI text),
   // $200 (Unicode text), $400 ("RAF"), $800 (a lone picture) and $1000 (RTF) ask for; an active
   // sub-document copies its own. True when a format was asked for or the host handles copies.
   bool CopyToClipboard(TColor color, TStreamBackground* background);
+  // The selection in the exchange formats: the native stream (selection mode, with the colour
+  // and background), RTF (empty when the writer fails) and the picture of a lone selected
+  // graphic drawn into a bitmap (nil when there is none).
+  std::string SelectionNativeStream(TColor color, TStreamBackground* background);
+  std::string SelectionRtf(TColor color);
+  std::unique_ptr<TBitmap> SelectionBitmap();
+  // The drag of the selection, started by the host after a press on the selection: the source
+  // (the top document's editor data) gives the data and the allowed effects, the desktop runs
+  // the drag, a move lets the source delete the selection, and a drag that ended where it began
+  // puts the caret at the mouse.
+  void BeginOleDrag();
+  // The drag source; the base forwards to the top document. GetDragSource answers nil when the
+  // selection cannot be dragged.
+  virtual bool IsDragSource();
+  virtual const TDataObject* GetDragSource(Integer& effects);
+  virtual void ReleaseDragSource(bool moved);
 
   // --- Mouse (Mouse.cpp). X and Y are client coordinates.
   virtual void MouseDown(Integer button, Integer shift, Integer x, Integer y);

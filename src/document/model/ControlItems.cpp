@@ -17,6 +17,7 @@
 #include "document/view/ControlBitmap.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/controls/Controls.h"
+#include "platform/controls/EmbeddedDrawing.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/Streams.h"
@@ -591,7 +592,7 @@ bool TKxVisiObjectElement::ReadData(const AnsiString& line, TkxCustomValue* docu
 void TKxVisiObjectElement::Paint(Integer x, Integer y, TCanvasLine*, TFormat* styleSheet,
                                  Integer drawState, TCanvas* canvas, TkxCustomValue*) {
   if (!canvas || !Visible) return;
-  if (auto* drawing = dynamic_cast<TEmbeddedDrawing*>(control_)) drawing->SetOnScreenFlag(1);
+  if (auto* drawing = dynamic_cast<TEmbeddedDrawingControl*>(control_)) drawing->SetDrawingOnScreen(1);
   Integer w = GetWidth(), h = GetHeight(), s = Spacing;
   if ((drawState & 2) && styleSheet && styleSheet->CurrentItemColor != clNone)
     FrameBox(*canvas, styleSheet->CurrentItemColor, x - 1, y - 1, x + w + 2 * s + 1,
@@ -605,7 +606,7 @@ void TKxVisiObjectElement::Paint(Integer x, Integer y, TCanvasLine*, TFormat* st
 bool TKxVisiObjectElement::PrintToBitmap(TBitmap* bitmap, bool, TkxCustomValue*,
                                          Integer sliceIndex, TCanvasLine* drawItem,
                                          TItemPrintHost* printer) {
-  if (auto* drawing = dynamic_cast<TEmbeddedDrawing*>(control_)) drawing->SetOnScreenFlag(0);
+  if (auto* drawing = dynamic_cast<TEmbeddedDrawingControl*>(control_)) drawing->SetDrawingOnScreen(0);
   if (!Visible || !control_ || !bitmap) return false;
   std::unique_ptr<TBitmap> picture;
   if (printer && printer->OnPaintControl)

@@ -101,15 +101,6 @@ class TFormEle : public TSquareEle {
 // The tab mark of shown special characters in Rect, pointing left or right.
 void DrawTabMark(TCanvas& canvas, const TRect& rect, TColor color, bool pointLeft);
 
-// What the control item knows of an embedded drawing control: the byte that tells the drawing
-// whether it paints on the screen (1) or is being printed into a bitmap (0). The drawing control
-// implements it.
-class TEmbeddedDrawing {
- public:
-  virtual ~TEmbeddedDrawing() = default;
-  virtual void SetOnScreenFlag(Byte value) = 0;
-};
-
 // A control's Tag (its top in document coordinates) clamped to -10000..10000: the Top that keeps
 // it inside the window system's range; PlaceControlByTag gives the control that Top.
 Integer ControlTagTop(TControl* control);

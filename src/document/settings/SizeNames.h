@@ -104,6 +104,9 @@ struct TSharedSettings {
   bool Printing = false;            // set around print and preview
   bool ResizeFrameMade = false;     // set when an item resize frame is made
   bool ReadOnlyCells = false;       // the cell being edited in place refuses content changes
+  bool Pasting = false;             // set while the editor pastes: new tables mark themselves
+  bool TablePasted = false;         // a table was made while pasting
+  bool CopiedTable = false;         // the last copy held a table with selected or edited cells
 };
 TSharedSettings& SharedSettings();
 

@@ -7,31 +7,33 @@
 #include "document/layout/RichValue.h"
 #include "document/stream/NativeStream.h"
 #include "platform/classes/Classes.h"
-#include "platform/classes/TypInfo.h"
 #include "platform/controls/Services.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Streams.h"
 
 namespace kx {
 
-namespace {
-
-void SetTableLooks(TkxCustomValue& doc, Integer borderWidth, Integer spacing) {
-  for (Integer i = 0; i < doc.ItemCount(); ++i) {
-    TCusDocElement* item = doc.GetItem(i);
-    auto* table = dynamic_cast<TPersistent*>(item);
-    if (item->StyleNo != kxsTable || !table || !IsPublishedProp(*table, "CellBorderWidth")) continue;
-    SetOrdProp(*table, "CellBorderWidth", borderWidth);
-    for (const char* name : {"BorderVSpacing", "BorderHSpacing", "CellVSpacing", "CellHSpacing"})
-      SetOrdProp(*table, name, spacing);
-  }
+std::string TkxCusRichValue::SelectionNativeStream(TColor color, TStreamBackground* background) {
+  TMemoryStream stream;
+  SaveToStream(*this, stream, true, color, background, nullptr);
+  return stream.Bytes();
 }
 
-}  // namespace
+std::string TkxCusRichValue::SelectionRtf(TColor color) {
+  // The tables are written with their own borders and spacings: an export changes nothing in
+  // the document.
+  TMemoryStream stream;
+  if (!SaveRTFToStream(stream, std::string(), true, 0, color, nullptr, 0)) return std::string();
+  return stream.Bytes();
+}
 
-// Tables are reached through their published properties.
-void TkxCusRichValue::SetTablesGridLook() { SetTableLooks(*this, 1, -1); }
-void TkxCusRichValue::SetTablesPlainLook() { SetTableLooks(*this, 2, 0); }
+std::unique_ptr<TBitmap> TkxCusRichValue::SelectionBitmap() {
+  auto* graphic = static_cast<TGraphic*>(GetSelectedObject());
+  if (!graphic || graphic->GetWidth() <= 0 || graphic->GetHeight() <= 0) return nullptr;
+  auto bitmap = std::make_unique<TBitmap>(graphic->GetWidth(), graphic->GetHeight());
+  bitmap->Canvas()->Draw(0, 0, graphic);
+  return bitmap;
+}
 
 bool TkxCusRichValue::CopyToClipboard(TColor color, TStreamBackground* background) {
   if (auto* sub = dynamic_cast<TkxCusRichValue*>(GetActiveSubValue()); sub && sub != this)
@@ -51,14 +53,12 @@ bool TkxCusRichValue::CopyToClipboard(TColor color, TStreamBackground* backgroun
   DoCopy();
   if (options & kxoCopyRaf) {
     // 123, the size of what follows the two values plus 4, then the native stream.
-    TMemoryStream stream;
-    Integer head[2] = {123, 0};
-    stream.WriteBuffer(head, sizeof head);
-    SaveToStream(*this, stream, true, color, background, nullptr);
-    std::string bytes = stream.Bytes();
-    const Integer size = Integer(bytes.size()) - 4;
-    bytes.replace(4, 4, reinterpret_cast<const char*>(&size), 4);
-    clipboard.SetAsHandle(CF_RAF, bytes);
+    const std::string native = SelectionNativeStream(color, background);
+    TMemoryStream block;
+    const Integer head[2] = {123, Integer(native.size()) + 4};
+    block.WriteBuffer(head, sizeof head);
+    block.WriteBuffer(native.data(), Integer(native.size()));
+    clipboard.SetAsHandle(CF_RAF, block.Bytes());
   }
   // On this system (of the NT family) Unicode text carries the text when both are asked for.
   if ((options & kxoCopyText) && !(options & kxoCopyUnicode)) {
@@ -66,27 +66,21 @@ bool TkxCusRichValue::CopyToClipboard(TColor color, TStreamBackground* backgroun
     GetSelectedText(false, text);
     clipboard.SetAsAnsiText(text);
   }
-  if (options & kxoCopyPicture)
-    if (auto* graphic = static_cast<TGraphic*>(GetSelectedObject())) {
-      try {
-        TBitmap bitmap(graphic->GetWidth(), graphic->GetHeight());
-        bitmap.Canvas()->Draw(0, 0, graphic);
-        clipboard.SetAsBitmap(bitmap);
-      } catch (const Exception&) {
-        // A picture the clipboard refuses is left out.
-      }
+  if (options & kxoCopyPicture) {
+    try {
+      if (std::unique_ptr<TBitmap> bitmap = SelectionBitmap()) clipboard.SetAsBitmap(*bitmap);
+    } catch (const Exception&) {
+      // A picture the clipboard refuses is left out.
     }
+  }
   if (options & kxoCopyUnicode) {
     AnsiString raw;
     GetSelectedText(true, raw);
     clipboard.SetAsWideText(RawToWideString(raw));
   }
   if (options & kxoCopyRtf) {
-    SetTablesGridLook();
-    TMemoryStream stream;
-    const bool ok = SaveRTFToStream(stream, std::string(), true, 0, color, nullptr, 0);
-    SetTablesPlainLook();
-    if (ok) clipboard.SetAsHandle(CF_RTF, stream.Bytes());
+    const std::string rtf = SelectionRtf(color);
+    if (!rtf.empty()) clipboard.SetAsHandle(CF_RTF, rtf);
   }
   return result;
 }

@@ -187,7 +187,9 @@ void TkxCusRichEditValue::PaintBuffered() {
   TCanvas* canvas = GetCanvas();
   if (!canvas || !canvas->GetSurface()) return;
   const TRect clip = canvas->GetClipRect();
+  // The focus frame and the drop caret are XOR drawings: erased before, drawn again after.
   DrawFocusRects(*canvas);
+  DrawDropCaretPixels(*canvas);
   if (clip.Width() > 0 && clip.Height() > 0) {
     TMemorySurface bitmap(clip.Width(), clip.Height());
     const TPixelSurface* device = canvas->GetSurface();
@@ -212,6 +214,7 @@ void TkxCusRichEditValue::PaintBuffered() {
       canvas->Brush()->SetColor(clWhite);
     }
   }
+  DrawDropCaretPixels(*canvas);
   DrawFocusRects(*canvas);
 }
 

@@ -21,6 +21,11 @@ namespace kx {
 TClass TkxCAD::StaticClass() {
   static const TClassInfo info = [] {
     TClassBuilder<TkxCAD> b("TkxCAD", TComponent::StaticClass());
+    // The control's place and size travel with the document's control item.
+    b.Int("Left", &TControl::GetLeft, &TControl::SetLeft);
+    b.Int("Top", &TControl::GetTop, &TControl::SetTop);
+    b.Int("Width", &TControl::GetWidth, &TControl::SetWidth);
+    b.Int("Height", &TControl::GetHeight, &TControl::SetHeight);
     return b.Build();
   }();
   return &info;
@@ -785,6 +790,22 @@ void TkxCAD::Redo() {
 // ---- the embedded-drawing interface ----
 
 void TkxCAD::LoadDrawingFromEscapedStream(TStream& stream) { LoadDrawingFromStream(this, stream); }
+
+bool TkxCAD::DrawingClipboardHasFigures() const { return ClipboardHasFigures(); }
+
+bool TkxCAD::DrawingReturnsToSelect() const { return Environment().ReturnToSelect; }
+
+void TkxCAD::ResizeDrawingPage(Integer width, Integer height) {
+  TTxFigureSet* page = GetPage();
+  TFiguresDoc* doc = GetFiguresDoc();
+  if (!page || !doc) return;
+  WithUpdating(*page, [&] {
+    page->SetWidth(width);
+    page->SetHeight(height);
+  });
+  page->Refresh();
+  doc->UpdateAllViews(this, uhPageChanged, nullptr);
+}
 
 bool TkxCAD::RunDrawingCommand(const std::string& name, Integer argument) {
   using Command = void (TkxCAD::*)();

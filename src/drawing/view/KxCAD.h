@@ -106,6 +106,9 @@ class TkxCAD : public TDocView, public TEmbeddedDrawingControl {
   bool DrawingHasTool() const override { return Tool != nullptr; }
   bool DrawingHasDocument() const override { return GetDocument() != nullptr; }
   Integer DrawingSelectionCount() override { return GetSelection()->GetCount(); }
+  bool DrawingClipboardHasFigures() const override;
+  bool DrawingReturnsToSelect() const override;
+  void ResizeDrawingPage(Integer width, Integer height) override;
 
   TFiguresDoc* GetFiguresDoc() const { return dynamic_cast<TFiguresDoc*>(GetDocument()); }
   TTxFigureSet* GetPage() const;

@@ -167,6 +167,7 @@ void TRtfBuild::Bind() {
                              : opts_.ConvertHighlight == tsConstColor ? kxDocSameXS
                                                                        : kxDocXSList;
   reader_.BasePath = opts_.BasePath;
+  reader_.ReadLinkedPictures = opts_.ReadLinkedPictures;
   reader_.ExtractMetafileBitmaps = opts_.ExtractMetafileBitmaps;
   reader_.DoRefreshFlager = [this](TWordOpener*) { OnRefresh(); };
   reader_.DokxInsertChar = [this](TWordOpener*, const AnsiString& s, TRTFIndex p) { OnText8(s, p); };

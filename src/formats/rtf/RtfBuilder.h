@@ -40,6 +40,10 @@ class TWordSOpener {
   // The folder that picture files named in the RTF are read from; LoadRTFFromFile sets it to the
   // file's folder, the other entries leave it as it is.
   AnsiString BasePath;
+  // Whether pictures that fields name by file ("INCLUDEPICTURE", "IMPORT") are read. RTF from
+  // the clipboard or a drop turns it off: its names come from another program and may point at
+  // any local file; only pictures embedded in the data are taken then.
+  bool ReadLinkedPictures = true;
   // The result of the last read (for callers that keep the options object).
   Integer ErrorCode = 0;
 

@@ -259,7 +259,7 @@ std::unique_ptr<TGraphic> TWordOpener::LoadFieldPicture(const AnsiString& name, 
 }
 
 void TWordOpener::HandlePictureField() {
-  if (!DoNewMedia) return;
+  if (!DoNewMedia || !ReadLinkedPictures) return;
   std::string inst = Trim(fieldInstruction_);
   if (!inst.empty() && inst[0] == '\\') inst.erase(0, 1);
   std::string up = UpperCase(inst);

@@ -327,6 +327,8 @@ class TWordOpener {
   Integer PixelsPerInch = 0;
   // The folder that relative picture file names are read from (set by the builder).
   AnsiString BasePath;
+  // False: picture fields that name a file are skipped (no file is read).
+  bool ReadLinkedPictures = true;
   // The builder sets it when tabs become tab items.
   bool TabAsItem = false;
 

@@ -34,6 +34,12 @@ class TEmbeddedDrawingControl {
   virtual bool DrawingHasTool() const = 0;
   virtual bool DrawingHasDocument() const = 0;
   virtual Integer DrawingSelectionCount() = 0;
+  // Whether the clipboard holds figures, and whether the select tool selects and moves (the
+  // drawing settings' return-to-select); the right-click menu reads both.
+  virtual bool DrawingClipboardHasFigures() const = 0;
+  virtual bool DrawingReturnsToSelect() const = 0;
+  // The page takes a new size (the control was resized in the document); the views repaint.
+  virtual void ResizeDrawingPage(Integer width, Integer height) = 0;
 };
 
 }  // namespace kx

@@ -230,6 +230,28 @@ void TValueListEditor::InsertRow(const std::string& key, const std::string& valu
     strings_.Insert(std::max(0, GetRow() - 1), line);
 }
 
+void TValueListEditor::KeyPress(char& Key) {
+  TStringGrid::KeyPress(Key);
+  const Integer row = GetRow(), col = GetCol();
+  if (Key == 0 || !(Options & goEditing) || row < 1 || col < 0 || col > 1) return;
+  std::string cell = GetCell(col, row);
+  if (Key == 8) {
+    // The last character, with the continuation bytes of a UTF-8 sequence.
+    while (!cell.empty() && (Byte(cell.back()) & 0xC0) == 0x80) cell.pop_back();
+    if (!cell.empty()) cell.pop_back();
+  } else if (Byte(Key) >= 32 && Byte(Key) < 128) {
+    cell += Key;
+  } else {
+    return;
+  }
+  const std::string line = col == 0 ? cell + "=" + GetCell(1, row) : GetCell(0, row) + "=" + cell;
+  if (row - 1 < strings_.Count())
+    strings_.Put(row - 1, line);
+  else
+    strings_.Add(line);
+  SetCurrent(col, row);
+}
+
 void TValueListEditor::DeleteRow(Integer row) {
   if (row >= 1 && row <= strings_.Count()) strings_.Delete(row - 1);
 }

@@ -112,6 +112,11 @@ class TValueListEditor : public TStringGrid {
   void InsertRow(const std::string& key, const std::string& value, bool append);
   void DeleteRow(Integer row);
 
+ protected:
+  // With goEditing, a typed character (after OnKeyPress) goes to the end of the current cell and
+  // Backspace takes the cell's last character off; the row's line follows.
+  void KeyPress(char& Key) override;
+
  private:
   void Rebuild();
   TControlStrings strings_;

@@ -261,13 +261,72 @@ void TClipboard::SetAsBitmap(TBitmap& bitmap) {
 bool TClipboard::GetAsBitmap(TBitmap& bitmap) {
   std::string dib = GetAsHandle(CF_DIB);
   if (dib.empty()) dib = GetAsHandle(CF_BITMAP);
-  if (dib.empty()) return false;
-  // A file header whose pixel offset 0 lets the reader find the pixels after the colour table.
+  std::string file;
+  if (dib.empty() || !DibToBmpFile(dib, file)) return false;
+  bitmap.LoadFromBytes(file);
+  return true;
+}
+
+namespace {
+uint32_t Le32(const std::string& b, size_t at) {
+  return uint32_t(Byte(b[at])) | uint32_t(Byte(b[at + 1])) << 8 | uint32_t(Byte(b[at + 2])) << 16 |
+         uint32_t(Byte(b[at + 3])) << 24;
+}
+uint16_t Le16(const std::string& b, size_t at) { return uint16_t(Byte(b[at]) | Byte(b[at + 1]) << 8); }
+}  // namespace
+
+bool DibToBmpFile(const std::string& dib, std::string& file) {
+  if (dib.size() < 12) return false;
+  const uint32_t headerSize = Le32(dib, 0);
+  int64_t width = 0, height = 0;
+  uint16_t bits = 0;
+  uint32_t compression = 0, colors = 0, entrySize = 4, masks = 0;
+  if (headerSize == 12) {
+    width = Le16(dib, 4);
+    height = Le16(dib, 6);
+    bits = Le16(dib, 10);
+    entrySize = 3;
+    if (bits <= 8) colors = 1u << bits;
+  } else {
+    if (headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
+        headerSize != 124)
+      return false;
+    if (dib.size() < headerSize) return false;
+    width = int32_t(Le32(dib, 4));
+    height = int32_t(Le32(dib, 8));
+    bits = Le16(dib, 14);
+    compression = Le32(dib, 16);
+    const uint32_t used = Le32(dib, 32);
+    if (compression > 3 || (compression == 1 && bits != 8) || (compression == 2 && bits != 4) ||
+        (compression == 3 && bits != 16 && bits != 32))
+      return false;
+    // Colour masks follow a short header of a bit-field picture.
+    if (compression == 3 && headerSize == 40) masks = 12;
+    if (bits <= 8) {
+      if (used > (1u << bits)) return false;
+      colors = used ? used : 1u << bits;
+    } else {
+      colors = used;
+    }
+  }
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+  if (width <= 0 || height == 0) return false;
+  const uint64_t offset = uint64_t(headerSize) + masks + uint64_t(colors) * entrySize;
+  if (offset > dib.size()) return false;
+  if (compression == 0 || compression == 3) {
+    const uint64_t stride = ((uint64_t(width) * bits + 31) / 32) * 4;
+    const uint64_t rows = uint64_t(height < 0 ? -height : height);
+    if (stride * rows > dib.size() - offset) return false;
+  } else if (offset == dib.size()) {
+    return false;
+  }
   const uint32_t size = uint32_t(dib.size() + 14);
-  std::string file = "BM";
+  file = "BM";
   for (Integer i = 0; i < 4; ++i) file.push_back(char((size >> (8 * i)) & 0xFF));
-  file.append(8, '\0');
-  bitmap.LoadFromBytes(file + dib);
+  file.append(4, '\0');
+  const uint32_t pixels = uint32_t(offset + 14);
+  for (Integer i = 0; i < 4; ++i) file.push_back(char((pixels >> (8 * i)) & 0xFF));
+  file += dib;
   return true;
 }
 

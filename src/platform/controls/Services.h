@@ -100,6 +100,11 @@ Word CF_COMPONENT();
 // The registered name of a format, empty for a standard or unknown one.
 std::string GetClipboardFormatName(Word format);
 
+// A DIB (its header, colour table or colour masks, then the bits) as the image of a BMP file.
+// False when the header is of no known size, the bit count or compression is unknown, or the
+// colour table, the masks or the rows of pixels reach past the data.
+bool DibToBmpFile(const std::string& dib, std::string& file);
+
 class TClipboardService {
  public:
   virtual ~TClipboardService() = default;
@@ -140,7 +145,8 @@ class TClipboard {
   // CF_BITMAP (with CF_DIB): a picture as the DIB the window system holds, the BMP file image
   // less its file header.
   void SetAsBitmap(TBitmap& bitmap);
-  // False when the clipboard holds no picture; a damaged one raises the picture error.
+  // False when the clipboard holds no picture or a damaged one (see DibToBmpFile); a picture
+  // whose pixels the reader refuses raises the picture error.
   bool GetAsBitmap(TBitmap& bitmap);
   // A component as its binary component stream ("TPF0", its class, name, properties and
   // children) in the private component format. GetComponent reads it back through the class

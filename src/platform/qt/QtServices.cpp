@@ -87,23 +87,10 @@ std::string CutAtZero(const std::string& bytes) {
 
 // A DIB (header and bits) as a BMP file and back: the 14-byte file header is the difference.
 QImage DibToImage(const std::string& dib) {
-  if (dib.size() < 40) return QImage();
-  uint32_t headerSize = uint32_t(Byte(dib[0])) | uint32_t(Byte(dib[1])) << 8 |
-                        uint32_t(Byte(dib[2])) << 16 | uint32_t(Byte(dib[3])) << 24;
-  uint16_t bits = uint16_t(Byte(dib[14]) | Byte(dib[15]) << 8);
-  uint32_t colors = uint32_t(Byte(dib[32])) | uint32_t(Byte(dib[33])) << 8;
-  if (colors == 0 && bits <= 8) colors = 1u << bits;
-  uint64_t offset = 14 + uint64_t(headerSize) + uint64_t(colors) * 4;
-  if (headerSize < 40 || offset > dib.size() + 14) return QImage();
-  QByteArray file;
-  uint32_t size = uint32_t(dib.size() + 14);
-  file.append("BM", 2);
-  for (int i = 0; i < 4; ++i) file.append(char((size >> (8 * i)) & 0xFF));
-  file.append(4, '\0');
-  for (int i = 0; i < 4; ++i) file.append(char((offset >> (8 * i)) & 0xFF));
-  file.append(dib.data(), qsizetype(dib.size()));
+  std::string file;
+  if (!DibToBmpFile(dib, file)) return QImage();
   QImage image;
-  image.loadFromData(file, "BMP");
+  image.loadFromData(reinterpret_cast<const uchar*>(file.data()), int(file.size()), "BMP");
   return image;
 }
 
@@ -192,8 +179,16 @@ TDataObject MimeToDataObject(const QMimeData& mime) {
     }
   }
   if (mime.hasUrls()) {
-    for (const QUrl& u : mime.urls())
-      if (u.isLocalFile()) d.Files.push_back(u.toLocalFile().toStdString());
+    // Local files are the file list (text/uri-list); the first other address is the "URL"
+    // format, an ANSI string with its terminating zero.
+    for (const QUrl& u : mime.urls()) {
+      if (u.isLocalFile()) {
+        d.Files.push_back(u.toLocalFile().toStdString());
+      } else if (Word url = RegisterClipboardFormat("URL"); url && !d.Data.count(url)) {
+        const QString text = u.toString(QUrl::FullyEncoded);
+        d.Data[url] = text.toStdString() + '\0';
+      }
+    }
   }
   return d;
 }
@@ -252,7 +247,9 @@ class TQtDragDropService : public TDragDropService {
   Integer DoDragDrop(const TDataObject& data, Integer allowedEffects) override {
     QWidget* source = QApplication::focusWidget();
     if (!source) source = ActiveWindowWidget();
-    if (!source) return DROPEFFECT_NONE;
+    // A drag runs only while the button that started it is held: a press already released
+    // would leave the desktop's drag waiting for the next click.
+    if (!source || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) return DROPEFFECT_NONE;
     auto* drag = new QDrag(source);
     auto* mime = new QMimeData();
     DataToMime(data.Data, data.Files, *mime);

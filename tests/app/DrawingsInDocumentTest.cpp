@@ -1,0 +1,312 @@
+// Drawings embedded in documents: inserting, the drawing the caret stands on and its storing back,
+// the stored drawing through save and load (byte for byte), undo and redo of an insertion, the
+// main window's drawing commands forwarded to the drawing at the caret, the right-click menu, the
+// page following the control's size, and a damaged stored drawing.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "app/Startup.h"
+#include "document/model/ControlItems.h"
+#include "document/settings/PageSetup.h"
+#include "document/settings/SizeNames.h"
+#include "document/styles/StyleSheet.h"
+#include "drawing/Environment.h"
+#include "drawing/view/KxCAD.h"
+#include "editor/DocValue.h"
+#include "editor/PageWeaver.h"
+#include "figures/Rect.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/Menus.h"
+#include "platform/controls/Services.h"
+#include "platform/graphics/Graphics.h"
+#include "tables/InForm.h"
+
+namespace kx {
+namespace {
+
+class DrawingsInDocumentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitApplication();
+    SetFixedMetricsFonts(true);
+    RegisterSystemClasses();
+    InitPageSetupDefaults();
+    services = &InstallRecordingServices();
+    saved.CopyStored(Environment());
+    form = std::make_unique<TForm>(nullptr);
+    form->SetBounds(0, 0, 700, 600);
+    editor = NewEditor();
+    form->Show();
+  }
+  void TearDown() override {
+    form.reset();
+    Environment().CopyStored(saved);
+    InitPageSetupDefaults();
+    SetFixedMetricsFonts(false);
+    DoneApplication();
+  }
+  TPageWeave* NewEditor() {
+    auto* e = new TPageWeave(form.get());
+    e->SetParent(form.get());
+    e->SetBounds(0, 0, 600, 500);
+    e->FormatTail();  // a style sheet of its own
+    return e;
+  }
+  TDocValue* V(TCusPageWeaver* e = nullptr) { return (e ? e : editor)->GetDocValue(); }
+  // The control items holding a drawing, in document order.
+  std::vector<TKxVisiObjectElement*> Drawings(TCusPageWeaver* e = nullptr) {
+    std::vector<TKxVisiObjectElement*> out;
+    for (Integer i = 0; i < V(e)->ItemCount(); ++i)
+      if (auto* c = dynamic_cast<TKxVisiObjectElement*>(V(e)->GetItem(i)))
+        if (dynamic_cast<TkxCAD*>(c->GetControl())) out.push_back(c);
+    return out;
+  }
+  static TkxCAD* Cad(TKxVisiObjectElement* item) { return dynamic_cast<TkxCAD*>(item->GetControl()); }
+  static Integer FigureCount(TkxCAD* cad) { return cad->GetFiguresDoc()->Page->CurrentList->GetCount(); }
+  static TmyRectangle* AddBox(TkxCAD* cad, double x, double y, double w, double h) {
+    auto* f = new TmyRectangle(nullptr);
+    f->X = x, f->Y = y, f->Width = w, f->Height = h;
+    f->Brush.SetStyle(bsSolid);
+    f->Brush.SetColor(clBlue);
+    cad->GetFiguresDoc()->InsertItem(f, Point(0, 0), cad);
+    return f;
+  }
+  void Key(Word vk) {
+    editor->DeliverMessage(WM_KEYDOWN, vk, 0);
+    editor->DeliverMessage(WM_KEYUP, vk, 0);
+  }
+
+  TRecordingServices* services = nullptr;
+  TEnvironment saved{nullptr};
+  std::unique_ptr<TForm> form;
+  TPageWeave* editor = nullptr;
+};
+
+TEST_F(DrawingsInDocumentTest, AnInsertedDrawingIsOpenAndItsStreamSurvivesSaveAndLoadByteForByte) {
+  editor->InsertText("ab");
+  ASSERT_TRUE(editor->InsertCADDrawing());
+  ASSERT_EQ(Drawings().size(), 1u);
+  TKxVisiObjectElement* item = Drawings()[0];
+  TkxCAD* cad = Cad(item);
+  EXPECT_EQ(V()->GetItemText(V()->GetCurItemNo()), "rich");
+  EXPECT_EQ(item->Resizable, 1);
+  EXPECT_EQ(cad->GetWidth(), 200);
+  EXPECT_EQ(cad->GetHeight(), 200);
+  EXPECT_EQ(cad->GetParent(), editor);
+  // The caret stands on the new drawing: it is the open one, and the document counts as changed.
+  EXPECT_EQ(editor->GetOpenDrawing(), cad);
+  editor->SetModified(false);
+  EXPECT_TRUE(editor->GetModified());
+
+  AddBox(cad, 20, 30, 50, 40);
+  AddBox(cad, 100, 120, 10, 10);
+  // Saving stores the open drawing into its item first.
+  const std::string first = editor->SaveToString();
+  EXPECT_EQ(editor->GetOpenDrawing(), nullptr);
+  EXPECT_FALSE(item->Hint.empty());
+  for (char c : item->Hint) EXPECT_TRUE(c != '\0' && c != '\n' && c != '\r');
+
+  TPageWeave* other = NewEditor();
+  other->LoadFromString(first);
+  ASSERT_EQ(Drawings(other).size(), 1u);
+  TkxCAD* back = Cad(Drawings(other)[0]);
+  ASSERT_NE(back->GetFiguresDoc(), nullptr);
+  EXPECT_EQ(FigureCount(back), 2);
+  EXPECT_EQ(back->GetWidth(), 200);
+  EXPECT_EQ(back->GetHeight(), 200);
+  auto* box = dynamic_cast<TmyRectangle*>(back->GetFiguresDoc()->Page->CurrentList->GetItem(1));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Width, 50);
+  EXPECT_EQ(box->Height, 40);
+  EXPECT_EQ(other->SaveToString(), first);
+
+  // The drawing opened again on the loaded copy and left unchanged stores the same bytes.
+  back->OnClick(back);
+  EXPECT_EQ(other->GetOpenDrawing(), back);
+  EXPECT_EQ(other->SaveToString(), first);
+}
+
+TEST_F(DrawingsInDocumentTest, TheCaretLeavingADrawingStoresItsLatestFigures) {
+  editor->InsertText("ab");
+  ASSERT_TRUE(editor->InsertCADDrawing());
+  TKxVisiObjectElement* item = Drawings()[0];
+  TkxCAD* cad = Cad(item);
+  editor->SetModified(false);
+  Key(VK_HOME);
+  EXPECT_EQ(editor->GetOpenDrawing(), nullptr);
+  const AnsiString empty = item->Hint;
+  EXPECT_FALSE(empty.empty());
+  // The stored drawing is a change of the document.
+  EXPECT_TRUE(editor->GetModified());
+
+  cad->OnClick(cad);  // the click on the drawing
+  EXPECT_EQ(editor->GetOpenDrawing(), cad);
+  AddBox(cad, 5, 5, 20, 20);
+  editor->SetModified(false);
+  Key(VK_HOME);
+  EXPECT_NE(item->Hint, empty);
+  EXPECT_TRUE(editor->GetModified());
+  TPageWeave* other = NewEditor();
+  other->LoadFromString(editor->SaveToString());
+  EXPECT_EQ(FigureCount(Cad(Drawings(other)[0])), 1);
+}
+
+TEST_F(DrawingsInDocumentTest, UndoOfAnInsertionAndRedoBringTheDrawingBack) {
+  editor->InsertText("ab");
+  ASSERT_TRUE(editor->InsertCADDrawing());
+  TkxCAD* cad = Cad(Drawings()[0]);
+  AddBox(cad, 20, 30, 50, 40);
+  editor->Undo();
+  EXPECT_TRUE(Drawings().empty());
+  // Nothing is stored into an item that left the document.
+  EXPECT_NO_THROW(editor->SaveToString());
+  editor->Redo();
+  ASSERT_EQ(Drawings().size(), 1u);
+  TkxCAD* back = Cad(Drawings()[0]);
+  ASSERT_NE(back->GetFiguresDoc(), nullptr);
+  EXPECT_EQ(FigureCount(back), 1);
+  EXPECT_EQ(back->GetParent(), editor);
+  TPageWeave* other = NewEditor();
+  other->LoadFromString(editor->SaveToString());
+  EXPECT_EQ(FigureCount(Cad(Drawings(other)[0])), 1);
+}
+
+TEST_F(DrawingsInDocumentTest, ADrawingInATableCellIsNamedFormAndComesBackAfterLoading) {
+  std::unique_ptr<TInForm> table(TInForm::CreateSized(3, 2, V(), "T"));
+  ASSERT_TRUE(editor->InsertItem("T", table.release()));
+  TInForm* t = nullptr;
+  for (Integer i = 0; i < V()->ItemCount(); ++i)
+    if (auto* f = dynamic_cast<TInForm*>(V()->GetItem(i))) t = f;
+  ASSERT_NE(t, nullptr);
+  // A drawing put into a cell by hand, as the cell editor's insertion leaves it.
+  TInFormCell* cell = t->GetCell(1, 0);
+  std::unique_ptr<TPersistent> made(GetClass("TkxCAD")->Create(nullptr));
+  auto* cad = dynamic_cast<TkxCAD*>(made.release());
+  cad->SetBounds(0, 0, 120, 80);
+  cad->NewDrawing();
+  AddBox(cad, 1, 1, 30, 30);
+  TMemoryStream stream;
+  cad->SaveToStream(stream);
+  auto* item = TKxVisiObjectElement::New(0, cad, cell);
+  item->Hint = stream.Bytes();
+  cell->AddItem("form", item);
+  editor->Reformat();
+  const std::string first = editor->SaveToString();
+
+  TPageWeave* other = NewEditor();
+  other->LoadFromString(first);
+  TInForm* t2 = nullptr;
+  for (Integer i = 0; i < V(other)->ItemCount(); ++i)
+    if (auto* f = dynamic_cast<TInForm*>(V(other)->GetItem(i))) t2 = f;
+  ASSERT_NE(t2, nullptr);
+  TInFormCell* cell2 = t2->GetCell(1, 0);
+  auto* back = dynamic_cast<TKxVisiObjectElement*>(cell2->GetItem(cell2->ItemCount() - 1));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(cell2->GetItemText(cell2->ItemCount() - 1), "form");
+  TkxCAD* cad2 = Cad(back);
+  ASSERT_NE(cad2, nullptr);
+  ASSERT_NE(cad2->GetFiguresDoc(), nullptr);
+  EXPECT_EQ(FigureCount(cad2), 1);
+  // The control's place comes from the table's layout: from the first load on the bytes stay.
+  const std::string second = other->SaveToString();
+  TPageWeave* third = NewEditor();
+  third->LoadFromString(second);
+  EXPECT_EQ(third->SaveToString(), second);
+}
+
+TEST_F(DrawingsInDocumentTest, DrawingCommandsReachOnlyTheDrawingAtTheCaret) {
+  editor->InsertText("ab");
+  ASSERT_TRUE(editor->InsertCADDrawing());
+  TkxCAD* cad = Cad(Drawings()[0]);
+  AddBox(cad, 20, 30, 50, 40);
+  AddBox(cad, 100, 30, 50, 40);
+
+  editor->CADSelectFigureTool(nullptr, 11);
+  EXPECT_EQ(cad->Mode, 2);
+  EXPECT_EQ(cad->ToolClass, FindClass("TmyRectangle"));
+  editor->CADSetSelectMode(nullptr, 1);
+  EXPECT_EQ(cad->Mode, 1);
+  editor->SelectAll();
+  EXPECT_EQ(cad->GetSelection()->GetCount(), 2);
+  editor->CADSetAddPointMode();
+  EXPECT_TRUE(cad->AddPointActive);
+  editor->CADSetMode(1);
+  EXPECT_EQ(cad->Mode, 1);
+
+  // With the caret on text nothing reaches the drawing; no dialog opens.
+  Key(VK_HOME);
+  services->Dialogs.Calls.clear();
+  editor->CADGroupFigures();
+  editor->CADMoveObject();
+  editor->CADSelectFigureTool(nullptr, 11);
+  EXPECT_TRUE(services->Dialogs.Calls.empty());
+  EXPECT_EQ(cad->Mode, 1);
+  // Select-all is the document's again.
+  editor->SelectAll();
+  EXPECT_TRUE(editor->SelectionExists());
+}
+
+TEST_F(DrawingsInDocumentTest, TheRightButtonShowsTheDrawingMenuItemsThatApply) {
+  TPopupMenu menu(nullptr);
+  for (Integer i = 0; i < 8; ++i) menu.Items()->Add(new TMenuItem(&menu));
+  Integer popups = 0;
+  menu.OnPopup = [&](TObject*) { ++popups; };
+  editor->CADPopupMenu = &menu;
+  ASSERT_TRUE(editor->InsertCADDrawing());
+  TkxCAD* cad = Cad(Drawings()[0]);
+  cad->Show();
+  Environment().ReturnToSelect = true;
+  cad->SetMode(1);
+  auto visible = [&] {
+    std::string v;
+    for (Integer i = 0; i < 8; ++i) v += menu.Items()->Items(i)->GetVisible() ? '1' : '0';
+    return v;
+  };
+  cad->OnMouseUp(cad, mbRight, 0, 10, 10);
+  EXPECT_EQ(popups, 1);
+  EXPECT_EQ(visible(), "00001100");
+  EXPECT_EQ(menu.PopupComponent, cad);
+  TmyRectangle* box = AddBox(cad, 20, 30, 50, 40);
+  cad->Select(box, false);
+  cad->OnMouseUp(cad, mbRight, 0, 10, 10);
+  EXPECT_EQ(visible(), "11011111");
+  // The left button shows nothing; a drawing mode only changes the cursor.
+  cad->OnMouseUp(cad, mbLeft, 0, 10, 10);
+  cad->SetMode(7);
+  cad->OnMouseUp(cad, mbRight, 0, 10, 10);
+  EXPECT_EQ(popups, 2);
+  EXPECT_EQ(cad->GetCursor(), 5);
+}
+
+TEST_F(DrawingsInDocumentTest, ResizingTheControlResizesThePage) {
+  ASSERT_TRUE(editor->InsertCADDrawing());
+  TkxCAD* cad = Cad(Drawings()[0]);
+  editor->ResizeDrawing(editor, 300, 150);
+  EXPECT_EQ(cad->GetPage()->GetWidth(), 300);
+  EXPECT_EQ(cad->GetPage()->GetHeight(), 150);
+}
+
+TEST_F(DrawingsInDocumentTest, ADamagedStoredDrawingIsReportedAndKeptAsItWas) {
+  editor->InsertText("ab");
+  ASSERT_TRUE(editor->InsertCADDrawing());
+  TKxVisiObjectElement* item = Drawings()[0];
+  Key(VK_HOME);
+  item->Hint = item->Hint.substr(0, item->Hint.size() / 2);
+  const std::string damaged = editor->SaveToString();
+
+  TPageWeave* other = NewEditor();
+  services->Dialogs.Calls.clear();
+  other->LoadFromString(damaged);
+  ASSERT_EQ(services->Dialogs.Calls.size(), 1u);
+  EXPECT_EQ(services->Dialogs.Calls[0].Kind, "MessageBox");
+  TkxCAD* cad = Cad(Drawings(other)[0]);
+  // Opening it and leaving it does not write the empty drawing over the stored one.
+  cad->OnClick(cad);
+  EXPECT_EQ(other->GetOpenDrawing(), nullptr);
+  EXPECT_EQ(other->SaveToString(), damaged);
+}
+
+}  // namespace
+}  // namespace kx

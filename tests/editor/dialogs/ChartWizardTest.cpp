@@ -1,0 +1,220 @@
+// The chart wizard driven as a person does (its controls, keys and buttons, the modal answer
+// scripted), and the editor's chart commands: insert (OK one undo step, Cancel nothing), edit from
+// the picture's name, resize, and a named picture that is no chart.
+#include <memory>
+#include <string>
+
+#include "../EditingFixture.h"
+#include "support/ScriptedInput.h"
+#include "document/model/PictureItems.h"
+#include "editor/dialogs/ChartWizard.h"
+#include "editor/UndoStack.h"
+
+namespace kx::test {
+namespace {
+
+std::string Gbk(const char* utf8) { return Utf8ToAnsi(utf8); }
+
+class ChartWizardTest : public EditingTest {
+ protected:
+  void SetUp() override {
+    EditingTest::SetUp();
+    dialogs = dynamic_cast<TRecordingDialogService*>(Services().Dialogs);
+    ASSERT_NE(dialogs, nullptr);
+  }
+  std::unique_ptr<TFChart> NewWizard(bool isNew) {
+    std::unique_ptr<TFChart> w(CreateForm<TFChart>(nullptr));
+    w->IsNew = isNew;
+    return w;
+  }
+  // Fills the wizard as a person would: rows, title, size, kind; then Apply.
+  static void Fill(TFChart& w, const char* title, const char* w1, const char* h2, Integer kind) {
+    w.ValueList1->Strings().SetText("10=甲\r\n30=乙\r\n");
+    w.EdTitle->SetText(title);
+    w.EditW1->SetText(w1);
+    w.EditH2->SetText(h2);
+    w.ComboChartType->Choose(kind);
+    w.BtnApply->SetEnabled(true);
+    w.BtnApply->Click();
+  }
+  TKxPictureEle* Picture(Integer i) { return dynamic_cast<TKxPictureEle*>(V()->GetItem(i)); }
+  static bool HasColor(TGraphic* g, TColor c) {
+    auto* b = dynamic_cast<TBitmap*>(g);
+    if (!b) return false;
+    for (Integer y = 0; y < b->GetHeight(); y += 2)
+      for (Integer x = 0; x < b->GetWidth(); x += 2)
+        if (b->Canvas()->GetPixel(x, y) == c) return true;
+    return false;
+  }
+  TRecordingDialogService* dialogs = nullptr;
+};
+
+TEST_F(ChartWizardTest, ANewWizardOpensOnThePieAtItsDefaultSizeWithOkDisabled) {
+  auto w = NewWizard(true);
+  w->ComboChartType->SetItemIndex(1);
+  w->Show();
+  EXPECT_EQ(w->ComboChartType->GetItemIndex(), 0);
+  EXPECT_EQ(w->EditW1->GetText(), "543");
+  EXPECT_EQ(w->EditH2->GetText(), "184");
+  EXPECT_FALSE(w->BtnOK->GetEnabled());
+  EXPECT_FALSE(w->BtnApply->GetEnabled());
+  EXPECT_FALSE(w->BtnDelete->GetEnabled());
+  EXPECT_TRUE(w->Chart1->Series(0)->IsPie());
+  EXPECT_EQ(w->Chart1->GetWidth(), 539);
+  EXPECT_EQ(w->Chart1->GetHeight(), 180);
+  // Deleting with no rows does nothing; Add appends a row and enables Apply and Delete.
+  w->BtnDelete->Click();
+  EXPECT_EQ(w->ValueList1->Strings().Count(), 0);
+  w->BtnAdd->Click();
+  EXPECT_EQ(w->ValueList1->Strings().Count(), 1);
+  EXPECT_TRUE(w->BtnApply->GetEnabled());
+  EXPECT_TRUE(w->BtnDelete->GetEnabled());
+}
+
+TEST_F(ChartWizardTest, RowsBecomeSlicesInOrderAndBarsAfterTheKindChanges) {
+  auto w = NewWizard(true);
+  w->ValueList1->Strings().SetText("10=甲\r\n30=乙\r\n60=丙\r\nx=丁\r\n25\r\n");
+  w->Show();
+  w->EditW1->SetText("300");
+  w->EditH2->SetText("200");
+  w->EdTitle->SetText("T");
+  w->BtnApply->Click();
+  EXPECT_TRUE(w->BtnOK->GetEnabled());
+  TChartSeries* s = w->Chart1->Series(0);
+  ASSERT_TRUE(s->IsPie());
+  ASSERT_EQ(s->Count(), 5);
+  EXPECT_EQ(s->Value(0).Label, "甲");
+  EXPECT_EQ(s->Value(1).Label, "乙");
+  EXPECT_EQ(s->Value(2).Label, "丙");
+  EXPECT_EQ(s->Value(2).Value, 60);
+  // A value that is no number counts as 0; a row without "=" is all number.
+  EXPECT_EQ(s->Value(3).Value, 0);
+  EXPECT_EQ(s->Value(4).Value, 25);
+  EXPECT_EQ(s->Value(4).Label, "");
+  EXPECT_EQ(w->Chart1->Title, std::vector<std::string>{"T"});
+  EXPECT_EQ(w->Chart1->GetWidth(), 300);
+  EXPECT_EQ(w->Image1->GetHeight(), 200);
+
+  w->ComboChartType->Choose(1);
+  ASSERT_EQ(w->Chart1->SeriesCount(), 1);
+  EXPECT_FALSE(w->Chart1->Series(0)->IsPie());
+  EXPECT_EQ(w->Chart1->Series(0)->Count(), 5);
+  std::unique_ptr<TGraphic> picture = w->TakeChartPicture();
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->GetWidth(), 300);
+  EXPECT_EQ(picture->GetHeight(), 200);
+  EXPECT_TRUE(HasColor(picture.get(), ChartPaletteColor(2)));
+}
+
+TEST_F(ChartWizardTest, TheValueColumnTakesOnlyNumberKeys) {
+  auto w = NewWizard(true);
+  w->Show();
+  w->BtnAdd->Click();
+  w->ValueList1->SetCurrent(0, 1);
+  EXPECT_EQ(w->CurrentCol, 0);
+  for (char c : std::string("1a2.,b")) TypeChar(*w->ValueList1, c);
+  EXPECT_EQ(w->ValueList1->Strings()[0], "12.,=");
+  w->ValueList1->SetCurrent(1, 1);
+  for (char c : std::string("ab1")) TypeChar(*w->ValueList1, c);
+  EXPECT_EQ(w->ValueList1->Strings()[0], "12.,=ab1");
+  TypeChar(*w->ValueList1, 8);
+  EXPECT_EQ(w->ValueList1->Strings()[0], "12.,=ab");
+}
+
+TEST_F(ChartWizardTest, ASizeThatIsNoWholeNumberIsReportedAndLeavesTheChart) {
+  auto w = NewWizard(true);
+  w->Show();
+  Fill(*w, "T", "200", "100", 0);
+  ASSERT_EQ(w->Chart1->Series(0)->Count(), 2);
+  w->ValueList1->Strings().Add("5=丙");
+  w->EditW1->SetText("2x0");
+  dialogs->Calls.clear();
+  w->BtnApply->Click();
+  ASSERT_EQ(dialogs->Calls.size(), 1u);
+  EXPECT_EQ(dialogs->Calls[0].Kind, "MessageBox");
+  EXPECT_NE(dialogs->Calls[0].Text.find("2x0"), std::string::npos);
+  EXPECT_EQ(w->Chart1->Series(0)->Count(), 2);
+  EXPECT_EQ(w->Chart1->GetWidth(), 200);
+}
+
+TEST_F(ChartWizardTest, InsertingAChartIsOneUndoStepAndCancelInsertsNothing) {
+  Build("ab");
+  Caret(0, 3);
+  dialogs->ModalScripts.push_back([](TForm& f) {
+    auto& w = dynamic_cast<TFChart&>(f);
+    EXPECT_TRUE(w.IsNew);
+    Fill(w, "T", "400", "300", 1);
+    return Integer(mrNo);
+  });
+  editor->InsertChart();
+  EXPECT_EQ(V()->ItemCount(), 1);
+  EXPECT_FALSE(editor->UndoEnabled());
+
+  dialogs->ModalScripts.push_back([](TForm& f) {
+    Fill(dynamic_cast<TFChart&>(f), "T", "400", "300", 1);
+    return Integer(mrOk);
+  });
+  editor->InsertChart();
+  ASSERT_EQ(V()->ItemCount(), 2);
+  TKxPictureEle* chart = Picture(1);
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(V()->GetItemText(1), "T%%**;10=" + Gbk("甲") + "//30=" + Gbk("乙") + "//%%**;400%%**;300%%**;1");
+  EXPECT_EQ(chart->GetPicture()->GetWidth(), 400);
+  EXPECT_EQ(chart->GetPicture()->GetHeight(), 300);
+  EXPECT_EQ(chart->VAlign, 0);
+  EXPECT_EQ(editor->GetUndoKind(), kxukInsert);
+  editor->Undo();
+  EXPECT_EQ(V()->ItemCount(), 1);
+  EXPECT_FALSE(editor->UndoEnabled());
+}
+
+TEST_F(ChartWizardTest, EditingAndResizingRebuildTheChartFromItsName) {
+  Build("ab");
+  Caret(0, 3);
+  dialogs->ModalScripts.push_back([](TForm& f) {
+    Fill(dynamic_cast<TFChart&>(f), "T", "400", "300", 1);
+    return Integer(mrOk);
+  });
+  editor->InsertChart();
+  ASSERT_EQ(V()->ItemCount(), 2);
+  Caret(1, 1);
+
+  dialogs->ModalScripts.push_back([](TForm& f) {
+    auto& w = dynamic_cast<TFChart&>(f);
+    EXPECT_FALSE(w.IsNew);
+    EXPECT_EQ(w.EdTitle->GetText(), "T");
+    EXPECT_EQ(w.ValueList1->Strings().GetText(), "10=甲\r\n30=乙\r\n");
+    EXPECT_EQ(w.EditW1->GetText(), "400");
+    EXPECT_EQ(w.EditH2->GetText(), "300");
+    EXPECT_EQ(w.ComboChartType->GetItemIndex(), 1);
+    EXPECT_FALSE(w.BtnOK->GetEnabled());
+    w.EdTitle->SetText("U");
+    w.ComboChartType->Choose(0);
+    return Integer(mrOk);
+  });
+  editor->EditChart();
+  EXPECT_EQ(V()->GetItemText(1), "U%%**;10=" + Gbk("甲") + "//30=" + Gbk("乙") + "//%%**;400%%**;300%%**;0");
+  EXPECT_EQ(editor->GetUndoKind(), kxukItemProps);
+  EXPECT_TRUE(HasColor(Picture(1)->GetPicture(), ChartPaletteColor(1)));
+
+  Caret(1, 1);
+  editor->ResizeChart(editor, 500, 200);
+  EXPECT_EQ(V()->GetItemText(1), "U%%**;10=" + Gbk("甲") + "//30=" + Gbk("乙") + "//%%**;500%%**;200%%**;0");
+  EXPECT_EQ(Picture(1)->GetPicture()->GetWidth(), 500);
+  EXPECT_EQ(Picture(1)->GetPicture()->GetHeight(), 200);
+}
+
+TEST_F(ChartWizardTest, ANamedPictureThatIsNoChartIsLeftAlone) {
+  Build("[pic]");
+  V()->SetItemTextRecorded(0, "boxtickmkT");
+  Caret(0, 1);
+  dialogs->Calls.clear();
+  editor->EditChart();
+  editor->ResizeChart(editor, 50, 50);
+  EXPECT_TRUE(dialogs->Calls.empty());
+  EXPECT_EQ(V()->GetItemText(0), "boxtickmkT");
+  EXPECT_EQ(Picture(0)->GetPicture()->GetWidth(), 20);
+}
+
+}  // namespace
+}  // namespace kx::test
