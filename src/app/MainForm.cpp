@@ -54,6 +54,11 @@ TTemplateLibrary& TemplateLibrary() {
   return library;
 }
 
+TOpenDialog& PictureOpenDialog() {
+  static TOpenDialog dialog(nullptr);
+  return dialog;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Folder view.
 
@@ -760,19 +765,31 @@ void TFHTMB::RichChange(TObject*) {
 // ---------------------------------------------------------------------------------------------
 // Import and export.
 
+TOpenDialog& TFHTMB::PrepareDialog(TOpenDialog& dialog, const std::string& title,
+                                   const std::string& initialDir, const std::string& filter,
+                                   const std::string& defaultExt) {
+  dialog.Title = title;
+  dialog.InitialDir = initialDir;
+  dialog.Filter = filter;
+  dialog.DefaultExt = defaultExt;
+  LastDialogDir = initialDir;
+  LastDialogFilter = filter;
+  return dialog;
+}
+
 std::unique_ptr<TOpenDialog> TFHTMB::PrepareFileDialog(const std::string& title,
                                                        const std::string& initialDir,
                                                        const std::string& filter, bool isOpen,
                                                        const std::string& defaultExt) {
   std::unique_ptr<TOpenDialog> dialog =
       isOpen ? std::make_unique<TOpenDialog>(this) : std::make_unique<TSaveDialog>(this);
-  dialog->Title = title;
-  dialog->InitialDir = initialDir;
-  dialog->Filter = filter;
-  dialog->DefaultExt = defaultExt;
-  LastDialogDir = initialDir;
-  LastDialogFilter = filter;
+  PrepareDialog(*dialog, title, initialDir, filter, defaultExt);
   return dialog;
+}
+
+TOpenDialog& TFHTMB::PreparePictureDialog(const std::string& title, const std::string& initialDir,
+                                          const std::string& filter, const std::string& defaultExt) {
+  return PrepareDialog(PictureOpenDialog(), title, initialDir, filter, defaultExt);
 }
 
 namespace {

@@ -30,6 +30,8 @@ void SetAppPath(const std::string& folder);
 std::string ExecutableFolder();
 // LibraryRecords: the template library of the program folder, one record per tree node.
 TTemplateLibrary& TemplateLibrary();
+// The one open-picture dialog, made on first use and shared by every picture command.
+TOpenDialog& PictureOpenDialog();
 
 // The folder view: a scroll box that draws the divider between its two columns of names.
 class TFolderView : public TScrollBox {
@@ -146,13 +148,21 @@ class TFHTMB : public TForm {
   void ImportFile1Click(TObject*) { ImportFile(false); }
   void mInsertFileClick(TObject*) { ImportFile(true); }
   void mExportClick(TObject* Sender);
+  // Sets title, starting folder, filter and default extension of the shared picture dialog.
+  TOpenDialog& PreparePictureDialog(const std::string& title, const std::string& initialDir,
+                                    const std::string& filter, const std::string& defaultExt);
   // The last file dialog's starting folder and filter.
   std::string LastDialogDir, LastDialogFilter;
+
 
   // Hands the translation file to the editor.
   virtual void LoadTranslation(const std::string& fileName);
 
  private:
+  // Sets the four dialog properties and remembers folder and filter.
+  TOpenDialog& PrepareDialog(TOpenDialog& dialog, const std::string& title,
+                             const std::string& initialDir, const std::string& filter,
+                             const std::string& defaultExt);
   void CreateMenus();
   void CreateToolBars();
   void BuildTree();

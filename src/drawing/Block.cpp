@@ -270,6 +270,39 @@ Integer TFramedFigureSet::ReplaceByMembers(TDocView* view) {
   return index;
 }
 
+void TFramedFigureSet::ReadBlockFrame(TReader& reader) {
+  Origin.X = reader.ReadFloat();
+  Origin.Y = reader.ReadFloat();
+  Width = reader.ReadFloat();
+  Height = reader.ReadFloat();
+  FrameVisible = reader.ReadBoolean();
+}
+
+void TFramedFigureSet::WriteBlockFrame(TWriter& writer) {
+  writer.WriteFloat(Origin.X);
+  writer.WriteFloat(Origin.Y);
+  writer.WriteFloat(Width);
+  writer.WriteFloat(Height);
+  writer.WriteBoolean(FrameVisible);
+}
+
+void TFramedFigureSet::ReadMemberList(TReader& reader) {
+  CurrentList->ReadData(reader);
+  for (Integer i = 0; i < CurrentList->GetCount(); ++i)
+    if (auto* f = dynamic_cast<TCustomFigure*>(CurrentList->GetItem(i))) f->OwnerSet = this;
+  CurrentList->Refresh();
+}
+
+void TFramedFigureSet::ExplodeMembers(TDocView* view) {
+  if (Document) Document->NotifyFigureRemoved(this);
+  if (ReplaceByMembers(view) < 0) return;
+  if (Document) Document->SetModified(true);
+  if (view) {
+    view->SaveUndo(4);
+    view->Deselect(this);
+  }
+}
+
 // ---- TTxBlock ----
 
 KX_DRAW_CLASS_INFO(TTxBlock, TFramedFigureSet)
@@ -337,15 +370,7 @@ void TTxBlock::Refresh() {
   CurrentList->Refresh();
 }
 
-void TTxBlock::Explode(TDocView* view) {
-  if (Document) Document->NotifyFigureRemoved(this);
-  if (ReplaceByMembers(view) < 0) return;
-  if (Document) Document->SetModified(true);
-  if (view) {
-    view->SaveUndo(4);
-    view->Deselect(this);
-  }
-}
+void TTxBlock::Explode(TDocView* view) { ExplodeMembers(view); }
 
 void TTxBlock::ExplodeInto(TTxBlock* block, TDocView* view) {
   auto* list = dynamic_cast<TUndoSaveComponentList*>(block->Owner);
@@ -360,24 +385,13 @@ void TTxBlock::ExplodeInto(TTxBlock* block, TDocView* view) {
 
 void TTxBlock::ReadData(TReader& reader) {
   TFramedFigureSet::ReadData(reader);
-  Origin.X = reader.ReadFloat();
-  Origin.Y = reader.ReadFloat();
-  Width = reader.ReadFloat();
-  Height = reader.ReadFloat();
-  FrameVisible = reader.ReadBoolean();
-  CurrentList->ReadData(reader);
-  for (Integer i = 0; i < CurrentList->GetCount(); ++i)
-    if (auto* f = dynamic_cast<TCustomFigure*>(CurrentList->GetItem(i))) f->OwnerSet = this;
-  CurrentList->Refresh();
+  ReadBlockFrame(reader);
+  ReadMemberList(reader);
 }
 
 void TTxBlock::WriteData(TWriter& writer) {
   TFramedFigureSet::WriteData(writer);
-  writer.WriteFloat(Origin.X);
-  writer.WriteFloat(Origin.Y);
-  writer.WriteFloat(Width);
-  writer.WriteFloat(Height);
-  writer.WriteBoolean(FrameVisible);
+  WriteBlockFrame(writer);
   CurrentList->WriteData(writer);
 }
 

@@ -59,6 +59,15 @@ class TFramedFigureSet : public TCustomFigureSet {
   // former index, or -1 when it has no owner list.
   Integer ReplaceByMembers(TDocView* view);
   TFloatPoint HandleOffset(Integer index) const;
+  // The block record's frame: Float Origin.X, Origin.Y, Width, Height; Boolean FrameVisible.
+  void ReadBlockFrame(TReader& reader);
+  void WriteBlockFrame(TWriter& writer);
+  // CurrentList's "P"; every member read gets this set as its owner set, then the list is
+  // refreshed.
+  void ReadMemberList(TReader& reader);
+  // Explode of a set with one member list: announced as removed, replaced in its owner list by
+  // its placed members, an undo step of kind 4, deselected.
+  void ExplodeMembers(TDocView* view);
   // Width or height set through the scale: the frame size itself stays.
   void ScaleToExtent(double value, double extent);
 };

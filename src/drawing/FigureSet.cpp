@@ -394,14 +394,18 @@ bool TileRange(Integer start, Integer extent, Integer size, Integer lo, Integer 
 
 void TCustomWdbxFigure::PaintFillBlock(TDrawContext ctx) {
   auto* block = dynamic_cast<TCustomFigureSet*>(FillBlock);
-  if (!block) return;
-  TCanvas* c = ctx.Canvas;
+  if (!block || DevicePolygon.empty()) return;
   TRect bounds;
   GetBounds(bounds);
-  if (DevicePolygon.empty()) return;
+  auto region = GetDeviceRegion(ctx.Canvas);
+  if (region) PaintFillTiles(*this, ctx, block, *region, bounds);
+}
+
+void PaintFillTiles(TCustomFigure& owner, TDrawContext ctx, TCustomFigureSet* block, const TRegion& deviceClip,
+                    const TRect& bounds) {
+  TCanvas* c = ctx.Canvas;
   Integer saved = c->SaveDC();
-  auto region = GetDeviceRegion(c);
-  c->ExtSelectClipRgn(region.get(), RGN_AND);
+  c->ExtSelectClipRgn(&deviceClip, RGN_AND);
   TRect visible;
   c->GetClipBox(visible);
   NormalizeRect(visible, 0);
@@ -416,7 +420,7 @@ void TCustomWdbxFigure::PaintFillBlock(TDrawContext ctx) {
       if (sx > 0 && sy > 0 && TileRange(bounds.Left, width, sx, visible.Left, visible.Right, i0, i1) &&
           TileRange(bounds.Top, height, sy, visible.Top, visible.Bottom, j0, j1)) {
         TFloatPoint base;
-        WorldToLocal(bounds.Left, bounds.Top, base);
+        owner.WorldToLocal(bounds.Left, bounds.Top, base);
         for (Int64 i = i0; i <= i1; ++i)
           for (Int64 j = j0; j <= j1; ++j) {
             block->SetOrigin({base.X + double(i) * tw, base.Y + double(j) * th});
@@ -424,7 +428,7 @@ void TCustomWdbxFigure::PaintFillBlock(TDrawContext ctx) {
           }
       }
     } else {
-      double k = GetChainScale();
+      double k = owner.GetChainScale();
       double wd = block->LocalLengthToWorld(block->GetWidth() * block->GetScale());
       double hd = block->LocalLengthToWorld(block->GetHeight() * block->GetScale());
       Integer w = std::fabs(wd) < 1e9 ? RoundToInt(wd) : 0, h = std::fabs(hd) < 1e9 ? RoundToInt(hd) : 0;
@@ -443,7 +447,7 @@ void TCustomWdbxFigure::PaintFillBlock(TDrawContext ctx) {
         block->SetOrigin({0, 0});
         block->DrawToDC(tc, ctx.View, Rect(0, 0, w, h));
         block->SetScale(block->GetScale() / k);
-        block->OwnerSet = OwnerSet;
+        block->OwnerSet = owner.OwnerSet;
         tc->SetMapMode(MM_TEXT);
         tc->SetWindowOrgEx(0, 0);
         tc->SetViewportOrgEx(0, 0);

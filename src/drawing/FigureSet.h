@@ -111,6 +111,10 @@ void DrawFigureList(TUndoSaveComponentList* list, const TDrawContext& ctx);
 // The first figure from index 0 up of FigureClass (any when nil) that HitTest finds; nil if none.
 TCustomFigure* FindFigureInList(TUndoSaveComponentList* list, const TFloatPoint& p, TClass figureClass,
                                 double unitsPerPixel);
+// Tiles Block (a fill pattern of Owner) from the corner of Box (world units) over Box, clipped to
+// the device region Clip: drawn tile by tile on a raster printer, else through one tile bitmap.
+void PaintFillTiles(TCustomFigure& owner, TDrawContext ctx, TCustomFigureSet* block, const TRegion& clip,
+                    const TRect& box);
 // List.Remove(Figure) and, when it was there, Figure.EndEdit(nil); errors are swallowed.
 void TakeFigureFromList(TUndoSaveComponentList* list, TCustomFigure* figure);
 

@@ -16,46 +16,6 @@ namespace kx {
 KX_DRAW_CLASS_INFO(TCustomArrowLine, TCustomFigure)
 KX_DRAW_CLASS_INFO(TArrowLine, TCustomArrowLine)
 
-TFloatPoint UnitVector(double angle) { return {std::cos(angle), std::sin(angle)}; }
-
-TFloatPoint Along(const TFloatPoint& p, double length, double angle) {
-  return {p.X + length * std::cos(angle), p.Y + length * std::sin(angle)};
-}
-
-void PaintTextOnLine(TCustomFigure& f, TCanvas* c, const TFloatPoint& a, const TFloatPoint& b, const AnsiString& text,
-                     double pos, Integer place) {
-  const double r = VectorLength(PointDelta(a, b));
-  if (text.empty() || r <= 0) return f.DrawSegment(a, b, c);
-  const double s = LineAngle(a, b);
-  const TFloatLine line = MakeLine(a, b);
-  const double u = f.WorldLengthToLocal(c->TextExtent(text).cx) / 2;
-  const double h = f.WorldLengthToLocal(c->TextExtent(AnsiString("W")).cy);
-  const TFloatPoint q = LinePointAt(line, pos - u / r);
-  const double d = place == 1 ? h / 2 : place == 2 ? 0 : h;
-  const TFloatPoint corner = Along(q, d, s + kPi / 2);
-  TFloatPoint at;
-  f.LocalToWorld(corner.X, corner.Y, at);
-  TPoint tp;
-  if (CheckedWorldPoint(at, tp)) c->TextOut(tp.X, tp.Y, text);
-  if (place != 1) return f.DrawSegment(a, b, c);
-  f.DrawSegment(a, q, c);
-  f.DrawSegment(LinePointAt(line, pos + u / r), b, c);
-}
-
-TOwnPenScope::TOwnPenScope(TCanvas* canvas, const TPen& pen, Integer width) : canvas_(canvas) {
-  saved_.Assign(*canvas->Pen());
-  TPen own;
-  own.SetColor(pen.GetColor());
-  own.SetWidth(width);
-  own.SetMode(saved_.GetMode());
-  const TPenStyle s = pen.GetStyle();
-  own.SetStyle(s == psClear ? psClear : s == psInsideFrame ? psInsideFrame : psSolid);
-  own.SetGeometric(true, pecFlat, pjMiter);
-  canvas->SetPen(own);
-}
-
-TOwnPenScope::~TOwnPenScope() { canvas_->SetPen(saved_); }
-
 // ---- TCustomArrowLine ----
 
 TCustomArrowLine::TCustomArrowLine(TMyPersistent* owner) : TCustomFigure(owner), ArrowAngle(kPi / 4) {
@@ -226,8 +186,7 @@ void TCustomArrowLine::GetBounds(TRect& r) {
   LocalToWorld(std::max(StartPoint.X, EndPoint.X), std::max(StartPoint.Y, EndPoint.Y), b);
   const TPoint pa = FloatToPoint(a), pb = FloatToPoint(b);
   r = Rect(pa.X, pa.Y, pb.X, pb.Y);
-  const double w = GetChainScale() * GetScale() * m;
-  NormalizeRect(r, std::isfinite(w) && std::fabs(w) < 1e9 ? Integer(Round(w)) + 1 : 1);
+  NormalizeRect(r, RoundedLength(GetChainScale() * GetScale() * m) + 1);
 }
 
 void TCustomArrowLine::GetHandle(Integer index, TPoint& p) {

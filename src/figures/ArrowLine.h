@@ -20,6 +20,7 @@
 #include "drawing/FigureSet.h"
 #include "drawing/tools/ToolFigures.h"
 #include "figures/FigureKind.h"
+#include "figures/LinePaint.h"
 
 namespace kx {
 
@@ -100,32 +101,5 @@ class TArrowLine : public TCustomArrowLine {
   using TCustomArrowLine::TCustomArrowLine;
   TDocItem* Clone() override;
 };
-
-// The pen of the marks and symbols drawn with their own width: geometric, flat ends, mitred
-// joins, the colour of Pen; null for a clear style, inside-frame for inside-frame, else solid.
-// Selected into the canvas for its lifetime.
-class TOwnPenScope {
- public:
-  TOwnPenScope(TCanvas* canvas, const TPen& pen, Integer width);
-  ~TOwnPenScope();
-  TOwnPenScope(const TOwnPenScope&) = delete;
-  TOwnPenScope& operator=(const TOwnPenScope&) = delete;
-
- private:
-  TCanvas* canvas_;
-  TPen saved_;
-};
-
-// The direction Angle (radians) as a unit vector, and P + L * dir(Angle).
-TFloatPoint UnitVector(double angle);
-TFloatPoint Along(const TFloatPoint& p, double length, double angle);
-
-// A text written along the line A->B (local) with the line drawn under it: the text, measured in
-// the canvas's current font, is centred at fraction Pos; its reference corner lies across the
-// line by the text height (Place 0, above), half of it (1, in the line) or nothing (2, below).
-// The line is drawn whole for places 0 and 2 and broken round the text for 1; an empty text or a
-// line of no length draws only the line.
-void PaintTextOnLine(TCustomFigure& f, TCanvas* c, const TFloatPoint& a, const TFloatPoint& b, const AnsiString& text,
-                     double pos, Integer place);
 
 }  // namespace kx

@@ -4,6 +4,12 @@
 #include "drawing/FigurePoint.h"
 #include "drawing/FigureDialogHooks.h"
 #include "figures/ArrowLine.h"
+#include "figures/ComboFigure.h"
+#include "figures/Dimension.h"
+#include "figures/DoubleLine.h"
+#include "figures/LineSymbols.h"
+#include "figures/PolygonMesh.h"
+#include "figures/forms/ComboFigureForm.h"
 #include "figures/Line.h"
 #include "figures/MltLine.h"
 #include "figures/dialogs/FillDialog.h"
@@ -58,12 +64,17 @@ void RegisterFigureClasses() {
   RegisterClasses({TmyRectangle::StaticClass(), TMulLine::StaticClass(), TmyPolygon::StaticClass()});
   RegisterClasses({TmyEdit::StaticClass(), TmyMemo::StaticClass(), TmyLabel::StaticClass(), TTextedLine::StaticClass()});
   RegisterClasses({TArrowLine::StaticClass(), TNormalLine::StaticClass(), TmyTadiao::StaticClass()});
+  RegisterClasses({TDoubleLine::StaticClass(), TDxLine::StaticClass(), TDLine::StaticClass(), TTrailLine::StaticClass()});
+  RegisterClasses({TDimension::StaticClass(), TComboFigure::StaticClass(), TPolygonMesh::StaticClass()});
   PointPropertiesForm = ShowPointProperties;
   TFigureDialogHooks& hooks = FigureDialogHooks();
   hooks.EditMultiFigureProperties = EditMultiFigureProperties;
   hooks.RunFillDialog = RunFillDialog;
   hooks.RunFontDialog = RunFontDialog;
   hooks.SelectLayer = RunSelectLayer;
+  hooks.MakeBlock = RunMakeBlockDialog;
+  hooks.ArrayFigures = RunArrayDialog;
+  hooks.NewComboFigure = NewComboFigure;
   hooks.TextFont = FigureTextFont;
   hooks.SetTextFont = SetFigureTextFont;
 }

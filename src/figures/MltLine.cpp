@@ -248,15 +248,18 @@ bool TCustomMltLine::DeleteVertex(const TPoint& p, TDocView* view) {
   return false;
 }
 
-bool TCustomMltLine::HitTest(const TFloatPoint& p, double) {
+bool TCustomMltLine::NearEdges(const TFloatPoint& p, double tol) const {
   TFloatPoint l;
   WorldToLocal(p.X, p.Y, l);
-  const double tol = (Pen.GetWidth() / 2.0 + 4) / GetChainScale();
   for (const TOutlineSegment& s : Segments) {
     const bool hit = s.Kind == 1 ? PointNearArcWithin(l, s, tol) : PointNearLineWithin(l, s.StartPoint, s.EndPoint, tol);
     if (hit) return true;
   }
   return false;
+}
+
+bool TCustomMltLine::HitTest(const TFloatPoint& p, double) {
+  return NearEdges(p, (Pen.GetWidth() / 2.0 + 4) / GetChainScale());
 }
 
 void TCustomMltLine::ApplyPlacement(TCustomFigureSet* set) {

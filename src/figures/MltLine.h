@@ -24,6 +24,8 @@ class TCustomMltLine : public TCustomFigure, public TVertexChainOps {
   // Replaces the vertices by copies of Source's, then Changed.
   void SetVertices(const TTxCollectBxdy* source);
   void RebuildSegments();
+  // True when the world point P lies within Tol local units of an edge.
+  bool NearEdges(const TFloatPoint& p, double tol) const;
   Integer VertexCount() const { return Vertices->GetCount(); }
   TTxPolygonBxdy* Vertex(Integer i) const { return Vertices->Vertex(i); }
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "figures/ArrowLine.h"
+#include "figures/LinePaint.h"
 #include "figures/TextFont.h"
 #include "figures/forms/TadiaoForm.h"
 #include "platform/rtl/Arithmetic.h"

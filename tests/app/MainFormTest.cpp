@@ -624,7 +624,7 @@ TEST_F(MainFormTest, AnExportReportsItsEndOrItsError) {
   EXPECT_EQ(services->Dialogs.Calls.back().Text, "导出文件结束,注意此功能只导出文档中的表格");
 
   // A failed export says why instead of reporting its end.
-  for (Integer type = 1; type <= 5; ++type) {
+  for (Integer type = 1; type <= 6; ++type) {
     SCOPED_TRACE(type);
     services->Dialogs.DialogScripts.push_back(Choose(dir / "no/such/folder/out.x", type));
     form->mExportClick(nullptr);

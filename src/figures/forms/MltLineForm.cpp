@@ -184,14 +184,8 @@ void TP_MltLine::LengthAngleChange() {
   double l, d;
   if (!TryParseFloat(E_LineLength->GetText(), l) || !TryParseFloat(E_Linejd->GetText(), d)) return ShowEdge();
   if (l <= 0) return;
-  const TTxPolygonBxdy* a = Working->Vertex(EdgeIndex);
-  TTxPolygonBxdy* b = Working->Vertex(EdgeIndex + 1);
-  const double len = Working->FromDisplayLength(l);
-  b->X = a->X + len * std::cos(d * kPi / 180);
-  b->Y = a->Y + len * std::sin(d * kPi / 180);
-  Working->Changed();
   TFloatPoint t;
-  Working->ToDisplayPoint({b->X, b->Y}, t);
+  Working->ToDisplayPoint(PlaceEdgeEnd(*Working, EdgeIndex, l, d), t);
   Guard = true;
   L_zdx->SetText(Fixed3(t.X));
   L_zdy->SetText(Fixed3(t.Y));
@@ -212,6 +206,16 @@ void TP_MltLine::EditPointsClick() {
   RefreshTotal();
 }
 
+
+TFloatPoint PlaceEdgeEnd(TCustomMltLine& working, Integer edge, double displayLength, double degrees) {
+  const TTxPolygonBxdy* a = working.Vertex(edge);
+  TTxPolygonBxdy* b = working.Vertex(edge + 1);
+  const double len = working.FromDisplayLength(displayLength);
+  b->X = a->X + len * std::cos(degrees * kPi / 180);
+  b->Y = a->Y + len * std::sin(degrees * kPi / 180);
+  working.Changed();
+  return {b->X, b->Y};
+}
 
 void ShowMltLineProperties(TCustomMltLine* f, TDocView* view) {
   auto* clone = dynamic_cast<TCustomMltLine*>(f->Clone());

@@ -54,4 +54,8 @@ class TP_MltLine : public TFigureForm {
 
 void ShowMltLineProperties(TCustomMltLine* figure, TDocView* view);
 
+// The edge browsers' length and direction: the vertex that ends edge Edge moves to its start
+// plus the display length in the direction Degrees; the working copy recalculates. The new end.
+TFloatPoint PlaceEdgeEnd(TCustomMltLine& working, Integer edge, double displayLength, double degrees);
+
 }  // namespace kx

@@ -1,6 +1,7 @@
 #include "figures/forms/MultiFigureForm.h"
 
 #include "drawing/project/FiguresDoc.h"
+#include "figures/DoubleLine.h"
 #include "figures/FigureKind.h"
 #include "figures/dialogs/MyFontDialog.h"
 #include "platform/rtl/SysUtils.h"
@@ -12,7 +13,7 @@ namespace {
 // The kinds that take a fill from the form.
 bool TakesFill(const TCustomFigure* f) {
   for (const char* name : {"TPoleRect", "TmyRectangle", "TmyRoundRect", "TmyPolygon", "TmyRegularPolygon", "TEllipse",
-                           "TCircle", "TPartCir", "TChord", "TTxBlock", "TmyEdit", "TmyMemo", "TmyLabel"})
+                           "TCircle", "TPartCir", "TChord", "TTxBlock", "TComboFigure", "TmyEdit", "TmyMemo", "TmyLabel"})
     if (f->ClassName() == name) return true;
   return false;
 }
@@ -71,9 +72,16 @@ void TP_MultiFigure::FontClick() {
 
 void TP_MultiFigure::ApplyTo(TCustomFigure* f) {
   f->Invalidate();
-  if (Button1->GetEnabled()) f->Pen.SetColor(ShapePen.GetColor());
+  auto* doubleLine = dynamic_cast<TCustomDoubleLine*>(f);
+  if (Button1->GetEnabled()) {
+    f->Pen.SetColor(ShapePen.GetColor());
+    if (doubleLine) doubleLine->SecondPen.SetColor(ShapePen.GetColor());
+  }
   if (E_LineWidth->GetEnabled()) f->Pen.SetWidth(ShapePen.GetWidth());
-  if (Button3->GetEnabled()) f->Pen.SetStyle(ShapePen.GetStyle());
+  if (Button3->GetEnabled()) {
+    f->Pen.SetStyle(ShapePen.GetStyle());
+    if (doubleLine) doubleLine->SecondPen.SetStyle(ShapePen.GetStyle());
+  }
   if (Button2->GetEnabled()) MoveToLayer(f, ChosenLayer);
   f->Changed();
   if (Button4->GetEnabled() && TakesFill(f)) {

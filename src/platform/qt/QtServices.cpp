@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDrag>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -544,20 +545,29 @@ class TQtDialogService : public TDialogService {
         auto& o = static_cast<TOpenDialog&>(d);
         QString selected;
         QString filter = QtFilter(o, &selected);
-        QString dir = o.FileName.empty() ? Q(o.InitialDir) : Q(o.FileName);
+        // A starting folder that does not exist leaves the dialog in its default folder (and
+        // its last name out of the file name box).
+        QString dir = Q(o.FileName);
+        if (dir.isEmpty() && QFileInfo(Q(o.InitialDir)).isDir()) dir = Q(o.InitialDir);
         QFileDialog fd(parent, Q(o.Title), dir, filter);
         fd.setAcceptMode(d.Kind == dkSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         if (d.Kind == dkOpen)
           fd.setFileMode((o.Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles
                                                           : QFileDialog::ExistingFile);
-        if (!o.DefaultExt.empty()) fd.setDefaultSuffix(Q(o.DefaultExt));
+        QStringList filters = filter.split(QStringLiteral(";;"));
+        // A name typed without an extension gets the one of the file type chosen.
+        auto suffixFor = [&o, &filters](const QString& name) {
+          return Q(o.DefaultExtFor(Integer(filters.indexOf(name)) + 1));
+        };
+        fd.setDefaultSuffix(suffixFor(selected));
+        QObject::connect(&fd, &QFileDialog::filterSelected, &fd,
+                         [&fd, suffixFor](const QString& name) { fd.setDefaultSuffix(suffixFor(name)); });
         if (!(o.Options & ofOverwritePrompt)) fd.setOption(QFileDialog::DontConfirmOverwrite);
         if (!selected.isEmpty()) fd.selectNameFilter(selected);
         if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return false;
         o.Files.clear();
         for (const QString& f : fd.selectedFiles()) o.Files.push_back(f.toStdString());
         o.FileName = o.Files.front();
-        QStringList filters = filter.split(QStringLiteral(";;"));
         Integer index = Integer(filters.indexOf(fd.selectedNameFilter()));
         if (index >= 0) o.FilterIndex = index + 1;
         return true;
