@@ -239,6 +239,8 @@ TEST_F(CellEditorTest, CaretGoesBeforeOrAfterATableItem) {
 
 TEST_F(CellEditorTest, CellOriginsFollowTheTableAndTheEditorLiesOverItsCell) {
   table->SetCellPadding(3);
+  // A long document below the table, so that the host can scroll.
+  for (int i = 0; i < 60; ++i) AddText(V(), "line " + std::to_string(i));
   V()->Format(false, true, 0, 0, false, nullptr, 0, true);
   TInFormCell* cell = table->GetCell(1, 1);
   Integer px = 0, py = 0, rx = 0, ry = 0;
@@ -248,8 +250,6 @@ TEST_F(CellEditorTest, CellOriginsFollowTheTableAndTheEditorLiesOverItsCell) {
   EXPECT_EQ(py, table->ClientPosY + cell->Top + 3 + cell->GetVAlignOffset());
   EXPECT_EQ(std::vector<Integer>({px, py}), std::vector<Integer>({rx, ry}));
   // The origin is the cell's place in the document: the host's scrolling leaves it.
-  for (int i = 0; i < 60; ++i) AddText(V(), "line " + std::to_string(i));
-  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
   editor->VScrollTo(40);
   ASSERT_GT(editor->GetVScrollPos(), 0);
   Integer sx = 0, sy = 0;
