@@ -274,6 +274,8 @@ TFHTMB::TFHTMB(TComponent* AOwner) : TForm(AOwner) {
   // Copies carry Unicode text and RTF beside the native format, so that other programs on the
   // desktop take the text with its formatting.
   Rich->Options |= kxoCopyUnicode | kxoCopyRtf;
+  // Drops take documents as RTF and files beside the native format, text and pictures.
+  Rich->DropFormats |= 0x02 | 0x100;
   Rich->OnChange = [this](TObject* s) { RichChange(s); };
 
   SetWindowState(wsMaximized);

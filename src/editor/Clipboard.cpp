@@ -12,6 +12,7 @@
 #include "document/model/PictureItems.h"
 #include "document/settings/SizeNames.h"
 #include "editor/DocValue.h"
+#include "editor/DragDrop.h"
 #include "editor/PageWeaver.h"
 #include "formats/rtf/RtfBuilder.h"
 #include "platform/controls/EmbeddedDrawing.h"
@@ -49,29 +50,20 @@ bool NativeStreamOfBlock(const std::string& block, std::string& stream) {
   return true;
 }
 
-// RTF from outside: the reading options' base folder is set for the insertion and picture files
-// are not read; both are put back afterwards.
-class TOutsideRtf {
- public:
-  TOutsideRtf(TCusPageWeaver* editor, const std::string& baseFolder)
-      : options_(editor->GetRtfReadOptions()) {
-    savedBase_ = options_->BasePath;
-    savedLinked_ = options_->ReadLinkedPictures;
-    options_->BasePath = baseFolder;
-    options_->ReadLinkedPictures = false;
-  }
-  ~TOutsideRtf() {
-    options_->BasePath = savedBase_;
-    options_->ReadLinkedPictures = savedLinked_;
-  }
-
- private:
-  TWordSOpener* options_;
-  AnsiString savedBase_;
-  bool savedLinked_;
-};
-
 }  // namespace
+
+TOutsideRtf::TOutsideRtf(TCusPageWeaver* editor, const std::string& baseFolder)
+    : options_(editor->GetInnermostEditor()->GetRtfReadOptions()) {
+  savedBase_ = options_->BasePath;
+  savedLinked_ = options_->ReadLinkedPictures;
+  options_->BasePath = baseFolder;
+  options_->ReadLinkedPictures = false;
+}
+
+TOutsideRtf::~TOutsideRtf() {
+  options_->BasePath = savedBase_;
+  options_->ReadLinkedPictures = savedLinked_;
+}
 
 // Formats ---------------------------------------------------------------------------------------
 

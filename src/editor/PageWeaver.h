@@ -440,6 +440,9 @@ bool& CellEditorLocked();
 // Installs the answers the tables ask of the editor that shows their document (print flag,
 // read-only, undo recorder); the editing control calls it when it is created.
 void InstallEditorTableHooks();
+// Registers the control classes that a document's control items create by name (the edit box;
+// the drawing editor registers itself).
+void RegisterEditorClasses();
 
 // The editing control: the text cursor over text, the editable document value and the commands.
 class TCusPageWeaver : public TCusPageWeaverPare {

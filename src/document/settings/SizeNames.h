@@ -107,6 +107,11 @@ struct TSharedSettings {
   bool Pasting = false;             // set while the editor pastes: new tables mark themselves
   bool TablePasted = false;         // a table was made while pasting
   bool CopiedTable = false;         // the last copy held a table with selected or edited cells
+  // Set by the editor's copy while it copies a block of several table cells: the clipboard then
+  // gets the block's text (each cell's text and a TAB, each row ended by CR LF) and no native
+  // format.
+  bool CopyingCellBlock = false;
+  AnsiString CopiedCellsText;
 };
 TSharedSettings& SharedSettings();
 

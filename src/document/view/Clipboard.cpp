@@ -5,10 +5,12 @@
 #include "core/Similarity.h"
 #include "core/TextRoutines.h"
 #include "document/layout/RichValue.h"
+#include "document/settings/SizeNames.h"
 #include "document/stream/NativeStream.h"
 #include "platform/classes/Classes.h"
 #include "platform/controls/Services.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 
 namespace kx {
@@ -51,7 +53,9 @@ bool TkxCusRichValue::CopyToClipboard(TColor color, TStreamBackground* backgroun
   } close{clipboard};
   clipboard.Clear();
   DoCopy();
-  if (options & kxoCopyRaf) {
+  // A block of table cells goes as the text the editor prepared, not as a document.
+  const bool cellBlock = SharedSettings().CopyingCellBlock;
+  if ((options & kxoCopyRaf) && !cellBlock) {
     // 123, the size of what follows the two values plus 4, then the native stream.
     const std::string native = SelectionNativeStream(color, background);
     TMemoryStream block;
@@ -61,7 +65,9 @@ bool TkxCusRichValue::CopyToClipboard(TColor color, TStreamBackground* backgroun
     clipboard.SetAsHandle(CF_RAF, block.Bytes());
   }
   // On this system (of the NT family) Unicode text carries the text when both are asked for.
-  if ((options & kxoCopyText) && !(options & kxoCopyUnicode)) {
+  if (cellBlock && !(options & kxoCopyUnicode)) {
+    clipboard.SetAsAnsiText(SharedSettings().CopiedCellsText);
+  } else if ((options & kxoCopyText) && !(options & kxoCopyUnicode)) {
     AnsiString text;
     GetSelectedText(false, text);
     clipboard.SetAsAnsiText(text);
@@ -73,7 +79,10 @@ bool TkxCusRichValue::CopyToClipboard(TColor color, TStreamBackground* backgroun
       // A picture the clipboard refuses is left out.
     }
   }
-  if (options & kxoCopyUnicode) {
+  if ((options & kxoCopyUnicode) && cellBlock) {
+    // The block's text reaches other programs in the form they read.
+    clipboard.SetAsWideText(AnsiToWide(SharedSettings().CopiedCellsText));
+  } else if (options & kxoCopyUnicode) {
     AnsiString raw;
     GetSelectedText(true, raw);
     clipboard.SetAsWideText(RawToWideString(raw));

@@ -77,9 +77,16 @@ class TCustomEdit : public TWinControl {
   bool modified_ = false;
 };
 
+// Streamed by class name (a document's edit-box items): place, size and text (in the system code
+// page, as the framework wrote it).
 class TEdit : public TCustomEdit {
+  KX_CLASS(TEdit)
+
  public:
   explicit TEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
+  // The text in the system code page (the streamed "Text").
+  std::string GetAnsiText() const;
+  void SetAnsiText(const std::string& text);
 };
 
 // An edit with an input mask ("!999;1;_" form: mask, whether literals are kept, blank char).

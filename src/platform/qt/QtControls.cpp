@@ -1130,6 +1130,7 @@ void KxClient::dropEvent(QDropEvent* e) {
     e->ignore();
     return;
   }
+  NoteLocalDropTaken();
   e->setDropAction(EffectToQtAction(effect));
   e->accept();
 }

@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QLockFile>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPixmap>
 #include <QPointer>
 #include <QPrintDialog>
@@ -31,6 +33,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <cstring>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -140,14 +143,33 @@ void DataToMime(const std::map<Word, std::string>& data, const std::vector<std::
   }
 }
 
+namespace {
+// Reads of MIME data by the program itself, under way.
+Integer localReads = 0;
+// Set when a target takes the data of the drag that runs from here.
+std::shared_ptr<bool> dragTaken;
+}  // namespace
+
+void NoteLocalDropTaken() {
+  if (dragTaken) *dragTaken = true;
+}
+
 TDataObject MimeToDataObject(const QMimeData& mime) {
+  struct LocalRead {
+    LocalRead() { ++localReads; }
+    ~LocalRead() { --localReads; }
+  } local;
   TDataObject d;
   bool hasAnsi = mime.hasFormat(kAnsiTextMime);
   if (hasAnsi) {
     std::string ansi = mime.data(kAnsiTextMime).toStdString();
     d.Data[CF_TEXT] = ansi + '\0';
   }
-  if (mime.hasText()) {
+  // A drag or copy of files offers their addresses as text besides the list; the files are the
+  // data then, as they are for the system's own file lists, which carry no text.
+  bool onlyFiles = mime.hasUrls() && !mime.urls().isEmpty();
+  for (const QUrl& u : mime.urls()) onlyFiles = onlyFiles && u.isLocalFile();
+  if (mime.hasText() && !onlyFiles) {
     QString text = mime.text();
     d.Data[CF_UNICODETEXT] = WideBytesFromQString(text);
     if (!hasAnsi) {
@@ -243,6 +265,27 @@ class TQtClipboardService : public TClipboardService {
 // ---------------------------------------------------------------------------------------------
 // Drag source
 
+// The data of a drag, noting when a target takes any of it: a target that refuses the drop
+// after accepting the drag over it never asks, while the desktop may still report the last
+// action it offered. The program's own reads do not count (its windows read the data while the
+// drag passes over them); its own drops say so through NoteLocalDropTaken.
+// How long a move waits for its target to take the data.
+constexpr qint64 kMoveTakenTimeoutMs = 3000;
+
+class TWatchedMimeData : public QMimeData {
+ public:
+  explicit TWatchedMimeData(std::shared_ptr<bool> taken) : taken_(std::move(taken)) {}
+
+ protected:
+  QVariant retrieveData(const QString& type, QMetaType metaType) const override {
+    if (localReads == 0) *taken_ = true;
+    return QMimeData::retrieveData(type, metaType);
+  }
+
+ private:
+  std::shared_ptr<bool> taken_;
+};
+
 class TQtDragDropService : public TDragDropService {
  public:
   Integer DoDragDrop(const TDataObject& data, Integer allowedEffects) override {
@@ -252,10 +295,23 @@ class TQtDragDropService : public TDragDropService {
     // would leave the desktop's drag waiting for the next click.
     if (!source || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) return DROPEFFECT_NONE;
     auto* drag = new QDrag(source);
-    auto* mime = new QMimeData();
+    auto taken = std::make_shared<bool>(false);
+    auto* mime = new TWatchedMimeData(taken);
     DataToMime(data.Data, data.Files, *mime);
     drag->setMimeData(mime);
+    dragTaken = taken;
     Qt::DropAction a = drag->exec(EffectsToQtActions(allowedEffects));
+    // The drag ends with the drop; another program asks for the data after that. A move counts
+    // only once the target has taken the data: a target that refuses the drop never asks, and
+    // the source must then keep what it would delete.
+    if (a == Qt::MoveAction) {
+      QElapsedTimer waited;
+      waited.start();
+      while (!*taken && waited.elapsed() < kMoveTakenTimeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    dragTaken.reset();
+    if (a == Qt::MoveAction && !*taken) return DROPEFFECT_NONE;
     return QtActionsToEffects(a) & allowedEffects;
   }
 };
