@@ -27,10 +27,7 @@ bool IsSilentKey(Word key) {
 
 }  // namespace
 
-bool& CellEditorLocked() {
-  static bool locked = false;
-  return locked;
-}
+bool& CellEditorLocked() { return SharedSettings().ReadOnlyCells; }
 
 void TCusPageWeaver::HideItemHint() { ShowItemHintAtCursor(this, AnsiString()); }
 

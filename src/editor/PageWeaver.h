@@ -15,13 +15,18 @@
 #include "document/view/Background.h"
 #include "editor/RichEditValue.h"
 #include "editor/ScrollControl.h"
+#include "editor/TableAddress.h"
 
 namespace kx {
 
 class TEmbeddedDrawingControl;
+class TFindDialog;
 class TFormat;
+enum TInFormTextVA : Byte;
 class TGraphic;
+class TInForm;
 class TKxVisiObjectElement;
+class TReplaceDialog;
 class TStream;
 class TWordSOpener;
 struct TDocItemClass;
@@ -434,7 +439,9 @@ constexpr Word kPageWeaverState = 0x3600;
 
 // The process-wide flag that limits a table cell editor to the four arrow keys (a read-only cell,
 // the number row, a check-box cell): other keys, character input and input-method results are
-// dropped. The cell editor sets it when it opens.
+// dropped, and paste, cut and pictures are refused in a single selected cell. The cell editor
+// sets it when it opens, the selected-cells read-only command to its argument. It is the shared
+// settings' ReadOnlyCells.
 bool& CellEditorLocked();
 
 // Installs the answers the tables ask of the editor that shows their document (print flag,
@@ -617,6 +624,198 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // Hides the hint of an item (a table cell's) that the pointer showed.
   void HideItemHint();
 
+  // --- Font and paragraph commands (FontCommands.cpp). A text command stores its value in
+  // ConversionArgument ("1"/"0" for on and off, decimal text for numbers, the name itself for a
+  // font or size name) and converts the selection, the selected cells or the tables in the
+  // selection through TextConversionHandler; a paragraph command the same through
+  // ParaConversionHandler.
+  enum : Integer {
+    fcBold = 1, fcItalic = 2, fcUnderline = 3, fcFontName = 4, fcFontSize = 6, fcColor = 7,
+    fcBackColor = 8, fcCharSpacing = 9, fcStrikeOut = 10, fcTopLine = 11, fcGrow = 12,
+    fcShrink = 13, fcSuperscript = 14, fcSubscript = 15, fcHyperlink = 16, fcDoubleLine = 17,
+    fcCircle = 18, fcTriangle = 19, fcRectangle = 20, fcProtection = 21,
+  };
+  enum : Integer { pcAlignment = 1, pcNoIndents = 3, pcNoBorder = 5, pcLineSpacing = 6, pcLeftRule = 7 };
+  // The conversion handlers the constructor installs: the new style of an old one for Command.
+  void ConvertTextStyle(Integer styleNo, Integer& newStyleNo, Integer command);
+  void ConvertParaStyle(Integer paraNo, Integer& newParaNo, Integer command);
+  void SetFontBold(bool on) { RunFontCommand(fcBold, on); }
+  void SetFontItalic(bool on) { RunFontCommand(fcItalic, on); }
+  void SetFontUnderline(bool on) { RunFontCommand(fcUnderline, on); }
+  void SetFontStrikeOut(bool on) { RunFontCommand(fcStrikeOut, on); }
+  void SetFontTopLine(bool on) { RunFontCommand(fcTopLine, on); }
+  void SetFontSuperscript(bool on) { RunFontCommand(fcSuperscript, on); }
+  void SetFontSubscript(bool on) { RunFontCommand(fcSubscript, on); }
+  void SetFontDoubleLine(bool on) { RunFontCommand(fcDoubleLine, on); }
+  void SetFontCircle(bool on) { RunFontCommand(fcCircle, on); }
+  void SetFontTriangle(bool on) { RunFontCommand(fcTriangle, on); }
+  void SetFontRectangle(bool on) { RunFontCommand(fcRectangle, on); }
+  void SetFontName(const AnsiString& name);
+  // A point number ("12") or a size name ("五号" in GBK).
+  void SetFontSize(const AnsiString& sizeName);
+  void SetFontColor(TColor color);
+  void SetTextBackColor(TColor color);
+  void GrowFont();
+  void ShrinkFont();
+  // The selection only: no cells, no tables.
+  void SetTextProtection(bool protect);
+  // 0 left, 1 right, 2 centre, 3 justified.
+  void SetParaAlignment(Integer alignment);
+  void SetLineSpacing(Integer percent);
+  void SetBullets(bool on);
+  void SetNumbering(bool on);
+  Integer GetBulletListNo();
+  Integer GetNumberListNo();
+  // The text command on the selection, the cells of a selected block or the tables of the
+  // selection; then the runs between tables (the selection's own conversion stops at a table).
+  void ApplyFontCommand(Integer command);
+  void ApplyFontCommandBetweenTables(Integer command);
+  void ApplyLineSpacingCommand();
+  void ApplyLineSpacingBetweenTables();
+  // The caret's text and paragraph style as the innermost editor reports them.
+  bool GetFontBold();
+  bool GetFontItalic();
+  bool GetFontUnderline();
+  bool GetFontStrikeOut();
+  bool GetFontTopLine();
+  bool GetFontDoubleLine();
+  bool GetFontCircle();
+  bool GetFontTriangle();
+  bool GetFontRectangle();
+  bool GetFontSuperscript();
+  bool GetFontSubscript();
+  bool GetFontHyperlink();
+  void GetFontName(AnsiString& name);
+  void GetFontSizeName(AnsiString& name);
+  Integer GetParaAlignment();
+  bool GetShowParaMarks() const { return (Options & 0x40) != 0; }
+  void SetShowParaMarks(bool value);
+  // Text in a copy of the caret's style with FontName and the default character set.
+  void InsertTextInFont(const WideString& text, const AnsiString& fontName);
+  // False when the selection holds both a table and text.
+  bool CanAlignSelection();
+
+  // --- Table commands (TableCommands.cpp). The current table holds the caret (the table whose
+  // cell the innermost editor edits, or the active table with a block of cells); commands by
+  // number address the TableNo-th table of the document, counted from 0 in item order.
+  TInForm* GetCurrentTable();
+  // The selected block of the current table and the number of its positions that hold a cell of
+  // their own; 0 without a table or a block.
+  Integer GetSelCellBlock(Integer& leftCol, Integer& topRow, Integer& rightCol, Integer& bottomRow);
+  Integer SelectedCellCount();
+  // Opens the in-place editor of the cell with the caret in it; False when it did not open.
+  bool EnterTableCell(TInForm* table, Integer row, Integer col);
+  Integer GetSelTopRow();
+  Integer GetSelLeftCol();
+  Integer GetSelBottomRow();
+  Integer GetSelRightCol();
+
+  // Creating and naming tables. A new table keeps its column numbers in row 0, which the
+  // column commands number again; a row height below 6 pixels gives the cells the least inner
+  // height (1 pixel).
+  void InsertTable(TRowCount rows, TColCount cols, TRowHeight rowHeight, TColWidth colWidth,
+                   const AnsiString& name);
+  Integer GetTableCount();
+  void SetTableName(TTableNo tableNo, const AnsiString& name);
+  // The number of the first table whose trimmed name equals Name, -1 when none does.
+  Integer FindTableByName(const AnsiString& name);
+  // The number of the table item at the caret (by the item, not its name), -1 when none.
+  Integer GetCurTableNo();
+  Integer GetCurTableRowCount();
+  Integer GetCurTableColCount();
+
+  // Cells by number. Every change asks CanChange, is one undo step (kind 13) and ends with a
+  // change signal.
+  // 0 a cell of its own, 1 covered by a merged cell, 2 outside the table (0 with no such table).
+  Integer CheckTableCell(TTableNo tableNo, TColNo col, TRowNo row);
+  void GetCellText(TTableNo tableNo, TColNo col, TRowNo row, AnsiString& text);
+  void SetCellText(TTableNo tableNo, TColNo col, TRowNo row, const AnsiString& text);
+  void SetCellColor(TTableNo tableNo, TColNo col, TRowNo row, TColor color);
+  void SetCellVAlign(TTableNo tableNo, TColNo col, TRowNo row, TInFormTextVA vAlign);
+  void SelectTableCell(TTableNo tableNo, TColNo col, TRowNo row);
+  bool IsCellReadOnly(TTableNo tableNo, TColNo col, TRowNo row);
+  Integer GetCellLastCol(TTableNo tableNo, TColNo col, TRowNo row);
+  Integer GetCellLastRow(TTableNo tableNo, TColNo col, TRowNo row);
+  // An empty (trimmed) file name takes the picture away.
+  void SetCellBackgroundPicture(TTableNo tableNo, TColNo col, TRowNo row,
+                                const std::string& fileName);
+  void SetTableColWidth(TTableNo tableNo, TColNo col, TColWidth width, bool flag);
+  Integer GetTableColWidth(TTableNo tableNo, TColNo col);
+  Integer GetTableRowHeight(TTableNo tableNo, TRowNo row);
+  void MergeCells(TTableNo tableNo, TColNo leftCol, TRowNo topRow, TColNo rightCol,
+                  TRowNo bottomRow);
+  // Each row (each column) of the block merged on its own.
+  void MergeCellsInRows(TTableNo tableNo, TColNo leftCol, TRowNo firstRow, TColNo rightCol,
+                        TRowNo lastRow);
+  void MergeCellsInCols(TTableNo tableNo, TColNo firstCol, TRowNo topRow, TColNo lastCol,
+                        TRowNo bottomRow);
+
+  // Commands on the current table and its selected block.
+  void MergeSelectedCells();
+  void InsertRows(Integer count, bool above);
+  void InsertRowsAt(TRowNo row, Integer count);
+  void InsertCols(Integer count, bool left);
+  void DeleteSelectedRows();
+  void DeleteSelectedCols();
+  void SplitSelectedCells(Integer rows, Integer cols);
+  void SplitRowZeroCell(TRowNo row, TColNo col, Integer count);
+  void SetSelCellColor(TColor color);
+  void SetSelCellVAlign(TInFormTextVA vAlign);
+  void SetSelCellsReadOnly(bool readOnly);
+  // Side 0 left, 1 top, 2 right, 3 bottom, 4-6 the diagonal rules, 7 and 8 the marks.
+  void SetSelCellBorder(Integer side, bool visible);
+  void SetSelCellAllBorders(bool visible);
+  // The outer edges of the block (all four of a single cell).
+  void SetSelOutlineBorder(bool visible);
+  Integer GetSelCellVAlign();
+  void SetSelRowsHeight(Integer height);
+  void SetTablesDragResize(bool allow);
+  void EditCellType();
+  void ShowRowColSizeDialog(bool isRow);
+
+  // --- Find and replace (FindReplace.cpp): the platform's modeless dialogs, made once.
+  void ShowFindDialog();
+  void ShowReplaceDialog();
+  void FindDialogFind(TObject* sender);
+  void ReplaceDialogFind(TObject* sender);
+  void ReplaceDialogReplace(TObject* sender);
+  void FreeFindDialogs();
+  TFindDialog* GetFindDialog() const { return findDialog_.get(); }
+  TReplaceDialog* GetReplaceDialog() const { return replaceDialog_.get(); }
+
+  // --- Queries and services for the main window and the table engine (EditorState.cpp).
+  Integer GetCaretLine();
+  Integer GetCaretColumn();
+  // 1 for the first page; 0 for an empty document.
+  Integer GetCaretPage();
+  // 0 text, 1 table, 2 picture, 3 named picture (a chart), 4 drawing, 5 edit box.
+  Integer GetCurrentObjectKind();
+  void InsertString(const AnsiString& text);
+  void SetCurParaStyleOf(Integer paraNo) { SetCurParaStyle(paraNo); }
+  void SetCurTextStyleOf(Integer styleNo) { SetCurTextStyle(styleNo); }
+  void SetModifiedFlag(bool value) { modified_ = value; }
+  bool HasPendingConversion() const { return PendingConversion != nullptr; }
+  void CallChanging() { Changing(); }
+  void CallDoChange(bool clearRedo) { DoChange(clearRedo); }
+  Integer GetChangeLockCount() { return GetRootEditor()->UpdateCount; }
+  void CellApplyParaStyle(Integer paraNo) { ApplyParaStyle(paraNo); }
+  void CellApplyParaConversion(Integer command) { ApplyParaStyleConversion(command); }
+  void CellApplyParaTemplate(Integer templateNo) { ApplyParaTemplate(templateNo); }
+  void CellApplyTextTemplate(Integer templateNo, Integer flag) { ApplyTextTemplate(templateNo, flag); }
+  void GetTextConversionHandler(TStyleConversionHandler& handler) { handler = TextConversionHandler; }
+  void GetParaConversionHandler(TStyleConversionHandler& handler) { handler = ParaConversionHandler; }
+  bool GetCurrentItemOfClass(const TDocItemClass& cls, TCusPageWeaver*& editor,
+                             TCusDocElement*& item) {
+    return FindCaretItemOfClass(cls, editor, item);
+  }
+  // With undo step kind 13 when the property differs and the document may change.
+  void SetItemIntPropUndoable(Integer itemNo, Integer key, bool reformat, Integer value) {
+    SetItemIntPropCmd(itemNo, key, value, reformat);
+  }
+  void CellSetItemText(Integer itemNo, const WideString& text) { SetItemTextWide(itemNo, text); }
+  // The text of the document's first item.
+  void GetAllText(Integer ignored, AnsiString& text);
+  void ClearUndoHistory();
   // --- Clipboard (Clipboard.cpp). Each runs on the innermost editor where it changes the
   // document. Paste tries "RAF", then "Rich Text Format", then the text and picture formats; a
   // damaged format is skipped and the next one tried.
@@ -670,8 +869,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   Byte GetRedoKind();
   void SetUndoLimit(Integer limit);
   Integer GetUndoLimit();
-  // The undo limit of the editor's table cells (0: cell edits record nothing).
-  Integer CellUndoLimit = -1;
+  // The editor's undo limit as its table cells take it: 0 (no undo in the editor) and cell edits
+  // record nothing either.
+  Integer CellUndoLimit() { return GetUndoLimit(); }
 
   // Printing, preview, PDF export and page setup (Printing.cpp). The page forms belong to the
   // application, which installs them in EditorPrintHooks at start; without them these do
@@ -802,6 +1002,23 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // A key of the open cell editor Cell: this editor's undo, redo, key event and scrolling; the
   // editing itself in the cell.
   void CellKeyDown(TCusPageWeaver& cell, Word& Key, TShiftState Shift);
+  // One text command with its value, and one with an on/off value.
+  void RunTextCommand(Integer command, const AnsiString& value);
+  void RunFontCommand(Integer command, bool on);
+  void RunPasses(const std::function<void()>& passes);
+  // Converts the whole content of the cells of a table's selected block (or of all its cells)
+  // with the text or paragraph conversion, as one undo step.
+  void ApplyCommandToCells(TInForm* table, bool wholeTable, Integer command, bool paragraph);
+  // The passes of a command: Command runs on an editor's selection; Number and Paragraph name
+  // the conversion for whole cells.
+  void ApplyCommandBetweenTables(const std::function<void(TCusPageWeaver*)>& command);
+  void ApplyCommandAcross(const std::function<void(TCusPageWeaver*)>& command, Integer number,
+                          bool paragraph);
+  void FindFrom(TFindDialog& dialog);
+  // The selection snapshot of the text commands: first item and offset, last offset and item.
+  Integer snapFirstItem_ = -1, snapFirstOffset_ = 0, snapLastOffset_ = 0, snapLastItem_ = -1;
+  std::unique_ptr<TFindDialog> findDialog_;
+  std::unique_ptr<TReplaceDialog> replaceDialog_;
   // Drag and drop: the drop position, the insertion of dropped data and its bracket.
   friend class TKxDropTo;
   struct TDropInsertion;
@@ -830,6 +1047,13 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   TControl* openDrawing_ = nullptr;
   std::vector<const TControl*> unreadableDrawings_;
 };
+
+// An editor's virtual read-only getter and setter and its change check, for the table engine.
+inline bool EditorIsReadOnly(TCusPageWeaver& editor) { return editor.GetReadOnly(); }
+inline void EditorSetReadOnly(TCusPageWeaver& editor, bool value) { editor.SetReadOnly(value); }
+inline bool EditorCanChange(TCusPageWeaver& editor, bool allowInTable) {
+  return editor.CanChange(allowInTable);
+}
 
 // The page forms of the application, installed at start.
 struct TEditorPrintHooks {

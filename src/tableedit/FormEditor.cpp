@@ -755,7 +755,7 @@ bool OpenCellEditor(TInForm* t, Integer row, Integer col, Cardinal options) {
   e->SetScrollBars(ssNone);
   e->SetParent(hostEditor);
   e->SetStyle(hostEditor->GetStyle());
-  e->SetUndoLimit(hostEditor->CellUndoLimit != 0 ? -1 : 0);
+  e->SetUndoLimit(hostEditor->CellUndoLimit() != 0 ? -1 : 0);
   // Tab moves between cells: the cell's embedded controls are no tab stops of the editor.
   e->GetValue()->TabNavigation = 0;
   e->TakeCellLook();

@@ -48,10 +48,10 @@ struct TSharedMessages {
   std::string DocumentEmpty = "the document is empty.";
   std::string TableNotExist = "table does not exist.";
   std::string SelectTableOrCell = "please select a table or cell first.";
-  std::string CellNotExist = "the cell does not exist";
+  std::string CellNotExist = "the cell does not exist.";
   std::string CellOutOfBounds = "the cell is out of bounds.";
   std::string Replacements = "replacements";
-  std::string StringNotFound = "string not found";
+  std::string StringNotFound = "Search string not found";
 };
 TSharedMessages& SharedMessages();
 

@@ -473,24 +473,29 @@ QString QtFilter(const TOpenDialog& d, QString* selected) {
   return list.join(QStringLiteral(";;"));
 }
 
+// The search texts of the find and replace dialogs are document text: ANSI in the system code
+// page, as the window system's ANSI find dialog hands them over.
+QString FromAnsi(const std::string& ansi) { return Q(AnsiToUtf8(ansi)); }
+std::string ToAnsi(const QString& text) { return Utf8ToAnsi(text.toStdString()); }
+
 class KxFindDialog : public QDialog {
  public:
   explicit KxFindDialog(TFindDialog& d) : QDialog(ActiveWindowWidget()), dialog_(d) {
     setWindowTitle(d.Title.empty() ? (d.Kind == dkReplace ? QStringLiteral("替换") : QStringLiteral("查找"))
                                    : Q(d.Title));
     auto* grid = new QGridLayout(this);
-    find_ = new QLineEdit(Q(d.FindText), this);
+    find_ = new QLineEdit(FromAnsi(d.FindText), this);
     grid->addWidget(new QLabel(QStringLiteral("查找内容:"), this), 0, 0);
     grid->addWidget(find_, 0, 1);
     auto* next = new QPushButton(QStringLiteral("查找下一个"), this);
     grid->addWidget(next, 0, 2);
     connect(next, &QPushButton::clicked, this, [this] {
-      dialog_.FindText = find_->text().toStdString();
+      dialog_.FindText = ToAnsi(find_->text());
       dialog_.DoFind();
     });
     if (d.Kind == dkReplace) {
       auto& r = static_cast<TReplaceDialog&>(d);
-      replace_ = new QLineEdit(Q(r.ReplaceText), this);
+      replace_ = new QLineEdit(FromAnsi(r.ReplaceText), this);
       grid->addWidget(new QLabel(QStringLiteral("替换为:"), this), 1, 0);
       grid->addWidget(replace_, 1, 1);
       auto* one = new QPushButton(QStringLiteral("替换"), this);
@@ -498,8 +503,8 @@ class KxFindDialog : public QDialog {
       grid->addWidget(one, 1, 2);
       grid->addWidget(all, 2, 2);
       auto run = [this, &r](bool everything) {
-        r.FindText = find_->text().toStdString();
-        r.ReplaceText = replace_->text().toStdString();
+        r.FindText = ToAnsi(find_->text());
+        r.ReplaceText = ToAnsi(replace_->text());
         r.DoReplace(everything);
       };
       connect(one, &QPushButton::clicked, this, [run] { run(false); });

@@ -304,6 +304,15 @@ TEST_F(ControlsTest, MenuShortcutsAndRadioGroups) {
   EXPECT_EQ(saves, 1);
   save->SetEnabled(false);
   EXPECT_FALSE(menu->IsShortCut('S', ssCtrl));
+  // The menu's opening event runs before its shortcut and decides whether the item is enabled.
+  bool allow = true;
+  file->OnClick = [&](TObject*) { save->SetEnabled(allow); };
+  EXPECT_TRUE(menu->IsShortCut('S', ssCtrl));
+  EXPECT_EQ(saves, 2);
+  allow = false;
+  EXPECT_FALSE(menu->IsShortCut('S', ssCtrl));
+  EXPECT_EQ(saves, 2);
+  file->OnClick = nullptr;
   EXPECT_EQ(ShortCutToText(ShortCut(VK_DELETE, ssShift | ssCtrl)), "Shift+Ctrl+Del");
 
   TMenuItem* r[3];
