@@ -323,13 +323,17 @@ void TCusPageWeaver::RenamePastedTables() {
   for (Integer i = 0; i < v->ItemCount(); ++i) {
     auto* table = dynamic_cast<TInForm*>(v->GetItem(i));
     Integer n = 0;
-    if (table && !table->JustPasted && numberOf(table->Hint, n)) largest = std::max(largest, n);
+    if (table && !table->JustPasted && numberOf(v->GetItemText(i), n))
+      largest = std::max(largest, n);
   }
+  // The new name is the item's name (what the table commands look tables up by) and its hint.
   for (Integer i = 0; i < v->ItemCount(); ++i) {
     auto* table = dynamic_cast<TInForm*>(v->GetItem(i));
     if (!table || !table->JustPasted) continue;
     table->JustPasted = false;
-    table->Hint = "Form" + std::to_string(++largest);
+    const AnsiString name = "Form" + std::to_string(++largest);
+    v->SetItemText(i, name);
+    table->Hint = name;
   }
 }
 

@@ -192,6 +192,7 @@ class TDocValue : public TRichEditValue {
   void SetTextItemStyle(Integer itemNo, Integer styleNo);
   void SetNonTextItemStyle(Integer itemNo, Integer styleNo);
   void SetItemTag(Integer itemNo, const TkxTag& tag, bool noCopy);
+  void SetItemHint(Integer itemNo, const AnsiString& hint);
   void SetItemIntProp(Integer itemNo, Integer key, Integer value);
   void SetControlSize(Integer itemNo, Integer width, bool reformat, Integer height);
   TUpModifyNode* SetItemOrdProp(Integer itemNo, TPersistent* target, const std::string& propName,

@@ -605,6 +605,38 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // Flags: 1 match case, 2 downwards, 8 whole words.
   bool Find(const AnsiString& text, Integer flags);
 
+  // --- Pictures, check boxes, index boxes, symbols and screen snaps (PictureCommands.cpp).
+  // Each works in the innermost editor as one undo step and gives the focus back to it.
+  // A picture file (an icon becomes a bitmap of its size). A file that cannot be read as a
+  // picture shows "can not open the picture file: " with its name and inserts nothing (False).
+  bool InsertPictureFile(const std::string& fileName);
+  // A ticked check box: the picture of the box and the caption, named Caption + "tickmkT", with
+  // tag 1 and the vertical shift -15.
+  void InsertCheckBox(const AnsiString& caption);
+  // The item-click handler: check-box picture ItemNo of this editor's document is drawn again
+  // with the other state and name (one undo step); the caret then moves past it. Other items and
+  // numbers do nothing.
+  void ToggleCheckBox(Integer itemNo);
+  // Count edit boxes of Width x 21 pixels, not resizable, with the vertical shift 20.
+  void InsertIndexBoxes(Integer width, Integer count);
+  // The symbol picker on this editor.
+  void InsertSymbol();
+  // The vertical shift (item property 2) of the caret's picture or control.
+  void SetCurrentItemVShift(Integer value);
+  // Waits for the screen to repaint, lets the person drag a rectangle of it and inserts that
+  // region as a picture. Escape or a click without a drag inserts nothing.
+  void InsertScreenSnap(HWND ownerHandle);
+
+  // --- Hyperlinks (Hyperlinks.cpp).
+  // Creates, edits or removes the link of the selection, of the link at the caret, or a new
+  // link text at the caret, through the hyperlink dialog: one undo step (style and hints).
+  void EditHyperlink();
+  // The jump hook: opens the target of hot link JumpNo (see OpenLinkTarget).
+  void ShowLinkTarget(TObject* sender, Integer jumpNo);
+  // The object-hint hook: the part of an item's hint after "HinB" (empty without one), then the
+  // root editor's OnObjectHint.
+  void ObjectHint(TObject* sender, AnsiString& hint);
+
   // The style conversions: the two handlers the commands use (the font and paragraph commands
   // install theirs), and the callback the value asks while a conversion runs.
   using TStyleConversionHandler =
@@ -842,7 +874,8 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   bool InsertNativeFile(const std::string& fileName);
   bool InsertRtf(TStream& stream);
   bool InsertRtfFile(const std::string& fileName);
-  // Tables marked as just pasted get fresh names "Form" + number.
+  // Tables marked as just pasted get fresh names "Form" + number (as item name and hint), counting
+  // on from the largest such number among the document's other tables.
   void RenamePastedTables();
 
   // --- Drag and drop (DragDrop.cpp). The drop formats (DropFormats): 0x01 "RAF", 0x02 "Rich
@@ -1002,6 +1035,11 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // A key of the open cell editor Cell: this editor's undo, redo, key event and scrolling; the
   // editing itself in the cell.
   void CellKeyDown(TCusPageWeaver& cell, Word& Key, TShiftState Shift);
+  // A picture at the caret of the innermost editor, with a vertical shift when not 0, as one
+  // undo step of kind 2.
+  bool InsertPictureAsOneStep(const AnsiString& name, std::unique_ptr<TGraphic> graphic,
+                              Integer vShift);
+  void FocusInnermostEditor();
   // One text command with its value, and one with an on/off value.
   void RunTextCommand(Integer command, const AnsiString& value);
   void RunFontCommand(Integer command, bool on);
@@ -1047,6 +1085,16 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   TControl* openDrawing_ = nullptr;
   std::vector<const TControl*> unreadableDrawings_;
 };
+
+// The link hint of an item: Target + "HinB" + Target. The target is the part before the first
+// "HinB" (the whole hint without one), the shown hint the part after it (empty without one).
+AnsiString MakeLinkHint(const AnsiString& target);
+AnsiString LinkHintTarget(const AnsiString& hint);
+AnsiString LinkHintShown(const AnsiString& hint);
+// Opens a link target taken from a document: http, https and mailto addresses through the
+// desktop's opener; an existing local file (a file: URL or an absolute path) that is not a
+// program after the person confirms; nothing else. True when the desktop was asked.
+bool OpenLinkTarget(const AnsiString& target);
 
 // An editor's virtual read-only getter and setter and its change check, for the table engine.
 inline bool EditorIsReadOnly(TCusPageWeaver& editor) { return editor.GetReadOnly(); }

@@ -151,6 +151,18 @@ TCusPageWeaver::TCusPageWeaver(TComponent* AOwner) : TCusPageWeaverPare(AOwner) 
     }
     v->State &= ~Cardinal(kxdsDragPending);
   });
+  // The hooks of links and check boxes. They act on the editor that raises them (a cell editor
+  // copies them from its host); a cell editor toggles its check boxes itself.
+  OnItemClick = [](TObject* sender, Integer button, Integer, Integer, Integer, Integer itemNo) {
+    auto* e = dynamic_cast<TCusPageWeaver*>(sender);
+    if (e && button == Integer(mbLeft) && !e->IsCellEditor()) e->ToggleCheckBox(itemNo);
+  };
+  OnJump = [](TObject* sender, Integer jumpNo) {
+    if (auto* e = dynamic_cast<TCusPageWeaver*>(sender)) e->ShowLinkTarget(sender, jumpNo);
+  };
+  OnItemHint = [](TObject* sender, TkxCustomValue*, AnsiString& hint, Integer) {
+    if (auto* e = dynamic_cast<TCusPageWeaver*>(sender)) e->ObjectHint(sender, hint);
+  };
   // The clipboard messages.
   HandleMessage(WM_CUT, [this](TMessage&) { CutToClipboard(); });
   HandleMessage(WM_PASTE, [this](TMessage&) { Paste(); });

@@ -231,7 +231,7 @@ TEST_F(ClipboardTest, CopyAsRtfLeavesTheTablesAlone) {
 TEST_F(ClipboardTest, PastedTablesAreRenamed) {
   Build("a/b");
   Caret(1, 1);
-  ASSERT_TRUE(editor->InsertItem("", TInForm::CreateSized(2, 2, V(), "Form4")));
+  ASSERT_TRUE(editor->InsertItem("Form4", TInForm::CreateSized(2, 2, V(), "Form4")));
   editor->SelectAll();
   editor->CopyDef();
   Caret(0, 2);
@@ -240,9 +240,12 @@ TEST_F(ClipboardTest, PastedTablesAreRenamed) {
   for (Integer i = 0; i < V()->ItemCount(); ++i)
     if (auto* t = dynamic_cast<TInForm*>(V()->GetItem(i))) {
       names.push_back(t->Hint);
+      EXPECT_EQ(V()->GetItemText(i), t->Hint) << "the name is the hint";
       EXPECT_FALSE(t->JustPasted);
     }
   EXPECT_EQ(names, (std::vector<std::string>{"Form5", "Form4"}));
+  EXPECT_EQ(editor->FindTableByName("Form5"), 0) << "the pasted table is found by its new name";
+  EXPECT_EQ(editor->FindTableByName("Form4"), 1);
   EXPECT_FALSE(SharedSettings().TablePasted);
 }
 

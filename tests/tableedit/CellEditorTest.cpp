@@ -3,6 +3,7 @@
 #include "CellEditorFixture.h"
 
 #include "editor/PostedEvents.h"
+#include "support/TempDir.h"
 
 namespace kx {
 namespace {
@@ -304,6 +305,31 @@ TEST_F(CellEditorTest, KeysOfACellGoThroughTheHostEditor) {
   EXPECT_EQ(Cells(), "0,1,2|a,bz,c|d,e,f");
   Key('Z', ssCtrl);  // the Backspace comes back
   EXPECT_EQ(Cells(), "0,1,2|a,bzy,c|d,e,f");
+}
+
+// An import while a cell is edited: appended it goes in at the cell's caret (a table as its
+// text); replacing the document closes the cell editor with the table it edits.
+TEST_F(CellEditorTest, AnImportWithAnOpenCellEditorGoesIntoTheCellOrReplacesItAll) {
+  test::TempDir dir;
+  test::WriteAll(dir / "a.txt", "imported");
+  Click(CellCentre(1, 1));
+  Key(VK_END);
+  Type("q");
+  ASSERT_NE(Cell(), nullptr);
+  ASSERT_TRUE(editor->LoadTextFile(dir / "a.txt", true)) << editor->LastFileError;
+  Pump();
+  EXPECT_EQ(Cells(), "0,1,2|a,bqimported,c|d,e,f");
+  test::WriteAll(dir / "t.rtf", "{\\rtf1\\ansi x\\par\\trowd\\cellx1000\\cellx2000 A\\cell B\\cell\\row}");
+  // A table does not go into a cell: its text does.
+  ASSERT_TRUE(editor->OpenFile(dir / "t.rtf", true)) << editor->LastFileError;
+  Pump();
+  EXPECT_EQ(Cells(), "0,1,2|a,bqimportedxAB,c|d,e,f");
+  ASSERT_TRUE(editor->LoadTextFile(dir / "a.txt", false)) << editor->LastFileError;
+  Pump();
+  EXPECT_EQ(editor->GetInplaceEditor(), nullptr);
+  ASSERT_EQ(V()->ItemCount(), 1);
+  EXPECT_EQ(V()->GetItemText(0), "imported");
+  EXPECT_FALSE(editor->UndoEnabled());
 }
 
 }  // namespace
