@@ -13,6 +13,7 @@
 #include "document/settings/SizeNames.h"
 #include "editor/DocValue.h"
 #include "editor/DragDrop.h"
+#include "editor/FlatText.h"
 #include "editor/PageWeaver.h"
 #include "formats/rtf/RtfBuilder.h"
 #include "platform/controls/EmbeddedDrawing.h"
@@ -309,6 +310,46 @@ void TCusPageWeaver::DeleteSelection() {
   if (v->DeleteSelection()) Changed();
   Invalidate();
 }
+
+// Copied cells ------------------------------------------------------------------------------------
+
+void TCusPageWeaver::PrepareCopiedCells() {
+  TSharedSettings& shared = SharedSettings();
+  shared.CopiedCellsText.clear();
+  Integer left = 0, top = 0, right = -1, bottom = -1;
+  TInForm* current = GetCurrentTable();
+  shared.CopyingCellBlock = current && GetSelCellBlock(left, top, right, bottom) > 1;
+  if (shared.CopyingCellBlock)
+    for (Integer r = top; r <= bottom; ++r) {
+      for (Integer c = left; c <= right; ++c) {
+        // A position covered by a merged cell has no text of its own.
+        TInFormCell* cell = r < current->RowCount() && c < current->ColCount()
+                                ? current->GetCell(r, c) : nullptr;
+        if (cell) {
+          WideString text;
+          RetrieveDocTextW(*cell->GetEditingValue(), text);
+          shared.CopiedCellsText += WideToAnsi(text);
+        }
+        shared.CopiedCellsText += '\t';
+      }
+      shared.CopiedCellsText += "\r\n";
+    }
+  // A copied block counts as a table. With a cell being edited the copy takes the cell's text,
+  // which holds no table, so that it can be pasted into another cell.
+  bool table = shared.CopyingCellBlock;
+  TDocValue* v = GetDocValue();
+  Integer si = 0, so = 0, ei = -1, eo = 0;
+  if (GetInnermostEditor() == this && v->SelectionExists(false, false))
+    v->GetSelectionItemRange(si, so, ei, eo, true);
+  for (Integer i = std::max(0, si); i <= ei && i < v->ItemCount() && !table; ++i)
+    if (auto* t = dynamic_cast<TInForm*>(v->GetItem(i))) {
+      Integer rt = 0, rows = 0, cols = 0, rl = 0;
+      table = t->GetSelectedRange(true, rt, rows, cols, rl);
+    }
+  shared.CopiedTable = table;
+}
+
+void TCusPageWeaver::FinishCopiedCells() { SharedSettings().CopyingCellBlock = false; }
 
 // Pasted tables -----------------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 
 #include "document/model/ControlItems.h"
 #include "document/model/PictureItems.h"
+#include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/DocValue.h"
 #include "editor/PageWeaver.h"
@@ -420,7 +421,9 @@ void TCusPageWeaver::CopyDef() {
       d->RunDrawingCommand("CopySelection");
       return;
     }
-    if (SelectionExists()) TCusPageWeaverPare::CopyDef();
+    PrepareCopiedCells();
+    if (SharedSettings().CopyingCellBlock || SelectionExists()) TCusPageWeaverPare::CopyDef();
+    FinishCopiedCells();
   } catch (const std::exception&) {
   }
 }

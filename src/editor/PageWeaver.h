@@ -877,6 +877,12 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // Tables marked as just pasted get fresh names "Form" + number (as item name and hint), counting
   // on from the largest such number among the document's other tables.
   void RenamePastedTables();
+  // Before a copy: a block of several cells of the current table is copied as its text (each
+  // cell's text and a TAB, each row ended by CR LF; the clipboard writer takes it), and the
+  // copied-a-table flag says whether a selected table has a block of cells or a cell being
+  // edited. FinishCopiedCells clears the block flag after the copy.
+  void PrepareCopiedCells();
+  void FinishCopiedCells();
 
   // --- Drag and drop (DragDrop.cpp). The drop formats (DropFormats): 0x01 "RAF", 0x02 "Rich
   // Text Format", 0x04 CF_TEXT, 0x08 CF_UNICODETEXT, 0x10 CF_BITMAP and CF_DIB, 0x20

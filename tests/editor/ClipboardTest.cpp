@@ -176,7 +176,7 @@ TEST_F(ClipboardTest, CopyWritesTheFormatsAsked) {
     editor->Options = (editor->Options & ~(kxoCopyText | kxoCopyUnicode | kxoCopyRaf | kxoCopyRtf)) | c.Options;
     SharedSettings().CopyingCellBlock = c.CellBlock;
     SharedSettings().CopiedCellsText = "1\t2\t\r\n";
-    editor->CopyDef();
+    editor->TCusPageWeaverPare::CopyDef();  // the writer, with the block prepared as above
     SharedSettings().CopyingCellBlock = false;
     std::vector<Word> formats;
     for (auto& [f, bytes] : Clip()) formats.push_back(f);

@@ -38,13 +38,15 @@ std::unique_ptr<TBitmap> TkxCusRichValue::SelectionBitmap() {
 }
 
 bool TkxCusRichValue::CopyToClipboard(TColor color, TStreamBackground* background) {
-  if (auto* sub = dynamic_cast<TkxCusRichValue*>(GetActiveSubValue()); sub && sub != this)
+  // A block of table cells is the selection even while the cell it started in is edited.
+  const bool cellBlock = SharedSettings().CopyingCellBlock;
+  if (auto* sub = dynamic_cast<TkxCusRichValue*>(GetActiveSubValue()); sub && sub != this && !cellBlock)
     return sub->CopyToClipboard(clNone, nullptr);
   const Integer options = GetOptions();
   const bool result = (options & (kxoCopyText | kxoCopyRaf | kxoCopyUnicode | kxoCopyRtf |
                                   kxoCopyPicture)) != 0 ||
                       HasCopyHandler();
-  if (!result || !SelectionExists(true, true)) return result;
+  if (!result || (!cellBlock && !SelectionExists(true, true))) return result;
   TClipboard& clipboard = Clipboard();
   clipboard.Open();
   struct Close {
@@ -54,7 +56,6 @@ bool TkxCusRichValue::CopyToClipboard(TColor color, TStreamBackground* backgroun
   clipboard.Clear();
   DoCopy();
   // A block of table cells goes as the text the editor prepared, not as a document.
-  const bool cellBlock = SharedSettings().CopyingCellBlock;
   if ((options & kxoCopyRaf) && !cellBlock) {
     // 123, the size of what follows the two values plus 4, then the native stream.
     const std::string native = SelectionNativeStream(color, background);
@@ -87,7 +88,8 @@ bool TkxCusRichValue::CopyToClipboard(TColor color, TStreamBackground* backgroun
     GetSelectedText(true, raw);
     clipboard.SetAsWideText(RawToWideString(raw));
   }
-  if (options & kxoCopyRtf) {
+  // The block's text alone: other programs would take RTF, which holds no cell, before it.
+  if ((options & kxoCopyRtf) && !cellBlock) {
     const std::string rtf = SelectionRtf(color);
     if (!rtf.empty()) clipboard.SetAsHandle(CF_RTF, rtf);
   }
