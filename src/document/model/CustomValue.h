@@ -341,7 +341,8 @@ class TkxCustomValue {
   void AddTextLines(const AnsiString& text, Integer style, Integer firstPara, Integer nextPara,
                     bool asOneParagraph, bool ansi, const TkxTag& tag);
   // The same for raw UTF-16 text (a leading byte-order mark of either order is honoured); VT and
-  // U+2028 also break lines, U+2029 paragraphs. An odd byte count raises "Inner Error".
+  // U+2028 also break lines, U+2029 paragraphs, NUL becomes "#". An odd byte count raises
+  // "Inner Error".
   void AddTextLinesW(const AnsiString& rawText, Integer style, Integer firstPara,
                      Integer nextPara, bool asOneParagraph);
 
