@@ -130,8 +130,8 @@ class TDocValue : public TRichEditValue {
   void FreePendingTag();
 
   // Hot links.
-  void EnableHotLinks(bool force);
-  void DisableHotLinks();
+  virtual void EnableHotLinks(bool force);
+  virtual void DisableHotLinks();
 
   // Drop caret bookkeeping.
   void BeginDropCaret();

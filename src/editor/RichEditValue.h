@@ -156,7 +156,7 @@ class TRichEditValue : public TkxCusRichEditValue {
   void DoJump(Integer id) override;
   void DoMouseOverItem(Integer id) override;
 
-  void GetOriginInParent(Integer& x, Integer& y) {
+  void GetOriginInParent(Integer& x, Integer& y) override {
     x = 0;
     y = GetVAlignOffset();
   }

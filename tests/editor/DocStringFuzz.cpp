@@ -143,8 +143,9 @@ TEST(DocStringFuzz, MutatedBlocksNeverCrashTheEditor) {
 
 // The main window loads contract after contract into one editor. Each document string of the
 // corpus is loaded after the one before, with the editor's state set as opening a contract sets
-// it; what it saves must load with the same texts into a new editor and, after the next
-// contract, into the same editor again (a contract stored and reopened later).
+// it; it must show the background and colour a new editor shows for it (nothing carried from the
+// contract before), and what it saves must load with the same texts into a new editor and, after
+// the next contract, into the same editor again (a contract stored and reopened later).
 TEST(DocStringFuzz, ContractsLoadedInSequenceInOneEditorSaveAndReload) {
   TFuzzEditors& ed = FreshEditors();
   const std::vector<std::string> inputs = test::FuzzCorpus("doc_string");
@@ -166,6 +167,10 @@ TEST(DocStringFuzz, ContractsLoadedInSequenceInOneEditorSaveAndReload) {
     sheet.kxTextFormats.GetItem(0)->Unicode = false;
     std::unique_ptr<TCusPageWeaver> fresh = NewEditor(&sheet);
     try {
+      std::unique_ptr<TCusPageWeaver> alone = NewEditor(&sheet);
+      alone->LoadFromString(ZCompress(inputs[k]));
+      EXPECT_EQ(main.GetColor(), alone->GetColor());
+      EXPECT_EQ(main.GetBackgroundObject().Style, alone->GetBackgroundObject().Style);
       fresh->LoadFromString(saved);
       EXPECT_EQ(Visible(DocText(*fresh)), Visible(text));
       if (!previousSaved.empty()) {
