@@ -432,6 +432,13 @@ void TCusPageWeaverPare::LoadFromString(std::string_view text) {
   // the stream turns out damaged.
   TMemoryStream backup;
   SaveNativeStream(backup);
+  // The stream's background and colour belong to its document: one that carries none gets a new
+  // editor's, not the ones of the contract shown before (which saving would store with it).
+  if (NativeOptions & kxnoReadBackground) {
+    background_->Style = kxbgStretched;
+    background_->ClearImage();
+    SetColor(clNone);
+  }
   bool ok = false;
   try {
     ok = LoadNativeStream(native);

@@ -1008,6 +1008,10 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // Every table gets a new row 0 holding its column numbers.
   void AddTableNumberRows();
 
+  // The key handling of this editor itself, reached by the cell editor it holds open: the cell
+  // editor passes its keys here.
+  void KeyDownFromCell(Word& Key, TShiftState Shift) { TCusPageWeaver::KeyDown(Key, Shift); }
+
  protected:
   void CreateWnd() override;
   void DoVScrolled() override;
@@ -1024,9 +1028,21 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void WMKillFocus(TMessage& m);
   void WMImeStartComposition(TMessage& m);
   void WMImeComposition(TMessage& m);
+  // A double-byte character in one WM_CHAR: low byte lead, high byte trail.
+  void TypeDoubleByteChar(Word code);
   void WMInputLangChange(TMessage& m);
   // A key that moves the caret: the move, with Shift selection and the edge event.
   void MoveKey(Word key, TShiftState shift, bool deselected);
+  // What a key does to this editor's document: selection handling, then typing, deleting, the
+  // paragraph break or a caret move.
+  void KeyAction(Word& Key, TShiftState Shift);
+  // Ctrl+Up and Ctrl+Down: the root editor scrolls one unit (True); other keys are not these.
+  bool ScrollRootByKey(Word Key, TShiftState Shift);
+  // The open cell editor of a table of this document (the in-place editor when it is one).
+  TCusPageWeaver* ActiveCellEditor();
+  // A key of the open cell editor Cell: this editor's undo, redo, key event and scrolling; the
+  // editing itself in the cell.
+  void CellKeyDown(TCusPageWeaver& cell, Word& Key, TShiftState Shift);
   // A picture at the caret of the innermost editor, with a vertical shift when not 0, as one
   // undo step of kind 2.
   bool InsertPictureAsOneStep(const AnsiString& name, std::unique_ptr<TGraphic> graphic,

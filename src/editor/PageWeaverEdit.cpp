@@ -95,6 +95,11 @@ TCusPageWeaver::TCusPageWeaver(TComponent* AOwner) : TCusPageWeaverPare(AOwner) 
     if (!(EditorOptions & kxeoSingleLine)) m.Result |= DLGC_WANTALLKEYS;
     if (EditorOptions & kxeoWantTab) m.Result |= DLGC_WANTTAB;
   });
+  HandleMessage(WM_CHAR, [this, inherited = InheritedHandler(WM_CHAR)](TMessage& m) {
+    if (m.WParam < 256) return inherited(m);
+    TypeDoubleByteChar(Word(m.WParam));
+    m.Result = 1;
+  });
   HandleMessage(WM_INPUTLANGCHANGE, [this](TMessage& m) { WMInputLangChange(m); });
   HandleMessage(WM_IME_STARTCOMPOSITION,
                 [this, inherited = InheritedHandler(WM_IME_STARTCOMPOSITION)](TMessage& m) {

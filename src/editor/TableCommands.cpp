@@ -778,10 +778,11 @@ void TCusPageWeaver::SetSelCellVAlign(TInFormTextVA vAlign) {
 }
 
 void TCusPageWeaver::SetSelCellsReadOnly(bool readOnly) {
-  // The read-only setter colours the cell too: that colour is set first, so that an undo gives
-  // the cell its old colour back.
-  if (RunBlockCommand(*this, [readOnly](TInForm&, TTableStep& step, TInFormCell&, Integer row,
+  // The read-only setter colours a cell whose state changes: that colour is set first, so that an
+  // undo gives the cell its old colour back. A cell already in the state keeps its colour.
+  if (RunBlockCommand(*this, [readOnly](TInForm&, TTableStep& step, TInFormCell& cell, Integer row,
                                         Integer col, const TBlock&) {
+        if (cell.GetReadOnly() == readOnly) return;
         step.SetCell(row, col, "Color", readOnly ? clBtnFace : clWhite);
         step.SetCell(row, col, "ReadOnly", readOnly);
       }))

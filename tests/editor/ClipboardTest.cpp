@@ -549,7 +549,7 @@ TEST_F(DropTest, DropCaretFollowsTheMouse) {
   chinese->Charset = GB2312_CHARSET;
   chinese->BiDiMode = kxbdLToR;
   const std::string gbk = "{5}甲乙双方";  // four double-byte characters
-  for (const std::string spec : {std::string("abcdefg"), std::string("{3}abcdefg"), gbk}) {
+  for (const std::string& spec : {std::string("abcdefg"), std::string("{3}abcdefg"), gbk}) {
     SCOPED_TRACE(spec);
     Build(spec);
     V()->BeginDropCaret();

@@ -107,6 +107,17 @@ TEST_F(TableCommandsTest, EachCommandIsOneUndoStepAndReadOnlyRefusesIt) {
        [](TableCommandsTest& t) { return t.At(1, 1)->VAlign == vaCenter && t.At(1, 2)->VAlign == vaCenter; }},
       {"block read-only", Block(2, 0, 1, 3), [](TCusPageWeaver& e) { e.SetSelCellsReadOnly(true); },
        [](TableCommandsTest& t) { return t.At(2, 0)->GetReadOnly() && t.At(2, 2)->GetReadOnly(); }},
+      {"block writable again: only the read-only cell turns white",
+       [](TableCommandsTest& t) {
+         t.At(1, 0)->SetReadOnly(true);
+         t.At(1, 1)->Color = TColor(0xFFFF);
+         t.SelectBlock(1, 0, 1, 2);
+       },
+       [](TCusPageWeaver& e) { e.SetSelCellsReadOnly(false); },
+       [](TableCommandsTest& t) {
+         return !t.At(1, 0)->GetReadOnly() && t.At(1, 0)->Color == clWhite &&
+                t.At(1, 1)->Color == TColor(0xFFFF);
+       }},
       {"one border hidden", Block(1, 1, 1, 1), [](TCusPageWeaver& e) { e.SetSelCellBorder(0, false); },
        [](TableCommandsTest& t) {
          return !t.At(1, 1)->VisibleBorders()->Left && t.At(1, 1)->VisibleBorders()->Top &&

@@ -30,7 +30,7 @@ Integer LayerIndexOfName(const TStrings* layers, const std::string& name) {
 // ---- TSelectLayer ----
 
 TSelectLayer::TSelectLayer(TComponent* owner, const TStrings* layers)
-    : TDrawDialog(owner, "选择图层", 260, 300), layers_(layers) {
+    : TDrawDialog(owner, "选择图层", 260, 300) {
   Label1 = Place<TLabel>(this, 10, 10, 90, 16, "当前图层：");
   L_curLayer = Place<TLabel>(this, 105, 10, 140, 16);
   Label2 = Place<TLabel>(this, 10, 32, 90, 16, "当前图形图层：");

@@ -39,9 +39,6 @@ class TSelectLayer : public TDrawDialog {
 
   void SetLayerIndex(Integer index);
   void ListBox1Click();
-
- private:
-  const TStrings* layers_;
 };
 
 // The layer picker for callers outside the figure forms (the drawing layer's hook): Choice's

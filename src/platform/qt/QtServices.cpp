@@ -594,7 +594,11 @@ class TQtDialogService : public TDialogService {
       Application->HandleMessage();
       if (form.ModalResult != mrNone && !form.CloseQuery()) form.ModalResult = mrNone;
     }
-    if (w) w->setWindowModality(Qt::NonModal);
+    if (w) {
+      // The modality ends with the window's showing: the other windows take input again.
+      w->hide();
+      w->setWindowModality(Qt::NonModal);
+    }
     return form.ModalResult;
   }
 

@@ -130,11 +130,12 @@ TEST(HtmlInjection, HostileValuesKeepAttributesAndRulesIntact) {
     }
     // The marker's picture file: in the list item's style, or as the picture of a paragraph.
     const std::string marks = "marks/" + kHostile + ".png";
-    if (c.Options & kxhoListsAsParagraphs)
+    if (c.Options & kxhoListsAsParagraphs) {
       EXPECT_NE(out.find("\n" + marks), std::string::npos) << out;
-    else if (c.Css)
+    } else if (c.Css) {
       EXPECT_NE(html.find("list-style-image: url(" + CssQuoteString(marks, true) + ")"),
                 std::string::npos);
+    }
     // The level font's name: a face attribute, or a CSS string in the marker's span.
     if (c.Options & kxhoListsAsParagraphs) {
       if (c.Css)

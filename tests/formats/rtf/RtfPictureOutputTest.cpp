@@ -107,10 +107,12 @@ TEST(RtfPictureOutput, EachKindTakesTheFormOfItsOption) {
     std::string data = HexToStr(hex);
     // A Windows metafile goes without its placeable header and starts with the metafile
     // header, an enhanced one whole.
-    if (std::string(c.Head).find("wmetafile") != std::string::npos)
+    if (std::string(c.Head).find("wmetafile") != std::string::npos) {
       EXPECT_EQ(data.substr(0, 6), std::string("\x01\x00\x09\x00\x00\x03", 6)) << c.Kind;
-    if (std::string(c.Head).find("emfblip") != std::string::npos)
+    }
+    if (std::string(c.Head).find("emfblip") != std::string::npos) {
       EXPECT_EQ(data.substr(40, 4), " EMF") << c.Kind;
+    }
   }
   // A loaded Windows metafile is written with the bytes it was loaded from.
   std::string wmf = Picture("pic.wmf");
