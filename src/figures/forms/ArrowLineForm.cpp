@@ -163,13 +163,15 @@ void ShowArrowLineProperties(TCustomArrowLine* f, TDocView* view) {
   f->Pen.SetStyle(form.ShapePen.GetStyle());
   f->FilledArrows = form.CK_FillArrow->GetChecked();
   f->UseArrows = form.RG_Bzlx->GetItemIndex() == 0;
-  TFigureForm::Guarded([&] {
+  try {
     f->MarkLineWidth = FormInteger(form.E_BzLineWidth);
     f->Pen.SetWidth(FormInteger(form.E_LineWidth));
     f->ArrowLength = f->FromDisplayLength(FormFloat(form.E_ArrowLength)) / k;
     f->ArrowAngle = FormFloat(form.E_Arrowjd) * kRadPerDeg;
     MoveToLayer(f, form.ChosenLayer);
-  });
+  } catch (const TFormValueError&) {
+    // The values before the first one that is not a number stay applied.
+  }
   f->Changed();
 }
 

@@ -161,31 +161,21 @@ void TFigureForm::FillCommon(TCustomFigure* figure) {
 }
 
 void TFigureForm::ApplyCommon(TCustomFigure* figure, TDocView* view, const std::function<void()>& kind) {
-  TakeSwatchPen(figure, view);
-  figure->Brush.Assign(ShapeBrush);
-  Guarded([&] {
-    if (E_LineWidth) figure->Pen.SetWidth(FormInteger(E_LineWidth));
-    if (kind) kind();
-    MoveToLayer(figure, ChosenLayer);
-  });
-  // SetFillBlock keeps a clone scaled back by the chain scale.
-  if (FillChanged) figure->SetFillBlock(FillBlock);
-  figure->Changed();
-}
-
-void TFigureForm::TakeSwatchPen(TCustomFigure* figure, TDocView* view) {
   if (view) view->SaveUndo(2);
   figure->Invalidate();
   figure->Pen.SetColor(ShapePen.GetColor());
   figure->Pen.SetStyle(ShapePen.GetStyle());
-}
-
-void TFigureForm::Guarded(const std::function<void()>& block) {
+  figure->Brush.Assign(ShapeBrush);
   try {
-    block();
+    if (E_LineWidth) figure->Pen.SetWidth(FormInteger(E_LineWidth));
+    if (kind) kind();
+    MoveToLayer(figure, ChosenLayer);
   } catch (const TFormValueError&) {
     // The values before the first one that is not a number stay applied.
   }
+  // SetFillBlock keeps a clone scaled back by the chain scale.
+  if (FillChanged) figure->SetFillBlock(FillBlock);
+  figure->Changed();
 }
 
 void TFigureForm::ColorClick() {

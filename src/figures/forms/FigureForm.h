@@ -83,10 +83,6 @@ class TFigureForm : public TDrawDialog {
   // Applying on OK: undo step, Invalidate, pen and brush, the guarded block (pen width, Kind,
   // layer), the fill block, Changed.
   void ApplyCommon(TCustomFigure* figure, TDocView* view, const std::function<void()>& kind);
-  // The first applying steps on OK: the undo step, Invalidate, pen colour and style of the swatch.
-  void TakeSwatchPen(TCustomFigure* figure, TDocView* view);
-  // Runs the guarded block: the first text that is not a number ends it silently.
-  static void Guarded(const std::function<void()>& block);
 
   void SetPenColor(TColor c);
   void ColorClick();

@@ -110,9 +110,11 @@ bool TEdgeBrowserForm::Run(TCustomMltLine* f, TDocView* view, const std::functio
   if (view) view->SaveUndo(2);
   f->Invalidate();
   f->Assign(Working.get());
-  TFigureForm::Guarded([&] {
+  try {
     if (kind) kind();
-  });
+  } catch (const TFormValueError&) {
+    // The values before the first one that is not a number stay applied.
+  }
   MoveToLayer(f, ChosenLayer);
   f->Changed();
   return true;
