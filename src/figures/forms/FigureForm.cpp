@@ -66,36 +66,6 @@ bool RunSelectLayer(TLayerChoice& choice) {
   return true;
 }
 
-// ---- TEdgeLabels ----
-
-void TEdgeLabels::Place(TFigureForm& form, const std::string& caption, Integer height) {
-  Group = form.Add<TGroupBox>(&form, 210, 10, 250, height, caption);
-  L_LineIndex = form.Add<TLabel>(Group, 10, 20, 100, 16);
-  Next = form.Add<TButton>(Group, 150, 16, 80, 22, "下一边线");
-  auto* start = form.Add<TGroupBox>(Group, 10, 44, 230, 40, "起点:");
-  L_qdx = form.Add<TLabel>(start, 8, 18, 100, 16);
-  L_qdy = form.Add<TLabel>(start, 118, 18, 100, 16);
-  auto* end = form.Add<TGroupBox>(Group, 10, 88, 230, 40, "终点:");
-  L_zdx = form.Add<TLabel>(end, 8, 18, 100, 16);
-  L_zdy = form.Add<TLabel>(end, 118, 18, 100, 16);
-}
-
-void TEdgeLabels::Show(TCustomFigure& figure, Integer index, const TOutlineSegment& edge) {
-  L_LineIndex->SetCaption(Format("第 %d 条边线", {index + 1}));
-  TFloatPoint s;
-  figure.ToDisplayPoint(edge.StartPoint, s);
-  L_qdx->SetCaption(Format("X: %1.3f", {s.X}));
-  L_qdy->SetCaption(Format("Y: %1.3f", {s.Y}));
-  ShowEnd(figure, edge.EndPoint);
-}
-
-void TEdgeLabels::ShowEnd(TCustomFigure& figure, const TFloatPoint& p) {
-  TFloatPoint t;
-  figure.ToDisplayPoint(p, t);
-  L_zdx->SetCaption(Format("X: %1.3f", {t.X}));
-  L_zdy->SetCaption(Format("Y: %1.3f", {t.Y}));
-}
-
 // ---- TFigureForm ----
 
 TFigureForm::TFigureForm(TComponent* owner, const std::string& caption, Byte controls, Integer width, Integer height)

@@ -92,12 +92,6 @@ class TFigureForm : public TDrawDialog {
   // The colour and line-style buttons of the working-copy forms: the copy takes the choice.
   void ColorClickOn(TCustomFigure& working);
   void StyleClickOn(TCustomFigure& working);
-  // A control of class T owned by the form (for the helpers that lay out shared groups).
-  template <class T>
-  T* Add(TWinControl* parent, Integer left, Integer top, Integer width, Integer height,
-         const std::string& caption = std::string()) {
-    return Place<T>(parent, left, top, width, height, caption);
-  }
 
  protected:
   // The top of the area where a kind places its controls (below the common controls).
@@ -105,25 +99,6 @@ class TFigureForm : public TDrawDialog {
   Integer ButtonTop = 0;
   // Runs the layer picker; Hide hides its four current-layer labels.
   void RunLayerPicker(bool hide);
-};
-
-// The edge group of the edge browsers: the edge number, "下一边线" and the edge's two ends shown
-// as "X: %1.3f" and "Y: %1.3f" in display coordinates.
-struct TEdgeLabels {
-  TGroupBox* Group = nullptr;
-  TLabel* L_LineIndex = nullptr;
-  TButton* Next = nullptr;
-  TLabel* L_qdx = nullptr;
-  TLabel* L_qdy = nullptr;
-  TLabel* L_zdx = nullptr;
-  TLabel* L_zdy = nullptr;
-
-  // Places the group (Caption, Height high) at the right of Form.
-  void Place(TFigureForm& form, const std::string& caption, Integer height);
-  // Shows edge Index (from 0) of Figure.
-  void Show(TCustomFigure& figure, Integer index, const TOutlineSegment& edge);
-  // Shows the local point P as the edge's end.
-  void ShowEnd(TCustomFigure& figure, const TFloatPoint& p);
 };
 
 // The index of the first layer line whose name is Name, -1 for none.

@@ -26,7 +26,6 @@ class TEdgeBrowserForm : public TFigureForm {
   Integer EdgeIndex = 0;
   bool Filling = false;
 
-  TEdgeLabels Edges;
   TLabel* L_LineCount;
   TEdit* L_Zc;  // read-only
   TLabel* L_LineIndex;

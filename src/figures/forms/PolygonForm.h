@@ -20,7 +20,6 @@ class TP_Polygon : public TFigureForm {
   TLabel* L_LineCount;
   TLabel* L_Zc;
   TLabel* L_Mj;
-  TEdgeLabels Edges;
   TLabel* L_LineIndex;
   TButton* B_NextEdge;  // "下一边线"
   TLabel* L_qdx;
