@@ -4,7 +4,9 @@
 //
 // For the display check of the test suite, KX_SELFCHECK_REPORT names a file: once the main
 // window is shown and painted, the program writes what the window shows there (one "key value"
-// line each) and closes the window as the person would.
+// line each) and closes the window as the person would. For scripts that drive the program as a
+// person does, KX_CONTROL_MAP names a file: while the main window is shown, the program keeps
+// writing there where the controls of the active window are on the screen (app/ControlMap.h).
 #include <QApplication>
 
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ControlMap.h"
 #include "app/MainForm.h"
 #include "app/Startup.h"
 #include "document/settings/SizeNames.h"
@@ -85,7 +88,21 @@ int main(int argc, char** argv) {
       main->Close();
     });
   }
+  const char* map = std::getenv("KX_CONTROL_MAP");
+  std::unique_ptr<kx::TTimer> mapTimer;
+  if (map && *map) {
+    std::string fileName = map;
+    mapTimer = std::make_unique<kx::TTimer>(nullptr);
+    mapTimer->SetInterval(200);
+    mapTimer->SetOnTimer([main, fileName](kx::TObject*) {
+      if (!main->IsShowing()) return;
+      kx::TForm* active = kx::Screen().ActiveForm();
+      kx::WriteControlMap(active && active->IsShowing() ? *active : *main, fileName + ".part");
+      std::rename((fileName + ".part").c_str(), fileName.c_str());
+    });
+  }
   app.Run();
+  mapTimer.reset();
   check.reset();
   kx::FreeSharedHintWindow();
   kx::DoneApplication();

@@ -55,3 +55,5 @@ kx_fuzz_target(draw_stream SOURCES drawing/DrawStreamFuzz.cpp drawing/DrawTestCl
                LIBRARY kx_drawing)
 kx_fuzz_target(project_stream SOURCES drawing/ProjectStreamFuzz.cpp drawing/ToolTestFigures.cpp
                drawing/DrawTestClasses.cpp LIBRARY kx_drawing ENTRY ProjectStreamFuzzOneInput)
+kx_fuzz_target(plain_text SOURCES formats/text/PlainTextFuzz.cpp LIBRARY kx_formats
+               ENTRY PlainTextFuzzOneInput)

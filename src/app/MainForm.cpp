@@ -1,6 +1,5 @@
 // The main window: layout, start-up and close, the template tree, the folder view and the search
-// page. The commands of the menus and tool bars are not wired here yet: the items exist with
-// their captions, shortcuts and hints, and the tool bars follow the editor's enabled state.
+// page. The menus, tool bars and context menus get their commands in MainCommands.cpp.
 #include "app/MainForm.h"
 
 #include <unistd.h>
@@ -52,6 +51,11 @@ void SetAppPath(const std::string& folder) {
 TTemplateLibrary& TemplateLibrary() {
   static TTemplateLibrary library;
   return library;
+}
+
+TOpenDialog& PictureOpenDialog() {
+  static TOpenDialog dialog(nullptr);
+  return dialog;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -269,7 +273,11 @@ TFHTMB::TFHTMB(TComponent* AOwner) : TForm(AOwner) {
   // Copies carry Unicode text and RTF beside the native format, so that other programs on the
   // desktop take the text with its formatting.
   Rich->Options |= kxoCopyUnicode | kxoCopyRtf;
+  // Drops take documents as RTF and files beside the native format, text and pictures.
+  Rich->DropFormats |= 0x02 | 0x100;
   Rich->OnChange = [this](TObject* s) { RichChange(s); };
+  CreatePopupMenus();
+  WireCommands();
 
   SetWindowState(wsMaximized);
   OnCreate = [this](TObject* s) { FormCreate(s); };
@@ -278,7 +286,16 @@ TFHTMB::TFHTMB(TComponent* AOwner) : TForm(AOwner) {
   OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
 }
 
-TFHTMB::~TFHTMB() = default;
+TFHTMB::~TFHTMB() {
+  // The editor and its cell editor (which holds copies of the editor's events) go after this
+  // window's own part: their reports must not reach it any more.
+  Rich->FreeInplaceEditor();
+  Rich->OnChange = nullptr;
+  Rich->OnDocSelecting = nullptr;
+  Rich->OnCaretChange = nullptr;
+  Rich->OnCellEnter = nullptr;
+  Rich->OnAfterFontFormatChange = nullptr;
+}
 
 void TFHTMB::CreateMenus() {
   MainMenu1 = new TMainMenu(this);
@@ -292,9 +309,6 @@ void TFHTMB::CreateMenus() {
                              {"mPreview", "打印预览", 0},
                              {"mPrint", "打印", 0},
                              {"", "-", 0}});
-  for (const char* n : {"mPageSetup", "mPrint"})
-    static_cast<TMenuItem*>(FindComponent(n))->SetEnabled(false);
-  static_cast<TMenuItem*>(FindComponent("mPreview"))->OnClick = [this](TObject*) { Rich->PrintPreview(); };
   static_cast<TMenuItem*>(FindComponent("mImport"))->OnClick = [this](TObject* s) { ImportFile1Click(s); };
   static_cast<TMenuItem*>(FindComponent("mExport"))->OnClick = [this](TObject* s) { mExportClick(s); };
   mExit = AddMenuItem(this, mFile, "mExit", "退出");
@@ -422,9 +436,9 @@ void TFHTMB::CreateToolBars() {
   // The font name and size boxes come first on the bar.
   ComFontName = new TComboBox(this);
   ComFontName->SetName("ComFontName");
-  ComFontName->Style = csDropDownList;
   ComFontName->SetParent(BarFont);
   ComFontName->SetBounds(0, 0, 140, 22);
+  FillFontNameList(*ComFontName);
   ComFontSize = new TComboBox(this);
   ComFontSize->SetName("ComFontSize");
   ComFontSize->SetParent(BarFont);
@@ -437,27 +451,6 @@ void TFHTMB::CreateToolBars() {
   BarFont->ButtonsChanged();
   for (const char* n : {"BtnUndo", "BtnRedo"})
     static_cast<TToolButton*>(FindComponent(n))->SetEnabled(false);
-  // Undo and redo: the menu items (Ctrl+Z, Ctrl+Y) and the buttons, which follow the stacks.
-  static_cast<TMenuItem*>(FindComponent("mUndo"))->OnClick = [this](TObject*) { Rich->Undo(); };
-  static_cast<TMenuItem*>(FindComponent("mRedo"))->OnClick = [this](TObject*) { Rich->Redo(); };
-  static_cast<TToolButton*>(FindComponent("BtnUndo"))->OnClick = [this](TObject*) { Rich->Undo(); };
-  static_cast<TToolButton*>(FindComponent("BtnRedo"))->OnClick = [this](TObject*) { Rich->Redo(); };
-  // Cut, copy and paste: the menu items (Ctrl+X, Ctrl+C, Ctrl+V) and the buttons.
-  auto cut = [this](TObject*) { Rich->CutToClipboard(); };
-  auto copy = [this](TObject*) {
-    static_cast<TToolButton*>(FindComponent("BtnPaste"))->SetEnabled(true);
-    Rich->CopyDef();
-  };
-  auto paste = [this](TObject*) { Rich->Paste(); };
-  static_cast<TMenuItem*>(FindComponent("mCut"))->OnClick = cut;
-  static_cast<TMenuItem*>(FindComponent("mCopy"))->OnClick = copy;
-  static_cast<TMenuItem*>(FindComponent("mPaste"))->OnClick = paste;
-  static_cast<TToolButton*>(FindComponent("BtnCut"))->OnClick = cut;
-  static_cast<TToolButton*>(FindComponent("BtnCopy"))->OnClick = copy;
-  static_cast<TToolButton*>(FindComponent("BtnPaste"))->OnClick = paste;
-  static_cast<TToolButton*>(FindComponent("BtnPrintPreview"))->OnClick = [this](TObject*) {
-    Rich->PrintPreview();
-  };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -481,7 +474,10 @@ void TFHTMB::FormShow(TObject*) {
 
 void TFHTMB::LoadTranslation(const std::string& fileName) { Rich->LoadTranslation(fileName); }
 
-void TFHTMB::FormCloseQuery(TObject*, bool& CanClose) { CanClose = true; }
+void TFHTMB::FormCloseQuery(TObject*, bool& CanClose) {
+  Rich->FreeFindDialogs();
+  CanClose = true;
+}
 
 void TFHTMB::FormClose(TObject*, TCloseAction& Action) {
   if (LibraryModified) {
@@ -613,6 +609,8 @@ void TFHTMB::TreeMBChange(TObject*, TTreeNode* Node) {
     ShowFolderContents();
   }
   EnableToolBars(contract);
+  // The buttons that follow the editor's reports show the opened contract's state at once.
+  if (contract) UpdateCommandStates();
   StatusBar1->Invalidate();
 }
 
@@ -624,6 +622,7 @@ void TFHTMB::OpenContract(Integer index, TTreeNode* node) {
     if (content.empty()) {
       Rich->ClearDocument();
       Rich->FormatTail();
+      Rich->SetFontSize(Utf8ToAnsi("五号", 936));
     } else {
       Rich->LoadFromString(content);
     }
@@ -748,17 +747,21 @@ void TFHTMB::BtnLocateClick(TObject*) {
 
 void TFHTMB::ListBox1DblClick(TObject* Sender) { BtnLocateClick(Sender); }
 
-// ---------------------------------------------------------------------------------------------
-// Editor events.
-
-void TFHTMB::RichChange(TObject*) {
-  LibraryModified = true;
-  static_cast<TToolButton*>(FindComponent("BtnUndo"))->SetEnabled(Rich->UndoEnabled());
-  static_cast<TToolButton*>(FindComponent("BtnRedo"))->SetEnabled(Rich->RedoEnabled());
-}
 
 // ---------------------------------------------------------------------------------------------
 // Import and export.
+
+TOpenDialog& TFHTMB::PrepareDialog(TOpenDialog& dialog, const std::string& title,
+                                   const std::string& initialDir, const std::string& filter,
+                                   const std::string& defaultExt) {
+  dialog.Title = title;
+  dialog.InitialDir = initialDir;
+  dialog.Filter = filter;
+  dialog.DefaultExt = defaultExt;
+  LastDialogDir = initialDir;
+  LastDialogFilter = filter;
+  return dialog;
+}
 
 std::unique_ptr<TOpenDialog> TFHTMB::PrepareFileDialog(const std::string& title,
                                                        const std::string& initialDir,
@@ -766,13 +769,13 @@ std::unique_ptr<TOpenDialog> TFHTMB::PrepareFileDialog(const std::string& title,
                                                        const std::string& defaultExt) {
   std::unique_ptr<TOpenDialog> dialog =
       isOpen ? std::make_unique<TOpenDialog>(this) : std::make_unique<TSaveDialog>(this);
-  dialog->Title = title;
-  dialog->InitialDir = initialDir;
-  dialog->Filter = filter;
-  dialog->DefaultExt = defaultExt;
-  LastDialogDir = initialDir;
-  LastDialogFilter = filter;
+  PrepareDialog(*dialog, title, initialDir, filter, defaultExt);
   return dialog;
+}
+
+TOpenDialog& TFHTMB::PreparePictureDialog(const std::string& title, const std::string& initialDir,
+                                          const std::string& filter, const std::string& defaultExt) {
+  return PrepareDialog(PictureOpenDialog(), title, initialDir, filter, defaultExt);
 }
 
 namespace {

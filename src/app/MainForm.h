@@ -4,8 +4,10 @@
 // below. It loads the template library when it is first shown, opens the contract selected in the
 // tree in the editor, stores an edited contract back into its record when the selection moves
 // away, and writes the library when it closes.
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/TemplateLibrary.h"
@@ -19,6 +21,8 @@
 namespace kx {
 
 class TFormat;
+class TInForm;
+class TkxCAD;
 class TPageWeave;
 
 // Program-wide state.
@@ -30,6 +34,8 @@ void SetAppPath(const std::string& folder);
 std::string ExecutableFolder();
 // LibraryRecords: the template library of the program folder, one record per tree node.
 TTemplateLibrary& TemplateLibrary();
+// The one open-picture dialog, made on first use and shared by every picture command.
+TOpenDialog& PictureOpenDialog();
 
 // The folder view: a scroll box that draws the divider between its two columns of names.
 class TFolderView : public TScrollBox {
@@ -134,6 +140,62 @@ class TFHTMB : public TForm {
 
   // Editor events.
   void RichChange(TObject* Sender);
+  void RichDocSelecting(TObject* Sender);
+  void RichCaretChange(TObject* Sender);
+  void RichCellEnter(TObject* Sender, Integer FormIndex, Integer Col, Integer Row);
+  void RichAfterFontFormatChange(TObject* Sender);
+
+  // The commands (MainCommands.cpp). The context menus: the editor's, and the one shown over an
+  // embedded drawing, whose popup component is that drawing.
+  TPopupMenu* PopupRich = nullptr;
+  TPopupMenu* PopupCAD = nullptr;
+  // The shared colour dialog.
+  TColorDialog* ColorDialog = nullptr;
+  TMenuItem* MenuItemNamed(std::string_view name) const;
+  TToolButton* ButtonNamed(std::string_view name) const;
+  // The menus' opening events: they set the items' enabled and pressed states.
+  void mnuEditClick(TObject* Sender);
+  void mInsertClick(TObject* Sender);
+  void mTable1Click(TObject* Sender);
+  void mViewClick(TObject* Sender);
+  void mToolBar1Click(TObject* Sender);
+  // Commands that do more than one call into the editor.
+  void InsertTableClick(TObject* Sender);
+  void InsertRowsClick(TObject* Sender);
+  void InsertColsClick(TObject* Sender);
+  void DeleteRowsClick(TObject* Sender);
+  void DeleteColsClick(TObject* Sender);
+  void SplitCellClick(TObject* Sender);
+  void AppendRowClick(TObject* Sender);
+  void AppendColClick(TObject* Sender);
+  void ColWidthClick(TObject* Sender);
+  void RowHeightClick(TObject* Sender);
+  void CellBackPictureClick(TObject* Sender);
+  void ClearCellBackPictureClick(TObject* Sender);
+  void CellBKColorClick(TObject* Sender);
+  void CellReadOnlyClick(TObject* Sender);
+  void VAlignClick(TObject* Sender);
+  void CellBorderClick(TObject* Sender);
+  void ParaAlignClick(TObject* Sender);
+  void FontColorClick(TObject* Sender);
+  void BackColorClick(TObject* Sender);
+  void ComFontNameChange(TObject* Sender);
+  void ComFontSizeChange(TObject* Sender);
+  void InsertPictureClick(TObject* Sender);
+  void IndexBoxClick(TObject* Sender);
+  void CheckBoxClick(TObject* Sender);
+  void ScreenSnapClick(TObject* Sender);
+  void SpecialCharClick(TObject* Sender);
+  void EditDocumentClick(TObject* Sender);
+  void SaveDrawingAsBitmapClick(TObject* Sender);
+  // The drawing the drawing context menu opened over, nullptr when none.
+  TkxCAD* PopupDrawing() const;
+  // The status panels of the cell last entered.
+  void ShowCellPanels();
+  // The table with that number among the document's tables, nullptr when there is none.
+  TInForm* TableByNumber(Integer number);
+  // Brings every enabled and pressed state that follows the editor up to date.
+  void UpdateCommandStates();
 
   // Import and export. The file dialogs are made per command (the caller frees them).
   std::unique_ptr<TOpenDialog> PrepareFileDialog(const std::string& title,
@@ -146,15 +208,28 @@ class TFHTMB : public TForm {
   void ImportFile1Click(TObject*) { ImportFile(false); }
   void mInsertFileClick(TObject*) { ImportFile(true); }
   void mExportClick(TObject* Sender);
+  // Sets title, starting folder, filter and default extension of the shared picture dialog.
+  TOpenDialog& PreparePictureDialog(const std::string& title, const std::string& initialDir,
+                                    const std::string& filter, const std::string& defaultExt);
   // The last file dialog's starting folder and filter.
   std::string LastDialogDir, LastDialogFilter;
+
 
   // Hands the translation file to the editor.
   virtual void LoadTranslation(const std::string& fileName);
 
  private:
+  // Sets the four dialog properties and remembers folder and filter.
+  TOpenDialog& PrepareDialog(TOpenDialog& dialog, const std::string& title,
+                             const std::string& initialDir, const std::string& filter,
+                             const std::string& defaultExt);
   void CreateMenus();
   void CreateToolBars();
+  void CreatePopupMenus();
+  void WireCommands();
+  // Runs Action with the editor's cell-enter and caret-change events detached (Caret only: the
+  // caret-change event alone), attaching them again afterwards, also on an error.
+  void WithEventsDetached(bool cellEnterToo, const std::function<void()>& action);
   void BuildTree();
   void OpenContract(Integer index, TTreeNode* node);
   void EnableToolBars(bool enabled);

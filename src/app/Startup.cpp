@@ -40,6 +40,7 @@ void RegisterSystemClasses() {
   RegisterProjectClasses();
   RegisterImageLibraryClasses();
   RegisterDrawingEditorClasses();
+  RegisterEditorClasses();
   RegisterKxClipboardFormats();
   CreateSharedHintWindow();
   InstallPrintForms();

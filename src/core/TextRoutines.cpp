@@ -390,4 +390,17 @@ bool HasLineBreakChars(std::string_view text, bool wide) {
   return false;
 }
 
+// ASCII letters upper-cased at character starts in double-byte ANSI text: a trail byte is never changed.
+AnsiString UpperAnsiText(const AnsiString& text) {
+  AnsiString r = text;
+  for (size_t i = 0; i < r.size(); ++i) {
+    if (IsGbkLeadByte(Byte(r[i])) && i + 1 < r.size()) {
+      ++i;
+      continue;
+    }
+    if (r[i] >= 'a' && r[i] <= 'z') r[i] = char(r[i] - 'a' + 'A');
+  }
+  return r;
+}
+
 }  // namespace kx

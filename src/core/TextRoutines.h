@@ -83,4 +83,7 @@ AnsiString RawUnicodeToHtml(std::string_view raw, bool noEscape);
 AnsiString HtmlEntityOf(WideChar ch);
 UTF8String RawUnicodeToHtmlUtf8(std::string_view raw, bool plain);
 
+// ASCII letters upper-cased at character starts of double-byte ANSI text (trail bytes kept).
+AnsiString UpperAnsiText(const AnsiString& text);
+
 }  // namespace kx

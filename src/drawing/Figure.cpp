@@ -76,14 +76,19 @@ void DrawPatternPolyline(TCanvas* canvas, const std::vector<TPoint>& points, con
   DrawPatternPoints(canvas, points.data(), Integer(points.size()), pattern);
 }
 
-void StrokePixels(TCanvas* canvas, TPenStyle style, const std::vector<TPoint>& points) {
+void StrokePixels(TCanvas* canvas, TPenStyle style, const std::vector<TPoint>& points, bool closed) {
   if (style == psClear || points.size() < 2) return;
   canvas->BeginPath();
   const std::vector<Integer>& pattern = PenStylePattern(style);
-  if (!pattern.empty())
-    DrawPatternPolyline(canvas, points, pattern);
-  else
+  if (!pattern.empty()) {
+    std::vector<TPoint> run = points;
+    if (closed) run.push_back(points.front());
+    DrawPatternPolyline(canvas, run, pattern);
+  } else if (closed) {
+    canvas->Polygon(points);
+  } else {
     canvas->Polyline(points);
+  }
   canvas->EndPath();
   canvas->StrokePath();
 }

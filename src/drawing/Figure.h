@@ -61,8 +61,9 @@ std::string PenStyleName(Integer style);
 void DrawPatternPoints(TCanvas* canvas, const TPoint* points, Integer count, const std::vector<Integer>& pattern);
 void DrawPatternPolyline(TCanvas* canvas, const std::vector<TPoint>& points, const std::vector<Integer>& pattern);
 // Strokes a polyline of pixel positions with the canvas's pen as one path: styles 1-4 as dashes
-// whose pattern runs on across vertices, any other style plain; nothing for psClear.
-void StrokePixels(TCanvas* canvas, TPenStyle style, const std::vector<TPoint>& points);
+// whose pattern runs on across vertices, any other style plain (closed: a polygon); nothing for
+// psClear.
+void StrokePixels(TCanvas* canvas, TPenStyle style, const std::vector<TPoint>& points, bool closed = false);
 
 class TCustomFigure : public TDocItem {
   KX_CLASS(TCustomFigure)

@@ -354,19 +354,24 @@ bool TCustomWdbxFigure::HitTest(const TFloatPoint& p, double) {
 }
 
 void TCustomWdbxFigure::PaintDevicePolygon(TCanvas* canvas, bool fillToo) {
-  if (fillToo && Brush.GetStyle() != bsClear) {
+  PaintClosedPolygon(canvas, DevicePolygon, Brush.GetStyle(), Pen.GetStyle(), fillToo);
+}
+
+void PaintClosedPolygon(TCanvas* canvas, const std::vector<TPoint>& points, TBrushStyle brush, TPenStyle pen,
+                        bool fillToo) {
+  if (fillToo && brush != bsClear) {
     canvas->BeginPath();
-    canvas->Polygon(DevicePolygon);
+    canvas->Polygon(points);
     canvas->EndPath();
     canvas->FillPath();
   }
-  if (Pen.GetStyle() == psClear) return;
+  if (pen == psClear) return;
   canvas->BeginPath();
-  const std::vector<Integer>& pattern = PenStylePattern(Pen.GetStyle());
+  const std::vector<Integer>& pattern = PenStylePattern(pen);
   if (!pattern.empty())
-    DrawPatternPoints(canvas, DevicePolygon.data(), Integer(DevicePolygon.size()), pattern);
+    DrawPatternPoints(canvas, points.data(), Integer(points.size()), pattern);
   else
-    canvas->Polygon(DevicePolygon);
+    canvas->Polygon(points);
   canvas->EndPath();
   canvas->StrokePath();
 }

@@ -141,4 +141,10 @@ class TCustomWdbxFigure : public TCustomFigure {
   void PaintFillBlock(TDrawContext ctx);
 };
 
+// A closed polygon (the last point repeating the first) filled as a path with the selected brush
+// when FillToo and the brush style is not clear, then stroked as a path, dashed for the pen
+// styles 1-4; nothing stroked for psClear.
+void PaintClosedPolygon(TCanvas* canvas, const std::vector<TPoint>& points, TBrushStyle brush, TPenStyle pen,
+                        bool fillToo);
+
 }  // namespace kx

@@ -130,8 +130,10 @@ void CloseOutline(TOutline& outline) {
     }
   }
   TSegmentList kept;
+  // A whole-circle arc starts and ends at one point but is not empty: only its sweep tells.
   for (const TOutlineSegment& seg : s)
-    if (!SamePoint(seg.StartPoint, seg.EndPoint)) kept.push_back(seg);
+    if (seg.Kind == 1 ? seg.EndAngle - seg.StartAngle > kGeomEpsilon : !SamePoint(seg.StartPoint, seg.EndPoint))
+      kept.push_back(seg);
   s.swap(kept);
   for (size_t i = 0; i + 1 < s.size();) {
     if (s[i].Kind == 0 && s[i + 1].Kind == 0 && LinesParallel(SegmentToLine(s[i]), SegmentToLine(s[i + 1]))) {

@@ -57,8 +57,39 @@ void TDocValue::CaretEnd(bool ctrl) {
   UpdateCaret(true, false, true);
 }
 
+bool TDocValue::ParaMoveApplies(bool shift) {
+  return shift && GetStyle() && GetStyle()->SelectionMode == tdoVTwoA && SelectionSpansParas();
+}
+
+void TDocValue::CaretParaUp() {
+  Integer line = CurLine;
+  while (line > 0 && !IsParaStartLine(line)) --line;
+  if (line > 0) --line;
+  while (line > 0 && !IsParaStartLine(line)) --line;
+  CurLine = line;
+  Integer off = GetLineStartOffset(line);
+  SkipMarkerLine(true, off);
+  BuildCaretStopsAt(off);
+  UpdateCaret(true, false, true);
+}
+
+void TDocValue::CaretParaDown() {
+  const Integer lastLine = Lines.Count() - 1;
+  Integer line = CurLine;
+  while (line < lastLine - 1 && !IsParaStartLine(line + 1)) ++line;
+  if (line < lastLine) ++line;
+  while (line < lastLine && !IsParaStartLine(line + 1)) ++line;
+  CurLine = line;
+  BuildCaretStopsAt(GetLineEndOffset(line));
+  UpdateCaret(true, false, true);
+}
+
 bool TDocValue::CaretLeft(bool shift, bool ctrl) {
   if (CurLine < 0 || CaretStops.empty()) return true;
+  if (ParaMoveApplies(shift)) {
+    CaretParaUp();
+    return false;
+  }
   const Integer item = GetCurItemNo(), pos = GetCurItemOffset();
   if (!ctrl || !IsTextItem(item) || pos <= 1) {
     if (CurStop <= 0) {
@@ -95,6 +126,10 @@ bool TDocValue::CaretLeft(bool shift, bool ctrl) {
 
 bool TDocValue::CaretRight(bool shift, bool ctrl) {
   if (CurLine < 0 || CaretStops.empty()) return true;
+  if (ParaMoveApplies(shift)) {
+    CaretParaDown();
+    return false;
+  }
   auto nextLine = [&]() -> bool {
     Integer first = 0, last = 0;
     VisualLine(*this, first, last);
@@ -145,6 +180,10 @@ bool TDocValue::CaretRight(bool shift, bool ctrl) {
 
 bool TDocValue::CaretUp(bool shift, bool ctrl) {
   if (CurLine < 0 || CaretStops.empty()) return true;
+  if (ParaMoveApplies(shift)) {
+    CaretParaUp();
+    return false;
+  }
   Integer first = 0, last = 0;
   VisualLine(*this, first, last);
   Integer target = first - 1;
@@ -178,6 +217,10 @@ bool TDocValue::CaretUp(bool shift, bool ctrl) {
 
 bool TDocValue::CaretDown(bool shift, bool ctrl) {
   if (CurLine < 0 || CaretStops.empty()) return true;
+  if (ParaMoveApplies(shift)) {
+    CaretParaDown();
+    return false;
+  }
   Integer first = 0, last = 0;
   VisualLine(*this, first, last);
   if (last >= Lines.Count() - 1) {

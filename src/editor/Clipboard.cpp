@@ -12,6 +12,8 @@
 #include "document/model/PictureItems.h"
 #include "document/settings/SizeNames.h"
 #include "editor/DocValue.h"
+#include "editor/DragDrop.h"
+#include "editor/FlatText.h"
 #include "editor/PageWeaver.h"
 #include "formats/rtf/RtfBuilder.h"
 #include "platform/controls/EmbeddedDrawing.h"
@@ -49,29 +51,20 @@ bool NativeStreamOfBlock(const std::string& block, std::string& stream) {
   return true;
 }
 
-// RTF from outside: the reading options' base folder is set for the insertion and picture files
-// are not read; both are put back afterwards.
-class TOutsideRtf {
- public:
-  TOutsideRtf(TCusPageWeaver* editor, const std::string& baseFolder)
-      : options_(editor->GetRtfReadOptions()) {
-    savedBase_ = options_->BasePath;
-    savedLinked_ = options_->ReadLinkedPictures;
-    options_->BasePath = baseFolder;
-    options_->ReadLinkedPictures = false;
-  }
-  ~TOutsideRtf() {
-    options_->BasePath = savedBase_;
-    options_->ReadLinkedPictures = savedLinked_;
-  }
-
- private:
-  TWordSOpener* options_;
-  AnsiString savedBase_;
-  bool savedLinked_;
-};
-
 }  // namespace
+
+TOutsideRtf::TOutsideRtf(TCusPageWeaver* editor, const std::string& baseFolder)
+    : options_(editor->GetInnermostEditor()->GetRtfReadOptions()) {
+  savedBase_ = options_->BasePath;
+  savedLinked_ = options_->ReadLinkedPictures;
+  options_->BasePath = baseFolder;
+  options_->ReadLinkedPictures = false;
+}
+
+TOutsideRtf::~TOutsideRtf() {
+  options_->BasePath = savedBase_;
+  options_->ReadLinkedPictures = savedLinked_;
+}
 
 // Formats ---------------------------------------------------------------------------------------
 
@@ -318,6 +311,46 @@ void TCusPageWeaver::DeleteSelection() {
   Invalidate();
 }
 
+// Copied cells ------------------------------------------------------------------------------------
+
+void TCusPageWeaver::PrepareCopiedCells() {
+  TSharedSettings& shared = SharedSettings();
+  shared.CopiedCellsText.clear();
+  Integer left = 0, top = 0, right = -1, bottom = -1;
+  TInForm* current = GetCurrentTable();
+  shared.CopyingCellBlock = current && GetSelCellBlock(left, top, right, bottom) > 1;
+  if (shared.CopyingCellBlock)
+    for (Integer r = top; r <= bottom; ++r) {
+      for (Integer c = left; c <= right; ++c) {
+        // A position covered by a merged cell has no text of its own.
+        TInFormCell* cell = r < current->RowCount() && c < current->ColCount()
+                                ? current->GetCell(r, c) : nullptr;
+        if (cell) {
+          WideString text;
+          RetrieveDocTextW(*cell->GetEditingValue(), text);
+          shared.CopiedCellsText += WideToAnsi(text);
+        }
+        shared.CopiedCellsText += '\t';
+      }
+      shared.CopiedCellsText += "\r\n";
+    }
+  // A copied block counts as a table. With a cell being edited the copy takes the cell's text,
+  // which holds no table, so that it can be pasted into another cell.
+  bool table = shared.CopyingCellBlock;
+  TDocValue* v = GetDocValue();
+  Integer si = 0, so = 0, ei = -1, eo = 0;
+  if (GetInnermostEditor() == this && v->SelectionExists(false, false))
+    v->GetSelectionItemRange(si, so, ei, eo, true);
+  for (Integer i = std::max(0, si); i <= ei && i < v->ItemCount() && !table; ++i)
+    if (auto* t = dynamic_cast<TInForm*>(v->GetItem(i))) {
+      Integer rt = 0, rows = 0, cols = 0, rl = 0;
+      table = t->GetSelectedRange(true, rt, rows, cols, rl);
+    }
+  shared.CopiedTable = table;
+}
+
+void TCusPageWeaver::FinishCopiedCells() { SharedSettings().CopyingCellBlock = false; }
+
 // Pasted tables -----------------------------------------------------------------------------------
 
 void TCusPageWeaver::RenamePastedTables() {
@@ -331,13 +364,17 @@ void TCusPageWeaver::RenamePastedTables() {
   for (Integer i = 0; i < v->ItemCount(); ++i) {
     auto* table = dynamic_cast<TInForm*>(v->GetItem(i));
     Integer n = 0;
-    if (table && !table->JustPasted && numberOf(table->Hint, n)) largest = std::max(largest, n);
+    if (table && !table->JustPasted && numberOf(v->GetItemText(i), n))
+      largest = std::max(largest, n);
   }
+  // The new name is the item's name (what the table commands look tables up by) and its hint.
   for (Integer i = 0; i < v->ItemCount(); ++i) {
     auto* table = dynamic_cast<TInForm*>(v->GetItem(i));
     if (!table || !table->JustPasted) continue;
     table->JustPasted = false;
-    table->Hint = "Form" + std::to_string(++largest);
+    const AnsiString name = "Form" + std::to_string(++largest);
+    v->SetItemText(i, name);
+    table->Hint = name;
   }
 }
 

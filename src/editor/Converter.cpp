@@ -144,7 +144,7 @@ bool TConverList::Convert(const std::string& fileName, Integer index) {
   TProcessRequest request;
   request.Program = entry.Path;
   request.Args = {"--headless", "--norestore", "--nolockcheck", "--nologo", "--nodefault",
-                  "-env:UserInstallation=file://" + folder / "profile"};
+                  "-env:UserInstallation=" + FileUrl(folder / "profile")};
   if (!entry.InFilter.empty()) request.Args.push_back("--infilter=" + entry.InFilter);
   request.Args.insert(request.Args.end(), {"--convert-to", "rtf", "--outdir", folder / "out", input});
   request.WorkDir = folder / "home";

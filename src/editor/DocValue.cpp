@@ -299,7 +299,10 @@ void TDocValue::AddStopsOfLine(Integer line, bool firstOfVisual, Integer nearSto
     bool placed = false;
     if (canvas && GetStyle()) {
       GetStyle()->ApplyStyle(*canvas, style, Byte(GetParaBiDiMode(GetItemParaNo(item))), false);
-      if (GetItemBiDiMode(item) != kxbdNoEffect &&
+      // A UTF-16 run may be reordered: its boundaries stand in their visual places. ANSI text
+      // is placed as it stands, where the extents give the places (the placement counts a
+      // double-byte character as one and has no place for its second byte).
+      if (GetItemBiDiMode(item) != kxbdNoEffect && flags != 0 &&
           GetTextCaretPositions(*canvas, run, positions, l->Width - l->JustifyExtra, flags) &&
           Integer(positions.size()) > l->Length) {
         // Caret placement: every boundary in its visual place.

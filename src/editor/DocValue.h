@@ -130,8 +130,8 @@ class TDocValue : public TRichEditValue {
   void FreePendingTag();
 
   // Hot links.
-  void EnableHotLinks(bool force);
-  void DisableHotLinks();
+  virtual void EnableHotLinks(bool force);
+  virtual void DisableHotLinks();
 
   // Drop caret bookkeeping.
   void BeginDropCaret();
@@ -192,6 +192,7 @@ class TDocValue : public TRichEditValue {
   void SetTextItemStyle(Integer itemNo, Integer styleNo);
   void SetNonTextItemStyle(Integer itemNo, Integer styleNo);
   void SetItemTag(Integer itemNo, const TkxTag& tag, bool noCopy);
+  void SetItemHint(Integer itemNo, const AnsiString& hint);
   void SetItemIntProp(Integer itemNo, Integer key, Integer value);
   void SetControlSize(Integer itemNo, Integer width, bool reformat, Integer height);
   TUpModifyNode* SetItemOrdProp(Integer itemNo, TPersistent* target, const std::string& propName,
@@ -340,6 +341,11 @@ class TDocValue : public TRichEditValue {
   bool CaretDown(bool shift, bool ctrl);
   void CaretPageUp();
   void CaretPageDown();
+  // Shift moves by whole paragraphs in paragraph selection mode once the selection crosses a
+  // paragraph start: to the start of the previous paragraph, to the end of the next.
+  bool ParaMoveApplies(bool shift);
+  void CaretParaUp();
+  void CaretParaDown();
   void BeginShiftSelection();
   void EndShiftSelection();
   // The item of a caret stop, and the offer of the caret to an item on the line a move goes to.

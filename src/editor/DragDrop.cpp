@@ -512,19 +512,9 @@ bool TCusPageWeaver::InsertDroppedFormat(const TDataObject& data, Word format, T
   if (format == CF_RTF) {
     if (bytes.empty()) return false;
     ins.Prepare();
-    TWordSOpener* options = e->GetRtfReadOptions();
-    const bool linked = options->ReadLinkedPictures;
-    options->ReadLinkedPictures = false;
+    TOutsideRtf outside(e, std::string());
     TMemoryStream s(bytes);
-    bool ok = false;
-    try {
-      ok = e->InsertRtf(s);
-    } catch (...) {
-      options->ReadLinkedPictures = linked;
-      throw;
-    }
-    options->ReadLinkedPictures = linked;
-    return ok;
+    return e->InsertRtf(s);
   }
   if (format == UrlFormat()) {
     const std::string address = DropAnsiText(bytes);
@@ -624,7 +614,12 @@ bool TCusPageWeaver::InsertDroppedFile(const std::string& fileName) {
       return InsertPicture(AnsiString(), std::move(graphic), 0);
     }
     const std::string ext = LowerCase(ExtractFileExt(fileName));
-    if (ext == ".rtf") return InsertRtfFile(fileName);
+    if (ext == ".rtf") {
+      // A dropped document is RTF from outside too: its folder is the base, and no picture file
+      // that it names is read.
+      TOutsideRtf outside(this, ExtractFilePath(fileName));
+      return InsertRtfFile(fileName);
+    }
     if (ext == ".raf") return InsertNativeFile(fileName);
     if (ext == ".txt") return InsertTextFile(fileName);
   } catch (const Exception&) {

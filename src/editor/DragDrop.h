@@ -18,6 +18,24 @@
 namespace kx {
 
 class TCusPageWeaver;
+class TWordSOpener;
+
+// RTF from outside the program (the clipboard, a drop) reads no picture file that its fields
+// name: only pictures embedded in the data are taken. While the guard lives, the innermost
+// editor's RTF reading options have the given base folder and read no linked picture; both are
+// put back afterwards.
+class TOutsideRtf {
+ public:
+  TOutsideRtf(TCusPageWeaver* editor, const std::string& baseFolder);
+  ~TOutsideRtf();
+  TOutsideRtf(const TOutsideRtf&) = delete;
+  TOutsideRtf& operator=(const TOutsideRtf&) = delete;
+
+ private:
+  TWordSOpener* options_;
+  std::string savedBase_;
+  bool savedLinked_;
+};
 
 // The native stream of a drag's "RAF" block; False when the block is shorter than its length or
 // than the length it states.

@@ -11,6 +11,7 @@
 
 #include "document/model/ControlItems.h"
 #include "document/model/PictureItems.h"
+#include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/DocValue.h"
 #include "editor/PageWeaver.h"
@@ -20,6 +21,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/Services.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -126,7 +128,17 @@ AnsiString DrawingTextOfHint(AnsiString hint) {
   return hint;
 }
 
+// The editor that shows the whole document: a cell editor's host (its value's top value belongs
+// to it), else the editor's own root. It keeps the open drawing.
+TCusPageWeaver* DocumentEditor(TCusPageWeaver* e) {
+  if (auto* top = dynamic_cast<TRichEditValue*>(e->GetDocValue()->GetTopValue()))
+    if (auto* editor = dynamic_cast<TCusPageWeaver*>(top->GetEditor())) return editor->GetRootEditor();
+  return e->GetRootEditor();
+}
+
 }  // namespace
+
+void RegisterEditorClasses() { RegisterClass(TEdit::StaticClass()); }
 
 // Style sheet -------------------------------------------------------------------------------------
 
@@ -196,7 +208,7 @@ bool TCusPageWeaver::InsertCADDrawing() {
   if (!control || !drawing) return false;
   made.release();
   HookDrawing(control);
-  const bool inCell = e != GetRootEditor();
+  const bool inCell = e != DocumentEditor(this);
   control->SetTag(inCell ? 1 : 0);
   control->SetBounds(0, 0, 200, 200);
   control->SetParent(e);
@@ -253,7 +265,7 @@ KX_CAD_FORWARDER(AlignFigures)
 #undef KX_CAD_FORWARDER
 
 void TCusPageWeaver::HookDrawing(TControl* control) {
-  TCusPageWeaver* root = GetRootEditor();
+  TCusPageWeaver* root = DocumentEditor(this);
   control->OnClick = [root](TObject* sender) { root->DrawingClick(sender); };
   control->OnMouseUp = [root](TObject* sender, TMouseButton button, TShiftState shift, Integer x,
                               Integer y) { root->DrawingMouseUp(sender, button, shift, x, y); };
@@ -264,7 +276,7 @@ void TCusPageWeaver::DrawingClick(TObject* sender) {
   if (!control) return;
   if (!SelectItemOfControl(control)) return;
   // Selecting the item moves no caret by itself: the drawing becomes the open one here.
-  TCusPageWeaver* root = GetRootEditor();
+  TCusPageWeaver* root = DocumentEditor(this);
   if (root->openDrawing_ != control) {
     root->StoreOpenDrawing();
     const auto& bad = root->unreadableDrawings_;
@@ -310,7 +322,7 @@ void TCusPageWeaver::DrawingMouseUp(TObject* sender, TMouseButton button, TShift
 // The open drawing --------------------------------------------------------------------------------
 
 void TCusPageWeaver::TrackOpenDrawing() {
-  TCusPageWeaver* root = GetRootEditor();
+  TCusPageWeaver* root = DocumentEditor(this);
   TCusDocElement* item = CaretItem(root->GetInnermostEditor()->GetDocValue());
   TControl* now = DrawingOf(item) ? static_cast<TKxVisiObjectElement*>(item)->GetControl() : nullptr;
   if (root->openDrawing_ && root->openDrawing_ != now) root->StoreOpenDrawing();
@@ -319,7 +331,7 @@ void TCusPageWeaver::TrackOpenDrawing() {
 }
 
 void TCusPageWeaver::StoreOpenDrawing() {
-  TCusPageWeaver* root = GetRootEditor();
+  TCusPageWeaver* root = DocumentEditor(this);
   if (root != this) return root->StoreOpenDrawing();
   if (!openDrawing_) return;
   // The open drawing is looked up among the document's items: one that left the document (its
@@ -360,7 +372,7 @@ bool TCusPageWeaver::RebuildDrawing(TKxVisiObjectElement* item) {
 }
 
 void TCusPageWeaver::RebuildDrawings(bool onlyEmpty) {
-  TCusPageWeaver* root = GetRootEditor();
+  TCusPageWeaver* root = DocumentEditor(this);
   if (root != this) return root->RebuildDrawings(onlyEmpty);
   if (!onlyEmpty) unreadableDrawings_.clear();
   Integer failed = 0;
@@ -409,9 +421,11 @@ void TCusPageWeaver::CopyDef() {
       d->RunDrawingCommand("CopySelection");
       return;
     }
-    if (SelectionExists()) TCusPageWeaverPare::CopyDef();
+    PrepareCopiedCells();
+    if (SharedSettings().CopyingCellBlock || SelectionExists()) TCusPageWeaverPare::CopyDef();
   } catch (const std::exception&) {
   }
+  FinishCopiedCells();
 }
 
 }  // namespace kx

@@ -302,13 +302,7 @@ void TCusPageWeaver::ApplyParaTemplate(Integer templateNo) {
           templates->ApplyDefaultToParaStyle(&copy);
         else if (templ < templates->Count())
           templates->GetItem(templ)->ApplyToParaStyle(&copy, false);
-        result = sheet->kxSegFormats.FindEqualStyle(old, &copy, kAllSectionInfos);
-        if (result < 0) {
-          TParagra* added = sheet->kxSegFormats.Add();
-          added->Assign(&copy);
-          added->Standard = false;
-          result = sheet->kxSegFormats.Count() - 1;
-        }
+        result = sheet->kxSegFormats.FindOrAdd(old, copy);
       });
   v->ApplyParaStyle(templateNo, 4);
 }
@@ -336,13 +330,7 @@ void TCusPageWeaver::ApplyTextTemplate(Integer templateNo, Integer paraNo) {
       templates->ApplyDefaultToTextStyle(&copy, para);
     else if (templ < templates->Count())
       templates->GetItem(templ)->ApplyToTextStyle(&copy, para, false);
-    result = sheet->kxTextFormats.FindEqualStyle(old, &copy, kAllTextInfos);
-    if (result < 0) {
-      TFontEx* added = sheet->kxTextFormats.Add();
-      added->Assign(&copy);
-      added->Standard = false;
-      result = sheet->kxTextFormats.Count() - 1;
-    }
+    result = sheet->kxTextFormats.FindOrAdd(old, copy);
   });
   v->ApplyStyleConversion(templateNo, 5, false);
 }

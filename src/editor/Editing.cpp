@@ -221,6 +221,11 @@ bool TDocValue::InsertTypedText(const AnsiString& text) {
   }
   Integer firstLine = -1, lastLine = -1;
   GetCaretParaLines(firstLine, lastLine);
+  // An empty paragraph takes the current paragraph style with its first character (the style
+  // chosen while the caret stood in it).
+  if (GetItemText(target).empty() && ItemStartsParagraph(target) && CurParaStyle >= 0 &&
+      GetStyle() && CurParaStyle < GetStyle()->kxSegFormats.Count())
+    GetItem(target)->ParaNo = CurParaStyle;
   const Integer flags = GetItemOptions(target);
   const Integer chars = RawTextLength(text, flags);
   if (chars == 1) {

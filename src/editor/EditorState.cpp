@@ -6,6 +6,10 @@
 #include "document/settings/PageSetup.h"
 #include "editor/DocValue.h"
 #include "editor/PageWeaver.h"
+#include "document/model/ControlItems.h"
+#include "platform/controls/EmbeddedDrawing.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Arithmetic.h"
 
 namespace kx {
@@ -69,30 +73,105 @@ void TCusPageWeaver::SetCaretLineColumn(Integer line, Integer column) {
   Invalidate();
 }
 
-void TCusPageWeaver::UpdatePageGeometry(bool showMargin) {
-  showPageMargin_ = showMargin;
+namespace {
+
+// The page geometry of the page record in screen pixels: the four margins (whole millimetres),
+// and into the shared page globals the page and body heights and the top and bottom margins.
+struct TPageMargins {
+  Integer Left = 0, Top = 0, Right = 0, Bottom = 0, TextWidth = 0;
+};
+TPageMargins ComputePageGeometry() {
   const TPageSetupRec& rec = PageSetupRec();
   const double perMm = GetScreenPpiY() / 25.4;
   auto px = [perMm](Integer tenths) { return Integer(Round(perMm * (tenths / 10))); };
-  const Integer left = px(rec.LeftMargin), top = px(rec.TopMargin);
-  const Integer right = px(rec.RightMargin), bottom = px(rec.BottomMargin);
+  TPageMargins m;
+  m.Left = px(rec.LeftMargin);
+  m.Top = px(rec.TopMargin);
+  m.Right = px(rec.RightMargin);
+  m.Bottom = px(rec.BottomMargin);
   const Integer paperAcross = rec.Orientation == 2 ? rec.PaperHeight : rec.PaperWidth;
   const Integer textMm = (paperAcross - rec.LeftMargin - rec.RightMargin) / 10;
-  MinTextWidth = MaxTextWidth = Integer(Round(perMm * textMm));
+  m.TextWidth = Integer(Round(perMm * textMm));
   TPageGlobals& page = PageGlobals();
   page.PageHeight = PageTenthsToPixels(PaperLengthTenths(rec));
-  page.TopMargin = top;
-  page.BottomMargin = bottom;
-  page.BodyHeight = page.PageHeight - top - bottom;
+  page.TopMargin = m.Top;
+  page.BottomMargin = m.Bottom;
+  page.BodyHeight = page.PageHeight - m.Top - m.Bottom;
+  return m;
+}
+
+}  // namespace
+
+void TCusPageWeaver::UpdatePageGeometry(bool showMargin) {
+  showPageMargin_ = showMargin;
+  const TPageMargins m = ComputePageGeometry();
+  MinTextWidth = MaxTextWidth = m.TextWidth;
   if (showMargin) {
-    LeftMargin = left;
-    TopMargin = top;
-    RightMargin = right;
-    BottomMargin = bottom;
+    LeftMargin = m.Left;
+    TopMargin = m.Top;
+    RightMargin = m.Right;
+    BottomMargin = m.Bottom;
   } else {
     LeftMargin = TopMargin = RightMargin = BottomMargin = 0;
   }
   Reformat();
+}
+
+// Queries of the main window --------------------------------------------------------------------
+
+Integer TCusPageWeaver::GetCaretLine() {
+  TDocValue* v = GetInnermostEditor()->GetDocValue();
+  return v->GetLineNumberAt(v->GetCurItemNo(), v->GetCurItemOffset());
+}
+
+Integer TCusPageWeaver::GetCaretColumn() {
+  return GetInnermostEditor()->GetDocValue()->CurStop + 1;
+}
+
+// A body height of 0 or less (margins that fill the paper) puts every line on page 1.
+Integer TCusPageWeaver::GetCaretPage() {
+  ComputePageGeometry();
+  TDocValue* v = GetDocValue();
+  if (v->ItemCount() == 0) return 0;
+  const TPageGlobals& page = PageGlobals();
+  if (page.BodyHeight <= 0 || v->CurLine < 0 || v->CurLine >= v->Lines.Count()) return 1;
+  const Integer below = v->Lines[v->CurLine]->Top - page.TopMargin;
+  if (below <= 0) return 1;
+  return (below + page.BodyHeight - 1) / page.BodyHeight;
+}
+
+Integer TCusPageWeaver::GetCurrentObjectKind() {
+  TDocValue* v = GetInnermostEditor()->GetDocValue();
+  const Integer i = v->GetCurItemNo();
+  if (i < 0 || i >= v->ItemCount()) return 0;
+  TCusDocElement* item = v->GetItem(i);
+  switch (item->StyleNo) {
+    case kxsTable: return 1;
+    case kxsControl: {
+      auto* c = static_cast<TKxVisiObjectElement*>(item)->GetControl();
+      if (dynamic_cast<TCustomEdit*>(c)) return 5;
+      if (dynamic_cast<TEmbeddedDrawingControl*>(c)) return 4;
+      return 0;
+    }
+    case kxsPicture: return v->GetItemText(i).empty() ? 2 : 3;
+    default: return 0;
+  }
+}
+
+void TCusPageWeaver::InsertString(const AnsiString& text) {
+  InsertText(text);
+}
+
+void TCusPageWeaver::GetAllText(Integer, AnsiString& text) {
+  TDocValue* v = GetDocValue();
+  text = v->ItemCount() > 0 ? v->GetItemTextA(0) : AnsiString();
+}
+
+void TCusPageWeaver::ClearUndoHistory() {
+  for (TCusPageWeaver* e : {this, GetInnermostEditor()}) {
+    e->GetDocValue()->UndoList->Clear();
+    e->GetDocValue()->RedoList->Clear();
+  }
 }
 
 }  // namespace kx

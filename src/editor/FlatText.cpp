@@ -6,7 +6,11 @@
 
 #include "core/TextRoutines.h"
 #include "document/layout/RichValue.h"
+#include "document/model/ItemKinds.h"
 #include "editor/PageWeaver.h"
+#include "platform/controls/Dialogs.h"
+#include "platform/rtl/CodePage.h"
+#include "tables/InForm.h"
 
 namespace kx {
 
@@ -229,6 +233,65 @@ void GetFlatTextRange(TCusPageWeaverPare& editor, Integer start, Integer count, 
 Integer GetFlatTextLength(TCusPageWeaverPare& editor) {
   Integer end = WalkLength(*editor.GetValue());
   return end > 0 ? end - 1 : 0;
+}
+
+}  // namespace kx
+
+// Text lookups -----------------------------------------------------------------------------------
+
+namespace kx {
+
+void RetrieveItemTextW(TkxCustomValue& document, Integer itemNo, WideString& text) {
+  text.clear();
+  if (itemNo < 0 || itemNo >= document.ItemCount()) return;
+  TCusDocElement* item = document.GetItem(itemNo);
+  if (item->StyleNo >= 0) {
+    text = AnsiToWide(document.GetItemTextA(itemNo));
+    return;
+  }
+  if (!item->QueryFlag(6)) return;
+  AnsiString t = document.GetItemText(itemNo);
+  item->SaveText(t, 0, &document, std::string(), true, itemNo);
+  if (!item->QueryFlag(5)) t = AnsiToRawUnicode(document.GetDoOriginIndex(), t);
+  text = RawToWideString(t);
+}
+
+void RetrieveDocTextW(TkxCustomValue& document, WideString& text) {
+  text.clear();
+  for (Integer i = 0; i < document.ItemCount(); ++i) {
+    if (i > 0 && !document.GetItem(i)->GetContinuesPrev()) text += u"\r\n";
+    WideString part;
+    RetrieveItemTextW(document, i, part);
+    text += part;
+  }
+}
+
+TInForm* FindTableNo(TCusPageWeaver& editor, Integer tableNo) {
+  TRichEditValue* v = editor.GetValue();
+  if (tableNo < 0) return nullptr;
+  for (Integer i = 0, n = 0; i < v->ItemCount(); ++i) {
+    if (v->GetItem(i)->StyleNo != kxsTable) continue;
+    if (n++ == tableNo) return dynamic_cast<TInForm*>(v->GetItem(i));
+  }
+  return nullptr;
+}
+
+Integer TableNoOf(TCusPageWeaver& editor, const TInForm* table) {
+  TRichEditValue* v = editor.GetValue();
+  for (Integer i = 0, n = 0; i < v->ItemCount(); ++i) {
+    if (v->GetItem(i)->StyleNo != kxsTable) continue;
+    if (dynamic_cast<TInForm*>(v->GetItem(i)) == table) return n;
+    ++n;
+  }
+  return -1;
+}
+
+Integer SearchFlagsFromFindOptions(Cardinal options) {
+  Integer flags = 0;
+  if (options & frMatchCase) flags |= 1;
+  if (options & frDown) flags |= 2;
+  if (options & frWholeWord) flags |= 8;
+  return flags;
 }
 
 }  // namespace kx

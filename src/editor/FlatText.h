@@ -24,3 +24,24 @@ void GetFlatTextRange(TCusPageWeaverPare& editor, Integer start, Integer count, 
 Integer GetFlatTextLength(TCusPageWeaverPare& editor);
 
 }  // namespace kx
+
+namespace kx {
+
+class TkxCustomValue;
+class TInForm;
+class TCusPageWeaver;
+
+// The text of one item as UTF-16: a text item's 8-bit text widened with the system code page; the
+// plain-text form of a non-text item that has one (a table's cells); empty for any other item.
+void RetrieveItemTextW(TkxCustomValue& document, Integer itemNo, WideString& text);
+// The text of a (sub-)document: its items' texts, a CR LF before each item that starts a line.
+void RetrieveDocTextW(TkxCustomValue& document, WideString& text);
+// The TableNo-th table item of the editor's document (from 0, in item order), or nil.
+TInForm* FindTableNo(TCusPageWeaver& editor, Integer tableNo);
+// The number of a table item among the document's tables, -1 when it is none of them.
+Integer TableNoOf(TCusPageWeaver& editor, const TInForm* table);
+// The search flags of the editor's Find (1 match case, 2 downwards, 8 whole words) of a find
+// dialog's options.
+Integer SearchFlagsFromFindOptions(Cardinal options);
+
+}  // namespace kx

@@ -98,14 +98,7 @@ void ParagraphBordersOff(TkxCustomValue& doc, TFormat& sheet) {
         copy.Assign(style);
         TBoderVisible* s = copy.GetBorder()->VisibleBorders();
         s->Top = s->Left = s->Right = s->Bottom = false;
-        Integer found = sheet.kxSegFormats.FindEqualStyle(old, &copy, kAllSectionInfos);
-        if (found < 0) {
-          TParagra* added = sheet.kxSegFormats.Add();
-          added->Assign(&copy);
-          added->Standard = false;
-          found = sheet.kxSegFormats.Count() - 1;
-        }
-        map[size_t(old)] = found;
+        map[size_t(old)] = sheet.kxSegFormats.FindOrAdd(old, copy);
       }
     }
     item->ParaNo = map[size_t(old)];
@@ -115,15 +108,6 @@ void ParagraphBordersOff(TkxCustomValue& doc, TFormat& sheet) {
 void PageBreaksOff(TkxCustomValue& doc) {
   for (Integer i = 0; i < doc.ItemCount(); ++i)
     doc.GetItem(i)->ItemOptions &= Byte(~kxioPageBreakBefore);
-}
-
-Integer FindOrAddTextStyle(TFormat& sheet, Integer preferred, const TFontEx& style) {
-  Integer found = sheet.kxTextFormats.FindEqualStyle(preferred, &style, kAllTextInfos);
-  if (found >= 0) return found;
-  TFontEx* added = sheet.kxTextFormats.Add();
-  added->Assign(&style);
-  added->Standard = false;
-  return sheet.kxTextFormats.Count() - 1;
 }
 
 // A document of its own for an import: a hidden editor with a copy of the host's styles, page
@@ -284,7 +268,7 @@ void TCusPageWeaver::AddTableNumberRows() {
   number.FontName = "宋体";
   number.Size = 11;
   number.Color = clBlack;
-  const Integer numberStyle = FindOrAddTextStyle(*sheet, caretStyle, number);
+  const Integer numberStyle = sheet->kxTextFormats.FindOrAdd(caretStyle, number);
 
   for (TInForm* t : tables) {
     if (t->IsEmpty() || !t->GetCell(0, 0)) continue;

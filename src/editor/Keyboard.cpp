@@ -6,6 +6,7 @@
 #include "document/styles/StyleSheet.h"
 #include "editor/DocValue.h"
 #include "editor/PageWeaver.h"
+#include "platform/rtl/CodePage.h"
 #include "tables/InForm.h"
 
 namespace kx {
@@ -27,10 +28,7 @@ bool IsSilentKey(Word key) {
 
 }  // namespace
 
-bool& CellEditorLocked() {
-  static bool locked = false;
-  return locked;
-}
+bool& CellEditorLocked() { return SharedSettings().ReadOnlyCells; }
 
 void TCusPageWeaver::HideItemHint() { ShowItemHintAtCursor(this, AnsiString()); }
 
@@ -66,6 +64,11 @@ void TCusPageWeaver::KeyDown(Word& Key, TShiftState Shift) {
         return;
       }
     }
+  // While a cell of a table is edited in place, the key is the cell editor's.
+  if (TCusPageWeaver* cell = ActiveCellEditor()) {
+    CellKeyDown(*cell, Key, Shift);
+    return;
+  }
   v->EnsureFirstItem();
   // A key ends a running resize of a picture or control without a change.
   if (v->CancelZoomerDrag()) {
@@ -79,13 +82,51 @@ void TCusPageWeaver::KeyDown(Word& Key, TShiftState Shift) {
   TCusPageWeaverPare::KeyDown(Key, Shift);
   if (itemTakesEnter) Key = 0;
   if (Key == 0) return;
-  const bool shift = Shift & ssShift, ctrl = Shift & ssCtrl, alt = Shift & ssAlt;
   // Ctrl+Up and Ctrl+Down scroll the root editor one unit; the caret stays.
-  if (ctrl && (Key == VK_UP || Key == VK_DOWN)) {
-    TCusPageWeaver* root = GetRootEditor();
-    root->VScrollTo(root->GetVScrollPos() + (Key == VK_UP ? -1 : 1));
+  if (ScrollRootByKey(Key, Shift)) return;
+  KeyAction(Key, Shift);
+}
+
+TCusPageWeaver* TCusPageWeaver::ActiveCellEditor() {
+  auto* cell = dynamic_cast<TCusPageWeaver*>(GetInplaceEditor());
+  return cell && cell != this && cell->IsCellEditor() ? cell : nullptr;
+}
+
+void TCusPageWeaver::CellKeyDown(TCusPageWeaver& cell, Word& Key, TShiftState Shift) {
+  TDocValue* cv = cell.GetDocValue();
+  if (!cell.GetStyle()) return;
+  cv->EnsureFirstItem();
+  if (cv->CancelZoomerDrag()) {
+    Key = 0;
     return;
   }
+  if (Key == VK_RETURN && (cell.EditorOptions & kxeoSingleLine)) Key = 0;
+  const bool ctrl = Shift & ssCtrl;
+  if (ctrl && Key == 'Z') {
+    Key = 0;
+    Undo();
+  } else if (ctrl && Key == 'Y') {
+    Key = 0;
+    Redo();
+  }
+  if (Key == 0) return;
+  TCusPageWeaverPare::KeyDown(Key, Shift);
+  if (Key == 0) return;
+  // Ctrl+Up and Ctrl+Down scroll the document that holds the table; the cell's caret stays.
+  if (ScrollRootByKey(Key, Shift)) return;
+  cell.KeyAction(Key, Shift);
+}
+
+bool TCusPageWeaver::ScrollRootByKey(Word Key, TShiftState Shift) {
+  if (!(Shift & ssCtrl) || (Key != VK_UP && Key != VK_DOWN)) return false;
+  TCusPageWeaver* root = GetRootEditor();
+  root->VScrollTo(root->GetVScrollPos() + (Key == VK_UP ? -1 : 1));
+  return true;
+}
+
+void TCusPageWeaver::KeyAction(Word& Key, TShiftState Shift) {
+  TDocValue* v = GetDocValue();
+  const bool shift = Shift & ssShift, ctrl = Shift & ssCtrl, alt = Shift & ssAlt;
   bool deselected = false;
   if (Key == VK_BACK || Key == VK_DELETE) {
     if (v->SelectionExists(false, false)) {
@@ -254,6 +295,26 @@ void TCusPageWeaver::KeyPress(char& Key) {
   }
   dbcsCount_ = 0;
   v->InsertTypedChar(Key, lead);
+}
+
+void TCusPageWeaver::TypeDoubleByteChar(Word code) {
+  if (!GetStyle() || (IsCellEditor() && CellEditorLocked()) || !CanChange(false)) return;
+  SwitchToDefaultUnicodeStyle();
+  const char lead = char(code & 0xFF), trail = char(code >> 8);
+  const WideString wide = AnsiToWide(std::string{lead, trail}, GetKeyboardCodePage());
+  const Integer style = GetCurEffectiveTextStyle();
+  TFormat* sheet = GetStyle();
+  if (wide.size() == 1 && style >= 0 && style < sheet->kxTextFormats.Count() &&
+      sheet->kxTextFormats.GetItem(style)->Unicode) {
+    // The same as the character typed byte by byte.
+    dbcsCount_ = 0;
+    char key = lead;
+    KeyPress(key);
+    key = trail;
+    KeyPress(key);
+    return;
+  }
+  InsertUnicodeRaw(WideToRawString(wide));
 }
 
 // Committed text: one undo step for the whole text, the selection replaced.

@@ -5,6 +5,7 @@
 
 #include "document/output/HtmlOutput.h"
 #include "document/settings/PageSetup.h"
+#include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/DocString.h"
 #include "editor/DocValue.h"
@@ -240,7 +241,7 @@ void TCusPageWeaverPare::CopyDef() {
     TEditorStreamBackground background(*background_);
     TRichEditValue* v = GetValue();
     // Done when a format reached the clipboard (the copy empties it first).
-    copyDone_ = v->SelectionExists(true, true) &&
+    copyDone_ = (SharedSettings().CopyingCellBlock || v->SelectionExists(true, true)) &&
                 v->CopyToClipboard(GetEffectiveColor(), &background) &&
                 Clipboard().FormatCount() > 0;
   } catch (const Exception&) {
@@ -431,6 +432,13 @@ void TCusPageWeaverPare::LoadFromString(std::string_view text) {
   // the stream turns out damaged.
   TMemoryStream backup;
   SaveNativeStream(backup);
+  // The stream's background and colour belong to its document: one that carries none gets a new
+  // editor's, not the ones of the contract shown before (which saving would store with it).
+  if (NativeOptions & kxnoReadBackground) {
+    background_->Style = kxbgStretched;
+    background_->ClearImage();
+    SetColor(clNone);
+  }
   bool ok = false;
   try {
     ok = LoadNativeStream(native);

@@ -15,13 +15,18 @@
 #include "document/view/Background.h"
 #include "editor/RichEditValue.h"
 #include "editor/ScrollControl.h"
+#include "editor/TableAddress.h"
 
 namespace kx {
 
 class TEmbeddedDrawingControl;
+class TFindDialog;
 class TFormat;
+enum TInFormTextVA : Byte;
 class TGraphic;
+class TInForm;
 class TKxVisiObjectElement;
+class TReplaceDialog;
 class TStream;
 class TWordSOpener;
 struct TDocItemClass;
@@ -434,12 +439,17 @@ constexpr Word kPageWeaverState = 0x3600;
 
 // The process-wide flag that limits a table cell editor to the four arrow keys (a read-only cell,
 // the number row, a check-box cell): other keys, character input and input-method results are
-// dropped. The cell editor sets it when it opens.
+// dropped, and paste, cut and pictures are refused in a single selected cell. The cell editor
+// sets it when it opens, the selected-cells read-only command to its argument. It is the shared
+// settings' ReadOnlyCells.
 bool& CellEditorLocked();
 
 // Installs the answers the tables ask of the editor that shows their document (print flag,
 // read-only, undo recorder); the editing control calls it when it is created.
 void InstallEditorTableHooks();
+// Registers the control classes that a document's control items create by name (the edit box;
+// the drawing editor registers itself).
+void RegisterEditorClasses();
 
 // The editing control: the text cursor over text, the editable document value and the commands.
 class TCusPageWeaver : public TCusPageWeaverPare {
@@ -595,6 +605,38 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // Flags: 1 match case, 2 downwards, 8 whole words.
   bool Find(const AnsiString& text, Integer flags);
 
+  // --- Pictures, check boxes, index boxes, symbols and screen snaps (PictureCommands.cpp).
+  // Each works in the innermost editor as one undo step and gives the focus back to it.
+  // A picture file (an icon becomes a bitmap of its size). A file that cannot be read as a
+  // picture shows "can not open the picture file: " with its name and inserts nothing (False).
+  bool InsertPictureFile(const std::string& fileName);
+  // A ticked check box: the picture of the box and the caption, named Caption + "tickmkT", with
+  // tag 1 and the vertical shift -15.
+  void InsertCheckBox(const AnsiString& caption);
+  // The item-click handler: check-box picture ItemNo of this editor's document is drawn again
+  // with the other state and name (one undo step); the caret then moves past it. Other items and
+  // numbers do nothing.
+  void ToggleCheckBox(Integer itemNo);
+  // Count edit boxes of Width x 21 pixels, not resizable, with the vertical shift 20.
+  void InsertIndexBoxes(Integer width, Integer count);
+  // The symbol picker on this editor.
+  void InsertSymbol();
+  // The vertical shift (item property 2) of the caret's picture or control.
+  void SetCurrentItemVShift(Integer value);
+  // Waits for the screen to repaint, lets the person drag a rectangle of it and inserts that
+  // region as a picture. Escape or a click without a drag inserts nothing.
+  void InsertScreenSnap(HWND ownerHandle);
+
+  // --- Hyperlinks (Hyperlinks.cpp).
+  // Creates, edits or removes the link of the selection, of the link at the caret, or a new
+  // link text at the caret, through the hyperlink dialog: one undo step (style and hints).
+  void EditHyperlink();
+  // The jump hook: opens the target of hot link JumpNo (see OpenLinkTarget).
+  void ShowLinkTarget(TObject* sender, Integer jumpNo);
+  // The object-hint hook: the part of an item's hint after "HinB" (empty without one), then the
+  // root editor's OnObjectHint.
+  void ObjectHint(TObject* sender, AnsiString& hint);
+
   // The style conversions: the two handlers the commands use (the font and paragraph commands
   // install theirs), and the callback the value asks while a conversion runs.
   using TStyleConversionHandler =
@@ -614,6 +656,198 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // Hides the hint of an item (a table cell's) that the pointer showed.
   void HideItemHint();
 
+  // --- Font and paragraph commands (FontCommands.cpp). A text command stores its value in
+  // ConversionArgument ("1"/"0" for on and off, decimal text for numbers, the name itself for a
+  // font or size name) and converts the selection, the selected cells or the tables in the
+  // selection through TextConversionHandler; a paragraph command the same through
+  // ParaConversionHandler.
+  enum : Integer {
+    fcBold = 1, fcItalic = 2, fcUnderline = 3, fcFontName = 4, fcFontSize = 6, fcColor = 7,
+    fcBackColor = 8, fcCharSpacing = 9, fcStrikeOut = 10, fcTopLine = 11, fcGrow = 12,
+    fcShrink = 13, fcSuperscript = 14, fcSubscript = 15, fcHyperlink = 16, fcDoubleLine = 17,
+    fcCircle = 18, fcTriangle = 19, fcRectangle = 20, fcProtection = 21,
+  };
+  enum : Integer { pcAlignment = 1, pcNoIndents = 3, pcNoBorder = 5, pcLineSpacing = 6, pcLeftRule = 7 };
+  // The conversion handlers the constructor installs: the new style of an old one for Command.
+  void ConvertTextStyle(Integer styleNo, Integer& newStyleNo, Integer command);
+  void ConvertParaStyle(Integer paraNo, Integer& newParaNo, Integer command);
+  void SetFontBold(bool on) { RunFontCommand(fcBold, on); }
+  void SetFontItalic(bool on) { RunFontCommand(fcItalic, on); }
+  void SetFontUnderline(bool on) { RunFontCommand(fcUnderline, on); }
+  void SetFontStrikeOut(bool on) { RunFontCommand(fcStrikeOut, on); }
+  void SetFontTopLine(bool on) { RunFontCommand(fcTopLine, on); }
+  void SetFontSuperscript(bool on) { RunFontCommand(fcSuperscript, on); }
+  void SetFontSubscript(bool on) { RunFontCommand(fcSubscript, on); }
+  void SetFontDoubleLine(bool on) { RunFontCommand(fcDoubleLine, on); }
+  void SetFontCircle(bool on) { RunFontCommand(fcCircle, on); }
+  void SetFontTriangle(bool on) { RunFontCommand(fcTriangle, on); }
+  void SetFontRectangle(bool on) { RunFontCommand(fcRectangle, on); }
+  void SetFontName(const AnsiString& name);
+  // A point number ("12") or a size name ("五号" in GBK).
+  void SetFontSize(const AnsiString& sizeName);
+  void SetFontColor(TColor color);
+  void SetTextBackColor(TColor color);
+  void GrowFont();
+  void ShrinkFont();
+  // The selection only: no cells, no tables.
+  void SetTextProtection(bool protect);
+  // 0 left, 1 right, 2 centre, 3 justified.
+  void SetParaAlignment(Integer alignment);
+  void SetLineSpacing(Integer percent);
+  void SetBullets(bool on);
+  void SetNumbering(bool on);
+  Integer GetBulletListNo();
+  Integer GetNumberListNo();
+  // The text command on the selection, the cells of a selected block or the tables of the
+  // selection; then the runs between tables (the selection's own conversion stops at a table).
+  void ApplyFontCommand(Integer command);
+  void ApplyFontCommandBetweenTables(Integer command);
+  void ApplyLineSpacingCommand();
+  void ApplyLineSpacingBetweenTables();
+  // The caret's text and paragraph style as the innermost editor reports them.
+  bool GetFontBold();
+  bool GetFontItalic();
+  bool GetFontUnderline();
+  bool GetFontStrikeOut();
+  bool GetFontTopLine();
+  bool GetFontDoubleLine();
+  bool GetFontCircle();
+  bool GetFontTriangle();
+  bool GetFontRectangle();
+  bool GetFontSuperscript();
+  bool GetFontSubscript();
+  bool GetFontHyperlink();
+  void GetFontName(AnsiString& name);
+  void GetFontSizeName(AnsiString& name);
+  Integer GetParaAlignment();
+  bool GetShowParaMarks() const { return (Options & 0x40) != 0; }
+  void SetShowParaMarks(bool value);
+  // Text in a copy of the caret's style with FontName and the default character set.
+  void InsertTextInFont(const WideString& text, const AnsiString& fontName);
+  // False when the selection holds both a table and text.
+  bool CanAlignSelection();
+
+  // --- Table commands (TableCommands.cpp). The current table holds the caret (the table whose
+  // cell the innermost editor edits, or the active table with a block of cells); commands by
+  // number address the TableNo-th table of the document, counted from 0 in item order.
+  TInForm* GetCurrentTable();
+  // The selected block of the current table and the number of its positions that hold a cell of
+  // their own; 0 without a table or a block.
+  Integer GetSelCellBlock(Integer& leftCol, Integer& topRow, Integer& rightCol, Integer& bottomRow);
+  Integer SelectedCellCount();
+  // Opens the in-place editor of the cell with the caret in it; False when it did not open.
+  bool EnterTableCell(TInForm* table, Integer row, Integer col);
+  Integer GetSelTopRow();
+  Integer GetSelLeftCol();
+  Integer GetSelBottomRow();
+  Integer GetSelRightCol();
+
+  // Creating and naming tables. A new table keeps its column numbers in row 0, which the
+  // column commands number again; a row height below 6 pixels gives the cells the least inner
+  // height (1 pixel).
+  void InsertTable(TRowCount rows, TColCount cols, TRowHeight rowHeight, TColWidth colWidth,
+                   const AnsiString& name);
+  Integer GetTableCount();
+  void SetTableName(TTableNo tableNo, const AnsiString& name);
+  // The number of the first table whose trimmed name equals Name, -1 when none does.
+  Integer FindTableByName(const AnsiString& name);
+  // The number of the table item at the caret (by the item, not its name), -1 when none.
+  Integer GetCurTableNo();
+  Integer GetCurTableRowCount();
+  Integer GetCurTableColCount();
+
+  // Cells by number. Every change asks CanChange, is one undo step (kind 13) and ends with a
+  // change signal.
+  // 0 a cell of its own, 1 covered by a merged cell, 2 outside the table (0 with no such table).
+  Integer CheckTableCell(TTableNo tableNo, TColNo col, TRowNo row);
+  void GetCellText(TTableNo tableNo, TColNo col, TRowNo row, AnsiString& text);
+  void SetCellText(TTableNo tableNo, TColNo col, TRowNo row, const AnsiString& text);
+  void SetCellColor(TTableNo tableNo, TColNo col, TRowNo row, TColor color);
+  void SetCellVAlign(TTableNo tableNo, TColNo col, TRowNo row, TInFormTextVA vAlign);
+  void SelectTableCell(TTableNo tableNo, TColNo col, TRowNo row);
+  bool IsCellReadOnly(TTableNo tableNo, TColNo col, TRowNo row);
+  Integer GetCellLastCol(TTableNo tableNo, TColNo col, TRowNo row);
+  Integer GetCellLastRow(TTableNo tableNo, TColNo col, TRowNo row);
+  // An empty (trimmed) file name takes the picture away.
+  void SetCellBackgroundPicture(TTableNo tableNo, TColNo col, TRowNo row,
+                                const std::string& fileName);
+  void SetTableColWidth(TTableNo tableNo, TColNo col, TColWidth width, bool flag);
+  Integer GetTableColWidth(TTableNo tableNo, TColNo col);
+  Integer GetTableRowHeight(TTableNo tableNo, TRowNo row);
+  void MergeCells(TTableNo tableNo, TColNo leftCol, TRowNo topRow, TColNo rightCol,
+                  TRowNo bottomRow);
+  // Each row (each column) of the block merged on its own.
+  void MergeCellsInRows(TTableNo tableNo, TColNo leftCol, TRowNo firstRow, TColNo rightCol,
+                        TRowNo lastRow);
+  void MergeCellsInCols(TTableNo tableNo, TColNo firstCol, TRowNo topRow, TColNo lastCol,
+                        TRowNo bottomRow);
+
+  // Commands on the current table and its selected block.
+  void MergeSelectedCells();
+  void InsertRows(Integer count, bool above);
+  void InsertRowsAt(TRowNo row, Integer count);
+  void InsertCols(Integer count, bool left);
+  void DeleteSelectedRows();
+  void DeleteSelectedCols();
+  void SplitSelectedCells(Integer rows, Integer cols);
+  void SplitRowZeroCell(TRowNo row, TColNo col, Integer count);
+  void SetSelCellColor(TColor color);
+  void SetSelCellVAlign(TInFormTextVA vAlign);
+  void SetSelCellsReadOnly(bool readOnly);
+  // Side 0 left, 1 top, 2 right, 3 bottom, 4-6 the diagonal rules, 7 and 8 the marks.
+  void SetSelCellBorder(Integer side, bool visible);
+  void SetSelCellAllBorders(bool visible);
+  // The outer edges of the block (all four of a single cell).
+  void SetSelOutlineBorder(bool visible);
+  Integer GetSelCellVAlign();
+  void SetSelRowsHeight(Integer height);
+  void SetTablesDragResize(bool allow);
+  void EditCellType();
+  void ShowRowColSizeDialog(bool isRow);
+
+  // --- Find and replace (FindReplace.cpp): the platform's modeless dialogs, made once.
+  void ShowFindDialog();
+  void ShowReplaceDialog();
+  void FindDialogFind(TObject* sender);
+  void ReplaceDialogFind(TObject* sender);
+  void ReplaceDialogReplace(TObject* sender);
+  void FreeFindDialogs();
+  TFindDialog* GetFindDialog() const { return findDialog_.get(); }
+  TReplaceDialog* GetReplaceDialog() const { return replaceDialog_.get(); }
+
+  // --- Queries and services for the main window and the table engine (EditorState.cpp).
+  Integer GetCaretLine();
+  Integer GetCaretColumn();
+  // 1 for the first page; 0 for an empty document.
+  Integer GetCaretPage();
+  // 0 text, 1 table, 2 picture, 3 named picture (a chart), 4 drawing, 5 edit box.
+  Integer GetCurrentObjectKind();
+  void InsertString(const AnsiString& text);
+  void SetCurParaStyleOf(Integer paraNo) { SetCurParaStyle(paraNo); }
+  void SetCurTextStyleOf(Integer styleNo) { SetCurTextStyle(styleNo); }
+  void SetModifiedFlag(bool value) { modified_ = value; }
+  bool HasPendingConversion() const { return PendingConversion != nullptr; }
+  void CallChanging() { Changing(); }
+  void CallDoChange(bool clearRedo) { DoChange(clearRedo); }
+  Integer GetChangeLockCount() { return GetRootEditor()->UpdateCount; }
+  void CellApplyParaStyle(Integer paraNo) { ApplyParaStyle(paraNo); }
+  void CellApplyParaConversion(Integer command) { ApplyParaStyleConversion(command); }
+  void CellApplyParaTemplate(Integer templateNo) { ApplyParaTemplate(templateNo); }
+  void CellApplyTextTemplate(Integer templateNo, Integer flag) { ApplyTextTemplate(templateNo, flag); }
+  void GetTextConversionHandler(TStyleConversionHandler& handler) { handler = TextConversionHandler; }
+  void GetParaConversionHandler(TStyleConversionHandler& handler) { handler = ParaConversionHandler; }
+  bool GetCurrentItemOfClass(const TDocItemClass& cls, TCusPageWeaver*& editor,
+                             TCusDocElement*& item) {
+    return FindCaretItemOfClass(cls, editor, item);
+  }
+  // With undo step kind 13 when the property differs and the document may change.
+  void SetItemIntPropUndoable(Integer itemNo, Integer key, bool reformat, Integer value) {
+    SetItemIntPropCmd(itemNo, key, value, reformat);
+  }
+  void CellSetItemText(Integer itemNo, const WideString& text) { SetItemTextWide(itemNo, text); }
+  // The text of the document's first item.
+  void GetAllText(Integer ignored, AnsiString& text);
+  void ClearUndoHistory();
   // --- Clipboard (Clipboard.cpp). Each runs on the innermost editor where it changes the
   // document. Paste tries "RAF", then "Rich Text Format", then the text and picture formats; a
   // damaged format is skipped and the next one tried.
@@ -640,8 +874,15 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   bool InsertNativeFile(const std::string& fileName);
   bool InsertRtf(TStream& stream);
   bool InsertRtfFile(const std::string& fileName);
-  // Tables marked as just pasted get fresh names "Form" + number.
+  // Tables marked as just pasted get fresh names "Form" + number (as item name and hint), counting
+  // on from the largest such number among the document's other tables.
   void RenamePastedTables();
+  // Before a copy: a block of several cells of the current table is copied as its text (each
+  // cell's text and a TAB, each row ended by CR LF; the clipboard writer takes it), and the
+  // copied-a-table flag says whether a selected table has a block of cells or a cell being
+  // edited. FinishCopiedCells clears the block flag after the copy.
+  void PrepareCopiedCells();
+  void FinishCopiedCells();
 
   // --- Drag and drop (DragDrop.cpp). The drop formats (DropFormats): 0x01 "RAF", 0x02 "Rich
   // Text Format", 0x04 CF_TEXT, 0x08 CF_UNICODETEXT, 0x10 CF_BITMAP and CF_DIB, 0x20
@@ -667,8 +908,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   Byte GetRedoKind();
   void SetUndoLimit(Integer limit);
   Integer GetUndoLimit();
-  // The undo limit of the editor's table cells (0: cell edits record nothing).
-  Integer CellUndoLimit = -1;
+  // The editor's undo limit as its table cells take it: 0 (no undo in the editor) and cell edits
+  // record nothing either.
+  Integer CellUndoLimit() { return GetUndoLimit(); }
 
   // Printing, preview, PDF export and page setup (Printing.cpp). The page forms belong to the
   // application, which installs them in EditorPrintHooks at start; without them these do
@@ -766,6 +1008,10 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // Every table gets a new row 0 holding its column numbers.
   void AddTableNumberRows();
 
+  // The key handling of this editor itself, reached by the cell editor it holds open: the cell
+  // editor passes its keys here.
+  void KeyDownFromCell(Word& Key, TShiftState Shift) { TCusPageWeaver::KeyDown(Key, Shift); }
+
  protected:
   void CreateWnd() override;
   void DoVScrolled() override;
@@ -782,9 +1028,43 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void WMKillFocus(TMessage& m);
   void WMImeStartComposition(TMessage& m);
   void WMImeComposition(TMessage& m);
+  // A double-byte character in one WM_CHAR: low byte lead, high byte trail.
+  void TypeDoubleByteChar(Word code);
   void WMInputLangChange(TMessage& m);
   // A key that moves the caret: the move, with Shift selection and the edge event.
   void MoveKey(Word key, TShiftState shift, bool deselected);
+  // What a key does to this editor's document: selection handling, then typing, deleting, the
+  // paragraph break or a caret move.
+  void KeyAction(Word& Key, TShiftState Shift);
+  // Ctrl+Up and Ctrl+Down: the root editor scrolls one unit (True); other keys are not these.
+  bool ScrollRootByKey(Word Key, TShiftState Shift);
+  // The open cell editor of a table of this document (the in-place editor when it is one).
+  TCusPageWeaver* ActiveCellEditor();
+  // A key of the open cell editor Cell: this editor's undo, redo, key event and scrolling; the
+  // editing itself in the cell.
+  void CellKeyDown(TCusPageWeaver& cell, Word& Key, TShiftState Shift);
+  // A picture at the caret of the innermost editor, with a vertical shift when not 0, as one
+  // undo step of kind 2.
+  bool InsertPictureAsOneStep(const AnsiString& name, std::unique_ptr<TGraphic> graphic,
+                              Integer vShift);
+  void FocusInnermostEditor();
+  // One text command with its value, and one with an on/off value.
+  void RunTextCommand(Integer command, const AnsiString& value);
+  void RunFontCommand(Integer command, bool on);
+  void RunPasses(const std::function<void()>& passes);
+  // Converts the whole content of the cells of a table's selected block (or of all its cells)
+  // with the text or paragraph conversion, as one undo step.
+  void ApplyCommandToCells(TInForm* table, bool wholeTable, Integer command, bool paragraph);
+  // The passes of a command: Command runs on an editor's selection; Number and Paragraph name
+  // the conversion for whole cells.
+  void ApplyCommandBetweenTables(const std::function<void(TCusPageWeaver*)>& command);
+  void ApplyCommandAcross(const std::function<void(TCusPageWeaver*)>& command, Integer number,
+                          bool paragraph);
+  void FindFrom(TFindDialog& dialog);
+  // The selection snapshot of the text commands: first item and offset, last offset and item.
+  Integer snapFirstItem_ = -1, snapFirstOffset_ = 0, snapLastOffset_ = 0, snapLastItem_ = -1;
+  std::unique_ptr<TFindDialog> findDialog_;
+  std::unique_ptr<TReplaceDialog> replaceDialog_;
   // Drag and drop: the drop position, the insertion of dropped data and its bracket.
   friend class TKxDropTo;
   struct TDropInsertion;
@@ -813,6 +1093,23 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   TControl* openDrawing_ = nullptr;
   std::vector<const TControl*> unreadableDrawings_;
 };
+
+// The link hint of an item: Target + "HinB" + Target. The target is the part before the first
+// "HinB" (the whole hint without one), the shown hint the part after it (empty without one).
+AnsiString MakeLinkHint(const AnsiString& target);
+AnsiString LinkHintTarget(const AnsiString& hint);
+AnsiString LinkHintShown(const AnsiString& hint);
+// Opens a link target taken from a document: http, https and mailto addresses through the
+// desktop's opener; an existing local file (a file: URL or an absolute path) that is not a
+// program after the person confirms; nothing else. True when the desktop was asked.
+bool OpenLinkTarget(const AnsiString& target);
+
+// An editor's virtual read-only getter and setter and its change check, for the table engine.
+inline bool EditorIsReadOnly(TCusPageWeaver& editor) { return editor.GetReadOnly(); }
+inline void EditorSetReadOnly(TCusPageWeaver& editor, bool value) { editor.SetReadOnly(value); }
+inline bool EditorCanChange(TCusPageWeaver& editor, bool allowInTable) {
+  return editor.CanChange(allowInTable);
+}
 
 // The page forms of the application, installed at start.
 struct TEditorPrintHooks {

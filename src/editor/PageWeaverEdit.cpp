@@ -11,6 +11,7 @@
 #include "editor/DocValue.h"
 #include "editor/DragDrop.h"
 #include "editor/PageWeaver.h"
+#include "platform/controls/Dialogs.h"
 #include "editor/PostedEvents.h"
 #include "editor/TableUndo.h"
 #include "platform/controls/Forms.h"
@@ -38,7 +39,7 @@ void InstallEditorTableHooks() {
   hooks.UndoRecorder = [](TkxCustomValue* root) -> TTableUndoRecorder* {
     auto* v = dynamic_cast<TDocValue*>(root);
     TCusPageWeaver* e = v ? v->GetPageWeaver() : nullptr;
-    if (!v || !e || e->CellUndoLimit == 0) return nullptr;
+    if (!v || !e || e->CellUndoLimit() == 0) return nullptr;
     return TableRecorderOf(*v);
   };
   hooks.CanChange = [](TkxCustomValue* root) {
@@ -72,6 +73,10 @@ void InstallEditorTableHooks() {
 
 TCusPageWeaver::TCusPageWeaver(TComponent* AOwner) : TCusPageWeaverPare(AOwner) {
   InstallEditorTableHooks();
+  TextConversionHandler = [this](TCusPageWeaver*, Integer styleNo, Integer& newStyleNo,
+                                 Integer command) { ConvertTextStyle(styleNo, newStyleNo, command); };
+  ParaConversionHandler = [this](TCusPageWeaver*, Integer paraNo, Integer& newParaNo,
+                                 Integer command) { ConvertParaStyle(paraNo, newParaNo, command); };
   ChartResizeHandler = [](TCusPageWeaver* e, Integer w, Integer h) { e->ResizeChart(e, w, h); };
   DrawingResizeHandler = [](TCusPageWeaver* e, Integer w, Integer h) { e->ResizeDrawing(e, w, h); };
   SetKeyboardScroll(false);
@@ -89,6 +94,11 @@ TCusPageWeaver::TCusPageWeaver(TComponent* AOwner) : TCusPageWeaverPare(AOwner) 
     m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
     if (!(EditorOptions & kxeoSingleLine)) m.Result |= DLGC_WANTALLKEYS;
     if (EditorOptions & kxeoWantTab) m.Result |= DLGC_WANTTAB;
+  });
+  HandleMessage(WM_CHAR, [this, inherited = InheritedHandler(WM_CHAR)](TMessage& m) {
+    if (m.WParam < 256) return inherited(m);
+    TypeDoubleByteChar(Word(m.WParam));
+    m.Result = 1;
   });
   HandleMessage(WM_INPUTLANGCHANGE, [this](TMessage& m) { WMInputLangChange(m); });
   HandleMessage(WM_IME_STARTCOMPOSITION,
@@ -146,6 +156,18 @@ TCusPageWeaver::TCusPageWeaver(TComponent* AOwner) : TCusPageWeaverPare(AOwner) 
     }
     v->State &= ~Cardinal(kxdsDragPending);
   });
+  // The hooks of links and check boxes. They act on the editor that raises them (a cell editor
+  // copies them from its host); a cell editor toggles its check boxes itself.
+  OnItemClick = [](TObject* sender, Integer button, Integer, Integer, Integer, Integer itemNo) {
+    auto* e = dynamic_cast<TCusPageWeaver*>(sender);
+    if (e && button == Integer(mbLeft) && !e->IsCellEditor()) e->ToggleCheckBox(itemNo);
+  };
+  OnJump = [](TObject* sender, Integer jumpNo) {
+    if (auto* e = dynamic_cast<TCusPageWeaver*>(sender)) e->ShowLinkTarget(sender, jumpNo);
+  };
+  OnItemHint = [](TObject* sender, TkxCustomValue*, AnsiString& hint, Integer) {
+    if (auto* e = dynamic_cast<TCusPageWeaver*>(sender)) e->ObjectHint(sender, hint);
+  };
   // The clipboard messages.
   HandleMessage(WM_CUT, [this](TMessage&) { CutToClipboard(); });
   HandleMessage(WM_PASTE, [this](TMessage&) { Paste(); });
@@ -164,6 +186,7 @@ TCusPageWeaver::TCusPageWeaver(TComponent* AOwner) : TCusPageWeaverPare(AOwner) 
 }
 
 TCusPageWeaver::~TCusPageWeaver() {
+  FreeFindDialogs();
   if (dropTarget_) {
     if (HandleAllocated()) RevokeDragDrop(*this);
     dropTarget_->Forget();
@@ -446,8 +469,20 @@ void TCusPageWeaver::Redo() {
 
 bool TCusPageWeaver::UndoEnabled() { return GetUndoKind() != 0; }
 bool TCusPageWeaver::RedoEnabled() { return GetRedoKind() != 0; }
-Byte TCusPageWeaver::GetUndoKind() { return GetDocValue()->UndoList->GetLastStepKind(); }
-Byte TCusPageWeaver::GetRedoKind() { return GetDocValue()->RedoList->GetLastStepKind(); }
+// An active cell editor answers first; its own steps come before the host's.
+Byte TCusPageWeaver::GetUndoKind() {
+  TCusPageWeaver* inner = GetInnermostEditor();
+  if (inner != this)
+    if (const Byte kind = inner->GetDocValue()->UndoList->GetLastStepKind()) return kind;
+  return GetDocValue()->UndoList->GetLastStepKind();
+}
+
+Byte TCusPageWeaver::GetRedoKind() {
+  TCusPageWeaver* inner = GetInnermostEditor();
+  if (inner != this)
+    if (const Byte kind = inner->GetDocValue()->RedoList->GetLastStepKind()) return kind;
+  return GetDocValue()->RedoList->GetLastStepKind();
+}
 void TCusPageWeaver::SetUndoLimit(Integer limit) { GetDocValue()->UndoList->Limit = limit; }
 Integer TCusPageWeaver::GetUndoLimit() { return GetDocValue()->UndoList->Limit; }
 

@@ -227,6 +227,8 @@ void TDocValue::ReplaceItem(Integer itemNo, const AnsiString& text, TCusDocEleme
   newItem->ParaNo = old->ParaNo;
   newItem->ItemOptions = old->ItemOptions;
   newItem->JumpIndex = old->JumpIndex;
+  // The draw lines show the new item where they showed the old one until the next layout.
+  newItem->FirstLine = old->FirstLine;
   newItem->ResetCaches();
   if (ChosenItem == old) ChosenItem = newItem;
   if (ActiveItem == old) ActiveItem = newItem;
@@ -483,6 +485,19 @@ void TDocValue::SetItemTag(Integer itemNo, const TkxTag& tag, bool /*noCopy*/) {
   }
   // Tags are values: the item holds its own copy either way.
   item->Tag = StrDupIf(tag, strings);
+}
+
+void TDocValue::SetItemHint(Integer itemNo, const AnsiString& hint) {
+  if (itemNo < 0 || itemNo >= ItemCount()) InnerError();
+  TCusDocElement* item = GetItem(itemNo);
+  if (item->Hint == hint) return;
+  if (TUndoInfor* list = GetActiveUndoList()) {
+    auto rec = std::make_unique<TkxUndoItemHint>();
+    rec->ItemNo = itemNo;
+    rec->OldHint = item->Hint;
+    list->AddRecord(std::move(rec));
+  }
+  item->Hint = hint;
 }
 
 void TDocValue::SetItemIntProp(Integer itemNo, Integer key, Integer value) {

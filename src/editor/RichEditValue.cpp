@@ -52,6 +52,8 @@ std::vector<AnsiString>* TRichEditValue::GetDocProperties() {
 }
 
 TkxCustomValue* TRichEditValue::GetActiveSubValue() { return editor_->GetInplaceValue(); }
+TCusDocElement* TRichEditValue::GetActiveSubItem() { return editor_->GetInplaceOwnerItem(); }
+AnsiString TRichEditValue::GetHostPath() { return editor_->HostPath; }
 
 // Host notifications ---------------------------------------------------------------------------
 

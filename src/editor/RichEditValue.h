@@ -56,6 +56,8 @@ class TRichEditValue : public TkxCusRichEditValue {
   Integer GetDocBiDiMode() override { return 1; }
   std::vector<AnsiString>* GetDocProperties() override;
   TkxCustomValue* GetActiveSubValue() override;
+  TCusDocElement* GetActiveSubItem() override;
+  AnsiString GetHostPath() override;
   // The editor control.
   TWinControl* GetHostControl() override;
   // The editor's RTF reading options.
@@ -154,7 +156,7 @@ class TRichEditValue : public TkxCusRichEditValue {
   void DoJump(Integer id) override;
   void DoMouseOverItem(Integer id) override;
 
-  void GetOriginInParent(Integer& x, Integer& y) {
+  void GetOriginInParent(Integer& x, Integer& y) override {
     x = 0;
     y = GetVAlignOffset();
   }

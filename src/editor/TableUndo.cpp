@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "document/stream/DataProperty.h"
 #include "editor/DocValue.h"
+#include "platform/rtl/Streams.h"
 
 namespace kx {
 
@@ -14,6 +16,56 @@ TTableUndoEntry::TTableUndoEntry(std::unique_ptr<TTableUndoRecord> record)
 }
 
 void TTableUndoEntry::Apply(TDocValue& value) { ApplyTableUndoRecord(value, *Record); }
+
+namespace {
+
+TInFormCell* CellOf(TDocValue& value, Integer itemNo, Integer row, Integer col) {
+  auto* table = itemNo >= 0 && itemNo < value.ItemCount()
+                    ? dynamic_cast<TInForm*>(value.GetItem(itemNo))
+                    : nullptr;
+  if (!table || row < 0 || col < 0 || row >= table->RowCount() || col >= table->ColCount())
+    return nullptr;
+  return table->GetCell(row, col);
+}
+
+std::unique_ptr<TUpCellContent> TakeCellContent(TInFormCell& cell) {
+  auto rec = std::make_unique<TUpCellContent>();
+  TMemoryStream stream;
+  WriteDataProperty(cell, stream);
+  rec->Data = stream.Bytes();
+  rec->Param = cell.Param;
+  return rec;
+}
+
+}  // namespace
+
+void RecordCellContent(TDocValue& value, Integer itemNo, Integer row, Integer col) {
+  TUndoInfor* list = value.GetActiveUndoList();
+  TInFormCell* cell = CellOf(value, itemNo, row, col);
+  if (!list || !cell) return;
+  std::unique_ptr<TUpCellContent> rec = TakeCellContent(*cell);
+  rec->ItemNo = itemNo;
+  rec->Row = row;
+  rec->Col = col;
+  rec->CheckMinWidth = 1;
+  rec->LayoutChange = 1;
+  list->AddRecord(std::move(rec));
+}
+
+void TUpCellContent::Apply(TDocValue& value) {
+  TInFormCell* cell = CellOf(value, ItemNo, Row, Col);
+  if (!cell) return;
+  // An open cell editor holds the cell's items: it gives them back first.
+  if (TInForm* table = cell->GetTable(); table && table->InPlaceEditor) table->CloseCellEditor(true);
+  RecordCellContent(value, ItemNo, Row, Col);
+  cell->Clear();
+  TMemoryStream stream;
+  stream.WriteBuffer(Data.data(), Integer(Data.size()));
+  stream.SetPosition(0);
+  ReadDataProperty(*cell, stream);
+  cell->Param = Param;
+  if (TInForm* table = cell->GetTable()) table->MarkChanged();
+}
 
 namespace {
 

@@ -18,6 +18,19 @@ class TTableUndoEntry : public TUpModifyNode {
   void Apply(TDocValue& value) override;
 };
 
+// The content of one cell (its stored "Data") and its Param before an editor command replaced
+// them; applying puts them back and records the inverse.
+class TUpCellContent : public TUpModifyNode {
+ public:
+  Integer Row = -1, Col = -1;
+  std::string Data;
+  AnsiString Param;
+  void Apply(TDocValue& value) override;
+};
+// Records the content of the cell at (Row, Col) of the table at item ItemNo of Value when Value
+// records undo.
+void RecordCellContent(TDocValue& value, Integer itemNo, Integer row, Integer col);
+
 // The recorder that the tables of Value's document record through.
 TTableUndoRecorder* TableRecorderOf(TDocValue& value);
 

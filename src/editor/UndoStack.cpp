@@ -418,6 +418,8 @@ void TYKeyingMsg::Apply(TDocValue& value) {
 
 void TkxUndoEleEx::Apply(TDocValue& value) { value.SetItemTag(ItemNo, OldTag, false); }
 
+void TkxUndoItemHint::Apply(TDocValue& value) { value.SetItemHint(ItemNo, OldHint); }
+
 void TkxUndoFormatIndex::Apply(TDocValue& value) {
   KeepWidth(value);
   value.SetTextItemStyle(ItemNo, OldStyle);

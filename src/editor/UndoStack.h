@@ -422,6 +422,15 @@ class TkxUndoChangeEleZero : public TUpModifyNode {
   void Apply(TDocValue& value) override;
 };
 
+// An item's hint before a change (a link target).
+class TkxUndoItemHint : public TNDocItemInfo {
+ public:
+  TkxUndoItemHint() : TNDocItemInfo(12) {}
+  AnsiString OldHint;
+  void Apply(TDocValue& value) override;
+  bool AffectsLayout() const override { return false; }
+};
+
 class TNChangeChars : public TWidthTestRecord {
  public:
   TNChangeChars() : TWidthTestRecord(16) {}

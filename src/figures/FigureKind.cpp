@@ -3,6 +3,11 @@
 #include "drawing/DrawDocument.h"
 #include "drawing/FigurePoint.h"
 #include "drawing/FigureDialogHooks.h"
+#include "figures/Arc.h"
+#include "figures/Bezier.h"
+#include "figures/CirPart.h"
+#include "figures/Circle.h"
+#include "figures/Ellipse.h"
 #include "figures/ArrowLine.h"
 #include "figures/ComboFigure.h"
 #include "figures/ConstructionLine.h"
@@ -13,16 +18,23 @@
 #include "figures/forms/ComboFigureForm.h"
 #include "figures/Line.h"
 #include "figures/MltLine.h"
+#include "figures/Ole.h"
 #include "figures/dialogs/FillDialog.h"
 #include "figures/dialogs/MyFontDialog.h"
 #include "figures/forms/MultiFigureForm.h"
 #include "figures/forms/PointForm.h"
+#include "figures/PenLine.h"
+#include "figures/Picture.h"
 #include "figures/Polygon.h"
 #include "figures/Rect.h"
+#include "figures/RectArc.h"
+#include "figures/RoundRect.h"
+#include "figures/ZPolygon.h"
 #include "figures/Tadiao.h"
 #include "figures/TextLine.h"
 #include "figures/TxLabel.h"
 #include "figures/XLabel.h"
+#include "platform/controls/HintWindow.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {
@@ -52,6 +64,39 @@ void SetFigureTextFont(TCustomFigure* figure, const TMyFont& font) {
   own->Height = font.Height / figure->GetScale();
 }
 
+bool SnapLocalPoint(const TCustomFigure& figure, const TPoint& cursor, const TFloatPoint& local, Byte k,
+                    TFloatPoint& snapPt, Byte& kind) {
+  TFloatPoint w;
+  figure.LocalToWorld(local.X, local.Y, w);
+  if (!figure.InSnapRange(cursor, w)) return false;
+  snapPt = w;
+  kind = k;
+  return true;
+}
+
+void PutCursorOnLocalPoint(const TCustomFigure& figure, TDocView* view, const TFloatPoint& local) {
+  if (!view) return;
+  TFloatPoint w;
+  figure.LocalToWorld(local.X, local.Y, w);
+  TPoint d = FloatToPoint(w);
+  view->LogicalToDevice(d);
+  d = view->ClientToScreen(d);
+  SetCursorPos(d.X, d.Y);
+}
+
+bool LocalPointsToPixels(const TCustomFigure& figure, const std::vector<TFloatPoint>& points, std::vector<TPoint>& out) {
+  out.clear();
+  out.reserve(points.size());
+  for (const TFloatPoint& p : points) {
+    TFloatPoint w;
+    figure.LocalToWorld(p.X, p.Y, w);
+    TPoint q;
+    if (!CheckedWorldPoint(w, q)) return false;
+    out.push_back(q);
+  }
+  return true;
+}
+
 bool SnapRefused(const TCustomFigure* figure, TDocView* view) {
   if (!view) return false;
   return view->IsSelected(figure) || view->GetMode() == 7 || view->GetMode() == 8;
@@ -63,6 +108,10 @@ void RegisterFigureClasses() {
   done = true;
   RegisterFigureUnitClasses();
   RegisterClasses({TmyRectangle::StaticClass(), TMulLine::StaticClass(), TmyPolygon::StaticClass()});
+  RegisterClasses({TFigArcLine::StaticClass(), TPartCir::StaticClass(), TChord::StaticClass()});
+  RegisterClasses({TCircle::StaticClass(), TEllipse::StaticClass(), TmyRoundRect::StaticClass()});
+  RegisterClasses({TPolyBezier::StaticClass(), TFreeLine::StaticClass(), TmyRegularPolygon::StaticClass()});
+  RegisterClasses({TPoleRect::StaticClass(), TTxOle::StaticClass(), TTxPicture::StaticClass()});
   RegisterClasses({TmyEdit::StaticClass(), TmyMemo::StaticClass(), TmyLabel::StaticClass(), TTextedLine::StaticClass()});
   RegisterClasses({TArrowLine::StaticClass(), TNormalLine::StaticClass(), TmyTadiao::StaticClass()});
   RegisterClasses({TDoubleLine::StaticClass(), TDxLine::StaticClass(), TDLine::StaticClass(), TTrailLine::StaticClass()});

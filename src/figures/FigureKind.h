@@ -2,6 +2,7 @@
 // What the figure kinds share: cloning through the leaf class, the degree and radian helpers, the
 // change protocol around a geometry edit, and the registration of every kind by class name.
 #include <string>
+#include <vector>
 
 #include "drawing/Figure.h"
 
@@ -33,6 +34,16 @@ void ChangeGeometry(TCustomFigure& figure, F edit) {
 
 // True when a figure must not snap: it is selected in View, or View adds or deletes vertices.
 bool SnapRefused(const TCustomFigure* figure, TDocView* view);
+
+// Object snap to one candidate: the local point taken to world coordinates and accepted when it
+// lies in snap range of the cursor (then SnapPt and Kind are set).
+bool SnapLocalPoint(const TCustomFigure& figure, const TPoint& cursor, const TFloatPoint& local, Byte k,
+                    TFloatPoint& snapPt, Byte& kind);
+// Moves the mouse cursor onto the local point as View shows it (nothing without a view), so that
+// it stays on a grip handle that a drag has moved elsewhere.
+void PutCursorOnLocalPoint(const TCustomFigure& figure, TDocView* view, const TFloatPoint& local);
+// Local points taken to pixel positions; false when one lies beyond the device range.
+bool LocalPointsToPixels(const TCustomFigure& figure, const std::vector<TFloatPoint>& points, std::vector<TPoint>& out);
 
 // A real number typed into a figure form, read with the locale's conversion; false for a text
 // that is not a number. IntegerText reads a whole number.

@@ -14,8 +14,6 @@ namespace kx {
 
 namespace {
 
-constexpr const char* kTickedMarker = "tickmkT";
-constexpr const char* kUntickedMarker = "tickmkF";
 constexpr char kUncheckedBox = char(0xA3);  // an empty box in "Wingdings 2"; "R" a ticked one
 
 TPoint ScreenCursor() { return PlatformBackend() ? PlatformBackend()->CursorPos() : TPoint{}; }
@@ -209,37 +207,6 @@ bool ReadCellTime(const std::string& text, TDateTime& value) {
          TryStrToTime(text, value, DefaultRegionalSettings());
 }
 
-// Check-box pictures --------------------------------------------------------------------------
-
-AnsiString CheckBoxCaption(const AnsiString& name) {
-  size_t at = name.find(kTickedMarker);
-  if (at == AnsiString::npos) at = name.find(kUntickedMarker);
-  return at == AnsiString::npos ? AnsiString() : name.substr(0, at);
-}
-
-bool CheckBoxChecked(const AnsiString& name) { return name.find(kTickedMarker) != AnsiString::npos; }
-
-std::unique_ptr<TBitmap> DrawCheckBoxPicture(const AnsiString& caption, bool checked) {
-  TBitmap measure(1, 1);
-  TCanvas& mc = *measure.Canvas();
-  mc.Font()->SetSize(10);
-  const AnsiString tick = Utf8ToAnsi("√", 936);
-  const Integer tickWidth = mc.TextWidth(tick);
-  const Integer h = mc.TextHeight(caption.empty() ? AnsiString(" ") : caption);
-  auto bitmap = std::make_unique<TBitmap>(tickWidth + mc.TextWidth(caption) + 7, h + 4);
-  TCanvas& c = *bitmap->Canvas();
-  c.Brush()->SetColor(clWhite);
-  c.FillRect(TRect{0, 0, bitmap->GetWidth(), bitmap->GetHeight()});
-  c.Font()->SetSize(10);
-  c.Brush()->SetStyle(bsClear);
-  c.TextOut(tickWidth + 7, 2, caption);
-  c.Pen()->SetColor(clBlack);
-  c.Rectangle(1, 2, h + 1, h + 2);
-  c.Font()->SetStyle(fsBold);
-  c.TextOut(1, 2, checked ? tick : AnsiString(" "));
-  return bitmap;
-}
-
 // The in-place editor's drop-downs -----------------------------------------------------------
 
 bool TFormEditor::OpenCellDropDown() {
@@ -334,13 +301,11 @@ bool TFormEditor::ToggleCheckBoxPicture(Integer itemNo) {
   if (itemNo < 0 || itemNo >= v->ItemCount()) return false;
   auto* pic = dynamic_cast<TKxPictureEle*>(v->GetItem(itemNo));
   const AnsiString name = v->GetItemText(itemNo);
-  if (!pic || (name.find(kTickedMarker) == AnsiString::npos &&
-               name.find(kUntickedMarker) == AnsiString::npos))
-    return false;
+  if (!pic || !IsCheckBoxName(name)) return false;
   const AnsiString caption = CheckBoxCaption(name);
   const bool checked = !CheckBoxChecked(name);
   // The picture at the click is replaced (one undo step), then the caret goes back before it.
-  ReplacePicture(itemNo, caption + (checked ? kTickedMarker : kUntickedMarker), TkxTag(1), 0,
+  ReplacePicture(itemNo, caption + (checked ? kCheckBoxTicked : kCheckBoxUnticked), TkxTag(1), 0,
                  DrawCheckBoxPicture(caption, checked).release());
   if (HandleAllocated()) PostMessage(GetHandle(), WM_KEYDOWN, VK_LEFT, 0);
   return true;

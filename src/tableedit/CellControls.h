@@ -4,6 +4,7 @@
 // the in-place editor (one undo step of the cell editing) and keeps the cell's Param up to date.
 #include <memory>
 
+#include "editor/CheckBoxPicture.h"
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Forms.h"
@@ -76,10 +77,5 @@ const TRegionalSettings& CellDateSettings();
 bool ReadCellDate(const std::string& text, TDateTime& value);
 bool ReadCellTime(const std::string& text, TDateTime& value);
 
-// The check-box picture: its bitmap for a caption and a state, and the state markers of its name.
-std::unique_ptr<TBitmap> DrawCheckBoxPicture(const AnsiString& caption, bool checked);
-// The caption part of a check-box picture's name (before the marker).
-AnsiString CheckBoxCaption(const AnsiString& name);
-bool CheckBoxChecked(const AnsiString& name);
 
 }  // namespace kx

@@ -7,6 +7,7 @@
 
 #include "document/styles/StyleSheet.h"
 #include "document/model/ItemKinds.h"
+#include "document/view/HotLink.h"
 #include "editor/PostedEvents.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
@@ -76,6 +77,31 @@ void TInFormData::ScrollIntoView(Integer x, Integer y, Integer height, Integer w
   TDocValue* host = e->HostData;
   host->ScrollIntoView(x + e->GetLeft() + host->GetHScrollPos(),
                        y + e->GetTop() + host->GetVScrollPos(), height, width);
+}
+
+void TInFormData::EnableHotLinks(bool force) {
+  TFormEditor* e = GetFormEditor();
+  TDocValue* host = e ? e->HostData : nullptr;
+  if (host) host->EnableHotLinks(force);
+  const bool hostLinks = host && (host->GetStateFlags() & kxesHotLinks);
+  TDocValue::EnableHotLinks(force || hostLinks);
+  // The host numbers its links again, through this editor's.
+  if (hostLinks) host->RebuildHotLinks();
+}
+
+void TInFormData::DisableHotLinks() {
+  TFormEditor* e = GetFormEditor();
+  if (e && e->HostData) e->HostData->DisableHotLinks();
+  TDocValue::DisableHotLinks();
+}
+
+void TInFormData::GetOriginInParent(Integer& x, Integer& y) {
+  x = y = 0;
+  TFormEditor* e = GetFormEditor();
+  if (!e || !e->Cell || !e->Table) return;
+  e->Cell->GetOriginInParent(x, y);
+  x -= e->Table->GetCellPadding();
+  y -= e->Table->GetCellPadding();
 }
 
 TkxCustomValue* TInFormData::GetEditSource() {
@@ -400,6 +426,21 @@ void TFormEditor::MoveHistoryToHost(bool closing) {
   HostData->RecordingMode = recording;
 }
 
+Integer TFormEditor::NumberHotLinks(Integer first) {
+  TInFormData* v = GetData();
+  v->FirstJumpNo = first;
+  Integer count = 0;
+  if (v->GetStateFlags() & kxesHotLinks) {
+    v->ClearHotLinks();
+    v->BuildHotLinks(count, nullptr);
+    v->UpdateHotLinkPositions();
+  } else {
+    std::vector<std::unique_ptr<TKxHttpC>> counted;
+    v->BuildHotLinks(count, &counted);
+  }
+  return first + count;
+}
+
 void TFormEditor::EndCellEditing() {
   if (!Table || !Cell) return;
   TInForm* table = Table;
@@ -416,7 +457,7 @@ void TFormEditor::EndCellEditing() {
   table->InPlaceEditor = nullptr;
   if (table->EditedRow == Row && table->EditedCol == Col) table->EditedRow = table->EditedCol = -1;
   if (!teardown) {
-    table->ChildChanged();
+    cell->PositionChanged();
     // The table's line is laid out again with the cell's own content.
     table->MarkChanged();
     table->LayoutState->TableWidth = 0;
@@ -532,11 +573,10 @@ void TFormEditor::KeyDown(Word& Key, TShiftState Shift) {
     if (HandleAllocated()) PostMessage(GetHandle(), WM_KX_CELLACTION, shift ? 7 : 6, 0);
     return;
   }
-  if (ctrl && (Key == 'Z' || Key == 'Y')) {
-    const bool undo = Key == 'Z';
-    Key = 0;
-    if (undo) Undo();
-    else Redo();
+  // The rest goes through the host editor's key handling, which edits in this cell: its key
+  // event, undo and redo, and Ctrl+Up/Down scrolling the host's document.
+  if (HostEditor && HostEditor->GetInplaceEditor() == this) {
+    HostEditor->KeyDownFromCell(Key, Shift);
     return;
   }
   TCusPageWeaver::KeyDown(Key, Shift);
@@ -715,7 +755,7 @@ bool OpenCellEditor(TInForm* t, Integer row, Integer col, Cardinal options) {
   e->SetScrollBars(ssNone);
   e->SetParent(hostEditor);
   e->SetStyle(hostEditor->GetStyle());
-  e->SetUndoLimit(hostEditor->CellUndoLimit != 0 ? -1 : 0);
+  e->SetUndoLimit(hostEditor->CellUndoLimit() != 0 ? -1 : 0);
   // Tab moves between cells: the cell's embedded controls are no tab stops of the editor.
   e->GetValue()->TabNavigation = 0;
   e->TakeCellLook();
@@ -725,6 +765,8 @@ bool OpenCellEditor(TInForm* t, Integer row, Integer col, Cardinal options) {
   e->GetValue()->MoveItemsFrom(*cell);
   if (e->GetValue()->ItemCount() == 0) e->GetDocValue()->EnsureFirstItem();
   if (row == 0) e->Options &= ~Integer(0x40);
+  // The table's place in the host's client area, then the editor over the cell.
+  cell->PositionChanged();
   e->PlaceOverCell();
   if (hostEditor->OnCellEnter)
     hostEditor->OnCellEnter(e, TableNumber(*host, *t), col, row);

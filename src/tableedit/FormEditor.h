@@ -27,6 +27,8 @@ class TInFormData : public TDocValue {
 
   void UpdateScrollRange(Integer width, Integer height, bool setHorizontal) override;
   void ScrollIntoView(Integer x, Integer y, Integer height, Integer width) override;
+  // The cell's origin less its padding: where the editor lies over the host's document.
+  void GetOriginInParent(Integer& x, Integer& y) override;
   TkxCustomValue* GetEditSource() override;
   TkxCustomValue* GetHostParentValue() override;
   TkxCustomValue* GetTopValue() override;
@@ -42,6 +44,10 @@ class TInFormData : public TDocValue {
                          std::unique_ptr<TBitmap>& bitmap, TColor& color,
                          bool useItemRect) override;
   Integer GetHostKind() override { return 2; }
+  // Hot links on and off go to the host document first (its numbering reaches this editor);
+  // on while the host's are on, off with the host's.
+  void EnableHotLinks(bool force) override;
+  void DisableHotLinks() override;
   void DoDblClick(const AnsiString& word, Integer style) override;
   void DoJump(Integer id) override;
 };
@@ -124,6 +130,7 @@ class TFormEditor : public TCusPageWeaver, public TCellEditorLink {
   void PressAt(Integer button, Integer shift, Integer x, Integer y) override;
   void Close(bool keep) override;
   void MoveHistoryToHost(bool closing) override;
+  Integer NumberHotLinks(Integer first) override;
 
   // The re-layout of the table's line after an edit of the cell.
   void EditorChanged(bool clearRedo);

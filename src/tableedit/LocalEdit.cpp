@@ -140,7 +140,7 @@ std::unique_ptr<TInFormLocalEdit> CreateFormattingEditor(TInForm& table) {
   e->Options = hostEditor->Options;
   e->EditorOptions = hostEditor->EditorOptions;
   e->SetStyle(hostEditor->GetStyle());
-  e->SetUndoLimit(hostEditor->CellUndoLimit != 0 ? -1 : 0);
+  e->SetUndoLimit(hostEditor->CellUndoLimit() != 0 ? -1 : 0);
   e->SetVisible(true);
   return e;
 }

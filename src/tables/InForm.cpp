@@ -211,6 +211,28 @@ void TInFormCell::GetOriginInRoot(Integer& x, Integer& y) {
   y += t->ClientPosY + Top + t->GetCellPadding() + GetVAlignOffset();
 }
 
+void TInFormCell::GetOriginInParent(Integer& x, Integer& y) {
+  x = y = 0;
+  TInForm* t = GetTable();
+  auto* doc = t ? dynamic_cast<TkxCusRichValue*>(t->GetDocument()) : nullptr;
+  if (!doc) return;
+  // The table's place in its document (not in the scrolled client area).
+  doc->GetOriginInParent(x, y);
+  Integer left = 0, top = 0;
+  const Integer index = t->GetItemIndex();
+  if (index >= 0) doc->GetItemCoords(index, left, top);
+  x += left + Left + t->GetCellPadding();
+  y += top + Top + t->GetCellPadding() + GetVAlignOffset();
+}
+
+void TInFormCell::PositionChanged() {
+  TkxCusRichValue::PositionChanged();
+  TInForm* t = GetTable();
+  if (!t) return;
+  if (auto* doc = dynamic_cast<TkxCusRichValue*>(t->GetDocument())) doc->PositionChanged();
+  t->ChildChanged();
+}
+
 Integer TInFormCell::GetClientWidth() {
   TInForm* t = GetTable();
   return Width - 2 * (t ? t->GetCellPadding() : 0);
@@ -844,17 +866,42 @@ void TInFormCell::GetItemBackground(Integer itemNo, TRect& rect, bool& usedBitma
 }
 
 TInFormCell* TInForm::CellAtPoint(Integer x, Integer y, Integer& row, Integer& col) const {
-  for (Integer r = 0; r < RowCount(); ++r)
-    for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c) {
-      TInFormCell* cell = GetCell(r, c);
-      if (cell && PtInBounds(x, y, cell->Left, cell->Top, cell->Width, cell->Height)) {
-        row = r;
-        col = c;
-        return cell;
-      }
-    }
   row = col = -1;
-  return nullptr;
+  // A cell holds the point inside its box shrunk by one pixel: its border lines belong to no cell.
+  auto holds = [x, y](const TInFormCell* cell) {
+    return cell && PtInBounds(x, y, cell->Left + 1, cell->Top + 1, cell->Width - 2, cell->Height - 2);
+  };
+  const Integer rows = RowCount(), cols = ColCount();
+  if (HitRow >= 0 && HitRow < rows && HitCol >= 0 && HitCol < cols)
+    if (TInFormCell* cell = GetCell(HitRow, HitCol); holds(cell)) {
+      row = HitRow;
+      col = HitCol;
+      return cell;
+    }
+  if (!LayoutState) return nullptr;
+  try {
+    const TInFormFormatDoing& st = *LayoutState;
+    if (rows == 0 || cols == 0 || st.RowTops.size() < size_t(rows) ||
+        st.ColLefts.size() < size_t(cols))
+      return nullptr;
+    const TInFormCell* first = GetCell(0, 0);
+    if (!first || !PtInBounds(x, y, first->Left + 1, first->Top + 1,
+                              st.TableWidth - 2 * first->Left - 2,
+                              st.TableHeight - 2 * first->Top - 2))
+      return nullptr;
+    Integer r = 0, c = 0;
+    while (r + 1 < rows && st.RowTops[size_t(r + 1)] <= y) ++r;
+    while (c + 1 < cols && st.ColLefts[size_t(c + 1)] <= x) ++c;
+    Integer cellCol = -1, cellRow = -1;
+    TInFormCell* cell = Rows->GetCoveringCell(r, c, cellCol, cellRow);
+    if (!holds(cell)) return nullptr;
+    row = HitRow = cellRow;
+    col = HitCol = cellCol;
+    return cell;
+  } catch (...) {
+    row = col = -1;
+    return nullptr;
+  }
 }
 
 Integer TInFormCell::GetHostItemNo() {

@@ -172,6 +172,9 @@ class TCellEditorLink {
   virtual void Close(bool keep) = 0;
   // Hands the editor's undo and redo steps to the host document's stacks.
   virtual void MoveHistoryToHost(bool closing) = 0;
+  // The host's link numbering reaches the edited cell: its links are numbered from First; the
+  // answer is the number after them.
+  virtual Integer NumberHotLinks(Integer first) = 0;
 };
 
 // The hidden formatting editor of TInForm::FormatCells as the table sees it: each cell's content
@@ -365,6 +368,9 @@ class TInFormCell : public TValueWithFormatted, public TPersistent {
   TkxCustomValue* GetValueForEditing();
   void DoItemAction(Integer action, TCusDocElement* item, AnsiString& text) override;
   void GetOriginInRoot(Integer& x, Integer& y) override;
+  void GetOriginInParent(Integer& x, Integer& y) override;
+  // The parent document learns it too, and the table takes its place in its document again.
+  void PositionChanged() override;
   Integer GetAreaWidth() override { return GetClientWidth(); }
   Integer GetClientWidth() override;
   Integer GetClientHeight() override;
@@ -806,6 +812,10 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   void ResetChildState() override;
   // Every cell's live document, row by row.
   void CollectSubValues(std::vector<TkxCustomValue*>& list) override;
+  // Every cell's links, numbered on from Next and placed over the cell's content box; the edited
+  // cell's are numbered through its in-place editor.
+  void CollectSubValues(Integer dx, Integer dy, std::vector<std::unique_ptr<TKxHttpC>>& list,
+                        Integer& next) override;
   void MarkUsedStyles(TStyleUsageLists& usage) override;
   void RemapStyles(const TStyleUsageLists& usage) override;
   // The cell at (Row, Col) becomes the edited cell (the active sub-document).

@@ -2,6 +2,7 @@
 // active sub-document) and style clean-up reaching into the cells.
 #include <algorithm>
 
+#include "document/view/HotLink.h"
 #include "tables/InForm.h"
 
 namespace kx {
@@ -98,6 +99,29 @@ void TInForm::CollectSubValues(std::vector<TkxCustomValue*>& list) {
   for (Integer r = 0; r < RowCount(); ++r)
     for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c)
       if (TInFormCell* cell = GetCell(r, c)) list.push_back(cell->GetEditingValue());
+}
+
+void TInForm::CollectSubValues(Integer dx, Integer dy,
+                               std::vector<std::unique_ptr<TKxHttpC>>& list, Integer& next) {
+  auto* doc = dynamic_cast<TkxCusRichValue*>(GetDocument());
+  const Integer base = doc ? doc->FirstJumpNo : 0;
+  const Integer pad = GetCellPadding();
+  for (Integer r = 0; r < RowCount(); ++r)
+    for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c) {
+      TInFormCell* cell = GetCell(r, c);
+      if (!cell) continue;
+      cell->FirstJumpNo = base;
+      if (InPlaceEditor && InPlaceEditor->GetCell() == cell) {
+        next = InPlaceEditor->NumberHotLinks(next);
+        continue;
+      }
+      const size_t first = list.size();
+      cell->BuildHotLinks(next, &list);
+      for (size_t i = first; i < list.size(); ++i) {
+        list[i]->Left += dx + cell->Left + pad;
+        list[i]->Top += dy + cell->Top + pad + cell->GetVAlignOffset();
+      }
+    }
 }
 
 void TInForm::MarkUsedStyles(TStyleUsageLists& usage) {

@@ -65,8 +65,13 @@ bool TInForm::GetSelectedRange(bool allowEditedCell, Integer& top, Integer& rowC
     CellSelectionActive = 0;
   }
   if (!(Flags & ifCellSelection)) {
-    (void)allowEditedCell;  // the in-place editor is never open here
-    return false;
+    // Without a block, the cell being edited in place is the range when it is asked for.
+    if (!allowEditedCell || !InPlaceEditor || !InPlaceEditor->GetCell()) return false;
+    top = InPlaceEditor->GetRow();
+    left = InPlaceEditor->GetCol();
+    rowCount = InPlaceEditor->GetCell()->RowSpan;
+    colCount = InPlaceEditor->GetCell()->ColSpan;
+    return top >= 0 && left >= 0;
   }
   const Integer R = RowCount(), C = ColCount();
   if (R == 0 || C == 0) return false;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "../tableedit/CellEditorFixture.h"
 #include "app/Startup.h"
 #include "document/model/ControlItems.h"
 #include "document/settings/PageSetup.h"
@@ -20,6 +21,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/Services.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/graphics/Graphics.h"
 #include "tables/InForm.h"
 
@@ -95,6 +97,7 @@ TEST_F(DrawingsInDocumentTest, AnInsertedDrawingIsOpenAndItsStreamSurvivesSaveAn
   EXPECT_EQ(cad->GetWidth(), 200);
   EXPECT_EQ(cad->GetHeight(), 200);
   EXPECT_EQ(cad->GetParent(), editor);
+  EXPECT_EQ(editor->GetCurrentObjectKind(), 4);
   // The caret stands on the new drawing: it is the open one, and the document counts as changed.
   EXPECT_EQ(editor->GetOpenDrawing(), cad);
   editor->SetModified(false);
@@ -230,6 +233,9 @@ TEST_F(DrawingsInDocumentTest, DrawingCommandsReachOnlyTheDrawingAtTheCaret) {
   EXPECT_EQ(cad->Mode, 1);
   editor->SelectAll();
   EXPECT_EQ(cad->GetSelection()->GetCount(), 2);
+  // Copy takes the drawing's selected figures.
+  editor->CopyDef();
+  EXPECT_TRUE(ClipboardHasFigures());
   editor->CADSetAddPointMode();
   EXPECT_TRUE(cad->AddPointActive);
   editor->CADSetMode(1);
@@ -280,6 +286,25 @@ TEST_F(DrawingsInDocumentTest, TheRightButtonShowsTheDrawingMenuItemsThatApply) 
   EXPECT_EQ(cad->GetCursor(), 5);
 }
 
+TEST_F(DrawingsInDocumentTest, AnEditBoxComesBackWithItsTextAndSize) {
+  auto* edit = new TEdit(nullptr);
+  edit->SetBounds(0, 0, 90, 24);
+  edit->SetText("合同 abc");
+  ASSERT_TRUE(editor->InsertControl("edit", edit, 0));
+  const std::string first = editor->SaveToString();
+  TPageWeave* other = NewEditor();
+  other->LoadFromString(first);
+  TEdit* back = nullptr;
+  for (Integer i = 0; i < V(other)->ItemCount(); ++i)
+    if (auto* c = dynamic_cast<TKxVisiObjectElement*>(V(other)->GetItem(i)))
+      back = dynamic_cast<TEdit*>(c->GetControl());
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetText(), "合同 abc");
+  EXPECT_EQ(back->GetWidth(), 90);
+  EXPECT_EQ(back->GetHeight(), 24);
+  EXPECT_EQ(other->SaveToString(), first);
+}
+
 TEST_F(DrawingsInDocumentTest, ResizingTheControlResizesThePage) {
   ASSERT_TRUE(editor->InsertCADDrawing());
   TkxCAD* cad = Cad(Drawings()[0]);
@@ -306,6 +331,90 @@ TEST_F(DrawingsInDocumentTest, ADamagedStoredDrawingIsReportedAndKeptAsItWas) {
   cad->OnClick(cad);
   EXPECT_EQ(other->GetOpenDrawing(), nullptr);
   EXPECT_EQ(other->SaveToString(), damaged);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+class DrawingInCellTest : public test::CellEditorTest {
+ protected:
+  void SetUp() override {
+    test::CellEditorTest::SetUp();
+    RegisterSystemClasses();
+    saved.CopyStored(Environment());
+  }
+  void TearDown() override {
+    Environment().CopyStored(saved);
+    test::CellEditorTest::TearDown();
+  }
+  TEnvironment saved{nullptr};
+};
+
+TEST_F(DrawingInCellTest, ADrawingInsertedInAnOpenCellIsNamedFormAndStoredWithTheCell) {
+  Click(CellCentre(1, 1));
+  ASSERT_NE(Cell(), nullptr);
+  ASSERT_TRUE(editor->InsertCADDrawing());
+  TDocValue* cellDoc = Cell()->GetDocValue();
+  const Integer at = cellDoc->GetCurItemNo();
+  auto* item = dynamic_cast<TKxVisiObjectElement*>(cellDoc->GetItem(at));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(cellDoc->GetItemText(at), "form");
+  auto* cad = dynamic_cast<TkxCAD*>(item->GetControl());
+  ASSERT_NE(cad, nullptr);
+  EXPECT_EQ(cad->GetParent(), Cell());
+  EXPECT_EQ(editor->GetCaretDrawing(), cad);
+  EXPECT_EQ(editor->GetOpenDrawing(), cad);
+  auto* f = new TmyRectangle(nullptr);
+  f->Width = f->Height = 30;
+  cad->GetFiguresDoc()->InsertItem(f, Point(0, 0), cad);
+  // The drawing goes into its item before the document is written, the cell editor open or not.
+  const std::string stored = editor->SaveToString();
+  EXPECT_FALSE(item->Hint.empty());
+  auto other = std::make_unique<TPageWeave>(form.get());
+  other->SetParent(form.get());
+  other->SetStyle(editor->GetStyle());
+  other->LoadFromString(stored);
+  TkxCAD* back = nullptr;
+  for (Integer i = 0; i < other->GetDocValue()->ItemCount(); ++i)
+    if (auto* t = dynamic_cast<TInForm*>(other->GetDocValue()->GetItem(i))) {
+      TInFormCell* c = t->GetCell(1, 1);
+      for (Integer k = 0; k < c->ItemCount(); ++k)
+        if (auto* x = dynamic_cast<TKxVisiObjectElement*>(c->GetItem(k)))
+          back = dynamic_cast<TkxCAD*>(x->GetControl());
+    }
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(back->GetFiguresDoc(), nullptr);
+  EXPECT_EQ(back->GetFiguresDoc()->Page->CurrentList->GetCount(), 1);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+using CopyCellBlockTest = test::CellEditorTest;
+
+TEST_F(CopyCellBlockTest, ABlockOfCellsIsCopiedAsRowsOfTabEndedCells) {
+  // The press opens the cell editor, the drag selects the block.
+  Press(*editor, CellCentre(1, 0));
+  TFormEditor* e = Cell();
+  ASSERT_NE(e, nullptr);
+  const TPoint to = CellCentre(2, 1);
+  Move(*e, TPoint{to.X - e->GetLeft(), to.Y - e->GetTop()}, true);
+  Release(*e, TPoint{to.X - e->GetLeft(), to.Y - e->GetTop()});
+  Pump();
+  Integer top = 0, rows = 0, cols = 0, left = 0;
+  ASSERT_TRUE(table->GetSelectedRange(true, top, rows, cols, left));
+  ASSERT_EQ(rows * cols, 4);
+  editor->CopyDef();
+  EXPECT_EQ(Clipboard().GetAsAnsiText(), "a\tb\t\r\nd\te\t\r\n");
+  EXPECT_FALSE(Clipboard().HasFormat(RegisterClipboardFormat("RAF")));
+  EXPECT_TRUE(SharedSettings().CopiedTable);
+  EXPECT_FALSE(SharedSettings().CopyingCellBlock);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../support/TempDir.h"
+#include "ContractFixture.h"
 #include "app/MainForm.h"
 #include "app/Startup.h"
 #include "document/model/DocItem.h"
@@ -70,19 +71,7 @@ class MainFormTest : public ::testing::Test {
     DoneApplication();
   }
 
-  // The document string of a contract holding one paragraph of text.
-  static std::string Contract(const std::string& utf8) {
-    TFormat sheet(nullptr);
-    sheet.kxTextFormats.GetItem(0)->Unicode = false;
-    TCusPageWeaver editor(nullptr);
-    editor.SetStyle(&sheet);
-    editor.SetBounds(0, 0, 300, 200);
-    editor.HandleNeeded();
-    TCusDocElement* item = CreateDocItem(0, editor.GetValue());
-    item->ParaNo = 0;
-    editor.GetValue()->AppendItem(Gbk(utf8), item);
-    return editor.SaveToString();
-  }
+  static std::string Contract(const std::string& utf8) { return test::OneParagraphContract(utf8); }
 
   std::string LibraryPath() const { return dir / "ZeDodo.zlk"; }
 
@@ -142,8 +131,12 @@ class MainFormTest : public ::testing::Test {
     return texts;
   }
 
+  // A folder disables every tool-bar control; a contract enables them, the table bar's buttons
+  // then following the caret (outside a table the format bar shows it).
   bool ToolBarsEnabled(bool want) {
-    for (TToolBar* bar : {form->BarSaveFile, form->BarCell, form->BarFont})
+    const auto bars = want ? std::vector<TToolBar*>{form->BarFont}
+                           : std::vector<TToolBar*>{form->BarSaveFile, form->BarCell, form->BarFont};
+    for (TToolBar* bar : bars)
       for (Integer i = 0; i < bar->ControlCount(); ++i)
         if (bar->Controls(i)->GetEnabled() != want) return false;
     return true;
@@ -210,7 +203,8 @@ TEST_F(MainFormTest, TheWindowCarriesItsPagesBarsAndStatusPanels) {
   EXPECT_EQ(item("mColWidth")->GetShortCut(), TShortCut(VK_F11));
   EXPECT_FALSE(item("mPrint")->GetEnabled());
   EXPECT_EQ(item("mExit")->GetCaption(), "退出");
-  EXPECT_EQ(form->ComFontSize->GetText(), "五号");
+  EXPECT_EQ(form->ComFontSize->Items().IndexOf("五号"), 27);
+  EXPECT_EQ(form->ComFontSize->GetText(), "10");  // the size at the caret of the opened contract
   EXPECT_EQ(static_cast<TToolButton*>(form->FindComponent("BtnRedo"))->GetHint(), "反撤消");
 }
 
@@ -624,7 +618,7 @@ TEST_F(MainFormTest, AnExportReportsItsEndOrItsError) {
   EXPECT_EQ(services->Dialogs.Calls.back().Text, "导出文件结束,注意此功能只导出文档中的表格");
 
   // A failed export says why instead of reporting its end.
-  for (Integer type = 1; type <= 5; ++type) {
+  for (Integer type = 1; type <= 6; ++type) {
     SCOPED_TRACE(type);
     services->Dialogs.DialogScripts.push_back(Choose(dir / "no/such/folder/out.x", type));
     form->mExportClick(nullptr);

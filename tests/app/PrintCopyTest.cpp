@@ -100,7 +100,9 @@ TEST_F(PrintCopyTest, ATallTableIsCutBetweenRowsWithTheHeadingRowsRepeated) {
     SCOPED_TRACE(i);
     // Every slice fits the body (none is a single group too tall to cut here).
     EXPECT_LE(slice->Height, body);
-    if (i > 0) EXPECT_EQ(slice->FirstRow, out->GetSlice(i - 1)->FirstRow + out->GetSlice(i - 1)->RowCount);
+    if (i > 0) {
+      EXPECT_EQ(slice->FirstRow, out->GetSlice(i - 1)->FirstRow + out->GetSlice(i - 1)->RowCount);
+    }
   }
   // Page 2 begins inside the table: the heading rows at the top of the body, then the slice's
   // first row right below them.
@@ -186,7 +188,7 @@ TEST_F(PrintCopyTest, PageBreaksAndTablesThatAreNeverCut) {
     else
       EXPECT_EQ(out->Slices.Count(), c.slices);
     EXPECT_EQ(copy->PageCount(), std::max<Integer>(1, out->Slices.Count()));
-    if (c.breakRow >= 0) EXPECT_EQ(out->GetSlice(1)->FirstRow, c.breakRow);
+    if (c.breakRow >= 0) { EXPECT_EQ(out->GetSlice(1)->FirstRow, c.breakRow); }
   }
 }
 

@@ -163,7 +163,7 @@ class PrintTest : public ::testing::Test {
         ++count;
       }
       EXPECT_GT(count, 0) << "page " << p << " is empty";
-      if (count > 1) EXPECT_LE(bottom - top, e.BodyHeight) << "page " << p;
+      if (count > 1) { EXPECT_LE(bottom - top, e.BodyHeight) << "page " << p; }
     }
   }
   static Integer InkIn(TBitmap& bmp, const TRect& r) {

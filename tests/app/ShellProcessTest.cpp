@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/ChildProcess.h"
 #include "../support/TempDir.h"
 #include "app/Startup.h"
 #include "app/TemplateLibrary.h"
@@ -28,98 +29,17 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/CodePage.h"
 
-extern char** environ;
-
 namespace kx {
 namespace {
 
 using test::ReadAll;
 using test::TempDir;
 using test::WriteAll;
-using Clock = std::chrono::steady_clock;
+using test::FindProgram;
+using test::TChild;
+using test::WaitFor;
 
 const std::string Program = std::string(KX_BINARY_DIR) + "/bin/contract";
-
-// A child process started with extra environment variables, stopped when the test ends.
-class TChild {
- public:
-  TChild(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-         const std::string& logFile) {
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e) {
-      std::string s = *e;
-      std::string key = s.substr(0, s.find('='));
-      if (!env.count(key)) envStrings.push_back(s);
-    }
-    for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
-    std::vector<char*> envp, args;
-    for (auto& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argCopy = argv;
-    for (auto& s : argCopy) args.push_back(s.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~TChild() {
-    if (pid_ > 0 && !exited_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool Started() const { return pid_ > 0; }
-  pid_t Pid() const { return pid_; }
-  // Waits up to Seconds for the process to end; true with its exit status when it did.
-  bool Wait(double seconds, int& status) {
-    auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-      pid_t r = ::waitpid(pid_, &status, WNOHANG);
-      if (r == pid_) {
-        exited_ = true;
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-  bool Running() {
-    int status = 0;
-    return !exited_ && ::waitpid(pid_, &status, WNOHANG) == 0;
-  }
-  void Stop() {
-    if (pid_ <= 0 || exited_) return;
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    if (!Wait(10, status)) ::kill(pid_, SIGKILL), ::waitpid(pid_, nullptr, 0);
-    exited_ = true;
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool exited_ = false;
-};
-
-bool WaitFor(double seconds, const std::function<bool()>& done) {
-  auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  while (Clock::now() < end) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
-
-std::string FindProgram(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  std::string d;
-  while (std::getline(dirs, d, ':'))
-    if (::access((d + "/" + name).c_str(), X_OK) == 0) return d + "/" + name;
-  return "";
-}
 
 class ShellProcessTest : public ::testing::Test {
  protected:
@@ -188,32 +108,20 @@ class ShellProcessTest : public ::testing::Test {
 };
 
 TEST_F(ShellProcessTest, UnderXTheWindowShowsTheTreeAndTheSecondContract) {
-  const std::string xvfb = FindProgram("Xvfb");
-  if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed: the display check is skipped";
-  // Xvfb picks a free display and writes its number to the pipe.
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  TChild server({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
-                 "-nolisten", "tcp"},
-                {}, dir / "xvfb.log");
-  ::close(fds[1]);
-  ASSERT_TRUE(server.Started());
-  std::string number;
-  char c;
-  while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  ::close(fds[0]);
-  ASSERT_FALSE(number.empty()) << ReadAll(dir / "xvfb.log");
+  test::TVirtualDisplay display(dir / "xvfb.log");
+  if (FindProgram("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed: the display check is skipped";
+  ASSERT_FALSE(display.Display().empty()) << ReadAll(dir / "xvfb.log");
 
   const std::string report = dir / "report.txt";
   TChild program({dir / "contract"},
-                 Env({{"DISPLAY", ":" + number}, {"QT_QPA_PLATFORM", "xcb"},
+                 Env({{"DISPLAY", display.Display()}, {"QT_QPA_PLATFORM", "xcb"},
                       {"KX_SELFCHECK_REPORT", report}}),
                  dir / "program.log");
   ASSERT_TRUE(program.Started());
   int status = 0;
   ASSERT_TRUE(program.Wait(120, status)) << ReadAll(dir / "program.log");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(dir / "program.log");
-  server.Stop();
+  display.Stop();
 
   std::vector<std::string> captions, contract;
   Expected(captions, contract);

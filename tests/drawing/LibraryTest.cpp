@@ -221,7 +221,9 @@ TEST_F(Gallery, PasteDeleteRenameAndThePopup) {
   Click(3, MK_CONTROL);
   panel.MenuPopup();
   for (Integer i = 0; i < panel.Menu->Items()->Count(); ++i)
-    if (panel.Menu->Items()->Items(i)->GetName() == "pi_Del") EXPECT_FALSE(panel.Menu->Items()->Items(i)->GetEnabled());
+    if (panel.Menu->Items()->Items(i)->GetName() == "pi_Del") {
+      EXPECT_FALSE(panel.Menu->Items()->Items(i)->GetEnabled());
+    }
   panel.DeleteSelection();
   EXPECT_EQ(Titles(*doc), "b0 b0 b0 ");
   EXPECT_EQ(panel.Carrier.GetCount(), 0);

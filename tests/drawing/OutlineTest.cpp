@@ -100,6 +100,8 @@ TEST(Outline, CloseOutlineJoinsDropsAndMerges) {
       // Zero-length segments vanish.
       {{Line({0, 0}, {10, 0}), Line({10, 0}, {10, 0}), Line({10, 0}, {0, 10}), Line({0, 10}, {0, 0})},
        "0,0 10,0 0,10"},
+      // A whole-circle arc starts and ends at one point, yet stays; a line back onto it goes.
+      {{Arc({0, 0}, 10, 0, 360, false), Line({10, 0}, {10, 0})}, "10,0"},
   };
   for (Case& c : cases) {
     TOutline o;

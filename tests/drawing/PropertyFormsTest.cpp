@@ -6,6 +6,7 @@
 #include "drawing/FigureDialogHooks.h"
 #include "drawing/dialogs/PropertyForms.h"
 #include "platform/controls/Dialogs.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx::test {
@@ -200,6 +201,7 @@ TEST_F(BlockProperties, ChildSetFormHidesTheStyleAndFillAndPicksALayer) {
   set->Width = set->Height = 40;
   doc->InsertItem(set, Point(0, 0), view.get());
   doc->Page->Layers.AddObject("second=1", new TTxCollectFigure(doc->Page));
+  doc->Page->Layers.Put(0, Utf8ToAnsi("底图=2"));  // layer lines are GBK text
   TFigureDialogHooks saved = FigureDialogHooks();
   FigureDialogHooks().SelectLayer = [](TLayerChoice& c) {
     EXPECT_EQ(c.Index, 0);
@@ -212,6 +214,7 @@ TEST_F(BlockProperties, ChildSetFormHidesTheStyleAndFillAndPicksALayer) {
     EXPECT_EQ(d.GetCaption(), "定义子图形属性");
     EXPECT_FALSE(d.Button4->GetVisible());
     EXPECT_FALSE(d.Button3->GetVisible());
+    EXPECT_EQ(d.L_Layer->GetCaption(), "底图");  // shown as UTF-8 from the first display on
     d.Button2->Click();
     EXPECT_EQ(d.L_Layer->GetCaption(), "second");
     return Integer(mrOk);

@@ -2,6 +2,7 @@
 // drop caret; the readers of every clipboard and drop format with damaged data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "EditingFixture.h"
@@ -93,6 +94,7 @@ TEST_F(ClipboardTest, PasteTakesTheBestFormatThatReads) {
       {"length below 4", {{CF_RAF, Le32(123) + Le32(3) + "abcd"}, {CF_TEXT, std::string("T\0", 2)}}, "xTy"},
       {"garbage stream", {{CF_RAF, ClipBlock("\xFF\xFE garbage")}, {CF_TEXT, std::string("T\0", 2)}}, "xTy"},
       {"empty RTF", {{CF_RTF, ""}, {CF_TEXT, std::string("T\0", 2)}}, "xTy"},
+      {"RTF with a picture longer than its data", {{CF_RTF, "{\\rtf1{\\pict\\pngblip\\bin99999 x}}"}, {CF_TEXT, std::string("T\0", 2)}}, "xTy"},
       {"text without its zero", {{CF_TEXT, "TT"}}, "xTTy"},
       {"text cut at its zero", {{CF_TEXT, std::string("T\0junk", 6)}}, "xTy"},
       {"Unicode text, odd length", {{CF_UNICODETEXT, std::string("U\0V", 3)}}, "xUy"},
@@ -151,6 +153,43 @@ TEST_F(ClipboardTest, PasteRefusalsAndEvents) {
 }
 
 // Cut deletes only what reached the clipboard.
+// The formats a copy writes: Unicode text carries the text when both text formats are asked
+// for; a block of table cells goes as the text the editor prepared and without the native format.
+TEST_F(ClipboardTest, CopyWritesTheFormatsAsked) {
+  const Integer text = kxoCopyText, unicode = kxoCopyUnicode, raf = kxoCopyRaf;
+  const struct {
+    const char* Name;
+    Integer Options;
+    bool CellBlock;
+    std::vector<Word> Formats;
+    const char* Text;  // the text read back
+  } cases[] = {
+      {"text only", text, false, {CF_TEXT}, "bc"},
+      {"both text forms", text | unicode | raf, false, {CF_UNICODETEXT, CF_RAF}, "bc"},
+      {"cell block", text | raf, true, {CF_TEXT}, "1\t2\t\r\n"},
+      {"cell block, Unicode", unicode | raf, true, {CF_UNICODETEXT}, "1\t2\t\r\n"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Build("abcd");
+    Select(0, 2, 0, 4);
+    editor->Options = (editor->Options & ~(kxoCopyText | kxoCopyUnicode | kxoCopyRaf | kxoCopyRtf)) | c.Options;
+    SharedSettings().CopyingCellBlock = c.CellBlock;
+    SharedSettings().CopiedCellsText = "1\t2\t\r\n";
+    editor->TCusPageWeaverPare::CopyDef();  // the writer, with the block prepared as above
+    SharedSettings().CopyingCellBlock = false;
+    std::vector<Word> formats;
+    for (auto& [f, bytes] : Clip()) formats.push_back(f);
+    std::vector<Word> expected = c.Formats;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(formats, expected);
+    const std::string read = Clip().count(CF_UNICODETEXT)
+                                 ? WideToAnsi(Clipboard().GetAsWideText())
+                                 : Clipboard().GetAsAnsiText();
+    EXPECT_EQ(read, c.Text);
+  }
+}
+
 TEST_F(ClipboardTest, CutDeletesOnlyAfterACopy) {
   Build("abcd");
   Select(0, 2, 0, 4);
@@ -192,7 +231,7 @@ TEST_F(ClipboardTest, CopyAsRtfLeavesTheTablesAlone) {
 TEST_F(ClipboardTest, PastedTablesAreRenamed) {
   Build("a/b");
   Caret(1, 1);
-  ASSERT_TRUE(editor->InsertItem("", TInForm::CreateSized(2, 2, V(), "Form4")));
+  ASSERT_TRUE(editor->InsertItem("Form4", TInForm::CreateSized(2, 2, V(), "Form4")));
   editor->SelectAll();
   editor->CopyDef();
   Caret(0, 2);
@@ -201,9 +240,12 @@ TEST_F(ClipboardTest, PastedTablesAreRenamed) {
   for (Integer i = 0; i < V()->ItemCount(); ++i)
     if (auto* t = dynamic_cast<TInForm*>(V()->GetItem(i))) {
       names.push_back(t->Hint);
+      EXPECT_EQ(V()->GetItemText(i), t->Hint) << "the name is the hint";
       EXPECT_FALSE(t->JustPasted);
     }
   EXPECT_EQ(names, (std::vector<std::string>{"Form5", "Form4"}));
+  EXPECT_EQ(editor->FindTableByName("Form5"), 0) << "the pasted table is found by its new name";
+  EXPECT_EQ(editor->FindTableByName("Form4"), 1);
   EXPECT_FALSE(SharedSettings().TablePasted);
 }
 
@@ -310,6 +352,7 @@ TEST_F(DropTest, DamagedDropFormatsAreSkipped) {
       {"URL with a short descriptor", {{url, std::string("http://h/\0", 10)}, {fgd, Le32(1) + "ab"}}, "ahttp://h/b"},
       {"URL with a descriptor without items", {{url, "http://h/"}, {fgd, Le32(0) + descriptor.substr(4)}}, "ahttp://h/b"},
       {"empty URL", {{url, std::string("\0", 1)}, {CF_TEXT, text}}, "aTb"},
+      {"RTF with a picture longer than its data", {{CF_RTF, "{\\rtf1{\\pict\\pngblip\\bin99999 x}}"}, {CF_TEXT, text}}, "aTb"},
       {"bitmap with masks past the data", {{CF_DIB, Dib().substr(0, 16) + Le32(3) + Dib().substr(20, 20)}, {CF_TEXT, text}}, "aTb"},
       {"bitmap with too many colours", {{CF_DIB, Dib().substr(0, 14) + std::string("\x08\0", 2) + Dib().substr(16, 16) + Le32(300) + Dib().substr(36)}, {CF_TEXT, text}}, "aTb"},
       {"bitmap whose rows reach past the data", {{CF_DIB, Dib().substr(0, 4) + Le32(1000) + Dib().substr(8)}, {CF_TEXT, text}}, "aTb"},
@@ -364,6 +407,29 @@ TEST_F(DropTest, DroppedFilesGoInByKind) {
   EXPECT_NE(doc.find("NOTE"), std::string::npos) << doc;
   EXPECT_NE(doc.find("[pic]"), std::string::npos) << doc;
   DeleteFile(dir + "note.txt");
+  // A dropped document: native content goes in; RTF goes in without the picture files that its
+  // fields name (the picture lies beside it); a ".doc" file is ignored.
+  editor->OnDropFiles = nullptr;
+  WriteFileAtomic(dir + "n.raf", NativeOf("N"));
+  WriteFileAtomic(dir + "dot.bmp", ReadFileBytes(std::string(KX_TEST_DATA) + "/rtf/dot.bmp"));
+  WriteFileAtomic(dir + "doc.rtf",
+                  std::string_view("{\\rtf1\\ansi R{\\field{\\*\\fldinst INCLUDEPICTURE dot.bmp}{\\fldrslt s}}\\par}"));
+  WriteFileAtomic(dir + "x.doc", std::string_view("{\\rtf1\\ansi D\\par}"));
+  const struct {
+    const char* File;
+    Integer Effect;
+    const char* After;
+  } cases[] = {{"n.raf", DROPEFFECT_COPY, "aNb"}, {"doc.rtf", DROPEFFECT_COPY, "aRsb"}, {"x.doc", DROPEFFECT_NONE, "ab"}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    Build("ab");
+    data.Files = {dir + c.File};
+    EXPECT_EQ(Drop(data, PointOf(0, 2)), c.Effect);
+    doc = Doc();
+    for (const char* mark : {"|", "/", "<3>", "{3}"})
+      for (size_t p; (p = doc.find(mark)) != std::string::npos;) doc.erase(p, std::strlen(mark));
+    EXPECT_EQ(doc, c.After);
+  }
 }
 
 // A drag inside one editor moves the text in one undo step; with Ctrl it copies; a drop inside
@@ -471,6 +537,36 @@ TEST_F(DropTest, DropCaretIsDrawnOnTheEvenRows) {
   EXPECT_EQ(canvas.Pixels(4, 0), clWhite) << "drawing again erases";
   V()->EndDropCaret();
   EXPECT_FALSE(V()->GetDropCaretInfo());
+}
+
+// The drop caret follows the mouse: it stands where the caret would stand at the position under
+// the mouse, in ANSI, double-byte ANSI and Unicode text, also in a left-to-right style (whose
+// caret places come from the text's placement).
+TEST_F(DropTest, DropCaretFollowsTheMouse) {
+  TFontEx* chinese = sheet->kxTextFormats.Add();
+  chinese->Assign(sheet->kxTextFormats.GetItem(0));
+  chinese->Unicode = false;
+  chinese->Charset = GB2312_CHARSET;
+  chinese->BiDiMode = kxbdLToR;
+  const std::string gbk = "{5}甲乙双方";  // four double-byte characters
+  for (const std::string& spec : {std::string("abcdefg"), std::string("{3}abcdefg"), gbk}) {
+    SCOPED_TRACE(spec);
+    Build(spec);
+    V()->BeginDropCaret();
+    Integer lastX = -1;
+    for (Integer offset : {1, 3, 7}) {
+      const TPoint at = PointOf(0, offset);
+      EXPECT_GT(at.X, lastX) << "the caret moves on with the offset";
+      lastX = at.X;
+      V()->MoveDropCaret(at.X, at.Y);
+      TKxDDropMousePos* info = V()->GetDropCaretInfo();
+      ASSERT_TRUE(info);
+      EXPECT_EQ(info->Offset, offset);
+      EXPECT_EQ(info->X - V()->GetHScrollPos(), at.X) << offset;
+    }
+    V()->HideDropCaret();
+    V()->EndDropCaret();
+  }
 }
 
 // Readers of the drop formats, on their own.

@@ -141,5 +141,51 @@ TEST(DocStringFuzz, MutatedBlocksNeverCrashTheEditor) {
   ReleaseEditors();
 }
 
+// The main window loads contract after contract into one editor. Each document string of the
+// corpus is loaded after the one before, with the editor's state set as opening a contract sets
+// it; it must show the background and colour a new editor shows for it (nothing carried from the
+// contract before), and what it saves must load with the same texts into a new editor and, after
+// the next contract, into the same editor again (a contract stored and reopened later).
+TEST(DocStringFuzz, ContractsLoadedInSequenceInOneEditorSaveAndReload) {
+  TFuzzEditors& ed = FreshEditors();
+  const std::vector<std::string> inputs = test::FuzzCorpus("doc_string");
+  TCusPageWeaver& main = *ed.First;
+  std::string previousSaved;
+  std::u16string previousText;
+  for (size_t k = 0; k < inputs.size(); ++k) {
+    SCOPED_TRACE(k);
+    try {
+      main.LoadFromString(ZCompress(inputs[k]));
+    } catch (const Exception&) {
+      continue;
+    }
+    main.SetModified(false);
+    main.SetCaretLineColumn(0, 0);
+    const std::u16string text = DocText(main);
+    const std::string saved = main.SaveToString();
+    TFormat sheet(nullptr);
+    sheet.kxTextFormats.GetItem(0)->Unicode = false;
+    std::unique_ptr<TCusPageWeaver> fresh = NewEditor(&sheet);
+    try {
+      std::unique_ptr<TCusPageWeaver> alone = NewEditor(&sheet);
+      alone->LoadFromString(ZCompress(inputs[k]));
+      EXPECT_EQ(main.GetColor(), alone->GetColor());
+      EXPECT_EQ(main.GetBackgroundObject().Style, alone->GetBackgroundObject().Style);
+      fresh->LoadFromString(saved);
+      EXPECT_EQ(Visible(DocText(*fresh)), Visible(text));
+      if (!previousSaved.empty()) {
+        main.LoadFromString(previousSaved);
+        EXPECT_EQ(Visible(DocText(main)), Visible(previousText));
+        main.LoadFromString(saved);
+      }
+    } catch (const Exception& e) {
+      ADD_FAILURE() << e.Message;
+    }
+    previousSaved = saved;
+    previousText = text;
+  }
+  ReleaseEditors();
+}
+
 }  // namespace
 }  // namespace kx

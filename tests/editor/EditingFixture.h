@@ -203,7 +203,7 @@ class EditingTest : public EditorOnFormTest {
         Select(c.Si, c.So, c.Ei, c.Eo);
       c.Command(*this);
       EXPECT_EQ(Doc(), c.After);
-      if (c.Caret) EXPECT_EQ(Caret(), c.Caret);
+      if (c.Caret) { EXPECT_EQ(Caret(), c.Caret); }
       EXPECT_EQ(editor->GetUndoKind(), c.UndoKind);
       EXPECT_EQ(!beeps->empty(), c.Beep);
       ExpectLayoutCurrent();

@@ -142,6 +142,8 @@ TEST_F(PageWeaverTest, HostEventDefaults) {
   EXPECT_TRUE(v->DoSaveItemText("", v, text, false, 0, 0));
   EXPECT_EQ(text, "host");
   AddText(*editor, "a");
+  // The item's own hint, without the link-hint hook that the editing control installs.
+  editor->OnItemHint = nullptr;
   EXPECT_EQ(v->GetItemHint(0, "default"), "default");
   v->GetItem(0)->Hint = "own";
   EXPECT_EQ(v->GetItemHint(0, "default"), "own");

@@ -380,7 +380,8 @@ TEST_F(RichEditFocusTest, ItemHintsShowInTheSharedHintWindowAtTheCursor) {
   ASSERT_NE(hint, nullptr);
   AddText("no hint", 0, true);
   AddText("hinted", 0, true);
-  Value()->GetItem(1)->Hint = "Open it";
+  // A link's hint: the editor shows the part after the separator.
+  Value()->GetItem(1)->Hint = "http://example.com/HinBOpen it";
   Value()->FormatAll(nullptr);
   TRichEditValue* v = Value();
   v->SetOptions(v->GetOptions() | kxoShowItemHints);

@@ -275,6 +275,86 @@ TEST_F(TypingTest, ADoubleByteCharacterTypedByteByByteKeepsItsLeadByte) {
   EXPECT_EQ(Doc(), "ab");
 }
 
+// A double-byte character can also come whole in one WM_CHAR (low byte lead, high byte trail):
+// into a non-Unicode and a Unicode style alike, one undo step, the selection replaced.
+TEST_F(TypingTest, ADoubleByteCharacterInOneMessageIsTypedWhole) {
+  const AnsiString gbk = WideToAnsi(u"合");
+  ASSERT_EQ(gbk.size(), 2u);
+  const WPARAM code = Byte(gbk[0]) | (WPARAM(Byte(gbk[1])) << 8);
+  Build("ab");
+  Caret(0, 2);
+  editor->DeliverMessage(WM_CHAR, code, 0);
+  EXPECT_EQ(Doc(), "a合b");
+  editor->Undo();
+  EXPECT_EQ(Doc(), "ab");
+  TFontEx* wide = editor->GetStyle()->kxTextFormats.Add();
+  wide->Assign(editor->GetStyle()->kxTextFormats.GetItem(0));
+  wide->Unicode = true;
+  const Integer wideStyle = editor->GetStyle()->kxTextFormats.Count() - 1;
+  editor->ClearDocument();
+  V()->AddTextW(u"xyz", wideStyle, TkxTag(), 0);
+  editor->FormatTail();
+  V()->UndoList->Clear();
+  V()->RedoList->Clear();
+  ASSERT_TRUE(V()->GetItem(0)->IsUnicode());
+  Caret(0, 2);
+  Key(VK_RIGHT, ssShift);
+  editor->DeliverMessage(WM_CHAR, code, 0);
+  EXPECT_EQ(Doc(), "x合z");
+  EXPECT_EQ(Caret(), "0,3");
+  // The selection's deletion is a step of its own, as for any typed character.
+  editor->Undo();
+  editor->Undo();
+  EXPECT_EQ(Doc(), "xyz");
+  Caret(0, 2);
+  editor->DeliverMessage(WM_CHAR, code, 0);
+  EXPECT_EQ(Doc(), "x合yz");
+}
+
+// The first character typed into an empty paragraph gives it the current paragraph style; a
+// paragraph with text keeps its own.
+TEST_F(TypingTest, AnEmptyParagraphTakesTheCurrentParagraphStyle) {
+  TParagra* indented = editor->GetStyle()->kxSegFormats.Add();
+  indented->Assign(editor->GetStyle()->kxSegFormats.GetItem(0));
+  const Integer para = editor->GetStyle()->kxSegFormats.Count() - 1;
+  Build("ab/");
+  Caret(1, 1);
+  V()->CurParaStyle = para;
+  Type("x");
+  EXPECT_EQ(Doc(), "ab/x");
+  EXPECT_EQ(V()->GetItemParaNo(1), para);
+  Caret(0, 3);
+  V()->CurParaStyle = para;
+  Type("y");
+  EXPECT_EQ(Doc(), "aby/x");
+  EXPECT_EQ(V()->GetItemParaNo(0), 0);
+}
+
+// In paragraph selection mode, once a Shift selection crosses a paragraph start, the arrows
+// move by whole paragraphs.
+TEST_F(TypingTest, ShiftArrowsMoveByParagraphsInParagraphSelectionMode) {
+  editor->GetStyle()->SelectionMode = tdoVTwoA;
+  Build("aa/bb/cc/dd/ee");
+  Caret(1, 2);
+  Key(VK_RIGHT, ssShift);  // inside one paragraph: one character
+  EXPECT_EQ(Caret(), "1,3");
+  Key(VK_DOWN, ssShift);  // crosses into "cc"
+  EXPECT_EQ(V()->GetCurItemNo(), 2);
+  Key(VK_RIGHT, ssShift);  // to the end of the next paragraph
+  EXPECT_EQ(Caret(), "3,3");
+  Key(VK_DOWN, ssShift);
+  EXPECT_EQ(Caret(), "4,3");
+  // Back to the start of the previous paragraph; the selection, widened to whole paragraphs,
+  // then ends with that paragraph.
+  Key(VK_LEFT, ssShift);
+  EXPECT_EQ(Caret(), "3,3");
+  Key(VK_UP, ssShift);
+  EXPECT_EQ(Caret(), "2,3");
+  editor->GetStyle()->SelectionMode = tdoTwoA;
+  Key(VK_LEFT, ssShift);  // another mode: one character
+  EXPECT_EQ(Caret(), "2,2");
+}
+
 TEST_F(TypingTest, PageKeysEndInATinyWindow) {
   editor->SetBounds(0, 30, 300, 1);
   Build("a/b/c/d");

@@ -369,7 +369,7 @@ TEST_F(UndoTest, TypedCharactersMergeAndUndoOneAtATime) {
 
 TEST_F(UndoTest, ACellEditorLimitOfZeroRecordsNoTableChange) {
   Build();
-  editor->CellUndoLimit = 0;
+  editor->SetUndoLimit(0);
   const std::string before = Dump();
   table->MergeCellRange(0, 0, 1, 2, false);
   EXPECT_NE(Dump(), before);

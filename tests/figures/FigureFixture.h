@@ -4,6 +4,7 @@
 // mouse input through the view's messages, painting into an image, and record bytes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "drawing/project/FiguresDoc.h"
 #include "figures/FigureKind.h"
 #include "platform/controls/Services.h"
+#include "platform/rtl/Arithmetic.h"
 #include "support/ScriptedInput.h"
 
 namespace kx::test {
@@ -25,6 +27,12 @@ inline std::string RecordBytes(TMyPersistent& f) {
     f.WriteData(w);
   }
   return m.Bytes();
+}
+// A Float value as a record holds it: tag 5 and the 10-byte extended value.
+inline std::string ExtBytes(double v) {
+  Byte b[10];
+  DoubleToExtended(v, b);
+  return std::string(1, '\x05') + std::string(reinterpret_cast<char*>(b), 10);
 }
 // Reads Bytes into F (then Changed, as a loaded drawing refreshes its figures).
 inline void ReadRecord(TCustomFigure& f, const std::string& bytes) {
@@ -98,6 +106,12 @@ class FigureFixture : public ::testing::Test {
   T* Add(T* f) {
     doc->InsertItem(f, Point(0, 0), view.get());
     return f;
+  }
+  // Opens F's property form with Script as the person's answer (a modal result).
+  template <class Form>
+  void RunForm(TCustomFigure* f, std::function<Integer(Form&)> script) {
+    services->Dialogs.ModalScripts.push_back([script](TForm& form) { return script(dynamic_cast<Form&>(form)); });
+    f->ShowProperties(view.get());
   }
   Integer FigureCount() { return doc->Page->CurrentList->GetCount(); }
   TCustomFigure* Figure(Integer i) { return dynamic_cast<TCustomFigure*>(doc->Page->CurrentList->GetItem(i)); }

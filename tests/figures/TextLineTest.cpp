@@ -60,7 +60,7 @@ TEST_F(TextLines, TextsAndStretchesAlongTheEdges) {
     ctx.Canvas = &canvas;
     f->Paint(ctx);
     EXPECT_EQ(Texts(canvas), c.texts);
-    if (c.texts.size() == 3) EXPECT_EQ(canvas.Calls[2].Escapement, 900);
+    if (c.texts.size() == 3) { EXPECT_EQ(canvas.Calls[2].Escapement, 900); }
   }
   TTextedLine* f = Add(Line({{0, 50}, {100, 50}}, 20).release());
   Paint();

@@ -3,6 +3,7 @@
 #include "CellEditorFixture.h"
 
 #include "editor/PostedEvents.h"
+#include "support/TempDir.h"
 
 namespace kx {
 namespace {
@@ -16,6 +17,13 @@ TEST_F(CellEditorTest, ClickOpensTheEditorOnTheCellAndTypingGoesIntoIt) {
   EXPECT_EQ(e->Row, 1);
   EXPECT_EQ(e->Col, 0);
   EXPECT_EQ(TWinControl::FocusedControl(), e);
+  // The host's value answers the cell being edited and the table item that holds it.
+  EXPECT_EQ(V()->GetActiveSubValue(), table->GetCell(1, 0));
+  EXPECT_EQ(V()->GetActiveSubItem(), table);
+  // The host path is the editor's, also asked from a cell.
+  editor->HostPath = "contracts/2026";
+  EXPECT_EQ(V()->GetHostPath(), "contracts/2026");
+  EXPECT_EQ(table->GetCell(2, 2)->GetHostPath(), "contracts/2026");
   // The cell's items live in the editor while it is open; the cell itself is empty.
   EXPECT_EQ(table->GetCell(1, 0)->ItemCount(), 0);
   EXPECT_EQ(table->GetCell(1, 0)->GetEditingValue(), e->GetValue());
@@ -235,6 +243,100 @@ TEST_F(CellEditorTest, CaretGoesBeforeOrAfterATableItem) {
   Pump();
   EXPECT_EQ(Cell(), nullptr);
   EXPECT_EQ(V()->GetCurItemOffset(), 0);
+}
+
+TEST_F(CellEditorTest, CellOriginsFollowTheTableAndTheEditorLiesOverItsCell) {
+  table->SetCellPadding(3);
+  // A long document below the table, so that the host can scroll.
+  for (int i = 0; i < 60; ++i) AddText(V(), "line " + std::to_string(i));
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  TInFormCell* cell = table->GetCell(1, 1);
+  Integer px = 0, py = 0, rx = 0, ry = 0;
+  cell->GetOriginInParent(px, py);
+  cell->GetOriginInRoot(rx, ry);
+  EXPECT_EQ(px, table->ClientPosX + cell->Left + 3);
+  EXPECT_EQ(py, table->ClientPosY + cell->Top + 3 + cell->GetVAlignOffset());
+  EXPECT_EQ(std::vector<Integer>({px, py}), std::vector<Integer>({rx, ry}));
+  // The origin is the cell's place in the document: the host's scrolling leaves it.
+  editor->VScrollTo(40);
+  ASSERT_GT(editor->GetVScrollPos(), 0);
+  Integer sx = 0, sy = 0;
+  cell->GetOriginInParent(sx, sy);
+  EXPECT_EQ(std::vector<Integer>({sx, sy}), std::vector<Integer>({px, py}));
+  // A point of the host document over the cell's text finds the cell's item.
+  bool answer = false;
+  Integer offset = -1, item = -1;
+  TkxCusRichValue* doc = nullptr;
+  V()->GetItemAtPoint(px + 2, py + 2, answer, false, offset, item, doc);
+  EXPECT_EQ(doc, cell);
+  EXPECT_EQ(item, 0);
+  editor->VScrollTo(0);
+  // The cell that moved tells its table, which takes its place in the document again.
+  const Integer x = table->ClientPosX, y = table->ClientPosY;
+  table->ClientPosX = table->ClientPosY = -50;
+  cell->PositionChanged();
+  EXPECT_EQ(std::vector<Integer>({table->ClientPosX, table->ClientPosY}),
+            std::vector<Integer>({x, y}));
+  // The editor's document lies where the editor lies over the host.
+  Click(CellCentre(1, 1));
+  TFormEditor* e = Cell();
+  ASSERT_NE(e, nullptr);
+  Integer ex = 0, ey = 0;
+  e->GetData()->GetOriginInParent(ex, ey);
+  EXPECT_EQ(std::vector<Integer>({ex, ey}), std::vector<Integer>({e->GetLeft(), e->GetTop()}));
+}
+
+TEST_F(CellEditorTest, KeysOfACellGoThroughTheHostEditor) {
+  // A long document below the table, so that the host can scroll.
+  for (int i = 0; i < 60; ++i) AddText(V(), "line " + std::to_string(i));
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  Integer keys = 0;
+  editor->OnKeyDown = [&](TObject*, Word&, TShiftState) { ++keys; };
+  Click(CellCentre(1, 1));
+  TFormEditor* e = Cell();
+  ASSERT_NE(e, nullptr);
+  Key(VK_END);
+  EXPECT_EQ(keys, 1);  // the host's key event sees a key of the cell once
+  const Integer offset = e->GetData()->GetCurItemOffset();
+  // Ctrl+Down and Ctrl+Up scroll the host's document; the cell's caret stays.
+  const Integer scroll = editor->GetVScrollPos();
+  Key(VK_DOWN, ssCtrl);
+  EXPECT_GT(editor->GetVScrollPos(), scroll);
+  ASSERT_EQ(Cell(), e);
+  EXPECT_EQ(e->GetData()->GetCurItemOffset(), offset);
+  Key(VK_UP, ssCtrl);
+  EXPECT_EQ(editor->GetVScrollPos(), scroll);
+  // Typing, Backspace and Ctrl+Z still edit the cell.
+  Type("zy");
+  Key(VK_BACK);
+  EXPECT_EQ(Cells(), "0,1,2|a,bz,c|d,e,f");
+  Key('Z', ssCtrl);  // the Backspace comes back
+  EXPECT_EQ(Cells(), "0,1,2|a,bzy,c|d,e,f");
+}
+
+// An import while a cell is edited: appended it goes in at the cell's caret (a table as its
+// text); replacing the document closes the cell editor with the table it edits.
+TEST_F(CellEditorTest, AnImportWithAnOpenCellEditorGoesIntoTheCellOrReplacesItAll) {
+  test::TempDir dir;
+  test::WriteAll(dir / "a.txt", "imported");
+  Click(CellCentre(1, 1));
+  Key(VK_END);
+  Type("q");
+  ASSERT_NE(Cell(), nullptr);
+  ASSERT_TRUE(editor->LoadTextFile(dir / "a.txt", true)) << editor->LastFileError;
+  Pump();
+  EXPECT_EQ(Cells(), "0,1,2|a,bqimported,c|d,e,f");
+  test::WriteAll(dir / "t.rtf", "{\\rtf1\\ansi x\\par\\trowd\\cellx1000\\cellx2000 A\\cell B\\cell\\row}");
+  // A table does not go into a cell: its text does.
+  ASSERT_TRUE(editor->OpenFile(dir / "t.rtf", true)) << editor->LastFileError;
+  Pump();
+  EXPECT_EQ(Cells(), "0,1,2|a,bqimportedxAB,c|d,e,f");
+  ASSERT_TRUE(editor->LoadTextFile(dir / "a.txt", false)) << editor->LastFileError;
+  Pump();
+  EXPECT_EQ(editor->GetInplaceEditor(), nullptr);
+  ASSERT_EQ(V()->ItemCount(), 1);
+  EXPECT_EQ(V()->GetItemText(0), "imported");
+  EXPECT_FALSE(editor->UndoEnabled());
 }
 
 }  // namespace

@@ -119,6 +119,76 @@ TEST_F(TableEditTest, DraggingFromCellToCellSelectsTheBlock) {
   EXPECT_EQ(cols, 2);
 }
 
+TEST_F(TableEditTest, DraggingAlongTheLeftOrTopBorderSelectsRowsOrColumns) {
+  V()->SetOptions(V()->GetOptions() | 1);
+  const Integer b = table->BorderWidth + table->BorderHSpacing + table->CellBorderWidth;
+  const Integer bv = table->BorderWidth + table->BorderVSpacing + table->CellBorderWidth;
+  // Rows: hover on the left border beside row 1, press, drag down to row 2, release.
+  const TPoint row1{table->ClientPosX + b / 2, CellCentre(1, 0).Y};
+  Move(*editor, row1, false);
+  EXPECT_EQ(table->ShownCursor, 104);
+  Press(*editor, row1);
+  Move(*editor, TPoint{row1.X, CellCentre(2, 0).Y}, true);
+  Release(*editor, TPoint{row1.X, CellCentre(2, 0).Y});
+  Pump();
+  Integer top = 0, rows = 0, cols = 0, left = 0;
+  ASSERT_TRUE(table->GetSelectedRange(false, top, rows, cols, left));
+  EXPECT_EQ(std::vector<Integer>({top, rows, left, cols}), std::vector<Integer>({1, 2, 0, 3}));
+  // Columns: the same along the top border, from column 0 to column 1.
+  table->ClearCellSelection();
+  const TPoint col0{CellCentre(0, 0).X, table->ClientPosY + bv / 2};
+  Move(*editor, col0, false);
+  EXPECT_EQ(table->ShownCursor, 105);
+  Press(*editor, col0);
+  Move(*editor, TPoint{CellCentre(1, 1).X, col0.Y}, true);
+  Release(*editor, TPoint{CellCentre(1, 1).X, col0.Y});
+  Pump();
+  ASSERT_TRUE(table->GetSelectedRange(false, top, rows, cols, left));
+  EXPECT_EQ(std::vector<Integer>({top, rows, left, cols}), std::vector<Integer>({0, 3, 0, 2}));
+  // A drag back before the first row or column selects nothing more.
+  table->ClearCellSelection();
+  const TPoint row2{row1.X, CellCentre(2, 0).Y};
+  Move(*editor, row2, false);
+  Press(*editor, row2);
+  Move(*editor, row1, true);
+  Release(*editor, row1);
+  Pump();
+  ASSERT_TRUE(table->GetSelectedRange(false, top, rows, cols, left));
+  EXPECT_EQ(std::vector<Integer>({top, rows, left, cols}), std::vector<Integer>({2, 1, 0, 3}));
+}
+
+TEST_F(TableEditTest, CellAtPointLeavesTheBorderPixelsAndFindsTheCoveringCell) {
+  TInFormCell* b = table->GetCell(1, 1);
+  Integer row = -1, col = -1;
+  struct Case {
+    Integer x, y;
+    TInFormCell* cell;
+  };
+  const Case cases[] = {
+      {b->Left + b->Width / 2, b->Top + b->Height / 2, b},
+      {b->Left + 1, b->Top + 1, b},
+      {b->Left, b->Top + 5, nullptr},                  // its left border pixel
+      {b->Left + b->Width - 1, b->Top + 5, nullptr},   // its right border pixel
+      {b->Left + 5, b->Top + b->Height - 1, nullptr},  // its bottom border pixel
+      {-3, b->Top + 5, nullptr},
+      {b->Left + 5, table->LayoutState->TableHeight + 4, nullptr},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(table->CellAtPoint(c.x, c.y, row, col), c.cell) << c.x << "," << c.y;
+    if (c.cell) EXPECT_EQ(std::vector<Integer>({row, col}), std::vector<Integer>({1, 1}));
+    else EXPECT_EQ(std::vector<Integer>({row, col}), std::vector<Integer>({-1, -1}));
+  }
+  // A position covered by a merged cell answers the merged cell and its own place.
+  table->SelectCells(1, 0, 0, 1);
+  ASSERT_TRUE(table->MergeSelection(false));
+  table->ClearCellSelection();
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  TInFormCell* merged = table->GetCell(1, 0);
+  const TInFormCell* below = table->GetCell(2, 1);
+  EXPECT_EQ(table->CellAtPoint(merged->Left + 4, below->Top + below->Height / 2, row, col), merged);
+  EXPECT_EQ(std::vector<Integer>({row, col}), std::vector<Integer>({1, 0}));
+}
+
 TEST_F(TableEditTest, DeleteOverSelectedCellsIsCheckedRecordedAndSignalled) {
   table->GetCell(2, 1)->SetReadOnly(true);
   Integer changes = 0;

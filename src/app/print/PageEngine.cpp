@@ -11,6 +11,7 @@
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
 #include "document/view/ControlBitmap.h"
+#include "editor/CheckBoxPicture.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/graphics/Bitmap.h"
@@ -437,7 +438,7 @@ void TPageEngine::PaintDrawLine(TkxCusRichValue* value, Integer lineIndex, const
       auto* pic = dynamic_cast<TKxPictureEle*>(item);
       if (!pic) return;
       const AnsiString& text = value->GetItemText(line.ItemNo);
-      if (text.find("tickmkT") != AnsiString::npos || text.find("tickmkF") != AnsiString::npos) {
+      if (IsCheckBoxName(text)) {
         PaintCheckBox(line, cell, text);
         return;
       }
@@ -529,10 +530,8 @@ void TPageEngine::PaintEditBox(const TCanvasLine& line, const TCellPlace* cell, 
 
 void TPageEngine::PaintCheckBox(const TCanvasLine& line, const TCellPlace* cell, const AnsiString& text) {
   const AnsiString t = Trim(text);
-  size_t marker = t.find("tickmkT");
-  const bool ticked = marker != AnsiString::npos;
-  if (!ticked) marker = t.find("tickmkF");
-  const WideString caption = AnsiToWide(t.substr(0, marker));
+  const bool ticked = CheckBoxChecked(t);
+  const WideString caption = AnsiToWide(CheckBoxCaption(t));
   const WideString mark = ticked ? WideString(1, char16_t(0x221A)) : WideString(u" ");
   // Measured in page pixels on a screen bitmap.
   TBitmap screen(1, 1);

@@ -178,6 +178,11 @@ class TkxCusRichValue : public TkxCustomValue {
   virtual Integer GetVAlignOffset() { return 0; }
   virtual void ClearLines();
   virtual void GetOriginInRoot(Integer& x, Integer& y) { x = y = 0; }
+  // This document's origin in the client coordinates of the control that shows its parent
+  // document (a cell: its table's document origin, the table's place and the cell's).
+  virtual void GetOriginInParent(Integer& x, Integer& y) { x = y = 0; }
+  // This document moved inside its parent: a nested document tells the item that holds it.
+  virtual void PositionChanged() {}
   virtual Integer GetAreaWidth() = 0;
   virtual Integer GetAreaHeight() = 0;
   virtual Integer GetLeftMargin() = 0;

@@ -302,6 +302,23 @@ void DrawTabMark(TCanvas& canvas, const TRect& rect, TColor color, bool pointLef
   }
 }
 
+namespace {
+
+// The underline of an underlined tab style, placed and sized by the font's outline metrics (no
+// line when the font gives none), so that it joins the underline of the text beside it.
+void DrawTabUnderline(TCanvas& canvas, Integer x, Integer y, Integer width) {
+  TOutlineTextMetric otm;
+  if (!canvas.GetOutlineTextMetrics(otm)) return;
+  TTextMetric tm = canvas.GetTextMetrics();
+  Integer ly = y + tm.tmAscent - otm.otmsUnderscorePosition + otm.otmsUnderscoreSize / 2;
+  canvas.Pen()->SetColor(canvas.Font()->GetColor());
+  canvas.Pen()->SetWidth(otm.otmsUnderscoreSize);
+  canvas.Pen()->SetStyle(psInsideFrame);
+  Line(canvas, x - 1, ly, x + width + 1, ly);
+}
+
+}  // namespace
+
 void TFormEle::PaintTab(TCanvas& canvas, Integer x, Integer y, TCanvasLine* drawLine,
                         TFormat* sheet, Word state, bool printing, Byte colorMode,
                         bool collectionPpi, bool mark, bool markLeft) {
@@ -310,8 +327,7 @@ void TFormEle::PaintTab(TCanvas& canvas, Integer x, Integer y, TCanvasLine* draw
   sheet->ApplyStyle(canvas, style, 0, collectionPpi);
   Integer w = drawLine ? drawLine->Width : 0, h = drawLine ? drawLine->Height : 0;
   if (canvas.Brush()->GetColor() != clNone) canvas.FillRect(TRect{x, y, x + w, y + h});
-  // The underline of an underlined style needs the font's outline metrics, which the canvas
-  // does not give; it is left out as when they are unavailable.
+  if (canvas.Font()->GetStyle() & fsUnderline) DrawTabUnderline(canvas, x, y, w);
   if (mark) DrawTabMark(canvas, TRect{x, y, x + w, y + h}, canvas.Font()->GetColor(), markLeft);
   if (!Leader.empty()) {
     sheet->ApplyStyle(canvas, style, 0, collectionPpi);

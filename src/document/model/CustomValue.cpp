@@ -74,6 +74,10 @@ Integer TkxCustomValue::GetStyleModeA() {
   TkxCustomValue* r = GetRootValue();
   return r && r != this ? r->GetStyleModeA() : 0;
 }
+AnsiString TkxCustomValue::GetHostPath() {
+  TkxCustomValue* r = GetRootValue();
+  return r && r != this ? r->GetHostPath() : AnsiString();
+}
 Integer TkxCustomValue::GetRootSetting() {
   TkxCustomValue* t = GetTopValue();
   return t && t != this ? t->GetRootSetting() : 0;

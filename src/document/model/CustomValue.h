@@ -168,8 +168,11 @@ class TkxCustomValue {
   virtual void FreeLoadTargets() {}
   // The list of list markers carried with the document, when the value keeps one.
   virtual TKxList<TCusDocElement>* GetCarriedMarkerList() { return nullptr; }
-  // The nested document being edited in place, if any.
+  // The nested document being edited in place, if any, and the item that holds it.
   virtual TkxCustomValue* GetActiveSubValue() { return nullptr; }
+  virtual TCusDocElement* GetActiveSubItem() { return nullptr; }
+  // The path text the host keeps for the document (the root's; a root without a host: empty).
+  virtual AnsiString GetHostPath();
 
   // Host hooks of the item readers; the base asks the root value, a root answers nothing.
   // The graphic of a picture item whose picture is not stored in the stream (asked with the
@@ -341,7 +344,8 @@ class TkxCustomValue {
   void AddTextLines(const AnsiString& text, Integer style, Integer firstPara, Integer nextPara,
                     bool asOneParagraph, bool ansi, const TkxTag& tag);
   // The same for raw UTF-16 text (a leading byte-order mark of either order is honoured); VT and
-  // U+2028 also break lines, U+2029 paragraphs. An odd byte count raises "Inner Error".
+  // U+2028 also break lines, U+2029 paragraphs, NUL becomes "#". An odd byte count raises
+  // "Inner Error".
   void AddTextLinesW(const AnsiString& rawText, Integer style, Integer firstPara,
                      Integer nextPara, bool asOneParagraph);
 

@@ -30,6 +30,7 @@ class TCanvasLine;
 class TFormat;
 class TkxCustomValue;
 class TkxCusRichValue;
+class TKxHttpC;
 class TkxExamFlag;
 struct TItemPrintHost;
 struct TRtfTables;
@@ -283,6 +284,11 @@ class TCusDocElement {
   // The cursor shown over the item when it is a hot link: the style sheet's JumpCursor.
   virtual Word GetDefaultValue(TFormat* styleSheet) const;
   virtual void CollectSubValues(std::vector<TkxCustomValue*>& /*list*/) {}
+  // The hot-link rectangles of the nested documents, numbered on from Next (which moves past
+  // them), placed by (DX, DY): the item's place in the document being numbered.
+  virtual void CollectSubValues(Integer /*dx*/, Integer /*dy*/,
+                                std::vector<std::unique_ptr<TKxHttpC>>& /*list*/,
+                                Integer& /*next*/) {}
   virtual void FocusControl() {}
   virtual bool MouseEnter(TkxCustomValue* /*document*/, Integer /*itemNo*/) { return false; }
   virtual void MouseLeave() {}

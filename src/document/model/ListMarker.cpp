@@ -14,6 +14,7 @@
 
 #include "document/stream/StreamHelpers.h"
 #include "document/styles/StyleSheet.h"
+#include "document/styles/TextStyleHtml.h"
 #include "platform/controls/ImgList.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
@@ -817,6 +818,52 @@ void PutS(TStream& stream, const AnsiString& s) {
 
 }  // namespace
 
+std::string TFlager::HtmlMarkerImage(TkxCustomValue* document, THtmlImageNames* imageNames,
+                                    Integer options, Integer pageColor, Integer& imageCounter,
+                                    const std::string& imagesPrefix, const std::string& path,
+                                    Integer itemNo, TGraphic*& graphic,
+                                    TCustomImageList*& imageList) const {
+  graphic = nullptr;
+  imageList = nullptr;
+  TNodeLevel* level = GetLevelInfo(StyleOf(document));
+  if (!level || (level->ListType != rtA0 && level->ListType != rtA1 && level->ListType != rtA6))
+    return std::string();
+  graphic = level->ListType == rtA0 ? LevelGraphic(level) : nullptr;
+  imageList = level->ListType == rtA0 ? nullptr : LevelImageList(level);
+  Integer index = level->ImageIndex + (level->ListType == rtA6 ? Counter - 1 : 0);
+  return HtmlBulletImageFile(document, imageNames, imageList, index, graphic, pageColor, options,
+                             imageCounter, imagesPrefix, path, itemNo);
+}
+
+AnsiString TFlager::GetMarkerCssStyle(TkxCustomValue* document, THtmlImageNames* imageNames,
+                                      Integer options, Integer pageColor, Integer& imageCounter,
+                                      const std::string& imagesPrefix, const std::string& path,
+                                      Integer itemNo) const {
+  AnsiString css = GetMarkerCssDeclarations(document, imageNames, options, pageColor,
+                                            imageCounter, imagesPrefix, path, itemNo);
+  return css.empty() ? AnsiString() : " style=\"{ " + css + " }\"";
+}
+
+AnsiString TFlager::GetMarkerCssDeclarations(TkxCustomValue* document,
+                                             THtmlImageNames* imageNames, Integer options,
+                                             Integer pageColor, Integer& imageCounter,
+                                             const std::string& imagesPrefix,
+                                             const std::string& path, Integer itemNo) const {
+  TFormat* sheet = StyleOf(document);
+  if (!sheet) return AnsiString();
+  TGraphic* g = nullptr;
+  TCustomImageList* list = nullptr;
+  std::string src = HtmlMarkerImage(document, imageNames, options, pageColor, imageCounter,
+                                    imagesPrefix, path, itemNo, g, list);
+  AnsiString css;
+  // The file name comes from the document or its host: a quoted, escaped CSS string keeps it
+  // inside the url() and the attribute.
+  if (!src.empty()) css = "list-style-image: url(" + CssQuoteString(src, (options & kxhoUtf8) != 0) + ")";
+  if (sheet->kxSegFormats.GetItem(ParaNo)->LeftIndent != 0)
+    css += css.empty() ? "margin-left: 0" : "; margin-left: 0";
+  return css;
+}
+
 void TFlager::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageNames* imageNames,
                        bool cssForm, Integer options, Integer pageColor, Integer& imageCounter,
                        const std::string& imagesPrefix, const std::string& path,
@@ -827,11 +874,10 @@ void TFlager::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageName
   const Integer width = level->LeftIndent + level->FirstIndent - level->MarkerIndent;
   const bool sized = level->MarkerIndent >= level->LeftIndent;
   if (level->ListType == rtA0 || level->ListType == rtA1 || level->ListType == rtA6) {
-    TGraphic* g = level->ListType == rtA0 ? LevelGraphic(level) : nullptr;
-    TCustomImageList* list = level->ListType == rtA0 ? nullptr : LevelImageList(level);
-    Integer index = level->ImageIndex + (level->ListType == rtA6 ? Counter - 1 : 0);
-    std::string src = HtmlBulletImageFile(document, imageNames, list, index, g, pageColor,
-                                          options, imageCounter, imagesPrefix, path, itemNo);
+    TGraphic* g = nullptr;
+    TCustomImageList* list = nullptr;
+    std::string src = HtmlMarkerImage(document, imageNames, options, pageColor, imageCounter,
+                                      imagesPrefix, path, itemNo, g, list);
     if (src.empty()) return;
     AnsiString head = options & kxhoNoBorder ? " border=0 " : " ";
     if ((options & kxhoImageSize) && !NoHtmlSize) {
@@ -857,15 +903,17 @@ void TFlager::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageName
   } else {
     text = HtmlEscapeAnsi(MarkerText, false);
   }
+  if (options & kxhoUtf8) text = AnsiToUtf8ByCodePage(document->GetDoOriginIndex(), text);
   if (cssForm) {
     AnsiString css = CssFontDescription(*font, true);
     if (options & kxhoUtf8) css = AnsiToUtf8ByCodePage(document->GetDoOriginIndex(), css);
     if (sized) css += " width: " + std::to_string(width) + "px;";
     PutS(stream, "<span style=\"" + css + "\">" + text + "</span>\r\n");
   } else {
-    PutS(stream, "<font face=\"" + HtmlEscapeAttr(font->GetName()) + "\" color=" +
-                     ColorToHtml(font->GetColor() == clWindowText ? 0 : font->GetColor(), true) +
-                     ">" + text + "</font>\r\n");
+    // The body is written in text style 0: the marker's font element says what differs from it.
+    const TFontEx& style0 = *StyleOf(document)->kxTextFormats.GetItem(0);
+    PutS(stream, HtmlFontOpenTags(*font, style0, true, true, options) + text +
+                     HtmlFontCloseTags(*font, style0, true, true) + "\r\n");
   }
 }
 

@@ -91,6 +91,18 @@ class TFlager : public TSquareEle {
                 const std::string& imagesPrefix, const std::string& path, const AnsiString& text,
                 Integer itemNo) override;
   void FillRtfTables(TMyRGBs& colors, TkxIntList* listCounts, TkxCustomValue* document) override;
+  // The marker's part of its list item element in the HTML writer with style sheet classes:
+  // " style=\"{ ... }\"" with the picture or image file of a picture marker as the list-style
+  // image and a zero left margin when the paragraph style is indented; empty when neither.
+  AnsiString GetMarkerCssStyle(TkxCustomValue* document, THtmlImageNames* imageNames,
+                               Integer options, Integer pageColor, Integer& imageCounter,
+                               const std::string& imagesPrefix, const std::string& path,
+                               Integer itemNo) const;
+  // The declarations inside those braces, for a list item whose element has a style already.
+  AnsiString GetMarkerCssDeclarations(TkxCustomValue* document, THtmlImageNames* imageNames,
+                                      Integer options, Integer pageColor, Integer& imageCounter,
+                                      const std::string& imagesPrefix, const std::string& path,
+                                      Integer itemNo) const;
 
   // Measures the marker: Width x Height and Descent, the x-offset and justification extra of its
   // draw line. In minimum-width mode only the minimum width is answered (in Width).
@@ -101,6 +113,13 @@ class TFlager : public TSquareEle {
                    bool minWidthMode) const;
 
  private:
+  // The picture file of a picture or image marker (found or written through the image-names
+  // list), with the graphic or image list it shows; empty for the other kinds.
+  std::string HtmlMarkerImage(TkxCustomValue* document, THtmlImageNames* imageNames,
+                              Integer options, Integer pageColor, Integer& imageCounter,
+                              const std::string& imagesPrefix, const std::string& path,
+                              Integer itemNo, TGraphic*& graphic,
+                              TCustomImageList*& imageList) const;
   void PaintAt(TCanvas& canvas, Integer x, Integer y, TCanvasLine* drawLine, TFormat* styleSheet,
                Integer colorMode, const TDeviceScale* scale);
 };

@@ -65,11 +65,21 @@ void WriteWmfPict(TStream& stream, TMetafile& mf, Integer type, Integer w, Integ
 // A metafile that holds the graphic drawn at its own size.
 std::unique_ptr<TMetafile> DrawIntoMetafile(TGraphic& g, Integer w, Integer h) {
   auto mf = std::make_unique<TMetafile>();
+  mf->SetWidth(w);
+  mf->SetHeight(h);
   {
     TMetafileCanvas canvas(mf.get(), nullptr);
     canvas.StretchDraw(TRect{0, 0, w, h}, &g);
   }
   return mf;
+}
+
+// A picture drawn into a metafile of its own size, as a Windows metafile. It is written like any
+// Windows metafile (mapping mode 8, its size in 0.01 mm): readers take the size of a metafile of
+// mapping mode 1 from \picw and \pich as 0.01 mm too, which would show a few pixels as a speck.
+void WriteConvertedWmfPict(TStream& stream, TMetafile& emf) {
+  emf.SetEnhanced(false);
+  WriteWmfPict(stream, emf, 8, emf.GetMMWidth(), emf.GetMMHeight());
 }
 
 std::unique_ptr<TBitmap> GraphicAsBitmap(TGraphic& g) {
@@ -145,9 +155,12 @@ void WriteRtfPicture(TStream& stream, TGraphic* graphic, Integer widthOverride,
     WriteBitmapPict(stream, *bmp);
   } else if (mf && !mf->GetEnhanced()) {
     WriteWmfPict(stream, *mf, 8, mf->GetMMWidth(), mf->GetMMHeight());
+  } else if (mf && (rtfOptions & kxroWmfForEmf)) {
+    TMetafile copy;
+    copy.Assign(mf);
+    copy.SetEnhanced(false);
+    WriteWmfPict(stream, copy, 8, copy.GetMMWidth(), copy.GetMMHeight());
   } else if (mf) {
-    // Our metafiles hold EMF records; there is no conversion to Windows metafile records, so an
-    // enhanced metafile is written as one under option $08 too.
     WriteEmfPict(stream, *mf);
   } else if (std::string(graphic->ClassName()) == "TJPEGImage" && (rtfOptions & kxroJpeg)) {
     TMemoryStream ms;
@@ -158,10 +171,12 @@ void WriteRtfPicture(TStream& stream, TGraphic* graphic, Integer widthOverride,
     std::unique_ptr<TBitmap> bmp = GraphicAsBitmap(*graphic);
     WriteBitmapPict(stream, *bmp);
   } else {
-    // Drawn into a metafile of the graphic's size: our metafiles are enhanced ones.
     std::unique_ptr<TMetafile> m =
         DrawIntoMetafile(*graphic, graphic->GetWidth(), graphic->GetHeight());
-    WriteEmfPict(stream, *m);
+    if (rtfOptions & kxroEmf)
+      WriteEmfPict(stream, *m);
+    else
+      WriteConvertedWmfPict(stream, *m);
   }
   Put(stream, "}");
 }
@@ -171,26 +186,15 @@ void WriteRtfImageListPicture(TStream& stream, TCustomImageList* imageList, Inte
   if (!imageList || imageIndex < 0 || imageIndex >= imageList->GetCount()) return;
   Integer w = std::max(imageList->GetWidth(), 1), h = std::max(imageList->GetHeight(), 1);
   Put(stream, "{\\pict");
-  if (rtfOptions & kxroBitmaps) {
-    TBitmap bmp(w, h);
-    TCanvas* c = bmp.Canvas();
-    c->Brush()->SetColor(clWhite);
-    c->FillRect(TRect{0, 0, w, h});
-    imageList->Draw(c, 0, 0, imageIndex);
+  TBitmap bmp(w, h);
+  TCanvas* c = bmp.Canvas();
+  c->Brush()->SetColor(clWhite);
+  c->FillRect(TRect{0, 0, w, h});
+  imageList->Draw(c, 0, 0, imageIndex);
+  if (rtfOptions & kxroBitmaps)
     WriteBitmapPict(stream, bmp);
-  } else {
-    TMetafile mf;
-    {
-      TBitmap bmp(w, h);
-      TCanvas* c = bmp.Canvas();
-      c->Brush()->SetColor(clWhite);
-      c->FillRect(TRect{0, 0, w, h});
-      imageList->Draw(c, 0, 0, imageIndex);
-      TMetafileCanvas canvas(&mf, nullptr);
-      canvas.Draw(0, 0, &bmp);
-    }
-    WriteEmfPict(stream, mf);
-  }
+  else
+    WriteConvertedWmfPict(stream, *DrawIntoMetafile(bmp, w, h));
   Put(stream, "}");
 }
 

@@ -48,10 +48,10 @@ struct TSharedMessages {
   std::string DocumentEmpty = "the document is empty.";
   std::string TableNotExist = "table does not exist.";
   std::string SelectTableOrCell = "please select a table or cell first.";
-  std::string CellNotExist = "the cell does not exist";
+  std::string CellNotExist = "the cell does not exist.";
   std::string CellOutOfBounds = "the cell is out of bounds.";
   std::string Replacements = "replacements";
-  std::string StringNotFound = "string not found";
+  std::string StringNotFound = "Search string not found";
 };
 TSharedMessages& SharedMessages();
 
@@ -107,6 +107,11 @@ struct TSharedSettings {
   bool Pasting = false;             // set while the editor pastes: new tables mark themselves
   bool TablePasted = false;         // a table was made while pasting
   bool CopiedTable = false;         // the last copy held a table with selected or edited cells
+  // Set by the editor's copy while it copies a block of several table cells: the clipboard then
+  // gets the block's text (each cell's text and a TAB, each row ended by CR LF) and no native
+  // format.
+  bool CopyingCellBlock = false;
+  AnsiString CopiedCellsText;
 };
 TSharedSettings& SharedSettings();
 

@@ -638,6 +638,9 @@ bool TNativeStreamReader::ReadTextRecord(Header& h) {
       if (!ReadLine(text, false)) return false;
       if (h.BodyMode == 3 && h.Item->IsUnicode()) text = HexToStr(text);
     }
+    // A UTF-16 item holds whole code units: an odd trailing byte (hex or a line of another
+    // body mode) is dropped as in a raw UTF-16 line.
+    if (h.Item->IsUnicode() && text.size() % 2) text.pop_back();
     std::unique_ptr<TCusDocElement> item(CreateDocItem(h.Item->StyleNo, &v_));
     item->AssignItem(*h.Item);
     item->Tag = h.Item->Tag;

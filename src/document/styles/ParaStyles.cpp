@@ -696,4 +696,13 @@ Integer TParagras::FindEqualStyle(Integer preferredIndex, const TParagra* style,
   return -1;
 }
 
+Integer TParagras::FindOrAdd(Integer base, const TParagra& style) {
+  const Integer found = FindEqualStyle(base, &style, kAllSectionInfos);
+  if (found >= 0) return found;
+  TParagra* added = Add();
+  added->Assign(&style);
+  added->Standard = false;
+  return Count() - 1;
+}
+
 }  // namespace kx

@@ -227,6 +227,9 @@ class TFontExs : public TCusDatas {
   TFontEx* GetItem(Integer index) const;
   TFontEx* operator[](Integer index) const { return GetItem(index); }
   Integer FindEqualStyle(Integer preferredIndex, const TFontEx* style, TTextInfosC compareMask) const;
+  // The index of a style equal to Style in every property (Base tried first); when none is, a
+  // copy is appended with its Standard flag cleared.
+  Integer FindOrAdd(Integer base, const TFontEx& style);
   Integer FindStyleWithCharset(Integer index, TFontCharset charset) const;
 
   // Pixels per inch for ApplyToCanvas and FillLogFont with UseCollectionPpi (0: not used).
@@ -456,6 +459,8 @@ class TParagras : public TCusDatas {
   TParagra* operator[](Integer index) const { return GetItem(index); }
   Integer FindEqualStyle(Integer preferredIndex, const TParagra* style,
                          TSectionCharInfos compareMask) const;
+  // As TFontExs::FindOrAdd.
+  Integer FindOrAdd(Integer base, const TParagra& style);
 
  private:
   mutable std::unique_ptr<TParagra> fallback_;

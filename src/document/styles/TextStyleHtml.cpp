@@ -4,6 +4,7 @@
 #include "core/ExportRoutines.h"
 #include "core/TextRoutines.h"
 #include "document/styles/StyleSheet.h"
+#include "platform/graphics/Graphics.h"
 
 namespace kx {
 
@@ -12,54 +13,89 @@ const Byte kStyleBits[4] = {fsBold, fsItalic, fsUnderline, fsStrikeOut};
 const char* const kOpen[4] = {"<b>", "<i>", "<u>", "<s>"};
 const char* const kClose[4] = {"</b>", "</i>", "</u>", "</s>"};
 
-bool FontDiffers(const TFontEx& a, const TFontEx& b) {
-  return HtmlFontSizeClass(a.Size) != HtmlFontSizeClass(b.Size) || a.Color != b.Color ||
-         a.FontName != b.FontName;
-}
-}  // namespace
+// What the font element and the style elements say of a text style or a font object.
+struct TFontLook {
+  Integer Size = 0;
+  TColor Color = clWindowText;
+  const AnsiString* Name = nullptr;
+  TFontStyles Styles = 0;
+  Integer VShift = 0;
+};
 
-AnsiString HtmlFontOpenTags(const TFontEx& style, const TFontEx& base, bool relative,
-                            Integer options) {
+TFontLook LookOf(const TFontEx& f) { return {f.Size, f.Color, &f.FontName, f.DocuFormat, f.VShift}; }
+TFontLook LookOf(const TFont& f) { return {f.GetSize(), f.GetColor(), &f.GetName(), f.GetStyle(), 0}; }
+
+bool SizeDiffers(const TFontLook& a, const TFontLook& b) {
+  return HtmlFontSizeClass(a.Size) != HtmlFontSizeClass(b.Size);
+}
+
+bool FontDiffers(const TFontLook& a, const TFontLook& b, bool compareFace) {
+  return SizeDiffers(a, b) || a.Color != b.Color || !compareFace || *a.Name != *b.Name;
+}
+
+AnsiString OpenTags(const TFontLook& style, const TFontLook& base, bool relative,
+                    bool compareFace, Integer options) {
   AnsiString attrs;
-  if (!relative || HtmlFontSizeClass(style.Size) != HtmlFontSizeClass(base.Size))
+  if (!relative || SizeDiffers(style, base))
     attrs += " size=" + HtmlIntAttr(HtmlFontSizeClass(style.Size), options);
   if (!relative || style.Color != base.Color) attrs += " color=" + ColorToHtml(style.Color, true);
-  if (!relative || style.FontName != base.FontName)
+  if (!relative || !compareFace || *style.Name != *base.Name)
     attrs += " face=\"" +
-             HtmlEscapeAttr(options & kxhoUtf8 ? AnsiToUtf8ByCodePage(0, style.FontName)
-                                              : style.FontName) +
+             HtmlEscapeAttr(options & kxhoUtf8 ? AnsiToUtf8ByCodePage(0, *style.Name)
+                                              : *style.Name) +
              "\"";
   AnsiString s;
   if (!attrs.empty()) s = "<font" + attrs + ">";
   if (relative) {
     for (int i = 3; i >= 0; --i)
-      if ((base.DocuFormat & kStyleBits[i]) && !(style.DocuFormat & kStyleBits[i])) s += kClose[i];
+      if ((base.Styles & kStyleBits[i]) && !(style.Styles & kStyleBits[i])) s += kClose[i];
     for (int i = 0; i < 4; ++i)
-      if ((style.DocuFormat & kStyleBits[i]) && !(base.DocuFormat & kStyleBits[i])) s += kOpen[i];
+      if ((style.Styles & kStyleBits[i]) && !(base.Styles & kStyleBits[i])) s += kOpen[i];
   } else {
     for (int i = 0; i < 4; ++i)
-      if (style.DocuFormat & kStyleBits[i]) s += kOpen[i];
+      if (style.Styles & kStyleBits[i]) s += kOpen[i];
   }
   if (style.VShift < 0) s += "<sub>";
   if (style.VShift > 0) s += "<sup>";
   return s;
 }
 
-AnsiString HtmlFontCloseTags(const TFontEx& style, const TFontEx& base, bool relative) {
+AnsiString CloseTags(const TFontLook& style, const TFontLook& base, bool relative,
+                     bool compareFace) {
   AnsiString s;
   if (style.VShift < 0) s += "</sub>";
   if (style.VShift > 0) s += "</sup>";
   if (relative) {
     for (int i = 3; i >= 0; --i)
-      if ((style.DocuFormat & kStyleBits[i]) && !(base.DocuFormat & kStyleBits[i])) s += kClose[i];
+      if ((style.Styles & kStyleBits[i]) && !(base.Styles & kStyleBits[i])) s += kClose[i];
     for (int i = 0; i < 4; ++i)
-      if ((base.DocuFormat & kStyleBits[i]) && !(style.DocuFormat & kStyleBits[i])) s += kOpen[i];
+      if ((base.Styles & kStyleBits[i]) && !(style.Styles & kStyleBits[i])) s += kOpen[i];
   } else {
     for (int i = 3; i >= 0; --i)
-      if (style.DocuFormat & kStyleBits[i]) s += kClose[i];
+      if (style.Styles & kStyleBits[i]) s += kClose[i];
   }
-  if (!relative || FontDiffers(style, base)) s += "</font>";
+  if (!relative || FontDiffers(style, base, compareFace)) s += "</font>";
   return s;
+}
+}  // namespace
+
+AnsiString HtmlFontOpenTags(const TFontEx& style, const TFontEx& base, bool relative,
+                            Integer options) {
+  return OpenTags(LookOf(style), LookOf(base), relative, true, options);
+}
+
+AnsiString HtmlFontCloseTags(const TFontEx& style, const TFontEx& base, bool relative) {
+  return CloseTags(LookOf(style), LookOf(base), relative, true);
+}
+
+AnsiString HtmlFontOpenTags(const TFont& font, const TFontEx& reference, bool relative,
+                            bool compareFace, Integer options) {
+  return OpenTags(LookOf(font), LookOf(reference), relative, compareFace, options);
+}
+
+AnsiString HtmlFontCloseTags(const TFont& font, const TFontEx& reference, bool relative,
+                             bool compareFace) {
+  return CloseTags(LookOf(font), LookOf(reference), relative, compareFace);
 }
 
 }  // namespace kx

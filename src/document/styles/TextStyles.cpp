@@ -338,6 +338,15 @@ Integer TFontExs::FindEqualStyle(Integer preferredIndex, const TFontEx* style,
   return -1;
 }
 
+Integer TFontExs::FindOrAdd(Integer base, const TFontEx& style) {
+  const Integer found = FindEqualStyle(base, &style, kAllTextInfos);
+  if (found >= 0) return found;
+  TFontEx* added = Add();
+  added->Assign(&style);
+  added->Standard = false;
+  return Count() - 1;
+}
+
 Integer TFontExs::FindStyleWithCharset(Integer index, TFontCharset charset) const {
   const TFontEx* s = GetItem(index);
   if (s->Charset == charset && !s->Unicode) return index;

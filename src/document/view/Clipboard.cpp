@@ -5,10 +5,12 @@
 #include "core/Similarity.h"
 #include "core/TextRoutines.h"
 #include "document/layout/RichValue.h"
+#include "document/settings/SizeNames.h"
 #include "document/stream/NativeStream.h"
 #include "platform/classes/Classes.h"
 #include "platform/controls/Services.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 
 namespace kx {
@@ -36,13 +38,15 @@ std::unique_ptr<TBitmap> TkxCusRichValue::SelectionBitmap() {
 }
 
 bool TkxCusRichValue::CopyToClipboard(TColor color, TStreamBackground* background) {
-  if (auto* sub = dynamic_cast<TkxCusRichValue*>(GetActiveSubValue()); sub && sub != this)
+  // A block of table cells is the selection even while the cell it started in is edited.
+  const bool cellBlock = SharedSettings().CopyingCellBlock;
+  if (auto* sub = dynamic_cast<TkxCusRichValue*>(GetActiveSubValue()); sub && sub != this && !cellBlock)
     return sub->CopyToClipboard(clNone, nullptr);
   const Integer options = GetOptions();
   const bool result = (options & (kxoCopyText | kxoCopyRaf | kxoCopyUnicode | kxoCopyRtf |
                                   kxoCopyPicture)) != 0 ||
                       HasCopyHandler();
-  if (!result || !SelectionExists(true, true)) return result;
+  if (!result || (!cellBlock && !SelectionExists(true, true))) return result;
   TClipboard& clipboard = Clipboard();
   clipboard.Open();
   struct Close {
@@ -51,7 +55,8 @@ bool TkxCusRichValue::CopyToClipboard(TColor color, TStreamBackground* backgroun
   } close{clipboard};
   clipboard.Clear();
   DoCopy();
-  if (options & kxoCopyRaf) {
+  // A block of table cells goes as the text the editor prepared, not as a document.
+  if ((options & kxoCopyRaf) && !cellBlock) {
     // 123, the size of what follows the two values plus 4, then the native stream.
     const std::string native = SelectionNativeStream(color, background);
     TMemoryStream block;
@@ -61,7 +66,9 @@ bool TkxCusRichValue::CopyToClipboard(TColor color, TStreamBackground* backgroun
     clipboard.SetAsHandle(CF_RAF, block.Bytes());
   }
   // On this system (of the NT family) Unicode text carries the text when both are asked for.
-  if ((options & kxoCopyText) && !(options & kxoCopyUnicode)) {
+  if (cellBlock && !(options & kxoCopyUnicode)) {
+    clipboard.SetAsAnsiText(SharedSettings().CopiedCellsText);
+  } else if ((options & kxoCopyText) && !(options & kxoCopyUnicode)) {
     AnsiString text;
     GetSelectedText(false, text);
     clipboard.SetAsAnsiText(text);
@@ -73,12 +80,16 @@ bool TkxCusRichValue::CopyToClipboard(TColor color, TStreamBackground* backgroun
       // A picture the clipboard refuses is left out.
     }
   }
-  if (options & kxoCopyUnicode) {
+  if ((options & kxoCopyUnicode) && cellBlock) {
+    // The block's text reaches other programs in the form they read.
+    clipboard.SetAsWideText(AnsiToWide(SharedSettings().CopiedCellsText));
+  } else if (options & kxoCopyUnicode) {
     AnsiString raw;
     GetSelectedText(true, raw);
     clipboard.SetAsWideText(RawToWideString(raw));
   }
-  if (options & kxoCopyRtf) {
+  // The block's text alone: other programs would take RTF, which holds no cell, before it.
+  if ((options & kxoCopyRtf) && !cellBlock) {
     const std::string rtf = SelectionRtf(color);
     if (!rtf.empty()) clipboard.SetAsHandle(CF_RTF, rtf);
   }

@@ -75,8 +75,8 @@ std::vector<TRect> TkxCusRichEditValue::FocusRects() {
   if (FocusedItemNo < 0 || !value || FocusedItemNo >= value->ItemCount()) return rects;
   if (!value->GetItem(FocusedItemNo)->QueryFlagEx(4, GetStyle())) return rects;
   Integer vx = 0, vy = 0, ox = 0, oy = 0;
-  value->GetOriginInRoot(vx, vy);
-  GetOriginInRoot(ox, oy);
+  value->GetOriginInParent(vx, vy);
+  GetOriginInParent(ox, oy);
   Integer line = -1;
   value->GetItemFirstLine(FocusedItemNo, line);
   if (line < 0) return rects;

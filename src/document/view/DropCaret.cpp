@@ -59,13 +59,13 @@ void TkxCusRichValue::SetDropCaretPos(Integer itemNo, Integer offset) {
   const Integer style = GetItemStyle(itemNo);
   const Integer flags = GetItemOptions(itemNo) & kxRawUnicodeFlag;
   GetStyle()->ApplyStyle(*canvas, style, Byte(GetParaBiDiMode(GetItemParaNo(itemNo))), false);
-  if (GetItemBiDiMode(itemNo) != kxbdNoEffect) {
+  if (GetItemBiDiMode(itemNo) != kxbdNoEffect && flags != 0) {
     AnsiString run;
     Lines.GetLineText(line, *items_, run);
     std::vector<Integer> positions;
     if (GetTextCaretPositions(*canvas, TransformStyledText(run, style), positions,
                               l->Width - l->JustifyExtra, flags) &&
-        size_t(lineOffset - 1) < positions.size()) {
+        Integer(positions.size()) > l->Length) {
       info->X = l->Left + l->JustifyExtra + positions[size_t(lineOffset - 1)];
       return;
     }

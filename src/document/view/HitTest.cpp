@@ -314,8 +314,8 @@ void TkxCusRichValue::GetItemAtPoint(Integer x, Integer y, bool& itemAnswer, boo
       return;
     }
     Integer ox = 0, oy = 0, sx = 0, sy = 0;
-    doc->GetOriginInRoot(ox, oy);
-    sub->GetOriginInRoot(sx, sy);
+    doc->GetOriginInParent(ox, oy);
+    sub->GetOriginInParent(sx, sy);
     x += ox - sx;
     y += oy - sy;
     doc = sub;

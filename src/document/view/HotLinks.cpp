@@ -22,7 +22,15 @@ void TkxCusRichValue::BuildHotLinks(Integer& baseId, std::vector<std::unique_ptr
   for (Integer j = 0; j < Lines.Count(); ++j) {
     TCanvasLine* l = Lines[j];
     const Integer itemNo = l->ItemNo;
-    if (!IsHotItem(itemNo)) continue;
+    if (!IsHotItem(itemNo)) {
+      // An item with nested documents (a table) adds their links, numbered on.
+      if (GetItemStyle(itemNo) < 0) {
+        Integer next = baseId + NextLinkId;
+        GetItem(itemNo)->CollectSubValues(l->Left, l->Top, *list, next);
+        NextLinkId = next - baseId;
+      }
+      continue;
+    }
     TCusDocElement* item = GetItem(itemNo);
     if (itemNo != lastItem) {
       id = baseId + NextLinkId;
@@ -49,7 +57,8 @@ void TkxCusRichValue::BuildHotLinks(Integer& baseId, std::vector<std::unique_ptr
 void TkxCusRichValue::UpdateHotLinkPositions() {
   for (auto& rec : HotLinks) {
     TkxCusRichValue* owner = rec->Owner;
-    if (!owner || rec->LineIndex < 0 || rec->LineIndex >= owner->Lines.Count()) continue;
+    // The links of nested documents were placed by the items that hold them.
+    if (owner != this || rec->LineIndex < 0 || rec->LineIndex >= owner->Lines.Count()) continue;
     const TCanvasLine* l = owner->Lines[rec->LineIndex];
     Integer ox = 0, oy = 0;
     owner->GetOriginInRoot(ox, oy);

@@ -15,19 +15,6 @@ namespace kx {
 
 namespace {
 
-// ASCII letters at character starts in double-byte ANSI text: a trail byte is never changed.
-AnsiString UpperAnsiText(const AnsiString& text) {
-  AnsiString r = text;
-  for (size_t i = 0; i < r.size(); ++i) {
-    if (IsGbkLeadByte(Byte(r[i])) && i + 1 < r.size()) {
-      ++i;
-      continue;
-    }
-    if (r[i] >= 'a' && r[i] <= 'z') r[i] = char(r[i] - 'a' + 'A');
-  }
-  return r;
-}
-
 WideString UpperWideText(const WideString& text) {
   WideString whole = Utf8ToWide(AnsiUpperCase(WideToUtf8(text)));
   if (whole.size() == text.size()) return whole;

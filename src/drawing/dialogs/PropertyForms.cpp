@@ -9,6 +9,7 @@
 #include "drawing/Page.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {
@@ -171,7 +172,7 @@ void ShowFramedSetProperties(TFramedFigureSet* set, TDocView* view, bool childSe
   if (set->OwnerSet) {
     std::string layer;
     set->GetLayerName(layer);
-    form->L_Layer->SetCaption(layer);
+    form->L_Layer->SetCaption(AnsiToUtf8(layer));  // the layer lines hold GBK text
     form->LayerList = &set->OwnerSet->Layers;
     form->CurrentLayerName = set->OwnerSet->GetCurrentLayerName();
     form->LayerIndex = LayerIndexOfName(set->OwnerSet->Layers, layer);

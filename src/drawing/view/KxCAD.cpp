@@ -22,10 +22,7 @@ TClass TkxCAD::StaticClass() {
   static const TClassInfo info = [] {
     TClassBuilder<TkxCAD> b("TkxCAD", TComponent::StaticClass());
     // The control's place and size travel with the document's control item.
-    b.Int("Left", &TControl::GetLeft, &TControl::SetLeft);
-    b.Int("Top", &TControl::GetTop, &TControl::SetTop);
-    b.Int("Width", &TControl::GetWidth, &TControl::SetWidth);
-    b.Int("Height", &TControl::GetHeight, &TControl::SetHeight);
+    PublishControlBounds(b);
     return b.Build();
   }();
   return &info;

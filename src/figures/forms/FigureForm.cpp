@@ -30,7 +30,7 @@ Integer LayerIndexOfName(const TStrings* layers, const std::string& name) {
 // ---- TSelectLayer ----
 
 TSelectLayer::TSelectLayer(TComponent* owner, const TStrings* layers)
-    : TDrawDialog(owner, "选择图层", 260, 300), layers_(layers) {
+    : TDrawDialog(owner, "选择图层", 260, 300) {
   Label1 = Place<TLabel>(this, 10, 10, 90, 16, "当前图层：");
   L_curLayer = Place<TLabel>(this, 105, 10, 140, 16);
   Label2 = Place<TLabel>(this, 10, 32, 90, 16, "当前图形图层：");
@@ -130,14 +130,16 @@ void TFigureForm::FillCommon(TCustomFigure* figure) {
   if (L_PenStyle) L_PenStyle->SetCaption(PenStyleName(figure->Pen.GetStyle()));
 }
 
-void TFigureForm::ApplyCommon(TCustomFigure* figure, TDocView* view, const std::function<void()>& kind) {
+void TFigureForm::ApplyCommon(TCustomFigure* figure, TDocView* view, const std::function<void()>& kind,
+                              bool brushAfterWidth) {
   if (view) view->SaveUndo(2);
   figure->Invalidate();
   figure->Pen.SetColor(ShapePen.GetColor());
   figure->Pen.SetStyle(ShapePen.GetStyle());
-  figure->Brush.Assign(ShapeBrush);
+  if (!brushAfterWidth) figure->Brush.Assign(ShapeBrush);
   try {
     if (E_LineWidth) figure->Pen.SetWidth(FormInteger(E_LineWidth));
+    if (brushAfterWidth) figure->Brush.Assign(ShapeBrush);
     if (kind) kind();
     MoveToLayer(figure, ChosenLayer);
   } catch (const TFormValueError&) {
@@ -183,6 +185,25 @@ void TFigureForm::StyleClickOn(TCustomFigure& working) {
   ShapePen.SetStyle(working.Pen.GetStyle());
   LineStyleClick();
   working.Pen.SetStyle(ShapePen.GetStyle());
+}
+
+void TFigureForm::FillClickOn(TCustomFigure& working) {
+  ShapeBrush.Assign(working.Brush);
+  FillClick();
+  working.Brush.Assign(ShapeBrush);
+}
+
+void TFigureForm::ApplyWorkingCopy(TCustomFigure* figure, TDocView* view, TCustomFigure* working, bool takeWidth,
+                                   bool fillFirst) {
+  if (view) view->SaveUndo(2);
+  figure->Invalidate();
+  figure->Assign(working);
+  Integer w;
+  if (takeWidth && E_LineWidth && TryParseInteger(E_LineWidth->GetText(), w)) figure->Pen.SetWidth(w);
+  if (fillFirst && FillChanged) figure->SetFillBlock(FillBlock);
+  MoveToLayer(figure, ChosenLayer);
+  if (!fillFirst && FillChanged) figure->SetFillBlock(FillBlock);
+  figure->Changed();
 }
 
 void TFigureForm::FillClick() {

@@ -39,9 +39,6 @@ class TSelectLayer : public TDrawDialog {
 
   void SetLayerIndex(Integer index);
   void ListBox1Click();
-
- private:
-  const TStrings* layers_;
 };
 
 // The layer picker for callers outside the figure forms (the drawing layer's hook): Choice's
@@ -82,7 +79,10 @@ class TFigureForm : public TDrawDialog {
   void FillCommon(TCustomFigure* figure);
   // Applying on OK: undo step, Invalidate, pen and brush, the guarded block (pen width, Kind,
   // layer), the fill block, Changed.
-  void ApplyCommon(TCustomFigure* figure, TDocView* view, const std::function<void()>& kind);
+  // BrushAfterWidth: the brush is taken inside the guarded block after the pen width (so a width
+  // that is not a number keeps the brush too).
+  void ApplyCommon(TCustomFigure* figure, TDocView* view, const std::function<void()>& kind,
+                   bool brushAfterWidth = false);
 
   void SetPenColor(TColor c);
   void ColorClick();
@@ -92,6 +92,15 @@ class TFigureForm : public TDrawDialog {
   // The colour and line-style buttons of the working-copy forms: the copy takes the choice.
   void ColorClickOn(TCustomFigure& working);
   void StyleClickOn(TCustomFigure& working);
+  // The fill button of the working-copy forms: the copy's brush takes the chosen colour and
+  // style; the chosen block stays in the form.
+  void FillClickOn(TCustomFigure& working);
+  // OK of a working-copy form: one undo step of kind "changed", Invalidate, Figure takes Working,
+  // the pen width from E_LineWidth unless TakeWidth is false (a width that is not a number keeps
+  // the pen's), the layer move and the fill block (FillFirst: the fill block before the layer),
+  // Changed.
+  void ApplyWorkingCopy(TCustomFigure* figure, TDocView* view, TCustomFigure* working, bool takeWidth,
+                        bool fillFirst);
 
  protected:
   // The top of the area where a kind places its controls (below the common controls).

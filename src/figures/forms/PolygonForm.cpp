@@ -134,11 +134,7 @@ void TP_Polygon::EditPointsClick() {
 }
 
 
-void TP_Polygon::WorkingFillClick() {
-  ShapeBrush.Assign(Working->Brush);
-  FillClick();
-  Working->Brush.Assign(ShapeBrush);
-}
+void TP_Polygon::WorkingFillClick() { FillClickOn(*Working); }
 
 void ShowPolygonProperties(TCustomPolygon* f, TDocView* view) {
   auto* clone = dynamic_cast<TCustomPolygon*>(f->Clone());
@@ -150,12 +146,7 @@ void ShowPolygonProperties(TCustomPolygon* f, TDocView* view) {
   form.E_LineWidth->SetText(IntToStr(f->Pen.GetWidth()));
   FillLayerFields(form, f);
   if (form.ShowModal() != mrOk) return;
-  if (view) view->SaveUndo(2);
-  f->Invalidate();
-  f->Assign(form.Working.get());
-  if (form.FillChanged) f->SetFillBlock(form.FillBlock);
-  MoveToLayer(f, form.ChosenLayer);
-  f->Changed();
+  form.ApplyWorkingCopy(f, view, form.Working.get(), false, true);
 }
 
 }  // namespace kx

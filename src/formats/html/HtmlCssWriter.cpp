@@ -415,7 +415,23 @@ bool TkxCustomValue::WriteHTMLCssToStream(
               AnsiString li = level->HasCounter() ? "<li value=" + q(I(marker->Counter)) : AnsiString("<li");
               AnsiString a = paraAttr(i, true);
               openHook(i);
-              Put(stream, li + (a.empty() ? AnsiString() : " " + a) + ">");
+              // The marker's list image and margin; an element that has a style attribute
+              // already (inline styles, a page break) takes them into it, as a second style
+              // attribute would be ignored and is not well-formed XHTML.
+              size_t st = a.rfind("style=\"");
+              if (st == AnsiString::npos) {
+                a += marker->GetMarkerCssStyle(this, imageNames, options, currentColor,
+                                               imageCounter, imagesPrefix, path, i);
+              } else {
+                AnsiString css = marker->GetMarkerCssDeclarations(
+                    this, imageNames, options, currentColor, imageCounter, imagesPrefix, path, i);
+                size_t end = a.find('"', st + 7);
+                if (!css.empty() && end != AnsiString::npos) {
+                  bool empty = end == st + 7;
+                  a.insert(end, (empty ? "" : " ") + css + ";");
+                }
+              }
+              Put(stream, li + (a.empty() ? AnsiString() : a[0] == ' ' ? a : " " + a) + ">");
               listItemOpen = true;
             } else if (item->StyleNo != kxsBreak) {
               if (openList) WriteHtmlListTransition(nullptr, stream, openList, optionsCss, sheet);

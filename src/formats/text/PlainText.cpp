@@ -137,6 +137,8 @@ void TkxCustomValue::AddTextLinesW(const AnsiString& rawText, Integer style, Int
     w.erase(0, 1);
     for (WideChar& ch : w) ch = WideChar((ch >> 8) | (ch << 8));
   }
+  // As in ANSI text, a NUL character becomes "#": the native stream cannot carry it in a line.
+  std::replace(w.begin(), w.end(), WideChar(0), WideChar('#'));
   if (w.empty()) {
     if (firstPara != -1) AddTextFromRawW(AnsiString(), style, TkxTag(), firstPara);
     return;

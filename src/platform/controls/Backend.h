@@ -15,6 +15,7 @@
 
 namespace kx {
 
+class TComponent;
 class TWinControl;
 class TMainMenu;
 class TMenuItem;
@@ -66,6 +67,10 @@ class TWidgetBackend {
   virtual TPixelSurface* WindowImage() { return nullptr; }
   // Puts what was drawn on the window image on screen, without painting the window anew.
   virtual void ShowWindowImage() {}
+  // Where the toolkit shows an item of this control that has no window of its own (a tool
+  // button of a tool bar, a menu of a form's menu bar), in screen pixels; False when it does not
+  // show it.
+  virtual bool NativeItemRect(const TComponent* /*item*/, TRect& /*rect*/) { return false; }
 };
 
 // Width of a vertical and height of a horizontal window scroll bar.

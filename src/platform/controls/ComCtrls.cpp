@@ -234,6 +234,16 @@ void TToolButton::SetParent(TWinControl* parent) {
   if (TToolBar* bar = ToolBar()) bar->ButtonsChanged();
 }
 
+void TToolButton::EnabledChanged() {
+  TGraphicControl::EnabledChanged();
+  Changed();
+}
+
+void TToolButton::VisibleChanged() {
+  TGraphicControl::VisibleChanged();
+  Changed();
+}
+
 void TToolButton::Changed() {
   if (TToolBar* bar = ToolBar(); bar && bar->Widget()) bar->Widget()->ContentChanged();
   Invalidate();

@@ -130,6 +130,11 @@ class TToolButton : public TGraphicControl {
   void Press();
   void Click() override;
 
+ protected:
+  // The bar shows the button's new state.
+  void EnabledChanged() override;
+  void VisibleChanged() override;
+
  private:
   void Changed();
   TToolButtonStyle style_ = tbsButton;

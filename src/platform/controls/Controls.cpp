@@ -869,7 +869,9 @@ void TWinControl::SetFocus() {
   if (TForm* form = GetParentForm()) form->SetActiveControlField(this);
   DoEnter();
   Perform(WM_SETFOCUS, old ? WPARAM(old->handle_) : 0, 0);
-  if (widget_) widget_->SetFocus();
+  // A focus handler that passed the focus on (an editor to its in-place editor) gave the toolkit
+  // focus to the new owner already: taking it back here would start a ping-pong between the two.
+  if (widget_ && g_focused == this) widget_->SetFocus();
 }
 
 void TWinControl::DoEnter() {

@@ -26,6 +26,17 @@ std::vector<std::pair<std::string, std::string>> TOpenDialog::FilterPairs() cons
   return pairs;
 }
 
+std::string TOpenDialog::DefaultExtFor(Integer index) const {
+  const auto pairs = FilterPairs();
+  if (index < 1 || size_t(index) > pairs.size()) return DefaultExt;
+  const std::string& patterns = pairs[size_t(index) - 1].second;
+  const std::string first = patterns.substr(0, patterns.find_first_of("; "));
+  if (first.size() < 3 || first.compare(0, 2, "*.") != 0) return DefaultExt;
+  const std::string ext = first.substr(2);
+  if (ext.find_first_of("*?") != std::string::npos) return DefaultExt;
+  return ext;
+}
+
 bool TFindDialog::Execute() {
   showing_ = true;
   Services().Dialogs->Execute(*this);

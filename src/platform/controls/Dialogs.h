@@ -45,6 +45,9 @@ class TOpenDialog : public TCommonDialog {
   TOpenOptions Options = ofHideReadOnly | ofEnableSizing;
   // The filter as (description, patterns) pairs.
   std::vector<std::pair<std::string, std::string>> FilterPairs() const;
+  // The extension a typed name without one gets while filter entry Index (from 1) is chosen:
+  // the entry's first pattern's extension ("*.bmp" gives "bmp"), else DefaultExt ("*.*", "*").
+  std::string DefaultExtFor(Integer index) const;
 
  protected:
   TOpenDialog(TComponent* AOwner, TCommonDialogKind kind) : TCommonDialog(AOwner, kind) {}

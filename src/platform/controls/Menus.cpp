@@ -1,5 +1,7 @@
 #include "platform/controls/Menus.h"
 
+#include <vector>
+
 #include "platform/controls/Forms.h"
 #include "platform/rtl/Exceptions.h"
 
@@ -185,11 +187,42 @@ TMenu::~TMenu() {
   delete items_;
 }
 
+namespace {
+
+// The visible item of the subtree with the shortcut, enabled or not, with its menus on the way.
+TMenuItem* FindShortCutItem(TMenuItem* parent, TShortCut shortCut, std::vector<TMenuItem*>& path) {
+  for (Integer i = 0; i < parent->Count(); ++i) {
+    TMenuItem* item = parent->Items(i);
+    if (!item->GetVisible()) continue;
+    if (item->Count() == 0) {
+      if (shortCut != 0 && item->GetShortCut() == shortCut) return item;
+      continue;
+    }
+    path.push_back(item);
+    if (TMenuItem* found = FindShortCutItem(item, shortCut, path)) return found;
+    path.pop_back();
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool TMenu::IsShortCut(Word key, TShiftState shift) {
-  TMenuItem* item = items_->FindShortCut(ShortCut(key, shift));
+  std::vector<TMenuItem*> path;
+  TMenuItem* item = FindShortCutItem(items_, ShortCut(key, shift), path);
   if (!item) return false;
-  SafeCall([item] { item->Click(); });
-  return true;
+  // As when the person opens the menus: the opening events of the menus that hold the item run
+  // first (they set which items are enabled), then the item runs when it is enabled.
+  for (TMenuItem* menu : path)
+    if (!menu->GetEnabled()) return false;
+  bool ran = false;
+  SafeCall([&path, item, &ran] {
+    for (TMenuItem* menu : path) menu->Click();
+    if (!item->GetEnabled()) return;
+    ran = true;
+    item->Click();
+  });
+  return ran;
 }
 
 void TMainMenu::MenuChanged() {

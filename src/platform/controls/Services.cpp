@@ -1,12 +1,16 @@
 #include "platform/controls/Services.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 #include "platform/controls/Controls.h"
 #include "platform/controls/Forms.h"
 #include "platform/classes/Filer.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/Process.h"
 
 namespace kx {
 
@@ -444,6 +448,99 @@ bool IsOpenableLink(const std::string& url) {
 
 bool OpenLink(const std::string& url) {
   if (!IsOpenableLink(url)) return false;
+  return Services().Links->Open(url);
+}
+
+namespace {
+
+Integer HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = char(std::tolower(Byte(c)));
+  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// Undoes %XX escapes; False for a broken escape or an escaped zero byte.
+bool PercentDecode(const std::string& text, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out.push_back(text[i]);
+      continue;
+    }
+    if (i + 2 >= text.size()) return false;
+    const Integer hi = HexDigit(text[i + 1]), lo = HexDigit(text[i + 2]);
+    if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) return false;
+    out.push_back(char(hi * 16 + lo));
+    i += 2;
+  }
+  return true;
+}
+
+std::string LowerCase(std::string s) {
+  for (char& c : s) c = char(std::tolower(Byte(c)));
+  return s;
+}
+
+}  // namespace
+
+bool LinkTargetFile(const std::string& target, std::string& path) {
+  path.clear();
+  if (target.find('\0') != std::string::npos) return false;
+  if (!target.empty() && target[0] == '/') {
+    path = target;
+    return true;
+  }
+  if (LowerCase(target.substr(0, 5)) != "file:") return false;
+  std::string rest = target.substr(5);
+  if (rest.compare(0, 2, "//") == 0) {
+    const size_t slash = rest.find('/', 2);
+    if (slash == std::string::npos) return false;
+    const std::string host = LowerCase(rest.substr(2, slash - 2));
+    if (!host.empty() && host != "localhost") return false;
+    rest = rest.substr(slash);
+  }
+  // The query or fragment of a URL is no part of the file name.
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  if (rest.empty() || rest[0] != '/' || !PercentDecode(rest, path)) {
+    path.clear();
+    return false;
+  }
+  return true;
+}
+
+bool IsProgramFile(const std::string& path) {
+  static const char* const kRunExtensions[] = {
+      ".exe", ".com", ".bat", ".cmd", ".scr", ".pif", ".msi", ".msp", ".cpl", ".hta", ".lnk",
+      ".vbs", ".vbe", ".js", ".jse", ".wsf", ".wsh", ".ps1", ".jar", ".sh", ".bash", ".csh",
+      ".ksh", ".zsh", ".run", ".bin", ".appimage", ".desktop", ".py", ".pl", ".rb", ".command",
+      ".app", ".deb", ".rpm", ".reg"};
+  const size_t slash = path.rfind('/');
+  const std::string name = LowerCase(slash == std::string::npos ? path : path.substr(slash + 1));
+  for (const char* ext : kRunExtensions) {
+    const size_t n = std::char_traits<char>::length(ext);
+    if (name.size() > n && name.compare(name.size() - n, n, ext) == 0) return true;
+  }
+  return IsExecutableFile(path);
+}
+
+bool OpenFileLink(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || path[0] != '/' || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      IsProgramFile(path))
+    return false;
+  // Everything but unreserved characters and the path's slashes is escaped.
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (char ch : path) {
+    const Byte c = Byte(ch);
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      url.push_back(ch);
+    } else {
+      url.push_back('%');
+      url.push_back(kHex[c >> 4]);
+      url.push_back(kHex[c & 15]);
+    }
+  }
   return Services().Links->Open(url);
 }
 

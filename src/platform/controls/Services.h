@@ -235,6 +235,17 @@ bool IsOpenableLink(const std::string& url);
 // False without asking the desktop for any other scheme.
 bool OpenLink(const std::string& url);
 
+// A local file as a link target: a "file:" URL (no host or "localhost") or an absolute path.
+// Path receives the file name, percent escapes of a URL decoded. False for anything else
+// (another scheme, a relative path, a path of another system).
+bool LinkTargetFile(const std::string& target, std::string& path);
+// A program or script: a file this process may execute, or a name ending in an extension that
+// desktops run (".exe", ".sh", ".desktop" and the like).
+bool IsProgramFile(const std::string& path);
+// Opens an existing local file with the desktop's opener for its type (a "file://" URL).
+// False without asking the desktop for a missing file, a folder or a program.
+bool OpenFileLink(const std::string& path);
+
 // ---------------------------------------------------------------------------------------------
 // Screen grab: the pixels of a screen rectangle as 32-bit $AARRGGBB values, row by row.
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/classes/TypInfo.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
@@ -31,6 +32,19 @@ void TLabel::Paint() {
 
 // ---------------------------------------------------------------------------------------------
 // Edits
+
+TClass TEdit::StaticClass() {
+  static const TClassInfo info = [] {
+    TClassBuilder<TEdit> b("TEdit", TComponent::StaticClass());
+    PublishControlBounds(b);
+    b.Str("Text", &TEdit::GetAnsiText, &TEdit::SetAnsiText);
+    return b.Build();
+  }();
+  return &info;
+}
+
+std::string TEdit::GetAnsiText() const { return Utf8ToAnsi(GetText()); }
+void TEdit::SetAnsiText(const std::string& text) { SetText(AnsiToUtf8(text)); }
 
 TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
   width_ = 121;

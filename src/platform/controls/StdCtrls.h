@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/classes/TypInfo.h"
 #include "platform/controls/Controls.h"
 #include "platform/rtl/StringList.h"
 
@@ -77,9 +78,26 @@ class TCustomEdit : public TWinControl {
   bool modified_ = false;
 };
 
+// A control's place and size as published properties ("Left", "Top", "Width", "Height"), for
+// the controls that are streamed by class name.
+template <class C>
+void PublishControlBounds(TClassBuilder<C>& b) {
+  b.Int("Left", &TControl::GetLeft, &TControl::SetLeft);
+  b.Int("Top", &TControl::GetTop, &TControl::SetTop);
+  b.Int("Width", &TControl::GetWidth, &TControl::SetWidth);
+  b.Int("Height", &TControl::GetHeight, &TControl::SetHeight);
+}
+
+// Streamed by class name (a document's edit-box items): place, size and text (in the system code
+// page, as the framework wrote it).
 class TEdit : public TCustomEdit {
+  KX_CLASS(TEdit)
+
  public:
   explicit TEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
+  // The text in the system code page (the streamed "Text").
+  std::string GetAnsiText() const;
+  void SetAnsiText(const std::string& text);
 };
 
 // An edit with an input mask ("!999;1;_" form: mask, whether literals are kept, blank char).

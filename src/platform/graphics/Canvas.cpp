@@ -1306,6 +1306,16 @@ TTextMetric TCanvas::GetTextMetrics() {
   return tm;
 }
 
+bool TCanvas::GetOutlineTextMetrics(TOutlineTextMetric& otm) {
+  otm = TOutlineTextMetric();
+  if (!DeviceFont()->UnderlineMetrics(otm)) return false;
+  if (state_.Map.Mode != MM_TEXT) {
+    otm.otmsUnderscoreSize = state_.Map.LenYToLP(otm.otmsUnderscoreSize);
+    otm.otmsUnderscorePosition = state_.Map.LenYToLP(otm.otmsUnderscorePosition);
+  }
+  return true;
+}
+
 TSize TCanvas::TextExtent(const WideString& text) {
   std::vector<Integer> adv;
   LogicalAdvances(text, adv);
@@ -1502,8 +1512,13 @@ bool TCanvas::DoExtTextOut(Integer x, Integer y, Cardinal options, const TRect* 
       Integer thick = std::max(1, tm.tmHeight / 18);
       TSpans ls = Spans();
       if (fontDesc_.Underline) {
-        Integer uy = baseline + std::max(1, (tm.tmDescent + 1) / 2) - 1;
-        for (Integer t = 0; t < thick; ++t) ls.Add(uy + t, startX, startX + width);
+        TOutlineTextMetric otm;
+        Integer uy = baseline + std::max(1, (tm.tmDescent + 1) / 2) - 1, ut = thick;
+        if (font->UnderlineMetrics(otm)) {
+          uy = baseline - otm.otmsUnderscorePosition;
+          ut = std::max(1, otm.otmsUnderscoreSize);
+        }
+        for (Integer t = 0; t < ut; ++t) ls.Add(uy + t, startX, startX + width);
       }
       if (fontDesc_.StrikeOut) {
         Integer sy = baseline - tm.tmAscent / 3;

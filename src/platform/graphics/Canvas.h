@@ -212,6 +212,9 @@ class TCanvas {
   Integer TextHeight(const WideString& text) { return TextExtent(text).cy; }
   Integer TextHeight(const AnsiString& text) { return TextExtent(text).cy; }
   TTextMetric GetTextMetrics();
+  // The current font's underline position and thickness in logical units (GDI's outline text
+  // metrics); false when the font gives none.
+  bool GetOutlineTextMetrics(TOutlineTextMetric& otm);
   // Fit: characters (bytes for ANSI) whose cumulative extent is at most MaxExtent; Dx receives
   // the cumulative extent of each character (may be null). Returns the extent of the whole text.
   TSize GetTextExtentExPoint(const WideString& text, Integer maxExtent, Integer* fit, Integer* dx);
@@ -286,8 +289,8 @@ class TCanvas {
                           Integer sw, Integer sh, Cardinal rop);
   // Draws pixels (0xAARRGGBB rows) into the destination rectangle (logical), scaled by nearest
   // pixel; with Blend the alpha channel blends them over the destination, else ROP applies.
-  void DrawPixels(const TRect& dest, const TPixelSurface& src, const TRect& srcRect, Cardinal rop,
-                  bool blend, Byte constantAlpha = 255);
+  virtual void DrawPixels(const TRect& dest, const TPixelSurface& src, const TRect& srcRect,
+                          Cardinal rop, bool blend, Byte constantAlpha = 255);
 
   // ----- device -----
   Integer GetDeviceCaps(Integer index) const;

@@ -96,6 +96,11 @@ class TFixedFont : public TFontHandle {
     tm_.tmCharSet = d.Charset;
   }
   const TTextMetric& Metrics() const override { return tm_; }
+  bool UnderlineMetrics(TOutlineTextMetric& out) const override {
+    out.otmsUnderscoreSize = std::max(1, h_ / 18);
+    out.otmsUnderscorePosition = 1 - std::max(1, (tm_.tmDescent + 1) / 2);
+    return true;
+  }
   Integer CharAdvance(char32_t ch) override { return ch < 0x100 ? (h_ + 1) / 2 : h_; }
   void Render(const std::u16string& text, const Integer* xs, TGlyphMask& out) override {
     out = TGlyphMask();

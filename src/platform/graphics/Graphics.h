@@ -129,6 +129,13 @@ struct TTextMetric {
   Byte tmCharSet = DEFAULT_CHARSET;
 };
 
+// The underline fields of GDI's OUTLINETEXTMETRIC: the position is the distance of the
+// underline's top above the base line (negative below it), the size its thickness.
+struct TOutlineTextMetric {
+  Integer otmsUnderscoreSize = 0;
+  Integer otmsUnderscorePosition = 0;
+};
+
 // A font request in device pixels (what a LOGFONT holds once the canvas has mapped it).
 struct TFontDesc {
   std::string Face;        // the face asked for (UTF-8), before substitution
@@ -158,6 +165,8 @@ class TFontHandle {
  public:
   virtual ~TFontHandle() = default;
   virtual const TTextMetric& Metrics() const = 0;
+  // The underline position and thickness in device pixels; false when the font has none.
+  virtual bool UnderlineMetrics(TOutlineTextMetric& out) const = 0;
   // Advance of one character (a UTF-32 code point), in device pixels.
   virtual Integer CharAdvance(char32_t ch) = 0;
   // Coverage of the text's characters drawn with their pen positions Xs (relative to the origin,
@@ -181,7 +190,9 @@ void SetFontEngine(std::shared_ptr<TFontEngine> engine);
 TFontEngine& GetFontEngine();
 // Fixed-metrics fonts for tests: em height H = |Height| (cell height for positive heights),
 // ascent = (4H + 2) div 5, descent = H - ascent, no leading; a character below U+0100 advances
-// (H + 1) div 2, any other H. Bold and italic change nothing. Glyphs are drawn as solid boxes.
+// (H + 1) div 2, any other H; the underline is max(1, H div 18) thick with its top
+// max(1, (descent + 1) div 2) - 1 below the base line. Bold and italic change nothing. Glyphs are
+// drawn as solid boxes.
 void SetFixedMetricsFonts(bool on);
 bool GetFixedMetricsFonts();
 std::shared_ptr<TFontEngine> CreateFixedMetricsFontEngine();

@@ -1,28 +1,17 @@
 #include "platform/graphics/Metafile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "platform/graphics/MetafileBytes.h"
 #include "platform/rtl/CodePage.h"
 
 namespace kx {
 
 namespace {
 
-uint32_t U16(const Byte* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
-int32_t S16(const Byte* p) { return int16_t(U16(p)); }
-uint32_t U32(const Byte* p) { return U16(p) | (U16(p + 2) << 16); }
-int32_t S32(const Byte* p) { return int32_t(U32(p)); }
-void Put16(std::string& s, uint32_t v) { s += char(v & 0xFF); s += char((v >> 8) & 0xFF); }
-void Put32(std::string& s, uint32_t v) { Put16(s, v & 0xFFFF); Put16(s, v >> 16); }
-
-constexpr uint32_t kPlaceableKey = 0x9AC6CDD7u;
-constexpr uint32_t kEmfSignature = 0x464D4520u;
-
-bool IsEmf(const std::string& b) {
-  return b.size() >= 88 && U32(reinterpret_cast<const Byte*>(b.data())) == 1 &&
-         U32(reinterpret_cast<const Byte*>(b.data()) + 40) == kEmfSignature;
-}
+using namespace mfbytes;
 
 TPenStyle PenStyleOf(uint32_t s) {
   switch (s & 0x0F) {
@@ -236,7 +225,9 @@ class TPlayer {
     TMemorySurface px;
     TDibInfo info;
     try {
-      DecodeDib(reinterpret_cast<const Byte*>(buf.data()), buf.size(), bmiSize, px, info);
+      // A Windows metafile record holds the bitmap info and the bits in one run (no bits given
+      // apart): the bits follow the colour table.
+      DecodeDib(reinterpret_cast<const Byte*>(buf.data()), buf.size(), bits ? bmiSize : 0, px, info);
     } catch (const EInvalidGraphic&) {
       return;
     }
@@ -473,33 +464,12 @@ class TPlayer {
     uint32_t hsize = U32(d + 4);
     if (hsize < 88 || hsize > n) return false;
     // The frame (0.01 mm) in reference device pixels.
-    double devW = S32(d + 72), devH = S32(d + 76), mmW = S32(d + 80), mmH = S32(d + 84);
-    if (devW <= 0 || devH <= 0 || mmW <= 0 || mmH <= 0) { devW = 96; devH = 96; mmW = 25.4; mmH = 25.4; }
-    double fl = S32(d + 24), ft = S32(d + 28), fr = S32(d + 32), fb = S32(d + 36);
-    frame_[0] = fl * devW / (mmW * 100);
-    frame_[1] = ft * devH / (mmH * 100);
-    frame_[2] = (fr - fl) * devW / (mmW * 100);
-    frame_[3] = (fb - ft) * devH / (mmH * 100);
-    if (std::fabs(frame_[2]) < 1e-6 || std::fabs(frame_[3]) < 1e-6) {
-      // No frame: the bounds (device units) stand in.
-      frame_[0] = S32(d + 8);
-      frame_[1] = S32(d + 12);
-      frame_[2] = double(S32(d + 16)) - S32(d + 8) + 1;
-      frame_[3] = double(S32(d + 20)) - S32(d + 12) + 1;
-    }
-    if (std::fabs(frame_[2]) < 1e-6) frame_[2] = 1;
-    if (std::fabs(frame_[3]) < 1e-6) frame_[3] = 1;
-    size_t p = hsize;
+    EmfFrame(d, frame_);
     std::vector<TMapping> mapStack;
     TPoint cur{};
-    while (p + 8 <= n) {
-      uint32_t type = U32(d + p), size = U32(d + p + 4);
-      if (size < 8 || (size & 3) || size > n - p) break;
-      const Byte* r = d + p;
-      size_t len = size;
-      p += size;
-      if (type == 14) break;
+    ForEachEmfRecord(d, n, hsize, [&](uint32_t type, const Byte* r, size_t len) {
       auto need = [&](size_t k) { return len >= k; };
+      if (ApplyEmfMapping(type, r, len, inner_)) return;
       switch (type) {
         case 2: case 3: case 4: case 5: case 6:  // 32-bit polys
           if (need(28)) {
@@ -517,37 +487,19 @@ class TPlayer {
             Poly(type - 83, pts, cur);
           }
           break;
-        case 7: case 8: case 90: case 91:  // poly-polylines and poly-polygons
-          if (need(32)) {
-            bool small = type >= 90;
-            size_t polys = U32(r + 24), total = U32(r + 28), ps = small ? 4 : 8;
-            if (polys > (len - 32) / 4 || total > (len - 32 - polys * 4) / ps) break;
-            size_t sum = 0;
-            for (size_t i = 0; i < polys; ++i) sum += U32(r + 32 + 4 * i);
-            if (sum > total) break;
-            const Byte* q = r + 32 + polys * 4;
-            bool polygon = type == 8 || type == 91;
-            if (polygon) c_.BeginPath();
-            for (size_t i = 0; i < polys; ++i) {
-              size_t cnt = U32(r + 32 + 4 * i);
-              auto pts = small ? Points16(q, cnt) : Points32(q, cnt);
-              if (polygon) c_.Polygon(pts);
-              else c_.Polyline(pts);
-              q += cnt * ps;
-            }
-            if (polygon) { c_.EndPath(); c_.StrokeAndFillPath(); }
+        case 7: case 8: case 90: case 91: {  // poly-polylines and poly-polygons
+          std::vector<TEmfFigure> figures;
+          if (!EmfPolyFigures(type, r, len, figures)) break;
+          bool polygon = type == 8 || type == 91;
+          if (polygon) c_.BeginPath();
+          for (const TEmfFigure& f : figures) {
+            auto pts = type >= 90 ? Points16(r + f.Offset, f.Count) : Points32(r + f.Offset, f.Count);
+            if (polygon) c_.Polygon(pts);
+            else c_.Polyline(pts);
           }
+          if (polygon) { c_.EndPath(); c_.StrokeAndFillPath(); }
           break;
-        case 9: if (need(16) && S32(r + 8) && S32(r + 12)) { inner_.WindowExt = TSize{S32(r + 8), S32(r + 12)}; } break;
-        case 10: if (need(16)) inner_.WindowOrg = TPoint{S32(r + 8), S32(r + 12)}; break;
-        case 11: if (need(16) && S32(r + 8) && S32(r + 12)) { inner_.ViewportExt = TSize{S32(r + 8), S32(r + 12)}; } break;
-        case 12: if (need(16)) inner_.ViewportOrg = TPoint{S32(r + 8), S32(r + 12)}; break;
-        case 17:
-          if (need(12)) {
-            inner_.Mode = U32(r + 8) == MM_ANISOTROPIC || U32(r + 8) == MM_ISOTROPIC ? MM_ANISOTROPIC : MM_TEXT;
-            if (inner_.Mode == MM_TEXT) inner_.WindowExt = inner_.ViewportExt = TSize{1, 1};
-          }
-          break;
+        }
         case 18: if (need(12)) { bkMode_ = U32(r + 8) == 1 ? TRANSPARENT : OPAQUE; Reapply(); } break;
         case 19: if (need(12)) c_.SetPolyFillMode(U32(r + 8) == 2 ? WINDING : ALTERNATE); break;
         case 20: if (need(12)) { uint32_t v = U32(r + 8); if (v >= 1 && v <= 16) rop2_ = Integer(v); Reapply(); } break;
@@ -720,7 +672,7 @@ class TPlayer {
         default:
           break;  // unknown and unsupported records (comments, colour spaces, transforms) are skipped
       }
-    }
+    });
     return true;
   }
 
@@ -840,6 +792,33 @@ void TMetafile::SetMMHeight(Integer v) {
 
 void TMetafile::SetEmfBytes(std::string emf) {
   LoadFromBytes(emf);
+  Changed();
+}
+
+void TMetafile::SetEnhanced(bool v) {
+  if (v == enhanced_) return;
+  if (bytes_.empty()) {
+    enhanced_ = v;
+    return;
+  }
+  const Integer mmw = mmWidth_, mmh = mmHeight_;
+  std::string converted;
+  if (!v) {
+    converted = EmfToWmf(bytes_);
+  } else {
+    TMetafile emf;
+    emf.SetMMWidth(mmw);
+    emf.SetMMHeight(mmh);
+    {
+      TMetafileCanvas canvas(&emf, nullptr);
+      PlayMetafile(canvas, bytes_, TRect{0, 0, GetWidth(), GetHeight()});
+    }
+    converted = emf.Bytes();
+  }
+  if (converted.empty()) return;
+  LoadFromBytes(converted);
+  mmWidth_ = mmw;
+  mmHeight_ = mmh;
   Changed();
 }
 
@@ -1113,6 +1092,17 @@ void TMetafileCanvas::StretchDraw(const TRect& r, TGraphic* graphic) {
   TBitmap bm(graphic->GetWidth(), graphic->GetHeight());
   graphic->Draw(*bm.Canvas(), TRect{0, 0, bm.GetWidth(), bm.GetHeight()});
   DibRecord(r, *bm.Pixels());
+}
+
+void TMetafileCanvas::DrawPixels(const TRect& dest, const TPixelSurface& src, const TRect& srcRect,
+                                 Cardinal, bool, Byte) {
+  TRect part{std::max(0, srcRect.Left), std::max(0, srcRect.Top), std::min(src.Width(), srcRect.Right),
+             std::min(src.Height(), srcRect.Bottom)};
+  if (part.Right <= part.Left || part.Bottom <= part.Top) return;
+  TMemorySurface px(part.Right - part.Left, part.Bottom - part.Top);
+  for (Integer y = 0; y < px.Height(); ++y)
+    std::copy_n(src.ScanLine(part.Top + y) + part.Left, px.Width(), px.ScanLine(y));
+  DibRecord(dest, px);
 }
 
 bool TMetafileCanvas::DoExtTextOut(Integer x, Integer y, Cardinal options, const TRect* rect, const WideString& text,

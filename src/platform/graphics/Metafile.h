@@ -1,6 +1,8 @@
 #pragma once
 // Metafiles: WMF (with or without the placeable header) and EMF, played by our own player of the
-// common records through TCanvas, and TMetafileCanvas that records drawing as an EMF.
+// common records through TCanvas, TMetafileCanvas that records drawing as an EMF, and the writer
+// of Windows metafile records from an EMF (EmfToWmf, for formats that only take Windows
+// metafiles). A metafile keeps the bytes it was loaded from, WMF or EMF.
 //
 // The player reads untrusted data: every record's size is checked against the data, damaged or
 // unknown records are skipped, and no record opens a file, a link or any other resource.
@@ -36,7 +38,9 @@ class TMetafile : public TGraphic {
   // Units per inch of a placeable WMF (0 without the header).
   Word GetInch() const { return inch_; }
   bool GetEnhanced() const { return enhanced_; }
-  void SetEnhanced(bool v) { enhanced_ = v; }
+  // Converts the content: an EMF becomes a placeable Windows metafile (EmfToWmf), a Windows
+  // metafile becomes an EMF that plays it. The size in 0.01 mm stays.
+  void SetEnhanced(bool v);
   // Replaces the content with an EMF made by TMetafileCanvas.
   void SetEmfBytes(std::string emf);
 
@@ -48,6 +52,11 @@ class TMetafile : public TGraphic {
   TRect bbox_{};  // placeable WMF bounds (logical units)
   TSize windowExt_{0, 0};
 };
+
+// A placeable Windows metafile with the common records of an EMF, in the EMF's reference device
+// pixels with its frame as the window; empty when the bytes are not an EMF. Records without a
+// Windows metafile form (transforms, colour spaces, comments) are left out.
+std::string EmfToWmf(const std::string& emf);
 
 // Plays metafile bytes (WMF or EMF) into a rectangle of a canvas. Returns false when the bytes
 // are not a metafile; damaged records are skipped.
@@ -77,6 +86,9 @@ class TMetafileCanvas : public TCanvas {
   void FrameRect(const TRect& r) override;
   void Draw(Integer x, Integer y, TGraphic* graphic) override;
   void StretchDraw(const TRect& r, TGraphic* graphic) override;
+  // Pixels (of a played metafile, a bitmap) are recorded as a bitmap record of the source part.
+  void DrawPixels(const TRect& dest, const TPixelSurface& src, const TRect& srcRect, Cardinal rop,
+                  bool blend, Byte constantAlpha = 255) override;
 
  protected:
   bool DoExtTextOut(Integer x, Integer y, Cardinal options, const TRect* rect, const WideString& text,

@@ -36,11 +36,14 @@
 #include <QToolBar>
 #include <QFontDatabase>
 #include <QTimer>
+#include <QVariant>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
 #include <cmath>
+#include <functional>
 #include <map>
+#include <vector>
 
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/Forms.h"
@@ -135,6 +138,48 @@ QString MenuText(const TMenuItem& item) {
   return text;
 }
 
+// Menus open now. A menu bar is not rebuilt while one is open (its actions would go away under
+// the person's pointer); the rebuild waits until the menus have closed.
+int gOpenMenus = 0;
+std::vector<std::function<void()>> gRebuildsAfterClose;
+
+TMenuItem* ActionItem(const QAction* a) {
+  return dynamic_cast<TMenuItem*>(static_cast<TComponent*>(a->data().value<void*>()));
+}
+
+// Shows the items' present states on an open menu's actions.
+void SyncQtMenu(QMenu* menu) {
+  for (QAction* a : menu->actions()) {
+    TMenuItem* item = ActionItem(a);
+    if (!item) continue;
+    a->setEnabled(item->GetEnabled());
+    a->setVisible(item->GetVisible());
+    if (!a->menu()) {
+      a->setCheckable(item->GetChecked() || item->GetRadioItem() || item->AutoCheck);
+      a->setChecked(item->GetChecked());
+    }
+  }
+}
+
+// Opening a menu runs its item's Click first (the opening event, in which the program sets the
+// states of the items), as the framework does for an item with sub-items.
+void WireMenuOpening(QMenu* menu, TMenuItem* item) {
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, item] {
+    ++gOpenMenus;
+    SafeCall([item] { item->Click(); });
+    SyncQtMenu(menu);
+  });
+  QObject::connect(menu, &QMenu::aboutToHide, menu, [] {
+    if (--gOpenMenus > 0 || gRebuildsAfterClose.empty()) return;
+    std::vector<std::function<void()>> rebuilds;
+    rebuilds.swap(gRebuildsAfterClose);
+    // After the chosen action has run.
+    QTimer::singleShot(0, [rebuilds] {
+      for (const auto& r : rebuilds) r();
+    });
+  });
+}
+
 // Fills a Qt menu from the visible items of a menu item; choosing an item runs its Click.
 void FillQtMenu(QMenu* menu, TMenuItem* parent) {
   for (Integer i = 0; i < parent->Count(); ++i) {
@@ -147,10 +192,13 @@ void FillQtMenu(QMenu* menu, TMenuItem* parent) {
     if (item->Count() > 0) {
       QMenu* sub = menu->addMenu(MenuText(*item));
       sub->setEnabled(item->GetEnabled());
+      sub->menuAction()->setData(QVariant::fromValue<void*>(static_cast<TComponent*>(item)));
+      WireMenuOpening(sub, item);
       FillQtMenu(sub, item);
       continue;
     }
     QAction* a = menu->addAction(MenuText(*item));
+    a->setData(QVariant::fromValue<void*>(static_cast<TComponent*>(item)));
     a->setEnabled(item->GetEnabled());
     a->setCheckable(item->GetChecked() || item->GetRadioItem() || item->AutoCheck);
     a->setChecked(item->GetChecked());
@@ -259,7 +307,27 @@ class KxFrame : public QWidget, public TWidgetBackend {
   Integer MenuBarHeight() override {
     return menuBar_ && menuBar_->isVisibleTo(this) ? menuBar_->sizeHint().height() : 0;
   }
-  void MenuChanged() override { RebuildMenu(); }
+  // The rebuild runs after the present event (an item's Click may be what changed the menu, and
+  // its action must outlive the click), and only while no menu is open.
+  void MenuChanged() override {
+    if (rebuildQueued_) return;
+    rebuildQueued_ = true;
+    QPointer<KxFrame> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (self) self->QueuedRebuild();
+    });
+  }
+  void QueuedRebuild() {
+    rebuildQueued_ = false;
+    if (gOpenMenus > 0) {
+      QPointer<KxFrame> self(this);
+      gRebuildsAfterClose.push_back([self] {
+        if (self) self->RebuildMenu();
+      });
+      return;
+    }
+    RebuildMenu();
+  }
   void SetAcceptDrops(bool accept) override { client_->setAcceptDrops(accept); }
   void SetBorder(Integer width) override {
     border_ = width;
@@ -273,6 +341,25 @@ class KxFrame : public QWidget, public TWidgetBackend {
   void ContentChanged() override;
   TPixelSurface* WindowImage() override { return client_->WindowImage(); }
   void ShowWindowImage() override { client_->ShowWindowImage(); }
+  bool NativeItemRect(const TComponent* item, TRect& rect) override {
+    for (QAction* a : itemActions_) {
+      if (!a || a->data().value<void*>() != static_cast<const void*>(item)) continue;
+      QWidget* host = toolBar_ ? toolBar_->widgetForAction(a) : nullptr;
+      QRect r;
+      if (host) {
+        r = QRect(host->mapToGlobal(QPoint(0, 0)), host->size());
+      } else if (menuBar_) {
+        const QRect g = menuBar_->actionGeometry(a);
+        if (g.isEmpty()) return false;
+        r = QRect(menuBar_->mapToGlobal(g.topLeft()), g.size());
+      } else {
+        return false;
+      }
+      rect = Bounds(r.x(), r.y(), r.width(), r.height());
+      return true;
+    }
+    return false;
+  }
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -290,6 +377,11 @@ class KxFrame : public QWidget, public TWidgetBackend {
   KxClient* client_;
   QMenuBar* menuBar_ = nullptr;
   TMainMenu* menu_ = nullptr;
+  bool rebuildQueued_ = false;
+  // The actions of the tool buttons or of the menu bar's menus, each with its item as data.
+  std::vector<QPointer<QAction>> itemActions_;
+  bool toolBarQueued_ = false;
+  void RebuildToolBar();
   QScrollBar* bars_[2] = {nullptr, nullptr};
   QStatusBar* status_ = nullptr;  // the view of a TStatusBar
   QWidget* native_ = nullptr;     // the toolkit's own widget showing a standard control
@@ -492,7 +584,41 @@ void KxFrame::ContentChanged() {
     return;
   }
   if (auto* bar = dynamic_cast<TToolBar*>(&control_); bar && toolBar_) {
+    // A run of changes (the program sets the states of many buttons at once, or a button's own
+    // click changes it) shows once, after the present event.
+    if (!toolBarQueued_) {
+      toolBarQueued_ = true;
+      QPointer<KxFrame> self(this);
+      QTimer::singleShot(0, this, [self] {
+        if (self) self->RebuildToolBar();
+      });
+    }
+  }
+}
+
+void KxFrame::RebuildToolBar() {
+  toolBarQueued_ = false;
+  if (auto* bar = dynamic_cast<TToolBar*>(&control_); bar && toolBar_) {
+    // The same buttons as shown: their states change in place (no flicker, no new layout).
+    std::vector<TToolButton*> shown;
+    for (Integer i = 0; i < bar->ButtonCount(); ++i) {
+      TToolButton* b = bar->Buttons(i);
+      if (b->GetVisible() && b->GetStyle() != tbsSeparator && b->GetStyle() != tbsDivider)
+        shown.push_back(b);
+    }
+    bool same = shown.size() == itemActions_.size();
+    for (size_t i = 0; same && i < shown.size(); ++i)
+      same = itemActions_[i] && itemActions_[i]->data().value<void*>() ==
+                                    static_cast<void*>(static_cast<TComponent*>(shown[i]));
+    if (same) {
+      for (size_t i = 0; i < shown.size(); ++i) {
+        itemActions_[i]->setEnabled(shown[i]->GetEnabled());
+        itemActions_[i]->setChecked(shown[i]->GetDown());
+      }
+      return;
+    }
     toolBar_->clear();
+    itemActions_.clear();
     toolBar_->setIconSize(QSize(bar->ButtonWidth - 7, bar->ButtonHeight - 6));
     // Other controls on the bar (combo boxes, edits) keep their own places; the buttons start
     // to the right of them.
@@ -518,6 +644,8 @@ void KxFrame::ContentChanged() {
       QString text = QString::fromStdString(b->GetCaption());
       if (text.isEmpty()) text = QString::fromStdString(GetShortHint(b->GetHint()));
       QAction* a = toolBar_->addAction(text);
+      a->setData(QVariant::fromValue<void*>(static_cast<TComponent*>(b)));
+      itemActions_.push_back(a);
       a->setToolTip(QString::fromStdString(GetShortHint(b->GetHint())));
       a->setEnabled(b->GetEnabled());
       a->setCheckable(b->GetStyle() == tbsCheck);
@@ -767,7 +895,10 @@ void KxFrame::SetMenu(TMainMenu* menu) {
 
 void KxFrame::RebuildMenu() {
   if (!menuBar_ || !menu_) return;
+  // The menus of the previous build go with their actions.
+  for (QMenu* m : menuBar_->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) m->deleteLater();
   menuBar_->clear();
+  itemActions_.clear();
   TMenuItem* root = menu_->Items();
   for (Integer i = 0; i < root->Count(); ++i) {
     TMenuItem* item = root->Items(i);
@@ -775,6 +906,9 @@ void KxFrame::RebuildMenu() {
     if (item->Count() > 0) {
       QMenu* m = menuBar_->addMenu(MenuText(*item));
       m->setEnabled(item->GetEnabled());
+      m->menuAction()->setData(QVariant::fromValue<void*>(static_cast<TComponent*>(item)));
+      itemActions_.push_back(m->menuAction());
+      WireMenuOpening(m, item);
       FillQtMenu(m, item);
     } else {
       QAction* a = menuBar_->addAction(MenuText(*item));
@@ -1130,6 +1264,7 @@ void KxClient::dropEvent(QDropEvent* e) {
     e->ignore();
     return;
   }
+  NoteLocalDropTaken();
   e->setDropAction(EffectToQtAction(effect));
   e->accept();
 }

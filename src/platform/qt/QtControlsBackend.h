@@ -16,6 +16,10 @@ TDataObject MimeToDataObject(const QMimeData& mime);
 Integer QtActionsToEffects(Qt::DropActions actions);
 Qt::DropAction EffectToQtAction(Integer effect);
 Qt::DropActions EffectsToQtActions(Integer effects);
+// A drop into one of the program's own windows took the data of the drag running from here.
+// (Reading a drag's data through MimeToDataObject, as the program's windows do while the drag
+// passes over them, does not count as a target taking it.)
+void NoteLocalDropTaken();
 
 // Installs the real services (dialogs, beep, clipboard, drag, links, screen grab, single
 // instance).

@@ -60,9 +60,16 @@ class TQtFont : public TFontHandle {
     tm_.tmStruckOut = d.StrikeOut;
     tm_.tmCharSet = d.Charset;
     tm_.tmPitchAndFamily = d.Pitch == fpFixed ? 0 : 1;
+    // The toolkit gives the underline's distance below the base line and the line width.
+    underline_.otmsUnderscoreSize = std::max(1, Integer(fm.lineWidth()));
+    underline_.otmsUnderscorePosition = -fm.underlinePos();
   }
 
   const TTextMetric& Metrics() const override { return tm_; }
+  bool UnderlineMetrics(TOutlineTextMetric& out) const override {
+    out = underline_;
+    return true;
+  }
 
   Integer CharAdvance(char32_t ch) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -227,6 +234,7 @@ class TQtFont : public TFontHandle {
   TFontDesc desc_;
   QFont font_;
   TTextMetric tm_;
+  TOutlineTextMetric underline_;
   std::mutex mutex_;
   std::unordered_map<char32_t, Integer> advances_;
   std::unordered_map<char32_t, TGlyphMask> glyphs_;

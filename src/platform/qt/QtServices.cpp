@@ -9,7 +9,9 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QLockFile>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPixmap>
 #include <QPointer>
 #include <QPrintDialog>
@@ -30,6 +33,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <cstring>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -139,14 +143,33 @@ void DataToMime(const std::map<Word, std::string>& data, const std::vector<std::
   }
 }
 
+namespace {
+// Reads of MIME data by the program itself, under way.
+Integer localReads = 0;
+// Set when a target takes the data of the drag that runs from here.
+std::shared_ptr<bool> dragTaken;
+}  // namespace
+
+void NoteLocalDropTaken() {
+  if (dragTaken) *dragTaken = true;
+}
+
 TDataObject MimeToDataObject(const QMimeData& mime) {
+  struct LocalRead {
+    LocalRead() { ++localReads; }
+    ~LocalRead() { --localReads; }
+  } local;
   TDataObject d;
   bool hasAnsi = mime.hasFormat(kAnsiTextMime);
   if (hasAnsi) {
     std::string ansi = mime.data(kAnsiTextMime).toStdString();
     d.Data[CF_TEXT] = ansi + '\0';
   }
-  if (mime.hasText()) {
+  // A drag or copy of files offers their addresses as text besides the list; the files are the
+  // data then, as they are for the system's own file lists, which carry no text.
+  bool onlyFiles = mime.hasUrls() && !mime.urls().isEmpty();
+  for (const QUrl& u : mime.urls()) onlyFiles = onlyFiles && u.isLocalFile();
+  if (mime.hasText() && !onlyFiles) {
     QString text = mime.text();
     d.Data[CF_UNICODETEXT] = WideBytesFromQString(text);
     if (!hasAnsi) {
@@ -242,6 +265,27 @@ class TQtClipboardService : public TClipboardService {
 // ---------------------------------------------------------------------------------------------
 // Drag source
 
+// The data of a drag, noting when a target takes any of it: a target that refuses the drop
+// after accepting the drag over it never asks, while the desktop may still report the last
+// action it offered. The program's own reads do not count (its windows read the data while the
+// drag passes over them); its own drops say so through NoteLocalDropTaken.
+// How long a move waits for its target to take the data.
+constexpr qint64 kMoveTakenTimeoutMs = 3000;
+
+class TWatchedMimeData : public QMimeData {
+ public:
+  explicit TWatchedMimeData(std::shared_ptr<bool> taken) : taken_(std::move(taken)) {}
+
+ protected:
+  QVariant retrieveData(const QString& type, QMetaType metaType) const override {
+    if (localReads == 0) *taken_ = true;
+    return QMimeData::retrieveData(type, metaType);
+  }
+
+ private:
+  std::shared_ptr<bool> taken_;
+};
+
 class TQtDragDropService : public TDragDropService {
  public:
   Integer DoDragDrop(const TDataObject& data, Integer allowedEffects) override {
@@ -251,10 +295,23 @@ class TQtDragDropService : public TDragDropService {
     // would leave the desktop's drag waiting for the next click.
     if (!source || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) return DROPEFFECT_NONE;
     auto* drag = new QDrag(source);
-    auto* mime = new QMimeData();
+    auto taken = std::make_shared<bool>(false);
+    auto* mime = new TWatchedMimeData(taken);
     DataToMime(data.Data, data.Files, *mime);
     drag->setMimeData(mime);
+    dragTaken = taken;
     Qt::DropAction a = drag->exec(EffectsToQtActions(allowedEffects));
+    // The drag ends with the drop; another program asks for the data after that. A move counts
+    // only once the target has taken the data: a target that refuses the drop never asks, and
+    // the source must then keep what it would delete.
+    if (a == Qt::MoveAction) {
+      QElapsedTimer waited;
+      waited.start();
+      while (!*taken && waited.elapsed() < kMoveTakenTimeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    dragTaken.reset();
+    if (a == Qt::MoveAction && !*taken) return DROPEFFECT_NONE;
     return QtActionsToEffects(a) & allowedEffects;
   }
 };
@@ -416,24 +473,29 @@ QString QtFilter(const TOpenDialog& d, QString* selected) {
   return list.join(QStringLiteral(";;"));
 }
 
+// The search texts of the find and replace dialogs are document text: ANSI in the system code
+// page, as the window system's ANSI find dialog hands them over.
+QString FromAnsi(const std::string& ansi) { return Q(AnsiToUtf8(ansi)); }
+std::string ToAnsi(const QString& text) { return Utf8ToAnsi(text.toStdString()); }
+
 class KxFindDialog : public QDialog {
  public:
   explicit KxFindDialog(TFindDialog& d) : QDialog(ActiveWindowWidget()), dialog_(d) {
     setWindowTitle(d.Title.empty() ? (d.Kind == dkReplace ? QStringLiteral("替换") : QStringLiteral("查找"))
                                    : Q(d.Title));
     auto* grid = new QGridLayout(this);
-    find_ = new QLineEdit(Q(d.FindText), this);
+    find_ = new QLineEdit(FromAnsi(d.FindText), this);
     grid->addWidget(new QLabel(QStringLiteral("查找内容:"), this), 0, 0);
     grid->addWidget(find_, 0, 1);
     auto* next = new QPushButton(QStringLiteral("查找下一个"), this);
     grid->addWidget(next, 0, 2);
     connect(next, &QPushButton::clicked, this, [this] {
-      dialog_.FindText = find_->text().toStdString();
+      dialog_.FindText = ToAnsi(find_->text());
       dialog_.DoFind();
     });
     if (d.Kind == dkReplace) {
       auto& r = static_cast<TReplaceDialog&>(d);
-      replace_ = new QLineEdit(Q(r.ReplaceText), this);
+      replace_ = new QLineEdit(FromAnsi(r.ReplaceText), this);
       grid->addWidget(new QLabel(QStringLiteral("替换为:"), this), 1, 0);
       grid->addWidget(replace_, 1, 1);
       auto* one = new QPushButton(QStringLiteral("替换"), this);
@@ -441,8 +503,8 @@ class KxFindDialog : public QDialog {
       grid->addWidget(one, 1, 2);
       grid->addWidget(all, 2, 2);
       auto run = [this, &r](bool everything) {
-        r.FindText = find_->text().toStdString();
-        r.ReplaceText = replace_->text().toStdString();
+        r.FindText = ToAnsi(find_->text());
+        r.ReplaceText = ToAnsi(replace_->text());
         r.DoReplace(everything);
       };
       connect(one, &QPushButton::clicked, this, [run] { run(false); });
@@ -532,7 +594,11 @@ class TQtDialogService : public TDialogService {
       Application->HandleMessage();
       if (form.ModalResult != mrNone && !form.CloseQuery()) form.ModalResult = mrNone;
     }
-    if (w) w->setWindowModality(Qt::NonModal);
+    if (w) {
+      // The modality ends with the window's showing: the other windows take input again.
+      w->hide();
+      w->setWindowModality(Qt::NonModal);
+    }
     return form.ModalResult;
   }
 
@@ -544,20 +610,29 @@ class TQtDialogService : public TDialogService {
         auto& o = static_cast<TOpenDialog&>(d);
         QString selected;
         QString filter = QtFilter(o, &selected);
-        QString dir = o.FileName.empty() ? Q(o.InitialDir) : Q(o.FileName);
+        // A starting folder that does not exist leaves the dialog in its default folder (and
+        // its last name out of the file name box).
+        QString dir = Q(o.FileName);
+        if (dir.isEmpty() && QFileInfo(Q(o.InitialDir)).isDir()) dir = Q(o.InitialDir);
         QFileDialog fd(parent, Q(o.Title), dir, filter);
         fd.setAcceptMode(d.Kind == dkSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         if (d.Kind == dkOpen)
           fd.setFileMode((o.Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles
                                                           : QFileDialog::ExistingFile);
-        if (!o.DefaultExt.empty()) fd.setDefaultSuffix(Q(o.DefaultExt));
+        QStringList filters = filter.split(QStringLiteral(";;"));
+        // A name typed without an extension gets the one of the file type chosen.
+        auto suffixFor = [&o, &filters](const QString& name) {
+          return Q(o.DefaultExtFor(Integer(filters.indexOf(name)) + 1));
+        };
+        fd.setDefaultSuffix(suffixFor(selected));
+        QObject::connect(&fd, &QFileDialog::filterSelected, &fd,
+                         [&fd, suffixFor](const QString& name) { fd.setDefaultSuffix(suffixFor(name)); });
         if (!(o.Options & ofOverwritePrompt)) fd.setOption(QFileDialog::DontConfirmOverwrite);
         if (!selected.isEmpty()) fd.selectNameFilter(selected);
         if (fd.exec() != QDialog::Accepted || fd.selectedFiles().isEmpty()) return false;
         o.Files.clear();
         for (const QString& f : fd.selectedFiles()) o.Files.push_back(f.toStdString());
         o.FileName = o.Files.front();
-        QStringList filters = filter.split(QStringLiteral(";;"));
         Integer index = Integer(filters.indexOf(fd.selectedNameFilter()));
         if (index >= 0) o.FilterIndex = index + 1;
         return true;

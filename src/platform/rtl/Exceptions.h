@@ -37,6 +37,7 @@ KX_DECLARE_EXCEPTION(EOutOfResources, Exception)
 KX_DECLARE_EXCEPTION(EIntError, Exception)
 KX_DECLARE_EXCEPTION(EMathError, Exception)
 KX_DECLARE_EXCEPTION(EInvalidPointer, Exception)
+KX_DECLARE_EXCEPTION(EOleError, Exception)
 
 // A silent exception: handlers let it pass without showing anything.
 [[noreturn]] void Abort();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -225,6 +226,24 @@ std::string ExtractRelativePath(std::string_view baseDir, std::string_view fileN
     if (k + 1 < fileParts.size()) out += '/';
   }
   return out;
+}
+
+std::string FileUrl(std::string_view absolutePath) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (char ch : absolutePath) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) && c < 0x80) {
+      url += ch;
+    } else if (std::strchr("-._~/", ch) && ch != '\0') {
+      url += ch;
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url;
 }
 
 std::string LocalPath(std::string_view path) {

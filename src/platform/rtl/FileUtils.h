@@ -46,6 +46,10 @@ std::string ExtractRelativePath(std::string_view baseDir, std::string_view fileN
 // case; from the first component that matches nothing on, the rest is kept as given.
 std::string LocalPath(std::string_view path);
 
+// The file URL of an absolute path: "file://" and the path with every byte outside letters,
+// digits, "-._~/" percent-encoded ("/tmp/a b" gives "file:///tmp/a%20b").
+std::string FileUrl(std::string_view absolutePath);
+
 // Writes a file atomically: the content goes to a temporary file in the same folder, which is
 // flushed to the disk and then renamed over FileName. When anything fails (including the writer
 // throwing) the old file is left as it was and the temporary file is removed. Raises

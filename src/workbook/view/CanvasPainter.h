@@ -117,7 +117,6 @@ class TCanvasSelf {
   void FillLinePattern(const TRect& r, const char* pattern, TColor line, TColor back,
                        bool vertical);
 
-  TColor background_ = clWhite;
   TCanvas* canvas_ = nullptr;
   std::array<TColor, 3> colours_{};
   std::array<TColor, 3> selectedColours_{};

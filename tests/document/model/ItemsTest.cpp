@@ -154,6 +154,48 @@ TEST_F(Items, RulePainting) {
   EXPECT_EQ(rec.CallsNamed("LineTo")[0].PenColor, clGreen);
 }
 
+TEST_F(Items, UnderlinedTabJoinsTheTextUnderline) {
+  SetFixedMetricsFonts(true);
+  TCustomFontEx* style = sheet.kxTextFormats.GetItem(0);
+  style->Size = 27;  // 36 pixels: ascent 29, underline 2 thick, its top 3 below the base line
+  style->FontHeight = -36;
+  style->Color = clRed;
+  TItemsValue v(&sheet);
+  TFormEle tab;
+  tab.Create(&v);
+  TCanvasLine line;
+  line.Width = 30;
+  line.Height = 40;
+  auto rowRed = [](TCanvas& c, Integer y, Integer from, Integer to) {
+    for (Integer x = from; x < to; ++x)
+      if (c.GetPixel(x, y) != clRed) return false;
+    return true;
+  };
+  for (bool underlined : {false, true}) {
+    style->DocuFormat = underlined ? fsUnderline : 0;
+    TBitmap bmp(120, 60);
+    TCanvas& c = *bmp.Canvas();
+    c.Brush()->SetColor(clWhite);
+    c.FillRect(TRect{0, 0, 120, 60});
+    // Text ending at x 40 in the same style, then the tab from 40 to 70.
+    sheet.ApplyStyle(c, 0, 0, false);
+    c.Font()->SetColor(clRed);
+    c.Brush()->SetStyle(bsClear);
+    c.TextOut(4, 5, AnsiString("ab"));
+    tab.Paint(40, 5, &line, &sheet, 0, &c, &v);
+    SCOPED_TRACE(underlined);
+    // Rows 5 + 32 and 5 + 33 carry the line from x 39 to 70, as under the text before it.
+    EXPECT_EQ(rowRed(c, 37, 39, 71), underlined);
+    EXPECT_EQ(rowRed(c, 38, 39, 71), underlined);
+    EXPECT_EQ(rowRed(c, 37, 4, 40), underlined);
+    EXPECT_FALSE(rowRed(c, 36, 39, 71));
+    EXPECT_FALSE(rowRed(c, 39, 39, 71));
+    EXPECT_NE(c.GetPixel(71, 37), clRed);
+  }
+  SetFixedMetricsFonts(false);
+}
+
+
 TEST_F(Items, TabLeaderAndMark) {
   SetFixedMetricsFonts(true);
   sheet.kxTextFormats.GetItem(0)->Size = 6;  // 8 pixels high: "." is 4 pixels wide

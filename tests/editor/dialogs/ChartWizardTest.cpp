@@ -162,6 +162,8 @@ TEST_F(ChartWizardTest, InsertingAChartIsOneUndoStepAndCancelInsertsNothing) {
   EXPECT_EQ(chart->GetPicture()->GetWidth(), 400);
   EXPECT_EQ(chart->GetPicture()->GetHeight(), 300);
   EXPECT_EQ(chart->VAlign, 0);
+  Caret(1, 1);
+  EXPECT_EQ(editor->GetCurrentObjectKind(), 3);  // a chart
   EXPECT_EQ(editor->GetUndoKind(), kxukInsert);
   editor->Undo();
   EXPECT_EQ(V()->ItemCount(), 1);

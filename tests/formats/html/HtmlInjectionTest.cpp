@@ -10,6 +10,7 @@
 
 #include "../WriterTestSupport.h"
 #include "core/ExportRoutines.h"
+#include "document/model/ListMarker.h"
 #include "document/model/PictureItems.h"
 #include "document/output/HtmlOutput.h"
 #include "platform/graphics/Bitmap.h"
@@ -28,7 +29,37 @@ class TLinkValue : public test::TWriterValue {
     title.clear();
     return true;
   }
+  // List markers are given a picture file of the host's.
+  Integer MarkerItem = -1;
+  void DoHtmlSaveImage(TkxCustomValue* value, Integer index, bool& doDefault,
+                       std::string& fileName, Integer backColor,
+                       const std::string& path) override {
+    if (index != MarkerItem)
+      return TWriterValue::DoHtmlSaveImage(value, index, doDefault, fileName, backColor, path);
+    doDefault = false;
+    fileName = "marks/" + kHostile + ".png";
+  }
 };
+
+// A list of one level of the kind and a marker of it in paragraph style 1 (indented).
+void AddList(TFormat& sheet, TLinkValue& v, TRowType kind) {
+  Integer listNo = sheet.kxListFormats.Count();
+  TNodeLevel* level = sheet.kxListFormats.Add()->Levels()->Add();
+  level->ListType = kind;
+  level->FormatString = "%0:s.";
+  level->GetFont()->SetName(kHostile);
+  TPicture pic;
+  pic.SetGraphic(std::make_unique<TBitmap>(2, 2));
+  if (kind == rtA0) level->SetPicture(&pic);
+  auto* m = static_cast<TFlager*>(CreateDocItem(kxsListMarker, &v));
+  m->Init(&v, false, 1, 0, listNo);
+  m->ParaNo = 1;
+  AnsiString empty;
+  Integer at = v.ItemCount();
+  if (kind == rtA0) v.MarkerItem = at;
+  v.InsertItemAt(at, empty, m);
+  v.AddText("entry", 1, -1);
+}
 
 TEST(HtmlInjection, HostileValuesKeepAttributesAndRulesIntact) {
   test::TempDir dir;
@@ -46,6 +77,9 @@ TEST(HtmlInjection, HostileValuesKeepAttributesAndRulesIntact) {
   pic->FileName = dir / ("pics/" + kHostile + ".png");
   pic->ParaNo = 0;
   v.AddItem("", pic);
+  sheet.kxSegFormats.Add()->LeftIndent = 10;
+  AddList(sheet, v, rtA0);
+  AddList(sheet, v, rtOne);
   const std::string script =
       "import sys, re, xml.etree.ElementTree as E\n"
       "root = E.parse(sys.argv[1]).getroot()\n"
@@ -65,7 +99,8 @@ TEST(HtmlInjection, HostileValuesKeepAttributesAndRulesIntact) {
     bool Css;
     Integer Options;
   };
-  for (Case c : {Case{false, 0}, Case{true, 0}, Case{true, kxhoInlineStyles}}) {
+  for (Case c : {Case{false, 0}, Case{true, 0}, Case{true, kxhoInlineStyles},
+                 Case{false, kxhoListsAsParagraphs}, Case{true, kxhoListsAsParagraphs}}) {
     SCOPED_TRACE(std::to_string(c.Css) + " " + std::to_string(c.Options));
     TMemoryStream ms;
     Integer counter = 0, current = 0;
@@ -92,6 +127,25 @@ TEST(HtmlInjection, HostileValuesKeepAttributesAndRulesIntact) {
     }
     if (c.Css) {
       EXPECT_NE(html.find("font-family: " + CssQuoteString(kHostile, false)), std::string::npos);
+    }
+    // The marker's picture file: in the list item's style, or as the picture of a paragraph.
+    const std::string marks = "marks/" + kHostile + ".png";
+    if (c.Options & kxhoListsAsParagraphs) {
+      EXPECT_NE(out.find("\n" + marks), std::string::npos) << out;
+    } else if (c.Css) {
+      EXPECT_NE(html.find("list-style-image: url(" + CssQuoteString(marks, true) + ")"),
+                std::string::npos);
+    }
+    // The level font's name: a face attribute, or a CSS string in the marker's span.
+    if (c.Options & kxhoListsAsParagraphs) {
+      if (c.Css)
+        EXPECT_NE(html.find("<span style=\"font-size: 8pt; font-family: " +
+                            CssQuoteString(kHostile, false)),
+                  std::string::npos);
+      else
+        EXPECT_NE(html.find(" face=\"" + HtmlEscapeAttr(kHostile) + "\">1.</font>"),
+                  std::string::npos)
+            << html;
     }
   }
 }

@@ -194,6 +194,100 @@ TEST_F(HtmlWriterTest, CssClassesSpansAndDivisions) {
             std::string::npos);
 }
 
+// Adds a list of one level of the kind to the sheet and a marker of it, with "entry" after it.
+TNodeLevel* AddMarkerList(TFormat& sheet, TWriterValue& v, TRowType kind, Integer paraNo = 0) {
+  Integer listNo = sheet.kxListFormats.Count();
+  TNodeLevel* level = sheet.kxListFormats.Add()->Levels()->Add();
+  level->ListType = kind;
+  level->FormatString = "%0:s.";
+  auto* m = static_cast<TFlager*>(CreateDocItem(kxsListMarker, &v));
+  m->Init(&v, false, 1, 0, listNo);
+  m->ParaNo = paraNo;
+  AnsiString empty;
+  Integer at = v.ItemCount();
+  v.InsertItemAt(at, empty, m);
+  v.AddText("entry", 1, -1);
+  return level;
+}
+
+TEST_F(HtmlWriterTest, MarkerFontIsRelativeToTextStyleZero) {
+  TWriterValue v(&sheet);
+  TNodeLevel* level = AddMarkerList(sheet, v, rtOne);
+  level->MarkerIndent = 0;
+  level->LeftIndent = 0;
+  level->FirstIndent = 24;
+  // Style 0 is 宋体 10 pt in black: a bold red Arial 10 pt level font names its colour and
+  // face and opens bold; the size class is the same.
+  TPSiguFont* font = level->GetFont();
+  font->SetName("Arial");
+  font->SetSize(10);
+  font->SetColor(clRed);
+  font->SetStyle(fsBold);
+  std::string html = Html(v, kxhoListsAsParagraphs);
+  EXPECT_NE(html.find("<font color=\"#ff0000\" face=\"Arial\"><b>1.</b></font>\r\n"),
+            std::string::npos)
+      << html;
+  // Same face, size class and colour as style 0: only the style elements.
+  font->SetName("\xcb\xce\xcc\xe5");
+  font->SetColor(clWindowText);
+  html = Html(v, kxhoListsAsParagraphs);
+  EXPECT_NE(html.find("><b>1.</b>\r\n"), std::string::npos) << html;
+  EXPECT_EQ(html.find("<font color=\"#ff0000\""), std::string::npos);
+  // The form with style sheet classes: a span with the font's CSS and the marker's width.
+  font->SetName("Arial");
+  const std::string css = Css(v, kxhoListsAsParagraphs);
+  EXPECT_NE(css.find("<span style=\"font-weight: bold; font-size: 10pt; font-family: 'Arial'; "
+                     "color: #000000; width: 24px;\">1.</span>"),
+            std::string::npos)
+      << css;
+  EXPECT_TRUE(ParsesAsHtml(html));
+  // A marker text in the ANSI code page is written in UTF-8 where the output is.
+  level->FormatString = "\xb5\xda%0:s\xcc\xf5";  // 第1条 in GBK
+  Integer at = v.ItemCount();
+  AnsiString empty;
+  auto* m = static_cast<TFlager*>(CreateDocItem(kxsListMarker, &v));
+  m->Init(&v, false, 1, 0, 0);
+  v.InsertItemAt(at, empty, m);
+  html = Html(v, kxhoListsAsParagraphs | kxhoUtf8);
+  EXPECT_NE(html.find("\xe7\xac\xac" "2" "\xe6\x9d\xa1"), std::string::npos) << html;
+}
+
+TEST_F(HtmlWriterTest, ListItemsCarryTheirMarkerStyle) {
+  test::TempDir dir;
+  TParagra* indented = sheet.kxSegFormats.Add();
+  indented->LeftIndent = 20;
+  TWriterValue v(&sheet);
+  TNodeLevel* pictured = AddMarkerList(sheet, v, rtA0, 1);
+  TPicture pic;
+  pic.SetGraphic(std::make_unique<TBitmap>(6, 6));
+  pictured->SetPicture(&pic);
+  AddMarkerList(sheet, v, rtOne, 0);  // a numbered list in an unindented paragraph
+  auto css = [&](Integer options) {
+    TMemoryStream ms;
+    Integer counter = 0, current = 0;
+    EXPECT_TRUE(v.SaveHTMLCssToStream(ms, dir.Path(), "T", "img", "", "", "cp", options, clNone,
+                                      current, counter, 0, 0, 0, 0, nullptr, nullptr));
+    return ms.Bytes();
+  };
+  std::string html = css(kxhoXhtml);
+  EXPECT_NE(html.find("<li class=\"kxps1\" style=\"{ list-style-image: url('img1.jpg'); "
+                      "margin-left: 0 }\">"),
+            std::string::npos)
+      << html;
+  EXPECT_TRUE(FileExists(dir / "img1.jpg"));
+  EXPECT_NE(html.find("<li value=\"1\">"), std::string::npos) << html;
+  EXPECT_TRUE(ParsesAsHtml(html));
+  // With inline styles the list item has a style attribute already: the marker's declarations
+  // join it instead of making a second one.
+  html = css(kxhoXhtml | kxhoInlineStyles);
+  size_t li = html.find("<li style=\"");
+  ASSERT_NE(li, std::string::npos) << html;
+  std::string tag = html.substr(li, html.find('>', li) - li);
+  EXPECT_EQ(tag.find("style=", tag.find("style=") + 1), std::string::npos) << tag;
+  EXPECT_NE(tag.find("list-style-image: url('img2.jpg'); margin-left: 0;\""), std::string::npos)
+      << tag;
+}
+
 }  // namespace
 }  // namespace kx
 

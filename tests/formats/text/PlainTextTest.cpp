@@ -105,14 +105,15 @@ TEST_F(PlainTextTest, TabsBecomeItemsOrSpaces) {
 }
 
 TEST_F(PlainTextTest, Utf16InBothByteOrdersLoadsTheSame) {
-  std::string le = "\xFF\xFE" + Utf16(u"a\u4E2D\r\nb\u2028c\u2029d\x0B" u"e");
+  // A NUL character becomes "#" as in ANSI text (the native stream cannot carry it).
+  std::string le = "\xFF\xFE" + Utf16(std::u16string(u"a\u4E2D\r\nb\u2028c\u2029d\x0B" u"e\0f", 13));
   std::string be;
   for (size_t i = 0; i < le.size(); i += 2) be += std::string{le[i + 1], le[i]};
   TWriterValue a(&sheet), b(&sheet);
   TMemoryStream sa(le), sb(be);
   ASSERT_TRUE(a.LoadTextWFromStream(sa, 0, 0, false));
   ASSERT_TRUE(b.LoadTextWFromStream(sb, 0, 0, false));
-  EXPECT_EQ(Describe(a), "P[a\xd6\xd0] P[b] L[c] P[d] L[e]");
+  EXPECT_EQ(Describe(a), "P[a\xd6\xd0] P[b] L[c] P[d] L[e#f]");
   EXPECT_EQ(Describe(b), Describe(a));
   EXPECT_EQ(a.GetItemText(0), Utf16(u"a\u4E2D"));  // style 0 keeps UTF-16
 

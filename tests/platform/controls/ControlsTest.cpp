@@ -202,6 +202,12 @@ TEST_F(ControlsTest, CommonDialogsRunThroughTheService) {
   open.Filter = "Templates (*.raf)|*.raf|All files (*.*)|*.*";
   EXPECT_EQ(open.FilterPairs().size(), 2u);
   EXPECT_EQ(open.FilterPairs()[1].second, "*.*");
+  // A name typed without an extension gets the chosen entry's, else the default one.
+  open.Filter += "|Html (*.html;*.htm)|*.html;*.htm|Any|*";
+  open.DefaultExt = "rtf";
+  const std::vector<std::pair<Integer, std::string>> exts = {
+      {1, "raf"}, {2, "rtf"}, {3, "html"}, {4, "rtf"}, {0, "rtf"}, {9, "rtf"}};
+  for (const auto& [index, ext] : exts) EXPECT_EQ(open.DefaultExtFor(index), ext) << index;
   rec->Dialogs.DialogScripts.push_back([](TCommonDialog& d) {
     auto& o = static_cast<TOpenDialog&>(d);
     o.FileName = "/tmp/a.raf";
@@ -298,6 +304,15 @@ TEST_F(ControlsTest, MenuShortcutsAndRadioGroups) {
   EXPECT_EQ(saves, 1);
   save->SetEnabled(false);
   EXPECT_FALSE(menu->IsShortCut('S', ssCtrl));
+  // The menu's opening event runs before its shortcut and decides whether the item is enabled.
+  bool allow = true;
+  file->OnClick = [&](TObject*) { save->SetEnabled(allow); };
+  EXPECT_TRUE(menu->IsShortCut('S', ssCtrl));
+  EXPECT_EQ(saves, 2);
+  allow = false;
+  EXPECT_FALSE(menu->IsShortCut('S', ssCtrl));
+  EXPECT_EQ(saves, 2);
+  file->OnClick = nullptr;
   EXPECT_EQ(ShortCutToText(ShortCut(VK_DELETE, ssShift | ssCtrl)), "Shift+Ctrl+Del");
 
   TMenuItem* r[3];

@@ -1,10 +1,11 @@
-// Fuzz entry point of the picture readers and the metafile player. The first byte picks the
+// Fuzz entry point of the picture readers, the metafile player and the Windows metafile writer. The first byte picks the
 // graphic class; the rest is the picture. Only EInvalidGraphic (or another kx exception) may come
 // out: a crash or a sanitizer report is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "platform/graphics/Metafile.h"
 #include "platform/graphics/Picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,6 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMemoryStream out;
     g->SaveToStream(out);
   } catch (const Exception&) {
+  }
+  // An enhanced metafile written as a Windows metafile, which plays in turn.
+  if (cls == "TMetafile") {
+    std::string wmf = EmfToWmf(bytes);
+    TMemorySurface s(24, 24);
+    TCanvas c(&s);
+    if (!wmf.empty()) PlayMetafile(c, wmf, TRect{0, 0, 24, 24});
   }
   try {
     TPicture p;

@@ -377,6 +377,158 @@ TEST(Pictures, MetafileCanvasRecordsAnEmfThatPlaysBack) {
   SetFixedMetricsFonts(false);
 }
 
+// An EMF as the canvas records it: filled shapes, lines, curves, text and a bitmap.
+void RecordRichEmf(TMetafile& mf) {
+  mf.SetWidth(80);
+  mf.SetHeight(60);
+  TMetafileCanvas mc(&mf, nullptr);
+  mc.Brush()->SetColor(clRed);
+  mc.Pen()->SetStyle(psClear);
+  mc.Rectangle(5, 5, 25, 25);
+  mc.Pen()->SetStyle(psSolid);
+  mc.Pen()->SetColor(clBlue);
+  mc.Pen()->SetWidth(3);
+  mc.MoveTo(30, 2);
+  mc.LineTo(30, 58);
+  mc.Pen()->SetWidth(1);
+  mc.Brush()->SetColor(clLime);
+  mc.Ellipse(40, 5, 60, 25);
+  const TPoint tri[] = {{5, 55}, {25, 55}, {15, 35}};
+  mc.Brush()->SetColor(clFuchsia);
+  mc.Polygon(tri, 3);
+  const TPoint curve[] = {{40, 40}, {45, 30}, {55, 50}, {60, 40}};
+  mc.Pen()->SetColor(clNavy);
+  mc.PolyBezier(curve, 4);
+  mc.Font()->SetHeight(-10);
+  mc.Font()->SetColor(clGreen);
+  mc.Brush()->SetStyle(bsClear);
+  mc.TextOut(62, 5, WideString(u"ab"));
+  TBitmap small(4, 4);
+  small.Canvas()->Brush()->SetColor(clYellow);
+  small.Canvas()->FillRect(Rect(0, 0, 4, 4));
+  mc.Draw(70, 50, &small);
+}
+
+// Walks a placeable Windows metafile: the header checksum, the header's size and largest record,
+// every record's size, and the end record. Answers the functions in order.
+std::vector<uint32_t> WmfFunctions(const std::string& wmf) {
+  std::vector<uint32_t> out;
+  const Byte* d = reinterpret_cast<const Byte*>(wmf.data());
+  auto u16 = [&](size_t p) { return uint32_t(d[p]) | (uint32_t(d[p + 1]) << 8); };
+  auto u32 = [&](size_t p) { return u16(p) | (u16(p + 2) << 16); };
+  EXPECT_GE(wmf.size(), 22u + 18u);
+  if (wmf.size() < 40) return out;
+  EXPECT_EQ(u32(0), 0x9AC6CDD7u);
+  uint32_t sum = 0;
+  for (size_t i = 0; i < 20; i += 2) sum ^= u16(i);
+  EXPECT_EQ(u16(20), sum);
+  EXPECT_EQ(u16(22), 1u);
+  EXPECT_EQ(u16(24), 9u);
+  EXPECT_EQ(size_t(u32(28)) * 2, wmf.size() - 22);
+  uint32_t maxRecord = u32(34);
+  size_t p = 40;
+  while (p + 6 <= wmf.size()) {
+    uint32_t words = u32(p), func = u16(p + 4);
+    EXPECT_GE(words, 3u);
+    EXPECT_LE(words, maxRecord);
+    EXPECT_LE(p + size_t(words) * 2, wmf.size());
+    if (words < 3) break;
+    out.push_back(func);
+    p += size_t(words) * 2;
+    if (func == 0) break;
+  }
+  EXPECT_EQ(p, wmf.size());
+  EXPECT_EQ(out.empty() ? 1u : out.back(), 0u);
+  return out;
+}
+
+TEST(Pictures, EnhancedMetafilesBecomeWindowsMetafilesThatPlayTheSame) {
+  SetFixedMetricsFonts(true);
+  TMetafile emf;
+  RecordRichEmf(emf);
+  TMetafile outside;
+  outside.LoadFromBytes(ReadFile(Fixture("pic.emf")));
+  for (TMetafile* source : {&emf, &outside}) {
+    TMetafile wmf;
+    wmf.Assign(source);
+    wmf.SetEnhanced(false);
+    EXPECT_FALSE(wmf.GetEnhanced());
+    EXPECT_EQ(wmf.GetMMWidth(), source->GetMMWidth());
+    EXPECT_EQ(wmf.GetMMHeight(), source->GetMMHeight());
+    std::vector<uint32_t> funcs = WmfFunctions(wmf.Bytes());
+    // The window is the EMF's frame in its reference pixels.
+    ASSERT_GE(funcs.size(), 3u);
+    EXPECT_EQ(funcs[0], 0x020Bu);
+    EXPECT_EQ(funcs[1], 0x020Cu);
+    // Loaded again as a file, the same picture size.
+    TMetafile loaded;
+    loaded.LoadFromBytes(wmf.Bytes());
+    EXPECT_FALSE(loaded.GetEnhanced());
+    EXPECT_EQ(loaded.GetWidth(), source->GetWidth());
+    EXPECT_EQ(loaded.GetHeight(), source->GetHeight());
+    // Played, the same colours where the EMF has them (edges aside), at the own size and
+    // stretched to twice it.
+    for (Integer scale : {1, 2}) {
+      Integer w = source->GetWidth() * scale, h = source->GetHeight() * scale;
+      TMemorySurface a(w, h), b(w, h);
+      TCanvas ca(&a), cb(&b);
+      ca.StretchDraw(Rect(0, 0, w, h), source);
+      cb.StretchDraw(Rect(0, 0, w, h), &wmf);
+      Integer same = 0, total = 0;
+      for (Integer y = 0; y < h; ++y)
+        for (Integer x = 0; x < w; ++x) {
+          ++total;
+          if (a.ScanLine(y)[x] == b.ScanLine(y)[x]) ++same;
+        }
+      EXPECT_GT(same * 100, total * 97) << source->GetWidth() << " " << scale;
+    }
+  }
+  // The recorded picture's parts, one by one, in the Windows metafile.
+  TMetafile wmf;
+  wmf.Assign(&emf);
+  wmf.SetEnhanced(false);
+  TMemorySurface s(80, 60);
+  TCanvas c(&s);
+  c.Draw(0, 0, &wmf);
+  auto at = [&](int x, int y) { return PixelToColor(s.ScanLine(y)[x]); };
+  EXPECT_EQ(at(15, 15), clRed);
+  EXPECT_EQ(at(30, 40), clBlue);
+  EXPECT_EQ(at(29, 40), clBlue);  // three pixels wide
+  EXPECT_EQ(at(50, 15), clLime);
+  EXPECT_EQ(at(15, 50), clFuchsia);
+  EXPECT_EQ(at(72, 52), clYellow);
+  EXPECT_EQ(at(63, 10), clGreen);
+  // Back to an enhanced metafile that plays it.
+  wmf.SetEnhanced(true);
+  EXPECT_TRUE(wmf.GetEnhanced());
+  EXPECT_EQ(wmf.GetMMWidth(), emf.GetMMWidth());
+  TMemorySurface s2(80, 60);
+  TCanvas c2(&s2);
+  c2.Draw(0, 0, &wmf);
+  EXPECT_EQ(PixelToColor(s2.ScanLine(15)[15]), clRed);
+  EXPECT_EQ(PixelToColor(s2.ScanLine(52)[72]), clYellow);
+  SetFixedMetricsFonts(false);
+}
+
+TEST(Pictures, DamagedEnhancedMetafilesConvertWithoutHarm) {
+  TMetafile emf;
+  RecordRichEmf(emf);
+  const std::string good = emf.Bytes();
+  EXPECT_EQ(EmfToWmf("not a metafile"), "");
+  EXPECT_EQ(EmfToWmf(ReadFile(Fixture("pic.wmf"))), "");
+  // Cut anywhere, or with a record size that runs past the end: a valid Windows metafile of the
+  // records before the damage.
+  for (size_t cut : {size_t(100), good.size() / 2, good.size() - 1}) {
+    std::string wmf = EmfToWmf(good.substr(0, cut));
+    if (!wmf.empty()) WmfFunctions(wmf);
+  }
+  std::string bad = good;
+  bad[108 + 4] = '\xFF';  // the first record after the header
+  bad[108 + 7] = '\x7F';
+  std::vector<uint32_t> funcs = WmfFunctions(EmfToWmf(bad));
+  EXPECT_EQ(funcs.size(), 3u);  // the window records and the end
+}
+
 TEST(ImageLists, AddDrawTransparentAndBlended) {
   TImageList il(4, 4);
   TBitmap strip(8, 4);

@@ -36,6 +36,39 @@ TEST_F(FixedBoard, MetricsAndExtents) {
   EXPECT_EQ(Canvas.TextWidth(WideString(u"a")), 6);
 }
 
+TEST_F(FixedBoard, UnderlineMetricsPlaceTheTextUnderline) {
+  struct Case {
+    Integer Height, Size, Position;
+  } cases[] = {{-16, 1, -1}, {-36, 2, -3}, {-8, 1, 0}};
+  for (const Case& c : cases) {
+    Canvas.Font()->SetHeight(c.Height);
+    TOutlineTextMetric otm;
+    ASSERT_TRUE(Canvas.GetOutlineTextMetrics(otm));
+    EXPECT_EQ(otm.otmsUnderscoreSize, c.Size) << c.Height;
+    EXPECT_EQ(otm.otmsUnderscorePosition, c.Position) << c.Height;
+  }
+  // Underlined text draws its line where the metrics say: rows 29 + 3 .. + 2 below the top.
+  Canvas.Font()->SetHeight(-36);
+  Canvas.Font()->SetStyle(fsUnderline);
+  Canvas.Font()->SetColor(clRed);
+  Canvas.Brush()->SetStyle(bsClear);
+  Canvas.TextOut(0, 0, WideString(u"  "));
+  EXPECT_NE(At(5, 31), clRed);
+  EXPECT_EQ(At(5, 32), clRed);
+  EXPECT_EQ(At(5, 33), clRed);
+  EXPECT_NE(At(5, 34), clRed);
+  // In a mapping mode of two logical units a pixel the values are logical units: a font of 72
+  // logical units is the 36-pixel font.
+  Canvas.SetMapMode(MM_ANISOTROPIC);
+  Canvas.SetWindowExtEx(2, 2);
+  Canvas.SetViewportExtEx(1, 1);
+  Canvas.Font()->SetHeight(-72);
+  TOutlineTextMetric otm;
+  ASSERT_TRUE(Canvas.GetOutlineTextMetrics(otm));
+  EXPECT_EQ(otm.otmsUnderscorePosition, -6);
+  EXPECT_EQ(otm.otmsUnderscoreSize, 4);
+}
+
 TEST_F(FixedBoard, FitCountsAndPartialExtents) {
   Canvas.Font()->SetHeight(-16);
   Integer fit = -1, dx[8] = {};
@@ -179,6 +212,14 @@ TEST(RealFonts, SongFaceResolvesAndChineseRenders) {
     }
   EXPECT_GT(dark, 20);
   EXPECT_EQ(outside, 0);
+  // The toolkit's underline: below the base line, at least a pixel thick.
+  TOutlineTextMetric otm;
+  ASSERT_TRUE(c.GetOutlineTextMetrics(otm));
+  EXPECT_LT(otm.otmsUnderscorePosition, 0);
+  EXPECT_GT(-otm.otmsUnderscorePosition, 0);
+  EXPECT_LE(-otm.otmsUnderscorePosition, tm.tmDescent);
+  EXPECT_GE(otm.otmsUnderscoreSize, 1);
+  EXPECT_LE(otm.otmsUnderscoreSize, 4);
   c.Font()->SetName("黑体");
   EXPECT_NE(c.GetFontFamilyInUse().find("WenQuanYi"), std::string::npos) << c.GetFontFamilyInUse();
   c.Font()->SetName("Arial");

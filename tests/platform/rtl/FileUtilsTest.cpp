@@ -75,6 +75,11 @@ TEST(FileUtils, FileIsReadOnly) {
   EXPECT_FALSE(FileIsReadOnly(file));
 }
 
+TEST(FileUtils, FileUrlsEncodeWhatAUrlCannotHold) {
+  EXPECT_EQ(FileUrl("/tmp/kx-convert-Ab9_x.y~/profile"), "file:///tmp/kx-convert-Ab9_x.y~/profile");
+  EXPECT_EQ(FileUrl("/tmp/a b/%#?;\xe5\x90\x88"), "file:///tmp/a%20b/%25%23%3F%3B%E5%90%88");
+}
+
 TEST(FileUtils, LocalPathMatchesCaseInsensitively) {
   TempDir dir;
   ForceDirectories(dir / "Symbols/Sub");

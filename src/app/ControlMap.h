@@ -1,0 +1,15 @@
+#pragma once
+// Where a window's controls are on the screen, for scripts that drive the real program the way a
+// person does (pointing at a tool button, at the tree or at the editor).
+#include <string>
+
+namespace kx {
+
+class TWinControl;
+
+// Writes "window NAME" (its class name when it has no name), then one line "NAME LEFT TOP WIDTH HEIGHT" (screen pixels) for the window
+// itself ("form", its client area) and for every control on it that is showing and has a name
+// (else a caption: ":CAPTION").
+void WriteControlMap(TWinControl& window, const std::string& fileName);
+
+}  // namespace kx

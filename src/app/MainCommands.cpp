@@ -1,0 +1,777 @@
+// The main window's commands: the menus, tool bars and context menus wired to the editor, the
+// enabled and pressed states that follow the editor's reports, the status bar's caret panels, and
+// the commands that do more than one call (the dialogs that collect arguments, the compound table
+// commands).
+#include <algorithm>
+
+#include "app/MainForm.h"
+#include "app/dialogs/AddTable.h"
+#include "app/dialogs/CheckBoxCaption.h"
+#include "app/dialogs/IndexBox.h"
+#include "app/dialogs/InsertRowCol.h"
+#include "app/dialogs/Spectial.h"
+#include "app/dialogs/SplitCell.h"
+#include "drawing/view/KxCAD.h"
+#include "editor/DocValue.h"
+#include "editor/PageWeaver.h"
+#include "editor/UndoStack.h"
+#include "platform/controls/Services.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/SysUtils.h"
+#include "tables/InForm.h"
+
+namespace kx {
+
+namespace {
+
+AnsiString Gbk(const std::string& utf8) { return Utf8ToAnsi(utf8, 936); }
+std::string Utf8(const AnsiString& gbk) { return AnsiToUtf8(gbk, 936); }
+
+constexpr const char* kPictureFilter =
+    "bmp 文件(*.bmp)|*.bmp|gif 文件(*.gif)|*.gif|wmf 文件(*.wmf)|*.wmf|emf 文件(*.emf)|*.emf|"
+    "ico 文件(*.ico)|*.ico|jpg 文件(*.jpg)|*.jpg|png 文件(*.png)|*.png|";
+// The system's button face: the header cell of the column that holds the caret.
+constexpr TColor kHeaderCurrent = TColor(0xFF00000F);
+constexpr TColor kHeaderOther = TColor(0xFFFFFF);
+
+void Inform(const std::string& text) {
+  Services().Dialogs->MessageBox(text, "信息", MB_OK | MB_ICONINFORMATION);
+}
+
+bool AskYesNo(const std::string& text) {
+  return Services().Dialogs->MessageBox(text, "信息", MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+// The state a check item or check button has after the person's click.
+bool StateAfterClick(TObject* sender) {
+  if (auto* m = dynamic_cast<TMenuItem*>(sender)) return m->GetChecked();
+  if (auto* b = dynamic_cast<TToolButton*>(sender)) return b->GetDown();
+  return false;
+}
+
+// Several editor calls as one undo step; a step that recorded nothing is dropped.
+class TCompoundStep {
+ public:
+  explicit TCompoundStep(TCusPageWeaver& editor) : value_(*editor.GetDocValue()) {
+    value_.BeginUndoStep(13, true);
+    value_.NestUndoGroup(true);
+  }
+  ~TCompoundStep() {
+    value_.NestUndoGroup(false);
+    value_.UndoList->DropEmptyStep();
+  }
+  TCompoundStep(const TCompoundStep&) = delete;
+  TCompoundStep& operator=(const TCompoundStep&) = delete;
+
+ private:
+  TDocValue& value_;
+};
+
+// The buttons of the table tool bar that act on the selected cells.
+constexpr const char* kCellButtons[] = {
+    "BtnInsertCol", "BtnInsertRow", "BtnDelCol", "BtnDelRow", "BtnSplitCell", "BtnCellProperty",
+    "BtnCellReadonly", "BtnCellBKColor", "BtnAllNone", "BtnAllBorder", "BtnLeftBorder",
+    "BtnTopBorder", "BtnRightBorder", "BtnBottomBorder", "BtnTopToBottomBias",
+    "BtnTopToBottomTwoBias", "BtnBottomToTopBias", "BtnSJ", "BtnYuan", "BtnOutLine"};
+constexpr const char* kMergeButtons[] = {"BtnMergeSelectedCell", "BtnMergeCellsInHor",
+                                         "BtnMergeCellsInVer"};
+constexpr const char* kVAlignButtons[] = {"BtnVAlignTop", "BtnVAlignCenter", "BtnVAlignBottom"};
+
+}  // namespace
+
+TMenuItem* TFHTMB::MenuItemNamed(std::string_view name) const {
+  return dynamic_cast<TMenuItem*>(FindComponent(name));
+}
+
+TToolButton* TFHTMB::ButtonNamed(std::string_view name) const {
+  return dynamic_cast<TToolButton*>(FindComponent(name));
+}
+
+TkxCAD* TFHTMB::PopupDrawing() const { return dynamic_cast<TkxCAD*>(PopupCAD->PopupComponent); }
+
+void TFHTMB::WithEventsDetached(bool cellEnterToo, const std::function<void()>& action) {
+  TCellEnterEvent cellEnter = Rich->OnCellEnter;
+  TNotifyEvent caretChange = Rich->OnCaretChange;
+  if (cellEnterToo) Rich->OnCellEnter = nullptr;
+  Rich->OnCaretChange = nullptr;
+  auto attach = [&] {
+    Rich->OnCellEnter = cellEnter;
+    Rich->OnCaretChange = caretChange;
+  };
+  try {
+    action();
+  } catch (...) {
+    attach();
+    throw;
+  }
+  attach();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction of the context menus and the wiring of every item.
+
+void TFHTMB::CreatePopupMenus() {
+  auto add = [this](TPopupMenu* menu, const char* name, const char* caption) {
+    auto* item = new TMenuItem(this);
+    item->SetName(name);
+    item->SetCaption(caption);
+    menu->Items()->Add(item);
+  };
+  PopupRich = new TPopupMenu(this);
+  PopupRich->SetName("PopupRich");
+  add(PopupRich, "pmEditDocument", "修改文档");
+  add(PopupRich, "pmInsertForm", "插入表格");
+  add(PopupRich, "pmDrawing", "绘图");
+  add(PopupRich, "pmDelRow", "删除行");
+  add(PopupRich, "pmDelCol", "删除列");
+  add(PopupRich, "pmMergeCell", "合并单元格");
+  add(PopupRich, "pmSplitCell", "拆分单元格");
+  PopupCAD = new TPopupMenu(this);
+  PopupCAD->SetName("PopupCAD");
+  add(PopupCAD, "pcCut", "剪切");
+  add(PopupCAD, "pcCopy", "复制");
+  add(PopupCAD, "pcPaste", "粘贴");
+  add(PopupCAD, "pcDelete", "删除");
+  add(PopupCAD, "pcBringToFront", "置前");
+  add(PopupCAD, "pcSendToBack", "置后");
+  add(PopupCAD, "pcProperties", "属性");
+  add(PopupCAD, "pcGroup", "组块");
+  add(PopupCAD, "pcSaveBmp", "另存为bmp文件");
+  Rich->SetPopupMenu(PopupRich);
+  Rich->SetCADPopupMenu(PopupCAD);
+
+  ColorDialog = new TColorDialog(this);
+  ColorDialog->SetName("ColorDialog");
+}
+
+void TFHTMB::WireCommands() {
+  using TAction = std::function<void(TObject*)>;
+  auto on = [this](std::initializer_list<const char*> names, const TAction& action) {
+    for (const char* n : names) {
+      TComponent* c = FindComponent(n);
+      if (auto* m = dynamic_cast<TMenuItem*>(c))
+        m->OnClick = action;
+      else if (auto* b = dynamic_cast<TToolButton*>(c))
+        b->OnClick = action;
+    }
+  };
+  // A check item or button: the editor gets the state after the click.
+  auto onCheck = [&on](std::initializer_list<const char*> names,
+                       const std::function<void(bool)>& action) {
+    on(names, [action](TObject* s) { action(StateAfterClick(s)); });
+  };
+
+  // The menus' opening events.
+  mEdit->OnClick = [this](TObject* s) { mnuEditClick(s); };
+  mInsert->OnClick = [this](TObject* s) { mInsertClick(s); };
+  mForm1->OnClick = [this](TObject* s) { mTable1Click(s); };
+  mView->OnClick = [this](TObject* s) { mViewClick(s); };
+  MenuItemNamed("mToolBar1")->OnClick = [this](TObject* s) { mToolBar1Click(s); };
+
+  // File: page setup, preview and print stay disabled here; preview and print are on the tool
+  // bar "常用".
+  for (const char* n : {"mPageSetup", "mPreview", "mPrint"}) {
+    MenuItemNamed(n)->SetEnabled(false);
+    MenuItemNamed(n)->OnClick = nullptr;
+  }
+
+  // Edit.
+  on({"mUndo", "BtnUndo"}, [this](TObject*) { Rich->Undo(); });
+  on({"mRedo", "BtnRedo"}, [this](TObject*) { Rich->Redo(); });
+  on({"mCut", "BtnCut"}, [this](TObject*) { Rich->CutToClipboard(); });
+  on({"mCopy"}, [this](TObject*) {
+    ButtonNamed("BtnPaste")->SetEnabled(true);
+    Rich->CopyDef();
+  });
+  on({"BtnCopy"}, [this](TObject*) { Rich->CopyDef(); });
+  on({"mPaste", "BtnPaste"}, [this](TObject*) { Rich->Paste(); });
+  on({"melectAll"}, [this](TObject*) { Rich->SelectAll(); });
+  on({"mFind", "BtnFind"}, [this](TObject*) { Rich->ShowFindDialog(); });
+  on({"mReplace", "BtnReplaceText"}, [this](TObject*) { Rich->ShowReplaceDialog(); });
+  on({"mSingleLineSapcing"}, [this](TObject*) { Rich->SetLineSpacing(100); });
+  on({"m15LineSapcing"}, [this](TObject*) { Rich->SetLineSpacing(150); });
+  on({"m2LineSpacing"}, [this](TObject*) { Rich->SetLineSpacing(200); });
+  on({"mEditChart"}, [this](TObject*) { Rich->EditChart(); });
+
+  // Insert.
+  on({"mInsertForm", "pmInsertForm"}, [this](TObject* s) { InsertTableClick(s); });
+  on({"mInsertPicture"}, [this](TObject* s) { InsertPictureClick(s); });
+  onCheck({"mBullet", "BtnBullet"}, [this](bool v) { Rich->SetBullets(v); });
+  onCheck({"mNumber", "BtnNumber"}, [this](bool v) { Rich->SetNumbering(v); });
+  on({"mHyperLink", "BtnHyperLink"}, [this](TObject*) { Rich->EditHyperlink(); });
+  on({"mInserChart", "BtnChart"}, [this](TObject*) { Rich->InsertChart(); });
+  on({"mInsertSymbol"}, [this](TObject*) { Rich->InsertSymbol(); });
+  on({"mZYChar"}, [this](TObject* s) { SpecialCharClick(s); });
+  on({"mScreenSnap"}, [this](TObject* s) { ScreenSnapClick(s); });
+  on({"mInsetIndexBox"}, [this](TObject* s) { IndexBoxClick(s); });
+  on({"mInsertCheckBox"}, [this](TObject* s) { CheckBoxClick(s); });
+
+  // Table.
+  on({"mCellProperties", "BtnCellProperty"}, [this](TObject*) { Rich->EditCellType(); });
+  on({"mMergeCell", "BtnMergeSelectedCell", "pmMergeCell"},
+     [this](TObject*) { Rich->MergeSelectedCells(); });
+  on({"mSplitCell", "BtnSplitCell", "pmSplitCell"}, [this](TObject* s) { SplitCellClick(s); });
+  onCheck({"mCellReadOnly"}, [this](bool v) { Rich->SetSelCellsReadOnly(v); });
+  on({"BtnCellReadonly"}, [this](TObject* s) { CellReadOnlyClick(s); });
+  on({"mBackPic"}, [this](TObject* s) { CellBackPictureClick(s); });
+  on({"mDelBackPic"}, [this](TObject* s) { ClearCellBackPictureClick(s); });
+  on({"minsertRow", "BtnInsertRow"}, [this](TObject* s) { InsertRowsClick(s); });
+  on({"minsertCol", "BtnInsertCol"}, [this](TObject* s) { InsertColsClick(s); });
+  on({"mDelRow", "BtnDelRow", "pmDelRow"}, [this](TObject* s) { DeleteRowsClick(s); });
+  on({"mDelCol", "BtnDelCol", "pmDelCol"}, [this](TObject* s) { DeleteColsClick(s); });
+  on({"mColWidth"}, [this](TObject* s) { ColWidthClick(s); });
+  on({"mRowHeight"}, [this](TObject* s) { RowHeightClick(s); });
+
+  // View.
+  onCheck({"mDragRowColSize"}, [this](bool v) { Rich->SetTablesDragResize(v); });
+  onCheck({"mShowPageMargin"}, [this](bool v) { Rich->UpdatePageGeometry(v); });
+  onCheck({"mNormal"}, [this](bool v) { BarSaveFile->SetVisible(v); });
+  onCheck({"mFormat"}, [this](bool v) { BarFont->SetVisible(v); });
+  onCheck({"mTable"}, [this](bool v) { BarCell->SetVisible(v); });
+  onCheck({"mShowParaMark"}, [this](bool v) { Rich->SetShowParaMarks(v); });
+
+  // Tool bar "常用".
+  onCheck({"BtnDocReadOnly"}, [this](bool v) { Rich->ChangeReadOnly(v); });
+  on({"BtnPrint"}, [this](TObject*) { Rich->Print(true); });
+  on({"BtnPrintPreview"}, [this](TObject*) { Rich->PrintPreview(); });
+
+  // Tool bar "表格".
+  on({"BtnAppendCol"}, [this](TObject* s) { AppendColClick(s); });
+  on({"BtnAppendRow"}, [this](TObject* s) { AppendRowClick(s); });
+  auto mergeBlock = [this](bool inRows) {
+    Integer left = 0, top = 0, right = 0, bottom = 0;
+    if (Rich->GetSelCellBlock(left, top, right, bottom) == 0) return;
+    const TTableNo table(CurrentTableNo);
+    if (inRows)
+      Rich->MergeCellsInRows(table, TColNo(left), TRowNo(top), TColNo(right), TRowNo(bottom));
+    else
+      Rich->MergeCellsInCols(table, TColNo(left), TRowNo(top), TColNo(right), TRowNo(bottom));
+  };
+  on({"BtnMergeCellsInHor"}, [mergeBlock](TObject*) { mergeBlock(true); });
+  on({"BtnMergeCellsInVer"}, [mergeBlock](TObject*) { mergeBlock(false); });
+  on({"BtnCellBKColor"}, [this](TObject* s) { CellBKColorClick(s); });
+  for (Integer i = 0; i < 3; ++i) ButtonNamed(kVAlignButtons[i])->SetTag(i);
+  on({"BtnVAlignTop", "BtnVAlignCenter", "BtnVAlignBottom"}, [this](TObject* s) { VAlignClick(s); });
+  on({"BtnAllNone"}, [this](TObject*) { Rich->SetSelCellAllBorders(false); });
+  on({"BtnAllBorder"}, [this](TObject*) { Rich->SetSelCellAllBorders(true); });
+  const char* borders[] = {"BtnLeftBorder",      "BtnTopBorder",          "BtnRightBorder",
+                           "BtnBottomBorder",    "BtnTopToBottomBias",    "BtnTopToBottomTwoBias",
+                           "BtnBottomToTopBias", "BtnSJ",                 "BtnYuan"};
+  for (Integer i = 0; i < 9; ++i) {
+    ButtonNamed(borders[i])->SetTag(i);
+    on({borders[i]}, [this](TObject* s) { CellBorderClick(s); });
+  }
+  on({"BtnOutLine"}, [this](TObject*) { Rich->SetSelOutlineBorder(true); });
+
+  // Tool bar "格式".
+  ComFontName->OnChange = [this](TObject* s) { ComFontNameChange(s); };
+  ComFontSize->OnChange = [this](TObject* s) { ComFontSizeChange(s); };
+  // The size box takes no typed text: only its list chooses.
+  ComFontSize->OnKeyPress = [](TObject*, char& key) { key = 0; };
+  on({"BtnFontColor"}, [this](TObject* s) { FontColorClick(s); });
+  on({"BtnBackColor"}, [this](TObject* s) { BackColorClick(s); });
+  onCheck({"BtnBold"}, [this](bool v) { Rich->SetFontBold(v); });
+  onCheck({"BtnItalic"}, [this](bool v) { Rich->SetFontItalic(v); });
+  onCheck({"BtnUnderline"}, [this](bool v) { Rich->SetFontUnderline(v); });
+  onCheck({"BtnStrikeOut"}, [this](bool v) { Rich->SetFontStrikeOut(v); });
+  onCheck({"BtnDoubleStrikeOut"}, [this](bool v) { Rich->SetFontDoubleLine(v); });
+  onCheck({"BtnTopLine"}, [this](bool v) { Rich->SetFontTopLine(v); });
+  onCheck({"BtnRectangle"}, [this](bool v) { Rich->SetFontRectangle(v); });
+  onCheck({"BtnTriangle"}, [this](bool v) { Rich->SetFontTriangle(v); });
+  onCheck({"BtnCircle"}, [this](bool v) { Rich->SetFontCircle(v); });
+  onCheck({"BtnSuperScript"}, [this](bool v) { Rich->SetFontSuperscript(v); });
+  onCheck({"BtnSubScript"}, [this](bool v) { Rich->SetFontSubscript(v); });
+  ButtonNamed("BtnAlignLeft")->SetTag(0);
+  ButtonNamed("BtnAlignCenter")->SetTag(2);
+  ButtonNamed("BtnAlignRight")->SetTag(1);
+  on({"BtnAlignLeft", "BtnAlignCenter", "BtnAlignRight"}, [this](TObject* s) { ParaAlignClick(s); });
+  onCheck({"BtnTextProtect"}, [this](bool v) { Rich->SetTextProtection(v); });
+
+  // The editor's context menu.
+  on({"pmEditDocument"}, [this](TObject* s) { EditDocumentClick(s); });
+  on({"pmDrawing"}, [this](TObject*) { Rich->InsertCADDrawing(); });
+
+  // The drawing context menu: its commands go to the drawing it opened over.
+  auto onDrawing = [this, &on](const char* name, void (TkxCAD::*command)()) {
+    on({name}, [this, command](TObject*) {
+      if (TkxCAD* cad = PopupDrawing()) (cad->*command)();
+    });
+  };
+  onDrawing("pcCut", &TkxCAD::CutSelection);
+  onDrawing("pcCopy", &TkxCAD::CopySelection);
+  onDrawing("pcPaste", &TkxCAD::PasteFromClipboard);
+  onDrawing("pcDelete", &TkxCAD::DeleteSelection);
+  onDrawing("pcBringToFront", &TkxCAD::BringToFront);
+  onDrawing("pcSendToBack", &TkxCAD::SendToBack);
+  onDrawing("pcProperties", &TkxCAD::EditProperties);
+  onDrawing("pcGroup", &TkxCAD::GroupFigures);
+  on({"pcSaveBmp"}, [this](TObject* s) { SaveDrawingAsBitmapClick(s); });
+
+  // The editor's reports.
+  Rich->OnDocSelecting = [this](TObject* s) { RichDocSelecting(s); };
+  Rich->OnCaretChange = [this](TObject* s) { RichCaretChange(s); };
+  Rich->OnCellEnter = [this](TObject* s, Integer t, Integer c, Integer r) { RichCellEnter(s, t, c, r); };
+  Rich->OnAfterFontFormatChange = [this](TObject* s) { RichAfterFontFormatChange(s); };
+}
+
+// ---------------------------------------------------------------------------------------------
+// The menus' opening events.
+
+void TFHTMB::mnuEditClick(TObject*) {
+  const bool editable = Rich->GetEnabled() && !Rich->IsReadOnly();
+  for (Integer i = 0; i < mEdit->Count(); ++i) mEdit->Items(i)->SetEnabled(editable);
+  MenuItemNamed("mUndo")->SetEnabled(Rich->UndoEnabled());
+  MenuItemNamed("mRedo")->SetEnabled(Rich->RedoEnabled());
+  const bool selection = Rich->SelectionExists();
+  MenuItemNamed("mCopy")->SetEnabled(selection);
+  MenuItemNamed("mCut")->SetEnabled(selection);
+  MenuItemNamed("mPaste")->SetEnabled(Rich->CanPaste() && Rich->GetEnabled());
+  MenuItemNamed("mEditChart")->SetEnabled(Rich->GetCurrentObjectKind() == 3);
+}
+
+void TFHTMB::mInsertClick(TObject*) {
+  const bool editable = Rich->GetEnabled() && !Rich->IsReadOnly();
+  for (Integer i = 0; i < mInsert->Count(); ++i) mInsert->Items(i)->SetEnabled(editable);
+}
+
+void TFHTMB::mTable1Click(TObject*) {
+  const Integer n = Rich->SelectedCellCount();
+  for (Integer i = 0; i < mForm1->Count(); ++i) mForm1->Items(i)->SetEnabled(n > 0);
+  MenuItemNamed("mMergeCell")->SetEnabled(n > 1);
+}
+
+void TFHTMB::mViewClick(TObject*) {
+  const bool editable = Rich->GetEnabled() && !Rich->IsReadOnly();
+  for (Integer i = 0; i < mView->Count(); ++i) mView->Items(i)->SetEnabled(editable);
+  MenuItemNamed("mShowPageMargin")->SetChecked(Rich->GetShowPageMargin());
+  MenuItemNamed("mShowParaMark")->SetChecked(Rich->GetShowParaMarks());
+}
+
+void TFHTMB::mToolBar1Click(TObject*) {
+  MenuItemNamed("mNormal")->SetChecked(BarSaveFile->GetVisible());
+  MenuItemNamed("mFormat")->SetChecked(BarFont->GetVisible());
+  MenuItemNamed("mTable")->SetChecked(BarCell->GetVisible());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The editor's reports.
+
+void TFHTMB::RichChange(TObject*) {
+  LibraryModified = true;
+  ButtonNamed("BtnUndo")->SetEnabled(Rich->GetEnabled() && Rich->UndoEnabled());
+  ButtonNamed("BtnRedo")->SetEnabled(Rich->GetEnabled() && Rich->RedoEnabled());
+}
+
+void TFHTMB::RichDocSelecting(TObject*) {
+  const bool selection = Rich->GetEnabled() && Rich->SelectionExists();
+  ButtonNamed("BtnCut")->SetEnabled(selection);
+  ButtonNamed("BtnCopy")->SetEnabled(selection);
+}
+
+void TFHTMB::RichCaretChange(TObject*) {
+  try {
+    CurrentTableNo = Rich->GetCurTableNo();
+    const Integer n = Rich->SelectedCellCount();
+    const bool wholeTable = CurrentTableNo >= 0 && n == 0 && Rich->SelectionExists();
+    // A folder is shown: the tool bars stay disabled whatever the hidden editor reports.
+    const bool on = Rich->GetEnabled();
+    for (const char* b : kCellButtons) ButtonNamed(b)->SetEnabled(on && n > 0);
+    ButtonNamed("BtnAppendCol")->SetEnabled(on && CurrentTableNo != -1);
+    ButtonNamed("BtnAppendRow")->SetEnabled(on && CurrentTableNo != -1);
+    for (const char* b : kMergeButtons) ButtonNamed(b)->SetEnabled(on && n > 1);
+    for (const char* b : kVAlignButtons) ButtonNamed(b)->SetEnabled(on && (n > 0 || wholeTable));
+    if (n != 1) {
+      StatusBar1->SetPanelText(0, std::to_string(Rich->GetCaretPage()) + " 页");
+      StatusBar1->SetPanelText(1, std::to_string(Rich->GetCaretLine()) + " 行");
+      StatusBar1->SetPanelText(2, std::to_string(Rich->GetCaretColumn()) + " 列");
+    } else if (CurrentTableNo >= 0) {
+      // In one cell the panels show the cell, also when a caret report between the cell's entry
+      // and its editor taking the caret showed the caret's place.
+      ShowCellPanels();
+    }
+  } catch (const std::exception&) {
+    // A report the editor cannot answer in its present state leaves the states as they are.
+  }
+}
+
+void TFHTMB::RichCellEnter(TObject*, Integer FormIndex, Integer Col, Integer Row) {
+  CurrentCellCol = Col;
+  CurrentCellRow = Row;
+  CurrentTableNo = FormIndex;
+  // The editor reports the entry before the cell's editor takes the caret: the cell is found by
+  // its table's number.
+  TInForm* t = TableByNumber(FormIndex);
+  TInFormCell* cell = t ? t->GetCell(Row, Col) : nullptr;
+  const Integer v = cell ? Integer(cell->VAlign) : Rich->GetSelCellVAlign();
+  ButtonNamed("BtnVAlignTop")->SetDown(v == 0 || v == 3);
+  ButtonNamed("BtnVAlignCenter")->SetDown(v == 1);
+  ButtonNamed("BtnVAlignBottom")->SetDown(v == 2);
+  ShowCellPanels();
+  // Row 0 holds the column numbers: the current column's number is highlighted. Moving the
+  // caret is no edit, so the highlight is no undo step and does not mark the document changed.
+  if (t) {
+    bool changed = false;
+    for (Integer i = 0; i < t->ColCount(); ++i) {
+      TInFormCell* header = t->GetCell(0, i);
+      const TColor color = i == Col ? kHeaderCurrent : kHeaderOther;
+      if (!header || header->Color == color) continue;
+      header->Color = color;
+      changed = true;
+    }
+    if (changed) Rich->Invalidate();
+  }
+  const TTableNo table(FormIndex);
+  ButtonNamed("BtnCellReadonly")->SetDown(Rich->IsCellReadOnly(table, TColNo(Col), TRowNo(Row)));
+}
+
+void TFHTMB::ShowCellPanels() {
+  const TTableNo table(CurrentTableNo);
+  const TColNo col(CurrentCellCol);
+  const TRowNo row(CurrentCellRow);
+  StatusBar1->SetPanelText(0, Format("表: %d", {CurrentTableNo}));
+  StatusBar1->SetPanelText(1, Format("开始行: %d", {CurrentCellRow}));
+  StatusBar1->SetPanelText(2, Format("开始列: %d ", {CurrentCellCol}));
+  StatusBar1->SetPanelText(3, Format("结束行: %d", {Rich->GetCellLastRow(table, col, row)}));
+  StatusBar1->SetPanelText(4, Format("结束列: %d ", {Rich->GetCellLastCol(table, col, row)}));
+}
+
+TInForm* TFHTMB::TableByNumber(Integer number) {
+  for (Integer i = 0, n = 0; i < Rich->GetItemCount(); ++i)
+    if (auto* t = dynamic_cast<TInForm*>(Rich->GetItem(i)))
+      if (n++ == number) return t;
+  return nullptr;
+}
+
+void TFHTMB::RichAfterFontFormatChange(TObject*) {
+  try {
+    AnsiString name;
+    Rich->GetFontName(name);
+    ComFontName->SetText(Utf8(name));
+    Rich->GetFontSizeName(name);
+    ComFontSize->SetText(Utf8(name));
+    const std::pair<const char*, bool> states[] = {
+        {"BtnBold", Rich->GetFontBold()},
+        {"BtnItalic", Rich->GetFontItalic()},
+        {"BtnUnderline", Rich->GetFontUnderline()},
+        {"BtnStrikeOut", Rich->GetFontStrikeOut()},
+        {"BtnDoubleStrikeOut", Rich->GetFontDoubleLine()},
+        {"BtnTopLine", Rich->GetFontTopLine()},
+        {"BtnRectangle", Rich->GetFontRectangle()},
+        {"BtnTriangle", Rich->GetFontTriangle()},
+        {"BtnCircle", Rich->GetFontCircle()},
+        {"BtnSuperScript", Rich->GetFontSuperscript()},
+        {"BtnSubScript", Rich->GetFontSubscript()},
+        {"BtnHyperLink", Rich->GetFontHyperlink()}};
+    for (const auto& [button, down] : states) ButtonNamed(button)->SetDown(down);
+    const Integer alignment = Rich->GetParaAlignment();
+    ButtonNamed("BtnAlignLeft")->SetDown(alignment == 0);
+    ButtonNamed("BtnAlignCenter")->SetDown(alignment == 2);
+    ButtonNamed("BtnAlignRight")->SetDown(alignment == 1);
+  } catch (const std::exception&) {
+    // The boxes and buttons keep what they showed.
+  }
+}
+
+void TFHTMB::UpdateCommandStates() {
+  RichChange(Rich);
+  RichDocSelecting(Rich);
+  RichCaretChange(Rich);
+  RichAfterFontFormatChange(Rich);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Insert.
+
+void TFHTMB::InsertTableClick(TObject*) {
+  TNewTableArgs args;
+  try {
+    if (!ExecuteAddTable(Rich->GetTableCount(), args)) return;
+  } catch (const std::exception& e) {
+    ShowError(e);  // a box that holds no number: nothing is inserted
+    return;
+  }
+  Rich->InsertTable(TRowCount(args.Rows), TColCount(args.Cols), TRowHeight(args.RowHeight),
+                    TColWidth(args.ColWidth), args.Name);
+}
+
+void TFHTMB::InsertPictureClick(TObject*) {
+  TOpenDialog& dialog = PreparePictureDialog("插入图片", AppPath(), kPictureFilter, "bmp");
+  if (dialog.Execute()) Rich->InsertPictureFile(dialog.FileName);
+}
+
+void TFHTMB::IndexBoxClick(TObject*) {
+  if (ButtonNamed("BtnCellReadonly")->GetDown()) {
+    Inform("不能在只读单元格进行此操作");
+    return;
+  }
+  Integer width = 0, count = 0;
+  try {
+    if (!ExecuteIndexBox(width, count)) return;
+  } catch (const std::exception& e) {
+    ShowError(e);
+    return;
+  }
+  Rich->InsertIndexBoxes(width, count);
+}
+
+void TFHTMB::CheckBoxClick(TObject*) {
+  AnsiString caption;
+  if (ExecuteCheckBoxCaption(caption)) Rich->InsertCheckBox(caption);
+}
+
+void TFHTMB::ScreenSnapClick(TObject*) {
+  // The window gets out of the way of the capture and comes back maximised.
+  SetWindowState(wsMinimized);
+  try {
+    Rich->InsertScreenSnap(GetHandle());
+  } catch (...) {
+    SetWindowState(wsMaximized);
+    throw;
+  }
+  SetWindowState(wsMaximized);
+}
+
+namespace {
+
+// The picker inserts through the main window's editor.
+class TRichPictureInserter : public TSpecialPictureEditor {
+ public:
+  explicit TRichPictureInserter(TCusPageWeaver& editor) : editor_(editor) {}
+  bool InsertPictureFile(const std::string& fileName) override {
+    return editor_.InsertPictureFile(fileName);
+  }
+  void SetCurrentItemVShift(Integer value) override { editor_.SetCurrentItemVShift(value); }
+
+ private:
+  TCusPageWeaver& editor_;
+};
+
+}  // namespace
+
+void TFHTMB::SpecialCharClick(TObject*) {
+  TRichPictureInserter inserter(*Rich);
+  ShowSpecialCharPicker(inserter);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Table.
+
+void TFHTMB::InsertRowsClick(TObject*) {
+  Integer count = 0;
+  bool above = true;
+  try {
+    if (!ExecuteInsertRowCol(false, count, above)) return;
+  } catch (const std::exception& e) {
+    ShowError(e);
+    return;
+  }
+  Rich->InsertRows(count, above);
+}
+
+void TFHTMB::InsertColsClick(TObject*) {
+  Integer count = 0;
+  bool left = true;
+  try {
+    if (!ExecuteInsertRowCol(true, count, left)) return;
+  } catch (const std::exception& e) {
+    ShowError(e);
+    return;
+  }
+  Rich->InsertCols(count, left);
+}
+
+void TFHTMB::DeleteRowsClick(TObject*) {
+  if (AskYesNo("是否删除选择的行?")) Rich->DeleteSelectedRows();
+}
+
+void TFHTMB::DeleteColsClick(TObject*) {
+  if (AskYesNo("是否删除选择的列?")) Rich->DeleteSelectedCols();
+}
+
+void TFHTMB::SplitCellClick(TObject*) {
+  WithEventsDetached(true, [this] {
+    const TTableNo table(CurrentTableNo);
+    const TColNo col(CurrentCellCol);
+    const TRowNo row(CurrentCellRow);
+    const Integer presetRows = Rich->GetCellLastRow(table, col, row) - CurrentCellRow + 1;
+    const Integer presetCols = Rich->GetCellLastCol(table, col, row) - CurrentCellCol + 1;
+    Integer rows = 0, cols = 0;
+    auto split = [this](Integer r, Integer c) { Rich->SplitSelectedCells(r, c); };
+    if (ExecuteSplitCell(presetRows, presetCols, split, rows, cols)) split(rows, cols);
+  });
+}
+
+void TFHTMB::AppendRowClick(TObject*) {
+  const TTableNo table(Rich->GetCurTableNo());
+  const Integer r = Rich->GetCurTableRowCount() - 1;
+  const Integer cols = Rich->GetCurTableColCount();
+  if (table.Value < 0 || r < 0) return;
+  for (Integer c = 0; c < cols; ++c) {
+    if (Rich->CheckTableCell(table, TColNo(c), TRowNo(r)) != 0) continue;
+    Rich->SelectTableCell(table, TColNo(c), TRowNo(r));
+    Rich->InsertRows(1, false);
+    return;
+  }
+}
+
+void TFHTMB::AppendColClick(TObject*) {
+  const TTableNo table(Rich->GetCurTableNo());
+  const Integer c = Rich->GetCurTableColCount() - 1;
+  const Integer rows = Rich->GetCurTableRowCount();
+  if (table.Value < 0 || c < 0) return;
+  for (Integer r = 0; r < rows; ++r) {
+    if (Rich->CheckTableCell(table, TColNo(c), TRowNo(r)) != 0) continue;
+    TCompoundStep step(*Rich);
+    Rich->SelectTableCell(table, TColNo(c), TRowNo(r));
+    Rich->InsertCols(1, false);
+    Rich->SelectTableCell(table, TColNo(c + 1), TRowNo(0));
+    Rich->SetCellVAlign(table, TColNo(c + 1), TRowNo(0), vaCenter);
+    // The editor numbers row 0 itself after a column change; the number is typed only where it
+    // is missing, so that it does not stand there twice.
+    AnsiString number;
+    Rich->GetCellText(table, TColNo(c + 1), TRowNo(0), number);
+    if (number.empty()) {
+      Rich->SetFontSize(Gbk("五号"));
+      Rich->InsertString(IntToStr(c + 1));
+    }
+    return;
+  }
+}
+
+void TFHTMB::ColWidthClick(TObject*) {
+  if (Rich->SelectedCellCount() == 0) {
+    Inform("请选择要调整尺寸的列");
+    return;
+  }
+  Rich->ShowRowColSizeDialog(false);
+}
+
+void TFHTMB::RowHeightClick(TObject*) {
+  if (Rich->SelectedCellCount() == 0) {
+    Inform("请选择要调整尺寸的行");
+    return;
+  }
+  Rich->ShowRowColSizeDialog(true);
+}
+
+void TFHTMB::CellBackPictureClick(TObject*) {
+  const Integer top = Rich->GetSelTopRow(), left = Rich->GetSelLeftCol();
+  const Integer bottom = Rich->GetSelBottomRow(), right = Rich->GetSelRightCol();
+  const TTableNo table(Rich->GetCurTableNo());
+  TOpenDialog& dialog = PreparePictureDialog("插入图片", "c:\\", kPictureFilter, "bmp");
+  if (!dialog.Execute()) return;
+  TCompoundStep step(*Rich);
+  for (Integer c = left; c <= right; ++c)
+    for (Integer r = top; r <= bottom; ++r)
+      Rich->SetCellBackgroundPicture(table, TColNo(c), TRowNo(r), dialog.FileName);
+}
+
+void TFHTMB::ClearCellBackPictureClick(TObject*) {
+  const Integer top = Rich->GetSelTopRow(), left = Rich->GetSelLeftCol();
+  const Integer bottom = Rich->GetSelBottomRow(), right = Rich->GetSelRightCol();
+  const TTableNo table(Rich->GetCurTableNo());
+  TCompoundStep step(*Rich);
+  for (Integer c = left; c <= right; ++c)
+    for (Integer r = top; r <= bottom; ++r)
+      Rich->SetCellBackgroundPicture(table, TColNo(c), TRowNo(r), "");
+}
+
+void TFHTMB::CellBKColorClick(TObject*) {
+  if (!ColorDialog->Execute()) return;
+  Rich->SetCellColor(TTableNo(CurrentTableNo), TColNo(CurrentCellCol), TRowNo(CurrentCellRow),
+                     TColor(ColorDialog->Color));
+}
+
+void TFHTMB::CellReadOnlyClick(TObject* Sender) {
+  LibraryModified = true;
+  Rich->SetSelCellsReadOnly(StateAfterClick(Sender));
+}
+
+void TFHTMB::VAlignClick(TObject* Sender) {
+  auto* button = static_cast<TToolButton*>(Sender);
+  const auto v = TInFormTextVA(button->GetDown() ? button->GetTag() : 3);
+  const Integer n = Rich->SelectedCellCount();
+  if (CurrentTableNo >= 0 && n == 0 && Rich->SelectionExists()) {
+    // The whole table is selected: every cell of it, as one step.
+    const TTableNo table(CurrentTableNo);
+    const Integer rows = Rich->GetCurTableRowCount(), cols = Rich->GetCurTableColCount();
+    TCompoundStep step(*Rich);
+    for (Integer r = 0; r < rows; ++r)
+      for (Integer c = 0; c < cols; ++c)
+        if (Rich->CheckTableCell(table, TColNo(c), TRowNo(r)) == 0)
+          Rich->SetCellVAlign(table, TColNo(c), TRowNo(r), v);
+    return;
+  }
+  if (n == 1) {
+    Rich->SetCellVAlign(TTableNo(CurrentTableNo), TColNo(Rich->GetSelLeftCol()),
+                        TRowNo(Rich->GetSelTopRow()), v);
+    return;
+  }
+  Rich->SetSelCellVAlign(v);
+}
+
+void TFHTMB::CellBorderClick(TObject* Sender) {
+  auto* button = static_cast<TToolButton*>(Sender);
+  TNotifyEvent caretChange = Rich->OnCaretChange;
+  Rich->OnCaretChange = nullptr;
+  try {
+    Rich->SetSelCellBorder(button->GetTag(), button->GetDown());
+  } catch (...) {
+    Rich->OnCaretChange = caretChange;
+    throw;
+  }
+  Rich->OnCaretChange = caretChange;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Format.
+
+void TFHTMB::ParaAlignClick(TObject* Sender) {
+  auto* button = static_cast<TToolButton*>(Sender);
+  if (Rich->CanAlignSelection()) Rich->SetParaAlignment(button->GetDown() ? button->GetTag() : 3);
+  // The three buttons show the paragraph's alignment again (also when nothing was aligned).
+  RichAfterFontFormatChange(Rich);
+}
+
+void TFHTMB::FontColorClick(TObject*) {
+  if (!ColorDialog->Execute()) return;
+  if (Rich->CanFocus()) Rich->SetFocus();
+  Rich->SetFontColor(TColor(ColorDialog->Color));
+}
+
+void TFHTMB::BackColorClick(TObject*) {
+  if (!ColorDialog->Execute()) return;
+  if (Rich->CanFocus()) Rich->SetFocus();
+  Rich->SetTextBackColor(TColor(ColorDialog->Color));
+}
+
+void TFHTMB::ComFontNameChange(TObject*) {
+  if (Rich->CanFocus()) Rich->SetFocus();
+  Rich->SetFontName(Gbk(ComFontName->GetText()));
+}
+
+void TFHTMB::ComFontSizeChange(TObject*) {
+  if (Rich->CanFocus()) Rich->SetFocus();
+  Rich->SetFontSize(Gbk(ComFontSize->GetText()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Context menus.
+
+void TFHTMB::EditDocumentClick(TObject*) {
+  Rich->ChangeReadOnly(false);
+  ButtonNamed("BtnDocReadOnly")->SetDown(false);
+}
+
+void TFHTMB::SaveDrawingAsBitmapClick(TObject*) {
+  TkxCAD* cad = PopupDrawing();
+  if (!cad) return;
+  TSaveDialog dialog(nullptr);
+  dialog.Title = "另存为图片文件";
+  dialog.InitialDir = AppPath();
+  dialog.Filter = "BMP 文件(*.bmp)|*.bmp|";
+  dialog.DefaultExt = "bmp";
+  if (dialog.Execute()) cad->SaveAsBitmap(dialog.FileName);
+}
+
+}  // namespace kx

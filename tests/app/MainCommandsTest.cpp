@@ -1,0 +1,405 @@
+// The main window's commands driven as a person drives them, headless: a menu is opened (its
+// opening event sets the items' states) before an item is chosen, a tool button is pressed,
+// dialogs are answered by scripts. The enabled and pressed states follow the document's state
+// (folder, contract, read-only contract, caret in a cell, a block of cells) and each command's
+// effect shows in the document.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../support/TempDir.h"
+#include "ContractFixture.h"
+#include "app/MainForm.h"
+#include "app/Startup.h"
+#include "app/dialogs/AddTable.h"
+#include "app/dialogs/InsertRowCol.h"
+#include "app/dialogs/SplitCell.h"
+#include "document/model/DocItem.h"
+#include "document/settings/PageSetup.h"
+#include "document/styles/StyleSheet.h"
+#include "editor/DocValue.h"
+#include "editor/PageWeaver.h"
+#include "editor/UndoStack.h"
+#include "platform/controls/Dialogs.h"
+#include "platform/controls/Services.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/rtl/CodePage.h"
+#include "tables/InForm.h"
+
+namespace kx {
+namespace {
+
+AnsiString Gbk(const std::string& utf8) { return Utf8ToAnsi(utf8, 936); }
+std::string Utf8(const AnsiString& gbk) { return AnsiToUtf8(gbk, 936); }
+
+class MainCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitApplication();
+    services = &InstallRecordingServices();
+    dialogs = &services->Dialogs;
+    RegisterSystemClasses();
+    SetFixedMetricsFonts(true);
+    InitPageSetupDefaults();
+    SetAppPath(dir.Path());
+    std::string bytes;
+    bytes += MakeLibraryRecord(Gbk("合同范本"), 0, 0, "") + "\r\n";
+    bytes += MakeLibraryRecord(Gbk("劳动合同"), 1, 1, Contract("劳动合同第一条")) + "\r\n";
+    bytes += MakeLibraryRecord(Gbk("空合同"), 1, 1, "") + "\r\n";
+    test::WriteAll(dir / "ZeDodo.zlk", bytes);
+    form = CreateForm<TFHTMB>(nullptr);
+    form->Show();
+    rich = form->Rich;
+    dialogs->Calls.clear();
+  }
+  void TearDown() override {
+    delete form;
+    InitPageSetupDefaults();
+    SetFixedMetricsFonts(false);
+    DoneApplication();
+  }
+
+  static std::string Contract(const std::string& utf8) { return test::OneParagraphContract(utf8); }
+
+  TMenuItem* Item(const char* name) { return form->MenuItemNamed(name); }
+  TToolButton* Button(const char* name) { return form->ButtonNamed(name); }
+  // Opens the menu that holds the item (its opening event runs), then chooses the item.
+  void Choose(const char* name) {
+    TMenuItem* item = Item(name);
+    ASSERT_NE(item, nullptr) << name;
+    item->GetParent()->Click();
+    item->Click();
+  }
+  // The enabled items of a menu after it was opened, by name.
+  std::vector<std::string> EnabledAfterOpening(TMenuItem* menu) {
+    menu->Click();
+    std::vector<std::string> names;
+    for (Integer i = 0; i < menu->Count(); ++i)
+      if (menu->Items(i)->GetEnabled()) names.push_back(menu->Items(i)->GetName());
+    return names;
+  }
+  std::vector<std::string> EnabledButtons(TToolBar* bar) {
+    std::vector<std::string> names;
+    for (Integer i = 0; i < bar->ControlCount(); ++i)
+      if (bar->Controls(i)->GetEnabled()) names.push_back(bar->Controls(i)->GetName());
+    return names;
+  }
+  std::vector<std::string> ItemNames(TMenuItem* menu) {
+    std::vector<std::string> names;
+    for (Integer i = 0; i < menu->Count(); ++i) names.push_back(menu->Items(i)->GetName());
+    return names;
+  }
+
+  // Inserts a table through "插入" > "表格" with the dialog answered.
+  void InsertTable(Integer rows, Integer cols) {
+    dialogs->ModalScripts.push_back([=](TForm& f) {
+      auto& d = static_cast<TFAddTable&>(f);
+      d.ERows->SetText(std::to_string(rows));
+      d.ECols->SetText(std::to_string(cols));
+      return mrOk;
+    });
+    Choose("mInsertForm");
+  }
+  TInForm* Table() {
+    for (Integer i = 0; i < rich->GetItemCount(); ++i)
+      if (auto* t = dynamic_cast<TInForm*>(rich->GetItem(i))) return t;
+    return nullptr;
+  }
+  std::string CellText(Integer col, Integer row) {
+    AnsiString text;
+    rich->GetCellText(TTableNo(0), TColNo(col), TRowNo(row), text);
+    return Utf8(text);
+  }
+  void EnterCell(Integer col, Integer row) { rich->SelectTableCell(TTableNo(0), TColNo(col), TRowNo(row)); }
+  std::string LastMessage() { return dialogs->Calls.empty() ? "" : dialogs->Calls.back().Text; }
+
+  test::TempDir dir;
+  TRecordingServices* services = nullptr;
+  TRecordingDialogService* dialogs = nullptr;
+  TFHTMB* form = nullptr;
+  TPageWeave* rich = nullptr;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(MainCommandsTest, MenusAndToolBarsFollowTheDocumentState) {
+  // A contract that may be edited: "插入" and "视图" are open to it, the table commands are not.
+  EXPECT_EQ(EnabledAfterOpening(form->mInsert).size(), size_t(form->mInsert->Count()));
+  EXPECT_EQ(EnabledAfterOpening(form->mView).size(), size_t(form->mView->Count()));
+  EXPECT_TRUE(Item("mShowPageMargin")->GetChecked());
+  EXPECT_EQ(EnabledAfterOpening(form->mForm1), Names());
+  Names edit = EnabledAfterOpening(form->mEdit);
+  EXPECT_EQ(std::count(edit.begin(), edit.end(), "mUndo"), 0);  // nothing to undo yet
+  EXPECT_EQ(std::count(edit.begin(), edit.end(), "mCopy"), 0);  // nothing selected
+  EXPECT_EQ(std::count(edit.begin(), edit.end(), "melectAll"), 1);
+  for (const char* b : {"BtnInsertRow", "BtnAppendRow", "BtnMergeSelectedCell", "BtnVAlignTop"})
+    EXPECT_FALSE(Button(b)->GetEnabled()) << b << " outside a table";
+  EXPECT_TRUE(Button("BtnBold")->GetEnabled());
+  EXPECT_EQ(form->StatusBar1->Panel(0).Text, "1 页");
+
+  // A read-only contract: "插入" and "视图" closed; in "编辑" each of the clipboard and undo
+  // items by its own test.
+  Button("BtnDocReadOnly")->Press();
+  ASSERT_TRUE(rich->IsReadOnly());
+  EXPECT_EQ(EnabledAfterOpening(form->mInsert), Names());
+  EXPECT_EQ(EnabledAfterOpening(form->mView), Names());
+  rich->SelectAll();
+  EXPECT_EQ(EnabledAfterOpening(form->mEdit), (Names{"mCut", "mCopy"}));
+  // "修改文档" of the editor's context menu makes it editable again and releases the button.
+  form->PopupRich->Items()->Items(0)->Click();
+  EXPECT_FALSE(rich->IsReadOnly());
+  EXPECT_FALSE(Button("BtnDocReadOnly")->GetDown());
+
+  // A table: the caret in one cell opens the table commands but merging; a block of two cells
+  // opens merging too.
+  InsertTable(3, 4);
+  EnterCell(1, 1);
+  Names table = EnabledAfterOpening(form->mForm1);
+  EXPECT_EQ(std::count(table.begin(), table.end(), "mMergeCell"), 0);
+  EXPECT_EQ(table.size(), size_t(form->mForm1->Count() - 1));
+  EXPECT_TRUE(Button("BtnInsertRow")->GetEnabled());
+  EXPECT_TRUE(Button("BtnAppendRow")->GetEnabled());
+  EXPECT_TRUE(Button("BtnVAlignTop")->GetEnabled());
+  EXPECT_FALSE(Button("BtnMergeSelectedCell")->GetEnabled());
+  rich->FreeInplaceEditor();
+  Table()->SelectCells(1, 1, 1, 0);
+  rich->NotifyCaretChange();
+  EXPECT_EQ(EnabledAfterOpening(form->mForm1).size(), size_t(form->mForm1->Count()));
+  EXPECT_TRUE(Button("BtnMergeSelectedCell")->GetEnabled());
+
+  // A folder: every tool-bar control and every item of "插入" and "视图" disabled.
+  form->SelectNode(0);
+  for (TToolBar* bar : {form->BarSaveFile, form->BarCell, form->BarFont})
+    EXPECT_EQ(EnabledButtons(bar), Names()) << bar->GetName();
+  EXPECT_EQ(EnabledAfterOpening(form->mInsert), Names());
+  EXPECT_EQ(EnabledAfterOpening(form->mView), Names());
+}
+
+TEST_F(MainCommandsTest, EnteringACellReportsItAndHighlightsItsColumnWithoutAnUndoStep) {
+  InsertTable(4, 4);
+  rich->SetModified(false);
+  const bool undoBefore = rich->UndoEnabled();
+  const size_t stepsBefore = rich->GetDocValue()->UndoList->Count();
+  EnterCell(2, 3);
+  EXPECT_EQ(form->CurrentTableNo, 0);
+  EXPECT_EQ(form->CurrentCellCol, 2);
+  EXPECT_EQ(form->CurrentCellRow, 3);
+  const Names panels = {form->StatusBar1->Panel(0).Text, form->StatusBar1->Panel(1).Text,
+                        form->StatusBar1->Panel(2).Text, form->StatusBar1->Panel(3).Text,
+                        form->StatusBar1->Panel(4).Text};
+  EXPECT_EQ(panels, (Names{"表: 0", "开始行: 3", "开始列: 2 ", "结束行: 3", "结束列: 2 "}));
+  for (Integer c = 0; c < 4; ++c)
+    EXPECT_EQ(Table()->GetCell(0, c)->Color, c == 2 ? TColor(0xFF00000F) : TColor(0xFFFFFF)) << c;
+  EXPECT_FALSE(Button("BtnCellReadonly")->GetDown());
+  // Moving the caret is no edit.
+  EXPECT_EQ(rich->GetDocValue()->UndoList->Count(), stepsBefore);
+  EXPECT_EQ(rich->UndoEnabled(), undoBefore);
+  EXPECT_FALSE(rich->GetModified());
+  // Row 0 holds the column numbers and is read-only.
+  EnterCell(1, 0);
+  EXPECT_TRUE(Button("BtnCellReadonly")->GetDown());
+  EXPECT_EQ(Table()->GetCell(0, 2)->Color, TColor(0xFFFFFF));
+}
+
+TEST_F(MainCommandsTest, FormatButtonsActOnTheSelectionAndFollowTheCaret) {
+  rich->SetSelectionBounds(0, 1, 0, 5);  // "劳动"
+  Button("BtnBold")->Press();
+  EXPECT_TRUE(rich->GetFontBold());
+  form->RichAfterFontFormatChange(rich);
+  EXPECT_TRUE(Button("BtnBold")->GetDown());
+
+  // Pressing "距中" centres the paragraph; releasing it justifies it.
+  Button("BtnAlignCenter")->Press();
+  EXPECT_EQ(rich->GetParaAlignment(), 2);
+  EXPECT_TRUE(Button("BtnAlignCenter")->GetDown());
+  EXPECT_FALSE(Button("BtnAlignLeft")->GetDown());
+  Button("BtnAlignCenter")->Press();
+  EXPECT_EQ(rich->GetParaAlignment(), 3);
+  EXPECT_FALSE(Button("BtnAlignCenter")->GetDown());
+
+  // The size box: choosing a size gives it to the selection; the box follows the caret.
+  const Integer size15 = form->ComFontSize->Items().IndexOf("小三");
+  ASSERT_GE(size15, 0);
+  form->ComFontSize->Choose(size15);
+  AnsiString size;
+  rich->GetFontSizeName(size);
+  EXPECT_EQ(Utf8(size), "小三");
+  form->ComFontSize->SetText("");
+  form->RichAfterFontFormatChange(rich);
+  EXPECT_EQ(form->ComFontSize->GetText(), "小三");
+}
+
+TEST_F(MainCommandsTest, AnEmptyContractStartsInTheFiveSize) {
+  form->SelectNode(2);
+  AnsiString size;
+  rich->GetFontSizeName(size);
+  EXPECT_EQ(Utf8(size), "五号");
+  EXPECT_EQ(form->ComFontSize->GetText(), "五号");
+}
+
+TEST_F(MainCommandsTest, TableCommandsWithTheirDialogsAndQuestions) {
+  InsertTable(3, 5);
+  ASSERT_NE(Table(), nullptr);
+  EXPECT_EQ(rich->GetTableCount(), 1);
+  EXPECT_EQ(Table()->RowCount(), 3);
+  EXPECT_EQ(Table()->ColCount(), 5);
+
+  // Appending a column to a table of 5 columns numbers the new one 5.
+  EnterCell(1, 1);
+  Button("BtnAppendCol")->Press();
+  EXPECT_EQ(Table()->ColCount(), 6);
+  EXPECT_EQ(CellText(5, 0), "5");
+  rich->FreeInplaceEditor();
+  rich->Undo();  // one step
+  EXPECT_EQ(Table()->ColCount(), 5);
+  rich->Redo();
+  EXPECT_EQ(Table()->ColCount(), 6);
+  EnterCell(1, 1);
+  Button("BtnAppendRow")->Press();
+  EXPECT_EQ(Table()->RowCount(), 4);
+
+  // Inserting rows: the dialog's count and direction.
+  EnterCell(1, 2);
+  dialogs->ModalScripts.push_back([](TForm& f) {
+    static_cast<TFInsertRowCol&>(f).Edit1->SetText("2");
+    return mrOk;
+  });
+  Choose("minsertRow");
+  EXPECT_EQ(Table()->RowCount(), 6);
+
+  // Deleting asks first; No changes nothing.
+  EnterCell(1, 2);
+  dialogs->MessageAnswers.push_back(IDNO);
+  Button("BtnDelRow")->Press();
+  EXPECT_EQ(LastMessage(), "是否删除选择的行?");
+  EXPECT_EQ(Table()->RowCount(), 6);
+  EnterCell(1, 2);
+  dialogs->MessageAnswers.push_back(IDYES);
+  Button("BtnDelRow")->Press();
+  EXPECT_EQ(Table()->RowCount(), 5);
+
+  // The split dialog is preset with the spans of the cell last entered.
+  EnterCell(2, 1);
+  Integer presetRows = 0, presetCols = 0;
+  dialogs->ModalScripts.push_back([&](TForm& f) {
+    auto& d = static_cast<TFSplitCell&>(f);
+    presetRows = std::stoi(d.EdRows->GetText());
+    presetCols = std::stoi(d.EdCols->GetText());
+    d.EdRows->SetText("1");
+    d.EdCols->SetText("2");
+    return mrOk;
+  });
+  Button("BtnSplitCell")->Press();
+  EXPECT_EQ(presetRows, 1);
+  EXPECT_EQ(presetCols, 1);
+  EXPECT_EQ(Table()->ColCount(), 7);
+
+  // Sizing without a selected cell is refused (the menu closes the item then; the refusal
+  // answers a call that comes another way).
+  rich->FreeInplaceEditor();
+  Table()->ClearCellSelection();
+  EXPECT_FALSE(EnabledAfterOpening(form->mForm1).size());
+  form->ColWidthClick(form);
+  EXPECT_EQ(LastMessage(), "请选择要调整尺寸的列");
+}
+
+TEST_F(MainCommandsTest, ColoursApplyOnlyWhenTheDialogIsConfirmed) {
+  InsertTable(3, 3);
+  EnterCell(1, 2);
+  const TColor before = Table()->GetCell(2, 1)->Color;
+  dialogs->DialogScripts.push_back([](TCommonDialog&) { return false; });
+  Button("BtnCellBKColor")->Press();
+  EXPECT_EQ(Table()->GetCell(2, 1)->Color, before);
+  dialogs->DialogScripts.push_back([](TCommonDialog& d) {
+    static_cast<TColorDialog&>(d).Color = 0x00FF00;
+    return true;
+  });
+  Button("BtnCellBKColor")->Press();
+  EXPECT_EQ(Table()->GetCell(2, 1)->Color, TColor(0x00FF00));
+}
+
+TEST_F(MainCommandsTest, VerticalAlignmentButtons) {
+  InsertTable(3, 3);
+  EnterCell(1, 1);
+  Button("BtnVAlignBottom")->Press();
+  EXPECT_EQ(Table()->GetCell(1, 1)->VAlign, vaBottom);
+  // Releasing the button gives the default alignment, shown as "上对齐" at the next entry.
+  Button("BtnVAlignBottom")->Press();
+  EXPECT_EQ(Table()->GetCell(1, 1)->VAlign, vaDefault);
+  EnterCell(2, 1);
+  EnterCell(1, 1);
+  EXPECT_TRUE(Button("BtnVAlignTop")->GetDown());
+  EXPECT_FALSE(Button("BtnVAlignBottom")->GetDown());
+}
+
+TEST_F(MainCommandsTest, UndoButtonsFindDialogsAndToolBarsMenu) {
+  EXPECT_FALSE(Button("BtnUndo")->GetEnabled());
+  rich->InsertString(Gbk("甲"));
+  EXPECT_TRUE(Button("BtnUndo")->GetEnabled());
+  EXPECT_TRUE(form->LibraryModified);
+  Button("BtnUndo")->Press();
+  EXPECT_TRUE(Button("BtnRedo")->GetEnabled());
+
+  Button("BtnFind")->Press();
+  EXPECT_NE(rich->GetFindDialog(), nullptr);
+  bool canClose = false;
+  form->FormCloseQuery(form, canClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_EQ(rich->GetFindDialog(), nullptr);
+
+  Choose("mNormal");
+  EXPECT_FALSE(form->BarSaveFile->GetVisible());
+  Item("mToolBar1")->Click();
+  EXPECT_FALSE(Item("mNormal")->GetChecked());
+  EXPECT_TRUE(Item("mTable")->GetChecked());
+}
+
+TEST_F(MainCommandsTest, TypingEnablesUndo) {
+  rich->SetSelectionBounds(0, 3, 0, 3);
+  rich->DeliverMessage(WM_CHAR, 'X', 0);
+  EXPECT_TRUE(rich->UndoEnabled());
+  EXPECT_TRUE(Button("BtnUndo")->GetEnabled());
+}
+
+TEST_F(MainCommandsTest, ShortcutsRunTheMenusOpeningEventFirst) {
+  // Ctrl+A reaches "全选" through the menu; in a read-only document the opening event closes it.
+  Button("BtnDocReadOnly")->Press();
+  EXPECT_FALSE(form->MainMenu1->IsShortCut('A', ssCtrl));
+  Button("BtnDocReadOnly")->Press();
+  EXPECT_TRUE(form->MainMenu1->IsShortCut('A', ssCtrl));
+  EXPECT_TRUE(rich->SelectionExists());
+}
+
+TEST_F(MainCommandsTest, ContextMenusAndInsertCommands) {
+  EXPECT_EQ(ItemNames(form->PopupRich->Items()),
+            (Names{"pmEditDocument", "pmInsertForm", "pmDrawing", "pmDelRow", "pmDelCol",
+                   "pmMergeCell", "pmSplitCell"}));
+  EXPECT_EQ(rich->GetPopupMenu(), form->PopupRich);
+  EXPECT_EQ(rich->GetCADPopupMenu(), form->PopupCAD);
+  EXPECT_EQ(ItemNames(form->PopupCAD->Items()),
+            (Names{"pcCut", "pcCopy", "pcPaste", "pcDelete", "pcBringToFront", "pcSendToBack",
+                   "pcProperties", "pcGroup", "pcSaveBmp"}));
+  // Without a drawing under the menu its commands do nothing.
+  for (Integer i = 0; i < form->PopupCAD->Items()->Count(); ++i) form->PopupCAD->Items()->Items(i)->Click();
+  EXPECT_TRUE(dialogs->Calls.empty());
+
+  // "检查框": the caption dialog, then the check box at the caret; "编号框" is refused in a
+  // read-only cell.
+  const Integer items = rich->GetItemCount();
+  dialogs->ModalScripts.push_back([](TForm&) { return mrOk; });
+  Choose("mInsertCheckBox");
+  EXPECT_EQ(rich->GetItemCount(), items + 1);
+  Button("BtnCellReadonly")->SetDown(true);
+  Choose("mInsetIndexBox");
+  EXPECT_EQ(LastMessage(), "不能在只读单元格进行此操作");
+  Button("BtnCellReadonly")->SetDown(false);
+  // Page setup, preview and print of "文件" stay disabled.
+  for (const char* n : {"mPageSetup", "mPreview", "mPrint"}) EXPECT_FALSE(Item(n)->GetEnabled()) << n;
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,230 @@
+// Pictures written to RTF by kind and RTF option, Windows metafiles included, read back by our
+// own reader and by LibreOffice.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <regex>
+#include <string>
+
+#include "../WriterTestSupport.h"
+#include "RtfTestSupport.h"
+#include "core/TextRoutines.h"
+#include "document/stream/StreamHelpers.h"
+#include "document/model/PictureItems.h"
+#include "document/output/RtfOutput.h"
+#include "document/settings/PageSetup.h"
+#include "platform/controls/ImgList.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/graphics/Pictures.h"
+#include "support/TempDir.h"
+
+namespace kx {
+namespace {
+
+std::string Picture(const std::string& name) {
+  return test::ReadFile(std::string(KX_TEST_DATA) + "/graphics/" + name);
+}
+
+std::unique_ptr<TGraphic> Load(std::unique_ptr<TGraphic> g, const std::string& bytes) {
+  TMemoryStream in(bytes);
+  g->LoadFromStream(in);
+  return g;
+}
+
+// An EMF of 40 x 30 pixels: a red square on the left, a blue one on the right.
+std::unique_ptr<TMetafile> TwoSquares() {
+  auto mf = std::make_unique<TMetafile>();
+  mf->SetWidth(40);
+  mf->SetHeight(30);
+  TMetafileCanvas mc(mf.get(), nullptr);
+  mc.Pen()->SetStyle(psClear);
+  mc.Brush()->SetColor(clRed);
+  mc.Rectangle(0, 0, 20, 30);
+  mc.Brush()->SetColor(clBlue);
+  mc.Rectangle(20, 0, 41, 31);
+  mc.Finish();
+  return mf;
+}
+
+class TOptionsValue : public test::TWriterValue {
+ public:
+  using TWriterValue::TWriterValue;
+  Byte Options = 0;
+  Byte GetRtfOptions() override { return Options; }
+};
+
+struct Kind {
+  const char* Name;
+  std::function<std::unique_ptr<TGraphic>()> Make;
+};
+
+const Kind kKinds[] = {
+    {"wmf", [] { return Load(std::make_unique<TMetafile>(), Picture("pic.wmf")); }},
+    {"emf", [] { return std::unique_ptr<TGraphic>(TwoSquares()); }},
+    {"gif", [] { return Load(std::make_unique<TGIFImage>(), Picture("pic.gif")); }},
+    {"jpeg", [] { return Load(std::make_unique<TJPEGImage>(), Picture("pic.jpg")); }},
+    {"png", [] { return Load(std::make_unique<TPNGObject>(), Picture("pic.png")); }},
+};
+
+std::string PictureRtf(const Kind& kind, Byte options) {
+  TMemoryStream ms;
+  std::unique_ptr<TGraphic> g = kind.Make();
+  WriteRtfPicture(ms, g.get(), 0, options, 0, 15.0);
+  return ms.Bytes();
+}
+
+// The control words of a picture group up to its data.
+std::string Head(const std::string& pict) { return pict.substr(0, pict.find(' ')); }
+
+TEST(RtfPictureOutput, EachKindTakesTheFormOfItsOption) {
+  struct Case {
+    const char* Kind;
+    Byte Options;
+    const char* Head;
+  } cases[] = {
+      {"wmf", 0, "{\\pict\\wmetafile8\\picw2116\\pich1587"},
+      {"emf", 0, "{\\pict\\emfblip\\picw1058\\pich793"},
+      {"emf", kxroWmfForEmf, "{\\pict\\wmetafile8\\picw1058\\pich793"},
+      // Converted pictures are Windows metafiles of mapping mode 8 too, sized in 0.01 mm.
+      {"gif", 0, "{\\pict\\wmetafile8\\picw211\\pich158"},
+      {"gif", kxroEmf, "{\\pict\\emfblip\\picw211\\pich158"},
+      {"gif", kxroBitmaps, "{\\pict\\dibitmap0\\wbmwidthbytes32\\picw8\\pich6\\picwgoal120\\pichgoal90"},
+      {"jpeg", kxroJpeg, "{\\pict\\jpegblip\\picw8\\pich6"},
+      {"jpeg", 0, "{\\pict\\wmetafile8\\picw211\\pich158"},
+      {"png", kxroWmfForEmf, "{\\pict\\wmetafile8\\picw211\\pich158"},
+  };
+  for (const Case& c : cases) {
+    const Kind* kind = nullptr;
+    for (const Kind& k : kKinds)
+      if (std::string(k.Name) == c.Kind) kind = &k;
+    std::string pict = PictureRtf(*kind, c.Options);
+    EXPECT_EQ(Head(pict), c.Head) << c.Kind << " " << int(c.Options);
+    ASSERT_EQ(pict.back(), '}');
+    std::string hex = pict.substr(pict.find(' ') + 1, pict.size() - pict.find(' ') - 2);
+    std::string data = HexToStr(hex);
+    // A Windows metafile goes without its placeable header and starts with the metafile
+    // header, an enhanced one whole.
+    if (std::string(c.Head).find("wmetafile") != std::string::npos) {
+      EXPECT_EQ(data.substr(0, 6), std::string("\x01\x00\x09\x00\x00\x03", 6)) << c.Kind;
+    }
+    if (std::string(c.Head).find("emfblip") != std::string::npos) {
+      EXPECT_EQ(data.substr(40, 4), " EMF") << c.Kind;
+    }
+  }
+  // A loaded Windows metafile is written with the bytes it was loaded from.
+  std::string wmf = Picture("pic.wmf");
+  std::string pict = PictureRtf(kKinds[0], 0);
+  EXPECT_EQ(pict.substr(pict.find(' ') + 1), StrToHex(wmf.substr(22)) + "}");
+}
+
+TEST(RtfPictureOutput, ImageListPicturesAreWindowsMetafilesOrBitmaps) {
+  TCustomImageList images(nullptr, 8, 8);
+  TBitmap strip(16, 8);
+  strip.Canvas()->Brush()->SetColor(clRed);
+  strip.Canvas()->FillRect(TRect{8, 0, 16, 8});
+  images.Add(&strip, nullptr);
+  TMemoryStream wmf, dib, none;
+  WriteRtfImageListPicture(wmf, &images, 1, 0);
+  WriteRtfImageListPicture(dib, &images, 1, kxroBitmaps);
+  WriteRtfImageListPicture(none, &images, 2, 0);
+  EXPECT_EQ(Head(wmf.Bytes()), "{\\pict\\wmetafile8\\picw211\\pich211");
+  EXPECT_EQ(Head(dib.Bytes()), "{\\pict\\dibitmap0\\wbmwidthbytes24\\picw8\\pich8\\picwgoal120\\pichgoal120");
+  EXPECT_EQ(none.Bytes(), "");
+}
+
+// A document with a picture of each kind in Windows metafile form; our reader and LibreOffice
+// read it with every picture, at its size and with its colours.
+class RtfMetafileDocument : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::MakeWriterSheet(sheet);
+    InitPageSetupDefaults();
+  }
+  std::string Write(Byte options) {
+    TOptionsValue v(&sheet);
+    v.Options = options;
+    for (const Kind& k : kKinds) {
+      v.AddText(k.Name, 1, 0);
+      auto* pic = TKxPictureEle::New(0, k.Make(), &v);
+      pic->ParaNo = -1;
+      v.AddItem("", pic);
+    }
+    TMemoryStream ms;
+    EXPECT_TRUE(v.SaveRTFToStream(ms, "", false, 0, clWindow, nullptr, 0));
+    return ms.Bytes();
+  }
+  TFormat sheet;
+};
+
+TEST_F(RtfMetafileDocument, OurReaderReadsEveryPictureBack) {
+  const std::string rtf = Write(kxroWmfForEmf);
+  EXPECT_EQ(std::count(rtf.begin(), rtf.end(), '{') - std::count(rtf.begin(), rtf.end(), '}'), 0);
+  test::TRtfDoc doc;
+  ASSERT_EQ(doc.Read(rtf), 0);
+  EXPECT_EQ(test::Dump(doc), "wmf|<pic>\nemf|<pic>\ngif|<pic>\njpeg|<pic>\npng|<pic>");
+  struct Expect {
+    Integer Width, Height;
+    TColor Left, Right;  // at a quarter and three quarters of the width, half the height
+  } expect[] = {{80, 60, clWhite, clWhite}, {40, 30, clRed, clBlue}, {8, 6, clRed, clWhite},
+                {8, 6, clRed, clBlue},      {8, 6, clRed, clBlue}};
+  for (Integer k = 0; k < 5; ++k) {
+    SCOPED_TRACE(kKinds[k].Name);
+    auto* pic = dynamic_cast<TKxPictureEle*>(doc.GetItem(2 * k + 1));
+    ASSERT_TRUE(pic && pic->GetPicture());
+    // A Windows metafile, or the bitmap the reader takes out of a metafile that only places one.
+    TGraphic* g = pic->GetPicture();
+    auto* mf = dynamic_cast<TMetafile*>(g);
+    EXPECT_TRUE(mf ? !mf->GetEnhanced() : k >= 2) << g->ClassName();
+    Integer w = pic->WidthOverride > 0 ? pic->WidthOverride : g->GetWidth();
+    Integer h = pic->HeightOverride > 0 ? pic->HeightOverride : g->GetHeight();
+    EXPECT_EQ(w, expect[k].Width);
+    EXPECT_EQ(h, expect[k].Height);
+    TBitmap bmp(w, h);
+    bmp.Canvas()->StretchDraw(TRect{0, 0, w, h}, g);
+    if (k == 0) continue;  // the fixture's red square is off these points
+    // Near the colour: the JPEG picture is lossy.
+    auto near = [](TColor a, TColor b) {
+      for (int sh = 0; sh < 24; sh += 8)
+        if (std::abs(Integer((a >> sh) & 0xFF) - Integer((b >> sh) & 0xFF)) > 24) return false;
+      return true;
+    };
+    EXPECT_PRED2(near, bmp.Canvas()->GetPixel(w / 4, h / 2), expect[k].Left);
+    EXPECT_PRED2(near, bmp.Canvas()->GetPixel(w * 3 / 4, h / 2), expect[k].Right);
+  }
+}
+
+TEST_F(RtfMetafileDocument, LibreOfficeReadsEveryPicture) {
+  if (std::system("command -v soffice >/dev/null 2>&1 && command -v unzip >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "soffice or unzip is not installed";
+  test::TempDir dir;
+  test::WriteAll(dir / "doc.rtf", Write(kxroWmfForEmf));
+  const std::string command = "cd '" + dir.Path() + "' && mkdir -p home && HOME='" + dir.Path() +
+                              "/home' timeout 240 soffice -env:UserInstallation=file://" +
+                              dir.Path() + "/profile --headless --convert-to odt doc.rtf >/dev/null 2>&1" +
+                              " && unzip -o -q doc.odt content.xml";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string xml = test::ReadAll(dir / "content.xml");
+  // Five frames with an image each, sized as the pictures (96 pixels an inch).
+  std::regex frame("<draw:frame[^>]*svg:width=\"([0-9.]+)(in|cm)\"[^>]*svg:height=\"([0-9.]+)(in|cm)\"");
+  std::vector<std::pair<double, double>> sizes;
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), frame); it != std::sregex_iterator(); ++it) {
+    double f = (*it)[2] == "cm" ? 96 / 2.54 : 96;
+    sizes.push_back({std::stod((*it)[1]) * f, std::stod((*it)[3]) * f});
+  }
+  ASSERT_EQ(sizes.size(), 5u) << xml;
+  const double expect[][2] = {{80, 60}, {40, 30}, {8, 6}, {8, 6}, {8, 6}};
+  for (size_t k = 0; k < 5; ++k) {
+    EXPECT_NEAR(sizes[k].first, expect[k][0], 1.5) << kKinds[k].Name;
+    EXPECT_NEAR(sizes[k].second, expect[k][1], 1.5) << kKinds[k].Name;
+  }
+  // Each frame holds the Windows metafile itself.
+  size_t wmfs = 0;
+  for (size_t p = xml.find("image/x-wmf"); p != std::string::npos; p = xml.find("image/x-wmf", p + 1)) ++wmfs;
+  EXPECT_EQ(wmfs, 5u);
+}
+
+}  // namespace
+}  // namespace kx

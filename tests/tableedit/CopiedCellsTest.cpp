@@ -1,0 +1,68 @@
+// Copying a block of table cells: the clipboard gets the cells' texts (each followed by a TAB,
+// each row ended by CR LF) and no document; such a copy is not pasted into a single cell, while
+// text copied inside one cell is.
+#include <gtest/gtest.h>
+
+#include "CellEditorFixture.h"
+#include "core/Similarity.h"
+#include "document/settings/SizeNames.h"
+#include "platform/controls/Services.h"
+
+namespace kx {
+namespace {
+
+class CopiedCellsTest : public test::CellEditorTest {
+ public:
+  void SetUp() override {
+    clip = &InstallRecordingServices().Clipboard.Content;
+    test::CellEditorTest::SetUp();
+    RegisterKxClipboardFormats();
+    editor->Options |= kxoCopyText | kxoCopyRaf | kxoCopyRtf;
+    editor->OnPasteError = [this](TCusPageWeaver*, const AnsiString& message) { errors.push_back(message); };
+  }
+  std::map<Word, std::string>* clip = nullptr;
+  std::vector<std::string> errors;
+};
+
+TEST_F(CopiedCellsTest, ABlockGoesAsItsTextAndIsNotPastedIntoOneCell) {
+  table->SelectCells(1, 0, 1, 1);  // rows 1-2, columns 0-1
+  editor->CopyDef();
+  EXPECT_FALSE(clip->count(CF_RAF) || clip->count(CF_RTF)) << "a block goes as text only";
+  ASSERT_TRUE(clip->count(CF_TEXT));
+  EXPECT_EQ(Clipboard().GetAsAnsiText(), "a\tb\t\r\nd\te\t\r\n");
+  EXPECT_TRUE(SharedSettings().CopiedTable);
+  EXPECT_FALSE(SharedSettings().CopyingCellBlock) << "cleared after the copy";
+
+  ASSERT_TRUE(editor->EnterTableCell(table, 1, 2));
+  const std::string before = Cells();
+  editor->Paste();
+  EXPECT_EQ(errors, std::vector<std::string>{"can not paste a form in a cell"});
+  EXPECT_EQ(Cells(), before);
+
+  // Text copied inside the edited cell goes into another cell.
+  errors.clear();
+  TCusPageWeaver* cellEditor = editor->GetInnermostEditor();
+  cellEditor->SelectAll();
+  cellEditor->CopyDef();
+  EXPECT_EQ(Clipboard().GetAsAnsiText(), "c");
+  EXPECT_FALSE(SharedSettings().CopiedTable);
+  ASSERT_TRUE(editor->EnterTableCell(table, 2, 2));
+  editor->Paste();
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,cf");
+}
+
+// A block selected with the mouse keeps the cell it started in open for editing: the block is
+// still what is copied, also from the cell's editor.
+TEST_F(CopiedCellsTest, ABlockIsCopiedWhileItsFirstCellIsEdited) {
+  ASSERT_TRUE(editor->EnterTableCell(table, 1, 1));
+  table->SelectCells(1, 1, 1, 0);  // row 1, columns 1-2
+  editor->GetInnermostEditor()->CopyDef();
+  EXPECT_EQ(Clipboard().GetAsAnsiText(), "b\tc\t\r\n");
+  clip->clear();
+  editor->CopyDef();
+  EXPECT_EQ(Clipboard().GetAsAnsiText(), "b\tc\t\r\n");
+}
+
+}  // namespace
+}  // namespace kx

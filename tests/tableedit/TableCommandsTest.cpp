@@ -1,0 +1,499 @@
+// The editor's table commands and the font commands over cells, on a document with a 3 x 3
+// table: each command over a block or by number gives (cells, property) and one undo step that
+// undoes to the stored document and redoes; a read-only editor refuses each. Then the creation of
+// tables, their numbers and names, the messages of bad addresses, and the font commands over a
+// block of cells, a table inside a selection and a single edited cell.
+#include <functional>
+#include <type_traits>
+#include <memory>
+#include <vector>
+
+#include "CellEditorFixture.h"
+#include "document/settings/SizeNames.h"
+#include "document/styles/StyleSheet.h"
+#include "editor/dialogs/CellType.h"
+#include "platform/controls/Dialogs.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/graphics/Bitmap.h"
+
+namespace kx {
+namespace {
+
+class TableCommandsTest : public test::CellEditorTest {
+ public:
+  using test::CellEditorTest::Cells;
+  using test::CellEditorTest::editor;
+  using test::CellEditorTest::table;
+  using test::CellEditorTest::V;
+  void SetUp() override {
+    dialogs = &InstallRecordingServices().Dialogs;
+    test::CellEditorTest::SetUp();
+  }
+  void Rebuild() {
+    editor->FreeInplaceEditor();
+    editor->ClearDocument();
+    Build();
+    editor->SetReadOnly(false);
+    dialogs->Calls.clear();
+  }
+  // Selects the block from (Row, Col) over Rows x Cols cells.
+  void SelectBlock(Integer row, Integer col, Integer rows, Integer cols) {
+    table->SelectCells(row, col, cols - 1, rows - 1);
+  }
+  TInFormCell* At(Integer row, Integer col) { return table->GetCell(row, col); }
+  const TFontEx& StyleAt(Integer row, Integer col) {
+    TkxCustomValue* v = At(row, col)->GetEditingValue();
+    return *editor->GetStyle()->kxTextFormats.GetItem(v->GetItemStyle(0));
+  }
+  bool Bold(Integer row, Integer col) { return (StyleAt(row, col).DocuFormat & fsBold) != 0; }
+  // The stored items (styles added by a command stay in the sheet after an undo).
+  std::string Body() {
+    const std::string s = Stream();
+    return s.substr(s.find("before\r\n"));
+  }
+  std::string LastMessage() { return dialogs->Calls.empty() ? "" : dialogs->Calls.back().Text; }
+  TRecordingDialogService* dialogs = nullptr;
+};
+
+struct TTableCase {
+  const char* Name;
+  std::function<void(TableCommandsTest&)> Select;
+  std::function<void(TCusPageWeaver&)> Command;
+  std::function<bool(TableCommandsTest&)> Check;
+};
+
+auto Block(Integer row, Integer col, Integer rows, Integer cols) {
+  return [=](TableCommandsTest& t) { t.SelectBlock(row, col, rows, cols); };
+}
+auto NoSelection() {
+  return [](TableCommandsTest&) {};
+}
+
+TEST_F(TableCommandsTest, EachCommandIsOneUndoStepAndReadOnlyRefusesIt) {
+  const TTableNo t0(0);
+  const std::vector<TTableCase> cases = {
+      {"cell text by number", NoSelection(),
+       [t0](TCusPageWeaver& e) { e.SetCellText(t0, TColNo(1), TRowNo(2), "X\r\nY"); },
+       [](TableCommandsTest& t) { return t.Cells() == "0,1,2|a,b,c|d,XY,f"; }},
+      {"cell colour by number", NoSelection(),
+       [t0](TCusPageWeaver& e) { e.SetCellColor(t0, TColNo(2), TRowNo(1), TColor(0xFF)); },
+       [](TableCommandsTest& t) { return t.At(1, 2)->Color == TColor(0xFF); }},
+      {"vertical alignment by number", NoSelection(),
+       [t0](TCusPageWeaver& e) { e.SetCellVAlign(t0, TColNo(0), TRowNo(1), vaBottom); },
+       [](TableCommandsTest& t) { return t.At(1, 0)->VAlign == vaBottom; }},
+      {"merge by number", NoSelection(),
+       [t0](TCusPageWeaver& e) { e.MergeCells(t0, TColNo(0), TRowNo(1), TColNo(1), TRowNo(1)); },
+       [](TableCommandsTest& t) { return t.At(1, 0)->ColSpan == 2 && !t.At(1, 1); }},
+      {"each row merged on its own", NoSelection(),
+       [t0](TCusPageWeaver& e) {
+         e.MergeCellsInRows(t0, TColNo(1), TRowNo(1), TColNo(2), TRowNo(2));
+       },
+       [](TableCommandsTest& t) {
+         return t.At(1, 1)->ColSpan == 2 && t.At(2, 1)->ColSpan == 2 && t.At(1, 1)->RowSpan == 1;
+       }},
+      {"each column merged on its own", NoSelection(),
+       [t0](TCusPageWeaver& e) {
+         e.MergeCellsInCols(t0, TColNo(0), TRowNo(1), TColNo(1), TRowNo(2));
+       },
+       [](TableCommandsTest& t) {
+         return t.At(1, 0)->RowSpan == 2 && t.At(1, 1)->RowSpan == 2 && t.At(1, 0)->ColSpan == 1;
+       }},
+      {"block colour", Block(1, 0, 2, 2), [](TCusPageWeaver& e) { e.SetSelCellColor(TColor(0xFF00)); },
+       [](TableCommandsTest& t) {
+         return t.At(1, 0)->Color == TColor(0xFF00) && t.At(2, 1)->Color == TColor(0xFF00) &&
+                t.At(1, 2)->Color != TColor(0xFF00);
+       }},
+      {"block alignment", Block(1, 1, 1, 2), [](TCusPageWeaver& e) { e.SetSelCellVAlign(vaCenter); },
+       [](TableCommandsTest& t) { return t.At(1, 1)->VAlign == vaCenter && t.At(1, 2)->VAlign == vaCenter; }},
+      {"block read-only", Block(2, 0, 1, 3), [](TCusPageWeaver& e) { e.SetSelCellsReadOnly(true); },
+       [](TableCommandsTest& t) { return t.At(2, 0)->GetReadOnly() && t.At(2, 2)->GetReadOnly(); }},
+      {"block writable again: only the read-only cell turns white",
+       [](TableCommandsTest& t) {
+         t.At(1, 0)->SetReadOnly(true);
+         t.At(1, 1)->Color = TColor(0xFFFF);
+         t.SelectBlock(1, 0, 1, 2);
+       },
+       [](TCusPageWeaver& e) { e.SetSelCellsReadOnly(false); },
+       [](TableCommandsTest& t) {
+         return !t.At(1, 0)->GetReadOnly() && t.At(1, 0)->Color == clWhite &&
+                t.At(1, 1)->Color == TColor(0xFFFF);
+       }},
+      {"one border hidden", Block(1, 1, 1, 1), [](TCusPageWeaver& e) { e.SetSelCellBorder(0, false); },
+       [](TableCommandsTest& t) {
+         return !t.At(1, 1)->VisibleBorders()->Left && t.At(1, 1)->VisibleBorders()->Top &&
+                GetCellEdgeLineWeight(t.At(1, 1), 0) == 0;
+       }},
+      {"a diagonal rule", Block(1, 1, 1, 1), [](TCusPageWeaver& e) { e.SetSelCellBorder(4, true); },
+       [](TableCommandsTest& t) { return t.At(1, 1)->VisibleBorders()->TopToBottomBias; }},
+      {"all borders hidden", Block(1, 0, 1, 2), [](TCusPageWeaver& e) { e.SetSelCellAllBorders(false); },
+       [](TableCommandsTest& t) {
+         const TBoderVisible* b = t.At(1, 1)->VisibleBorders();
+         return !b->Left && !b->Top && !b->Right && !b->Bottom && t.At(1, 2)->VisibleBorders()->Left;
+       }},
+      {"the outline of a 2 x 2 block",
+       [](TableCommandsTest& t) {
+         t.SelectBlock(1, 0, 2, 2);
+         t.editor->SetSelCellAllBorders(false);
+         t.V()->UndoList->Clear();
+       },
+       [](TCusPageWeaver& e) { e.SetSelOutlineBorder(true); },
+       [](TableCommandsTest& t) {
+         const TBoderVisible* a = t.At(1, 0)->VisibleBorders();
+         const TBoderVisible* d = t.At(2, 1)->VisibleBorders();
+         return a->Left && a->Top && !a->Right && !a->Bottom && d->Right && d->Bottom && !d->Left &&
+                !d->Top;
+       }},
+      {"merge the block", Block(1, 1, 2, 2), [](TCusPageWeaver& e) { e.MergeSelectedCells(); },
+       [](TableCommandsTest& t) { return t.At(1, 1)->RowSpan == 2 && t.At(1, 1)->ColSpan == 2; }},
+      {"a row above", Block(2, 1, 1, 1), [](TCusPageWeaver& e) { e.InsertRows(1, true); },
+       [](TableCommandsTest& t) { return t.table->RowCount() == 4 && t.Cells().find("|d,e,f") != std::string::npos; }},
+      {"two columns left, row 0 numbered again", Block(1, 1, 1, 1),
+       [](TCusPageWeaver& e) { e.InsertCols(2, true); },
+       [](TableCommandsTest& t) { return t.Cells().substr(0, 9) == "0,1,2,3,4"; }},
+      {"columns deleted, row 0 numbered again", Block(1, 0, 1, 2),
+       [](TCusPageWeaver& e) { e.DeleteSelectedCols(); },
+       [](TableCommandsTest& t) { return t.Cells() == "0|c|f"; }},
+      {"a row deleted", Block(1, 0, 1, 1), [](TCusPageWeaver& e) { e.DeleteSelectedRows(); },
+       [](TableCommandsTest& t) { return t.Cells() == "0,1,2|d,e,f"; }},
+      {"every row deleted takes the table", Block(0, 0, 3, 1),
+       [](TCusPageWeaver& e) { e.DeleteSelectedRows(); },
+       [](TableCommandsTest& t) { return t.editor->GetTableCount() == 0; }},
+      {"split into two columns", Block(1, 1, 1, 1), [](TCusPageWeaver& e) { e.SplitSelectedCells(1, 2); },
+       [](TableCommandsTest& t) {
+         return t.table->ColCount() == 4 && t.Cells().substr(0, 7) == "0,1,2,3" && t.At(2, 1)->ColSpan == 2;
+       }},
+  };
+  for (const TTableCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Rebuild();
+    c.Select(*this);
+    const std::string before = Body();
+    c.Command(*editor);
+    Pump();
+    EXPECT_TRUE(c.Check(*this)) << Cells();
+    EXPECT_NE(editor->GetUndoKind(), 0);
+    const std::string after = Body();
+    EXPECT_TRUE(after != before);
+    UndoOnce();
+    EXPECT_TRUE(Body() == before) << "one undo step";
+    RedoOnce();
+    EXPECT_TRUE(Body() == after) << "redone";
+
+    Rebuild();
+    c.Select(*this);
+    editor->SetReadOnly(true);
+    const std::string readOnlyBefore = Body();
+    c.Command(*editor);
+    Pump();
+    EXPECT_TRUE(Body() == readOnlyBefore) << "read-only";
+    EXPECT_EQ(editor->GetUndoKind(), 0);
+  }
+}
+
+TEST_F(TableCommandsTest, InsertTable) {
+  editor->FreeInplaceEditor();
+  V()->SetSelectionBounds(2, 6, 2, 6);
+  editor->InsertTable(TRowCount(3), TColCount(4), TRowHeight(3), TColWidth(50), "t2");
+  ASSERT_EQ(editor->GetTableCount(), 2);
+  auto* t2 = dynamic_cast<TInForm*>(V()->GetItem(3));
+  ASSERT_NE(t2, nullptr);
+  TkxCustomValue* zero = t2->GetCell(0, 3)->GetEditingValue();
+  EXPECT_EQ(zero->GetItemText(0), "3");
+  EXPECT_EQ(t2->GetCell(0, 0)->VAlign, vaCenter);
+  EXPECT_EQ(t2->GetCell(2, 2)->InnerHeight, 1) << "a row lower than 6 pixels is clamped";
+  EXPECT_EQ(t2->GetCell(2, 2)->InnerWidth, 50);
+  ASSERT_NE(t2->InPlaceEditor, nullptr) << "the caret in row 1, column 0";
+  EXPECT_EQ(t2->InPlaceEditor->GetRow(), 1);
+  EXPECT_EQ(t2->InPlaceEditor->GetCol(), 0);
+  EXPECT_EQ(editor->GetCurTableNo(), 1);
+  EXPECT_EQ(editor->GetCurTableRowCount(), 3);
+  EXPECT_EQ(editor->GetCurTableColCount(), 4);
+
+  editor->InsertTable(TRowCount(2), TColCount(2), TRowHeight(20), TColWidth(50), "t3");
+  EXPECT_EQ(LastMessage(), SharedMessages().CannotInsertSheetInCell);
+  editor->FreeInplaceEditor();
+  V()->SetSelectionBounds(0, 1, 0, 1);
+  editor->InsertTable(TRowCount(2), TColCount(2), TRowHeight(20), TColWidth(50), "t1");
+  EXPECT_EQ(LastMessage(), "t1 " + SharedMessages().AlreadyExists);
+  EXPECT_EQ(editor->GetTableCount(), 2);
+}
+
+TEST_F(TableCommandsTest, TablesAreIdentifiedByTheirItems) {
+  editor->FreeInplaceEditor();
+  V()->SetSelectionBounds(2, 6, 2, 6);
+  editor->InsertTable(TRowCount(2), TColCount(2), TRowHeight(20), TColWidth(40), "x");
+  editor->FreeInplaceEditor();
+  editor->SetTableName(TTableNo(1), "t1");  // two tables of one name
+  EXPECT_EQ(editor->FindTableByName("t1"), 0);
+  EXPECT_EQ(editor->FindTableByName("none"), -1) << "no match is -1";
+  auto* second = dynamic_cast<TInForm*>(V()->GetItem(3));
+  ASSERT_NE(second, nullptr);
+  second->SelectCells(1, 1, 0, 0);
+  EXPECT_EQ(editor->GetCurTableNo(), 1) << "the table at the caret, not the first of its name";
+  second->ClearCellSelection();
+  V()->ActiveItem = nullptr;
+  EXPECT_EQ(editor->GetCurTableNo(), -1);
+  editor->NumberImportedTables();
+  EXPECT_EQ(V()->GetItemText(1), "form0");
+  EXPECT_EQ(V()->GetItemText(3), "form1");
+}
+
+TEST_F(TableCommandsTest, AddressesAndTheirMessages) {
+  const TTableNo t0(0);
+  EXPECT_EQ(editor->CheckTableCell(t0, TColNo(1), TRowNo(1)), 0);
+  EXPECT_EQ(editor->CheckTableCell(t0, TColNo(3), TRowNo(1)), 2);
+  EXPECT_EQ(editor->CheckTableCell(TTableNo(5), TColNo(0), TRowNo(0)), 0);
+  editor->MergeCells(t0, TColNo(0), TRowNo(1), TColNo(0), TRowNo(2));
+  EXPECT_EQ(editor->CheckTableCell(t0, TColNo(0), TRowNo(2)), 1);
+  EXPECT_EQ(editor->GetCellLastRow(t0, TColNo(0), TRowNo(1)), 2);
+  EXPECT_EQ(editor->GetCellLastCol(t0, TColNo(0), TRowNo(1)), 0);
+  EXPECT_EQ(editor->GetCellLastRow(t0, TColNo(0), TRowNo(2)), -1) << "a covered position";
+  EXPECT_TRUE(editor->IsCellReadOnly(t0, TColNo(1), TRowNo(0))) << "row 0";
+  EXPECT_FALSE(editor->IsCellReadOnly(t0, TColNo(1), TRowNo(1)));
+  EXPECT_FALSE(editor->IsCellReadOnly(t0, TColNo(4), TRowNo(1)));
+  EXPECT_EQ(LastMessage(), "the cell[4,1] is out of bounds");
+  AnsiString text;
+  editor->GetCellText(t0, TColNo(2), TRowNo(1), text);
+  EXPECT_EQ(text, "c");
+  editor->SetCellText(t0, TColNo(0), TRowNo(2), "x");
+  EXPECT_EQ(LastMessage(), SharedMessages().CellNotExist);
+  editor->SetCellColor(t0, TColNo(0), TRowNo(9), TColor(1));
+  EXPECT_EQ(LastMessage(), SharedMessages().CellOutOfBounds);
+  editor->SetCellColor(TTableNo(3), TColNo(0), TRowNo(0), TColor(1));
+  EXPECT_EQ(LastMessage(), SharedMessages().TableNotExist);
+  EXPECT_EQ(editor->GetTableColWidth(t0, TColNo(7)), -1);
+  EXPECT_EQ(LastMessage(), "List index out of bounds[col:7]");
+  EXPECT_EQ(editor->GetTableRowHeight(t0, TRowNo(9)), 0);
+  EXPECT_EQ(LastMessage(), "List index out of bounds[row:9]");
+  EXPECT_GT(editor->GetTableRowHeight(t0, TRowNo(0)), 0);
+  EXPECT_GT(editor->GetTableColWidth(t0, TColNo(1)), 0);
+  editor->SetCellBackgroundPicture(t0, TColNo(1), TRowNo(1), "/nonexistent/picture.bmp");
+  EXPECT_EQ(LastMessage(), "can not open the picture file: /nonexistent/picture.bmp");
+
+  // A read-only cell keeps its text silently.
+  At(1, 1)->SetReadOnly(true);
+  dialogs->Calls.clear();
+  editor->SetCellText(t0, TColNo(1), TRowNo(1), "new");
+  EXPECT_TRUE(dialogs->Calls.empty());
+  EXPECT_EQ(Cells().substr(0, 12), "0,1,2|ad,b,c");
+
+  // Without a current table or block.
+  editor->FreeInplaceEditor();
+  editor->MergeSelectedCells();
+  EXPECT_EQ(LastMessage(), SharedMessages().SelectTableOrCell);
+  editor->SetSelRowsHeight(30);
+  EXPECT_EQ(LastMessage(), SharedMessages().TableNotExist);
+  EXPECT_EQ(editor->GetSelTopRow(), -1);
+}
+
+TEST_F(TableCommandsTest, BlockBoundsAndSizes) {
+  SelectBlock(1, 1, 2, 2);
+  EXPECT_EQ(editor->SelectedCellCount(), 4);
+  EXPECT_EQ(editor->GetSelTopRow(), 1);
+  EXPECT_EQ(editor->GetSelLeftCol(), 1);
+  EXPECT_EQ(editor->GetSelBottomRow(), 2);
+  EXPECT_EQ(editor->GetSelRightCol(), 2);
+  EXPECT_EQ(editor->GetSelCellVAlign(), 0) << "more than one cell";
+  editor->SetSelRowsHeight(60);
+  EXPECT_NEAR(editor->GetTableRowHeight(TTableNo(0), TRowNo(1)), 60, 2);
+  EXPECT_NEAR(editor->GetTableRowHeight(TTableNo(0), TRowNo(2)), 60, 2);
+  editor->SetTableColWidth(TTableNo(0), TColNo(2), TColWidth(90), false);
+  EXPECT_NEAR(editor->GetTableColWidth(TTableNo(0), TColNo(2)), 90, 4);
+  editor->SetTablesDragResize(false);
+  EXPECT_FALSE(table->HasOption(fpRowSize));
+  editor->SetTablesDragResize(true);
+  EXPECT_TRUE(table->HasOption(fpColSize));
+}
+
+TEST_F(TableCommandsTest, CellTypeOfTheBlock) {
+  SelectBlock(1, 0, 1, 2);
+  dialogs->ModalScripts.push_back([](TForm& form) {
+    auto& d = dynamic_cast<TFCellType&>(form);
+    d.ListCellType->SetItemIndex(kCellCombo);
+    d.ComboItemsText = "one\r\ntwo";
+    return Integer(mrOk);
+  });
+  const std::string before = Body();
+  editor->EditCellType();
+  EXPECT_EQ(At(1, 0)->CellType, ctCombo);
+  EXPECT_EQ(At(1, 1)->CellType, ctCombo);
+  EXPECT_EQ(At(1, 2)->CellType, ctText);
+  EXPECT_EQ(At(1, 1)->Param, "one\r\ntwo");
+  UndoOnce();
+  EXPECT_TRUE(Body() == before);
+  EXPECT_EQ(At(1, 0)->Param, "");
+}
+
+// Font commands over cells ------------------------------------------------------------------------
+
+TEST_F(TableCommandsTest, BoldOverABlockOfCells) {
+  SelectBlock(1, 0, 2, 2);
+  const std::string before = Body();
+  editor->SetFontBold(true);
+  Pump();
+  EXPECT_TRUE(Bold(1, 0) && Bold(1, 1) && Bold(2, 0) && Bold(2, 1));
+  EXPECT_FALSE(Bold(1, 2));
+  EXPECT_FALSE(Bold(0, 0));
+  const std::string after = Body();
+  UndoOnce();
+  EXPECT_TRUE(Body() == before) << "one undo step";
+  RedoOnce();
+  EXPECT_TRUE(Body() == after) << "redone";
+}
+
+TEST_F(TableCommandsTest, BoldOverTextATableAndText) {
+  editor->FreeInplaceEditor();
+  V()->SetSelectionBounds(0, 3, 2, 3);
+  editor->SetFontBold(true);
+  Pump();
+  for (Integer r = 0; r < 3; ++r)
+    for (Integer c = 0; c < 3; ++c) EXPECT_TRUE(Bold(r, c)) << r << "," << c;
+  const TFormat& s = *editor->GetStyle();
+  auto bold = [&](Integer item) {
+    return (s.kxTextFormats.GetItem(V()->GetItemStyle(item))->DocuFormat & fsBold) != 0;
+  };
+  EXPECT_EQ(V()->GetItemText(1), "fore") << "the run before the table to its last character";
+  EXPECT_TRUE(bold(1));
+  EXPECT_EQ(V()->GetItemText(3), "af");
+  EXPECT_TRUE(bold(3));
+  EXPECT_FALSE(bold(4));
+}
+
+TEST_F(TableCommandsTest, ASelectionEndingBeforeATableLeavesItsCells) {
+  editor->FreeInplaceEditor();
+  V()->SetSelectionBounds(0, 1, 1, 0);
+  editor->SetFontBold(true);
+  Pump();
+  EXPECT_FALSE(Bold(1, 1));
+}
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST_F(TableCommandsTest, OneEditedCellChangesTheStyleTypedNext) {
+  table->ActivateCell(1, 1, true, ceoCaretAtEnd);
+  ASSERT_NE(Cell(), nullptr);
+  editor->SetFontBold(true);
+  EXPECT_FALSE(Bold(1, 1)) << "the cell's text stays";
+  EXPECT_TRUE(editor->GetFontBold()) << "the style typed next";
+  Type("Z");
+  TkxCustomValue* doc = Cell()->GetDocValue();
+  ASSERT_EQ(doc->ItemCount(), 2);
+  EXPECT_TRUE(editor->GetStyle()->kxTextFormats.GetItem(doc->GetItemStyle(1))->DocuFormat & fsBold);
+}
+
+// The read-only command locks the cell being edited as the keyboard and the insertions see it:
+// typing and pictures are refused there until the cells are writable again.
+TEST_F(TableCommandsTest, ReadOnlyCellsLockTheCellBeingEdited) {
+  table->ActivateCell(1, 1, true, ceoCaretAtEnd);
+  ASSERT_NE(Cell(), nullptr);
+  editor->SetSelCellsReadOnly(true);
+  EXPECT_TRUE(CellEditorLocked());
+  ASSERT_NE(Cell(), nullptr);
+  Type("q");
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
+  EXPECT_FALSE(editor->InsertPicture("p", std::make_unique<TBitmap>(4, 4), 0));
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
+  editor->SetSelCellsReadOnly(false);
+  EXPECT_FALSE(CellEditorLocked());
+  ASSERT_NE(Cell(), nullptr);
+  Type("q");
+  EXPECT_EQ(Cells(), "0,1,2|a,bq,c|d,e,f");
+}
+
+// The undo state asks the cell being edited first; a cell editor takes the editor's undo limit.
+TEST_F(TableCommandsTest, UndoStateAndLimitOfTheCellBeingEdited) {
+  editor->ClearUndoHistory();
+  table->ActivateCell(1, 1, true, ceoCaretAtEnd);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_FALSE(editor->UndoEnabled());
+  Type("q");
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(V()->UndoList->GetLastStepKind(), 0) << "the step is the cell editor's";
+  EXPECT_TRUE(editor->UndoEnabled());
+  EXPECT_FALSE(editor->RedoEnabled());
+  editor->Undo();
+  EXPECT_FALSE(editor->UndoEnabled());
+  EXPECT_TRUE(editor->RedoEnabled());
+  EXPECT_EQ(Cell()->GetUndoLimit(), -1);
+  editor->FreeInplaceEditor();
+
+  editor->SetUndoLimit(0);
+  table->ActivateCell(1, 1, true, ceoCaretAtEnd);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->GetUndoLimit(), 0);
+  editor->FreeInplaceEditor();
+  editor->SetUndoLimit(-1);
+}
+
+TEST_F(TableCommandsTest, AReadOnlyEditorRefusesFontCommandsOnCells) {
+  SelectBlock(1, 0, 2, 2);
+  editor->SetReadOnly(true);
+  const std::string before = Body();
+  editor->SetFontBold(true);
+  editor->SetParaAlignment(2);
+  EXPECT_TRUE(Body() == before);
+  EXPECT_EQ(editor->GetUndoKind(), 0);
+}
+
+TEST_F(TableCommandsTest, AlignmentOverABlockIsOneStep) {
+  SelectBlock(1, 1, 1, 2);
+  const std::string before = Body();
+  editor->SetParaAlignment(2);
+  auto alignment = [&](Integer row, Integer col) {
+    TkxCustomValue* v = At(row, col)->GetEditingValue();
+    return editor->GetStyle()->kxSegFormats.GetItem(v->GetItemParaNo(0))->Alignment;
+  };
+  EXPECT_EQ(alignment(1, 1), phaCenter);
+  EXPECT_EQ(alignment(1, 2), phaCenter);
+  EXPECT_EQ(alignment(1, 0), phaLeft);
+  UndoOnce();
+  EXPECT_TRUE(Body() == before);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+// Columns, rows and sizes are distinct types: arguments in the wrong order do not compile.
+static_assert(!std::is_convertible_v<TRowNo, TColNo> && !std::is_convertible_v<TColNo, TRowNo>);
+static_assert(!std::is_convertible_v<Integer, TColNo> && !std::is_convertible_v<Integer, TTableNo>);
+static_assert(!std::is_convertible_v<TRowHeight, TColWidth> &&
+              !std::is_convertible_v<TColCount, TRowCount>);
+
+TEST_F(TableCommandsTest, BackgroundOfOneEditedCellColoursItWhole) {
+  table->ActivateCell(1, 1, true, ceoCaretAtEnd);
+  ASSERT_NE(Cell(), nullptr);
+  editor->SetTextBackColor(TColor(0x00FFFF));
+  ASSERT_NE(Cell(), nullptr);
+  Cell()->Close(true);
+  EXPECT_EQ(StyleAt(1, 1).BackColor, TColor(0x00FFFF));
+}
+
+TEST_F(TableCommandsTest, ReplaceAllReachesTableCells) {
+  editor->FreeInplaceEditor();
+  V()->SetSelectionBounds(0, 1, 0, 1);
+  const std::string before = Body();
+  editor->ShowReplaceDialog();
+  TReplaceDialog& d = *editor->GetReplaceDialog();
+  d.FindText = "e";
+  d.ReplaceText = "E";
+  d.Options = frDown;
+  d.DoReplace(true);
+  Pump();
+  editor->FreeInplaceEditor();
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,E,f");
+  EXPECT_EQ(V()->GetItemText(0), "bEforE");
+  EXPECT_EQ(V()->GetItemText(2), "aftEr");
+  EXPECT_EQ(LastMessage(), SharedMessages().Replacements + ":4 ");
+  UndoOnce();
+  editor->FreeInplaceEditor();
+  EXPECT_TRUE(Body() == before) << "one undo step";
+}
+
+}  // namespace
+}  // namespace kx
