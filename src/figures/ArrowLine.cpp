@@ -376,14 +376,7 @@ void TCustomArrowLine::Mirror(const TFloatLine& axis, double axisAngle2) {
 
 bool TCustomArrowLine::Snap(TFloatPoint& snapPt, Byte& kind, TDocView* view, const TPoint& p, Byte flags) {
   if (view && view->IsSelected(this) && view->GetMode() != 7 && view->GetMode() != 8) return false;
-  auto accept = [&](const TFloatPoint& local, Byte k) {
-    TFloatPoint w;
-    LocalToWorld(local.X, local.Y, w);
-    if (!InSnapRange(p, w)) return false;
-    snapPt = w;
-    kind = k;
-    return true;
-  };
+  auto accept = [&](const TFloatPoint& local, Byte k) { return SnapLocalPoint(*this, p, local, k, snapPt, kind); };
   if (flags & 2) {
     for (size_t i = 0; i < Segments.size(); ++i)
       if (accept(SegmentStart(i), 1)) return true;

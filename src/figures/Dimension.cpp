@@ -149,14 +149,7 @@ void TCustomDimension::Mirror(const TFloatLine& axis, double) {
 
 bool TCustomDimension::Snap(TFloatPoint& snapPt, Byte& kind, TDocView* view, const TPoint& p, Byte flags) {
   if (SnapRefused(this, view)) return false;
-  auto accept = [&](const TFloatPoint& local, Byte k) {
-    TFloatPoint w;
-    LocalToWorld(local.X, local.Y, w);
-    if (!InSnapRange(p, w)) return false;
-    snapPt = w;
-    kind = k;
-    return true;
-  };
+  auto accept = [&](const TFloatPoint& local, Byte k) { return SnapLocalPoint(*this, p, local, k, snapPt, kind); };
   if (flags & 2)
     for (const TFloatPoint& q : Points)
       if (accept(q, 1)) return true;

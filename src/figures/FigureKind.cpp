@@ -10,6 +10,7 @@
 #include "figures/Ellipse.h"
 #include "figures/ArrowLine.h"
 #include "figures/ComboFigure.h"
+#include "figures/ConstructionLine.h"
 #include "figures/Dimension.h"
 #include "figures/DoubleLine.h"
 #include "figures/LineSymbols.h"
@@ -115,6 +116,7 @@ void RegisterFigureClasses() {
   RegisterClasses({TArrowLine::StaticClass(), TNormalLine::StaticClass(), TmyTadiao::StaticClass()});
   RegisterClasses({TDoubleLine::StaticClass(), TDxLine::StaticClass(), TDLine::StaticClass(), TTrailLine::StaticClass()});
   RegisterClasses({TDimension::StaticClass(), TComboFigure::StaticClass(), TPolygonMesh::StaticClass()});
+  RegisterClasses({TConstructionLine::StaticClass()});
   PointPropertiesForm = ShowPointProperties;
   TFigureDialogHooks& hooks = FigureDialogHooks();
   hooks.EditMultiFigureProperties = EditMultiFigureProperties;

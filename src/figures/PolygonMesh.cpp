@@ -133,14 +133,8 @@ void TCustomPolygonMesh::Mirror(const TFloatLine& axis, double) {
 
 bool TCustomPolygonMesh::Snap(TFloatPoint& snapPt, Byte& kind, TDocView* view, const TPoint& p, Byte flags) {
   if (SnapRefused(this, view) || !(flags & 2)) return false;
-  for (const TFloatPoint& q : Points) {
-    TFloatPoint w;
-    LocalToWorld(q.X, q.Y, w);
-    if (!InSnapRange(p, w)) continue;
-    snapPt = w;
-    kind = 1;
-    return true;
-  }
+  for (const TFloatPoint& q : Points)
+    if (SnapLocalPoint(*this, p, q, 1, snapPt, kind)) return true;
   return false;
 }
 

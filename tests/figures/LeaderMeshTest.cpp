@@ -225,6 +225,20 @@ TEST_F(Meshes, PaintsRowsAndColumns) {
   EXPECT_THROW(cut.ReadData(reader), EReadError);
   EXPECT_EQ(cut.Rows, 0);
   EXPECT_TRUE(cut.Points.empty());
+
+  TMemoryStream negative;
+  {
+    TWriter w(negative);
+    TPolygonMesh plain(nullptr);
+    plain.TCustomFigure::WriteData(w);
+    w.WriteInteger(-2);
+    w.WriteInteger(3);
+    w.WriteBoolean(false);
+    w.WriteBoolean(false);
+  }
+  TMemoryStream again(negative.Bytes());
+  TReader r2(again);
+  EXPECT_THROW(cut.ReadData(r2), EReadError);
 }
 
 }  // namespace

@@ -151,6 +151,14 @@ TEST_F(LineSymbols, RailwayBlocksAlternateAcrossEdges) {
   EXPECT_EQ(t.At(38, 1), clBlack);
   EXPECT_EQ(t.At(46, 15), clWhite);  // the second edge goes on with the next colour
   EXPECT_EQ(t.At(46, 40), clBlack);
+  auto telecom = Chain<TDxLine>({{0, 0}, {9, 9}});
+  for (TCustomMltLine* f : {static_cast<TCustomMltLine*>(two.get()), static_cast<TCustomMltLine*>(telecom.get())}) {
+    const std::string bytes = RecordBytes(*f);
+    std::unique_ptr<TDocItem> back(f->Clone());
+    auto* copy = dynamic_cast<TCustomMltLine*>(back.get());
+    ReadRecord(*copy, bytes);
+    EXPECT_EQ(RecordBytes(*copy), bytes);
+  }
   two->Gap = 0;  // no blocks to count: nothing painted
   TGreyCanvas none;
   none.Draw(*two);

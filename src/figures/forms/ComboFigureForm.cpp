@@ -36,6 +36,7 @@ void ShowComboFigureProperties(TComboFigure* f, TDocView* view) {
   TCustomFigureSet* top = f->OwnerSet;
   for (size_t guard = 0; top && top->OwnerSet && guard < 4096; ++guard) top = top->OwnerSet;
   if (auto* page = dynamic_cast<TTxFigureSet*>(top)) page->ScaleMode = 0;
+  f->Invalidate();
   WithUpdating(*f, [&] {
     f->Pen.SetColor(form.ShapePen.GetColor());
     f->Pen.SetStyle(psSolid);
