@@ -48,4 +48,15 @@ Byte ReadRawByte(TReader& reader) {
   return b;
 }
 
+void WriteLabelTail(TWriter& writer, double x, double y, double width, double height, const TMyFont& font,
+                    bool autoSize, const AnsiString& text) {
+  writer.WriteFloat(x);
+  writer.WriteFloat(y);
+  writer.WriteFloat(width);
+  writer.WriteFloat(height);
+  WriteFontGroup(writer, font);
+  writer.WriteBoolean(autoSize);
+  writer.WriteString(text);
+}
+
 }  // namespace kx

@@ -34,5 +34,8 @@ void MakeFontHeightPositive(TMyFont& font);
 bool ReadingVersion1();
 // One raw byte of a record.
 Byte ReadRawByte(TReader& reader);
+// The tail of a label record, after the figure's own values: box, font, auto-size flag, text.
+void WriteLabelTail(TWriter& writer, double x, double y, double width, double height, const TMyFont& font,
+                    bool autoSize, const AnsiString& text);
 
 }  // namespace kx

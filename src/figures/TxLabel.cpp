@@ -106,13 +106,7 @@ void TCustomTxLabel::ReadData(TReader& reader) {
 
 void TCustomTxLabel::WriteData(TWriter& writer) {
   TCustomFigure::WriteData(writer);
-  writer.WriteFloat(X);
-  writer.WriteFloat(Y);
-  writer.WriteFloat(Width);
-  writer.WriteFloat(Height);
-  WriteFontGroup(writer, Font);
-  writer.WriteBoolean(AutoSize);
-  writer.WriteString(Text);
+  WriteLabelTail(writer, X, Y, Width, Height, Font, AutoSize, Text);
 }
 
 void TCustomTxLabel::GetBounds(TRect& r) {

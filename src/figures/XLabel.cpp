@@ -42,13 +42,7 @@ void TCustomXLabel::ReadData(TReader& reader) {
 
 void TCustomXLabel::WriteData(TWriter& writer) {
   TCustomFigure::WriteData(writer);
-  writer.WriteFloat(X);
-  writer.WriteFloat(Y);
-  writer.WriteFloat(Width);
-  writer.WriteFloat(Height);
-  WriteFontGroup(writer, Font);
-  writer.WriteBoolean(AutoSize);
-  writer.WriteString(Text);
+  WriteLabelTail(writer, X, Y, Width, Height, Font, AutoSize, Text);
 }
 
 void TCustomXLabel::GetBounds(TRect& r) {
