@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/Startup.h"
+#include "app/print/PdfExport.h"
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/PageWeaver.h"
@@ -41,7 +42,8 @@ const std::string& GreyContractRtf() {
   return rtf;
 }
 
-void ExportToPdf(benchmark::State& state, const std::string& rtf, const std::string& name) {
+void ExportToPdf(benchmark::State& state, const std::string& rtf, const std::string& name,
+                 Integer paintThreads = -1) {
   InitPlatform();
   InitApplication();
   RegisterSystemClasses();
@@ -57,6 +59,10 @@ void ExportToPdf(benchmark::State& state, const std::string& rtf, const std::str
   TMemoryStream s(rtf);
   editor->LoadRTFFromStream(s);
   editor->UpdatePageGeometry(true);
+  EditorPrintHooks().ExportToPdf = [paintThreads](TCusPageWeaver* e, const std::string& file,
+                                                  bool show) {
+    RunExportToPdfWith(e, file, show, paintThreads);
+  };
   for (auto _ : state) editor->ExportToPdf(kDir + "/" + name, false);
   std::ifstream f(kDir + "/" + name, std::ios::binary | std::ios::ate);
   state.counters["bytes"] = double(f.tellg());
@@ -64,6 +70,12 @@ void ExportToPdf(benchmark::State& state, const std::string& rtf, const std::str
 
 void BM_ExportToPdf(benchmark::State& state) { ExportToPdf(state, ContractRtf(), "ours.pdf"); }
 BENCHMARK(BM_ExportToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every page painted on the writer's thread, for comparison.
+void BM_ExportToPdfOneThread(benchmark::State& state) {
+  ExportToPdf(state, ContractRtf(), "one.pdf", 0);
+}
+BENCHMARK(BM_ExportToPdfOneThread)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ExportGreyToPdf(benchmark::State& state) {
   ExportToPdf(state, GreyContractRtf(), "grey.pdf");

@@ -151,7 +151,13 @@ void TFPDF::BtnPrintClick() {
 }
 
 void RunExportToPdf(TCusPageWeaver* editor, const std::string& fileName, bool showAfter) {
+  RunExportToPdfWith(editor, fileName, showAfter, -1);
+}
+
+void RunExportToPdfWith(TCusPageWeaver* editor, const std::string& fileName, bool showAfter,
+                        Integer paintThreads) {
   TFPDF form(editor);
+  form.PaintThreads = paintThreads;
   form.Writer.WantShow = showAfter;
   form.Writer.FileName = fileName;
   form.Prepare();

@@ -44,5 +44,8 @@ class TFPDF : public TPageEngine {
 
 // The editor's PDF export (installed as its print hook).
 void RunExportToPdf(TCusPageWeaver* editor, const std::string& fileName, bool showAfter);
+// The same with PaintThreads as TFPDF's.
+void RunExportToPdfWith(TCusPageWeaver* editor, const std::string& fileName, bool showAfter,
+                        Integer paintThreads);
 
 }  // namespace kx
