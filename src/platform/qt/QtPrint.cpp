@@ -178,9 +178,10 @@ class TQtPrintBackend : public TPrintBackend {
 
 // A page image without a pixel that is not white paper.
 bool IsBlank(const TPixelSurface& image) {
-  for (Integer y = 0; y < image.Height(); ++y) {
+  const Integer w = image.Width(), h = image.Height();
+  for (Integer y = 0; y < h; ++y) {
     const uint32_t* row = image.ScanLine(y);
-    for (Integer x = 0; x < image.Width(); ++x)
+    for (Integer x = 0; x < w; ++x)
       if ((row[x] & 0xFFFFFFu) != 0xFFFFFFu) return false;
   }
   return true;
@@ -188,27 +189,31 @@ bool IsBlank(const TPixelSurface& image) {
 
 // The page's grey levels, one byte a pixel; a null image when a pixel has colour.
 QImage GreyLevels(const TPixelSurface& page) {
-  QImage grey(page.Width(), page.Height(), QImage::Format_Grayscale8);
-  for (Integer y = 0; y < page.Height(); ++y) {
+  const Integer w = page.Width(), h = page.Height();
+  QImage grey(int(w), int(h), QImage::Format_Grayscale8);
+  for (Integer y = 0; y < h; ++y) {
     const uint32_t* row = page.ScanLine(y);
     uchar* out = grey.scanLine(int(y));
-    for (Integer x = 0; x < page.Width(); ++x) {
+    // A pixel is grey when its three channels are equal: red and green shifted onto blue.
+    uint32_t colour = 0;
+    for (Integer x = 0; x < w; ++x) {
       const uint32_t p = row[x];
-      const uint32_t b = p & 0xFF;
-      if (((p >> 8) & 0xFF) != b || ((p >> 16) & 0xFF) != b) return QImage();
-      out[x] = uchar(b);
+      colour |= (p ^ (p >> 8)) & 0xFFFFu;
+      out[x] = uchar(p);
     }
+    if (colour) return QImage();
   }
   return grey;
 }
 
 // A grey page as the writer takes it without converting it itself (32 bits a pixel).
 QImage FromGreyLevels(const QImage& grey) {
-  QImage rgb(grey.width(), grey.height(), QImage::Format_RGB32);
-  for (int y = 0; y < grey.height(); ++y) {
+  const int w = grey.width(), h = grey.height();
+  QImage rgb(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
     const uchar* in = grey.constScanLine(y);
     QRgb* out = reinterpret_cast<QRgb*>(rgb.scanLine(y));
-    for (int x = 0; x < grey.width(); ++x) out[x] = 0xFF000000u | (uint32_t(in[x]) * 0x010101u);
+    for (int x = 0; x < w; ++x) out[x] = 0xFF000000u | (uint32_t(in[x]) * 0x010101u);
   }
   return rgb;
 }
