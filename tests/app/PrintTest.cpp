@@ -70,13 +70,7 @@ class PrintTest : public ::testing::Test {
     printers = std::make_shared<TRecordingPrintBackend>();
     SetPrintBackend(printers);
     Printer().Settings = TPrintSettings();
-    pdf = nullptr;
-    SetPdfBackendFactory([this] {
-      auto b = std::make_unique<TRecordingPdfBackend>();
-      pdf = b.get();
-      pdfKeep.push_back(std::move(b));
-      return std::unique_ptr<TPdfBackend>(new TForward(pdfKeep.back().get()));
-    });
+    InstallRecordingPdf();
     opened.clear();
     SetFileOpener([this](const std::string& path) {
       opened.push_back(path);
@@ -103,6 +97,16 @@ class PrintTest : public ::testing::Test {
     FreeSharedHintWindow();
     SetFixedMetricsFonts(false);
     DoneApplication();
+  }
+  // Every PDF writer records its pages; the last one is Pdf.
+  void InstallRecordingPdf() {
+    pdf = nullptr;
+    SetPdfBackendFactory([this] {
+      auto b = std::make_unique<TRecordingPdfBackend>();
+      pdf = b.get();
+      pdfKeep.push_back(std::move(b));
+      return std::unique_ptr<TPdfBackend>(new TForward(pdfKeep.back().get()));
+    });
   }
   // Hands the recording backend's calls through, so the test keeps the backend after the writer
   // has dropped its own.
@@ -436,9 +440,13 @@ TEST_F(PrintTest, PdfExportPaintsPrintLayoutPagesAtPaperSize) {
   EXPECT_EQ(opened.size(), 1u);
 }
 
-// Pages painted ahead on worker threads are the pages that one thread paints, bit for bit, and
-// a page with a control is painted on the writer's thread.
+// Pages painted ahead on worker threads are the pages that one thread paints, bit for bit, with
+// the toolkit's fonts (their glyph caches shared by the threads), and a page with a control is
+// painted on the writer's thread.
 TEST_F(PrintTest, PdfPagesPaintedOnWorkerThreadsMatchThoseOfOneThread) {
+  InitQtGraphicsBackend();
+  SetFixedMetricsFonts(false);
+  InstallRecordingPdf();
   sheet->kxTextFormats.GetItem(0)->Color = clRed;
   for (Integer i = 0; i < 300; ++i) {
     AddText(Doc(), "clause " + std::to_string(i) + " of the contract");
