@@ -282,6 +282,8 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   Keys({"Tab", "Tab", "space"});
   Pause(800);
   Shot("replaced");
+  // The count's message box may come late on a loaded machine: the key goes to it.
+  ASSERT_TRUE(FocusWindow("信息"));
   Keys({"Return"});
   ASSERT_TRUE(FocusWindow("替换"));
   Keys({"Escape"});
