@@ -32,6 +32,15 @@ void ChangeGeometry(TCustomFigure& figure, F edit) {
   figure.Changed();
 }
 
+// MoveTo of the kinds placed by one local point: the point (AX, AY) takes (X, Y) under the change
+// protocol.
+inline void MoveAnchorTo(TCustomFigure& figure, double& ax, double& ay, double x, double y) {
+  ChangeGeometry(figure, [&] {
+    ax = x;
+    ay = y;
+  });
+}
+
 // True when a figure must not snap: it is selected in View, or View adds or deletes vertices.
 bool SnapRefused(const TCustomFigure* figure, TDocView* view);
 

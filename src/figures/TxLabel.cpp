@@ -137,12 +137,7 @@ void TCustomTxLabel::MoveBy(TDocView* view, double dx, double dy) {
   MoveTo(view, X + WorldLengthToLocal(dx), Y + WorldLengthToLocal(dy));
 }
 
-void TCustomTxLabel::MoveTo(TDocView*, double x, double y) {
-  ChangeGeometry(*this, [&] {
-    X = x;
-    Y = y;
-  });
-}
+void TCustomTxLabel::MoveTo(TDocView*, double x, double y) { MoveAnchorTo(*this, X, Y, x, y); }
 
 bool TCustomTxLabel::HitTest(const TFloatPoint& p, double) { return HitInBounds(*this, p); }
 
