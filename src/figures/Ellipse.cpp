@@ -60,17 +60,9 @@ void MirrorCentred(TCustomFigure& f, double& cx, double& cy, const TFloatLine& a
 
 TCustomEllipse::TCustomEllipse(TMyPersistent* owner) : TPolygonShape(owner) { KindName = Utf8ToAnsi("椭圆"); }
 
-void TCustomEllipse::SetRadiusX(double v) {
-  if (v == RadiusX || !(v > 0)) return;
-  RadiusX = v;
-  Changed();
-}
+void TCustomEllipse::SetRadiusX(double v) { SetPositiveSize(*this, RadiusX, v); }
 
-void TCustomEllipse::SetRadiusY(double v) {
-  if (v == RadiusY || !(v > 0)) return;
-  RadiusY = v;
-  Changed();
-}
+void TCustomEllipse::SetRadiusY(double v) { SetPositiveSize(*this, RadiusY, v); }
 
 void TCustomEllipse::ReadData(TReader& reader) {
   TPolygonShape::ReadData(reader);

@@ -32,6 +32,14 @@ void ChangeGeometry(TCustomFigure& figure, F edit) {
   figure.Changed();
 }
 
+// The size setters of the kinds: Field takes V only when V is above 0 and differs; then the
+// figure is Changed.
+inline void SetPositiveSize(TCustomFigure& figure, double& field, double v) {
+  if (v == field || !(v > 0)) return;
+  field = v;
+  figure.Changed();
+}
+
 // MoveTo of the kinds placed by one local point: the point (AX, AY) takes (X, Y) under the change
 // protocol.
 inline void MoveAnchorTo(TCustomFigure& figure, double& ax, double& ay, double x, double y) {

@@ -65,17 +65,9 @@ void TMyOleContainer::SaveToWriter(TWriter& writer) const {
 
 TCustomOle::TCustomOle(TMyPersistent* owner) : TCustomFigure(owner) { KindName = Utf8ToAnsi("Ole对象"); }
 
-void TCustomOle::SetWidth(double w) {
-  if (w == Width || !(w > 0)) return;
-  Width = w;
-  Changed();
-}
+void TCustomOle::SetWidth(double w) { SetPositiveSize(*this, Width, w); }
 
-void TCustomOle::SetHeight(double h) {
-  if (h == Height || !(h > 0)) return;
-  Height = h;
-  Changed();
-}
+void TCustomOle::SetHeight(double h) { SetPositiveSize(*this, Height, h); }
 
 void TCustomOle::ReadData(TReader& reader) {
   TCustomFigure::ReadData(reader);

@@ -56,17 +56,9 @@ TCustomEdit* TCustomTxLabel::Editor() const {
 
 void TCustomTxLabel::SetEditor(TCustomEdit* editor) { link_->Set(editor); }
 
-void TCustomTxLabel::SetWidth(double w) {
-  if (w == Width || !(w > 0)) return;
-  Width = w;
-  Changed();
-}
+void TCustomTxLabel::SetWidth(double w) { SetPositiveSize(*this, Width, w); }
 
-void TCustomTxLabel::SetHeight(double h) {
-  if (h == Height || !(h > 0)) return;
-  Height = h;
-  Changed();
-}
+void TCustomTxLabel::SetHeight(double h) { SetPositiveSize(*this, Height, h); }
 
 void TCustomTxLabel::SetText(const AnsiString& s) {
   if (s == Text) return;
@@ -81,8 +73,7 @@ void TCustomTxLabel::SetAutoSize(bool on) {
 }
 
 void TCustomTxLabel::SetFont(const TMyFont& font) {
-  Font.Assign(&font);
-  Font.Height = font.Height / GetScale();
+  SetFigureTextFont(this, font);
   Changed();
 }
 

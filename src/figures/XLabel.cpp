@@ -20,8 +20,7 @@ TCustomXLabel::TCustomXLabel(TMyPersistent* owner) : TCustomFigure(owner) {
 }
 
 void TCustomXLabel::SetFont(const TMyFont& font) {
-  Font.Assign(&font);
-  Font.Height = font.Height / GetScale();
+  SetFigureTextFont(this, font);
   Changed();
 }
 
