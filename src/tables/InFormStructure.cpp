@@ -859,6 +859,15 @@ auto InUndoGroup(TInForm& t, F&& step) {
   return step();
 }
 
+// A cell position along the axis after lines Index to End - 1 are deleted: one after them moves
+// back with its line, one in them is lost (-1).
+void MoveOverDeleted(Integer& pos, Integer index, Integer end) {
+  if (pos >= end)
+    pos -= end - index;
+  else if (pos >= index)
+    pos = -1;
+}
+
 // The cell positions a table keeps, forgotten when they no longer name a cell of the grid.
 void ForgetStalePositions(TInForm& t) {
   auto valid = [&](Integer r, Integer c) {
@@ -936,14 +945,8 @@ void TInForm::DeleteRowsAt(Integer index, Integer count, bool resizeSpanning) {
   if (Flags & ifCellSelection) ClearCellSelection();
   // A cell position after the deleted rows moves up with its row.
   const Integer end = std::min(index + count, rows);
-  auto move = [&](Integer& row) {
-    if (row >= end)
-      row -= end - index;
-    else if (row >= index)
-      row = -1;
-  };
-  move(EditedRow);
-  move(FocusRow);
+  MoveOverDeleted(EditedRow, index, end);
+  MoveOverDeleted(FocusRow, index, end);
   InUndoGroup(*this, [&] { Rows->DeleteRows(index, count, resizeSpanning); });
   ForgetStalePositions(*this);
 }
@@ -954,14 +957,8 @@ void TInForm::DeleteColsAt(Integer index, Integer count, bool resizeSpanning) {
   if (index < 0 || index >= cols || count <= 0 || (index == 0 && count > cols)) RaiseBadIndex();
   if (Flags & ifCellSelection) ClearCellSelection();
   const Integer end = std::min(index + count, cols);
-  auto move = [&](Integer& col) {
-    if (col >= end)
-      col -= end - index;
-    else if (col >= index)
-      col = -1;
-  };
-  move(EditedCol);
-  move(FocusCol);
+  MoveOverDeleted(EditedCol, index, end);
+  MoveOverDeleted(FocusCol, index, end);
   InUndoGroup(*this, [&] { Rows->DeleteCols(index, count, resizeSpanning); });
   ForgetStalePositions(*this);
 }
