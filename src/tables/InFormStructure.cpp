@@ -868,6 +868,23 @@ void MoveOverDeleted(Integer& pos, Integer index, Integer end) {
     pos = -1;
 }
 
+// The selected range of cells, the edited cell counting as one; without one the document beeps
+// and the answer is false.
+bool SelectedRangeOrBeep(TInForm& t, Integer& top, Integer& rowCount, Integer& colCount, Integer& left) {
+  if (t.GetSelectedRange(true, top, rowCount, colCount, left)) return true;
+  if (t.GetDocument()) t.GetDocument()->Beep();
+  return false;
+}
+
+// Row 0 (the ruler row) taken out of a selected range from Top: false when no row is left.
+bool WithoutRulerRow(Integer& top, Integer& rowCount) {
+  if (top == 0) {
+    top = 1;
+    --rowCount;
+  }
+  return rowCount > 0;
+}
+
 // The cell positions a table keeps, forgotten when they no longer name a cell of the grid.
 void ForgetStalePositions(TInForm& t) {
   auto valid = [&](Integer r, Integer c) {
@@ -889,12 +906,7 @@ bool TInForm::MergeCellRange(Integer row, Integer col, Integer rowCount, Integer
 bool TInForm::MergeSelection(bool wholeLineTestOff) {
   if (!(Flags & ifCellSelection)) return false;
   Integer top, rowCount, colCount, left;
-  if (!GetSelectedRange(false, top, rowCount, colCount, left)) return false;
-  if (top == 0) {
-    top = 1;
-    --rowCount;
-  }
-  if (rowCount <= 0) return false;
+  if (!GetSelectedRange(false, top, rowCount, colCount, left) || !WithoutRulerRow(top, rowCount)) return false;
   return MergeCellRange(top, left, rowCount, colCount, wholeLineTestOff);
 }
 
@@ -904,12 +916,7 @@ Integer TInForm::SplitCellIntoCols(Integer row, Integer col, Integer count) {
 
 void TInForm::SplitSelectionIntoCols(Integer count) {
   Integer top, rowCount, colCount, left;
-  if (!GetSelectedRange(true, top, rowCount, colCount, left)) return;
-  if (top == 0) {
-    top = 1;
-    --rowCount;
-  }
-  if (rowCount <= 0) return;
+  if (!GetSelectedRange(true, top, rowCount, colCount, left) || !WithoutRulerRow(top, rowCount)) return;
   const Integer added = InUndoGroup(
       *this, [&] { return Rows->SplitRangeCols(top, left, count, rowCount, colCount); });
   SelectCells(top, left, colCount + added - 1, rowCount - 1);
@@ -917,12 +924,7 @@ void TInForm::SplitSelectionIntoCols(Integer count) {
 
 void TInForm::SplitSelectionIntoRows(Integer count) {
   Integer top, rowCount, colCount, left;
-  if (!GetSelectedRange(true, top, rowCount, colCount, left)) return;
-  if (top == 0) {
-    top = 1;
-    --rowCount;
-  }
-  if (rowCount <= 0) return;
+  if (!GetSelectedRange(true, top, rowCount, colCount, left) || !WithoutRulerRow(top, rowCount)) return;
   const Integer added = InUndoGroup(
       *this, [&] { return Rows->SplitRangeRows(top, left, count, rowCount, colCount); });
   SelectCells(top, left, colCount - 1, rowCount + added - 1);
@@ -965,23 +967,13 @@ void TInForm::DeleteColsAt(Integer index, Integer count, bool resizeSpanning) {
 
 void TInForm::DeleteRowsOfSelection() {
   Integer top, rowCount, colCount, left;
-  if (!GetSelectedRange(true, top, rowCount, colCount, left)) {
-    if (GetDocument()) GetDocument()->Beep();
-    return;
-  }
-  if (top == 0) {
-    top = 1;
-    --rowCount;
-  }
-  if (rowCount > 0) DeleteRowsAt(top, rowCount, true);
+  if (!SelectedRangeOrBeep(*this, top, rowCount, colCount, left)) return;
+  if (WithoutRulerRow(top, rowCount)) DeleteRowsAt(top, rowCount, true);
 }
 
 void TInForm::DeleteColsOfSelection() {
   Integer top, rowCount, colCount, left;
-  if (!GetSelectedRange(true, top, rowCount, colCount, left)) {
-    if (GetDocument()) GetDocument()->Beep();
-    return;
-  }
+  if (!SelectedRangeOrBeep(*this, top, rowCount, colCount, left)) return;
   DeleteColsAt(left, colCount, true);
 }
 
@@ -1003,37 +995,25 @@ void TInForm::DeleteCoveredRows() {
 
 void TInForm::InsertColsBeforeSelection(Integer count) {
   Integer top, rowCount, colCount, left;
-  if (!GetSelectedRange(true, top, rowCount, colCount, left)) {
-    if (GetDocument()) GetDocument()->Beep();
-    return;
-  }
+  if (!SelectedRangeOrBeep(*this, top, rowCount, colCount, left)) return;
   InsertColsAt(left, count, true, left);
 }
 
 void TInForm::InsertColsAfterSelection(Integer count) {
   Integer top, rowCount, colCount, left;
-  if (!GetSelectedRange(true, top, rowCount, colCount, left)) {
-    if (GetDocument()) GetDocument()->Beep();
-    return;
-  }
+  if (!SelectedRangeOrBeep(*this, top, rowCount, colCount, left)) return;
   InsertColsAt(left + colCount, count, true, left + colCount - 1);
 }
 
 void TInForm::InsertRowsBeforeSelection(Integer count) {
   Integer top, rowCount, colCount, left;
-  if (!GetSelectedRange(true, top, rowCount, colCount, left)) {
-    if (GetDocument()) GetDocument()->Beep();
-    return;
-  }
+  if (!SelectedRangeOrBeep(*this, top, rowCount, colCount, left)) return;
   InsertRowsAt(top, count, true, top);
 }
 
 void TInForm::InsertRowsAfterSelection(Integer count) {
   Integer top, rowCount, colCount, left;
-  if (!GetSelectedRange(true, top, rowCount, colCount, left)) {
-    if (GetDocument()) GetDocument()->Beep();
-    return;
-  }
+  if (!SelectedRangeOrBeep(*this, top, rowCount, colCount, left)) return;
   InsertRowsAt(top + rowCount, count, true, top + rowCount - 1);
 }
 
