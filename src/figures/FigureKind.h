@@ -49,6 +49,11 @@ inline void MoveAnchorTo(TCustomFigure& figure, double& ax, double& ay, double x
   });
 }
 
+// Mirror of the unturned boxes (label, OLE): the corner (X, Y) moves so that the centre of the
+// box W by H (times the figure's scale) is reflected in Axis; the size stays.
+void MirrorBoxAboutCentre(const TCustomFigure& figure, double& x, double& y, double w, double h,
+                          const TFloatLine& axis);
+
 // True when a figure must not snap: it is selected in View, or View adds or deletes vertices.
 bool SnapRefused(const TCustomFigure* figure, TDocView* view);
 

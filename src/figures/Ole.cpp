@@ -167,12 +167,7 @@ void TCustomOle::ApplyPlacement(TCustomFigureSet* set) {
   Angle = Angle + set->Angle;
 }
 
-void TCustomOle::Mirror(const TFloatLine& axis, double) {
-  const double s = GetScale();
-  const TFloatPoint c = MirrorPoint({X + s * Width / 2, Y + s * Height / 2}, axis);
-  X = c.X - s * Width / 2;
-  Y = c.Y - s * Height / 2;
-}
+void TCustomOle::Mirror(const TFloatLine& axis, double) { MirrorBoxAboutCentre(*this, X, Y, Width, Height, axis); }
 
 bool TCustomOle::Snap(TFloatPoint& snapPt, Byte& kind, TDocView* view, const TPoint& p, Byte flags) {
   if (SnapRefused(this, view) || !FrameShown()) return false;

@@ -138,10 +138,7 @@ void TCustomTxLabel::ApplyPlacement(TCustomFigureSet* set) {
 }
 
 void TCustomTxLabel::Mirror(const TFloatLine& axis, double) {
-  const double s = GetScale();
-  const TFloatPoint m = MirrorPoint({X + s * Width / 2, Y + s * Height / 2}, axis);
-  X = m.X - s * Width / 2;
-  Y = m.Y - s * Height / 2;
+  MirrorBoxAboutCentre(*this, X, Y, Width, Height, axis);
 }
 
 bool TCustomTxLabel::Snap(TFloatPoint& snapPt, Byte& kind, TDocView* view, const TPoint& p, Byte flags) {
