@@ -191,7 +191,9 @@ TEST_F(StreamInsertTest, MergedStylesRenumberTheItemsOfTableCellsToo) {
   TInForm* pasted = nullptr;
   for (Integer i = 0; i < V()->ItemCount(); ++i) {
     if (auto* t = dynamic_cast<TInForm*>(V()->GetItem(i))) pasted = t;
-    if (V()->GetItemText(i) == "b") EXPECT_EQ(V()->GetItem(i)->StyleNo, boldAt);
+    if (V()->GetItemText(i) == "b") {
+      EXPECT_EQ(V()->GetItem(i)->StyleNo, boldAt);
+    }
   }
   ASSERT_NE(pasted, nullptr);
   TInFormCell* read = pasted->GetCell(0, 0);
