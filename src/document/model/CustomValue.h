@@ -130,6 +130,9 @@ class TkxCustomValue {
   virtual TFormat* GetStyle();
   virtual TkxCustomValue* GetParentValue() { return nullptr; }
   virtual TkxCustomValue* GetRootValue() { return this; }
+  // The scale record of a print layout made with Scale: the scale and the printed page's
+  // margins in device pixels (none outside a print copy).
+  virtual TPrintScale GetPrintScale(const TDeviceScale& scale) { return TPrintScale{scale, 0, 0}; }
   virtual TkxCustomValue* GetHostParentValue() { return nullptr; }
   virtual TkxCustomValue* GetTopValue() { return this; }
   virtual void* GetPalette();
