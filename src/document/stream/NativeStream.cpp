@@ -316,9 +316,15 @@ class TNativeStreamReader {
   TNativeStreamReader(TkxCustomValue& v, std::string data, Integer index, TStreamInsert& p)
       : v_(v), data_(std::move(data)), end_(data_.size()), index_(index), p_(p),
         sheet_(v.GetStyle()), nopt_(v.GetNativeOptions()),
-        stringTags_((v.GetOptions() & kxoStringTags) != 0) {}
+        stringTags_((v.GetOptions() & kxoStringTags) != 0), holders_(v.GetLoadTargets()) {}
   ~TNativeStreamReader() {
     if (pending_) delete pending_;
+    // A map this read made in holders it borrowed from its root is not the root's to keep.
+    if (holders_) {
+      if (made_[0] && holders_->TextMap.get() == textMap_) holders_->TextMap.reset();
+      if (made_[1] && holders_->ParaMap.get() == paraMap_) holders_->ParaMap.reset();
+      if (made_[2] && holders_->ListMap.get() == listMap_) holders_->ListMap.reset();
+    }
   }
 
   bool Run();
@@ -382,8 +388,12 @@ class TNativeStreamReader {
   Integer nopt_;
   bool stringTags_;
   Integer major_ = 0, minor_ = 0;
+  // The maps in use: the value's load holders when it has some (they may come from a read that
+  // holds this one), else the reader's own.
+  TLoadTargets* holders_ = nullptr;
+  TLoadTargets own_;
   TkxIntList *textMap_ = nullptr, *paraMap_ = nullptr, *listMap_ = nullptr;
-  TkxIntList ownText_, ownPara_, ownList_;
+  bool made_[3] = {false, false, false};
   TkxExamFlag* pending_ = nullptr;
   TkxExamFlag* prevCheckpoint_ = nullptr;
   bool firstInserted_ = false;
@@ -706,22 +716,24 @@ bool TNativeStreamReader::ReadSection(Header& h) {
       Integer mode = h.SectionKind == kxscTextStyles ? v_.GetStyleModeB() : v_.GetStyleModeA();
       if (mode == 0 || !sheet_) return true;
       if (data.empty() || Byte(data[0]) != 14) return false;
-      TkxIntList** map = h.SectionKind == kxscTextStyles  ? &textMap_
-                         : h.SectionKind == kxscParaStyles ? &paraMap_
-                                                           : &listMap_;
-      TkxIntList* own = h.SectionKind == kxscTextStyles  ? &ownText_
-                        : h.SectionKind == kxscParaStyles ? &ownPara_
-                                                          : &ownList_;
+      const size_t k = h.SectionKind == kxscTextStyles ? 0 : h.SectionKind == kxscParaStyles ? 1 : 2;
+      TkxIntList** map = k == 0 ? &textMap_ : k == 1 ? &paraMap_ : &listMap_;
       if (!p_.WholeDocument && *map) return true;
       TStyleSectionHooks& hooks = StyleSectionHooks();
       if (!hooks.ReadCollection) return true;
       Word warnings = 0;
-      own->Clear();
-      bool ok = hooks.ReadCollection(sheet_, h.SectionKind, data, p_.WholeDocument, mode, *own,
+      auto fresh = std::make_unique<TkxIntList>();
+      bool ok = hooks.ReadCollection(sheet_, h.SectionKind, data, p_.WholeDocument, mode, *fresh,
                                      textMap_, warnings);
       if (warnings) AddWarning(warnings);
       if (!ok) return false;
-      if (!p_.WholeDocument && own->GetCount() > 0) *map = own;
+      if (!p_.WholeDocument && fresh->GetCount() > 0) {
+        TLoadTargets& keep = holders_ ? *holders_ : own_;
+        std::unique_ptr<TkxIntList>& slot = k == 0 ? keep.TextMap : k == 1 ? keep.ParaMap : keep.ListMap;
+        slot = std::move(fresh);
+        *map = slot.get();
+        made_[k] = true;
+      }
       return true;
     }
     case kxscLayout: {
@@ -846,7 +858,11 @@ bool TNativeStreamReader::ReadRecord(Header& h) {
 }
 
 bool TNativeStreamReader::Run() {
-  v_.GetLoadTargets(textMap_, paraMap_, listMap_);
+  if (holders_) {
+    textMap_ = holders_->TextMap.get();
+    paraMap_ = holders_->ParaMap.get();
+    listMap_ = holders_->ListMap.get();
+  }
   // In load mode at the end, a checkpoint still pending in the document is taken over.
   if (index_ >= v_.ItemCount()) {
     prevCheckpoint_ = v_.LastCheckpoint;
@@ -897,6 +913,10 @@ bool InsertFromStream(TkxCustomValue& value, TStream& stream, Integer& index,
     stream.ReadBuffer(data.data(), Integer(left));
   }
   Integer start = index;
+  // The read that finds the holders empty is the one that frees them when it ends; a read inside
+  // it (a table cell's data) uses them as they are.
+  TLoadTargets* holders = value.GetLoadTargets();
+  const bool outermost = !holders || holders->Empty();
   TNativeStreamReader reader(value, std::move(data), index, params);
   bool ok = reader.Run();
   index = reader.Index();
@@ -913,7 +933,7 @@ bool InsertFromStream(TkxCustomValue& value, TStream& stream, Integer& index,
     ++index;
   }
   if (!params.InsertMode) value.SpreadParaNo(start);
-  value.FreeLoadTargets();
+  if (outermost) value.FreeLoadTargets();
   reader.FinishPending(ok);
   return ok;
 }

@@ -18,7 +18,7 @@ void FilterNumberKey(char& key, const char* extra);
 Integer MmToPixels(double mm);
 Integer PixelsToMm(Integer pixels);
 
-// The caption a dialog shows for a translation text (code page 936 bytes): the text while a
+// The caption a dialog shows for a translation text (UTF-8): the text while a
 // translation file is loaded, else the built-in caption.
 std::string TranslatedCaption(const std::string& text, const std::string& builtIn);
 // The same for a list ("a;b;c"): one entry per line.
