@@ -135,6 +135,14 @@ struct TKxDDropMousePos {
 // The data of a drag of the selection and the effects it allows (DROPEFFECT_ bits).
 class TDataObject;
 
+// Where a text search selected its match: the document, the item, the first character's offset
+// and the length in characters; Backwards when the caret stands at the match's start.
+struct TSearchMatch {
+  TkxCusRichValue* Document = nullptr;
+  Integer Item = -1, Offset = 0, Length = 0;
+  bool Backwards = false;
+};
+
 class TkxCusRichValue : public TkxCustomValue {
  public:
   TkxCusRichValue();
@@ -227,6 +235,9 @@ class TkxCusRichValue : public TkxCustomValue {
   void FormatItem(const AnsiString* text, TFormatState& state, TCanvas& canvas, Integer itemNo,
                   Integer charCount, Integer startOffset);
   void FormatJustifiedItem(Integer itemNo, TCanvas& canvas, TFormatState& state);
+  // Items First to Last through the pass: an item without text as it is, a text item of a
+  // justified paragraph by FormatJustifiedItem, another with its style's transformed text.
+  void FormatItemRange(Integer first, Integer last, TCanvas& canvas, TFormatState& state);
   void StartNewLine(Integer itemNo, bool isWrap, TFormatState& state);
   void RaiseBaseline(Integer newAscent, TFormatState& state);
   void FinishPendingTab(TFormatState& state);
@@ -514,7 +525,10 @@ class TkxCusRichValue : public TkxCustomValue {
   void ReformatLines(Integer firstLine, Integer lastLine, Byte itemFlag, Integer itemDelta);
 
   // --- Text search (Search.cpp).
-  bool SearchText(bool down, bool matchCase, const AnsiString& text, bool wholeWord);
+  // True when a match was found and selected; Match, when given, receives where it was selected
+  // (in this document or in a nested one).
+  bool SearchText(bool down, bool matchCase, const AnsiString& text, bool wholeWord,
+                  TSearchMatch* match = nullptr);
   virtual void GetSearchStart(bool down, Integer& item, Integer& offset);
   // 1-based character position of the first (last) match of Needle in Text, or 0. Both raw
   // texts of the same form (ANSI bytes, or UTF-16 with kxioUnicode in ItemOptions).
@@ -542,12 +556,14 @@ class TkxCusRichValue : public TkxCustomValue {
   void FormatEmptyText(Integer itemNo, TFormatState& state, Integer startOffset, bool leading);
   void InsertLine(TCanvasLine* line, TFormatState& state, bool firstOfItem);
   void ReorderRightToLeft(Integer first, Integer last, Integer paraMode, Integer shift);
-  void PaintParaMark(TCanvas& canvas, Integer j, Integer scrollX, Integer scrollY,
-                     Integer& currentStyle);
   // The draw line that shows an item position (the item's first line when none matches).
   Integer ItemPosToLine(Integer itemNo, Integer offset);
 
  protected:
+  // The paragraph mark after draw line J, when the document shows special characters (a print
+  // copy paints its pages with it too).
+  void PaintParaMark(TCanvas& canvas, Integer j, Integer scrollX, Integer scrollY,
+                     Integer& currentStyle);
   // Draws characters From .. To of draw line J (selected or not) at the line's place less the
   // scroll offsets.
   void PaintTextLine(TCanvas& canvas, Integer j, TCanvasLine* line, bool selected, Integer from,
