@@ -235,6 +235,9 @@ class TkxCusRichValue : public TkxCustomValue {
   void FormatItem(const AnsiString* text, TFormatState& state, TCanvas& canvas, Integer itemNo,
                   Integer charCount, Integer startOffset);
   void FormatJustifiedItem(Integer itemNo, TCanvas& canvas, TFormatState& state);
+  // Items First to Last through the pass: an item without text as it is, a text item of a
+  // justified paragraph by FormatJustifiedItem, another with its style's transformed text.
+  void FormatItemRange(Integer first, Integer last, TCanvas& canvas, TFormatState& state);
   void StartNewLine(Integer itemNo, bool isWrap, TFormatState& state);
   void RaiseBaseline(Integer newAscent, TFormatState& state);
   void FinishPendingTab(TFormatState& state);
