@@ -143,6 +143,23 @@ TEST_F(TableEditTest, ATableHoldingTheMouseInAScrolledDocumentKeepsItsClientPlac
   EXPECT_FALSE(V()->IsXorDrawAssigned(table));
 }
 
+TEST_F(TableEditTest, ARightClickOnATableInsideTheDocumentSelectionKeepsTheSelection) {
+  editor->SelectAll();
+  ASSERT_TRUE(table->IsInDocumentSelection());
+  const TPoint p = CellCentre(1, 1);
+  editor->DeliverMessage(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(Word(p.X), Word(p.Y)));
+  editor->DeliverMessage(WM_RBUTTONUP, 0, MakeLParam(Word(p.X), Word(p.Y)));
+  Pump();
+  EXPECT_EQ(Cell(), nullptr);
+  EXPECT_TRUE(table->IsInDocumentSelection());
+  // Outside the selection the right click opens the cell.
+  V()->SetSelectionItemRange(0, 1, 0, 1);
+  EXPECT_FALSE(table->IsInDocumentSelection());
+  editor->DeliverMessage(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(Word(p.X), Word(p.Y)));
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->Row, 1);
+}
+
 TEST_F(TableEditTest, SizeHintAndBorderZones) {
   table->SizingBase = 10;
   table->SizingOffset = 0;
