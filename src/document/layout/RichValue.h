@@ -235,6 +235,9 @@ class TkxCusRichValue : public TkxCustomValue {
   void FormatItem(const AnsiString* text, TFormatState& state, TCanvas& canvas, Integer itemNo,
                   Integer charCount, Integer startOffset);
   void FormatJustifiedItem(Integer itemNo, TCanvas& canvas, TFormatState& state);
+  // Items First to Last through the pass: an item without text as it is, a text item of a
+  // justified paragraph by FormatJustifiedItem, another with its style's transformed text.
+  void FormatItemRange(Integer first, Integer last, TCanvas& canvas, TFormatState& state);
   void StartNewLine(Integer itemNo, bool isWrap, TFormatState& state);
   void RaiseBaseline(Integer newAscent, TFormatState& state);
   void FinishPendingTab(TFormatState& state);
@@ -325,8 +328,9 @@ class TkxCusRichValue : public TkxCustomValue {
   bool IsWrappedLine(Integer i);
   bool LineEndsInsideItem(Integer i);
   Integer GetLineItemStyle(Integer i);
-  // True while a table item captures the mouse (it sizes a column, for example).
-  virtual bool TableHoldsMouse() { return false; }
+  // True while a table item captures the mouse (it sizes a column, for example): the mouse's
+  // moves and its release then go to that table wherever the pointer is.
+  virtual bool TableHoldsMouse() { return MouseTable != nullptr; }
   // The index of the item that holds this document in its parent document (-1 for a root).
   virtual Integer GetHostItemNo() { return -1; }
 

@@ -364,6 +364,9 @@ class TNativeStreamReader {
   bool ReadRecord(Header& h);
   bool ReadSection(Header& h);
   bool ReadBackground(Header& h);
+  // The body of a section or background record (in a binary one line 1 is the block): First and
+  // Second receive lines 0 and 1; false at a body that ends early or is broken.
+  bool ReadBodyLines(const Header& h, AnsiString& first, AnsiString& second);
   bool ReadItemRecord(Header& h);
   bool ReadTextRecord(Header& h);
   // Inserts one read item (the reader owns it until then). False stops the reading.
@@ -702,18 +705,10 @@ bool TNativeStreamReader::ReadSection(Header& h) {
     }
     return true;
   }
-  AnsiString data;
-  for (Integer k = 0; k < h.LineCount; ++k) {
-    if (AtEnd()) return false;
-    AnsiString line;
-    if (block && k == 1) {
-      if (!ReadBlock(line)) return false;
-    } else if (!ReadLine(line, block && k == 0)) {
-      return false;
-    }
-    if (k == 1) data = block ? line : AnsiString(HexToStr(line));
-  }
+  AnsiString first, data;
+  if (!ReadBodyLines(h, first, data)) return false;
   if (h.LineCount < 2) return true;
+  if (!block) data = AnsiString(HexToStr(data));
   switch (h.SectionKind) {
     case kxscTextStyles:
     case kxscParaStyles:
@@ -799,9 +794,8 @@ bool TNativeStreamReader::ReadSection(Header& h) {
   }
 }
 
-bool TNativeStreamReader::ReadBackground(Header& h) {
-  bool block = h.BodyMode == 2;
-  AnsiString className, data;
+bool TNativeStreamReader::ReadBodyLines(const Header& h, AnsiString& first, AnsiString& second) {
+  const bool block = h.BodyMode == 2;
   for (Integer k = 0; k < h.LineCount; ++k) {
     if (AtEnd()) return false;
     AnsiString line;
@@ -810,9 +804,16 @@ bool TNativeStreamReader::ReadBackground(Header& h) {
     } else if (!ReadLine(line, block && k == 0)) {
       return false;
     }
-    if (k == 0) className = line;
-    if (k == 1) data = line;
+    if (k == 0) first = line;
+    if (k == 1) second = line;
   }
+  return true;
+}
+
+bool TNativeStreamReader::ReadBackground(Header& h) {
+  bool block = h.BodyMode == 2;
+  AnsiString className, data;
+  if (!ReadBodyLines(h, className, data)) return false;
   if (h.LineCount < 2 || !(nopt_ & kxnoReadBackground)) return true;
   std::unique_ptr<TGraphic> g = CreateGraphicByName(className);
   if (!g) return false;
