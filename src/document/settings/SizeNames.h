@@ -56,7 +56,8 @@ struct TSharedMessages {
 TSharedMessages& SharedMessages();
 
 // Captions of the small dialogs of the editor, the tables and the application shell, read from
-// the translation file (empty until one is read). Dialogs put them in place of their built-in
+// the translation file (UTF-8, as the file's code page 936 was read; empty until one is read).
+// Dialogs put them in place of their built-in
 // captions only while SharedSettings().TranslationsLoaded is set.
 struct TDialogTexts {
   std::string BtnOK, BtnCancel, BtnAdd, BtnDelete, BtnInsert, BtnClose;

@@ -18,11 +18,11 @@ Integer MmToPixels(double mm) { return Integer(Round(mm * 96 / 25.4)); }
 Integer PixelsToMm(Integer pixels) { return Integer(Round(pixels / 96.0 * 25.4)); }
 
 std::string TranslatedCaption(const std::string& text, const std::string& builtIn) {
-  return SharedSettings().TranslationsLoaded ? AnsiToUtf8(text) : builtIn;
+  return SharedSettings().TranslationsLoaded ? text : builtIn;
 }
 
 void AssignTranslatedItems(const std::string& text, TStrings& items) {
-  AssignTranslatedList(AnsiToUtf8(text), items);
+  AssignTranslatedList(text, items);
 }
 
 }  // namespace kx

@@ -21,11 +21,11 @@ TFHttp::TFHttp(TComponent* owner) : TDialogForm(owner, "FHttp", 380, 120) {
 void TFHttp::FormShow(TObject*) {
   if (!SharedSettings().TranslationsLoaded) return;
   const TDialogTexts& t = DialogTexts();
-  SetCaption(AnsiToUtf8(t.FHttp));
-  LabelShow->SetCaption(AnsiToUtf8(t.LabelShow));
-  LabelHttp->SetCaption(AnsiToUtf8(t.LabelHttp));
-  Button1->SetCaption(AnsiToUtf8(t.BtnOK));
-  Button2->SetCaption(AnsiToUtf8(t.BtnCancel));
+  SetCaption(t.FHttp);
+  LabelShow->SetCaption(t.LabelShow);
+  LabelHttp->SetCaption(t.LabelHttp);
+  Button1->SetCaption(t.BtnOK);
+  Button2->SetCaption(t.BtnCancel);
 }
 
 bool ExecuteHyperlinkDialog(WideString& linkText, AnsiString& target) {

@@ -216,10 +216,10 @@ TEST_F(CellTypeTest, TreeItemsEditorLoadsAndWritesTheTabOutline) {
 }
 
 TEST_F(CellTypeTest, DialogsTakeTheTranslatedTextsOnlyWithATranslationFile) {
-  DialogTexts().FCellType = Utf8ToAnsi("单元格类型");
-  DialogTexts().ListCellTypeItems = Utf8ToAnsi("文本;复选框;下拉列表;日期;时间;树形列表");
-  DialogTexts().FHttp = Utf8ToAnsi("设置超链接");
-  DialogTexts().BtnOK = Utf8ToAnsi("确定");
+  DialogTexts().FCellType = "单元格类型";
+  DialogTexts().ListCellTypeItems = "文本;复选框;下拉列表;日期;时间;树形列表";
+  DialogTexts().FHttp = "设置超链接";
+  DialogTexts().BtnOK = "确定";
   {
     TFCellType d(nullptr);
     d.Show();

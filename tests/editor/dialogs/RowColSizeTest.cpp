@@ -89,7 +89,7 @@ TEST_F(RowColSizeTest, ABlockOfRowsAndSteppingWithATransientMark) {
   table.top = 3;
   table.bottom = 5;
   SharedSettings().TranslationsLoaded = true;
-  DialogTexts().Size[3] = Utf8ToAnsi("当前行：");
+  DialogTexts().Size[3] = "当前行：";
   auto d = Open(table, true);
   EXPECT_EQ(d->Label2->GetCaption(), "当前行：3-5");
   d->EdSize->SetText("10");

@@ -189,7 +189,7 @@ TEST_F(SymbolTest, TheChosenSymbolOutlivesTheDialog) {
 
 TEST_F(SymbolTest, TranslatedTabsAreTrimmed) {
   SharedSettings().TranslationsLoaded = true;
-  DialogTexts().TabSheet[0] = Utf8ToAnsi(" 序号 ");
+  DialogTexts().TabSheet[0] = " 序号 ";
   TFSymbol d(nullptr);
   d.Show();
   EXPECT_EQ(d.TabSheet[0]->GetCaption(), "序号");
