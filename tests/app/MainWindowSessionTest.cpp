@@ -280,7 +280,8 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   Keys({"Tab", "Tab"});
   Paste("诚信");
   Keys({"Tab", "Tab", "space"});
-  Pause(800);
+  // The count's message box takes the Return once it is up (a loaded machine may be slow).
+  ASSERT_TRUE(FocusWindow("信息"));
   Shot("replaced");
   Keys({"Return"});
   ASSERT_TRUE(FocusWindow("替换"));
