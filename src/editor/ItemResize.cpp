@@ -154,7 +154,13 @@ void TDocValue::MouseUp(Integer button, Integer shift, Integer x, Integer y) {
     }
     return;
   }
+  // A table that holds the pointer ends a drag over its cells here when the button went down on
+  // this editor (the pointer stays with the control it was pressed on, not the cell editor that
+  // the press opened): the block it selected is reported like a caret move.
+  const bool tableHeld = MouseTable != nullptr;
   TRichEditValue::MouseUp(button, shift, x, y);
+  if (tableHeld)
+    if (TCusPageWeaver* e = GetPageWeaver()) e->NotifyCaretChange();
 }
 
 // Resizing

@@ -19,6 +19,7 @@
 #include "document/styles/StyleSheet.h"
 #include "editor/Converter.h"
 #include "editor/PageWeaver.h"
+#include "editor/dialogs/HttpText.h"
 #include "platform/controls/Services.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/CodePage.h"
@@ -442,6 +443,15 @@ TEST_F(MainFormTest, TheTranslationFileLoadsAfterAFailedLibrary) {
   EXPECT_EQ(services->Dialogs.Calls.size(), 1u);  // the library's error only
   EXPECT_TRUE(SharedSettings().TranslationsLoaded);
   delete real;
+  // The program folder's file is GBK; a dialog shows its texts as they read.
+  {
+    TFHttp link(nullptr);
+    link.Show();
+    EXPECT_EQ(link.GetCaption(), "设置超链接");
+    EXPECT_EQ(link.LabelShow->GetCaption(), "显示文字");
+    EXPECT_EQ(link.Button1->GetCaption(), "确定");
+    link.Hide();
+  }
 
   SharedSettings().TranslationsLoaded = false;
   ::unlink((dir / "Chinese.ini").c_str());

@@ -98,6 +98,17 @@ class CellEditorTest : public EditorOnFormTest {
     Pump();
   }
   TFormEditor* Cell() { return dynamic_cast<TFormEditor*>(table->InPlaceEditor); }
+  // Drags from one cell to another: the press opens the editor, the drag selects the block.
+  void SelectBlock(Integer r1, Integer c1, Integer r2, Integer c2) {
+    Press(*editor, CellCentre(r1, c1));
+    TFormEditor* e = Cell();
+    ASSERT_NE(e, nullptr);
+    const TPoint to = CellCentre(r2, c2);
+    const TPoint local{to.X - e->GetLeft(), to.Y - e->GetTop()};
+    Move(*e, local, true);
+    Release(*e, local);
+    Pump();
+  }
   // The key goes where the focus is (the cell editor while it is open).
   void Key(Word vk, TShiftState shift = 0) {
     SetKeyboardShift(shift);

@@ -339,5 +339,27 @@ TEST_F(CellEditorTest, AnImportWithAnOpenCellEditorGoesIntoTheCellOrReplacesItAl
   EXPECT_FALSE(editor->UndoEnabled());
 }
 
+// The main window enables its merge buttons on the caret-change report: dragging a block of cells
+// reports the block, and the drag back to one cell reports that too.
+TEST_F(CellEditorTest, DraggingABlockOfCellsReportsTheSelectedCells) {
+  std::vector<Integer> reported;
+  editor->OnCaretChange = [&](TObject*) { reported.push_back(editor->SelectedCellCount()); };
+  SelectBlock(1, 0, 2, 1);
+  ASSERT_FALSE(reported.empty());
+  EXPECT_EQ(reported.back(), 4);
+  reported.clear();
+  SelectBlock(1, 1, 1, 1);
+  ASSERT_FALSE(reported.empty());
+  EXPECT_EQ(reported.back(), 1);
+  // The pointer held down stays with the control it was pressed on: the host editor.
+  reported.clear();
+  Press(*editor, CellCentre(1, 0));
+  Move(*editor, CellCentre(2, 1), true);
+  Release(*editor, CellCentre(2, 1));
+  Pump();
+  ASSERT_FALSE(reported.empty());
+  EXPECT_EQ(reported.back(), 4);
+}
+
 }  // namespace
 }  // namespace kx

@@ -23,17 +23,6 @@ class FormatCellsTest : public CellEditorTest {
     bold->Standard = false;
     boldStyle = sheet->kxTextFormats.Count() - 1;
   }
-  // Drags from one cell to another: the press opens the editor, the drag selects the block.
-  void SelectBlock(Integer r1, Integer c1, Integer r2, Integer c2) {
-    Press(*editor, CellCentre(r1, c1));
-    TFormEditor* e = Cell();
-    ASSERT_NE(e, nullptr);
-    const TPoint to = CellCentre(r2, c2);
-    const TPoint local{to.X - e->GetLeft(), to.Y - e->GetTop()};
-    Move(*e, local, true);
-    Release(*e, local);
-    Pump();
-  }
   // The text styles of the cells row by row ("b" bold, "." other).
   std::string Styles() {
     std::string s;

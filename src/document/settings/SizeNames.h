@@ -37,7 +37,8 @@ AnsiString ChineseNumeral(Integer n, bool tensMode);
 // Bytes of $80 and more become \'hh; then the whole text is lower-cased.
 AnsiString RtfEscapeHighBytes(const AnsiString& text);
 
-// Message texts of the table and search commands (the translation file may replace them).
+// Message texts of the table and search commands (the translation file may replace them), UTF-8
+// as the translation file's reader gives them.
 struct TSharedMessages {
   std::string CannotInsertSheetInCell = "can not insert a sheet in a cell";
   std::string AlreadyExists = "already exists";
@@ -56,9 +57,9 @@ struct TSharedMessages {
 TSharedMessages& SharedMessages();
 
 // Captions of the small dialogs of the editor, the tables and the application shell, read from
-// the translation file (UTF-8, as the file's code page 936 was read; empty until one is read).
-// Dialogs put them in place of their built-in
-// captions only while SharedSettings().TranslationsLoaded is set.
+// the translation file (empty until one is read), UTF-8 as the file's reader gives them. Dialogs
+// put them in place of their built-in captions only while SharedSettings().TranslationsLoaded is
+// set.
 struct TDialogTexts {
   std::string BtnOK, BtnCancel, BtnAdd, BtnDelete, BtnInsert, BtnClose;
   // Chart wizard.

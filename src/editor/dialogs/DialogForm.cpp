@@ -4,7 +4,6 @@
 
 #include "document/settings/SizeNames.h"
 #include "platform/rtl/Arithmetic.h"
-#include "platform/rtl/CodePage.h"
 
 namespace kx {
 

@@ -18,8 +18,8 @@ void FilterNumberKey(char& key, const char* extra);
 Integer MmToPixels(double mm);
 Integer PixelsToMm(Integer pixels);
 
-// The caption a dialog shows for a translation text (as the translation file gave it, UTF-8): the
-// text while a translation file is loaded, else the built-in caption.
+// The caption a dialog shows for a translation text (UTF-8): the text while a
+// translation file is loaded, else the built-in caption.
 std::string TranslatedCaption(const std::string& text, const std::string& builtIn);
 // The same for a list ("a;b;c"): one entry per line.
 void AssignTranslatedItems(const std::string& text, TStrings& items);

@@ -1,11 +1,30 @@
 // The ANSI (code page 936) forms of the canvas's text members. Positions and advances count
 // bytes: both bytes of a double-byte character share its extent, as GDI's A functions report.
+// A symbol font's text is not code-page text: each byte is one character of the font (a bullet
+// list's marker "\xB7" in Symbol is its bullet), as GDI passes it to a symbol-charset font.
 #include "platform/graphics/Canvas.h"
 #include "platform/rtl/CodePage.h"
 
 namespace kx {
 
 namespace {
+
+bool IsSymbolFace(const TFont& font) {
+  return SymbolFontOf(font.GetName(), font.GetCharset()) != TSymbolFont::None;
+}
+bool TakesBytes(const TFont& font) { return IsSymbolFace(font) || font.GetCharset() == SYMBOL_CHARSET; }
+
+// The UTF-16 text of ANSI text in the given font: a symbol font's bytes become its private-use
+// characters ($F020..$F0FF, which the canvas shows through the font's Unicode map); another font
+// with the symbol charset takes the bytes as they are; any other font reads code page 936.
+WideString FontAnsiToWide(const TFont& font, std::string_view s) {
+  if (!TakesBytes(font)) return AnsiToWide(s);
+  const bool symbolFace = IsSymbolFace(font);
+  WideString w;
+  w.reserve(s.size());
+  for (unsigned char c : s) w.push_back(char16_t(symbolFace && c >= 0x20 ? 0xF000 + c : c));
+  return w;
+}
 
 // UTF-16 text of an ANSI text with, for each byte, the index of its UTF-16 unit and whether the
 // byte starts its character.
@@ -15,16 +34,17 @@ struct AnsiMap {
   std::vector<size_t> FirstByteOfUnit;
 };
 
-AnsiMap MapAnsi(const AnsiString& s) {
+AnsiMap MapAnsi(const TFont& font, const AnsiString& s) {
   AnsiMap m;
   m.UnitOfByte.resize(s.size());
-  WideString all = AnsiToWide(s);
-  bool oneToOne = Integer(all.size()) == AnsiCharCount(s);
+  WideString all = FontAnsiToWide(font, s);
+  const bool byteWise = TakesBytes(font);
+  bool oneToOne = byteWise || Integer(all.size()) == AnsiCharCount(s);
   size_t i = 0;
   while (i < s.size()) {
-    size_t len = size_t(AnsiCharLength(s, i));
+    size_t len = byteWise ? 1 : size_t(AnsiCharLength(s, i));
     if (len == 0 || i + len > s.size()) len = 1;
-    WideString w = oneToOne ? all.substr(m.FirstByteOfUnit.size(), 1) : AnsiToWide(s.substr(i, len));
+    WideString w = oneToOne ? all.substr(m.FirstByteOfUnit.size(), 1) : FontAnsiToWide(font, s.substr(i, len));
     if (w.empty()) w = u"#";
     for (size_t k = 0; k < len; ++k) m.UnitOfByte[i + k] = m.Wide.size();
     for (size_t k = 0; k < w.size(); ++k) m.FirstByteOfUnit.push_back(i);
@@ -36,29 +56,29 @@ AnsiMap MapAnsi(const AnsiString& s) {
 
 }  // namespace
 
-void TCanvas::TextOut(Integer x, Integer y, const AnsiString& text) { TextOut(x, y, AnsiToWide(text)); }
+void TCanvas::TextOut(Integer x, Integer y, const AnsiString& text) { TextOut(x, y, FontAnsiToWide(font_, text)); }
 
 void TCanvas::TextRect(const TRect& r, Integer x, Integer y, const AnsiString& text) {
-  TextRect(r, x, y, AnsiToWide(text));
+  TextRect(r, x, y, FontAnsiToWide(font_, text));
 }
 
 bool TCanvas::ExtTextOut(Integer x, Integer y, Cardinal options, const TRect* rect, const AnsiString& text,
                          const Integer* dx) {
-  if (!dx) return ExtTextOut(x, y, options, rect, AnsiToWide(text), nullptr);
-  AnsiMap m = MapAnsi(text);
+  if (!dx) return ExtTextOut(x, y, options, rect, FontAnsiToWide(font_, text), nullptr);
+  AnsiMap m = MapAnsi(font_, text);
   std::vector<Integer> wdx(m.Wide.size(), 0);
   for (size_t b = 0; b < text.size(); ++b) wdx[m.UnitOfByte[b]] += dx[b];
   return ExtTextOut(x, y, options, rect, m.Wide, wdx.data());
 }
 
 Integer TCanvas::DrawText(const AnsiString& text, TRect& rect, Cardinal format) {
-  return DrawText(AnsiToWide(text), rect, format);
+  return DrawText(FontAnsiToWide(font_, text), rect, format);
 }
 
-TSize TCanvas::TextExtent(const AnsiString& text) { return TextExtent(AnsiToWide(text)); }
+TSize TCanvas::TextExtent(const AnsiString& text) { return TextExtent(FontAnsiToWide(font_, text)); }
 
 TSize TCanvas::GetTextExtentExPoint(const AnsiString& text, Integer maxExtent, Integer* fit, Integer* dx) {
-  AnsiMap m = MapAnsi(text);
+  AnsiMap m = MapAnsi(font_, text);
   std::vector<Integer> wdx(m.Wide.size() + 1, 0);
   Integer wfit = 0;
   TSize sz = GetTextExtentExPoint(m.Wide, maxExtent, &wfit, wdx.data());
@@ -87,7 +107,7 @@ TSize TCanvas::GetTextExtentExPoint(const AnsiString& text, Integer maxExtent, I
 
 Cardinal TCanvas::GetCharacterPlacement(const AnsiString& text, Integer maxExtent, TGcpResults& results,
                                         Cardinal flags) {
-  AnsiMap m = MapAnsi(text);
+  AnsiMap m = MapAnsi(font_, text);
   TGcpResults w;
   Cardinal r = GetCharacterPlacement(m.Wide, maxExtent, w, flags);
   size_t n = text.size();

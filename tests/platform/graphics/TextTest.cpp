@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics/Canvas.h"
+#include "platform/graphics/RecordingCanvas.h"
 #include "platform/qt/QtGraphicsBackend.h"
 
 using namespace kx;
@@ -185,6 +186,28 @@ TEST_F(FixedBoard, SymbolFontsMapToUnicode) {
   EXPECT_EQ(SubstituteFontFace("黑体"), "WenQuanYi Micro Hei");
   EXPECT_EQ(SubstituteFontFace("Times New Roman"), "Liberation Serif");
   EXPECT_EQ(SubstituteFontFace("Some Face"), "Some Face");
+}
+
+// ANSI text in a symbol font is the font's own characters byte by byte (a bullet list's "\xB7"
+// in Symbol), not code page 936, where "\xB7" alone is half a character and "\xB7\xB7" one.
+TEST_F(FixedBoard, AnsiTextInASymbolFontTakesEachByteAsACharacter) {
+  TRecordingCanvas c(40, 20);
+  c.Font()->SetName("Symbol");
+  c.Font()->SetCharset(SYMBOL_CHARSET);
+  c.TextOut(0, 0, AnsiString("\xB7" "a"));
+  EXPECT_EQ(c.Calls.back().Text, "TextOut(0,0,\"\uF0B7\uF061\")");
+  Integer fit = 0, dx[2] = {0, 0};
+  c.GetTextExtentExPoint(AnsiString("\xB7\xB7"), 1000, &fit, dx);
+  EXPECT_EQ(fit, 2);
+  EXPECT_GT(dx[1], dx[0]);
+  c.Font()->SetName("Wingdings");  // a symbol face with another charset
+  c.Font()->SetCharset(DEFAULT_CHARSET);
+  c.TextOut(0, 0, AnsiString("\xFE"));
+  EXPECT_EQ(c.Calls.back().Text, "TextOut(0,0,\"\uF0FE\")");
+  c.Font()->SetName("宋体");  // any other font reads GBK
+  c.Font()->SetCharset(GB2312_CHARSET);
+  c.TextOut(0, 0, AnsiString("\xD6\xD0"));
+  EXPECT_EQ(c.Calls.back().Text, "TextOut(0,0,\"中\")");
 }
 
 TEST(RealFonts, SongFaceResolvesAndChineseRenders) {
