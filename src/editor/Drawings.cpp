@@ -275,6 +275,9 @@ void TCusPageWeaver::DrawingClick(TObject* sender) {
   auto* control = dynamic_cast<TControl*>(sender);
   if (!control) return;
   if (!SelectItemOfControl(control)) return;
+  // As after a click on a picture, the caret goes to the selected item, which gets its resize
+  // frame: the drawing at the caret is the one the drawing commands and the resize reach.
+  if (auto* v = dynamic_cast<TDocValue*>(GetValue()->GetEditingValue())) v->NormalizeCaret(0);
   // Selecting the item moves no caret by itself: the drawing becomes the open one here.
   TCusPageWeaver* root = DocumentEditor(this);
   if (root->openDrawing_ != control) {

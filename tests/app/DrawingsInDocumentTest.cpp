@@ -9,6 +9,7 @@
 
 #include "../tableedit/CellEditorFixture.h"
 #include "app/Startup.h"
+#include "document/layout/DrawLine.h"
 #include "document/model/ControlItems.h"
 #include "document/settings/PageSetup.h"
 #include "document/settings/SizeNames.h"
@@ -311,6 +312,40 @@ TEST_F(DrawingsInDocumentTest, ResizingTheControlResizesThePage) {
   editor->ResizeDrawing(editor, 300, 150);
   EXPECT_EQ(cad->GetPage()->GetWidth(), 300);
   EXPECT_EQ(cad->GetPage()->GetHeight(), 150);
+}
+
+// A click on a drawing selects its item with the resize frame; dragging the frame's corner with
+// the mouse resizes the control and the drawing's page.
+TEST_F(DrawingsInDocumentTest, AClickedDrawingIsFramedAndItsFrameResizesIt) {
+  editor->InsertText("ab");
+  ASSERT_TRUE(editor->InsertCADDrawing());
+  editor->InsertText("cd");
+  Key(VK_HOME);
+  ASSERT_EQ(editor->GetOpenDrawing(), nullptr);
+  TKxVisiObjectElement* item = Drawings()[0];
+  TkxCAD* cad = Cad(item);
+  cad->OnClick(cad);
+  ASSERT_TRUE(V()->ItemZoomer);
+  EXPECT_EQ(V()->GetItem(V()->ItemZoomer->ItemNo), item);
+  EXPECT_EQ(editor->GetCaretDrawing(), cad);
+  EXPECT_EQ(editor->GetOpenDrawing(), cad);
+
+  // The bottom-right handle, 3 pixels outside the control, dragged 100 pixels right and 50 up.
+  Integer hx = 0, hy = 0;
+  V()->ItemZoomer->DisplayedHandlePos(2, hx, hy);
+  hx += V()->ItemZoomer->DrawItem->Left - V()->GetHScrollPos();
+  hy += V()->ItemZoomer->DrawItem->Top - V()->GetVScrollPos();
+  auto mouse = [this](Cardinal message, Integer x, Integer y) {
+    editor->DeliverMessage(message, message != WM_LBUTTONUP ? MK_LBUTTON : 0, MakeLParam(Word(x), Word(y)));
+  };
+  mouse(WM_LBUTTONDOWN, hx, hy);
+  mouse(WM_MOUSEMOVE, hx + 50, hy - 25);
+  mouse(WM_MOUSEMOVE, hx + 100, hy - 50);
+  mouse(WM_LBUTTONUP, hx + 100, hy - 50);
+  Application->ProcessMessages();
+  EXPECT_GT(cad->GetWidth(), 250);
+  EXPECT_EQ(cad->GetPage()->GetWidth(), cad->GetWidth());
+  EXPECT_EQ(cad->GetPage()->GetHeight(), cad->GetHeight());
 }
 
 TEST_F(DrawingsInDocumentTest, ADamagedStoredDrawingIsReportedAndKeptAsItWas) {
