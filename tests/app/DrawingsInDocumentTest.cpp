@@ -18,6 +18,7 @@
 #include "drawing/view/KxCAD.h"
 #include "editor/DocValue.h"
 #include "editor/PageWeaver.h"
+#include "editor/UndoStack.h"
 #include "figures/Rect.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
@@ -119,6 +120,9 @@ TEST_F(DrawingsInDocumentTest, AnInsertedDrawingIsOpenAndItsStreamSurvivesSaveAn
   ASSERT_NE(back->GetFiguresDoc(), nullptr);
   EXPECT_EQ(FigureCount(back), 2);
   EXPECT_EQ(back->GetWidth(), 200);
+  EXPECT_FALSE(back->HorzScrollBar.Visible);  // shown as it was made: no scroll bars, no border
+  EXPECT_FALSE(back->VertScrollBar.Visible);
+  EXPECT_EQ(back->BorderStyle, bvNone);
   EXPECT_EQ(back->GetHeight(), 200);
   auto* box = dynamic_cast<TmyRectangle*>(back->GetFiguresDoc()->Page->CurrentList->GetItem(1));
   ASSERT_NE(box, nullptr);
@@ -346,6 +350,26 @@ TEST_F(DrawingsInDocumentTest, AClickedDrawingIsFramedAndItsFrameResizesIt) {
   EXPECT_GT(cad->GetWidth(), 250);
   EXPECT_EQ(cad->GetPage()->GetWidth(), cad->GetWidth());
   EXPECT_EQ(cad->GetPage()->GetHeight(), cad->GetHeight());
+}
+
+// Undo and redo with the caret on a drawing reach the drawing's own steps, not the document's.
+TEST_F(DrawingsInDocumentTest, UndoAndRedoAtADrawingReachTheDrawing) {
+  editor->InsertText("ab");
+  ASSERT_TRUE(editor->InsertCADDrawing());
+  TkxCAD* cad = Cad(Drawings()[0]);
+  TmyRectangle* box = AddBox(cad, 20, 30, 50, 40);
+  cad->Select(box, false);
+  cad->SaveUndo(1);  // as a drawing tool records a new figure
+  EXPECT_FALSE(editor->RedoEnabled());
+  editor->Undo();
+  EXPECT_EQ(FigureCount(cad), 0);
+  EXPECT_EQ(Drawings().size(), 1u) << "the document keeps the drawing";
+  EXPECT_TRUE(editor->RedoEnabled());
+  editor->Redo();
+  EXPECT_EQ(FigureCount(cad), 1);
+  Key(VK_HOME);  // the caret leaves the drawing: the document's steps again
+  EXPECT_EQ(editor->GetUndoKind(), kxukInsert);
+  EXPECT_TRUE(editor->UndoEnabled());
 }
 
 TEST_F(DrawingsInDocumentTest, ADamagedStoredDrawingIsReportedAndKeptAsItWas) {
