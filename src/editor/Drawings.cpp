@@ -269,6 +269,12 @@ void TCusPageWeaver::HookDrawing(TControl* control) {
   control->OnClick = [root](TObject* sender) { root->DrawingClick(sender); };
   control->OnMouseUp = [root](TObject* sender, TMouseButton button, TShiftState shift, Integer x,
                               Integer y) { root->DrawingMouseUp(sender, button, shift, x, y); };
+  // The right button's menu is the drawing's own (the mouse-up hook): the request for a context
+  // menu that follows the release does not travel on to the document's menu.
+  control->OnContextPopup = [](TObject* sender, TPoint, bool& handled) {
+    auto* d = dynamic_cast<TEmbeddedDrawingControl*>(sender);
+    handled = d && d->DrawingHasDocument();
+  };
 }
 
 void TCusPageWeaver::DrawingClick(TObject* sender) {

@@ -291,6 +291,32 @@ TEST_F(DrawingsInDocumentTest, TheRightButtonShowsTheDrawingMenuItemsThatApply) 
   EXPECT_EQ(cad->GetCursor(), 5);
 }
 
+// A right click on a drawing opens the drawing's menu only, not the document's menu after it.
+TEST_F(DrawingsInDocumentTest, ARightClickOnADrawingOpensOnlyTheDrawingMenu) {
+  TPopupMenu drawingMenu(nullptr), documentMenu(nullptr);
+  for (Integer i = 0; i < 8; ++i) drawingMenu.Items()->Add(new TMenuItem(&drawingMenu));
+  documentMenu.Items()->Add(new TMenuItem(&documentMenu));
+  Integer drawingPopups = 0, documentPopups = 0;
+  drawingMenu.OnPopup = [&](TObject*) { ++drawingPopups; };
+  documentMenu.OnPopup = [&](TObject*) { ++documentPopups; };
+  editor->CADPopupMenu = &drawingMenu;
+  editor->PopupMenu = &documentMenu;
+  editor->InsertText("ab");
+  ASSERT_TRUE(editor->InsertCADDrawing());
+  TkxCAD* cad = Cad(Drawings()[0]);
+  cad->Show();
+  cad->DeliverMessage(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(20, 20));
+  cad->DeliverMessage(WM_RBUTTONUP, 0, MakeLParam(20, 20));
+  Application->ProcessMessages();
+  EXPECT_EQ(drawingPopups, 1);
+  EXPECT_EQ(documentPopups, 0);
+  // The document's own text still has its menu.
+  editor->DeliverMessage(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(3, 3));
+  editor->DeliverMessage(WM_RBUTTONUP, 0, MakeLParam(3, 3));
+  Application->ProcessMessages();
+  EXPECT_EQ(documentPopups, 1);
+}
+
 TEST_F(DrawingsInDocumentTest, AnEditBoxComesBackWithItsTextAndSize) {
   auto* edit = new TEdit(nullptr);
   edit->SetBounds(0, 0, 90, 24);
