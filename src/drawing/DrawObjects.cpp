@@ -368,7 +368,9 @@ TMyList::~TMyList() {
 
 void TMyList::Loaded() {
   TComponent::Loaded();
-  ownsRead_ = false;
+  // The caller of a read takes over the figures of the list it asked for (the root). A list read
+  // as a child of another root is handed to nobody: it keeps its figures and frees them.
+  if (readAsRoot_) ownsRead_ = false;
 }
 
 Integer TMyList::Add(TMyPersistent* figure) {
@@ -451,6 +453,7 @@ void TMyList::ReadP(TReader& reader) {
   Integer y = reader.ReadInteger();
   for (auto& f : read) Items.push_back(f.release());
   if (!read.empty()) ownsRead_ = true;
+  readAsRoot_ = reader.Root() == this;
   Origin = Point(x, y);
 }
 

@@ -219,7 +219,8 @@ class TMyList : public TComponent {
 
  public:
   explicit TMyList(TComponent* owner) : TComponent(owner) {}
-  // Frees the pointer list only; figures read by a stream read that did not complete are freed.
+  // Frees the pointer list only; figures of a read that did not complete, or of a list read as a
+  // child of another root (nobody takes them over), are freed.
   ~TMyList() override;
   void Loaded() override;
   std::vector<TMyPersistent*> Items;
@@ -252,7 +253,8 @@ class TMyList : public TComponent {
   void WriteP(TWriter& writer);
   void ReadS(TStream& stream);
   void WriteS(TStream& stream);
-  bool ownsRead_ = false;  // figures read, and the read not yet completed (Loaded)
+  bool ownsRead_ = false;  // figures read, and not handed to the caller of the read (Loaded)
+  bool readAsRoot_ = false;  // the figures were read with this list as the root of the read
 };
 
 // Reads a resource-wrapped component stream into Instance; any failure raises

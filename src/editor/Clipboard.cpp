@@ -334,8 +334,9 @@ void TCusPageWeaver::PrepareCopiedCells() {
       }
       shared.CopiedCellsText += "\r\n";
     }
-  // A copied block counts as a table. With a cell being edited the copy takes the cell's text,
-  // which holds no table, so that it can be pasted into another cell.
+  // A copied block counts as a table, and so does a selection that holds a whole table: neither
+  // may be pasted into a cell. With a cell being edited the copy takes the cell's text, which
+  // holds no table, so that it can be pasted into another cell.
   bool table = shared.CopyingCellBlock;
   TDocValue* v = GetDocValue();
   Integer si = 0, so = 0, ei = -1, eo = 0;
@@ -343,8 +344,10 @@ void TCusPageWeaver::PrepareCopiedCells() {
     v->GetSelectionItemRange(si, so, ei, eo, true);
   for (Integer i = std::max(0, si); i <= ei && i < v->ItemCount() && !table; ++i)
     if (auto* t = dynamic_cast<TInForm*>(v->GetItem(i))) {
+      // Offset 0 is before the table, 1 after it.
+      const bool whole = (i > si || so == 0) && (i < ei || eo >= 1);
       Integer rt = 0, rows = 0, cols = 0, rl = 0;
-      table = t->GetSelectedRange(true, rt, rows, cols, rl);
+      table = whole || t->GetSelectedRange(true, rt, rows, cols, rl);
     }
   shared.CopiedTable = table;
 }

@@ -528,8 +528,4 @@ void TCusPageWeaver::Enter(bool lineBreak) {
   }
 }
 
-bool TCusPageWeaver::Find(const AnsiString& text, Integer flags) {
-  return GetDocValue()->SearchText((flags & 2) != 0, (flags & 1) != 0, text, (flags & 8) != 0);
-}
-
 }  // namespace kx

@@ -59,57 +59,47 @@ struct TMatchPlace {
   }
 };
 
-// A match inside a table cell is selected in the cell's document: the cell's editor opens with
-// that selection, so that the replacement goes where the match is. Answers where the match is.
+// Where the match that Find selected is: the innermost editor's document and its selection
+// start.
 TMatchPlace TakeMatch(TCusPageWeaver& root) {
   TMatchPlace place;
   Integer ei = 0, eo = 0;
-  TCusPageWeaver* inner = root.GetInnermostEditor();
-  if (inner != &root && inner->GetDocValue()->SelectionExists(false, false)) {
-    inner->GetDocValue()->GetSelectionBounds(place.Item, place.Offset, ei, eo, true);
-    place.Document = inner->GetDocValue();
-    return place;
-  }
-  // A match in the document itself while a cell editor is still open: the editor closes and
-  // the match stays selected.
-  TDocValue* root_ = root.GetDocValue();
-  root_->GetSelectionBounds(place.Item, place.Offset, ei, eo, true);
-  if (place.Item >= 0 && (place.Item != ei || place.Offset != eo)) {
-    if (inner != &root) {
-      root.FreeInplaceEditor();
-      root_->SetSelectionBounds(place.Item, place.Offset, ei, eo);
-    }
-    place.Document = root_;
-    return place;
-  }
-  place = TMatchPlace();
-  TDocValue* v = root.GetDocValue();
-  for (Integer i = 0; i < v->ItemCount(); ++i) {
-    auto* table = dynamic_cast<TInForm*>(v->GetItem(i));
-    if (!table) continue;
-    for (Integer r = 0; r < table->RowCount(); ++r)
-      for (Integer c = 0; c < table->ColCount(); ++c) {
-        TInFormCell* cell = table->GetCell(r, c);
-        auto* doc = cell ? dynamic_cast<TkxCusRichValue*>(cell->GetEditingValue()) : nullptr;
-        if (!doc || !doc->SelectionExists(false, false)) continue;
-        Integer si = 0, so = 0;
-        doc->GetSelectionBounds(si, so, ei, eo, false);
-        if (root.EnterTableCell(table, r, c)) {
-          TCusPageWeaver* cellEditor = root.GetInnermostEditor();
-          cellEditor->SetSelectionBounds(si, so, ei, eo);
-          place.Document = cellEditor->GetDocValue();
-        } else {
-          place.Document = doc;
-        }
-        place.Item = std::min(si, ei);
-        place.Offset = si < ei ? so : std::min(so, eo);
-        return place;
-      }
-  }
+  TDocValue* v = root.GetInnermostEditor()->GetDocValue();
+  v->GetSelectionBounds(place.Item, place.Offset, ei, eo, true);
+  place.Document = v;
   return place;
 }
 
 }  // namespace
+
+// The search runs from the caret of the innermost editor (the cell being edited is searched
+// first, from its caret). A match inside a cell that is not being edited is selected in the
+// cell's document: the cell's editor opens with that selection, so that the match is shown and
+// the next search goes on from it. A match in the document itself closes an open cell editor.
+bool TCusPageWeaver::Find(const AnsiString& text, Integer flags) {
+  TSearchMatch match;
+  TDocValue* v = GetDocValue();
+  if (!v->SearchText((flags & 2) != 0, (flags & 1) != 0, text, (flags & 8) != 0, &match))
+    return false;
+  if (match.Document == v) {
+    if (GetInnermostEditor() != this) {
+      Integer si = 0, so = 0, ei = 0, eo = 0;
+      v->GetSelectionBounds(si, so, ei, eo, false);
+      FreeInplaceEditor();
+      v->SetSelectionBounds(si, so, ei, eo);
+      Invalidate();
+    }
+  } else if (auto* cell = dynamic_cast<TInFormCell*>(match.Document)) {
+    TInForm* table = cell->GetTable();
+    Integer row = -1, col = -1;
+    if (table) table->FindCellPosition(cell, row, col);
+    cell->Deselect(nullptr, false);
+    if (row >= 0 && EnterTableCell(table, row, col))
+      GetInnermostEditor()->GetDocValue()->SelectInLine(match.Item, match.Offset, match.Backwards,
+                                                        match.Length);
+  }
+  return true;
+}
 
 void TCusPageWeaver::ShowFindDialog() {
   if (!findDialog_) {

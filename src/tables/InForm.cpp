@@ -202,28 +202,25 @@ void TInFormCell::DoItemAction(Integer action, TCusDocElement* item, AnsiString&
   if (t && t->GetDocument()) t->GetDocument()->DoItemAction(action, item, text);
 }
 
-void TInFormCell::GetOriginInRoot(Integer& x, Integer& y) {
-  x = y = 0;
-  TInForm* t = GetTable();
-  if (!t) return;
-  if (auto* doc = dynamic_cast<TkxCusRichValue*>(t->GetDocument())) doc->GetOriginInRoot(x, y);
-  x += t->ClientPosX + Left + t->GetCellPadding();
-  y += t->ClientPosY + Top + t->GetCellPadding() + GetVAlignOffset();
-}
-
-void TInFormCell::GetOriginInParent(Integer& x, Integer& y) {
+// The cell's content origin: the table document's origin (in the root or in its parent), the
+// table's place in its document (not in the scrolled client area), the cell's box and padding.
+void TInFormCell::OriginThroughTable(Integer& x, Integer& y, bool inRoot) {
   x = y = 0;
   TInForm* t = GetTable();
   auto* doc = t ? dynamic_cast<TkxCusRichValue*>(t->GetDocument()) : nullptr;
   if (!doc) return;
-  // The table's place in its document (not in the scrolled client area).
-  doc->GetOriginInParent(x, y);
+  if (inRoot) doc->GetOriginInRoot(x, y);
+  else doc->GetOriginInParent(x, y);
   Integer left = 0, top = 0;
   const Integer index = t->GetItemIndex();
   if (index >= 0) doc->GetItemCoords(index, left, top);
   x += left + Left + t->GetCellPadding();
   y += top + Top + t->GetCellPadding() + GetVAlignOffset();
 }
+
+void TInFormCell::GetOriginInRoot(Integer& x, Integer& y) { OriginThroughTable(x, y, true); }
+
+void TInFormCell::GetOriginInParent(Integer& x, Integer& y) { OriginThroughTable(x, y, false); }
 
 void TInFormCell::PositionChanged() {
   TkxCusRichValue::PositionChanged();

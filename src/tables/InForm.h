@@ -398,6 +398,7 @@ class TInFormCell : public TValueWithFormatted, public TPersistent {
   void DefineProperties(TFiler& filer) override;
 
  private:
+  void OriginThroughTable(Integer& x, Integer& y, bool inRoot);
   bool readOnly_ = false;
   std::unique_ptr<TBoderVisible> visible_;
 };

@@ -357,9 +357,13 @@ bool TInForm::MouseDown(TkxCustomValue* document, Integer button, Integer shift,
     if (editorDoc && root && TableEditorHooks().FocusEditor) TableEditorHooks().FocusEditor(root);
   };
   if (cell) {
+    // No editor opens here (a read-only editor, a table without fpEditing): the press goes to
+    // the cell's own document, so that its items react and its text can be selected.
     CloseCellEditor(true);
     focus();
     if (button == kMbLeft || button == kMbRight) SetEditedCell(row, col);
+    if (InContentBox(*this, cell, x, y))
+      cell->MouseDown(button, shift, x + ClientPosX, y + ClientPosY);
     if (button == kMbLeft && !(doc->GetTopValue()->State & 0x4000000)) {
       BeginCellSelection(row, col);
       doc->RefreshHost();
@@ -429,18 +433,25 @@ bool TInForm::MouseDown(TkxCustomValue* document, Integer button, Integer shift,
   return false;
 }
 
-bool TInForm::MouseUp(TkxCustomValue* document, Integer button, Integer, Integer x, Integer y,
-                      Integer) {
+bool TInForm::MouseUp(TkxCustomValue* document, Integer button, Integer shift, Integer x,
+                      Integer y, Integer) {
   auto* doc = dynamic_cast<TkxCusRichValue*>(document);
   SizingMode = 0;
   ColSelectHot = RowSelectHot = ColSelecting = RowSelecting = false;
   ColHotStart = RowHotStart = -2;
   if (IsEmpty() || UpdateCount >= 1 || !doc) return false;
+  // Without an open editor a release over a cell's content goes to the cell's document. The
+  // document's click handlers stay with the root document, which runs them after this.
+  auto releaseInCell = [&](TInFormCell* cell) {
+    if (cell && InContentBox(*this, cell, x, y))
+      cell->MouseUp(button, shift, x + ClientPosX, y + ClientPosY);
+  };
   if (button != kMbLeft) {
     // A right release on a cell outside the cell selection, with the caret-moving option, puts
     // the document's caret after the table.
     Integer row = -1, col = -1;
     TInFormCell* cell = InPlaceEditor ? nullptr : CellAtPoint(x, y, row, col);
+    releaseInCell(cell);
     if (cell && button == kMbRight && (doc->GetOptions() & 0x8000) && !IsCellSelected(row, col) &&
         !(row == EditedRow && col == EditedCol && EditedCellHasSelection())) {
       const Integer index = GetItemIndex();
@@ -484,10 +495,14 @@ bool TInForm::MouseUp(TkxCustomValue* document, Integer button, Integer, Integer
     return false;
   }
   if (CellSelectionActive && !InPlaceEditor) {
+    // The anchor cell ends its own mouse selection, wherever the release lies.
     Integer cc = 0, cr = 0;
     if (SelAnchorRow >= 0 && SelAnchorCol >= 0)
       if (TInFormCell* anchor = Rows->GetCoveringCell(SelAnchorRow, SelAnchorCol, cc, cr))
-        anchor->MouseUp(button, 0, x + ClientPosX, y + ClientPosY);
+        anchor->MouseUp(button, shift, x + ClientPosX, y + ClientPosY);
+  } else if (!InPlaceEditor) {
+    Integer row = -1, col = -1;
+    releaseInCell(CellAtPoint(x, y, row, col));
   }
   doc->ReleaseMouseTable(this);
   CellSelectionActive = 0;

@@ -283,6 +283,8 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   // The count's message box takes the Return once it is up (a loaded machine may be slow).
   ASSERT_TRUE(FocusWindow("信息"));
   Shot("replaced");
+  // The count's message box may come late on a loaded machine: the key goes to it.
+  ASSERT_TRUE(FocusWindow("信息"));
   Keys({"Return"});
   ASSERT_TRUE(FocusWindow("替换"));
   Keys({"Escape"});

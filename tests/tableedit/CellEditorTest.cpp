@@ -286,6 +286,40 @@ TEST_F(CellEditorTest, CellOriginsFollowTheTableAndTheEditorLiesOverItsCell) {
   EXPECT_EQ(std::vector<Integer>({ex, ey}), std::vector<Integer>({e->GetLeft(), e->GetTop()}));
 }
 
+TEST_F(CellEditorTest, TheWordUnderAPointInACellOfAScrolledDocument) {
+  TInFormCell* cell = table->GetCell(2, 1);
+  cell->Clear();
+  AddText(cell, "alpha beta");
+  for (int i = 0; i < 60; ++i) AddText(V(), "line " + std::to_string(i));
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  editor->VScrollTo(1);
+  ASSERT_GT(V()->GetVScrollPos(), 0);
+  // The table takes its place in the scrolled client area, as painting does.
+  cell->PositionChanged();
+  Integer ox = 0, oy = 0, rx = 0, ry = 0;
+  cell->GetOriginInRoot(ox, oy);
+  V()->GetOriginInRoot(rx, ry);
+  // The table is painted at its scrolled place: its client position is no document position.
+  Integer dx = 0, dy = 0;
+  V()->GetItemCoords(table->GetItemIndex(), dx, dy);
+  ASSERT_NE(table->ClientPosY, dy);
+  ASSERT_GT(cell->Lines.Count(), 0);
+  const TCanvasLine* line = cell->Lines[0];
+  // Client points over the first and the last letter of the cell's text.
+  const Integer y = oy - ry + line->Top + line->Height / 2 - V()->GetVScrollPos();
+  const Integer firstX = ox - rx + line->Left + 1 - V()->GetHScrollPos();
+  const Integer lastX = ox - rx + line->Left + line->Width - 2 - V()->GetHScrollPos();
+  AnsiString word;
+  TkxCusRichValue* doc = nullptr;
+  Integer offset = 0, item = -1, style = -1;
+  ASSERT_TRUE(V()->GetWordAtPoint(word, firstX, doc, offset, item, style, y));
+  EXPECT_EQ(doc, cell);
+  EXPECT_EQ(word, "alpha");
+  ASSERT_TRUE(V()->GetWordAtPoint(word, lastX, doc, offset, item, style, y));
+  EXPECT_EQ(word, "beta");
+  EXPECT_EQ(offset, 7);
+}
+
 TEST_F(CellEditorTest, KeysOfACellGoThroughTheHostEditor) {
   // A long document below the table, so that the host can scroll.
   for (int i = 0; i < 60; ++i) AddText(V(), "line " + std::to_string(i));

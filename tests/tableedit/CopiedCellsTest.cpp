@@ -1,6 +1,6 @@
 // Copying a block of table cells: the clipboard gets the cells' texts (each followed by a TAB,
 // each row ended by CR LF) and no document; such a copy is not pasted into a single cell, while
-// text copied inside one cell is.
+// text copied inside one cell is. A copied whole table is not pasted into a cell.
 #include <gtest/gtest.h>
 
 #include "CellEditorFixture.h"
@@ -50,6 +50,39 @@ TEST_F(CopiedCellsTest, ABlockGoesAsItsTextAndIsNotPastedIntoOneCell) {
   editor->Paste();
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,cf");
+}
+
+// A selection that holds a whole table is not pasted into a cell either, with or without text
+// around the table; text alone from the same document still is.
+TEST_F(CopiedCellsTest, AWholeTableIsNotPastedIntoOneCell) {
+  struct TCase {
+    const char* Name;
+    Integer StartItem, StartOffset, EndItem, EndOffset;
+    bool Refused;
+  } cases[] = {
+      {"the table alone", 1, 0, 1, 1, true},
+      {"text, table and text", 0, 3, 2, 3, true},
+      {"text before the table, up to it", 0, 1, 1, 0, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    errors.clear();
+    editor->FreeInplaceEditor();
+    V()->SetSelectionBounds(c.StartItem, c.StartOffset, c.EndItem, c.EndOffset);
+    editor->CopyDef();
+    ASSERT_TRUE(clip->count(CF_RAF));
+    ASSERT_TRUE(editor->EnterTableCell(table, 2, 1));
+    const std::string before = Cells();
+    editor->Paste();
+    if (c.Refused) {
+      EXPECT_EQ(errors, std::vector<std::string>{"can not paste a form in a cell"});
+      EXPECT_EQ(Cells(), before);
+      EXPECT_EQ(editor->GetInnermostEditor()->GetDocValue()->ItemCount(), 1);
+    } else {
+      EXPECT_TRUE(errors.empty());
+      EXPECT_NE(Cells(), before);
+    }
+  }
 }
 
 // A block selected with the mouse keeps the cell it started in open for editing: the block is

@@ -135,6 +135,14 @@ struct TKxDDropMousePos {
 // The data of a drag of the selection and the effects it allows (DROPEFFECT_ bits).
 class TDataObject;
 
+// Where a text search selected its match: the document, the item, the first character's offset
+// and the length in characters; Backwards when the caret stands at the match's start.
+struct TSearchMatch {
+  TkxCusRichValue* Document = nullptr;
+  Integer Item = -1, Offset = 0, Length = 0;
+  bool Backwards = false;
+};
+
 class TkxCusRichValue : public TkxCustomValue {
  public:
   TkxCusRichValue();
@@ -514,7 +522,10 @@ class TkxCusRichValue : public TkxCustomValue {
   void ReformatLines(Integer firstLine, Integer lastLine, Byte itemFlag, Integer itemDelta);
 
   // --- Text search (Search.cpp).
-  bool SearchText(bool down, bool matchCase, const AnsiString& text, bool wholeWord);
+  // True when a match was found and selected; Match, when given, receives where it was selected
+  // (in this document or in a nested one).
+  bool SearchText(bool down, bool matchCase, const AnsiString& text, bool wholeWord,
+                  TSearchMatch* match = nullptr);
   virtual void GetSearchStart(bool down, Integer& item, Integer& offset);
   // 1-based character position of the first (last) match of Needle in Text, or 0. Both raw
   // texts of the same form (ANSI bytes, or UTF-16 with kxioUnicode in ItemOptions).

@@ -3,7 +3,6 @@
 // bytes with the needle in ANSI; UTF-16 items are searched as UTF-16 with the needle converted to
 // UTF-16, so a character that has no ANSI form never turns into a "#" that a "#" would match.
 #include <algorithm>
-#include <vector>
 
 #include "core/TextRoutines.h"
 #include "document/layout/RichValue.h"
@@ -84,22 +83,29 @@ void TkxCusRichValue::GetSearchStart(bool down, Integer& item, Integer& offset) 
 }
 
 bool TkxCusRichValue::SearchText(bool down, bool matchCase, const AnsiString& text,
-                                 bool wholeWord) {
+                                 bool wholeWord, TSearchMatch* match) {
   if (text.empty() || ItemCount() == 0) return false;
   const AnsiString needle = matchCase ? text : UpperAnsiText(text);
   WideString wideNeedle = AnsiToWide(text, GetDoOriginIndex() > 0 ? GetDoOriginIndex() : CP_ACP);
   if (!matchCase) wideNeedle = UpperWideText(wideNeedle);
   const AnsiString rawWideNeedle = WideToRawString(wideNeedle);
 
-  // The nested documents of an item, in the search direction.
-  auto searchChildren = [&](TCusDocElement* item) {
-    std::vector<TkxCustomValue*> children;
-    item->CollectSubValues(children);
-    if (!down) std::reverse(children.begin(), children.end());
-    for (TkxCustomValue* child : children)
-      if (auto* c = dynamic_cast<TkxCusRichValue*>(child))
-        if (c != this && c->SearchText(down, matchCase, text, wholeWord)) return true;
-    return false;
+  // The nested documents of an item in the search direction, through the item's own iteration:
+  // from its current child (the cell being edited) when Current, else from its first (last)
+  // child. The child that holds the match becomes the item's current child.
+  auto searchChildren = [&](TCusDocElement* item, bool current) {
+    TKxSaveChildValue* state = nullptr;
+    TkxCustomValue* child = item->GetNextChild(state, current ? (down ? 2 : 3) : (down ? 0 : 1));
+    bool found = false;
+    for (; child && !found; child = item->GetNextChild(state, down ? 4 : 5)) {
+      auto* c = dynamic_cast<TkxCusRichValue*>(child);
+      if (c && c != this && c->SearchText(down, matchCase, text, wholeWord, match)) {
+        item->GetChildByState(state);
+        found = true;
+      }
+    }
+    delete state;
+    return found;
   };
   // Searches characters From .. To (1-based, inclusive) of a text item.
   auto searchItem = [&](Integer itemNo, Integer from, Integer to) {
@@ -118,25 +124,32 @@ bool TkxCusRichValue::SearchText(bool down, bool matchCase, const AnsiString& te
     if (pos == 0) return false;
     const Integer needleChars = Integer(unicode ? n.size() / 2 : n.size());
     SelectInLine(itemNo, from + pos - 1, !down, needleChars);
+    if (match) *match = TSearchMatch{this, itemNo, from + pos - 1, needleChars, !down};
     return true;
   };
 
   Integer startItem = 0, startOffset = 0;
-  TCusDocElement* edited = ActiveItem;
-  if (edited && searchChildren(edited)) return true;
-  GetSearchStart(down, startItem, startOffset);
-  if (startItem >= ItemCount()) return false;
-  Integer i = startItem;
-  if (edited && GetItem(i) == edited) {
-    i += down ? 1 : -1;
-  } else if (IsTextItem(i)) {
-    if (down ? searchItem(i, startOffset, MaxInt) : searchItem(i, 1, startOffset - 1)) return true;
-    i += down ? 1 : -1;
+  // The item edited in place (a table whose cell has its editor open), else the active item.
+  TCusDocElement* edited = GetActiveSubItem() ? GetActiveSubItem() : ActiveItem;
+  if (edited && searchChildren(edited, true)) return true;
+  // After the edited item's own documents the search goes on with the items after (before) it,
+  // wherever this document's caret was left when its editor opened.
+  const Integer editedNo = edited ? IndexOfItem(edited) : -1;
+  Integer i = editedNo + (down ? 1 : -1);
+  if (editedNo < 0) {
+    GetSearchStart(down, startItem, startOffset);
+    if (startItem >= ItemCount()) return false;
+    i = startItem;
+    if (IsTextItem(i)) {
+      if (down ? searchItem(i, startOffset, MaxInt) : searchItem(i, 1, startOffset - 1))
+        return true;
+      i += down ? 1 : -1;
+    }
   }
   for (; i >= 0 && i < ItemCount(); i += down ? 1 : -1) {
     if (IsTextItem(i)) {
       if (searchItem(i, 1, MaxInt)) return true;
-    } else if (searchChildren(GetItem(i))) {
+    } else if (searchChildren(GetItem(i), false)) {
       return true;
     }
   }

@@ -1,0 +1,108 @@
+// Find next and find previous through table cells, as the find dialog runs them: a match inside
+// a cell opens the cell's editor with the match selected, the next search goes on from there to
+// the following cells and then past the table, and whole words and case hold in cells too.
+#include <gtest/gtest.h>
+
+#include "CellEditorFixture.h"
+#include "editor/DocValue.h"
+#include "platform/controls/Dialogs.h"
+#include "platform/controls/Services.h"
+
+namespace kx {
+namespace {
+
+class FindInCellsTest : public test::CellEditorTest {
+ protected:
+  void SetUp() override {
+    InstallRecordingServices();
+    test::CellEditorTest::SetUp();
+    // "a cat" | table: row 1 "cat", "Cat x", "c"; row 2 "d", "catalog", "f" | "cat end"
+    const char* texts[3][3] = {{"0", "1", "2"}, {"cat", "Cat x", "c"}, {"d", "catalog", "f"}};
+    for (Integer r = 0; r < 3; ++r)
+      for (Integer c = 0; c < 3; ++c) {
+        TInFormCell* cell = table->GetCell(r, c);
+        cell->Clear();
+        AddText(cell, texts[r][c]);
+      }
+    V()->SetItemText(0, "a cat");
+    V()->SetItemText(2, "cat end");
+    V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  }
+  // Where the last match is selected: "root item:offset" or "cell row,col:offset", with the
+  // selected text; "none" when the search found nothing.
+  std::string FindOnce(const char* text, TFindOptions options) {
+    editor->ShowFindDialog();
+    TFindDialog& d = *editor->GetFindDialog();
+    d.FindText = text;
+    d.Options = options;
+    auto& calls = static_cast<TRecordingDialogService*>(Services().Dialogs)->Calls;
+    calls.clear();
+    d.DoFind();
+    for (const auto& call : calls)
+      if (call.Kind == "MessageBox") return "none";
+    TCusPageWeaver* inner = editor->GetInnermostEditor();
+    TDocValue* v = inner->GetDocValue();
+    Integer si = -1, so = 0, ei = -1, eo = 0;
+    v->GetSelectionItemRange(si, so, ei, eo, true);
+    AnsiString selected;
+    v->GetSelectedText(false, selected);
+    std::string where;
+    if (inner == editor) {
+      where = "root " + std::to_string(si);
+    } else {
+      where = "cell " + std::to_string(Cell()->GetRow()) + "," + std::to_string(Cell()->GetCol());
+      EXPECT_EQ(static_cast<TCusPageWeaver*>(Cell()), inner);
+    }
+    return where + ":" + std::to_string(so) + " " + selected;
+  }
+};
+
+TEST_F(FindInCellsTest, FindNextAndPreviousGoThroughTheCells) {
+  struct TCase {
+    const char* Name;
+    bool Down;
+    const char* Text;
+    TFindOptions Options;
+    std::vector<std::string> Found;  // one search after the other
+  };
+  const std::vector<TCase> cases = {
+      {"down", true, "cat", 0,
+       {"root 0:3 cat", "cell 1,0:1 cat", "cell 1,1:1 Cat", "cell 2,1:1 cat", "root 2:1 cat",
+        "none"}},
+      {"up", false, "cat", 0,
+       {"root 2:1 cat", "cell 2,1:1 cat", "cell 1,1:1 Cat", "cell 1,0:1 cat", "root 0:3 cat",
+        "none"}},
+      {"down, whole words", true, "cat", frWholeWord,
+       {"root 0:3 cat", "cell 1,0:1 cat", "cell 1,1:1 Cat", "root 2:1 cat", "none"}},
+      {"up, whole words", false, "cat", frWholeWord,
+       {"root 2:1 cat", "cell 1,1:1 Cat", "cell 1,0:1 cat", "root 0:3 cat", "none"}},
+      {"down, match case", true, "Cat", frMatchCase, {"cell 1,1:1 Cat", "none"}},
+      {"up, match case", false, "cat", frMatchCase,
+       {"root 2:1 cat", "cell 2,1:1 cat", "cell 1,0:1 cat", "root 0:3 cat", "none"}},
+      {"down, only in a cell", true, "x", 0, {"cell 1,1:5 x", "none"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    editor->FreeInplaceEditor();
+    V()->Deselect(nullptr, true);
+    if (c.Down)
+      V()->SetSelectionBounds(0, 1, 0, 1);
+    else
+      V()->SetSelectionBounds(2, 8, 2, 8);
+    const TFindOptions options = c.Options | (c.Down ? frDown : 0);
+    for (const std::string& expected : c.Found) EXPECT_EQ(FindOnce(c.Text, options), expected);
+  }
+}
+
+// The search goes on from the caret of the cell being edited, in both directions.
+TEST_F(FindInCellsTest, TheSearchStartsAtTheCaretOfTheEditedCell) {
+  ASSERT_TRUE(editor->EnterTableCell(table, 1, 1));
+  EXPECT_EQ(FindOnce("cat", frDown), "cell 1,1:1 Cat") << "the caret is at the cell's start";
+  EXPECT_EQ(FindOnce("cat", frDown), "cell 2,1:1 cat");
+  ASSERT_TRUE(editor->EnterTableCell(table, 1, 1));
+  EXPECT_EQ(FindOnce("cat", 0), "cell 1,0:1 cat");
+  EXPECT_EQ(FindOnce("cat", 0), "root 0:3 cat");
+}
+
+}  // namespace
+}  // namespace kx
