@@ -280,8 +280,7 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   Keys({"Tab", "Tab"});
   Paste("诚信");
   Keys({"Tab", "Tab", "space"});
-  // The count's message box takes the Return once it is up (a loaded machine may be slow).
-  ASSERT_TRUE(FocusWindow("信息"));
+  Pause(800);
   Shot("replaced");
   // The count's message box may come late on a loaded machine: the key goes to it.
   ASSERT_TRUE(FocusWindow("信息"));
