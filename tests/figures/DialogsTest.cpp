@@ -223,6 +223,29 @@ TEST_F(Dialogs, AGalleryTileShowsItsFigures) {
   EXPECT_EQ(black, 0);
 }
 
+// The chosen fill outlives the dialog: a figure takes a copy of it after the dialog is gone.
+TEST_F(Dialogs, TheChosenFillOutlivesTheDialog) {
+  Settings settings;
+  WriteLibrary(settings.dir / "a.ysk", {"a1"});
+  {
+    TRegistry reg;
+    reg.OpenKey("\\Sitora\\填充库", true);
+    reg.WriteString("甲", settings.dir / "a.ysk");
+  }
+  std::unique_ptr<TTxBlock> taken;
+  {
+    TBrushStyleDialog d(nullptr);
+    d.ImagePanel1->SelectItem(0);
+    d.LibraryItemPicked();
+    taken.reset(d.TakeChosenBlock());
+  }
+  ASSERT_NE(taken, nullptr);
+  TmyRectangle r(nullptr);
+  r.SetFillBlock(taken.get());
+  ASSERT_NE(r.FillBlock, nullptr);
+  EXPECT_EQ(dynamic_cast<TTxBlock*>(r.FillBlock)->GetWidth(), 10);
+}
+
 TEST_F(Dialogs, BadAndMissingLibraries) {
   Settings settings;
   WriteLibrary(settings.dir / "a.ysk", {"a1"});
