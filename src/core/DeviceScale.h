@@ -12,6 +12,15 @@ struct TDeviceScale {
   Integer DevicePpiY = 96;
 };
 
+// The scale record of a print layout: the device scale of the target, followed by the left and
+// top margins of the printed page in device pixels. Items cut across pages keep a copy of the
+// record they were laid out with.
+struct TPrintScale {
+  TDeviceScale Scale;
+  Integer LeftMargin = 0;
+  Integer TopMargin = 0;
+};
+
 Integer ScreenToDeviceX(Integer v, const TDeviceScale& scale);
 Integer ScreenToDeviceY(Integer v, const TDeviceScale& scale);
 Integer DeviceToScreenX(Integer v, const TDeviceScale& scale);

@@ -69,17 +69,7 @@ void TFramedFigureSet::GetBounds(TRect& r) {
 }
 
 TFloatPoint TFramedFigureSet::HandleOffset(Integer index) const {
-  double w = Scale * Width, h = Scale * Height;
-  switch (index) {
-    case 2: return {w / 2, 0};
-    case 3: return {w, 0};
-    case 4: return {w, h / 2};
-    case 5: return {w, h};
-    case 6: return {w / 2, h};
-    case 7: return {0, h};
-    case 8: return {0, h / 2};
-    default: return {0, 0};
-  }
+  return BoxHandleOffset(index, Scale * Width, Scale * Height);
 }
 
 void TFramedFigureSet::GetHandle(Integer index, TPoint& p) {

@@ -60,6 +60,19 @@ TFloatPoint RotatePointAbout(const TFloatPoint& centre, const TFloatPoint& p, do
   return Add(centre, RotateVector(PointDelta(centre, p), angle));
 }
 
+TFloatPoint BoxHandleOffset(Integer index, double w, double h) {
+  switch (index) {
+    case 2: return {w / 2, 0};
+    case 3: return {w, 0};
+    case 4: return {w, h / 2};
+    case 5: return {w, h};
+    case 6: return {w / 2, h};
+    case 7: return {0, h};
+    case 8: return {0, h / 2};
+    default: return {0, 0};
+  }
+}
+
 TFloatPoint PointToFloat(const TPoint& p) { return {double(p.X), double(p.Y)}; }
 
 TPoint FloatToPoint(const TFloatPoint& p) { return TPoint{RoundToInt(p.X), RoundToInt(p.Y)}; }

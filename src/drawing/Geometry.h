@@ -69,6 +69,9 @@ double DotProduct(const TFloatPoint& a, const TFloatPoint& b);
 double VectorAngle(const TFloatPoint& a, const TFloatPoint& b);
 TFloatPoint RotateVector(const TFloatPoint& v, double angle);
 TFloatPoint RotatePointAbout(const TFloatPoint& centre, const TFloatPoint& p, double angle);
+// The offset of grip handle Index of a W by H box from its corner before turning: 1 the corner,
+// then round the box, 2 the middle of the first side to 8 the middle of the last.
+TFloatPoint BoxHandleOffset(Integer index, double w, double h);
 TFloatPoint PointToFloat(const TPoint& p);
 // Rounds each coordinate (halves to even), saturating at the integer range; NaN gives 0.
 TPoint FloatToPoint(const TFloatPoint& p);

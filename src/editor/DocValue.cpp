@@ -122,6 +122,21 @@ void TDocValue::DeleteUnusedStyles(TStyleUsageLists& usage) {
   MarkStyleUsed(usage.ParaStyles, CurParaStyle);
 }
 
+void TDocValue::NotifyItemsRenumbered(const TStyleUsageLists& usage) {
+  TCusPageWeaver* e = GetPageWeaver();
+  if (e) e->Changing();
+  auto renumber = [](const TkxIntList& table, Integer n, Integer gone) {
+    if (n >= 0 && n < table.GetCount() && table.GetItem(n) == 0) return gone;
+    return RemapStyleNo(table, n);
+  };
+  CurTextStyle = renumber(usage.TextStyles, CurTextStyle, 0);
+  SavedTextStyle = renumber(usage.TextStyles, SavedTextStyle, CurTextStyle);
+  CurParaStyle = renumber(usage.ParaStyles, CurParaStyle, 0);
+  // Without an editor in place below, this value is the innermost one, where the editor keeps its
+  // current styles: they are set above, without the style-change events.
+  TRichEditValue::NotifyItemsRenumbered(usage);
+}
+
 void TDocValue::ReleaseActiveItem(TCusDocElement* keep) {
   const bool had = ActiveItem != nullptr;
   TRichEditValue::ReleaseActiveItem(keep);

@@ -79,6 +79,9 @@ class TDocValue : public TRichEditValue {
               TCanvas* canvas, Integer depth, bool keepScrollPos) override;
   void Clear() override;
   void DeleteUnusedStyles(TStyleUsageLists& usage) override;
+  // The current and saved text style and the current paragraph style follow the renumbering
+  // (a style that was deleted: the current text style, or 0); then the editor in place below.
+  void NotifyItemsRenumbered(const TStyleUsageLists& usage) override;
   void ReleaseActiveItem(TCusDocElement* keep) override;
   void SetActiveItem(TCusDocElement* item) override;
   void CompleteClickSelection() override;
@@ -295,6 +298,12 @@ class TDocValue : public TRichEditValue {
   Integer ConvertStyle(Integer style, Integer command);
   // A tab's kept text style converted with the command (recorded).
   void DoConvertItemStyle(TCusDocElement* item, Integer effectiveStyle, Integer command) override;
+
+  // Deletes the styles of the kinds Usage asks to clean (its Convert flags) that neither the
+  // document (nested documents included) nor the caret uses: the sheet loses them, the kept
+  // styles, the items and the caret's styles are renumbered. The undo and redo stacks are emptied,
+  // since their records name styles by their old numbers. The number of styles deleted.
+  Integer RemoveUnusedStyles(TStyleUsageLists& usage);
 
   // --- Lists (Lists.cpp). Mode 0 applies ListNo, 1 removes the markers, 2 changes the level by
   // Level. Undo step kind 14.

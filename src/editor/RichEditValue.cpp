@@ -207,6 +207,11 @@ void TRichEditValue::PostHostMessage(Cardinal message) {
 
 TControl* TRichEditValue::GetParentEditor() { return editor_->GetInplaceEditor(); }
 
+void TRichEditValue::NotifyItemsRenumbered(const TStyleUsageLists& usage) {
+  if (auto* inner = dynamic_cast<TCusPageWeaverPare*>(GetParentEditor()))
+    inner->GetValue()->NotifyItemsRenumbered(usage);
+}
+
 std::unique_ptr<TGraphic> TRichEditValue::DoPictureNeeded(const AnsiString& name,
                                                           const TkxTag& tag) {
   std::unique_ptr<TGraphic> graphic;

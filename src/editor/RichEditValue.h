@@ -62,6 +62,12 @@ class TRichEditValue : public TkxCusRichEditValue {
   TWinControl* GetHostControl() override;
   // The editor's RTF reading options.
   TWordSOpener* GetRtfReader() override;
+  // Its own load holders, owned while set; FreeLoadTargets frees what they hold.
+  TLoadTargets* GetLoadTargets() override { return &loadTargets_; }
+  void FreeLoadTargets() override { loadTargets_.Free(); }
+  // The renumbering goes on to the document of the editor that edits an item of this one in
+  // place.
+  void NotifyItemsRenumbered(const TStyleUsageLists& usage) override;
 
   // Host notifications with their defaults.
   bool DoSaveItemText(const std::string& path, TkxCustomValue* value, AnsiString& text,
@@ -169,6 +175,7 @@ class TRichEditValue : public TkxCusRichEditValue {
  private:
   TCusPageWeaverPare* editor_;
   std::unique_ptr<TFontMemMap> fontCache_;
+  TLoadTargets loadTargets_;
 };
 
 }  // namespace kx

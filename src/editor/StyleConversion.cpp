@@ -4,6 +4,7 @@
 // change goes through the recorded primitives of one undo step, and only the touched paragraphs
 // are laid out again unless the document's minimum width changes.
 #include <algorithm>
+#include <vector>
 
 #include "core/TextRoutines.h"
 #include "document/model/DocItem.h"
@@ -236,6 +237,91 @@ void TDocValue::ApplyParaStyle(Integer paraNo, Integer mode) {
   }
   UpdateCaret(false, false, true);
   NotifyChange(true);
+}
+
+// Removing unused styles ------------------------------------------------------------------------
+
+namespace {
+// A usage list (1 used, 0 unused) becomes a renumbering table: a kept style's entry is 1 plus the
+// number of styles deleted before it, a deleted style's entry 0. The answer: the number deleted.
+Integer MakeRenumberingTable(TkxIntList& list) {
+  Integer deleted = 0;
+  for (Integer i = 0; i < list.GetCount(); ++i) {
+    if (list.GetItem(i)) {
+      list.SetItem(i, 1 + deleted);
+    } else {
+      list.SetItem(i, 0);
+      ++deleted;
+    }
+  }
+  return deleted;
+}
+
+// A style reference through a renumbering table; a reference to a deleted style becomes -1.
+void Renumber(const TkxIntList& table, Integer& ref) {
+  if (ref >= 0 && ref < table.GetCount()) ref = table.GetItem(ref) == 0 ? -1 : RemapStyleNo(table, ref);
+}
+
+template <class Collection>
+void DeleteMarked(Collection& styles, const TkxIntList& table) {
+  styles.BeginUpdate();
+  for (Integer i = std::min(table.GetCount(), styles.Count()) - 1; i >= 0; --i)
+    if (table.GetItem(i) == 0) styles.Delete(i);
+  styles.EndUpdate();
+}
+
+// The editable values from Top down through the editors that edit an item in place.
+std::vector<TDocValue*> InplaceChain(TDocValue* top) {
+  std::vector<TDocValue*> chain;
+  for (TDocValue* v = top; v;) {
+    chain.push_back(v);
+    auto* inner = dynamic_cast<TCusPageWeaverPare*>(v->GetParentEditor());
+    v = inner ? dynamic_cast<TDocValue*>(inner->GetValue()) : nullptr;
+  }
+  return chain;
+}
+}  // namespace
+
+Integer TDocValue::RemoveUnusedStyles(TStyleUsageLists& usage) {
+  TFormat* sheet = GetStyle();
+  if (!sheet) return 0;
+  const std::vector<TDocValue*> chain = InplaceChain(this);
+  DeleteUnusedStyles(usage);
+  // The caret of an editor in place types with its own current styles: they stay as well.
+  for (size_t i = 1; i < chain.size(); ++i) {
+    MarkStyleUsed(usage.TextStyles, chain[i]->ResolvedCurTextStyle());
+    MarkStyleUsed(usage.ParaStyles, chain[i]->CurParaStyle);
+  }
+  const Integer deleted = MakeRenumberingTable(usage.TextStyles) +
+                          MakeRenumberingTable(usage.ParaStyles) +
+                          MakeRenumberingTable(usage.ListStyles);
+  if (deleted == 0) return 0;
+  for (Integer i = 0; i < sheet->kxTextFormats.Count(); ++i) {
+    TFontEx* f = sheet->kxTextFormats.GetItem(i);
+    Renumber(usage.TextStyles, f->BaseStyleNo);
+    Renumber(usage.TextStyles, f->NextStyleNo);
+  }
+  for (Integer i = 0; i < sheet->kxSegFormats.Count(); ++i) {
+    TParagra* p = sheet->kxSegFormats.GetItem(i);
+    Renumber(usage.ParaStyles, p->BaseStyleNo);
+    Renumber(usage.ParaStyles, p->NextParaNo);
+    Renumber(usage.TextStyles, p->DefStyleNo);
+  }
+  for (Integer i = 0; i < sheet->kxListFormats.Count(); ++i)
+    Renumber(usage.ListStyles, sheet->kxListFormats.GetItem(i)->BaseStyleNo);
+  Renumber(usage.TextStyles, sheet->DefUnicodeStyle);
+  DeleteMarked(sheet->kxTextFormats, usage.TextStyles);
+  DeleteMarked(sheet->kxSegFormats, usage.ParaStyles);
+  DeleteMarked(sheet->kxListFormats, usage.ListStyles);
+  RemapStyles(usage);
+  NotifyItemsRenumbered(usage);
+  for (TDocValue* v : chain) {
+    v->UndoList->Clear();
+    v->RedoList->Clear();
+  }
+  // The layout does not change (every item keeps its style), only the numbers that name them.
+  if (TCusPageWeaver* e = GetPageWeaver()) e->Invalidate();
+  return deleted;
 }
 
 }  // namespace kx

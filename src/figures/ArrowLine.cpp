@@ -5,6 +5,7 @@
 
 #include "drawing/FigurePoint.h"
 #include "figures/Line.h"
+#include "figures/FigureKind.h"
 #include "figures/TextFont.h"
 #include "figures/forms/ArrowLineForm.h"
 #include "platform/rtl/Arithmetic.h"
@@ -114,8 +115,7 @@ void TCustomArrowLine::SetOrthoOffset(const TFloatPoint& p1, const TFloatPoint& 
 }
 
 void TCustomArrowLine::SetFont(const TMyFont& font) {
-  Font.Assign(&font);
-  Font.Height = Font.Height / GetScale();
+  SetFigureTextFont(this, font);
   Changed();
 }
 

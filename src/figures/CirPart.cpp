@@ -28,11 +28,7 @@ TCustomCirpart::TCustomCirpart(TMyPersistent* owner) : TArcClosedFigure(owner, f
 
 TCustomChord::TCustomChord(TMyPersistent* owner) : TArcClosedFigure(owner, true) { KindName = Utf8ToAnsi("扇形"); }
 
-void TArcClosedFigure::SetRadius(double r) {
-  if (r == Radius || !(r > 0)) return;
-  Radius = r;
-  Changed();
-}
+void TArcClosedFigure::SetRadius(double r) { SetPositiveSize(*this, Radius, r); }
 
 void TArcClosedFigure::SetDirection(Integer d) {
   if (d == Direction) return;

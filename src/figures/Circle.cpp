@@ -61,12 +61,7 @@ void TCustomCircle::MoveBy(TDocView* view, double dx, double dy) {
   MoveTo(view, X + WorldLengthToLocal(dx), Y + WorldLengthToLocal(dy));
 }
 
-void TCustomCircle::MoveTo(TDocView*, double x, double y) {
-  ChangeGeometry(*this, [&] {
-    X = x;
-    Y = y;
-  });
-}
+void TCustomCircle::MoveTo(TDocView*, double x, double y) { MoveAnchorTo(*this, X, Y, x, y); }
 
 void TCustomCircle::DrawCircle(TCanvas* canvas, const TRect& b, bool fill) {
   if (fill && Pen.GetStyle() == psSolid && Pen.GetWidth() == 1) return canvas->Ellipse(b);

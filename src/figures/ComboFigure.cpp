@@ -2,6 +2,7 @@
 
 #include "drawing/DrawObjects.h"
 #include "drawing/view/KxCAD.h"
+#include "figures/FigureKind.h"
 #include "figures/forms/ComboFigureForm.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
@@ -27,17 +28,9 @@ void TComboFigure::Refresh() {
   CurrentList->Refresh();
 }
 
-void TComboFigure::SetWidth(double w) {
-  if (w == Width || !(w > 0)) return;
-  Width = w;
-  Changed();
-}
+void TComboFigure::SetWidth(double w) { SetPositiveSize(*this, Width, w); }
 
-void TComboFigure::SetHeight(double h) {
-  if (h == Height || !(h > 0)) return;
-  Height = h;
-  Changed();
-}
+void TComboFigure::SetHeight(double h) { SetPositiveSize(*this, Height, h); }
 
 void TComboFigure::GetBounds(TRect& r) {
   TFramedFigureSet::GetBounds(r);

@@ -5,6 +5,7 @@
 
 #include "drawing/FigurePoint.h"
 #include "figures/Line.h"
+#include "figures/FigureKind.h"
 #include "figures/TextFont.h"
 #include "figures/forms/DimensionForm.h"
 #include "platform/rtl/Arithmetic.h"
@@ -20,8 +21,7 @@ TCustomDimension::TCustomDimension(TMyPersistent* owner) : TCustomFigure(owner),
 }
 
 void TCustomDimension::SetFont(const TMyFont& font) {
-  Font.Assign(&font);
-  Font.Height = Font.Height / GetScale();
+  SetFigureTextFont(this, font);
   Changed();
 }
 

@@ -32,14 +32,14 @@ double DirectionDegrees(const TCustomFigure& f, double cx, double cy, const TPoi
   return LineAngle({cx, cy}, PointToFloat(q)) / kRadPerDeg;
 }
 
-bool CentredBoxFromPoints(TTxCollectBxdy* points, double& cx, double& cy, double& w, double& h) {
-  if (!points || points->GetCount() < 2) return false;
+void DefineCentredFromPoints(TCustomFigure& f, TTxCollectBxdy* points,
+                             const std::function<void(double cx, double cy, double w, double h)>& take) {
+  if (!points || points->GetCount() < 2) return;
   const TTxPolygonBxdy *a = points->Vertex(0), *b = points->Vertex(1);
-  cx = (a->X + b->X) / 2;
-  cy = (a->Y + b->Y) / 2;
-  w = std::fabs(double(Round(b->X)) - double(Round(a->X)));
-  h = std::fabs(double(Round(b->Y)) - double(Round(a->Y)));
-  return true;
+  const double w = std::fabs(double(Round(b->X)) - double(Round(a->X)));
+  const double h = std::fabs(double(Round(b->Y)) - double(Round(a->Y)));
+  WithUpdating(f, [&] { take((a->X + b->X) / 2, (a->Y + b->Y) / 2, w, h); });
+  f.Changed();
 }
 
 void PlaceCentred(TCustomFigure& f, double& cx, double& cy, TCustomFigureSet* set) {
@@ -60,17 +60,9 @@ void MirrorCentred(TCustomFigure& f, double& cx, double& cy, const TFloatLine& a
 
 TCustomEllipse::TCustomEllipse(TMyPersistent* owner) : TPolygonShape(owner) { KindName = Utf8ToAnsi("椭圆"); }
 
-void TCustomEllipse::SetRadiusX(double v) {
-  if (v == RadiusX || !(v > 0)) return;
-  RadiusX = v;
-  Changed();
-}
+void TCustomEllipse::SetRadiusX(double v) { SetPositiveSize(*this, RadiusX, v); }
 
-void TCustomEllipse::SetRadiusY(double v) {
-  if (v == RadiusY || !(v > 0)) return;
-  RadiusY = v;
-  Changed();
-}
+void TCustomEllipse::SetRadiusY(double v) { SetPositiveSize(*this, RadiusY, v); }
 
 void TCustomEllipse::ReadData(TReader& reader) {
   TPolygonShape::ReadData(reader);
@@ -137,23 +129,15 @@ void TCustomEllipse::MoveBy(TDocView* view, double dx, double dy) {
   MoveTo(view, X + WorldLengthToLocal(dx), Y + WorldLengthToLocal(dy));
 }
 
-void TCustomEllipse::MoveTo(TDocView*, double x, double y) {
-  ChangeGeometry(*this, [&] {
-    X = x;
-    Y = y;
-  });
-}
+void TCustomEllipse::MoveTo(TDocView*, double x, double y) { MoveAnchorTo(*this, X, Y, x, y); }
 
 void TCustomEllipse::DefineFromPoints(TTxCollectBxdy* points) {
-  double cx, cy, w, h;
-  if (!CentredBoxFromPoints(points, cx, cy, w, h)) return;
-  WithUpdating(*this, [&] {
+  DefineCentredFromPoints(*this, points, [&](double cx, double cy, double w, double h) {
     X = cx;
     Y = cy;
     RadiusX = w / 2;
     RadiusY = h / 2;
   });
-  Changed();
 }
 
 void TCustomEllipse::ApplyPlacement(TCustomFigureSet* set) { PlaceCentred(*this, X, Y, set); }

@@ -57,9 +57,11 @@ TFloatPoint TurnedPoint(const TCustomFigure& f, double cx, double cy, double u, 
 TFloatPoint OwnAxesPoint(const TCustomFigure& f, double cx, double cy, const TPoint& p);
 // The direction of P (world) from the centre in degrees (0..360).
 double DirectionDegrees(const TCustomFigure& f, double cx, double cy, const TPoint& p);
-// The midpoint of the first two picked points and the size of their rectangle with the
-// coordinates rounded to whole units; false with fewer than two points.
-bool CentredBoxFromPoints(TTxCollectBxdy* points, double& cx, double& cy, double& w, double& h);
+// DefineFromPoints of the centred kinds: with two picked points or more, Take gets the midpoint
+// of the first two and the size of their rectangle (the coordinates rounded to whole units) under
+// the update flag, then the figure is Changed; fewer points change nothing.
+void DefineCentredFromPoints(TCustomFigure& f, TTxCollectBxdy* points,
+                             const std::function<void(double cx, double cy, double w, double h)>& take);
 // Out of a set's frame: the centre scaled, turned and moved, the scale multiplied, the angle added.
 void PlaceCentred(TCustomFigure& f, double& cx, double& cy, TCustomFigureSet* set);
 // Reflected: the centre mirrored, the angle AxisAngle2 minus itself.

@@ -64,6 +64,14 @@ void SetFigureTextFont(TCustomFigure* figure, const TMyFont& font) {
   own->Height = font.Height / figure->GetScale();
 }
 
+void MirrorBoxAboutCentre(const TCustomFigure& figure, double& x, double& y, double w, double h,
+                          const TFloatLine& axis) {
+  const double s = figure.GetScale();
+  const TFloatPoint c = MirrorPoint({x + s * w / 2, y + s * h / 2}, axis);
+  x = c.X - s * w / 2;
+  y = c.Y - s * h / 2;
+}
+
 bool SnapLocalPoint(const TCustomFigure& figure, const TPoint& cursor, const TFloatPoint& local, Byte k,
                     TFloatPoint& snapPt, Byte& kind) {
   TFloatPoint w;

@@ -32,6 +32,28 @@ void ChangeGeometry(TCustomFigure& figure, F edit) {
   figure.Changed();
 }
 
+// The size setters of the kinds: Field takes V only when V is above 0 and differs; then the
+// figure is Changed.
+inline void SetPositiveSize(TCustomFigure& figure, double& field, double v) {
+  if (v == field || !(v > 0)) return;
+  field = v;
+  figure.Changed();
+}
+
+// MoveTo of the kinds placed by one local point: the point (AX, AY) takes (X, Y) under the change
+// protocol.
+inline void MoveAnchorTo(TCustomFigure& figure, double& ax, double& ay, double x, double y) {
+  ChangeGeometry(figure, [&] {
+    ax = x;
+    ay = y;
+  });
+}
+
+// Mirror of the unturned boxes (label, OLE): the corner (X, Y) moves so that the centre of the
+// box W by H (times the figure's scale) is reflected in Axis; the size stays.
+void MirrorBoxAboutCentre(const TCustomFigure& figure, double& x, double& y, double w, double h,
+                          const TFloatLine& axis);
+
 // True when a figure must not snap: it is selected in View, or View adds or deletes vertices.
 bool SnapRefused(const TCustomFigure* figure, TDocView* view);
 

@@ -65,17 +65,9 @@ void TMyOleContainer::SaveToWriter(TWriter& writer) const {
 
 TCustomOle::TCustomOle(TMyPersistent* owner) : TCustomFigure(owner) { KindName = Utf8ToAnsi("Ole对象"); }
 
-void TCustomOle::SetWidth(double w) {
-  if (w == Width || !(w > 0)) return;
-  Width = w;
-  Changed();
-}
+void TCustomOle::SetWidth(double w) { SetPositiveSize(*this, Width, w); }
 
-void TCustomOle::SetHeight(double h) {
-  if (h == Height || !(h > 0)) return;
-  Height = h;
-  Changed();
-}
+void TCustomOle::SetHeight(double h) { SetPositiveSize(*this, Height, h); }
 
 void TCustomOle::ReadData(TReader& reader) {
   TCustomFigure::ReadData(reader);
@@ -175,12 +167,7 @@ void TCustomOle::ApplyPlacement(TCustomFigureSet* set) {
   Angle = Angle + set->Angle;
 }
 
-void TCustomOle::Mirror(const TFloatLine& axis, double) {
-  const double s = GetScale();
-  const TFloatPoint c = MirrorPoint({X + s * Width / 2, Y + s * Height / 2}, axis);
-  X = c.X - s * Width / 2;
-  Y = c.Y - s * Height / 2;
-}
+void TCustomOle::Mirror(const TFloatLine& axis, double) { MirrorBoxAboutCentre(*this, X, Y, Width, Height, axis); }
 
 bool TCustomOle::Snap(TFloatPoint& snapPt, Byte& kind, TDocView* view, const TPoint& p, Byte flags) {
   if (SnapRefused(this, view) || !FrameShown()) return false;

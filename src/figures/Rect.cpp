@@ -81,12 +81,7 @@ void TCustomRectangle::MoveBy(TDocView* view, double dx, double dy) {
   MoveTo(view, X + WorldLengthToLocal(dx), Y + WorldLengthToLocal(dy));
 }
 
-void TCustomRectangle::MoveTo(TDocView*, double x, double y) {
-  ChangeGeometry(*this, [&] {
-    X = x;
-    Y = y;
-  });
-}
+void TCustomRectangle::MoveTo(TDocView*, double x, double y) { MoveAnchorTo(*this, X, Y, x, y); }
 
 void TCustomRectangle::DefineFromPoints(TTxCollectBxdy* points) {
   if (!points || points->GetCount() < 2) return;

@@ -26,11 +26,7 @@ void TCustomRectArc::SetEndPoint(const TFloatPoint& p) {
   Changed();
 }
 
-void TCustomRectArc::SetWidth(double w) {
-  if (w == Width || !(w > 0)) return;
-  Width = w;
-  Changed();
-}
+void TCustomRectArc::SetWidth(double w) { SetPositiveSize(*this, Width, w); }
 
 void TCustomRectArc::SetRadius(double r) {
   if (r == Radius || !(r >= 0)) return;

@@ -124,17 +124,10 @@ void TCustomRoundRect::MoveBy(TDocView* view, double dx, double dy) {
   MoveTo(view, X + WorldLengthToLocal(dx), Y + WorldLengthToLocal(dy));
 }
 
-void TCustomRoundRect::MoveTo(TDocView*, double x, double y) {
-  ChangeGeometry(*this, [&] {
-    X = x;
-    Y = y;
-  });
-}
+void TCustomRoundRect::MoveTo(TDocView*, double x, double y) { MoveAnchorTo(*this, X, Y, x, y); }
 
 void TCustomRoundRect::DefineFromPoints(TTxCollectBxdy* points) {
-  double cx, cy, w, h;
-  if (!CentredBoxFromPoints(points, cx, cy, w, h)) return;
-  WithUpdating(*this, [&] {
+  DefineCentredFromPoints(*this, points, [&](double cx, double cy, double w, double h) {
     X = cx;
     Y = cy;
     Width = w;
@@ -142,7 +135,6 @@ void TCustomRoundRect::DefineFromPoints(TTxCollectBxdy* points) {
     RadiusX = w / 4;
     RadiusY = h / 4;
   });
-  Changed();
 }
 
 void TCustomRoundRect::ApplyPlacement(TCustomFigureSet* set) { PlaceCentred(*this, X, Y, set); }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "figures/LinePaint.h"
+#include "figures/FigureKind.h"
 #include "figures/TextFont.h"
 #include "figures/forms/TadiaoForm.h"
 #include "platform/rtl/Arithmetic.h"
@@ -47,8 +48,7 @@ TCustomTadiao::TCustomTadiao(TMyPersistent* owner) : TCustomFigure(owner) {
 }
 
 void TCustomTadiao::SetFont(const TMyFont& font) {
-  CaptionFont.Assign(&font);
-  CaptionFont.Height = font.Height / GetScale();
+  SetFigureTextFont(this, font);
   Changed();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "figures/FigureKind.h"
 #include "figures/TextFont.h"
 #include "figures/forms/TextLineForm.h"
 #include "platform/rtl/Arithmetic.h"
@@ -25,8 +26,7 @@ void TCustomTextLine::SetText(const AnsiString& s) {
 }
 
 void TCustomTextLine::SetFont(const TMyFont& font) {
-  Font.Assign(&font);
-  Font.Height = font.Height / GetScale();
+  SetFigureTextFont(this, font);
   Changed();
 }
 

@@ -5,26 +5,8 @@
 
 namespace kx {
 
-namespace {
-
-// The unturned offsets of the handles from A.
-TFloatPoint HandleOffset(Integer index, double w, double h) {
-  switch (index) {
-    case 2: return {w / 2, 0};
-    case 3: return {w, 0};
-    case 4: return {w, h / 2};
-    case 5: return {w, h};
-    case 6: return {w / 2, h};
-    case 7: return {0, h};
-    case 8: return {0, h / 2};
-    default: return {0, 0};
-  }
-}
-
-}  // namespace
-
 TFloatPoint TTurnedBox::Handle(Integer index) const {
-  const TFloatPoint r = RotateVector(HandleOffset(index, S * W, S * H), Angle * kRadPerDeg);
+  const TFloatPoint r = RotateVector(BoxHandleOffset(index, S * W, S * H), Angle * kRadPerDeg);
   return {X + r.X, Y + r.Y};
 }
 
@@ -71,7 +53,7 @@ double TTurnedBox::TurnAngle(Integer index, const TFloatPoint& q, double current
   const TFloatPoint a{X, Y};
   if (index == 2 || index == 3) return LineAngle(a, q) / kRadPerDeg;
   if (index < 4 || index > 8) return current;
-  const TFloatPoint o = HandleOffset(index, S * W, S * H);
+  const TFloatPoint o = BoxHandleOffset(index, S * W, S * H);
   return (LineAngle(a, q) - LineAngle(a, {X + o.X, Y + o.Y})) / kRadPerDeg;
 }
 

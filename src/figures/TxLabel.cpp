@@ -56,17 +56,9 @@ TCustomEdit* TCustomTxLabel::Editor() const {
 
 void TCustomTxLabel::SetEditor(TCustomEdit* editor) { link_->Set(editor); }
 
-void TCustomTxLabel::SetWidth(double w) {
-  if (w == Width || !(w > 0)) return;
-  Width = w;
-  Changed();
-}
+void TCustomTxLabel::SetWidth(double w) { SetPositiveSize(*this, Width, w); }
 
-void TCustomTxLabel::SetHeight(double h) {
-  if (h == Height || !(h > 0)) return;
-  Height = h;
-  Changed();
-}
+void TCustomTxLabel::SetHeight(double h) { SetPositiveSize(*this, Height, h); }
 
 void TCustomTxLabel::SetText(const AnsiString& s) {
   if (s == Text) return;
@@ -81,8 +73,7 @@ void TCustomTxLabel::SetAutoSize(bool on) {
 }
 
 void TCustomTxLabel::SetFont(const TMyFont& font) {
-  Font.Assign(&font);
-  Font.Height = font.Height / GetScale();
+  SetFigureTextFont(this, font);
   Changed();
 }
 
@@ -137,12 +128,7 @@ void TCustomTxLabel::MoveBy(TDocView* view, double dx, double dy) {
   MoveTo(view, X + WorldLengthToLocal(dx), Y + WorldLengthToLocal(dy));
 }
 
-void TCustomTxLabel::MoveTo(TDocView*, double x, double y) {
-  ChangeGeometry(*this, [&] {
-    X = x;
-    Y = y;
-  });
-}
+void TCustomTxLabel::MoveTo(TDocView*, double x, double y) { MoveAnchorTo(*this, X, Y, x, y); }
 
 bool TCustomTxLabel::HitTest(const TFloatPoint& p, double) { return HitInBounds(*this, p); }
 
@@ -152,10 +138,7 @@ void TCustomTxLabel::ApplyPlacement(TCustomFigureSet* set) {
 }
 
 void TCustomTxLabel::Mirror(const TFloatLine& axis, double) {
-  const double s = GetScale();
-  const TFloatPoint m = MirrorPoint({X + s * Width / 2, Y + s * Height / 2}, axis);
-  X = m.X - s * Width / 2;
-  Y = m.Y - s * Height / 2;
+  MirrorBoxAboutCentre(*this, X, Y, Width, Height, axis);
 }
 
 bool TCustomTxLabel::Snap(TFloatPoint& snapPt, Byte& kind, TDocView* view, const TPoint& p, Byte flags) {

@@ -20,8 +20,7 @@ TCustomXLabel::TCustomXLabel(TMyPersistent* owner) : TCustomFigure(owner) {
 }
 
 void TCustomXLabel::SetFont(const TMyFont& font) {
-  Font.Assign(&font);
-  Font.Height = font.Height / GetScale();
+  SetFigureTextFont(this, font);
   Changed();
 }
 
@@ -90,12 +89,7 @@ void TCustomXLabel::MoveBy(TDocView* view, double dx, double dy) {
   MoveTo(view, X + WorldLengthToLocal(dx), Y + WorldLengthToLocal(dy));
 }
 
-void TCustomXLabel::MoveTo(TDocView*, double x, double y) {
-  ChangeGeometry(*this, [&] {
-    X = x;
-    Y = y;
-  });
-}
+void TCustomXLabel::MoveTo(TDocView*, double x, double y) { MoveAnchorTo(*this, X, Y, x, y); }
 
 bool TCustomXLabel::HitTest(const TFloatPoint& p, double) { return HitInBounds(*this, p); }
 

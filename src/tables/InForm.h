@@ -953,8 +953,9 @@ class TInFormOutNoAll : public TKxSelfPaintEle {
 // slice cut to the available height (SplitAt).
 class TInFormOutDevi : public TmItemsPaint {
  public:
-  TInFormOutDevi(TInForm* table, const TDeviceScale& scale);
-  TDeviceScale Scale;
+  TInFormOutDevi(TInForm* table, const TPrintScale& scale);
+  // The print layout's scale record (the device scale first: the table prints through it).
+  TPrintScale Scale;
   TInForm* Table;
   // The heading rows are repeated on every page: no cell of the last heading row reaches below.
   Byte RepeatHeadings = 0;

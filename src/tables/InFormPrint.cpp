@@ -10,7 +10,7 @@
 
 namespace kx {
 
-TInFormOutDevi::TInFormOutDevi(TInForm* table, const TDeviceScale& scale)
+TInFormOutDevi::TInFormOutDevi(TInForm* table, const TPrintScale& scale)
     : Scale(scale), Table(table), RepeatHeadings(table->HeadingRowsClosed() ? 1 : 0) {}
 
 TInFormOutNoAll* TInFormOutDevi::GetSlice(Integer index) const {
@@ -103,7 +103,8 @@ TCanvasLine* TInForm::CreateDrawItem(const TDeviceScale* scale, TkxCustomValue* 
 }
 
 TInFormOutDevi* TInForm::CreatePrintItem(TkxCustomValue* printValue, const TDeviceScale& scale) {
-  auto item = std::make_unique<TInFormOutDevi>(this, scale);
+  auto item = std::make_unique<TInFormOutDevi>(
+      this, printValue ? printValue->GetPrintScale(scale) : TPrintScale{scale, 0, 0});
   const auto& make = TableEditorHooks().MakeCellPrintDocument;
   if (!make || !printValue) return item.release();
   const Integer R = RowCount(), C = ColCount();
@@ -152,7 +153,7 @@ void TInForm::PaintBackground(TCanvas* canvas, const TRect& rect, TkxCustomValue
 
 void TInForm::LayoutForPrint(TInFormOutDevi& item, Integer availableWidth, TCanvas& canvas) {
   const TDeviceScale* saved = DeviceScale;
-  DeviceScale = &item.Scale;
+  DeviceScale = &item.Scale.Scale;
   struct Restore {
     TInForm* t;
     const TDeviceScale* s;
@@ -184,7 +185,7 @@ void TInForm::PrintSlice(TCanvas& canvas, Integer x, Integer y, Integer sliceInd
   TFormat* sheet = GetDocument() ? GetDocument()->GetStyle() : nullptr;
   if (IsEmpty() || !sheet) return;
   const TDeviceScale* saved = DeviceScale;
-  DeviceScale = &item.Scale;
+  DeviceScale = &item.Scale.Scale;
   const bool ownCells = !item.Layout.HasPrintCells();
   struct Restore {
     TInForm* t;

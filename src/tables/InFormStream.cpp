@@ -179,23 +179,26 @@ TClass TInFormCell::StaticClass() {
   return &info;
 }
 
+namespace {
+
+// The class of a stream wrapper: a component whose one property Prop is the object Get answers.
+template <class C, class G>
+TClassInfo WrapperClassInfo(const char* name, const char* prop, G get) {
+  TClassBuilder<C> b(name, TComponent::StaticClass());
+  b.Object(prop, get);
+  return b.Build();
+}
+
+}  // namespace
+
 TClass TInFormGS::StaticClass() {
-  static const TClassInfo info = [] {
-    using C = TInFormGS;
-    TClassBuilder<C> b("TInFormGS", TComponent::StaticClass());
-    b.Object("T", [](const C& gs) -> TPersistent* { return gs.T; });
-    return b.Build();
-  }();
+  static const TClassInfo info =
+      WrapperClassInfo<TInFormGS>("TInFormGS", "T", [](const TInFormGS& gs) -> TPersistent* { return gs.T; });
   return &info;
 }
 
 TClass TD::StaticClass() {
-  static const TClassInfo info = [] {
-    using C = TD;
-    TClassBuilder<C> b("TD", TComponent::StaticClass());
-    b.Object("C", [](const C& td) -> TPersistent* { return td.C; });
-    return b.Build();
-  }();
+  static const TClassInfo info = WrapperClassInfo<TD>("TD", "C", [](const TD& td) -> TPersistent* { return td.C; });
   return &info;
 }
 

@@ -736,40 +736,65 @@ void TInFormRowAll::InsertRows(Integer index, Integer count, bool shrinkSource, 
 // ---------------------------------------------------------------------------------------------
 // Delete
 
-void TInFormRowAll::DeleteRows(Integer index, Integer count, bool resizeSpanning) {
-  const Integer rows = Count();
-  if (index < 0 || index >= rows || count <= 0 || (index == 0 && count > rows)) RaiseBadIndex();
-  count = std::min(count, rows - index);
-  const Integer end = index + count;
-  const Integer cols = ColCount();
-  TUpdateBracket bracket(Table);
-  const Integer itemIndex = Table ? Table->GetUndoItemIndex() : -1;
-  // Cells that start in the deleted rows and reach below them leave their lower part behind.
-  if (end < rows)
-    for (Integer r = index; r < end; ++r)
-      for (Integer c = 0; c < cols; ++c) {
-        TInFormCell* cell = GetRow(r)->GetCell(c);
-        if (!cell || r + cell->RowSpan <= end) continue;
-        SplitSpanningCell(*this, r, c, end, resizeSpanning, false, true);
-      }
-  // Cells above that reach into the deleted rows lose those rows.
-  for (Integer r = 0; r < index; ++r)
-    for (Integer c = 0; c < cols; ++c) {
-      TInFormCell* cell = GetRow(r)->GetCell(c);
-      if (!cell || r + cell->RowSpan - 1 < index) continue;
-      const Integer oldSpan = cell->RowSpan;
-      const Integer newSpan = r + oldSpan > end ? oldSpan - count : index - r;
-      if (resizeSpanning && Table)
-        Table->SetCellInnerHeight(itemIndex, r, c,
-                                  Integer(Int64(newSpan) * cell->InnerHeight / oldSpan));
-      RecordSpan(Table, r, c, false, oldSpan);
-      cell->RowSpan = newSpan;
+namespace {
+
+// Before rows (Cols: columns) Index to End - 1 are deleted: cells that start in them and reach
+// beyond leave their far part behind, and cells before them that reach into them lose those
+// lines (their inner size in proportion when ResizeSpanning).
+void ShrinkSpansOverDeleted(TInFormRowAll& rows, Integer index, Integer end, bool resizeSpanning, bool cols) {
+  TInForm* table = rows.Table;
+  const Integer rowCount = rows.Count(), colCount = rows.ColCount();
+  const Integer count = end - index;
+  const Integer itemIndex = table ? table->GetUndoItemIndex() : -1;
+  // The cells of rows [R0, R1) and columns [C0, C1), row by row: Body gets each cell, its row,
+  // its column and its place along the axis.
+  auto each = [&](Integer r0, Integer r1, Integer c0, Integer c1, auto body) {
+    for (Integer r = r0; r < r1; ++r)
+      for (Integer c = c0; c < c1; ++c)
+        if (TInFormCell* cell = rows.GetRow(r)->GetCell(c)) body(*cell, r, c, cols ? c : r);
+  };
+  if (end < (cols ? colCount : rowCount))
+    each(cols ? 0 : index, cols ? rowCount : end, cols ? index : 0, cols ? end : colCount,
+         [&](TInFormCell& cell, Integer r, Integer c, Integer at) {
+           if (at + (cols ? cell.ColSpan : cell.RowSpan) > end)
+             SplitSpanningCell(rows, r, c, end, resizeSpanning, cols, true);
+         });
+  each(0, cols ? rowCount : index, 0, cols ? index : colCount, [&](TInFormCell& cell, Integer r, Integer c, Integer at) {
+    Integer& span = cols ? cell.ColSpan : cell.RowSpan;
+    if (at + span - 1 < index) return;
+    const Integer oldSpan = span;
+    const Integer newSpan = at + oldSpan > end ? oldSpan - count : index - at;
+    if (resizeSpanning && table) {
+      if (cols)
+        table->SetCellInnerWidth(itemIndex, r, c, Integer(Int64(newSpan) * cell.InnerWidth / oldSpan));
+      else
+        table->SetCellInnerHeight(itemIndex, r, c, Integer(Int64(newSpan) * cell.InnerHeight / oldSpan));
     }
-  TTableUndoRecord* rec = Table ? Table->RecordUndo(TTableUndoKind::TCancelDeleRow, 1, 1) : nullptr;
+    RecordSpan(table, r, c, cols, oldSpan);
+    span = newSpan;
+  });
+}
+
+// The undo record of a deletion of Count rows or columns from Index (nil without a table or
+// while nothing is recorded).
+TTableUndoRecord* RecordDeletion(TInForm* table, TTableUndoKind kind, Integer index, Integer count) {
+  TTableUndoRecord* rec = table ? table->RecordUndo(kind, 1, 1) : nullptr;
   if (rec) {
     rec->Index = index;
     rec->Count = count;
   }
+  return rec;
+}
+
+}  // namespace
+
+void TInFormRowAll::DeleteRows(Integer index, Integer count, bool resizeSpanning) {
+  const Integer rows = Count();
+  if (index < 0 || index >= rows || count <= 0 || (index == 0 && count > rows)) RaiseBadIndex();
+  count = std::min(count, rows - index);
+  TUpdateBracket bracket(Table);
+  ShrinkSpansOverDeleted(*this, index, index + count, resizeSpanning, false);
+  TTableUndoRecord* rec = RecordDeletion(Table, TTableUndoKind::TCancelDeleRow, index, count);
   for (Integer k = 0; k < count; ++k) {
     TInFormRows* row = GetRow(index);
     Delete(index);
@@ -793,31 +818,8 @@ void TInFormRowAll::DeleteCols(Integer index, Integer count, bool resizeSpanning
   count = std::min(count, cols - index);
   const Integer end = index + count;
   TUpdateBracket bracket(Table);
-  const Integer itemIndex = Table ? Table->GetUndoItemIndex() : -1;
-  if (end < cols)
-    for (Integer r = 0; r < rows; ++r)
-      for (Integer c = index; c < end; ++c) {
-        TInFormCell* cell = GetRow(r)->GetCell(c);
-        if (!cell || c + cell->ColSpan <= end) continue;
-        SplitSpanningCell(*this, r, c, end, resizeSpanning, true, true);
-      }
-  for (Integer r = 0; r < rows; ++r)
-    for (Integer c = 0; c < index; ++c) {
-      TInFormCell* cell = GetRow(r)->GetCell(c);
-      if (!cell || c + cell->ColSpan - 1 < index) continue;
-      const Integer oldSpan = cell->ColSpan;
-      const Integer newSpan = c + oldSpan > end ? oldSpan - count : index - c;
-      if (resizeSpanning && Table)
-        Table->SetCellInnerWidth(itemIndex, r, c,
-                                 Integer(Int64(newSpan) * cell->InnerWidth / oldSpan));
-      RecordSpan(Table, r, c, true, oldSpan);
-      cell->ColSpan = newSpan;
-    }
-  TTableUndoRecord* rec = Table ? Table->RecordUndo(TTableUndoKind::TCancelDeleCol, 1, 1) : nullptr;
-  if (rec) {
-    rec->Index = index;
-    rec->Count = count;
-  }
+  ShrinkSpansOverDeleted(*this, index, end, resizeSpanning, true);
+  TTableUndoRecord* rec = RecordDeletion(Table, TTableUndoKind::TCancelDeleCol, index, count);
   for (Integer r = 0; r < rows; ++r) {
     TInFormRows* row = GetRow(r);
     for (Integer c = end - 1; c >= index; --c) {
@@ -857,6 +859,32 @@ auto InUndoGroup(TInForm& t, F&& step) {
   return step();
 }
 
+// A cell position along the axis after lines Index to End - 1 are deleted: one after them moves
+// back with its line, one in them is lost (-1).
+void MoveOverDeleted(Integer& pos, Integer index, Integer end) {
+  if (pos >= end)
+    pos -= end - index;
+  else if (pos >= index)
+    pos = -1;
+}
+
+// The selected range of cells, the edited cell counting as one; without one the document beeps
+// and the answer is false.
+bool SelectedRangeOrBeep(TInForm& t, Integer& top, Integer& rowCount, Integer& colCount, Integer& left) {
+  if (t.GetSelectedRange(true, top, rowCount, colCount, left)) return true;
+  if (t.GetDocument()) t.GetDocument()->Beep();
+  return false;
+}
+
+// Row 0 (the ruler row) taken out of a selected range from Top: false when no row is left.
+bool WithoutRulerRow(Integer& top, Integer& rowCount) {
+  if (top == 0) {
+    top = 1;
+    --rowCount;
+  }
+  return rowCount > 0;
+}
+
 // The cell positions a table keeps, forgotten when they no longer name a cell of the grid.
 void ForgetStalePositions(TInForm& t) {
   auto valid = [&](Integer r, Integer c) {
@@ -878,12 +906,7 @@ bool TInForm::MergeCellRange(Integer row, Integer col, Integer rowCount, Integer
 bool TInForm::MergeSelection(bool wholeLineTestOff) {
   if (!(Flags & ifCellSelection)) return false;
   Integer top, rowCount, colCount, left;
-  if (!GetSelectedRange(false, top, rowCount, colCount, left)) return false;
-  if (top == 0) {
-    top = 1;
-    --rowCount;
-  }
-  if (rowCount <= 0) return false;
+  if (!GetSelectedRange(false, top, rowCount, colCount, left) || !WithoutRulerRow(top, rowCount)) return false;
   return MergeCellRange(top, left, rowCount, colCount, wholeLineTestOff);
 }
 
@@ -893,12 +916,7 @@ Integer TInForm::SplitCellIntoCols(Integer row, Integer col, Integer count) {
 
 void TInForm::SplitSelectionIntoCols(Integer count) {
   Integer top, rowCount, colCount, left;
-  if (!GetSelectedRange(true, top, rowCount, colCount, left)) return;
-  if (top == 0) {
-    top = 1;
-    --rowCount;
-  }
-  if (rowCount <= 0) return;
+  if (!GetSelectedRange(true, top, rowCount, colCount, left) || !WithoutRulerRow(top, rowCount)) return;
   const Integer added = InUndoGroup(
       *this, [&] { return Rows->SplitRangeCols(top, left, count, rowCount, colCount); });
   SelectCells(top, left, colCount + added - 1, rowCount - 1);
@@ -906,12 +924,7 @@ void TInForm::SplitSelectionIntoCols(Integer count) {
 
 void TInForm::SplitSelectionIntoRows(Integer count) {
   Integer top, rowCount, colCount, left;
-  if (!GetSelectedRange(true, top, rowCount, colCount, left)) return;
-  if (top == 0) {
-    top = 1;
-    --rowCount;
-  }
-  if (rowCount <= 0) return;
+  if (!GetSelectedRange(true, top, rowCount, colCount, left) || !WithoutRulerRow(top, rowCount)) return;
   const Integer added = InUndoGroup(
       *this, [&] { return Rows->SplitRangeRows(top, left, count, rowCount, colCount); });
   SelectCells(top, left, colCount - 1, rowCount + added - 1);
@@ -934,14 +947,8 @@ void TInForm::DeleteRowsAt(Integer index, Integer count, bool resizeSpanning) {
   if (Flags & ifCellSelection) ClearCellSelection();
   // A cell position after the deleted rows moves up with its row.
   const Integer end = std::min(index + count, rows);
-  auto move = [&](Integer& row) {
-    if (row >= end)
-      row -= end - index;
-    else if (row >= index)
-      row = -1;
-  };
-  move(EditedRow);
-  move(FocusRow);
+  MoveOverDeleted(EditedRow, index, end);
+  MoveOverDeleted(FocusRow, index, end);
   InUndoGroup(*this, [&] { Rows->DeleteRows(index, count, resizeSpanning); });
   ForgetStalePositions(*this);
 }
@@ -952,37 +959,21 @@ void TInForm::DeleteColsAt(Integer index, Integer count, bool resizeSpanning) {
   if (index < 0 || index >= cols || count <= 0 || (index == 0 && count > cols)) RaiseBadIndex();
   if (Flags & ifCellSelection) ClearCellSelection();
   const Integer end = std::min(index + count, cols);
-  auto move = [&](Integer& col) {
-    if (col >= end)
-      col -= end - index;
-    else if (col >= index)
-      col = -1;
-  };
-  move(EditedCol);
-  move(FocusCol);
+  MoveOverDeleted(EditedCol, index, end);
+  MoveOverDeleted(FocusCol, index, end);
   InUndoGroup(*this, [&] { Rows->DeleteCols(index, count, resizeSpanning); });
   ForgetStalePositions(*this);
 }
 
 void TInForm::DeleteRowsOfSelection() {
   Integer top, rowCount, colCount, left;
-  if (!GetSelectedRange(true, top, rowCount, colCount, left)) {
-    if (GetDocument()) GetDocument()->Beep();
-    return;
-  }
-  if (top == 0) {
-    top = 1;
-    --rowCount;
-  }
-  if (rowCount > 0) DeleteRowsAt(top, rowCount, true);
+  if (!SelectedRangeOrBeep(*this, top, rowCount, colCount, left)) return;
+  if (WithoutRulerRow(top, rowCount)) DeleteRowsAt(top, rowCount, true);
 }
 
 void TInForm::DeleteColsOfSelection() {
   Integer top, rowCount, colCount, left;
-  if (!GetSelectedRange(true, top, rowCount, colCount, left)) {
-    if (GetDocument()) GetDocument()->Beep();
-    return;
-  }
+  if (!SelectedRangeOrBeep(*this, top, rowCount, colCount, left)) return;
   DeleteColsAt(left, colCount, true);
 }
 
@@ -1004,37 +995,25 @@ void TInForm::DeleteCoveredRows() {
 
 void TInForm::InsertColsBeforeSelection(Integer count) {
   Integer top, rowCount, colCount, left;
-  if (!GetSelectedRange(true, top, rowCount, colCount, left)) {
-    if (GetDocument()) GetDocument()->Beep();
-    return;
-  }
+  if (!SelectedRangeOrBeep(*this, top, rowCount, colCount, left)) return;
   InsertColsAt(left, count, true, left);
 }
 
 void TInForm::InsertColsAfterSelection(Integer count) {
   Integer top, rowCount, colCount, left;
-  if (!GetSelectedRange(true, top, rowCount, colCount, left)) {
-    if (GetDocument()) GetDocument()->Beep();
-    return;
-  }
+  if (!SelectedRangeOrBeep(*this, top, rowCount, colCount, left)) return;
   InsertColsAt(left + colCount, count, true, left + colCount - 1);
 }
 
 void TInForm::InsertRowsBeforeSelection(Integer count) {
   Integer top, rowCount, colCount, left;
-  if (!GetSelectedRange(true, top, rowCount, colCount, left)) {
-    if (GetDocument()) GetDocument()->Beep();
-    return;
-  }
+  if (!SelectedRangeOrBeep(*this, top, rowCount, colCount, left)) return;
   InsertRowsAt(top, count, true, top);
 }
 
 void TInForm::InsertRowsAfterSelection(Integer count) {
   Integer top, rowCount, colCount, left;
-  if (!GetSelectedRange(true, top, rowCount, colCount, left)) {
-    if (GetDocument()) GetDocument()->Beep();
-    return;
-  }
+  if (!SelectedRangeOrBeep(*this, top, rowCount, colCount, left)) return;
   InsertRowsAt(top + rowCount, count, true, top + rowCount - 1);
 }
 

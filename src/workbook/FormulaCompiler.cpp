@@ -32,17 +32,6 @@ std::string AsciiUpper(std::string s) {
   return s;
 }
 
-bool SameAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = char(x - 32);
-    if (y >= 'a' && y <= 'z') y = char(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsRefCode(Byte c) {
@@ -65,6 +54,20 @@ void PutRefPart(std::vector<Byte>& out, const TRefPart& p) {
   out.push_back(p.ColAbs ? 1 : 0);
   PutIntLE(out, p.Row);
   PutIntLE(out, p.Col);
+}
+
+// The position of the parenthesis that closes the one at From (parentheses in quoted strings do
+// not count); npos when it is not closed.
+size_t ClosingParenthesis(const std::string& s, size_t from) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t k = from; k < s.size(); ++k) {
+    if (s[k] == '"') inString = !inString;
+    if (inString) continue;
+    if (s[k] == '(') ++depth;
+    if (s[k] == ')' && --depth == 0) return k;
+  }
+  return std::string::npos;
 }
 
 }  // namespace
@@ -195,7 +198,7 @@ Integer TFunHan::MatchName(const std::string& text, bool prefix) const {
   for (size_t i = 0; i < names.size(); ++i) {
     std::string n = AnsiToUtf8(names[i].Name);
     if (n.empty() || n.size() > text.size()) continue;
-    if (!SameAscii(std::string_view(text).substr(0, n.size()), n)) continue;
+    if (!SameText(std::string_view(text).substr(0, n.size()), n)) continue;
     if (!prefix && n.size() != text.size()) continue;
     // Whole identifiers only: the name must end where the token ends.
     if (n.size() < text.size() && !IsDelimiter(text[n.size()])) continue;
@@ -222,7 +225,7 @@ size_t TFunHan::MatchSheetPrefix(const std::string& text) const {
     std::string n = SheetTextForFormula(i);
     if (n.empty() || n.size() >= text.size()) continue;
     if (text[n.size()] != '!') continue;  // whole sheet names only
-    if (SameAscii(std::string_view(text).substr(0, n.size()), n) && n.size() > best) best = n.size();
+    if (SameText(std::string_view(text).substr(0, n.size()), n) && n.size() > best) best = n.size();
   }
   return best;
 }
@@ -231,7 +234,7 @@ Integer TFunHan::SheetIndexByName(const std::string& name) const {
   if (!FEngine || !FEngine->Host()) return -1;
   Integer count = FEngine->Host()->SheetCount();
   for (Integer i = 0; i < count; ++i)
-    if (SameAscii(SheetTextForFormula(i), name)) return i;
+    if (SameText(SheetTextForFormula(i), name)) return i;
   return -1;
 }
 
@@ -268,18 +271,7 @@ void TFunHan::ParseText(const std::string& text, int nesting) {
     if (d == 0) {
       if (c == '(') {
         // A parenthesised group.
-        int depth = 0;
-        bool inString = false;
-        size_t close = std::string::npos;
-        for (size_t k = 0; k < rest.size(); ++k) {
-          if (rest[k] == '"') inString = !inString;
-          if (inString) continue;
-          if (rest[k] == '(') ++depth;
-          if (rest[k] == ')' && --depth == 0) {
-            close = k;
-            break;
-          }
-        }
+        const size_t close = ClosingParenthesis(rest, 0);
         if (close == std::string::npos) {
           SetError(feValue);
           return;
@@ -339,18 +331,7 @@ void TFunHan::ParseText(const std::string& text, int nesting) {
         Report(std::string(kMsgUnknownName) + " - " + fname);
         return;
       }
-      int depth = 0;
-      bool inString = false;
-      size_t close = std::string::npos;
-      for (size_t k = d; k < rest.size(); ++k) {
-        if (rest[k] == '"') inString = !inString;
-        if (inString) continue;
-        if (rest[k] == '(') ++depth;
-        if (rest[k] == ')' && --depth == 0) {
-          close = k;
-          break;
-        }
-      }
+      const size_t close = ClosingParenthesis(rest, d);
       if (close == std::string::npos) {
         SetError(feValue);
         return;
@@ -442,8 +423,8 @@ bool TFunHan::ClassifyOperand(const std::string& token) {
       }
     }
   }
-  if (SameAscii(token, "TRUE") || SameAscii(token, "FALSE")) {
-    FStack.Push(TMARKs::BoolBlock(SameAscii(token, "TRUE")));
+  if (SameText(token, "TRUE") || SameText(token, "FALSE")) {
+    FStack.Push(TMARKs::BoolBlock(SameText(token, "TRUE")));
     return true;
   }
   TTokenBlock ref;

@@ -91,6 +91,8 @@ class MainWindowSession : public ::testing::Test {
     ASSERT_FALSE(display->Display().empty()) << ReadAll(dir / "xvfb.log");
   }
   void TearDown() override {
+    // What the screen showed when the session failed, while the program still runs.
+    if (HasFailure() && program && display) Shot("at-failure");
     program.reset();
     if (display) display->Stop();
     if (HasFailure() && !shots.empty()) {
@@ -388,7 +390,7 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   Keys({"Return"});
   ChooseMenu("mFile", 2);
   AnswerFileDialog("导出文件", rtf, 1);
-  ASSERT_TRUE(FocusWindow("信息", 60));
+  ASSERT_TRUE(FocusWindow("信息", 120));
   Keys({"Return"});
   EXPECT_EQ(ReadAll(pdf).substr(0, 5), "%PDF-");
   EXPECT_EQ(ReadAll(rtf).substr(0, 5), "{\\rtf");

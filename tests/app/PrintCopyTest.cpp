@@ -4,6 +4,9 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "app/printcopy/PrintCopy.h"
 #include "core/KxErrors.h"
@@ -92,6 +95,11 @@ TEST_F(PrintCopyTest, ATallTableIsCutBetweenRowsWithTheHeadingRowsRepeated) {
   ASSERT_NE(out, nullptr);
   // Laid out at the printer's resolution: a 100-pixel row is 200 device pixels.
   EXPECT_EQ(out->Layout.RowHeights[5], 200);
+  // The slicer keeps the whole scale record of the copy: both resolutions, both margins.
+  const TPrintScale& ps = out->Scale;
+  EXPECT_EQ(std::make_tuple(ps.Scale.ScreenPpiX, ps.Scale.ScreenPpiY, ps.Scale.DevicePpiX,
+                            ps.Scale.DevicePpiY, ps.LeftMargin, ps.TopMargin),
+            std::make_tuple(96, 96, kDpi, kDpi, 2 * kLeft, 2 * kTop));
   ASSERT_GT(out->Slices.Count(), 2);
   EXPECT_EQ(copy->PageCount(), out->Slices.Count());
   const Integer body = 2 * kBodyHeight, ox = 2 * kLeft, oy = 2 * kTop;
@@ -217,6 +225,36 @@ TEST_F(PrintCopyTest, TheCopyLeavesTheEditorsDocumentAlone) {
   EXPECT_EQ(Doc()->ItemCount(), items);
   EXPECT_EQ(t->GetDocument(), Doc());
   EXPECT_EQ(editor->GetValue()->Lines.Count(), lines);
+}
+
+TEST_F(PrintCopyTest, ParagraphMarksPrintOnlyWhileTheEditorShowsThem) {
+  AddText(Doc(), "first paragraph");
+  AddText(Doc(), "second");
+  // The ink right of each line's end, in its band.
+  auto inkAfterLines = [&](bool shown) {
+    editor->SetShowParaMarks(shown);
+    auto copy = Copy();
+    Paint(*copy, 1);
+    std::vector<Integer> ink;
+    for (Integer j = 0; j < copy->Lines.Count(); ++j) {
+      const TCanvasLine* l = copy->Lines[j];
+      const Integer ox = copy->GetPrintOriginX(), oy = copy->GetPrintOriginY();
+      Integer n = 0;
+      for (Integer y = oy + l->Top; y < oy + l->Top + l->Height; ++y)
+        for (Integer x = ox + l->Left + l->Width; x < ox + l->Left + l->Width + 20; ++x)
+          n += At(x, y) != clWhite;
+      ink.push_back(n);
+    }
+    return ink;
+  };
+  const std::vector<Integer> without = inkAfterLines(false), with = inkAfterLines(true);
+  ASSERT_EQ(with.size(), 2u);
+  // One mark after each paragraph, in the marks' grey; nothing there without them.
+  for (size_t j = 0; j < with.size(); ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_EQ(without[j], 0);
+    EXPECT_GT(with[j], 3);
+  }
 }
 
 }  // namespace

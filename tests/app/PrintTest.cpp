@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "app/print/PageEngine.h"
@@ -15,6 +17,7 @@
 #include "app/print/PreviewForm.h"
 #include "app/Startup.h"
 #include "document/model/DocItem.h"
+#include "document/model/ControlItems.h"
 #include "document/model/ItemKinds.h"
 #include "document/model/PictureItems.h"
 #include "document/settings/PageSetup.h"
@@ -67,13 +70,7 @@ class PrintTest : public ::testing::Test {
     printers = std::make_shared<TRecordingPrintBackend>();
     SetPrintBackend(printers);
     Printer().Settings = TPrintSettings();
-    pdf = nullptr;
-    SetPdfBackendFactory([this] {
-      auto b = std::make_unique<TRecordingPdfBackend>();
-      pdf = b.get();
-      pdfKeep.push_back(std::move(b));
-      return std::unique_ptr<TPdfBackend>(new TForward(pdfKeep.back().get()));
-    });
+    InstallRecordingPdf();
     opened.clear();
     SetFileOpener([this](const std::string& path) {
       opened.push_back(path);
@@ -100,6 +97,16 @@ class PrintTest : public ::testing::Test {
     FreeSharedHintWindow();
     SetFixedMetricsFonts(false);
     DoneApplication();
+  }
+  // Every PDF writer records its pages; the last one is Pdf.
+  void InstallRecordingPdf() {
+    pdf = nullptr;
+    SetPdfBackendFactory([this] {
+      auto b = std::make_unique<TRecordingPdfBackend>();
+      pdf = b.get();
+      pdfKeep.push_back(std::move(b));
+      return std::unique_ptr<TPdfBackend>(new TForward(pdfKeep.back().get()));
+    });
   }
   // Hands the recording backend's calls through, so the test keeps the backend after the writer
   // has dropped its own.
@@ -431,6 +438,56 @@ TEST_F(PrintTest, PdfExportPaintsPrintLayoutPagesAtPaperSize) {
   EXPECT_GT(pdf->Size.Width, pdf->Size.Height);
   EXPECT_EQ(pdf->Pages[0].Images[0].PixelWidth, 1123);
   EXPECT_EQ(opened.size(), 1u);
+}
+
+// Pages painted ahead on worker threads are the pages that one thread paints, bit for bit, with
+// the toolkit's fonts (their glyph caches shared by the threads), and a page with a control is
+// painted on the writer's thread.
+TEST_F(PrintTest, PdfPagesPaintedOnWorkerThreadsMatchThoseOfOneThread) {
+  InitQtGraphicsBackend();
+  SetFixedMetricsFonts(false);
+  InstallRecordingPdf();
+  sheet->kxTextFormats.GetItem(0)->Color = clRed;
+  for (Integer i = 0; i < 300; ++i) {
+    AddText(Doc(), "clause " + std::to_string(i) + " of the contract");
+    if (i % 40 == 20) AddUnicodeText(Doc(), u"\u5408\u540C \uD55C \u2713");
+    if (i % 50 == 25) AddTable(12, 3, "form" + std::to_string(i));
+  }
+  auto* edit = new TEdit(editor);
+  edit->SetText("boxed");
+  Doc()->AppendItem("edit", TKxVisiObjectElement::New(0, edit, Doc()));
+  editor->UpdatePageGeometry(true);
+  test::TempDir dir;
+  auto pages = [&](Integer threads) {
+    TFPDF form(editor);
+    form.PaintThreads = threads;
+    form.Writer.FileName = dir / "out.pdf";
+    form.Prepare();
+    form.TargetPageImage();
+    form.BtnPrintClick();
+    return pdf;
+  };
+  TRecordingPdfBackend* one = pages(0);
+  ASSERT_NE(one, nullptr);
+  ASSERT_GE(one->Pages.size(), 5u);
+  for (Integer threads : {1, 3, 6}) {
+    SCOPED_TRACE(threads);
+    TRecordingPdfBackend* many = pages(threads);
+    ASSERT_NE(many, one);
+    ASSERT_EQ(many->Pages.size(), one->Pages.size());
+    for (size_t p = 0; p < one->Pages.size(); ++p) {
+      ASSERT_EQ(many->Pages[p].Images.size(), one->Pages[p].Images.size()) << p;
+      for (size_t i = 0; i < one->Pages[p].Images.size(); ++i) {
+        const auto& a = one->Pages[p].Images[i];
+        const auto& b = many->Pages[p].Images[i];
+        ASSERT_EQ(std::make_tuple(a.PixelWidth, a.PixelHeight, a.X, a.Y, a.W, a.H),
+                  std::make_tuple(b.PixelWidth, b.PixelHeight, b.X, b.Y, b.W, b.H)) << p;
+        for (Integer y = 0; y < a.PixelHeight; ++y)
+          ASSERT_EQ(0, std::memcmp(a.Pixels->ScanLine(y), b.Pixels->ScanLine(y),
+                                   size_t(a.PixelWidth) * 4)) << "page " << p << " row " << y;
+      }
+    }
+  }
 }
 
 TEST_F(PrintTest, PdfPaperNameCutAtFullWidthComma) {

@@ -7,6 +7,7 @@
 #include "EditingFixture.h"
 #include "document/stream/NativeStream.h"
 #include "platform/rtl/Streams.h"
+#include "tables/InForm.h"
 
 namespace kx {
 namespace {
@@ -154,6 +155,60 @@ TEST_F(StreamInsertTest, ADamagedStreamIsRecordedAndLaidOut) {
   EXPECT_NE(after, "xy/") << "the part read before the damage is kept";
   ExpectLayoutCurrent();
   ExpectUndoRedo("xy/", after);
+}
+
+// The styles a stream brings are merged into the sheet, and the index maps of the merge renumber
+// the items in the stream's table cells as they renumber its own: the cells find the maps in the
+// editor's load holders while the stream is read. The holders are empty again afterwards, also
+// after a read that failed.
+TEST_F(StreamInsertTest, MergedStylesRenumberTheItemsOfTableCellsToo) {
+  Build("{1}b/");
+  TInForm* table = TInForm::CreateSized(1, 1, V(), "t");
+  TInFormCell* cell = table->GetCell(0, 0);
+  cell->Clear();
+  TCusDocElement* bold = CreateDocItem(1, cell);
+  bold->ParaNo = 1;
+  cell->AppendItem("cell", bold);
+  Caret(1, 1);
+  ASSERT_TRUE(editor->InsertItem("t", table));
+  EXPECT_EQ(cell->GetLoadTargets(), V()->GetLoadTargets()) << "a cell uses its root's holders";
+  TMemoryStream saved;
+  editor->SaveNativeStream(saved);
+  const std::string bytes = saved.Bytes();
+
+  // In the new sheet text style 1 is italic and paragraph style 1 is indented: the stream's
+  // bold and its paragraph style 1 are appended after the sheet's own.
+  FreshSheet();
+  sheet->kxTextFormats.GetItem(1)->DocuFormat = fsItalic;
+  sheet->kxSegFormats.GetItem(1)->LeftIndent = 40;
+  const Integer boldAt = sheet->kxTextFormats.Count(), paraAt = sheet->kxSegFormats.Count();
+  Build("xy");
+  Caret(0, 3);
+  TMemoryStream s(bytes);
+  ASSERT_TRUE(editor->InsertNativeStream(s));
+  ASSERT_EQ(sheet->kxTextFormats.Count(), boldAt + 1);
+  EXPECT_EQ(sheet->kxTextFormats.GetItem(boldAt)->DocuFormat, fsBold);
+  TInForm* pasted = nullptr;
+  for (Integer i = 0; i < V()->ItemCount(); ++i) {
+    if (auto* t = dynamic_cast<TInForm*>(V()->GetItem(i))) pasted = t;
+    if (V()->GetItemText(i) == "b") {
+      EXPECT_EQ(V()->GetItem(i)->StyleNo, boldAt);
+    }
+  }
+  ASSERT_NE(pasted, nullptr);
+  TInFormCell* read = pasted->GetCell(0, 0);
+  ASSERT_EQ(read->ItemCount(), 1);
+  EXPECT_EQ(read->GetItemText(0), "cell");
+  EXPECT_EQ(read->GetItem(0)->StyleNo, boldAt) << "the cell's bold is the merged bold";
+  EXPECT_EQ(read->GetItem(0)->ParaNo, paraAt) << "and its paragraph style the merged one";
+  EXPECT_TRUE(V()->GetLoadTargets()->Empty());
+
+  // A stream that fails after its style sections were merged leaves no map behind.
+  Build("xy");
+  Caret(0, 3);
+  TMemoryStream d(bytes + "junk\r\n");
+  EXPECT_FALSE(editor->InsertNativeStream(d));
+  EXPECT_TRUE(V()->GetLoadTargets()->Empty());
 }
 
 TEST_F(StreamInsertTest, AStreamRefusedAtTheCaretChangesNothing) {

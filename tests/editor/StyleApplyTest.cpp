@@ -120,5 +120,54 @@ TEST_F(EditingTest, AReplacedListMarkerKeepsItsCheckpoint) {
   EXPECT_EQ(V()->GetItem(2)->Checkpoint->Name, "keep");
 }
 
+// Removing the styles nothing uses renumbers the kept ones: the items, the sheet's references and
+// the styles the caret types with follow, so typing goes on in the same style under its new
+// number. The undo records name styles by their old numbers: the stacks are emptied.
+TEST_F(EditingTest, RemovingUnusedStylesKeepsTheCaretsStyles) {
+  TFontEx* italic = sheet->kxTextFormats.Add();
+  italic->DocuFormat = fsItalic;
+  TFontEx* underline = sheet->kxTextFormats.Add();
+  underline->DocuFormat = fsUnderline;
+  underline->BaseStyleNo = 5;  // a kept style naming a kept one
+  sheet->kxSegFormats.Add()->LeftIndent = 40;
+  for (Integer i = 1; i < sheet->kxTextFormats.Count(); ++i) sheet->kxTextFormats.GetItem(i)->Standard = false;
+  for (Integer i = 1; i < sheet->kxSegFormats.Count(); ++i) sheet->kxSegFormats.GetItem(i)->Standard = false;
+  for (Integer i = 0; i < sheet->kxListFormats.Count(); ++i) sheet->kxListFormats.GetItem(i)->Standard = false;
+  Build("x/<3>{5}ab");
+  Select(0, 1, 0, 2);
+  Ed()->ApplyTextStyle(1);  // an undo record that holds text style 0
+  Caret(1, 2);
+  EXPECT_EQ(V()->SavedTextStyle, 5);
+  Ed()->ApplyTextStyle(6);  // typing would go on underlined
+  ASSERT_EQ(V()->CurTextStyle, 6);
+  ASSERT_EQ(V()->CurParaStyle, 3);
+  ASSERT_NE(Ed()->GetUndoKind(), 0);
+
+  TStyleUsageLists usage;
+  usage.ConvertTextStyles = usage.ConvertParaStyles = usage.ConvertListStyles = true;
+  EXPECT_EQ(V()->RemoveUnusedStyles(usage), 3 + 2 + 2);
+  EXPECT_EQ(Doc(), "{1}x/<1>{2}ab");
+  ASSERT_EQ(sheet->kxTextFormats.Count(), 4);
+  EXPECT_EQ(sheet->kxTextFormats.GetItem(2)->DocuFormat, fsItalic);
+  EXPECT_EQ(sheet->kxTextFormats.GetItem(3)->BaseStyleNo, 2);
+  EXPECT_EQ(sheet->kxSegFormats.Count(), 2);
+  EXPECT_EQ(sheet->kxListFormats.Count(), 0);
+  EXPECT_EQ(V()->CurTextStyle, 3);
+  EXPECT_EQ(V()->SavedTextStyle, 2);
+  EXPECT_EQ(V()->CurParaStyle, 1);
+  EXPECT_EQ(Ed()->GetUndoKind(), 0);
+  EXPECT_FALSE(Ed()->UndoEnabled());
+  Ed()->DeliverMessage(WM_CHAR, 'X', 0);
+  EXPECT_EQ(Doc(), "{1}x/<1>{2}a|{3}X|{2}b");
+  EXPECT_EQ(sheet->kxTextFormats.GetItem(V()->GetItem(2)->StyleNo)->DocuFormat, fsUnderline);
+  ExpectUndoRedo("{1}x/<1>{2}ab", "{1}x/<1>{2}a|{3}X|{2}b");
+
+  // Nothing unused: nothing changes, the stacks stay.
+  TStyleUsageLists again;
+  again.ConvertTextStyles = true;
+  EXPECT_EQ(V()->RemoveUnusedStyles(again), 0);
+  EXPECT_NE(Ed()->GetUndoKind(), 0);
+}
+
 }  // namespace
 }  // namespace kx

@@ -396,4 +396,32 @@ TEST_F(CellEditorTest, DraggingABlockOfCellsReportsTheSelectedCells) {
 }
 
 }  // namespace
+// Removing unused styles while a cell is edited in place: the cell editor's caret style is kept
+// and follows the renumbering, so that typing in the cell goes on in the same style.
+TEST_F(CellEditorTest, RemovingUnusedStylesRenumbersTheCellEditorsStyle) {
+  TFontEx* italic = sheet->kxTextFormats.Add();
+  italic->DocuFormat = fsItalic;
+  italic->Standard = false;
+  TFontEx* bold = sheet->kxTextFormats.Add();
+  bold->DocuFormat = fsBold;
+  bold->Standard = false;
+  bold->Unicode = false;
+  Click(CellCentre(1, 1));
+  ASSERT_NE(Cell(), nullptr);
+  Key(VK_END);
+  editor->ApplyTextStyle(2);
+  TDocValue* inCell = Cell()->GetDocValue();
+  ASSERT_EQ(inCell->CurTextStyle, 2);
+  TStyleUsageLists usage;
+  usage.ConvertTextStyles = true;
+  EXPECT_EQ(V()->RemoveUnusedStyles(usage), 1);
+  EXPECT_EQ(sheet->kxTextFormats.Count(), 2);
+  EXPECT_EQ(inCell->CurTextStyle, 1);
+  EXPECT_EQ(editor->GetCurTextStyle(), 1);
+  Type("!");
+  EXPECT_EQ(Cells(), "0,1,2|a,b!,c|d,e,f");
+  TkxCustomValue* v = table->GetCell(1, 1)->GetEditingValue();
+  EXPECT_EQ(sheet->kxTextFormats.GetItem(v->GetItem(v->ItemCount() - 1)->StyleNo)->DocuFormat, fsBold);
+}
+
 }  // namespace kx

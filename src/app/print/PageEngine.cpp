@@ -347,9 +347,42 @@ void TPageEngine::PaintMarginMarks() {
   mark(r, b, 30, 30);
 }
 
+bool TPageEngine::PageShowsControls(Integer pageIndex) const {
+  TkxCusRichValue* doc = Document();
+  if (!doc || pageIndex < 0 || pageIndex >= Integer(Pages.size())) return false;
+  auto hasControl = [](TkxCusRichValue* value) {
+    for (Integer i = 0; i < value->Lines.Count(); ++i)
+      if (const TCanvasLine* l = value->Lines[i])
+        if (value->GetItemStyle(l->ItemNo) == kControlKind) return true;
+    return false;
+  };
+  const TPageSpan& span = Pages[size_t(pageIndex)];
+  for (Integer i = std::max(0, span.FirstLine); i <= span.LastLine && i < doc->Lines.Count(); ++i) {
+    const TCanvasLine* line = doc->Lines[i];
+    if (!line) continue;
+    const Integer kind = doc->GetItemStyle(line->ItemNo);
+    if (kind == kControlKind) return true;
+    if (kind != kTableKind) continue;
+    auto* table = dynamic_cast<TInForm*>(doc->GetItem(line->ItemNo));
+    if (!table) continue;
+    for (Integer r = 0; r < table->RowCount(); ++r) {
+      TInFormRows* row = table->Rows->GetRow(r);
+      for (Integer col = 0; col < row->Count(); ++col)
+        if (TInFormCell* cell = row->GetCell(col))
+          if (auto* value = dynamic_cast<TkxCusRichValue*>(cell->GetEditingValue()))
+            if (hasControl(value)) return true;
+    }
+  }
+  return false;
+}
+
 void TPageEngine::PaintPage(Integer pageIndex, bool clear) {
   if (!Target) return;
   TCanvas& c = *Target;
+  // Every page starts from the same font, pen and brush, whatever the page before left.
+  c.Font()->Assign(TFont());
+  c.Pen()->Assign(TPen());
+  c.Brush()->Assign(TBrush());
   if (clear) {
     c.Brush()->SetStyle(bsSolid);
     c.Brush()->SetColor(clWhite);

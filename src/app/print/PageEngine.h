@@ -86,6 +86,9 @@ class TPageEngine {
   bool TargetIsPrinter() const;
   // The page image size in page pixels: the paper.
   TSize PageImageSize() const { return TSize{PaperWidth, PaperHeight}; }
+  // Whether the page shows a control (a drawing, an edit box), in its lines or its table cells:
+  // controls are painted on the thread they live on.
+  bool PageShowsControls(Integer pageIndex) const;
 
  protected:
   TkxCusRichValue* Document() const;

@@ -1,6 +1,11 @@
 #include "app/print/PdfExport.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "document/settings/PageSetup.h"
 #include "platform/graphics/Printer.h"
@@ -37,26 +42,122 @@ void TFPDF::TargetPageImage() {
   Target = Image2.Canvas();
 }
 
-void TFPDF::BtnPrintClick() {
+Integer TFPDF::WorkerCount() const {
+  if (PaintThreads >= 0) return PaintThreads;
+  // One core stays with the writer; a worker for fewer than four pages is not worth starting.
+  const Integer cores = Integer(std::thread::hardware_concurrency());
+  return std::clamp<Integer>(std::min(cores - 1, PageCount / 4), 0, 6);
+}
+
+void TFPDF::WritePage(TBitmap& image) {
   // The page bitmap has the paper's size: at 0.75 point a pixel it covers the PDF page.
-  const TRect r{0, 0, RoundToInt(Image2.GetWidth() * 0.75), RoundToInt(Image2.GetHeight() * 0.75)};
+  const TRect r{0, 0, RoundToInt(image.GetWidth() * 0.75), RoundToInt(image.GetHeight() * 0.75)};
+  Writer.StretchDraw(r, image.Surface());
+}
+
+void TFPDF::BtnPrintClick() {
+  const Integer pages = std::max<Integer>(1, PageCount);
+  const Integer workers = pages > 1 ? WorkerCount() : 0;
   Writer.BeginDoc();
+  // The pages painted ahead: a ring of page images, each with the page it holds.
+  struct TSlot {
+    std::unique_ptr<TBitmap> Image;
+    Integer Page = -1;     // the page it holds, -1 free
+    bool Ready = false;
+    std::exception_ptr Error;
+  };
+  const Integer ahead = std::max<Integer>(1, 2 * workers);
+  std::vector<TSlot> slots(size_t(workers > 0 ? ahead : 0));
+  std::mutex mutex;
+  std::condition_variable changed;
+  Integer next = 0;      // the next page a worker takes
+  Integer written = 0;   // the pages the writer has taken
+  bool stop = false;
+  std::vector<std::thread> threads;
+  auto finish = [&] {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& t : threads) t.join();
+    threads.clear();
+  };
+  // Pages with controls are painted here, on the writer's thread.
+  std::vector<char> onWriter(size_t(pages), 0);
+  if (workers > 0)
+    for (Integer i = 0; i < pages; ++i) onWriter[size_t(i)] = PageShowsControls(i);
+  const TSize size{Image2.GetWidth(), Image2.GetHeight()};
+  // Each worker paints with a copy of this engine (geometry and page list).
+  std::vector<TPageEngine> engines(size_t(workers), static_cast<const TPageEngine&>(*this));
+  auto work = [&](TPageEngine& engine) {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      // The next page that is a worker's, once its slot is free.
+      changed.wait(lock, [&] { return stop || next >= pages || next < written + ahead; });
+      if (stop || next >= pages) return;
+      const Integer page = next++;
+      if (onWriter[size_t(page)]) continue;
+      TSlot& slot = slots[size_t(page % ahead)];
+      std::unique_ptr<TBitmap> image = std::move(slot.Image);
+      lock.unlock();
+      std::exception_ptr error;
+      try {
+        if (!image) image = std::make_unique<TBitmap>(size.cx, size.cy);
+        engine.Target = image->Canvas();
+        engine.PaintPage(page, true);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      slot.Image = std::move(image);
+      slot.Page = page;
+      slot.Ready = true;
+      slot.Error = error;
+      changed.notify_all();
+    }
+  };
   try {
-    const Integer pages = std::max<Integer>(1, PageCount);
+    for (TPageEngine& engine : engines) threads.emplace_back(work, std::ref(engine));
     for (Integer i = 0; i < pages; ++i) {
-      PaintPage(i, true);
-      Writer.StretchDraw(r, Image2.Surface());
+      if (workers == 0 || onWriter[size_t(i)]) {
+        PaintPage(i, true);
+        WritePage(Image2);
+      } else {
+        TSlot& slot = slots[size_t(i % ahead)];
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return slot.Ready && slot.Page == i; });
+        if (slot.Error) std::rethrow_exception(slot.Error);
+        lock.unlock();
+        WritePage(*slot.Image);
+        lock.lock();
+        slot.Ready = false;
+        slot.Page = -1;
+      }
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        written = i + 1;
+      }
+      changed.notify_all();
       if (i < pages - 1) Writer.NewPage();
     }
   } catch (...) {
+    finish();
     Writer.Abort();
     throw;
   }
+  finish();
   Writer.EndDoc();
 }
 
 void RunExportToPdf(TCusPageWeaver* editor, const std::string& fileName, bool showAfter) {
+  RunExportToPdfWith(editor, fileName, showAfter, -1);
+}
+
+void RunExportToPdfWith(TCusPageWeaver* editor, const std::string& fileName, bool showAfter,
+                        Integer paintThreads) {
   TFPDF form(editor);
+  form.PaintThreads = paintThreads;
   form.Writer.WantShow = showAfter;
   form.Writer.FileName = fileName;
   form.Prepare();

@@ -2,6 +2,11 @@
 // PDF export TFPDF: every page is painted by the same page engine as printing, at 96 pixels per
 // inch, into a page bitmap of the paper's size, and each bitmap is placed on one page of the PDF
 // through the platform's PDF writer. The PDF holds page images only.
+//
+// While the writer encodes a page, the pages after it are painted on worker threads, each worker
+// with an engine and a page image of its own; the writer takes the pages in page order. Pages
+// that show controls (drawings, edit boxes) are painted on the writer's thread, where controls
+// live.
 #include <string>
 #include <vector>
 
@@ -20,6 +25,9 @@ class TFPDF : public TPageEngine {
   TBitmap Image2;  // the page image, the paper's size
   TPdfBox Writer;
   std::vector<TDriverPaper> Papers;
+  // Threads that paint pages ahead of the writer: -1 as many as the machine has cores for
+  // (fewer for short documents), 0 every page on the writer's thread.
+  Integer PaintThreads = -1;
 
   // The writer's paper name for a driver paper name: the part before a full-width comma, with
   // surrounding spaces removed.
@@ -28,9 +36,16 @@ class TFPDF : public TPageEngine {
   void TargetPageImage();
   // Writes every page into the file (the writer's errors pass to the caller).
   void BtnPrintClick();
+
+ private:
+  Integer WorkerCount() const;
+  void WritePage(TBitmap& image);
 };
 
 // The editor's PDF export (installed as its print hook).
 void RunExportToPdf(TCusPageWeaver* editor, const std::string& fileName, bool showAfter);
+// The same with PaintThreads as TFPDF's.
+void RunExportToPdfWith(TCusPageWeaver* editor, const std::string& fileName, bool showAfter,
+                        Integer paintThreads);
 
 }  // namespace kx

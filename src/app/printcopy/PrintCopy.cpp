@@ -153,9 +153,13 @@ void TPrintRichEditValue::DrawPage(Integer page, TCanvas& canvas, bool preview, 
       PaintParaBackground(canvas, j, k, -ox, l->Top - LineOffsetY, scale);
       if (paraStart) PrintParaHook(page, itemNo, LineOffsetY, l->Left + ox);
     }
+    // The paragraph mark at the end of the line, when the document shows them (an item cut
+    // across pages shows none).
+    const Integer markScrollY = l->Top - LineOffsetY;
     if (!IsTextItem(itemNo)) {
       PrintNonText(canvas, page, j, part, LineOffsetY, preview, colorMode, scale);
       currentStyle = -1;
+      if (part < 0) PaintParaMark(canvas, j, -ox, markScrollY, currentStyle);
       continue;
     }
     const Integer style = GetItemStyle(itemNo);
@@ -165,8 +169,9 @@ void TPrintRichEditValue::DrawPage(Integer page, TCanvas& canvas, bool preview, 
           ScreenToDeviceX(sheet->kxTextFormats.GetItem(style)->CharSpacing, scale));
       currentStyle = style;
     }
-    PaintTextLine(canvas, j, l, false, 1, l->Length, 0, -ox, l->Top - LineOffsetY, l->Top,
+    PaintTextLine(canvas, j, l, false, 1, l->Length, 0, -ox, markScrollY, l->Top,
                   l->Top + l->Height);
+    PaintParaMark(canvas, j, -ox, markScrollY, currentStyle);
   }
   PaintedLine = nullptr;
   AfterPagePaint(canvas, page, preview);

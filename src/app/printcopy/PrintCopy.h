@@ -188,6 +188,10 @@ class TPrintRichEditValueChild : public TPrintRichEditValue {
   TkxCustomValue* GetSourceValue() override;
 
   void GetDeviceResolution(TCanvas& canvas, TDeviceScale& scale) override;
+  // The device scale with the left and top margins in device pixels.
+  TPrintScale GetPrintScale(const TDeviceScale&) override {
+    return TPrintScale{Scale, LeftMarginDev, TopMarginDev};
+  }
   Integer GetClientWidth() override { return bodyWidthDev_; }
   Integer GetClientHeight() override { return bodyHeightDev_; }
   void Clear() override;
@@ -227,6 +231,9 @@ class TSquarePForm : public TPrintRichEditValue {
   TCanvas* GetTargetCanvas() override { return Root()->GetTargetCanvas(); }
   void GetDeviceResolution(TCanvas& canvas, TDeviceScale& scale) override {
     Root()->GetDeviceResolution(canvas, scale);
+  }
+  TPrintScale GetPrintScale(const TDeviceScale& scale) override {
+    return Root()->GetPrintScale(scale);
   }
   Word GetStateFlags() override { return Root()->GetStateFlags(); }
   bool GetPrintFlag() override { return Root()->GetPrintFlag(); }

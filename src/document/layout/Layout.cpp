@@ -189,16 +189,7 @@ void TkxCusRichValue::Format(bool keepSelection, bool force, Byte itemArgB, Byte
       ~CacheGuard() { v->ReleaseFontCache(c); }
     } cacheGuard{this, st.FontCache};
 
-    for (Integer i = startItem; i < ItemCount(); ++i) {
-      if (!IsTextItem(i)) {
-        FormatItem(nullptr, st, *canvas, i, 0, 0);
-      } else if (sheet->kxSegFormats.GetItem(GetItemParaNo(i))->Alignment == phaDefault) {
-        FormatJustifiedItem(i, *canvas, st);
-      } else {
-        AnsiString text = TransformStyledText(GetItemText(i), GetItemStyle(i));
-        FormatItem(&text, st, *canvas, i, RawTextLength(text, GetItemOptions(i)), 0);
-      }
-    }
+    FormatItemRange(startItem, ItemCount() - 1, *canvas, st);
     FinishPendingTab(st);
     Integer extra = 0;
     FinishLine(scale, st.LineLeft + st.LineWidth, *canvas, st.SkipFinish, extra,
@@ -524,6 +515,20 @@ void TkxCusRichValue::FormatEmptyText(Integer itemNo, TFormatState& st, Integer 
   line->Length = 0;
   InsertLine(line, st, startOffset == 0);
   st.NewParagraph = 0;
+}
+
+void TkxCusRichValue::FormatItemRange(Integer first, Integer last, TCanvas& canvas, TFormatState& st) {
+  TFormat* sheet = GetStyle();
+  for (Integer i = first; i <= last; ++i) {
+    if (!IsTextItem(i)) {
+      FormatItem(nullptr, st, canvas, i, 0, 0);
+    } else if (sheet->kxSegFormats.GetItem(GetItemParaNo(i))->Alignment == phaDefault) {
+      FormatJustifiedItem(i, canvas, st);
+    } else {
+      AnsiString text = TransformStyledText(GetItemText(i), GetItemStyle(i));
+      FormatItem(&text, st, canvas, i, RawTextLength(text, GetItemOptions(i)), 0);
+    }
+  }
 }
 
 void TkxCusRichValue::FormatJustifiedItem(Integer itemNo, TCanvas& canvas, TFormatState& st) {

@@ -122,16 +122,7 @@ void TkxCusRichValue::ReformatLines(Integer firstLine, Integer lastLine, Byte it
       TFontMemMap*& c;
       ~CacheGuard() { v->ReleaseFontCache(c); }
     } cacheGuard{this, st.FontCache};
-    for (Integer i = firstItem; i <= lastItem; ++i) {
-      if (!IsTextItem(i)) {
-        FormatItem(nullptr, st, *canvas, i, 0, 0);
-      } else if (sheet->kxSegFormats.GetItem(GetItemParaNo(i))->Alignment == phaDefault) {
-        FormatJustifiedItem(i, *canvas, st);
-      } else {
-        AnsiString text = TransformStyledText(GetItemText(i), GetItemStyle(i));
-        FormatItem(&text, st, *canvas, i, RawTextLength(text, GetItemOptions(i)), 0);
-      }
-    }
+    FormatItemRange(firstItem, lastItem, *canvas, st);
     FinishPendingTab(st);
     Integer extra = 0;
     FinishLine(st.Scale, st.LineLeft + st.LineWidth, *canvas, st.SkipFinish, extra, true,

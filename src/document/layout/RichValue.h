@@ -235,6 +235,9 @@ class TkxCusRichValue : public TkxCustomValue {
   void FormatItem(const AnsiString* text, TFormatState& state, TCanvas& canvas, Integer itemNo,
                   Integer charCount, Integer startOffset);
   void FormatJustifiedItem(Integer itemNo, TCanvas& canvas, TFormatState& state);
+  // Items First to Last through the pass: an item without text as it is, a text item of a
+  // justified paragraph by FormatJustifiedItem, another with its style's transformed text.
+  void FormatItemRange(Integer first, Integer last, TCanvas& canvas, TFormatState& state);
   void StartNewLine(Integer itemNo, bool isWrap, TFormatState& state);
   void RaiseBaseline(Integer newAscent, TFormatState& state);
   void FinishPendingTab(TFormatState& state);
@@ -553,12 +556,14 @@ class TkxCusRichValue : public TkxCustomValue {
   void FormatEmptyText(Integer itemNo, TFormatState& state, Integer startOffset, bool leading);
   void InsertLine(TCanvasLine* line, TFormatState& state, bool firstOfItem);
   void ReorderRightToLeft(Integer first, Integer last, Integer paraMode, Integer shift);
-  void PaintParaMark(TCanvas& canvas, Integer j, Integer scrollX, Integer scrollY,
-                     Integer& currentStyle);
   // The draw line that shows an item position (the item's first line when none matches).
   Integer ItemPosToLine(Integer itemNo, Integer offset);
 
  protected:
+  // The paragraph mark after draw line J, when the document shows special characters (a print
+  // copy paints its pages with it too).
+  void PaintParaMark(TCanvas& canvas, Integer j, Integer scrollX, Integer scrollY,
+                     Integer& currentStyle);
   // Draws characters From .. To of draw line J (selected or not) at the line's place less the
   // scroll offsets.
   void PaintTextLine(TCanvas& canvas, Integer j, TCanvasLine* line, bool selected, Integer from,

@@ -489,14 +489,7 @@ void TKxVisiObjectElement::GetHeaderParam(TkxCustomValue*, AnsiString& text) {
 
 bool TKxVisiObjectElement::ReadHeaderParam(const AnsiString& line, size_t& cursor,
                                            TkxCustomValue*) {
-  if (cursor >= line.size()) {
-    VAlign = 0;
-    return true;
-  }
-  Integer v = 0;
-  if (!ReadIntToken(line, cursor, v)) return false;
-  VAlign = Byte(v);
-  return true;
+  return ReadVAlignToken(line, cursor, VAlign);
 }
 
 Integer TKxVisiObjectElement::GetPropLineCount() const {

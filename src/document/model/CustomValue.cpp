@@ -78,6 +78,10 @@ AnsiString TkxCustomValue::GetHostPath() {
   TkxCustomValue* r = GetRootValue();
   return r && r != this ? r->GetHostPath() : AnsiString();
 }
+TLoadTargets* TkxCustomValue::GetLoadTargets() {
+  TkxCustomValue* r = GetRootValue();
+  return r && r != this ? r->GetLoadTargets() : nullptr;
+}
 Integer TkxCustomValue::GetRootSetting() {
   TkxCustomValue* t = GetTopValue();
   return t && t != this ? t->GetRootSetting() : 0;

@@ -77,6 +77,20 @@ class TkxItemList {
   Integer updateCount_ = 0;
 };
 
+// The three load holders of a document: the index maps from a read stream's text, paragraph and
+// list styles to the style sheet's, made while a style section is merged and kept until the read
+// ends. A nested document read inside the same stream (a table cell's data) finds them through
+// its root, so that its items are renumbered as the stream's own.
+struct TLoadTargets {
+  std::unique_ptr<TkxIntList> TextMap, ParaMap, ListMap;
+  bool Empty() const { return !TextMap && !ParaMap && !ListMap; }
+  void Free() {
+    TextMap.reset();
+    ParaMap.reset();
+    ListMap.reset();
+  }
+};
+
 class TkxCustomValue {
  public:
   TkxCustomValue();
@@ -116,6 +130,9 @@ class TkxCustomValue {
   virtual TFormat* GetStyle();
   virtual TkxCustomValue* GetParentValue() { return nullptr; }
   virtual TkxCustomValue* GetRootValue() { return this; }
+  // The scale record of a print layout made with Scale: the scale and the printed page's
+  // margins in device pixels (none outside a print copy).
+  virtual TPrintScale GetPrintScale(const TDeviceScale& scale) { return TPrintScale{scale, 0, 0}; }
   virtual TkxCustomValue* GetHostParentValue() { return nullptr; }
   virtual TkxCustomValue* GetTopValue() { return this; }
   virtual void* GetPalette();
@@ -160,12 +177,14 @@ class TkxCustomValue {
   virtual void GetOutputRange(Integer kind, Integer& first, Integer& last, Integer& firstOffset,
                               Integer& lastOffset, TkxCustomValue*& firstInner,
                               TkxCustomValue*& lastInner);
-  // The root's index maps from incoming to existing text, paragraph and list styles; nil for a
-  // map that does not exist yet (the reader makes its own then).
-  virtual void GetLoadTargets(TkxIntList*& textMap, TkxIntList*& paraMap, TkxIntList*& listMap) {
-    textMap = paraMap = listMap = nullptr;
-  }
+  // The load holders of a native stream read: the root's (nil when the root keeps none; the
+  // reader then keeps its maps to itself).
+  virtual TLoadTargets* GetLoadTargets();
+  // Frees the maps in this value's own holders (the base keeps none).
   virtual void FreeLoadTargets() {}
+  // After the style sheet renumbered its styles and the items were renumbered through Usage's
+  // tables: what the value keeps besides its items follows (the base keeps nothing).
+  virtual void NotifyItemsRenumbered(const TStyleUsageLists& /*usage*/) {}
   // The list of list markers carried with the document, when the value keeps one.
   virtual TKxList<TCusDocElement>* GetCarriedMarkerList() { return nullptr; }
   // The nested document being edited in place, if any, and the item that holds it.

@@ -63,18 +63,6 @@ std::unique_ptr<TGraphic> CopyGraphic(const TGraphic* source) {
   g->Assign(source);
   return g;
 }
-
-// The vertical alignment parameter: the end of the line gives 0, else one integer token.
-bool ReadVAlign(const AnsiString& line, size_t& cursor, Byte& vAlign) {
-  if (cursor >= line.size()) {
-    vAlign = 0;
-    return true;
-  }
-  Integer v = 0;
-  if (!ReadIntToken(line, cursor, v)) return false;
-  vAlign = Byte(v);
-  return true;
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -177,7 +165,7 @@ void TKxPictureEle::UpdatePalette(Integer mode, bool forceRecreate, void* palett
 void TKxPictureEle::GetHeaderParam(TkxCustomValue*, AnsiString& text) { text = IntToStr(VAlign); }
 
 bool TKxPictureEle::ReadHeaderParam(const AnsiString& line, size_t& cursor, TkxCustomValue*) {
-  return ReadVAlign(line, cursor, VAlign);
+  return ReadVAlignToken(line, cursor, VAlign);
 }
 
 Integer TKxPictureEle::GetPropLineCount() const {

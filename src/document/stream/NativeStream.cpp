@@ -316,9 +316,15 @@ class TNativeStreamReader {
   TNativeStreamReader(TkxCustomValue& v, std::string data, Integer index, TStreamInsert& p)
       : v_(v), data_(std::move(data)), end_(data_.size()), index_(index), p_(p),
         sheet_(v.GetStyle()), nopt_(v.GetNativeOptions()),
-        stringTags_((v.GetOptions() & kxoStringTags) != 0) {}
+        stringTags_((v.GetOptions() & kxoStringTags) != 0), holders_(v.GetLoadTargets()) {}
   ~TNativeStreamReader() {
     if (pending_) delete pending_;
+    // A map this read made in holders it borrowed from its root is not the root's to keep.
+    if (holders_) {
+      if (made_[0] && holders_->TextMap.get() == textMap_) holders_->TextMap.reset();
+      if (made_[1] && holders_->ParaMap.get() == paraMap_) holders_->ParaMap.reset();
+      if (made_[2] && holders_->ListMap.get() == listMap_) holders_->ListMap.reset();
+    }
   }
 
   bool Run();
@@ -358,6 +364,9 @@ class TNativeStreamReader {
   bool ReadRecord(Header& h);
   bool ReadSection(Header& h);
   bool ReadBackground(Header& h);
+  // The body of a section or background record (in a binary one line 1 is the block): First and
+  // Second receive lines 0 and 1; false at a body that ends early or is broken.
+  bool ReadBodyLines(const Header& h, AnsiString& first, AnsiString& second);
   bool ReadItemRecord(Header& h);
   bool ReadTextRecord(Header& h);
   // Inserts one read item (the reader owns it until then). False stops the reading.
@@ -379,8 +388,12 @@ class TNativeStreamReader {
   Integer nopt_;
   bool stringTags_;
   Integer major_ = 0, minor_ = 0;
+  // The maps in use: the value's load holders when it has some (they may come from a read that
+  // holds this one), else the reader's own.
+  TLoadTargets* holders_ = nullptr;
+  TLoadTargets own_;
   TkxIntList *textMap_ = nullptr, *paraMap_ = nullptr, *listMap_ = nullptr;
-  TkxIntList ownText_, ownPara_, ownList_;
+  bool made_[3] = {false, false, false};
   TkxExamFlag* pending_ = nullptr;
   TkxExamFlag* prevCheckpoint_ = nullptr;
   bool firstInserted_ = false;
@@ -692,18 +705,10 @@ bool TNativeStreamReader::ReadSection(Header& h) {
     }
     return true;
   }
-  AnsiString data;
-  for (Integer k = 0; k < h.LineCount; ++k) {
-    if (AtEnd()) return false;
-    AnsiString line;
-    if (block && k == 1) {
-      if (!ReadBlock(line)) return false;
-    } else if (!ReadLine(line, block && k == 0)) {
-      return false;
-    }
-    if (k == 1) data = block ? line : AnsiString(HexToStr(line));
-  }
+  AnsiString first, data;
+  if (!ReadBodyLines(h, first, data)) return false;
   if (h.LineCount < 2) return true;
+  if (!block) data = AnsiString(HexToStr(data));
   switch (h.SectionKind) {
     case kxscTextStyles:
     case kxscParaStyles:
@@ -711,22 +716,24 @@ bool TNativeStreamReader::ReadSection(Header& h) {
       Integer mode = h.SectionKind == kxscTextStyles ? v_.GetStyleModeB() : v_.GetStyleModeA();
       if (mode == 0 || !sheet_) return true;
       if (data.empty() || Byte(data[0]) != 14) return false;
-      TkxIntList** map = h.SectionKind == kxscTextStyles  ? &textMap_
-                         : h.SectionKind == kxscParaStyles ? &paraMap_
-                                                           : &listMap_;
-      TkxIntList* own = h.SectionKind == kxscTextStyles  ? &ownText_
-                        : h.SectionKind == kxscParaStyles ? &ownPara_
-                                                          : &ownList_;
+      const size_t k = h.SectionKind == kxscTextStyles ? 0 : h.SectionKind == kxscParaStyles ? 1 : 2;
+      TkxIntList** map = k == 0 ? &textMap_ : k == 1 ? &paraMap_ : &listMap_;
       if (!p_.WholeDocument && *map) return true;
       TStyleSectionHooks& hooks = StyleSectionHooks();
       if (!hooks.ReadCollection) return true;
       Word warnings = 0;
-      own->Clear();
-      bool ok = hooks.ReadCollection(sheet_, h.SectionKind, data, p_.WholeDocument, mode, *own,
+      auto fresh = std::make_unique<TkxIntList>();
+      bool ok = hooks.ReadCollection(sheet_, h.SectionKind, data, p_.WholeDocument, mode, *fresh,
                                      textMap_, warnings);
       if (warnings) AddWarning(warnings);
       if (!ok) return false;
-      if (!p_.WholeDocument && own->GetCount() > 0) *map = own;
+      if (!p_.WholeDocument && fresh->GetCount() > 0) {
+        TLoadTargets& keep = holders_ ? *holders_ : own_;
+        std::unique_ptr<TkxIntList>& slot = k == 0 ? keep.TextMap : k == 1 ? keep.ParaMap : keep.ListMap;
+        slot = std::move(fresh);
+        *map = slot.get();
+        made_[k] = true;
+      }
       return true;
     }
     case kxscLayout: {
@@ -784,9 +791,8 @@ bool TNativeStreamReader::ReadSection(Header& h) {
   }
 }
 
-bool TNativeStreamReader::ReadBackground(Header& h) {
-  bool block = h.BodyMode == 2;
-  AnsiString className, data;
+bool TNativeStreamReader::ReadBodyLines(const Header& h, AnsiString& first, AnsiString& second) {
+  const bool block = h.BodyMode == 2;
   for (Integer k = 0; k < h.LineCount; ++k) {
     if (AtEnd()) return false;
     AnsiString line;
@@ -795,9 +801,16 @@ bool TNativeStreamReader::ReadBackground(Header& h) {
     } else if (!ReadLine(line, block && k == 0)) {
       return false;
     }
-    if (k == 0) className = line;
-    if (k == 1) data = line;
+    if (k == 0) first = line;
+    if (k == 1) second = line;
   }
+  return true;
+}
+
+bool TNativeStreamReader::ReadBackground(Header& h) {
+  bool block = h.BodyMode == 2;
+  AnsiString className, data;
+  if (!ReadBodyLines(h, className, data)) return false;
   if (h.LineCount < 2 || !(nopt_ & kxnoReadBackground)) return true;
   std::unique_ptr<TGraphic> g = CreateGraphicByName(className);
   if (!g) return false;
@@ -845,7 +858,11 @@ bool TNativeStreamReader::ReadRecord(Header& h) {
 }
 
 bool TNativeStreamReader::Run() {
-  v_.GetLoadTargets(textMap_, paraMap_, listMap_);
+  if (holders_) {
+    textMap_ = holders_->TextMap.get();
+    paraMap_ = holders_->ParaMap.get();
+    listMap_ = holders_->ListMap.get();
+  }
   // In load mode at the end, a checkpoint still pending in the document is taken over.
   if (index_ >= v_.ItemCount()) {
     prevCheckpoint_ = v_.LastCheckpoint;
@@ -896,6 +913,10 @@ bool InsertFromStream(TkxCustomValue& value, TStream& stream, Integer& index,
     stream.ReadBuffer(data.data(), Integer(left));
   }
   Integer start = index;
+  // The read that finds the holders empty is the one that frees them when it ends; a read inside
+  // it (a table cell's data) uses them as they are.
+  TLoadTargets* holders = value.GetLoadTargets();
+  const bool outermost = !holders || holders->Empty();
   TNativeStreamReader reader(value, std::move(data), index, params);
   bool ok = reader.Run();
   index = reader.Index();
@@ -912,7 +933,7 @@ bool InsertFromStream(TkxCustomValue& value, TStream& stream, Integer& index,
     ++index;
   }
   if (!params.InsertMode) value.SpreadParaNo(start);
-  value.FreeLoadTargets();
+  if (outermost) value.FreeLoadTargets();
   reader.FinishPending(ok);
   return ok;
 }

@@ -296,6 +296,17 @@ bool ReadIntToken(const AnsiString& line, size_t& cursor, Integer& value) {
   return true;
 }
 
+bool ReadVAlignToken(const AnsiString& line, size_t& cursor, Byte& vAlign) {
+  if (cursor >= line.size()) {
+    vAlign = 0;
+    return true;
+  }
+  Integer v = 0;
+  if (!ReadIntToken(line, cursor, v)) return false;
+  vAlign = Byte(v);
+  return true;
+}
+
 bool ReadQuotedTokenAt(const AnsiString& line, size_t& cursor, AnsiString& text) {
   if (cursor >= line.size() || line[cursor] != '"') return false;
   if (!ReadQuotedToken(line, cursor, text)) return false;

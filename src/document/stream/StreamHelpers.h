@@ -88,6 +88,9 @@ bool ReadToken(const AnsiString& line, size_t& cursor, AnsiString& text);
 // A decimal integer token: False with Cursor and Value unchanged when it does not start with "-"
 // or a digit; False at any character other than a digit, blank or the line end (Cursor there).
 bool ReadIntToken(const AnsiString& line, size_t& cursor, Integer& value);
+// The vertical alignment parameter of an item's header: the line's end gives 0, else one integer
+// token (its low byte).
+bool ReadVAlignToken(const AnsiString& line, size_t& cursor, Byte& vAlign);
 // A quoted token at the cursor (doubled quotes stand for one), and one blank after it.
 bool ReadQuotedTokenAt(const AnsiString& line, size_t& cursor, AnsiString& text);
 // A tag: quoted (when allowed and the cursor is at a quote) or a plain token. With string tags an

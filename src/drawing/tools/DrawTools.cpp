@@ -81,6 +81,29 @@ void DiscardHeld(TCustomFigure*& f) {
   f = nullptr;
 }
 
+// A new figure of the tool's class with the operations Ops, the mouse captured and the figure put
+// on the page (at At) and held in Held; nullptr, and nothing made, for a class without them.
+template <class Ops>
+Ops* StartFigure(TDocView* view, TClass figureClass, TCustomFigure*& held, const TPoint& at = TPoint{}) {
+  TCustomFigure* f = NewFigure(figureClass);
+  auto* ops = dynamic_cast<Ops*>(f);
+  if (!ops) {
+    delete f;
+    return nullptr;
+  }
+  view->SetMouseCapture(true);
+  Insert(view, f, at);
+  held = f;
+  return ops;
+}
+
+// The figure a vertex tool drew is done: it is let go and the drawing recorded as one undo step.
+void EndDrawing(TDocView* view, TCustomFigure*& held) {
+  held = nullptr;
+  view->SaveUndo(1);
+  view->DrawingInProgress = false;
+}
+
 // Rubber bands on the view's window canvas (its XOR pen, device pixels).
 void BandLine(TDocView* view, const TPoint& a, const TPoint& b) {
   TCanvas* c = view->WindowCanvas();
@@ -137,17 +160,10 @@ void TOnePointTool::MouseMove(TDocView* view, TShiftState shift, const TPoint& p
 void TPenLineTool::MouseDown(TDocView* view, TShiftState shift, const TPoint& p) {
   TDrawTool::MouseDown(view, shift, p);
   const TPoint at = FloatToPoint(ToolPoint(view, p, nullptr));
-  TCustomFigure* f = NewFigure(FigureClass);
-  auto* curve = dynamic_cast<TPointCurveOps*>(f);
-  if (!curve) {
-    delete f;
-    return;
-  }
-  view->SetMouseCapture(true);
-  Insert(view, f, at);
-  Figure = f;
+  auto* curve = StartFigure<TPointCurveOps>(view, FigureClass, Figure, at);
+  if (!curve) return;
   curve->AddPoint(at);
-  view->Select(f, false);
+  view->Select(Figure, false);
 }
 
 void TPenLineTool::MouseMove(TDocView* view, TShiftState shift, const TPoint& p) {
@@ -167,17 +183,10 @@ void TPenLineTool::MouseUp(TDocView* view, TShiftState shift, const TPoint& p) {
 void TPolygonTool::MouseDown(TDocView* view, TShiftState shift, const TPoint& p) {
   if (!Figure) {
     const TFloatPoint at = ToolPoint(view, p, nullptr);
-    TCustomFigure* f = NewFigure(FigureClass);
-    auto* polygon = dynamic_cast<TPolygonOps*>(f);
-    if (!polygon) {
-      delete f;
-      return;
-    }
-    view->SetMouseCapture(true);
-    Insert(view, f);
-    Figure = f;
+    auto* polygon = StartFigure<TPolygonOps>(view, FigureClass, Figure);
+    if (!polygon) return;
     polygon->AddVertex(at);
-    view->Select(f, false);
+    view->Select(Figure, false);
     RubberVertex = false;
     view->DrawingInProgress = true;
     LastVertex = at;
@@ -219,11 +228,7 @@ void TPolygonTool::RightClick(TDocView* view, TShiftState shift, const TPoint& p
   TDrawTool::RightClick(view, shift, p);
 }
 
-void TPolygonTool::Finish(TDocView* view) {
-  Figure = nullptr;
-  view->SaveUndo(1);
-  view->DrawingInProgress = false;
-}
+void TPolygonTool::Finish(TDocView* view) { EndDrawing(view, Figure); }
 
 void TPolygonTool::Cancel(TDocView* view) {
   DeleteFromDocument(view, Figure);
@@ -243,17 +248,10 @@ void TMultiLineTool::MouseDown(TDocView* view, TShiftState shift, const TPoint& 
   TFloatPoint at;
   if (!Figure) {
     at = ToolPoint(view, p, nullptr);
-    TCustomFigure* f = NewFigure(FigureClass);
-    auto* chain = dynamic_cast<TVertexChainOps*>(f);
-    if (!chain) {
-      delete f;
-      return;
-    }
-    view->SetMouseCapture(true);
-    Insert(view, f);
-    Figure = f;
+    auto* chain = StartFigure<TVertexChainOps>(view, FigureClass, Figure);
+    if (!chain) return;
     chain->AddVertex(at, 0, 0);
-    view->Select(f, false);
+    view->Select(Figure, false);
     view->DrawingInProgress = true;
   } else {
     if (rubber_) BandLine(view, Device(view, LastVertex), Device(view, CursorPoint));
@@ -293,11 +291,7 @@ void TMultiLineTool::RightClick(TDocView* view, TShiftState shift, const TPoint&
   TDrawTool::RightClick(view, shift, p);
 }
 
-void TMultiLineTool::Finish(TDocView* view) {
-  Figure = nullptr;
-  view->SaveUndo(1);
-  view->DrawingInProgress = false;
-}
+void TMultiLineTool::Finish(TDocView* view) { EndDrawing(view, Figure); }
 
 void TMultiLineTool::Cancel(TDocView* view) {
   if (rubber_) BandLine(view, Device(view, LastVertex), Device(view, CursorPoint));
@@ -529,18 +523,12 @@ void TThreePointTool::MouseMove(TDocView* view, TShiftState, const TPoint& p) { 
 
 void TBzLineTool::MouseDown(TDocView* view, TShiftState, const TPoint& p) {
   if (!Figure) {
-    TCustomFigure* f = NewFigure(FigureClass);
-    auto* arrow = dynamic_cast<TArrowLineOps*>(f);
-    if (!arrow) {
-      delete f;
-      return;
-    }
-    MeasureStart = ToolPoint(view, p, nullptr);
-    view->SetMouseCapture(true);
-    Insert(view, f);
-    Figure = f;
+    const TFloatPoint start = ToolPoint(view, p, nullptr);
+    auto* arrow = StartFigure<TArrowLineOps>(view, FigureClass, Figure);
+    if (!arrow) return;
+    MeasureStart = start;
     arrow->SetStartPoint(MeasureStart);
-    view->Select(f, false);
+    view->Select(Figure, false);
     MeasureEnd = MeasureStart;
     EndFixed = false;
   } else if (!EndFixed) {
@@ -611,17 +599,10 @@ void TBezierTool::MouseDown(TDocView* view, TShiftState shift, const TPoint& p) 
   TPoint at;
   if (!Figure) {
     at = FloatToPoint(ToolPoint(view, p, nullptr));
-    TCustomFigure* f = NewFigure(FigureClass);
-    auto* curve = dynamic_cast<TPointCurveOps*>(f);
-    if (!curve) {
-      delete f;
-      return;
-    }
-    view->SetMouseCapture(true);
-    Insert(view, f, at);
-    Figure = f;
+    auto* curve = StartFigure<TPointCurveOps>(view, FigureClass, Figure, at);
+    if (!curve) return;
     curve->AddPoint(at);
-    view->Select(f, false);
+    view->Select(Figure, false);
     view->SaveUndo(1);
   } else {
     if (rubber_) BandLine(view, Device(view, PointToFloat(StartPoint)), rubberEnd_);

@@ -21,11 +21,7 @@ TArcKindForm::TArcKindForm(TComponent* owner, TCustomFigure* workingCopy, Intege
       Working(workingCopy),
       Arc(dynamic_cast<TArcGeometry*>(workingCopy)),
       Kind(kind) {
-  auto* group = Place<TGroupBox>(this, 220, 10, 230, 50, "圆心：");
-  Place<TLabel>(group, 8, 22, 20, 16, "X：");
-  E_yxx = Place<TEdit>(group, 30, 18, 80, 20);
-  Place<TLabel>(group, 118, 22, 20, 16, "Y：");
-  E_yxy = Place<TEdit>(group, 140, 18, 80, 20);
+  PlacePointGroup("圆心：", E_yxx, E_yxy);
   Place<TLabel>(this, 220, 72, 40, 16, "半径：");
   E_bj = Place<TEdit>(this, 290, 68, 90, 20);
   Place<TLabel>(this, 385, 72, 20, 16, "米");

@@ -108,13 +108,8 @@ void TP_Arrowbz::ShowSegment() {
   const TBzLineData& s = Working->Segments[size_t(SegmentIndex)];
   Filling = true;
   L_LineIndex->SetCaption(Format("第 %d 段标注", {SegmentIndex + 1}));
-  TFloatPoint a, b;
-  Working->ToDisplayPoint(Working->SegmentStart(size_t(SegmentIndex)), a);
-  Working->ToDisplayPoint(Working->SegmentEnd(size_t(SegmentIndex)), b);
-  L_qdx->SetCaption(Format("X: %1.3f", {a.X}));
-  L_qdy->SetCaption(Format("Y: %1.3f", {a.Y}));
-  L_zdx->SetCaption(Format("X: %1.3f", {b.X}));
-  L_zdy->SetCaption(Format("Y: %1.3f", {b.Y}));
+  ShowPointLabels(*Working, Working->SegmentStart(size_t(SegmentIndex)), L_qdx, L_qdy);
+  ShowPointLabels(*Working, Working->SegmentEnd(size_t(SegmentIndex)), L_zdx, L_zdy);
   RG_TextAlign->SetItemIndex(s.TextAlign);
   auto show = [&](TEdit* e, double v) { e->SetText(Fixed3(Working->ToDisplayLength(Working->GetScale() * v))); };
   show(E_QdL1, *StartLength(1));
@@ -154,24 +149,20 @@ void ShowArrowLineProperties(TCustomArrowLine* f, TDocView* view) {
   FillLayerFields(form, f);
   form.Filling = false;
   if (form.ShowModal() != mrOk) return;
-  if (view) view->SaveUndo(2);
-  f->Invalidate();
-  f->Assign(form.Working.get());
+  TFigureForm::TakeWorkingCopy(f, view, form.Working.get());
   f->Font.Assign(&form.FormFont);
   f->Font.Height = form.FormFont.Height / k;
   f->Pen.SetColor(form.ShapePen.GetColor());
   f->Pen.SetStyle(form.ShapePen.GetStyle());
   f->FilledArrows = form.CK_FillArrow->GetChecked();
   f->UseArrows = form.RG_Bzlx->GetItemIndex() == 0;
-  try {
+  TFigureForm::Guarded([&] {
     f->MarkLineWidth = FormInteger(form.E_BzLineWidth);
     f->Pen.SetWidth(FormInteger(form.E_LineWidth));
     f->ArrowLength = f->FromDisplayLength(FormFloat(form.E_ArrowLength)) / k;
     f->ArrowAngle = FormFloat(form.E_Arrowjd) * kRadPerDeg;
     MoveToLayer(f, form.ChosenLayer);
-  } catch (const TFormValueError&) {
-    // The values before the first one that is not a number stay applied.
-  }
+  });
   f->Changed();
 }
 

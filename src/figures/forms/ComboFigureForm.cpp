@@ -41,7 +41,7 @@ void ShowComboFigureProperties(TComboFigure* f, TDocView* view) {
     f->Pen.SetColor(form.ShapePen.GetColor());
     f->Pen.SetStyle(psSolid);
     f->Brush.Assign(form.ShapeBrush);
-    try {
+    TFigureForm::Guarded([&] {
       f->Origin = TypedDisplayPoint(f, form.E_ydx, form.E_ydy);
       f->SetWidth(f->FromDisplayLength(FormFloat(form.E_Width)) / s);
       f->SetHeight(f->FromDisplayLength(FormFloat(form.E_Height)) / s);
@@ -49,9 +49,7 @@ void ShowComboFigureProperties(TComboFigure* f, TDocView* view) {
       Integer w;
       f->Pen.SetWidth(TryParseInteger(form.E_LineWidth->GetText(), w) ? w : 1);
       MoveToLayer(f, form.ChosenLayer);
-    } catch (const TFormValueError&) {
-      // The values before the first one that is not a number stay applied.
-    }
+    });
     if (form.FillChanged) f->SetFillBlock(form.FillBlock);
   });
   f->Changed();

@@ -57,11 +57,8 @@ void ShowConstructionLineProperties(TCustomConstructionLine* f, TDocView* view) 
   form.ArcClick();
   FillLayerFields(form, f);
   if (form.ShowModal() != mrOk) return;
-  if (view) view->SaveUndo(2);
-  f->Invalidate();
-  f->Pen.SetColor(form.ShapePen.GetColor());
-  f->Pen.SetStyle(form.ShapePen.GetStyle());
-  try {
+  form.TakeSwatchPen(f, view);
+  TFigureForm::Guarded([&] {
     f->Pen.SetWidth(FormInteger(form.E_LineWidth));
     f->TickGap = f->FromDisplayLength(FormFloat(form.E_Gap)) / k;
     f->TickLength1 = f->FromDisplayLength(FormFloat(form.E_Length1)) / k;
@@ -75,9 +72,7 @@ void ShowConstructionLineProperties(TCustomConstructionLine* f, TDocView* view) 
       f->Direction = form.RG_Fx->GetItemIndex() == 1 ? 1 : 0;
     }
     MoveToLayer(f, form.ChosenLayer);
-  } catch (const TFormValueError&) {
-    // The values before the first one that is not a number stay applied.
-  }
+  });
   f->Changed();
 }
 

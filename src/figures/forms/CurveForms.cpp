@@ -36,8 +36,7 @@ void ShowBezierProperties(TCustomBezier* f, TDocView* view) {
   form.E_LineWidth->SetText(IntToStr(f->Pen.GetWidth()));
   FillLayerFields(form, f);
   if (form.ShowModal() != mrOk) return;
-  if (view) view->SaveUndo(2);
-  f->Invalidate();
+  TFigureForm::BeginApply(f, view);
   std::vector<TPoint> points;
   for (Integer i = 0; i < form.Points.GetCount(); ++i)
     points.push_back(FloatToPoint({form.Points.Vertex(i)->X, form.Points.Vertex(i)->Y}));

@@ -28,20 +28,15 @@ void ShowDimensionProperties(TCustomDimension* f, TDocView* view) {
   form.FormFont.Height = f->Font.Height * s;
   FillLayerFields(form, f);
   if (form.ShowModal() != mrOk) return;
-  if (view) view->SaveUndo(2);
-  f->Invalidate();
-  f->Pen.SetColor(form.ShapePen.GetColor());
-  f->Pen.SetStyle(form.ShapePen.GetStyle());
+  form.TakeSwatchPen(f, view);
   f->Text = Utf8ToAnsi(form.E_Text->GetText());
-  try {
+  TFigureForm::Guarded([&] {
     f->Pen.SetWidth(FormInteger(form.E_LineWidth));
     f->Side = form.RG_TextAlign->GetItemIndex();
     f->Font.Assign(&form.FormFont);
     f->Font.Height = form.FormFont.Height / s;
     MoveToLayer(f, form.ChosenLayer);
-  } catch (const TFormValueError&) {
-    // The values before the first one that is not a number stay applied.
-  }
+  });
   f->Changed();
 }
 

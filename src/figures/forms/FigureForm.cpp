@@ -135,22 +135,82 @@ void TFigureForm::FillCommon(TCustomFigure* figure) {
 
 void TFigureForm::ApplyCommon(TCustomFigure* figure, TDocView* view, const std::function<void()>& kind,
                               bool brushAfterWidth) {
-  if (view) view->SaveUndo(2);
-  figure->Invalidate();
-  figure->Pen.SetColor(ShapePen.GetColor());
-  figure->Pen.SetStyle(ShapePen.GetStyle());
+  TakeSwatchPen(figure, view);
   if (!brushAfterWidth) figure->Brush.Assign(ShapeBrush);
-  try {
+  Guarded([&] {
     if (E_LineWidth) figure->Pen.SetWidth(FormInteger(E_LineWidth));
     if (brushAfterWidth) figure->Brush.Assign(ShapeBrush);
     if (kind) kind();
     MoveToLayer(figure, ChosenLayer);
-  } catch (const TFormValueError&) {
-    // The values before the first one that is not a number stay applied.
-  }
+  });
   // SetFillBlock keeps a clone scaled back by the chain scale.
   if (FillChanged) figure->SetFillBlock(FillBlock);
   figure->Changed();
+}
+
+void TFigureForm::BeginApply(TCustomFigure* figure, TDocView* view) {
+  if (view) view->SaveUndo(2);
+  figure->Invalidate();
+}
+
+void TFigureForm::TakeSwatchPen(TCustomFigure* figure, TDocView* view) {
+  BeginApply(figure, view);
+  figure->Pen.SetColor(ShapePen.GetColor());
+  figure->Pen.SetStyle(ShapePen.GetStyle());
+}
+
+void TFigureForm::TakeWorkingCopy(TCustomFigure* figure, TDocView* view, TCustomFigure* working) {
+  BeginApply(figure, view);
+  figure->Assign(working);
+}
+
+void TFigureForm::Guarded(const std::function<void()>& block) {
+  try {
+    block();
+  } catch (const TFormValueError&) {
+    // The values before the first one that is not a number stay applied.
+  }
+}
+
+TGroupBox* TFigureForm::PlacePointGroup(const std::string& caption, TEdit*& x, TEdit*& y) {
+  auto* group = Place<TGroupBox>(this, 220, 10, 230, 50, caption);
+  Place<TLabel>(group, 8, 22, 20, 16, "X：");
+  x = Place<TEdit>(group, 30, 18, 80, 20);
+  Place<TLabel>(group, 118, 22, 20, 16, "Y：");
+  y = Place<TEdit>(group, 140, 18, 80, 20);
+  return group;
+}
+
+void TFigureForm::PlaceMeasureLabels(Integer left, Integer top, TLabel*& perimeter, TLabel*& area) {
+  Place<TLabel>(this, left, top, 40, 16, "周长：");
+  perimeter = Place<TLabel>(this, left + 45, top, 100, 16);
+  Place<TLabel>(this, left + 150, top, 20, 16, "米");
+  Place<TLabel>(this, left, top + 22, 40, 16, "面积：");
+  area = Place<TLabel>(this, left + 45, top + 22, 100, 16);
+  Place<TLabel>(this, left + 150, top + 22, 50, 16, "平方米");
+}
+
+TGroupBox* TFigureForm::PlaceEdgeGroup(const std::string& caption, Integer height, TLabel*& number,
+                                       TButton*& next, TLabel*& startX, TLabel*& startY, TLabel*& endX,
+                                       TLabel*& endY) {
+  auto* group = Place<TGroupBox>(this, 210, 10, 250, height, caption);
+  number = Place<TLabel>(group, 10, 20, 100, 16);
+  next = Place<TButton>(group, 150, 16, 80, 22, "下一边线");
+  auto* start = Place<TGroupBox>(group, 10, 44, 230, 40, "起点:");
+  startX = Place<TLabel>(start, 8, 18, 100, 16);
+  startY = Place<TLabel>(start, 118, 18, 100, 16);
+  auto* end = Place<TGroupBox>(group, 10, 88, 230, 40, "终点:");
+  endX = Place<TLabel>(end, 8, 18, 100, 16);
+  endY = Place<TLabel>(end, 118, 18, 100, 16);
+  return group;
+}
+
+TFloatPoint ShowPointLabels(TCustomFigure& figure, const TFloatPoint& p, TLabel* x, TLabel* y) {
+  TFloatPoint d;
+  figure.ToDisplayPoint(p, d);
+  x->SetCaption(Format("X: %1.3f", {d.X}));
+  y->SetCaption(Format("Y: %1.3f", {d.Y}));
+  return d;
 }
 
 void TFigureForm::ColorClick() {
@@ -198,9 +258,7 @@ void TFigureForm::FillClickOn(TCustomFigure& working) {
 
 void TFigureForm::ApplyWorkingCopy(TCustomFigure* figure, TDocView* view, TCustomFigure* working, bool takeWidth,
                                    bool fillFirst) {
-  if (view) view->SaveUndo(2);
-  figure->Invalidate();
-  figure->Assign(working);
+  TakeWorkingCopy(figure, view, working);
   Integer w;
   if (takeWidth && E_LineWidth && TryParseInteger(E_LineWidth->GetText(), w)) figure->Pen.SetWidth(w);
   if (fillFirst && FillChanged) figure->SetFillBlock(FillBlock);

@@ -83,6 +83,15 @@ class TFigureForm : public TDrawDialog {
   // that is not a number keeps the brush too).
   void ApplyCommon(TCustomFigure* figure, TDocView* view, const std::function<void()>& kind,
                    bool brushAfterWidth = false);
+  // The first applying steps on OK: one undo step of kind "changed" (with a view), Invalidate.
+  static void BeginApply(TCustomFigure* figure, TDocView* view);
+  // The first applying steps, then the pen colour and style of the swatch.
+  void TakeSwatchPen(TCustomFigure* figure, TDocView* view);
+  // The first applying steps, then Figure takes the working copy.
+  static void TakeWorkingCopy(TCustomFigure* figure, TDocView* view, TCustomFigure* working);
+  // Runs the guarded block: the first text that is not a number ends it silently; what was
+  // applied before it stays.
+  static void Guarded(const std::function<void()>& block);
 
   void SetPenColor(TColor c);
   void ColorClick();
@@ -108,7 +117,20 @@ class TFigureForm : public TDrawDialog {
   Integer ButtonTop = 0;
   // Runs the layer picker; Hide hides its four current-layer labels.
   void RunLayerPicker(bool hide);
+  // The edge group of the polygon and symbol-line forms at the right of the form (Caption,
+  // Height high): the edge number, "下一边线" and the "起点:" and "终点:" boxes with an X and a
+  // Y label each.
+  // The group of a point's two display-coordinate boxes, "X：" and "Y：", at the top right.
+  TGroupBox* PlacePointGroup(const std::string& caption, TEdit*& x, TEdit*& y);
+  // The perimeter and area rows at (Left, Top): "周长：" in metres and "面积：" in square metres.
+  void PlaceMeasureLabels(Integer left, Integer top, TLabel*& perimeter, TLabel*& area);
+  TGroupBox* PlaceEdgeGroup(const std::string& caption, Integer height, TLabel*& number, TButton*& next,
+                            TLabel*& startX, TLabel*& startY, TLabel*& endX, TLabel*& endY);
 };
+
+// Shows the local point P of Figure in display coordinates, "X: %1.3f" and "Y: %1.3f"; returns
+// the display point.
+TFloatPoint ShowPointLabels(TCustomFigure& figure, const TFloatPoint& p, TLabel* x, TLabel* y);
 
 // The index of the first layer line whose name is Name, -1 for none.
 Integer LayerIndexOfName(const TStrings* layers, const std::string& name);

@@ -56,13 +56,8 @@ namespace {
 
 // OK of the framed kinds: undo step, Invalidate, the guarded values, the layer move, Changed.
 void ApplyFrameForm(TFrameForm& form, TCustomFigure* f, TDocView* view, const std::function<void()>& values) {
-  if (view) view->SaveUndo(2);
-  f->Invalidate();
-  try {
-    values();
-  } catch (const TFormValueError&) {
-    // The values before the first one that is not a number stay set.
-  }
+  TFigureForm::BeginApply(f, view);
+  TFigureForm::Guarded(values);
   MoveToLayer(f, form.ChosenLayer);
   f->Changed();
 }

@@ -68,23 +68,18 @@ void ShowLineProperties(TCustomTxLine* f, TDocView* view) {
   form.CK_FillArrow->SetChecked(f->FilledArrows);
   FillLayerFields(form, f);
   if (form.ShowModal() != mrOk) return;
-  if (view) view->SaveUndo(2);
-  f->Invalidate();
-  f->Pen.SetColor(form.ShapePen.GetColor());
-  f->Pen.SetStyle(form.ShapePen.GetStyle());
+  form.TakeSwatchPen(f, view);
   f->StartArrow = form.CheckBox1->GetChecked();
   f->EndArrow = form.CheckBox2->GetChecked();
   f->FilledArrows = form.CK_FillArrow->GetChecked();
-  try {
+  TFigureForm::Guarded([&] {
     f->Pen.SetWidth(FormInteger(form.E_LineWidth));
     f->StartPoint = TypedDisplayPoint(f, form.E_qdx, form.E_qdy);
     f->EndPoint = TypedDisplayPoint(f, form.E_zdx, form.E_zdy);
     f->ArrowLength = f->FromDisplayLength(FormFloat(form.E_ArrowLength)) / f->GetScale();
     f->ArrowAngle = FormFloat(form.E_Arrowjd) * kRadPerDeg;
     MoveToLayer(f, form.ChosenLayer);
-  } catch (const TFormValueError&) {
-    // The values before the first one that is not a number stay applied.
-  }
+  });
   f->Changed();
 }
 

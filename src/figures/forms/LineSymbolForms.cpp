@@ -24,15 +24,7 @@ TEdgeBrowserForm::TEdgeBrowserForm(TComponent* owner, const std::string& caption
   L_Handle = Place<TLabel>(this, 50, 330, 100, 16);
   label->Hide();
   L_Handle->Hide();
-  auto* group = Place<TGroupBox>(this, 210, 10, 250, 200, "边线集");
-  L_LineIndex = Place<TLabel>(group, 10, 20, 100, 16);
-  Button4 = Place<TButton>(group, 150, 16, 80, 22, "下一边线");
-  auto* start = Place<TGroupBox>(group, 10, 44, 230, 40, "起点:");
-  L_qdx = Place<TLabel>(start, 8, 18, 100, 16);
-  L_qdy = Place<TLabel>(start, 118, 18, 100, 16);
-  auto* end = Place<TGroupBox>(group, 10, 88, 230, 40, "终点:");
-  L_zdx = Place<TLabel>(end, 8, 18, 100, 16);
-  L_zdy = Place<TLabel>(end, 118, 18, 100, 16);
+  auto* group = PlaceEdgeGroup("边线集", 200, L_LineIndex, Button4, L_qdx, L_qdy, L_zdx, L_zdy);
   Place<TLabel>(group, 10, 140, 40, 16, "线长：");
   E_LineLength = Place<TEdit>(group, 50, 136, 80, 20);
   Place<TLabel>(group, 135, 140, 20, 16, "米");
@@ -66,13 +58,8 @@ void TEdgeBrowserForm::ShowEdge() {
   if (k >= Working->Segments.size()) return;
   const TOutlineSegment& e = Working->Segments[k];
   L_LineIndex->SetCaption(Format("第 %d 条边线", {EdgeIndex + 1}));
-  TFloatPoint s, t;
-  Working->ToDisplayPoint(e.StartPoint, s);
-  Working->ToDisplayPoint(e.EndPoint, t);
-  L_qdx->SetCaption(Format("X: %1.3f", {s.X}));
-  L_qdy->SetCaption(Format("Y: %1.3f", {s.Y}));
-  L_zdx->SetCaption(Format("X: %1.3f", {t.X}));
-  L_zdy->SetCaption(Format("Y: %1.3f", {t.Y}));
+  const TFloatPoint s = ShowPointLabels(*Working, e.StartPoint, L_qdx, L_qdy);
+  const TFloatPoint t = ShowPointLabels(*Working, e.EndPoint, L_zdx, L_zdy);
   const bool filling = Filling;
   Filling = true;
   E_Linejd->SetText(IntToStr(Integer(Round(LineAngle(s, t) / kRadPerDeg))));
@@ -88,11 +75,7 @@ void TEdgeBrowserForm::LengthAngleChange() {
   double l, d;
   if (Filling || !TryParseFloat(E_LineLength->GetText(), l) || !TryParseFloat(E_Linejd->GetText(), d) || !(l > 0))
     return;
-  const TFloatPoint end = PlaceEdgeEnd(*Working, EdgeIndex, l, d);
-  TFloatPoint t;
-  Working->ToDisplayPoint(end, t);
-  L_zdx->SetCaption(Format("X: %1.3f", {t.X}));
-  L_zdy->SetCaption(Format("Y: %1.3f", {t.Y}));
+  ShowPointLabels(*Working, PlaceEdgeEnd(*Working, EdgeIndex, l, d), L_zdx, L_zdy);
   RefreshTotal();
 }
 
@@ -116,14 +99,8 @@ bool TEdgeBrowserForm::Run(TCustomMltLine* f, TDocView* view, const std::functio
   FillLayerFields(*this, f);
   Filling = filling;
   if (ShowModal() != mrOk) return false;
-  if (view) view->SaveUndo(2);
-  f->Invalidate();
-  f->Assign(Working.get());
-  try {
-    if (kind) kind();
-  } catch (const TFormValueError&) {
-    // The values before the first one that is not a number stay applied.
-  }
+  TakeWorkingCopy(f, view, Working.get());
+  if (kind) Guarded(kind);
   MoveToLayer(f, ChosenLayer);
   f->Changed();
   return true;

@@ -228,9 +228,7 @@ void ShowMltLineProperties(TCustomMltLine* f, TDocView* view) {
   form.E_LineWidth->SetText(IntToStr(f->Pen.GetWidth()));
   FillLayerFields(form, f);
   if (form.ShowModal() != mrOk) return;
-  if (view) view->SaveUndo(2);
-  f->Invalidate();
-  f->Assign(form.Working.get());
+  TFigureForm::TakeWorkingCopy(f, view, form.Working.get());
   MoveToLayer(f, form.ChosenLayer);
   f->Changed();
 }

@@ -10,22 +10,9 @@ TP_Polygon::TP_Polygon(TComponent* owner, TCustomPolygon* workingCopy)
     : TFigureForm(owner, "定义多边形属性", fcColor | fcLayer | fcStyle | fcWidth | fcFill, 470, 360),
       Working(workingCopy) {
   L_LineCount = Place<TLabel>(this, 10, 164, 180, 16);
-  Place<TLabel>(this, 10, 188, 40, 16, "周长：");
-  L_Zc = Place<TLabel>(this, 55, 188, 100, 16);
-  Place<TLabel>(this, 160, 188, 20, 16, "米");
-  Place<TLabel>(this, 10, 210, 40, 16, "面积：");
-  L_Mj = Place<TLabel>(this, 55, 210, 100, 16);
-  Place<TLabel>(this, 160, 210, 50, 16, "平方米");
+  PlaceMeasureLabels(10, 188, L_Zc, L_Mj);
   Button5 = Place<TButton>(this, 10, 236, 80, 22, "编辑端点");
-  auto* group = Place<TGroupBox>(this, 210, 10, 250, 230, "边线集:");
-  L_LineIndex = Place<TLabel>(group, 10, 20, 100, 16);
-  B_NextEdge = Place<TButton>(group, 150, 16, 80, 22, "下一边线");
-  auto* start = Place<TGroupBox>(group, 10, 44, 230, 40, "起点:");
-  L_qdx = Place<TLabel>(start, 8, 18, 100, 16);
-  L_qdy = Place<TLabel>(start, 118, 18, 100, 16);
-  auto* end = Place<TGroupBox>(group, 10, 88, 230, 40, "终点:");
-  L_zdx = Place<TLabel>(end, 8, 18, 100, 16);
-  L_zdy = Place<TLabel>(end, 118, 18, 100, 16);
+  auto* group = PlaceEdgeGroup("边线集:", 230, L_LineIndex, B_NextEdge, L_qdx, L_qdy, L_zdx, L_zdy);
   CK_Arc = Place<TCheckBox>(group, 10, 136, 60, 20, "弧线");
   Place<TLabel>(group, 80, 140, 40, 16, "半径：");
   E_Bj = Place<TEdit>(group, 120, 136, 80, 20);
@@ -62,13 +49,8 @@ void TP_Polygon::ShowEdge() {
   Guard = true;
   const TOutlineSegment& e = edges[size_t(k)];
   L_LineIndex->SetCaption(Format("第 %d 条边线", {k + 1}));
-  TFloatPoint s, t;
-  Working->ToDisplayPoint(e.StartPoint, s);
-  Working->ToDisplayPoint(e.EndPoint, t);
-  L_qdx->SetCaption(Format("X: %1.3f", {s.X}));
-  L_qdy->SetCaption(Format("Y: %1.3f", {s.Y}));
-  L_zdx->SetCaption(Format("X: %1.3f", {t.X}));
-  L_zdy->SetCaption(Format("Y: %1.3f", {t.Y}));
+  ShowPointLabels(*Working, e.StartPoint, L_qdx, L_qdy);
+  ShowPointLabels(*Working, e.EndPoint, L_zdx, L_zdy);
   const TTxPolygonBxdy* v = Working->Vertex(k);
   CK_Arc->SetChecked(v->IsArc);
   E_Bj->SetEnabled(v->IsArc);

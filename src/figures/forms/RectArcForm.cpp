@@ -27,12 +27,7 @@ TP_RectArc::TP_RectArc(TComponent* owner, TCustomRectArc* workingCopy)
   Place<TLabel>(this, 420, 152, 20, 16, "米");
   RG_Fx = Group(220, 174, 240, 44, "旋转方向：", {"顺时针", "逆时针"});
   RG_Fx->Columns = 2;
-  Place<TLabel>(this, 10, 190, 40, 16, "周长：");
-  L_Zc = Place<TLabel>(this, 55, 190, 100, 16);
-  Place<TLabel>(this, 160, 190, 20, 16, "米");
-  Place<TLabel>(this, 10, 212, 40, 16, "面积：");
-  L_Mj = Place<TLabel>(this, 55, 212, 100, 16);
-  Place<TLabel>(this, 160, 212, 50, 16, "平方米");
+  PlaceMeasureLabels(10, 190, L_Zc, L_Mj);
   L_Handle = Place<TLabel>(this, 10, 236, 100, 16);
   L_Handle->Hide();
 

@@ -8,11 +8,7 @@ namespace kx {
 
 TP_Rect::TP_Rect(TComponent* owner)
     : TFigureForm(owner, "定义矩形属性", fcColor | fcLayer | fcStyle | fcWidth | fcFill, 460, 260) {
-  auto* group = Place<TGroupBox>(this, 220, 10, 230, 50, "原点：");
-  Place<TLabel>(group, 8, 22, 20, 16, "X：");
-  E_ydx = Place<TEdit>(group, 30, 18, 80, 20);
-  Place<TLabel>(group, 118, 22, 20, 16, "Y：");
-  E_ydy = Place<TEdit>(group, 140, 18, 80, 20);
+  PlacePointGroup("原点：", E_ydx, E_ydy);
   Place<TLabel>(this, 220, 72, 30, 16, "长：");
   E_Width = Place<TEdit>(this, 260, 68, 90, 20);
   Place<TLabel>(this, 355, 72, 20, 16, "米");
@@ -21,12 +17,7 @@ TP_Rect::TP_Rect(TComponent* owner)
   Place<TLabel>(this, 355, 98, 20, 16, "米");
   Place<TLabel>(this, 220, 124, 70, 16, "旋转角度：");
   E_Xzjd = Place<TEdit>(this, 295, 120, 55, 20);
-  Place<TLabel>(this, 220, 150, 40, 16, "周长：");
-  L_Zc = Place<TLabel>(this, 265, 150, 100, 16);
-  Place<TLabel>(this, 370, 150, 20, 16, "米");
-  Place<TLabel>(this, 220, 172, 40, 16, "面积：");
-  L_Mj = Place<TLabel>(this, 265, 172, 100, 16);
-  Place<TLabel>(this, 370, 172, 50, 16, "平方米");
+  PlaceMeasureLabels(220, 150, L_Zc, L_Mj);
   E_Width->OnChange = [this](TObject*) { SizeChange(); };
   E_Height->OnChange = [this](TObject*) { SizeChange(); };
 }

@@ -10,17 +10,8 @@ namespace kx {
 
 TShapeForm::TShapeForm(TComponent* owner, const std::string& caption, const std::string& centreCaption)
     : TFigureForm(owner, caption, fcColor | fcLayer | fcStyle | fcWidth | fcFill, 460, 330) {
-  auto* group = Place<TGroupBox>(this, 220, 10, 230, 50, centreCaption);
-  Place<TLabel>(group, 8, 22, 20, 16, "X：");
-  CentreX = Place<TEdit>(group, 30, 18, 80, 20);
-  Place<TLabel>(group, 118, 22, 20, 16, "Y：");
-  CentreY = Place<TEdit>(group, 140, 18, 80, 20);
-  Place<TLabel>(this, 10, 240, 40, 16, "周长：");
-  L_Zc = Place<TLabel>(this, 55, 240, 100, 16);
-  Place<TLabel>(this, 160, 240, 20, 16, "米");
-  Place<TLabel>(this, 10, 262, 40, 16, "面积：");
-  L_Mj = Place<TLabel>(this, 55, 262, 100, 16);
-  Place<TLabel>(this, 160, 262, 50, 16, "平方米");
+  PlacePointGroup(centreCaption, CentreX, CentreY);
+  PlaceMeasureLabels(10, 240, L_Zc, L_Mj);
 }
 
 TEdit* TShapeForm::Row(const std::string& caption, const std::string& unit) {

@@ -45,10 +45,7 @@ void ShowTadiaoProperties(TCustomTadiao* f, TDocView* view) {
   form.FormFont.Height = f->CaptionFont.Height * s;
   FillLayerFields(form, f);
   if (form.ShowModal() != mrOk) return;
-  if (view) view->SaveUndo(2);
-  f->Invalidate();
-  f->Pen.SetColor(form.ShapePen.GetColor());
-  f->Pen.SetStyle(form.ShapePen.GetStyle());
+  form.TakeSwatchPen(f, view);
   f->FixedRadius = form.CK_FixedBj->GetChecked();
   if (SameText(form.E_Text->GetText(), "<>")) {
     f->AutoCaption = true;
@@ -60,14 +57,12 @@ void ShowTadiaoProperties(TCustomTadiao* f, TDocView* view) {
   f->CaptionPlace = form.RG_TextAlign->GetItemIndex();
   f->CaptionFont.Assign(&form.FormFont);
   f->CaptionFont.Height = form.FormFont.Height / s;
-  try {
+  TFigureForm::Guarded([&] {
     f->Pen.SetWidth(FormInteger(form.E_LineWidth));
     f->Centre = TypedDisplayPoint(f, form.E_ydx, form.E_ydy);
     f->WorkRadius = f->FromDisplayLength(FormFloat(form.E_Bj)) / s;
     MoveToLayer(f, form.ChosenLayer);
-  } catch (const TFormValueError&) {
-    // The values before the first one that is not a number stay applied.
-  }
+  });
   f->Changed();
 }
 

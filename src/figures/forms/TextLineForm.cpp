@@ -72,13 +72,8 @@ void TP_TextLine::ShowEdge() {
   if (size_t(k) >= Working->Segments.size()) return;
   const TOutlineSegment e = Working->Segments[size_t(k)];
   L_LineIndex->SetCaption(Format("第 %d 条边线", {k + 1}));
-  TFloatPoint s, t;
-  Working->ToDisplayPoint(e.StartPoint, s);
-  Working->ToDisplayPoint(e.EndPoint, t);
-  L_qdx->SetCaption(Format("X: %1.3f", {s.X}));
-  L_qdy->SetCaption(Format("Y: %1.3f", {s.Y}));
-  L_zdx->SetCaption(Format("X: %1.3f", {t.X}));
-  L_zdy->SetCaption(Format("Y: %1.3f", {t.Y}));
+  ShowPointLabels(*Working, e.StartPoint, L_qdx, L_qdy);
+  ShowPointLabels(*Working, e.EndPoint, L_zdx, L_zdy);
   const bool arc = Working->Vertex(k)->IsArc;
   CK_Arc->SetChecked(arc);
   E_Bj->SetEnabled(arc);
@@ -140,9 +135,7 @@ void ShowTextLineProperties(TCustomTextLine* f, TDocView* view) {
   form.FormFont.Height = f->Font.Height * f->GetScale();
   FillLayerFields(form, f);
   if (form.ShowModal() != mrOk) return;
-  if (view) view->SaveUndo(2);
-  f->Invalidate();
-  f->Assign(form.Working.get());
+  TFigureForm::TakeWorkingCopy(f, view, form.Working.get());
   Integer w;
   if (TryParseInteger(form.E_LineWidth->GetText(), w)) f->Pen.SetWidth(w);
   f->Font.Assign(&form.FormFont);

@@ -16,11 +16,7 @@ constexpr Integer kMaxSides = 100000;
 
 TP_ZPolygon::TP_ZPolygon(TComponent* owner)
     : TFigureForm(owner, "定义正多边形属性", fcColor | fcLayer | fcStyle | fcWidth | fcFill, 460, 280) {
-  auto* group = Place<TGroupBox>(this, 220, 10, 230, 50, "中心点：");
-  Place<TLabel>(group, 8, 22, 20, 16, "X：");
-  E_ydx = Place<TEdit>(group, 30, 18, 80, 20);
-  Place<TLabel>(group, 118, 22, 20, 16, "Y：");
-  E_ydy = Place<TEdit>(group, 140, 18, 80, 20);
+  PlacePointGroup("中心点：", E_ydx, E_ydy);
   Place<TLabel>(this, 220, 72, 140, 16, "正            边形");
   E_LineCount = Place<TSpinEdit>(this, 238, 68, 50, 20);
   E_LineCount->MinValue = 3;
@@ -30,12 +26,7 @@ TP_ZPolygon::TP_ZPolygon(TComponent* owner)
   Place<TLabel>(this, 220, 124, 40, 16, "边长：");
   E_Bc = Place<TEdit>(this, 295, 120, 90, 20);
   Place<TLabel>(this, 390, 124, 20, 16, "米");
-  Place<TLabel>(this, 220, 150, 40, 16, "周长：");
-  L_Zc = Place<TLabel>(this, 265, 150, 100, 16);
-  Place<TLabel>(this, 370, 150, 20, 16, "米");
-  Place<TLabel>(this, 220, 172, 40, 16, "面积：");
-  L_Mj = Place<TLabel>(this, 265, 172, 100, 16);
-  Place<TLabel>(this, 370, 172, 50, 16, "平方米");
+  PlaceMeasureLabels(220, 150, L_Zc, L_Mj);
   E_Bc->OnChange = [this](TObject*) { SideChange(); };
   E_LineCount->OnChange = [this](TObject*) { SideChange(); };
 }

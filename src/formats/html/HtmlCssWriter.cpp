@@ -352,33 +352,18 @@ bool TkxCustomValue::WriteHTMLCssToStream(
       };
       const Integer optionsCss = options | kxhoCssForm;
       TFlager* openList = nullptr;
-      bool listItemOpen = false;
-      bool paraOpen = false;
-      AnsiString paraClose;
-      Integer paraStart = -1;  // the item that opened the open paragraph or list item
-      AnsiString hook;
-      // The host's text before a paragraph or list item opens.
-      auto openHook = [&](Integer index) {
-        DoSaveHtmlParaExtra(index, hook, true);
-        Put(stream, hook);
-        paraStart = index;
-      };
+      THtmlOpenBlock block(*this, stream, "</li>");
       Integer spanStyle = -1;
       Integer anchors = 0;
       for (Integer i = 0; i < ItemCount(); ++i) {
         TCusDocElement* item = GetItem(i);
         Integer style = GetItemStyle(i);
         if (!item->GetContinuesPrev()) {
-          if ((!paraOpen && !listItemOpen) || item->GetLineBreakBefore()) Put(stream, "\r\n");
+          if (!block.IsOpen() || item->GetLineBreakBefore()) Put(stream, "\r\n");
           if (item->GetLineBreakBefore()) {
             Put(stream, "<br" + close + ">");
           } else {
-            if (listItemOpen || paraOpen) {
-              Put(stream, listItemOpen ? AnsiString("</li>") : paraClose);
-              DoSaveHtmlParaExtra(paraStart, hook, false);
-              Put(stream, hook);
-            }
-            listItemOpen = paraOpen = false;
+            block.Close();
             TColor pc = sheet->kxSegFormats.GetItem(item->ParaNo)->dbBackground()->Color;
             currentColor = pc != clNone ? pc : backColor;
             auto* marker = dynamic_cast<TFlager*>(item);
@@ -387,10 +372,10 @@ bool TkxCustomValue::WriteHTMLCssToStream(
               if (openList) WriteHtmlListTransition(nullptr, stream, openList, optionsCss, sheet);
               openList = nullptr;
               AnsiString a = paraAttr(i, false);
-              openHook(i);
+              block.Open(i);
               Put(stream, a.empty() ? AnsiString("<p>") : "<p " + a + ">");
-              paraOpen = true;
-              paraClose = "</p>";
+              block.Paragraph = true;
+              block.ParaEnd = "</p>";
             } else if (marker && (options & kxhoListsAsParagraphs)) {
               AnsiString indent;
               Integer m = level->MarkerIndent, l = level->LeftIndent;
@@ -400,21 +385,21 @@ bool TkxCustomValue::WriteHTMLCssToStream(
               else
                 indent = "text-indent: " + I(m - l) + "px; margin-left: " + I(l) + "px;";
               AnsiString cls = paraAttr(i, false);
-              openHook(i);
+              block.Open(i);
               if (cls.empty() || inlineStyles) {
                 AnsiString inl = inlineStyles ? cls.substr(7, cls.size() - 8) : pageBreak(i, true);
                 Put(stream, "<p style=\"" + inl + (inl.empty() ? "" : " ") + indent + "\">");
               } else {
                 Put(stream, "<p " + cls + " style=\"" + indent + "\">");
               }
-              paraOpen = true;
-              paraClose = "</p>";
+              block.Paragraph = true;
+              block.ParaEnd = "</p>";
             } else if (marker) {
               WriteHtmlListTransition(marker, stream, openList, optionsCss, sheet);
               openList = marker;
               AnsiString li = level->HasCounter() ? "<li value=" + q(I(marker->Counter)) : AnsiString("<li");
               AnsiString a = paraAttr(i, true);
-              openHook(i);
+              block.Open(i);
               // The marker's list image and margin; an element that has a style attribute
               // already (inline styles, a page break) takes them into it, as a second style
               // attribute would be ignored and is not well-formed XHTML.
@@ -432,16 +417,16 @@ bool TkxCustomValue::WriteHTMLCssToStream(
                 }
               }
               Put(stream, li + (a.empty() ? AnsiString() : a[0] == ' ' ? a : " " + a) + ">");
-              listItemOpen = true;
+              block.ListItem = true;
             } else if (item->StyleNo != kxsBreak) {
               if (openList) WriteHtmlListTransition(nullptr, stream, openList, optionsCss, sheet);
               openList = nullptr;
               AnsiString name = item->QueryFlag(12) ? "div" : "p";
               AnsiString a = paraAttr(i, false);
-              openHook(i);
+              block.Open(i);
               Put(stream, "<" + name + (a.empty() ? AnsiString() : " " + a) + ">");
-              paraOpen = true;
-              paraClose = "</" + name + ">";
+              block.Paragraph = true;
+              block.ParaEnd = "</" + name + ">";
             }
           }
         }
@@ -508,11 +493,7 @@ bool TkxCustomValue::WriteHTMLCssToStream(
         }
       }
       if (spanStyle >= 0) Put(stream, "</span>");
-      if (listItemOpen || paraOpen) {
-        Put(stream, listItemOpen ? AnsiString("</li>") : paraClose);
-        DoSaveHtmlParaExtra(paraStart, hook, false);
-        Put(stream, hook);
-      }
+      block.Close();
       if (openList) WriteHtmlListTransition(nullptr, stream, openList, optionsCss, sheet);
       if (NotAddedCheckpoint)
         WriteHtmlCheckpoint(stream, NotAddedCheckpoint, options, false, anchorPrefix, anchors);

@@ -97,6 +97,22 @@ void TkxCustomValue::WriteHtmlCheckpoint(TStream& stream, TkxExamFlag* checkpoin
   ++counter;
 }
 
+// --- The open paragraph or list item
+
+void THtmlOpenBlock::Open(Integer index) {
+  value_.DoSaveHtmlParaExtra(index, hook_, true);
+  Put(stream_, hook_);
+  start_ = index;
+}
+
+void THtmlOpenBlock::Close() {
+  if (!IsOpen()) return;
+  Put(stream_, ListItem ? listItemEnd_ : ParaEnd);
+  value_.DoSaveHtmlParaExtra(start_, hook_, false);
+  Put(stream_, hook_);
+  ListItem = Paragraph = false;
+}
+
 // --- List elements
 
 namespace {
@@ -213,11 +229,7 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
       if (!(options & kxhoNoDefaultFont))
         Put(stream, HtmlFontOpenTags(*style0, *style0, false, options) + "\r\n");
       TFlager* openList = nullptr;  // the marker of the open list item
-      bool listItemOpen = false;
-      bool paraOpen = false;
-      AnsiString paraClose;
-      Integer paraStart = -1;  // the item that opened the open paragraph or list item
-      AnsiString hook;
+      THtmlOpenBlock block(*this, stream, "</li>\r\n");
       Integer anchors = 0;
       for (Integer i = 0; i < ItemCount(); ++i) {
         TCusDocElement* item = GetItem(i);
@@ -226,12 +238,7 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
           if (item->GetLineBreakBefore()) {
             Put(stream, "<br" + close + ">");
           } else {
-            if (listItemOpen || paraOpen) {
-              Put(stream, listItemOpen ? AnsiString("</li>\r\n") : paraClose);
-              DoSaveHtmlParaExtra(paraStart, hook, false);
-              Put(stream, hook);
-              listItemOpen = paraOpen = false;
-            }
+            block.Close();
             auto* marker = dynamic_cast<TFlager*>(item);
             if (marker && marker->GetLevelInfo(sheet) && !(options & kxhoListsAsParagraphs)) {
               WriteHtmlListTransition(marker, stream, openList, options, sheet);
@@ -240,14 +247,12 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
               AnsiString pb = (options & kxhoRuleColorStyle) && ItemPageBreakBefore(i)
                                   ? AnsiString(" style=\"page-break-before: always;\"")
                                   : AnsiString();
-              DoSaveHtmlParaExtra(i, hook, true);
-              Put(stream, hook);
-              paraStart = i;
+              block.Open(i);
               if (level->HasCounter())
                 Put(stream, "<li value=" + HtmlIntAttr(marker->Counter, options) + pb + ">");
               else
                 Put(stream, "<li" + pb + ">");
-              listItemOpen = true;
+              block.ListItem = true;
             } else if (item->StyleNo != kxsBreak) {
               if (!marker && openList) {
                 WriteHtmlListTransition(nullptr, stream, openList, options, sheet);
@@ -260,12 +265,10 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
               AnsiString a = align[std::min<Integer>(ps->Alignment, 3)];
               if (!a.empty() && (options & kxhoXhtml)) a = a.substr(0, 7) + "\"" + a.substr(7) + "\"";
               AnsiString name = item->QueryFlag(12) ? "div" : "p";
-              DoSaveHtmlParaExtra(i, hook, true);
-              Put(stream, hook);
-              paraStart = i;
+              block.Open(i);
               Put(stream, "<" + name + a + ">");
-              paraClose = "</" + name + ">\r\n";
-              paraOpen = true;
+              block.ParaEnd = "</" + name + ">\r\n";
+              block.Paragraph = true;
             }
           }
         }
@@ -308,11 +311,7 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
         }
         if (!linkOpen.empty()) Put(stream, "</a>");
       }
-      if (listItemOpen || paraOpen) {
-        Put(stream, listItemOpen ? AnsiString("</li>\r\n") : paraClose);
-        DoSaveHtmlParaExtra(paraStart, hook, false);
-        Put(stream, hook);
-      }
+      block.Close();
       if (openList) WriteHtmlListTransition(nullptr, stream, openList, options, sheet);
       if (!(options & kxhoNoDefaultFont))
         Put(stream, "\r\n" + HtmlFontCloseTags(*style0, *style0, false) + "\r\n");

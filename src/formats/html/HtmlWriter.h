@@ -2,6 +2,8 @@
 // The HTML writers of a document (TkxCustomValue::SaveHTMLToStream, plain with font elements, in
 // HtmlWriter.cpp, and SaveHTMLCssToStream, with style sheet classes, in HtmlCssWriter.cpp) and
 // what they share beyond the items' pieces (document/output/HtmlOutput.h).
+#include <utility>
+
 #include "document/output/HtmlOutput.h"
 
 namespace kx {
@@ -9,10 +11,38 @@ namespace kx {
 class TFlager;
 class TFormat;
 class TStream;
+class TkxCustomValue;
 
 // The list elements between two list markers: closes the levels of Previous's list down to the
 // common one and opens Marker's (either may be nil).
 void WriteHtmlListTransition(TFlager* marker, TStream& stream, TFlager* previous,
                              Integer options, TFormat* styleSheet);
+
+// The open paragraph or list item of an HTML writer and the host's text around it: opening
+// writes the host's text before the element, closing writes the element's end tag and the
+// host's text after it (TkxCustomValue::DoSaveHtmlParaExtra).
+class THtmlOpenBlock {
+ public:
+  // ListItemEnd: the end tag of a list item.
+  THtmlOpenBlock(TkxCustomValue& value, TStream& stream, AnsiString listItemEnd)
+      : value_(value), stream_(stream), listItemEnd_(std::move(listItemEnd)) {}
+
+  bool ListItem = false;   // a list item is open
+  bool Paragraph = false;  // a paragraph is open
+  AnsiString ParaEnd;      // the open paragraph's end tag
+
+  bool IsOpen() const { return ListItem || Paragraph; }
+  // Writes the host's text before the paragraph or list item that item Index opens.
+  void Open(Integer index);
+  // Closes the open paragraph or list item (nothing when none is open).
+  void Close();
+
+ private:
+  TkxCustomValue& value_;
+  TStream& stream_;
+  AnsiString listItemEnd_;
+  Integer start_ = -1;  // the item that opened the open paragraph or list item
+  AnsiString hook_;
+};
 
 }  // namespace kx

@@ -1,19 +1,10 @@
 #include "platform/classes/Idents.h"
 
+#include "platform/rtl/SysUtils.h"
+
 namespace kx {
 
 namespace {
-
-bool SameAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = char(x - 32);
-    if (y >= 'a' && y <= 'z') y = char(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 constexpr Integer Sys(Integer index) { return Integer(0xFF000000u | Cardinal(index)); }
 
@@ -110,7 +101,7 @@ bool IntToIdent(Integer value, std::string& ident, const TIdentMap& map) {
 
 bool IdentToInt(std::string_view ident, Integer& value, const TIdentMap& map) {
   for (size_t i = 0; i < map.Count; ++i) {
-    if (SameAscii(ident, map.Entries[i].Name)) {
+    if (SameText(ident, map.Entries[i].Name)) {
       value = map.Entries[i].Value;
       return true;
     }

@@ -4,18 +4,11 @@
 #include <mutex>
 
 #include "platform/classes/Classes.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace kx {
 
 namespace {
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-
-std::string UpperKey(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = UpperAscii(c);
-  return r;
-}
 
 struct Registry {
   std::mutex Lock;
@@ -39,12 +32,7 @@ const TPropInfo& NeedProp(const TPersistent& instance, std::string_view name) {
 
 }  // namespace
 
-bool SamePropName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  return true;
-}
+bool SamePropName(std::string_view a, std::string_view b) { return SameText(a, b); }
 
 bool TPropInfo::IsOrdinal() const {
   switch (Kind) {
@@ -95,7 +83,7 @@ void RegisterClass(TClass c) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> lock(r.Lock);
   for (; c; c = c->Parent) {
-    auto key = UpperKey(c->ClassName);
+    auto key = UpperCase(c->ClassName);
     auto it = r.Classes.find(key);
     if (it != r.Classes.end()) {
       if (it->second == c) return;
@@ -112,14 +100,14 @@ void RegisterClasses(std::initializer_list<TClass> classes) {
 void UnRegisterClass(TClass c) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> lock(r.Lock);
-  auto it = r.Classes.find(UpperKey(c->ClassName));
+  auto it = r.Classes.find(UpperCase(c->ClassName));
   if (it != r.Classes.end() && it->second == c) r.Classes.erase(it);
 }
 
 TClass GetClass(std::string_view className) {
   Registry& r = TheRegistry();
   std::lock_guard<std::mutex> lock(r.Lock);
-  auto it = r.Classes.find(UpperKey(className));
+  auto it = r.Classes.find(UpperCase(className));
   return it == r.Classes.end() ? nullptr : it->second;
 }
 

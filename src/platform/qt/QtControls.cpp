@@ -1217,35 +1217,41 @@ void KxFrame::BuildNativeView() {
 // ---------------------------------------------------------------------------------------------
 // Drop target side
 
+namespace {
+
+// Hands a drag event over Widget to the drop target through Ask (the mouse keys, the screen
+// point and the offered effects in, the effect out): no effect ignores the event, another is
+// its drop action. True when the event was taken.
+template <class E, class F>
+bool AnswerDrag(QWidget& widget, E* e, F ask) {
+  const QPoint g = widget.mapToGlobal(e->position().toPoint());
+  const Cardinal keys = QtMouseKeys(e->buttons(), e->modifiers());
+  Integer effect = DROPEFFECT_NONE;
+  SafeCall([&] { effect = ask(keys, Point(g.x(), g.y()), QtActionsToEffects(e->possibleActions())); });
+  if (effect == DROPEFFECT_NONE) {
+    e->ignore();
+    return false;
+  }
+  e->setDropAction(EffectToQtAction(effect));
+  e->accept();
+  return true;
+}
+
+}  // namespace
+
 void KxClient::dragEnterEvent(QDragEnterEvent* e) {
   TDropTarget* t = DropTargetOf(control_);
   if (!t) return;
   TDataObject data = MimeToDataObject(*e->mimeData());
-  QPoint g = mapToGlobal(e->position().toPoint());
-  Cardinal keys = QtMouseKeys(e->buttons(), e->modifiers());
-  Integer effect = DROPEFFECT_NONE;
-  SafeCall([&] { effect = t->DragEnter(data, keys, Point(g.x(), g.y()), QtActionsToEffects(e->possibleActions())); });
-  if (effect == DROPEFFECT_NONE) {
-    e->ignore();
-    return;
-  }
-  e->setDropAction(EffectToQtAction(effect));
-  e->accept();
+  AnswerDrag(*this, e, [&](Cardinal keys, const TPoint& p, Integer effects) {
+    return t->DragEnter(data, keys, p, effects);
+  });
 }
 
 void KxClient::dragMoveEvent(QDragMoveEvent* e) {
   TDropTarget* t = DropTargetOf(control_);
   if (!t) return;
-  QPoint g = mapToGlobal(e->position().toPoint());
-  Cardinal keys = QtMouseKeys(e->buttons(), e->modifiers());
-  Integer effect = DROPEFFECT_NONE;
-  SafeCall([&] { effect = t->DragOver(keys, Point(g.x(), g.y()), QtActionsToEffects(e->possibleActions())); });
-  if (effect == DROPEFFECT_NONE) {
-    e->ignore();
-    return;
-  }
-  e->setDropAction(EffectToQtAction(effect));
-  e->accept();
+  AnswerDrag(*this, e, [&](Cardinal keys, const TPoint& p, Integer effects) { return t->DragOver(keys, p, effects); });
 }
 
 void KxClient::dragLeaveEvent(QDragLeaveEvent*) {
@@ -1256,17 +1262,10 @@ void KxClient::dropEvent(QDropEvent* e) {
   TDropTarget* t = DropTargetOf(control_);
   if (!t) return;
   TDataObject data = MimeToDataObject(*e->mimeData());
-  QPoint g = mapToGlobal(e->position().toPoint());
-  Cardinal keys = QtMouseKeys(e->buttons(), e->modifiers());
-  Integer effect = DROPEFFECT_NONE;
-  SafeCall([&] { effect = t->Drop(data, keys, Point(g.x(), g.y()), QtActionsToEffects(e->possibleActions())); });
-  if (effect == DROPEFFECT_NONE) {
-    e->ignore();
-    return;
-  }
-  NoteLocalDropTaken();
-  e->setDropAction(EffectToQtAction(effect));
-  e->accept();
+  if (AnswerDrag(*this, e, [&](Cardinal keys, const TPoint& p, Integer effects) {
+        return t->Drop(data, keys, p, effects);
+      }))
+    NoteLocalDropTaken();
 }
 
 // ---------------------------------------------------------------------------------------------

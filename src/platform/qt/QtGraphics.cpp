@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -144,16 +145,18 @@ class TQtFont : public TFontHandle {
   // Upright text: pen positions are whole pixels, so a character's coverage is the same wherever
   // it stands. Each character is rendered once and kept; a run is composed from the kept images
   // the way the painter draws them one over the other (source over).
-  const TGlyphMask& Glyph(const std::u16string& ch) {
+  // Kept glyphs are shared: a run being composed on one thread keeps its glyphs while another
+  // thread renders new ones (the cache is emptied when it grows too large).
+  std::shared_ptr<const TGlyphMask> Glyph(const std::u16string& ch) {
     const char32_t key = ch.size() == 2 ? char32_t(0x10000 + ((ch[0] - 0xD800) << 10) + (ch[1] - 0xDC00))
                                         : char32_t(ch[0]);
     auto it = glyphs_.find(key);
     if (it != glyphs_.end()) return it->second;
     if (glyphs_.size() >= 4096) glyphs_.clear();
-    TGlyphMask m;
+    auto m = std::make_shared<TGlyphMask>();
     const Integer zero = 0;
-    RenderRun(ch.size() == 2 ? ch : ch.substr(0, 1), &zero, m);
-    Trim(m);
+    RenderRun(ch.size() == 2 ? ch : ch.substr(0, 1), &zero, *m);
+    Trim(*m);
     return glyphs_.emplace(key, std::move(m)).first->second;
   }
 
@@ -184,33 +187,45 @@ class TQtFont : public TFontHandle {
     m = std::move(t);
   }
 
+  // The glyphs are looked up (and rendered when new) under the font's lock; the run is composed
+  // from them outside it, so that several threads can draw in one font at once.
   void RenderCached(const std::u16string& text, const Integer* xs, TGlyphMask& out) {
-    std::lock_guard<std::mutex> lock(mutex_);
     struct Placed {
       const TGlyphMask* G;
       Integer X;
     };
+    std::vector<std::shared_ptr<const TGlyphMask>> kept;
     std::vector<Placed> placed;
+    kept.reserve(text.size());
     placed.reserve(text.size());
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c >= 0xDC00 && c <= 0xDFFF) continue;
+        std::u16string ch;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) ch = text.substr(i, 2);
+        else if (c < 0x20 || (c >= 0xD800 && c <= 0xDBFF)) continue;
+        else ch = std::u16string(1, c);
+        kept.push_back(Glyph(ch));
+        placed.push_back({kept.back().get(), xs[i]});
+      }
+    }
     Integer L = 0, T = 0, R = 0, B = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-      char16_t c = text[i];
-      if (c >= 0xDC00 && c <= 0xDFFF) continue;
-      std::u16string ch;
-      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) ch = text.substr(i, 2);
-      else if (c < 0x20 || (c >= 0xD800 && c <= 0xDBFF)) continue;
-      else ch = std::u16string(1, c);
-      const TGlyphMask& g = Glyph(ch);
+    size_t shown = 0;
+    for (const Placed& p : placed) {
+      const TGlyphMask& g = *p.G;
       if (g.Width <= 0 || g.Height <= 0) continue;
-      const Integer gl = xs[i] + g.Left, gt = g.Top;
-      if (placed.empty()) {
+      const Integer gl = p.X + g.Left, gt = g.Top;
+      if (shown == 0) {
         L = gl, T = gt, R = gl + g.Width, B = gt + g.Height;
       } else {
         L = std::min(L, gl), T = std::min(T, gt);
         R = std::max(R, gl + g.Width), B = std::max(B, gt + g.Height);
       }
-      placed.push_back({&g, xs[i]});
+      placed[shown++] = p;
     }
+    placed.resize(shown);
     if (placed.empty() || Int64(R - L) * Int64(B - T) > (Int64(1) << 24)) return;
     out.Left = L;
     out.Top = T;
@@ -237,7 +252,7 @@ class TQtFont : public TFontHandle {
   TOutlineTextMetric underline_;
   std::mutex mutex_;
   std::unordered_map<char32_t, Integer> advances_;
-  std::unordered_map<char32_t, TGlyphMask> glyphs_;
+  std::unordered_map<char32_t, std::shared_ptr<const TGlyphMask>> glyphs_;
 };
 
 class TQtFontEngine : public TFontEngine {

@@ -178,9 +178,10 @@ class TQtPrintBackend : public TPrintBackend {
 
 // A page image without a pixel that is not white paper.
 bool IsBlank(const TPixelSurface& image) {
-  for (Integer y = 0; y < image.Height(); ++y) {
+  const Integer w = image.Width(), h = image.Height();
+  for (Integer y = 0; y < h; ++y) {
     const uint32_t* row = image.ScanLine(y);
-    for (Integer x = 0; x < image.Width(); ++x)
+    for (Integer x = 0; x < w; ++x)
       if ((row[x] & 0xFFFFFFu) != 0xFFFFFFu) return false;
   }
   return true;
@@ -188,40 +189,46 @@ bool IsBlank(const TPixelSurface& image) {
 
 // The page's grey levels, one byte a pixel; a null image when a pixel has colour.
 QImage GreyLevels(const TPixelSurface& page) {
-  QImage grey(page.Width(), page.Height(), QImage::Format_Grayscale8);
-  for (Integer y = 0; y < page.Height(); ++y) {
+  const Integer w = page.Width(), h = page.Height();
+  QImage grey(int(w), int(h), QImage::Format_Grayscale8);
+  for (Integer y = 0; y < h; ++y) {
     const uint32_t* row = page.ScanLine(y);
     uchar* out = grey.scanLine(int(y));
-    for (Integer x = 0; x < page.Width(); ++x) {
+    // A pixel is grey when its three channels are equal: red and green shifted onto blue.
+    uint32_t colour = 0;
+    for (Integer x = 0; x < w; ++x) {
       const uint32_t p = row[x];
-      const uint32_t b = p & 0xFF;
-      if (((p >> 8) & 0xFF) != b || ((p >> 16) & 0xFF) != b) return QImage();
-      out[x] = uchar(b);
+      colour |= (p ^ (p >> 8)) & 0xFFFFu;
+      out[x] = uchar(p);
     }
+    if (colour) return QImage();
   }
   return grey;
 }
 
 // A grey page as the writer takes it without converting it itself (32 bits a pixel).
 QImage FromGreyLevels(const QImage& grey) {
-  QImage rgb(grey.width(), grey.height(), QImage::Format_RGB32);
-  for (int y = 0; y < grey.height(); ++y) {
+  const int w = grey.width(), h = grey.height();
+  QImage rgb(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
     const uchar* in = grey.constScanLine(y);
     QRgb* out = reinterpret_cast<QRgb*>(rgb.scanLine(y));
-    for (int x = 0; x < grey.width(); ++x) out[x] = 0xFF000000u | (uint32_t(in[x]) * 0x010101u);
+    for (int x = 0; x < w; ++x) out[x] = 0xFF000000u | (uint32_t(in[x]) * 0x010101u);
   }
   return rgb;
 }
 
 // Pages of images through the toolkit's PDF writer. The writer works at 72 units an inch, so its
-// units are points. A blank page image is not handed over (the page is white paper), and while
-// every page so far is grey, the pages wait: a document of grey pages is
-// written in the writer's grey mode (one byte a pixel, compressed without loss); the first page
-// with colour starts a colour document (photographic compression) that takes the waiting pages
-// first. The grey mode belongs to the toolkit's printer in PDF form, which writes only files, so
-// that document goes through a temporary file.
+// units are points. A blank page image is not handed over (the page is white paper). While every
+// page so far is grey, the pages go into a document in the writer's grey mode (one byte a pixel,
+// compressed without loss), written as they come, and their grey levels are kept: the first page
+// with colour drops that document and starts a colour document (photographic compression) that
+// takes the kept pages first. The grey mode belongs to the toolkit's printer in PDF form, which
+// writes only files (it needs the application object; without one the grey pages wait for the
+// end and go into a colour document).
 class TQtPdfBackend : public TPdfBackend {
  public:
+  ~TQtPdfBackend() override { DropGrey(); }
   bool Begin(const TPdfPageSize& size, std::string& error) override {
     (void)error;
     size_ = size;
@@ -248,16 +255,20 @@ class TQtPdfBackend : public TPdfBackend {
       if (painter_) painter_->drawImage(placed.Rect, view);
       return;
     }
+    if (!greyPainter_ && QCoreApplication::instance()) StartGrey();
+    if (greyPainter_) greyPainter_->drawImage(placed.Rect, view);
     pages_.back().push_back(std::move(placed));
   }
   void NewPage() override {
-    if (writer_) writer_->newPage();
-    else pages_.emplace_back();
+    if (writer_) {
+      writer_->newPage();
+      return;
+    }
+    pages_.emplace_back();
+    if (greyPrinter_) greyPrinter_->newPage();
   }
   bool End(std::string& bytes, std::string& error) override {
-    // The toolkit's printer needs the application object; without one the grey pages go into a
-    // colour document.
-    if (error_.empty() && !painter_ && QCoreApplication::instance()) return EndGrey(bytes, error);
+    if (error_.empty() && !painter_ && greyPainter_) return EndGrey(bytes, error);
     if (error_.empty() && !painter_) StartColour();
     if (!error_.empty() || !painter_ || !painter_->end()) {
       error = error_.empty() ? "Cannot write the PDF document" : error_;
@@ -281,7 +292,43 @@ class TQtPdfBackend : public TPdfBackend {
     return QPageLayout(ps, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
   }
 
+  // The grey document, begun at the first page image, with the pages so far (blank ones).
+  void StartGrey() {
+    greyDir_ = std::make_unique<QTemporaryDir>();
+    if (!greyDir_->isValid()) {
+      error_ = "Cannot write the PDF document";
+      return;
+    }
+    greyPrinter_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    greyPrinter_->setOutputFormat(QPrinter::PdfFormat);
+    greyPrinter_->setOutputFileName(greyDir_->filePath(QStringLiteral("page.pdf")));
+    greyPrinter_->setCreator(QStringLiteral("PageWeaver"));
+    greyPrinter_->setColorMode(QPrinter::GrayScale);
+    greyPrinter_->setFullPage(true);
+    greyPrinter_->setPageLayout(Layout());
+    greyPrinter_->setResolution(72);
+    greyPainter_ = std::make_unique<QPainter>();
+    if (!greyPainter_->begin(greyPrinter_.get())) {
+      error_ = "Cannot start the PDF document";
+      DropGrey();
+      return;
+    }
+    greyPainter_->setRenderHint(QPainter::LosslessImageRendering);
+    for (size_t i = 1; i < pages_.size(); ++i) greyPrinter_->newPage();
+  }
+
+  void DropGrey() {
+    if (greyPainter_ && greyPainter_->isActive()) {
+      greyPrinter_->abort();
+      greyPainter_->end();
+    }
+    greyPainter_.reset();
+    greyPrinter_.reset();
+    greyDir_.reset();
+  }
+
   void StartColour() {
+    DropGrey();
     buffer_.setBuffer(&bytes_);
     if (!buffer_.open(QIODevice::WriteOnly)) {
       error_ = "Cannot open the PDF buffer";
@@ -306,53 +353,34 @@ class TQtPdfBackend : public TPdfBackend {
   }
 
   bool EndGrey(std::string& bytes, std::string& error) {
-    QTemporaryDir dir;
-    if (!dir.isValid()) {
-      error = "Cannot write the PDF document";
-      return false;
-    }
-    const QString file = dir.filePath(QStringLiteral("page.pdf"));
-    {
-      QPrinter printer(QPrinter::HighResolution);
-      printer.setOutputFormat(QPrinter::PdfFormat);
-      printer.setOutputFileName(file);
-      printer.setCreator(QStringLiteral("PageWeaver"));
-      printer.setColorMode(QPrinter::GrayScale);
-      printer.setFullPage(true);
-      printer.setPageLayout(Layout());
-      printer.setResolution(72);
-      QPainter painter;
-      if (!painter.begin(&printer)) {
-        error = "Cannot start the PDF document";
-        return false;
-      }
-      painter.setRenderHint(QPainter::LosslessImageRendering);
-      for (size_t i = 0; i < pages_.size(); ++i) {
-        if (i > 0) printer.newPage();
-        for (const TPlaced& p : pages_[i]) painter.drawImage(p.Rect, FromGreyLevels(p.Image));
-      }
-      if (!painter.end()) {
-        error = "Cannot write the PDF document";
-        return false;
-      }
-    }
+    const QString file = greyPrinter_->outputFileName();
+    const bool ended = greyPainter_->end();
+    greyPainter_.reset();
+    greyPrinter_.reset();
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!ended || !f.open(QIODevice::ReadOnly)) {
+      greyDir_.reset();
       error = "Cannot write the PDF document";
       return false;
     }
     const QByteArray data = f.readAll();
+    f.close();
+    greyDir_.reset();
     bytes.assign(data.constData(), size_t(data.size()));
     return true;
   }
 
   TPdfPageSize size_;
-  std::vector<std::vector<TPlaced>> pages_;  // the waiting grey pages
+  std::vector<std::vector<TPlaced>> pages_;  // the grey pages, kept until colour comes or the end
   std::string error_;
   QByteArray bytes_;
   QBuffer buffer_;
   std::unique_ptr<QPdfWriter> writer_;
   std::unique_ptr<QPainter> painter_;
+  // The grey document being written.
+  std::unique_ptr<QTemporaryDir> greyDir_;
+  std::unique_ptr<QPrinter> greyPrinter_;
+  std::unique_ptr<QPainter> greyPainter_;
 };
 
 }  // namespace

@@ -38,6 +38,17 @@ void FillSheet(TFormat& sheet) {
   sheet.kxSegFormats.Add()->StyleName = "Centered";
 }
 
+// The two text styles of FillSheet in the other order.
+void SwapTextStyles(TFormat& sheet) {
+  sheet.kxTextFormats.Clear();
+  auto* w = sheet.kxTextFormats.Add();
+  w->Unicode = true;
+  w->StyleName = "Wide";
+  auto* a = sheet.kxTextFormats.Add();
+  a->Unicode = false;
+  a->StyleName = "Body";
+}
+
 AnsiString Gbk(const char* utf8) { return Utf8ToAnsi(utf8); }
 AnsiString Raw16(const char* utf8) { return AnsiToRawUnicode(936, Utf8ToAnsi(utf8)); }
 
@@ -191,13 +202,7 @@ TEST_F(NativeStream, PasteMergesStylesInBothModes) {
     TFormat target;
     FillSheet(target);
     if (c.SwappedSheet) {
-      target.kxTextFormats.Clear();
-      auto* w = target.kxTextFormats.Add();
-      w->Unicode = true;
-      w->StyleName = "Wide";
-      auto* a = target.kxTextFormats.Add();
-      a->Unicode = false;
-      a->StyleName = "Body";
+      SwapTextStyles(target);
     } else {
       target.kxTextFormats.Clear();
       auto* o = target.kxTextFormats.Add();
@@ -223,6 +228,55 @@ TEST_F(NativeStream, PasteMergesStylesInBothModes) {
     bool wide = target.kxTextFormats.GetItem(v.GetItem(1)->StyleNo)->Unicode;
     EXPECT_EQ(v.GetItemText(1), wide ? Raw16("世界") : Gbk("世界"));
   }
+}
+
+// The index maps of a merge live in the root's load holders when the root keeps some (the
+// editor's value does): a read in a nested document finds the maps of the read that holds it and
+// leaves them to it; a read that made maps in its root's holders takes them away when it ends. A
+// root without holders (this plain value) keeps its maps to the reader.
+TEST_F(NativeStream, NestedReadsUseTheRootsLoadHolders) {
+  class TRoot : public TStreamValue {
+   public:
+    using TStreamValue::TStreamValue;
+    TLoadTargets* GetLoadTargets() override { return &Holders; }
+    void FreeLoadTargets() override { Holders.Free(); }
+    TLoadTargets Holders;
+  };
+  class TNested : public TStreamValue {
+   public:
+    TNested(TFormat* sheet, TkxCustomValue* root) : TStreamValue(sheet), Root(root) {}
+    TkxCustomValue* GetRootValue() override { return Root; }
+    TkxCustomValue* Root;
+  };
+  TFormat sheet;
+  FillSheet(sheet);
+  TStreamValue plain(&sheet);
+  EXPECT_EQ(plain.GetLoadTargets(), nullptr);
+  TRoot root(&sheet);
+  TNested cell(&sheet, &root);
+  EXPECT_EQ(cell.GetLoadTargets(), &root.Holders);
+
+  // An outer read has mapped the stream's text style 0 to 1 and 1 to 0.
+  root.Holders.TextMap = std::make_unique<TkxIntList>();
+  root.Holders.TextMap->Add(1);
+  root.Holders.TextMap->Add(0);
+  ASSERT_TRUE(Load(cell, "-8 1 1\r\n0 1 0 0 0 0\r\nA\r\n1 1 1 0 0 0\r\nB\r\n"));
+  ASSERT_EQ(cell.ItemCount(), 2);
+  EXPECT_EQ(cell.GetItem(0)->StyleNo, 1);
+  EXPECT_EQ(cell.GetItem(1)->StyleNo, 0);
+  EXPECT_EQ(cell.GetItem(1)->ParaNo, 1) << "no paragraph map: the number stays";
+  ASSERT_NE(root.Holders.TextMap, nullptr) << "the outer read's map stays for it";
+  root.FreeLoadTargets();
+
+  // A paste into the nested document merges into the sheet with maps of its own making.
+  SwapTextStyles(sheet);
+  TMemoryStream ms(GoldenItems(false));
+  Integer index = cell.ItemCount();
+  TStreamInsert p;
+  p.InsertMode = true;
+  ASSERT_TRUE(InsertFromStream(cell, ms, index, p));
+  EXPECT_EQ(cell.GetItem(2)->StyleNo, 1) << "the stream's Body is the sheet's style 1";
+  EXPECT_TRUE(root.Holders.Empty());
 }
 
 // A selection writes only the covered characters; its first item, cut from the middle of its
