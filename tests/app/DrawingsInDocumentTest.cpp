@@ -310,11 +310,18 @@ TEST_F(DrawingsInDocumentTest, ARightClickOnADrawingOpensOnlyTheDrawingMenu) {
   Application->ProcessMessages();
   EXPECT_EQ(drawingPopups, 1);
   EXPECT_EQ(documentPopups, 0);
-  // The document's own text still has its menu.
+  // The document's own text still has its menu, once, also when the release is over a drawing
+  // (one that the menu's command put under the mouse).
   editor->DeliverMessage(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(3, 3));
   editor->DeliverMessage(WM_RBUTTONUP, 0, MakeLParam(3, 3));
   Application->ProcessMessages();
   EXPECT_EQ(documentPopups, 1);
+  const Integer x = cad->GetLeft() + 20, y = cad->GetTop() + 20;
+  editor->DeliverMessage(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(Word(x), Word(y)));
+  editor->DeliverMessage(WM_RBUTTONUP, 0, MakeLParam(Word(x), Word(y)));
+  Application->ProcessMessages();
+  EXPECT_EQ(documentPopups, 2);
+  EXPECT_EQ(drawingPopups, 1);
 }
 
 TEST_F(DrawingsInDocumentTest, AnEditBoxComesBackWithItsTextAndSize) {

@@ -35,17 +35,6 @@ class TableEditTest : public CellEditorTest {
     Release(*editor, TPoint{p.X + dx, p.Y});
     Pump();
   }
-  // Drags from one cell to another: the press opens the editor, the drag selects the block.
-  void DragCells(Integer r1, Integer c1, Integer r2, Integer c2) {
-    Press(*editor, CellCentre(r1, c1));
-    TFormEditor* e = Cell();
-    ASSERT_NE(e, nullptr);
-    const TPoint to = CellCentre(r2, c2);
-    const TPoint local{to.X - e->GetLeft(), to.Y - e->GetTop()};
-    Move(*e, local, true);
-    Release(*e, local);
-    Pump();
-  }
   std::vector<Integer> Widths() {
     std::vector<Integer> w;
     for (Integer r = 0; r < table->RowCount(); ++r)
@@ -109,7 +98,7 @@ TEST_F(TableEditTest, SizeHintAndBorderZones) {
 }
 
 TEST_F(TableEditTest, DraggingFromCellToCellSelectsTheBlock) {
-  DragCells(1, 0, 2, 1);
+  SelectBlock(1, 0, 2, 1);
   EXPECT_EQ(Cell(), nullptr);  // the editor released itself after the block drag
   Integer top = 0, rows = 0, cols = 0, left = 0;
   ASSERT_TRUE(table->GetSelectedRange(false, top, rows, cols, left));
@@ -193,7 +182,7 @@ TEST_F(TableEditTest, DeleteOverSelectedCellsIsCheckedRecordedAndSignalled) {
   table->GetCell(2, 1)->SetReadOnly(true);
   Integer changes = 0;
   editor->OnChange = [&](TObject*) { ++changes; };
-  DragCells(1, 0, 2, 1);
+  SelectBlock(1, 0, 2, 1);
   // A read-only editor refuses: nothing is cleared.
   editor->SetReadOnly(true);
   Key(VK_DELETE);
@@ -351,7 +340,7 @@ TEST_F(TableEditTest, WholeSessionUndoesToTheOriginalStreamAndRedoesToTheEnd) {
   Key(VK_RETURN, ssCtrl);
   editor->FreeInplaceEditor();
   Pump();
-  DragCells(1, 0, 2, 0);
+  SelectBlock(1, 0, 2, 0);
   table->MergeSelection(false);
   table->ClearCellSelection();
   table->SelectCells(1, 1, 0, 0);

@@ -274,7 +274,7 @@ bool TkxCustomValue::WriteHTMLCssToStream(
       if (utf8) t = AnsiToUtf8ByCodePage(GetDoOriginIndex(), t);
       Put(stream, "<head><title>" + t + "</title>\r\n");
       if (!charset.empty())
-        Put(stream, "<meta http-equiv=\"Content-Type\" content=\"PageWeaver; charset=" + charset +
+        Put(stream, "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset +
                         "\"" + close + ">\r\n");
       Put(stream, "<meta http-equiv=\"Content-DocuFormat-Type\" content=\"text/css\"" + close +
                       ">\r\n");

@@ -206,7 +206,7 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
       if (utf8) t = AnsiToUtf8ByCodePage(GetDoOriginIndex(), t);
       Put(stream, "<html><head><title>" + t + "</title>\r\n");
       if (!charset.empty())
-        Put(stream, "<meta http-equiv=\"Content-Type\" content=\"PageWeaver; charset=" + charset +
+        Put(stream, "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset +
                         "\"" + close + ">\r\n");
       AnsiString extra;
       DoSaveHtmlExtra(0, false, extra);
