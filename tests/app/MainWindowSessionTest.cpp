@@ -269,10 +269,7 @@ class MainWindowSession : public ::testing::Test {
   // Starts the program and opens a contract: the tree's first node (a folder), then the next
   // one, the contract.
   void StartAndOpenTheFirstContract() {
-    program = std::make_unique<TChild>(std::vector<std::string>{dir / "contract"},
-                                       Env({{"KX_CONTROL_MAP", dir / "map.txt"}}), dir / "program.log");
-    ASSERT_TRUE(WaitForWindow("FHTMB", 60)) << ReadAll(dir / "program.log");
-    Pause(1500);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
     const TRect4 tree = Control("TreeMB");
     ClickAt(tree.X + 40, tree.Y + 8);
     Keys({"Down"});
@@ -441,7 +438,6 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   EXPECT_EQ(after.TableRows, before.TableRows);  // the inserted rows were undone
 }
 
-<<<<<<< HEAD
 // ---- Charts and drawings ------------------------------------------------------------------------
 
 // Node 1's contract with a site plan before its title: an embedded drawing holding one blue
@@ -692,7 +688,8 @@ TEST_F(MainWindowSession, APersonEditsASitePlanAndFindsItAfterARestart) {
   StartProgram();
   EXPECT_GT(ShotColour("plan-after-restart", 0xFF0000).Count, filled.Count);
   CloseProgram();
-=======
+}
+
 // The find dialog offers the search options of the standard dialog: with "区分大小写" ticked the
 // search for "Hello" passes over "hello" and finds "Hello", and the next search finds nothing.
 TEST_F(MainWindowSession, TheFindDialogMatchesCaseWhenAsked) {
@@ -722,7 +719,6 @@ TEST_F(MainWindowSession, TheFindDialogMatchesCaseWhenAsked) {
   Keys({"Return"});
   ASSERT_TRUE(FocusWindow("查找"));
   Keys({"Escape"});
->>>>>>> main
 }
 
 }  // namespace
