@@ -463,6 +463,11 @@ void TFHTMB::FormShow(TObject*) {
   PageControl1->SetActivePage(TabSheet1);
   Rich->UpdatePageGeometry(true);
   CurrentNodeIndex = -1;
+  // Nothing is shown until the library's first selection opens a node: with no contract open
+  // (also when the library cannot be read) no command reaches the hidden editor.
+  Rich->SetVisible(false);
+  Rich->SetEnabled(false);
+  EnableToolBars(false);
   // A library that cannot be read is reported; the translation file is still handed over.
   try {
     LoadLibraryFile(AppPath() + LibraryFileName);

@@ -59,14 +59,18 @@ struct TMatchPlace {
   }
 };
 
-// Where the match that Find selected is: the innermost editor's document and its selection
-// start.
+// Where the match that Find selected is: its document and its selection start. A match in a
+// cell is known by the cell, not by the cell editor's document (a new editor for each cell).
 TMatchPlace TakeMatch(TCusPageWeaver& root) {
   TMatchPlace place;
+  place.Document = root.GetDocValue();
+  TCusPageWeaver* e = &root;
+  while (auto* inner = dynamic_cast<TCusPageWeaver*>(e->GetInplaceEditor())) {
+    place.Document = e->GetInplaceValue();
+    e = inner;
+  }
   Integer ei = 0, eo = 0;
-  TDocValue* v = root.GetInnermostEditor()->GetDocValue();
-  v->GetSelectionBounds(place.Item, place.Offset, ei, eo, true);
-  place.Document = v;
+  e->GetDocValue()->GetSelectionBounds(place.Item, place.Offset, ei, eo, true);
   return place;
 }
 

@@ -18,6 +18,7 @@
 #include "editor/PageWeaver.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
@@ -425,8 +426,15 @@ bool TCusPageWeaver::LoadTextFile(const std::string& fileName, bool append) {
       return false;
     }
     if (kind == 3) return true;
-    const bool ok = kind == 1 ? doc.LoadTextWFromFile(fileName, textStyle, paraStyle, false)
-                              : doc.LoadTextFromFile(fileName, textStyle, paraStyle, false);
+    bool ok = false;
+    if (std::string bytes = ReadFileBytes(fileName); bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+      // The UTF-8 byte order mark makes the file UTF-8 text, whatever the rest looks like.
+      TMemoryStream wide(WideToRawString(Utf8ToWide(bytes.substr(3))));
+      ok = doc.GetValue()->LoadTextWFromStream(wide, textStyle, paraStyle, false);
+    } else {
+      ok = kind == 1 ? doc.LoadTextWFromFile(fileName, textStyle, paraStyle, false)
+                     : doc.LoadTextFromFile(fileName, textStyle, paraStyle, false);
+    }
     if (!ok) error = "不能读取文件 " + fileName;
     return ok;
   });

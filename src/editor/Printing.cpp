@@ -45,16 +45,19 @@ bool MarkTablesChanged(TkxCustomValue* doc) {
 
 // The print layout for the duration of a form's run: the flag on and the document laid out
 // again on the page of the page setup (margins and text width from the page record, whatever a
-// loaded document's layout record set); afterwards the flag off and the editor's own margins and
-// widths back, also when the form fails. The layout after the run is skipped when it would give
-// what is there: the editor's own geometry was the page's and no table depends on the flag.
+// loaded document's layout record set); afterwards the flag off, the editor's own margins and
+// widths back and the view scrolled back to where it was (a layout meanwhile, for a page set up
+// from the preview, may have moved it), also when the form fails. The layout after the run is
+// skipped when it would give what is there: the editor's own geometry was the page's and no
+// table depends on the flag.
 class TPrintLayout {
  public:
   explicit TPrintLayout(TCusPageWeaver& editor)
       : editor_(editor),
         left_(editor.LeftMargin), right_(editor.RightMargin), top_(editor.TopMargin),
         bottom_(editor.BottomMargin), minWidth_(editor.MinTextWidth), maxWidth_(editor.MaxTextWidth),
-        showMargin_(editor.GetShowPageMargin()) {
+        showMargin_(editor.GetShowPageMargin()), hScroll_(editor.GetHScrollPos()),
+        vScrollPixels_(editor.GetVScrollPos() * editor.GetVScrollUnit()) {
     // A table cell edited in place gives its content back to the document that is printed.
     editor_.FreeInplaceEditor();
     editor_.SetPrintingFlag(true);
@@ -74,6 +77,9 @@ class TPrintLayout {
     editor_.MinTextWidth = minWidth_;
     editor_.MaxTextWidth = maxWidth_;
     if (!same || tables) editor_.Reformat();
+    if (editor_.GetHScrollPos() != hScroll_) editor_.SetHScrollPos(hScroll_);
+    if (editor_.GetVScrollPos() * editor_.GetVScrollUnit() != vScrollPixels_)
+      editor_.ScrollToPixel(vScrollPixels_);
   }
   TPrintLayout(const TPrintLayout&) = delete;
   TPrintLayout& operator=(const TPrintLayout&) = delete;
@@ -82,6 +88,7 @@ class TPrintLayout {
   TCusPageWeaver& editor_;
   Integer left_, right_, top_, bottom_, minWidth_, maxWidth_;
   bool showMargin_;
+  Integer hScroll_, vScrollPixels_;
 };
 
 }  // namespace

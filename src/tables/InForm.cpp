@@ -801,7 +801,8 @@ void TInFormCell::GetItemBackground(Integer itemNo, TRect& rect, bool& usedBitma
               ? sheet->kxSegFormats.GetItem(live->GetItemParaNo(itemNo))->dbBackground()->Color
               : clNone;
   if (color != clNone || !t) return;
-  const bool selected = (State & kxcsSelected) || (live->State & kxcsSelected);
+  const bool selected =
+      (State & kxcsSelected) || (live->State & kxcsSelected) || (t && t->IsInDocumentSelection());
   if (selected && sheet && sheet->SelColor != clNone) {
     color = sheet->SelColor;
     return;

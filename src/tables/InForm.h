@@ -777,6 +777,8 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   void ClearCellSelection();
   bool BeginCellSelection(Integer row, Integer col);
   bool IsCellSelected(Integer row, Integer col);
+  // The table item lies wholly inside its document's selection.
+  bool IsInDocumentSelection();
   bool GetSelectedRange(bool allowEditedCell, Integer& top, Integer& rowCount, Integer& colCount,
                         Integer& left);
   void UpdateSelectionMarks();

@@ -344,7 +344,7 @@ bool TInForm::MouseDown(TkxCustomValue* document, Integer button, Integer shift,
   TInFormCell* cell = CellAtPoint(x, y, row, col);
   if (cell && (button == kMbLeft || button == kMbRight) && editorDoc && HasOption(fpEditing) &&
       !readOnly) {
-    if (button == kMbRight && IsCellSelected(row, col)) return false;
+    if (button == kMbRight && (IsCellSelected(row, col) || IsInDocumentSelection())) return false;
     Cardinal options = 0;
     if (button == kMbLeft) options |= ceoKeepClickTime;
     if (shift & ssCtrl) options |= ceoHotLinks;
@@ -453,6 +453,7 @@ bool TInForm::MouseUp(TkxCustomValue* document, Integer button, Integer shift, I
     TInFormCell* cell = InPlaceEditor ? nullptr : CellAtPoint(x, y, row, col);
     releaseInCell(cell);
     if (cell && button == kMbRight && (doc->GetOptions() & 0x8000) && !IsCellSelected(row, col) &&
+        !IsInDocumentSelection() &&
         !(row == EditedRow && col == EditedCol && EditedCellHasSelection())) {
       const Integer index = GetItemIndex();
       if (index >= 0) doc->SetSelectionItemRange(index, 1, index, 1);

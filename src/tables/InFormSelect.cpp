@@ -102,6 +102,20 @@ bool TInForm::IsCellSelected(Integer row, Integer col) {
          cc + cell->ColSpan - 1 >= left;
 }
 
+bool TInForm::IsInDocumentSelection() {
+  auto* doc = dynamic_cast<TkxCusRichValue*>(GetDocument());
+  const Integer index = GetItemIndex();
+  if (!doc || index < 0) return false;
+  // The document's own selection (not that of a cell edited in it).
+  Integer sl = -1, slo = 0, el = -1, elo = 0;
+  doc->GetSelectionLines(sl, slo, el, elo, true);
+  if (sl < 0 || el < 0 || (sl == el && slo == elo)) return false;
+  Integer si = -1, so = 0, ei = -1, eo = 0;
+  doc->GetSelectionItemRange(si, so, ei, eo, true);
+  if (si < 0 || ei < 0) return false;
+  return (si < index || (si == index && so <= 0)) && (ei > index || (ei == index && eo >= 1));
+}
+
 void TInForm::UpdateSelectionMarks() {
   for (Integer r = 0; r < RowCount(); ++r)
     for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c) {

@@ -393,7 +393,8 @@ TEST_F(MainFormTest, ClosingWritesTheLibraryAndKeepsTheBackup) {
 }
 
 // Libraries that do not load completely: the error is shown, the translation file is still
-// handed over, and the close writes nothing over the file.
+// handed over, the editor and the tool bars stay disabled, and the close writes nothing over the
+// file.
 TEST_F(MainFormTest, ALibraryThatFailedToLoadIsNeverWrittenBack) {
   struct Case {
     const char* Name;
@@ -418,6 +419,9 @@ TEST_F(MainFormTest, ALibraryThatFailedToLoadIsNeverWrittenBack) {
     EXPECT_EQ(form->TreeMB->Items().Count(), c.Nodes);
     EXPECT_EQ(form->TreeMB->GetSelected(), nullptr);
     EXPECT_EQ(form->PageControl1->GetActivePageIndex(), 0);
+    // No contract is shown: no command reaches the hidden editor.
+    EXPECT_FALSE(form->Rich->GetEnabled());
+    EXPECT_TRUE(ToolBarsEnabled(false));
     EXPECT_EQ(form->Translations.size(), 1u);
     TCloseAction action = caHide;
     form->FormClose(form, action);

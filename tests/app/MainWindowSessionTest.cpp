@@ -190,6 +190,19 @@ class MainWindowSession : public ::testing::Test {
     Keys({"Return"});
   }
 
+  // Starts the program and opens a contract: the tree's first node (a folder), then the next
+  // one, the contract.
+  void StartAndOpenTheFirstContract() {
+    program = std::make_unique<TChild>(std::vector<std::string>{dir / "contract"},
+                                       Env({{"KX_CONTROL_MAP", dir / "map.txt"}}), dir / "program.log");
+    ASSERT_TRUE(WaitForWindow("FHTMB", 60)) << ReadAll(dir / "program.log");
+    Pause(1500);
+    const TRect4 tree = Control("TreeMB");
+    ClickAt(tree.X + 40, tree.Y + 8);
+    Keys({"Down"});
+    Pause(800);
+  }
+
   TempDir dir;
   std::unique_ptr<test::TVirtualDisplay> display;
   std::unique_ptr<TChild> program;
@@ -249,16 +262,7 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   ASSERT_TRUE(Contains(before.Texts, "诚实信用的原则"));
   ASSERT_GE(before.TableRows.size(), 2u);
 
-  program = std::make_unique<TChild>(std::vector<std::string>{dir / "contract"},
-                                     Env({{"KX_CONTROL_MAP", dir / "map.txt"}}), dir / "program.log");
-  ASSERT_TRUE(WaitForWindow("FHTMB", 60)) << ReadAll(dir / "program.log");
-  Pause(1500);
-
-  // Open a contract: the tree's first node (a folder), then the next one, the contract.
-  const TRect4 tree = Control("TreeMB");
-  ClickAt(tree.X + 40, tree.Y + 8);
-  Keys({"Down"});
-  Pause(800);
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenTheFirstContract());
   Shot("opened");
 
   // Type at the start of the paragraph under the first table, then make the word bold.
@@ -359,6 +363,37 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   EXPECT_TRUE(Contains(after.Texts, "诚信的原则"));
   EXPECT_FALSE(Contains(after.Texts, "诚实信用"));
   EXPECT_EQ(after.TableRows, before.TableRows);  // the inserted rows were undone
+}
+
+// The find dialog offers the search options of the standard dialog: with "区分大小写" ticked the
+// search for "Hello" passes over "hello" and finds "Hello", and the next search finds nothing.
+TEST_F(MainWindowSession, TheFindDialogMatchesCaseWhenAsked) {
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenTheFirstContract());
+  const TRect4 rich = Control("Rich");
+  ClickAt(rich.X + 8, rich.Y + 333);
+  Keys({"Home"});
+  Run({"xdotool", "type", "--delay", "150", "hello Hello "});
+  Keys({"ctrl+Home"});
+
+  auto notFoundShown = [&] {
+    Pause(1500);
+    return !Run({"xdotool", "search", "--onlyvisible", "--name", "^信息$"}).empty();
+  };
+  Keys({"ctrl+f"});
+  ASSERT_TRUE(FocusWindow("查找"));
+  Keys({"Tab", "Tab", "Tab", "space"});  // past "查找下一个" and "全字匹配" to "区分大小写"
+  Keys({"shift+Tab", "shift+Tab", "shift+Tab"});
+  Run({"xdotool", "type", "--delay", "150", "Hello"});
+  Shot("find-options");
+  Keys({"Return"});
+  EXPECT_FALSE(notFoundShown());  // "Hello", after "hello"
+  Shot("found");
+  Keys({"Return"});
+  EXPECT_TRUE(notFoundShown());  // no further "Hello"
+  Shot("not-found");
+  Keys({"Return"});
+  ASSERT_TRUE(FocusWindow("查找"));
+  Keys({"Escape"});
 }
 
 }  // namespace

@@ -407,6 +407,37 @@ TEST_F(PrintTest, PreviewPagesThroughAndKeepsItsPageAfterPrinting) {
   EXPECT_FALSE(SharedSettings().Printing);
 }
 
+// Closing the preview gives the editor back its own layout and the place it was scrolled to,
+// with margins shown or not, at the top, in the middle and at the very end of the document, also
+// after the preview laid the document out for another page meanwhile.
+TEST_F(PrintTest, ThePreviewLeavesTheEditorScrolledWhereItWas) {
+  for (Integer i = 0; i < 150; ++i) AddText(Doc(), "line " + std::to_string(i));
+  AddTable(3, 2, "form1");
+  for (Integer i = 0; i < 5; ++i) AddText(Doc(), "end " + std::to_string(i));
+  for (bool showMargin : {true, false}) {
+    editor->UpdatePageGeometry(showMargin);
+    for (Integer pos : {0, 100, MaxInt}) {
+      SCOPED_TRACE(std::to_string(showMargin) + " " + std::to_string(pos));
+      editor->VScrollTo(std::min(pos, editor->GetVScrollMax()));
+      const Integer before = editor->GetVScrollPos();
+      const Integer height = editor->GetValue()->DocHeight;
+      const Integer lines = editor->GetValue()->Lines.Count();
+      // A landscape page set up from the preview lays the document out wider and shorter
+      // meanwhile, which takes the view up to the end of that shorter document.
+      services->Dialogs.ModalScripts.push_back([this](TForm&) {
+        PageSetupRec().Orientation = 2;
+        editor->UpdatePageGeometry(true);
+        PageSetupRec().Orientation = 1;
+        return mrCancel;
+      });
+      editor->PrintPreview();
+      EXPECT_EQ(editor->GetVScrollPos(), before);
+      EXPECT_EQ(editor->GetValue()->DocHeight, height);
+      EXPECT_EQ(editor->GetValue()->Lines.Count(), lines);
+    }
+  }
+}
+
 TEST_F(PrintTest, PdfExportPaintsPrintLayoutPagesAtPaperSize) {
   for (Integer i = 0; i < 150; ++i) AddText(Doc(), "line " + std::to_string(i));
   AddTable(3, 2, "form1");

@@ -425,6 +425,12 @@ TEST_F(ImportExportTest, TextFilesLoadByTheirEncodingInTheCurrentStyles) {
   editor->SetSelectionBounds(last, Value()->GetItemEndOffset(last), last, Value()->GetItemEndOffset(last));
   ASSERT_TRUE(editor->LoadTextFile(dir / "gbk.txt", true)) << editor->LastFileError;
   EXPECT_EQ(Text(), "甲乙|丙丁戊|己|");
+  // A file that begins with the UTF-8 byte order mark is UTF-8 text.
+  WriteAll(dir / "utf8.txt", "\xEF\xBB\xBF" + std::string("庚辛\r\n壬"));
+  const Integer end = editor->GetItemCount() - 1;
+  editor->SetSelectionBounds(end, Value()->GetItemEndOffset(end), end, Value()->GetItemEndOffset(end));
+  ASSERT_TRUE(editor->LoadTextFile(dir / "utf8.txt", true)) << editor->LastFileError;
+  EXPECT_EQ(Text(), "甲乙|丙丁戊|己庚辛|壬|");
   EXPECT_FALSE(editor->LoadTextFile(dir / "none.txt", true));
 }
 

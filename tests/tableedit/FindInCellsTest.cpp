@@ -104,5 +104,21 @@ TEST_F(FindInCellsTest, TheSearchStartsAtTheCaretOfTheEditedCell) {
   EXPECT_EQ(FindOnce("cat", 0), "root 0:3 cat");
 }
 
+// Replace All goes through the cells with the same search; matches at the same place of
+// different cells are each replaced.
+TEST_F(FindInCellsTest, ReplaceAllReplacesTheSamePlaceInEveryCell) {
+  V()->SetSelectionBounds(0, 1, 0, 1);
+  editor->ShowReplaceDialog();
+  TReplaceDialog& d = *editor->GetReplaceDialog();
+  d.FindText = "cat";
+  d.ReplaceText = "dog";
+  d.Options = frDown;
+  d.DoReplace(true);
+  editor->FreeInplaceEditor();
+  EXPECT_EQ(Cells(), "0,1,2|dog,dog x,c|d,dogalog,f");
+  EXPECT_EQ(V()->GetItemText(0), "a dog");
+  EXPECT_EQ(V()->GetItemText(2), "dog end");
+}
+
 }  // namespace
 }  // namespace kx

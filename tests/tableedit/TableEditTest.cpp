@@ -5,6 +5,7 @@
 #include "CellEditorFixture.h"
 
 #include "document/model/PictureItems.h"
+#include "document/settings/PageSetup.h"
 #include "platform/controls/Services.h"
 #include "tableedit/CellControls.h"
 
@@ -33,17 +34,6 @@ class TableEditTest : public CellEditorTest {
     Press(*editor, p);
     Move(*editor, TPoint{p.X + dx, p.Y}, true);
     Release(*editor, TPoint{p.X + dx, p.Y});
-    Pump();
-  }
-  // Drags from one cell to another: the press opens the editor, the drag selects the block.
-  void DragCells(Integer r1, Integer c1, Integer r2, Integer c2) {
-    Press(*editor, CellCentre(r1, c1));
-    TFormEditor* e = Cell();
-    ASSERT_NE(e, nullptr);
-    const TPoint to = CellCentre(r2, c2);
-    const TPoint local{to.X - e->GetLeft(), to.Y - e->GetTop()};
-    Move(*e, local, true);
-    Release(*e, local);
     Pump();
   }
   std::vector<Integer> Widths() {
@@ -97,6 +87,68 @@ TEST_F(TableEditTest, ReleasingWhereTheBoundaryWasPressedChangesNothing) {
   EXPECT_FALSE(editor->GetModified());
 }
 
+TEST_F(TableEditTest, TheLastRowDraggedBelowTheTableGrowsWhereItIsReleased) {
+  // Dragging the table's bottom border down takes the pointer out of the table's line: the
+  // table holds the mouse until the release, which sizes the row.
+  const TInFormFormatDoing& st = *table->LayoutState;
+  const Integer bv = table->BorderWidth + table->BorderVSpacing + table->CellBorderWidth;
+  const Integer before = st.RowHeights[2];
+  const TPoint p{table->ClientPosX + st.ColLefts[1] + st.ColWidths[1] / 2,
+                 table->ClientPosY + st.TableHeight - bv / 2};
+  Move(*editor, p, false);
+  Press(*editor, p);
+  ASSERT_TRUE(V()->IsXorDrawAssigned(table));
+  for (Integer dy : {10, 25, 40}) Move(*editor, TPoint{p.X, p.Y + dy}, true);
+  Release(*editor, TPoint{p.X, p.Y + 40});
+  Pump();
+  EXPECT_FALSE(V()->IsXorDrawAssigned(table));
+  EXPECT_EQ(table->LayoutState->RowHeights[2], before + 40);
+  // A click on the text below works again as a click on the text.
+  Click(TPoint{p.X, p.Y + 60});
+  EXPECT_FALSE(V()->IsXorDrawAssigned(table));
+  UndoOnce();
+  EXPECT_EQ(table->LayoutState->RowHeights[2], before);
+}
+
+TEST_F(TableEditTest, ATableHoldingTheMouseInAScrolledDocumentKeepsItsClientPlace) {
+  // Continuous view (no page geometry left by an earlier paint), so that the document scrolls.
+  PageGlobals() = TPageGlobals();
+  for (int i = 0; i < 60; ++i) AddText(V(), "line " + std::to_string(i));
+  editor->Reformat();
+  editor->VScrollTo(1);
+  ASSERT_GT(V()->GetVScrollPos(), 0);
+  table->ChildChanged();
+  Integer x = 0, y = 0;
+  V()->GetItemClientCoords(table->GetItemIndex(), x, y);
+  const TPoint p = ColBoundary(1, 1);
+  Move(*editor, p, false);
+  Press(*editor, p);
+  ASSERT_TRUE(V()->IsXorDrawAssigned(table));
+  // The tracker is kept right of the column's left in client coordinates.
+  EXPECT_EQ(std::vector<Integer>({table->ClientPosX, table->ClientPosY}),
+            std::vector<Integer>({x, y}));
+  Release(*editor, p);
+  Pump();
+  EXPECT_FALSE(V()->IsXorDrawAssigned(table));
+}
+
+TEST_F(TableEditTest, ARightClickOnATableInsideTheDocumentSelectionKeepsTheSelection) {
+  editor->SelectAll();
+  ASSERT_TRUE(table->IsInDocumentSelection());
+  const TPoint p = CellCentre(1, 1);
+  editor->DeliverMessage(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(Word(p.X), Word(p.Y)));
+  editor->DeliverMessage(WM_RBUTTONUP, 0, MakeLParam(Word(p.X), Word(p.Y)));
+  Pump();
+  EXPECT_EQ(Cell(), nullptr);
+  EXPECT_TRUE(table->IsInDocumentSelection());
+  // Outside the selection the right click opens the cell.
+  V()->SetSelectionItemRange(0, 1, 0, 1);
+  EXPECT_FALSE(table->IsInDocumentSelection());
+  editor->DeliverMessage(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(Word(p.X), Word(p.Y)));
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->Row, 1);
+}
+
 TEST_F(TableEditTest, SizeHintAndBorderZones) {
   table->SizingBase = 10;
   table->SizingOffset = 0;
@@ -109,7 +161,7 @@ TEST_F(TableEditTest, SizeHintAndBorderZones) {
 }
 
 TEST_F(TableEditTest, DraggingFromCellToCellSelectsTheBlock) {
-  DragCells(1, 0, 2, 1);
+  SelectBlock(1, 0, 2, 1);
   EXPECT_EQ(Cell(), nullptr);  // the editor released itself after the block drag
   Integer top = 0, rows = 0, cols = 0, left = 0;
   ASSERT_TRUE(table->GetSelectedRange(false, top, rows, cols, left));
@@ -193,7 +245,7 @@ TEST_F(TableEditTest, DeleteOverSelectedCellsIsCheckedRecordedAndSignalled) {
   table->GetCell(2, 1)->SetReadOnly(true);
   Integer changes = 0;
   editor->OnChange = [&](TObject*) { ++changes; };
-  DragCells(1, 0, 2, 1);
+  SelectBlock(1, 0, 2, 1);
   // A read-only editor refuses: nothing is cleared.
   editor->SetReadOnly(true);
   Key(VK_DELETE);
@@ -351,7 +403,7 @@ TEST_F(TableEditTest, WholeSessionUndoesToTheOriginalStreamAndRedoesToTheEnd) {
   Key(VK_RETURN, ssCtrl);
   editor->FreeInplaceEditor();
   Pump();
-  DragCells(1, 0, 2, 0);
+  SelectBlock(1, 0, 2, 0);
   table->MergeSelection(false);
   table->ClearCellSelection();
   table->SelectCells(1, 1, 0, 0);

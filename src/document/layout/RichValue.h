@@ -328,8 +328,9 @@ class TkxCusRichValue : public TkxCustomValue {
   bool IsWrappedLine(Integer i);
   bool LineEndsInsideItem(Integer i);
   Integer GetLineItemStyle(Integer i);
-  // True while a table item captures the mouse (it sizes a column, for example).
-  virtual bool TableHoldsMouse() { return false; }
+  // True while a table item captures the mouse (it sizes a column, for example): the mouse's
+  // moves and its release then go to that table wherever the pointer is.
+  virtual bool TableHoldsMouse() { return MouseTable != nullptr; }
   // The index of the item that holds this document in its parent document (-1 for a root).
   virtual Integer GetHostItemNo() { return -1; }
 

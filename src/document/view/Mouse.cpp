@@ -28,6 +28,9 @@ TkxCusRichValue* RootOf(TkxCusRichValue* doc) {
 }  // namespace
 
 void TkxCusRichValue::MouseDown(Integer button, Integer shift, Integer x, Integer y) {
+  // A press starts anew: a table that still holds the mouse from a drag whose release never
+  // reached it lets it go (the item pressed now may take it again).
+  MouseTable = nullptr;
   const Integer px = x + GetHScrollPos(), py = y + GetVScrollPos();
   UpdateHoveredLine(x, y, GetVScrollPos(), GetHScrollPos());
   PressedLine = HoveredLine;
@@ -273,6 +276,12 @@ Integer TkxCusRichValue::MouseMove(Integer shift, Integer x, Integer y) {
     } else {
       SetHostCursor(sheet->LineSelectCursor);
     }
+  } else if (HoveredLine >= 0 && HoveredLine < Lines.Count()) {
+    // The table that holds the mouse (its line is the hovered one) gets the move.
+    const Integer itemNo = Lines[HoveredLine]->ItemNo;
+    Integer left = 0, top = 0;
+    GetItemCoords(itemNo, left, top);
+    GetItem(itemNo)->MouseMove(this, itemNo, px - left, y + GetVScrollPos() - top, shift);
   }
   if (XorDrawMethod.Draw) XorDrawAt(x, y);
   return 0;

@@ -68,9 +68,10 @@ void TkxCusRichValue::CaptureMouseTable(TCusDocElement* table, Integer& left, In
     HoveredLine = itemNo >= 0 ? table->FirstLine : -1;
   }
   MouseTable = table;
+  // The table's top-left corner in client coordinates.
   if (HoveredLine >= 0 && HoveredLine < Lines.Count()) {
-    left = Lines[HoveredLine]->Left;
-    top = Lines[HoveredLine]->Top;
+    left = Lines[HoveredLine]->Left - GetHScrollPos();
+    top = Lines[HoveredLine]->Top - GetVScrollPos();
   }
 }
 

@@ -106,7 +106,7 @@ AnsiString HtmlXmlDeclaration(const AnsiString& charset) {
 AnsiString HtmlTitleAndCharset(const AnsiString& title, const AnsiString& charset, const AnsiString& close) {
   AnsiString s = "<title>" + title + "</title>\r\n";
   if (!charset.empty())
-    s += "<meta http-equiv=\"Content-Type\" content=\"PageWeaver; charset=" + charset + "\"" + close + ">\r\n";
+    s += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset + "\"" + close + ">\r\n";
   return s;
 }
 

@@ -524,6 +524,9 @@ Integer TRtfBuild::TextStyle(bool unicode) {
   s->Unicode = unicode;
   s->DocuFormat = style;
   s->Size = size;
+  // The canvas takes a style's height from FontHeight: a new style is drawn at its size (points
+  // at the 96 pixels per inch of document lengths), not at a new style's default height.
+  s->FontHeight = -MulDiv(size, 96, 72);
   s->Color = r.Color;
   s->BackColor = r.BackColor;
   s->FontName = name;

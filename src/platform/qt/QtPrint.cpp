@@ -3,7 +3,6 @@
 // printer with QPainter; the PDF writer of page images through QPdfWriter; and the desktop's
 // opener for exported files.
 #include <QApplication>
-#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QDesktopServices>
@@ -218,6 +217,19 @@ QImage FromGreyLevels(const QImage& grey) {
   return rgb;
 }
 
+// A device that appends what is written to a string: the writer's file, handed on without a copy.
+class TStringDevice : public QIODevice {
+ public:
+  std::string Bytes;
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    Bytes.append(data, size_t(size));
+    return size;
+  }
+};
+
 // Pages of images through the toolkit's PDF writer. The writer works at 72 units an inch, so its
 // units are points. A blank page image is not handed over (the page is white paper). While every
 // page so far is grey, the pages go into a document in the writer's grey mode (one byte a pixel,
@@ -276,8 +288,8 @@ class TQtPdfBackend : public TPdfBackend {
     }
     painter_.reset();
     writer_.reset();
-    buffer_.close();
-    bytes.assign(bytes_.constData(), size_t(bytes_.size()));
+    device_.close();
+    bytes = std::move(device_.Bytes);
     return true;
   }
 
@@ -329,12 +341,11 @@ class TQtPdfBackend : public TPdfBackend {
 
   void StartColour() {
     DropGrey();
-    buffer_.setBuffer(&bytes_);
-    if (!buffer_.open(QIODevice::WriteOnly)) {
+    if (!device_.open(QIODevice::WriteOnly)) {
       error_ = "Cannot open the PDF buffer";
       return;
     }
-    writer_ = std::make_unique<QPdfWriter>(&buffer_);
+    writer_ = std::make_unique<QPdfWriter>(&device_);
     writer_->setResolution(72);
     writer_->setCreator(QStringLiteral("PageWeaver"));
     writer_->setPageLayout(Layout());
@@ -373,8 +384,7 @@ class TQtPdfBackend : public TPdfBackend {
   TPdfPageSize size_;
   std::vector<std::vector<TPlaced>> pages_;  // the grey pages, kept until colour comes or the end
   std::string error_;
-  QByteArray bytes_;
-  QBuffer buffer_;
+  TStringDevice device_;
   std::unique_ptr<QPdfWriter> writer_;
   std::unique_ptr<QPainter> painter_;
   // The grey document being written.

@@ -2,6 +2,7 @@
 // clipboard, drag and drop, links, screen grab and the single-instance lock.
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputDialog>
@@ -27,6 +29,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QThread>
@@ -478,22 +481,28 @@ QString QtFilter(const TOpenDialog& d, QString* selected) {
 QString FromAnsi(const std::string& ansi) { return Q(AnsiToUtf8(ansi)); }
 std::string ToAnsi(const QString& text) { return Utf8ToAnsi(text.toStdString()); }
 
+// The standard find and replace dialogs: the search text (and the replacement), whole words and
+// case (unless the dialog's options hide them), the direction when finding, and the buttons.
 class KxFindDialog : public QDialog {
  public:
   explicit KxFindDialog(TFindDialog& d) : QDialog(ActiveWindowWidget()), dialog_(d) {
-    setWindowTitle(d.Title.empty() ? (d.Kind == dkReplace ? QStringLiteral("替换") : QStringLiteral("查找"))
+    const bool replacing = d.Kind == dkReplace;
+    setWindowTitle(d.Title.empty() ? (replacing ? QStringLiteral("替换") : QStringLiteral("查找"))
                                    : Q(d.Title));
     auto* grid = new QGridLayout(this);
     find_ = new QLineEdit(FromAnsi(d.FindText), this);
     grid->addWidget(new QLabel(QStringLiteral("查找内容:"), this), 0, 0);
     grid->addWidget(find_, 0, 1);
     auto* next = new QPushButton(QStringLiteral("查找下一个"), this);
+    next->setDefault(true);
     grid->addWidget(next, 0, 2);
     connect(next, &QPushButton::clicked, this, [this] {
+      TakeOptions();
       dialog_.FindText = ToAnsi(find_->text());
       dialog_.DoFind();
     });
-    if (d.Kind == dkReplace) {
+    Integer row = 1;
+    if (replacing) {
       auto& r = static_cast<TReplaceDialog&>(d);
       replace_ = new QLineEdit(FromAnsi(r.ReplaceText), this);
       grid->addWidget(new QLabel(QStringLiteral("替换为:"), this), 1, 0);
@@ -503,21 +512,63 @@ class KxFindDialog : public QDialog {
       grid->addWidget(one, 1, 2);
       grid->addWidget(all, 2, 2);
       auto run = [this, &r](bool everything) {
+        TakeOptions();
         r.FindText = ToAnsi(find_->text());
         r.ReplaceText = ToAnsi(replace_->text());
         r.DoReplace(everything);
       };
       connect(one, &QPushButton::clicked, this, [run] { run(false); });
       connect(all, &QPushButton::clicked, this, [run] { run(true); });
+      row = 2;
     }
+    auto* options = new QHBoxLayout;
+    wholeWord_ = AddOption(*options, QStringLiteral("全字匹配"), frWholeWord, frHideWholeWord,
+                           frDisableWholeWord);
+    matchCase_ = AddOption(*options, QStringLiteral("区分大小写"), frMatchCase, frHideMatchCase,
+                           frDisableMatchCase);
+    if (!replacing && !(d.Options & frHideUpDown)) {
+      up_ = new QRadioButton(QStringLiteral("向上"), this);
+      auto* down = new QRadioButton(QStringLiteral("向下"), this);
+      (d.Options & frDown ? down : up_)->setChecked(true);
+      for (QRadioButton* b : {up_, down}) {
+        b->setEnabled(!(d.Options & frDisableUpDown));
+        options->addWidget(b);
+      }
+    }
+    grid->addLayout(options, row, 0, 1, 2);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    grid->addWidget(cancel, row + 1, 2);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     setAttribute(Qt::WA_DeleteOnClose);
     connect(this, &QDialog::finished, this, [this] { dialog_.CloseDialog(); });
   }
 
  private:
+  QCheckBox* AddOption(QHBoxLayout& row, const QString& text, TFindOptions option, TFindOptions hide,
+                       TFindOptions disable) {
+    if (dialog_.Options & hide) return nullptr;
+    auto* box = new QCheckBox(text, this);
+    box->setChecked(dialog_.Options & option);
+    box->setEnabled(!(dialog_.Options & disable));
+    row.addWidget(box);
+    return box;
+  }
+  // The person's choices go into the dialog's options before each action.
+  void TakeOptions() {
+    auto set = [this](TFindOptions option, bool on) {
+      dialog_.Options = on ? (dialog_.Options | option) : (dialog_.Options & ~option);
+    };
+    if (wholeWord_) set(frWholeWord, wholeWord_->isChecked());
+    if (matchCase_) set(frMatchCase, matchCase_->isChecked());
+    if (up_) set(frDown, !up_->isChecked());
+  }
+
   TFindDialog& dialog_;
   QLineEdit* find_ = nullptr;
   QLineEdit* replace_ = nullptr;
+  QCheckBox* wholeWord_ = nullptr;
+  QCheckBox* matchCase_ = nullptr;
+  QRadioButton* up_ = nullptr;
 };
 
 class TQtDialogService : public TDialogService {

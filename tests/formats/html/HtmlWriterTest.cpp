@@ -78,7 +78,7 @@ TEST_F(HtmlWriterTest, GoldenPlainDocument) {
   const std::string html = Html(v, 0);
   EXPECT_EQ(html,
             "<html><head><title>T&amp;C</title>\r\n"
-            "<meta http-equiv=\"Content-Type\" content=\"PageWeaver; charset=gb2312\">\r\n"
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">\r\n"
             "</head>\r\n<body>\r\n"
             "<font size=2 color=\"#000000\" face=\"\xcb\xce\xcc\xe5\">\r\n"
             "<p>Hello<font size=3 color=\"#ff0000\" face=\"Arial\"><b> &lt;b&gt;&amp;&quot;q&quot;"
@@ -163,6 +163,8 @@ TEST_F(HtmlWriterTest, CssClassesSpansAndDivisions) {
   box->ParaNo = 0;
   v.AddItem("", box);
   const std::string html = Css(v, 0);
+  // Readers (a browser, an office suite) take the code page from a text/html content type.
+  EXPECT_NE(html.find("content=\"text/html; charset=gb2312\""), std::string::npos);
   EXPECT_NE(html.find("<p>plain<span class=kxts1>onetwo</span></p>"), std::string::npos);
   EXPECT_EQ(html.find("hidden"), std::string::npos);
   EXPECT_NE(html.find("body, table"), std::string::npos);

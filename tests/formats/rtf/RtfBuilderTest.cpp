@@ -75,6 +75,7 @@ TEST(RtfBuilder, ExactModeAddsStylesForFontsColoursAndStyles) {
   EXPECT_EQ(red->DocuFormat, fsBold);
   EXPECT_EQ(red->FontName, "Arial");
   EXPECT_EQ(red->Size, 12);
+  EXPECT_EQ(red->FontHeight, -16);  // the height the text is drawn with: 12 points at 96 per inch
   EXPECT_EQ(red->Charset, 0);
   EXPECT_FALSE(red->Standard);
   EXPECT_TRUE(red->Unicode);
@@ -88,6 +89,21 @@ TEST(RtfBuilder, ExactModeAddsStylesForFontsColoursAndStyles) {
   ASSERT_EQ(again.Read(rtf), 0);
   EXPECT_EQ(again.Sheet.kxTextFormats.GetCount(), base + 3);
   EXPECT_EQ(again.Sheet.kxSegFormats.GetCount(), doc.Sheet.kxSegFormats.GetCount());
+}
+
+// A new style is drawn at its own size: its font height follows the size read (a title of 18
+// points imports as 18 points, not at a new style's default height).
+TEST(RtfBuilder, ANewStyleTakesTheHeightOfItsSize) {
+  const std::vector<std::pair<std::string, Integer>> cases = {
+      {"\\fs36", -24}, {"\\fs20", -13}, {"\\fs48\\super", -16}};
+  for (const auto& [format, height] : cases) {
+    TRtfDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset134 SimSun;}}\\f0" + format +
+                       " x\\par}"),
+              0);
+    EXPECT_EQ(doc.Sheet.kxTextFormats.GetItem(doc.GetItem(0)->StyleNo)->FontHeight, height) << format;
+  }
 }
 
 TEST(RtfBuilder, CodePagesAndUnicodeCharacters) {
