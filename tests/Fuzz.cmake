@@ -57,3 +57,9 @@ kx_fuzz_target(project_stream SOURCES drawing/ProjectStreamFuzz.cpp drawing/Tool
                drawing/DrawTestClasses.cpp LIBRARY kx_drawing ENTRY ProjectStreamFuzzOneInput)
 kx_fuzz_target(plain_text SOURCES formats/text/PlainTextFuzz.cpp LIBRARY kx_formats
                ENTRY PlainTextFuzzOneInput)
+kx_fuzz_target(settings_file SOURCES platform/rtl/SettingsFileFuzz.cpp LIBRARY kx_rtl
+               ENTRY SettingsFileFuzzOneInput)
+kx_fuzz_target(fill_library SOURCES drawing/DrawingFilesFuzz.cpp drawing/ToolTestFigures.cpp
+               drawing/DrawTestClasses.cpp LIBRARY kx_drawing ENTRY FillLibraryFuzzOneInput)
+kx_fuzz_target(environment_file SOURCES drawing/DrawingFilesFuzz.cpp drawing/ToolTestFigures.cpp
+               drawing/DrawTestClasses.cpp LIBRARY kx_drawing ENTRY EnvironmentFileFuzzOneInput)

@@ -269,12 +269,21 @@ void TCusPageWeaver::HookDrawing(TControl* control) {
   control->OnClick = [root](TObject* sender) { root->DrawingClick(sender); };
   control->OnMouseUp = [root](TObject* sender, TMouseButton button, TShiftState shift, Integer x,
                               Integer y) { root->DrawingMouseUp(sender, button, shift, x, y); };
+  // The right button's menu is the drawing's own (the mouse-up hook): the request for a context
+  // menu that follows the release does not travel on to the document's menu.
+  control->OnContextPopup = [](TObject* sender, TPoint, bool& handled) {
+    auto* d = dynamic_cast<TEmbeddedDrawingControl*>(sender);
+    handled = d && d->DrawingHasDocument();
+  };
 }
 
 void TCusPageWeaver::DrawingClick(TObject* sender) {
   auto* control = dynamic_cast<TControl*>(sender);
   if (!control) return;
   if (!SelectItemOfControl(control)) return;
+  // As after a click on a picture, the caret goes to the selected item, which gets its resize
+  // frame: the drawing at the caret is the one the drawing commands and the resize reach.
+  if (auto* v = dynamic_cast<TDocValue*>(GetValue()->GetEditingValue())) v->NormalizeCaret(0);
   // Selecting the item moves no caret by itself: the drawing becomes the open one here.
   TCusPageWeaver* root = DocumentEditor(this);
   if (root->openDrawing_ != control) {

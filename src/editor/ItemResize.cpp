@@ -94,6 +94,10 @@ bool TDocValue::CancelZoomerDrag() {
 void TDocValue::PaintItemFrame(TCanvas& canvas, Integer scrollX, Integer /*lastLine*/,
                                Integer /*firstLine*/, Integer scrollY) {
   if (!ItemZoomer) return;
+  // A layout that replaced the frame's draw line may paint before the caret update renews the
+  // frame (a partial layout updates the window at once): such a frame is not drawn.
+  const Integer line = ItemZoomer->DrawItemNo;
+  if (line < 0 || line >= Lines.Count() || Lines[line] != ItemZoomer->DrawItem) return;
   ItemZoomer->DrawHandles(canvas, scrollX, scrollY);
   // The dotted outline of a running drag is an overlay that every paint shows again.
   if (ItemZoomer->Dragging && zoomerOutline_) ItemZoomer->DrawOutline(canvas, scrollX, scrollY);

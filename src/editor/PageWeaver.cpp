@@ -555,7 +555,10 @@ void TCusPageWeaverPare::MouseUp(TMouseButton Button, TShiftState Shift, Integer
   TMyCustomControl::MouseUp(Button, Shift, X, Y);
   if (Button == mbLeft) StopAutoScrollTimer();
   if (style_) GetValue()->MouseUp(Button, Shift, X, Y);
-  if (style_ && !HasState(csDesigning) && Button == mbRight && !destroying_) ShowContextMenu(X, Y);
+  if (style_ && !HasState(csDesigning) && Button == mbRight && !destroying_) {
+    releaseShowedMenu_ = true;  // the request that follows the release is answered
+    ShowContextMenu(X, Y);
+  }
 }
 
 TWinControl* TCusPageWeaverPare::GetRootHostControl() {
@@ -591,9 +594,14 @@ void TCusPageWeaverPare::WMContextMenu(TMessage& m) {
     else m.Result = host->Perform(m.Msg, m.WParam, m.LParam);
     return;
   }
-  // A mouse request: MouseUp has shown the menu already, unless the point is on an embedded
-  // control with a popup menu of its own.
+  // A mouse request: after this control's own release MouseUp has shown the menu already (also
+  // when the menu's command put a control under the mouse); a request passed on by an embedded
+  // control under the point is the framework's.
   TControl* child = ControlAtPos(ScreenToClient(MessagePoint(m)), true);
+  if (releaseShowedMenu_) {
+    releaseShowedMenu_ = false;
+    return;
+  }
   if (child && child->PopupMenu != PopupMenu) TMyCustomControl::DefaultHandler(m);
 }
 

@@ -382,6 +382,7 @@ class TCusPageWeaverPare : public TMyCustomControl {
   bool autoScrollRunning_ = false;
   Integer pageCount_ = 0;
   bool destroying_ = false;
+  bool releaseShowedMenu_ = false;  // the right button's release showed the context menu
 
  protected:
   // Set by CopyDef when the copy put the selection on the clipboard.

@@ -12,6 +12,7 @@
 #include "editor/DragDrop.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/Dialogs.h"
+#include "platform/controls/EmbeddedDrawing.h"
 #include "editor/PostedEvents.h"
 #include "editor/TableUndo.h"
 #include "platform/controls/Forms.h"
@@ -420,6 +421,12 @@ void TCusPageWeaver::InsertCommittedText(const WideString& text) {
 // Undo and redo -------------------------------------------------------------------------------
 
 void TCusPageWeaver::Undo() {
+  // An embedded drawing at the caret has its own undo, which takes precedence while it has a
+  // step; a drawing without one leaves the document's undo (its insertion, for one) reachable.
+  if (TEmbeddedDrawingControl* d = GetCaretDrawing(); d && d->DrawingCanUndo()) {
+    d->RunDrawingCommand("Undo");
+    return;
+  }
   if (GetReadOnly()) {
     GetDocValue()->Beep();
     return;
@@ -444,6 +451,10 @@ void TCusPageWeaver::Undo() {
 }
 
 void TCusPageWeaver::Redo() {
+  if (TEmbeddedDrawingControl* d = GetCaretDrawing(); d && d->DrawingCanRedo()) {
+    d->RunDrawingCommand("Redo");
+    return;
+  }
   if (GetReadOnly()) {
     GetDocValue()->Beep();
     return;
@@ -467,8 +478,15 @@ void TCusPageWeaver::Redo() {
   if (GetVisible() && CanFocus()) FocusAndActivate();
 }
 
-bool TCusPageWeaver::UndoEnabled() { return GetUndoKind() != 0; }
-bool TCusPageWeaver::RedoEnabled() { return GetRedoKind() != 0; }
+// With the caret on an embedded drawing, undo and redo also reach the drawing's own steps.
+bool TCusPageWeaver::UndoEnabled() {
+  TEmbeddedDrawingControl* d = GetCaretDrawing();
+  return (d && d->DrawingCanUndo()) || GetUndoKind() != 0;
+}
+bool TCusPageWeaver::RedoEnabled() {
+  TEmbeddedDrawingControl* d = GetCaretDrawing();
+  return (d && d->DrawingCanRedo()) || GetRedoKind() != 0;
+}
 // An active cell editor answers first; its own steps come before the host's.
 Byte TCusPageWeaver::GetUndoKind() {
   TCusPageWeaver* inner = GetInnermostEditor();

@@ -9,6 +9,7 @@
 
 #include "../tableedit/CellEditorFixture.h"
 #include "app/Startup.h"
+#include "document/layout/DrawLine.h"
 #include "document/model/ControlItems.h"
 #include "document/settings/PageSetup.h"
 #include "document/settings/SizeNames.h"
@@ -17,6 +18,7 @@
 #include "drawing/view/KxCAD.h"
 #include "editor/DocValue.h"
 #include "editor/PageWeaver.h"
+#include "editor/UndoStack.h"
 #include "figures/Rect.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
@@ -118,6 +120,9 @@ TEST_F(DrawingsInDocumentTest, AnInsertedDrawingIsOpenAndItsStreamSurvivesSaveAn
   ASSERT_NE(back->GetFiguresDoc(), nullptr);
   EXPECT_EQ(FigureCount(back), 2);
   EXPECT_EQ(back->GetWidth(), 200);
+  EXPECT_FALSE(back->HorzScrollBar.Visible);  // shown as it was made: no scroll bars, no border
+  EXPECT_FALSE(back->VertScrollBar.Visible);
+  EXPECT_EQ(back->BorderStyle, bvNone);
   EXPECT_EQ(back->GetHeight(), 200);
   auto* box = dynamic_cast<TmyRectangle*>(back->GetFiguresDoc()->Page->CurrentList->GetItem(1));
   ASSERT_NE(box, nullptr);
@@ -286,6 +291,39 @@ TEST_F(DrawingsInDocumentTest, TheRightButtonShowsTheDrawingMenuItemsThatApply) 
   EXPECT_EQ(cad->GetCursor(), 5);
 }
 
+// A right click on a drawing opens the drawing's menu only, not the document's menu after it.
+TEST_F(DrawingsInDocumentTest, ARightClickOnADrawingOpensOnlyTheDrawingMenu) {
+  TPopupMenu drawingMenu(nullptr), documentMenu(nullptr);
+  for (Integer i = 0; i < 8; ++i) drawingMenu.Items()->Add(new TMenuItem(&drawingMenu));
+  documentMenu.Items()->Add(new TMenuItem(&documentMenu));
+  Integer drawingPopups = 0, documentPopups = 0;
+  drawingMenu.OnPopup = [&](TObject*) { ++drawingPopups; };
+  documentMenu.OnPopup = [&](TObject*) { ++documentPopups; };
+  editor->CADPopupMenu = &drawingMenu;
+  editor->PopupMenu = &documentMenu;
+  editor->InsertText("ab");
+  ASSERT_TRUE(editor->InsertCADDrawing());
+  TkxCAD* cad = Cad(Drawings()[0]);
+  cad->Show();
+  cad->DeliverMessage(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(20, 20));
+  cad->DeliverMessage(WM_RBUTTONUP, 0, MakeLParam(20, 20));
+  Application->ProcessMessages();
+  EXPECT_EQ(drawingPopups, 1);
+  EXPECT_EQ(documentPopups, 0);
+  // The document's own text still has its menu, once, also when the release is over a drawing
+  // (one that the menu's command put under the mouse).
+  editor->DeliverMessage(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(3, 3));
+  editor->DeliverMessage(WM_RBUTTONUP, 0, MakeLParam(3, 3));
+  Application->ProcessMessages();
+  EXPECT_EQ(documentPopups, 1);
+  const Integer x = cad->GetLeft() + 20, y = cad->GetTop() + 20;
+  editor->DeliverMessage(WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(Word(x), Word(y)));
+  editor->DeliverMessage(WM_RBUTTONUP, 0, MakeLParam(Word(x), Word(y)));
+  Application->ProcessMessages();
+  EXPECT_EQ(documentPopups, 2);
+  EXPECT_EQ(drawingPopups, 1);
+}
+
 TEST_F(DrawingsInDocumentTest, AnEditBoxComesBackWithItsTextAndSize) {
   auto* edit = new TEdit(nullptr);
   edit->SetBounds(0, 0, 90, 24);
@@ -311,6 +349,60 @@ TEST_F(DrawingsInDocumentTest, ResizingTheControlResizesThePage) {
   editor->ResizeDrawing(editor, 300, 150);
   EXPECT_EQ(cad->GetPage()->GetWidth(), 300);
   EXPECT_EQ(cad->GetPage()->GetHeight(), 150);
+}
+
+// A click on a drawing selects its item with the resize frame; dragging the frame's corner with
+// the mouse resizes the control and the drawing's page.
+TEST_F(DrawingsInDocumentTest, AClickedDrawingIsFramedAndItsFrameResizesIt) {
+  editor->InsertText("ab");
+  ASSERT_TRUE(editor->InsertCADDrawing());
+  editor->InsertText("cd");
+  Key(VK_HOME);
+  ASSERT_EQ(editor->GetOpenDrawing(), nullptr);
+  TKxVisiObjectElement* item = Drawings()[0];
+  TkxCAD* cad = Cad(item);
+  cad->OnClick(cad);
+  ASSERT_TRUE(V()->ItemZoomer);
+  EXPECT_EQ(V()->GetItem(V()->ItemZoomer->ItemNo), item);
+  EXPECT_EQ(editor->GetCaretDrawing(), cad);
+  EXPECT_EQ(editor->GetOpenDrawing(), cad);
+
+  // The bottom-right handle, 3 pixels outside the control, dragged 100 pixels right and 50 up.
+  Integer hx = 0, hy = 0;
+  V()->ItemZoomer->DisplayedHandlePos(2, hx, hy);
+  hx += V()->ItemZoomer->DrawItem->Left - V()->GetHScrollPos();
+  hy += V()->ItemZoomer->DrawItem->Top - V()->GetVScrollPos();
+  auto mouse = [this](Cardinal message, Integer x, Integer y) {
+    editor->DeliverMessage(message, message != WM_LBUTTONUP ? MK_LBUTTON : 0, MakeLParam(Word(x), Word(y)));
+  };
+  mouse(WM_LBUTTONDOWN, hx, hy);
+  mouse(WM_MOUSEMOVE, hx + 50, hy - 25);
+  mouse(WM_MOUSEMOVE, hx + 100, hy - 50);
+  mouse(WM_LBUTTONUP, hx + 100, hy - 50);
+  Application->ProcessMessages();
+  EXPECT_GT(cad->GetWidth(), 250);
+  EXPECT_EQ(cad->GetPage()->GetWidth(), cad->GetWidth());
+  EXPECT_EQ(cad->GetPage()->GetHeight(), cad->GetHeight());
+}
+
+// Undo and redo with the caret on a drawing reach the drawing's own steps, not the document's.
+TEST_F(DrawingsInDocumentTest, UndoAndRedoAtADrawingReachTheDrawing) {
+  editor->InsertText("ab");
+  ASSERT_TRUE(editor->InsertCADDrawing());
+  TkxCAD* cad = Cad(Drawings()[0]);
+  TmyRectangle* box = AddBox(cad, 20, 30, 50, 40);
+  cad->Select(box, false);
+  cad->SaveUndo(1);  // as a drawing tool records a new figure
+  EXPECT_FALSE(editor->RedoEnabled());
+  editor->Undo();
+  EXPECT_EQ(FigureCount(cad), 0);
+  EXPECT_EQ(Drawings().size(), 1u) << "the document keeps the drawing";
+  EXPECT_TRUE(editor->RedoEnabled());
+  editor->Redo();
+  EXPECT_EQ(FigureCount(cad), 1);
+  Key(VK_HOME);  // the caret leaves the drawing: the document's steps again
+  EXPECT_EQ(editor->GetUndoKind(), kxukInsert);
+  EXPECT_TRUE(editor->UndoEnabled());
 }
 
 TEST_F(DrawingsInDocumentTest, ADamagedStoredDrawingIsReportedAndKeptAsItWas) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,10 +20,18 @@
 #include "../support/TempDir.h"
 #include "app/Startup.h"
 #include "app/TemplateLibrary.h"
+#include "document/model/ControlItems.h"
+#include "document/model/PictureItems.h"
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
+#include "drawing/DrawDocument.h"
+#include "drawing/library/ImageLibrary.h"
+#include "drawing/view/KxCAD.h"
 #include "editor/PageWeaver.h"
+#include "figures/Rect.h"
+#include "platform/classes/Filer.h"
 #include "platform/controls/Forms.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/rtl/CodePage.h"
 #include "tables/InForm.h"
 
@@ -39,6 +49,32 @@ const std::string Program = std::string(KX_BINARY_DIR) + "/bin/contract";
 struct TRect4 {
   int X = 0, Y = 0, W = 0, H = 0;
 };
+
+// Where a colour shows on a screenshot (a 24-bit BMP): the box around its pixels and their count.
+struct TColourSpot {
+  TRect4 Box;
+  Integer Count = 0;
+  Integer CenterX() const { return Box.X + Box.W / 2; }
+  Integer CenterY() const { return Box.Y + Box.H / 2; }
+};
+
+TColourSpot FindColour(const std::string& bmpFile, uint32_t rgb) {
+  TBitmap shot;
+  shot.LoadFromFile(bmpFile);
+  Integer left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  TColourSpot spot;
+  for (Integer y = 0; y < shot.GetHeight(); ++y) {
+    const uint32_t* row = shot.ScanLine(y);
+    for (Integer x = 0; x < shot.GetWidth(); ++x)
+      if ((row[x] & 0xFFFFFFu) == rgb) {
+        ++spot.Count;
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  }
+  if (spot.Count > 0) spot.Box = {left, top, right - left + 1, bottom - top + 1};
+  return spot;
+}
 
 class MainWindowSession : public ::testing::Test {
  protected:
@@ -110,6 +146,46 @@ class MainWindowSession : public ::testing::Test {
     std::ofstream(dir / "clip.txt", std::ios::binary) << text;
     Run({"xclip", "-selection", "clipboard", "-loops", "1", "-i", dir / "clip.txt"}, 0.5);
     Keys({"ctrl+v"});
+  }
+  // A screenshot of the step, searched for the pixels of one colour (0xRRGGBB).
+  TColourSpot ShotColour(const std::string& step, uint32_t rgb) {
+    Shot(step);
+    const std::string bmp = dir / "probe.bmp";
+    Run({"import", "-window", "root", "BMP3:" + bmp});
+    return FindColour(bmp, rgb);
+  }
+  // The left button pressed at one point, moved in steps and released at another.
+  void DragFromTo(int x1, int y1, int x2, int y2) {
+    Run({"xdotool", "mousemove", std::to_string(x1), std::to_string(y1)});
+    Pause(400);
+    Run({"xdotool", "mousedown", "1"});
+    Pause(300);
+    for (int k = 1; k <= 4; ++k) {
+      Run({"xdotool", "mousemove", std::to_string(x1 + (x2 - x1) * k / 4), std::to_string(y1 + (y2 - y1) * k / 4)});
+      Pause(200);
+    }
+    Run({"xdotool", "mouseup", "1"});
+    Pause(1000);
+  }
+  void RightClickAt(int x, int y) {
+    Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "3"});
+    Pause(800);
+  }
+  void StartProgram() {
+    program = std::make_unique<TChild>(std::vector<std::string>{dir / "contract"},
+                                       Env({{"KX_CONTROL_MAP", dir / "map.txt"}}), dir / "program.log");
+    ASSERT_TRUE(WaitForWindow("FHTMB", 60)) << ReadAll(dir / "program.log");
+    Pause(1500);
+  }
+  // Closes through "文件" > "退出" (the last item); the program ends without a fault.
+  void CloseProgram() {
+    FocusWindow("合同模板");
+    ClickControl("mFile");
+    Keys({"Up", "Return"});
+    int status = -1;
+    ASSERT_TRUE(program->Wait(60, status)) << "the program did not close";
+    EXPECT_EQ(status, 0) << ReadAll(dir / "program.log");
+    program.reset();
   }
   std::string Shot(const std::string& step) {
     const std::string file = dir / (std::to_string(shots.size() + 1) + "-" + step + ".png");
@@ -193,10 +269,7 @@ class MainWindowSession : public ::testing::Test {
   // Starts the program and opens a contract: the tree's first node (a folder), then the next
   // one, the contract.
   void StartAndOpenTheFirstContract() {
-    program = std::make_unique<TChild>(std::vector<std::string>{dir / "contract"},
-                                       Env({{"KX_CONTROL_MAP", dir / "map.txt"}}), dir / "program.log");
-    ASSERT_TRUE(WaitForWindow("FHTMB", 60)) << ReadAll(dir / "program.log");
-    Pause(1500);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
     const TRect4 tree = Control("TreeMB");
     ClickAt(tree.X + 40, tree.Y + 8);
     Keys({"Down"});
@@ -363,6 +436,258 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   EXPECT_TRUE(Contains(after.Texts, "诚信的原则"));
   EXPECT_FALSE(Contains(after.Texts, "诚实信用"));
   EXPECT_EQ(after.TableRows, before.TableRows);  // the inserted rows were undone
+}
+
+// ---- Charts and drawings ------------------------------------------------------------------------
+
+// Node 1's contract with a site plan before its title: an embedded drawing holding one blue
+// rectangle, as a contract that came with its plan.
+void AddSitePlan(const std::string& libraryFile) {
+  InitApplication();
+  RegisterSystemClasses();
+  InitPageSetupDefaults();
+  {
+    TTemplateLibrary lib;
+    lib.LoadLibraryFile(libraryFile);
+    TFormat sheet(nullptr);
+    TCusPageWeaver editor(nullptr);
+    editor.SetStyle(&sheet);
+    editor.SetBounds(0, 0, 800, 600);
+    editor.HandleNeeded();
+    editor.LoadFromString(GetRecordContent(lib.GetRecord(1)));
+    ASSERT_TRUE(editor.InsertCADDrawing());
+    auto* cad = dynamic_cast<TkxCAD*>(editor.GetCaretDrawing());
+    ASSERT_NE(cad, nullptr);
+    auto* box = new TmyRectangle(nullptr);
+    box->X = 40, box->Y = 60, box->Width = 80, box->Height = 50;
+    box->Brush.SetStyle(bsSolid);
+    box->Brush.SetColor(clBlue);
+    cad->GetFiguresDoc()->InsertItem(box, Point(0, 0), cad);
+    lib.ReplaceRecordContent(1, editor.SaveToString());
+    lib.SaveLibraryFile();
+  }
+  InitPageSetupDefaults();
+  DoneApplication();
+}
+
+// A fill library of one tile: a red square in a 10 x 10 frame.
+void WriteFillLibrary(const std::string& fileName) {
+  InitApplication();
+  RegisterSystemClasses();
+  {
+    TImageProject project(nullptr);
+    project.GetTxSpaces()->ItemClass = TImageDocument::StaticClass();
+    project.GetTxSpaces()->AddNew();
+    auto* tile = new TTxBlock(nullptr);
+    tile->SetFrameSize(10, 10);
+    tile->Title = Utf8ToAnsi("红方格");
+    tile->Brush.SetStyle(bsSolid);  // the tile's ground
+    tile->Brush.SetColor(clWhite);
+    auto* square = new TmyRectangle(nullptr);
+    square->X = 2, square->Y = 2, square->Width = 5, square->Height = 5;
+    square->Pen.SetColor(clRed);
+    square->Brush.SetStyle(bsSolid);
+    square->Brush.SetColor(clRed);
+    tile->AddFigure(square);
+    project.Document(0)->AddBlock(tile);
+    TFileStream f(fileName, fmCreate);
+    WriteComponentRes(f, "TImageProject", &project);
+  }
+  DoneApplication();
+}
+
+// The charts (their names) and the rectangles of the drawings of node 1's stored contract.
+struct TStoredPlan {
+  std::vector<std::string> Charts;
+  Integer Drawings = 0;
+  struct TBox {
+    double X, Y, Width, Height;
+    bool Filled;  // with a fill block
+  };
+  std::vector<TBox> Boxes;
+};
+
+TStoredPlan ReadStoredPlan(const std::string& libraryFile) {
+  TStoredPlan plan;
+  InitApplication();
+  RegisterSystemClasses();
+  InitPageSetupDefaults();
+  {
+    TTemplateLibrary lib;
+    lib.LoadLibraryFile(libraryFile);
+    TFormat sheet(nullptr);
+    TCusPageWeaver editor(nullptr);
+    editor.SetStyle(&sheet);
+    editor.SetBounds(0, 0, 800, 600);
+    editor.HandleNeeded();
+    editor.LoadFromString(GetRecordContent(lib.GetRecord(1)));
+    for (Integer i = 0; i < editor.GetItemCount(); ++i) {
+      TCusDocElement* item = editor.GetItem(i);
+      if (dynamic_cast<TKxPictureEle*>(item)) {
+        const std::string name = WideToUtf8(editor.GetValue()->GetItemTextW(i));
+        if (name.find("%%**;") != std::string::npos) plan.Charts.push_back(name);
+      }
+      auto* control = dynamic_cast<TKxVisiObjectElement*>(item);
+      auto* cad = control ? dynamic_cast<TkxCAD*>(control->GetControl()) : nullptr;
+      if (!cad || !cad->GetFiguresDoc()) continue;
+      ++plan.Drawings;
+      auto* figures = cad->GetFiguresDoc()->Page->CurrentList;
+      for (Integer k = 0; k < figures->GetCount(); ++k)
+        if (auto* r = dynamic_cast<TCustomRectangle*>(figures->GetItem(k)))
+          plan.Boxes.push_back({r->X, r->Y, r->Width * r->GetScale(), r->Height * r->GetScale(), r->FillBlock != nullptr});
+    }
+  }
+  InitPageSetupDefaults();
+  DoneApplication();
+  return plan;
+}
+
+
+// A chart: made with the wizard (rows typed into its grid, a size of its own), then made smaller
+// by dragging its frame's corner; the contract keeps it through a restart.
+TEST_F(MainWindowSession, APersonMakesAChartResizesItAndFindsItAfterARestart) {
+  StartProgram();
+  const TRect4 rich = Control("Rich");
+  ClickAt(rich.X + 8, rich.Y + 333);
+  Keys({"End", "Return"});
+  ClickControl("BtnChart");
+  ASSERT_TRUE(WaitForDialog()) << ActiveWindow();
+  ClickControl(":添加");
+  ClickControl(":添加");
+  // The value list's cells: the grid sits 8 pixels into the wizard, a title row of 24 pixels,
+  // then rows of 24 (and a line) in the columns "数值" (150 wide) and "标签".
+  const TRect4 wizard = Control("form");
+  auto cell = [&](int col, int row) { ClickAt(wizard.X + 8 + (col == 0 ? 75 : 225), wizard.Y + 8 + 25 * row + 12); };
+  cell(0, 1);
+  Run({"xdotool", "type", "--delay", "150", "30"});
+  cell(1, 1);
+  Run({"xdotool", "type", "--delay", "150", "abc"});
+  cell(0, 2);
+  Run({"xdotool", "type", "--delay", "150", "60"});
+  cell(1, 2);
+  Run({"xdotool", "type", "--delay", "150", "xyz"});
+  for (const auto& [field, value] : {std::pair<const char*, const char*>{":543", "400"}, {":184", "200"}}) {
+    ClickControl(field);
+    Keys({"ctrl+a"});
+    Run({"xdotool", "type", "--delay", "150", value});
+  }
+  ClickControl(":应用");
+  Shot("chart-wizard");
+  ClickControl(":确定");
+  ASSERT_TRUE(WaitForWindow("FHTMB"));
+
+  // The pie's red slice shows the chart; a click selects it and its frame shows green handles.
+  const TColourSpot pie = ShotColour("chart-inserted", 0xFF0000);
+  ASSERT_GT(pie.Count, 100) << "no chart on the screen";
+  ClickAt(pie.CenterX(), pie.CenterY());
+  const TColourSpot frame = ShotColour("chart-selected", 0x00FF00);
+  ASSERT_GT(frame.Count, 0) << "no resize frame";
+  ASSERT_GT(frame.Box.W, 300);
+  // The bottom-right handle, dragged a quarter in: the corner keeps the proportions.
+  const int hx = frame.Box.X + frame.Box.W - 3, hy = frame.Box.Y + frame.Box.H - 3;
+  DragFromTo(hx, hy, hx - 100, hy - 50);
+  ClickAt(rich.X + 400, rich.Y + 600);  // the caret leaves the chart, which shows unselected
+  const TColourSpot smaller = ShotColour("chart-resized", 0xFF0000);
+  EXPECT_GT(smaller.Count, 50) << "the resized chart is drawn";
+  EXPECT_LT(smaller.Count, pie.Count);
+  CloseProgram();
+  const TStoredPlan plan = ReadStoredPlan(dir / "ZeDodo.zlk");
+  ASSERT_EQ(plan.Charts.size(), 1u);
+  const std::string& name = plan.Charts[0];
+  EXPECT_NE(name.find("%%**;30=abc//60=xyz//%%**;"), std::string::npos) << name;
+  // Title, rows, width, height, kind.
+  std::vector<std::string> parts;
+  for (size_t at = 0;;) {
+    const size_t next = name.find("%%**;", at);
+    parts.push_back(name.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    if (next == std::string::npos) break;
+    at = next + 5;
+  }
+  ASSERT_EQ(parts.size(), 5u) << name;
+  const int w = std::stoi(parts[2]), h = std::stoi(parts[3]);
+  EXPECT_LT(w, 400) << name;
+  EXPECT_GT(w, 250) << name;
+  EXPECT_NEAR(h, w / 2, 3) << name;
+  EXPECT_EQ(parts[4], "0");
+
+  // Start again: the chart is there.
+  StartProgram();
+  EXPECT_GT(ShotColour("chart-after-restart", 0xFF0000).Count, 50);
+  CloseProgram();
+}
+
+// A site plan: its rectangle selected, moved with the arrow keys, given a new length and a fill
+// from a fill library in its property form, the last move undone, copied and pasted through the
+// drawing's menu; the contract keeps both rectangles through a restart.
+TEST_F(MainWindowSession, APersonEditsASitePlanAndFindsItAfterARestart) {
+  AddSitePlan(dir / "ZeDodo.zlk");
+  WriteFillLibrary(dir / "fills.ysk");
+  StartProgram();
+  const TRect4 rich = Control("Rich");
+  const TColourSpot box = ShotColour("plan-opened", 0x0000FF);
+  ASSERT_GT(box.Count, 1000) << "the plan's rectangle is not shown";
+  ClickAt(box.CenterX(), box.CenterY());
+  Keys({"Right", "Right", "Right", "Right"});
+  Shot("plan-moved");
+
+  // The property form: a new length, and a fill from the library file chosen with "浏览...".
+  ClickAt(box.CenterX() + 4, box.CenterY(), 2);
+  ASSERT_TRUE(WaitForDialog()) << ActiveWindow();
+  Shot("plan-properties");
+  ClickControl(":80.000");  // the length
+  Keys({"ctrl+a"});
+  Run({"xdotool", "type", "--delay", "150", "120"});
+  ClickControl(":定义填充");
+  ASSERT_TRUE(WaitFor(30, [&] { return ReadAll(dir / "map.txt").find(":颜色：") != std::string::npos; }));
+  const TRect4 fill = Control("form");
+  ClickAt(fill.X + 310, fill.Y + 20);  // the page "自定义填充"
+  ClickControl(":浏览...");
+  ASSERT_TRUE(FocusWindow("Open"));
+  Keys({"ctrl+a"});
+  Paste(dir / "fills.ysk");
+  Keys({"Return"});
+  Pause(1000);
+  const TRect4 page = Control(":自定义填充");
+  ClickAt(page.X + 37, page.Y + 60);  // the library's one tile
+  Shot("plan-fill");
+  ClickControl(":确定");
+  ASSERT_TRUE(WaitFor(30, [&] { return ReadAll(dir / "map.txt").find(":定义填充") != std::string::npos; }));
+  ClickControl(":确定");
+  ASSERT_TRUE(WaitForWindow("FHTMB"));
+  FocusWindow("合同模板");
+  ClickAt(box.CenterX() + 4, box.CenterY());
+  Keys({"Right"});
+  Keys({"ctrl+z"});  // takes the last move back
+  // The tile's red squares fill the longer rectangle.
+  const TColourSpot filled = ShotColour("plan-filled", 0xFF0000);
+  EXPECT_GT(filled.Box.W, box.Box.W + 30);
+
+  // Copy and paste through the drawing's menu: "复制" is the second item with a selection,
+  // "粘贴" the third once figures are on the clipboard.
+  RightClickAt(box.CenterX() + 4, box.CenterY());
+  Shot("plan-menu");
+  Keys({"Down", "Down", "Return"});
+  RightClickAt(rich.X + 10, rich.Y + 10);
+  Keys({"Down", "Down", "Down", "Return"});
+  Shot("plan-pasted");
+
+  ClickAt(rich.X + 400, rich.Y + 600);  // the caret leaves the drawing, which is stored
+  CloseProgram();
+  const TStoredPlan plan = ReadStoredPlan(dir / "ZeDodo.zlk");
+  EXPECT_EQ(plan.Drawings, 1);
+  ASSERT_EQ(plan.Boxes.size(), 2u);
+  for (const TStoredPlan::TBox& b : plan.Boxes) {
+    EXPECT_NEAR(b.Width, 120, 0.01);
+    EXPECT_NEAR(b.Height, 50, 0.01);
+    EXPECT_TRUE(b.Filled);
+  }
+  bool moved = false;
+  for (const TStoredPlan::TBox& b : plan.Boxes) moved |= std::abs(b.X - 44) < 0.01 && std::abs(b.Y - 60) < 0.01;
+  EXPECT_TRUE(moved) << "the rectangle moved by four steps";
+
+  StartProgram();
+  EXPECT_GT(ShotColour("plan-after-restart", 0xFF0000).Count, filled.Count);
+  CloseProgram();
 }
 
 // The find dialog offers the search options of the standard dialog: with "区分大小写" ticked the

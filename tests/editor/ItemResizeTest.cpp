@@ -191,6 +191,22 @@ TEST_F(ResizeTest, TheFramePaintsItsHandles) {
   EXPECT_EQ(px(-1), 0x00FF00u);
 }
 
+// A partial layout paints the window before the caret update renews the frame: the frame of the
+// replaced draw line is not painted, and the caret update gives the new line its frame.
+TEST_F(ResizeTest, APaintBetweenTheLayoutAndTheCaretUpdateSkipsTheOldFrame) {
+  ClickPicture();
+  ASSERT_TRUE(V()->ItemZoomer);
+  Picture()->SetGraphic(std::make_unique<TBitmap>(60, 20));
+  V()->ReformatRange(1, 1, 0, false);
+  TMemorySurface target(400, 300, 0xFFFFFFFFu);
+  TCanvas canvas(&target);
+  editor->PaintTo(canvas, 0, 0);
+  V()->UpdateCaret(false, false, true);
+  ASSERT_TRUE(V()->ItemZoomer);
+  EXPECT_EQ(V()->ItemZoomer->DrawItem, PictureLine());
+  EXPECT_EQ(PictureLine()->Width, 62);
+}
+
 // A read-only editor resizes nothing and leaves the undo group as it was.
 TEST_F(ResizeTest, ARefusedResizeChangesNothing) {
   ClickPicture();

@@ -10,6 +10,8 @@
 #include "../support/TempDir.h"
 #include "document/settings/SizeNames.h"
 #include "editor/PageWeaver.h"
+#include "editor/dialogs/ChartWizard.h"
+#include "editor/dialogs/HttpText.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Services.h"
 #include "platform/rtl/CodePage.h"
@@ -133,6 +135,25 @@ TEST_F(TranslationTest, TheProgramFoldersFileHoldsEveryKey) {
   TStringList lines;
   AssignTranslatedList(DialogTexts().ListCellTypeItems, lines);
   EXPECT_EQ(lines.Count(), 6);  // one entry per cell kind
+}
+
+// The dialogs show the file's texts as they were read, not converted a second time.
+TEST_F(TranslationTest, TheDialogsShowTheProgramFoldersTexts) {
+  editor->LoadTranslation(std::string(KX_SOURCE_DIR) + "/data/Chinese.ini");
+  TFChart chart(nullptr);
+  chart.IsNew = true;
+  chart.Show();
+  EXPECT_EQ(chart.GetCaption(), "图表向导");
+  EXPECT_EQ(chart.BtnAdd->GetCaption(), "添加");
+  EXPECT_EQ(chart.chartTitle->GetCaption(), "图表标题");
+  EXPECT_EQ(chart.ValueList1->GetCell(0, 0), "数值");
+  ASSERT_EQ(chart.ComboChartType->Items().Count(), 2);
+  EXPECT_EQ(chart.ComboChartType->Items()[1], "柱状图");
+  chart.Hide();
+  TFHttp link(nullptr);
+  link.Show();
+  EXPECT_EQ(link.Button1->GetCaption(), "确定");
+  link.Hide();
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "FigureFixture.h"
 #include "drawing/library/ImageLibrary.h"
+#include "drawing/library/ImagePanel.h"
+#include "figures/Rect.h"
 #include "figures/dialogs/FillDialog.h"
 #include "figures/dialogs/MyFontDialog.h"
 #include "platform/classes/Filer.h"
@@ -173,6 +175,75 @@ TEST_F(Dialogs, FillLibrariesFromTheSettingsAndChoosingFills) {
   EXPECT_EQ(d.ImagePanel1->GetSelectedBlock(), nullptr);
   d.ForegroundChange();
   EXPECT_EQ(d.TakeChosenBlock(), nullptr);
+}
+
+// A library tile shows its figures in the gallery: a red square on the tile's white ground.
+TEST_F(Dialogs, AGalleryTileShowsItsFigures) {
+  TempDir dir;
+  {
+    TImageProject project(nullptr);
+    project.GetTxSpaces()->ItemClass = TImageDocument::StaticClass();
+    project.GetTxSpaces()->AddNew();
+    auto* tile = new TTxBlock(nullptr);
+    tile->SetFrameSize(10, 10);
+    tile->Brush.SetStyle(bsSolid);
+    tile->Brush.SetColor(clWhite);
+    auto* square = new TmyRectangle(nullptr);
+    square->X = 2, square->Y = 2, square->Width = 5, square->Height = 5;
+    square->Pen.SetColor(clRed);
+    square->Brush.SetStyle(bsSolid);
+    square->Brush.SetColor(clRed);
+    tile->AddFigure(square);
+    project.Document(0)->AddBlock(tile);
+    TFileStream f(dir / "t.ysk", fmCreate);
+    WriteComponentRes(f, "TImageProject", &project);
+  }
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 300, 300);
+  auto* panel = new TImagePanel(&form);
+  panel->SetParent(&form);
+  panel->SetBounds(0, 0, 200, 200);
+  panel->SetItemType(itFill);
+  panel->SetBkdColor(clWhite);
+  TImageProject library(nullptr);
+  LoadFillLibrary(dir / "t.ysk", &library);
+  panel->SetDocument(library.Document(0));
+  TMemorySurface image(300, 300, 0xFF000000u);
+  TCanvas c(&image);
+  form.PaintTo(c, 0, 0);
+  const TRect box = panel->ItemBox(0);
+  Integer red = 0, white = 0, black = 0;
+  for (Integer y = box.Top + 3; y < box.Bottom - 3; ++y)
+    for (Integer x = box.Left + 3; x < box.Right - 3; ++x) {
+      const uint32_t p = image.ScanLine(y)[x] & 0xFFFFFF;
+      red += p == 0xFF0000, white += p == 0xFFFFFF, black += p == 0;
+    }
+  EXPECT_GT(red, 0);
+  EXPECT_GT(white, 0);
+  EXPECT_EQ(black, 0);
+}
+
+// The chosen fill outlives the dialog: a figure takes a copy of it after the dialog is gone.
+TEST_F(Dialogs, TheChosenFillOutlivesTheDialog) {
+  Settings settings;
+  WriteLibrary(settings.dir / "a.ysk", {"a1"});
+  {
+    TRegistry reg;
+    reg.OpenKey("\\Sitora\\填充库", true);
+    reg.WriteString("甲", settings.dir / "a.ysk");
+  }
+  std::unique_ptr<TTxBlock> taken;
+  {
+    TBrushStyleDialog d(nullptr);
+    d.ImagePanel1->SelectItem(0);
+    d.LibraryItemPicked();
+    taken.reset(d.TakeChosenBlock());
+  }
+  ASSERT_NE(taken, nullptr);
+  TmyRectangle r(nullptr);
+  r.SetFillBlock(taken.get());
+  ASSERT_NE(r.FillBlock, nullptr);
+  EXPECT_EQ(dynamic_cast<TTxBlock*>(r.FillBlock)->GetWidth(), 10);
 }
 
 TEST_F(Dialogs, BadAndMissingLibraries) {

@@ -46,8 +46,10 @@ TEST_F(Forms, RectangleFormShowsAndAppliesItsFields) {
   TmyRectangle* r = Rectangle();
   r->Angle = 45.5;
   r->Scale = 2;
+  r->Pen.SetColor(clRed);
   Run<TP_Rect>(r, [](TP_Rect& f) {
     EXPECT_EQ(f.GetCaption(), "定义矩形属性");
+    EXPECT_EQ(f.Shape2->Brush.GetColor(), clRed);  // the swatch shows the pen colour
     EXPECT_EQ(f.E_ydx->GetText(), "1.000");
     EXPECT_EQ(f.E_Width->GetText(), "20.000");  // the scaled length
     EXPECT_EQ(f.E_Xzjd->GetText(), "46");

@@ -719,6 +719,9 @@ bool TNativeStreamReader::ReadSection(Header& h) {
       const size_t k = h.SectionKind == kxscTextStyles ? 0 : h.SectionKind == kxscParaStyles ? 1 : 2;
       TkxIntList** map = k == 0 ? &textMap_ : k == 1 ? &paraMap_ : &listMap_;
       if (!p_.WholeDocument && *map) return true;
+      // A whole document's styles come before its items: a section after them would replace
+      // the styles the items read so far were fitted to (their Unicode form, their numbers).
+      if (p_.WholeDocument && p_.InsertedCount > 0) return false;
       TStyleSectionHooks& hooks = StyleSectionHooks();
       if (!hooks.ReadCollection) return true;
       Word warnings = 0;

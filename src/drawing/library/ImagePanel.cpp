@@ -276,6 +276,10 @@ void TImagePanel::PaintItems(TCanvas& c, const TRect& clip) {
         TCanvas tc(&tile);
         MapYUp(tc, 0, th);
         block->DrawToDC(&tc, nullptr, TRect{});
+        // The tile is copied in pixels: its canvas leaves the drawing's y-up mapping first.
+        tc.SetMapMode(MM_TEXT);
+        tc.SetWindowOrgEx(0, 0);
+        tc.SetViewportOrgEx(0, 0);
         TMemorySurface sample(bw, bh);
         TCanvas sc(&sample);
         for (Integer x = 0; x <= bw / tw; ++x)

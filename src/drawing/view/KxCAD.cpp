@@ -786,11 +786,28 @@ void TkxCAD::Redo() {
 
 // ---- the embedded-drawing interface ----
 
-void TkxCAD::LoadDrawingFromEscapedStream(TStream& stream) { LoadDrawingFromStream(this, stream); }
+void TkxCAD::LoadDrawingFromEscapedStream(TStream& stream) {
+  // A drawing in a document shows its page without scroll bars or border, as a new one does
+  // (the control's stored record keeps only its place and size).
+  HorzScrollBar.Visible = false;
+  VertScrollBar.Visible = false;
+  BorderStyle = bvNone;
+  LoadDrawingFromStream(this, stream);
+}
 
 bool TkxCAD::DrawingClipboardHasFigures() const { return ClipboardHasFigures(); }
 
 bool TkxCAD::DrawingReturnsToSelect() const { return Environment().ReturnToSelect; }
+
+bool TkxCAD::DrawingCanUndo() const {
+  TTxFigureSet* page = GetPage();
+  return page && !page->UndoList.empty();
+}
+
+bool TkxCAD::DrawingCanRedo() const {
+  TTxFigureSet* page = GetPage();
+  return page && !page->RedoList.empty();
+}
 
 void TkxCAD::ResizeDrawingPage(Integer width, Integer height) {
   TTxFigureSet* page = GetPage();

@@ -103,6 +103,8 @@ class TkxCAD : public TDocView, public TEmbeddedDrawingControl {
   bool RunDrawingCommand(const std::string& name, Integer argument = 0) override;
   void InsertDrawingPicture(const std::string& fileName) override { InsertPicture(fileName); }
   Integer DrawingMode() const override { return Mode; }
+  bool DrawingCanUndo() const override;
+  bool DrawingCanRedo() const override;
   bool DrawingHasTool() const override { return Tool != nullptr; }
   bool DrawingHasDocument() const override { return GetDocument() != nullptr; }
   Integer DrawingSelectionCount() override { return GetSelection()->GetCount(); }

@@ -25,7 +25,7 @@ std::unique_ptr<TChartSeries> NewPieSeries() {
 
 TFChart::TFChart(TComponent* owner) : TDialogForm(owner, "Chart Wizard", 560, 420) {
   ValueList1 = Place<TValueListEditor>(this, 8, 8, 452, 120);
-  ValueList1->TitleCaptions = {"Value", "Label"};
+  ValueList1->SetTitleCaptions({"Value", "Label"});
   ValueList1->Strings().Clear();
   ValueList1->SetColWidth(0, 150);
   ValueList1->SetColWidth(1, 294);
@@ -82,9 +82,9 @@ void TFChart::FormShow(TObject*) {
     SetCaption(TranslatedCaption(t.FChart, ""));
     TStringList titles;
     AssignTranslatedItems(t.ValueListTitles, titles);
-    ValueList1->TitleCaptions.clear();
-    for (Integer i = 0; i < titles.Count(); ++i) ValueList1->TitleCaptions.push_back(titles[i]);
-    ValueList1->Strings().SetText(ValueList1->Strings().GetText());  // the titles are redrawn
+    std::vector<std::string> captions;
+    for (Integer i = 0; i < titles.Count(); ++i) captions.push_back(titles[i]);
+    ValueList1->SetTitleCaptions(std::move(captions));
     BtnAdd->SetCaption(TranslatedCaption(t.BtnAdd, ""));
     BtnDelete->SetCaption(TranslatedCaption(t.BtnDelete, ""));
     BtnApply->SetCaption(TranslatedCaption(t.BtnApply, ""));

@@ -103,6 +103,7 @@ TTxBlock* TBrushStyleDialog::TakeChosenBlock() {
   if (!block) return nullptr;
   ImagePanel2->DeselectAll();
   PreviewDocument->Figures->Remove(block);
+  block->Owner = nullptr;  // it outlives the dialog and its preview document
   ChosenBlock = nullptr;
   ImagePanel2->Relayout();
   return block;

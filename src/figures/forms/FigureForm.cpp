@@ -111,7 +111,10 @@ TFigureForm::~TFigureForm() { delete FillBlock; }
 
 void TFigureForm::SetPenColor(TColor c) {
   ShapePen.SetColor(c);
-  if (Shape2) Shape2->SetColor(c);
+  if (Shape2) {
+    Shape2->Brush.SetColor(c);
+    Shape2->Invalidate();
+  }
   if (L_PenColor) L_PenColor->SetCaption(IntToStr(Integer(c)));
 }
 

@@ -40,7 +40,7 @@ TP_MultiFigure::TP_MultiFigure(TComponent* owner)
   ShapePen.SetWidth(1);
   ShapeBrush.SetStyle(bsSolid);
   ShapeBrush.SetColor(clBlack);
-  Shape2->SetColor(clBlack);
+  Shape2->Brush.SetColor(clBlack);
   CheckListBox1->OnClickCheck = [this](TObject*) { CheckListBox1ClickCheck(CheckListBox1->GetItemIndex()); };
   E_LineWidth->OnChange = [this](TObject*) { LineWidthChange(); };
   Button2->OnClick = [this](TObject*) { LayerClickHidden(); };

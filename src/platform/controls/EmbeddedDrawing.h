@@ -38,6 +38,9 @@ class TEmbeddedDrawingControl {
   // drawing settings' return-to-select); the right-click menu reads both.
   virtual bool DrawingClipboardHasFigures() const = 0;
   virtual bool DrawingReturnsToSelect() const = 0;
+  // Whether the drawing's own undo and redo have a step to replay.
+  virtual bool DrawingCanUndo() const = 0;
+  virtual bool DrawingCanRedo() const = 0;
   // The page takes a new size (the control was resized in the document); the views repaint.
   virtual void ResizeDrawingPage(Integer width, Integer height) = 0;
 };

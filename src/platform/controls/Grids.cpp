@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace kx {
@@ -180,6 +181,34 @@ void TStringGrid::SetObject(Integer col, Integer row, TObject* object) {
   cells_[size_t(row)][size_t(col)].Object = object;
 }
 
+void TStringGrid::DrawCell(Integer col, Integer row, const TRect& rect, TGridDrawState state) {
+  if (OnDrawCell) return TDrawGrid::DrawCell(col, row, rect, state);
+  TCanvas& canvas = *GetCanvas();
+  const bool fixed = state & gdFixed;
+  const bool highlighted = !fixed && (state & gdSelected) && (!(state & gdFocused) || (Options & goDrawFocusSelected));
+  canvas.Brush()->SetStyle(bsSolid);
+  canvas.Brush()->SetColor(fixed ? clBtnFace : highlighted ? clHighlight : GetColor());
+  canvas.FillRect(rect);
+  canvas.Font()->Assign(*GetFont());
+  canvas.Font()->SetColor(highlighted ? clHighlightText : clWindowText);
+  canvas.SetBkMode(TRANSPARENT);
+  canvas.TextRect(rect, rect.Left + 2, rect.Top + 2, Utf8ToWide(GetCell(col, row)));
+  // The line on the right and the one below, in the gap of GridLineWidth after the cell.
+  if (GridLineWidth <= 0) return;
+  const TGridOptions vert = fixed ? goFixedVertLine : goVertLine, horz = fixed ? goFixedHorzLine : goHorzLine;
+  canvas.Pen()->SetStyle(psSolid);
+  canvas.Pen()->SetWidth(1);
+  canvas.Pen()->SetColor(fixed ? clBtnShadow : clSilver);
+  if (Options & vert) {
+    canvas.MoveTo(rect.Right, rect.Top);
+    canvas.LineTo(rect.Right, rect.Bottom + 1);
+  }
+  if (Options & horz) {
+    canvas.MoveTo(rect.Left, rect.Bottom);
+    canvas.LineTo(rect.Right + 1, rect.Bottom);
+  }
+}
+
 std::vector<std::string> TStringGrid::Cols(Integer col) const {
   std::vector<std::string> v;
   for (Integer r = 0; r < GetRowCount(); ++r) v.push_back(GetCell(col, r));
@@ -194,6 +223,7 @@ std::vector<std::string> TStringGrid::Rows(Integer row) const {
 
 TValueListEditor::TValueListEditor(TComponent* AOwner) : TStringGrid(AOwner) {
   FixedCols = 0;
+  LeftCol = 0;  // both columns are shown
   Options |= goEditing | goColSizing;
   strings_.OnListChange = [this] { Rebuild(); };
   Rebuild();
@@ -212,6 +242,11 @@ void TValueListEditor::Rebuild() {
     SetCell(0, i + 1, eq == std::string::npos ? line : line.substr(0, eq));
     SetCell(1, i + 1, eq == std::string::npos ? std::string() : line.substr(eq + 1));
   }
+}
+
+void TValueListEditor::SetTitleCaptions(std::vector<std::string> titles) {
+  TitleCaptions = std::move(titles);
+  Rebuild();
 }
 
 std::string TValueListEditor::GetValue(const std::string& key) const { return strings_.GetValue(key); }

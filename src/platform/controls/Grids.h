@@ -90,6 +90,11 @@ class TStringGrid : public TDrawGrid {
   void SetColCount(Integer v) override;
   void SetRowCount(Integer v) override;
 
+ protected:
+  // Without OnDrawCell the grid draws its cells itself: the background (fixed cells in the button
+  // face, the selection highlighted), the text 2 pixels in, and the grid lines of Options.
+  void DrawCell(Integer col, Integer row, const TRect& rect, TGridDrawState state) override;
+
  private:
   struct Cell {
     std::string Text;
@@ -109,6 +114,8 @@ class TValueListEditor : public TStringGrid {
   std::string Keys(Integer row) const;  // row from 1
   Integer RowCountOfStrings() const { return strings_.Count(); }
   std::vector<std::string> TitleCaptions = {"Key", "Value"};
+  // Sets the titles and shows them in the title row.
+  void SetTitleCaptions(std::vector<std::string> titles);
   void InsertRow(const std::string& key, const std::string& value, bool append);
   void DeleteRow(Integer row);
 

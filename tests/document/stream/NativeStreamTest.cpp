@@ -504,6 +504,8 @@ TEST_F(NativeStream, WarningAndFailureTable) {
       {"unknown background class", V + "-7 2 0 0 0 0 1 0\r\nTNoSuch\r\n00\r\n", 0xFF43 | 0x200, false, 0, 0},
       {"background ignored without $200", V + "-7 2 0 0 0 0 1 0\r\nTNoSuch\r\n00\r\n", 0xFD43, true, 0, 0},
       {"unknown style property", V + "-9 2 0 0 0 0 1\r\n\r\n" + StrToHex("\x0e\x01"s + P("NoSuchProp", Int8(1)) + kEnd + kEnd) + "\r\n0 1 0 0 0 0\r\nA\r\n", 0xFF43, true, Word(kxrwUnknownStyleProperty | kxrwAnsiMadeUnicode), 1},
+      {"text styles after an item", V + "0 1 0 0 0 0\r\nA\r\n" + Section(1, TextStyleBytes(), false), 0xFF43, false, 0, 1},
+      {"list styles after an item", V + "0 1 0 0 0 0\r\nA\r\n" + Section(4, "\x0e"s + kEnd, true), 0xFF43, false, 0, 1},
       {"NUL ends the data", V + "0 1 0 0 0 0\r\nA\r\n" + std::string(1, '\0') + "junk", 0xFF43, true, 0, 1},
   };
   for (const Case& c : cases) {

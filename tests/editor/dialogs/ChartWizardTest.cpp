@@ -6,6 +6,7 @@
 
 #include "../EditingFixture.h"
 #include "support/ScriptedInput.h"
+#include "document/layout/DrawLine.h"
 #include "document/model/PictureItems.h"
 #include "editor/dialogs/ChartWizard.h"
 #include "editor/UndoStack.h"
@@ -204,6 +205,48 @@ TEST_F(ChartWizardTest, EditingAndResizingRebuildTheChartFromItsName) {
   EXPECT_EQ(V()->GetItemText(1), "U%%**;10=" + Gbk("甲") + "//30=" + Gbk("乙") + "//%%**;500%%**;200%%**;0");
   EXPECT_EQ(Picture(1)->GetPicture()->GetWidth(), 500);
   EXPECT_EQ(Picture(1)->GetPicture()->GetHeight(), 200);
+}
+
+// A person drags the corner of a selected chart: the chart is drawn again at the new size and the
+// editor paints its resize frame around the new picture.
+TEST_F(ChartWizardTest, AChartResizedWithTheMouseIsRedrawnAndFramed) {
+  Build("ab");
+  Caret(0, 3);
+  dialogs->ModalScripts.push_back([](TForm& f) {
+    Fill(dynamic_cast<TFChart&>(f), "T", "200", "100", 1);
+    return Integer(mrOk);
+  });
+  editor->InsertChart();
+  ASSERT_EQ(V()->ItemCount(), 2);
+  auto line = [this]() -> const TCanvasLine* {
+    for (Integer i = 0; i < V()->Lines.Count(); ++i)
+      if (V()->Lines[i]->ItemNo == 1) return V()->Lines[i];
+    return nullptr;
+  };
+  auto mouse = [this](Cardinal message, Integer x, Integer y) {
+    const Integer sx = x - V()->GetHScrollPos(), sy = y - V()->GetVScrollPos();
+    editor->DeliverMessage(message, message != WM_LBUTTONUP ? MK_LBUTTON : 0, MakeLParam(Word(sx), Word(sy)));
+  };
+  const TCanvasLine* l = line();
+  ASSERT_TRUE(l);
+  mouse(WM_LBUTTONDOWN, l->Left + l->Width / 2, l->Top + l->Height / 2);
+  mouse(WM_LBUTTONUP, l->Left + l->Width / 2, l->Top + l->Height / 2);
+  Application->ProcessMessages();
+  ASSERT_TRUE(V()->ItemZoomer);
+  // The right-middle handle, 3 pixels inside the box, dragged 40 pixels left.
+  const Integer hx = l->Left + l->Width - 3, hy = l->Top + l->Height / 2;
+  mouse(WM_LBUTTONDOWN, hx, hy);
+  mouse(WM_MOUSEMOVE, hx - 20, hy);
+  mouse(WM_MOUSEMOVE, hx - 40, hy);
+  mouse(WM_LBUTTONUP, hx - 40, hy);
+  Application->ProcessMessages();
+  EXPECT_EQ(Picture(1)->GetPicture()->GetWidth(), 160);
+  EXPECT_EQ(V()->GetItemText(1).substr(V()->GetItemText(1).find("%%**;160")), "%%**;160%%**;100%%**;1");
+  TMemorySurface target(600, 400, 0xFFFFFFFFu);
+  TCanvas canvas(&target);
+  editor->PaintTo(canvas, 0, 0);
+  ASSERT_TRUE(V()->ItemZoomer);
+  EXPECT_EQ(V()->ItemZoomer->DrawItem, line());
 }
 
 TEST_F(ChartWizardTest, ANamedPictureThatIsNoChartIsLeftAlone) {

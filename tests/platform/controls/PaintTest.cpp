@@ -4,6 +4,7 @@
 
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/Grids.h"
 #include "platform/controls/HintWindow.h"
 
 namespace kx {
@@ -204,6 +205,45 @@ TEST(Paint, SpeedButtonsShowTheirCaption) {
   EXPECT_EQ(target.ScanLine(0)[30], Rgb(clBtnHighlight));
   EXPECT_EQ(target.ScanLine(18)[47], Rgb(clBtnShadow));
   SetFixedMetricsFonts(false);
+  DoneApplication();
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+// A string grid without a drawing event shows its titles and rows: fixed cells in the button face,
+// text in the cells, grid lines between them.
+TEST(Paint, AValueListShowsItsTitlesAndRows) {
+  InitApplication();
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 220, 100);
+  auto* list = new TValueListEditor(&form);
+  list->SetParent(&form);
+  list->SetBounds(0, 0, 220, 100);
+  list->SetColWidth(0, 100);
+  list->SetColWidth(1, 100);
+  list->SetTitleCaptions({"Value", "Label"});
+  list->Strings().Add("10=WWW");
+  TMemorySurface target(220, 100, 0xFF000000u);
+  TCanvas canvas(&target);
+  form.PaintTo(canvas, 0, 0);
+  auto count = [&](TRect r, TColor c) {
+    Integer n = 0;
+    for (Integer y = r.Top; y < r.Bottom; ++y)
+      for (Integer x = r.Left; x < r.Right; ++x) n += target.ScanLine(y)[x] == Rgb(c);
+    return n;
+  };
+  // Cell (1, 1) is the current one, highlighted.
+  const TRect title = list->CellRect(0, 0), value = list->CellRect(0, 1), label = list->CellRect(1, 1);
+  EXPECT_GT(count(title, clBtnFace), title.Width() * title.Height() / 2);  // the fixed row
+  EXPECT_GT(count(title, clWindowText), 10);                                // "Value"
+  EXPECT_GT(count(value, clWindowText), 10);                                // "10"
+  EXPECT_GT(count(label, clHighlightText), 10);                             // "WWW"
+  EXPECT_GT(count(list->CellRect(1, 0), clBtnFace), 0);
+  EXPECT_GT(count(Rect(value.Right, value.Top, value.Right + 1, value.Bottom), clSilver), 0);  // a grid line
   DoneApplication();
 }
 

@@ -1,0 +1,108 @@
+// Fuzz entry point of the settings store's file (registry.ini): the bytes are the store, every
+// key below both roots is walked and each value read as text, integer and flag; then a value is
+// written. Only ERegistryException is expected of a read. The write must lose nothing: every
+// value that read before it reads the same after it, and the written value reads back.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+
+#include "platform/rtl/Registry.h"
+#include "support/FuzzMutate.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Snapshot = std::map<std::string, std::string>;
+
+// Every key reached from the root (to a bounded depth), with each value as read.
+void Walk(kx::TRegistry& reg, const std::string& path, int depth, Snapshot& out) {
+  using namespace kx;
+  if (!reg.OpenKey(path.empty() ? "\\" : path, false)) return;
+  TStringList names, keys;
+  reg.GetValueNames(names);
+  for (Integer i = 0; i < names.GetCount(); ++i) {
+    const std::string name = names[i];
+    std::string seen;
+    try {
+      seen += "s:" + reg.ReadString(name);
+    } catch (const ERegistryException&) {
+    }
+    try {
+      seen += " i:" + std::to_string(reg.ReadInteger(name));
+    } catch (const ERegistryException&) {
+    }
+    try {
+      seen += reg.ReadBool(name) ? " b:1" : " b:0";
+    } catch (const ERegistryException&) {
+    }
+    if (!reg.ValueExists(name)) throw std::logic_error("a listed value does not exist");
+    // Names compare ignoring case: the first of equal names is the one read.
+    out.emplace(path + "=" + name, seen);
+  }
+  reg.GetKeyNames(keys);
+  if (depth == 0) return;
+  for (Integer i = 0; i < keys.GetCount(); ++i) {
+    const std::string key = keys[i];
+    Walk(reg, path + "\\" + key, depth - 1, out);
+    if (!reg.OpenKey(path.empty() ? "\\" : path, false))
+      throw std::logic_error("a key could not be opened again");
+  }
+}
+
+Snapshot Read(kx::HKEY root) {
+  kx::TRegistry reg;
+  reg.SetRootKey(root);
+  Snapshot s;
+  Walk(reg, "", 4, s);
+  return s;
+}
+
+}  // namespace
+
+extern "C" int SettingsFileFuzzOneInput(const uint8_t* data, size_t size) {
+  using namespace kx;
+  static const std::string path = (std::filesystem::temp_directory_path() /
+                                   ("kx-settings-fuzz-" + std::to_string(::getpid()) + ".ini"))
+                                      .string();
+  test::WriteAll(path, std::string(reinterpret_cast<const char*>(data), size));
+  TRegistry::SetStorePath(path);
+  const Snapshot user = Read(HKEY_CURRENT_USER), machine = Read(HKEY_LOCAL_MACHINE);
+  {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    if (!reg.OpenKey("\\Sitora\\fuzz", true)) throw std::logic_error("a key could not be made");
+    reg.WriteString("written", "fuzz\\value\r\n");
+    if (reg.ReadString("written") != "fuzz\\value\r\n") throw std::logic_error("a written value reads back differently");
+    reg.DeleteValue("written");
+  }
+  Snapshot after = Read(HKEY_CURRENT_USER);
+  for (const auto& [name, seen] : user) {
+    auto it = after.find(name);
+    if (it == after.end() || it->second != seen) throw std::logic_error("a write lost or changed " + name);
+  }
+  if (Read(HKEY_LOCAL_MACHINE) != machine) throw std::logic_error("a write changed the other root");
+  TRegistry::SetStorePath(std::string());
+  std::filesystem::remove(path);
+  return 0;
+}
+
+namespace kx {
+namespace {
+
+TEST(SettingsFileFuzz, MutatedStoresNeverCrashOrLoseValues) {
+  std::vector<std::string> seeds = {
+      "[HKEY_CURRENT_USER\\Sitora\\填充库]\nname=sz:/tmp/a.ysk\ncount=dword:5\nflag=dword:1\n\n"
+      "[HKEY_CURRENT_USER\\Sitora\\填充库\\sub]\nesc\\=aped=sz:two\\nlines\\\\\n\n"
+      "[HKEY_LOCAL_MACHINE\\Software]\n\\[x=sz:y\n\n",
+      "[HKEY_CURRENT_USER]\r\nroot=sz:v\r\n[HKEY_CURRENT_USER\\a\\b]\r\nx=dword:-7\r\nX=sz:dup\r\n"};
+  test::RunFuzzMutations(seeds, 400, test::FuzzTarget(&SettingsFileFuzzOneInput));
+  test::RunFuzzCorpus("settings_file", test::FuzzTarget(&SettingsFileFuzzOneInput));
+}
+
+}  // namespace
+}  // namespace kx
