@@ -11,6 +11,7 @@
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
 #include "document/view/ControlBitmap.h"
+#include "drawing/view/KxCAD.h"
 #include "editor/CheckBoxPicture.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/StdCtrls.h"
@@ -461,9 +462,16 @@ void TPageEngine::PaintDrawLine(TkxCusRichValue* value, Integer lineIndex, const
         PaintEditBox(line, cell, edit->GetText());
         return;
       }
-      // A drawing or any other control: rendered into a new bitmap, stretched into the line.
+      // A drawing (its page, without the screen's grid) or any other control: rendered into a new
+      // bitmap, stretched into the line.
       const TRect r = PlaceDrawLine(line, cell);
-      std::unique_ptr<TBitmap> bmp = ControlToBitmap(*ctl->GetControl());
+      std::unique_ptr<TBitmap> bmp;
+      if (auto* drawing = dynamic_cast<TkxCAD*>(ctl->GetControl())) {
+        bmp = std::make_unique<TBitmap>();
+        drawing->DrawToBitmap(*bmp);
+      } else {
+        bmp = ControlToBitmap(*ctl->GetControl());
+      }
       if (bmp && !bmp->Empty()) c.StretchDraw(r, bmp.get());
       return;
     }
