@@ -40,8 +40,8 @@ bool EndsBefore(Integer endLine, Integer endRow, Integer firstLine, Integer firs
 }
 
 // The text of a draw line as UTF-16: UTF-16 items as they are stored, ANSI items through the
-// document's code page.
-WideString LineTextW(TkxCusRichValue* value, Integer lineIndex) {
+// document's code page, or byte by byte in a symbol font (a check-box cell's box in "Wingdings 2").
+WideString LineTextW(TkxCusRichValue* value, Integer lineIndex, const TFontEx& style) {
   const TCanvasLine* line = value->Lines[lineIndex];
   const AnsiString& all = value->GetItemText(line->ItemNo);
   const bool unicode = value->GetItem(line->ItemNo)->IsUnicode();
@@ -49,8 +49,7 @@ WideString LineTextW(TkxCusRichValue* value, Integer lineIndex) {
   const size_t from = size_t(std::max(0, line->Offset - 1)) * unit;
   const AnsiString raw = from < all.size() ? all.substr(from, size_t(std::max(0, line->Length)) * unit) : AnsiString();
   if (unicode) return RawToWideString(raw);
-  const Integer cp = value->GetDoOriginIndex();
-  return AnsiToWide(raw, cp > 0 ? cp : CP_ACP);
+  return AnsiToWideForFont(style.FontName, style.Charset, raw, value->GetDoOriginIndex());
 }
 
 AnsiString TrimText(const AnsiString& s) { return Trim(s); }
@@ -512,7 +511,7 @@ void TPageEngine::PaintTextLine(TkxCusRichValue* value, Integer lineIndex, const
   TCanvas& c = *Target;
   c.Brush()->SetStyle(bsClear);
   // The text is drawn as Unicode: every character prints, whatever the code page.
-  const WideString text = LineTextW(value, lineIndex);
+  const WideString text = LineTextW(value, lineIndex, style);
   if (text.size() == 1 && text[0] == kBoxMark) {
     c.Brush()->SetStyle(bsSolid);
     c.Brush()->SetColor(clBlack);
