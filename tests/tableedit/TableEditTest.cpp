@@ -381,7 +381,13 @@ TEST_F(TableEditTest, RemovingTheTableWhileACellIsEditedKeepsTheCellText) {
 TEST_F(TableEditTest, WholeSessionUndoesToTheOriginalStreamAndRedoesToTheEnd) {
   MakeCheckBoxCell(2, 2, false);
   MakeComboCell(1, 2);
+  // A second table made by the editor's command at the end: the document then holds the style of
+  // the column numbers, as documents with tables do (the split numbers row 0 in it).
+  const Integer last = V()->ItemCount() - 1;
+  V()->SetCaretAtItem(last, V()->GetItemTextLength(last) + 1, false);
+  editor->InsertTable(TRowCount(2), TColCount(2), TRowHeight(20), TColWidth(40), "t2");
   V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  V()->UndoList->Clear();
   const std::string original = Stream();
 
   Click(CellCentre(1, 0));
@@ -403,21 +409,24 @@ TEST_F(TableEditTest, WholeSessionUndoesToTheOriginalStreamAndRedoesToTheEnd) {
   Key(VK_RETURN, ssCtrl);
   editor->FreeInplaceEditor();
   Pump();
+  // Merge and split through the editor's commands, as the menu gives them, over the block
+  // dragged with the mouse and over the cell clicked into.
   SelectBlock(1, 0, 2, 0);
-  table->MergeSelection(false);
-  table->ClearCellSelection();
-  table->SelectCells(1, 1, 0, 0);
-  table->SplitSelectionIntoCols(2);
-  table->ClearCellSelection();
-  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  editor->MergeSelectedCells();
+  Pump();
+  Click(CellCentre(1, 1));
+  ASSERT_NE(Cell(), nullptr);
+  editor->SplitSelectedCells(1, 2);
+  editor->FreeInplaceEditor();
+  Pump();
   DragColumn(1, 20);
   editor->FreeInplaceEditor();
   Pump();
   const std::string end = Stream();
   const std::string endCells = Cells();
   EXPECT_NE(end, original);
-  // Merged a/1 with d, split b, the combo's second value, the box ticked.
-  EXPECT_EQ(endCells, "0,1,-,2|a1d,,2b,twonote|-,e,-,Rok");
+  // Merged a/1 with d, split b (row 0 numbered again), the combo's second value, the box ticked.
+  EXPECT_EQ(endCells, "0,1,2,3|a1d,,2b,twonote|-,e,-,Rok");
 
   Integer undos = 0;
   while (CanUndo() && undos < 60) {

@@ -44,9 +44,9 @@ void TFPDF::TargetPageImage() {
 
 Integer TFPDF::WorkerCount() const {
   if (PaintThreads >= 0) return PaintThreads;
-  // One core stays with the writer; a worker for fewer than four pages is not worth starting.
-  const Integer cores = Integer(std::thread::hardware_concurrency());
-  return std::clamp<Integer>(std::min(cores - 1, PageCount / 4), 0, 6);
+  // A page paints in about a third of the time the writer takes to encode it, so one worker keeps
+  // the writer busy; more workers only compete with the writer for the machine (measured).
+  return std::thread::hardware_concurrency() >= 2 && PageCount > 1 ? 1 : 0;
 }
 
 void TFPDF::WritePage(TBitmap& image) {
@@ -66,7 +66,7 @@ void TFPDF::BtnPrintClick() {
     bool Ready = false;
     std::exception_ptr Error;
   };
-  const Integer ahead = std::max<Integer>(1, 2 * workers);
+  const Integer ahead = std::max<Integer>(4, 2 * workers);
   std::vector<TSlot> slots(size_t(workers > 0 ? ahead : 0));
   std::mutex mutex;
   std::condition_variable changed;

@@ -25,8 +25,8 @@ class TFPDF : public TPageEngine {
   TBitmap Image2;  // the page image, the paper's size
   TPdfBox Writer;
   std::vector<TDriverPaper> Papers;
-  // Threads that paint pages ahead of the writer: -1 as many as the machine has cores for
-  // (fewer for short documents), 0 every page on the writer's thread.
+  // Threads that paint pages ahead of the writer: -1 one when the machine has a core for it,
+  // 0 every page on the writer's thread.
   Integer PaintThreads = -1;
 
   // The writer's paper name for a driver paper name: the part before a full-width comma, with
