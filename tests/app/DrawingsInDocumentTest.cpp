@@ -9,6 +9,7 @@
 
 #include "../tableedit/CellEditorFixture.h"
 #include "app/Startup.h"
+#include "app/print/PageEngine.h"
 #include "document/layout/DrawLine.h"
 #include "document/model/ControlItems.h"
 #include "document/settings/PageSetup.h"
@@ -403,6 +404,32 @@ TEST_F(DrawingsInDocumentTest, UndoAndRedoAtADrawingReachTheDrawing) {
   Key(VK_HOME);  // the caret leaves the drawing: the document's steps again
   EXPECT_EQ(editor->GetUndoKind(), kxukInsert);
   EXPECT_TRUE(editor->UndoEnabled());
+}
+
+// Preview, printing and PDF export paint a drawing as its page: the figures, not the grid that
+// the screen shows behind them.
+TEST_F(DrawingsInDocumentTest, APrintedDrawingShowsItsFiguresWithoutTheGrid) {
+  editor->InsertText("ab");
+  ASSERT_TRUE(editor->InsertCADDrawing());
+  AddBox(Cad(Drawings()[0]), 20, 30, 50, 40);
+  editor->UpdatePageGeometry(true);
+  editor->SetPrintingFlag(true);
+  editor->Reformat();
+  TPageEngine engine(editor);
+  engine.Prepare();
+  TBitmap page(engine.PaperWidth, engine.PaperHeight);
+  engine.Target = page.Canvas();
+  engine.PaintPage(0, true);
+  editor->SetPrintingFlag(false);
+  Integer blue = 0, grid = 0;
+  for (Integer y = 0; y < page.GetHeight(); ++y)
+    for (Integer x = 0; x < page.GetWidth(); ++x) {
+      const uint32_t p = page.ScanLine(y)[x] & 0xFFFFFF;
+      blue += p == 0x0000FF;
+      grid += p == 0xE8E4E8;
+    }
+  EXPECT_GT(blue, 100);
+  EXPECT_EQ(grid, 0);
 }
 
 TEST_F(DrawingsInDocumentTest, ADamagedStoredDrawingIsReportedAndKeptAsItWas) {

@@ -31,6 +31,7 @@
 #include "platform/controls/StdCtrls.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/GraphicClasses.h"
+#include "platform/graphics/RecordingCanvas.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/PdfWriter.h"
 #include "platform/graphics/Picture.h"
@@ -319,6 +320,26 @@ TEST_F(PrintTest, PagePaintsHeaderUnicodeTextAndNoRowZero) {
   preview.TargetPageImage();
   EXPECT_EQ(preview.Image2.GetHeight(), 1587);
   EXPECT_EQ(preview.Image2.GetWidth(), 1123);
+}
+
+// Text in a symbol font prints as the font's own characters: a check-box cell's empty box is the
+// byte $A3 in "Wingdings 2", not half a GBK character.
+TEST_F(PrintTest, SymbolFontTextPrintsItsOwnCharacters) {
+  TFontEx* box = editor->GetStyle()->kxTextFormats.Add();
+  box->Assign(editor->GetStyle()->kxTextFormats.GetItem(0));
+  box->FontName = "Wingdings 2";
+  box->Charset = SYMBOL_CHARSET;
+  box->Standard = false;
+  AddText(Doc(), "\xA3");
+  Doc()->GetItem(0)->StyleNo = editor->GetStyle()->kxTextFormats.Count() - 1;
+  auto e = Paginate();
+  TRecordingCanvas page(e->PaperWidth, e->PaperHeight);
+  e->Target = &page;
+  e->PaintPage(0, true);
+  bool printed = false;
+  for (const TRecordedCall& c : page.CallsNamed("TextOut"))
+    printed = printed || c.Text.find("\"\uF0A3\"") != std::string::npos;
+  EXPECT_TRUE(printed);
 }
 
 TEST_F(PrintTest, PrintingCopiesCollatedAndNotAndWithoutDialog) {

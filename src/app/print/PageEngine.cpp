@@ -11,6 +11,7 @@
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
 #include "document/view/ControlBitmap.h"
+#include "drawing/view/KxCAD.h"
 #include "editor/CheckBoxPicture.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/StdCtrls.h"
@@ -39,8 +40,8 @@ bool EndsBefore(Integer endLine, Integer endRow, Integer firstLine, Integer firs
 }
 
 // The text of a draw line as UTF-16: UTF-16 items as they are stored, ANSI items through the
-// document's code page.
-WideString LineTextW(TkxCusRichValue* value, Integer lineIndex) {
+// document's code page, or byte by byte in a symbol font (a check-box cell's box in "Wingdings 2").
+WideString LineTextW(TkxCusRichValue* value, Integer lineIndex, const TFontEx& style) {
   const TCanvasLine* line = value->Lines[lineIndex];
   const AnsiString& all = value->GetItemText(line->ItemNo);
   const bool unicode = value->GetItem(line->ItemNo)->IsUnicode();
@@ -48,8 +49,7 @@ WideString LineTextW(TkxCusRichValue* value, Integer lineIndex) {
   const size_t from = size_t(std::max(0, line->Offset - 1)) * unit;
   const AnsiString raw = from < all.size() ? all.substr(from, size_t(std::max(0, line->Length)) * unit) : AnsiString();
   if (unicode) return RawToWideString(raw);
-  const Integer cp = value->GetDoOriginIndex();
-  return AnsiToWide(raw, cp > 0 ? cp : CP_ACP);
+  return AnsiToWideForFont(style.FontName, style.Charset, raw, value->GetDoOriginIndex());
 }
 
 AnsiString TrimText(const AnsiString& s) { return Trim(s); }
@@ -347,6 +347,16 @@ void TPageEngine::PaintMarginMarks() {
   mark(r, b, 30, 30);
 }
 
+void TPageEngine::TableRowsOnPage(const TInForm& table, const TPageSpan& span, Integer lineIndex,
+                                  Integer& firstRow, Integer& lastRow) {
+  // A page that begins inside the table starts at its row; one that ends inside it stops at its
+  // row; otherwise the table runs to its end.
+  firstRow = lineIndex == span.FirstLine && span.FirstRow >= 0 ? span.FirstRow : 0;
+  lastRow = lineIndex == span.LastLine && span.LastRow != -1
+                ? std::min(span.LastRow, table.RowCount() - 1)
+                : table.RowCount() - 1;
+}
+
 bool TPageEngine::PageShowsControls(Integer pageIndex) const {
   TkxCusRichValue* doc = Document();
   if (!doc || pageIndex < 0 || pageIndex >= Integer(Pages.size())) return false;
@@ -365,7 +375,9 @@ bool TPageEngine::PageShowsControls(Integer pageIndex) const {
     if (kind != kTableKind) continue;
     auto* table = dynamic_cast<TInForm*>(doc->GetItem(line->ItemNo));
     if (!table) continue;
-    for (Integer r = 0; r < table->RowCount(); ++r) {
+    Integer firstRow = 0, lastRow = -1;
+    TableRowsOnPage(*table, span, i, firstRow, lastRow);
+    for (Integer r = firstRow; r <= lastRow; ++r) {
       TInFormRows* row = table->Rows->GetRow(r);
       for (Integer col = 0; col < row->Count(); ++col)
         if (TInFormCell* cell = row->GetCell(col))
@@ -461,9 +473,16 @@ void TPageEngine::PaintDrawLine(TkxCusRichValue* value, Integer lineIndex, const
         PaintEditBox(line, cell, edit->GetText());
         return;
       }
-      // A drawing or any other control: rendered into a new bitmap, stretched into the line.
+      // A drawing (its page, without the screen's grid) or any other control: rendered into a new
+      // bitmap, stretched into the line.
       const TRect r = PlaceDrawLine(line, cell);
-      std::unique_ptr<TBitmap> bmp = ControlToBitmap(*ctl->GetControl());
+      std::unique_ptr<TBitmap> bmp;
+      if (auto* drawing = dynamic_cast<TkxCAD*>(ctl->GetControl())) {
+        bmp = std::make_unique<TBitmap>();
+        drawing->DrawToBitmap(*bmp);
+      } else {
+        bmp = ControlToBitmap(*ctl->GetControl());
+      }
       if (bmp && !bmp->Empty()) c.StretchDraw(r, bmp.get());
       return;
     }
@@ -504,7 +523,7 @@ void TPageEngine::PaintTextLine(TkxCusRichValue* value, Integer lineIndex, const
   TCanvas& c = *Target;
   c.Brush()->SetStyle(bsClear);
   // The text is drawn as Unicode: every character prints, whatever the code page.
-  const WideString text = LineTextW(value, lineIndex);
+  const WideString text = LineTextW(value, lineIndex, style);
   if (text.size() == 1 && text[0] == kBoxMark) {
     c.Brush()->SetStyle(bsSolid);
     c.Brush()->SetColor(clBlack);
@@ -598,9 +617,10 @@ void TPageEngine::PaintTable(Integer lineIndex, bool firstOnPage, bool lastOnPag
   const TCanvasLine& line = *doc->Lines[lineIndex];
   auto* table = dynamic_cast<TInForm*>(doc->GetItem(line.ItemNo));
   if (!table || table->IsEmpty()) return;
-  const Integer firstRow = firstOnPage && firstRow_ >= 0 ? firstRow_ : 0;
-  const Integer lastRow = lastOnPage && lastRow_ != -1 ? std::min(lastRow_, table->RowCount() - 1)
-                                                       : table->RowCount() - 1;
+  Integer firstRow = 0, lastRow = -1;
+  TableRowsOnPage(*table, TPageSpan{firstOnPage ? lineIndex : -1, firstRow_,
+                                    lastOnPage ? lineIndex : -1, lastRow_},
+                  lineIndex, firstRow, lastRow);
   colRights_.assign(size_t(table->ColCount()), {0, 0});
   rowBottoms_.assign(size_t(table->RowCount()), {0, 0});
   const Integer pad = table->GetCellPadding();

@@ -187,7 +187,16 @@ void TNativeStreamWriter::WriteTextRecord(const TCusDocElement& item,
   Integer options = item.ItemOptions & 15;
   options = unicode ? (options | kxioUnicode) : (options & ~kxioUnicode);
   if (paraMinusOne) options = (options | kxioSameAsPrev) & ~(kxioPageBreakBefore | kxioBR);
-  Integer mode = unicode && !binary_ ? 3 : 0;
+  // Raw UTF-16 lines end at U+2029 and the data at U+0000: texts holding either travel as
+  // hexadecimal, which carries every code unit.
+  auto rawBreaks = [](const AnsiString& t) {
+    for (size_t i = 0; i + 1 < t.size(); i += 2) {
+      const unsigned u = Byte(t[i]) | (Byte(t[i + 1]) << 8);
+      if (u == 0 || u == 0x2029) return true;
+    }
+    return false;
+  };
+  Integer mode = unicode && (!binary_ || std::any_of(texts.begin(), texts.end(), rawBreaks)) ? 3 : 0;
   AnsiString header = StyleText(item.StyleNo) + " " + Num(Int64(texts.size())) + " " +
                       ParaNoToText(sheet_, names_, paraMinusOne ? -1 : item.ParaNo) + " " +
                       Num(options) + " " + Num(mode) + " " + TagToText(stringTags_, item.Tag);
@@ -649,7 +658,12 @@ bool TNativeStreamReader::ReadTextRecord(Header& h) {
       ReadWideLine(text);
     } else {
       if (!ReadLine(text, false)) return false;
-      if (h.BodyMode == 3 && h.Item->IsUnicode()) text = HexToStr(text);
+      if (h.BodyMode == 3 && h.Item->IsUnicode()) {
+        // Hexadecimal UTF-16 that does not decode is a damaged record, not NUL characters.
+        TMemoryStream decoded;
+        if (!HexToStream(text, decoded)) return false;
+        text = decoded.Bytes();
+      }
     }
     // A UTF-16 item holds whole code units: an odd trailing byte (hex or a line of another
     // body mode) is dropped as in a raw UTF-16 line.

@@ -260,9 +260,7 @@ bool TkxCustomValue::WriteHTMLCssToStream(
 
     if (head) {
       if (xhtml) {
-        Put(stream, "<?xml version=\"1.0\"");
-        if (!charset.empty()) Put(stream, " encoding=\"" + charset + "\"");
-        Put(stream, "?>\r\n");
+        Put(stream, HtmlXmlDeclaration(charset));
         Put(stream,
             "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
             "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">\r\n"
@@ -272,10 +270,7 @@ bool TkxCustomValue::WriteHTMLCssToStream(
       }
       AnsiString t = HtmlEscapeAnsi(title, false);
       if (utf8) t = AnsiToUtf8ByCodePage(GetDoOriginIndex(), t);
-      Put(stream, "<head><title>" + t + "</title>\r\n");
-      if (!charset.empty())
-        Put(stream, "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset +
-                        "\"" + close + ">\r\n");
+      Put(stream, "<head>" + HtmlTitleAndCharset(t, charset, close));
       Put(stream, "<meta http-equiv=\"Content-DocuFormat-Type\" content=\"text/css\"" + close +
                       ">\r\n");
       Put(stream, xhtml ? "<style type=\"text/css\">\r\n" : "<style type=\"text/css\">\r\n<!--\r\n");

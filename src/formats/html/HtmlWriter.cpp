@@ -97,6 +97,19 @@ void TkxCustomValue::WriteHtmlCheckpoint(TStream& stream, TkxExamFlag* checkpoin
   ++counter;
 }
 
+// --- The head
+
+AnsiString HtmlXmlDeclaration(const AnsiString& charset) {
+  return "<?xml version=\"1.0\"" + (charset.empty() ? AnsiString() : " encoding=\"" + charset + "\"") + "?>\r\n";
+}
+
+AnsiString HtmlTitleAndCharset(const AnsiString& title, const AnsiString& charset, const AnsiString& close) {
+  AnsiString s = "<title>" + title + "</title>\r\n";
+  if (!charset.empty())
+    s += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset + "\"" + close + ">\r\n";
+  return s;
+}
+
 // --- The open paragraph or list item
 
 void THtmlOpenBlock::Open(Integer index) {
@@ -197,17 +210,10 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
     AnsiString charset = utf8 ? AnsiString("UTF-8") : CharsetToHtmlName(style0->Charset);
 
     if (head) {
-      if (options & kxhoXhtml) {
-        Put(stream, "<?xml version=\"1.0\"");
-        if (!charset.empty()) Put(stream, " encoding=\"" + charset + "\"");
-        Put(stream, "?>\r\n");
-      }
+      if (options & kxhoXhtml) Put(stream, HtmlXmlDeclaration(charset));
       AnsiString t = HtmlEscapeAnsi(title, false);
       if (utf8) t = AnsiToUtf8ByCodePage(GetDoOriginIndex(), t);
-      Put(stream, "<html><head><title>" + t + "</title>\r\n");
-      if (!charset.empty())
-        Put(stream, "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + charset +
-                        "\"" + close + ">\r\n");
+      Put(stream, "<html><head>" + HtmlTitleAndCharset(t, charset, close));
       AnsiString extra;
       DoSaveHtmlExtra(0, false, extra);
       Put(stream, extra + "</head>\r\n<body");

@@ -18,6 +18,12 @@ class TkxCustomValue;
 void WriteHtmlListTransition(TFlager* marker, TStream& stream, TFlager* previous,
                              Integer options, TFormat* styleSheet);
 
+// The XML declaration of an XHTML file, with the encoding when Charset is given.
+AnsiString HtmlXmlDeclaration(const AnsiString& charset);
+// The title element (Title escaped and in the file's code) and, with a charset, the Content-Type
+// meta element (Close ends an empty element).
+AnsiString HtmlTitleAndCharset(const AnsiString& title, const AnsiString& charset, const AnsiString& close);
+
 // The open paragraph or list item of an HTML writer and the host's text around it: opening
 // writes the host's text before the element, closing writes the element's end tag and the
 // host's text after it (TkxCustomValue::DoSaveHtmlParaExtra).

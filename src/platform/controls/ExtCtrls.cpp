@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/controls/Forms.h"
+#include "platform/rtl/CodePage.h"
 
 namespace kx {
 
@@ -339,6 +340,28 @@ void TSpeedButton::SetDown(bool v) {
     }
   }
   Invalidate();
+}
+
+void TSpeedButton::Paint() {
+  TCanvas* c = GetCanvas();
+  TRect r = Rect(0, 0, width_, height_);
+  if (!Flat || down_) {
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(clBtnFace);
+    c->FillRect(r);
+    c->Pen()->SetStyle(psSolid);
+    c->Pen()->SetColor(down_ ? clBtnShadow : clBtnHighlight);
+    c->MoveTo(0, height_ - 1);
+    c->LineTo(0, 0);
+    c->LineTo(width_ - 1, 0);
+    c->Pen()->SetColor(down_ ? clBtnHighlight : clBtnShadow);
+    c->LineTo(width_ - 1, height_ - 1);
+    c->LineTo(-1, height_ - 1);
+  }
+  if (down_) r = Rect(1, 1, width_ + 1, height_ + 1);
+  c->Brush()->SetStyle(bsClear);
+  c->Font()->SetColor(GetEnabled() ? clBtnText : clGrayText);
+  c->DrawText(Utf8ToWide(GetCaption()), r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 void TSpeedButton::Click() {

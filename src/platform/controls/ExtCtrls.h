@@ -170,6 +170,9 @@ class TSpeedButton : public TGraphicControl {
   void* Glyph = nullptr;
   Integer NumGlyphs = 1;
   void Click() override;
+  // The caption centred (grey when disabled); a raised frame, or a sunken one while down; a flat
+  // button shows only its caption until it is down.
+  void Paint() override;
 
  private:
   bool down_ = false;

@@ -775,32 +775,32 @@ void TCanvas::ArcPoints(std::vector<std::pair<double, double>>& pts, Integer l, 
   EllipsePoints(pts, cx, cy, rx, ry, a0, sweep);
 }
 
-void TCanvas::Arc(Integer l, Integer t, Integer r, Integer b, Integer x3, Integer y3, Integer x4, Integer y4) {
-  KX_NOTE("Arc(" + Pt(l, t) + "," + Pt(r, b) + "," + Pt(x3, y3) + "," + Pt(x4, y4) + ")");
+void TCanvas::ArcShape(Byte kind, Integer l, Integer t, Integer r, Integer b, Integer x3, Integer y3, Integer x4,
+                       Integer y4) {
+  static const char* const kNames[3] = {"Arc(", "Chord(", "Pie("};
+  KX_NOTE(kNames[kind] + Pt(l, t) + "," + Pt(r, b) + "," + Pt(x3, y3) + "," + Pt(x4, y4) + ")");
+  const bool arc = kind == 0;
   Figure f;
+  f.Closed = !arc;
   ArcPoints(f.Pts, l, t, r, b, x3, y3, x4, y4, false);
   if (f.Pts.size() < 2) return;
-  EmitFigure(std::move(f), false, true);
+  if (kind == 2) {
+    TRect d = DeviceRect(l, t, r, b);
+    f.Pts.push_back({std::round((d.Left + d.Right - 1) / 2.0), std::round((d.Top + d.Bottom - 1) / 2.0)});
+  }
+  EmitFigure(std::move(f), !arc, true);
+}
+
+void TCanvas::Arc(Integer l, Integer t, Integer r, Integer b, Integer x3, Integer y3, Integer x4, Integer y4) {
+  ArcShape(0, l, t, r, b, x3, y3, x4, y4);
 }
 
 void TCanvas::Chord(Integer l, Integer t, Integer r, Integer b, Integer x3, Integer y3, Integer x4, Integer y4) {
-  KX_NOTE("Chord(" + Pt(l, t) + "," + Pt(r, b) + "," + Pt(x3, y3) + "," + Pt(x4, y4) + ")");
-  Figure f;
-  f.Closed = true;
-  ArcPoints(f.Pts, l, t, r, b, x3, y3, x4, y4, false);
-  if (f.Pts.size() < 2) return;
-  EmitFigure(std::move(f), true, true);
+  ArcShape(1, l, t, r, b, x3, y3, x4, y4);
 }
 
 void TCanvas::Pie(Integer l, Integer t, Integer r, Integer b, Integer x3, Integer y3, Integer x4, Integer y4) {
-  KX_NOTE("Pie(" + Pt(l, t) + "," + Pt(r, b) + "," + Pt(x3, y3) + "," + Pt(x4, y4) + ")");
-  Figure f;
-  f.Closed = true;
-  ArcPoints(f.Pts, l, t, r, b, x3, y3, x4, y4, false);
-  if (f.Pts.size() < 2) return;
-  TRect d = DeviceRect(l, t, r, b);
-  f.Pts.push_back({std::round((d.Left + d.Right - 1) / 2.0), std::round((d.Top + d.Bottom - 1) / 2.0)});
-  EmitFigure(std::move(f), true, true);
+  ArcShape(2, l, t, r, b, x3, y3, x4, y4);
 }
 
 // --- pixels ---

@@ -359,6 +359,9 @@ class TCanvas {
   void EmitFigure(Figure fig, bool fill, bool stroke);
   void ArcPoints(std::vector<std::pair<double, double>>& pts, Integer l, Integer t, Integer r, Integer b,
                  Integer x3, Integer y3, Integer x4, Integer y4, bool inset);
+  // Arc (Kind 0), Chord (1) and Pie (2): the arc stroked; a chord closed and filled; a pie closed
+  // through the centre and filled.
+  void ArcShape(Byte kind, Integer l, Integer t, Integer r, Integer b, Integer x3, Integer y3, Integer x4, Integer y4);
   TRect DeviceRect(Integer l, Integer t, Integer r, Integer b) const;
   bool PenVisible() const;
   Integer DevicePenWidth() const;

@@ -9,21 +9,13 @@ namespace kx {
 
 namespace {
 
-bool IsSymbolFace(const TFont& font) {
-  return SymbolFontOf(font.GetName(), font.GetCharset()) != TSymbolFont::None;
+bool TakesBytes(const TFont& font) {
+  return SymbolFontOf(font.GetName(), font.GetCharset()) != TSymbolFont::None ||
+         font.GetCharset() == SYMBOL_CHARSET;
 }
-bool TakesBytes(const TFont& font) { return IsSymbolFace(font) || font.GetCharset() == SYMBOL_CHARSET; }
 
-// The UTF-16 text of ANSI text in the given font: a symbol font's bytes become its private-use
-// characters ($F020..$F0FF, which the canvas shows through the font's Unicode map); another font
-// with the symbol charset takes the bytes as they are; any other font reads code page 936.
 WideString FontAnsiToWide(const TFont& font, std::string_view s) {
-  if (!TakesBytes(font)) return AnsiToWide(s);
-  const bool symbolFace = IsSymbolFace(font);
-  WideString w;
-  w.reserve(s.size());
-  for (unsigned char c : s) w.push_back(char16_t(symbolFace && c >= 0x20 ? 0xF000 + c : c));
-  return w;
+  return AnsiToWideForFont(font.GetName(), font.GetCharset(), s);
 }
 
 // UTF-16 text of an ANSI text with, for each byte, the index of its UTF-16 unit and whether the
@@ -55,6 +47,16 @@ AnsiMap MapAnsi(const TFont& font, const AnsiString& s) {
 }
 
 }  // namespace
+
+std::u16string AnsiToWideForFont(const std::string& face, Byte charset, std::string_view ansi,
+                                 Integer codePage) {
+  const bool symbolFace = SymbolFontOf(face, charset) != TSymbolFont::None;
+  if (!symbolFace && charset != SYMBOL_CHARSET) return AnsiToWide(ansi, codePage > 0 ? codePage : CP_ACP);
+  std::u16string w;
+  w.reserve(ansi.size());
+  for (unsigned char c : ansi) w.push_back(char16_t(symbolFace && c >= 0x20 ? 0xF000 + c : c));
+  return w;
+}
 
 void TCanvas::TextOut(Integer x, Integer y, const AnsiString& text) { TextOut(x, y, FontAnsiToWide(font_, text)); }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Types.h"
@@ -209,6 +210,12 @@ TSymbolFont SymbolFontOf(const std::string& face, Byte charset);
 // Unicode; other characters stay.
 std::u16string MapSymbolText(TSymbolFont font, const std::u16string& text);
 char32_t MapSymbolChar(TSymbolFont font, char32_t ch);
+// The UTF-16 text of ANSI text in a font: a symbol font's bytes are its own characters (its
+// private-use form $F020..$F0FF, which drawing maps through the font's table); another font with
+// the symbol charset takes the bytes as they are; any other font reads the code page (936 when
+// 0 is given).
+std::u16string AnsiToWideForFont(const std::string& face, Byte charset, std::string_view ansi,
+                                 Integer codePage = 0);
 
 class TGraphicsObject {
  public:

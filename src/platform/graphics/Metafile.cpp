@@ -518,11 +518,8 @@ class TPlayer {
         case 33: c_.SaveDC(); mapStack.push_back(inner_); break;
         case 34:
           if (need(12)) {
-            Integer rel = S32(r + 8);
-            if (rel >= 0 || mapStack.empty()) break;
-            size_t k = std::min<size_t>(size_t(-Int64(rel)), mapStack.size());
-            inner_ = mapStack[mapStack.size() - k];
-            mapStack.resize(mapStack.size() - k);
+            const size_t k = PopSavedMappings(mapStack, S32(r + 8), inner_);
+            if (k == 0) break;
             for (size_t i = 0; i < k; ++i) c_.RestoreDC(-1);
             Reapply();
           }

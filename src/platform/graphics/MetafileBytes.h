@@ -1,6 +1,7 @@
 #pragma once
 // Little-endian fields of metafile records, shared by the metafile player, the EMF recorder and
 // the Windows metafile writer.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -86,6 +87,17 @@ inline bool EmfPolyFigures(uint32_t type, const Byte* r, size_t len, std::vector
     at += cnt * ps;
   }
   return true;
+}
+
+// The EMF's restore record with the relative index Rel: below 0 it takes -Rel saved mappings off
+// Stack (at most as many as are saved) and gives Map the earliest of them. Returns how many were
+// taken (0: the record does nothing).
+inline size_t PopSavedMappings(std::vector<TMapping>& stack, int32_t rel, TMapping& map) {
+  if (rel >= 0 || stack.empty()) return 0;
+  const size_t k = std::min<size_t>(size_t(-int64_t(rel)), stack.size());
+  map = stack[stack.size() - k];
+  stack.resize(stack.size() - k);
+  return k;
 }
 
 // The EMF's mapping records (window and viewport origin and extent, mapping mode) applied to

@@ -401,11 +401,8 @@ class TWmfWriter {
         case 33: Rec(0x001E, std::string()); mapStack.push_back(map_); break;
         case 34:
           if (need(12)) {
-            Integer rel = S32(r + 8);
-            if (rel >= 0 || mapStack.empty()) break;
-            size_t k = std::min<size_t>(size_t(-Int64(rel)), mapStack.size());
-            map_ = mapStack[mapStack.size() - k];
-            mapStack.resize(mapStack.size() - k);
+            const size_t k = PopSavedMappings(mapStack, S32(r + 8), map_);
+            if (k == 0) break;
             Rec(0x0127, Word16(-Integer(k)));
           }
           break;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "../../support/FuzzMutate.h"
@@ -11,6 +12,17 @@
 #include "document/styles/StyleSheet.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "platform/rtl/CodePage.h"
+
+namespace {
+
+// The items' texts as characters (an ANSI item and a Unicode one with the same text are alike).
+std::u16string Texts(kx::TkxCustomValue& v) {
+  std::u16string s;
+  for (kx::Integer i = 0; i < v.ItemCount(); ++i) s += v.GetItemTextW(i) + u"|";
+  return s;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kx;
@@ -30,9 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     test::TStreamValue v(sheet, native);
     TDocInfoEx layout;
     TColor color = 0;
-    test::Load(v, bytes, nullptr, &layout, &color);
-    // Whatever was read writes out again.
-    test::Save(v);
+    const bool read = test::Load(v, bytes, nullptr, &layout, &color);
+    // Whatever was read writes out again; a document that read whole reads back with the same
+    // texts.
+    const std::string saved = test::Save(v);
+    if (!read) continue;
+    test::TStreamValue again(sheet, native);
+    if (!test::Load(again, saved)) throw std::logic_error("a saved stream does not load again");
+    if (Texts(again) != Texts(v)) throw std::logic_error("a saved stream reads back with other texts");
   }
   return 0;
 }

@@ -506,6 +506,7 @@ TEST_F(NativeStream, WarningAndFailureTable) {
       {"unknown style property", V + "-9 2 0 0 0 0 1\r\n\r\n" + StrToHex("\x0e\x01"s + P("NoSuchProp", Int8(1)) + kEnd + kEnd) + "\r\n0 1 0 0 0 0\r\nA\r\n", 0xFF43, true, Word(kxrwUnknownStyleProperty | kxrwAnsiMadeUnicode), 1},
       {"text styles after an item", V + "0 1 0 0 0 0\r\nA\r\n" + Section(1, TextStyleBytes(), false), 0xFF43, false, 0, 1},
       {"list styles after an item", V + "0 1 0 0 0 0\r\nA\r\n" + Section(4, "\x0e"s + kEnd, true), 0xFF43, false, 0, 1},
+      {"hexadecimal UTF-16 that does not decode", V + "1 1 0 8 3 0\r\n4100zz00\r\n", 0xFF43, false, 0, 0},
       {"NUL ends the data", V + "0 1 0 0 0 0\r\nA\r\n" + std::string(1, '\0') + "junk", 0xFF43, true, 0, 1},
   };
   for (const Case& c : cases) {
@@ -526,6 +527,27 @@ TEST_F(NativeStream, ConvertedTextsFollowTheirStyles) {
   EXPECT_TRUE(v.GetItem(0)->IsUnicode());
   EXPECT_EQ(v.GetItemText(1), "A");
   EXPECT_FALSE(v.GetItem(1)->IsUnicode());
+}
+
+// Raw UTF-16 lines end at U+2029 and the data at U+0000: a Unicode text holding either is
+// written as hexadecimal in both stream forms, and reads back whole.
+TEST_F(NativeStream, TextsWithLineOrDataEndCharactersReadBack) {
+  const std::string text("A\0\x29\x20" "B\0\0\0C\0", 10);  // "A", U+2029, "B", U+0000, "C"
+  for (Integer native : {0xFF43, 0xFF03}) {
+    TStreamValue v(&sheet, native);
+    TCusDocElement* item = CreateDocItem(1, &v);
+    item->ItemOptions = kxioUnicode;
+    v.AppendItem(text, item);
+    v.AppendItem(std::string("D\0", 2), CreateDocItem(1, &v));
+    v.GetItem(1)->ItemOptions = kxioUnicode;
+    const std::string bytes = Save(v);
+    EXPECT_NE(bytes.find(" 3 0\r\n41002920420000004300\r\n"), std::string::npos) << native;
+    TStreamValue back(&sheet, native);
+    ASSERT_TRUE(Load(back, bytes)) << native;
+    ASSERT_EQ(back.ItemCount(), 2) << native;
+    EXPECT_EQ(back.GetItemText(0), text) << native;
+    EXPECT_EQ(back.GetItemText(1), std::string("D\0", 2)) << native;
+  }
 }
 
 TEST_F(NativeStream, CheckpointLeftPendingAtTheEnd) {

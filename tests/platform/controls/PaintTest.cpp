@@ -172,6 +172,42 @@ TEST(Paint, HintWindowShowsItsTextOverTheGivenScreenRectangle) {
   DoneApplication();
 }
 
+// A speed button shows its caption (the drop-downs' OK and cancel buttons are "√" and "×"):
+// flat, only the caption; raised, a frame in the button colours; disabled, a grey caption.
+TEST(Paint, SpeedButtonsShowTheirCaption) {
+  InitApplication();
+  SetFixedMetricsFonts(true);
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 60, 30);
+  form.SetColor(clWhite);
+  auto* flat = new TSpeedButton(&form);
+  flat->SetParent(&form);
+  flat->SetBounds(0, 0, 18, 19);
+  flat->Flat = true;
+  flat->SetCaption("√");
+  auto* raised = new TSpeedButton(&form);
+  raised->SetParent(&form);
+  raised->SetBounds(30, 0, 18, 19);
+  raised->SetCaption("×");
+  raised->SetEnabled(false);
+  TMemorySurface target(60, 30, 0xFF000000u);
+  TCanvas canvas(&target);
+  form.PaintTo(canvas, 0, 0);
+  auto count = [&](Integer left, uint32_t colour) {
+    Integer n = 0;
+    for (Integer y = 0; y < 19; ++y)
+      for (Integer x = left; x < left + 18; ++x) n += target.ScanLine(y)[x] == colour;
+    return n;
+  };
+  EXPECT_GT(count(0, Rgb(clBtnText)), 10);
+  EXPECT_EQ(target.ScanLine(0)[0], Rgb(clWhite));  // flat: no frame
+  EXPECT_GT(count(30, Rgb(clGrayText)), 10);
+  EXPECT_EQ(target.ScanLine(0)[30], Rgb(clBtnHighlight));
+  EXPECT_EQ(target.ScanLine(18)[47], Rgb(clBtnShadow));
+  SetFixedMetricsFonts(false);
+  DoneApplication();
+}
+
 }  // namespace
 }  // namespace kx
 
