@@ -202,6 +202,11 @@ void TInFormCell::DoItemAction(Integer action, TCusDocElement* item, AnsiString&
   if (t && t->GetDocument()) t->GetDocument()->DoItemAction(action, item, text);
 }
 
+void TInFormCell::DoControlAction(Integer action, Integer, TControl* control) {
+  TInForm* t = GetTable();
+  if (t && t->GetDocument()) t->GetDocument()->DoControlAction(action, t->GetItemIndex(), control);
+}
+
 // The cell's content origin: the table document's origin (in the root or in its parent), the
 // table's place in its document (not in the scrolled client area), the cell's box and padding.
 void TInFormCell::OriginThroughTable(Integer& x, Integer& y, bool inRoot) {

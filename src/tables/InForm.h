@@ -367,6 +367,8 @@ class TInFormCell : public TValueWithFormatted, public TPersistent {
   // The cell is edited in place when it is not yet: the table opens its editor on it.
   TkxCustomValue* GetValueForEditing();
   void DoItemAction(Integer action, TCusDocElement* item, AnsiString& text) override;
+  // A control of the cell acts: the table's document hears it with the table's item index.
+  void DoControlAction(Integer action, Integer itemNo, TControl* control) override;
   void GetOriginInRoot(Integer& x, Integer& y) override;
   void GetOriginInParent(Integer& x, Integer& y) override;
   // The parent document learns it too, and the table takes its place in its document again.
