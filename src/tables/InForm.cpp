@@ -286,6 +286,14 @@ Integer TInFormRows::GetContentHeight(bool useInner) const {
   return h == 0 ? 10 : h;
 }
 
+bool TInFormRows::HasCellEndingWithin(Integer r, Integer top, Integer span) const {
+  if (r < top) return false;
+  for (Integer c = 0; c < Count(); ++c)
+    if (TInFormCell* cell = GetCell(c); cell && r + cell->RowSpan - 1 <= top + span - 1)
+      return true;
+  return false;
+}
+
 void TInFormRowAll::Reset(Integer rowCount, Integer colCount) {
   Clear();
   for (Integer r = 0; r < rowCount; ++r) AddRow(colCount);

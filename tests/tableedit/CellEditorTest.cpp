@@ -20,6 +20,10 @@ TEST_F(CellEditorTest, ClickOpensTheEditorOnTheCellAndTypingGoesIntoIt) {
   // The host's value answers the cell being edited and the table item that holds it.
   EXPECT_EQ(V()->GetActiveSubValue(), table->GetCell(1, 0));
   EXPECT_EQ(V()->GetActiveSubItem(), table);
+  // The editor's own document is bound to it; the cell editor's document and a cell are not.
+  EXPECT_TRUE(static_cast<TkxCustomValue*>(V())->IsHostBound());
+  EXPECT_FALSE(static_cast<TkxCustomValue*>(e->GetValue())->IsHostBound());
+  EXPECT_FALSE(table->GetCell(2, 2)->IsHostBound());
   // The host path is the editor's, also asked from a cell.
   editor->HostPath = "contracts/2026";
   EXPECT_EQ(V()->GetHostPath(), "contracts/2026");
