@@ -7,6 +7,7 @@
 #include "document/model/DocItem.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/PageWeaver.h"
+#include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "tables/InForm.h"
@@ -158,6 +159,10 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
       font.FontName = sf.GetName();
       font.Color = sf.GetColor();
       font.Size = sf.GetSize();
+      // The canvas draws with FontHeight: a cell font of another size than the caret's style
+      // takes that size's height (points at the 96 pixels per inch of document lengths).
+      if (font.Size != styles.kxTextFormats.GetItem(caretText)->Size)
+        font.FontHeight = -MulDiv(font.Size, 96, 72);
       if (sf.GetBold()) font.DocuFormat |= fsBold;
       if (sf.GetItalic()) font.DocuFormat |= fsItalic;
       if (sf.GetUnderline()) font.DocuFormat |= fsUnderline;

@@ -170,6 +170,30 @@ bool TRichEditValue::SaveExportImage(Integer kind, const std::string& baseName,
 
 void TRichEditValue::ResetHostState() { editor_->FreeInplaceEditor(); }
 
+void TRichEditValue::StartInplaceEditing(TkxCustomValue* value, TCusDocElement* item) {
+  editor_->SetInplaceItem(value, item);
+  TkxCusRichEditValue::StartInplaceEditing(value, item);
+}
+
+void TRichEditValue::RefreshInplaceEditing(TkxCustomValue* value) {
+  if (!value) return;
+  if (TWinControl* inplace = editor_->GetInplaceEditor())
+    inplace->Invalidate();
+  else
+    editor_->Invalidate();
+}
+
+void TRichEditValue::StopInplaceEditing(TkxCustomValue* value) {
+  if (State & kxdsStoppingInplace) return;
+  State |= kxdsStoppingInplace;
+  struct Guard {
+    TRichEditValue* v;
+    ~Guard() { v->State &= ~Cardinal(kxdsStoppingInplace); }
+  } guard{this};
+  TkxCusRichEditValue::StopInplaceEditing(value);
+  editor_->ReleaseInplaceItem(value);
+}
+
 TWinControl* TRichEditValue::GetHostControl() { return editor_; }
 
 TWordSOpener* TRichEditValue::GetRtfReader() { return editor_->GetRtfReadOptions(); }

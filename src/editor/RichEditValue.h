@@ -18,7 +18,7 @@ class TCusPageWeaverPare;
 class TRichEditValue;
 
 // Document state bit: while set, the scroll-position setters do nothing.
-enum : Cardinal { kxdsScrollLocked = 0x8000 };
+enum : Cardinal { kxdsScrollLocked = 0x8000, kxdsStoppingInplace = 0x4000 };
 // General option bits read here.
 enum : Integer { kxoNoDragOut = 0x10000, kxoOwnFontDCs = 0x40000 };
 
@@ -131,6 +131,12 @@ class TRichEditValue : public TkxCusRichEditValue {
   TFontMemMap* GetFontCache(TCanvas* canvas, TkxCusRichValue* requester) override;
   // Services of the editor control.
   void ResetHostState() override;
+  // The editor keeps the nested document edited in place in its in-place slot: starting puts it
+  // there, refreshing repaints the in-place editor (or the editor when none is open), stopping
+  // releases it (guarded against re-entry).
+  void StartInplaceEditing(TkxCustomValue* value, TCusDocElement* item) override;
+  void RefreshInplaceEditing(TkxCustomValue* value) override;
+  void StopInplaceEditing(TkxCustomValue* value) override;
   void FocusHost() override;
   void DoSelectionChanged() override;
   void RefreshHost() override;
@@ -166,7 +172,7 @@ class TRichEditValue : public TkxCusRichEditValue {
     x = 0;
     y = GetVAlignOffset();
   }
-  bool IsHostBound() const { return true; }
+  bool IsHostBound() const override { return true; }
 
  protected:
   // A cache owned by Owner (this value when none is given): the owner frees it.

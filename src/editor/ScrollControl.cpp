@@ -377,12 +377,13 @@ void TMyCustomControl::ReleaseInplaceItem(TkxCustomValue* value) {
   if (!inplaceValue_ || !value) return;
   TkxCustomValue* editing = inplaceValue_->GetEditingValue();
   if (value != inplaceValue_ && value != editing) return;
-  if (!HasState(csDestroying)) DeselectInplaceValue(editing);
+  // The slot is emptied first: deselecting a cell stops its in-place editing, which comes back
+  // here and must find nothing left to release.
+  TCusDocElement* owner = inplaceOwner_;
   inplaceValue_ = nullptr;
-  if (TCusDocElement* owner = inplaceOwner_) {
-    inplaceOwner_ = nullptr;
-    owner->ResetChildState();
-  }
+  inplaceOwner_ = nullptr;
+  if (!HasState(csDestroying)) DeselectInplaceValue(editing);
+  if (owner) owner->ResetChildState();
 }
 
 void TMyCustomControl::SetActiveInplaceValue(TkxCustomValue* value) {

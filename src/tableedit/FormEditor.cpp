@@ -381,9 +381,13 @@ void TFormEditor::PressAt(Integer button, Integer shift, Integer x, Integer y) {
 }
 
 void TFormEditor::Close(bool keep) {
-  if (closing_) return;
+  // Releasing the slot resets the table's edited cell, which closes this editor again: that
+  // inner call leaves the closing to this one.
+  if (closing_ || releasing_) return;
   if (keep) {
+    releasing_ = true;
     if (HostEditor && Cell) HostEditor->ReleaseInplaceItem(Cell);
+    releasing_ = false;
   } else {
     ClosedByTable = true;
   }

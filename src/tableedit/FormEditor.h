@@ -44,6 +44,8 @@ class TInFormData : public TDocValue {
                          std::unique_ptr<TBitmap>& bitmap, TColor& color,
                          bool useItemRect) override;
   Integer GetHostKind() override { return 2; }
+  // The editor over a cell edits the cell's document, not a document of its own.
+  bool IsHostBound() const override { return false; }
   // Hot links on and off go to the host document first (its numbering reaches this editor);
   // on while the host's are on, off with the host's.
   void EnableHotLinks(bool force) override;
@@ -148,6 +150,7 @@ class TFormEditor : public TCusPageWeaver, public TCellEditorLink {
  private:
   void EndCellEditing();
   bool closing_ = false;
+  bool releasing_ = false;  // Close is giving the cell back to the host's in-place slot
   bool blockSelected_ = false;
   Integer placedWidth_ = -1;
 };

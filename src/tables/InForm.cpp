@@ -202,6 +202,11 @@ void TInFormCell::DoItemAction(Integer action, TCusDocElement* item, AnsiString&
   if (t && t->GetDocument()) t->GetDocument()->DoItemAction(action, item, text);
 }
 
+void TInFormCell::DoControlAction(Integer action, Integer, TControl* control) {
+  TInForm* t = GetTable();
+  if (t && t->GetDocument()) t->GetDocument()->DoControlAction(action, t->GetItemIndex(), control);
+}
+
 // The cell's content origin: the table document's origin (in the root or in its parent), the
 // table's place in its document (not in the scrolled client area), the cell's box and padding.
 void TInFormCell::OriginThroughTable(Integer& x, Integer& y, bool inRoot) {
@@ -284,6 +289,14 @@ Integer TInFormRows::GetContentHeight(bool useInner) const {
     if (TInFormCell* cell = GetCell(c); cell && cell->RowSpan == 1)
       h = std::max(h, cell->GetContentHeight(useInner));
   return h == 0 ? 10 : h;
+}
+
+bool TInFormRows::HasCellEndingWithin(Integer r, Integer top, Integer span) const {
+  if (r < top) return false;
+  for (Integer c = 0; c < Count(); ++c)
+    if (TInFormCell* cell = GetCell(c); cell && r + cell->RowSpan - 1 <= top + span - 1)
+      return true;
+  return false;
 }
 
 void TInFormRowAll::Reset(Integer rowCount, Integer colCount) {

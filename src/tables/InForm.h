@@ -367,6 +367,8 @@ class TInFormCell : public TValueWithFormatted, public TPersistent {
   // The cell is edited in place when it is not yet: the table opens its editor on it.
   TkxCustomValue* GetValueForEditing();
   void DoItemAction(Integer action, TCusDocElement* item, AnsiString& text) override;
+  // A control of the cell acts: the table's document hears it with the table's item index.
+  void DoControlAction(Integer action, Integer itemNo, TControl* control) override;
   void GetOriginInRoot(Integer& x, Integer& y) override;
   void GetOriginInParent(Integer& x, Integer& y) override;
   // The parent document learns it too, and the table takes its place in its document again.
@@ -386,6 +388,14 @@ class TInFormCell : public TValueWithFormatted, public TPersistent {
   // The table's index in its document: a table inside the document's selection shows its cells
   // selected.
   Integer GetHostItemNo() override;
+  // In-place editing: a full deselect of the cell ends its in-place editing in the table's
+  // document; a nested document (a picture caption, a nested table's cell) edited inside the
+  // cell is kept as its active sub-document until it is stopped.
+  void Deselect(TCusDocElement* keepItem, bool notify) override;
+  void StartInplaceEditing(TkxCustomValue* value, TCusDocElement* item) override;
+  void StopInplaceEditing(TkxCustomValue* value) override;
+  TkxCustomValue* GetActiveSubValue() override { return activeSub_; }
+  TCusDocElement* GetActiveSubItem() override { return activeSubItem_; }
   // The colour (and picture) behind an item painted transparently: paragraph colour, selection
   // colour, the cell's colour and picture, and through the table what lies behind the table.
   void GetItemBackground(Integer itemNo, TRect& rect, bool& usedBitmap,
@@ -399,6 +409,8 @@ class TInFormCell : public TValueWithFormatted, public TPersistent {
 
  private:
   void OriginThroughTable(Integer& x, Integer& y, bool inRoot);
+  TkxCustomValue* activeSub_ = nullptr;
+  TCusDocElement* activeSubItem_ = nullptr;
   bool readOnly_ = false;
   std::unique_ptr<TBoderVisible> visible_;
 };
@@ -418,6 +430,9 @@ class TInFormRows : public TKxValueSetNoFormat {
   TInFormCell* AddCell();
   Integer GetFixedHeight() const;
   Integer GetContentHeight(bool useInner) const;
+  // This row, number R, lies at or below Top and one of its cells ends (R + RowSpan - 1) no
+  // lower than the last row of a block of Span rows from Top.
+  bool HasCellEndingWithin(Integer r, Integer top, Integer span) const;
 };
 
 // The rows of a table, owned.

@@ -447,13 +447,8 @@ void TInForm::SpreadSpanHeight(TInFormFormatDoing& st, TInFormCell* cell, Intege
   st.TableHeight += extra;
   // Free rows: every cell of their own reaches below the spanning cell.
   std::vector<Integer> targets;
-  for (Integer r = row; r <= last; ++r) {
-    bool free = true;
-    TInFormRows* rw = Rows->GetRow(r);
-    for (Integer c = 0; c < rw->Count() && free; ++c)
-      if (TInFormCell* other = rw->GetCell(c); other && r + other->RowSpan - 1 <= last) free = false;
-    if (free) targets.push_back(r);
-  }
+  for (Integer r = row; r <= last; ++r)
+    if (!Rows->GetRow(r)->HasCellEndingWithin(r, row, last - row + 1)) targets.push_back(r);
   if (targets.empty())
     for (Integer r = row; r <= last; ++r) targets.push_back(r);
   Integer den = 0;

@@ -361,7 +361,13 @@ bool TInForm::MouseDown(TkxCustomValue* document, Integer button, Integer shift,
     // the cell's own document, so that its items react and its text can be selected.
     CloseCellEditor(true);
     focus();
-    if (button == kMbLeft || button == kMbRight) SetEditedCell(row, col);
+    if (button == kMbLeft || button == kMbRight) {
+      // The cell becomes the control's in-place item: the host's copy, delete, typing and
+      // selection queries go to it until a press elsewhere releases it.
+      if (auto* rootDoc = dynamic_cast<TkxCusRichValue*>(root))
+        rootDoc->StartInplaceEditing(cell, this);
+      SetEditedCell(row, col);
+    }
     if (InContentBox(*this, cell, x, y))
       cell->MouseDown(button, shift, x + ClientPosX, y + ClientPosY);
     if (button == kMbLeft && !(doc->GetTopValue()->State & 0x4000000)) {
@@ -499,8 +505,14 @@ bool TInForm::MouseUp(TkxCustomValue* document, Integer button, Integer shift, I
     // The anchor cell ends its own mouse selection, wherever the release lies.
     Integer cc = 0, cr = 0;
     if (SelAnchorRow >= 0 && SelAnchorCol >= 0)
-      if (TInFormCell* anchor = Rows->GetCoveringCell(SelAnchorRow, SelAnchorCol, cc, cr))
+      if (TInFormCell* anchor = Rows->GetCoveringCell(SelAnchorRow, SelAnchorCol, cc, cr)) {
         anchor->MouseUp(button, shift, x + ClientPosX, y + ClientPosY);
+        // A nested document active inside the anchor and shown selected is shown anew.
+        if (auto* sub = dynamic_cast<TkxCusRichValue*>(anchor->GetActiveSubValue());
+            sub && sub != anchor && (sub->State & kxcsSelected))
+          if (auto* rootDoc = dynamic_cast<TkxCusRichValue*>(RootOf(*this)))
+            rootDoc->RefreshInplaceEditing(sub);
+      }
   } else if (!InPlaceEditor) {
     Integer row = -1, col = -1;
     releaseInCell(CellAtPoint(x, y, row, col));

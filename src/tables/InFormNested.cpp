@@ -76,6 +76,7 @@ void TInForm::ResetChildState() {
     if (auto* v = dynamic_cast<TkxCusRichValue*>(GetCell(EditedRow, EditedCol)->GetEditingValue()))
       v->Deselect(nullptr, false);
   EditedRow = EditedCol = -1;
+  CloseCellEditor(true);
 }
 
 void TInForm::SetEditedCell(Integer row, Integer col) {
@@ -86,7 +87,66 @@ void TInForm::SetEditedCell(Integer row, Integer col) {
 }
 
 void TInForm::StopEditedCell() {
+  if (ValidCell(*this, EditedRow, EditedCol))
+    if (auto* doc = dynamic_cast<TkxCusRichValue*>(GetDocument()))
+      doc->StopInplaceEditing(GetCell(EditedRow, EditedCol));
   EditedRow = EditedCol = -1;
+}
+
+// Sets Bits on the cell and on its editing value for the life of the guard. The editor whose
+// document that is may close meanwhile: the bits are cleared on it only while it still edits
+// the cell.
+namespace {
+struct TCellStateGuard {
+  TInFormCell* Cell;
+  TkxCustomValue* Editing;
+  Cardinal Bits;
+  TCellStateGuard(TInFormCell* cell, Cardinal bits)
+      : Cell(cell), Editing(cell->GetEditingValue()), Bits(bits) {
+    Cell->State |= Bits;
+    if (auto* v = dynamic_cast<TkxCusRichValue*>(Editing)) v->State |= Bits;
+  }
+  ~TCellStateGuard() {
+    Cell->State &= ~Bits;
+    if (Editing != Cell && Editing == Cell->GetEditingValue())
+      if (auto* v = dynamic_cast<TkxCusRichValue*>(Editing)) v->State &= ~Bits;
+  }
+};
+}  // namespace
+
+void TInFormCell::Deselect(TCusDocElement* keepItem, bool notify) {
+  TValueWithFormatted::Deselect(keepItem, notify);
+  if (UndoHolder || (State & kxcsDeselecting)) return;
+  TCellStateGuard guard(this, kxcsDeselecting);
+  TInForm* table = GetTable();
+  if (keepItem || !table) return;
+  if (auto* doc = dynamic_cast<TkxCusRichValue*>(table->GetDocument()))
+    doc->StopInplaceEditing(this);
+}
+
+void TInFormCell::StartInplaceEditing(TkxCustomValue* value, TCusDocElement* item) {
+  if (TInForm* table = GetTable()) {
+    Integer row = -1, col = -1;
+    table->FindCellPosition(this, row, col);
+    if (row >= 0) table->SetEditedCell(row, col);
+  }
+  TValueWithFormatted::StartInplaceEditing(value, item);
+  if (activeSub_ && activeSub_ != value) StopInplaceEditing(activeSub_);
+  activeSub_ = value;
+  activeSubItem_ = item;
+}
+
+void TInFormCell::StopInplaceEditing(TkxCustomValue* value) {
+  TValueWithFormatted::StopInplaceEditing(value);
+  if (State & kxcsStopping) return;
+  TCellStateGuard guard(this, kxcsStopping);
+  if (!activeSub_ || (value != activeSub_ && value != activeSub_->GetEditingValue())) return;
+  if (auto* sub = dynamic_cast<TkxCusRichValue*>(activeSub_)) sub->Deselect(nullptr, false);
+  activeSub_ = nullptr;
+  if (TCusDocElement* item = activeSubItem_) {
+    activeSubItem_ = nullptr;
+    item->ResetChildState();
+  }
 }
 
 bool TInForm::EditedCellHasSelection() {

@@ -244,5 +244,32 @@ TEST_F(XlsExchangeTest, DocumentsWithoutTablesExportAnEmptyWorkbookAndEmptyOnesN
   EXPECT_NE(editor->LastFileError.find("x.xls"), std::string::npos) << editor->LastFileError;
 }
 
+// A cell font of another size than the caret's style imports at that size: the new style's
+// height follows the size (the canvas draws with the height); a cell of the caret's size keeps
+// the caret style's height.
+TEST_F(XlsExchangeTest, ACellFontOfAnotherSizeImportsAtThatSize) {
+  TInForm* t = AddTable(2, 2, "form0");
+  TFontEx* big = sheet->kxTextFormats.Add();
+  big->Assign(sheet->kxTextFormats.GetItem(0));
+  big->Size = 20;
+  big->FontHeight = -27;
+  big->Standard = false;
+  t->GetCell(1, 1)->GetItem(0)->StyleNo = sheet->kxTextFormats.Count() - 1;
+  editor->Reformat();
+  TempDir dir;
+  ASSERT_TRUE(editor->ExportToXls(dir / "sizes.xls")) << editor->LastFileError;
+  ASSERT_TRUE(editor->ImportXls(dir / "sizes.xls", false)) << editor->LastFileError;
+  ASSERT_EQ(Tables().size(), 1u);
+  TInForm* back = Tables()[0];  // a number row above the two rows
+  auto style = [&](Integer row, Integer col) {
+    TInFormCell* cell = back->GetCell(row, col);
+    return sheet->kxTextFormats.GetItem(cell->GetItemStyle(cell->ItemCount() - 1));
+  };
+  EXPECT_EQ(CellText(back->GetCell(2, 1)), "form0:1,1");
+  EXPECT_EQ(style(2, 1)->Size, 20);
+  EXPECT_EQ(style(2, 1)->FontHeight, -27);
+  EXPECT_EQ(style(2, 0)->FontHeight, sheet->kxTextFormats.GetItem(0)->FontHeight);
+}
+
 }  // namespace
 }  // namespace kx

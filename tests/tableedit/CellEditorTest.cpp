@@ -20,6 +20,10 @@ TEST_F(CellEditorTest, ClickOpensTheEditorOnTheCellAndTypingGoesIntoIt) {
   // The host's value answers the cell being edited and the table item that holds it.
   EXPECT_EQ(V()->GetActiveSubValue(), table->GetCell(1, 0));
   EXPECT_EQ(V()->GetActiveSubItem(), table);
+  // The editor's own document is bound to it; the cell editor's document and a cell are not.
+  EXPECT_TRUE(static_cast<TkxCustomValue*>(V())->IsHostBound());
+  EXPECT_FALSE(static_cast<TkxCustomValue*>(e->GetValue())->IsHostBound());
+  EXPECT_FALSE(table->GetCell(2, 2)->IsHostBound());
   // The host path is the editor's, also asked from a cell.
   editor->HostPath = "contracts/2026";
   EXPECT_EQ(V()->GetHostPath(), "contracts/2026");
@@ -197,6 +201,35 @@ TEST_F(CellEditorTest, ATableInACellOpensItsOuterCellFirst) {
   editor->FreeInplaceEditor();
   Pump();
   EXPECT_EQ(nested->GetCell(0, 1)->GetItemText(0), "y");
+}
+
+// A cell keeps the nested document edited inside it: a second one replaces the first, and
+// stopping it (also through the cell's release of its active item) resets the nested table.
+TEST_F(CellEditorTest, ACellKeepsItsNestedDocumentEditedInPlaceUntilStopped) {
+  TInFormCell* outerCell = table->GetCell(2, 2);
+  outerCell->Clear();
+  TInForm* nested = TInForm::CreateSized(1, 2, outerCell, "n");
+  outerCell->AddItem("n", nested);
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  TInFormCell* first = nested->GetCell(0, 0);
+  TInFormCell* second = nested->GetCell(0, 1);
+  outerCell->StartInplaceEditing(first, nested);
+  EXPECT_EQ(outerCell->GetActiveSubValue(), first);
+  EXPECT_EQ(outerCell->GetActiveSubItem(), nested);
+  EXPECT_EQ(table->EditedRow, 2);
+  EXPECT_EQ(table->EditedCol, 2);
+  nested->SetEditedCell(0, 1);
+  outerCell->StartInplaceEditing(second, nested);
+  EXPECT_EQ(outerCell->GetActiveSubValue(), second);
+  outerCell->StopInplaceEditing(first);  // not the active one: nothing changes
+  EXPECT_EQ(outerCell->GetActiveSubValue(), second);
+  outerCell->ReleaseActiveItem(nullptr);
+  EXPECT_EQ(outerCell->GetActiveSubValue(), nullptr);
+  EXPECT_EQ(outerCell->GetActiveSubItem(), nullptr);
+  EXPECT_EQ(nested->EditedRow, -1);
+  // A full deselect of a released nested cell finds nothing left to stop.
+  second->Deselect(nullptr, false);
+  EXPECT_EQ(outerCell->GetActiveSubValue(), nullptr);
 }
 
 TEST_F(CellEditorTest, ReadOnlyAndNumberRowCellsTakeOnlyArrows) {
@@ -422,6 +455,16 @@ TEST_F(CellEditorTest, RemovingUnusedStylesRenumbersTheCellEditorsStyle) {
   EXPECT_EQ(Cells(), "0,1,2|a,b!,c|d,e,f");
   TkxCustomValue* v = table->GetCell(1, 1)->GetEditingValue();
   EXPECT_EQ(sheet->kxTextFormats.GetItem(v->GetItem(v->ItemCount() - 1)->StyleNo)->DocuFormat, fsBold);
+}
+
+// A control of a cell that is not being edited acts: the host hears it with the table's index.
+TEST_F(CellEditorTest, AControlActionInACellReachesTheHostWithTheTablesIndex) {
+  std::vector<std::pair<Integer, Integer>> heard;
+  editor->OnControlAction = [&](TObject*, Integer action, Integer itemNo, TControl*) {
+    heard.emplace_back(action, itemNo);
+  };
+  table->GetCell(2, 1)->DoControlAction(7, 0, nullptr);
+  EXPECT_EQ(heard, (std::vector<std::pair<Integer, Integer>>{{7, table->GetItemIndex()}}));
 }
 
 }  // namespace kx

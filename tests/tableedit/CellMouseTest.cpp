@@ -2,6 +2,9 @@
 // the editing option): they go to the cell's own document, which selects its text, while the
 // host's click handlers run once, from the host document.
 #include "CellEditorFixture.h"
+#include "core/Similarity.h"
+#include "platform/controls/Services.h"
+#include "platform/rtl/CodePage.h"
 
 namespace kx {
 namespace {
@@ -11,6 +14,8 @@ using test::CellEditorTest;
 class CellMouseTest : public CellEditorTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
+    services = &InstallRecordingServices();
+    RegisterKxClipboardFormats();
     CellEditorTest::SetUp();
     cell = table->GetCell(1, 1);
     cell->Clear();
@@ -47,6 +52,15 @@ class CellMouseTest : public CellEditorTest, public ::testing::WithParamInterfac
     return text;
   }
 
+  // Ctrl+C on the host editor; the plain text that reached the clipboard.
+  std::string CopyWithKeys() {
+    services->Clipboard.Content.clear();
+    editor->Options |= kxoCopyUnicode;
+    Key('C', ssCtrl);
+    return WideToAnsi(Clipboard().GetAsWideText());
+  }
+
+  TRecordingServices* services = nullptr;
   TInFormCell* cell = nullptr;
   Integer leftClicks = 0, otherClicks = 0;
   std::vector<std::string> rightWords;
@@ -83,6 +97,34 @@ TEST_P(CellMouseTest, ADragInsideTheCellSelectsItsText) {
   Click(CellCentre(2, 2));
   EXPECT_EQ(CellSelection(), "");
   EXPECT_EQ(leftClicks, 2);
+}
+
+// The cell pressed becomes the host's in-place document: what is selected in it is the host's
+// selection, which Ctrl+C copies; a press elsewhere gives the host its own selection back.
+TEST_P(CellMouseTest, TheCellSelectionIsTheHostsUntilAPressElsewhere) {
+  Press(*editor, TextPoint(0.02));
+  Move(*editor, TextPoint(0.98), true);
+  Release(*editor, TextPoint(0.98));
+  Pump();
+  EXPECT_EQ(editor->GetInplaceValue(), cell);
+  EXPECT_TRUE(V()->SelectionExists(false, false));
+  EXPECT_EQ(CopyWithKeys(), "alpha beta");
+  // A press on the host's first paragraph ends it: the cell is released and deselected.
+  Integer left = 0, top = 0;
+  V()->GetItemClientCoords(0, left, top);
+  Click(TPoint{left + 2, top + 2});
+  EXPECT_EQ(editor->GetInplaceValue(), nullptr);
+  EXPECT_EQ(table->EditedRow, -1);
+  EXPECT_EQ(CellSelection(), "");
+  EXPECT_FALSE(V()->SelectionExists(false, false));
+  V()->SetSelectionBounds(0, 1, 0, 4);
+  EXPECT_EQ(CopyWithKeys(), "bef");
+  if (!GetParam()) {
+    // In a writable editor typing goes to the host's document, not to the cell.
+    Type("X");
+    EXPECT_EQ(V()->GetItemText(0), "Xore");
+    EXPECT_EQ(cell->GetItemText(0), "alpha beta");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(NoEditorOpens, CellMouseTest, ::testing::Values(true, false),

@@ -70,6 +70,20 @@ TEST(TableModel, MergedBlocksAndCoveringCells) {
   EXPECT_TRUE(t->RowEndsCleanly(2));
   EXPECT_EQ(t->NextCleanRowEnd(1), 2);
   EXPECT_EQ(t->PrevCleanRowStart(2), 1);
+  // Rows with a cell of their own that ends inside a block of rows: row 1 holds the merged
+  // cell (ending in row 2) and (1, 0); row 2 holds (2, 0).
+  struct TCase {
+    Integer Row, Top, Span;
+    bool Expected;
+  } cases[] = {{1, 1, 2, true}, {2, 1, 2, true}, {0, 1, 2, false}, {1, 1, 1, true},
+               {2, 2, 1, true}, {0, 0, 1, true}};
+  for (const TCase& k : cases)
+    EXPECT_EQ(t->Rows->GetRow(k.Row)->HasCellEndingWithin(k.Row, k.Top, k.Span), k.Expected)
+        << k.Row << " " << k.Top << " " << k.Span;
+  // Only the merged cell in row 1 and nothing else: it ends below a one-row block.
+  t->Rows->GetRow(1)->GetCell(0)->RowSpan = 3;
+  EXPECT_FALSE(t->Rows->GetRow(1)->HasCellEndingWithin(1, 1, 1));
+  t->Rows->GetRow(1)->GetCell(0)->RowSpan = 1;
 }
 
 TEST(TableModel, MergeKeepsContentAndRecomputesWidth) {

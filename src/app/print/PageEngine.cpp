@@ -347,6 +347,16 @@ void TPageEngine::PaintMarginMarks() {
   mark(r, b, 30, 30);
 }
 
+void TPageEngine::TableRowsOnPage(const TInForm& table, const TPageSpan& span, Integer lineIndex,
+                                  Integer& firstRow, Integer& lastRow) {
+  // A page that begins inside the table starts at its row; one that ends inside it stops at its
+  // row; otherwise the table runs to its end.
+  firstRow = lineIndex == span.FirstLine && span.FirstRow >= 0 ? span.FirstRow : 0;
+  lastRow = lineIndex == span.LastLine && span.LastRow != -1
+                ? std::min(span.LastRow, table.RowCount() - 1)
+                : table.RowCount() - 1;
+}
+
 bool TPageEngine::PageShowsControls(Integer pageIndex) const {
   TkxCusRichValue* doc = Document();
   if (!doc || pageIndex < 0 || pageIndex >= Integer(Pages.size())) return false;
@@ -365,7 +375,9 @@ bool TPageEngine::PageShowsControls(Integer pageIndex) const {
     if (kind != kTableKind) continue;
     auto* table = dynamic_cast<TInForm*>(doc->GetItem(line->ItemNo));
     if (!table) continue;
-    for (Integer r = 0; r < table->RowCount(); ++r) {
+    Integer firstRow = 0, lastRow = -1;
+    TableRowsOnPage(*table, span, i, firstRow, lastRow);
+    for (Integer r = firstRow; r <= lastRow; ++r) {
       TInFormRows* row = table->Rows->GetRow(r);
       for (Integer col = 0; col < row->Count(); ++col)
         if (TInFormCell* cell = row->GetCell(col))
@@ -605,9 +617,10 @@ void TPageEngine::PaintTable(Integer lineIndex, bool firstOnPage, bool lastOnPag
   const TCanvasLine& line = *doc->Lines[lineIndex];
   auto* table = dynamic_cast<TInForm*>(doc->GetItem(line.ItemNo));
   if (!table || table->IsEmpty()) return;
-  const Integer firstRow = firstOnPage && firstRow_ >= 0 ? firstRow_ : 0;
-  const Integer lastRow = lastOnPage && lastRow_ != -1 ? std::min(lastRow_, table->RowCount() - 1)
-                                                       : table->RowCount() - 1;
+  Integer firstRow = 0, lastRow = -1;
+  TableRowsOnPage(*table, TPageSpan{firstOnPage ? lineIndex : -1, firstRow_,
+                                    lastOnPage ? lineIndex : -1, lastRow_},
+                  lineIndex, firstRow, lastRow);
   colRights_.assign(size_t(table->ColCount()), {0, 0});
   rowBottoms_.assign(size_t(table->RowCount()), {0, 0});
   const Integer pad = table->GetCellPadding();

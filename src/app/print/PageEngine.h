@@ -94,6 +94,9 @@ class TPageEngine {
   TkxCusRichValue* Document() const;
   // The height of table row Row as the pagination counts it.
   static Integer TableRowHeight(TInForm* table, Integer row);
+  // The rows of the table at draw line LineIndex that the page of Span shows.
+  static void TableRowsOnPage(const TInForm& table, const TPageSpan& span, Integer lineIndex,
+                              Integer& firstRow, Integer& lastRow);
 
  private:
   struct TCellPlace;

@@ -15,6 +15,20 @@ namespace kx {
 
 namespace {
 
+// A piece that begins a visual line, Ascent above and Descent below its baseline: the line's
+// extra spacing and the previous line's descent are passed, X goes back to the line's start.
+// Returns the new line's top.
+Integer BeginLineBox(TFormatState& st, Integer ascent, Integer descent) {
+  st.X = 0;
+  st.Baseline += st.LastExtra;
+  st.LastExtra = 0;
+  const Integer top = st.Baseline + st.Descent;
+  st.Ascent = ascent;
+  st.Baseline += st.Ascent + st.Descent;
+  st.Descent = descent;
+  return top;
+}
+
 // A character of a text item's raw text (a byte of ANSI text, a UTF-16 unit otherwise).
 Cardinal CharAt(const AnsiString& raw, bool unicode, Integer i) {
   if (!unicode) return Byte(raw[size_t(i)]);
@@ -459,13 +473,7 @@ void TkxCusRichValue::FormatItem(const AnsiString* text, TFormatState& st, TCanv
     const Integer ascent = st.Metrics.tmAscent + leading + st.ShiftPixels;
     if (newLine) {
       fromNewLine = 255;
-      st.X = 0;
-      st.Baseline += st.LastExtra;
-      st.LastExtra = 0;
-      top = st.Baseline + st.Descent;
-      st.Ascent = ascent;
-      st.Baseline += st.Ascent + st.Descent;
-      st.Descent = st.Metrics.tmDescent - st.ShiftPixels;
+      top = BeginLineBox(st, ascent, st.Metrics.tmDescent - st.ShiftPixels);
     } else {
       fromNewLine = 0;
       RaiseBaseline(ascent, st);
@@ -499,13 +507,7 @@ void TkxCusRichValue::FormatEmptyText(Integer itemNo, TFormatState& st, Integer 
     st.Descent = std::max(st.Descent, st.Metrics.tmDescent - st.ShiftPixels);
   } else {
     StartNewLine(itemNo, !st.NewParagraph, st);
-    st.X = 0;
-    st.Baseline += st.LastExtra;
-    st.LastExtra = 0;
-    top = st.Baseline + st.Descent;
-    st.Ascent = ascent;
-    st.Baseline += st.Ascent + st.Descent;
-    st.Descent = st.Metrics.tmDescent - st.ShiftPixels;
+    top = BeginLineBox(st, ascent, st.Metrics.tmDescent - st.ShiftPixels);
   }
   TCanvasLine* line = (GetStateFlags() & kxesItemDrawLines)
                           ? GetItem(itemNo)->CreateDrawItem(&st.Scale, this)
@@ -695,13 +697,8 @@ void TkxCusRichValue::FormatNonText(Integer itemNo, TFormatState& st, TCanvas& c
     if (item->GetContinuesPrev()) st.NewParagraph = 0;
     StartNewLine(itemNo, !st.NewParagraph, st);
     fromNewLine = 255;
-    st.X = 0;
-    st.Baseline += st.LastExtra;
-    st.LastExtra = 0;
-    top = st.Baseline + st.Descent;
-    st.Ascent = (vAlign != 0 ? Div(height, 2) : height - descent) + shift;
-    st.Baseline += st.Descent + st.Ascent;
-    st.Descent = height - st.Ascent;
+    const Integer ascent = (vAlign != 0 ? Div(height, 2) : height - descent) + shift;
+    top = BeginLineBox(st, ascent, height - ascent);
     st.NewParagraph = 0;
   }
   const Integer left = st.X + st.LineLeft + xOffset;

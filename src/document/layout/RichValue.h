@@ -439,7 +439,15 @@ class TkxCusRichValue : public TkxCustomValue {
   // Services of the host control; a document without a host answers with nothing.
   virtual void ResetHostState() {}
   virtual void FocusHost() {}
-  virtual void ReleaseActiveItem(TCusDocElement* /*keep*/) { ActiveItem = nullptr; }
+  // The active item, unless it is Keep, is forgotten; a nested document edited in place (a
+  // table's cell) whose item is not Keep stops being edited, unless the host goes away.
+  virtual void ReleaseActiveItem(TCusDocElement* keep);
+  // In-place editing of a nested document (Value, held by Item) inside this one: an editor-bound
+  // document makes it its control's in-place item, refreshes and releases it; the base keeps
+  // nothing, and stopping marks the document so that the next style report is announced.
+  virtual void StartInplaceEditing(TkxCustomValue* /*value*/, TCusDocElement* /*item*/) {}
+  virtual void RefreshInplaceEditing(TkxCustomValue* /*value*/) {}
+  virtual void StopInplaceEditing(TkxCustomValue* /*value*/) { State |= kxdsReformatAfterEdit; }
   virtual void DoSelectionChanged() {}
   virtual void RefreshHost() {}
   virtual void InvalidateHostRect(const TRect& /*rect*/) {}

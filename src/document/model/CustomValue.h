@@ -162,6 +162,9 @@ class TkxCustomValue {
 
   // Dynamic operations used by the document data.
   virtual bool IsSharedItems() { return false; }
+  // True for the data of an editor control's own document; a cell's in-place editor and plain
+  // document data answer False.
+  virtual bool IsHostBound() const { return false; }
   virtual bool AllowsTables() { return true; }
   virtual void Clear();
   virtual void DeleteItems(Integer first, Integer count);

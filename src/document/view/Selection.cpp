@@ -7,6 +7,7 @@
 #include "core/TextRoutines.h"
 #include "document/layout/RichValue.h"
 #include "document/styles/StyleSheet.h"
+#include "platform/controls/Controls.h"
 
 namespace kx {
 
@@ -92,6 +93,14 @@ void TkxCusRichValue::ClampSelectionOffsets() {
   if (SelEndLine >= 0 && SelEndLine < Lines.Count())
     SelEndOffset = std::clamp(SelEndOffset, GetLineStartOffset(SelEndLine),
                               GetLineEndOffset(SelEndLine));
+}
+
+void TkxCusRichValue::ReleaseActiveItem(TCusDocElement* keep) {
+  if (ActiveItem != keep) ActiveItem = nullptr;
+  TCusDocElement* item = GetActiveSubItem();
+  if (!item || item == keep) return;
+  if (TWinControl* host = GetHostControl(); host && host->HasState(csDestroying)) return;
+  if (TkxCustomValue* sub = GetActiveSubValue(); sub && sub != this) StopInplaceEditing(sub);
 }
 
 void TkxCusRichValue::Deselect(TCusDocElement* keepItem, bool notify) {

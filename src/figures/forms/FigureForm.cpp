@@ -205,6 +205,25 @@ TGroupBox* TFigureForm::PlaceEdgeGroup(const std::string& caption, Integer heigh
   return group;
 }
 
+void ShowDisplayPoint(TCustomFigure* f, const TFloatPoint& p, TEdit* x, TEdit* y) {
+  TFloatPoint d;
+  f->ToDisplayPoint(p, d);
+  x->SetText(Fixed3(d.X));
+  y->SetText(Fixed3(d.Y));
+}
+
+TFloatPoint TypedDisplayPoint(TCustomFigure* f, const TEdit* x, const TEdit* y) {
+  TFloatPoint p;
+  f->FromDisplayPoint({FormFloat(x), FormFloat(y)}, p);
+  return p;
+}
+
+void TakeTypedPoint(TCustomFigure* f, const TEdit* x, const TEdit* y, double& px, double& py) {
+  const TFloatPoint p = TypedDisplayPoint(f, x, y);
+  px = p.X;
+  py = p.Y;
+}
+
 TFloatPoint ShowPointLabels(TCustomFigure& figure, const TFloatPoint& p, TLabel* x, TLabel* y) {
   TFloatPoint d;
   figure.ToDisplayPoint(p, d);

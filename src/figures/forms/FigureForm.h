@@ -128,6 +128,13 @@ class TFigureForm : public TDrawDialog {
                             TLabel*& startX, TLabel*& startY, TLabel*& endX, TLabel*& endY);
 };
 
+// Shows the local point P in display coordinates, "%1.3f".
+void ShowDisplayPoint(TCustomFigure* f, const TFloatPoint& p, TEdit* x, TEdit* y);
+// The local point typed into two display-coordinate boxes; ends the guarded block on a bad value.
+TFloatPoint TypedDisplayPoint(TCustomFigure* f, const TEdit* x, const TEdit* y);
+// The same point taken into (PX, PY).
+void TakeTypedPoint(TCustomFigure* f, const TEdit* x, const TEdit* y, double& px, double& py);
+
 // Shows the local point P of Figure in display coordinates, "X: %1.3f" and "Y: %1.3f"; returns
 // the display point.
 TFloatPoint ShowPointLabels(TCustomFigure& figure, const TFloatPoint& p, TLabel* x, TLabel* y);

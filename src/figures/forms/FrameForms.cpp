@@ -33,10 +33,7 @@ TFrameForm::TFrameForm(TComponent* owner, const std::string& caption)
 void TFrameForm::ShowFrame(TCustomFigure* f, const TFrameGeometry& g) {
   const double s = f->GetScale();
   L_Handle->SetCaption(ObjectIdentityText(f));
-  TFloatPoint o;
-  f->ToDisplayPoint({g.X, g.Y}, o);
-  E_Ydx->SetText(Fixed3(o.X));
-  E_Ydy->SetText(Fixed3(o.Y));
+  ShowDisplayPoint(f, {g.X, g.Y}, E_Ydx, E_Ydy);
   E_Width->SetText(Fixed3(f->ToDisplayLength(s * g.Width)));
   E_Height->SetText(Fixed3(f->ToDisplayLength(s * g.Height)));
   FillLayerFields(*this, f);
@@ -44,10 +41,7 @@ void TFrameForm::ShowFrame(TCustomFigure* f, const TFrameGeometry& g) {
 
 void TFrameForm::TakeFrame(TCustomFigure* f, TFrameGeometry& g) {
   const double s = f->GetScale();
-  TFloatPoint o;
-  f->FromDisplayPoint({FormFloat(E_Ydx), FormFloat(E_Ydy)}, o);
-  g.X = o.X;
-  g.Y = o.Y;
+  TakeTypedPoint(f, E_Ydx, E_Ydy, g.X, g.Y);
   g.Width = f->FromDisplayLength(FormFloat(E_Width)) / s;
   g.Height = f->FromDisplayLength(FormFloat(E_Height)) / s;
 }

@@ -15,19 +15,6 @@ void TPointsForm::PointBoxes(TGroupBox*& group, TEdit*& x, TEdit*& y, Integer le
   y = Place<TEdit>(group, 144, 18, 85, 20);
 }
 
-void ShowDisplayPoint(TCustomFigure* f, const TFloatPoint& p, TEdit* x, TEdit* y) {
-  TFloatPoint d;
-  f->ToDisplayPoint(p, d);
-  x->SetText(Fixed3(d.X));
-  y->SetText(Fixed3(d.Y));
-}
-
-TFloatPoint TypedDisplayPoint(TCustomFigure* f, const TEdit* x, const TEdit* y) {
-  TFloatPoint p;
-  f->FromDisplayPoint({FormFloat(x), FormFloat(y)}, p);
-  return p;
-}
-
 TEdit* TPointsForm::LabelledEdit(TWinControl* parent, Integer left, Integer top, const std::string& caption) {
   Place<TLabel>(parent, left, top + 4, 80, 16, caption);
   return Place<TEdit>(parent, left + 80, top, 80, 20);

@@ -39,9 +39,4 @@ class TP_Line : public TPointsForm {
 
 void ShowLineProperties(TCustomTxLine* figure, TDocView* view);
 
-// Shows the local point P in display coordinates, "%1.3f".
-void ShowDisplayPoint(TCustomFigure* f, const TFloatPoint& p, TEdit* x, TEdit* y);
-// The local point typed into two display-coordinate boxes; ends the guarded block on a bad value.
-TFloatPoint TypedDisplayPoint(TCustomFigure* f, const TEdit* x, const TEdit* y);
-
 }  // namespace kx

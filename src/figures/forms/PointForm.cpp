@@ -20,21 +20,14 @@ TP_Point::TP_Point(TComponent* owner) : TFigureForm(owner, "定义点属性", fc
 void ShowPointProperties(TFigPoint* f, TDocView* view) {
   TP_Point form(nullptr);
   form.FillCommon(f);
-  TFloatPoint p;
-  f->ToDisplayPoint({f->X, f->Y}, p);
-  form.E_ydx->SetText(Fixed3(p.X));
-  form.E_ydy->SetText(Fixed3(p.Y));
+  ShowDisplayPoint(f, {f->X, f->Y}, form.E_ydx, form.E_ydy);
   form.RG_Xz->SetItemIndex(f->PointType);
   form.E_Bj->SetText(IntToStr(f->Size));
   FillLayerFields(form, f);
   if (form.ShowModal() != mrOk) return;
   form.ApplyCommon(f, view, [&] {
     f->SetPointType(form.RG_Xz->GetItemIndex());
-    const TFloatPoint typed{FormFloat(form.E_ydx), FormFloat(form.E_ydy)};
-    TFloatPoint q;
-    f->FromDisplayPoint(typed, q);
-    f->X = q.X;
-    f->Y = q.Y;
+    TakeTypedPoint(f, form.E_ydx, form.E_ydy, f->X, f->Y);
     f->Size = FormInteger(form.E_Bj);
   });
 }

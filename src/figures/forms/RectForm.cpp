@@ -33,10 +33,7 @@ void ShowRectProperties(TCustomRectangle* f, TDocView* view) {
   TP_Rect form(nullptr);
   form.FillCommon(f);
   const double s = f->GetScale();
-  TFloatPoint a;
-  f->ToDisplayPoint({f->X, f->Y}, a);
-  form.E_ydx->SetText(Fixed3(a.X));
-  form.E_ydy->SetText(Fixed3(a.Y));
+  ShowDisplayPoint(f, {f->X, f->Y}, form.E_ydx, form.E_ydy);
   form.E_Width->SetText(Fixed3(f->ToDisplayLength(s * f->Width)));
   form.E_Height->SetText(Fixed3(f->ToDisplayLength(s * f->Height)));
   form.E_Xzjd->SetText(IntToStr(Integer(Round(f->Angle))));
@@ -44,11 +41,7 @@ void ShowRectProperties(TCustomRectangle* f, TDocView* view) {
   FillLayerFields(form, f);
   if (form.ShowModal() != mrOk) return;
   form.ApplyCommon(f, view, [&] {
-    const TFloatPoint typed{FormFloat(form.E_ydx), FormFloat(form.E_ydy)};
-    TFloatPoint p;
-    f->FromDisplayPoint(typed, p);
-    f->X = p.X;
-    f->Y = p.Y;
+    TakeTypedPoint(f, form.E_ydx, form.E_ydy, f->X, f->Y);
     f->Width = f->FromDisplayLength(FormFloat(form.E_Width) / s);
     f->Height = f->FromDisplayLength(FormFloat(form.E_Height) / s);
     f->Angle = FormFloat(form.E_Xzjd);

@@ -68,22 +68,11 @@ namespace {
 // Fills the common controls, the centre and the line width; runs the form; true on OK.
 bool OpenShapeForm(TShapeForm& form, TCustomFigure* f, double cx, double cy, const std::function<void()>& fill) {
   form.FillCommon(f);
-  TFloatPoint c;
-  f->ToDisplayPoint({cx, cy}, c);
-  form.CentreX->SetText(Fixed3(c.X));
-  form.CentreY->SetText(Fixed3(c.Y));
+  ShowDisplayPoint(f, {cx, cy}, form.CentreX, form.CentreY);
   fill();
   form.E_LineWidth->SetText(IntToStr(f->Pen.GetWidth()));
   FillLayerFields(form, f);
   return form.ShowModal() == mrOk;
-}
-
-// The typed centre, local.
-TFloatPoint TypedCentre(TShapeForm& form, TCustomFigure* f) {
-  const TFloatPoint typed{FormFloat(form.CentreX), FormFloat(form.CentreY)};
-  TFloatPoint p;
-  f->FromDisplayPoint(typed, p);
-  return p;
 }
 
 std::string WholeAngle(double degrees) { return IntToStr(Integer(Round(degrees))); }
@@ -98,9 +87,7 @@ void ShowCircleProperties(TCustomCircle* f, TDocView* view) {
   form.ApplyCommon(
       f, view,
       [&] {
-        const TFloatPoint c = TypedCentre(form, f);
-        f->X = c.X;
-        f->Y = c.Y;
+        TakeTypedPoint(f, form.CentreX, form.CentreY, f->X, f->Y);
         f->Radius = f->FromDisplayLength(FormFloat(form.E_Bj)) / s;
       },
       true);
@@ -116,9 +103,7 @@ void ShowEllipseProperties(TCustomEllipse* f, TDocView* view) {
       }))
     return;
   form.ApplyCommon(f, view, [&] {
-    const TFloatPoint c = TypedCentre(form, f);
-    f->X = c.X;
-    f->Y = c.Y;
+    TakeTypedPoint(f, form.CentreX, form.CentreY, f->X, f->Y);
     f->RadiusX = f->FromDisplayLength(FormFloat(form.E_Hzbj)) / s;
     f->RadiusY = f->FromDisplayLength(FormFloat(form.E_Vzbj)) / s;
     f->Angle = FormFloat(form.E_Xzjd);
@@ -137,9 +122,7 @@ void ShowRoundRectProperties(TCustomRoundRect* f, TDocView* view) {
       }))
     return;
   form.ApplyCommon(f, view, [&] {
-    const TFloatPoint c = TypedCentre(form, f);
-    f->X = c.X;
-    f->Y = c.Y;
+    TakeTypedPoint(f, form.CentreX, form.CentreY, f->X, f->Y);
     f->Width = f->FromDisplayLength(FormFloat(form.E_Width)) / s;
     f->Height = f->FromDisplayLength(FormFloat(form.E_Height)) / s;
     f->RadiusX = f->FromDisplayLength(FormFloat(form.E_Hzbj)) / s;

@@ -61,10 +61,7 @@ void TTextBoxForm::FillBox(TCustomFigure* f, double x, double y, double w, doubl
   FillCommon(f);
   L_Handle->SetCaption(FigureIdentity(f));
   const double s = f->GetScale();
-  TFloatPoint a;
-  f->ToDisplayPoint({x, y}, a);
-  E_ydx->SetText(Fixed3(a.X));
-  E_ydy->SetText(Fixed3(a.Y));
+  ShowDisplayPoint(f, {x, y}, E_ydx, E_ydy);
   E_Width->SetText(Fixed3(f->ToDisplayLength(s * w)));
   E_Height->SetText(Fixed3(f->ToDisplayLength(s * h)));
   FormFont.Assign(&font);
@@ -92,10 +89,7 @@ namespace {
 void ApplyTextBox(TTextBoxForm& form, TCustomTxLabel* f, TDocView* view, const std::function<void()>& text) {
   form.ApplyCommon(f, view, [&] {
     WithUpdating(*f, [&] {
-      TFloatPoint q;
-      f->FromDisplayPoint({FormFloat(form.E_ydx), FormFloat(form.E_ydy)}, q);
-      f->X = q.X;
-      f->Y = q.Y;
+      TakeTypedPoint(f, form.E_ydx, form.E_ydy, f->X, f->Y);
       f->SetWidth(f->FromDisplayLength(FormFloat(form.E_Width)) / f->GetScale());
       f->SetHeight(f->FromDisplayLength(FormFloat(form.E_Height)) / f->GetScale());
       text();
@@ -139,10 +133,7 @@ void ShowXLabelProperties(TCustomXLabel* f, TDocView* view) {
   if (form.ShowModal() != mrOk) return;
   form.ApplyCommon(f, view, [&] {
     WithUpdating(*f, [&] {
-      TFloatPoint q;
-      f->FromDisplayPoint({FormFloat(form.E_ydx), FormFloat(form.E_ydy)}, q);
-      f->X = q.X;
-      f->Y = q.Y;
+      TakeTypedPoint(f, form.E_ydx, form.E_ydy, f->X, f->Y);
       f->Width = f->FromDisplayLength(FormFloat(form.E_Width)) / f->GetScale();
       f->Height = f->FromDisplayLength(FormFloat(form.E_Height)) / f->GetScale();
       f->Angle = FormFloat(form.E_Xzjd);

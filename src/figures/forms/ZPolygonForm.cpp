@@ -42,10 +42,7 @@ void ShowZPolygonProperties(TCustomZPolygon* f, TDocView* view) {
   TP_ZPolygon form(nullptr);
   form.FillCommon(f);
   const double s = f->GetScale();
-  TFloatPoint c;
-  f->ToDisplayPoint(f->Centre, c);
-  form.E_ydx->SetText(Fixed3(c.X));
-  form.E_ydy->SetText(Fixed3(c.Y));
+  ShowDisplayPoint(f, f->Centre, form.E_ydx, form.E_ydy);
   form.E_LineCount->SetText(IntToStr(f->SideCount));
   form.E_LineWidth->SetText(IntToStr(f->Pen.GetWidth()));
   form.E_Xzjd->SetText(IntToStr(Integer(Round(f->Angle))));
@@ -53,9 +50,7 @@ void ShowZPolygonProperties(TCustomZPolygon* f, TDocView* view) {
   FillLayerFields(form, f);
   if (form.ShowModal() != mrOk) return;
   form.ApplyCommon(f, view, [&] {
-    TFloatPoint p;
-    f->FromDisplayPoint({FormFloat(form.E_ydx), FormFloat(form.E_ydy)}, p);
-    f->Centre = p;
+    f->Centre = TypedDisplayPoint(f, form.E_ydx, form.E_ydy);
     f->Angle = FormFloat(form.E_Xzjd);
     f->SideCount = std::min(std::max<Integer>(FormInteger(form.E_LineCount), 3), kMaxSides);
     f->Radius = f->FromDisplayLength(FormFloat(form.E_Bc) / 2 / s / std::sin(kPi / f->SideCount));
