@@ -369,7 +369,7 @@ class TInFormCell : public TValueWithFormatted, public TPersistent {
   // None while the cell is held by an undo record or its table is in no document.
   TFlagers* GetMarkerList(bool create) override;
   // The cell is edited in place when it is not yet: the table opens its editor on it.
-  TkxCustomValue* GetValueForEditing();
+  TkxCustomValue* GetValueForEditing() override;
   void DoItemAction(Integer action, TCusDocElement* item, AnsiString& text) override;
   // A control of the cell acts: the table's document hears it with the table's item index.
   void DoControlAction(Integer action, Integer itemNo, TControl* control) override;

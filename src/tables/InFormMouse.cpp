@@ -362,10 +362,9 @@ bool TInForm::MouseDown(TkxCustomValue* document, Integer button, Integer shift,
     CloseCellEditor(true);
     focus();
     if (button == kMbLeft || button == kMbRight) {
-      // The cell becomes the control's in-place item: the host's copy, delete, typing and
-      // selection queries go to it until a press elsewhere releases it.
-      if (auto* rootDoc = dynamic_cast<TkxCusRichValue*>(root))
-        rootDoc->StartInplaceEditing(cell, this);
+      // The cell becomes the control's in-place item (no editor opens in a read-only editor):
+      // the host's copy, delete, typing and selection queries go to it until a press elsewhere
+      // releases it.
       SetEditedCell(row, col);
     }
     if (InContentBox(*this, cell, x, y))

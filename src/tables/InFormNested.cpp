@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/view/HotLink.h"
+#include "platform/controls/Controls.h"
 #include "tables/InForm.h"
 
 namespace kx {
@@ -79,11 +80,36 @@ void TInForm::ResetChildState() {
   CloseCellEditor(true);
 }
 
+// The cell becomes the one edited in place: the table's document edits it through the table
+// item, and where the table lies in a writable editor the cell editor opens on it. The cell's
+// selection survives: it is taken over by the editor's document when one opens.
 void TInForm::SetEditedCell(Integer row, Integer col) {
   if (row == EditedRow && col == EditedCol) return;
   if (!ValidCell(*this, row, col)) return;
+  TInFormCell* cell = GetCell(row, col);
+  Integer si = -1, so = 0, ei = -1, eo = 0;
+  if (auto* v = dynamic_cast<TkxCusRichValue*>(cell->GetEditingValue()))
+    v->GetSelectionBounds(si, so, ei, eo, false);
+  auto* doc = dynamic_cast<TkxCusRichValue*>(GetDocument());
+  const Integer index = GetItemIndex();
+  if (doc && index >= 0) {
+    doc->SetSelectionBounds(index, 1, index, 1);
+    doc->StartInplaceEditing(cell, this);
+  }
   EditedRow = row;
   EditedCol = col;
+  // A read-only editor shows the cell's selection without an editor.
+  TkxCustomValue* root = GetDocument() ? GetDocument()->GetRootValue() : nullptr;
+  const bool readOnly = root && TableEditorHooks().ReadOnly && TableEditorHooks().ReadOnly(root);
+  if ((Flags & ifAttached) && HasEditorDocument() && !readOnly) ActivateCell(row, col, false);
+  const bool remembered = si >= 0 && ei >= 0;
+  if (InPlaceEditor && InPlaceEditor->GetCell() == cell) {
+    if (remembered) InPlaceEditor->SetSelectionBounds(si, so, ei, eo);
+    if (TWinControl* c = InPlaceEditor->GetControl()) c->Invalidate();
+    return;
+  }
+  if (remembered) cell->SetSelectionBounds(si, so, ei, eo);
+  cell->RefreshHost();
 }
 
 void TInForm::StopEditedCell() {

@@ -232,6 +232,62 @@ TEST_F(CellEditorTest, ACellKeepsItsNestedDocumentEditedInPlaceUntilStopped) {
   EXPECT_EQ(outerCell->GetActiveSubValue(), nullptr);
 }
 
+// Making a cell the edited one (as find-in-cells does) puts it in the control's in-place slot
+// and keeps its selection: in a writable editor the cell editor opens and takes the selection
+// over; a read-only editor opens no editor and the cell shows its own selection.
+TEST_F(CellEditorTest, TheEditedCellKeepsItsSelectionAndOpensAnEditorOnlyWhereWritable) {
+  for (bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "writable");
+    editor->SetReadOnly(readOnly);
+    table->GetCell(1, 0)->SetItemText(0, "first cell");
+    TInFormCell* cell = table->GetCell(2, 1);
+    cell->SetItemText(0, "alpha beta");
+    table->MarkChanged();
+    V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+    table->SetEditedCell(1, 0);
+    EXPECT_EQ(editor->GetInplaceValue(), table->GetCell(1, 0));
+    cell->SetSelectionBounds(0, 7, 0, 11);
+    table->SetEditedCell(2, 1);
+    EXPECT_EQ(table->EditedRow, 2);
+    EXPECT_EQ(table->EditedCol, 1);
+    EXPECT_EQ(editor->GetInplaceValue(), cell);
+    EXPECT_EQ(editor->GetInplaceOwnerItem(), table);
+    if (readOnly) {
+      EXPECT_EQ(Cell(), nullptr);
+    } else {
+      ASSERT_NE(Cell(), nullptr);
+      EXPECT_EQ(Cell()->GetCell(), cell);
+    }
+    auto* live = dynamic_cast<TkxCusRichValue*>(cell->GetEditingValue());
+    ASSERT_NE(live, nullptr);
+    AnsiString selected;
+    live->GetSelectedText(false, selected);
+    EXPECT_EQ(selected, "beta");
+    // The cell left behind keeps its text; making the edited cell edited again changes nothing.
+    table->SetEditedCell(2, 1);
+    EXPECT_EQ(editor->GetInplaceValue(), cell);
+    EXPECT_EQ(Cells(), "0,1,2|first cell,b,c|d,alpha beta,f");
+    V()->SetSelectionBounds(0, 1, 0, 1);
+    EXPECT_EQ(editor->GetInplaceValue(), nullptr);
+    EXPECT_EQ(Cell(), nullptr);
+    EXPECT_EQ(table->EditedRow, -1);
+    EXPECT_EQ(Cells(), "0,1,2|first cell,b,c|d,alpha beta,f");
+  }
+}
+
+// The value to edit through: a document answers itself; a cell not yet edited in place gets
+// its editor opened and answers the editor's document.
+TEST_F(CellEditorTest, AValueForEditingOfACellIsItsOpenEditorsDocument) {
+  TkxCustomValue* host = V();
+  EXPECT_EQ(host->GetValueForEditing(), host);
+  TkxCustomValue* cell = table->GetCell(1, 2);
+  TkxCustomValue* value = cell->GetValueForEditing();
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->GetCell(), cell);
+  EXPECT_EQ(value, Cell()->GetDocument());
+  EXPECT_EQ(cell->GetValueForEditing(), value) << "an open editor stays";
+}
+
 TEST_F(CellEditorTest, ReadOnlyAndNumberRowCellsTakeOnlyArrows) {
   table->GetCell(2, 0)->SetReadOnly(true);
   Click(CellCentre(2, 0));

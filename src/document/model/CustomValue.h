@@ -126,6 +126,9 @@ class TkxCustomValue {
   virtual void SetStateFlags(Word value) = 0;
   virtual Integer GetRootSetting();
   virtual TkxCustomValue* GetEditingValue() { return this; }
+  // The value to change the document through, made ready for editing first where that takes
+  // a step (a table cell opens its in-place editor); nothing to prepare here.
+  virtual TkxCustomValue* GetValueForEditing() { return GetEditingValue(); }
   virtual TkxCustomValue* GetEditSource() { return this; }
   virtual TFormat* GetStyle();
   virtual TkxCustomValue* GetParentValue() { return nullptr; }

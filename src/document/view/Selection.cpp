@@ -273,7 +273,7 @@ bool TkxCusRichValue::SelectItemOfControl(const TControl* control) {
   for (Integer i = 0; i < ItemCount(); ++i) {
     TCusDocElement* item = GetItem(i);
     if (item->OwnsControl(control)) {
-      auto* doc = dynamic_cast<TkxCusRichValue*>(GetEditingValue());
+      auto* doc = dynamic_cast<TkxCusRichValue*>(GetValueForEditing());
       if (!doc) doc = this;
       doc->SetSelectionItemRange(i, 0, i, 1);
       doc->RefreshHost();
