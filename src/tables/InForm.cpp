@@ -29,6 +29,14 @@ TkxCustomValue* TValueWithFormatted::GetRootValue() {
   return p ? p->GetRootValue() : this;
 }
 TkxCustomValue* TValueWithFormatted::GetHostParentValue() { return GetParentValue(); }
+bool TValueWithFormatted::HasFocus() {
+  auto* root = dynamic_cast<TkxCusRichValue*>(GetRootValue());
+  return root && root != this && root->HasFocus();
+}
+void TValueWithFormatted::RefreshHost() {
+  auto* root = dynamic_cast<TkxCusRichValue*>(GetRootValue());
+  if (root && root != this) root->RefreshHost();
+}
 TkxCustomValue* TValueWithFormatted::GetTopValue() {
   TkxCustomValue* p = GetHostParentValue();
   return p ? p->GetTopValue() : this;

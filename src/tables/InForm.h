@@ -296,6 +296,10 @@ class TValueWithFormatted : public TkxCusRichValue {
   Integer GetVScrollUnit() override { return 0; }
   TBackground* GetBackground() override { return nullptr; }
   void DoControlAction(Integer, Integer, TControl*) override {}
+  // The host's focus (its selection shows in the focused colour while the host has the focus).
+  bool HasFocus() override;
+  // The host control repaints (a selection dragged inside the document shows as it grows).
+  void RefreshHost() override;
   // Painting a nested document covers all of it.
   Integer GetFirstVisibleItem() override { return 0; }
   Integer GetLastVisibleItem() override { return ItemCount() - 1; }

@@ -108,6 +108,9 @@ TEST_P(CellMouseTest, TheCellSelectionIsTheHostsUntilAPressElsewhere) {
   Pump();
   EXPECT_EQ(editor->GetInplaceValue(), cell);
   EXPECT_TRUE(V()->SelectionExists(false, false));
+  // The selection shows in the focused colour: the cell answers its host's focus.
+  EXPECT_EQ(cell->HasFocus(), V()->HasFocus());
+  EXPECT_TRUE(cell->HasFocus());
   EXPECT_EQ(CopyWithKeys(), "alpha beta");
   // A press on the host's first paragraph ends it: the cell is released and deselected.
   Integer left = 0, top = 0;

@@ -1,8 +1,9 @@
 // Damaged table streams inside a native document stream: the reader answers, never crashes,
-// never reads past its data; what it accepts lays out, paints and saves.
+// never reads past its data; what it accepts lays out, paints, saves, and reads back the same.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "../support/FuzzMutate.h"
@@ -16,7 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     doc.Layout();
     TRect clip{0, 0, 120, 80};
     doc.PaintLines(*doc.Canvas, clip);
-    test::SaveDoc(doc);
+    // What it saves loads again and saves the same.
+    const std::string once = test::SaveDoc(doc);
+    test::TTableDoc again(120, 80);
+    if (!test::LoadDoc(again, once)) throw std::logic_error("a saved table document does not load again");
+    again.Layout();
+    if (test::SaveDoc(again) != once) throw std::logic_error("a saved table document reads back differently");
   }
   return 0;
 }

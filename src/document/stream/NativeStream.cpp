@@ -618,14 +618,16 @@ bool TNativeStreamReader::InsertItem(std::unique_ptr<TCusDocElement> item, AnsiS
              StyleSectionHooks().RefusesInsert(sheet_, v_.ResolveStyleNo(item->StyleNo, item->ParaNo < 0 ? 0 : item->ParaNo))) {
     return true;
   }
-  if (item->ParaNo == -1) {
+  // An item continues the line before it when its paragraph is -1 or its options say so; with
+  // no item before it that can be continued (the document's first one) it starts a line.
+  if (item->ParaNo == -1 || item->GetContinuesPrev()) {
     TCusDocElement* prev = index_ > 0 ? v_.GetItem(index_ - 1) : nullptr;
     if (prev && !prev->QueryFlag(0)) {
       item->SetContinuesPrev(true);
       item->ParaNo = prev->ParaNo;
     } else {
       item->SetContinuesPrev(false);
-      item->ParaNo = 0;
+      if (item->ParaNo == -1) item->ParaNo = 0;
     }
   }
   item->UpdatePalette(v_.GetPaletteMode(), false, v_.GetPalette(), v_.GetLogPalette());

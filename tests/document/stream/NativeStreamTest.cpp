@@ -420,6 +420,23 @@ TEST_F(NativeStream, ContinuingItemJoinsTheLastParagraphWhenInserted) {
   EXPECT_EQ(v.GetItem(1)->ParaNo, 1);
 }
 
+// The continuing flag in the options works as paragraph -1 does: the document's first item starts
+// its line (it was kept continuing and saved as paragraph -1, which read back otherwise), and a
+// later one joins the paragraph before it.
+TEST_F(NativeStream, ContinuingFlagInTheOptionsReadsAsParagraphMinusOne) {
+  TStreamValue v(&sheet);
+  ASSERT_TRUE(Load(v, "-8 1 1\r\n0 1 0 1 0 0\r\nA\r\n0 1 1 0 0 0\r\nB\r\n0 1 0 1 0 0\r\nC\r\n"));
+  ASSERT_EQ(v.ItemCount(), 3);
+  EXPECT_FALSE(v.GetItem(0)->GetContinuesPrev());
+  EXPECT_EQ(v.GetItem(0)->ParaNo, 0);
+  EXPECT_TRUE(v.GetItem(2)->GetContinuesPrev());
+  EXPECT_EQ(v.GetItem(2)->ParaNo, 1);
+  const std::string once = Save(v);
+  TStreamValue back(&sheet);
+  ASSERT_TRUE(Load(back, once));
+  EXPECT_EQ(Save(back), once);
+}
+
 TEST_F(NativeStream, LayoutDocPropertiesAndBackground) {
   class Bg : public TStreamBackground {
    public:
