@@ -282,7 +282,9 @@ class TDocValue : public TRichEditValue {
   bool InsertNativeStream(TStream& stream);
   bool InsertRtfStream(TStream& stream);
   // The first item a stream reader inserts goes in at the caret while a stream insertion runs.
-  bool InsertItemAt(Integer& index, AnsiString& text, TCusDocElement* item) override;
+  bool InsertItemAt(Integer& index, AnsiString& text, TCusDocElement* item,
+                    Integer& replacedList) override;
+  using TRichEditValue::InsertItemAt;
   // CurTextStyle resolved against CurParaStyle.
   Integer ResolvedCurTextStyle();
 

@@ -666,13 +666,17 @@ bool TDocValue::InsertTextFile(const std::string& fileName, bool oemText, bool i
 
 // Streams -----------------------------------------------------------------------------------------
 
-bool TDocValue::InsertItemAt(Integer& index, AnsiString& text, TCusDocElement* item) {
-  if (!streamAtCaret_) return TRichEditValue::InsertItemAt(index, text, item);
-  // The first item a stream reader inserts goes in at the caret.
+bool TDocValue::InsertItemAt(Integer& index, AnsiString& text, TCusDocElement* item,
+                             Integer& replacedList) {
+  if (!streamAtCaret_) return TRichEditValue::InsertItemAt(index, text, item, replacedList);
+  // The first item a stream reader inserts goes in at the caret; a list marker that continues
+  // the list before the caret reports that list, so the reader gives the stream's further
+  // markers of its list the same one.
   streamAtCaret_ = false;
-  Integer itemNo = -1, delta = 1, continued = -1;
+  Integer itemNo = -1, delta = 1;
   bool needFull = false;
-  if (!InsertItemAtCaret(item, text, false, itemNo, delta, needFull, continued)) {
+  replacedList = -1;
+  if (!InsertItemAtCaret(item, text, false, itemNo, delta, needFull, replacedList)) {
     Beep();
     return false;
   }

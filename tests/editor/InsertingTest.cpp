@@ -211,6 +211,25 @@ TEST_F(StreamInsertTest, MergedStylesRenumberTheItemsOfTableCellsToo) {
   EXPECT_TRUE(V()->GetLoadTargets()->Empty());
 }
 
+// The sheet holds a second list equal to list 1. A stream without style sections whose paragraphs
+// are in that second list, pasted after a paragraph of list 1, continues list 1 with every one of
+// its markers, not only the first.
+TEST_F(StreamInsertTest, AStreamsMarkersAllContinueTheListBeforeTheCaret) {
+  sheet->kxListFormats.Add()->Assign(sheet->kxListFormats.GetItem(1));
+  editor->NativeOptions &= ~(kxnoWriteTextStyles | kxnoWriteParaStyles);
+  const std::string bytes = StreamOf("[L2.0]|x/[L2.0]|y");
+  Build("[L1.0]|a/");
+  Caret(2, 0);
+  TMemoryStream s(bytes);
+  ASSERT_TRUE(editor->InsertNativeStream(s));
+  std::vector<std::string> markers;
+  for (Integer i = 0; i < V()->ItemCount(); ++i)
+    if (auto* m = dynamic_cast<TFlager*>(V()->GetItem(i)))
+      markers.push_back(std::to_string(m->ListNo) + ":" + m->MarkerText);
+  EXPECT_EQ(markers, (std::vector<std::string>{"1:1.", "1:2.", "1:3."})) << Doc();
+  EXPECT_TRUE(V()->GetLoadTargets()->Empty());
+}
+
 TEST_F(StreamInsertTest, AStreamRefusedAtTheCaretChangesNothing) {
   const std::string bytes = StreamOf("aaa/bbb");
   Build("{2}abcd");

@@ -473,7 +473,9 @@ void TkxCustomValue::DoConvertItemStyle(TCusDocElement* item, Integer effectiveS
 
 // --- Inserting and removing
 
-bool TkxCustomValue::InsertItemAt(Integer& index, AnsiString& text, TCusDocElement* item) {
+bool TkxCustomValue::InsertItemAt(Integer& index, AnsiString& text, TCusDocElement* item,
+                                 Integer& replacedList) {
+  replacedList = -1;
   std::unique_ptr<TCusDocElement> guard(item);
   item->BeforeInsert(this, text);
   items_->InsertObject(index, text, guard.release());

@@ -171,7 +171,14 @@ class TkxCustomValue {
   virtual bool AllowsTables() { return true; }
   virtual void Clear();
   virtual void DeleteItems(Integer first, Integer count);
-  virtual bool InsertItemAt(Integer& index, AnsiString& text, TCusDocElement* item);
+  // Inserts an item where a reader puts it. replacedList receives the list number the document
+  // gave a list marker in place of its own (a marker that continues the list before it), else -1.
+  virtual bool InsertItemAt(Integer& index, AnsiString& text, TCusDocElement* item,
+                            Integer& replacedList);
+  bool InsertItemAt(Integer& index, AnsiString& text, TCusDocElement* item) {
+    Integer replaced = -1;
+    return InsertItemAt(index, text, item, replaced);
+  }
   virtual AnsiString GetItemHint(Integer itemNo, const AnsiString& defaultHint);
   virtual void DoControlAction(Integer /*action*/, Integer /*itemNo*/, TControl* /*control*/) {}
   // The document-property list, when the document has one.

@@ -383,6 +383,7 @@ class TNativeStreamReader {
   void AttachPending(TCusDocElement* item);
   // A list marker's list style number through the list map and checked against the sheet.
   void MapMarkerList(TFlager& marker);
+  void RecordReplacedList(Integer streamList, Integer replacedList);
   void AddWarning(Word w) { v_.SetExtraOptions(Word(v_.GetExtraOptions() | w)); }
   Integer TextCount() const { return sheet_ ? sheet_->kxTextFormats.GetCount() : MaxInt; }
   Integer ParaCount() const { return sheet_ ? sheet_->kxSegFormats.GetCount() : MaxInt; }
@@ -542,6 +543,24 @@ bool TNativeStreamReader::ParseHeader(const AnsiString& line, Header& h) {
   return true;
 }
 
+// The document put the first marker into another list (it continues the list before it): the
+// stream's further markers of that list follow it there. Without a list map the stream's numbers
+// are the sheet's, so the map made here starts as that identity.
+void TNativeStreamReader::RecordReplacedList(Integer streamList, Integer replacedList) {
+  if (streamList < 0) return;
+  if (!listMap_) {
+    const Integer count = sheet_ ? sheet_->kxListFormats.GetCount() : 0;
+    if (streamList >= count) return;
+    auto identity = std::make_unique<TkxIntList>();
+    for (Integer i = 0; i < count; ++i) identity->Add(i);
+    TLoadTargets& keep = holders_ ? *holders_ : own_;
+    keep.ListMap = std::move(identity);
+    listMap_ = keep.ListMap.get();
+    made_[2] = true;
+  }
+  if (streamList < listMap_->GetCount()) listMap_->SetItem(streamList, replacedList);
+}
+
 void TNativeStreamReader::MapMarkerList(TFlager& marker) {
   if (marker.ListNo < 0) return;
   if (listMap_) {
@@ -581,6 +600,7 @@ void TNativeStreamReader::AttachPending(TCusDocElement* item) {
 }
 
 bool TNativeStreamReader::InsertItem(std::unique_ptr<TCusDocElement> item, AnsiString text) {
+  Integer streamList = -1;  // a marker's list number as the stream gives it
   if (!IsText(item.get())) {
     Integer ts = item->GetTextStyleNo();
     if (ts >= 0 && ts != MaxInt) {
@@ -590,7 +610,10 @@ bool TNativeStreamReader::InsertItem(std::unique_ptr<TCusDocElement> item, AnsiS
       item->SetTextStyleNo(ts);
     }
     if (!item->QueryFlag(1)) return true;
-    if (auto* marker = dynamic_cast<TFlager*>(item.get())) MapMarkerList(*marker);
+    if (auto* marker = dynamic_cast<TFlager*>(item.get())) {
+      streamList = marker->ListNo;
+      MapMarkerList(*marker);
+    }
   } else if (p_.InsertMode && sheet_ && StyleSectionHooks().RefusesInsert &&
              StyleSectionHooks().RefusesInsert(sheet_, v_.ResolveStyleNo(item->StyleNo, item->ParaNo < 0 ? 0 : item->ParaNo))) {
     return true;
@@ -627,11 +650,13 @@ bool TNativeStreamReader::InsertItem(std::unique_ptr<TCusDocElement> item, AnsiS
   if (!firstInserted_) {
     firstInserted_ = true;
     item.release();
-    if (!v_.InsertItemAt(index_, text, raw)) {
+    Integer replacedList = -1;
+    if (!v_.InsertItemAt(index_, text, raw, replacedList)) {
       p_.Incomplete = true;
       stopped_ = true;
       return false;
     }
+    if (replacedList >= 0) RecordReplacedList(streamList, replacedList);
     at = v_.IndexOfItem(raw);
     if (at < 0) at = index_;
   } else {

@@ -329,7 +329,8 @@ TEST(RtfBuilder, SymbolFieldAndPictureFieldFromTheBaseFolder) {
 // A document that takes no items.
 class TRefusingDoc : public TRtfDoc {
  public:
-  bool InsertItemAt(Integer&, AnsiString&, TCusDocElement* item) override {
+  using TRtfDoc::InsertItemAt;
+  bool InsertItemAt(Integer&, AnsiString&, TCusDocElement* item, Integer&) override {
     delete item;
     return false;
   }
