@@ -289,8 +289,9 @@ struct TStoredContract {
   std::vector<Integer> TableRows;
 };
 
-TStoredContract ReadStoredContract(const std::string& libraryFile) {
-  TStoredContract c;
+// Node 1's contract of a stored library, loaded into an editor of its own for a look.
+template <class Look>
+void LookAtStoredContract(const std::string& libraryFile, Look look) {
   InitApplication();
   RegisterSystemClasses();
   InitPageSetupDefaults();
@@ -303,6 +304,15 @@ TStoredContract ReadStoredContract(const std::string& libraryFile) {
     editor.SetBounds(0, 0, 800, 600);
     editor.HandleNeeded();
     editor.LoadFromString(GetRecordContent(lib.GetRecord(1)));
+    look(editor, sheet);
+  }
+  InitPageSetupDefaults();
+  DoneApplication();
+}
+
+TStoredContract ReadStoredContract(const std::string& libraryFile) {
+  TStoredContract c;
+  LookAtStoredContract(libraryFile, [&](TCusPageWeaver& editor, TFormat& sheet) {
     for (Integer i = 0; i < editor.GetItemCount(); ++i) {
       const std::string text = WideToUtf8(editor.GetValue()->GetItemTextW(i));
       c.Texts.push_back(text);
@@ -318,9 +328,7 @@ TStoredContract ReadStoredContract(const std::string& libraryFile) {
           }
       }
     }
-  }
-  InitPageSetupDefaults();
-  DoneApplication();
+  });
   return c;
 }
 
@@ -509,18 +517,7 @@ struct TStoredPlan {
 
 TStoredPlan ReadStoredPlan(const std::string& libraryFile) {
   TStoredPlan plan;
-  InitApplication();
-  RegisterSystemClasses();
-  InitPageSetupDefaults();
-  {
-    TTemplateLibrary lib;
-    lib.LoadLibraryFile(libraryFile);
-    TFormat sheet(nullptr);
-    TCusPageWeaver editor(nullptr);
-    editor.SetStyle(&sheet);
-    editor.SetBounds(0, 0, 800, 600);
-    editor.HandleNeeded();
-    editor.LoadFromString(GetRecordContent(lib.GetRecord(1)));
+  LookAtStoredContract(libraryFile, [&](TCusPageWeaver& editor, TFormat&) {
     for (Integer i = 0; i < editor.GetItemCount(); ++i) {
       TCusDocElement* item = editor.GetItem(i);
       if (dynamic_cast<TKxPictureEle*>(item)) {
@@ -536,9 +533,7 @@ TStoredPlan ReadStoredPlan(const std::string& libraryFile) {
         if (auto* r = dynamic_cast<TCustomRectangle*>(figures->GetItem(k)))
           plan.Boxes.push_back({r->X, r->Y, r->Width * r->GetScale(), r->Height * r->GetScale(), r->FillBlock != nullptr});
     }
-  }
-  InitPageSetupDefaults();
-  DoneApplication();
+  });
   return plan;
 }
 
