@@ -71,6 +71,7 @@ class TCustomEdit : public TWinControl {
   TNotifyEvent OnChange;
 
  protected:
+  bool TakesEditingKey(Word Key, TShiftState Shift) const override { return IsTextEditingKey(Key, Shift); }
   virtual void Change();
   bool readOnly_ = false;
   Integer selStart_ = 0;
@@ -201,6 +202,12 @@ class TComboBox : public TWinControl {
   TNotifyEvent OnSelect;
   TDrawItemEvent OnDrawItem;
   TMeasureItemEvent OnMeasureItem;
+
+ protected:
+  // A box with an edit field edits its text with the text keys.
+  bool TakesEditingKey(Word Key, TShiftState Shift) const override {
+    return (Style == csDropDown || Style == csSimple) && IsTextEditingKey(Key, Shift);
+  }
 
  private:
   TControlStrings items_;
