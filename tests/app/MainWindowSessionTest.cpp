@@ -637,7 +637,7 @@ TEST_F(MainWindowSession, APersonEditsASitePlanAndFindsItAfterARestart) {
   const TRect4 fill = Control("form");
   ClickAt(fill.X + 310, fill.Y + 20);  // the page "自定义填充"
   ClickControl(":浏览...");
-  ASSERT_TRUE(FocusWindow("Open"));
+  ASSERT_TRUE(FocusWindow("打开"));
   Keys({"ctrl+a"});
   Paste(dir / "fills.ysk");
   Keys({"Return"});

@@ -9,7 +9,7 @@ namespace kx {
 void InitQtControlsBackend();
 
 // Everything the program needs of the platform at start: the graphics backend and the controls
-// backend.
+// backend, with the toolkit's own texts and calendar names in Chinese.
 void InitPlatform();
 
 }  // namespace kx

@@ -24,6 +24,8 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -36,6 +38,7 @@
 #include <QToolBar>
 #include <QFontDatabase>
 #include <QTimer>
+#include <QTranslator>
 #include <QVariant>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -1401,6 +1404,16 @@ void InitQtControlsBackend() {
 void InitPlatform() {
   InitQtControlsBackend();  // creates the QApplication when main has not
   InitQtGraphicsBackend();
+  // The program speaks Chinese whatever the system's language: the toolkit's own dialogs (file,
+  // print, colour), message box buttons and calendar names too.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  static QTranslator* toolkitTexts = nullptr;
+  if (!toolkitTexts) {
+    toolkitTexts = new QTranslator(QCoreApplication::instance());
+    if (toolkitTexts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+      QCoreApplication::installTranslator(toolkitTexts);
+  }
 }
 
 }  // namespace kx

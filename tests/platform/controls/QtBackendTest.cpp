@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <QApplication>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -250,6 +251,15 @@ TEST_F(QtBackendTest, AMenuWhoseItemShowsAModalDialogOutlivesTheDialog) {
   ASSERT_FALSE(bar->actions().isEmpty());
   ASSERT_NE(bar->actions()[0]->menu(), nullptr);
   EXPECT_FALSE(bar->actions()[0]->menu()->actions()[0]->isEnabled());
+}
+
+// The program speaks Chinese on any system: the toolkit's own texts (the buttons of its message
+// boxes, its file and print dialogs) and the calendar of a date box.
+TEST_F(QtBackendTest, TheToolkitsOwnTextsAndCalendarAreChinese) {
+  InitPlatform();
+  EXPECT_EQ(QLocale().monthName(12).toStdString(), "十二月");
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK").toStdString(), "确定");
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "取消");
 }
 
 TEST_F(QtBackendTest, ModalLoopRunsUntilTheModalResultIsSet) {
