@@ -358,6 +358,10 @@ TEST_F(ControlsTest, TextBoxesKeepTheirEditingKeysFromTheMenuShortcuts) {
   auto* search = new TEdit(&form);
   search->SetParent(&form);
   EXPECT_EQ(keys(*search), "F");
+  auto* keySink = new TEdit(&form);  // takes the keyboard for a drawing
+  keySink->SetParent(&form);
+  keySink->EditsWithTextKeys = false;
+  EXPECT_EQ(keys(*keySink), "VAFI");
   auto* fontName = new TComboBox(&form);
   fontName->SetParent(&form);
   EXPECT_EQ(keys(*fontName), "F");
