@@ -1,8 +1,8 @@
 # Installs the Debian packages that are missing; sourced by run.sh and test.sh.
 # Packages already installed are not touched, so a second run costs a dpkg query only.
 
-KX_RUN_PACKAGES=(g++ cmake ninja-build ccache pkg-config qt6-base-dev qt6-translations-l10n
-  zlib1g-dev libjpeg-dev libpng-dev libgif-dev
+KX_RUN_PACKAGES=(g++ cmake ninja-build ccache pkg-config qt6-base-dev zlib1g-dev libjpeg-dev
+  libpng-dev libgif-dev qt6-translations-l10n
   fonts-arphic-uming fonts-arphic-ukai fonts-wqy-microhei fonts-liberation)
 KX_TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev
   libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils qpdf fpc python3-olefile

@@ -3,6 +3,9 @@
 // mouse and keyboard), the event loop, timers, popup menus and hints. Qt events become the
 // framework's messages, delivered at the dispatch boundary.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -24,8 +27,6 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -38,7 +39,6 @@
 #include <QToolBar>
 #include <QFontDatabase>
 #include <QTimer>
-#include <QTranslator>
 #include <QVariant>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -1371,6 +1371,21 @@ class TQtPlatform : public TPlatformBackend {
 
 }  // namespace
 
+bool InstallToolkitTranslation() {
+  static QTranslator* translator = nullptr;
+  if (translator) return true;
+  if (!QCoreApplication::instance()) return false;
+  auto* t = new QTranslator(QCoreApplication::instance());
+  if (!t->load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
+               QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete t;
+    return false;
+  }
+  QCoreApplication::installTranslator(t);
+  translator = t;
+  return true;
+}
+
 void InitQtControlsBackend() {
   static TQtPlatform* platform = nullptr;
   if (!platform) {
@@ -1382,6 +1397,7 @@ void InitQtControlsBackend() {
     }
     platform = new TQtPlatform();
   }
+  InstallToolkitTranslation();
   SetPlatformBackend(platform);
   InstallQtServices();
   SetFontNameLister([] {
@@ -1404,16 +1420,9 @@ void InitQtControlsBackend() {
 void InitPlatform() {
   InitQtControlsBackend();  // creates the QApplication when main has not
   InitQtGraphicsBackend();
-  // The program speaks Chinese whatever the system's language: the toolkit's own dialogs (file,
-  // print, colour), message box buttons and calendar names too.
+  // The calendar of a date box names its months and days in Chinese, as the rest of the program,
+  // whatever the system's language.
   QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-  static QTranslator* toolkitTexts = nullptr;
-  if (!toolkitTexts) {
-    toolkitTexts = new QTranslator(QCoreApplication::instance());
-    if (toolkitTexts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-      QCoreApplication::installTranslator(toolkitTexts);
-  }
 }
 
 }  // namespace kx

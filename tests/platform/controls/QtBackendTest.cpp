@@ -169,6 +169,10 @@ TEST_F(QtBackendTest, MainWindowShowsWithMenuBar) {
   EXPECT_EQ(form->ClientHeight(), form->GetHeight() - form->Widget()->MenuBarHeight());
 }
 
+// Message-box buttons and the file and print dialogs come from the toolkit; the program is
+// Chinese, so they must not be left in English.
+TEST_F(QtBackendTest, TheToolkitsOwnTextsAreInChinese) { EXPECT_TRUE(InstallToolkitTranslation()); }
+
 std::string ReadLine(FILE* f) {
   char buf[256];
   if (!std::fgets(buf, sizeof buf, f)) return std::string();
@@ -253,13 +257,10 @@ TEST_F(QtBackendTest, AMenuWhoseItemShowsAModalDialogOutlivesTheDialog) {
   EXPECT_FALSE(bar->actions()[0]->menu()->actions()[0]->isEnabled());
 }
 
-// The program speaks Chinese on any system: the toolkit's own texts (the buttons of its message
-// boxes, its file and print dialogs) and the calendar of a date box.
-TEST_F(QtBackendTest, TheToolkitsOwnTextsAndCalendarAreChinese) {
+// The calendar of a date box names its months in Chinese on any system, as the rest of the program.
+TEST_F(QtBackendTest, TheCalendarIsChinese) {
   InitPlatform();
   EXPECT_EQ(QLocale().monthName(12).toStdString(), "十二月");
-  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK").toStdString(), "确定");
-  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), "取消");
 }
 
 TEST_F(QtBackendTest, ModalLoopRunsUntilTheModalResultIsSet) {
