@@ -4,6 +4,7 @@
 #include <cctype>
 #include <memory>
 
+#include "core/TextRoutines.h"
 #include "document/model/DocItem.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/PageWeaver.h"
@@ -176,11 +177,15 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
         table->MergeCellRange(r, c, lastRow - r + 1, lastCol - c + 1, true);
       if (TInFormCell* kept = table->GetCell(r, c)) {
         kept->Clear();
-        // The workbook's text is code page 936 whatever the font's charset says.
-        if (styles.kxTextFormats.GetItem(textNo)->Unicode)
-          kept->AddTextW(AnsiToWide(text, 936), textNo, TkxTag(), paraNo);
-        else
-          kept->AddText(text, textNo, paraNo);
+        // The workbook's text is code page 936 whatever the font's charset says. Each of its
+        // lines is a paragraph of its own: a text item never holds a line break.
+        const bool unicode = styles.kxTextFormats.GetItem(textNo)->Unicode;
+        for (const TTextPiece<AnsiString>& line : SplitAtLineBreaks(std::string_view(text))) {
+          if (unicode)
+            kept->AddTextW(AnsiToWide(line.Text, 936), textNo, TkxTag(), paraNo);
+          else
+            kept->AddText(line.Text, textNo, paraNo);
+        }
       }
     }
   doc->AppendItem(name, table.release());
