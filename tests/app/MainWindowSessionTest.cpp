@@ -172,6 +172,9 @@ class MainWindowSession : public ::testing::Test {
     Pause(800);
   }
   void StartProgram() {
+    // The control map of a program run before would answer the wait for the main window before
+    // this one has shown it.
+    std::filesystem::remove(dir / "map.txt");
     program = std::make_unique<TChild>(std::vector<std::string>{dir / "contract"},
                                        Env({{"KX_CONTROL_MAP", dir / "map.txt"}}), dir / "program.log");
     ASSERT_TRUE(WaitForWindow("FHTMB", 60)) << ReadAll(dir / "program.log");
