@@ -56,11 +56,11 @@ Integer FindOrAdd(Collection& collection, Integer preferred, const Style& style,
   return collection.Count() - 1;
 }
 
-// The cell's text: its text items, paragraphs joined by CR LF.
+// The cell's text: its text items, lines (paragraphs and line breaks) joined by CR LF.
 AnsiString CellPlainText(TInFormCell& cell) {
   AnsiString text;
   for (Integer i = 0; i < cell.ItemCount(); ++i) {
-    if (i > 0 && cell.ItemStartsParagraph(i)) text += "\r\n";
+    if (i > 0 && cell.ItemStartsLine(i)) text += "\r\n";
     if (!cell.IsTextItem(i)) continue;
     // The workbook holds code page 936 text, whatever the text style's charset.
     text += cell.GetItem(i)->IsUnicode() ? WideToAnsi(cell.GetItemTextW(i)) : cell.GetItemText(i);

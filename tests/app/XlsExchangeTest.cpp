@@ -286,6 +286,23 @@ TEST_F(XlsExchangeTest, ACellOfSeveralLinesImportsAsParagraphs) {
   EXPECT_EQ(Utf8(back.GetCell(1, 1).GetText()), "第一行\r\n第二行\r\n第三行");
 }
 
+// A line break inside a cell's paragraph exports as a line break, not as the two lines' words
+// run together.
+TEST_F(XlsExchangeTest, ALineBreakInACellExportsAsALineBreak) {
+  TInForm* t = AddTable(1, 1, "form0");
+  TInFormCell* cell = t->GetCell(0, 0);
+  AddText(cell, "第二行");
+  cell->GetItem(1)->ItemOptions |= kxioBR;
+  AddText(cell, "第二段");
+  editor->Reformat();
+  TempDir dir;
+  ASSERT_TRUE(editor->ExportToXls(dir / "breaks.xls")) << editor->LastFileError;
+  TExcelRW back;
+  back.OpenFile(dir / "breaks.xls");
+  back.SetActiveSheet(0);
+  EXPECT_EQ(Utf8(back.GetCell(0, 0).GetText()), "form0:0,0\r\n第二行\r\n第二段");
+}
+
 // A cell font of another size than the caret's style imports at that size: the new style's
 // height follows the size (the canvas draws with the height); a cell of the caret's size keeps
 // the caret style's height.
