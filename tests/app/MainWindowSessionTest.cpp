@@ -172,12 +172,15 @@ class MainWindowSession : public ::testing::Test {
     Pause(800);
   }
   void StartProgram() {
-    // The control map of a program run before would answer the wait for the main window before
-    // this one has shown it.
+    // The map of an earlier run of the program would answer for this one until it writes its own.
     std::filesystem::remove(dir / "map.txt");
     program = std::make_unique<TChild>(std::vector<std::string>{dir / "contract"},
                                        Env({{"KX_CONTROL_MAP", dir / "map.txt"}}), dir / "program.log");
     ASSERT_TRUE(WaitForWindow("FHTMB", 60)) << ReadAll(dir / "program.log");
+    // The editor and the tool bars come up once the library's first selection has opened a
+    // contract, which on a loaded machine can be well after the window shows.
+    ASSERT_TRUE(WaitFor(60, [&] { return ReadAll(dir / "map.txt").find("\nRich ") != std::string::npos; }))
+        << ReadAll(dir / "map.txt");
     Pause(1500);
   }
   // Closes through "文件" > "退出" (the last item); the program ends without a fault.
@@ -640,7 +643,7 @@ TEST_F(MainWindowSession, APersonEditsASitePlanAndFindsItAfterARestart) {
   const TRect4 fill = Control("form");
   ClickAt(fill.X + 310, fill.Y + 20);  // the page "自定义填充"
   ClickControl(":浏览...");
-  ASSERT_TRUE(FocusWindow("Open"));
+  ASSERT_TRUE(FocusWindow("打开"));  // the toolkit's file dialog, in Chinese
   Keys({"ctrl+a"});
   Paste(dir / "fills.ysk");
   Keys({"Return"});

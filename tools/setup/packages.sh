@@ -2,7 +2,7 @@
 # Packages already installed are not touched, so a second run costs a dpkg query only.
 
 KX_RUN_PACKAGES=(g++ cmake ninja-build ccache pkg-config qt6-base-dev zlib1g-dev libjpeg-dev
-  libpng-dev libgif-dev
+  libpng-dev libgif-dev qt6-translations-l10n
   fonts-arphic-uming fonts-arphic-ukai fonts-wqy-microhei fonts-liberation)
 KX_TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev
   libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils qpdf fpc python3-olefile

@@ -8,6 +8,12 @@ namespace kx {
 // program's main creates its QApplication first. Safe to call more than once.
 void InitQtControlsBackend();
 
+// Gives the toolkit's own texts (message-box buttons, file and print dialogs) in Chinese, the
+// language of the whole program, whatever the machine's locale. InitQtControlsBackend calls it.
+// Answers whether the toolkit's translation is in place (false when it is not installed: the
+// toolkit then keeps its English texts).
+bool InstallToolkitTranslation();
+
 // Everything the program needs of the platform at start: the graphics backend and the controls
 // backend.
 void InitPlatform();

@@ -3,6 +3,9 @@
 // mouse and keyboard), the event loop, timers, popup menus and hints. Qt events become the
 // framework's messages, delivered at the dispatch boundary.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -1345,6 +1348,21 @@ class TQtPlatform : public TPlatformBackend {
 
 }  // namespace
 
+bool InstallToolkitTranslation() {
+  static QTranslator* translator = nullptr;
+  if (translator) return true;
+  if (!QCoreApplication::instance()) return false;
+  auto* t = new QTranslator(QCoreApplication::instance());
+  if (!t->load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
+               QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete t;
+    return false;
+  }
+  QCoreApplication::installTranslator(t);
+  translator = t;
+  return true;
+}
+
 void InitQtControlsBackend() {
   static TQtPlatform* platform = nullptr;
   if (!platform) {
@@ -1356,6 +1374,7 @@ void InitQtControlsBackend() {
     }
     platform = new TQtPlatform();
   }
+  InstallToolkitTranslation();
   SetPlatformBackend(platform);
   InstallQtServices();
   SetFontNameLister([] {

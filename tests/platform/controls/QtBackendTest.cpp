@@ -163,6 +163,10 @@ TEST_F(QtBackendTest, MainWindowShowsWithMenuBar) {
   EXPECT_EQ(form->ClientHeight(), form->GetHeight() - form->Widget()->MenuBarHeight());
 }
 
+// Message-box buttons and the file and print dialogs come from the toolkit; the program is
+// Chinese, so they must not be left in English.
+TEST_F(QtBackendTest, TheToolkitsOwnTextsAreInChinese) { EXPECT_TRUE(InstallToolkitTranslation()); }
+
 std::string ReadLine(FILE* f) {
   char buf[256];
   if (!std::fgets(buf, sizeof buf, f)) return std::string();
