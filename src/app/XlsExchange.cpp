@@ -4,6 +4,7 @@
 #include <cctype>
 #include <memory>
 
+#include "core/TextRoutines.h"
 #include "document/model/DocItem.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/PageWeaver.h"
@@ -55,11 +56,11 @@ Integer FindOrAdd(Collection& collection, Integer preferred, const Style& style,
   return collection.Count() - 1;
 }
 
-// The cell's text: its text items, paragraphs joined by CR LF.
+// The cell's text: its text items, lines (paragraphs and line breaks) joined by CR LF.
 AnsiString CellPlainText(TInFormCell& cell) {
   AnsiString text;
   for (Integer i = 0; i < cell.ItemCount(); ++i) {
-    if (i > 0 && cell.ItemStartsParagraph(i)) text += "\r\n";
+    if (i > 0 && cell.ItemStartsLine(i)) text += "\r\n";
     if (!cell.IsTextItem(i)) continue;
     // The workbook holds code page 936 text, whatever the text style's charset.
     text += cell.GetItem(i)->IsUnicode() ? WideToAnsi(cell.GetItemTextW(i)) : cell.GetItemText(i);
@@ -176,11 +177,15 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
         table->MergeCellRange(r, c, lastRow - r + 1, lastCol - c + 1, true);
       if (TInFormCell* kept = table->GetCell(r, c)) {
         kept->Clear();
-        // The workbook's text is code page 936 whatever the font's charset says.
-        if (styles.kxTextFormats.GetItem(textNo)->Unicode)
-          kept->AddTextW(AnsiToWide(text, 936), textNo, TkxTag(), paraNo);
-        else
-          kept->AddText(text, textNo, paraNo);
+        // The workbook's text is code page 936 whatever the font's charset says. Each of its
+        // lines is a paragraph of its own: a text item never holds a line break.
+        const bool unicode = styles.kxTextFormats.GetItem(textNo)->Unicode;
+        for (const TTextPiece<AnsiString>& line : SplitAtLineBreaks(std::string_view(text))) {
+          if (unicode)
+            kept->AddTextW(AnsiToWide(line.Text, 936), textNo, TkxTag(), paraNo);
+          else
+            kept->AddText(line.Text, textNo, paraNo);
+        }
       }
     }
   doc->AppendItem(name, table.release());

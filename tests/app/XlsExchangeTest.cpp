@@ -23,6 +23,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 #include "tables/InForm.h"
+#include "workbook/ExcelRW.h"
 
 namespace kx {
 namespace {
@@ -242,6 +243,64 @@ TEST_F(XlsExchangeTest, DocumentsWithoutTablesExportAnEmptyWorkbookAndEmptyOnesN
   // A file that cannot be written is reported, and a good one is not overwritten by a failure.
   EXPECT_FALSE(editor->ExportToXls(dir / "no/such/folder/x.xls"));
   EXPECT_NE(editor->LastFileError.find("x.xls"), std::string::npos) << editor->LastFileError;
+}
+
+// A sheet cell of several lines imports as one paragraph per line (a line break inside a text
+// item would make the document's stream unreadable, and the import fail), and exports back as
+// the same lines.
+TEST_F(XlsExchangeTest, ACellOfSeveralLinesImportsAsParagraphs) {
+  TempDir dir;
+  {
+    TExcelRW rw;
+    rw.AddSheet("Notes");
+    rw.GetCell(0, 0).SetText(Gbk("备注"));
+    rw.GetCell(1, 0).SetText(Gbk("第一行\n第二行\r\n第三行"));
+    rw.SaveToFile(dir / "lines.xls");
+  }
+  // Code page text items, as a contract of the library has them.
+  sheet->kxTextFormats.GetItem(0)->Unicode = false;
+  AddText(Doc(), "原有合同");
+  editor->Reformat();
+  ASSERT_TRUE(editor->ImportXls(dir / "lines.xls", false)) << editor->LastFileError;
+  ASSERT_EQ(Tables().size(), 1u);
+  TInFormCell* cell = Tables()[0]->GetCell(1, 1);
+  ASSERT_NE(cell, nullptr);
+  std::vector<std::string> lines;
+  for (Integer i = 0; i < cell->ItemCount(); ++i) {
+    const std::string text = Utf8(WideToAnsi(cell->GetItemTextW(i), 936));
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+    if (cell->ItemStartsParagraph(i)) lines.emplace_back();
+    if (!lines.empty()) lines.back() += text;
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"第一行", "第二行", "第三行"}));
+  EXPECT_EQ(CellText(Tables()[0]->GetCell(1, 0)), "备注");
+  // The document's stream reads back whole.
+  TMemoryStream native(Stream());
+  native.SetPosition(0);
+  ASSERT_TRUE(editor->LoadNativeStream(native));
+  ASSERT_EQ(Tables().size(), 1u);
+  ASSERT_TRUE(editor->ExportToXls(dir / "back.xls")) << editor->LastFileError;
+  TExcelRW back;
+  back.OpenFile(dir / "back.xls");
+  back.SetActiveSheet(0);
+  EXPECT_EQ(Utf8(back.GetCell(1, 1).GetText()), "第一行\r\n第二行\r\n第三行");
+}
+
+// A line break inside a cell's paragraph exports as a line break, not as the two lines' words
+// run together.
+TEST_F(XlsExchangeTest, ALineBreakInACellExportsAsALineBreak) {
+  TInForm* t = AddTable(1, 1, "form0");
+  TInFormCell* cell = t->GetCell(0, 0);
+  AddText(cell, "第二行");
+  cell->GetItem(1)->ItemOptions |= kxioBR;
+  AddText(cell, "第二段");
+  editor->Reformat();
+  TempDir dir;
+  ASSERT_TRUE(editor->ExportToXls(dir / "breaks.xls")) << editor->LastFileError;
+  TExcelRW back;
+  back.OpenFile(dir / "breaks.xls");
+  back.SetActiveSheet(0);
+  EXPECT_EQ(Utf8(back.GetCell(0, 0).GetText()), "form0:0,0\r\n第二行\r\n第二段");
 }
 
 // A cell font of another size than the caret's style imports at that size: the new style's
