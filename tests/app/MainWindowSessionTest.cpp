@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../support/ChildProcess.h"
+#include "../support/FillLibraryFixture.h"
 #include "../support/TempDir.h"
 #include "app/Startup.h"
 #include "app/TemplateLibrary.h"
@@ -295,9 +296,10 @@ struct TStoredContract {
   std::vector<Integer> TableRows;
 };
 
-// Node 1's contract of a stored library, loaded into an editor of its own for a look.
-template <class Look>
-void LookAtStoredContract(const std::string& libraryFile, Look look) {
+// Node 1's contract of a stored library, loaded into an editor of its own: `use` looks at it, or
+// changes it and stores it back through the library it is given.
+template <class Use>
+void OpenStoredContract(const std::string& libraryFile, Use use) {
   InitApplication();
   RegisterSystemClasses();
   InitPageSetupDefaults();
@@ -310,7 +312,7 @@ void LookAtStoredContract(const std::string& libraryFile, Look look) {
     editor.SetBounds(0, 0, 800, 600);
     editor.HandleNeeded();
     editor.LoadFromString(GetRecordContent(lib.GetRecord(1)));
-    look(editor, sheet);
+    use(editor, sheet, lib);
   }
   InitPageSetupDefaults();
   DoneApplication();
@@ -318,7 +320,7 @@ void LookAtStoredContract(const std::string& libraryFile, Look look) {
 
 TStoredContract ReadStoredContract(const std::string& libraryFile) {
   TStoredContract c;
-  LookAtStoredContract(libraryFile, [&](TCusPageWeaver& editor, TFormat& sheet) {
+  OpenStoredContract(libraryFile, [&](TCusPageWeaver& editor, TFormat& sheet, TTemplateLibrary&) {
     for (Integer i = 0; i < editor.GetItemCount(); ++i) {
       const std::string text = WideToUtf8(editor.GetValue()->GetItemTextW(i));
       c.Texts.push_back(text);
@@ -457,18 +459,7 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
 // Node 1's contract with a site plan before its title: an embedded drawing holding one blue
 // rectangle, as a contract that came with its plan.
 void AddSitePlan(const std::string& libraryFile) {
-  InitApplication();
-  RegisterSystemClasses();
-  InitPageSetupDefaults();
-  {
-    TTemplateLibrary lib;
-    lib.LoadLibraryFile(libraryFile);
-    TFormat sheet(nullptr);
-    TCusPageWeaver editor(nullptr);
-    editor.SetStyle(&sheet);
-    editor.SetBounds(0, 0, 800, 600);
-    editor.HandleNeeded();
-    editor.LoadFromString(GetRecordContent(lib.GetRecord(1)));
+  OpenStoredContract(libraryFile, [](TCusPageWeaver& editor, TFormat&, TTemplateLibrary& lib) {
     ASSERT_TRUE(editor.InsertCADDrawing());
     auto* cad = dynamic_cast<TkxCAD*>(editor.GetCaretDrawing());
     ASSERT_NE(cad, nullptr);
@@ -479,34 +470,14 @@ void AddSitePlan(const std::string& libraryFile) {
     cad->GetFiguresDoc()->InsertItem(box, Point(0, 0), cad);
     lib.ReplaceRecordContent(1, editor.SaveToString());
     lib.SaveLibraryFile();
-  }
-  InitPageSetupDefaults();
-  DoneApplication();
+  });
 }
 
 // A fill library of one tile: a red square in a 10 x 10 frame.
 void WriteFillLibrary(const std::string& fileName) {
   InitApplication();
   RegisterSystemClasses();
-  {
-    TImageProject project(nullptr);
-    project.GetTxSpaces()->ItemClass = TImageDocument::StaticClass();
-    project.GetTxSpaces()->AddNew();
-    auto* tile = new TTxBlock(nullptr);
-    tile->SetFrameSize(10, 10);
-    tile->Title = Utf8ToAnsi("红方格");
-    tile->Brush.SetStyle(bsSolid);  // the tile's ground
-    tile->Brush.SetColor(clWhite);
-    auto* square = new TmyRectangle(nullptr);
-    square->X = 2, square->Y = 2, square->Width = 5, square->Height = 5;
-    square->Pen.SetColor(clRed);
-    square->Brush.SetStyle(bsSolid);
-    square->Brush.SetColor(clRed);
-    tile->AddFigure(square);
-    project.Document(0)->AddBlock(tile);
-    TFileStream f(fileName, fmCreate);
-    WriteComponentRes(f, "TImageProject", &project);
-  }
+  test::WriteRedSquareFillLibrary(fileName);
   DoneApplication();
 }
 
@@ -523,7 +494,7 @@ struct TStoredPlan {
 
 TStoredPlan ReadStoredPlan(const std::string& libraryFile) {
   TStoredPlan plan;
-  LookAtStoredContract(libraryFile, [&](TCusPageWeaver& editor, TFormat&) {
+  OpenStoredContract(libraryFile, [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary&) {
     for (Integer i = 0; i < editor.GetItemCount(); ++i) {
       TCusDocElement* item = editor.GetItem(i);
       if (dynamic_cast<TKxPictureEle*>(item)) {

@@ -11,6 +11,7 @@
 #include "platform/classes/Filer.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Registry.h"
+#include "support/FillLibraryFixture.h"
 #include "support/TempDir.h"
 
 namespace kx::test {
@@ -180,24 +181,7 @@ TEST_F(Dialogs, FillLibrariesFromTheSettingsAndChoosingFills) {
 // A library tile shows its figures in the gallery: a red square on the tile's white ground.
 TEST_F(Dialogs, AGalleryTileShowsItsFigures) {
   TempDir dir;
-  {
-    TImageProject project(nullptr);
-    project.GetTxSpaces()->ItemClass = TImageDocument::StaticClass();
-    project.GetTxSpaces()->AddNew();
-    auto* tile = new TTxBlock(nullptr);
-    tile->SetFrameSize(10, 10);
-    tile->Brush.SetStyle(bsSolid);
-    tile->Brush.SetColor(clWhite);
-    auto* square = new TmyRectangle(nullptr);
-    square->X = 2, square->Y = 2, square->Width = 5, square->Height = 5;
-    square->Pen.SetColor(clRed);
-    square->Brush.SetStyle(bsSolid);
-    square->Brush.SetColor(clRed);
-    tile->AddFigure(square);
-    project.Document(0)->AddBlock(tile);
-    TFileStream f(dir / "t.ysk", fmCreate);
-    WriteComponentRes(f, "TImageProject", &project);
-  }
+  test::WriteRedSquareFillLibrary(dir / "t.ysk");
   TForm form(nullptr);
   form.SetBounds(0, 0, 300, 300);
   auto* panel = new TImagePanel(&form);
