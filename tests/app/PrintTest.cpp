@@ -385,6 +385,38 @@ TEST_F(PrintTest, PrintingCopiesCollatedAndNotAndWithoutDialog) {
   EXPECT_FALSE(SharedSettings().Printing);
 }
 
+// The pages go where the print dialog says: to the printer chosen there, or into the file chosen
+// with "print to file" (a PDF of the pages, written by the toolkit's printer).
+TEST_F(PrintTest, ThePrinterOrFileChosenInThePrintDialogTakesThePages) {
+  for (Integer i = 0; i < 150; ++i) AddText(Doc(), "line " + std::to_string(i));
+  editor->UpdatePageGeometry(true);
+  printers->PrinterNames = {"Recording Printer", "Office Laser"};
+  services->Dialogs.DialogScripts.push_back([](TCommonDialog& d) {
+    static_cast<TPrintDialog&>(d).PrinterName = "Office Laser";
+    return true;
+  });
+  editor->Print(true);
+  EXPECT_EQ(printers->Pages.size(), 3u);
+  EXPECT_EQ(printers->JobSettings.PrinterName, "Office Laser");
+  EXPECT_EQ(printers->JobSettings.OutputFile, "");
+
+  InitQtGraphicsBackend();
+  test::TempDir dir;
+  const std::string file = dir / "print.pdf";
+  services->Dialogs.DialogScripts.push_back([&](TCommonDialog& d) {
+    auto& p = static_cast<TPrintDialog&>(d);
+    p.PrintToFile = true;
+    p.FileName = file;
+    return true;
+  });
+  editor->Print(true);
+  std::ifstream in(file, std::ios::binary);
+  const std::string pdfFile((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(pdfFile.substr(0, 5), "%PDF-");
+  EXPECT_NE(pdfFile.find("/Count 3"), std::string::npos);
+  EXPECT_EQ(Printer().Settings.OutputFile, "");  // the next job goes to the printer again
+}
+
 TEST_F(PrintTest, PreviewPagesThroughAndKeepsItsPageAfterPrinting) {
   for (Integer i = 0; i < 150; ++i) AddText(Doc(), "line " + std::to_string(i));
   editor->UpdatePageGeometry(true);

@@ -220,8 +220,16 @@ void TFPreviewNew::BtnPrintClick(TObject*) {
   PrintDialog1->ToPage = PageCount;
   Integer from = 1, to = PageCount, copies = 1;
   bool collate = false;
+  TPrinter& printer = Printer();
+  std::string toFile;
   if (AskFlag) {
+    PrintDialog1->PrinterName.clear();
+    PrintDialog1->PrintToFile = false;
+    PrintDialog1->FileName.clear();
     if (!Services().Dialogs->Execute(*PrintDialog1)) return;
+    // The printer chosen in the dialog prints, or the file chosen there takes the pages.
+    if (PrintDialog1->PrintToFile) toFile = PrintDialog1->FileName;
+    else if (!PrintDialog1->PrinterName.empty()) printer.Settings.PrinterName = PrintDialog1->PrinterName;
     copies = std::max(1, PrintDialog1->Copies);
     collate = PrintDialog1->Collate;
     if (PrintDialog1->PrintRange == prPageNums) {
@@ -229,16 +237,17 @@ void TFPreviewNew::BtnPrintClick(TObject*) {
       to = std::min(PageCount, PrintDialog1->ToPage);
     }
   }
-  TPrinter& printer = Printer();
   ApplyPageSetupToDevMode(PageSetupRec());
   printer.Settings.Title = "PageWeaver";
   printer.Settings.Copies = 1;
+  printer.Settings.OutputFile = toFile;
   // The target is the page image again after the job, also when it fails, and the page the
   // window shows stays the current one, so paging goes on from it.
   struct Restore {
     TFPreviewNew* f;
     Integer shown;
     ~Restore() {
+      Printer().Settings.OutputFile.clear();
       f->TargetPageImage();
       f->InitResolution();
       f->PageIndex = shown;

@@ -134,6 +134,7 @@ TkxCAD::TkxCAD(TComponent* owner) : TDocView(owner) {
   KeyEdit = new TEdit(this);
   KeyEdit->SetParent(this);
   KeyEdit->SetBounds(0, 0, 0, KeyEdit->GetHeight());
+  KeyEdit->EditsWithTextKeys = false;  // undo, copy and paste of figures come from the menu
   KeyEdit->OnKeyDown = [this](TObject*, Word& key, TShiftState shift) { KeyDown(key, shift); };
   HandleMessage(WM_SETFOCUS, [this](TMessage&) {
     if (KeyEdit->CanFocus()) KeyEdit->SetFocus();

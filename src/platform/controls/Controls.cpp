@@ -889,7 +889,9 @@ bool TWinControl::DoKeyDown(TMessage& m) {
   if (key != 0) KeyDown(key, shift);
   // Shortcuts of the form's menu come after the control's own handling, then the dialog keys
   // (Tab, Enter, Escape) that the control does not want for itself.
-  if (key != 0 && form && form->GetMenu() && form->GetMenu()->IsShortCut(key, shift)) key = 0;
+  if (key != 0 && form && form->GetMenu() && !TakesEditingKey(key, shift) &&
+      form->GetMenu()->IsShortCut(key, shift))
+    key = 0;
   if (key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE) {
     LRESULT code = Perform(WM_GETDLGCODE, 0, 0);
     bool wanted = (code & (key == VK_TAB ? DLGC_WANTTAB : DLGC_WANTALLKEYS)) != 0;
@@ -898,6 +900,17 @@ bool TWinControl::DoKeyDown(TMessage& m) {
   m.WParam = key;
   if (key == 0) m.Result = 1;
   return key == 0;
+}
+
+bool TWinControl::TakesEditingKey(Word, TShiftState) const { return false; }
+
+bool IsTextEditingKey(Word key, TShiftState shift) {
+  const TShiftState mods = shift & (ssShift | ssCtrl | ssAlt);
+  if (mods == ssCtrl)
+    return key == 'A' || key == 'C' || key == 'V' || key == 'X' || key == 'Z' || key == 'Y' ||
+           key == VK_INSERT;
+  if (mods == ssShift) return key == VK_INSERT || key == VK_DELETE;
+  return mods == (ssCtrl | ssShift) && key == 'Z';
 }
 
 void TWinControl::KeyDown(Word& Key, TShiftState Shift) {

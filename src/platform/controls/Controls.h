@@ -295,6 +295,9 @@ struct TWindowScrollBar {
   bool Scrollable() const;  // the range is larger than the page
 };
 
+// The keys with which a text box edits its own text: copy, cut, paste, select all, undo and redo.
+bool IsTextEditingKey(Word key, TShiftState shift);
+
 class TWinControl : public TControl {
  public:
   explicit TWinControl(TComponent* AOwner);
@@ -414,6 +417,9 @@ class TWinControl : public TControl {
   virtual void KeyDown(Word& Key, TShiftState Shift);
   virtual void KeyPress(char& Key);
   virtual void KeyUp(Word& Key, TShiftState Shift);
+  // A key the control's own text editing takes (copy, paste, select all and the like), which the
+  // form's menu shortcuts then leave to it.
+  virtual bool TakesEditingKey(Word Key, TShiftState Shift) const;
   virtual void DoEnter();
   virtual void DoExit();
   void BoundsChanged(const TRect& oldBounds) override;

@@ -87,7 +87,11 @@ class TPrintDialog : public TCommonDialog {
   Integer FromPage = 0, ToPage = 0, MinPage = 0, MaxPage = 0;
   TPrintRange PrintRange = prAllPages;
   Cardinal Options = 0;  // poPageNums 0x2, poSelection 0x4, poPrintToFile 0x1
+  // What the person chose: a printer by name (empty: the current one stays), or printing into
+  // the file FileName.
+  std::string PrinterName;
   bool PrintToFile = false;
+  std::string FileName;
 };
 class TPrinterSetupDialog : public TCommonDialog {
  public:

@@ -69,8 +69,14 @@ class TCustomEdit : public TWinControl {
   void SetModified(bool v) { modified_ = v; }
   void SetText(const std::string& text) override;
   TNotifyEvent OnChange;
+  // False for an edit that only takes the keyboard for its owner (a zero-width key sink): the
+  // form's menu shortcuts then reach the commands that act on the owner.
+  bool EditsWithTextKeys = true;
 
  protected:
+  bool TakesEditingKey(Word Key, TShiftState Shift) const override {
+    return EditsWithTextKeys && IsTextEditingKey(Key, Shift);
+  }
   virtual void Change();
   bool readOnly_ = false;
   Integer selStart_ = 0;
@@ -201,6 +207,12 @@ class TComboBox : public TWinControl {
   TNotifyEvent OnSelect;
   TDrawItemEvent OnDrawItem;
   TMeasureItemEvent OnMeasureItem;
+
+ protected:
+  // A box with an edit field edits its text with the text keys.
+  bool TakesEditingKey(Word Key, TShiftState Shift) const override {
+    return (Style == csDropDown || Style == csSimple) && IsTextEditingKey(Key, Shift);
+  }
 
  private:
   TControlStrings items_;

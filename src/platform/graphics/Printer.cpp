@@ -69,6 +69,7 @@ void TRecordingPrintBackend::PageGeometry(const TPrintSettings& s, Integer& dpi,
 }
 bool TRecordingPrintBackend::BeginJob(const TPrintSettings& s) {
   title_ = s.Title;
+  JobSettings = s;
   Aborted = false;
   return true;
 }

@@ -46,6 +46,8 @@ struct TPrintSettings {
   Integer Copies = 1;
   Integer Dpi = 300;
   std::string Title;
+  // A PDF file the job goes into instead of the printer (print to file); empty for the printer.
+  std::string OutputFile;
 };
 
 // A paper the driver of a printer offers (sizes in tenths of a millimetre, portrait sense), and
@@ -131,6 +133,7 @@ class TRecordingPrintBackend : public TPrintBackend {
   bool PropertiesDialog(TPrintSettings& s) override { return OnProperties && OnProperties(s); }
   std::vector<std::unique_ptr<TMemorySurface>> Pages;
   std::vector<std::string> Jobs;  // titles of the finished jobs
+  TPrintSettings JobSettings;     // the settings of the last job begun
   bool Aborted = false;
   Integer Dpi = 96;
   std::vector<std::string> Printers() override { return PrinterNames; }

@@ -15,7 +15,7 @@ void InitQtControlsBackend();
 bool InstallToolkitTranslation();
 
 // Everything the program needs of the platform at start: the graphics backend and the controls
-// backend.
+// backend, with the calendar's names in Chinese.
 void InitPlatform();
 
 }  // namespace kx

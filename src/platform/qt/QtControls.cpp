@@ -145,6 +145,33 @@ QString MenuText(const TMenuItem& item) {
 // the person's pointer); the rebuild waits until the menus have closed.
 int gOpenMenus = 0;
 std::vector<std::function<void()>> gRebuildsAfterClose;
+// Menu actions running now. An action that shows a modal dialog runs an event loop inside the
+// menu's mouse handler, which goes on with the menu after the action returns: a rebuild there
+// would free that menu under its handler, so rebuilds also wait until the action has returned.
+int gRunningActions = 0;
+
+bool MenuBarsMayBeRebuilt() { return gOpenMenus == 0 && gRunningActions == 0; }
+
+// The waiting rebuilds, run from the event loop after the present event.
+void RunRebuildsAfterClose() {
+  if (gRebuildsAfterClose.empty()) return;
+  std::vector<std::function<void()>> rebuilds;
+  rebuilds.swap(gRebuildsAfterClose);
+  QTimer::singleShot(0, [rebuilds] {
+    if (!MenuBarsMayBeRebuilt()) {
+      gRebuildsAfterClose.insert(gRebuildsAfterClose.end(), rebuilds.begin(), rebuilds.end());
+      return;
+    }
+    for (const auto& r : rebuilds) r();
+  });
+}
+
+// A menu item chosen from a menu or the menu bar.
+void RunMenuAction(TMenuItem* item) {
+  ++gRunningActions;
+  SafeCall([item] { item->Click(); });
+  if (--gRunningActions == 0 && gOpenMenus == 0) RunRebuildsAfterClose();
+}
 
 TMenuItem* ActionItem(const QAction* a) {
   return dynamic_cast<TMenuItem*>(static_cast<TComponent*>(a->data().value<void*>()));
@@ -173,13 +200,9 @@ void WireMenuOpening(QMenu* menu, TMenuItem* item) {
     SyncQtMenu(menu);
   });
   QObject::connect(menu, &QMenu::aboutToHide, menu, [] {
-    if (--gOpenMenus > 0 || gRebuildsAfterClose.empty()) return;
-    std::vector<std::function<void()>> rebuilds;
-    rebuilds.swap(gRebuildsAfterClose);
+    if (--gOpenMenus > 0) return;
     // After the chosen action has run.
-    QTimer::singleShot(0, [rebuilds] {
-      for (const auto& r : rebuilds) r();
-    });
+    RunRebuildsAfterClose();
   });
 }
 
@@ -206,7 +229,7 @@ void FillQtMenu(QMenu* menu, TMenuItem* parent) {
     a->setCheckable(item->GetChecked() || item->GetRadioItem() || item->AutoCheck);
     a->setChecked(item->GetChecked());
     QPointer<QAction> guard(a);
-    QObject::connect(a, &QAction::triggered, [item] { SafeCall([item] { item->Click(); }); });
+    QObject::connect(a, &QAction::triggered, [item] { RunMenuAction(item); });
   }
 }
 
@@ -322,7 +345,7 @@ class KxFrame : public QWidget, public TWidgetBackend {
   }
   void QueuedRebuild() {
     rebuildQueued_ = false;
-    if (gOpenMenus > 0) {
+    if (!MenuBarsMayBeRebuilt()) {
       QPointer<KxFrame> self(this);
       gRebuildsAfterClose.push_back([self] {
         if (self) self->RebuildMenu();
@@ -916,7 +939,7 @@ void KxFrame::RebuildMenu() {
     } else {
       QAction* a = menuBar_->addAction(MenuText(*item));
       a->setEnabled(item->GetEnabled());
-      QObject::connect(a, &QAction::triggered, [item] { SafeCall([item] { item->Click(); }); });
+      QObject::connect(a, &QAction::triggered, [item] { RunMenuAction(item); });
     }
   }
 }
@@ -1397,6 +1420,9 @@ void InitQtControlsBackend() {
 void InitPlatform() {
   InitQtControlsBackend();  // creates the QApplication when main has not
   InitQtGraphicsBackend();
+  // The calendar of a date box names its months and days in Chinese, as the rest of the program,
+  // whatever the system's language.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }
 
 }  // namespace kx

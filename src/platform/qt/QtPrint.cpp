@@ -64,7 +64,12 @@ TDriverPaper PaperOf(const QPageSize& ps) {
 }
 
 void Configure(QPrinter& p, const TPrintSettings& s) {
-  if (!s.PrinterName.empty()) p.setPrinterName(QString::fromStdString(s.PrinterName));
+  if (!s.OutputFile.empty()) {
+    p.setOutputFormat(QPrinter::PdfFormat);
+    p.setOutputFileName(QString::fromStdString(s.OutputFile));
+  } else if (!s.PrinterName.empty()) {
+    p.setPrinterName(QString::fromStdString(s.PrinterName));
+  }
   Integer w = s.PaperWidth, h = s.PaperHeight;
   if (const TPaperInfo* paper = FindPaper(s.PaperCode)) { w = paper->Width; h = paper->Height; }
   if (w > 0 && h > 0) p.setPageSize(QPageSize(QSizeF(w / 10.0, h / 10.0), QPageSize::Millimeter));

@@ -728,6 +728,9 @@ class TQtDialogService : public TDialogService {
           p.PrintRange = pd.printRange() == QAbstractPrintDialog::PageRange ? prPageNums
                          : pd.printRange() == QAbstractPrintDialog::Selection ? prSelection
                                                                                : prAllPages;
+          p.PrintToFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+          p.FileName = p.PrintToFile ? printer.outputFileName().toStdString() : std::string();
+          p.PrinterName = p.PrintToFile ? std::string() : printer.printerName().toStdString();
           return true;
         }
         return pd.exec() == QDialog::Accepted;

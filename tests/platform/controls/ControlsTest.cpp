@@ -7,6 +7,7 @@
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
+#include "platform/controls/StdCtrls.h"
 
 namespace kx {
 namespace {
@@ -326,6 +327,49 @@ TEST_F(ControlsTest, MenuShortcutsAndRadioGroups) {
   r[2]->SetChecked(true);
   EXPECT_FALSE(r[0]->GetChecked());
   EXPECT_TRUE(r[2]->GetChecked());
+}
+
+// A text box keeps its own editing keys (paste, select all, ...) from the form's menu, whose
+// items with those keys act on the document: other keys and other controls still reach the menu.
+TEST_F(ControlsTest, TextBoxesKeepTheirEditingKeysFromTheMenuShortcuts) {
+  TForm form(nullptr);
+  auto* menu = new TMainMenu(&form);
+  form.SetMenu(menu);
+  auto* edit = new TMenuItem(&form);
+  menu->Items()->Add(edit);
+  std::string ran;
+  for (const auto& [key, shift] : std::vector<std::pair<Word, TShiftState>>{
+           {'V', ssCtrl}, {'A', ssCtrl}, {'F', ssCtrl}, {VK_INSERT, ssShift}}) {
+    auto* item = new TMenuItem(&form);
+    item->SetShortCut(ShortCut(key, shift));
+    item->OnClick = [&ran, key](TObject*) { ran += char(key == VK_INSERT ? 'I' : key); };
+    edit->Add(item);
+  }
+  auto keys = [&](TWinControl& c) {
+    ran.clear();
+    for (const auto& [key, shift] : std::vector<std::pair<Word, TShiftState>>{
+             {'V', ssCtrl}, {'A', ssCtrl}, {'F', ssCtrl}, {VK_INSERT, ssShift}}) {
+      SetKeyboardShift(shift);
+      c.DeliverMessage(WM_KEYDOWN, key, 0);
+      SetKeyboardShift(0);
+    }
+    return ran;
+  };
+  auto* search = new TEdit(&form);
+  search->SetParent(&form);
+  EXPECT_EQ(keys(*search), "F");
+  auto* keySink = new TEdit(&form);  // takes the keyboard for a drawing
+  keySink->SetParent(&form);
+  keySink->EditsWithTextKeys = false;
+  EXPECT_EQ(keys(*keySink), "VAFI");
+  auto* fontName = new TComboBox(&form);
+  fontName->SetParent(&form);
+  EXPECT_EQ(keys(*fontName), "F");
+  fontName->Style = csDropDownList;  // no edit field of its own
+  EXPECT_EQ(keys(*fontName), "VAFI");
+  auto* other = new TCustomControl(&form);
+  other->SetParent(&form);
+  EXPECT_EQ(keys(*other), "VAFI");
 }
 
 TEST_F(ControlsTest, ClipboardRegisteredFormatsAndGrouping) {

@@ -4,6 +4,12 @@
 
 #include <sys/wait.h>
 
+#include <QApplication>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -199,6 +205,63 @@ TEST(SingleInstance, SecondStartAsksTheFirstAndEnds) {
 
 namespace kx {
 namespace {
+
+// A menu's item that shows a modal dialog runs it inside the menu's own mouse handler, which goes
+// on with the menu afterwards: the menu bar, changed while the menu was open, is rebuilt only
+// after the item's action, so the menu is still there when the dialog has closed.
+TEST_F(QtBackendTest, AMenuWhoseItemShowsAModalDialogOutlivesTheDialog) {
+  auto* form = Application->CreateForm<TForm>();
+  auto* menu = new TMainMenu(form);
+  auto* table = new TMenuItem(form);
+  table->SetCaption("表格");
+  menu->Items()->Add(table);
+  auto* merge = new TMenuItem(form);
+  merge->SetCaption("合并单元格");
+  table->Add(merge);
+  auto* split = new TMenuItem(form);
+  split->SetCaption("拆分单元格");
+  table->Add(split);
+  form->SetMenu(menu);
+  form->SetBounds(0, 0, 400, 300);
+  form->Show();
+  Application->ProcessMessages();
+  QMenuBar* bar = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (!bar) bar = w->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_FALSE(bar->actions().isEmpty());
+  QPointer<QMenu> qmenu = bar->actions()[0]->menu();
+  ASSERT_FALSE(qmenu.isNull());
+  table->OnClick = [&](TObject*) { merge->SetEnabled(false); };  // the opening event
+  bool menuThereAfterTheDialog = false;
+  split->OnClick = [&](TObject*) {
+    auto* dialog = CreateForm<TForm>(nullptr);
+    TTimer timer(nullptr);
+    timer.SetInterval(50);
+    timer.SetOnTimer([&](TObject*) { dialog->ModalResult = mrOk; });
+    dialog->ShowModal();
+    delete dialog;
+    menuThereAfterTheDialog = !qmenu.isNull();
+  };
+  qmenu->popup(QPoint(0, 0));
+  EXPECT_TRUE(RunUntil([&] { return qmenu->isVisible(); }));
+  Application->ProcessMessages();
+  // As the menu does on a click: it closes, then the chosen action runs.
+  qmenu->hide();
+  qmenu->actions()[1]->trigger();
+  EXPECT_TRUE(menuThereAfterTheDialog);
+  // Then the menu bar shows the changed state.
+  EXPECT_TRUE(RunUntil([&] { return qmenu.isNull(); }));
+  ASSERT_FALSE(bar->actions().isEmpty());
+  ASSERT_NE(bar->actions()[0]->menu(), nullptr);
+  EXPECT_FALSE(bar->actions()[0]->menu()->actions()[0]->isEnabled());
+}
+
+// The calendar of a date box names its months in Chinese on any system, as the rest of the program.
+TEST_F(QtBackendTest, TheCalendarIsChinese) {
+  InitPlatform();
+  EXPECT_EQ(QLocale().monthName(12).toStdString(), "十二月");
+}
 
 TEST_F(QtBackendTest, ModalLoopRunsUntilTheModalResultIsSet) {
   auto* form = CreateForm<TForm>(nullptr);
