@@ -121,6 +121,14 @@ class XlsExchangeTest : public ::testing::Test {
       if (cell->IsTextItem(i)) s += Utf8(WideToAnsi(cell->GetItemTextW(i), 936));
     return s;
   }
+  // The document exported to File, and the text of one cell of its first sheet read back.
+  std::string ExportedText(const std::string& file, Integer col, Integer row) {
+    EXPECT_TRUE(editor->ExportToXls(file)) << editor->LastFileError;
+    TExcelRW back;
+    back.OpenFile(file);
+    back.SetActiveSheet(0);
+    return Utf8(back.GetCell(col, row).GetText());
+  }
   std::string Stream() {
     TMemoryStream s;
     editor->SaveNativeStream(s);
@@ -279,11 +287,7 @@ TEST_F(XlsExchangeTest, ACellOfSeveralLinesImportsAsParagraphs) {
   native.SetPosition(0);
   ASSERT_TRUE(editor->LoadNativeStream(native));
   ASSERT_EQ(Tables().size(), 1u);
-  ASSERT_TRUE(editor->ExportToXls(dir / "back.xls")) << editor->LastFileError;
-  TExcelRW back;
-  back.OpenFile(dir / "back.xls");
-  back.SetActiveSheet(0);
-  EXPECT_EQ(Utf8(back.GetCell(1, 1).GetText()), "第一行\r\n第二行\r\n第三行");
+  EXPECT_EQ(ExportedText(dir / "back.xls", 1, 1), "第一行\r\n第二行\r\n第三行");
 }
 
 // A line break inside a cell's paragraph exports as a line break, not as the two lines' words
@@ -296,11 +300,7 @@ TEST_F(XlsExchangeTest, ALineBreakInACellExportsAsALineBreak) {
   AddText(cell, "第二段");
   editor->Reformat();
   TempDir dir;
-  ASSERT_TRUE(editor->ExportToXls(dir / "breaks.xls")) << editor->LastFileError;
-  TExcelRW back;
-  back.OpenFile(dir / "breaks.xls");
-  back.SetActiveSheet(0);
-  EXPECT_EQ(Utf8(back.GetCell(0, 0).GetText()), "form0:0,0\r\n第二行\r\n第二段");
+  EXPECT_EQ(ExportedText(dir / "breaks.xls", 0, 0), "form0:0,0\r\n第二行\r\n第二段");
 }
 
 // A cell font of another size than the caret's style imports at that size: the new style's
