@@ -12,7 +12,13 @@ namespace kx {
 // ---------------------------------------------------------------------------------------------
 // Page control
 
-TTabSheet::TTabSheet(TComponent* AOwner) : TCustomControl(AOwner) { visible_ = false; }
+TTabSheet::TTabSheet(TComponent* AOwner) : TCustomControl(AOwner) {
+  visible_ = false;
+  // A new caption shows on the page control's tab at once (a translated caption, for one).
+  HandleMessage(CM_TEXTCHANGED, [this](TMessage&) {
+    if (pageControl_ && pageControl_->Widget()) pageControl_->Widget()->ContentChanged();
+  });
+}
 
 TTabSheet::~TTabSheet() {
   Destroying();

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTabBar>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/ComCtrls.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/HintWindow.h"
@@ -261,6 +263,35 @@ TEST_F(QtBackendTest, AMenuWhoseItemShowsAModalDialogOutlivesTheDialog) {
 TEST_F(QtBackendTest, TheCalendarIsChinese) {
   InitPlatform();
   EXPECT_EQ(QLocale().monthName(12).toStdString(), "十二月");
+}
+
+// A tab sheet's caption set after its page control is shown (a dialog's translated texts) shows
+// on its tab at once, not only after the next change of page.
+TEST_F(QtBackendTest, ATabSheetsNewCaptionShowsOnItsTab) {
+  auto* form = Application->CreateForm<TForm>();
+  form->SetBounds(0, 0, 400, 300);
+  auto* pages = new TPageControl(form);
+  pages->SetParent(form);
+  pages->SetBounds(0, 0, 400, 300);
+  TTabSheet* sheets[2];
+  for (TTabSheet*& sheet : sheets) {
+    sheet = new TTabSheet(form);
+    sheet->SetPageControl(pages);
+  }
+  sheets[0]->SetCaption("打印机");
+  sheets[1]->SetCaption("Header&&Footer");
+  pages->SetActivePage(sheets[0]);
+  form->Show();
+  Application->ProcessMessages();
+  QTabBar* bar = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (!bar) bar = w->findChild<QTabBar*>();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->count(), 2);
+  sheets[1]->SetCaption("页眉页脚");
+  EXPECT_TRUE(RunUntil([&] { return bar->tabText(1) == QString::fromUtf8("页眉页脚"); }))
+      << bar->tabText(1).toStdString();
+  EXPECT_EQ(bar->currentIndex(), 0);
 }
 
 TEST_F(QtBackendTest, ModalLoopRunsUntilTheModalResultIsSet) {
