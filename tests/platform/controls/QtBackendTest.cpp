@@ -47,6 +47,13 @@ class QtBackendTest : public ::testing::Test {
     while (!done() && std::chrono::steady_clock::now() < end) Application->ProcessMessages();
     return done();
   }
+  // The first toolkit widget of a kind in the shown windows (a form's menu bar, a tab bar).
+  template <class W>
+  W* ShownWidget() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (W* found = w->findChild<W*>()) return found;
+    return nullptr;
+  }
 };
 
 TEST_F(QtBackendTest, PostedMessagesGoThroughTheEventLoopInOrder) {
@@ -227,9 +234,7 @@ TEST_F(QtBackendTest, AMenuWhoseItemShowsAModalDialogOutlivesTheDialog) {
   form->SetBounds(0, 0, 400, 300);
   form->Show();
   Application->ProcessMessages();
-  QMenuBar* bar = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (!bar) bar = w->findChild<QMenuBar*>();
+  QMenuBar* bar = ShownWidget<QMenuBar>();
   ASSERT_NE(bar, nullptr);
   ASSERT_FALSE(bar->actions().isEmpty());
   QPointer<QMenu> qmenu = bar->actions()[0]->menu();
@@ -283,9 +288,7 @@ TEST_F(QtBackendTest, ATabSheetsNewCaptionShowsOnItsTab) {
   pages->SetActivePage(sheets[0]);
   form->Show();
   Application->ProcessMessages();
-  QTabBar* bar = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (!bar) bar = w->findChild<QTabBar*>();
+  QTabBar* bar = ShownWidget<QTabBar>();
   ASSERT_NE(bar, nullptr);
   ASSERT_EQ(bar->count(), 2);
   sheets[1]->SetCaption("页眉页脚");
