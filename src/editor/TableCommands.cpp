@@ -548,6 +548,8 @@ void TCusPageWeaver::MergeCells(TTableNo tableNo, TColNo leftCol, TRowNo topRow,
   TInForm* table = FindTableNo(*this, tableNo.Value);
   if (!table) return ShowTranslated(SharedMessages().TableNotExist);
   if (!CanChange(false)) return;
+  // A cell edited in place holds its items in its editor: they go back before cells merge.
+  FreeInplaceEditor();
   TTableStep step(*this, *table);
   try {
     table->MergeCellRange(topRow.Value, leftCol.Value, bottomRow.Value - topRow.Value + 1,
@@ -598,6 +600,8 @@ void TCusPageWeaver::MergeSelectedCells() {
   if (!table || GetSelCellBlock(l, t, r, b) == 0)
     return ShowTranslated(SharedMessages().SelectTableOrCell);
   if (!CanChange(false)) return;
+  // A cell edited in place holds its items in its editor: they go back before cells merge.
+  FreeInplaceEditor();
   TTableStep step(*this, *table);
   try {
     table->MergeSelection(false);

@@ -307,6 +307,24 @@ TEST_F(MainCommandsTest, TableCommandsWithTheirDialogsAndQuestions) {
   EXPECT_EQ(LastMessage(), "请选择要调整尺寸的列");
 }
 
+// Cells merged from the menu while the caret's cell is edited in place: the merged cell holds
+// the cells' paragraphs once (no blank one more), and undoing gives each cell its own back.
+TEST_F(MainCommandsTest, CellsMergedWhileOneIsEditedKeepTheirParagraphsThroughUndo) {
+  InsertTable(4, 4);
+  EnterCell(1, 2);
+  Table()->SelectCells(2, 1, 1, 0);
+  Choose("mMergeCell");
+  rich->FreeInplaceEditor();
+  ASSERT_EQ(Table()->GetCell(2, 2), nullptr);
+  EXPECT_EQ(Table()->GetCell(2, 1)->ItemCount(), 1);
+  rich->Undo();
+  Application->ProcessMessages();  // the undo waits for the cell editor to close
+  rich->FreeInplaceEditor();
+  ASSERT_NE(Table()->GetCell(2, 2), nullptr);
+  EXPECT_EQ(Table()->GetCell(2, 1)->ItemCount(), 1);
+  EXPECT_EQ(Table()->GetCell(2, 2)->ItemCount(), 1);
+}
+
 TEST_F(MainCommandsTest, ColoursApplyOnlyWhenTheDialogIsConfirmed) {
   InsertTable(3, 3);
   EnterCell(1, 2);
