@@ -120,6 +120,31 @@ TEST(Docconv, WritesPdfPagesOffscreen) {
   EXPECT_EQ(pages(pdfinfo("c2.pdf")), pages(pdfinfo("record2.pdf")));
 }
 
+// A table of an RTF written elsewhere has no column-number row: its first row is its own and is
+// printed. A one-row table is the whole page's ink.
+TEST(Docconv, TheFirstRowOfATableFromElsewhereIsPrinted) {
+  if (std::system("command -v pdftoppm >/dev/null") != 0) GTEST_SKIP() << "poppler-utils missing";
+  test::TempDir dir;
+  test::WriteAll(dir / "t.rtf",
+                 "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs48 "
+                 "\\trowd\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx4000"
+                 "\\pard\\intbl WWWW\\cell\\row\\pard\\par}");
+  TRun r = Docconv(dir, "t.rtf t.pdf");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  const std::string command = "cd '" + dir.Path() + "' && pdftoppm -gray -r 36 -f 1 -l 1 t.pdf page";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string pgm;
+  for (const char* name : {"page-1.pgm", "page-01.pgm", "page-001.pgm"})
+    if (pgm.empty()) pgm = test::ReadAll(dir / name);
+  ASSERT_FALSE(pgm.empty());
+  // Past the header "P5 W H 255": the dark pixels.
+  size_t at = 0;
+  for (int field = 0; field < 4; ++field) at = pgm.find_first_of(" \n", pgm.find_first_not_of(" \n", at));
+  Integer dark = 0;
+  for (size_t i = at + 1; i < pgm.size(); ++i) dark += static_cast<unsigned char>(pgm[i]) < 128;
+  EXPECT_GT(dark, 20) << "the table's only row is not on the page";
+}
+
 // Each failure exits non-zero with one line on standard error naming the reason, and leaves no
 // output file.
 TEST(Docconv, ErrorsExitNonZeroWithOneLine) {

@@ -81,6 +81,8 @@ class TConverter {
   void Read(const std::string& fileName) {
     if (!FileExists(fileName)) throw Exception("cannot open " + fileName);
     const std::string ext = Extension(fileName);
+    // Only the program's own documents carry the column-number row that printing leaves out.
+    hasNumberRows_ = ext == ".raf";
     if (ext == ".rtf") {
       if (!editor_->LoadRTFFromFile(fileName)) throw Exception("cannot read RTF from " + fileName);
     } else if (ext == ".txt") {
@@ -104,6 +106,7 @@ class TConverter {
 
   // A contract's document string from the library (empty: an empty document).
   void ReadDocString(const std::string& content) {
+    hasNumberRows_ = true;
     if (content.empty()) {
       editor_->GetValue()->Clear();
       return;
@@ -126,6 +129,12 @@ class TConverter {
     } else if (ext == ".raf") {
       WriteFileAtomic(fileName, [&](TStream& s) { editor_->SaveNativeStream(s); });
     } else if (ext == ".pdf") {
+      // Printing leaves out every table's row 0, the column numbers of a contract's table; a
+      // document read from elsewhere gets that row first, so none of its own rows is lost.
+      if (!hasNumberRows_) {
+        editor_->AddTableNumberRows();
+        hasNumberRows_ = true;
+      }
       editor_->ExportToPdf(fileName, false);
     } else if (ext == ".html" || ext == ".htm") {
       const std::string base = ChangeFileExt(ExtractFileName(fileName), "");
@@ -151,6 +160,7 @@ class TConverter {
   std::unique_ptr<TFormat> sheet_;
   std::unique_ptr<TForm> form_;
   TPageWeave* editor_;  // owned by the form
+  bool hasNumberRows_ = true;
 };
 
 TTemplateLibrary& OpenLibrary(TTemplateLibrary& library, const std::string& fileName) {
