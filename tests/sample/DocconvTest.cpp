@@ -12,6 +12,7 @@
 #include "../support/Office.h"
 #include "../support/TempDir.h"
 #include "app/TemplateLibrary.h"
+#include "platform/graphics/Picture.h"
 #include "platform/rtl/FileUtils.h"
 
 namespace kx {
@@ -131,17 +132,16 @@ TEST(Docconv, TheFirstRowOfATableFromElsewhereIsPrinted) {
                  "\\pard\\intbl WWWW\\cell\\row\\pard\\par}");
   TRun r = Docconv(dir, "t.rtf t.pdf");
   ASSERT_EQ(r.Code, 0) << r.Err;
-  const std::string command = "cd '" + dir.Path() + "' && pdftoppm -gray -r 36 -f 1 -l 1 t.pdf page";
+  const std::string command = "cd '" + dir.Path() + "' && pdftoppm -r 36 -f 1 -l 1 -png t.pdf page";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  std::string pgm;
-  for (const char* name : {"page-1.pgm", "page-01.pgm", "page-001.pgm"})
-    if (pgm.empty()) pgm = test::ReadAll(dir / name);
-  ASSERT_FALSE(pgm.empty());
-  // Past the header "P5 W H 255": the dark pixels.
-  size_t at = 0;
-  for (int field = 0; field < 4; ++field) at = pgm.find_first_of(" \n", pgm.find_first_not_of(" \n", at));
+  TPicture png;
+  for (const char* name : {"page-1.png", "page-01.png", "page-001.png"})
+    if (FileExists(dir / name)) png.LoadFromFile(dir / name);
+  const TMemorySurface* px = png.GetGraphic() ? png.GetGraphic()->Pixels() : nullptr;
+  ASSERT_NE(px, nullptr);
   Integer dark = 0;
-  for (size_t i = at + 1; i < pgm.size(); ++i) dark += static_cast<unsigned char>(pgm[i]) < 128;
+  for (Integer y = 0; y < px->Height(); ++y)
+    for (Integer x = 0; x < px->Width(); ++x) dark += (px->ScanLine(y)[x] & 0xFF) < 128;
   EXPECT_GT(dark, 20) << "the table's only row is not on the page";
 }
 
