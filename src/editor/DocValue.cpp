@@ -10,6 +10,7 @@
 #include "platform/controls/Controls.h"
 #include "platform/rtl/CodePage.h"
 #include "tables/InForm.h"
+#include "document/model/ValueStateScope.h"
 
 namespace kx {
 
@@ -600,11 +601,7 @@ TUndoInfor* TDocValue::GetActiveUndoList() {
 
 void TDocValue::EndInplaceEditing() {
   if (State & kxdsFinishingEdit) return;
-  State |= kxdsFinishingEdit;
-  struct Clear {
-    TDocValue* v;
-    ~Clear() { v->State &= ~Cardinal(kxdsFinishingEdit); }
-  } clear{this};
+  TValueStateScope clear(*this, kxdsFinishingEdit);
   if (ActiveItem) {
     ActiveItem->CancelEditing();
   } else if (auto* sub = GetActiveSubValue(); sub && sub != this) {

@@ -18,6 +18,7 @@
 #include "platform/controls/Menus.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
+#include "document/model/ValueStateScope.h"
 
 namespace kx {
 
@@ -385,11 +386,7 @@ void TCusPageWeaverPare::ApplyLayout(const TDocInfoEx& r) {
   MinTextWidth = r.MinTextWidth;
   MaxTextWidth = r.MaxTextWidth;
   TRichEditValue* v = GetValue();
-  v->State |= kxdsLoading;
-  struct Guard {
-    TRichEditValue* v;
-    ~Guard() { v->State &= ~Cardinal(kxdsLoading); }
-  } guard{v};
+  TValueStateScope guard(*v, kxdsLoading);
   SetBiDiMode(TKxBiDiMode(std::min<Byte>(r.BiDiMode, kxbdRToL)));
 }
 

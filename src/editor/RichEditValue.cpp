@@ -8,6 +8,7 @@
 #include "editor/FontCacheTemp.h"
 #include "editor/PageWeaver.h"
 #include "platform/controls/Backend.h"
+#include "document/model/ValueStateScope.h"
 
 namespace kx {
 
@@ -185,11 +186,7 @@ void TRichEditValue::RefreshInplaceEditing(TkxCustomValue* value) {
 
 void TRichEditValue::StopInplaceEditing(TkxCustomValue* value) {
   if (State & kxdsStoppingInplace) return;
-  State |= kxdsStoppingInplace;
-  struct Guard {
-    TRichEditValue* v;
-    ~Guard() { v->State &= ~Cardinal(kxdsStoppingInplace); }
-  } guard{this};
+  TValueStateScope guard(*this, kxdsStoppingInplace);
   TkxCusRichEditValue::StopInplaceEditing(value);
   editor_->ReleaseInplaceItem(value);
 }

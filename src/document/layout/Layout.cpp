@@ -10,6 +10,7 @@
 #include "document/styles/StyleSheet.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
+#include "document/model/ValueStateScope.h"
 
 namespace kx {
 
@@ -143,11 +144,7 @@ void TkxCusRichValue::Format(bool keepSelection, bool force, Byte itemArgB, Byte
   TCanvas* canvas = canvasArg ? canvasArg : GetCanvas();
   if (!canvas) return;
   TFormat* sheet = GetStyle();
-  State |= kxdsFormatting;
-  struct Guard {
-    TkxCusRichValue* v;
-    ~Guard() { v->State &= ~Cardinal(kxdsFormatting); }
-  } guard{this};
+  TValueStateScope guard(*this, kxdsFormatting);
 
   Integer firstVisibleItem = -1, firstVisibleDelta = 0, oldScroll = GetVScrollPos();
   if (keepSelection && !keepScrollPos && Lines.Count() > 0) {

@@ -2,6 +2,7 @@
 // checkpoint that scrolling brings into view.
 #include "document/layout/RichValue.h"
 #include "document/model/DocItem.h"
+#include "document/model/ValueStateScope.h"
 
 namespace kx {
 
@@ -14,11 +15,7 @@ void TkxCusRichValue::SetActiveItem(TCusDocElement* item) {
 
 void TkxCusRichValue::UpdateBackground(TBackground* background) {
   if (!background) return;
-  State |= kxdsPreparingBackground;
-  struct Done {
-    TkxCusRichValue* v;
-    ~Done() { v->State &= ~Cardinal(kxdsPreparingBackground); }
-  } done{this};
+  TValueStateScope done(*this, kxdsPreparingBackground);
   background->UpdateImageCache(GetPaletteMode(), GetPalette());
 }
 

@@ -3,6 +3,7 @@
 #include "document/styles/StyleSheet.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/Exceptions.h"
+#include "document/model/ValueStateScope.h"
 
 namespace kx {
 
@@ -50,11 +51,7 @@ void TkxCusRichEditValue::SetFocusedItem(Integer index, TkxCusRichValue* value, 
 
 void TkxCusRichEditValue::Deselect(TCusDocElement* keepItem, bool notify) {
   if (!(State & kxdsDeselecting)) {
-    State |= kxdsDeselecting;
-    struct Guard {
-      TkxCusRichEditValue* v;
-      ~Guard() { v->State &= ~Cardinal(kxdsDeselecting); }
-    } guard{this};
+    TValueStateScope guard(*this, kxdsDeselecting);
     LeaveFocusedItem();
     if (FocusedItemNo != -1) RefreshHost();
     FocusedItemNo = -1;

@@ -8,6 +8,7 @@
 #include "document/layout/RichValue.h"
 #include "document/styles/StyleSheet.h"
 #include "platform/controls/Controls.h"
+#include "document/model/ValueStateScope.h"
 
 namespace kx {
 
@@ -105,11 +106,7 @@ void TkxCusRichValue::ReleaseActiveItem(TCusDocElement* keep) {
 
 void TkxCusRichValue::Deselect(TCusDocElement* keepItem, bool notify) {
   if (State & kxdsDeselecting) return;
-  State |= kxdsDeselecting;
-  struct Guard {
-    TkxCusRichValue* v;
-    ~Guard() { v->State &= ~Cardinal(kxdsDeselecting); }
-  } guard{this};
+  TValueStateScope guard(*this, kxdsDeselecting);
   State &= ~Cardinal(kxdsMouseSelecting | kxdsLineSelecting);
   SelStartLine = SelEndLine = -1;
   SelStartOffset = SelEndOffset = 0;
