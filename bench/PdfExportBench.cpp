@@ -14,7 +14,7 @@
 #include "app/print/PdfExport.h"
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
-#include "editor/PageWeaver.h"
+#include "editor/control/PageWeaver.h"
 #include "platform/controls/Forms.h"
 #include "platform/qt/Platform.h"
 #include "platform/rtl/Streams.h"

@@ -19,7 +19,7 @@
 #include "app/MainForm.h"
 #include "app/Startup.h"
 #include "document/settings/SizeNames.h"
-#include "editor/PageWeaver.h"
+#include "editor/control/PageWeaver.h"
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Services.h"

@@ -44,8 +44,8 @@ kx_fuzz_target(pictures SOURCES platform/graphics/GraphicsFuzz.cpp LIBRARY kx_gr
 kx_fuzz_target(native_stream SOURCES document/stream/NativeStreamFuzz.cpp LIBRARY kx_document)
 kx_fuzz_target(table_stream SOURCES tables/TableFuzz.cpp LIBRARY kx_tables)
 kx_fuzz_target(rtf SOURCES formats/rtf/RtfFuzz.cpp LIBRARY kx_formats)
-kx_fuzz_target(doc_string SOURCES editor/DocStringFuzz.cpp LIBRARY kx_editor)
-kx_fuzz_target(clipboard_block SOURCES editor/ClipboardFuzz.cpp LIBRARY kx_editor
+kx_fuzz_target(doc_string SOURCES editor/exchange/DocStringFuzz.cpp LIBRARY kx_editor)
+kx_fuzz_target(clipboard_block SOURCES editor/exchange/ClipboardFuzz.cpp LIBRARY kx_editor
                ENTRY ClipboardBlockFuzzOneInput)
 kx_fuzz_target(template_library SOURCES app/TemplateLibraryFuzz.cpp LIBRARY kx_app)
 kx_fuzz_target(compound_file SOURCES workbook/CompoundFileFuzz.cpp LIBRARY kx_workbook

@@ -5,7 +5,7 @@
 #include "app/print/PdfExport.h"
 #include "app/print/PreviewForm.h"
 #include "app/printcopy/PrintCopy.h"
-#include "editor/PageWeaver.h"
+#include "editor/control/PageWeaver.h"
 #include "core/Similarity.h"
 #include "document/model/ItemKinds.h"
 #include "document/settings/SizeNames.h"

@@ -7,7 +7,7 @@
 #include "core/TextRoutines.h"
 #include "document/model/DocItem.h"
 #include "document/styles/StyleSheet.h"
-#include "editor/PageWeaver.h"
+#include "editor/control/PageWeaver.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"

@@ -4,7 +4,7 @@
 // the in-place editor (one undo step of the cell editing) and keeps the cell's Param up to date.
 #include <memory>
 
-#include "editor/CheckBoxPicture.h"
+#include "editor/commands/CheckBoxPicture.h"
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Forms.h"

@@ -8,7 +8,7 @@
 #include "document/styles/StyleSheet.h"
 #include "document/model/ItemKinds.h"
 #include "document/view/HotLink.h"
-#include "editor/PostedEvents.h"
+#include "editor/control/PostedEvents.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
 

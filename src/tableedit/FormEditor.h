@@ -7,9 +7,9 @@
 // the editor when it is undone.
 #include <memory>
 
-#include "editor/DocValue.h"
-#include "editor/PageWeaver.h"
-#include "editor/UndoStack.h"
+#include "editor/value/DocValue.h"
+#include "editor/control/PageWeaver.h"
+#include "editor/undo/UndoStack.h"
 #include "tables/InForm.h"
 
 namespace kx {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "editor/DocValue.h"
-#include "editor/PageWeaver.h"
-#include "editor/UndoStack.h"
+#include "editor/value/DocValue.h"
+#include "editor/control/PageWeaver.h"
+#include "editor/undo/UndoStack.h"
 #include "tables/InForm.h"
 
 namespace kx {

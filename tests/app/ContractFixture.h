@@ -5,7 +5,7 @@
 
 #include "document/model/DocItem.h"
 #include "document/styles/StyleSheet.h"
-#include "editor/PageWeaver.h"
+#include "editor/control/PageWeaver.h"
 #include "platform/rtl/CodePage.h"
 
 namespace kx::test {

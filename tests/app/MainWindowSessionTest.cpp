@@ -28,7 +28,7 @@
 #include "drawing/DrawDocument.h"
 #include "drawing/library/ImageLibrary.h"
 #include "drawing/view/KxCAD.h"
-#include "editor/PageWeaver.h"
+#include "editor/control/PageWeaver.h"
 #include "figures/Rect.h"
 #include "platform/classes/Filer.h"
 #include "platform/controls/Forms.h"

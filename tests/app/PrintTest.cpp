@@ -23,7 +23,7 @@
 #include "document/settings/PageSetup.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
-#include "editor/PageWeaver.h"
+#include "editor/control/PageWeaver.h"
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/Forms.h"

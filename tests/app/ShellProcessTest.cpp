@@ -24,7 +24,7 @@
 #include "app/TemplateLibrary.h"
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
-#include "editor/PageWeaver.h"
+#include "editor/control/PageWeaver.h"
 #include "platform/controls/Forms.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/CodePage.h"

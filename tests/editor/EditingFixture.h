@@ -16,7 +16,7 @@
 #include "document/model/ControlItems.h"
 #include "document/model/ListMarker.h"
 #include "document/model/PictureItems.h"
-#include "editor/DocValue.h"
+#include "editor/value/DocValue.h"
 #include "platform/controls/Services.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/CodePage.h"

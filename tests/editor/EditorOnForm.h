@@ -11,7 +11,7 @@
 #include "document/settings/PageSetup.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
-#include "editor/PageWeaver.h"
+#include "editor/control/PageWeaver.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/graphics/GraphicClasses.h"

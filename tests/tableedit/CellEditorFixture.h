@@ -9,7 +9,7 @@
 #include <string>
 
 #include "editor/EditorOnForm.h"
-#include "editor/DocValue.h"
+#include "editor/value/DocValue.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/Streams.h"
 #include "support/ScriptedInput.h"

@@ -2,7 +2,7 @@
 // between cells with Tab and the arrows, closing, and the undo history that follows the cell.
 #include "CellEditorFixture.h"
 
-#include "editor/PostedEvents.h"
+#include "editor/control/PostedEvents.h"
 #include "support/TempDir.h"
 
 namespace kx {

@@ -2,7 +2,7 @@
 // cell, as one step of the cell's history.
 #include "CellEditorFixture.h"
 
-#include "editor/CheckBoxPicture.h"
+#include "editor/commands/CheckBoxPicture.h"
 #include "editor/dialogs/HttpText.h"
 #include "platform/controls/Services.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CellEditorFixture.h"
-#include "editor/DocValue.h"
+#include "editor/value/DocValue.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/Services.h"
 

@@ -3,7 +3,7 @@
 // not, and a cell given another cell's format gets it as one undo step that gives everything back.
 #include "CellEditorFixture.h"
 
-#include "editor/TableUndo.h"
+#include "editor/undo/TableUndo.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/graphics/Bitmap.h"
 

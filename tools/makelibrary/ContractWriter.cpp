@@ -5,7 +5,7 @@
 #include "document/settings/PageSetup.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
-#include "editor/PageWeaver.h"
+#include "editor/control/PageWeaver.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/CodePage.h"
 #include "tables/InForm.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/print/PageSetupDialog.h"
-#include "editor/PageWeaver.h"
+#include "editor/control/PageWeaver.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Services.h"

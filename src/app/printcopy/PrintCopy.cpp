@@ -6,7 +6,7 @@
 #include "core/KxErrors.h"
 #include "document/layout/PrintSlices.h"
 #include "document/styles/StyleSheet.h"
-#include "editor/PageWeaver.h"
+#include "editor/control/PageWeaver.h"
 #include "platform/graphics/Bitmap.h"
 
 namespace kx {

@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-#include "editor/RichEditValue.h"
+#include "editor/value/RichEditValue.h"
 #include "tables/InForm.h"
 
 namespace kx {

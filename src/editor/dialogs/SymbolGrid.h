@@ -4,7 +4,7 @@
 // client area follows (btByCellBounds), or the cells share the client area (btByGridBounds).
 #include <functional>
 
-#include "editor/ScrollControl.h"
+#include "editor/control/ScrollControl.h"
 #include "platform/controls/Controls.h"
 
 namespace kx {

@@ -9,7 +9,7 @@
 #include "document/layout/DrawLine.h"
 #include "document/model/PictureItems.h"
 #include "editor/dialogs/ChartWizard.h"
-#include "editor/UndoStack.h"
+#include "editor/undo/UndoStack.h"
 
 namespace kx::test {
 namespace {

@@ -1,0 +1,440 @@
+// Charts and drawings in the document. A chart is a picture item whose name keeps the chart
+// wizard's inputs; a drawing is a control item whose control is the drawing editor (made by class
+// name, reached through its platform interface) and whose hint keeps the drawing's escaped stream.
+// The root editor tracks the drawing the caret stands on and stores it back into its item's hint
+// when the caret leaves it and before the document is written; loading rebuilds every drawing
+// from its hint.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/model/ControlItems.h"
+#include "document/model/PictureItems.h"
+#include "document/settings/SizeNames.h"
+#include "document/styles/StyleSheet.h"
+#include "editor/value/DocValue.h"
+#include "editor/control/PageWeaver.h"
+#include "editor/dialogs/ChartWizard.h"
+#include "platform/classes/TypInfo.h"
+#include "platform/controls/EmbeddedDrawing.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/Menus.h"
+#include "platform/controls/Services.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace kx {
+
+namespace {
+
+constexpr const char* kChartSeparator = "%%**;";
+
+// The parts of a chart's name: title, rows ("//" for each line break), width, height, kind.
+struct TChartFields {
+  AnsiString Title, Rows, Width, Height, Kind;
+};
+
+AnsiString ReplaceAll(AnsiString text, const AnsiString& from, const AnsiString& to) {
+  for (size_t at = text.find(from); at != AnsiString::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// False when Name is not in the chart form (another named picture, a check box among them).
+bool SplitChartName(const AnsiString& name, TChartFields& fields) {
+  std::vector<AnsiString> parts;
+  size_t from = 0;
+  for (size_t at; (at = name.find(kChartSeparator, from)) != AnsiString::npos; from = at + 5)
+    parts.push_back(name.substr(from, at - from));
+  parts.push_back(name.substr(from));
+  if (parts.size() != 5) return false;
+  Integer n = 0;
+  if (!TryStrToInt(parts[2], n) || !TryStrToInt(parts[3], n) || !TryStrToInt(parts[4], n))
+    return false;
+  fields = TChartFields{parts[0], parts[1], parts[2], parts[3], parts[4]};
+  return true;
+}
+
+AnsiString ChartName(TFChart& wizard) {
+  const AnsiString rows = ReplaceAll(Utf8ToAnsi(wizard.ValueList1->Strings().GetText()), "\r\n", "//");
+  return Utf8ToAnsi(wizard.EdTitle->GetText()) + kChartSeparator + rows + kChartSeparator +
+         Utf8ToAnsi(wizard.EditW1->GetText()) + kChartSeparator +
+         Utf8ToAnsi(wizard.EditH2->GetText()) + kChartSeparator +
+         IntToStr(wizard.ComboChartType->GetItemIndex());
+}
+
+// The wizard filled from a chart's name (the size as given).
+void PresetChartWizard(TFChart& wizard, const TChartFields& f, Integer width, Integer height) {
+  wizard.EdTitle->SetText(AnsiToUtf8(f.Title));
+  wizard.ValueList1->Strings().SetText(AnsiToUtf8(ReplaceAll(f.Rows, "//", "\r\n")));
+  wizard.EditW1->SetText(IntToStr(width));
+  wizard.EditH2->SetText(IntToStr(height));
+  wizard.Chart1->SetBounds(wizard.Chart1->GetLeft(), wizard.Chart1->GetTop(), width, height);
+  wizard.ComboChartType->SetItemIndex(StrToIntDef(f.Kind, 0));
+}
+
+// The item at the caret, nil without one (an empty document is left as it is).
+TCusDocElement* CaretItem(TDocValue* v) {
+  if (v->ItemCount() == 0) return nullptr;
+  const Integer i = v->GetCurItemNo();
+  return i >= 0 && i < v->ItemCount() ? v->GetItem(i) : nullptr;
+}
+
+// The caret's picture item (innermost editor) when its name is a chart's.
+TKxPictureEle* CaretChart(TCusPageWeaver* editor, TChartFields& fields) {
+  TDocValue* v = editor->GetInnermostEditor()->GetDocValue();
+  auto* picture = dynamic_cast<TKxPictureEle*>(CaretItem(v));
+  return picture && SplitChartName(v->GetItemText(v->GetCurItemNo()), fields) ? picture : nullptr;
+}
+
+TEmbeddedDrawingControl* DrawingOf(TCusDocElement* item) {
+  auto* c = dynamic_cast<TKxVisiObjectElement*>(item);
+  return c ? dynamic_cast<TEmbeddedDrawingControl*>(c->GetControl()) : nullptr;
+}
+
+// The control items holding a drawing: those in table cells (nested tables included) first,
+// then the document's own.
+void CollectDrawingItems(TkxCustomValue* value, std::vector<TKxVisiObjectElement*>& out) {
+  if (!value) return;
+  for (Integer i = 0; i < value->ItemCount(); ++i) {
+    std::vector<TkxCustomValue*> children;
+    value->GetItem(i)->CollectSubValues(children);
+    for (TkxCustomValue* child : children)
+      if (child != value) CollectDrawingItems(child, out);
+  }
+  for (Integer i = 0; i < value->ItemCount(); ++i)
+    if (DrawingOf(value->GetItem(i))) out.push_back(static_cast<TKxVisiObjectElement*>(value->GetItem(i)));
+}
+
+// The drawing items of the editor's document and of an open cell editor's.
+std::vector<TKxVisiObjectElement*> DocumentDrawingItems(TCusPageWeaver* root) {
+  std::vector<TKxVisiObjectElement*> items;
+  CollectDrawingItems(root->GetDocValue(), items);
+  if (TCusPageWeaver* inner = root->GetInnermostEditor(); inner != root)
+    CollectDrawingItems(inner->GetDocValue(), items);
+  return items;
+}
+
+// Reading the hint line of the native stream turns bytes 1 and 2 into CR and LF; an escaped
+// drawing holds neither, so they go back to what the drawing wrote.
+AnsiString DrawingTextOfHint(AnsiString hint) {
+  for (char& c : hint) {
+    if (c == '\r') c = '\x01';
+    else if (c == '\n') c = '\x02';
+  }
+  return hint;
+}
+
+// The editor that shows the whole document: a cell editor's host (its value's top value belongs
+// to it), else the editor's own root. It keeps the open drawing.
+TCusPageWeaver* DocumentEditor(TCusPageWeaver* e) {
+  if (auto* top = dynamic_cast<TRichEditValue*>(e->GetDocValue()->GetTopValue()))
+    if (auto* editor = dynamic_cast<TCusPageWeaver*>(top->GetEditor())) return editor->GetRootEditor();
+  return e->GetRootEditor();
+}
+
+}  // namespace
+
+void RegisterEditorClasses() { RegisterClass(TEdit::StaticClass()); }
+
+// Style sheet -------------------------------------------------------------------------------------
+
+void TCusPageWeaver::EnsureStyleSheet() {
+  if (GetStyle()) return;
+  auto* sheet = new TFormat(this);
+  if (sheet->kxSegFormats.Count() > 0) sheet->kxSegFormats.GetItem(0)->LineSpacing = 120;
+  SetStyle(sheet);
+}
+
+void TCusPageWeaver::FormatTail() {
+  EnsureStyleSheet();
+  TCusPageWeaverPare::FormatTail();
+}
+
+void TCusPageWeaver::SetViewFlag(Byte value) {
+  TCusPageWeaverPare::SetViewFlag(value);
+  Invalidate();
+}
+
+// Charts ------------------------------------------------------------------------------------------
+
+void TCusPageWeaver::InsertChart() {
+  EnsureStyleSheet();
+  std::unique_ptr<TFChart> wizard(CreateForm<TFChart>(nullptr));
+  wizard->IsNew = true;
+  if (wizard->ShowModal() != mrOk) return;
+  std::unique_ptr<TGraphic> picture = wizard->TakeChartPicture();
+  if (!picture) return;
+  GetInnermostEditor()->InsertPicture(ChartName(*wizard), std::move(picture), 0);
+}
+
+void TCusPageWeaver::EditChart() {
+  TChartFields f;
+  if (!CaretChart(this, f)) return;
+  std::unique_ptr<TFChart> wizard(CreateForm<TFChart>(nullptr));
+  wizard->IsNew = false;
+  PresetChartWizard(*wizard, f, StrToInt(f.Width), StrToInt(f.Height));
+  if (wizard->ShowModal() != mrOk) return;
+  std::unique_ptr<TGraphic> picture = wizard->TakeChartPicture();
+  if (!picture) return;
+  SetCurrentPictureInfo(ChartName(*wizard), picture.release(), TkxTag(0), 0);
+}
+
+void TCusPageWeaver::ResizeChart(TObject*, Integer width, Integer height) {
+  TChartFields f;
+  if (!CaretChart(this, f) || width <= 0 || height <= 0) return;
+  std::unique_ptr<TFChart> wizard(CreateForm<TFChart>(nullptr));
+  PresetChartWizard(*wizard, f, width, height);
+  wizard->Image1->SetBounds(wizard->Image1->GetLeft(), wizard->Image1->GetTop(), width, height);
+  wizard->ComboChartTypeClick(wizard->ComboChartType);
+  std::unique_ptr<TGraphic> picture = wizard->TakeChartPicture();
+  if (!picture) return;
+  SetCurrentPictureInfo(ChartName(*wizard), picture.release(), TkxTag(0), 0);
+}
+
+// Drawings ----------------------------------------------------------------------------------------
+
+bool TCusPageWeaver::InsertCADDrawing() {
+  EnsureStyleSheet();
+  TCusPageWeaver* e = GetInnermostEditor();
+  TClass cls = GetClass("TkxCAD");
+  if (!cls) return false;
+  std::unique_ptr<TPersistent> made(cls->Create(nullptr));
+  auto* control = dynamic_cast<TControl*>(made.get());
+  auto* drawing = dynamic_cast<TEmbeddedDrawingControl*>(made.get());
+  if (!control || !drawing) return false;
+  made.release();
+  HookDrawing(control);
+  const bool inCell = e != DocumentEditor(this);
+  control->SetTag(inCell ? 1 : 0);
+  control->SetBounds(0, 0, 200, 200);
+  control->SetParent(e);
+  drawing->StartNewDrawing();
+  if (!e->InsertControl(inCell ? "form" : "rich", control, 0)) return false;
+  if (auto* item = dynamic_cast<TKxVisiObjectElement*>(e->GetCurItem())) item->SetIntProp(11, 1);
+  return true;
+}
+
+void TCusPageWeaver::ResizeDrawing(TObject*, Integer width, Integer height) {
+  if (TEmbeddedDrawingControl* d = GetCaretDrawing()) d->ResizeDrawingPage(width, height);
+}
+
+TEmbeddedDrawingControl* TCusPageWeaver::GetCaretDrawing() {
+  return DrawingOf(CaretItem(GetInnermostEditor()->GetDocValue()));
+}
+
+void TCusPageWeaver::CADSelectFigureTool(TObject*, Integer kind) {
+  if (auto* d = GetCaretDrawing()) d->RunDrawingCommand("SelectFigureTool", kind);
+}
+void TCusPageWeaver::CADSetMode(Integer mode) {
+  if (auto* d = GetCaretDrawing()) d->RunDrawingCommand("SetMode", mode);
+}
+void TCusPageWeaver::CADSetSelectMode(TObject*, Integer mode) {
+  if (auto* d = GetCaretDrawing()) d->RunDrawingCommand("SetSelectMode", mode);
+}
+void TCusPageWeaver::CADCombineFigures(TObject*, Integer mode) {
+  if (auto* d = GetCaretDrawing()) d->RunDrawingCommand("CombineFigures", mode);
+}
+void TCusPageWeaver::CADInsertPicture(TObject*, const std::string& fileName) {
+  if (auto* d = GetCaretDrawing()) d->InsertDrawingPicture(fileName);
+}
+void TCusPageWeaver::CADSetAddPointMode() {
+  if (auto* d = GetCaretDrawing()) d->RunDrawingCommand("SetAddPointMode", 1);
+}
+
+#define KX_CAD_FORWARDER(Command)                                          \
+  void TCusPageWeaver::CAD##Command() {                                    \
+    if (auto* d = GetCaretDrawing()) d->RunDrawingCommand(#Command);       \
+  }
+KX_CAD_FORWARDER(GroupFigures)
+KX_CAD_FORWARDER(UngroupFigures)
+KX_CAD_FORWARDER(CopyObject)
+KX_CAD_FORWARDER(MoveCopy)
+KX_CAD_FORWARDER(MoveObject)
+KX_CAD_FORWARDER(ZoomObject)
+KX_CAD_FORWARDER(ArrayObjects)
+KX_CAD_FORWARDER(MirrorObject)
+KX_CAD_FORWARDER(SetPenStyle)
+KX_CAD_FORWARDER(SetPenWidth)
+KX_CAD_FORWARDER(SetBrushStyle)
+KX_CAD_FORWARDER(SetFont)
+KX_CAD_FORWARDER(AlignFigures)
+#undef KX_CAD_FORWARDER
+
+void TCusPageWeaver::HookDrawing(TControl* control) {
+  TCusPageWeaver* root = DocumentEditor(this);
+  control->OnClick = [root](TObject* sender) { root->DrawingClick(sender); };
+  control->OnMouseUp = [root](TObject* sender, TMouseButton button, TShiftState shift, Integer x,
+                              Integer y) { root->DrawingMouseUp(sender, button, shift, x, y); };
+  // The right button's menu is the drawing's own (the mouse-up hook): the request for a context
+  // menu that follows the release does not travel on to the document's menu.
+  control->OnContextPopup = [](TObject* sender, TPoint, bool& handled) {
+    auto* d = dynamic_cast<TEmbeddedDrawingControl*>(sender);
+    handled = d && d->DrawingHasDocument();
+  };
+}
+
+void TCusPageWeaver::DrawingClick(TObject* sender) {
+  auto* control = dynamic_cast<TControl*>(sender);
+  if (!control) return;
+  if (!SelectItemOfControl(control)) return;
+  // As after a click on a picture, the caret goes to the selected item, which gets its resize
+  // frame: the drawing at the caret is the one the drawing commands and the resize reach.
+  if (auto* v = dynamic_cast<TDocValue*>(GetValue()->GetEditingValue())) v->NormalizeCaret(0);
+  // Selecting the item moves no caret by itself: the drawing becomes the open one here.
+  TCusPageWeaver* root = DocumentEditor(this);
+  if (root->openDrawing_ != control) {
+    root->StoreOpenDrawing();
+    const auto& bad = root->unreadableDrawings_;
+    if (std::find(bad.begin(), bad.end(), control) == bad.end()) root->openDrawing_ = control;
+  }
+  if (auto* w = dynamic_cast<TWinControl*>(control); w && w->CanFocus()) w->SetFocus();
+}
+
+void TCusPageWeaver::DrawingMouseUp(TObject* sender, TMouseButton button, TShiftState, Integer x,
+                                    Integer y) {
+  auto* control = dynamic_cast<TControl*>(sender);
+  auto* d = dynamic_cast<TEmbeddedDrawingControl*>(sender);
+  if (button != mbRight || !control || !d || !d->DrawingHasDocument()) return;
+  TPopupMenu* menu = CADPopupMenu;
+  TMenuItem* items = menu ? menu->Items() : nullptr;
+  auto show = [items](std::initializer_list<Integer> indexes) {
+    for (Integer i : indexes)
+      if (items && i < items->Count()) items->Items(i)->SetVisible(true);
+  };
+  if (items)
+    for (Integer i = 0; i < items->Count(); ++i) items->Items(i)->SetVisible(false);
+  switch (d->DrawingMode()) {
+    case 0:
+    case 1:
+      if (!d->DrawingHasTool() || !(d->DrawingMode() == 0 || d->DrawingReturnsToSelect())) break;
+      show({4, 5});
+      if (d->DrawingClipboardHasFigures()) show({2});
+      if (d->DrawingSelectionCount() > 0) show({6, 3, 0, 1, 7});
+      if (menu) {
+        menu->PopupComponent = control;
+        const TPoint p = control->ClientToScreen(Point(x, y));
+        menu->Popup(p.X, p.Y);
+      }
+      break;
+    case 2:
+    case 6: control->SetCursor(4); break;
+    case 7: control->SetCursor(5); break;
+    case 8: control->SetCursor(6); break;
+    default: break;
+  }
+}
+
+// The open drawing --------------------------------------------------------------------------------
+
+void TCusPageWeaver::TrackOpenDrawing() {
+  TCusPageWeaver* root = DocumentEditor(this);
+  TCusDocElement* item = CaretItem(root->GetInnermostEditor()->GetDocValue());
+  TControl* now = DrawingOf(item) ? static_cast<TKxVisiObjectElement*>(item)->GetControl() : nullptr;
+  if (root->openDrawing_ && root->openDrawing_ != now) root->StoreOpenDrawing();
+  const auto& bad = root->unreadableDrawings_;
+  if (now && std::find(bad.begin(), bad.end(), now) == bad.end()) root->openDrawing_ = now;
+}
+
+void TCusPageWeaver::StoreOpenDrawing() {
+  TCusPageWeaver* root = DocumentEditor(this);
+  if (root != this) return root->StoreOpenDrawing();
+  if (!openDrawing_) return;
+  // The open drawing is looked up among the document's items: one that left the document (its
+  // insertion undone, its item deleted) has nothing to store into.
+  TKxVisiObjectElement* item = nullptr;
+  for (TKxVisiObjectElement* candidate : DocumentDrawingItems(this))
+    if (candidate->GetControl() == openDrawing_) item = candidate;
+  openDrawing_ = nullptr;
+  if (!item) return;
+  TMemoryStream stream;
+  DrawingOf(item)->SaveDrawingToStream(stream);
+  const AnsiString text = stream.Bytes();
+  if (text == item->Hint) return;
+  item->Hint = text;
+  // The edit of the drawing is a change of the document.
+  SetModified(true);
+  if (UpdateCount < 1 && OnChange) OnChange(this);
+}
+
+bool TCusPageWeaver::RebuildDrawing(TKxVisiObjectElement* item) {
+  TControl* control = item->GetControl();
+  TEmbeddedDrawingControl* drawing = DrawingOf(item);
+  item->Hint = DrawingTextOfHint(item->Hint);
+  HookDrawing(control);
+  try {
+    if (item->Hint.empty()) {
+      drawing->StartNewDrawing();
+    } else {
+      TMemoryStream stream(item->Hint);
+      drawing->LoadDrawingFromEscapedStream(stream);
+    }
+  } catch (const std::exception&) {
+    // The hint stays as it was and is never stored over.
+    unreadableDrawings_.push_back(control);
+    return false;
+  }
+  return true;
+}
+
+void TCusPageWeaver::RebuildDrawings(bool onlyEmpty) {
+  TCusPageWeaver* root = DocumentEditor(this);
+  if (root != this) return root->RebuildDrawings(onlyEmpty);
+  if (!onlyEmpty) unreadableDrawings_.clear();
+  Integer failed = 0;
+  for (TKxVisiObjectElement* item : DocumentDrawingItems(this)) {
+    TEmbeddedDrawingControl* d = DrawingOf(item);
+    const TControl* c = item->GetControl();
+    if (onlyEmpty && (d->DrawingHasDocument() ||
+                      std::find(unreadableDrawings_.begin(), unreadableDrawings_.end(), c) !=
+                          unreadableDrawings_.end()))
+      continue;
+    if (!RebuildDrawing(item)) ++failed;
+  }
+  if (failed > 0)
+    Services().Dialogs->MessageBox(
+        IntToStr(failed) + " 个图形的数据已损坏,无法显示;它们的数据保持原样。", "信息",
+        MB_OK | MB_ICONWARNING);
+}
+
+bool TCusPageWeaver::GetModified() const { return modified_ || openDrawing_ != nullptr; }
+
+// Overrides of the document operations ------------------------------------------------------------
+
+void TCusPageWeaver::SaveToString(std::string& text) {
+  StoreOpenDrawing();
+  TCusPageWeaverPare::SaveToString(text);
+}
+
+void TCusPageWeaver::LoadFromString(std::string_view text) {
+  TCusPageWeaverPare::LoadFromString(text);
+  // The drawing that was open belonged to the document just replaced.
+  openDrawing_ = nullptr;
+  RebuildDrawings(false);
+}
+
+void TCusPageWeaver::SelectAll() {
+  if (TEmbeddedDrawingControl* d = GetCaretDrawing()) {
+    d->RunDrawingCommand("SelectAll");
+    return;
+  }
+  TCusPageWeaverPare::SelectAll();
+}
+
+void TCusPageWeaver::CopyDef() {
+  try {
+    if (TEmbeddedDrawingControl* d = GetCaretDrawing()) {
+      d->RunDrawingCommand("CopySelection");
+      return;
+    }
+    PrepareCopiedCells();
+    if (SharedSettings().CopyingCellBlock || SelectionExists()) TCusPageWeaverPare::CopyDef();
+  } catch (const std::exception&) {
+  }
+  FinishCopiedCells();
+}
+
+}  // namespace kx

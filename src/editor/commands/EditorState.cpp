@@ -1,0 +1,177 @@
+// The editing control's state that the main window reads and sets: the modified and read-only
+// flags, the caret placed by line and column, and the page geometry taken from the page record.
+#include <cmath>
+
+#include "core/GraphicRoutines.h"
+#include "document/settings/PageSetup.h"
+#include "editor/value/DocValue.h"
+#include "editor/control/PageWeaver.h"
+#include "document/model/ControlItems.h"
+#include "platform/controls/EmbeddedDrawing.h"
+#include "platform/controls/StdCtrls.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Arithmetic.h"
+
+namespace kx {
+
+// Read-only: hot links become clickable without Ctrl; editable again: they go. The innermost
+// editor's caret follows (shown read-only only with editor option $40).
+void TCusPageWeaver::SetReadOnly(bool value) {
+  readOnly_ = value;
+  TDocValue* v = GetDocValue();
+  if (value) v->EnableHotLinks(true);
+  else v->DisableHotLinks();
+  if (GetStyle()) GetInnermostEditor()->GetDocValue()->UpdateCaret(false, true, false);
+  Invalidate();
+}
+
+void TCusPageWeaver::ChangeReadOnly(bool value) {
+  SetReadOnly(value);
+  Reformat();
+  Invalidate();
+}
+
+// Line counts the display lines that begin a new line, from 0; Column the characters from the
+// start of that line on (an empty display line counts as one). A line or column beyond the
+// document puts the caret at the start of the first display line.
+void TCusPageWeaver::SetCaretLineColumn(Integer line, Integer column) {
+  TRichEditValue* value = GetValue();
+  const Integer count = value->Lines.Count();
+  if (count == 0) return;
+  Integer start = 0;
+  Integer seen = -1;
+  for (Integer i = 0; i < count; ++i) {
+    if (!value->Lines[i]) continue;
+    if (value->IsParaStartLine(i)) ++seen;
+    if (seen == line) {
+      start = i;
+      break;
+    }
+  }
+  Integer target = -1;
+  Integer offset = 0;
+  Integer sum = 0;
+  for (Integer i = start; i < count; ++i) {
+    const TCanvasLine* l = value->Lines[i];
+    if (!l) continue;
+    const Integer chars = l->Length == 0 ? 1 : l->Length;
+    if (sum + chars >= column) {
+      target = i;
+      offset = column - sum;
+      break;
+    }
+    sum += chars;
+  }
+  if (target < 0) {
+    target = 0;
+    offset = 0;
+  }
+  const TCanvasLine* l = value->Lines[target];
+  if (!l) return;
+  const Integer pos = l->Offset + offset;
+  value->SetSelectionBounds(l->ItemNo, pos, l->ItemNo, pos);
+  Invalidate();
+}
+
+namespace {
+
+// The page geometry of the page record in screen pixels: the four margins (whole millimetres),
+// and into the shared page globals the page and body heights and the top and bottom margins.
+struct TPageMargins {
+  Integer Left = 0, Top = 0, Right = 0, Bottom = 0, TextWidth = 0;
+};
+TPageMargins ComputePageGeometry() {
+  const TPageSetupRec& rec = PageSetupRec();
+  const double perMm = GetScreenPpiY() / 25.4;
+  auto px = [perMm](Integer tenths) { return Integer(Round(perMm * (tenths / 10))); };
+  TPageMargins m;
+  m.Left = px(rec.LeftMargin);
+  m.Top = px(rec.TopMargin);
+  m.Right = px(rec.RightMargin);
+  m.Bottom = px(rec.BottomMargin);
+  const Integer paperAcross = rec.Orientation == 2 ? rec.PaperHeight : rec.PaperWidth;
+  const Integer textMm = (paperAcross - rec.LeftMargin - rec.RightMargin) / 10;
+  m.TextWidth = Integer(Round(perMm * textMm));
+  TPageGlobals& page = PageGlobals();
+  page.PageHeight = PageTenthsToPixels(PaperLengthTenths(rec));
+  page.TopMargin = m.Top;
+  page.BottomMargin = m.Bottom;
+  page.BodyHeight = page.PageHeight - m.Top - m.Bottom;
+  return m;
+}
+
+}  // namespace
+
+void TCusPageWeaver::UpdatePageGeometry(bool showMargin) {
+  showPageMargin_ = showMargin;
+  const TPageMargins m = ComputePageGeometry();
+  MinTextWidth = MaxTextWidth = m.TextWidth;
+  if (showMargin) {
+    LeftMargin = m.Left;
+    TopMargin = m.Top;
+    RightMargin = m.Right;
+    BottomMargin = m.Bottom;
+  } else {
+    LeftMargin = TopMargin = RightMargin = BottomMargin = 0;
+  }
+  Reformat();
+}
+
+// Queries of the main window --------------------------------------------------------------------
+
+Integer TCusPageWeaver::GetCaretLine() {
+  TDocValue* v = GetInnermostEditor()->GetDocValue();
+  return v->GetLineNumberAt(v->GetCurItemNo(), v->GetCurItemOffset());
+}
+
+Integer TCusPageWeaver::GetCaretColumn() {
+  return GetInnermostEditor()->GetDocValue()->CurStop + 1;
+}
+
+// A body height of 0 or less (margins that fill the paper) puts every line on page 1.
+Integer TCusPageWeaver::GetCaretPage() {
+  ComputePageGeometry();
+  TDocValue* v = GetDocValue();
+  if (v->ItemCount() == 0) return 0;
+  const TPageGlobals& page = PageGlobals();
+  if (page.BodyHeight <= 0 || v->CurLine < 0 || v->CurLine >= v->Lines.Count()) return 1;
+  const Integer below = v->Lines[v->CurLine]->Top - page.TopMargin;
+  if (below <= 0) return 1;
+  return (below + page.BodyHeight - 1) / page.BodyHeight;
+}
+
+Integer TCusPageWeaver::GetCurrentObjectKind() {
+  TDocValue* v = GetInnermostEditor()->GetDocValue();
+  const Integer i = v->GetCurItemNo();
+  if (i < 0 || i >= v->ItemCount()) return 0;
+  TCusDocElement* item = v->GetItem(i);
+  switch (item->StyleNo) {
+    case kxsTable: return 1;
+    case kxsControl: {
+      auto* c = static_cast<TKxVisiObjectElement*>(item)->GetControl();
+      if (dynamic_cast<TCustomEdit*>(c)) return 5;
+      if (dynamic_cast<TEmbeddedDrawingControl*>(c)) return 4;
+      return 0;
+    }
+    case kxsPicture: return v->GetItemText(i).empty() ? 2 : 3;
+    default: return 0;
+  }
+}
+
+void TCusPageWeaver::InsertString(const AnsiString& text) {
+  InsertText(text);
+}
+
+void TCusPageWeaver::GetAllText(Integer, AnsiString& text) {
+  TDocValue* v = GetDocValue();
+  text = v->ItemCount() > 0 ? v->GetItemTextA(0) : AnsiString();
+}
+
+void TCusPageWeaver::ClearUndoHistory() {
+  for (TCusPageWeaver* e : {this, GetInnermostEditor()}) {
+    e->GetDocValue()->UndoList->Clear();
+    e->GetDocValue()->RedoList->Clear();
+  }
+}
+
+}  // namespace kx

@@ -1,0 +1,384 @@
+// Cut and paste. Paste takes the best format the clipboard offers: the native block ("RAF": an
+// Int32 123, an Int32 L = the native stream's length + 4, then the stream), then "Rich Text
+// Format", then Unicode or ANSI text, then a bitmap or a metafile. Every length read from the
+// clipboard is checked against the data; a block that is damaged, or of which nothing could be
+// inserted, is skipped and the next format is tried. RTF from the clipboard reads no file that
+// its fields name: only pictures embedded in the data are taken.
+#include <algorithm>
+
+#include "core/Similarity.h"
+#include "core/TextRoutines.h"
+#include "document/model/ControlItems.h"
+#include "document/model/PictureItems.h"
+#include "document/settings/SizeNames.h"
+#include "editor/value/DocValue.h"
+#include "editor/exchange/DragDrop.h"
+#include "editor/value/FlatText.h"
+#include "editor/control/PageWeaver.h"
+#include "formats/rtf/RtfBuilder.h"
+#include "platform/controls/EmbeddedDrawing.h"
+#include "platform/controls/Services.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
+#include "tables/InForm.h"
+
+namespace kx {
+
+namespace {
+
+// The drawing that the caret of the editor stands on, or nil.
+TEmbeddedDrawingControl* CaretDrawing(TCusPageWeaver* editor) {
+  auto* item = dynamic_cast<TKxVisiObjectElement*>(editor->GetCurItem());
+  return item ? dynamic_cast<TEmbeddedDrawingControl*>(item->GetControl()) : nullptr;
+}
+
+// A cell is being edited in place: its editor is the innermost one.
+bool OneCellSelected(TCusPageWeaver* root) {
+  return root->GetInnermostEditor() != root;
+}
+
+// The native stream inside a clipboard "RAF" block, or False when the block is damaged: shorter
+// than its two leading values, or L (the stream length + 4) out of the block.
+bool NativeStreamOfBlock(const std::string& block, std::string& stream) {
+  if (block.size() < 8) return false;
+  Integer length = 0;
+  for (Integer i = 0; i < 4; ++i) length |= Integer(Byte(block[size_t(4 + i)])) << (8 * i);
+  if (length < 4 || Int64(length) + 4 > Int64(block.size())) return false;
+  stream = block.substr(8, size_t(length) - 4);
+  return true;
+}
+
+}  // namespace
+
+TOutsideRtf::TOutsideRtf(TCusPageWeaver* editor, const std::string& baseFolder)
+    : options_(editor->GetInnermostEditor()->GetRtfReadOptions()) {
+  savedBase_ = options_->BasePath;
+  savedLinked_ = options_->ReadLinkedPictures;
+  options_->BasePath = baseFolder;
+  options_->ReadLinkedPictures = false;
+}
+
+TOutsideRtf::~TOutsideRtf() {
+  options_->BasePath = savedBase_;
+  options_->ReadLinkedPictures = savedLinked_;
+}
+
+// Formats ---------------------------------------------------------------------------------------
+
+bool TCusPageWeaver::HasRafFormat() { return CF_RAF && Clipboard().HasFormat(CF_RAF); }
+bool TCusPageWeaver::HasRtfFormat() { return CF_RTF && Clipboard().HasFormat(CF_RTF); }
+
+bool TCusPageWeaver::CanPaste() {
+  TClipboard& c = Clipboard();
+  for (Word f : {Word(CF_TEXT), CF_COMPONENT(), Word(CF_UNICODETEXT), Word(CF_BITMAP),
+                 Word(CF_METAFILEPICT)})
+    if (c.HasFormat(f)) return true;
+  return HasRtfFormat() || HasRafFormat();
+}
+
+// Paste -----------------------------------------------------------------------------------------
+
+void TCusPageWeaver::Paste() {
+  TCusPageWeaver* inner = GetInnermostEditor();
+  if (TEmbeddedDrawingControl* drawing = CaretDrawing(inner)) {
+    drawing->RunDrawingCommand("PasteFromClipboard");
+    return;
+  }
+  TSharedSettings& flags = SharedSettings();
+  struct Pasting {
+    TSharedSettings& f;
+    explicit Pasting(TSharedSettings& flags) : f(flags) { f.Pasting = true; }
+    ~Pasting() { f.Pasting = false; }
+  } pasting(flags);
+  const bool oneCell = OneCellSelected(this);
+  if (SharedSettings().ReadOnlyCells && oneCell) return;
+  if (!CanChange(false)) return;
+  if (oneCell && flags.CopiedTable) {
+    if (OnPasteError) OnPasteError(GetRootEditor(), "can not paste a form in a cell");
+    return;
+  }
+  if (OnBeforePaste) {
+    bool doPaste = true;
+    OnBeforePaste(GetRootEditor(), doPaste);
+    if (!doPaste) return;
+  }
+  try {
+    bool done = HasRafFormat() && PasteRaf();
+    if (!done && HasRtfFormat()) done = PasteRtf();
+    if (!done) PasteOther();
+  } catch (const Exception&) {
+    inner->GetDocValue()->Beep();
+  }
+  if (flags.TablePasted) {
+    flags.TablePasted = false;
+    RenamePastedTables();
+  }
+}
+
+// What came in from the last insertion at the caret of the innermost editor.
+static bool SomethingInserted(TCusPageWeaver* editor) {
+  return editor->GetInnermostEditor()->GetDocValue()->StreamInserted != 0;
+}
+
+bool TCusPageWeaver::PasteRaf() {
+  std::string stream;
+  if (!NativeStreamOfBlock(Clipboard().GetAsHandle(CF_RAF), stream)) return false;
+  TMemoryStream data(stream);
+  GetInnermostEditor()->GetDocValue()->StreamInserted = 0;
+  if (InsertStream(data)) return true;
+  return SomethingInserted(this);
+}
+
+bool TCusPageWeaver::PasteRtf() {
+  if (!HasRtfFormat()) return false;
+  const std::string rtf = Clipboard().GetAsHandle(CF_RTF);
+  if (rtf.empty()) return false;
+  std::string folder;
+  GetPasteBaseFolder(folder);
+  TOutsideRtf outside(GetInnermostEditor(), folder);
+  TMemoryStream data(rtf);
+  GetInnermostEditor()->GetDocValue()->StreamInserted = 0;
+  if (InsertRtf(data)) return true;
+  return SomethingInserted(this);
+}
+
+void TCusPageWeaver::PasteOther() {
+  TClipboard& c = Clipboard();
+  const bool unicode = c.HasFormat(CF_UNICODETEXT), ansi = c.HasFormat(CF_TEXT);
+  TFormat* sheet = GetStyle();
+  const bool unicodeStyle =
+      sheet && sheet->kxTextFormats.GetItem(GetCurEffectiveTextStyle())->Unicode;
+  if (unicode && (unicodeStyle || !ansi)) {
+    PasteUnicodeText();
+  } else if (ansi) {
+    PasteText();
+  } else if (!((c.HasFormat(CF_BITMAP) || c.HasFormat(CF_DIB)) && PasteBitmap(false))) {
+    if (c.HasFormat(CF_METAFILEPICT)) PasteMetafile(false);
+  }
+}
+
+void TCusPageWeaver::PasteText() {
+  if (!Clipboard().HasFormat(CF_TEXT)) return;
+  InsertText(Clipboard().GetAsAnsiText());
+}
+
+void TCusPageWeaver::PasteUnicodeText() {
+  if (!Clipboard().HasFormat(CF_UNICODETEXT)) return;
+  // UTF-16 units up to the first zero character; an odd last byte is no character.
+  std::string bytes = Clipboard().GetAsHandle(CF_UNICODETEXT);
+  bytes.resize(bytes.size() & ~size_t(1));
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    if (bytes[i] == 0 && bytes[i + 1] == 0) {
+      bytes.resize(i);
+      break;
+    }
+  if (!bytes.empty()) InsertUnicodeRaw(bytes);
+}
+
+bool TCusPageWeaver::PasteBitmap(bool withText) {
+  auto bitmap = std::make_unique<TBitmap>();
+  try {
+    if (!Clipboard().GetAsBitmap(*bitmap) || bitmap->Empty()) return false;
+  } catch (const Exception&) {
+    return false;  // a damaged picture
+  }
+  AnsiString name;
+  if (withText && Clipboard().HasFormat(CF_TEXT)) name = Clipboard().GetAsAnsiText();
+  return InsertPicture(name, std::move(bitmap), 0);
+}
+
+bool TCusPageWeaver::PasteMetafile(bool withText) {
+  auto metafile = std::make_unique<TMetafile>();
+  try {
+    metafile->LoadFromBytes(Clipboard().GetAsHandle(CF_METAFILEPICT));
+  } catch (const Exception&) {
+    return false;
+  }
+  if (metafile->Empty() || metafile->GetWidth() <= 0 || metafile->GetHeight() <= 0) return false;
+  AnsiString name;
+  if (withText && Clipboard().HasFormat(CF_TEXT)) name = Clipboard().GetAsAnsiText();
+  const Integer width = metafile->GetWidth(), height = metafile->GetHeight();
+  TMetafile* held = metafile.get();
+  if (!InsertPicture(name, std::move(metafile), 0)) return false;
+  TCusPageWeaver* e = GetInnermostEditor();
+  auto* item = dynamic_cast<TKxPictureEle*>(e->GetCurItem());
+  if (item && item->GetGraphic() == static_cast<TGraphic*>(held)) {
+    const Integer itemNo = e->GetCurItemNo();
+    e->SetItemIntPropCmd(itemNo, 4, width, false);
+    e->SetItemIntPropCmd(itemNo, 5, height, true);
+  }
+  return true;
+}
+
+void TCusPageWeaver::GetPasteBaseFolder(std::string& folder) {
+  folder.clear();
+  static const Word hurl = RegisterClipboardFormat("HURL");
+  if (!Clipboard().HasFormat(hurl)) return;
+  const std::string bytes = Clipboard().GetAsHandle(hurl);
+  const size_t at = bytes.find("SourceURL:");
+  if (at == std::string::npos) return;
+  size_t end = bytes.find_first_of(std::string("\0\n\r", 3), at + 10);
+  if (end == std::string::npos) end = bytes.size();
+  std::string address = WideToAnsi(Utf8ToWide(bytes.substr(at + 10, end - at - 10)));
+  const std::string lower = LowerCase(address);
+  bool http = false;
+  if (lower.rfind("file://", 0) == 0) {
+    address.erase(0, 7);
+  } else if (lower.rfind("http://", 0) == 0) {
+    address.erase(0, 7);
+    http = true;
+  }
+  std::replace(address.begin(), address.end(), '/', '\\');
+  const size_t slash = address.rfind('\\');
+  address = slash == std::string::npos ? std::string() : address.substr(0, slash + 1);
+  if (http) {
+    std::replace(address.begin(), address.end(), '\\', '/');
+    address = "http://" + address;
+  }
+  folder = address;
+}
+
+// Insertion of streams ----------------------------------------------------------------------------
+
+bool TCusPageWeaver::InsertStream(TStream& stream) {
+  return RunInsertion([&](TDocValue& v) { return v.InsertNativeStream(stream); }, true);
+}
+
+bool TCusPageWeaver::InsertNativeFile(const std::string& fileName) {
+  try {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    return InsertStream(file);
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool TCusPageWeaver::InsertRtf(TStream& stream) {
+  TCusPageWeaver* e = GetInnermostEditor();
+  e->GetRtfReadOptions();
+  return RunInsertion([&](TDocValue& v) { return v.InsertRtfStream(stream); }, true);
+}
+
+bool TCusPageWeaver::InsertRtfFile(const std::string& fileName) {
+  TWordSOpener* options = GetInnermostEditor()->GetRtfReadOptions();
+  const AnsiString savedBase = options->BasePath;
+  try {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    options->BasePath = ExtractFilePath(fileName);
+    const bool ok = InsertRtf(file);
+    options->BasePath = savedBase;
+    return ok;
+  } catch (const Exception&) {
+    options->BasePath = savedBase;
+    options->ErrorCode = 8;
+    return false;
+  }
+}
+
+// Cut and delete ----------------------------------------------------------------------------------
+
+void TCusPageWeaver::CutToClipboard() {
+  TCusPageWeaver* inner = GetInnermostEditor();
+  if (TEmbeddedDrawingControl* drawing = CaretDrawing(inner)) {
+    drawing->RunDrawingCommand("DeleteSelection");
+    return;
+  }
+  if (SharedSettings().ReadOnlyCells && OneCellSelected(this)) return;
+  if (!CanChange(false)) return;
+  if (OnBeforeCut) OnBeforeCut(GetRootEditor());
+  // The selection goes only when it reached the clipboard.
+  if (!CopyDefChecked()) {
+    inner->GetDocValue()->Beep();
+    return;
+  }
+  DeleteSelection();
+}
+
+void TCusPageWeaver::DeleteSelection() {
+  TCusPageWeaver* inner = GetInnermostEditor();
+  if (TEmbeddedDrawingControl* drawing = CaretDrawing(inner))
+    if (inner->GetDocValue()->ItemZoomer) {
+      drawing->RunDrawingCommand("DeleteSelection");
+      return;
+    }
+  if (inner != this) return inner->DeleteSelection();
+  TDocValue* v = GetDocValue();
+  if (!v->SelectionExists(false, false) || !CanChange(false)) return;
+  if (v->DeleteSelection()) Changed();
+  Invalidate();
+}
+
+// Copied cells ------------------------------------------------------------------------------------
+
+void TCusPageWeaver::PrepareCopiedCells() {
+  TSharedSettings& shared = SharedSettings();
+  shared.CopiedCellsText.clear();
+  Integer left = 0, top = 0, right = -1, bottom = -1;
+  TInForm* current = GetCurrentTable();
+  shared.CopyingCellBlock = current && GetSelCellBlock(left, top, right, bottom) > 1;
+  if (shared.CopyingCellBlock)
+    for (Integer r = top; r <= bottom; ++r) {
+      for (Integer c = left; c <= right; ++c) {
+        // A position covered by a merged cell has no text of its own.
+        TInFormCell* cell = r < current->RowCount() && c < current->ColCount()
+                                ? current->GetCell(r, c) : nullptr;
+        if (cell) {
+          WideString text;
+          RetrieveDocTextW(*cell->GetEditingValue(), text);
+          shared.CopiedCellsText += WideToAnsi(text);
+        }
+        shared.CopiedCellsText += '\t';
+      }
+      shared.CopiedCellsText += "\r\n";
+    }
+  // A copied block counts as a table, and so does a selection that holds a whole table: neither
+  // may be pasted into a cell. With a cell being edited the copy takes the cell's text, which
+  // holds no table, so that it can be pasted into another cell.
+  bool table = shared.CopyingCellBlock;
+  TDocValue* v = GetDocValue();
+  Integer si = 0, so = 0, ei = -1, eo = 0;
+  if (GetInnermostEditor() == this && v->SelectionExists(false, false))
+    v->GetSelectionItemRange(si, so, ei, eo, true);
+  for (Integer i = std::max(0, si); i <= ei && i < v->ItemCount() && !table; ++i)
+    if (auto* t = dynamic_cast<TInForm*>(v->GetItem(i))) {
+      // Offset 0 is before the table, 1 after it.
+      const bool whole = (i > si || so == 0) && (i < ei || eo >= 1);
+      Integer rt = 0, rows = 0, cols = 0, rl = 0;
+      table = whole || t->GetSelectedRange(true, rt, rows, cols, rl);
+    }
+  shared.CopiedTable = table;
+}
+
+void TCusPageWeaver::FinishCopiedCells() { SharedSettings().CopyingCellBlock = false; }
+
+// Pasted tables -----------------------------------------------------------------------------------
+
+void TCusPageWeaver::RenamePastedTables() {
+  TDocValue* v = GetDocValue();
+  auto numberOf = [](const AnsiString& name, Integer& number) {
+    if (name.rfind("Form", 0) != 0) return false;
+    number = StrToIntDef(name.substr(4), 0);
+    return true;
+  };
+  Integer largest = -1;
+  for (Integer i = 0; i < v->ItemCount(); ++i) {
+    auto* table = dynamic_cast<TInForm*>(v->GetItem(i));
+    Integer n = 0;
+    if (table && !table->JustPasted && numberOf(v->GetItemText(i), n))
+      largest = std::max(largest, n);
+  }
+  // The new name is the item's name (what the table commands look tables up by) and its hint.
+  for (Integer i = 0; i < v->ItemCount(); ++i) {
+    auto* table = dynamic_cast<TInForm*>(v->GetItem(i));
+    if (!table || !table->JustPasted) continue;
+    table->JustPasted = false;
+    const AnsiString name = "Form" + std::to_string(++largest);
+    v->SetItemText(i, name);
+    table->Hint = name;
+  }
+}
+
+}  // namespace kx

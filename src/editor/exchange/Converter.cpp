@@ -1,0 +1,235 @@
+#include "editor/exchange/Converter.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "editor/control/PageWeaver.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Process.h"
+
+namespace kx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string LowerExtension(const std::string& fileName) {
+  std::string ext = ExtractFileExt(fileName);
+  if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+// A private folder for one conversion (mode 0700), removed with everything in it at the end.
+class TPrivateFolder {
+ public:
+  TPrivateFolder() {
+    std::string pattern = (fs::temp_directory_path() / "kx-convert-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~TPrivateFolder() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  bool Made() const { return !path_.empty(); }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+// Entries -------------------------------------------------------------------------------------
+
+std::string TFileInPara::Filter() const {
+  std::string filter;
+  for (const std::string& e : Extensions) filter += (filter.empty() ? "*." : ";*.") + e;
+  return filter;
+}
+
+bool TFileInPara::Takes(const std::string& fileName) const {
+  const std::string ext = LowerExtension(fileName);
+  return !ext.empty() && std::find(Extensions.begin(), Extensions.end(), ext) != Extensions.end();
+}
+
+namespace {
+std::string& ConverterProgramPath() {
+  static std::string program = "/usr/bin/soffice";
+  return program;
+}
+}  // namespace
+
+const std::string& OfficeConverterProgram() { return ConverterProgramPath(); }
+void SetOfficeConverterProgram(const std::string& path) { ConverterProgramPath() = path; }
+
+// The converter list ---------------------------------------------------------------------------
+
+TConverList::TConverList(TFileToFile* owner) : owner_(owner) {}
+TConverList::~TConverList() { Clear(); }
+
+void TConverList::LoadInstalled(bool skipHtml) {
+  Clear();
+  const std::string& program = OfficeConverterProgram();
+  if (!IsExecutableFile(program)) return;
+  struct TKind {
+    const char* Name;
+    std::vector<std::string> Extensions;
+    const char* InFilter;
+    bool Html;
+  };
+  const TKind kinds[] = {
+      {"Word", {"doc", "docx", "dot", "dotx", "docm"}, "", false},
+      {"OpenDocument", {"odt", "ott", "fodt"}, "", false},
+      {"WPS", {"wps", "wpt"}, "", false},
+      {"HTML", {"html", "htm"}, "HTML (StarWriter)", true},
+  };
+  for (const TKind& k : kinds) {
+    if (k.Html && skipHtml) continue;
+    auto* entry = new TFileInPara;
+    entry->Name = k.Name;
+    entry->Path = program;
+    entry->Extensions = k.Extensions;
+    entry->InFilter = k.InFilter;
+    Add(entry);
+  }
+}
+
+Integer TConverList::FindForFile(const std::string& fileName) const {
+  for (Integer i = 0; i < Count(); ++i)
+    if (GetItem(i)->Takes(fileName)) return i;
+  return -1;
+}
+
+Integer TConverList::TakeOutput(Integer count, Integer percent) {
+  if (owner_->DoMak) owner_->DoMak(owner_, percent);
+  if (count <= 0) return 0;
+  TMemoryStream& out = owner_->output_;
+  // The converter may only hand over what its block holds.
+  if (count > kOutputBlockSize || out.GetSize() + count > kMaxOutputSize) return 1;
+  out.Write(block_.data(), count);
+  return 0;
+}
+
+bool TConverList::Convert(const std::string& fileName, Integer index) {
+  TFileToFile& owner = *owner_;
+  owner.output_.Clear();
+  auto fail = [&owner](Integer code, const std::string& error) {
+    owner.LastResult = code;
+    owner.LastError = error;
+    owner.output_.Clear();
+    return false;
+  };
+  if (index < 0 || index >= Count()) return fail(kxcvNoConverter, MissingConverterText());
+  const TFileInPara& entry = *GetItem(index);
+  if (!FileExists(fileName)) return fail(kxcvFailed, "找不到文件 " + fileName);
+
+  TPrivateFolder folder;
+  if (!folder.Made()) return fail(kxcvNoFolder, "不能建立临时文件夹");
+  // The converter reads a copy under a plain name, so that neither the file's name nor a later
+  // change of the file reaches its command line or its output.
+  const std::string ext = LowerExtension(fileName);
+  const std::string input = folder / ("input." + ext);
+  std::error_code ec;
+  fs::copy_file(fileName, input, ec);
+  if (ec) return fail(kxcvFailed, "不能读取文件 " + fileName);
+  fs::create_directory(folder / "out", ec);
+  fs::create_directory(folder / "home", ec);
+
+  TProcessRequest request;
+  request.Program = entry.Path;
+  request.Args = {"--headless", "--norestore", "--nolockcheck", "--nologo", "--nodefault",
+                  "-env:UserInstallation=" + FileUrl(folder / "profile")};
+  if (!entry.InFilter.empty()) request.Args.push_back("--infilter=" + entry.InFilter);
+  request.Args.insert(request.Args.end(), {"--convert-to", "rtf", "--outdir", folder / "out", input});
+  request.WorkDir = folder / "home";
+  request.Env = {"HOME=" + folder / "home", "TMPDIR=" + folder / "home"};
+  request.TimeoutMs = owner.TimeoutMs;
+  const TProcessResult run = ProcessService().Run(request);
+  if (!run.Started) return fail(kxcvNotStarted, "不能运行转换程序: " + run.Error);
+  if (run.TimedOut)
+    return fail(kxcvTimedOut, "转换程序在 " + std::to_string(owner.TimeoutMs / 1000) +
+                                  " 秒内没有完成, 已被终止");
+  const std::string rtf = folder / "out/input.rtf";
+  if (run.ExitCode != 0 || !FileExists(rtf))
+    return fail(kxcvFailed, "转换程序不能转换文件 " + ExtractFileName(fileName));
+
+  // The RTF comes back block by block through the output callback, as the converter hands it.
+  const auto total = fs::file_size(rtf, ec);
+  if (ec || total > uintmax_t(kMaxOutputSize)) return fail(kxcvBadOutput, "转换结果太大");
+  std::ifstream in(rtf, std::ios::binary);
+  uintmax_t done = 0;
+  while (in) {
+    in.read(block_.data(), kOutputBlockSize);
+    const Integer got = Integer(in.gcount());
+    if (got <= 0) break;
+    done += uintmax_t(got);
+    const Integer percent = total ? Integer(done * 100 / total) : 100;
+    if (TakeOutput(got, percent) != 0) return fail(kxcvBadOutput, "转换结果不完整");
+  }
+  owner.LastResult = kxcvOk;
+  owner.LastError.clear();
+  return true;
+}
+
+// The component ---------------------------------------------------------------------------------
+
+TFileToFile::TFileToFile(TComponent* owner) : TComponent(owner) {}
+TFileToFile::~TFileToFile() = default;
+
+TConverList& TFileToFile::GetConverters() {
+  if (!list_) {
+    list_ = std::make_unique<TConverList>(this);
+    list_->LoadInstalled(EnableTake);
+  }
+  return *list_;
+}
+
+bool TFileToFile::RunConverter(const std::string& fileName, Integer index) {
+  LastResult = kxcvOk;
+  LastError.clear();
+  try {
+    return GetConverters().Convert(fileName, index);
+  } catch (const std::exception& e) {
+    LastResult = kxcvFailed;
+    LastError = e.what();
+    output_.Clear();
+    return false;
+  }
+}
+
+bool TFileToFile::Convert(const std::string& fileName, TCusPageWeaverPare* editor, Integer index) {
+  if (!RunConverter(fileName, index)) return false;
+  output_.SetPosition(0);
+  const bool ok = editor->LoadRTFFromStream(output_);
+  output_.Clear();
+  if (!ok) {
+    LastResult = kxcvFailed;
+    LastError = "转换结果不是可读的 RTF";
+  }
+  return ok;
+}
+
+bool TFileToFile::ConvertByExtension(const std::string& fileName, TCusPageWeaverPare* editor) {
+  const Integer index = GetConverters().FindForFile(fileName);
+  if (index < 0) {
+    LastResult = kxcvNoConverter;
+    LastError = GetConverters().Count() == 0
+                    ? MissingConverterText()
+                    : "没有可以转换 " + ExtractFileName(fileName) + " 的转换程序";
+    return false;
+  }
+  return Convert(fileName, editor, index);
+}
+
+std::string MissingConverterText() {
+  return "没有安装文本转换程序 (LibreOffice, " + OfficeConverterProgram() +
+         "): 只能导入 RTF、Excel 和文本文件";
+}
+
+}  // namespace kx

@@ -1,0 +1,564 @@
+// The editor's import and export commands: RTF, foreign documents through the text converters,
+// plain text and XLS in; HTML, text, RTF, a BMP picture and XLS out. An import never works on
+// the open document: it reads into a document of its own, brings that into the shape of a
+// contract (no nested tables, no special items, plain tables named "form" + N with a number row,
+// no paragraph borders, no page breaks) and then replaces the open document or is inserted at
+// the caret.
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "core/TextRoutines.h"
+#include "document/model/DocItem.h"
+#include "document/settings/SizeNames.h"
+#include "document/styles/StyleSheet.h"
+#include "editor/exchange/Converter.h"
+#include "editor/value/DocValue.h"
+#include "editor/control/PageWeaver.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
+#include "tables/InForm.h"
+
+namespace kx {
+
+TEditorXlsHooks& EditorXlsHooks() {
+  static TEditorXlsHooks hooks;
+  return hooks;
+}
+
+namespace {
+
+std::vector<TInForm*> TablesOf(TkxCustomValue& doc) {
+  std::vector<TInForm*> tables;
+  for (Integer i = 0; i < doc.ItemCount(); ++i)
+    if (auto* t = dynamic_cast<TInForm*>(doc.GetItem(i))) tables.push_back(t);
+  return tables;
+}
+
+template <class F>
+void ForEachCell(TInForm& table, F f) {
+  for (Integer r = 0; r < table.RowCount(); ++r)
+    for (Integer c = 0; c < table.Rows->GetRow(r)->Count(); ++c)
+      if (TInFormCell* cell = table.GetCell(r, c)) f(cell, r, c);
+}
+
+// Deletes one item; when it started a paragraph, the item after it that continued its line
+// starts the paragraph instead (with its paragraph style and its page or line break).
+void DeleteItemKeepingParagraph(TkxCustomValue& doc, Integer itemNo) {
+  TCusDocElement* item = doc.GetItem(itemNo);
+  if (itemNo + 1 < doc.ItemCount() && !(item->ItemOptions & kxioSameAsPrev)) {
+    TCusDocElement* next = doc.GetItem(itemNo + 1);
+    if (next->ItemOptions & kxioSameAsPrev) {
+      next->ItemOptions = Byte((next->ItemOptions & ~(kxioSameAsPrev | kxioPageBreakBefore | kxioBR)) |
+                               (item->ItemOptions & (kxioPageBreakBefore | kxioBR)));
+      next->ParaNo = item->ParaNo;
+    }
+  }
+  doc.DeleteItems(itemNo, 1);
+}
+
+// Tables inside table cells are dropped (a cell left without items gets its empty one).
+void DropNestedTables(TkxCustomValue& doc) {
+  for (TInForm* table : TablesOf(doc))
+    ForEachCell(*table, [](TInFormCell* cell, Integer, Integer) {
+      for (Integer i = cell->ItemCount() - 1; i >= 0; --i)
+        if (cell->GetItemStyle(i) == kxsTable) DeleteItemKeepingParagraph(*cell, i);
+      if (cell->ItemCount() == 0) cell->AddEmptyItem();
+    });
+}
+
+// Every item of a kind below 0 other than tables and pictures goes: rules, hotspots, controls,
+// bullets, hot pictures, list markers, tabs.
+void DropSpecialItems(TkxCustomValue& doc) {
+  for (Integer i = doc.ItemCount() - 1; i >= 0; --i) {
+    const Integer kind = doc.GetItemStyle(i);
+    if (kind < 0 && kind != kxsTable && kind != kxsPicture) DeleteItemKeepingParagraph(doc, i);
+  }
+}
+
+// The four sides of the paragraph border off for every paragraph of the document (its cells keep
+// theirs): each paragraph style in use is replaced by its copy without sides, found or added.
+void ParagraphBordersOff(TkxCustomValue& doc, TFormat& sheet) {
+  std::vector<Integer> map(size_t(sheet.kxSegFormats.Count()), -1);
+  for (Integer i = 0; i < doc.ItemCount(); ++i) {
+    TCusDocElement* item = doc.GetItem(i);
+    const Integer old = item->ParaNo;
+    if (old < 0 || old >= Integer(map.size())) continue;
+    if (map[size_t(old)] < 0) {
+      TParagra* style = sheet.kxSegFormats.GetItem(old);
+      TBoderVisible* sides = style->GetBorder()->VisibleBorders();
+      if (!sides->Top && !sides->Left && !sides->Right && !sides->Bottom) {
+        map[size_t(old)] = old;
+      } else {
+        TParagra copy(nullptr);
+        copy.Assign(style);
+        TBoderVisible* s = copy.GetBorder()->VisibleBorders();
+        s->Top = s->Left = s->Right = s->Bottom = false;
+        map[size_t(old)] = sheet.kxSegFormats.FindOrAdd(old, copy);
+      }
+    }
+    item->ParaNo = map[size_t(old)];
+  }
+}
+
+void PageBreaksOff(TkxCustomValue& doc) {
+  for (Integer i = 0; i < doc.ItemCount(); ++i)
+    doc.GetItem(i)->ItemOptions &= Byte(~kxioPageBreakBefore);
+}
+
+// A document of its own for an import: a hidden editor with a copy of the host's styles, page
+// geometry, options, reading options and host hooks, so that what it reads and lays out is what
+// the host would read and lay out.
+class TImportDocument {
+ public:
+  explicit TImportDocument(TCusPageWeaver& host) : sheet_(std::make_unique<TFormat>(nullptr)) {
+    if (TFormat* s = host.GetStyle()) {
+      sheet_->SetTextStyles(&s->kxTextFormats);
+      sheet_->SetParaStyles(&s->kxSegFormats);
+      sheet_->SetListStyles(&s->kxListFormats);
+    }
+    editor_ = std::make_unique<TCusPageWeaver>(nullptr);
+    TCusPageWeaver& e = *editor_;
+    e.SetBounds(0, 0, std::max<Integer>(host.GetWidth(), 100), std::max<Integer>(host.GetHeight(), 100));
+    e.Options = host.Options;
+    e.NativeOptions = host.NativeOptions;
+    e.RtfOptions = host.RtfOptions;
+    e.StyleModeA = host.StyleModeA;
+    e.StyleModeB = host.StyleModeB;
+    e.LeftMargin = host.LeftMargin;
+    e.RightMargin = host.RightMargin;
+    e.TopMargin = host.TopMargin;
+    e.BottomMargin = host.BottomMargin;
+    e.MinTextWidth = host.MinTextWidth;
+    e.MaxTextWidth = host.MaxTextWidth;
+    e.SetColor(host.GetColor());
+    e.TCusPageWeaverPare::AssignEvents(host);
+    e.SetRtfReadOptions(host.GetRtfReadOptions());
+    e.SetStyle(sheet_.get());
+    e.SetUndoLimit(0);
+  }
+  ~TImportDocument() {
+    editor_.reset();
+    sheet_.reset();
+  }
+  TCusPageWeaver& Editor() { return *editor_; }
+
+ private:
+  std::unique_ptr<TFormat> sheet_;
+  std::unique_ptr<TCusPageWeaver> editor_;
+};
+
+// The table names of a document.
+std::vector<AnsiString> TableNames(TkxCustomValue& doc) {
+  std::vector<AnsiString> names;
+  for (Integer i = 0; i < doc.ItemCount(); ++i)
+    if (doc.GetItemStyle(i) == kxsTable) names.push_back(doc.GetItemText(i));
+  return names;
+}
+
+// Tables get a temporary look for an export and their own back afterwards, also when the export
+// fails.
+class TTableLookRestore {
+ public:
+  explicit TTableLookRestore(TCusPageWeaver& editor) : editor_(editor) {
+    for (TInForm* t : TablesOf(*editor.GetValue())) {
+      TSaved s;
+      s.Table = t;
+      s.BorderWidth = t->BorderWidth;
+      s.CellBorderWidth = t->CellBorderWidth;
+      s.BorderVSpacing = t->BorderVSpacing;
+      s.BorderHSpacing = t->BorderHSpacing;
+      s.CellVSpacing = t->CellVSpacing;
+      s.CellHSpacing = t->CellHSpacing;
+      ForEachCell(*t, [&s](TInFormCell* cell, Integer, Integer) {
+        s.InnerWidths.push_back(cell->InnerWidth);
+      });
+      saved_.push_back(std::move(s));
+    }
+  }
+  ~TTableLookRestore() {
+    if (saved_.empty()) return;
+    for (TSaved& s : saved_) {
+      TInForm* t = s.Table;
+      t->BorderWidth = s.BorderWidth;
+      t->CellBorderWidth = s.CellBorderWidth;
+      t->BorderVSpacing = s.BorderVSpacing;
+      t->BorderHSpacing = s.BorderHSpacing;
+      t->CellVSpacing = s.CellVSpacing;
+      t->CellHSpacing = s.CellHSpacing;
+      size_t k = 0;
+      ForEachCell(*t, [&](TInFormCell* cell, Integer, Integer) { cell->InnerWidth = s.InnerWidths[k++]; });
+      t->MarkChanged();
+    }
+    if (changed_) {
+      try {
+        editor_.Reformat();
+      } catch (...) {
+      }
+    }
+  }
+  bool HasTables() const { return !saved_.empty(); }
+  template <class F>
+  void Apply(F f) {
+    for (TSaved& s : saved_) {
+      f(*s.Table);
+      s.Table->MarkChanged();
+    }
+    changed_ = true;
+  }
+
+ private:
+  struct TSaved {
+    TInForm* Table = nullptr;
+    Integer BorderWidth = 0, CellBorderWidth = 0, BorderVSpacing = 0, BorderHSpacing = 0,
+            CellVSpacing = 0, CellHSpacing = 0;
+    std::vector<Integer> InnerWidths;
+  };
+  TCusPageWeaver& editor_;
+  std::vector<TSaved> saved_;
+  bool changed_ = false;
+};
+
+}  // namespace
+
+// Normalisation -----------------------------------------------------------------------------------
+
+void TCusPageWeaver::NormalizeTableLook() {
+  for (TInForm* t : TablesOf(*GetValue())) {
+    t->Color = TColor(0xFFFFFF);
+    t->BorderColor = clNone;
+    t->BorderStyle = baColorUse;
+    t->BorderWidth = t->BorderVSpacing = t->BorderHSpacing = 0;
+    t->CellBorderStyle = baColorBest;
+    t->CellBorderWidth = 1;
+    t->SetCellPadding(0);
+    t->CellVSpacing = t->CellHSpacing = 0;
+    t->MarkChanged();
+  }
+}
+
+void TCusPageWeaver::NumberImportedTables(const std::vector<AnsiString>& taken) {
+  TkxCustomValue& doc = *GetValue();
+  Integer n = 0;
+  for (Integer i = 0; i < doc.ItemCount(); ++i) {
+    if (doc.GetItemStyle(i) != kxsTable) continue;
+    AnsiString name;
+    do name = "form" + AnsiString(std::to_string(n++));
+    while (std::find(taken.begin(), taken.end(), name) != taken.end());
+    doc.SetItemText(i, name);
+  }
+}
+
+void TCusPageWeaver::AddTableNumberRows() {
+  TFormat* sheet = GetStyle();
+  if (!sheet) return;
+  TkxCustomValue& doc = *GetValue();
+  const std::vector<TInForm*> tables = TablesOf(doc);
+  if (tables.empty()) return;
+  const Integer caretStyle = GetCurTextStyle();
+  TFontEx number(nullptr);
+  number.Assign(sheet->kxTextFormats.GetItem(caretStyle));
+  number.Charset = 134;
+  number.FontHeight = -14;
+  number.StyleEx = 0;
+  number.FontName = "宋体";
+  number.Size = 11;
+  number.Color = clBlack;
+  const Integer numberStyle = sheet->kxTextFormats.FindOrAdd(caretStyle, number);
+
+  for (TInForm* t : tables) {
+    if (t->IsEmpty() || !t->GetCell(0, 0)) continue;
+    t->InsertRowsAt(0, 1, false, 0);
+    // The new row copied the spans of the row below it: one cell per column.
+    for (Integer c = t->ColCount() - 1; c >= 0; --c)
+      if (TInFormCell* cell = t->GetCell(0, c))
+        if (cell->ColSpan > 1) t->SplitCellIntoCols(0, c, cell->ColSpan);
+    t->MarkChanged();
+  }
+  Reformat();
+  for (TInForm* t : tables) {
+    if (t->IsEmpty()) continue;
+    ForEachCell(*t, [](TInFormCell* cell, Integer, Integer) {
+      if (cell->Width > 0) cell->InnerWidth = std::max<Integer>(cell->Width - 2 * cell->ColSpan + 2, 0);
+    });
+    for (Integer c = 0; c < t->Rows->GetRow(0)->Count(); ++c) {
+      TInFormCell* cell = t->GetCell(0, c);
+      if (!cell) continue;
+      cell->Clear();
+      cell->AddAnsiText(AnsiString(std::to_string(c)), numberStyle, TkxTag(), 1);
+      cell->VAlign = vaCenter;
+    }
+    t->MarkChanged();
+  }
+  Reformat();
+}
+
+// Imports ----------------------------------------------------------------------------------------
+
+namespace {
+
+enum TNormalise { kxnNone, kxnForeign, kxnRtf };
+
+// The shape of a contract for an imported document (the import's own, so all of it).
+void NormaliseImport(TCusPageWeaver& doc, TNormalise how, const std::vector<AnsiString>& taken) {
+  if (how == kxnNone) return;
+  TkxCustomValue& value = *doc.GetValue();
+  if (how == kxnRtf) DropNestedTables(value);
+  DropSpecialItems(value);
+  doc.NormalizeTableLook();
+  if (value.ItemCount() == 0) static_cast<TDocValue&>(value).EnsureFirstItem();
+  doc.Reformat();
+  ParagraphBordersOff(value, *doc.GetStyle());
+  doc.NumberImportedTables(taken);
+  PageBreaksOff(value);
+  doc.AddTableNumberRows();
+}
+
+}  // namespace
+
+// Reads into an import document, normalises it there and hands it over.
+static bool RunImport(TCusPageWeaver& host, bool append, TNormalise how,
+                      const std::function<bool(TCusPageWeaver& doc, std::string& error)>& read) {
+  host.LastFileError.clear();
+  if (host.GetReadOnly()) {
+    host.LastFileError = "文档是只读的, 不能导入";
+    return false;
+  }
+  TMemoryStream stream;
+  try {
+    TImportDocument import(host);
+    TCusPageWeaver& doc = import.Editor();
+    std::string error;
+    if (!read(doc, error)) {
+      host.LastFileError = error.empty() ? "不能读取文件" : error;
+      return false;
+    }
+    NormaliseImport(doc, how, append ? TableNames(*host.GetValue()) : std::vector<AnsiString>());
+    doc.SaveNativeStream(stream);
+  } catch (const std::exception& e) {
+    host.LastFileError = std::string("导入失败: ") + e.what();
+    return false;
+  }
+  stream.SetPosition(0);
+  if (append) {
+    if (!host.InsertNativeStream(stream)) {
+      host.LastFileError = "不能在这里插入文件";
+      return false;
+    }
+    return true;
+  }
+  // The open document goes only once the new one is read; a stream the reader refuses puts
+  // the old one back.
+  TMemoryStream backup;
+  host.SaveNativeStream(backup);
+  bool ok = false;
+  try {
+    ok = host.LoadNativeStream(stream);
+  } catch (...) {
+    ok = false;
+  }
+  if (!ok) {
+    backup.SetPosition(0);
+    host.LoadNativeStream(backup);
+    host.Reformat();
+    host.LastFileError = "导入的文档不能读入";
+    return false;
+  }
+  host.Reformat();
+  host.Changed();
+  return true;
+}
+
+bool TCusPageWeaver::OpenFile(const std::string& fileName, bool append) {
+  bool rtf = false;
+  return RunImport(*this, append, kxnRtf, [&](TCusPageWeaver& doc, std::string& error) {
+    if (!FileExists(fileName)) {
+      error = "找不到文件 " + fileName;
+      return false;
+    }
+    // RTF first (whatever the extension); what is not RTF goes to the converter of its kind.
+    std::string head(5, '\0');
+    {
+      std::ifstream in(fileName, std::ios::binary);
+      if (!in) {
+        error = "不能读取文件 " + fileName;
+        return false;
+      }
+      in.read(head.data(), 5);
+      head.resize(size_t(in.gcount()));
+    }
+    if (head == "{\\rtf") {
+      rtf = true;
+      if (doc.LoadRTFFromFile(fileName)) return true;
+      doc.ClearDocument();
+    }
+    TFileToFile converter(nullptr);
+    converter.TimeoutMs = ConverterTimeoutMs;
+    if (converter.ConvertByExtension(fileName, &doc)) return true;
+    error = rtf && converter.LastResult == kxcvNoConverter
+                ? "文件 " + ExtractFileName(fileName) + " 不是可读的 RTF 文件"
+                : converter.LastError;
+    return false;
+  });
+}
+
+bool TCusPageWeaver::ImportForeignFile(const std::string& fileName, bool append) {
+  return RunImport(*this, append, kxnForeign, [&](TCusPageWeaver& doc, std::string& error) {
+    TFileToFile converter(nullptr);
+    converter.TimeoutMs = ConverterTimeoutMs;
+    if (converter.ConvertByExtension(fileName, &doc)) return true;
+    error = converter.LastError;
+    return false;
+  });
+}
+
+bool TCusPageWeaver::LoadTextFile(const std::string& fileName, bool append) {
+  const Integer textStyle = GetCurTextStyle(), paraStyle = GetCurParaStyle();
+  return RunImport(*this, append, kxnNone, [&](TCusPageWeaver& doc, std::string& error) {
+    const Integer kind = DetectTextFileEncoding(fileName);
+    if (kind == 4) {
+      error = "不能读取文件 " + fileName;
+      return false;
+    }
+    if (kind == 3) return true;
+    bool ok = false;
+    if (std::string bytes = ReadFileBytes(fileName); bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+      // The UTF-8 byte order mark makes the file UTF-8 text, whatever the rest looks like.
+      TMemoryStream wide(WideToRawString(Utf8ToWide(bytes.substr(3))));
+      ok = doc.GetValue()->LoadTextWFromStream(wide, textStyle, paraStyle, false);
+    } else {
+      ok = kind == 1 ? doc.LoadTextWFromFile(fileName, textStyle, paraStyle, false)
+                     : doc.LoadTextFromFile(fileName, textStyle, paraStyle, false);
+    }
+    if (!ok) error = "不能读取文件 " + fileName;
+    return ok;
+  });
+}
+
+bool TCusPageWeaver::ImportXls(const std::string& fileName, bool append) {
+  TEditorXlsHooks& hooks = EditorXlsHooks();
+  if (!hooks.Import) {
+    LastFileError = "不能导入 Excel 文件";
+    return false;
+  }
+  return RunImport(*this, append, kxnNone, [&](TCusPageWeaver& doc, std::string& error) {
+    if (!hooks.Import(doc, fileName, error)) return false;
+    // The sheets' tables keep their names "Form" + sheet index unless the contract they join
+    // has a table of that name already.
+    if (append) {
+      std::vector<AnsiString> taken = TableNames(*GetValue());
+      TkxCustomValue& imported = *doc.GetValue();
+      for (Integer i = 0; i < imported.ItemCount(); ++i) {
+        if (imported.GetItemStyle(i) != kxsTable) continue;
+        AnsiString name = imported.GetItemText(i);
+        for (Integer n = 0; std::find(taken.begin(), taken.end(), name) != taken.end(); ++n)
+          name = "Form" + AnsiString(std::to_string(n));
+        imported.SetItemText(i, name);
+        taken.push_back(name);
+      }
+    }
+    doc.Reformat();
+    doc.AddTableNumberRows();
+    return true;
+  });
+}
+
+// Exports ----------------------------------------------------------------------------------------
+
+namespace {
+
+// Runs one export: its error (raised or answered False) goes to the editor's LastFileError.
+bool RunExport(TCusPageWeaver& editor, const std::string& fileName, const std::function<bool()>& write) {
+  editor.LastFileError.clear();
+  bool ok = false;
+  try {
+    ok = write();
+  } catch (const std::exception& e) {
+    editor.LastFileError = e.what();
+  }
+  if (!ok && editor.LastFileError.empty()) editor.LastFileError = "不能写入文件 " + fileName;
+  return ok;
+}
+
+}  // namespace
+
+bool TCusPageWeaver::ExportToHtml(const std::string& fileName, const AnsiString& title) {
+  TTableLookRestore restore(*this);
+  if (restore.HasTables())
+    restore.Apply([](TInForm& t) {
+      t.BorderWidth = 1;
+      t.CellBorderWidth = 0;
+    });
+  return RunExport(*this, fileName, [&] { return SaveHTMLToFile(fileName, title, "image", 0); });
+}
+
+bool TCusPageWeaver::ExportToText(const std::string& fileName) {
+  return RunExport(*this, fileName, [&] { return SaveTextToFile(fileName, 100, false); });
+}
+
+bool TCusPageWeaver::ExportToRtf(const std::string& fileName) {
+  return RunExport(*this, fileName, [&] {
+    TTableLookRestore restore(*this);
+    if (restore.HasTables()) {
+      restore.Apply([](TInForm& t) {
+        ForEachCell(t, [](TInFormCell* cell, Integer, Integer) { cell->InnerWidth += 6; });
+        t.CellBorderWidth = 1;
+        t.BorderVSpacing = t.BorderHSpacing = t.CellVSpacing = t.CellHSpacing = -1;
+      });
+      Reformat();
+    }
+    return GetValue()->SaveRTFToFile(fileName, false, GetEffectiveColor());
+  });
+}
+
+bool TCusPageWeaver::ExportToBmp(const std::string& fileName) {
+  TRichEditValue* v = GetValue();
+  const Integer oldV = GetVScrollPos(), oldH = GetHScrollPos();
+  const bool ok = RunExport(*this, fileName, [&] {
+    SetHScrollPos(0);
+    SetVScrollPos(0, false);
+    Reformat();
+    const Integer width = std::max<Integer>(v->DocWidth, 0) + LeftMargin + RightMargin;
+    const Integer height = v->DocHeight;
+    constexpr Int64 kMaxPixels = Int64(200) * 1000 * 1000;
+    if (width <= 0 || height <= 0) throw Exception("文档是空的");
+    if (Int64(width) * height > kMaxPixels) throw Exception("文档太大, 不能保存为一张图片");
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(width, height);
+    TCanvas* canvas = bitmap.Canvas();
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(clWindow);
+    canvas->FillRect(TRect{0, 0, width, height});
+    v->PaintLines(*canvas, TRect{0, 0, width, height});
+    bitmap.SaveToFile(fileName);
+    return true;
+  });
+  SetHScrollPos(oldH);
+  SetVScrollPos(oldV, false);
+  Invalidate();
+  return ok;
+}
+
+bool TCusPageWeaver::ExportToXls(const std::string& fileName) {
+  if (GetItemCount() == 0) {
+    LastFileError = SharedMessages().DocumentEmpty;
+    return false;
+  }
+  return RunExport(*this, fileName, [&] {
+    TEditorXlsHooks& hooks = EditorXlsHooks();
+    if (!hooks.Export) throw Exception("不能导出 Excel 文件");
+    // Column widths and row heights are taken from the layout.
+    Reformat();
+    std::string error;
+    if (!hooks.Export(*this, fileName, error)) throw Exception(error.empty() ? "不能写入文件 " + fileName : error);
+    return true;
+  });
+}
+
+}  // namespace kx

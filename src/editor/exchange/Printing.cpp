@@ -1,0 +1,122 @@
+// The editor's printing commands: the shared print-in-progress flag and the commands that lay
+// the document out for print and hand it to the application's page forms.
+#include "document/settings/SizeNames.h"
+#include "editor/control/PageWeaver.h"
+#include "tables/InForm.h"
+
+namespace kx {
+
+namespace {
+bool MarkTablesChanged(TkxCustomValue* doc);
+}  // namespace
+
+TEditorPrintHooks& EditorPrintHooks() {
+  static TEditorPrintHooks hooks;
+  return hooks;
+}
+
+void TCusPageWeaver::SetPrintingFlag(bool value) {
+  if (SharedSettings().Printing != value) MarkTablesChanged(GetValue());
+  SharedSettings().Printing = value;
+  // Tables ask the editor whether printing is in progress; the flag is one for all editors.
+  TTableEditorHooks& tables = TableEditorHooks();
+  if (!tables.PrintInProgress)
+    tables.PrintInProgress = [](TkxCustomValue*) { return SharedSettings().Printing; };
+}
+
+namespace {
+
+// Tables keep their layout while their width stays: each one of the document (nested ones too)
+// is marked changed, so that the next layout gives row 0 its height for the flag. True when the
+// document holds a table.
+bool MarkTablesChanged(TkxCustomValue* doc) {
+  bool any = false;
+  for (Integer i = 0; i < doc->ItemCount(); ++i) {
+    auto* table = dynamic_cast<TInForm*>(doc->GetItem(i));
+    if (!table) continue;
+    any = true;
+    table->MarkChanged();
+    for (Integer r = 0; r < table->RowCount(); ++r)
+      for (Integer c = 0; c < table->Rows->GetRow(r)->Count(); ++c)
+        if (TInFormCell* cell = table->GetCell(r, c)) MarkTablesChanged(cell);
+  }
+  return any;
+}
+
+// The print layout for the duration of a form's run: the flag on and the document laid out
+// again on the page of the page setup (margins and text width from the page record, whatever a
+// loaded document's layout record set); afterwards the flag off, the editor's own margins and
+// widths back and the view scrolled back to where it was (a layout meanwhile, for a page set up
+// from the preview, may have moved it), also when the form fails. The layout after the run is
+// skipped when it would give what is there: the editor's own geometry was the page's and no
+// table depends on the flag.
+class TPrintLayout {
+ public:
+  explicit TPrintLayout(TCusPageWeaver& editor)
+      : editor_(editor),
+        left_(editor.LeftMargin), right_(editor.RightMargin), top_(editor.TopMargin),
+        bottom_(editor.BottomMargin), minWidth_(editor.MinTextWidth), maxWidth_(editor.MaxTextWidth),
+        showMargin_(editor.GetShowPageMargin()), hScroll_(editor.GetHScrollPos()),
+        vScrollPixels_(editor.GetVScrollPos() * editor.GetVScrollUnit()) {
+    // A table cell edited in place gives its content back to the document that is printed.
+    editor_.FreeInplaceEditor();
+    editor_.SetPrintingFlag(true);
+    editor_.UpdatePageGeometry(true);
+  }
+  ~TPrintLayout() {
+    const bool tables = MarkTablesChanged(editor_.GetValue());
+    editor_.SetPrintingFlag(false);
+    if (!showMargin_) editor_.UpdatePageGeometry(false);  // the remembered show-margin setting
+    const bool same = showMargin_ && editor_.LeftMargin == left_ && editor_.RightMargin == right_ &&
+                      editor_.TopMargin == top_ && editor_.BottomMargin == bottom_ &&
+                      editor_.MinTextWidth == minWidth_ && editor_.MaxTextWidth == maxWidth_;
+    editor_.LeftMargin = left_;
+    editor_.RightMargin = right_;
+    editor_.TopMargin = top_;
+    editor_.BottomMargin = bottom_;
+    editor_.MinTextWidth = minWidth_;
+    editor_.MaxTextWidth = maxWidth_;
+    if (!same || tables) editor_.Reformat();
+    if (editor_.GetHScrollPos() != hScroll_) editor_.SetHScrollPos(hScroll_);
+    if (editor_.GetVScrollPos() * editor_.GetVScrollUnit() != vScrollPixels_)
+      editor_.ScrollToPixel(vScrollPixels_);
+  }
+  TPrintLayout(const TPrintLayout&) = delete;
+  TPrintLayout& operator=(const TPrintLayout&) = delete;
+
+ private:
+  TCusPageWeaver& editor_;
+  Integer left_, right_, top_, bottom_, minWidth_, maxWidth_;
+  bool showMargin_;
+  Integer hScroll_, vScrollPixels_;
+};
+
+}  // namespace
+
+void TCusPageWeaver::PrintPreview() {
+  const auto& hook = EditorPrintHooks().Preview;
+  if (!hook) return;
+  TPrintLayout layout(*this);
+  hook(this);
+}
+
+void TCusPageWeaver::Print(bool showDialog) {
+  const auto& hook = EditorPrintHooks().Print;
+  if (!hook) return;
+  TPrintLayout layout(*this);
+  hook(this, showDialog);
+}
+
+void TCusPageWeaver::ExportToPdf(const std::string& fileName, bool showAfter) {
+  const auto& hook = EditorPrintHooks().ExportToPdf;
+  if (!hook) return;
+  TPrintLayout layout(*this);
+  hook(this, fileName, showAfter);
+}
+
+bool TCusPageWeaver::ExecutePageSetup() {
+  const auto& hook = EditorPrintHooks().PageSetup;
+  return hook && hook(this);
+}
+
+}  // namespace kx

@@ -1,0 +1,819 @@
+// Typing, deleting the selection, Delete, Backspace and Enter.
+// Each operation checks the protection of the place first, opens its undo step, changes the
+// items only through the recorded primitives, lays out as little as it can and puts the caret
+// back. Refusals beep.
+#include <algorithm>
+
+#include "core/TextRoutines.h"
+#include "document/model/DocItem.h"
+#include "document/styles/StyleSheet.h"
+#include "editor/value/DocValue.h"
+#include "editor/control/PageWeaver.h"
+#include "platform/rtl/CodePage.h"
+
+namespace kx {
+
+namespace {
+
+Integer StartOffset(TDocValue& v, Integer item) { return v.IsTextItem(item) ? 1 : 0; }
+// After the last character of a text item; 1 after a non-text item.
+Integer EndOffset(TDocValue& v, Integer item) {
+  return v.IsTextItem(item) ? v.GetItemEndOffset(item) : 1;
+}
+
+}  // namespace
+
+void TDocValue::RefuseEdit() {
+  Beep();
+  UndoList->DropEmptyStep();
+}
+
+// Protection -------------------------------------------------------------------------------------
+
+bool TDocValue::IsItemProtected(Integer itemNo, Word option) {
+  TFormat* sheet = GetStyle();
+  if (!sheet || option > 0x8000 || itemNo < 0 || itemNo >= ItemCount()) return false;
+  TCusDocElement* item = GetItem(itemNo);
+  Integer style = -1;
+  if (IsTextItem(itemNo)) {
+    style = GetItemStyle(itemNo);
+  } else {
+    if (option == doKillDelete)
+      if (auto* n = dynamic_cast<TKxNonStringEle*>(item); n && n->Unremovable) return true;
+    style = item->GetTextStyleNo();
+    if (style < 0) return false;
+    style = ResolveStyleNo(style, item->ParaNo);
+  }
+  if (style < 0 || style >= sheet->kxTextFormats.Count()) return false;
+  return (sheet->kxTextFormats.GetItem(style)->Protection & option) != 0;
+}
+
+bool TDocValue::ParaHasOption(Integer paraNo, Byte option) {
+  TFormat* sheet = GetStyle();
+  if (!sheet || paraNo < 0 || paraNo >= sheet->kxSegFormats.Count()) return false;
+  return (sheet->kxSegFormats.GetItem(paraNo)->kxDocOptions & option) != 0;
+}
+
+bool TDocValue::IsItemParaReadOnly(Integer itemNo) {
+  if (itemNo < 0 || itemNo >= ItemCount()) return false;
+  return ParaHasOption(GetItemParaNo(itemNo), saNoE);
+}
+
+bool TDocValue::IsInsertAfterItemProtected(Integer itemNo, bool silent) {
+  bool result = false;
+  if (ItemCount() == 0) return false;
+  if (itemNo < 0) result = IsItemProtected(0, doInsBegin);
+  else if (itemNo >= ItemCount() - 1) result = IsItemProtected(ItemCount() - 1, doInsTail);
+  else result = IsItemProtected(itemNo, doInsSegment) && IsItemProtected(itemNo + 1, doInsSegment);
+  if (result && !silent) Beep();
+  return result;
+}
+
+bool TDocValue::CanInsertTextAt(Integer itemNo, Integer offset) {
+  if (IsItemParaReadOnly(itemNo)) return false;
+  if (offset <= StartOffset(*this, itemNo)) return !IsInsertAfterItemProtected(itemNo - 1, true);
+  if (offset < EndOffset(*this, itemNo)) return !IsItemProtected(itemNo, doTexting);
+  return !IsInsertAfterItemProtected(itemNo, true);
+}
+
+bool TDocValue::HasKeepCheckpoint(Integer itemNo) {
+  if (itemNo < 0 || itemNo >= ItemCount()) return false;
+  TkxExamFlag* cp = GetItem(itemNo)->Checkpoint;
+  return cp && cp->Persist;
+}
+
+bool TDocValue::ParaHasKeepCheckpoint(Integer itemNo) {
+  if (itemNo < 0 || itemNo >= ItemCount()) return false;
+  Integer a = GetParaFirstItem(itemNo);
+  for (Integer i = a; i < ItemCount() && (i == a || !ItemStartsParagraph(i)); ++i)
+    if (HasKeepCheckpoint(i)) return true;
+  return false;
+}
+
+bool TDocValue::RescueKeepCheckpoint(Integer itemNo, bool forceBack) {
+  if (!HasKeepCheckpoint(itemNo)) return true;
+  if (!forceBack && itemNo + 1 < ItemCount() && !ItemStartsParagraph(itemNo + 1) &&
+      !HasKeepCheckpoint(itemNo + 1)) {
+    if (GetItem(itemNo + 1)->Checkpoint) RemoveCheckpoint(itemNo + 1);
+    MoveCheckpoint(itemNo, itemNo + 1);
+    return true;
+  }
+  if (itemNo > 0 && !ItemStartsParagraph(itemNo) && !HasKeepCheckpoint(itemNo - 1)) {
+    if (GetItem(itemNo - 1)->Checkpoint) RemoveCheckpoint(itemNo - 1);
+    MoveCheckpoint(itemNo, itemNo - 1);
+    return true;
+  }
+  return false;
+}
+
+bool TDocValue::IsCaretAtParaStart() {
+  const Integer item = GetCurItemNo(), off = GetCurItemOffset();
+  if (item < 0 || !IsCaretOnFirstStop() || off > StartOffset(*this, item)) return false;
+  if (item > 0 && GetItemStyle(item - 1) == kxsListMarker) return true;
+  return ItemStartsLine(item) || GetItem(item)->GetLineBreakBefore();
+}
+
+bool TDocValue::IsCaretAtParaEnd() {
+  const Integer item = GetCurItemNo(), off = GetCurItemOffset();
+  if (item < 0 || !IsCaretOnLastStop() || off < EndOffset(*this, item)) return false;
+  return item + 1 >= ItemCount() || !GetItem(item + 1)->GetContinuesPrev();
+}
+
+// Layout and caret after an edit ---------------------------------------------------------------
+
+void TDocValue::GetCaretParaLines(Integer& firstLine, Integer& lastLine) {
+  firstLine = lastLine = -1;
+  if (Lines.Count() == 0) return;
+  Integer a = std::clamp(CurLine, 0, Lines.Count() - 1), b = a;
+  if (SelStartLine >= 0 && SelEndLine >= 0) {
+    a = std::min(SelStartLine, SelEndLine);
+    b = std::max(SelStartLine, SelEndLine);
+  }
+  Integer f = a, l = b, x = 0;
+  GetWrappedLineRange(a, f, x);
+  GetWrappedLineRange(b, x, l);
+  GetParaLineRange(f, l, lastLine, firstLine);
+}
+
+void TDocValue::ReformatAfterEdit(bool needFull, Integer firstLine, Integer countDelta,
+                                  Integer lastLine, bool all) {
+  TCanvas* canvas = GetCanvas();
+  if (!canvas || !GetStyle()) return;
+  bool full = all || firstLine < 0 || Lines.Count() == 0 || ItemCount() == 0;
+  if (needFull && !full) {
+    TDeviceScale scale;
+    GetDeviceResolution(*canvas, scale);
+    full = CalcDocMinWidth(scale, *canvas) != MinTextWidth;
+  }
+  if (full) {
+    TRichEditValue::Format(false, true, 0, 0, false, nullptr, 0, true);
+    RefreshHost();
+    return;
+  }
+  ReformatLines(firstLine, std::min(lastLine, Lines.Count() - 1), 0, countDelta);
+  RefreshHost();
+}
+
+void TDocValue::PlaceCaret(Integer itemNo, Integer offset) {
+  if (ItemCount() == 0) return;
+  itemNo = std::clamp(itemNo, 0, ItemCount() - 1);
+  if (GetItemStyle(itemNo) == kxsListMarker && itemNo + 1 < ItemCount()) {
+    ++itemNo;
+    offset = StartOffset(*this, itemNo);
+  }
+  Integer line = -1, lineOffset = 0;
+  ItemToLinePos(itemNo, offset, lineOffset, line);
+  if (line < 0) return;
+  Deselect(nullptr, false);
+  CurLine = line;
+  BuildCaretStopsAt(lineOffset);
+  UpdateCaret(true, false, true);
+}
+
+// Typing -----------------------------------------------------------------------------------------
+
+bool TDocValue::InsertTypedText(const AnsiString& text) {
+  if (!GetStyle() || ActiveItem || !CanDeleteSelection() || text.empty()) {
+    Beep();
+    return false;
+  }
+  EnsureFirstItem();
+  const Integer item = GetCurItemNo(), pos = GetCurItemOffset();
+  if (item < 0) return false;
+  if (IsItemParaReadOnly(item)) {
+    Beep();
+    return false;
+  }
+  const Integer curStyle = ResolveStyleNo(CurTextStyle, GetItemParaNo(item));
+  Integer target = -1, at = 0;
+  if (IsTextItem(item) && GetItemStyle(item) == curStyle) {
+    target = item;
+    at = pos;
+  } else if (pos >= EndOffset(*this, item)) {
+    if (item + 1 < ItemCount() && GetItem(item + 1)->GetContinuesPrev() && IsTextItem(item + 1) &&
+        GetItemStyle(item + 1) == curStyle) {
+      target = item + 1;
+      at = 1;
+    }
+  }
+  // Any other place (a non-text item, an item of another style) gets a new item; so do the
+  // characters "(", "!", "#", "$", "%", "&" and "+", which would otherwise be lost here.
+  if (target >= 0) {
+    const bool atEdge = at <= 1 || at >= EndOffset(*this, target);
+    if (IsItemProtected(target, doAddTwo) || (IsItemProtected(target, doTexting) && atEdge)) {
+      target = -1;
+    } else if (IsItemProtected(target, doTexting)) {
+      Beep();
+      return false;
+    }
+  }
+  if (target < 0) {
+    TCusPageWeaver* e = GetPageWeaver();
+    if (e && !e->CanChange(true)) return false;
+    BeginUndoStep(kxukInsert, true);
+    AnsiString t = text;
+    if (!InsertNewTextItem(t, CurTextStyle, true, false)) {
+      UndoList->DropEmptyStep();
+      return false;
+    }
+    NotifyChange(true);
+    return true;
+  }
+  Integer firstLine = -1, lastLine = -1;
+  GetCaretParaLines(firstLine, lastLine);
+  // An empty paragraph takes the current paragraph style with its first character (the style
+  // chosen while the caret stood in it).
+  if (GetItemText(target).empty() && ItemStartsParagraph(target) && CurParaStyle >= 0 &&
+      GetStyle() && CurParaStyle < GetStyle()->kxSegFormats.Count())
+    GetItem(target)->ParaNo = CurParaStyle;
+  const Integer flags = GetItemOptions(target);
+  const Integer chars = RawTextLength(text, flags);
+  if (chars == 1) {
+    // One typing position: the typing record describes it.
+    UndoList->AddTypedChar(target, at, (flags & kxioUnicode) != 0);
+    AnsiString s = GetItemText(target);
+    RawTextInsert(text, s, at, flags);
+    DoItemAction(kxiaTextModified, GetItem(target), s);
+    SetItemText(target, s);
+  } else {
+    // A double-byte character of a non-Unicode style: one step that takes the whole character.
+    BeginUndoStep(kxukTyping, false);
+    InsertText(target, at, text);
+  }
+  ReformatAfterEdit(GetItemParaMinWidth(target) > MinTextWidth, firstLine, 0, lastLine);
+  PlaceCaret(target, at + chars);
+  NotifyChange(true);
+  return true;
+}
+
+bool TDocValue::InsertTab() {
+  TCusPageWeaver* e = GetPageWeaver();
+  if (ActiveItem || (e && !e->CanChange(true))) return false;
+  BeginUndoStep(kxukInsert, true);
+  TCusDocElement* tab = CreateDocItem(kxsTab, this);
+  tab->SetTextStyleNo(CurTextStyle);
+  tab->ParaNo = CurParaStyle;
+  AnsiString text;
+  if (!InsertItemAndFormat(tab, text, false, false)) {
+    UndoList->DropEmptyStep();
+    return false;
+  }
+  NotifyChange(true);
+  return true;
+}
+
+bool TDocValue::InsertTypedChar(char ch, char lead) {
+  if (!GetStyle() || ActiveItem || !CanDeleteSelection()) {
+    Beep();
+    return false;
+  }
+  AnsiString ansi;
+  if (lead) ansi.push_back(lead);
+  ansi.push_back(ch);
+  const Integer item = GetCurItemNo();
+  const Integer para = item >= 0 ? GetItemParaNo(item) : CurParaStyle;
+  if (StyleIsUnicode(CurTextStyle, para)) return InsertTypedText(KeyboardAnsiToRawUnicode(ansi));
+  return InsertTypedText(ansi);
+}
+
+// Deletes item I whole and keeps its paragraph: a paragraph start hands its start (line and
+// page break, paragraph style) to the item after it when that one continued its line, or leaves
+// an empty text item in its place when the paragraph would vanish; an item inside a line lets
+// its neighbours join. CaretItem and CaretOffset receive the place where the item was.
+void TDocValue::DeleteItemKeepingPara(Integer i, bool& needFull, Integer& caretItem,
+                                      Integer& caretOffset) {
+  TCusDocElement* it = GetItem(i);
+  const bool startsPara = !it->GetContinuesPrev();
+  const bool br = it->GetLineBreakBefore(), pb = it->GetPageBreakBefore();
+  const Integer para = it->ParaNo;
+  const bool followerContinues = i + 1 < ItemCount() && GetItem(i + 1)->GetContinuesPrev();
+  bool nf = false;
+  if (startsPara && !followerContinues) {
+    TCusDocElement* empty = MakeTextItem(IsTextItem(i) ? it->Tag : TkxTag(), para, br, false,
+                                         IsTextItem(i) ? it->StyleNo : CurTextStyle);
+    if (pb) empty->SetPageBreakBefore(true);
+    TkxExamFlag* keep = it->Checkpoint ? CloneExamFlag(*it->Checkpoint, StringTags()) : nullptr;
+    DeleteItem(i, nf);
+    needFull = needFull || nf;
+    AnsiString none;
+    InsertItem(i, none, nf, false, empty);
+    if (keep) AddCheckpoint(i, keep);
+    caretItem = i;
+    caretOffset = 1;
+    return;
+  }
+  DeleteItem(i, nf);
+  needFull = needFull || nf;
+  if (startsPara) {
+    SetContinuesLine(i, false, nf, para);
+    if (br) SetLineBreak(i, true, nf);
+    if (pb) SetPageBreak(i, true);
+    caretItem = i;
+    caretOffset = StartOffset(*this, i);
+    return;
+  }
+  caretItem = i - 1;
+  caretOffset = EndOffset(*this, i - 1);
+  if (i < ItemCount() && GetItem(i)->GetContinuesPrev() &&
+      CanJoinItems(i - 1, GetItem(i - 1), false, GetItem(i)))
+    JoinWithNext(i - 1);
+}
+
+// Deleting the selection ---------------------------------------------------------------------------
+
+bool TDocValue::CanDeleteSelection() {
+  if (!SelectionExists(false, false)) {
+    if (ActiveItem) return ActiveItem->HasInnerSelection() ? true : true;
+    return true;
+  }
+  if (auto* sub = GetActiveSubValue(); sub && sub != this) {
+    auto* d = dynamic_cast<TDocValue*>(sub);
+    return d ? d->CanDeleteSelection() : false;
+  }
+  Integer si = 0, so = 0, ei = 0, eo = 0;
+  GetSelectionItemRange(si, so, ei, eo, true);
+  if (si < 0 || ei < 0) return true;
+  for (Integer i = si + 1; i < ei; ++i)
+    if (IsItemProtected(i, doKillDelete)) return false;
+  auto partRefused = [&](Integer item, Integer from, Integer to) {
+    const Integer s = StartOffset(*this, item), e = EndOffset(*this, item);
+    if (from >= to || to <= s || from >= e) return false;
+    const bool whole = from <= s && to >= e;
+    if (!IsTextItem(item)) return IsItemProtected(item, doKillDelete);
+    return (IsItemProtected(item, doKillDelete) && whole) ||
+           (IsItemProtected(item, doTexting) && !whole);
+  };
+  if (si == ei) {
+    if (partRefused(si, so, eo)) return false;
+  } else if (partRefused(si, so, EndOffset(*this, si)) ||
+             partRefused(ei, StartOffset(*this, ei), eo)) {
+    return false;
+  }
+  if (IsItemParaReadOnly(si) && !(ItemStartsParagraph(si) && so <= StartOffset(*this, si)))
+    return false;
+  if (IsItemParaReadOnly(ei) && !(eo >= EndOffset(*this, ei) &&
+                                  (ei + 1 >= ItemCount() || ItemStartsParagraph(ei + 1))))
+    return false;
+  if (ParaHasOption(CurParaStyle, saNoE)) return false;
+  // A selection that crosses a paragraph start may not join a paragraph holding a keep
+  // checkpoint.
+  for (Integer i = si + 1; i <= ei; ++i)
+    if (ItemStartsParagraph(i)) {
+      for (Integer k = i; k < ItemCount() && (k == i || !ItemStartsParagraph(k)); ++k)
+        if (HasKeepCheckpoint(k) && (k > ei || (k == ei && eo < EndOffset(*this, ei))))
+          return false;
+      break;
+    }
+  return true;
+}
+
+bool TDocValue::DeleteSelection() {
+  if (!SelectionExists(false, false)) {
+    if (ActiveItem && ActiveItem->HasInnerSelection()) {
+      ActiveItem->ClearInnerSelection();
+      return true;
+    }
+    return true;
+  }
+  if (!CanDeleteSelection() || (GetActiveSubValue() && GetActiveSubValue() != this)) {
+    Beep();
+    return false;
+  }
+  BeginUndoStep(kxukDelete, true);
+  Integer firstLine = -1, lastLine = -1;
+  GetCaretParaLines(firstLine, lastLine);
+  Integer si = 0, so = 0, ei = 0, eo = 0;
+  GetSelectionItemRange(si, so, ei, eo, true);
+  Deselect(nullptr, false);
+  // A start before the first character of a continuing item is the end of the item before.
+  if (si > 0 && so <= StartOffset(*this, si) && GetItem(si)->GetContinuesPrev() && si < ei) {
+    --si;
+    so = EndOffset(*this, si);
+  }
+  if (GetItemStyle(si) == kxsListMarker && si + 1 < ItemCount()) {
+    ++si;
+    so = StartOffset(*this, si);
+  }
+  if (GetItemStyle(ei) == kxsListMarker && ei > si) {
+    --ei;
+    eo = EndOffset(*this, ei);
+  }
+  const Integer before = ItemCount();
+  bool nf = false, full = false;
+  Integer caretItem = si, caretOffset = so;
+  auto removeWhole = [&](Integer i) {
+    RescueKeepCheckpoint(i, GetItem(i)->GetContinuesPrev());
+    DeleteItemKeepingPara(i, full, caretItem, caretOffset);
+  };
+  if (si == ei) {
+    const bool whole = so <= StartOffset(*this, si) && eo >= EndOffset(*this, si);
+    if (whole && !(IsTextItem(si) && ItemStartsParagraph(si) &&
+                   !(si + 1 < ItemCount() && GetItem(si + 1)->GetContinuesPrev()))) {
+      removeWhole(si);
+    } else if (IsTextItem(si)) {
+      DeleteText(si, so, eo - so);
+      caretItem = si;
+      caretOffset = so;
+    }
+  } else {
+    // The last item: its head goes, or all of it.
+    if (eo >= EndOffset(*this, ei)) {
+      RescueKeepCheckpoint(ei, true);
+      DeleteItem(ei, nf);
+      full = full || nf;
+    } else {
+      if (IsTextItem(ei) && eo > 1) DeleteText(ei, 1, eo - 1);
+      if (!GetItem(ei)->GetContinuesPrev()) SetContinuesLine(ei, true, nf, -1);
+    }
+    if (ei - 1 >= si + 1) DeleteItemRange(si + 1, ei - 1, nf);
+    full = full || nf;
+    // The first item: its tail goes, or all of it.
+    if (so <= StartOffset(*this, si)) {
+      removeWhole(si);
+    } else {
+      if (IsTextItem(si)) DeleteText(si, so, -1);
+      caretItem = si;
+      caretOffset = so;
+    }
+  }
+  // The caret item and the one after it become one when they can.
+  caretItem = std::clamp(caretItem, 0, ItemCount() - 1);
+  if (caretItem + 1 < ItemCount() &&
+      CanJoinItems(caretItem, GetItem(caretItem), false, GetItem(caretItem + 1)) &&
+      !IsItemProtected(caretItem + 1, doSegments)) {
+    if (GetItemTextLength(caretItem) == 0 && !GetItem(caretItem)->StartsParagraph() == false &&
+        caretOffset <= 1)
+      caretOffset = 1;
+    JoinWithNext(caretItem);
+  }
+  ReformatAfterEdit(full, firstLine, ItemCount() - before, lastLine);
+  PlaceCaret(caretItem, caretOffset);
+  NotifyChange(true);
+  DoSelectionChanged();
+  return true;
+}
+
+// Delete and Backspace ---------------------------------------------------------------------------
+
+void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
+  EnsureFirstItem();
+  Integer item = GetCurItemNo(), q = GetCurItemOffset();
+  if (item < 0) return;
+  if (IsItemParaReadOnly(item)) {
+    Beep();
+    return;
+  }
+  // The start of an item that continues the line: the character before is the end of the item
+  // before.
+  if (q <= StartOffset(*this, item) && item > 0 && GetItem(item)->GetContinuesPrev() &&
+      GetItemStyle(item - 1) != kxsListMarker) {
+    --item;
+    q = EndOffset(*this, item);
+  }
+  const bool atParaStart = q <= StartOffset(*this, item) &&
+                           (!GetItem(item)->GetContinuesPrev() ||
+                            (item > 0 && GetItemStyle(item - 1) == kxsListMarker));
+  if (atParaStart && item == 0 && !GetItem(0)->GetPageBreakBefore()) return;
+  Integer firstLine = -1, lastLine = -1;
+  GetCaretParaLines(firstLine, lastLine);
+  const Integer before = ItemCount();
+  bool nf = false;
+  Integer caretItem = item, caretOffset = q;
+  bool listChanged = false;  // a list marker went: the numbers after it change
+  TCusPageWeaver* e = GetPageWeaver();
+  auto refuse = [&] { RefuseEdit(); };
+  BeginUndoStep(kxukDelete, true);
+  if (atParaStart) {
+    Integer a = item;
+    if (GetItem(a)->GetPageBreakBefore() ||
+        (a > 0 && GetItemStyle(a - 1) == kxsListMarker && GetItem(a - 1)->GetPageBreakBefore())) {
+      if (e && !e->CanChange(true)) return;
+      SetPageBreak(a, false);
+    } else if (a > 0 && GetItemStyle(a - 1) == kxsListMarker) {
+      // The marker goes; the paragraph keeps its text and becomes a plain paragraph.
+      if (IsItemProtected(a - 1, doKillDelete)) return refuse();
+      TCusDocElement* m = GetItem(a - 1);
+      const bool br = m->GetLineBreakBefore(), pb = m->GetPageBreakBefore();
+      const Integer para = m->ParaNo;
+      DeleteItem(a - 1, nf);
+      listChanged = true;
+      --a;
+      SetContinuesLine(a, false, nf, para);
+      if (br) SetLineBreak(a, true, nf);
+      if (pb) SetPageBreak(a, true);
+      caretItem = a;
+      caretOffset = StartOffset(*this, a);
+    } else if (IsTextItem(a) && GetItemTextLength(a) == 0 &&
+               !(a + 1 < ItemCount() && GetItem(a + 1)->GetContinuesPrev())) {
+      if (IsItemProtected(a, doKillDelete) || HasKeepCheckpoint(a)) return refuse();
+      DeleteItem(a, nf);
+      caretItem = a - 1;
+      caretOffset = EndOffset(*this, a - 1);
+    } else if (IsTextItem(a - 1) && GetItemTextLength(a - 1) == 0 &&
+               !GetItem(a - 1)->GetContinuesPrev()) {
+      const Integer b = a - 1;
+      if (IsItemProtected(b, doKillDelete) || IsItemParaReadOnly(b) || ParaHasKeepCheckpoint(b))
+        return refuse();
+      TCusDocElement* bi = GetItem(b);
+      const bool br = bi->GetLineBreakBefore(), pb = bi->GetPageBreakBefore();
+      DeleteItem(b, nf);
+      a = b;
+      SetLineBreak(a, br, nf);
+      if (pb) SetPageBreak(a, true);
+      caretItem = a;
+      caretOffset = StartOffset(*this, a);
+    } else {
+      if (IsItemParaReadOnly(a - 1) || IsItemProtected(a, doSegments) || ParaHasKeepCheckpoint(a))
+        return refuse();
+      const Integer joinAt = EndOffset(*this, a - 1);
+      SetContinuesLine(a, true, nf, -1);
+      caretItem = a - 1;
+      caretOffset = joinAt;
+      if (CanJoinItems(a - 1, GetItem(a - 1), false, GetItem(a))) JoinWithNext(a - 1);
+      else {
+        caretItem = a;
+        caretOffset = StartOffset(*this, a);
+      }
+    }
+  } else {
+    // Inside a paragraph: the characters (or the non-text item) before the caret.
+    if (!IsTextItem(item)) {
+      if (IsItemProtected(item, doKillDelete) || !RescueKeepCheckpoint(item, false)) return refuse();
+      DeleteItemKeepingPara(item, nf, caretItem, caretOffset);
+    } else {
+      Integer p = q - 1;
+      const AnsiString& text = GetItemText(item);
+      const Integer flags = GetItemOptions(item);
+      if (ctrl) {
+        // Back to the start of the word: the editor's delimiter text is empty, so that is the
+        // start of the item's text.
+        (void)text;
+        p = 1;
+      } else if (fromDelete || (flags & kxioUnicode)) {
+        p = PrevCharOffset(item, q);
+      } else if (p > 1 && !IsAnsiCharStart(text, size_t(p - 1))) {
+        --p;  // the whole double-byte character
+      }
+      p = std::max(p, 1);
+      const Integer n = q - p;
+      const Integer len = GetItemTextLength(item);
+      if (n >= len) {
+        const bool alone = (!GetItem(item)->GetContinuesPrev() ||
+                            (item > 0 && GetItemStyle(item - 1) == kxsListMarker)) &&
+                           !(item + 1 < ItemCount() && GetItem(item + 1)->GetContinuesPrev());
+        if (IsItemProtected(item, doKillDelete)) return refuse();
+        if (alone) {
+          DeleteText(item, 1, -1);
+          caretItem = item;
+          caretOffset = 1;
+        } else {
+          if (!RescueKeepCheckpoint(item, false)) return refuse();
+          DeleteItemKeepingPara(item, nf, caretItem, caretOffset);
+        }
+      } else {
+        if (IsItemProtected(item, doTexting)) return refuse();
+        if (e && !e->CanChange(true)) return;
+        DeleteText(item, p, n);
+        caretItem = item;
+        caretOffset = p;
+      }
+    }
+  }
+  ReformatAfterEdit(nf, firstLine, ItemCount() - before, lastLine, listChanged);
+  PlaceCaret(caretItem, caretOffset);
+}
+
+void TDocValue::DeleteForward(bool ctrl) {
+  EnsureFirstItem();
+  const Integer item = GetCurItemNo(), q = GetCurItemOffset();
+  if (item < 0) return;
+  if (IsItemParaReadOnly(item)) {
+    Beep();
+    return;
+  }
+  const bool atItemEnd = q >= EndOffset(*this, item);
+  const bool nextContinues = item + 1 < ItemCount() && GetItem(item + 1)->GetContinuesPrev();
+  if (!atItemEnd || nextContinues) {
+    // Inside the paragraph: the character after the caret is the one before the next stop.
+    Integer target = item, to = 0;
+    if (!atItemEnd) {
+      to = IsTextItem(item) ? NextCharOffset(item, q) : 1;
+      if (IsTextItem(item) && !(GetItemOptions(item) & kxioUnicode) &&
+          !IsAnsiCharStart(GetItemText(item), size_t(q - 1)))
+        ++to;
+    } else {
+      target = item + 1;
+      to = IsTextItem(target) ? NextCharOffset(target, 1) : 1;
+    }
+    PlaceCaret(target, std::min(to, EndOffset(*this, target)));
+    DeleteBackward(ctrl, true);
+    return;
+  }
+  // At the end of a paragraph: the next paragraph joins this one.
+  if (item + 1 >= ItemCount()) {
+    // The last item: an empty last paragraph goes.
+    if (item > 0 && IsTextItem(item) && GetItemTextLength(item) == 0) DeleteBackward(false, true);
+    return;
+  }
+  const Integer j = item + 1;
+  if (GetItem(item)->QueryFlag(0) ||
+      (GetItem(j)->QueryFlag(0) && !(IsTextItem(item) && GetItemTextLength(item) == 0))) {
+    CaretRight(false, false);
+    return;
+  }
+  Integer firstLine = -1, lastLine = -1;
+  GetCaretParaLines(firstLine, lastLine);
+  const Integer before = ItemCount();
+  bool nf = false;
+  Integer caretItem = item, caretOffset = q;
+  bool listChanged = false;
+  BeginUndoStep(kxukDelete, true);
+  if (IsTextItem(item) && GetItemTextLength(item) == 0) {
+    if (IsItemProtected(item, doKillDelete) || HasKeepCheckpoint(item)) return RefuseEdit();
+    TCusDocElement* it = GetItem(item);
+    const bool br = it->GetLineBreakBefore();
+    DeleteItem(item, nf);
+    if (!br) SetLineBreak(item, false, nf);
+    caretItem = item;
+    caretOffset = StartOffset(*this, item);
+  } else if (IsTextItem(j) && GetItemTextLength(j) == 0 &&
+             !(j + 1 < ItemCount() && GetItem(j + 1)->GetContinuesPrev())) {
+    if (IsItemProtected(j, doKillDelete) || IsItemParaReadOnly(j) || HasKeepCheckpoint(j))
+      return RefuseEdit();
+    DeleteItem(j, nf);
+  } else {
+    if (IsItemParaReadOnly(j) || IsItemProtected(j, doSegments) || ParaHasKeepCheckpoint(j) ||
+        (GetItemStyle(j) == kxsListMarker && IsItemProtected(j, doKillDelete)))
+      return RefuseEdit();
+    SetContinuesLine(j, true, nf, -1);
+    if (GetItemStyle(j) == kxsListMarker) {
+      listChanged = true;
+      DeleteItem(j, nf);
+      if (j < ItemCount() && !GetItem(j)->GetContinuesPrev()) SetContinuesLine(j, true, nf, -1);
+    }
+    if (j < ItemCount() && CanJoinItems(item, GetItem(item), false, GetItem(j))) JoinWithNext(item);
+  }
+  ReformatAfterEdit(nf, firstLine, ItemCount() - before, lastLine, listChanged);
+  PlaceCaret(caretItem, caretOffset);
+}
+
+// The list marker that begins the paragraph of an item, or -1.
+Integer TDocValue::ParaListMarker(Integer itemNo) {
+  const Integer first = GetParaFirstItem(itemNo);
+  return first >= 0 && first < ItemCount() && GetItemStyle(first) == kxsListMarker ? first : -1;
+}
+
+// A copy of a list marker inserted at Index as a paragraph start: the new paragraph continues
+// the list.
+void TDocValue::CopyListMarker(Integer markerNo, Integer index, bool& needFull) {
+  TCusDocElement* copy = CloneDocItem(*GetItem(markerNo), this, false);
+  copy->ItemOptions &= Byte(~(kxioSameAsPrev | kxioBR | kxioPageBreakBefore));
+  copy->ParaNo = GetItemParaNo(markerNo);
+  AnsiString text = GetItemText(markerNo);
+  InsertItem(index, text, needFull, false, copy);
+}
+
+// Enter -----------------------------------------------------------------------------------------------
+
+bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
+  EnsureFirstItem();
+  const Integer item = GetCurItemNo(), q = GetCurItemOffset();
+  if (item < 0) return false;
+  if (ParaHasOption(GetItemParaNo(item), saNoTwoL)) {
+    Beep();
+    return false;
+  }
+  Integer firstLine = -1, lastLine = -1;
+  GetCaretParaLines(firstLine, lastLine);
+  const Integer before = ItemCount();
+  BeginUndoStep(kxukEnter, true);
+  bool nf = false;
+  bool listChanged = false;  // a list marker was added: the numbers after it change
+  Integer caretItem = item;
+  TFormat* sheet = GetStyle();
+  const bool atEnd = IsCaretAtParaEnd();
+  const bool atStart = !atEnd && IsCaretAtParaStart();
+  if (atEnd || atStart) {
+    if (IsItemProtected(item, doSegments)) {
+      RefuseEdit();
+      return false;
+    }
+    // Enter on an empty list item leaves the list, then adds the paragraph.
+    if (!lineBreak && !noListEnd && IsTextItem(item) && GetItemTextLength(item) == 0 && item > 0 &&
+        GetItemStyle(item - 1) == kxsListMarker) {
+      DeleteBackward(false, false);
+      return InsertParagraphBreak(false, true);
+    }
+    TCusDocElement* it = GetItem(item);
+    if (atEnd && IsTextItem(item) && GetItemStyle(item) == CurTextStyle && sheet) {
+      const Integer next = sheet->kxTextFormats.GetItem(CurTextStyle)->NextStyleNo;
+      if (next >= 0 && next < sheet->kxTextFormats.Count()) SetCurTextStyle(next);
+    }
+    if (!lineBreak && sheet && atEnd && (item + 1 >= ItemCount() || !GetItem(item + 1)->GetLineBreakBefore())) {
+      const Integer next = sheet->kxSegFormats.GetItem(std::max(0, it->ParaNo))->NextParaNo;
+      if (next >= 0 && next < sheet->kxSegFormats.Count()) SetCurParaStyle(next);
+    }
+    const Integer style = IsItemProtected(item, doTexting) &&
+                                  sheet->kxTextFormats.GetItem(CurTextStyle)->Protection & doTexting
+                              ? 0
+                              : CurTextStyle;
+    const Integer para = lineBreak ? it->ParaNo : CurParaStyle;
+    TCusDocElement* n = MakeTextItem(TkxTag(), para, false, false, style);
+    if (style == it->StyleNo) {
+      n->Tag = StrDupIf(it->Tag, StringTags());
+      n->Hint = it->Hint;
+    }
+    AnsiString none;
+    const Integer marker = lineBreak ? -1 : ParaListMarker(item);
+    if (atEnd) {
+      if (lineBreak) {
+        n->SetLineBreakBefore(true);
+      } else if (marker >= 0 && n->ParaNo == GetItemParaNo(marker)) {
+        // The new paragraph continues the list: a copy of the marker starts it.
+        CopyListMarker(marker, item + 1, nf);
+        n->SetContinuesPrev(true);
+        ++caretItem;
+        listChanged = true;
+      }
+      InsertItem(caretItem + 1, none, nf, false, n);
+      ++caretItem;
+    } else {
+      // At the paragraph start the new paragraph goes before it (before its list marker).
+      Integer at = item;
+      if (item > 0 && GetItemStyle(item - 1) == kxsListMarker) at = item - 1;
+      TCusDocElement* first = GetItem(at);
+      if (lineBreak) {
+        n->ItemOptions = Byte((n->ItemOptions & kxioUnicode) | (first->ItemOptions & kxioBR));
+        n->ParaNo = first->ParaNo;
+      }
+      if (first->GetPageBreakBefore()) {
+        SetPageBreak(at, false);
+        n->SetPageBreakBefore(true);
+      }
+      InsertItem(at, none, nf, false, n);
+      if (lineBreak) SetLineBreak(at + 1, true, nf);
+      caretItem = item + 1;
+    }
+    ReformatAfterEdit(nf || listChanged, firstLine, ItemCount() - before, lastLine, listChanged);
+    PlaceCaret(caretItem, atEnd ? 1 : StartOffset(*this, caretItem));
+    return true;
+  }
+  if (IsItemParaReadOnly(item)) {
+    RefuseEdit();
+    return false;
+  }
+  Integer split = -1;  // the item that becomes a paragraph (or line) start
+  if (q <= StartOffset(*this, item)) {
+    split = item;
+  } else if (q >= EndOffset(*this, item)) {
+    split = item + 1;
+  } else {
+    if (IsItemProtected(item, doSegments) || IsItemProtected(item, doTexting)) {
+      RefuseEdit();
+      return false;
+    }
+    const Integer flags = GetItemOptions(item);
+    const AnsiString rest = RawTextCopy(GetItemText(item), q, EndOffset(*this, item) - q, flags);
+    DeleteText(item, q, -1);
+    TCusDocElement* right = CreateDocItem(GetItem(item)->StyleNo, this);
+    right->AssignItem(*GetItem(item));
+    right->Checkpoint = nullptr;
+    right->Tag = StrDupIf(GetItem(item)->Tag, StringTags());
+    right->ItemOptions = Byte(GetItem(item)->ItemOptions & kxioUnicode);
+    right->ParaNo = GetItem(item)->ParaNo;
+    Integer at = item + 1;
+    if (lineBreak) {
+      right->SetLineBreakBefore(true);
+    } else if (const Integer marker = ParaListMarker(item); marker >= 0) {
+      CopyListMarker(marker, at++, nf);
+      right->SetContinuesPrev(true);
+      listChanged = true;
+    }
+    AnsiString restText = rest;
+    InsertItem(at, restText, nf, false, right);
+    ReformatAfterEdit(nf || listChanged, firstLine, ItemCount() - before, lastLine, listChanged);
+    PlaceCaret(at, 1);
+    return true;
+  }
+  if (split >= ItemCount() || IsItemProtected(split, doSegments)) {
+    RefuseEdit();
+    return false;
+  }
+  if (lineBreak) {
+    SetContinuesLine(split, false, nf, -1);
+    SetLineBreak(split, true, nf);
+  } else if (const Integer marker = ParaListMarker(item); marker >= 0) {
+    // The split-off part starts a new list paragraph behind a copy of the marker.
+    CopyListMarker(marker, split, nf);
+    SetContinuesLine(split + 1, true, nf, -1);
+    listChanged = true;
+    ++split;
+  } else {
+    SetContinuesLine(split, false, nf, GetItemParaNo(split));
+  }
+  ReformatAfterEdit(nf || listChanged, firstLine, ItemCount() - before, lastLine, listChanged);
+  PlaceCaret(split, StartOffset(*this, split));
+  return true;
+}
+
+}  // namespace kx

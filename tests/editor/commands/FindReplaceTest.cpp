@@ -1,0 +1,274 @@
+// Find and replace through the platform dialogs, driven as a person would press their buttons:
+// both directions, whole words, match case, GBK and UTF-16 text, matches in several items and
+// paragraphs, Replace All with its count and its one undo step (also upwards with a replacement
+// that holds the find text), and the dialog preset with the selection's first line. Then the
+// text lookups and the editor's state queries.
+#include <gtest/gtest.h>
+#include <iostream>
+
+#include "editor/EditingFixture.h"
+#include "document/settings/PageSetup.h"
+#include "document/settings/SizeNames.h"
+#include "editor/value/FlatText.h"
+#include "formats/DocumentWriters.h"
+#include "platform/controls/Dialogs.h"
+#include "tables/InForm.h"
+
+namespace kx {
+namespace {
+
+using test::EditingTest;
+
+class FindReplaceTest : public EditingTest {
+ protected:
+  TRecordingDialogService& Dialogs() {
+    return *static_cast<TRecordingDialogService*>(Services().Dialogs);
+  }
+  AnsiString Selected() {
+    AnsiString s;
+    V()->GetSelectedText(false, s);
+    return s;
+  }
+  TFindDialog& FindDialog() {
+    Ed()->ShowFindDialog();
+    return *Ed()->GetFindDialog();
+  }
+  TReplaceDialog& ReplaceDialog(const char* find, const char* replace, TFindOptions options) {
+    Ed()->ShowReplaceDialog();
+    TReplaceDialog& d = *Ed()->GetReplaceDialog();
+    d.FindText = Utf8ToAnsi(find);
+    d.ReplaceText = Utf8ToAnsi(replace);
+    d.Options = options;
+    return d;
+  }
+  std::string LastMessage() { return Dialogs().Calls.empty() ? "" : Dialogs().Calls.back().Text; }
+  void AddTable(Integer at) {
+    auto* table = TInForm::CreateSized(1, 2, V(), "t");
+    table->ParaNo = 0;
+    for (Integer c = 0; c < 2; ++c) {
+      TInFormCell* cell = table->GetCell(0, c);
+      cell->Clear();
+      TCusDocElement* item = CreateDocItem(0, cell);
+      item->ParaNo = 0;
+      cell->AppendItem(c == 0 ? "cell one" : "cell two", item);
+    }
+    AnsiString name = "t";
+    bool full = false;
+    V()->InsertItem(at, name, full, false, table);
+    V()->FormatAll(nullptr);
+  }
+};
+
+TEST_F(FindReplaceTest, FindInBothDirectionsWithWholeWordsAndCase) {
+  struct TFindCase {
+    const char* Name;
+    Integer Item, Offset;  // the caret
+    const char* Text;
+    TFindOptions Options;
+    Integer FoundItem;  // -1: not found
+    Integer FoundOffset;
+  };
+  const std::vector<TFindCase> cases = {
+      {"down finds the next", 0, 1, "ab", frDown, 0, 1},
+      {"down after the first finds the capitals of the next paragraph", 0, 2, "ab", frDown, 1, 5},
+      {"up from the end finds the last", 2, 6, "ab", 0, 2, 1},
+      {"case ignored", 0, 1, "AB", frDown, 0, 1},
+      {"case kept finds the capitals", 0, 1, "AB", frDown | frMatchCase, 1, 5},
+      {"case kept skips them", 0, 1, "ab", frDown | frMatchCase, 0, 1},
+      {"case kept from after the first", 0, 2, "ab", frDown | frMatchCase, 2, 1},
+      {"whole word skips abx", 0, 2, "ab", frDown | frWholeWord, 2, 1},
+      {"GBK text", 0, 1, "中文", frDown, 1, 1},
+      {"UTF-16 text", 0, 1, "测试", frDown, 3, 1},
+      {"not found", 0, 1, "zz", frDown, -1, 0},
+  };
+  for (const TFindCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Build("abx/中文AB/ab c/{3}测试");
+    Caret(c.Item, c.Offset);
+    Dialogs().Calls.clear();
+    TFindDialog& d = FindDialog();
+    d.FindText = Utf8ToAnsi(c.Text);
+    d.Options = c.Options;
+    d.DoFind();
+    if (c.FoundItem < 0) {
+      EXPECT_EQ(LastMessage(), SharedMessages().StringNotFound);
+      EXPECT_EQ(Dialogs().Calls.back().Caption, SharedMessages().Information);
+      continue;
+    }
+    Integer si = -1, so = 0, ei = -1, eo = 0;
+    V()->GetSelectionItemRange(si, so, ei, eo, true);
+    EXPECT_EQ(si, c.FoundItem);
+    EXPECT_EQ(so, c.FoundOffset);
+    EXPECT_EQ(UpperAnsiText(Selected()), UpperAnsiText(Utf8ToAnsi(c.Text)));
+  }
+}
+
+TEST_F(FindReplaceTest, FindsTextInsideTableCells) {
+  Build("ab/cd");
+  AddTable(1);
+  Caret(0, 1);
+  TFindDialog& d = FindDialog();
+  d.FindText = "two";
+  d.Options = frDown;
+  d.DoFind();
+  EXPECT_TRUE(Dialogs().Calls.empty() || LastMessage() != SharedMessages().StringNotFound)
+      << "found in the second cell";
+}
+
+TEST_F(FindReplaceTest, TheFindTextIsPresetWithTheFirstLineOfTheSelection) {
+  Build("abc/def");
+  Select(0, 2, 1, 3);
+  EXPECT_EQ(FindDialog().FindText, "bc");
+  Ed()->ShowReplaceDialog();
+  EXPECT_EQ(Ed()->GetReplaceDialog()->FindText, "bc");
+  EXPECT_TRUE(Ed()->GetFindDialog()->Showing());
+  Ed()->FreeFindDialogs();
+  EXPECT_EQ(Ed()->GetFindDialog(), nullptr);
+}
+
+TEST_F(FindReplaceTest, ReplaceComparesUnderTheMatchCaseOption) {
+  Build("xAB ab");
+  Select(0, 2, 0, 4);
+  ReplaceDialog("ab", "Q", frDown).DoReplace(false);
+  EXPECT_EQ(Doc(), "xQ ab") << "match case off: AB is the find text";
+  EXPECT_EQ(Selected(), "ab") << "then the next one is found";
+
+  Build("xAB ab");
+  Select(0, 2, 0, 4);
+  ReplaceDialog("ab", "Q", frDown | frMatchCase).DoReplace(false);
+  EXPECT_EQ(Doc(), "xAB ab") << "match case on: AB stays";
+  EXPECT_EQ(Selected(), "ab");
+}
+
+TEST_F(FindReplaceTest, ReplaceAllCountsAndIsOneUndoStep) {
+  struct TAllCase {
+    const char* Name;
+    const char* Doc;
+    Integer Item, Offset;  // the caret (before the first match when selecting it)
+    bool SelectFirst;
+    const char* Find;
+    const char* Replace;
+    TFindOptions Options;
+    const char* After;
+    Integer Count;
+  };
+  const std::vector<TAllCase> cases = {
+      {"three down, the first selected", "ab ab/x ab", 0, 1, true, "ab", "cd", frDown,
+       "cd cd/x cd", 3},
+      {"in several items", "ab|{1}ab/ab", 0, 1, false, "ab", "Z", frDown, "Z|{1}Z/Z", 3},
+      {"upwards with the find text in the replacement", "a a/a", 1, 2, false, "a", "aa", 0,
+       "aa aa/aa", 3},
+      {"downwards with the find text in the replacement", "a a", 0, 1, false, "a", "aa", frDown,
+       "aa aa", 2},
+      {"GBK", "中文 中文", 0, 1, false, "中文", "字", frDown, "字 字", 2},
+      {"UTF-16", "{3}测试x测试", 0, 1, false, "测试", "y", frDown, "{3}yxy", 2},
+      {"nothing to replace", "abc", 0, 1, false, "zz", "y", frDown, "abc", 0},
+      {"removed downwards, each match where the last one was", "aaa b", 0, 1, false, "a", "",
+       frDown, " b", 3},
+      {"removed upwards", "b aaa", 0, 6, false, "a", "", 0, "b ", 3},
+  };
+  for (const TAllCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Build(c.Doc);
+    Caret(c.Item, c.Offset);
+    if (c.SelectFirst) Ed()->Find(Utf8ToAnsi(c.Find), 2);
+    Dialogs().Calls.clear();
+    ReplaceDialog(c.Find, c.Replace, c.Options).DoReplace(true);
+    EXPECT_EQ(Doc(), c.After);
+    EXPECT_EQ(LastMessage(), SharedMessages().Replacements + ":" + std::to_string(c.Count) + " ");
+    if (c.Count == 0) {
+      EXPECT_EQ(Ed()->GetUndoKind(), 0);
+      continue;
+    }
+    Ed()->Undo();
+    EXPECT_EQ(Doc(), c.Doc) << "one undo step";
+    Ed()->Redo();
+    EXPECT_EQ(Doc(), c.After);
+  }
+}
+
+TEST_F(FindReplaceTest, ReplaceAllInAReadOnlyEditorChangesNothing) {
+  Build("ab ab");
+  Ed()->ChangeReadOnly(true);
+  Caret(0, 1);
+  ReplaceDialog("ab", "cd", frDown).DoReplace(true);
+  EXPECT_EQ(Doc(), "ab ab");
+  EXPECT_EQ(Ed()->GetUndoKind(), 0);
+}
+
+TEST_F(FindReplaceTest, TextLookups) {
+  InstallDocumentWriterHooks();
+  Build("ab/中文|{3}测试");
+  AddTable(2);
+  WideString text;
+  RetrieveItemTextW(*V(), 1, text);
+  EXPECT_EQ(text, u"中文");
+  RetrieveItemTextW(*V(), 2, text);
+  EXPECT_NE(text.find(u"cell one"), WideString::npos) << "a table's plain text";
+  RetrieveDocTextW(*V(), text);
+  EXPECT_EQ(text.substr(0, 4), u"ab\r\n");
+  EXPECT_EQ(text.substr(text.size() - 2), u"测试");
+  EXPECT_NE(FindTableNo(*Ed(), 0), nullptr);
+  EXPECT_EQ(FindTableNo(*Ed(), 1), nullptr);
+  EXPECT_EQ(TableNoOf(*Ed(), FindTableNo(*Ed(), 0)), 0);
+  EXPECT_EQ(SearchFlagsFromFindOptions(frMatchCase | frDown | frWholeWord | frReplace), 11);
+}
+
+// The editor's state queries of the main window -------------------------------------------------
+
+TEST_F(EditingTest, CaretLineColumnAndObjectKind) {
+  Build("ab/cde/[pic]");
+  Caret(0, 1);
+  EXPECT_EQ(Ed()->GetCaretLine(), 1);
+  EXPECT_EQ(Ed()->GetCaretColumn(), 1);
+  Caret(1, 3);
+  EXPECT_EQ(Ed()->GetCaretLine(), 2);
+  EXPECT_EQ(Ed()->GetCaretColumn(), 3);
+  Ed()->SetCaretLineColumn(0, 0);
+  EXPECT_EQ(Caret(), "0,1");
+  EXPECT_EQ(Ed()->GetCurrentObjectKind(), 0);
+  Caret(2, 1);
+  EXPECT_EQ(Ed()->GetCurrentObjectKind(), 2) << "an unnamed picture";
+  V()->SetItemTextRecorded(2, "chart");
+  EXPECT_EQ(Ed()->GetCurrentObjectKind(), 3) << "a named picture";
+}
+
+TEST_F(EditingTest, CaretPage) {
+  TPageSetupRec& rec = PageSetupRec();
+  const TPageSetupRec saved = rec;
+  Build("ab");
+  Caret(0, 1);
+  EXPECT_EQ(Ed()->GetCaretPage(), 1);
+  const Integer body = PageGlobals().BodyHeight;
+  ASSERT_GT(body, 0);
+  // Margins that fill the paper leave no body: page 1, no division by zero.
+  rec.TopMargin = rec.PaperHeight;
+  rec.BottomMargin = 0;
+  rec.Orientation = 1;
+  EXPECT_EQ(Ed()->GetCaretPage(), 1);
+  rec = saved;
+  Ed()->ClearDocument();
+  EXPECT_EQ(Ed()->GetCaretPage(), 0) << "an empty document";
+}
+
+TEST_F(EditingTest, StringInsertionUndoStateAndHistory) {
+  Build("ab");
+  Caret(0, 3);
+  EXPECT_FALSE(Ed()->UndoEnabled());
+  Ed()->InsertString(Utf8ToAnsi("中"));
+  EXPECT_EQ(Doc(), "ab中");
+  EXPECT_TRUE(Ed()->UndoEnabled());
+  EXPECT_FALSE(Ed()->RedoEnabled());
+  Ed()->Undo();
+  EXPECT_TRUE(Ed()->RedoEnabled());
+  AnsiString all;
+  Ed()->GetAllText(0, all);
+  EXPECT_EQ(all, "ab");
+  Ed()->ClearUndoHistory();
+  EXPECT_FALSE(Ed()->UndoEnabled());
+  EXPECT_FALSE(Ed()->RedoEnabled());
+  EXPECT_EQ(Ed()->GetEditorOptions(), kDefaultEditorOptions);
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,237 @@
+// Hyperlinks: the hyperlink command in its four modes (one undo step for style and hints), the
+// object hint, and which link targets reach the desktop's opener.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "editor/EditingFixture.h"
+#include "editor/dialogs/HttpText.h"
+#include "platform/rtl/FileUtils.h"
+
+namespace kx::test {
+namespace {
+
+constexpr Integer kLinkStyle = 5;
+
+class HyperlinkTest : public EditingTest {
+ protected:
+  // Style 5: plain text made a link as the link command makes it.
+  void SetUp() override {
+    EditingTest::SetUp();
+    TFontEx* link = sheet->kxTextFormats.Add();
+    link->Assign(sheet->kxTextFormats.GetItem(0));
+    link->Jump = true;
+    link->JumpCursor = TCursor(101);
+    link->Color = link->HoverColor = TColor(0xFF0000);
+    link->DocuFormat |= fsUnderline;
+    link->Standard = false;
+  }
+  TRecordingDialogService& Dialogs() { return *static_cast<TRecordingDialogService*>(Services().Dialogs); }
+  TRecordingLinkService& Links() { return *static_cast<TRecordingLinkService*>(Services().Links); }
+  // The hyperlink dialog answers OK with the target (and caption) typed; Seen receives what it
+  // was opened with.
+  struct Seen {
+    std::string Caption, Target;
+    bool CaptionEnabled = false;
+  };
+  void AnswerDialog(const std::string& target, Seen* seen = nullptr, const std::string& caption = "",
+                    Integer result = mrOk) {
+    Dialogs().ModalScripts.push_back([=](TForm& f) {
+      auto& http = dynamic_cast<TFHttp&>(f);
+      if (seen) *seen = {http.EdtCaption->GetText(), http.EdtTarget->GetText(),
+                         http.EdtCaption->GetEnabled()};
+      if (!caption.empty()) http.EdtCaption->SetText(caption);
+      http.EdtTarget->SetText(target);
+      return result;
+    });
+  }
+  std::string Hint(Integer i) { return V()->GetItem(i)->Hint; }
+};
+
+TEST_F(HyperlinkTest, ASelectionBecomesALinkInOneUndoStep) {
+  Build("abc|def/gh");
+  Select(0, 2, 1, 3);  // "bc" and "de"
+  AnswerDialog("http://t.example/");
+  editor->EditHyperlink();
+  // The selection is split off, made a link (blue, underlined, a jump) and given the hint.
+  EXPECT_EQ(Doc(), "a|{5}bcde|f/gh");
+  const TFontEx* link = sheet->kxTextFormats.GetItem(kLinkStyle);
+  EXPECT_TRUE(link->Jump);
+  EXPECT_EQ(link->Color, TColor(0xFF0000));
+  EXPECT_TRUE(link->DocuFormat & fsUnderline);
+  const std::string hint = "http://t.example/HinBhttp://t.example/";
+  EXPECT_EQ(Hint(0), "");
+  EXPECT_EQ(Hint(1), hint);
+  EXPECT_EQ(Hint(2), "");
+  EXPECT_EQ(editor->GetUndoKind(), kxukHyperlink);
+  EXPECT_EQ(V()->UndoList->Count(), 1);
+  // Undo takes the hints back with the style.
+  editor->Undo();
+  EXPECT_EQ(Doc(), "abc|def/gh");
+  for (Integer i = 0; i < V()->ItemCount(); ++i) EXPECT_EQ(Hint(i), "") << i;
+  editor->Redo();
+  EXPECT_EQ(Doc(), "a|{5}bcde|f/gh");
+  EXPECT_EQ(Hint(1), hint);
+  // The object hint shows the target.
+  EXPECT_EQ(V()->GetItemHint(1, "none"), "http://t.example/");
+}
+
+TEST_F(HyperlinkTest, ASelectedLinkCommandLeavesADrawingsHintAlone) {
+  Build("abc|[pic]|def");
+  V()->GetItem(1)->Hint = std::string("\x01\xFE drawing stream", 17);
+  Select(0, 2, 2, 3);
+  AnswerDialog("mailto:a@b.example");
+  editor->EditHyperlink();
+  EXPECT_EQ(Hint(V()->ItemCount() - 3), std::string("\x01\xFE drawing stream", 17));
+  EXPECT_EQ(Hint(1), "mailto:a@b.exampleHinBmailto:a@b.example");
+  EXPECT_EQ(Hint(V()->ItemCount() - 2), "mailto:a@b.exampleHinBmailto:a@b.example");
+}
+
+TEST_F(HyperlinkTest, TheLinkAtTheCaretIsEditedAndRemovedWhole) {
+  Build("ab|{5}link|cd");
+  V()->GetItem(1)->Hint = "http://oldHinBhttp://old";
+  Caret(1, 3);
+  Seen seen;
+  AnswerDialog("http://new", &seen);
+  editor->EditHyperlink();
+  EXPECT_EQ(seen.Caption, "link");
+  EXPECT_EQ(seen.Target, "http://old");
+  EXPECT_FALSE(seen.CaptionEnabled);
+  EXPECT_EQ(Doc(), "ab|{5}link|cd");
+  EXPECT_EQ(Hint(1), "http://newHinBhttp://new");
+  EXPECT_EQ(editor->GetUndoKind(), kxukHyperlink);
+  editor->Undo();
+  EXPECT_EQ(Hint(1), "http://oldHinBhttp://old");
+  // A cleared target takes the link style away from the whole link.
+  Caret(1, 3);
+  AnswerDialog("");
+  editor->EditHyperlink();
+  ASSERT_EQ(V()->ItemCount(), 3);
+  EXPECT_EQ(V()->GetItemText(1), "link");
+  EXPECT_FALSE(sheet->kxTextFormats.GetItem(V()->GetItemStyle(1))->Jump);
+  EXPECT_EQ(V()->GetItemHint(1, ""), "");
+  editor->Undo();
+  EXPECT_EQ(Doc(), "ab|{5}link|cd");
+}
+
+TEST_F(HyperlinkTest, TheLinkAfterTheCaretAtTheLineEnd) {
+  Build("ab/{5}link");
+  V()->GetItem(1)->Hint = "http://oldHinBhttp://old";
+  Caret(0, 3);
+  Seen seen;
+  AnswerDialog("http://new", &seen);
+  editor->EditHyperlink();
+  EXPECT_EQ(seen.Caption, "link");
+  EXPECT_EQ(Hint(1), "http://newHinBhttp://new");
+  EXPECT_EQ(Hint(0), "");
+}
+
+TEST_F(HyperlinkTest, WithoutSelectionOrLinkTheCaptionIsInsertedAsANewLink) {
+  Build("ab");
+  Caret(0, 2);
+  Seen seen;
+  AnswerDialog("https://x.example", &seen, "new");
+  editor->EditHyperlink();
+  EXPECT_TRUE(seen.CaptionEnabled);
+  EXPECT_EQ(seen.Caption, "");
+  EXPECT_EQ(Doc(), "a|{5}new|b");
+  EXPECT_EQ(Hint(1), "https://x.exampleHinBhttps://x.example");
+  EXPECT_EQ(Hint(0), "");
+  EXPECT_EQ(V()->UndoList->Count(), 1);
+  editor->Undo();
+  EXPECT_EQ(Doc(), "ab");
+}
+
+TEST_F(HyperlinkTest, CancelAndReadOnlyChangeNothing) {
+  Build("abc");
+  Select(0, 1, 0, 3);
+  AnswerDialog("http://x", nullptr, "", mrCancel);
+  editor->EditHyperlink();
+  EXPECT_EQ(Doc(), "abc");
+  EXPECT_EQ(editor->GetUndoKind(), 0);
+  editor->SetReadOnly(true);
+  Dialogs().Calls.clear();
+  editor->EditHyperlink();
+  EXPECT_TRUE(Dialogs().Calls.empty());
+  EXPECT_EQ(Doc(), "abc");
+}
+
+TEST_F(HyperlinkTest, ObjectHintIsThePartAfterTheSeparator) {
+  std::vector<std::string> fired;
+  editor->OnObjectHint = [&](TCusPageWeaverPare*, AnsiString& hint) { fired.push_back(hint); };
+  for (auto [hint, shown] : {std::pair<std::string, std::string>{"aHinBb", "b"},
+                             {"plain", ""}, {"HinB", ""}, {"xHinByHinBz", "yHinBz"}}) {
+    AnsiString h = hint;
+    editor->ObjectHint(editor, h);
+    EXPECT_EQ(h, shown) << hint;
+    EXPECT_EQ(LinkHintTarget(hint), hint.substr(0, hint.find("HinB"))) << hint;
+  }
+  EXPECT_EQ(fired, (std::vector<std::string>{"b", "", "", "yHinBz"}));
+}
+
+// The targets a document's link may carry, and what reaches the desktop's opener.
+TEST_F(HyperlinkTest, OnlyWebMailAndConfirmedFileTargetsAreOpened) {
+  const std::string folder = ExpandFileName(KX_BINARY_DIR "/link-targets");
+  ForceDirectories(folder);
+  const std::string doc = folder + "/contract draft.pdf";
+  const std::string program = folder + "/tool";
+  const std::string exe = folder + "/setup.exe";
+  for (const std::string& f : {doc, program, exe}) WriteFileAtomic(f, std::string("x"));
+  ::chmod(program.c_str(), 0755);
+  const std::string docUrl = "file://" + folder + "/contract%20draft.pdf";
+  struct Case {
+    std::string Target;
+    bool Asks;       // a confirmation is asked
+    Integer Answer;  // its answer
+    std::string Opened;
+  } cases[] = {
+      {"http://example.com/a?b=1", false, 0, "http://example.com/a?b=1"},
+      {"https://example.com/", false, 0, "https://example.com/"},
+      {"  HTTPS://example.com/x  ", false, 0, "HTTPS://example.com/x"},
+      {"mailto:someone@example.com", false, 0, "mailto:someone@example.com"},
+      {docUrl, true, mrYes, docUrl},
+      {docUrl, true, mrNo, ""},
+      {doc, true, mrYes, docUrl},
+      {"file://localhost" + folder + "/contract%20draft.pdf", true, mrYes, docUrl},
+      {"file://server/share/a.pdf", false, 0, ""},
+      {"file://" + folder + "/missing.pdf", false, 0, ""},
+      {"javascript:alert(1)", false, 0, ""},
+      {"vbscript:msgbox", false, 0, ""},
+      {"docs/contract.pdf", false, 0, ""},
+      {"../contract.pdf", false, 0, ""},
+      {"C:\\Windows\\notepad.exe", false, 0, ""},
+      {program, false, 0, ""},
+      {"file://" + program, false, 0, ""},
+      {exe, false, 0, ""},
+      {folder, false, 0, ""},
+      {"", false, 0, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.Target);
+    Dialogs().Calls.clear();
+    Links().Opened.clear();
+    if (k.Asks) Dialogs().MessageAnswers.push_back(k.Answer);
+    EXPECT_EQ(OpenLinkTarget(k.Target), !k.Opened.empty());
+    ASSERT_EQ(Dialogs().Calls.size(), k.Asks ? 1u : 0u);
+    if (k.Asks) {
+      EXPECT_NE(Dialogs().Calls[0].Text.find(doc), std::string::npos);
+    }
+    EXPECT_EQ(Links().Opened, k.Opened.empty() ? std::vector<std::string>{}
+                                               : std::vector<std::string>{k.Opened});
+  }
+}
+
+TEST_F(HyperlinkTest, AClickOnALinkInAReadOnlyDocumentOpensItsTarget) {
+  Build("ab|{5}link|cd");
+  V()->GetItem(1)->Hint = "http://t.example/HinBshown";
+  V()->GetItem(0)->Hint = "javascript:alert(1)";
+  editor->SetReadOnly(true);
+  Integer left = 0, top = 0;
+  ASSERT_TRUE(V()->GetItemClientCoords(1, left, top));
+  V()->MouseDown(0, 0, left + 3, top + 3);
+  V()->MouseUp(0, 0, left + 3, top + 3);
+  EXPECT_EQ(Links().Opened, (std::vector<std::string>{"http://t.example/"}));
+}
+
+}  // namespace
+}  // namespace kx::test

@@ -1,0 +1,273 @@
+// The commands that put objects at the caret: check boxes and their toggle, picture files, index
+// boxes, the vertical shift and the screen snap; each one undo step, refused by a read-only
+// editor.
+#include <gtest/gtest.h>
+
+#include "editor/EditingFixture.h"
+#include "editor/commands/CheckBoxPicture.h"
+#include "editor/dialogs/Snap.h"
+#include "editor/dialogs/Symbol.h"
+#include "platform/controls/Forms.h"
+#include "platform/graphics/Picture.h"
+#include "platform/graphics/Pictures.h"
+#include "platform/rtl/FileUtils.h"
+
+namespace kx::test {
+namespace {
+
+class PictureCommandsTest : public EditingTest {
+ protected:
+  TRecordingDialogService& Dialogs() { return *static_cast<TRecordingDialogService*>(Services().Dialogs); }
+  TKxPictureEle* Pic(Integer i) { return dynamic_cast<TKxPictureEle*>(V()->GetItem(i)); }
+  Integer IntProp(Integer i, Integer key) {
+    Integer value = -999;
+    V()->GetItem(i)->GetIntProp(key, value);
+    return value;
+  }
+  // Two check boxes after a text: "x/Aa tickmkT|Bb tickmkF".
+  void BuildCheckBoxes() {
+    Build("x");
+    Caret(0, 2);
+    editor->InsertCheckBox("Aa");
+    editor->InsertCheckBox("Bb");
+    editor->ToggleCheckBox(2);
+    V()->UndoList->Clear();
+    ASSERT_EQ(V()->GetItemText(1), "AatickmkT");
+    ASSERT_EQ(V()->GetItemText(2), "BbtickmkF");
+  }
+};
+
+TEST_F(PictureCommandsTest, ACheckBoxIsATickedPictureWithItsCaptionAndShiftInOneStep) {
+  Build("ab");
+  Caret(0, 3);
+  editor->InsertCheckBox("Yes");
+  ASSERT_EQ(V()->ItemCount(), 2);
+  TKxPictureEle* pic = Pic(1);
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ(V()->GetItemText(1), "YestickmkT");
+  EXPECT_EQ(pic->Tag.AsInteger(), 1);
+  EXPECT_EQ(IntProp(1, 2), -15);
+  auto expected = DrawCheckBoxPicture("Yes", true);
+  EXPECT_EQ(pic->GetPicture()->GetWidth(), expected->GetWidth());
+  EXPECT_EQ(pic->GetPicture()->GetHeight(), expected->GetHeight());
+  // The ticked and the empty box differ only inside the box.
+  auto empty = DrawCheckBoxPicture("Yes", false);
+  EXPECT_EQ(empty->GetWidth(), expected->GetWidth());
+  EXPECT_EQ(editor->GetUndoKind(), kxukInsert);
+  editor->Undo();
+  EXPECT_EQ(Doc(), "ab");
+  EXPECT_EQ(editor->GetUndoKind(), 0);
+  editor->Redo();
+  EXPECT_EQ(V()->GetItemText(1), "YestickmkT");
+  EXPECT_EQ(IntProp(1, 2), -15);
+}
+
+TEST_F(PictureCommandsTest, ToggleChangesTheItemAskedForNotTheOneAtTheCaret) {
+  BuildCheckBoxes();
+  Caret(1, 0);
+  editor->ToggleCheckBox(2);
+  EXPECT_EQ(V()->GetItemText(1), "AatickmkT");
+  EXPECT_EQ(V()->GetItemText(2), "BbtickmkT");
+  EXPECT_EQ(Pic(2)->Tag.AsInteger(), 1);
+  EXPECT_EQ(editor->GetUndoKind(), kxukItemProps);
+  EXPECT_EQ(V()->UndoList->Count(), 1);
+  editor->ToggleCheckBox(1);
+  EXPECT_EQ(V()->GetItemText(1), "AatickmkF");
+  editor->Undo();
+  editor->Undo();
+  EXPECT_EQ(V()->GetItemText(1), "AatickmkT");
+  EXPECT_EQ(V()->GetItemText(2), "BbtickmkF");
+  ExpectLayoutCurrent();
+}
+
+TEST_F(PictureCommandsTest, ToggleIgnoresOtherItemsAndIsRefusedReadOnly) {
+  BuildCheckBoxes();
+  V()->AddItem("", TKxPictureEle::New(0, std::make_unique<TBitmap>(5, 5), V()));
+  editor->FormatTail();
+  for (Integer item : {-1, 0, 3, 4, 99}) editor->ToggleCheckBox(item);
+  EXPECT_EQ(V()->UndoList->Count(), 0);
+  editor->SetReadOnly(true);
+  editor->ToggleCheckBox(1);
+  EXPECT_EQ(V()->GetItemText(1), "AatickmkT");
+  EXPECT_EQ(V()->UndoList->Count(), 0);
+}
+
+TEST_F(PictureCommandsTest, AClickOnACheckBoxTogglesItAndTheCaretMovesPast) {
+  BuildCheckBoxes();
+  Integer left = 0, top = 0;
+  ASSERT_TRUE(V()->GetItemClientCoords(2, left, top));
+  V()->MouseDown(0, 0, left + 3, top + 3);
+  V()->MouseUp(0, 0, left + 3, top + 3);
+  EXPECT_EQ(V()->GetItemText(2), "BbtickmkT");
+  const bool selected = V()->SelectionExists(false, false);
+  Application->ProcessMessages();
+  EXPECT_EQ(Caret(), "2,1") << selected;
+  EXPECT_FALSE(V()->SelectionExists(false, false));
+  // A right click changes nothing.
+  V()->MouseDown(1, 0, left + 3, top + 3);
+  V()->MouseUp(1, 0, left + 3, top + 3);
+  EXPECT_EQ(V()->GetItemText(2), "BbtickmkT");
+}
+
+TEST_F(PictureCommandsTest, RefusedPlacesGetNothingAndKeepNoStep) {
+  const std::string file = ExpandFileName(KX_BINARY_DIR "/picture-commands-refused.bmp");
+  TBitmap(8, 8).SaveToFile(file);
+  struct Case {
+    const char* Name;
+    std::function<void(TCusPageWeaver*)> Command;
+  } commands[] = {
+      {"check box", [](TCusPageWeaver* e) { e->InsertCheckBox("Yes"); }},
+      {"index boxes", [](TCusPageWeaver* e) { e->InsertIndexBoxes(60, 2); }},
+      {"picture file", [&](TCusPageWeaver* e) { e->InsertPictureFile(file); }},
+  };
+  for (const Case& c : commands) {
+    SCOPED_TRACE(c.Name);
+    // A read-only editor, and protected text (style 2) that takes nothing inside.
+    for (bool readOnly : {true, false}) {
+      Build(readOnly ? "ab" : "{2}ab");
+      Caret(0, 2);
+      editor->SetReadOnly(readOnly);
+      c.Command(editor);
+      EXPECT_EQ(Doc(), readOnly ? "ab" : "{2}ab");
+      EXPECT_EQ(V()->UndoList->Count(), 0);
+      EXPECT_FALSE(beeps->empty());
+      editor->SetReadOnly(false);
+    }
+  }
+}
+
+TEST_F(PictureCommandsTest, TheSymbolPickerInsertsAtTheCaretInItsFonts) {
+  Build("ab");
+  Caret(0, 2);
+  Dialogs().ModalScripts.push_back([](TForm& f) {
+    auto& d = dynamic_cast<TFSymbol&>(f);
+    d.PageControl1->SetActivePageIndex(9);  // every character of the chosen font
+    d.Grid[9]->SetCurrent(0, 1);            // "4"
+    d.BtnInsert->Click();
+    d.PageControl1->SetActivePageIndex(5);  // Greek
+    d.Grid[5]->SetCurrent(1, 0);            // "Β"
+    d.BtnInsert->Click();
+    return mrCancel;
+  });
+  editor->InsertSymbol();
+  AnsiString text;
+  editor->GetPlainText(text);
+  EXPECT_EQ(AnsiToUtf8(text).substr(0, 5), "a4Βb") << AnsiToUtf8(text);
+  ASSERT_EQ(V()->ItemCount(), 4);
+  auto fontOf = [&](Integer i) { return sheet->kxTextFormats.GetItem(V()->GetItemStyle(i))->FontName; };
+  EXPECT_EQ(fontOf(1), "Arial");
+  EXPECT_EQ(fontOf(2), "Times New Roman");
+  EXPECT_EQ(V()->UndoList->Count(), 2);
+}
+
+TEST_F(PictureCommandsTest, PictureFiles) {
+  const std::string folder = ExpandFileName(KX_BINARY_DIR "/picture-commands");
+  ForceDirectories(folder);
+  // An icon becomes a bitmap of its size.
+  const std::string icon = folder + "/i.ico";
+  {
+    TPicture p;
+    auto ico = std::make_unique<TIcon>();
+    TBitmap source(16, 16);
+    ico->Assign(&source);
+    p.SetGraphic(std::move(ico));
+    p.SaveToFile(icon);
+  }
+  Build("ab");
+  Caret(0, 3);
+  ASSERT_TRUE(editor->InsertPictureFile(icon));
+  ASSERT_EQ(V()->ItemCount(), 2);
+  TGraphic* g = Pic(1)->GetPicture();
+  EXPECT_STREQ(g->ClassName(), "TBitmap");
+  EXPECT_EQ(g->GetWidth(), 16);
+  EXPECT_EQ(g->GetHeight(), 16);
+  EXPECT_EQ(V()->GetItemText(1), "");
+  EXPECT_EQ(editor->GetUndoKind(), kxukInsert);
+  // A missing or damaged file: the message, nothing inserted.
+  const std::string bad = folder + "/bad.png";
+  WriteFileAtomic(bad, std::string("not a picture"));
+  for (const std::string& name : {folder + "/missing.bmp", bad}) {
+    Dialogs().Calls.clear();
+    EXPECT_FALSE(editor->InsertPictureFile(name));
+    ASSERT_EQ(Dialogs().Calls.size(), 1u) << name;
+    EXPECT_EQ(Dialogs().Calls[0].Text, "can not open the picture file: " + name);
+    EXPECT_EQ(Dialogs().Calls[0].Caption, "Error");
+    EXPECT_EQ(V()->ItemCount(), 2);
+  }
+}
+
+TEST_F(PictureCommandsTest, IndexBoxesAreFixedEditBoxesInOneStep) {
+  Build("ab");
+  Caret(0, 3);
+  editor->InsertIndexBoxes(80, 0);
+  EXPECT_EQ(V()->ItemCount(), 1);
+  EXPECT_EQ(editor->GetUndoKind(), 0);
+  editor->InsertIndexBoxes(80, 3);
+  ASSERT_EQ(V()->ItemCount(), 4);
+  for (Integer i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    auto* item = dynamic_cast<TKxVisiObjectElement*>(V()->GetItem(i));
+    ASSERT_NE(item, nullptr);
+    TControl* box = item->GetControl();
+    ASSERT_NE(dynamic_cast<TEdit*>(box), nullptr);
+    EXPECT_EQ(box->GetWidth(), 80);
+    EXPECT_EQ(box->GetHeight(), 21);
+    EXPECT_EQ(IntProp(i, 11), 0);
+    EXPECT_EQ(IntProp(i, 2), 20);
+  }
+  EXPECT_EQ(editor->GetUndoKind(), kxukInsert);
+  EXPECT_EQ(V()->UndoList->Count(), 1);
+  editor->Undo();
+  EXPECT_EQ(Doc(), "ab");
+}
+
+TEST_F(PictureCommandsTest, VerticalShiftOnlyForPicturesAndControls) {
+  Build("ab|[pic]");
+  Caret(0, 2);
+  editor->SetCurrentItemVShift(30);
+  EXPECT_EQ(editor->GetUndoKind(), 0);
+  Caret(1, 1);
+  editor->SetCurrentItemVShift(30);
+  EXPECT_EQ(IntProp(1, 2), 30);
+  EXPECT_EQ(editor->GetUndoKind(), kxukItemProps);
+  editor->Undo();
+  EXPECT_EQ(IntProp(1, 2), 0);
+  editor->SetReadOnly(true);
+  editor->SetCurrentItemVShift(30);
+  EXPECT_EQ(IntProp(1, 2), 0);
+}
+
+TEST_F(PictureCommandsTest, AScreenSnapInsertsTheDraggedRectangle) {
+  TRecordingScreenGrabService& grab = *static_cast<TRecordingScreenGrabService*>(Services().ScreenGrab);
+  grab.Answer.Width = 640;
+  grab.Answer.Height = 480;
+  grab.Answer.Pixels.assign(size_t(640 * 480), 0xFF336699u);
+  auto drag = [](TForm& f, TPoint a, TPoint b) {
+    f.DeliverMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(Word(a.X), Word(a.Y)));
+    f.DeliverMessage(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(Word(b.X), Word(b.Y)));
+    f.DeliverMessage(WM_LBUTTONUP, 0, MakeLParam(Word(b.X), Word(b.Y)));
+    return mrNone;
+  };
+  Build("ab");
+  Caret(0, 3);
+  // Escape, and a click without a drag, insert nothing.
+  Dialogs().ModalScripts.push_back([](TForm& f) {
+    f.DeliverMessage(WM_KEYDOWN, VK_ESCAPE, 0);
+    return mrNone;
+  });
+  editor->InsertScreenSnap(0);
+  Dialogs().ModalScripts.push_back([&](TForm& f) { return drag(f, {50, 50}, {50, 50}); });
+  editor->InsertScreenSnap(0);
+  EXPECT_EQ(V()->ItemCount(), 1);
+  EXPECT_EQ(editor->GetUndoKind(), 0);
+  Dialogs().ModalScripts.push_back([&](TForm& f) { return drag(f, {10, 20}, {130, 80}); });
+  editor->InsertScreenSnap(0);
+  ASSERT_EQ(V()->ItemCount(), 2);
+  TGraphic* g = Pic(1)->GetPicture();
+  EXPECT_EQ(g->GetWidth(), 120);
+  EXPECT_EQ(g->GetHeight(), 60);
+  EXPECT_EQ(editor->GetUndoKind(), kxukInsert);
+}
+
+}  // namespace
+}  // namespace kx::test

@@ -1,0 +1,67 @@
+// The font cache kind with a device context per text style.
+#include <gtest/gtest.h>
+
+#include "document/styles/StyleSheet.h"
+#include "editor/control/FontCacheTemp.h"
+#include "platform/graphics/Graphics.h"
+
+namespace kx {
+namespace {
+
+class FontCacheTempTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetFixedMetricsFonts(true);
+    sheet.kxTextFormats.Add();  // a second style
+    sheet.kxTextFormats.GetItem(1)->Size = 12;
+    sheet.kxTextFormats.GetItem(1)->FontHeight = -16;
+    sheet.kxTextFormats.GetItem(1)->VShift = 33;
+  }
+  void TearDown() override { SetFixedMetricsFonts(false); }
+  TFormat sheet;
+  TMemorySurface surface{10, 10};
+  TCanvas canvas{&surface};
+};
+
+TEST_F(FontCacheTempTest, EveryStyleMeasuresOnADeviceContextOfItsOwn) {
+  TKxFontTemp cache(nullptr, 0, &canvas, &sheet);
+  ASSERT_EQ(cache.GetCount(), 2);
+  TKxFontMemMapObject* a = cache.GetFontObject(0);
+  TKxFontMemMapObject* b = cache.GetFontObject(1);
+  ASSERT_NE(a->Canvas, nullptr);
+  EXPECT_NE(a->Canvas, &canvas);
+  EXPECT_NE(a->Canvas, b->Canvas);
+  EXPECT_EQ(a->Style, sheet.kxTextFormats.GetItem(0));
+  EXPECT_EQ(cache.GetFontObject(0), a);  // measured once
+  // 12 points at 96 pixels per inch: a 16-pixel font; MulDiv(16, 33, 100) = 5.28 gives 5.
+  ASSERT_EQ(b->Metrics.tmHeight, 16);
+  EXPECT_EQ(b->VShiftPixels, 5);
+  EXPECT_GT(b->HyphenWidth, 0);
+  EXPECT_EQ(b->HyphenHeight, 16);
+
+  cache.Clear();
+  EXPECT_EQ(cache.GetCount(), 0);
+  TKxFontMemMapObject* again = cache.GetFontObject(1);  // filled anew
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->Metrics.tmHeight, 16);
+  EXPECT_EQ(cache.GetCount(), 2);
+}
+
+TEST_F(FontCacheTempTest, ASlotFollowsTheReadingOrderAskedFor) {
+  sheet.kxTextFormats.GetItem(0)->BiDiMode = kxbdNoEffect;  // the style follows the paragraph
+  TKxFontTemp cache(nullptr, 0, &canvas, &sheet);
+  cache.BiDiMode = kxbdRToL;
+  TKxFontMemMapObject* e = cache.GetFontObject(0);
+  EXPECT_EQ(e->AppliedBiDi, kxbdRToL);
+  EXPECT_TRUE(e->Canvas->GetTextAlign() & TA_RTLREADING);
+  cache.BiDiMode = kxbdLToR;
+  cache.GetFontObject(0);
+  EXPECT_FALSE(e->Canvas->GetTextAlign() & TA_RTLREADING);
+  cache.BiDiMode = kxbdRToL;
+  cache.GetFontObject(0);
+  EXPECT_EQ(e->AppliedBiDi, kxbdRToL);
+  EXPECT_TRUE(e->Canvas->GetTextAlign() & TA_RTLREADING);
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,598 @@
+// Copy, cut and paste through the recording clipboard; drag and drop through scripted drops; the
+// drop caret; the readers of every clipboard and drop format with damaged data.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "editor/EditingFixture.h"
+#include "core/Similarity.h"
+#include "editor/exchange/DragDrop.h"
+#include "formats/DocumentWriters.h"
+#include "platform/classes/TypInfo.h"
+#include "platform/rtl/FileUtils.h"
+
+namespace kx {
+namespace {
+
+std::string Le32(Integer v) {
+  std::string s(4, '\0');
+  std::memcpy(&s[0], &v, 4);
+  return s;
+}
+
+// A clipboard "RAF" block: 123, the stream length + 4, the stream.
+std::string ClipBlock(const std::string& stream) { return Le32(123) + Le32(Integer(stream.size()) + 4) + stream; }
+
+class ClipboardTest : public test::EditingTest {
+ public:
+  void SetUp() override {
+    test::EditingTest::SetUp();
+    services = &InstallRecordingServices();
+    beeps = &services->Beep.Beeps;
+    RegisterKxClipboardFormats();
+    InstallDocumentWriterHooks();
+    editor->Options |= kxoCopyText | kxoCopyUnicode | kxoCopyRaf | kxoCopyRtf;
+  }
+  std::map<Word, std::string>& Clip() { return services->Clipboard.Content; }
+  std::string NativeOf(const std::string& spec) {
+    Build(spec);
+    TMemoryStream s;
+    editor->SaveNativeStream(s);
+    return s.Bytes();
+  }
+  std::string UnicodeBytes(const std::u16string& s) {
+    std::string b;
+    for (char16_t c : s) b += std::string{char(c & 0xFF), char(c >> 8)};
+    return b + std::string(2, '\0');
+  }
+  // A 2 x 2 24-bit DIB.
+  static std::string Dib() {
+    TBitmap b(2, 2);
+    b.Canvas()->SetPixel(0, 0, clRed);
+    return b.SaveToBytes().substr(14);
+  }
+  TRecordingServices* services = nullptr;
+};
+
+// Copy and paste ---------------------------------------------------------------------------------
+
+TEST_F(ClipboardTest, CopyThenPasteGoesThroughTheNativeBlock) {
+  Build("a|{1}bold/cd");
+  Select(0, 1, 2, 2);
+  editor->CopyDef();
+  ASSERT_TRUE(Clip().count(CF_RAF));
+  std::string stream;
+  const std::string& block = Clip()[CF_RAF];
+  EXPECT_EQ(block.substr(0, 4), Le32(123));
+  EXPECT_EQ(block.substr(4, 4), Le32(Integer(block.size()) - 4));
+  EXPECT_EQ(Doc(), "a|{1}bold/cd");
+  Build("xy");
+  Caret(0, 2);
+  editor->Paste();
+  EXPECT_EQ(Doc(), "xa|{1}bold/cy");
+  EXPECT_EQ(V()->UndoList->Count(), 1);
+  ExpectUndoRedo("xy", "xa|{1}bold/cy");
+}
+
+// The clipboard offers several formats: the best one that reads is pasted; a damaged native
+// block or RTF is skipped for the next format.
+TEST_F(ClipboardTest, PasteTakesTheBestFormatThatReads) {
+  const std::string good = ClipBlock(NativeOf("N"));
+  struct Case {
+    const char* Name;
+    std::map<Word, std::string> Content;
+    const char* After;
+  };
+  const std::string rtf = "{\\rtf1\\ansi R\\par}";
+  const Case cases[] = {
+      {"native first", {{CF_RAF, good}, {CF_RTF, rtf}, {CF_TEXT, std::string("T\0", 2)}}, "xNy"},
+      {"RTF before text", {{CF_RTF, rtf}, {CF_TEXT, std::string("T\0", 2)}}, "xRy"},
+      {"block too short", {{CF_RAF, "\x7B\0\0"}, {CF_RTF, rtf}}, "xRy"},
+      {"length past the block", {{CF_RAF, Le32(123) + Le32(0x7FFFFFFF) + "x"}, {CF_TEXT, std::string("T\0", 2)}}, "xTy"},
+      {"negative length", {{CF_RAF, Le32(123) + Le32(-8) + "abcd"}, {CF_TEXT, std::string("T\0", 2)}}, "xTy"},
+      {"length below 4", {{CF_RAF, Le32(123) + Le32(3) + "abcd"}, {CF_TEXT, std::string("T\0", 2)}}, "xTy"},
+      {"garbage stream", {{CF_RAF, ClipBlock("\xFF\xFE garbage")}, {CF_TEXT, std::string("T\0", 2)}}, "xTy"},
+      {"empty RTF", {{CF_RTF, ""}, {CF_TEXT, std::string("T\0", 2)}}, "xTy"},
+      {"RTF with a picture longer than its data", {{CF_RTF, "{\\rtf1{\\pict\\pngblip\\bin99999 x}}"}, {CF_TEXT, std::string("T\0", 2)}}, "xTy"},
+      {"text without its zero", {{CF_TEXT, "TT"}}, "xTTy"},
+      {"text cut at its zero", {{CF_TEXT, std::string("T\0junk", 6)}}, "xTy"},
+      {"Unicode text, odd length", {{CF_UNICODETEXT, std::string("U\0V", 3)}}, "xUy"},
+      {"Unicode text cut at its zero", {{CF_UNICODETEXT, std::string("U\0\0\0V\0", 6)}}, "xUy"},
+      {"bitmap", {{CF_BITMAP, Dib()}}, "x|[pic]|y"},
+      {"device-independent bitmap", {{CF_DIB, Dib()}}, "x|[pic]|y"},
+      {"bitmap with its rows missing", {{CF_DIB, Dib().substr(0, 40)}}, "xy"},
+      {"metafile that is none", {{CF_METAFILEPICT, "garbage"}}, "xy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Build("xy");
+    Caret(0, 2);
+    services->Clipboard.Content = c.Content;
+    editor->Paste();
+    std::string doc = Doc();
+    // Unicode text comes in the Unicode style, RTF in a paragraph style of its own: compare the
+    // text only.
+    for (const char* style : {"{3}", "<3>"})
+      for (size_t p; (p = doc.find(style)) != std::string::npos;) doc.erase(p, 3);
+    for (size_t p; (p = doc.find('|')) != std::string::npos && std::string(c.After).find('|') == std::string::npos;)
+      doc.erase(p, 1);
+    EXPECT_EQ(doc, c.After);
+    ExpectLayoutCurrent();
+  }
+}
+
+TEST_F(ClipboardTest, PasteRefusalsAndEvents) {
+  Build("xy");
+  Caret(0, 2);
+  Clip() = {{CF_TEXT, std::string("T\0", 2)}};
+  bool asked = false;
+  editor->OnBeforePaste = [&](TObject* sender, bool& doPaste) {
+    asked = sender == editor;
+    doPaste = false;
+  };
+  editor->Paste();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(Doc(), "xy");
+  editor->OnBeforePaste = nullptr;
+  editor->SetReadOnly(true);
+  editor->Paste();
+  EXPECT_EQ(Doc(), "xy");
+  TMessage m{EM_CANPASTE, 0, 0, 0};
+  editor->Dispatch(m);
+  EXPECT_EQ(m.Result, 0) << "read-only";
+  editor->SetReadOnly(false);
+  for (Word f : {Word(0), Word(CF_TEXT), Word(CF_BITMAP), CF_RAF}) {
+    TMessage q{EM_CANPASTE, f, 0, 0};
+    editor->Dispatch(q);
+    EXPECT_EQ(q.Result, f == 0 || f == CF_TEXT ? 1 : 0) << f;
+  }
+  EXPECT_FALSE(SharedSettings().Pasting);
+  editor->Perform(WM_PASTE);
+  EXPECT_EQ(Doc(), "xTy");
+}
+
+// Cut deletes only what reached the clipboard.
+// The formats a copy writes: Unicode text carries the text when both text formats are asked
+// for; a block of table cells goes as the text the editor prepared and without the native format.
+TEST_F(ClipboardTest, CopyWritesTheFormatsAsked) {
+  const Integer text = kxoCopyText, unicode = kxoCopyUnicode, raf = kxoCopyRaf;
+  const struct {
+    const char* Name;
+    Integer Options;
+    bool CellBlock;
+    std::vector<Word> Formats;
+    const char* Text;  // the text read back
+  } cases[] = {
+      {"text only", text, false, {CF_TEXT}, "bc"},
+      {"both text forms", text | unicode | raf, false, {CF_UNICODETEXT, CF_RAF}, "bc"},
+      {"cell block", text | raf, true, {CF_TEXT}, "1\t2\t\r\n"},
+      {"cell block, Unicode", unicode | raf, true, {CF_UNICODETEXT}, "1\t2\t\r\n"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Build("abcd");
+    Select(0, 2, 0, 4);
+    editor->Options = (editor->Options & ~(kxoCopyText | kxoCopyUnicode | kxoCopyRaf | kxoCopyRtf)) | c.Options;
+    SharedSettings().CopyingCellBlock = c.CellBlock;
+    SharedSettings().CopiedCellsText = "1\t2\t\r\n";
+    editor->TCusPageWeaverPare::CopyDef();  // the writer, with the block prepared as above
+    SharedSettings().CopyingCellBlock = false;
+    std::vector<Word> formats;
+    for (auto& [f, bytes] : Clip()) formats.push_back(f);
+    std::vector<Word> expected = c.Formats;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(formats, expected);
+    const std::string read = Clip().count(CF_UNICODETEXT)
+                                 ? WideToAnsi(Clipboard().GetAsWideText())
+                                 : Clipboard().GetAsAnsiText();
+    EXPECT_EQ(read, c.Text);
+  }
+}
+
+TEST_F(ClipboardTest, CutDeletesOnlyAfterACopy) {
+  Build("abcd");
+  Select(0, 2, 0, 4);
+  editor->Options &= ~(kxoCopyText | kxoCopyUnicode | kxoCopyRaf | kxoCopyRtf | kxoCopyPicture);
+  editor->CutToClipboard();
+  EXPECT_EQ(Doc(), "abcd") << "no format was asked for: nothing copied, nothing deleted";
+  EXPECT_FALSE(beeps->empty());
+  editor->Options |= kxoCopyUnicode;
+  editor->Perform(WM_CUT);
+  EXPECT_EQ(Doc(), "ad");
+  EXPECT_EQ(Clip()[CF_UNICODETEXT], std::string("b\0c\0\0\0", 6));
+  ExpectUndoRedo("abcd", "ad");
+  Select(0, 1, 0, 2);
+  editor->Perform(WM_CLEAR);
+  EXPECT_EQ(Doc(), "d");
+}
+
+// A copy as RTF leaves the tables as they are (no border or spacing change, no undo record).
+TEST_F(ClipboardTest, CopyAsRtfLeavesTheTablesAlone) {
+  Build("a/b");
+  Caret(1, 1);
+  TInForm* table = TInForm::CreateSized(2, 2, V(), "Form0");
+  SetOrdProp(*table, "CellBorderWidth", 3);
+  SetOrdProp(*table, "CellHSpacing", 5);
+  ASSERT_TRUE(editor->InsertItem("", table));
+  V()->UndoList->Clear();
+  editor->SetModified(false);
+  editor->SelectAll();
+  editor->CopyDef();
+  ASSERT_TRUE(Clip().count(CF_RTF));
+  EXPECT_NE(Clip()[CF_RTF].find("\\trowd"), std::string::npos);
+  EXPECT_EQ(GetOrdProp(*table, "CellBorderWidth"), 3);
+  EXPECT_EQ(GetOrdProp(*table, "CellHSpacing"), 5);
+  EXPECT_EQ(V()->UndoList->Count(), 0);
+  EXPECT_FALSE(editor->GetModified());
+}
+
+// Pasted tables get fresh names counting on from the document's.
+TEST_F(ClipboardTest, PastedTablesAreRenamed) {
+  Build("a/b");
+  Caret(1, 1);
+  ASSERT_TRUE(editor->InsertItem("Form4", TInForm::CreateSized(2, 2, V(), "Form4")));
+  editor->SelectAll();
+  editor->CopyDef();
+  Caret(0, 2);
+  editor->Paste();
+  std::vector<std::string> names;
+  for (Integer i = 0; i < V()->ItemCount(); ++i)
+    if (auto* t = dynamic_cast<TInForm*>(V()->GetItem(i))) {
+      names.push_back(t->Hint);
+      EXPECT_EQ(V()->GetItemText(i), t->Hint) << "the name is the hint";
+      EXPECT_FALSE(t->JustPasted);
+    }
+  EXPECT_EQ(names, (std::vector<std::string>{"Form5", "Form4"}));
+  EXPECT_EQ(editor->FindTableByName("Form5"), 0) << "the pasted table is found by its new name";
+  EXPECT_EQ(editor->FindTableByName("Form4"), 1);
+  EXPECT_FALSE(SharedSettings().TablePasted);
+}
+
+// RTF from the clipboard takes the pictures embedded in it and reads no file named by a field,
+// also with a base folder from "HURL".
+TEST_F(ClipboardTest, PastedRtfReadsNoLocalFiles) {
+  const std::string dir = std::string(KX_TEST_DATA) + "/rtf/";
+  const std::string rtf = "{\\rtf1\\ansi A{\\field{\\*\\fldinst INCLUDEPICTURE \"" + dir +
+                          "dot.bmp\"}{\\fldrslt r}}{\\field{\\*\\fldinst INCLUDEPICTURE dot.bmp}{\\fldrslt s}}B\\par}";
+  Build("xy");
+  Caret(0, 2);
+  Clip() = {{CF_RTF, rtf}, {RegisterClipboardFormat("HURL"), "Version:1.0\r\nSourceURL:file://" + dir + "page.html\r\n"}};
+  std::string folder;
+  editor->GetPasteBaseFolder(folder);
+  std::string expected = dir;
+  std::replace(expected.begin(), expected.end(), '/', '\\');
+  EXPECT_EQ(folder, expected);
+  editor->Paste();
+  EXPECT_EQ(Doc().find("[pic]"), std::string::npos) << Doc();
+  // The same RTF loaded as a file of the user's reads the picture.
+  Build("xy");
+  TMemoryStream s(rtf);
+  ASSERT_TRUE(editor->LoadRTFFromStream(s));
+  editor->FormatTail();
+  EXPECT_NE(Doc().find("[pic]"), std::string::npos) << Doc();
+  // Embedded pictures come in.
+  const std::string embedded = ReadFileBytes(dir + "pictures.rtf");
+  Build("xy");
+  Caret(0, 2);
+  Clip() = {{CF_RTF, embedded}};
+  editor->Paste();
+  EXPECT_NE(Doc().find("[pic]"), std::string::npos) << Doc();
+}
+
+TEST_F(ClipboardTest, BaseFolderOfABrowserPage) {
+  const Word hurl = RegisterClipboardFormat("HURL");
+  const struct {
+    std::string Data;
+    const char* Folder;
+  } cases[] = {
+      {"SourceURL:http://host/a/b/page.html\r\nmore", "http://host/a/b/"},
+      {std::string("SourceURL:FILE:///c/d.htm\0x", 27), "\\c\\"},
+      {"SourceURL:", ""},
+      {"nothing here", ""},
+  };
+  for (auto& c : cases) {
+    Clip() = {{hurl, c.Data}};
+    std::string folder;
+    editor->GetPasteBaseFolder(folder);
+    EXPECT_EQ(folder, c.Folder) << c.Data;
+  }
+}
+
+// Drag and drop ---------------------------------------------------------------------------------
+
+class DropTest : public ClipboardTest {
+ public:
+  // The client point of an item position: where the caret stands there.
+  TPoint PointOf(Integer item, Integer offset) {
+    Caret(item, offset);
+    const TCharXY& stop = V()->CaretStops[size_t(V()->CurStop)];
+    const TCanvasLine* l = V()->Lines[stop.LineNo];
+    return TPoint{stop.X - V()->GetHScrollPos(), l->Top + l->Height / 2 - V()->GetVScrollPos()};
+  }
+  Integer Drop(const TDataObject& data, TPoint at, Cardinal keys = 0,
+               Integer allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE) {
+    return ScriptDrop(*editor, data, keys, {TPoint{1, 1}, at}, allowed);
+  }
+};
+
+TEST_F(DropTest, DroppedTextIsInsertedAndSelected) {
+  Build("abcd");
+  TDataObject data;
+  data.Data[CF_TEXT] = std::string("XY\0", 3);
+  const Integer effect = Drop(data, PointOf(0, 3));
+  EXPECT_EQ(effect, DROPEFFECT_COPY);
+  EXPECT_EQ(Doc(), "abXYcd");
+  Integer si, so, ei, eo;
+  V()->GetSelectionBounds(si, so, ei, eo, true);
+  EXPECT_EQ(std::vector<Integer>({si, so, ei, eo}), (std::vector<Integer>{0, 3, 0, 5}));
+  EXPECT_EQ(V()->UndoList->Count(), 1);
+  EXPECT_FALSE(V()->DropCaret) << "the drop caret ends with the drop";
+  ExpectUndoRedo("abcd", "abXYcd");
+}
+
+// Each format the drop reads, damaged: it reads as absent, and the next format offered is
+// taken.
+TEST_F(DropTest, DamagedDropFormatsAreSkipped) {
+  editor->DropFormats = 0x17F | 0x100;
+  const std::string text = std::string("T\0", 2);
+  const Word url = RegisterClipboardFormat("URL");
+  const Word fgd = RegisterClipboardFormat("FileGroupDescriptor");
+  std::string descriptor = Le32(1) + std::string(72, '\0') + "caption.url" + std::string(249, '\0');
+  const struct {
+    const char* Name;
+    std::map<Word, std::string> Data;
+    const char* After;
+  } cases[] = {
+      {"native block", {{CF_RAF, Le32(Integer(NativeOf("N").size())) + NativeOf("N")}}, "aNb"},
+      {"native block shorter than its length", {{CF_RAF, Le32(1000) + "x"}, {CF_TEXT, text}}, "aTb"},
+      {"native block of 3 bytes", {{CF_RAF, "abc"}, {CF_TEXT, text}}, "aTb"},
+      {"native block, negative length", {{CF_RAF, Le32(-1) + "xxxx"}, {CF_TEXT, text}}, "aTb"},
+      {"URL", {{url, std::string("http://h/\0", 10)}}, "ahttp://h/b"},
+      {"URL with a short descriptor", {{url, std::string("http://h/\0", 10)}, {fgd, Le32(1) + "ab"}}, "ahttp://h/b"},
+      {"URL with a descriptor without items", {{url, "http://h/"}, {fgd, Le32(0) + descriptor.substr(4)}}, "ahttp://h/b"},
+      {"empty URL", {{url, std::string("\0", 1)}, {CF_TEXT, text}}, "aTb"},
+      {"RTF with a picture longer than its data", {{CF_RTF, "{\\rtf1{\\pict\\pngblip\\bin99999 x}}"}, {CF_TEXT, text}}, "aTb"},
+      {"bitmap with masks past the data", {{CF_DIB, Dib().substr(0, 16) + Le32(3) + Dib().substr(20, 20)}, {CF_TEXT, text}}, "aTb"},
+      {"bitmap with too many colours", {{CF_DIB, Dib().substr(0, 14) + std::string("\x08\0", 2) + Dib().substr(16, 16) + Le32(300) + Dib().substr(36)}, {CF_TEXT, text}}, "aTb"},
+      {"bitmap whose rows reach past the data", {{CF_DIB, Dib().substr(0, 4) + Le32(1000) + Dib().substr(8)}, {CF_TEXT, text}}, "aTb"},
+      {"bitmap with an unknown header", {{CF_DIB, Le32(39) + Dib().substr(4)}, {CF_TEXT, text}}, "aTb"},
+      {"file list with names out of the block", {{CF_HDROP, Le32(400) + std::string(16, '\0')}, {CF_TEXT, text}}, "aTb"},
+      {"file list without names", {{CF_HDROP, Le32(20) + std::string(16, '\0')}, {CF_TEXT, text}}, "aTb"},
+      {"file list of a missing file", {{CF_HDROP, Le32(20) + std::string(16, '\0') + std::string("/nonexistent.txt\0\0", 18)}}, "ab"},
+      {"enhanced metafile that is none", {{CF_ENHMETAFILE, "junk"}, {CF_TEXT, text}}, "aTb"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Build("ab");
+    TDataObject data;
+    data.Data = c.Data;
+    Drop(data, PointOf(0, 2));
+    std::string doc = Doc();
+    for (size_t p; (p = doc.find('|')) != std::string::npos;) doc.erase(p, 1);
+    EXPECT_EQ(doc, c.After);
+    ExpectLayoutCurrent();
+  }
+  // A URL named by its descriptor: the caption less its extension.
+  editor->OnAssignItemLink = [](TObject*, const AnsiString& target, const AnsiString& rest,
+                                Integer& kind, TkxTag&, Integer& style) {
+    EXPECT_EQ(target, "http://h/");
+    EXPECT_EQ(rest, "caption");
+    EXPECT_EQ(kind, 4);
+    style = 1;
+  };
+  Build("ab");
+  TDataObject data;
+  data.Data = {{url, std::string("http://h/\0", 10)}, {fgd, descriptor}};
+  Drop(data, PointOf(0, 2));
+  EXPECT_EQ(Doc(), "a|{1}caption|b");
+}
+
+TEST_F(DropTest, DroppedFilesGoInByKind) {
+  editor->DropFormats |= 0x100;
+  const std::string dir = std::string(KX_BINARY_DIR) + "/kx-drop-test/";
+  ForceDirectories(dir);
+  WriteFileAtomic(dir + "note.txt", std::string_view("NOTE"));
+  TDataObject data;
+  data.Files = {dir + "note.txt", std::string(KX_TEST_DATA) + "/rtf/dot.bmp", dir + "other.xyz"};
+  Build("ab");
+  bool asked = false;
+  editor->OnDropFiles = [&](TObject*, const std::vector<std::string>& files, bool& doDefault, bool&) {
+    asked = files.size() == 3;
+    doDefault = true;
+  };
+  EXPECT_EQ(Drop(data, PointOf(0, 2)), DROPEFFECT_COPY);
+  EXPECT_TRUE(asked);
+  std::string doc = Doc();
+  EXPECT_NE(doc.find("NOTE"), std::string::npos) << doc;
+  EXPECT_NE(doc.find("[pic]"), std::string::npos) << doc;
+  DeleteFile(dir + "note.txt");
+  // A dropped document: native content goes in; RTF goes in without the picture files that its
+  // fields name (the picture lies beside it); a ".doc" file is ignored.
+  editor->OnDropFiles = nullptr;
+  WriteFileAtomic(dir + "n.raf", NativeOf("N"));
+  WriteFileAtomic(dir + "dot.bmp", ReadFileBytes(std::string(KX_TEST_DATA) + "/rtf/dot.bmp"));
+  WriteFileAtomic(dir + "doc.rtf",
+                  std::string_view("{\\rtf1\\ansi R{\\field{\\*\\fldinst INCLUDEPICTURE dot.bmp}{\\fldrslt s}}\\par}"));
+  WriteFileAtomic(dir + "x.doc", std::string_view("{\\rtf1\\ansi D\\par}"));
+  const struct {
+    const char* File;
+    Integer Effect;
+    const char* After;
+  } cases[] = {{"n.raf", DROPEFFECT_COPY, "aNb"}, {"doc.rtf", DROPEFFECT_COPY, "aRsb"}, {"x.doc", DROPEFFECT_NONE, "ab"}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    Build("ab");
+    data.Files = {dir + c.File};
+    EXPECT_EQ(Drop(data, PointOf(0, 2)), c.Effect);
+    doc = Doc();
+    for (const char* mark : {"|", "/", "<3>", "{3}"})
+      for (size_t p; (p = doc.find(mark)) != std::string::npos;) doc.erase(p, std::strlen(mark));
+    EXPECT_EQ(doc, c.After);
+  }
+}
+
+// A drag inside one editor moves the text in one undo step; with Ctrl it copies; a drop inside
+// the dragged selection only places the caret.
+TEST_F(DropTest, DragInsideTheEditorMovesOrCopies) {
+  const struct {
+    const char* Name;
+    Integer Si, So, Ei, Eo;  // the dragged selection
+    Integer Item, Offset;    // the drop position
+    Cardinal Keys;
+    const char* After;
+  } cases[] = {
+      {"move forward", 0, 1, 0, 3, 0, 6, 0, "cdeabfg"},
+      {"move backward", 0, 5, 0, 7, 0, 2, 0, "aefbcdg"},
+      {"copy with Ctrl", 0, 1, 0, 3, 0, 6, MK_CONTROL, "abcdeabfg"},
+      {"into the selection", 0, 1, 0, 5, 0, 3, 0, "abcdefg"},
+      {"move to the next paragraph", 0, 1, 0, 3, 1, 2, 0, "cdefg/xaby"},
+      {"move to the end of a list paragraph", 0, 1, 0, 3, 2, 3, 0, "cdefg/[L1.0]|xyab"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Build(c.Item == 2 ? "abcdefg/[L1.0]|xy" : c.Item == 1 ? "abcdefg/xy" : "abcdefg");
+    const std::string before = Doc();
+    const TPoint at = PointOf(c.Item, c.Offset);
+    Select(c.Si, c.So, c.Ei, c.Eo);
+    Integer effects = 0;
+    const TDataObject* data = V()->GetDragSource(effects);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(effects, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+    V()->State |= kxdsDragMayDelete;
+    const Integer effect = Drop(*data, at, c.Keys, effects);
+    V()->ReleaseDragSource(effect == DROPEFFECT_MOVE && (V()->State & kxdsDragMayDelete));
+    V()->State &= ~Cardinal(kxdsDragMayDelete);
+    EXPECT_EQ(Doc(), c.After);
+    ExpectLayoutCurrent();
+    if (std::string(c.After) != before) {
+      EXPECT_EQ(V()->UndoList->Count(), 1) << "one step holds the deletion and the insertion";
+      ExpectUndoRedo(before, c.After);
+    }
+  }
+}
+
+// The drag of the selection through the desktop's drag: a move to another program deletes the
+// selection after the drop; a drag that ends where it began collapses the selection.
+TEST_F(DropTest, DragOutOfTheEditor) {
+  Build("abcd");
+  Select(0, 2, 0, 4);
+  services->DragDrop.Answer = DROPEFFECT_MOVE;
+  V()->BeginOleDrag();
+  ASSERT_EQ(services->DragDrop.Drags.size(), 1u);
+  const TDataObject& out = services->DragDrop.Drags[0];
+  EXPECT_EQ(out.Data.at(CF_TEXT), std::string("bc\0", 3));
+  EXPECT_EQ(out.Data.at(CF_UNICODETEXT), std::string("b\0c\0\0\0", 6));
+  EXPECT_TRUE(out.Data.count(CF_RTF));
+  std::string stream;
+  EXPECT_TRUE(DropNativeStream(out.Data.at(CF_RAF), stream));
+  EXPECT_EQ(stream.size() + 4, out.Data.at(CF_RAF).size());
+  EXPECT_EQ(Doc(), "ad");
+  EXPECT_FALSE(V()->IsDragSource());
+  Select(0, 1, 0, 2);
+  services->DragDrop.Answer = DROPEFFECT_NONE;
+  V()->BeginOleDrag();
+  EXPECT_EQ(Doc(), "ad");
+  EXPECT_FALSE(V()->SelectionExists(false, false));
+  EXPECT_FALSE(V()->State & (kxdsDragMayDelete | kxdsNothingDropped));
+}
+
+TEST_F(DropTest, ReadOnlyEditorsTakeNoDrop) {
+  Build("ab");
+  editor->SetReadOnly(true);
+  TDataObject data;
+  data.Data[CF_TEXT] = std::string("T\0", 2);
+  EXPECT_EQ(Drop(data, PointOf(0, 2)), DROPEFFECT_NONE);
+  EXPECT_EQ(Doc(), "ab");
+  editor->SetReadOnly(false);
+  editor->DropFormats = 0x01;
+  EXPECT_EQ(Drop(data, PointOf(0, 2)), DROPEFFECT_NONE) << "text is not among the drop formats";
+}
+
+// The drop caret: two-pixel dotted bars on the even rows of the line, drawn by XOR.
+TEST_F(DropTest, DropCaretIsDrawnOnTheEvenRows) {
+  Build("abcd");
+  const TPoint caret = PointOf(0, 3);
+  V()->BeginDropCaret();
+  TKxDDropMousePos* info = V()->GetDropCaretInfo();
+  ASSERT_TRUE(info);
+  V()->SetDropCaretPos(0, 3);
+  const TCanvasLine* l = V()->Lines[0];
+  EXPECT_EQ(info->Top, l->Top);
+  EXPECT_EQ(info->Height, l->Height);
+  EXPECT_EQ(info->X, caret.X) << "where the caret would stand";
+  info->X = 4;
+  info->Top = 0;
+  info->Height = 15;
+  info->Drawn = true;
+  TMemorySurface surface(20, 20);
+  TCanvas canvas(&surface);
+  V()->DrawDropCaretPixels(canvas);
+  for (Integer y = 0; y < 18; ++y)
+    for (Integer x = 3; x < 8; ++x) {
+      const bool dark = y <= 15 && y % 2 == 0 && (x == 4 || x == 5);
+      EXPECT_EQ(canvas.Pixels(x, y), dark ? clBlack : clWhite) << x << "," << y;
+    }
+  V()->DrawDropCaretPixels(canvas);
+  EXPECT_EQ(canvas.Pixels(4, 0), clWhite) << "drawing again erases";
+  V()->EndDropCaret();
+  EXPECT_FALSE(V()->GetDropCaretInfo());
+}
+
+// The drop caret follows the mouse: it stands where the caret would stand at the position under
+// the mouse, in ANSI, double-byte ANSI and Unicode text, also in a left-to-right style (whose
+// caret places come from the text's placement).
+TEST_F(DropTest, DropCaretFollowsTheMouse) {
+  TFontEx* chinese = sheet->kxTextFormats.Add();
+  chinese->Assign(sheet->kxTextFormats.GetItem(0));
+  chinese->Unicode = false;
+  chinese->Charset = GB2312_CHARSET;
+  chinese->BiDiMode = kxbdLToR;
+  const std::string gbk = "{5}甲乙双方";  // four double-byte characters
+  for (const std::string& spec : {std::string("abcdefg"), std::string("{3}abcdefg"), gbk}) {
+    SCOPED_TRACE(spec);
+    Build(spec);
+    V()->BeginDropCaret();
+    Integer lastX = -1;
+    for (Integer offset : {1, 3, 7}) {
+      const TPoint at = PointOf(0, offset);
+      EXPECT_GT(at.X, lastX) << "the caret moves on with the offset";
+      lastX = at.X;
+      V()->MoveDropCaret(at.X, at.Y);
+      TKxDDropMousePos* info = V()->GetDropCaretInfo();
+      ASSERT_TRUE(info);
+      EXPECT_EQ(info->Offset, offset);
+      EXPECT_EQ(info->X - V()->GetHScrollPos(), at.X) << offset;
+    }
+    V()->HideDropCaret();
+    V()->EndDropCaret();
+  }
+}
+
+// Readers of the drop formats, on their own.
+TEST(DropFormats, ReadersCheckEveryLength) {
+  std::string s;
+  EXPECT_FALSE(DropNativeStream("", s));
+  EXPECT_TRUE(DropNativeStream(Le32(0), s));
+  EXPECT_EQ(s, "");
+  EXPECT_FALSE(DropNativeStream(Le32(5) + "1234", s));
+  EXPECT_EQ(DropUnicodeText(std::string("a\0b", 3)), std::string("a\0", 2));
+  EXPECT_EQ(DropAnsiText("abc"), "abc");
+  EXPECT_EQ(DropDescriptorFileName(Le32(1) + std::string(72, '\0')), "");
+  EXPECT_EQ(DropDescriptorFileName(Le32(1) + std::string(72, '\0') + "nm"), "nm");
+  std::vector<std::string> files;
+  const std::string header = Le32(20) + std::string(12, '\0');
+  EXPECT_TRUE(DropFileList(header + Le32(0) + std::string("a\0b\0\0", 5), files));
+  EXPECT_EQ(files, (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(DropFileList(header + Le32(1) + std::string("c\0d\0\0\0", 6), files));
+  EXPECT_EQ(files, (std::vector<std::string>{"cd"}));
+  EXPECT_FALSE(DropFileList(header + Le32(1) + "c", files)) << "half a character";
+  EXPECT_FALSE(DropFileList("short", files));
+  EXPECT_FALSE(DropFileList(Le32(-5) + std::string(16, '\0'), files));
+  std::string file;
+  EXPECT_FALSE(DibToBmpFile("", file));
+  EXPECT_FALSE(DibToBmpFile(std::string(12, '\xFF'), file));
+}
+
+}  // namespace
+}  // namespace kx

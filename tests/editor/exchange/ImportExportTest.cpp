@@ -1,0 +1,594 @@
+// The editor's import and export commands: RTF and foreign documents through the text converter
+// (chosen by extension, run in a private folder with a time limit, its output checked block by
+// block), the import normalisation on the imported part only, text files, and the HTML, text,
+// RTF and BMP exports that leave the tables as they were. Foreign documents and our RTF are
+// checked against LibreOffice, our BMP against the desktop's image loader.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/EditorOnForm.h"
+#include "support/Office.h"
+#include "support/TempDir.h"
+#include "document/model/DocItem.h"
+#include "editor/exchange/Converter.h"
+#include "editor/value/DocValue.h"
+#include "formats/DocumentWriters.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Process.h"
+#include "platform/rtl/Streams.h"
+
+namespace kx {
+namespace {
+
+using test::ReadAll;
+using test::TempDir;
+using test::WriteAll;
+
+AnsiString Gbk(const std::string& utf8) { return Utf8ToAnsi(utf8, 936); }
+std::string Utf8(const AnsiString& gbk) { return AnsiToUtf8(gbk, 936); }
+
+// RTF text: the UTF-8 text in code page 936 with every byte above 127 escaped.
+std::string RtfText(const std::string& utf8) {
+  std::string out;
+  char buf[8];
+  for (char c : Gbk(utf8)) {
+    if (Byte(c) < 0x80) {
+      out += c;
+    } else {
+      std::snprintf(buf, sizeof buf, "\\'%02x", Byte(c));
+      out += buf;
+    }
+  }
+  return out;
+}
+
+// A contract as another program writes it: a heading, a paragraph with a bottom border, a page
+// break, a bullet, a 2 x 3 table and a closing paragraph.
+std::string ForeignRtf() {
+  return "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fcharset134 SimSun;}}\n" +
+         RtfText("\\pard 购房合同\\par\n") +
+         RtfText("\\pard\\brdrb\\brdrs\\brdrw10 有边框的段落\\par\n") + "\\page\n" +
+         RtfText("{\\pntext\\f0 *\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb *}}\\pard 付款方式\\par\n") +
+         "\\trowd\\cellx1000\\cellx2000\\cellx3000\n" + RtfText("\\pard\\intbl 项目\\cell 金额\\cell 备注\\cell\\row\n") +
+         "\\trowd\\cellx1000\\cellx2000\\cellx3000\n" + RtfText("\\pard\\intbl 房款\\cell 100\\cell 无\\cell\\row\n") +
+         RtfText("\\pard 结束\\par}");
+}
+
+class ImportExportTest : public test::EditorOnFormTest {
+ protected:
+  void SetUp() override {
+    SetUpForm(500, 300, [](TFormat& s) { s.kxTextFormats.GetItem(0)->Charset = 134; });
+    InstallDocumentWriterHooks();
+    SetOfficeConverterProgram("/usr/bin/soffice");
+  }
+  void TearDown() override {
+    InstallProcessService(nullptr);
+    SetOfficeConverterProgram("/usr/bin/soffice");
+    EditorOnFormTest::TearDown();
+  }
+
+  void AddText(TkxCustomValue* doc, const std::string& utf8, Byte options = 0) {
+    TCusDocElement* item = CreateDocItem(0, doc);
+    item->ParaNo = 0;
+    item->ItemOptions = options;
+    doc->AppendItem(Gbk(utf8), item);
+  }
+  TInForm* AddTable(TkxCustomValue* doc, Integer rows, Integer cols, const std::string& name) {
+    TInForm* t = TInForm::CreateSized(rows, cols, doc, Gbk(name));
+    doc->AppendItem(Gbk(name), t);
+    for (Integer r = 0; r < rows; ++r)
+      for (Integer c = 0; c < cols; ++c) {
+        TInFormCell* cell = t->GetCell(r, c);
+        cell->Clear();
+        AddText(cell, std::to_string(r) + "-" + std::to_string(c));
+      }
+    return t;
+  }
+  // The existing contract: a paragraph, one with a page break before it, and a table of its own
+  // look and name.
+  TInForm* ExistingContract() {
+    AddText(Value(), "原有合同");
+    AddText(Value(), "第二页", kxioPageBreakBefore);
+    TInForm* t = AddTable(Value(), 2, 2, "form0");
+    t->CellBorderWidth = 3;
+    t->BorderColor = clRed;
+    t->CellVSpacing = 2;
+    AddText(Value(), "原有结尾");
+    editor->Reformat();
+    return t;
+  }
+  std::string Stream() {
+    TMemoryStream s;
+    editor->SaveNativeStream(s);
+    return s.Bytes();
+  }
+  std::string Text() {
+    std::string s;
+    for (Integer i = 0; i < editor->GetItemCount(); ++i)
+      if (Value()->IsTextItem(i)) s += Utf8(WideToAnsi(Value()->GetItemTextW(i), 936)) + "|";
+    return s;
+  }
+  std::vector<TInForm*> Tables() {
+    std::vector<TInForm*> tables;
+    for (Integer i = 0; i < editor->GetItemCount(); ++i)
+      if (auto* t = dynamic_cast<TInForm*>(Value()->GetItem(i))) tables.push_back(t);
+    return tables;
+  }
+  std::string TableName(TInForm* t) {
+    for (Integer i = 0; i < editor->GetItemCount(); ++i)
+      if (Value()->GetItem(i) == t) return Utf8(Value()->GetItemText(i));
+    return "";
+  }
+  static std::string CellText(TInFormCell* cell) {
+    std::string s;
+    for (Integer i = 0; i < cell->ItemCount(); ++i)
+      if (cell->IsTextItem(i)) s += Utf8(WideToAnsi(cell->GetItemTextW(i), 936));
+    return s;
+  }
+  static std::string RowText(TInForm* t, Integer row) {
+    std::string s;
+    for (Integer c = 0; c < t->Rows->GetRow(row)->Count(); ++c)
+      if (TInFormCell* cell = t->GetCell(row, c)) s += CellText(cell) + ",";
+    return s;
+  }
+  // A program in the test folder that stands in for the converter.
+  std::string FakeConverter(const TempDir& dir, const std::string& script) {
+    const std::string path = dir / "fake-soffice";
+    WriteAll(path, "#!/bin/sh\n" + script + "\n");
+    ::chmod(path.c_str(), 0755);
+    return path;
+  }
+};
+
+TEST_F(ImportExportTest, AnRtfImportReplacesTheContractInTheShapeOfATemplate) {
+  ExistingContract();
+  TempDir dir;
+  WriteAll(dir / "contract.rtf", ForeignRtf());
+  ASSERT_TRUE(editor->OpenFile(dir / "contract.rtf", false)) << editor->LastFileError;
+  const std::string text = Text();
+  EXPECT_EQ(text.find("原有合同"), std::string::npos) << text;
+  for (const char* part : {"购房合同", "有边框的段落", "付款方式", "结束"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+  EXPECT_TRUE(editor->GetModified());
+  EXPECT_FALSE(editor->UndoEnabled());
+  for (Integer i = 0; i < editor->GetItemCount(); ++i) {
+    SCOPED_TRACE(i);
+    TCusDocElement* item = Value()->GetItem(i);
+    // No page breaks, no special items, no paragraph borders.
+    EXPECT_FALSE(item->GetPageBreakBefore());
+    const Integer kind = Value()->GetItemStyle(i);
+    EXPECT_TRUE(kind >= 0 || kind == kxsTable || kind == kxsPicture) << kind;
+    TBoderVisible* sides = sheet->kxSegFormats.GetItem(item->ParaNo)->GetBorder()->VisibleBorders();
+    EXPECT_FALSE(sides->Top || sides->Left || sides->Right || sides->Bottom);
+  }
+  // The 2 x 3 table has become 3 x 3 with its column numbers in the new row 0, the plain look
+  // and the name form0.
+  ASSERT_EQ(Tables().size(), 1u);
+  TInForm* t = Tables()[0];
+  EXPECT_EQ(TableName(t), "form0");
+  ASSERT_EQ(t->RowCount(), 3);
+  EXPECT_EQ(t->ColCount(), 3);
+  EXPECT_EQ(RowText(t, 0), "0,1,2,");
+  EXPECT_EQ(RowText(t, 1), "项目,金额,备注,");
+  EXPECT_EQ(RowText(t, 2), "房款,100,无,");
+  EXPECT_EQ(t->GetCell(0, 1)->VAlign, vaCenter);
+  EXPECT_EQ(t->BorderColor, clNone);
+  EXPECT_EQ(t->CellBorderWidth, 1);
+  EXPECT_EQ(t->CellVSpacing, 0);
+  EXPECT_EQ(t->Color, TColor(0xFFFFFF));
+  EXPECT_GT(t->GetCell(1, 0)->InnerWidth, 0);
+}
+
+TEST_F(ImportExportTest, AnAppendedImportIsNormalisedAloneAndUndoesAsOneStep) {
+  TInForm* own = ExistingContract();
+  const std::string before = Text();
+  const Integer itemsBefore = editor->GetItemCount();
+  // The caret at the end of the document.
+  const Integer last = editor->GetItemCount() - 1;
+  editor->SetSelectionBounds(last, Value()->GetItemEndOffset(last), last, Value()->GetItemEndOffset(last));
+  TempDir dir;
+  WriteAll(dir / "contract.rtf", ForeignRtf());
+  ASSERT_TRUE(editor->OpenFile(dir / "contract.rtf", true)) << editor->LastFileError;
+  // The existing contract keeps its page break, its table's look and its table's name.
+  EXPECT_TRUE(Value()->GetItem(1)->GetPageBreakBefore());
+  std::vector<TInForm*> tables = Tables();
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(tables[0], own);
+  EXPECT_EQ(TableName(own), "form0");
+  EXPECT_EQ(own->CellBorderWidth, 3);
+  EXPECT_EQ(own->BorderColor, clRed);
+  EXPECT_EQ(own->RowCount(), 2);
+  // The inserted table takes the next free name.
+  EXPECT_EQ(TableName(tables[1]), "form1");
+  EXPECT_EQ(RowText(tables[1], 0), "0,1,2,");
+  const std::string text = Text();
+  EXPECT_NE(text.find("原有合同"), std::string::npos);
+  EXPECT_NE(text.find("购房合同"), std::string::npos);
+  EXPECT_TRUE(editor->UndoEnabled());
+  editor->Undo();
+  EXPECT_EQ(Text(), before);
+  EXPECT_EQ(editor->GetItemCount(), itemsBefore);
+  EXPECT_EQ(Tables().size(), 1u);
+}
+
+TEST_F(ImportExportTest, TablesInsideCellsAreDroppedOnImport) {
+  // An RTF with a nested table, written by our own writer from a document that holds one.
+  TempDir dir;
+  {
+    TFormat s(nullptr);
+    TCusPageWeaver source(nullptr);
+    source.SetStyle(&s);
+    source.SetBounds(0, 0, 400, 300);
+    TInForm* outer = TInForm::CreateSized(1, 2, source.GetValue(), "outer");
+    source.GetValue()->AppendItem("outer", outer);
+    TInFormCell* cell = outer->GetCell(0, 0);
+    cell->Clear();
+    TInForm* inner = TInForm::CreateSized(1, 1, cell, "inner");
+    cell->AppendItem("inner", inner);
+    source.Reformat();
+    ASSERT_TRUE(source.GetValue()->SaveRTFToFile(dir / "nested.rtf", false, clWindow));
+  }
+  ASSERT_TRUE(editor->OpenFile(dir / "nested.rtf", false)) << editor->LastFileError;
+  ASSERT_EQ(Tables().size(), 1u);
+  TInForm* t = Tables()[0];
+  for (Integer r = 0; r < t->RowCount(); ++r)
+    for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
+      if (TInFormCell* cell = t->GetCell(r, c)) {
+        ASSERT_GT(cell->ItemCount(), 0);
+        for (Integer i = 0; i < cell->ItemCount(); ++i) EXPECT_NE(cell->GetItemStyle(i), kxsTable);
+      }
+}
+
+TEST_F(ImportExportTest, FailedImportsSayWhyAndLeaveTheContractAsItWas) {
+  ExistingContract();
+  const std::string before = Stream();
+  TempDir dir;
+  WriteAll(dir / "damaged.rtf", std::string("{\\rtf1 \\trowd\\cellx") + std::string(64, '\xff'));
+  WriteAll(dir / "damaged.xls", "not a workbook");
+  WriteAll(dir / "contract.docx", "PK");
+  WriteAll(dir / "notes.zzz", "plain");
+  struct TCase {
+    std::string File;
+    std::string Program;  // the converter in place
+    std::function<bool()> Import;
+  };
+  const std::vector<TCase> cases = {
+      {"missing.rtf", "/usr/bin/soffice", [&] { return editor->OpenFile(dir / "missing.rtf", false); }},
+      {"damaged.rtf", "/usr/bin/soffice", [&] { return editor->OpenFile(dir / "damaged.rtf", true); }},
+      {"contract.docx (no converter)", "/nonexistent/soffice",
+       [&] { return editor->OpenFile(dir / "contract.docx", false); }},
+      {"notes.zzz (no converter takes it)", "/bin/true",
+       [&] { return editor->ImportForeignFile(dir / "notes.zzz", false); }},
+      {"damaged.xls (no XLS hooks here)", "/usr/bin/soffice",
+       [&] { return editor->ImportXls(dir / "damaged.xls", false); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    SetOfficeConverterProgram(c.Program);
+    editor->LastFileError.clear();
+    EXPECT_FALSE(c.Import());
+    EXPECT_FALSE(editor->LastFileError.empty());
+    EXPECT_EQ(Stream(), before);
+  }
+  SetOfficeConverterProgram("/nonexistent/soffice");
+  EXPECT_FALSE(editor->OpenFile(dir / "contract.docx", false));
+  EXPECT_EQ(editor->LastFileError, MissingConverterText());
+}
+
+TEST_F(ImportExportTest, AConverterThatHangsIsKilledAtItsTimeLimit) {
+  ExistingContract();
+  const std::string before = Stream();
+  TempDir dir;
+  SetOfficeConverterProgram(FakeConverter(dir, "sleep 60"));
+  WriteAll(dir / "contract.doc", "doc");
+  editor->ConverterTimeoutMs = 400;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(editor->OpenFile(dir / "contract.doc", false));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_NE(editor->LastFileError.find("终止"), std::string::npos) << editor->LastFileError;
+  EXPECT_EQ(Stream(), before);
+}
+
+TEST_F(ImportExportTest, TheConverterOfTheExtensionRunsOnAPrivateCopyWithAnArgumentVector) {
+  TempDir dir;
+  SetOfficeConverterProgram("/bin/true");  // installed, never run: the recording runner answers
+  TRecordingProcessService runner;
+  std::string seenInput;
+  runner.Script = [&](const TProcessRequest& r) {
+    TProcessResult result;
+    result.Started = true;
+    result.ExitCode = 0;
+    const auto outdir = std::find(r.Args.begin(), r.Args.end(), "--outdir");
+    seenInput = r.Args.back();
+    if (outdir != r.Args.end())
+      WriteAll(*(outdir + 1) + "/input.rtf", "{\\rtf1\\ansi " + RtfText("转换后的文字") + "\\par}");
+    return result;
+  };
+  InstallProcessService(&runner);
+  // A name that a shell would take apart, and an extension in capitals.
+  const std::string odd = dir / "-x; rm -rf ~ 'a'.DOCX";
+  WriteAll(odd, "docx bytes");
+  ASSERT_TRUE(editor->OpenFile(odd, false)) << editor->LastFileError;
+  EXPECT_NE(Text().find("转换后的文字"), std::string::npos);
+  ASSERT_EQ(runner.Requests.size(), 1u);
+  const TProcessRequest& r = runner.Requests[0];
+  EXPECT_EQ(r.Program, "/bin/true");
+  const std::vector<std::string>& a = r.Args;
+  EXPECT_NE(std::find(a.begin(), a.end(), "--headless"), a.end());
+  ASSERT_NE(std::find(a.begin(), a.end(), "--convert-to"), a.end());
+  EXPECT_EQ(*(std::find(a.begin(), a.end(), "--convert-to") + 1), "rtf");
+  const auto profile = std::find_if(a.begin(), a.end(), [](const std::string& s) {
+    return s.rfind("-env:UserInstallation=file:///", 0) == 0;
+  });
+  ASSERT_NE(profile, a.end());
+  // The converter reads a copy under a plain name in its private folder, which is gone afterwards.
+  EXPECT_EQ(ExtractFileName(seenInput), "input.docx");
+  EXPECT_NE(seenInput.find("/kx-convert-"), std::string::npos);
+  EXPECT_FALSE(FileExists(seenInput));
+  EXPECT_FALSE(std::filesystem::exists(ExtractFileDir(seenInput)));
+  EXPECT_EQ(r.WorkDir.rfind(ExtractFileDir(seenInput), 0), 0u);
+  EXPECT_GT(r.TimeoutMs, 0);
+
+  // HTML goes to the converter's HTML entry with its import filter.
+  WriteAll(dir / "page.htm", "<p>x</p>");
+  ASSERT_TRUE(editor->ImportForeignFile(dir / "page.htm", true)) << editor->LastFileError;
+  ASSERT_EQ(runner.Requests.size(), 2u);
+  const auto& b = runner.Requests[1].Args;
+  EXPECT_NE(std::find(b.begin(), b.end(), "--infilter=HTML (StarWriter)"), b.end());
+  EXPECT_EQ(ExtractFileName(b.back()), "input.htm");
+
+  // A converter that ends with an error, or writes no RTF, fails the import.
+  runner.Script = nullptr;
+  runner.Answer.Started = true;
+  runner.Answer.ExitCode = 1;
+  EXPECT_FALSE(editor->OpenFile(odd, false));
+  runner.Answer.ExitCode = 0;
+  EXPECT_FALSE(editor->OpenFile(odd, false));
+}
+
+TEST_F(ImportExportTest, ConverterOutputComesInCheckedBlocksWithProgress) {
+  TFileToFile owner(nullptr);
+  std::vector<Integer> percents;
+  owner.DoMak = [&](TObject*, Integer p) { percents.push_back(p); };
+  TConverList& list = owner.GetConverters();
+  auto& block = list.OutputBlock();
+  std::fill(block.begin(), block.end(), 'a');
+  EXPECT_EQ(list.TakeOutput(10, 50), 0);
+  std::fill(block.begin(), block.end(), 'b');
+  EXPECT_EQ(list.TakeOutput(TConverList::kOutputBlockSize, 100), 0);
+  // A count past the block is refused and nothing of it is taken.
+  EXPECT_NE(list.TakeOutput(TConverList::kOutputBlockSize + 1, 100), 0);
+  EXPECT_NE(list.TakeOutput(1 << 30, 100), 0);
+  EXPECT_EQ(list.TakeOutput(0, 100), 0);
+  EXPECT_EQ(owner.Output().Bytes(),
+            std::string(10, 'a') + std::string(size_t(TConverList::kOutputBlockSize), 'b'));
+  EXPECT_EQ(percents, (std::vector<Integer>{50, 100, 100, 100, 100}));
+
+  // A whole conversion hands over a 10000-byte result in order, with rising progress.
+  TempDir dir;
+  SetOfficeConverterProgram("/bin/true");
+  TRecordingProcessService runner;
+  std::string rtf = "{\\rtf1\\ansi ";
+  for (Integer i = 0; rtf.size() < 9990; ++i) rtf += "w" + std::to_string(i) + " ";
+  rtf += "\\par}";
+  runner.Script = [&](const TProcessRequest& r) {
+    WriteAll(*(std::find(r.Args.begin(), r.Args.end(), "--outdir") + 1) + "/input.rtf", rtf);
+    TProcessResult result;
+    result.Started = true;
+    result.ExitCode = 0;
+    return result;
+  };
+  InstallProcessService(&runner);
+  WriteAll(dir / "a.odt", "odt");
+  TFileToFile converter(nullptr);
+  percents.clear();
+  converter.DoMak = [&](TObject*, Integer p) { percents.push_back(p); };
+  const Integer index = converter.GetConverters().FindForFile(dir / "a.odt");
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(converter.GetConverters().GetItem(index)->Name, "OpenDocument");
+  ASSERT_TRUE(converter.RunConverter(dir / "a.odt", index)) << converter.LastError;
+  EXPECT_EQ(converter.Output().Bytes(), rtf);
+  ASSERT_EQ(percents.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+  EXPECT_EQ(percents.back(), 100);
+  // The HTML converter is left out when asked.
+  TFileToFile noHtml(nullptr);
+  noHtml.EnableTake = true;
+  EXPECT_LT(noHtml.GetConverters().FindForFile("a.html"), 0);
+  EXPECT_GE(noHtml.GetConverters().FindForFile("a.doc"), 0);
+  EXPECT_GE(converter.GetConverters().FindForFile("a.HTML"), 0);
+}
+
+TEST_F(ImportExportTest, TextFilesLoadByTheirEncodingInTheCurrentStyles) {
+  TempDir dir;
+  const WideString wide = Utf8ToWide("甲乙\r\n丙");
+  std::string utf16 = "\xFF\xFE";
+  for (char16_t ch : wide) {
+    utf16 += char(ch & 0xFF);
+    utf16 += char(ch >> 8);
+  }
+  WriteAll(dir / "wide.txt", utf16);
+  WriteAll(dir / "gbk.txt", Gbk("丁戊\r\n己"));
+  ExistingContract();
+  ASSERT_TRUE(editor->LoadTextFile(dir / "wide.txt", false)) << editor->LastFileError;
+  EXPECT_EQ(Text(), "甲乙|丙|");
+  const Integer last = editor->GetItemCount() - 1;
+  editor->SetSelectionBounds(last, Value()->GetItemEndOffset(last), last, Value()->GetItemEndOffset(last));
+  ASSERT_TRUE(editor->LoadTextFile(dir / "gbk.txt", true)) << editor->LastFileError;
+  EXPECT_EQ(Text(), "甲乙|丙丁戊|己|");
+  // A file that begins with the UTF-8 byte order mark is UTF-8 text.
+  WriteAll(dir / "utf8.txt", "\xEF\xBB\xBF" + std::string("庚辛\r\n壬"));
+  const Integer end = editor->GetItemCount() - 1;
+  editor->SetSelectionBounds(end, Value()->GetItemEndOffset(end), end, Value()->GetItemEndOffset(end));
+  ASSERT_TRUE(editor->LoadTextFile(dir / "utf8.txt", true)) << editor->LastFileError;
+  EXPECT_EQ(Text(), "甲乙|丙丁戊|己庚辛|壬|");
+  EXPECT_FALSE(editor->LoadTextFile(dir / "none.txt", true));
+}
+
+TEST_F(ImportExportTest, ExportsLeaveTheTablesAsTheyWereAlsoWhenTheyFail) {
+  TInForm* t = ExistingContract();
+  t->BorderWidth = 4;
+  t->BorderHSpacing = 3;
+  t->GetCell(0, 0)->InnerWidth = 77;
+  editor->Reformat();
+  const std::string before = Stream();
+  TempDir dir;
+  struct TCase {
+    const char* Name;
+    std::function<bool(const std::string&)> Export;
+  };
+  const std::vector<TCase> cases = {
+      {"rtf", [&](const std::string& f) { return editor->ExportToRtf(f); }},
+      {"html", [&](const std::string& f) { return editor->ExportToHtml(f, "PageWeaver"); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_TRUE(c.Export(dir / (std::string("out.") + c.Name))) << editor->LastFileError;
+    EXPECT_EQ(Stream(), before);
+    EXPECT_EQ(t->CellBorderWidth, 3);
+    EXPECT_EQ(t->BorderWidth, 4);
+    EXPECT_EQ(t->BorderHSpacing, 3);
+    EXPECT_EQ(t->CellVSpacing, 2);
+    EXPECT_EQ(t->GetCell(0, 0)->InnerWidth, 77);
+    EXPECT_FALSE(c.Export(dir / "no/such/folder/out.x"));
+    EXPECT_FALSE(editor->LastFileError.empty());
+    EXPECT_EQ(Stream(), before);
+  }
+  EXPECT_FALSE(editor->GetModified());
+  ASSERT_TRUE(editor->ExportToText(dir / "out.txt")) << editor->LastFileError;
+  const std::string text = Utf8(ReadAll(dir / "out.txt"));
+  EXPECT_NE(text.find("原有合同"), std::string::npos);
+  EXPECT_NE(text.find("1-1"), std::string::npos);
+}
+
+// Python's HTML parser reads the export: one table of 2 x 2 cells whose elements all close, and
+// the document's text in the charset the page declares.
+TEST_F(ImportExportTest, TheHtmlExportReadsInPythonsHtmlParser) {
+  ExistingContract();
+  TempDir dir;
+  ASSERT_TRUE(editor->ExportToHtml(dir / "out.html", "PageWeaver")) << editor->LastFileError;
+  WriteAll(dir / "check.py", R"(import re, sys
+from html.parser import HTMLParser
+raw = open(sys.argv[1], 'rb').read()
+charset = re.search(rb'charset=([-\w]+)', raw).group(1).decode()
+class Check(HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.stack, self.tables, self.cells, self.bad, self.text = [], 0, 0, 0, ''
+    def handle_starttag(self, tag, attrs):
+        if tag in ('table', 'tr', 'td'):
+            self.stack.append(tag)
+        self.tables += tag == 'table'
+        self.cells += tag == 'td'
+    def handle_endtag(self, tag):
+        if tag in ('table', 'tr', 'td') and (not self.stack or self.stack.pop() != tag):
+            self.bad += 1
+    def handle_data(self, data):
+        self.text += data
+c = Check()
+c.feed(raw.decode(charset))
+c.close()
+sys.stdout.buffer.write(('%d %d %d %d\n%s' % (c.tables, c.cells, c.bad, len(c.stack), c.text)).encode('utf-8'))
+)");
+  const std::string check = "python3 '" + dir / "check.py" + "' '" + dir / "out.html" + "' > '" +
+                            dir / "result.txt" + "' 2>&1";
+  ASSERT_EQ(std::system(check.c_str()), 0) << ReadAll(dir / "result.txt");
+  const std::string result = ReadAll(dir / "result.txt");
+  EXPECT_EQ(result.substr(0, result.find('\n')), "1 4 0 0");
+  for (const char* part : {"原有合同", "第二页", "1-1", "原有结尾"})
+    EXPECT_NE(result.find(part), std::string::npos) << part << " in " << result;
+}
+
+TEST_F(ImportExportTest, TheBmpExportIsAPictureTheDesktopImageLoaderReads) {
+  if (std::system("command -v gdk-pixbuf-pixdata >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "gdk-pixbuf-pixdata is not installed";
+  ExistingContract();
+  editor->LeftMargin = editor->RightMargin = 10;
+  editor->Reformat();
+  TempDir dir;
+  ASSERT_TRUE(editor->ExportToBmp(dir / "out.bmp")) << editor->LastFileError;
+  EXPECT_EQ(ReadAll(dir / "out.bmp").substr(0, 2), "BM");
+  const std::string convert = "gdk-pixbuf-pixdata '" + dir / "out.bmp" + "' '" + dir / "out.pd" + "'";
+  ASSERT_EQ(std::system(convert.c_str()), 0);
+  const std::string pd = ReadAll(dir / "out.pd");
+  ASSERT_GT(pd.size(), 24u);
+  auto be32 = [&](size_t at) {
+    return Integer((Byte(pd[at]) << 24) | (Byte(pd[at + 1]) << 16) | (Byte(pd[at + 2]) << 8) | Byte(pd[at + 3]));
+  };
+  EXPECT_EQ(pd.substr(0, 4), "GdkP");
+  const Integer rowstride = be32(12), width = be32(16), height = be32(20);
+  EXPECT_EQ(width, Value()->DocWidth + 20);
+  EXPECT_EQ(height, Value()->DocHeight);
+  // Text and table borders are painted on the white page.
+  Integer dark = 0;
+  const Integer channels = rowstride >= width * 4 ? 4 : 3;
+  for (Integer y = 0; y < height; ++y)
+    for (Integer x = 0; x < width; ++x) {
+      const size_t at = 24 + size_t(y) * size_t(rowstride) + size_t(x) * size_t(channels);
+      if (at + 2 < pd.size() && Byte(pd[at]) < 128 && Byte(pd[at + 1]) < 128 && Byte(pd[at + 2]) < 128) ++dark;
+    }
+  EXPECT_GT(dark, 50);
+  EXPECT_FALSE(editor->ExportToBmp(dir / "no/such/folder/out.bmp"));
+}
+
+TEST_F(ImportExportTest, LibreOfficeReadsTheRtfExportWithItsTableGrid) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  ExistingContract();
+  TempDir dir;
+  ASSERT_TRUE(editor->ExportToRtf(dir / "out.rtf")) << editor->LastFileError;
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to fodt --outdir conv out.rtf"));
+  const std::string xml = ReadAll(dir / "conv/out.fodt");
+  for (const char* part : {"原有合同", "第二页", "原有结尾", "0-0", "1-1"})
+    EXPECT_NE(xml.find(part), std::string::npos) << part;
+  auto count = [&](const std::string& tag) {
+    size_t n = 0;
+    for (size_t at = xml.find(tag); at != std::string::npos; at = xml.find(tag, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("<table:table "), 1u);
+  EXPECT_EQ(count("<table:table-row"), 2u);
+  EXPECT_EQ(count("<table:table-cell "), 4u);
+}
+
+// Word documents as LibreOffice writes them, from a contract with headings, lists and a table.
+TEST_F(ImportExportTest, WordDocumentsImportThroughTheConverterWithTextAndTableGrid) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  TempDir dir;
+  WriteAll(dir / "contract.html",
+           "<html><head><meta charset=\"utf-8\"></head><body>"
+           "<h1>购房合同</h1><h2>第一条 双方</h2><p>甲方: 张三</p>"
+           "<ol><li>付款方式</li><li>交房日期</li></ol><ul><li>附件一</li></ul>"
+           "<table border=\"1\"><tr><td>项目</td><td>金额</td><td>备注</td></tr>"
+           "<tr><td>房款</td><td>100</td><td>无</td></tr></table><p>结束</p></body></html>");
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'docx:MS Word 2007 XML' contract.html"));
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'doc:MS Word 97' contract.docx"));
+  for (const char* file : {"contract.docx", "contract.doc"}) {
+    SCOPED_TRACE(file);
+    editor->ClearDocument();
+    ASSERT_TRUE(editor->OpenFile(dir / file, false)) << editor->LastFileError;
+    const std::string text = Text();
+    for (const char* part : {"购房合同", "第一条 双方", "甲方: 张三", "付款方式", "交房日期", "附件一", "结束"})
+      EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+    for (Integer i = 0; i < editor->GetItemCount(); ++i)
+      EXPECT_NE(Value()->GetItemStyle(i), kxsListMarker);
+    ASSERT_EQ(Tables().size(), 1u);
+    TInForm* t = Tables()[0];
+    EXPECT_EQ(TableName(t), "form0");
+    ASSERT_EQ(t->RowCount(), 3);
+    EXPECT_EQ(RowText(t, 0), "0,1,2,");
+    EXPECT_EQ(RowText(t, 1), "项目,金额,备注,");
+    EXPECT_EQ(RowText(t, 2), "房款,100,无,");
+  }
+}
+
+}  // namespace
+}  // namespace kx
