@@ -1,7 +1,7 @@
 # Installs the Debian packages that are missing; sourced by run.sh and test.sh.
 # Packages already installed are not touched, so a second run costs a dpkg query only.
 
-KX_RUN_PACKAGES=(g++ cmake ninja-build ccache pkg-config qt6-base-dev zlib1g-dev libjpeg-dev
+KX_RUN_PACKAGES=(g++ lld cmake ninja-build ccache pkg-config qt6-base-dev zlib1g-dev libjpeg-dev
   libpng-dev libgif-dev qt6-translations-l10n
   fonts-arphic-uming fonts-arphic-ukai fonts-wqy-microhei fonts-liberation)
 KX_TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev
