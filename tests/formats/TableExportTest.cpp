@@ -16,6 +16,7 @@
 #include "platform/rtl/Arithmetic.h"
 #include "WriterTestSupport.h"
 #include "rtf/RtfTestSupport.h"
+#include "support/Office.h"
 #include "support/TempDir.h"
 
 namespace kx::test {
@@ -233,17 +234,13 @@ TEST(TableExport, XhtmlOfBothWritersParses) {
 // LibreOffice opens the RTF with the same cell texts in the same grid (converted to ODT, whose
 // table is read with python's XML parser) and the same texts as plain text.
 TEST(TableExport, LibreOfficeReadsTheGrid) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "soffice is not installed";
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
   TempDir dir;
   TExportDoc doc;
   RichTable(doc);
   ASSERT_TRUE(doc.SaveRTFToFile(dir / "doc.rtf", false, clWindow));
-  const std::string soffice = "cd '" + dir.Path() + "' && mkdir -p home && HOME='" + dir.Path() +
-                              "/home' timeout 240 soffice -env:UserInstallation=file://" +
-                              dir.Path() + "/profile --headless --convert-to ";
-  ASSERT_EQ(std::system((soffice + "odt doc.rtf >/dev/null 2>&1").c_str()), 0);
-  ASSERT_EQ(std::system((soffice + "'txt:Text (encoded):UTF8' doc.rtf >/dev/null 2>&1").c_str()), 0);
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to odt doc.rtf"));
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'txt:Text (encoded):UTF8' doc.rtf"));
   const std::string script = R"(import sys, zipfile, xml.etree.ElementTree as E
 T = '{urn:oasis:names:tc:opendocument:xmlns:table:1.0}'
 X = '{urn:oasis:names:tc:opendocument:xmlns:text:1.0}'

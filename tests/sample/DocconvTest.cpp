@@ -1,10 +1,11 @@
-// The docconv tool on the sample library: every contract converts to RTF and text, the RTF reads
-// back to the same text (and LibreOffice reads it), the native stream round-trips, and wrong
+// The docconv tool on the sample library: every contract converts to RTF, and a few to text, whose
+// RTF reads back to the same text (and LibreOffice reads it), the native stream round-trips, and wrong
 // command lines and damaged inputs fail with a one-line reason.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -36,7 +37,7 @@ TRun Docconv(const test::TempDir& dir, const std::string& args) {
   return r;
 }
 
-TEST(Docconv, EveryContractConvertsToRtfAndTextAndBack) {
+TEST(Docconv, EveryContractConvertsToRtfAndAFewReadBackToTheSameText) {
   ASSERT_TRUE(FileExists(kTool)) << kTool;
   test::TempDir dir;
   TRun list = Docconv(dir, "--library '" + kLibrary + "' --list");
@@ -45,15 +46,31 @@ TEST(Docconv, EveryContractConvertsToRtfAndTextAndBack) {
             std::string::npos)
       << list.Out;
 
+  // Every contract converts to RTF. Each run of the tool costs a second under the sanitizers, so
+  // the round trip back to text goes through a few of them: the first, the one with the tables
+  // (record 2, which LibreOffice reads below) and the largest.
   TTemplateLibrary library;
   library.LoadLibraryFile(kLibrary);
-  Integer contracts = 0;
+  std::vector<Integer> contracts;
+  Integer largest = -1;
+  std::string::size_type largestSize = 0;
   for (Integer i = 0; i < library.RecordCount(); ++i) {
     if (!library.IsContract(i)) continue;
-    ++contracts;
+    contracts.push_back(i);
+    const std::string n = std::to_string(i);
+    TRun r = Docconv(dir, "--library '" + kLibrary + "' --record " + n + " c" + n + ".rtf");
+    ASSERT_EQ(r.Code, 0) << i << ": " << r.Err;
+    const std::string::size_type size = test::ReadAll(dir / ("c" + n + ".rtf")).size();
+    if (size > largestSize) largest = i, largestSize = size;
+  }
+  ASSERT_GT(contracts.size(), 5u);
+  ASSERT_TRUE(std::find(contracts.begin(), contracts.end(), 2) != contracts.end());
+  std::vector<Integer> roundTrip = {contracts.front(), 2};
+  if (largest != 2 && largest != contracts.front()) roundTrip.push_back(largest);
+  for (Integer i : roundTrip) {
     SCOPED_TRACE(i);
     const std::string n = std::to_string(i);
-    for (const char* ext : {".rtf", ".txt", ".raf"}) {
+    for (const char* ext : {".txt", ".raf"}) {
       TRun r = Docconv(dir, "--library '" + kLibrary + "' --record " + n + " c" + n + ext);
       ASSERT_EQ(r.Code, 0) << r.Err;
     }
@@ -66,14 +83,10 @@ TEST(Docconv, EveryContractConvertsToRtfAndTextAndBack) {
       EXPECT_EQ(test::ReadAll(dir / ("back" + n + ".txt")), text) << from;
     }
   }
-  EXPECT_GT(contracts, 5);
 
   // LibreOffice opens one contract's RTF (tables included) with the text of every paragraph.
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) return;
-  const std::string soffice = "cd '" + dir.Path() + "' && mkdir -p home && HOME='" + dir.Path() +
-                              "/home' timeout 240 soffice -env:UserInstallation=file://" +
-                              dir.Path() + "/profile --headless --convert-to 'txt:Text (encoded):UTF8' c2.rtf >/dev/null 2>&1";
-  ASSERT_EQ(std::system(soffice.c_str()), 0);
+  if (!test::SofficeAvailable()) return;
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'txt:Text (encoded):UTF8' c2.rtf"));
   TRun utf8 = Docconv(dir, "c2.rtf ours.txt");
   ASSERT_EQ(utf8.Code, 0);
   const std::string theirs = test::ReadAll(dir / "c2.txt");

@@ -12,6 +12,7 @@
 #include "document/settings/PageSetup.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Pictures.h"
+#include "support/Office.h"
 #include "support/TempDir.h"
 
 namespace kx {
@@ -176,8 +177,7 @@ TEST_F(RtfWriterTest, SelectionAndEmptyDocument) {
 
 // LibreOffice reads the written RTF back to the same text.
 TEST_F(RtfWriterTest, LibreOfficeReadsTheText) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "soffice is not installed";
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
   test::TempDir dir;
   TCusDataList* list = sheet.kxListFormats.Add();
   TNodeLevel* level = list->Levels()->Add();
@@ -194,10 +194,7 @@ TEST_F(RtfWriterTest, LibreOfficeReadsTheText) {
   v.InsertItemAt(at, empty, m);
   v.AddText("item", 1, -1);
   ASSERT_TRUE(v.SaveRTFToFile(dir / "doc.rtf", false, clWindow));
-  const std::string command = "cd '" + dir.Path() + "' && mkdir -p home && HOME='" + dir.Path() +
-                              "/home' timeout 240 soffice -env:UserInstallation=file://" +
-                              dir.Path() + "/profile --headless --convert-to 'txt:Text (encoded):UTF8' doc.rtf >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'txt:Text (encoded):UTF8' doc.rtf"));
   std::string text = test::ReadAll(dir / "doc.txt");
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text = text.substr(3);
   EXPECT_EQ(text,
