@@ -7,7 +7,8 @@
 # The suites of LONG_SUITES take long per case (they start the real program under a virtual
 # display, LibreOffice or a tool, or run long mutation series): each of their cases is a test of its
 # own, "Suite.Case", so that they run side by side, and they are started before the others.
-# A suite all of whose cases were skipped shows as skipped.
+# A case run on its own that was skipped shows as skipped; a suite run as one test shows as
+# passed when all its cases were skipped (its failures must never read as skips).
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND "${CMAKE_COMMAND}" -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
@@ -36,8 +37,11 @@ set(script "")
 function(kx_add name filter cost skip)
   string(APPEND script "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n")
   string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
-                       " ENVIRONMENT QT_QPA_PLATFORM=offscreen COST ${cost}"
-                       " SKIP_REGULAR_EXPRESSION [==[${skip}]==])\n")
+                       " ENVIRONMENT QT_QPA_PLATFORM=offscreen COST ${cost}")
+  if(skip)
+    string(APPEND script " SKIP_REGULAR_EXPRESSION [==[${skip}]==]")
+  endif()
+  string(APPEND script ")\n")
   set(script "${script}" PARENT_SCOPE)
 endfunction()
 foreach(suite IN LISTS suites)
@@ -46,7 +50,9 @@ foreach(suite IN LISTS suites)
       kx_add("${suite}.${case}" "${suite}.${case}" 1000 "\\[  SKIPPED \\]")
     endforeach()
   else()
-    kx_add("${suite}.*" "${suite}.*" 0 "\\[  PASSED  \\] 0 tests")
+    # A suite run as one test has no skip pattern: a suite whose cases all failed also passes
+    # none, and must show as failed. A suite whose cases were all skipped shows as passed.
+    kx_add("${suite}.*" "${suite}.*" 0 "")
   endif()
 endforeach()
 file(WRITE "${CTEST_FILE}" "${script}")
