@@ -64,7 +64,7 @@ void WriteChildren(std::ofstream& out, TWinControl& parent) {
 
 }  // namespace
 
-void WriteControlMap(TWinControl& window, const std::string& fileName) {
+void WriteControlMap(TWinControl& window, const std::string& fileName, unsigned long tick) {
   std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
   out << "window " << (window.GetName().empty() ? window.ClassName() : window.GetName()) << '\n';
   WriteControl(out, "form", window);
@@ -82,6 +82,7 @@ void WriteControlMap(TWinControl& window, const std::string& fileName) {
       out << "focus " << MapName(*TWinControl::FocusedControl()) << '\n';
       break;
     }
+  out << "tick " << tick << '\n';
 }
 
 }  // namespace kx
