@@ -71,19 +71,26 @@ class ClerkSession : public test::TProgramSession {
     return cut;
   }
   // Opens a dialog with Open, checks that it cuts no caption (and, when given, that it shows
-  // these captions), and closes it with Escape.
+  // these captions), and closes it with Escape. A dialog opened from another dialog is known by
+  // a line of its map (Mark); Back is the map line of the window that has the keyboard again.
   void CheckDialog(const std::string& what, const std::function<void()>& open,
-                   const std::vector<std::string>& captions = {}) {
+                   const std::vector<std::string>& captions = {}, const std::string& mark = "",
+                   const std::string& back = "window FHTMB\n") {
     SCOPED_TRACE(what);
     open();
     ASSERT_TRUE(WaitForDialog()) << ActiveWindow();
+    if (!mark.empty()) {
+      ASSERT_TRUE(WaitForMap(mark)) << ReadAll(dir / "map.txt");
+    }
+    ASSERT_TRUE(WaitForStillScreen());
     Shot(what);
     const std::string map = ReadAll(dir / "map.txt");
     EXPECT_NE(map.find("\ntext "), std::string::npos) << map;
     EXPECT_EQ(CutCaptions(), std::vector<std::string>{}) << map;
     for (const std::string& c : captions) EXPECT_NE(map.find("\n:" + c + " "), std::string::npos) << c << "\n" << map;
     Keys({"Escape"});
-    ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
+    ASSERT_TRUE(WaitForMap(back)) << ReadAll(dir / "map.txt");
+    ASSERT_TRUE(WaitForStillScreen());
   }
   // The window of the toolkit with this title: where it is on the screen.
   TScreenRect WindowRect(const std::string& title) {
@@ -251,6 +258,34 @@ TEST_F(ClerkSession, NoDialogCutsACaption) {
     CheckDialog(button, inCell([&, button] { ClickControl(button); }));
   CheckDialog("column-width", inCell([&] { Keys({"F11"}); }), {"前一列", "后一列"});
   CheckDialog("row-height", inCell([&] { Keys({"F12"}); }), {"前一行", "后一行"});
+
+  // The cell type's parameter dialogs: the entries of a drop-down list ("下拉列表", the third
+  // type) and the nodes of a tree ("树形列表", the sixth).
+  const struct {
+    const char* What;
+    int Downs;
+    const char* Mark;
+  } parameters[] = {{"drop-down-entries", 2, "\n:添加 "}, {"tree-nodes", 5, "\n:新建同级节点 "}};
+  for (const auto& p : parameters) {
+    SCOPED_TRACE(p.What);
+    ClickAt(rich.X + 90, rich.Y + 441);
+    ClickControl("BtnCellProperty");
+    ASSERT_TRUE(WaitForMap("\n:参数 ")) << ReadAll(dir / "map.txt");
+    Keys(std::vector<std::string>(size_t(p.Downs), "Down"));
+    CheckDialog(p.What, [&] { ClickControl(":参数"); }, {}, p.Mark, "\n:参数 ");
+    Keys({"Escape"});
+    ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
+  }
+
+  // The print preview's tool bar and its page setup.
+  ClickControl("BtnPrintPreview");
+  ASSERT_TRUE(WaitForWindow("FPreviewNew")) << ActiveWindow();
+  Shot("preview");
+  EXPECT_EQ(CutCaptions(), std::vector<std::string>{}) << ReadAll(dir / "map.txt");
+  CheckDialog("page-setup", [&] { ClickControl("BtnPageSetup"); }, {}, "window FPageSetup\n",
+              "window FPreviewNew\n");
+  ClickControl("BtnExit");
+  ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
 }
 
 // A Word document is converted while the window stays painted (the file dialog's place shows
