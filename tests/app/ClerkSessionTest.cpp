@@ -70,9 +70,10 @@ class ClerkSession : public test::TProgramSession {
     }
     return cut;
   }
-  // Opens a dialog with Open, checks that it cuts no caption (and, when given, that it shows
-  // these captions), and closes it with Escape. A dialog opened from another dialog is known by
-  // a line of its map (Mark); Back is the map line of the window that has the keyboard again.
+  // Opens a dialog with Open, checks that it has the keyboard and cuts no caption (and, when
+  // given, that it shows these captions), and closes it with Escape. A dialog opened from another
+  // dialog is known by a line of its map (Mark); Back is the map line of the window that has the
+  // keyboard again.
   void CheckDialog(const std::string& what, const std::function<void()>& open,
                    const std::vector<std::string>& captions = {}, const std::string& mark = "",
                    const std::string& back = "window FHTMB\n") {
@@ -87,6 +88,7 @@ class ClerkSession : public test::TProgramSession {
     const std::string map = ReadAll(dir / "map.txt");
     EXPECT_NE(map.find("\ntext "), std::string::npos) << map;
     EXPECT_EQ(CutCaptions(), std::vector<std::string>{}) << map;
+    EXPECT_NE(map.find("\nfocus "), std::string::npos) << "the dialog has not the keyboard\n" << map;
     for (const std::string& c : captions) EXPECT_NE(map.find("\n:" + c + " "), std::string::npos) << c << "\n" << map;
     Keys({"Escape"});
     ASSERT_TRUE(WaitForMap(back)) << ReadAll(dir / "map.txt");
