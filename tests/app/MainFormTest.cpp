@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Process.h"
 
 namespace kx {
 namespace {
@@ -605,6 +607,42 @@ TEST_F(MainFormTest, ImportingATextFileReplacesOrAddsAndIsStoredBack) {
   EXPECT_EQ(DocText(), "导入的文字导入的文字|");
   ASSERT_FALSE(MessageTexts().empty());
   EXPECT_NE(MessageTexts().back().find("none.rtf"), std::string::npos);
+}
+
+// While a converter runs, the pointer is busy and the status bar names the file and the
+// converter's progress; afterwards both are as before and the contract holds the document.
+TEST_F(MainFormTest, AConversionShowsABusyPointerAndItsProgress) {
+  WriteStandardLibrary();
+  ShowForm();
+  WriteAll(dir / "合同.docx", "docx");
+  SetOfficeConverterProgram("/bin/true");  // installed, never run: the recording runner answers
+  TRecordingProcessService runner;
+  std::vector<std::string> shown;
+  std::vector<TCursor> pointers;
+  runner.Script = [&](const TProcessRequest& r) {
+    for (int tick = 0; tick < 2; ++tick) {
+      if (r.WhileWaiting) r.WhileWaiting();
+      shown.push_back(form->StatusBar1->GetSimplePanel() ? form->StatusBar1->GetSimpleText() : "");
+      pointers.push_back(Screen().GetCursor());
+    }
+    WriteAll(*(std::find(r.Args.begin(), r.Args.end(), "--outdir") + 1) + "/input.rtf",
+             "{\\rtf1\\ansi converted\\par}");
+    TProcessResult result;
+    result.Started = true;
+    result.ExitCode = 0;
+    return result;
+  };
+  InstallProcessService(&runner);
+  services->Dialogs.DialogScripts.push_back(Choose(dir / "合同.docx", 1));
+  form->ImportFile(false);
+  InstallProcessService(nullptr);
+  SetOfficeConverterProgram("/usr/bin/soffice");
+  ASSERT_EQ(shown.size(), 2u);
+  for (const std::string& s : shown) EXPECT_EQ(s.rfind("正在转换 合同.docx：0%", 0), 0u) << s;
+  EXPECT_EQ(pointers, (std::vector<TCursor>{crHourGlass, crHourGlass}));
+  EXPECT_FALSE(form->StatusBar1->GetSimplePanel());
+  EXPECT_EQ(Screen().GetCursor(), crDefault);
+  EXPECT_EQ(DocText().rfind("converted", 0), 0u) << DocText();
 }
 
 TEST_F(MainFormTest, AnExportReportsItsEndOrItsError) {

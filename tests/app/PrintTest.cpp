@@ -86,6 +86,9 @@ class PrintTest : public ::testing::Test {
     editor->SetBounds(0, 0, 880, 680);
     editor->SetStyle(sheet.get());
     form->Show();
+    // The shown form gave the editor the keyboard, and the editor its empty document the
+    // paragraph that holds the caret; the tests build their documents from nothing.
+    editor->ClearDocument();
   }
   void TearDown() override {
     form.reset();

@@ -309,9 +309,11 @@ const std::vector<TTranslationKey>& TranslationKeys() {
         {"LabelHttp.caption ", "linked target", &d.LabelHttp},
     };
     k.insert(k.end(), rest.begin(), rest.end());
+    // The keys alternate between the column and the row dialog: 7 and 8 are the two "prior"
+    // buttons, 9 and 10 the two "next" buttons.
     const char* const sizes[10] = {"set col size",      "set row size",       "currCol", "CurrRow",
-                                   "new col width(mm)", "new row height(mm)", "prior",   "next",
-                                   "prior",             "next"};
+                                   "new col width(mm)", "new row height(mm)", "prior",   "prior",
+                                   "next",              "next"};
     for (int i = 0; i < 10; ++i)
       k.push_back({"Size.caption" + std::to_string(i + 1), sizes[i], &d.Size[i]});
     return k;

@@ -20,6 +20,7 @@
 namespace kx {
 
 class TEmbeddedDrawingControl;
+class TFileToFile;
 class TFindDialog;
 class TFormat;
 enum TInFormTextVA : Byte;
@@ -986,6 +987,8 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   bool OpenFile(const std::string& fileName, bool append);
   // Through the text converter that takes the file's extension.
   bool ImportForeignFile(const std::string& fileName, bool append);
+  // Passes the converter's progress on to OnConvertProgress.
+  void ReportConversion(TFileToFile& converter);
   // UTF-16 or 8-bit text by detection, in the current text and paragraph styles.
   bool LoadTextFile(const std::string& fileName, bool append);
   // One table per sheet with a used range (through the application's XLS hooks).
@@ -1000,6 +1003,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   std::string LastFileError;
   // The time limit of a text converter run.
   Integer ConverterTimeoutMs = 120000;
+  // The text converter's progress while OpenFile or ImportForeignFile converts a file (its
+  // DoMak): the percent complete, reported repeatedly while the converter runs.
+  std::function<void(TObject* Sender, Integer percent)> OnConvertProgress;
 
   // The import normalisation, over the whole document (an import runs it on its own document).
   // Every table gets the plain look: white, no outline, thin cell borders, no spacing.

@@ -399,6 +399,7 @@ bool TCusPageWeaver::OpenFile(const std::string& fileName, bool append) {
     }
     TFileToFile converter(nullptr);
     converter.TimeoutMs = ConverterTimeoutMs;
+    ReportConversion(converter);
     if (converter.ConvertByExtension(fileName, &doc)) return true;
     error = rtf && converter.LastResult == kxcvNoConverter
                 ? "文件 " + ExtractFileName(fileName) + " 不是可读的 RTF 文件"
@@ -407,10 +408,18 @@ bool TCusPageWeaver::OpenFile(const std::string& fileName, bool append) {
   });
 }
 
+void TCusPageWeaver::ReportConversion(TFileToFile& converter) {
+  if (!OnConvertProgress) return;
+  converter.DoMak = [this](TObject*, Integer percent) {
+    if (OnConvertProgress) OnConvertProgress(this, percent);
+  };
+}
+
 bool TCusPageWeaver::ImportForeignFile(const std::string& fileName, bool append) {
   return RunImport(*this, append, kxnForeign, [&](TCusPageWeaver& doc, std::string& error) {
     TFileToFile converter(nullptr);
     converter.TimeoutMs = ConverterTimeoutMs;
+    ReportConversion(converter);
     if (converter.ConvertByExtension(fileName, &doc)) return true;
     error = converter.LastError;
     return false;

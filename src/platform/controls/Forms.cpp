@@ -81,10 +81,33 @@ void TForm::VisibleChanged() {
     HandleNeeded();
   }
   TCustomControl::VisibleChanged();
-  if (visible_)
+  if (visible_) {
     DoShow();
-  else
+    if (visible_) FocusOnShow();
+  } else {
     DoHide();
+  }
+}
+
+void TForm::FocusOnShow() {
+  // What OnShow focused stays (the toolkit is told again: the window was not shown when it was
+  // focused); else the active control, else the first control in tab order.
+  TWinControl* focused = TWinControl::FocusedControl();
+  for (TWinControl* f = focused; f; f = f->GetParent())
+    if (f == this) {
+      if (focused->Widget()) focused->Widget()->SetFocus();
+      return;
+    }
+  std::vector<TWinControl*> list;
+  GetTabOrderList(list);
+  // The active control is looked for among the form's controls: one that has gone since is
+  // never touched.
+  TWinControl* target = nullptr;
+  for (TWinControl* w : list)
+    if (w == activeControl_ && w->CanFocus()) target = w;
+  if (!target) target = FindNextControl(nullptr, true, true, false);
+  if (!target) return;
+  SafeCall([target] { target->SetFocus(); });
 }
 
 void TForm::DoShow() {
@@ -238,6 +261,10 @@ void TApplication::ProcessMessages() {
   // that posts itself again cannot keep this call from returning.
   for (size_t n = PostedMessageCount(); n > 0 && DeliverPostedMessage(); --n) {
   }
+}
+
+void TApplication::KeepWindowsPainted() {
+  if (TPlatformBackend* b = PlatformBackend()) b->ProcessEventsWithoutInput();
 }
 
 void TApplication::HandleMessage() {

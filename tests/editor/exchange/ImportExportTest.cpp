@@ -317,7 +317,17 @@ TEST_F(ImportExportTest, TheConverterOfTheExtensionRunsOnAPrivateCopyWithAnArgum
   // A name that a shell would take apart, and an extension in capitals.
   const std::string odd = dir / "-x; rm -rf ~ 'a'.DOCX";
   WriteAll(odd, "docx bytes");
+  // The host follows the conversion: 0 when it starts, 100 when the RTF is handed over.
+  std::vector<Integer> percents;
+  editor->OnConvertProgress = [&](TObject* sender, Integer p) {
+    EXPECT_EQ(sender, editor);
+    percents.push_back(p);
+  };
   ASSERT_TRUE(editor->OpenFile(odd, false)) << editor->LastFileError;
+  editor->OnConvertProgress = nullptr;
+  ASSERT_GE(percents.size(), 2u);
+  EXPECT_EQ(percents.front(), 0);
+  EXPECT_EQ(percents.back(), 100);
   EXPECT_NE(Text().find("转换后的文字"), std::string::npos);
   ASSERT_EQ(runner.Requests.size(), 1u);
   const TProcessRequest& r = runner.Requests[0];
@@ -373,7 +383,8 @@ TEST_F(ImportExportTest, ConverterOutputComesInCheckedBlocksWithProgress) {
             std::string(10, 'a') + std::string(size_t(TConverList::kOutputBlockSize), 'b'));
   EXPECT_EQ(percents, (std::vector<Integer>{50, 100, 100, 100, 100}));
 
-  // A whole conversion hands over a 10000-byte result in order, with rising progress.
+  // A whole conversion reports 0 when it starts and while the converter runs (here: twice),
+  // then hands over a 10000-byte result in order, with rising progress.
   TempDir dir;
   SetOfficeConverterProgram("/bin/true");
   TRecordingProcessService runner;
@@ -381,6 +392,8 @@ TEST_F(ImportExportTest, ConverterOutputComesInCheckedBlocksWithProgress) {
   for (Integer i = 0; rtf.size() < 9990; ++i) rtf += "w" + std::to_string(i) + " ";
   rtf += "\\par}";
   runner.Script = [&](const TProcessRequest& r) {
+    for (int tick = 0; tick < 2; ++tick)
+      if (r.WhileWaiting) r.WhileWaiting();
     WriteAll(*(std::find(r.Args.begin(), r.Args.end(), "--outdir") + 1) + "/input.rtf", rtf);
     TProcessResult result;
     result.Started = true;
@@ -397,7 +410,9 @@ TEST_F(ImportExportTest, ConverterOutputComesInCheckedBlocksWithProgress) {
   EXPECT_EQ(converter.GetConverters().GetItem(index)->Name, "OpenDocument");
   ASSERT_TRUE(converter.RunConverter(dir / "a.odt", index)) << converter.LastError;
   EXPECT_EQ(converter.Output().Bytes(), rtf);
-  ASSERT_EQ(percents.size(), 3u);
+  ASSERT_EQ(percents.size(), 6u);
+  EXPECT_EQ(percents[2], 0);
+  EXPECT_GT(percents[3], 0);
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
   EXPECT_EQ(percents.back(), 100);
   // The HTML converter is left out when asked.
