@@ -807,6 +807,7 @@ bool TNativeStreamReader::ReadSection(Header& h) {
         l.LastParaAborted = get32(37);
         l.MarkerListNo = get32(41);
         l.MarkerLevel = get32(45);
+        if (l.MarkerListNo >= 0 && !IsListLevelInRange(l.MarkerLevel)) return false;
         if (listMap_ && l.MarkerListNo >= 0)
           l.MarkerListNo = l.MarkerListNo < listMap_->GetCount() ? listMap_->GetItem(l.MarkerListNo) : -1;
       }
