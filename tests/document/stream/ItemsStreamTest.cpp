@@ -348,7 +348,8 @@ TEST_F(ItemsStream, ListLevelsPastTheTableAreRefused) {
       {"256 levels, markers on the last two", V + listSection(256) + marker(254) + marker(255), true},
       {"300 levels, markers past the table", V + listSection(300) + marker(280) + marker(299), false},
       {"marker level 256", V + listSection(2) + marker(256), false},
-      {"negative marker level", V + listSection(2) + marker(-5), false},
+      {"marker level below -1", V + listSection(2) + marker(-5), false},
+      {"marker without a level", V + listSection(2) + marker(-1), true},
       {"carried marker level 256", V + listSection(2) + carried(256), false},
       {"carried marker level 255", V + listSection(2) + carried(255), true},
   };
