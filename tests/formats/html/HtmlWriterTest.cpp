@@ -254,6 +254,25 @@ TEST_F(HtmlWriterTest, MarkerFontIsRelativeToTextStyleZero) {
   EXPECT_NE(html.find("\xe7\xac\xac" "2" "\xe6\x9d\xa1"), std::string::npos) << html;
 }
 
+// Lists written as paragraphs: a list paragraph with a page break has one style attribute that
+// holds the page break and the level's indent, with or without a class beside it.
+TEST_F(HtmlWriterTest, ListParagraphWithAPageBreakHasOneStyleAttribute) {
+  sheet.kxSegFormats.Add();
+  TWriterValue v(&sheet);
+  AddMarkerList(sheet, v, rtOne, 0);
+  AddMarkerList(sheet, v, rtOne, 1);
+  v.SetItemPageBreak(0, true);
+  v.SetItemPageBreak(2, true);
+  const std::string css = Css(v, kxhoListsAsParagraphs);
+  const std::string indent = "text-indent: 0px; margin-left: 0px;";
+  EXPECT_NE(css.find("<p style=\"page-break-before: always; " + indent + "\">"), std::string::npos)
+      << css;
+  EXPECT_NE(css.find("<p class=kxps1 style=\"page-break-before: always; " + indent + "\">"),
+            std::string::npos)
+      << css;
+  EXPECT_EQ(css.find("\" style="), std::string::npos);
+}
+
 TEST_F(HtmlWriterTest, ListItemsCarryTheirMarkerStyle) {
   test::TempDir dir;
   TParagra* indented = sheet.kxSegFormats.Add();
