@@ -344,6 +344,34 @@ TEST_F(QtBackendTest, HintWindowIsATopLevelWindowAtItsScreenRectangleThatTakesNo
   Application->ProcessMessages();
 }
 
+// A program cursor that stands for a system cursor shows that cursor; one with pixels shows them.
+TEST_F(QtBackendTest, ProgramCursorsShowTheSystemCursorOrTheirImage) {
+  TCursorImage arrow;
+  arrow.Width = arrow.Height = 2;
+  arrow.Pixels.assign(4, 0xFF000000u);
+  Screen().SetCursorImage(71, SystemCursorImage(crHandPoint));
+  Screen().SetCursorImage(72, arrow);
+  TForm form(nullptr);
+  form.SetBounds(20, 20, 200, 120);
+  auto* pane = new TWinControl(&form);
+  pane->SetParent(&form);
+  pane->SetBounds(10, 10, 60, 40);
+  form.Show();
+  ASSERT_TRUE(RunUntil([&] { return pane->IsShowing(); }));
+  auto shown = [&](Qt::CursorShape shape) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      for (QWidget* c : w->findChildren<QWidget*>())
+        if (c->testAttribute(Qt::WA_SetCursor) && c->cursor().shape() == shape) return true;
+    return false;
+  };
+  ASSERT_NE(pane->Widget(), nullptr);
+  pane->Widget()->SetCursorShape(71);  // as a document asks its host control
+  EXPECT_TRUE(shown(Qt::PointingHandCursor));
+  pane->Widget()->SetCursorShape(72);
+  EXPECT_TRUE(shown(Qt::BitmapCursor));
+  EXPECT_FALSE(shown(Qt::PointingHandCursor));
+}
+
 TEST_F(QtBackendTest, AWindowThatPaintsNothingShowsItsColourNotStaleMemory) {
   // Windowed controls such as tool bars paint no background of their own; what shows between
   // their buttons must be the control's colour.
