@@ -100,6 +100,8 @@ class TkxCustomValue {
   // Runs what the destructor must run while the overrides are still reachable; a derived class's
   // destructor calls it first.
   void Destroy();
+  // True while Destroy clears the document: nothing is reported to the host any more.
+  bool IsDestroying() const { return destroying_; }
 
   // Fields.
   Integer FirstJumpNo = 0;
@@ -499,6 +501,7 @@ class TkxCustomValue {
  private:
   void AddItemCore(AnsiString text, TCusDocElement* item, bool paragraphRules);
   bool destroyed_ = false;
+  bool destroying_ = false;
   TFlagers* markerList_ = nullptr;  // owned
   void ReleaseOwnMarkerList();
 };

@@ -766,7 +766,10 @@ void TCusPageWeaverPare::StopAutoScrollTimer() {
 void TCusPageWeaverPare::TimerTick() {
   if (autoScrollV_ != 0) VScrollTo(GetVScrollPos() + autoScrollV_);
   if (autoScrollH_ != 0) SetHScrollPos(GetHScrollPos() + autoScrollH_);
-  if (autoScrollV_ != 0 || autoScrollH_ != 0) ReplayMouseMove();
+  if (autoScrollV_ != 0 || autoScrollH_ != 0) {
+    GetValue()->AfterAutoScroll();
+    ReplayMouseMove();
+  }
 }
 
 void TCusPageWeaverPare::ReplayMouseMove() {
