@@ -54,8 +54,14 @@ void TkxCusRichValue::Clear() {
   const bool wasClearing = State & kxsfClearing;
   State |= kxsfClearing;
   ClearSoftPageBreaks();
-  // The host hears that the selection went, unless the document is being destroyed.
-  Deselect(nullptr, !destroying_ && !IsDestroying());
+  // The host hears that the selection went; a document being destroyed only forgets it (what
+  // a deselection would release may be gone already).
+  if (destroying_ || IsDestroying()) {
+    SelStartLine = SelEndLine = -1;
+    SelStartOffset = SelEndOffset = 0;
+  } else {
+    Deselect(nullptr, true);
+  }
   ActiveItem = nullptr;
   if (destroying_)
     Lines.Clear();
