@@ -171,12 +171,12 @@ AnsiString FormatTimeText(Integer style, TDateTime time) {
   }
 }
 
-AnsiString RtfEscapeHighBytes(const AnsiString& text) {
+AnsiString RtfEscapeBytes(const AnsiString& text, bool (*escape)(Byte)) {
   static const char kHex[] = "0123456789abcdef";
   AnsiString out;
   for (char c : text) {
     Byte b = Byte(c);
-    if (b >= 0x80) {
+    if (escape(b)) {
       out += "\\'";
       out += kHex[b >> 4];
       out += kHex[b & 15];
@@ -184,7 +184,11 @@ AnsiString RtfEscapeHighBytes(const AnsiString& text) {
       out += c;
     }
   }
-  return LowerCase(out);
+  return out;
+}
+
+AnsiString RtfEscapeHighBytes(const AnsiString& text) {
+  return LowerCase(RtfEscapeBytes(text, [](Byte b) { return b >= 0x80; }));
 }
 
 TSharedMessages& SharedMessages() {

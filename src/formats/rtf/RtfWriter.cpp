@@ -32,19 +32,9 @@ void Put(TStream& s, const AnsiString& text) {
 // The bytes that would end the entry or open or close a group (and control bytes) are escaped
 // first, so that a name read from a document cannot change the table's structure.
 AnsiString RtfFontName(const AnsiString& name) {
-  static const char kHex[] = "0123456789abcdef";
-  AnsiString safe;
-  for (char c : name) {
-    const Byte b = Byte(c);
-    if (b < 32 || c == '\\' || c == '{' || c == '}' || c == ';') {
-      safe += "\\'";
-      safe += kHex[b >> 4];
-      safe += kHex[b & 15];
-    } else {
-      safe += c;
-    }
-  }
-  return RtfEscapeHighBytes(safe);
+  return RtfEscapeHighBytes(RtfEscapeBytes(name, [](Byte b) {
+    return b < 32 || b == '\\' || b == '{' || b == '}' || b == ';';
+  }));
 }
 
 AnsiString ColorRgb(TColor c) {

@@ -47,6 +47,17 @@ class QtBackendTest : public ::testing::Test {
     while (!done() && std::chrono::steady_clock::now() < end) Application->ProcessMessages();
     return done();
   }
+  // A bare windowed control, 60 x 40 at (10, 10) on a form at (20, 20), shown; nil when it did
+  // not come up.
+  TWinControl* ShowBareControl(TForm& form, TColor color = clBtnFace) {
+    form.SetBounds(20, 20, 200, 120);
+    auto* bare = new TWinControl(&form);
+    bare->SetParent(&form);
+    bare->SetColor(color);
+    bare->SetBounds(10, 10, 60, 40);
+    form.Show();
+    return RunUntil([&] { return bare->IsShowing(); }) ? bare : nullptr;
+  }
   // The first toolkit widget of a kind in the shown windows (a form's menu bar, a tab bar).
   template <class W>
   W* ShownWidget() {
@@ -352,12 +363,8 @@ TEST_F(QtBackendTest, ProgramCursorsShowTheSystemCursorOrTheirImage) {
   Screen().SetCursorImage(71, SystemCursorImage(crHandPoint));
   Screen().SetCursorImage(72, arrow);
   TForm form(nullptr);
-  form.SetBounds(20, 20, 200, 120);
-  auto* pane = new TWinControl(&form);
-  pane->SetParent(&form);
-  pane->SetBounds(10, 10, 60, 40);
-  form.Show();
-  ASSERT_TRUE(RunUntil([&] { return pane->IsShowing(); }));
+  TWinControl* pane = ShowBareControl(form);
+  ASSERT_NE(pane, nullptr);
   auto shown = [&](Qt::CursorShape shape) {
     for (QWidget* w : QApplication::topLevelWidgets())
       for (QWidget* c : w->findChildren<QWidget*>())
@@ -376,13 +383,8 @@ TEST_F(QtBackendTest, AWindowThatPaintsNothingShowsItsColourNotStaleMemory) {
   // Windowed controls such as tool bars paint no background of their own; what shows between
   // their buttons must be the control's colour.
   TForm form(nullptr);
-  form.SetBounds(20, 20, 200, 120);
-  auto* bare = new TWinControl(&form);
-  bare->SetParent(&form);
-  bare->SetColor(clRed);
-  bare->SetBounds(10, 10, 60, 40);
-  form.Show();
-  ASSERT_TRUE(RunUntil([&] { return bare->IsShowing(); }));
+  TWinControl* bare = ShowBareControl(form, clRed);
+  ASSERT_NE(bare, nullptr);
   Application->ProcessMessages();
   TPoint origin = bare->ClientToScreen(TPoint{0, 0});
   TScreenImage image;
