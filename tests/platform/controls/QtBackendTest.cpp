@@ -355,6 +355,22 @@ TEST_F(QtBackendTest, HintWindowIsATopLevelWindowAtItsScreenRectangleThatTakesNo
   Application->ProcessMessages();
 }
 
+TEST_F(QtBackendTest, AWindowThatPaintsNothingShowsItsColourNotStaleMemory) {
+  // Windowed controls such as tool bars paint no background of their own; what shows between
+  // their buttons must be the control's colour.
+  TForm form(nullptr);
+  TWinControl* bare = ShowBareControl(form, clRed);
+  ASSERT_NE(bare, nullptr);
+  Application->ProcessMessages();
+  TPoint origin = bare->ClientToScreen(TPoint{0, 0});
+  TScreenImage image;
+  ASSERT_TRUE(Services().ScreenGrab->Grab(Bounds(origin.X, origin.Y, 60, 40), image));
+  ASSERT_FALSE(image.Pixels.empty());
+  size_t other = 0;
+  for (uint32_t p : image.Pixels) other += (p & 0xFFFFFF) != 0xFF0000;
+  EXPECT_EQ(other, 0u);
+}
+
 // A program cursor that stands for a system cursor shows that cursor; one with pixels shows them.
 TEST_F(QtBackendTest, ProgramCursorsShowTheSystemCursorOrTheirImage) {
   TCursorImage arrow;
@@ -377,22 +393,6 @@ TEST_F(QtBackendTest, ProgramCursorsShowTheSystemCursorOrTheirImage) {
   pane->Widget()->SetCursorShape(72);
   EXPECT_TRUE(shown(Qt::BitmapCursor));
   EXPECT_FALSE(shown(Qt::PointingHandCursor));
-}
-
-TEST_F(QtBackendTest, AWindowThatPaintsNothingShowsItsColourNotStaleMemory) {
-  // Windowed controls such as tool bars paint no background of their own; what shows between
-  // their buttons must be the control's colour.
-  TForm form(nullptr);
-  TWinControl* bare = ShowBareControl(form, clRed);
-  ASSERT_NE(bare, nullptr);
-  Application->ProcessMessages();
-  TPoint origin = bare->ClientToScreen(TPoint{0, 0});
-  TScreenImage image;
-  ASSERT_TRUE(Services().ScreenGrab->Grab(Bounds(origin.X, origin.Y, 60, 40), image));
-  ASSERT_FALSE(image.Pixels.empty());
-  size_t other = 0;
-  for (uint32_t p : image.Pixels) other += (p & 0xFFFFFF) != 0xFF0000;
-  EXPECT_EQ(other, 0u);
 }
 
 }  // namespace
