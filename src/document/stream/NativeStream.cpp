@@ -184,6 +184,19 @@ void TNativeStreamWriter::WriteCheckpoint(const TkxExamFlag& cp) {
 void TNativeStreamWriter::WriteTextRecord(const TCusDocElement& item,
                                           const std::vector<AnsiString>& texts, bool paraMinusOne,
                                           bool unicode, bool withHint) {
+  // An ANSI line ends at CR or LF and the data at NUL: an ANSI text holding one of them (the
+  // reader makes such an item from a hexadecimal UTF-16 record in an ANSI style) travels as
+  // UTF-16 as such records do, which the reader turns back into the same ANSI text.
+  std::vector<AnsiString> converted;
+  auto lineBreaks = [](const AnsiString& t) {
+    return t.find_first_of(std::string("\r\n\0", 3)) != t.npos;
+  };
+  if (!unicode && std::any_of(texts.begin(), texts.end(), lineBreaks)) {
+    const Integer style = v_.ResolveStyleNo(item.StyleNo, item.ParaNo < 0 ? 0 : item.ParaNo);
+    for (const AnsiString& t : texts) converted.push_back(ConvertItemText(v_, style, t, true));
+    unicode = true;
+  }
+  const std::vector<AnsiString>& lines = converted.empty() ? texts : converted;
   Integer options = item.ItemOptions & 15;
   options = unicode ? (options | kxioUnicode) : (options & ~kxioUnicode);
   if (paraMinusOne) options = (options | kxioSameAsPrev) & ~(kxioPageBreakBefore | kxioBR);
@@ -196,13 +209,13 @@ void TNativeStreamWriter::WriteTextRecord(const TCusDocElement& item,
     }
     return false;
   };
-  Integer mode = unicode && (!binary_ || std::any_of(texts.begin(), texts.end(), rawBreaks)) ? 3 : 0;
-  AnsiString header = StyleText(item.StyleNo) + " " + Num(Int64(texts.size())) + " " +
+  Integer mode = unicode && (!binary_ || std::any_of(lines.begin(), lines.end(), rawBreaks)) ? 3 : 0;
+  AnsiString header = StyleText(item.StyleNo) + " " + Num(Int64(lines.size())) + " " +
                       ParaNoToText(sheet_, names_, paraMinusOne ? -1 : item.ParaNo) + " " +
                       Num(options) + " " + Num(mode) + " " + TagToText(stringTags_, item.Tag);
   if (withHint && !item.Hint.empty()) header += " " + QuoteToken(EscapeLineBreaks(item.Hint));
   StreamWriteLine(s_, header);
-  for (const AnsiString& t : texts) WriteItemText(s_, t, unicode, mode == 3);
+  for (const AnsiString& t : lines) WriteItemText(s_, t, unicode, mode == 3);
 }
 
 bool TNativeStreamWriter::CanGroup(Integer a, Integer b) {
