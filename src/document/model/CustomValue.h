@@ -4,6 +4,7 @@
 // implements adding, inserting and deleting items, paragraph and line walking and checkpoints.
 // Settings of the whole document (options, palette, style sheet, host hooks) are asked of the
 // root or top value; classes that can be a root override the forwarded getters.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,12 @@ class TkxItemList {
     entries_.erase(entries_.begin() + first, entries_.begin() + first + count);
   }
   void Clear() { entries_.clear(); }
+  // Deletes the entries whose item has been taken out (Item null), in one pass.
+  void RemoveEmptyEntries() {
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [](const TkxItemEntry& e) { return !e.Item; }),
+                   entries_.end());
+  }
   void BeginUpdate() { ++updateCount_; }
   void EndUpdate() { --updateCount_; }
 
@@ -270,8 +277,11 @@ class TkxCustomValue {
   // Whether the two neighbouring items can become one text item.
   bool CanJoinItems(Integer index, const TCusDocElement* first, bool ignoreLineTest,
                     const TCusDocElement* second);
+  bool CanJoinTexts(const TCusDocElement& first, bool firstEmpty, bool ignoreLineTest,
+                    const TCusDocElement& second, bool secondEmpty);
   // The item at Index takes the texts of both; Second is freed and its slot deleted.
   void JoinItems(Integer index, TCusDocElement* second);
+  AnsiString JoinedTail(const TCusDocElement& first, const TCusDocElement& second, AnsiString tail);
   void JoinItemsInRange(Integer first, Integer last);
   void JoinItemsInSubData(Integer index);
   void MarkUsedStyles(TStyleUsageLists& usage);
