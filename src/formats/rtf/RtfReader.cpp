@@ -1229,7 +1229,10 @@ void TWordOpener::ApplyCharOrParaProperty(Integer property, Integer value) {
     case ipLandscape: state_.Page.Landscape = value != 0; break;
     case ipPage:
       if (DoNeedSegEx && state_.Destination == rdsText) {
-        Deliver(opNewSegment);
+        // At a paragraph's start ("\par \page") the break goes on the next paragraph: an empty
+        // one is not made for it.
+        if (!pending8_.empty() || !pending16_.empty() || position_ != opNewSegment)
+          Deliver(opNewSegment);
         Guard([&] { DoNeedSegEx(this); });
       }
       break;

@@ -140,6 +140,7 @@ void TRtfBuild::SetCellFormat(TRTFTable& t, const TWordCellC& x, const TWordLine
   if (out.BorderColor != clNone && out.BorderLightColor != clNone && out.BorderColor != out.BorderLightColor)
     t.SingleBorderColors = false;
   if (x.Width != 0 || x.WidthPercent) t.ExplicitCellWidths = true;
+  out.WidthFromEdges = !t.ExplicitCellWidths;
   if (t.ExplicitCellWidths)
     out.InnerWidth = x.Width > 0 ? Scale(factor_, x.Width) : x.Width / 50;
   else
@@ -328,6 +329,7 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
     cell->BorderColor = f.BorderColor;
     cell->BorderLightColor = f.BorderLightColor;
     cell->InnerWidth = f.InnerWidth;
+    if (f.WidthFromEdges) t.CellsSizedByEdges.insert(cell);
     cell->VAlign = f.VAlign == 1 ? vaBottom : f.VAlign == 2 ? vaCenter : vaTop;
     cell->Clear();
     if (t.Cells[k].Content) cell->MoveItemsFrom(*t.Cells[k].Content);
@@ -346,14 +348,6 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
   if (table->BorderColor == table->BorderLightColor) table->BorderStyle = baColorBest;
   Integer padding = t.PaddingCount ? Scale(factor_, double(t.PaddingSum) / t.PaddingCount) : 0;
   table->SetCellPadding(std::max(0, padding));
-  for (Integer r = 0; r < rows; ++r)
-    for (Integer c = 0; c < cols; ++c) {
-      TInFormCell* cell = table->GetCell(r, c);
-      if (!cell) continue;
-      if (t.Width == 0 && 2 * table->GetCellPadding() < cell->InnerWidth)
-        cell->InnerWidth -= 2 * table->GetCellPadding();
-      if (cell->ItemCount() == 0) FillFiller(cell);
-    }
   if (t.VSpacingUsed) {
     if (rows > 1) table->CellVSpacing = Scale(factor_, double(t.VSpacingSum) / (rows - 1));
     table->BorderVSpacing = Scale(factor_, double(t.TopSpacing) + t.BottomSpacing);
@@ -379,6 +373,22 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
   }
   if (!t.HSpacingUsed && !t.VSpacingUsed && table->BorderWidth == table->CellBorderWidth)
     table->BorderWidth = table->BorderHSpacing = table->BorderVSpacing = 0;
+  // Content widths. Two neighbouring boundaries lie a column's content width plus its padding,
+  // its two cell borders and the spacing between cells apart (the stride of the table's layout):
+  // a width taken from the boundaries loses all of that, so that the columns keep the places the
+  // boundaries give them and a table written with those boundaries reads back as it was. A width
+  // given as such ("clwWidth") loses its padding.
+  const Integer pad = table->GetCellPadding();
+  const Integer stride = 2 * pad + 2 * table->CellBorderWidth + table->CellHSpacing;
+  for (Integer r = 0; r < rows; ++r)
+    for (Integer c = 0; c < cols; ++c) {
+      TInFormCell* cell = table->GetCell(r, c);
+      if (!cell) continue;
+      const Integer overhead = t.CellsSizedByEdges.count(cell) ? stride : 2 * pad;
+      if (t.Width == 0 && cell->InnerWidth > 0 && overhead < cell->InnerWidth)
+        cell->InnerWidth -= overhead;
+      if (cell->ItemCount() == 0) FillFiller(cell);
+    }
   if (opts_.AutoHideTableGridLines) table->TableOptions |= fpBit(fpLostCBorder);
 }
 

@@ -15,14 +15,17 @@ namespace {
 TkxDocFlager keywordTable[kRtfKeywordCount] = {
     // Characters: the index is the character code.
     KX_CHAR("par", 10), KX_CHAR("\n", 10), KX_CHAR("\r", 10), KX_CHAR("line", 13),
-    KX_CHAR("tab", 9), KX_CHAR("~", 160), KX_CHAR("bullet", 149), KX_CHAR("{", 123),
-    KX_CHAR("}", 125), KX_CHAR("\\", 92),
+    KX_CHAR("tab", 9), KX_CHAR("bullet", 149), KX_CHAR("{", 123), KX_CHAR("}", 125),
+    KX_CHAR("\\", 92),
     // Special characters: the default value is the Unicode code point, the index the ANSI code.
     KX_SPECIAL_CHAR("ldblquote", 8220, 147), KX_SPECIAL_CHAR("rdblquote", 8221, 148),
     KX_SPECIAL_CHAR("lquote", 8216, 145), KX_SPECIAL_CHAR("rquote", 8217, 146),
     KX_SPECIAL_CHAR("endash", 8211, 150), KX_SPECIAL_CHAR("emdash", 8212, 151),
     KX_SPECIAL_CHAR("emspace", 8195, 32), KX_SPECIAL_CHAR("enspace", 8194, 32),
     KX_SPECIAL_CHAR("qmspace", 8197, 32), KX_SPECIAL_CHAR("-", 173, 173),
+    // The non-breaking space: byte 160 would be a lead byte in a double-byte code page and
+    // swallow the character after it, so 8-bit text takes a space.
+    KX_SPECIAL_CHAR("~", 160, 32),
     // Specials.
     {"bin", 0, 0, rkSpecial, rsBin, rgOther}, {"'", 0, 0, rkSpecial, rsHex, rgOther},
     {"*", 0, 0, rkSpecial, rsStar, rgOther},

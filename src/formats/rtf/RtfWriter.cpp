@@ -13,6 +13,7 @@
 #include "document/styles/StyleSheet.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -505,7 +506,9 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
             RtfWriteUnicode(s_, part, v_.GetStyleCodePage(ts), raw,
                             (options_ & kxroAnsiFallback) != 0);
           else
-            Put(s_, RtfEscapeText(part, raw, true));
+            // In a double-byte code page the bytes 149 and 160 belong to a character pair: they
+            // are escaped as bytes, never as the bullet and non-breaking space symbols.
+            Put(s_, RtfEscapeText(part, raw, !IsDoubleByteCodePage(v_.GetStyleCodePage(ts))));
         }
       }
     }

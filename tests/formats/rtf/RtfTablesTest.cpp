@@ -38,7 +38,11 @@ TEST(RtfTables, EqualBoundariesGiveAPlainGrid) {
   EXPECT_EQ(Text(t->GetCell(1, 0)), "c");
   EXPECT_EQ(Text(t->GetCell(1, 1)), "d");
   EXPECT_EQ(t->GetCell(0, 0)->ColSpan, 1);
-  EXPECT_EQ(t->GetCell(0, 0)->InnerWidth, 96 - 2 * t->GetCellPadding());
+  // Boundaries 96 pixels apart: the content width is what remains of them after the padding, the
+  // two cell borders and the spacing between cells (-1: neighbouring cells overlap).
+  EXPECT_EQ(t->CellHSpacing, -1);
+  EXPECT_EQ(t->GetCell(0, 0)->InnerWidth,
+            96 - (2 * t->GetCellPadding() + 2 * t->CellBorderWidth + t->CellHSpacing));
   EXPECT_EQ(t->Hint, "123");
 }
 
