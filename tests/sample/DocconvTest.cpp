@@ -163,6 +163,9 @@ TEST(Docconv, ErrorsExitNonZeroWithOneLine) {
       {"doc.txt out.doc", 2, "cannot write out.doc"},
       {"doc.zzz out.txt", 1, "cannot read doc.zzz"},
       {"bad.raf out.txt", 1, "damaged document stream"},
+      // A workbook goes through the editor's sheet import, which refuses a sheet past the size
+      // of a table (its only cell at IV65536).
+      {"'" + std::string(KX_TEST_DATA) + "/workbook/iv65536.xls' out.txt", 1, "65536"},
       {"--bogus doc.txt out.rtf", 2, "unknown option --bogus"},
       {"--list", 2, "need --library"},
       {"--library bad.zlk --list", 1, "not a template library"},
@@ -197,6 +200,11 @@ TEST(Docconv, ReadsWordDocumentsThroughTheConverterAndWritesTablesAsXls) {
   ASSERT_EQ(toRtf.Code, 0) << toRtf.Err;
   TRun toXls = Docconv(dir, "contract.rtf contract.xls");
   ASSERT_EQ(toXls.Code, 0) << toXls.Err;
+  // The workbook reads back as the same table (with the number row the import adds).
+  TRun back = Docconv(dir, "contract.xls back.txt");
+  ASSERT_EQ(back.Code, 0) << back.Err;
+  EXPECT_NE(test::ReadAll(dir / "back.txt").find("A2\r\nB2"), std::string::npos)
+      << test::ReadAll(dir / "back.txt");
   ASSERT_TRUE(test::Soffice(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' contract.xls"));
   EXPECT_EQ(test::ReadAll(dir / "contract.csv"), "A1,B1\nA2,B2\n");
 }

@@ -1,7 +1,8 @@
 // Converts documents with the system's own readers and writers, for tests, interop checks and
 // support:
-//   docconv [--css] IN OUT                      IN .rtf, .txt, .raf or a foreign document that an
-//                                               installed text converter takes (.doc, .docx,
+//   docconv [--css] IN OUT                      IN .rtf, .txt, .raf, .xls (a table a sheet, as
+//                                               the editor imports it) or a foreign document that
+//                                               an installed text converter takes (.doc, .docx,
 //                                               .odt, .wps, .html); OUT .rtf, .txt, .html, .raf,
 //                                               .pdf or .xls (the document's tables, a sheet each)
 //   docconv --library FILE --list               the library's records: index, level, caption
@@ -91,6 +92,10 @@ class TConverter {
       const bool ok = wide ? editor_->LoadTextWFromFile(fileName, 0, 0, false)
                            : editor_->LoadTextFromFile(fileName, 0, 0, false);
       if (!ok) throw Exception("cannot read text from " + fileName);
+    } else if (ext == ".xls") {
+      // A workbook's sheets become tables through the editor's own sheet import.
+      if (!editor_->ImportXls(fileName, false))
+        throw Exception("cannot read " + fileName + ": " + editor_->LastFileError);
     } else if (ext == ".raf") {
       TMemoryStream stream(ReadFileBytes(fileName));
       stream.SetPosition(0);
