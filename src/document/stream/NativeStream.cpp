@@ -335,8 +335,8 @@ void TNativeStreamWriter::WriteItems(bool selectionOnly) {
 // checked against the bytes left. A NUL byte where a line is read ends the data.
 class TNativeStreamReader {
  public:
-  TNativeStreamReader(TkxCustomValue& v, std::string data, Integer index, TStreamInsert& p)
-      : v_(v), data_(std::move(data)), end_(data_.size()), index_(index), p_(p),
+  TNativeStreamReader(TkxCustomValue& v, std::string_view data, Integer index, TStreamInsert& p)
+      : v_(v), data_(data), end_(data_.size()), index_(index), p_(p),
         sheet_(v.GetStyle()), nopt_(v.GetNativeOptions()),
         stringTags_((v.GetOptions() & kxoStringTags) != 0), holders_(v.GetLoadTargets()) {}
   ~TNativeStreamReader() {
@@ -402,7 +402,7 @@ class TNativeStreamReader {
   Integer ParaCount() const { return sheet_ ? sheet_->kxSegFormats.GetCount() : MaxInt; }
 
   TkxCustomValue& v_;
-  std::string data_;
+  std::string_view data_;
   size_t pos_ = 0;
   size_t end_;
   Integer index_;
@@ -960,21 +960,28 @@ bool InsertFromStream(TkxCustomValue& value, TStream& stream, Integer& index,
   params.Incomplete = true;
   if (params.WholeDocument)
     if (auto* props = value.GetDocProperties()) props->clear();
-  Int64 left = stream.Remaining();
-  // A stream is read into memory whole; one past what a stream of the format can hold (its
-  // blocks and counts are 32-bit) is refused before anything is allocated.
+  const Int64 at = stream.GetPosition();
+  const Int64 left = stream.Remaining();
+  // A stream is read whole; one past what a stream of the format can hold (its blocks and
+  // counts are 32-bit) is refused before anything is allocated. A stream in memory is read where
+  // it lies, any other one copied into memory first.
   if (left > Int64(INT_MAX)) return false;
-  std::string data;
-  if (left > 0) {
-    data.resize(size_t(left));
-    stream.ReadBuffer(data.data(), Integer(left));
+  std::string owned;
+  std::string_view data;
+  if (const char* memory = stream.MemoryBytes(); memory && left > 0) {
+    data = std::string_view(memory + at, size_t(left));
+    stream.Seek(left, soCurrent);
+  } else if (left > 0) {
+    owned.resize(size_t(left));
+    stream.ReadBuffer(owned.data(), Integer(left));
+    data = owned;
   }
   Integer start = index;
   // The read that finds the holders empty is the one that frees them when it ends; a read inside
   // it (a table cell's data) uses them as they are.
   TLoadTargets* holders = value.GetLoadTargets();
   const bool outermost = !holders || holders->Empty();
-  TNativeStreamReader reader(value, std::move(data), index, params);
+  TNativeStreamReader reader(value, data, index, params);
   bool ok = reader.Run();
   index = reader.Index();
   if (ok) params.Incomplete = false;
