@@ -2,6 +2,7 @@
 #include "formats/rtf/RtfTokenizer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -325,6 +326,19 @@ TkxDocFlager keywordTable[kRtfKeywordCount] = {
 
 std::once_flag sortOnce;
 
+// A hash index over the sorted table: open addressing, a power of two of slots (at most a
+// third used), each slot holding a table index plus one (0 for an empty slot). A lookup hashes
+// the keyword once and compares it with the one or two entries its probe meets.
+constexpr size_t kHashSlots = 2048;
+static_assert(kHashSlots >= 3 * size_t(kRtfKeywordCount));
+std::uint16_t hashIndex[kHashSlots];
+
+size_t KeywordHash(std::string_view keyword) {
+  std::uint32_t h = 2166136261u;  // FNV-1a
+  for (unsigned char c : keyword) h = (h ^ c) * 16777619u;
+  return size_t(h ^ (h >> 15)) & (kHashSlots - 1);
+}
+
 }  // namespace
 
 void SortKeywordTable() {
@@ -333,6 +347,11 @@ void SortKeywordTable() {
                      [](const TkxDocFlager& a, const TkxDocFlager& b) {
                        return std::strcmp(a.Keyword, b.Keyword) < 0;
                      });
+    for (Integer i = 0; i < kRtfKeywordCount; ++i) {
+      size_t slot = KeywordHash(keywordTable[i].Keyword);
+      while (hashIndex[slot] != 0) slot = (slot + 1) & (kHashSlots - 1);
+      hashIndex[slot] = std::uint16_t(i + 1);
+    }
   });
 }
 
@@ -341,21 +360,12 @@ const TkxDocFlager* RtfKeywordTable() {
   return keywordTable;
 }
 
-Integer FindKeyword(const std::string& keyword) {
+Integer FindKeyword(std::string_view keyword) {
   const TkxDocFlager* table = RtfKeywordTable();
-  Integer low = 0, high = kRtfKeywordCount - 1;
-  auto compare = [&](Integer i) { return std::strcmp(keyword.c_str(), table[i].Keyword); };
-  while (high - low > 1) {
-    Integer mid = (low + high) / 2;
-    int c = compare(mid);
-    if (c == 0) return mid;
-    if (c > 0)
-      low = mid;
-    else
-      high = mid;
+  for (size_t slot = KeywordHash(keyword); hashIndex[slot] != 0; slot = (slot + 1) & (kHashSlots - 1)) {
+    const Integer i = Integer(hashIndex[slot]) - 1;
+    if (keyword == table[i].Keyword) return i;
   }
-  if (compare(low) == 0) return low;
-  if (compare(high) == 0) return high;
   return -1;
 }
 
