@@ -30,6 +30,8 @@
 #include "document/styles/StyleSheet.h"
 #include "editor/exchange/Converter.h"
 #include "editor/control/PageWeaver.h"
+#include "formats/rtf/RtfBuilder.h"
+#include "formats/rtf/RtfReader.h"
 #include "platform/controls/Forms.h"
 #include "platform/qt/Platform.h"
 #include "platform/rtl/CodePage.h"
@@ -85,7 +87,9 @@ class TConverter {
     // Only the program's own documents carry the column-number row that printing leaves out.
     hasNumberRows_ = ext == ".raf";
     if (ext == ".rtf") {
-      if (!editor_->LoadRTFFromFile(fileName)) throw Exception("cannot read RTF from " + fileName);
+      if (!editor_->LoadRTFFromFile(fileName))
+        throw Exception("cannot read RTF from " + fileName + ": " +
+                        RtfResultMessage(editor_->GetRtfReadOptions()->ErrorCode));
     } else if (ext == ".txt") {
       const std::string bytes = ReadFileBytes(fileName);
       const bool wide = bytes.size() >= 2 && Byte(bytes[0]) == 0xFF && Byte(bytes[1]) == 0xFE;
@@ -124,10 +128,11 @@ class TConverter {
     TkxCustomValue* value = editor_->GetValue();
     const std::string folder = ExtractFileDir(ExpandFileName(fileName));
     bool ok = true;
+    std::string error;
     if (ext == ".rtf") {
-      ok = value->SaveRTFToFile(fileName, false, clWindow);
+      ok = value->SaveRTFToFile(fileName, false, clWindow, &error);
     } else if (ext == ".txt") {
-      ok = editor_->SaveTextToFile(fileName, 80, false);
+      ok = editor_->SaveTextToFile(fileName, 80, false, &error);
     } else if (ext == ".xls") {
       if (!editor_->ExportToXls(fileName))
         throw Exception("cannot write " + fileName + ": " + editor_->LastFileError);
@@ -153,12 +158,12 @@ class TConverter {
             throw EWriteError("the HTML writer failed");
         });
       } else {
-        ok = editor_->SaveHTMLToFile(fileName, title, base, 0);
+        ok = editor_->SaveHTMLToFile(fileName, title, base, 0, &error);
       }
     } else {
       throw TUsageError("cannot write " + fileName + kOutputs);
     }
-    if (!ok) throw Exception("cannot write " + fileName);
+    if (!ok) throw Exception("cannot write " + fileName + (error.empty() ? "" : ": " + error));
   }
 
  private:

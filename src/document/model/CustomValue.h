@@ -368,7 +368,10 @@ class TkxCustomValue {
   // SaveText (with TextOnly only items with trait 6 give text).
   bool SaveTextToStream(const std::string& path, TStream& stream, Integer lineWidth,
                         bool selectionOnly, bool textOnly, bool unicode, bool byteOrderMark);
-  bool SaveTextToFile(const std::string& fileName, Integer lineWidth, bool unicode);
+  // The file writers below answer False on any error, the reason (the system's, such as a full
+  // disk or a missing permission) in Error when one is given.
+  bool SaveTextToFile(const std::string& fileName, Integer lineWidth, bool unicode,
+                      std::string* error = nullptr);
   // The rest of the stream as ANSI (NUL becomes "#") or UTF-16 text, added as lines.
   bool LoadTextFromStream(TStream& stream, Integer style, Integer para, bool asOneParagraph);
   bool LoadTextFromFile(const std::string& fileName, Integer style, Integer para,
@@ -406,7 +409,8 @@ class TkxCustomValue {
   // The writer itself: document code calls SaveRTFToStream.
   bool WriteRTFToStream(TStream& stream, const std::string& path, bool selectionOnly,
                         Integer level, Integer backColor, TRtfTables* tables, double twipsPerPixel);
-  bool SaveRTFToFile(const std::string& fileName, bool selectionOnly, Integer backColor);
+  bool SaveRTFToFile(const std::string& fileName, bool selectionOnly, Integer backColor,
+                     std::string* error = nullptr);
   // The link target and title attribute of the jump number in Format (3 HTML, 4 RTF); the base
   // asks the top value, a root answers nothing (False).
   virtual bool GetLinkTarget(Integer jumpNo, Integer format, Integer itemNo, AnsiString& target,
@@ -428,7 +432,7 @@ class TkxCustomValue {
                          THtmlImageNames* imageNames);
   bool SaveHTMLToFile(const std::string& fileName, const AnsiString& title,
                       const std::string& imagesPrefix, Integer options, Integer backColor,
-                      Integer& imageCounter, TBackground* background);
+                      Integer& imageCounter, TBackground* background, std::string* error = nullptr);
   // The same with style sheet classes (or inline styles under $400).
   virtual bool SaveHTMLCssToStream(TStream& stream, const std::string& path,
                                    const AnsiString& title, const std::string& imagesPrefix,

@@ -346,18 +346,18 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
 bool TkxCustomValue::SaveHTMLToFile(const std::string& fileName, const AnsiString& title,
                                     const std::string& imagesPrefix, Integer options,
                                     Integer backColor, Integer& imageCounter,
-                                    TBackground* background) {
-  try {
-    std::string folder = ExtractFileDir(fileName);
-    WriteFileAtomic(fileName, [&](TStream& s) {
-      if (!SaveHTMLToStream(s, folder, title, imagesPrefix, options, backColor, imageCounter,
-                            background, nullptr))
-        throw EWriteError("Stream write error");
-    });
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+                                    TBackground* background, std::string* error) {
+  // The picture files this export creates go again when it fails.
+  THtmlExportFiles pictures;
+  const bool ok = WriteFileReporting(fileName, error, [&](TStream& s) {
+    return SaveHTMLToStream(s, ExtractFileDir(fileName), title, imagesPrefix, options, backColor,
+                            imageCounter, background, nullptr);
+  });
+  if (ok)
+    pictures.Keep();
+  else if (error && !pictures.Error().empty())
+    *error = pictures.Error();
+  return ok;
 }
 
 }  // namespace kx

@@ -117,7 +117,7 @@ Integer TRtfBuild::SnapBoundary(TRTFTable& t, Integer x) {
   auto& b = t.Boundaries;
   auto it = std::lower_bound(b.begin(), b.end(), x - 1);
   if (it != b.end() && *it <= Int64(x) + 1) return *it;
-  if (Integer(b.size()) > kMaxTableCols) throw EmyRichEditError("The RTF table has too many columns");
+  if (Integer(b.size()) > kMaxTableCols) throw ERtfReadError(rtfTableTooLarge);
   b.insert(it, x);
   return x;
 }
@@ -151,7 +151,7 @@ void TRtfBuild::SetCellFormat(TRTFTable& t, const TWordCellC& x, const TWordLine
 void TRtfBuild::CommitRow(TRTFTable& t) {
   const TWordLines& row = reader_.RowProps();
   Integer r = t.Rows;
-  if (r >= kMaxTableRows) throw EmyRichEditError("The RTF table has too many rows");
+  if (r >= kMaxTableRows) throw ERtfReadError(rtfTooManyRows);
   TInForm* table = t.Table.get();
   std::vector<TWordCellC> cells = row.Cells;
   if (Integer(cells.size()) > kMaxRtfRowCells) cells.resize(size_t(kMaxRtfRowCells));
@@ -270,7 +270,7 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
   TInForm* table = t.Table.get();
   Integer cols = Integer(t.Boundaries.size()) - 1, rows = t.Rows;
   if (cols <= 0 || rows <= 0) return;
-  if (Int64(cols) * rows > kMaxTablePositions) throw EmyRichEditError("The RTF table is too large");
+  if (Int64(cols) * rows > kMaxTablePositions) throw ERtfReadError(rtfTableTooLarge);
   table->Rows->Reset(rows, cols);
   auto colOf = [&](Integer x) {
     return Integer(std::lower_bound(t.Boundaries.begin(), t.Boundaries.end(), x) - t.Boundaries.begin());

@@ -565,17 +565,10 @@ bool TkxCustomValue::WriteRTFToStream(TStream& stream, const std::string& path,
 }
 
 bool TkxCustomValue::SaveRTFToFile(const std::string& fileName, bool selectionOnly,
-                                   TColor backColor) {
-  try {
-    std::string folder = ExtractFileDir(fileName);
-    WriteFileAtomic(fileName, [&](TStream& s) {
-      if (!SaveRTFToStream(s, folder, selectionOnly, 0, backColor, nullptr, 0))
-        throw EWriteError("Stream write error");
-    });
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+                                   TColor backColor, std::string* error) {
+  return WriteFileReporting(fileName, error, [&](TStream& s) {
+    return SaveRTFToStream(s, ExtractFileDir(fileName), selectionOnly, 0, backColor, nullptr, 0);
+  });
 }
 
 }  // namespace kx

@@ -187,5 +187,15 @@ TEST(RtfTables, OversizedTablesFailCleanly) {
   EXPECT_LE(t->ColCount(), kMaxTableCols);
 }
 
+// A table past the row limit ends the read with that reason, not a general failure.
+TEST(RtfTables, ATableOverTheRowLimitEndsTheReadWithItsReason) {
+  std::string rtf = "{\\rtf1 \\trowd\\cellx1000\\pard\\intbl ";
+  for (Integer i = 0; i <= kMaxTableRows; ++i) rtf += "x\\cell\\row ";
+  rtf += "}";
+  TRtfDoc doc;
+  EXPECT_EQ(doc.Read(rtf), rtfTooManyRows);
+  EXPECT_NE(RtfResultMessage(rtfTooManyRows).find("more rows"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kx::test
