@@ -284,6 +284,10 @@ TEST_F(ImportExportTest, FailedImportsSayWhyAndLeaveTheContractAsItWas) {
   SetOfficeConverterProgram("/nonexistent/soffice");
   EXPECT_FALSE(editor->OpenFile(dir / "contract.docx", false));
   EXPECT_EQ(editor->LastFileError, MissingConverterText());
+  // RTF that our reader refuses, with no converter to try: the message says the reader's reason.
+  EXPECT_FALSE(editor->OpenFile(std::string(KX_TEST_DATA) + "/rtf/too-deep.rtf", false));
+  EXPECT_NE(editor->LastFileError.find("nested too deeply"), std::string::npos) << editor->LastFileError;
+  EXPECT_EQ(Stream(), before);
 }
 
 TEST_F(ImportExportTest, AConverterThatHangsIsKilledAtItsTimeLimit) {
