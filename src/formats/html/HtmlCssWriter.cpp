@@ -255,7 +255,7 @@ bool TkxCustomValue::WriteHTMLCssToStream(
     const bool body = parts == 0 || parts == kxhoBodyOnly;
     const bool end = parts == 0 || parts == kxhoEndOnly;
     TFontExs& ts = sheet->kxTextFormats;
-    AnsiString charset = utf8 ? AnsiString("UTF-8") : CharsetToHtmlName(ts.GetItem(0)->Charset);
+    const AnsiString charset = HtmlCharsetName(*this, utf8);
     auto q = [&](const AnsiString& v) { return xhtml ? "\"" + v + "\"" : v; };
 
     if (head) {

@@ -14,6 +14,7 @@
 #include "document/styles/StyleSheet.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -527,7 +528,9 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
             RtfWriteUnicode(s_, part, v_.GetStyleCodePage(ts), raw,
                             (options_ & kxroAnsiFallback) != 0);
           else
-            Put(s_, RtfEscapeText(part, raw, true));
+            // In a double-byte code page the bytes 149 and 160 belong to a character pair: they
+            // are escaped as bytes, never as the bullet and non-breaking space symbols.
+            Put(s_, RtfEscapeText(part, raw, !IsDoubleByteCodePage(v_.GetStyleCodePage(ts))));
         }
       }
     }
@@ -579,17 +582,10 @@ bool TkxCustomValue::WriteRTFToStream(TStream& stream, const std::string& path,
 }
 
 bool TkxCustomValue::SaveRTFToFile(const std::string& fileName, bool selectionOnly,
-                                   TColor backColor) {
-  try {
-    std::string folder = ExtractFileDir(fileName);
-    WriteFileAtomic(fileName, [&](TStream& s) {
-      if (!SaveRTFToStream(s, folder, selectionOnly, 0, backColor, nullptr, 0))
-        throw EWriteError("Stream write error");
-    });
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+                                   TColor backColor, std::string* error) {
+  return WriteFileReporting(fileName, error, [&](TStream& s) {
+    return SaveRTFToStream(s, ExtractFileDir(fileName), selectionOnly, 0, backColor, nullptr, 0);
+  });
 }
 
 }  // namespace kx

@@ -88,6 +88,22 @@ TEST_F(HtmlWriterTest, GoldenPlainDocument) {
   EXPECT_TRUE(ParsesAsHtml(html));
 }
 
+// A text style 0 of the default charset (no name of its own) is written in the document's code
+// page, GBK font names included: both writers declare it.
+TEST_F(HtmlWriterTest, BothWritersDeclareTheCharsetOfWhatTheyWrite) {
+  sheet.kxTextFormats.GetItem(0)->Charset = 1;
+  TWriterValue v(&sheet);
+  v.AddTextW(u"\U0001F600", 0, TkxTag(), 0);
+  for (const std::string& html : {Html(v, 0), Css(v, 0), Css(v, kxhoXhtml)}) {
+    EXPECT_NE(html.find("content=\"text/html; charset=gb2312\""), std::string::npos) << html;
+    // A character beyond the Basic Multilingual Plane is one reference.
+    EXPECT_NE(html.find("&#128512;"), std::string::npos) << html;
+  }
+  EXPECT_NE(Css(v, kxhoXhtml).find("<?xml version=\"1.0\" encoding=\"gb2312\"?>"), std::string::npos);
+  sheet.DoOriginIndex = 1252;
+  EXPECT_NE(Html(v, 0).find("charset=Windows-1252"), std::string::npos);
+}
+
 TEST_F(HtmlWriterTest, Utf8XhtmlAndParts) {
   TWriterValue v(&sheet);
   v.AddTextW(u"\u4E2D&", 0, TkxTag(), 0);

@@ -86,6 +86,8 @@ TEST_F(RtfWriterTest, TextIsEscaped) {
       {1, u"", "a\\b{c}", "a\\\\b\\{c\\}"},
       {1, u"", "\xd6\xd0\xce\xc4", "\\'d6\\'d0\\'ce\\'c4"},
       {1, u"", "tab\x01", "tab\\'01"},
+      // In GBK the bytes 160 and 149 belong to character pairs: never the nbsp and bullet words.
+      {1, u"", "\x81\xa0\x95\x40", "\\'81\\'a0\\'95@"},
       {0, u"a\\{}", nullptr, "a\\\\\\{\\}"},
       {0, u"\u4E2D", nullptr, "\\uc2\\u20013 \\'d6\\'d0\\uc1 "},
       {0, u"\uFFFD", nullptr, "\\u-3 #"},  // no GBK form: the conversion's "#"
