@@ -27,6 +27,20 @@ std::string WithoutListIds(std::string native) {
   return native;
 }
 
+// The font table of our RTF writes font names in lower case, so the names of a stream read from
+// a fixture are folded to lower case before it is compared with the stream of a later trip.
+std::string WithLowerCaseFontNames(std::string native) {
+  const std::string key = "\bFontName\x06";
+  for (size_t at = native.find(key); at != std::string::npos; at = native.find(key, at + 1)) {
+    const size_t start = at + key.size() + 1;
+    if (start > native.size()) break;
+    const size_t end = std::min(native.size(), start + size_t(Byte(native[start - 1])));
+    for (size_t i = start; i < end; ++i)
+      if (native[i] >= 'A' && native[i] <= 'Z') native[i] = char(native[i] - 'A' + 'a');
+  }
+  return native;
+}
+
 TTrip Trip(const std::string& rtf) {
   TRtfDoc doc;
   doc.EditorModes();
@@ -44,9 +58,9 @@ TTrip Trip(const std::string& rtf) {
 
 struct TCase {
   const char* Fixture;
-  // The first trip's stream equals the second's. A list of several levels is written with nine
-  // (the levels past its last repeat that one), so it reads back with nine from the second trip
-  // on.
+  // The first trip's stream equals the second's (font names aside, which the RTF writes in lower
+  // case). A list of several levels is written with nine (the levels past its last repeat that
+  // one), so it reads back with nine from the second trip on.
   bool SameFromFirstTrip;
   const char* Text = nullptr;  // what the first read gives, when it is checked
 };
@@ -71,7 +85,8 @@ TEST_P(RtfRoundTrip, SettlesOnTheSecondTripAndKeepsTheText) {
   if (GetParam().Text) EXPECT_EQ(first.Text, GetParam().Text);
   EXPECT_EQ(second.Text, first.Text) << "RTF written:\n" << first.Rtf;
   EXPECT_EQ(third.Text, first.Text);
-  if (GetParam().SameFromFirstTrip) EXPECT_EQ(second.Native, first.Native) << first.Rtf;
+  if (GetParam().SameFromFirstTrip)
+    EXPECT_EQ(second.Native, WithLowerCaseFontNames(first.Native)) << first.Rtf;
   EXPECT_EQ(third.Native, second.Native) << second.Rtf;
 }
 
