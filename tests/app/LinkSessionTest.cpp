@@ -79,10 +79,10 @@ TEST_F(LinkSession, ThePointerOverALinkInAContractIsTheHand) {
   ClickAt(tree.X + 40, tree.Y + 8);
   Keys({"Down"});
 
-  // The end of the paragraph under the first table gets a link.
+  // The end of the contract gets a link.
   const TScreenRect rich = Control("Rich");
-  ClickAt(rich.X + 700, rich.Y + 333);
-  Keys({"End", "ctrl+k"});
+  ClickAt(rich.X + rich.W / 2, rich.Y + 8);
+  Keys({"ctrl+End", "ctrl+k"});
   ASSERT_TRUE(WaitForDialog());
   Type("see the rules");
   Keys({"Tab"});
@@ -102,7 +102,7 @@ TEST_F(LinkSession, ThePointerOverALinkInAContractIsTheHand) {
   EXPECT_EQ(hands.count(overLink.Name), 1u) << "the pointer over the link is " << overLink.Name;
   EXPECT_FALSE(overLink.Pixels.empty());
   // Over the plain text before it, it is not.
-  MoveTo(rich.X + 100, link.CenterY());
+  MoveTo(link.Box.X - 40, link.CenterY());
   const TPointer overText = Pointer();
   Keep("pointer-over-text", ScreenWithPointer(overText));
   EXPECT_EQ(hands.count(overText.Name), 0u) << overText.Name;
