@@ -616,6 +616,7 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   Integer PrevCleanRowStart(Integer r) const;
   bool HeadingRowsClosed() const;
   TColor GetCellColor(const TInFormCell* cell) const;
+  TColor RtfCellShade(const TInFormCell* cell) const;
   TColor GetTableColor(bool useDocument) const;
   bool IsCellColorUnset(const TInFormCell* cell) const;
   Integer ScaleX(Integer n) const;
@@ -768,6 +769,10 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   Integer GetBoxWidth() const override { return LayoutState->TableWidth; }
   Integer GetBoxHeight() const override { return LayoutState->TableHeight; }
   bool QueryFlag(Integer trait) const override;
+  void SetBorderLook(Integer cellBorderWidth, Integer spacing) override {
+    CellBorderWidth = cellBorderWidth;
+    BorderVSpacing = BorderHSpacing = CellVSpacing = CellHSpacing = spacing;
+  }
   bool QueryFlagEx(Integer trait, TFormat* styleSheet) const override;
   void LayoutTable(Integer availableWidth, TInFormFormatDoing& state, bool refreshEditor,
                    bool force, TCanvas& canvas);

@@ -27,8 +27,16 @@ void TExcelRW::Message(const std::string& text) const {
 }
 
 void TExcelRW::OpenFile(const std::string& fileName) {
+  Open([&](const TBookMessage& message) { LoadBookFromFile(*book_, fileName, message); });
+}
+
+void TExcelRW::OpenStream(TStream& stream) {
+  Open([&](const TBookMessage& message) { LoadBookFromStream(*book_, stream, message); });
+}
+
+void TExcelRW::Open(const std::function<void(const TBookMessage&)>& load) {
   try {
-    LoadBookFromFile(*book_, fileName, [this](const std::string& m) { Message(m); });
+    load([this](const std::string& m) { Message(m); });
   } catch (const Exception&) {
     Message("invalid file");
     return;

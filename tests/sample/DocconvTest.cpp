@@ -176,6 +176,14 @@ TEST(Docconv, ErrorsExitNonZeroWithOneLine) {
       {"doc.txt out.doc", 2, "cannot write out.doc"},
       {"doc.zzz out.txt", 1, "cannot read doc.zzz"},
       {"bad.raf out.txt", 1, "damaged document stream"},
+      // A workbook goes through the editor's sheet import, which refuses a sheet past the size
+      // of a table (its only cell at IV65536).
+      {"'" + std::string(KX_TEST_DATA) + "/workbook/iv65536.xls' out.txt", 1, "65536"},
+      // The RTF reader's reason, and the system's reason of a write that fails.
+      {"'" + std::string(KX_TEST_DATA) + "/rtf/too-deep.rtf' out.txt", 1, "nested too deeply"},
+      {"doc.txt nofolder/out.txt", 1, "No such file or directory"},
+      {"doc.txt nofolder/out.rtf", 1, "No such file or directory"},
+      {"doc.txt nofolder/out.html", 1, "No such file or directory"},
       {"--bogus doc.txt out.rtf", 2, "unknown option --bogus"},
       {"--list", 2, "need --library"},
       {"--library bad.zlk --list", 1, "not a template library"},
@@ -196,6 +204,38 @@ TEST(Docconv, ErrorsExitNonZeroWithOneLine) {
   EXPECT_FALSE(FileExists(dir / "out.doc"));
 }
 
+// The peak memory of a docconv run in KiB, measured by a python3 parent of its own. The
+// sanitizer keeps no freed blocks back, so that the figure is what the run holds at once.
+long PeakKiB(const test::TempDir& dir, const std::string& args) {
+  test::WriteAll(dir / "peak.py",
+                 "import os, resource, shlex, subprocess, sys\n"
+                 "env = dict(os.environ)\n"
+                 "env['ASAN_OPTIONS'] = (env.get('ASAN_OPTIONS', '') + ':quarantine_size_mb=0').lstrip(':')\n"
+                 "subprocess.run(shlex.split(sys.argv[1]), env=env, stdout=subprocess.DEVNULL,\n"
+                 "               stderr=subprocess.DEVNULL)\n"
+                 "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n");
+  const std::string command = "cd '" + dir.Path() + "' && python3 peak.py \"'" + kTool + "' " +
+                              args + "\" > peak.txt";
+  if (std::system(command.c_str()) != 0) return -1;
+  return std::stol(test::ReadAll(dir / "peak.txt"));
+}
+
+// A library record whose document string inflates to 96 MiB (a short text, then NUL bytes) is
+// held once while it is read: the run takes less than twice the inflated size beyond a run
+// that reads a small record of the same library.
+TEST(Docconv, ALargeRecordIsHeldOnceWhileRead) {
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 missing";
+  const std::string library = std::string(KX_TEST_DATA) + "/app/large-record.zlk";
+  test::TempDir dir;
+  const long small = PeakKiB(dir, "--library '" + library + "' --record 2 small.txt");
+  const long large = PeakKiB(dir, "--library '" + library + "' --record 1 large.txt");
+  ASSERT_GT(small, 0);
+  ASSERT_GT(large, 0);
+  EXPECT_EQ(test::ReadAll(dir / "large.txt"), "large");
+  EXPECT_LT(large - small, 2 * 96 * 1024) << small << " KiB for the small record, " << large
+                                          << " KiB for the large one";
+}
+
 // A Word document goes through the text converter; a document's tables go to an XLS workbook
 // that LibreOffice reads.
 TEST(Docconv, ReadsWordDocumentsThroughTheConverterAndWritesTablesAsXls) {
@@ -210,6 +250,11 @@ TEST(Docconv, ReadsWordDocumentsThroughTheConverterAndWritesTablesAsXls) {
   ASSERT_EQ(toRtf.Code, 0) << toRtf.Err;
   TRun toXls = Docconv(dir, "contract.rtf contract.xls");
   ASSERT_EQ(toXls.Code, 0) << toXls.Err;
+  // The workbook reads back as the same table (with the number row the import adds).
+  TRun back = Docconv(dir, "contract.xls back.txt");
+  ASSERT_EQ(back.Code, 0) << back.Err;
+  EXPECT_NE(test::ReadAll(dir / "back.txt").find("A2\r\nB2"), std::string::npos)
+      << test::ReadAll(dir / "back.txt");
   ASSERT_TRUE(test::Soffice(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' contract.xls"));
   EXPECT_EQ(test::ReadAll(dir / "contract.csv"), "A1,B1\nA2,B2\n");
 }

@@ -265,8 +265,9 @@ class TCusPageWeaverPare : public TMyCustomControl {
                          bool asOneParagraph) {
     return GetValue()->LoadTextWFromFile(fileName, style, para, asOneParagraph);
   }
-  bool SaveTextToFile(const std::string& fileName, Integer lineWidth, bool unicode) {
-    return GetValue()->SaveTextToFile(fileName, lineWidth, unicode);
+  bool SaveTextToFile(const std::string& fileName, Integer lineWidth, bool unicode,
+                      std::string* error = nullptr) {
+    return GetValue()->SaveTextToFile(fileName, lineWidth, unicode, error);
   }
   bool SaveTextToStream(const std::string& path, TStream& stream, Integer lineWidth,
                         bool selectionOnly, bool textOnly, bool unicode, bool byteOrderMark) {
@@ -275,9 +276,11 @@ class TCusPageWeaverPare : public TMyCustomControl {
   }
 
   // HTML output: picture files are named from ImagesPrefix and numbered from 0; bit 0 of
-  // Options lets them overwrite files. False without a style sheet or on an error.
+  // Options lets them overwrite files. False without a style sheet or on an error (its reason in
+  // Error when one is given); the picture files of a failed export are removed.
   bool SaveHTMLToFile(const std::string& fileName, const AnsiString& title,
-                      const std::string& imagesPrefix, Integer options);
+                      const std::string& imagesPrefix, Integer options,
+                      std::string* error = nullptr);
   // Writes one more picture file of that export (kind 3 JPEG, else BMP) into Folder, named and
   // numbered as the export's; FileName is the name by which the HTML refers to it.
   virtual bool AddPictureItem(Integer kind, const std::string& folder, TGraphic* graphic,

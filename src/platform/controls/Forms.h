@@ -187,7 +187,16 @@ struct TCursorImage {
   Integer Height = 0;
   std::vector<uint32_t> Pixels;  // $AARRGGBB, row by row
   TPoint HotSpot;
+  // A cursor of the system shown under the program's number instead of pixels (crHandPoint for
+  // the hand); crDefault for an image.
+  TCursor System = crDefault;
 };
+// The program cursor that stands for one of the system's cursors.
+inline TCursorImage SystemCursorImage(TCursor system) {
+  TCursorImage image;
+  image.System = system;
+  return image;
+}
 class TScreen {
  public:
   TCursor GetCursor() const { return cursor_; }

@@ -813,6 +813,11 @@ void KxFrame::SetCursorShape(Integer cursor) {
   }
   if (cursor > 0) {
     if (const TCursorImage* img = Screen().CursorImage(TCursor(cursor))) {
+      // A program number that stands for a system cursor (the hand over links).
+      if (img->System != crDefault && img->System <= 0) {
+        SetCursorShape(img->System);
+        return;
+      }
       QImage image(reinterpret_cast<const uchar*>(img->Pixels.data()), img->Width, img->Height,
                    img->Width * 4, QImage::Format_ARGB32);
       client_->setCursor(QCursor(QPixmap::fromImage(image.copy()), img->HotSpot.X, img->HotSpot.Y));

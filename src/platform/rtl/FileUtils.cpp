@@ -350,6 +350,19 @@ void WriteFileAtomic(const std::string& fileName, const std::function<void(TStre
   }
 }
 
+bool WriteFileReporting(const std::string& fileName, std::string* error,
+                        const std::function<bool(TStream&)>& writer) {
+  try {
+    WriteFileAtomic(fileName, [&](TStream& s) {
+      if (!writer(s)) throw EWriteError("Cannot write file \"" + fileName + "\".");
+    });
+    return true;
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+}
+
 std::string ReadFileBytes(const std::string& fileName) {
   TFileStream f(fileName, fmOpenRead | fmShareDenyWrite);
   std::string out;

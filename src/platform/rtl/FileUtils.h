@@ -59,6 +59,11 @@ std::string FileUrl(std::string_view absolutePath);
 // replaced. A replaced file keeps its permission bits.
 void WriteFileAtomic(const std::string& fileName, std::string_view bytes);
 void WriteFileAtomic(const std::string& fileName, const std::function<void(TStream&)>& writer);
+// The same for a writer that answers False when it could not write: False on any error, with
+// the reason (the system's where it has one: a full disk, a read-only folder, no permission) in
+// Error when one is given.
+bool WriteFileReporting(const std::string& fileName, std::string* error,
+                        const std::function<bool(TStream&)>& writer);
 
 // Reads a whole file (EFOpenError when it cannot be opened, EReadError on a read failure).
 std::string ReadFileBytes(const std::string& fileName);

@@ -58,6 +58,10 @@ std::string ZDecompress(std::string_view data, size_t maxSize) {
       inflateEnd(&zs);
       throw EDecompressionError("Decompressed data too large");
     }
+    // The buffer grows by doubling, but never past the cap: data near the cap holds one block
+    // of at most the cap, not twice it.
+    if (out.size() + got > out.capacity())
+      out.reserve(std::min(maxSize, std::max(out.capacity() * 2, out.size() + got)));
     out.append(reinterpret_cast<char*>(buffer), got);
     if (rc == Z_STREAM_END) break;
     // No progress possible: the input is used up before the stream's end.

@@ -4,10 +4,12 @@
 // RTF and BMP exports that leave the tables as they were. Foreign documents and our RTF are
 // checked against LibreOffice, our BMP against the desktop's image loader.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -282,6 +284,10 @@ TEST_F(ImportExportTest, FailedImportsSayWhyAndLeaveTheContractAsItWas) {
   SetOfficeConverterProgram("/nonexistent/soffice");
   EXPECT_FALSE(editor->OpenFile(dir / "contract.docx", false));
   EXPECT_EQ(editor->LastFileError, MissingConverterText());
+  // RTF that our reader refuses, with no converter to try: the message says the reader's reason.
+  EXPECT_FALSE(editor->OpenFile(std::string(KX_TEST_DATA) + "/rtf/too-deep.rtf", false));
+  EXPECT_NE(editor->LastFileError.find("nested too deeply"), std::string::npos) << editor->LastFileError;
+  EXPECT_EQ(Stream(), before);
 }
 
 TEST_F(ImportExportTest, AConverterThatHangsIsKilledAtItsTimeLimit) {
@@ -483,6 +489,48 @@ TEST_F(ImportExportTest, ExportsLeaveTheTablesAsTheyWereAlsoWhenTheyFail) {
   const std::string text = Utf8(ReadAll(dir / "out.txt"));
   EXPECT_NE(text.find("原有合同"), std::string::npos);
   EXPECT_NE(text.find("1-1"), std::string::npos);
+}
+
+// A disk that fills up part-way (here a file size limit): the HTML export with pictures stops
+// with the system's reason and leaves neither the picture files written so far nor a temporary
+// file behind; a file that was in the folder before stays.
+TEST_F(ImportExportTest, AFailedHtmlExportSaysWhyAndRemovesWhatItWrote) {
+  AddText(Value(), "图片");
+  editor->Reformat();
+  ASSERT_TRUE(editor->InsertPicture("small", std::make_unique<TBitmap>(8, 8), 0));
+  // Noise does not compress: this picture's file is far past the limit.
+  auto noise = std::make_unique<TBitmap>(300, 300);
+  uint32_t seed = 12345;
+  for (Integer y = 0; y < 300; ++y)
+    for (Integer x = 0; x < 300; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      noise->ScanLine(y)[x] = 0xFF000000u | (seed >> 8);
+    }
+  ASSERT_TRUE(editor->InsertPicture("noise", std::move(noise), 0));
+  TempDir dir;
+  WriteAll(dir / "keep.txt", "the user's");
+  const auto files = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  struct rlimit old;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = old;
+  limit.rlim_cur = 20000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const bool ok = editor->ExportToHtml(dir / "out.html", "PageWeaver");
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(ok);
+  EXPECT_NE(editor->LastFileError.find("File too large"), std::string::npos) << editor->LastFileError;
+  EXPECT_EQ(files(), std::vector<std::string>{"keep.txt"});
+  EXPECT_EQ(ReadAll(dir / "keep.txt"), "the user's");
+  // Without the limit the same export writes the page and both pictures.
+  ASSERT_TRUE(editor->ExportToHtml(dir / "out.html", "PageWeaver")) << editor->LastFileError;
+  EXPECT_EQ(files().size(), 4u);
 }
 
 // Python's HTML parser reads the export: one table of 2 x 2 cells whose elements all close, and

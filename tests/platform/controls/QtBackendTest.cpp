@@ -52,6 +52,17 @@ class QtBackendTest : public ::testing::Test {
     while (!done() && std::chrono::steady_clock::now() < end) Application->ProcessMessages();
     return done();
   }
+  // A bare windowed control, 60 x 40 at (10, 10) on a form at (20, 20), shown; nil when it did
+  // not come up.
+  TWinControl* ShowBareControl(TForm& form, TColor color = clBtnFace) {
+    form.SetBounds(20, 20, 200, 120);
+    auto* bare = new TWinControl(&form);
+    bare->SetParent(&form);
+    bare->SetColor(color);
+    bare->SetBounds(10, 10, 60, 40);
+    form.Show();
+    return RunUntil([&] { return bare->IsShowing(); }) ? bare : nullptr;
+  }
   // The first toolkit widget of a kind in the shown windows (a form's menu bar, a tab bar).
   template <class W>
   W* ShownWidget() {
@@ -490,13 +501,8 @@ TEST_F(QtBackendTest, AWindowThatPaintsNothingShowsItsColourNotStaleMemory) {
   // Windowed controls such as tool bars paint no background of their own; what shows between
   // their buttons must be the control's colour.
   TForm form(nullptr);
-  form.SetBounds(20, 20, 200, 120);
-  auto* bare = new TWinControl(&form);
-  bare->SetParent(&form);
-  bare->SetColor(clRed);
-  bare->SetBounds(10, 10, 60, 40);
-  form.Show();
-  ASSERT_TRUE(RunUntil([&] { return bare->IsShowing(); }));
+  TWinControl* bare = ShowBareControl(form, clRed);
+  ASSERT_NE(bare, nullptr);
   Application->ProcessMessages();
   TPoint origin = bare->ClientToScreen(TPoint{0, 0});
   TScreenImage image;
@@ -505,6 +511,30 @@ TEST_F(QtBackendTest, AWindowThatPaintsNothingShowsItsColourNotStaleMemory) {
   size_t other = 0;
   for (uint32_t p : image.Pixels) other += (p & 0xFFFFFF) != 0xFF0000;
   EXPECT_EQ(other, 0u);
+}
+
+// A program cursor that stands for a system cursor shows that cursor; one with pixels shows them.
+TEST_F(QtBackendTest, ProgramCursorsShowTheSystemCursorOrTheirImage) {
+  TCursorImage arrow;
+  arrow.Width = arrow.Height = 2;
+  arrow.Pixels.assign(4, 0xFF000000u);
+  Screen().SetCursorImage(71, SystemCursorImage(crHandPoint));
+  Screen().SetCursorImage(72, arrow);
+  TForm form(nullptr);
+  TWinControl* pane = ShowBareControl(form);
+  ASSERT_NE(pane, nullptr);
+  auto shown = [&](Qt::CursorShape shape) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      for (QWidget* c : w->findChildren<QWidget*>())
+        if (c->testAttribute(Qt::WA_SetCursor) && c->cursor().shape() == shape) return true;
+    return false;
+  };
+  ASSERT_NE(pane->Widget(), nullptr);
+  pane->Widget()->SetCursorShape(71);  // as a document asks its host control
+  EXPECT_TRUE(shown(Qt::PointingHandCursor));
+  pane->Widget()->SetCursorShape(72);
+  EXPECT_TRUE(shown(Qt::BitmapCursor));
+  EXPECT_FALSE(shown(Qt::PointingHandCursor));
 }
 
 }  // namespace

@@ -206,7 +206,10 @@ TEST(ExcelRW, FailuresLeaveNothingBehind) {
     f.rw.AddSheet("S");
     const std::string target = dir / "nofolder/x.xls";
     EXPECT_THROW(f.rw.SaveToFile(target), EAbort);
-    EXPECT_EQ(f.Messages.back(), "Cannot creat file " + target + ", please close it first.");
+    // The system's reason follows the message.
+    EXPECT_EQ(f.Messages.back().rfind("Cannot creat file " + target + ", please close it first.\n", 0), 0u)
+        << f.Messages.back();
+    EXPECT_NE(f.Messages.back().find("No such file or directory"), std::string::npos) << f.Messages.back();
   }
 }
 
