@@ -18,7 +18,10 @@
 #include "document/model/PictureItems.h"
 #include "drawing/DrawDocument.h"
 #include "drawing/view/KxCAD.h"
+#include "figures/Ole.h"
 #include "figures/Rect.h"
+#include "platform/graphics/OlePresentation.h"
+#include "platform/rtl/CompoundFile.h"
 
 namespace kx {
 namespace {
@@ -164,6 +167,31 @@ void AddSitePlan(const std::string& libraryFile) {
   });
 }
 
+// A site plan holding an embedded object from another program: its compound file keeps a
+// picture of two bands, lime above fuchsia, as the object's content presentation.
+void AddSitePlanWithObject(const std::string& libraryFile) {
+  OpenStoredContract(libraryFile, [](TCusPageWeaver& editor, TFormat&, TTemplateLibrary& lib) {
+    ASSERT_TRUE(editor.InsertCADDrawing());
+    auto* cad = dynamic_cast<TkxCAD*>(editor.GetCaretDrawing());
+    ASSERT_NE(cad, nullptr);
+    TBitmap bands(8, 8);
+    bands.Canvas()->Brush()->SetColor(clLime);
+    bands.Canvas()->FillRect(Rect(0, 0, 8, 4));
+    bands.Canvas()->Brush()->SetColor(clFuchsia);
+    bands.Canvas()->FillRect(Rect(0, 4, 8, 8));
+    auto* object = new TTxOle(nullptr);
+    object->X = 40, object->Y = 40, object->Width = 80, object->Height = 60;
+    object->Container = std::make_unique<TMyOleContainer>();
+    object->Container->Image = TCompoundFileWriter::Build(
+        "\x02OlePres000", MakeOlePresentationStream(8, dvaspectContent, 2117, 1587, bands.SaveToBytes().substr(14)));
+    object->Container->HasObject = true;
+    object->HasObject = true;
+    cad->GetFiguresDoc()->InsertItem(object, Point(0, 0), cad);
+    lib.ReplaceRecordContent(1, editor.SaveToString());
+    lib.SaveLibraryFile();
+  });
+}
+
 // A fill library of one tile: a red square in a 10 x 10 frame.
 void WriteFillLibrary(const std::string& fileName) {
   InitApplication();
@@ -279,6 +307,18 @@ TEST_F(MainWindowSession, APersonMakesAChartResizesItAndFindsItAfterARestart) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   EXPECT_GT(WaitForColour("chart-after-restart", 0xFF0000, [](const TColourSpot& s) { return s.Count > 50; }).Count, 50);
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+// An object from another program in a site plan shows the picture its stored data keeps, upright.
+TEST_F(MainWindowSession, AnEmbeddedObjectShowsItsStoredPicture) {
+  AddSitePlanWithObject(dir / "ZeDodo.zlk");
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const TColourSpot top = WaitForColour("object-shown", 0x00FF00, [](const TColourSpot& s) { return s.Count > 500; });
+  ASSERT_GT(top.Count, 500) << "the object's picture is not shown";
+  const TColourSpot bottom = WaitForColour("object-shown", 0xFF00FF, [](const TColourSpot& s) { return s.Count > 500; });
+  ASSERT_GT(bottom.Count, 500);
+  EXPECT_LT(top.CenterY(), bottom.CenterY()) << "the picture stands on its head";
+  CloseProgram();
 }
 
 // A site plan: its rectangle selected, moved with the arrow keys, given a new length and a fill
