@@ -411,8 +411,9 @@ class TDocValue : public TRichEditValue {
   Integer streamFirst_ = -1;
   Integer streamDelta_ = 0;
   bool streamNeedFull_ = false;
-  void AddStopsOfLine(Integer line, bool firstOfVisual, Integer nearStop, bool isCurLine,
-                      bool isNextOfCur);
+  // Appends the caret stops of draw line Line (its boundary 0 only when it begins the visual
+  // line).
+  void AddStopsOfLine(Integer line, bool firstOfVisual);
 };
 
 // One undo step of a command: opened with the undo group raised while the scope lives, so that
