@@ -132,6 +132,7 @@ class EditingTest : public EditorOnFormTest {
     editor->FormatTail();
     V()->UndoList->Clear();
     V()->RedoList->Clear();
+    V()->RecordingMode = 0;  // what a test does to the document now is not recorded
     beeps->clear();
   }
 
