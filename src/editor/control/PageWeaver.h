@@ -1025,7 +1025,10 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
 
  private:
-  void WMSetFocus(TMessage& m);
+  // Had: the focused control when the message arrived.
+  void WMSetFocus(TMessage& m, TWinControl* had);
+  // Undo (or Redo): the drawing at the caret, the open cell editor or this editor's stack.
+  void UndoOrRedo(bool redo);
   void WMKillFocus(TMessage& m);
   void WMImeStartComposition(TMessage& m);
   void WMImeComposition(TMessage& m);

@@ -197,6 +197,7 @@ void TDocValue::GetCaretLinePos(Integer& line, Integer& offset) {
 }
 
 void TDocValue::NormalizeCaret(Integer show) {
+  if (TCusPageWeaver* e = GetPageWeaver()) e->CallChanging();
   if (SelEndLine >= 0 && SelEndLine + 1 < Lines.Count() &&
       GetItemStyle(Lines[SelEndLine]->ItemNo) == kxsListMarker) {
     ++SelEndLine;
@@ -244,6 +245,25 @@ bool TDocValue::SaveHTMLToStream(TStream& stream, const std::string& path, const
   if (links) EnableHotLinks(false);
   const bool ok = TRichEditValue::SaveHTMLToStream(stream, path, title, imagesPrefix, options,
                                                    backColor, imageCounter, background, imageNames);
+  if (links) DisableHotLinks();
+  return ok;
+}
+
+bool TDocValue::SaveHTMLCssToStream(TStream& stream, const std::string& path,
+                                    const AnsiString& title, const std::string& imagesPrefix,
+                                    const AnsiString& extraCss,
+                                    const std::string& externalCssName,
+                                    const AnsiString& anchorPrefix, Integer options,
+                                    Integer backColor, Integer& currentColor,
+                                    Integer& imageCounter, Integer leftMargin, Integer topMargin,
+                                    Integer rightMargin, Integer bottomMargin,
+                                    TBackground* background, THtmlImageNames* imageNames) {
+  const bool links = (GetStateFlags() & kxesHotLinksOnSave) != 0;
+  if (links) EnableHotLinks(false);
+  const bool ok = TRichEditValue::SaveHTMLCssToStream(
+      stream, path, title, imagesPrefix, extraCss, externalCssName, anchorPrefix, options,
+      backColor, currentColor, imageCounter, leftMargin, topMargin, rightMargin, bottomMargin,
+      background, imageNames);
   if (links) DisableHotLinks();
   return ok;
 }
@@ -487,6 +507,7 @@ void TDocValue::UpdateCaret(bool scroll, bool keepParaStyle, bool updateFrame) {
     const TCanvasLine* l = Lines[CurLine];
     CreateCaret(wnd, 2, height);
     SetCaretPos(x - GetHScrollPos(), l->Top + l->Height - height - GetVScrollPos());
+    SetCaretBlinkTime(700);
     ShowCaret(wnd);
   }
   if (!framed) CaretHeight = height;
@@ -528,7 +549,9 @@ void TDocValue::UpdateCaret(bool scroll, bool keepParaStyle, bool updateFrame) {
     } else {
       State &= ~Cardinal(kxdsLinkHighlighted);
     }
-    if (scroll && CurStop >= 0 && CurStop < Integer(CaretStops.size()) && !XorDrawMethod.Draw) {
+    // A framed picture or control stays where the person scrolled it.
+    if (scroll && !framed && CurStop >= 0 && CurStop < Integer(CaretStops.size()) &&
+        !XorDrawMethod.Draw) {
       const TCanvasLine* l = Lines[CurLine];
       ScrollIntoView(x - 5, l->Top - 5, l->Height + 10, 10);
     }

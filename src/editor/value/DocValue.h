@@ -98,6 +98,13 @@ class TDocValue : public TRichEditValue {
                         const std::string& imagesPrefix, Integer options, Integer backColor,
                         Integer& imageCounter, TBackground* background,
                         THtmlImageNames* imageNames) override;
+  bool SaveHTMLCssToStream(TStream& stream, const std::string& path, const AnsiString& title,
+                           const std::string& imagesPrefix, const AnsiString& extraCss,
+                           const std::string& externalCssName, const AnsiString& anchorPrefix,
+                           Integer options, Integer backColor, Integer& currentColor,
+                           Integer& imageCounter, Integer leftMargin, Integer topMargin,
+                           Integer rightMargin, Integer bottomMargin, TBackground* background,
+                           THtmlImageNames* imageNames) override;
   bool SaveRTFToStream(TStream& stream, const std::string& path, bool selectionOnly,
                        Integer level, Integer backColor, TRtfTables* tables,
                        double twipsPerPixel) override;
