@@ -73,6 +73,8 @@ TEST_F(DeletingTest, ListsAfterDeletingAreLaidOutAsIfTypedThatWay) {
        "[L1.0]|p1/[L1.0]|p11/[L1.0]|p12/[L1.0]|p13/[L1.0]|p14", "3,2"},
       {"a selection from a paragraph's start to another's end", Numbered(12), 3, 1, 19, 4,
        VK_BACK, "[L1.0]|p1/[L1.0]|/[L1.0]|p11/[L1.0]|p12", "3,1"},
+      {"a selection across paragraphs with more after the list", Numbered(12) + "/after/more", 3,
+       3, 19, 4, VK_DELETE, "[L1.0]|p1/[L1.0]|p2/[L1.0]|p11/[L1.0]|p12/after/more", "3,3"},
       {"a selection of whole paragraphs", Numbered(12), 1, 1, 19, 1, VK_DELETE,
        "[L1.0]|p10/[L1.0]|p11/[L1.0]|p12", "1,1"},
       {"a selection ending after a marker", Numbered(12), 1, 1, 18, 1, VK_DELETE,
