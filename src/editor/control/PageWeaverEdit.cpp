@@ -463,8 +463,10 @@ void TCusPageWeaver::UndoOrRedo(bool redo) {
   TCusPageWeaver* inner = GetInnermostEditor();
   if (inner != this) {
     if (redo ? inner->RedoEnabled() : inner->UndoEnabled()) {
-      if (redo) inner->Redo();
-      else inner->Undo();
+      if (redo)
+        inner->Redo();
+      else
+        inner->Undo();
       return;
     }
     if ((redo ? RedoEnabled() : UndoEnabled()) && HandleAllocated())
@@ -472,12 +474,13 @@ void TCusPageWeaver::UndoOrRedo(bool redo) {
     return;
   }
   TDocValue* v = GetDocValue();
-  TUndoInfor& stack = redo ? *v->RedoList : *v->UndoList;
-  if (stack.GetLastStepKind() == 0) {
+  if ((redo ? v->RedoList : v->UndoList)->GetLastStepKind() == 0) {
     v->Beep();
   } else {
-    if (redo) v->RedoStep();
-    else v->UndoStep();
+    if (redo)
+      v->RedoStep();
+    else
+      v->UndoStep();
     DoChange(false);
   }
   if (GetVisible() && CanFocus()) FocusAndActivate();
@@ -492,19 +495,19 @@ bool TCusPageWeaver::RedoEnabled() {
   TEmbeddedDrawingControl* d = GetCaretDrawing();
   return (d && d->DrawingCanRedo()) || GetRedoKind() != 0;
 }
-// An active cell editor answers first; its own steps come before the host's.
-Byte TCusPageWeaver::GetUndoKind() {
-  TCusPageWeaver* inner = GetInnermostEditor();
-  if (inner != this)
-    if (const Byte kind = inner->GetDocValue()->UndoList->GetLastStepKind()) return kind;
-  return GetDocValue()->UndoList->GetLastStepKind();
-}
+Byte TCusPageWeaver::GetUndoKind() { return LastStepKind(false); }
+Byte TCusPageWeaver::GetRedoKind() { return LastStepKind(true); }
 
-Byte TCusPageWeaver::GetRedoKind() {
+// An active cell editor answers first; its own steps come before the host's.
+Byte TCusPageWeaver::LastStepKind(bool redo) {
+  auto kind = [redo](TCusPageWeaver& e) {
+    TDocValue* v = e.GetDocValue();
+    return (redo ? v->RedoList : v->UndoList)->GetLastStepKind();
+  };
   TCusPageWeaver* inner = GetInnermostEditor();
   if (inner != this)
-    if (const Byte kind = inner->GetDocValue()->RedoList->GetLastStepKind()) return kind;
-  return GetDocValue()->RedoList->GetLastStepKind();
+    if (const Byte k = kind(*inner)) return k;
+  return kind(*this);
 }
 void TCusPageWeaver::SetUndoLimit(Integer limit) { GetDocValue()->UndoList->Limit = limit; }
 Integer TCusPageWeaver::GetUndoLimit() { return GetDocValue()->UndoList->Limit; }
