@@ -43,6 +43,13 @@ class MainWindowSession : public test::TProgramSession {
     ClickAt(tree.X + 40, tree.Y + 8);
     Keys({"Down"});
   }
+  // The caret into the paragraph under the first table of the contract: at its start (Home) or
+  // on a new empty paragraph after it (End, Return).
+  void ClickUnderTheFirstTable(const std::vector<std::string>& keys) {
+    const TScreenRect rich = Control("Rich");
+    ClickAt(rich.X + 8, rich.Y + 333);
+    Keys(keys);
+  }
 };
 
 TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
@@ -163,9 +170,7 @@ std::vector<std::string> ReadStoredNumbers(const std::string& libraryFile) {
 // a gap, and the contract keeps it so.
 TEST_F(MainWindowSession, APersonDeletesParagraphsOfANumberedList) {
   ASSERT_NO_FATAL_FAILURE(StartAndOpenTheFirstContract());
-  const TScreenRect rich = Control("Rich");
-  ClickAt(rich.X + 8, rich.Y + 333);
-  Keys({"End", "Return"});
+  ClickUnderTheFirstTable({"End", "Return"});
   for (int i = 1; i <= 12; ++i) {
     Type("p" + std::to_string(i));
     if (i < 12) Keys({"Return"});
