@@ -15,6 +15,7 @@
 #include "../support/Session.h"
 #include "StoredContract.h"
 #include "document/model/ControlItems.h"
+#include "document/model/ListMarker.h"
 #include "document/model/PictureItems.h"
 #include "drawing/DrawDocument.h"
 #include "drawing/view/KxCAD.h"
@@ -44,6 +45,13 @@ class MainWindowSession : public test::TProgramSession {
     const TScreenRect tree = Control("TreeMB");
     ClickAt(tree.X + 40, tree.Y + 8);
     Keys({"Down"});
+  }
+  // The caret into the paragraph under the first table of the contract: at its start (Home) or
+  // on a new empty paragraph after it (End, Return).
+  void ClickUnderTheFirstTable(const std::vector<std::string>& keys) {
+    const TScreenRect rich = Control("Rich");
+    ClickAt(rich.X + 8, rich.Y + 333);
+    Keys(keys);
   }
 };
 
@@ -146,6 +154,52 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   EXPECT_TRUE(Contains(after.Texts, "诚信的原则"));
   EXPECT_FALSE(Contains(after.Texts, "诚实信用"));
   EXPECT_EQ(after.TableRows, before.TableRows);  // the inserted rows were undone
+}
+
+// The numbered paragraphs of node 1's stored contract: each marker's number with the text that
+// follows it.
+std::vector<std::string> ReadStoredNumbers(const std::string& libraryFile) {
+  std::vector<std::string> numbers;
+  OpenStoredContract(libraryFile, [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary&) {
+    for (Integer i = 0; i + 1 < editor.GetItemCount(); ++i)
+      if (auto* m = dynamic_cast<TFlager*>(editor.GetItem(i)))
+        numbers.push_back(m->MarkerText + WideToUtf8(editor.GetValue()->GetItemTextW(i + 1)));
+  });
+  return numbers;
+}
+
+// Twelve paragraphs typed and numbered; a selection from the end of the second to the end of the
+// tenth deleted, then an empty item made with Enter and deleted again: the list counts on without
+// a gap, and the contract keeps it so.
+TEST_F(MainWindowSession, APersonDeletesParagraphsOfANumberedList) {
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenTheFirstContract());
+  ClickUnderTheFirstTable({"End", "Return"});
+  for (int i = 1; i <= 12; ++i) {
+    Type("p" + std::to_string(i));
+    if (i < 12) Keys({"Return"});
+  }
+  std::vector<std::string> up(11, "shift+Up");
+  up.push_back("shift+Home");
+  Keys(up);
+  ChooseMenu("mInsert", 5);  // "插入" > "编号"
+  Shot("numbered");
+  // The caret to the end of "p2", the selection on to the end of "p10".
+  Keys({"Right", "End", "Down"});
+  std::vector<std::string> down(8, "shift+Down");
+  down.push_back("shift+End");
+  Keys(down);
+  Shot("selected");
+  Keys({"Delete"});
+  Shot("deleted");
+  Keys({"Return"});
+  Shot("empty-item");
+  Keys({"Delete"});
+  Shot("empty-item-deleted");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  std::vector<std::string> typed;
+  for (const std::string& n : ReadStoredNumbers(dir / "ZeDodo.zlk"))
+    if (n.find(".p") != std::string::npos) typed.push_back(n);
+  EXPECT_EQ(typed, (std::vector<std::string>{"1.p1", "2.p2", "3.p11", "4.p12"}));
 }
 
 // ---- Charts and drawings ------------------------------------------------------------------------

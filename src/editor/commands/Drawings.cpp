@@ -410,9 +410,17 @@ void TCusPageWeaver::SaveToString(std::string& text) {
 }
 
 void TCusPageWeaver::LoadFromString(std::string_view text) {
-  TCusPageWeaverPare::LoadFromString(text);
-  // The drawing that was open belonged to the document just replaced.
-  openDrawing_ = nullptr;
+  // The drawing that is open belongs to the document about to be replaced: it is stored into its
+  // item and forgotten first, so that a string that turns out damaged (the document put back as
+  // it was) loses none of its figures and leaves no reference to a control that is gone.
+  StoreOpenDrawing();
+  try {
+    TCusPageWeaverPare::LoadFromString(text);
+  } catch (...) {
+    // The document put back has new controls: their drawings come from their hints again.
+    RebuildDrawings(false);
+    throw;
+  }
   RebuildDrawings(false);
 }
 

@@ -1034,7 +1034,8 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
 
  private:
-  void WMSetFocus(TMessage& m);
+  // Had: the focused control when the message arrived.
+  void WMSetFocus(TMessage& m, TWinControl* had);
   void WMKillFocus(TMessage& m);
   void WMImeStartComposition(TMessage& m);
   void WMImeComposition(TMessage& m);

@@ -390,7 +390,11 @@ TEST(FontCacheTest, EmptySheetAndOwnership) {
   empty.kxTextFormats.Clear();
   TkxFontAssist cache(&doc, 0, doc.Canvas.get(), &empty);
   EXPECT_EQ(cache.Count(), 0);
-  EXPECT_THROW(cache.GetFontObject(0), EListError);
+  // A sheet without text styles measures the collection's fallback style.
+  TKxFontMemMapObject* fallback = cache.GetFontObject(0);
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_EQ(fallback->Style, empty.kxTextFormats.GetItem(0));
+  EXPECT_GT(fallback->Metrics.tmHeight, 0);
 
   // Only the document that owns a cache frees it.
   TLayoutDoc other;

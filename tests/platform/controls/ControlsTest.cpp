@@ -466,6 +466,15 @@ TEST_F(ControlsTest, CaretShowAndHideNest) {
   EXPECT_EQ(CaretState().Owner, 0u);
 }
 
+TEST_F(ControlsTest, TheCaretBlinkTimeIsTheProgramsToSet) {
+  const Cardinal before = GetCaretBlinkTime();
+  EXPECT_TRUE(SetCaretBlinkTime(700));
+  EXPECT_EQ(GetCaretBlinkTime(), 700u);
+  EXPECT_FALSE(SetCaretBlinkTime(0));
+  EXPECT_EQ(GetCaretBlinkTime(), 700u);
+  SetCaretBlinkTime(before);
+}
+
 TEST_F(ControlsTest, InputMethodMessages) {
   class Ime : public TCustomControl {
    public:
