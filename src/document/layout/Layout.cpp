@@ -779,9 +779,10 @@ void TkxCusRichValue::FormatWholeLine(Integer itemNo, TFormatState& st, TCanvas&
   st.NewParagraph = 1;
 }
 
-void TkxCusRichValue::PlaceControls() {
+void TkxCusRichValue::PlaceControls(Integer firstLine, Integer endLine) {
   if ((GetStateFlags() & kxesKeepControls) || (State & kxdsKeepControls)) return;
-  for (Integer i = 0; i < Lines.Count(); ++i) {
+  if (endLine < 0 || endLine > Lines.Count()) endLine = Lines.Count();
+  for (Integer i = std::max<Integer>(firstLine, 0); i < endLine; ++i) {
     TCanvasLine* line = Lines[i];
     if (line->ItemNo < 0 || line->ItemNo >= ItemCount() || IsTextItem(line->ItemNo)) continue;
     if (auto* box = dynamic_cast<TKxNonStringEle*>(GetItem(line->ItemNo)))

@@ -241,7 +241,8 @@ class TkxCusRichValue : public TkxCustomValue {
   void StartNewLine(Integer itemNo, bool isWrap, TFormatState& state);
   void RaiseBaseline(Integer newAscent, TFormatState& state);
   void FinishPendingTab(TFormatState& state);
-  void PlaceControls();
+  // Moves the controls of the lines in [firstLine, endLine) to their lines (all lines by default).
+  void PlaceControls(Integer firstLine = 0, Integer endLine = -1);
 
   // Line finishing, indents and minimum widths.
   void GetLineIndents(Integer itemNo, bool isFirstLine, Integer& left, Integer& right,

@@ -381,12 +381,15 @@ bool TCusPageWeaver::RebuildDrawing(TKxVisiObjectElement* item) {
 }
 
 void TCusPageWeaver::RebuildDrawings(bool onlyEmpty) {
+  // Every drawing control was looked over already: none can be waiting for its drawing.
+  if (onlyEmpty && TEmbeddedDrawingControl::Unvisited().empty()) return;
   TCusPageWeaver* root = DocumentEditor(this);
   if (root != this) return root->RebuildDrawings(onlyEmpty);
   if (!onlyEmpty) unreadableDrawings_.clear();
   Integer failed = 0;
   for (TKxVisiObjectElement* item : DocumentDrawingItems(this)) {
     TEmbeddedDrawingControl* d = DrawingOf(item);
+    d->MarkVisited();
     const TControl* c = item->GetControl();
     if (onlyEmpty && (d->DrawingHasDocument() ||
                       std::find(unreadableDrawings_.begin(), unreadableDrawings_.end(), c) !=

@@ -685,13 +685,21 @@ void TDocValue::ReformatRange(Integer first, Integer last, Integer itemDelta, bo
   }
   // The old lines carry the old item numbers: look them up before the items after the edit.
   first = std::clamp(first, 0, ItemCount() - 1);
-  Integer firstLine = -1, lastLine = -1;
-  for (Integer i = 0; i < lineCount; ++i) {
-    const Integer item = Lines[i]->ItemNo;
-    if (firstLine < 0 && item >= first) firstLine = i;
-    if (item <= std::max(last - itemDelta, first)) lastLine = i;
-  }
-  if (firstLine < 0) firstLine = lineCount - 1;
+  // The lines run in item order: the first line of an item at or after `first`, and the last
+  // line of an item at or before the edit's last old item, are found by halving.
+  auto firstLineAfter = [this, lineCount](auto before) {
+    Integer lo = 0, hi = lineCount;
+    while (lo < hi) {
+      const Integer mid = lo + (hi - lo) / 2;
+      if (before(Lines[mid]->ItemNo)) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  };
+  const Integer bound = std::max(last - itemDelta, first);
+  Integer firstLine = firstLineAfter([first](Integer item) { return item < first; });
+  Integer lastLine = firstLineAfter([bound](Integer item) { return item <= bound; }) - 1;
+  if (firstLine >= lineCount) firstLine = lineCount - 1;
   if (lastLine < firstLine) lastLine = firstLine;
   Integer a = firstLine, b = lastLine;
   GetParaLineRange(firstLine, lastLine, b, a);
