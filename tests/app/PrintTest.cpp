@@ -522,14 +522,20 @@ TEST_F(PrintTest, PdfExportPagesAtPaperSizeAndOrientation) {
   EXPECT_GT(pdf->Size.Width, pdf->Size.Height);
   EXPECT_EQ(pdf->Pages[0].Images[0].PixelWidth, 1123);
   EXPECT_EQ(opened.size(), 1u);
+  // A failing driver query stops the export before the file.
+  printers->PrinterNames = {"Recording Printer"};
+  printers->DriverFails = true;
+  EXPECT_THROW(editor->ExportToPdf(dir / "failed.pdf", false), EDevCapError);
+  EXPECT_FALSE(FileExists(dir / "failed.pdf"));
 }
 
 // The PDF export paints the editor's own layout (the printing flag stays off: row 0 of a table
-// keeps its 12 pixels and its numbers) in the PDF look, and each page of the file is one image,
+// keeps its height and its numbers) in the PDF look, and each page of the file is one image,
 // the page that look paints. Against the print look on the same layout: no margin marks, header
-// and footer in "Arial" 10, text in its style's point size, row 0 painted with its borders, cell
-// lines 2 pixels higher, each cell its own border box; cell pictures and centre marks are painted
-// as the screen shows them.
+// and footer in "Arial" 10, row 0 painted with its borders, cell lines 2 pixels higher, each cell
+// its own border box. As on screen, text keeps the pixel height the layout measured it with (not
+// its style's point size, which would make runs overlap), and cell pictures and centre marks are
+// painted.
 TEST_F(PrintTest, PdfExportPaintsTheScreenLayoutInThePdfLook) {
   TFontEx* big = sheet->kxTextFormats.Add();
   big->Assign(sheet->kxTextFormats.GetItem(0));
@@ -606,7 +612,7 @@ TEST_F(PrintTest, PdfExportPaintsTheScreenLayoutInThePdfLook) {
     EXPECT_EQ(header->FontHeight, isPdf ? -13 : -12);
     const TRecordedCall* bigText = find(*calls, ",\"Big\")");
     ASSERT_NE(bigText, nullptr);
-    EXPECT_EQ(bigText->FontHeight, isPdf ? -27 : -13);
+    EXPECT_EQ(bigText->FontHeight, -13);  // not 20 points
     EXPECT_EQ(find(*calls, ",\"0\")") != nullptr, isPdf);  // row 0's numbers
     EXPECT_NE(find(*calls, "StretchDraw("), nullptr);       // the cell's picture
     EXPECT_NE(find(*calls, "Ellipse("), nullptr);           // the centre mark

@@ -513,9 +513,9 @@ void TPageEngine::SelectTextFont(const TFontEx& style) {
   f.SetName(style.FontName);
   f.SetColor(style.Color);
   f.SetCharset(style.Charset);
-  if (PdfLook)
-    f.SetHeight(-RoundToInt(style.Size * ResolutionY / 72.0));
-  else if (style.FontHeight != 0)
+  // The height the layout measured the text with (the PDF look too: a font from the style's
+  // point size, which the layout does not use, makes runs run into each other).
+  if (style.FontHeight != 0)
     f.SetHeight(RoundToInt(ResolutionX / 96.0 * style.FontHeight));
   else
     f.SetHeight(-RoundToInt(style.Size * ResolutionY / 72.0));

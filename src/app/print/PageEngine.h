@@ -61,10 +61,9 @@ class TPageEngine {
   // Draw the blue margin marks on targets that are not a printer (the PDF export does not).
   bool MarginMarks = true;
   // The PDF export's look of a page, which paints the screen layout (row 0 of tables included):
-  // header and footer in 10 points instead of 9, text in its style's point size instead of its
-  // pixel height, every table row painted alike with the cell's lines at its content origin (not
-  // 2 pixels lower), and each cell's border box drawn on its own instead of sharing the edges of
-  // its neighbours, diagonals 1 pixel wide.
+  // header and footer in 10 points instead of 9, every table row painted alike with the cell's
+  // lines at its content origin (not 2 pixels lower), and each cell's border box drawn on its own
+  // instead of sharing the edges of its neighbours, diagonals 1 pixel wide.
   bool PdfLook = false;
 
   std::vector<TLineBlock> Blocks;

@@ -83,7 +83,9 @@ constexpr size_t kSampleBlock = 1 << 16;
 
 }  // namespace
 
-TPdfImageEncoder::TPdfImageEncoder() : deflater_(std::make_unique<TZCompressor>(1)) {}
+// Level 2: of the fast levels the quickest on page images here, grey and colour alike (level 1
+// is slower on colour pages, levels from 4 up take twice the time for a third less).
+TPdfImageEncoder::TPdfImageEncoder() : deflater_(std::make_unique<TZCompressor>(2)) {}
 TPdfImageEncoder::~TPdfImageEncoder() = default;
 
 void TPdfImageEncoder::Encode(const TPixelSurface& pixels, TPdfImage& image) {
