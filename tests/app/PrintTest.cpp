@@ -534,8 +534,9 @@ TEST_F(PrintTest, PdfExportPagesAtPaperSizeAndOrientation) {
 // the page that look paints. Against the print look on the same layout: no margin marks, header
 // and footer in "Arial" 10, row 0 painted with its borders, cell lines 2 pixels higher, each cell
 // its own border box. As on screen, text keeps the pixel height the layout measured it with (not
-// its style's point size, which would make runs overlap), and cell pictures and centre marks are
-// painted.
+// its style's point size, which would make runs overlap), characters outside the code page are
+// painted as themselves, cell pictures and centre marks are painted, and an empty cell (no lines)
+// keeps its border box.
 TEST_F(PrintTest, PdfExportPaintsTheScreenLayoutInThePdfLook) {
   TFontEx* big = sheet->kxTextFormats.Add();
   big->Assign(sheet->kxTextFormats.GetItem(0));
@@ -545,13 +546,15 @@ TEST_F(PrintTest, PdfExportPaintsTheScreenLayoutInThePdfLook) {
   AddText(Doc(), "Contract");
   AddText(Doc(), "Big");
   Doc()->GetItem(1)->StyleNo = sheet->kxTextFormats.Count() - 1;
+  AddUnicodeText(Doc(), u"\uD55C\uAE00");  // Hangul, outside the GBK code page
   TInForm* table = AddTable(3, 2, "form1");
+  table->GetCell(2, 1)->Clear();
   TBitmap red(16, 8);
   red.Canvas()->Brush()->SetColor(clRed);
   red.Canvas()->FillRect(TRect{0, 0, 16, 8});
   table->GetCell(1, 0)->SetBackgroundImage(&red);
   table->SetCellBorders(0, 1, 1, true, true, true, true, false, false, false, false, true);
-  for (Integer i = 0; i < 140; ++i) AddText(Doc(), "line " + std::to_string(i));
+  for (Integer i = 0; i < 139; ++i) AddText(Doc(), "line " + std::to_string(i));
   PageHeaderText() = "&p/&s";
   editor->UpdatePageGeometry(true);
   const Integer docHeight = editor->GetValue()->DocHeight;
@@ -613,6 +616,7 @@ TEST_F(PrintTest, PdfExportPaintsTheScreenLayoutInThePdfLook) {
     const TRecordedCall* bigText = find(*calls, ",\"Big\")");
     ASSERT_NE(bigText, nullptr);
     EXPECT_EQ(bigText->FontHeight, -13);  // not 20 points
+    EXPECT_NE(find(*calls, "\"\uD55C\uAE00\""), nullptr);  // not "##"
     EXPECT_EQ(find(*calls, ",\"0\")") != nullptr, isPdf);  // row 0's numbers
     EXPECT_NE(find(*calls, "StretchDraw("), nullptr);       // the cell's picture
     EXPECT_NE(find(*calls, "Ellipse("), nullptr);           // the centre mark
@@ -623,21 +627,27 @@ TEST_F(PrintTest, PdfExportPaintsTheScreenLayoutInThePdfLook) {
     return c ? std::atoi(c->Text.c_str() + c->Text.find(',') + 1) : -1;
   };
   EXPECT_EQ(textTop(pdfCalls), textTop(printCalls) - 2);
-  // Cell (1, 1) draws its own box: from its content origin less 1 to its size plus 1.
+  // Cells (1, 1) and the empty (2, 1) draw their own box: from the content origin less 1 to the
+  // cell's size plus 1.
   const TCanvasLine* tableLine = nullptr;
   for (Integer i = 0; i < editor->GetValue()->Lines.Count(); ++i)
     if (editor->GetValue()->GetItem(editor->GetValue()->Lines[i]->ItemNo) == table) tableLine = editor->GetValue()->Lines[i];
   ASSERT_NE(tableLine, nullptr);
-  const TInFormCell* cell = table->GetCell(1, 1);
   const Integer shift = look.TopMargin - editor->GetValue()->Lines[0]->Top;
-  const Integer x = tableLine->Left + cell->Left + table->GetCellPadding();
-  const Integer y = tableLine->Top + cell->Top + table->GetCellPadding() + shift;
-  const std::string from = "MoveTo(" + std::to_string(x - 1) + "," + std::to_string(y - 1) + ")";
-  const std::string to = "LineTo(" + std::to_string(x - 1) + "," + std::to_string(y + cell->Height + 1) + ")";
-  bool box = false;
-  for (size_t i = 0; i + 1 < pdfCalls.size(); ++i)
-    box = box || (pdfCalls[i].Text == from && pdfCalls[i + 1].Text == to);
-  EXPECT_TRUE(box) << from << " " << to;
+  auto* empty = dynamic_cast<TkxCusRichValue*>(table->GetCell(2, 1)->GetEditingValue());
+  ASSERT_NE(empty, nullptr);
+  ASSERT_EQ(empty->Lines.Count(), 0);
+  for (Integer row : {1, 2}) {
+    const TInFormCell* cell = table->GetCell(row, 1);
+    const Integer x = tableLine->Left + cell->Left + table->GetCellPadding();
+    const Integer y = tableLine->Top + cell->Top + table->GetCellPadding() + shift;
+    const std::string from = "MoveTo(" + std::to_string(x - 1) + "," + std::to_string(y - 1) + ")";
+    const std::string to = "LineTo(" + std::to_string(x - 1) + "," + std::to_string(y + cell->Height + 1) + ")";
+    bool box = false;
+    for (size_t i = 0; i + 1 < pdfCalls.size(); ++i)
+      box = box || (pdfCalls[i].Text == from && pdfCalls[i + 1].Text == to);
+    EXPECT_TRUE(box) << "row " << row << ": " << from << " " << to;
+  }
 }
 
 // A document shown without its margins is exported at the page's margins all the same, and is
