@@ -126,7 +126,8 @@ TEST(Docconv, WritesPdfPagesOffscreen) {
     const std::string check = "cd '" + dir.Path() + "' && qpdf --check " + file + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(check.c_str()), 0);
     const std::string info = pdfinfo(file);
-    EXPECT_NE(info.find("Page size:       595 x 842 pts (A4)"), std::string::npos) << info;
+    // A4 at its true size, 210 x 297 mm.
+    EXPECT_NE(info.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos) << info;
   }
   // 150 lines do not fit one page; the contract read from its RTF has its pages.
   EXPECT_GT(pages(pdfinfo("long.pdf")), 1);

@@ -924,7 +924,8 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void SetPrintingFlag(bool value);
   // Switch the flag on and lay the document out on the page of the page setup, run the form,
   // then switch the flag off and lay it out again with the editor's own margins and text widths
-  // (also when the form fails). The PDF export paginates the print layout as printing does.
+  // (also when the form fails). The PDF export paginates the editor's own layout as it stands,
+  // with the flag off.
   void PrintPreview();
   void Print(bool showDialog);
   void ExportToPdf(const std::string& fileName, bool showAfter);

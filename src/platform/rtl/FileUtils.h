@@ -3,6 +3,7 @@
 // the extraction helpers also accept "\", the delimiter of paths the original built, and
 // LocalPath turns such a path into a local one.
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,28 @@ void WriteFileAtomic(const std::string& fileName, const std::function<void(TStre
 // Error when one is given.
 bool WriteFileReporting(const std::string& fileName, std::string* error,
                         const std::function<bool(TStream&)>& writer);
+
+// The same for a file written piece by piece: the temporary file is made at construction (with
+// the errors above), Commit flushes it and renames it over FileName, and a file that is not
+// committed is removed when the object goes, leaving the old file as it was.
+class TAtomicFile {
+ public:
+  explicit TAtomicFile(const std::string& fileName);
+  ~TAtomicFile();
+  TAtomicFile(const TAtomicFile&) = delete;
+  TAtomicFile& operator=(const TAtomicFile&) = delete;
+  TStream& Stream();
+  // Raises EWriteError (and removes the temporary file) when a write has failed.
+  void CheckWritten();
+  void Commit();
+
+ private:
+  void Discard();
+  [[noreturn]] void Fail(int err);
+  std::string fileName_, target_, tmp_;
+  int fd_ = -1;
+  std::unique_ptr<TStream> stream_;
+};
 
 // Reads a whole file (EFOpenError when it cannot be opened, EReadError on a read failure).
 std::string ReadFileBytes(const std::string& fileName);
