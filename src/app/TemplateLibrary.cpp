@@ -28,14 +28,14 @@ bool Contains(std::string_view s, std::string_view sub) { return s.find(sub) != 
 std::string ContentProblem(std::string_view content) {
   for (std::string_view m : {LibEndMarker, LibRecordMarker})
     if (Contains(content, m))
-      return "the content holds the marker \"" + std::string(m) + "\"";
+      return "内容含有标记\"" + std::string(m) + "\"";
   return std::string();
 }
 
 std::string CaptionProblem(std::string_view caption) {
   for (std::string_view m : AllMarkers)
     if (Contains(caption, m))
-      return "the caption holds the marker \"" + std::string(m) + "\"";
+      return "标题含有标记\"" + std::string(m) + "\"";
   return std::string();
 }
 
@@ -52,13 +52,13 @@ struct TRecordFields {
 TRecordFields ReadRecordFields(std::string_view record) {
   auto fail = [](const std::string& why) -> TRecordFields { throw ELibraryError(why); };
   if (record.substr(0, MarkerLen) != LibRecordMarker || Contains(record.substr(1), LibRecordMarker))
-    return fail("the record marker is misplaced");
+    return fail("记录标记的位置不对");
   size_t a = record.find(LibLevelMarker);
-  if (a == std::string_view::npos) return fail("the level field \"nolev\" is missing");
+  if (a == std::string_view::npos) return fail("缺少层级字段\"nolev\"");
   std::string why = CaptionProblem(record.substr(MarkerLen, a - MarkerLen));
   if (!why.empty()) return fail(why);
   size_t b = record.find(LibInfoMarker);
-  if (b == std::string_view::npos) return fail("the information field \"noinf\" is missing");
+  if (b == std::string_view::npos) return fail("缺少信息字段\"noinf\"");
   TRecordFields f;
   try {
     f.Level = GetRecordLevelKind(record, f.Kind);
@@ -66,10 +66,10 @@ TRecordFields ReadRecordFields(std::string_view record) {
     return fail(AnsiToUtf8(e.Message));
   }
   size_t c = record.find(LibTextMarker);
-  if (c == std::string_view::npos || c < b) return fail("the content field \"ntext\" is missing");
+  if (c == std::string_view::npos || c < b) return fail("缺少内容字段\"ntext\"");
   size_t d = record.find(LibEndMarker);
   if (d == std::string_view::npos || d < c + MarkerLen || d + MarkerLen != record.size())
-    return fail("the record does not end with its first \"nsetu\"");
+    return fail("记录没有在它的第一个\"nsetu\"处结束");
   f.ContentStart = c + MarkerLen;
   f.ContentEnd = d;
   return f;
@@ -107,7 +107,7 @@ AnsiString MakeLibraryRecord(std::string_view caption, Integer level, Integer ki
                              std::string_view content) {
   std::string why = CaptionProblem(caption);
   if (why.empty()) why = ContentProblem(content);
-  if (!why.empty()) throw ELibraryError("The library record cannot be written: " + why);
+  if (!why.empty()) throw ELibraryError("模板库记录无法写出：" + why);
   AnsiString r;
   r.reserve(caption.size() + content.size() + 40);
   r.append(LibRecordMarker).append(caption).append(LibLevelMarker).append(IntToStr(level));
@@ -353,7 +353,7 @@ void TTemplateLibrary::ReplaceRecordContent(Integer index, std::string_view newC
     throw ELibraryError(Format("The library has no record %d", {index}));
   std::string why = ContentProblem(newContent);
   if (!why.empty())
-    throw ELibraryError("The document cannot be stored in the library: " + why);
+    throw ELibraryError("合同无法存入模板库：" + why);
   AnsiString& record = records_[size_t(index)];
   TRecordFields f = ReadRecordFields(record);
   AnsiString replaced;

@@ -149,7 +149,7 @@ std::vector<TLoadCase> LoadCases() {
            "\"nsetu\""),
       same("marker alone", "nqxV3", "", 1, "\"nolev\""),
       same("caption holding a field marker", folder + Line("甲ntext乙", "1", "1"), "0 -1 F 合同|",
-           2, "caption holds the marker \"ntext\""),
+           2, "标题含有标记\"ntext\""),
       same("caption holding the level marker", Line("甲nolev", "0", "1"), "", 1,
            "not a valid integer value"),
       same("caption holding the record marker", folder + Line("甲nqxV3乙", "1", "1"),
