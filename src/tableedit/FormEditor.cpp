@@ -376,10 +376,13 @@ void TFormEditor::PlaceOverCell() {
   heightCut_ = height > kMaxCellEditorHeight;
   SetTag(std::clamp(top, -10000, 10000));
   SetBounds(left, top, width, std::min(height, kMaxCellEditorHeight));
-  if (width != placedWidth_ && GetStyle()) {
+  // A new width, or new margins after a padding change, lay the content out again.
+  const bool paddingChanged = (Table->Flags & ifPaddingChanged) != 0;
+  if ((width != placedWidth_ || paddingChanged) && GetStyle()) {
     placedWidth_ = width;
     GetValue()->Format(true, true, 0, 0, false, nullptr, 0, true);
   }
+  Table->Flags &= Word(~ifPaddingChanged);
   UpdateOverflow();
 }
 

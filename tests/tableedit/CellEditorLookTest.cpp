@@ -207,5 +207,18 @@ TEST_F(CellEditorLookTest, ACellTallerThanTheEditorIsCutAndHatched) {
   EXPECT_EQ(darkInCell(), 0);
 }
 
+// A padding changed while a cell is edited: the next placement lays the editor's content out
+// within the new margins.
+TEST_F(CellEditorLookTest, ANewPaddingLaysTheEditorsContentOutAgain) {
+  OpenCell(1, 1);
+  TFormEditor& e = *Cell();
+  const Integer left = e.GetData()->Lines[0]->Left;
+  table->SetCellPadding(6);
+  V()->ReformatAfterResize(table->GetItemIndex(), 0);
+  EXPECT_FALSE(table->Flags & ifPaddingChanged);
+  ASSERT_EQ(Cell(), &e);
+  EXPECT_EQ(e.GetData()->Lines[0]->Left, left + 6);
+}
+
 }  // namespace
 }  // namespace kx
