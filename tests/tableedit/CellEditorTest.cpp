@@ -101,9 +101,7 @@ TEST_F(CellEditorTest, TablesOfALoadedDocumentAreEditable) {
 }
 
 TEST_F(CellEditorTest, ADocumentClearedUnderAnOpenEditorKeepsNoStepOfIt) {
-  Click(CellCentre(1, 1));
-  Key(VK_END);
-  Type("q");
+  TypeAtCellEnd(1, 1, "q");
   ASSERT_NE(Cell(), nullptr);
   editor->ClearDocument();
   Pump();
@@ -114,9 +112,7 @@ TEST_F(CellEditorTest, ADocumentClearedUnderAnOpenEditorKeepsNoStepOfIt) {
 
 TEST_F(CellEditorTest, UndoFollowsTheCellEditsAcrossClosingAndReopening) {
   const std::string original = Stream();
-  Click(CellCentre(1, 0));
-  Key(VK_END);
-  Type("1");
+  TypeAtCellEnd(1, 0, "1");
   Type("2");
   Key(VK_TAB);
   Type("3");
@@ -442,9 +438,7 @@ TEST_F(CellEditorTest, KeysOfACellGoThroughTheHostEditor) {
 TEST_F(CellEditorTest, AnImportWithAnOpenCellEditorGoesIntoTheCellOrReplacesItAll) {
   test::TempDir dir;
   test::WriteAll(dir / "a.txt", "imported");
-  Click(CellCentre(1, 1));
-  Key(VK_END);
-  Type("q");
+  TypeAtCellEnd(1, 1, "q");
   ASSERT_NE(Cell(), nullptr);
   ASSERT_TRUE(editor->LoadTextFile(dir / "a.txt", true)) << editor->LastFileError;
   Pump();
@@ -528,18 +522,14 @@ namespace {
 // Choosing a block of cells, or clearing the block, closes the cell's editor; what was typed
 // stays in the cell.
 TEST_F(CellEditorTest, ABlockChosenOrClearedClosesTheEditorKeepingItsContent) {
-  Click(CellCentre(1, 1));
-  Key(VK_END);
-  Type("x");
+  TypeAtCellEnd(1, 1, "x");
   ASSERT_NE(Cell(), nullptr);
   table->SelectCells(1, 0, 1, 0);
   Pump();
   EXPECT_EQ(Cell(), nullptr);
   EXPECT_TRUE(table->HasInnerSelection());
   EXPECT_EQ(Cells(), "0,1,2|a,bx,c|d,e,f");
-  Click(CellCentre(2, 2));
-  Key(VK_END);
-  Type("y");
+  TypeAtCellEnd(2, 2, "y");
   ASSERT_NE(Cell(), nullptr);
   table->ClearCellSelection();
   Pump();
@@ -552,9 +542,7 @@ TEST_F(CellEditorTest, ABlockChosenOrClearedClosesTheEditorKeepingItsContent) {
 // the posted message runs the undo there, nothing can be typed into the cell (a key pressed
 // meanwhile would otherwise be the step undone).
 TEST_F(CellEditorTest, AnUndoHandedToTheCellLocksItUntilItRuns) {
-  Click(CellCentre(1, 1));
-  Key(VK_END);
-  Type("x");
+  TypeAtCellEnd(1, 1, "x");
   editor->FreeInplaceEditor();
   Pump();
   ASSERT_EQ(Cells(), "0,1,2|a,bx,c|d,e,f");
