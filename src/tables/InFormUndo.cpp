@@ -10,6 +10,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "tables/InForm.h"
 #include "tables/InFormStructure.h"
+#include "tables/InFormSteps.h"
 
 namespace kx {
 
