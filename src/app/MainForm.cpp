@@ -501,12 +501,17 @@ void TFHTMB::FormClose(TObject*, TCloseAction& Action) {
 
 bool TFHTMB::SaveLibraryAtClose() {
   TTemplateLibrary& library = TemplateLibrary();
-  // A library that did not load completely is never written over the file it came from.
+  // A library that could not be read is not written: its file stays as it is.
   if (!library.CanSave()) return true;
   TDialogService& dialogs = *Services().Dialogs;
   for (;;) {
     try {
       library.SaveLibraryFile();
+      // A library whose file could not be read in full went to a new file: say where.
+      if (library.GetState() == TLibraryState::Salvaged)
+        dialogs.MessageBox("本次的合同模板库已写到新文件“" + library.GetSaveFileName() +
+                               "”；损坏的文件“" + library.GetFileName() + "”保持原样。",
+                           "信息", MB_OK | MB_ICONINFORMATION);
       return true;
     } catch (const std::exception& e) {
       const std::string why = e.what();

@@ -4,7 +4,6 @@
 
 #include "platform/classes/TypInfo.h"
 #include "platform/controls/Controls.h"
-#include "platform/graphics/GraphicClasses.h"
 #include "tables/InForm.h"
 #include "tables/InFormSteps.h"
 
@@ -25,13 +24,6 @@ class TDetached {
   TInForm& t_;
   Word was_;
 };
-
-std::unique_ptr<TGraphic> CopyGraphic(const TGraphic* graphic) {
-  if (!graphic || graphic->Empty()) return nullptr;
-  std::unique_ptr<TGraphic> copy = CreateGraphicByName(graphic->ClassName());
-  if (copy) copy->Assign(graphic);
-  return copy;
-}
 
 }  // namespace
 
@@ -76,8 +68,9 @@ void TInForm::ChangeBackgroundImage(TGraphic* graphic) {
   if ((Flags & ifAttached) && HasEditorDocument()) {
     CancelEditing();
     InUndoGroup(*this, [&] {
+      // The record keeps the picture object itself, which its undo gives back.
       if (TTableUndoRecord* rec = RecordUndo(TTableUndoKind::TUpSetBackgroundP, 0, 0))
-        rec->Picture = CopyGraphic(GetBackgroundImage());
+        rec->Picture = TakeBackgroundImage();
       SetBackgroundImage(graphic);
     });
   } else {
@@ -149,7 +142,7 @@ void TInForm::ChangeCellBackgroundImage(TGraphic* graphic, Integer row, Integer 
       if (TTableUndoRecord* rec = RecordUndo(TTableUndoKind::TUpSetBackgroundP, 0, 0)) {
         rec->Row = row;
         rec->Col = col;
-        rec->Picture = CopyGraphic(cell->GetBackgroundImage());
+        rec->Picture = cell->TakeBackgroundImage();
       }
       cell->SetBackgroundImage(graphic);
     });

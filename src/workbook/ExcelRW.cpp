@@ -195,7 +195,9 @@ void TCellObject::SetFillColor(TColor color) {
     cell->Style().Brush().SetBC(ciNone);
     return;
   }
+  // Black (palette entry 0) is taken for no fill: it is stored as white.
   cell->Style().Brush().SetBC(rw_->ColorToPaletteIndex(color));
+  if (cell->Style().Brush().GetBC() == 0) cell->Style().Brush().SetBC(1);
 }
 
 void TCellObject::SetWordBreak(bool on) { Cell()->Style().SetWordBreak(on); }

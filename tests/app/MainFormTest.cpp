@@ -395,29 +395,38 @@ TEST_F(MainFormTest, ClosingWritesTheLibraryAndKeepsTheBackup) {
 }
 
 // Libraries that do not load completely: the error is shown, the translation file is still
-// handed over, the editor and the tool bars stay disabled, and the close writes nothing over the
-// file.
-TEST_F(MainFormTest, ALibraryThatFailedToLoadIsNeverWrittenBack) {
+// handed over, and the close loses nothing: a library that could not be read is not written, a
+// damaged one goes back with every record as it was read, one whose records cannot all be told
+// apart goes to a new file beside it; the last good backup stays.
+TEST_F(MainFormTest, ALibraryThatFailedToLoadLosesNothingAtClose) {
   struct Case {
     const char* Name;
-    std::string Bytes;  // empty name: no file at all
+    std::string Bytes;  // "missing": no file at all
     Integer Nodes;
+    std::string Beside;  // what the new file beside the library holds, when one is written
   };
   const std::string good = MakeLibraryRecord(Gbk("目录"), 0, 0, "") + "\r\n" +
                            MakeLibraryRecord(Gbk("合同"), 1, 1, "") + "\r\n";
   const std::vector<Case> cases = {
-      {"missing", "", 0},
-      {"damaged level", good + "nqxV3" + Gbk("坏") + "nolevx;1noinfntextnsetu\r\n", 2},
-      {"no library", "plain text, not a library", 0},
+      {"missing", "", 0, ""},
+      {"empty", ReadAll(std::string(KX_TEST_DATA) + "/app/ZeDodo-empty.zlk"), 0, ""},
+      {"damaged level", good + "nqxV3" + Gbk("坏") + "nolevx;1noinfntextnsetu\r\n", 2, ""},
+      {"no library", "plain text, not a library", 0, ""},
+      {"damaged head", "\x01\x02" + good, 2, good},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ::unlink(LibraryPath().c_str());
-    ::unlink((dir / "ZeDodo.mbb").c_str());
+    ::unlink((dir / "ZeDodo(恢复).zlk").c_str());
+    WriteAll(dir / "ZeDodo.mbb", "the last good backup");
     if (c.Name != std::string("missing")) WriteAll(LibraryPath(), c.Bytes);
     services->Dialogs.Calls.clear();
     ShowForm();
-    EXPECT_EQ(services->Dialogs.Calls.size(), 1u);
+    ASSERT_EQ(services->Dialogs.Calls.size(), 1u);
+    if (!c.Beside.empty()) {
+      EXPECT_NE(services->Dialogs.Calls[0].Text.find("ZeDodo(恢复).zlk"), std::string::npos)
+          << services->Dialogs.Calls[0].Text;
+    }
     EXPECT_EQ(form->TreeMB->Items().Count(), c.Nodes);
     EXPECT_EQ(form->TreeMB->GetSelected(), nullptr);
     EXPECT_EQ(form->PageControl1->GetActivePageIndex(), 0);
@@ -432,10 +441,52 @@ TEST_F(MainFormTest, ALibraryThatFailedToLoadIsNeverWrittenBack) {
       EXPECT_FALSE(FileExists(LibraryPath()));
     else
       EXPECT_EQ(ReadAll(LibraryPath()), c.Bytes);
-    EXPECT_FALSE(FileExists(dir / "ZeDodo.mbb"));
+    EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), "the last good backup");
+    if (c.Beside.empty()) {
+      EXPECT_FALSE(FileExists(dir / "ZeDodo(恢复).zlk"));
+    } else {
+      // The close says where the library went.
+      EXPECT_EQ(ReadAll(dir / "ZeDodo(恢复).zlk"), c.Beside);
+      ASSERT_EQ(services->Dialogs.Calls.size(), 2u);
+      EXPECT_NE(services->Dialogs.Calls[1].Text.find(dir / "ZeDodo(恢复).zlk"), std::string::npos)
+          << services->Dialogs.Calls[1].Text;
+    }
     delete form;
     form = nullptr;
   }
+}
+
+// A damaged record late in the library: the contract before it is edited, the window closes,
+// and a new window finds the edit while the damaged record is still there byte for byte.
+TEST_F(MainFormTest, EditsBeforeADamagedRecordSurviveTheClose) {
+  const std::string damaged = "nqxV3" + Gbk("坏合同") + "nolev1;1noinfntext" +
+                              std::string("\x78\x9c\0\x01\r\n", 6);
+  const std::string after = MakeLibraryRecord(Gbk("后合同"), 1, 1, contractB) + "\r\n";
+  WriteAll(LibraryPath(), MakeLibraryRecord(Gbk("合同范本"), 0, 0, "") + "\r\n" +
+                              MakeLibraryRecord(Gbk("劳动合同"), 1, 1, contractA) + "\r\n" +
+                              damaged + after);
+  WriteAll(dir / "ZeDodo.mbb", "the last good backup");
+  ShowForm();
+  ASSERT_EQ(services->Dialogs.Calls.size(), 1u);
+  EXPECT_NE(services->Dialogs.Calls[0].Text.find("按原样写回"), std::string::npos)
+      << services->Dialogs.Calls[0].Text;
+  ASSERT_EQ(form->TreeMB->Items().Count(), 2);
+  form->SelectNode(1);
+  Type("第二条");
+  const std::string edited = DocText();
+  TCloseAction action = caHide;
+  form->FormClose(form, action);
+  EXPECT_EQ(action, caHide);
+  delete form;
+  form = nullptr;
+
+  const std::string written = ReadAll(LibraryPath());
+  EXPECT_NE(written.find(damaged + after), std::string::npos);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), "the last good backup");
+  ShowForm();
+  form->SelectNode(1);
+  EXPECT_EQ(DocText(), edited);
+  EXPECT_NE(edited.find("第二条"), std::string::npos);
 }
 
 // The translation file reaches the editor even when the library cannot be read; a missing

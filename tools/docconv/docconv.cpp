@@ -175,10 +175,17 @@ class TConverter {
 
 TTemplateLibrary& OpenLibrary(TTemplateLibrary& library, const std::string& fileName) {
   if (!FileExists(fileName)) throw Exception("cannot open library " + fileName);
-  library.LoadLibraryFile(fileName);
+  try {
+    library.LoadLibraryFile(fileName);
+  } catch (const ELibraryError&) {
+  }
+  // The library's own message goes on to say what the program's close would do: its first line
+  // says what is wrong.
+  const std::string& why = library.GetLoadError();
+  if (library.GetState() == TLibraryState::Unreadable)
+    throw Exception("not a template library " + fileName + ": " + why.substr(0, why.find('\n')));
   if (library.GetState() != TLibraryState::Loaded)
-    throw Exception("damaged library " + fileName +
-                    (library.GetLoadError().empty() ? "" : ": " + library.GetLoadError()));
+    throw Exception("damaged library " + fileName + ": " + why.substr(0, why.find('\n')));
   return library;
 }
 

@@ -303,8 +303,13 @@ void TApplication::HandleException(TObject* sender, std::exception_ptr e) {
 }
 
 void TApplication::ShowException(const std::exception& e) {
+  // A message that does not end a sentence gets a full stop; a Chinese one ends with its own.
   std::string msg = e.what();
-  if (!msg.empty() && msg.back() != '.') msg += '.';
+  auto endsWith = [&](std::string_view mark) {
+    return msg.size() >= mark.size() && msg.compare(msg.size() - mark.size(), mark.size(), mark) == 0;
+  };
+  if (!msg.empty() && !endsWith(".") && !endsWith("。") && !endsWith("！") && !endsWith("？"))
+    msg += '.';
   try {
     Services().Dialogs->MessageBox(msg, Title, MB_OK | MB_ICONSTOP);
   } catch (...) {

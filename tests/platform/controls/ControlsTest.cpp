@@ -505,6 +505,21 @@ TEST_F(ControlsTest, BeepGoesThroughTheService) {
   EXPECT_EQ(rec->Beep.Beeps, (std::vector<Cardinal>{MB_ICONEXCLAMATION}));
 }
 
+// An exception's message is shown as a sentence: a full stop is added unless it ends with one,
+// a Chinese one included.
+TEST_F(ControlsTest, AnExceptionIsShownAsOneSentence) {
+  for (const auto& [message, shown] : std::vector<std::pair<std::string, std::string>>{
+           {"Cannot open file", "Cannot open file."},
+           {"Cannot open file.", "Cannot open file."},
+           {"模板库已损坏。", "模板库已损坏。"},
+           {"模板库已损坏", "模板库已损坏."}}) {
+    rec->Dialogs.Calls.clear();
+    Application->ShowException(Exception(message));
+    ASSERT_EQ(rec->Dialogs.Calls.size(), 1u);
+    EXPECT_EQ(rec->Dialogs.Calls[0].Text, shown);
+  }
+}
+
 }  // namespace
 }  // namespace kx
 
