@@ -227,6 +227,30 @@ TEST_F(PrintCopyTest, TheCopyLeavesTheEditorsDocumentAlone) {
   EXPECT_EQ(editor->GetValue()->Lines.Count(), lines);
 }
 
+// The copy lays the shared items out at the page's width: each item's first line is found among
+// the copy's own lines, and the editor's answers stay its own.
+TEST_F(PrintCopyTest, ItemsFindTheirFirstLinesAmongTheCopysOwnLines) {
+  for (Integer i = 0; i < 60; ++i) {
+    std::string text = "clause " + std::to_string(i);
+    for (Integer w = 0; w < 3 + i % 17; ++w) text += " words";
+    AddText(Doc(), text);
+  }
+  auto copy = Copy();
+  TkxCusRichValue* own = editor->GetValue();
+  auto firstLineOf = [](TkxCusRichValue& v, Integer item) {
+    for (Integer j = 0; j < v.Lines.Count(); ++j)
+      if (v.Lines[j]->ItemNo == item) return j;
+    return Integer(-1);
+  };
+  bool differ = false;
+  for (Integer k = 0; k < Doc()->ItemCount(); ++k) {
+    EXPECT_EQ(copy->ItemFirstLine(k), firstLineOf(*copy, k)) << k;
+    EXPECT_EQ(own->ItemFirstLine(k), firstLineOf(*own, k)) << k;
+    differ |= firstLineOf(*copy, k) != firstLineOf(*own, k);
+  }
+  EXPECT_TRUE(differ) << "the page is narrower than the editor: the lines fall apart";
+}
+
 TEST_F(PrintCopyTest, ParagraphMarksPrintOnlyWhileTheEditorShowsThem) {
   AddText(Doc(), "first paragraph");
   AddText(Doc(), "second");

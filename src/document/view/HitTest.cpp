@@ -80,12 +80,14 @@ void TkxCusRichValue::GetItemFirstLine(Integer item, Integer& line) { line = Ite
 Integer TkxCusRichValue::ItemFirstLine(Integer item) {
   if (item < 0 || item >= ItemCount()) return -1;
   TCusDocElement* e = GetItem(item);
-  // Shared items keep the lines of the document that owns them; while a re-layout holds freed
-  // slots the kept line is all there is.
-  if (IsSharedItems() || Lines.GapCount > 0) return e->FirstLine;
+  // While a re-layout holds freed slots the kept line is all there is.
+  if (Lines.GapCount > 0) return e->FirstLine;
   const Integer n = Lines.Count();
+  // Shared items keep the lines of the document that owns them: a value sharing them finds the
+  // line among its own lines and keeps nothing.
+  const bool shared = IsSharedItems();
   Integer line = e->FirstLine;
-  if (line >= 0 && line < n && Lines[line]->ItemNo == item &&
+  if (!shared && line >= 0 && line < n && Lines[line]->ItemNo == item &&
       (line == 0 || Lines[line - 1]->ItemNo != item))
     return line;
   Integer lo = 0, hi = n;
@@ -94,8 +96,9 @@ Integer TkxCusRichValue::ItemFirstLine(Integer item) {
     if (Lines[mid]->ItemNo < item) lo = mid + 1;
     else hi = mid;
   }
-  e->FirstLine = lo < n && Lines[lo]->ItemNo == item ? lo : -1;
-  return e->FirstLine;
+  line = lo < n && Lines[lo]->ItemNo == item ? lo : -1;
+  if (!shared) e->FirstLine = line;
+  return line;
 }
 
 void TkxCusRichValue::GetWrappedLineRange(Integer line, Integer& first, Integer& last) {
