@@ -225,6 +225,13 @@ TFormEditor::TFormEditor(TComponent* AOwner) : TCusPageWeaver(AOwner) {
     if (opened != 0 && NowMilliseconds() - opened < kDoubleClickTime) dbl(m);
     else inherited(m);
   });
+  // Another window that takes the mouse took the press too: no button is down in this editor
+  // any more (a release it never saw cannot leave it thinking so).
+  HandleMessage(WM_CAPTURECHANGED, [this, inherited = InheritedHandler(WM_CAPTURECHANGED)](TMessage& m) {
+    TControl* now = GetCaptureControl();
+    if (now && now != this) MouseDownInside = false;
+    inherited(m);
+  });
   HandleMessage(CM_RELEASE, [this](TMessage&) {
     TWinControl* parent = GetParent();
     delete this;
@@ -377,6 +384,9 @@ void TFormEditor::PlaceOverCell() {
 }
 
 void TFormEditor::PressAt(Integer button, Integer shift, Integer x, Integer y) {
+  // The press landed on the host editor: the capture brings this editor the drag and the
+  // release that end it.
+  SetMouseCapture(true);
   MouseDown(TMouseButton(button), TShiftState(shift | (button == 0 ? ssLeft : 0)), x, y);
 }
 
@@ -543,7 +553,7 @@ void TFormEditor::CellAction(Integer kind) {
   const Integer row = Row, col = Col;
   if (t->FindNeighbourCell(row, col, false, col2, row2, direction)) {
     const bool atEnd = kind == 0 || kind == 1 || kind == 7;
-    t->ActivateCellEditor(-1, row2, col2, atEnd ? ceoCaretAtEnd : ceoCaretAtStart);
+    t->ActivateCellEditor(-1, row2, col2, (atEnd ? ceoCaretAtEnd : ceoCaretAtStart) | ceoShowCaret);
     return;
   }
   // No neighbour: the caret leaves the table before or after it.
@@ -786,10 +796,11 @@ bool OpenCellEditor(TInForm* t, Integer row, Integer col, Cardinal options) {
   TInFormData* v = e->GetData();
   if (v->ItemCount() > 0) {
     const Integer last = v->ItemCount() - 1;
+    const bool show = (options & ceoShowCaret) != 0;
     if (options & ceoCaretAtEnd)
-      v->SetCaretAtItem(last, v->IsTextItem(last) ? v->GetItemTextLength(last) + 1 : 1, false);
+      v->SetCaretAtItem(last, v->IsTextItem(last) ? v->GetItemTextLength(last) + 1 : 1, show);
     else
-      v->SetCaretAtItem(0, v->IsTextItem(0) ? 1 : 0, false);
+      v->SetCaretAtItem(0, v->IsTextItem(0) ? 1 : 0, show);
   }
   e->DoCurTextStyleChange();
   e->DoCurParaStyleChange();

@@ -414,6 +414,7 @@ void TCusPageWeaver::LoadFromString(std::string_view text) {
   // The drawing that was open belonged to the document just replaced.
   openDrawing_ = nullptr;
   RebuildDrawings(false);
+  ApplyTablesDragResize();
 }
 
 void TCusPageWeaver::SelectAll() {

@@ -71,6 +71,9 @@ class TWidgetBackend {
   // button of a tool bar, a menu of a form's menu bar), in screen pixels; False when it does not
   // show it.
   virtual bool NativeItemRect(const TComponent* /*item*/, TRect& /*rect*/) { return false; }
+  // The size the toolkit's own control (an edit box, a date picker) needs to show its content
+  // whole in the font it is shown in; (0, 0) for a control drawn by the program.
+  virtual TPoint NativeSizeHint() { return TPoint{0, 0}; }
 };
 
 // Width of a vertical and height of a horizontal window scroll bar.
