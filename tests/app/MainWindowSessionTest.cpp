@@ -47,6 +47,11 @@ using test::WaitFor;
 
 const std::string Program = std::string(KX_BINARY_DIR) + "/bin/contract";
 
+// Places in the sample library's first contract, in the editor's client area: the page's left
+// and top margins (25 mm), the paragraph under the first table, and the first goods row of the
+// second table once the word typed into that paragraph has given it a line more.
+constexpr int kPageLeft = 94, kPageTop = 94, kUnderFirstTable = 427, kFirstGoodsRow = 570;
+
 struct TRect4 {
   int X = 0, Y = 0, W = 0, H = 0;
 };
@@ -356,7 +361,7 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
 
   // Type at the start of the paragraph under the first table, then make the word bold.
   const TRect4 rich = Control("Rich");
-  ClickAt(rich.X + 8, rich.Y + 333);
+  ClickAt(rich.X + kPageLeft + 8, rich.Y + kUnderFirstTable);
   Keys({"Home"});
   Run({"xdotool", "type", "--delay", "150", "Hello "});
   Pause(500);
@@ -385,7 +390,7 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   ASSERT_TRUE(FocusWindow("合同模板"));
 
   // Fill a cell of the second table: the caret goes into it with a click.
-  ClickAt(rich.X + 90, rich.Y + 441);
+  ClickAt(rich.X + kPageLeft + 86, rich.Y + kFirstGoodsRow);
   Run({"xdotool", "type", "--delay", "150", "A12"});
   Pause(500);
   Shot("cell-filled");
@@ -428,7 +433,7 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   ClickControl("BtnExit");
   ASSERT_TRUE(WaitForWindow("FHTMB"));
   ASSERT_TRUE(FocusWindow("合同模板"));
-  ClickAt(rich.X + 400, rich.Y + 333);  // the keyboard goes to the editor again
+  ClickAt(rich.X + 400, rich.Y + kUnderFirstTable);  // the keyboard goes to the editor again
 
   // Close through "文件" > "退出" (the last item).
   FocusWindow("合同模板");
@@ -520,7 +525,7 @@ TStoredPlan ReadStoredPlan(const std::string& libraryFile) {
 TEST_F(MainWindowSession, APersonMakesAChartResizesItAndFindsItAfterARestart) {
   StartProgram();
   const TRect4 rich = Control("Rich");
-  ClickAt(rich.X + 8, rich.Y + 333);
+  ClickAt(rich.X + kPageLeft + 8, rich.Y + kUnderFirstTable);
   Keys({"End", "Return"});
   ClickControl("BtnChart");
   ASSERT_TRUE(WaitForDialog()) << ActiveWindow();
@@ -558,7 +563,7 @@ TEST_F(MainWindowSession, APersonMakesAChartResizesItAndFindsItAfterARestart) {
   // The bottom-right handle, dragged a quarter in: the corner keeps the proportions.
   const int hx = frame.Box.X + frame.Box.W - 3, hy = frame.Box.Y + frame.Box.H - 3;
   DragFromTo(hx, hy, hx - 100, hy - 50);
-  ClickAt(rich.X + 400, rich.Y + 600);  // the caret leaves the chart, which shows unselected
+  ClickAt(rich.X + 400, rich.Y + 800);  // the caret leaves the chart, which shows unselected
   const TColourSpot smaller = ShotColour("chart-resized", 0xFF0000);
   EXPECT_GT(smaller.Count, 50) << "the resized chart is drawn";
   EXPECT_LT(smaller.Count, pie.Count);
@@ -639,7 +644,7 @@ TEST_F(MainWindowSession, APersonEditsASitePlanAndFindsItAfterARestart) {
   RightClickAt(box.CenterX() + 4, box.CenterY());
   Shot("plan-menu");
   Keys({"Down", "Down", "Return"});
-  RightClickAt(rich.X + 10, rich.Y + 10);
+  RightClickAt(rich.X + kPageLeft + 10, rich.Y + kPageTop + 10);
   Keys({"Down", "Down", "Down", "Return"});
   Shot("plan-pasted");
 
@@ -667,7 +672,7 @@ TEST_F(MainWindowSession, APersonEditsASitePlanAndFindsItAfterARestart) {
 TEST_F(MainWindowSession, TheFindDialogMatchesCaseWhenAsked) {
   ASSERT_NO_FATAL_FAILURE(StartAndOpenTheFirstContract());
   const TRect4 rich = Control("Rich");
-  ClickAt(rich.X + 8, rich.Y + 333);
+  ClickAt(rich.X + kPageLeft + 8, rich.Y + kUnderFirstTable);
   Keys({"Home"});
   Run({"xdotool", "type", "--delay", "150", "hello Hello "});
   Keys({"ctrl+Home"});
