@@ -330,6 +330,32 @@ TEST_F(TableEditTest, ACheckBoxPictureTogglesOnAClickAsOneStep) {
   EXPECT_EQ(Cell()->GetData()->GetItemText(0), "YestickmkF");
 }
 
+// Cells entered from the keyboard bring their caret into view: Tab into a column right of the
+// view scrolls the editor there, and Shift+Tab back to the first column scrolls it back.
+TEST_F(TableEditTest, TabIntoACellOutsideTheViewScrollsToIt) {
+  for (Integer r = 0; r < table->RowCount(); ++r)
+    for (Integer c = 0; c < table->ColCount(); ++c) table->GetCell(r, c)->InnerWidth = 400;
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  ASSERT_GT(table->LayoutState->TableWidth, 2 * editor->ClientWidth());
+  Click(CellCentre(1, 0));
+  ASSERT_NE(Cell(), nullptr);
+  auto inView = [&] {
+    TFormEditor* e = Cell();
+    return e && e->GetLeft() >= 0 && e->GetLeft() < editor->ClientWidth();
+  };
+  EXPECT_TRUE(inView());
+  Key(VK_TAB);
+  Key(VK_TAB);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->GetCol(), 2);
+  EXPECT_GT(editor->GetHScrollPos(), 0);
+  EXPECT_TRUE(inView()) << "the cell's editor stands at " << Cell()->GetLeft();
+  Key(VK_TAB, ssShift);
+  Key(VK_TAB, ssShift);
+  EXPECT_EQ(Cell()->GetCol(), 0);
+  EXPECT_TRUE(inView()) << "the cell's editor stands at " << Cell()->GetLeft();
+}
+
 TEST_F(TableEditTest, DateAndTimeCellsKeepTheirValueInOneFixedForm) {
   TDateTime t = 0;
   ASSERT_TRUE(ReadCellTime("08:30:00", t));
