@@ -93,11 +93,12 @@ int main(int argc, char** argv) {
   if (map && *map) {
     std::string fileName = map;
     mapTimer = std::make_unique<kx::TTimer>(nullptr);
-    mapTimer->SetInterval(200);
-    mapTimer->SetOnTimer([main, fileName](kx::TObject*) {
+    mapTimer->SetInterval(100);
+    auto tick = std::make_shared<unsigned long>(0);
+    mapTimer->SetOnTimer([main, fileName, tick](kx::TObject*) {
       if (!main->IsShowing()) return;
       kx::TForm* active = kx::Screen().ActiveForm();
-      kx::WriteControlMap(active && active->IsShowing() ? *active : *main, fileName + ".part");
+      kx::WriteControlMap(active && active->IsShowing() ? *active : *main, fileName + ".part", ++*tick);
       std::rename((fileName + ".part").c_str(), fileName.c_str());
     });
   }

@@ -39,7 +39,7 @@ void WriteChildren(std::ofstream& out, TWinControl& parent) {
 
 }  // namespace
 
-void WriteControlMap(TWinControl& window, const std::string& fileName) {
+void WriteControlMap(TWinControl& window, const std::string& fileName, unsigned long tick) {
   std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
   out << "window " << (window.GetName().empty() ? window.ClassName() : window.GetName()) << '\n';
   WriteControl(out, "form", window);
@@ -52,6 +52,7 @@ void WriteControlMap(TWinControl& window, const std::string& fileName) {
         WriteRect(out, root->Items(i)->GetName(), shown);
   }
   WriteChildren(out, window);
+  out << "tick " << tick << '\n';
 }
 
 }  // namespace kx

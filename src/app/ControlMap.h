@@ -9,7 +9,8 @@ class TWinControl;
 
 // Writes "window NAME" (its class name when it has no name), then one line "NAME LEFT TOP WIDTH HEIGHT" (screen pixels) for the window
 // itself ("form", its client area) and for every control on it that is showing and has a name
-// (else a caption: ":CAPTION").
-void WriteControlMap(TWinControl& window, const std::string& fileName);
+// (else a caption: ":CAPTION"); last "tick N", the map's number: a script that sees it grow
+// knows that the program's message loop has run since it last looked (its input was handled).
+void WriteControlMap(TWinControl& window, const std::string& fileName, unsigned long tick);
 
 }  // namespace kx

@@ -60,19 +60,16 @@ class TChild {
   // Waits up to Seconds for the process to end; true with its exit status when it did.
   bool Wait(double seconds, int& status) {
     auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
-      pid_t r = ::waitpid(pid_, &status, WNOHANG);
-      if (r == pid_) {
-        exited_ = true;
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    while (Running() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    status = status_;
+    return exited_;
   }
+  // Whether the process still runs; once it ended, its exit status is kept for Wait.
   bool Running() {
-    int status = 0;
-    return !exited_ && ::waitpid(pid_, &status, WNOHANG) == 0;
+    if (pid_ <= 0 || exited_) return false;
+    if (::waitpid(pid_, &status_, WNOHANG) != pid_) return true;
+    exited_ = true;
+    return false;
   }
   void Stop() {
     if (pid_ <= 0 || exited_) return;
@@ -85,6 +82,7 @@ class TChild {
  private:
   pid_t pid_ = -1;
   bool exited_ = false;
+  int status_ = 0;
 };
 
 inline bool WaitFor(double seconds, const std::function<bool()>& done) {
@@ -106,18 +104,25 @@ inline std::string FindProgram(const char* name) {
 }
 
 // A virtual X display of its own (Xvfb picks a free display number), stopped with the test.
+// Keys do not repeat however long a loaded machine holds them down. With a FrameBufferDir the
+// screen's pixels are also a file there (FrameBufferFile, in XWD form) that a test reads
+// without asking the server.
 class TVirtualDisplay {
  public:
   // Empty Display() when Xvfb is not installed or did not start.
-  explicit TVirtualDisplay(const std::string& logFile, const std::string& size = "1280x1024x24") {
+  explicit TVirtualDisplay(const std::string& logFile, const std::string& size = "1280x1024x24",
+                           const std::string& frameBufferDir = "") {
     const std::string xvfb = FindProgram("Xvfb");
     if (xvfb.empty()) return;
     int fds[2];
     if (::pipe(fds) != 0) return;
-    server_ = std::make_unique<TChild>(
-        std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", size,
-                                 "-nolisten", "tcp"},
-        std::map<std::string, std::string>{}, logFile);
+    std::vector<std::string> argv{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", size,
+                                  "-nolisten", "tcp", "-r"};
+    if (!frameBufferDir.empty()) {
+      argv.insert(argv.end(), {"-fbdir", frameBufferDir});
+      frameBuffer_ = frameBufferDir + "/Xvfb_screen0";
+    }
+    server_ = std::make_unique<TChild>(argv, std::map<std::string, std::string>{}, logFile);
     ::close(fds[1]);
     std::string number;
     char c;
@@ -126,6 +131,7 @@ class TVirtualDisplay {
     if (!number.empty()) display_ = ":" + number;
   }
   const std::string& Display() const { return display_; }
+  const std::string& FrameBufferFile() const { return frameBuffer_; }
   void Stop() {
     if (server_) server_->Stop();
   }
@@ -133,6 +139,7 @@ class TVirtualDisplay {
  private:
   std::unique_ptr<TChild> server_;
   std::string display_;
+  std::string frameBuffer_;
 };
 
 }  // namespace kx::test

@@ -1036,6 +1036,10 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // A double-byte character in one WM_CHAR: low byte lead, high byte trail.
   void TypeDoubleByteChar(Word code);
   void WMInputLangChange(TMessage& m);
+  // Undo (Redo: redo) one step of the drawing at the caret, of the open cell editor or of this
+  // editor's document; the kind of the step it would take.
+  void UndoOrRedo(bool redo);
+  Byte LastStepKind(bool redo);
   // A key that moves the caret: the move, with Shift selection and the edge event.
   void MoveKey(Word key, TShiftState shift, bool deselected);
   // What a key does to this editor's document: selection handling, then typing, deleting, the

@@ -422,11 +422,15 @@ void TCusPageWeaver::InsertCommittedText(const WideString& text) {
 
 // Undo and redo -------------------------------------------------------------------------------
 
-void TCusPageWeaver::Undo() {
+void TCusPageWeaver::Undo() { UndoOrRedo(false); }
+void TCusPageWeaver::Redo() { UndoOrRedo(true); }
+
+void TCusPageWeaver::UndoOrRedo(bool redo) {
   // An embedded drawing at the caret has its own undo, which takes precedence while it has a
   // step; a drawing without one leaves the document's undo (its insertion, for one) reachable.
-  if (TEmbeddedDrawingControl* d = GetCaretDrawing(); d && d->DrawingCanUndo()) {
-    d->RunDrawingCommand("Undo");
+  if (TEmbeddedDrawingControl* d = GetCaretDrawing();
+      d && (redo ? d->DrawingCanRedo() : d->DrawingCanUndo())) {
+    d->RunDrawingCommand(redo ? "Redo" : "Undo");
     return;
   }
   if (GetReadOnly()) {
@@ -435,46 +439,26 @@ void TCusPageWeaver::Undo() {
   }
   TCusPageWeaver* inner = GetInnermostEditor();
   if (inner != this) {
-    if (inner->UndoEnabled()) {
-      inner->Undo();
+    if (redo ? inner->RedoEnabled() : inner->UndoEnabled()) {
+      if (redo)
+        inner->Redo();
+      else
+        inner->Undo();
       return;
     }
-    if (UndoEnabled() && HandleAllocated()) PostMessage(GetHandle(), WM_KX_DEFERREDUNDO, 0, 0);
+    // The host's own step, once the cell editor is gone.
+    if ((redo ? RedoEnabled() : UndoEnabled()) && HandleAllocated())
+      PostMessage(GetHandle(), redo ? WM_KX_DEFERREDREDO : WM_KX_DEFERREDUNDO, 0, 0);
     return;
   }
   TDocValue* v = GetDocValue();
-  if (v->UndoList->GetLastStepKind() == 0) {
+  if ((redo ? v->RedoList : v->UndoList)->GetLastStepKind() == 0) {
     v->Beep();
   } else {
-    v->UndoStep();
-    DoChange(false);
-  }
-  if (GetVisible() && CanFocus()) FocusAndActivate();
-}
-
-void TCusPageWeaver::Redo() {
-  if (TEmbeddedDrawingControl* d = GetCaretDrawing(); d && d->DrawingCanRedo()) {
-    d->RunDrawingCommand("Redo");
-    return;
-  }
-  if (GetReadOnly()) {
-    GetDocValue()->Beep();
-    return;
-  }
-  TCusPageWeaver* inner = GetInnermostEditor();
-  if (inner != this) {
-    if (inner->RedoEnabled()) {
-      inner->Redo();
-      return;
-    }
-    if (RedoEnabled() && HandleAllocated()) PostMessage(GetHandle(), WM_KX_DEFERREDREDO, 0, 0);
-    return;
-  }
-  TDocValue* v = GetDocValue();
-  if (v->RedoList->GetLastStepKind() == 0) {
-    v->Beep();
-  } else {
-    v->RedoStep();
+    if (redo)
+      v->RedoStep();
+    else
+      v->UndoStep();
     DoChange(false);
   }
   if (GetVisible() && CanFocus()) FocusAndActivate();
@@ -489,19 +473,19 @@ bool TCusPageWeaver::RedoEnabled() {
   TEmbeddedDrawingControl* d = GetCaretDrawing();
   return (d && d->DrawingCanRedo()) || GetRedoKind() != 0;
 }
-// An active cell editor answers first; its own steps come before the host's.
-Byte TCusPageWeaver::GetUndoKind() {
-  TCusPageWeaver* inner = GetInnermostEditor();
-  if (inner != this)
-    if (const Byte kind = inner->GetDocValue()->UndoList->GetLastStepKind()) return kind;
-  return GetDocValue()->UndoList->GetLastStepKind();
-}
+Byte TCusPageWeaver::GetUndoKind() { return LastStepKind(false); }
+Byte TCusPageWeaver::GetRedoKind() { return LastStepKind(true); }
 
-Byte TCusPageWeaver::GetRedoKind() {
+// An active cell editor answers first; its own steps come before the host's.
+Byte TCusPageWeaver::LastStepKind(bool redo) {
+  auto kind = [redo](TCusPageWeaver& e) {
+    TDocValue* v = e.GetDocValue();
+    return (redo ? v->RedoList : v->UndoList)->GetLastStepKind();
+  };
   TCusPageWeaver* inner = GetInnermostEditor();
   if (inner != this)
-    if (const Byte kind = inner->GetDocValue()->RedoList->GetLastStepKind()) return kind;
-  return GetDocValue()->RedoList->GetLastStepKind();
+    if (const Byte k = kind(*inner)) return k;
+  return kind(*this);
 }
 void TCusPageWeaver::SetUndoLimit(Integer limit) { GetDocValue()->UndoList->Limit = limit; }
 Integer TCusPageWeaver::GetUndoLimit() { return GetDocValue()->UndoList->Limit; }

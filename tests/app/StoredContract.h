@@ -1,0 +1,75 @@
+#pragma once
+// What a session with the real program left in its library: node 1's contract of a stored
+// library, loaded into an editor of its own in the test's process.
+#include <string>
+#include <vector>
+
+#include "app/Startup.h"
+#include "app/TemplateLibrary.h"
+#include "document/settings/PageSetup.h"
+#include "document/styles/StyleSheet.h"
+#include "editor/control/PageWeaver.h"
+#include "platform/controls/Forms.h"
+#include "platform/rtl/CodePage.h"
+#include "tables/InForm.h"
+
+namespace kx::test {
+
+// Node 1's contract (or another node's) of a stored library, loaded into an editor of its own:
+// `use` looks at it, or changes it and stores it back through the library it is given.
+template <class Use>
+void OpenStoredContract(const std::string& libraryFile, Use use, Integer node = 1) {
+  InitApplication();
+  RegisterSystemClasses();
+  InitPageSetupDefaults();
+  {
+    TTemplateLibrary lib;
+    lib.LoadLibraryFile(libraryFile);
+    TFormat sheet(nullptr);
+    TCusPageWeaver editor(nullptr);
+    editor.SetStyle(&sheet);
+    editor.SetBounds(0, 0, 800, 600);
+    editor.HandleNeeded();
+    editor.LoadFromString(GetRecordContent(lib.GetRecord(node)));
+    use(editor, sheet, lib);
+  }
+  InitPageSetupDefaults();
+  DoneApplication();
+}
+
+// The items' texts of node 1's contract, with the texts of its tables' cells, the texts of the
+// bold items and the row counts of its tables.
+struct TStoredContract {
+  std::vector<std::string> Texts, BoldTexts, Cells;
+  std::vector<Integer> TableRows;
+};
+
+inline TStoredContract ReadStoredContract(const std::string& libraryFile) {
+  TStoredContract c;
+  OpenStoredContract(libraryFile, [&](TCusPageWeaver& editor, TFormat& sheet, TTemplateLibrary&) {
+    for (Integer i = 0; i < editor.GetItemCount(); ++i) {
+      const std::string text = WideToUtf8(editor.GetValue()->GetItemTextW(i));
+      c.Texts.push_back(text);
+      const Integer style = editor.GetItemStyle(i);
+      if (style >= 0 && (sheet.kxTextFormats.GetItem(style)->DocuFormat & fsBold)) c.BoldTexts.push_back(text);
+      if (auto* t = dynamic_cast<TInForm*>(editor.GetItem(i))) {
+        c.TableRows.push_back(t->RowCount());
+        for (Integer r = 0; r < t->RowCount(); ++r)
+          for (Integer col = 0; col < t->ColCount(); ++col) {
+            AnsiString cell;
+            editor.GetCellText(TTableNo(Integer(c.TableRows.size()) - 1), TColNo(col), TRowNo(r), cell);
+            if (!cell.empty()) c.Cells.push_back(AnsiToUtf8(cell, 936));
+          }
+      }
+    }
+  });
+  return c;
+}
+
+inline bool Contains(const std::vector<std::string>& list, const std::string& what) {
+  for (const std::string& s : list)
+    if (s.find(what) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace kx::test

@@ -1,0 +1,405 @@
+#pragma once
+// A person's session with the real program, for the tests of the application layer: the program
+// runs in a program folder of its own (the executable and the sample folder data/) on a virtual
+// display of its own and is driven with xdotool and xclip as a person drives it with the
+// keyboard, the mouse and the clipboard.
+//
+// Nothing waits a fixed time. The program, started with KX_CONTROL_MAP, rewrites a map of the
+// active window's controls from its message loop every tenth of a second, numbered ("tick N").
+// After each input the session waits until the program has written the map a few times more
+// (so its message loop has handled the input and the repaint it asked for) and the screen holds
+// still; a step that expects something waits for it to show (a window in the map, a colour on
+// the screen, a window title) up to a generous limit, so that a loaded machine is only slower.
+//
+// The screen is read from the display's frame buffer file. Every step may leave a screenshot;
+// when a test fails they are kept in the build folder's session-screenshots and named in the
+// output with the program's output.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Pictures.h"
+
+namespace kx::test {
+
+// A rectangle on the screen, in pixels.
+struct TScreenRect {
+  int X = 0, Y = 0, W = 0, H = 0;
+};
+
+// Where a colour shows on the screen: the box around its pixels and their count.
+struct TColourSpot {
+  TScreenRect Box;
+  int Count = 0;
+  int CenterX() const { return Box.X + Box.W / 2; }
+  int CenterY() const { return Box.Y + Box.H / 2; }
+};
+
+// The screen's pixels, $00RRGGBB row by row; empty when the frame buffer could not be read.
+struct TFrame {
+  int Width = 0, Height = 0;
+  std::vector<uint32_t> Pixels;
+  bool Empty() const { return Pixels.empty(); }
+  uint32_t At(int x, int y) const { return Pixels[size_t(y) * size_t(Width) + size_t(x)]; }
+
+  TColourSpot Find(uint32_t rgb) const {
+    int left = Width, top = Height, right = -1, bottom = -1;
+    TColourSpot spot;
+    for (int y = 0; y < Height; ++y)
+      for (int x = 0; x < Width; ++x)
+        if ((At(x, y) & 0xFFFFFFu) == rgb) {
+          ++spot.Count;
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    if (spot.Count > 0) spot.Box = {left, top, right - left + 1, bottom - top + 1};
+    return spot;
+  }
+  // The number of pixels in which two frames of one size differ (all of them for another size).
+  size_t Difference(const TFrame& other) const {
+    if (other.Width != Width || other.Height != Height) return Pixels.size() + 1;
+    size_t n = 0;
+    for (size_t i = 0; i < Pixels.size(); ++i) n += (Pixels[i] ^ other.Pixels[i]) & 0xFFFFFFu ? 1 : 0;
+    return n;
+  }
+  // PNG bytes of the frame.
+  std::string Png() const {
+    TMemorySurface surface(Width, Height);
+    for (int y = 0; y < Height; ++y)
+      for (int x = 0; x < Width; ++x) surface.ScanLine(y)[x] = 0xFF000000u | At(x, y);
+    return EncodePng(surface, false);
+  }
+};
+
+// Reads the frame buffer file of a virtual display: an XWD header (big-endian fields), the colour
+// table, then the rows of 32-bit pixels, lowest byte first, as the display writes them for a
+// 24-bit screen.
+inline TFrame ReadFrameBuffer(const std::string& fileName) {
+  TFrame frame;
+  const std::string bytes = ReadAll(fileName);
+  auto field = [&](size_t i) -> uint32_t {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + 4 * i;
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+  };
+  if (bytes.size() < 100) return frame;
+  const uint32_t headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7),
+                 bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
+  if (bitsPerPixel != 32 || byteOrder != 0 || width == 0 || width > 16384 || height > 16384 ||
+      bytesPerLine < width * 4)
+    return frame;
+  const size_t start = size_t(headerSize) + size_t(colours) * 12;
+  if (start > bytes.size() || (bytes.size() - start) / bytesPerLine < height) return frame;
+  frame.Width = int(width), frame.Height = int(height);
+  frame.Pixels.resize(size_t(width) * height);
+  for (uint32_t y = 0; y < height; ++y)
+    std::memcpy(&frame.Pixels[size_t(y) * width], bytes.data() + start + size_t(y) * bytesPerLine,
+                size_t(width) * 4);
+  return frame;
+}
+
+class TProgramSession : public ::testing::Test {
+ protected:
+  // How long a step may take on a loaded machine before the session gives up on it.
+  static constexpr double StepLimit = 120;
+
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "xclip"})
+      if (FindProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed";
+    std::filesystem::copy_file(std::string(KX_BINARY_DIR) + "/bin/contract", dir / "contract");
+    const std::string data = std::string(KX_SOURCE_DIR) + "/data";
+    for (const auto& entry : std::filesystem::directory_iterator(data))
+      std::filesystem::copy(entry.path(), dir / entry.path().filename().string(),
+                            std::filesystem::copy_options::recursive);
+    ::mkdir((dir / "tmp").c_str(), 0700);
+    ::mkdir((dir / "screen").c_str(), 0700);
+    display = std::make_unique<TVirtualDisplay>(dir / "xvfb.log", "1280x1024x24", dir / "screen");
+    ASSERT_FALSE(display->Display().empty()) << ReadAll(dir / "xvfb.log");
+  }
+  void TearDown() override {
+    // What the screen showed when the session failed, while the program still runs.
+    if (HasFailure() && program && display) Shot("at-failure");
+    program.reset();
+    clipboard.reset();
+    if (display) display->Stop();
+    if (HasFailure() && !shots.empty()) {
+      const std::string keep = std::string(KX_BINARY_DIR) + "/session-screenshots";
+      std::filesystem::create_directories(keep);
+      std::string list;
+      for (const std::string& s : shots) {
+        const std::string to = keep + "/" + std::filesystem::path(s).filename().string();
+        std::filesystem::copy_file(s, to, std::filesystem::copy_options::overwrite_existing);
+        list += "\n  " + to;
+      }
+      ADD_FAILURE() << "screenshots of the session's steps:" << list << "\nprogram output:\n"
+                    << ReadAll(dir / "program.log");
+    }
+  }
+
+  // The environment of the program and of the tools: the virtual display, a temporary folder of
+  // the test's own (the program's single-instance lock lies there).
+  std::map<std::string, std::string> Env(const std::map<std::string, std::string>& more) {
+    std::map<std::string, std::string> env = more;
+    env["DISPLAY"] = display->Display();
+    env["QT_QPA_PLATFORM"] = "xcb";
+    env["TMPDIR"] = dir / "tmp";
+    env["XDG_RUNTIME_DIR"] = dir / "tmp";
+    env["ASAN_OPTIONS"] = "detect_leaks=0";
+    return env;
+  }
+  // Runs a tool on the display; its standard output.
+  std::string Run(const std::vector<std::string>& argv, double seconds = StepLimit) {
+    const std::string out = dir / "tool.out";
+    std::filesystem::remove(out);
+    std::vector<std::string> args = argv;
+    args[0] = FindProgram(argv[0].c_str());
+    TChild tool(args, Env({}), out);
+    int status = 0;
+    EXPECT_TRUE(tool.Wait(seconds, status)) << argv[0] << " did not end";
+    return ReadAll(out);
+  }
+
+  // ---- The program ------------------------------------------------------------------------------
+
+  // Starts the program with the control map; returns once its main window shows the editor (the
+  // library's first selection has opened a contract) and the screen has settled.
+  void StartProgram(const std::map<std::string, std::string>& env = {}) {
+    // The map of an earlier run of the program would answer for this one until it writes its own.
+    std::filesystem::remove(dir / "map.txt");
+    std::map<std::string, std::string> all = env;
+    all["KX_CONTROL_MAP"] = dir / "map.txt";
+    program = std::make_unique<TChild>(std::vector<std::string>{dir / "contract"}, Env(all),
+                                       dir / "program.log");
+    ASSERT_TRUE(WaitForWindow("FHTMB")) << ReadAll(dir / "program.log");
+    ASSERT_TRUE(WaitForMap("\nRich ")) << ReadAll(dir / "map.txt");
+    Settle();
+  }
+  // Closes through "文件" > "退出" (the last item); the program ends without a fault.
+  void CloseProgram() {
+    FocusWindow("合同模板");
+    ClickControl("mFile");
+    Keys({"Up", "Return"});
+    int status = -1;
+    ASSERT_TRUE(program->Wait(StepLimit, status)) << "the program did not close";
+    EXPECT_EQ(status, 0) << ReadAll(dir / "program.log");
+    program.reset();
+  }
+  bool ProgramRunning() { return program && program->Running(); }
+
+  // ---- Waiting ----------------------------------------------------------------------------------
+
+  // The number of the program's last control map; 0 before the first.
+  unsigned long MapTick() {
+    const std::string map = ReadAll(dir / "map.txt");
+    const size_t at = map.rfind("\ntick ");
+    return at == std::string::npos ? 0 : std::strtoul(map.c_str() + at + 6, nullptr, 10);
+  }
+  // Waits until the program has handled the input sent so far: its message loop has written the
+  // control map three times more (the input handled, then the repaint it asked for), and the
+  // screen has held still for a moment. Returns at once when the program is not running.
+  void Settle() {
+    if (!ProgramRunning()) return;
+    const unsigned long from = MapTick();
+    EXPECT_TRUE(WaitFor(StepLimit, [&] { return !ProgramRunning() || MapTick() >= from + 3; }))
+        << "the program did not come back to its message loop";
+    WaitForStillScreen();
+  }
+  // Waits (at most Seconds) until two looks at the screen a fifth of a second apart differ in no
+  // more than a blinking caret's pixels; false when the screen kept changing.
+  bool WaitForStillScreen(double seconds = 10) {
+    TFrame last = Screen();
+    return WaitFor(seconds, [&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      TFrame now = Screen();
+      const bool still = !now.Empty() && now.Difference(last) <= 400;
+      last = std::move(now);
+      return still;
+    });
+  }
+  // Waits until the control map holds a text (a control's name, ":caption" or "window NAME").
+  bool WaitForMap(const std::string& text, double seconds = StepLimit) {
+    return WaitFor(seconds, [&] { return ReadAll(dir / "map.txt").find(text) != std::string::npos; });
+  }
+  // The name of the program's active window, as its map says.
+  std::string ActiveWindow() {
+    std::stringstream in(ReadAll(dir / "map.txt"));
+    std::string key, name;
+    in >> key >> name;
+    return key == "window" ? name : "";
+  }
+  // The program's window of this name is the active one (then the screen has settled).
+  bool WaitForWindow(const std::string& name, double seconds = StepLimit) {
+    return Settled(WaitFor(seconds, [&] { return ActiveWindow() == name; }));
+  }
+  // A dialog of the program (any window but the main window) is the active one (then the screen
+  // has settled).
+  bool WaitForDialog(double seconds = StepLimit) {
+    return Settled(WaitFor(seconds, [&] {
+      const std::string w = ActiveWindow();
+      return !w.empty() && w != "FHTMB";
+    }));
+  }
+  bool Settled(bool shown) {
+    if (shown) Settle();
+    return shown;
+  }
+  // A top-level window of the toolkit with this title is shown (a message box, a file dialog);
+  // its window id, or empty.
+  std::string ShownWindow(const std::string& title) {
+    const std::string id = Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+    return id.substr(0, id.find('\n'));
+  }
+  // Gives a top-level window by its title the keyboard (there is no window manager to do it),
+  // once it shows.
+  bool FocusWindow(const std::string& title, double seconds = StepLimit) {
+    std::string id;
+    WaitFor(seconds, [&] { return !(id = ShownWindow(title)).empty(); });
+    if (id.empty()) return false;
+    Run({"xdotool", "windowfocus", "--sync", id});
+    Settle();
+    return true;
+  }
+
+  // ---- The screen -------------------------------------------------------------------------------
+
+  TFrame Screen() { return ReadFrameBuffer(display->FrameBufferFile()); }
+  // Where a colour ($RRGGBB) shows on the screen now.
+  TColourSpot ScreenColour(uint32_t rgb) { return Screen().Find(rgb); }
+  // Waits until the spot of a colour on the screen passes the check; the screenshot of the step
+  // shows the screen that passed (or the last one looked at). The spot of that screen.
+  TColourSpot WaitForColour(const std::string& step, uint32_t rgb,
+                            const std::function<bool(const TColourSpot&)>& check,
+                            double seconds = 60) {
+    TFrame frame;
+    TColourSpot spot;
+    WaitFor(seconds, [&] {
+      frame = Screen();
+      spot = frame.Find(rgb);
+      return check(spot);
+    });
+    Keep(step, frame);
+    return spot;
+  }
+  // A screenshot of the step (a PNG in the test's folder); its file.
+  std::string Shot(const std::string& step) { return Keep(step, Screen()); }
+  std::string Keep(const std::string& step, const TFrame& frame) {
+    const std::string file = dir / (std::to_string(shots.size() + 1) + "-" + step + ".png");
+    if (!frame.Empty()) WriteAll(file, frame.Png());
+    shots.push_back(file);
+    return file;
+  }
+
+  // ---- Input ------------------------------------------------------------------------------------
+
+  void Keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", "120"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    Run(argv);
+    Settle();
+  }
+  // Text typed key by key (letters, digits and signs; Chinese text goes through Paste).
+  void Type(const std::string& text) {
+    Run({"xdotool", "type", "--delay", "150", text});
+    Settle();
+  }
+  void ClickAt(int x, int y, int count = 1) {
+    Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "--repeat",
+         std::to_string(count), "--delay", "80", "1"});
+    Settle();
+  }
+  void RightClickAt(int x, int y) {
+    Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "3"});
+    Settle();
+  }
+  // The left button pressed at one point, moved in steps and released at another.
+  void DragFromTo(int x1, int y1, int x2, int y2) {
+    Run({"xdotool", "mousemove", std::to_string(x1), std::to_string(y1)});
+    Settle();
+    Run({"xdotool", "mousedown", "1"});
+    Settle();
+    for (int k = 1; k <= 4; ++k) {
+      Run({"xdotool", "mousemove", std::to_string(x1 + (x2 - x1) * k / 4),
+           std::to_string(y1 + (y2 - y1) * k / 4)});
+      Settle();
+    }
+    Run({"xdotool", "mouseup", "1"});
+    Settle();
+  }
+  // Text through the clipboard (typing Chinese characters key by key is not reliable under X):
+  // xclip holds the text until the next paste, and Ctrl+V is pressed once it serves it.
+  void Paste(const std::string& text) {
+    WriteAll(dir / "clip.txt", text);
+    clipboard.reset();
+    clipboard = std::make_unique<TChild>(
+        std::vector<std::string>{FindProgram("xclip"), "-quiet", "-selection", "clipboard", "-i",
+                                 dir / "clip.txt"},
+        Env({}), dir / "xclip.log");
+    EXPECT_TRUE(WaitFor(StepLimit, [&] {
+      return Run({"xclip", "-o", "-selection", "clipboard"}) == text;
+    })) << "the clipboard does not hold the text";
+    Keys({"ctrl+v"});
+  }
+
+  // ---- The program's controls -------------------------------------------------------------------
+
+  // A control of the active window by its name (":caption" for one without a name).
+  TScreenRect Control(const std::string& name) {
+    std::stringstream in(ReadAll(dir / "map.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+      std::stringstream l(line);
+      std::string n;
+      TScreenRect r;
+      if (l >> n >> r.X >> r.Y >> r.W >> r.H && n == name) return r;
+    }
+    ADD_FAILURE() << "no control " << name << " on " << ActiveWindow() << ":\n"
+                  << ReadAll(dir / "map.txt");
+    return {};
+  }
+  void ClickControl(const std::string& name) {
+    const TScreenRect r = Control(name);
+    ClickAt(r.X + r.W / 2, r.Y + r.H / 2);
+  }
+  // Chooses an item of a menu of the main window's menu bar by its place among the enabled items.
+  void ChooseMenu(const std::string& menu, int enabledIndex) {
+    FocusWindow("合同模板");
+    ClickControl(menu);
+    Keys(std::vector<std::string>(size_t(enabledIndex), "Down"));
+    Shot(menu);
+    Keys({"Return"});
+  }
+  // A file dialog: the name typed (pasted), the file type chosen by its place in the list.
+  void AnswerFileDialog(const std::string& title, const std::string& file, int typeIndex) {
+    ASSERT_TRUE(FocusWindow(title)) << title;
+    Keys({"ctrl+a"});
+    Paste(file);
+    if (typeIndex > 1) {
+      // From the name box the file-type list is the next stop.
+      Keys({"Tab"});
+      Keys({"Home"});
+      Keys(std::vector<std::string>(size_t(typeIndex - 1), "Down"));
+      Keys({"shift+Tab"});
+    }
+    Keys({"Return"});
+  }
+
+  TempDir dir;
+  std::unique_ptr<TVirtualDisplay> display;
+  std::unique_ptr<TChild> program;
+  std::unique_ptr<TChild> clipboard;
+  std::vector<std::string> shots;
+};
+
+}  // namespace kx::test
