@@ -156,19 +156,6 @@ class TableSession : public test::TProgramSession {
     while (ids >> id) ++n;
     return n;
   }
-  // The N-th control of that name (from 0) on the program's active window.
-  TScreenRect NthControl(const std::string& name, int nth) {
-    std::stringstream in(ReadAll(dir / "map.txt"));
-    std::string line;
-    while (std::getline(in, line)) {
-      std::stringstream l(line);
-      std::string n;
-      TScreenRect r;
-      if (l >> n >> r.X >> r.Y >> r.W >> r.H && n == name && nth-- == 0) return r;
-    }
-    ADD_FAILURE() << "no control " << name << ":\n" << ReadAll(dir / "map.txt");
-    return {};
-  }
   void ClickIn(const TScreenRect& r) { ClickAt(r.X + r.W / 2, r.Y + r.H / 2); }
 
   TScreenRect rich;
@@ -236,7 +223,7 @@ TEST_F(TableSession, AWideTableIsInsertedWhereThePersonSeesIt) {
   ChooseMenu("mInsert", 1);  // "表格"
   ASSERT_TRUE(WaitForDialog());
   ASSERT_TRUE(WaitForMap(":确定"));
-  ClickIn(NthControl(":10", 1));  // "列数"
+  ClickIn(Control(":10", 1));  // "列数"
   Keys({"End", "BackSpace", "BackSpace", "3", "0"});
   Shot("insert-table-dialog");
   ClickControl(":确定");

@@ -354,15 +354,16 @@ class TProgramSession : public ::testing::Test {
 
   // ---- The program's controls -------------------------------------------------------------------
 
-  // A control of the active window by its name (":caption" for one without a name).
-  TScreenRect Control(const std::string& name) {
+  // A control of the active window by its name (":caption" for one without a name); Nth counts
+  // the controls of one name (two edit boxes showing "10") from 0.
+  TScreenRect Control(const std::string& name, int nth = 0) {
     std::stringstream in(ReadAll(dir / "map.txt"));
     std::string line;
     while (std::getline(in, line)) {
       std::stringstream l(line);
       std::string n;
       TScreenRect r;
-      if (l >> n >> r.X >> r.Y >> r.W >> r.H && n == name) return r;
+      if (l >> n >> r.X >> r.Y >> r.W >> r.H && n == name && nth-- == 0) return r;
     }
     ADD_FAILURE() << "no control " << name << " on " << ActiveWindow() << ":\n"
                   << ReadAll(dir / "map.txt");
