@@ -58,15 +58,26 @@ int MarkedInColumn(const TFrame& f, int x, int y0, int y1) {
   return n;
 }
 
+bool IsDark(uint32_t c) { return ((c >> 16) & 0xFF) < 80 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80; }
+
 // The rightmost dark pixel inside an area; -1 when none.
 int RightmostDark(const TFrame& f, const TScreenRect& area) {
   int found = -1;
   for (int y = area.Y; y < area.Y + area.H; ++y)
-    for (int x = area.X; x < area.X + area.W; ++x) {
-      const uint32_t c = f.At(x, y);
-      if (((c >> 16) & 0xFF) < 80 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80) found = std::max(found, x);
-    }
+    for (int x = area.X; x < area.X + area.W; ++x)
+      if (IsDark(f.At(x, y))) found = std::max(found, x);
   return found;
+}
+
+// Whether a dark line runs over (almost) all of X0..X1 on some row between Y0 and Y1: a table's
+// border as wide as the view.
+bool HasLineAcross(const TFrame& f, int x0, int x1, int y0, int y1) {
+  for (int y = std::max(y0, 0); y < std::min(y1, f.Height); ++y) {
+    int dark = 0;
+    for (int x = std::max(x0, 0); x < std::min(x1, f.Width); ++x) dark += IsDark(f.At(x, y));
+    if (dark * 10 >= (x1 - x0) * 9) return true;
+  }
+  return false;
 }
 
 // Where a table's cells of one colour are: the borders right of its first two columns (found
@@ -213,7 +224,7 @@ TEST_F(TableSession, APersonSizesAColumnWithTheMouse) {
 
 // A table far wider than the view, inserted under the yellow table through "插入" > "表格": the
 // view stays on the left, where the new table's first cell takes the caret, and the yellow table
-// above it shows.
+// above it shows; so again when the insertion is undone and redone.
 TEST_F(TableSession, AWideTableIsInsertedWhereThePersonSeesIt) {
   ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) { AddColouredTable(e, 4, kYellowCell); });
   ASSERT_NO_FATAL_FAILURE(StartWithTable());
@@ -228,11 +239,25 @@ TEST_F(TableSession, AWideTableIsInsertedWhereThePersonSeesIt) {
   Shot("insert-table-dialog");
   ClickControl(":确定");
   ASSERT_TRUE(WaitForWindow("FHTMB"));
-  EXPECT_TRUE(WaitFor(StepLimit, [&] {
-    const TScreenRect yellow = FindIn(Screen(), kYellow, rich);
-    return yellow.W > 250 && yellow.X == table.Cells.X;
-  })) << "the view left the yellow table";
+  // The wide table's borders run across the whole view under the yellow table, which stays in
+  // its place.
+  auto shown = [&](bool wide) {
+    const TFrame f = Screen();
+    const TScreenRect yellow = FindIn(f, kYellow, rich);
+    return yellow.W > 250 && yellow.X == table.Cells.X &&
+           HasLineAcross(f, yellow.X, rich.X + rich.W - 30, yellow.Y + yellow.H + 10,
+                         rich.Y + rich.H - 30) == wide;
+  };
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return shown(true); })) << "the view left the yellow table";
   Shot("wide-table-inserted");
+  // Undone, the table goes; redone, it comes back and the view stays where the text is.
+  Keys({"ctrl+z"});
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return shown(false); })) << "the insertion is not undone";
+  Shot("wide-table-undone");
+  Keys({"ctrl+y"});
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return shown(true); }))
+      << "after redo the view left the yellow table";
+  Shot("wide-table-redone");
 }
 
 // A date cell's drop-down opens with its top-left corner at the cell's bottom-right corner on the
