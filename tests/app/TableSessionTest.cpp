@@ -10,6 +10,7 @@
 #include "../support/Session.h"
 #include "PointerShape.h"
 #include "StoredContract.h"
+#include "document/model/DocItem.h"
 #include "editor/value/DocValue.h"
 
 namespace kx {
@@ -261,14 +262,33 @@ TEST_F(TableSession, AWideTableIsInsertedWhereThePersonSeesIt) {
 }
 
 // A date cell's drop-down opens with its top-left corner at the cell's bottom-right corner on the
-// screen, where the cell's corner mark is clicked, also with the view scrolled.
+// screen, where the cell's corner mark is clicked, also with the view scrolled and for a date cell
+// of a table inside a cell.
 TEST_F(TableSession, ADateCellsDropDownOpensAtItsCell) {
   ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) {
     TInForm* t = AddColouredTable(e, 4, kYellowCell);
     ASSERT_NE(t, nullptr);
     e.SetCellText(TTableNo(0), TColNo(1), TRowNo(2), "2026-12-13");
-    t->GetCell(2, 1)->CellType = ctDate;
-    t->GetCell(2, 1)->Param = "2026-12-13;0";
+    auto dated = [](TInFormCell* cell) {
+      cell->CellType = ctDate;
+      cell->Param = "2026-12-13;0";
+    };
+    dated(t->GetCell(2, 1));
+    // Cell (2, 2) holds a table of two magenta cells one above the other, the lower a date.
+    TInFormCell* outer = t->GetCell(2, 2);
+    outer->Clear();
+    TInForm* nested = TInForm::CreateSized(2, 1, outer, "nested");
+    outer->AddItem("nested", nested);
+    for (Integer r = 0; r < 2; ++r) {
+      TInFormCell* cell = nested->GetCell(r, 0);
+      cell->Clear();
+      TCusDocElement* item = CreateDocItem(0, cell);
+      item->ParaNo = 0;
+      cell->AddItem(r == 0 ? "x" : "2026-12-13", item);
+      cell->Color = kMagentaCell;
+      cell->InnerWidth = 80;
+    }
+    dated(nested->GetCell(1, 0));
   });
   ASSERT_NO_FATAL_FAILURE(StartWithTable());
   // The view scrolls down a step: the table moves up.
@@ -285,9 +305,24 @@ TEST_F(TableSession, ADateCellsDropDownOpensAtItsCell) {
   Keys({"ctrl+Return"});
   ASSERT_TRUE(WaitForMap(":√")) << ReadAll(dir / "map.txt");
   Shot("date-drop-down");
-  const TScreenRect form = Control("form");
+  TScreenRect form = Control("form");
   EXPECT_NEAR(form.X, t.Column2Border, 3);
   EXPECT_NEAR(form.Y, t.RowBorder, 3);
+  Keys({"Escape"});
+  ASSERT_TRUE(WaitForWindow("FHTMB"));
+
+  // The nested table's second cell: the lower part of the magenta cells.
+  const TScreenRect magenta = FindIn(Screen(), kMagenta, rich);
+  ASSERT_GT(magenta.W, 20) << "the nested table is not shown";
+  const int x = magenta.X + magenta.W / 2;
+  const int firstEnd = RunEndDown(Screen(), x, magenta.Y + 2, kMagenta);
+  ClickAt(x, (firstEnd + magenta.Y + magenta.H) / 2);
+  Keys({"ctrl+Return"});
+  ASSERT_TRUE(WaitForMap(":√")) << ReadAll(dir / "map.txt");
+  Shot("nested-date-drop-down");
+  form = Control("form");
+  EXPECT_NEAR(form.X, magenta.X + magenta.W, 3);
+  EXPECT_NEAR(form.Y, magenta.Y + magenta.H, 3);
   Keys({"Escape"});
   ASSERT_TRUE(WaitForWindow("FHTMB"));
 }
