@@ -223,6 +223,39 @@ TEST_F(TableSession, APersonSizesAColumnWithTheMouse) {
   EXPECT_EQ(VisibleWindows("^合同模板$"), 1) << "a message box came up";
 }
 
+// Ordinary work in a table brings up no message box: clicks into cells, the pointer over the
+// borders, a click that lands on a border, the wheel and Ctrl+End, one after another.
+TEST_F(TableSession, OrdinaryTableWorkBringsUpNoMessageBox) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) { AddColouredTable(e, 4, kYellowCell); });
+  ASSERT_NO_FATAL_FAILURE(StartWithTable());
+  const TTablePlace& t = table;
+  auto noMessageBox = [&](const std::string& step) {
+    Shot(step);
+    EXPECT_EQ(VisibleWindows("^合同模板$"), 1) << "a message box came up after: " << step;
+  };
+  ClickAt(t.ColumnBorder + 30, t.RowY);
+  noMessageBox("cell-clicked");
+  MoveTo(t.ColumnBorder, t.RowY);
+  MoveTo(t.Column2Border, t.RowY);
+  MoveTo(t.Cells.X + 30, t.RowBorder);
+  noMessageBox("over-borders");
+  ClickAt(t.Column2Border + 30, t.RowY);
+  ClickAt(t.ColumnBorder, t.RowY);
+  noMessageBox("border-clicked");
+  ClickAt(t.ColumnBorder + 30, t.RowY);
+  MoveTo(rich.X + rich.W / 2, rich.Y + rich.H / 2);
+  Run({"xdotool", "click", "5", "click", "5", "click", "4", "click", "4"});
+  Settle();
+  noMessageBox("wheel");
+  ClickAt(t.Column2Border + 30, t.RowY);
+  Keys({"ctrl+End"});
+  noMessageBox("ctrl-end");
+  Keys({"ctrl+Home"});
+  ClickAt(t.ColumnBorder + 30, t.RowY);
+  ClickAt(t.Cells.X + 30, t.RowBorder);
+  noMessageBox("row-border-clicked");
+}
+
 // A table far wider than the view, inserted under the yellow table through "插入" > "表格": the
 // view stays on the left, where the new table's first cell takes the caret, and the yellow table
 // above it shows; so again when the insertion is undone and redone.
