@@ -785,13 +785,13 @@ bool OpenCellEditor(TInForm* t, Integer row, Integer col, Cardinal options) {
   if (hostEditor->OnCellEnter)
     hostEditor->OnCellEnter(e, TableNumber(*host, *t), col, row);
   e->GetValue()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  e->Overflow = e->ClientHeight() < e->GetData()->DocHeight;
+  if (options & ceoKeepClickTime) e->ActivationTime = std::max<Cardinal>(1, NowMilliseconds());
+  if (hostEditor->GetReadOnly() || (options & ceoHotLinks)) e->GetDocValue()->EnableHotLinks(false);
   // The cell's content is the editor's now, and its height places the editor in a cell whose
   // text is centred or at the bottom: the cell emptied for the editor no longer tells it.
   cell->DocHeight = e->GetContentHeight();
   e->PlaceOverCell();
-  e->Overflow = e->ClientHeight() < e->GetData()->DocHeight;
-  if (options & ceoKeepClickTime) e->ActivationTime = std::max<Cardinal>(1, NowMilliseconds());
-  if (hostEditor->GetReadOnly() || (options & ceoHotLinks)) e->GetDocValue()->EnableHotLinks(false);
   e->SetVisible(true);
   hostEditor->SetInplaceItem(cell, t);
   t->EditedRow = row;
