@@ -176,8 +176,8 @@ class TableSession : public test::TProgramSession {
 
 // Column and row borders show the size cursors and take a drag: the size hint and the dotted
 // tracker line show during it, the column is wider after it, and no error box comes up, also when
-// a cell was clicked into first. Inside a cell the text cursor comes back; the left and top
-// border zones show the row and column selection arrows.
+// a cell was clicked into first; so does a row border. Inside a cell the text cursor comes back;
+// the left and top border zones show the row and column selection arrows.
 TEST_F(TableSession, APersonSizesAColumnWithTheMouse) {
   ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) { AddColouredTable(e, 4, kYellowCell); });
   ASSERT_NO_FATAL_FAILURE(StartWithTable());
@@ -220,6 +220,26 @@ TEST_F(TableSession, APersonSizesAColumnWithTheMouse) {
   })) << "the border stands at " << after.ColumnBorder << ", pressed at " << t.ColumnBorder;
   Shot("column-sized");
   EXPECT_EQ(VisibleWindows("cm$"), 0) << "the size hint stays";
+  EXPECT_EQ(VisibleWindows("^合同模板$"), 1) << "a message box came up";
+
+  // The border under row 2 is dragged 20 pixels down.
+  const int x = after.Cells.X + 30;
+  ASSERT_TRUE(PointerBecomes(x, after.RowBorder, [](auto& p) { return Named(p, "row-resize"); }))
+      << Describe(Pointer());
+  Run({"xdotool", "mousedown", "1"});
+  Settle();
+  for (int dy : {5, 10, 15, 20}) MoveTo(x, after.RowBorder + dy);
+  EXPECT_TRUE(WaitFor(15, [&] { return VisibleWindows("cm$") == 1; })) << "no size hint";
+  Shot("row-dragged");
+  Run({"xdotool", "mouseup", "1"});
+  Settle();
+  MoveTo(rich.X + rich.W - 40, rich.Y + rich.H - 40);  // the pointer off the places measured
+  TTablePlace taller;
+  EXPECT_TRUE(WaitFor(15, [&] {
+    taller = FindTable(Screen(), rich, kYellow);
+    return std::abs(taller.RowBorder - (after.RowBorder + 20)) <= 2;
+  })) << "the border stands at " << taller.RowBorder << ", pressed at " << after.RowBorder;
+  Shot("row-sized");
   EXPECT_EQ(VisibleWindows("^合同模板$"), 1) << "a message box came up";
 }
 

@@ -132,6 +132,44 @@ TEST_F(TableEditTest, ATableHoldingTheMouseInAScrolledDocumentKeepsItsClientPlac
   EXPECT_FALSE(V()->IsXorDrawAssigned(table));
 }
 
+// Sizing a row or a column of a table whose top the view has scrolled past, with a cell edited,
+// leaves the view where it is.
+TEST_F(TableEditTest, SizingInAScrolledDocumentKeepsTheView) {
+  PageGlobals() = TPageGlobals();
+  for (int i = 0; i < 60; ++i) AddText(V(), "line " + std::to_string(i));
+  for (Integer r = 1; r < 3; ++r)
+    for (Integer c = 0; c < 3; ++c) table->GetCell(r, c)->InnerHeight = 40;
+  editor->Reformat();
+  const TInFormFormatDoing& st = *table->LayoutState;
+  for (bool row : {true, false}) {
+    editor->VScrollTo(0);
+    table->ChildChanged();
+    Click(CellCentre(1, 1));
+    ASSERT_NE(Cell(), nullptr);
+    const Integer top = V()->Lines[table->FirstLine]->Top;
+    for (Integer pos = 1; pos < 40 && V()->GetVScrollPos() < top + 8; ++pos) editor->VScrollTo(pos);
+    table->ChildChanged();
+    const Integer scrolled = V()->GetVScrollPos();
+    ASSERT_GE(scrolled, top + 8) << "the table's top is out of the view";
+    const Integer before = row ? st.RowHeights[1] : st.ColWidths[0];
+    TPoint p = ColBoundary(1, 1);
+    if (row) {
+      TInFormCell* cell = table->GetCell(1, 0);
+      p = TPoint{table->ClientPosX + st.ColLefts[0] + st.ColWidths[0] / 2,
+                 table->ClientPosY + cell->Top + cell->Height + table->CellBorderWidth / 2};
+    }
+    const TPoint to = row ? TPoint{p.X, p.Y + 20} : TPoint{p.X + 20, p.Y};
+    Move(*editor, p, false);
+    Press(*editor, p);
+    ASSERT_TRUE(V()->IsXorDrawAssigned(table)) << (row ? "row" : "column");
+    Move(*editor, to, true);
+    Release(*editor, to);
+    Pump();
+    EXPECT_EQ(row ? st.RowHeights[1] : st.ColWidths[0], before + 20) << (row ? "row" : "column");
+    EXPECT_EQ(V()->GetVScrollPos(), scrolled) << (row ? "row" : "column");
+  }
+}
+
 TEST_F(TableEditTest, ARightClickOnATableInsideTheDocumentSelectionKeepsTheSelection) {
   editor->SelectAll();
   ASSERT_TRUE(table->IsInDocumentSelection());
