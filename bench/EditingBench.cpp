@@ -1,7 +1,7 @@
-// Editing a generated 100-page contract in the editor control: one recorded primitive with its
-// re-layout and its undo (time per step), the heap that 10,000 undo steps hold, and typing,
-// Enter and Backspace in the middle of the contract (time per key; partial re-layout keeps it
-// far below 5 ms a key).
+// Editing a generated contract of 10 to 1,000 pages in the editor control: one recorded primitive
+// with its re-layout and its undo (time per step), the heap that 10,000 undo steps hold, and
+// typing, Enter and Backspace in the middle of the contract (time per key). An edit re-lays out
+// what it changed, so each of these costs the same at every length.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -100,7 +100,7 @@ void BM_PrimitiveWithUndo(benchmark::State& state) {
   state.counters["pages"] = double(state.range(0));
   state.counters["lines"] = double(v.Lines.Count());
 }
-BENCHMARK(BM_PrimitiveWithUndo)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PrimitiveWithUndo)->Arg(10)->Arg(100)->Arg(400)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // The heap held by 10,000 undo steps (each one inserted character and its record).
 void BM_UndoStepMemory(benchmark::State& state) {
@@ -152,7 +152,7 @@ void BM_TypeInTheMiddle(benchmark::State& state) {
       benchmark::Counter::kIs1000);
   state.counters["lines"] = double(v.Lines.Count());
 }
-BENCHMARK(BM_TypeInTheMiddle)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeInTheMiddle)->Arg(10)->Arg(100)->Arg(400)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // Enter then Backspace in the middle of a clause: a paragraph made and joined again.
 void BM_EnterAndBackspace(benchmark::State& state) {
@@ -169,6 +169,6 @@ void BM_EnterAndBackspace(benchmark::State& state) {
       benchmark::Counter::kIs1000);
   state.counters["items"] = double(v.ItemCount());
 }
-BENCHMARK(BM_EnterAndBackspace)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnterAndBackspace)->Arg(10)->Arg(100)->Arg(400)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

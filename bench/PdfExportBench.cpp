@@ -1,11 +1,25 @@
-// PDF export speed: a long generated contract (the RTF of the reading benchmark, about 80 pages)
-// loaded into the editor and exported to PDF through the page engine and the toolkit's PDF
-// writer, also in black only (grey pages); beside it, in the same run, LibreOffice converting the
-// same RTF to PDF (start-up included), when it is installed.
+// PDF export beside LibreOffice, on generated contracts (the RTF of the reading benchmark) of
+// about 80 and about 700 pages:
+// - BM_ExportToPdf/N: the program's export of the open contract, in this process, the contract
+//   loaded and laid out beforehand; also with every page painted on one thread, and in black only
+//   (grey pages).
+// - BM_WholeProcess/N: RTF in, PDF out, each program a process of its own, one after the other in
+//   the same run: ours (tools/docconv) and LibreOffice (headless, with a private profile warmed
+//   before the run). The counters give each one's time, peak memory, file size and pages, and
+//   ours over LibreOffice's; the ratio of the export alone to LibreOffice's process is
+//   export_over_lo.
+// N is the number of paragraphs of the generated contract.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +32,6 @@
 #include "platform/controls/Forms.h"
 #include "platform/qt/Platform.h"
 #include "platform/rtl/Streams.h"
-#include "platform/graphics/Bitmap.h"
-#include "platform/graphics/PdfWriter.h"
 
 #include "GeneratedRtf.h"
 
@@ -27,22 +39,46 @@ namespace {
 
 using namespace kx;
 
-const std::string& ContractRtf() {
-  static const std::string rtf = GenerateContractRtf(2400);
-  return rtf;
+const std::string kDir = "/tmp/kx-pdf-bench";
+// About 80 and about 700 pages of our export (A4, the default margins).
+constexpr int kShort = 2050, kLong = 18000;
+
+const std::string& ContractRtf(int paragraphs) {
+  static std::map<int, std::string> rtf;
+  std::string& r = rtf[paragraphs];
+  if (r.empty()) r = GenerateContractRtf(paragraphs);
+  return r;
 }
 
-const std::string kDir = "/tmp/kx-pdf-bench";
+// The same contract in black only: its pages go to the file in grey.
+std::string GreyContractRtf(int paragraphs) {
+  std::string r = ContractRtf(paragraphs);
+  for (size_t at = r.find("\\cf1 "); at != std::string::npos; at = r.find("\\cf1 ", at)) r.erase(at, 5);
+  return r;
+}
 
-// The same contract in black only: its pages go to the writer in grey.
-const std::string& GreyContractRtf() {
-  static const std::string rtf = [] {
-    std::string r = ContractRtf();
-    for (size_t at = r.find("\\cf1 "); at != std::string::npos; at = r.find("\\cf1 ", at))
-      r.erase(at, 5);
-    return r;
-  }();
-  return rtf;
+std::string RtfFile(int paragraphs) {
+  std::system(("mkdir -p " + kDir).c_str());
+  const std::string file = kDir + "/contract" + std::to_string(paragraphs) + ".rtf";
+  std::ofstream(file, std::ios::binary) << ContractRtf(paragraphs);
+  return file;
+}
+
+Int64 FileSize(const std::string& file) {
+  std::ifstream f(file, std::ios::binary | std::ios::ate);
+  return f ? Int64(f.tellg()) : 0;
+}
+
+// The page count pdfinfo reports, 0 without it.
+int PdfPages(const std::string& file) {
+  FILE* p = popen(("pdfinfo '" + file + "' 2>/dev/null").c_str(), "r");
+  if (!p) return 0;
+  char line[256];
+  int pages = 0;
+  while (fgets(line, sizeof line, p))
+    if (std::sscanf(line, "Pages: %d", &pages) == 1) break;
+  pclose(p);
+  return pages;
 }
 
 // The contract loaded into an editor on a form, laid out to the page setup.
@@ -77,68 +113,113 @@ void ExportToPdf(benchmark::State& state, const std::string& rtf, const std::str
                                                   bool show) {
     RunExportToPdfWith(e, file, show, paintThreads);
   };
-  for (auto _ : state) contract.Editor->ExportToPdf(kDir + "/" + name, false);
-  std::ifstream f(kDir + "/" + name, std::ios::binary | std::ios::ate);
-  state.counters["bytes"] = double(f.tellg());
+  const std::string file = kDir + "/" + name;
+  for (auto _ : state) contract.Editor->ExportToPdf(file, false);
+  state.counters["bytes"] = double(FileSize(file));
+  state.counters["pages"] = PdfPages(file);
 }
 
-void BM_ExportToPdf(benchmark::State& state) { ExportToPdf(state, ContractRtf(), "ours.pdf"); }
-BENCHMARK(BM_ExportToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_ExportToPdf(benchmark::State& state) {
+  ExportToPdf(state, ContractRtf(int(state.range(0))), "ours.pdf");
+}
+BENCHMARK(BM_ExportToPdf)->Arg(kShort)->Arg(kLong)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Every page painted on the writer's thread, for comparison.
 void BM_ExportToPdfOneThread(benchmark::State& state) {
-  ExportToPdf(state, ContractRtf(), "one.pdf", 0);
+  ExportToPdf(state, ContractRtf(int(state.range(0))), "one.pdf", 0);
 }
-BENCHMARK(BM_ExportToPdfOneThread)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportToPdfOneThread)->Arg(kShort)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ExportGreyToPdf(benchmark::State& state) {
-  ExportToPdf(state, GreyContractRtf(), "grey.pdf");
+  ExportToPdf(state, GreyContractRtf(int(state.range(0))), "grey.pdf");
 }
-BENCHMARK(BM_ExportGreyToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportGreyToPdf)->Arg(kShort)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The writer alone: the contract's pages, painted once beforehand, handed to the toolkit's PDF
-// writer: the part of the export that runs on one thread.
-void BM_WriterAlone(benchmark::State& state) {
-  TLoadedContract contract(ContractRtf());
-  TFPDF pdf(contract.Editor);
-  pdf.Prepare();
-  pdf.TargetPageImage();
-  std::vector<std::unique_ptr<TBitmap>> pages;
-  for (Integer i = 0; i < pdf.PageCount; ++i) {
-    pdf.PaintPage(i, true);
-    pages.push_back(std::make_unique<TBitmap>());
-    pages.back()->Assign(&pdf.Image2);
+// A program run as a process of its own: its time and the peak memory of its largest process.
+struct TRun {
+  double Seconds = 0;
+  double PeakMiB = 0;
+  bool Ok = false;
+};
+
+TRun RunProcess(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(127);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    execvp(argv[0], argv.data());
+    _exit(127);
   }
-  const TRect r{0, 0, 596, 842};
-  for (auto _ : state) {
-    TPdfBox box;
-    box.FileName = kDir + "/writer.pdf";
-    box.BeginDoc();
-    for (size_t i = 0; i < pages.size(); ++i) {
-      TBitmap& page = *pages[i];
-      box.StretchDraw(r, page.Surface());
-      if (i + 1 < pages.size()) box.NewPage();
-    }
-    box.EndDoc();
-  }
+  TRun run;
+  if (pid < 0) return run;
+  int status = 0;
+  // The child's usage takes in its own children waited for: the largest process of its tree.
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.PeakMiB = double(usage.ru_maxrss) / 1024;
+  run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
 }
-BENCHMARK(BM_WriterAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The reference: LibreOffice converting the same RTF to PDF.
-void BM_LibreOfficeToPdf(benchmark::State& state) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
+bool HaveLibreOffice() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
+
+TRun RunLibreOffice(const std::string& rtf) {
+  return RunProcess({"soffice", "-env:UserInstallation=file://" + kDir + "/profile", "--headless",
+                     "--convert-to", "pdf", "--outdir", kDir + "/lo", rtf});
+}
+
+void BM_WholeProcess(benchmark::State& state) {
+  if (!HaveLibreOffice()) {
     state.SkipWithError("LibreOffice is not installed");
     return;
   }
-  std::system(("mkdir -p " + kDir).c_str());
-  std::ofstream(kDir + "/contract.rtf", std::ios::binary) << ContractRtf();
+  const int paragraphs = int(state.range(0));
+  const std::string rtf = RtfFile(paragraphs);
+  const std::string ours = kDir + "/whole" + std::to_string(paragraphs) + ".pdf";
+  const std::string docconv = std::string(KX_BINARY_DIR) + "/bin/docconv";
+  std::system(("mkdir -p " + kDir + "/lo").c_str());
+  // The private profile is made by the first start; the measured runs find it.
+  static bool warmed = RunLibreOffice(RtfFile(10)).Ok;
+  (void)warmed;
+  // The export alone, in this process, for its ratio to LibreOffice's process.
+  TLoadedContract contract(ContractRtf(paragraphs));
+  EditorPrintHooks().ExportToPdf = RunExportToPdf;
+  double ourSeconds = 0, loSeconds = 0, ourPeak = 0, loPeak = 0, exportSeconds = 0;
+  int runs = 0;
   for (auto _ : state) {
-    int rc = std::system(("soffice -env:UserInstallation=file://" + kDir + "/profile --headless --convert-to pdf --outdir " +
-                          kDir + " " + kDir + "/contract.rtf >/dev/null 2>&1")
-                             .c_str());
-    benchmark::DoNotOptimize(rc);
+    const auto start = std::chrono::steady_clock::now();
+    contract.Editor->ExportToPdf(kDir + "/alone.pdf", false);
+    exportSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const TRun a = RunProcess({docconv, rtf, ours});
+    const TRun b = RunLibreOffice(rtf);
+    if (!a.Ok || !b.Ok) {
+      state.SkipWithError(!a.Ok ? "docconv failed" : "LibreOffice failed");
+      return;
+    }
+    ourSeconds += a.Seconds;
+    loSeconds += b.Seconds;
+    ourPeak = std::max(ourPeak, a.PeakMiB);
+    loPeak = std::max(loPeak, b.PeakMiB);
+    ++runs;
   }
+  const std::string lo = kDir + "/lo/contract" + std::to_string(paragraphs) + ".pdf";
+  state.counters["ours_s"] = ourSeconds / runs;
+  state.counters["lo_s"] = loSeconds / runs;
+  state.counters["ours_over_lo"] = ourSeconds / loSeconds;
+  state.counters["export_s"] = exportSeconds / runs;
+  state.counters["export_over_lo"] = exportSeconds / loSeconds;
+  state.counters["ours_MiB"] = ourPeak;
+  state.counters["lo_MiB"] = loPeak;
+  state.counters["ours_bytes"] = double(FileSize(ours));
+  state.counters["lo_bytes"] = double(FileSize(lo));
+  state.counters["ours_pages"] = PdfPages(ours);
+  state.counters["lo_pages"] = PdfPages(lo);
 }
-BENCHMARK(BM_LibreOfficeToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WholeProcess)->Arg(kShort)->Arg(kLong)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

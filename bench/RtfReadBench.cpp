@@ -57,10 +57,12 @@ void BM_RtfReaderOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_RtfReaderOnly)->Unit(benchmark::kMillisecond);
 
+// Into a document over 1k to 32k paragraphs: the time grows with the size (the complexity fit
+// says N), at about the same bytes a second for every size.
 void BM_RtfIntoDocument(benchmark::State& state) {
   RegisterDocItemKinds();
   RegisterTableClasses();
-  const std::string& rtf = LargeRtf();
+  const std::string rtf = GenerateContractRtf(int(state.range(0)));
   for (auto _ : state) {
     TFormat sheet;
     TBenchValue doc(&sheet);
@@ -71,8 +73,9 @@ void BM_RtfIntoDocument(benchmark::State& state) {
     benchmark::DoNotOptimize(doc.LoadRTFFromStream(s));
   }
   state.SetBytesProcessed(Int64(state.iterations()) * Int64(rtf.size()));
+  state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_RtfIntoDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RtfIntoDocument)->RangeMultiplier(2)->Range(1 << 10, 1 << 15)->Complexity()->Unit(benchmark::kMillisecond);
 
 // The reference: LibreOffice converting the same file to plain text (start-up included).
 void BM_LibreOfficeReference(benchmark::State& state) {

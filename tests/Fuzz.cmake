@@ -48,6 +48,7 @@ kx_fuzz_target(doc_string SOURCES editor/exchange/DocStringFuzz.cpp LIBRARY kx_e
 kx_fuzz_target(clipboard_block SOURCES editor/exchange/ClipboardFuzz.cpp LIBRARY kx_editor
                ENTRY ClipboardBlockFuzzOneInput)
 kx_fuzz_target(template_library SOURCES app/TemplateLibraryFuzz.cpp LIBRARY kx_app)
+kx_fuzz_target(xls_import SOURCES app/XlsImportFuzz.cpp LIBRARY kx_app ENTRY XlsImportFuzzOneInput)
 kx_fuzz_target(compound_file SOURCES workbook/CompoundFileFuzz.cpp LIBRARY kx_workbook
                ENTRY CompoundFileFuzzOneInput)
 kx_fuzz_target(xls SOURCES workbook/xls/XlsFuzz.cpp LIBRARY kx_workbook)

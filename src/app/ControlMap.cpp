@@ -3,8 +3,10 @@
 #include <fstream>
 
 #include "platform/controls/Backend.h"
+#include "platform/controls/ComCtrls.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
+#include "platform/controls/StdCtrls.h"
 
 namespace kx {
 
@@ -24,15 +26,38 @@ void WriteControl(std::ofstream& out, const std::string& name, TControl& control
   WriteRect(out, name, Bounds(origin.X, origin.Y, control.GetWidth(), control.GetHeight()));
 }
 
+// A caption and the room it needs: "text LEFT TOP WIDTH HEIGHT NEEDED CAPTION", for a label
+// (its text in its font) and for a button, check box or radio button (as the toolkit shows it).
+void WriteCaption(std::ofstream& out, TControl& c) {
+  Integer needed = -1;
+  if (auto* label = dynamic_cast<TLabel*>(&c))
+    needed = label->TextSize().cx;
+  else if (auto* button = dynamic_cast<TButtonControl*>(&c); button && button->Widget())
+    needed = button->Widget()->CaptionWidth();
+  if (needed < 0 || c.GetCaption().empty()) return;
+  const TPoint origin = c.ClientToScreen(Point(0, 0));
+  out << "text " << origin.X << ' ' << origin.Y << ' ' << c.GetWidth() << ' ' << c.GetHeight() << ' '
+      << needed << ' ' << c.GetCaption() << '\n';
+}
+
+// A control by its name, else by its caption (":确定"); empty when it has neither or when a
+// blank would split the line.
+std::string MapName(const TControl& c) {
+  const std::string name = !c.GetName().empty()      ? c.GetName()
+                           : !c.GetCaption().empty() ? ":" + c.GetCaption()
+                                                     : std::string();
+  return name.find(' ') == std::string::npos ? name : std::string();
+}
+
 void WriteChildren(std::ofstream& out, TWinControl& parent) {
   for (Integer i = 0; i < parent.ControlCount(); ++i) {
     TControl* c = parent.Controls(i);
     if (!c->IsShowing()) continue;
-    // A control without a name by its caption (":确定").
-    const std::string name = !c->GetName().empty()      ? c->GetName()
-                             : !c->GetCaption().empty() ? ":" + c->GetCaption()
-                                                        : std::string();
-    if (!name.empty() && name.find(' ') == std::string::npos) WriteControl(out, name, *c);
+    const std::string name = MapName(*c);
+    if (!name.empty()) WriteControl(out, name, *c);
+    WriteCaption(out, *c);
+    if (auto* bar = dynamic_cast<TStatusBar*>(c); bar && bar->GetSimplePanel())
+      out << "status " << bar->GetSimpleText() << '\n';
     if (auto* w = dynamic_cast<TWinControl*>(c)) WriteChildren(out, *w);
   }
 }
@@ -52,6 +77,11 @@ void WriteControlMap(TWinControl& window, const std::string& fileName, unsigned 
         WriteRect(out, root->Items(i)->GetName(), shown);
   }
   WriteChildren(out, window);
+  for (TWinControl* f = TWinControl::FocusedControl(); f; f = f->GetParent())
+    if (f == &window) {
+      out << "focus " << MapName(*TWinControl::FocusedControl()) << '\n';
+      break;
+    }
   out << "tick " << tick << '\n';
 }
 

@@ -394,19 +394,26 @@ void TFHTMB::RichCaretChange(TObject*) {
   }
 }
 
-void TFHTMB::RichCellEnter(TObject*, Integer FormIndex, Integer Col, Integer Row) {
+void TFHTMB::RichCellEnter(TObject* Sender, Integer FormIndex, Integer Col, Integer Row) {
   CurrentCellCol = Col;
   CurrentCellRow = Row;
   CurrentTableNo = FormIndex;
-  // The editor reports the entry before the cell's editor takes the caret: the cell is found by
-  // its table's number.
-  TInForm* t = TableByNumber(FormIndex);
-  TInFormCell* cell = t ? t->GetCell(Row, Col) : nullptr;
+  // The editor reports the entry before the cell's editor takes the caret: the table is the one
+  // the reporting cell editor stands in. Its number addresses the editor's commands only when it
+  // is one of the document's own tables (not one inside a cell).
+  TInForm* t = nullptr;
+  if (auto* link = dynamic_cast<TCellEditorLink*>(Sender); link && link->GetCell())
+    t = link->GetCell()->GetTable();
+  if (!t) t = TableByNumber(FormIndex);
+  const bool numbered = t && t == TableByNumber(FormIndex);
+  TInFormCell* cell = t && Row >= 0 && Row < t->RowCount() && Col >= 0 && Col < t->ColCount()
+                          ? t->GetCell(Row, Col)
+                          : nullptr;
   const Integer v = cell ? Integer(cell->VAlign) : Rich->GetSelCellVAlign();
   ButtonNamed("BtnVAlignTop")->SetDown(v == 0 || v == 3);
   ButtonNamed("BtnVAlignCenter")->SetDown(v == 1);
   ButtonNamed("BtnVAlignBottom")->SetDown(v == 2);
-  ShowCellPanels();
+  if (numbered && cell) ShowCellPanels();
   // Row 0 holds the column numbers: the current column's number is highlighted. Moving the
   // caret is no edit, so the highlight is no undo step and does not mark the document changed.
   if (t) {
@@ -420,8 +427,9 @@ void TFHTMB::RichCellEnter(TObject*, Integer FormIndex, Integer Col, Integer Row
     }
     if (changed) Rich->Invalidate();
   }
-  const TTableNo table(FormIndex);
-  ButtonNamed("BtnCellReadonly")->SetDown(Rich->IsCellReadOnly(table, TColNo(Col), TRowNo(Row)));
+  ButtonNamed("BtnCellReadonly")
+      ->SetDown(numbered && cell &&
+                Rich->IsCellReadOnly(TTableNo(FormIndex), TColNo(Col), TRowNo(Row)));
 }
 
 void TFHTMB::ShowCellPanels() {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <filesystem>
 
@@ -16,6 +17,7 @@
 #include "editor/control/PageWeaver.h"
 #include "platform/controls/Services.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {
@@ -477,6 +479,8 @@ void TFHTMB::FormShow(TObject*) {
     ShowError(e);
   }
   LoadTranslation(AppPath() + "Chinese.ini");
+  // The keys go to the contract that the first selection opened.
+  if (Rich->CanFocus()) SetActiveControl(Rich);
 }
 
 void TFHTMB::LoadTranslation(const std::string& fileName) { Rich->LoadTranslation(fileName); }
@@ -499,12 +503,17 @@ void TFHTMB::FormClose(TObject*, TCloseAction& Action) {
 
 bool TFHTMB::SaveLibraryAtClose() {
   TTemplateLibrary& library = TemplateLibrary();
-  // A library that did not load completely is never written over the file it came from.
+  // A library that could not be read is not written: its file stays as it is.
   if (!library.CanSave()) return true;
   TDialogService& dialogs = *Services().Dialogs;
   for (;;) {
     try {
       library.SaveLibraryFile();
+      // A library whose file could not be read in full went to a new file: say where.
+      if (library.GetState() == TLibraryState::Salvaged)
+        dialogs.MessageBox("本次的合同模板库已写到新文件“" + library.GetSaveFileName() +
+                               "”；损坏的文件“" + library.GetFileName() + "”保持原样。",
+                           "信息", MB_OK | MB_ICONINFORMATION);
       return true;
     } catch (const std::exception& e) {
       const std::string why = e.what();
@@ -816,6 +825,32 @@ std::vector<TImportEntry> ImportEntries() {
 
 }  // namespace
 
+// While a file is imported: the busy pointer, and the window painted (the file dialog's place
+// included) with the converter's progress in the status bar while a converter runs, the
+// person's input waiting until the import is done.
+TFHTMB::TImportProgress::TImportProgress(TFHTMB& form, const std::string& fileName) : form_(form) {
+  Screen().SetCursor(crHourGlass);
+  if (Application) Application->KeepWindowsPainted();
+  const auto start = std::chrono::steady_clock::now();
+  form_.Rich->OnConvertProgress = [this, fileName, start](TObject*, Integer percent) {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    form_.StatusBar1->SetSimpleText("正在转换 " + fileName + "：" + IntToStr(percent) + "%（" +
+                                    IntToStr(Integer(seconds)) + " 秒）");
+    form_.StatusBar1->SetSimplePanel(true);
+    if (Application) Application->KeepWindowsPainted();
+  };
+}
+
+void TFHTMB::TImportProgress::End() {
+  if (ended_) return;
+  ended_ = true;
+  form_.Rich->OnConvertProgress = nullptr;
+  form_.StatusBar1->SetSimplePanel(false);
+  form_.StatusBar1->SetSimpleText("");
+  Screen().SetCursor(crDefault);
+}
+
 void TFHTMB::ImportFile(bool append) {
   const std::vector<TImportEntry> entries = ImportEntries();
   std::string filter;
@@ -833,6 +868,7 @@ void TFHTMB::ImportFile(bool append) {
     auto caretChange = Rich->OnCaretChange;
     Rich->OnCellEnter = nullptr;
     Rich->OnCaretChange = nullptr;
+    TImportProgress progress(*this, ExtractFileName(file));
     bool ok = false;
     try {
       switch (kind) {
@@ -847,6 +883,7 @@ void TFHTMB::ImportFile(bool append) {
     }
     Rich->OnCellEnter = cellEnter;
     Rich->OnCaretChange = caretChange;
+    progress.End();
     if (!ok)
       Services().Dialogs->MessageBox(Rich->LastFileError, SharedMessages().Error,
                                      MB_OK | MB_ICONSTOP);

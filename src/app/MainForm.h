@@ -235,6 +235,19 @@ class TFHTMB : public TForm {
   void EnableToolBars(bool enabled);
   void ClearFolderLabels();
   void ShowError(const std::exception& e);
+  // The busy state of an import, from its start until End (or its end of scope).
+  class TImportProgress {
+   public:
+    TImportProgress(TFHTMB& form, const std::string& fileName);
+    ~TImportProgress() { End(); }
+    TImportProgress(const TImportProgress&) = delete;
+    TImportProgress& operator=(const TImportProgress&) = delete;
+    void End();
+
+   private:
+    TFHTMB& form_;
+    bool ended_ = false;
+  };
 
   std::vector<TFolderLabel*> folderLabels_;
   TLibraryRecordId shownRecord_;

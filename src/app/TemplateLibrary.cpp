@@ -28,14 +28,14 @@ bool Contains(std::string_view s, std::string_view sub) { return s.find(sub) != 
 std::string ContentProblem(std::string_view content) {
   for (std::string_view m : {LibEndMarker, LibRecordMarker})
     if (Contains(content, m))
-      return "the content holds the marker \"" + std::string(m) + "\"";
+      return "内容含有标记\"" + std::string(m) + "\"";
   return std::string();
 }
 
 std::string CaptionProblem(std::string_view caption) {
   for (std::string_view m : AllMarkers)
     if (Contains(caption, m))
-      return "the caption holds the marker \"" + std::string(m) + "\"";
+      return "标题含有标记\"" + std::string(m) + "\"";
   return std::string();
 }
 
@@ -52,13 +52,13 @@ struct TRecordFields {
 TRecordFields ReadRecordFields(std::string_view record) {
   auto fail = [](const std::string& why) -> TRecordFields { throw ELibraryError(why); };
   if (record.substr(0, MarkerLen) != LibRecordMarker || Contains(record.substr(1), LibRecordMarker))
-    return fail("the record marker is misplaced");
+    return fail("记录标记的位置不对");
   size_t a = record.find(LibLevelMarker);
-  if (a == std::string_view::npos) return fail("the level field \"nolev\" is missing");
+  if (a == std::string_view::npos) return fail("缺少层级字段\"nolev\"");
   std::string why = CaptionProblem(record.substr(MarkerLen, a - MarkerLen));
   if (!why.empty()) return fail(why);
   size_t b = record.find(LibInfoMarker);
-  if (b == std::string_view::npos) return fail("the information field \"noinf\" is missing");
+  if (b == std::string_view::npos) return fail("缺少信息字段\"noinf\"");
   TRecordFields f;
   try {
     f.Level = GetRecordLevelKind(record, f.Kind);
@@ -66,10 +66,10 @@ TRecordFields ReadRecordFields(std::string_view record) {
     return fail(AnsiToUtf8(e.Message));
   }
   size_t c = record.find(LibTextMarker);
-  if (c == std::string_view::npos || c < b) return fail("the content field \"ntext\" is missing");
+  if (c == std::string_view::npos || c < b) return fail("缺少内容字段\"ntext\"");
   size_t d = record.find(LibEndMarker);
   if (d == std::string_view::npos || d < c + MarkerLen || d + MarkerLen != record.size())
-    return fail("the record does not end with its first \"nsetu\"");
+    return fail("记录没有在它的第一个\"nsetu\"处结束");
   f.ContentStart = c + MarkerLen;
   f.ContentEnd = d;
   return f;
@@ -107,7 +107,7 @@ AnsiString MakeLibraryRecord(std::string_view caption, Integer level, Integer ki
                              std::string_view content) {
   std::string why = CaptionProblem(caption);
   if (why.empty()) why = ContentProblem(content);
-  if (!why.empty()) throw ELibraryError("The library record cannot be written: " + why);
+  if (!why.empty()) throw ELibraryError("模板库记录无法写出：" + why);
   AnsiString r;
   r.reserve(caption.size() + content.size() + 40);
   r.append(LibRecordMarker).append(caption).append(LibLevelMarker).append(IntToStr(level));
@@ -120,6 +120,8 @@ void TTemplateLibrary::Clear() {
   records_.clear();
   nodes_.clear();
   loadError_.clear();
+  besideName_.clear();
+  besideWritten_ = false;
   generation_ = NextGeneration();
 }
 
@@ -138,38 +140,76 @@ void TTemplateLibrary::LoadLibraryFile(const std::string& fileName) {
   LoadFromBytes(bytes, name);
 }
 
+namespace {
+
+bool EndsWithEndMarker(std::string_view record) {
+  return record.size() >= 2 * MarkerLen && record.substr(record.size() - MarkerLen) == LibEndMarker;
+}
+
+}  // namespace
+
 void TTemplateLibrary::LoadFromBytes(std::string_view bytes, const std::string& fileName) {
   Clear();
   fileName_ = fileName;
   state_ = TLibraryState::Loaded;
-  if (bytes.empty()) return;
-  if (bytes.substr(0, MarkerLen) != LibRecordMarker) {
+  auto refuse = [&](const std::string& why) {
     state_ = TLibraryState::Unreadable;
-    loadError_ = "\"" + fileName + "\" is not a template library: it does not begin with a record";
+    loadError_ = why;
     throw ELibraryError(loadError_);
+  };
+  if (bytes.empty())
+    refuse(Format("合同模板库“%s”是空文件，没有任何记录。\n\n模板树保持为空；关闭程序时不写这个"
+                  "文件，备份文件也保持原样。",
+                  {fileName}));
+  const size_t first = bytes.find(LibRecordMarker);
+  if (first == std::string_view::npos)
+    refuse(Format("“%s”不是合同模板库：其中没有任何记录。\n\n模板树保持为空；关闭程序时不写这个"
+                  "文件。",
+                  {fileName}));
+  // Bytes before the first record belong to no record: what follows is read, and the library
+  // goes to a new file, so that nothing of the damaged one is lost.
+  if (first > 0) {
+    state_ = TLibraryState::Salvaged;
+    besideName_ = FreeBesideName();
   }
   // Every record marker opens a record that runs up to the next one. The CR LF after "nsetu" is
-  // the separator, not part of the record; surplus CR and LF bytes there are dropped with it.
-  size_t pos = 0;
+  // the separator, not part of the record; surplus CR and LF bytes there are dropped with it. A
+  // record that does not end with "nsetu" keeps all its bytes.
+  size_t pos = first;
   while (pos < bytes.size()) {
     size_t next = bytes.find(LibRecordMarker, pos + MarkerLen);
     if (next == std::string_view::npos) next = bytes.size();
     std::string_view piece = bytes.substr(pos, next - pos);
-    while (piece.size() > MarkerLen && (piece.back() == '\r' || piece.back() == '\n'))
-      piece.remove_suffix(1);
-    records_.emplace_back(piece);
+    std::string_view trimmed = piece;
+    while (trimmed.size() > MarkerLen && (trimmed.back() == '\r' || trimmed.back() == '\n'))
+      trimmed.remove_suffix(1);
+    records_.emplace_back(EndsWithEndMarker(trimmed) ? trimmed : piece);
     pos = next;
   }
-  BuildNodes();
+  const std::string damaged = BuildNodes();
+  if (state_ == TLibraryState::Salvaged) {
+    loadError_ = Format("合同模板库“%s”不以记录开始，其中的记录无法全部分清。\n\n模板树列出其后能读出"
+                        "的节点%s。关闭程序时，本次的模板库写到新文件“%s”，这个文件保持原样。",
+                        {fileName_, damaged.empty() ? std::string() : "（" + damaged + "，树到此为止）",
+                         besideName_});
+    throw ELibraryError(loadError_);
+  }
+  if (!damaged.empty()) {
+    state_ = TLibraryState::Damaged;
+    loadError_ = Format("合同模板库“%s”的%s。\n\n模板树只列出这条记录之前的节点，可以照常打开和修改。"
+                        "关闭程序时，全部记录（连同损坏的记录）按原样写回这个文件，只有修改过的合同"
+                        "换成新的内容；备份文件不被替换。",
+                        {fileName_, damaged});
+    throw ELibraryError(loadError_);
+  }
 }
 
 // Builds node i from record i. A record's parent is the last node built one level up. A level
 // deeper than the previous record's plus one has no such parent in a file this program wrote;
 // such a record is placed one level below the previous record instead (a negative level at the
 // top), so that every record is shown and node i still belongs to record i. The record's bytes
-// stay as they are. A record that cannot be read stops the building: the nodes before it stay,
-// the library is marked damaged and is not written back.
-void TTemplateLibrary::BuildNodes() {
+// stay as they are. A record that cannot be read stops the building: the nodes before it stay.
+std::string TTemplateLibrary::BuildNodes() {
   nodes_.clear();
   std::vector<Integer> lastAtLevel;  // index of the last node built on each level
   for (size_t i = 0; i < records_.size(); ++i) {
@@ -177,12 +217,10 @@ void TTemplateLibrary::BuildNodes() {
     try {
       f = ReadRecordFields(records_[i]);
     } catch (const ELibraryError& e) {
-      state_ = TLibraryState::Damaged;
       AnsiString caption = GetRecordCaption(records_[i]);
       if (caption.size() > 60) caption = caption.substr(0, AnsiSafeCut(caption, 60)) + "...";
-      loadError_ = Format("The template library \"%s\" is damaged at record %d (\"%s\"): %s",
-                          {fileName_, Integer(i + 1), AnsiToUtf8(caption), e.Message});
-      throw ELibraryError(loadError_);
+      return Format("第 %d 条记录（“%s”）已损坏：%s",
+                    {Integer(i + 1), AnsiToUtf8(caption), e.Message});
     }
     Integer deepest = nodes_.empty() ? 0 : nodes_.back().Level + 1;
     TLibraryNode node;
@@ -194,6 +232,7 @@ void TTemplateLibrary::BuildNodes() {
     lastAtLevel[size_t(node.Level)] = Integer(nodes_.size());
     nodes_.push_back(std::move(node));
   }
+  return std::string();
 }
 
 void TTemplateLibrary::NewLibrary(const std::string& fileName) {
@@ -204,7 +243,8 @@ void TTemplateLibrary::NewLibrary(const std::string& fileName) {
 
 void TTemplateLibrary::AppendRecord(std::string_view caption, Integer level, Integer kind,
                                     std::string_view content) {
-  if (!CanSave()) throw ELibraryError("The template library cannot take new records");
+  if (state_ != TLibraryState::Loaded)
+    throw ELibraryError("The template library cannot take new records");
   Integer deepest = nodes_.empty() ? 0 : nodes_.back().Level + 1;
   if (level < 0 || level > deepest)
     throw ELibraryError(Format("A library record of level %d cannot follow one of level %d",
@@ -218,26 +258,73 @@ std::string TTemplateLibrary::GetBackupFileName() const {
   return LocalPath(ChangeFileExt(fileName_, LibraryBackupExt));
 }
 
-void TTemplateLibrary::SaveLibraryFile() {
-  switch (state_) {
-    case TLibraryState::Loaded:
-      break;
-    case TLibraryState::NotLoaded:
-      throw ELibraryError("No template library was loaded; nothing is written");
-    default:
-      throw ELibraryError("The template library \"" + fileName_ +
-                          "\" was not loaded completely and is not written back, so that the "
-                          "file stays as it is. " + loadError_);
+std::string TTemplateLibrary::GetSaveFileName() const {
+  return state_ == TLibraryState::Salvaged ? besideName_ : fileName_;
+}
+
+// "ZeDodo(恢复).zlk" beside the library, or "ZeDodo(恢复2).zlk" and so on when that is taken.
+std::string TTemplateLibrary::FreeBesideName() const {
+  const std::string ext = ExtractFileExt(fileName_);
+  const std::string stem = fileName_.substr(0, fileName_.size() - ext.size());
+  for (Integer n = 1;; ++n) {
+    const std::string name = stem + "(恢复" + (n > 1 ? IntToStr(n) : std::string()) + ")" + ext;
+    if (!FileExists(name) && !DirectoryExists(name)) return name;
   }
-  if (FileIsReadOnly(fileName_))
-    throw EFCreateError("Cannot create file \"" + fileName_ + "\". The file is read-only.");
-  if (FileExists(fileName_)) WriteFileAtomic(GetBackupFileName(), ReadFileBytes(fileName_));
+}
+
+std::string TTemplateLibrary::FileBytes() const {
   size_t total = 0;
   for (const auto& r : records_) total += r.size() + 2;
   std::string out;
   out.reserve(total);
-  for (const auto& r : records_) out.append(r).append("\r\n");
-  WriteFileAtomic(fileName_, out);
+  for (const auto& r : records_) {
+    out.append(r);
+    if (EndsWithEndMarker(r)) out.append("\r\n");
+  }
+  return out;
+}
+
+namespace {
+
+// A backup is only made of a library that is worth keeping: not empty, and read completely.
+bool WorthABackup(const std::string& bytes) {
+  if (bytes.empty()) return false;
+  TTemplateLibrary probe;
+  try {
+    probe.LoadFromBytes(bytes, std::string());
+  } catch (const Exception&) {
+    return false;
+  }
+  return probe.GetState() == TLibraryState::Loaded;
+}
+
+}  // namespace
+
+void TTemplateLibrary::SaveLibraryFile() {
+  switch (state_) {
+    case TLibraryState::NotLoaded:
+      throw ELibraryError("No template library was loaded; nothing is written");
+    case TLibraryState::Unreadable:
+      throw ELibraryError("The template library \"" + fileName_ +
+                          "\" could not be read and is not written, so that the file stays as it "
+                          "is. " + loadError_);
+    case TLibraryState::Salvaged:
+      // The announced file is taken only by this library's own earlier save.
+      if (!besideWritten_ && (FileExists(besideName_) || DirectoryExists(besideName_)))
+        besideName_ = FreeBesideName();
+      break;
+    default:
+      break;
+  }
+  const std::string target = GetSaveFileName();
+  if (FileIsReadOnly(target))
+    throw EFCreateError("Cannot create file \"" + target + "\". The file is read-only.");
+  if (state_ == TLibraryState::Loaded && FileExists(target)) {
+    const std::string old = ReadFileBytes(target);
+    if (WorthABackup(old)) WriteFileAtomic(GetBackupFileName(), old);
+  }
+  WriteFileAtomic(target, FileBytes());
+  if (state_ == TLibraryState::Salvaged) besideWritten_ = true;
 }
 
 const AnsiString& TTemplateLibrary::GetRecord(Integer index) const {
@@ -266,7 +353,7 @@ void TTemplateLibrary::ReplaceRecordContent(Integer index, std::string_view newC
     throw ELibraryError(Format("The library has no record %d", {index}));
   std::string why = ContentProblem(newContent);
   if (!why.empty())
-    throw ELibraryError("The document cannot be stored in the library: " + why);
+    throw ELibraryError("合同无法存入模板库：" + why);
   AnsiString& record = records_[size_t(index)];
   TRecordFields f = ReadRecordFields(record);
   AnsiString replaced;

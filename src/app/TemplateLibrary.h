@@ -13,6 +13,9 @@
 //
 // In memory each record is kept as its bytes from the record marker up to and including "nsetu"
 // (without the CR LF); a library read and written back unchanged is the same file byte for byte.
+// A record that does not end with "nsetu" (a damaged one) is kept with every byte up to the next
+// record marker and written back without a separator of its own, so that it too comes back
+// byte for byte.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -72,9 +75,16 @@ struct TLibraryRecordId {
 
 enum class TLibraryState {
   NotLoaded,   // nothing read yet
-  Loaded,      // read completely (or created new): may be written back
-  Damaged,     // a record could not be read: the tree holds the nodes before it
-  Unreadable,  // the file could not be read, or is no template library: no records
+  Loaded,      // read completely (or created new): written back over the file, with a backup
+  // A record could not be read: the tree holds the nodes before it. Every record is written back
+  // over the file as it was read (contracts stored back excepted); the backup is not replaced.
+  Damaged,
+  // The file does not begin with a record, so its records cannot all be told apart: the records
+  // after the first record marker are read (the tree stopping at a damaged one), and the library
+  // is written to a new file beside it (GetSaveFileName), never over it.
+  Salvaged,
+  // The file could not be read, is empty or holds no record: no records, nothing is written.
+  Unreadable,
 };
 
 // What store-back asks of the editor that shows a contract.
@@ -89,7 +99,8 @@ class TTemplateLibrary {
  public:
   // Reads the file (its name matched without regard to letter case) into the records and builds
   // the tree nodes. On failure the error is raised after the state is set: EFOpenError when the
-  // file cannot be read, ELibraryError when it is no library or a record is damaged. A damaged
+  // file cannot be read, ELibraryError when it is empty, holds no record, does not begin with a
+  // record or a record is damaged; its message says what the close will then do. A damaged
   // library keeps the nodes before the damaged record. A record whose level is more than one
   // deeper than the previous record's becomes a child of the previous record (a negative level a
   // top-level node), so that node i always belongs to record i; its bytes stay as read.
@@ -103,17 +114,29 @@ class TTemplateLibrary {
   // deeper than the last record's (the first record has level 0).
   void AppendRecord(std::string_view caption, Integer level, Integer kind, std::string_view content);
 
-  // Writes every record, each followed by CR LF, to the file that was read: the file on disk is
-  // first copied to the backup (same name, extension ".mbb"), then replaced atomically. Raises
-  // ELibraryError when the library may not be written (it was not loaded completely),
-  // EFCreateError when the library file is read-only, and the platform's file errors with their
-  // reason when reading the old file or writing fails; the library file is then left as it was.
+  // Writes every record, each followed by CR LF (a damaged record as it was read), atomically to
+  // GetSaveFileName. Before a library that loaded completely replaces its file, the file on disk
+  // is copied to the backup (same name, extension ".mbb"; written beside it and renamed) when it
+  // is not empty and reads completely as a library; otherwise the last backup stays. Raises
+  // ELibraryError when the library may not be written (NotLoaded, Unreadable), EFCreateError
+  // when the target is read-only, and the platform's file errors with their reason when reading
+  // the old file or writing fails; the library file is then left as it was.
   void SaveLibraryFile();
-  bool CanSave() const { return state_ == TLibraryState::Loaded; }
+  bool CanSave() const {
+    return state_ == TLibraryState::Loaded || state_ == TLibraryState::Damaged ||
+           state_ == TLibraryState::Salvaged;
+  }
   TLibraryState GetState() const { return state_; }
   const std::string& GetLoadError() const { return loadError_; }  // empty after a good load
   const std::string& GetFileName() const { return fileName_; }
+  // Where SaveLibraryFile writes: the file that was read, or for a salvaged library a new file
+  // beside it ("ZeDodo(恢复).zlk", numbered when that name is taken).
+  std::string GetSaveFileName() const;
   std::string GetBackupFileName() const;
+
+  // The bytes SaveLibraryFile writes: every record, each followed by CR LF unless it is a damaged
+  // record that does not end with "nsetu" (kept with the bytes that followed it in the file).
+  std::string FileBytes() const;
 
   // LibraryRecords: one entry per record of the file, in tree order.
   const std::vector<AnsiString>& Records() const { return records_; }
@@ -142,11 +165,15 @@ class TTemplateLibrary {
 
  private:
   void Clear();
-  void BuildNodes();
+  // Builds the nodes; the reason the building stopped at a damaged record, empty when it did not.
+  std::string BuildNodes();
+  std::string FreeBesideName() const;
 
   std::vector<AnsiString> records_;
   std::vector<TLibraryNode> nodes_;
   std::string fileName_;
+  std::string besideName_;  // a salvaged library's new file
+  bool besideWritten_ = false;
   std::string loadError_;
   TLibraryState state_ = TLibraryState::NotLoaded;
   Cardinal generation_ = 0;

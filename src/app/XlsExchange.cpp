@@ -289,23 +289,53 @@ std::vector<AnsiString> MakeSheetNames(const std::vector<AnsiString>& tableNames
   return names;
 }
 
-bool ImportXlsTables(TCusPageWeaver& target, const std::string& fileName, std::string& error) {
-  TFacade facade;
+namespace {
+
+// The tables of the workbook the facade opened (Name names it in messages).
+bool ImportWorkbook(TFacade& facade, TCusPageWeaver& target, const std::string& name,
+                    std::string& error) {
   TExcelRW& rw = *facade.Rw;
-  rw.OpenFile(fileName);
   if (!facade.Messages.empty() || rw.GetSheetCount() == 0) {
-    error = "不能读取 Excel 文件 " + fileName;
+    error = "不能读取 Excel 文件 " + name;
     const std::string why = facade.TakeMessages();
     if (!why.empty()) error += " (" + why + ")";
     return false;
   }
+  // Every sheet's used range is checked against the limits of a table before any table is
+  // built: one cell at IV65536 makes a used range of 65536 rows.
+  for (Integer s = 0; s < rw.GetSheetCount(); ++s) {
+    const Integer rows = rw.GetRowCount(s);
+    const Integer cols = std::min(rw.GetColCount(s), kMaxSheetCols);
+    if (rows > kMaxTableRows || Int64(rows) * cols > kMaxTablePositions) {
+      error = "Excel 文件 " + name + " 的第 " + std::to_string(s + 1) + " 个工作表太大 (" +
+              std::to_string(rows) + " 行, " + std::to_string(cols) + " 列): 表格最多 " +
+              std::to_string(kMaxTableRows) + " 行, " + std::to_string(kMaxTablePositions) +
+              " 个单元格";
+      return false;
+    }
+  }
   const Integer before = target.GetItemCount();
   for (Integer s = 0; s < rw.GetSheetCount(); ++s) ImportSheet(rw, s, target);
   if (target.GetItemCount() == before) {
-    error = "Excel 文件 " + fileName + " 中没有数据";
+    error = "Excel 文件 " + name + " 中没有数据";
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool ImportXlsTables(TCusPageWeaver& target, const std::string& fileName, std::string& error) {
+  TFacade facade;
+  facade.Rw->OpenFile(fileName);
+  return ImportWorkbook(facade, target, fileName, error);
+}
+
+bool ImportXlsTables(TCusPageWeaver& target, TStream& stream, const std::string& name,
+                     std::string& error) {
+  TFacade facade;
+  facade.Rw->OpenStream(stream);
+  return ImportWorkbook(facade, target, name, error);
 }
 
 bool ExportXlsTables(TCusPageWeaver& editor, const std::string& fileName, std::string& error) {
@@ -342,7 +372,9 @@ bool ExportXlsTables(TCusPageWeaver& editor, const std::string& fileName, std::s
 
 void InstallXlsHooks() {
   TEditorXlsHooks& hooks = EditorXlsHooks();
-  hooks.Import = ImportXlsTables;
+  hooks.Import = [](TCusPageWeaver& target, const std::string& fileName, std::string& error) {
+    return ImportXlsTables(target, fileName, error);
+  };
   hooks.Export = ExportXlsTables;
 }
 

@@ -11,10 +11,16 @@
 namespace kx {
 
 class TCusPageWeaver;
+class TStream;
 
 // Appends one table per sheet with a used range to Target's document, named "Form" + the sheet
 // index. False with the reason when the file cannot be read.
+// A sheet whose used range is past the limits of a table (rows, cells) fails the import before
+// any table is made, with the reason.
 bool ImportXlsTables(TCusPageWeaver& target, const std::string& fileName, std::string& error);
+// The same from a stream holding the workbook file; Name stands for it in messages.
+bool ImportXlsTables(TCusPageWeaver& target, TStream& stream, const std::string& name,
+                     std::string& error);
 // Writes every table of the editor's document to a sheet of its own. False with the reason
 // when the workbook cannot be written (the file is then left as it was).
 bool ExportXlsTables(TCusPageWeaver& editor, const std::string& fileName, std::string& error);

@@ -136,6 +136,14 @@ AnsiString CharsetToHtmlName(Integer charset) {
   }
 }
 
+AnsiString CodePageToHtmlName(Integer codePage) {
+  if (codePage == 0) codePage = CP_ACP;
+  if (codePage == CP_LATIN1) return "Windows-1252";
+  for (Integer charset = 128; charset <= 254; ++charset)
+    if (CharsetToCodePage(charset) == codePage) return CharsetToHtmlName(charset);
+  return AnsiString();
+}
+
 AnsiString GetEmptyTagClose(Integer options) { return options & kxhoXhtml ? " /" : ""; }
 
 AnsiString HtmlBoolAttr(std::string_view name, Integer options) {

@@ -37,6 +37,9 @@ AnsiString MakeHintAttribute(Integer format, std::string_view hint);
 
 // HTML.
 AnsiString CharsetToHtmlName(Integer charset);
+// The HTML name of a code page (0: the ANSI code page): that of the charset of the code page, or
+// "Windows-1252"; empty for a code page without a name.
+AnsiString CodePageToHtmlName(Integer codePage);
 AnsiString GetEmptyTagClose(Integer options);
 AnsiString HtmlBoolAttr(std::string_view name, Integer options);
 AnsiString HtmlIntAttr(Integer n, Integer options);

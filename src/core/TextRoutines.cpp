@@ -266,7 +266,12 @@ AnsiString RawUnicodeToHtml(std::string_view raw, bool noEscape) {
     else if (c == 160)
       out += "&nbsp;";
     else {
-      out += "&#" + std::to_string(Integer(c)) + ";";
+      // A character outside the Basic Multilingual Plane is one reference to its code point:
+      // references to the two halves of its surrogate pair show as two replacement marks.
+      Integer code = c;
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF)
+        code = 0x10000 + ((c - 0xD800) << 10) + (w[++i] - 0xDC00);
+      out += "&#" + std::to_string(code) + ";";
       prevSpace = false;
     }
   }

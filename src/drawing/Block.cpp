@@ -14,8 +14,6 @@ namespace {
 
 constexpr double kRad = kPi / 180;
 
-bool UsableScale(double s) { return s > 0 && std::isfinite(s); }
-
 }  // namespace
 
 // ---- TFramedFigureSet ----
@@ -283,14 +281,16 @@ void TFramedFigureSet::ReadMemberList(TReader& reader) {
   CurrentList->Refresh();
 }
 
-void TFramedFigureSet::ExplodeMembers(TDocView* view) {
-  if (Document) Document->NotifyFigureRemoved(this);
+void TFramedFigureSet::ExplodeMembers(TDocView* view, bool undoFirst) {
+  // When no undo is kept, the undo step frees the set (it would have owned it): nothing of the
+  // set is read after that step, and the deselection finds it no longer selected.
+  TDocument* document = Document;
+  if (document) document->NotifyFigureRemoved(this);
   if (ReplaceByMembers(view) < 0) return;
-  if (Document) Document->SetModified(true);
-  if (view) {
-    view->SaveUndo(4);
-    view->Deselect(this);
-  }
+  if (document && !undoFirst) document->SetModified(true);
+  if (view) view->SaveUndo(4);
+  if (document && undoFirst) document->SetModified(true);
+  if (view) view->Deselect(this);
 }
 
 // ---- TTxBlock ----
@@ -388,7 +388,11 @@ void TTxBlock::WriteData(TWriter& writer) {
 void TTxBlock::AssignTo(TPersistent* dest) const {
   auto* d = dynamic_cast<TTxBlock*>(dest);
   if (!d) return TFramedFigureSet::AssignTo(dest);
-  WithUpdating(*d, [&] { TFramedFigureSet::AssignTo(d); });
+  WithUpdating(*d, [&] {
+    TFramedFigureSet::AssignTo(d);
+    d->HorzFillGap = HorzFillGap;
+    d->VertFillGap = VertFillGap;
+  });
 }
 
 // ---- TChildFigureSet ----
@@ -407,13 +411,7 @@ std::vector<TTxCollectFigure*> TChildFigureSet::MemberLists() const {
   return lists;
 }
 
-void TChildFigureSet::Explode(TDocView* view) {
-  if (Document) Document->NotifyFigureRemoved(this);
-  if (ReplaceByMembers(view) < 0) return;
-  if (view) view->SaveUndo(4);
-  if (Document) Document->SetModified(true);
-  if (view) view->Deselect(this);
-}
+void TChildFigureSet::Explode(TDocView* view) { ExplodeMembers(view, true); }
 
 void TChildFigureSet::ReadData(TReader& reader) {
   TFramedFigureSet::ReadData(reader);

@@ -65,9 +65,10 @@ class TFramedFigureSet : public TCustomFigureSet {
   // CurrentList's "P"; every member read gets this set as its owner set, then the list is
   // refreshed.
   void ReadMemberList(TReader& reader);
-  // Explode of a set with one member list: announced as removed, replaced in its owner list by
-  // its placed members, an undo step of kind 4, deselected.
-  void ExplodeMembers(TDocView* view);
+  // Explode: announced as removed, replaced in its owner list by its placed members, marked
+  // modified and an undo step of kind 4 (UndoFirst: in that order the other way round),
+  // deselected.
+  void ExplodeMembers(TDocView* view, bool undoFirst = false);
   // Width or height set through the scale: the frame size itself stays.
   void ScaleToExtent(double value, double extent);
 };
@@ -77,6 +78,11 @@ class TTxBlock : public TFramedFigureSet {
 
  public:
   explicit TTxBlock(TMyPersistent* owner);
+
+  // The horizontal and vertical gaps between the tiles of a fill pattern (before the block's
+  // scale); edited in the fill libraries' galleries, not part of the stored record.
+  double HorzFillGap = 0;
+  double VertFillGap = 0;
 
   // Width and Height without notification (a block built from a selection).
   void SetFrameSize(double w, double h);

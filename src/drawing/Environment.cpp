@@ -232,11 +232,9 @@ void LoadEnvironment() {
   std::string fileName = EnvironmentFileName();
   try {
     if (FileExists(fileName)) {
-      // Read into a separate environment, so that a damaged file changes nothing.
-      TEnvironmentComponent loaded(nullptr);
-      loaded.GetEnvironment()->CopyStored(env);
-      LoadComponentFile(fileName, &loaded);
-      env.CopyStored(*loaded.GetEnvironment());
+      // Read straight into the global environment: the fields read before any damage keep the
+      // values they took.
+      LoadComponentFile(fileName, &EnvironmentComponent());
     } else {
       static const char* const kKeys[3] = {"AItemOutlook", "A_Arial", "AIndex"};
       static const char* const kCaptions[3] = {"常用图库", "导航器", "图元编辑器"};
@@ -246,20 +244,22 @@ void LoadEnvironment() {
         env.SetPanelVisible(i, false);
       }
     }
+    static const char* const kLibraries[7] = {"user3.tyk",         "图元库\\施工机械.tyk", "图元库\\水电安装.tyk",
+                                              "图元库\\市政园林.tyk", "图元库\\建筑物及设施.tyk", "图元库\\交通图示.tyk",
+                                              "图元库\\地形图图例.tyk"};
+    std::set<AnsiString> sorted;
+    for (const char* name : kLibraries) sorted.insert(Utf8ToAnsi(SymbolLibraryFolder()) + Utf8ToAnsi(name));
+    for (const AnsiString& name : sorted) {
+      bool listed = std::any_of(env.LibraryFiles.begin(), env.LibraryFiles.end(),
+                                [&](const AnsiString& f) { return SameText(f, name); });
+      if (!listed && FileExists(LocalPath(AnsiToUtf8(name)))) env.AddLibrary(name, true);
+    }
+    if (env.FlagF) env.FlagF = false;
   } catch (const Exception&) {
-    return;
+    // An environment file that cannot be read is dropped without a word, so that the next
+    // editor starts from the defaults; no library is registered by this load.
+    DeleteFile(fileName);
   }
-  static const char* const kLibraries[7] = {"user3.tyk",         "图元库\\施工机械.tyk", "图元库\\水电安装.tyk",
-                                            "图元库\\市政园林.tyk", "图元库\\建筑物及设施.tyk", "图元库\\交通图示.tyk",
-                                            "图元库\\地形图图例.tyk"};
-  std::set<AnsiString> sorted;
-  for (const char* name : kLibraries) sorted.insert(Utf8ToAnsi(SymbolLibraryFolder()) + Utf8ToAnsi(name));
-  for (const AnsiString& name : sorted) {
-    bool listed = std::any_of(env.LibraryFiles.begin(), env.LibraryFiles.end(),
-                              [&](const AnsiString& f) { return SameText(f, name); });
-    if (!listed && FileExists(LocalPath(AnsiToUtf8(name)))) env.AddLibrary(name, true);
-  }
-  if (env.FlagF) env.FlagF = false;
 }
 
 void RegisterEnvironmentClasses() {

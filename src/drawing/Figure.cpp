@@ -107,7 +107,7 @@ TCustomFigure::TCustomFigure(TMyPersistent* owner) : TDocItem(owner) {
 TCustomFigure::~TCustomFigure() { delete FillBlock; }
 
 void TCustomFigure::SetScale(double s) {
-  if (!(s > 0) || !std::isfinite(s)) return;
+  if (!UsableScale(s)) return;
   Scale = s;
   Changed();
 }
@@ -214,7 +214,7 @@ void TCustomFigure::ReadData(TReader& reader) {
   Name = reader.ReadString();
   double scale = reader.ReadFloat();
   // A stored scale of 0, below 0 or not finite would divide every length: the default stays.
-  if (scale > 0 && std::isfinite(scale)) Scale = scale;
+  if (UsableScale(scale)) Scale = scale;
   Angle = reader.ReadFloat();
   Title = reader.ReadString();
   Pen.SetColor(reader.ReadInteger());

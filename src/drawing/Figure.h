@@ -18,6 +18,7 @@
 //
 // World coordinates become pixels only through CheckedWorldPoint: a point that is not finite or
 // lies beyond the device coordinate range is not drawn.
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,9 @@
 #include "platform/graphics/Canvas.h"
 
 namespace kx {
+
+// A figure's own scale divides its lengths: only a finite number above 0 is one.
+inline bool UsableScale(double s) { return s > 0 && std::isfinite(s); }
 
 class TCustomFigureSet;
 class TTxCollectBxdy;

@@ -251,6 +251,19 @@ void TCustomFigureSet::ReadLayers(TReader& reader) {
         f->SetDocument(Document);
       }
   }
+  // Figures drawn, pasted or grouped go into the current layer: a stored set without one would
+  // take them into a list that is neither painted nor stored. Such a set gets the default
+  // current layer back, on top of the others, under a name none of them has.
+  if (Layers.IndexOfObject(CurrentList) < 0) {
+    std::string name;
+    for (Integer k = 1;; ++k) {
+      name = Utf8ToAnsi("图层") + IntToStr(k);
+      bool used = false;
+      for (Integer i = 0; i < LayerCount() && !used; ++i) used = Layers.Names(i) == name;
+      if (!used) break;
+    }
+    Layers.AddObject(name + "=2", CurrentList);
+  }
 }
 
 void TCustomFigureSet::WriteLayers(TWriter& writer) {

@@ -116,7 +116,6 @@ void TCustomArrowLine::SetOrthoOffset(const TFloatPoint& p1, const TFloatPoint& 
 
 void TCustomArrowLine::SetFont(const TMyFont& font) {
   SetFigureTextFont(this, font);
-  Changed();
 }
 
 void TCustomArrowLine::SetArrowAngle(double a) {

@@ -22,7 +22,6 @@ TCustomDimension::TCustomDimension(TMyPersistent* owner) : TCustomFigure(owner),
 
 void TCustomDimension::SetFont(const TMyFont& font) {
   SetFigureTextFont(this, font);
-  Changed();
 }
 
 void TCustomDimension::ReadData(TReader& reader) {

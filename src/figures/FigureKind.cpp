@@ -60,8 +60,10 @@ TMyFont* FigureTextFont(TCustomFigure* figure) {
 void SetFigureTextFont(TCustomFigure* figure, const TMyFont& font) {
   TMyFont* own = FigureTextFont(figure);
   if (!own) return;
+  figure->Invalidate();
   own->Assign(&font);
   own->Height = font.Height / figure->GetScale();
+  figure->Changed();
 }
 
 void MirrorBoxAboutCentre(const TCustomFigure& figure, double& x, double& y, double w, double h,

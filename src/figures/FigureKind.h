@@ -82,7 +82,8 @@ class TFontFigure {
 };
 // The text font of Figure, nil for a figure without text.
 TMyFont* FigureTextFont(TCustomFigure* figure);
-// Figure's text font takes Font, its height divided by the figure's scale.
+// Figure's text font takes Font, its height divided by the figure's scale; the figure is then
+// told it changed (its text is measured again).
 void SetFigureTextFont(TCustomFigure* figure, const TMyFont& font);
 
 // Registers the leaf classes of every figure kind (once; later calls do nothing) and installs

@@ -7,6 +7,7 @@
 #include "drawing/FigureSet.h"
 #include "figures/FigureKind.h"
 #include "figures/forms/FrameForms.h"
+#include "platform/graphics/OlePresentation.h"
 #include "platform/rtl/CodePage.h"
 
 namespace kx {
@@ -34,6 +35,8 @@ void WriteUInt32(TWriter& writer, Cardinal v) {
 void TMyOleContainer::LoadFromReader(TReader& reader) {
   HasObject = false;
   Image.clear();
+  presentation_.reset();
+  presentationRead_ = false;
   const Cardinal signature = ReadUInt32(reader);
   const Cardinal aspect = ReadUInt32(reader);
   const Cardinal size = ReadUInt32(reader);
@@ -51,6 +54,15 @@ void TMyOleContainer::LoadFromReader(TReader& reader) {
   DrawAspect = aspect;
   Image = std::move(image);
   HasObject = true;
+}
+
+void TMyOleContainer::Draw(TCanvas& canvas, const TRect& rect) {
+  if (!HasObject) return;
+  if (!presentationRead_) {
+    presentationRead_ = true;
+    presentation_ = LoadOlePresentation(Image, dvaspectContent);
+  }
+  if (presentation_) canvas.StretchDraw(rect, presentation_.get());
 }
 
 void TMyOleContainer::SaveToWriter(TWriter& writer) const {
@@ -138,11 +150,12 @@ void TCustomOle::Paint(TDrawContext ctx) {
   TRect r;
   GetBounds(r);
   try {
-    // The object is shown by its label inside the frame (its presentation is never rendered).
-    if (HasObject) ctx.Canvas->TextOut(r.Left + 2, r.Bottom - 2, KindName);
+    // The object in the content aspect, whatever aspect its block carries; under the y-up
+    // mapping its rectangle has top and bottom exchanged so that the picture stands upright.
+    if (HasObject && Container) Container->Draw(*ctx.Canvas, Rect(r.Left, r.Bottom, r.Right, r.Top));
     DrawFrameRect(ctx.Canvas, r);
   } catch (const Exception&) {
-    // Painting never fails visibly.
+    // Painting never fails visibly: the figure shows what it got to.
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The OLE figure "Ole对象": an OLE object in an unrotated frame. The object is kept as data: its
-// OLE data block is read, kept and written back unchanged, the figure paints its frame with a
-// label when it holds an object, and nothing is ever activated (no server runs; a new figure has
-// no object).
+// OLE data block is read, kept and written back unchanged, the figure paints the object from the
+// presentation (the picture of the content aspect) that the object's compound file keeps, then
+// its frame, and nothing is ever activated (no server runs; a new figure has no object).
 //
 // OLE data block (raw bytes, no type tag): uint32 signature 0x434F4442, uint32 draw aspect (1
 // content, 4 icon), uint32 size N, then N bytes: the object's compound-file image. A reader takes
@@ -27,12 +27,20 @@ class TMyOleContainer {
   std::string Image;
   bool HasObject = false;
 
+  // Paints the object's content-aspect presentation into Rect (nothing when the image keeps none
+  // that can be painted). The picture is read from the image once and kept.
+  void Draw(TCanvas& canvas, const TRect& rect);
+
   // Reads one block (the object held before is dropped first). EOleError "Invalid stream
   // format" after 12 bytes for a wrong signature; the reader's error for a short stream.
   void LoadFromReader(TReader& reader);
   // Writes one block; EOleError "Operation not allowed on an empty OLE container" without an
   // object.
   void SaveToWriter(TWriter& writer) const;
+
+ private:
+  std::shared_ptr<TGraphic> presentation_;
+  bool presentationRead_ = false;
 };
 
 class TCustomOle : public TCustomFigure, public TFrameGeometry {

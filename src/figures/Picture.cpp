@@ -122,6 +122,9 @@ void TCustomTxPicture::MoveHandle(Integer index, const TPoint& p, TDocView* view
     const TFloatPoint o = RotateVector({q.X - X, q.Y - Y}, -Angle * kRadPerDeg);
     const double next = index == 2 || index == 6 ? std::fabs(o.Y - s * Height / 2) * 2 / Height
                                                  : std::fabs(o.X - s * Width / 2) * 2 / Width;
+    // A handle dragged onto the centre line (or a frame without extent) gives no scale: the
+    // picture keeps the one it has.
+    if (!UsableScale(next)) return;
     const double d = next - s;
     Scale = next;
     MoveTo(view, X - d * Width / 2, Y - d * Height / 2);

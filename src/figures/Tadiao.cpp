@@ -49,7 +49,6 @@ TCustomTadiao::TCustomTadiao(TMyPersistent* owner) : TCustomFigure(owner) {
 
 void TCustomTadiao::SetFont(const TMyFont& font) {
   SetFigureTextFont(this, font);
-  Changed();
 }
 
 TFloatPoint TCustomTadiao::CirclePoint(double degrees) const {

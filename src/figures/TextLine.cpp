@@ -27,7 +27,6 @@ void TCustomTextLine::SetText(const AnsiString& s) {
 
 void TCustomTextLine::SetFont(const TMyFont& font) {
   SetFigureTextFont(this, font);
-  Changed();
 }
 
 void TCustomTextLine::AddVertex(const TFloatPoint& p, double a, double b) {

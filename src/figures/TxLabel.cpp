@@ -74,7 +74,6 @@ void TCustomTxLabel::SetAutoSize(bool on) {
 
 void TCustomTxLabel::SetFont(const TMyFont& font) {
   SetFigureTextFont(this, font);
-  Changed();
 }
 
 void TCustomTxLabel::ReadData(TReader& reader) {

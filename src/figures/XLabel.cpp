@@ -21,7 +21,6 @@ TCustomXLabel::TCustomXLabel(TMyPersistent* owner) : TCustomFigure(owner) {
 
 void TCustomXLabel::SetFont(const TMyFont& font) {
   SetFigureTextFont(this, font);
-  Changed();
 }
 
 void TCustomXLabel::ReadData(TReader& reader) {

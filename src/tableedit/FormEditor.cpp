@@ -21,13 +21,13 @@ TCusPageWeaver* EditorOf(TkxCustomValue* value) {
   return v ? v->GetPageWeaver() : nullptr;
 }
 
-// The table's number among the tables of its document (the first table item of its name).
+// The table's number among the tables of its document: the place of the table item itself, so
+// that two tables of one name (stored documents may hold them) keep numbers of their own.
 Integer TableNumber(TkxCustomValue& doc, TInForm& table) {
-  const AnsiString name = table.Hint;
   Integer n = 0;
   for (Integer i = 0; i < doc.ItemCount(); ++i)
     if (auto* t = dynamic_cast<TInForm*>(doc.GetItem(i))) {
-      if (t->Hint == name) return n;
+      if (t == &table) return n;
       ++n;
     }
   return -1;
@@ -203,12 +203,13 @@ void TInFormData::DoJump(Integer id) {
 TFormEditor::TFormEditor(TComponent* AOwner) : TCusPageWeaver(AOwner) {
   SetBorderStyle(bsNoBorder);
   HandleMessage(WM_KX_CELLACTION, [this](TMessage& m) { CellAction(Integer(m.WParam & 0xFF)); });
+  // The host's undo handed its steps of this cell over and locked the editor until now.
   HandleMessage(WM_KX_CELLUNDO, [this](TMessage&) {
-    if (HostEditor) HostEditor->SetReadOnly(false);
+    SetReadOnlyFlag(false);
     Undo();
   });
   HandleMessage(WM_KX_CELLREDO, [this](TMessage&) {
-    if (HostEditor) HostEditor->SetReadOnly(false);
+    SetReadOnlyFlag(false);
     Redo();
   });
   // The standard undo messages are the host's.
@@ -252,7 +253,7 @@ TFormEditor::~TFormEditor() {
 }
 
 bool TFormEditor::CanChange(bool) {
-  if (!HostEditor || !HostData || (Cell && Cell->GetReadOnly())) {
+  if (!HostEditor || !HostData || (Cell && Cell->GetReadOnly()) || TCusPageWeaver::GetReadOnly()) {
     GetDocValue()->Beep();
     return false;
   }
@@ -261,7 +262,11 @@ bool TFormEditor::CanChange(bool) {
   return true;
 }
 
-bool TFormEditor::GetReadOnly() const { return HostEditor ? HostEditor->GetReadOnly() : false; }
+// The host's answer; the editor's own flag locks it only while an undo or redo handed over by
+// the host waits for its message.
+bool TFormEditor::GetReadOnly() const {
+  return TCusPageWeaver::GetReadOnly() || (HostEditor && HostEditor->GetReadOnly());
+}
 
 void TFormEditor::SetReadOnly(bool value) {
   if (HostEditor) HostEditor->SetReadOnly(value);
@@ -374,13 +379,22 @@ void TFormEditor::PlaceOverCell() {
   const Integer left = Table->ClientPosX + Cell->Left;
   const Integer top = Table->ClientPosY + Cell->Top + offset;
   const Integer width = Cell->Width, height = std::max(1, Cell->Height - offset);
+  // A cell taller than a window may reasonably be is cut: the editor scrolls its content.
+  heightCut_ = height > kMaxCellEditorHeight;
   SetTag(std::clamp(top, -10000, 10000));
-  SetBounds(left, top, width, height);
-  if (width != placedWidth_ && GetStyle()) {
+  SetBounds(left, top, width, std::min(height, kMaxCellEditorHeight));
+  // A new width, or new margins after a padding change, lay the content out again.
+  const bool paddingChanged = (Table->Flags & ifPaddingChanged) != 0;
+  if ((width != placedWidth_ || paddingChanged) && GetStyle()) {
     placedWidth_ = width;
     GetValue()->Format(true, true, 0, 0, false, nullptr, 0, true);
   }
-  Overflow = ClientHeight() < GetData()->DocHeight;
+  Table->Flags &= Word(~ifPaddingChanged);
+  UpdateOverflow();
+}
+
+void TFormEditor::UpdateOverflow() {
+  Overflow = heightCut_ || ClientHeight() < GetData()->DocHeight;
 }
 
 void TFormEditor::PressAt(Integer button, Integer shift, Integer x, Integer y) {
@@ -785,7 +799,7 @@ bool OpenCellEditor(TInForm* t, Integer row, Integer col, Cardinal options) {
   if (hostEditor->OnCellEnter)
     hostEditor->OnCellEnter(e, TableNumber(*host, *t), col, row);
   e->GetValue()->Format(false, true, 0, 0, false, nullptr, 0, true);
-  e->Overflow = e->ClientHeight() < e->GetData()->DocHeight;
+  e->UpdateOverflow();
   if (options & ceoKeepClickTime) e->ActivationTime = std::max<Cardinal>(1, NowMilliseconds());
   if (hostEditor->GetReadOnly() || (options & ceoHotLinks)) e->GetDocValue()->EnableHotLinks(false);
   // The cell's content is the editor's now, and its height places the editor in a cell whose
@@ -843,8 +857,11 @@ void TCancelCellModi::Apply(TDocValue& value) {
   own->Limit = limit;
   Nested = std::make_unique<TUndoInfor>(&value);
   if (CaretItem >= 0 && CaretItem < v->ItemCount()) v->SetCaretAtItem(CaretItem, CaretOffset, false);
-  if (e->HandleAllocated())
+  if (e->HandleAllocated()) {
+    // Nothing is typed into the cell before the message has run the undo or redo there.
+    e->SetReadOnlyFlag(true);
     PostMessage(e->GetHandle(), RedoSide ? WM_KX_CELLREDO : WM_KX_CELLUNDO, 0, 0);
+  }
 }
 
 }  // namespace kx

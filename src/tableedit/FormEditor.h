@@ -54,6 +54,9 @@ class TInFormData : public TDocValue {
   void DoJump(Integer id) override;
 };
 
+// The tallest the cell editor is placed; a taller cell's content scrolls inside it.
+inline constexpr Integer kMaxCellEditorHeight = 10000;
+
 // The drop-down kinds of typed cells.
 enum : Integer { kxCellCheckBox = 1, kxCellCombo = 2, kxCellDate = 3, kxCellTime = 4, kxCellTree = 5 };
 
@@ -71,6 +74,8 @@ class TFormEditor : public TCusPageWeaver, public TCellEditorLink {
   TDocValue* HostData = nullptr;
   TCusPageWeaver* HostEditor = nullptr;
   Integer TableItemIndex = -1;
+  // The editor does not show all of its content: it is taller than the cell, or the cell is
+  // taller than the editor may be (its height is cut to kMaxCellEditorHeight).
   bool Overflow = false;
   bool Transparent = false;
   bool MouseDownInside = false;
@@ -121,6 +126,7 @@ class TFormEditor : public TCusPageWeaver, public TCellEditorLink {
   Integer GetCol() const override { return Col; }
   bool IsMouseDownInside() const override { return MouseDownInside; }
   Integer GetContentHeight() override;
+  bool IsContentCut() const override { return Overflow; }
   void GetSelectionBounds(Integer& startItem, Integer& startOffset, Integer& endItem,
                           Integer& endOffset) override;
   void SetSelectionBounds(Integer startItem, Integer startOffset, Integer endItem,
@@ -129,6 +135,8 @@ class TFormEditor : public TCusPageWeaver, public TCellEditorLink {
   bool IsBlockSelected() const { return blockSelected_; }
   void TakeCellLook() override;
   void PlaceOverCell() override;
+  // Overflow after a placement or a layout of the content.
+  void UpdateOverflow();
   void PressAt(Integer button, Integer shift, Integer x, Integer y) override;
   void Close(bool keep) override;
   void MoveHistoryToHost(bool closing) override;
@@ -153,6 +161,7 @@ class TFormEditor : public TCusPageWeaver, public TCellEditorLink {
   bool releasing_ = false;  // Close is giving the cell back to the host's in-place slot
   bool blockSelected_ = false;
   Integer placedWidth_ = -1;
+  bool heightCut_ = false;  // the last placement cut the height
 };
 
 // The host step that holds a closed cell editor's undo (or redo) history: undoing it reopens the

@@ -16,6 +16,29 @@ TTableEditorHooks& TableEditorHooks() {
   return hooks;
 }
 
+namespace {
+
+// The picture of a table's or cell's background moved out or in as the object it is; a
+// background left with neither picture nor style goes.
+std::unique_ptr<TGraphic> TakeImage(std::unique_ptr<TBackground>& background) {
+  if (!background) return nullptr;
+  std::unique_ptr<TGraphic> graphic = background->ReleaseImage();
+  if (background->IsEmpty()) background.reset();
+  return graphic;
+}
+
+void PutImage(std::unique_ptr<TBackground>& background, std::unique_ptr<TGraphic> graphic,
+              TkxCustomValue* owner) {
+  if (!background) background = std::make_unique<TBackground>(false);
+  if (graphic && !graphic->Empty())
+    background->SetImage(graphic.release(), owner, false);
+  else
+    background->ClearImage();
+  if (background->IsEmpty()) background.reset();
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // TValueWithFormatted
 
@@ -40,6 +63,22 @@ void TValueWithFormatted::RefreshHost() {
 TkxCustomValue* TValueWithFormatted::GetTopValue() {
   TkxCustomValue* p = GetHostParentValue();
   return p ? p->GetTopValue() : this;
+}
+void TValueWithFormatted::DoHtmlSaveImage(TkxCustomValue* value, Integer index, bool& doDefault,
+                                          std::string& fileName, Integer backColor,
+                                          const std::string& path) {
+  TkxCustomValue* root = GetRootValue();
+  if (root && root != this)
+    return root->DoHtmlSaveImage(value, index, doDefault, fileName, backColor, path);
+  doDefault = true;
+}
+void TValueWithFormatted::SetHostCursor(Integer cursor) {
+  auto* root = dynamic_cast<TkxCusRichValue*>(GetRootValue());
+  if (root && root != this) root->SetHostCursor(cursor);
+}
+Integer TValueWithFormatted::GetHostDefaultCursor() {
+  auto* root = dynamic_cast<TkxCusRichValue*>(GetRootValue());
+  return root && root != this ? root->GetHostDefaultCursor() : 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -67,6 +106,10 @@ void TInFormCell::SetBackgroundImage(TGraphic* graphic) {
   else
     Background->ClearImage();
   if (Background->IsEmpty()) Background.reset();
+}
+std::unique_ptr<TGraphic> TInFormCell::TakeBackgroundImage() { return TakeImage(Background); }
+void TInFormCell::PutBackgroundImage(std::unique_ptr<TGraphic> graphic) {
+  PutImage(Background, std::move(graphic), this);
 }
 TObjectDownStyle TInFormCell::GetBackgroundStyle() const {
   return Background ? Background->GetStyle() : csNone;
@@ -461,6 +504,14 @@ void TInForm::SetBackgroundImage(TGraphic* graphic) {
   else
     Background->ClearImage();
   if (Background->IsEmpty()) Background.reset();
+  MarkChanged();
+}
+std::unique_ptr<TGraphic> TInForm::TakeBackgroundImage() {
+  MarkChanged();
+  return TakeImage(Background);
+}
+void TInForm::PutBackgroundImage(std::unique_ptr<TGraphic> graphic) {
+  PutImage(Background, std::move(graphic), GetDocument());
   MarkChanged();
 }
 TObjectDownStyle TInForm::GetBackgroundStyle() const {

@@ -157,6 +157,8 @@ class TCellEditorLink {
   virtual bool IsMouseDownInside() const = 0;
   // Laid-out height of the editor's content without the cell padding.
   virtual Integer GetContentHeight() = 0;
+  // The editor shows only part of its content (taller than the cell, or the height cut).
+  virtual bool IsContentCut() const = 0;
   virtual void GetSelectionBounds(Integer& startItem, Integer& startOffset, Integer& endItem,
                                   Integer& endOffset) = 0;
   virtual void SetSelectionBounds(Integer startItem, Integer startOffset, Integer endItem,
@@ -308,6 +310,11 @@ class TValueWithFormatted : public TkxCusRichValue {
   Integer GetLastVisibleItem() override { return ItemCount() - 1; }
   // The rectangle moved by this document's origin in the root, handed to the root.
   void ScrollIntoView(Integer x, Integer y, Integer height, Integer width) override;
+  // The root document's host names exported pictures and shows the mouse cursor.
+  void DoHtmlSaveImage(TkxCustomValue* value, Integer index, bool& doDefault,
+                       std::string& fileName, Integer backColor, const std::string& path) override;
+  void SetHostCursor(Integer cursor) override;
+  Integer GetHostDefaultCursor() override;
 };
 
 // A table cell: a sub-document with its published properties, spans and layout box.
@@ -333,6 +340,10 @@ class TInFormCell : public TValueWithFormatted, public TPersistent {
   TInFormTextVA VAlign = vaDefault;
   TGraphic* GetBackgroundImage() const;
   void SetBackgroundImage(TGraphic* graphic);  // a copy is kept
+  // The picture object itself out of the background, and a picture object taken in as it is
+  // (none or an empty one clears the picture): the undo of a picture change moves objects.
+  std::unique_ptr<TGraphic> TakeBackgroundImage();
+  void PutBackgroundImage(std::unique_ptr<TGraphic> graphic);
   TObjectDownStyle GetBackgroundStyle() const;
   void SetBackgroundStyle(TObjectDownStyle value);
   AnsiString Hint;
@@ -571,6 +582,8 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   TColor Color = clWindow;
   TGraphic* GetBackgroundImage() const;
   void SetBackgroundImage(TGraphic* graphic);  // a copy is kept
+  std::unique_ptr<TGraphic> TakeBackgroundImage();  // as the cell's
+  void PutBackgroundImage(std::unique_ptr<TGraphic> graphic);
   TObjectDownStyle GetBackgroundStyle() const;
   void SetBackgroundStyle(TObjectDownStyle value);
   Integer HeadingRowCount = 0;
@@ -625,6 +638,7 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   Integer PrevCleanRowStart(Integer r) const;
   bool HeadingRowsClosed() const;
   TColor GetCellColor(const TInFormCell* cell) const;
+  TColor RtfCellShade(const TInFormCell* cell) const;
   TColor GetTableColor(bool useDocument) const;
   bool IsCellColorUnset(const TInFormCell* cell) const;
   Integer ScaleX(Integer n) const;
@@ -777,6 +791,10 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   Integer GetBoxWidth() const override { return LayoutState->TableWidth; }
   Integer GetBoxHeight() const override { return LayoutState->TableHeight; }
   bool QueryFlag(Integer trait) const override;
+  void SetBorderLook(Integer cellBorderWidth, Integer spacing) override {
+    CellBorderWidth = cellBorderWidth;
+    BorderVSpacing = BorderHSpacing = CellVSpacing = CellHSpacing = spacing;
+  }
   bool QueryFlagEx(Integer trait, TFormat* styleSheet) const override;
   void LayoutTable(Integer availableWidth, TInFormFormatDoing& state, bool refreshEditor,
                    bool force, TCanvas& canvas);

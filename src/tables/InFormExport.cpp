@@ -137,6 +137,14 @@ AnsiString StyleAttr(const AnsiString& css) {
 
 // --- RTF
 
+// The shading that \clcbpat names: the cell's colour, else the table's or its paragraph's. The
+// document's background and the window colour (a table's default) are no colours of the table's
+// own: a cell that has none writes no shading, and reads back without a colour.
+TColor TInForm::RtfCellShade(const TInFormCell* cell) const {
+  const TColor c = cell && cell->Color != clNone ? cell->Color : GetTableColor(false);
+  return c == clWindow ? clNone : c;
+}
+
 void TInForm::FillRtfTables(TMyRGBs& colors, TkxIntList* listCounts, TkxCustomValue*) {
   colors.AddColor(Color);
   AddBorderColors(colors, BorderStyle, BorderColor, BorderLightColor);
@@ -150,9 +158,7 @@ void TInForm::FillRtfTables(TMyRGBs& colors, TkxIntList* listCounts, TkxCustomVa
       colors.AddColor(cell->Color);
       colors.AddColor(cell->BorderColor);
       colors.AddColor(cell->BorderLightColor);
-      // The shading that \clcbpat names: the table's or the document's colour where the cell
-      // has none of its own.
-      colors.AddColor(GetCellColor(cell));
+      colors.AddColor(RtfCellShade(cell));
       TkxCustomValue* v = cell->GetEditingValue();
       for (Integer i = 0; i < v->ItemCount(); ++i)
         v->GetItem(i)->FillRtfTables(colors, listCounts, v);
@@ -187,11 +193,18 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
     if (c < 0 || c >= Integer(st.ColLefts.size()) || c >= Integer(st.ColWidths.size())) return 0;
     return st.ColLefts[size_t(c)] + st.ColWidths[size_t(c)];
   };
+  // A cell's right boundary ("\\cellx") is its column's right edge plus half the spacing between
+  // cells; neighbouring boundaries thus lie a column's stride apart (its content width, padding,
+  // two cell borders and the spacing). The left boundary of the first column ("\\trleft") lies a
+  // stride before the first column's boundary as well, so that every column reads back with the
+  // content width it has.
+  const Integer stride = (pad + CellBorderWidth) * 2 + CellHSpacing;
+  auto cellx = [&](Integer c) -> Int64 { return Round(colRight(c) * s) + Round(CellHSpacing * s / 2); };
+  const Int64 left = st.ColWidths.empty() ? 0 : cellx(0) - Round((st.ColWidths[0] + stride) * s);
   for (Integer r = 0; r < rows; ++r) {
     TInFormRows* row = Rows->GetRow(r);
-    AnsiString h = "{" + P + "\\trowd" + align + "\\trgaph" +
-                   tw(((pad + CellBorderWidth) * 2 + CellHSpacing) / 2.0) + "\\trleft0\\itap" +
-                   I(n);
+    AnsiString h = "{" + P + "\\trowd" + align + "\\trgaph" + tw(stride / 2.0) + "\\trleft" +
+                   I(left) + "\\itap" + I(n);
     if (r < HeadingRowCount) h += "\\trhdr";
     Integer H = 0;
     for (Integer c = 0; c < row->Count(); ++c)
@@ -243,7 +256,7 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
                       x->BorderColor != clNone ? x->BorderColor : CellBorderColor,
                       x->BorderLightColor != clNone ? x->BorderLightColor : CellBorderLightColor,
                       x->VisibleBorders(), s, tables);
-      const TColor shade = GetCellColor(x);
+      const TColor shade = RtfCellShade(x);
       if (shade != clNone) {
         const Integer index = ColorIndexOf(tables, shade);
         if (index >= 0) h += "\\clcbpat" + I(index);
@@ -256,7 +269,7 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
         document->DoSaveRtfExtra(2, this, extra, false, c, r);
         h += extra;
       }
-      h += "\\cellx" + I(Round(colRight(c0 + x->ColSpan - 1) * s) + Round(CellHSpacing * s / 2));
+      h += "\\cellx" + I(cellx(c0 + x->ColSpan - 1));
     }
     h += "\\pard\\intbl\\itap" + I(n) + "{";
     Put(stream, h);

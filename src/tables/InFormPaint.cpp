@@ -189,6 +189,11 @@ void TInForm::PaintCell(TPaintState& ps, Integer row, Integer col, TCanvas& canv
   }
   const bool selected = color != clNone;
   if (color == clNone) color = cell->Color;
+  // On screen, a cell whose editor shows only part of its content is hatched, so that the cut
+  // shows below the editor.
+  const bool cut = !printing && InPlaceEditor && InPlaceEditor->GetCell() == cell &&
+                   InPlaceEditor->IsContentCut();
+  if (cut && color == clNone) color = clWindow;
   if (color != clNone || cell->GetBackgroundImage()) {
     TColor fill = color;
     if (printing && (PrintOptions & fppBit(fppTransparent))) fill = clWhite;
@@ -203,7 +208,16 @@ void TInForm::PaintCell(TPaintState& ps, Integer row, Integer col, TCanvas& canv
     const TRect v{std::max(r.Left, ps.Clip.Left), std::max(r.Top, ps.Clip.Top),
                   std::min(r.Right, ps.Clip.Right), std::min(r.Bottom, ps.Clip.Bottom)};
     if (v.Left < v.Right && v.Top < v.Bottom) {
-      if (!selected && cell->GetBackgroundImage()) {
+      if (cut) {
+        const Integer saved = canvas.SaveDC();
+        canvas.SetBkColor(fill);
+        canvas.SetBkMode(OPAQUE);
+        canvas.SetBrushOrg(TPoint{box.Left, box.Top});
+        canvas.Brush()->SetStyle(bsFDiagonal);
+        canvas.Brush()->SetColor(CellBorderColor);
+        canvas.FillRect(v);
+        canvas.RestoreDC(saved);
+      } else if (!selected && cell->GetBackgroundImage()) {
         cell->Background->Paint(canvas, v, true, fill, r.Bottom - r.Top, r.Right - r.Left, r.Top,
                                 r.Left, 0, 0);
       } else if (fill != clNone) {

@@ -4,9 +4,8 @@
 
 #include "platform/classes/TypInfo.h"
 #include "platform/controls/Controls.h"
-#include "platform/graphics/GraphicClasses.h"
 #include "tables/InForm.h"
-#include "tables/InFormStructure.h"
+#include "tables/InFormSteps.h"
 
 namespace kx {
 
@@ -26,68 +25,7 @@ class TDetached {
   Word was_;
 };
 
-// One undo step of kind 13 (when the table records undo) around Body.
-template <typename F>
-void InUndoGroup(TInForm& t, F body) {
-  t.BeginUndoGroup();
-  try {
-    body();
-  } catch (...) {
-    t.EndUndoGroup();
-    throw;
-  }
-  t.EndUndoGroup();
-}
-
-struct TPropFlags {
-  const char* Name;
-  Byte AffectsWidth, AffectsLayout;
-};
-constexpr TPropFlags kTablePropFlags[] = {
-    {"InnerWidth", 1, 1},       {"BorderWidth", 1, 1},          {"BorderHSpacing", 1, 1},
-    {"CellBorderWidth", 1, 1},  {"CellHSpacing", 1, 1},         {"CellPadding", 1, 1},
-    {"BorderVSpacing", 0, 1},   {"CellVSpacing", 0, 1},         {"Color", 0, 0},
-    {"BorderColor", 0, 0},      {"BorderLightColor", 0, 0},     {"BorderStyle", 0, 0},
-    {"CellBorderColor", 0, 0},  {"CellBorderLightColor", 0, 0}, {"CellBorderStyle", 0, 0},
-    {"HeadingRowCount", 0, 0},  {"HRuleColor", 0, 0},           {"HRuleWidth", 0, 0},
-    {"VRuleColor", 0, 0},       {"VRuleWidth", 0, 0},           {"HOutermostRule", 0, 0},
-    {"VOutermostRule", 0, 0},   {"BackgroundStyle", 0, 0},
-};
-
-Cardinal BorderBits(const TBoderVisible& v) {
-  const bool flags[9] = {v.Left, v.Top, v.Right, v.Bottom, v.TopToBottomBias,
-                         v.TopToBottomTwoBias, v.BottomToTopBias, v.zhg1, v.zhg2};
-  Cardinal bits = 0;
-  for (Integer i = 0; i < 9; ++i)
-    if (flags[i]) bits |= Cardinal(1) << i;
-  return bits;
-}
-
-std::unique_ptr<TGraphic> CopyGraphic(const TGraphic* graphic) {
-  if (!graphic || graphic->Empty()) return nullptr;
-  std::unique_ptr<TGraphic> copy = CreateGraphicByName(graphic->ClassName());
-  if (copy) copy->Assign(graphic);
-  return copy;
-}
-
 }  // namespace
-
-bool UndoableTablePropFlags(const std::string& name, Byte& affectsWidth, Byte& affectsLayout) {
-  for (const TPropFlags& f : kTablePropFlags)
-    if (name == f.Name) {
-      affectsWidth = f.AffectsWidth;
-      affectsLayout = f.AffectsLayout;
-      return true;
-    }
-  return false;
-}
-
-void SetCellBorderBits(TInFormCell* cell, Cardinal bits) {
-  auto b = [bits](Integer i) { return (bits & (Cardinal(1) << i)) != 0; };
-  cell->VisibleBorders()->SetLines(b(0), b(1), b(2), b(3), b(4), b(5), b(6), b(7), b(8));
-}
-
-Cardinal GetCellBorderBits(const TInFormCell* cell) { return BorderBits(*cell->VisibleBorders()); }
 
 // Table properties -------------------------------------------------------------------------------
 
@@ -130,8 +68,9 @@ void TInForm::ChangeBackgroundImage(TGraphic* graphic) {
   if ((Flags & ifAttached) && HasEditorDocument()) {
     CancelEditing();
     InUndoGroup(*this, [&] {
+      // The record keeps the picture object itself, which its undo gives back.
       if (TTableUndoRecord* rec = RecordUndo(TTableUndoKind::TUpSetBackgroundP, 0, 0))
-        rec->Picture = CopyGraphic(GetBackgroundImage());
+        rec->Picture = TakeBackgroundImage();
       SetBackgroundImage(graphic);
     });
   } else {
@@ -186,7 +125,7 @@ void TInForm::SetCellBorders(Integer, Integer row, Integer col, bool left, bool 
       if (TTableUndoRecord* rec = RecordUndo(TTableUndoKind::TUpSetBorders, 0, 0)) {
         rec->Row = row;
         rec->Col = col;
-        rec->OldValue = Integer(BorderBits(*v));
+        rec->OldValue = Integer(GetCellBorderBits(cell));
       }
     v->SetLines(left, top, right, bottom, topToBottomBias, topToBottomTwoBias, bottomToTopBias,
                 zhg1, zhg2);
@@ -203,7 +142,7 @@ void TInForm::ChangeCellBackgroundImage(TGraphic* graphic, Integer row, Integer 
       if (TTableUndoRecord* rec = RecordUndo(TTableUndoKind::TUpSetBackgroundP, 0, 0)) {
         rec->Row = row;
         rec->Col = col;
-        rec->Picture = CopyGraphic(cell->GetBackgroundImage());
+        rec->Picture = cell->TakeBackgroundImage();
       }
       cell->SetBackgroundImage(graphic);
     });

@@ -8,6 +8,8 @@ namespace kx {
 void TInForm::SelectCells(Integer anchorRow, Integer anchorCol, Integer extentCols,
                           Integer extentRows) {
   if (!(Flags & ifAttached)) return;
+  // A block of cells replaces the cell being edited: its editor closes, keeping its content.
+  CloseCellEditor(true);
   auto* doc = dynamic_cast<TkxCusRichValue*>(GetDocument());
   if (!doc || !(doc->GetOptions() & 1)) return;
   // The document makes the table its active item, deselecting first.
@@ -33,11 +35,12 @@ void TInForm::SelectRows(Integer first, Integer count) {
 }
 
 void TInForm::ClearCellSelection() {
+  CloseCellEditor(true);
   Flags &= Word(~ifCellSelection);
   SelAnchorRow = SelAnchorCol = -1;
   SelExtentRows = SelExtentCols = 0;
   UpdateSelectionMarks();
-  EditedRow = EditedCol = -1;
+  StopEditedCell();
   if (auto* doc = dynamic_cast<TkxCusRichValue*>(GetDocument())) {
     doc->RefreshHost();
     doc->DoSelectionChanged();
@@ -60,8 +63,13 @@ bool TInForm::BeginCellSelection(Integer row, Integer col) {
 
 bool TInForm::GetSelectedRange(bool allowEditedCell, Integer& top, Integer& rowCount,
                                Integer& colCount, Integer& left) {
+  // A block without an anchor is no block: the selection drag that made it ends too.
   if ((Flags & ifCellSelection) && (SelAnchorRow < 0 || SelAnchorCol < 0)) {
     Flags &= Word(~ifCellSelection);
+    if (auto* doc = dynamic_cast<TkxCusRichValue*>(GetDocument())) {
+      doc->ReleaseMouseTable(this);
+      if (TkxCustomValue* sub = doc->GetActiveSubValue()) doc->RefreshInplaceEditing(sub);
+    }
     CellSelectionActive = 0;
   }
   if (!(Flags & ifCellSelection)) {

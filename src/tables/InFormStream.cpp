@@ -11,7 +11,7 @@
 #include "document/stream/StreamHelpers.h"
 #include "platform/graphics/GraphicClasses.h"
 #include "tables/InForm.h"
-#include "tables/InFormStructure.h"
+#include "tables/InFormSteps.h"
 
 namespace kx {
 

@@ -7,15 +7,9 @@
 
 #include "tables/InForm.h"
 #include "tables/InFormStructure.h"
+#include "tables/InFormSteps.h"
 
 namespace kx {
-
-// A new cell of a row, not yet placed.
-TInFormCell* NewCell(TInFormRows* row) {
-  auto* cell = new TInFormCell(row);
-  cell->AddEmptyItem();
-  return cell;
-}
 
 namespace {
 
@@ -178,18 +172,6 @@ void TInFormCell::CopyCellFormat(const TInFormCell& source, bool withSizes, Inte
   if (withSizes) {
     InnerWidth = colDiv != 0 ? source.InnerWidth / colDiv : source.InnerWidth;
     InnerHeight = rowDiv != 0 ? source.InnerHeight / rowDiv : source.InnerHeight;
-  }
-}
-
-void CopyCellOrdFormat(TInFormCell& cell, const TInFormCell& source, bool withSizes) {
-  cell.Color = source.Color;
-  cell.BorderColor = source.BorderColor;
-  cell.BorderLightColor = source.BorderLightColor;
-  cell.VAlign = source.VAlign;
-  cell.SetBackgroundStyle(source.GetBackgroundStyle());
-  if (withSizes) {
-    cell.InnerWidth = source.InnerWidth;
-    cell.InnerHeight = source.InnerHeight;
   }
 }
 
@@ -843,21 +825,6 @@ void TInFormRowAll::DeleteCols(Integer index, Integer count, bool resizeSpanning
 // Table-level commands
 
 namespace {
-
-// Runs a structure step inside the table's undo group; the group closes on every way out and
-// the table is marked for layout.
-template <class F>
-auto InUndoGroup(TInForm& t, F&& step) {
-  struct Group {
-    TInForm& t;
-    explicit Group(TInForm& table) : t(table) { t.BeginUndoGroup(); }
-    ~Group() {
-      t.EndUndoGroup();
-      t.MarkChanged();
-    }
-  } group(t);
-  return step();
-}
 
 // A cell position along the axis after lines Index to End - 1 are deleted: one after them moves
 // back with its line, one in them is lost (-1).

@@ -7,10 +7,10 @@
 
 #include "core/KxErrors.h"
 #include "platform/classes/TypInfo.h"
-#include "platform/graphics/GraphicClasses.h"
 #include "platform/rtl/Exceptions.h"
 #include "tables/InForm.h"
 #include "tables/InFormStructure.h"
+#include "tables/InFormSteps.h"
 
 namespace kx {
 
@@ -121,14 +121,14 @@ void ApplyBorders(TInForm& t, TTableUndoRecord& r) {
 void ApplyBackgroundPicture(TInForm& t, TTableUndoRecord& r) {
   TInFormCell* cell = r.Row >= 0 ? CellAt(t, r.Row, r.Col) : nullptr;
   if (r.Row >= 0 && !cell) return;
-  TGraphic* current = cell ? cell->GetBackgroundImage() : t.GetBackgroundImage();
-  if (TTableUndoRecord* inv = RecordInverse(t, r))
-    if (current && !current->Empty()) {
-      inv->Picture = CreateGraphicByName(current->ClassName());
-      if (inv->Picture) inv->Picture->Assign(current);
-    }
-  if (cell) cell->SetBackgroundImage(r.Picture.get());
-  else t.SetBackgroundImage(r.Picture.get());
+  // The picture objects change places: the inverse takes the current one, the background the
+  // record's, neither copied.
+  std::unique_ptr<TGraphic> current = cell ? cell->TakeBackgroundImage() : t.TakeBackgroundImage();
+  if (TTableUndoRecord* inv = RecordInverse(t, r)) inv->Picture = std::move(current);
+  if (cell)
+    cell->PutBackgroundImage(std::move(r.Picture));
+  else
+    t.PutBackgroundImage(std::move(r.Picture));
 }
 
 // Cells emptied: the held cells go back, the empty ones into the inverse (and the other way).

@@ -27,8 +27,16 @@ void TExcelRW::Message(const std::string& text) const {
 }
 
 void TExcelRW::OpenFile(const std::string& fileName) {
+  Open([&](const TBookMessage& message) { LoadBookFromFile(*book_, fileName, message); });
+}
+
+void TExcelRW::OpenStream(TStream& stream) {
+  Open([&](const TBookMessage& message) { LoadBookFromStream(*book_, stream, message); });
+}
+
+void TExcelRW::Open(const std::function<void(const TBookMessage&)>& load) {
   try {
-    LoadBookFromFile(*book_, fileName, [this](const std::string& m) { Message(m); });
+    load([this](const std::string& m) { Message(m); });
   } catch (const Exception&) {
     Message("invalid file");
     return;
@@ -187,7 +195,9 @@ void TCellObject::SetFillColor(TColor color) {
     cell->Style().Brush().SetBC(ciNone);
     return;
   }
+  // Black (palette entry 0) is taken for no fill: it is stored as white.
   cell->Style().Brush().SetBC(rw_->ColorToPaletteIndex(color));
+  if (cell->Style().Brush().GetBC() == 0) cell->Style().Brush().SetBC(1);
 }
 
 void TCellObject::SetWordBreak(bool on) { Cell()->Style().SetWordBreak(on); }

@@ -11,6 +11,7 @@
 
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/RegionalSettings.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Types.h"
 #include "workbook/Book.h"
 
@@ -94,6 +95,8 @@ class TExcelRW {
   TExcelRW& operator=(const TExcelRW&) = delete;
 
   void OpenFile(const std::string& fileName);
+  // The same from a stream holding the file's bytes.
+  void OpenStream(TStream& stream);
   bool AddSheet(const AnsiString& name);
   void SaveToFile(const std::string& fileName);
   void SetColWidths(Integer first, Integer last, Word width);
@@ -117,6 +120,8 @@ class TExcelRW {
   std::function<void(const std::string&)> OnMessage;
 
  private:
+  using TBookMessage = std::function<void(const std::string&)>;
+  void Open(const std::function<void(const TBookMessage&)>& load);
   friend class TCellObject;
   friend class TKxCellFont;
   struct TPendingSize {

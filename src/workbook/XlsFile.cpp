@@ -35,8 +35,9 @@ void SaveBookToFile(TKxCustomBook& book, const std::string& fileName,
     TMemoryStream data;
     SaveBookToStream(book, data);
     WriteFileAtomic(fileName, std::string_view(data.Bytes()));
-  } catch (const Exception&) {
-    show("Cannot creat file " + fileName + ", please close it first.");
+  } catch (const Exception& e) {
+    // The system's reason (a full disk, no permission) follows on a line of its own.
+    show("Cannot creat file " + fileName + ", please close it first.\n" + e.what());
     throw EAbort("");
   }
 }

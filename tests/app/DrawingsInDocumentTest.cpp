@@ -17,6 +17,7 @@
 #include "document/styles/StyleSheet.h"
 #include "drawing/Environment.h"
 #include "drawing/view/KxCAD.h"
+#include "editor/exchange/DocString.h"
 #include "editor/value/DocValue.h"
 #include "editor/control/PageWeaver.h"
 #include "editor/undo/UndoStack.h"
@@ -430,6 +431,27 @@ TEST_F(DrawingsInDocumentTest, APrintedDrawingShowsItsFiguresWithoutTheGrid) {
     }
   EXPECT_GT(blue, 100);
   EXPECT_EQ(grid, 0);
+}
+
+// Loading a damaged document string puts the document back as it was: the drawing that was open
+// keeps its latest figures, is shown again, and no reference to its old control stays behind.
+TEST_F(DrawingsInDocumentTest, ADamagedDocumentStringLeavesTheOpenDrawingAsItWas) {
+  editor->InsertText("ab");
+  ASSERT_TRUE(editor->InsertCADDrawing());
+  const std::string good = editor->SaveToString();
+  TkxCAD* cad = Cad(Drawings()[0]);
+  cad->OnClick(cad);
+  ASSERT_EQ(editor->GetOpenDrawing(), cad);
+  AddBox(cad, 20, 30, 50, 40);  // not yet stored into the item
+  const TDocStringBlock block = ReadDocString(good);
+  const std::string damaged =
+      MakeDocString(block.PageSetupText, block.NativeStream.substr(0, block.NativeStream.size() / 2));
+  EXPECT_THROW(editor->LoadFromString(damaged), EDocStringError);
+  EXPECT_EQ(editor->GetOpenDrawing(), nullptr);
+  ASSERT_EQ(Drawings().size(), 1u);
+  TkxCAD* back = Cad(Drawings()[0]);
+  ASSERT_NE(back->GetFiguresDoc(), nullptr);
+  EXPECT_EQ(FigureCount(back), 1);
 }
 
 TEST_F(DrawingsInDocumentTest, ADamagedStoredDrawingIsReportedAndKeptAsItWas) {

@@ -205,6 +205,31 @@ TEST_F(MainCommandsTest, EnteringACellReportsItAndHighlightsItsColumnWithoutAnUn
   EXPECT_EQ(Table()->GetCell(0, 2)->Color, TColor(0xFFFFFF));
 }
 
+// Two tables of one name, as stored documents may hold them: a cell of the second, larger one is
+// reported, highlighted and read as the second table's, never looked up in the first.
+TEST_F(MainCommandsTest, EnteringACellOfTheSecondOfTwoTablesOfOneName) {
+  TDocValue* v = rich->GetDocValue();
+  for (Integer k = 0; k < 2; ++k) {
+    TInForm* t = TInForm::CreateSized(k ? 4 : 2, k ? 5 : 2, v, Gbk("同名表"));
+    t->ParaNo = 0;
+    v->AddItem(Gbk("同名表"), t);
+  }
+  v->Format(false, true, 0, 0, false, nullptr, 0, true);
+  std::vector<TInForm*> tables;
+  for (Integer i = 0; i < rich->GetItemCount(); ++i)
+    if (auto* t = dynamic_cast<TInForm*>(rich->GetItem(i))) tables.push_back(t);
+  ASSERT_EQ(tables.size(), 2u);
+  tables[1]->GetCell(3, 4)->SetReadOnly(true);
+  dialogs->Calls.clear();
+  rich->SelectTableCell(TTableNo(1), TColNo(4), TRowNo(3));
+  EXPECT_EQ(form->CurrentTableNo, 1);
+  EXPECT_EQ(form->StatusBar1->Panel(0).Text, "表: 1");
+  EXPECT_EQ(form->StatusBar1->Panel(4).Text, "结束列: 4 ");
+  EXPECT_EQ(tables[1]->GetCell(0, 4)->Color, TColor(0xFF00000F));
+  EXPECT_TRUE(Button("BtnCellReadonly")->GetDown());
+  EXPECT_EQ(dialogs->Calls.size(), 0u) << LastMessage();
+}
+
 TEST_F(MainCommandsTest, FormatButtonsActOnTheSelectionAndFollowTheCaret) {
   rich->SetSelectionBounds(0, 1, 0, 5);  // "劳动"
   Button("BtnBold")->Press();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Process.h"
 
 namespace kx {
 namespace {
@@ -393,29 +395,38 @@ TEST_F(MainFormTest, ClosingWritesTheLibraryAndKeepsTheBackup) {
 }
 
 // Libraries that do not load completely: the error is shown, the translation file is still
-// handed over, the editor and the tool bars stay disabled, and the close writes nothing over the
-// file.
-TEST_F(MainFormTest, ALibraryThatFailedToLoadIsNeverWrittenBack) {
+// handed over, and the close loses nothing: a library that could not be read is not written, a
+// damaged one goes back with every record as it was read, one whose records cannot all be told
+// apart goes to a new file beside it; the last good backup stays.
+TEST_F(MainFormTest, ALibraryThatFailedToLoadLosesNothingAtClose) {
   struct Case {
     const char* Name;
-    std::string Bytes;  // empty name: no file at all
+    std::string Bytes;  // "missing": no file at all
     Integer Nodes;
+    std::string Beside;  // what the new file beside the library holds, when one is written
   };
   const std::string good = MakeLibraryRecord(Gbk("目录"), 0, 0, "") + "\r\n" +
                            MakeLibraryRecord(Gbk("合同"), 1, 1, "") + "\r\n";
   const std::vector<Case> cases = {
-      {"missing", "", 0},
-      {"damaged level", good + "nqxV3" + Gbk("坏") + "nolevx;1noinfntextnsetu\r\n", 2},
-      {"no library", "plain text, not a library", 0},
+      {"missing", "", 0, ""},
+      {"empty", ReadAll(std::string(KX_TEST_DATA) + "/app/ZeDodo-empty.zlk"), 0, ""},
+      {"damaged level", good + "nqxV3" + Gbk("坏") + "nolevx;1noinfntextnsetu\r\n", 2, ""},
+      {"no library", "plain text, not a library", 0, ""},
+      {"damaged head", "\x01\x02" + good, 2, good},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ::unlink(LibraryPath().c_str());
-    ::unlink((dir / "ZeDodo.mbb").c_str());
+    ::unlink((dir / "ZeDodo(恢复).zlk").c_str());
+    WriteAll(dir / "ZeDodo.mbb", "the last good backup");
     if (c.Name != std::string("missing")) WriteAll(LibraryPath(), c.Bytes);
     services->Dialogs.Calls.clear();
     ShowForm();
-    EXPECT_EQ(services->Dialogs.Calls.size(), 1u);
+    ASSERT_EQ(services->Dialogs.Calls.size(), 1u);
+    if (!c.Beside.empty()) {
+      EXPECT_NE(services->Dialogs.Calls[0].Text.find("ZeDodo(恢复).zlk"), std::string::npos)
+          << services->Dialogs.Calls[0].Text;
+    }
     EXPECT_EQ(form->TreeMB->Items().Count(), c.Nodes);
     EXPECT_EQ(form->TreeMB->GetSelected(), nullptr);
     EXPECT_EQ(form->PageControl1->GetActivePageIndex(), 0);
@@ -430,10 +441,52 @@ TEST_F(MainFormTest, ALibraryThatFailedToLoadIsNeverWrittenBack) {
       EXPECT_FALSE(FileExists(LibraryPath()));
     else
       EXPECT_EQ(ReadAll(LibraryPath()), c.Bytes);
-    EXPECT_FALSE(FileExists(dir / "ZeDodo.mbb"));
+    EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), "the last good backup");
+    if (c.Beside.empty()) {
+      EXPECT_FALSE(FileExists(dir / "ZeDodo(恢复).zlk"));
+    } else {
+      // The close says where the library went.
+      EXPECT_EQ(ReadAll(dir / "ZeDodo(恢复).zlk"), c.Beside);
+      ASSERT_EQ(services->Dialogs.Calls.size(), 2u);
+      EXPECT_NE(services->Dialogs.Calls[1].Text.find(dir / "ZeDodo(恢复).zlk"), std::string::npos)
+          << services->Dialogs.Calls[1].Text;
+    }
     delete form;
     form = nullptr;
   }
+}
+
+// A damaged record late in the library: the contract before it is edited, the window closes,
+// and a new window finds the edit while the damaged record is still there byte for byte.
+TEST_F(MainFormTest, EditsBeforeADamagedRecordSurviveTheClose) {
+  const std::string damaged = "nqxV3" + Gbk("坏合同") + "nolev1;1noinfntext" +
+                              std::string("\x78\x9c\0\x01\r\n", 6);
+  const std::string after = MakeLibraryRecord(Gbk("后合同"), 1, 1, contractB) + "\r\n";
+  WriteAll(LibraryPath(), MakeLibraryRecord(Gbk("合同范本"), 0, 0, "") + "\r\n" +
+                              MakeLibraryRecord(Gbk("劳动合同"), 1, 1, contractA) + "\r\n" +
+                              damaged + after);
+  WriteAll(dir / "ZeDodo.mbb", "the last good backup");
+  ShowForm();
+  ASSERT_EQ(services->Dialogs.Calls.size(), 1u);
+  EXPECT_NE(services->Dialogs.Calls[0].Text.find("按原样写回"), std::string::npos)
+      << services->Dialogs.Calls[0].Text;
+  ASSERT_EQ(form->TreeMB->Items().Count(), 2);
+  form->SelectNode(1);
+  Type("第二条");
+  const std::string edited = DocText();
+  TCloseAction action = caHide;
+  form->FormClose(form, action);
+  EXPECT_EQ(action, caHide);
+  delete form;
+  form = nullptr;
+
+  const std::string written = ReadAll(LibraryPath());
+  EXPECT_NE(written.find(damaged + after), std::string::npos);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), "the last good backup");
+  ShowForm();
+  form->SelectNode(1);
+  EXPECT_EQ(DocText(), edited);
+  EXPECT_NE(edited.find("第二条"), std::string::npos);
 }
 
 // The translation file reaches the editor even when the library cannot be read; a missing
@@ -605,6 +658,42 @@ TEST_F(MainFormTest, ImportingATextFileReplacesOrAddsAndIsStoredBack) {
   EXPECT_EQ(DocText(), "导入的文字导入的文字|");
   ASSERT_FALSE(MessageTexts().empty());
   EXPECT_NE(MessageTexts().back().find("none.rtf"), std::string::npos);
+}
+
+// While a converter runs, the pointer is busy and the status bar names the file and the
+// converter's progress; afterwards both are as before and the contract holds the document.
+TEST_F(MainFormTest, AConversionShowsABusyPointerAndItsProgress) {
+  WriteStandardLibrary();
+  ShowForm();
+  WriteAll(dir / "合同.docx", "docx");
+  SetOfficeConverterProgram("/bin/true");  // installed, never run: the recording runner answers
+  TRecordingProcessService runner;
+  std::vector<std::string> shown;
+  std::vector<TCursor> pointers;
+  runner.Script = [&](const TProcessRequest& r) {
+    for (int tick = 0; tick < 2; ++tick) {
+      if (r.WhileWaiting) r.WhileWaiting();
+      shown.push_back(form->StatusBar1->GetSimplePanel() ? form->StatusBar1->GetSimpleText() : "");
+      pointers.push_back(Screen().GetCursor());
+    }
+    WriteAll(*(std::find(r.Args.begin(), r.Args.end(), "--outdir") + 1) + "/input.rtf",
+             "{\\rtf1\\ansi converted\\par}");
+    TProcessResult result;
+    result.Started = true;
+    result.ExitCode = 0;
+    return result;
+  };
+  InstallProcessService(&runner);
+  services->Dialogs.DialogScripts.push_back(Choose(dir / "合同.docx", 1));
+  form->ImportFile(false);
+  InstallProcessService(nullptr);
+  SetOfficeConverterProgram("/usr/bin/soffice");
+  ASSERT_EQ(shown.size(), 2u);
+  for (const std::string& s : shown) EXPECT_EQ(s.rfind("正在转换 合同.docx：0%", 0), 0u) << s;
+  EXPECT_EQ(pointers, (std::vector<TCursor>{crHourGlass, crHourGlass}));
+  EXPECT_FALSE(form->StatusBar1->GetSimplePanel());
+  EXPECT_EQ(Screen().GetCursor(), crDefault);
+  EXPECT_EQ(DocText().rfind("converted", 0), 0u) << DocText();
 }
 
 TEST_F(MainFormTest, AnExportReportsItsEndOrItsError) {

@@ -15,10 +15,14 @@
 #include "../support/Session.h"
 #include "StoredContract.h"
 #include "document/model/ControlItems.h"
+#include "document/model/ListMarker.h"
 #include "document/model/PictureItems.h"
 #include "drawing/DrawDocument.h"
 #include "drawing/view/KxCAD.h"
+#include "figures/Ole.h"
 #include "figures/Rect.h"
+#include "platform/graphics/OlePresentation.h"
+#include "platform/rtl/CompoundFile.h"
 
 namespace kx {
 namespace {
@@ -46,6 +50,13 @@ class MainWindowSession : public test::TProgramSession {
     const TScreenRect tree = Control("TreeMB");
     ClickAt(tree.X + 40, tree.Y + 8);
     Keys({"Down"});
+  }
+  // The caret into the paragraph under the first table of the contract: at its start (Home) or
+  // on a new empty paragraph after it (End, Return).
+  void ClickUnderTheFirstTable(const std::vector<std::string>& keys) {
+    const TScreenRect rich = Control("Rich");
+    ClickAt(rich.X + 8, rich.Y + 333);
+    Keys(keys);
   }
 };
 
@@ -110,6 +121,8 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   ASSERT_TRUE(FocusWindow("信息"));
   Keys({"Return"});
   EXPECT_EQ(ReadAll(pdf).substr(0, 5), "%PDF-");
+  if (!test::FindProgram("qpdf").empty())
+    EXPECT_NE(Run({"qpdf", "--check", pdf}).find("No syntax or stream encoding errors"), std::string::npos);
   EXPECT_EQ(ReadAll(rtf).substr(0, 5), "{\\rtf");
   EXPECT_NE(ReadAll(rtf).find("Hello"), std::string::npos);
 
@@ -150,6 +163,52 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   EXPECT_EQ(after.TableRows, before.TableRows);  // the inserted rows were undone
 }
 
+// The numbered paragraphs of node 1's stored contract: each marker's number with the text that
+// follows it.
+std::vector<std::string> ReadStoredNumbers(const std::string& libraryFile) {
+  std::vector<std::string> numbers;
+  OpenStoredContract(libraryFile, [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary&) {
+    for (Integer i = 0; i + 1 < editor.GetItemCount(); ++i)
+      if (auto* m = dynamic_cast<TFlager*>(editor.GetItem(i)))
+        numbers.push_back(m->MarkerText + WideToUtf8(editor.GetValue()->GetItemTextW(i + 1)));
+  });
+  return numbers;
+}
+
+// Twelve paragraphs typed and numbered; a selection from the end of the second to the end of the
+// tenth deleted, then an empty item made with Enter and deleted again: the list counts on without
+// a gap, and the contract keeps it so.
+TEST_F(MainWindowSession, APersonDeletesParagraphsOfANumberedList) {
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenTheFirstContract());
+  ClickUnderTheFirstTable({"End", "Return"});
+  for (int i = 1; i <= 12; ++i) {
+    Type("p" + std::to_string(i));
+    if (i < 12) Keys({"Return"});
+  }
+  std::vector<std::string> up(11, "shift+Up");
+  up.push_back("shift+Home");
+  Keys(up);
+  ChooseMenu("mInsert", 5);  // "插入" > "编号"
+  Shot("numbered");
+  // The caret to the end of "p2", the selection on to the end of "p10".
+  Keys({"Right", "End", "Down"});
+  std::vector<std::string> down(8, "shift+Down");
+  down.push_back("shift+End");
+  Keys(down);
+  Shot("selected");
+  Keys({"Delete"});
+  Shot("deleted");
+  Keys({"Return"});
+  Shot("empty-item");
+  Keys({"Delete"});
+  Shot("empty-item-deleted");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  std::vector<std::string> typed;
+  for (const std::string& n : ReadStoredNumbers(dir / "ZeDodo.zlk"))
+    if (n.find(".p") != std::string::npos) typed.push_back(n);
+  EXPECT_EQ(typed, (std::vector<std::string>{"1.p1", "2.p2", "3.p11", "4.p12"}));
+}
+
 // ---- Charts and drawings ------------------------------------------------------------------------
 
 // Node 1's contract with a site plan before its title: an embedded drawing holding one blue
@@ -164,6 +223,31 @@ void AddSitePlan(const std::string& libraryFile) {
     box->Brush.SetStyle(bsSolid);
     box->Brush.SetColor(clBlue);
     cad->GetFiguresDoc()->InsertItem(box, Point(0, 0), cad);
+    lib.ReplaceRecordContent(1, editor.SaveToString());
+    lib.SaveLibraryFile();
+  });
+}
+
+// A site plan holding an embedded object from another program: its compound file keeps a
+// picture of two bands, lime above fuchsia, as the object's content presentation.
+void AddSitePlanWithObject(const std::string& libraryFile) {
+  OpenStoredContract(libraryFile, [](TCusPageWeaver& editor, TFormat&, TTemplateLibrary& lib) {
+    ASSERT_TRUE(editor.InsertCADDrawing());
+    auto* cad = dynamic_cast<TkxCAD*>(editor.GetCaretDrawing());
+    ASSERT_NE(cad, nullptr);
+    TBitmap bands(8, 8);
+    bands.Canvas()->Brush()->SetColor(clLime);
+    bands.Canvas()->FillRect(Rect(0, 0, 8, 4));
+    bands.Canvas()->Brush()->SetColor(clFuchsia);
+    bands.Canvas()->FillRect(Rect(0, 4, 8, 8));
+    auto* object = new TTxOle(nullptr);
+    object->X = 40, object->Y = 40, object->Width = 80, object->Height = 60;
+    object->Container = std::make_unique<TMyOleContainer>();
+    object->Container->Image = TCompoundFileWriter::Build(
+        "\x02OlePres000", MakeOlePresentationStream(8, dvaspectContent, 2117, 1587, bands.SaveToBytes().substr(14)));
+    object->Container->HasObject = true;
+    object->HasObject = true;
+    cad->GetFiguresDoc()->InsertItem(object, Point(0, 0), cad);
     lib.ReplaceRecordContent(1, editor.SaveToString());
     lib.SaveLibraryFile();
   });
@@ -284,6 +368,18 @@ TEST_F(MainWindowSession, APersonMakesAChartResizesItAndFindsItAfterARestart) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   EXPECT_GT(WaitForColour("chart-after-restart", 0xFF0000, [](const TColourSpot& s) { return s.Count > 50; }).Count, 50);
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+// An object from another program in a site plan shows the picture its stored data keeps, upright.
+TEST_F(MainWindowSession, AnEmbeddedObjectShowsItsStoredPicture) {
+  AddSitePlanWithObject(dir / "ZeDodo.zlk");
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const TColourSpot top = WaitForColour("object-shown", 0x00FF00, [](const TColourSpot& s) { return s.Count > 500; });
+  ASSERT_GT(top.Count, 500) << "the object's picture is not shown";
+  const TColourSpot bottom = WaitForColour("object-shown", 0xFF00FF, [](const TColourSpot& s) { return s.Count > 500; });
+  ASSERT_GT(bottom.Count, 500);
+  EXPECT_LT(top.CenterY(), bottom.CenterY()) << "the picture stands on its head";
+  CloseProgram();
 }
 
 // A site plan: its rectangle selected, moved with the arrow keys, given a new length and a fill

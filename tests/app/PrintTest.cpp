@@ -86,6 +86,9 @@ class PrintTest : public ::testing::Test {
     editor->SetBounds(0, 0, 880, 680);
     editor->SetStyle(sheet.get());
     form->Show();
+    // The shown form gave the editor the keyboard, and the editor its empty document the
+    // paragraph that holds the caret; the tests build their documents from nothing.
+    editor->ClearDocument();
   }
   void TearDown() override {
     form.reset();
@@ -114,12 +117,12 @@ class PrintTest : public ::testing::Test {
   struct TForward : TPdfBackend {
     explicit TForward(TPdfBackend* b) : B(b) {}
     TPdfBackend* B;
-    bool Begin(const TPdfPageSize& s, std::string& e) override { return B->Begin(s, e); }
-    void DrawImage(const TPixelSurface& i, double x, double y, double w, double h) override {
+    bool Begin(const TPdfPageSize& s, TStream& out, std::string& e) override { return B->Begin(s, out, e); }
+    void DrawImage(const TPdfImage& i, double x, double y, double w, double h) override {
       B->DrawImage(i, x, y, w, h);
     }
     void NewPage() override { B->NewPage(); }
-    bool End(std::string& bytes, std::string& e) override { return B->End(bytes, e); }
+    bool End(std::string& e) override { return B->End(e); }
   };
 
   TkxCustomValue* Doc() { return editor->GetValue(); }
@@ -491,7 +494,7 @@ TEST_F(PrintTest, ThePreviewLeavesTheEditorScrolledWhereItWas) {
   }
 }
 
-TEST_F(PrintTest, PdfExportPaintsPrintLayoutPagesAtPaperSize) {
+TEST_F(PrintTest, PdfExportPagesAtPaperSizeAndOrientation) {
   for (Integer i = 0; i < 150; ++i) AddText(Doc(), "line " + std::to_string(i));
   AddTable(3, 2, "form1");
   editor->UpdatePageGeometry(true);
@@ -522,6 +525,156 @@ TEST_F(PrintTest, PdfExportPaintsPrintLayoutPagesAtPaperSize) {
   EXPECT_GT(pdf->Size.Width, pdf->Size.Height);
   EXPECT_EQ(pdf->Pages[0].Images[0].PixelWidth, 1123);
   EXPECT_EQ(opened.size(), 1u);
+  // A failing driver query stops the export before the file.
+  printers->PrinterNames = {"Recording Printer"};
+  printers->DriverFails = true;
+  EXPECT_THROW(editor->ExportToPdf(dir / "failed.pdf", false), EDevCapError);
+  EXPECT_FALSE(FileExists(dir / "failed.pdf"));
+}
+
+// The PDF export paints the editor's own layout (the printing flag stays off: row 0 of a table
+// keeps its height and its numbers) in the PDF look, and each page of the file is one image,
+// the page that look paints. Against the print look on the same layout: no margin marks, header
+// and footer in "Arial" 10, row 0 painted with its borders, cell lines 2 pixels higher, each cell
+// its own border box. As on screen, text keeps the pixel height the layout measured it with (not
+// its style's point size, which would make runs overlap), characters outside the code page are
+// painted as themselves, cell pictures and centre marks are painted, and an empty cell (no lines)
+// keeps its border box.
+TEST_F(PrintTest, PdfExportPaintsTheScreenLayoutInThePdfLook) {
+  TFontEx* big = sheet->kxTextFormats.Add();
+  big->Assign(sheet->kxTextFormats.GetItem(0));
+  big->Size = 20;
+  big->FontHeight = -13;
+  big->Standard = false;
+  AddText(Doc(), "Contract");
+  AddText(Doc(), "Big");
+  Doc()->GetItem(1)->StyleNo = sheet->kxTextFormats.Count() - 1;
+  AddUnicodeText(Doc(), u"\uD55C\uAE00");  // Hangul, outside the GBK code page
+  TInForm* table = AddTable(3, 2, "form1");
+  table->GetCell(2, 1)->Clear();
+  TBitmap red(16, 8);
+  red.Canvas()->Brush()->SetColor(clRed);
+  red.Canvas()->FillRect(TRect{0, 0, 16, 8});
+  table->GetCell(1, 0)->SetBackgroundImage(&red);
+  table->SetCellBorders(0, 1, 1, true, true, true, true, false, false, false, false, true);
+  for (Integer i = 0; i < 139; ++i) AddText(Doc(), "line " + std::to_string(i));
+  PageHeaderText() = "&p/&s";
+  editor->UpdatePageGeometry(true);
+  const Integer docHeight = editor->GetValue()->DocHeight;
+  ASSERT_GE(table->GetCell(0, 0)->Height, 12);  // row 0 on screen
+  test::TempDir dir;
+  editor->ExportToPdf(dir / "out.pdf", false);
+  EXPECT_FALSE(SharedSettings().Printing);
+  EXPECT_EQ(editor->GetValue()->DocHeight, docHeight);
+  ASSERT_NE(pdf, nullptr);
+  ASSERT_EQ(pdf->Pages.size(), 3u);
+
+  // Each page of the file is one image: the page the PDF look paints from the screen layout.
+  TFPDF look(editor);
+  look.Prepare();
+  look.TargetPageImage();
+  ASSERT_EQ(look.PageCount, 3);
+  for (Integer p = 0; p < 3; ++p) {
+    const auto& images = pdf->Pages[size_t(p)].Images;
+    ASSERT_EQ(images.size(), 1u) << p;
+    look.PaintPage(p, true);
+    ASSERT_EQ(images[0].PixelWidth, look.Image2.GetWidth());
+    ASSERT_EQ(images[0].PixelHeight, look.Image2.GetHeight());
+    Integer differ = 0;
+    for (Integer y = 0; y < images[0].PixelHeight; ++y)
+      for (Integer x = 0; x < images[0].PixelWidth; ++x)
+        differ += (images[0].Pixels->ScanLine(y)[x] & 0xFFFFFF) != (look.Image2.ScanLine(y)[x] & 0xFFFFFF);
+    EXPECT_EQ(differ, 0) << "page " << p;
+  }
+
+  // Page 1 in the two looks, call by call.
+  auto paint = [](TPageEngine& e) {
+    TRecordingCanvas canvas(e.PaperWidth, e.PaperHeight);
+    e.Target = &canvas;
+    e.PaintPage(0, true);
+    e.Target = nullptr;
+    return canvas.Calls;
+  };
+  TPageEngine printLook(editor);
+  printLook.Prepare();
+  const std::vector<TRecordedCall> pdfCalls = paint(look), printCalls = paint(printLook);
+  auto find = [](const std::vector<TRecordedCall>& calls, const std::string& text) -> const TRecordedCall* {
+    for (const TRecordedCall& c : calls)
+      if (c.Text.find(text) != std::string::npos) return &c;
+    return nullptr;
+  };
+  auto any = [](const std::vector<TRecordedCall>& calls, auto pred) {
+    return std::any_of(calls.begin(), calls.end(), pred);
+  };
+  const auto blue = [](const TRecordedCall& c) { return c.PenColor == clBlue && c.Name() == "Polyline"; };
+  EXPECT_TRUE(any(printCalls, blue));
+  EXPECT_FALSE(any(pdfCalls, blue));
+  for (auto* calls : {&pdfCalls, &printCalls}) {
+    const bool isPdf = calls == &pdfCalls;
+    SCOPED_TRACE(isPdf ? "pdf" : "print");
+    const TRecordedCall* header = find(*calls, ",\"1/3\")");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->FontName, "Arial");
+    EXPECT_EQ(header->FontHeight, isPdf ? -13 : -12);
+    const TRecordedCall* bigText = find(*calls, ",\"Big\")");
+    ASSERT_NE(bigText, nullptr);
+    EXPECT_EQ(bigText->FontHeight, -13);  // not 20 points
+    EXPECT_NE(find(*calls, "\"\uD55C\uAE00\""), nullptr);  // not "##"
+    EXPECT_EQ(find(*calls, ",\"0\")") != nullptr, isPdf);  // row 0's numbers
+    EXPECT_NE(find(*calls, "StretchDraw("), nullptr);       // the cell's picture
+    EXPECT_NE(find(*calls, "Ellipse("), nullptr);           // the centre mark
+  }
+  // The cell's lines 2 pixels higher.
+  auto textTop = [&](const std::vector<TRecordedCall>& calls) {
+    const TRecordedCall* c = find(calls, ",\"r1\")");
+    return c ? std::atoi(c->Text.c_str() + c->Text.find(',') + 1) : -1;
+  };
+  EXPECT_EQ(textTop(pdfCalls), textTop(printCalls) - 2);
+  // Cells (1, 1) and the empty (2, 1) draw their own box: from the content origin less 1 to the
+  // cell's size plus 1.
+  const TCanvasLine* tableLine = nullptr;
+  for (Integer i = 0; i < editor->GetValue()->Lines.Count(); ++i)
+    if (editor->GetValue()->GetItem(editor->GetValue()->Lines[i]->ItemNo) == table) tableLine = editor->GetValue()->Lines[i];
+  ASSERT_NE(tableLine, nullptr);
+  const Integer shift = look.TopMargin - editor->GetValue()->Lines[0]->Top;
+  auto* empty = dynamic_cast<TkxCusRichValue*>(table->GetCell(2, 1)->GetEditingValue());
+  ASSERT_NE(empty, nullptr);
+  ASSERT_EQ(empty->Lines.Count(), 0);
+  for (Integer row : {1, 2}) {
+    const TInFormCell* cell = table->GetCell(row, 1);
+    const Integer x = tableLine->Left + cell->Left + table->GetCellPadding();
+    const Integer y = tableLine->Top + cell->Top + table->GetCellPadding() + shift;
+    const std::string from = "MoveTo(" + std::to_string(x - 1) + "," + std::to_string(y - 1) + ")";
+    const std::string to = "LineTo(" + std::to_string(x - 1) + "," + std::to_string(y + cell->Height + 1) + ")";
+    bool box = false;
+    for (size_t i = 0; i + 1 < pdfCalls.size(); ++i)
+      box = box || (pdfCalls[i].Text == from && pdfCalls[i + 1].Text == to);
+    EXPECT_TRUE(box) << "row " << row << ": " << from << " " << to;
+  }
+}
+
+// A document shown without its margins is exported at the page's margins all the same, and is
+// shown without them afterwards.
+TEST_F(PrintTest, PdfOfADocumentShownWithoutMarginsKeepsThePageMargins) {
+  for (Integer i = 0; i < 70; ++i) AddText(Doc(), "line " + std::to_string(i));
+  AddTable(4, 3, "form1");
+  test::TempDir dir;
+  editor->UpdatePageGeometry(true);
+  editor->ExportToPdf(dir / "a.pdf", false);
+  TRecordingPdfBackend* shown = pdf;
+  editor->UpdatePageGeometry(false);
+  editor->ExportToPdf(dir / "b.pdf", false);
+  EXPECT_FALSE(editor->GetShowPageMargin());  // still shown without margins
+  EXPECT_EQ(editor->LeftMargin, 0);
+  ASSERT_NE(pdf, shown);
+  ASSERT_EQ(pdf->Pages.size(), shown->Pages.size());
+  ASSERT_EQ(pdf->Pages.size(), 2u);
+  for (size_t p = 0; p < pdf->Pages.size(); ++p) {
+    const auto& a = *shown->Pages[p].Images.at(0).Pixels;
+    const auto& b = *pdf->Pages[p].Images.at(0).Pixels;
+    for (Integer y = 0; y < a.Height(); ++y)
+      ASSERT_EQ(0, std::memcmp(a.ScanLine(y), b.ScanLine(y), size_t(a.Width()) * 4)) << "page " << p << " row " << y;
+  }
 }
 
 // Pages painted ahead on worker threads are the pages that one thread paints, bit for bit, with
@@ -687,67 +840,18 @@ TEST_F(PrintTest, ReloadedPaperCodeBringsItsSize) {
   EXPECT_EQ(PageSetupRec().PaperHeight, 2345);
 }
 
-// The toolkit's writer gets grey pages in its grey form (one byte a pixel, no loss) while the
-// whole document is grey, colour as soon as one page has colour; blank pages stay white paper.
-TEST_F(PrintTest, PdfPageImagesInGreyOrColour) {
-  if (std::system("command -v qpdf >/dev/null && command -v pdfimages >/dev/null") != 0)
-    GTEST_SKIP() << "qpdf or poppler-utils missing";
-  InitQtControlsBackend();  // the toolkit's application object
-  InstallQtPrintBackend();
-  SetFileOpener(nullptr);
-  test::TempDir dir;
-  auto write = [&](const std::string& name, const std::vector<TColor>& inks) {
-    TPdfBox box;
-    box.FileName = dir / name;
-    box.BeginDoc();
-    for (size_t i = 0; i < inks.size(); ++i) {
-      TBitmap page(200, 280);
-      page.Canvas()->Brush()->SetColor(clWhite);
-      page.Canvas()->FillRect(TRect{0, 0, 200, 280});
-      if (inks[i] != clWhite) {
-        page.Canvas()->Brush()->SetColor(inks[i]);
-        page.Canvas()->FillRect(TRect{20, 30, 120, 60});
-      }
-      box.StretchDraw(TRect{0, 0, 150, 210}, page.Surface());
-      if (i + 1 < inks.size()) box.NewPage();
-    }
-    box.EndDoc();
-    return box.FileName;
-  };
-  struct TCase {
-    const char* name;
-    std::vector<TColor> inks;
-    const char* colourSpace;
-    size_t images;
-  } cases[] = {
-      {"grey.pdf", {clBlack, clWhite, TColor(0x808080)}, " gray ", 2},
-      {"colour.pdf", {clBlack, clRed, clWhite}, " rgb ", 2},
-  };
-  for (const TCase& c : cases) {
-    const std::string file = write(c.name, c.inks);
-    EXPECT_EQ(RunCommand("qpdf --check '" + file + "' 2>&1").first, 0) << c.name;
-    const std::string info = RunCommand("pdfinfo '" + file + "'").second;
-    EXPECT_NE(info.find("Pages:           3"), std::string::npos) << c.name << info;
-    const std::string list = RunCommand("pdfimages -list '" + file + "'").second;
-    // Two heading lines, then one line an image.
-    const size_t images = size_t(std::count(list.begin(), list.end(), '\n')) - 2;
-    EXPECT_EQ(images, c.images) << c.name << list;
-    EXPECT_NE(list.find(c.colourSpace), std::string::npos) << c.name << list;
-  }
-}
-
 }  // namespace
 }  // namespace kx
 
 namespace kx {
 namespace {
 
-// The toolkit's PDF writer: a file that qpdf accepts, with the pages and paper size pdfinfo
-// reports, and a first page whose picture matches the preview's page image.
+// Our PDF file: one that qpdf accepts, with the pages and paper size pdfinfo reports, and a first
+// page whose rendering matches the page image that the PDF export paints.
 TEST_F(PrintTest, PdfFileChecksWithOutsideTools) {
   if (std::system("command -v qpdf >/dev/null && command -v pdfinfo >/dev/null && command -v pdftoppm >/dev/null") != 0)
     GTEST_SKIP() << "qpdf or poppler-utils missing";
-  InstallQtPrintBackend();
+  SetPdfBackendFactory(nullptr);
   SetFileOpener(nullptr);
   AddText(Doc(), "Contract");
   AddUnicodeText(Doc(), u"\u5408\u540C \uD55C");
@@ -759,21 +863,16 @@ TEST_F(PrintTest, PdfFileChecksWithOutsideTools) {
   editor->ExportToPdf(file, false);
   EXPECT_EQ(RunCommand("qpdf --check '" + file + "' 2>&1").first, 0);
   const std::string info = RunCommand("pdfinfo '" + file + "'").second;
-  // The preview of the same document tells the page count.
-  editor->SetPrintingFlag(true);
-  editor->Reformat();
-  TFPreviewNew preview(nullptr, editor);
+  // The export's own engine tells the page count and paints page 1.
+  TFPDF preview(editor);
   preview.Prepare();
   preview.TargetPageImage();
-  preview.MarginMarks = false;
   preview.PaintPage(0, true);
-  editor->SetPrintingFlag(false);
-  editor->Reformat();
   const size_t pages = info.find("Pages:");
   ASSERT_NE(pages, std::string::npos) << info;
   EXPECT_EQ(std::atoi(info.c_str() + pages + 6), preview.PageCount) << info;
   EXPECT_GT(preview.PageCount, 1);
-  EXPECT_NE(info.find("Page size:       595 x 842 pts (A4)"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos) << info;
   ASSERT_EQ(RunCommand("pdftoppm -r 96 -f 1 -l 1 -png '" + file + "' '" + (dir / "p") + "'").first, 0);
   TPicture png;
   std::string name = dir / "p-1.png";

@@ -24,7 +24,11 @@ void OpenStoredContract(const std::string& libraryFile, Use use, Integer node = 
   InitPageSetupDefaults();
   {
     TTemplateLibrary lib;
-    lib.LoadLibraryFile(libraryFile);
+    try {
+      lib.LoadLibraryFile(libraryFile);
+    } catch (const ELibraryError&) {
+      // A damaged library still holds every record.
+    }
     TFormat sheet(nullptr);
     TCusPageWeaver editor(nullptr);
     editor.SetStyle(&sheet);

@@ -2,6 +2,7 @@
 // TemplateLibraryTest feeds it deterministic mutations of the fixture; with clang it can also be
 // linked with -fsanitize=fuzzer. Only kx exceptions are expected; a broken invariant (a node not
 // in tree order, a written library that reads back differently) throws std::logic_error.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -12,12 +13,6 @@ namespace {
 
 void Check(bool ok, const char* what) {
   if (!ok) throw std::logic_error(what);
-}
-
-std::string Written(const kx::TTemplateLibrary& lib) {
-  std::string out;
-  for (const auto& r : lib.Records()) out.append(r).append("\r\n");
-  return out;
 }
 
 }  // namespace
@@ -31,9 +26,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Exception&) {
   }
   Check(lib.NodeCount() <= lib.RecordCount(), "more nodes than records");
-  if (lib.CanSave()) Check(lib.NodeCount() == lib.RecordCount(), "a loaded library lacks nodes");
+  if (lib.GetState() == TLibraryState::Loaded)
+    Check(lib.NodeCount() == lib.RecordCount(), "a loaded library lacks nodes");
   if (lib.GetState() == TLibraryState::Damaged)
     Check(lib.NodeCount() < lib.RecordCount(), "a damaged library has every node");
+  if (lib.GetState() == TLibraryState::Unreadable)
+    Check(lib.RecordCount() == 0, "a refused library holds records");
+  // What would be written keeps every byte from the first record on: only CR and LF after a
+  // record's end may change.
+  if (lib.CanSave()) {
+    auto withoutLineBreaks = [](std::string s) {
+      s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n'; }),
+              s.end());
+      return s;
+    };
+    const size_t first = bytes.find("nqxV3");
+    Check(first != std::string::npos, "a library without a record marker");
+    Check(withoutLineBreaks(lib.FileBytes()) == withoutLineBreaks(bytes.substr(first)),
+          "written bytes differ from those read");
+  }
   // Node i follows node i - 1 in a pre-order walk: its parent is node i - 1 or an ancestor of it.
   for (kx::Integer i = 0; i < lib.NodeCount(); ++i) {
     const TLibraryNode& n = lib.GetNode(i);
@@ -44,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(a == n.Parent, "node out of tree order");
   }
   if (!lib.CanSave()) return 0;
+  // A contract stored back.
   for (kx::Integer i = 0; i < lib.NodeCount(); ++i)
     if (lib.IsContract(i)) {
       lib.ReplaceRecordContent(i, bytes.substr(0, 40).find("nsetu") == std::string::npos &&
@@ -53,7 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
   TTemplateLibrary again;
-  again.LoadFromBytes(Written(lib), "fuzz.zlk");  // must not throw
+  try {
+    again.LoadFromBytes(lib.FileBytes(), "fuzz.zlk");
+  } catch (const Exception&) {
+    Check(lib.GetState() != TLibraryState::Loaded, "a loaded library writes a damaged one");
+  }
   Check(again.Records() == lib.Records(), "written library reads back differently");
   return 0;
 }

@@ -71,20 +71,39 @@ TEST(TemplateLibrary, FixtureLoadsIntoTheTreeAndWritesBackByteIdentical) {
   EXPECT_EQ(FileCount(dir.Path()), 2u);  // no temporary file left, no second library
 }
 
+// A recording editor for store-back.
+struct TFakeEditor {
+  bool readOnly = false;
+  bool modified = true;
+  std::string document = "DOC";
+  int saves = 0;
+  TStoreBackEditor Editor() {
+    return TStoreBackEditor{[this] { return readOnly; }, [this] { return modified; },
+                            [this] {
+                              ++saves;
+                              return document;
+                            },
+                            [this](bool m) { modified = m; }};
+  }
+};
+
 struct TLoadCase {
   const char* name;
   std::string bytes;
   TLibraryState state;
   std::string tree;
   Integer records;
-  std::string written;  // after a save, for libraries that may be written
+  std::string written;  // after a save, for libraries that are written
   const char* error = "";
 };
 
 std::vector<TLoadCase> LoadCases() {
   const std::string folder = Line("合同", "0", "0");
-  return {
-      {"empty file", "", TLibraryState::Loaded, "", 0, ""},
+  auto same = [](const char* name, const std::string& bytes, const std::string& tree,
+                 Integer records, const char* error) {
+    return TLoadCase{name, bytes, TLibraryState::Damaged, tree, records, bytes, error};
+  };
+  std::vector<TLoadCase> cases = {
       {"one folder", folder, TLibraryState::Loaded, "0 -1 F 合同|", 1, folder},
       {"nested levels",
        folder + Line("甲", "1", "1") + Line("乙", "1", "0") + Line("丙", "2", "1") +
@@ -110,39 +129,51 @@ std::vector<TLoadCase> LoadCases() {
        2, Line("甲", "1", "0") + Line("乙", "-1", "1")},
       {"markers are case-sensitive", Line("NQXV3 Nolev nsetU", "0", "1"), TLibraryState::Loaded,
        "0 -1 C NQXV3 Nolev nsetU|", 1, Line("NQXV3 Nolev nsetU", "0", "1")},
-      // Damaged: the nodes before the record stay; every record is held; nothing is written.
-      {"level not a number", folder + Line("甲", "x", "1") + Line("乙", "1", "1"),
-       TLibraryState::Damaged, "0 -1 F 合同|", 3, "", "'x' is not a valid integer value"},
-      {"no separator", folder + A("nqxV3甲nolev1noinfntextnsetu\r\n"), TLibraryState::Damaged,
-       "0 -1 F 合同|", 2, "", "'' is not a valid integer value"},
-      {"no level field", A("nqxV3甲noinfntextnsetu\r\n"), TLibraryState::Damaged, "", 1, "", "\"nolev\""},
-      {"no content field", A("nqxV3甲nolev0;0noinfnsetu\r\n"), TLibraryState::Damaged, "", 1, "",
-       "\"ntext\""},
-      {"bytes after the end marker", folder + A("nqxV3甲nolev1;1noinfntextnsetuXY\r\n"),
-       TLibraryState::Damaged, "0 -1 F 合同|", 2, "", "\"nsetu\""},
-      {"end marker in the information", A("nqxV3甲nolev0;1noinfnsetuntextabnsetu\r\n"),
-       TLibraryState::Damaged, "", 1, "", "\"nsetu\""},
-      {"truncated", folder + A("nqxV3甲nolev1;1noinfntextxy"), TLibraryState::Damaged, "0 -1 F 合同|", 2,
-       "", "\"nsetu\""},
-      {"marker alone", "nqxV3", TLibraryState::Damaged, "", 1, "", "\"nolev\""},
-      {"caption holding a field marker", folder + Line("甲ntext乙", "1", "1"),
-       TLibraryState::Damaged, "0 -1 F 合同|", 2, "", "caption holds the marker \"ntext\""},
-      {"caption holding the level marker", Line("甲nolev", "0", "1"), TLibraryState::Damaged, "",
-       1, "", "not a valid integer value"},
-      {"caption holding the record marker", folder + Line("甲nqxV3乙", "1", "1"),
-       TLibraryState::Damaged, "0 -1 F 合同|", 3, "", "\"nolev\""},
-      {"does not begin with a record", "\r\n" + folder, TLibraryState::Unreadable, "", 0, "",
-       "not a template library"},
-      {"text file", "hello world", TLibraryState::Unreadable, "", 0, "", "not a template library"},
+      // Damaged: the nodes before the record stay; every record is held and written back as it
+      // was read, the damaged ones byte for byte.
+      same("level not a number", folder + Line("甲", "x", "1") + Line("乙", "1", "1"),
+           "0 -1 F 合同|", 3, "'x' is not a valid integer value"),
+      same("no separator", folder + A("nqxV3甲nolev1noinfntextnsetu\r\n"), "0 -1 F 合同|", 2,
+           "'' is not a valid integer value"),
+      same("no level field", A("nqxV3甲noinfntextnsetu\r\n"), "", 1, "\"nolev\""),
+      same("no content field", A("nqxV3甲nolev0;0noinfnsetu\r\n"), "", 1, "\"ntext\""),
+      same("bytes after the end marker", folder + A("nqxV3甲nolev1;1noinfntextnsetuXY\r\n"),
+           "0 -1 F 合同|", 2, "\"nsetu\""),
+      same("bytes after the end marker, then a record",
+           folder + A("nqxV3甲nolev1;1noinfntextnsetuXY\n") + Line("乙", "1", "1"), "0 -1 F 合同|",
+           3, "\"nsetu\""),
+      same("end marker in the information", A("nqxV3甲nolev0;1noinfnsetuntextabnsetu\r\n"), "", 1,
+           "\"nsetu\""),
+      same("truncated", folder + A("nqxV3甲nolev1;1noinfntextxy"), "0 -1 F 合同|", 2, "\"nsetu\""),
+      same("truncated after a CR", folder + A("nqxV3甲nolev1;1noinfntextxy\r"), "0 -1 F 合同|", 2,
+           "\"nsetu\""),
+      same("marker alone", "nqxV3", "", 1, "\"nolev\""),
+      same("caption holding a field marker", folder + Line("甲ntext乙", "1", "1"), "0 -1 F 合同|",
+           2, "标题含有标记\"ntext\""),
+      same("caption holding the level marker", Line("甲nolev", "0", "1"), "", 1,
+           "not a valid integer value"),
+      same("caption holding the record marker", folder + Line("甲nqxV3乙", "1", "1"),
+           "0 -1 F 合同|", 3, "\"nolev\""),
+      // Bytes before the first record: the records after them are read and go to a new file.
+      {"does not begin with a record", "\r\n" + folder, TLibraryState::Salvaged, "0 -1 F 合同|", 1,
+       folder, "不以记录开始"},
+      {"a damaged head and a damaged record", "garbage" + folder + Line("甲", "x", "1"),
+       TLibraryState::Salvaged, "0 -1 F 合同|", 2, folder + Line("甲", "x", "1"),
+       "第 2 条记录"},
+      // Nothing to read: refused, and never written.
+      {"empty file", "", TLibraryState::Unreadable, "", 0, "", "空文件"},
+      {"text file", "hello world", TLibraryState::Unreadable, "", 0, "", "不是合同模板库"},
   };
+  return cases;
 }
 
-TEST(TemplateLibrary, LibraryFilesReadAsExpectedOrFailWithoutBeingOverwritten) {
+TEST(TemplateLibrary, LibraryFilesReadAsExpectedAndNeverLoseAByte) {
   for (auto& c : LoadCases()) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     std::string file = dir / "ZeDodo.zlk";
     WriteAll(file, c.bytes);
+    WriteAll(dir / "ZeDodo.mbb", "the last good backup");
     TTemplateLibrary lib;
     if (c.state == TLibraryState::Loaded) {
       ASSERT_NO_THROW(lib.LoadLibraryFile(file));
@@ -158,20 +189,117 @@ TEST(TemplateLibrary, LibraryFilesReadAsExpectedOrFailWithoutBeingOverwritten) {
     EXPECT_EQ(lib.GetState(), c.state);
     EXPECT_EQ(TreeText(lib), c.tree);
     EXPECT_EQ(lib.RecordCount(), c.records);
-    EXPECT_EQ(lib.CanSave(), c.state == TLibraryState::Loaded);
-    if (lib.CanSave()) {
-      lib.SaveLibraryFile();
-      EXPECT_EQ(ReadAll(file), c.written);
-      // Reading the written file gives the same library again.
-      TTemplateLibrary again;
-      again.LoadLibraryFile(file);
-      EXPECT_EQ(again.Records(), lib.Records());
-    } else {
+    EXPECT_EQ(lib.CanSave(), c.state != TLibraryState::Unreadable);
+    if (!lib.CanSave()) {
       EXPECT_THROW(lib.SaveLibraryFile(), ELibraryError);
       EXPECT_EQ(ReadAll(file), c.bytes);
-      EXPECT_FALSE(FileExists(lib.GetBackupFileName()));
+      EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), "the last good backup");
+      EXPECT_EQ(FileCount(dir.Path()), 2u);
+      continue;
     }
+    lib.SaveLibraryFile();
+    const std::string target = lib.GetSaveFileName();
+    EXPECT_EQ(ReadAll(target), c.written);
+    // Only a library read completely replaces the backup, with the file it read.
+    EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"),
+              c.state == TLibraryState::Loaded ? c.bytes : "the last good backup");
+    if (c.state == TLibraryState::Salvaged) {
+      // Beside the damaged file, which stays as it was; the message at load named it.
+      EXPECT_EQ(target, dir / "ZeDodo(恢复).zlk");
+      EXPECT_NE(lib.GetLoadError().find(target), std::string::npos) << lib.GetLoadError();
+      EXPECT_EQ(ReadAll(file), c.bytes);
+    }
+    // Reading the written file gives the same records again.
+    TTemplateLibrary again;
+    try {
+      again.LoadLibraryFile(target);
+    } catch (const ELibraryError&) {
+    }
+    EXPECT_EQ(again.Records(), lib.Records());
   }
+}
+
+// The damaged session: a contract before a damaged record is edited; the close keeps the edit
+// and every byte of the damaged record and of the records after it.
+TEST(TemplateLibrary, EditsInADamagedLibraryAreKeptWithTheDamagedRecords) {
+  TempDir dir;
+  const std::string file = dir / "ZeDodo.zlk";
+  const std::string damaged = A("nqxV3坏nolev1;1noinfntext") + std::string("\x78\x9c\0\r\n", 5);
+  const std::string after = Line("乙", "1", "1", "doc B");
+  WriteAll(file, Line("合同", "0", "0") + Line("甲", "1", "1", "doc A") + damaged + after);
+  WriteAll(dir / "ZeDodo.mbb", "the last good backup");
+
+  TTemplateLibrary lib;
+  EXPECT_THROW(lib.LoadLibraryFile(file), ELibraryError);
+  ASSERT_EQ(lib.GetState(), TLibraryState::Damaged);
+  EXPECT_EQ(TreeText(lib), "0 -1 F 合同|1 0 C 甲|");
+  TFakeEditor ed;
+  ed.document = "edited A";
+  ASSERT_TRUE(lib.StoreCurrentContract(1, lib.GetRecordId(1), ed.Editor()));
+  lib.SaveLibraryFile();
+  EXPECT_EQ(ReadAll(file), Line("合同", "0", "0") + Line("甲", "1", "1", "edited A") + damaged + after);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), "the last good backup");
+
+  TTemplateLibrary reopened;
+  EXPECT_THROW(reopened.LoadLibraryFile(file), ELibraryError);
+  EXPECT_EQ(GetRecordContent(reopened.GetRecord(1)), "edited A");
+  EXPECT_EQ(reopened.GetRecord(2), damaged);
+  EXPECT_EQ(reopened.GetRecord(3) + "\r\n", after);
+}
+
+// A salvaged library goes to the first free name beside the damaged file, and a second save of
+// the same session goes to the same file.
+TEST(TemplateLibrary, ASalvagedLibraryGoesToAFreeNameBesideTheFile) {
+  TempDir dir;
+  const std::string file = dir / "ZeDodo.zlk";
+  const std::string bytes = "xx" + Line("合同", "0", "0") + Line("甲", "1", "1", "doc A");
+  WriteAll(file, bytes);
+  WriteAll(dir / "ZeDodo(恢复).zlk", "an earlier salvage");
+  TTemplateLibrary lib;
+  EXPECT_THROW(lib.LoadLibraryFile(file), ELibraryError);
+  EXPECT_EQ(lib.GetSaveFileName(), dir / "ZeDodo(恢复2).zlk");
+  // The announced name is taken meanwhile: the next free one.
+  WriteAll(dir / "ZeDodo(恢复2).zlk", "someone else's");
+  lib.ReplaceRecordContent(1, "edited A");
+  lib.SaveLibraryFile();
+  EXPECT_EQ(lib.GetSaveFileName(), dir / "ZeDodo(恢复3).zlk");
+  lib.ReplaceRecordContent(1, "edited again");
+  lib.SaveLibraryFile();
+  EXPECT_EQ(lib.GetSaveFileName(), dir / "ZeDodo(恢复3).zlk");
+  EXPECT_EQ(ReadAll(dir / "ZeDodo(恢复3).zlk"),
+            Line("合同", "0", "0") + Line("甲", "1", "1", "edited again"));
+  EXPECT_EQ(ReadAll(file), bytes);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo(恢复).zlk"), "an earlier salvage");
+  EXPECT_EQ(ReadAll(dir / "ZeDodo(恢复2).zlk"), "someone else's");
+  EXPECT_FALSE(FileExists(dir / "ZeDodo.mbb"));
+}
+
+// The backup keeps the last good library: a library file that became empty or damaged on disk
+// after the load is not copied over it.
+TEST(TemplateLibrary, TheBackupIsNeverReplacedByAnEmptyOrDamagedFile) {
+  TempDir dir;
+  const std::string file = dir / "ZeDodo.zlk";
+  const std::string good = ReadAll(Fixture);
+  for (const std::string& onDisk : {std::string(), std::string("nqxV3a"), std::string("junk")}) {
+    SCOPED_TRACE(onDisk);
+    WriteAll(file, good);
+    WriteAll(dir / "ZeDodo.mbb", "the last good backup");
+    TTemplateLibrary lib;
+    lib.LoadLibraryFile(file);
+    WriteAll(file, onDisk);
+    lib.SaveLibraryFile();
+    EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), "the last good backup");
+    EXPECT_EQ(ReadAll(file), good);
+    EXPECT_EQ(FileCount(dir.Path()), 2u);
+  }
+  // The zero-length library of the fixtures is refused and leaves file and backup alone.
+  WriteAll(file, ReadAll(std::string(KX_TEST_DATA) + "/app/ZeDodo-empty.zlk"));
+  TTemplateLibrary empty;
+  EXPECT_THROW(empty.LoadLibraryFile(file), ELibraryError);
+  EXPECT_EQ(empty.GetState(), TLibraryState::Unreadable);
+  EXPECT_THROW(empty.SaveLibraryFile(), ELibraryError);
+  EXPECT_EQ(ReadAll(file), "");
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), "the last good backup");
 }
 
 TEST(TemplateLibrary, MissingFileIsUnreadableAndNeverCreated) {
@@ -260,22 +388,6 @@ TEST(TemplateLibrary, FailedSaveReportsWhyLeavesTheFileAndCanBeRetried) {
   EXPECT_EQ(GetRecordContent(back.GetRecord(1)), "edited");
 }
 
-// A recording editor for store-back.
-struct TFakeEditor {
-  bool readOnly = false;
-  bool modified = true;
-  std::string document = "DOC";
-  int saves = 0;
-  TStoreBackEditor Editor() {
-    return TStoreBackEditor{[this] { return readOnly; }, [this] { return modified; },
-                            [this] {
-                              ++saves;
-                              return document;
-                            },
-                            [this](bool m) { modified = m; }};
-  }
-};
-
 TEST(TemplateLibrary, StoreBackRules) {
   TTemplateLibrary lib;
   lib.LoadFromBytes(ReadAll(Fixture), "unused");
@@ -344,7 +456,7 @@ TEST(TemplateLibrary, StoreBackInADamagedLibraryReachesOnlyBuiltNodes) {
   EXPECT_FALSE(lib.StoreCurrentContract(1, lib.GetRecordId(1), ed.Editor()));
   EXPECT_THROW(lib.ReplaceRecordContent(1, "x"), ELibraryError);
   EXPECT_TRUE(lib.StoreCurrentContract(0, lib.GetRecordId(0), ed.Editor()));
-  EXPECT_THROW(lib.SaveLibraryFile(), ELibraryError);
+  EXPECT_THROW(lib.AppendRecord("x", 0, 1, ""), ELibraryError);  // node i stays record i
 }
 
 TEST(TemplateLibrary, NewLibraryIsBuiltRecordByRecord) {

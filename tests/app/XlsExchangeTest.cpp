@@ -195,6 +195,9 @@ TEST_F(XlsExchangeTest, AWorkbookLibreOfficeWroteImportsAsTablesWithMergedCells)
   EXPECT_NE(Utf8(WideToAnsi(Doc()->GetItemTextW(0), 936)), "");
 }
 
+// A damaged or missing workbook, and one whose only cell is at IV65536 (a used range of 65536 x
+// 256 cells, past the rows a table can have), are refused with the reason before any table is
+// built; the contract stays as it was.
 TEST_F(XlsExchangeTest, UnreadableWorkbooksLeaveTheContractAsItWas) {
   AddText(Doc(), "原有合同");
   AddTable(2, 2, "form0");
@@ -202,12 +205,18 @@ TEST_F(XlsExchangeTest, UnreadableWorkbooksLeaveTheContractAsItWas) {
   const std::string before = Stream();
   TempDir dir;
   WriteAll(dir / "damaged.xls", std::string(512, '\xd0'));
-  for (const std::string& file : {dir / "damaged.xls", dir / "missing.xls"}) {
+  const std::string farCell = std::string(KX_TEST_DATA) + "/workbook/iv65536.xls";
+  for (const std::string& file : {dir / "damaged.xls", dir / "missing.xls", farCell}) {
     SCOPED_TRACE(file);
-    EXPECT_FALSE(editor->ImportXls(file, false));
-    EXPECT_NE(editor->LastFileError.find(file), std::string::npos) << editor->LastFileError;
-    EXPECT_EQ(Stream(), before);
+    for (bool append : {false, true}) {
+      EXPECT_FALSE(editor->ImportXls(file, append));
+      EXPECT_NE(editor->LastFileError.find(file), std::string::npos) << editor->LastFileError;
+      EXPECT_EQ(Stream(), before);
+    }
   }
+  EXPECT_TRUE(editor->ImportXls(farCell, false) == false &&
+              editor->LastFileError.find("65536 行, 256 列") != std::string::npos)
+      << editor->LastFileError;
 }
 
 TEST_F(XlsExchangeTest, TablesExportToSheetsLibreOfficeReads) {

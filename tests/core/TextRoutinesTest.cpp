@@ -137,6 +137,9 @@ TEST(HtmlText, EscapingAndSpaces) {
       {u"a   b", "a &nbsp; b"},
       {u"<a&b>\"", "&lt;a&amp;b&gt;&quot;"},
       {u"\u4e2d\u00a0x", "&#20013;&nbsp;x"},
+      // A character beyond the Basic Multilingual Plane is one reference; a lone half stays one.
+      {u"\U0001F600x\U00020000", "&#128512;x&#131072;"},
+      {u"\xD83D", "&#55357;"},
   };
   for (const auto& [text, html] : cases) EXPECT_EQ(RawUnicodeToHtml(Raw(text), false), html);
   EXPECT_EQ(RawUnicodeToHtml(Raw(u"<a  "), true), "<a  ");
@@ -150,6 +153,7 @@ TEST(HtmlText, Utf8Output) {
       {u" a ", "&nbsp;a&nbsp;"},
       {u"\u00a0", "&nbsp;"},
       {u"\u4e2d<\"", "\xe4\xb8\xad&lt;&quot;"},
+      {u"\U0001F600", "\xf0\x9f\x98\x80"},
   };
   for (const auto& [text, html] : cases) EXPECT_EQ(RawUnicodeToHtmlUtf8(Raw(text), false), html);
   EXPECT_EQ(RawUnicodeToHtmlUtf8(Raw(u"a  <"), true), "a  <");

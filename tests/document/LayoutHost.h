@@ -16,8 +16,11 @@ namespace kx::test {
 
 class TLayoutDoc : public TkxCusRichValue {
  public:
-  explicit TLayoutDoc(Integer clientWidth = 100, Integer clientHeight = 400)
-      : ClientWidth(clientWidth), ClientHeight(clientHeight), Surface(clientWidth, clientHeight) {
+  // A document that is laid out but never painted (Paintable false) measures on a one-pixel
+  // surface: filling a client-sized one would cost more than the layout.
+  explicit TLayoutDoc(Integer clientWidth = 100, Integer clientHeight = 400, bool paintable = true)
+      : ClientWidth(clientWidth), ClientHeight(clientHeight),
+        Surface(paintable ? clientWidth : 1, paintable ? clientHeight : 1) {
     SetFixedMetricsFonts(true);
     Canvas = std::make_unique<TCanvas>(&Surface);
     // The sheet starts with one text style and two paragraph styles (the second centred).

@@ -3,9 +3,9 @@
 // - fill_library: a fill library ("*.ysk") read with LoadFillLibrary. Only EReadError is expected;
 //   the project holds at least one document afterwards, the stream version is left as it was, and
 //   a library that reads writes, reads and writes again to the same bytes.
-// - environment_file: the environment file read with LoadEnvironment. A file that does not read
-//   changes nothing in the environment; one that reads gives what a direct read gives; the file
-//   itself is never changed.
+// - environment_file: the environment file read with LoadEnvironment. The environment afterwards
+//   is what a direct read of the same bytes gives (up to the damage, for a file that does not
+//   read); a file that reads is left as it was, one that does not is deleted.
 // Built into this test program, where the tests below feed them deterministic mutations; with
 // clang they are also linked with -fsanitize=fuzzer.
 #include <gtest/gtest.h>
@@ -105,14 +105,14 @@ extern "C" int EnvironmentFileFuzzOneInput(const uint8_t* data, size_t size) {
   }
   test::WriteAll(EnvironmentFileName(), bytes);
   LoadEnvironment();
-  Check(ReadFileBytes(EnvironmentFileName()) == bytes, "the environment file was changed");
   if (read) {
+    Check(ReadFileBytes(EnvironmentFileName()) == bytes, "the environment file was changed");
     direct.GetEnvironment()->FlagF = false;  // loading clears it
-    Check(EnvironmentBytes(Environment()) == EnvironmentBytes(*direct.GetEnvironment()),
-          "the loaded environment differs from the file's");
   } else {
-    Check(EnvironmentBytes(Environment()) == EnvironmentBytes(start), "a damaged file changed the environment");
+    Check(!FileExists(EnvironmentFileName()), "a damaged environment file was kept");
   }
+  Check(EnvironmentBytes(Environment()) == EnvironmentBytes(*direct.GetEnvironment()),
+        "the loaded environment differs from what the file holds");
   Environment().CopyStored(TEnvironment(nullptr));
   return 0;
 }

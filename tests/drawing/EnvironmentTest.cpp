@@ -96,27 +96,29 @@ TEST_F(Environments, TheFileLoadsAndLibrariesRegisterOnce) {
   }
 }
 
-TEST_F(Environments, DamagedFilesChangeNothing) {
+// A file that cannot be read is deleted; the fields read before the damage keep their values and
+// no library is registered.
+TEST_F(Environments, DamagedFilesAreDeletedKeepingWhatWasRead) {
   TEnvironment stored(nullptr);
   stored.Aperture = 20;
   stored.AddLibrary("a.tyk", true);
   std::string good = EnvFile(stored);
-  Environment().Aperture = 5;
-  Environment().Ortho = true;
-  struct Case { std::string bytes; const char* what; } cases[] = {
-      {good.substr(0, good.size() / 2), "cut in the middle"},
-      {good.substr(0, 10), "cut in the header"},
-      {"not a resource", "no resource header"},
-      {std::string(good).replace(good.find("Environment.P"), 13, "Environment.Q"), "an unknown property"},
-      {std::string(good).replace(good.find("a.tyk") - 1, 1, "\xff"), "a name past the data"},
+  struct Case { std::string bytes; const char* what; Integer aperture; } cases[] = {
+      {good.substr(0, good.size() / 2), "cut in the middle", 5},
+      {good.substr(0, 10), "cut in the header", 5},
+      {"not a resource", "no resource header", 5},
+      {std::string(good).replace(good.find("Environment.P"), 13, "Environment.Q"), "an unknown property", 5},
+      {std::string(good).replace(good.find("a.tyk") - 1, 1, "\xff"), "a name past the data", 20},
   };
   for (const Case& c : cases) {
+    Environment().Aperture = 5;
+    Environment().Ortho = true;
+    Environment().LibraryFiles.clear();
     WriteFileAtomic(EnvironmentFileName(), c.bytes);
     LoadEnvironment();
-    EXPECT_EQ(Environment().Aperture, 5) << c.what;
-    EXPECT_TRUE(Environment().Ortho) << c.what;
+    EXPECT_EQ(Environment().Aperture, c.aperture) << c.what;
     EXPECT_TRUE(Environment().LibraryFiles.empty()) << c.what;
-    EXPECT_EQ(ReadFileBytes(EnvironmentFileName()), c.bytes) << c.what;  // the file stays
+    EXPECT_FALSE(FileExists(EnvironmentFileName())) << c.what;
   }
 }
 

@@ -465,7 +465,7 @@ TEST_F(KxCADTest, CopyWithBasePointFillAndFontThroughTheKindsDialogs) {
   FigureDialogHooks().TextFont = [&](TCustomFigure* f) { return fonts.count(f) ? &fonts[f] : nullptr; };
   FigureDialogHooks().SetTextFont = [&](TCustomFigure* f, const TMyFont& font) { fonts[f].Height = font.Height / 2; };
   FigureDialogHooks().RunFontDialog = [](TMyFont& font) {
-    EXPECT_EQ(font.Height, 12);  // the first selected figure has no text: the default font
+    EXPECT_EQ(font.Height, 8);  // the first selected figure with a text
     font.Height = 20;
     return true;
   };

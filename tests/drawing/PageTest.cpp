@@ -7,6 +7,7 @@
 #include "DrawTestClasses.h"
 #include "drawing/Environment.h"
 #include "platform/graphics/RecordingCanvas.h"
+#include "platform/rtl/CodePage.h"
 
 namespace kx::test {
 namespace {
@@ -177,6 +178,66 @@ TEST_F(Pages, WithoutUndoDeletedFiguresAreFreedAfterLeavingTheSelection) {
   EXPECT_EQ(d.page.CurrentList->GetCount(), 2);
   d.view.SetDocument(nullptr);
   second.SetDocument(nullptr);
+}
+
+// Without undo the exploded set is freed by its undo step; nothing of it is used afterwards (the
+// sanitizer sees any use), and its members stay on the page in its place.
+TEST_F(Pages, ExplodingWithoutUndoLeavesTheMembers) {
+  Environment().UndoLevels = 0;
+  for (bool child : {false, true}) {
+    SCOPED_TRACE(child ? "child set" : "block");
+    Drawing d;
+    TDocument doc(nullptr);
+    d.page.SetDocument(&doc);
+    d.view.SetDocument(&doc);
+    TCustomFigureSet* set = static_cast<TTxBlock*>(d.f[3]);
+    if (child) {
+      auto* c = new TChildFigureSet(nullptr);
+      c->AddFigure(Pt(6, 6));
+      d.page.AddFigure(c);
+      set = c;
+    }
+    set->SetDocument(&doc);
+    d.SelectOnly({set});
+    doc.SetModified(false);
+    set->Explode(&d.view);
+    EXPECT_EQ(d.view.GetSelection()->GetCount(), child ? 1 : 2);  // the members' copies
+    EXPECT_EQ(d.page.CurrentList->GetCount(), 5);
+    EXPECT_TRUE(doc.Modified);
+    EXPECT_TRUE(d.page.UndoList.empty());
+    d.view.Select(nullptr, false);
+    d.view.SetDocument(nullptr);
+  }
+}
+
+// A stored page whose layers have no current one (state 2) gets the default current layer back,
+// so that figures added afterwards are painted and stored.
+TEST_F(Pages, APageWithoutACurrentLayerGetsOneOnReading) {
+  Drawing d;
+  d.page.Layers.Put(0, Utf8ToAnsi("图层1=1"));  // the only layer, shown but not current
+  d.page.Layers.AddObject("walls=0", new TTxCollectFigure(&d.page));
+  TTxFigureSet back(nullptr);
+  TMemoryStream m(ObjectBytes(&d.page));
+  {
+    TReader r(m);
+    back.ReadData(r);
+  }
+  back.ReadBinary(m);
+  ASSERT_EQ(back.LayerCount(), 3);
+  EXPECT_EQ(back.Layers.Get(2), Utf8ToAnsi("图层2=2"));
+  EXPECT_EQ(back.LayerList(2), back.CurrentList);
+  EXPECT_EQ(back.LayerList(0)->GetCount(), 4);  // the stored figures stay where they were
+  back.AddFigure(Pt(9, 9));
+  TTxFigureSet again(nullptr);
+  TMemoryStream m2(ObjectBytes(&back));
+  {
+    TReader r(m2);
+    again.ReadData(r);
+  }
+  again.ReadBinary(m2);
+  ASSERT_EQ(again.LayerCount(), 3);
+  EXPECT_EQ(again.CurrentList->GetCount(), 1);  // the added figure was stored
+  EXPECT_EQ(ObjectBytes(&again), ObjectBytes(&back));
 }
 
 TEST_F(Pages, RecordRoundTripAndOldFiles) {

@@ -132,6 +132,7 @@ class EditingTest : public EditorOnFormTest {
     editor->FormatTail();
     V()->UndoList->Clear();
     V()->RedoList->Clear();
+    V()->RecordingMode = 0;  // what a test does to the document now is not recorded
     beeps->clear();
   }
 
@@ -167,6 +168,19 @@ class EditingTest : public EditorOnFormTest {
     return std::to_string(V()->GetCurItemNo()) + "," + std::to_string(V()->GetCurItemOffset());
   }
   void Caret(Integer item, Integer offset) { V()->SetCaretAtItem(item, offset, false); }
+  // A key as the person presses it, with the Shift and Ctrl state held meanwhile.
+  void Key(Word vk, TShiftState shift = 0) {
+    SetKeyboardShift(shift);
+    editor->DeliverMessage(WM_KEYDOWN, vk, 0);
+    editor->DeliverMessage(WM_KEYUP, vk, 0);
+    SetKeyboardShift(0);
+  }
+  // The selected text in UTF-8.
+  std::string Selected() {
+    AnsiString raw;
+    V()->GetSelectedText(true, raw);
+    return WideToUtf8(RawToWideString(raw));
+  }
   void Select(Integer si, Integer so, Integer ei, Integer eo) {
     V()->SetSelectionBounds(si, so, ei, eo);
   }

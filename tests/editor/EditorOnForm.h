@@ -38,6 +38,9 @@ class EditorOnFormTest : public ::testing::Test {
     if (prepareStyles) prepareStyles(*sheet);
     form = std::make_unique<TForm>(nullptr);
     form->SetBounds(0, 0, 500, 400);
+    // Shown before its controls come, the form gives none of them the keyboard: each test gives
+    // it to the control it starts from.
+    form->Show();
     before = new TButton(form.get());
     before->SetParent(form.get());
     editor = new TCusPageWeaver(form.get());
@@ -49,7 +52,6 @@ class EditorOnFormTest : public ::testing::Test {
     after = new TButton(form.get());
     after->SetParent(form.get());
     after->SetBounds(0, 30 + editorHeight + 10, 80, 24);
-    form->Show();
   }
   void TearDown() override {
     form.reset();

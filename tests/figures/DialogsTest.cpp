@@ -230,6 +230,80 @@ TEST_F(Dialogs, TheChosenFillOutlivesTheDialog) {
   EXPECT_EQ(dynamic_cast<TTxBlock*>(r.FillBlock)->GetWidth(), 10);
 }
 
+// The galleries' gap and scale command runs "填充块属性" with the focused block's values; the
+// typed values are taken in order until one is not a number.
+TEST_F(Dialogs, TheFillItemDialogSetsTheGapsAndTheScaleOfTheFocusedBlock) {
+  Settings settings;
+  WriteLibrary(settings.dir / "a.ysk", {"a1", "a2"});
+  {
+    TRegistry reg;
+    reg.OpenKey("\\Sitora\\填充库", true);
+    reg.WriteString("甲", settings.dir / "a.ysk");
+  }
+  TBrushStyleDialog d(nullptr);
+  TImagePanel* gallery = d.ImagePanel1;
+  ASSERT_EQ(gallery->GetItemCount(), 2);
+  TTxBlock* block = gallery->Document->Block(1);
+  block->SetScale(2);
+  block->HorzFillGap = 1.5;
+  block->VertFillGap = 0.25;
+  auto runScale = [&] {
+    gallery->SelectItem(1);
+    gallery->MenuPopup();
+    for (Integer i = 0; i < gallery->Menu->Items()->Count(); ++i)
+      if (gallery->Menu->Items()->Items(i)->GetName() == "pi_Scale") {
+        EXPECT_FALSE(gallery->Menu->Items()->Items(i)->GetVisible());  // the popup never offers it
+        gallery->Menu->Items()->Items(i)->Click();
+      }
+  };
+  struct TTyped {
+    const char* Horz;
+    const char* Vert;
+    const char* Scale;
+    double WantScale, WantHorz, WantVert;
+  };
+  const TTyped cases[] = {
+      {"4", "1", "4", 4, 1, 0.25},        // each gap is taken at the new scale
+      {"8", "x", "2", 2, 4, 0.25},        // the vertical gap is no number: it stays
+      {"9", "9", "wide", 2, 4, 0.25},     // no scale: nothing changes
+      {"9", "9", "0", 2, 4, 0.25},        // a scale of 0 is no scale either
+  };
+  bool first = true;
+  for (const TTyped& c : cases) {
+    SCOPED_TRACE(c.Scale);
+    gallery->Document->Modified = false;
+    services->Dialogs.ModalScripts.push_back([&](TForm& f) {
+      auto& form = dynamic_cast<TFillItemGapScale&>(f);
+      EXPECT_EQ(form.GetCaption(), "填充块属性");
+      EXPECT_EQ(form.GroupBox1->GetCaption(), "填充块间距：");
+      if (first) {  // scale x gap, and the scale, as the forms show values
+        EXPECT_EQ(form.Edit1->GetText(), "3.000");
+        EXPECT_EQ(form.Edit2->GetText(), "0.500");
+        EXPECT_EQ(form.Edit3->GetText(), "2.000");
+        first = false;
+      }
+      form.Edit1->SetText(c.Horz);
+      form.Edit2->SetText(c.Vert);
+      form.Edit3->SetText(c.Scale);
+      return Integer(mrOk);
+    });
+    runScale();
+    EXPECT_DOUBLE_EQ(block->GetScale(), c.WantScale);
+    EXPECT_DOUBLE_EQ(block->HorzFillGap, c.WantHorz);
+    EXPECT_DOUBLE_EQ(block->VertFillGap, c.WantVert);
+    EXPECT_TRUE(gallery->Document->Modified);
+  }
+  // Cancel changes nothing; a copy of the block keeps its gaps.
+  services->Dialogs.ModalScripts.push_back([](TForm& f) {
+    dynamic_cast<TFillItemGapScale&>(f).Edit3->SetText("7");
+    return Integer(mrCancel);
+  });
+  runScale();
+  EXPECT_DOUBLE_EQ(block->GetScale(), 2);
+  std::unique_ptr<TTxBlock> copy(dynamic_cast<TTxBlock*>(block->Clone()));
+  EXPECT_DOUBLE_EQ(copy->HorzFillGap, 4);
+}
+
 TEST_F(Dialogs, BadAndMissingLibraries) {
   Settings settings;
   WriteLibrary(settings.dir / "a.ysk", {"a1"});

@@ -9,7 +9,10 @@
 #include "figures/Rect.h"
 #include "figures/forms/FrameForms.h"
 #include "drawing/view/KxCAD.h"
+#include "platform/graphics/Metafile.h"
+#include "platform/graphics/OlePresentation.h"
 #include "platform/graphics/Pictures.h"
+#include "platform/rtl/CompoundFile.h"
 #include "platform/rtl/CodePage.h"
 
 namespace kx::test {
@@ -155,6 +158,85 @@ TEST_F(FrameKinds, OleInTheDrawingStreamAndPainted) {
   EXPECT_EQ(Pixel(50, 40), clWhite);
 }
 
+// An OLE figure of 60 x 40 at (20, 20) holding the compound file Image.
+TTxOle* NewOle(const std::string& image) {
+  auto* f = new TTxOle(nullptr);
+  f->X = 20, f->Y = 20, f->Width = 60, f->Height = 40;
+  f->Pen.SetColor(clRed);
+  f->Container = std::make_unique<TMyOleContainer>();
+  f->Container->Image = image;
+  f->Container->HasObject = true;
+  f->HasObject = true;
+  return f;
+}
+
+// A picture of two bands, green above blue, as a Windows metafile (records only), an enhanced
+// metafile and a DIB.
+std::string BandsEmf() {
+  TMetafile m;
+  {
+    TMetafileCanvas c(&m, nullptr);
+    c.Brush()->SetColor(clGreen);
+    c.FillRect(Rect(0, 0, 60, 20));
+    c.Brush()->SetColor(clBlue);
+    c.FillRect(Rect(0, 20, 60, 40));
+  }
+  return m.Bytes();
+}
+std::string BandsWmfRecords() { return EmfToWmf(BandsEmf()).substr(22); }
+std::string BandsDib() {
+  auto b = std::make_unique<TBitmap>(6, 4);
+  TCanvas* c = b->Canvas();
+  c->Brush()->SetColor(clGreen);
+  c->FillRect(Rect(0, 0, 6, 2));
+  c->Brush()->SetColor(clBlue);
+  c->FillRect(Rect(0, 2, 6, 4));
+  return b->SaveToBytes().substr(14);
+}
+std::string Presentation(Cardinal format, Cardinal aspect, const std::string& data) {
+  return TCompoundFileWriter::Build("\x02OlePres000", MakeOlePresentationStream(format, aspect, 1587, 1058, data));
+}
+
+TEST_F(FrameKinds, OlePaintsThePresentationItsCompoundFileKeeps) {
+  struct TCase {
+    const char* What;
+    std::string Image;
+    bool Shown;
+  };
+  const TCase cases[] = {
+      {"metafile picture", Presentation(3, 1, BandsWmfRecords()), true},
+      {"enhanced metafile", Presentation(14, 1, BandsEmf()), true},
+      {"device-independent bitmap", Presentation(8, 1, BandsDib()), true},
+      {"object kept as a picture", TCompoundFileWriter::Build("CONTENTS", BandsEmf()), true},
+      {"icon aspect only", Presentation(8, 4, BandsDib()), false},
+      {"presentation cut short", Presentation(8, 1, BandsDib()).substr(0, 1536), false},
+      {"damaged picture", Presentation(8, 1, "\x28\0\0\0"s + std::string(12, '\xFF')), false},
+      {"no compound file", "image bytes", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    doc = std::make_unique<TFiguresDoc>(nullptr);
+    doc->Page->Width = 200;
+    doc->Page->Height = 100;
+    view->SetDocument(doc.get());
+    TTxOle* f = Add(NewOle(c.Image));
+    Paint();
+    EXPECT_EQ(Pixel(20, 40), clRed);  // the frame, shown or not
+    if (c.Shown) {
+      EXPECT_EQ(Pixel(50, 50), clGreen);  // upright: the picture's top band at the top
+      EXPECT_EQ(Pixel(50, 30), clBlue);
+    } else {
+      EXPECT_EQ(Pixel(50, 50), clWhite);
+      EXPECT_EQ(Pixel(50, 30), clWhite);
+    }
+    // The block goes back as it came, whatever was painted from it.
+    TTxOle back(nullptr);
+    ReadRecord(back, RecordBytes(*f));
+    ASSERT_TRUE(back.HasObject);
+    EXPECT_EQ(back.Container->Image, c.Image);
+  }
+}
+
 TEST_F(FrameKinds, OleForm) {
   TTxOle* f = Add(new TTxOle(nullptr));
   f->Width = 20, f->Height = 10;
@@ -255,6 +337,12 @@ TEST_F(FrameKinds, PictureHandlesStretchAndKeepAspect) {
   EXPECT_EQ(p->X, -50);
   EXPECT_EQ(p->Y, -25);
   EXPECT_EQ(p->Width, 100);
+  // Onto the centre line: no scale comes of it, the figure stays as it was (a scale of 0 would
+  // divide every length afterwards).
+  p->MoveHandle(5, Point(50, 10), nullptr);
+  p->MoveHandle(2, Point(10, 25), nullptr);
+  EXPECT_EQ(p->Scale, 2);
+  EXPECT_EQ(p->X, -50);
 
   std::unique_ptr<TTxPicture> r(NewPicture(0, 0, 100, 50));
   r->MoveHandle(5, Point(60, 30), nullptr);

@@ -3,7 +3,12 @@
 #include <functional>
 
 #include "FigureFixture.h"
+#include "figures/DoubleLine.h"
+#include "figures/LineSymbols.h"
+#include "figures/Polygon.h"
+#include "figures/TextLine.h"
 #include "figures/forms/MltLineForm.h"
+#include "platform/controls/ExtCtrls.h"
 
 namespace kx::test {
 namespace {
@@ -47,6 +52,53 @@ TEST_F(PolylineForm, TheBrowserWalksTheEdgesAndWrapsRound) {
     return Integer(mrCancel);
   });
   EXPECT_EQ(doc->GetUndoCount(), 0);
+}
+
+// Figures read from outside data may have fewer vertices than one edge needs: every edge-browsing
+// form opens on them, shows no edge, and its edge boxes and buttons change nothing without an
+// error; OK keeps the figure's vertices.
+TEST_F(PolylineForm, EdgeBrowsersOnFiguresWithTooFewVertices) {
+  struct TKind {
+    const char* Name;
+    std::function<TCustomFigure*()> Make;
+    std::function<Integer(TCustomFigure*)> Vertices;
+  };
+  auto chain = [](TCustomFigure* f) { return dynamic_cast<TCustomMltLine*>(f)->VertexCount(); };
+  const TKind kinds[] = {
+      {"polyline", [] { return new TMulLine(nullptr); }, chain},
+      {"text line", [] { return new TTextedLine(nullptr); }, chain},
+      {"double line", [] { return new TDoubleLine(nullptr); }, chain},
+      {"telecom line", [] { return new TDxLine(nullptr); }, chain},
+      {"power line", [] { return new TDLine(nullptr); }, chain},
+      {"railway", [] { return new TTrailLine(nullptr); }, chain},
+      {"polygon", [] { return new TmyPolygon(nullptr); },
+       [](TCustomFigure* f) { return dynamic_cast<TCustomPolygon*>(f)->VertexCount(); }},
+  };
+  for (const TKind& k : kinds)
+    for (Integer n : {0, 1}) {
+      SCOPED_TRACE(std::string(k.Name) + " with " + std::to_string(n) + " vertices");
+      TCustomFigure* f = k.Make();
+      if (n == 1) {
+        if (auto* line = dynamic_cast<TCustomMltLine*>(f)) line->Vertices->AddNew();
+        if (auto* polygon = dynamic_cast<TCustomPolygon*>(f)) polygon->Vertices->AddNew();
+      }
+      Add(f);
+      view->Select(f, false);
+      services->Dialogs.ModalScripts.push_back([](TForm& form) {
+        // Every box typed into, every check box and choice changed, "下一边线" pressed.
+        for (Integer i = 0; i < form.ComponentCount(); ++i) {
+          TComponent* c = form.Components(i);
+          if (auto* e = dynamic_cast<TEdit*>(c)) e->SetText("5");
+          if (auto* box = dynamic_cast<TCheckBox*>(c)) box->SetChecked(!box->GetChecked());
+          if (auto* group = dynamic_cast<TRadioGroup*>(c)) group->SetItemIndex(1);
+          if (auto* b = dynamic_cast<TButton*>(c); b && b->GetCaption() == "下一边线") b->Click();
+        }
+        return Integer(mrOk);
+      });
+      EXPECT_NO_THROW(f->ShowProperties(view.get()));
+      EXPECT_TRUE(services->Dialogs.ModalScripts.empty());
+      EXPECT_EQ(k.Vertices(f), n);
+    }
 }
 
 TEST_F(PolylineForm, LengthAngleAndPointEdits) {

@@ -3,6 +3,7 @@
 // the multi-line tool and the working-copy form.
 #include "FigureFixture.h"
 #include "TextCatcher.h"
+#include "drawing/FigureDialogHooks.h"
 #include "figures/TextLine.h"
 #include "figures/forms/TextLineForm.h"
 #include "platform/graphics/Graphics.h"
@@ -96,6 +97,29 @@ TEST_F(TextLines, GapZeroBecomesTheTextLengthAndBoundsGrow) {
   f->Changed();
   Paint();
   EXPECT_EQ(Pixel(30, 0), clBlue);
+}
+
+// The drawing editor's font command sets a text figure's font through the hook the figure kinds
+// install: the height divided by the figure's scale, and the figure told that it changed.
+TEST_F(TextLines, TheFontHookSetsTheFontAndTellsTheFigure) {
+  struct TCounting : TTextedLine {
+    using TTextedLine::TTextedLine;
+    void Changed() override {
+      ++changes;
+      TTextedLine::Changed();
+    }
+    int changes = 0;
+  };
+  TCounting f(nullptr);
+  f.Scale = 2;
+  ASSERT_EQ(FigureDialogHooks().TextFont(&f), &f.Font);
+  TMyFont font;
+  font.Height = 30;
+  font.Name = "黑体";
+  FigureDialogHooks().SetTextFont(&f, font);
+  EXPECT_EQ(f.Font.Height, 15);
+  EXPECT_EQ(f.Font.Name, "黑体");
+  EXPECT_EQ(f.changes, 1);
 }
 
 TEST_F(TextLines, RecordAndLegacyVersions) {

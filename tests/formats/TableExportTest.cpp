@@ -16,6 +16,7 @@
 #include "platform/rtl/Arithmetic.h"
 #include "WriterTestSupport.h"
 #include "rtf/RtfTestSupport.h"
+#include "support/Office.h"
 #include "support/TempDir.h"
 
 namespace kx::test {
@@ -141,8 +142,14 @@ TEST(TableExport, RtfRowHeaderFollowsTheTableProperties) {
     t->InnerWidth = -50;
     const std::string rtf = doc.Rtf();
     const std::string row = std::string(nested ? "{\\*\\nesttableprops" : "{") +
-                            "\\trowd\\trgaph" + tw(4) + "\\trleft0\\itap" + (nested ? "2" : "1");
-    EXPECT_NE(rtf.find(row), std::string::npos) << rtf;
+                            "\\trowd\\trgaph" + tw(4) + "\\trleft";
+    const size_t at = rtf.find(row);
+    ASSERT_NE(at, std::string::npos) << rtf;
+    // The left boundary (a number, a column's stride before the first cell's) and the level.
+    const size_t itap = rtf.find("\\itap", at);
+    ASSERT_NE(itap, std::string::npos);
+    EXPECT_NO_THROW(std::stoi(rtf.substr(at + row.size(), itap - at - row.size())));
+    EXPECT_EQ(rtf.substr(itap, 6), std::string("\\itap") + (nested ? "2" : "1"));
     EXPECT_NE(rtf.find("\\trpaddl" + tw(2) + "\\trpaddt" + tw(2) + "\\trpaddr" + tw(2) +
                        "\\trpaddb" + tw(2) + "\\trpaddfl3\\trpaddft3\\trpaddfr3\\trpaddfb3"),
               std::string::npos);
@@ -186,6 +193,49 @@ TEST(TableExport, RtfReadsBackToTheSameGridWithValidColours) {
   ASSERT_TRUE(read);
   EXPECT_EQ(Grid(read), expected);
   EXPECT_EQ(read->GetCell(1, 1)->Color, 0x00FF00);
+}
+
+// A table as the editor inserts it (its colour the window's, cells without colours of their
+// own, one-pixel cell borders, no padding nor spacing), with columns of its own widths: written
+// and read back, and written and read once more, its cells keep their widths and get no shading.
+TEST(TableExport, RtfKeepsCellWidthsAndAddsNoShading) {
+  TExportDoc doc;
+  TInForm* t = doc.AddTable(2, 3);
+  EXPECT_EQ(t->Color, clWindow);
+  t->SetCellPadding(0);
+  t->CellHSpacing = 0;
+  t->CellBorderWidth = 1;
+  t->CellBorderStyle = baColorBest;
+  const Integer widths[3] = {40, 75, 120};
+  for (Integer r = 0; r < 2; ++r)
+    for (Integer c = 0; c < 3; ++c) {
+      SetCellText(t->GetCell(r, c), std::string(1, char('a' + 3 * r + c)));
+      t->GetCell(r, c)->InnerWidth = widths[c];
+    }
+  // The stride of a column: content, two cell borders and the spacing between cells, which the
+  // read table has as -1 (neighbouring cells overlap) where no spacing was given.
+  auto columns = [](TInForm* table) {
+    std::vector<Integer> w;
+    for (Integer c = 0; c < table->ColCount(); ++c)
+      w.push_back(table->GetCell(0, c)->InnerWidth + 2 * table->CellBorderWidth +
+                  table->CellHSpacing + 2 * table->GetCellPadding());
+    return w;
+  };
+  const std::vector<Integer> strides = columns(t);
+  std::string rtf = doc.Rtf();
+  EXPECT_EQ(rtf.find("\\clcbpat"), std::string::npos) << rtf;
+  for (int trip = 1; trip <= 2; ++trip) {
+    SCOPED_TRACE(trip);
+    TExportDoc back;
+    back.EditorModes();
+    ASSERT_EQ(back.Read(rtf), 0);
+    TInForm* read = FirstTable(back);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(Grid(read), "a|b|c\nd|e|f");
+    EXPECT_EQ(columns(read), strides);
+    for (Integer c = 0; c < 3; ++c) EXPECT_EQ(read->GetCell(1, c)->Color, clNone);
+    rtf = back.Rtf();
+  }
 }
 
 TEST(TableExport, TextHasTheSeparatorsAfterEveryCell) {
@@ -233,17 +283,13 @@ TEST(TableExport, XhtmlOfBothWritersParses) {
 // LibreOffice opens the RTF with the same cell texts in the same grid (converted to ODT, whose
 // table is read with python's XML parser) and the same texts as plain text.
 TEST(TableExport, LibreOfficeReadsTheGrid) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "soffice is not installed";
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
   TempDir dir;
   TExportDoc doc;
   RichTable(doc);
   ASSERT_TRUE(doc.SaveRTFToFile(dir / "doc.rtf", false, clWindow));
-  const std::string soffice = "cd '" + dir.Path() + "' && mkdir -p home && HOME='" + dir.Path() +
-                              "/home' timeout 240 soffice -env:UserInstallation=file://" +
-                              dir.Path() + "/profile --headless --convert-to ";
-  ASSERT_EQ(std::system((soffice + "odt doc.rtf >/dev/null 2>&1").c_str()), 0);
-  ASSERT_EQ(std::system((soffice + "'txt:Text (encoded):UTF8' doc.rtf >/dev/null 2>&1").c_str()), 0);
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to odt doc.rtf"));
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'txt:Text (encoded):UTF8' doc.rtf"));
   const std::string script = R"(import sys, zipfile, xml.etree.ElementTree as E
 T = '{urn:oasis:names:tc:opendocument:xmlns:table:1.0}'
 X = '{urn:oasis:names:tc:opendocument:xmlns:text:1.0}'

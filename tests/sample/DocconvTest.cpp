@@ -1,10 +1,11 @@
-// The docconv tool on the sample library: every contract converts to RTF and text, the RTF reads
-// back to the same text (and LibreOffice reads it), the native stream round-trips, and wrong
+// The docconv tool on the sample library: every contract converts to RTF, and a few to text, whose
+// RTF reads back to the same text (and LibreOffice reads it), the native stream round-trips, and wrong
 // command lines and damaged inputs fail with a one-line reason.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -36,7 +37,7 @@ TRun Docconv(const test::TempDir& dir, const std::string& args) {
   return r;
 }
 
-TEST(Docconv, EveryContractConvertsToRtfAndTextAndBack) {
+TEST(Docconv, EveryContractConvertsToRtfAndAFewReadBackToTheSameText) {
   ASSERT_TRUE(FileExists(kTool)) << kTool;
   test::TempDir dir;
   TRun list = Docconv(dir, "--library '" + kLibrary + "' --list");
@@ -45,15 +46,31 @@ TEST(Docconv, EveryContractConvertsToRtfAndTextAndBack) {
             std::string::npos)
       << list.Out;
 
+  // Every contract converts to RTF. Each run of the tool costs a second under the sanitizers, so
+  // the round trip back to text goes through a few of them: the first, the one with the tables
+  // (record 2, which LibreOffice reads below) and the largest.
   TTemplateLibrary library;
   library.LoadLibraryFile(kLibrary);
-  Integer contracts = 0;
+  std::vector<Integer> contracts;
+  Integer largest = -1;
+  std::string::size_type largestSize = 0;
   for (Integer i = 0; i < library.RecordCount(); ++i) {
     if (!library.IsContract(i)) continue;
-    ++contracts;
+    contracts.push_back(i);
+    const std::string n = std::to_string(i);
+    TRun r = Docconv(dir, "--library '" + kLibrary + "' --record " + n + " c" + n + ".rtf");
+    ASSERT_EQ(r.Code, 0) << i << ": " << r.Err;
+    const std::string::size_type size = test::ReadAll(dir / ("c" + n + ".rtf")).size();
+    if (size > largestSize) largest = i, largestSize = size;
+  }
+  ASSERT_GT(contracts.size(), 5u);
+  ASSERT_TRUE(std::find(contracts.begin(), contracts.end(), 2) != contracts.end());
+  std::vector<Integer> roundTrip = {contracts.front(), 2};
+  if (largest != 2 && largest != contracts.front()) roundTrip.push_back(largest);
+  for (Integer i : roundTrip) {
     SCOPED_TRACE(i);
     const std::string n = std::to_string(i);
-    for (const char* ext : {".rtf", ".txt", ".raf"}) {
+    for (const char* ext : {".txt", ".raf"}) {
       TRun r = Docconv(dir, "--library '" + kLibrary + "' --record " + n + " c" + n + ext);
       ASSERT_EQ(r.Code, 0) << r.Err;
     }
@@ -66,14 +83,10 @@ TEST(Docconv, EveryContractConvertsToRtfAndTextAndBack) {
       EXPECT_EQ(test::ReadAll(dir / ("back" + n + ".txt")), text) << from;
     }
   }
-  EXPECT_GT(contracts, 5);
 
   // LibreOffice opens one contract's RTF (tables included) with the text of every paragraph.
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) return;
-  const std::string soffice = "cd '" + dir.Path() + "' && mkdir -p home && HOME='" + dir.Path() +
-                              "/home' timeout 240 soffice -env:UserInstallation=file://" +
-                              dir.Path() + "/profile --headless --convert-to 'txt:Text (encoded):UTF8' c2.rtf >/dev/null 2>&1";
-  ASSERT_EQ(std::system(soffice.c_str()), 0);
+  if (!test::SofficeAvailable()) return;
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'txt:Text (encoded):UTF8' c2.rtf"));
   TRun utf8 = Docconv(dir, "c2.rtf ours.txt");
   ASSERT_EQ(utf8.Code, 0);
   const std::string theirs = test::ReadAll(dir / "c2.txt");
@@ -113,7 +126,8 @@ TEST(Docconv, WritesPdfPagesOffscreen) {
     const std::string check = "cd '" + dir.Path() + "' && qpdf --check " + file + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(check.c_str()), 0);
     const std::string info = pdfinfo(file);
-    EXPECT_NE(info.find("Page size:       595 x 842 pts (A4)"), std::string::npos) << info;
+    // A4 at its true size, 210 x 297 mm.
+    EXPECT_NE(info.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos) << info;
   }
   // 150 lines do not fit one page; the contract read from its RTF has its pages.
   EXPECT_GT(pages(pdfinfo("long.pdf")), 1);
@@ -163,6 +177,14 @@ TEST(Docconv, ErrorsExitNonZeroWithOneLine) {
       {"doc.txt out.doc", 2, "cannot write out.doc"},
       {"doc.zzz out.txt", 1, "cannot read doc.zzz"},
       {"bad.raf out.txt", 1, "damaged document stream"},
+      // A workbook goes through the editor's sheet import, which refuses a sheet past the size
+      // of a table (its only cell at IV65536).
+      {"'" + std::string(KX_TEST_DATA) + "/workbook/iv65536.xls' out.txt", 1, "65536"},
+      // The RTF reader's reason, and the system's reason of a write that fails.
+      {"'" + std::string(KX_TEST_DATA) + "/rtf/too-deep.rtf' out.txt", 1, "nested too deeply"},
+      {"doc.txt nofolder/out.txt", 1, "No such file or directory"},
+      {"doc.txt nofolder/out.rtf", 1, "No such file or directory"},
+      {"doc.txt nofolder/out.html", 1, "No such file or directory"},
       {"--bogus doc.txt out.rtf", 2, "unknown option --bogus"},
       {"--list", 2, "need --library"},
       {"--library bad.zlk --list", 1, "not a template library"},
@@ -183,6 +205,38 @@ TEST(Docconv, ErrorsExitNonZeroWithOneLine) {
   EXPECT_FALSE(FileExists(dir / "out.doc"));
 }
 
+// The peak memory of a docconv run in KiB, measured by a python3 parent of its own. The
+// sanitizer keeps no freed blocks back, so that the figure is what the run holds at once.
+long PeakKiB(const test::TempDir& dir, const std::string& args) {
+  test::WriteAll(dir / "peak.py",
+                 "import os, resource, shlex, subprocess, sys\n"
+                 "env = dict(os.environ)\n"
+                 "env['ASAN_OPTIONS'] = (env.get('ASAN_OPTIONS', '') + ':quarantine_size_mb=0').lstrip(':')\n"
+                 "subprocess.run(shlex.split(sys.argv[1]), env=env, stdout=subprocess.DEVNULL,\n"
+                 "               stderr=subprocess.DEVNULL)\n"
+                 "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)\n");
+  const std::string command = "cd '" + dir.Path() + "' && python3 peak.py \"'" + kTool + "' " +
+                              args + "\" > peak.txt";
+  if (std::system(command.c_str()) != 0) return -1;
+  return std::stol(test::ReadAll(dir / "peak.txt"));
+}
+
+// A library record whose document string inflates to 96 MiB (a short text, then NUL bytes) is
+// held once while it is read: the run takes less than twice the inflated size beyond a run
+// that reads a small record of the same library.
+TEST(Docconv, ALargeRecordIsHeldOnceWhileRead) {
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 missing";
+  const std::string library = std::string(KX_TEST_DATA) + "/app/large-record.zlk";
+  test::TempDir dir;
+  const long small = PeakKiB(dir, "--library '" + library + "' --record 2 small.txt");
+  const long large = PeakKiB(dir, "--library '" + library + "' --record 1 large.txt");
+  ASSERT_GT(small, 0);
+  ASSERT_GT(large, 0);
+  EXPECT_EQ(test::ReadAll(dir / "large.txt"), "large");
+  EXPECT_LT(large - small, 2 * 96 * 1024) << small << " KiB for the small record, " << large
+                                          << " KiB for the large one";
+}
+
 // A Word document goes through the text converter; a document's tables go to an XLS workbook
 // that LibreOffice reads.
 TEST(Docconv, ReadsWordDocumentsThroughTheConverterAndWritesTablesAsXls) {
@@ -197,6 +251,11 @@ TEST(Docconv, ReadsWordDocumentsThroughTheConverterAndWritesTablesAsXls) {
   ASSERT_EQ(toRtf.Code, 0) << toRtf.Err;
   TRun toXls = Docconv(dir, "contract.rtf contract.xls");
   ASSERT_EQ(toXls.Code, 0) << toXls.Err;
+  // The workbook reads back as the same table (with the number row the import adds).
+  TRun back = Docconv(dir, "contract.xls back.txt");
+  ASSERT_EQ(back.Code, 0) << back.Err;
+  EXPECT_NE(test::ReadAll(dir / "back.txt").find("A2\r\nB2"), std::string::npos)
+      << test::ReadAll(dir / "back.txt");
   ASSERT_TRUE(test::Soffice(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' contract.xls"));
   EXPECT_EQ(test::ReadAll(dir / "contract.csv"), "A1,B1\nA2,B2\n");
 }

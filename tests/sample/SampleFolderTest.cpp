@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "editor/exchange/DocString.h"
 #include "editor/control/FontCacheTemp.h"
 #include "editor/control/PageWeaver.h"
+#include "editor/dialogs/Symbol.h"
+#include "document/settings/SizeNames.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
@@ -196,31 +199,107 @@ TEST(SampleLibraryTool, RegeneratesTheCommittedLibrary) {
   EXPECT_FALSE(FileExists(dir.Path() + "/ZeDodo.mbb"));
 }
 
-// The keys the editor reads from the translation file, in its reading order.
-const std::vector<std::string> kTranslationKeys = {
-    "BtnOK.caption", "BtnCancel.caption", "BtnAdd.caption", "BtnDelete.caption",
-    "Btninsert.caption", "Btnclose.caption", "FChart.Caption", "ValueList1.TitleCaptions",
-    "chartTitle.caption", "ChartWidth.Caption", "ChartHeight.caption", "BtnApply.caption",
-    "ChartType.Caption", "ComboChartType.Items", "FCellType.Caption", "ListCellType.items ",
-    "DateFormat.Caption", "TimeFormat.Caption", "BtnParamSet.caption", "FComboBoxItems.caption",
-    "GroupBox_NewItem.caption", "GroupBox_ItemList.caption", "FTreeNodes.caption",
-    "GroupBox_NodesList.caption", "GroupBox_ItemText.caption", "BtnSameNode.caption",
-    "BtnSubNode.caption", "FCheckBoxCap.caption", "Error", "Information", "StringNotFound",
-    "AlreadyExists", "ErrorInsertSheetInCell", "selectTableFirst", "selectcellfirst",
-    "DocumentIsEmpty ", "tablenotexist", "selecttableorcellfirst", "cellnotexist",
-    "celloutofbound", "replacements", "FSymbol.caption", "TabSheet1.caption", "TabSheet2.caption",
-    "TabSheet3.caption", "TabSheet4.caption", "TabSheet5.caption", "TabSheet6.caption",
-    "TabSheet7.caption", "TabSheet8.caption", "TabSheet9.caption", "TabSheet10.caption",
-    "LabelFontName.Caption", "FPageSetup.caption", "TabSheetPriner.caption",
-    "TabSheetPageMargin.caption", "TabSheetHeaderFooter.caption", "GroupBoxPrinter.caption",
-    "LabelPrinterName.caption", "Btn_PrinterPro.caption", "GroupBoxPaper.caption",
-    "LabelPaperSize.caption", "LabelPaperSizeWidth.caption", "LabelPaperSizeHeight.caption",
-    "GroupBoxOrientation.caption", "orientationV.caption", "orientationH.caption",
-    "GroupBoxPreView.caption", "GroupBoxPaper.Source", "FHint.caption", "LabelHint.caption",
-    "FHttp.caption", "LabelShow.caption ", "LabelHttp.caption ", "Size.caption1", "Size.caption2",
-    "Size.caption3", "Size.caption4", "Size.caption5", "Size.caption6", "Size.caption7",
-    "Size.caption8", "Size.caption9", "Size.caption10",
+// Every key the editor reads from the translation file, in its reading order, with the text the
+// editor falls back to and the Chinese text the file gives it: the two say the same thing (a
+// key's use is what its fallback names; the symbol picker's pages are checked by what they hold).
+struct TTranslationText {
+  const char* Key;
+  const char* Fallback;
+  const char* Chinese;
 };
+const std::vector<TTranslationText> kTranslationTexts = {
+    {"BtnOK.caption", "Ok", "确定"},
+    {"BtnCancel.caption", "Cancel", "取消"},
+    {"BtnAdd.caption", "Add ", "添加"},
+    {"BtnDelete.caption", "Delete", "删除"},
+    {"Btninsert.caption", "Insert", "插入"},
+    {"Btnclose.caption", "Close", "关闭"},
+    {"FChart.Caption", "chart wizard ", "图表向导"},
+    {"ValueList1.TitleCaptions", "Value;Label", "数值;标签"},
+    {"chartTitle.caption", "chartTitle", "图表标题"},
+    {"ChartWidth.Caption", "ChartWidth", "图表宽度"},
+    {"ChartHeight.caption", "ChartHeight", "图表高度"},
+    {"BtnApply.caption", "Apply", "应用"},
+    {"ChartType.Caption", "ChartType", "图表类型"},
+    {"ComboChartType.Items", "Pie;Bar", "饼图;柱状图"},
+    {"FCellType.Caption", "CellType", "单元格类型"},
+    {"ListCellType.items ", "Text;CheckBox;Combobox;Date;Time;TreeView", "文本;复选框;下拉列表;日期;时间;树形列表"},
+    {"DateFormat.Caption", "DateFormat", "日期格式"},
+    {"TimeFormat.Caption", "TimeFormat", "时间格式"},
+    {"BtnParamSet.caption", "Param", "参数"},
+    {"FComboBoxItems.caption", "ComboBox Items Definition", "下拉列表项目定义"},
+    {"GroupBox_NewItem.caption", "New Item", "新项目"},
+    {"GroupBox_ItemList.caption", "Items List", "项目列表"},
+    {"FTreeNodes.caption", "Tree Nodes Definition", "树形节点定义"},
+    {"GroupBox_NodesList.caption", "Items", "节点"},
+    {"GroupBox_ItemText.caption", "Item property", "节点属性"},
+    {"BtnSameNode.caption", "New Item", "新建同级节点"},
+    {"BtnSubNode.caption", "New SubItem", "新建下级节点"},
+    {"FCheckBoxCap.caption", "CheckBox Caption", "复选框标题"},
+    {"Error", "Error", "错误"},
+    {"Information", "Information", "信息"},
+    {"StringNotFound", "Search string not found", "未找到要查找的字符串"},
+    {"AlreadyExists", "already exists", "已经存在"},
+    {"ErrorInsertSheetInCell", "can not insert a sheet in a cell", "不能在单元格中插入表格"},
+    {"selectTableFirst", "please select table first.", "请先选择表格。"},
+    {"selectcellfirst", "please select cell first.", "请先选择单元格。"},
+    {"DocumentIsEmpty ", "the document is empty.", "文档是空的。"},
+    {"tablenotexist", "table does not exist.", "表格不存在。"},
+    {"selecttableorcellfirst", "please select a table or cell first.", "请先选择表格或单元格。"},
+    {"cellnotexist", "the cell does not exist.", "单元格不存在。"},
+    {"celloutofbound", "the cell is out of bounds.", "单元格超出范围。"},
+    {"replacements", "replacements", "替换次数"},
+    {"FSymbol.caption", "Insert Symbol", "插入符号"},
+    {"TabSheet1.caption", "Insert Symbol", "序号"},
+    {"TabSheet2.caption", "Insert Symbol", "标点符号"},
+    {"TabSheet3.caption", "Insert Symbol", "数学符号"},
+    {"TabSheet4.caption", "Insert Symbol", "全角字符"},
+    {"TabSheet5.caption", "Insert Symbol", "制表符"},
+    {"TabSheet6.caption", "Insert Symbol", "希腊字母"},
+    {"TabSheet7.caption", "Insert Symbol", "俄文字母"},
+    {"TabSheet8.caption", "Insert Symbol", "日文假名"},
+    {"TabSheet9.caption", "Insert Symbol", "拼音"},
+    {"TabSheet10.caption", "Insert Symbol", "特殊符号"},
+    {"LabelFontName.Caption", "Font Name", "字体名称"},
+    {"FPageSetup.caption", "Page Setup", "页面设置"},
+    {"TabSheetPriner.caption", "Printer", "打印机"},
+    {"TabSheetPageMargin.caption", "Paper Margin", "页边距"},
+    {"TabSheetHeaderFooter.caption", "Header&Footer", "页眉页脚"},
+    {"GroupBoxPrinter.caption", "Printer", "打印机"},
+    {"LabelPrinterName.caption", "Name:", "名称："},
+    {"Btn_PrinterPro.caption", "Printer Property", "打印机属性"},
+    {"GroupBoxPaper.caption", "Paper", "纸张"},
+    {"LabelPaperSize.caption", "PaperSize", "纸张大小"},
+    {"LabelPaperSizeWidth.caption", "Width(0.1mm)", "宽度(0.1毫米)"},
+    {"LabelPaperSizeHeight.caption", "Height(0.1mm)", "高度(0.1毫米)"},
+    {"GroupBoxOrientation.caption", "Orientation", "方向"},
+    {"orientationV.caption", "portait", "纵向"},
+    {"orientationH.caption", "=landscape", "横向"},
+    {"GroupBoxPreView.caption", "PreView", "预览"},
+    {"GroupBoxPaper.Source", "Source", "纸张来源"},
+    {"FHint.caption", "set a hint ", "设置提示"},
+    {"LabelHint.caption", "hint", "提示"},
+    {"FHttp.caption", "set a http ", "设置超链接"},
+    {"LabelShow.caption ", "caption", "显示文字"},
+    {"LabelHttp.caption ", "linked target", "链接目标"},
+    {"Size.caption1", "set col size", "设置列宽"},
+    {"Size.caption2", "set row size", "设置行高"},
+    {"Size.caption3", "currCol", "当前列："},
+    {"Size.caption4", "CurrRow", "当前行："},
+    {"Size.caption5", "new col width(mm)", "新列宽(毫米)"},
+    {"Size.caption6", "new row height(mm)", "新行高(毫米)"},
+    {"Size.caption7", "prior", "前一列"},
+    {"Size.caption8", "prior", "前一行"},
+    {"Size.caption9", "next", "后一列"},
+    {"Size.caption10", "next", "后一行"},
+};
+
+std::vector<std::string> TranslationKeyList() {
+  std::vector<std::string> keys;
+  for (const TTranslationText& t : kTranslationTexts) keys.push_back(t.Key);
+  return keys;
+}
+const std::vector<std::string> kTranslationKeys = TranslationKeyList();
 
 TEST(TranslationFile, HoldsEveryKeyInOrderAsAGbkIniFile) {
   ASSERT_EQ(kTranslationKeys.size(), 84u);
@@ -269,6 +348,46 @@ TEST(TranslationFile, HoldsEveryKeyInOrderAsAGbkIniFile) {
     for (char c : text) entries += c == ';';
     EXPECT_EQ(entries, l.Entries) << l.Key;
   }
+}
+
+// The file's text of every key says what the key's fallback says, and the editor reads the same
+// keys with the same fallbacks.
+TEST(TranslationFile, EachTextSaysWhatItsKeyIsFor) {
+  const std::vector<TTranslationKey>& keys = TranslationKeys();
+  ASSERT_EQ(keys.size(), kTranslationTexts.size());
+  TIniFile ini(kDataDir + "Chinese.ini");
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const TTranslationText& t = kTranslationTexts[i];
+    EXPECT_EQ(keys[i].Key, t.Key);
+    EXPECT_EQ(keys[i].Default, t.Fallback) << t.Key;
+    EXPECT_EQ(ini.ReadString("Translations", t.Key, ""), t.Chinese) << t.Key;
+  }
+}
+
+// The symbol picker's pages, named by the file, hold what their names say.
+TEST(TranslationFile, TheSymbolPickersPagesAreNamedForWhatTheyHold) {
+  InitApplication();
+  {
+    TIniFile ini(kDataDir + "Chinese.ini");
+    for (const TTranslationKey& k : TranslationKeys()) *k.Text = ini.ReadString("Translations", k.Key, k.Default);
+    SharedSettings().TranslationsLoaded = true;
+    std::unique_ptr<TFSymbol> picker(CreateForm<TFSymbol>(nullptr));
+    picker->Show();
+    const struct {
+      const char* Name;
+      const char* FirstCharacter;
+    } pages[] = {{"序号", "ⅰ"},     {"标点符号", "、"}, {"数学符号", "±"},
+                 {"全角字符", "！"}, {"制表符", "⊿"},   {"希腊字母", "Α"},
+                 {"俄文字母", "А"},  {"日文假名", "ぁ"}, {"拼音", "ā"}};
+    for (Integer p = 0; p < 9; ++p) {
+      EXPECT_EQ(picker->TabSheet[p]->GetCaption(), pages[p].Name) << p;
+      EXPECT_EQ(WideToUtf8(WideString(1, picker->CellChar(p, 0, 0))), pages[p].FirstCharacter) << p;
+    }
+    picker->Hide();
+  }
+  SharedSettings().TranslationsLoaded = false;
+  DialogTexts() = TDialogTexts();
+  DoneApplication();
 }
 
 }  // namespace

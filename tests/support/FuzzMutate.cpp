@@ -1,4 +1,5 @@
 #include "support/FuzzMutate.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace kx::test {
 
@@ -92,10 +92,7 @@ std::vector<std::string> FuzzCorpus(const std::string& target) {
   for (const auto& e : std::filesystem::directory_iterator(std::string(KX_TEST_DATA) + "/fuzz/" + target, ec))
     if (e.is_regular_file()) names.push_back(e.path().string());
   std::sort(names.begin(), names.end());
-  for (const std::string& n : names) {
-    std::ifstream in(n, std::ios::binary);
-    files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  for (const std::string& n : names) files.push_back(ReadAll(n));
   return files;
 }
 

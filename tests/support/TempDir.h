@@ -2,10 +2,11 @@
 // A fresh folder for one test, removed with everything in it at the end.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 
 namespace kx::test {
@@ -31,9 +32,22 @@ class TempDir {
   std::string path_;
 };
 
+// The whole file (empty when it cannot be read), read in one piece: the sessions read a frame
+// buffer of several megabytes at every look at the screen.
 inline std::string ReadAll(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ifstream in(fileName, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::string bytes(size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), std::streamsize(bytes.size()));
+  bytes.resize(size_t(in.gcount()));
+  // A file that grew since it was opened: the rest too.
+  if (in && in.peek() != std::char_traits<char>::eof()) {
+    std::ostringstream rest;
+    rest << in.rdbuf();
+    bytes += rest.str();
+  }
+  return bytes;
 }
 
 inline void WriteAll(const std::string& fileName, const std::string& bytes) {

@@ -126,6 +126,12 @@ class CellEditorTest : public EditorOnFormTest {
     }
     Pump();
   }
+  // A click into the cell, the caret to the end of its line, and the text typed there.
+  void TypeAtCellEnd(Integer row, Integer col, const std::string& text) {
+    Click(CellCentre(row, col));
+    Key(VK_END);
+    Type(text);
+  }
   void Pump() { Application->ProcessMessages(); }
   // One undo (redo) as the user's command: on the host editor, then the posted messages.
   void UndoOnce() {

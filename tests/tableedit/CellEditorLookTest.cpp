@@ -171,5 +171,54 @@ TEST_F(CellEditorLookTest, ThePopupMenuIsBuiltFromItsDefinition) {
   EXPECT_EQ(Cell()->GetPopupMenu(), nullptr);
 }
 
+// A cell taller than the editor may be: the editor is cut to 10000 pixels, and the table shows
+// the cut by hatching the cell (in the cell border colour over the window colour) while the
+// editor is open on it.
+TEST_F(CellEditorLookTest, ACellTallerThanTheEditorIsCutAndHatched) {
+  TInFormCell* cell = table->GetCell(2, 1);
+  cell->InnerHeight = 12000;
+  table->MarkChanged();
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  ASSERT_GT(cell->Height, 10000);
+  // The dark pixels of a 40 x 40 square in the middle of the cell's box, as the table paints it.
+  auto darkInCell = [&] {
+    const Integer x0 = cell->Left + cell->Width / 2 - 20, y0 = cell->Top + 200;
+    TMemorySurface surface(cell->Left + cell->Width + 10, y0 + 60, 0xFF00FF00u);
+    TCanvas canvas(&surface);
+    const TRect clip{0, 0, surface.Width(), surface.Height()};
+    table->PaintTable(0, 0, clip, *table->LayoutState, sheet.get(), 0, canvas, table->RowCount(),
+                      0, 0);
+    Integer dark = 0;
+    for (Integer y = y0; y < y0 + 40; ++y)
+      for (Integer x = x0; x < x0 + 40; ++x)
+        if ((surface.ScanLine(y)[x] & 0xFFFFFFu) == 0) ++dark;
+    return dark;
+  };
+  EXPECT_EQ(darkInCell(), 0);
+  editor->SelectTableCell(TTableNo(0), TColNo(1), TRowNo(2));
+  Pump();
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->GetHeight(), 10000);
+  EXPECT_TRUE(Cell()->IsContentCut());
+  // One diagonal line in eight pixels: an eighth of the square, the rest the window colour.
+  EXPECT_EQ(darkInCell(), 40 * 40 / 8);
+  editor->FreeInplaceEditor();
+  Pump();
+  EXPECT_EQ(darkInCell(), 0);
+}
+
+// A padding changed while a cell is edited: the next placement lays the editor's content out
+// within the new margins.
+TEST_F(CellEditorLookTest, ANewPaddingLaysTheEditorsContentOutAgain) {
+  OpenCell(1, 1);
+  TFormEditor& e = *Cell();
+  const Integer left = e.GetData()->Lines[0]->Left;
+  table->SetCellPadding(6);
+  V()->ReformatAfterResize(table->GetItemIndex(), 0);
+  EXPECT_FALSE(table->Flags & ifPaddingChanged);
+  ASSERT_EQ(Cell(), &e);
+  EXPECT_EQ(e.GetData()->Lines[0]->Left, left + 6);
+}
+
 }  // namespace
 }  // namespace kx

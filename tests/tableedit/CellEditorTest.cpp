@@ -101,9 +101,7 @@ TEST_F(CellEditorTest, TablesOfALoadedDocumentAreEditable) {
 }
 
 TEST_F(CellEditorTest, ADocumentClearedUnderAnOpenEditorKeepsNoStepOfIt) {
-  Click(CellCentre(1, 1));
-  Key(VK_END);
-  Type("q");
+  TypeAtCellEnd(1, 1, "q");
   ASSERT_NE(Cell(), nullptr);
   editor->ClearDocument();
   Pump();
@@ -114,9 +112,7 @@ TEST_F(CellEditorTest, ADocumentClearedUnderAnOpenEditorKeepsNoStepOfIt) {
 
 TEST_F(CellEditorTest, UndoFollowsTheCellEditsAcrossClosingAndReopening) {
   const std::string original = Stream();
-  Click(CellCentre(1, 0));
-  Key(VK_END);
-  Type("1");
+  TypeAtCellEnd(1, 0, "1");
   Type("2");
   Key(VK_TAB);
   Type("3");
@@ -467,9 +463,7 @@ TEST_F(CellEditorTest, KeysOfACellGoThroughTheHostEditor) {
 TEST_F(CellEditorTest, AnImportWithAnOpenCellEditorGoesIntoTheCellOrReplacesItAll) {
   test::TempDir dir;
   test::WriteAll(dir / "a.txt", "imported");
-  Click(CellCentre(1, 1));
-  Key(VK_END);
-  Type("q");
+  TypeAtCellEnd(1, 1, "q");
   ASSERT_NE(Cell(), nullptr);
   ASSERT_TRUE(editor->LoadTextFile(dir / "a.txt", true)) << editor->LastFileError;
   Pump();
@@ -548,4 +542,69 @@ TEST_F(CellEditorTest, AControlActionInACellReachesTheHostWithTheTablesIndex) {
   EXPECT_EQ(heard, (std::vector<std::pair<Integer, Integer>>{{7, table->GetItemIndex()}}));
 }
 
+namespace {
+
+// Choosing a block of cells, or clearing the block, closes the cell's editor; what was typed
+// stays in the cell.
+TEST_F(CellEditorTest, ABlockChosenOrClearedClosesTheEditorKeepingItsContent) {
+  TypeAtCellEnd(1, 1, "x");
+  ASSERT_NE(Cell(), nullptr);
+  table->SelectCells(1, 0, 1, 0);
+  Pump();
+  EXPECT_EQ(Cell(), nullptr);
+  EXPECT_TRUE(table->HasInnerSelection());
+  EXPECT_EQ(Cells(), "0,1,2|a,bx,c|d,e,f");
+  TypeAtCellEnd(2, 2, "y");
+  ASSERT_NE(Cell(), nullptr);
+  table->ClearCellSelection();
+  Pump();
+  EXPECT_EQ(Cell(), nullptr);
+  EXPECT_EQ(table->EditedRow, -1);
+  EXPECT_EQ(Cells(), "0,1,2|a,bx,c|d,e,fy");
+}
+
+// The host's undo of a closed cell's typing reopens the editor and hands it the steps; until
+// the posted message runs the undo there, nothing can be typed into the cell (a key pressed
+// meanwhile would otherwise be the step undone).
+TEST_F(CellEditorTest, AnUndoHandedToTheCellLocksItUntilItRuns) {
+  TypeAtCellEnd(1, 1, "x");
+  editor->FreeInplaceEditor();
+  Pump();
+  ASSERT_EQ(Cells(), "0,1,2|a,bx,c|d,e,f");
+  editor->Undo();
+  TFormEditor* e = Cell();
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->GetReadOnly());
+  EXPECT_FALSE(editor->GetReadOnly());
+  test::TypeChar(*e, 'z');
+  Pump();
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
+  ASSERT_EQ(Cell(), e);
+  EXPECT_FALSE(e->GetReadOnly());
+  Type("w");
+  EXPECT_EQ(Cells(), "0,1,2|a,bw,c|d,e,f");
+}
+
+// A cell has no host of its own: the root document's editor names its exported pictures and
+// gives its cursor.
+TEST_F(CellEditorTest, ACellAsksTheRootDocumentsHost) {
+  TInFormCell* cell = table->GetCell(2, 1);
+  editor->SetCursor(crHandPoint);
+  EXPECT_EQ(cell->GetHostDefaultCursor(), crHandPoint);
+  Integer asked = -2;
+  editor->OnHtmlSaveImage = [&](TObject*, TkxCustomValue*, Integer index, const std::string&,
+                                Integer, std::string& fileName, bool& doDefault) {
+    asked = index;
+    fileName = "cell.png";
+    doDefault = false;
+  };
+  bool doDefault = true;
+  std::string name;
+  cell->DoHtmlSaveImage(cell, 3, doDefault, name, 0, "");
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(name, "cell.png");
+  EXPECT_FALSE(doDefault);
+}
+
+}  // namespace
 }  // namespace kx

@@ -96,5 +96,45 @@ TEST_F(PropertyEditTest, AssignedCellFormatIsOneStepThatUndoesLinesPictureAndCol
   EXPECT_NE(cell->GetBackgroundImage(), nullptr);
 }
 
+// Undoing a new background picture gives back the picture object that was there, not a copy;
+// redoing gives back the new one. For the table and for a cell.
+TEST_F(PropertyEditTest, PictureUndoGivesBackTheSamePictureObjects) {
+  auto picture = [](Integer size) {
+    auto b = std::make_unique<TBitmap>();
+    b->SetSize(size, size);
+    return b;
+  };
+  TInFormCell* cell = table->GetCell(1, 1);
+  const auto first = picture(4), second = picture(6);
+  struct Target {
+    std::function<TGraphic*()> Get;
+    std::function<void(TGraphic*)> Change;
+  };
+  const Target targets[] = {
+      {[&] { return table->GetBackgroundImage(); }, [&](TGraphic* g) { table->ChangeBackgroundImage(g); }},
+      {[&] { return cell->GetBackgroundImage(); },
+       [&](TGraphic* g) { table->ChangeCellBackgroundImage(g, 1, 1); }},
+  };
+  for (const Target& t : targets) {
+    t.Change(first.get());
+    TGraphic* before = t.Get();
+    ASSERT_NE(before, nullptr);
+    t.Change(second.get());
+    TGraphic* after = t.Get();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->GetWidth(), 6);
+    UndoOnce();
+    EXPECT_EQ(t.Get(), before);
+    RedoOnce();
+    EXPECT_EQ(t.Get(), after);
+    // Back to no picture and forward again.
+    UndoOnce();
+    UndoOnce();
+    EXPECT_EQ(t.Get(), nullptr);
+    RedoOnce();
+    EXPECT_EQ(t.Get(), before);
+  }
+}
+
 }  // namespace
 }  // namespace kx

@@ -32,6 +32,24 @@ TEST(TableModel, NewTableHasItsDefaultsAndOneEmptyItemPerCell) {
   EXPECT_EQ(t->GetItemIndex(), 0);
 }
 
+// The two looks a document can give its tables around an RTF copy.
+TEST(TableModel, GridAndPlainLooksOfTheDocumentsTables) {
+  test::TTableDoc doc;
+  TInForm* a = doc.AddTable(1, 1);
+  test::AddAscii(doc, "text");
+  TInForm* b = doc.AddTable(2, 2);
+  auto look = [](TInForm* t) {
+    return std::vector<Integer>{t->CellBorderWidth, t->BorderVSpacing, t->BorderHSpacing,
+                                t->CellVSpacing, t->CellHSpacing};
+  };
+  doc.SetTablesGridLook();
+  EXPECT_EQ(look(a), (std::vector<Integer>{1, -1, -1, -1, -1}));
+  EXPECT_EQ(look(b), (std::vector<Integer>{1, -1, -1, -1, -1}));
+  doc.SetTablesPlainLook();
+  EXPECT_EQ(look(a), (std::vector<Integer>{2, 0, 0, 0, 0}));
+  EXPECT_EQ(look(b), (std::vector<Integer>{2, 0, 0, 0, 0}));
+}
+
 TEST(TableModel, CellsAnswerTheirOwnStateWordAndRefuseChangingIt) {
   TTableDoc doc;
   doc.StateFlags = 0x3404;

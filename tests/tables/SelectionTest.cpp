@@ -79,11 +79,16 @@ TEST(TableSelection, AnInvalidAnchorIsRepaired) {
   TTableDoc doc;
   doc.Options = 1;
   TInForm* t = doc.AddTable(2, 2);
+  // A drag selection holds the mouse when the anchor goes bad: the repair lets the mouse go.
+  ASSERT_TRUE(t->BeginCellSelection(0, 0));
   t->SelectCells(0, 0, 1, 1);
+  ASSERT_EQ(doc.MouseTable, t);
   t->SelAnchorRow = -1;
   Range r{};
   EXPECT_FALSE(Selected(t, r));
   EXPECT_FALSE(t->HasInnerSelection());
+  EXPECT_EQ(doc.MouseTable, nullptr);
+  EXPECT_FALSE(t->CellSelectionActive);
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace kx::test {
 
 class TTableDoc : public TLayoutDoc {
  public:
-  explicit TTableDoc(Integer width = 400, Integer height = 300) : TLayoutDoc(width, height) {
+  explicit TTableDoc(Integer width = 400, Integer height = 300, bool paintable = true)
+      : TLayoutDoc(width, height, paintable) {
     RegisterTableClasses();
     RegisterStandardGraphicClasses();
   }

@@ -1,7 +1,8 @@
 // Converts documents with the system's own readers and writers, for tests, interop checks and
 // support:
-//   docconv [--css] IN OUT                      IN .rtf, .txt, .raf or a foreign document that an
-//                                               installed text converter takes (.doc, .docx,
+//   docconv [--css] IN OUT                      IN .rtf, .txt, .raf, .xls (a table a sheet, as
+//                                               the editor imports it) or a foreign document that
+//                                               an installed text converter takes (.doc, .docx,
 //                                               .odt, .wps, .html); OUT .rtf, .txt, .html, .raf,
 //                                               .pdf or .xls (the document's tables, a sheet each)
 //   docconv --library FILE --list               the library's records: index, level, caption
@@ -29,6 +30,8 @@
 #include "document/styles/StyleSheet.h"
 #include "editor/exchange/Converter.h"
 #include "editor/control/PageWeaver.h"
+#include "formats/rtf/RtfBuilder.h"
+#include "formats/rtf/RtfReader.h"
 #include "platform/controls/Forms.h"
 #include "platform/qt/Platform.h"
 #include "platform/rtl/CodePage.h"
@@ -84,13 +87,19 @@ class TConverter {
     // Only the program's own documents carry the column-number row that printing leaves out.
     hasNumberRows_ = ext == ".raf";
     if (ext == ".rtf") {
-      if (!editor_->LoadRTFFromFile(fileName)) throw Exception("cannot read RTF from " + fileName);
+      if (!editor_->LoadRTFFromFile(fileName))
+        throw Exception("cannot read RTF from " + fileName + ": " +
+                        RtfResultMessage(editor_->GetRtfReadOptions()->ErrorCode));
     } else if (ext == ".txt") {
       const std::string bytes = ReadFileBytes(fileName);
       const bool wide = bytes.size() >= 2 && Byte(bytes[0]) == 0xFF && Byte(bytes[1]) == 0xFE;
       const bool ok = wide ? editor_->LoadTextWFromFile(fileName, 0, 0, false)
                            : editor_->LoadTextFromFile(fileName, 0, 0, false);
       if (!ok) throw Exception("cannot read text from " + fileName);
+    } else if (ext == ".xls") {
+      // A workbook's sheets become tables through the editor's own sheet import.
+      if (!editor_->ImportXls(fileName, false))
+        throw Exception("cannot read " + fileName + ": " + editor_->LastFileError);
     } else if (ext == ".raf") {
       TMemoryStream stream(ReadFileBytes(fileName));
       stream.SetPosition(0);
@@ -119,10 +128,11 @@ class TConverter {
     TkxCustomValue* value = editor_->GetValue();
     const std::string folder = ExtractFileDir(ExpandFileName(fileName));
     bool ok = true;
+    std::string error;
     if (ext == ".rtf") {
-      ok = value->SaveRTFToFile(fileName, false, clWindow);
+      ok = value->SaveRTFToFile(fileName, false, clWindow, &error);
     } else if (ext == ".txt") {
-      ok = editor_->SaveTextToFile(fileName, 80, false);
+      ok = editor_->SaveTextToFile(fileName, 80, false, &error);
     } else if (ext == ".xls") {
       if (!editor_->ExportToXls(fileName))
         throw Exception("cannot write " + fileName + ": " + editor_->LastFileError);
@@ -148,12 +158,12 @@ class TConverter {
             throw EWriteError("the HTML writer failed");
         });
       } else {
-        ok = editor_->SaveHTMLToFile(fileName, title, base, 0);
+        ok = editor_->SaveHTMLToFile(fileName, title, base, 0, &error);
       }
     } else {
       throw TUsageError("cannot write " + fileName + kOutputs);
     }
-    if (!ok) throw Exception("cannot write " + fileName);
+    if (!ok) throw Exception("cannot write " + fileName + (error.empty() ? "" : ": " + error));
   }
 
  private:
@@ -165,10 +175,17 @@ class TConverter {
 
 TTemplateLibrary& OpenLibrary(TTemplateLibrary& library, const std::string& fileName) {
   if (!FileExists(fileName)) throw Exception("cannot open library " + fileName);
-  library.LoadLibraryFile(fileName);
+  try {
+    library.LoadLibraryFile(fileName);
+  } catch (const ELibraryError&) {
+  }
+  // The library's own message goes on to say what the program's close would do: its first line
+  // says what is wrong.
+  const std::string& why = library.GetLoadError();
+  if (library.GetState() == TLibraryState::Unreadable)
+    throw Exception("not a template library " + fileName + ": " + why.substr(0, why.find('\n')));
   if (library.GetState() != TLibraryState::Loaded)
-    throw Exception("damaged library " + fileName +
-                    (library.GetLoadError().empty() ? "" : ": " + library.GetLoadError()));
+    throw Exception("damaged library " + fileName + ": " + why.substr(0, why.find('\n')));
   return library;
 }
 

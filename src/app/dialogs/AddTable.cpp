@@ -2,8 +2,11 @@
 
 #include <memory>
 
+#include "platform/controls/Services.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "tables/InForm.h"
 
 namespace kx {
 
@@ -27,12 +30,49 @@ TFAddTable::TFAddTable(TComponent* owner) : TDialogForm(owner, "插入表格", 2
   ECols->OnKeyPress = counts;
   ERowH->OnKeyPress = lengths;
   EColW->OnKeyPress = lengths;
+  OnCloseQuery = [this](TObject*, bool& canClose) { CheckValues(canClose); };
 }
 
 void TFAddTable::ERowsKeyPress(TObject*, char& key) { FilterNumberKey(key, ""); }
 void TFAddTable::ERowHKeyPress(TObject*, char& key) { FilterNumberKey(key, ",."); }
 
+// OK keeps the dialog open while a value lies outside what a table holds: the person is told
+// which, and that box takes the keyboard with its text selected. A box without a number is left
+// to the caller's conversion, which abandons the command.
+void TFAddTable::CheckValues(bool& canClose) {
+  if (ModalResult != mrOk) return;
+  TNewTableLimit limit;
+  try {
+    limit = CheckNewTableLimits(StrToInt(ERows->GetText()), StrToInt(ECols->GetText()),
+                                StrToFloat(ERowH->GetText()), StrToFloat(EColW->GetText()));
+  } catch (const EConvertError&) {
+    return;
+  }
+  if (limit.Text.empty()) return;
+  canClose = false;
+  Services().Dialogs->MessageBox(limit.Text, "信息", MB_OK | MB_ICONWARNING);
+  TEdit* const boxes[] = {ERows, ECols, ERowH, EColW};
+  TEdit* box = boxes[limit.Field];
+  if (box->CanFocus()) box->SetFocus();
+}
+
 std::string ProposedTableName(Integer tableCount) { return "表" + IntToStr(tableCount); }
+
+TNewTableLimit CheckNewTableLimits(Integer rows, Integer cols, double rowHeightMm, double colWidthMm) {
+  auto outside = [](double v, double low, double high) { return !(v >= low && v <= high); };
+  auto range = [](const char* what, Integer low, Integer high, const char* unit) {
+    return std::string(what) + "应在 " + IntToStr(low) + " 到 " + IntToStr(high) + unit + " 之间";
+  };
+  if (outside(rows, 1, kMaxTableRows)) return {range("行数", 1, kMaxTableRows, ""), 0};
+  if (outside(cols, 1, kMaxTableCols)) return {range("列数", 1, kMaxTableCols, ""), 1};
+  if (Int64(rows) * cols > kMaxTablePositions)
+    return {"一个表格最多有 " + IntToStr(kMaxTablePositions) + " 个单元格，请减少行数或列数", 0};
+  if (outside(rowHeightMm, kMinNewRowHeightMm, kMaxTableSizeMm))
+    return {range("行高", kMinNewRowHeightMm, kMaxTableSizeMm, " 毫米"), 2};
+  if (outside(colWidthMm, kMinNewColWidthMm, kMaxTableSizeMm))
+    return {range("列宽", kMinNewColWidthMm, kMaxTableSizeMm, " 毫米"), 3};
+  return {};
+}
 
 Integer MmTextToPixels(const std::string& text) {
   return MmToPixels(StrToFloat(text));

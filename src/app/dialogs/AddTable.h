@@ -5,6 +5,7 @@
 #include <string>
 
 #include "editor/dialogs/DialogForm.h"
+#include "editor/dialogs/RowColSize.h"
 
 namespace kx {
 
@@ -22,7 +23,22 @@ class TFAddTable : public TDialogForm {
   void ERowsKeyPress(TObject* sender, char& key);
   // Millimetres: digits, Backspace, Enter, "," and "." (ERowH, EColW).
   void ERowHKeyPress(TObject* sender, char& key);
+
+ private:
+  void CheckValues(bool& canClose);
 };
+
+// What a new table may be: the counts that a stored table is read back with, and sizes for
+// which a cell keeps room inside its borders, up to what the column-width and row-height dialog
+// sets.
+constexpr Integer kMinNewRowHeightMm = 2;  // 8 pixels: 6 go to the cell's borders
+constexpr Integer kMinNewColWidthMm = 1;
+constexpr Integer kMaxTableSizeMm = kMaxRowColSizeMm;
+struct TNewTableLimit {
+  std::string Text;   // what the person is told; empty when the values may be used
+  Integer Field = 0;  // the box at fault: 0 rows, 1 columns, 2 row height, 3 column width
+};
+TNewTableLimit CheckNewTableLimits(Integer rows, Integer cols, double rowHeightMm, double colWidthMm);
 
 // The name proposed for a new table: "表" and the number of tables the document has.
 std::string ProposedTableName(Integer tableCount);

@@ -312,12 +312,13 @@ void TPageEngine::PaintHeaderText(const AnsiString& text, bool header) {
   c.Font()->SetCharset(DEFAULT_CHARSET);
   c.Font()->SetColor(clBlack);
   c.Font()->SetStyle(0);
+  const Integer size = PdfLook ? 10 : 9;
   // The height on a screen bitmap, in page pixels.
   TBitmap screen(1, 1);
   screen.Canvas()->Font()->SetName("Arial");
-  screen.Canvas()->Font()->SetHeight(-RoundToInt(9 * 96 / 72.0));
+  screen.Canvas()->Font()->SetHeight(-RoundToInt(size * 96 / 72.0));
   const Integer h = screen.Canvas()->TextHeight(AnsiToWide(expanded));
-  SetFontSize(9);
+  SetFontSize(size);
   const Integer top = header ? Div(TopMargin - h, 2) : TopMargin + BodyHeight + Div(BottomMargin - h, 2);
   const TRect r = ScaleRect(TRect{LeftMargin, top, LeftMargin + BodyWidth, top + h});
   c.Brush()->SetStyle(bsClear);
@@ -428,15 +429,18 @@ void TPageEngine::PaintPage(Integer pageIndex, bool clear) {
   c.RestoreDC(saved);
 }
 
-TRect TPageEngine::PlaceDrawLine(const TCanvasLine& line, const TCellPlace* cell) {
-  const Integer cx = cell ? cell->X : 0, cy = cell ? cell->Y : 0;
+TPoint TPageEngine::LineOrigin(const TCanvasLine& line, const TCellPlace* cell) {
   if (shiftPending_) {
-    pageShift_ = cell ? TopMargin - cy + 3 : TopMargin - line.Top;
+    pageShift_ = cell ? TopMargin - cell->Y + 3 : TopMargin - line.Top;
     shiftPending_ = false;
   }
-  const Integer left = line.Left + cx;
-  const Integer top = line.Top + cy + pageShift_ + (cell ? cell->VAlign : 0);
-  return ScaleRect(TRect{left, top, left + line.Width, top + line.Height});
+  if (!cell) return TPoint{line.Left, line.Top + pageShift_};
+  return TPoint{line.Left + cell->X, line.Top + cell->Y + pageShift_ + cell->VAlign};
+}
+
+TRect TPageEngine::PlaceDrawLine(const TCanvasLine& line, const TCellPlace* cell) {
+  const TPoint p = LineOrigin(line, cell);
+  return ScaleRect(TRect{p.X, p.Y, p.X + line.Width, p.Y + line.Height});
 }
 
 void TPageEngine::PaintDrawLine(TkxCusRichValue* value, Integer lineIndex, const TCellPlace* cell) {
@@ -509,6 +513,8 @@ void TPageEngine::SelectTextFont(const TFontEx& style) {
   f.SetName(style.FontName);
   f.SetColor(style.Color);
   f.SetCharset(style.Charset);
+  // The height the layout measured the text with (the PDF look too: a font from the style's
+  // point size, which the layout does not use, makes runs run into each other).
   if (style.FontHeight != 0)
     f.SetHeight(RoundToInt(ResolutionX / 96.0 * style.FontHeight));
   else
@@ -558,12 +564,8 @@ void TPageEngine::PaintTextLine(TkxCusRichValue* value, Integer lineIndex, const
 }
 
 void TPageEngine::PaintEditBox(const TCanvasLine& line, const TCellPlace* cell, const std::string& text) {
-  const TRect placed = PlaceDrawLine(line, cell);
-  (void)placed;
-  const Integer cx = cell ? cell->X : 0, cy = cell ? cell->Y : 0;
-  const Integer left = line.Left + cx;
-  const Integer top = line.Top + cy + pageShift_ + (cell ? cell->VAlign : 0);
-  const TRect r = ScaleRect(TRect{left + 1, top, left + line.Width, top + line.Height - 1});
+  const TPoint p = LineOrigin(line, cell);
+  const TRect r = ScaleRect(TRect{p.X + 1, p.Y, p.X + line.Width, p.Y + line.Height - 1});
   TCanvas& c = *Target;
   c.Pen()->SetColor(clBlack);
   c.Pen()->SetStyle(psSolid);
@@ -592,9 +594,8 @@ void TPageEngine::PaintCheckBox(const TCanvasLine& line, const TCellPlace* cell,
   m.Font()->SetHeight(-RoundToInt(10 * 96 / 72.0));
   const Integer markWidth = m.TextWidth(mark);
   const Integer captionHeight = m.TextHeight(caption.empty() ? WideString(u"M") : caption);
-  PlaceDrawLine(line, cell);
-  const Integer left = line.Left + (cell ? cell->X : 0);
-  const Integer top = line.Top + (cell ? cell->Y : 0) + pageShift_ + (cell ? cell->VAlign : 0);
+  const TPoint p = LineOrigin(line, cell);
+  const Integer left = p.X, top = p.Y;
   TCanvas& c = *Target;
   c.Font()->SetName("MS Sans Serif");
   c.Font()->SetCharset(DEFAULT_CHARSET);
@@ -625,6 +626,10 @@ void TPageEngine::PaintTable(Integer lineIndex, bool firstOnPage, bool lastOnPag
   rowBottoms_.assign(size_t(table->RowCount()), {0, 0});
   const Integer pad = table->GetCellPadding();
   const Integer cols = table->ColCount();
+  // Printing lowers a cell's lines by 2 pixels and leaves row 0 (the column numbers) out; the
+  // PDF look places the lines at the content origin and paints every row alike.
+  const Integer lowering = PdfLook ? 0 : 2;
+  const Integer firstPainted = PdfLook ? 0 : 1;
   for (Integer r = firstRow; r <= lastRow; ++r) {
     TInFormRows* row = table->Rows->GetRow(r);
     for (Integer col = 0; col < cols && col < row->Count(); ++col) {
@@ -634,7 +639,7 @@ void TPageEngine::PaintTable(Integer lineIndex, bool firstOnPage, bool lastOnPag
       place.X = line.Left + cell->Left + pad;
       place.Y = line.Top + cell->Top + pad;
       if (shiftPending_) {
-        pageShift_ = TopMargin - (place.Y + 2) + 3;
+        pageShift_ = TopMargin - (place.Y + lowering) + 3;
         shiftPending_ = false;
       }
       if (TGraphic* bg = cell->GetBackgroundImage())
@@ -647,30 +652,33 @@ void TPageEngine::PaintTable(Integer lineIndex, bool firstOnPage, bool lastOnPag
       auto* value = dynamic_cast<TkxCusRichValue*>(cell->GetEditingValue());
       if (value) {
         TCellPlace lines = place;
-        lines.Y += 2;
+        lines.Y += lowering;
         for (Integer i = 0; i < value->Lines.Count(); ++i) {
           const TCanvasLine* l = value->Lines[i];
           if (!l) continue;
-          if (r == 0 && value->GetItemStyle(l->ItemNo) >= 0) continue;
+          if (r < firstPainted && value->GetItemStyle(l->ItemNo) >= 0) continue;
           PaintDrawLine(value, i, &lines);
         }
       }
-      if (r > 0) PaintCellBorders(table, cell, r, col, place.X, place.Y + pageShift_);
+      if (r >= firstPainted) PaintCellBorders(cell, r, col, place.X, place.Y + pageShift_);
     }
   }
 }
 
-void TPageEngine::PaintCellBorders(TInForm* table, TInFormCell* cell, Integer row, Integer col,
-                                   Integer x, Integer y) {
+void TPageEngine::PaintCellBorders(TInFormCell* cell, Integer row, Integer col, Integer x, Integer y) {
   Integer left = x - 1, top = y - 1, right = x + cell->Width + 1, bottom = y + cell->Height + 1;
-  const Integer lastCol = std::min(col + cell->ColSpan - 1, Integer(colRights_.size()) - 1);
-  const Integer lastRow = std::min(row + cell->RowSpan - 1, Integer(rowBottoms_.size()) - 1);
-  if (colRights_[size_t(lastCol)].first < 1) colRights_[size_t(lastCol)] = {right, lastCol};
-  if (rowBottoms_[size_t(lastRow)].first < 1) rowBottoms_[size_t(lastRow)] = {bottom, lastRow};
-  if (col > 0 && colRights_[size_t(col) - 1].first >= 1) left = colRights_[size_t(col) - 1].first;
-  if (row > 0 && rowBottoms_[size_t(row) - 1].first >= 1) top = rowBottoms_[size_t(row) - 1].first;
-  right = colRights_[size_t(lastCol)].first;
-  bottom = rowBottoms_[size_t(lastRow)].first;
+  // Printing lets neighbouring cells share their edges; in the PDF look each cell draws its own
+  // box.
+  if (!PdfLook) {
+    const Integer lastCol = std::min(col + cell->ColSpan - 1, Integer(colRights_.size()) - 1);
+    const Integer lastRow = std::min(row + cell->RowSpan - 1, Integer(rowBottoms_.size()) - 1);
+    if (colRights_[size_t(lastCol)].first < 1) colRights_[size_t(lastCol)] = {right, lastCol};
+    if (rowBottoms_[size_t(lastRow)].first < 1) rowBottoms_[size_t(lastRow)] = {bottom, lastRow};
+    if (col > 0 && colRights_[size_t(col) - 1].first >= 1) left = colRights_[size_t(col) - 1].first;
+    if (row > 0 && rowBottoms_[size_t(row) - 1].first >= 1) top = rowBottoms_[size_t(row) - 1].first;
+    right = colRights_[size_t(lastCol)].first;
+    bottom = rowBottoms_[size_t(lastRow)].first;
+  }
   const TRect box = ScaleRect(TRect{left, top, right, bottom});
   TCanvas& c = *Target;
   const TBoderVisible* visible = cell->VisibleBorders();
@@ -699,7 +707,7 @@ void TPageEngine::PaintCellBorders(TInForm* table, TInFormCell* cell, Integer ro
   side(1, tr, tl);
   if (!visible) return;
   c.Pen()->SetStyle(psSolid);
-  c.Pen()->SetWidth(std::max(1, ResolutionX / 96));
+  c.Pen()->SetWidth(PdfLook ? 1 : std::max(1, ResolutionX / 96));
   if (visible->TopToBottomBias) {
     c.MoveTo(tl.X, tl.Y);
     c.LineTo(br.X, br.Y);
@@ -729,7 +737,6 @@ void TPageEngine::PaintCellBorders(TInForm* table, TInFormCell* cell, Integer ro
                          TPoint{cx, cy - RoundToInt(7 * k)}};
     c.Polyline(p, 4);
   }
-  (void)table;
 }
 
 }  // namespace kx

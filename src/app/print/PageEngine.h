@@ -60,6 +60,11 @@ class TPageEngine {
   TCanvas* Target = nullptr;
   // Draw the blue margin marks on targets that are not a printer (the PDF export does not).
   bool MarginMarks = true;
+  // The PDF export's look of a page, which paints the screen layout (row 0 of tables included):
+  // header and footer in 10 points instead of 9, every table row painted alike with the cell's
+  // lines at its content origin (not 2 pixels lower), and each cell's border box drawn on its own
+  // instead of sharing the edges of its neighbours, diagonals 1 pixel wide.
+  bool PdfLook = false;
 
   std::vector<TLineBlock> Blocks;
   std::vector<TPageSpan> Pages;
@@ -104,6 +109,8 @@ class TPageEngine {
   void PaintHeaderText(const AnsiString& text, bool header);
   void PaintMarginMarks();
   void PaintDrawLine(TkxCusRichValue* value, Integer lineIndex, const TCellPlace* cell);
+  // Where a draw line goes, in page pixels (the first line placed on a page fixes its shift).
+  TPoint LineOrigin(const TCanvasLine& line, const TCellPlace* cell);
   TRect PlaceDrawLine(const TCanvasLine& line, const TCellPlace* cell);
   void SelectTextFont(const TFontEx& style);
   void PaintTextLine(TkxCusRichValue* value, Integer lineIndex, const TCellPlace* cell,
@@ -111,8 +118,7 @@ class TPageEngine {
   void PaintEditBox(const TCanvasLine& line, const TCellPlace* cell, const std::string& text);
   void PaintCheckBox(const TCanvasLine& line, const TCellPlace* cell, const AnsiString& text);
   void PaintTable(Integer lineIndex, bool firstOnPage, bool lastOnPage);
-  void PaintCellBorders(TInForm* table, TInFormCell* cell, Integer row, Integer col, Integer x,
-                        Integer y);
+  void PaintCellBorders(TInFormCell* cell, Integer row, Integer col, Integer x, Integer y);
   void SetFontSize(Integer points);
 
   // Painting state of the page being painted.

@@ -23,6 +23,7 @@ std::string TFPDF::PaperNameFor(const std::string& driverName) {
 
 TFPDF::TFPDF(TCusPageWeaver* editor) : TPageEngine(editor) {
   MarginMarks = false;
+  PdfLook = true;
   // Without an installed printer the built-in paper list names the paper.
   Papers = Printer().Papers();
   const TPageSetupRec& rec = PageSetupRec();
@@ -44,34 +45,38 @@ void TFPDF::TargetPageImage() {
 
 Integer TFPDF::WorkerCount() const {
   if (PaintThreads >= 0) return PaintThreads;
-  // A page paints in about a third of the time the writer takes to encode it, so one worker keeps
-  // the writer busy; more workers only compete with the writer for the machine (measured).
-  return std::thread::hardware_concurrency() >= 2 && PageCount > 1 ? 1 : 0;
+  // Painting and encoding a page is the work; the writer only appends finished pages to the
+  // file. Every core but the one of this thread paints.
+  const Integer cores = Integer(std::thread::hardware_concurrency());
+  return PageCount > 1 ? std::clamp<Integer>(cores - 1, 1, std::min<Integer>(PageCount, 8)) : 0;
 }
 
-void TFPDF::WritePage(TBitmap& image) {
+TRect TFPDF::PageRect(const TSize& image) {
   // The page bitmap has the paper's size: at 0.75 point a pixel it covers the PDF page.
-  const TRect r{0, 0, RoundToInt(image.GetWidth() * 0.75), RoundToInt(image.GetHeight() * 0.75)};
-  Writer.StretchDraw(r, image.Surface());
+  return TRect{0, 0, RoundToInt(image.cx * 0.75), RoundToInt(image.cy * 0.75)};
 }
 
 void TFPDF::BtnPrintClick() {
   const Integer pages = std::max<Integer>(1, PageCount);
   const Integer workers = pages > 1 ? WorkerCount() : 0;
+  const TSize size{Image2.GetWidth(), Image2.GetHeight()};
+  const TRect rect = PageRect(size);
   Writer.BeginDoc();
-  // The pages painted ahead: a ring of page images, each with the page it holds.
+  // The pages painted ahead, encoded: a ring of slots, each with the page it holds. A worker
+  // paints into its own page bitmap and encodes into the slot of its page, so that a page waits
+  // for the writer compressed.
   struct TSlot {
-    std::unique_ptr<TBitmap> Image;
-    Integer Page = -1;     // the page it holds, -1 free
+    TPdfImage Image;
+    Integer Page = -1;  // the page it holds, -1 free
     bool Ready = false;
     std::exception_ptr Error;
   };
-  const Integer ahead = std::max<Integer>(4, 2 * workers);
+  const Integer ahead = std::max<Integer>(4, 4 * workers);
   std::vector<TSlot> slots(size_t(workers > 0 ? ahead : 0));
   std::mutex mutex;
   std::condition_variable changed;
-  Integer next = 0;      // the next page a worker takes
-  Integer written = 0;   // the pages the writer has taken
+  Integer next = 0;     // the next page a worker takes
+  Integer written = 0;  // the pages the writer has taken
   bool stop = false;
   std::vector<std::thread> threads;
   auto finish = [&] {
@@ -87,10 +92,11 @@ void TFPDF::BtnPrintClick() {
   std::vector<char> onWriter(size_t(pages), 0);
   if (workers > 0)
     for (Integer i = 0; i < pages; ++i) onWriter[size_t(i)] = PageShowsControls(i);
-  const TSize size{Image2.GetWidth(), Image2.GetHeight()};
   // Each worker paints with a copy of this engine (geometry and page list).
   std::vector<TPageEngine> engines(size_t(workers), static_cast<const TPageEngine&>(*this));
   auto work = [&](TPageEngine& engine) {
+    std::unique_ptr<TBitmap> image;
+    std::unique_ptr<TPdfImageEncoder> encoder;
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       // The next page that is a worker's, once its slot is free.
@@ -99,18 +105,18 @@ void TFPDF::BtnPrintClick() {
       const Integer page = next++;
       if (onWriter[size_t(page)]) continue;
       TSlot& slot = slots[size_t(page % ahead)];
-      std::unique_ptr<TBitmap> image = std::move(slot.Image);
       lock.unlock();
       std::exception_ptr error;
       try {
         if (!image) image = std::make_unique<TBitmap>(size.cx, size.cy);
+        if (!encoder) encoder = std::make_unique<TPdfImageEncoder>();
         engine.Target = image->Canvas();
         engine.PaintPage(page, true);
+        encoder->Encode(image->Surface(), slot.Image);
       } catch (...) {
         error = std::current_exception();
       }
       lock.lock();
-      slot.Image = std::move(image);
       slot.Page = page;
       slot.Ready = true;
       slot.Error = error;
@@ -122,14 +128,14 @@ void TFPDF::BtnPrintClick() {
     for (Integer i = 0; i < pages; ++i) {
       if (workers == 0 || onWriter[size_t(i)]) {
         PaintPage(i, true);
-        WritePage(Image2);
+        Writer.StretchDraw(rect, Image2.Surface());
       } else {
         TSlot& slot = slots[size_t(i % ahead)];
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return slot.Ready && slot.Page == i; });
         if (slot.Error) std::rethrow_exception(slot.Error);
         lock.unlock();
-        WritePage(*slot.Image);
+        Writer.StretchDraw(rect, slot.Image);
         lock.lock();
         slot.Ready = false;
         slot.Page = -1;

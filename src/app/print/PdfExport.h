@@ -1,12 +1,13 @@
 #pragma once
-// PDF export TFPDF: every page is painted by the same page engine as printing, at 96 pixels per
-// inch, into a page bitmap of the paper's size, and each bitmap is placed on one page of the PDF
-// through the platform's PDF writer. The PDF holds page images only.
+// PDF export TFPDF: every page is painted by the same page engine as printing, in the PDF look
+// and from the editor's own (screen) layout, at 96 pixels per inch, into a page bitmap of the
+// paper's size, and each bitmap is placed on one page of the PDF through the platform's PDF
+// writer. The PDF holds page images only.
 //
-// While the writer encodes a page, the pages after it are painted on worker threads, each worker
-// with an engine and a page image of its own; the writer takes the pages in page order. Pages
-// that show controls (drawings, edit boxes) are painted on the writer's thread, where controls
-// live.
+// The pages are painted and encoded for the file on worker threads, each worker with an engine,
+// a page image and an encoder of its own; the writer appends the encoded pages to the file in
+// page order. Pages that show controls (drawings, edit boxes) are painted on the writer's thread,
+// where controls live.
 #include <string>
 #include <vector>
 
@@ -39,7 +40,8 @@ class TFPDF : public TPageEngine {
 
  private:
   Integer WorkerCount() const;
-  void WritePage(TBitmap& image);
+  // Where a page bitmap of that size goes on the PDF page, in points.
+  static TRect PageRect(const TSize& image);
 };
 
 // The editor's PDF export (installed as its print hook).

@@ -12,6 +12,13 @@ TFontMemMap::TFontMemMap(TkxCusRichValue* owner, Byte applyFlag, TCanvas* canvas
   for (Integer i = 0; i < n; ++i) Add(nullptr);
 }
 
+Integer TFontMemMap::SlotOf(Integer styleNo) {
+  const Integer n = Styles ? Styles->kxTextFormats.GetCount() : GetCount();
+  if (styleNo >= 0 && styleNo < n) return styleNo;
+  while (GetCount() <= n) Add(nullptr);
+  return n;
+}
+
 void TFontMemMap::Measure(TKxFontMemMapObject& entry, Integer styleNo, TCanvas& canvas) {
   entry.Canvas = &canvas;
   entry.Style = Styles->kxTextFormats.GetItem(styleNo);
@@ -25,12 +32,13 @@ void TFontMemMap::Measure(TKxFontMemMapObject& entry, Integer styleNo, TCanvas& 
 }
 
 TKxFontMemMapObject* TkxFontAssist::GetFontObject(Integer styleNo) {
-  TKxFontMemMapObject* entry = GetItem(styleNo);
+  const Integer slot = SlotOf(styleNo);
+  TKxFontMemMapObject* entry = GetItem(slot);
   if (!entry) {
     auto fresh = std::make_unique<TKxFontMemMapObject>();
     Measure(*fresh, styleNo, *Canvas);
     entry = fresh.release();
-    SetItem(styleNo, entry);
+    SetItem(slot, entry);
   } else if (LastStyle != styleNo || entry->AppliedBiDi != BiDiMode) {
     // The shared canvas may hold another style's font or reading order: select this one again.
     Styles->ApplyStyle(*Canvas, styleNo, BiDiMode, ApplyFlag != 0);

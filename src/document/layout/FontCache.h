@@ -38,10 +38,13 @@ class TFontMemMap : public TKxList<TKxFontMemMapObject> {
   Integer LastStyle = -1;
 
   // The entry of a text style, measured on first use, its font selected for the current BiDiMode.
-  // An index past the slots is a list index error.
+  // An index outside the sheet's text styles gets the collection's fallback style.
   virtual TKxFontMemMapObject* GetFontObject(Integer styleNo) = 0;
 
  protected:
+  // The slot of a text style: its own, or for an index outside the sheet's text styles one slot
+  // after them, which holds the fallback style.
+  Integer SlotOf(Integer styleNo);
   // Fills a new entry: the style applied to Canvas, its metrics, shift and hyphen size.
   void Measure(TKxFontMemMapObject& entry, Integer styleNo, TCanvas& canvas);
 };

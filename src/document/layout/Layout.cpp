@@ -5,6 +5,7 @@
 
 #include "core/TextMeasure.h"
 #include "core/TextRoutines.h"
+#include "document/layout/PrintSlices.h"
 #include "document/layout/RichValue.h"
 #include "document/model/ControlItems.h"
 #include "document/styles/StyleSheet.h"
@@ -36,13 +37,6 @@ Cardinal CharAt(const AnsiString& raw, bool unicode, Integer i) {
   return Cardinal(Byte(raw[2 * size_t(i)])) | (Cardinal(Byte(raw[2 * size_t(i) + 1])) << 8);
 }
 
-// Characters between which a line may break without a space: ideographs, kana, hangul, CJK
-// punctuation and full-width forms.
-bool IsWideCjk(Cardinal ch) {
-  return (ch >= 0x2E80 && ch < 0xD800) || (ch >= 0xF900 && ch < 0xFB00) ||
-         (ch >= 0xFE30 && ch < 0xFE50) || (ch >= 0xFF00 && ch < 0xFFF0);
-}
-
 }  // namespace
 
 // --- Construction and the document's line data
@@ -60,8 +54,14 @@ void TkxCusRichValue::Clear() {
   const bool wasClearing = State & kxsfClearing;
   State |= kxsfClearing;
   ClearSoftPageBreaks();
-  SelStartLine = SelEndLine = -1;
-  SelStartOffset = SelEndOffset = 0;
+  // The host hears that the selection went; a document being destroyed only forgets it (what
+  // a deselection would release may be gone already).
+  if (destroying_ || IsDestroying()) {
+    SelStartLine = SelEndLine = -1;
+    SelStartOffset = SelEndOffset = 0;
+  } else {
+    Deselect(nullptr, true);
+  }
   ActiveItem = nullptr;
   if (destroying_)
     Lines.Clear();
@@ -69,6 +69,19 @@ void TkxCusRichValue::Clear() {
     ClearLines();
   TkxCustomValue::Clear();
   if (!wasClearing) State &= ~Cardinal(kxsfClearing);
+}
+
+void TkxCusRichValue::DeleteItems(Integer first, Integer count) {
+  Deselect(nullptr, true);
+  TkxCustomValue::DeleteItems(first, count);
+}
+
+void TkxCusRichValue::SetTablesGridLook() {
+  for (Integer i = 0; i < ItemCount(); ++i) GetItem(i)->SetBorderLook(1, -1);
+}
+
+void TkxCusRichValue::SetTablesPlainLook() {
+  for (Integer i = 0; i < ItemCount(); ++i) GetItem(i)->SetBorderLook(2, 0);
 }
 
 void TkxCusRichValue::GetDeviceResolution(TCanvas& canvas, TDeviceScale& scale) {
@@ -145,6 +158,16 @@ void TkxCusRichValue::Format(bool keepSelection, bool force, Byte itemArgB, Byte
   if (!canvas) return;
   TFormat* sheet = GetStyle();
   TValueStateScope guard(*this, kxdsFormatting);
+
+  // The selection is kept as item positions and put back on the new lines after the pass.
+  Integer selStartItem = -1, selStartOffset = 0, selEndItem = -1, selEndOffset = 0;
+  auto validLine = [this](Integer line) {
+    return line >= 0 && line < Lines.Count() && Lines[line]->ItemNo < ItemCount();
+  };
+  const bool keepSel = depth == 0 && keepSelection && validLine(SelStartLine) &&
+                       validLine(SelEndLine);
+  if (keepSel)
+    GetSelectionItemRange(selStartItem, selStartOffset, selEndItem, selEndOffset, false);
 
   Integer firstVisibleItem = -1, firstVisibleDelta = 0, oldScroll = GetVScrollPos();
   if (keepSelection && !keepScrollPos && Lines.Count() > 0) {
@@ -233,6 +256,10 @@ void TkxCusRichValue::Format(bool keepSelection, bool force, Byte itemArgB, Byte
         SetVScrollPos(DocHeight, false);
       else
         SetVScrollPos(oldScroll, false);
+    }
+    if (keepSel) {
+      SetSelectionItemRange(selStartItem, selStartOffset, selEndItem, selEndOffset);
+      ClampSelectionOffsets();
     }
     LastFormattedItem = ItemCount() - 1;
     RebuildHotLinks();
@@ -329,38 +356,21 @@ Integer TkxCusRichValue::FitChars(Integer itemNo, Integer from, Integer count, I
 }
 
 // The break point of a piece that does not fit: the index (inside the piece) of the space to
-// break at, or of the first character after a break between CJK characters; -1 when the only
-// choice is the fitted count. AtSpace tells which.
+// break at, or -1 when the run takes the fitted count. ANSI text breaks at the last space in the
+// fitting part or right after it; UTF-16 text is not searched. With WrapSpaces, a space right
+// after the fitting part is a break point for both.
 Integer TkxCusRichValue::FindBreak(Integer itemNo, Integer from, Integer count, Integer fit,
-                                   bool wrapSpaces, bool nextContinues, bool& atSpace) {
+                                   bool wrapSpaces, bool nextContinues) {
   const AnsiString& raw = GetItemText(itemNo);
   const bool unicode = GetItem(itemNo)->IsUnicode();
-  atSpace = true;
-  // A space inside the fitting part, or right after it.
-  Integer limit = fit + 1 < count ? fit + 1 : fit;
-  for (Integer k = limit - 1; k >= 0; --k)
-    if (CharAt(raw, unicode, from + k) == 32) return k;
+  if (!unicode) {
+    const Integer limit = fit + 1 < count ? fit + 1 : fit;
+    for (Integer k = limit - 1; k >= 0; --k)
+      if (CharAt(raw, false, from + k) == 32) return k;
+  }
   if (wrapSpaces && (fit + 1 < count || nextContinues) && fit < count &&
       CharAt(raw, unicode, from + fit) == 32)
     return fit;
-  // Between two characters of which one is a CJK character.
-  atSpace = false;
-  auto wide = [&](Integer k) {
-    if (!unicode) {
-      Byte b = Byte(raw[size_t(from + k)]);
-      return IsGbkLeadByte(b) || (k > 0 && !IsAnsiCharStart(raw, size_t(from + k)));
-    }
-    return IsWideCjk(CharAt(raw, true, from + k));
-  };
-  for (Integer k = fit; k >= 1; --k) {
-    if (k >= count) continue;
-    if (!unicode && !IsAnsiCharStart(raw, size_t(from + k))) continue;
-    if (unicode) {
-      Cardinal c = CharAt(raw, true, from + k);
-      if (c >= 0xDC00 && c < 0xE000) continue;
-    }
-    if (wide(k - 1) || wide(k)) return k;
-  }
   return -1;
 }
 
@@ -432,11 +442,8 @@ void TkxCusRichValue::FormatItem(const AnsiString* text, TFormatState& st, TCanv
         if (c >= 0xDC00 && c < 0xE000) run = 2;
       }
     } else if (fit < n) {
-      bool atSpace = true;
-      Integer k = FindBreak(itemNo, p, n, fit, wrapSpaces, nextContinues, atSpace);
-      if (k >= 0 && !atSpace) {
-        run = k;
-      } else if (k >= 0 && wrapSpaces) {
+      Integer k = FindBreak(itemNo, p, n, fit, wrapSpaces, nextContinues);
+      if (k >= 0 && wrapSpaces) {
         run = k == 0 ? 1 : k;
         if (k > 0) st.SkipSpace = 1;
         consumed = k > 0;
@@ -683,7 +690,10 @@ void TkxCusRichValue::FormatNonText(Integer itemNo, TFormatState& st, TCanvas& c
                     !(st.MaxCharsInLine > 0 && st.CharsInLine >= st.MaxCharsInLine);
   Integer top;
   Byte fromNewLine;
-  if (item->GetContinuesPrev() && (fits || IsNoWrapPara(itemNo) || afterMarker)) {
+  // A print slicer (a picture or control that printing may split across pages) always starts a
+  // line of its own.
+  const bool slicer = dynamic_cast<TmItemsPaint*>(line) != nullptr;
+  if (item->GetContinuesPrev() && !slicer && (fits || IsNoWrapPara(itemNo) || afterMarker)) {
     Integer h = vAlign != 0 ? Div(height, 2) : height - descent;
     RaiseBaseline(h + shift, st);
     top = st.Baseline - h - shift;
@@ -769,9 +779,10 @@ void TkxCusRichValue::FormatWholeLine(Integer itemNo, TFormatState& st, TCanvas&
   st.NewParagraph = 1;
 }
 
-void TkxCusRichValue::PlaceControls() {
+void TkxCusRichValue::PlaceControls(Integer firstLine, Integer endLine) {
   if ((GetStateFlags() & kxesKeepControls) || (State & kxdsKeepControls)) return;
-  for (Integer i = 0; i < Lines.Count(); ++i) {
+  if (endLine < 0 || endLine > Lines.Count()) endLine = Lines.Count();
+  for (Integer i = std::max<Integer>(firstLine, 0); i < endLine; ++i) {
     TCanvasLine* line = Lines[i];
     if (line->ItemNo < 0 || line->ItemNo >= ItemCount() || IsTextItem(line->ItemNo)) continue;
     if (auto* box = dynamic_cast<TKxNonStringEle*>(GetItem(line->ItemNo)))

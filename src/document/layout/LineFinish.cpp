@@ -7,17 +7,59 @@
 #include "core/TextMeasure.h"
 #include "core/TextRoutines.h"
 #include "document/layout/RichValue.h"
+#include "document/model/ListMarker.h"
 #include "document/styles/StyleSheet.h"
 #include "platform/rtl/Arithmetic.h"
 
 namespace kx {
+
+namespace {
+
+// The list level of a paragraph: the level of the list marker that starts it, or, for the first
+// paragraph of a document that continues a list from an earlier page part (state $400000), the
+// level carried over; nil for a plain paragraph.
+const TNodeLevel* ParaListLevel(TkxCusRichValue& v, Integer paraStart) {
+  TFormat* sheet = v.GetStyle();
+  if (auto* marker = dynamic_cast<const TFlager*>(v.GetItem(paraStart)))
+    return marker->GetLevelInfo(sheet);
+  if (paraStart != 0 || !(v.State & kxdsCarriedListCounter)) return nullptr;
+  Integer listNo = -1, level = -1;
+  if (!v.GetCarriedListCounter(listNo, level) || listNo < 0 || level < 0 ||
+      listNo >= sheet->kxListFormats.GetCount())
+    return nullptr;
+  const TNodeLevels* levels = sheet->kxListFormats.GetItem(listNo)->Levels();
+  if (levels->Count() == 0) return nullptr;
+  return levels->Level(std::min(level, levels->Count() - 1));
+}
+
+}  // namespace
 
 void TkxCusRichValue::GetLineIndents(Integer itemNo, bool isFirstLine, Integer& left,
                                      Integer& right, Integer& firstLeft, Integer& paraStartItem,
                                      const TDeviceScale& scale) {
   const TCusDocElement* item = GetItem(itemNo);
   const TParagra* para = GetStyle()->kxSegFormats.GetItem(item->ParaNo);
-  paraStartItem = -1;
+  // Every paragraph begins on a new line, so the cache is renewed at each paragraph start.
+  if (ItemStartsParagraph(itemNo))
+    paraStartItem = itemNo;
+  else if (paraStartItem < 0 || paraStartItem > itemNo)
+    paraStartItem = GetParaFirstItem(itemNo);
+  if (const TNodeLevel* level = ParaListLevel(*this, paraStartItem)) {
+    // The marker's line starts at the marker's place, the wrapped lines under the text after
+    // the marker; a right-to-left paragraph takes these as its right indents.
+    const bool markerLine = isFirstLine && itemNo == paraStartItem &&
+                            GetItemStyle(paraStartItem) == kxsListMarker;
+    const Integer listIndent = markerLine ? level->MarkerIndent : level->LeftIndent;
+    if (GetParaBiDiMode(item->ParaNo) == kxbdRToL) {
+      left = firstLeft = ScaleX(para->LeftIndent, scale);
+      right = ScaleX(listIndent, scale);
+    } else {
+      left = ScaleX(level->LeftIndent, scale);
+      firstLeft = ScaleX(listIndent, scale);
+      right = ScaleX(para->RightIndent, scale);
+    }
+    return;
+  }
   left = ScaleX(para->LeftIndent, scale);
   right = ScaleX(para->RightIndent, scale);
   firstLeft = para->LeftIndent;
@@ -104,8 +146,9 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
   const TParagra* para = sheet->kxSegFormats.GetItem(paraNo);
   const Integer mode = GetParaBiDiMode(paraNo);
   Integer align = para->Alignment;
-  // Justification applies to every paragraph that does not read right to left.
-  if (align == phaDefault && mode == kxbdRToL) align = phaLeft;
+  // Only a paragraph without a reading order of its own (mode 0) is justified; paragraphs and
+  // text styles are made left to right.
+  if (align == phaDefault && mode != kxbdNoEffect) align = phaLeft;
   Integer spare = 0;
   if (align != phaLeft && !(align == phaDefault && isLastOfParagraph)) {
     spare = rightEdge - (lastLine->Left + lastLine->Width);
@@ -129,13 +172,20 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
     for (Integer i = firstIdx; i <= lastIdx; ++i) Lines[i]->ExtraSpacing = extra;
   extraSpacing = extra;
 
+  // A right-to-left line first moves left by its first-line indent, a list marker's line by the
+  // marker's offset.
   Integer shift = 0;
   if (mode == kxbdRToL) {
-    Integer l = 0, r = 0, fl = 0, ps = 0;
-    GetLineIndents(Lines[firstIdx]->ItemNo, Lines[firstIdx]->FromNewLine != 0 &&
-                                                GetItem(Lines[firstIdx]->ItemNo)->StartsParagraph(),
-                   l, r, fl, ps, scale);
-    shift = fl;
+    TCusDocElement* first = GetItem(Lines[firstIdx]->ItemNo);
+    if (auto* marker = dynamic_cast<TFlager*>(first)) {
+      shift = marker->GetMarkerOffset();
+    } else {
+      Integer l = 0, r = 0, fl = 0, ps = -1;
+      GetLineIndents(Lines[firstIdx]->ItemNo,
+                     Lines[firstIdx]->FromNewLine != 0 && first->StartsParagraph(), l, r, fl, ps,
+                     scale);
+      shift = fl;
+    }
   }
   if (align != phaDefault || isLastOfParagraph) {
     if (spare != 0)
@@ -179,8 +229,14 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
 Integer TkxCusRichValue::GetParaIndentSum(Integer itemNo, const TDeviceScale* scale) {
   const TCusDocElement* item = GetItem(itemNo);
   const TParagra* para = GetStyle()->kxSegFormats.GetItem(item->ParaNo);
-  Integer sum = para->LeftIndent + para->RightIndent;
-  if (para->FirstIndent > 0 && !item->QueryFlag(0)) sum += para->FirstIndent;
+  Integer sum = 0;
+  if (const TNodeLevel* level = ParaListLevel(*this, GetParaFirstItem(itemNo))) {
+    sum = level->LeftIndent + std::max(level->FirstIndent, 0) +
+          (GetParaBiDiMode(item->ParaNo) == kxbdRToL ? para->LeftIndent : para->RightIndent);
+  } else {
+    sum = para->LeftIndent + para->RightIndent;
+    if (para->FirstIndent > 0 && !item->QueryFlag(0)) sum += para->FirstIndent;
+  }
   return scale ? ScreenToDeviceX(sum, *scale) : sum;
 }
 

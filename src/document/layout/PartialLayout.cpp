@@ -100,6 +100,7 @@ void TkxCusRichValue::ReformatLines(Integer firstLine, Integer lastLine, Byte it
       oldNextTop = std::min(oldNextTop, Lines[i]->Top);
   }
   const Integer vscroll = GetVScrollPos();
+  const Integer hscroll = GetHScrollPos();
   TRect rect{0, top - vscroll - 10, GetClientWidth(), 0};
 
   TFormatState st;
@@ -140,15 +141,22 @@ void TkxCusRichValue::ReformatLines(Integer firstLine, Integer lastLine, Byte it
   rect.Bottom = newBottom - vscroll + 10;
 
   const Integer newEnd = st.LineIndex;  // the first line after the new ones
+  // The lines below keep their places unless the edit moved them: their controls stay too.
+  Integer placedEnd = newEnd;
   if (itemDelta != 0 || Lines.Count() != oldCount || newBottom != oldNextTop) {
+    placedEnd = Lines.Count();
     const Integer dy = oldNextTop >= 0 ? newBottom - oldNextTop : 0;
     Integer maxBottom = newBottom;
-    for (Integer i = newEnd; i < Lines.Count(); ++i) {
+    // Only a line count that changed moves the items' first lines; only an item's first line
+    // (offset 1 in a text item, 0 in any other) can be one.
+    const bool renumber = Lines.Count() != oldCount && !IsSharedItems();
+    const Integer count = Lines.Count(), items = ItemCount();
+    for (Integer i = newEnd; i < count; ++i) {
       TCanvasLine* l = Lines[i];
       l->Top += dy;
       l->ItemNo += itemDelta;
-      if (l->ItemNo >= 0 && l->ItemNo < ItemCount() &&
-          l->Offset == (IsTextItem(l->ItemNo) ? 1 : 0) && !IsSharedItems())
+      if (renumber && l->Offset <= 1 && l->ItemNo >= 0 && l->ItemNo < items &&
+          l->Offset == (IsTextItem(l->ItemNo) ? 1 : 0))
         GetItem(l->ItemNo)->FirstLine = i;
       maxBottom = std::max(maxBottom, l->Top + l->Height);
     }
@@ -165,7 +173,9 @@ void TkxCusRichValue::ReformatLines(Integer firstLine, Integer lastLine, Byte it
       if (GetVScrollPos() != vscroll) RefreshHost();
     }
   }
-  PlaceControls();
+  // A scroll position changed by the new document height moves every control.
+  if (GetVScrollPos() != vscroll || GetHScrollPos() != hscroll) PlaceControls();
+  else PlaceControls(firstLine, placedEnd);
   LastFormattedItem = ItemCount() - 1;
   RebuildHotLinks();
   InvalidateHostRect(rect);

@@ -241,7 +241,8 @@ class TkxCusRichValue : public TkxCustomValue {
   void StartNewLine(Integer itemNo, bool isWrap, TFormatState& state);
   void RaiseBaseline(Integer newAscent, TFormatState& state);
   void FinishPendingTab(TFormatState& state);
-  void PlaceControls();
+  // Moves the controls of the lines in [firstLine, endLine) to their lines (all lines by default).
+  void PlaceControls(Integer firstLine = 0, Integer endLine = -1);
 
   // Line finishing, indents and minimum widths.
   void GetLineIndents(Integer itemNo, bool isFirstLine, Integer& left, Integer& right,
@@ -256,8 +257,22 @@ class TkxCusRichValue : public TkxCustomValue {
   Integer GetParaMinWidth(Integer itemNo, const TDeviceScale* scale, TCanvas& canvas);
   Integer CalcRangeMinWidth(Integer first, Integer last, TCanvas& canvas);
 
-  // Clears the lines and the selection, then the items.
+  // Clears the lines and the selection (reported), then the items.
   void Clear() override;
+  // Deselects (reported), then deletes the items.
+  void DeleteItems(Integer first, Integer count) override;
+  // The looks of the document's tables around an RTF copy: cell borders 1 pixel wide and the
+  // four spacings -1 (grid), or cell borders 2 wide and no spacing (plain).
+  void SetTablesGridLook();
+  void SetTablesPlainLook();
+  // Hooks for descendants, empty here: after each auto-scroll step of the host; before the
+  // buffered paint, between the background and the lines, and after the lines; and a coordinate
+  // that a descendant may correct.
+  virtual void AfterAutoScroll() {}
+  virtual void BeforePaint(TCanvas& /*canvas*/) {}
+  virtual void AfterPaintBackground(TCanvas& /*canvas*/) {}
+  virtual void AfterPaintLines(TCanvas& /*canvas*/) {}
+  virtual Integer AdjustCoordinate(Integer value) { return value; }
   // Frees the soft page breaks; True when there were some.
   bool ClearSoftPageBreaks();
   // Scrolls so that the rectangle (document coordinates) comes into view.
@@ -513,6 +528,8 @@ class TkxCusRichValue : public TkxCustomValue {
   std::vector<std::unique_ptr<TKxHttpC>> HotLinks;
   TkxCusRichValue* HoveredLinkDoc = nullptr;
   bool IsHotItem(Integer item);
+  // The item is the hot link under the mouse, drawn highlighted (document state $8).
+  bool IsHoveredLink(Integer itemNo);
   void BuildHotLinks(Integer& baseId, std::vector<std::unique_ptr<TKxHttpC>>* list);
   void UpdateHotLinkPositions();
   // After a layout of the root: the records of the whole tree again (kxesHotLinks only).
@@ -561,7 +578,7 @@ class TkxCusRichValue : public TkxCustomValue {
   Integer FitChars(Integer itemNo, Integer from, Integer count, Integer available,
                    TFormatState& state, TCanvas& canvas);
   Integer FindBreak(Integer itemNo, Integer from, Integer count, Integer fit, bool wrapSpaces,
-                    bool nextContinues, bool& atSpace);
+                    bool nextContinues);
   void FormatNonText(Integer itemNo, TFormatState& state, TCanvas& canvas);
   void FormatWholeLine(Integer itemNo, TFormatState& state, TCanvas& canvas);
   void FormatEmptyText(Integer itemNo, TFormatState& state, Integer startOffset, bool leading);

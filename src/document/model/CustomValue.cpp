@@ -25,6 +25,7 @@ TkxCustomValue::~TkxCustomValue() {
 
 void TkxCustomValue::Destroy() {
   if (destroyed_) return;
+  destroying_ = true;
   Clear();
   ReleaseOwnMarkerList();
   if (!IsSharedItems()) delete items_;

@@ -4,6 +4,7 @@
 // implements adding, inserting and deleting items, paragraph and line walking and checkpoints.
 // Settings of the whole document (options, palette, style sheet, host hooks) are asked of the
 // root or top value; classes that can be a root override the forwarded getters.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,12 @@ class TkxItemList {
     entries_.erase(entries_.begin() + first, entries_.begin() + first + count);
   }
   void Clear() { entries_.clear(); }
+  // Deletes the entries whose item has been taken out (Item null), in one pass.
+  void RemoveEmptyEntries() {
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [](const TkxItemEntry& e) { return !e.Item; }),
+                   entries_.end());
+  }
   void BeginUpdate() { ++updateCount_; }
   void EndUpdate() { --updateCount_; }
 
@@ -100,6 +107,8 @@ class TkxCustomValue {
   // Runs what the destructor must run while the overrides are still reachable; a derived class's
   // destructor calls it first.
   void Destroy();
+  // True while Destroy clears the document: nothing is reported to the host any more.
+  bool IsDestroying() const { return destroying_; }
 
   // Fields.
   Integer FirstJumpNo = 0;
@@ -270,8 +279,11 @@ class TkxCustomValue {
   // Whether the two neighbouring items can become one text item.
   bool CanJoinItems(Integer index, const TCusDocElement* first, bool ignoreLineTest,
                     const TCusDocElement* second);
+  bool CanJoinTexts(const TCusDocElement& first, bool firstEmpty, bool ignoreLineTest,
+                    const TCusDocElement& second, bool secondEmpty);
   // The item at Index takes the texts of both; Second is freed and its slot deleted.
   void JoinItems(Integer index, TCusDocElement* second);
+  AnsiString JoinedTail(const TCusDocElement& first, const TCusDocElement& second, AnsiString tail);
   void JoinItemsInRange(Integer first, Integer last);
   void JoinItemsInSubData(Integer index);
   void MarkUsedStyles(TStyleUsageLists& usage);
@@ -358,7 +370,10 @@ class TkxCustomValue {
   // SaveText (with TextOnly only items with trait 6 give text).
   bool SaveTextToStream(const std::string& path, TStream& stream, Integer lineWidth,
                         bool selectionOnly, bool textOnly, bool unicode, bool byteOrderMark);
-  bool SaveTextToFile(const std::string& fileName, Integer lineWidth, bool unicode);
+  // The file writers below answer False on any error, the reason (the system's, such as a full
+  // disk or a missing permission) in Error when one is given.
+  bool SaveTextToFile(const std::string& fileName, Integer lineWidth, bool unicode,
+                      std::string* error = nullptr);
   // The rest of the stream as ANSI (NUL becomes "#") or UTF-16 text, added as lines.
   bool LoadTextFromStream(TStream& stream, Integer style, Integer para, bool asOneParagraph);
   bool LoadTextFromFile(const std::string& fileName, Integer style, Integer para,
@@ -396,7 +411,8 @@ class TkxCustomValue {
   // The writer itself: document code calls SaveRTFToStream.
   bool WriteRTFToStream(TStream& stream, const std::string& path, bool selectionOnly,
                         Integer level, Integer backColor, TRtfTables* tables, double twipsPerPixel);
-  bool SaveRTFToFile(const std::string& fileName, bool selectionOnly, Integer backColor);
+  bool SaveRTFToFile(const std::string& fileName, bool selectionOnly, Integer backColor,
+                     std::string* error = nullptr);
   // The link target and title attribute of the jump number in Format (3 HTML, 4 RTF); the base
   // asks the top value, a root answers nothing (False).
   virtual bool GetLinkTarget(Integer jumpNo, Integer format, Integer itemNo, AnsiString& target,
@@ -418,7 +434,7 @@ class TkxCustomValue {
                          THtmlImageNames* imageNames);
   bool SaveHTMLToFile(const std::string& fileName, const AnsiString& title,
                       const std::string& imagesPrefix, Integer options, Integer backColor,
-                      Integer& imageCounter, TBackground* background);
+                      Integer& imageCounter, TBackground* background, std::string* error = nullptr);
   // The same with style sheet classes (or inline styles under $400).
   virtual bool SaveHTMLCssToStream(TStream& stream, const std::string& path,
                                    const AnsiString& title, const std::string& imagesPrefix,
@@ -499,6 +515,7 @@ class TkxCustomValue {
  private:
   void AddItemCore(AnsiString text, TCusDocElement* item, bool paragraphRules);
   bool destroyed_ = false;
+  bool destroying_ = false;
   TFlagers* markerList_ = nullptr;  // owned
   void ReleaseOwnMarkerList();
 };

@@ -154,8 +154,9 @@ const char* const ItemStrPropNames[4] = {"", "hint", "alt", "filename"};
 
 void ReadPropLine(TCusDocElement& item, const AnsiString& line) {
   size_t eq = line.find('=');
+  if (eq == AnsiString::npos) return;  // not a property line
   AnsiString name = line.substr(0, eq);
-  AnsiString value = eq == AnsiString::npos ? AnsiString() : line.substr(eq + 1);
+  AnsiString value = line.substr(eq + 1);
   for (Integer k = 0; k < 17; ++k) {
     if (name != ItemIntPropNames[k] || (name.empty() && k != 0)) continue;
     Integer v = 0;

@@ -217,6 +217,8 @@ class TCusDocElement {
   // fields and then call the parent.
   virtual void AssignItem(const TCusDocElement& source);
   virtual void ResetCaches() {}
+  // A table's cell border width and its four spacings; other items have none.
+  virtual void SetBorderLook(Integer /*cellBorderWidth*/, Integer /*spacing*/) {}
   virtual TkxCustomValue* GetSubValueAt(Integer /*x*/, Integer /*y*/) { return nullptr; }
   virtual bool OwnsControl(const TControl* /*control*/) const { return false; }
   virtual bool IsOwnEditor(const TControl* /*editor*/) const { return false; }

@@ -258,15 +258,20 @@ AnsiString BuildMarkerText(TFlagers& list, Integer index, TFormat* styleSheet) {
   if (own->ListType == rtTwo) return own->FormatString;
   if (!own->IsNumberText()) return AnsiString();
 
-  std::vector<AnsiString> texts(256);
+  // One text per level number; the readers refuse list styles with more levels, and a level
+  // past the table (a list style built in memory) is left out rather than written past it.
+  std::vector<AnsiString> texts(kMaxListLevels);
   auto levelNo = [](TNodeLevel* l) { return l->GetIndex(); };
+  auto setText = [&](Integer levelNumber, AnsiString text) {
+    if (IsListLevelInRange(levelNumber)) texts[size_t(levelNumber)] = std::move(text);
+  };
   auto startText = [&](Integer levelNumber) {
-    if (levelNumber < 0 || levelNumber >= 256) return;
+    if (!IsListLevelInRange(levelNumber)) return;
     TNodeLevel* l = marker->GetLevelInfoAt(styleSheet, levelNumber);
-    if (l) texts[size_t(levelNumber)] = ListNumberText(l->StartFrom, l->ListType);
+    if (l) setText(levelNumber, ListNumberText(l->StartFrom, l->ListType));
   };
   Integer ownLevel = levelNo(own);
-  if (ownLevel < 256) texts[size_t(ownLevel)] = ListNumberText(marker->Counter, own->ListType);
+  setText(ownLevel, ListNumberText(marker->Counter, own->ListType));
   Integer filled = ownLevel;
   const TFlager* outer = marker;
   TFlagers* inList = &list;
@@ -284,7 +289,7 @@ AnsiString BuildMarkerText(TFlagers& list, Integer index, TFormat* styleSheet) {
     Integer type = fl->ListType;
     if (fLevel < ownLevel && type >= rtA2 && type <= rtA5 && (own->kxDocOptions & loValue))
       type = rtOne;
-    texts[size_t(fLevel)] = ListNumberText(found->Counter, type);
+    setText(fLevel, ListNumberText(found->Counter, type));
     filled = fLevel;
     outer = found;
     inList = foundList;
@@ -359,7 +364,7 @@ bool ReadMarkerList(TFlagers& list, TStream& stream, TkxCustomValue* document, b
     Integer listNo = 0, level = 0, startFrom = 0, counter = 0;
     Byte useStart = 0;
     if (!get32(listNo) || !get32(level) || stream.Read(&useStart, 1) != 1 ||
-        !get32(startFrom) || !get32(counter))
+        !get32(startFrom) || !get32(counter) || !IsListLevelInRange(level))
       return false;
     auto* m = static_cast<TFlager*>(kFlagerClass.Create(document));
     m->StyleNo = kxsListMarker;
@@ -442,7 +447,8 @@ void TFlager::GetHeaderParam(TkxCustomValue*, AnsiString& text) {
 bool TFlager::ReadHeaderParam(const AnsiString& line, size_t& cursor, TkxCustomValue*) {
   Integer listNo = 0, level = 0, startFrom = 0, useStart = 0;
   if (!ReadIntToken(line, cursor, listNo) || !ReadIntToken(line, cursor, level) ||
-      !ReadIntToken(line, cursor, startFrom) || !ReadIntToken(line, cursor, useStart))
+      !ReadIntToken(line, cursor, startFrom) || !ReadIntToken(line, cursor, useStart) ||
+      !IsListLevelInRange(level))
     return false;
   ListNo = listNo;
   Level = level;

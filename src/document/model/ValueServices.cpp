@@ -22,53 +22,104 @@ bool TkxCustomValue::CanJoinItems(Integer index, const TCusDocElement* first, bo
   Integer a = IndexOfItemNear(first, index);
   Integer b = IndexOfItemNear(second, a >= 0 ? a + 1 : -1);
   if (a < 0 || b < 0) return false;
-  bool continues = ignoreLineTest || second->GetContinuesPrev();
-  if (GetItemText(a).empty() || GetItemText(b).empty()) return continues;
-  if (first->StyleNo != second->StyleNo || !continues) return false;
+  return CanJoinTexts(*first, GetItemText(a).empty(), ignoreLineTest, *second,
+                      GetItemText(b).empty());
+}
+
+// The join test on two text items whose texts are known to be empty or not.
+bool TkxCustomValue::CanJoinTexts(const TCusDocElement& first, bool firstEmpty, bool ignoreLineTest,
+                                  const TCusDocElement& second, bool secondEmpty) {
+  bool continues = ignoreLineTest || second.GetContinuesPrev();
+  if (firstEmpty || secondEmpty) return continues;
+  if (first.StyleNo != second.StyleNo || !continues) return false;
   TFormat* sheet = GetStyle();
   if (sheet) {
-    Integer sa = ResolveStyleNo(first->StyleNo, first->ParaNo);
-    Integer sb = ResolveStyleNo(second->StyleNo, second->ParaNo);
+    Integer sa = ResolveStyleNo(first.StyleNo, first.ParaNo);
+    Integer sb = ResolveStyleNo(second.StyleNo, second.ParaNo);
     if (sheet->kxTextFormats.GetItem(sa)->Unicode != sheet->kxTextFormats.GetItem(sb)->Unicode)
       return false;
   }
-  if (first->Hint != second->Hint || !TagsEqual(first->Tag, second->Tag, StringTags()) ||
-      second->Checkpoint)
+  if (first.Hint != second.Hint || !TagsEqual(first.Tag, second.Tag, StringTags()) ||
+      second.Checkpoint)
     return false;
   if (sheet) {
-    TDisabledOptions p = sheet->kxTextFormats.GetItem(ResolveStyleNo(first->StyleNo, first->ParaNo))->Protection;
+    TDisabledOptions p = sheet->kxTextFormats.GetItem(ResolveStyleNo(first.StyleNo, first.ParaNo))->Protection;
     if (p & (doTexting | doAddTwo)) return false;
   }
   return true;
+}
+
+// The text Tail of Second in the form of First: an empty item may stand in the other encoding,
+// and its neighbour's text is then held in the form of the item that stays.
+AnsiString TkxCustomValue::JoinedTail(const TCusDocElement& first, const TCusDocElement& second,
+                                      AnsiString tail) {
+  if (first.IsUnicode() == second.IsUnicode() || tail.empty()) return tail;
+  Integer cp = GetStyleCodePage(ResolveStyleNo(second.StyleNo, second.ParaNo));
+  return first.IsUnicode() ? AnsiToRawUnicode(cp, tail) : RawUnicodeToAnsi(cp, tail);
 }
 
 void TkxCustomValue::JoinItems(Integer index, TCusDocElement* second) {
   Integer at = IndexOfItemNear(second, index + 1);
   if (at < 0 || index < 0 || index >= ItemCount() || at == index) return;
   TCusDocElement* first = GetItem(index);
-  AnsiString tail = GetItemText(at);
-  // An empty item may stand in the other encoding: its neighbour's text is held in the form of
-  // the item that stays.
-  if (first->IsUnicode() != second->IsUnicode() && !tail.empty()) {
-    Integer cp = GetStyleCodePage(ResolveStyleNo(second->StyleNo, second->ParaNo));
-    tail = first->IsUnicode() ? AnsiToRawUnicode(cp, tail) : RawUnicodeToAnsi(cp, tail);
-  }
-  SetItemText(index, GetItemText(index) + tail);
+  SetItemText(index, GetItemText(index) + JoinedTail(*first, *second, GetItemText(at)));
   FreeItem(second, false);
   (*items_)[at].Item = nullptr;
   items_->Delete(at);
 }
 
+// The pairs (c - 1, c) are tested from the last item down, each item joining into the one
+// before it, as JoinItems would do pair by pair; but in one pass: a joined item's slot is only
+// emptied and the list is compacted once at the end, and the texts of a run of joined items are
+// gathered back to front and concatenated once. Joining a long document costs time in
+// proportion to its size, however many of its items join.
 void TkxCustomValue::JoinItemsInRange(Integer first, Integer last) {
   if (first < 0) first = 0;
   if (last > ItemCount() - 1) last = ItemCount() - 1;
+  // The items whose texts join into the holder, the last first; the holder is the last entry.
+  // A joined item's text stays in its slot until the holder takes the texts.
+  std::vector<Integer> run;
+  bool runEmpty = true;  // whether the joined texts are all empty
+  bool removed = false;
+  auto settle = [&] {
+    if (run.size() > 1) {
+      size_t size = 0;
+      for (Integer i : run) size += GetItemText(i).size();
+      AnsiString text;
+      text.reserve(size);
+      for (auto i = run.rbegin(); i != run.rend(); ++i) text += GetItemText(*i);
+      SetItemText(run.back(), text);
+    }
+    run.clear();
+  };
+  if (last > first) {
+    run.push_back(last);
+    runEmpty = GetItemText(last).empty();
+  }
   for (Integer c = last; c > first; --c) {
-    if (c >= ItemCount()) continue;
     JoinItemsInSubData(c);
     TCusDocElement* prev = GetItem(c - 1);
     TCusDocElement* item = GetItem(c);
-    if (CanJoinItems(c - 1, prev, false, item)) JoinItems(c - 1, item);
+    const bool prevEmpty = GetItemText(c - 1).empty();
+    if (prev->StyleNo >= 0 && item->StyleNo >= 0 &&
+        CanJoinTexts(*prev, prevEmpty, false, *item, runEmpty)) {
+      if (prev->IsUnicode() != item->IsUnicode() && !runEmpty) {
+        settle();
+        SetItemText(c, JoinedTail(*prev, *item, GetItemText(c)));
+        run.push_back(c);
+      }
+      FreeItem(item, false);
+      (*items_)[c].Item = nullptr;
+      removed = true;
+      runEmpty = runEmpty && prevEmpty;
+    } else {
+      settle();
+      runEmpty = prevEmpty;
+    }
+    run.push_back(c - 1);
   }
+  settle();
+  if (removed) items_->RemoveEmptyEntries();
   if (first < ItemCount()) JoinItemsInSubData(first);
 }
 

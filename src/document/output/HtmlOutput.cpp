@@ -29,6 +29,33 @@ AnsiString JoinHtmlAttributes(const std::vector<AnsiString>& attributes) {
 
 // --- Picture files
 
+namespace {
+thread_local THtmlExportFiles* currentExport = nullptr;
+}  // namespace
+
+THtmlExportFiles::THtmlExportFiles() : outer_(currentExport) { currentExport = this; }
+
+THtmlExportFiles::~THtmlExportFiles() {
+  currentExport = outer_;
+  if (keep_) {
+    // An export inside another one (a cell's) hands its files to the outer one.
+    if (outer_) outer_->created_.insert(outer_->created_.end(), created_.begin(), created_.end());
+    return;
+  }
+  for (const std::string& name : created_) DeleteFile(name);
+}
+
+void THtmlExportFiles::Write(const std::string& fileName, const std::function<void()>& write) {
+  THtmlExportFiles* run = currentExport;
+  if (run && !FileExists(fileName)) run->created_.push_back(fileName);
+  try {
+    write();
+  } catch (const std::exception& e) {
+    if (run && run->error_.empty()) run->error_ = e.what();
+    throw;
+  }
+}
+
 void TkxCustomValue::MakeImageFileName(const std::string& baseName, const std::string& folder,
                                        std::string& name, bool overwrite, Integer& counter,
                                        const std::string& extension) {
@@ -58,7 +85,7 @@ bool TkxCustomValue::SaveHTMLImage(Integer kind, const std::string& baseName,
   if (cut != std::string::npos) dir = baseName.substr(0, cut + 1);
   fileName = dir + ExtractFileName(full);
   if (kind == 3 && std::string(graphic->ClassName()) == "TJPEGImage") {
-    graphic->SaveToFile(full);
+    THtmlExportFiles::Write(full, [&] { graphic->SaveToFile(full); });
     return true;
   }
   TBitmap bmp;
@@ -71,13 +98,15 @@ bool TkxCustomValue::SaveHTMLImage(Integer kind, const std::string& baseName,
     c->FillRect(TRect{0, 0, bmp.GetWidth(), bmp.GetHeight()});
     graphic->Draw(*c, TRect{0, 0, graphic->GetWidth(), graphic->GetHeight()});
   }
-  if (kind == 3) {
-    TJPEGImage jpeg;
-    jpeg.Assign(&bmp);
-    jpeg.SaveToFile(full);
-  } else {
-    bmp.SaveToFile(full);
-  }
+  THtmlExportFiles::Write(full, [&] {
+    if (kind == 3) {
+      TJPEGImage jpeg;
+      jpeg.Assign(&bmp);
+      jpeg.SaveToFile(full);
+    } else {
+      bmp.SaveToFile(full);
+    }
+  });
   return true;
 }
 

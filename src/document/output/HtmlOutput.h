@@ -2,6 +2,7 @@
 // The pieces of HTML output that the items' own HTML shares with the document's HTML writers
 // (formats/html): the option word, the picture files written beside the HTML file and the list of
 // picture files made for bullets and images.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,31 @@ enum : Integer {
   kxhoStyle0Class = 0x800,
   kxhoUseImageFiles = 0x1000,  // a picture with a file name refers to that file
   kxhoCssForm = 0x40000000,    // internal: set by the writer with style sheet classes
+};
+
+// The picture files an HTML export creates, while one of these lives on the thread: those that
+// did not exist before the export are removed again unless the export keeps them (Keep), so
+// that an export that fails leaves nothing of its own behind. A file the export overwrote is
+// the user's and stays.
+class THtmlExportFiles {
+ public:
+  THtmlExportFiles();
+  ~THtmlExportFiles();
+  THtmlExportFiles(const THtmlExportFiles&) = delete;
+  THtmlExportFiles& operator=(const THtmlExportFiles&) = delete;
+  void Keep() { keep_ = true; }
+  // The reason the first picture file could not be written (empty when none failed): the HTML
+  // writer answers only False.
+  const std::string& Error() const { return error_; }
+  // Writes a picture file for the export running on this thread, if any: a file that did not
+  // exist is noted, and a failure's reason kept before it passes on.
+  static void Write(const std::string& fileName, const std::function<void()>& write);
+
+ private:
+  THtmlExportFiles* outer_;
+  std::vector<std::string> created_;
+  std::string error_;
+  bool keep_ = false;
 };
 
 // A picture file made for a bullet, a hotspot or a list image, reused for the same picture.

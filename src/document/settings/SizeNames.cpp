@@ -82,7 +82,7 @@ AnsiString FontHeightToSizeName(const AnsiString& heightText) {
 AnsiString ChineseNumeral(Integer n, bool tensMode) {
   static const char* const kDigits[10] = {"○", "一", "二", "三", "四",
                                           "五", "六", "七", "八", "九"};
-  if (n == 0) return tensMode ? G("零") : G("○");
+  if (n == 0) return AnsiString();
   AnsiString digits = IntToStr(n);
   AnsiString out;
   bool several = digits.size() > 1;
@@ -123,7 +123,7 @@ AnsiString FormatDateText(const AnsiString& dateText, Integer style) {
     d = IntToStr(da);
     mm = Pad2(mo);
     dd = Pad2(da);
-    for (char c : y) yDigits += ChineseNumeral(c - '0', false);
+    yDigits = ChineseNumeral(yy, false);
     mTens = ChineseNumeral(mo, true);
     dTens = ChineseNumeral(da, true);
   }
@@ -149,16 +149,18 @@ AnsiString FormatDateText(const AnsiString& dateText, Integer style) {
 AnsiString FormatTimeText(Integer style, TDateTime time) {
   Word h = 0, n = 0, s = 0, ms = 0;
   DecodeTime(time, h, n, s, ms);
-  bool pm = h >= 12;
-  Integer h12 = h % 12 == 0 ? 12 : h % 12;
+  // The twelve-hour form keeps the hours up to 12 as they are (0 stays 0) and takes 12 from the
+  // later ones; noon and after are afternoon.
+  const bool pm = h >= 12;
+  const Integer h12 = h > 12 ? h - 12 : h;
   const AnsiString ampm = pm ? "PM" : "AM";
   const AnsiString cnAmPm = pm ? G("下午") : G("上午");
   const AnsiString shi = G("时"), fen = G("分"), miao = G("秒");
   switch (style) {
-    case 0: return IntToStr(h) + ":" + Pad2(n);
-    case 1: return IntToStr(h12) + ":" + Pad2(n) + " " + ampm;
-    case 2: return IntToStr(h) + ":" + Pad2(n) + ":" + Pad2(s);
-    case 3: return IntToStr(h12) + ":" + Pad2(n) + ":" + Pad2(s) + " " + ampm;
+    case 0: return IntToStr(h) + ":" + IntToStr(n);
+    case 1: return IntToStr(h12) + ":" + IntToStr(n) + " " + ampm;
+    case 2: return IntToStr(h) + ":" + IntToStr(n) + ":" + IntToStr(s);
+    case 3: return IntToStr(h12) + ":" + IntToStr(n) + ":" + IntToStr(s) + " " + ampm;
     case 4: return IntToStr(h) + shi + IntToStr(n) + fen;
     case 5: return IntToStr(h) + shi + IntToStr(n) + fen + IntToStr(s) + miao;
     case 6: return cnAmPm + IntToStr(h12) + shi + IntToStr(n) + fen;
@@ -169,12 +171,12 @@ AnsiString FormatTimeText(Integer style, TDateTime time) {
   }
 }
 
-AnsiString RtfEscapeHighBytes(const AnsiString& text) {
+AnsiString RtfEscapeBytes(const AnsiString& text, bool (*escape)(Byte)) {
   static const char kHex[] = "0123456789abcdef";
   AnsiString out;
   for (char c : text) {
     Byte b = Byte(c);
-    if (b >= 0x80) {
+    if (escape(b)) {
       out += "\\'";
       out += kHex[b >> 4];
       out += kHex[b & 15];
@@ -182,7 +184,11 @@ AnsiString RtfEscapeHighBytes(const AnsiString& text) {
       out += c;
     }
   }
-  return LowerCase(out);
+  return out;
+}
+
+AnsiString RtfEscapeHighBytes(const AnsiString& text) {
+  return LowerCase(RtfEscapeBytes(text, [](Byte b) { return b >= 0x80; }));
 }
 
 TSharedMessages& SharedMessages() {
@@ -309,9 +315,11 @@ const std::vector<TTranslationKey>& TranslationKeys() {
         {"LabelHttp.caption ", "linked target", &d.LabelHttp},
     };
     k.insert(k.end(), rest.begin(), rest.end());
+    // The keys alternate between the column and the row dialog: 7 and 8 are the two "prior"
+    // buttons, 9 and 10 the two "next" buttons.
     const char* const sizes[10] = {"set col size",      "set row size",       "currCol", "CurrRow",
-                                   "new col width(mm)", "new row height(mm)", "prior",   "next",
-                                   "prior",             "next"};
+                                   "new col width(mm)", "new row height(mm)", "prior",   "prior",
+                                   "next",              "next"};
     for (int i = 0; i < 10; ++i)
       k.push_back({"Size.caption" + std::to_string(i + 1), sizes[i], &d.Size[i]});
     return k;

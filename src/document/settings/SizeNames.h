@@ -36,6 +36,9 @@ AnsiString FormatTimeText(Integer style, TDateTime time);
 AnsiString ChineseNumeral(Integer n, bool tensMode);
 // Bytes of $80 and more become \'hh; then the whole text is lower-cased.
 AnsiString RtfEscapeHighBytes(const AnsiString& text);
+// Every byte for which Escape answers True becomes "\'" and its two lower-case hexadecimal digits;
+// the other bytes stay.
+AnsiString RtfEscapeBytes(const AnsiString& text, bool (*escape)(Byte));
 
 // Message texts of the table and search commands (the translation file may replace them), UTF-8
 // as the translation file's reader gives them.

@@ -184,6 +184,19 @@ void TNativeStreamWriter::WriteCheckpoint(const TkxExamFlag& cp) {
 void TNativeStreamWriter::WriteTextRecord(const TCusDocElement& item,
                                           const std::vector<AnsiString>& texts, bool paraMinusOne,
                                           bool unicode, bool withHint) {
+  // An ANSI line ends at CR or LF and the data at NUL: an ANSI text holding one of them (the
+  // reader makes such an item from a hexadecimal UTF-16 record in an ANSI style) travels as
+  // UTF-16 as such records do, which the reader turns back into the same ANSI text.
+  std::vector<AnsiString> converted;
+  auto lineBreaks = [](const AnsiString& t) {
+    return t.find_first_of(std::string("\r\n\0", 3)) != t.npos;
+  };
+  if (!unicode && std::any_of(texts.begin(), texts.end(), lineBreaks)) {
+    const Integer style = v_.ResolveStyleNo(item.StyleNo, item.ParaNo < 0 ? 0 : item.ParaNo);
+    for (const AnsiString& t : texts) converted.push_back(ConvertItemText(v_, style, t, true));
+    unicode = true;
+  }
+  const std::vector<AnsiString>& lines = converted.empty() ? texts : converted;
   Integer options = item.ItemOptions & 15;
   options = unicode ? (options | kxioUnicode) : (options & ~kxioUnicode);
   if (paraMinusOne) options = (options | kxioSameAsPrev) & ~(kxioPageBreakBefore | kxioBR);
@@ -196,13 +209,13 @@ void TNativeStreamWriter::WriteTextRecord(const TCusDocElement& item,
     }
     return false;
   };
-  Integer mode = unicode && (!binary_ || std::any_of(texts.begin(), texts.end(), rawBreaks)) ? 3 : 0;
-  AnsiString header = StyleText(item.StyleNo) + " " + Num(Int64(texts.size())) + " " +
+  Integer mode = unicode && (!binary_ || std::any_of(lines.begin(), lines.end(), rawBreaks)) ? 3 : 0;
+  AnsiString header = StyleText(item.StyleNo) + " " + Num(Int64(lines.size())) + " " +
                       ParaNoToText(sheet_, names_, paraMinusOne ? -1 : item.ParaNo) + " " +
                       Num(options) + " " + Num(mode) + " " + TagToText(stringTags_, item.Tag);
   if (withHint && !item.Hint.empty()) header += " " + QuoteToken(EscapeLineBreaks(item.Hint));
   StreamWriteLine(s_, header);
-  for (const AnsiString& t : texts) WriteItemText(s_, t, unicode, mode == 3);
+  for (const AnsiString& t : lines) WriteItemText(s_, t, unicode, mode == 3);
 }
 
 bool TNativeStreamWriter::CanGroup(Integer a, Integer b) {
@@ -322,8 +335,8 @@ void TNativeStreamWriter::WriteItems(bool selectionOnly) {
 // checked against the bytes left. A NUL byte where a line is read ends the data.
 class TNativeStreamReader {
  public:
-  TNativeStreamReader(TkxCustomValue& v, std::string data, Integer index, TStreamInsert& p)
-      : v_(v), data_(std::move(data)), end_(data_.size()), index_(index), p_(p),
+  TNativeStreamReader(TkxCustomValue& v, std::string_view data, Integer index, TStreamInsert& p)
+      : v_(v), data_(data), end_(data_.size()), index_(index), p_(p),
         sheet_(v.GetStyle()), nopt_(v.GetNativeOptions()),
         stringTags_((v.GetOptions() & kxoStringTags) != 0), holders_(v.GetLoadTargets()) {}
   ~TNativeStreamReader() {
@@ -389,7 +402,7 @@ class TNativeStreamReader {
   Integer ParaCount() const { return sheet_ ? sheet_->kxSegFormats.GetCount() : MaxInt; }
 
   TkxCustomValue& v_;
-  std::string data_;
+  std::string_view data_;
   size_t pos_ = 0;
   size_t end_;
   Integer index_;
@@ -807,6 +820,7 @@ bool TNativeStreamReader::ReadSection(Header& h) {
         l.LastParaAborted = get32(37);
         l.MarkerListNo = get32(41);
         l.MarkerLevel = get32(45);
+        if (l.MarkerListNo >= 0 && !IsListLevelInRange(l.MarkerLevel)) return false;
         if (listMap_ && l.MarkerListNo >= 0)
           l.MarkerListNo = l.MarkerListNo < listMap_->GetCount() ? listMap_->GetItem(l.MarkerListNo) : -1;
       }
@@ -947,21 +961,28 @@ bool InsertFromStream(TkxCustomValue& value, TStream& stream, Integer& index,
   params.Incomplete = true;
   if (params.WholeDocument)
     if (auto* props = value.GetDocProperties()) props->clear();
-  Int64 left = stream.Remaining();
-  // A stream is read into memory whole; one past what a stream of the format can hold (its
-  // blocks and counts are 32-bit) is refused before anything is allocated.
+  const Int64 at = stream.GetPosition();
+  const Int64 left = stream.Remaining();
+  // A stream is read whole; one past what a stream of the format can hold (its blocks and
+  // counts are 32-bit) is refused before anything is allocated. A stream in memory is read where
+  // it lies, any other one copied into memory first.
   if (left > Int64(INT_MAX)) return false;
-  std::string data;
-  if (left > 0) {
-    data.resize(size_t(left));
-    stream.ReadBuffer(data.data(), Integer(left));
+  std::string owned;
+  std::string_view data;
+  if (const char* memory = stream.MemoryBytes(); memory && left > 0) {
+    data = std::string_view(memory + at, size_t(left));
+    stream.Seek(left, soCurrent);
+  } else if (left > 0) {
+    owned.resize(size_t(left));
+    stream.ReadBuffer(owned.data(), Integer(left));
+    data = owned;
   }
   Integer start = index;
   // The read that finds the holders empty is the one that frees them when it ends; a read inside
   // it (a table cell's data) uses them as they are.
   TLoadTargets* holders = value.GetLoadTargets();
   const bool outermost = !holders || holders->Empty();
-  TNativeStreamReader reader(value, std::move(data), index, params);
+  TNativeStreamReader reader(value, data, index, params);
   bool ok = reader.Run();
   index = reader.Index();
   if (ok) params.Incomplete = false;

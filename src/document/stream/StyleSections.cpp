@@ -53,6 +53,9 @@ bool ReadSection(TFormat* sheet, Integer kind, const std::string& data, bool who
   } catch (const Exception&) {
     return false;
   }
+  if (kind == kxscListStyles)
+    for (Integer i = 0; i < read->Count(); ++i)
+      if (static_cast<TCusDataList*>(read->Data(i))->Levels()->Count() > kMaxListLevels) return false;
   if (read->Count() == 0) return true;
   if (wholeDocument) {
     target->Assign(read.get());

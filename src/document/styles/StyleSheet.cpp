@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/controls/Forms.h"
 #include "platform/rtl/Arithmetic.h"
 
 namespace kx {
@@ -13,6 +14,34 @@ namespace {
 
 const std::vector<std::string> kTakeDocNames = {"tdoA", "tdoTwoA", "tdoVTwoA", "tdoNone"};
 const std::vector<std::string> kHeadTextNames = {"htmA", "htmVA", "htmHa", "htmNone"};
+
+// The program's "CUT" cursor: a white arrow with a black edge that points up and to the right,
+// its hot spot at the tip.
+TCursorImage LineSelectCursorImage() {
+  TMemorySurface surface(32, 32, 0x00000000u);
+  TCanvas c(&surface);
+  c.Pen()->SetColor(clBlack);
+  c.Brush()->SetColor(clWhite);
+  c.Brush()->SetStyle(bsSolid);
+  c.Polygon(std::vector<TPoint>{{15, 1}, {15, 17}, {11, 13}, {8, 19}, {6, 18}, {9, 12}, {4, 12}});
+  TCursorImage image;
+  image.Width = image.Height = 32;
+  image.HotSpot = TPoint{15, 1};
+  for (Integer y = 0; y < 32; ++y)
+    image.Pixels.insert(image.Pixels.end(), surface.ScanLine(y), surface.ScanLine(y) + 32);
+  return image;
+}
+
+// The cursors that the sheet names: the system's hand over hot links and the "CUT" arrow over
+// the left margin. Registered with the screen once.
+void RegisterSheetCursors() {
+  static const bool registered = [] {
+    Screen().SetCursorImage(crKxJump, SystemCursorImage(crHandPoint));
+    Screen().SetCursorImage(crKxLineSelect, LineSelectCursorImage());
+    return true;
+  }();
+  (void)registered;
+}
 
 }  // namespace
 
@@ -105,6 +134,7 @@ TFormat::TFormat(TComponent* owner)
       kxTextFormats(*textStyles_),
       kxSegFormats(*paraStyles_),
       kxListFormats(*listStyles_) {
+  RegisterSheetCursors();
   styleTemplates_ = std::make_unique<TFormatMobanSet>(this);
   ResetParaStyles();
   ResetTextStyles();

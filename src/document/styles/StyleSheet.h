@@ -548,6 +548,13 @@ class TNodeLevel : public TCollectionItem {
   std::unique_ptr<TPSiguFont> font_;
 };
 
+// A marker's text is built from one text per level number (0 .. 255): a list style holds at most
+// this many levels, and a marker's level lies below it (-1: a marker without a level, as the RTF
+// reader makes for old-style numbering). Readers of stored documents refuse a record past these
+// bounds as damaged.
+constexpr Integer kMaxListLevels = 256;
+inline bool IsListLevelInRange(Integer level) { return level >= -1 && level < kMaxListLevels; }
+
 class TNodeLevels : public TOwnedCollection {
   KX_CLASS(TNodeLevels)
 

@@ -271,14 +271,29 @@ void TCustomFontEx::DrawText(const std::string& text, TCanvas& canvas, Integer s
   // The offset of effects and hint star with special characters shown is taken as 0.
   const Integer x0 = 0;
   (void)showSpecialChars;
+  // The underline under the gap keeps the text's colour, not the hint star's blue.
+  const TColor textColor = canvas.Font()->GetColor();
   canvas.Font()->SetColor(clBlue);
   std::string trimmed = Trim(hint);
   if (!trimmed.empty() && trimmed != "HinB") canvas.TextOut(left - x0, top - 6, AnsiString("*"));
   canvas.Pen()->SetColor(clBlack);
-  // Outline text metrics are not available from the canvas: effect lines are 1 pixel wide and the
-  // underline is not continued under the gap, as for a font without outline metrics.
+  // The font's underline thickness and place; a font without outline metrics draws its effect
+  // lines 1 pixel wide and leaves the gap without underline.
+  TOutlineTextMetric otm;
+  const bool outline = canvas.GetOutlineTextMetrics(otm);
+  if (gap != 0 && outline && Has(canvas.Font()->GetStyle(), fsUnderline)) {
+    // The underline goes on under the gap before the run.
+    canvas.Pen()->SetColor(textColor);
+    canvas.Pen()->SetWidth(otm.otmsUnderscoreSize);
+    canvas.Pen()->SetStyle(psInsideFrame);
+    const Integer y = top + canvas.GetTextMetrics().tmAscent + otm.otmsUnderscoreSize / 2 -
+                      otm.otmsUnderscorePosition;
+    canvas.MoveTo(left, y);
+    canvas.LineTo(left + gap + 1, y);
+    canvas.Pen()->SetStyle(psSolid);
+  }
   const Integer a = left - x0, b = left + width - x0;
-  canvas.Pen()->SetWidth(1);
+  canvas.Pen()->SetWidth(outline ? otm.otmsUnderscoreSize : 1);
   if (Has(StyleEx, fseTopline)) {
     canvas.MoveTo(a, top);
     canvas.LineTo(b, top);

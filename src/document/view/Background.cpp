@@ -68,6 +68,11 @@ void TBackground::ClearImage() {
   DrawImage.reset();
 }
 
+std::unique_ptr<TGraphic> TBackground::ReleaseImage() {
+  DrawImage.reset();
+  return std::move(image_);
+}
+
 void TBackground::UpdateImageCache(Integer, void*) { DrawImage.reset(); }
 
 bool TBackground::IsEmpty() const { return Style == kxbgNone && !Filled(image_.get()); }

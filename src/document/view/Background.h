@@ -44,6 +44,9 @@ class TBackground {
   // the graphic's class assigned from it; without, the background takes Graphic over (owned).
   void SetImage(TGraphic* graphic, TkxCustomValue* owner, bool copy);
   void ClearImage();
+  // Hands the picture over to the caller (none when there is none); the background keeps its
+  // style.
+  std::unique_ptr<TGraphic> ReleaseImage();
   // Drops the converted copy. This platform has no logical palettes, so the picture is always
   // drawn as it stands.
   void UpdateImageCache(Integer paletteMode, void* palette);

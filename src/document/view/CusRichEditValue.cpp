@@ -194,12 +194,15 @@ void TkxCusRichEditValue::PaintBuffered() {
     bool failed = false;
     {
       TCanvas memory(&bitmap);
+      BeforePaint(memory);
       PaintBackground(memory, clip);
+      AfterPaintBackground(memory);
       try {
         PaintLines(memory, clip);
       } catch (const Exception&) {
         failed = true;
       }
+      AfterPaintLines(memory);
       canvas->BitBlt(clip.Left, clip.Top, clip.Width(), clip.Height(), &memory, 0, 0, SRCCOPY);
     }
     if (failed) {

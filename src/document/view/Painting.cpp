@@ -373,6 +373,7 @@ void TkxCusRichValue::PaintLines(TCanvas& canvas, const TRect& clipRect) {
       if (allSelected) selected = true;
       if (selected) flags |= 0x1;
       if (ChosenItem == item) flags |= 0x2;
+      if (IsHoveredLink(itemNo)) flags |= 0x4;
       if (GetStateFlags() & kxesApplyFlag) flags |= 0x100;
       if (GetParaBiDiMode(paraNo) == kxbdRToL) flags |= 0x200;
       if (item->QueryFlag(0)) {
@@ -437,15 +438,31 @@ void TkxCusRichValue::PaintTextLine(TCanvas& canvas, Integer j, TCanvasLine* l, 
   const Integer style = GetItemStyle(itemNo);
   Word flags = focusFlag;
   if (selected) flags |= 0x1;
+  if (sheet->kxTextFormats.GetItem(style)->Jump && IsHoveredLink(itemNo)) flags |= 0x2;
+  if (sheet->OnDrawStyleText) {
+    // The first and the last piece of the run, and whether they hold the item's first and last
+    // character.
+    if (from == 1) flags |= l->Offset <= 1 ? 0x14 : 0x10;
+    if (to == l->Length) flags |= l->Offset + l->Length >= GetItemEndOffset(itemNo) ? 0x28 : 0x20;
+  }
   if (GetOptions() & kxoShowSpecialChars) flags |= 0x80;
   sheet->ApplyStyleColor(canvas, style, flags, false, 0);
+  const Integer flagsRaw = GetItemOptions(itemNo);
+  const Byte paraMode = Byte(GetParaBiDiMode(GetItemParaNo(itemNo)));
   AnsiString text;
   Integer x = l->Left, width = l->Width, gap = l->JustifyExtra;
   if (from > 1 || to < l->Length) {
+    // The selected part of a run that may be reordered (right to left) is drawn where its
+    // characters show, through their placement.
+    if (selected && (paraMode == kxbdRToL || GetItemBiDiMode(itemNo) == kxbdRToL)) {
+      Lines.GetLineText(j, *items_, text);
+      if (DrawCharRange(x + gap - scrollX, l->Top - scrollY, width - gap, flagsRaw, to, from,
+                        canvas, text, l->Height))
+        return;
+    }
     Lines.GetLineTextPart(j, *items_, text, to - from + 1, from);
     AnsiString before;
     Lines.GetLineTextPart(j, *items_, before, from - 1, 1);
-    const Integer flagsRaw = GetItemOptions(itemNo);
     Integer lead = from > 1 ? RawTextWidth(before, canvas, flagsRaw) + gap : 0;
     x += lead;
     width = RawTextWidth(text, canvas, flagsRaw) + (from == 1 ? gap : 0);
@@ -459,9 +476,13 @@ void TkxCusRichValue::PaintTextLine(TCanvas& canvas, Integer j, TCanvasLine* l, 
                           bandBottom - scrollY});
   }
   sheet->DrawStyleText(text, canvas, itemNo, l->Offset + from - 1, style, this, gap, x - scrollX,
-                       l->Top - scrollY, width, l->Height, flags, false, gap != 0, 0,
-                       Byte(GetParaBiDiMode(GetItemParaNo(itemNo))), GetItem(itemNo)->Hint,
-                       (GetOptions() & kxoShowSpecialChars) != 0);
+                       l->Top - scrollY, width, l->Height, flags, false, gap != 0, 0, paraMode,
+                       GetItem(itemNo)->Hint, (GetOptions() & kxoShowSpecialChars) != 0);
+}
+
+bool TkxCusRichValue::IsHoveredLink(Integer itemNo) {
+  return (State & kxdsLinkHighlighted) && HoveredLinkId >= 0 &&
+         GetItem(itemNo)->JumpIndex == HoveredLinkId && IsHotItem(itemNo);
 }
 
 }  // namespace kx

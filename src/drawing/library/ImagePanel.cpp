@@ -382,6 +382,8 @@ void TImagePanel::MenuClick(TObject* sender) {
     if (FocusIndex < 0 || FocusIndex >= GetItemCount() || !OnRenameQuery) return;
     std::string text = Document->Block(FocusIndex) ? Document->Block(FocusIndex)->Title : std::string();
     if (OnRenameQuery(text)) RenameFocused(text);
+  } else if (SameText(name, "pi_Scale")) {
+    ScaleFocused();
   }
 }
 
@@ -429,6 +431,32 @@ void TImagePanel::DeleteSelection() {
   Selection.Clear();
   Relayout();
   Invalidate();
+}
+
+void TImagePanel::ScaleFocused() {
+  if (!Document || FocusIndex < 0 || FocusIndex >= GetItemCount() || !OnScaleQuery) return;
+  TTxBlock* block = Document->Block(FocusIndex);
+  if (!block) return;
+  const double scale = block->GetScale();
+  std::string horz = Format("%1.3f", {scale * block->HorzFillGap});
+  std::string vert = Format("%1.3f", {scale * block->VertFillGap});
+  std::string scaleText = Format("%1.3f", {scale});
+  if (!OnScaleQuery(horz, vert, scaleText)) return;
+  // A text that is not a number ends the assignments silently; those before it stay. A scale of
+  // 0 or below would make the pattern's tiles vanish (and the gaps divide by it): not a scale.
+  auto number = [](const std::string& text, double& v) {
+    return TryStrToFloat(Trim(text), v, TRegionalSettings::Chinese());
+  };
+  double s, h, v;
+  if (number(scaleText, s) && s > 0) {
+    block->SetScale(s);
+    if (number(horz, h)) {
+      block->HorzFillGap = h / s;
+      if (number(vert, v)) block->VertFillGap = v / s;
+    }
+  }
+  InvalidateItem(FocusIndex);
+  Document->Modified = true;
 }
 
 void TImagePanel::RenameFocused(const std::string& text) {

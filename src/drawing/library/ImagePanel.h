@@ -40,6 +40,9 @@ class TImagePanel : public TScrollBox {
   TNotifyEvent OnEditItem;
   // The rename dialog: answers whether a new text was given (the figure kinds' "重命名图元").
   std::function<bool(std::string& text)> OnRenameQuery;
+  // The fill-item dialog of the gap and scale command: the focused block's horizontal and
+  // vertical gaps and its scale as texts in and, on OK (true), as typed.
+  std::function<bool(std::string& horzGap, std::string& vertGap, std::string& scale)> OnScaleQuery;
 
   TItemType GetItemType() const { return itemType_; }
   void SetItemType(TItemType t);
@@ -66,6 +69,11 @@ class TImagePanel : public TScrollBox {
   void PasteItems();
   void DeleteSelection();
   void RenameFocused(const std::string& text);
+  // The gap and scale command on the focused block: the dialog shows scale x each gap and the
+  // scale ("%1.3f"); on OK the scale, then each gap (the typed value / scale) are set in that
+  // order until a text is not a number (or the scale not above 0); the item is redrawn and the
+  // library document marked modified.
+  void ScaleFocused();
   // The item menus' click handler, dispatching by the item's name.
   void MenuClick(TObject* sender);
 

@@ -767,11 +767,14 @@ void TkxCAD::SetFont() {
   const TFigureDialogHooks& kinds = FigureDialogHooks();
   const std::vector<TCustomFigure*> figures = SelectedFigures(*GetSelection());
   if (!doc || figures.empty() || !kinds.RunFontDialog || !kinds.TextFont || !kinds.SetTextFont) return;
+  // The dialog shows the font of the first selected figure that has a text, at its scale.
   TMyFont font;
-  if (TMyFont* own = kinds.TextFont(figures.front())) {
-    font.Assign(own);
-    font.Height *= figures.front()->GetScale();
-  }
+  for (TCustomFigure* f : figures)
+    if (TMyFont* own = kinds.TextFont(f)) {
+      font.Assign(own);
+      font.Height *= f->GetScale();
+      break;
+    }
   if (!kinds.RunFontDialog(font)) return;
   SaveUndo(2);
   for (TCustomFigure* f : figures)

@@ -381,12 +381,15 @@ bool TCusPageWeaver::RebuildDrawing(TKxVisiObjectElement* item) {
 }
 
 void TCusPageWeaver::RebuildDrawings(bool onlyEmpty) {
+  // Every drawing control was looked over already: none can be waiting for its drawing.
+  if (onlyEmpty && TEmbeddedDrawingControl::Unvisited().empty()) return;
   TCusPageWeaver* root = DocumentEditor(this);
   if (root != this) return root->RebuildDrawings(onlyEmpty);
   if (!onlyEmpty) unreadableDrawings_.clear();
   Integer failed = 0;
   for (TKxVisiObjectElement* item : DocumentDrawingItems(this)) {
     TEmbeddedDrawingControl* d = DrawingOf(item);
+    d->MarkVisited();
     const TControl* c = item->GetControl();
     if (onlyEmpty && (d->DrawingHasDocument() ||
                       std::find(unreadableDrawings_.begin(), unreadableDrawings_.end(), c) !=
@@ -410,9 +413,17 @@ void TCusPageWeaver::SaveToString(std::string& text) {
 }
 
 void TCusPageWeaver::LoadFromString(std::string_view text) {
-  TCusPageWeaverPare::LoadFromString(text);
-  // The drawing that was open belonged to the document just replaced.
-  openDrawing_ = nullptr;
+  // The drawing that is open belongs to the document about to be replaced: it is stored into its
+  // item and forgotten first, so that a string that turns out damaged (the document put back as
+  // it was) loses none of its figures and leaves no reference to a control that is gone.
+  StoreOpenDrawing();
+  try {
+    TCusPageWeaverPare::LoadFromString(text);
+  } catch (...) {
+    // The document put back has new controls: their drawings come from their hints again.
+    RebuildDrawings(false);
+    throw;
+  }
   RebuildDrawings(false);
   ApplyTablesDragResize();
 }

@@ -1,5 +1,6 @@
 // Find and replace: the platform's modeless find and replace dialogs over the editor's search.
-// Replace compares the selection with the find text under the dialog's match-case option;
+// Replace takes the selection only when it is the find text exactly (byte for byte, whatever the
+// match-case option);
 // Replace All is one undo step and, searching upwards, continues before each replacement so
 // that a replacement holding the find text is not found again.
 #include <algorithm>
@@ -28,11 +29,11 @@ AnsiString SelectedFirstLine(TCusPageWeaver& e) {
   return cr == AnsiString::npos ? text : text.substr(0, cr);
 }
 
-bool SelectionMatches(TCusPageWeaver& e, const AnsiString& findText, bool matchCase) {
+bool SelectionMatches(TCusPageWeaver& e, const AnsiString& findText) {
   if (findText.empty()) return false;
   AnsiString selected;
   e.GetValue()->GetSelectedText(false, selected);
-  return matchCase ? selected == findText : UpperAnsiText(selected) == UpperAnsiText(findText);
+  return selected == findText;
 }
 
 void ShowNotFound() {
@@ -149,7 +150,7 @@ void TCusPageWeaver::ReplaceDialogReplace(TObject*) {
   if (!replaceDialog_) return;
   TReplaceDialog& d = *replaceDialog_;
   const Integer flags = SearchFlagsFromFindOptions(d.Options);
-  const bool matchCase = flags & 1, down = flags & 2;
+  const bool down = flags & 2;
   try {
     if (d.Options & frReplaceAll) {
       if (!CanChange(true)) return;
@@ -158,7 +159,7 @@ void TCusPageWeaver::ReplaceDialogReplace(TObject*) {
       v->BeginUndoStep(kxukInsert, true);
       v->NestUndoGroup(true);
       bool refused = false;
-      if (SelectionMatches(*this, d.FindText, matchCase)) {
+      if (SelectionMatches(*this, d.FindText)) {
         TakeMatch(*this);
         refused = !ReplaceSelection(*this, d.ReplaceText, !down);
         if (!refused) ++count;
@@ -179,7 +180,7 @@ void TCusPageWeaver::ReplaceDialogReplace(TObject*) {
       MessageBox(SharedMessages().Replacements + ":" + std::to_string(count) + " ",
                  SharedMessages().Information, MB_OK);
     } else if (d.Options & frReplace) {
-      if (SelectionMatches(*this, d.FindText, matchCase)) {
+      if (SelectionMatches(*this, d.FindText)) {
         TakeMatch(*this);
         ReplaceSelection(*this, d.ReplaceText, !down);
       }

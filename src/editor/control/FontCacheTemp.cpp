@@ -20,7 +20,8 @@ TKxFontMemMapObject* TKxFontTemp::GetFontObject(Integer styleNo) {
     Integer n = Styles->kxTextFormats.GetCount();
     for (Integer i = 0; i < n; ++i) Add(nullptr);
   }
-  TKxFontMemMapObject* entry = GetItem(styleNo);
+  const Integer slot = SlotOf(styleNo);
+  TKxFontMemMapObject* entry = GetItem(slot);
   if (!entry) {
     auto dc = std::make_unique<TSlotDC>();
     TPixelSurface* base = Canvas ? Canvas->GetSurface() : nullptr;
@@ -31,9 +32,9 @@ TKxFontMemMapObject* TKxFontTemp::GetFontObject(Integer styleNo) {
     auto fresh = std::make_unique<TKxFontMemMapObject>();
     Measure(*fresh, styleNo, *dc->Canvas);
     if (dcs_.size() < size_t(GetCount())) dcs_.resize(size_t(GetCount()));
-    dcs_[size_t(styleNo)] = std::move(dc);
+    dcs_[size_t(slot)] = std::move(dc);
     entry = fresh.release();
-    SetItem(styleNo, entry);
+    SetItem(slot, entry);
   } else if (entry->AppliedBiDi != BiDiMode) {
     Styles->kxTextFormats.GetItem(styleNo)->ApplyBiDiMode(*entry->Canvas, BiDiMode);
     entry->AppliedBiDi = BiDiMode;

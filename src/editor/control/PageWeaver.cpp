@@ -318,13 +318,14 @@ void TCusPageWeaverPare::UpdatePalette() {
 // HTML output -----------------------------------------------------------------------------------
 
 bool TCusPageWeaverPare::SaveHTMLToFile(const std::string& fileName, const AnsiString& title,
-                                        const std::string& imagesPrefix, Integer options) {
+                                        const std::string& imagesPrefix, Integer options,
+                                        std::string* error) {
   ImageBaseName = imagesPrefix;
   ImageMode = options;
   ImageBackColor = GetEffectiveColor();
   ImageCounter = 0;
   return GetValue()->SaveHTMLToFile(fileName, title, imagesPrefix, options, ImageBackColor,
-                                    ImageCounter, background_.get());
+                                    ImageCounter, background_.get(), error);
 }
 
 bool TCusPageWeaverPare::AddPictureItem(Integer kind, const std::string& folder, TGraphic* graphic,
@@ -424,7 +425,8 @@ void TCusPageWeaverPare::LoadFromString(std::string_view text) {
   // Everything that can be checked is checked before the document is touched.
   TDocStringBlock block = ReadDocString(text);
   TPageSetupText page = ParsePageSetupText(block.PageSetupText);
-  TMemoryStream native(block.NativeStream);
+  // The native reader reads the inflated stream where it lies (a large one is held once).
+  TStringStream native(std::move(block.NativeStream));
   // The native reader replaces the document as it reads: keep the current one to put back when
   // the stream turns out damaged.
   TMemoryStream backup;
@@ -770,7 +772,10 @@ void TCusPageWeaverPare::StopAutoScrollTimer() {
 void TCusPageWeaverPare::TimerTick() {
   if (autoScrollV_ != 0) VScrollTo(GetVScrollPos() + autoScrollV_);
   if (autoScrollH_ != 0) SetHScrollPos(GetHScrollPos() + autoScrollH_);
-  if (autoScrollV_ != 0 || autoScrollH_ != 0) ReplayMouseMove();
+  if (autoScrollV_ != 0 || autoScrollH_ != 0) {
+    GetValue()->AfterAutoScroll();
+    ReplayMouseMove();
+  }
 }
 
 void TCusPageWeaverPare::ReplayMouseMove() {

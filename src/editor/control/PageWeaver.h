@@ -20,6 +20,7 @@
 namespace kx {
 
 class TEmbeddedDrawingControl;
+class TFileToFile;
 class TFindDialog;
 class TFormat;
 enum TInFormTextVA : Byte;
@@ -264,8 +265,9 @@ class TCusPageWeaverPare : public TMyCustomControl {
                          bool asOneParagraph) {
     return GetValue()->LoadTextWFromFile(fileName, style, para, asOneParagraph);
   }
-  bool SaveTextToFile(const std::string& fileName, Integer lineWidth, bool unicode) {
-    return GetValue()->SaveTextToFile(fileName, lineWidth, unicode);
+  bool SaveTextToFile(const std::string& fileName, Integer lineWidth, bool unicode,
+                      std::string* error = nullptr) {
+    return GetValue()->SaveTextToFile(fileName, lineWidth, unicode, error);
   }
   bool SaveTextToStream(const std::string& path, TStream& stream, Integer lineWidth,
                         bool selectionOnly, bool textOnly, bool unicode, bool byteOrderMark) {
@@ -274,9 +276,11 @@ class TCusPageWeaverPare : public TMyCustomControl {
   }
 
   // HTML output: picture files are named from ImagesPrefix and numbered from 0; bit 0 of
-  // Options lets them overwrite files. False without a style sheet or on an error.
+  // Options lets them overwrite files. False without a style sheet or on an error (its reason in
+  // Error when one is given); the picture files of a failed export are removed.
   bool SaveHTMLToFile(const std::string& fileName, const AnsiString& title,
-                      const std::string& imagesPrefix, Integer options);
+                      const std::string& imagesPrefix, Integer options,
+                      std::string* error = nullptr);
   // Writes one more picture file of that export (kind 3 JPEG, else BMP) into Folder, named and
   // numbered as the export's; FileName is the name by which the HTML refers to it.
   virtual bool AddPictureItem(Integer kind, const std::string& folder, TGraphic* graphic,
@@ -924,7 +928,8 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void SetPrintingFlag(bool value);
   // Switch the flag on and lay the document out on the page of the page setup, run the form,
   // then switch the flag off and lay it out again with the editor's own margins and text widths
-  // (also when the form fails). The PDF export paginates the print layout as printing does.
+  // (also when the form fails). The PDF export paginates the editor's own layout as it stands,
+  // with the flag off.
   void PrintPreview();
   void Print(bool showDialog);
   void ExportToPdf(const std::string& fileName, bool showAfter);
@@ -990,6 +995,8 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   bool OpenFile(const std::string& fileName, bool append);
   // Through the text converter that takes the file's extension.
   bool ImportForeignFile(const std::string& fileName, bool append);
+  // Passes the converter's progress on to OnConvertProgress.
+  void ReportConversion(TFileToFile& converter);
   // UTF-16 or 8-bit text by detection, in the current text and paragraph styles.
   bool LoadTextFile(const std::string& fileName, bool append);
   // One table per sheet with a used range (through the application's XLS hooks).
@@ -1004,6 +1011,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   std::string LastFileError;
   // The time limit of a text converter run.
   Integer ConverterTimeoutMs = 120000;
+  // The text converter's progress while OpenFile or ImportForeignFile converts a file (its
+  // DoMak): the percent complete, reported repeatedly while the converter runs.
+  std::function<void(TObject* Sender, Integer percent)> OnConvertProgress;
 
   // The import normalisation, over the whole document (an import runs it on its own document).
   // Every table gets the plain look: white, no outline, thin cell borders, no spacing.
@@ -1029,7 +1039,8 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
 
  private:
-  void WMSetFocus(TMessage& m);
+  // Had: the focused control when the message arrived.
+  void WMSetFocus(TMessage& m, TWinControl* had);
   void WMKillFocus(TMessage& m);
   void WMImeStartComposition(TMessage& m);
   void WMImeComposition(TMessage& m);

@@ -84,8 +84,9 @@ TCusPageWeaver::TCusPageWeaver(TComponent* AOwner) : TCusPageWeaverPare(AOwner) 
   StateFlags = kPageWeaverState;
   SetCursor(crIBeam);
   HandleMessage(WM_SETFOCUS, [this, inherited = InheritedHandler(WM_SETFOCUS)](TMessage& m) {
+    TWinControl* had = TWinControl::FocusedControl();
     inherited(m);
-    WMSetFocus(m);
+    WMSetFocus(m, had);
   });
   HandleMessage(WM_KILLFOCUS, [this, inherited = InheritedHandler(WM_KILLFOCUS)](TMessage& m) {
     inherited(m);
@@ -232,6 +233,11 @@ void TCusPageWeaver::AssignEvents(const TCusPageWeaverPare& source) {
   OnBeforeCut = s->OnBeforeCut;
   OnAfterFontFormatChange = s->OnAfterFontFormatChange;
   OnCaretChange = s->OnCaretChange;
+  OnDropFiles = s->OnDropFiles;
+  OnOleDragEnter = s->OnOleDragEnter;
+  OnOleDragOver = s->OnOleDragOver;
+  OnOleDragDrop = s->OnOleDragDrop;
+  OnOleDragLeave = s->OnOleDragLeave;
   TextConversionHandler = s->TextConversionHandler;
   ParaConversionHandler = s->ParaConversionHandler;
 }
@@ -282,12 +288,22 @@ void TCusPageWeaver::DoCurParaStyleChange() {
 
 void TCusPageWeaver::DoCaretChange() {
   if (HasState(csDestroying)) return;
-  if (OnCaretChange) OnCaretChange(this);
+  // The caret moves in the middle of an edit: a failing handler is reported as at the message
+  // loop, and the edit and the editor's own bookkeeping go on to their end.
+  std::exception_ptr failed;
+  if (OnCaretChange) {
+    try {
+      OnCaretChange(this);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  }
   // The drawing the caret stands on becomes the open one; the one it left is stored back.
   try {
     TrackOpenDrawing();
   } catch (const std::exception&) {
   }
+  if (failed) HandleDispatchException(failed);
 }
 
 void TCusPageWeaver::SetCurTextStyle(Integer styleNo) {
@@ -334,7 +350,7 @@ TCusDocElement* TCusPageWeaver::GetCurItem() {
 
 // Focus, scrolling and the caret -------------------------------------------------------------------
 
-void TCusPageWeaver::WMSetFocus(TMessage&) {
+void TCusPageWeaver::WMSetFocus(TMessage&, TWinControl* had) {
   if (HasState(csDestroying)) return;
   TDocValue* v = GetDocValue();
   if (!GetStyle()) return;
@@ -343,6 +359,12 @@ void TCusPageWeaver::WMSetFocus(TMessage&) {
     v->UpdateCaret(false, true, false);
     Invalidate();
   }
+  // A focus that arrived past the focus bookkeeping (another control still the focused one)
+  // makes the editor the focused control of its form; a focus that the handling above passed on
+  // (to the cell editor, to a control in the document, on to the form's next control) stays
+  // where it went.
+  if (had != this && TWinControl::FocusedControl() == had && GetVisible() && CanFocus())
+    SetFocus();
 }
 
 void TCusPageWeaver::WMKillFocus(TMessage&) {
@@ -433,10 +455,13 @@ void TCusPageWeaver::UndoOrRedo(bool redo) {
     d->RunDrawingCommand(redo ? "Redo" : "Undo");
     return;
   }
+  // Read-only: the system beep, whatever the style sheet's sound setting.
   if (GetReadOnly()) {
-    GetDocValue()->Beep();
+    MessageBeep(0);
     return;
   }
+  // With a cell editor open its own steps come first; the host's arrive one message later, once
+  // the cell editor is gone.
   TCusPageWeaver* inner = GetInnermostEditor();
   if (inner != this) {
     if (redo ? inner->RedoEnabled() : inner->UndoEnabled()) {
@@ -446,7 +471,6 @@ void TCusPageWeaver::UndoOrRedo(bool redo) {
         inner->Undo();
       return;
     }
-    // The host's own step, once the cell editor is gone.
     if ((redo ? RedoEnabled() : UndoEnabled()) && HandleAllocated())
       PostMessage(GetHandle(), redo ? WM_KX_DEFERREDREDO : WM_KX_DEFERREDUNDO, 0, 0);
     return;

@@ -14,7 +14,7 @@ TFRowColSize::TFRowColSize(TComponent* owner) : TDialogForm(owner, "Row&Col Size
   UpDown1 = new TUpDown(this);
   UpDown1->SetParent(this);
   UpDown1->SetBounds(230, 16, 16, 21);
-  UpDown1->Max = 5000;
+  UpDown1->Max = kMaxRowColSizeMm;
   UpDown1->Thousands = false;  // the size is read back as a whole number
   UpDown1->SetAssociate(EdSize);
   Label2 = AddLabel(std::string(), 16, 48);

@@ -29,6 +29,9 @@ class TRowColSizeEditor {
   virtual void MarkCurrentRow(Integer tableNo, Integer row) = 0;
 };
 
+// The largest size the dialog sets, in millimetres (its arrows stop there).
+constexpr Integer kMaxRowColSizeMm = 5000;
+
 class TFRowColSize : public TDialogForm {
  public:
   explicit TFRowColSize(TComponent* owner);

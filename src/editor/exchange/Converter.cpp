@@ -150,6 +150,14 @@ bool TConverList::Convert(const std::string& fileName, Integer index) {
   request.WorkDir = folder / "home";
   request.Env = {"HOME=" + folder / "home", "TMPDIR=" + folder / "home"};
   request.TimeoutMs = owner.TimeoutMs;
+  // The converter program tells nothing until it ends: the progress stays at 0 while it runs,
+  // reported about ten times a second so that the host can keep its window painted.
+  if (owner.DoMak) {
+    owner.DoMak(&owner, 0);
+    request.WhileWaiting = [&owner] {
+      if (owner.DoMak) owner.DoMak(&owner, 0);
+    };
+  }
   const TProcessResult run = ProcessService().Run(request);
   if (!run.Started) return fail(kxcvNotStarted, "不能运行转换程序: " + run.Error);
   if (run.TimedOut)

@@ -81,6 +81,8 @@ class TFileToFile : public TComponent {
 
   // Leaves the HTML converter out of the list.
   bool EnableTake = false;
+  // Progress: 0 when the conversion starts and again about ten times a second while the
+  // converter program runs, then the percent of the RTF handed over, block by block.
   TMaking DoMak;
   // The converter's time limit.
   Integer TimeoutMs = 120000;

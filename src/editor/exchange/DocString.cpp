@@ -26,16 +26,34 @@ std::string InflateDocString(std::string_view docString, size_t maxSize) {
   }
 }
 
-TDocStringBlock SplitDocStringBlock(std::string_view block) {
+namespace {
+// The page-setup text's length, checked against the block.
+size_t PageSetupLength(std::string_view block) {
   if (block.size() < 4) throw EDocStringError("Damaged document string: no length field");
   Cardinal raw = 0;
   for (int i = 0; i < 4; ++i) raw |= Cardinal(Byte(block[size_t(i)])) << (8 * i);
   Integer n = Integer(raw);
   if (n < 0 || size_t(n) > block.size() - 4)
     throw EDocStringError("Damaged document string: bad length field");
+  return size_t(n);
+}
+}  // namespace
+
+TDocStringBlock SplitDocStringBlock(std::string_view block) {
+  const size_t n = PageSetupLength(block);
   TDocStringBlock out;
-  out.PageSetupText.assign(block.substr(4, size_t(n)));
-  out.NativeStream.assign(block.substr(4 + size_t(n)));
+  out.PageSetupText.assign(block.substr(4, n));
+  out.NativeStream.assign(block.substr(4 + n));
+  return out;
+}
+
+TDocStringBlock SplitDocStringBlock(std::string&& block) {
+  const size_t n = PageSetupLength(block);
+  TDocStringBlock out;
+  out.PageSetupText.assign(block, 4, n);
+  // The native stream stays where it was inflated: a large document is held once.
+  block.erase(0, 4 + n);
+  out.NativeStream = std::move(block);
   return out;
 }
 

@@ -35,6 +35,8 @@ std::string MakeDocString(std::string_view pageSetupText, std::string_view nativ
 // beyond MaxSize, or its length field is negative or longer than the bytes after it.
 std::string InflateDocString(std::string_view docString, size_t maxSize = kMaxDocStringBlock);
 TDocStringBlock SplitDocStringBlock(std::string_view block);
+// The same, the native stream taking over the block's memory.
+TDocStringBlock SplitDocStringBlock(std::string&& block);
 TDocStringBlock ReadDocString(std::string_view docString, size_t maxSize = kMaxDocStringBlock);
 
 }  // namespace kx

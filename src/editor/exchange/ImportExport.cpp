@@ -14,6 +14,8 @@
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/exchange/Converter.h"
+#include "formats/rtf/RtfBuilder.h"
+#include "formats/rtf/RtfReader.h"
 #include "editor/value/DocValue.h"
 #include "editor/control/PageWeaver.h"
 #include "platform/graphics/Bitmap.h"
@@ -392,25 +394,38 @@ bool TCusPageWeaver::OpenFile(const std::string& fileName, bool append) {
       in.read(head.data(), 5);
       head.resize(size_t(in.gcount()));
     }
+    Integer rtfResult = rtfOk;
     if (head == "{\\rtf") {
       rtf = true;
       if (doc.LoadRTFFromFile(fileName)) return true;
+      rtfResult = doc.GetRtfReadOptions()->ErrorCode;
       doc.ClearDocument();
     }
     TFileToFile converter(nullptr);
     converter.TimeoutMs = ConverterTimeoutMs;
+    ReportConversion(converter);
     if (converter.ConvertByExtension(fileName, &doc)) return true;
+    // The reader's reason (nested too deeply, a table too large, ...) goes with the message.
     error = rtf && converter.LastResult == kxcvNoConverter
-                ? "文件 " + ExtractFileName(fileName) + " 不是可读的 RTF 文件"
+                ? "文件 " + ExtractFileName(fileName) + " 不是可读的 RTF 文件" +
+                      (rtfResult != rtfOk ? " (" + RtfResultMessage(rtfResult) + ")" : std::string())
                 : converter.LastError;
     return false;
   });
+}
+
+void TCusPageWeaver::ReportConversion(TFileToFile& converter) {
+  if (!OnConvertProgress) return;
+  converter.DoMak = [this](TObject*, Integer percent) {
+    if (OnConvertProgress) OnConvertProgress(this, percent);
+  };
 }
 
 bool TCusPageWeaver::ImportForeignFile(const std::string& fileName, bool append) {
   return RunImport(*this, append, kxnForeign, [&](TCusPageWeaver& doc, std::string& error) {
     TFileToFile converter(nullptr);
     converter.TimeoutMs = ConverterTimeoutMs;
+    ReportConversion(converter);
     if (converter.ConvertByExtension(fileName, &doc)) return true;
     error = converter.LastError;
     return false;
@@ -494,11 +509,12 @@ bool TCusPageWeaver::ExportToHtml(const std::string& fileName, const AnsiString&
       t.BorderWidth = 1;
       t.CellBorderWidth = 0;
     });
-  return RunExport(*this, fileName, [&] { return SaveHTMLToFile(fileName, title, "image", 0); });
+  return RunExport(*this, fileName,
+                   [&] { return SaveHTMLToFile(fileName, title, "image", 0, &LastFileError); });
 }
 
 bool TCusPageWeaver::ExportToText(const std::string& fileName) {
-  return RunExport(*this, fileName, [&] { return SaveTextToFile(fileName, 100, false); });
+  return RunExport(*this, fileName, [&] { return SaveTextToFile(fileName, 100, false, &LastFileError); });
 }
 
 bool TCusPageWeaver::ExportToRtf(const std::string& fileName) {
@@ -512,7 +528,7 @@ bool TCusPageWeaver::ExportToRtf(const std::string& fileName) {
       });
       Reformat();
     }
-    return GetValue()->SaveRTFToFile(fileName, false, GetEffectiveColor());
+    return GetValue()->SaveRTFToFile(fileName, false, GetEffectiveColor(), &LastFileError);
   });
 }
 

@@ -1,5 +1,6 @@
 // The editor's printing commands: the shared print-in-progress flag and the commands that lay
-// the document out for print and hand it to the application's page forms.
+// the document out for print (preview and printing) or keep its screen layout (PDF export) and
+// hand it to the application's page forms.
 #include "document/settings/SizeNames.h"
 #include "editor/control/PageWeaver.h"
 #include "tables/InForm.h"
@@ -50,22 +51,30 @@ bool MarkTablesChanged(TkxCustomValue* doc) {
 // from the preview, may have moved it), also when the form fails. The layout after the run is
 // skipped when it would give what is there: the editor's own geometry was the page's and no
 // table depends on the flag.
+//
+// The PDF export keeps the layout as it stands, with the flag off; only a document shown without
+// its margins is laid out with them for the run, so that its pages start at the page's margins.
 class TPrintLayout {
  public:
-  explicit TPrintLayout(TCusPageWeaver& editor)
-      : editor_(editor),
+  TPrintLayout(TCusPageWeaver& editor, bool printing)
+      : editor_(editor), printing_(printing),
         left_(editor.LeftMargin), right_(editor.RightMargin), top_(editor.TopMargin),
         bottom_(editor.BottomMargin), minWidth_(editor.MinTextWidth), maxWidth_(editor.MaxTextWidth),
         showMargin_(editor.GetShowPageMargin()), hScroll_(editor.GetHScrollPos()),
         vScrollPixels_(editor.GetVScrollPos() * editor.GetVScrollUnit()) {
-    // A table cell edited in place gives its content back to the document that is printed.
-    editor_.FreeInplaceEditor();
-    editor_.SetPrintingFlag(true);
+    active_ = printing_ || !showMargin_;
+    if (!active_) return;
+    if (printing_) {
+      // A table cell edited in place gives its content back to the document that is printed.
+      editor_.FreeInplaceEditor();
+      editor_.SetPrintingFlag(true);
+    }
     editor_.UpdatePageGeometry(true);
   }
   ~TPrintLayout() {
-    const bool tables = MarkTablesChanged(editor_.GetValue());
-    editor_.SetPrintingFlag(false);
+    if (!active_) return;
+    const bool tables = printing_ && MarkTablesChanged(editor_.GetValue());
+    if (printing_) editor_.SetPrintingFlag(false);
     if (!showMargin_) editor_.UpdatePageGeometry(false);  // the remembered show-margin setting
     const bool same = showMargin_ && editor_.LeftMargin == left_ && editor_.RightMargin == right_ &&
                       editor_.TopMargin == top_ && editor_.BottomMargin == bottom_ &&
@@ -86,6 +95,8 @@ class TPrintLayout {
 
  private:
   TCusPageWeaver& editor_;
+  bool printing_;
+  bool active_ = true;
   Integer left_, right_, top_, bottom_, minWidth_, maxWidth_;
   bool showMargin_;
   Integer hScroll_, vScrollPixels_;
@@ -96,21 +107,22 @@ class TPrintLayout {
 void TCusPageWeaver::PrintPreview() {
   const auto& hook = EditorPrintHooks().Preview;
   if (!hook) return;
-  TPrintLayout layout(*this);
+  TPrintLayout layout(*this, true);
   hook(this);
 }
 
 void TCusPageWeaver::Print(bool showDialog) {
   const auto& hook = EditorPrintHooks().Print;
   if (!hook) return;
-  TPrintLayout layout(*this);
+  TPrintLayout layout(*this, true);
   hook(this, showDialog);
 }
 
+// The PDF shows the document as it is laid out on screen: the printing flag stays off.
 void TCusPageWeaver::ExportToPdf(const std::string& fileName, bool showAfter) {
   const auto& hook = EditorPrintHooks().ExportToPdf;
   if (!hook) return;
-  TPrintLayout layout(*this);
+  TPrintLayout layout(*this, false);
   hook(this, fileName, showAfter);
 }
 

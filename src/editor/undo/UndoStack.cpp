@@ -45,8 +45,9 @@ bool TUndoInfor::BeginStep(Byte kind, const std::string& caption, Integer caretI
   if (Limit == 0) return false;
   // A typing step is never joined.
   if (GroupDepth > 0 && !Steps.empty() && !LastIsTypingStep()) return true;
-  // Old steps go while the stack is full; a limit lowered below the count is enforced too.
-  while (Limit > 0 && Count() >= Limit && !Steps.empty()) Steps.erase(Steps.begin());
+  // The oldest step goes when the stack holds exactly Limit steps; a limit lowered below the
+  // count drops nothing.
+  if (Limit > 0 && Count() == Limit) Steps.erase(Steps.begin());
   auto step = std::make_unique<TUndoInfos>();
   step->Kind = kind;
   step->Caption = caption;

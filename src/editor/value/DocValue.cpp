@@ -197,6 +197,7 @@ void TDocValue::GetCaretLinePos(Integer& line, Integer& offset) {
 }
 
 void TDocValue::NormalizeCaret(Integer show) {
+  if (TCusPageWeaver* e = GetPageWeaver()) e->CallChanging();
   if (SelEndLine >= 0 && SelEndLine + 1 < Lines.Count() &&
       GetItemStyle(Lines[SelEndLine]->ItemNo) == kxsListMarker) {
     ++SelEndLine;
@@ -248,6 +249,25 @@ bool TDocValue::SaveHTMLToStream(TStream& stream, const std::string& path, const
   return ok;
 }
 
+bool TDocValue::SaveHTMLCssToStream(TStream& stream, const std::string& path,
+                                    const AnsiString& title, const std::string& imagesPrefix,
+                                    const AnsiString& extraCss,
+                                    const std::string& externalCssName,
+                                    const AnsiString& anchorPrefix, Integer options,
+                                    Integer backColor, Integer& currentColor,
+                                    Integer& imageCounter, Integer leftMargin, Integer topMargin,
+                                    Integer rightMargin, Integer bottomMargin,
+                                    TBackground* background, THtmlImageNames* imageNames) {
+  const bool links = (GetStateFlags() & kxesHotLinksOnSave) != 0;
+  if (links) EnableHotLinks(false);
+  const bool ok = TRichEditValue::SaveHTMLCssToStream(
+      stream, path, title, imagesPrefix, extraCss, externalCssName, anchorPrefix, options,
+      backColor, currentColor, imageCounter, leftMargin, topMargin, rightMargin, bottomMargin,
+      background, imageNames);
+  if (links) DisableHotLinks();
+  return ok;
+}
+
 bool TDocValue::SaveRTFToStream(TStream& stream, const std::string& path, bool selectionOnly,
                                 Integer level, Integer backColor, TRtfTables* tables,
                                 double twipsPerPixel) {
@@ -282,11 +302,24 @@ Integer TDocValue::GetCurItemOffset() {
   return IsTextItem(l->ItemNo) ? l->Offset + off - 1 : off;
 }
 
-void TDocValue::AddStopsOfLine(Integer line, bool firstOfVisual, Integer nearStop, bool isCurLine,
-                               bool isNextOfCur) {
-  (void)nearStop;
-  (void)isCurLine;
-  (void)isNextOfCur;
+namespace {
+
+// Whether the caret may stand on boundary B (0 .. character count) of a line's run: not inside a
+// double-byte character, a surrogate pair or a combining sequence.
+bool IsStopBoundary(const AnsiString& run, Integer b, bool wide) {
+  if (!wide) return size_t(b) >= run.size() || IsAnsiCharStart(run, size_t(b));
+  const size_t at = size_t(2 * b);
+  if (at + 1 >= run.size()) return true;
+  const WideChar c = WideChar(Byte(run[at]) | (Byte(run[at + 1]) << 8));
+  const bool lowSurrogate = c >= 0xDC00 && c <= 0xDFFF;
+  const bool combining = (c >= 0x0300 && c <= 0x036F) || (c >= 0x20D0 && c <= 0x20FF) ||
+                         (c >= 0xFE20 && c <= 0xFE2F);
+  return !lowSurrogate && !combining;
+}
+
+}  // namespace
+
+void TDocValue::AddStopsOfLine(Integer line, bool firstOfVisual) {
   const TCanvasLine* l = Lines[line];
   const Integer item = l->ItemNo;
   const bool text = IsTextItem(item);
@@ -303,49 +336,43 @@ void TDocValue::AddStopsOfLine(Integer line, bool firstOfVisual, Integer nearSto
     else add(l->Left + l->Width, 1, 2);
     return;
   }
-  if (firstOfVisual && !(l->Length == 0 && GetItemText(item).empty())) add(l->Left, 1, 1);
+  AnsiString run;
+  const Integer flags = GetItemOptions(item) & kxRawUnicodeFlag;
+  const bool wide = flags != 0;
+  TCanvas* canvas = GetCanvas();
   if (l->Length > 0) {
-    AnsiString run;
     Lines.GetLineText(line, *items_, run);
     const Integer style = GetItemStyle(item);
     run = TransformStyledText(run, style);
-    const Integer flags = GetItemOptions(item) & kxRawUnicodeFlag;
-    TCanvas* canvas = GetCanvas();
-    std::vector<Integer> positions;
-    bool placed = false;
     if (canvas && GetStyle()) {
       GetStyle()->ApplyStyle(*canvas, style, Byte(GetParaBiDiMode(GetItemParaNo(item))), false);
-      // A UTF-16 run may be reordered: its boundaries stand in their visual places. ANSI text
-      // is placed as it stands, where the extents give the places (the placement counts a
-      // double-byte character as one and has no place for its second byte).
-      if (GetItemBiDiMode(item) != kxbdNoEffect && flags != 0 &&
+      // Caret placement: a UTF-16 run may be reordered, so every boundary stands in its visual
+      // place, the line's two edges included. ANSI text is placed as it stands, where the
+      // extents give the places (the placement counts a double-byte character as one and has no
+      // place for its second byte). Boundary 0 of a line that continues the visual line has no
+      // stop: the end stop of the line before stands there.
+      std::vector<Integer> positions;
+      if (GetItemBiDiMode(item) != kxbdNoEffect && wide &&
           GetTextCaretPositions(*canvas, run, positions, l->Width - l->JustifyExtra, flags) &&
           Integer(positions.size()) > l->Length) {
-        // Caret placement: every boundary in its visual place.
-        for (Integer i = firstOfVisual ? 1 : 1; i <= l->Length; ++i)
-          add(positions[size_t(i)] + l->Left + l->JustifyExtra, i + 1, 0);
-        placed = true;
+        for (Integer b = firstOfVisual ? 0 : 1; b <= l->Length; ++b)
+          if (IsStopBoundary(run, b, wide))
+            add(positions[size_t(b)] + l->Left + l->JustifyExtra, b + 1, 0);
+        return;
       }
     }
-    if (!placed) {
-      std::vector<Integer> extents;
-      Integer fit = 0;
-      if (canvas) RawTextFit(*canvas, run, 10 * std::max(1, l->Width), flags, &extents, fit);
-      const bool wide = flags != 0;
-      for (Integer b = 2; b <= l->Length; ++b) {
-        // No stop inside a double-byte character or a surrogate pair.
-        if (wide) {
-          const size_t at = size_t(2 * (b - 1));
-          if (at + 1 < run.size()) {
-            const WideChar c = WideChar(Byte(run[at]) | (Byte(run[at + 1]) << 8));
-            if (c >= 0xDC00 && c <= 0xDFFF) continue;
-          }
-        } else if (!IsAnsiCharStart(run, size_t(b - 1))) {
-          continue;
-        }
-        const Integer w = size_t(b - 2) < extents.size() ? extents[size_t(b - 2)] : l->Width;
-        add(w + l->Left + l->JustifyExtra, b, 1);
-      }
+  }
+  // Extents: the line's start (not for an empty item), the width up to each inner boundary and
+  // the line's end.
+  if (firstOfVisual && !(l->Length == 0 && GetItemText(item).empty())) add(l->Left, 1, 1);
+  if (l->Length > 0) {
+    std::vector<Integer> extents;
+    Integer fit = 0;
+    if (canvas) RawTextFit(*canvas, run, 10 * std::max(1, l->Width), flags, &extents, fit);
+    for (Integer b = 1; b < l->Length; ++b) {
+      if (!IsStopBoundary(run, b, wide)) continue;
+      const Integer w = size_t(b - 1) < extents.size() ? extents[size_t(b - 1)] : l->Width;
+      add(w + l->Left + l->JustifyExtra, b + 1, 1);
     }
   }
   add(l->Left + l->Width, l->Length + 1, 1);
@@ -368,7 +395,7 @@ void TDocValue::BuildCaretStops(Integer nearStop) {
     }
     ++first;
   }
-  for (Integer i = first; i <= last; ++i) AddStopsOfLine(i, i == first, nearStop, i == CurLine, false);
+  for (Integer i = first; i <= last; ++i) AddStopsOfLine(i, i == first);
   // The stop of the caret: the one whose boundary index is NearStop + 1 (a text line's stop at
   // offset o stands on boundary o - 1, a non-text line's on boundary o).
   const bool text = IsTextItem(Lines[CurLine]->ItemNo);
@@ -480,6 +507,7 @@ void TDocValue::UpdateCaret(bool scroll, bool keepParaStyle, bool updateFrame) {
     const TCanvasLine* l = Lines[CurLine];
     CreateCaret(wnd, 2, height);
     SetCaretPos(x - GetHScrollPos(), l->Top + l->Height - height - GetVScrollPos());
+    SetCaretBlinkTime(700);
     ShowCaret(wnd);
   }
   if (!framed) CaretHeight = height;
@@ -521,7 +549,9 @@ void TDocValue::UpdateCaret(bool scroll, bool keepParaStyle, bool updateFrame) {
     } else {
       State &= ~Cardinal(kxdsLinkHighlighted);
     }
-    if (scroll && CurStop >= 0 && CurStop < Integer(CaretStops.size()) && !XorDrawMethod.Draw) {
+    // A framed picture or control stays where the person scrolled it.
+    if (scroll && !framed && CurStop >= 0 && CurStop < Integer(CaretStops.size()) &&
+        !XorDrawMethod.Draw) {
       const TCanvasLine* l = Lines[CurLine];
       ScrollIntoView(x - 5, l->Top - 5, l->Height + 10, 10);
     }
@@ -655,13 +685,21 @@ void TDocValue::ReformatRange(Integer first, Integer last, Integer itemDelta, bo
   }
   // The old lines carry the old item numbers: look them up before the items after the edit.
   first = std::clamp(first, 0, ItemCount() - 1);
-  Integer firstLine = -1, lastLine = -1;
-  for (Integer i = 0; i < lineCount; ++i) {
-    const Integer item = Lines[i]->ItemNo;
-    if (firstLine < 0 && item >= first) firstLine = i;
-    if (item <= std::max(last - itemDelta, first)) lastLine = i;
-  }
-  if (firstLine < 0) firstLine = lineCount - 1;
+  // The lines run in item order: the first line of an item at or after `first`, and the last
+  // line of an item at or before the edit's last old item, are found by halving.
+  auto firstLineAfter = [this, lineCount](auto before) {
+    Integer lo = 0, hi = lineCount;
+    while (lo < hi) {
+      const Integer mid = lo + (hi - lo) / 2;
+      if (before(Lines[mid]->ItemNo)) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  };
+  const Integer bound = std::max(last - itemDelta, first);
+  Integer firstLine = firstLineAfter([first](Integer item) { return item < first; });
+  Integer lastLine = firstLineAfter([bound](Integer item) { return item <= bound; }) - 1;
+  if (firstLine >= lineCount) firstLine = lineCount - 1;
   if (lastLine < firstLine) lastLine = firstLine;
   Integer a = firstLine, b = lastLine;
   GetParaLineRange(firstLine, lastLine, b, a);

@@ -98,6 +98,13 @@ class TDocValue : public TRichEditValue {
                         const std::string& imagesPrefix, Integer options, Integer backColor,
                         Integer& imageCounter, TBackground* background,
                         THtmlImageNames* imageNames) override;
+  bool SaveHTMLCssToStream(TStream& stream, const std::string& path, const AnsiString& title,
+                           const std::string& imagesPrefix, const AnsiString& extraCss,
+                           const std::string& externalCssName, const AnsiString& anchorPrefix,
+                           Integer options, Integer backColor, Integer& currentColor,
+                           Integer& imageCounter, Integer leftMargin, Integer topMargin,
+                           Integer rightMargin, Integer bottomMargin, TBackground* background,
+                           THtmlImageNames* imageNames) override;
   bool SaveRTFToStream(TStream& stream, const std::string& path, bool selectionOnly,
                        Integer level, Integer backColor, TRtfTables* tables,
                        double twipsPerPixel) override;
@@ -238,9 +245,11 @@ class TDocValue : public TRichEditValue {
   void DeleteBackward(bool ctrl, bool fromDelete);
   bool InsertParagraphBreak(bool lineBreak, bool noListEnd);
   Integer ParaListMarker(Integer itemNo);
-  void CopyListMarker(Integer markerNo, Integer index, bool& needFull);
   // A refused edit: the beep, and the step it opened goes again.
   void RefuseEdit();
+  // The item begins its paragraph or follows a list marker, and nothing after it continues the
+  // line: deleting it whole would leave its paragraph empty.
+  bool IsAloneInLineRun(Integer itemNo);
   void DeleteItemKeepingPara(Integer itemNo, bool& needFull, Integer& caretItem,
                              Integer& caretOffset);
 
@@ -317,6 +326,12 @@ class TDocValue : public TRichEditValue {
   // when Lists is nil) were added or removed at marker position MarkerIndex.
   void RenumberLists(Integer fromItem, Integer markerIndex, Integer listNo, const TkxIntList* lists);
   void RenumberListsFrom(Integer first, Integer last);
+  // The list of the marker at ItemNo joins Lists (a list that keeps counters; nothing for any
+  // other item).
+  void NoteMarkerList(Integer itemNo, TkxIntList& lists);
+  // Lays out again the paragraphs after ItemNo's paragraph that show numbers of Lists, up to the
+  // last marker of those lists: markers of them came or went at ItemNo.
+  void RenumberListsAfter(Integer itemNo, const TkxIntList& lists);
   void GetListsInRange(Integer first, Integer last, TkxIntList& lists, Integer& markerIndex,
                        Integer& lastItem, bool firstOnly);
 
@@ -365,15 +380,18 @@ class TDocValue : public TRichEditValue {
   // A tab typed at the caret: a tab item in the current styles (one undo step).
   bool InsertTab();
 
-  // Lays out again after an edit: the whole document when All (list numbers changed) or when
-  // NeedFull and the minimum width really changed, else the draw lines FirstLine..LastLine
-  // (taken before the edit) with the item count change.
-  void ReformatAfterEdit(bool needFull, Integer firstLine, Integer countDelta, Integer lastLine,
-                         bool all = false);
+  // Lays out again after an edit: the whole document when NeedFull and the minimum width really
+  // changed, else the draw lines FirstLine..LastLine (taken before the edit) with the item count
+  // change.
+  void ReformatAfterEdit(bool needFull, Integer firstLine, Integer countDelta, Integer lastLine);
   // The caret's visual line widened to whole paragraphs.
   void GetCaretParaLines(Integer& firstLine, Integer& lastLine);
   // The caret at an item position (past a list marker), stops rebuilt, caret updated.
   void PlaceCaret(Integer itemNo, Integer offset);
+  // The caret's paragraph gets ParaNo (recorded, laid out again) when some item of it has
+  // another; the caret stays. Edits that join paragraphs end with it, so that the joined
+  // paragraph is one paragraph in one style.
+  void ApplyCaretParaStyle(Integer paraNo);
 
  protected:
   // The editor's read-only state (False for a value without an editor).
@@ -411,8 +429,9 @@ class TDocValue : public TRichEditValue {
   Integer streamFirst_ = -1;
   Integer streamDelta_ = 0;
   bool streamNeedFull_ = false;
-  void AddStopsOfLine(Integer line, bool firstOfVisual, Integer nearStop, bool isCurLine,
-                      bool isNextOfCur);
+  // Appends the caret stops of draw line Line (its boundary 0 only when it begins the visual
+  // line).
+  void AddStopsOfLine(Integer line, bool firstOfVisual);
 };
 
 // One undo step of a command: opened with the undo group raised while the scope lives, so that

@@ -136,10 +136,10 @@ void TDocValue::GetCaretParaLines(Integer& firstLine, Integer& lastLine) {
 }
 
 void TDocValue::ReformatAfterEdit(bool needFull, Integer firstLine, Integer countDelta,
-                                  Integer lastLine, bool all) {
+                                  Integer lastLine) {
   TCanvas* canvas = GetCanvas();
   if (!canvas || !GetStyle()) return;
-  bool full = all || firstLine < 0 || Lines.Count() == 0 || ItemCount() == 0;
+  bool full = firstLine < 0 || Lines.Count() == 0 || ItemCount() == 0;
   if (needFull && !full) {
     TDeviceScale scale;
     GetDeviceResolution(*canvas, scale);
@@ -168,6 +168,23 @@ void TDocValue::PlaceCaret(Integer itemNo, Integer offset) {
   CurLine = line;
   BuildCaretStopsAt(lineOffset);
   UpdateCaret(true, false, true);
+}
+
+void TDocValue::ApplyCaretParaStyle(Integer paraNo) {
+  TFormat* sheet = GetStyle();
+  const Integer item = GetCurItemNo(), offset = GetCurItemOffset();
+  if (item < 0 || !sheet || paraNo < 0 || paraNo >= sheet->kxSegFormats.Count()) return;
+  Integer a = 0, b = 0;
+  GetParaBounds(item, item, a, b);
+  bool differs = false;
+  for (Integer i = a; i <= b && !differs; ++i) differs = GetItem(i)->ParaNo != paraNo;
+  if (!differs) return;
+  Integer firstLine = -1, lastLine = -1;
+  GetCaretParaLines(firstLine, lastLine);
+  bool nf = false;
+  if (!SetParaRange(a, b, nf, paraNo)) return;
+  ReformatAfterEdit(nf, firstLine, 0, lastLine);
+  PlaceCaret(item, offset);
 }
 
 // Typing -----------------------------------------------------------------------------------------
@@ -276,20 +293,28 @@ bool TDocValue::InsertTypedChar(char ch, char lead) {
   return InsertTypedText(ansi);
 }
 
+bool TDocValue::IsAloneInLineRun(Integer itemNo) {
+  if (itemNo < 0 || itemNo >= ItemCount()) return false;
+  const bool starts = !GetItem(itemNo)->GetContinuesPrev() ||
+                      (itemNo > 0 && GetItemStyle(itemNo - 1) == kxsListMarker);
+  return starts && !(itemNo + 1 < ItemCount() && GetItem(itemNo + 1)->GetContinuesPrev());
+}
+
 // Deletes item I whole and keeps its paragraph: a paragraph start hands its start (line and
-// page break, paragraph style) to the item after it when that one continued its line, or leaves
-// an empty text item in its place when the paragraph would vanish; an item inside a line lets
-// its neighbours join. CaretItem and CaretOffset receive the place where the item was.
+// page break, paragraph style) to the item after it when that one continued its line; an item
+// alone in its line run (after a list marker too) leaves an empty text item in its place, so that
+// no paragraph vanishes and no marker stands alone; an item inside a line lets its neighbours
+// join. CaretItem and CaretOffset receive the place where the item was.
 void TDocValue::DeleteItemKeepingPara(Integer i, bool& needFull, Integer& caretItem,
                                       Integer& caretOffset) {
   TCusDocElement* it = GetItem(i);
   const bool startsPara = !it->GetContinuesPrev();
   const bool br = it->GetLineBreakBefore(), pb = it->GetPageBreakBefore();
   const Integer para = it->ParaNo;
-  const bool followerContinues = i + 1 < ItemCount() && GetItem(i + 1)->GetContinuesPrev();
   bool nf = false;
-  if (startsPara && !followerContinues) {
-    TCusDocElement* empty = MakeTextItem(IsTextItem(i) ? it->Tag : TkxTag(), para, br, false,
+  if (IsAloneInLineRun(i)) {
+    TCusDocElement* empty = MakeTextItem(IsTextItem(i) ? it->Tag : TkxTag(), para, br,
+                                         !startsPara,
                                          IsTextItem(i) ? it->StyleNo : CurTextStyle);
     if (pb) empty->SetPageBreakBefore(true);
     TkxExamFlag* keep = it->Checkpoint ? CloneExamFlag(*it->Checkpoint, StringTags()) : nullptr;
@@ -394,10 +419,18 @@ bool TDocValue::DeleteSelection() {
     ++si;
     so = StartOffset(*this, si);
   }
-  if (GetItemStyle(ei) == kxsListMarker && ei > si) {
+  // An end after a list marker is the start of its paragraph's text; one before it the end of
+  // the item before.
+  if (GetItemStyle(ei) == kxsListMarker && eo >= 1 && ei + 1 < ItemCount()) {
+    ++ei;
+    eo = StartOffset(*this, ei);
+  } else if (GetItemStyle(ei) == kxsListMarker && ei > si) {
     --ei;
     eo = EndOffset(*this, ei);
   }
+  // The lists whose markers go: their numbers after the range change.
+  TkxIntList lists;
+  for (Integer i = si; i <= ei; ++i) NoteMarkerList(i, lists);
   const Integer before = ItemCount();
   bool nf = false, full = false;
   Integer caretItem = si, caretOffset = so;
@@ -407,8 +440,7 @@ bool TDocValue::DeleteSelection() {
   };
   if (si == ei) {
     const bool whole = so <= StartOffset(*this, si) && eo >= EndOffset(*this, si);
-    if (whole && !(IsTextItem(si) && ItemStartsParagraph(si) &&
-                   !(si + 1 < ItemCount() && GetItem(si + 1)->GetContinuesPrev()))) {
+    if (whole && !(IsTextItem(si) && IsAloneInLineRun(si))) {
       removeWhole(si);
     } else if (IsTextItem(si)) {
       DeleteText(si, so, eo - so);
@@ -448,6 +480,10 @@ bool TDocValue::DeleteSelection() {
   }
   ReformatAfterEdit(full, firstLine, ItemCount() - before, lastLine);
   PlaceCaret(caretItem, caretOffset);
+  // The joined paragraph is one paragraph in the style of the caret's.
+  caretItem = std::clamp(caretItem, 0, ItemCount() - 1);
+  ApplyCaretParaStyle(GetItemParaNo(caretItem));
+  RenumberListsAfter(GetCurItemNo(), lists);
   NotifyChange(true);
   DoSelectionChanged();
   return true;
@@ -479,7 +515,7 @@ void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
   const Integer before = ItemCount();
   bool nf = false;
   Integer caretItem = item, caretOffset = q;
-  bool listChanged = false;  // a list marker went: the numbers after it change
+  TkxIntList lists;  // the lists whose markers went: their numbers after the caret change
   TCusPageWeaver* e = GetPageWeaver();
   auto refuse = [&] { RefuseEdit(); };
   BeginUndoStep(kxukDelete, true);
@@ -495,8 +531,8 @@ void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
       TCusDocElement* m = GetItem(a - 1);
       const bool br = m->GetLineBreakBefore(), pb = m->GetPageBreakBefore();
       const Integer para = m->ParaNo;
+      NoteMarkerList(a - 1, lists);
       DeleteItem(a - 1, nf);
-      listChanged = true;
       --a;
       SetContinuesLine(a, false, nf, para);
       if (br) SetLineBreak(a, true, nf);
@@ -558,11 +594,8 @@ void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
       const Integer n = q - p;
       const Integer len = GetItemTextLength(item);
       if (n >= len) {
-        const bool alone = (!GetItem(item)->GetContinuesPrev() ||
-                            (item > 0 && GetItemStyle(item - 1) == kxsListMarker)) &&
-                           !(item + 1 < ItemCount() && GetItem(item + 1)->GetContinuesPrev());
         if (IsItemProtected(item, doKillDelete)) return refuse();
-        if (alone) {
+        if (IsAloneInLineRun(item)) {
           DeleteText(item, 1, -1);
           caretItem = item;
           caretOffset = 1;
@@ -579,8 +612,9 @@ void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
       }
     }
   }
-  ReformatAfterEdit(nf, firstLine, ItemCount() - before, lastLine, listChanged);
+  ReformatAfterEdit(nf, firstLine, ItemCount() - before, lastLine);
   PlaceCaret(caretItem, caretOffset);
+  RenumberListsAfter(caretItem, lists);
 }
 
 void TDocValue::DeleteForward(bool ctrl) {
@@ -626,51 +660,54 @@ void TDocValue::DeleteForward(bool ctrl) {
   const Integer before = ItemCount();
   bool nf = false;
   Integer caretItem = item, caretOffset = q;
-  bool listChanged = false;
+  TkxIntList lists;  // the lists whose markers went: their numbers after the caret change
+  bool joined = false;  // paragraphs were joined: the caret's paragraph gets one style
   BeginUndoStep(kxukDelete, true);
   if (IsTextItem(item) && GetItemTextLength(item) == 0) {
-    if (IsItemProtected(item, doKillDelete) || HasKeepCheckpoint(item)) return RefuseEdit();
-    TCusDocElement* it = GetItem(item);
-    const bool br = it->GetLineBreakBefore();
+    // The empty caret item goes, and with it the list marker whose line it is.
+    const bool afterMarker = item > 0 && GetItemStyle(item - 1) == kxsListMarker;
+    if (IsItemProtected(item, doKillDelete) || ParaHasKeepCheckpoint(item) ||
+        (afterMarker && IsItemProtected(item - 1, doKillDelete)))
+      return RefuseEdit();
+    const bool br = GetItem(item)->GetLineBreakBefore();
     DeleteItem(item, nf);
     if (!br) SetLineBreak(item, false, nf);
-    caretItem = item;
-    caretOffset = StartOffset(*this, item);
+    Integer place = item;
+    if (afterMarker) {
+      NoteMarkerList(item - 1, lists);
+      DeleteItem(--place, nf);
+    }
+    caretItem = place;
+    caretOffset = StartOffset(*this, place);
   } else if (IsTextItem(j) && GetItemTextLength(j) == 0 &&
              !(j + 1 < ItemCount() && GetItem(j + 1)->GetContinuesPrev())) {
-    if (IsItemProtected(j, doKillDelete) || IsItemParaReadOnly(j) || HasKeepCheckpoint(j))
+    if (IsItemProtected(j, doKillDelete) || IsItemParaReadOnly(j) || ParaHasKeepCheckpoint(j))
       return RefuseEdit();
     DeleteItem(j, nf);
+    joined = true;
   } else {
     if (IsItemParaReadOnly(j) || IsItemProtected(j, doSegments) || ParaHasKeepCheckpoint(j) ||
         (GetItemStyle(j) == kxsListMarker && IsItemProtected(j, doKillDelete)))
       return RefuseEdit();
     SetContinuesLine(j, true, nf, -1);
     if (GetItemStyle(j) == kxsListMarker) {
-      listChanged = true;
+      NoteMarkerList(j, lists);
       DeleteItem(j, nf);
       if (j < ItemCount() && !GetItem(j)->GetContinuesPrev()) SetContinuesLine(j, true, nf, -1);
     }
     if (j < ItemCount() && CanJoinItems(item, GetItem(item), false, GetItem(j))) JoinWithNext(item);
+    joined = true;
   }
-  ReformatAfterEdit(nf, firstLine, ItemCount() - before, lastLine, listChanged);
+  ReformatAfterEdit(nf, firstLine, ItemCount() - before, lastLine);
   PlaceCaret(caretItem, caretOffset);
+  if (joined) ApplyCaretParaStyle(CurParaStyle);
+  RenumberListsAfter(caretItem, lists);
 }
 
 // The list marker that begins the paragraph of an item, or -1.
 Integer TDocValue::ParaListMarker(Integer itemNo) {
   const Integer first = GetParaFirstItem(itemNo);
   return first >= 0 && first < ItemCount() && GetItemStyle(first) == kxsListMarker ? first : -1;
-}
-
-// A copy of a list marker inserted at Index as a paragraph start: the new paragraph continues
-// the list.
-void TDocValue::CopyListMarker(Integer markerNo, Integer index, bool& needFull) {
-  TCusDocElement* copy = CloneDocItem(*GetItem(markerNo), this, false);
-  copy->ItemOptions &= Byte(~(kxioSameAsPrev | kxioBR | kxioPageBreakBefore));
-  copy->ParaNo = GetItemParaNo(markerNo);
-  AnsiString text = GetItemText(markerNo);
-  InsertItem(index, text, needFull, false, copy);
 }
 
 // Enter -----------------------------------------------------------------------------------------------
@@ -686,9 +723,18 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
   Integer firstLine = -1, lastLine = -1;
   GetCaretParaLines(firstLine, lastLine);
   const Integer before = ItemCount();
+  // A paragraph that never wraps and is the document's widest: its parts may leave the document
+  // narrower.
+  const bool widest = ParaHasOption(GetItemParaNo(item), saOneL) &&
+                      GetItemParaMinWidth(item) >= MinTextWidth;
   BeginUndoStep(kxukEnter, true);
   bool nf = false;
-  bool listChanged = false;  // a list marker was added: the numbers after it change
+  TkxIntList lists;  // the lists that got a marker: their numbers after it change
+  // A copy of the paragraph's list marker at Index starts a new paragraph of the list.
+  auto copyMarker = [&](Integer marker, Integer index) {
+    CopyListMarker(marker, index, true, nf);
+    NoteMarkerList(index, lists);
+  };
   Integer caretItem = item;
   TFormat* sheet = GetStyle();
   const bool atEnd = IsCaretAtParaEnd();
@@ -730,32 +776,49 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
         n->SetLineBreakBefore(true);
       } else if (marker >= 0 && n->ParaNo == GetItemParaNo(marker)) {
         // The new paragraph continues the list: a copy of the marker starts it.
-        CopyListMarker(marker, item + 1, nf);
+        copyMarker(marker, item + 1);
         n->SetContinuesPrev(true);
         ++caretItem;
-        listChanged = true;
       }
       InsertItem(caretItem + 1, none, nf, false, n);
       ++caretItem;
+    } else if (item > 0 && GetItemStyle(item - 1) == kxsListMarker) {
+      // At the start of a list paragraph the new empty item takes the marker's line: with a line
+      // break the paragraph's text goes on on the next line, otherwise it goes on in a new list
+      // paragraph behind a copy of the marker.
+      n->ItemOptions = Byte(n->ItemOptions & kxioUnicode);
+      n->SetContinuesPrev(true);
+      n->ParaNo = GetItemParaNo(item - 1);
+      InsertItem(item, none, nf, false, n);
+      caretItem = item + 1;
+      if (lineBreak) {
+        SetContinuesLine(caretItem, false, nf, -1);
+        SetLineBreak(caretItem, true, nf);
+      } else {
+        copyMarker(item - 1, caretItem);
+        ++caretItem;
+      }
+      // The checkpoint stays where it was in the text: on the new item.
+      if (GetItem(caretItem)->Checkpoint) MoveCheckpoint(caretItem, item);
     } else {
-      // At the paragraph start the new paragraph goes before it (before its list marker).
-      Integer at = item;
-      if (item > 0 && GetItemStyle(item - 1) == kxsListMarker) at = item - 1;
-      TCusDocElement* first = GetItem(at);
+      // At the paragraph start the new paragraph goes before it, with its page break.
+      TCusDocElement* first = GetItem(item);
       if (lineBreak) {
         n->ItemOptions = Byte((n->ItemOptions & kxioUnicode) | (first->ItemOptions & kxioBR));
         n->ParaNo = first->ParaNo;
       }
       if (first->GetPageBreakBefore()) {
-        SetPageBreak(at, false);
+        SetPageBreak(item, false);
         n->SetPageBreakBefore(true);
       }
-      InsertItem(at, none, nf, false, n);
-      if (lineBreak) SetLineBreak(at + 1, true, nf);
+      InsertItem(item, none, nf, false, n);
+      if (lineBreak) SetLineBreak(item + 1, true, nf);
       caretItem = item + 1;
+      if (GetItem(caretItem)->Checkpoint) MoveCheckpoint(caretItem, item);
     }
-    ReformatAfterEdit(nf || listChanged, firstLine, ItemCount() - before, lastLine, listChanged);
+    ReformatAfterEdit(nf || widest, firstLine, ItemCount() - before, lastLine);
     PlaceCaret(caretItem, atEnd ? 1 : StartOffset(*this, caretItem));
+    RenumberListsAfter(caretItem, lists);
     return true;
   }
   if (IsItemParaReadOnly(item)) {
@@ -785,14 +848,14 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
     if (lineBreak) {
       right->SetLineBreakBefore(true);
     } else if (const Integer marker = ParaListMarker(item); marker >= 0) {
-      CopyListMarker(marker, at++, nf);
+      copyMarker(marker, at++);
       right->SetContinuesPrev(true);
-      listChanged = true;
     }
     AnsiString restText = rest;
     InsertItem(at, restText, nf, false, right);
-    ReformatAfterEdit(nf || listChanged, firstLine, ItemCount() - before, lastLine, listChanged);
+    ReformatAfterEdit(nf || widest, firstLine, ItemCount() - before, lastLine);
     PlaceCaret(at, 1);
+    RenumberListsAfter(at, lists);
     return true;
   }
   if (split >= ItemCount() || IsItemProtected(split, doSegments)) {
@@ -804,15 +867,15 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
     SetLineBreak(split, true, nf);
   } else if (const Integer marker = ParaListMarker(item); marker >= 0) {
     // The split-off part starts a new list paragraph behind a copy of the marker.
-    CopyListMarker(marker, split, nf);
+    copyMarker(marker, split);
     SetContinuesLine(split + 1, true, nf, -1);
-    listChanged = true;
     ++split;
   } else {
     SetContinuesLine(split, false, nf, GetItemParaNo(split));
   }
-  ReformatAfterEdit(nf || listChanged, firstLine, ItemCount() - before, lastLine, listChanged);
+  ReformatAfterEdit(nf || widest, firstLine, ItemCount() - before, lastLine);
   PlaceCaret(split, StartOffset(*this, split));
+  RenumberListsAfter(split, lists);
   return true;
 }
 

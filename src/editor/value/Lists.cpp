@@ -111,8 +111,23 @@ void TDocValue::RenumberListsFrom(Integer first, Integer last) {
   TkxIntList lists;
   Integer markerIndex = -1, lastItem = last;
   GetListsInRange(first, last, lists, markerIndex, lastItem, false);
-  if (lists.Count() == 0) return;
-  RenumberLists(lastItem, markerIndex, -1, &lists);
+  RenumberListsAfter(lastItem, lists);
+}
+
+void TDocValue::NoteMarkerList(Integer itemNo, TkxIntList& lists) {
+  if (itemNo < 0 || itemNo >= ItemCount()) return;
+  auto* m = dynamic_cast<TFlager*>(GetItem(itemNo));
+  if (m && KeepsCounters(GetStyle(), m->ListNo)) lists.AddUnique(m->ListNo);
+}
+
+void TDocValue::RenumberListsAfter(Integer itemNo, const TkxIntList& lists) {
+  if (lists.Count() == 0 || ItemCount() == 0) return;
+  // The markers up to the end of the item's paragraph keep their lines; the ones after it that
+  // belong to the lists are laid out again.
+  const Integer last = GetLineRunEnd(std::clamp(itemNo, 0, ItemCount() - 1));
+  auto* prev = dynamic_cast<TFlager*>(FindPrevMarker(last));
+  const Integer markerIndex = prev ? IndexInList(prev, GetMarkerList(false)) : -1;
+  RenumberLists(last, markerIndex, -1, &lists);
 }
 
 void TDocValue::ApplyList(Integer listNo, Integer level, Integer mode, bool useStart,
@@ -249,12 +264,7 @@ void TDocValue::ApplyList(Integer listNo, Integer level, Integer mode, bool useS
   Integer markerIndex = -1, lastItem = b;
   GetListsInRange(a, std::max(a, b), inRange, markerIndex, lastItem, false);
   for (Integer i = 0; i < inRange.Count(); ++i) lists.AddUnique(inRange[i]);
-  if (markerIndex < 0) {
-    TFlagers* markers = GetMarkerList(false);
-    auto* prev = a > 0 ? dynamic_cast<TFlager*>(FindPrevMarker(a - 1)) : nullptr;
-    markerIndex = prev ? IndexInList(prev, markers) : -1;
-  }
-  RenumberLists(lastItem, markerIndex, -1, &lists);
+  RenumberListsAfter(lastItem, lists);
   RefreshHost();
 }
 

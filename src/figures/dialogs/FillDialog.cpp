@@ -46,6 +46,7 @@ TBrushStyleDialog::TBrushStyleDialog(TComponent* owner)
   ImagePanel1->SetMenuMode(1);  // only the gap and scale command remains
   ImagePanel2->SetMenuMode(2);  // rename, gap and scale
   ImagePanel2->OnRenameQuery = RunRenameDialog;
+  ImagePanel1->OnScaleQuery = ImagePanel2->OnScaleQuery = RunFillItemDialog;
   Place<TLabel>(TabSheet2, 250, 185, 60, 16, "前景色：");
   ColorComboBox1 = Place<TColorComboBox>(TabSheet2, 250, 203, 140, 20);
   Place<TLabel>(TabSheet2, 250, 233, 60, 16, "背景色：");
@@ -185,6 +186,34 @@ bool RunFillDialog(TFillChoice& choice) {
   choice.Block = dialog.TakeChosenBlock();
   choice.Color = dialog.ColorPicker1->GetColor();
   choice.Style = dialog.BrushStyleView1->GetBrushStyle();
+  return true;
+}
+
+// ---- fill item ----
+
+TFillItemGapScale::TFillItemGapScale(TComponent* owner) : TDrawDialog(owner, "填充块属性", 260, 190) {
+  GroupBox1 = Place<TGroupBox>(this, 10, 8, 235, 80, "填充块间距：");
+  Place<TLabel>(GroupBox1, 10, 22, 70, 16, "水平方向：");
+  Edit1 = Place<TEdit>(GroupBox1, 85, 20, 110, 20);
+  Place<TLabel>(GroupBox1, 200, 22, 25, 16, "米");
+  Place<TLabel>(GroupBox1, 10, 50, 70, 16, "垂直方向：");
+  Edit2 = Place<TEdit>(GroupBox1, 85, 48, 110, 20);
+  Place<TLabel>(GroupBox1, 200, 50, 25, 16, "米");
+  Place<TLabel>(this, 20, 102, 70, 16, "缩放系数:");
+  Edit3 = Place<TEdit>(this, 95, 100, 110, 20);
+  BtnOk = OkButton(80, 140);
+  BtnCancel = CancelButton(170, 140);
+}
+
+bool RunFillItemDialog(std::string& horzGap, std::string& vertGap, std::string& scale) {
+  TFillItemGapScale form(nullptr);
+  form.Edit1->SetText(horzGap);
+  form.Edit2->SetText(vertGap);
+  form.Edit3->SetText(scale);
+  if (form.ShowModal() != mrOk) return false;
+  horzGap = form.Edit1->GetText();
+  vertGap = form.Edit2->GetText();
+  scale = form.Edit3->GetText();
   return true;
 }
 

@@ -8,7 +8,8 @@
 // activate TabSheet2; preset the grid's style and the picker's colour; ShowModal; on OK read
 // TakeChosenBlock (nil for a system fill), the picker's colour and the grid's style; free.
 //
-// Also here: the rename dialog of library items "重命名图元".
+// Also here: the two dialogs of the library galleries, the fill-item properties "填充块属性" and
+// the rename dialog "重命名图元".
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,19 @@ class TBrushStyleDialog : public TDrawDialog {
   void BackgroundChange();
 };
 
+// The fill-item properties "填充块属性": the gaps between the tiles of a fill pattern (in metres)
+// and its scale, as texts.
+class TFillItemGapScale : public TDrawDialog {
+ public:
+  explicit TFillItemGapScale(TComponent* owner);
+  TGroupBox* GroupBox1;  // "填充块间距："
+  TEdit* Edit1;          // horizontal gap
+  TEdit* Edit2;          // vertical gap
+  TEdit* Edit3;          // scale
+  TButton* BtnOk;
+  TButton* BtnCancel;
+};
+
 class TFitemRename : public TDrawDialog {
  public:
   explicit TFitemRename(TComponent* owner);
@@ -71,6 +85,10 @@ class TFitemRename : public TDrawDialog {
 
 // The fill dialog for a caller outside the figure forms (the drawing editor's fill command).
 bool RunFillDialog(TFillChoice& choice);
+
+// Runs the fill-item dialog with the three texts; on OK they are the typed texts and the answer
+// is true.
+bool RunFillItemDialog(std::string& horzGap, std::string& vertGap, std::string& scale);
 
 // Runs the rename dialog with Text; on OK Text becomes the typed name and the answer is true.
 bool RunRenameDialog(std::string& text);

@@ -15,6 +15,7 @@
 #include "drawing/FigureDialogHooks.h"
 #include "drawing/dialogs/DrawDialogs.h"
 #include "drawing/DrawObjects.h"
+#include "drawing/FigurePoint.h"
 #include "platform/controls/Dialogs.h"
 
 namespace kx {
@@ -127,6 +128,11 @@ class TFigureForm : public TDrawDialog {
   TGroupBox* PlaceEdgeGroup(const std::string& caption, Integer height, TLabel*& number, TButton*& next,
                             TLabel*& startX, TLabel*& startY, TLabel*& endX, TLabel*& endY);
 };
+
+// True when List holds vertex I. An edge browser's edge needs the vertices at its ends, and a
+// figure read from outside data may have fewer: then the browser shows no edge and its boxes
+// change nothing.
+inline bool HasVertex(const TTxCollectBxdy* list, Integer i) { return i >= 0 && i < list->GetCount(); }
 
 // Shows the local point P in display coordinates, "%1.3f".
 void ShowDisplayPoint(TCustomFigure* f, const TFloatPoint& p, TEdit* x, TEdit* y);

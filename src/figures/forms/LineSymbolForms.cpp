@@ -75,6 +75,7 @@ void TEdgeBrowserForm::LengthAngleChange() {
   double l, d;
   if (Filling || !TryParseFloat(E_LineLength->GetText(), l) || !TryParseFloat(E_Linejd->GetText(), d) || !(l > 0))
     return;
+  if (EdgeIndex < 0 || !HasVertex(Working->Vertices, EdgeIndex + 1)) return;
   ShowPointLabels(*Working, PlaceEdgeEnd(*Working, EdgeIndex, l, d), L_zdx, L_zdy);
   RefreshTotal();
 }

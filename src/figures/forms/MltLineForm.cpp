@@ -114,10 +114,12 @@ void TP_MltLine::ShowEdge() {
   Guard = false;
 }
 
+bool TP_MltLine::HasEdge() const { return HasVertex(Working->Vertices, EdgeIndex + 1) && EdgeIndex >= 0; }
+
 void TP_MltLine::RefreshTotal() { L_Sumcd->SetText(Fixed3(Working->ToDisplayLength(GetSegmentListLength(Working->Segments)))); }
 
 void TP_MltLine::ArcClick() {
-  if (Guard) return;
+  if (Guard || !HasEdge()) return;
   TTxPolygonBxdy* v = Working->Vertex(EdgeIndex);
   const bool arc = CK_Arc->GetChecked();
   Guard = true;
@@ -135,7 +137,7 @@ void TP_MltLine::ArcClick() {
 }
 
 void TP_MltLine::RadiusChange() {
-  if (Guard) return;
+  if (Guard || !HasEdge()) return;
   double r;
   if (!TryParseFloat(E_Bj->GetText(), r)) return ShowEdge();
   Working->Vertex(EdgeIndex)->Radius = Working->FromDisplayLength(r);
@@ -143,7 +145,7 @@ void TP_MltLine::RadiusChange() {
 }
 
 void TP_MltLine::DirectionClick() {
-  if (Guard) return;
+  if (Guard || !HasEdge()) return;
   Working->Vertex(EdgeIndex)->Direction = RG_Fx->GetItemIndex() == 1 ? 1 : 0;
 }
 
@@ -160,7 +162,7 @@ bool TypedPoint(TCustomFigure& f, const TEdit* x, const TEdit* y, TFloatPoint& p
 }  // namespace
 
 void TP_MltLine::StartPointChange() {
-  if (Guard) return;
+  if (Guard || !HasEdge()) return;
   TFloatPoint p;
   if (!TypedPoint(*Working, L_qdx, L_qdy, p)) return ShowEdge();
   Working->Vertex(EdgeIndex)->X = p.X;
@@ -170,7 +172,7 @@ void TP_MltLine::StartPointChange() {
 }
 
 void TP_MltLine::EndPointChange() {
-  if (Guard) return;
+  if (Guard || !HasEdge()) return;
   TFloatPoint p;
   if (!TypedPoint(*Working, L_zdx, L_zdy, p)) return ShowEdge();
   Working->Vertex(EdgeIndex + 1)->X = p.X;
@@ -180,7 +182,7 @@ void TP_MltLine::EndPointChange() {
 }
 
 void TP_MltLine::LengthAngleChange() {
-  if (Guard) return;
+  if (Guard || !HasEdge()) return;
   double l, d;
   if (!TryParseFloat(E_LineLength->GetText(), l) || !TryParseFloat(E_Linejd->GetText(), d)) return ShowEdge();
   if (l <= 0) return;

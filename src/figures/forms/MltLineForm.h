@@ -40,6 +40,8 @@ class TP_MltLine : public TFigureForm {
   TLabel* L_Handle;    // hidden identification
 
   void NextEdgeClick();
+  // The shown edge has both its vertices (a figure read from outside data may have fewer).
+  bool HasEdge() const;
   void ShowEdge();
   void RefreshTotal();
   void ArcClick();

@@ -70,7 +70,7 @@ void TP_Polygon::RefreshMeasures() {
 }
 
 void TP_Polygon::ArcClick() {
-  if (Guard) return;
+  if (Guard || !HasVertex(Working->Vertices, EdgeIndex)) return;
   const bool arc = CK_Arc->GetChecked();
   Working->Vertex(EdgeIndex)->IsArc = arc;
   Guard = true;
@@ -84,14 +84,14 @@ void TP_Polygon::ArcClick() {
 
 void TP_Polygon::RadiusChange() {
   double r;
-  if (Guard || !TryParseFloat(E_Bj->GetText(), r)) return;
+  if (Guard || !HasVertex(Working->Vertices, EdgeIndex) || !TryParseFloat(E_Bj->GetText(), r)) return;
   Working->Vertex(EdgeIndex)->Radius = Working->FromDisplayLength(r);
   Working->Changed();
   RefreshMeasures();
 }
 
 void TP_Polygon::DirectionClick() {
-  if (Guard) return;
+  if (Guard || !HasVertex(Working->Vertices, EdgeIndex)) return;
   Working->Vertex(EdgeIndex)->Direction = RG_Fx->GetItemIndex() == 1 ? 1 : 0;
   Working->Changed();
   RefreshMeasures();

@@ -84,6 +84,7 @@ void TP_TextLine::ShowEdge() {
 }
 
 void TP_TextLine::ArcClick() {
+  if (!HasVertex(Working->Vertices, EdgeIndex)) return;
   TTxPolygonBxdy* v = Working->Vertex(EdgeIndex);
   const bool arc = CK_Arc->GetChecked();
   if (bool(v->IsArc) == arc) return;
@@ -95,11 +96,13 @@ void TP_TextLine::ArcClick() {
 
 void TP_TextLine::RadiusChange() {
   double r;
-  if (!TryParseFloat(E_Bj->GetText(), r)) return;
+  if (!HasVertex(Working->Vertices, EdgeIndex) || !TryParseFloat(E_Bj->GetText(), r)) return;
   Working->Vertex(EdgeIndex)->Radius = Working->FromDisplayLength(r);
 }
 
-void TP_TextLine::DirectionClick() { Working->Vertex(EdgeIndex)->Direction = RG_Fx->GetItemIndex() == 1 ? 1 : 0; }
+void TP_TextLine::DirectionClick() {
+  if (HasVertex(Working->Vertices, EdgeIndex)) Working->Vertex(EdgeIndex)->Direction = RG_Fx->GetItemIndex() == 1 ? 1 : 0;
+}
 
 void TP_TextLine::TextChange() { Working->SetText(Utf8ToAnsi(E_Text->GetText())); }
 

@@ -255,7 +255,7 @@ bool TkxCustomValue::WriteHTMLCssToStream(
     const bool body = parts == 0 || parts == kxhoBodyOnly;
     const bool end = parts == 0 || parts == kxhoEndOnly;
     TFontExs& ts = sheet->kxTextFormats;
-    AnsiString charset = utf8 ? AnsiString("UTF-8") : CharsetToHtmlName(ts.GetItem(0)->Charset);
+    const AnsiString charset = HtmlCharsetName(*this, utf8);
     auto q = [&](const AnsiString& v) { return xhtml ? "\"" + v + "\"" : v; };
 
     if (head) {
@@ -379,14 +379,23 @@ bool TkxCustomValue::WriteHTMLCssToStream(
                          "px; margin-left: " + I(m) + "px;";
               else
                 indent = "text-indent: " + I(m - l) + "px; margin-left: " + I(l) + "px;";
-              AnsiString cls = paraAttr(i, false);
-              block.Open(i);
-              if (cls.empty() || inlineStyles) {
-                AnsiString inl = inlineStyles ? cls.substr(7, cls.size() - 8) : pageBreak(i, true);
-                Put(stream, "<p style=\"" + inl + (inl.empty() ? "" : " ") + indent + "\">");
+              // One style attribute holds the paragraph's inline style or page break and the
+              // level's indent; a paragraph with a class names it beside.
+              const Integer pn = item->ParaNo;
+              AnsiString inl;
+              if (inlineStyles) {
+                const AnsiString a = paraAttr(i, false);
+                inl = a.substr(7, a.size() - 8);
               } else {
-                Put(stream, "<p " + cls + " style=\"" + indent + "\">");
+                inl = pageBreak(i, true);
               }
+              block.Open(i);
+              const AnsiString styleAttr =
+                  "style=\"" + inl + (inl.empty() ? "" : " ") + indent + "\"";
+              if (inlineStyles || (pn == 0 && !(options & kxhoStyle0Class)))
+                Put(stream, "<p " + styleAttr + ">");
+              else
+                Put(stream, "<p class=" + q("kxps" + I(pn)) + " " + styleAttr + ">");
               block.Paragraph = true;
               block.ParaEnd = "</p>";
             } else if (marker) {

@@ -103,6 +103,13 @@ AnsiString HtmlXmlDeclaration(const AnsiString& charset) {
   return "<?xml version=\"1.0\"" + (charset.empty() ? AnsiString() : " encoding=\"" + charset + "\"") + "?>\r\n";
 }
 
+AnsiString HtmlCharsetName(TkxCustomValue& value, bool utf8) {
+  if (utf8) return "UTF-8";
+  AnsiString name = CharsetToHtmlName(value.GetStyle()->kxTextFormats.GetItem(0)->Charset);
+  if (name.empty()) name = CodePageToHtmlName(value.GetDoOriginIndex());
+  return name;
+}
+
 AnsiString HtmlTitleAndCharset(const AnsiString& title, const AnsiString& charset, const AnsiString& close) {
   AnsiString s = "<title>" + title + "</title>\r\n";
   if (!charset.empty())
@@ -207,7 +214,7 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
     const bool body = parts == 0 || parts == kxhoBodyOnly;
     const bool end = parts == 0 || parts == kxhoEndOnly;
     TFontEx* style0 = sheet->kxTextFormats.GetItem(0);
-    AnsiString charset = utf8 ? AnsiString("UTF-8") : CharsetToHtmlName(style0->Charset);
+    const AnsiString charset = HtmlCharsetName(*this, utf8);
 
     if (head) {
       if (options & kxhoXhtml) Put(stream, HtmlXmlDeclaration(charset));
@@ -339,18 +346,18 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
 bool TkxCustomValue::SaveHTMLToFile(const std::string& fileName, const AnsiString& title,
                                     const std::string& imagesPrefix, Integer options,
                                     Integer backColor, Integer& imageCounter,
-                                    TBackground* background) {
-  try {
-    std::string folder = ExtractFileDir(fileName);
-    WriteFileAtomic(fileName, [&](TStream& s) {
-      if (!SaveHTMLToStream(s, folder, title, imagesPrefix, options, backColor, imageCounter,
-                            background, nullptr))
-        throw EWriteError("Stream write error");
-    });
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+                                    TBackground* background, std::string* error) {
+  // The picture files this export creates go again when it fails.
+  THtmlExportFiles pictures;
+  const bool ok = WriteFileReporting(fileName, error, [&](TStream& s) {
+    return SaveHTMLToStream(s, ExtractFileDir(fileName), title, imagesPrefix, options, backColor,
+                            imageCounter, background, nullptr);
+  });
+  if (ok)
+    pictures.Keep();
+  else if (error && !pictures.Error().empty())
+    *error = pictures.Error();
+  return ok;
 }
 
 }  // namespace kx

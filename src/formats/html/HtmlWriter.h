@@ -20,6 +20,9 @@ void WriteHtmlListTransition(TFlager* marker, TStream& stream, TFlager* previous
 
 // The XML declaration of an XHTML file, with the encoding when Charset is given.
 AnsiString HtmlXmlDeclaration(const AnsiString& charset);
+// The charset both writers declare: UTF-8 for UTF-8 output, else that of text style 0, or, when
+// that has none, the document's code page, in which ANSI text, font names and titles are written.
+AnsiString HtmlCharsetName(TkxCustomValue& value, bool utf8);
 // The title element (Title escaped and in the file's code) and, with a charset, the Content-Type
 // meta element (Close ends an empty element).
 AnsiString HtmlTitleAndCharset(const AnsiString& title, const AnsiString& charset, const AnsiString& close);

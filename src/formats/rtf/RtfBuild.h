@@ -2,6 +2,7 @@
 // The state of one RTF read: the builder behind TWordSOpener (RtfBuilder.cpp for text, styles,
 // lists and pictures; RtfTables.cpp for tables). Private to the document code.
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "formats/rtf/RtfBuilder.h"
@@ -25,6 +26,7 @@ struct TRtfCellFormat {
   TColor BorderColor = clNone;
   TColor BorderLightColor = clNone;
   Integer InnerWidth = 0;
+  bool WidthFromEdges = false;  // InnerWidth is the distance of the cell's boundaries
   Byte VAlign = 0;
 };
 
@@ -59,6 +61,7 @@ struct TRTFTable {
   bool RowCommitted = false;
   Integer PrevBottomSpacing = 0;
   std::vector<TRtfPlacedCell> Cells;
+  std::unordered_set<TInFormCell*> CellsSizedByEdges;  // cells whose width is a boundary distance
   ~TRTFTable();
 };
 

@@ -1017,10 +1017,13 @@ void TRtfBuild::RefreshMarker() {
     if (level < ls->Levels()->Count() && !fittedLevels_[key]) {
       fittedLevels_[key] = true;
       TNodeLevel* lv = ls->Levels()->Level(level);
-      Integer sum = lv->LeftIndent + lv->FirstIndent;
+      // The room from the marker to the text (LeftIndent + FirstIndent - MarkerIndent) stays as
+      // the list table gave it, so the text after the marker keeps its place relative to the
+      // marker and a written list reads back with the same indents.
+      Integer room = lv->LeftIndent + lv->FirstIndent - lv->MarkerIndent;
       lv->MarkerIndent = Px(para.LeftIndent + para.FirstIndent);
       lv->LeftIndent = Px(para.LeftIndent);
-      lv->FirstIndent = sum - lv->MarkerIndent;
+      lv->FirstIndent = room + lv->MarkerIndent - lv->LeftIndent;
     }
   }
   Integer index = receiving_->IndexOfItem(m);

@@ -65,6 +65,8 @@ std::string RtfResultMessage(Integer code) {
     case rtfException: return "RTF error: the data cannot be read";
     case rtfPictureError: return "RTF error: a picture or object cannot be read";
     case rtfHandlerError: return "RTF error: the document refused the content";
+    case rtfTooManyRows: return "RTF error: a table has more rows than a table can hold";
+    case rtfTableTooLarge: return "RTF error: a table has more cells than a table can hold";
     default: return "RTF error";
   }
 }
@@ -241,12 +243,15 @@ void TWordOpener::ReadKeyword() {
   int c = ReadChar();
   if (c < 0) Fail(rtfEndAfterBackslash);
   if (!IsLetter(c)) {
-    DispatchKeyword(std::string(1, char(c)), 0, false);
+    const char symbol = char(c);
+    DispatchKeyword(std::string_view(&symbol, 1), 0, false);
     return;
   }
-  std::string keyword;
+  // The letters are kept up to the longest length looked up; the rest are read and dropped.
+  char keyword[kMaxKeywordLength];
+  size_t length = 0;
   while (c >= 0 && IsLetter(c)) {
-    if (keyword.size() < kMaxKeywordLength) keyword.push_back(char(c));
+    if (length < kMaxKeywordLength) keyword[length++] = char(c);
     c = AtEnd() ? -1 : ReadChar();
   }
   bool negative = false, hasParam = false;
@@ -265,10 +270,10 @@ void TWordOpener::ReadKeyword() {
   }
   if (c >= 0 && c != ' ') PushBack(c);
   if (negative) param = -param;
-  DispatchKeyword(keyword, Integer(param), hasParam);
+  DispatchKeyword(std::string_view(keyword, length), Integer(param), hasParam);
 }
 
-void TWordOpener::DispatchKeyword(const std::string& keyword, Integer param, bool hasParam) {
+void TWordOpener::DispatchKeyword(std::string_view keyword, Integer param, bool hasParam) {
   Integer index = FindKeyword(keyword);
   if (index < 0) {
     if (lastWasStar_) state_.Destination = rdsSkip;
@@ -1229,7 +1234,10 @@ void TWordOpener::ApplyCharOrParaProperty(Integer property, Integer value) {
     case ipLandscape: state_.Page.Landscape = value != 0; break;
     case ipPage:
       if (DoNeedSegEx && state_.Destination == rdsText) {
-        Deliver(opNewSegment);
+        // At a paragraph's start ("\par \page") the break goes on the next paragraph: an empty
+        // one is not made for it.
+        if (!pending8_.empty() || !pending16_.empty() || position_ != opNewSegment)
+          Deliver(opNewSegment);
         Guard([&] { DoNeedSegEx(this); });
       }
       break;

@@ -12,7 +12,9 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
@@ -44,9 +46,17 @@ enum : Integer {
   rtfException = 9,
   rtfPictureError = 10,
   rtfHandlerError = 11,
+  rtfTooManyRows = 12,
+  rtfTableTooLarge = 13,
 };
 // A readable text for a result code (program text, UTF-8).
 std::string RtfResultMessage(Integer code);
+// Raised by a handler of the reader's events to end the read with a result code of its own.
+class ERtfReadError : public std::runtime_error {
+ public:
+  explicit ERtfReadError(Integer code) : std::runtime_error(RtfResultMessage(code)), Code(code) {}
+  Integer Code;
+};
 
 // Limits of the reader.
 constexpr Integer kMaxRtfGroupDepth = 1000;
@@ -367,7 +377,7 @@ class TWordOpener {
   // Parsing.
   Integer Parse();
   void ReadKeyword();
-  void DispatchKeyword(const std::string& keyword, Integer param, bool hasParam);
+  void DispatchKeyword(std::string_view keyword, Integer param, bool hasParam);
   void PushGroup();
   void PopGroup();
   void PutChar(Byte c);
@@ -393,13 +403,16 @@ class TWordOpener {
   void SyncTables(bool allowClose);
   void FireTable(TkxDocFormHandler what);
   void FireRefresh();
-  // Runs a bound event; an exception in it ends the read with result 11.
+  // Runs a bound event; an exception in it ends the read with result 11, or with the code an
+  // ERtfReadError carries.
   template <class F>
   void Guard(F&& f) {
     try {
       f();
     } catch (const TAbort&) {
       throw;
+    } catch (const ERtfReadError& e) {
+      Fail(e.Code);
     } catch (...) {
       Fail(rtfHandlerError);
     }

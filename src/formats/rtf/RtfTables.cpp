@@ -117,7 +117,7 @@ Integer TRtfBuild::SnapBoundary(TRTFTable& t, Integer x) {
   auto& b = t.Boundaries;
   auto it = std::lower_bound(b.begin(), b.end(), x - 1);
   if (it != b.end() && *it <= Int64(x) + 1) return *it;
-  if (Integer(b.size()) > kMaxTableCols) throw EmyRichEditError("The RTF table has too many columns");
+  if (Integer(b.size()) > kMaxTableCols) throw ERtfReadError(rtfTableTooLarge);
   b.insert(it, x);
   return x;
 }
@@ -140,6 +140,7 @@ void TRtfBuild::SetCellFormat(TRTFTable& t, const TWordCellC& x, const TWordLine
   if (out.BorderColor != clNone && out.BorderLightColor != clNone && out.BorderColor != out.BorderLightColor)
     t.SingleBorderColors = false;
   if (x.Width != 0 || x.WidthPercent) t.ExplicitCellWidths = true;
+  out.WidthFromEdges = !t.ExplicitCellWidths;
   if (t.ExplicitCellWidths)
     out.InnerWidth = x.Width > 0 ? Scale(factor_, x.Width) : x.Width / 50;
   else
@@ -150,7 +151,7 @@ void TRtfBuild::SetCellFormat(TRTFTable& t, const TWordCellC& x, const TWordLine
 void TRtfBuild::CommitRow(TRTFTable& t) {
   const TWordLines& row = reader_.RowProps();
   Integer r = t.Rows;
-  if (r >= kMaxTableRows) throw EmyRichEditError("The RTF table has too many rows");
+  if (r >= kMaxTableRows) throw ERtfReadError(rtfTooManyRows);
   TInForm* table = t.Table.get();
   std::vector<TWordCellC> cells = row.Cells;
   if (Integer(cells.size()) > kMaxRtfRowCells) cells.resize(size_t(kMaxRtfRowCells));
@@ -269,7 +270,7 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
   TInForm* table = t.Table.get();
   Integer cols = Integer(t.Boundaries.size()) - 1, rows = t.Rows;
   if (cols <= 0 || rows <= 0) return;
-  if (Int64(cols) * rows > kMaxTablePositions) throw EmyRichEditError("The RTF table is too large");
+  if (Int64(cols) * rows > kMaxTablePositions) throw ERtfReadError(rtfTableTooLarge);
   table->Rows->Reset(rows, cols);
   auto colOf = [&](Integer x) {
     return Integer(std::lower_bound(t.Boundaries.begin(), t.Boundaries.end(), x) - t.Boundaries.begin());
@@ -328,6 +329,7 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
     cell->BorderColor = f.BorderColor;
     cell->BorderLightColor = f.BorderLightColor;
     cell->InnerWidth = f.InnerWidth;
+    if (f.WidthFromEdges) t.CellsSizedByEdges.insert(cell);
     cell->VAlign = f.VAlign == 1 ? vaBottom : f.VAlign == 2 ? vaCenter : vaTop;
     cell->Clear();
     if (t.Cells[k].Content) cell->MoveItemsFrom(*t.Cells[k].Content);
@@ -346,14 +348,6 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
   if (table->BorderColor == table->BorderLightColor) table->BorderStyle = baColorBest;
   Integer padding = t.PaddingCount ? Scale(factor_, double(t.PaddingSum) / t.PaddingCount) : 0;
   table->SetCellPadding(std::max(0, padding));
-  for (Integer r = 0; r < rows; ++r)
-    for (Integer c = 0; c < cols; ++c) {
-      TInFormCell* cell = table->GetCell(r, c);
-      if (!cell) continue;
-      if (t.Width == 0 && 2 * table->GetCellPadding() < cell->InnerWidth)
-        cell->InnerWidth -= 2 * table->GetCellPadding();
-      if (cell->ItemCount() == 0) FillFiller(cell);
-    }
   if (t.VSpacingUsed) {
     if (rows > 1) table->CellVSpacing = Scale(factor_, double(t.VSpacingSum) / (rows - 1));
     table->BorderVSpacing = Scale(factor_, double(t.TopSpacing) + t.BottomSpacing);
@@ -379,6 +373,22 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
   }
   if (!t.HSpacingUsed && !t.VSpacingUsed && table->BorderWidth == table->CellBorderWidth)
     table->BorderWidth = table->BorderHSpacing = table->BorderVSpacing = 0;
+  // Content widths. Two neighbouring boundaries lie a column's content width plus its padding,
+  // its two cell borders and the spacing between cells apart (the stride of the table's layout):
+  // a width taken from the boundaries loses all of that, so that the columns keep the places the
+  // boundaries give them and a table written with those boundaries reads back as it was. A width
+  // given as such ("clwWidth") loses its padding.
+  const Integer pad = table->GetCellPadding();
+  const Integer stride = 2 * pad + 2 * table->CellBorderWidth + table->CellHSpacing;
+  for (Integer r = 0; r < rows; ++r)
+    for (Integer c = 0; c < cols; ++c) {
+      TInFormCell* cell = table->GetCell(r, c);
+      if (!cell) continue;
+      const Integer overhead = t.CellsSizedByEdges.count(cell) ? stride : 2 * pad;
+      if (t.Width == 0 && cell->InnerWidth > 0 && overhead < cell->InnerWidth)
+        cell->InnerWidth -= overhead;
+      if (cell->ItemCount() == 0) FillFiller(cell);
+    }
   if (opts_.AutoHideTableGridLines) table->TableOptions |= fpBit(fpLostCBorder);
 }
 

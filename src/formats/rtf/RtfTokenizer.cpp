@@ -2,6 +2,7 @@
 #include "formats/rtf/RtfTokenizer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -15,14 +16,17 @@ namespace {
 TkxDocFlager keywordTable[kRtfKeywordCount] = {
     // Characters: the index is the character code.
     KX_CHAR("par", 10), KX_CHAR("\n", 10), KX_CHAR("\r", 10), KX_CHAR("line", 13),
-    KX_CHAR("tab", 9), KX_CHAR("~", 160), KX_CHAR("bullet", 149), KX_CHAR("{", 123),
-    KX_CHAR("}", 125), KX_CHAR("\\", 92),
+    KX_CHAR("tab", 9), KX_CHAR("bullet", 149), KX_CHAR("{", 123), KX_CHAR("}", 125),
+    KX_CHAR("\\", 92),
     // Special characters: the default value is the Unicode code point, the index the ANSI code.
     KX_SPECIAL_CHAR("ldblquote", 8220, 147), KX_SPECIAL_CHAR("rdblquote", 8221, 148),
     KX_SPECIAL_CHAR("lquote", 8216, 145), KX_SPECIAL_CHAR("rquote", 8217, 146),
     KX_SPECIAL_CHAR("endash", 8211, 150), KX_SPECIAL_CHAR("emdash", 8212, 151),
     KX_SPECIAL_CHAR("emspace", 8195, 32), KX_SPECIAL_CHAR("enspace", 8194, 32),
     KX_SPECIAL_CHAR("qmspace", 8197, 32), KX_SPECIAL_CHAR("-", 173, 173),
+    // The non-breaking space: byte 160 would be a lead byte in a double-byte code page and
+    // swallow the character after it, so 8-bit text takes a space.
+    KX_SPECIAL_CHAR("~", 160, 32),
     // Specials.
     {"bin", 0, 0, rkSpecial, rsBin, rgOther}, {"'", 0, 0, rkSpecial, rsHex, rgOther},
     {"*", 0, 0, rkSpecial, rsStar, rgOther},
@@ -322,6 +326,19 @@ TkxDocFlager keywordTable[kRtfKeywordCount] = {
 
 std::once_flag sortOnce;
 
+// A hash index over the sorted table: open addressing, a power of two of slots (at most a
+// third used), each slot holding a table index plus one (0 for an empty slot). A lookup hashes
+// the keyword once and compares it with the one or two entries its probe meets.
+constexpr size_t kHashSlots = 2048;
+static_assert(kHashSlots >= 3 * size_t(kRtfKeywordCount));
+std::uint16_t hashIndex[kHashSlots];
+
+size_t KeywordHash(std::string_view keyword) {
+  std::uint32_t h = 2166136261u;  // FNV-1a
+  for (unsigned char c : keyword) h = (h ^ c) * 16777619u;
+  return size_t(h ^ (h >> 15)) & (kHashSlots - 1);
+}
+
 }  // namespace
 
 void SortKeywordTable() {
@@ -330,6 +347,11 @@ void SortKeywordTable() {
                      [](const TkxDocFlager& a, const TkxDocFlager& b) {
                        return std::strcmp(a.Keyword, b.Keyword) < 0;
                      });
+    for (Integer i = 0; i < kRtfKeywordCount; ++i) {
+      size_t slot = KeywordHash(keywordTable[i].Keyword);
+      while (hashIndex[slot] != 0) slot = (slot + 1) & (kHashSlots - 1);
+      hashIndex[slot] = std::uint16_t(i + 1);
+    }
   });
 }
 
@@ -338,21 +360,12 @@ const TkxDocFlager* RtfKeywordTable() {
   return keywordTable;
 }
 
-Integer FindKeyword(const std::string& keyword) {
+Integer FindKeyword(std::string_view keyword) {
   const TkxDocFlager* table = RtfKeywordTable();
-  Integer low = 0, high = kRtfKeywordCount - 1;
-  auto compare = [&](Integer i) { return std::strcmp(keyword.c_str(), table[i].Keyword); };
-  while (high - low > 1) {
-    Integer mid = (low + high) / 2;
-    int c = compare(mid);
-    if (c == 0) return mid;
-    if (c > 0)
-      low = mid;
-    else
-      high = mid;
+  for (size_t slot = KeywordHash(keyword); hashIndex[slot] != 0; slot = (slot + 1) & (kHashSlots - 1)) {
+    const Integer i = Integer(hashIndex[slot]) - 1;
+    if (keyword == table[i].Keyword) return i;
   }
-  if (compare(low) == 0) return low;
-  if (compare(high) == 0) return high;
   return -1;
 }
 

@@ -2,9 +2,10 @@
 // The keyword table of the RTF reader: every control word and control symbol the reader knows,
 // with its kind (character, special character, destination, property, special), its default
 // value, whether the value written in the file is ignored, and the character, destination or
-// property it stands for. The table is sorted once, the first time a reader is reset, and then
-// only searched (binary search, ordinal comparison).
+// property it stands for. The table is sorted once, the first time a reader is reset, and a hash
+// index built over it; a keyword is then found by its hash.
 #include <string>
+#include <string_view>
 
 #include "platform/rtl/Types.h"
 
@@ -79,6 +80,6 @@ constexpr Integer kRtfKeywordCount = 344;
 const TkxDocFlager* RtfKeywordTable();
 void SortKeywordTable();
 // The index of the keyword in the sorted table, -1 when it is not there.
-Integer FindKeyword(const std::string& keyword);
+Integer FindKeyword(std::string_view keyword);
 
 }  // namespace kx

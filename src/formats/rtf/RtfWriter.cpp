@@ -9,10 +9,12 @@
 #include "document/model/CustomValue.h"
 #include "document/model/ListMarker.h"
 #include "document/settings/PageSetup.h"
+#include "document/settings/SizeNames.h"
 #include "document/stream/StreamHelpers.h"
 #include "document/styles/StyleSheet.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -25,6 +27,15 @@ AnsiString I(Integer n) { return std::to_string(n); }
 
 void Put(TStream& s, const AnsiString& text) {
   if (!text.empty()) s.WriteBuffer(text.data(), Integer(text.size()));
+}
+
+// A font name of the font table: its bytes of $80 and above escaped and the name in lower case.
+// The bytes that would end the entry or open or close a group (and control bytes) are escaped
+// first, so that a name read from a document cannot change the table's structure.
+AnsiString RtfFontName(const AnsiString& name) {
+  return RtfEscapeHighBytes(RtfEscapeBytes(name, [](Byte b) {
+    return b < 32 || b == '\\' || b == '{' || b == '}' || b == ';';
+  }));
 }
 
 AnsiString ColorRgb(TColor c) {
@@ -51,6 +62,9 @@ class TRtfWriter {
   void WriteHeader();
   void WritePageSetup();
   void WriteItems(bool selectionOnly, bool firstParaOfCall);
+  // A checkpoint as a bookmark; one without a name is named by a blank and the number of
+  // bookmarks written before it.
+  void WriteBookmark(const TkxExamFlag& checkpoint);
 
  private:
   AnsiString Twips(Integer px) const { return I(Integer(Round(px * tpp_))); }
@@ -72,7 +86,15 @@ class TRtfWriter {
   double tpp_;
   std::string path_;
   Byte options_ = 0;
+  Integer bookmarks_ = 0;
 };
+
+void TRtfWriter::WriteBookmark(const TkxExamFlag& checkpoint) {
+  const AnsiString name =
+      checkpoint.Name.empty() ? " " + I(bookmarks_) : RtfBookmarkName(checkpoint.Name);
+  Put(s_, "{\\*\\bkmkstart " + name + "}{\\*\\bkmkend " + name + "}");
+  ++bookmarks_;
+}
 
 void TRtfWriter::CollectTables(TColor backColor) {
   static const TColor fixed[] = {clWindowText, 0x000000, 0xFF0000, 0xFFFF00, 0x00FF00, 0xFF00FF,
@@ -356,7 +378,7 @@ void TRtfWriter::WriteHeader() {
   h += "{\\fonttbl";
   for (size_t i = 0; i < t_.Fonts.size(); ++i)
     h += "{\\f" + I(Integer(i)) + "\\fnil\\fcharset" + I(t_.Fonts[i].Charset) + " " +
-         RtfEscapeName(t_.Fonts[i].Name) + ";}";
+         RtfFontName(t_.Fonts[i].Name) + ";}";
   h += "}{\\colortbl;";
   for (Integer i = 1; i < t_.Colors.Count(); ++i) h += ColorRgb(t_.Colors[i]);
   h += "}";
@@ -406,7 +428,6 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
   if (firstParaOfCall) v_.State |= kxsfRtfNoParagraphBreak;
   auto firstPara = [this] { return (v_.State & kxsfRtfNoParagraphBreak) != 0; };
   bool propsWritten = curMarker != nullptr;
-  Integer bookmarks = 0;
   for (Integer i = first; i <= last; ++i) {
     TCusDocElement* item = v_.GetItem(i);
     const AnsiString& text = v_.GetItemText(i);
@@ -423,11 +444,18 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
         Put(s_, "\\line ");
       } else {
         const bool noBreak = firstPara();
+        // A whole-line item (a table, a rule) with a page break takes "\page" in place of the
+        // paragraph end; other items end the paragraph, then break the page.
+        const bool wholeLinePage = item->QueryFlag(0) && item->GetPageBreakBefore();
         if (!noBreak && startsLine) {
-          if (prevParaMarker) Put(s_, "\\plain");
-          Put(s_, "\\par ");
+          if (wholeLinePage) {
+            Put(s_, "\\page ");
+          } else {
+            if (prevParaMarker) Put(s_, "\\plain");
+            Put(s_, "\\par ");
+          }
         }
-        if (item->GetPageBreakBefore() && !noBreak) Put(s_, "\\page ");
+        if (item->GetPageBreakBefore() && !noBreak && !wholeLinePage) Put(s_, "\\page ");
         TFlager* m = dynamic_cast<TFlager*>(item);
         TFlager* listMarker = m && m->ListNo >= 0 ? m : nullptr;
         bool same = listMarker && curMarker && curPara == item->ParaNo &&
@@ -446,12 +474,7 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
         propsWritten = true;
       }
     }
-    if (item->Checkpoint) {
-      AnsiString name = item->Checkpoint->Name.empty() ? " " + I(bookmarks)
-                                                       : RtfBookmarkName(item->Checkpoint->Name);
-      Put(s_, "{\\*\\bkmkstart " + name + "}{\\*\\bkmkend " + name + "}");
-      ++bookmarks;
-    }
+    if (item->Checkpoint) WriteBookmark(*item->Checkpoint);
     bool linkOpen = false;
     if (item->QueryFlagEx(1, sheet_)) {
       AnsiString target, title;
@@ -505,7 +528,9 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
             RtfWriteUnicode(s_, part, v_.GetStyleCodePage(ts), raw,
                             (options_ & kxroAnsiFallback) != 0);
           else
-            Put(s_, RtfEscapeText(part, raw, true));
+            // In a double-byte code page the bytes 149 and 160 belong to a character pair: they
+            // are escaped as bytes, never as the bullet and non-breaking space symbols.
+            Put(s_, RtfEscapeText(part, raw, !IsDoubleByteCodePage(v_.GetStyleCodePage(ts))));
         }
       }
     }
@@ -544,12 +569,7 @@ bool TkxCustomValue::WriteRTFToStream(TStream& stream, const std::string& path,
     }
     w.WriteItems(selectionOnly, true);
     if (level <= 0) {
-      if (NotAddedCheckpoint) {
-        AnsiString name = NotAddedCheckpoint->Name.empty()
-                              ? AnsiString(" 0")
-                              : RtfBookmarkName(NotAddedCheckpoint->Name);
-        Put(stream, "{\\*\\bkmkstart " + name + "}{\\*\\bkmkend " + name + "}");
-      }
+      if (NotAddedCheckpoint) w.WriteBookmark(*NotAddedCheckpoint);
       if (last > first && ItemStartsParagraph(last) && IsTextItem(last) &&
           GetItemText(last).empty())
         Put(stream, "\\par");
@@ -562,17 +582,10 @@ bool TkxCustomValue::WriteRTFToStream(TStream& stream, const std::string& path,
 }
 
 bool TkxCustomValue::SaveRTFToFile(const std::string& fileName, bool selectionOnly,
-                                   TColor backColor) {
-  try {
-    std::string folder = ExtractFileDir(fileName);
-    WriteFileAtomic(fileName, [&](TStream& s) {
-      if (!SaveRTFToStream(s, folder, selectionOnly, 0, backColor, nullptr, 0))
-        throw EWriteError("Stream write error");
-    });
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+                                   TColor backColor, std::string* error) {
+  return WriteFileReporting(fileName, error, [&](TStream& s) {
+    return SaveRTFToStream(s, ExtractFileDir(fileName), selectionOnly, 0, backColor, nullptr, 0);
+  });
 }
 
 }  // namespace kx

@@ -331,18 +331,10 @@ bool TkxCustomValue::SaveTextToStream(const std::string& path, TStream& stream,
 }
 
 bool TkxCustomValue::SaveTextToFile(const std::string& fileName, Integer lineWidth,
-                                    bool unicode) {
-  try {
-    std::string folder = ExtractFileDir(fileName);
-    bool ok = true;
-    WriteFileAtomic(fileName, [&](TStream& s) {
-      ok = SaveTextToStream(folder, s, lineWidth, false, false, unicode, unicode);
-      if (!ok) throw EWriteError("Stream write error");
-    });
-    return ok;
-  } catch (const std::exception&) {
-    return false;
-  }
+                                    bool unicode, std::string* error) {
+  return WriteFileReporting(fileName, error, [&](TStream& s) {
+    return SaveTextToStream(ExtractFileDir(fileName), s, lineWidth, false, false, unicode, unicode);
+  });
 }
 
 void TkxCusRichValue::GetSelectedText(bool unicode, AnsiString& text) {

@@ -74,6 +74,9 @@ class TWidgetBackend {
   // button of a tool bar, a menu of a form's menu bar), in screen pixels; False when it does not
   // show it.
   virtual bool NativeItemRect(const TComponent* /*item*/, TRect& /*rect*/) { return false; }
+  // The width the toolkit's view of a captioned control (a button, check box or radio button)
+  // needs to show its whole caption; 0 for a control without one.
+  virtual Integer CaptionWidth() { return 0; }
 };
 
 // Width of a vertical and height of a horizontal window scroll bar.
@@ -87,6 +90,9 @@ class TPlatformBackend {
   // Arranges one later call of DeliverPostedMessage() from the event loop.
   virtual void WakeUp() = 0;
   virtual void ProcessEvents() = 0;   // handles the pending events, never waits
+  // Handles the pending paints, window-system notices and timers, never the person's input (it
+  // stays queued); never waits.
+  virtual void ProcessEventsWithoutInput() = 0;
   virtual void WaitForEvents() = 0;   // waits for at least one event, then handles what is pending
   virtual Integer StartTimer(Cardinal intervalMs, std::function<void()> tick) = 0;
   virtual void StopTimer(Integer id) = 0;

@@ -1294,6 +1294,7 @@ void TTimer::UpdateTimer() {
 namespace {
 TCaretState g_caret;
 Integer g_caretTimer = 0;
+Cardinal g_caretBlinkTime = 530;
 void InvalidateCaret() {
   if (g_caret.Owner == 0) return;
   TWinControl* c = FindControl(g_caret.Owner);
@@ -1308,7 +1309,19 @@ void StopCaretTimer() {
 }  // namespace
 
 const TCaretState& CaretState() { return g_caret; }
-Cardinal GetCaretBlinkTime() { return 530; }
+Cardinal GetCaretBlinkTime() { return g_caretBlinkTime; }
+
+bool SetCaretBlinkTime(Cardinal ms) {
+  if (ms == 0) return false;
+  if (ms == g_caretBlinkTime) return true;
+  g_caretBlinkTime = ms;
+  // A caret that blinks now goes on at the new pace.
+  if (g_caretTimer && g_backend) {
+    StopCaretTimer();
+    g_caretTimer = g_backend->StartTimer(ms, [] { BlinkCaret(); });
+  }
+  return true;
+}
 
 bool CreateCaret(HWND wnd, Integer width, Integer height) {
   if (!FindControl(wnd)) return false;

@@ -522,7 +522,10 @@ bool GetCaretPos(TPoint& p);
 bool ShowCaret(HWND wnd);
 bool HideCaret(HWND wnd);
 const TCaretState& CaretState();
+// The blink time of the caret in milliseconds: 530 until a program sets it (for the whole
+// program, as the window system keeps one for all windows). Setting 0 is refused.
 Cardinal GetCaretBlinkTime();
+bool SetCaretBlinkTime(Cardinal ms);
 // Toggles the blink phase (the backend's blink timer calls it) and invalidates the caret.
 void BlinkCaret();
 

@@ -3,6 +3,7 @@
 // name the drawing editor's class: the control made by class name ("TkxCAD") is cast to this
 // interface. The drawing's stream travels as escaped text (no bytes 00, 0A, 0D).
 #include <string>
+#include <unordered_set>
 
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Types.h"
@@ -11,7 +12,18 @@ namespace kx {
 
 class TEmbeddedDrawingControl {
  public:
-  virtual ~TEmbeddedDrawingControl() = default;
+  TEmbeddedDrawingControl() { Unvisited().insert(this); }
+  TEmbeddedDrawingControl(const TEmbeddedDrawingControl&) = delete;
+  TEmbeddedDrawingControl& operator=(const TEmbeddedDrawingControl&) = delete;
+  virtual ~TEmbeddedDrawingControl() { Unvisited().erase(this); }
+  // The drawing controls made since a document last looked them over for a drawing to build: an
+  // edit looks over its document only when there are some, so a keystroke does not walk every
+  // item of a long contract.
+  static std::unordered_set<TEmbeddedDrawingControl*>& Unvisited() {
+    static auto* controls = new std::unordered_set<TEmbeddedDrawingControl*>;  // outlives every control
+    return *controls;
+  }
+  void MarkVisited() { Unvisited().erase(this); }
   // A new empty drawing of the control's size (size and parent set first).
   virtual void StartNewDrawing() = 0;
   // The drawing as escaped bytes; its reading back (read errors are raised).

@@ -81,10 +81,33 @@ void TForm::VisibleChanged() {
     HandleNeeded();
   }
   TCustomControl::VisibleChanged();
-  if (visible_)
+  if (visible_) {
     DoShow();
-  else
+    if (visible_) FocusOnShow();
+  } else {
     DoHide();
+  }
+}
+
+void TForm::FocusOnShow() {
+  // What OnShow focused stays (the toolkit is told again: the window was not shown when it was
+  // focused); else the active control, else the first control in tab order.
+  TWinControl* focused = TWinControl::FocusedControl();
+  for (TWinControl* f = focused; f; f = f->GetParent())
+    if (f == this) {
+      if (focused->Widget()) focused->Widget()->SetFocus();
+      return;
+    }
+  std::vector<TWinControl*> list;
+  GetTabOrderList(list);
+  // The active control is looked for among the form's controls: one that has gone since is
+  // never touched.
+  TWinControl* target = nullptr;
+  for (TWinControl* w : list)
+    if (w == activeControl_ && w->CanFocus()) target = w;
+  if (!target) target = FindNextControl(nullptr, true, true, false);
+  if (!target) return;
+  SafeCall([target] { target->SetFocus(); });
 }
 
 void TForm::DoShow() {
@@ -240,6 +263,10 @@ void TApplication::ProcessMessages() {
   }
 }
 
+void TApplication::KeepWindowsPainted() {
+  if (TPlatformBackend* b = PlatformBackend()) b->ProcessEventsWithoutInput();
+}
+
 void TApplication::HandleMessage() {
   if (TPlatformBackend* b = PlatformBackend()) {
     if (PostedMessageCount() == 0 && OnIdle) {
@@ -276,8 +303,13 @@ void TApplication::HandleException(TObject* sender, std::exception_ptr e) {
 }
 
 void TApplication::ShowException(const std::exception& e) {
+  // A message that does not end a sentence gets a full stop; a Chinese one ends with its own.
   std::string msg = e.what();
-  if (!msg.empty() && msg.back() != '.') msg += '.';
+  auto endsWith = [&](std::string_view mark) {
+    return msg.size() >= mark.size() && msg.compare(msg.size() - mark.size(), mark.size(), mark) == 0;
+  };
+  if (!msg.empty() && !endsWith(".") && !endsWith("。") && !endsWith("！") && !endsWith("？"))
+    msg += '.';
   try {
     Services().Dialogs->MessageBox(msg, Title, MB_OK | MB_ICONSTOP);
   } catch (...) {

@@ -89,6 +89,9 @@ class TForm : public TCustomControl {
  private:
   friend class TApplication;
   void PlaceOnScreen();
+  // A form that is shown gives the keyboard to its active control, else to its first control in
+  // tab order (a dialog's first field), as the window system does.
+  void FocusOnShow();
   TFormBorderStyle borderStyle_ = bsSizeable;
   TWindowState windowState_ = wsNormal;
   TMainMenu* menu_ = nullptr;
@@ -125,6 +128,9 @@ class TApplication : public TComponent {
   bool Terminated() const { return terminated_; }
   // Handles every message pending now (window-system events and posted messages).
   void ProcessMessages();
+  // During a long piece of work: the windows repaint and the timers run, but the person's input
+  // waits in the queue (and no posted message is delivered), so that nothing starts meanwhile.
+  void KeepWindowsPainted();
   // Waits for and handles the next message; runs OnIdle when nothing is left.
   void HandleMessage();
   TForm* GetMainForm() const { return mainForm_; }
@@ -181,7 +187,16 @@ struct TCursorImage {
   Integer Height = 0;
   std::vector<uint32_t> Pixels;  // $AARRGGBB, row by row
   TPoint HotSpot;
+  // A cursor of the system shown under the program's number instead of pixels (crHandPoint for
+  // the hand); crDefault for an image.
+  TCursor System = crDefault;
 };
+// The program cursor that stands for one of the system's cursors.
+inline TCursorImage SystemCursorImage(TCursor system) {
+  TCursorImage image;
+  image.System = system;
+  return image;
+}
 class TScreen {
  public:
   TCursor GetCursor() const { return cursor_; }

@@ -12,6 +12,36 @@ namespace kx {
 TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
   width_ = 65;
   height_ = 17;
+  HandleMessage(CM_TEXTCHANGED, [this](TMessage&) { AdjustBounds(); });
+  HandleMessage(CM_FONTCHANGED, [this](TMessage&) { AdjustBounds(); });
+}
+
+Cardinal TLabel::TextFlags() const {
+  Cardinal flags = Alignment == taCenter ? DT_CENTER : Alignment == taRightJustify ? DT_RIGHT : DT_LEFT;
+  flags |= WordWrap ? DT_WORDBREAK : DT_SINGLELINE;
+  if (!WordWrap) flags |= Layout == tlCenter ? DT_VCENTER : Layout == tlBottom ? DT_BOTTOM : DT_TOP;
+  if (!ShowAccelChar) flags |= DT_NOPREFIX;
+  return flags | DT_EXPANDTABS;
+}
+
+// With AutoSize the label takes the size of its text in its own font, so that no caption is cut
+// whatever the font's widths; a right-aligned label keeps its right edge.
+TSize TLabel::TextSize() const {
+  TCanvas measure;
+  measure.SetFont(font_);
+  // An empty caption keeps the height of a line.
+  const std::string text = text_.empty() ? std::string(" ") : text_;
+  TRect r = Rect(0, 0, WordWrap ? width_ : 0, 0);
+  measure.DrawText(Utf8ToWide(text), r, TextFlags() | DT_CALCRECT);
+  return TSize{r.Width(), r.Height()};
+}
+
+void TLabel::AdjustBounds() {
+  if (!AutoSize) return;
+  const TSize size = TextSize();
+  Integer left = left_;
+  if (Alignment == taRightJustify) left += width_ - size.cx;
+  if (size.cx != width_ || size.cy != height_ || left != left_) SetBounds(left, top_, size.cx, size.cy);
 }
 
 void TLabel::Paint() {
@@ -23,11 +53,7 @@ void TLabel::Paint() {
   }
   c.SetBkMode(TRANSPARENT);
   c.Font()->SetColor(enabled_ ? font_.GetColor() : clGrayText);
-  Cardinal flags = Alignment == taCenter ? DT_CENTER : Alignment == taRightJustify ? DT_RIGHT : DT_LEFT;
-  flags |= WordWrap ? DT_WORDBREAK : DT_SINGLELINE;
-  if (!WordWrap) flags |= Layout == tlCenter ? DT_VCENTER : Layout == tlBottom ? DT_BOTTOM : DT_TOP;
-  if (!ShowAccelChar) flags |= DT_NOPREFIX;
-  c.DrawText(Utf8ToWide(text_), r, flags | DT_EXPANDTABS);
+  c.DrawText(Utf8ToWide(text_), r, TextFlags());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -223,8 +249,9 @@ void TComboBox::SetItemIndex(Integer v) {
 }
 
 void TComboBox::SetText(const std::string& text) {
-  TWinControl::SetText(text);
+  // The entry first: the view shows the text and its entry together.
   itemIndex_ = items_.IndexOf(text);
+  TWinControl::SetText(text);
 }
 
 void TComboBox::SetDroppedDown(bool v) {

@@ -33,6 +33,13 @@ class TLabel : public TGraphicControl {
   bool ShowAccelChar = true;
   TWinControl* FocusControl = nullptr;
   void Paint() override;
+  // With AutoSize: the size of the caption in the label's font (called when either changes).
+  void AdjustBounds();
+  // The size the caption takes in the label's font (with word wrap: within the label's width).
+  TSize TextSize() const;
+
+ private:
+  Cardinal TextFlags() const;
 };
 
 // A string list that tells its control when it changes.

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <unistd.h>
+
+#include "platform/rtl/FileUtils.h"
 
 namespace kx {
 
@@ -50,16 +51,10 @@ void TGraphic::LoadFromFile(const std::string& fileName) {
 void TGraphic::SaveToFile(const std::string& fileName) {
   TMemoryStream ms;
   SaveToStream(ms);
-  std::string tmp = fileName + ".tmp~";
-  {
-    TFileStream fs(tmp, fmCreate);
-    fs.WriteBuffer(ms.Memory(), Integer(ms.GetSize()));
-    fs.Flush();
-  }
-  if (std::rename(tmp.c_str(), fileName.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    throw EFCreateError("Cannot create file \"" + fileName + "\".");
-  }
+  // Written beside the file and renamed over it; a failed write leaves neither a partial file
+  // nor the temporary one.
+  WriteFileAtomic(fileName, std::string_view(reinterpret_cast<const char*>(ms.Memory()),
+                                             size_t(ms.GetSize())));
 }
 
 void TGraphic::Assign(const TGraphic* source) {

@@ -145,9 +145,42 @@ uint32_t Rop3Apply(Cardinal rop, uint32_t pat, uint32_t src, uint32_t dst) {
 void TMemorySurface::SetSize(Integer w, Integer h, uint32_t fill) {
   if (w < 0 || h < 0 || Int64(w) * Int64(h) > MaxSurfacePixels)
     throw EOutOfResources("Out of system resources");
+  pixels_.reset();
   w_ = w;
   h_ = h;
-  pixels_.assign(size_t(w) * size_t(h), fill);
+  fill_ = fill;
+}
+
+uint32_t* TMemorySurface::Pixels() {
+  const size_t n = size_t(w_) * size_t(h_);
+  if (!pixels_ && n) {
+    pixels_.reset(new uint32_t[n]);
+    // The first pixel, then copies of what is filled, doubling: no per-pixel loop, which an
+    // unoptimised build would pay for every pixel.
+    pixels_[0] = fill_;
+    for (size_t done = 1; done < n;) {
+      const size_t k = std::min(done, n - done);
+      std::memcpy(pixels_.get() + done, pixels_.get(), k * sizeof(uint32_t));
+      done += k;
+    }
+  }
+  return pixels_.get();
+}
+
+TMemorySurface::TMemorySurface(const TMemorySurface& other) { *this = other; }
+
+TMemorySurface& TMemorySurface::operator=(const TMemorySurface& other) {
+  if (this == &other) return *this;
+  const size_t n = size_t(other.w_) * size_t(other.h_);
+  pixels_.reset(other.pixels_ ? new uint32_t[n] : nullptr);
+  if (other.pixels_) std::memcpy(pixels_.get(), other.pixels_.get(), n * sizeof(uint32_t));
+  w_ = other.w_;
+  h_ = other.h_;
+  fill_ = other.fill_;
+  dpiX_ = other.dpiX_;
+  dpiY_ = other.dpiY_;
+  printer_ = other.printer_;
+  return *this;
 }
 
 TPoint TMapping::LPtoDP(TPoint p) const {

@@ -39,22 +39,30 @@ class TMemorySurface : public TPixelSurface {
   static constexpr Int64 MaxSurfacePixels = Int64(1) << 27;  // 128 M pixels (512 MB)
   TMemorySurface() = default;
   TMemorySurface(Integer w, Integer h, uint32_t fill = 0xFFFFFFFFu) { SetSize(w, h, fill); }
+  TMemorySurface(const TMemorySurface& other);
+  TMemorySurface& operator=(const TMemorySurface& other);
+  TMemorySurface(TMemorySurface&&) noexcept = default;
+  TMemorySurface& operator=(TMemorySurface&&) noexcept = default;
   using TPixelSurface::ScanLine;
   void SetSize(Integer w, Integer h, uint32_t fill = 0xFFFFFFFFu);
   Integer Width() const override { return w_; }
   Integer Height() const override { return h_; }
-  uint32_t* ScanLine(Integer y) override { return pixels_.data() + size_t(y) * size_t(w_); }
+  uint32_t* ScanLine(Integer y) override { return Pixels() + size_t(y) * size_t(w_); }
   Integer DpiX() const override { return dpiX_; }
   Integer DpiY() const override { return dpiY_; }
   bool IsPrinter() const override { return printer_; }
   void SetDevice(Integer dpiX, Integer dpiY, bool printer) { dpiX_ = dpiX; dpiY_ = dpiY; printer_ = printer; }
-  uint32_t* Bits() { return pixels_.data(); }
+  uint32_t* Bits() { return Pixels(); }
 
  private:
+  // The pixels, made when first asked for, every one the fill colour: a surface that is only
+  // measured with (a document laid out but not painted) never pays for them.
+  uint32_t* Pixels();
   Integer w_ = 0, h_ = 0;
+  uint32_t fill_ = 0xFFFFFFFFu;
   Integer dpiX_ = 96, dpiY_ = 96;
   bool printer_ = false;
-  std::vector<uint32_t> pixels_;
+  std::unique_ptr<uint32_t[]> pixels_;
 };
 
 // Mapping modes and the coordinate arithmetic of a device context.

@@ -1,12 +1,15 @@
 #include "platform/graphics/PdfWriter.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/ZLib.h"
 
 namespace kx {
 
@@ -29,33 +32,115 @@ const TNamedPaper kNamedPapers[] = {
 };
 }  // namespace
 
-bool TRecordingPdfBackend::Begin(const TPdfPageSize& size, std::string&) {
+bool TRecordingPdfBackend::Begin(const TPdfPageSize& size, TStream& out, std::string&) {
   Size = size;
   Pages.clear();
   Pages.emplace_back();
   Ended = false;
+  out_ = &out;
   return true;
 }
 
-void TRecordingPdfBackend::DrawImage(const TPixelSurface& image, double x, double y, double w, double h) {
+void TRecordingPdfBackend::DrawImage(const TPdfImage& image, double x, double y, double w, double h) {
   Image im;
-  im.PixelWidth = image.Width();
-  im.PixelHeight = image.Height();
+  im.PixelWidth = image.Width;
+  im.PixelHeight = image.Height;
+  im.Grey = image.Grey;
   im.X = x;
   im.Y = y;
   im.W = w;
   im.H = h;
-  im.Pixels = std::make_unique<TMemorySurface>(image.Width(), image.Height());
-  for (Integer row = 0; row < image.Height(); ++row)
-    std::memcpy(im.Pixels->ScanLine(row), image.ScanLine(row), size_t(image.Width()) * 4);
+  im.Pixels = std::make_unique<TMemorySurface>();
+  if (!DecodePdfImage(image, *im.Pixels)) throw EPdfError("The PDF image does not decode");
   Pages.back().Images.push_back(std::move(im));
 }
 
-bool TRecordingPdfBackend::End(std::string& bytes, std::string&) {
+bool TRecordingPdfBackend::End(std::string&) {
   Ended = true;
-  bytes = "%PDF-recording " + std::to_string(Pages.size()) + "\n";
+  const std::string line = "%PDF-recording " + std::to_string(Pages.size()) + "\n";
+  out_->WriteBuffer(line.data(), Integer(line.size()));
   return true;
 }
+
+// Encoding -----------------------------------------------------------------------------------
+
+namespace {
+
+// A pixel is grey when its three channels are equal: red and green shifted onto blue.
+bool IsGrey(const TPixelSurface& pixels) {
+  const Integer w = pixels.Width(), h = pixels.Height();
+  for (Integer y = 0; y < h; ++y) {
+    const uint32_t* row = pixels.ScanLine(y);
+    uint32_t colour = 0;
+    for (Integer x = 0; x < w; ++x) colour |= (row[x] ^ (row[x] >> 8)) & 0xFFFFu;
+    if (colour) return false;
+  }
+  return true;
+}
+
+// Samples are converted and handed to the compressor in blocks of about this many bytes.
+constexpr size_t kSampleBlock = 1 << 16;
+
+}  // namespace
+
+// Level 2: of the fast levels the quickest on page images here, grey and colour alike (level 1
+// is slower on colour pages, levels from 4 up take twice the time for a third less).
+TPdfImageEncoder::TPdfImageEncoder() : deflater_(std::make_unique<TZCompressor>(2)) {}
+TPdfImageEncoder::~TPdfImageEncoder() = default;
+
+void TPdfImageEncoder::Encode(const TPixelSurface& pixels, TPdfImage& image) {
+  const Integer w = pixels.Width(), h = pixels.Height();
+  image.Width = w;
+  image.Height = h;
+  image.Grey = IsGrey(pixels);
+  const size_t rowBytes = size_t(w) * (image.Grey ? 1 : 3);
+  const Integer rowsPerBlock = Integer(std::max<size_t>(1, kSampleBlock / std::max<size_t>(1, rowBytes)));
+  samples_.resize(rowBytes * size_t(rowsPerBlock));
+  deflater_->Begin(image.Data);
+  for (Integer y0 = 0; y0 < h; y0 += rowsPerBlock) {
+    const Integer rows = std::min(rowsPerBlock, h - y0);
+    unsigned char* out = samples_.data();
+    for (Integer y = y0; y < y0 + rows; ++y) {
+      const uint32_t* row = pixels.ScanLine(y);
+      if (image.Grey) {
+        for (Integer x = 0; x < w; ++x) *out++ = static_cast<unsigned char>(row[x]);
+      } else {
+        for (Integer x = 0; x < w; ++x) {
+          const uint32_t p = row[x];
+          *out++ = static_cast<unsigned char>(p >> 16);
+          *out++ = static_cast<unsigned char>(p >> 8);
+          *out++ = static_cast<unsigned char>(p);
+        }
+      }
+    }
+    deflater_->Add(samples_.data(), size_t(out - samples_.data()));
+  }
+  deflater_->Finish();
+}
+
+bool DecodePdfImage(const TPdfImage& image, TMemorySurface& pixels) {
+  if (image.Width <= 0 || image.Height <= 0) return false;
+  const size_t channels = image.Grey ? 1 : 3;
+  const size_t size = size_t(image.Width) * size_t(image.Height) * channels;
+  std::string samples;
+  try {
+    samples = ZDecompress(image.Data, size);
+  } catch (const EZlibError&) {
+    return false;
+  }
+  if (samples.size() != size) return false;
+  pixels.SetSize(image.Width, image.Height);
+  const auto* in = reinterpret_cast<const unsigned char*>(samples.data());
+  for (Integer y = 0; y < image.Height; ++y) {
+    uint32_t* row = pixels.ScanLine(y);
+    for (Integer x = 0; x < image.Width; ++x, in += channels)
+      row[x] = image.Grey ? 0xFF000000u | uint32_t(in[0]) * 0x010101u
+                          : 0xFF000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+  }
+  return true;
+}
+
+// The writer -----------------------------------------------------------------------------------
 
 void SetPdfBackendFactory(std::function<std::unique_ptr<TPdfBackend>()> factory) {
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -64,7 +149,7 @@ void SetPdfBackendFactory(std::function<std::unique_ptr<TPdfBackend>()> factory)
 
 std::unique_ptr<TPdfBackend> NewPdfBackend() {
   std::lock_guard<std::mutex> lock(g_mutex);
-  return g_factory ? g_factory() : nullptr;
+  return g_factory ? g_factory() : NewPdfFileBackend();
 }
 
 TPdfBox::TPdfBox() = default;
@@ -95,23 +180,54 @@ void TPdfBox::BeginDoc() {
   if (FileName.empty()) throw EPdfError("No PDF file name");
   std::unique_ptr<TPdfBackend> b = NewPdfBackend();
   if (!b) throw EPdfError("No PDF writer is installed");
+  auto file = std::make_unique<TAtomicFile>(FileName);
   std::string error;
-  if (!b->Begin(size, error)) throw EPdfError(error.empty() ? "Cannot start the PDF document" : error);
+  bool begun = false;
+  try {
+    begun = b->Begin(size, file->Stream(), error);
+  } catch (...) {
+    file->CheckWritten();
+    throw;
+  }
+  if (!begun) throw EPdfError(error.empty() ? "Cannot start the PDF document" : error);
   backend_ = std::move(b);
+  file_ = std::move(file);
   pages_ = 1;
 }
 
-void TPdfBox::NewPage() {
+void TPdfBox::CheckOpen() const {
   if (!backend_) throw EPdfError("The PDF document is not open");
-  backend_->NewPage();
+}
+
+template <typename F>
+void TPdfBox::Guard(F&& step) {
+  try {
+    step();
+  } catch (...) {
+    file_->CheckWritten();
+    throw;
+  }
+}
+
+void TPdfBox::NewPage() {
+  CheckOpen();
+  Guard([&] { backend_->NewPage(); });
   ++pages_;
 }
 
-void TPdfBox::StretchDraw(const TRect& r, const TPixelSurface& pixels) {
-  if (!backend_) throw EPdfError("The PDF document is not open");
-  if (pixels.Width() <= 0 || pixels.Height() <= 0) return;
+void TPdfBox::StretchDraw(const TRect& r, const TPdfImage& image) {
+  CheckOpen();
+  if (image.Width <= 0 || image.Height <= 0) return;
   const double k = Unit == puMillimetres ? 72.0 / 25.4 : 1.0;
-  backend_->DrawImage(pixels, r.Left * k, r.Top * k, r.Width() * k, r.Height() * k);
+  Guard([&] { backend_->DrawImage(image, r.Left * k, r.Top * k, r.Width() * k, r.Height() * k); });
+}
+
+void TPdfBox::StretchDraw(const TRect& r, const TPixelSurface& pixels) {
+  CheckOpen();
+  if (pixels.Width() <= 0 || pixels.Height() <= 0) return;
+  if (!encoder_) encoder_ = std::make_unique<TPdfImageEncoder>();
+  encoder_->Encode(pixels, image_);
+  StretchDraw(r, image_);
 }
 
 void TPdfBox::StretchDraw(const TRect& r, TGraphic* graphic) {
@@ -127,15 +243,26 @@ void TPdfBox::StretchDraw(const TRect& r, TGraphic* graphic) {
 }
 
 void TPdfBox::EndDoc() {
-  if (!backend_) throw EPdfError("The PDF document is not open");
+  CheckOpen();
   std::unique_ptr<TPdfBackend> b = std::move(backend_);
-  std::string bytes, error;
-  if (!b->End(bytes, error)) throw EPdfError(error.empty() ? "Cannot write the PDF document" : error);
-  WriteFileAtomic(FileName, bytes);
+  std::unique_ptr<TAtomicFile> file = std::move(file_);
+  std::string error;
+  bool ended = false;
+  try {
+    ended = b->End(error);
+  } catch (...) {
+    file->CheckWritten();
+    throw;
+  }
+  if (!ended) throw EPdfError(error.empty() ? "Cannot write the PDF document" : error);
+  file->Commit();
   if (WantShow) OpenFileWithDesktop(FileName);
 }
 
-void TPdfBox::Abort() { backend_.reset(); }
+void TPdfBox::Abort() {
+  backend_.reset();
+  file_.reset();
+}
 
 void SetFileOpener(TFileOpener opener) {
   std::lock_guard<std::mutex> lock(g_mutex);

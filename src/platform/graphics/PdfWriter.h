@@ -1,9 +1,14 @@
 #pragma once
 // The PDF writer of page images: a document of pages of one paper size and orientation, each
 // page receiving pictures stretched into rectangles given in points from the page's top-left
-// corner. The writing itself is a backend's (the Qt backend uses the toolkit's PDF writer; tests
-// install the recording one); the backend gives the file's bytes when the document ends, and they
-// are written atomically, so a failed export leaves an existing file as it was.
+// corner. A picture goes into the file as an image object of 8-bit grey levels when every pixel
+// is grey, else of 8-bit red, green and blue, deflated at a fast level (no loss either way).
+// Pictures can be encoded beforehand, on any thread (TPdfImageEncoder); the writer appends each
+// finished image to the file as it comes, so nothing of a page is kept once it is written. The
+// file is written under a temporary name beside the target and renamed over it when the document
+// ends, so a failed export leaves an existing file as it was. What the writer does with the
+// pages is a backend's: our own file writer unless another factory is installed (tests install
+// the recording one).
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +20,9 @@
 namespace kx {
 
 class TGraphic;
+class TStream;
+class TAtomicFile;
+class TZCompressor;
 
 class EPdfError : public Exception {
  public:
@@ -27,23 +35,55 @@ struct TPdfPageSize {
   double Height = 0;
 };
 
+// A picture ready for the file: its deflated samples, one byte a pixel when Grey, else three.
+struct TPdfImage {
+  Integer Width = 0, Height = 0;
+  bool Grey = true;
+  std::string Data;
+};
+
+// Encodes pictures for the file. One encoder serves one thread at a time; it keeps its
+// compressor and buffers from picture to picture, and an image given again keeps its capacity.
+class TPdfImageEncoder {
+ public:
+  TPdfImageEncoder();
+  ~TPdfImageEncoder();
+  TPdfImageEncoder(const TPdfImageEncoder&) = delete;
+  TPdfImageEncoder& operator=(const TPdfImageEncoder&) = delete;
+  void Encode(const TPixelSurface& pixels, TPdfImage& image);
+
+ private:
+  std::unique_ptr<TZCompressor> deflater_;
+  std::vector<unsigned char> samples_;
+};
+
+// The pixels of an encoded picture (grey levels come back as equal red, green and blue); False
+// for samples that do not inflate to the picture's size.
+bool DecodePdfImage(const TPdfImage& image, TMemorySurface& pixels);
+
 class TPdfBackend {
  public:
   virtual ~TPdfBackend() = default;
-  // Starts a document of pages of that size; False (with a message) when it cannot.
-  virtual bool Begin(const TPdfPageSize& size, std::string& error) = 0;
-  // Draws the pixels stretched into the rectangle (points, from the page's top-left corner).
-  virtual void DrawImage(const TPixelSurface& image, double x, double y, double w, double h) = 0;
+  // Starts a document of pages of that size written to Out; False (with a message) when it
+  // cannot.
+  virtual bool Begin(const TPdfPageSize& size, TStream& out, std::string& error) = 0;
+  // Places the picture stretched into the rectangle (points, from the page's top-left corner).
+  virtual void DrawImage(const TPdfImage& image, double x, double y, double w, double h) = 0;
   virtual void NewPage() = 0;
-  // Ends the document and gives the file's bytes; False (with a message) when that failed.
-  virtual bool End(std::string& bytes, std::string& error) = 0;
+  // Ends the document; False (with a message) when that failed.
+  virtual bool End(std::string& error) = 0;
 };
 
-// Keeps what was drawn instead of writing a file.
+// Our own file writer.
+std::unique_ptr<TPdfBackend> NewPdfFileBackend();
+
+// Keeps what was drawn, decoded back to pixels, instead of writing a PDF; the file gets the
+// line "%PDF-recording" and the page count.
 class TRecordingPdfBackend : public TPdfBackend {
  public:
   struct Image {
     Integer PixelWidth = 0, PixelHeight = 0;
+    bool Grey = false;
     double X = 0, Y = 0, W = 0, H = 0;
     std::unique_ptr<TMemorySurface> Pixels;
   };
@@ -53,16 +93,16 @@ class TRecordingPdfBackend : public TPdfBackend {
   TPdfPageSize Size;
   std::vector<Page> Pages;
   bool Ended = false;
-  bool Begin(const TPdfPageSize& size, std::string& error) override;
-  void DrawImage(const TPixelSurface& image, double x, double y, double w, double h) override;
+  bool Begin(const TPdfPageSize& size, TStream& out, std::string& error) override;
+  void DrawImage(const TPdfImage& image, double x, double y, double w, double h) override;
   void NewPage() override { Pages.emplace_back(); }
-  // The bytes are "%PDF-recording" and the page count.
-  bool End(std::string& bytes, std::string& error) override;
+  bool End(std::string& error) override;
+
+ private:
+  TStream* out_ = nullptr;
 };
 
-// The backend every new writer uses (the Qt backend installs its own at start; without one a
-// writer fails with a message). The recording backends a factory hands out can be reached
-// through the factory's own bookkeeping.
+// The backend every new writer uses; without a factory (nullptr) our own file writer.
 void SetPdfBackendFactory(std::function<std::unique_ptr<TPdfBackend>()> factory);
 std::unique_ptr<TPdfBackend> NewPdfBackend();
 
@@ -84,13 +124,16 @@ class TPdfBox {
 
   // The page size in points for the paper and orientation.
   TPdfPageSize PageSize() const;
-  // Raises EPdfError for an open document, a page size of 0 or a file that cannot be written.
+  // Raises EPdfError for an open document, a page size of 0 or no writer, and the file errors
+  // of the temporary file (EFCreateError) when it cannot be made beside FileName.
   void BeginDoc();
   void NewPage();
-  // Stretches the graphic into R (points from the page's top-left corner).
+  // Stretches the graphic, the pixels or the encoded picture into R (points from the page's
+  // top-left corner).
   void StretchDraw(const TRect& r, TGraphic* graphic);
   void StretchDraw(const TRect& r, const TPixelSurface& pixels);
-  // Ends the document, writes the file and, with WantShow, opens it with the desktop.
+  void StretchDraw(const TRect& r, const TPdfImage& image);
+  // Ends the document, puts the file in place and, with WantShow, opens it with the desktop.
   void EndDoc();
   // Drops an open document; no file is written.
   void Abort();
@@ -98,7 +141,14 @@ class TPdfBox {
   Integer PageCount() const { return pages_; }
 
  private:
+  void CheckOpen() const;
+  // Runs a step of the backend; a failed write of the file raises its system reason.
+  template <typename F>
+  void Guard(F&& step);
   std::unique_ptr<TPdfBackend> backend_;
+  std::unique_ptr<TAtomicFile> file_;
+  std::unique_ptr<TPdfImageEncoder> encoder_;
+  TPdfImage image_;  // the picture StretchDraw encodes, kept for its capacity
   Integer pages_ = 0;
 };
 

@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -27,6 +29,7 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -43,6 +46,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -312,7 +316,16 @@ class KxFrame : public QWidget, public TWidgetBackend {
       client_->update();
   }
   void Update() override { client_->repaint(); }
-  void SetFocus() override { (native_ ? native_ : client_)->setFocus(Qt::OtherFocusReason); }
+  void SetFocus() override {
+    QWidget* target = native_ ? native_ : client_;
+    const bool had = target->hasFocus();
+    target->setFocus(Qt::OtherFocusReason);
+    // An edit box that is given the keyboard shows its text selected, so that typing replaces it
+    // (the edit's AutoSelect; a click places the caret instead, and never comes this way).
+    auto* line = qobject_cast<QLineEdit*>(target);
+    auto* edit = dynamic_cast<TCustomEdit*>(&control_);
+    if (!had && line && edit && edit->AutoSelect) line->selectAll();
+  }
   void SetCursorShape(Integer cursor) override;
   // While a button is held the toolkit already sends every mouse event to the pressed widget;
   // an explicit grab could outlive a lost release, so the capture stays the framework's own.
@@ -361,6 +374,27 @@ class KxFrame : public QWidget, public TWidgetBackend {
     RebuildMenu();
   }
   void SetAcceptDrops(bool accept) override { client_->setAcceptDrops(accept); }
+  Integer CaptionWidth() override {
+    if (auto* push = qobject_cast<QPushButton*>(native_)) {
+      if (push->text().isEmpty()) return 0;
+      // The caption and the style's margins and frame around it (not its least button width).
+      QStyleOptionButton option;
+      option.initFrom(push);
+      const int margin = push->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, push) +
+                         2 * push->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, push);
+      return push->fontMetrics().horizontalAdvance(push->text()) + margin;
+    }
+    if (auto* box = qobject_cast<QAbstractButton*>(native_))
+      return box->text().isEmpty() ? 0 : box->sizeHint().width();
+    return 0;
+  }
+  // A captioned control grows to show its whole caption in the toolkit's font (the forms were
+  // laid out for narrower fonts); it never shrinks below its own width.
+  void FitCaption() {
+    const Integer need = CaptionWidth();
+    if (need > control_.GetWidth())
+      control_.SetBounds(control_.GetLeft(), control_.GetTop(), need, control_.GetHeight());
+  }
   void SetBorder(Integer width) override {
     border_ = width;
     Layout();
@@ -802,6 +836,11 @@ void KxFrame::SetCursorShape(Integer cursor) {
   }
   if (cursor > 0) {
     if (const TCursorImage* img = Screen().CursorImage(TCursor(cursor))) {
+      // A program number that stands for a system cursor (the hand over links).
+      if (img->System != crDefault && img->System <= 0) {
+        SetCursorShape(img->System);
+        return;
+      }
       QImage image(reinterpret_cast<const uchar*>(img->Pixels.data()), img->Width, img->Height,
                    img->Width * 4, QImage::Format_ARGB32);
       client_->setCursor(QCursor(QPixmap::fromImage(image.copy()), img->HotSpot.X, img->HotSpot.Y));
@@ -1000,6 +1039,9 @@ bool KxFrame::eventFilter(QObject* watched, QEvent* event) {
       if (vk != 0 && control_.DeliverMessage(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, alt ? 0x20000000 : 0) != 0)
         return true;
       if (!self) return true;
+      // Selecting and copying change no text: a character filter of the control (a number box
+      // drops every control character) never keeps them from the box.
+      if (e->matches(QKeySequence::SelectAll) || e->matches(QKeySequence::Copy)) return false;
       QString text = e->text();
       if (text.size() == 1 && text[0].unicode() < 0x80 && !alt)
         if (control_.DeliverMessage(WM_CHAR, text[0].unicode(), 0) != 0) return true;
@@ -1062,16 +1104,18 @@ void KxFrame::BuildNativeView() {
   } else if (auto* button = dynamic_cast<TButton*>(c)) {
     auto* w = new QPushButton(client_);
     native_ = w;
-    sync_ = [w, button] {
+    sync_ = [this, w, button] {
       w->setText(U(button->GetCaption()));
       w->setDefault(button->Default);
+      FitCaption();
     };
     QObject::connect(w, &QPushButton::clicked, w, [run, button] { run([=] { button->Click(); }); });
   } else if (auto* check = dynamic_cast<TCheckBox*>(c)) {
     auto* w = new QCheckBox(client_);
     native_ = w;
-    sync_ = [w, check] {
+    sync_ = [this, w, check] {
       w->setText(U(check->GetCaption()));
+      FitCaption();
       w->setTristate(check->AllowGrayed);
       w->setCheckState(check->GetState() == cbChecked   ? Qt::Checked
                        : check->GetState() == cbGrayed ? Qt::PartiallyChecked
@@ -1082,9 +1126,10 @@ void KxFrame::BuildNativeView() {
     auto* w = new QRadioButton(client_);
     w->setAutoExclusive(false);
     native_ = w;
-    sync_ = [w, radio] {
+    sync_ = [this, w, radio] {
       w->setText(U(radio->GetCaption()));
       w->setChecked(radio->GetChecked());
+      FitCaption();
     };
     QObject::connect(w, &QRadioButton::clicked, w, [run, radio, w] {
       run([=] { radio->SetChecked(true); });
@@ -1095,12 +1140,19 @@ void KxFrame::BuildNativeView() {
     native_ = w;
     sync_ = [w, combo] {
       bool editable = combo->Style == csDropDown || combo->Style == csSimple;
-      w->setEditable(editable);
-      w->clear();
-      for (Integer i = 0; i < combo->Items().Count(); ++i) w->addItem(U(combo->Items()[i]));
+      if (w->isEditable() != editable) w->setEditable(editable);
+      // Only what changed is shown anew: rebuilding the list while it is dropped down (the
+      // program sets the box's text when the focus moves to it) would drop the click that
+      // chooses an entry.
+      bool same = w->count() == combo->Items().Count();
+      for (Integer i = 0; same && i < w->count(); ++i) same = w->itemText(i) == U(combo->Items()[i]);
+      if (!same) {
+        w->clear();
+        for (Integer i = 0; i < combo->Items().Count(); ++i) w->addItem(U(combo->Items()[i]));
+      }
       w->setMaxVisibleItems(combo->DropDownCount);
-      w->setCurrentIndex(combo->GetItemIndex());
-      if (editable) w->setEditText(U(combo->GetText()));
+      if (w->currentIndex() != combo->GetItemIndex()) w->setCurrentIndex(combo->GetItemIndex());
+      if (editable && w->currentText() != U(combo->GetText())) w->setEditText(U(combo->GetText()));
     };
     QObject::connect(w, &QComboBox::activated, w, [run, combo](int i) { run([=] { combo->Choose(i); }); });
     QObject::connect(w, &QComboBox::editTextChanged, w, [run, combo](const QString& t) {
@@ -1328,10 +1380,72 @@ class KxDispatcher : public QObject {
  public:
   bool event(QEvent* e) override {
     if (e->type() == kWakeEvent) {
+      // While a long piece of work only keeps the windows painted, the framework's posted
+      // messages wait for it to end.
+      if (holding_) {
+        held_ = true;
+        return true;
+      }
       DeliverPostedMessage();
       return true;
     }
     return QObject::event(e);
+  }
+  // Runs Work with the posted messages held back; a wake-up that came meanwhile comes again.
+  template <class F>
+  void Holding(F work) {
+    const bool outer = !holding_;
+    holding_ = true;
+    work();
+    if (!outer) return;
+    holding_ = false;
+    if (held_) {
+      held_ = false;
+      QCoreApplication::postEvent(this, new QEvent(kWakeEvent));
+    }
+  }
+
+ private:
+  bool holding_ = false;
+  bool held_ = false;
+};
+
+// Window activation as the window system does it: a window that is shown takes the keyboard
+// (its focus widget, the first field of a dialog, gets the keys), and when the active window is
+// hidden its owner, or the window that is now modal, takes the keyboard back. A window manager
+// does much of this on its own; without one (a bare X display) nothing else would.
+class KxWindowActivation : public QObject {
+ public:
+  explicit KxWindowActivation(QObject* parent) : QObject(parent) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show && event->type() != QEvent::Hide) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || !w->isWindow() || !TakesKeyboard(*w)) return false;
+    if (event->type() == QEvent::Show) {
+      w->activateWindow();
+      return false;
+    }
+    // The owner first, else a modal window, else the main window; only while nothing else has
+    // taken the keyboard in between.
+    QPointer<QWidget> owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    QTimer::singleShot(0, this, [owner] {
+      QWindow* focus = QGuiApplication::focusWindow();
+      if (focus && focus->isVisible()) return;
+      QWidget* next = QApplication::activeModalWidget();
+      if (!next && owner && owner->isVisible()) next = owner;
+      if (!next)
+        for (QWidget* top : QApplication::topLevelWidgets())
+          if (top->isVisible() && TakesKeyboard(*top) && !top->parentWidget()) next = top;
+      if (next && next->isVisible()) next->activateWindow();
+    });
+    return false;
+  }
+
+ private:
+  static bool TakesKeyboard(const QWidget& w) {
+    const Qt::WindowType type = w.windowType();
+    return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop && type != Qt::SplashScreen &&
+           !w.testAttribute(Qt::WA_ShowWithoutActivating) && !w.testAttribute(Qt::WA_X11DoNotAcceptFocus);
   }
 };
 
@@ -1344,6 +1458,12 @@ class TQtPlatform : public TPlatformBackend {
   void ProcessEvents() override {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+  void ProcessEventsWithoutInput() override {
+    dispatcher_.Holding([] {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
   }
   void WaitForEvents() override {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -1419,6 +1539,7 @@ void InitQtControlsBackend() {
       new QApplication(argc, argv);
     }
     platform = new TQtPlatform();
+    qApp->installEventFilter(new KxWindowActivation(qApp));
   }
   InstallToolkitTranslation();
   SetPlatformBackend(platform);

@@ -8,8 +8,8 @@ namespace kx {
 // program's main must create its own QApplication first. Safe to call more than once.
 void InitQtGraphicsBackend();
 
-// Installs the print backend over QPrinter, the PDF writer over the toolkit's and the desktop's
-// file opener (InitQtGraphicsBackend does this too).
+// Installs the print backend over QPrinter and the desktop's file opener (InitQtGraphicsBackend
+// does this too).
 void InstallQtPrintBackend();
 
 }  // namespace kx

@@ -541,6 +541,9 @@ class KxFindDialog : public QDialog {
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     setAttribute(Qt::WA_DeleteOnClose);
     connect(this, &QDialog::finished, this, [this] { dialog_.CloseDialog(); });
+    // The keys go to the search text, selected so that typing replaces it.
+    find_->selectAll();
+    find_->setFocus(Qt::OtherFocusReason);
   }
 
  private:

@@ -196,6 +196,13 @@ char32_t DecodeUtf8(std::string_view s, size_t& i) {
 
 // --- GBK byte helpers --------------------------------------------------------------------------
 
+bool IsDoubleByteCodePage(Integer codePage) {
+  switch (codePage == 0 ? CP_ACP : codePage) {
+    case 932: case 936: case 949: case 950: case 1361: return true;
+    default: return false;
+  }
+}
+
 bool IsGbkLeadByte(Byte b) { return b >= 0x81 && b <= 0xFE; }
 
 bool IsGbkTrailByte(Byte b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }

@@ -28,6 +28,10 @@ UTF8String WideToUtf8(std::u16string_view wide);
 UTF8String AnsiToUtf8(std::string_view ansi, Integer codePage = CP_ACP);
 AnsiString Utf8ToAnsi(std::string_view utf8, Integer codePage = CP_ACP);
 
+// Whether the code page has double-byte characters (Chinese, Japanese, Korean), whose bytes
+// from 0x81 up may be the lead or trail byte of a pair. Code page 0 stands for the ANSI one.
+bool IsDoubleByteCodePage(Integer codePage);
+
 // GBK byte helpers: a character is one byte below 0x80, else a lead byte 0x81-0xFE followed by a
 // trail byte 0x40-0xFE other than 0x7F.
 bool IsGbkLeadByte(Byte b);

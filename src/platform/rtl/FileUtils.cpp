@@ -297,56 +297,98 @@ void WriteFileAtomic(const std::string& fileName, std::string_view bytes) {
 }
 
 void WriteFileAtomic(const std::string& fileName, const std::function<void(TStream&)>& writer) {
-  const std::string target = ResolveLinks(fileName);
-  std::string tmp = ExtractFilePath(target) + "." + ExtractFileName(target) + ".tmpXXXXXX";
-  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
+  TAtomicFile file(fileName);
+  try {
+    writer(file.Stream());
+  } catch (...) {
+    // A failed write raised by the stream's user reports the system's reason.
+    file.CheckWritten();
+    throw;
+  }
+  file.Commit();
+}
 
-  auto fail = [&](int err) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(err));
-  };
+TAtomicFile::TAtomicFile(const std::string& fileName)
+    : fileName_(fileName), target_(ResolveLinks(fileName)) {
+  tmp_ = ExtractFilePath(target_) + "." + ExtractFileName(target_) + ".tmpXXXXXX";
+  fd_ = ::mkostemp(tmp_.data(), O_CLOEXEC);
+  if (fd_ < 0) throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
   // A replaced file keeps its permission bits; a new one gets the usual 0666 less the umask.
   struct stat st;
   mode_t mode;
-  if (::stat(target.c_str(), &st) == 0) {
+  if (::stat(target_.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
   } else {
     mode_t mask = ::umask(0);
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  if (::fchmod(fd, mode) != 0) fail(errno);
+  if (::fchmod(fd_, mode) != 0) Fail(errno);
+  stream_ = std::make_unique<TDescriptorStream>(fd_);
+}
 
-  TDescriptorStream stream(fd);
-  try {
-    writer(stream);
-  } catch (...) {
-    int err = stream.Error();
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    if (err != 0) throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(err));
-    throw;
-  }
-  if (stream.Error() != 0) fail(stream.Error());
-  if (::fsync(fd) != 0) fail(errno);
+TAtomicFile::~TAtomicFile() { Discard(); }
+
+TStream& TAtomicFile::Stream() {
+  if (!stream_) throw EWriteError("Cannot write file \"" + fileName_ + "\". The file is closed");
+  return *stream_;
+}
+
+void TAtomicFile::Discard() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(tmp_.c_str());
+  fd_ = -1;
+  stream_.reset();
+}
+
+void TAtomicFile::Fail(int err) {
+  Discard();
+  throw EWriteError("Cannot write file \"" + fileName_ + "\". " + std::strerror(err));
+}
+
+void TAtomicFile::CheckWritten() {
+  if (fd_ < 0) return;
+  const int err = static_cast<TDescriptorStream&>(*stream_).Error();
+  if (err != 0) Fail(err);
+}
+
+void TAtomicFile::Commit() {
+  if (fd_ < 0) throw EWriteError("Cannot write file \"" + fileName_ + "\". The file is closed");
+  CheckWritten();
+  if (::fsync(fd_) != 0) Fail(errno);
+  stream_.reset();
+  const int fd = fd_;
+  fd_ = -1;
   if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(err));
+    const int e = errno;
+    ::unlink(tmp_.c_str());
+    throw EWriteError("Cannot write file \"" + fileName_ + "\". " + std::strerror(e));
   }
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(err));
+  if (::rename(tmp_.c_str(), target_.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(tmp_.c_str());
+    throw EWriteError("Cannot write file \"" + fileName_ + "\". " + std::strerror(e));
   }
   // Make the rename itself durable.
-  std::string dir = ExtractFileDir(target);
+  std::string dir = ExtractFileDir(target_);
   int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
+  }
+}
+
+bool WriteFileReporting(const std::string& fileName, std::string* error,
+                        const std::function<bool(TStream&)>& writer) {
+  try {
+    WriteFileAtomic(fileName, [&](TStream& s) {
+      if (!writer(s)) throw EWriteError("Cannot write file \"" + fileName + "\".");
+    });
+    return true;
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return false;
   }
 }
 

@@ -3,6 +3,7 @@
 // the extraction helpers also accept "\", the delimiter of paths the original built, and
 // LocalPath turns such a path into a local one.
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,33 @@ std::string FileUrl(std::string_view absolutePath);
 // replaced. A replaced file keeps its permission bits.
 void WriteFileAtomic(const std::string& fileName, std::string_view bytes);
 void WriteFileAtomic(const std::string& fileName, const std::function<void(TStream&)>& writer);
+// The same for a writer that answers False when it could not write: False on any error, with
+// the reason (the system's where it has one: a full disk, a read-only folder, no permission) in
+// Error when one is given.
+bool WriteFileReporting(const std::string& fileName, std::string* error,
+                        const std::function<bool(TStream&)>& writer);
+
+// The same for a file written piece by piece: the temporary file is made at construction (with
+// the errors above), Commit flushes it and renames it over FileName, and a file that is not
+// committed is removed when the object goes, leaving the old file as it was.
+class TAtomicFile {
+ public:
+  explicit TAtomicFile(const std::string& fileName);
+  ~TAtomicFile();
+  TAtomicFile(const TAtomicFile&) = delete;
+  TAtomicFile& operator=(const TAtomicFile&) = delete;
+  TStream& Stream();
+  // Raises EWriteError (and removes the temporary file) when a write has failed.
+  void CheckWritten();
+  void Commit();
+
+ private:
+  void Discard();
+  [[noreturn]] void Fail(int err);
+  std::string fileName_, target_, tmp_;
+  int fd_ = -1;
+  std::unique_ptr<TStream> stream_;
+};
 
 // Reads a whole file (EFOpenError when it cannot be opened, EReadError on a read failure).
 std::string ReadFileBytes(const std::string& fileName);

@@ -95,6 +95,7 @@ TProcessResult TRealProcessService::Run(const TProcessRequest& request) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(request.TimeoutMs);
   int status = 0;
+  auto nextTick = Clock::now();
   for (;;) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
@@ -114,6 +115,17 @@ TProcessResult TRealProcessService::Run(const TProcessRequest& request) {
       return result;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (request.WhileWaiting && Clock::now() >= nextTick) {
+      try {
+        request.WhileWaiting();
+      } catch (...) {
+        ::kill(-pid, SIGKILL);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        throw;
+      }
+      nextTick = Clock::now() + std::chrono::milliseconds(100);
+    }
   }
   // What the program started in its group and left behind goes with it.
   ::kill(-pid, SIGKILL);

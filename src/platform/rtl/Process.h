@@ -18,6 +18,9 @@ struct TProcessRequest {
   // Variables set (NAME=value) on top of the caller's environment.
   std::vector<std::string> Env;
   Integer TimeoutMs = 60000;
+  // Called about ten times a second while the program runs (the caller keeps its windows
+  // painted); nothing when empty.
+  std::function<void()> WhileWaiting;
 };
 
 struct TProcessResult {

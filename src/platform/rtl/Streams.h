@@ -50,6 +50,9 @@ class TStream {
 
   // Bytes left between the position and the end: what a reader may still ask for.
   Int64 Remaining() { return GetSize() - GetPosition(); }
+  // The stream's bytes from its start, when it holds them in memory (nullptr otherwise): a
+  // reader may look at them there instead of copying them out.
+  virtual const char* MemoryBytes() const { return nullptr; }
 };
 
 class TCustomMemoryStream : public TStream {
@@ -59,6 +62,7 @@ class TCustomMemoryStream : public TStream {
   Int64 GetSize() override { return Int64(size_); }
   const Byte* Memory() const { return data_.data(); }
   Byte* Memory() { return data_.data(); }
+  const char* MemoryBytes() const override { return reinterpret_cast<const char*>(data_.data()); }
   void SaveToStream(TStream& stream);
   void SaveToFile(const std::string& fileName);
 
@@ -113,6 +117,7 @@ class TStringStream : public TStream {
   std::string ReadString(Integer count);
   void WriteString(const std::string& s) { WriteBuffer(s.data(), Integer(s.size())); }
   const std::string& DataString() const { return data_; }
+  const char* MemoryBytes() const override { return data_.data(); }
 
  private:
   std::string data_;

@@ -21,6 +21,28 @@ KX_DECLARE_EXCEPTION(EDecompressionError, EZlibError)
 // Level -1 is the library's default level. Raises ECompressionError when zlib fails.
 std::string ZCompress(std::string_view data, int level = -1);
 
+// A compressor that keeps its state and window from stream to stream, for many streams made one
+// after another (on one thread at a time): Begin starts a stream that replaces Out's content, Add
+// feeds data in pieces of any size, Finish ends the stream. Out keeps its capacity, so a string
+// reused for stream after stream is not allocated again. Strategy is zlib's (0 the default).
+class TZCompressor {
+ public:
+  explicit TZCompressor(int level = -1, int strategy = 0);
+  ~TZCompressor();
+  TZCompressor(const TZCompressor&) = delete;
+  TZCompressor& operator=(const TZCompressor&) = delete;
+  void Begin(std::string& out);
+  void Add(const void* data, size_t size);
+  void Finish();
+
+ private:
+  void Run(int flush);
+  struct TState;
+  TState* state_;
+  std::string* out_ = nullptr;
+  size_t used_ = 0;
+};
+
 // The bytes of one complete zlib stream that fills Data exactly. Raises EDecompressionError
 // "Invalid compressed data" for data that is no zlib stream, is cut short or has bytes after the
 // stream, and "Decompressed data too large" when the result would exceed MaxSize bytes.

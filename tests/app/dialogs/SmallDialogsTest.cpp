@@ -95,6 +95,48 @@ TEST_F(SmallDialogsTest, InsertTableProposesTheNextNameAndConvertsMillimetres) {
   EXPECT_FALSE(ExecuteAddTable(0, args));
 }
 
+// A new table may have what a stored table is read back with and cells with room inside their
+// borders, up to the size the column-width dialog sets.
+TEST_F(SmallDialogsTest, ATableBeyondWhatATableHoldsIsRefused) {
+  struct Case {
+    Integer rows, cols;
+    double rowHeight, colWidth;
+    Integer field;  // -1: accepted
+  } cases[] = {
+      {10, 10, 5, 16, -1},       {1, 1, 2, 1, -1},          {32767, 32, 5000, 5000, -1},
+      {0, 10, 5, 16, 0},         {32768, 1, 5, 16, 0},      {10, 0, 5, 16, 1},
+      {10, 1025, 5, 16, 1},      {10, 10104, 5, 16, 1},     {2000, 1000, 5, 16, 0},
+      {10, 10, 1.5, 16, 2},      {10, 10, 5001, 16, 2},     {10, 104, 5, 0.5, 3},
+      {10, 104, 5, 161630, 3},   {10, 10, -5, 16, 2},
+  };
+  for (const Case& c : cases) {
+    const TNewTableLimit limit = CheckNewTableLimits(c.rows, c.cols, c.rowHeight, c.colWidth);
+    EXPECT_EQ(limit.Text.empty(), c.field < 0) << c.rows << " x " << c.cols << ": " << limit.Text;
+    if (c.field >= 0) EXPECT_EQ(limit.Field, c.field) << c.rows << " x " << c.cols;
+  }
+
+  // OK with 10104 columns: the dialog says why, stays open with that box ready, and takes the
+  // corrected value.
+  WhenShown<TFAddTable>([&](TFAddTable& d) {
+    EXPECT_EQ(TWinControl::FocusedControl(), d.ECaption);  // the first field has the keyboard
+    d.ECols->SetText("10104");
+    d.BtnOK->Click();
+    EXPECT_FALSE(d.CloseQuery());
+    EXPECT_EQ(TWinControl::FocusedControl(), d.ECols);
+    d.ECols->SetText("104");
+    EXPECT_TRUE(d.CloseQuery());
+    return mrOk;
+  });
+  TNewTableArgs args;
+  ASSERT_TRUE(ExecuteAddTable(0, args));
+  EXPECT_EQ(args.Cols, 104);
+  std::vector<std::string> messages;
+  for (const auto& call : dialogs->Calls)
+    if (call.Kind == "MessageBox") messages.push_back(call.Text);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "列数应在 1 到 1024 之间");
+}
+
 TEST_F(SmallDialogsTest, BadNumbersRaiseTheConversionErrorAndInsertNothing) {
   struct Case {
     std::function<void(TFAddTable&)> edit;

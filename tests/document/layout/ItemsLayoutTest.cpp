@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "../LayoutHost.h"
@@ -22,8 +23,8 @@ bool AnyInk(TMemorySurface& s, Integer l, Integer t, Integer r, Integer b) {
   return false;
 }
 
-// The items in a laid-out document: a numbered marker before its text, and a picture in the line
-// with a print slicer for its draw line.
+// The items in a laid-out document: a numbered marker before its text, and a picture with a print
+// slicer for its draw line, which starts a line of its own.
 TEST(ItemsLayout, MarkerAndPicture) {
   RegisterDocItemKinds();
   TLayoutDoc doc(300, 200);
@@ -50,13 +51,94 @@ TEST(ItemsLayout, MarkerAndPicture) {
   EXPECT_EQ(marker->MarkerText, "1.");
   EXPECT_EQ(doc.Lines[0]->Width, 14);
   EXPECT_EQ(doc.Lines[1]->Left, 14);
-  EXPECT_EQ(doc.Lines[2]->Left, 28);
+  EXPECT_EQ(doc.Lines[2]->Left, 0);
+  EXPECT_TRUE(doc.Lines[2]->FromNewLine);
+  EXPECT_EQ(doc.Lines[2]->Top, 13);
   EXPECT_EQ(doc.Lines[2]->Width, 22);
   EXPECT_EQ(doc.Lines[2]->Height, 12);
   EXPECT_NE(dynamic_cast<TKxGrasPrintC*>(doc.Lines[2]), nullptr);
 
   doc.PaintLines(*doc.Canvas, TRect{0, 0, 300, 200});
   EXPECT_TRUE(AnyInk(doc.Surface, 0, 0, 14, 13));  // the marker text
+}
+
+// The painted document as rows of text: one row a visual line, one character a 7-pixel cell
+// ("#" where anything is drawn).
+std::vector<std::string> PaintedRows(TLayoutDoc& doc) {
+  doc.PaintBackground(*doc.Canvas, TRect{0, 0, doc.ClientWidth, doc.ClientHeight});
+  doc.PaintLines(*doc.Canvas, TRect{0, 0, doc.ClientWidth, doc.ClientHeight});
+  std::vector<std::string> rows;
+  for (Integer j = 0; j < doc.Lines.Count(); ++j) {
+    if (!doc.Lines[j]->FromNewLine) continue;
+    const Integer top = doc.Lines[j]->Top;
+    std::string row;
+    for (Integer x = 0; x + 7 <= doc.ClientWidth; x += 7)
+      row += AnyInk(doc.Surface, x, top, x + 7, top + 13) ? '#' : '.';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// A list paragraph of one level: its marker at the level's marker indent, the text after it at
+// the level's left indent, and the wrapped lines under that text.
+struct TListDoc : TLayoutDoc {
+  explicit TListDoc(TRowType kind, const char* format, Integer leftIndent) : TLayoutDoc(70, 200) {
+    RegisterDocItemKinds();
+    Sheet.kxTextFormats.GetItem(0)->Unicode = false;  // ANSI text breaks at spaces
+    Level = Sheet.kxListFormats.Add()->Levels()->Add();
+    Level->ListType = kind;
+    Level->FormatString = format;
+    Level->MarkerIndent = 0;
+    Level->FirstIndent = 0;
+    Level->LeftIndent = leftIndent;
+    Level->GetFont()->SetSize(10);  // 7 pixels a character, as the text
+  }
+  ~TListDoc() override { Destroy(); }
+  void AddListParagraph(const std::string& text) {
+    auto* marker = static_cast<TFlager*>(CreateDocItem(kxsListMarker, this));
+    marker->Init(this, false, 0, 0, 0);
+    marker->ParaNo = 0;
+    AddItem("", marker);
+    AddMarkerToList(ItemCount() - 1);
+    Add(text, 0, 0, false);
+  }
+  bool GetCarriedListCounter(Integer& listNo, Integer& level) override {
+    listNo = CarriedList;
+    level = 0;
+    return CarriedList >= 0;
+  }
+  TNodeLevel* Level;
+  Integer CarriedList = -1;
+};
+
+TEST(ItemsLayout, WrappedListParagraphsContinueUnderTheText) {
+  TListDoc bullets(rtTwo, "o", 14);
+  bullets.AddListParagraph("aaaa bbbb cccc");
+  bullets.Layout();
+  EXPECT_EQ(PaintedRows(bullets), (std::vector<std::string>{"#.####....", "..####....",
+                                                            "..####...."}));
+
+  TListDoc numbers(rtOne, "%0:s.", 21);
+  numbers.AddListParagraph("aaaa bbbb");
+  numbers.AddListParagraph("cc dddd");
+  numbers.Layout();
+  EXPECT_EQ(PaintedRows(numbers), (std::vector<std::string>{"##.####...", "...####...",
+                                                            "##.##.####"}));
+  // The indents a list paragraph needs at the narrowest: the level's.
+  numbers.Level->FirstIndent = 5;
+  EXPECT_EQ(numbers.GetParaIndentSum(1, nullptr), 21 + 5);
+
+  // A document that continues a list from an earlier page part: its first paragraph, without a
+  // marker, lies at the carried level's left indent.
+  TListDoc carried(rtOne, "%0:s.", 21);
+  carried.Add("aaaa bbbb cccc");
+  carried.Layout();
+  EXPECT_EQ(PaintedRows(carried), (std::vector<std::string>{"####.####.", "####......"}));
+  carried.CarriedList = 0;
+  carried.State |= kxdsCarriedListCounter;
+  carried.Layout();
+  EXPECT_EQ(PaintedRows(carried),
+            (std::vector<std::string>{"...####...", "...####...", "...####..."}));
 }
 
 // A tab takes the leader of the tab stop it reaches and paints it across its gap.

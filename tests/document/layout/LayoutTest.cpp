@@ -69,15 +69,16 @@ TEST(CanvasLinesTest, GapIsFilledThenClosed) {
 
 TEST(CanvasLinesTest, LineTextOfRunsAndOfNonTextLines) {
   TLayoutDoc doc(60);
+  doc.Sheet.kxTextFormats.GetItem(0)->Unicode = false;  // ANSI text wraps at its space
   doc.Add("abc defgh");
   doc.AddItemAt(new TLayoutBox(), 0, true);
   doc.Layout();
   ASSERT_EQ(doc.Lines.Count(), 3);
   AnsiString text;
   doc.Lines.GetLineText(1, doc.Items(), text);
-  EXPECT_EQ(RawToWideString(text), u"defgh");
+  EXPECT_EQ(text, "defgh");
   doc.Lines.GetLineTextPart(1, doc.Items(), text, 10, 3);
-  EXPECT_EQ(RawToWideString(text), u"fgh");
+  EXPECT_EQ(text, "fgh");
   doc.Lines.GetLineText(2, doc.Items(), text);
   EXPECT_TRUE(text.empty());
 }
@@ -93,32 +94,33 @@ void Ansi(TLayoutDoc& d) { d.Sheet.kxTextFormats.GetItem(0)->Unicode = false; }
 
 TEST(LayoutTest, DrawLinesOfCases) {
   const std::vector<LayoutCase> cases = {
-      {"wrap at a space, space kept at the end of the upper run", 100,
+      {"UTF-16 text wraps at the fitted count, the space then starts the lower run", 100,
        [](TLayoutDoc& d) { d.Add("aaaa bbbb cccc dddd"); },
-       {{0, 0, 105, 13, 0, 1, 15}, {0, 13, 28, 13, 0, 16, 4}}},
+       {{0, 0, 98, 13, 0, 1, 14}, {0, 13, 35, 13, 0, 15, 5}}},
       {"wrap at a space, space consumed (editor state $8)", 100,
        [](TLayoutDoc& d) {
          d.StateFlags = kxesWrapSpaces;
          d.Add("aaaa bbbb cccc dddd");
        },
        {{0, 0, 98, 13, 0, 1, 14}, {0, 13, 28, 13, 0, 16, 4}}},
-      {"ANSI text wraps at the same space", 100,
+      {"ANSI text wraps at a space, the space kept at the end of the upper run", 100,
        [](TLayoutDoc& d) {
          Ansi(d);
          d.Add("aaaa bbbb cccc dddd");
        },
        {{0, 0, 105, 13, 0, 1, 15}, {0, 13, 28, 13, 0, 16, 4}}},
-      {"UTF-16 text keeps a number whole", 100, [](TLayoutDoc& d) { d.Add("hello world 12345"); },
-       {{0, 0, 84, 13, 0, 1, 12}, {0, 13, 35, 13, 0, 13, 5}}},
+      {"UTF-16 text is not searched for a space: a number is cut", 100,
+       [](TLayoutDoc& d) { d.Add("hello world 12345"); },
+       {{0, 0, 98, 13, 0, 1, 14}, {0, 13, 21, 13, 0, 15, 3}}},
       {"UTF-16 word wider than the line is cut at the fitted count", 100,
        [](TLayoutDoc& d) { d.Add("abcdefghijklmnopqrstuvwxyz"); },
        {{0, 0, 98, 13, 0, 1, 14}, {0, 13, 84, 13, 0, 15, 12}}},
       {"UTF-16 Chinese wraps at the last character that fits", 60,
        [](TLayoutDoc& d) { d.Add("中文中文中文中文"); },
        {{0, 0, 52, 13, 0, 1, 4}, {0, 13, 52, 13, 0, 5, 4}}},
-      {"UTF-16 Latin word after Chinese moves whole", 60,
+      {"UTF-16 Latin word after Chinese is cut at the fitted count", 60,
        [](TLayoutDoc& d) { d.Add("中文abcdef"); },
-       {{0, 0, 26, 13, 0, 1, 2}, {0, 13, 42, 13, 0, 3, 6}}},
+       {{0, 0, 54, 13, 0, 1, 6}, {0, 13, 14, 13, 0, 7, 2}}},
       {"GBK text never splits a double-byte character", 64,
        [](TLayoutDoc& d) {
          Ansi(d);
@@ -133,6 +135,7 @@ TEST(LayoutTest, DrawLinesOfCases) {
        {{0, 0, 13, 13, 0, 1, 2}, {0, 13, 13, 13, 0, 3, 2}}},
       {"indents: first line, wrapped lines, right indent", 100,
        [](TLayoutDoc& d) {
+         Ansi(d);
          d.Left = 3;
          TParagra* p = d.Sheet.kxSegFormats.GetItem(0);
          p->LeftIndent = 10;
@@ -153,35 +156,26 @@ TEST(LayoutTest, DrawLinesOfCases) {
          d.Add("abc");
        },
        {{39, 0, 21, 13, 0, 1, 3}}},
-      {"a left-to-right paragraph is justified; its last line stays left", 100,
+      {"a justified paragraph that reads left to right (the default) is laid out left", 100,
        [](TLayoutDoc& d) {
          d.Sheet.kxSegFormats.GetItem(0)->Alignment = phaDefault;
-         d.Sheet.kxSegFormats.GetItem(0)->BiDiMode = kxbdLToR;
          d.Add("aaaa bbbb cccc dddd");
        },
        {{0, 0, 28, 13, 0, 1, 4},
-        {28, 0, 36, 13, 0, 5, 5},
-        {64, 0, 36, 13, 0, 10, 5},
+        {28, 0, 35, 13, 0, 5, 5},
+        {63, 0, 35, 13, 0, 10, 5},
         {0, 13, 35, 13, 0, 15, 5}}},
-      {"justified with spaces consumed at wraps: the lower line starts with its word", 100,
-       [](TLayoutDoc& d) {
-         d.StateFlags = kxesWrapSpaces;
-         d.Sheet.kxSegFormats.GetItem(0)->Alignment = phaDefault;
-         d.Add("aaaa bbbb cccc dddd");
-       },
-       {{0, 0, 28, 13, 0, 1, 4},
-        {28, 0, 36, 13, 0, 5, 5},
-        {64, 0, 36, 13, 0, 10, 5},
-        {0, 13, 28, 13, 0, 16, 4}}},
       {"line spacing 150 percent adds half a line below", 100,
        [](TLayoutDoc& d) {
          d.Sheet.kxSegFormats.GetItem(0)->LineSpacing = 150;
+         Ansi(d);
          d.Add("aaaa bbbb cccc dddd");
        },
        {{0, 0, 105, 13, 0, 1, 15}, {0, 19, 28, 13, 0, 16, 4}}},
       {"line spacing 49 percent adds nothing", 100,
        [](TLayoutDoc& d) {
          d.Sheet.kxSegFormats.GetItem(0)->LineSpacing = 49;
+         Ansi(d);
          d.Add("aaaa bbbb cccc dddd");
        },
        {{0, 0, 105, 13, 0, 1, 15}, {0, 13, 28, 13, 0, 16, 4}}},
@@ -189,6 +183,7 @@ TEST(LayoutTest, DrawLinesOfCases) {
        [](TLayoutDoc& d) {
          d.Sheet.kxSegFormats.GetItem(0)->LineSpacingType = vsmDirec;
          d.Sheet.kxSegFormats.GetItem(0)->LineSpacing = 4;
+         Ansi(d);
          d.Add("aaaa bbbb cccc dddd");
        },
        {{0, 0, 105, 13, 0, 1, 15}, {0, 17, 28, 13, 0, 16, 4}}},
@@ -272,6 +267,30 @@ TEST(LayoutTest, DrawLinesOfCases) {
     c.Build(doc);
     doc.Layout();
     EXPECT_EQ(Dump(doc), c.Expected) << c.Name;
+  }
+}
+
+// Only a paragraph without a reading order (mode 0, in a document without one) is justified: its
+// inner lines end flush right, its last line stays left.
+TEST(LayoutTest, JustifiedWithoutReadingOrder) {
+  struct TNoOrderDoc : TLayoutDoc {
+    using TLayoutDoc::TLayoutDoc;
+    ~TNoOrderDoc() override { Destroy(); }
+    Integer GetDocBiDiMode() override { return kxbdNoEffect; }
+  };
+  for (bool wrapSpaces : {false, true}) {
+    TNoOrderDoc doc(100);
+    doc.Sheet.kxSegFormats.GetItem(0)->Alignment = phaDefault;
+    doc.Sheet.kxSegFormats.GetItem(0)->BiDiMode = kxbdNoEffect;
+    if (wrapSpaces) doc.StateFlags = kxesWrapSpaces;
+    doc.Add("aaaa bbbb cccc dddd");
+    doc.Layout();
+    // With spaces consumed at wraps the lower line starts with its word.
+    EXPECT_EQ(Dump(doc), (std::vector<L>{{0, 0, 28, 13, 0, 1, 4},
+                                         {28, 0, 36, 13, 0, 5, 5},
+                                         {64, 0, 36, 13, 0, 10, 5},
+                                         wrapSpaces ? L{0, 13, 28, 13, 0, 16, 4}
+                                                    : L{0, 13, 35, 13, 0, 15, 5}}));
   }
 }
 
@@ -371,7 +390,11 @@ TEST(FontCacheTest, EmptySheetAndOwnership) {
   empty.kxTextFormats.Clear();
   TkxFontAssist cache(&doc, 0, doc.Canvas.get(), &empty);
   EXPECT_EQ(cache.Count(), 0);
-  EXPECT_THROW(cache.GetFontObject(0), EListError);
+  // A sheet without text styles measures the collection's fallback style.
+  TKxFontMemMapObject* fallback = cache.GetFontObject(0);
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_EQ(fallback->Style, empty.kxTextFormats.GetItem(0));
+  EXPECT_GT(fallback->Metrics.tmHeight, 0);
 
   // Only the document that owns a cache frees it.
   TLayoutDoc other;

@@ -362,6 +362,9 @@ TEST(PropertyLines, WriteCountAndReadBack) {
   EXPECT_EQ(back.Spacing, 0);
   ReadPropLine(back, "vshift=abc");  // not a number: 0
   EXPECT_EQ(back.VShift, 0);
+  ReadPropLine(back, "spacing=6");
+  ReadPropLine(back, "spacing");  // no "=": not a property line, nothing changes
+  EXPECT_EQ(back.Spacing, 6);
 }
 
 }  // namespace

@@ -67,6 +67,42 @@ TEST_F(Joining, EmptyItemsJoinWhateverTheirStyles) {
   EXPECT_EQ(Texts(v), (std::vector<AnsiString>{"x", std::string("y\0", 2), std::string("z\0", 2)}));
 }
 
+// Joining a range in one pass gives what joining pair by pair from the end gives, over random
+// runs of empty and filled items in styles of both encodings, with and without line breaks.
+TEST_F(Joining, OnePassJoinsAsPairByPair) {
+  uint32_t seed = 7;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  auto state = [](const TkxCustomValue& v) {
+    std::vector<std::string> r;
+    for (Integer i = 0; i < v.ItemCount(); ++i)
+      r.push_back(std::to_string(v.GetItem(i)->StyleNo) + ":" + v.GetItemText(i));
+    return r;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    TTestValue a(&sheet), b(&sheet);
+    const int count = int(next(10));
+    for (int k = 0; k < count; ++k) {
+      const Integer style = Integer(next(4));
+      const bool unicode = style == 3;
+      const Byte options = Byte((next(3) ? kxioSameAsPrev : 0) | (unicode ? kxioUnicode : 0));
+      const char* texts[] = {"", "a", "b"};
+      AnsiString text = texts[next(3)];
+      if (unicode && !text.empty()) text = AnsiToRawUnicode(936, text);
+      const AnsiString hint = next(5) ? "" : "h";
+      Add(a, style, options, text, hint);
+      Add(b, style, options, text, hint);
+    }
+    a.JoinItemsInRange(0, a.ItemCount() - 1);
+    for (Integer c = b.ItemCount() - 1; c > 0; --c)
+      if (b.CanJoinItems(c - 1, b.GetItem(c - 1), false, b.GetItem(c)))
+        b.JoinItems(c - 1, b.GetItem(c));
+    ASSERT_EQ(state(a), state(b)) << "round " << round;
+  }
+}
+
 TEST_F(Joining, CleanUpClosesOverStyleReferences) {
   TFormat s;
   s.kxTextFormats.Clear();

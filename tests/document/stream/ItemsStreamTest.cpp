@@ -314,6 +314,62 @@ TEST_F(ItemsStream, CarriedMarkers) {
   EXPECT_FALSE(test::Load(v, V + "-9 2 0 0 0 0 6\r\n\r\n" + hex.substr(0, 20) + "\r\n"));
 }
 
+// A marker's text is built from a table of one text per level number: a list style section with
+// more levels than that, or a marker (item or carried) at a level past it, is a damaged record.
+TEST_F(ItemsStream, ListLevelsPastTheTableAreRefused) {
+  const TStyleSectionHooks saved = StyleSectionHooks();
+  InstallStyleSectionHooks();
+  auto listSection = [](Integer levels) {
+    TCusDataLists lists(nullptr, TCusDataList::StaticClass());
+    TCusDataList* list = lists.Add();
+    for (Integer k = 0; k < levels; ++k) list->Levels()->Add()->ListType = rtOne;
+    TMemoryStream ms;
+    WriteCollection(ms, &lists);
+    return "-9 2 0 0 0 0 4\r\nsheet\r\n" + StrToHex(ms.Bytes()) + "\r\n";
+  };
+  auto marker = [](Integer level) {
+    return "-11 0 0 0 0 0 0 " + std::to_string(level) + " 1 0\r\n0 1 -1 1 0 0\r\nx\r\n";
+  };
+  auto carried = [](Integer level) {
+    TFlagers list;
+    auto* m = new TFlager();
+    m->Init(nullptr, false, 1, level, 0);
+    list.Items = {m};
+    const std::string hex = WriteMarkerListHex(list);
+    list.FreeAll();
+    return "-9 2 0 0 0 0 6\r\n\r\n" + hex + "\r\n";
+  };
+  const std::string V = "-8 1 1\r\n";
+  struct Case {
+    const char* Name;
+    std::string Stream;
+    bool Ok;
+  } cases[] = {
+      {"256 levels, markers on the last two", V + listSection(256) + marker(254) + marker(255), true},
+      {"300 levels, markers past the table", V + listSection(300) + marker(280) + marker(299), false},
+      {"marker level 256", V + listSection(2) + marker(256), false},
+      {"marker level below -1", V + listSection(2) + marker(-5), false},
+      {"marker without a level", V + listSection(2) + marker(-1), true},
+      {"carried marker level 256", V + listSection(2) + carried(256), false},
+      {"carried marker level 255", V + listSection(2) + carried(255), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFormat own;
+    test::FillItemsSheet(own);
+    TItemsValue v(&own, 0xF343);
+    EXPECT_EQ(test::Load(v, c.Stream), c.Ok);
+  }
+  TFormat own;
+  test::FillItemsSheet(own);
+  TItemsValue v(&own, 0xF343);
+  ASSERT_TRUE(test::Load(v, V + listSection(256) + marker(254) + marker(255)));
+  auto* last = dynamic_cast<TFlager*>(v.GetItem(2));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->MarkerText, "\xb7");
+  StyleSectionHooks() = saved;
+}
+
 TEST_F(ItemsStream, TransparentBitmapLines) {
   TItemsValue v(&sheet, 0xF340);
   auto g = LoadGraphic(std::make_unique<TBitmap>(), bmpBytes);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../../support/FuzzMutate.h"
+#include "../../support/TempDir.h"
 #include "../StreamTestValue.h"
 #include "core/TextRoutines.h"
 #include "document/model/TextItem.h"
@@ -564,6 +565,31 @@ TEST_F(NativeStream, TextsWithLineOrDataEndCharactersReadBack) {
     ASSERT_EQ(back.ItemCount(), 2) << native;
     EXPECT_EQ(back.GetItemText(0), text) << native;
     EXPECT_EQ(back.GetItemText(1), std::string("D\0", 2)) << native;
+  }
+}
+
+// An ANSI line ends at CR or LF: an ANSI text holding a line break or NUL (read from a
+// hexadecimal UTF-16 record in an ANSI style) is written as hexadecimal UTF-16 and reads back
+// as the same ANSI text, alone and in a group record.
+TEST_F(NativeStream, AnsiTextsWithLineBreaksReadBack) {
+  const std::string stored = test::ReadAll(KX_TEST_DATA "/fuzz/native_stream/ansi-line-break");
+  for (Integer native : {0xFF43, 0xFF03}) {
+    TStreamValue v(&sheet, native);
+    ASSERT_TRUE(Load(v, stored)) << native;
+    ASSERT_EQ(v.ItemCount(), 1) << native;
+    EXPECT_EQ(v.GetItemText(0), "a\rb") << native;
+    EXPECT_FALSE(v.GetItem(0)->IsUnicode());
+    AddText(v, 0, 0, 0, "c\n"s);
+    AddText(v, 0, 0, 0, std::string("d\0e", 3));
+    const std::string bytes = Save(v);
+    TStreamValue back(&sheet, native);
+    ASSERT_TRUE(Load(back, bytes)) << native << "\n" << bytes;
+    ASSERT_EQ(back.ItemCount(), 3) << native;
+    EXPECT_EQ(back.GetItemText(0), "a\rb") << native;
+    EXPECT_EQ(back.GetItemText(1), "c\n") << native;
+    EXPECT_EQ(back.GetItemText(2), std::string("d\0e", 3)) << native;
+    EXPECT_FALSE(back.GetItem(2)->IsUnicode());
+    EXPECT_EQ(Save(back), bytes) << native;
   }
 }
 

@@ -226,11 +226,12 @@ TEST(SizeNames, DatesAndNumerals) {
   EXPECT_EQ(AnsiToUtf8(ChineseNumeral(1, true)), "一");
   EXPECT_EQ(AnsiToUtf8(ChineseNumeral(2009, false)), "二○○九");
   EXPECT_EQ(AnsiToUtf8(ChineseNumeral(1998, false)), "一九九八");
-  EXPECT_EQ(AnsiToUtf8(ChineseNumeral(0, true)), "零");
+  EXPECT_EQ(ChineseNumeral(0, true), "");
+  EXPECT_EQ(ChineseNumeral(0, false), "");
 }
 
-// Twelve-hour forms: 12 is afternoon, 0 is 12 in the morning; clock forms keep two-digit
-// minutes; a zero minute in numerals is written out.
+// Hours, minutes and seconds without padding; the twelve-hour form keeps 0 to 12 and takes 12
+// from the later hours; noon is afternoon. A zero in numerals is no text.
 TEST(SizeNames, Times) {
   auto t = [](Word h, Word n, Word s) { return EncodeTime(h, n, s, 0); };
   struct Case {
@@ -239,13 +240,14 @@ TEST(SizeNames, Times) {
     const char* Expected;
   };
   const Case cases[] = {
-      {0, t(13, 5, 0), "13:05"},          {1, t(12, 30, 0), "12:30 PM"},
-      {1, t(0, 5, 0), "12:05 AM"},        {1, t(13, 5, 0), "1:05 PM"},
-      {2, t(9, 5, 7), "9:05:07"},         {3, t(23, 59, 1), "11:59:01 PM"},
-      {4, t(8, 5, 0), "8时5分"},          {5, t(8, 5, 9), "8时5分9秒"},
-      {6, t(12, 0, 0), "下午12时0分"},    {7, t(0, 1, 2), "上午12时1分2秒"},
-      {8, t(10, 0, 0), "十时零分"},       {8, t(0, 30, 0), "零时三十分"},
-      {9, t(12, 15, 0), "下午十二时十五分"}, {10, t(1, 1, 1), ""},
+      {0, t(13, 5, 0), "13:5"},           {1, t(12, 30, 0), "12:30 PM"},
+      {1, t(0, 5, 0), "0:5 AM"},          {1, t(13, 5, 0), "1:5 PM"},
+      {1, t(11, 59, 0), "11:59 AM"},      {2, t(9, 5, 7), "9:5:7"},
+      {3, t(23, 59, 1), "11:59:1 PM"},    {4, t(8, 5, 0), "8时5分"},
+      {5, t(8, 5, 9), "8时5分9秒"},       {6, t(12, 0, 0), "下午12时0分"},
+      {7, t(0, 1, 2), "上午0时1分2秒"},   {8, t(10, 0, 0), "十时分"},
+      {8, t(0, 30, 0), "时三十分"},       {9, t(12, 15, 0), "下午十二时十五分"},
+      {10, t(1, 1, 1), ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(AnsiToUtf8(FormatTimeText(c.Style, c.Time)), c.Expected) << c.Style;

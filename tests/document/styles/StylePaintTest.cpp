@@ -199,6 +199,44 @@ TEST_F(StylePaint, GapIsFilledWithTheRunBackground) {
   EXPECT_EQ(canvas.GetPixel(16, 8), clWhite);
 }
 
+// An underlined run continues its underline under the gap before it, in the text's colour; the
+// effect lines are as thick as the font's underline.
+TEST_F(StylePaint, GapUnderlineAndEffectLinesOfTheUnderlineThickness) {
+  TFormat sheet;
+  TFontEx* s = sheet.kxTextFormats.GetItem(0);
+  s->DocuFormat = fsUnderline;
+  s->Color = clRed;
+  TMemorySurface surface(80, 80);
+  TCanvas canvas(&surface);
+  sheet.ApplyStyle(canvas, 0, 0, false);
+  sheet.ApplyStyleColor(canvas, 0, 0, false, 0);
+  // Em height 13: ascent 10, the underline 1 pixel thick with its top 1 pixel below the base line.
+  sheet.DrawStyleText(WideToRawString(u"ab"), canvas, 0, 1, 0, nullptr, 10, 20, 5, 24, 13, 0,
+                      false, false, 0, 0, "h", false);
+  EXPECT_EQ(canvas.GetPixel(25, 5 + 11), clRed);  // under the gap, not in the hint's blue
+  EXPECT_EQ(canvas.GetPixel(25, 5 + 10), clWhite);
+  EXPECT_EQ(canvas.GetPixel(25, 5 + 12), clWhite);
+  EXPECT_EQ(canvas.GetPixel(18, 5 + 11), clWhite);  // nothing before the run's box
+
+  // A top line: 1 pixel for a 13-pixel font, 2 for a 40-pixel one (40 div 18).
+  auto toplineRows = [&](Integer fontHeight) {
+    canvas.Brush()->SetColor(clWhite);
+    canvas.Brush()->SetStyle(bsSolid);
+    canvas.FillRect(TRect{0, 0, 80, 80});
+    s->DocuFormat = 0;
+    s->StyleEx = fseTopline;
+    s->FontHeight = fontHeight;
+    sheet.ApplyStyle(canvas, 0, 0, false);
+    sheet.DrawStyleText("", canvas, 0, 1, 0, nullptr, 0, 10, 30, 40, 40, 0, false, false, 0, 0,
+                        "", false);
+    Integer rows = 0;
+    for (Integer y = 26; y < 35; ++y) rows += canvas.GetPixel(30, y) == clBlack;
+    return rows;
+  };
+  EXPECT_EQ(toplineRows(-13), 1);
+  EXPECT_EQ(toplineRows(-40), 2);
+}
+
 TEST_F(StylePaint, InnerThickDoubleBorder) {
   TBorder b;
   b.DocuFormat = tbIA0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "document/styles/StyleSheet.h"
+#include "platform/controls/Forms.h"
 
 namespace kx {
 namespace {
@@ -28,6 +29,22 @@ TEST(StyleSheet, NewSheetAndStylesHaveTheirConstructorValues) {
   EXPECT_EQ(p->LineSpacing, 120);
   EXPECT_EQ(p->LineSpacingType, vsmIndirec);
   EXPECT_TRUE(p->IsLineSpacingSet());
+
+  // The sheet's cursors are registered with the screen: 101 the system's hand, 106 the arrow
+  // that points right, its hot spot at the tip.
+  EXPECT_EQ(sheet.JumpCursor, 101);
+  EXPECT_EQ(sheet.LineSelectCursor, 106);
+  const TCursorImage* hand = Screen().CursorImage(101);
+  ASSERT_NE(hand, nullptr);
+  EXPECT_EQ(hand->System, crHandPoint);
+  const TCursorImage* arrow = Screen().CursorImage(106);
+  ASSERT_NE(arrow, nullptr);
+  EXPECT_EQ(arrow->System, crDefault);
+  ASSERT_EQ(arrow->Pixels.size(), size_t(32 * 32));
+  EXPECT_EQ(arrow->HotSpot.X, 15);
+  EXPECT_EQ(arrow->HotSpot.Y, 1);
+  EXPECT_EQ(arrow->Pixels[1 * 32 + 15] >> 24, 0xFFu);  // the tip is drawn
+  EXPECT_EQ(arrow->Pixels[1 * 32 + 5] >> 24, 0u);      // left of it is clear
 }
 
 TEST(TextStyle, Equality) {

@@ -11,8 +11,10 @@ namespace {
 
 void Ansi(TLayoutDoc& d) { d.Sheet.kxTextFormats.GetItem(0)->Unicode = false; }
 
-// "abc defgh" wrapped at 60 pixels ("abc " over "defgh"), then a 20 x 10 box in a new paragraph.
+// "abc defgh" (ANSI, which wraps at its space) wrapped at 60 pixels ("abc " over "defgh"), then a
+// 20 x 10 box in a new paragraph.
 void BuildWrapped(TLayoutDoc& d) {
+  Ansi(d);
   d.Add("abc defgh");
   d.AddItemAt(new TLayoutBox(), 0, true);
   d.Layout();
@@ -69,6 +71,7 @@ TEST(HitTestTest, ItemToLinePosTable) {
 TEST(HitTestTest, SwallowedSpaceAtWrapMapsToTheLineEnd) {
   TLayoutDoc d(60);
   d.StateFlags = kxesWrapSpaces;  // the space at the wrap belongs to no run
+  Ansi(d);
   d.Add("abc defgh");
   d.Layout();
   ASSERT_EQ(d.Lines.Count(), 2);
@@ -159,6 +162,7 @@ TEST(HitTestTest, CaretNeverFallsInsideADoubleByteCharacterOrASurrogatePair) {
 
 TEST(HitTestTest, PredicatesOfDrawLines) {
   TLayoutDoc d(60);
+  Ansi(d);
   d.Add("abc defgh");
   d.Add("xy", 0, 0, false);  // continues the line
   d.Add("z");                // a new paragraph

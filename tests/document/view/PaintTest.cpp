@@ -120,6 +120,49 @@ TEST(PaintTest, PageBreakMarkOnlyWhenShown) {
   }
 }
 
+// A document that records the cursors it asks its host for.
+class TCursorDoc : public TLayoutDoc {
+ public:
+  using TLayoutDoc::TLayoutDoc;
+  ~TCursorDoc() override { Destroy(); }
+  void SetHostCursor(Integer cursor) override { Cursors.push_back(cursor); }
+  std::vector<Integer> Cursors;
+};
+
+// The pointer over a link shows the hand and lights the link up in its style's hover colours;
+// over the left margin it shows the line-selection arrow.
+TEST(PaintTest, HoveredLinkInItsHoverColoursUnderTheHand) {
+  TCursorDoc doc(100, 60);
+  doc.Left = 14;
+  TFontEx* link = doc.Sheet.kxTextFormats.Add();
+  link->Jump = true;
+  link->Color = clBlue;
+  link->HoverColor = clRed;
+  link->HoverBackColor = clYellow;
+  doc.Add("ab");
+  doc.Add("cd", 1, 0, false);  // x 28 .. 42
+  doc.StateFlags = kxesHotLinks;
+  doc.Options = kxoMouseSelect;
+  doc.Layout();
+  PaintAll(doc);
+  EXPECT_EQ(Px(doc, 31, 5), clBlue);
+  EXPECT_EQ(Px(doc, 31, 11), clWhite);
+
+  doc.MouseMove(0, 31, 5);
+  EXPECT_EQ(doc.Cursors.back(), crKxJump);
+  PaintAll(doc);
+  EXPECT_EQ(Px(doc, 31, 5), clRed);
+  EXPECT_EQ(Px(doc, 31, 11), clYellow);
+  EXPECT_EQ(Px(doc, 17, 5), Rgb(clWindowText));  // the plain text stays as it is
+
+  doc.MouseMove(0, 5, 5);  // the left margin
+  EXPECT_EQ(doc.Cursors.back(), crKxLineSelect);
+  doc.MouseMove(0, 17, 5);  // off the link: painted as before
+  PaintAll(doc);
+  EXPECT_EQ(Px(doc, 31, 5), clBlue);
+  EXPECT_EQ(Px(doc, 31, 11), clWhite);
+}
+
 TEST(PaintTest, NonTextItemsPaintThemselvesWithTheirState) {
   TLayoutDoc doc(100, 60);
   doc.Add("ab");
@@ -242,6 +285,31 @@ TEST(FormattedDocumentTest, NewClearedAndItemBackground) {
   EXPECT_EQ(doc.ItemCount(), 0);
   EXPECT_EQ(doc.Lines.Count(), 0);
   EXPECT_EQ(doc.DocHeight, 7);
+}
+
+// Clearing the document or deleting items deselects and reports it.
+TEST(FormattedDocumentTest, ClearAndDeleteReportTheDeselection) {
+  struct TReportingDoc : TLayoutDoc {
+    using TLayoutDoc::TLayoutDoc;
+    ~TReportingDoc() override { Destroy(); }
+    void DoSelectionChanged() override { ++Changes; }
+    Integer Changes = 0;
+  };
+  TReportingDoc doc;
+  doc.Add("abc");
+  doc.Add("def");
+  doc.Layout();
+  doc.SetSelectionBounds(0, 1, 1, 2);
+  const Integer before = doc.Changes;
+  doc.DeleteItems(1, 1);
+  EXPECT_EQ(doc.Changes, before + 1);
+  EXPECT_EQ(doc.SelStartLine, -1);
+  doc.Layout();
+  doc.SetSelectionBounds(0, 1, 0, 2);
+  doc.Clear();
+  EXPECT_EQ(doc.Changes, before + 3);
+  EXPECT_EQ(doc.SelEndLine, -1);
+  EXPECT_EQ(doc.ItemCount(), 0);
 }
 
 TEST(FormattedDocumentTest, TrackerLineIsDrawnAndErasedByTheSameCall) {

@@ -148,6 +148,20 @@ TEST(SelectionTest, ExpandAndQueries) {
   EXPECT_EQ(d.Range(), (R{1, 1, 1, 6}));
 }
 
+// A full re-layout at another width (the window resized) puts the selection on the new lines:
+// the same characters stay selected, and the end where it began stays the anchor.
+TEST(SelectionTest, SelectionIsKeptAcrossAFullRelayout) {
+  TMouseDoc d(300);
+  Build(d, tdoA);
+  d.SetSelectionBounds(1, 3, 0, 7);  // from "delta" back to "beta"
+  ASSERT_EQ(d.Lines.Count(), 2);
+  d.ClientWidth = 56;  // eight characters a line: "alpha ", "beta ", "gamma", "delta"
+  d.Format(true, false, 0, 0, false, nullptr, 0, true);
+  ASSERT_EQ(d.Lines.Count(), 4);
+  EXPECT_EQ(d.Range(), (R{0, 7, 1, 3}));
+  EXPECT_EQ((R{d.SelStartLine, d.SelStartOffset, d.SelEndLine, d.SelEndOffset}), (R{3, 3, 0, 7}));
+}
+
 TEST(SelectionTest, SelectedObjectIsTheOneCoveredNonTextItem) {
   TMouseDoc d(300);
   d.Add("ab");

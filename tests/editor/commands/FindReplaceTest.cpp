@@ -126,12 +126,16 @@ TEST_F(FindReplaceTest, TheFindTextIsPresetWithTheFirstLineOfTheSelection) {
   EXPECT_EQ(Ed()->GetFindDialog(), nullptr);
 }
 
-TEST_F(FindReplaceTest, ReplaceComparesUnderTheMatchCaseOption) {
+// Replace takes the selection only when it is the find text byte for byte; otherwise it finds
+// the next occurrence, under the match-case option.
+TEST_F(FindReplaceTest, ReplaceTakesOnlyTheFindTextItself) {
   Build("xAB ab");
   Select(0, 2, 0, 4);
   ReplaceDialog("ab", "Q", frDown).DoReplace(false);
-  EXPECT_EQ(Doc(), "xQ ab") << "match case off: AB is the find text";
-  EXPECT_EQ(Selected(), "ab") << "then the next one is found";
+  EXPECT_EQ(Doc(), "xAB ab") << "match case off: AB is not the find text either";
+  EXPECT_EQ(Selected(), "ab") << "the next one is found";
+  ReplaceDialog("ab", "Q", frDown).DoReplace(false);
+  EXPECT_EQ(Doc(), "xAB Q");
 
   Build("xAB ab");
   Select(0, 2, 0, 4);

@@ -88,6 +88,34 @@ TEST_F(EditingTest, InsertedControlsBelongToTheEditor) {
   EXPECT_EQ(item, V()->GetItem(1));
 }
 
+// A control below an edit follows its line: a paragraph made or joined above it moves it, a
+// character typed into a line of its own paragraph leaves it where it is, and a control above
+// the edit never moves.
+TEST_F(EditingTest, ControlsFollowTheirLinesThroughEdits) {
+  Build("ab/cd/ef");
+  Caret(0, 1);
+  auto* above = new TButton(nullptr);
+  ASSERT_TRUE(Ed()->InsertControl("a", above, 0));
+  Caret(3, 3);
+  auto* below = new TButton(nullptr);
+  ASSERT_TRUE(Ed()->InsertControl("b", below, 0));
+  ASSERT_EQ(Doc(), "[-5]|ab/cd/ef|[-5]");
+  const Integer aboveTop = above->GetTop(), belowTop = below->GetTop();
+  Caret(2, 2);
+  Ed()->DeliverMessage(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(Doc(), "[-5]|ab/c/d/ef|[-5]");
+  EXPECT_GT(below->GetTop(), belowTop) << "a paragraph made above moves the control down";
+  EXPECT_EQ(above->GetTop(), aboveTop);
+  const Integer movedTop = below->GetTop();
+  Ed()->DeliverMessage(WM_CHAR, 'x', 0);
+  EXPECT_EQ(below->GetTop(), movedTop);
+  Ed()->DeliverMessage(WM_KEYDOWN, VK_BACK, 0);
+  Ed()->DeliverMessage(WM_KEYDOWN, VK_BACK, 0);
+  EXPECT_EQ(Doc(), "[-5]|ab/cd/ef|[-5]");
+  EXPECT_EQ(below->GetTop(), belowTop) << "the joined paragraph takes the control back up";
+  EXPECT_EQ(above->GetTop(), aboveTop);
+}
+
 TEST_F(EditingTest, ConversionHandlers) {
   Ed()->TextConversionHandler = [](TCusPageWeaver*, Integer old, Integer& result, Integer cmd) {
     result = cmd == 7 ? 1 : old;

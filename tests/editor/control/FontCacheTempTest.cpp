@@ -47,6 +47,22 @@ TEST_F(FontCacheTempTest, EveryStyleMeasuresOnADeviceContextOfItsOwn) {
   EXPECT_EQ(cache.GetCount(), 2);
 }
 
+// A style index outside the sheet (a damaged document's) measures the collection's fallback style
+// in either kind of cache, in one slot of its own.
+TEST_F(FontCacheTempTest, AStyleOutsideTheSheetTakesTheFallbackStyle) {
+  TKxFontTemp temp(nullptr, 0, &canvas, &sheet);
+  TkxFontAssist assist(nullptr, 0, &canvas, &sheet);
+  for (TFontMemMap* cache : {static_cast<TFontMemMap*>(&temp), static_cast<TFontMemMap*>(&assist)}) {
+    TKxFontMemMapObject* far = cache->GetFontObject(99);
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(far->Style, sheet.kxTextFormats.GetItem(99));
+    EXPECT_NE(far->Style, sheet.kxTextFormats.GetItem(0));
+    EXPECT_GT(far->Metrics.tmHeight, 0);
+    EXPECT_EQ(cache->GetFontObject(-1), far);
+    EXPECT_EQ(cache->GetFontObject(1)->Style, sheet.kxTextFormats.GetItem(1));
+  }
+}
+
 TEST_F(FontCacheTempTest, ASlotFollowsTheReadingOrderAskedFor) {
   sheet.kxTextFormats.GetItem(0)->BiDiMode = kxbdNoEffect;  // the style follows the paragraph
   TKxFontTemp cache(nullptr, 0, &canvas, &sheet);

@@ -10,6 +10,7 @@
 #include "editor/dialogs/RowColSize.h"
 #include "platform/controls/Services.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/IniFiles.h"
 
 namespace kx {
 namespace {
@@ -165,6 +166,32 @@ TEST_F(RowColSizeTest, LettersAreDroppedAndANonWholeNumberIsRefused) {
   SafeCall([&] { d->BtnOK->Click(); });  // OK refuses it the same way and stays open
   EXPECT_EQ(d->ModalResult, mrNone);
   EXPECT_TRUE(table.calls.empty());
+}
+
+// With the translation texts read, each step button says which way it steps: the texts a file
+// leaves out ("prior" and "next"), and those of the program folder's file.
+TEST_F(RowColSizeTest, TheStepButtonsSayWhichWayTheyStep) {
+  TableStandIn table(8, 4);
+  SharedSettings().TranslationsLoaded = true;
+  for (const TTranslationKey& k : TranslationKeys()) *k.Text = k.Default;
+  for (bool isRow : {false, true}) {
+    auto d = Open(table, isRow);
+    EXPECT_EQ(d->BtnPrior->GetCaption(), "prior") << isRow;
+    EXPECT_EQ(d->BtnNext->GetCaption(), "next") << isRow;
+  }
+  TIniFile ini(std::string(KX_SOURCE_DIR) + "/data/Chinese.ini");
+  for (const TTranslationKey& k : TranslationKeys()) *k.Text = ini.ReadString("Translations", k.Key, k.Default);
+  struct Case {
+    bool isRow;
+    const char *prior, *next;
+  } cases[] = {{false, "前一列", "后一列"}, {true, "前一行", "后一行"}};
+  for (const Case& c : cases) {
+    auto d = Open(table, c.isRow);
+    EXPECT_EQ(d->BtnPrior->GetCaption(), c.prior);
+    EXPECT_EQ(d->BtnNext->GetCaption(), c.next);
+  }
+  SharedSettings().TranslationsLoaded = false;
+  DialogTexts() = TDialogTexts();
 }
 
 TEST_F(RowColSizeTest, CancelOnlyCloses) {

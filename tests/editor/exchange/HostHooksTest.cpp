@@ -256,6 +256,27 @@ TEST_F(HostHooksTest, ExportedLinksAskTheEditorForTargets) {
   }
 }
 
+// The writers run with the editor's hot links built (each link knows its jump number) and leave
+// them off again.
+TEST_F(HostHooksTest, WritersRunWithTheHotLinksBuilt) {
+  ASSERT_TRUE(Load(Rtf("See " + Link("\"http://a/\"", "here") + " now.\\par")));
+  TRichEditValue* v = editor->GetValue();
+  std::vector<bool> built;
+  editor->OnGetLinkTarget = [&](TObject*, Integer, Integer, Integer, AnsiString& target,
+                                AnsiString&) {
+    built.push_back((v->GetStateFlags() & kxesHotLinks) != 0);
+    target = "x";
+  };
+  TMemoryStream html, css, rtf;
+  Integer counter = 0, color = clNone;
+  ASSERT_TRUE(v->SaveHTMLToStream(html, "", "t", "img", 0, clNone, counter, nullptr, nullptr));
+  ASSERT_TRUE(v->SaveHTMLCssToStream(css, "", "t", "img", "", "", "", 0, clNone, color, counter, 0,
+                                     0, 0, 0, nullptr, nullptr));
+  ASSERT_TRUE(v->SaveRTFToStream(rtf, "", false, 0, clWindow, nullptr, 0));
+  EXPECT_EQ(built, (std::vector<bool>{true, true, true}));
+  EXPECT_FALSE(v->GetStateFlags() & kxesHotLinks);
+}
+
 // The editor's HTML file save names picture files from the prefix and counts them from 0; an
 // OnExportImage handler may write a picture itself and name it.
 TEST_F(HostHooksTest, HtmlFileSaveAndExportedPictures) {

@@ -4,10 +4,12 @@
 // RTF and BMP exports that leave the tables as they were. Foreign documents and our RTF are
 // checked against LibreOffice, our BMP against the desktop's image loader.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -282,6 +284,10 @@ TEST_F(ImportExportTest, FailedImportsSayWhyAndLeaveTheContractAsItWas) {
   SetOfficeConverterProgram("/nonexistent/soffice");
   EXPECT_FALSE(editor->OpenFile(dir / "contract.docx", false));
   EXPECT_EQ(editor->LastFileError, MissingConverterText());
+  // RTF that our reader refuses, with no converter to try: the message says the reader's reason.
+  EXPECT_FALSE(editor->OpenFile(std::string(KX_TEST_DATA) + "/rtf/too-deep.rtf", false));
+  EXPECT_NE(editor->LastFileError.find("nested too deeply"), std::string::npos) << editor->LastFileError;
+  EXPECT_EQ(Stream(), before);
 }
 
 TEST_F(ImportExportTest, AConverterThatHangsIsKilledAtItsTimeLimit) {
@@ -317,7 +323,17 @@ TEST_F(ImportExportTest, TheConverterOfTheExtensionRunsOnAPrivateCopyWithAnArgum
   // A name that a shell would take apart, and an extension in capitals.
   const std::string odd = dir / "-x; rm -rf ~ 'a'.DOCX";
   WriteAll(odd, "docx bytes");
+  // The host follows the conversion: 0 when it starts, 100 when the RTF is handed over.
+  std::vector<Integer> percents;
+  editor->OnConvertProgress = [&](TObject* sender, Integer p) {
+    EXPECT_EQ(sender, editor);
+    percents.push_back(p);
+  };
   ASSERT_TRUE(editor->OpenFile(odd, false)) << editor->LastFileError;
+  editor->OnConvertProgress = nullptr;
+  ASSERT_GE(percents.size(), 2u);
+  EXPECT_EQ(percents.front(), 0);
+  EXPECT_EQ(percents.back(), 100);
   EXPECT_NE(Text().find("转换后的文字"), std::string::npos);
   ASSERT_EQ(runner.Requests.size(), 1u);
   const TProcessRequest& r = runner.Requests[0];
@@ -373,7 +389,8 @@ TEST_F(ImportExportTest, ConverterOutputComesInCheckedBlocksWithProgress) {
             std::string(10, 'a') + std::string(size_t(TConverList::kOutputBlockSize), 'b'));
   EXPECT_EQ(percents, (std::vector<Integer>{50, 100, 100, 100, 100}));
 
-  // A whole conversion hands over a 10000-byte result in order, with rising progress.
+  // A whole conversion reports 0 when it starts and while the converter runs (here: twice),
+  // then hands over a 10000-byte result in order, with rising progress.
   TempDir dir;
   SetOfficeConverterProgram("/bin/true");
   TRecordingProcessService runner;
@@ -381,6 +398,8 @@ TEST_F(ImportExportTest, ConverterOutputComesInCheckedBlocksWithProgress) {
   for (Integer i = 0; rtf.size() < 9990; ++i) rtf += "w" + std::to_string(i) + " ";
   rtf += "\\par}";
   runner.Script = [&](const TProcessRequest& r) {
+    for (int tick = 0; tick < 2; ++tick)
+      if (r.WhileWaiting) r.WhileWaiting();
     WriteAll(*(std::find(r.Args.begin(), r.Args.end(), "--outdir") + 1) + "/input.rtf", rtf);
     TProcessResult result;
     result.Started = true;
@@ -397,7 +416,9 @@ TEST_F(ImportExportTest, ConverterOutputComesInCheckedBlocksWithProgress) {
   EXPECT_EQ(converter.GetConverters().GetItem(index)->Name, "OpenDocument");
   ASSERT_TRUE(converter.RunConverter(dir / "a.odt", index)) << converter.LastError;
   EXPECT_EQ(converter.Output().Bytes(), rtf);
-  ASSERT_EQ(percents.size(), 3u);
+  ASSERT_EQ(percents.size(), 6u);
+  EXPECT_EQ(percents[2], 0);
+  EXPECT_GT(percents[3], 0);
   EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
   EXPECT_EQ(percents.back(), 100);
   // The HTML converter is left out when asked.
@@ -468,6 +489,48 @@ TEST_F(ImportExportTest, ExportsLeaveTheTablesAsTheyWereAlsoWhenTheyFail) {
   const std::string text = Utf8(ReadAll(dir / "out.txt"));
   EXPECT_NE(text.find("原有合同"), std::string::npos);
   EXPECT_NE(text.find("1-1"), std::string::npos);
+}
+
+// A disk that fills up part-way (here a file size limit): the HTML export with pictures stops
+// with the system's reason and leaves neither the picture files written so far nor a temporary
+// file behind; a file that was in the folder before stays.
+TEST_F(ImportExportTest, AFailedHtmlExportSaysWhyAndRemovesWhatItWrote) {
+  AddText(Value(), "图片");
+  editor->Reformat();
+  ASSERT_TRUE(editor->InsertPicture("small", std::make_unique<TBitmap>(8, 8), 0));
+  // Noise does not compress: this picture's file is far past the limit.
+  auto noise = std::make_unique<TBitmap>(300, 300);
+  uint32_t seed = 12345;
+  for (Integer y = 0; y < 300; ++y)
+    for (Integer x = 0; x < 300; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      noise->ScanLine(y)[x] = 0xFF000000u | (seed >> 8);
+    }
+  ASSERT_TRUE(editor->InsertPicture("noise", std::move(noise), 0));
+  TempDir dir;
+  WriteAll(dir / "keep.txt", "the user's");
+  const auto files = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  struct rlimit old;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit = old;
+  limit.rlim_cur = 20000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const bool ok = editor->ExportToHtml(dir / "out.html", "PageWeaver");
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(ok);
+  EXPECT_NE(editor->LastFileError.find("File too large"), std::string::npos) << editor->LastFileError;
+  EXPECT_EQ(files(), std::vector<std::string>{"keep.txt"});
+  EXPECT_EQ(ReadAll(dir / "keep.txt"), "the user's");
+  // Without the limit the same export writes the page and both pictures.
+  ASSERT_TRUE(editor->ExportToHtml(dir / "out.html", "PageWeaver")) << editor->LastFileError;
+  EXPECT_EQ(files().size(), 4u);
 }
 
 // Python's HTML parser reads the export: one table of 2 x 2 cells whose elements all close, and

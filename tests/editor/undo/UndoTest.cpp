@@ -288,11 +288,12 @@ TEST_F(UndoTest, StackRules) {
     v.SetItemTag(0, TkxTag(i + 1), false);
   }
   EXPECT_EQ(v.UndoList->Count(), 3);
-  // A limit lowered below the count is enforced by the next step.
+  // A limit lowered below the count drops nothing: the oldest step goes only when the stack
+  // holds exactly the limit.
   editor->SetUndoLimit(2);
   ASSERT_TRUE(v.BeginUndoStep(kxukItemProps, false));
   v.SetItemTag(0, TkxTag(9), false);
-  EXPECT_EQ(v.UndoList->Count(), 2);
+  EXPECT_EQ(v.UndoList->Count(), 4);
   // Limit 0: nothing records, the change still happens.
   editor->SetUndoLimit(0);
   EXPECT_FALSE(v.BeginUndoStep(kxukItemProps, false));

@@ -82,8 +82,8 @@ class ResizeTest : public EditingTest {
  public:
   // Builds "ab|[pic]|cd" with a 40 x 20 picture (spacing 1: a 42 x 22 box) and selects it with a
   // click; answers its draw line.
-  const TCanvasLine* ClickPicture() {
-    Build("ab|[pic]|cd");
+  const TCanvasLine* ClickPicture(const std::string& after = "") {
+    Build("ab|[pic]|cd" + after);
     auto* pic = static_cast<TKxPictureEle*>(V()->GetItem(1));
     pic->SetGraphic(std::make_unique<TBitmap>(40, 20));
     editor->Reformat();
@@ -156,6 +156,20 @@ TEST_F(ResizeTest, AKeyCancelsTheDrag) {
   EXPECT_EQ(Picture()->GetWidth(), 40);
   EXPECT_EQ(Doc(), "ab|[pic]|cd") << "the key did nothing else";
   EXPECT_EQ(Ed()->GetUndoKind(), 0);
+}
+
+// A framed picture stays where the person scrolled it: caret updates do not bring it back.
+TEST_F(ResizeTest, AFramedPictureIsNotScrolledBackIntoView) {
+  std::string after;
+  for (Integer i = 0; i < 40; ++i) after += "/line";
+  ClickPicture(after);
+  ASSERT_TRUE(V()->ItemZoomer);
+  editor->ScrollToPixel(400);
+  const Integer scrolled = V()->GetVScrollPos();
+  ASSERT_GT(scrolled, 0);
+  V()->UpdateCaret(true, false, true);
+  EXPECT_EQ(V()->GetVScrollPos(), scrolled);
+  EXPECT_TRUE(V()->ItemZoomer);
 }
 
 TEST_F(ResizeTest, FramesComeAndGo) {

@@ -88,6 +88,22 @@ TEST_F(HtmlWriterTest, GoldenPlainDocument) {
   EXPECT_TRUE(ParsesAsHtml(html));
 }
 
+// A text style 0 of the default charset (no name of its own) is written in the document's code
+// page, GBK font names included: both writers declare it.
+TEST_F(HtmlWriterTest, BothWritersDeclareTheCharsetOfWhatTheyWrite) {
+  sheet.kxTextFormats.GetItem(0)->Charset = 1;
+  TWriterValue v(&sheet);
+  v.AddTextW(u"\U0001F600", 0, TkxTag(), 0);
+  for (const std::string& html : {Html(v, 0), Css(v, 0), Css(v, kxhoXhtml)}) {
+    EXPECT_NE(html.find("content=\"text/html; charset=gb2312\""), std::string::npos) << html;
+    // A character beyond the Basic Multilingual Plane is one reference.
+    EXPECT_NE(html.find("&#128512;"), std::string::npos) << html;
+  }
+  EXPECT_NE(Css(v, kxhoXhtml).find("<?xml version=\"1.0\" encoding=\"gb2312\"?>"), std::string::npos);
+  sheet.DoOriginIndex = 1252;
+  EXPECT_NE(Html(v, 0).find("charset=Windows-1252"), std::string::npos);
+}
+
 TEST_F(HtmlWriterTest, Utf8XhtmlAndParts) {
   TWriterValue v(&sheet);
   v.AddTextW(u"\u4E2D&", 0, TkxTag(), 0);
@@ -252,6 +268,25 @@ TEST_F(HtmlWriterTest, MarkerFontIsRelativeToTextStyleZero) {
   v.InsertItemAt(at, empty, m);
   html = Html(v, kxhoListsAsParagraphs | kxhoUtf8);
   EXPECT_NE(html.find("\xe7\xac\xac" "2" "\xe6\x9d\xa1"), std::string::npos) << html;
+}
+
+// Lists written as paragraphs: a list paragraph with a page break has one style attribute that
+// holds the page break and the level's indent, with or without a class beside it.
+TEST_F(HtmlWriterTest, ListParagraphWithAPageBreakHasOneStyleAttribute) {
+  sheet.kxSegFormats.Add();
+  TWriterValue v(&sheet);
+  AddMarkerList(sheet, v, rtOne, 0);
+  AddMarkerList(sheet, v, rtOne, 1);
+  v.SetItemPageBreak(0, true);
+  v.SetItemPageBreak(2, true);
+  const std::string css = Css(v, kxhoListsAsParagraphs);
+  const std::string indent = "text-indent: 0px; margin-left: 0px;";
+  EXPECT_NE(css.find("<p style=\"page-break-before: always; " + indent + "\">"), std::string::npos)
+      << css;
+  EXPECT_NE(css.find("<p class=kxps1 style=\"page-break-before: always; " + indent + "\">"),
+            std::string::npos)
+      << css;
+  EXPECT_EQ(css.find("\" style="), std::string::npos);
 }
 
 TEST_F(HtmlWriterTest, ListItemsCarryTheirMarkerStyle) {

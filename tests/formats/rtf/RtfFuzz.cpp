@@ -16,6 +16,7 @@ namespace {
 // A document that takes the styles of a stream it opens, as the editor's does.
 class TReopenDoc : public kx::test::TRtfDoc {
  public:
+  TReopenDoc() : TRtfDoc(false) {}
   kx::Integer GetStyleModeA() override { return 2; }
   kx::Integer GetStyleModeB() override { return 2; }
 };
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kx;
   std::string bytes(reinterpret_cast<const char*>(data), size);
   for (int mode = 0; mode < 2; ++mode) {
-    test::TRtfDoc doc;
+    // Laid out and saved, never painted: the documents measure on a one-pixel surface.
+    test::TRtfDoc doc(false);
     if (mode == 1) {
       doc.EditorModes();
       doc.Sheet.SpacesInTab = 0;

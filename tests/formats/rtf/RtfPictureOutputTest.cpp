@@ -19,6 +19,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Pictures.h"
+#include "support/Office.h"
 #include "support/TempDir.h"
 
 namespace kx {
@@ -197,15 +198,12 @@ TEST_F(RtfMetafileDocument, OurReaderReadsEveryPictureBack) {
 }
 
 TEST_F(RtfMetafileDocument, LibreOfficeReadsEveryPicture) {
-  if (std::system("command -v soffice >/dev/null 2>&1 && command -v unzip >/dev/null 2>&1") != 0)
+  if (!test::SofficeAvailable() || std::system("command -v unzip >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "soffice or unzip is not installed";
   test::TempDir dir;
   test::WriteAll(dir / "doc.rtf", Write(kxroWmfForEmf));
-  const std::string command = "cd '" + dir.Path() + "' && mkdir -p home && HOME='" + dir.Path() +
-                              "/home' timeout 240 soffice -env:UserInstallation=file://" +
-                              dir.Path() + "/profile --headless --convert-to odt doc.rtf >/dev/null 2>&1" +
-                              " && unzip -o -q doc.odt content.xml";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to odt doc.rtf"));
+  ASSERT_EQ(std::system(("cd '" + dir.Path() + "' && unzip -o -q doc.odt content.xml").c_str()), 0);
   const std::string xml = test::ReadAll(dir / "content.xml");
   // Five frames with an image each, sized as the pictures (96 pixels an inch).
   std::regex frame("<draw:frame[^>]*svg:width=\"([0-9.]+)(in|cm)\"[^>]*svg:height=\"([0-9.]+)(in|cm)\"");

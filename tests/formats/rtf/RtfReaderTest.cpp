@@ -50,7 +50,7 @@ TEST(RtfKeywordTable, HoldsEveryKeywordSortedAndFindsThem) {
     Byte Fixed;
   } cases[] = {
       {"par", rkChar, 10, 0, 0},        {"\n", rkChar, 10, 0, 0},           {"line", rkChar, 13, 0, 0},
-      {"~", rkChar, 160, 0, 0},         {"\\", rkChar, 92, 0, 0},           {"emdash", rkSpecialChar, 151, 8212, 0},
+      {"~", rkSpecialChar, 32, 160, 0}, {"\\", rkChar, 92, 0, 0},           {"emdash", rkSpecialChar, 151, 8212, 0},
       {"-", rkSpecialChar, 173, 173, 0}, {"bin", rkSpecial, rsBin, 0, 0},   {"*", rkSpecial, rsStar, 0, 0},
       {"pict", rkDestination, rdPict, 0, 0}, {"listname", rkDestination, rdListName, 1, 0},
       {"info", rkDestination, rdSkip, 0, 0}, {"fs", rkProperty, ipFontSize, 24, 0},
@@ -86,7 +86,8 @@ TEST(RtfReader, TokensAndRuns) {
       {"{\\rtf1 a\\par\\par b}", "<2>a<2><2>b"},
       {"{\\rtf1 \\fs-x}", "<2>x"},
       {"{\\rtf1 a{\\b b}c}", "<2>a<0>b<0>c"},
-      {"{\\rtf1 \\{\\}\\\\\\~}", "<2>{}\\\xa0"},
+      // The non-breaking space is a space in 8-bit text: byte 160 is a lead byte in GBK.
+      {"{\\rtf1 \\{\\}\\\\\\~}", "<2>{}\\ "},
       {"{\\rtf1 \\ldblquote x\\rdblquote}", "<2>\x93x\x94"},
       {"{\\rtf1 {\\info{\\title T}}body}", "<2>body"},
       {"{\\rtf1 \\tab x}", "<2>\tx"},
@@ -103,6 +104,14 @@ TEST(RtfReader, UnicodeCharactersWithBoundWideText) {
   ASSERT_EQ(r.Read("{\\rtf1 a\\uc2\\u20320??b{\\uc1\\u-3913?}\\u26159?}"), 0);
   // "\uc1" holds inside its group only; the closing group ends the skipping of fallbacks.
   EXPECT_EQ(r.Log, "<2>a<0>[你]<0>b<0>[\xef\x82\xb7]<0>[是]");
+}
+
+// "\~" is U+00A0 in UTF-16 text; as the byte 160 it would be a lead byte in the Chinese code
+// page and swallow the next character.
+TEST(RtfReader, NonBreakingSpaceIsOneCharacter) {
+  TRecorder r(true);
+  ASSERT_EQ(r.Read("{\\rtf1\\ansicpg936 a\\~b}"), 0);
+  EXPECT_EQ(r.Log, "<2>a<0>[\xc2\xa0]<0>b");
 }
 
 TEST(RtfReader, ResultCodes) {

@@ -38,7 +38,11 @@ TEST(RtfTables, EqualBoundariesGiveAPlainGrid) {
   EXPECT_EQ(Text(t->GetCell(1, 0)), "c");
   EXPECT_EQ(Text(t->GetCell(1, 1)), "d");
   EXPECT_EQ(t->GetCell(0, 0)->ColSpan, 1);
-  EXPECT_EQ(t->GetCell(0, 0)->InnerWidth, 96 - 2 * t->GetCellPadding());
+  // Boundaries 96 pixels apart: the content width is what remains of them after the padding, the
+  // two cell borders and the spacing between cells (-1: neighbouring cells overlap).
+  EXPECT_EQ(t->CellHSpacing, -1);
+  EXPECT_EQ(t->GetCell(0, 0)->InnerWidth,
+            96 - (2 * t->GetCellPadding() + 2 * t->CellBorderWidth + t->CellHSpacing));
   EXPECT_EQ(t->Hint, "123");
 }
 
@@ -181,6 +185,16 @@ TEST(RtfTables, OversizedTablesFailCleanly) {
   TInForm* t = OnlyTable(doc);
   ASSERT_TRUE(t);
   EXPECT_LE(t->ColCount(), kMaxTableCols);
+}
+
+// A table past the row limit ends the read with that reason, not a general failure.
+TEST(RtfTables, ATableOverTheRowLimitEndsTheReadWithItsReason) {
+  std::string rtf = "{\\rtf1 \\trowd\\cellx1000\\pard\\intbl ";
+  for (Integer i = 0; i <= kMaxTableRows; ++i) rtf += "x\\cell\\row ";
+  rtf += "}";
+  TRtfDoc doc;
+  EXPECT_EQ(doc.Read(rtf), rtfTooManyRows);
+  EXPECT_NE(RtfResultMessage(rtfTooManyRows).find("more rows"), std::string::npos);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace kx::test {
 
 class TRtfDoc : public TTableDoc {
  public:
-  TRtfDoc() : TTableDoc(400, 300) { RegisterDocItemKinds(); }
+  explicit TRtfDoc(bool paintable = true) : TTableDoc(400, 300, paintable) { RegisterDocItemKinds(); }
   TWordSOpener Options;
   bool HasReader = true;
   TWordSOpener* GetRtfReader() override { return HasReader ? &Options : nullptr; }

@@ -12,6 +12,7 @@
 #include "document/settings/PageSetup.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Pictures.h"
+#include "support/Office.h"
 #include "support/TempDir.h"
 
 namespace kx {
@@ -59,7 +60,7 @@ TEST_F(RtfWriterTest, GoldenDocument) {
 
   const std::string expected =
       "{\\rtf1\\ansi\\ansicpg936\\uc1\\deff0\\deflang2052\\deflangfe2052\\ltrdoc"
-      "{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}{\\f1\\fnil\\fcharset134 Arial;}}"
+      "{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}{\\f1\\fnil\\fcharset134 arial;}}"
       "{\\colortbl;\\red0\\green0\\blue0;\\red0\\green0\\blue255;\\red0\\green255\\blue255;"
       "\\red0\\green255\\blue0;\\red255\\green0\\blue255;\\red255\\green0\\blue0;"
       "\\red255\\green255\\blue0;\\red255\\green255\\blue255;\\red0\\green0\\blue128;"
@@ -86,6 +87,8 @@ TEST_F(RtfWriterTest, TextIsEscaped) {
       {1, u"", "a\\b{c}", "a\\\\b\\{c\\}"},
       {1, u"", "\xd6\xd0\xce\xc4", "\\'d6\\'d0\\'ce\\'c4"},
       {1, u"", "tab\x01", "tab\\'01"},
+      // In GBK the bytes 160 and 149 belong to character pairs: never the nbsp and bullet words.
+      {1, u"", "\x81\xa0\x95\x40", "\\'81\\'a0\\'95@"},
       {0, u"a\\{}", nullptr, "a\\\\\\{\\}"},
       {0, u"\u4E2D", nullptr, "\\uc2\\u20013 \\'d6\\'d0\\uc1 "},
       {0, u"\uFFFD", nullptr, "\\u-3 #"},  // no GBK form: the conversion's "#"
@@ -160,6 +163,32 @@ TEST_F(RtfWriterTest, PicturesRulesAndLists) {
   EXPECT_NE(rtf.find("\\li0\\fi0\\jclisttab\\tx150"), std::string::npos);
 }
 
+// Font names go into the table in lower case with their 8-bit bytes escaped; the bytes that would
+// change the table's structure are escaped too. Bookmarks without a name are numbered on, the
+// document's pending one included. A table or rule with a page break takes "\\page" in place of
+// the paragraph end.
+TEST_F(RtfWriterTest, FontNamesBookmarksAndWholeLinePageBreaks) {
+  sheet.kxTextFormats.GetItem(1)->FontName = "Odd}{\\f9 ;x";
+  TWriterValue v(&sheet);
+  v.SetPendingCheckpoint("", false, TkxTag());
+  v.AddText("one", 1, 0);
+  v.SetPendingCheckpoint("", false, TkxTag());
+  v.AddText("two", 1, 0);
+  auto* rule = static_cast<TKxBreakElement*>(CreateDocItem(kxsBreak, &v));
+  rule->ParaNo = 0;
+  v.AddItem("", rule);
+  v.SetItemPageBreak(v.ItemCount() - 1, true);
+  v.SetPendingCheckpoint("", false, TkxTag());
+  const std::string rtf = Rtf(v);
+  EXPECT_NE(rtf.find("{\\f1\\fnil\\fcharset134 odd\\'7d\\'7b\\'5cf9 \\'3bx;}}"), std::string::npos)
+      << rtf;
+  for (const char* mark : {"{\\*\\bkmkstart  0}{\\*\\bkmkend  0}", "{\\*\\bkmkstart  1}{\\*\\bkmkend  1}",
+                           "{\\*\\bkmkstart  2}{\\*\\bkmkend  2}}"})
+    EXPECT_NE(rtf.find(mark), std::string::npos) << mark;
+  EXPECT_NE(rtf.find("two\r\n\\page \\pard"), std::string::npos) << rtf;
+  EXPECT_EQ(rtf.find("\\par \\page"), std::string::npos);
+}
+
 TEST_F(RtfWriterTest, SelectionAndEmptyDocument) {
   TWriterValue v(&sheet);
   EXPECT_EQ(Rtf(v), "");
@@ -176,8 +205,7 @@ TEST_F(RtfWriterTest, SelectionAndEmptyDocument) {
 
 // LibreOffice reads the written RTF back to the same text.
 TEST_F(RtfWriterTest, LibreOfficeReadsTheText) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "soffice is not installed";
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
   test::TempDir dir;
   TCusDataList* list = sheet.kxListFormats.Add();
   TNodeLevel* level = list->Levels()->Add();
@@ -194,10 +222,7 @@ TEST_F(RtfWriterTest, LibreOfficeReadsTheText) {
   v.InsertItemAt(at, empty, m);
   v.AddText("item", 1, -1);
   ASSERT_TRUE(v.SaveRTFToFile(dir / "doc.rtf", false, clWindow));
-  const std::string command = "cd '" + dir.Path() + "' && mkdir -p home && HOME='" + dir.Path() +
-                              "/home' timeout 240 soffice -env:UserInstallation=file://" +
-                              dir.Path() + "/profile --headless --convert-to 'txt:Text (encoded):UTF8' doc.rtf >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'txt:Text (encoded):UTF8' doc.rtf"));
   std::string text = test::ReadAll(dir / "doc.txt");
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text = text.substr(3);
   EXPECT_EQ(text,

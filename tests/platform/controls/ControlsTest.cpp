@@ -466,6 +466,15 @@ TEST_F(ControlsTest, CaretShowAndHideNest) {
   EXPECT_EQ(CaretState().Owner, 0u);
 }
 
+TEST_F(ControlsTest, TheCaretBlinkTimeIsTheProgramsToSet) {
+  const Cardinal before = GetCaretBlinkTime();
+  EXPECT_TRUE(SetCaretBlinkTime(700));
+  EXPECT_EQ(GetCaretBlinkTime(), 700u);
+  EXPECT_FALSE(SetCaretBlinkTime(0));
+  EXPECT_EQ(GetCaretBlinkTime(), 700u);
+  SetCaretBlinkTime(before);
+}
+
 TEST_F(ControlsTest, InputMethodMessages) {
   class Ime : public TCustomControl {
    public:
@@ -494,6 +503,21 @@ TEST_F(ControlsTest, InputMethodMessages) {
 TEST_F(ControlsTest, BeepGoesThroughTheService) {
   MessageBeep(MB_ICONEXCLAMATION);
   EXPECT_EQ(rec->Beep.Beeps, (std::vector<Cardinal>{MB_ICONEXCLAMATION}));
+}
+
+// An exception's message is shown as a sentence: a full stop is added unless it ends with one,
+// a Chinese one included.
+TEST_F(ControlsTest, AnExceptionIsShownAsOneSentence) {
+  for (const auto& [message, shown] : std::vector<std::pair<std::string, std::string>>{
+           {"Cannot open file", "Cannot open file."},
+           {"Cannot open file.", "Cannot open file."},
+           {"模板库已损坏。", "模板库已损坏。"},
+           {"模板库已损坏", "模板库已损坏."}}) {
+    rec->Dialogs.Calls.clear();
+    Application->ShowException(Exception(message));
+    ASSERT_EQ(rec->Dialogs.Calls.size(), 1u);
+    EXPECT_EQ(rec->Dialogs.Calls[0].Text, shown);
+  }
 }
 
 }  // namespace

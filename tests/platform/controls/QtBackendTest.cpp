@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,6 +21,8 @@
 #include <vector>
 
 #include "platform/controls/ComCtrls.h"
+#include "platform/controls/DialogForm.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/HintWindow.h"
@@ -46,6 +51,17 @@ class QtBackendTest : public ::testing::Test {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (!done() && std::chrono::steady_clock::now() < end) Application->ProcessMessages();
     return done();
+  }
+  // A bare windowed control, 60 x 40 at (10, 10) on a form at (20, 20), shown; nil when it did
+  // not come up.
+  TWinControl* ShowBareControl(TForm& form, TColor color = clBtnFace) {
+    form.SetBounds(20, 20, 200, 120);
+    auto* bare = new TWinControl(&form);
+    bare->SetParent(&form);
+    bare->SetColor(color);
+    bare->SetBounds(10, 10, 60, 40);
+    form.Show();
+    return RunUntil([&] { return bare->IsShowing(); }) ? bare : nullptr;
   }
   // The first toolkit widget of a kind in the shown windows (a form's menu bar, a tab bar).
   template <class W>
@@ -344,17 +360,149 @@ TEST_F(QtBackendTest, HintWindowIsATopLevelWindowAtItsScreenRectangleThatTakesNo
   Application->ProcessMessages();
 }
 
+// A dialog that is shown gives the keyboard to its first field, its text selected so that typing
+// replaces it; a form that chose its active control keeps that choice. Text boxes take Ctrl+A
+// even when their key filter drops every control character.
+TEST_F(QtBackendTest, AShownDialogGivesTheKeyboardToItsFirstField) {
+  class TTwoFields : public TDialogForm {
+   public:
+    explicit TTwoFields(TComponent* owner) : TDialogForm(owner, "两个框", 200, 120) {}
+  };
+  auto* form = CreateForm<TTwoFields>(nullptr);
+  auto* first = new TEdit(form);
+  auto* second = new TEdit(form);
+  for (TEdit* e : {first, second}) {
+    e->SetParent(form);
+    e->SetText("10");
+    e->OnKeyPress = [](TObject*, char& key) {
+      if (key < '0' || key > '9') key = 0;
+    };
+  }
+  second->SetTop(30);
+  form->Show();
+  Application->ProcessMessages();
+  EXPECT_EQ(TWinControl::FocusedControl(), first);
+  auto* line = dynamic_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text(), QString("10"));
+  EXPECT_EQ(line->selectedText(), QString("10"));
+
+  second->SetFocus();
+  auto* other = dynamic_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(other, nullptr);
+  other->deselect();
+  QKeyEvent ctrlA(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+  QApplication::sendEvent(other, &ctrlA);
+  EXPECT_EQ(other->selectedText(), QString("10"));
+  form->Hide();
+  form->SetActiveControl(second);
+  form->Show();
+  Application->ProcessMessages();
+  EXPECT_EQ(TWinControl::FocusedControl(), second);
+  delete form;
+}
+
+// A combo box whose text changes to another entry (as the program sets the font size when the
+// focus moves) shows that entry in its list, and its list is not built anew while unchanged, so a
+// dropped-down list keeps the click that chooses.
+TEST_F(QtBackendTest, AComboBoxKeepsItsListWhenOnlyItsTextChanges) {
+  TForm form(nullptr);
+  form.SetBounds(20, 20, 200, 120);
+  auto* combo = new TComboBox(&form);
+  combo->SetParent(&form);
+  for (const char* s : {"7", "8", "五号", "小五"}) combo->Items().Add(s);
+  combo->SetText("8");
+  form.Show();
+  Application->ProcessMessages();
+  QComboBox* view = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* found = w->findChild<QComboBox*>()) view = found;
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->currentIndex(), 1);
+  int resets = 0;
+  QObject::connect(view->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+  QObject::connect(view->model(), &QAbstractItemModel::rowsRemoved, [&] { ++resets; });
+  combo->SetText("五号");
+  EXPECT_EQ(view->currentIndex(), 2);
+  EXPECT_EQ(view->currentText(), QString::fromUtf8("五号"));
+  EXPECT_EQ(resets, 0);
+  combo->Items().Add("六号");
+  EXPECT_EQ(view->count(), 5);
+}
+
+// A label takes the size of its caption in its font (AutoSize); a right-aligned one keeps its right
+// edge, one without AutoSize keeps its bounds. A button grows to show its whole caption.
+TEST_F(QtBackendTest, LabelsAndButtonsTakeTheRoomTheirCaptionsNeed) {
+  TForm form(nullptr);
+  form.SetBounds(20, 20, 300, 200);
+  form.GetFont()->SetName("宋体");
+  form.GetFont()->SetSize(9);
+  auto* label = new TLabel(&form);
+  label->SetParent(&form);
+  label->SetBounds(10, 10, 65, 17);
+  label->SetCaption("拆分后的行数");
+  EXPECT_EQ(label->GetWidth(), label->TextSize().cx);
+  EXPECT_GT(label->GetWidth(), 65);
+  const Integer wide = label->GetWidth();
+  label->SetCaption("行数");
+  EXPECT_LT(label->GetWidth(), wide);
+  EXPECT_EQ(label->GetLeft(), 10);
+
+  auto* right = new TLabel(&form);
+  right->SetParent(&form);
+  right->Alignment = taRightJustify;
+  right->SetBounds(100, 40, 100, 17);
+  right->SetCaption("新列宽(毫米)");
+  EXPECT_EQ(right->GetLeft() + right->GetWidth(), 200);
+
+  auto* fixed = new TLabel(&form);
+  fixed->SetParent(&form);
+  fixed->AutoSize = false;
+  fixed->SetBounds(10, 70, 30, 17);
+  fixed->SetCaption("检查框的标题");
+  EXPECT_EQ(fixed->GetWidth(), 30);
+
+  auto* button = new TButton(&form);
+  button->SetParent(&form);
+  button->SetBounds(10, 100, 40, 25);
+  button->SetCaption("打印机属性设置");
+  form.Show();
+  Application->ProcessMessages();
+  ASSERT_NE(button->Widget(), nullptr);
+  EXPECT_GT(button->Widget()->CaptionWidth(), 40);
+  EXPECT_GE(button->GetWidth(), button->Widget()->CaptionWidth());
+  EXPECT_EQ(button->GetLeft(), 10);
+}
+
+// During a long piece of work the timers run (and the windows repaint), but the framework's
+// posted messages wait until the work is done (the toolkit keeps the person's input queued).
+TEST_F(QtBackendTest, KeepingWindowsPaintedHoldsThePostedMessages) {
+  int posted = 0;
+  class C : public TCustomControl {
+   public:
+    C(TComponent* o, int& count) : TCustomControl(o) {
+      HandleMessage(WM_USER + 1, [&count](TMessage&) { ++count; });
+    }
+  } c(nullptr, posted);
+  int ticks = 0;
+  TTimer timer(nullptr);
+  timer.SetInterval(1);
+  timer.SetOnTimer([&](TObject*) { ++ticks; });
+  PostMessage(c.GetHandle(), WM_USER + 1, 0, 0);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (std::chrono::steady_clock::now() < end) Application->KeepWindowsPainted();
+  EXPECT_GT(ticks, 0);
+  EXPECT_EQ(posted, 0);
+  timer.SetEnabled(false);
+  EXPECT_TRUE(RunUntil([&] { return posted == 1; }));
+}
+
 TEST_F(QtBackendTest, AWindowThatPaintsNothingShowsItsColourNotStaleMemory) {
   // Windowed controls such as tool bars paint no background of their own; what shows between
   // their buttons must be the control's colour.
   TForm form(nullptr);
-  form.SetBounds(20, 20, 200, 120);
-  auto* bare = new TWinControl(&form);
-  bare->SetParent(&form);
-  bare->SetColor(clRed);
-  bare->SetBounds(10, 10, 60, 40);
-  form.Show();
-  ASSERT_TRUE(RunUntil([&] { return bare->IsShowing(); }));
+  TWinControl* bare = ShowBareControl(form, clRed);
+  ASSERT_NE(bare, nullptr);
   Application->ProcessMessages();
   TPoint origin = bare->ClientToScreen(TPoint{0, 0});
   TScreenImage image;
@@ -363,6 +511,30 @@ TEST_F(QtBackendTest, AWindowThatPaintsNothingShowsItsColourNotStaleMemory) {
   size_t other = 0;
   for (uint32_t p : image.Pixels) other += (p & 0xFFFFFF) != 0xFF0000;
   EXPECT_EQ(other, 0u);
+}
+
+// A program cursor that stands for a system cursor shows that cursor; one with pixels shows them.
+TEST_F(QtBackendTest, ProgramCursorsShowTheSystemCursorOrTheirImage) {
+  TCursorImage arrow;
+  arrow.Width = arrow.Height = 2;
+  arrow.Pixels.assign(4, 0xFF000000u);
+  Screen().SetCursorImage(71, SystemCursorImage(crHandPoint));
+  Screen().SetCursorImage(72, arrow);
+  TForm form(nullptr);
+  TWinControl* pane = ShowBareControl(form);
+  ASSERT_NE(pane, nullptr);
+  auto shown = [&](Qt::CursorShape shape) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      for (QWidget* c : w->findChildren<QWidget*>())
+        if (c->testAttribute(Qt::WA_SetCursor) && c->cursor().shape() == shape) return true;
+    return false;
+  };
+  ASSERT_NE(pane->Widget(), nullptr);
+  pane->Widget()->SetCursorShape(71);  // as a document asks its host control
+  EXPECT_TRUE(shown(Qt::PointingHandCursor));
+  pane->Widget()->SetCursorShape(72);
+  EXPECT_TRUE(shown(Qt::BitmapCursor));
+  EXPECT_FALSE(shown(Qt::PointingHandCursor));
 }
 
 }  // namespace

@@ -39,6 +39,25 @@ TEST(Colors, SystemColorsResolveThroughTheTable) {
   EXPECT_EQ(ColorToPixel(clRed), 0xFFFF0000u);
 }
 
+// A surface's pixels are all its fill colour, whatever its size, again after SetSize; a copy keeps
+// what was drawn.
+TEST(MemorySurface, EveryPixelTakesTheFillAndCopiesKeepTheDrawing) {
+  for (auto [w, h] : {std::pair<Integer, Integer>{1, 1}, {3, 5}, {7, 9}, {64, 33}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    TMemorySurface s(w, h, 0xFF123456u);
+    for (Integer y = 0; y < h; ++y)
+      for (Integer x = 0; x < w; ++x) ASSERT_EQ(s.ScanLine(y)[x], 0xFF123456u) << x << "," << y;
+    s.ScanLine(h - 1)[w - 1] = 0xFF000001u;
+    const TMemorySurface copy = s;
+    EXPECT_EQ(copy.ScanLine(h - 1)[w - 1], 0xFF000001u);
+    EXPECT_EQ(copy.ScanLine(0)[0], w * h > 1 ? 0xFF123456u : 0xFF000001u);
+    s.SetSize(w, h, 0xFFFFFFFFu);
+    EXPECT_EQ(s.ScanLine(h - 1)[w - 1], 0xFFFFFFFFu);
+  }
+  TMemorySurface empty;
+  EXPECT_EQ(empty.Bits(), nullptr);
+}
+
 TEST(Canvas, LineToExcludesTheEndPoint) {
   Board b;
   b.Canvas.MoveTo(1, 1);

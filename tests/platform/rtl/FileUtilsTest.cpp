@@ -129,6 +129,25 @@ TEST(FileUtils, AtomicWriteReplacesOrLeavesTheOldFile) {
     EXPECT_NE(e.Message.find("Cannot create file \"" + dir / "missing/x" + "\""), std::string::npos);
   }
 
+  // Written piece by piece: the old file stays until the commit; one dropped uncommitted leaves
+  // it and no temporary file.
+  {
+    TAtomicFile pieces(file);
+    pieces.Stream().WriteBuffer("piece ", 6);
+    pieces.Stream().WriteBuffer("by piece", 8);
+    EXPECT_EQ(ReadAll(file), "new content");
+    pieces.Commit();
+  }
+  EXPECT_EQ(ReadAll(file), "piece by piece");
+  {
+    TAtomicFile dropped(file);
+    dropped.Stream().WriteBuffer("lost", 4);
+  }
+  EXPECT_EQ(ReadAll(file), "piece by piece");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
+
   // Through a symbolic link the target is replaced and the link kept.
   std::filesystem::create_symlink(file, dir / "link");
   WriteFileAtomic(dir / "link", std::string("via link"));

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include "../../support/TempDir.h"
@@ -63,6 +64,31 @@ TEST(Process, TimeLimitKillsTheProgramAndWhatItStarted) {
   EXPECT_FALSE(r.Succeeded());
   EXPECT_NE(r.Error.find("0.3 s"), std::string::npos) << r.Error;
   EXPECT_LT(elapsed, std::chrono::seconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  EXPECT_FALSE(std::filesystem::exists(dir / "late"));
+}
+
+// While the program runs the caller is called back about ten times a second (it keeps its windows
+// painted); a callback that fails ends the program, which then leaves nothing behind.
+TEST(Process, TheCallerIsCalledBackWhileTheProgramRuns) {
+  test::TempDir dir;
+  TProcessRequest r;
+  r.Program = "/bin/sh";
+  r.Args = {"-c", "sleep 0.5; touch done"};
+  r.WorkDir = dir.Path();
+  r.TimeoutMs = 20000;
+  int calls = 0;
+  r.WhileWaiting = [&] { ++calls; };
+  const auto start = Clock::now();
+  EXPECT_TRUE(TRealProcessService().Run(r).Succeeded());
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  EXPECT_TRUE(std::filesystem::exists(dir / "done"));
+  EXPECT_GE(calls, 3);
+  EXPECT_LE(calls, ms / 100 + 2);  // not at every look at the program
+
+  r.Args = {"-c", "sleep 2; touch late"};
+  r.WhileWaiting = [&] { throw std::runtime_error("stopped"); };
+  EXPECT_THROW(TRealProcessService().Run(r), std::runtime_error);
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   EXPECT_FALSE(std::filesystem::exists(dir / "late"));
 }

@@ -91,10 +91,17 @@ TEST(ExcelRW, ColoursMapToTheNearestPaletteEntry) {
                {0x00FF00, 3}, {0x0F0F0F, 0}};
   for (const auto& k : cases) EXPECT_EQ(f.rw.ColorToPaletteIndex(k.Color), k.Index) << k.Color;
   TCellObject& c = f.rw.GetCell(0, 0);
-  c.SetFillColor(0x000000);  // black stays black
-  EXPECT_EQ(f.rw.Book().GetPage(0)->GetCellObject(0, 0)->Style().Brush().GetBC(), 0);
-  c.SetFillColor(0x0000FF);
-  EXPECT_EQ(f.rw.Book().GetPage(0)->GetCellObject(0, 0)->Style().Brush().GetBC(), 2);
+  // A fill of black (and of what lies nearest to black) is stored as white; other colours take
+  // their nearest palette entry.
+  const struct {
+    TColor Color;
+    Word Index;
+  } fills[] = {{0x000000, 1}, {0x0F0F0F, 1}, {0x0000FF, 2}, {0xFFFFFF, 1}, {0x00FF00, 3}};
+  for (const auto& k : fills) {
+    c.SetFillColor(k.Color);
+    EXPECT_EQ(f.rw.Book().GetPage(0)->GetCellObject(0, 0)->Style().Brush().GetBC(), k.Index)
+        << k.Color;
+  }
   c.Font().SetColor(0x0000FF);
   EXPECT_EQ(c.Font().GetColor(), 0x0000FF);
   c.Font().SetBold(true);
@@ -206,7 +213,10 @@ TEST(ExcelRW, FailuresLeaveNothingBehind) {
     f.rw.AddSheet("S");
     const std::string target = dir / "nofolder/x.xls";
     EXPECT_THROW(f.rw.SaveToFile(target), EAbort);
-    EXPECT_EQ(f.Messages.back(), "Cannot creat file " + target + ", please close it first.");
+    // The system's reason follows the message.
+    EXPECT_EQ(f.Messages.back().rfind("Cannot creat file " + target + ", please close it first.\n", 0), 0u)
+        << f.Messages.back();
+    EXPECT_NE(f.Messages.back().find("No such file or directory"), std::string::npos) << f.Messages.back();
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "workbook/ExcelRW.h"
 #include "workbook/NumberFormats.h"
+#include "support/Office.h"
 
 namespace kx {
 namespace {
@@ -16,17 +17,8 @@ namespace {
 using test::ReadAll;
 using test::TempDir;
 
-bool SofficeAvailable() {
-  return std::system("command -v soffice >/dev/null 2>&1") == 0;
-}
-
-// Runs soffice in Dir with its own profile and a fresh HOME, under a timeout.
-bool Soffice(const TempDir& dir, const std::string& args) {
-  const std::string command = "cd '" + dir.Path() + "' && mkdir -p home && HOME='" + dir.Path() +
-                              "/home' timeout 240 soffice -env:UserInstallation=file://" +
-                              dir.Path() + "/profile --headless " + args + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
+using test::Soffice;
+using test::SofficeAvailable;
 
 const char* kCsvAllSheets =
     "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'";

@@ -1,4 +1,4 @@
-#include "workbook/CompoundFile.h"
+#include "platform/rtl/CompoundFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,12 +34,32 @@ void PutU16(Byte* p, Word v) {
 
 std::string SectorText(Cardinal s) { return std::to_string(s); }
 
-bool IsWorkbookName(const Byte* entry) {
-  static const char name[] = "Workbook";
-  if (GetU16(entry + 64) != 18) return false;
-  for (int i = 0; i < 8; ++i)
-    if (GetU16(entry + 2 * i) != Word(Byte(name[i]))) return false;
-  return true;
+// The entry's name (UTF-16, its stated length without the terminating zero, at most 31 units).
+std::u16string EntryName(const Byte* entry) {
+  Word bytes = GetU16(entry + 64);
+  size_t units = bytes >= 2 && bytes <= 64 ? bytes / 2 - 1 : 0;
+  std::u16string name;
+  for (size_t i = 0; i < units; ++i) name += char16_t(GetU16(entry + 2 * i));
+  return name;
+}
+
+// A stream name for messages: ASCII as it is, other units as \xNN or \uNNNN.
+std::string NameText(const std::u16string& name) {
+  std::string out;
+  static const char hex[] = "0123456789ABCDEF";
+  for (char16_t c : name) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += char(c);
+    } else if (c < 0x100) {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += "\\u";
+      for (int k = 12; k >= 0; k -= 4) out += hex[(c >> k) & 15];
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -47,11 +67,24 @@ bool IsWorkbookName(const Byte* entry) {
 // ---------------------------------------------------------------------------------------------
 // Reader
 
-TKxWorkBookReader::TKxWorkBookReader(TStream& source) : source_(source) { Open(); }
+TCompoundFileReader::TCompoundFileReader(TStream& source) : source_(source) { OpenContainer(); }
 
-void TKxWorkBookReader::Refuse(const std::string& why) { throw ERefused(why); }
+TCompoundFileReader::TCompoundFileReader(TStream& source, const std::u16string& streamName) : source_(source) {
+  OpenContainer();
+  if (!error_) ReadStream(streamName);
+  std::vector<Byte>().swap(fatCache_);
+}
 
-bool TKxWorkBookReader::ReadAt(void* buffer, Integer count, Int64 offset) {
+void TCompoundFileReader::Refuse(const std::string& why) { throw ERefused(why); }
+
+void TCompoundFileReader::Fail(const std::string& message) {
+  error_ = true;
+  errorMessage_ = message.empty() ? "The compound file names data beyond its end" : message;
+  std::vector<Byte>().swap(data_);
+  streamSize_ = 0;
+}
+
+bool TCompoundFileReader::ReadAt(void* buffer, Integer count, Int64 offset) {
   if (count <= 0) return true;
   if (offset >= 0) {
     if (offset >= sourceSize_) {
@@ -71,22 +104,33 @@ bool TKxWorkBookReader::ReadAt(void* buffer, Integer count, Int64 offset) {
   return true;
 }
 
-bool TKxWorkBookReader::ReadSector(Cardinal s, void* buffer) {
+bool TCompoundFileReader::ReadSector(Cardinal s, void* buffer) {
   return ReadAt(buffer, sectorSize_, (Int64(s) + 1) << sectorShift_);
 }
 
-void TKxWorkBookReader::Open() {
+void TCompoundFileReader::OpenContainer() {
   try {
     sourceSize_ = source_.GetSize();
     ReadHeader();
     ReadDifat();
     ReadDirectoryChain();
-    workbookEntry_ = FindWorkbookEntry();
+  } catch (const Exception& e) {
+    Fail(e.Message);
+  }
+  if (error_) Fail(errorMessage_);
+}
+
+bool TCompoundFileReader::ReadStream(const std::u16string& name) {
+  if (error_) return false;
+  streamName_ = NameText(name);
+  positions_.clear();
+  try {
+    Cardinal id = FindStreamEntry(name);
     Byte entry[cfbEntrySize];
-    ReadEntry(workbookEntry_, entry);
+    ReadEntry(id, entry);
     Int64 size = EntrySize(entry);
     if (size > std::numeric_limits<Integer>::max())
-      Refuse("The Workbook stream is too large (" + std::to_string(size) + " bytes)");
+      Refuse("The " + streamName_ + " stream is too large (" + std::to_string(size) + " bytes)");
     streamSize_ = Integer(size);
     mini_ = streamSize_ < cfbMiniStreamCutoff;
     if (mini_)
@@ -94,18 +138,28 @@ void TKxWorkBookReader::Open() {
     else
       ReadLargeStream(GetU32(entry + 116));
   } catch (const Exception& e) {
-    error_ = true;
-    errorMessage_ = e.Message;
+    Fail(e.Message);
   }
-  if (error_) {
-    if (errorMessage_.empty()) errorMessage_ = "The compound file names data beyond its end";
-    std::vector<Byte>().swap(data_);
-    streamSize_ = 0;
-  }
-  std::vector<Byte>().swap(fatCache_);
+  if (error_) Fail(errorMessage_);
+  return !error_;
 }
 
-void TKxWorkBookReader::ReadHeader() {
+std::vector<std::u16string> TCompoundFileReader::StreamNames() {
+  std::vector<std::u16string> names;
+  if (error_) return names;
+  try {
+    WalkRoot([&](Cardinal, const Byte* entry) {
+      if (entry[66] == cfbTypeStream) names.push_back(EntryName(entry));
+      return false;
+    });
+  } catch (const Exception& e) {
+    Fail(e.Message);
+    names.clear();
+  }
+  return names;
+}
+
+void TCompoundFileReader::ReadHeader() {
   if (sourceSize_ < 512) Refuse("The file is too short to be a compound file");
   if (!ReadAt(header_, 512, 0)) Refuse("The compound file header cannot be read");
   if (std::memcmp(header_, cfbSignature, 8) != 0) Refuse("The file is not a compound file");
@@ -123,7 +177,7 @@ void TKxWorkBookReader::ReadHeader() {
     Refuse("The directory sector count exceeds the file");
 }
 
-void TKxWorkBookReader::ReadDifat() {
+void TCompoundFileReader::ReadDifat() {
   Cardinal fatCount = GetU32(header_ + 44);
   if (fatCount > fileSectors_) Refuse("The FAT sector count exceeds the file");
   fatSectors_.reserve(fatCount);
@@ -149,7 +203,7 @@ void TKxWorkBookReader::ReadDifat() {
   }
 }
 
-Cardinal TKxWorkBookReader::NextSector(Cardinal s) {
+Cardinal TCompoundFileReader::NextSector(Cardinal s) {
   Cardinal k = s / entriesPerSector_;
   if (k >= fatSectors_.size()) Refuse("Sector " + SectorText(s) + " lies beyond the FAT");
   if (k != fatCached_) {
@@ -160,16 +214,16 @@ Cardinal TKxWorkBookReader::NextSector(Cardinal s) {
   return GetU32(fatCache_.data() + 4 * (s % entriesPerSector_));
 }
 
-std::vector<Cardinal> TKxWorkBookReader::Chain(Cardinal first, Int64 count, const char* what) {
+std::vector<Cardinal> TCompoundFileReader::Chain(Cardinal first, Int64 count, const std::string& what) {
   std::vector<Cardinal> chain;
   std::vector<bool> seen(fileSectors_);
   Cardinal s = first;
   while (count < 0 || Int64(chain.size()) < count) {
     if (count < 0 && s == cfbEndOfChain) break;
     if (s >= fileSectors_)
-      Refuse(std::string(what) + (s >= cfbMaxRegSect ? " ends too early"
+      Refuse(what + (s >= cfbMaxRegSect ? " ends too early"
                                                      : " names sector " + SectorText(s) + ", out of range"));
-    if (seen[s]) Refuse(std::string(what) + " loops");
+    if (seen[s]) Refuse(what + " loops");
     seen[s] = true;
     chain.push_back(s);
     if (Int64(chain.size()) == count) break;
@@ -178,12 +232,12 @@ std::vector<Cardinal> TKxWorkBookReader::Chain(Cardinal first, Int64 count, cons
   return chain;
 }
 
-void TKxWorkBookReader::ReadDirectoryChain() {
+void TCompoundFileReader::ReadDirectoryChain() {
   directorySectors_ = Chain(GetU32(header_ + 48), -1, "The directory chain");
   if (directorySectors_.empty()) Refuse("The compound file has no directory");
 }
 
-void TKxWorkBookReader::ReadEntry(Cardinal index, Byte* entry) {
+void TCompoundFileReader::ReadEntry(Cardinal index, Byte* entry) {
   Cardinal perSector = Cardinal(sectorSize_ / cfbEntrySize);
   if (index / perSector >= directorySectors_.size())
     Refuse("Directory entry number " + SectorText(index) + " is out of range");
@@ -192,7 +246,7 @@ void TKxWorkBookReader::ReadEntry(Cardinal index, Byte* entry) {
   if (!ReadAt(entry, cfbEntrySize, offset)) Refuse("A directory entry lies beyond the end of the file");
 }
 
-Int64 TKxWorkBookReader::EntrySize(const Byte* entry) const {
+Int64 TCompoundFileReader::EntrySize(const Byte* entry) const {
   // Files with 512-byte sectors keep a 32-bit size (the upper half may hold anything); files with
   // 4096-byte sectors a 64-bit one.
   Int64 size = GetU32(entry + 120);
@@ -203,7 +257,8 @@ Int64 TKxWorkBookReader::EntrySize(const Byte* entry) const {
   return size;
 }
 
-Cardinal TKxWorkBookReader::FindWorkbookEntry() {
+template <class F>
+Cardinal TCompoundFileReader::WalkRoot(F visit) {
   Byte entry[cfbEntrySize];
   ReadEntry(0, entry);
   if (entry[66] != cfbTypeRoot) Refuse("The compound file has no root entry");
@@ -221,17 +276,25 @@ Cardinal TKxWorkBookReader::FindWorkbookEntry() {
     if (seen[id]) Refuse("The directory tree loops");
     seen[id] = true;
     ReadEntry(id, entry);
-    if (entry[66] == cfbTypeStream && IsWorkbookName(entry)) return id;
+    if (visit(id, static_cast<const Byte*>(entry))) return id;
     for (Cardinal link : {GetU32(entry + 72), GetU32(entry + 68)})
       if (link != cfbNoStream) pending.push_back(link);
   }
-  Refuse("The compound file holds no Workbook stream");
+  return cfbNoStream;
 }
 
-void TKxWorkBookReader::ReadLargeStream(Cardinal first) {
+Cardinal TCompoundFileReader::FindStreamEntry(const std::u16string& name) {
+  Cardinal id = WalkRoot([&](Cardinal, const Byte* entry) {
+    return entry[66] == cfbTypeStream && GetU16(entry + 64) == Word((name.size() + 1) * 2) && EntryName(entry) == name;
+  });
+  if (id == cfbNoStream) Refuse("The compound file holds no " + streamName_ + " stream");
+  return id;
+}
+
+void TCompoundFileReader::ReadLargeStream(Cardinal first) {
   expectedSectors_ = (Int64(streamSize_) + sectorSize_ - 1) >> sectorShift_;
-  if (expectedSectors_ > fileSectors_) Refuse("The Workbook stream is larger than the file");
-  positions_ = Chain(first, expectedSectors_, "The Workbook stream's chain");
+  if (expectedSectors_ > fileSectors_) Refuse("The " + streamName_ + " stream is larger than the file");
+  positions_ = Chain(first, expectedSectors_, "The " + streamName_ + " stream's chain");
   data_.assign(size_t(streamSize_), 0);
   // Runs of consecutive sectors are read in one piece.
   size_t i = 0;
@@ -241,12 +304,12 @@ void TKxWorkBookReader::ReadLargeStream(Cardinal first) {
     Int64 start = Int64(i) << sectorShift_;
     Int64 count = std::min<Int64>(Int64(j - i + 1) << sectorShift_, streamSize_ - start);
     if (!ReadAt(data_.data() + start, Integer(count), (Int64(positions_[i]) + 1) << sectorShift_))
-      Refuse("The Workbook stream lies beyond the end of the file");
+      Refuse("The " + streamName_ + " stream lies beyond the end of the file");
     i = j + 1;
   }
 }
 
-void TKxWorkBookReader::ReadMiniStream(Cardinal first) {
+void TCompoundFileReader::ReadMiniStream(Cardinal first) {
   expectedSectors_ = (streamSize_ + cfbMiniSectorSize - 1) / cfbMiniSectorSize;
   data_.assign(size_t(std::max(streamSize_, 1)), 0);
   if (expectedSectors_ == 0) return;
@@ -267,9 +330,9 @@ void TKxWorkBookReader::ReadMiniStream(Cardinal first) {
   Cardinal m = first;
   for (Int64 j = 0; j < expectedSectors_; ++j) {
     if (m >= miniSectors)
-      Refuse(m >= cfbMaxRegSect ? "The Workbook stream's mini chain ends too early"
+      Refuse(m >= cfbMaxRegSect ? "The " + streamName_ + " stream's mini chain ends too early"
                                 : "Mini sector number " + SectorText(m) + " is out of range");
-    if (seen[m]) Refuse("The Workbook stream's mini chain loops");
+    if (seen[m]) Refuse("The " + streamName_ + " stream's mini chain loops");
     seen[m] = true;
     positions_.push_back(m);
     if (j + 1 == expectedSectors_) break;
@@ -288,7 +351,7 @@ void TKxWorkBookReader::ReadMiniStream(Cardinal first) {
     Int64 offset = ((Int64(sector) + 1) << sectorShift_) + (at & (sectorSize_ - 1));
     Integer count = std::min<Integer>(cfbMiniSectorSize, streamSize_ - Integer(j) * cfbMiniSectorSize);
     if (!ReadAt(data_.data() + j * cfbMiniSectorSize, count, offset))
-      Refuse("The Workbook stream lies beyond the end of the file");
+      Refuse("The " + streamName_ + " stream lies beyond the end of the file");
   }
 }
 
@@ -332,9 +395,8 @@ void PutEntry(Byte* e, const char* name, Byte type, Byte colour, Cardinal child,
 
 }  // namespace
 
-void TKxWorkBookWriter::WriteHead(Integer length, TStream* stream) {
-  if (!stream) throw ExlsDataW("No stream to write the workbook into");
-  if (length <= 0) throw ExlsDataW("The workbook stream to write is empty");
+void TCompoundFileWriter::WriteHead(Integer length, TStream& target) {
+  TStream* stream = &target;
   streamLength_ = length;
   sectors_ = Integer((Int64(length) + 511) / 512);
   mini_ = length < cfbMiniStreamCutoff;
@@ -359,7 +421,7 @@ void TKxWorkBookWriter::WriteHead(Integer length, TStream* stream) {
   std::vector<Byte>().swap(head_);
 }
 
-void TKxWorkBookWriter::BuildMiniHead() {
+void TCompoundFileWriter::BuildMiniHead() {
   // Header, FAT (sector 0), directory (sector 1), mini FAT (sector 2); the stream bytes that follow
   // from sector 3 on are the mini stream.
   headLength_ = 2048;
@@ -380,7 +442,7 @@ void TKxWorkBookWriter::BuildMiniHead() {
 
   Byte* dir = h + 1024;
   PutEntry(dir, "Root Entry", cfbTypeRoot, 0, 1, 3, Cardinal(sectors_) * 512);
-  PutEntry(dir + cfbEntrySize, "Workbook", cfbTypeStream, 1, cfbNoStream, 0, Cardinal(streamLength_));
+  PutEntry(dir + cfbEntrySize, streamName_.c_str(), cfbTypeStream, 1, cfbNoStream, 0, Cardinal(streamLength_));
 
   Byte* miniFat = h + 1536;
   std::memset(miniFat, 0xFF, 512);
@@ -389,7 +451,7 @@ void TKxWorkBookWriter::BuildMiniHead() {
     PutU32(miniFat + 4 * i, i + 1 < miniSectors ? Cardinal(i + 1) : cfbEndOfChain);
 }
 
-void TKxWorkBookWriter::BuildLargeHead() {
+void TCompoundFileWriter::BuildLargeHead() {
   // F FAT sectors must hold an entry for every sector of the file: the stream's C sectors, the
   // directory, the D DIFAT sectors and the FAT sectors themselves. Start from the classic estimate
   // and grow it until it covers them all.
@@ -444,7 +506,21 @@ void TKxWorkBookWriter::BuildLargeHead() {
 
   Byte* dir = sectorAt(1);
   PutEntry(dir, "Root Entry", cfbTypeRoot, 0, 1, cfbEndOfChain, 0);
-  PutEntry(dir + cfbEntrySize, "Workbook", cfbTypeStream, 1, cfbNoStream, start, Cardinal(streamLength_));
+  PutEntry(dir + cfbEntrySize, streamName_.c_str(), cfbTypeStream, 1, cfbNoStream, start, Cardinal(streamLength_));
+}
+
+}  // namespace kx
+
+namespace kx {
+
+std::string TCompoundFileWriter::Build(const std::string& name, const std::string& data) {
+  TMemoryStream out;
+  TCompoundFileWriter writer(name);
+  writer.WriteHead(Integer(data.size()), out);
+  out.WriteBuffer(data.data(), Integer(data.size()));
+  const std::string pad(size_t(Int64(writer.StreamSectors()) * 512 - Int64(data.size())), '\0');
+  if (!pad.empty()) out.WriteBuffer(pad.data(), Integer(pad.size()));
+  return out.Bytes();
 }
 
 }  // namespace kx

@@ -1,0 +1,130 @@
+// A person's session with a damaged template library, with the real program on a virtual
+// display: the load tells what the close will do; the contract before the damaged record is
+// opened and edited; the window is closed as a window manager closes it; the library keeps the
+// edit, and the damaged record and the records after it byte for byte; a second start finds the
+// edit there and takes another one.
+#include <algorithm>
+#include <sstream>
+
+#include "../support/Session.h"
+#include "StoredContract.h"
+#include "platform/rtl/CodePage.h"
+
+namespace kx {
+namespace {
+
+using test::Contains;
+using test::ReadAll;
+using test::ReadStoredContract;
+using test::TProgramSession;
+using test::WriteAll;
+
+class DamagedLibrarySession : public TProgramSession {
+ protected:
+  // The program's top-level windows with a title, smallest first (a message box before the
+  // main window).
+  std::vector<std::string> WindowsTitled(const std::string& title) {
+    std::vector<std::pair<long, std::string>> found;
+    std::stringstream ids(Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}));
+    for (std::string id; ids >> id;) {
+      std::stringstream shell(Run({"xdotool", "getwindowgeometry", "--shell", id}));
+      long width = 0, height = 0;
+      for (std::string line; std::getline(shell, line);) {
+        if (line.rfind("WIDTH=", 0) == 0) width = std::stol(line.substr(6));
+        if (line.rfind("HEIGHT=", 0) == 0) height = std::stol(line.substr(7));
+      }
+      found.emplace_back(width * height, id);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> out;
+    for (const auto& f : found) out.push_back(f.second);
+    return out;
+  }
+  // Starts the program on the library of the program folder. Its load reports the damage in a
+  // message box over the main window (both titled "合同模板"), which is confirmed; the tree then
+  // shows the nodes before the damaged record, and nothing is open.
+  void StartOnTheDamagedLibrary(const std::string& step) {
+    std::filesystem::remove(dir / "map.txt");
+    program = std::make_unique<test::TChild>(std::vector<std::string>{dir / "contract"},
+                                             Env({{"KX_CONTROL_MAP", dir / "map.txt"}}),
+                                             dir / "program.log");
+    std::vector<std::string> windows;
+    ASSERT_TRUE(test::WaitFor(StepLimit, [&] { return (windows = WindowsTitled("合同模板")).size() == 2; }))
+        << ReadAll(dir / "program.log");
+    WaitForStillScreen();
+    Shot(step + "-message");
+    Run({"xdotool", "windowfocus", "--sync", windows[0]});
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForWindow("FHTMB")) << ReadAll(dir / "program.log");
+    ASSERT_TRUE(test::WaitFor(StepLimit, [&] { return WindowsTitled("合同模板").size() == 1; }));
+  }
+  // Opens the first contract: the tree's first node (its folder) is clicked, opened with the
+  // right arrow, and the contract under it chosen with the down arrow.
+  void OpenTheFirstContract() {
+    const test::TScreenRect tree = Control("TreeMB");
+    ClickAt(tree.X + 40, tree.Y + 8);
+    Keys({"Right", "Down"});
+    ASSERT_TRUE(WaitForMap("\nRich ")) << ReadAll(dir / "map.txt");
+    Settle();
+  }
+  // Types a word at the start of the contract's title: a click left of the centred title line,
+  // then Home.
+  void TypeAtTheStart(const std::string& word) {
+    const test::TScreenRect rich = Control("Rich");
+    ClickAt(rich.X + 40, rich.Y + 25);
+    Keys({"Home"});
+    Type(word);
+  }
+  // Closes the main window as a window manager does (WM_DELETE_WINDOW); the program ends
+  // without a fault.
+  void CloseLikeAWindowManager() {
+    const std::vector<std::string> windows = WindowsTitled("合同模板");
+    ASSERT_EQ(windows.size(), 1u);
+    Run({"python3", std::string(KX_SOURCE_DIR) + "/tests/support/wm_close.py", windows[0]});
+    int status = -1;
+    ASSERT_TRUE(program->Wait(StepLimit, status)) << "the program did not close";
+    EXPECT_EQ(status, 0) << ReadAll(dir / "program.log");
+    program.reset();
+  }
+};
+
+TEST_F(DamagedLibrarySession, EditsBeforeADamagedRecordSurviveTheCloseAndTheRestart) {
+  if (test::FindProgram("python3").empty()) GTEST_SKIP() << "python3 is not installed";
+  // The sample library with a damaged record after its first contract (node 1): the record's
+  // content breaks off before its end marker.
+  const std::string sample = ReadAll(dir / "ZeDodo.zlk");
+  const size_t third = sample.find("nqxV3", sample.find("nqxV3", 5) + 5);
+  ASSERT_NE(third, std::string::npos);
+  const std::string damaged = "nqxV3" + Utf8ToAnsi("损坏的合同", 936) + "nolev1;1noinfntext" +
+                              std::string("\x78\x9c\0\x01 broken\r\n", 13);
+  const std::string rest = sample.substr(third);
+  WriteAll(dir / "ZeDodo.zlk", sample.substr(0, third) + damaged + rest);
+  WriteAll(dir / "ZeDodo.mbb", sample);  // the last good backup
+
+  ASSERT_NO_FATAL_FAILURE(StartOnTheDamagedLibrary("first-start"));
+  ASSERT_NO_FATAL_FAILURE(OpenTheFirstContract());
+  TypeAtTheStart("Hello ");
+  Shot("edited");
+  ASSERT_NO_FATAL_FAILURE(CloseLikeAWindowManager());
+
+  std::string written = ReadAll(dir / "ZeDodo.zlk");
+  EXPECT_NE(written.find(damaged + rest), std::string::npos);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), sample);
+  EXPECT_TRUE(Contains(ReadStoredContract(dir / "ZeDodo.zlk").Texts, "Hello"));
+
+  // The second start: the edit is there, and another one joins it.
+  ASSERT_NO_FATAL_FAILURE(StartOnTheDamagedLibrary("second-start"));
+  ASSERT_NO_FATAL_FAILURE(OpenTheFirstContract());
+  Shot("reopened");
+  TypeAtTheStart("World ");
+  Shot("edited-again");
+  ASSERT_NO_FATAL_FAILURE(CloseLikeAWindowManager());
+
+  written = ReadAll(dir / "ZeDodo.zlk");
+  EXPECT_NE(written.find(damaged + rest), std::string::npos);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), sample);
+  EXPECT_TRUE(Contains(ReadStoredContract(dir / "ZeDodo.zlk").Texts, "World Hello"));
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,112 @@
+// A person's session with the real program on a virtual display: a link is made in a sample
+// contract through the hyperlink command ("超链接文本", Ctrl+K), and with the document read-only
+// the pointer over the link is the pointing hand, as the display shows it (tests/support/
+// xcursor.py reads the display's cursor). The frame buffer holds no pointer: the screenshot of
+// that step has it drawn in.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../support/Session.h"
+
+namespace kx {
+namespace {
+
+using test::FindProgram;
+using test::ReadAll;
+using test::TColourSpot;
+using test::TFrame;
+using test::TScreenRect;
+
+// The pointer as the display shows it: the cursor's name (given by the cursor theme), where it
+// is, its hot spot and its pixels ($AARRGGBB, premultiplied).
+struct TPointer {
+  std::string Name;
+  int X = 0, Y = 0, HotX = 0, HotY = 0, Width = 0, Height = 0;
+  std::vector<uint32_t> Pixels;
+};
+
+class LinkSession : public test::TProgramSession {
+ protected:
+  TPointer Pointer() {
+    TPointer p;
+    const std::string pam = dir / "pointer.pam";
+    std::istringstream line(
+        Run({"python3", std::string(KX_SOURCE_DIR) + "/tests/support/xcursor.py", pam}));
+    line >> p.Name >> p.X >> p.Y >> p.HotX >> p.HotY >> p.Width >> p.Height;
+    const std::string bytes = ReadAll(pam);
+    const size_t body = bytes.find("ENDHDR\n");
+    const size_t count = size_t(std::max(p.Width, 0)) * size_t(std::max(p.Height, 0));
+    if (body == std::string::npos || bytes.size() - body - 7 < count * 4) return p;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + body + 7);
+    for (size_t i = 0; i < count; ++i, b += 4)
+      p.Pixels.push_back(uint32_t(b[3]) << 24 | uint32_t(b[0]) << 16 | uint32_t(b[1]) << 8 | b[2]);
+    return p;
+  }
+  // The screen with the pointer drawn over it.
+  TFrame ScreenWithPointer(const TPointer& p) {
+    TFrame f = Screen();
+    if (f.Empty() || p.Pixels.empty()) return f;
+    for (int y = 0; y < p.Height; ++y)
+      for (int x = 0; x < p.Width; ++x) {
+        const int sx = p.X - p.HotX + x, sy = p.Y - p.HotY + y;
+        if (sx < 0 || sy < 0 || sx >= f.Width || sy >= f.Height) continue;
+        const uint32_t c = p.Pixels[size_t(y) * size_t(p.Width) + size_t(x)];
+        const uint32_t a = c >> 24;
+        uint32_t& s = f.Pixels[size_t(sy) * size_t(f.Width) + size_t(sx)];
+        uint32_t out = 0;
+        for (int shift : {0, 8, 16})
+          out |= std::min<uint32_t>(255, ((c >> shift) & 255) + ((s >> shift) & 255) * (255 - a) / 255)
+                 << shift;
+        s = out;
+      }
+    return f;
+  }
+  void MoveTo(int x, int y) {
+    Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+    Settle();
+  }
+};
+
+TEST_F(LinkSession, ThePointerOverALinkInAContractIsTheHand) {
+  if (FindProgram("python3").empty()) GTEST_SKIP() << "python3 is not installed";
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  // The first contract: the tree's first node (a folder), then the next one.
+  const TScreenRect tree = Control("TreeMB");
+  ClickAt(tree.X + 40, tree.Y + 8);
+  Keys({"Down"});
+
+  // The end of the contract gets a link.
+  const TScreenRect rich = Control("Rich");
+  ClickAt(rich.X + rich.W / 2, rich.Y + 8);
+  Keys({"ctrl+End", "ctrl+k"});
+  ASSERT_TRUE(WaitForDialog());
+  Type("see the rules");
+  Keys({"Tab"});
+  Type("https://example.com/rules");
+  ClickControl(":确定");
+  ASSERT_TRUE(WaitForWindow("FHTMB"));
+  const TColourSpot link = WaitForColour(
+      "link", 0x0000FF, [](const TColourSpot& s) { return s.Count > 50; });
+  ASSERT_GT(link.Count, 50) << "the link does not show in its blue";
+
+  // Read-only, the document's links take the pointer: the hand over the link.
+  ClickControl("BtnDocReadOnly");
+  MoveTo(link.CenterX(), link.CenterY());
+  const TPointer overLink = Pointer();
+  Keep("hand-over-link", ScreenWithPointer(overLink));
+  const std::set<std::string> hands = {"pointer", "pointing_hand", "hand", "hand1", "hand2"};
+  EXPECT_EQ(hands.count(overLink.Name), 1u) << "the pointer over the link is " << overLink.Name;
+  EXPECT_FALSE(overLink.Pixels.empty());
+  // Over the plain text before it, it is not.
+  MoveTo(link.Box.X - 40, link.CenterY());
+  const TPointer overText = Pointer();
+  Keep("pointer-over-text", ScreenWithPointer(overText));
+  EXPECT_EQ(hands.count(overText.Name), 0u) << overText.Name;
+}
+
+}  // namespace
+}  // namespace kx

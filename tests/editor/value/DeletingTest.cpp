@@ -1,0 +1,200 @@
+// Delete, Backspace and deleting a selection in numbered lists: the numbers after the change and
+// the widths of their marker lines are those of the same document built that way from the start,
+// and undo gives the first layout back. Joined paragraphs take one paragraph style; Enter at a
+// paragraph's start hands the paragraph's checkpoint to the new paragraph above.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/EditingFixture.h"
+
+namespace kx::test {
+namespace {
+
+class DeletingTest : public EditingTest {
+ public:
+  // The laid-out lines: item, place and size, and the text a list marker shows.
+  std::string Layout() {
+    std::string s;
+    for (Integer i = 0; i < V()->Lines.Count(); ++i) {
+      const TCanvasLine* l = V()->Lines[i];
+      s += std::to_string(l->ItemNo) + ":" + std::to_string(l->Left) + "," +
+           std::to_string(l->Top) + " " + std::to_string(l->Width) + "x" +
+           std::to_string(l->Height);
+      if (auto* m = dynamic_cast<TFlager*>(V()->GetItem(l->ItemNo))) s += " '" + m->MarkerText + "'";
+      s += "\n";
+    }
+    return s;
+  }
+  // The layout of the document Doc() describes, built afresh; the editor's document is built
+  // again afterwards from the same description when Rebuild.
+  std::string FreshLayout(const std::string& doc) {
+    Build(doc);
+    return Layout();
+  }
+};
+
+std::string Numbered(Integer count) {
+  std::string doc;
+  for (Integer i = 0; i < count; ++i)
+    doc += std::string(i ? "/" : "") + "[L1.0]|p" + std::to_string(i + 1);
+  return doc;
+}
+
+struct TListCase {
+  const char* Name;
+  std::string Doc;
+  Integer Si, So, Ei, Eo;  // a selection, or the caret at (Si, So) when Ei < 0
+  Word Key;
+  std::string After;
+  const char* Caret;
+};
+
+TEST_F(DeletingTest, ListsAfterDeletingAreLaidOutAsIfTypedThatWay) {
+  const std::vector<TListCase> cases = {
+      {"Delete in an empty list paragraph takes its marker too", "[L1.0]|a/[L1.0]|/[L1.0]|b", 3,
+       1, -1, 0, VK_DELETE, "[L1.0]|a/[L1.0]|b", "3,1"},
+      {"Backspace in an empty list paragraph takes its marker only",
+       "[L1.0]|a/[L1.0]|/[L1.0]|b", 3, 1, -1, 0, VK_BACK, "[L1.0]|a//[L1.0]|b", "2,1"},
+      {"Delete at the end of a list paragraph before an empty one",
+       "[L1.0]|a/[L1.0]|/[L1.0]|b", 1, 2, -1, 0, VK_DELETE, "[L1.0]|a/[L1.0]|b", "1,2"},
+      {"Delete in an empty list paragraph before the tenth", Numbered(8) + "/[L1.0]|/" +
+       "[L1.0]|p9/[L1.0]|p10", 17, 1, -1, 0, VK_DELETE, Numbered(10), "17,1"},
+      {"Backspace at the start of the ninth of eleven", Numbered(11), 17, 1, -1, 0, VK_BACK,
+       Numbered(8) + "/p9/[L1.0]|p10/[L1.0]|p11", "16,1"},
+      {"Enter at the end of the eighth of ten", Numbered(10), 15, 3, -1, 0, VK_RETURN,
+       Numbered(8) + "/[L1.0]|/[L1.0]|p9/[L1.0]|p10", "17,1"},
+      {"Enter at the start of the eighth of ten", Numbered(10), 15, 1, -1, 0, VK_RETURN,
+       Numbered(7) + "/[L1.0]|/[L1.0]|p8/[L1.0]|p9/[L1.0]|p10", "17,1"},
+      {"Enter in the middle of the eighth of ten", Numbered(10), 15, 2, -1, 0, VK_RETURN,
+       Numbered(7) + "/[L1.0]|p/[L1.0]|8/[L1.0]|p9/[L1.0]|p10", "17,1"},
+      {"a selection across ten numbered paragraphs", Numbered(14), 3, 2, 21, 2, VK_DELETE,
+       "[L1.0]|p1/[L1.0]|p11/[L1.0]|p12/[L1.0]|p13/[L1.0]|p14", "3,2"},
+      {"a selection from a paragraph's start to another's end", Numbered(12), 3, 1, 19, 4,
+       VK_BACK, "[L1.0]|p1/[L1.0]|/[L1.0]|p11/[L1.0]|p12", "3,1"},
+      {"a selection across paragraphs with more after the list", Numbered(12) + "/after/more", 3,
+       3, 19, 4, VK_DELETE, "[L1.0]|p1/[L1.0]|p2/[L1.0]|p11/[L1.0]|p12/after/more", "3,3"},
+      {"a selection of whole paragraphs", Numbered(12), 1, 1, 19, 1, VK_DELETE,
+       "[L1.0]|p10/[L1.0]|p11/[L1.0]|p12", "1,1"},
+      {"a selection ending after a marker", Numbered(12), 1, 1, 18, 1, VK_DELETE,
+       "[L1.0]|p10/[L1.0]|p11/[L1.0]|p12", "1,1"},
+      {"a selection from before a marker", Numbered(12), 2, 0, 5, 2, VK_DELETE,
+       Numbered(1) + "/[L1.0]|3/" + "[L1.0]|p4/[L1.0]|p5/[L1.0]|p6/[L1.0]|p7/[L1.0]|p8/[L1.0]|p9/"
+       "[L1.0]|p10/[L1.0]|p11/[L1.0]|p12", "3,1"},
+  };
+  for (const TListCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string before = FreshLayout(c.Doc);
+    const std::string after = FreshLayout(c.After);
+    Build(c.Doc);
+    if (c.Ei < 0)
+      Caret(c.Si, c.So);
+    else
+      Select(c.Si, c.So, c.Ei, c.Eo);
+    Key(c.Key);
+    EXPECT_EQ(Doc(), c.After);
+    EXPECT_EQ(Caret(), c.Caret);
+    EXPECT_EQ(Layout(), after);
+    editor->Undo();
+    while (V()->UndoList->Count() > 0) editor->Undo();
+    EXPECT_EQ(Doc(), c.Doc);
+    EXPECT_EQ(Layout(), before) << "undone";
+  }
+}
+
+}  // namespace
+}  // namespace kx::test
+
+namespace kx::test {
+namespace {
+
+std::string ParaNos(TDocValue* v) {
+  std::string s;
+  for (Integer i = 0; i < v->ItemCount(); ++i) s += std::to_string(v->GetItem(i)->ParaNo);
+  return s;
+}
+
+// A selection deleted across paragraphs of different styles leaves one paragraph in the style of
+// the caret's.
+TEST_F(DeletingTest, AJoinedParagraphHasTheCaretParagraphsStyle) {
+  Build("ab/<1>{1}cd/{1}ef");
+  Select(0, 2, 2, 2);
+  Key(VK_DELETE);
+  EXPECT_EQ(Doc(), "a|{1}f");
+  EXPECT_EQ(ParaNos(V()), "00");
+  Build("<1>ab/{1}cd/<1>{1}ef");
+  Select(0, 2, 2, 2);
+  Key(VK_BACK);
+  EXPECT_EQ(ParaNos(V()), "11");
+  editor->Undo();
+  EXPECT_EQ(ParaNos(V()), "101");
+}
+
+// Enter at a paragraph's start: the new empty paragraph goes above and takes the checkpoint, so
+// that the mark stays at its place in the text; in a list the new paragraph is a list item too.
+TEST_F(DeletingTest, EnterAtAParagraphsStartHandsOnItsCheckpoint) {
+  for (const char* doc : {"ab/cd", "ab/[L1.0]|cd"}) {
+    SCOPED_TRACE(doc);
+    Build(doc);
+    const Integer cd = V()->ItemCount() - 1;
+    V()->AddCheckpoint(cd, new TkxExamFlag());
+    V()->GetItem(cd)->Checkpoint->Name = "mark";
+    Caret(cd, 1);
+    Key(VK_RETURN);
+    const Integer empty = cd, moved = V()->ItemCount() - 1;
+    EXPECT_EQ(Doc(), std::string(doc) == "ab/cd" ? "ab//cd" : "ab/[L1.0]|/[L1.0]|cd");
+    EXPECT_EQ(Caret(), std::to_string(moved) + ",1");
+    ASSERT_TRUE(V()->GetItem(empty)->Checkpoint);
+    EXPECT_EQ(V()->GetItem(empty)->Checkpoint->Name, "mark");
+    EXPECT_FALSE(V()->GetItem(moved)->Checkpoint);
+    editor->Undo();
+    EXPECT_EQ(Doc(), doc);
+    ASSERT_TRUE(V()->GetItem(cd)->Checkpoint);
+  }
+}
+
+// A marker that restarts its list's numbering is copied for the next item without the restart.
+TEST_F(DeletingTest, EnterAfterARestartingMarkerCountsOn) {
+  Build("[L1.0]|a");
+  auto* m = static_cast<TFlager*>(V()->GetItem(0));
+  m->UseStart = 1;
+  m->StartFrom = 5;
+  V()->RenumberMarkersFrom(0, true);
+  editor->FormatTail();
+  Caret(1, 2);
+  Key(VK_RETURN);
+  ASSERT_EQ(Doc(), "[L1.0]|a/[L1.0]|");
+  EXPECT_EQ(static_cast<TFlager*>(V()->GetItem(0))->MarkerText, "5.");
+  EXPECT_EQ(static_cast<TFlager*>(V()->GetItem(2))->MarkerText, "6.");
+}
+
+// A paragraph that never wraps and is the widest: split by Enter, the document becomes as narrow
+// as the same two paragraphs typed apart.
+TEST_F(DeletingTest, SplittingTheWidestOneLineParagraphNarrowsTheDocument) {
+  sheet->kxSegFormats.Add()->kxDocOptions = saOneL;
+  const std::string wide(60, 'w');
+  Build("ab/<3>" + wide + wide);
+  const Integer before = V()->MinTextWidth;
+  Caret(1, 61);
+  Key(VK_RETURN);
+  const Integer after = V()->MinTextWidth;
+  const std::string layout = Layout();
+  EXPECT_LT(after, before);
+  Build("ab/<3>" + wide + "/<3>" + wide);
+  EXPECT_EQ(after, V()->MinTextWidth);
+  EXPECT_EQ(layout, Layout());
+}
+
+// Delete in an empty list item whose marker may not be deleted is refused.
+TEST_F(DeletingTest, AnUndeletableMarkerKeepsItsEmptyItem) {
+  Build("[L1.0]|a/[L1.0]|/b");
+  static_cast<TFlager*>(V()->GetItem(2))->Unremovable = 1;
+  Caret(3, 1);
+  Key(VK_DELETE);
+  EXPECT_EQ(Doc(), "[L1.0]|a/[L1.0]|/b");
+  EXPECT_FALSE(beeps->empty());
+}
+
+}  // namespace
+}  // namespace kx::test

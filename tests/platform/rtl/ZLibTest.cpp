@@ -1,0 +1,25 @@
+// zlib streams: a compressor kept from stream to stream gives the streams that fresh ones give.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/rtl/ZLib.h"
+
+using namespace kx;
+
+TEST(ZLib, ACompressorReusedForManyStreamsGivesWhatFreshOnesGive) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "clause " + std::to_string(i * 7919 % 1000) + " ";
+  const std::string inputs[] = {text, "", std::string(300000, '\xFF'), "a", text.substr(0, 777)};
+  TZCompressor z(1);
+  std::string out = "left from before";
+  for (const std::string& in : inputs) {
+    z.Begin(out);
+    // Fed in uneven pieces.
+    for (size_t at = 0; at < in.size(); at += 1000 + at % 3)
+      z.Add(in.data() + at, std::min<size_t>(1000 + at % 3, in.size() - at));
+    z.Finish();
+    EXPECT_EQ(out, ZCompress(in, 1)) << in.size();
+    EXPECT_EQ(ZDecompress(out, in.size()), in);
+  }
+}
