@@ -139,9 +139,13 @@ class TableSession : public test::TProgramSession {
   void StartWithTable() {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     rich = Control("Rich");
-    ASSERT_TRUE(WaitFor(StepLimit, [&] { return FindTable(Screen(), rich, kYellow).Cells.W > 250; }))
-        << "the yellow table is not shown";
-    table = FindTable(Screen(), rich, kYellow);
+    // The caret starts before the table and blinks over its left border (inverting the border
+    // and the cells' first pixels): the table's place is read while the border shows.
+    ASSERT_TRUE(WaitFor(StepLimit, [&] {
+      const TFrame f = Screen();
+      table = FindTable(f, rich, kYellow);
+      return table.Cells.W > 250 && IsDark(f.At(table.Cells.X - 1, table.RowY));
+    })) << "the yellow table is not shown";
   }
   void MoveTo(int x, int y) {
     Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
