@@ -244,11 +244,11 @@ void DecodeIcon(const std::string& bytes, TMemorySurface& out) {
   size_t maskStride = ((size_t(info.Width) + 31) / 32) * 4;
   size_t maskOff = hs + colours * 4 + xorStride * size_t(info.Height);
   bool haveMask = maskOff <= size && (size - maskOff) / maskStride >= size_t(info.Height);
+  if (info.AlphaUsed) return;  // 32-bit images carry their own alpha
   for (Integer y = 0; y < info.Height; ++y) {
     uint32_t* row = out.ScanLine(info.TopDown ? y : info.Height - 1 - y);
     const Byte* m = haveMask ? img + maskOff + size_t(y) * maskStride : nullptr;
     for (Integer x = 0; x < info.Width; ++x) {
-      if (info.AlphaUsed) continue;  // 32-bit images carry their own alpha
       bool clear = m && ((m[x >> 3] >> (7 - (x & 7))) & 1);
       row[x] = clear ? (row[x] & 0xFFFFFF) : (row[x] | 0xFF000000u);
     }
