@@ -17,9 +17,6 @@ void Put32(std::string& s, uint32_t v) { Put16(s, v & 0xFFFF); Put16(s, v >> 16)
 
 [[noreturn]] void Bad() { throw EInvalidGraphic(SInvalidBitmap); }
 
-// Run-length encoded pictures up to this many pixels need not be backed by their data.
-constexpr Int64 kRleFreePixels = Int64(1) << 20;
-
 // Extracts a channel under a bit mask, scaled to 0..255.
 uint32_t MaskChannel(uint32_t v, uint32_t mask) {
   if (mask == 0) return 0;
@@ -150,11 +147,11 @@ void DecodeDib(const Byte* data, size_t size, size_t bitsOffset, TMemorySurface&
   size_t stride = ((size_t(w) * bitCount + 31) / 32) * 4;
   if (rle) {
     // A run holds at most 255 pixels in two bytes and every row ends in a two-byte escape, so
-    // a picture drawn by its runs has fewer than 128 pixels per byte of data. Pictures of up
-    // to a million pixels are cheap and pass whatever their data, so that one leaving most of
-    // its area to the escapes (end of line, delta, end of bitmap) still reads.
+    // a picture drawn by its runs has fewer than 128 pixels per byte of data. Small pictures
+    // pass whatever their data, so that one leaving most of its area to the escapes (end of
+    // line, delta, end of bitmap) still reads.
     const Int64 pixels = w * h;
-    if (pixels > kRleFreePixels && Int64(avail) < pixels / 128) Bad();
+    if (pixels > FreeGraphicPixels && Int64(avail) < pixels / 128) Bad();
   } else if (avail / stride < size_t(h)) {
     Bad();
   }

@@ -116,6 +116,13 @@ bool JpegDecodeRaw(const Byte* data, size_t size, std::vector<Byte>* rgb, uint32
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
+  // Huffman coding spends a bit at the least on every 8 x 8 block, so its data holds at most 512
+  // pixels a byte: a larger picture whose data is shorter than that is refused before it is
+  // decoded (the decoder would make it up from nothing).
+  if (!cinfo.arith_code && iw * ih > FreeGraphicPixels && Int64(size) < iw * ih / 512) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
   cinfo.out_color_space = JCS_RGB;
   jpeg_start_decompress(&cinfo);
   if (cinfo.output_components != 3) {
