@@ -323,6 +323,9 @@ TEST(Pictures, DeclaredSizesMustBeHeldByTheirData) {
       {"ico-rle-beyond-data", "Invalid graphic format"},   // 1793 x 32655 from an end of bitmap
       {"bmp-rle-beyond-data", "Bitmap image is not valid"},  // 32768 x 2048 from 18 bytes
       {"jpg-blocks-beyond-data", "Invalid graphic format"},  // 8192 x 8192 from 16 bytes of blocks
+      {"png-rows-beyond-data", "Invalid graphic format"},  // 8192 x 8192 from a 100-byte row
+      {"gif-frame-beyond-data", "Invalid graphic format"},  // an 8192 x 8192 frame from one code
+      {"gif-screen-beyond-data", "Invalid graphic format"},  // a 1 x 1 frame on an 8192 x 8192 screen
   };
   static const char* const kClasses[] = {"TBitmap", "TPNGObject", "TJPEGImage", "TGIFImage", "TIcon", "TMetafile"};
   for (const auto& c : refused) {
@@ -357,14 +360,17 @@ TEST(Pictures, DeclaredSizesMustBeHeldByTheirData) {
   EXPECT_EQ(dense.GetWidth(), 2040);
   EXPECT_EQ(dense.GetHeight(), 1024);
   EXPECT_EQ(dense.Canvas()->GetPixel(2039, 0), clBlue);
-  // A JPEG of one colour, about as dense as its encoding gets.
+  // Pictures of one colour, about as dense as their encodings get.
   TBitmap white(1200, 1000);
-  TJPEGImage jpeg;
-  jpeg.Assign(&white);
-  TJPEGImage jpegBack;
-  TMemoryStream jpegIn(Save(jpeg));
-  ASSERT_NO_THROW(jpegBack.LoadFromStream(jpegIn));
-  EXPECT_EQ(jpegBack.GetWidth(), 1200);
+  for (const char* cls : {"TJPEGImage", "TPNGObject", "TGIFImage"}) {
+    SCOPED_TRACE(cls);
+    auto encoded = CreateGraphic(cls);
+    encoded->Assign(&white);
+    auto back = CreateGraphic(cls);
+    TMemoryStream in(Save(*encoded));
+    ASSERT_NO_THROW(back->LoadFromStream(in));
+    EXPECT_EQ(back->GetWidth(), 1200);
+  }
   // A picture of up to a million pixels may leave its area to an end of bitmap.
   TBitmap sparse;
   TMemoryStream sparseIn(RleBmp(1000, 1000, "\x02\x00\0\1"s));
