@@ -326,6 +326,7 @@ TEST(Pictures, DeclaredSizesMustBeHeldByTheirData) {
       {"png-rows-beyond-data", "Invalid graphic format"},  // 8192 x 8192 from a 100-byte row
       {"gif-frame-beyond-data", "Invalid graphic format"},  // an 8192 x 8192 frame from one code
       {"gif-screen-beyond-data", "Invalid graphic format"},  // a 1 x 1 frame on an 8192 x 8192 screen
+      {"gif-placed-frame-beyond-data", "Invalid graphic format"},  // a screen of no height, sized by its frame
   };
   static const char* const kClasses[] = {"TBitmap", "TPNGObject", "TJPEGImage", "TGIFImage", "TIcon", "TMetafile"};
   for (const auto& c : refused) {
