@@ -176,10 +176,10 @@ void TInFormData::GetItemBackground(Integer itemNo, TRect& rect, bool& usedBitma
     TDocValue::GetItemBackground(itemNo, rect, usedBitmap, bitmap, color, useItemRect);
     return;
   }
-  TCusDocElement* item = GetItem(itemNo);
-  if (useItemRect && item->FirstLine >= 0 && item->FirstLine < Lines.Count()) {
+  const Integer firstLine = ItemFirstLine(itemNo);
+  if (useItemRect && firstLine >= 0 && firstLine < Lines.Count()) {
     // The editor's lines carry the padding as margins; the editor starts at the content offset.
-    const TCanvasLine* l = Lines[item->FirstLine];
+    const TCanvasLine* l = Lines[firstLine];
     const Integer dy = std::max(0, e->Cell->GetVAlignOffset());
     rect = TRect{l->Left, l->Top + dy, l->Left + l->Width, l->Top + dy + l->Height};
   }

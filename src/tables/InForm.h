@@ -744,6 +744,7 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   void CancelEditing() override;
   bool IsOwnEditor(const TControl* editor) const override;
   void SetPosition(Integer x, Integer y, bool show) override;
+  bool PlacesControl() const override { return true; }
   void BeginUpdate() override { ++UpdateCount; }
   void EndUpdate() override { --UpdateCount; }
   void Attach() override { Flags |= ifAttached; MarkChanged(); }
