@@ -29,9 +29,14 @@ TZCompressor::~TZCompressor() {
 }
 
 void TZCompressor::Begin(std::string& out) {
+  BeginAfter(out);
+  used_ = 0;
+}
+
+void TZCompressor::BeginAfter(std::string& out) {
   if (deflateReset(&state_->Zs) != Z_OK) throw ECompressionError("Compression error");
   out_ = &out;
-  used_ = 0;
+  used_ = out.size();
 }
 
 // Deflates what is pending into Out's spare room, growing Out while zlib fills it.
