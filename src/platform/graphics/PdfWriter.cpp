@@ -99,9 +99,12 @@ void TPdfImageEncoder::Encode(const TPixelSurface& pixels, TPdfImage& image) {
   bool anyColour = false;
   for (Integer y = 0; y < h; ++y) {
     const uint32_t* row = pixels.ScanLine(y);
+    // Most rows are grey: one pass over the row without a branch tells.
+    uint32_t colour = 0;
+    for (Integer x = 0; x < w; ++x) colour |= (row[x] ^ (row[x] >> 8)) & 0xFFFFu;
+    if (!colour) continue;
     Integer first = 0;
-    while (first < w && !IsColour(row[first])) ++first;
-    if (first == w) continue;
+    while (!IsColour(row[first])) ++first;
     Integer last = w - 1;
     while (!IsColour(row[last])) --last;
     colour_[size_t(y)] = {first, last};
