@@ -1020,8 +1020,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void NormalizeTableLook();
   // The tables are named "form" + 0, 1, ... in item order, skipping names in Taken.
   void NumberImportedTables(const std::vector<AnsiString>& taken = {});
-  // Every table gets a new row 0 holding its column numbers.
-  void AddTableNumberRows();
+  // Every table gets a new row 0 holding its column numbers. True when there was a table: the
+  // document has then been laid out again.
+  bool AddTableNumberRows();
 
   // The key handling of this editor itself, reached by the cell editor it holds open: the cell
   // editor passes its keys here.
