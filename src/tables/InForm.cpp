@@ -469,6 +469,7 @@ TInForm::~TInForm() {
 TDocItemClass TInForm::GetItemClass() const { return DocItemClassOf<TInForm>("TInForm"); }
 
 void TInForm::InitTable(TkxCustomValue* document) {
+  RegisterTableCursors();
   TKxwholeLineEle::Create(document);
   StyleNo = kxsTable;
   Flags = ifNew;

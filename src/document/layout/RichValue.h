@@ -499,8 +499,10 @@ class TkxCusRichValue : public TkxCustomValue {
   virtual Byte GetHostByteSetting() { return 0; }
   virtual void DoJump(Integer /*id*/) {}
   virtual void DoMouseOverItem(Integer /*id*/) {}
-  virtual void SetHostCursor(Integer /*cursor*/) {}
-  virtual Integer GetHostDefaultCursor() { return 0; }
+  // The cursor of the control that shows the document; a nested document (a table cell) asks
+  // its root, whose control shows it.
+  virtual void SetHostCursor(Integer cursor);
+  virtual Integer GetHostDefaultCursor();
   // Shows Hint in the hint window (hides it when empty) unless it is the hint shown already.
   virtual void ShowItemHint(const AnsiString& hint);
   // The mouse cursor in client coordinates, and a client point in screen coordinates.
