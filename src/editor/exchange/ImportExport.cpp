@@ -38,7 +38,12 @@ namespace {
 std::vector<TInForm*> TablesOf(TkxCustomValue& doc) {
   std::vector<TInForm*> tables;
   for (Integer i = 0; i < doc.ItemCount(); ++i)
-    if (auto* t = dynamic_cast<TInForm*>(doc.GetItem(i))) tables.push_back(t);
+    if (auto* t = dynamic_cast<TInForm*>(doc.GetItem(i))) {
+      // The table's own index cache is checked on use; filled here it spares each table of a
+      // long document a search through all items when its rows change.
+      t->ItemIndexCache = i;
+      tables.push_back(t);
+    }
   return tables;
 }
 
