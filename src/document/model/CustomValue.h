@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/model/DocItem.h"
@@ -54,13 +55,13 @@ class TkxItemList {
   Integer Count() const { return Integer(entries_.size()); }
   const TkxItemEntry& operator[](Integer i) const { return entries_.at(size_t(i)); }
   TkxItemEntry& operator[](Integer i) { return entries_.at(size_t(i)); }
-  Integer AddObject(const AnsiString& text, TCusDocElement* item) {
-    entries_.push_back({text, item});
+  Integer AddObject(AnsiString text, TCusDocElement* item) {
+    entries_.push_back({std::move(text), item});
     return Count() - 1;
   }
-  void InsertObject(Integer index, const AnsiString& text, TCusDocElement* item) {
+  void InsertObject(Integer index, AnsiString text, TCusDocElement* item) {
     if (index < 0 || index > Count()) RaiseListIndexError(index);
-    entries_.insert(entries_.begin() + index, TkxItemEntry{text, item});
+    entries_.insert(entries_.begin() + index, TkxItemEntry{std::move(text), item});
   }
   void Delete(Integer index) {
     if (index < 0 || index >= Count()) RaiseListIndexError(index);
@@ -182,6 +183,7 @@ class TkxCustomValue {
   virtual void DeleteItems(Integer first, Integer count);
   // Inserts an item where a reader puts it. replacedList receives the list number the document
   // gave a list marker in place of its own (a marker that continues the list before it), else -1.
+  // The item's text is taken over: Text is left unspecified.
   virtual bool InsertItemAt(Integer& index, AnsiString& text, TCusDocElement* item,
                             Integer& replacedList);
   bool InsertItemAt(Integer& index, AnsiString& text, TCusDocElement* item) {

@@ -151,6 +151,7 @@ TRtfBuild::TRtfBuild(const TWordSOpener& options, TkxCustomValue* target, TWordO
 TRtfBuild::~TRtfBuild() { FreeOpenTables(tables_); }
 
 Integer TRtfBuild::Px(Integer twips) const {
+  if (twips == 0) return 0;
   return std::clamp(RoundToInt(twips * factor_), -kMaxPixelLength, kMaxPixelLength);
 }
 
@@ -213,6 +214,11 @@ void TRtfBuild::OnText8(const AnsiString& text, TRTFIndex position) { AddRun(&te
 void TRtfBuild::OnText16(const WideString& text, TRTFIndex position) { AddRun(nullptr, &text, position); }
 
 void TRtfBuild::AddRun(const AnsiString* text8, const WideString* text16, TRTFIndex position) {
+  // Most runs hold no break: they go on whole, without being cut into copies.
+  if (text16 ? !HasLineBreakChars(*text16) : !HasLineBreakChars(*text8, false)) {
+    AddRunPiece(text8, text16, position);
+    return;
+  }
   const bool empty = text16 ? text16->empty() : text8->empty();
   auto add = [&](auto pieces, auto addPiece) {
     if (pieces.size() == 1) {
@@ -316,7 +322,7 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
     }
   }
   item->ParaNo = ParaStyleForRun(position);
-  AddDocItem(item, stored, position);
+  AddDocItem(item, std::move(stored), position);
 }
 
 Integer TRtfBuild::ParaStyleForRun(TRTFIndex position) {
@@ -333,7 +339,7 @@ void TRtfBuild::AddDocItem(TCusDocElement* item, AnsiString text, TRTFIndex posi
   } else if (position == opTextReturn) {
     item->SetLineBreakBefore(true);
   } else if (position == opNewSegment) {
-    bool markerOrTable = item->StyleNo == kxsListMarker || dynamic_cast<TInForm*>(item);
+    bool markerOrTable = item->StyleNo == kxsListMarker || (item->StyleNo < 0 && dynamic_cast<TInForm*>(item));
     if (!markerOrTable && !committingRow_) {
       TFlager* before = lastMarker_;
       InsertMarkerIfNumbered();
@@ -385,6 +391,7 @@ void TRtfBuild::OnPageBreak() {
 // Hyperlinks.
 
 bool TRtfBuild::InHyperlink() const {
+  if (reader_.FieldInstruction().empty()) return false;
   std::string inst = Trim(reader_.FieldInstruction());
   if (!inst.empty() && inst[0] == '\\') inst.erase(0, 1);
   return UpperCase(inst).rfind("HYPERLINK", 0) == 0;
@@ -472,7 +479,6 @@ Integer TRtfBuild::TextStyle(bool unicode) {
   Integer vclass = r.VPosition == 1 ? 1 : r.VPosition == 2 ? 2 : 0;
   TFontExs& styles = sheet_->kxTextFormats;
   Integer n = styles.GetCount();
-  std::string lname = LowerCase(name);
   auto jumpFits = [&](const TFontEx* s) { return h ? s->Jump : (!s->Jump || opts_.UseHypertextStyles); };
   if (opts_.TextStyleMode == daNew) {
     Int64 best = 0;
@@ -481,7 +487,7 @@ Integer TRtfBuild::TextStyle(bool unicode) {
       const TFontEx* s = styles.GetItem(i);
       if (s->Unicode != unicode || !jumpFits(s)) continue;
       Int64 score = 0;
-      if (LowerCase(s->FontName) == lname) score += 10000;
+      if (SameText(s->FontName, name)) score += 10000;
       if (Integer(s->Charset) == charset)
         score += 50000;
       else if (s->Charset == 1 || charset == 1)
@@ -506,7 +512,7 @@ Integer TRtfBuild::TextStyle(bool unicode) {
   }
   for (Integer i = 0; i < n; ++i) {
     const TFontEx* s = styles.GetItem(i);
-    if (LowerCase(s->FontName) != lname || s->Size != size || s->Color != r.Color ||
+    if (s->Size != size || !SameText(s->FontName, name) || s->Color != r.Color ||
         s->BackColor != r.BackColor || s->DocuFormat != style)
       continue;
     if (Integer(s->Charset) != charset && s->Charset != 1) continue;

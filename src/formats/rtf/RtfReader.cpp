@@ -204,10 +204,12 @@ Integer TWordOpener::Parse() {
       continue;
     }
     if (state_.InputMode == 0) {
-      if (skipCount_ > 0)
+      if (skipCount_ > 0) {
         --skipCount_;
-      else
+      } else {
         PutChar(Byte(c));
+        if (state_.Destination == rdsText) AppendPlainText();
+      }
     } else if (state_.InputMode == 2) {
       Integer d = HexDigit(c);
       if (d < 0) return rtfBadHex;
@@ -713,6 +715,20 @@ void TWordOpener::AppendText(Byte c) {
   }
   if (!pending16_.empty()) Deliver(0);
   pending8_.push_back(char(c));
+}
+
+// The plain characters that follow a character of text in the buffer, up to the next control
+// word, group, line end or tab, go into the run together: for each of them AppendText would only
+// add it, as the tables are in step and no wide run is pending after the first.
+void TWordOpener::AppendPlainText() {
+  size_t end = bufPos_;
+  while (end < bufLen_) {
+    const Byte b = buffer_[end];
+    if (b == '\\' || b == '{' || b == '}' || b == '\n' || b == '\r' || b == '\t') break;
+    ++end;
+  }
+  pending8_.append(reinterpret_cast<const char*>(buffer_.data()) + bufPos_, end - bufPos_);
+  bufPos_ = end;
 }
 
 void TWordOpener::AppendWide(Word c) {

@@ -398,6 +398,7 @@ class TWordOpener {
   // Text runs.
   void Deliver(Byte breakKind, bool force = false);
   void AppendText(Byte c);
+  void AppendPlainText();
   void AppendWide(Word c);
   void RefreshNumbering();
   void SyncTables(bool allowClose);
