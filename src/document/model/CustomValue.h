@@ -77,6 +77,9 @@ class TkxItemList {
                                   [](const TkxItemEntry& e) { return !e.Item; }),
                    entries_.end());
   }
+  void Reserve(Integer count) {
+    if (count > Count()) entries_.reserve(size_t(count));
+  }
   void BeginUpdate() { ++updateCount_; }
   void EndUpdate() { --updateCount_; }
 
@@ -298,6 +301,10 @@ class TkxCustomValue {
 
   // Item access.
   Integer ItemCount() const { return items_ ? items_->Count() : 0; }
+  // Room for Count items in all, for a reader that knows about how many it will add.
+  void ReserveItems(Integer count) {
+    if (items_) items_->Reserve(count);
+  }
   TCusDocElement* GetItem(Integer index) const { return (*items_)[index].Item; }
   const AnsiString& GetItemText(Integer index) const { return (*items_)[index].Text; }
   void SetItemText(Integer index, const AnsiString& text) { (*items_)[index].Text = text; }

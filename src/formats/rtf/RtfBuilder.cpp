@@ -364,6 +364,13 @@ void TRtfBuild::AddDocItem(TCusDocElement* item, AnsiString text, TRTFIndex posi
     return;
   }
   startsParagraph(target_, InsertIndex);
+  if (firstItem_) {
+    // Room for the items ahead, guessed from the input's size, so that the item list does not
+    // grow (moving every entry) again and again while a long file is read.
+    constexpr Int64 kRtfBytesPerItem = 32;
+    const Int64 wanted = target_->ItemCount() + reader_.InputSize() / kRtfBytesPerItem;
+    target_->ReserveItems(Integer(std::min<Int64>(wanted, 1 << 24)));
+  }
   Integer index = InsertIndex;
   owned.release();
   bool inserted = target_->InsertItemAt(index, text, item);

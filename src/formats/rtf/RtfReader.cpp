@@ -151,11 +151,9 @@ void TWordOpener::Reset() {
 // ---------------------------------------------------------------------------------------------
 // Input.
 
-bool TWordOpener::AtEnd() {
-  return pushedBack_ < 0 && bufPos_ >= bufLen_ && stream_->GetPosition() >= size_;
-}
+bool TWordOpener::StreamAtEnd() { return stream_->GetPosition() >= size_; }
 
-int TWordOpener::ReadChar() {
+int TWordOpener::ReadCharSlow() {
   if (pushedBack_ >= 0) {
     int c = pushedBack_;
     pushedBack_ = -1;
