@@ -107,8 +107,9 @@ TClass TInForm::StaticClass() {
     b.Enum("BackgroundStyle", kDownStyleNames, &C::GetBackgroundStyle, &C::SetBackgroundStyle,
            csNone);
     b.Int("HeadingRowCount", &C::HeadingRowCount, &C::HeadingRowCount, 0);
-    b.Str("TextRowSeparator", &C::TextRowSeparator, &C::TextRowSeparator);
-    b.Str("TextColSeparator", &C::TextColSeparator, &C::TextColSeparator);
+    // Both start as CR LF, so an empty separator is written as such.
+    b.Str("TextRowSeparator", &C::TextRowSeparator, &C::TextRowSeparator).WriteEmpty = true;
+    b.Str("TextColSeparator", &C::TextColSeparator, &C::TextColSeparator).WriteEmpty = true;
     b.Int("BorderWidth", &C::BorderWidth, &C::BorderWidth, 0);
     b.Ident("BorderColor", ColorIdentMap(), &C::BorderColor, &C::BorderColor, clWindowText);
     b.Ident("BorderLightColor", ColorIdentMap(), &C::BorderLightColor, &C::BorderLightColor,

@@ -61,6 +61,22 @@ TEST(TableStoredForm, NewOneByOneTableWritesTheExactRecordAndReadsBack) {
   }
 }
 
+// Both separators start as CR LF: an empty one is written as an empty string, so that it does not
+// read back as CR LF.
+TEST(TableStoredForm, EmptySeparatorsReadBackEmpty) {
+  TTableDoc doc;
+  TInForm* t = doc.AddTable(1, 1);
+  t->TextColSeparator = "";
+  EXPECT_NE(t->SaveComponent().find(Short("T.TextColSeparator") + "\x06\x00"s), std::string::npos);
+  t->TextRowSeparator = "";
+  const std::string first = SaveDoc(doc);
+  TTableDoc back;
+  ASSERT_TRUE(LoadDoc(back, first));
+  EXPECT_EQ(back.Table(0)->TextColSeparator, "");
+  EXPECT_EQ(back.Table(0)->TextRowSeparator, "");
+  EXPECT_EQ(SaveDoc(back), first);
+}
+
 // A table with merged cells, read-only cells, diagonal borders, a hidden side, a background
 // picture, a cell picture, text, row alignment and page breaks, and a nested table.
 void BuildRich(TTableDoc& doc) {

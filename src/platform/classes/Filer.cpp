@@ -251,7 +251,7 @@ void TWriter::WriteProperty(const TPersistent* instance, const TPropInfo& prop) 
     }
     case TPropKind::AnsiString: {
       AnsiString v = prop.GetStr(*instance);
-      if (v.empty()) return;
+      if (v.empty() && !prop.WriteEmpty) return;
       WritePropName(prop.Name);
       WriteString(v);
       return;

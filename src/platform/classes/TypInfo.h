@@ -64,6 +64,9 @@ struct TPropInfo {
   std::function<TPersistent*(const TPersistent&)> GetObj;
   std::function<void(TPersistent&, TPersistent*)> SetObj;
   std::function<bool(const TPersistent&)> Stored;  // empty: always stored
+  // A string property whose new objects start non-empty: an empty value is written too (as an
+  // empty string), since leaving it out would read back as the starting value.
+  bool WriteEmpty = false;
 
   bool IsOrdinal() const;
   bool IsFloat() const;
