@@ -745,10 +745,11 @@ void TWordOpener::Deliver(Byte breakKind, bool force) {
   }
   FinishParagraph();
   TRTFIndex p = position_;
-  AnsiString s8;
-  WideString s16;
-  s8.swap(pending8_);
-  s16.swap(pending16_);
+  // The run leaves the pending texts before the handlers see it.
+  AnsiString s8 = std::move(pending8_);
+  WideString s16 = std::move(pending16_);
+  pending8_.clear();
+  pending16_.clear();
   position_ = TRTFIndex(breakKind);
   if (DoNewWChar && !s16.empty())
     Guard([&] { DoNewWChar(this, s16, p); });
