@@ -464,6 +464,8 @@ void TFHTMB::FormShow(TObject*) {
   for (Integer i = 0; i < PageControl1->PageCount(); ++i) PageControl1->Pages(i)->SetTabVisible(false);
   PageControl1->SetActivePage(TabSheet1);
   Rich->UpdatePageGeometry(true);
+  // "拖放行列尺寸" is pressed at start: the tables of every contract opened can be sized.
+  Rich->SetTablesDragResize(static_cast<TMenuItem*>(FindComponent("mDragRowColSize"))->GetChecked());
   CurrentNodeIndex = -1;
   // Nothing is shown until the library's first selection opens a node: with no contract open
   // (also when the library cannot be read) no command reaches the hidden editor.

@@ -1,5 +1,6 @@
 #include "tableedit/CellControls.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "core/TextRoutines.h"
@@ -119,10 +120,12 @@ TFTree::TFTree(TComponent* owner) : TCellDropDown(owner, 226, 133) {
 TDateTimeNew::TDateTimeNew(TComponent* owner) : TCellDropDown(owner, 203, 21) {
   SetCaption("日期时间设置");
   DateTimePicker1 = new TDateTimePicker(this);
+  DateTimePicker1->SetName("DateTimePicker1");
   DateTimePicker1->SetParent(this);
   DateTimePicker1->SetBounds(18, 0, 89, 21);
   DateTimePicker1->OnChange = [this](TObject*) { Date = DateTimePicker1->GetDate(); };
   MaskEdit1 = new TMaskEdit(this);
+  MaskEdit1->SetName("MaskEdit1");
   MaskEdit1->SetParent(this);
   MaskEdit1->EditMask = "!90:00:00;1; ";
   MaskEdit1->SetBounds(109, 0, 54, 21);
@@ -163,8 +166,12 @@ void TDateTimeNew::SetCellType(Integer kind) {
     PlaceButtons(76);
     SetBounds(GetLeft(), GetTop(), 115, GetHeight());
   } else {
-    PlaceButtons(111);
-    SetBounds(GetLeft(), GetTop(), 150, GetHeight());
+    // The picker shows the whole date in the font the toolkit shows it in (the form's 89 pixels
+    // cut the last digit in the program's fonts); the buttons and the window follow it.
+    const Integer width = std::max(89, DateTimePicker1->NativeSizeHint().X);
+    DateTimePicker1->SetBounds(18, 0, width, 21);
+    PlaceButtons(22 + width);
+    SetBounds(GetLeft(), GetTop(), width + 61, GetHeight());
   }
 }
 

@@ -176,10 +176,10 @@ void TInFormData::GetItemBackground(Integer itemNo, TRect& rect, bool& usedBitma
     TDocValue::GetItemBackground(itemNo, rect, usedBitmap, bitmap, color, useItemRect);
     return;
   }
-  TCusDocElement* item = GetItem(itemNo);
-  if (useItemRect && item->FirstLine >= 0 && item->FirstLine < Lines.Count()) {
+  const Integer firstLine = ItemFirstLine(itemNo);
+  if (useItemRect && firstLine >= 0 && firstLine < Lines.Count()) {
     // The editor's lines carry the padding as margins; the editor starts at the content offset.
-    const TCanvasLine* l = Lines[item->FirstLine];
+    const TCanvasLine* l = Lines[firstLine];
     const Integer dy = std::max(0, e->Cell->GetVAlignOffset());
     rect = TRect{l->Left, l->Top + dy, l->Left + l->Width, l->Top + dy + l->Height};
   }
@@ -225,6 +225,13 @@ TFormEditor::TFormEditor(TComponent* AOwner) : TCusPageWeaver(AOwner) {
     ActivationTime = 0;
     if (opened != 0 && NowMilliseconds() - opened < kDoubleClickTime) dbl(m);
     else inherited(m);
+  });
+  // Another window that takes the mouse took the press too: no button is down in this editor
+  // any more (a release it never saw cannot leave it thinking so).
+  HandleMessage(WM_CAPTURECHANGED, [this, inherited = InheritedHandler(WM_CAPTURECHANGED)](TMessage& m) {
+    TControl* now = GetCaptureControl();
+    if (now && now != this) MouseDownInside = false;
+    inherited(m);
   });
   HandleMessage(CM_RELEASE, [this](TMessage&) {
     TWinControl* parent = GetParent();
@@ -391,6 +398,9 @@ void TFormEditor::UpdateOverflow() {
 }
 
 void TFormEditor::PressAt(Integer button, Integer shift, Integer x, Integer y) {
+  // The press landed on the host editor: the capture brings this editor the drag and the
+  // release that end it.
+  SetMouseCapture(true);
   MouseDown(TMouseButton(button), TShiftState(shift | (button == 0 ? ssLeft : 0)), x, y);
 }
 
@@ -557,7 +567,7 @@ void TFormEditor::CellAction(Integer kind) {
   const Integer row = Row, col = Col;
   if (t->FindNeighbourCell(row, col, false, col2, row2, direction)) {
     const bool atEnd = kind == 0 || kind == 1 || kind == 7;
-    t->ActivateCellEditor(-1, row2, col2, atEnd ? ceoCaretAtEnd : ceoCaretAtStart);
+    t->ActivateCellEditor(-1, row2, col2, (atEnd ? ceoCaretAtEnd : ceoCaretAtStart) | ceoShowCaret);
     return;
   }
   // No neighbour: the caret leaves the table before or after it.
@@ -792,6 +802,10 @@ bool OpenCellEditor(TInForm* t, Integer row, Integer col, Cardinal options) {
   e->UpdateOverflow();
   if (options & ceoKeepClickTime) e->ActivationTime = std::max<Cardinal>(1, NowMilliseconds());
   if (hostEditor->GetReadOnly() || (options & ceoHotLinks)) e->GetDocValue()->EnableHotLinks(false);
+  // The cell's content is the editor's now, and its height places the editor in a cell whose
+  // text is centred or at the bottom: the cell emptied for the editor no longer tells it.
+  cell->DocHeight = e->GetContentHeight();
+  e->PlaceOverCell();
   e->SetVisible(true);
   hostEditor->SetInplaceItem(cell, t);
   t->EditedRow = row;
@@ -800,10 +814,11 @@ bool OpenCellEditor(TInForm* t, Integer row, Integer col, Cardinal options) {
   TInFormData* v = e->GetData();
   if (v->ItemCount() > 0) {
     const Integer last = v->ItemCount() - 1;
+    const bool show = (options & ceoShowCaret) != 0;
     if (options & ceoCaretAtEnd)
-      v->SetCaretAtItem(last, v->IsTextItem(last) ? v->GetItemTextLength(last) + 1 : 1, false);
+      v->SetCaretAtItem(last, v->IsTextItem(last) ? v->GetItemTextLength(last) + 1 : 1, show);
     else
-      v->SetCaretAtItem(0, v->IsTextItem(0) ? 1 : 0, false);
+      v->SetCaretAtItem(0, v->IsTextItem(0) ? 1 : 0, show);
   }
   e->DoCurTextStyleChange();
   e->DoCurParaStyleChange();

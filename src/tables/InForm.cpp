@@ -469,6 +469,7 @@ TInForm::~TInForm() {
 TDocItemClass TInForm::GetItemClass() const { return DocItemClassOf<TInForm>("TInForm"); }
 
 void TInForm::InitTable(TkxCustomValue* document) {
+  RegisterTableCursors();
   TKxwholeLineEle::Create(document);
   StyleNo = kxsTable;
   Flags = ifNew;
@@ -882,9 +883,9 @@ void TInFormCell::GetItemBackground(Integer itemNo, TRect& rect, bool& usedBitma
   color = Color;
   const Integer pad = t->GetCellPadding();
   if (useItemRect && live == this && itemNo >= 0 && itemNo < ItemCount()) {
-    TCusDocElement* item = GetItem(itemNo);
-    if (item->FirstLine >= 0 && item->FirstLine < Lines.Count()) {
-      TCanvasLine* l = Lines[item->FirstLine];
+    const Integer firstLine = ItemFirstLine(itemNo);
+    if (firstLine >= 0 && firstLine < Lines.Count()) {
+      TCanvasLine* l = Lines[firstLine];
       rect = TRect{l->Left + pad, l->Top + pad, l->Left + pad + l->Width, l->Top + pad + l->Height};
     }
   }
@@ -915,9 +916,9 @@ void TInFormCell::GetItemBackground(Integer itemNo, TRect& rect, bool& usedBitma
   } else {
     auto* doc = dynamic_cast<TkxCusRichValue*>(t->GetDocument());
     const Integer itemIndex = t->GetItemIndex();
-    TCusDocElement* host = doc && itemIndex >= 0 ? doc->GetItem(itemIndex) : nullptr;
-    if (doc && host && host->FirstLine >= 0 && host->FirstLine < doc->Lines.Count()) {
-      TCanvasLine* l = doc->Lines[host->FirstLine];
+    const Integer hostLine = doc && itemIndex >= 0 ? doc->ItemFirstLine(itemIndex) : -1;
+    if (hostLine >= 0 && hostLine < doc->Lines.Count()) {
+      TCanvasLine* l = doc->Lines[hostLine];
       TRect behind{rect.Left + l->Left + Left, rect.Top + l->Top + Top,
                    rect.Right + l->Left + Left, rect.Bottom + l->Top + Top};
       bool used = false;

@@ -198,6 +198,9 @@ enum : Cardinal {
   ceoCaretAtStart = 0x08,
   ceoReadOnly = 0x10,
   ceoHotLinks = 0x20,         // opened with Ctrl held: its hot links active
+  ceoShowCaret = 0x40,        // the host scrolls to the editor's caret (a cell entered without
+                              // the mouse: from the keyboard, or by a command that leaves the
+                              // caret there)
 };
 
 // The print document of one cell in a table's print layout: a document over the cell's items,
@@ -510,6 +513,12 @@ using TCellEdited = std::function<void(TObject* sender, const std::string& formC
 
 class TInFormOutDevi;
 
+// The cursors of a table's border zones: 104 selects rows (an arrow pointing right, shown on the
+// left border), 105 selects columns (an arrow pointing down, on the top border). Registered with
+// the screen once, by the first table made.
+constexpr Integer kSelectRowCursor = 104, kSelectColCursor = 105;
+void RegisterTableCursors();
+
 class TInForm : public TKxwholeLineEle, public TPersistent {
   KX_CLASS(TInForm)
 
@@ -735,6 +744,7 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   void CancelEditing() override;
   bool IsOwnEditor(const TControl* editor) const override;
   void SetPosition(Integer x, Integer y, bool show) override;
+  bool PlacesControl() const override { return true; }
   void BeginUpdate() override { ++UpdateCount; }
   void EndUpdate() override { --UpdateCount; }
   void Attach() override { Flags |= ifAttached; MarkChanged(); }

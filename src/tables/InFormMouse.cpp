@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/controls/Controls.h"
+#include "platform/controls/Forms.h"
 #include "platform/rtl/SysUtils.h"
 #include "tables/InForm.h"
 
@@ -14,7 +15,6 @@ namespace kx {
 namespace {
 
 constexpr Integer kMbLeft = 0, kMbRight = 1;
-constexpr Integer kSelectRowCursor = 104, kSelectColCursor = 105;
 
 TkxCustomValue* RootOf(const TInForm& t) {
   TkxCustomValue* doc = t.GetDocument();
@@ -25,7 +25,43 @@ TkxCustomValue* RootOf(const TInForm& t) {
 
 bool Near(Integer x, Integer centre, Integer tolerance) { return std::abs(x - centre) <= tolerance; }
 
+// The selection cursors: a black arrow with a white rim, 32 x 32, its hot spot at the tip.
+// Down is the arrow pointing down; the row cursor is the same arrow turned to point right.
+TCursorImage SelectionArrow(bool down) {
+  constexpr Integer size = 32, tipAt = 27;
+  auto inArrow = [](Integer across, Integer along) {
+    if (along < 6 || along > tipAt) return false;
+    const Integer fromAxis = std::abs(across - 15);
+    if (along < 19) return fromAxis <= 2;       // the shaft
+    return fromAxis <= tipAt - along;           // the head, narrowing to the tip
+  };
+  auto shape = [&](Integer x, Integer y) { return down ? inArrow(x, y) : inArrow(y, x); };
+  TCursorImage image;
+  image.Width = image.Height = size;
+  image.HotSpot = down ? Point(15, tipAt) : Point(tipAt, 15);
+  image.Pixels.assign(size_t(size * size), 0);
+  for (Integer y = 0; y < size; ++y)
+    for (Integer x = 0; x < size; ++x) {
+      bool rim = false;
+      for (Integer dy = -1; dy <= 1 && !rim; ++dy)
+        for (Integer dx = -1; dx <= 1; ++dx) rim = rim || shape(x + dx, y + dy);
+      uint32_t& pixel = image.Pixels[size_t(y * size + x)];
+      if (shape(x, y)) pixel = 0xFF000000u;
+      else if (rim) pixel = 0xFFFFFFFFu;
+    }
+  return image;
+}
+
 }  // namespace
+
+void RegisterTableCursors() {
+  static const bool registered = [] {
+    Screen().SetCursorImage(TCursor(kSelectRowCursor), SelectionArrow(false));
+    Screen().SetCursorImage(TCursor(kSelectColCursor), SelectionArrow(true));
+    return true;
+  }();
+  (void)registered;
+}
 
 // The change protocol through the editor ---------------------------------------------------------
 
@@ -176,7 +212,7 @@ bool TInForm::MoveFocus(Integer direction, Integer x) {
   }
   Integer cc = 0, cr = 0;
   if (!Rows->GetCoveringCell(row, col, cc, cr)) return false;
-  ActivateCell(cr, cc, false, options);
+  ActivateCell(cr, cc, false, options | ceoShowCaret);
   return InPlaceEditor != nullptr;
 }
 

@@ -248,11 +248,13 @@ TEST_F(ClerkSession, NoDialogCutsACaption) {
   CheckDialog("hyperlink", [&] { Keys({"ctrl+k"}); });
   CheckDialog("chart-wizard", [&] { ClickControl("BtnChart"); });
 
-  // The table dialogs, with the caret in a cell of the second table.
+  // The table dialogs, with the caret in a cell of the second table (the empty unit price of its
+  // first goods row).
   const TScreenRect rich = Control("Rich");
+  const int cellX = rich.X + 550, cellY = rich.Y + 554;
   auto inCell = [&](const std::function<void()>& then) {
     return [&, then] {
-      ClickAt(rich.X + 90, rich.Y + 441);
+      ClickAt(cellX, cellY);
       then();
     };
   };
@@ -270,7 +272,7 @@ TEST_F(ClerkSession, NoDialogCutsACaption) {
   } parameters[] = {{"drop-down-entries", 2, "\n:添加 "}, {"tree-nodes", 5, "\n:新建同级节点 "}};
   for (const auto& p : parameters) {
     SCOPED_TRACE(p.What);
-    ClickAt(rich.X + 90, rich.Y + 441);
+    ClickAt(cellX, cellY);
     ClickControl("BtnCellProperty");
     ASSERT_TRUE(WaitForMap("\n:参数 ")) << ReadAll(dir / "map.txt");
     Keys(std::vector<std::string>(size_t(p.Downs), "Down"));

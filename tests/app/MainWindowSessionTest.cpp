@@ -36,6 +36,11 @@ using test::TScreenRect;
 using test::TStoredContract;
 using test::WaitFor;
 
+// Places in the sample library's first contract, in the editor's client area: the page's left
+// and top margins (25 mm), the paragraph under the first table, and the first goods row of the
+// second table once the word typed into that paragraph has given it a line more.
+constexpr int kPageLeft = 94, kPageTop = 94, kUnderFirstTable = 427, kFirstGoodsRow = 570;
+
 class MainWindowSession : public test::TProgramSession {
  protected:
   // Starts the program and opens a contract: the tree's first node (a folder), then the next
@@ -65,7 +70,7 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
 
   // Type at the start of the paragraph under the first table, then make the word bold.
   const TScreenRect rich = Control("Rich");
-  ClickAt(rich.X + 8, rich.Y + 333);
+  ClickAt(rich.X + kPageLeft + 8, rich.Y + kUnderFirstTable);
   Keys({"Home"});
   Type("Hello ");
   Shot("typed");
@@ -92,7 +97,7 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   ASSERT_TRUE(FocusWindow("合同模板"));
 
   // Fill a cell of the second table: the caret goes into it with a click.
-  ClickAt(rich.X + 90, rich.Y + 441);
+  ClickAt(rich.X + kPageLeft + 86, rich.Y + kFirstGoodsRow);
   Type("A12");
   Shot("cell-filled");
 
@@ -136,7 +141,7 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   ClickControl("BtnExit");
   ASSERT_TRUE(WaitForWindow("FHTMB"));
   ASSERT_TRUE(FocusWindow("合同模板"));
-  ClickAt(rich.X + 400, rich.Y + 333);  // the keyboard goes to the editor again
+  ClickAt(rich.X + 400, rich.Y + kUnderFirstTable);  // the keyboard goes to the editor again
 
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
 
@@ -295,7 +300,7 @@ TStoredPlan ReadStoredPlan(const std::string& libraryFile) {
 TEST_F(MainWindowSession, APersonMakesAChartResizesItAndFindsItAfterARestart) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   const TScreenRect rich = Control("Rich");
-  ClickAt(rich.X + 8, rich.Y + 333);
+  ClickAt(rich.X + kPageLeft + 8, rich.Y + kUnderFirstTable);
   Keys({"End", "Return"});
   ClickControl("BtnChart");
   ASSERT_TRUE(WaitForDialog()) << ActiveWindow();
@@ -333,7 +338,7 @@ TEST_F(MainWindowSession, APersonMakesAChartResizesItAndFindsItAfterARestart) {
   // The bottom-right handle, dragged a quarter in: the corner keeps the proportions.
   const int hx = frame.Box.X + frame.Box.W - 3, hy = frame.Box.Y + frame.Box.H - 3;
   DragFromTo(hx, hy, hx - 100, hy - 50);
-  ClickAt(rich.X + 400, rich.Y + 600);  // the caret leaves the chart, which shows unselected
+  ClickAt(rich.X + 400, rich.Y + 800);  // the caret leaves the chart, which shows unselected
   const TColourSpot smaller = WaitForColour("chart-resized", 0xFF0000, [&](const TColourSpot& s) {
     return s.Count > 50 && s.Count < pie.Count;
   });
@@ -430,7 +435,7 @@ TEST_F(MainWindowSession, APersonEditsASitePlanAndFindsItAfterARestart) {
   RightClickAt(box.CenterX() + 4, box.CenterY());
   Shot("plan-menu");
   Keys({"Down", "Down", "Return"});
-  RightClickAt(rich.X + 10, rich.Y + 10);
+  RightClickAt(rich.X + kPageLeft + 10, rich.Y + kPageTop + 10);
   Keys({"Down", "Down", "Down", "Return"});
   Shot("plan-pasted");
 
@@ -459,7 +464,7 @@ TEST_F(MainWindowSession, APersonEditsASitePlanAndFindsItAfterARestart) {
 TEST_F(MainWindowSession, TheFindDialogMatchesCaseWhenAsked) {
   ASSERT_NO_FATAL_FAILURE(StartAndOpenTheFirstContract());
   const TScreenRect rich = Control("Rich");
-  ClickAt(rich.X + 8, rich.Y + 333);
+  ClickAt(rich.X + kPageLeft + 8, rich.Y + kUnderFirstTable);
   Keys({"Home"});
   Type("hello Hello ");
   Keys({"ctrl+Home"});

@@ -15,10 +15,10 @@
 
 namespace kx::test {
 
-// Node 1's contract of a stored library, loaded into an editor of its own: `use` looks at it, or
-// changes it and stores it back through the library it is given.
+// Node 1's contract (or another node's) of a stored library, loaded into an editor of its own:
+// `use` looks at it, or changes it and stores it back through the library it is given.
 template <class Use>
-void OpenStoredContract(const std::string& libraryFile, Use use) {
+void OpenStoredContract(const std::string& libraryFile, Use use, Integer node = 1) {
   InitApplication();
   RegisterSystemClasses();
   InitPageSetupDefaults();
@@ -34,7 +34,7 @@ void OpenStoredContract(const std::string& libraryFile, Use use) {
     editor.SetStyle(&sheet);
     editor.SetBounds(0, 0, 800, 600);
     editor.HandleNeeded();
-    editor.LoadFromString(GetRecordContent(lib.GetRecord(1)));
+    editor.LoadFromString(GetRecordContent(lib.GetRecord(node)));
     use(editor, sheet, lib);
   }
   InitPageSetupDefaults();

@@ -18,10 +18,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -134,18 +136,30 @@ class TProgramSession : public ::testing::Test {
     program.reset();
     clipboard.reset();
     if (display) display->Stop();
-    if (HasFailure() && !shots.empty()) {
+    // KX_KEEP_SESSION_SHOTS keeps them after a session that passed too, to be looked at.
+    const bool keepAll = std::getenv("KX_KEEP_SESSION_SHOTS") != nullptr;
+    if ((HasFailure() || keepAll) && !shots.empty()) {
       const std::string keep = std::string(KX_BINARY_DIR) + "/session-screenshots";
       std::filesystem::create_directories(keep);
       std::string list;
       for (const std::string& s : shots) {
-        const std::string to = keep + "/" + std::filesystem::path(s).filename().string();
-        std::filesystem::copy_file(s, to, std::filesystem::copy_options::overwrite_existing);
+        const std::string to = keep + "/" + TestName() + "-" +
+                               std::filesystem::path(s).filename().string();
+        if (std::filesystem::exists(s))
+          std::filesystem::copy_file(s, to, std::filesystem::copy_options::overwrite_existing);
         list += "\n  " + to;
       }
-      ADD_FAILURE() << "screenshots of the session's steps:" << list << "\nprogram output:\n"
-                    << ReadAll(dir / "program.log");
+      if (HasFailure())
+        ADD_FAILURE() << "screenshots of the session's steps:" << list << "\nprogram output:\n"
+                      << ReadAll(dir / "program.log");
+      else
+        std::cout << "screenshots of the session's steps:" << list << "\n";
     }
+  }
+
+  static std::string TestName() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return info ? info->name() : "session";
   }
 
   // The environment of the program and of the tools: the virtual display, a temporary folder of
@@ -354,15 +368,16 @@ class TProgramSession : public ::testing::Test {
 
   // ---- The program's controls -------------------------------------------------------------------
 
-  // A control of the active window by its name (":caption" for one without a name).
-  TScreenRect Control(const std::string& name) {
+  // A control of the active window by its name (":caption" for one without a name); Nth counts
+  // the controls of one name (two edit boxes showing "10") from 0.
+  TScreenRect Control(const std::string& name, int nth = 0) {
     std::stringstream in(ReadAll(dir / "map.txt"));
     std::string line;
     while (std::getline(in, line)) {
       std::stringstream l(line);
       std::string n;
       TScreenRect r;
-      if (l >> n >> r.X >> r.Y >> r.W >> r.H && n == name) return r;
+      if (l >> n >> r.X >> r.Y >> r.W >> r.H && n == name && nth-- == 0) return r;
     }
     ADD_FAILURE() << "no control " << name << " on " << ActiveWindow() << ":\n"
                   << ReadAll(dir / "map.txt");

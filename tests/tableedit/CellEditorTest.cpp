@@ -371,6 +371,31 @@ TEST_F(CellEditorTest, CellOriginsFollowTheTableAndTheEditorLiesOverItsCell) {
   EXPECT_EQ(std::vector<Integer>({ex, ey}), std::vector<Integer>({e->GetLeft(), e->GetTop()}));
 }
 
+// A cell whose text is centred in a taller row: its editor lies over the centred text when it
+// opens, while the person types, and when it opens again after a sizing that left the table as
+// it was.
+TEST_F(CellEditorTest, AnEditorLiesOverTheCentredTextOfItsCell) {
+  table->SetCellPadding(2);
+  for (Integer c = 0; c < 3; ++c) {
+    table->GetCell(1, c)->VAlign = vaCenter;
+    table->GetCell(1, c)->InnerHeight = 40;
+  }
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  Click(CellCentre(1, 1));
+  ASSERT_NE(Cell(), nullptr);
+  auto place = [&] { return std::vector<Integer>({Cell()->GetLeft(), Cell()->GetTop(), Cell()->GetHeight()}); };
+  const std::vector<Integer> placed = place();
+  EXPECT_GT(Cell()->GetTop(), table->ClientPosY + table->GetCell(1, 1)->Top) << "the text is centred";
+  Key(VK_END);
+  Type("xy");
+  EXPECT_EQ(place(), placed) << "typing on the same line moved the editor";
+  table->SuspendCellEditor();
+  EXPECT_EQ(Cell(), nullptr);
+  table->ResumeCellEditor();
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(place(), placed);
+}
+
 TEST_F(CellEditorTest, TheWordUnderAPointInACellOfAScrolledDocument) {
   TInFormCell* cell = table->GetCell(2, 1);
   cell->Clear();

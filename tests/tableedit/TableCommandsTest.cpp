@@ -305,6 +305,41 @@ TEST_F(TableCommandsTest, BlockBoundsAndSizes) {
   EXPECT_TRUE(table->HasOption(fpColSize));
 }
 
+// The mouse sizing set for the editor holds for the tables that come in later: an inserted table
+// (which the insertion makes without it) and the tables of a document loaded.
+TEST_F(TableCommandsTest, TablesThatComeInFollowTheDragResizeSetting) {
+  const TInFormParas sizing = fpBit(fpRowSize) | fpBit(fpColSize);
+  auto named = [&](const AnsiString& name) -> TInForm* {
+    for (Integer i = 0; i < V()->ItemCount(); ++i)
+      if (auto* t = dynamic_cast<TInForm*>(V()->GetItem(i)); t && V()->GetItemText(i) == name) return t;
+    return nullptr;
+  };
+  editor->FreeInplaceEditor();
+  V()->SetSelectionBounds(2, 6, 2, 6);
+  editor->InsertTable(TRowCount(2), TColCount(2), TRowHeight(20), TColWidth(40), "x");
+  ASSERT_NE(named("x"), nullptr);
+  EXPECT_EQ(named("x")->TableOptions & sizing, 0u) << "no setting yet: as the insertion made it";
+
+  for (bool allow : {true, false}) {
+    editor->SetTablesDragResize(allow);
+    editor->FreeInplaceEditor();
+    V()->SetSelectionBounds(0, 1, 0, 1);
+    const AnsiString name = allow ? "on" : "off";
+    editor->InsertTable(TRowCount(2), TColCount(2), TRowHeight(20), TColWidth(40), name);
+    ASSERT_NE(named(name), nullptr);
+    EXPECT_EQ(named(name)->TableOptions & sizing, allow ? sizing : 0u) << name;
+  }
+  // Stored without sizing, loaded with it.
+  editor->FreeInplaceEditor();
+  const std::string stored = editor->SaveToString();
+  editor->SetTablesDragResize(true);
+  editor->LoadFromString(stored);
+  for (const char* name : {"t1", "x", "on", "off"}) {
+    ASSERT_NE(named(name), nullptr) << name;
+    EXPECT_EQ(named(name)->TableOptions & sizing, sizing) << name;
+  }
+}
+
 TEST_F(TableCommandsTest, CellTypeOfTheBlock) {
   SelectBlock(1, 0, 1, 2);
   dialogs->ModalScripts.push_back([](TForm& form) {

@@ -132,6 +132,44 @@ TEST_F(TableEditTest, ATableHoldingTheMouseInAScrolledDocumentKeepsItsClientPlac
   EXPECT_FALSE(V()->IsXorDrawAssigned(table));
 }
 
+// Sizing a row or a column of a table whose top the view has scrolled past, with a cell edited,
+// leaves the view where it is.
+TEST_F(TableEditTest, SizingInAScrolledDocumentKeepsTheView) {
+  PageGlobals() = TPageGlobals();
+  for (int i = 0; i < 60; ++i) AddText(V(), "line " + std::to_string(i));
+  for (Integer r = 1; r < 3; ++r)
+    for (Integer c = 0; c < 3; ++c) table->GetCell(r, c)->InnerHeight = 40;
+  editor->Reformat();
+  const TInFormFormatDoing& st = *table->LayoutState;
+  for (bool row : {true, false}) {
+    editor->VScrollTo(0);
+    table->ChildChanged();
+    Click(CellCentre(1, 1));
+    ASSERT_NE(Cell(), nullptr);
+    const Integer top = V()->Lines[table->FirstLine]->Top;
+    for (Integer pos = 1; pos < 40 && V()->GetVScrollPos() < top + 8; ++pos) editor->VScrollTo(pos);
+    table->ChildChanged();
+    const Integer scrolled = V()->GetVScrollPos();
+    ASSERT_GE(scrolled, top + 8) << "the table's top is out of the view";
+    const Integer before = row ? st.RowHeights[1] : st.ColWidths[0];
+    TPoint p = ColBoundary(1, 1);
+    if (row) {
+      TInFormCell* cell = table->GetCell(1, 0);
+      p = TPoint{table->ClientPosX + st.ColLefts[0] + st.ColWidths[0] / 2,
+                 table->ClientPosY + cell->Top + cell->Height + table->CellBorderWidth / 2};
+    }
+    const TPoint to = row ? TPoint{p.X, p.Y + 20} : TPoint{p.X + 20, p.Y};
+    Move(*editor, p, false);
+    Press(*editor, p);
+    ASSERT_TRUE(V()->IsXorDrawAssigned(table)) << (row ? "row" : "column");
+    Move(*editor, to, true);
+    Release(*editor, to);
+    Pump();
+    EXPECT_EQ(row ? st.RowHeights[1] : st.ColWidths[0], before + 20) << (row ? "row" : "column");
+    EXPECT_EQ(V()->GetVScrollPos(), scrolled) << (row ? "row" : "column");
+  }
+}
+
 TEST_F(TableEditTest, ARightClickOnATableInsideTheDocumentSelectionKeepsTheSelection) {
   editor->SelectAll();
   ASSERT_TRUE(table->IsInDocumentSelection());
@@ -328,6 +366,32 @@ TEST_F(TableEditTest, ACheckBoxPictureTogglesOnAClickAsOneStep) {
   EXPECT_EQ(CheckBoxCaption(v->GetItemText(0)), "Yes");
   UndoOnce();
   EXPECT_EQ(Cell()->GetData()->GetItemText(0), "YestickmkF");
+}
+
+// Cells entered from the keyboard bring their caret into view: Tab into a column right of the
+// view scrolls the editor there, and Shift+Tab back to the first column scrolls it back.
+TEST_F(TableEditTest, TabIntoACellOutsideTheViewScrollsToIt) {
+  for (Integer r = 0; r < table->RowCount(); ++r)
+    for (Integer c = 0; c < table->ColCount(); ++c) table->GetCell(r, c)->InnerWidth = 400;
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  ASSERT_GT(table->LayoutState->TableWidth, 2 * editor->ClientWidth());
+  Click(CellCentre(1, 0));
+  ASSERT_NE(Cell(), nullptr);
+  auto inView = [&] {
+    TFormEditor* e = Cell();
+    return e && e->GetLeft() >= 0 && e->GetLeft() < editor->ClientWidth();
+  };
+  EXPECT_TRUE(inView());
+  Key(VK_TAB);
+  Key(VK_TAB);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->GetCol(), 2);
+  EXPECT_GT(editor->GetHScrollPos(), 0);
+  EXPECT_TRUE(inView()) << "the cell's editor stands at " << Cell()->GetLeft();
+  Key(VK_TAB, ssShift);
+  Key(VK_TAB, ssShift);
+  EXPECT_EQ(Cell()->GetCol(), 0);
+  EXPECT_TRUE(inView()) << "the cell's editor stands at " << Cell()->GetLeft();
 }
 
 TEST_F(TableEditTest, DateAndTimeCellsKeepTheirValueInOneFixedForm) {

@@ -81,6 +81,15 @@ class TConverter {
     sheet_.reset();
   }
 
+  // Lays the document out on the page from the start: the PDF export then finds the page layout
+  // it needs and lays out nothing before or after (the converter shows no screen).
+  void LayOutOnPage() {
+    editor_->UpdatePageGeometry(true);
+    // The layout of the empty document left its empty first paragraph: the reader starts afresh.
+    editor_->GetValue()->Clear();
+    pageGeometry_ = Geometry();
+  }
+
   void Read(const std::string& fileName) {
     if (!FileExists(fileName)) throw Exception("cannot open " + fileName);
     const std::string ext = Extension(fileName);
@@ -139,12 +148,18 @@ class TConverter {
     } else if (ext == ".raf") {
       WriteFileAtomic(fileName, [&](TStream& s) { editor_->SaveNativeStream(s); });
     } else if (ext == ".pdf") {
+      // A document's own layout record may have set other margins: the page's come back.
+      if (!pageGeometry_.empty() && Geometry() != pageGeometry_) editor_->UpdatePageGeometry(true);
       // Printing leaves out every table's row 0, the column numbers of a contract's table; a
       // document read from elsewhere gets that row first, so none of its own rows is lost.
+      bool laidOut = false;
       if (!hasNumberRows_) {
-        editor_->AddTableNumberRows();
+        laidOut = editor_->AddTableNumberRows();
         hasNumberRows_ = true;
       }
+      // The export lays out nothing when the editor shows the page: the document is laid out
+      // here, once.
+      if (!laidOut) editor_->Reformat();
       editor_->ExportToPdf(fileName, false);
     } else if (ext == ".html" || ext == ".htm") {
       const std::string base = ChangeFileExt(ExtractFileName(fileName), "");
@@ -167,10 +182,16 @@ class TConverter {
   }
 
  private:
+  std::vector<Integer> Geometry() const {
+    return {editor_->LeftMargin, editor_->TopMargin, editor_->RightMargin, editor_->BottomMargin,
+            editor_->MinTextWidth, editor_->MaxTextWidth};
+  }
+
   std::unique_ptr<TFormat> sheet_;
   std::unique_ptr<TForm> form_;
   TPageWeave* editor_;  // owned by the form
   bool hasNumberRows_ = true;
+  std::vector<Integer> pageGeometry_;  // the page's margins and widths, when laid out on the page
 };
 
 TTemplateLibrary& OpenLibrary(TTemplateLibrary& library, const std::string& fileName) {
@@ -216,6 +237,7 @@ int Run(const std::vector<std::string>& args) {
     if (!IsOutputExtension(Extension(files[1])))
       throw TUsageError("cannot write " + files[1] + kOutputs);
     TConverter c;
+    if (Extension(files[1]) == ".pdf") c.LayOutOnPage();
     c.Read(files[0]);
     c.Write(files[1], css);
     return 0;
@@ -245,6 +267,7 @@ int Run(const std::vector<std::string>& args) {
   if (!library.IsContract(Integer(n)))
     throw Exception("record " + recordText + " is a folder, not a contract");
   TConverter c;
+  if (Extension(files[0]) == ".pdf") c.LayOutOnPage();
   c.ReadDocString(GetRecordContent(library.GetRecord(Integer(n))));
   c.Write(files[0], css);
   return 0;

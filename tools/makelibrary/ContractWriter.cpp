@@ -252,6 +252,9 @@ std::string TContractWriter::DocString() {
   SharedSettings().TableBorders = true;
   PageHeaderText().clear();
   PageFooterText() = Gbk("第&p页 共&s页");
+  // The margins and the text width of the page, as the program's editor has them when it saves
+  // a contract: the contract opens laid out to its page.
+  editor_->UpdatePageGeometry(true);
   return editor_->SaveToString();
 }
 

@@ -92,8 +92,12 @@ void TFPDF::BtnPrintClick() {
   std::vector<char> onWriter(size_t(pages), 0);
   if (workers > 0)
     for (Integer i = 0; i < pages; ++i) onWriter[size_t(i)] = PageShowsControls(i);
-  // Each worker paints with a copy of this engine (geometry and page list).
+  // Each worker paints with a copy of this engine (geometry and page list). Painting needs no
+  // pagination blocks (one a line or table row): they stay here, uncopied.
+  std::vector<TLineBlock> blocks = std::move(Blocks);
+  Blocks.clear();
   std::vector<TPageEngine> engines(size_t(workers), static_cast<const TPageEngine&>(*this));
+  Blocks = std::move(blocks);
   auto work = [&](TPageEngine& engine) {
     std::unique_ptr<TBitmap> image;
     std::unique_ptr<TPdfImageEncoder> encoder;

@@ -1,5 +1,8 @@
 #include "document/layout/DrawLine.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "core/KxErrors.h"
 #include "core/KxLists.h"
 #include "core/TextRoutines.h"
@@ -11,22 +14,105 @@ void TCanvasLines::Check(Integer index) const {
   if (index < 0 || index >= Count()) RaiseListIndexError(index);
 }
 
+size_t TCanvasLines::Find(Integer index) const {
+  size_t k = last_;
+  if (k >= blocks_.size() || index < starts_[k] ||
+      index >= starts_[k] + Integer(blocks_[k].Lines.size())) {
+    k = size_t(std::upper_bound(starts_.begin(), starts_.end(), index) - starts_.begin()) - 1;
+    last_ = k;
+  }
+  return k;
+}
+
+size_t TCanvasLines::Locate(Integer index) const {
+  const size_t k = Find(index);
+  Settle(k);
+  return k;
+}
+
+void TCanvasLines::Settle(size_t block) const {
+  TBlock& b = blocks_[block];
+  if (b.DTop == 0 && b.DItem == 0) return;
+  for (TCanvasLine* l : b.Lines) {
+    if (!l) continue;
+    l->Top += b.DTop;
+    l->ItemNo += b.DItem;
+  }
+  b.DTop = b.DItem = 0;
+}
+
+void TCanvasLines::Summarize(size_t block) const {
+  Settle(block);
+  TBlock& b = blocks_[block];
+  b.MaxBottom = std::numeric_limits<Integer>::min();
+  b.Marked = false;
+  for (const TCanvasLine* l : b.Lines) {
+    if (!l) continue;
+    b.MaxBottom = std::max(b.MaxBottom, l->Top + l->Height);
+    if (MarkTest && !b.Marked) b.Marked = MarkTest(*l);
+  }
+  b.Summed = true;
+}
+
+void TCanvasLines::Restart(size_t block) {
+  for (size_t k = block; k < blocks_.size(); ++k)
+    starts_[k] = k == 0 ? 0 : starts_[k - 1] + Integer(blocks_[k - 1].Lines.size());
+}
+
 TCanvasLine* TCanvasLines::GetLine(Integer index) const {
   Check(index);
-  return lines_[size_t(index)];
+  const size_t k = Locate(index);
+  TBlock& b = blocks_[k];
+  b.Summed = false;
+  return b.Lines[size_t(index - starts_[k])];
 }
 
 void TCanvasLines::PutLine(Integer index, TCanvasLine* line) {
   Check(index);
-  lines_[size_t(index)] = line;
+  const size_t k = Locate(index);
+  blocks_[k].Summed = false;
+  blocks_[k].Lines[size_t(index - starts_[k])] = line;
 }
 
-void TCanvasLines::Clear() {
-  for (TCanvasLine*& line : lines_) {
-    delete line;
-    line = nullptr;
+void TCanvasLines::InsertAt(Integer index, TCanvasLine* line) {
+  size_t k;
+  if (index == count_) {
+    // Appending: a full last block starts a new one.
+    if (blocks_.empty() || blocks_.back().Lines.size() >= kBlockLines) {
+      blocks_.emplace_back();
+      starts_.push_back(count_);
+    }
+    k = blocks_.size() - 1;
+    Settle(k);
+  } else {
+    k = Locate(index);
   }
-  lines_.clear();
+  TBlock& b = blocks_[k];
+  b.Lines.insert(b.Lines.begin() + (index - starts_[k]), line);
+  b.Summed = false;
+  ++count_;
+  if (b.Lines.size() > 2 * kBlockLines) {
+    TBlock second;
+    second.Lines.assign(b.Lines.begin() + kBlockLines, b.Lines.end());
+    b.Lines.resize(kBlockLines);
+    blocks_.insert(blocks_.begin() + ptrdiff_t(k) + 1, std::move(second));
+    starts_.insert(starts_.begin() + ptrdiff_t(k) + 1, 0);
+  }
+  Restart(k + 1);
+}
+
+void TCanvasLines::Add(TCanvasLine* line) { InsertAt(count_, line); }
+
+void TCanvasLines::Clear() {
+  for (TBlock& b : blocks_)
+    for (TCanvasLine*& line : b.Lines) {
+      delete line;
+      line = nullptr;
+    }
+  blocks_.clear();
+  starts_.clear();
+  count_ = 0;
+  last_ = 0;
   GapStart = -1;
   GapCount = 0;
 }
@@ -39,8 +125,11 @@ void TCanvasLines::FreeRange(Integer first, Integer last) {
     RaiseListIndexError(first);
   }
   for (Integer i = first; i <= last; ++i) {
-    delete lines_[size_t(i)];
-    lines_[size_t(i)] = nullptr;
+    const size_t k = Locate(i);
+    TCanvasLine*& slot = blocks_[k].Lines[size_t(i - starts_[k])];
+    delete slot;
+    slot = nullptr;
+    blocks_[k].Summed = false;
   }
   GapStart = first;
   GapCount = last - first + 1;
@@ -50,34 +139,123 @@ void TCanvasLines::FreeRange(Integer first, Integer last) {
 void TCanvasLines::InsertLine(Integer index, TCanvasLine* line) {
   if (GapCount <= 0) {
     if (index < 0 || index > Count()) RaiseListIndexError(index);
-    lines_.insert(lines_.begin() + index, line);
+    InsertAt(index, line);
     return;
   }
   // The gap fills front to back; any other index would overwrite a live line.
   if (index != GapStart) RaiseInnerError();
-  lines_[size_t(index)] = line;
+  PutLine(index, line);
   ++GapStart;
   --GapCount;
 }
 
 void TCanvasLines::DeleteLine(Integer index) {
   Check(index);
+  const size_t k = Locate(index);
+  TBlock& b = blocks_[k];
+  const size_t at = size_t(index - starts_[k]);
   if (GapCount <= 0) {
-    delete lines_[size_t(index)];
-    lines_.erase(lines_.begin() + index);
+    delete b.Lines[at];
+    b.Lines.erase(b.Lines.begin() + ptrdiff_t(at));
+    b.Summed = false;
+    --count_;
+    if (b.Lines.empty()) {
+      blocks_.erase(blocks_.begin() + ptrdiff_t(k));
+      starts_.erase(starts_.begin() + ptrdiff_t(k));
+    }
+    Restart(k);
     return;
   }
   if (index != GapStart - 1) RaiseInnerError();
-  delete lines_[size_t(index)];
-  lines_[size_t(index)] = nullptr;
+  delete b.Lines[at];
+  b.Lines[at] = nullptr;
+  b.Summed = false;
   --GapStart;
   ++GapCount;
 }
 
 void TCanvasLines::CloseGap() {
   if (GapCount <= 0) return;
-  lines_.erase(lines_.begin() + GapStart, lines_.begin() + GapStart + GapCount);
+  const Integer end = GapStart + GapCount;
+  size_t k = Locate(GapStart);
+  const size_t first = k;
+  // Take the gap's slots out of each block it spans; blocks left empty go.
+  while (k < blocks_.size() && starts_[k] < end) {
+    TBlock& b = blocks_[k];
+    const Integer from = std::max(GapStart, starts_[k]) - starts_[k];
+    const Integer to = std::min(end, starts_[k] + Integer(b.Lines.size())) - starts_[k];
+    b.Lines.erase(b.Lines.begin() + from, b.Lines.begin() + to);
+    b.Summed = false;
+    if (b.Lines.empty()) {
+      blocks_.erase(blocks_.begin() + ptrdiff_t(k));
+      starts_.erase(starts_.begin() + ptrdiff_t(k));
+    } else {
+      ++k;
+    }
+  }
+  // A block left small joins the next, so edits do not wear the list into tiny blocks.
+  if (first < blocks_.size() && first + 1 < blocks_.size() &&
+      blocks_[first].Lines.size() + blocks_[first + 1].Lines.size() <= kBlockLines) {
+    Settle(first);
+    Settle(first + 1);
+    TBlock& b = blocks_[first];
+    b.Lines.insert(b.Lines.end(), blocks_[first + 1].Lines.begin(),
+                   blocks_[first + 1].Lines.end());
+    b.Summed = false;
+    blocks_.erase(blocks_.begin() + ptrdiff_t(first) + 1);
+    starts_.erase(starts_.begin() + ptrdiff_t(first) + 1);
+  }
+  count_ -= GapCount;
   GapCount = 0;
+  Restart(first);
+}
+
+void TCanvasLines::ShiftFrom(Integer index, Integer dTop, Integer dItem) {
+  if ((dTop == 0 && dItem == 0) || index < 0 || index >= count_) return;
+  const size_t k = Locate(index);
+  TBlock& b = blocks_[k];
+  for (size_t i = size_t(index - starts_[k]); i < b.Lines.size(); ++i) {
+    if (!b.Lines[i]) continue;
+    b.Lines[i]->Top += dTop;
+    b.Lines[i]->ItemNo += dItem;
+  }
+  b.Summed = false;
+  for (size_t j = k + 1; j < blocks_.size(); ++j) {
+    TBlock& later = blocks_[j];
+    later.DTop += dTop;
+    later.DItem += dItem;
+    if (later.Summed) later.MaxBottom += dTop;
+  }
+}
+
+Integer TCanvasLines::MaxBottomFrom(Integer index, Integer floor) const {
+  Integer bottom = floor;
+  if (index < 0 || index >= count_) return bottom;
+  const size_t k = Locate(index);
+  for (size_t i = size_t(index - starts_[k]); i < blocks_[k].Lines.size(); ++i)
+    if (const TCanvasLine* l = blocks_[k].Lines[i]) bottom = std::max(bottom, l->Top + l->Height);
+  for (size_t j = k + 1; j < blocks_.size(); ++j) {
+    if (!blocks_[j].Summed) Summarize(j);
+    bottom = std::max(bottom, blocks_[j].MaxBottom);
+  }
+  return bottom;
+}
+
+Integer TCanvasLines::NextMarked(Integer from, Integer end) const {
+  end = std::min(end, count_);
+  from = std::max<Integer>(from, 0);
+  if (!MarkTest || from >= end) return end;
+  // A block known to hold no marked line is passed over whole, its pending move left pending.
+  for (size_t k = Find(from); k < blocks_.size() && starts_[k] < end; ++k) {
+    TBlock& b = blocks_[k];
+    if (!b.Summed) Summarize(k);
+    if (!b.Marked) continue;
+    Settle(k);
+    const Integer stop = std::min(end, starts_[k] + Integer(b.Lines.size()));
+    for (Integer i = std::max(from, starts_[k]); i < stop; ++i)
+      if (const TCanvasLine* l = b.Lines[size_t(i - starts_[k])]; l && MarkTest(*l)) return i;
+  }
+  return end;
 }
 
 void TCanvasLines::GetLineText(Integer index, const TkxItemList& items, AnsiString& text) const {

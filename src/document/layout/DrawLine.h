@@ -4,6 +4,7 @@
 // and every non-text item; items create theirs through CreateDrawItem so that print slicers can
 // add their own fields. TCanvasLines is the ordered list of a document's draw lines; it can hold a
 // gap of free slots that a partial re-layout fills before it inserts.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,15 @@ class TCanvasLine {
 // The draw lines of one document, owned. While GapCount > 0 the slots GapStart ..
 // GapStart + GapCount - 1 hold no line; every other slot holds a live line in document order.
 // Count includes the gap.
+//
+// The lines are kept in blocks of a few hundred. An edit that adds or removes lines moves every
+// line below it (their tops and item numbers); ShiftFrom moves the lines of the edited block at
+// once and records the move on the later blocks, which take it the first time one of their lines
+// is handed out. So a line read through GetLine always carries its current values, and an edit
+// costs one block plus one entry per block, whatever the length of the document. Each block also
+// keeps a summary (its lowest bottom, whether it holds a marked line) that queries over the lines
+// below an edit use in place of reading every line; a block's summary is dropped whenever one of
+// its lines is handed out, since the caller may change it.
 class TCanvasLines {
  public:
   TCanvasLines() = default;
@@ -65,13 +75,16 @@ class TCanvasLines {
 
   Integer GapStart = -1;
   Integer GapCount = 0;
+  // Which lines NextMarked finds (the owner sets it once; it must answer the same for a line as
+  // long as the line and its item stay as they are). Unset, no line is marked.
+  std::function<bool(const TCanvasLine&)> MarkTest;
 
-  Integer Count() const { return Integer(lines_.size()); }
+  Integer Count() const { return count_; }
   TCanvasLine* GetLine(Integer index) const;
   TCanvasLine* operator[](Integer index) const { return GetLine(index); }
   void PutLine(Integer index, TCanvasLine* line);
   // Appends a line (taking ownership).
-  void Add(TCanvasLine* line) { lines_.push_back(line); }
+  void Add(TCanvasLine* line);
   // Frees every line and empties the list; the gap is gone.
   void Clear();
   // Frees the lines of the slots First..Last and makes them the gap (Last = First - 1 opens an
@@ -85,6 +98,13 @@ class TCanvasLines {
   void DeleteLine(Integer index);
   // Moves the lines after the gap down over it; Count shrinks by GapCount.
   void CloseGap();
+  // Moves every line from Index to the end by DTop pixels down and DItem item numbers on.
+  void ShiftFrom(Integer index, Integer dTop, Integer dItem);
+  // The lowest bottom (Top + Height) among the lines from Index to the end; Floor if it is lower
+  // or there are none.
+  Integer MaxBottomFrom(Integer index, Integer floor) const;
+  // The first line in From..End - 1 that MarkTest marks, or End.
+  Integer NextMarked(Integer from, Integer end) const;
   // The characters the line shows (raw storage form; two bytes a character for UTF-16 items).
   void GetLineText(Integer index, const TkxItemList& items, AnsiString& text) const;
   // At most Count characters of the line from the 1-based position From inside it.
@@ -92,8 +112,32 @@ class TCanvasLines {
                        Integer from) const;
 
  private:
+  // A block of consecutive slots. DTop and DItem are a move not yet applied to its lines.
+  struct TBlock {
+    std::vector<TCanvasLine*> Lines;
+    Integer DTop = 0;
+    Integer DItem = 0;
+    bool Summed = false;  // MaxBottom and Marked describe the lines (moves included)
+    bool Marked = false;
+    Integer MaxBottom = 0;
+  };
+  static constexpr size_t kBlockLines = 256;  // a block is split when it grows past twice this
+
   void Check(Integer index) const;
-  std::vector<TCanvasLine*> lines_;
+  // The block holding slot Index (Index < Count); Locate also applies its pending move.
+  size_t Find(Integer index) const;
+  size_t Locate(Integer index) const;
+  void Settle(size_t block) const;
+  void Summarize(size_t block) const;
+  // Block starts from Block on, after a block changed size.
+  void Restart(size_t block);
+  // A real insertion of Line at Index (0..Count).
+  void InsertAt(Integer index, TCanvasLine* line);
+
+  mutable std::vector<TBlock> blocks_;
+  std::vector<Integer> starts_;  // the index of each block's first slot
+  Integer count_ = 0;
+  mutable size_t last_ = 0;  // the block found last
 };
 
 }  // namespace kx

@@ -41,7 +41,14 @@ Cardinal CharAt(const AnsiString& raw, bool unicode, Integer i) {
 
 // --- Construction and the document's line data
 
-TkxCusRichValue::TkxCusRichValue() = default;
+TkxCusRichValue::TkxCusRichValue() {
+  // A line whose item shows a control of its own (non-text items take Offset 0).
+  Lines.MarkTest = [this](const TCanvasLine& l) {
+    if (l.Offset != 0 || l.ItemNo < 0 || l.ItemNo >= ItemCount()) return false;
+    const auto* box = dynamic_cast<const TKxNonStringEle*>(GetItem(l.ItemNo));
+    return box && box->PlacesControl();
+  };
+}
 
 TkxCusRichValue::~TkxCusRichValue() {
   // The host's answers are gone by now: Clear must not ask for margins.
@@ -246,7 +253,7 @@ void TkxCusRichValue::Format(bool keepSelection, bool force, Byte itemArgB, Byte
   }
   if (depth == 0) {
     if (firstVisibleItem >= 0) {
-      Integer line = firstVisibleItem < ItemCount() ? GetItem(firstVisibleItem)->FirstLine : -1;
+      Integer line = ItemFirstLine(firstVisibleItem);
       SetVScrollPos(line >= 0 && line < Lines.Count() ? Lines[line]->Top + firstVisibleDelta : 0,
                     false);
     }
@@ -782,7 +789,9 @@ void TkxCusRichValue::FormatWholeLine(Integer itemNo, TFormatState& st, TCanvas&
 void TkxCusRichValue::PlaceControls(Integer firstLine, Integer endLine) {
   if ((GetStateFlags() & kxesKeepControls) || (State & kxdsKeepControls)) return;
   if (endLine < 0 || endLine > Lines.Count()) endLine = Lines.Count();
-  for (Integer i = std::max<Integer>(firstLine, 0); i < endLine; ++i) {
+  // Only lines the line list marks (those of items that place a control) are visited.
+  for (Integer i = Lines.NextMarked(firstLine, endLine); i < endLine;
+       i = Lines.NextMarked(i + 1, endLine)) {
     TCanvasLine* line = Lines[i];
     if (line->ItemNo < 0 || line->ItemNo >= ItemCount() || IsTextItem(line->ItemNo)) continue;
     if (auto* box = dynamic_cast<TKxNonStringEle*>(GetItem(line->ItemNo)))

@@ -1,6 +1,6 @@
 // Partial re-layout after an edit: the draw lines of the touched paragraphs are freed, their items
 // are laid out again into the freed slots with the steps of the full pass, and the lines below are
-// moved instead of measured again. Only the changed band of the control is invalidated.
+// moved instead of measured again (the line list moves them lazily, block by block). Only the changed band of the control is invalidated.
 #include <algorithm>
 
 #include "core/TextRoutines.h"
@@ -146,20 +146,10 @@ void TkxCusRichValue::ReformatLines(Integer firstLine, Integer lastLine, Byte it
   if (itemDelta != 0 || Lines.Count() != oldCount || newBottom != oldNextTop) {
     placedEnd = Lines.Count();
     const Integer dy = oldNextTop >= 0 ? newBottom - oldNextTop : 0;
-    Integer maxBottom = newBottom;
-    // Only a line count that changed moves the items' first lines; only an item's first line
-    // (offset 1 in a text item, 0 in any other) can be one.
-    const bool renumber = Lines.Count() != oldCount && !IsSharedItems();
-    const Integer count = Lines.Count(), items = ItemCount();
-    for (Integer i = newEnd; i < count; ++i) {
-      TCanvasLine* l = Lines[i];
-      l->Top += dy;
-      l->ItemNo += itemDelta;
-      if (renumber && l->Offset <= 1 && l->ItemNo >= 0 && l->ItemNo < items &&
-          l->Offset == (IsTextItem(l->ItemNo) ? 1 : 0))
-        GetItem(l->ItemNo)->FirstLine = i;
-      maxBottom = std::max(maxBottom, l->Top + l->Height);
-    }
+    // The line list moves the lines below as they are read, and the items below find their
+    // first lines again when asked (ItemFirstLine): the edit costs no pass over them.
+    Lines.ShiftFrom(newEnd, dy, itemDelta);
+    Integer maxBottom = Lines.MaxBottomFrom(newEnd, newBottom);
     if (!atEnd)
       maxBottom += sheet->kxSegFormats.GetItem(GetItemParaNo(ItemCount() - 1))->SpaceAfter;
     rect.Bottom = std::max(maxBottom - vscroll + 10, DocHeight - GetBottomMargin() + 10);

@@ -314,6 +314,10 @@ class TkxCusRichValue : public TkxCustomValue {
   void LineToItemPos(Integer line, Integer lineOffset, Integer& itemOffset, Integer& item);
   void ItemToLinePos(Integer item, Integer itemOffset, Integer& lineOffset, Integer& line);
   void GetItemFirstLine(Integer item, Integer& line);
+  // The first draw line of Item, or -1 when it has none. An item keeps the line it was laid out
+  // on; the lines an edit moves below it are not renumbered, so the kept line is checked and, if
+  // it moved, found again by halving (the lines run in item order) and kept anew.
+  Integer ItemFirstLine(Integer item);
   // The draw lines of the visual line that holds Line.
   void GetWrappedLineRange(Integer line, Integer& first, Integer& last);
   // Mode 1: a line safely above document y, where scans start; mode 3: the first line at or
@@ -495,8 +499,10 @@ class TkxCusRichValue : public TkxCustomValue {
   virtual Byte GetHostByteSetting() { return 0; }
   virtual void DoJump(Integer /*id*/) {}
   virtual void DoMouseOverItem(Integer /*id*/) {}
-  virtual void SetHostCursor(Integer /*cursor*/) {}
-  virtual Integer GetHostDefaultCursor() { return 0; }
+  // The cursor of the control that shows the document; a nested document (a table cell) asks
+  // its root, whose control shows it.
+  virtual void SetHostCursor(Integer cursor);
+  virtual Integer GetHostDefaultCursor();
   // Shows Hint in the hint window (hides it when empty) unless it is the hint shown already.
   virtual void ShowItemHint(const AnsiString& hint);
   // The mouse cursor in client coordinates, and a client point in screen coordinates.

@@ -130,6 +130,7 @@ class TKxVisiObjectElement : public TSquareEle {
   Integer GetBoxHeight() const override { return GetHeight() + 2 * Spacing; }
   Integer GetMinWidth(const TDeviceScale* scale, TkxCustomValue* document) override;
   void SetPosition(Integer x, Integer y, bool show) override;
+  bool PlacesControl() const override { return true; }
   bool OwnsControl(const TControl* control) const override;
   void FocusControl() override;
   bool QueryFlag(Integer trait) const override;

@@ -49,32 +49,51 @@ struct TkxItemEntry {
   TCusDocElement* Item = nullptr;
 };
 
-// The item list: text with item per entry, in document order.
+// The item list: text with item per entry, in document order. Entries are held by plain pointer
+// (owned), so an item inserted or deleted in the middle of a long document moves one block of
+// pointers, not texts.
 class TkxItemList {
  public:
+  TkxItemList() = default;
+  TkxItemList(const TkxItemList&) = delete;
+  TkxItemList& operator=(const TkxItemList&) = delete;
+  ~TkxItemList() { Clear(); }
   Integer Count() const { return Integer(entries_.size()); }
-  const TkxItemEntry& operator[](Integer i) const { return entries_.at(size_t(i)); }
-  TkxItemEntry& operator[](Integer i) { return entries_.at(size_t(i)); }
+  const TkxItemEntry& operator[](Integer i) const { return *entries_.at(size_t(i)); }
+  TkxItemEntry& operator[](Integer i) { return *entries_.at(size_t(i)); }
   Integer AddObject(AnsiString text, TCusDocElement* item) {
-    entries_.push_back({std::move(text), item});
+    auto entry = std::make_unique<TkxItemEntry>(TkxItemEntry{std::move(text), item});
+    entries_.push_back(entry.get());
+    entry.release();
     return Count() - 1;
   }
   void InsertObject(Integer index, AnsiString text, TCusDocElement* item) {
     if (index < 0 || index > Count()) RaiseListIndexError(index);
-    entries_.insert(entries_.begin() + index, TkxItemEntry{std::move(text), item});
+    auto entry = std::make_unique<TkxItemEntry>(TkxItemEntry{std::move(text), item});
+    entries_.insert(entries_.begin() + index, entry.get());
+    entry.release();
   }
   void Delete(Integer index) {
     if (index < 0 || index >= Count()) RaiseListIndexError(index);
+    delete entries_[size_t(index)];
     entries_.erase(entries_.begin() + index);
   }
   void DeleteRange(Integer first, Integer count) {
+    for (Integer i = first; i < first + count; ++i) delete entries_.at(size_t(i));
     entries_.erase(entries_.begin() + first, entries_.begin() + first + count);
   }
-  void Clear() { entries_.clear(); }
+  void Clear() {
+    for (TkxItemEntry* e : entries_) delete e;
+    entries_.clear();
+  }
   // Deletes the entries whose item has been taken out (Item null), in one pass.
   void RemoveEmptyEntries() {
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [](const TkxItemEntry& e) { return !e.Item; }),
+                                  [](TkxItemEntry* e) {
+                                    if (e->Item) return false;
+                                    delete e;
+                                    return true;
+                                  }),
                    entries_.end());
   }
   void Reserve(Integer count) {
@@ -84,7 +103,7 @@ class TkxItemList {
   void EndUpdate() { --updateCount_; }
 
  private:
-  std::vector<TkxItemEntry> entries_;
+  std::vector<TkxItemEntry*> entries_;
   Integer updateCount_ = 0;
 };
 

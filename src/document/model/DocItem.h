@@ -341,6 +341,8 @@ class TKxNonStringEle : public TCusDocElement {
   virtual Integer GetBoxWidth() const { return 0; }
   virtual Integer GetMarkerOffset() const { return 0; }
   virtual void SetPosition(Integer /*x*/, Integer /*y*/, bool /*show*/) {}
+  // True when SetPosition moves a control of the item's own (the layout places only those).
+  virtual bool PlacesControl() const { return false; }
 };
 
 // Items that fill a whole line (horizontal rule, table).

@@ -27,7 +27,7 @@ void TkxCusRichValue::CheckVisibleCheckpoints() {
   auto lineTop = [this](const TkxExamFlag* cp, Integer& y) {
     const Integer item = cp->Item ? IndexOfItemNear(cp->Item, cp->ItemNo) : -1;
     if (item < 0) return false;
-    const Integer line = GetItem(item)->FirstLine;
+    const Integer line = ItemFirstLine(item);
     if (line < 0 || line >= Lines.Count() || !Lines[line]) return false;
     y = Lines[line]->Top;
     return true;

@@ -48,7 +48,7 @@ void TkxCusRichValue::ItemToLinePos(Integer item, Integer itemOffset, Integer& l
   line = -1;
   lineOffset = itemOffset;
   if (item < 0 || item >= ItemCount()) return;
-  line = GetItem(item)->FirstLine;
+  line = ItemFirstLine(item);
   if (line < 0 || line >= Lines.Count()) {
     line = -1;
     return;
@@ -75,8 +75,27 @@ void TkxCusRichValue::ItemToLinePos(Integer item, Integer itemOffset, Integer& l
   }
 }
 
-void TkxCusRichValue::GetItemFirstLine(Integer item, Integer& line) {
-  line = item < 0 || item >= ItemCount() ? -1 : GetItem(item)->FirstLine;
+void TkxCusRichValue::GetItemFirstLine(Integer item, Integer& line) { line = ItemFirstLine(item); }
+
+Integer TkxCusRichValue::ItemFirstLine(Integer item) {
+  if (item < 0 || item >= ItemCount()) return -1;
+  TCusDocElement* e = GetItem(item);
+  // Shared items keep the lines of the document that owns them; while a re-layout holds freed
+  // slots the kept line is all there is.
+  if (IsSharedItems() || Lines.GapCount > 0) return e->FirstLine;
+  const Integer n = Lines.Count();
+  Integer line = e->FirstLine;
+  if (line >= 0 && line < n && Lines[line]->ItemNo == item &&
+      (line == 0 || Lines[line - 1]->ItemNo != item))
+    return line;
+  Integer lo = 0, hi = n;
+  while (lo < hi) {
+    const Integer mid = lo + (hi - lo) / 2;
+    if (Lines[mid]->ItemNo < item) lo = mid + 1;
+    else hi = mid;
+  }
+  e->FirstLine = lo < n && Lines[lo]->ItemNo == item ? lo : -1;
+  return e->FirstLine;
 }
 
 void TkxCusRichValue::GetWrappedLineRange(Integer line, Integer& first, Integer& last) {
@@ -415,7 +434,7 @@ bool TkxCusRichValue::IsParaEndLine(Integer i) {
 
 bool TkxCusRichValue::StartsVisualLine(Integer i) {
   if (Lines[i]->FromNewLine) return true;
-  return i > 0 && GetItem(Lines[i]->ItemNo)->FirstLine == i &&
+  return i > 0 && ItemFirstLine(Lines[i]->ItemNo) == i &&
          GetItemStyle(Lines[i - 1]->ItemNo) == kxsListMarker;
 }
 

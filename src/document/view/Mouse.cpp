@@ -352,6 +352,15 @@ void TkxCusRichValue::MouseUp(Integer button, Integer shift, Integer x, Integer 
   PressedLinkId = -1;
 }
 
+void TkxCusRichValue::SetHostCursor(Integer cursor) {
+  if (TkxCusRichValue* root = RootOf(this); root != this) root->SetHostCursor(cursor);
+}
+
+Integer TkxCusRichValue::GetHostDefaultCursor() {
+  TkxCusRichValue* root = RootOf(this);
+  return root != this ? root->GetHostDefaultCursor() : 0;
+}
+
 void TkxCusRichValue::ShowItemHint(const AnsiString& hint) {
   ShowItemHintAtCursor(GetHostControl(), hint);
 }

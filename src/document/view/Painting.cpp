@@ -65,7 +65,7 @@ void TkxCusRichValue::CaptureMouseTable(TCusDocElement* table, Integer& left, In
   if (HoveredLine < 0 || HoveredLine >= Lines.Count() ||
       GetItem(Lines[HoveredLine]->ItemNo) != table) {
     Integer itemNo = IndexOfItem(table);
-    HoveredLine = itemNo >= 0 ? table->FirstLine : -1;
+    HoveredLine = itemNo >= 0 ? ItemFirstLine(itemNo) : -1;
   }
   MouseTable = table;
   // The table's top-left corner in client coordinates.
@@ -113,10 +113,11 @@ void TkxCusRichValue::GetItemBackground(Integer itemNo, TRect& rect, bool& usedB
   TBackground* bg = GetBackground();
   if (!bg || bg->Style == kxbgNone) return;
   TCusDocElement* item = GetItem(itemNo);
-  if (item->FirstLine < 0 || item->FirstLine >= Lines.Count()) return;
+  const Integer firstLine = ItemFirstLine(itemNo);
+  if (firstLine < 0 || firstLine >= Lines.Count()) return;
   usedBitmap = true;
   if (useItemRect) {
-    TCanvasLine* l = Lines[item->FirstLine];
+    TCanvasLine* l = Lines[firstLine];
     TFormat* sheet = GetStyle();
     rect.Left = l->Left + item->GetHSpacing();
     rect.Top = l->Top + item->GetVSpacing();
@@ -136,7 +137,7 @@ void TkxCusRichValue::GetItemBackground(Integer itemNo, TRect& rect, bool& usedB
 
 Integer TkxCusRichValue::ItemPosToLine(Integer itemNo, Integer offset) {
   if (itemNo < 0 || itemNo >= ItemCount()) return -1;
-  Integer first = GetItem(itemNo)->FirstLine;
+  Integer first = ItemFirstLine(itemNo);
   if (first < 0 || first >= Lines.Count()) return -1;
   if (!IsTextItem(itemNo)) return first;
   for (Integer j = first; j < Lines.Count() && Lines[j]->ItemNo == itemNo; ++j) {
@@ -331,7 +332,7 @@ void TkxCusRichValue::PaintLines(TCanvas& canvas, const TRect& clipRect) {
     const Integer itemNo = l->ItemNo;
     TCusDocElement* item = GetItem(itemNo);
     const Integer paraNo = item->ParaNo;
-    const bool firstOfItem = item->FirstLine == j;
+    const bool firstOfItem = ItemFirstLine(itemNo) == j;
     if (l->FromNewLine) {
       band = false;
       if (hasSelection && sheet->SelectionStyle == htmVA &&

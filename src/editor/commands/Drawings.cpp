@@ -425,6 +425,7 @@ void TCusPageWeaver::LoadFromString(std::string_view text) {
     throw;
   }
   RebuildDrawings(false);
+  ApplyTablesDragResize();
 }
 
 void TCusPageWeaver::SelectAll() {

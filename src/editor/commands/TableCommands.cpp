@@ -226,9 +226,9 @@ Integer TCusPageWeaver::GetSelLeftCol() { return BlockBound(*this, 1); }
 Integer TCusPageWeaver::GetSelBottomRow() { return BlockBound(*this, 2); }
 Integer TCusPageWeaver::GetSelRightCol() { return BlockBound(*this, 3); }
 
-bool TCusPageWeaver::EnterTableCell(TInForm* table, Integer row, Integer col) {
+bool TCusPageWeaver::EnterTableCell(TInForm* table, Integer row, Integer col, bool showCaret) {
   if (!table || !Inside(*table, row, col) || !table->GetCell(row, col)) return false;
-  table->ActivateCell(row, col, true, ceoCaretAtStart);
+  table->ActivateCell(row, col, true, ceoCaretAtStart | (showCaret ? ceoShowCaret : 0));
   return table->InPlaceEditor && table->InPlaceEditor->GetRow() == row &&
          table->InPlaceEditor->GetCol() == col;
 }
@@ -304,7 +304,9 @@ void TCusPageWeaver::InsertTable(TRowCount rows, TColCount cols, TRowHeight rowH
       for (Integer edge = 0; edge < 4; ++edge) SetCellEdgeLineWeight(cell, edge, 1);
     }
   if (!InsertItem(name, table)) return;
-  if (rows.Value > 1) EnterTableCell(table, 1, 0);
+  // The new table's first cell takes the caret, in view (inserting put the caret after a table
+  // that may be far wider than the view).
+  if (rows.Value > 1) EnterTableCell(table, 1, 0, true);
 }
 
 Integer TCusPageWeaver::GetTableCount() {
@@ -853,6 +855,13 @@ void TCusPageWeaver::SetSelRowsHeight(Integer height) {
 }
 
 void TCusPageWeaver::SetTablesDragResize(bool allow) {
+  tablesDragResize_ = allow ? 1 : 0;
+  ApplyTablesDragResize();
+}
+
+void TCusPageWeaver::ApplyTablesDragResize() {
+  if (tablesDragResize_ < 0) return;
+  const bool allow = tablesDragResize_ != 0;
   TDocValue* v = GetDocValue();
   for (Integer i = 0; i < v->ItemCount(); ++i)
     if (auto* t = dynamic_cast<TInForm*>(v->GetItem(i))) {

@@ -452,6 +452,10 @@ void TCusPageWeaverPare::LoadFromString(std::string_view text) {
   }
   ApplyPageSetupFields(page);
   FormatTail();
+  // A newly loaded document shows from its top-left corner, not at the place the one before was
+  // scrolled to.
+  VScrollTo(0);
+  SetHScrollPos(0);
 }
 
 void TCusPageWeaverPare::SaveToFile(const std::string& fileName) {

@@ -741,7 +741,8 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   Integer GetSelCellBlock(Integer& leftCol, Integer& topRow, Integer& rightCol, Integer& bottomRow);
   Integer SelectedCellCount();
   // Opens the in-place editor of the cell with the caret in it; False when it did not open.
-  bool EnterTableCell(TInForm* table, Integer row, Integer col);
+  // With ShowCaret the view scrolls to that caret.
+  bool EnterTableCell(TInForm* table, Integer row, Integer col, bool showCaret = false);
   Integer GetSelTopRow();
   Integer GetSelLeftCol();
   Integer GetSelBottomRow();
@@ -806,6 +807,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void SetSelOutlineBorder(bool visible);
   Integer GetSelCellVAlign();
   void SetSelRowsHeight(Integer height);
+  // Mouse sizing of rows and columns in every table of the document. The setting stays with
+  // the editor: the tables that come in later (a loaded contract, an inserted, pasted or
+  // imported table) follow it.
   void SetTablesDragResize(bool allow);
   void EditCellType();
   void ShowRowColSizeDialog(bool isRow);
@@ -1016,8 +1020,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void NormalizeTableLook();
   // The tables are named "form" + 0, 1, ... in item order, skipping names in Taken.
   void NumberImportedTables(const std::vector<AnsiString>& taken = {});
-  // Every table gets a new row 0 holding its column numbers.
-  void AddTableNumberRows();
+  // Every table gets a new row 0 holding its column numbers. True when there was a table: the
+  // document has then been laid out again.
+  bool AddTableNumberRows();
 
   // The key handling of this editor itself, reached by the cell editor it holds open: the cell
   // editor passes its keys here.
@@ -1077,6 +1082,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void ApplyCommandAcross(const std::function<void(TCusPageWeaver*)>& command, Integer number,
                           bool paragraph);
   void FindFrom(TFindDialog& dialog);
+  // Gives every table of the document the last SetTablesDragResize (none before the first).
+  void ApplyTablesDragResize();
+  Integer tablesDragResize_ = -1;  // -1 never set, else 0 or 1
   // The selection snapshot of the text commands: first item and offset, last offset and item.
   Integer snapFirstItem_ = -1, snapFirstOffset_ = 0, snapLastOffset_ = 0, snapLastItem_ = -1;
   std::unique_ptr<TFindDialog> findDialog_;

@@ -270,8 +270,10 @@ void TCusPageWeaver::DoChange(bool clearRedo) {
   if (root->UpdateCount < 1 && OnChange) OnChange(this);
   PageGlobals().ContentHeight =
       root->GetDocumentHeight() - root->TopMargin - root->BottomMargin;
-  // A drawing's control item that came back (undo, redo, a pasted stream) gets its drawing.
+  // A drawing's control item that came back (undo, redo, a pasted stream) gets its drawing; a
+  // table that came in (inserted, pasted, imported) follows the editor's row and column sizing.
   root->RebuildDrawings(true);
+  root->ApplyTablesDragResize();
 }
 
 void TCusPageWeaver::DoCurTextStyleChange() {

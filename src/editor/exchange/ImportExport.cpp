@@ -256,12 +256,12 @@ void TCusPageWeaver::NumberImportedTables(const std::vector<AnsiString>& taken) 
   }
 }
 
-void TCusPageWeaver::AddTableNumberRows() {
+bool TCusPageWeaver::AddTableNumberRows() {
   TFormat* sheet = GetStyle();
-  if (!sheet) return;
+  if (!sheet) return false;
   TkxCustomValue& doc = *GetValue();
   const std::vector<TInForm*> tables = TablesOf(doc);
-  if (tables.empty()) return;
+  if (tables.empty()) return false;
   const Integer caretStyle = GetCurTextStyle();
   TFontEx number(nullptr);
   number.Assign(sheet->kxTextFormats.GetItem(caretStyle));
@@ -298,6 +298,7 @@ void TCusPageWeaver::AddTableNumberRows() {
     t->MarkChanged();
   }
   Reformat();
+  return true;
 }
 
 // Imports ----------------------------------------------------------------------------------------

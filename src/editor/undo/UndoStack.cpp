@@ -14,6 +14,19 @@ namespace {
 
 [[noreturn]] void InnerError() { throw EmyRichEditError("Inner Error"); }
 
+// A caret put after an item wider than the view (a very wide table brought back) takes the view
+// to the item's right end, where nothing but the item's last columns shows: the view goes back to
+// the item's start, with the text around it.
+void ShowStartOfWideItem(TDocValue& value, Integer item) {
+  if (value.IsTextItem(item) || value.GetCurItemOffset() < 1) return;
+  const Integer first = value.GetItem(item)->FirstLine;
+  if (first < 0 || first >= value.Lines.Count()) return;
+  const TCanvasLine* line = value.Lines[first];
+  const Integer width = value.GetClientWidth();
+  if (line->Width <= width) return;
+  value.SetHScrollPos(std::max(0, line->Left - width / 4));
+}
+
 }  // namespace
 
 // The stack -----------------------------------------------------------------------------------------
@@ -221,6 +234,7 @@ void ReplayUndoStep(TUndoInfos& step, TDocValue& value, bool reformat) {
   if (!value.GetEditor() || !value.GetEditor()->GetInplaceEditor()) {
     Integer item = std::clamp(step.CaretItem, 0, std::max(0, value.ItemCount() - 1));
     value.SetCaretAtItem(item, step.CaretOffset, true);
+    ShowStartOfWideItem(value, item);
   }
   value.RefreshHost();
   if (root)

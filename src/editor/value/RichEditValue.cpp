@@ -374,6 +374,19 @@ Integer TRichEditValue::GetVScrollUnit() { return editor_->GetVScrollUnit(); }
 TBackground* TRichEditValue::GetBackground() { return &editor_->GetBackgroundObject(); }
 TCanvas* TRichEditValue::GetCanvas() { return editor_->GetCanvas(); }
 
+void TRichEditValue::DoXorDraw() {
+  // Outside painting the control's canvas keeps no pixels (a paint draws the tracker again over
+  // the new picture while it stands): between paints it draws on the window's image, which is
+  // then shown as it is.
+  TCanvas* canvas = editor_->GetCanvas();
+  TPixelSurface* image = canvas->GetSurface() ? nullptr : editor_->WindowImage();
+  if (image) canvas->SetSurface(image);
+  TkxCusRichEditValue::DoXorDraw();
+  if (!image) return;
+  canvas->SetSurface(nullptr);
+  editor_->ShowWindowImage();
+}
+
 TColor TRichEditValue::GetBackgroundColor() {
   TColor c = editor_->GetColor();
   if (c == clNone && GetStyle()) return GetStyle()->Color;

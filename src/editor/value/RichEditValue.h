@@ -124,6 +124,8 @@ class TRichEditValue : public TkxCusRichEditValue {
   TCanvas* GetCanvas() override;
   TColor GetBackgroundColor() override;
   bool HasFocus() override;
+  // A tracker drawn outside painting goes on the image the window shows, on screen at once.
+  void DoXorDraw() override;
 
   // The font cache of the editor's passes.
   void CreateFontCache(TCanvas* canvas) override;

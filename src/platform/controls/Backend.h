@@ -62,6 +62,9 @@ class TWidgetBackend {
   virtual void SetLeftScrollBar(bool left) = 0;
   // Tool bar and status bar contents changed: the backend rebuilds its view of the control.
   virtual void ContentChanged() = 0;
+  // The size the toolkit's own control (an edit box, a date picker) needs to show its content
+  // whole in the font it is shown in; (0, 0) for a control drawn by the program.
+  virtual TPoint NativeSizeHint() { return TPoint{0, 0}; }
   // The image the window shows (its last painting), to draw on outside painting; nullptr while
   // the window has none.
   virtual TPixelSurface* WindowImage() { return nullptr; }

@@ -994,6 +994,11 @@ TPixelSurface* TWinControl::WindowImage() const {
   return windowImage_;
 }
 
+TPoint TWinControl::NativeSizeHint() {
+  HandleNeeded();
+  return widget_ ? widget_->NativeSizeHint() : TPoint{0, 0};
+}
+
 void TWinControl::ShowWindowImage() {
   if (widget_) widget_->ShowWindowImage();
 }

@@ -376,6 +376,9 @@ class TWinControl : public TControl {
   // one the image given with SetWindowImage (offscreen rendering and tests); nullptr when there
   // is none, and then such drawing is lost.
   TPixelSurface* WindowImage() const;
+  // The size the toolkit's own control needs to show its content whole (the window is made when
+  // it has none yet); (0, 0) without a toolkit or for a control the program draws.
+  TPoint NativeSizeHint();
   void SetWindowImage(TPixelSurface* image) { windowImage_ = image; }
   void ShowWindowImage();
 

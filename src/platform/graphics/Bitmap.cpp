@@ -141,9 +141,21 @@ void DecodeDib(const Byte* data, size_t size, size_t bitsOffset, TMemorySurface&
   info.AlphaUsed = false;
   info.Format = bitCount == 1 ? pf1bit : bitCount == 4 ? pf4bit : bitCount == 8 ? pf8bit
               : bitCount == 16 ? pf16bit : bitCount == 24 ? pf24bit : pf32bit;
-  out.SetSize(Integer(w), Integer(h), 0xFF000000u);
   const Byte* bits = data + bitsOffset;
   size_t avail = size - bitsOffset;
+  // The data must hold the picture its header declares before any pixel is made for it.
+  size_t stride = ((size_t(w) * bitCount + 31) / 32) * 4;
+  if (rle) {
+    // A run holds at most 255 pixels in two bytes and every row ends in a two-byte escape, so
+    // a picture drawn by its runs has fewer than 128 pixels per byte of data. Small pictures
+    // pass whatever their data, so that one leaving most of its area to the escapes (end of
+    // line, delta, end of bitmap) still reads.
+    const Int64 pixels = w * h;
+    if (pixels > FreeGraphicPixels && Int64(avail) < pixels / 128) Bad();
+  } else if (avail / stride < size_t(h)) {
+    Bad();
+  }
+  out.SetSize(Integer(w), Integer(h), 0xFF000000u);
   auto pal = [&](uint32_t idx) -> uint32_t { return idx < info.Palette.size() ? info.Palette[idx] : 0xFF000000u; };
   if (rle) {
     // Run-length encoded rows, bottom-up; every read is checked against the data.
@@ -179,8 +191,6 @@ void DecodeDib(const Byte* data, size_t size, size_t bitsOffset, TMemorySurface&
     }
     return;
   }
-  size_t stride = ((size_t(w) * bitCount + 31) / 32) * 4;
-  if (avail / stride < size_t(h)) Bad();
   if (bitCount == 16 && compression == 0) { masks[0] = 0x7C00; masks[1] = 0x03E0; masks[2] = 0x001F; }
   bool anyAlpha = false;
   for (Integer row = 0; row < Integer(h); ++row) {

@@ -18,6 +18,9 @@ namespace kx {
 
 constexpr Integer MaxGraphicDimension = 32768;
 constexpr Int64 MaxGraphicPixels = Int64(1) << 26;  // 64 M pixels
+// Compressed pictures up to this many pixels are cheap to make and are read whatever their data
+// holds; larger ones must have the data their encoding needs at the least for that many pixels.
+constexpr Int64 FreeGraphicPixels = Int64(1) << 20;
 // Raises EInvalidGraphic unless 0 < w, h <= MaxGraphicDimension and w*h <= MaxGraphicPixels.
 void CheckGraphicSize(Int64 w, Int64 h, const char* message = nullptr);
 

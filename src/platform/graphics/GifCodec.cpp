@@ -92,6 +92,11 @@ void DecodeGif(const std::string& bytes, TMemorySurface& out, bool& alpha) {
     }
     CheckGraphicSize(sw, sh);
     if (Int64(iw) * ih > MaxGraphicPixels) Bad();
+    // An LZW code of b bits stands for at most 2^b pixels (b <= 12), so the data holds at most
+    // 8 * 4096 / 12 pixels a byte: a larger picture or frame that its data cannot hold is
+    // refused before anything is made for it.
+    const Int64 most = std::max(Int64(sw) * sh, Int64(iw) * ih);
+    if (most > FreeGraphicPixels && Int64(bytes.size()) < most / (8 * 4096 / 12)) Bad();
     std::vector<uint32_t> pal = Palette(desc.ColorMap ? desc.ColorMap : gif->SColorMap);
     // The frame's indices in the order stored; rows the data does not reach keep the filler.
     Byte filler = Byte(transparentIndex >= 0 ? transparentIndex : 0);

@@ -2,7 +2,7 @@
 //
 // Object 1 is the catalogue and object 2 the page tree; both are written last, with the list of
 // pages, so that everything before them goes out as soon as it is known. Each picture becomes an
-// image object when it is drawn; a page's content stream (one "cm" and "Do" per picture) and its
+// image object when it is drawn, its patches of colour image objects drawn after it; a page's content stream (one "cm" and "Do" per picture) and its
 // page object follow when the next page starts or the document ends. The cross-reference table
 // gives every object's offset.
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/graphics/PdfWriter.h"
@@ -47,33 +48,16 @@ class TPdfFileBackend : public TPdfBackend {
   }
 
   void DrawImage(const TPdfImage& image, double x, double y, double w, double h) override {
-    const Integer obj = StartObject();
-    buffer_ += "<< /Type /XObject /Subtype /Image /Width ";
-    AppendInt(buffer_, image.Width);
-    buffer_ += " /Height ";
-    AppendInt(buffer_, image.Height);
-    buffer_ += image.Grey ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB";
-    buffer_ += " /BitsPerComponent 8 /Filter /FlateDecode /Length ";
-    AppendInt(buffer_, Int64(image.Data.size()));
-    buffer_ += " >>\nstream\n";
-    Flush();
-    Write(image.Data.data(), image.Data.size());
-    buffer_ += "\nendstream\nendobj\n";
-    // Image space is the unit square with y upwards: scaled to the rectangle, placed from the
-    // page's bottom edge.
-    page_.Images.push_back(obj);
-    std::string& c = page_.Content;
-    c += "q ";
-    AppendNumber(c, w);
-    c += " 0 0 ";
-    AppendNumber(c, h);
-    c += ' ';
-    AppendNumber(c, x);
-    c += ' ';
-    AppendNumber(c, size_.Height - y - h);
-    c += " cm /Im";
-    AppendInt(c, Integer(page_.Images.size()) - 1);
-    c += " Do Q\n";
+    PlaceImage(image.Width, image.Height, image.Grey, image.Data, x, y, w, h);
+    // The patches of colour over it, each in its share of the rectangle.
+    const double sx = w / image.Width, sy = h / image.Height;
+    size_t at = 0;
+    for (const TPdfPatch& p : image.Patches) {
+      if (p.Size > image.PatchData.size() - at) throw EPdfError("A PDF image patch is cut short");
+      PlaceImage(p.Width, p.Height, false, std::string_view(image.PatchData.data() + at, p.Size),
+                 x + p.X * sx, y + p.Y * sy, p.Width * sx, p.Height * sy);
+      at += p.Size;
+    }
   }
 
   void NewPage() override { EndPage(); }
@@ -123,6 +107,43 @@ class TPdfFileBackend : public TPdfBackend {
   };
 
   Int64 Position() const { return written_ + Int64(buffer_.size()); }
+
+  // An image object of deflated samples, drawn on the page stretched into the rectangle.
+  void PlaceImage(Integer width, Integer height, bool grey, std::string_view data, double x,
+                  double y, double w, double h) {
+    const Integer obj = StartObject();
+    buffer_ += "<< /Type /XObject /Subtype /Image /Width ";
+    AppendInt(buffer_, width);
+    buffer_ += " /Height ";
+    AppendInt(buffer_, height);
+    buffer_ += grey ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB";
+    buffer_ += " /BitsPerComponent 8 /Filter /FlateDecode /Length ";
+    AppendInt(buffer_, Int64(data.size()));
+    buffer_ += " >>\nstream\n";
+    // Small images go out with the objects around them; a page's samples are written directly.
+    if (data.size() < (1u << 14)) {
+      buffer_ += data;
+    } else {
+      Flush();
+      Write(data.data(), data.size());
+    }
+    buffer_ += "\nendstream\nendobj\n";
+    // Image space is the unit square with y upwards: scaled to the rectangle, placed from the
+    // page's bottom edge.
+    page_.Images.push_back(obj);
+    std::string& c = page_.Content;
+    c += "q ";
+    AppendNumber(c, w);
+    c += " 0 0 ";
+    AppendNumber(c, h);
+    c += ' ';
+    AppendNumber(c, x);
+    c += ' ';
+    AppendNumber(c, size_.Height - y - h);
+    c += " cm /Im";
+    AppendInt(c, Integer(page_.Images.size()) - 1);
+    c += " Do Q\n";
+  }
 
   // A new object at the current position: its number, with "N 0 obj" written.
   Integer StartObject() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Bitmap.h"
@@ -45,7 +46,7 @@ void TRecordingPdfBackend::DrawImage(const TPdfImage& image, double x, double y,
   Image im;
   im.PixelWidth = image.Width;
   im.PixelHeight = image.Height;
-  im.Grey = image.Grey;
+  im.Grey = image.Grey && image.Patches.empty();
   im.X = x;
   im.Y = y;
   im.W = w;
@@ -67,19 +68,20 @@ bool TRecordingPdfBackend::End(std::string&) {
 namespace {
 
 // A pixel is grey when its three channels are equal: red and green shifted onto blue.
-bool IsGrey(const TPixelSurface& pixels) {
-  const Integer w = pixels.Width(), h = pixels.Height();
-  for (Integer y = 0; y < h; ++y) {
-    const uint32_t* row = pixels.ScanLine(y);
-    uint32_t colour = 0;
-    for (Integer x = 0; x < w; ++x) colour |= (row[x] ^ (row[x] >> 8)) & 0xFFFFu;
-    if (colour) return false;
-  }
-  return true;
+inline bool IsColour(uint32_t p) { return ((p ^ (p >> 8)) & 0xFFFFu) != 0; }
+
+// The grey level that stands under a colour pixel: its luminance.
+inline unsigned char GreyOf(uint32_t p) {
+  return static_cast<unsigned char>((((p >> 16) & 0xFF) * 77 + ((p >> 8) & 0xFF) * 150 + (p & 0xFF) * 29) >> 8);
 }
 
 // Samples are converted and handed to the compressor in blocks of about this many bytes.
 constexpr size_t kSampleBlock = 1 << 16;
+
+// Colour drawn over a grey picture pays while its rectangles cover less than two thirds of the
+// picture (grey for all plus colour for them, against colour for all), and while they are not
+// so many that the objects cost more than the samples.
+constexpr Integer kMaxPatches = 512;
 
 }  // namespace
 
@@ -92,7 +94,49 @@ void TPdfImageEncoder::Encode(const TPixelSurface& pixels, TPdfImage& image) {
   const Integer w = pixels.Width(), h = pixels.Height();
   image.Width = w;
   image.Height = h;
-  image.Grey = IsGrey(pixels);
+  // Each row's colour: its first and last colour pixel (first past last when it has none).
+  colour_.assign(size_t(std::max<Integer>(h, 0)), {w, -1});
+  bool anyColour = false;
+  for (Integer y = 0; y < h; ++y) {
+    const uint32_t* row = pixels.ScanLine(y);
+    // Most rows are grey: one pass over the row without a branch tells.
+    uint32_t colour = 0;
+    for (Integer x = 0; x < w; ++x) colour |= (row[x] ^ (row[x] >> 8)) & 0xFFFFu;
+    if (!colour) continue;
+    Integer first = 0;
+    while (!IsColour(row[first])) ++first;
+    Integer last = w - 1;
+    while (!IsColour(row[last])) --last;
+    colour_[size_t(y)] = {first, last};
+    anyColour = true;
+  }
+  // The rectangles of colour: runs of rows with colour, as wide as their colour reaches.
+  size_t patches = 0;
+  Int64 area = 0;
+  for (Integer y = 0; anyColour && y < h;) {
+    if (colour_[size_t(y)].first > colour_[size_t(y)].second) {
+      ++y;
+      continue;
+    }
+    Integer x0 = w, x1 = -1;
+    const Integer y0 = y;
+    for (; y < h && colour_[size_t(y)].first <= colour_[size_t(y)].second; ++y) {
+      x0 = std::min(x0, colour_[size_t(y)].first);
+      x1 = std::max(x1, colour_[size_t(y)].second);
+    }
+    if (patches == image.Patches.size()) image.Patches.emplace_back();
+    TPdfPatch& p = image.Patches[patches++];
+    p.X = x0;
+    p.Y = y0;
+    p.Width = x1 - x0 + 1;
+    p.Height = y - y0;
+    area += Int64(p.Width) * p.Height;
+  }
+  image.Patches.resize(patches);
+  image.Grey = patches == 0 || (Integer(patches) <= kMaxPatches && 3 * area < 2 * Int64(w) * h);
+  if (!image.Grey) image.Patches.clear();
+
+  // The picture's samples: grey levels (colour pixels as their grey), or red, green and blue.
   const size_t rowBytes = size_t(w) * (image.Grey ? 1 : 3);
   const Integer rowsPerBlock = Integer(std::max<size_t>(1, kSampleBlock / std::max<size_t>(1, rowBytes)));
   samples_.resize(rowBytes * size_t(rowsPerBlock));
@@ -102,33 +146,85 @@ void TPdfImageEncoder::Encode(const TPixelSurface& pixels, TPdfImage& image) {
     unsigned char* out = samples_.data();
     for (Integer y = y0; y < y0 + rows; ++y) {
       const uint32_t* row = pixels.ScanLine(y);
-      if (image.Grey) {
-        for (Integer x = 0; x < w; ++x) *out++ = static_cast<unsigned char>(row[x]);
-      } else {
+      if (!image.Grey) {
         for (Integer x = 0; x < w; ++x) {
           const uint32_t p = row[x];
           *out++ = static_cast<unsigned char>(p >> 16);
           *out++ = static_cast<unsigned char>(p >> 8);
           *out++ = static_cast<unsigned char>(p);
         }
+      } else if (colour_[size_t(y)].first > colour_[size_t(y)].second) {
+        for (Integer x = 0; x < w; ++x) *out++ = static_cast<unsigned char>(row[x]);
+      } else {
+        for (Integer x = 0; x < w; ++x) {
+          const uint32_t p = row[x];
+          *out++ = IsColour(p) ? GreyOf(p) : static_cast<unsigned char>(p);
+        }
       }
     }
     deflater_->Add(samples_.data(), size_t(out - samples_.data()));
   }
   deflater_->Finish();
+
+  // Each rectangle of colour in red, green and blue.
+  image.PatchData.clear();
+  for (TPdfPatch& p : image.Patches) {
+    const size_t patchRow = size_t(p.Width) * 3;
+    const Integer patchRows = Integer(std::max<size_t>(1, kSampleBlock / patchRow));
+    samples_.resize(std::max(samples_.size(), patchRow * size_t(patchRows)));
+    const size_t start = image.PatchData.size();
+    deflater_->BeginAfter(image.PatchData);
+    for (Integer y0 = 0; y0 < p.Height; y0 += patchRows) {
+      const Integer rows = std::min(patchRows, p.Height - y0);
+      unsigned char* out = samples_.data();
+      for (Integer y = y0; y < y0 + rows; ++y) {
+        const uint32_t* row = pixels.ScanLine(p.Y + y) + p.X;
+        for (Integer x = 0; x < p.Width; ++x) {
+          const uint32_t c = row[x];
+          *out++ = static_cast<unsigned char>(c >> 16);
+          *out++ = static_cast<unsigned char>(c >> 8);
+          *out++ = static_cast<unsigned char>(c);
+        }
+      }
+      deflater_->Add(samples_.data(), size_t(out - samples_.data()));
+    }
+    deflater_->Finish();
+    p.Size = image.PatchData.size() - start;
+  }
 }
 
-bool DecodePdfImage(const TPdfImage& image, TMemorySurface& pixels) {
-  if (image.Width <= 0 || image.Height <= 0) return false;
-  const size_t channels = image.Grey ? 1 : 3;
-  const size_t size = size_t(image.Width) * size_t(image.Height) * channels;
-  std::string samples;
+namespace {
+
+// Inflates samples of exactly Size bytes; False when they are not that.
+bool Inflate(std::string_view data, size_t size, std::string& samples) {
   try {
-    samples = ZDecompress(image.Data, size);
+    samples = ZDecompress(data, size);
   } catch (const EZlibError&) {
     return false;
   }
-  if (samples.size() != size) return false;
+  return samples.size() == size;
+}
+
+}  // namespace
+
+bool DecodePdfImage(const TPdfImage& image, TMemorySurface& pixels) {
+  if (image.Width <= 0 || image.Height <= 0) return false;
+  if (!image.Grey && !image.Patches.empty()) return false;
+  const size_t channels = image.Grey ? 1 : 3;
+  std::string samples;
+  if (!Inflate(image.Data, size_t(image.Width) * size_t(image.Height) * channels, samples)) return false;
+  // The patches are checked before anything is drawn.
+  std::vector<std::string> patches(image.Patches.size());
+  size_t at = 0;
+  for (size_t i = 0; i < image.Patches.size(); ++i) {
+    const TPdfPatch& p = image.Patches[i];
+    if (p.X < 0 || p.Y < 0 || p.Width <= 0 || p.Height <= 0 || p.Width > image.Width - p.X ||
+        p.Height > image.Height - p.Y || p.Size > image.PatchData.size() - at)
+      return false;
+    const std::string_view data(image.PatchData.data() + at, p.Size);
+    at += p.Size;
+    if (!Inflate(data, size_t(p.Width) * size_t(p.Height) * 3, patches[i])) return false;
+  }
   pixels.SetSize(image.Width, image.Height);
   const auto* in = reinterpret_cast<const unsigned char*>(samples.data());
   for (Integer y = 0; y < image.Height; ++y) {
@@ -136,6 +232,15 @@ bool DecodePdfImage(const TPdfImage& image, TMemorySurface& pixels) {
     for (Integer x = 0; x < image.Width; ++x, in += channels)
       row[x] = image.Grey ? 0xFF000000u | uint32_t(in[0]) * 0x010101u
                           : 0xFF000000u | uint32_t(in[0]) << 16 | uint32_t(in[1]) << 8 | in[2];
+  }
+  for (size_t i = 0; i < image.Patches.size(); ++i) {
+    const TPdfPatch& p = image.Patches[i];
+    const auto* c = reinterpret_cast<const unsigned char*>(patches[i].data());
+    for (Integer y = 0; y < p.Height; ++y) {
+      uint32_t* row = pixels.ScanLine(p.Y + y) + p.X;
+      for (Integer x = 0; x < p.Width; ++x, c += 3)
+        row[x] = 0xFF000000u | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+    }
   }
   return true;
 }

@@ -2,7 +2,9 @@
 // The PDF writer of page images: a document of pages of one paper size and orientation, each
 // page receiving pictures stretched into rectangles given in points from the page's top-left
 // corner. A picture goes into the file as an image object of 8-bit grey levels when every pixel
-// is grey, else of 8-bit red, green and blue, deflated at a fast level (no loss either way).
+// is grey; colour in a few places (coloured text on a page) goes over it as images of 8-bit red,
+// green and blue of the rectangles that hold it, and a picture with colour everywhere is one
+// image of red, green and blue. Samples are deflated at a fast level (no loss either way).
 // Pictures can be encoded beforehand, on any thread (TPdfImageEncoder); the writer appends each
 // finished image to the file as it comes, so nothing of a page is kept once it is written. The
 // file is written under a temporary name beside the target and renamed over it when the document
@@ -12,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/Canvas.h"
@@ -35,11 +38,23 @@ struct TPdfPageSize {
   double Height = 0;
 };
 
+// A rectangle of a picture in colour: its place in the picture's pixels (from the top-left
+// corner) and the size of its deflated red, green and blue samples.
+struct TPdfPatch {
+  Integer X = 0, Y = 0, Width = 0, Height = 0;
+  size_t Size = 0;
+};
+
 // A picture ready for the file: its deflated samples, one byte a pixel when Grey, else three.
+// A grey picture may have colour in places: those rectangles (Patches) are drawn over it, their
+// samples one after another in PatchData, and its own samples under them are the colour's grey
+// level.
 struct TPdfImage {
   Integer Width = 0, Height = 0;
   bool Grey = true;
   std::string Data;
+  std::vector<TPdfPatch> Patches;
+  std::string PatchData;
 };
 
 // Encodes pictures for the file. One encoder serves one thread at a time; it keeps its
@@ -55,10 +70,12 @@ class TPdfImageEncoder {
  private:
   std::unique_ptr<TZCompressor> deflater_;
   std::vector<unsigned char> samples_;
+  std::vector<std::pair<Integer, Integer>> colour_;  // each row's first and last colour pixel
 };
 
-// The pixels of an encoded picture (grey levels come back as equal red, green and blue); False
-// for samples that do not inflate to the picture's size.
+// The pixels of an encoded picture (grey levels come back as equal red, green and blue, the
+// patches over them); False for samples that do not inflate to the picture's size or a patch
+// outside the picture.
 bool DecodePdfImage(const TPdfImage& image, TMemorySurface& pixels);
 
 class TPdfBackend {

@@ -116,6 +116,13 @@ bool JpegDecodeRaw(const Byte* data, size_t size, std::vector<Byte>* rgb, uint32
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
+  // Huffman coding spends a bit at the least on every 8 x 8 block, so its data holds at most 512
+  // pixels a byte: a larger picture whose data is shorter than that is refused before it is
+  // decoded (the decoder would make it up from nothing).
+  if (!cinfo.arith_code && iw * ih > FreeGraphicPixels && Int64(size) < iw * ih / 512) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
   cinfo.out_color_space = JCS_RGB;
   jpeg_start_decompress(&cinfo);
   if (cinfo.output_components != 3) {
@@ -244,11 +251,11 @@ void DecodeIcon(const std::string& bytes, TMemorySurface& out) {
   size_t maskStride = ((size_t(info.Width) + 31) / 32) * 4;
   size_t maskOff = hs + colours * 4 + xorStride * size_t(info.Height);
   bool haveMask = maskOff <= size && (size - maskOff) / maskStride >= size_t(info.Height);
+  if (info.AlphaUsed) return;  // 32-bit images carry their own alpha
   for (Integer y = 0; y < info.Height; ++y) {
     uint32_t* row = out.ScanLine(info.TopDown ? y : info.Height - 1 - y);
     const Byte* m = haveMask ? img + maskOff + size_t(y) * maskStride : nullptr;
     for (Integer x = 0; x < info.Width; ++x) {
-      if (info.AlphaUsed) continue;  // 32-bit images carry their own alpha
       bool clear = m && ((m[x >> 3] >> (7 - (x & 7))) & 1);
       row[x] = clear ? (row[x] & 0xFFFFFF) : (row[x] | 0xFF000000u);
     }

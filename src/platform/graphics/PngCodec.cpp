@@ -63,6 +63,12 @@ bool PngDecodeRaw(TPngDecode* state) {
   int depth = 0, ctype = 0;
   png_get_IHDR(png, info, &state->Width, &state->Height, &depth, &ctype, nullptr, nullptr, nullptr);
   if (Int64(state->Width) * Int64(state->Height) > MaxGraphicPixels) png_error(png, "too large");
+  // Deflate makes at most 1032 bytes of one: a larger picture whose rows (a filter byte and the
+  // samples each) need more than that many times the data is refused before rows are made for it.
+  const Int64 rowBytes = 1 + (Int64(state->Width) * depth * png_get_channels(png, info) + 7) / 8;
+  if (Int64(state->Width) * Int64(state->Height) > FreeGraphicPixels &&
+      Int64(state->Source.Size) < rowBytes * Int64(state->Height) / 1032)
+    png_error(png, "more pixels than data");
   bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   state->Alpha = (ctype & PNG_COLOR_MASK_ALPHA) != 0 || trns;
   if (ctype == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);

@@ -285,6 +285,7 @@ class KxClient : public QWidget {
  private:
   LRESULT Deliver(Cardinal msg, WPARAM w, LPARAM l);
   void Mouse(QMouseEvent* e, bool down, bool dbl);
+  bool DeliverToCapture(QMouseEvent* e, Cardinal msg, WPARAM keys);
   TWinControl& control_;
   bool composing_ = false;
   QImage backing_;
@@ -329,6 +330,11 @@ class KxFrame : public QWidget, public TWidgetBackend {
   // While a button is held the toolkit already sends every mouse event to the pressed widget;
   // an explicit grab could outlive a lost release, so the capture stays the framework's own.
   void SetMouseCapture(bool) override {}
+  TPoint NativeSizeHint() override {
+    if (!native_) return TPoint{0, 0};
+    const QSize s = native_->sizeHint();
+    return Point(s.width(), s.height());
+  }
   TPoint ClientOrigin() override {
     QPoint p = client_->mapToGlobal(QPoint(0, 0));
     return Point(p.x(), p.y());
@@ -498,6 +504,20 @@ void KxClient::paintEvent(QPaintEvent* e) {
   }
 }
 
+// The toolkit sends the moves and the release of a press to the widget that was pressed. When
+// another window took the mouse capture meanwhile (a cell editor that a press on its host editor
+// opened), that window gets them, in its own coordinates, as the window system's capture gives
+// them. Presses always go where they land, so a capture that was never released holds nothing.
+bool KxClient::DeliverToCapture(QMouseEvent* e, Cardinal msg, WPARAM keys) {
+  auto* target = dynamic_cast<TWinControl*>(GetCaptureControl());
+  if (!target || target == &control_ || !target->HandleAllocated() || !target->IsShowing())
+    return false;
+  const QPoint g = e->globalPosition().toPoint();
+  const TPoint p = target->ScreenToClient(Point(g.x(), g.y()));
+  target->DeliverMessage(msg, keys, MakeLParam(Word(p.X), Word(p.Y)));
+  return true;
+}
+
 void KxClient::Mouse(QMouseEvent* e, bool down, bool dbl) {
   SetKeyboardShift(QtModifiersToShift(e->modifiers()));
   Cardinal keys = QtMouseKeys(e->buttons(), e->modifiers());
@@ -510,13 +530,16 @@ void KxClient::Mouse(QMouseEvent* e, bool down, bool dbl) {
     case Qt::MiddleButton: msg = down ? (dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN) : WM_MBUTTONUP; break;
     default: return;
   }
+  if (!down && DeliverToCapture(e, msg, keys)) return;
   Deliver(msg, keys, l);
 }
 
 void KxClient::mouseMoveEvent(QMouseEvent* e) {
   SetKeyboardShift(QtModifiersToShift(e->modifiers()));
   QPoint p = e->position().toPoint();
-  Deliver(WM_MOUSEMOVE, QtMouseKeys(e->buttons(), e->modifiers()), MakeLParam(Word(p.x()), Word(p.y())));
+  const Cardinal keys = QtMouseKeys(e->buttons(), e->modifiers());
+  if (e->buttons() != Qt::NoButton && DeliverToCapture(e, WM_MOUSEMOVE, keys)) return;
+  Deliver(WM_MOUSEMOVE, keys, MakeLParam(Word(p.x()), Word(p.y())));
 }
 
 void KxClient::wheelEvent(QWheelEvent* e) {

@@ -29,9 +29,14 @@ TZCompressor::~TZCompressor() {
 }
 
 void TZCompressor::Begin(std::string& out) {
+  BeginAfter(out);
+  used_ = 0;
+}
+
+void TZCompressor::BeginAfter(std::string& out) {
   if (deflateReset(&state_->Zs) != Z_OK) throw ECompressionError("Compression error");
   out_ = &out;
-  used_ = 0;
+  used_ = out.size();
 }
 
 // Deflates what is pending into Out's spare room, growing Out while zlib fills it.
@@ -39,7 +44,11 @@ void TZCompressor::Run(int flush) {
   z_stream& zs = state_->Zs;
   std::string& out = *out_;
   for (;;) {
-    if (out.size() - used_ < kChunk) out.resize(std::max(out.size() * 2, used_ + 4 * kChunk));
+    // Room for zlib: a string's growing bytes are zeroed first, so within its capacity only one
+    // chunk more (streams made one after another in one string stay cheap), beyond it doubling.
+    if (out.size() - used_ < kChunk)
+      out.resize(used_ + kChunk <= out.capacity() ? used_ + kChunk
+                                                  : std::max(out.size() * 2, used_ + 4 * kChunk));
     zs.next_out = reinterpret_cast<Bytef*>(out.data() + used_);
     zs.avail_out = uInt(std::min<size_t>(out.size() - used_, 1u << 30));
     const uInt room = zs.avail_out;

@@ -23,8 +23,9 @@ std::string ZCompress(std::string_view data, int level = -1);
 
 // A compressor that keeps its state and window from stream to stream, for many streams made one
 // after another (on one thread at a time): Begin starts a stream that replaces Out's content, Add
-// feeds data in pieces of any size, Finish ends the stream. Out keeps its capacity, so a string
-// reused for stream after stream is not allocated again. Strategy is zlib's (0 the default).
+// feeds data in pieces of any size, Finish ends the stream; BeginAfter starts one that goes after
+// Out's content instead. Out keeps its capacity, so a string reused for stream after stream is
+// not allocated again. Strategy is zlib's (0 the default).
 class TZCompressor {
  public:
   explicit TZCompressor(int level = -1, int strategy = 0);
@@ -32,6 +33,7 @@ class TZCompressor {
   TZCompressor(const TZCompressor&) = delete;
   TZCompressor& operator=(const TZCompressor&) = delete;
   void Begin(std::string& out);
+  void BeginAfter(std::string& out);
   void Add(const void* data, size_t size);
   void Finish();
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <tuple>
 #include <vector>
@@ -65,6 +66,103 @@ TEST(CanvasLinesTest, GapIsFilledThenClosed) {
   auto* l = new TCanvasLine();
   lines.InsertLine(7, l);
   EXPECT_EQ(lines.Count(), 8);
+}
+
+// The line list against a plain vector of (top, item, height, marked) through the edits a
+// re-layout makes, on a list long enough for many blocks: lines freed and refilled, gaps closed,
+// real inserts and deletes, and the lines below moved, with reads between the steps.
+TEST(CanvasLinesTest, ManyBlocksFollowAPlainListThroughEdits) {
+  struct R {
+    Integer Top, Item, Height;
+    bool Marked;
+    bool operator==(const R& o) const {
+      return Top == o.Top && Item == o.Item && Height == o.Height && Marked == o.Marked;
+    }
+  };
+  TCanvasLines lines;
+  lines.MarkTest = [](const TCanvasLine& l) { return l.Offset == 0; };
+  std::vector<R> model;
+  auto make = [](const R& r) {
+    auto* l = new TCanvasLine();
+    l->Init(0, r.Top, true, r.Item, 1, r.Height);
+    l->Offset = r.Marked ? 0 : 1;
+    return l;
+  };
+  auto add = [&](const R& r) {
+    lines.Add(make(r));
+    model.push_back(r);
+  };
+  for (Integer i = 0; i < 2000; ++i) add({10 * i, i, 1 + i % 7, i % 301 == 0});
+  auto dump = [&]() {
+    std::vector<R> out;
+    for (Integer i = 0; i < lines.Count(); ++i) {
+      TCanvasLine* l = lines[i];
+      out.push_back({l->Top, l->ItemNo, l->Height, l->Offset == 0});
+    }
+    return out;
+  };
+  auto maxBottom = [&](Integer from) {
+    Integer m = -1;
+    for (size_t i = size_t(from); i < model.size(); ++i)
+      m = std::max(m, model[i].Top + model[i].Height);
+    return m;
+  };
+  auto nextMarked = [&](Integer from, Integer end) {
+    for (Integer i = from; i < end; ++i)
+      if (model[size_t(i)].Marked) return i;
+    return end;
+  };
+  auto shift = [&](Integer from, Integer dy, Integer di) {
+    lines.ShiftFrom(from, dy, di);
+    for (size_t i = size_t(from); i < model.size(); ++i) {
+      model[i].Top += dy;
+      model[i].Item += di;
+    }
+  };
+  // A re-layout of slots First..Last into Made new lines, then the lines below moved.
+  auto relayout = [&](Integer first, Integer last, Integer made, Integer dy, Integer di) {
+    lines.FreeRange(first, last);
+    model.erase(model.begin() + first, model.begin() + last + 1);
+    for (Integer k = 0; k < made; ++k) {
+      const R r{-5 - k, -1, 3, k == 1};
+      lines.InsertLine(first + k, make(r));
+      model.insert(model.begin() + first + k, r);
+    }
+    lines.CloseGap();
+    shift(first + made, dy, di);
+  };
+  struct Step {
+    const char* Name;
+    std::function<void()> Run;
+  };
+  const std::vector<Step> steps = {
+      {"a line more in the middle", [&] { relayout(1000, 1001, 3, 7, 1); }},
+      {"a line fewer near the start", [&] { relayout(3, 5, 2, -4, -1); }},
+      {"many lines made, blocks split", [&] { relayout(700, 700, 900, 50, 2); }},
+      {"many lines freed across blocks", [&] { relayout(200, 1400, 1, -90, -3); }},
+      {"the last lines", [&] { relayout(lines.Count() - 2, lines.Count() - 1, 4, 0, 0); }},
+      {"the first line", [&] { relayout(0, 0, 2, 3, 0); }},
+      {"real inserts and deletes",
+       [&] {
+         lines.InsertLine(17, make({1, 2, 3, true}));
+         model.insert(model.begin() + 17, R{1, 2, 3, true});
+         lines.DeleteLine(400);
+         model.erase(model.begin() + 400);
+         shift(401, 2, 1);
+       }},
+  };
+  for (const Step& s : steps) {
+    // Reads between the steps leave some blocks settled and others with moves pending.
+    (void)lines[lines.Count() / 3];
+    s.Run();
+    ASSERT_EQ(lines.Count(), Integer(model.size())) << s.Name;
+    for (Integer from : {Integer(0), lines.Count() / 2, lines.Count() - 1})
+      EXPECT_EQ(lines.MaxBottomFrom(from, -1), maxBottom(from)) << s.Name << " from " << from;
+    for (Integer from : {Integer(0), Integer(250), lines.Count() / 2})
+      EXPECT_EQ(lines.NextMarked(from, lines.Count()), nextMarked(from, lines.Count()))
+          << s.Name << " from " << from;
+    EXPECT_EQ(dump(), model) << s.Name;
+  }
 }
 
 TEST(CanvasLinesTest, LineTextOfRunsAndOfNonTextLines) {
@@ -316,8 +414,8 @@ TEST(LayoutTest, DocumentSizesAndFirstLines) {
   // Two lines of 13 + 6, one of 13 + 6, the margins.
   EXPECT_EQ(doc.DocHeight, 4 + 19 + 19 + 19 + 6);
   EXPECT_EQ(doc.ScrollHeight, doc.DocHeight);
-  EXPECT_EQ(doc.GetItem(0)->FirstLine, 0);
-  EXPECT_EQ(doc.GetItem(1)->FirstLine, 2);
+  EXPECT_EQ(doc.ItemFirstLine(0), 0);
+  EXPECT_EQ(doc.ItemFirstLine(1), 2);
   EXPECT_EQ(doc.Lines[0]->ExtraSpacing, 6);
   EXPECT_EQ(doc.LastFormattedItem, 1);
 

@@ -26,7 +26,7 @@ std::vector<L> Dump(TLayoutDoc& d) {
 
 std::vector<Integer> FirstLines(TLayoutDoc& d) {
   std::vector<Integer> out;
-  for (Integer i = 0; i < d.ItemCount(); ++i) out.push_back(d.GetItem(i)->FirstLine);
+  for (Integer i = 0; i < d.ItemCount(); ++i) out.push_back(d.ItemFirstLine(i));
   return out;
 }
 
@@ -50,9 +50,23 @@ struct Edit {
 };
 
 std::pair<Integer, Integer> LinesOf(TLayoutDoc& d, Integer item) {
-  Integer first = d.GetItem(item)->FirstLine, last = first;
+  Integer first = d.ItemFirstLine(item), last = first;
   while (last + 1 < d.Lines.Count() && d.Lines[last + 1]->ItemNo == item) ++last;
   return {first, last};
+}
+
+// Enter inside Item: it keeps Head, a new paragraph after it holds Tail. Returns the item's old
+// first and last draw lines.
+std::pair<Integer, Integer> Split(TLayoutDoc& d, Integer item, const char* head, const char* tail) {
+  auto r = LinesOf(d, item);
+  d.SetItemText(item, head);
+  auto* next = new TDocStringEle();
+  next->Create(&d);
+  next->ParaNo = 0;
+  AnsiString text = tail;
+  Integer at = item + 1;
+  d.InsertItemAt(at, text, next);
+  return r;
 }
 
 std::function<std::pair<Integer, Integer>(TLayoutDoc&)> SetText(Integer item, const char* text) {
@@ -81,24 +95,14 @@ TEST(PartialLayoutTest, AfterEachEditTheLinesEqualAFullLayout) {
        {{"aaaa bbbb cccc", true}, {"dddd eeee", true}, {"ffff", true}}, SetText(2, "ffff"), 0},
       {"Enter splits the middle paragraph (one item more)", three,
        {{"aaaa bbbb cccc", true}, {"dddd", true}, {"eeee", true}, {"ffff gggg hhhh iiii", true}},
-       [](TLayoutDoc& d) {
-         auto r = LinesOf(d, 1);
-         d.SetItemText(1, "dddd");
-         auto* item = new TDocStringEle();
-         item->Create(&d);
-         item->ParaNo = 0;
-         AnsiString text = "eeee";
-         Integer at = 2;
-         d.InsertItemAt(at, text, item);
-         return r;
-       },
+       [](TLayoutDoc& d) { return Split(d, 1, "dddd", "eeee"); },
        1},
       {"the last item is deleted", three,
        {{"aaaa bbbb cccc", true}, {"dddd eeee", true}},
        [](TLayoutDoc& d) {
          auto r = LinesOf(d, 2);
          d.DeleteItems(2, 1);
-         r.first = d.GetItem(1)->FirstLine;
+         r.first = d.ItemFirstLine(1);
          return r;
        },
        -1},
@@ -128,6 +132,69 @@ TEST(PartialLayoutTest, AfterEachEditTheLinesEqualAFullLayout) {
     EXPECT_EQ(FirstLines(partial), FirstLines(full)) << e.Name;
     EXPECT_EQ(partial.DocHeight, full.DocHeight) << e.Name;
     EXPECT_EQ(partial.Lines.GapCount, 0) << e.Name;
+  }
+}
+
+// A document of many blocks of lines: after each edit (a paragraph made in the middle, one taken
+// away near the end, the first paragraph joined to the next) the lines, the items' first lines
+// and the height equal those of a full layout of the same items.
+TEST(PartialLayoutTest, InALongDocumentTheLinesBelowAnEditMatchAFullLayout) {
+  TLayoutDoc d(80, 400);
+  std::vector<Para> paras;
+  for (Integer i = 0; i < 700; ++i)
+    paras.push_back({i % 3 ? "aaaa bbbb cccc" : "dd", true});
+  Fill(d, paras);
+  d.Layout();
+  ASSERT_GT(d.Lines.Count(), 1000);
+  // The edited document is compared with a fresh one laid out whole from the same paragraphs.
+  auto check = [&](const char* name) {
+    TLayoutDoc full(80, 400);
+    Fill(full, paras);
+    full.Layout();
+    EXPECT_EQ(Dump(d), Dump(full)) << name;
+    EXPECT_EQ(FirstLines(d), FirstLines(full)) << name;
+    EXPECT_EQ(d.DocHeight, full.DocHeight) << name;
+  };
+  struct Step {
+    const char* Name;
+    std::function<void()> Run;
+  };
+  // Each edit re-lays out the paragraphs around it, as the editor does.
+  auto reformat = [&](std::pair<Integer, Integer> r, Integer itemDelta) {
+    Integer first = -1, last = -1;
+    d.GetParaLineRange(r.first, r.second, last, first);
+    d.ReformatParagraphs(first, last, itemDelta);
+  };
+  const std::vector<Step> steps = {
+      {"Enter in the middle",
+       [&] {
+         reformat(Split(d, 350, "aaaa", "bbbb cccc"), 1);
+         paras[350].first = "aaaa";
+         paras.insert(paras.begin() + 351, {"bbbb cccc", true});
+       }},
+      {"a paragraph near the end deleted",
+       [&] {
+         auto r = LinesOf(d, 690);
+         d.DeleteItems(690, 1);
+         reformat(r, -1);
+         paras.erase(paras.begin() + 690);
+       }},
+      {"the first paragraph joined to the next",
+       [&] {
+         auto r = LinesOf(d, 0);
+         r.second = LinesOf(d, 1).second;
+         d.SetItemText(0, "dd aaaa bbbb cccc");
+         d.DeleteItems(1, 1);
+         reformat(r, -1);
+         paras[0].first = "dd aaaa bbbb cccc";
+         paras.erase(paras.begin() + 1);
+       }},
+  };
+  for (const Step& s : steps) {
+    // A read in a block below the edits leaves it settled while the others keep moves pending.
+    (void)d.Lines[d.Lines.Count() * 3 / 4]->Top;
+    s.Run();
+    check(s.Name);
   }
 }
 

@@ -116,6 +116,29 @@ TEST_F(EditingTest, ControlsFollowTheirLinesThroughEdits) {
   EXPECT_EQ(above->GetTop(), aboveTop);
 }
 
+// A control hundreds of lines below the edit (in a later block of the line list, whose lines
+// take the move only when read) follows its line through Enter and Backspace.
+TEST_F(EditingTest, ControlsFarBelowAnEditFollowTheirLines) {
+  std::string spec = "ab";
+  for (int i = 0; i < 600; ++i) spec += "/cd";
+  Build(spec);
+  Caret(600, 3);
+  auto* below = new TButton(nullptr);
+  ASSERT_TRUE(Ed()->InsertControl("b", below, 0));
+  const Integer item = V()->ItemCount() - 1;
+  auto docTop = [&] { return below->GetTop() + V()->GetVScrollPos(); };
+  auto lineTop = [&] { return V()->Lines[V()->ItemFirstLine(item)]->Top; };
+  const Integer before = docTop(), beforeLine = lineTop();
+  Caret(300, 2);
+  Ed()->DeliverMessage(WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_EQ(V()->ItemCount() - 1, item + 1);
+  EXPECT_GT(docTop(), before) << "a paragraph made far above moves the control down";
+  EXPECT_EQ(docTop() - before, V()->Lines[V()->ItemFirstLine(item + 1)]->Top - beforeLine);
+  Ed()->DeliverMessage(WM_KEYDOWN, VK_BACK, 0);
+  EXPECT_EQ(docTop(), before) << "the joined paragraph takes the control back up";
+  EXPECT_EQ(lineTop(), beforeLine);
+}
+
 TEST_F(EditingTest, ConversionHandlers) {
   Ed()->TextConversionHandler = [](TCusPageWeaver*, Integer old, Integer& result, Integer cmd) {
     result = cmd == 7 ? 1 : old;

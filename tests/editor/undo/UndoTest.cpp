@@ -456,7 +456,7 @@ TEST_F(UndoTest, ScrollingReportsTheCheckpointInView) {
   std::vector<std::string> reports;
   editor->OnItemNotify = [&](TObject*, TkxExamFlag* cp) { reports.push_back(cp ? cp->Name : "-"); };
   editor->HostByteSetting = 2;
-  const Integer y30 = V()->Lines[V()->GetItem(30)->FirstLine]->Top;
+  const Integer y30 = V()->Lines[V()->ItemFirstLine(30)]->Top;
   editor->VScrollTo(y30 / editor->GetVScrollUnit());
   editor->VScrollTo(y30 / editor->GetVScrollUnit());  // the same checkpoint: no report
   editor->VScrollTo(y30 / editor->GetVScrollUnit() + 1);  // above the view now: none in view

@@ -3,10 +3,12 @@
 // an export fails.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/graphics/Picture.h"
@@ -42,6 +44,22 @@ TMemorySurface Picture(Integer w, Integer h, uint32_t ink, uint32_t seed) {
   return s;
 }
 
+// Colour strokes over the rectangle (X, Y, W, H) of the picture: coloured text on a grey page.
+void Colour(TMemorySurface& s, Integer x0, Integer y0, Integer w, Integer h) {
+  for (Integer y = y0; y < y0 + h; ++y)
+    for (Integer x = x0; x < x0 + w; ++x)
+      if ((x + y) % 3 == 0 || x == x0 || x == x0 + w - 1 || y == y0)
+        s.ScanLine(y)[x] = 0xFF000000u | uint32_t(200 + x % 50) << 16 | uint32_t(y % 90) << 8 | 30;
+}
+
+using TRectOf = std::array<Integer, 4>;  // X, Y, width, height
+
+std::vector<TRectOf> PatchesOf(const TPdfImage& image) {
+  std::vector<TRectOf> r;
+  for (const TPdfPatch& p : image.Patches) r.push_back({p.X, p.Y, p.Width, p.Height});
+  return r;
+}
+
 bool SamePixels(const TPixelSurface& a, const TPixelSurface& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
   for (Integer y = 0; y < a.Height(); ++y)
@@ -53,51 +71,79 @@ bool SamePixels(const TPixelSurface& a, const TPixelSurface& b) {
 }  // namespace
 
 TEST(PdfWriter, PicturesComeBackFromTheirEncodingUnchanged) {
+  // A page with colour in a few places stays grey with those rectangles in colour over it; a
+  // picture with colour over most of it is colour.
+  TMemorySurface twoLines = Picture(794, 1123, 0, 9);
+  Colour(twoLines, 100, 200, 60, 14);
+  Colour(twoLines, 400, 214, 30, 3);  // the next rows: one rectangle as wide as both
+  Colour(twoLines, 50, 700, 700, 12);
+  TMemorySurface mostly = Picture(300, 200, 0, 10);
+  Colour(mostly, 0, 0, 300, 140);
+  TMemorySurface scattered = Picture(100, 1200, 0, 11);
+  for (Integer y = 0; y < 1200; y += 2) Colour(scattered, y % 90, y, 3, 1);
   struct TCase {
-    Integer w, h;
-    uint32_t ink;
+    const char* name;
+    TMemorySurface pixels;
     bool grey;
+    std::vector<TRectOf> patches;
   } cases[] = {
-      {794, 1123, 0, true},           // a grey page
-      {794, 1123, 0xFF0000, false},   // one red pixel makes it colour
-      {1123, 794, 0x808081, false},   // nearly grey is colour
-      {1, 1, 0, true},
-      {300, 7, 0x00FF00, false},
+      {"a grey page", Picture(794, 1123, 0, 1), true, {}},
+      {"one red pixel", Picture(794, 1123, 0xFF0000, 2), true, {{397, 561, 1, 1}}},
+      {"nearly grey is colour", Picture(1123, 794, 0x808081, 3), true, {{561, 397, 1, 1}}},
+      {"one pixel", Picture(1, 1, 0, 4), true, {}},
+      {"all colour", Picture(1, 1, 0x00FF00, 4), false, {}},
+      {"a strip", Picture(300, 7, 0x00FF00, 5), true, {{150, 3, 1, 1}}},
+      {"coloured lines", std::move(twoLines), true, {{100, 200, 330, 17}, {50, 700, 700, 12}}},
+      {"mostly colour", std::move(mostly), false, {}},
+      {"too many places", std::move(scattered), false, {}},
   };
   // One encoder and one image for all: buffers reused across sizes and kinds.
   TPdfImageEncoder encoder;
   TPdfImage image;
-  uint32_t seed = 1;
   for (const TCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-    const TMemorySurface pixels = Picture(c.w, c.h, c.ink, seed++);
-    encoder.Encode(pixels, image);
+    SCOPED_TRACE(c.name);
+    encoder.Encode(c.pixels, image);
     EXPECT_EQ(image.Grey, c.grey);
-    EXPECT_EQ(image.Width, c.w);
-    EXPECT_EQ(image.Height, c.h);
+    EXPECT_EQ(PatchesOf(image), c.patches);
+    EXPECT_EQ(image.Width, c.pixels.Width());
+    EXPECT_EQ(image.Height, c.pixels.Height());
     TMemorySurface back;
     ASSERT_TRUE(DecodePdfImage(image, back));
-    EXPECT_TRUE(SamePixels(pixels, back));
+    EXPECT_TRUE(SamePixels(c.pixels, back));
   }
-  // Samples cut short or for another size do not decode.
+  // Samples cut short or for another size do not decode, nor a patch outside the picture.
+  encoder.Encode(cases[6].pixels, image);
+  TMemorySurface back;
   TPdfImage cut = image;
   cut.Data.resize(cut.Data.size() / 2);
-  TMemorySurface back;
   EXPECT_FALSE(DecodePdfImage(cut, back));
   TPdfImage other = image;
   other.Height += 1;
   EXPECT_FALSE(DecodePdfImage(other, back));
+  TPdfImage outside = image;
+  outside.Patches[1].X = 95;
+  EXPECT_FALSE(DecodePdfImage(outside, back));
+  TPdfImage shortPatch = image;
+  shortPatch.Patches[0].Size -= 1;
+  EXPECT_FALSE(DecodePdfImage(shortPatch, back));
+  TPdfImage pastData = image;
+  pastData.Patches[1].Size += 1;
+  EXPECT_FALSE(DecodePdfImage(pastData, back));
 }
 
-// Three pages (grey, colour, blank) of our own file, as qpdf checks it and poppler reads it: the
-// page count and size, each page one image in its colour space, and the images' pixels as drawn.
+// Three pages (grey, grey with colour in a place, blank) of our own file, as qpdf checks it and
+// poppler reads it: the page count and size, each page's images in their colour spaces, their
+// pixels as drawn and their rectangles on the page.
 TEST(PdfWriter, PagesOfImagesReadBackWithOutsideTools) {
   if (std::system("command -v qpdf >/dev/null && command -v pdfinfo >/dev/null && command -v pdfimages >/dev/null") != 0)
     GTEST_SKIP() << "qpdf or poppler-utils missing";
   SetPdfBackendFactory(nullptr);
   TempDir dir;
-  const std::vector<TMemorySurface> pages = {Picture(200, 280, 0, 1), Picture(200, 280, 0x3366CC, 2),
-                                             TMemorySurface(200, 280)};
+  std::vector<TMemorySurface> pages;
+  pages.push_back(Picture(200, 280, 0, 1));
+  pages.push_back(Picture(200, 280, 0, 2));
+  Colour(pages.back(), 100, 140, 20, 10);
+  pages.emplace_back(200, 280);
   TPdfBox box;
   box.FileName = dir / "out.pdf";
   box.PaperWidth = 2100;
@@ -115,31 +161,36 @@ TEST(PdfWriter, PagesOfImagesReadBackWithOutsideTools) {
   EXPECT_NE(info.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos) << info;
   // page, number, type, width, height, colour space, components, bits per component, ...
   const std::string list = Output("pdfimages -list '" + file + "'");
-  char space[3][16];
-  int page[3], w[3], h[3];
-  size_t at = list.find('\n', list.find('\n') + 1) + 1;
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_EQ(std::sscanf(list.c_str() + at, "%d %*d %*s %d %d %15s", &page[i], &w[i], &h[i], space[i]), 4) << list;
-    at = list.find('\n', at) + 1;
-    EXPECT_EQ(page[i], i + 1);
-    EXPECT_EQ(w[i], 200);
-    EXPECT_EQ(h[i], 280);
+  using TListed = std::tuple<int, int, int, std::string>;  // page, width, height, colour space
+  std::vector<TListed> listed;
+  for (size_t at = list.find('\n', list.find('\n') + 1) + 1; at < list.size(); at = list.find('\n', at) + 1) {
+    int page = 0, w = 0, h = 0;
+    char space[16];
+    ASSERT_EQ(std::sscanf(list.c_str() + at, "%d %*d %*s %d %d %15s", &page, &w, &h, space), 4) << list;
+    listed.emplace_back(page, w, h, space);
   }
-  EXPECT_EQ(list.find('\n', at), std::string::npos) << list;  // no fourth image
-  EXPECT_STREQ(space[0], "gray");
-  EXPECT_STREQ(space[1], "rgb");
-  EXPECT_STREQ(space[2], "gray");
+  const std::vector<TListed> expected = {
+      {1, 200, 280, "gray"}, {2, 200, 280, "gray"}, {2, 20, 10, "rgb"}, {3, 200, 280, "gray"}};
+  EXPECT_EQ(listed, expected) << list;
   ASSERT_EQ(std::system(("pdfimages -png '" + file + "' '" + (dir / "im") + "'").c_str()), 0);
-  for (int i = 0; i < 3; ++i) {
+  std::vector<TMemorySurface> images;
+  for (int i = 0; i < 4; ++i) {
     TPicture png;
     png.LoadFromFile(dir / ("im-00" + std::to_string(i) + ".png"));
     const TMemorySurface* px = png.GetGraphic() ? png.GetGraphic()->Pixels() : nullptr;
     ASSERT_NE(px, nullptr) << i;
-    EXPECT_TRUE(SamePixels(*px, pages[size_t(i)])) << i;
+    images.push_back(*px);
   }
-  // The rectangle in points from the top-left corner: the image's matrix.
+  EXPECT_TRUE(SamePixels(images[0], pages[0]));
+  EXPECT_TRUE(SamePixels(images[3], pages[2]));
+  // The second page: its colour drawn over the grey picture gives the picture.
+  for (Integer y = 0; y < 10; ++y)
+    for (Integer x = 0; x < 20; ++x) images[1].ScanLine(140 + y)[100 + x] = images[2].ScanLine(y)[x];
+  EXPECT_TRUE(SamePixels(images[1], pages[1]));
+  // The rectangles in points from the top-left corner: the images' matrices.
   const std::string content = Output("qpdf --qdf --object-streams=disable '" + file + "' - | grep -a ' cm '");
   EXPECT_NE(content.find("q 150 0 0 210 10 611.8898 cm /Im0 Do Q"), std::string::npos) << content;
+  EXPECT_NE(content.find("q 15 0 0 7.5 85 709.3898 cm /Im1 Do Q"), std::string::npos) << content;
 }
 
 TEST(PdfWriter, AFailedOrAbortedExportLeavesTheOldFile) {

@@ -7,11 +7,13 @@
 #include <sstream>
 
 #include "platform/graphics/Picture.h"
+#include "platform/graphics/Pictures.h"
 #include "support/FuzzMutate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 using namespace kx;
+using namespace std::string_literals;
 
 namespace {
 
@@ -301,6 +303,81 @@ TEST(Pictures, MalformedInputIsRejected) {
   EXPECT_THROW(p.LoadFromStream(bad), EInvalidGraphic);
   EXPECT_EQ(p.GetWidth(), 8);
   EXPECT_EQ(Save(p), png);
+}
+
+// A run-length encoded 8-bit BMP with a two-colour table (red, blue).
+std::string RleBmp(int32_t w, int32_t h, const std::string& runs) {
+  const std::string palette = Le32(0xFF0000) + Le32(0x0000FF);
+  const std::string info = Le32(40) + Le32(uint32_t(w)) + Le32(uint32_t(h)) + Le16(1) + Le16(8) + Le32(1) +
+                           Le32(uint32_t(runs.size())) + Le32(0) + Le32(0) + Le32(2) + Le32(0);
+  const uint32_t off = 14 + 40 + 8;
+  return "BM" + Le32(off + uint32_t(runs.size())) + Le32(0) + Le32(off) + info + palette + runs;
+}
+
+// A header may declare any size up to the limits; the picture is refused, before anything is made
+// for it, when its data cannot hold that many pixels.
+TEST(Pictures, DeclaredSizesMustBeHeldByTheirData) {
+  struct Refused { const char* Fixture; const char* Message; };
+  const Refused refused[] = {
+      {"ico-rows-beyond-data", "Invalid graphic format"},  // 1793 x 32655 of 32-bit rows in 1 kB
+      {"ico-rle-beyond-data", "Invalid graphic format"},   // 1793 x 32655 from an end of bitmap
+      {"bmp-rle-beyond-data", "Bitmap image is not valid"},  // 32768 x 2048 from 18 bytes
+      {"jpg-blocks-beyond-data", "Invalid graphic format"},  // 8192 x 8192 from 16 bytes of blocks
+      {"png-rows-beyond-data", "Invalid graphic format"},  // 8192 x 8192 from a 100-byte row
+      {"gif-frame-beyond-data", "Invalid graphic format"},  // an 8192 x 8192 frame from one code
+      {"gif-screen-beyond-data", "Invalid graphic format"},  // a 1 x 1 frame on an 8192 x 8192 screen
+      {"gif-placed-frame-beyond-data", "Invalid graphic format"},  // a screen of no height, sized by its frame
+  };
+  static const char* const kClasses[] = {"TBitmap", "TPNGObject", "TJPEGImage", "TGIFImage", "TIcon", "TMetafile"};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.Fixture);
+    const std::string input = ReadFile(std::string(KX_TEST_DATA) + "/fuzz/pictures/" + c.Fixture);
+    ASSERT_GT(input.size(), 1u);
+    auto g = CreateGraphic(kClasses[Byte(input[0]) % 6]);
+    TMemoryStream in(input.substr(1));
+    try {
+      g->LoadFromStream(in);
+      ADD_FAILURE() << "accepted";
+    } catch (const EInvalidGraphic& e) {
+      EXPECT_EQ(e.Message, c.Message);
+    }
+    EXPECT_TRUE(g->Empty());
+  }
+  TMemorySurface out;
+  EXPECT_THROW(DecodeIcon(ReadFile(std::string(KX_TEST_DATA) + "/fuzz/pictures/ico-rows-beyond-data").substr(1), out),
+               EInvalidGraphic);
+  EXPECT_EQ(out.Width(), 0);  // nothing was sized for the declared picture
+
+  // Runs as dense as the encoding allows pass however large the picture: rows of eight runs of
+  // 255 blue pixels, each ended by an end of line.
+  std::string row;
+  for (int k = 0; k < 8; ++k) row += "\xFF\x01";
+  row += std::string(2, '\0');
+  std::string rows;
+  for (int y = 0; y < 1024; ++y) rows += row;
+  TBitmap dense;
+  TMemoryStream denseIn(RleBmp(2040, 1024, rows + "\0\1"s));
+  ASSERT_NO_THROW(dense.LoadFromStream(denseIn));
+  EXPECT_EQ(dense.GetWidth(), 2040);
+  EXPECT_EQ(dense.GetHeight(), 1024);
+  EXPECT_EQ(dense.Canvas()->GetPixel(2039, 0), clBlue);
+  // Pictures of one colour, about as dense as their encodings get.
+  TBitmap white(1200, 1000);
+  for (const char* cls : {"TJPEGImage", "TPNGObject", "TGIFImage"}) {
+    SCOPED_TRACE(cls);
+    auto encoded = CreateGraphic(cls);
+    encoded->Assign(&white);
+    auto back = CreateGraphic(cls);
+    TMemoryStream in(Save(*encoded));
+    ASSERT_NO_THROW(back->LoadFromStream(in));
+    EXPECT_EQ(back->GetWidth(), 1200);
+  }
+  // A picture of up to a million pixels may leave its area to an end of bitmap.
+  TBitmap sparse;
+  TMemoryStream sparseIn(RleBmp(1000, 1000, "\x02\x00\0\1"s));
+  ASSERT_NO_THROW(sparse.LoadFromStream(sparseIn));
+  EXPECT_EQ(sparse.GetWidth(), 1000);
+  EXPECT_EQ(sparse.Canvas()->GetPixel(1, 999), clRed);
 }
 
 TEST(Pictures, MetafileSkipsDamagedRecords) {

@@ -23,3 +23,28 @@ TEST(ZLib, ACompressorReusedForManyStreamsGivesWhatFreshOnesGive) {
     EXPECT_EQ(ZDecompress(out, in.size()), in);
   }
 }
+
+// Streams made one after another into one string: each starts where the one before ended and
+// is the stream a fresh compressor gives; what was there before stays.
+TEST(ZLib, StreamsAppendedToOneStringAreEachWhole) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "row " + std::to_string(i * 31 % 977) + " ";
+  const std::string inputs[] = {"a", text, "", std::string(100000, '\x7F'), text.substr(0, 40)};
+  TZCompressor z(2);
+  std::string out = "head";
+  z.Begin(out);
+  z.Add(text.data(), text.size());
+  z.Finish();
+  const std::string first = out;
+  size_t at = out.size();
+  for (const std::string& in : inputs) {
+    z.BeginAfter(out);
+    z.Add(in.data(), in.size());
+    z.Finish();
+    const std::string stream = out.substr(at);
+    EXPECT_EQ(stream, ZCompress(in, 2)) << in.size();
+    EXPECT_EQ(ZDecompress(stream, in.size()), in);
+    at = out.size();
+  }
+  EXPECT_EQ(out.substr(0, first.size()), first);
+}

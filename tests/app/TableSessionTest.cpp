@@ -1,0 +1,413 @@
+// A person's table work in the real program on a virtual display, driven by xdotool: the mouse
+// over a table's borders (the pointer it shows, a border dragged with its size hint and tracker
+// line), a very wide table inserted, a date cell's drop-down, and choosing another contract in the
+// tree. The contracts get coloured tables before the program starts, so that the screen shows
+// where things are.
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "../support/Session.h"
+#include "PointerShape.h"
+#include "StoredContract.h"
+#include "document/model/DocItem.h"
+#include "editor/value/DocValue.h"
+
+namespace kx {
+namespace {
+
+using test::OpenStoredContract;
+using test::ReadAll;
+using test::TFrame;
+using test::TPointerShape;
+using test::TScreenRect;
+using test::WaitFor;
+
+// Screen colours ($RRGGBB) of the tables the contracts get, from their cells' colours (TColor).
+constexpr uint32_t kYellow = 0xFFFF00, kMagenta = 0xFF00FF;
+constexpr TColor kYellowCell = 0x00FFFF, kMagentaCell = 0xFF00FF;
+// The tree's selected node.
+constexpr uint32_t kTreeSelection = 0x308CC6;
+
+// The box around the pixels of one colour inside an area of the screen; W = 0 when none.
+TScreenRect FindIn(const TFrame& f, uint32_t rgb, const TScreenRect& area) {
+  int left = area.X + area.W, top = area.Y + area.H, right = -1, bottom = -1;
+  for (int y = std::max(area.Y, 0); y < std::min(area.Y + area.H, f.Height); ++y)
+    for (int x = std::max(area.X, 0); x < std::min(area.X + area.W, f.Width); ++x)
+      if ((f.At(x, y) & 0xFFFFFF) == rgb) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  if (right < 0) return {};
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// The first place from (X, Y) going right (or down) where the screen leaves the colour.
+int RunEndRight(const TFrame& f, int x, int y, uint32_t rgb) {
+  while (x < f.Width && (f.At(x, y) & 0xFFFFFF) == rgb) ++x;
+  return x;
+}
+int RunEndDown(const TFrame& f, int x, int y, uint32_t rgb) {
+  while (y < f.Height && (f.At(x, y) & 0xFFFFFF) == rgb) ++y;
+  return y;
+}
+
+// The pixels of column X between Y0 and Y1 that are not white.
+int MarkedInColumn(const TFrame& f, int x, int y0, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y) n += (f.At(x, y) & 0xFFFFFF) != 0xFFFFFF;
+  return n;
+}
+
+bool IsDark(uint32_t c) { return ((c >> 16) & 0xFF) < 80 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80; }
+
+// The rightmost dark pixel inside an area; -1 when none.
+int RightmostDark(const TFrame& f, const TScreenRect& area) {
+  int found = -1;
+  for (int y = area.Y; y < area.Y + area.H; ++y)
+    for (int x = area.X; x < area.X + area.W; ++x)
+      if (IsDark(f.At(x, y))) found = std::max(found, x);
+  return found;
+}
+
+// Whether a dark line runs over (almost) all of X0..X1 on some row between Y0 and Y1: a table's
+// border as wide as the view.
+bool HasLineAcross(const TFrame& f, int x0, int x1, int y0, int y1) {
+  for (int y = std::max(y0, 0); y < std::min(y1, f.Height); ++y) {
+    int dark = 0;
+    for (int x = std::max(x0, 0); x < std::min(x1, f.Width); ++x) dark += IsDark(f.At(x, y));
+    if (dark * 10 >= (x1 - x0) * 9) return true;
+  }
+  return false;
+}
+
+// Where a table's cells of one colour are: the borders right of its first two columns (found
+// along row 1, which holds no text) and the border under row 2.
+struct TTablePlace {
+  TScreenRect Cells;
+  int ColumnBorder = 0;   // x of the first pixel of the border right of column 0
+  int Column2Border = 0;  // and right of column 1
+  int RowY = 0;           // a y inside row 2
+  int RowBorder = 0;      // y of the first pixel of the border under row 2
+};
+
+TTablePlace FindTable(const TFrame& f, const TScreenRect& area, uint32_t rgb) {
+  TTablePlace t;
+  t.Cells = FindIn(f, rgb, area);
+  if (t.Cells.W == 0) return t;
+  // The scans start right of the paragraph mark each cell shows at its left.
+  const int row1 = RunEndDown(f, t.Cells.X + 30, t.Cells.Y + 3, rgb) + 8;
+  t.ColumnBorder = RunEndRight(f, t.Cells.X + 20, row1, rgb);
+  t.Column2Border = RunEndRight(f, t.ColumnBorder + 20, row1, rgb);
+  t.RowY = t.Cells.Y + t.Cells.H * 5 / 8;
+  t.RowBorder = RunEndDown(f, t.Cells.X + 30, t.RowY, rgb);
+  return t;
+}
+
+// A node's contract of the program folder's library, changed before the program starts.
+template <class Change>
+void ChangeStoredContract(const std::string& libraryFile, Integer node, Change change) {
+  OpenStoredContract(
+      libraryFile,
+      [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary& lib) {
+        change(editor);
+        editor.FreeInplaceEditor();
+        lib.ReplaceRecordContent(node, editor.SaveToString());
+        lib.SaveLibraryFile();
+      },
+      node);
+}
+
+// A left-aligned table of Rows x 3 cells of one colour at the start of the contract, 100-pixel
+// columns and 30-pixel rows; it is the document's first table.
+TInForm* AddColouredTable(TCusPageWeaver& editor, Integer rows, TColor colour) {
+  TDocValue* v = editor.GetDocValue();
+  v->SetCaretAtItem(0, v->IsTextItem(0) ? 1 : 0, false);
+  editor.InsertTable(TRowCount(rows), TColCount(3), TRowHeight(30), TColWidth(100), "coloured");
+  editor.FreeInplaceEditor();
+  auto* table = dynamic_cast<TInForm*>(editor.GetItem(0));
+  EXPECT_NE(table, nullptr);
+  if (!table) return nullptr;
+  table->ParaNo = 0;  // left-aligned: a wider column moves only the borders right of it
+  for (Integer r = 0; r < table->RowCount(); ++r)
+    for (Integer c = 0; c < table->ColCount(); ++c) table->GetCell(r, c)->Color = colour;
+  return table;
+}
+
+class TableSession : public test::TProgramSession {
+ protected:
+  void StartWithTable() {
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    rich = Control("Rich");
+    // The caret starts before the table and blinks over its left border (inverting the border
+    // and the cells' first pixels): the table's place is read while the border shows.
+    ASSERT_TRUE(WaitFor(StepLimit, [&] {
+      const TFrame f = Screen();
+      table = FindTable(f, rich, kYellow);
+      return table.Cells.W > 250 && IsDark(f.At(table.Cells.X - 1, table.RowY));
+    })) << "the yellow table is not shown";
+  }
+  void MoveTo(int x, int y) {
+    Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
+    Settle();
+  }
+  TPointerShape Pointer() { return test::ReadPointerShape(display->Display()); }
+  // Moves the pointer and waits until the program shows the cursor Expected answers for.
+  bool PointerBecomes(int x, int y, const std::function<bool(const TPointerShape&)>& expected) {
+    MoveTo(x, y);
+    return WaitFor(15, [&] { return expected(Pointer()); });
+  }
+  static bool Named(const TPointerShape& p, const char* name) { return p.Name == name; }
+  std::string Describe(const TPointerShape& p) {
+    std::ostringstream s;
+    s << "pointer \"" << p.Name << "\" " << p.Width << "x" << p.Height << " hot " << p.HotX << ","
+      << p.HotY;
+    return s.str();
+  }
+  // The visible top-level windows whose title matches the pattern.
+  int VisibleWindows(const std::string& titlePattern) {
+    std::stringstream ids(Run({"xdotool", "search", "--onlyvisible", "--name", titlePattern}));
+    int n = 0;
+    std::string id;
+    while (ids >> id) ++n;
+    return n;
+  }
+  void ClickIn(const TScreenRect& r) { ClickAt(r.X + r.W / 2, r.Y + r.H / 2); }
+
+  TScreenRect rich;
+  TTablePlace table;
+};
+
+// Column and row borders show the size cursors and take a drag: the size hint and the dotted
+// tracker line show during it, the column is wider after it, and no error box comes up, also when
+// a cell was clicked into first; so does a row border. Inside a cell the text cursor comes back;
+// the left and top border zones show the row and column selection arrows.
+TEST_F(TableSession, APersonSizesAColumnWithTheMouse) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) { AddColouredTable(e, 4, kYellowCell); });
+  ASSERT_NO_FATAL_FAILURE(StartWithTable());
+  const TTablePlace& t = table;
+  Shot("table-shown");
+
+  EXPECT_TRUE(PointerBecomes(t.ColumnBorder, t.RowY, [](auto& p) { return Named(p, "col-resize"); }))
+      << Describe(Pointer());
+  EXPECT_TRUE(PointerBecomes(t.Cells.X + 30, t.RowBorder, [](auto& p) { return Named(p, "row-resize"); }))
+      << Describe(Pointer());
+  // Back inside a cell the pointer is the text cursor again.
+  EXPECT_TRUE(PointerBecomes(t.ColumnBorder + 30, t.RowY, [](auto& p) { return Named(p, "text"); }))
+      << Describe(Pointer());
+  // The left border selects rows (an arrow pointing right), the top border columns (pointing down).
+  EXPECT_TRUE(PointerBecomes(t.Cells.X, t.RowY, [](auto& p) {
+    return p.Name.empty() && p.Width == 32 && p.HotX == 27 && p.HotY == 15;
+  })) << Describe(Pointer());
+  EXPECT_TRUE(PointerBecomes(t.ColumnBorder + 30, t.Cells.Y - 1, [](auto& p) {
+    return p.Name.empty() && p.Width == 32 && p.HotX == 15 && p.HotY == 27;
+  })) << Describe(Pointer());
+
+  // A click into a cell opens its editor; then the border is dragged 40 pixels to the right.
+  ClickAt(t.ColumnBorder + 30, t.RowY);
+  ASSERT_TRUE(PointerBecomes(t.ColumnBorder, t.RowY, [](auto& p) { return Named(p, "col-resize"); }))
+      << Describe(Pointer());
+  Run({"xdotool", "mousedown", "1"});
+  Settle();
+  for (int dx : {10, 20, 30, 40}) MoveTo(t.ColumnBorder + dx, t.RowY);
+  EXPECT_TRUE(WaitFor(15, [&] { return VisibleWindows("cm$") == 1; })) << "no size hint";
+  // The dotted line runs over the page's white top margin above the table.
+  EXPECT_TRUE(WaitFor(15, [&] { return MarkedInColumn(Screen(), t.ColumnBorder + 40, rich.Y + 5, t.Cells.Y - 20) > 10; }))
+      << "no tracker line";
+  Shot("column-dragged");
+  Run({"xdotool", "mouseup", "1"});
+  Settle();
+  TTablePlace after;
+  EXPECT_TRUE(WaitFor(15, [&] {
+    after = FindTable(Screen(), rich, kYellow);
+    return std::abs(after.ColumnBorder - (t.ColumnBorder + 40)) <= 2;
+  })) << "the border stands at " << after.ColumnBorder << ", pressed at " << t.ColumnBorder;
+  Shot("column-sized");
+  EXPECT_EQ(VisibleWindows("cm$"), 0) << "the size hint stays";
+  EXPECT_EQ(VisibleWindows("^合同模板$"), 1) << "a message box came up";
+
+  // The border under row 2 is dragged 20 pixels down.
+  const int x = after.Cells.X + 30;
+  ASSERT_TRUE(PointerBecomes(x, after.RowBorder, [](auto& p) { return Named(p, "row-resize"); }))
+      << Describe(Pointer());
+  Run({"xdotool", "mousedown", "1"});
+  Settle();
+  for (int dy : {5, 10, 15, 20}) MoveTo(x, after.RowBorder + dy);
+  EXPECT_TRUE(WaitFor(15, [&] { return VisibleWindows("cm$") == 1; })) << "no size hint";
+  Shot("row-dragged");
+  Run({"xdotool", "mouseup", "1"});
+  Settle();
+  MoveTo(rich.X + rich.W - 40, rich.Y + rich.H - 40);  // the pointer off the places measured
+  TTablePlace taller;
+  EXPECT_TRUE(WaitFor(15, [&] {
+    taller = FindTable(Screen(), rich, kYellow);
+    return std::abs(taller.RowBorder - (after.RowBorder + 20)) <= 2;
+  })) << "the border stands at " << taller.RowBorder << ", pressed at " << after.RowBorder;
+  Shot("row-sized");
+  EXPECT_EQ(VisibleWindows("^合同模板$"), 1) << "a message box came up";
+}
+
+// Ordinary work in a table brings up no message box: clicks into cells, the pointer over the
+// borders, a click that lands on a border, the wheel and Ctrl+End, one after another.
+TEST_F(TableSession, OrdinaryTableWorkBringsUpNoMessageBox) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) { AddColouredTable(e, 4, kYellowCell); });
+  ASSERT_NO_FATAL_FAILURE(StartWithTable());
+  const TTablePlace& t = table;
+  auto noMessageBox = [&](const std::string& step) {
+    Shot(step);
+    EXPECT_EQ(VisibleWindows("^合同模板$"), 1) << "a message box came up after: " << step;
+  };
+  ClickAt(t.ColumnBorder + 30, t.RowY);
+  noMessageBox("cell-clicked");
+  MoveTo(t.ColumnBorder, t.RowY);
+  MoveTo(t.Column2Border, t.RowY);
+  MoveTo(t.Cells.X + 30, t.RowBorder);
+  noMessageBox("over-borders");
+  ClickAt(t.Column2Border + 30, t.RowY);
+  ClickAt(t.ColumnBorder, t.RowY);
+  noMessageBox("border-clicked");
+  ClickAt(t.ColumnBorder + 30, t.RowY);
+  MoveTo(rich.X + rich.W / 2, rich.Y + rich.H / 2);
+  Run({"xdotool", "click", "5", "click", "5", "click", "4", "click", "4"});
+  Settle();
+  noMessageBox("wheel");
+  ClickAt(t.Column2Border + 30, t.RowY);
+  Keys({"ctrl+End"});
+  noMessageBox("ctrl-end");
+  Keys({"ctrl+Home"});
+  ClickAt(t.ColumnBorder + 30, t.RowY);
+  ClickAt(t.Cells.X + 30, t.RowBorder);
+  noMessageBox("row-border-clicked");
+}
+
+// A table far wider than the view, inserted under the yellow table through "插入" > "表格": the
+// view stays on the left, where the new table's first cell takes the caret, and the yellow table
+// above it shows; so again when the insertion is undone and redone.
+TEST_F(TableSession, AWideTableIsInsertedWhereThePersonSeesIt) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) { AddColouredTable(e, 4, kYellowCell); });
+  ASSERT_NO_FATAL_FAILURE(StartWithTable());
+  // The caret goes to the end of the title under the table, a new paragraph follows it.
+  ClickAt(rich.X + rich.W - 40, table.Cells.Y + table.Cells.H + 40);
+  Keys({"End", "Return"});
+  ChooseMenu("mInsert", 1);  // "表格"
+  ASSERT_TRUE(WaitForDialog());
+  ASSERT_TRUE(WaitForMap(":确定"));
+  ClickIn(Control(":10", 1));  // "列数"
+  Keys({"End", "BackSpace", "BackSpace", "3", "0"});
+  Shot("insert-table-dialog");
+  ClickControl(":确定");
+  ASSERT_TRUE(WaitForWindow("FHTMB"));
+  // The wide table's borders run across the whole view under the yellow table, which stays in
+  // its place.
+  auto shown = [&](bool wide) {
+    const TFrame f = Screen();
+    const TScreenRect yellow = FindIn(f, kYellow, rich);
+    return yellow.W > 250 && yellow.X == table.Cells.X &&
+           HasLineAcross(f, yellow.X, rich.X + rich.W - 30, yellow.Y + yellow.H + 10,
+                         rich.Y + rich.H - 30) == wide;
+  };
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return shown(true); })) << "the view left the yellow table";
+  Shot("wide-table-inserted");
+  // Undone, the table goes; redone, it comes back and the view stays where the text is.
+  Keys({"ctrl+z"});
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return shown(false); })) << "the insertion is not undone";
+  Shot("wide-table-undone");
+  Keys({"ctrl+y"});
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return shown(true); }))
+      << "after redo the view left the yellow table";
+  Shot("wide-table-redone");
+}
+
+// A date cell's drop-down opens with its top-left corner at the cell's bottom-right corner on the
+// screen, where the cell's corner mark is clicked, also with the view scrolled and for a date cell
+// of a table inside a cell.
+TEST_F(TableSession, ADateCellsDropDownOpensAtItsCell) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) {
+    TInForm* t = AddColouredTable(e, 4, kYellowCell);
+    ASSERT_NE(t, nullptr);
+    e.SetCellText(TTableNo(0), TColNo(1), TRowNo(2), "2026-12-13");
+    auto dated = [](TInFormCell* cell) {
+      cell->CellType = ctDate;
+      cell->Param = "2026-12-13;0";
+    };
+    dated(t->GetCell(2, 1));
+    // Cell (2, 2) holds a table of two magenta cells one above the other, the lower a date.
+    TInFormCell* outer = t->GetCell(2, 2);
+    outer->Clear();
+    TInForm* nested = TInForm::CreateSized(2, 1, outer, "nested");
+    outer->AddItem("nested", nested);
+    for (Integer r = 0; r < 2; ++r) {
+      TInFormCell* cell = nested->GetCell(r, 0);
+      cell->Clear();
+      TCusDocElement* item = CreateDocItem(0, cell);
+      item->ParaNo = 0;
+      cell->AddItem(r == 0 ? "x" : "2026-12-13", item);
+      cell->Color = kMagentaCell;
+      cell->InnerWidth = 80;
+    }
+    dated(nested->GetCell(1, 0));
+  });
+  ASSERT_NO_FATAL_FAILURE(StartWithTable());
+  // The view scrolls down a step: the table moves up.
+  const int firstTop = table.Cells.Y;
+  MoveTo(rich.X + rich.W / 2, rich.Y + rich.H / 2);
+  Run({"xdotool", "click", "5"});
+  Settle();
+  TTablePlace t;
+  ASSERT_TRUE(WaitFor(StepLimit, [&] {
+    t = FindTable(Screen(), rich, kYellow);
+    return t.Cells.W > 250 && t.Cells.Y < firstTop - 10;
+  })) << "the view did not scroll";
+  ClickAt(t.ColumnBorder + 40, t.RowY);  // cell (2, 1)
+  Keys({"ctrl+Return"});
+  ASSERT_TRUE(WaitForMap(":√")) << ReadAll(dir / "map.txt");
+  Shot("date-drop-down");
+  TScreenRect form = Control("form");
+  EXPECT_NEAR(form.X, t.Column2Border, 3);
+  EXPECT_NEAR(form.Y, t.RowBorder, 3);
+  Keys({"Escape"});
+  ASSERT_TRUE(WaitForWindow("FHTMB"));
+
+  // The nested table's second cell: the lower part of the magenta cells.
+  const TScreenRect magenta = FindIn(Screen(), kMagenta, rich);
+  ASSERT_GT(magenta.W, 20) << "the nested table is not shown";
+  const int x = magenta.X + magenta.W / 2;
+  const int firstEnd = RunEndDown(Screen(), x, magenta.Y + 2, kMagenta);
+  ClickAt(x, (firstEnd + magenta.Y + magenta.H) / 2);
+  Keys({"ctrl+Return"});
+  ASSERT_TRUE(WaitForMap(":√")) << ReadAll(dir / "map.txt");
+  Shot("nested-date-drop-down");
+  form = Control("form");
+  EXPECT_NEAR(form.X, magenta.X + magenta.W, 3);
+  EXPECT_NEAR(form.Y, magenta.Y + magenta.H, 3);
+  Keys({"Escape"});
+  ASSERT_TRUE(WaitForWindow("FHTMB"));
+}
+
+// A contract chosen in the tree opens at its top even when the one before was scrolled to its
+// end; its right-aligned contract number stays inside the view, in the page.
+TEST_F(TableSession, AContractChosenInTheTreeOpensAtItsTop) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 2, [](TCusPageWeaver& e) { AddColouredTable(e, 2, kMagentaCell); });
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  rich = Control("Rich");
+  ClickAt(rich.X + rich.W / 2, rich.Y + rich.H / 2);
+  Keys({"ctrl+End"});
+  // The tree's selected node (the contract shown), then the next node down.
+  const TScreenRect selected = FindIn(Screen(), kTreeSelection, Control("TreeMB"));
+  ASSERT_GT(selected.W, 20) << "no selected node in the tree";
+  ClickIn(selected);
+  Keys({"Down"});
+  TScreenRect magenta;
+  EXPECT_TRUE(WaitFor(StepLimit, [&] {
+    magenta = FindIn(Screen(), kMagenta, rich);
+    return magenta.W > 250 && magenta.Y < rich.Y + rich.H / 2;
+  })) << "the contract opened elsewhere than at its top";
+  Shot("next-contract");
+  // The contract number ("合同编号：____", right-aligned) ends inside the view.
+  const int right = RightmostDark(Screen(), TScreenRect{rich.X, rich.Y, rich.W - 20, 400});
+  EXPECT_GT(right, rich.X + rich.W / 2);
+  EXPECT_LT(right, rich.X + rich.W - 40) << "right-aligned text reaches the view's edge";
+}
+
+}  // namespace
+}  // namespace kx
