@@ -646,19 +646,60 @@ void TkxCusRichValue::FinishPendingTab(TFormatState& st) {
   st.PendingTabAlign = 0;
 }
 
+TCanvasLine* TkxCusRichValue::NewItemLine(TCusDocElement* item, const TDeviceScale& scale) {
+  return (GetStateFlags() & kxesItemDrawLines) ? item->CreateDrawItem(&scale, this)
+                                               : new TCanvasLine();
+}
+
+Integer TkxCusRichValue::ItemAvailableWidth(TCusDocElement* item, Integer docWidth,
+                                            const TDeviceScale& scale) {
+  const TParagra* para = GetStyle()->kxSegFormats.GetItem(item->ParaNo);
+  const Integer first = item->QueryFlag(0) ? 0 : para->FirstIndent;
+  return docWidth - ScaleX(first + para->LeftIndent + para->RightIndent, scale);
+}
+
+bool TkxCusRichValue::LayOutItemsAlone(const std::function<bool(Integer itemNo)>& chosen) {
+  if (SkipFormat || !GetStyle() || (State & kxdsFormatting) || (GetOptions() & kxoClientWidth))
+    return false;
+  TCanvas* canvas = GetCanvas();
+  if (!canvas || GetMaxTextWidth() < 1) return false;
+  TDeviceScale scale;
+  GetDeviceResolution(*canvas, scale);
+  // The pass's text width: the maximum when it is no wider than the least the pass takes, which
+  // leaves out the client width (a scroll bar that comes or goes with the layout changes that).
+  const Integer maxWidth = ScaleX(GetMaxTextWidth(), scale);
+  if (maxWidth > std::max(CalcDocMinWidth(scale, *canvas), ScaleX(GetMinTextWidth(), scale)))
+    return false;
+  TValueStateScope guard(*this, kxdsFormatting);
+  CreateFontCache(canvas);
+  TFontMemMap* cache = GetFontCache(canvas, this);
+  struct CacheGuard {
+    TkxCusRichValue* v;
+    TFontMemMap*& c;
+    ~CacheGuard() { v->ReleaseFontCache(c); }
+  } cacheGuard{this, cache};
+  for (Integer i = 0; i < ItemCount(); ++i) {
+    if (IsTextItem(i) || !chosen(i)) continue;
+    TCusDocElement* item = GetItem(i);
+    std::unique_ptr<TCanvasLine> line(NewItemLine(item, scale));
+    Integer xOffset = 0, descent = 0, unusedHeight = 0;
+    item->CalcSize(ItemAvailableWidth(item, maxWidth, scale), line.get(), false, canvas, this,
+                   &scale, xOffset, descent, unusedHeight);
+  }
+  return true;
+}
+
 void TkxCusRichValue::FormatNonText(Integer itemNo, TFormatState& st, TCanvas& canvas) {
   TFormat* sheet = GetStyle();
   const TDeviceScale& scale = st.Scale;
   TCusDocElement* item = GetItem(itemNo);
   auto* box = dynamic_cast<TKxNonStringEle*>(item);
   auto* square = dynamic_cast<TSquareEle*>(item);
-  const TParagra* para = sheet->kxSegFormats.GetItem(item->ParaNo);
-  TCanvasLine* line = (GetStateFlags() & kxesItemDrawLines) ? item->CreateDrawItem(&scale, this)
-                                                            : new TCanvasLine();
+  TCanvasLine* line = NewItemLine(item, scale);
   std::unique_ptr<TCanvasLine> owned(line);
   Integer xOffset = 0, descent = 0, unusedHeight = 0;
-  item->CalcSize(DocWidth - ScaleX(para->FirstIndent + para->LeftIndent + para->RightIndent, scale),
-                 line, false, &canvas, this, &scale, xOffset, descent, unusedHeight);
+  item->CalcSize(ItemAvailableWidth(item, DocWidth, scale), line, false, &canvas, this, &scale,
+                 xOffset, descent, unusedHeight);
   if (item->QueryFlag(4)) st.CurrentStyle = -1;
   Integer width, height;
   if (item->QueryFlagEx(5, sheet)) {
@@ -754,8 +795,7 @@ void TkxCusRichValue::FormatWholeLine(Integer itemNo, TFormatState& st, TCanvas&
   if (itemNo > 0)
     st.Descent += ScaleY(sheet->kxSegFormats.GetItem(GetItemParaNo(itemNo - 1))->SpaceAfter, scale);
   st.Descent += ScaleY(para->kxGapBefore, scale);
-  TCanvasLine* line = (GetStateFlags() & kxesItemDrawLines) ? item->CreateDrawItem(&scale, this)
-                                                            : new TCanvasLine();
+  TCanvasLine* line = NewItemLine(item, scale);
   std::unique_ptr<TCanvasLine> owned(line);
   if (item->StyleNo == kxsBreak) {
     st.Descent += ScaleY(sheet->kxSegFormats.GetItem(0)->kxGapBefore, scale);
@@ -766,7 +806,7 @@ void TkxCusRichValue::FormatWholeLine(Integer itemNo, TFormatState& st, TCanvas&
     st.Ascent = c;
   } else {
     auto* box = dynamic_cast<TKxNonStringEle*>(item);
-    st.LineWidth = DocWidth - ScaleX(para->LeftIndent + para->RightIndent, scale);
+    st.LineWidth = ItemAvailableWidth(item, DocWidth, scale);
     Integer xOffset = 0, descent = 0, unusedHeight = 0;
     item->CalcSize(st.LineWidth, line, false, &canvas, this, &scale, xOffset, descent,
                    unusedHeight);

@@ -256,6 +256,11 @@ class TkxCusRichValue : public TkxCustomValue {
                              TCanvas& canvas);
   Integer GetParaMinWidth(Integer itemNo, const TDeviceScale* scale, TCanvas& canvas);
   Integer CalcRangeMinWidth(Integer first, Integer last, TCanvas& canvas);
+  // Lays out the items without text that Chosen picks, each at the width a full pass gives it,
+  // and nothing else. That width is known beforehand only when the text width is fixed (a
+  // maximum no wider than the least the pass takes, as on the page); otherwise nothing is laid
+  // out and the answer is False.
+  bool LayOutItemsAlone(const std::function<bool(Integer itemNo)>& chosen);
 
   // Clears the lines and the selection (reported), then the items.
   void Clear() override;
@@ -584,6 +589,9 @@ class TkxCusRichValue : public TkxCustomValue {
   Integer FindBreak(Integer itemNo, Integer from, Integer count, Integer fit, bool wrapSpaces,
                     bool nextContinues);
   void FormatNonText(Integer itemNo, TFormatState& state, TCanvas& canvas);
+  // The draw line of an item without text, and the width the pass offers it.
+  TCanvasLine* NewItemLine(TCusDocElement* item, const TDeviceScale& scale);
+  Integer ItemAvailableWidth(TCusDocElement* item, Integer docWidth, const TDeviceScale& scale);
   void FormatWholeLine(Integer itemNo, TFormatState& state, TCanvas& canvas);
   void FormatEmptyText(Integer itemNo, TFormatState& state, Integer startOffset, bool leading);
   void InsertLine(TCanvasLine* line, TFormatState& state, bool firstOfItem);

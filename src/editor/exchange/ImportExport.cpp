@@ -282,7 +282,11 @@ bool TCusPageWeaver::AddTableNumberRows() {
         if (cell->ColSpan > 1) t->SplitCellIntoCols(0, c, cell->ColSpan);
     t->MarkChanged();
   }
-  Reformat();
+  // The cells' widths: a table's layout depends only on the text width, so when the page fixes
+  // that the tables are laid out alone; otherwise the whole document once more.
+  const bool alone = GetValue()->LayOutItemsAlone(
+      [&doc](Integer i) { return dynamic_cast<TInForm*>(doc.GetItem(i)) != nullptr; });
+  if (!alone) Reformat();
   for (TInForm* t : tables) {
     if (t->IsEmpty()) continue;
     ForEachCell(*t, [](TInFormCell* cell, Integer, Integer) {

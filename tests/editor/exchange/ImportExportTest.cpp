@@ -190,6 +190,84 @@ TEST_F(ImportExportTest, AnRtfImportReplacesTheContractInTheShapeOfATemplate) {
   EXPECT_GT(t->GetCell(1, 0)->InnerWidth, 0);
 }
 
+// On a fixed text width the tables are laid out alone for the cells' widths of the column
+// numbers: the document comes out as from a whole layout (the same text width, reached through
+// the minimum alone, takes that path).
+TEST_F(ImportExportTest, NumberRowsOnAFixedTextWidthComeOutAsAfterAWholeLayout) {
+  auto fill = [&](TCusPageWeaver& e, Integer maxWidth) {
+    e.SetBounds(0, 0, 150, 120);  // narrower than the text: the client width never sets it
+    e.MinTextWidth = 600;
+    e.MaxTextWidth = maxWidth;
+    TkxCustomValue* doc = e.GetValue();
+    std::string words;
+    for (int i = 0; i < 60; ++i) words += "word" + std::to_string(i) + " ";
+    AddText(doc, "开头");
+    TInForm* spans = AddTable(doc, 3, 4, "form0");
+    spans->MergeCellRange(1, 0, 1, 3, true);
+    spans->MergeCellRange(2, 2, 1, 2, true);
+    AddText(doc, words);
+    TInForm* percent = AddTable(doc, 2, 3, "form1");
+    percent->InnerWidth = -60;
+    percent->GetCell(1, 1)->Clear();
+    AddText(percent->GetCell(1, 1), words);
+    AddText(doc, words);
+    TInForm* fixed = AddTable(doc, 2, 2, "form2");
+    fixed->GetCell(0, 0)->InnerWidth = 50;
+    fixed->GetCell(1, 1)->InnerWidth = 120;
+    AddText(doc, "结束");
+    e.Reformat();
+    e.AddTableNumberRows();
+  };
+  auto* whole = new TCusPageWeaver(form.get());
+  whole->SetParent(form.get());
+  whole->SetStyle(sheet.get());
+  fill(*whole, 0);
+  fill(*editor, 600);
+  EXPECT_TRUE(Value()->LayOutItemsAlone([](Integer) { return false; }));
+  EXPECT_FALSE(whole->GetValue()->LayOutItemsAlone([](Integer) { return false; }));
+  // The fixed cells may take more than the minimum: both are laid out on the fixed width.
+  whole->MaxTextWidth = 600;
+  whole->Reformat();
+
+  TRichEditValue* a = Value();
+  TRichEditValue* b = whole->GetValue();
+  ASSERT_EQ(a->ItemCount(), b->ItemCount());
+  EXPECT_EQ(a->DocWidth, b->DocWidth);
+  EXPECT_EQ(a->DocHeight, b->DocHeight);
+  ASSERT_EQ(a->Lines.Count(), b->Lines.Count());
+  for (Integer i = 0; i < a->Lines.Count(); ++i) {
+    SCOPED_TRACE(i);
+    const TCanvasLine& x = *a->Lines[i];
+    const TCanvasLine& y = *b->Lines[i];
+    EXPECT_EQ(std::vector<Integer>({x.ItemNo, x.Left, x.Top, x.Width, x.Height}),
+              std::vector<Integer>({y.ItemNo, y.Left, y.Top, y.Width, y.Height}));
+  }
+  Integer tables = 0;
+  for (Integer i = 0; i < a->ItemCount(); ++i) {
+    auto* ta = dynamic_cast<TInForm*>(a->GetItem(i));
+    auto* tb = dynamic_cast<TInForm*>(b->GetItem(i));
+    ASSERT_EQ(ta == nullptr, tb == nullptr);
+    if (!ta) continue;
+    ++tables;
+    ASSERT_EQ(ta->RowCount(), tb->RowCount());
+    EXPECT_EQ(RowText(ta, 0), RowText(tb, 0));
+    for (Integer r = 0; r < ta->RowCount(); ++r)
+      for (Integer c = 0; c < ta->Rows->GetRow(r)->Count(); ++c) {
+        SCOPED_TRACE(std::to_string(i) + ": " + std::to_string(r) + "," + std::to_string(c));
+        TInFormCell* x = ta->GetCell(r, c);
+        TInFormCell* y = tb->GetCell(r, c);
+        ASSERT_EQ(x == nullptr, y == nullptr);
+        if (!x) continue;
+        EXPECT_GT(x->InnerWidth, 0);
+        EXPECT_EQ(std::vector<Integer>({x->Width, x->InnerWidth, x->Left, x->Top, x->Height,
+                                        x->DocHeight, x->ColSpan, x->RowSpan}),
+                  std::vector<Integer>({y->Width, y->InnerWidth, y->Left, y->Top, y->Height,
+                                        y->DocHeight, y->ColSpan, y->RowSpan}));
+      }
+  }
+  EXPECT_EQ(tables, 3);
+}
+
 TEST_F(ImportExportTest, AnAppendedImportIsNormalisedAloneAndUndoesAsOneStep) {
   TInForm* own = ExistingContract();
   const std::string before = Text();
