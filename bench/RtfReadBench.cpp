@@ -3,9 +3,11 @@
 // document by the builder in the editor's style modes. The same file is also converted by
 // LibreOffice (headless, when installed) as a reference, outside the timed loop of ours.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "document/model/CustomValue.h"
@@ -57,25 +59,57 @@ void BM_RtfReaderOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_RtfReaderOnly)->Unit(benchmark::kMillisecond);
 
-// Into a document over 1k to 32k paragraphs: the time grows with the size (the complexity fit
-// says N), at about the same bytes a second for every size.
-void BM_RtfIntoDocument(benchmark::State& state) {
+// Reads the generated RTF of the given size into a new document again and again; the timed part
+// is what a user waits for: the file's bytes read into an empty document. Making the empty
+// document and freeing the full one (closing it) are not timed. With FreshMemory the memory freed
+// is handed back to the system before each read, so that every page the read touches is a page
+// fault, as in a program's first read.
+void ReadIntoDocuments(benchmark::State& state, bool freshMemory) {
   RegisterDocItemKinds();
   RegisterTableClasses();
   const std::string rtf = GenerateContractRtf(int(state.range(0)));
+  std::unique_ptr<TFormat> sheet;
+  std::unique_ptr<TBenchValue> doc;
   for (auto _ : state) {
-    TFormat sheet;
-    TBenchValue doc(&sheet);
-    doc.options.TextStyleMode = dakyNew;
-    doc.options.ParaStyleMode = dakyNew;
-    doc.options.UnicodeMode = lcOtherL;
+    state.PauseTiming();
+    doc.reset();
+    if (freshMemory) malloc_trim(0);
+    sheet = std::make_unique<TFormat>();
+    doc = std::make_unique<TBenchValue>(sheet.get());
+    doc->options.TextStyleMode = dakyNew;
+    doc->options.ParaStyleMode = dakyNew;
+    doc->options.UnicodeMode = lcOtherL;
+    state.ResumeTiming();
     TMemoryStream s(rtf);
-    benchmark::DoNotOptimize(doc.LoadRTFFromStream(s));
+    benchmark::DoNotOptimize(doc->LoadRTFFromStream(s));
   }
+  doc.reset();
   state.SetBytesProcessed(Int64(state.iterations()) * Int64(rtf.size()));
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_RtfIntoDocument)->RangeMultiplier(2)->Range(1 << 10, 1 << 15)->Complexity()->Unit(benchmark::kMillisecond);
+
+// Into a document over 1k to 32k paragraphs: the time grows with the size (the complexity fit
+// says N), at about the same bytes a second for every size. The memory a closed document frees
+// stays with the program for the next read at every size: by the allocator's default, whether it
+// goes back to the system (and every page of the next read faults afresh) depends on the sizes
+// read before, which made single reads of the large sizes several times slower than the rest.
+// A warm-up read first: the first read of a size pays the page faults of memory never used.
+void BM_RtfIntoDocument(benchmark::State& state) {
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ReadIntoDocuments(state, false);
+}
+BENCHMARK(BM_RtfIntoDocument)
+    ->RangeMultiplier(2)
+    ->Range(1 << 10, 1 << 15)
+    ->MinWarmUpTime(0.5)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+
+// The same into memory fresh from the system each time: the difference is the cost of the page
+// faults, which depends on the machine (a virtual machine's can be several times a bare one's).
+void BM_RtfIntoDocumentFreshMemory(benchmark::State& state) { ReadIntoDocuments(state, true); }
+BENCHMARK(BM_RtfIntoDocumentFreshMemory)->Arg(1 << 12)->Arg(1 << 15)->Unit(benchmark::kMillisecond);
 
 // The reference: LibreOffice converting the same file to plain text (start-up included).
 void BM_LibreOfficeReference(benchmark::State& state) {

@@ -1,5 +1,6 @@
 #include "core/TextRoutines.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -118,6 +119,12 @@ bool TryWideToAnsi(std::u16string_view wide, Integer codePage, AnsiString& out) 
 
 AnsiString AnsiToRawUnicode(Integer codePage, std::string_view ansi) {
   if (ansi.empty()) return AnsiString();
+  // ASCII is the same in every code page: each byte becomes its UTF-16 unit directly.
+  if (std::all_of(ansi.begin(), ansi.end(), [](char c) { return Byte(c) < 0x80; })) {
+    AnsiString raw(ansi.size() * 2, '\0');
+    for (size_t i = 0; i < ansi.size(); ++i) raw[2 * i] = ansi[i];
+    return raw;
+  }
   WideString w;
   if (TryAnsiToWide(ansi, codePage, w) || (codePage != 0 && TryAnsiToWide(ansi, 0, w)))
     return WideToRawString(w);
@@ -382,16 +389,26 @@ std::vector<TTextPiece<AnsiString>> SplitAtLineBreaks(std::string_view ansi) {
   return SplitPieces<AnsiString>(ansi);
 }
 
+namespace {
+bool IsLineBreakUnit(char16_t c, bool wide) {
+  return c == 0 || c == u'\r' || c == u'\n' || c == 0x0B || (wide && (c == 0x2028 || c == 0x2029));
+}
+}  // namespace
+
 bool HasLineBreakChars(std::string_view text, bool wide) {
   if (!wide) {
     for (char c : text)
-      if (c == 0 || c == '\r' || c == '\n' || c == 0x0B) return true;
+      if (IsLineBreakUnit(char16_t(Byte(c)), false)) return true;
     return false;
   }
-  for (size_t i = 0; i + 1 < text.size(); i += 2) {
-    const char16_t c = char16_t(Byte(text[i]) | (Byte(text[i + 1]) << 8));
-    if (c == 0 || c == u'\r' || c == u'\n' || c == 0x0B || c == 0x2028 || c == 0x2029) return true;
-  }
+  for (size_t i = 0; i + 1 < text.size(); i += 2)
+    if (IsLineBreakUnit(char16_t(Byte(text[i]) | (Byte(text[i + 1]) << 8)), true)) return true;
+  return false;
+}
+
+bool HasLineBreakChars(std::u16string_view text) {
+  for (char16_t c : text)
+    if (IsLineBreakUnit(c, true)) return true;
   return false;
 }
 

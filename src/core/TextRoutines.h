@@ -41,6 +41,7 @@ std::vector<TTextPiece<WideString>> SplitAtLineBreaks(std::u16string_view text);
 std::vector<TTextPiece<AnsiString>> SplitAtLineBreaks(std::string_view ansi);
 // True when Text (raw UTF-16 when Wide) holds a character that SplitAtLineBreaks cuts at.
 bool HasLineBreakChars(std::string_view text, bool wide);
+bool HasLineBreakChars(std::u16string_view text);
 
 // Raw UTF-16 and wide strings. An odd byte count raises EmyRichEditError "Inner Error".
 WideString RawToWideString(std::string_view raw);

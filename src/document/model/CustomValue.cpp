@@ -361,7 +361,7 @@ void TkxCustomValue::AddItemCore(AnsiString text, TCusDocElement* item, bool par
   if (NotAddedCheckpoint) LinkPendingCheckpoint(item);
   item->UpdatePalette(GetPaletteMode(), false, GetPalette(), GetLogPalette());
   item->BeforeInsert(this, text);
-  Integer index = items_->AddObject(text, guard.release());
+  Integer index = items_->AddObject(std::move(text), guard.release());
   item->AfterInsert(this, index);
 }
 
@@ -479,7 +479,7 @@ bool TkxCustomValue::InsertItemAt(Integer& index, AnsiString& text, TCusDocEleme
   replacedList = -1;
   std::unique_ptr<TCusDocElement> guard(item);
   item->BeforeInsert(this, text);
-  items_->InsertObject(index, text, guard.release());
+  items_->InsertObject(index, std::move(text), guard.release());
   item->AfterInsert(this, index);
   AddMarkerToList(index);
   return true;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/model/DocItem.h"
@@ -60,15 +61,15 @@ class TkxItemList {
   Integer Count() const { return Integer(entries_.size()); }
   const TkxItemEntry& operator[](Integer i) const { return *entries_.at(size_t(i)); }
   TkxItemEntry& operator[](Integer i) { return *entries_.at(size_t(i)); }
-  Integer AddObject(const AnsiString& text, TCusDocElement* item) {
-    auto entry = std::make_unique<TkxItemEntry>(TkxItemEntry{text, item});
+  Integer AddObject(AnsiString text, TCusDocElement* item) {
+    auto entry = std::make_unique<TkxItemEntry>(TkxItemEntry{std::move(text), item});
     entries_.push_back(entry.get());
     entry.release();
     return Count() - 1;
   }
-  void InsertObject(Integer index, const AnsiString& text, TCusDocElement* item) {
+  void InsertObject(Integer index, AnsiString text, TCusDocElement* item) {
     if (index < 0 || index > Count()) RaiseListIndexError(index);
-    auto entry = std::make_unique<TkxItemEntry>(TkxItemEntry{text, item});
+    auto entry = std::make_unique<TkxItemEntry>(TkxItemEntry{std::move(text), item});
     entries_.insert(entries_.begin() + index, entry.get());
     entry.release();
   }
@@ -94,6 +95,9 @@ class TkxItemList {
                                     return true;
                                   }),
                    entries_.end());
+  }
+  void Reserve(Integer count) {
+    if (count > Count()) entries_.reserve(size_t(count));
   }
   void BeginUpdate() { ++updateCount_; }
   void EndUpdate() { --updateCount_; }
@@ -201,6 +205,7 @@ class TkxCustomValue {
   virtual void DeleteItems(Integer first, Integer count);
   // Inserts an item where a reader puts it. replacedList receives the list number the document
   // gave a list marker in place of its own (a marker that continues the list before it), else -1.
+  // The item's text is taken over: Text is left unspecified.
   virtual bool InsertItemAt(Integer& index, AnsiString& text, TCusDocElement* item,
                             Integer& replacedList);
   bool InsertItemAt(Integer& index, AnsiString& text, TCusDocElement* item) {
@@ -315,6 +320,10 @@ class TkxCustomValue {
 
   // Item access.
   Integer ItemCount() const { return items_ ? items_->Count() : 0; }
+  // Room for Count items in all, for a reader that knows about how many it will add.
+  void ReserveItems(Integer count) {
+    if (items_) items_->Reserve(count);
+  }
   TCusDocElement* GetItem(Integer index) const { return (*items_)[index].Item; }
   const AnsiString& GetItemText(Integer index) const { return (*items_)[index].Text; }
   void SetItemText(Integer index, const AnsiString& text) { (*items_)[index].Text = text; }

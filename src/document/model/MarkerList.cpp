@@ -65,6 +65,9 @@ TCusDocElement* TkxCustomValue::FindPrevMarker(Integer index) {
 
 void TkxCustomValue::AddMarkerToList(Integer index) {
   if (index < 0 || index >= ItemCount()) return;
+  // A text item (a style number of zero or more) is never a marker: most items are told without
+  // the type test.
+  if (GetItem(index)->StyleNo >= 0) return;
   auto* marker = dynamic_cast<TFlager*>(GetItem(index));
   if (!marker) return;
   TFlagers* list = GetMarkerList(true);

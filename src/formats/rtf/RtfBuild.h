@@ -3,6 +3,7 @@
 // lists and pictures; RtfTables.cpp for tables). Private to the document code.
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "formats/rtf/RtfBuilder.h"
@@ -98,7 +99,18 @@ class TRtfBuild {
   bool InHyperlink() const;
   void ParseHyperlink(AnsiString& target, AnsiString& rest, AnsiString& tooltip) const;
   // Styles.
+  // The text format a run asks for (the font's name is passed beside it).
+  struct TWantedText {
+    AnsiString Name;
+    Integer Charset = 1, Size = 0, Spacing = 0, Scale = 100, VClass = 0;
+    TColor Color = clNone, BackColor = clNone;
+    TFontStyles Style = 0;
+    Byte VPosition = 0;
+    bool Caps = false, Unicode = false, Jump = false;
+    bool SameAs(const TWantedText& other, const AnsiString& otherName) const;
+  };
   Integer TextStyle(bool unicode);
+  Integer MatchTextStyle(const TWantedText& wanted, const AnsiString& name);
   Integer ParaStyle(const TWordSegInfo& para);
   Integer TableParaStyle(Byte alignment);
   Integer Px(Integer twips) const;
@@ -142,6 +154,10 @@ class TRtfBuild {
   Integer listCountBefore_ = 0;
   std::vector<bool> fittedLevels_;
   Integer tableParaCache_ = -1;
+  // The text styles found for the formats of earlier runs, while the sheet has
+  // textStyleMemoCount_ text styles.
+  std::vector<std::pair<TWantedText, Integer>> textStyleMemo_;
+  Integer textStyleMemoCount_ = -1;
   // A dropped hidden run keeps the paragraph or line start it would have made for the next run.
   TRTFIndex carried_ = JoinSegment;
 };

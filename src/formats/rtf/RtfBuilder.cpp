@@ -151,6 +151,7 @@ TRtfBuild::TRtfBuild(const TWordSOpener& options, TkxCustomValue* target, TWordO
 TRtfBuild::~TRtfBuild() { FreeOpenTables(tables_); }
 
 Integer TRtfBuild::Px(Integer twips) const {
+  if (twips == 0) return 0;
   return std::clamp(RoundToInt(twips * factor_), -kMaxPixelLength, kMaxPixelLength);
 }
 
@@ -213,6 +214,11 @@ void TRtfBuild::OnText8(const AnsiString& text, TRTFIndex position) { AddRun(&te
 void TRtfBuild::OnText16(const WideString& text, TRTFIndex position) { AddRun(nullptr, &text, position); }
 
 void TRtfBuild::AddRun(const AnsiString* text8, const WideString* text16, TRTFIndex position) {
+  // Most runs hold no break: they go on whole, without being cut into copies.
+  if (text16 ? !HasLineBreakChars(*text16) : !HasLineBreakChars(*text8, false)) {
+    AddRunPiece(text8, text16, position);
+    return;
+  }
   const bool empty = text16 ? text16->empty() : text8->empty();
   auto add = [&](auto pieces, auto addPiece) {
     if (pieces.size() == 1) {
@@ -252,7 +258,8 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
   bool unicode = text16 ? (opts_.UnicodeMode == lcMost || opts_.UnicodeMode == lcOtherL)
                         : opts_.UnicodeMode == lcOtherL;
   Integer style = TextStyle(unicode);
-  bool isTab = text16 ? (*text16 == u"\t") : (*text8 == "\t");
+  bool isTab = text16 ? (text16->size() == 1 && (*text16)[0] == u'\t')
+                      : (text8->size() == 1 && (*text8)[0] == '\t');
   TCusDocElement* item;
   AnsiString stored;
   if (sheet_->SpacesInTab == 0 && isTab) {
@@ -273,7 +280,7 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
     }
     // Characters of a symbol font (a SYMBOL field) are kept as their codes.
     const AnsiString& symbolFont = reader_.State().Char.FontNameOverride;
-    if (symbolFont == "Symbol" || symbolFont == "Wingdings") cp = CP_LATIN1;
+    if (!symbolFont.empty() && (symbolFont == "Symbol" || symbolFont == "Wingdings")) cp = CP_LATIN1;
     if (cp == 0) cp = CP_ACP;
     if (styleUnicode)
       stored = text16 ? WideToRawString(*text16) : AnsiToRawUnicode(cp, *text8);
@@ -316,7 +323,7 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
     }
   }
   item->ParaNo = ParaStyleForRun(position);
-  AddDocItem(item, stored, position);
+  AddDocItem(item, std::move(stored), position);
 }
 
 Integer TRtfBuild::ParaStyleForRun(TRTFIndex position) {
@@ -333,7 +340,7 @@ void TRtfBuild::AddDocItem(TCusDocElement* item, AnsiString text, TRTFIndex posi
   } else if (position == opTextReturn) {
     item->SetLineBreakBefore(true);
   } else if (position == opNewSegment) {
-    bool markerOrTable = item->StyleNo == kxsListMarker || dynamic_cast<TInForm*>(item);
+    bool markerOrTable = item->StyleNo == kxsListMarker || (item->StyleNo < 0 && dynamic_cast<TInForm*>(item));
     if (!markerOrTable && !committingRow_) {
       TFlager* before = lastMarker_;
       InsertMarkerIfNumbered();
@@ -358,6 +365,13 @@ void TRtfBuild::AddDocItem(TCusDocElement* item, AnsiString text, TRTFIndex posi
     return;
   }
   startsParagraph(target_, InsertIndex);
+  if (firstItem_) {
+    // Room for the items ahead, guessed from the input's size, so that the item list does not
+    // grow (moving every entry) again and again while a long file is read.
+    constexpr Int64 kRtfBytesPerItem = 32;
+    const Int64 wanted = target_->ItemCount() + reader_.InputSize() / kRtfBytesPerItem;
+    target_->ReserveItems(Integer(std::min<Int64>(wanted, 1 << 24)));
+  }
   Integer index = InsertIndex;
   owned.release();
   bool inserted = target_->InsertItemAt(index, text, item);
@@ -385,6 +399,7 @@ void TRtfBuild::OnPageBreak() {
 // Hyperlinks.
 
 bool TRtfBuild::InHyperlink() const {
+  if (reader_.FieldInstruction().empty()) return false;
   std::string inst = Trim(reader_.FieldInstruction());
   if (!inst.empty() && inst[0] == '\\') inst.erase(0, 1);
   return UpperCase(inst).rfind("HYPERLINK", 0) == 0;
@@ -452,27 +467,59 @@ Integer TRtfBuild::TextStyle(bool unicode) {
   const auto& fonts = reader_.Fonts();
   if (fonts.empty()) return 0;
   const TWordCharFormat& r = reader_.State().Char;
-  bool h = InHyperlink();
-  AnsiString name;
-  Integer charset = 1;
+  TWantedText w;
+  w.Jump = InHyperlink();
+  w.Unicode = unicode;
+  const AnsiString* name = &w.Name;
   if (r.FontIndex >= 0 && r.FontIndex < Integer(fonts.size())) {
-    name = fonts[size_t(r.FontIndex)].Name;
-    charset = fonts[size_t(r.FontIndex)].Charset;
+    name = &fonts[size_t(r.FontIndex)].Name;
+    w.Charset = fonts[size_t(r.FontIndex)].Charset;
   }
   if (!r.FontNameOverride.empty()) {
-    name = r.FontNameOverride;
-    if (name == "Symbol" || name == "Wingdings") charset = 2;
+    name = &r.FontNameOverride;
+    if (*name == "Symbol" || *name == "Wingdings") w.Charset = 2;
   }
   Integer size = r.Size;
   if (r.VPosition == 1 || r.VPosition == 2) size = Integer(Round(size / 2.0));
-  size = std::clamp(size, 1, kMaxFontSize);
-  Integer spacing = Px(r.Spacing);
-  TFontStyles style = ToFontStyles(r.Style);
-  bool caps = (r.StyleEx & 1) != 0;
-  Integer vclass = r.VPosition == 1 ? 1 : r.VPosition == 2 ? 2 : 0;
+  w.Size = std::clamp(size, 1, kMaxFontSize);
+  w.Spacing = Px(r.Spacing);
+  w.Style = ToFontStyles(r.Style);
+  w.Caps = (r.StyleEx & 1) != 0;
+  w.VClass = r.VPosition == 1 ? 1 : r.VPosition == 2 ? 2 : 0;
+  w.VPosition = r.VPosition;
+  w.Scale = r.Scale;
+  w.Color = r.Color;
+  w.BackColor = r.BackColor;
+  // Runs of a document repeat a few formats: the style found for a format is kept while the
+  // style sheet has as many styles as then (a style added starts the memory afresh).
+  const Integer count = sheet_->kxTextFormats.GetCount();
+  if (count != textStyleMemoCount_ || textStyleMemo_.size() >= 64) {
+    textStyleMemo_.clear();
+    textStyleMemoCount_ = count;
+  }
+  for (const auto& m : textStyleMemo_)
+    if (m.first.SameAs(w, *name)) return m.second;
+  const Integer found = MatchTextStyle(w, *name);
+  if (sheet_->kxTextFormats.GetCount() == count) {
+    w.Name = *name;
+    textStyleMemo_.emplace_back(std::move(w), found);
+  }
+  return found;
+}
+
+bool TRtfBuild::TWantedText::SameAs(const TWantedText& o, const AnsiString& otherName) const {
+  return Size == o.Size && Color == o.Color && BackColor == o.BackColor && Style == o.Style &&
+         Charset == o.Charset && Scale == o.Scale && Spacing == o.Spacing && Caps == o.Caps &&
+         VPosition == o.VPosition && Unicode == o.Unicode && Jump == o.Jump && Name == otherName;
+}
+
+Integer TRtfBuild::MatchTextStyle(const TWantedText& w, const AnsiString& name) {
+  const bool h = w.Jump, unicode = w.Unicode;
+  const Integer charset = w.Charset, size = w.Size, spacing = w.Spacing, vclass = w.VClass;
+  const TFontStyles style = w.Style;
+  const bool caps = w.Caps;
   TFontExs& styles = sheet_->kxTextFormats;
   Integer n = styles.GetCount();
-  std::string lname = LowerCase(name);
   auto jumpFits = [&](const TFontEx* s) { return h ? s->Jump : (!s->Jump || opts_.UseHypertextStyles); };
   if (opts_.TextStyleMode == daNew) {
     Int64 best = 0;
@@ -481,19 +528,19 @@ Integer TRtfBuild::TextStyle(bool unicode) {
       const TFontEx* s = styles.GetItem(i);
       if (s->Unicode != unicode || !jumpFits(s)) continue;
       Int64 score = 0;
-      if (LowerCase(s->FontName) == lname) score += 10000;
+      if (SameText(s->FontName, name)) score += 10000;
       if (Integer(s->Charset) == charset)
         score += 50000;
       else if (s->Charset == 1 || charset == 1)
         score += 12500;
       score += ValueSimilarity(size, s->Size, 10000);
-      score += ColorSimilarity(s->Color, r.Color, 3333, 3000);
-      score += ColorSimilarity(s->BackColor, r.BackColor, 10000, 50000);
+      score += ColorSimilarity(s->Color, w.Color, 3333, 3000);
+      score += ColorSimilarity(s->BackColor, w.BackColor, 10000, 50000);
       if (((s->StyleEx & fseUpper) != 0) == caps) score += 50000;
       for (TFontStyles b : {fsBold, fsItalic, fsUnderline, fsStrikeOut})
         if ((s->DocuFormat & b) == (style & b)) score += 50000;
       if ((s->DocuFormat != 0) == (style != 0)) score += 50000;
-      score += RoundToInt((1 - std::abs(double(s->CharScale) - r.Scale) / 100) * 300);
+      score += RoundToInt((1 - std::abs(double(s->CharScale) - w.Scale) / 100) * 300);
       score += ValueSimilarity(spacing, s->CharSpacing, 10000);
       if (SignClass(s->VShift) == vclass) score += 50000;
       if (s->StyleEx != 0) score /= 4;
@@ -506,11 +553,11 @@ Integer TRtfBuild::TextStyle(bool unicode) {
   }
   for (Integer i = 0; i < n; ++i) {
     const TFontEx* s = styles.GetItem(i);
-    if (LowerCase(s->FontName) != lname || s->Size != size || s->Color != r.Color ||
-        s->BackColor != r.BackColor || s->DocuFormat != style)
+    if (s->Size != size || s->Color != w.Color || s->BackColor != w.BackColor ||
+        s->DocuFormat != style || !SameText(s->FontName, name))
       continue;
     if (Integer(s->Charset) != charset && s->Charset != 1) continue;
-    if (s->CharScale != r.Scale || s->CharSpacing != spacing) continue;
+    if (s->CharScale != w.Scale || s->CharSpacing != spacing) continue;
     if (((s->StyleEx & fseUpper) != 0) != caps) continue;
     if (SignClass(s->VShift) != vclass || s->Unicode != unicode || s->StyleEx != 0) continue;
     if (h ? !s->Jump : (s->Jump && !opts_.UseHypertextStyles)) continue;
@@ -527,13 +574,13 @@ Integer TRtfBuild::TextStyle(bool unicode) {
   // The canvas takes a style's height from FontHeight: a new style is drawn at its size (points
   // at the 96 pixels per inch of document lengths), not at a new style's default height.
   s->FontHeight = -MulDiv(size, 96, 72);
-  s->Color = r.Color;
-  s->BackColor = r.BackColor;
+  s->Color = w.Color;
+  s->BackColor = w.BackColor;
   s->FontName = name;
   s->Charset = TFontCharset(std::clamp(charset, 0, 255));
-  s->CharScale = r.Scale;
+  s->CharScale = w.Scale;
   s->CharSpacing = spacing;
-  s->VShift = r.VPosition == 1 ? -25 : r.VPosition == 2 ? 45 : 0;
+  s->VShift = w.VPosition == 1 ? -25 : w.VPosition == 2 ? 45 : 0;
   if (caps) s->StyleEx = fseUpper;
   return styles.GetCount() - 1;
 }

@@ -151,11 +151,9 @@ void TWordOpener::Reset() {
 // ---------------------------------------------------------------------------------------------
 // Input.
 
-bool TWordOpener::AtEnd() {
-  return pushedBack_ < 0 && bufPos_ >= bufLen_ && stream_->GetPosition() >= size_;
-}
+bool TWordOpener::StreamAtEnd() { return stream_->GetPosition() >= size_; }
 
-int TWordOpener::ReadChar() {
+int TWordOpener::ReadCharSlow() {
   if (pushedBack_ >= 0) {
     int c = pushedBack_;
     pushedBack_ = -1;
@@ -204,10 +202,12 @@ Integer TWordOpener::Parse() {
       continue;
     }
     if (state_.InputMode == 0) {
-      if (skipCount_ > 0)
+      if (skipCount_ > 0) {
         --skipCount_;
-      else
+      } else {
         PutChar(Byte(c));
+        if (state_.Destination == rdsText) AppendPlainText();
+      }
     } else if (state_.InputMode == 2) {
       Integer d = HexDigit(c);
       if (d < 0) return rtfBadHex;
@@ -715,6 +715,20 @@ void TWordOpener::AppendText(Byte c) {
   pending8_.push_back(char(c));
 }
 
+// The plain characters that follow a character of text in the buffer, up to the next control
+// word, group, line end or tab, go into the run together: for each of them AppendText would only
+// add it, as the tables are in step and no wide run is pending after the first.
+void TWordOpener::AppendPlainText() {
+  size_t end = bufPos_;
+  while (end < bufLen_) {
+    const Byte b = buffer_[end];
+    if (b == '\\' || b == '{' || b == '}' || b == '\n' || b == '\r' || b == '\t') break;
+    ++end;
+  }
+  pending8_.append(reinterpret_cast<const char*>(buffer_.data()) + bufPos_, end - bufPos_);
+  bufPos_ = end;
+}
+
 void TWordOpener::AppendWide(Word c) {
   SyncTables(true);
   if (!pending8_.empty()) Deliver(0);
@@ -731,10 +745,11 @@ void TWordOpener::Deliver(Byte breakKind, bool force) {
   }
   FinishParagraph();
   TRTFIndex p = position_;
-  AnsiString s8;
-  WideString s16;
-  s8.swap(pending8_);
-  s16.swap(pending16_);
+  // The run leaves the pending texts before the handlers see it.
+  AnsiString s8 = std::move(pending8_);
+  WideString s16 = std::move(pending16_);
+  pending8_.clear();
+  pending16_.clear();
   position_ = TRTFIndex(breakKind);
   if (DoNewWChar && !s16.empty())
     Guard([&] { DoNewWChar(this, s16, p); });

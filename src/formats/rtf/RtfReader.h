@@ -356,6 +356,8 @@ class TWordOpener {
   const TWordLines& RowProps() const;
   Integer CodePage() const { return Integer(codePage_); }
   const AnsiString& FieldInstruction() const { return fieldInstruction_; }
+  // The size of the stream being read, in bytes.
+  Int64 InputSize() const { return size_; }
   Byte RowAlignment() const { return rowAlignment_; }
   bool RowAlignmentGiven() const { return rowAlignmentGiven_; }
   Integer OpenTables() const { return openTables_; }
@@ -370,9 +372,14 @@ class TWordOpener {
   };
   [[noreturn]] static void Fail(Integer code) { throw TAbort{code}; }
 
-  // Input.
-  bool AtEnd();
-  int ReadChar();
+  // Input: a byte of the buffer is taken in line; the stream is asked when the buffer is used up.
+  bool AtEnd() { return pushedBack_ < 0 && bufPos_ >= bufLen_ && StreamAtEnd(); }
+  int ReadChar() {
+    if (pushedBack_ < 0 && bufPos_ < bufLen_) return buffer_[bufPos_++];
+    return ReadCharSlow();
+  }
+  bool StreamAtEnd();
+  int ReadCharSlow();
   void PushBack(int c) { pushedBack_ = c; }
   // Parsing.
   Integer Parse();
@@ -398,6 +405,7 @@ class TWordOpener {
   // Text runs.
   void Deliver(Byte breakKind, bool force = false);
   void AppendText(Byte c);
+  void AppendPlainText();
   void AppendWide(Word c);
   void RefreshNumbering();
   void SyncTables(bool allowClose);

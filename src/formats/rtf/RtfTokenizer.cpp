@@ -332,6 +332,8 @@ std::once_flag sortOnce;
 constexpr size_t kHashSlots = 2048;
 static_assert(kHashSlots >= 3 * size_t(kRtfKeywordCount));
 std::uint16_t hashIndex[kHashSlots];
+// The length of each keyword of the sorted table: a lookup compares lengths before letters.
+std::uint8_t keywordLength[kRtfKeywordCount];
 
 size_t KeywordHash(std::string_view keyword) {
   std::uint32_t h = 2166136261u;  // FNV-1a
@@ -348,6 +350,7 @@ void SortKeywordTable() {
                        return std::strcmp(a.Keyword, b.Keyword) < 0;
                      });
     for (Integer i = 0; i < kRtfKeywordCount; ++i) {
+      keywordLength[i] = std::uint8_t(std::strlen(keywordTable[i].Keyword));
       size_t slot = KeywordHash(keywordTable[i].Keyword);
       while (hashIndex[slot] != 0) slot = (slot + 1) & (kHashSlots - 1);
       hashIndex[slot] = std::uint16_t(i + 1);
@@ -364,7 +367,9 @@ Integer FindKeyword(std::string_view keyword) {
   const TkxDocFlager* table = RtfKeywordTable();
   for (size_t slot = KeywordHash(keyword); hashIndex[slot] != 0; slot = (slot + 1) & (kHashSlots - 1)) {
     const Integer i = Integer(hashIndex[slot]) - 1;
-    if (keyword == table[i].Keyword) return i;
+    if (keyword.size() == keywordLength[i] &&
+        std::memcmp(keyword.data(), table[i].Keyword, keyword.size()) == 0)
+      return i;
   }
   return -1;
 }

@@ -99,6 +99,24 @@ TEST(RtfReader, TokensAndRuns) {
   }
 }
 
+// Plain text is taken from the read buffer in pieces: runs that cross the end of the buffer,
+// hex escapes, ignored line ends, tabs and fallback characters come out as single characters do.
+TEST(RtfReader, LongRunsAcrossTheReadBuffer) {
+  std::string rtf = "{\\rtf1 ", log = "<2>";
+  for (int i = 0; i < 2000; ++i) {
+    rtf += "word" + std::to_string(i) + "\r\n\\'41\t\\uc1\\u20320?z ";
+    log += "word" + std::to_string(i) + "A\t?z ";
+    if (i % 97 == 96) {
+      rtf += "{\\b B}";
+      log += "<0>B<0>";
+    }
+  }
+  rtf += "}";
+  TRecorder r;
+  ASSERT_EQ(r.Read(rtf), 0);
+  EXPECT_EQ(r.Log, log);
+}
+
 TEST(RtfReader, UnicodeCharactersWithBoundWideText) {
   TRecorder r(true);
   ASSERT_EQ(r.Read("{\\rtf1 a\\uc2\\u20320??b{\\uc1\\u-3913?}\\u26159?}"), 0);
