@@ -222,13 +222,7 @@ void TkxCusRichValue::Format(bool keepSelection, bool force, Byte itemArgB, Byte
     st.ItemArgA = itemArgA;
     st.ItemArgB = itemArgB;
     st.Canvas = canvas;
-    CreateFontCache(canvas);
-    st.FontCache = GetFontCache(canvas, this);
-    struct CacheGuard {
-      TkxCusRichValue* v;
-      TFontMemMap*& c;
-      ~CacheGuard() { v->ReleaseFontCache(c); }
-    } cacheGuard{this, st.FontCache};
+    TFontCacheUse fontCache(*this, canvas, st.FontCache);
 
     FormatItemRange(startItem, ItemCount() - 1, *canvas, st);
     FinishPendingTab(st);
@@ -671,13 +665,8 @@ bool TkxCusRichValue::LayOutItemsAlone(const std::function<bool(Integer itemNo)>
   if (maxWidth > std::max(CalcDocMinWidth(scale, *canvas), ScaleX(GetMinTextWidth(), scale)))
     return false;
   TValueStateScope guard(*this, kxdsFormatting);
-  CreateFontCache(canvas);
-  TFontMemMap* cache = GetFontCache(canvas, this);
-  struct CacheGuard {
-    TkxCusRichValue* v;
-    TFontMemMap*& c;
-    ~CacheGuard() { v->ReleaseFontCache(c); }
-  } cacheGuard{this, cache};
+  TFontMemMap* cache = nullptr;
+  TFontCacheUse fontCache(*this, canvas, cache);
   for (Integer i = 0; i < ItemCount(); ++i) {
     if (IsTextItem(i) || !chosen(i)) continue;
     TCusDocElement* item = GetItem(i);

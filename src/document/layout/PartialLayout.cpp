@@ -1,6 +1,7 @@
 // Partial re-layout after an edit: the draw lines of the touched paragraphs are freed, their items
 // are laid out again into the freed slots with the steps of the full pass, and the lines below are
-// moved instead of measured again (the line list moves them lazily, block by block). Only the changed band of the control is invalidated.
+// moved instead of measured again (the line list moves them lazily, block by block). Only the
+// changed band of the control is invalidated.
 #include <algorithm>
 
 #include "core/TextRoutines.h"
@@ -115,14 +116,8 @@ void TkxCusRichValue::ReformatLines(Integer firstLine, Integer lastLine, Byte it
   st.Canvas = canvas;
 
   Lines.FreeRange(firstLine, lastLine);
-  CreateFontCache(canvas);
-  st.FontCache = GetFontCache(canvas, this);
   {
-    struct CacheGuard {
-      TkxCusRichValue* v;
-      TFontMemMap*& c;
-      ~CacheGuard() { v->ReleaseFontCache(c); }
-    } cacheGuard{this, st.FontCache};
+    TFontCacheUse fontCache(*this, canvas, st.FontCache);
     FormatItemRange(firstItem, lastItem, *canvas, st);
     FinishPendingTab(st);
     Integer extra = 0;

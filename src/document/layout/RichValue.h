@@ -225,6 +225,23 @@ class TkxCusRichValue : public TkxCustomValue {
   virtual void ReleaseFontCache(TFontMemMap*& cache);
   // The base asks the root document, which answers for its requesters.
   virtual TFontMemMap* GetFontCache(TCanvas* canvas, TkxCusRichValue* requester);
+  // A layout pass's font cache: made and put into Slot when the pass starts, released when the
+  // pass ends, however it ends.
+  class TFontCacheUse {
+   public:
+    TFontCacheUse(TkxCusRichValue& value, TCanvas* canvas, TFontMemMap*& slot)
+        : value_(value), slot_(slot) {
+      value.CreateFontCache(canvas);
+      slot = value.GetFontCache(canvas, &value);
+    }
+    TFontCacheUse(const TFontCacheUse&) = delete;
+    TFontCacheUse& operator=(const TFontCacheUse&) = delete;
+    ~TFontCacheUse() { value_.ReleaseFontCache(slot_); }
+
+   private:
+    TkxCusRichValue& value_;
+    TFontMemMap*& slot_;
+  };
   // The selection as draw-line positions, start first; False when there is none.
   virtual bool GetSelectionLines(Integer& startLine, Integer& startOffset, Integer& endLine,
                                  Integer& endOffset);
