@@ -75,6 +75,17 @@ inline unsigned char GreyOf(uint32_t p) {
   return static_cast<unsigned char>((((p >> 16) & 0xFF) * 77 + ((p >> 8) & 0xFF) * 150 + (p & 0xFF) * 29) >> 8);
 }
 
+// Writes Count pixels as red, green and blue samples; answers the byte after them.
+inline unsigned char* PutRgb(const uint32_t* pixels, Integer count, unsigned char* out) {
+  for (Integer x = 0; x < count; ++x) {
+    const uint32_t p = pixels[x];
+    *out++ = static_cast<unsigned char>(p >> 16);
+    *out++ = static_cast<unsigned char>(p >> 8);
+    *out++ = static_cast<unsigned char>(p);
+  }
+  return out;
+}
+
 // Samples are converted and handed to the compressor in blocks of about this many bytes.
 constexpr size_t kSampleBlock = 1 << 16;
 
@@ -147,12 +158,7 @@ void TPdfImageEncoder::Encode(const TPixelSurface& pixels, TPdfImage& image) {
     for (Integer y = y0; y < y0 + rows; ++y) {
       const uint32_t* row = pixels.ScanLine(y);
       if (!image.Grey) {
-        for (Integer x = 0; x < w; ++x) {
-          const uint32_t p = row[x];
-          *out++ = static_cast<unsigned char>(p >> 16);
-          *out++ = static_cast<unsigned char>(p >> 8);
-          *out++ = static_cast<unsigned char>(p);
-        }
+        out = PutRgb(row, w, out);
       } else if (colour_[size_t(y)].first > colour_[size_t(y)].second) {
         for (Integer x = 0; x < w; ++x) *out++ = static_cast<unsigned char>(row[x]);
       } else {
@@ -178,13 +184,7 @@ void TPdfImageEncoder::Encode(const TPixelSurface& pixels, TPdfImage& image) {
       const Integer rows = std::min(patchRows, p.Height - y0);
       unsigned char* out = samples_.data();
       for (Integer y = y0; y < y0 + rows; ++y) {
-        const uint32_t* row = pixels.ScanLine(p.Y + y) + p.X;
-        for (Integer x = 0; x < p.Width; ++x) {
-          const uint32_t c = row[x];
-          *out++ = static_cast<unsigned char>(c >> 16);
-          *out++ = static_cast<unsigned char>(c >> 8);
-          *out++ = static_cast<unsigned char>(c);
-        }
+        out = PutRgb(pixels.ScanLine(p.Y + y) + p.X, p.Width, out);
       }
       deflater_->Add(samples_.data(), size_t(out - samples_.data()));
     }
