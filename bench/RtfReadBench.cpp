@@ -15,6 +15,7 @@
 #include "document/styles/StyleSheet.h"
 #include "formats/rtf/RtfBuilder.h"
 #include "formats/rtf/RtfReader.h"
+#include "platform/rtl/BlockPool.h"
 #include "platform/rtl/Streams.h"
 #include "tables/InForm.h"
 
@@ -73,7 +74,10 @@ void ReadIntoDocuments(benchmark::State& state, bool freshMemory) {
   for (auto _ : state) {
     state.PauseTiming();
     doc.reset();
-    if (freshMemory) malloc_trim(0);
+    if (freshMemory) {
+      malloc_trim(0);
+      TrimItemBlocks();
+    }
     sheet = std::make_unique<TFormat>();
     doc = std::make_unique<TBenchValue>(sheet.get());
     doc->options.TextStyleMode = dakyNew;

@@ -47,6 +47,8 @@ enum : Cardinal {
 struct TkxItemEntry {
   AnsiString Text;
   TCusDocElement* Item = nullptr;
+  static void* operator new(std::size_t size) { return AllocateItemBlock(size); }
+  static void operator delete(void* block, std::size_t size) noexcept { FreeItemBlock(block, size); }
 };
 
 // The item list: text with item per entry, in document order. Entries are held by plain pointer

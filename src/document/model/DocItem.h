@@ -17,6 +17,7 @@
 #include "core/KxErrors.h"
 #include "core/KxLists.h"
 #include "core/KxTag.h"
+#include "platform/rtl/BlockPool.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Types.h"
 
@@ -143,6 +144,9 @@ class TCusDocElement {
   TCusDocElement(const TCusDocElement&) = delete;
   TCusDocElement& operator=(const TCusDocElement&) = delete;
   virtual ~TCusDocElement();
+  // Items of every kind come from the item pool: a document holds them by the hundred thousand.
+  static void* operator new(std::size_t size) { return AllocateItemBlock(size); }
+  static void operator delete(void* block, std::size_t size) noexcept { FreeItemBlock(block, size); }
 
   // The class this item was created as (the factory and cloning use it).
   virtual TDocItemClass GetItemClass() const = 0;
