@@ -102,7 +102,7 @@ class TRtfBuild {
   // The text format a run asks for (the font's name is passed beside it).
   struct TWantedText {
     AnsiString Name;
-    Integer Charset = 1, Size = 0, Spacing = 0, Scale = 100, VClass = 0;
+    Integer Charset = 1, Size = 0, Spacing = 0, Scale = 100;
     TColor Color = clNone, BackColor = clNone;
     TFontStyles Style = 0;
     Byte VPosition = 0;

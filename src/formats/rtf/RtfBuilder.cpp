@@ -485,7 +485,6 @@ Integer TRtfBuild::TextStyle(bool unicode) {
   w.Spacing = Px(r.Spacing);
   w.Style = ToFontStyles(r.Style);
   w.Caps = (r.StyleEx & 1) != 0;
-  w.VClass = r.VPosition == 1 ? 1 : r.VPosition == 2 ? 2 : 0;
   w.VPosition = r.VPosition;
   w.Scale = r.Scale;
   w.Color = r.Color;
@@ -515,7 +514,8 @@ bool TRtfBuild::TWantedText::SameAs(const TWantedText& o, const AnsiString& othe
 
 Integer TRtfBuild::MatchTextStyle(const TWantedText& w, const AnsiString& name) {
   const bool h = w.Jump, unicode = w.Unicode;
-  const Integer charset = w.Charset, size = w.Size, spacing = w.Spacing, vclass = w.VClass;
+  const Integer charset = w.Charset, size = w.Size, spacing = w.Spacing;
+  const Integer vclass = w.VPosition == 1 ? 1 : w.VPosition == 2 ? 2 : 0;
   const TFontStyles style = w.Style;
   const bool caps = w.Caps;
   TFontExs& styles = sheet_->kxTextFormats;

@@ -2,9 +2,9 @@
 //
 // Object 1 is the catalogue and object 2 the page tree; both are written last, with the list of
 // pages, so that everything before them goes out as soon as it is known. Each picture becomes an
-// image object when it is drawn, its patches of colour image objects drawn after it; a page's content stream (one "cm" and "Do" per picture) and its
-// page object follow when the next page starts or the document ends. The cross-reference table
-// gives every object's offset.
+// image object when it is drawn, its patches of colour image objects drawn after it; a page's
+// content stream (one "cm" and "Do" per picture) and its page object follow when the next page
+// starts or the document ends. The cross-reference table gives every object's offset.
 #include <algorithm>
 #include <charconv>
 #include <cmath>

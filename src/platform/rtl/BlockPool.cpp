@@ -4,13 +4,21 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
 #include <new>
 #include <thread>
+#include <utility>
 
 namespace kx {
 
 namespace {
+
+// The start of the Size-aligned run of memory that holds P (Size a power of two).
+std::uintptr_t AlignDown(std::uintptr_t p, std::size_t size) {
+  return p & ~std::uintptr_t(size - 1);
+}
+void* RunOf(const void* p, std::size_t size) {
+  return reinterpret_cast<void*>(AlignDown(reinterpret_cast<std::uintptr_t>(p), size));
+}
 
 // A chunk aligned to its size, so that the system can back it with huge pages.
 void* MapChunk(std::size_t size) {
@@ -18,7 +26,7 @@ void* MapChunk(std::size_t size) {
   void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) throw std::bad_alloc();
   const auto start = reinterpret_cast<std::uintptr_t>(raw);
-  const std::uintptr_t aligned = (start + size - 1) & ~std::uintptr_t(size - 1);
+  const std::uintptr_t aligned = AlignDown(start + size - 1, size);
   if (aligned > start) munmap(raw, aligned - start);
   const std::uintptr_t tail = aligned + size;
   if (start + span > tail) munmap(reinterpret_cast<void*>(tail), start + span - tail);
@@ -114,7 +122,7 @@ void TBlockPool::Free(void* block, std::size_t size) noexcept {
     ::operator delete(block);
     return;
   }
-  auto* slab = reinterpret_cast<TSlab*>(reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t(kSlabSize - 1));
+  auto* slab = static_cast<TSlab*>(RunOf(block, kSlabSize));
   Lock();
   TSizeClass& cls = classes_[slab->BlockSize / kGranule - 1];
   --slab->Live;
@@ -148,9 +156,7 @@ void TBlockPool::Trim() noexcept {
   Lock();
   // Empty slabs per chunk; the never-sliced rest of the newest chunk counts as empty.
   const std::size_t slabsPerChunk = kChunkSize / kSlabSize;
-  auto chunkOf = [](const void* p) {
-    return reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(kChunkSize - 1));
-  };
+  auto chunkOf = [](const void* p) { return RunOf(p, kChunkSize); };
   std::vector<std::pair<void*, std::size_t>> counts;
   try {
     counts.reserve(chunks_.size());
@@ -170,10 +176,12 @@ void TBlockPool::Trim() noexcept {
   }
   std::sort(counts.begin(), counts.end());
   auto countOf = [&](void* chunk) -> std::size_t& {
-    return std::lower_bound(counts.begin(), counts.end(), std::make_pair(chunk, std::size_t(0)))->second;
+    const auto at = std::make_pair(chunk, std::size_t(0));
+    return std::lower_bound(counts.begin(), counts.end(), at)->second;
   };
   for (TSlab* slab = empty_; slab; slab = slab->Next) ++countOf(chunkOf(slab));
-  if (chunkNext_ != chunkEnd_) countOf(chunkOf(chunkNext_)) += std::size_t(chunkEnd_ - chunkNext_) / kSlabSize;
+  if (chunkNext_ != chunkEnd_)
+    countOf(chunkOf(chunkNext_)) += std::size_t(chunkEnd_ - chunkNext_) / kSlabSize;
   auto unused = [&](const void* p) { return countOf(chunkOf(p)) == slabsPerChunk; };
   TSlab** link = &empty_;
   while (*link) {
