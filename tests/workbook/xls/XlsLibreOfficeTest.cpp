@@ -151,5 +151,98 @@ TEST(XlsLibreOffice, WorkbookWrittenByLibreOfficeReadsBack) {
   EXPECT_EQ(rw.GetCell(0, 1).GetText(), "123456789012345678");
 }
 
+// Formulas of a workbook that LibreOffice wrote are calculated by our engine, with its own value
+// rules; xls2csv --values prints what the sheet shows, xls2csv without it the formula texts.
+TEST(XlsLibreOffice, FormulaValuesOfAWorkbookItWroteAreOurEnginesOwn) {
+  if (!SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  // OpenFormula text, and the value our engine gives. In!A1:A3 holds 1, nothing and x; the name
+  // Pair stands for Sheet2!A1:A2, which hold 5 and 7.
+  const struct {
+    const char* Formula;
+    const char* Shown;
+  } cases[] = {
+      {"1/0", "#DIV/0!"},
+      {"IF(1/0>1;\"a\";\"b\")", "b"},
+      {"SUM([$In.A1:.A3])", "1"},
+      {"COUNT([$In.A1:.A3])", "2"},
+      {"AVERAGE([$In.A1:.A3])", "0.5"},
+      {"COUNTA([$In.A1:.A3])", "2"},
+      {"COUNTBLANK([$In.A1:.A3])", "1"},
+      {"[$In.A3]+1", "1"},
+      {"5+AND(TRUE();FALSE())", "5"},
+      {"OR(TRUE();FALSE();FALSE())", "TRUE"},
+      {"1+AVERAGEA(2;4)", "4"},
+      {"CONCATENATE(\"a\";\"b\")&CONCATENATE(\"c\")", "abc"},
+      {"ROUND(-2.5;0)", "-3"},
+      {"ROUND(1234.5;-2)", "1200"},
+      {"ROUNDDOWN(-2.5;0)", "-3"},
+      {"ROUNDUP(-2.5;0)", "-2"},
+      {"YEAR(DATE(2020;1;1))", "2020"},
+      {"DATE(2020;13;1)", "#VALUE!"},
+      {"MOD(7.5;2)", "1"},
+      {"MOD(-1;3)", "-1"},
+      {"COM.MICROSOFT.CEILING(2.1;0.5)", "2.5"},
+      {"COM.MICROSOFT.FLOOR(-2.7;-1)", "-2"},
+      {"COM.MICROSOFT.CEILING(0;1)", "#NUM!"},
+      {"WEEKDAY(DATE(2024;1;7);3)", "6"},
+      {"TRIM(\" a b \")", "ab"},
+      {"LEN(\"中文\")", "4"},
+      {"\"10\"<\"9\"", "FALSE"},
+      {"\"a\"<\"B\"", "TRUE"},
+      {"0.1+0.2", "0.3"},
+      {"SUM(Pair)", "12"},
+  };
+  auto xml = [](std::string s) {
+    std::string out;
+    for (char c : s) {
+      switch (c) {
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+      }
+    }
+    return out;
+  };
+  std::string rows, want;
+  for (const auto& c : cases) {
+    rows += "<table:table-row><table:table-cell table:formula=\"of:=" + xml(c.Formula) +
+            "\"/></table:table-row>\n";
+    want += std::string(c.Shown) + "\r\n";
+  }
+  auto number = [](const char* v) {
+    return std::string("<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"") +
+           v + "\"/></table:table-row>";
+  };
+  TempDir dir;
+  WriteFileAtomic(
+      dir / "cases.fods",
+      R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:body><office:spreadsheet>
+  <table:table table:name="Cases">)" + rows + R"(</table:table>
+  <table:table table:name="In">)" + number("1") + R"(<table:table-row><table:table-cell/></table:table-row>
+   <table:table-row><table:table-cell office:value-type="string"><text:p>x</text:p></table:table-cell></table:table-row>
+  </table:table>
+  <table:table table:name="Sheet2">)" + number("5") + number("7") + R"(</table:table>
+  <table:named-expressions><table:named-range table:name="Pair" table:base-cell-address="$Sheet2.$A$1" table:cell-range-address="$Sheet2.$A$1:.$A$2"/></table:named-expressions>
+ </office:spreadsheet></office:body></office:document>
+)");
+  ASSERT_TRUE(Soffice(dir, "--convert-to 'xls:MS Excel 97' --outdir out cases.fods"));
+  const std::string tool = std::string(KX_BINARY_DIR) + "/bin/xls2csv";
+  const std::string run = "cd '" + dir.Path() + "' && '" + tool + "' ";
+  ASSERT_EQ(std::system((run + "--values out/cases.xls values").c_str()), 0);
+  EXPECT_EQ(ReadAll(dir / "values/0.csv"), want);
+  ASSERT_EQ(std::system((run + "out/cases.xls texts").c_str()), 0);
+  const std::string texts = ReadAll(dir / "texts/0.csv");
+  EXPECT_EQ(texts.substr(0, texts.find('\n')), "=1/0\r");
+  EXPECT_NE(texts.find("=SUM(Pair)"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kx
