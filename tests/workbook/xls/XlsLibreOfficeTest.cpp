@@ -88,6 +88,7 @@ const char* kFods = R"(<?xml version="1.0" encoding="UTF-8"?>
   <number:date-style style:name="N1"><number:year number:style="long"/><number:text>-</number:text><number:month number:style="long"/><number:text>-</number:text><number:day number:style="long"/></number:date-style>
   <style:style style:name="ce1" style:family="table-cell" style:data-style-name="N1"/>
   <style:style style:name="ce2" style:family="table-cell"><style:text-properties fo:font-weight="bold" fo:color="#ff0000"/></style:style>
+  <style:style style:name="ce3" style:family="table-cell"><style:text-properties fo:color="#ff6600"/></style:style>
  </office:automatic-styles>
  <office:body><office:spreadsheet>
   <table:table table:name="Alpha">
@@ -104,7 +105,7 @@ const char* kFods = R"(<?xml version="1.0" encoding="UTF-8"?>
   </table:table>
   <table:table table:name="Beta">
    <table:table-row>
-    <table:table-cell/>
+    <table:table-cell table:style-name="ce3" office:value-type="string"><text:p>orange</text:p></table:table-cell>
     <table:table-cell table:number-columns-spanned="2" table:number-rows-spanned="2" office:value-type="string"><text:p>merged</text:p></table:table-cell>
     <table:covered-table-cell/>
    </table:table-row>
@@ -144,6 +145,9 @@ TEST(XlsLibreOffice, WorkbookWrittenByLibreOfficeReadsBack) {
   EXPECT_TRUE(bold.Font().GetBold());
   EXPECT_EQ(bold.Font().GetColor(), 0x0000FF);
   rw.SetActiveSheet(1);
+  // A colour outside the default palette: the file's PALETTE record holds it, and the facade maps
+  // through the palette the file gave the book.
+  EXPECT_EQ(rw.GetCell(0, 0).Font().GetColor(), 0x0066FF);
   TCellObject& merged = rw.GetCell(1, 0);
   EXPECT_EQ(merged.GetText(), "merged");
   EXPECT_EQ(merged.GetMergeLastCol(), 2);
