@@ -8,7 +8,9 @@
 #include "support/TempDir.h"
 #include "platform/rtl/FileUtils.h"
 #include "workbook/ExcelRW.h"
+#include "workbook/FormulaBook.h"
 #include "workbook/NumberFormats.h"
+#include "workbook/XlsWriter.h"
 #include "support/Office.h"
 
 namespace kx {
@@ -73,6 +75,36 @@ TEST(XlsLibreOffice, FacadeWorkbookOpensWithTheSameValues) {
   EXPECT_NE(fods.find("fo:background-color=\"#ffff00\""), std::string::npos);
   EXPECT_NE(fods.find("fo:color=\"#ff0000\""), std::string::npos);
   EXPECT_NE(fods.find("solid #000000"), std::string::npos);
+}
+
+// LibreOffice shows our workbook's dates in their date format, calculates the formulas that come
+// without results, and reads short texts (LABEL records) and long shared ones.
+TEST(XlsLibreOffice, DatesFormulasAndTextsShowAsWritten) {
+  if (!SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  TempDir dir;
+  {
+    auto book = TBook::Create();
+    TBookFormulas::Install(*book);
+    TKxBook* s = book->GetPage(0);
+    s->GetCell(0, 0)->SetText("2024-01-05");
+    s->GetCell(1, 0)->SetText("=A1+1");
+    s->GetCell(2, 0)->SetText("=1+2");
+    s->GetCell(3, 0)->SetText("=\"ab\"&\"cd\"");
+    s->GetCell(0, 1)->SetText(std::string(250, 'a'));
+    s->GetCell(1, 1)->SetText(std::string(251, 'b'));
+    s->GetCell(2, 1)->SetText(std::string(251, 'b'));
+    book->Recalculate();
+    SaveBookToFile(*book, dir / "book.xls", [](const std::string&) {});
+  }
+  ASSERT_TRUE(Soffice(dir, std::string(kCsvAllSheets) + " --outdir csv book.xls"));
+  const std::string csv = ReadAll(dir / "csv/book-Sheet1.csv");
+  const std::string first = csv.substr(0, csv.find('\n'));
+  // The date cell carries its date format (written as General it would show 45296).
+  const std::string date = first.substr(0, first.find(','));
+  EXPECT_NE(date.find("2024"), std::string::npos) << first;
+  EXPECT_EQ(first.substr(first.find(',')), ",45297,3,abcd") << first;
+  EXPECT_EQ(csv.substr(first.size() + 1),
+            std::string(250, 'a') + "," + std::string(251, 'b') + "," + std::string(251, 'b') + ",\n");
 }
 
 const char* kFods = R"(<?xml version="1.0" encoding="UTF-8"?>
