@@ -158,6 +158,7 @@ const TEvalCase kCases[] = {
     {"CEILING(0,1)", "#NUM!", "#NUM!"},
     {"CEILING(2,-1)", "#NUM!", "#NUM!"},
     {"FLOOR(2,0)", "#DIV/0!", "#DIV/0!"},
+    {"CEILING(2)", "#NAME?", "#NAME?"},
     {"FIXED(1234.567,1)", "1234.567", "1234,567"},
     {"FIXED(1234.567,0,TRUE)", "1234", "1234"},
     {"FIXED(1234.567,-2)", "1200", "1200"},
