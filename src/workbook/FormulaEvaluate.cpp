@@ -51,29 +51,15 @@ struct TItem {
   Byte Code = feValue;
 };
 
-TItem StrItem(std::string s) {
+TItem MakeItem(TItem::TKind kind) {
   TItem it;
-  it.Text = std::move(s);
+  it.Kind = kind;
   return it;
 }
-TItem NumItem(double v) {
-  TItem it;
-  it.Kind = TItem::ikNum;
-  it.Number = v;
-  return it;
-}
-TItem BoolItem(bool b) {
-  TItem it;
-  it.Kind = TItem::ikBool;
-  it.Bool = b;
-  return it;
-}
-TItem BadItem(Byte code) {
-  TItem it;
-  it.Kind = TItem::ikBad;
-  it.Code = code;
-  return it;
-}
+TItem StrItem(std::string s) { TItem it = MakeItem(TItem::ikStr); it.Text = std::move(s); return it; }
+TItem NumItem(double v) { TItem it = MakeItem(TItem::ikNum); it.Number = v; return it; }
+TItem BoolItem(bool b) { TItem it = MakeItem(TItem::ikBool); it.Bool = b; return it; }
+TItem BadItem(Byte code) { TItem it = MakeItem(TItem::ikBad); it.Code = code; return it; }
 
 // X to 15 significant digits, the digits its decimal text shows: scaling 2.675 (held as
 // 2.67499999...) by 100 gives 267.5, and 0.29 by 100 gives 29, as the typed number means.

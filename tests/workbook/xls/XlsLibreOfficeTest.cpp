@@ -7,6 +7,7 @@
 
 #include "support/TempDir.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 #include "workbook/ExcelRW.h"
 #include "workbook/FormulaBook.h"
 #include "workbook/NumberFormats.h"
@@ -229,17 +230,9 @@ TEST(XlsLibreOffice, FormulaValuesOfAWorkbookItWroteAreOurEnginesOwn) {
       {"SUM(Pair)", "12"},
   };
   auto xml = [](std::string s) {
-    std::string out;
-    for (char c : s) {
-      switch (c) {
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
-      }
-    }
-    return out;
+    static const char* const kEntities[][2] = {{"&", "&amp;"}, {"\"", "&quot;"}, {"<", "&lt;"}, {">", "&gt;"}};
+    for (const auto& e : kEntities) s = StringReplace(s, e[0], e[1]);
+    return s;
   };
   std::string rows, want;
   for (const auto& c : cases) {
