@@ -19,6 +19,7 @@
 #include "document/model/DocItem.h"
 #include "document/model/ControlItems.h"
 #include "document/model/ItemKinds.h"
+#include "document/model/ListMarker.h"
 #include "document/model/PictureItems.h"
 #include "document/settings/PageSetup.h"
 #include "document/settings/SizeNames.h"
@@ -725,6 +726,42 @@ TEST_F(PrintTest, PdfPagesPaintedOnWorkerThreadsMatchThoseOfOneThread) {
       }
     }
   }
+}
+
+// On a printer page (300 pixels per inch) text is drawn in its style's face as the editor
+// selects it ("宋体", which the style keeps in GBK) and a clause number in its list level's font
+// (bold, 11 points) at the printer's resolution, as on screen.
+TEST_F(PrintTest, APrintedPageKeepsTheFacesAndTheListNumbersFont) {
+  sheet->kxListFormats.Clear();
+  TNodeLevel* level = sheet->kxListFormats.Add()->Levels()->Add();
+  level->ListType = rtOne;
+  level->FormatString = "%0:s. ";
+  level->GetFont()->SetStyle(fsBold);
+  level->GetFont()->SetSize(11);
+  ASSERT_EQ(sheet->kxTextFormats.GetItem(0)->FontName, "\xcb\xce\xcc\xe5");  // 宋体
+  auto* marker = static_cast<TFlager*>(CreateDocItem(kxsListMarker, Doc()));
+  marker->Init(Doc(), false, 1, 0, 0);
+  marker->ParaNo = 0;
+  Doc()->AddItem(AnsiString(), marker);
+  Doc()->AddMarkerToList(0);
+  AddText(Doc(), "clause", false);
+  auto e = Paginate();
+  ASSERT_EQ(marker->MarkerText, "1. ");
+  TRecordingCanvas canvas(e->PaperWidth * 300 / 96, e->PaperHeight * 300 / 96);
+  e->Target = &canvas;
+  e->ResolutionX = e->ResolutionY = 300;
+  e->PaintPage(0, true);
+  const TRecordedCall *number = nullptr, *text = nullptr;
+  for (const TRecordedCall& c : canvas.Calls) {
+    if (c.Text.find(",\"1. \")") != std::string::npos) number = &c;
+    if (c.Text.find(",\"clause\")") != std::string::npos) text = &c;
+  }
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->FontName, "宋体");
+  EXPECT_EQ(text->FontHeight, RoundToInt(-13 * 300 / 96.0));
+  ASSERT_NE(number, nullptr);
+  EXPECT_EQ(number->FontStyle, TFontStyles(fsBold));
+  EXPECT_EQ(number->FontHeight, RoundToInt(-MulDiv(11, 96, 72) * 300 / 96.0));
 }
 
 TEST_F(PrintTest, PdfPaperNameCutAtFullWidthComma) {
