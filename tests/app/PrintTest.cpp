@@ -495,6 +495,52 @@ TEST_F(PrintTest, ThePreviewLeavesTheEditorScrolledWhereItWas) {
   }
 }
 
+// Margins of 50 mm set up from the preview are the page from then on: after the preview the
+// editor wraps its text at the new width, and the PDF export places it at the new margins, as
+// the preview did.
+TEST_F(PrintTest, MarginsSetUpInThePreviewHoldForTheEditorAndThePdf) {
+  for (Integer i = 0; i < 150; ++i) AddText(Doc(), "line " + std::to_string(i));
+  editor->UpdatePageGeometry(true);
+  ASSERT_EQ(editor->LeftMargin, 94);
+  auto firstTextLeft = [](TPageEngine& e) {
+    TRecordingCanvas canvas(e.PaperWidth, e.PaperHeight);
+    e.Target = &canvas;
+    e.PaintPage(0, true);
+    e.Target = nullptr;
+    for (const TRecordedCall& c : canvas.Calls)
+      if (c.Text.find(",\"line 0\")") != std::string::npos) return std::atoi(c.Text.c_str() + c.Text.find('(') + 1);
+    return -1;
+  };
+  Integer previewLeft = -1, previewBody = -1;
+  services->Dialogs.ModalScripts.push_back([&](TForm& f) {
+    auto& preview = static_cast<TFPreviewNew&>(f);
+    preview.BtnPageSetupClick(nullptr);
+    previewBody = preview.BodyWidth;
+    previewLeft = firstTextLeft(preview);
+    return mrCancel;
+  });
+  services->Dialogs.ModalScripts.push_back([](TForm& f) {
+    auto& d = static_cast<TFPageSetup&>(f);
+    d.SpinEdit4->SetValue(500);  // left
+    d.SpinEdit5->SetValue(500);  // right
+    d.ModalResult = mrOk;
+    EXPECT_TRUE(d.CloseQuery());
+    return mrOk;
+  });
+  editor->PrintPreview();
+  EXPECT_EQ(previewBody, 416);
+  EXPECT_EQ(previewLeft, 189);
+  EXPECT_EQ(editor->LeftMargin, 189);
+  EXPECT_EQ(editor->RightMargin, 189);
+  EXPECT_EQ(editor->MaxTextWidth, previewBody);
+  test::TempDir dir;
+  editor->ExportToPdf(dir / "out.pdf", false);
+  TFPDF look(editor);
+  look.Prepare();
+  EXPECT_EQ(look.BodyWidth, 416);
+  EXPECT_EQ(firstTextLeft(look), 189);
+}
+
 TEST_F(PrintTest, PdfExportPagesAtPaperSizeAndOrientation) {
   for (Integer i = 0; i < 150; ++i) AddText(Doc(), "line " + std::to_string(i));
   AddTable(3, 2, "form1");
