@@ -259,8 +259,8 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
       // The sheet cell's font is that of its text: a check-box cell's caption, not the picture
       // font of its box, which the cell's text shows as a character of its own.
       Integer item = FirstTextItem(*cell);
-      while (item >= 0 && item + 1 < cell->ItemCount() && IsPictureFont(ItemFace(*cell, styles, item)) &&
-             cell->IsTextItem(item + 1))
+      while (item >= 0 && item + 1 < cell->ItemCount() &&
+             IsPictureFont(ItemFace(*cell, styles, item)) && cell->IsTextItem(item + 1))
         ++item;
       if (item >= 0) {
         const TFontEx* font = styles.kxTextFormats.GetItem(cell->GetItemStyle(item));

@@ -446,7 +446,9 @@ WideString PictureFontToWide(std::string_view face, std::string_view raw, bool u
 
 AnsiString PictureFontToAnsi(std::string_view face, std::string_view raw, bool unicode,
                              Integer codePage) {
-  auto toAnsi = [codePage](char16_t c) { return RawUnicodeToAnsi(codePage, WideToRawString(std::u16string_view(&c, 1))); };
+  auto toAnsi = [codePage](char16_t c) {
+    return RawUnicodeToAnsi(codePage, WideToRawString(std::u16string_view(&c, 1)));
+  };
   AnsiString out;
   for (char16_t c : PictureFontToWide(face, raw, unicode)) {
     AnsiString a = toAnsi(c);
@@ -459,7 +461,8 @@ AnsiString PictureFontToAnsi(std::string_view face, std::string_view raw, bool u
 
 AnsiString PictureFontToHtml(std::string_view face, std::string_view raw, bool unicode) {
   AnsiString out;
-  for (char16_t c : PictureFontToWide(face, raw, unicode)) out += "&#" + std::to_string(Integer(c)) + ";";
+  for (char16_t c : PictureFontToWide(face, raw, unicode))
+    out += "&#" + std::to_string(Integer(c)) + ";";
   return out;
 }
 

@@ -143,7 +143,8 @@ class TQtFont : public TFontHandle {
         if (emboldenOutline_ > 0) {
           QPainterPath outline;
           outline.addText(QPointF(xs[i], 0), font_, s);
-          p.setPen(QPen(QColor(255, 255, 255), emboldenOutline_, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+          p.setPen(QPen(QColor(255, 255, 255), emboldenOutline_, Qt::SolidLine, Qt::RoundCap,
+                        Qt::RoundJoin));
           p.setBrush(QColor(255, 255, 255));
           p.drawPath(outline);
           continue;
