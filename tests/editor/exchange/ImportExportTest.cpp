@@ -826,6 +826,35 @@ TEST_F(ImportExportTest, AWordDocumentWithItsTextInTextBoxesImportsThatText) {
   EXPECT_EQ(editor->LastImportNotice, "");
 }
 
+// Documents of installed packages whose text stands in text boxes only: the font comparison
+// document of the UMing fonts and LibreOffice's business-card template, saved as Word files.
+TEST_F(ImportExportTest, InstalledDocumentsWithTheirTextInTextBoxesImportIt) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  struct TReal {
+    std::string Path, Copy, Expected;
+  } const real[] = {
+      {"/usr/share/doc/fonts-arphic-uming/Font_Comparison_ShanHeiSun_UMing.odt", "uming.odt", "文鼎公眾授權書"},
+      {"/usr/lib/libreoffice/share/template/common/offimisc/Businesscard-with-logo.ott", "card.ott", "Designed by"},
+  };
+  TempDir dir;
+  Integer tried = 0;
+  for (const TReal& r : real) {
+    if (!FileExists(r.Path)) continue;
+    SCOPED_TRACE(r.Path);
+    ++tried;
+    std::filesystem::copy_file(r.Path, dir / r.Copy);
+    ASSERT_TRUE(test::Soffice(dir, "--convert-to 'docx:MS Word 2007 XML' " + r.Copy));
+    const std::string docx = dir / (r.Copy.substr(0, r.Copy.find('.')) + ".docx");
+    ExistingContract();
+    ASSERT_TRUE(editor->OpenFile(docx, false)) << editor->LastFileError;
+    std::string text = Text();
+    text.erase(std::remove(text.begin(), text.end(), '|'), text.end());
+    EXPECT_NE(text.find(r.Expected), std::string::npos) << text.substr(0, 400);
+    EXPECT_NE(editor->LastImportNotice.find("个文本框"), std::string::npos) << editor->LastImportNotice;
+  }
+  if (tried == 0) GTEST_SKIP() << "neither document is installed";
+}
+
 // A contract's title in 18 pt bold 黑体, exported as RTF, made a Word document by LibreOffice and
 // imported again, is still 18 pt bold 黑体: LibreOffice writes it as East Asian text with its
 // associated size and bold, in a font it lists under the Japanese charset.
