@@ -282,6 +282,7 @@ TEST_F(TableEditTest, CellAtPointLeavesTheBorderPixelsAndFindsTheCoveringCell) {
 
 TEST_F(TableEditTest, DeleteOverSelectedCellsIsCheckedRecordedAndSignalled) {
   table->GetCell(2, 1)->SetReadOnly(true);
+  table->GetCell(1, 0)->BoderLineW = 0xFF;  // thick edges all round (an imported workbook's)
   Integer changes = 0;
   editor->OnChange = [&](TObject*) { ++changes; };
   SelectBlock(1, 0, 2, 1);
@@ -295,6 +296,7 @@ TEST_F(TableEditTest, DeleteOverSelectedCellsIsCheckedRecordedAndSignalled) {
   Key(VK_DELETE);
   // The read-only cell keeps its text; the others are emptied as one undo step.
   EXPECT_EQ(Cells(), "0,1,2|,,c|,e,f");
+  EXPECT_EQ(table->GetCell(1, 0)->BoderLineW, 0xFF) << "the emptied cell keeps its thick edges";
   EXPECT_GE(changes, 1);
   EXPECT_TRUE(editor->GetModified());
   UndoOnce();
