@@ -755,9 +755,18 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
       const Integer next = sheet->kxTextFormats.GetItem(CurTextStyle)->NextStyleNo;
       if (next >= 0 && next < sheet->kxTextFormats.Count()) SetCurTextStyle(next);
     }
-    if (!lineBreak && sheet && atEnd && (item + 1 >= ItemCount() || !GetItem(item + 1)->GetLineBreakBefore())) {
-      const Integer next = sheet->kxSegFormats.GetItem(std::max(0, it->ParaNo))->NextParaNo;
-      if (next >= 0 && next < sheet->kxSegFormats.Count()) SetCurParaStyle(next);
+    // The new paragraph takes the paragraph style's next style: at the paragraph's end when the
+    // style names one, and always out of a read-only paragraph (style 0 when none is named), so
+    // that what is typed next has a paragraph that takes it.
+    if (!lineBreak && sheet && (item + 1 >= ItemCount() || !GetItem(item + 1)->GetLineBreakBefore())) {
+      const Integer para = GetItemParaNo(item);
+      const Integer next = para >= 0 && para < sheet->kxSegFormats.Count()
+                               ? sheet->kxSegFormats.GetItem(para)->NextParaNo
+                               : -1;
+      if (IsItemParaReadOnly(item) || (atEnd && next >= 0)) {
+        const Integer to = std::max(next, 0);
+        if (to < sheet->kxSegFormats.Count()) SetCurParaStyle(to);
+      }
     }
     const Integer style = IsItemProtected(item, doTexting) &&
                                   sheet->kxTextFormats.GetItem(CurTextStyle)->Protection & doTexting
