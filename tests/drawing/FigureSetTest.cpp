@@ -2,6 +2,8 @@
 // layers, the set frame, closed outlines painted, hit and filled with a tiled block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DrawTestClasses.h"
 #include "platform/graphics/RecordingCanvas.h"
 #include "platform/rtl/CodePage.h"
@@ -201,6 +203,65 @@ TEST_F(FigureSets, FillBlocksTileTheInteriorAndAZeroTileIsSkipped) {
   printer.SetDevice(600, 600, true);
   TCanvas onPrinter(&printer);
   PaintOn(onPrinter, *box);  // the printer path skips it as well
+}
+
+// A filled member of a scaled set: its pattern is tiled in the member's own set, as the fill
+// sized it, on every paint, the first one after a change too, and keeps the owner the change
+// gave it (the page).
+TEST_F(FigureSets, FillTilesOfAMemberOfAScaledSetKeepTheirSize) {
+  TTestSet page(nullptr);
+  page.Page = true;
+  auto* set = new TTestSet(nullptr);
+  set->Scale = 2;
+  set->Width = set->Height = 50;
+  set->FrameVisible = false;
+  page.AddFigure(set);
+  TTxBlock pattern(nullptr);
+  pattern.SetFrameSize(10, 10);
+  TTestBox* dot = Box(2, 2, 4, 4);
+  dot->Brush.SetStyle(bsSolid);
+  dot->Brush.SetColor(clRed);
+  dot->Pen.SetStyle(psClear);
+  pattern.AddFigure(dot);
+  TTestBox* box = Box(25, 25, 40, 40);
+  box->Pen.SetStyle(psClear);
+  set->AddFigure(box);
+  box->SetFillBlock(&pattern);  // sized for the set: 10 pixels a tile here
+  box->Changed();
+  TRecordingCanvas first(100, 100), second(100, 100);
+  PaintOn(first, *box);
+  EXPECT_EQ(box->FillBlock->OwnerSet, &page);
+  PaintOn(second, *box);
+  Integer red = 0, differ = 0, run = 0, longest = 0;
+  for (Integer y = 0; y < 100; ++y)
+    for (Integer x = 0; x < 100; ++x) {
+      const bool r = first.GetPixel(x, y) == clRed;
+      red += r;
+      run = r ? run + 1 : 0;
+      longest = std::max(longest, run);
+      differ += first.GetPixel(x, y) != second.GetPixel(x, y);
+    }
+  EXPECT_EQ(differ, 0);
+  // The box spans 80 x 80 pixels: 8 x 8 tiles of 10, each with a red spot of 4 x 4.
+  EXPECT_EQ(longest, 4);
+  EXPECT_EQ(red, 64 * 16);
+  // A printer draws the tiles one by one, of the same size.
+  TMemorySurface printer(100, 100);
+  printer.SetDevice(96, 96, true);
+  TCanvas onPrinter(&printer);
+  PaintOn(onPrinter, *box);
+  EXPECT_EQ(box->FillBlock->OwnerSet, &page);
+  Integer printedRed = 0;
+  longest = run = 0;
+  for (Integer y = 0; y < 100; ++y)
+    for (Integer x = 0; x < 100; ++x) {
+      const bool r = onPrinter.GetPixel(x, y) == clRed;
+      printedRed += r;
+      run = r ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  EXPECT_EQ(longest, 4);
+  EXPECT_EQ(printedRed, 64 * 16);
 }
 
 }  // namespace
