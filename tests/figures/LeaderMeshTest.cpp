@@ -69,6 +69,30 @@ TEST_F(Leaders, ShelfAndTextAtTheLastPoint) {
   EXPECT_EQ(d.Scale, 1);
 }
 
+// The text turns by the figure's angle; on a raster printer the other way unless the
+// environment keeps its turn.
+TEST_F(Leaders, TextTurnOnAPrinter) {
+  TDimension d(nullptr);
+  d.Font.Height = 10;
+  auto points = PointList({{0, 0}, {50, 50}});
+  d.DefineFromPoints(points.get());
+  d.Angle = 30;
+  struct Case {
+    bool printer;
+    Integer keep, escapement;
+  } cases[] = {{false, 0, 300}, {true, 0, -300}, {true, 1, 300}};
+  for (const Case& c : cases) {
+    Environment().PrinterAngleMode = c.keep;
+    TTextCatcher canvas;
+    canvas.surface.SetDevice(96, 96, c.printer);
+    TDrawContext ctx;
+    ctx.Canvas = &canvas;
+    d.Draw(ctx);
+    ASSERT_EQ(canvas.Calls.size(), 1u);
+    EXPECT_EQ(canvas.Calls[0].Escapement, c.escapement) << c.printer << c.keep;
+  }
+}
+
 TEST_F(Leaders, RecordLegacyFontToolAndForm) {
   TDimension d(nullptr);
   d.Points = {{1, 2}, {3, 4}, {5, 6}};

@@ -143,6 +143,28 @@ TEST_F(Cranes, CaptionAlongTheArrow) {
   EXPECT_TRUE(canvas.Calls.empty());
 }
 
+// On a raster printer the caption turns the other way unless the environment keeps its turn.
+TEST_F(Cranes, CaptionTurnOnAPrinter) {
+  TmyTadiao t(nullptr);
+  t.ArrowAngle = 30;
+  t.CaptionFont.Height = 10;
+  t.Changed();
+  struct Case {
+    bool printer;
+    Integer keep, escapement;
+  } cases[] = {{false, 0, 300}, {true, 0, -300}, {true, 1, 300}};
+  for (const Case& c : cases) {
+    Environment().PrinterAngleMode = c.keep;
+    TTextCatcher canvas;
+    canvas.surface.SetDevice(96, 96, c.printer);
+    TDrawContext ctx;
+    ctx.Canvas = &canvas;
+    t.Paint(ctx);
+    ASSERT_EQ(canvas.Calls.size(), 1u);
+    EXPECT_EQ(canvas.Calls[0].Escapement, c.escapement) << c.printer << c.keep;
+  }
+}
+
 TEST_F(Cranes, RecordFormAndTool) {
   TmyTadiao t(nullptr);
   t.Caption = "x";
