@@ -38,6 +38,32 @@ TTestBox* Box(double cx, double cy, double w, double h) {
   return b;
 }
 
+// A fill pattern: a 10 x 10 frame with a red spot of 4 x 4 at (2, 2).
+void MakeRedSpotPattern(TTxBlock& pattern) {
+  pattern.SetFrameSize(10, 10);
+  TTestBox* dot = Box(2, 2, 4, 4);
+  dot->Brush.SetStyle(bsSolid);
+  dot->Brush.SetColor(clRed);
+  dot->Pen.SetStyle(psClear);
+  pattern.AddFigure(dot);
+}
+
+// The red pixels of a 100 x 100 canvas, and the longest row of them.
+struct TRedPixels {
+  Integer Count = 0, LongestRun = 0;
+};
+TRedPixels RedPixels(const TCanvas& canvas) {
+  TRedPixels r;
+  for (Integer y = 0; y < 100; ++y)
+    for (Integer x = 0, run = 0; x < 100; ++x) {
+      const bool red = canvas.GetPixel(x, y) == clRed;
+      r.Count += red;
+      run = red ? run + 1 : 0;
+      r.LongestRun = std::max(r.LongestRun, run);
+    }
+  return r;
+}
+
 TTxCollectFigure* AddLayer(TCustomFigureSet& set, const char* line) {
   auto* list = new TTxCollectFigure(&set);
   set.Layers.AddObject(line, list);
@@ -173,12 +199,7 @@ TEST_F(FigureSets, ClosedOutlinesFillStrokeAndHit) {
 
 TEST_F(FigureSets, FillBlocksTileTheInteriorAndAZeroTileIsSkipped) {
   TTxBlock pattern(nullptr);
-  pattern.SetFrameSize(10, 10);
-  TTestBox* dot = Box(2, 2, 4, 4);
-  dot->Brush.SetStyle(bsSolid);
-  dot->Brush.SetColor(clRed);
-  dot->Pen.SetStyle(psClear);
-  pattern.AddFigure(dot);
+  MakeRedSpotPattern(pattern);
   std::unique_ptr<TTestBox> box(Box(50, 50, 60, 40));
   box->Pen.SetStyle(psClear);
   box->SetFillBlock(&pattern);
@@ -217,12 +238,7 @@ TEST_F(FigureSets, FillTilesOfAMemberOfAScaledSetKeepTheirSize) {
   set->FrameVisible = false;
   page.AddFigure(set);
   TTxBlock pattern(nullptr);
-  pattern.SetFrameSize(10, 10);
-  TTestBox* dot = Box(2, 2, 4, 4);
-  dot->Brush.SetStyle(bsSolid);
-  dot->Brush.SetColor(clRed);
-  dot->Pen.SetStyle(psClear);
-  pattern.AddFigure(dot);
+  MakeRedSpotPattern(pattern);
   TTestBox* box = Box(25, 25, 40, 40);
   box->Pen.SetStyle(psClear);
   set->AddFigure(box);
@@ -232,36 +248,22 @@ TEST_F(FigureSets, FillTilesOfAMemberOfAScaledSetKeepTheirSize) {
   PaintOn(first, *box);
   EXPECT_EQ(box->FillBlock->OwnerSet, &page);
   PaintOn(second, *box);
-  Integer red = 0, differ = 0, run = 0, longest = 0;
+  Integer differ = 0;
   for (Integer y = 0; y < 100; ++y)
-    for (Integer x = 0; x < 100; ++x) {
-      const bool r = first.GetPixel(x, y) == clRed;
-      red += r;
-      run = r ? run + 1 : 0;
-      longest = std::max(longest, run);
-      differ += first.GetPixel(x, y) != second.GetPixel(x, y);
-    }
+    for (Integer x = 0; x < 100; ++x) differ += first.GetPixel(x, y) != second.GetPixel(x, y);
   EXPECT_EQ(differ, 0);
-  // The box spans 80 x 80 pixels: 8 x 8 tiles of 10, each with a red spot of 4 x 4.
-  EXPECT_EQ(longest, 4);
-  EXPECT_EQ(red, 64 * 16);
-  // A printer draws the tiles one by one, of the same size.
+  // The box spans 80 x 80 pixels: 8 x 8 tiles of 10, each with a red spot of 4 x 4; a printer
+  // draws the tiles one by one, of the same size.
   TMemorySurface printer(100, 100);
   printer.SetDevice(96, 96, true);
   TCanvas onPrinter(&printer);
   PaintOn(onPrinter, *box);
   EXPECT_EQ(box->FillBlock->OwnerSet, &page);
-  Integer printedRed = 0;
-  longest = run = 0;
-  for (Integer y = 0; y < 100; ++y)
-    for (Integer x = 0; x < 100; ++x) {
-      const bool r = onPrinter.GetPixel(x, y) == clRed;
-      printedRed += r;
-      run = r ? run + 1 : 0;
-      longest = std::max(longest, run);
-    }
-  EXPECT_EQ(longest, 4);
-  EXPECT_EQ(printedRed, 64 * 16);
+  for (const TCanvas* c : {static_cast<const TCanvas*>(&first), static_cast<const TCanvas*>(&onPrinter)}) {
+    const TRedPixels red = RedPixels(*c);
+    EXPECT_EQ(red.LongestRun, 4);
+    EXPECT_EQ(red.Count, 64 * 16);
+  }
 }
 
 }  // namespace

@@ -77,20 +77,8 @@ TEST_F(Leaders, TextTurnOnAPrinter) {
   auto points = PointList({{0, 0}, {50, 50}});
   d.DefineFromPoints(points.get());
   d.Angle = 30;
-  struct Case {
-    bool printer;
-    Integer keep, escapement;
-  } cases[] = {{false, 0, 300}, {true, 0, -300}, {true, 1, 300}};
-  for (const Case& c : cases) {
-    Environment().PrinterAngleMode = c.keep;
-    TTextCatcher canvas;
-    canvas.surface.SetDevice(96, 96, c.printer);
-    TDrawContext ctx;
-    ctx.Canvas = &canvas;
-    d.Draw(ctx);
-    ASSERT_EQ(canvas.Calls.size(), 1u);
-    EXPECT_EQ(canvas.Calls[0].Escapement, c.escapement) << c.printer << c.keep;
-  }
+  EXPECT_EQ(EscapementsOnScreenAndPrinters([&](TDrawContext& ctx) { d.Draw(ctx); }),
+            (std::vector<Integer>{300, -300, 300}));
 }
 
 TEST_F(Leaders, RecordLegacyFontToolAndForm) {

@@ -149,20 +149,8 @@ TEST_F(Cranes, CaptionTurnOnAPrinter) {
   t.ArrowAngle = 30;
   t.CaptionFont.Height = 10;
   t.Changed();
-  struct Case {
-    bool printer;
-    Integer keep, escapement;
-  } cases[] = {{false, 0, 300}, {true, 0, -300}, {true, 1, 300}};
-  for (const Case& c : cases) {
-    Environment().PrinterAngleMode = c.keep;
-    TTextCatcher canvas;
-    canvas.surface.SetDevice(96, 96, c.printer);
-    TDrawContext ctx;
-    ctx.Canvas = &canvas;
-    t.Paint(ctx);
-    ASSERT_EQ(canvas.Calls.size(), 1u);
-    EXPECT_EQ(canvas.Calls[0].Escapement, c.escapement) << c.printer << c.keep;
-  }
+  EXPECT_EQ(EscapementsOnScreenAndPrinters([&](TDrawContext& ctx) { t.Paint(ctx); }),
+            (std::vector<Integer>{300, -300, 300}));
 }
 
 TEST_F(Cranes, RecordFormAndTool) {
