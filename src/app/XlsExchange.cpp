@@ -4,6 +4,7 @@
 #include <cctype>
 #include <memory>
 
+#include "core/ExportRoutines.h"
 #include "core/TextRoutines.h"
 #include "document/model/DocItem.h"
 #include "document/styles/StyleSheet.h"
@@ -56,14 +57,24 @@ Integer FindOrAdd(Collection& collection, Integer preferred, const Style& style,
   return collection.Count() - 1;
 }
 
+// The face of a text item's style.
+const AnsiString& ItemFace(TInFormCell& cell, TFormat& styles, Integer item) {
+  return styles.kxTextFormats.GetItem(cell.GetItemStyle(item))->FontName;
+}
+
 // The cell's text: its text items, lines (paragraphs and line breaks) joined by CR LF.
-AnsiString CellPlainText(TInFormCell& cell) {
+AnsiString CellPlainText(TInFormCell& cell, TFormat& styles) {
   AnsiString text;
   for (Integer i = 0; i < cell.ItemCount(); ++i) {
     if (i > 0 && cell.ItemStartsLine(i)) text += "\r\n";
     if (!cell.IsTextItem(i)) continue;
-    // The workbook holds code page 936 text, whatever the text style's charset.
-    text += cell.GetItem(i)->IsUnicode() ? WideToAnsi(cell.GetItemTextW(i)) : cell.GetItemText(i);
+    // The workbook holds code page 936 text, whatever the text style's charset; a picture font's
+    // bytes (a check-box cell's box) are written as the character they show.
+    const AnsiString& face = ItemFace(cell, styles, i);
+    if (IsPictureFont(face))
+      text += PictureFontToAnsi(face, cell.GetItemText(i), cell.GetItem(i)->IsUnicode(), 936);
+    else
+      text += cell.GetItem(i)->IsUnicode() ? WideToAnsi(cell.GetItemTextW(i)) : cell.GetItemText(i);
   }
   return text;
 }
@@ -224,7 +235,7 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
       const Integer lastRow = r + cell->RowSpan - 1;
       TCellObject& sc = rw.GetCell(c, r);
       if (lastCol != c || lastRow != r) sc.MergeTo(lastCol, lastRow);
-      const AnsiString text = CellPlainText(*cell);
+      const AnsiString text = CellPlainText(*cell, styles);
       if (!IsBlank(text)) rw.GetCell(c, r).SetText(text);
       rw.GetCell(c, r).SetFillColor(cell->Color == clNone ? TColor(0xFFFFFF) : cell->Color);
       rw.GetCell(c, r).SetWordBreak(true);
@@ -245,7 +256,12 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
           }
       }
       TCellObject& out = rw.GetCell(c, r);
-      const Integer item = FirstTextItem(*cell);
+      // The sheet cell's font is that of its text: a check-box cell's caption, not the picture
+      // font of its box, which the cell's text shows as a character of its own.
+      Integer item = FirstTextItem(*cell);
+      while (item >= 0 && item + 1 < cell->ItemCount() && IsPictureFont(ItemFace(*cell, styles, item)) &&
+             cell->IsTextItem(item + 1))
+        ++item;
       if (item >= 0) {
         const TFontEx* font = styles.kxTextFormats.GetItem(cell->GetItemStyle(item));
         TKxCellFont& f = out.Font();

@@ -62,6 +62,19 @@ AnsiString CssQuoteString(std::string_view text, bool utf8);
 AnsiString SymbolToHtmlEntities(std::string_view text);
 AnsiString SymbolToHtmlEntitiesW(std::u16string_view text);
 
+// Text in a picture font (Wingdings, Wingdings 2: the box of a check-box cell, "R" ticked and
+// $A3 empty in "Wingdings 2"), whose bytes are the font's own pictures and no code-page text.
+// IsPictureFont tells such a face. PictureFontToWide gives the characters the text shows (the
+// item's raw text, UTF-16 when Unicode); PictureFontToAnsi the same as text of a code page, where
+// a box or mark the code page lacks is written as the nearest one it has (a ticked box as a
+// filled box, a check mark as "√") and any other as "#"; PictureFontToHtml each character as a
+// numeric character reference, whole in any charset.
+bool IsPictureFont(std::string_view face);
+WideString PictureFontToWide(std::string_view face, std::string_view raw, bool unicode);
+AnsiString PictureFontToAnsi(std::string_view face, std::string_view raw, bool unicode,
+                             Integer codePage);
+AnsiString PictureFontToHtml(std::string_view face, std::string_view raw, bool unicode);
+
 // RTF.
 void RtfEscapeControlChars(AnsiString& s, bool bullets);
 AnsiString RtfEscapeText(std::string_view text, bool raw, bool bullets);

@@ -361,6 +361,37 @@ TEST_F(XlsExchangeTest, ALineBreakInACellExportsAsALineBreak) {
   EXPECT_EQ(ExportedText(dir / "breaks.xls", 0, 0), "form0:0,0\r\n第二行\r\n第二段");
 }
 
+// Check-box cells (their box one character in "Wingdings 2" before the caption "同意") export
+// as the box character and the whole caption, in the caption's font: the empty box as itself,
+// the ticked one, which the workbook's code page lacks, as a filled box.
+TEST_F(XlsExchangeTest, ACheckBoxCellExportsItsBoxAsOneCharacterAndItsCaptionWhole) {
+  TInForm* t = AddTable(1, 2, "form0");
+  TFontEx* boxFont = sheet->kxTextFormats.Add();
+  boxFont->Assign(sheet->kxTextFormats.GetItem(0));
+  boxFont->FontName = "Wingdings 2";
+  boxFont->Standard = false;
+  for (Integer c = 0; c < 2; ++c) {
+    TInFormCell* cell = t->GetCell(0, c);
+    cell->Clear();
+    TCusDocElement* box = CreateDocItem(sheet->kxTextFormats.Count() - 1, cell);
+    box->ParaNo = 0;
+    cell->AppendItem(c == 0 ? std::string(1, char(0xA3)) : std::string("R"), box);
+    TCusDocElement* caption = CreateDocItem(0, cell);
+    caption->ParaNo = -1;
+    caption->ItemOptions = kxioSameAsPrev;
+    cell->AppendItem(Gbk("同意"), caption);
+    cell->CellType = ctCheckBox;
+  }
+  editor->Reformat();
+  TempDir dir;
+  EXPECT_EQ(ExportedText(dir / "boxes.xls", 0, 0), "□同意");
+  TExcelRW back;
+  back.OpenFile(dir / "boxes.xls");
+  back.SetActiveSheet(0);
+  EXPECT_EQ(Utf8(back.GetCell(1, 0).GetText()), "■同意");
+  EXPECT_EQ(back.GetCell(0, 0).Font().GetName(), sheet->kxTextFormats.GetItem(0)->FontName);
+}
+
 // A cell font of another size than the caret's style imports at that size: the new style's
 // height follows the size (the canvas draws with the height); a cell of the caret's size keeps
 // the caret style's height.

@@ -251,6 +251,47 @@ TEST(TableExport, TextHasTheSeparatorsAfterEveryCell) {
   EXPECT_EQ(doc.Text(true), Utf16(u"a\r\nb\t\tc;d\te\tf;"));
 }
 
+// A check-box cell: its box, one character in "Wingdings 2" ("R" ticked, $A3 empty), followed by
+// its caption, here "同意" in GBK. Every writer gives the box as one whole character (or, where
+// the code page lacks the ticked box, the filled one) and the caption intact.
+TEST(TableExport, ACheckBoxCellsBoxIsOneCharacterBeforeItsWholeCaption) {
+  TExportDoc doc;
+  TFontEx* boxFont = doc.Sheet.kxTextFormats.Add();
+  boxFont->Assign(doc.Sheet.kxTextFormats.GetItem(0));
+  boxFont->FontName = "Wingdings 2";
+  boxFont->Charset = GB2312_CHARSET;
+  boxFont->Unicode = false;
+  boxFont->Standard = false;
+  doc.Sheet.kxTextFormats.GetItem(0)->Unicode = false;
+  const Integer boxStyle = doc.Sheet.kxTextFormats.Count() - 1;
+  TInForm* t = doc.AddTable(1, 2);
+  for (Integer c = 0; c < 2; ++c) {
+    TInFormCell* cell = t->GetCell(0, c);
+    cell->Clear();
+    AddAscii(*cell, c == 0 ? std::string(1, char(0xA3)) : std::string("R"), boxStyle);
+    TCusDocElement* caption = CreateDocItem(0, cell);
+    caption->ParaNo = -1;
+    caption->ItemOptions = kxioSameAsPrev;
+    cell->AddItem("\xCD\xAC\xD2\xE2", caption);  // 同意
+    cell->CellType = ctCheckBox;
+  }
+  // Text: the empty box U+25A1 (GBK A1 F5), the ticked one U+2611, which GBK lacks: the filled
+  // box U+25A0 (A1 F6).
+  EXPECT_EQ(doc.Text(), "\xA1\xF5\xCD\xAC\xD2\xE2\r\n\xA1\xF6\xCD\xAC\xD2\xE2\r\n");
+  EXPECT_EQ(doc.Text(true), Utf16(u"\u25A1\u540C\u610F\r\n\u2611\u540C\u610F\r\n"));
+  // HTML of both writers, in GBK and in UTF-8: the boxes as character references.
+  for (bool css : {false, true})
+    for (Integer options : {0, Integer(kxhoUtf8)}) {
+      SCOPED_TRACE(std::to_string(css) + " " + std::to_string(options));
+      const std::string html = doc.Html(css, options);
+      const std::string caption = options ? "\xE5\x90\x8C\xE6\x84\x8F" : "\xCD\xAC\xD2\xE2";
+      EXPECT_NE(html.find("&#9633;"), std::string::npos) << html;
+      EXPECT_NE(html.find("&#9745;"), std::string::npos) << html;
+      EXPECT_EQ(html.find('\xA3'), std::string::npos) << html;
+      EXPECT_NE(html.find(caption), std::string::npos) << html;
+    }
+}
+
 // The HTML of both writers parses as XML in XHTML form, and the cell texts stand in td elements.
 TEST(TableExport, XhtmlOfBothWritersParses) {
   TempDir dir;

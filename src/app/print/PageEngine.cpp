@@ -513,8 +513,10 @@ void TPageEngine::SelectTextFont(const TFontEx& style) {
   f.SetName(style.FontName);
   f.SetColor(style.Color);
   f.SetCharset(style.Charset);
-  // The height the layout measured the text with (the PDF look too: a font from the style's
-  // point size, which the layout does not use, makes runs run into each other).
+  // The height the layout measured the text with, the PDF look's too: the style's point size is
+  // rounded (五号 is 10.5 points, kept as 11, laid out 14 pixels high) and the grow and shrink
+  // commands change it alone, so a font of that size would paint runs wider than the layout
+  // placed them, into the next run.
   if (style.FontHeight != 0)
     f.SetHeight(RoundToInt(ResolutionX / 96.0 * style.FontHeight));
   else
@@ -642,7 +644,8 @@ void TPageEngine::PaintTable(Integer lineIndex, bool firstOnPage, bool lastOnPag
         pageShift_ = TopMargin - (place.Y + lowering) + 3;
         shiftPending_ = false;
       }
-      if (TGraphic* bg = cell->GetBackgroundImage())
+      // The PDF look paints no cell background pictures.
+      if (TGraphic* bg = PdfLook ? nullptr : cell->GetBackgroundImage())
         if (!bg->Empty())
           Target->StretchDraw(ScaleRect(TRect{place.X - 1, place.Y + pageShift_ - 1,
                                               place.X - 1 + bg->GetWidth(),
@@ -722,6 +725,8 @@ void TPageEngine::PaintCellBorders(TInFormCell* cell, Integer row, Integer col, 
     c.MoveTo(tl.X, tl.Y);
     c.LineTo(box.Left + Div(box.Width(), 2), box.Bottom);
   }
+  // The centre marks are printed only; the PDF look leaves them out.
+  if (PdfLook) return;
   const TRect moved = ScaleRect(TRect{left, top + 1, right, bottom + 1});
   const Integer cx = moved.Left + Div(moved.Width(), 2), cy = moved.Top + Div(moved.Height(), 2);
   c.Brush()->SetStyle(bsClear);
