@@ -203,6 +203,29 @@ TEST_F(RtfRoundTrip, ACellMergedDownOverOtherBoundariesTakesNoOtherCellsText) {
   EXPECT_EQ(second.Contents, first.Contents);
 }
 
+// The row edges an RTF gives ("\\trleft" and every "\\cellx"), in order.
+std::string RowEdges(const std::string& rtf) {
+  std::string edges;
+  for (size_t at = 0; (at = rtf.find("\\", at)) != std::string::npos; ++at)
+    for (const char* key : {"\\trleft", "\\cellx"})
+      if (rtf.compare(at, std::strlen(key), key) == 0)
+        edges += std::string(key + 1, 2) + std::to_string(std::atoi(rtf.c_str() + at + std::strlen(key))) + " ";
+  return edges;
+}
+
+// The boundaries of each row stay where they were, trip after trip, also where a cell spans a
+// column that no cell of its own sizes (an empty cell's filler beside it).
+TEST_F(RtfRoundTrip, TableBoundariesStayWhereTheyWere) {
+  const TTrip first = Trip(
+      "{\\rtf1 \\trowd\\cellx3000\\intbl\\cell\\row\\trowd\\cellx2000\\cellx3500\\intbl\\cell\\cell\\row"
+      "\\pard z\\par}");
+  const TTrip second = Trip(first.Rtf);
+  const TTrip third = Trip(second.Rtf);
+  EXPECT_EQ(RowEdges(second.Rtf), RowEdges(first.Rtf));
+  EXPECT_EQ(RowEdges(third.Rtf), RowEdges(first.Rtf));
+  EXPECT_EQ(third.Native, second.Native) << second.Rtf;
+}
+
 // Random documents, each read and written through our own RTF four times: nothing crashes, no
 // text is lost and the HTML of every trip is well formed; the trip on which each document settles
 // (its native stream, list identifiers aside, stays the same) is counted. KX_RTF_ROUNDTRIPS sets
