@@ -383,7 +383,8 @@ TEST_F(MainFormTest, ClosingWritesTheLibraryAndKeepsTheBackup) {
   form->FormClose(form, action);
   EXPECT_EQ(action, caHide);
   EXPECT_EQ(ReadAll(LibraryPath()), original);  // untouched: byte for byte
-  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
+  // One of its contracts does not open ("not a document string"): it is no backup.
+  EXPECT_FALSE(FileExists(dir / "ZeDodo.mbb"));
 
   // An edit of the open contract goes into the file at close.
   Type("第二条");
@@ -392,7 +393,7 @@ TEST_F(MainFormTest, ClosingWritesTheLibraryAndKeepsTheBackup) {
   TTemplateLibrary reread;
   reread.LoadLibraryFile(LibraryPath());
   EXPECT_EQ(GetRecordContent(reread.GetRecord(1)), doc);
-  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
+  EXPECT_FALSE(FileExists(dir / "ZeDodo.mbb"));
 }
 
 // Libraries that do not load completely: the error is shown, the start-up ends there (the
