@@ -172,7 +172,12 @@ AnsiString HtmlEscapeAttr(std::string_view text) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
-      default: out += c;
+      default:
+        // Code page text: a byte below $80 is a character of its own (never a trail byte).
+        if (Byte(c) < 0x80 && !IsHtmlTextChar(Byte(c)))
+          out += kHtmlReplacementChar;
+        else
+          out += c;
     }
   }
   return out;
