@@ -467,7 +467,8 @@ AnsiString PictureFontToAnsi(std::string_view face, std::string_view raw, bool u
 AnsiString PictureFontToHtml(std::string_view face, std::string_view raw, bool unicode) {
   AnsiString out;
   for (char16_t c : PictureFontToWide(face, raw, unicode))
-    out += "&#" + std::to_string(Integer(c)) + ";";
+    out += IsHtmlTextChar(c) ? "&#" + std::to_string(Integer(c)) + ";"
+                             : AnsiString(kHtmlReplacementChar);
   return out;
 }
 

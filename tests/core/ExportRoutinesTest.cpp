@@ -55,6 +55,30 @@ TEST(HtmlHelpers, SymbolFont) {
   EXPECT_EQ(SymbolToHtmlEntitiesW(u"\uF061\u0062"), "&alpha;&beta;");
 }
 
+// Wingdings text as the characters it shows: in a code page that lacks a box or mark, the
+// nearest one it has; in HTML as character references, a control byte as the replacement.
+TEST(HtmlHelpers, PictureFontText) {
+  EXPECT_TRUE(IsPictureFont("Wingdings 2"));
+  EXPECT_TRUE(IsPictureFont("wingdings"));
+  EXPECT_FALSE(IsPictureFont("Symbol"));
+  EXPECT_FALSE(IsPictureFont("\xcb\xce\xcc\xe5"));
+  const struct {
+    const char* face;
+    const char* text;
+    const char* gbk;
+  } cases[] = {
+      {"Wingdings 2", "\xA3", "\xA1\xF5"},  // empty box: □
+      {"Wingdings 2", "R", "\xA1\xF6"},     // ticked box, not in GBK: ■
+      {"Wingdings 2", "P", "\xA1\xCC"},     // check mark, not in GBK: √
+      {"Wingdings 2", "O", "\xA1\xC1"},     // ballot cross: ×
+      {"Wingdings", "\xA1", "\xA1\xF0"},    // circle: ○, in GBK itself
+  };
+  for (const auto& c : cases) EXPECT_EQ(PictureFontToAnsi(c.face, c.text, false, 936), c.gbk) << c.text;
+  EXPECT_EQ(PictureFontToWide("Wingdings 2", "R\xA3", false), u"\u2611\u25A1");
+  EXPECT_EQ(PictureFontToWide("Wingdings 2", std::string("\xA3\0", 2), true), u"\u25A1");
+  EXPECT_EQ(PictureFontToHtml("Wingdings 2", "\xA3R\x01", false), "&#9633;&#9745;&#65533;");
+}
+
 TEST(TextHelpers, Replacing) {
   AnsiString s = "aaaa";
   ReplaceAllText(s, "aa", "a");
