@@ -183,6 +183,9 @@ TEST_F(ImportExportTest, AnRtfImportReplacesTheContractInTheShapeOfATemplate) {
   EXPECT_EQ(RowText(t, 1), "项目,金额,备注,");
   EXPECT_EQ(RowText(t, 2), "房款,100,无,");
   EXPECT_EQ(t->GetCell(0, 1)->VAlign, vaCenter);
+  const TFontEx* number = sheet->kxTextFormats.GetItem(t->GetCell(0, 1)->GetItem(0)->StyleNo);
+  EXPECT_EQ(Utf8(number->FontName), "宋体");
+  EXPECT_EQ(number->Size, 11);
   EXPECT_EQ(t->BorderColor, clNone);
   EXPECT_EQ(t->CellBorderWidth, 1);
   EXPECT_EQ(t->CellVSpacing, 0);
