@@ -472,13 +472,16 @@ void TFHTMB::FormShow(TObject*) {
   Rich->SetVisible(false);
   Rich->SetEnabled(false);
   EnableToolBars(false);
-  // A library that cannot be read is reported; the translation file is still handed over.
+  // A library that cannot be read is reported, and the start-up ends there: the translation
+  // file is not handed over.
+  bool loaded = false;
   try {
     LoadLibraryFile(AppPath() + LibraryFileName);
+    loaded = true;
   } catch (const std::exception& e) {
     ShowError(e);
   }
-  LoadTranslation(AppPath() + "Chinese.ini");
+  if (loaded) LoadTranslation(AppPath() + "Chinese.ini");
   // The keys go to the contract that the first selection opened.
   if (Rich->CanFocus()) SetActiveControl(Rich);
 }
@@ -505,29 +508,19 @@ bool TFHTMB::SaveLibraryAtClose() {
   TTemplateLibrary& library = TemplateLibrary();
   // A library that could not be read is not written: its file stays as it is.
   if (!library.CanSave()) return true;
-  TDialogService& dialogs = *Services().Dialogs;
-  for (;;) {
-    try {
-      library.SaveLibraryFile();
-      // A library whose file could not be read in full went to a new file: say where.
-      if (library.GetState() == TLibraryState::Salvaged)
-        dialogs.MessageBox("本次的合同模板库已写到新文件“" + library.GetSaveFileName() +
-                               "”；损坏的文件“" + library.GetFileName() + "”保持原样。",
-                           "信息", MB_OK | MB_ICONINFORMATION);
-      return true;
-    } catch (const std::exception& e) {
-      const std::string why = e.what();
-      if (dialogs.MessageBox("合同模板库没有保存：" + why +
-                                 "\n\n请排除原因后按“重试”再保存；按“取消”可以选择不保存就关闭。",
-                             "信息", MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY)
-        continue;
-      if (dialogs.MessageBox("不保存就关闭，本次对合同模板所做的修改将全部丢失，"
-                             "模板库文件保持打开程序前的内容。\n\n确定不保存就关闭吗？",
-                             "信息", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES)
-        return true;
-      return false;
-    }
+  try {
+    library.SaveLibraryFile();
+  } catch (const std::exception& e) {
+    // The window stays open with everything in it; the next close writes again.
+    ShowError(e);
+    return false;
   }
+  // A library whose file could not be read in full went to a new file: say where.
+  if (library.GetState() == TLibraryState::Salvaged)
+    Services().Dialogs->MessageBox("本次的合同模板库已写到新文件“" + library.GetSaveFileName() +
+                                       "”；损坏的文件“" + library.GetFileName() + "”保持原样。",
+                                   "信息", MB_OK | MB_ICONINFORMATION);
+  return true;
 }
 
 void TFHTMB::ShowError(const std::exception& e) {

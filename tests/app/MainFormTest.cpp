@@ -383,7 +383,8 @@ TEST_F(MainFormTest, ClosingWritesTheLibraryAndKeepsTheBackup) {
   form->FormClose(form, action);
   EXPECT_EQ(action, caHide);
   EXPECT_EQ(ReadAll(LibraryPath()), original);  // untouched: byte for byte
-  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
+  // One of its contracts does not open ("not a document string"): it is no backup.
+  EXPECT_FALSE(FileExists(dir / "ZeDodo.mbb"));
 
   // An edit of the open contract goes into the file at close.
   Type("第二条");
@@ -392,11 +393,11 @@ TEST_F(MainFormTest, ClosingWritesTheLibraryAndKeepsTheBackup) {
   TTemplateLibrary reread;
   reread.LoadLibraryFile(LibraryPath());
   EXPECT_EQ(GetRecordContent(reread.GetRecord(1)), doc);
-  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
+  EXPECT_FALSE(FileExists(dir / "ZeDodo.mbb"));
 }
 
-// Libraries that do not load completely: the error is shown, the translation file is still
-// handed over, and the close loses nothing: a library that could not be read is not written, a
+// Libraries that do not load completely: the error is shown, the start-up ends there (the
+// translation file is not handed over), and the close loses nothing: a library that could not be read is not written, a
 // damaged one goes back with every record as it was read, one whose records cannot all be told
 // apart goes to a new file beside it; the last good backup stays.
 TEST_F(MainFormTest, ALibraryThatFailedToLoadLosesNothingAtClose) {
@@ -434,7 +435,7 @@ TEST_F(MainFormTest, ALibraryThatFailedToLoadLosesNothingAtClose) {
     // No contract is shown: no command reaches the hidden editor.
     EXPECT_FALSE(form->Rich->GetEnabled());
     EXPECT_TRUE(ToolBarsEnabled(false));
-    EXPECT_EQ(form->Translations.size(), 1u);
+    EXPECT_TRUE(form->Translations.empty());
     TCloseAction action = caHide;
     form->FormClose(form, action);
     EXPECT_EQ(action, caHide);
@@ -490,17 +491,22 @@ TEST_F(MainFormTest, EditsBeforeADamagedRecordSurviveTheClose) {
   EXPECT_NE(edited.find("第二条"), std::string::npos);
 }
 
-// The translation file reaches the editor even when the library cannot be read; a missing
-// translation file is reported and the program goes on.
-TEST_F(MainFormTest, TheTranslationFileLoadsAfterAFailedLibrary) {
-  SharedSettings().TranslationsLoaded = false;
-  WriteAll(LibraryPath(), "not a library");
+// The translation file of the program folder reaches the editor after the library has loaded;
+// a library that cannot be read ends the start-up before it, and a missing translation file is
+// reported and the program goes on.
+TEST_F(MainFormTest, TheTranslationFileLoadsAfterTheLibrary) {
   WriteAll(dir / "Chinese.ini", ReadAll(std::string(KX_SOURCE_DIR) + "/data/Chinese.ini"));
-  auto* real = CreateForm<TFHTMB>(nullptr);
-  real->Show();
-  EXPECT_EQ(services->Dialogs.Calls.size(), 1u);  // the library's error only
+  auto start = [&] {
+    SharedSettings().TranslationsLoaded = false;
+    services->Dialogs.Calls.clear();
+    auto* real = CreateForm<TFHTMB>(nullptr);
+    real->Show();
+    delete real;
+  };
+  WriteStandardLibrary();
+  start();
+  EXPECT_TRUE(services->Dialogs.Calls.empty());
   EXPECT_TRUE(SharedSettings().TranslationsLoaded);
-  delete real;
   // The program folder's file is GBK; a dialog shows its texts as they read.
   {
     TFHttp link(nullptr);
@@ -511,53 +517,51 @@ TEST_F(MainFormTest, TheTranslationFileLoadsAfterAFailedLibrary) {
     link.Hide();
   }
 
-  SharedSettings().TranslationsLoaded = false;
-  ::unlink((dir / "Chinese.ini").c_str());
-  services->Dialogs.Calls.clear();
-  real = CreateForm<TFHTMB>(nullptr);
-  real->Show();
-  ASSERT_EQ(services->Dialogs.Calls.size(), 2u);
-  EXPECT_NE(services->Dialogs.Calls[1].Text.find("Chinese.ini"), std::string::npos);
+  WriteAll(LibraryPath(), "not a library");
+  start();
+  EXPECT_EQ(services->Dialogs.Calls.size(), 1u);  // the library's error only
   EXPECT_FALSE(SharedSettings().TranslationsLoaded);
-  delete real;
+
+  WriteStandardLibrary();
+  ::unlink((dir / "Chinese.ini").c_str());
+  start();
+  ASSERT_EQ(services->Dialogs.Calls.size(), 1u);
+  EXPECT_NE(services->Dialogs.Calls[0].Text.find("Chinese.ini"), std::string::npos);
+  EXPECT_FALSE(SharedSettings().TranslationsLoaded);
 }
 
-TEST_F(MainFormTest, AFailedWriteAtCloseOffersRetryOrClosingWithoutSaving) {
+// A library that cannot be written at close: the error is shown, the close is abandoned and the
+// window stays open with the edit in it; every later close writes again, and once the cause is
+// gone the close writes the library and goes ahead.
+TEST_F(MainFormTest, AFailedWriteAtCloseShowsTheErrorAndKeepsTheWindowOpen) {
   const std::string original = WriteStandardLibrary();
   ShowForm();
   Type("第二条");
+  const std::string edited = DocText();
+  const std::string doc = form->Rich->SaveToString();
   ::chmod(LibraryPath().c_str(), 0444);
-  auto& answers = services->Dialogs.MessageAnswers;
-
-  // Retry fails again; cancel, then refuse to close without saving: the window stays open.
-  answers = {IDRETRY, IDCANCEL, IDNO};
-  TCloseAction action = caHide;
-  form->FormClose(form, action);
-  EXPECT_EQ(action, caNone);
-  ASSERT_EQ(services->Dialogs.Calls.size(), 3u);
-  EXPECT_NE(services->Dialogs.Calls[0].Text.find("ZeDodo"), std::string::npos);
-  EXPECT_EQ(services->Dialogs.Calls[0].Flags & 0xF, Cardinal(MB_RETRYCANCEL));
-  EXPECT_EQ(services->Dialogs.Calls[2].Flags & 0xF, Cardinal(MB_YESNO));
-  EXPECT_EQ(ReadAll(LibraryPath()), original);
-
-  // The next close writes again; once the file is writable, a retry saves it.
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    services->Dialogs.Calls.clear();
+    TCloseAction action = caHide;
+    form->FormClose(form, action);
+    EXPECT_EQ(action, caNone);
+    ASSERT_EQ(services->Dialogs.Calls.size(), 1u);
+    EXPECT_NE(services->Dialogs.Calls[0].Text.find("Cannot create file \"" + LibraryPath() + "\""),
+              std::string::npos)
+        << services->Dialogs.Calls[0].Text;
+    EXPECT_EQ(ReadAll(LibraryPath()), original);
+    EXPECT_EQ(DocText(), edited);
+  }
   ::chmod(LibraryPath().c_str(), 0644);
   services->Dialogs.Calls.clear();
-  action = caHide;
+  TCloseAction action = caHide;
   form->FormClose(form, action);
   EXPECT_EQ(action, caHide);
   EXPECT_TRUE(services->Dialogs.Calls.empty());
-  EXPECT_NE(ReadAll(LibraryPath()), original);
-
-  // Closing without saving after the warning leaves the file as it was.
-  const std::string saved = ReadAll(LibraryPath());
-  Type("第三条");
-  ::chmod(LibraryPath().c_str(), 0444);
-  answers = {IDCANCEL, IDYES};
-  action = caHide;
-  form->FormClose(form, action);
-  EXPECT_EQ(action, caHide);
-  EXPECT_EQ(ReadAll(LibraryPath()), saved);
+  TTemplateLibrary reread;
+  reread.LoadLibraryFile(LibraryPath());
+  EXPECT_EQ(GetRecordContent(reread.GetRecord(1)), doc);
 }
 
 TEST_F(MainFormTest, TheSearchPageFindsByNameAndByPinyinInitials) {

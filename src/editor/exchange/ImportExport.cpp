@@ -274,7 +274,7 @@ bool TCusPageWeaver::AddTableNumberRows() {
   number.Charset = 134;
   number.FontHeight = -14;
   number.StyleEx = 0;
-  number.FontName = Utf8ToAnsi("宋体");  // names are kept in the program's code page
+  number.FontName = SongTiFace();
   number.Size = 11;
   number.Color = clBlack;
   const Integer numberStyle = sheet->kxTextFormats.FindOrAdd(caretStyle, number);

@@ -240,6 +240,15 @@ class TDocValue : public TRichEditValue {
   bool InsertTypedChar(char ch, char lead);
   bool CanDeleteSelection();
   bool DeleteSelection();
+  // The item positions a deletion of the selection works on: ordered, a start before a
+  // continuing item's first character taken as the end of the item before, and starts and ends
+  // on list markers moved off them. False without a selection.
+  bool GetDeletionRange(Integer& si, Integer& so, Integer& ei, Integer& eo);
+  // Deleting Si .. Ei (several items): the keep checkpoint of an item that goes whole in the
+  // first paragraph moves to the item that stays before the deleted part (From -> To; -1 when
+  // none moves). False when a keep checkpoint could not stay in its paragraph.
+  bool PlanKeepCheckpointMove(Integer si, Integer so, Integer ei, Integer eo, Integer& from,
+                              Integer& to);
   // Delete, Backspace, Enter and Shift+Enter.
   void DeleteForward(bool ctrl);
   void DeleteBackward(bool ctrl, bool fromDelete);

@@ -1067,16 +1067,22 @@ void TRtfBuild::RefreshMarker() {
     Integer level = std::clamp(m->Level, 0, kMaxRtfListLevels - 1);
     size_t key = size_t(m->ListNo) * size_t(kMaxRtfListLevels) + size_t(level);
     if (key >= fittedLevels_.size()) fittedLevels_.resize(key + 1, false);
+    // The first paragraph of the level decides. One without indents of its own (a writer that
+    // puts them only on the list level) leaves the level's as the list table gave them: fitting
+    // the level to it would lose them.
+    const bool paraIndents = para.LeftIndent != 0 || para.FirstIndent != 0;
     if (level < ls->Levels()->Count() && !fittedLevels_[key]) {
       fittedLevels_[key] = true;
-      TNodeLevel* lv = ls->Levels()->Level(level);
-      // The room from the marker to the text (LeftIndent + FirstIndent - MarkerIndent) stays as
-      // the list table gave it, so the text after the marker keeps its place relative to the
-      // marker and a written list reads back with the same indents.
-      Integer room = lv->LeftIndent + lv->FirstIndent - lv->MarkerIndent;
-      lv->MarkerIndent = Px(para.LeftIndent + para.FirstIndent);
-      lv->LeftIndent = Px(para.LeftIndent);
-      lv->FirstIndent = room + lv->MarkerIndent - lv->LeftIndent;
+      if (paraIndents) {
+        TNodeLevel* lv = ls->Levels()->Level(level);
+        // The room from the marker to the text (LeftIndent + FirstIndent - MarkerIndent) stays
+        // as the list table gave it, so the text after the marker keeps its place relative to
+        // the marker and a written list reads back with the same indents.
+        Integer room = lv->LeftIndent + lv->FirstIndent - lv->MarkerIndent;
+        lv->MarkerIndent = Px(para.LeftIndent + para.FirstIndent);
+        lv->LeftIndent = Px(para.LeftIndent);
+        lv->FirstIndent = room + lv->MarkerIndent - lv->LeftIndent;
+      }
     }
   }
   Integer index = receiving_->IndexOfItem(m);

@@ -361,6 +361,10 @@ void TWordOpener::PopGroup() {
     Fail(rtfUnmatchedBrace);
   }
   if (stack_.size() == 1) {
+    // A last paragraph without a paragraph end: its pending text (and the list marker before it)
+    // goes in first, so that the refresh sees the paragraph under its own state, not the one
+    // the closing brace restores.
+    if (state_.Destination == rdsText) Deliver(0);
     FireRefresh();
     if (DoInFinished) Guard([&] { DoInFinished(this); });
   }
