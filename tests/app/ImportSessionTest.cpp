@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../support/Office.h"
+#include "../support/Paragraphs.h"
 #include "../support/Session.h"
 #include "StoredContract.h"
 
@@ -24,19 +25,11 @@ using test::ReadAll;
 using test::WaitFor;
 using test::WriteAll;
 
-// Node 1's paragraphs as stored: each one's text with its alignment ("L", "R", "C") before it.
+// Node 1's paragraphs as stored: each one's alignment and text.
 std::vector<std::string> StoredParagraphs(const std::string& libraryFile) {
   std::vector<std::string> paragraphs;
   test::OpenStoredContract(libraryFile, [&](TCusPageWeaver& editor, TFormat& sheet, TTemplateLibrary&) {
-    TkxCustomValue& doc = *editor.GetValue();
-    for (Integer i = 0; i < doc.ItemCount(); ++i) {
-      TCusDocElement* item = doc.GetItem(i);
-      if (paragraphs.empty() || item->StartsParagraph()) {
-        const TPHAlignment a = sheet.kxSegFormats.GetItem(item->ParaNo)->Alignment;
-        paragraphs.push_back(a == phaRight ? "R:" : a == phaCenter ? "C:" : "L:");
-      }
-      if (doc.IsTextItem(i)) paragraphs.back() += WideToUtf8(doc.GetItemTextW(i));
-    }
+    paragraphs = test::AlignedParagraphs(*editor.GetValue(), sheet);
   });
   return paragraphs;
 }

@@ -609,7 +609,9 @@ void TWordOpener::ChangeShapeDestination(Integer no) {
   const bool inShape = !shapes_.empty() && (d == rdsText || d == rdsShapeInst);
   switch (no) {
     case rdShape:
-      if (d != rdsText && d != rdsShapeInst) return;
+      // One shape a group: a repeated keyword in the same group opens no other.
+      if ((d != rdsText && d != rdsShapeInst) || (!shapes_.empty() && shapes_.back().Depth == depth_))
+        return;
       if (d == rdsText) Deliver(0);
       shapes_.emplace_back();
       shapes_.back().Depth = depth_;

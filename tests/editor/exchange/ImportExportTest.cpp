@@ -18,6 +18,7 @@
 
 #include "editor/EditorOnForm.h"
 #include "support/Office.h"
+#include "support/Paragraphs.h"
 #include "support/TempDir.h"
 #include "document/model/DocItem.h"
 #include "editor/exchange/Converter.h"
@@ -183,6 +184,9 @@ TEST_F(ImportExportTest, AnRtfImportReplacesTheContractInTheShapeOfATemplate) {
   EXPECT_EQ(RowText(t, 1), "项目,金额,备注,");
   EXPECT_EQ(RowText(t, 2), "房款,100,无,");
   EXPECT_EQ(t->GetCell(0, 1)->VAlign, vaCenter);
+  const TFontEx* number = sheet->kxTextFormats.GetItem(t->GetCell(0, 1)->GetItem(0)->StyleNo);
+  EXPECT_EQ(Utf8(number->FontName), "宋体");
+  EXPECT_EQ(number->Size, 11);
   EXPECT_EQ(t->BorderColor, clNone);
   EXPECT_EQ(t->CellBorderWidth, 1);
   EXPECT_EQ(t->CellVSpacing, 0);
@@ -749,20 +753,6 @@ TEST_F(ImportExportTest, WordDocumentsImportThroughTheConverterWithTextAndTableG
   }
 }
 
-// The paragraphs of the document: each one's text and alignment ("L", "R", "C").
-std::vector<std::string> ParagraphsOf(TkxCustomValue& doc, TFormat& sheet) {
-  std::vector<std::string> paragraphs;
-  for (Integer i = 0; i < doc.ItemCount(); ++i) {
-    TCusDocElement* item = doc.GetItem(i);
-    if (paragraphs.empty() || item->StartsParagraph()) {
-      const TPHAlignment a = sheet.kxSegFormats.GetItem(item->ParaNo)->Alignment;
-      paragraphs.push_back(std::string(a == phaRight ? "R" : a == phaCenter ? "C" : "L") + ":");
-    }
-    if (doc.IsTextItem(i)) paragraphs.back() += Utf8(WideToAnsi(doc.GetItemTextW(i), 936));
-  }
-  return paragraphs;
-}
-
 // A Word file inserted in a contract's paragraph ("插入" > "文件") comes in as paragraphs of its
 // own: the contract's paragraph keeps its alignment, the file's paragraphs keep theirs, and
 // the insertion undoes as one step.
@@ -789,13 +779,13 @@ TEST_F(ImportExportTest, AnInsertedDocumentKeepsItsParagraphFormatsApartFromTheC
     AddText(Value(), "签订地点：____");
     AddText(Value(), "");
     editor->Reformat();
-    const std::vector<std::string> before = ParagraphsOf(*Value(), *sheet);
+    const std::vector<std::string> before = test::AlignedParagraphs(*Value(), *sheet);
     const Integer item = c.Offset == 0 ? 1 : 0, offset = c.Offset == 0 ? 1 : c.Offset;
     editor->SetSelectionBounds(item, offset, item, offset);
     ASSERT_TRUE(editor->OpenFile(dir / "attachment.rtf", true)) << editor->LastFileError;
-    EXPECT_EQ(ParagraphsOf(*Value(), *sheet), c.Expected);
+    EXPECT_EQ(test::AlignedParagraphs(*Value(), *sheet), c.Expected);
     editor->Undo();
-    EXPECT_EQ(ParagraphsOf(*Value(), *sheet), before);
+    EXPECT_EQ(test::AlignedParagraphs(*Value(), *sheet), before);
   }
 }
 

@@ -4,23 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "RtfTestSupport.h"
+#include "document/settings/SizeNames.h"
 
 namespace kx::test {
 namespace {
 
 // RTF bytes of UTF-8 text in a code page, every byte above 127 escaped.
 std::string Escaped(const std::string& utf8, Integer codePage) {
-  std::string out;
-  char buf[8];
-  for (char c : WideToAnsi(Utf8ToWide(utf8), codePage)) {
-    if (Byte(c) < 0x80) {
-      out += c;
-    } else {
-      std::snprintf(buf, sizeof buf, "\\'%02x", Byte(c));
-      out += buf;
-    }
-  }
-  return out;
+  return RtfEscapeBytes(WideToAnsi(Utf8ToWide(utf8), codePage), [](Byte b) { return b >= 0x80; });
 }
 
 // RTF "\u" characters of UTF-8 text, each with a "?" for readers without Unicode.
