@@ -234,6 +234,7 @@ bool TInForm::ClearSelectedCells() {
         // The old cell goes to the record; a fresh empty cell with its format takes its place.
         TInFormCell* fresh = NewCell(row);
         fresh->CopyCellFormat(*old, true, 1, 1);
+        fresh->BoderLineW = old->BoderLineW;  // the edges' line weights are the cell's look too
         fresh->RowSpan = old->RowSpan;
         fresh->ColSpan = old->ColSpan;
         fresh->Left = old->Left;

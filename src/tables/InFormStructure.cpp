@@ -907,29 +907,50 @@ void TInForm::InsertRowsAt(Integer index, Integer count, bool select, Integer fo
   if (select && count > 0) SelectRows(index, count);
 }
 
+namespace {
+
+// A deletion of lines Index .. Index + Count - 1 of one axis (Rows: rows, else columns) with the
+// in-place editor closed around it: the edited cell's content goes back first, so that no editor
+// stays on a cell that left the grid. Afterwards the editor opens again on the cell that covers
+// the edited position, which moved back with its line when it lay after the deleted ones and is
+// clamped into the grid when its line went.
+template <class F>
+void DeleteLinesAt(TInForm& t, bool rows, Integer index, Integer count, F&& remove) {
+  const Integer lines = rows ? t.RowCount() : t.ColCount();
+  const Integer end = std::min(index + count, lines);
+  const bool editing = t.InPlaceEditor != nullptr;
+  Integer row = t.EditedRow, col = t.EditedCol;
+  t.CloseCellEditor(true);
+  if (t.Flags & ifCellSelection) t.ClearCellSelection();
+  // A cell position after the deleted lines moves back with its line.
+  Integer& along = rows ? row : col;
+  if (along >= end) along -= end - index;
+  MoveOverDeleted(rows ? t.EditedRow : t.EditedCol, index, end);
+  MoveOverDeleted(rows ? t.FocusRow : t.FocusCol, index, end);
+  InUndoGroup(t, remove);
+  ForgetStalePositions(t);
+  if (!editing || t.IsEmpty() || !t.HasOption(fpEditing) || row < 0 || col < 0) return;
+  row = std::min(row, t.RowCount() - 1);
+  col = std::min(col, t.ColCount() - 1);
+  Integer cellRow = -1, cellCol = -1;
+  if (t.Rows->GetCoveringCell(row, col, cellCol, cellRow))
+    t.ActivateCellEditor(-1, cellRow, cellCol, ceoSkipCellEditing | ceoCaretAtStart);
+}
+
+}  // namespace
+
 void TInForm::DeleteRowsAt(Integer index, Integer count, bool resizeSpanning) {
   if (IsEmpty()) return;
   const Integer rows = RowCount();
   if (index < 0 || index >= rows || count <= 0 || (index == 0 && count > rows)) RaiseBadIndex();
-  if (Flags & ifCellSelection) ClearCellSelection();
-  // A cell position after the deleted rows moves up with its row.
-  const Integer end = std::min(index + count, rows);
-  MoveOverDeleted(EditedRow, index, end);
-  MoveOverDeleted(FocusRow, index, end);
-  InUndoGroup(*this, [&] { Rows->DeleteRows(index, count, resizeSpanning); });
-  ForgetStalePositions(*this);
+  DeleteLinesAt(*this, true, index, count, [&] { Rows->DeleteRows(index, count, resizeSpanning); });
 }
 
 void TInForm::DeleteColsAt(Integer index, Integer count, bool resizeSpanning) {
   if (IsEmpty()) return;
   const Integer cols = ColCount();
   if (index < 0 || index >= cols || count <= 0 || (index == 0 && count > cols)) RaiseBadIndex();
-  if (Flags & ifCellSelection) ClearCellSelection();
-  const Integer end = std::min(index + count, cols);
-  MoveOverDeleted(EditedCol, index, end);
-  MoveOverDeleted(FocusCol, index, end);
-  InUndoGroup(*this, [&] { Rows->DeleteCols(index, count, resizeSpanning); });
-  ForgetStalePositions(*this);
+  DeleteLinesAt(*this, false, index, count, [&] { Rows->DeleteCols(index, count, resizeSpanning); });
 }
 
 void TInForm::DeleteRowsOfSelection() {

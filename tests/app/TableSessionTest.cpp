@@ -280,6 +280,35 @@ TEST_F(TableSession, OrdinaryTableWorkBringsUpNoMessageBox) {
   noMessageBox("row-border-clicked");
 }
 
+// A cell of the last row clicked into and its row deleted with "删除行": the caret goes to the
+// cell above, where what is typed lands; Tab and the arrows bring up no message box, and the
+// contract keeps the shorter table with the typed text.
+TEST_F(TableSession, APersonDeletesTheRowOfTheCellBeingEdited) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) { AddColouredTable(e, 4, kYellowCell); });
+  ASSERT_NO_FATAL_FAILURE(StartWithTable());
+  const TTablePlace& t = table;
+  ClickAt(t.ColumnBorder + 30, t.Cells.Y + t.Cells.H - 12);  // row 3, column 1
+  Shot("last-row-clicked");
+  ClickControl("BtnDelRow");
+  ASSERT_TRUE(FocusWindow("信息")) << "no question before the deletion";
+  Shot("asked");
+  Keys({"Return"});
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  EXPECT_TRUE(WaitFor(StepLimit, [&] {
+    const TScreenRect yellow = FindIn(Screen(), kYellow, rich);
+    return yellow.W > 250 && yellow.H < t.Cells.H - 20;
+  })) << "the row is still shown";
+  Type("Z");
+  Keys({"Tab", "Down", "shift+Tab"});
+  Shot("typed-after-deletion");
+  EXPECT_EQ(VisibleWindows("^合同模板$"), 1) << "a message box came up";
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  const test::TStoredContract after = test::ReadStoredContract(dir / "ZeDodo.zlk");
+  ASSERT_FALSE(after.TableRows.empty());
+  EXPECT_EQ(after.TableRows[0], 3);
+  EXPECT_TRUE(test::Contains(after.Cells, "Z")) << "the typed text went nowhere";
+}
+
 // A table far wider than the view, inserted under the yellow table through "插入" > "表格": the
 // view stays on the left, where the new table's first cell takes the caret, and the yellow table
 // above it shows; so again when the insertion is undone and redone.

@@ -190,6 +190,54 @@ TEST_F(TableCommandsTest, EachCommandIsOneUndoStepAndReadOnlyRefusesIt) {
   }
 }
 
+// Deleting the row or column of the cell being edited closes its editor and opens it again on
+// the cell that now stands there (the last line's neighbour when the last line went): what is
+// typed next lands in that cell, Tab and the arrows go on from it, and one undo gives all back.
+TEST_F(TableCommandsTest, DeletingTheLineOfTheEditedCellMovesItsEditor) {
+  const struct {
+    const char* Name;
+    Integer Row, Col;  // the cell clicked into
+    std::function<void(TableCommandsTest&)> Delete;
+    Integer EditorRow, EditorCol;
+    const char* Typed;
+  } cases[] = {
+      {"the last row", 2, 1, [](TableCommandsTest& t) { t.editor->DeleteSelectedRows(); }, 1, 1,
+       "0,1,2|a,Xb,c"},
+      {"a middle row", 1, 1, [](TableCommandsTest& t) { t.editor->DeleteSelectedRows(); }, 1, 1,
+       "0,1,2|d,Xe,f"},
+      {"the last column", 2, 2, [](TableCommandsTest& t) { t.editor->DeleteSelectedCols(); }, 2, 1,
+       "0,1|a,b|d,Xe"},
+      {"a row above the edited cell", 2, 0,
+       [](TableCommandsTest& t) { t.table->DeleteRowsAt(1, 1, true); }, 1, 0, "0,1,2|Xd,e,f"},
+      {"a column left of the edited cell", 1, 2,
+       [](TableCommandsTest& t) { t.table->DeleteColsAt(0, 1, true); }, 1, 1, "1,2|b,Xc|e,f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Rebuild();
+    const std::string before = Body();
+    Click(CellCentre(c.Row, c.Col));
+    ASSERT_NE(Cell(), nullptr);
+    c.Delete(*this);
+    Pump();
+    TFormEditor* e = Cell();
+    ASSERT_NE(e, nullptr) << "no editor after the deletion";
+    EXPECT_EQ(e->Row, c.EditorRow);
+    EXPECT_EQ(e->Col, c.EditorCol);
+    EXPECT_EQ(e->Cell, At(c.EditorRow, c.EditorCol));
+    Type("X");
+    EXPECT_EQ(Cells(), c.Typed);
+    // Tab, an arrow and Shift+Tab move on from the cell without an error.
+    Key(VK_TAB);
+    Key(VK_DOWN);
+    Key(VK_TAB, ssShift);
+    EXPECT_TRUE(dialogs->Calls.empty()) << LastMessage();
+    editor->FreeInplaceEditor();
+    while (CanUndo()) UndoOnce();
+    EXPECT_EQ(Body(), before);
+  }
+}
+
 TEST_F(TableCommandsTest, InsertTable) {
   editor->FreeInplaceEditor();
   V()->SetSelectionBounds(2, 6, 2, 6);
