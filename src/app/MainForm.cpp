@@ -144,6 +144,8 @@ TToolBar* MakeToolBar(TComponent* owner, TWinControl* parent, const char* name,
 }
 
 constexpr TShortCut Ctrl(char key) { return TShortCut(scCtrl | Word(key)); }
+// The key that opens a menu of the menu bar.
+constexpr TShortCut Alt(char key) { return TShortCut(scAlt | Word(key)); }
 
 }  // namespace
 
@@ -230,6 +232,7 @@ TFHTMB::TFHTMB(TComponent* AOwner) : TForm(AOwner) {
   ListBox1->SetParent(TabSheet5);
   ListBox1->SetAlign(alClient);
   ListBox1->OnDblClick = [this](TObject* s) { ListBox1DblClick(s); };
+  ListBox1->OnKeyDown = [this](TObject* s, Word& key, TShiftState shift) { ListBox1KeyDown(s, key, shift); };
 
   // Right: the folder view and the editor; the tabs are hidden when the window is shown.
   PageControl1 = new TPageControl(this);
@@ -304,7 +307,7 @@ void TFHTMB::CreateMenus() {
   MainMenu1->SetName("MainMenu1");
   TMenuItem* root = MainMenu1->Items();
 
-  mFile = AddMenuItem(this, root, "mFile", "文件");
+  mFile = AddMenuItem(this, root, "mFile", "文件", Alt('F'));
   AddMenuItems(this, mFile, {{"mImport", "导入文件", 0},
                              {"mExport", "导出文件", 0},
                              {"mPageSetup", "页面设置", 0},
@@ -316,7 +319,7 @@ void TFHTMB::CreateMenus() {
   mExit = AddMenuItem(this, mFile, "mExit", "退出");
   mExit->OnClick = [this](TObject*) { Close(); };
 
-  mEdit = AddMenuItem(this, root, "mEdit", "编辑");
+  mEdit = AddMenuItem(this, root, "mEdit", "编辑", Alt('E'));
   AddMenuItems(this, mEdit, {{"mUndo", "撤消", Ctrl('Z')},
                              {"mRedo", "恢复", Ctrl('Y')},
                              {"mCut", "剪切", Ctrl('X')},
@@ -330,7 +333,7 @@ void TFHTMB::CreateMenus() {
                              {"m2LineSpacing", "2倍行距", 0},
                              {"mEditChart", "编辑图表", 0}});
 
-  mInsert = AddMenuItem(this, root, "mInsert", "插入");
+  mInsert = AddMenuItem(this, root, "mInsert", "插入", Alt('I'));
   AddMenuItems(this, mInsert, {{"mInsertForm", "表格", 0},
                                {"mInsertFile", "文件", 0},
                                {"mInsertPicture", "图片", 0},
@@ -344,7 +347,7 @@ void TFHTMB::CreateMenus() {
                                {"mInsetIndexBox", "编号框", 0},
                                {"mInsertCheckBox", "检查框", 0}});
 
-  mForm1 = AddMenuItem(this, root, "mForm1", "表格");
+  mForm1 = AddMenuItem(this, root, "mForm1", "表格", Alt('A'));
   AddMenuItems(this, mForm1, {{"mCellProperties", "单元格属性", 0},
                               {"mMergeCell", "合并单元格", 0},
                               {"mSplitCell", "拆分单元格", 0},
@@ -358,7 +361,7 @@ void TFHTMB::CreateMenus() {
                               {"mColWidth", "列宽", VK_F11},
                               {"mRowHeight", "行高", VK_F12}});
 
-  mView = AddMenuItem(this, root, "mView", "视图");
+  mView = AddMenuItem(this, root, "mView", "视图", Alt('V'));
   AddMenuItems(this, mView, {{"mDragRowColSize", "拖放行列尺寸", 0},
                              {"mShowPageMargin", "显示页边界", 0}});
   TMenuItem* bars = AddMenuItem(this, mView, "mToolBar1", "工具栏");
@@ -755,6 +758,13 @@ void TFHTMB::BtnLocateClick(TObject*) {
 }
 
 void TFHTMB::ListBox1DblClick(TObject* Sender) { BtnLocateClick(Sender); }
+
+void TFHTMB::ListBox1KeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
+  // Enter on a result opens it, as a double click does.
+  if (Key != VK_RETURN || (Shift & (ssShift | ssCtrl | ssAlt)) != 0) return;
+  Key = 0;
+  BtnLocateClick(Sender);
+}
 
 
 // ---------------------------------------------------------------------------------------------

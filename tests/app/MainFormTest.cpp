@@ -603,6 +603,13 @@ TEST_F(MainFormTest, TheSearchPageFindsByNameAndByPinyinInitials) {
   form->ListBox1DblClick(form->ListBox1);
   EXPECT_EQ(form->CurrentNodeIndex, 2);
   EXPECT_EQ(form->PageControl2->GetActivePageIndex(), 0);
+  // Enter on a line locates it too.
+  form->PageControl2->SelectTab(1);
+  form->Edit2->SetText("ht");
+  form->ListBox1->SetItemIndex(1);
+  form->ListBox1->DeliverMessage(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(form->CurrentNodeIndex, 1);
+  EXPECT_EQ(form->PageControl2->GetActivePageIndex(), 0);
 
   // Back to name mode with the key cleared: every line again.
   form->CheckBox1->SetChecked(true);
