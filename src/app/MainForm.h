@@ -119,9 +119,8 @@ class TFHTMB : public TForm {
   // Stores the editor's document into the record at Index when it is the contract the editor
   // shows, the document is modified and not read-only. Answers whether it stored.
   bool StoreCurrentContract(Integer index);
-  // Writes the library at close. A library that did not load completely is never written. When
-  // writing fails the person is told why and may retry, or close without saving after a warning.
-  // False keeps the window open.
+  // Writes the library at close. A library that could not be read is never written. When
+  // writing fails the error is shown and the answer is False: the window stays open.
   bool SaveLibraryAtClose();
   void TreeMBChanging(TObject* Sender, TTreeNode* Node, bool& AllowChange);
   void TreeMBChange(TObject* Sender, TTreeNode* Node);

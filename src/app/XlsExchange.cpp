@@ -4,6 +4,7 @@
 #include <cctype>
 #include <memory>
 
+#include "core/ExportRoutines.h"
 #include "core/TextRoutines.h"
 #include "document/model/DocItem.h"
 #include "document/styles/StyleSheet.h"
@@ -56,14 +57,24 @@ Integer FindOrAdd(Collection& collection, Integer preferred, const Style& style,
   return collection.Count() - 1;
 }
 
+// The face of a text item's style.
+const AnsiString& ItemFace(TInFormCell& cell, TFormat& styles, Integer item) {
+  return styles.kxTextFormats.GetItem(cell.GetItemStyle(item))->FontName;
+}
+
 // The cell's text: its text items, lines (paragraphs and line breaks) joined by CR LF.
-AnsiString CellPlainText(TInFormCell& cell) {
+AnsiString CellPlainText(TInFormCell& cell, TFormat& styles) {
   AnsiString text;
   for (Integer i = 0; i < cell.ItemCount(); ++i) {
     if (i > 0 && cell.ItemStartsLine(i)) text += "\r\n";
     if (!cell.IsTextItem(i)) continue;
-    // The workbook holds code page 936 text, whatever the text style's charset.
-    text += cell.GetItem(i)->IsUnicode() ? WideToAnsi(cell.GetItemTextW(i)) : cell.GetItemText(i);
+    // The workbook holds code page 936 text, whatever the text style's charset; a picture font's
+    // bytes (a check-box cell's box) are written as the character they show.
+    const AnsiString& face = ItemFace(cell, styles, i);
+    if (IsPictureFont(face))
+      text += PictureFontToAnsi(face, cell.GetItemText(i), cell.GetItem(i)->IsUnicode(), 936);
+    else
+      text += cell.GetItem(i)->IsUnicode() ? WideToAnsi(cell.GetItemTextW(i)) : cell.GetItemText(i);
   }
   return text;
 }
@@ -224,7 +235,7 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
       const Integer lastRow = r + cell->RowSpan - 1;
       TCellObject& sc = rw.GetCell(c, r);
       if (lastCol != c || lastRow != r) sc.MergeTo(lastCol, lastRow);
-      const AnsiString text = CellPlainText(*cell);
+      const AnsiString text = CellPlainText(*cell, styles);
       if (!IsBlank(text)) rw.GetCell(c, r).SetText(text);
       rw.GetCell(c, r).SetFillColor(cell->Color == clNone ? TColor(0xFFFFFF) : cell->Color);
       rw.GetCell(c, r).SetWordBreak(true);
@@ -245,7 +256,12 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
           }
       }
       TCellObject& out = rw.GetCell(c, r);
-      const Integer item = FirstTextItem(*cell);
+      // The sheet cell's font is that of its text: a check-box cell's caption, not the picture
+      // font of its box, which the cell's text shows as a character of its own.
+      Integer item = FirstTextItem(*cell);
+      while (item >= 0 && item + 1 < cell->ItemCount() && IsPictureFont(ItemFace(*cell, styles, item)) &&
+             cell->IsTextItem(item + 1))
+        ++item;
       if (item >= 0) {
         const TFontEx* font = styles.kxTextFormats.GetItem(cell->GetItemStyle(item));
         TKxCellFont& f = out.Font();
@@ -301,16 +317,27 @@ bool ImportWorkbook(TFacade& facade, TCusPageWeaver& target, const std::string& 
     if (!why.empty()) error += " (" + why + ")";
     return false;
   }
-  // Every sheet's used range is checked against the limits of a table before any table is
-  // built: one cell at IV65536 makes a used range of 65536 rows.
+  // What the import will cost is bounded before any table is built: each position of a sheet's
+  // used range becomes a table cell of a few KB (one cell at IV65536 makes a used range of 65536
+  // rows), and the import adds a row of column numbers to every table afterwards.
+  const std::string limits = "导入的工作表最多 " + std::to_string(kMaxTableRows - 1) +
+                             " 行, 全部工作表合计最多 " + std::to_string(kMaxImportPositions) +
+                             " 个单元格 (连同导入时每个表格加上的编号行)";
+  Int64 total = 0;
   for (Integer s = 0; s < rw.GetSheetCount(); ++s) {
     const Integer rows = rw.GetRowCount(s);
     const Integer cols = std::min(rw.GetColCount(s), kMaxSheetCols);
-    if (rows > kMaxTableRows || Int64(rows) * cols > kMaxTablePositions) {
+    if (rows <= 0 || cols <= 0) continue;
+    const Int64 positions = Int64(rows + 1) * cols;
+    total += positions;
+    if (rows + 1 > kMaxTableRows || positions > kMaxImportPositions) {
       error = "Excel 文件 " + name + " 的第 " + std::to_string(s + 1) + " 个工作表太大 (" +
-              std::to_string(rows) + " 行, " + std::to_string(cols) + " 列): 表格最多 " +
-              std::to_string(kMaxTableRows) + " 行, " + std::to_string(kMaxTablePositions) +
-              " 个单元格";
+              std::to_string(rows) + " 行, " + std::to_string(cols) + " 列), 不能导入: " + limits;
+      return false;
+    }
+    if (total > kMaxImportPositions) {
+      error = "Excel 文件 " + name + " 的工作表合计太大 (到第 " + std::to_string(s + 1) +
+              " 个工作表已有 " + std::to_string(total) + " 个单元格), 不能导入: " + limits;
       return false;
     }
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/TextRoutines.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 
@@ -171,7 +172,12 @@ AnsiString HtmlEscapeAttr(std::string_view text) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
-      default: out += c;
+      default:
+        // Code page text: a byte below $80 is a character of its own (never a trail byte).
+        if (Byte(c) < 0x80 && !IsHtmlTextChar(Byte(c)))
+          out += kHtmlReplacementChar;
+        else
+          out += c;
     }
   }
   return out;
@@ -411,6 +417,54 @@ AnsiString SymbolToHtmlEntitiesW(std::u16string_view text) {
     Integer c = ch >= 0xF000 ? ch - 0xF000 : ch;
     AppendSymbol(out, c);
   }
+  return out;
+}
+
+namespace {
+
+TSymbolFont PictureFontOf(std::string_view face) {
+  const TSymbolFont f = SymbolFontOf(std::string(face), DEFAULT_CHARSET);
+  return f == TSymbolFont::Wingdings || f == TSymbolFont::Wingdings2 ? f : TSymbolFont::None;
+}
+
+// A box or mark that a code page may lack, and the one to write instead.
+char16_t NearestPictureChar(char16_t c) {
+  switch (c) {
+    case 0x2611: case 0x2612: case 0x2613: return 0x25A0;  // ballot boxes ticked or crossed
+    case 0x2610: case 0x25FB: return 0x25A1;               // empty boxes
+    case 0x2713: case 0x2714: return 0x221A;               // check marks
+    case 0x2717: case 0x2718: return 0x00D7;               // ballot crosses
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+bool IsPictureFont(std::string_view face) { return PictureFontOf(face) != TSymbolFont::None; }
+
+WideString PictureFontToWide(std::string_view face, std::string_view raw, bool unicode) {
+  WideString w = unicode ? RawToWideString(raw) : WideString();
+  if (!unicode)
+    for (char c : raw) w.push_back(char16_t(Byte(c)));
+  return MapSymbolText(PictureFontOf(face), w);
+}
+
+AnsiString PictureFontToAnsi(std::string_view face, std::string_view raw, bool unicode,
+                             Integer codePage) {
+  auto toAnsi = [codePage](char16_t c) { return RawUnicodeToAnsi(codePage, WideToRawString(std::u16string_view(&c, 1))); };
+  AnsiString out;
+  for (char16_t c : PictureFontToWide(face, raw, unicode)) {
+    AnsiString a = toAnsi(c);
+    if (a == "#" && c != u'#')
+      if (const char16_t near = NearestPictureChar(c)) a = toAnsi(near);
+    out += a;
+  }
+  return out;
+}
+
+AnsiString PictureFontToHtml(std::string_view face, std::string_view raw, bool unicode) {
+  AnsiString out;
+  for (char16_t c : PictureFontToWide(face, raw, unicode)) out += "&#" + std::to_string(Integer(c)) + ";";
   return out;
 }
 

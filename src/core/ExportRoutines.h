@@ -46,7 +46,8 @@ AnsiString HtmlIntAttr(Integer n, Integer options);
 // An attribute value escaped for HTML and, under $2000, in double quotes; a value that is already
 // quoted is kept as it is.
 AnsiString HtmlQuoteAttr(std::string_view value, Integer options);
-// Text for an attribute value: "&", "<", ">" and the double quote as entities.
+// Text for an attribute value: "&", "<", ">" and the double quote as entities, a control
+// character that HTML may not hold as the replacement character.
 AnsiString HtmlEscapeAttr(std::string_view text);
 // Text content: unchanged when Raw; else "&", "<", ">" and the double quote as entities, and
 // runs of blanks keep their width ("  " becomes "&nbsp; " repeatedly).
@@ -60,6 +61,19 @@ Integer HtmlFontSizeClass(Integer points);
 AnsiString CssQuoteString(std::string_view text, bool utf8);
 AnsiString SymbolToHtmlEntities(std::string_view text);
 AnsiString SymbolToHtmlEntitiesW(std::u16string_view text);
+
+// Text in a picture font (Wingdings, Wingdings 2: the box of a check-box cell, "R" ticked and
+// $A3 empty in "Wingdings 2"), whose bytes are the font's own pictures and no code-page text.
+// IsPictureFont tells such a face. PictureFontToWide gives the characters the text shows (the
+// item's raw text, UTF-16 when Unicode); PictureFontToAnsi the same as text of a code page, where
+// a box or mark the code page lacks is written as the nearest one it has (a ticked box as a
+// filled box, a check mark as "√") and any other as "#"; PictureFontToHtml each character as a
+// numeric character reference, whole in any charset.
+bool IsPictureFont(std::string_view face);
+WideString PictureFontToWide(std::string_view face, std::string_view raw, bool unicode);
+AnsiString PictureFontToAnsi(std::string_view face, std::string_view raw, bool unicode,
+                             Integer codePage);
+AnsiString PictureFontToHtml(std::string_view face, std::string_view raw, bool unicode);
 
 // RTF.
 void RtfEscapeControlChars(AnsiString& s, bool bullets);

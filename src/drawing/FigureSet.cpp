@@ -212,38 +212,60 @@ void TCustomFigureSet::CopyCurrentList(TUndoSaveComponentList* source) {
   Changed();
 }
 
-void TCustomFigureSet::CopyAllLayers(const TCustomFigureSet& source) {
+void TCustomFigureSet::ClearLayersKeepingCurrentList() {
   for (Integer i = 0; i < LayerCount(); ++i)
     if (LayerList(i) != CurrentList) delete LayerList(i);
   Layers.Clear();
+}
+
+TTxCollectFigure* TCustomFigureSet::AddLayerLine(const std::string& line, Integer state) {
+  // Only the first current layer takes CurrentList: sharing it between two lines would paint
+  // and write its figures twice and lose those of the other layer.
+  bool current = state == 2 && Layers.IndexOfObject(CurrentList) < 0;
+  TTxCollectFigure* list = current ? CurrentList : new TTxCollectFigure(this);
+  Layers.AddObject(line, list);
+  return list;
+}
+
+void TCustomFigureSet::EnsureCurrentLayer() {
+  // Figures drawn, pasted or grouped go into the current layer: a set without one would take
+  // them into a list that is neither painted nor stored. Such a set gets the default current
+  // layer back, on top of the others, under a name none of them has.
+  if (Layers.IndexOfObject(CurrentList) >= 0) return;
+  std::string name;
+  for (Integer k = 1;; ++k) {
+    name = Utf8ToAnsi("图层") + IntToStr(k);
+    bool used = false;
+    for (Integer i = 0; i < LayerCount() && !used; ++i) used = Layers.Names(i) == name;
+    if (!used) break;
+  }
+  Layers.AddObject(name + "=2", CurrentList);
+}
+
+void TCustomFigureSet::CopyAllLayers(const TCustomFigureSet& source) {
+  ClearLayersKeepingCurrentList();
   for (Integer i = 0; i < source.LayerCount(); ++i) {
-    TTxCollectFigure* target = source.LayerState(i) == 2 ? CurrentList : new TTxCollectFigure(this);
+    TTxCollectFigure* target = AddLayerLine(source.Layers.Get(i), source.LayerState(i));
     target->Assign(source.LayerList(i));
     for (Integer j = 0; j < target->GetCount(); ++j)
       if (auto* f = dynamic_cast<TCustomFigure*>(target->GetItem(j))) {
         f->OwnerSet = this;
         f->SetDocument(Document);
       }
-    Layers.AddObject(source.Layers.Get(i), target);
   }
+  EnsureCurrentLayer();
 }
 
 void TCustomFigureSet::ReadLayers(TReader& reader) {
   Integer n = reader.ReadInteger();
-  for (Integer i = 0; i < LayerCount(); ++i)
-    if (LayerList(i) != CurrentList) delete LayerList(i);
-  Layers.Clear();
+  ClearLayersKeepingCurrentList();
   // Every layer takes bytes, so a count beyond the data ends in a read error.
   for (Integer i = 0; i < n; ++i) {
     std::string line = reader.ReadString();
     size_t eq = line.find('=');
     Integer state;
     if (eq == std::string::npos || !TryStrToInt(line.substr(eq + 1), state)) throw EReadError(SInvalidPropertyValue);
-    // Only the first current layer reads into CurrentList: sharing it between two lines would
-    // write its figures twice and double them at every save.
-    bool current = state == 2 && Layers.IndexOfObject(CurrentList) < 0;
-    TTxCollectFigure* list = current ? CurrentList : new TTxCollectFigure(this);
-    Layers.AddObject(line, list);
+    TTxCollectFigure* list = AddLayerLine(line, state);
     list->ReadData(reader);
     for (Integer j = 0; j < list->GetCount(); ++j)
       if (auto* f = dynamic_cast<TCustomFigure*>(list->GetItem(j))) {
@@ -251,19 +273,7 @@ void TCustomFigureSet::ReadLayers(TReader& reader) {
         f->SetDocument(Document);
       }
   }
-  // Figures drawn, pasted or grouped go into the current layer: a stored set without one would
-  // take them into a list that is neither painted nor stored. Such a set gets the default
-  // current layer back, on top of the others, under a name none of them has.
-  if (Layers.IndexOfObject(CurrentList) < 0) {
-    std::string name;
-    for (Integer k = 1;; ++k) {
-      name = Utf8ToAnsi("图层") + IntToStr(k);
-      bool used = false;
-      for (Integer i = 0; i < LayerCount() && !used; ++i) used = Layers.Names(i) == name;
-      if (!used) break;
-    }
-    Layers.AddObject(name + "=2", CurrentList);
-  }
+  EnsureCurrentLayer();
 }
 
 void TCustomFigureSet::WriteLayers(TWriter& writer) {
@@ -428,6 +438,11 @@ void PaintFillTiles(TCustomFigure& owner, TDrawContext ctx, TCustomFigureSet* bl
   c->GetClipBox(visible);
   NormalizeRect(visible, 0);
   Integer width = bounds.Right - bounds.Left, height = bounds.Bottom - bounds.Top;
+  // The pattern is tiled in the filled figure's own set, the frame its scale was fitted to when
+  // the fill was given, so that tiles and tile picture agree; the owner it had (the page, after
+  // a change) is given back afterwards, so every paint lays the same tiles.
+  TCustomFigureSet* foundOwner = block->OwnerSet;
+  block->OwnerSet = owner.OwnerSet;
   try {
     double tw = block->GetWidth() * block->GetScale(), th = block->GetHeight() * block->GetScale();
     double worldW = block->LocalLengthToWorld(tw), worldH = block->LocalLengthToWorld(th);
@@ -477,9 +492,11 @@ void PaintFillTiles(TCustomFigure& owner, TDrawContext ctx, TCustomFigureSet* bl
       }
     }
   } catch (...) {
+    block->OwnerSet = foundOwner;
     c->RestoreDC(saved);
     throw;
   }
+  block->OwnerSet = foundOwner;
   c->RestoreDC(saved);
 }
 

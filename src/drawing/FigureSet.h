@@ -85,13 +85,20 @@ class TCustomFigureSet : public TCustomFigure {
   void AssignTo(TPersistent* dest) const override;
   // Frees every layer list and empties Layers (CurrentList becomes nil).
   void FreeLayers();
-  // Replaces this set's layers by copies of Source's layers, every copy placed in this set.
+  // Replaces this set's layers by copies of Source's layers, every copy placed in this set; the
+  // layer lists are assigned as ReadLayers assigns them.
   void CopyAllLayers(const TCustomFigureSet& source);
-  // Reads N layer lines with their lists ("name=state", then the list's "P"): the state-2 list is
-  // CurrentList, the others new lists; every figure gets this set as its owner set and the
-  // set's document.
+  // Reads N layer lines with their lists ("name=state", then the list's "P"): the first state-2
+  // line takes CurrentList, every other line a new list; a set left without a current layer
+  // gets one. Every figure gets this set as its owner set and the set's document.
   void ReadLayers(TReader& reader);
   void WriteLayers(TWriter& writer);
+  // Frees every layer list but CurrentList and empties Layers.
+  void ClearLayersKeepingCurrentList();
+  // Appends a layer line with its list: CurrentList for the first line of state 2, else a new list.
+  TTxCollectFigure* AddLayerLine(const std::string& line, Integer state);
+  // Adds a current layer line for CurrentList when no line holds it.
+  void EnsureCurrentLayer();
   // The frame and layers part of the page and child-set records: Float BaseX, BaseY, Width,
   // Height, Origin.X, Origin.Y, then the layers.
   void ReadFrameAndLayers(TReader& reader);
@@ -113,6 +120,7 @@ TCustomFigure* FindFigureInList(TUndoSaveComponentList* list, const TFloatPoint&
                                 double unitsPerPixel);
 // Tiles Block (a fill pattern of Owner) from the corner of Box (world units) over Box, clipped to
 // the device region Clip: drawn tile by tile on a raster printer, else through one tile bitmap.
+// The tiles are laid in Owner's set; Block keeps its owner set.
 void PaintFillTiles(TCustomFigure& owner, TDrawContext ctx, TCustomFigureSet* block, const TRegion& clip,
                     const TRect& box);
 // List.Remove(Figure) and, when it was there, Figure.EndEdit(nil); errors are swallowed.

@@ -27,9 +27,24 @@ double Degrees(const TFloatPoint& a, const TFloatPoint& b) { return LineAngle(a,
 
 }  // namespace
 
+namespace {
+
+// The same direction with whole turns taken off, in [-0.5, 359.5) so that it rounds to 0 .. 359:
+// mirroring and placement leave angles such as -90 or 430.
+double WithinOneTurn(double degrees) {
+  double a = std::fmod(degrees, 360.0);
+  if (a < 0) a += 360;
+  if (Round(a) >= 360) a -= 360;
+  return a;
+}
+
+}  // namespace
+
 std::vector<Integer> ArcAxisDirections(double start, double end) {
-  const Int64 qs = Int64(Round(start)) / 90, qe = Int64(Round(end)) / 90;
-  if (qs < 0 || qs > 3 || qe < 0 || qe > 3) return {};
+  if (!std::isfinite(start) || !std::isfinite(end)) return {};
+  start = WithinOneTurn(start);
+  end = WithinOneTurn(end);
+  const Int64 qs = Round(start) / 90, qe = Round(end) / 90;
   std::vector<Integer> axes;
   if (qs == qe) {
     if (start <= end) return {};
@@ -194,7 +209,8 @@ void TCustomTadiao::PaintArrow(TCanvas* c) {
   const TFloatPoint p = ArrowTip();
   if (AutoCaption) Caption = Format("%1.3f", {Document ? ToDisplayLength(r) : r});
   MakeFontHeightPositive(CaptionFont);
-  TFigureFontScope font(c, CaptionFont, GetChainScale() * GetScale() * CaptionFont.Height, ArrowAngle + GetChainAngle());
+  TFigureFontScope font(c, CaptionFont, GetChainScale() * GetScale() * CaptionFont.Height, ArrowAngle + GetChainAngle(),
+                        TPrinterTextTurn::ReversedUnlessKept);
   const double w = WorldLengthToLocal(c->TextExtent(Caption).cx) / 2;
   if (Caption.empty() || r * (1 - CaptionPosition) < w || r * CaptionPosition < w) {
     DrawSegment(Centre, p, c);

@@ -85,7 +85,7 @@ class TmyTadiao : public TCustomTadiao {
 };
 
 // The axis directions (0, 90, 180, 270) that the counter-clockwise arc from Start to End passes,
-// found from the quadrants of both angles; none when a quadrant lies outside 0 to 3.
+// found from the quadrants of both angles taken within one turn (-90 is 270, 430 is 70).
 std::vector<Integer> ArcAxisDirections(double start, double end);
 
 }  // namespace kx

@@ -258,8 +258,12 @@ void TFormEditor::EditComboCell() {
   form.ComboBox1->Items().SetText(AnsiToUtf8(Cell->Param, 936));
   if (form.ComboBox1->Items().Count() > 0) form.ComboBox1->SetItemIndex(0);
   if (form.ShowModal() != mrOk || v->ItemCount() == 0) return;
-  // Only the value's own item changes: the rest of the cell's document stays as it is.
+  // The chosen text is the cell's whole value: it goes into the first item and every further
+  // item is emptied, as one step of the cell editing.
+  TUndoStepScope step(*v, kxukItemProps);
+  const Integer count = v->ItemCount();
   SetItemTextAnsi(0, Utf8ToAnsi(form.ComboBox1->GetText(), 936));
+  for (Integer i = 1; i < count && i < v->ItemCount(); ++i) SetItemTextCmd(i, AnsiString());
 }
 
 void TFormEditor::EditTreeCell() {

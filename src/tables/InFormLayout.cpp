@@ -64,10 +64,13 @@ void TInForm::SpreadSpanWidth(TSpread& sp, TInFormCell* cell, Integer col, Integ
     Integer t = sum + shortBy;
     for (Integer k = col; k < last && sum > 0; ++k) {
       if (!eligible(k)) continue;
+      // A column of no width counts 1 so that it takes a share; that 1 is no width of its own,
+      // so the column ends up with its share alone and the cell gets what it asked for.
       Integer v = w[size_t(k)] + P;
-      if (v == 0) v = 1;
+      const Integer counted = v == 0 ? 1 : 0;
+      v += counted;
       const Integer nw = MulDiv(v, t, sum);
-      w[size_t(k)] = nw - P;
+      w[size_t(k)] = nw - P - counted;
       t -= nw;
       sum -= v;
       if (!constrained) sp.SumMin += nw - v;

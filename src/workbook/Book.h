@@ -263,6 +263,11 @@ class TKxBook {
   virtual void ViewHeaderChanged(Byte, Integer) {}
 
   void Clear(const TRect& rect, bool withFormats);
+  // The text a cell shows: a formula cell its result (an error as the error's text), a number
+  // or a number text outside the text format in the cell's number format, any other cell its
+  // text. ColorIndex is the colour the number format asks for (-1 none); Number tells whether
+  // the text shows a number.
+  std::string ShownText(Integer col, Integer row, Integer& colorIndex, bool& number) const;
   TKxHeader& ColHeader() { return storage_->Header(0); }
   TKxHeader& RowHeader() { return storage_->Header(1); }
   const std::string& Name() const { return storage_->Name(); }

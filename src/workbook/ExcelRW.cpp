@@ -1,7 +1,5 @@
 #include "workbook/ExcelRW.h"
 
-#include <climits>
-
 #include "platform/rtl/CodePage.h"
 #include "workbook/FormulaBook.h"
 #include "workbook/XlsReader.h"
@@ -136,22 +134,11 @@ Integer TExcelRW::GetRowHeight(Integer row) const {
 }
 
 Word TExcelRW::ColorToPaletteIndex(TColor color) const {
-  const Cardinal rgb = Cardinal(ColorToRGB(color)) & 0x00FFFFFF;
+  const Cardinal rgb = Cardinal(ColorToRGB(color));
   const TKxPalette& palette = book_->Palette();
-  Word best = 0;
-  Int64 bestDistance = LLONG_MAX;
-  for (Word i = 0; i < palette.size(); ++i) {
-    const Cardinal p = palette[i] & 0x00FFFFFF;
-    const Int64 dr = Int64(rgb & 0xFF) - (p & 0xFF);
-    const Int64 dg = Int64((rgb >> 8) & 0xFF) - ((p >> 8) & 0xFF);
-    const Int64 db = Int64((rgb >> 16) & 0xFF) - ((p >> 16) & 0xFF);
-    const Int64 d = dr * dr + dg * dg + db * db;
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = i;
-    }
-  }
-  return best;
+  for (Word i = 0; i < palette.size(); ++i)
+    if ((palette[i] & 0x00FFFFFF) == rgb) return i;
+  return 0;
 }
 
 TColor TExcelRW::PaletteIndexToColor(Word index) const {
@@ -191,11 +178,7 @@ void TCellObject::SetBorderStyle(Integer index, Byte style) {
 
 void TCellObject::SetFillColor(TColor color) {
   auto cell = Cell();
-  if (color == clNone || color == clDefault) {
-    cell->Style().Brush().SetBC(ciNone);
-    return;
-  }
-  // Black (palette entry 0) is taken for no fill: it is stored as white.
+  // Black (palette entry 0), and any colour the palette does not hold, is stored as white.
   cell->Style().Brush().SetBC(rw_->ColorToPaletteIndex(color));
   if (cell->Style().Brush().GetBC() == 0) cell->Style().Brush().SetBC(1);
 }

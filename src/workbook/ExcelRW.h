@@ -109,7 +109,9 @@ class TExcelRW {
   Integer GetColWidth(Integer col) const;
   Integer GetRowHeight(Integer row) const;
 
-  // The palette index nearest to Color (system colours resolved first); an exact entry wins.
+  // The index of the first entry of the book's palette that is Color (a system colour resolved
+  // first); 0 (black) when no entry is. The book's palette is the default one unless a file read
+  // replaced it.
   Word ColorToPaletteIndex(TColor color) const;
   // The colour of palette entry Index of the book; black for an index that is no entry.
   TColor PaletteIndexToColor(Word index) const;

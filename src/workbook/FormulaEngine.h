@@ -213,6 +213,8 @@ class TForSta {
 
   // The value of a cell as formulas read it (a formula cell is calculated when it has to be).
   TFormulaValue CellValue(Integer sheet, Integer col, Integer row);
+  // The same for a cell already read from the host.
+  TFormulaValue CellValue(const TFormulaCell& cell);
   // The value a formula record holds as its result.
   static TFormulaValue ResultValue(const TFormulaRec* rec);
   // The result as a one-token block: ptgNum, ptgBool, ptgStr, or one byte holding an error code.

@@ -374,10 +374,13 @@ void TForSta::RecalculateAll() {
 
 TFormulaValue TForSta::CellValue(Integer sheet, Integer col, Integer row) {
   if (!FHost) return TFormulaValue();
-  TFormulaCell cell = FHost->ReadCell(sheet, col, row);
+  return CellValue(FHost->ReadCell(sheet, col, row));
+}
+
+TFormulaValue TForSta::CellValue(const TFormulaCell& cell) {
   TFormulaRec* rec = cell.Formula;
   if (!rec) return cell.Value;
-  if (rec->Failed) return ClassifyCellText(cell.Text, FHost->Settings());
+  if (rec->Failed) return FHost ? ClassifyCellText(cell.Text, FHost->Settings()) : TFormulaValue();
   if (rec->InProgress) {
     // Met again while it is being calculated: a circular reference. It reads as its previous
     // result, or as empty before it has one.

@@ -59,23 +59,6 @@ void Emit(std::vector<Byte>& out, Word id, const std::vector<Byte>& data) {
 }
 
 
-// A STRING record (formula string result): UTF-16 characters; continued parts begin with the
-// flags byte again and hold whole characters only.
-void EmitString(std::vector<Byte>& out, const WideString& text) {
-  std::vector<Byte> first;
-  Put16(first, Word(text.size()));
-  Put8(first, 1);
-  size_t i = 0;
-  while (i < text.size() && first.size() + 2 <= XlsMaxRecordData) Put16(first, Word(text[i++]));
-  Emit(out, 0x207, first);
-  while (i < text.size()) {
-    std::vector<Byte> part;
-    Put8(part, 1);
-    while (i < text.size() && part.size() + 2 <= XlsMaxRecordData) Put16(part, Word(text[i++]));
-    Emit(out, 0x3C, part);
-  }
-}
-
 const Byte kBofGlobals[16] = {0x00, 0x06, 0x05, 0x00, 0xBB, 0x0D, 0xCC, 0x07,
                               0xC9, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00};
 const Byte kWindow1[18] = {0xE0, 0x01, 0x69, 0x00, 0xCC, 0x42, 0x7F, 0x26, 0x38,
@@ -386,6 +369,14 @@ void TKxExcelFileWriter::WriteText(Integer sheet, Integer col, Integer row, cons
     return;
   }
   std::vector<Byte> d = CellHead(sheet, col, row);
+  if (text.size() <= XlsMaxLabelChars) {
+    // A LABEL: the characters in the cell record itself.
+    Put16(d, Word(text.size()));
+    Put8(d, 1);
+    for (char16_t ch : text) Put16(d, Word(ch));
+    Sheet(sheet).Cells.push_back({0x204, std::move(d)});
+    return;
+  }
   Put32(d, Cardinal(sst_.Add(text)));
   Sheet(sheet).Cells.push_back({0xFD, std::move(d)});
 }
@@ -397,49 +388,16 @@ void TKxExcelFileWriter::WriteBoolean(Integer sheet, Integer col, Integer row, b
   Sheet(sheet).Cells.push_back({0x205, std::move(d)});
 }
 
-namespace {
-Byte FileErrorCode(Byte engineCode) {
-  switch (engineCode) {
-    case feNull: return 0x00;
-    case feDiv0: return 0x07;
-    case feValue: return 0x0F;
-    case feRef: return 0x17;
-    case feNum: return 0x24;
-    case feName: return 0x1D;
-    default: return 0x2A;
-  }
-}
-}  // namespace
-
 void TKxExcelFileWriter::WriteFormula(Integer sheet, Integer col, Integer row,
-                                      const TTokenBlock& tokens, const TXlsFormulaResult& result) {
+                                      const TTokenBlock& tokens) {
   std::vector<Byte> d = CellHead(sheet, col, row);
-  // The cached result: a number as its IEEE value, anything else tagged by its first byte with
-  // FFFF in the last two (0 a text that a STRING record follows, 1 a Boolean, 2 an error, 3 an
-  // empty text).
-  bool text = false;
-  switch (result.Kind) {
-    case TFormulaValue::fvNumber: PutDouble(d, result.Number); break;
-    case TFormulaValue::fvString:
-      text = !result.Text.empty();
-      PutBytes(d, {Byte(text ? 0 : 3), 0, 0, 0, 0, 0, 0xFF, 0xFF});
-      break;
-    case TFormulaValue::fvBool: PutBytes(d, {1, 0, Byte(result.Bool ? 1 : 0), 0, 0, 0, 0xFF, 0xFF}); break;
-    case TFormulaValue::fvError: PutBytes(d, {2, 0, FileErrorCode(result.Error), 0, 0, 0, 0xFF, 0xFF}); break;
-    default: PutDouble(d, 0); break;
-  }
+  // No result: the formula is calculated when the file is loaded.
+  PutBytes(d, {0, 0, 0, 0, 0, 0, 0, 0});
   Put16(d, 3);  // always calculate, calculate on load
   Put32(d, 0);
   Put16(d, tokens.Length());
   d.insert(d.end(), tokens.Data.begin(), tokens.Data.end());
-  TSheet& s = Sheet(sheet);
-  s.Cells.push_back({0x06, std::move(d)});
-  if (text) {
-    std::vector<Byte> str;
-    EmitString(str, Utf8ToWide(result.Text));
-    // Kept as one pre-built run of records (id 0 marks raw bytes).
-    s.Cells.push_back({0, std::move(str)});
-  }
+  Sheet(sheet).Cells.push_back({0x06, std::move(d)});
 }
 
 void TKxExcelFileWriter::WriteMerged(Integer sheet, const TRects& ranges) {
@@ -453,12 +411,7 @@ void TKxExcelFileWriter::WriteMerged(Integer sheet, const TRects& ranges) {
 std::vector<Byte> TKxExcelFileWriter::StreamBytes() {
   const Integer n = Integer(sheets_.size());
   std::vector<Byte> out;
-  auto emit = [&out](Word id, const std::vector<Byte>& data) {
-    if (id == 0)
-      out.insert(out.end(), data.begin(), data.end());
-    else
-      Emit(out, id, data);
-  };
+  auto emit = [&out](Word id, const std::vector<Byte>& data) { Emit(out, id, data); };
   // Globals.
   emit(0x809, std::vector<Byte>(kBofGlobals, kBofGlobals + 16));
   {
@@ -610,19 +563,6 @@ std::vector<WideString> ValidSheetNames(const std::vector<WideString>& names) {
 
 namespace {
 
-// The formula's current result (calculated first when it has none).
-TFormulaValue FormulaResult(TForSta& engine, TFormulaRec* rec) {
-  if (!engine.HasRecord(rec)) return TFormulaValue();
-  if (!rec->HasResult && !rec->Failed) {
-    try {
-      engine.CalculateRecord(rec);
-    } catch (const Exception&) {
-      rec->State = 0;
-    }
-  }
-  return TForSta::ResultValue(rec);
-}
-
 // The formula's tokens in the file form; empty when it has none.
 TTokenBlock FormulaFileTokens(TForSta& engine, TFormulaRec* rec) {
   if (!engine.HasRecord(rec) || rec->Failed) return TTokenBlock();
@@ -681,7 +621,7 @@ std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book) {
               TFormulaRec* f = rec.Value.AsFormula();
               TTokenBlock tokens = formulas && f ? FormulaFileTokens(formulas->Engine(), f) : TTokenBlock();
               if (!tokens.Empty())
-                w.WriteFormula(si, col, row, tokens, FormulaResult(formulas->Engine(), f));
+                w.WriteFormula(si, col, row, tokens);
               else
                 w.WriteText(si, col, row, AnsiToWide(rec.Text));
               break;

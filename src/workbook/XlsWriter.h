@@ -22,6 +22,8 @@ constexpr size_t XlsMaxRecordData = 8224;
 constexpr size_t XlsMaxMergedPerRecord = 1027;
 // Cell format records that the globals begin with; the cell formats of the book follow them.
 constexpr Integer XlsFirstCellXF = 21;
+// Longest text written as a LABEL record; longer texts go into the shared string table.
+constexpr size_t XlsMaxLabelChars = 250;
 constexpr Word XlsDefaultCellXF = 15;
 
 // BIFF8 pattern number of each fill style 0..17 (the reader maps them back).
@@ -59,9 +61,6 @@ class TKxStringTable {
   Cardinal references_ = 0;
 };
 
-// A formula result for the FORMULA record.
-using TXlsFormulaResult = TFormulaValue;
-
 class TKxExcelFileWriter {
  public:
   explicit TKxExcelFileWriter(Integer pixelsPerInch = 96);
@@ -80,8 +79,7 @@ class TKxExcelFileWriter {
   void WriteNumber(Integer sheet, Integer col, Integer row, double value);
   void WriteText(Integer sheet, Integer col, Integer row, const WideString& text);
   void WriteBoolean(Integer sheet, Integer col, Integer row, bool value);
-  void WriteFormula(Integer sheet, Integer col, Integer row, const TTokenBlock& tokens,
-                    const TXlsFormulaResult& result);
+  void WriteFormula(Integer sheet, Integer col, Integer row, const TTokenBlock& tokens);
   void WriteMerged(Integer sheet, const TRects& ranges);
   // The Workbook stream.
   std::vector<Byte> StreamBytes();

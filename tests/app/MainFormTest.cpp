@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -382,7 +383,8 @@ TEST_F(MainFormTest, ClosingWritesTheLibraryAndKeepsTheBackup) {
   form->FormClose(form, action);
   EXPECT_EQ(action, caHide);
   EXPECT_EQ(ReadAll(LibraryPath()), original);  // untouched: byte for byte
-  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
+  // One of its contracts does not open ("not a document string"): it is no backup.
+  EXPECT_FALSE(FileExists(dir / "ZeDodo.mbb"));
 
   // An edit of the open contract goes into the file at close.
   Type("第二条");
@@ -391,11 +393,11 @@ TEST_F(MainFormTest, ClosingWritesTheLibraryAndKeepsTheBackup) {
   TTemplateLibrary reread;
   reread.LoadLibraryFile(LibraryPath());
   EXPECT_EQ(GetRecordContent(reread.GetRecord(1)), doc);
-  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
+  EXPECT_FALSE(FileExists(dir / "ZeDodo.mbb"));
 }
 
-// Libraries that do not load completely: the error is shown, the translation file is still
-// handed over, and the close loses nothing: a library that could not be read is not written, a
+// Libraries that do not load completely: the error is shown, the start-up ends there (the
+// translation file is not handed over), and the close loses nothing: a library that could not be read is not written, a
 // damaged one goes back with every record as it was read, one whose records cannot all be told
 // apart goes to a new file beside it; the last good backup stays.
 TEST_F(MainFormTest, ALibraryThatFailedToLoadLosesNothingAtClose) {
@@ -433,7 +435,7 @@ TEST_F(MainFormTest, ALibraryThatFailedToLoadLosesNothingAtClose) {
     // No contract is shown: no command reaches the hidden editor.
     EXPECT_FALSE(form->Rich->GetEnabled());
     EXPECT_TRUE(ToolBarsEnabled(false));
-    EXPECT_EQ(form->Translations.size(), 1u);
+    EXPECT_TRUE(form->Translations.empty());
     TCloseAction action = caHide;
     form->FormClose(form, action);
     EXPECT_EQ(action, caHide);
@@ -489,17 +491,22 @@ TEST_F(MainFormTest, EditsBeforeADamagedRecordSurviveTheClose) {
   EXPECT_NE(edited.find("第二条"), std::string::npos);
 }
 
-// The translation file reaches the editor even when the library cannot be read; a missing
-// translation file is reported and the program goes on.
-TEST_F(MainFormTest, TheTranslationFileLoadsAfterAFailedLibrary) {
-  SharedSettings().TranslationsLoaded = false;
-  WriteAll(LibraryPath(), "not a library");
+// The translation file of the program folder reaches the editor after the library has loaded;
+// a library that cannot be read ends the start-up before it, and a missing translation file is
+// reported and the program goes on.
+TEST_F(MainFormTest, TheTranslationFileLoadsAfterTheLibrary) {
   WriteAll(dir / "Chinese.ini", ReadAll(std::string(KX_SOURCE_DIR) + "/data/Chinese.ini"));
-  auto* real = CreateForm<TFHTMB>(nullptr);
-  real->Show();
-  EXPECT_EQ(services->Dialogs.Calls.size(), 1u);  // the library's error only
+  auto start = [&] {
+    SharedSettings().TranslationsLoaded = false;
+    services->Dialogs.Calls.clear();
+    auto* real = CreateForm<TFHTMB>(nullptr);
+    real->Show();
+    delete real;
+  };
+  WriteStandardLibrary();
+  start();
+  EXPECT_TRUE(services->Dialogs.Calls.empty());
   EXPECT_TRUE(SharedSettings().TranslationsLoaded);
-  delete real;
   // The program folder's file is GBK; a dialog shows its texts as they read.
   {
     TFHttp link(nullptr);
@@ -510,53 +517,51 @@ TEST_F(MainFormTest, TheTranslationFileLoadsAfterAFailedLibrary) {
     link.Hide();
   }
 
-  SharedSettings().TranslationsLoaded = false;
-  ::unlink((dir / "Chinese.ini").c_str());
-  services->Dialogs.Calls.clear();
-  real = CreateForm<TFHTMB>(nullptr);
-  real->Show();
-  ASSERT_EQ(services->Dialogs.Calls.size(), 2u);
-  EXPECT_NE(services->Dialogs.Calls[1].Text.find("Chinese.ini"), std::string::npos);
+  WriteAll(LibraryPath(), "not a library");
+  start();
+  EXPECT_EQ(services->Dialogs.Calls.size(), 1u);  // the library's error only
   EXPECT_FALSE(SharedSettings().TranslationsLoaded);
-  delete real;
+
+  WriteStandardLibrary();
+  ::unlink((dir / "Chinese.ini").c_str());
+  start();
+  ASSERT_EQ(services->Dialogs.Calls.size(), 1u);
+  EXPECT_NE(services->Dialogs.Calls[0].Text.find("Chinese.ini"), std::string::npos);
+  EXPECT_FALSE(SharedSettings().TranslationsLoaded);
 }
 
-TEST_F(MainFormTest, AFailedWriteAtCloseOffersRetryOrClosingWithoutSaving) {
+// A library that cannot be written at close: the error is shown, the close is abandoned and the
+// window stays open with the edit in it; every later close writes again, and once the cause is
+// gone the close writes the library and goes ahead.
+TEST_F(MainFormTest, AFailedWriteAtCloseShowsTheErrorAndKeepsTheWindowOpen) {
   const std::string original = WriteStandardLibrary();
   ShowForm();
   Type("第二条");
+  const std::string edited = DocText();
+  const std::string doc = form->Rich->SaveToString();
   ::chmod(LibraryPath().c_str(), 0444);
-  auto& answers = services->Dialogs.MessageAnswers;
-
-  // Retry fails again; cancel, then refuse to close without saving: the window stays open.
-  answers = {IDRETRY, IDCANCEL, IDNO};
-  TCloseAction action = caHide;
-  form->FormClose(form, action);
-  EXPECT_EQ(action, caNone);
-  ASSERT_EQ(services->Dialogs.Calls.size(), 3u);
-  EXPECT_NE(services->Dialogs.Calls[0].Text.find("ZeDodo"), std::string::npos);
-  EXPECT_EQ(services->Dialogs.Calls[0].Flags & 0xF, Cardinal(MB_RETRYCANCEL));
-  EXPECT_EQ(services->Dialogs.Calls[2].Flags & 0xF, Cardinal(MB_YESNO));
-  EXPECT_EQ(ReadAll(LibraryPath()), original);
-
-  // The next close writes again; once the file is writable, a retry saves it.
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    services->Dialogs.Calls.clear();
+    TCloseAction action = caHide;
+    form->FormClose(form, action);
+    EXPECT_EQ(action, caNone);
+    ASSERT_EQ(services->Dialogs.Calls.size(), 1u);
+    EXPECT_NE(services->Dialogs.Calls[0].Text.find("Cannot create file \"" + LibraryPath() + "\""),
+              std::string::npos)
+        << services->Dialogs.Calls[0].Text;
+    EXPECT_EQ(ReadAll(LibraryPath()), original);
+    EXPECT_EQ(DocText(), edited);
+  }
   ::chmod(LibraryPath().c_str(), 0644);
   services->Dialogs.Calls.clear();
-  action = caHide;
+  TCloseAction action = caHide;
   form->FormClose(form, action);
   EXPECT_EQ(action, caHide);
   EXPECT_TRUE(services->Dialogs.Calls.empty());
-  EXPECT_NE(ReadAll(LibraryPath()), original);
-
-  // Closing without saving after the warning leaves the file as it was.
-  const std::string saved = ReadAll(LibraryPath());
-  Type("第三条");
-  ::chmod(LibraryPath().c_str(), 0444);
-  answers = {IDCANCEL, IDYES};
-  action = caHide;
-  form->FormClose(form, action);
-  EXPECT_EQ(action, caHide);
-  EXPECT_EQ(ReadAll(LibraryPath()), saved);
+  TTemplateLibrary reread;
+  reread.LoadLibraryFile(LibraryPath());
+  EXPECT_EQ(GetRecordContent(reread.GetRecord(1)), doc);
 }
 
 TEST_F(MainFormTest, TheSearchPageFindsByNameAndByPinyinInitials) {
@@ -660,9 +665,10 @@ TEST_F(MainFormTest, ImportingATextFileReplacesOrAddsAndIsStoredBack) {
   EXPECT_NE(MessageTexts().back().find("none.rtf"), std::string::npos);
 }
 
-// While a converter runs, the pointer is busy and the status bar names the file and the
-// converter's progress; afterwards both are as before and the contract holds the document.
-TEST_F(MainFormTest, AConversionShowsABusyPointerAndItsProgress) {
+// While a converter runs, the pointer is busy and the status bar names the file and the time the
+// conversion has taken (the converter tells no percent); afterwards both are as before, the
+// contract holds the document and the person learns what the import showed otherwise.
+TEST_F(MainFormTest, AConversionShowsABusyPointerAndItsTime) {
   WriteStandardLibrary();
   ShowForm();
   WriteAll(dir / "合同.docx", "docx");
@@ -676,8 +682,10 @@ TEST_F(MainFormTest, AConversionShowsABusyPointerAndItsProgress) {
       shown.push_back(form->StatusBar1->GetSimplePanel() ? form->StatusBar1->GetSimpleText() : "");
       pointers.push_back(Screen().GetCursor());
     }
+    // The document's text stands in a text box, beside a drawing.
     WriteAll(*(std::find(r.Args.begin(), r.Args.end(), "--outdir") + 1) + "/input.rtf",
-             "{\\rtf1\\ansi converted\\par}");
+             "{\\rtf1\\ansi\\pard{\\shp{\\*\\shpinst{\\shptxt converted}}}"
+             "{\\shp{\\*\\shpinst\\shpleft0}}\\par}");
     TProcessResult result;
     result.Started = true;
     result.ExitCode = 0;
@@ -689,11 +697,21 @@ TEST_F(MainFormTest, AConversionShowsABusyPointerAndItsProgress) {
   InstallProcessService(nullptr);
   SetOfficeConverterProgram("/usr/bin/soffice");
   ASSERT_EQ(shown.size(), 2u);
-  for (const std::string& s : shown) EXPECT_EQ(s.rfind("正在转换 合同.docx：0%", 0), 0u) << s;
+  for (const std::string& s : shown) {
+    EXPECT_EQ(s.rfind("正在转换 合同.docx（", 0), 0u) << s;
+    EXPECT_NE(s.find(" 秒）"), std::string::npos) << s;
+    EXPECT_EQ(s.find('%'), std::string::npos) << s;
+  }
   EXPECT_EQ(pointers, (std::vector<TCursor>{crHourGlass, crHourGlass}));
   EXPECT_FALSE(form->StatusBar1->GetSimplePanel());
   EXPECT_EQ(Screen().GetCursor(), crDefault);
   EXPECT_EQ(DocText().rfind("converted", 0), 0u) << DocText();
+  ASSERT_FALSE(services->Dialogs.Calls.empty());
+  EXPECT_EQ(services->Dialogs.Calls.back().Caption, "信息");
+  const std::string& notice = services->Dialogs.Calls.back().Text;
+  EXPECT_EQ(notice.rfind("导入 合同.docx: ", 0), 0u) << notice;
+  EXPECT_NE(notice.find("1 个文本框"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("1 个图形或图片"), std::string::npos) << notice;
 }
 
 TEST_F(MainFormTest, AnExportReportsItsEndOrItsError) {
@@ -719,6 +737,26 @@ TEST_F(MainFormTest, AnExportReportsItsEndOrItsError) {
   form->mExportClick(nullptr);
   EXPECT_TRUE(FileExists(dir / "out.xls"));
   EXPECT_EQ(services->Dialogs.Calls.back().Text, "导出文件结束,注意此功能只导出文档中的表格");
+
+  // A typed extension of a type the dialog offers decides the type; another extension keeps the
+  // chosen type.
+  struct TTyped {
+    std::string File;
+    Integer Type;
+    std::string Start;  // the written file's first bytes
+  } typed[] = {
+      {"x.html", 1, "<"}, {"x.HTM", 3, "<"}, {"x.txt", 1, Gbk("劳动合同")}, {"x.RTF", 3, "{\\rtf"},
+      {"x.bak", 3, Gbk("劳动合同")}, {"x.bak", 1, "{\\rtf"},
+  };
+  for (const TTyped& t : typed) {
+    SCOPED_TRACE(t.File + " as type " + std::to_string(t.Type));
+    std::filesystem::remove(dir / t.File);
+    services->Dialogs.DialogScripts.push_back(Choose(dir / t.File, t.Type));
+    form->mExportClick(nullptr);
+    EXPECT_EQ(services->Dialogs.Calls.back().Text, "导出文件结束");
+    const std::string written = ReadAll(dir / t.File);
+    EXPECT_EQ(written.substr(0, t.Start.size()), t.Start);
+  }
 
   // A failed export says why instead of reporting its end.
   for (Integer type = 1; type <= 6; ++type) {

@@ -19,6 +19,7 @@
 #include "document/model/DocItem.h"
 #include "document/model/ControlItems.h"
 #include "document/model/ItemKinds.h"
+#include "document/model/ListMarker.h"
 #include "document/model/PictureItems.h"
 #include "document/settings/PageSetup.h"
 #include "document/settings/SizeNames.h"
@@ -38,6 +39,7 @@
 #include "platform/qt/Platform.h"
 #include "platform/qt/QtGraphicsBackend.h"
 #include "platform/graphics/Printer.h"
+#include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "support/TempDir.h"
@@ -494,6 +496,52 @@ TEST_F(PrintTest, ThePreviewLeavesTheEditorScrolledWhereItWas) {
   }
 }
 
+// Margins of 50 mm set up from the preview are the page from then on: after the preview the
+// editor wraps its text at the new width, and the PDF export places it at the new margins, as
+// the preview did.
+TEST_F(PrintTest, MarginsSetUpInThePreviewHoldForTheEditorAndThePdf) {
+  for (Integer i = 0; i < 150; ++i) AddText(Doc(), "line " + std::to_string(i));
+  editor->UpdatePageGeometry(true);
+  ASSERT_EQ(editor->LeftMargin, 94);
+  auto firstTextLeft = [](TPageEngine& e) {
+    TRecordingCanvas canvas(e.PaperWidth, e.PaperHeight);
+    e.Target = &canvas;
+    e.PaintPage(0, true);
+    e.Target = nullptr;
+    for (const TRecordedCall& c : canvas.Calls)
+      if (c.Text.find(",\"line 0\")") != std::string::npos) return std::atoi(c.Text.c_str() + c.Text.find('(') + 1);
+    return -1;
+  };
+  Integer previewLeft = -1, previewBody = -1;
+  services->Dialogs.ModalScripts.push_back([&](TForm& f) {
+    auto& preview = static_cast<TFPreviewNew&>(f);
+    preview.BtnPageSetupClick(nullptr);
+    previewBody = preview.BodyWidth;
+    previewLeft = firstTextLeft(preview);
+    return mrCancel;
+  });
+  services->Dialogs.ModalScripts.push_back([](TForm& f) {
+    auto& d = static_cast<TFPageSetup&>(f);
+    d.SpinEdit4->SetValue(500);  // left
+    d.SpinEdit5->SetValue(500);  // right
+    d.ModalResult = mrOk;
+    EXPECT_TRUE(d.CloseQuery());
+    return mrOk;
+  });
+  editor->PrintPreview();
+  EXPECT_EQ(previewBody, 416);
+  EXPECT_EQ(previewLeft, 189);
+  EXPECT_EQ(editor->LeftMargin, 189);
+  EXPECT_EQ(editor->RightMargin, 189);
+  EXPECT_EQ(editor->MaxTextWidth, previewBody);
+  test::TempDir dir;
+  editor->ExportToPdf(dir / "out.pdf", false);
+  TFPDF look(editor);
+  look.Prepare();
+  EXPECT_EQ(look.BodyWidth, 416);
+  EXPECT_EQ(firstTextLeft(look), 189);
+}
+
 TEST_F(PrintTest, PdfExportPagesAtPaperSizeAndOrientation) {
   for (Integer i = 0; i < 150; ++i) AddText(Doc(), "line " + std::to_string(i));
   AddTable(3, 2, "form1");
@@ -536,19 +584,24 @@ TEST_F(PrintTest, PdfExportPagesAtPaperSizeAndOrientation) {
 // keeps its height and its numbers) in the PDF look, and each page of the file is one image,
 // the page that look paints. Against the print look on the same layout: no margin marks, header
 // and footer in "Arial" 10, row 0 painted with its borders, cell lines 2 pixels higher, each cell
-// its own border box. As on screen, text keeps the pixel height the layout measured it with (not
-// its style's point size, which would make runs overlap), characters outside the code page are
-// painted as themselves, cell pictures and centre marks are painted, and an empty cell (no lines)
-// keeps its border box.
+// its own border box, no cell background pictures and no centre marks. Both keep what the
+// layout measured: text in the pixel height it was laid out with (a font from the style's point
+// size would paint a 五号 run into the run after it), characters outside the code page painted
+// as themselves (not "#"), and an empty cell (no lines) keeps its border box.
 TEST_F(PrintTest, PdfExportPaintsTheScreenLayoutInThePdfLook) {
-  TFontEx* big = sheet->kxTextFormats.Add();
-  big->Assign(sheet->kxTextFormats.GetItem(0));
-  big->Size = 20;
-  big->FontHeight = -13;
-  big->Standard = false;
+  // 五号 as the font size command sets it: 14 pixels, 10.5 points kept as 11.
+  TFontEx* wuhao = sheet->kxTextFormats.Add();
+  wuhao->Assign(sheet->kxTextFormats.GetItem(0));
+  Integer height = 0, points = 0;
+  FontSizeNameToHeight(Utf8ToAnsi("五号", 936), height, points);
+  ASSERT_EQ(std::make_pair(height, points), std::make_pair(-14, 11));
+  wuhao->Size = points;
+  wuhao->FontHeight = height;
+  wuhao->Standard = false;
   AddText(Doc(), "Contract");
-  AddText(Doc(), "Big");
+  AddText(Doc(), Utf8ToAnsi("甲方乙方甲方乙方", 936));
   Doc()->GetItem(1)->StyleNo = sheet->kxTextFormats.Count() - 1;
+  AddText(Doc(), "after", false);
   AddUnicodeText(Doc(), u"\uD55C\uAE00");  // Hangul, outside the GBK code page
   TInForm* table = AddTable(3, 2, "form1");
   table->GetCell(2, 1)->Clear();
@@ -556,7 +609,7 @@ TEST_F(PrintTest, PdfExportPaintsTheScreenLayoutInThePdfLook) {
   red.Canvas()->Brush()->SetColor(clRed);
   red.Canvas()->FillRect(TRect{0, 0, 16, 8});
   table->GetCell(1, 0)->SetBackgroundImage(&red);
-  table->SetCellBorders(0, 1, 1, true, true, true, true, false, false, false, false, true);
+  table->SetCellBorders(0, 1, 1, true, true, true, true, false, false, false, true, true);
   for (Integer i = 0; i < 139; ++i) AddText(Doc(), "line " + std::to_string(i));
   PageHeaderText() = "&p/&s";
   editor->UpdatePageGeometry(true);
@@ -616,14 +669,35 @@ TEST_F(PrintTest, PdfExportPaintsTheScreenLayoutInThePdfLook) {
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->FontName, "Arial");
     EXPECT_EQ(header->FontHeight, isPdf ? -13 : -12);
-    const TRecordedCall* bigText = find(*calls, ",\"Big\")");
-    ASSERT_NE(bigText, nullptr);
-    EXPECT_EQ(bigText->FontHeight, -13);  // not 20 points
+    const TRecordedCall* run = find(*calls, ",\"甲方乙方甲方乙方\")");
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->FontHeight, -14);
     EXPECT_NE(find(*calls, "\"\uD55C\uAE00\""), nullptr);  // not "##"
     EXPECT_EQ(find(*calls, ",\"0\")") != nullptr, isPdf);  // row 0's numbers
-    EXPECT_NE(find(*calls, "StretchDraw("), nullptr);       // the cell's picture
-    EXPECT_NE(find(*calls, "Ellipse("), nullptr);           // the centre mark
+    EXPECT_EQ(find(*calls, "StretchDraw(") != nullptr, !isPdf);  // the cell's picture
+    // The centre marks: a circle and a triangle.
+    EXPECT_EQ(find(*calls, "Ellipse(") != nullptr, !isPdf);
+    EXPECT_EQ(any(*calls, [](const TRecordedCall& c) { return c.PenColor != clBlue && c.Name() == "Polyline"; }),
+              !isPdf);
   }
+  // The 五号 run and the run after it, as the layout placed them on one line: the run fits in
+  // its 14 pixels, but at its style's 11 points it would reach into the next run.
+  const TCanvasLine *runLine = nullptr, *afterLine = nullptr;
+  for (Integer i = 0; i < editor->GetValue()->Lines.Count(); ++i) {
+    const TCanvasLine* l = editor->GetValue()->Lines[i];
+    if (l->ItemNo == 1) runLine = l;
+    if (l->ItemNo == 2) afterLine = l;
+  }
+  ASSERT_TRUE(runLine && afterLine);
+  ASSERT_FALSE(afterLine->FromNewLine);  // on the same line
+  auto runWidth = [&](Integer fontHeight) {
+    TBitmap m(1, 1);
+    m.Canvas()->Font()->SetName(wuhao->FontName);
+    m.Canvas()->Font()->SetHeight(fontHeight);
+    return m.Canvas()->TextWidth(Utf8ToWide("甲方乙方甲方乙方"));
+  };
+  EXPECT_LE(runWidth(-14), afterLine->Left - runLine->Left);
+  EXPECT_GT(runWidth(-RoundToInt(points * 96 / 72.0)), afterLine->Left - runLine->Left);
   // The cell's lines 2 pixels higher.
   auto textTop = [&](const std::vector<TRecordedCall>& calls) {
     const TRecordedCall* c = find(calls, ",\"r1\")");
@@ -725,6 +799,42 @@ TEST_F(PrintTest, PdfPagesPaintedOnWorkerThreadsMatchThoseOfOneThread) {
       }
     }
   }
+}
+
+// On a printer page (300 pixels per inch) text is drawn in its style's face as the editor
+// selects it ("宋体", which the style keeps in GBK) and a clause number in its list level's font
+// (bold, 11 points) at the printer's resolution, as on screen.
+TEST_F(PrintTest, APrintedPageKeepsTheFacesAndTheListNumbersFont) {
+  sheet->kxListFormats.Clear();
+  TNodeLevel* level = sheet->kxListFormats.Add()->Levels()->Add();
+  level->ListType = rtOne;
+  level->FormatString = "%0:s. ";
+  level->GetFont()->SetStyle(fsBold);
+  level->GetFont()->SetSize(11);
+  ASSERT_EQ(sheet->kxTextFormats.GetItem(0)->FontName, "\xcb\xce\xcc\xe5");  // 宋体
+  auto* marker = static_cast<TFlager*>(CreateDocItem(kxsListMarker, Doc()));
+  marker->Init(Doc(), false, 1, 0, 0);
+  marker->ParaNo = 0;
+  Doc()->AddItem(AnsiString(), marker);
+  Doc()->AddMarkerToList(0);
+  AddText(Doc(), "clause", false);
+  auto e = Paginate();
+  ASSERT_EQ(marker->MarkerText, "1. ");
+  TRecordingCanvas canvas(e->PaperWidth * 300 / 96, e->PaperHeight * 300 / 96);
+  e->Target = &canvas;
+  e->ResolutionX = e->ResolutionY = 300;
+  e->PaintPage(0, true);
+  const TRecordedCall *number = nullptr, *text = nullptr;
+  for (const TRecordedCall& c : canvas.Calls) {
+    if (c.Text.find(",\"1. \")") != std::string::npos) number = &c;
+    if (c.Text.find(",\"clause\")") != std::string::npos) text = &c;
+  }
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->FontName, "宋体");
+  EXPECT_EQ(text->FontHeight, RoundToInt(-13 * 300 / 96.0));
+  ASSERT_NE(number, nullptr);
+  EXPECT_EQ(number->FontStyle, TFontStyles(fsBold));
+  EXPECT_EQ(number->FontHeight, RoundToInt(-MulDiv(11, 96, 72) * 300 / 96.0));
 }
 
 TEST_F(PrintTest, PdfPaperNameCutAtFullWidthComma) {

@@ -4,6 +4,7 @@
 // 256 columns, and a clear message for what cannot be read or written.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,6 +220,54 @@ TEST_F(XlsExchangeTest, UnreadableWorkbooksLeaveTheContractAsItWas) {
       << editor->LastFileError;
 }
 
+// What an import would cost is bounded before anything is built: a few KB of file whose used
+// range runs to AF32766 or AF32767, or spans 8194 x 34, is refused at once as too large (the
+// row of column numbers the import adds counts in the rows), and so are sheets that are each
+// small enough but too large together. A sheet within the limits imports.
+TEST_F(XlsExchangeTest, WorkbooksTooCostlyToImportAreRefusedAsTooLarge) {
+  AddText(Doc(), "原有合同");
+  editor->Reformat();
+  const std::string before = Stream();
+  TempDir dir;
+  struct TCase {
+    const char* name;
+    std::vector<std::pair<Integer, Integer>> lastCells;  // per sheet: column, row (0-based)
+    const char* reason;
+  };
+  const std::vector<TCase> cases = {
+      {"af32766", {{31, 32765}}, "32766 行, 32 列"},
+      {"af32767", {{31, 32766}}, "32767 行, 32 列"},
+      {"wide", {{33, 8193}}, "8194 行, 34 列"},
+      {"together", {{9, 5999}, {9, 5999}}, "合计太大"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir / (std::string(c.name) + ".xls");
+    {
+      TExcelRW rw;
+      for (size_t s = 0; s < c.lastCells.size(); ++s) {
+        rw.AddSheet("S" + AnsiString(std::to_string(s)));
+        rw.GetCell(c.lastCells[s].first, c.lastCells[s].second).SetText("x");
+      }
+      rw.SaveToFile(file);
+    }
+    EXPECT_LT(std::filesystem::file_size(file), 16u << 10);
+    EXPECT_FALSE(editor->ImportXls(file, false));
+    EXPECT_NE(editor->LastFileError.find("太大"), std::string::npos) << editor->LastFileError;
+    EXPECT_NE(editor->LastFileError.find(c.reason), std::string::npos) << editor->LastFileError;
+    EXPECT_EQ(Stream(), before);
+  }
+  {
+    TExcelRW rw;
+    rw.AddSheet("S0");
+    rw.GetCell(9, 2999).SetText("x");
+    rw.SaveToFile(dir / "within.xls");
+  }
+  ASSERT_TRUE(editor->ImportXls(dir / "within.xls", false)) << editor->LastFileError;
+  ASSERT_EQ(Tables().size(), 1u);
+  EXPECT_EQ(Tables()[0]->RowCount(), 3001);
+}
+
 TEST_F(XlsExchangeTest, TablesExportToSheetsLibreOfficeReads) {
   if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
   AddText(Doc(), "正文不导出");
@@ -339,6 +388,37 @@ TEST_F(XlsExchangeTest, ALineBreakInACellExportsAsALineBreak) {
   editor->Reformat();
   TempDir dir;
   EXPECT_EQ(ExportedText(dir / "breaks.xls", 0, 0), "form0:0,0\r\n第二行\r\n第二段");
+}
+
+// Check-box cells (their box one character in "Wingdings 2" before the caption "同意") export
+// as the box character and the whole caption, in the caption's font: the empty box as itself,
+// the ticked one, which the workbook's code page lacks, as a filled box.
+TEST_F(XlsExchangeTest, ACheckBoxCellExportsItsBoxAsOneCharacterAndItsCaptionWhole) {
+  TInForm* t = AddTable(1, 2, "form0");
+  TFontEx* boxFont = sheet->kxTextFormats.Add();
+  boxFont->Assign(sheet->kxTextFormats.GetItem(0));
+  boxFont->FontName = "Wingdings 2";
+  boxFont->Standard = false;
+  for (Integer c = 0; c < 2; ++c) {
+    TInFormCell* cell = t->GetCell(0, c);
+    cell->Clear();
+    TCusDocElement* box = CreateDocItem(sheet->kxTextFormats.Count() - 1, cell);
+    box->ParaNo = 0;
+    cell->AppendItem(c == 0 ? std::string(1, char(0xA3)) : std::string("R"), box);
+    TCusDocElement* caption = CreateDocItem(0, cell);
+    caption->ParaNo = -1;
+    caption->ItemOptions = kxioSameAsPrev;
+    cell->AppendItem(Gbk("同意"), caption);
+    cell->CellType = ctCheckBox;
+  }
+  editor->Reformat();
+  TempDir dir;
+  EXPECT_EQ(ExportedText(dir / "boxes.xls", 0, 0), "□同意");
+  TExcelRW back;
+  back.OpenFile(dir / "boxes.xls");
+  back.SetActiveSheet(0);
+  EXPECT_EQ(Utf8(back.GetCell(1, 0).GetText()), "■同意");
+  EXPECT_EQ(back.GetCell(0, 0).Font().GetName(), sheet->kxTextFormats.GetItem(0)->FontName);
 }
 
 // A cell font of another size than the caret's style imports at that size: the new style's

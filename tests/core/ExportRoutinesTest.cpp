@@ -18,6 +18,8 @@ TEST(HtmlHelpers, EscapeTextAndAttributes) {
   for (auto [in, out] : text) EXPECT_EQ(HtmlEscapeAnsi(in, false), out) << in;
   EXPECT_EQ(HtmlEscapeAnsi("a  <b>", true), "a  <b>");
   EXPECT_EQ(HtmlEscapeAttr("x\" onclick=\"y&<>"), "x&quot; onclick=&quot;y&amp;&lt;&gt;");
+  // Control characters HTML may not hold become the replacement character; GBK pairs stay.
+  EXPECT_EQ(HtmlEscapeAnsi("a\x01\x1a\x7f\t\xd6\xd0", false), "a&#65533;&#65533;&#65533;\t\xd6\xd0");
 }
 
 TEST(HtmlHelpers, HintAttributeKeepsQuotesAsEntities) {

@@ -165,6 +165,11 @@ TEST_F(Blocks, StreamsRoundTripWithMembersAndLayers) {
   twice.ReadBinary(tm);
   EXPECT_EQ(twice.CurrentList->GetCount(), 1);
   EXPECT_EQ(ObjectBytes(&twice), ObjectBytes(&child));
+  // So does a copy of it (a click with Ctrl, copy and paste, undo of a change).
+  TChildFigureSet twiceCopy(nullptr);
+  twiceCopy.Assign(&twice);
+  EXPECT_NE(twiceCopy.LayerList(0), twiceCopy.LayerList(1));
+  EXPECT_EQ(ObjectBytes(&twiceCopy), ObjectBytes(&child));
   // A damaged layer line is refused when read.
   std::string bytes = ObjectBytes(&child);
   bytes.replace(bytes.find("two=2"), 5, "two=x");

@@ -116,5 +116,22 @@ TEST_F(VertexEditor, AddDeleteAndMove) {
   EXPECT_EQ(copy.GetCount(), 3);
 }
 
+// The first vertex of an empty list is the point typed, in every mode (there is nothing to be
+// relative to), and its line shows it as the mode does.
+TEST_F(VertexEditor, AddingToAnEmptyList) {
+  doc->DisplayScale = 0.5;
+  const TTxCollectBxdy none(nullptr);
+  for (Integer mode : {0, 1, 2}) {
+    TEditPoints e(nullptr, &none, line);
+    e.RG_Lx->SetItemIndex(mode);
+    Answer("20", "10");
+    e.InsertClick();
+    ASSERT_EQ(e.Points->GetCount(), 1) << mode;
+    EXPECT_EQ(e.Points->Vertex(0)->X, 40) << mode;
+    EXPECT_EQ(e.Points->Vertex(0)->Y, 20) << mode;
+    EXPECT_EQ(Lines(e), mode == 0 ? "20.000,10.000 " : "0.000,0.000 ") << mode;
+  }
+}
+
 }  // namespace
 }  // namespace kx::test

@@ -44,9 +44,22 @@ TEST_F(Cranes, ANewCranesGeometry) {
     double start, end;
     std::vector<Integer> axes;
   };
-  const Axes table[] = {{340, 20, {0}},  {300, 100, {0, 90}}, {100, 10, {180, 270, 0}},
-                        {10, 20, {}},    {20, 10, {90, 180, 270, 0}}, {-20, 20, {}}};
-  for (const Axes& a : table) EXPECT_EQ(ArcAxisDirections(a.start, a.end), a.axes) << a.start;
+  // Angles outside one turn (left by mirroring and placement) count by their direction.
+  const Axes table[] = {{340, 20, {0}},        {300, 100, {0, 90}}, {100, 10, {180, 270, 0}},
+                        {10, 20, {}},          {20, 10, {90, 180, 270, 0}}, {-20, 20, {0}},
+                        {-90, 90, {0, 90}},    {430, 100, {90}},    {359.7, 90, {90}},
+                        {-20, -340, {0}}};
+  for (const Axes& a : table) EXPECT_EQ(ArcAxisDirections(a.start, a.end), a.axes) << a.start << " " << a.end;
+  // A crane whose arc runs from -90 to 90 degrees, jib and arrow turned back: its bounds reach
+  // the arc's point at 0 degrees, so a click there selects it.
+  TmyTadiao m(nullptr);
+  m.ArcStartAngle = -90;
+  m.ArcEndAngle = 90;
+  m.JibAngle = m.ArrowAngle = 180;
+  m.Changed();
+  m.GetBounds(b);
+  EXPECT_EQ(b, Rect(-100, -100, 100, 100));
+  EXPECT_TRUE(m.HitTest({97, 0}, 1));
 }
 
 TEST_F(Cranes, HandlesMirrorAndPlacement) {
@@ -128,6 +141,16 @@ TEST_F(Cranes, CaptionAlongTheArrow) {
   canvas.Calls.clear();
   t.Paint(ctx);
   EXPECT_TRUE(canvas.Calls.empty());
+}
+
+// On a raster printer the caption turns the other way unless the environment keeps its turn.
+TEST_F(Cranes, CaptionTurnOnAPrinter) {
+  TmyTadiao t(nullptr);
+  t.ArrowAngle = 30;
+  t.CaptionFont.Height = 10;
+  t.Changed();
+  EXPECT_EQ(EscapementsOnScreenAndPrinters([&](TDrawContext& ctx) { t.Paint(ctx); }),
+            (std::vector<Integer>{300, -300, 300}));
 }
 
 TEST_F(Cranes, RecordFormAndTool) {

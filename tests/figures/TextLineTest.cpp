@@ -196,6 +196,9 @@ TEST_F(TextLines, WorkingCopyForm) {
     EXPECT_TRUE(p.CK_Arc->GetChecked());
     EXPECT_EQ(p.E_Bj->GetText(), "0");  // radius below half the chord: built straight
     p.E_Bj->SetText(Fixed3(p.Working->ToDisplayLength(20)));
+    p.NextEdgeClick();  // to the first edge and back: the typed radius stays
+    p.NextEdgeClick();
+    EXPECT_EQ(p.E_Bj->GetText(), Fixed3(p.Working->ToDisplayLength(20)));
     p.E_LineWidth->SetText("3");
     p.FormFont.Height = 30;
     return Integer(mrOk);

@@ -59,6 +59,7 @@ class TableEditTest : public CellEditorTest {
     cell->Clear();
     AddText(cell, "one");
     AddText(cell, "note");
+    AddText(cell, "more");
     cell->CellType = ctCombo;
     cell->Param = "one\r\ntwo\r\nthree";
   }
@@ -78,6 +79,29 @@ TEST_F(TableEditTest, ColumnDragIsOneUndoStepThatGivesEveryWidthBack) {
   EXPECT_EQ(table->LayoutState->ColWidths[0], w0);
   RedoOnce();
   EXPECT_EQ(table->LayoutState->ColWidths[0], w0 + 30);
+}
+
+// After a row's cells are merged and split again the split cells stand selected, and a border
+// dragged then gives every selected column the new width, as with any block of cells selected;
+// once a cell is clicked the block is gone and a drag sizes the one column.
+TEST_F(TableEditTest, AfterAMergeAndASplitABorderDragSizesTheSelectedColumnsOrOne) {
+  SelectBlock(1, 0, 1, 2);
+  editor->MergeSelectedCells();
+  editor->SplitSelectedCells(1, 3);
+  Pump();
+  ASSERT_EQ(Cells(), "0,1,2|abc,,|d,e,f");
+  const std::vector<Integer> start = table->LayoutState->ColWidths;
+  DragColumn(1, 20);
+  EXPECT_EQ(table->LayoutState->ColWidths[0], start[0] + 20);
+  EXPECT_NEAR(table->LayoutState->ColWidths[1], start[0] + 20, 1);
+  EXPECT_NEAR(table->LayoutState->ColWidths[2], start[0] + 20, 1);
+  UndoOnce();
+  ASSERT_EQ(table->LayoutState->ColWidths, start);
+  Click(CellCentre(2, 1));
+  DragColumn(1, 20);
+  EXPECT_EQ(table->LayoutState->ColWidths[0], start[0] + 20);
+  EXPECT_LT(table->LayoutState->ColWidths[1], start[1]);  // the table keeps its width
+  EXPECT_EQ(table->LayoutState->ColWidths[1], table->LayoutState->ColWidths[2]);
 }
 
 TEST_F(TableEditTest, ReleasingWhereTheBoundaryWasPressedChangesNothing) {
@@ -331,7 +355,9 @@ TEST_F(TableEditTest, CheckBoxCellTogglesThroughItsDropDown) {
   EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,Ryes");
 }
 
-TEST_F(TableEditTest, ComboValueReplacesOnlyItsOwnItem) {
+// The chosen text is the cell's value: it fills the first item, the further items become empty
+// (they stay, as empty items), and one undo gives the cell back.
+TEST_F(TableEditTest, ComboValueFillsTheFirstItemAndEmptiesTheRest) {
   MakeComboCell(1, 2);
   V()->Format(false, true, 0, 0, false, nullptr, 0, true);
   Click(CellCentre(1, 2));
@@ -343,7 +369,14 @@ TEST_F(TableEditTest, ComboValueReplacesOnlyItsOwnItem) {
     return Integer(mrOk);
   });
   Key(VK_RETURN, ssCtrl);
-  EXPECT_EQ(Cells(), "0,1,2|a,b,threenote|d,e,f");
+  EXPECT_EQ(Cells(), "0,1,2|a,b,three|d,e,f");
+  TInFormData* v = Cell()->GetData();
+  ASSERT_EQ(v->ItemCount(), 3);
+  EXPECT_EQ(v->GetItemText(0), "three");
+  EXPECT_EQ(v->GetItemText(1), "");
+  EXPECT_EQ(v->GetItemText(2), "");
+  UndoOnce();
+  EXPECT_EQ(Cells(), "0,1,2|a,b,onenotemore|d,e,f");
 }
 
 TEST_F(TableEditTest, ACheckBoxPictureTogglesOnAClickAsOneStep) {
@@ -492,7 +525,7 @@ TEST_F(TableEditTest, WholeSessionUndoesToTheOriginalStreamAndRedoesToTheEnd) {
   const std::string endCells = Cells();
   EXPECT_NE(end, original);
   // Merged a/1 with d, split b (row 0 numbered again), the combo's second value, the box ticked.
-  EXPECT_EQ(endCells, "0,1,2,3|a1d,,2b,twonote|-,e,-,Rok");
+  EXPECT_EQ(endCells, "0,1,2,3|a1d,,2b,two|-,e,-,Rok");
 
   Integer undos = 0;
   while (CanUndo() && undos < 60) {

@@ -80,6 +80,16 @@ TEST(TableLayout, ColumnWidthCases) {
          PutWideContent(t->GetCell(1, 0), 98);
        },
        {47, 47, 30}, 8 + 6 + 124},
+      // A merged cell of a pixel width over a column of no width of its own (no padding): the
+      // column takes what the cell lacks, not a pixel more.
+      {"span over an empty column", 400, 2,
+       [](TInForm* t) {
+         t->SetCellPadding(0);
+         t->GetCell(0, 0)->InnerWidth = 50;
+         ASSERT_TRUE(t->Rows->MergeCellBlock(1, 0, 1, 2, true, false));
+         t->GetCell(1, 0)->InnerWidth = 100;
+       },
+       {50, 48}, 6 + 98},
       // Contents wider than the line: no column shrinks below its minimum.
       {"too wide", 60, 2,
        [](TInForm* t) {

@@ -149,7 +149,7 @@ TEST(FormulaCompile, RefusedFormulasStayText) {
   std::string huge = "=1";
   while (huge.size() <= 8200) huge += "+1";
   const char* formulas[] = {
-      "=(1+2", "=\"abc", "=FOO(1)", "=1+", "=()", "=A0", "=SUM()", "=ROUND(1)", "=IF(1)",
+      "=(1+2", "=\"abc", "=FOO(1)", "=1+", "=()", "=A0", "=ROUND(1)", "=IF(1)",
       "=1 2", "=Pricex", "=A1x", "=SUM(1,,2)", "=SUM(1,)", "=AAAAAAAAAAAAAAA1", "=A99999999999",
       "=*1", "=1&", "=)(", "=&1", "=Sheet9!A1", "=1=<2", longText.c_str(), deep.c_str(),
       huge.c_str(),

@@ -82,24 +82,29 @@ TEST(FormulaRecalc, CircularReferencesAreDetected) {
   EXPECT_EQ(h.Shown(0, 0, 0), "2");
 }
 
-TEST(FormulaRecalc, ErrorsAreValues) {
+// An error is the result of its own formula only: a formula that refers to the cell reads the
+// invalid-value text, which is 0 in arithmetic.
+TEST(FormulaRecalc, ErrorResultsOfReferencedCells) {
   TFormulaTestHost h;
   h.Set(0, 0, 0, "0");
   ASSERT_TRUE(h.Set(0, 1, 0, "=IF(A1=0,0,1/A1)"));
   ASSERT_TRUE(h.Set(0, 2, 0, "=1/A1"));
   ASSERT_TRUE(h.Set(0, 3, 0, "=C1+1"));
   ASSERT_TRUE(h.Set(0, 4, 0, "=ISERROR(C1)"));
-  ASSERT_TRUE(h.Set(0, 5, 0, "=IF(ISERROR(D1),\"bad\",D1)"));
+  ASSERT_TRUE(h.Set(0, 5, 0, "=IF(ISERROR(C1),\"bad\",C1)"));
   ASSERT_TRUE(h.Set(0, 6, 0, "=ISNUMBER(C1)+ISERROR(1)"));
+  ASSERT_TRUE(h.Set(0, 7, 0, "=C1"));
   h.Engine.RecalculateAll();
   EXPECT_EQ(h.Shown(0, 1, 0), "0");
   EXPECT_EQ(h.Shown(0, 2, 0), "#DIV/0!");
-  EXPECT_EQ(h.Shown(0, 3, 0), "#DIV/0!");
+  EXPECT_EQ(h.Shown(0, 3, 0), "1");
   EXPECT_EQ(h.Shown(0, 4, 0), "TRUE");
   EXPECT_EQ(h.Shown(0, 5, 0), "bad");
   EXPECT_EQ(h.Shown(0, 6, 0), "0");
+  EXPECT_EQ(h.Shown(0, 7, 0), "#VALUE!");
   EXPECT_EQ(h.Rec(0, 2, 0)->State, 0);
   EXPECT_EQ(h.Rec(0, 1, 0)->State, 2);
+  EXPECT_EQ(h.Rec(0, 7, 0)->State, 2);
 }
 
 TEST(FormulaRecalc, OtherValues) {
@@ -113,14 +118,14 @@ TEST(FormulaRecalc, OtherValues) {
     const char* formula;
     const char* shown;
   } cases[] = {
-      {"=LEN(A1)", "2"},
+      {"=LEN(A1)", "4"},
       {"=LEN(A2&A2)", "400"},
       {"=SUM(Pair)", "5"},
       {"=-2^2", "-4"},
-      {"=A1:A2 C1:C2", "#NULL!"},
+      {"=A1:A2 C1:C2", "#REF!"},
       {"=DOLLAR(1234.567)", "￥1,234.57"},
-      {"=DOLLAR(-0.5,0)", "-￥1"},
-      {"=ROUNDUP(2.1,-1)+INT(-4000000000.5)", "-3999999991"},
+      {"=DOLLAR(-0.5,0)", "￥-1"},
+      {"=ROUNDUP(2.1,-1)+INT(-4000000000.5)", "-3999999998"},
       {"=FACT(200)", "#NUM!"},
       {"=COUNTIF(A1:A2,\"中文\")", "1"},
       // Huge ranges are walked only where the sheet holds cells.

@@ -1,5 +1,8 @@
-// xls2csv FILE.xls OUTDIR: writes each sheet of the workbook as OUTDIR/<sheet index>.csv (UTF-8,
-// RFC 4180 quoting), reading the cells through the XLS facade exactly as the editor's import does.
+// xls2csv [--values] FILE.xls OUTDIR: writes each sheet of the workbook as OUTDIR/<sheet
+// index>.csv (UTF-8, RFC 4180 quoting), reading the cells through the XLS facade exactly as the
+// editor's import does. With --values each cell is written as the sheet shows it instead: a
+// formula cell as the result our formula engine computes (an error as its error text), a number
+// in the cell's number format.
 #include <cstdio>
 #include <string>
 
@@ -22,19 +25,21 @@ std::string Quote(const std::string& field) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: xls2csv FILE.xls OUTDIR\n");
+  const bool values = argc == 4 && std::string(argv[1]) == "--values";
+  if (argc != 3 && !values) {
+    std::fprintf(stderr, "usage: xls2csv [--values] FILE.xls OUTDIR\n");
     return 2;
   }
+  const char* file = argv[argc - 2];
   kx::TExcelRW rw;
   std::string failure;
   rw.OnMessage = [&](const std::string& text) { failure = text; };
-  rw.OpenFile(argv[1]);
+  rw.OpenFile(file);
   if (!failure.empty()) {
-    std::fprintf(stderr, "xls2csv: %s: %s\n", argv[1], failure.c_str());
+    std::fprintf(stderr, "xls2csv: %s: %s\n", file, failure.c_str());
     return 1;
   }
-  const std::string dir = argv[2];
+  const std::string dir = argv[argc - 1];
   if (!kx::ForceDirectories(dir)) {
     std::fprintf(stderr, "xls2csv: cannot create %s\n", dir.c_str());
     return 1;
@@ -46,7 +51,15 @@ int main(int argc, char** argv) {
     for (kx::Integer r = 0; r < rows; ++r) {
       for (kx::Integer c = 0; c < cols; ++c) {
         if (c) csv += ',';
-        csv += Quote(kx::AnsiToUtf8(rw.GetCell(c, r).GetText()));
+        std::string text;
+        if (values) {
+          kx::Integer colour = -1;
+          bool number = false;
+          text = rw.Book().ActivePage()->ShownText(c, r, colour, number);
+        } else {
+          text = rw.GetCell(c, r).GetText();
+        }
+        csv += Quote(kx::AnsiToUtf8(text));
       }
       csv += "\r\n";
     }

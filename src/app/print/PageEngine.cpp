@@ -460,6 +460,13 @@ void TPageEngine::PaintDrawLine(TkxCusRichValue* value, Integer lineIndex, const
       if (!marker) return;
       const TRect r = PlaceDrawLine(line, cell);
       c.Brush()->SetStyle(bsClear);
+      // The number in the font the layout measured it with (its list level's: a clause number
+      // in bold 11 points), at the target's resolution, as on screen.
+      WideString shown;
+      if (marker->SelectTextFont(c, value->GetStyle(), ResolutionX / 96.0, shown)) {
+        c.TextOut(r.Left, r.Top, shown);
+        return;
+      }
       const AnsiString& text = marker->MarkerText;
       const bool symbol = text.size() == 1 && Byte(text[0]) == 183;
       c.Font()->SetName(symbol ? "Symbol" : "Arial");
@@ -510,11 +517,13 @@ void TPageEngine::PaintDrawLine(TkxCusRichValue* value, Integer lineIndex, const
 void TPageEngine::SelectTextFont(const TFontEx& style) {
   TFont& f = *Target->Font();
   f.SetStyle(style.DocuFormat);
-  f.SetName(style.FontName);
+  f.SetName(AnsiToUtf8(style.FontName));  // the face as the layout selects it (GBK in the style)
   f.SetColor(style.Color);
   f.SetCharset(style.Charset);
-  // The height the layout measured the text with (the PDF look too: a font from the style's
-  // point size, which the layout does not use, makes runs run into each other).
+  // The height the layout measured the text with, the PDF look's too: the style's point size is
+  // rounded (五号 is 10.5 points, kept as 11, laid out 14 pixels high) and the grow and shrink
+  // commands change it alone, so a font of that size would paint runs wider than the layout
+  // placed them, into the next run.
   if (style.FontHeight != 0)
     f.SetHeight(RoundToInt(ResolutionX / 96.0 * style.FontHeight));
   else
@@ -642,7 +651,8 @@ void TPageEngine::PaintTable(Integer lineIndex, bool firstOnPage, bool lastOnPag
         pageShift_ = TopMargin - (place.Y + lowering) + 3;
         shiftPending_ = false;
       }
-      if (TGraphic* bg = cell->GetBackgroundImage())
+      // The PDF look paints no cell background pictures.
+      if (TGraphic* bg = PdfLook ? nullptr : cell->GetBackgroundImage())
         if (!bg->Empty())
           Target->StretchDraw(ScaleRect(TRect{place.X - 1, place.Y + pageShift_ - 1,
                                               place.X - 1 + bg->GetWidth(),
@@ -722,6 +732,8 @@ void TPageEngine::PaintCellBorders(TInFormCell* cell, Integer row, Integer col, 
     c.MoveTo(tl.X, tl.Y);
     c.LineTo(box.Left + Div(box.Width(), 2), box.Bottom);
   }
+  // The centre marks are printed only; the PDF look leaves them out.
+  if (PdfLook) return;
   const TRect moved = ScaleRect(TRect{left, top + 1, right, bottom + 1});
   const Integer cx = moved.Left + Div(moved.Width(), 2), cy = moved.Top + Div(moved.Height(), 2);
   c.Brush()->SetStyle(bsClear);

@@ -62,8 +62,9 @@ class TPageEngine {
   bool MarginMarks = true;
   // The PDF export's look of a page, which paints the screen layout (row 0 of tables included):
   // header and footer in 10 points instead of 9, every table row painted alike with the cell's
-  // lines at its content origin (not 2 pixels lower), and each cell's border box drawn on its own
-  // instead of sharing the edges of its neighbours, diagonals 1 pixel wide.
+  // lines at its content origin (not 2 pixels lower), no cell background pictures, and each
+  // cell's border box drawn on its own instead of sharing the edges of its neighbours, diagonals
+  // 1 pixel wide and no centre marks.
   bool PdfLook = false;
 
   std::vector<TLineBlock> Blocks;

@@ -673,7 +673,14 @@ TParagra* TParagras::GetItem(Integer index) const {
     if (!f) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     p.release();
     fallback_.reset(f);
-    if (Count() > 0) fallback_->Assign(Items(0));
+    // A copy of style 0 with its four border sides off: the red frame below shows only on a
+    // sheet without paragraph styles. (Assign itself copies the whole border: reading a
+    // document, merging styles and the paragraph commands all copy styles.)
+    if (Count() > 0) {
+      fallback_->Assign(Items(0));
+      TBoderVisible& sides = *fallback_->GetBorder()->VisibleBorders();
+      sides.Left = sides.Top = sides.Right = sides.Bottom = false;
+    }
     fallback_->kxGapBefore = 1;
     fallback_->SpaceAfter = 1;
     fallback_->LeftIndent = 1;

@@ -253,6 +253,10 @@ class TDocValue : public TRichEditValue {
   void DeleteForward(bool ctrl);
   void DeleteBackward(bool ctrl, bool fromDelete);
   bool InsertParagraphBreak(bool lineBreak, bool noListEnd);
+  // For an insertion of whole paragraphs: the caret's paragraph is split (as Enter splits it) so
+  // that the caret stands in an empty paragraph between the text before it and the text after
+  // it; an empty paragraph the caret stands in is taken as it is. False when a split was refused.
+  bool OpenParagraphAtCaret();
   Integer ParaListMarker(Integer itemNo);
   // A refused edit: the beep, and the step it opened goes again.
   void RefuseEdit();

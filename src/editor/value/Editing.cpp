@@ -756,6 +756,27 @@ void TDocValue::DeleteForward(bool ctrl) {
   RenumberListsAfter(caretItem, lists);
 }
 
+bool TDocValue::OpenParagraphAtCaret() {
+  EnsureFirstItem();
+  auto inEmptyParagraph = [this] {
+    const Integer c = GetCurItemNo();
+    return c >= 0 && IsTextItem(c) && GetItemTextLength(c) == 0 && IsCaretAtParaStart() &&
+           IsCaretAtParaEnd();
+  };
+  if (GetCurItemNo() < 0) return false;
+  if (inEmptyParagraph()) return true;
+  if (!IsCaretAtParaStart()) {
+    if (!InsertParagraphBreak(false, true)) return false;
+    if (inEmptyParagraph()) return true;  // the caret was at the paragraph's end
+  }
+  // At the start of a paragraph with content: Enter puts an empty paragraph before it, at the
+  // caret item's place, and the caret goes there.
+  const Integer item = GetCurItemNo();
+  if (!InsertParagraphBreak(false, true)) return false;
+  PlaceCaret(item, 1);
+  return true;
+}
+
 // The list marker that begins the paragraph of an item, or -1.
 Integer TDocValue::ParaListMarker(Integer itemNo) {
   const Integer first = GetParaFirstItem(itemNo);

@@ -91,12 +91,18 @@ void TEditPoints::InsertClick() {
   if (!AskPoint("", "", x, y)) return;
   if (ListBox1->GetItemIndex() < 0) ListBox1->SetItemIndex(ListBox1->Count() - 1);
   const Integer s = ListBox1->GetItemIndex();
-  const TFloatPoint p = Points->GetCount() > 0 ? FromDisplay(x, y, Mode() == 1 ? 0 : std::max<Integer>(s, 0))
-                                               : TFloatPoint{};
+  // The first vertex of an empty list has nothing to be relative to: the point typed is taken
+  // as absolute in every mode, and its line shows it as the mode does.
+  const bool first = Points->GetCount() == 0;
+  TFloatPoint p;
+  if (first)
+    Figure->FromDisplayPoint({x, y}, p);
+  else
+    p = FromDisplay(x, y, Mode() == 1 ? 0 : std::max<Integer>(s, 0));
   Points->InsertNew(s + 1);
   Points->Vertex(s + 1)->X = p.X;
   Points->Vertex(s + 1)->Y = p.Y;
-  if (Mode() == 2)
+  if (Mode() == 2 || (first && Mode() == 1))
     Rebuild();
   else
     ListBox1->Items().Insert(s + 1, LineOf({x, y}));

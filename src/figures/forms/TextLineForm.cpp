@@ -69,7 +69,9 @@ void TP_TextLine::NextEdgeClick() {
 
 void TP_TextLine::ShowEdge() {
   const Integer k = EdgeIndex;
-  if (size_t(k) >= Working->Segments.size()) return;
+  if (size_t(k) >= Working->Segments.size() || !HasVertex(Working->Vertices, k)) return;
+  // Showing an edge writes nothing back: the boxes' change handlers are held off meanwhile.
+  Guard = true;
   const TOutlineSegment e = Working->Segments[size_t(k)];
   L_LineIndex->SetCaption(Format("第 %d 条边线", {k + 1}));
   ShowPointLabels(*Working, e.StartPoint, L_qdx, L_qdy);
@@ -78,30 +80,39 @@ void TP_TextLine::ShowEdge() {
   CK_Arc->SetChecked(arc);
   E_Bj->SetEnabled(arc);
   RG_Fx->SetEnabled(arc);
-  // The radius box has no guard: showing a radius writes it back into the vertex.
   E_Bj->SetText(arc ? (e.Kind == 1 ? Fixed3(Working->ToDisplayLength(e.Radius)) : "0") : "");
   if (arc) RG_Fx->SetItemIndex(Working->Vertex(k)->Direction != 0 ? 1 : 0);
+  Guard = false;
 }
 
 void TP_TextLine::ArcClick() {
-  if (!HasVertex(Working->Vertices, EdgeIndex)) return;
+  if (Guard || !HasVertex(Working->Vertices, EdgeIndex)) return;
   TTxPolygonBxdy* v = Working->Vertex(EdgeIndex);
   const bool arc = CK_Arc->GetChecked();
   if (bool(v->IsArc) == arc) return;
   v->IsArc = arc;
+  if (arc) v->Radius = 0;  // the box shows "0"
+  Guard = true;
   E_Bj->SetEnabled(arc);
   RG_Fx->SetEnabled(arc);
   E_Bj->SetText(arc ? "0" : "");
+  Guard = false;
+  Working->Changed();
 }
 
 void TP_TextLine::RadiusChange() {
   double r;
-  if (!HasVertex(Working->Vertices, EdgeIndex) || !TryParseFloat(E_Bj->GetText(), r)) return;
+  if (Guard || !HasVertex(Working->Vertices, EdgeIndex) || !TryParseFloat(E_Bj->GetText(), r)) return;
   Working->Vertex(EdgeIndex)->Radius = Working->FromDisplayLength(r);
+  Working->Changed();
+  RefreshLength();
 }
 
 void TP_TextLine::DirectionClick() {
-  if (HasVertex(Working->Vertices, EdgeIndex)) Working->Vertex(EdgeIndex)->Direction = RG_Fx->GetItemIndex() == 1 ? 1 : 0;
+  if (Guard || !HasVertex(Working->Vertices, EdgeIndex)) return;
+  Working->Vertex(EdgeIndex)->Direction = RG_Fx->GetItemIndex() == 1 ? 1 : 0;
+  Working->Changed();
+  RefreshLength();
 }
 
 void TP_TextLine::TextChange() { Working->SetText(Utf8ToAnsi(E_Text->GetText())); }
@@ -120,6 +131,10 @@ void TP_TextLine::EditPointsClick() {
   copy.Assign(Working->Vertices);
   if (!RunVertexEditor(copy, Working.get())) return;
   Working->SetVertices(&copy);
+  RefreshLength();
+}
+
+void TP_TextLine::RefreshLength() {
   L_Zc->SetCaption(Fixed3(Working->ToDisplayLength(GetSegmentListLength(Working->Segments))));
 }
 

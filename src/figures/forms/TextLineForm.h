@@ -1,8 +1,8 @@
 #pragma once
 // The text line's working-copy form "定义字线属性": the text, the gap between texts in metres, the
 // font ("字体"), the line width, and the edge browser with read-only end points and the arc
-// settings of each edge. Text and gap act on the working copy as they are typed; the radius box
-// writes every number typed (also while an edge is shown) into the edge's vertex.
+// settings of each edge. Text, gap and the edge's arc settings act on the working copy as they
+// are typed, and the copy is rebuilt after each arc change; showing an edge changes nothing.
 #include <memory>
 
 #include "figures/TextLine.h"
@@ -18,6 +18,7 @@ class TP_TextLine : public TFigureForm {
   std::unique_ptr<TCustomTextLine> Working;
   TMyFont FormFont;  // height times the figure's scale
   Integer EdgeIndex = 0;
+  bool Guard = false;  // set while an edge is shown
 
   TEdit* E_Text;
   TLabel* L_Zc;
@@ -45,6 +46,8 @@ class TP_TextLine : public TFigureForm {
   void GapChange();
   void FontClick();
   void EditPointsClick();
+  // The total length of the working copy's edges.
+  void RefreshLength();
 };
 
 void ShowTextLineProperties(TCustomTextLine* figure, TDocView* view);

@@ -52,7 +52,11 @@ void TkxCustomValue::GetHtmlItemText(const std::string& path, Integer index, Ans
   TFontEx* f = sheet ? sheet->kxTextFormats.GetItem(style) : nullptr;
   bool rawHtml = f && (f->kxDocOptions & sdtFP);
   bool symbol = symbolAsEntities && f && SameText(f->FontName, "Symbol");
-  if (item->IsUnicode()) {
+  if (f && IsPictureFont(f->FontName)) {
+    // A picture font's bytes (a check-box cell's box) are no text of the page's charset: each
+    // is written as the character it shows.
+    text = PictureFontToHtml(f->FontName, raw, item->IsUnicode());
+  } else if (item->IsUnicode()) {
     if (symbol)
       text = SymbolToHtmlEntitiesW(RawToWideString(raw));
     else if (options & kxhoUtf8)

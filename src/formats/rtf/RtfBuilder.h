@@ -48,6 +48,10 @@ class TWordSOpener {
   // read stopped before the end of its data (an error, or a document that refused the content).
   Integer ErrorCode = 0;
   bool Incomplete = false;
+  // What the last read met of drawing shapes: text boxes whose text came in as paragraphs, and
+  // shapes or pictures in shapes that were left out.
+  Integer TextBoxes = 0;
+  Integer OmittedShapes = 0;
 
   // Copies every option but AutoHideTableGridLines and StoreImagesFileNames.
   void Assign(const TWordSOpener& source);

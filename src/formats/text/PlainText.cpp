@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ExportRoutines.h"
 #include "core/TextRoutines.h"
 #include "document/layout/RichValue.h"
 #include "document/styles/StyleSheet.h"
@@ -289,9 +290,9 @@ bool TkxCustomValue::SaveTextToStream(const std::string& path, TStream& stream,
       return t;
     };
 
-    // A selection that starts inside a line opened by a list marker begins with its text.
-    Integer lineFirst = GetLineFirstItem(first);
-    if (lineFirst < first && GetItem(lineFirst)->StyleNo == kxsListMarker) put(nonTextOf(lineFirst));
+    // A list marker's text is written where the marker itself is in the range: a selection
+    // inside a numbered line (a word picked out of a clause) is that text alone, without the
+    // clause's number, so that copying it, finding it and replacing it see what was selected.
 
     // Lines are separated by CR LF: a line start owes one, paid before the line's first text item
     // or its first non-text item that gives text (a line of pictures alone adds none).
@@ -310,7 +311,15 @@ bool TkxCustomValue::SaveTextToStream(const std::string& path, TStream& stream,
           size_t a = std::min(size_t(from - 1) * unit, raw.size());
           size_t b = to > 1 ? std::min(size_t(to - 1) * unit, raw.size()) : 0;
           out = b > a ? raw.substr(a, b - a) : AnsiString();
-          if (unicode && !item->IsUnicode())
+          const TFormat* sheet = GetStyle();
+          const std::string& face = sheet ? sheet->kxTextFormats.GetItem(GetItemStyle(i))->FontName
+                                          : std::string();
+          if (IsPictureFont(face))
+            // A picture font's bytes (a check-box cell's box) are no code-page text: written as
+            // the characters they show, whole, not as bytes that would pair with the next ones.
+            out = unicode ? WideToRawString(PictureFontToWide(face, out, item->IsUnicode()))
+                          : PictureFontToAnsi(face, out, item->IsUnicode(), GetDoOriginIndex());
+          else if (unicode && !item->IsUnicode())
             out = AnsiToRawUnicode(GetStyleCodePage(GetItemStyle(i)), out);
           else if (!unicode && item->IsUnicode())
             out = RawUnicodeToAnsi(GetDoOriginIndex(), out);

@@ -59,31 +59,7 @@ bool TPAGEv::InSelection(Integer col, Integer row) const {
 }
 
 std::string TPAGEv::DisplayText(Integer col, Integer row, Integer& colorIndex, bool& number) const {
-  const TDataSave& st = sheet_->Storage();
-  TKxViewBook* book = sheet_->ViewBook();
-  const TRegionalSettings& rs = book->Settings();
-  TCellRec rec;
-  st.GetCell(col, row, rec);
-  const Word format = rec.Style ? rec.Style->FormatId : 0;
-  colorIndex = -1;
-  number = false;
-  double value = 0;
-  if (rec.Kind == ckFormula) {
-    IFormulaEngine* engine = book->FormulaEngine();
-    TFormulaRec* f = rec.Value.AsFormula();
-    std::string text = f && engine ? engine->DisplayText(f, true) : rec.Text;
-    number = IsNumberText(text, rs);
-    return text;
-  }
-  if (rec.Kind == ckNumber) {
-    number = true;
-    return TYYs::FormatValue(format, book->GeneralDigits(), colorIndex, rec.Value.AsNumber(), rs);
-  }
-  if (format != fmtText && TextToNumber(rec.Text, value, rs)) {
-    number = true;
-    return TYYs::FormatValue(format, book->GeneralDigits(), colorIndex, value, rs);
-  }
-  return rec.Text;
+  return sheet_->ShownText(col, row, colorIndex, number);
 }
 
 void TPAGEv::LayoutCellText(Integer col, Integer row, const TRect& textRect, TstringCS& text,

@@ -181,6 +181,26 @@ TEST_F(NativeStream, GoldenStreamsReadIntoItemsAndWriteBackIdentical) {
   }
 }
 
+// A paragraph style with a frame, written with its document and read back as a whole document
+// (the read styles replace the sheet's): the frame is there, all four sides.
+TEST_F(NativeStream, AFramedParagraphReadsBackFramed) {
+  TBorder& frame = *sheet.kxSegFormats.GetItem(1)->GetBorder();
+  frame.DocuFormat = tbB2;
+  frame.Color = clBlue;
+  frame.Width = 2;
+  TStreamValue built(&sheet, 0xFF43);
+  AddText(built, 0, 1, 0, "framed");
+  const std::string bytes = Save(built);
+  TFormat other;
+  TStreamValue read(&other, 0xFF43);
+  ASSERT_TRUE(Load(read, bytes));
+  ASSERT_EQ(other.kxSegFormats.Count(), 2);
+  const TBorder& back = *other.kxSegFormats.GetItem(1)->GetBorder();
+  EXPECT_TRUE(back.IsEqual(frame));
+  EXPECT_TRUE(back.VisibleBorders()->AllSidesEqual(true));
+  EXPECT_EQ(Save(read), bytes);
+}
+
 // Pasting the golden stream into documents with other style sheets: the styles are merged and the
 // items renumbered, in both merge modes.
 TEST_F(NativeStream, PasteMergesStylesInBothModes) {

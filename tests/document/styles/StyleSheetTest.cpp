@@ -102,6 +102,10 @@ TEST(ParaStyle, EqualityIgnoresDiagonalsButNotSides) {
   EXPECT_FALSE(a.IsEqual(&b, false, false));
 }
 
+// A copy of a paragraph style keeps its border, sides included: a document read from its stream,
+// styles merged from a pasted document and every paragraph command work on copies, and a copy
+// without the border's sides would drop the frames of the paragraphs (NativeStream.
+// AFramedParagraphReadsBackFramed, Merge.ParagraphBordersSurviveTheMerge).
 TEST(ParaStyle, AssignCopiesTheWholeBorder) {
   TParagra src(nullptr), dst(nullptr);
   TBorder& b = *src.GetBorder();
@@ -170,20 +174,28 @@ TEST(Fallback, TextStyleIsOneWhiteOnRedObject) {
   EXPECT_EQ(sheet.kxTextFormats.Count(), 1);
 }
 
-TEST(Fallback, ParagraphStyleHasARedFrame) {
-  TFormat sheet;
-  sheet.kxSegFormats.GetItem(0)->Alignment = phaRight;
-  TParagra* f = sheet.kxSegFormats.GetItem(99);
-  EXPECT_EQ(f->Alignment, phaRight);
-  EXPECT_EQ(f->LeftIndent, 1);
-  EXPECT_EQ(f->RightIndent, 1);
-  EXPECT_EQ(f->kxGapBefore, 1);
-  EXPECT_EQ(f->SpaceAfter, 1);
-  EXPECT_EQ(f->GetBorder()->DocuFormat, tbA1);
-  EXPECT_EQ(f->GetBorder()->Color, clRed);
-  EXPECT_EQ(f->GetBorder()->Width, 2);
-  // The copy of style 0 keeps its border sides, so the frame is shown.
-  EXPECT_TRUE(f->GetBorder()->VisibleBorders()->AllSidesEqual(true));
+// The paragraph fallback is a copy of style 0 with indents and spaces of 1 and a red frame,
+// whose four sides are off: the frame shows only on a sheet without paragraph styles.
+TEST(Fallback, ParagraphStyleShowsItsRedFrameOnlyOnAnEmptySheet) {
+  for (bool empty : {false, true}) {
+    SCOPED_TRACE(empty);
+    TFormat sheet;
+    if (empty)
+      sheet.kxSegFormats.Clear();
+    else
+      sheet.kxSegFormats.GetItem(0)->Alignment = phaRight;
+    TParagra* f = sheet.kxSegFormats.GetItem(99);
+    EXPECT_EQ(f, sheet.kxSegFormats.GetItem(-1));
+    EXPECT_EQ(f->Alignment, empty ? phaLeft : phaRight);
+    EXPECT_EQ(f->LeftIndent, 1);
+    EXPECT_EQ(f->RightIndent, 1);
+    EXPECT_EQ(f->kxGapBefore, 1);
+    EXPECT_EQ(f->SpaceAfter, 1);
+    EXPECT_EQ(f->GetBorder()->DocuFormat, tbA1);
+    EXPECT_EQ(f->GetBorder()->Color, clRed);
+    EXPECT_EQ(f->GetBorder()->Width, 2);
+    EXPECT_TRUE(f->GetBorder()->VisibleBorders()->AllSidesEqual(empty));
+  }
 }
 
 TEST(Fallback, ListStylesHaveNone) {

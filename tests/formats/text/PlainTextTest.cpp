@@ -177,7 +177,9 @@ TEST_F(PlainTextTest, WritesTheGoldenTextInAnsiAndUtf16) {
   EXPECT_EQ(Save(v, false, false, true), "in");
 }
 
-TEST_F(PlainTextTest, SelectionInsideABulletedLineBeginsWithTheBullet) {
+// A list marker's text belongs to the selection's text only when the marker is selected: a word
+// picked out of a numbered line is the word alone.
+TEST_F(PlainTextTest, ASelectionHoldsTheListNumberOnlyWhenItHoldsTheMarker) {
   TCusDataList* list = sheet.kxListFormats.Add();
   TNodeLevel* level = list->Levels()->Add();
   level->ListType = rtOne;
@@ -195,8 +197,16 @@ TEST_F(PlainTextTest, SelectionInsideABulletedLineBeginsWithTheBullet) {
   v.SelFirstOffset = 6;
   v.SelLast = 2;
   v.SelLastOffset = 10;
-  EXPECT_EQ(Save(v, false, false, true), "1. text");
-  EXPECT_EQ(Save(v, true, false, true), Utf16(u"1. text"));
+  EXPECT_EQ(Save(v, false, false, true), "text");
+  EXPECT_EQ(Save(v, true, false, true), Utf16(u"text"));
+  // From the start of the line's text: still without the number.
+  v.SelFirstOffset = 1;
+  EXPECT_EQ(Save(v, false, false, true), "item text");
+  // From the paragraph before, over the marker: the number is in its place.
+  v.SelFirst = 0;
+  v.SelFirstOffset = 3;
+  EXPECT_EQ(Save(v, false, false, true), "tro\r\n1. item text");
+  EXPECT_EQ(Save(v, true, false, true), Utf16(u"tro\r\n1. item text"));
 }
 
 TEST_F(PlainTextTest, FileRoundTripsKeepTheTextAndDetectTheEncoding) {

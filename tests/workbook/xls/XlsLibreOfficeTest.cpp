@@ -7,8 +7,11 @@
 
 #include "support/TempDir.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
 #include "workbook/ExcelRW.h"
+#include "workbook/FormulaBook.h"
 #include "workbook/NumberFormats.h"
+#include "workbook/XlsWriter.h"
 #include "support/Office.h"
 
 namespace kx {
@@ -75,6 +78,36 @@ TEST(XlsLibreOffice, FacadeWorkbookOpensWithTheSameValues) {
   EXPECT_NE(fods.find("solid #000000"), std::string::npos);
 }
 
+// LibreOffice shows our workbook's dates in their date format, calculates the formulas that come
+// without results, and reads short texts (LABEL records) and long shared ones.
+TEST(XlsLibreOffice, DatesFormulasAndTextsShowAsWritten) {
+  if (!SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  TempDir dir;
+  {
+    auto book = TBook::Create();
+    TBookFormulas::Install(*book);
+    TKxBook* s = book->GetPage(0);
+    s->GetCell(0, 0)->SetText("2024-01-05");
+    s->GetCell(1, 0)->SetText("=A1+1");
+    s->GetCell(2, 0)->SetText("=1+2");
+    s->GetCell(3, 0)->SetText("=\"ab\"&\"cd\"");
+    s->GetCell(0, 1)->SetText(std::string(250, 'a'));
+    s->GetCell(1, 1)->SetText(std::string(251, 'b'));
+    s->GetCell(2, 1)->SetText(std::string(251, 'b'));
+    book->Recalculate();
+    SaveBookToFile(*book, dir / "book.xls", [](const std::string&) {});
+  }
+  ASSERT_TRUE(Soffice(dir, std::string(kCsvAllSheets) + " --outdir csv book.xls"));
+  const std::string csv = ReadAll(dir / "csv/book-Sheet1.csv");
+  const std::string first = csv.substr(0, csv.find('\n'));
+  // The date cell carries its date format (written as General it would show 45296).
+  const std::string date = first.substr(0, first.find(','));
+  EXPECT_NE(date.find("2024"), std::string::npos) << first;
+  EXPECT_EQ(first.substr(first.find(',')), ",45297,3,abcd") << first;
+  EXPECT_EQ(csv.substr(first.size() + 1),
+            std::string(250, 'a') + "," + std::string(251, 'b') + "," + std::string(251, 'b') + ",\n");
+}
+
 const char* kFods = R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
  xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
@@ -88,6 +121,7 @@ const char* kFods = R"(<?xml version="1.0" encoding="UTF-8"?>
   <number:date-style style:name="N1"><number:year number:style="long"/><number:text>-</number:text><number:month number:style="long"/><number:text>-</number:text><number:day number:style="long"/></number:date-style>
   <style:style style:name="ce1" style:family="table-cell" style:data-style-name="N1"/>
   <style:style style:name="ce2" style:family="table-cell"><style:text-properties fo:font-weight="bold" fo:color="#ff0000"/></style:style>
+  <style:style style:name="ce3" style:family="table-cell"><style:text-properties fo:color="#ff6600"/></style:style>
  </office:automatic-styles>
  <office:body><office:spreadsheet>
   <table:table table:name="Alpha">
@@ -104,7 +138,7 @@ const char* kFods = R"(<?xml version="1.0" encoding="UTF-8"?>
   </table:table>
   <table:table table:name="Beta">
    <table:table-row>
-    <table:table-cell/>
+    <table:table-cell table:style-name="ce3" office:value-type="string"><text:p>orange</text:p></table:table-cell>
     <table:table-cell table:number-columns-spanned="2" table:number-rows-spanned="2" office:value-type="string"><text:p>merged</text:p></table:table-cell>
     <table:covered-table-cell/>
    </table:table-row>
@@ -144,11 +178,99 @@ TEST(XlsLibreOffice, WorkbookWrittenByLibreOfficeReadsBack) {
   EXPECT_TRUE(bold.Font().GetBold());
   EXPECT_EQ(bold.Font().GetColor(), 0x0000FF);
   rw.SetActiveSheet(1);
+  // A colour outside the default palette: the file's PALETTE record holds it, and the facade maps
+  // through the palette the file gave the book.
+  EXPECT_EQ(rw.GetCell(0, 0).Font().GetColor(), 0x0066FF);
   TCellObject& merged = rw.GetCell(1, 0);
   EXPECT_EQ(merged.GetText(), "merged");
   EXPECT_EQ(merged.GetMergeLastCol(), 2);
   EXPECT_EQ(merged.GetMergeLastRow(), 1);
   EXPECT_EQ(rw.GetCell(0, 1).GetText(), "123456789012345678");
+}
+
+// Formulas of a workbook that LibreOffice wrote are calculated by our engine, with its own value
+// rules; xls2csv --values prints what the sheet shows, xls2csv without it the formula texts.
+TEST(XlsLibreOffice, FormulaValuesOfAWorkbookItWroteAreOurEnginesOwn) {
+  if (!SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  // OpenFormula text, and the value our engine gives. In!A1:A3 holds 1, nothing and x; the name
+  // Pair stands for Sheet2!A1:A2, which hold 5 and 7.
+  const struct {
+    const char* Formula;
+    const char* Shown;
+  } cases[] = {
+      {"1/0", "#DIV/0!"},
+      {"IF(1/0>1;\"a\";\"b\")", "b"},
+      {"SUM([$In.A1:.A3])", "1"},
+      {"COUNT([$In.A1:.A3])", "2"},
+      {"AVERAGE([$In.A1:.A3])", "0.5"},
+      {"COUNTA([$In.A1:.A3])", "2"},
+      {"COUNTBLANK([$In.A1:.A3])", "1"},
+      {"[$In.A3]+1", "1"},
+      {"5+AND(TRUE();FALSE())", "5"},
+      {"OR(TRUE();FALSE();FALSE())", "TRUE"},
+      {"1+AVERAGEA(2;4)", "4"},
+      {"CONCATENATE(\"a\";\"b\")&CONCATENATE(\"c\")", "abc"},
+      {"ROUND(-2.5;0)", "-3"},
+      {"ROUND(1234.5;-2)", "1200"},
+      {"ROUNDDOWN(-2.5;0)", "-3"},
+      {"ROUNDUP(-2.5;0)", "-2"},
+      {"YEAR(DATE(2020;1;1))", "2020"},
+      {"DATE(2020;13;1)", "#VALUE!"},
+      {"MOD(7.5;2)", "1"},
+      {"MOD(-1;3)", "-1"},
+      {"COM.MICROSOFT.CEILING(2.1;0.5)", "2.5"},
+      {"COM.MICROSOFT.FLOOR(-2.7;-1)", "-2"},
+      {"COM.MICROSOFT.CEILING(0;1)", "#NUM!"},
+      {"WEEKDAY(DATE(2024;1;7);3)", "6"},
+      {"TRIM(\" a b \")", "ab"},
+      {"LEN(\"中文\")", "4"},
+      {"\"10\"<\"9\"", "FALSE"},
+      {"\"a\"<\"B\"", "TRUE"},
+      {"0.1+0.2", "0.3"},
+      {"SUM(Pair)", "12"},
+  };
+  auto xml = [](std::string s) {
+    static const char* const kEntities[][2] = {{"&", "&amp;"}, {"\"", "&quot;"}, {"<", "&lt;"}, {">", "&gt;"}};
+    for (const auto& e : kEntities) s = StringReplace(s, e[0], e[1]);
+    return s;
+  };
+  std::string rows, want;
+  for (const auto& c : cases) {
+    rows += "<table:table-row><table:table-cell table:formula=\"of:=" + xml(c.Formula) +
+            "\"/></table:table-row>\n";
+    want += std::string(c.Shown) + "\r\n";
+  }
+  auto number = [](const char* v) {
+    return std::string("<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"") +
+           v + "\"/></table:table-row>";
+  };
+  TempDir dir;
+  WriteFileAtomic(
+      dir / "cases.fods",
+      R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:body><office:spreadsheet>
+  <table:table table:name="Cases">)" + rows + R"(</table:table>
+  <table:table table:name="In">)" + number("1") + R"(<table:table-row><table:table-cell/></table:table-row>
+   <table:table-row><table:table-cell office:value-type="string"><text:p>x</text:p></table:table-cell></table:table-row>
+  </table:table>
+  <table:table table:name="Sheet2">)" + number("5") + number("7") + R"(</table:table>
+  <table:named-expressions><table:named-range table:name="Pair" table:base-cell-address="$Sheet2.$A$1" table:cell-range-address="$Sheet2.$A$1:.$A$2"/></table:named-expressions>
+ </office:spreadsheet></office:body></office:document>
+)");
+  ASSERT_TRUE(Soffice(dir, "--convert-to 'xls:MS Excel 97' --outdir out cases.fods"));
+  const std::string tool = std::string(KX_BINARY_DIR) + "/bin/xls2csv";
+  const std::string run = "cd '" + dir.Path() + "' && '" + tool + "' ";
+  ASSERT_EQ(std::system((run + "--values out/cases.xls values").c_str()), 0);
+  EXPECT_EQ(ReadAll(dir / "values/0.csv"), want);
+  ASSERT_EQ(std::system((run + "out/cases.xls texts").c_str()), 0);
+  const std::string texts = ReadAll(dir / "texts/0.csv");
+  EXPECT_EQ(texts.substr(0, texts.find('\n')), "=1/0\r");
+  EXPECT_NE(texts.find("=SUM(Pair)"), std::string::npos);
 }
 
 }  // namespace

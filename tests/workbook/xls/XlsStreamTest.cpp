@@ -44,7 +44,7 @@ std::vector<Rec> WithId(const std::vector<Rec>& recs, Word id) {
 // The record of the cell at (col, row).
 const Rec* CellRecord(const std::vector<Rec>& recs, Integer col, Integer row) {
   for (const Rec& r : recs)
-    if ((r.Id == 0x203 || r.Id == 0xFD || r.Id == 0x06 || r.Id == 0x201) && r.U16(0) == row &&
+    if ((r.Id == 0x203 || r.Id == 0x204 || r.Id == 0xFD || r.Id == 0x06 || r.Id == 0x201) && r.U16(0) == row &&
         r.U16(2) == col)
       return &r;
   return nullptr;
@@ -67,7 +67,7 @@ TEST(XlsWriter, TextsStayTextsAndPlainNumbersAreNumbers) {
   s->GetCell(0, 4)->SetText("abc");
   auto recs = Records(BuildWorkbookStream(*book));
   EXPECT_EQ(CellRecord(recs, 0, 0)->Id, 0x203);
-  for (Integer row = 1; row <= 4; ++row) EXPECT_EQ(CellRecord(recs, 0, row)->Id, 0xFD) << row;
+  for (Integer row = 1; row <= 4; ++row) EXPECT_EQ(CellRecord(recs, 0, row)->Id, 0x204) << row;
 
   auto back = NewBook();
   Load(*back, BuildWorkbookStream(*book));
@@ -75,29 +75,62 @@ TEST(XlsWriter, TextsStayTextsAndPlainNumbersAreNumbers) {
   EXPECT_EQ(st.GetCellText(0, 1), "042");
   EXPECT_EQ(st.GetCellText(0, 2), "123456789012345678");
   EXPECT_EQ(st.GetCellText(0, 3), "42");
+  EXPECT_EQ(st.GetCellText(0, 4), "abc");
 }
 
-TEST(XlsWriter, FormulasCarryTheirResults) {
+// Up to 250 characters a text is a LABEL record of its own; a longer one is a shared string,
+// stored once however many cells hold it.
+TEST(XlsWriter, ShortTextsAreLabelsLongOnesSharedStrings) {
+  auto book = NewBook();
+  TKxBook* s = book->GetPage(0);
+  const std::string at = std::string(249, 'a') + Utf8ToAnsi("中");
+  const std::string longer = std::string(251, 'b');
+  s->GetCell(0, 0)->SetText(at);
+  s->GetCell(0, 1)->SetText(longer);
+  s->GetCell(1, 1)->SetText(longer);
+  auto bytes = BuildWorkbookStream(*book);
+  auto recs = Records(bytes);
+  const Rec* label = CellRecord(recs, 0, 0);
+  ASSERT_EQ(label->Id, 0x204);
+  EXPECT_EQ(label->U16(6), 250);
+  EXPECT_EQ(label->Data[8], 1);
+  EXPECT_EQ(label->Data.size(), 9u + 2 * 250);
+  EXPECT_EQ(CellRecord(recs, 0, 1)->Id, 0xFD);
+  EXPECT_EQ(CellRecord(recs, 1, 1)->Id, 0xFD);
+  auto sst = WithId(recs, 0xFC);
+  ASSERT_EQ(sst.size(), 1u);
+  EXPECT_EQ(sst[0].U16(0), 2);  // references
+  EXPECT_EQ(sst[0].U16(4), 1);  // unique strings
+  auto back = NewBook();
+  Load(*back, bytes);
+  TDataSave& st = back->GetPage(0)->Storage();
+  EXPECT_EQ(st.GetCellText(0, 0), at);
+  EXPECT_EQ(st.GetCellText(1, 1), longer);
+}
+
+// A formula goes without a result, to be calculated when the file is loaded.
+TEST(XlsWriter, FormulasAreCalculatedOnLoad) {
   auto book = NewBook();
   TKxBook* s = book->GetPage(0);
   s->GetCell(0, 0)->SetText("=1+2");
   s->GetCell(1, 0)->SetText("=\"ab\"&\"cd\"");
   book->Recalculate();
-  auto recs = Records(BuildWorkbookStream(*book));
-  const Rec* num = CellRecord(recs, 0, 0);
-  ASSERT_TRUE(num && num->Id == 0x06);
-  double v;
-  std::memcpy(&v, num->Data.data() + 6, 8);
-  EXPECT_EQ(v, 3.0);
-  EXPECT_EQ(num->U16(14), 3);  // calculate on load
-  // A text result: tagged 0 with FFFF, and a STRING record right after the formula.
-  for (size_t i = 0; i < recs.size(); ++i) {
-    if (recs[i].Id != 0x06 || recs[i].U16(2) != 1) continue;
-    EXPECT_EQ(recs[i].Data[6], 0);
-    EXPECT_EQ(recs[i].U16(12), 0xFFFF);
-    ASSERT_EQ(recs[i + 1].Id, 0x207);
-    EXPECT_EQ(recs[i + 1].U16(0), 4);
+  auto bytes = BuildWorkbookStream(*book);
+  auto recs = Records(bytes);
+  for (Integer col = 0; col < 2; ++col) {
+    const Rec* f = CellRecord(recs, col, 0);
+    ASSERT_TRUE(f && f->Id == 0x06);
+    EXPECT_EQ(std::vector<Byte>(f->Data.begin() + 6, f->Data.begin() + 14), std::vector<Byte>(8, 0));
+    EXPECT_EQ(f->U16(14), 3);  // always calculate, calculate on load
   }
+  EXPECT_TRUE(WithId(recs, 0x207).empty());
+  auto back = NewBook();
+  Load(*back, bytes);
+  back->Recalculate();
+  Integer colour;
+  bool number;
+  EXPECT_EQ(back->GetPage(0)->ShownText(0, 0, colour, number), "3");
+  EXPECT_EQ(back->GetPage(0)->ShownText(1, 0, colour, number), "abcd");
 }
 
 TEST(XlsWriter, StyleRecordsNameStyleFormatsAndCellsUseCellFormats) {
@@ -114,7 +147,7 @@ TEST(XlsWriter, StyleRecordsNameStyleFormatsAndCellsUseCellFormats) {
   auto isStyle = [&](size_t i) { return (xfs.at(i).U16(4) & 4) != 0; };
   for (const Rec& st : WithId(recs, 0x293)) EXPECT_TRUE(isStyle(st.U16(0) & 0xFFF));
   for (const Rec& r : recs) {
-    if (r.Id == 0xFD || r.Id == 0x203 || r.Id == 0x201) {
+    if (r.Id == 0x204 || r.Id == 0xFD || r.Id == 0x203 || r.Id == 0x201) {
       EXPECT_FALSE(isStyle(r.U16(4)));
     }
   }
@@ -125,13 +158,9 @@ TEST(XlsWriter, StyleRecordsNameStyleFormatsAndCellsUseCellFormats) {
   EXPECT_FALSE(isStyle(col[0].U16(6)));
 }
 
-TEST(XlsWriter, LongRecordsAreSplit) {
+TEST(XlsWriter, LongMergedListsAreSplit) {
   TKxExcelFileWriter w;
   w.AddSheet(u"S", true, true);
-  TFormulaValue text = TFormulaValue::Str(std::string(6000, 'q'));
-  TTokenBlock tokens;
-  tokens.Data = {0x17, 1, 0, 'q'};  // any tokens
-  w.WriteFormula(0, 0, 0, tokens, text);
   TRects merged;
   for (Integer i = 0; i < 1100; ++i) merged.push_back(TRect{0, 2 * i + 1, 1, 2 * i + 1});
   w.WriteMerged(0, merged);
@@ -140,11 +169,6 @@ TEST(XlsWriter, LongRecordsAreSplit) {
   auto mergedRecs = WithId(recs, 0xE5);
   ASSERT_EQ(mergedRecs.size(), 2u);
   EXPECT_EQ(mergedRecs[0].U16(0) + mergedRecs[1].U16(0), 1100);
-  for (size_t i = 0; i < recs.size(); ++i)
-    if (recs[i].Id == 0x207) {
-      EXPECT_EQ(recs[i + 1].Id, 0x3C);
-      EXPECT_EQ(recs[i + 1].Data[0], 1);  // the continued characters begin with their flags
-    }
 }
 
 TEST(XlsWriter, SheetNamesAreMadeValid) {
