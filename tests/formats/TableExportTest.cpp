@@ -247,6 +247,32 @@ TEST(TableExport, RtfKeepsCellWidthsAndShadesCellsWithTheColourTheyShow) {
   }
 }
 
+// Checkpoints without a name become bookmarks numbered on through the whole file, those in table
+// cells included: no bookmark name repeats.
+TEST(TableExport, RtfBookmarksInCellsKeepTheirNamesUnique) {
+  TExportDoc doc;
+  ASSERT_EQ(doc.Read("{\\rtf1 a\\par\\trowd\\cellx1440\\cellx2880\\pard\\intbl b\\cell c\\cell\\row"
+                     "\\pard d\\par}"),
+            0);
+  auto mark = [](TkxCustomValue& v, Integer item) {
+    v.SetPendingCheckpoint("", false, TkxTag());
+    v.LinkPendingCheckpoint(v.GetItem(item));
+  };
+  TInForm* t = FirstTable(doc);
+  ASSERT_NE(t, nullptr);
+  mark(doc, 0);
+  mark(*t->GetCell(0, 0), 0);
+  mark(*t->GetCell(0, 1), 0);
+  mark(doc, doc.ItemCount() - 1);
+  const std::string rtf = doc.Rtf();
+  std::vector<std::string> names;
+  for (size_t p = 0; (p = rtf.find("\\bkmkstart ", p)) != std::string::npos; ++p)
+    names.push_back(rtf.substr(p + 11, rtf.find('}', p) - p - 11));
+  EXPECT_EQ(names.size(), 4u) << rtf;
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << rtf;
+}
+
 // A table without a colour of its own in a document whose background the colour table does
 // not hold: its cells show that background, which names no entry of the colour table, so they
 // get no shading; the cell with a colour of its own is shaded.

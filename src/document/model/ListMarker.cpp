@@ -111,6 +111,9 @@ AnsiString ListNumberText(Integer value, Integer listType) {
     case rtA4:
     case rtA5: {
       if (value <= 0) return "?";
+      // Roman numerals end at 3999; beyond, they would only repeat "M" once per thousand (a
+      // damaged document's counter would make millions of letters): the number in decimal.
+      if (value > kMaxRomanValue) return IntToStr(value);
       static const Integer kValues[13] = {1000, 900, 500, 400, 100, 90, 50, 40, 10, 9, 5, 4, 1};
       static const char* const kUpper[13] = {"M",  "CM", "D",  "CD", "C",  "XC", "L",
                                              "XL", "X",  "IX", "V",  "IV", "I"};
@@ -301,6 +304,13 @@ AnsiString BuildMarkerText(TFlagers& list, Integer index, TFormat* styleSheet) {
   return FormatListPattern(own->FormatString, texts);
 }
 
+namespace {
+
+// The counter after N: a counter at the top of the range (a damaged document's start) stays there.
+Integer NextCounter(Integer n) { return n < MaxInt ? n + 1 : n; }
+
+}  // namespace
+
 void RenumberMarkers(TFlagers& list, Integer fromIndex, TFormat* styleSheet) {
   if (fromIndex < 0 || fromIndex >= list.Count()) return;
   Integer listNo = list.Get(fromIndex)->ListNo;
@@ -320,7 +330,7 @@ void RenumberMarkers(TFlagers& list, Integer fromIndex, TFormat* styleSheet) {
         TFlager* p = list.Get(k);
         if (p->ListNo != listNo) continue;
         if (p->Level == m->Level) {
-          m->Counter = p->Counter + 1;
+          m->Counter = NextCounter(p->Counter);
           break;
         }
         if (p->Level < m->Level) {
@@ -329,7 +339,7 @@ void RenumberMarkers(TFlagers& list, Integer fromIndex, TFormat* styleSheet) {
             break;
           }
         } else {
-          m->Counter = s + 1;
+          m->Counter = NextCounter(s);
         }
       }
     }

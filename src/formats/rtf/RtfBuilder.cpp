@@ -116,6 +116,7 @@ Integer TWordSOpener::InsertFromStream(TStream& stream, TkxCustomValue* value, I
 
 Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCustomValue* value,
                           Integer& index, bool insertMode) {
+  Incomplete = true;
   TextBoxes = OmittedShapes = 0;
   if (!value) return ErrorCode = rtfException;
   Integer result;
@@ -140,6 +141,7 @@ Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCusto
     result = rtfException;
     if (insertMode) index = -1;
   }
+  Incomplete = result != rtfOk;
   return ErrorCode = result;
 }
 
