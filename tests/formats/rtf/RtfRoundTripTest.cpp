@@ -227,9 +227,10 @@ TEST_F(RtfRoundTrip, TableBoundariesStayWhereTheyWere) {
 }
 
 // Random documents, each read and written through our own RTF four times: nothing crashes, no
-// text is lost and the HTML of every trip is well formed; the trip on which each document settles
-// (its native stream, list identifiers aside, stays the same) is counted. KX_RTF_ROUNDTRIPS sets
-// how many documents run (a run by hand: KX_RTF_ROUNDTRIPS=2000); the figures go to the output.
+// text is lost, the HTML of every trip is well formed and every document settles by the second
+// trip (its native stream, list identifiers aside, stays the same from then on). KX_RTF_ROUNDTRIPS
+// sets how many documents run (a run by hand: KX_RTF_ROUNDTRIPS=2000); the trip on which the
+// documents settle goes to the output.
 TEST_F(RtfRoundTrip, RandomDocumentsKeepTheirTextAndWriteWellFormedHtml) {
   const char* env = std::getenv("KX_RTF_ROUNDTRIPS");
   const int count = env ? std::atoi(env) : 150;
@@ -248,9 +249,9 @@ TEST_F(RtfRoundTrip, RandomDocumentsKeepTheirTextAndWriteWellFormedHtml) {
     else if (trips[3].Native == trips[2].Native)
       settle = 3;
     ++settled[settle];
-    // Widths of tables whose rows have boundaries of their own still drift a pixel a trip, so
-    // the trip on which a document settles is reported, not required.
-    bool ok = true;
+    // Every document settles by the second trip: what the first trip wrote reads back the same.
+    EXPECT_TRUE(settle == 1 || settle == 2) << "settles on " << (settle ? "trip 3" : "no trip");
+    bool ok = settle == 1 || settle == 2;
     for (int k = 0; k < 4; ++k) {
       ok = ok && trips[k].Contents == trips[0].Contents;
       const std::string fault = HtmlFault(trips[k].Html);
