@@ -201,6 +201,7 @@ TEST_F(RtfRoundTrip, ACellMergedDownOverOtherBoundariesTakesNoOtherCellsText) {
   EXPECT_NE(first.Contents.find("|E|"), std::string::npos) << first.Contents;
   const TTrip second = Trip(first.Rtf);
   EXPECT_EQ(second.Contents, first.Contents);
+  EXPECT_EQ(Trip(second.Rtf).Native, second.Native) << "the widths settle by the second trip";
 }
 
 // The row edges an RTF gives ("\\trleft" and every "\\cellx"), in order.
