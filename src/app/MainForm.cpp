@@ -819,19 +819,23 @@ std::vector<TImportEntry> ImportEntries() {
 }  // namespace
 
 // While a file is imported: the busy pointer, and the window painted (the file dialog's place
-// included) with the converter's progress in the status bar while a converter runs, the
-// person's input waiting until the import is done.
+// included) with the import's progress in the status bar, the person's input waiting until the
+// import is done. The converter program tells nothing until it ends: while it runs the status
+// bar shows the time it has taken; reading the converted document shows its percent.
 TFHTMB::TImportProgress::TImportProgress(TFHTMB& form, const std::string& fileName) : form_(form) {
   Screen().SetCursor(crHourGlass);
   if (Application) Application->KeepWindowsPainted();
   const auto start = std::chrono::steady_clock::now();
-  form_.Rich->OnConvertProgress = [this, fileName, start](TObject*, Integer percent) {
+  auto show = [this, start](const std::string& text) {
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
-    form_.StatusBar1->SetSimpleText("正在转换 " + fileName + "：" + IntToStr(percent) + "%（" +
-                                    IntToStr(Integer(seconds)) + " 秒）");
+    form_.StatusBar1->SetSimpleText(text + "（" + IntToStr(Integer(seconds)) + " 秒）");
     form_.StatusBar1->SetSimplePanel(true);
     if (Application) Application->KeepWindowsPainted();
+  };
+  form_.Rich->OnConvertProgress = [show, fileName](TObject*, Integer) { show("正在转换 " + fileName); };
+  form_.Rich->OnProgress = [show, fileName](TObject*, Integer, Integer, Integer percent) {
+    show("正在读入 " + fileName + "：" + IntToStr(percent) + "%");
   };
 }
 
@@ -839,6 +843,7 @@ void TFHTMB::TImportProgress::End() {
   if (ended_) return;
   ended_ = true;
   form_.Rich->OnConvertProgress = nullptr;
+  form_.Rich->OnProgress = nullptr;
   form_.StatusBar1->SetSimplePanel(false);
   form_.StatusBar1->SetSimpleText("");
   Screen().SetCursor(crDefault);
@@ -880,6 +885,9 @@ void TFHTMB::ImportFile(bool append) {
     if (!ok)
       Services().Dialogs->MessageBox(Rich->LastFileError, SharedMessages().Error,
                                      MB_OK | MB_ICONSTOP);
+    else if (!Rich->LastImportNotice.empty())
+      Services().Dialogs->MessageBox("导入 " + ExtractFileName(file) + ": " + Rich->LastImportNotice,
+                                     "信息", MB_OK | MB_ICONINFORMATION);
   }
   LibraryModified = true;
 }
@@ -892,9 +900,13 @@ void TFHTMB::mExportClick(TObject*) {
       false, "rtf");
   if (!dialog->Execute()) return;
   const std::string& file = dialog->FileName;
+  // A typed extension of a type the dialog offers decides the type, whichever type is chosen:
+  // "x.html" is written as HTML.
+  const Integer typed = dialog->FilterIndexOf(file);
+  const Integer type = typed > 0 ? typed : dialog->FilterIndex;
   bool ok = false;
   try {
-    switch (dialog->FilterIndex) {
+    switch (type) {
       case 2: ok = Rich->ExportToXls(file); break;
       case 3: ok = Rich->ExportToText(file); break;
       case 4: ok = Rich->ExportToHtml(file, "PageWeaver"); break;
@@ -914,7 +926,7 @@ void TFHTMB::mExportClick(TObject*) {
     Services().Dialogs->MessageBox(Rich->LastFileError, SharedMessages().Error, MB_OK | MB_ICONSTOP);
     return;
   }
-  Services().Dialogs->MessageBox(dialog->FilterIndex == 2 ? "导出文件结束,注意此功能只导出文档中的表格"
+  Services().Dialogs->MessageBox(type == 2 ? "导出文件结束,注意此功能只导出文档中的表格"
                                                           : "导出文件结束",
                                  "信息", MB_OK | MB_ICONINFORMATION);
 }

@@ -638,7 +638,6 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   Integer PrevCleanRowStart(Integer r) const;
   bool HeadingRowsClosed() const;
   TColor GetCellColor(const TInFormCell* cell) const;
-  TColor RtfCellShade(const TInFormCell* cell) const;
   TColor GetTableColor(bool useDocument) const;
   bool IsCellColorUnset(const TInFormCell* cell) const;
   Integer ScaleX(Integer n) const;

@@ -163,6 +163,46 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   EXPECT_EQ(after.TableRows, before.TableRows);  // the inserted rows were undone
 }
 
+// A word inside a numbered clause ("1.1 乙方向甲方购买下表所列商品") found with the find dialog:
+// Ctrl+C puts the word alone on the clipboard, the replace dialog opens with it, and "替换"
+// replaces it there.
+TEST_F(MainWindowSession, AWordOfANumberedClauseIsCopiedAndReplacedWithoutItsNumber) {
+  const std::string word = "乙方向甲方购买下表";
+  ASSERT_TRUE(Contains(ReadStoredContract(dir / "ZeDodo.zlk").Texts, word));
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenTheFirstContract());
+  Keys({"ctrl+f"});
+  ASSERT_TRUE(FocusWindow("查找"));
+  Keys({"ctrl+a"});
+  Paste(word);
+  Keys({"Return"});
+  Keys({"Escape"});
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  Shot("found");
+  Keys({"ctrl+c"});
+  std::string copied;
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return (copied = Run({"xclip", "-o", "-selection", "clipboard"})) == word; }))
+      << "the clipboard holds \"" << copied << "\"";
+
+  // The replace dialog's search text is the selection; "替换" replaces it, then finds no more.
+  Keys({"ctrl+r"});
+  ASSERT_TRUE(FocusWindow("替换"));
+  Keys({"ctrl+a", "ctrl+c"});
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return (copied = Run({"xclip", "-o", "-selection", "clipboard"})) == word; }))
+      << "the search text is \"" << copied << "\"";
+  Keys({"Tab", "Tab"});
+  Paste("乙方向甲方采购下表");
+  Keys({"Tab", "space"});
+  Shot("replaced");
+  ASSERT_TRUE(FocusWindow("信息"));  // no further match
+  Keys({"Return"});
+  ASSERT_TRUE(FocusWindow("替换"));
+  Keys({"Escape"});
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  const TStoredContract after = ReadStoredContract(dir / "ZeDodo.zlk");
+  EXPECT_TRUE(Contains(after.Texts, "乙方向甲方采购下表所列商品"));
+  EXPECT_FALSE(Contains(after.Texts, word));
+}
+
 // The numbered paragraphs of node 1's stored contract: each marker's number with the text that
 // follows it.
 std::vector<std::string> ReadStoredNumbers(const std::string& libraryFile) {

@@ -348,6 +348,35 @@ TEST_F(XlsExchangeTest, ACellOfSeveralLinesImportsAsParagraphs) {
   EXPECT_EQ(ExportedText(dir / "back.xls", 1, 1), "第一行\r\n第二行\r\n第三行");
 }
 
+// The number row of an imported workbook is in "宋体" named in code page 936, as the styles name
+// their faces: the RTF export's font table names that face, and a second import finds the
+// number style again instead of adding one.
+TEST_F(XlsExchangeTest, TheNumberRowNamesTheSongFaceInTheChineseCodePage) {
+  TempDir dir;
+  {
+    TExcelRW rw;
+    rw.AddSheet("Goods");
+    rw.GetCell(0, 0).SetText(Gbk("品名"));
+    rw.GetCell(1, 0).SetText(Gbk("数量"));
+    rw.SaveToFile(dir / "goods.xls");
+  }
+  AddText(Doc(), "原有合同");
+  editor->Reformat();
+  ASSERT_TRUE(editor->ImportXls(dir / "goods.xls", true)) << editor->LastFileError;
+  ASSERT_EQ(Tables().size(), 1u);
+  TInFormCell* number = Tables()[0]->GetCell(0, 1);
+  ASSERT_EQ(CellText(number), "1");
+  const AnsiString song = "\xcb\xce\xcc\xe5";
+  EXPECT_EQ(sheet->kxTextFormats.GetItem(number->GetItemStyle(0))->FontName, song);
+  ASSERT_TRUE(editor->ExportToRtf(dir / "goods.rtf")) << editor->LastFileError;
+  EXPECT_NE(ReadAll(dir / "goods.rtf").find("\\fcharset134 \\'cb\\'ce\\'cc\\'e5;"),
+            std::string::npos)
+      << ReadAll(dir / "goods.rtf").substr(0, 400);
+  const Integer styles = sheet->kxTextFormats.Count();
+  ASSERT_TRUE(editor->ImportXls(dir / "goods.xls", true)) << editor->LastFileError;
+  EXPECT_EQ(sheet->kxTextFormats.Count(), styles);
+}
+
 // A line break inside a cell's paragraph exports as a line break, not as the two lines' words
 // run together.
 TEST_F(XlsExchangeTest, ALineBreakInACellExportsAsALineBreak) {

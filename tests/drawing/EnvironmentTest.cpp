@@ -1,5 +1,5 @@
-// The drawing environment: defaults, the environment file, libraries, and damaged files that
-// must leave both the file and the settings as they were.
+// The drawing environment: defaults, the environment file, libraries, and damaged files, which
+// are deleted, the fields read before the damage keeping their values.
 #include <gtest/gtest.h>
 
 #include "DrawTestClasses.h"

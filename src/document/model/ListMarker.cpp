@@ -31,13 +31,15 @@ TFormat* StyleOf(TkxCustomValue* document) { return document ? document->GetStyl
 bool IsTextKind(TRowType t) { return t == rtTwo || (t >= rtOne && t <= rtA5); }
 
 // Selects the level font: its own size through the text style collection's pixels per inch when
-// that is set, no character extra, text aligned left-top.
-void SelectLevelFont(TCanvas& canvas, TNodeLevel& level, TFormat* styleSheet) {
+// that is set, no character extra, text aligned left-top; on a canvas of Zoom times the layout's
+// pixels the height grows with it.
+void SelectLevelFont(TCanvas& canvas, TNodeLevel& level, TFormat* styleSheet, double zoom = 1) {
   TPSiguFont* font = level.GetFont();
   canvas.Font()->Assign(*font);
   Integer ppi = styleSheet ? styleSheet->kxTextFormats.PixelsPerInch : 0;
   Integer size = font->GetSize();
   if (ppi != 0 && size > 0) canvas.Font()->SetHeight(-MulDiv(size, ppi, 72));
+  if (zoom != 1) canvas.Font()->SetHeight(RoundToInt(canvas.Font()->GetHeight() * zoom));
   canvas.SetTextCharacterExtra(0);
   canvas.SetTextAlign(TA_LEFT | TA_TOP);
 }
@@ -691,6 +693,18 @@ void TFlager::PaintAt(TCanvas& canvas, Integer x, Integer y, TCanvasLine* drawLi
     canvas.TextOut(x, y, level->FormatStringW);
   else
     canvas.TextOut(x, y, MarkerText);
+}
+
+bool TFlager::SelectTextFont(TCanvas& canvas, TFormat* styleSheet, double zoom,
+                             WideString& text) const {
+  TNodeLevel* level = GetLevelInfo(styleSheet);
+  if (!level || level->ListType == rtA0 || level->ListType == rtA1 || level->ListType == rtA6)
+    return false;
+  SelectLevelFont(canvas, *level, styleSheet, zoom);
+  text = level->ListType == rtA7 ? level->FormatStringW
+                                 : AnsiToWideForFont(canvas.Font()->GetName(),
+                                                     canvas.Font()->GetCharset(), MarkerText);
+  return true;
 }
 
 void TFlager::Paint(Integer x, Integer y, TCanvasLine* drawLine, TFormat* styleSheet, Integer,

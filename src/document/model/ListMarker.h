@@ -47,6 +47,10 @@ class TFlager : public TSquareEle {
   TNodeLevel* GetLevelInfo(TFormat* styleSheet) const;
   // The level record of level number N of the marker's list style, clamped as above.
   TNodeLevel* GetLevelInfoAt(TFormat* styleSheet, Integer level) const;
+  // Selects the font the marker's text is measured and painted with (its level's font) on a
+  // canvas whose pixels are Zoom times the layout's, and gives the text; False for a marker
+  // without a level or one that shows a picture.
+  bool SelectTextFont(TCanvas& canvas, TFormat* styleSheet, double zoom, WideString& text) const;
 
   void Create(TkxCustomValue* document) override;
   void GetHeaderParam(TkxCustomValue* document, AnsiString& text) override;

@@ -198,6 +198,9 @@ class TCustomFontEx : public TCusData {
                         Integer top, Integer width) const;
 };
 
+// The face "宋体" as text styles name faces, in code page 936: a new style's face.
+const AnsiString& SongTiFace();
+
 class TFontEx : public TCustomFontEx {
   KX_CLASS(TFontEx)
 

@@ -46,6 +46,10 @@ class TWordSOpener {
   bool ReadLinkedPictures = true;
   // The result of the last read (for callers that keep the options object).
   Integer ErrorCode = 0;
+  // What the last read met of drawing shapes: text boxes whose text came in as paragraphs, and
+  // shapes or pictures in shapes that were left out.
+  Integer TextBoxes = 0;
+  Integer OmittedShapes = 0;
 
   // Copies every option but AutoHideTableGridLines and StoreImagesFileNames.
   void Assign(const TWordSOpener& source);

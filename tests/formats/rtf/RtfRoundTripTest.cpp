@@ -124,7 +124,8 @@ struct TCase {
   const char* Fixture;
   // The first trip's stream equals the second's (font names aside, which the RTF writes in lower
   // case). A list of several levels is written with nine (the levels past its last repeat that
-  // one), so it reads back with nine from the second trip on.
+  // one), so it reads back with nine from the second trip on; a table cell without a colour is
+  // written shaded with the colour it shows, and has that colour from the second trip on.
   bool SameFromFirstTrip;
   const char* Text = nullptr;  // what the first read gives, when it is checked
 };
@@ -162,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RtfRoundTrip,
                                                  "\u4E2D\u00A0\u6587\u00A0\u00A0x"},
                                            TCase{"roundtrip-page-break.rtf", true},
                                            TCase{"roundtrip-list-indents.rtf", false},
-                                           TCase{"roundtrip-table-cells.rtf", true}),
+                                           TCase{"roundtrip-table-cells.rtf", false}),
                          [](const auto& info) {
                            std::string n = info.param.Fixture;
                            n = n.substr(0, n.find('.'));
