@@ -95,10 +95,8 @@ std::string HtmlFault(const std::string& html) {
   const std::u16string w = Utf8ToWide(html);
   for (size_t i = 0; i < w.size(); ++i) {
     Cardinal c = w[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
-      ++i;
-      continue;
-    }
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF)
+      c = 0x10000 + ((c - 0xD800) << 10) + (w[++i] - 0xDC00);
     if (!IsHtmlTextChar(c)) return "character U+" + std::to_string(c);
   }
   for (size_t at = html.find("&#"); at != std::string::npos; at = html.find("&#", at + 2)) {
@@ -148,8 +146,8 @@ TEST_P(RtfRoundTrip, SettlesOnTheSecondTripAndKeepsTheText) {
   const TTrip second = Trip(first.Rtf);
   const TTrip third = Trip(second.Rtf);
   if (GetParam().Text) EXPECT_EQ(first.Text, GetParam().Text);
-  EXPECT_EQ(second.Text, first.Text) << "RTF written:\n" << first.Rtf;
-  EXPECT_EQ(third.Text, first.Text);
+  EXPECT_EQ(second.Contents, first.Contents) << "RTF written:\n" << first.Rtf;
+  EXPECT_EQ(third.Contents, first.Contents);
   if (GetParam().SameFromFirstTrip)
     EXPECT_EQ(second.Native, WithLowerCaseFontNames(first.Native)) << first.Rtf;
   EXPECT_EQ(third.Native, second.Native) << second.Rtf;
