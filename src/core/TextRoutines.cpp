@@ -240,7 +240,9 @@ bool IsHtmlTextChar(Cardinal code) {
   if (code < 0x20) return code == '\t' || code == '\n' || code == '\f' || code == '\r';
   if (code >= 0x7F && code <= 0x9F) return false;
   if (code >= 0xD800 && code <= 0xDFFF) return false;
-  return code != 0xFFFE && code != 0xFFFF && code <= 0x10FFFF;
+  // Non-characters: U+FDD0 to U+FDEF and the last two code points of every plane.
+  if (code >= 0xFDD0 && code <= 0xFDEF) return false;
+  return (code & 0xFFFE) != 0xFFFE && code <= 0x10FFFF;
 }
 
 void HtmlEscapeAnsiChar(char ch, bool& prevSpace, bool noEscape, AnsiString& out, bool isLast) {
@@ -341,8 +343,14 @@ UTF8String RawUnicodeToHtmlUtf8(std::string_view raw, bool plain) {
       out += entity;
     } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 &&
                w[i + 1] <= 0xDFFF) {
-      pending += c;
-      pending += w[++i];
+      const Cardinal code = 0x10000 + ((Cardinal(c) - 0xD800) << 10) + (Cardinal(w[i + 1]) - 0xDC00);
+      if (IsHtmlTextChar(code)) {
+        pending += c;
+        pending += w[i + 1];
+      } else {
+        pending += WideChar(0xFFFD);
+      }
+      ++i;
     } else {
       // A lone surrogate, a control or a non-character: the replacement character stands for it.
       pending += IsHtmlTextChar(c) ? c : WideChar(0xFFFD);

@@ -77,8 +77,9 @@ Integer CharsetToLangId(Integer charset);
 Cardinal LanguageToLcid(Integer language);
 
 // Whether a code point may stand in an HTML document as a character: no control character but
-// tab, line feed, form feed and carriage return (C0, DEL and C1 are not), no surrogate, and not
-// the non-characters U+FFFE and U+FFFF. What may not is written as U+FFFD instead.
+// tab, line feed, form feed and carriage return (C0, DEL and C1 are not), no surrogate, and no
+// non-character (U+FDD0 to U+FDEF, U+FFFE and U+FFFF of every plane). What may not is written as
+// U+FFFD instead.
 bool IsHtmlTextChar(Cardinal code);
 inline constexpr const char* kHtmlReplacementChar = "&#65533;";
 

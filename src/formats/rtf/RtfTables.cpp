@@ -279,6 +279,9 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
   auto slot = [&](Integer r, Integer c) -> Integer& { return owner[size_t(r) * size_t(cols) + size_t(c)]; };
   std::vector<std::pair<Integer, Integer>> origin(t.Cells.size(), {-1, -1});
   std::vector<std::pair<Integer, Integer>> columns(t.Cells.size(), {0, 0});
+  auto EdgeWidth = [&](Integer a, Integer b) {
+    return Scale(factor_, double(t.Boundaries[size_t(b)]) - t.Boundaries[size_t(a)]);
+  };
   // Every cell takes its own row's place first; only then do cells merged down reach into the
   // rows below, as far as those places are free. A cell merged down over a row whose boundaries
   // differ would otherwise take a place of a cell of that row, and that cell's content with it.
@@ -333,7 +336,11 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
     cell->BorderColor = f.BorderColor;
     cell->BorderLightColor = f.BorderLightColor;
     cell->InnerWidth = f.InnerWidth;
-    if (f.WidthFromEdges) t.CellsSizedByEdges.insert(cell);
+    if (f.WidthFromEdges) {
+      // A cell merged across takes the width between its outer boundaries, not its first part's.
+      cell->InnerWidth = EdgeWidth(columns[k].first, columns[k].second);
+      t.CellsSizedByEdges.insert(cell);
+    }
     cell->VAlign = f.VAlign == 1 ? vaBottom : f.VAlign == 2 ? vaCenter : vaTop;
     cell->Clear();
     if (t.Cells[k].Content) cell->MoveItemsFrom(*t.Cells[k].Content);
@@ -346,6 +353,11 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
       cell->VisibleBorders()->Right = cell->VisibleBorders()->Bottom = false;
       cell->Clear();
       FillFiller(cell);
+      // A filler keeps the place its boundaries give it, as any cell sized by them.
+      if (!t.ExplicitCellWidths) {
+        cell->InnerWidth = EdgeWidth(c, c + 1);
+        t.CellsSizedByEdges.insert(cell);
+      }
     }
   // The table's own properties.
   if (t.SingleBorderColors) table->CellBorderStyle = baColorBest;

@@ -95,10 +95,8 @@ std::string HtmlFault(const std::string& html) {
   const std::u16string w = Utf8ToWide(html);
   for (size_t i = 0; i < w.size(); ++i) {
     Cardinal c = w[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
-      ++i;
-      continue;
-    }
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF)
+      c = 0x10000 + ((c - 0xD800) << 10) + (w[++i] - 0xDC00);
     if (!IsHtmlTextChar(c)) return "character U+" + std::to_string(c);
   }
   for (size_t at = html.find("&#"); at != std::string::npos; at = html.find("&#", at + 2)) {
@@ -148,8 +146,8 @@ TEST_P(RtfRoundTrip, SettlesOnTheSecondTripAndKeepsTheText) {
   const TTrip second = Trip(first.Rtf);
   const TTrip third = Trip(second.Rtf);
   if (GetParam().Text) EXPECT_EQ(first.Text, GetParam().Text);
-  EXPECT_EQ(second.Text, first.Text) << "RTF written:\n" << first.Rtf;
-  EXPECT_EQ(third.Text, first.Text);
+  EXPECT_EQ(second.Contents, first.Contents) << "RTF written:\n" << first.Rtf;
+  EXPECT_EQ(third.Contents, first.Contents);
   if (GetParam().SameFromFirstTrip)
     EXPECT_EQ(second.Native, WithLowerCaseFontNames(first.Native)) << first.Rtf;
   EXPECT_EQ(third.Native, second.Native) << second.Rtf;
@@ -202,6 +200,7 @@ TEST_F(RtfRoundTrip, ACellMergedDownOverOtherBoundariesTakesNoOtherCellsText) {
   EXPECT_NE(first.Contents.find("|E|"), std::string::npos) << first.Contents;
   const TTrip second = Trip(first.Rtf);
   EXPECT_EQ(second.Contents, first.Contents);
+  EXPECT_EQ(Trip(second.Rtf).Native, second.Native) << "the widths settle by the second trip";
 }
 
 // The row edges an RTF gives ("\\trleft" and every "\\cellx"), in order.
@@ -228,9 +227,10 @@ TEST_F(RtfRoundTrip, TableBoundariesStayWhereTheyWere) {
 }
 
 // Random documents, each read and written through our own RTF four times: nothing crashes, no
-// text is lost and the HTML of every trip is well formed; the trip on which each document settles
-// (its native stream, list identifiers aside, stays the same) is counted. KX_RTF_ROUNDTRIPS sets
-// how many documents run (a run by hand: KX_RTF_ROUNDTRIPS=2000); the figures go to the output.
+// text is lost, the HTML of every trip is well formed and every document settles by the second
+// trip (its native stream, list identifiers aside, stays the same from then on). KX_RTF_ROUNDTRIPS
+// sets how many documents run (a run by hand: KX_RTF_ROUNDTRIPS=2000); the trip on which the
+// documents settle goes to the output.
 TEST_F(RtfRoundTrip, RandomDocumentsKeepTheirTextAndWriteWellFormedHtml) {
   const char* env = std::getenv("KX_RTF_ROUNDTRIPS");
   const int count = env ? std::atoi(env) : 150;
@@ -249,9 +249,9 @@ TEST_F(RtfRoundTrip, RandomDocumentsKeepTheirTextAndWriteWellFormedHtml) {
     else if (trips[3].Native == trips[2].Native)
       settle = 3;
     ++settled[settle];
-    // Widths of tables whose rows have boundaries of their own still drift a pixel a trip, so
-    // the trip on which a document settles is reported, not required.
-    bool ok = true;
+    // Every document settles by the second trip: what the first trip wrote reads back the same.
+    EXPECT_TRUE(settle == 1 || settle == 2) << "settles on " << (settle ? "trip 3" : "no trip");
+    bool ok = settle == 1 || settle == 2;
     for (int k = 0; k < 4; ++k) {
       ok = ok && trips[k].Contents == trips[0].Contents;
       const std::string fault = HtmlFault(trips[k].Html);
