@@ -11,6 +11,7 @@
 #include "app/dialogs/InsertRowCol.h"
 #include "app/dialogs/Spectial.h"
 #include "app/dialogs/SplitCell.h"
+#include "document/settings/SizeNames.h"
 #include "drawing/view/KxCAD.h"
 #include "editor/value/DocValue.h"
 #include "editor/control/PageWeaver.h"
@@ -76,6 +77,17 @@ constexpr const char* kCellButtons[] = {
 constexpr const char* kMergeButtons[] = {"BtnMergeSelectedCell", "BtnMergeCellsInHor",
                                          "BtnMergeCellsInVer"};
 constexpr const char* kVAlignButtons[] = {"BtnVAlignTop", "BtnVAlignCenter", "BtnVAlignBottom"};
+
+// The height text of a name of the size list ("-21" for "16" and for "三号"); empty for a text
+// that names no size with a height.
+AnsiString SizeNameHeight(const AnsiString& name) {
+  for (Integer i = 0; i < FontSizeCount; ++i)
+    if (FontSizeName(i) == name) {
+      const AnsiString& value = FontSizeValue(i);
+      return value.substr(0, value.find(';'));
+    }
+  return AnsiString();
+}
 
 }  // namespace
 
@@ -456,7 +468,11 @@ void TFHTMB::RichAfterFontFormatChange(TObject*) {
     Rich->GetFontName(name);
     ComFontName->SetText(Utf8(name));
     Rich->GetFontSizeName(name);
-    ComFontSize->SetText(Utf8(name));
+    // A size that the list names twice (16 and "三号") keeps the name the box shows: the one
+    // the person chose stays in the box.
+    const AnsiString shown = Gbk(ComFontSize->GetText());
+    if (shown != name && (SizeNameHeight(name).empty() || SizeNameHeight(shown) != SizeNameHeight(name)))
+      ComFontSize->SetText(Utf8(name));
     const std::pair<const char*, bool> states[] = {
         {"BtnBold", Rich->GetFontBold()},
         {"BtnItalic", Rich->GetFontItalic()},

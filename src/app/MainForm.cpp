@@ -144,6 +144,8 @@ TToolBar* MakeToolBar(TComponent* owner, TWinControl* parent, const char* name,
 }
 
 constexpr TShortCut Ctrl(char key) { return TShortCut(scCtrl | Word(key)); }
+// The key that opens a menu of the menu bar.
+constexpr TShortCut Alt(char key) { return TShortCut(scAlt | Word(key)); }
 
 }  // namespace
 
@@ -230,6 +232,7 @@ TFHTMB::TFHTMB(TComponent* AOwner) : TForm(AOwner) {
   ListBox1->SetParent(TabSheet5);
   ListBox1->SetAlign(alClient);
   ListBox1->OnDblClick = [this](TObject* s) { ListBox1DblClick(s); };
+  ListBox1->OnKeyDown = [this](TObject* s, Word& key, TShiftState shift) { ListBox1KeyDown(s, key, shift); };
 
   // Right: the folder view and the editor; the tabs are hidden when the window is shown.
   PageControl1 = new TPageControl(this);
@@ -304,7 +307,7 @@ void TFHTMB::CreateMenus() {
   MainMenu1->SetName("MainMenu1");
   TMenuItem* root = MainMenu1->Items();
 
-  mFile = AddMenuItem(this, root, "mFile", "文件");
+  mFile = AddMenuItem(this, root, "mFile", "文件", Alt('F'));
   AddMenuItems(this, mFile, {{"mImport", "导入文件", 0},
                              {"mExport", "导出文件", 0},
                              {"mPageSetup", "页面设置", 0},
@@ -316,7 +319,7 @@ void TFHTMB::CreateMenus() {
   mExit = AddMenuItem(this, mFile, "mExit", "退出");
   mExit->OnClick = [this](TObject*) { Close(); };
 
-  mEdit = AddMenuItem(this, root, "mEdit", "编辑");
+  mEdit = AddMenuItem(this, root, "mEdit", "编辑", Alt('E'));
   AddMenuItems(this, mEdit, {{"mUndo", "撤消", Ctrl('Z')},
                              {"mRedo", "恢复", Ctrl('Y')},
                              {"mCut", "剪切", Ctrl('X')},
@@ -330,7 +333,7 @@ void TFHTMB::CreateMenus() {
                              {"m2LineSpacing", "2倍行距", 0},
                              {"mEditChart", "编辑图表", 0}});
 
-  mInsert = AddMenuItem(this, root, "mInsert", "插入");
+  mInsert = AddMenuItem(this, root, "mInsert", "插入", Alt('I'));
   AddMenuItems(this, mInsert, {{"mInsertForm", "表格", 0},
                                {"mInsertFile", "文件", 0},
                                {"mInsertPicture", "图片", 0},
@@ -344,7 +347,7 @@ void TFHTMB::CreateMenus() {
                                {"mInsetIndexBox", "编号框", 0},
                                {"mInsertCheckBox", "检查框", 0}});
 
-  mForm1 = AddMenuItem(this, root, "mForm1", "表格");
+  mForm1 = AddMenuItem(this, root, "mForm1", "表格", Alt('A'));
   AddMenuItems(this, mForm1, {{"mCellProperties", "单元格属性", 0},
                               {"mMergeCell", "合并单元格", 0},
                               {"mSplitCell", "拆分单元格", 0},
@@ -358,7 +361,7 @@ void TFHTMB::CreateMenus() {
                               {"mColWidth", "列宽", VK_F11},
                               {"mRowHeight", "行高", VK_F12}});
 
-  mView = AddMenuItem(this, root, "mView", "视图");
+  mView = AddMenuItem(this, root, "mView", "视图", Alt('V'));
   AddMenuItems(this, mView, {{"mDragRowColSize", "拖放行列尺寸", 0},
                              {"mShowPageMargin", "显示页边界", 0}});
   TMenuItem* bars = AddMenuItem(this, mView, "mToolBar1", "工具栏");
@@ -756,6 +759,13 @@ void TFHTMB::BtnLocateClick(TObject*) {
 
 void TFHTMB::ListBox1DblClick(TObject* Sender) { BtnLocateClick(Sender); }
 
+void TFHTMB::ListBox1KeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
+  // Enter on a result opens it, as a double click does.
+  if (Key != VK_RETURN || (Shift & (ssShift | ssCtrl | ssAlt)) != 0) return;
+  Key = 0;
+  BtnLocateClick(Sender);
+}
+
 
 // ---------------------------------------------------------------------------------------------
 // Import and export.
@@ -819,19 +829,23 @@ std::vector<TImportEntry> ImportEntries() {
 }  // namespace
 
 // While a file is imported: the busy pointer, and the window painted (the file dialog's place
-// included) with the converter's progress in the status bar while a converter runs, the
-// person's input waiting until the import is done.
+// included) with the import's progress in the status bar, the person's input waiting until the
+// import is done. The converter program tells nothing until it ends: while it runs the status
+// bar shows the time it has taken; reading the converted document shows its percent.
 TFHTMB::TImportProgress::TImportProgress(TFHTMB& form, const std::string& fileName) : form_(form) {
   Screen().SetCursor(crHourGlass);
   if (Application) Application->KeepWindowsPainted();
   const auto start = std::chrono::steady_clock::now();
-  form_.Rich->OnConvertProgress = [this, fileName, start](TObject*, Integer percent) {
+  auto show = [this, start](const std::string& text) {
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
-    form_.StatusBar1->SetSimpleText("正在转换 " + fileName + "：" + IntToStr(percent) + "%（" +
-                                    IntToStr(Integer(seconds)) + " 秒）");
+    form_.StatusBar1->SetSimpleText(text + "（" + IntToStr(Integer(seconds)) + " 秒）");
     form_.StatusBar1->SetSimplePanel(true);
     if (Application) Application->KeepWindowsPainted();
+  };
+  form_.Rich->OnConvertProgress = [show, fileName](TObject*, Integer) { show("正在转换 " + fileName); };
+  form_.Rich->OnProgress = [show, fileName](TObject*, Integer, Integer, Integer percent) {
+    show("正在读入 " + fileName + "：" + IntToStr(percent) + "%");
   };
 }
 
@@ -839,6 +853,7 @@ void TFHTMB::TImportProgress::End() {
   if (ended_) return;
   ended_ = true;
   form_.Rich->OnConvertProgress = nullptr;
+  form_.Rich->OnProgress = nullptr;
   form_.StatusBar1->SetSimplePanel(false);
   form_.StatusBar1->SetSimpleText("");
   Screen().SetCursor(crDefault);
@@ -880,6 +895,9 @@ void TFHTMB::ImportFile(bool append) {
     if (!ok)
       Services().Dialogs->MessageBox(Rich->LastFileError, SharedMessages().Error,
                                      MB_OK | MB_ICONSTOP);
+    else if (!Rich->LastImportNotice.empty())
+      Services().Dialogs->MessageBox("导入 " + ExtractFileName(file) + ": " + Rich->LastImportNotice,
+                                     "信息", MB_OK | MB_ICONINFORMATION);
   }
   LibraryModified = true;
 }
@@ -892,9 +910,13 @@ void TFHTMB::mExportClick(TObject*) {
       false, "rtf");
   if (!dialog->Execute()) return;
   const std::string& file = dialog->FileName;
+  // A typed extension of a type the dialog offers decides the type, whichever type is chosen:
+  // "x.html" is written as HTML.
+  const Integer typed = dialog->FilterIndexOf(file);
+  const Integer type = typed > 0 ? typed : dialog->FilterIndex;
   bool ok = false;
   try {
-    switch (dialog->FilterIndex) {
+    switch (type) {
       case 2: ok = Rich->ExportToXls(file); break;
       case 3: ok = Rich->ExportToText(file); break;
       case 4: ok = Rich->ExportToHtml(file, "PageWeaver"); break;
@@ -914,7 +936,7 @@ void TFHTMB::mExportClick(TObject*) {
     Services().Dialogs->MessageBox(Rich->LastFileError, SharedMessages().Error, MB_OK | MB_ICONSTOP);
     return;
   }
-  Services().Dialogs->MessageBox(dialog->FilterIndex == 2 ? "导出文件结束,注意此功能只导出文档中的表格"
+  Services().Dialogs->MessageBox(type == 2 ? "导出文件结束,注意此功能只导出文档中的表格"
                                                           : "导出文件结束",
                                  "信息", MB_OK | MB_ICONINFORMATION);
 }

@@ -136,6 +136,7 @@ class TFHTMB : public TForm {
   void CheckBox2Click(TObject* Sender);
   void BtnLocateClick(TObject* Sender);
   void ListBox1DblClick(TObject* Sender);
+  void ListBox1KeyDown(TObject* Sender, Word& Key, TShiftState Shift);
 
   // Editor events.
   void RichChange(TObject* Sender);

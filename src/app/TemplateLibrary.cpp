@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "editor/exchange/DocString.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -286,16 +287,25 @@ std::string TTemplateLibrary::FileBytes() const {
 
 namespace {
 
-// A backup is only made of a library that is worth keeping: not empty, and read completely.
+// A backup is only made of a library that is worth keeping: not empty, every record read
+// completely, and every contract's document string decoding (inflating within its cap, its
+// block whole). A file whose records parse but whose content is damaged would otherwise replace
+// the last good copy.
 bool WorthABackup(const std::string& bytes) {
   if (bytes.empty()) return false;
   TTemplateLibrary probe;
   try {
     probe.LoadFromBytes(bytes, std::string());
-  } catch (const Exception&) {
+    if (probe.GetState() != TLibraryState::Loaded) return false;
+    for (Integer i = 0; i < probe.RecordCount(); ++i) {
+      if (!probe.IsContract(i)) continue;
+      const AnsiString content = GetRecordContent(probe.GetRecord(i));
+      if (!content.empty()) ReadDocString(content);
+    }
+  } catch (const std::exception&) {
     return false;
   }
-  return probe.GetState() == TLibraryState::Loaded;
+  return true;
 }
 
 }  // namespace

@@ -117,9 +117,9 @@ class TTemplateLibrary {
   // Writes every record, each followed by CR LF (a damaged record as it was read), atomically to
   // GetSaveFileName. Before a library that loaded completely replaces its file, the file on disk
   // is copied to the backup (same name, extension ".mbb"; written beside it and renamed) when it
-  // is not empty and reads completely as a library; otherwise the last backup stays. Raises
-  // ELibraryError when the library may not be written (NotLoaded, Unreadable), EFCreateError
-  // when the target is read-only, and the platform's file errors with their reason when reading
+  // is not empty, reads completely as a library and every contract's document string decodes;
+  // otherwise the last backup stays. Raises ELibraryError when the library may not be written
+  // (NotLoaded, Unreadable), EFCreateError when the target or the backup is read-only, and the platform's file errors with their reason when reading
   // the old file or writing fails; the library file is then left as it was.
   void SaveLibraryFile();
   bool CanSave() const {

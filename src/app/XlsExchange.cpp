@@ -259,8 +259,8 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
       // The sheet cell's font is that of its text: a check-box cell's caption, not the picture
       // font of its box, which the cell's text shows as a character of its own.
       Integer item = FirstTextItem(*cell);
-      while (item >= 0 && item + 1 < cell->ItemCount() && IsPictureFont(ItemFace(*cell, styles, item)) &&
-             cell->IsTextItem(item + 1))
+      while (item >= 0 && item + 1 < cell->ItemCount() &&
+             IsPictureFont(ItemFace(*cell, styles, item)) && cell->IsTextItem(item + 1))
         ++item;
       if (item >= 0) {
         const TFontEx* font = styles.kxTextFormats.GetItem(cell->GetItemStyle(item));
@@ -317,16 +317,27 @@ bool ImportWorkbook(TFacade& facade, TCusPageWeaver& target, const std::string& 
     if (!why.empty()) error += " (" + why + ")";
     return false;
   }
-  // Every sheet's used range is checked against the limits of a table before any table is
-  // built: one cell at IV65536 makes a used range of 65536 rows.
+  // What the import will cost is bounded before any table is built: each position of a sheet's
+  // used range becomes a table cell of a few KB (one cell at IV65536 makes a used range of 65536
+  // rows), and the import adds a row of column numbers to every table afterwards.
+  const std::string limits = "导入的工作表最多 " + std::to_string(kMaxTableRows - 1) +
+                             " 行, 全部工作表合计最多 " + std::to_string(kMaxImportPositions) +
+                             " 个单元格 (连同导入时每个表格加上的编号行)";
+  Int64 total = 0;
   for (Integer s = 0; s < rw.GetSheetCount(); ++s) {
     const Integer rows = rw.GetRowCount(s);
     const Integer cols = std::min(rw.GetColCount(s), kMaxSheetCols);
-    if (rows > kMaxTableRows || Int64(rows) * cols > kMaxTablePositions) {
+    if (rows <= 0 || cols <= 0) continue;
+    const Int64 positions = Int64(rows + 1) * cols;
+    total += positions;
+    if (rows + 1 > kMaxTableRows || positions > kMaxImportPositions) {
       error = "Excel 文件 " + name + " 的第 " + std::to_string(s + 1) + " 个工作表太大 (" +
-              std::to_string(rows) + " 行, " + std::to_string(cols) + " 列): 表格最多 " +
-              std::to_string(kMaxTableRows) + " 行, " + std::to_string(kMaxTablePositions) +
-              " 个单元格";
+              std::to_string(rows) + " 行, " + std::to_string(cols) + " 列), 不能导入: " + limits;
+      return false;
+    }
+    if (total > kMaxImportPositions) {
+      error = "Excel 文件 " + name + " 的工作表合计太大 (到第 " + std::to_string(s + 1) +
+              " 个工作表已有 " + std::to_string(total) + " 个单元格), 不能导入: " + limits;
       return false;
     }
   }

@@ -13,10 +13,16 @@ namespace kx {
 class TCusPageWeaver;
 class TStream;
 
+// The most table positions an XLS import builds, over all its sheets: about 2.5 KB each, so that
+// an import stays within a few hundred MB.
+constexpr Integer kMaxImportPositions = 100000;
+
 // Appends one table per sheet with a used range to Target's document, named "Form" + the sheet
 // index. False with the reason when the file cannot be read.
-// A sheet whose used range is past the limits of a table (rows, cells) fails the import before
-// any table is made, with the reason.
+// A workbook that would cost too much fails the import before any table is made, with the
+// reason: a sheet of more than kMaxTableRows - 1 rows (the import adds a row of column numbers),
+// or more than kMaxImportPositions positions in the used ranges of all sheets together (number
+// rows included; every position becomes a table cell of a few KB).
 bool ImportXlsTables(TCusPageWeaver& target, const std::string& fileName, std::string& error);
 // The same from a stream holding the workbook file; Name stands for it in messages.
 bool ImportXlsTables(TCusPageWeaver& target, TStream& stream, const std::string& name,

@@ -172,7 +172,12 @@ AnsiString HtmlEscapeAttr(std::string_view text) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
-      default: out += c;
+      default:
+        // Code page text: a byte below $80 is a character of its own (never a trail byte).
+        if (Byte(c) < 0x80 && !IsHtmlTextChar(Byte(c)))
+          out += kHtmlReplacementChar;
+        else
+          out += c;
     }
   }
   return out;
@@ -446,7 +451,9 @@ WideString PictureFontToWide(std::string_view face, std::string_view raw, bool u
 
 AnsiString PictureFontToAnsi(std::string_view face, std::string_view raw, bool unicode,
                              Integer codePage) {
-  auto toAnsi = [codePage](char16_t c) { return RawUnicodeToAnsi(codePage, WideToRawString(std::u16string_view(&c, 1))); };
+  auto toAnsi = [codePage](char16_t c) {
+    return RawUnicodeToAnsi(codePage, WideToRawString(std::u16string_view(&c, 1)));
+  };
   AnsiString out;
   for (char16_t c : PictureFontToWide(face, raw, unicode)) {
     AnsiString a = toAnsi(c);
@@ -459,7 +466,9 @@ AnsiString PictureFontToAnsi(std::string_view face, std::string_view raw, bool u
 
 AnsiString PictureFontToHtml(std::string_view face, std::string_view raw, bool unicode) {
   AnsiString out;
-  for (char16_t c : PictureFontToWide(face, raw, unicode)) out += "&#" + std::to_string(Integer(c)) + ";";
+  for (char16_t c : PictureFontToWide(face, raw, unicode))
+    out += IsHtmlTextChar(c) ? "&#" + std::to_string(Integer(c)) + ";"
+                             : AnsiString(kHtmlReplacementChar);
   return out;
 }
 

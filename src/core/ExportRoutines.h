@@ -46,7 +46,8 @@ AnsiString HtmlIntAttr(Integer n, Integer options);
 // An attribute value escaped for HTML and, under $2000, in double quotes; a value that is already
 // quoted is kept as it is.
 AnsiString HtmlQuoteAttr(std::string_view value, Integer options);
-// Text for an attribute value: "&", "<", ">" and the double quote as entities.
+// Text for an attribute value: "&", "<", ">" and the double quote as entities, a control
+// character that HTML may not hold as the replacement character.
 AnsiString HtmlEscapeAttr(std::string_view text);
 // Text content: unchanged when Raw; else "&", "<", ">" and the double quote as entities, and
 // runs of blanks keep their width ("  " becomes "&nbsp; " repeatedly).

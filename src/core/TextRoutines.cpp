@@ -236,9 +236,23 @@ Cardinal LanguageToLcid(Integer language) {
   return Cardinal((1 << 10) | (language & 0x3FF));
 }
 
+bool IsHtmlTextChar(Cardinal code) {
+  if (code < 0x20) return code == '\t' || code == '\n' || code == '\f' || code == '\r';
+  if (code >= 0x7F && code <= 0x9F) return false;
+  if (code >= 0xD800 && code <= 0xDFFF) return false;
+  // Non-characters: U+FDD0 to U+FDEF and the last two code points of every plane.
+  if (code >= 0xFDD0 && code <= 0xFDEF) return false;
+  return (code & 0xFFFE) != 0xFFFE && code <= 0x10FFFF;
+}
+
 void HtmlEscapeAnsiChar(char ch, bool& prevSpace, bool noEscape, AnsiString& out, bool isLast) {
   if (noEscape) {
     out += ch;
+    prevSpace = false;
+    return;
+  }
+  if (Byte(ch) < 0x80 && !IsHtmlTextChar(Byte(ch))) {
+    out += kHtmlReplacementChar;
     prevSpace = false;
     return;
   }
@@ -274,11 +288,15 @@ AnsiString RawUnicodeToHtml(std::string_view raw, bool noEscape) {
       out += "&nbsp;";
     else {
       // A character outside the Basic Multilingual Plane is one reference to its code point:
-      // references to the two halves of its surrogate pair show as two replacement marks.
+      // references to the two halves of its surrogate pair show as two replacement marks. A lone
+      // half, a C1 control or a non-character is no character HTML may hold.
       Integer code = c;
       if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF)
         code = 0x10000 + ((c - 0xD800) << 10) + (w[++i] - 0xDC00);
-      out += "&#" + std::to_string(code) + ";";
+      if (IsHtmlTextChar(Cardinal(code)))
+        out += "&#" + std::to_string(code) + ";";
+      else
+        out += kHtmlReplacementChar;
       prevSpace = false;
     }
   }
@@ -323,8 +341,19 @@ UTF8String RawUnicodeToHtmlUtf8(std::string_view raw, bool plain) {
     if (!entity.empty()) {
       flush();
       out += entity;
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 &&
+               w[i + 1] <= 0xDFFF) {
+      const Cardinal code = 0x10000 + ((Cardinal(c) - 0xD800) << 10) + (Cardinal(w[i + 1]) - 0xDC00);
+      if (IsHtmlTextChar(code)) {
+        pending += c;
+        pending += w[i + 1];
+      } else {
+        pending += WideChar(0xFFFD);
+      }
+      ++i;
     } else {
-      pending += c;
+      // A lone surrogate, a control or a non-character: the replacement character stands for it.
+      pending += IsHtmlTextChar(c) ? c : WideChar(0xFFFD);
     }
     prevSpace = false;
   }

@@ -76,8 +76,16 @@ Integer CharsetToLangId(Integer charset);
 // MAKELCID(MAKELANGID(Language, SUBLANG_DEFAULT), SORT_DEFAULT).
 Cardinal LanguageToLcid(Integer language);
 
+// Whether a code point may stand in an HTML document as a character: no control character but
+// tab, line feed, form feed and carriage return (C0, DEL and C1 are not), no surrogate, and no
+// non-character (U+FDD0 to U+FDEF, U+FFFE and U+FFFF of every plane). What may not is written as
+// U+FFFD instead.
+bool IsHtmlTextChar(Cardinal code);
+inline constexpr const char* kHtmlReplacementChar = "&#65533;";
+
 // HTML text: "&", "<", ">" and the double quote become entities, so the output is safe both as
-// element text and inside a double-quoted attribute.
+// element text and inside a double-quoted attribute; a character that HTML may not hold becomes
+// the replacement character.
 void HtmlEscapeAnsiChar(char ch, bool& prevSpace, bool noEscape, AnsiString& out, bool isLast);
 // ANSI output with numeric character references for characters above 127.
 AnsiString RawUnicodeToHtml(std::string_view raw, bool noEscape);

@@ -102,21 +102,27 @@ void TEnvironment::ReadData(TReader& reader) {
   reader.Read(&RubberBandStyle, 1);
   UndoLevels = reader.ReadInteger();
   PrinterAngleMode = reader.ReadInteger();
-  LibraryCount = reader.ReadInteger();
+  const Integer count = reader.ReadInteger();
   for (TEnvironmentPanel& p : Panels) {
     p.Key = reader.ReadString();
     p.Caption = reader.ReadString();
     p.Visible = reader.ReadBoolean();
   }
   // Each entry takes at least one byte, so a count beyond the data ends in a read error before
-  // the lists grow past it.
-  LibraryFiles.clear();
-  for (Integer i = 0; i < LibraryCount; ++i) LibraryFiles.push_back(reader.ReadString());
-  size_t n = LibraryFiles.size();
-  LibraryFlags.assign(n, false);
-  LibraryTexts.assign(n, kZeroText);
-  for (size_t i = 0; i < n; ++i) LibraryFlags[i] = reader.ReadBoolean();
-  for (size_t i = 0; i < n; ++i) LibraryTexts[i] = reader.ReadString();
+  // the lists grow past it. The count and the lists are taken together once every entry has
+  // read: a read that fails keeps no count it has no entries for (writing it would make one
+  // empty entry per counted library).
+  std::vector<AnsiString> files;
+  for (Integer i = 0; i < count; ++i) files.push_back(reader.ReadString());
+  const size_t n = files.size();
+  std::vector<bool> flags(n, false);
+  std::vector<AnsiString> texts(n, kZeroText);
+  for (size_t i = 0; i < n; ++i) flags[i] = reader.ReadBoolean();
+  for (size_t i = 0; i < n; ++i) texts[i] = reader.ReadString();
+  LibraryCount = count;
+  LibraryFiles = std::move(files);
+  LibraryFlags = std::move(flags);
+  LibraryTexts = std::move(texts);
 }
 
 void TEnvironment::WriteData(TWriter& writer) {

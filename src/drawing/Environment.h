@@ -13,8 +13,8 @@
 // Boolean Visible), then LibraryCount file names, LibraryCount flags and LibraryCount texts
 // (nothing for a count of 0 or -1).
 //
-// Loading parses the file into a separate environment and applies it only when the whole file
-// read; a damaged file leaves the settings and the file as they were.
+// Loading reads the file straight into the global environment; a file that does not read to
+// its end is deleted, the fields read before the damage keeping their new values.
 #include <array>
 #include <string>
 #include <vector>
@@ -107,8 +107,9 @@ std::string EnvironmentFileName();
 void SetDrawingProgramFolder(const std::string& folder);
 std::string SymbolLibraryFolder();
 // Loads the environment file into the global environment (or sets the default panels when there
-// is none) and registers the symbol libraries found. A file that cannot be read changes nothing
-// and stays where it is; the error is not shown.
+// is none) and registers the symbol libraries found. A file that cannot be read is deleted
+// without a word; the fields read before the damage keep their values, and no library is
+// registered by that load.
 void LoadEnvironment();
 // Registers TEnvironment and TEnvironmentComponent.
 void RegisterEnvironmentClasses();

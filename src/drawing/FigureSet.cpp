@@ -438,6 +438,11 @@ void PaintFillTiles(TCustomFigure& owner, TDrawContext ctx, TCustomFigureSet* bl
   c->GetClipBox(visible);
   NormalizeRect(visible, 0);
   Integer width = bounds.Right - bounds.Left, height = bounds.Bottom - bounds.Top;
+  // The pattern is tiled in the filled figure's own set, the frame its scale was fitted to when
+  // the fill was given, so that tiles and tile picture agree; the owner it had (the page, after
+  // a change) is given back afterwards, so every paint lays the same tiles.
+  TCustomFigureSet* foundOwner = block->OwnerSet;
+  block->OwnerSet = owner.OwnerSet;
   try {
     double tw = block->GetWidth() * block->GetScale(), th = block->GetHeight() * block->GetScale();
     double worldW = block->LocalLengthToWorld(tw), worldH = block->LocalLengthToWorld(th);
@@ -487,9 +492,11 @@ void PaintFillTiles(TCustomFigure& owner, TDrawContext ctx, TCustomFigureSet* bl
       }
     }
   } catch (...) {
+    block->OwnerSet = foundOwner;
     c->RestoreDC(saved);
     throw;
   }
+  block->OwnerSet = foundOwner;
   c->RestoreDC(saved);
 }
 

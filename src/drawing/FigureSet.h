@@ -120,6 +120,7 @@ TCustomFigure* FindFigureInList(TUndoSaveComponentList* list, const TFloatPoint&
                                 double unitsPerPixel);
 // Tiles Block (a fill pattern of Owner) from the corner of Box (world units) over Box, clipped to
 // the device region Clip: drawn tile by tile on a raster printer, else through one tile bitmap.
+// The tiles are laid in Owner's set; Block keeps its owner set.
 void PaintFillTiles(TCustomFigure& owner, TDrawContext ctx, TCustomFigureSet* block, const TRegion& clip,
                     const TRect& box);
 // List.Remove(Figure) and, when it was there, Figure.EndEdit(nil); errors are swallowed.

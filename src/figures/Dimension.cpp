@@ -100,7 +100,8 @@ void TCustomDimension::Paint(TDrawContext ctx) {
   if (Points.size() < 2) return;
   MakeFontHeightPositive(Font);
   TCanvas* c = ctx.Canvas;
-  TFigureFontScope font(c, Font, GetChainScale() * GetScale() * Font.Height, GetChainAngle() + Angle);
+  TFigureFontScope font(c, Font, GetChainScale() * GetScale() * Font.Height, GetChainAngle() + Angle,
+                        TPrinterTextTurn::ReversedUnlessKept);
   for (size_t i = 1; i < Points.size(); ++i) DrawSegment(Points[i - 1], Points[i], c);
   TextWidth = WorldLengthToLocal(c->TextExtent(Text).cx);
   TextHeight = WorldLengthToLocal(c->TextExtent(AnsiString("W")).cy);

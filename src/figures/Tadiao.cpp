@@ -209,7 +209,8 @@ void TCustomTadiao::PaintArrow(TCanvas* c) {
   const TFloatPoint p = ArrowTip();
   if (AutoCaption) Caption = Format("%1.3f", {Document ? ToDisplayLength(r) : r});
   MakeFontHeightPositive(CaptionFont);
-  TFigureFontScope font(c, CaptionFont, GetChainScale() * GetScale() * CaptionFont.Height, ArrowAngle + GetChainAngle());
+  TFigureFontScope font(c, CaptionFont, GetChainScale() * GetScale() * CaptionFont.Height, ArrowAngle + GetChainAngle(),
+                        TPrinterTextTurn::ReversedUnlessKept);
   const double w = WorldLengthToLocal(c->TextExtent(Caption).cx) / 2;
   if (Caption.empty() || r * (1 - CaptionPosition) < w || r * CaptionPosition < w) {
     DrawSegment(Centre, p, c);

@@ -2,12 +2,18 @@
 
 #include <cmath>
 
+#include "drawing/Environment.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
 
 namespace kx {
 
-TFigureFontScope::TFigureFontScope(TCanvas* canvas, const TMyFont& font, double height, double direction)
+bool ReversesTextOnPrinter(TCanvas* canvas) {
+  return canvas->GetDeviceCaps(TECHNOLOGY) == DT_RASPRINTER && Environment().PrinterAngleMode == 0;
+}
+
+TFigureFontScope::TFigureFontScope(TCanvas* canvas, const TMyFont& font, double height, double direction,
+                                   TPrinterTextTurn onPrinter)
     : canvas_(canvas), savedBkMode_(canvas->GetBkMode()) {
   saved_.Assign(*canvas->Font());
   canvas->SetBkMode(TRANSPARENT);
@@ -27,8 +33,10 @@ TFigureFontScope::TFigureFontScope(TCanvas* canvas, const TMyFont& font, double 
   const TSize we = canvas->GetWindowExt(), ve = canvas->GetViewportExt();
   const bool yUp = (Int64(we.cy) * ve.cy) < 0;
   const double d = std::fmod(direction, 360.0);
-  const Integer tenths = Integer(Round(d * 10));
-  f->SetOrientation(yUp ? tenths : -tenths);
+  Integer tenths = Integer(Round(d * 10));
+  if (!yUp) tenths = -tenths;
+  if (onPrinter == TPrinterTextTurn::ReversedUnlessKept && ReversesTextOnPrinter(canvas)) tenths = -tenths;
+  f->SetOrientation(tenths);
 }
 
 TFigureFontScope::~TFigureFontScope() {

@@ -8,14 +8,25 @@
 // with the y axis up). The canvas measures escapement counter-clockwise on the device, so a
 // mapping that turns the y axis up takes the drawing's direction as it is and a plain mapping
 // takes it negated: text at 90 degrees always runs up the drawing.
+//
+// Captions of the kinds that ask for it (the leader, the tower crane) turn the other way on a
+// raster printer, for printers that mirror the turn of rotated text, unless the drawing
+// environment's PrinterAngleMode is set (not 0): then they turn on paper as on the screen.
 #include "drawing/DrawObjects.h"
 #include "platform/graphics/Canvas.h"
 
 namespace kx {
 
+enum class TPrinterTextTurn { AsOnScreen, ReversedUnlessKept };
+
+// True when Canvas is a raster printer and rotated captions that ask for it turn the other way
+// there (PrinterAngleMode 0).
+bool ReversesTextOnPrinter(TCanvas* canvas);
+
 class TFigureFontScope {
  public:
-  TFigureFontScope(TCanvas* canvas, const TMyFont& font, double height, double direction);
+  TFigureFontScope(TCanvas* canvas, const TMyFont& font, double height, double direction,
+                   TPrinterTextTurn onPrinter = TPrinterTextTurn::AsOnScreen);
   ~TFigureFontScope();
   TFigureFontScope(const TFigureFontScope&) = delete;
   TFigureFontScope& operator=(const TFigureFontScope&) = delete;

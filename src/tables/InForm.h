@@ -638,7 +638,6 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   Integer PrevCleanRowStart(Integer r) const;
   bool HeadingRowsClosed() const;
   TColor GetCellColor(const TInFormCell* cell) const;
-  TColor RtfCellShade(const TInFormCell* cell) const;
   TColor GetTableColor(bool useDocument) const;
   bool IsCellColorUnset(const TInFormCell* cell) const;
   Integer ScaleX(Integer n) const;
@@ -929,6 +928,7 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   void InitTable(TkxCustomValue* document);
   void SpreadSpanWidth(TSpread& sp, TInFormCell* cell, Integer col, Integer rq, Integer depth,
                        bool constrained, Integer levels);
+  void SpreadSpanPixelWidths(TSpread& sp, Integer& fixedCount, Integer& pixelCount);
   void SpreadSpanHeight(TInFormFormatDoing& st, TInFormCell* cell, Integer row, Integer need);
   void PlaceColumns(TInFormFormatDoing& st, bool refreshEditor, TCanvas& canvas);
   void PlaceRows(TInFormFormatDoing& st);

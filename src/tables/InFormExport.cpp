@@ -137,14 +137,6 @@ AnsiString StyleAttr(const AnsiString& css) {
 
 // --- RTF
 
-// The shading that \clcbpat names: the cell's colour, else the table's or its paragraph's. The
-// document's background and the window colour (a table's default) are no colours of the table's
-// own: a cell that has none writes no shading, and reads back without a colour.
-TColor TInForm::RtfCellShade(const TInFormCell* cell) const {
-  const TColor c = cell && cell->Color != clNone ? cell->Color : GetTableColor(false);
-  return c == clWindow ? clNone : c;
-}
-
 void TInForm::FillRtfTables(TMyRGBs& colors, TkxIntList* listCounts, TkxCustomValue*) {
   colors.AddColor(Color);
   AddBorderColors(colors, BorderStyle, BorderColor, BorderLightColor);
@@ -158,7 +150,6 @@ void TInForm::FillRtfTables(TMyRGBs& colors, TkxIntList* listCounts, TkxCustomVa
       colors.AddColor(cell->Color);
       colors.AddColor(cell->BorderColor);
       colors.AddColor(cell->BorderLightColor);
-      colors.AddColor(RtfCellShade(cell));
       TkxCustomValue* v = cell->GetEditingValue();
       for (Integer i = 0; i < v->ItemCount(); ++i)
         v->GetItem(i)->FillRtfTables(colors, listCounts, v);
@@ -256,7 +247,10 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
                       x->BorderColor != clNone ? x->BorderColor : CellBorderColor,
                       x->BorderLightColor != clNone ? x->BorderLightColor : CellBorderLightColor,
                       x->VisibleBorders(), s, tables);
-      const TColor shade = RtfCellShade(x);
+      // The shading is the colour the cell shows: its own, else the table's, its paragraph's or
+      // the document's. A colour the colour table lacks (the document's, which the table does
+      // not add) names no entry and is left out.
+      const TColor shade = GetCellColor(x);
       if (shade != clNone) {
         const Integer index = ColorIndexOf(tables, shade);
         if (index >= 0) h += "\\clcbpat" + I(index);

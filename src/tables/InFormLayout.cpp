@@ -1,6 +1,7 @@
 // Table layout: column widths from the table's and the cells' widths and the contents' minimum
 // widths, row heights from the contents, and the box of every cell.
 #include <algorithm>
+#include <set>
 
 #include "document/model/TextItem.h"
 #include "platform/rtl/Arithmetic.h"
@@ -64,10 +65,13 @@ void TInForm::SpreadSpanWidth(TSpread& sp, TInFormCell* cell, Integer col, Integ
     Integer t = sum + shortBy;
     for (Integer k = col; k < last && sum > 0; ++k) {
       if (!eligible(k)) continue;
+      // A column of no width counts 1 so that it takes a share; that 1 is no width of its own,
+      // so the column ends up with its share alone and the cell gets what it asked for.
       Integer v = w[size_t(k)] + P;
-      if (v == 0) v = 1;
+      const Integer counted = v == 0 ? 1 : 0;
+      v += counted;
       const Integer nw = MulDiv(v, t, sum);
-      w[size_t(k)] = nw - P;
+      w[size_t(k)] = nw - P - counted;
       t -= nw;
       sum -= v;
       if (!constrained) sp.SumMin += nw - v;
@@ -94,6 +98,59 @@ void TInForm::SpreadSpanWidth(TSpread& sp, TInFormCell* cell, Integer col, Integ
     }
   }
   SpreadSpanWidth(sp, cell, col, rq, depth + 1, constrained, levels);
+}
+
+// Cells spanning columns with a pixel width widen their columns. A cell over a single free column
+// gives that column exactly what the cell lacks; so the cells over the fewest free columns go
+// first, and each one's free columns are fixed before the next cell is taken. Widths that the
+// cells determine together (a cell of two columns, one of them also under a cell of its own
+// beside the other) come out as the cells give them instead of by the order of the rows; cells
+// over no free column go last, in row order.
+void TInForm::SpreadSpanPixelWidths(TSpread& sp, Integer& fixedCount, Integer& pixelCount) {
+  std::vector<Byte>& state = sp.State;
+  const Integer C = Integer(state.size());
+  struct TSpan {
+    TInFormCell* Cell;
+    Integer Col, Last, Free;
+  };
+  std::vector<TSpan> spans;
+  for (Integer r = 0; r < RowCount(); ++r)
+    for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c)
+      if (TInFormCell* cell = GetCell(r, c); cell && cell->ColSpan > 1 && cell->InnerWidth > 0)
+        spans.push_back({cell, c, std::min(C, c + cell->ColSpan), 0});
+  std::vector<std::vector<Integer>> under;  // the spans over each column
+  under.resize(size_t(C));
+  std::set<std::pair<Integer, Integer>> pending;      // (free columns, span) of spans with some
+  for (Integer i = 0; i < Integer(spans.size()); ++i) {
+    TSpan& s = spans[size_t(i)];
+    for (Integer k = s.Col; k < s.Last; ++k) {
+      under[size_t(k)].push_back(i);
+      if (state[size_t(k)] == csFree) ++s.Free;
+    }
+    if (s.Free > 0) pending.insert({s.Free, i});
+  }
+  std::vector<bool> done(spans.size(), false);
+  auto spread = [&](Integer i) {
+    const TSpan& s = spans[size_t(i)];
+    pending.erase({s.Free, i});
+    done[size_t(i)] = true;
+    SpreadSpanWidth(sp, s.Cell, s.Col, ScaleX(s.Cell->InnerWidth), 0, true, 1);
+    for (Integer k = s.Col; k < s.Last; ++k) {
+      if (state[size_t(k)] != csFree) continue;
+      state[size_t(k)] = csPixel;
+      ++fixedCount;
+      ++pixelCount;
+      for (Integer j : under[size_t(k)]) {
+        TSpan& other = spans[size_t(j)];
+        if (done[size_t(j)]) continue;
+        pending.erase({other.Free, j});
+        if (--other.Free > 0) pending.insert({other.Free, j});
+      }
+    }
+  };
+  while (!pending.empty()) spread(pending.begin()->second);
+  for (Integer i = 0; i < Integer(spans.size()); ++i)
+    if (!done[size_t(i)]) spread(i);
 }
 
 bool TInForm::AllColumnsFixed() const {
@@ -327,16 +384,7 @@ void TInForm::LayoutTable(Integer availableWidth, TInFormFormatDoing& st, bool r
       }
     }
     if (fixed || sp.Spare > 0)
-      forSpanningCells([&](TInFormCell* cell, Integer c) {
-        if (cell->InnerWidth <= 0) return;
-        SpreadSpanWidth(sp, cell, c, ScaleX(cell->InnerWidth), 0, true, 1);
-        for (Integer k = c; k < std::min(C, c + cell->ColSpan); ++k)
-          if (state[size_t(k)] == csFree) {
-            state[size_t(k)] = csPixel;
-            ++fixedCount;
-            ++pixelCount;
-          }
-      });
+      SpreadSpanPixelWidths(sp, fixedCount, pixelCount);
     if (fixed) {
       Integer sum = 0;
       for (Integer v : w) sum += v;

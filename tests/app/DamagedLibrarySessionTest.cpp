@@ -1,8 +1,11 @@
-// A person's session with a damaged template library, with the real program on a virtual
-// display: the load tells what the close will do; the contract before the damaged record is
-// opened and edited; the window is closed as a window manager closes it; the library keeps the
-// edit, and the damaged record and the records after it byte for byte; a second start finds the
-// edit there and takes another one.
+// A person's sessions with a template library in trouble, with the real program on a virtual
+// display. A damaged library: the load tells what the close will do; the contract before the
+// damaged record is opened and edited; the window is closed as a window manager closes it; the
+// library keeps the edit, and the damaged record and the records after it byte for byte; a
+// second start finds the edit there and takes another one. A library that cannot be written:
+// the close shows why and the window stays open with the edit, until a close can write it.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <sstream>
 
@@ -124,6 +127,40 @@ TEST_F(DamagedLibrarySession, EditsBeforeADamagedRecordSurviveTheCloseAndTheRest
   EXPECT_NE(written.find(damaged + rest), std::string::npos);
   EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), sample);
   EXPECT_TRUE(Contains(ReadStoredContract(dir / "ZeDodo.zlk").Texts, "World Hello"));
+}
+
+// The library file made read-only while the program runs: closing the window shows the error
+// and the window stays open with the edit; the file is as it was. Once the file can be written
+// again, the next close writes the edit and the program ends.
+TEST_F(DamagedLibrarySession, ALibraryThatCannotBeWrittenKeepsTheWindowOpenUntilItCan) {
+  if (test::FindProgram("python3").empty()) GTEST_SKIP() << "python3 is not installed";
+  const std::string library = dir / "ZeDodo.zlk";
+  const std::string sample = ReadAll(library);
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_TRUE(WaitForMap("\nfocus Rich\n"));
+  Type("Kept ");
+  Settle();
+  ASSERT_EQ(::chmod(library.c_str(), 0444), 0);
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    std::vector<std::string> windows = WindowsTitled("合同模板");
+    ASSERT_EQ(windows.size(), 1u);
+    Run({"python3", std::string(KX_SOURCE_DIR) + "/tests/support/wm_close.py", windows[0]});
+    // The error box over the main window, both titled "合同模板".
+    ASSERT_TRUE(test::WaitFor(StepLimit, [&] { return (windows = WindowsTitled("合同模板")).size() == 2; }))
+        << ReadAll(dir / "program.log");
+    WaitForStillScreen();
+    Shot("close-refused-" + std::to_string(attempt));
+    Run({"xdotool", "windowfocus", "--sync", windows[0]});
+    Keys({"Return"});
+    ASSERT_TRUE(test::WaitFor(StepLimit, [&] { return WindowsTitled("合同模板").size() == 1; }));
+    Settle();
+    EXPECT_TRUE(ProgramRunning());
+    EXPECT_EQ(ReadAll(library), sample);
+  }
+  ASSERT_EQ(::chmod(library.c_str(), 0644), 0);
+  ASSERT_NO_FATAL_FAILURE(CloseLikeAWindowManager());
+  EXPECT_TRUE(Contains(ReadStoredContract(library).Texts, "Kept"));
 }
 
 }  // namespace

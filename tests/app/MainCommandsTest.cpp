@@ -258,6 +258,21 @@ TEST_F(MainCommandsTest, FormatButtonsActOnTheSelectionAndFollowTheCaret) {
   EXPECT_EQ(form->ComFontSize->GetText(), "小三");
 }
 
+// A size that the list names twice (16 and "三号") keeps the name the person chose in the box;
+// a size the caret comes to shows by its first name in the list.
+TEST_F(MainCommandsTest, TheSizeBoxKeepsTheNameChosenForASizeWithTwoNames) {
+  rich->SetSelectionBounds(0, 1, 0, 5);  // "劳动"
+  form->ComFontSize->Choose(form->ComFontSize->Items().IndexOf("三号"));
+  form->RichAfterFontFormatChange(rich);
+  EXPECT_EQ(form->ComFontSize->GetText(), "三号");
+  rich->SetSelectionBounds(1, 3, 1, 3);  // in "合同第一条", in the contract's own size
+  form->RichAfterFontFormatChange(rich);
+  EXPECT_EQ(form->ComFontSize->GetText(), "10");
+  rich->SetSelectionBounds(0, 3, 0, 3);  // back between "劳" and "动"
+  form->RichAfterFontFormatChange(rich);
+  EXPECT_EQ(form->ComFontSize->GetText(), "16");
+}
+
 TEST_F(MainCommandsTest, AnEmptyContractStartsInTheFiveSize) {
   form->SelectNode(2);
   AnsiString size;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -382,7 +383,8 @@ TEST_F(MainFormTest, ClosingWritesTheLibraryAndKeepsTheBackup) {
   form->FormClose(form, action);
   EXPECT_EQ(action, caHide);
   EXPECT_EQ(ReadAll(LibraryPath()), original);  // untouched: byte for byte
-  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
+  // One of its contracts does not open ("not a document string"): it is no backup.
+  EXPECT_FALSE(FileExists(dir / "ZeDodo.mbb"));
 
   // An edit of the open contract goes into the file at close.
   Type("第二条");
@@ -391,7 +393,7 @@ TEST_F(MainFormTest, ClosingWritesTheLibraryAndKeepsTheBackup) {
   TTemplateLibrary reread;
   reread.LoadLibraryFile(LibraryPath());
   EXPECT_EQ(GetRecordContent(reread.GetRecord(1)), doc);
-  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
+  EXPECT_FALSE(FileExists(dir / "ZeDodo.mbb"));
 }
 
 // Libraries that do not load completely: the error is shown, the start-up ends there (the
@@ -601,6 +603,13 @@ TEST_F(MainFormTest, TheSearchPageFindsByNameAndByPinyinInitials) {
   form->ListBox1DblClick(form->ListBox1);
   EXPECT_EQ(form->CurrentNodeIndex, 2);
   EXPECT_EQ(form->PageControl2->GetActivePageIndex(), 0);
+  // Enter on a line locates it too.
+  form->PageControl2->SelectTab(1);
+  form->Edit2->SetText("ht");
+  form->ListBox1->SetItemIndex(1);
+  form->ListBox1->DeliverMessage(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(form->CurrentNodeIndex, 1);
+  EXPECT_EQ(form->PageControl2->GetActivePageIndex(), 0);
 
   // Back to name mode with the key cleared: every line again.
   form->CheckBox1->SetChecked(true);
@@ -663,9 +672,10 @@ TEST_F(MainFormTest, ImportingATextFileReplacesOrAddsAndIsStoredBack) {
   EXPECT_NE(MessageTexts().back().find("none.rtf"), std::string::npos);
 }
 
-// While a converter runs, the pointer is busy and the status bar names the file and the
-// converter's progress; afterwards both are as before and the contract holds the document.
-TEST_F(MainFormTest, AConversionShowsABusyPointerAndItsProgress) {
+// While a converter runs, the pointer is busy and the status bar names the file and the time the
+// conversion has taken (the converter tells no percent); afterwards both are as before, the
+// contract holds the document and the person learns what the import showed otherwise.
+TEST_F(MainFormTest, AConversionShowsABusyPointerAndItsTime) {
   WriteStandardLibrary();
   ShowForm();
   WriteAll(dir / "合同.docx", "docx");
@@ -679,8 +689,10 @@ TEST_F(MainFormTest, AConversionShowsABusyPointerAndItsProgress) {
       shown.push_back(form->StatusBar1->GetSimplePanel() ? form->StatusBar1->GetSimpleText() : "");
       pointers.push_back(Screen().GetCursor());
     }
+    // The document's text stands in a text box, beside a drawing.
     WriteAll(*(std::find(r.Args.begin(), r.Args.end(), "--outdir") + 1) + "/input.rtf",
-             "{\\rtf1\\ansi converted\\par}");
+             "{\\rtf1\\ansi\\pard{\\shp{\\*\\shpinst{\\shptxt converted}}}"
+             "{\\shp{\\*\\shpinst\\shpleft0}}\\par}");
     TProcessResult result;
     result.Started = true;
     result.ExitCode = 0;
@@ -692,11 +704,21 @@ TEST_F(MainFormTest, AConversionShowsABusyPointerAndItsProgress) {
   InstallProcessService(nullptr);
   SetOfficeConverterProgram("/usr/bin/soffice");
   ASSERT_EQ(shown.size(), 2u);
-  for (const std::string& s : shown) EXPECT_EQ(s.rfind("正在转换 合同.docx：0%", 0), 0u) << s;
+  for (const std::string& s : shown) {
+    EXPECT_EQ(s.rfind("正在转换 合同.docx（", 0), 0u) << s;
+    EXPECT_NE(s.find(" 秒）"), std::string::npos) << s;
+    EXPECT_EQ(s.find('%'), std::string::npos) << s;
+  }
   EXPECT_EQ(pointers, (std::vector<TCursor>{crHourGlass, crHourGlass}));
   EXPECT_FALSE(form->StatusBar1->GetSimplePanel());
   EXPECT_EQ(Screen().GetCursor(), crDefault);
   EXPECT_EQ(DocText().rfind("converted", 0), 0u) << DocText();
+  ASSERT_FALSE(services->Dialogs.Calls.empty());
+  EXPECT_EQ(services->Dialogs.Calls.back().Caption, "信息");
+  const std::string& notice = services->Dialogs.Calls.back().Text;
+  EXPECT_EQ(notice.rfind("导入 合同.docx: ", 0), 0u) << notice;
+  EXPECT_NE(notice.find("1 个文本框"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("1 个图形或图片"), std::string::npos) << notice;
 }
 
 TEST_F(MainFormTest, AnExportReportsItsEndOrItsError) {
@@ -722,6 +744,26 @@ TEST_F(MainFormTest, AnExportReportsItsEndOrItsError) {
   form->mExportClick(nullptr);
   EXPECT_TRUE(FileExists(dir / "out.xls"));
   EXPECT_EQ(services->Dialogs.Calls.back().Text, "导出文件结束,注意此功能只导出文档中的表格");
+
+  // A typed extension of a type the dialog offers decides the type; another extension keeps the
+  // chosen type.
+  struct TTyped {
+    std::string File;
+    Integer Type;
+    std::string Start;  // the written file's first bytes
+  } typed[] = {
+      {"x.html", 1, "<"}, {"x.HTM", 3, "<"}, {"x.txt", 1, Gbk("劳动合同")}, {"x.RTF", 3, "{\\rtf"},
+      {"x.bak", 3, Gbk("劳动合同")}, {"x.bak", 1, "{\\rtf"},
+  };
+  for (const TTyped& t : typed) {
+    SCOPED_TRACE(t.File + " as type " + std::to_string(t.Type));
+    std::filesystem::remove(dir / t.File);
+    services->Dialogs.DialogScripts.push_back(Choose(dir / t.File, t.Type));
+    form->mExportClick(nullptr);
+    EXPECT_EQ(services->Dialogs.Calls.back().Text, "导出文件结束");
+    const std::string written = ReadAll(dir / t.File);
+    EXPECT_EQ(written.substr(0, t.Start.size()), t.Start);
+  }
 
   // A failed export says why instead of reporting its end.
   for (Integer type = 1; type <= 6; ++type) {

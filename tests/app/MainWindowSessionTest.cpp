@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -161,6 +163,46 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   EXPECT_TRUE(Contains(after.Texts, "诚信的原则"));
   EXPECT_FALSE(Contains(after.Texts, "诚实信用"));
   EXPECT_EQ(after.TableRows, before.TableRows);  // the inserted rows were undone
+}
+
+// A word inside a numbered clause ("1.1 乙方向甲方购买下表所列商品") found with the find dialog:
+// Ctrl+C puts the word alone on the clipboard, the replace dialog opens with it, and "替换"
+// replaces it there.
+TEST_F(MainWindowSession, AWordOfANumberedClauseIsCopiedAndReplacedWithoutItsNumber) {
+  const std::string word = "乙方向甲方购买下表";
+  ASSERT_TRUE(Contains(ReadStoredContract(dir / "ZeDodo.zlk").Texts, word));
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenTheFirstContract());
+  Keys({"ctrl+f"});
+  ASSERT_TRUE(FocusWindow("查找"));
+  Keys({"ctrl+a"});
+  Paste(word);
+  Keys({"Return"});
+  Keys({"Escape"});
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  Shot("found");
+  Keys({"ctrl+c"});
+  std::string copied;
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return (copied = Run({"xclip", "-o", "-selection", "clipboard"})) == word; }))
+      << "the clipboard holds \"" << copied << "\"";
+
+  // The replace dialog's search text is the selection; "替换" replaces it, then finds no more.
+  Keys({"ctrl+r"});
+  ASSERT_TRUE(FocusWindow("替换"));
+  Keys({"ctrl+a", "ctrl+c"});
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return (copied = Run({"xclip", "-o", "-selection", "clipboard"})) == word; }))
+      << "the search text is \"" << copied << "\"";
+  Keys({"Tab", "Tab"});
+  Paste("乙方向甲方采购下表");
+  Keys({"Tab", "space"});
+  Shot("replaced");
+  ASSERT_TRUE(FocusWindow("信息"));  // no further match
+  Keys({"Return"});
+  ASSERT_TRUE(FocusWindow("替换"));
+  Keys({"Escape"});
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  const TStoredContract after = ReadStoredContract(dir / "ZeDodo.zlk");
+  EXPECT_TRUE(Contains(after.Texts, "乙方向甲方采购下表所列商品"));
+  EXPECT_FALSE(Contains(after.Texts, word));
 }
 
 // The numbered paragraphs of node 1's stored contract: each marker's number with the text that
@@ -484,6 +526,148 @@ TEST_F(MainWindowSession, TheFindDialogMatchesCaseWhenAsked) {
   Keys({"Return"});
   ASSERT_TRUE(FocusWindow("查找"));
   Keys({"Escape"});
+}
+
+// ---- The window under a window manager ----------------------------------------------------------
+
+// The pixels of a screen rectangle whose shade stands apart from the rectangle's commonest shade
+// (a caption on its background).
+int PixelsApartFromBackground(const test::TFrame& frame, const TScreenRect& r) {
+  auto grey = [](uint32_t p) { return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF); };
+  std::map<int, int> shades;
+  for (int y = r.Y; y < r.Y + r.H; ++y)
+    for (int x = r.X; x < r.X + r.W; ++x) ++shades[grey(frame.At(x, y))];
+  int background = 0, most = 0;
+  for (const auto& [shade, count] : shades)
+    if (count > most) background = shade, most = count;
+  int apart = 0;
+  for (int y = r.Y; y < r.Y + r.H; ++y)
+    for (int x = r.X; x < r.X + r.W; ++x) apart += std::abs(grey(frame.At(x, y)) - background) >= 3 * 35;
+  return apart;
+}
+
+// The pixels in which two screens differ within a rectangle.
+int PixelsChanged(const test::TFrame& a, const test::TFrame& b, const TScreenRect& r) {
+  int n = 0;
+  for (int y = r.Y; y < r.Y + r.H; ++y)
+    for (int x = r.X; x < r.X + r.W; ++x) n += ((a.At(x, y) ^ b.At(x, y)) & 0xFFFFFF) != 0;
+  return n;
+}
+
+// A new user's first steps on a desktop with a window manager: the main window opens maximised
+// within the work area; the disabled tool buttons can be read; a click on "文档只读" while a
+// message box is open leaves no pressed look behind it; the menus open from the keyboard (F10,
+// Alt and a letter); the size box keeps the name "三号" chosen from its list; the search page
+// shows every name within the panel, and a double click or Enter on a result opens it.
+TEST_F(MainWindowSession, ANewUserOnADesktopWithAWindowManager) {
+  std::unique_ptr<test::TChild> manager = StartWindowManager();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const test::TFrame start = Screen();
+  Keep("opened", start);
+
+  // Maximised within the work area: the title bar above the menu bar and the window's bottom
+  // are on the screen.
+  const TScreenRect menuBar = Control("mFile"), form = Control("form");
+  EXPECT_GT(menuBar.Y, 0) << "the title bar is above the screen";
+  EXPECT_EQ(form.W, start.Width);
+  EXPECT_GT(form.H, start.Height - 100) << "the window is not maximised";
+  EXPECT_LE(menuBar.Y + form.H, start.Height);
+
+  // Nothing is selected: "剪切" is disabled, and its caption can be read.
+  EXPECT_GT(PixelsApartFromBackground(start, Control("BtnCut")), 20);
+
+  // "删除行" in a cell of the first table asks; "文档只读" is clicked while the question shows.
+  const TScreenRect rich = Control("Rich"), readOnly = Control("BtnDocReadOnly");
+  auto pointerAway = [&] {
+    Run({"xdotool", "mousemove", std::to_string(rich.X + 400), std::to_string(rich.Y + 700)});
+    Settle();
+  };
+  ClickAt(rich.X + 360, rich.Y + 252);
+  pointerAway();
+  const test::TFrame cellShown = Screen();
+  Keep("in-a-cell", cellShown);
+  ClickControl("BtnDelRow");
+  ASSERT_TRUE(FocusWindow("信息"));
+  ClickAt(readOnly.X + readOnly.W / 2, readOnly.Y + readOnly.H / 2);
+  Shot("clicked-behind-the-question");
+  ASSERT_TRUE(FocusWindow("信息"));
+  Keys({"Escape"});
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  pointerAway();
+  const test::TFrame after = Screen();
+  Keep("question-closed", after);
+  EXPECT_EQ(PixelsChanged(cellShown, after, readOnly), 0) << "文档只读 looks pressed";
+  // A real click presses it (the look differs), a second releases it.
+  ClickControl("BtnDocReadOnly");
+  pointerAway();
+  EXPECT_GT(PixelsChanged(cellShown, Screen(), readOnly), 0);
+  ClickControl("BtnDocReadOnly");
+  pointerAway();
+
+  // F10 opens "文件"; two menus on, the last item of "插入" is "检查框", whose dialog opens.
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  Keys({"F10"});
+  Shot("f10");
+  Keys({"Right", "Right", "Up", "Return"});
+  ASSERT_TRUE(WaitForDialog()) << ActiveWindow();
+  Keys({"Escape"});
+  ASSERT_TRUE(WaitForWindow("FHTMB"));
+
+  // The size list's "三号" for the line under the first table (the list from its top: "三号" is
+  // its 24th name).
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  ClickAt(rich.X + kPageLeft + 8, rich.Y + kUnderFirstTable);
+  Keys({"Home", "shift+End"});
+  const TScreenRect size = Control("ComFontSize");
+  ClickAt(size.X + size.W - 8, size.Y + size.H / 2);
+  Keys({"Home"});
+  Keys(std::vector<std::string>(23, "Down"));
+  Keys({"Return"});
+  Shot("size-chosen");
+  EXPECT_EQ(MapValue("ComFontSize"), "三号");
+
+  // The search page: every line within the list, nothing cut at its right edge.
+  const TScreenRect pages = Control("PageControl2");
+  ClickAt(pages.X + pages.W * 3 / 4, pages.Y + 10);
+  ASSERT_TRUE(WaitForMap("\nListBox1 "));
+  const TScreenRect list = Control("ListBox1");
+  const test::TFrame searchPage = Screen();
+  Keep("search-page", searchPage);
+  int atTheEdge = 0;
+  for (int y = list.Y + 2; y < list.Y + list.H - 20; ++y)
+    for (int x = list.X + list.W - 8; x < list.X + list.W - 3; ++x) {
+      const uint32_t p = searchPage.At(x, y);
+      atTheEdge += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 128;
+    }
+  EXPECT_EQ(atTheEdge, 0) << "a name is cut at the list's edge";
+
+  // A double click on the one result of "设备" opens it: the tree shows again. A double click
+  // whose clicks a loaded machine delivered too far apart is a single click: the person clicks
+  // twice again.
+  auto treeShown = [&] { return ReadAll(dir / "map.txt").find("\nTreeMB ") != std::string::npos; };
+  ClickControl("Edit2");
+  Paste("设备");
+  for (int attempt = 0; attempt < 3 && !treeShown(); ++attempt) {
+    ClickAt(list.X + 40, list.Y + 8, 2);
+    WaitFor(attempt == 2 ? StepLimit : 10, treeShown);
+  }
+  Shot("double-clicked");
+  EXPECT_TRUE(treeShown()) << "the double click did not open the result";
+  // Enter on a selected line opens it too.
+  ClickAt(pages.X + pages.W * 3 / 4, pages.Y + 10);
+  ASSERT_TRUE(WaitForMap("\nListBox1 "));
+  ClickAt(list.X + 40, list.Y + 8);
+  Keys({"Return"});
+  EXPECT_TRUE(WaitFor(StepLimit, treeShown)) << "Enter did not open the result";
+
+  // Alt+F opens "文件"; its last item "退出" closes the program.
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  Keys({"alt+f", "Up", "Return"});
+  int status = -1;
+  ASSERT_TRUE(program->Wait(StepLimit, status)) << "the program did not close";
+  EXPECT_EQ(status, 0) << ReadAll(dir / "program.log");
+  program.reset();
 }
 
 }  // namespace

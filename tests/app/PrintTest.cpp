@@ -19,6 +19,7 @@
 #include "document/model/DocItem.h"
 #include "document/model/ControlItems.h"
 #include "document/model/ItemKinds.h"
+#include "document/model/ListMarker.h"
 #include "document/model/PictureItems.h"
 #include "document/settings/PageSetup.h"
 #include "document/settings/SizeNames.h"
@@ -495,6 +496,52 @@ TEST_F(PrintTest, ThePreviewLeavesTheEditorScrolledWhereItWas) {
   }
 }
 
+// Margins of 50 mm set up from the preview are the page from then on: after the preview the
+// editor wraps its text at the new width, and the PDF export places it at the new margins, as
+// the preview did.
+TEST_F(PrintTest, MarginsSetUpInThePreviewHoldForTheEditorAndThePdf) {
+  for (Integer i = 0; i < 150; ++i) AddText(Doc(), "line " + std::to_string(i));
+  editor->UpdatePageGeometry(true);
+  ASSERT_EQ(editor->LeftMargin, 94);
+  auto firstTextLeft = [](TPageEngine& e) {
+    TRecordingCanvas canvas(e.PaperWidth, e.PaperHeight);
+    e.Target = &canvas;
+    e.PaintPage(0, true);
+    e.Target = nullptr;
+    for (const TRecordedCall& c : canvas.Calls)
+      if (c.Text.find(",\"line 0\")") != std::string::npos) return std::atoi(c.Text.c_str() + c.Text.find('(') + 1);
+    return -1;
+  };
+  Integer previewLeft = -1, previewBody = -1;
+  services->Dialogs.ModalScripts.push_back([&](TForm& f) {
+    auto& preview = static_cast<TFPreviewNew&>(f);
+    preview.BtnPageSetupClick(nullptr);
+    previewBody = preview.BodyWidth;
+    previewLeft = firstTextLeft(preview);
+    return mrCancel;
+  });
+  services->Dialogs.ModalScripts.push_back([](TForm& f) {
+    auto& d = static_cast<TFPageSetup&>(f);
+    d.SpinEdit4->SetValue(500);  // left
+    d.SpinEdit5->SetValue(500);  // right
+    d.ModalResult = mrOk;
+    EXPECT_TRUE(d.CloseQuery());
+    return mrOk;
+  });
+  editor->PrintPreview();
+  EXPECT_EQ(previewBody, 416);
+  EXPECT_EQ(previewLeft, 189);
+  EXPECT_EQ(editor->LeftMargin, 189);
+  EXPECT_EQ(editor->RightMargin, 189);
+  EXPECT_EQ(editor->MaxTextWidth, previewBody);
+  test::TempDir dir;
+  editor->ExportToPdf(dir / "out.pdf", false);
+  TFPDF look(editor);
+  look.Prepare();
+  EXPECT_EQ(look.BodyWidth, 416);
+  EXPECT_EQ(firstTextLeft(look), 189);
+}
+
 TEST_F(PrintTest, PdfExportPagesAtPaperSizeAndOrientation) {
   for (Integer i = 0; i < 150; ++i) AddText(Doc(), "line " + std::to_string(i));
   AddTable(3, 2, "form1");
@@ -752,6 +799,42 @@ TEST_F(PrintTest, PdfPagesPaintedOnWorkerThreadsMatchThoseOfOneThread) {
       }
     }
   }
+}
+
+// On a printer page (300 pixels per inch) text is drawn in its style's face as the editor
+// selects it ("宋体", which the style keeps in GBK) and a clause number in its list level's font
+// (bold, 11 points) at the printer's resolution, as on screen.
+TEST_F(PrintTest, APrintedPageKeepsTheFacesAndTheListNumbersFont) {
+  sheet->kxListFormats.Clear();
+  TNodeLevel* level = sheet->kxListFormats.Add()->Levels()->Add();
+  level->ListType = rtOne;
+  level->FormatString = "%0:s. ";
+  level->GetFont()->SetStyle(fsBold);
+  level->GetFont()->SetSize(11);
+  ASSERT_EQ(sheet->kxTextFormats.GetItem(0)->FontName, "\xcb\xce\xcc\xe5");  // 宋体
+  auto* marker = static_cast<TFlager*>(CreateDocItem(kxsListMarker, Doc()));
+  marker->Init(Doc(), false, 1, 0, 0);
+  marker->ParaNo = 0;
+  Doc()->AddItem(AnsiString(), marker);
+  Doc()->AddMarkerToList(0);
+  AddText(Doc(), "clause", false);
+  auto e = Paginate();
+  ASSERT_EQ(marker->MarkerText, "1. ");
+  TRecordingCanvas canvas(e->PaperWidth * 300 / 96, e->PaperHeight * 300 / 96);
+  e->Target = &canvas;
+  e->ResolutionX = e->ResolutionY = 300;
+  e->PaintPage(0, true);
+  const TRecordedCall *number = nullptr, *text = nullptr;
+  for (const TRecordedCall& c : canvas.Calls) {
+    if (c.Text.find(",\"1. \")") != std::string::npos) number = &c;
+    if (c.Text.find(",\"clause\")") != std::string::npos) text = &c;
+  }
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->FontName, "宋体");
+  EXPECT_EQ(text->FontHeight, RoundToInt(-13 * 300 / 96.0));
+  ASSERT_NE(number, nullptr);
+  EXPECT_EQ(number->FontStyle, TFontStyles(fsBold));
+  EXPECT_EQ(number->FontHeight, RoundToInt(-MulDiv(11, 96, 72) * 300 / 96.0));
 }
 
 TEST_F(PrintTest, PdfPaperNameCutAtFullWidthComma) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "editor/exchange/DocString.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "support/FuzzMutate.h"
@@ -28,6 +29,15 @@ std::string Rec(const std::string& caption, const std::string& level, const std:
 std::string Line(const std::string& caption, const std::string& level, const std::string& kind,
                  const std::string& content = "") {
   return Rec(caption, level, kind, content) + "\r\n";
+}
+
+// A contract's document string of a short native stream: content that decodes.
+std::string Doc(const std::string& page = "page") { return MakeDocString(page, "-8 1 1\r\n"); }
+
+// A library whose contracts all decode, as the program writes them.
+std::string GoodLibrary() {
+  return Line("合同", "0", "0") + Line("甲", "1", "1", Doc("a")) + Line("乙", "1", "1") +
+         Line("丙", "1", "1", Doc("c"));
 }
 
 // The tree as text: one "level parent F|C caption" entry per node.
@@ -67,8 +77,9 @@ TEST(TemplateLibrary, FixtureLoadsIntoTheTreeAndWritesBackByteIdentical) {
 
   lib.SaveLibraryFile();
   EXPECT_EQ(ReadAll(dir / "ZeDodo.zlk"), original);
-  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
-  EXPECT_EQ(FileCount(dir.Path()), 2u);  // no temporary file left, no second library
+  // The fixture's contracts hold stand-in bytes, no document strings: no backup is made of it.
+  EXPECT_FALSE(FileExists(dir / "ZeDodo.mbb"));
+  EXPECT_EQ(FileCount(dir.Path()), 1u);  // no temporary file left, no second library
 }
 
 // A recording editor for store-back.
@@ -112,8 +123,8 @@ std::vector<TLoadCase> LoadCases() {
        folder + Line("甲", "1", "1") + Line("乙", "1", "0") + Line("丙", "2", "1") +
            Line("丁", "1", "1") + Line("戊", "0", "1")},
       {"several CR LF after a record, none after the last",
-       Rec("合同", "0", "0") + "\r\n\r\n\n" + Rec("甲", "1", "1", "\r\nab\r\n"),
-       TLibraryState::Loaded, "0 -1 F 合同|1 0 C 甲|", 2, folder + Line("甲", "1", "1", "\r\nab\r\n")},
+       Rec("合同", "0", "0") + "\r\n\r\n\n" + Rec("甲", "1", "1", Doc("\r\nab\r\n")),
+       TLibraryState::Loaded, "0 -1 F 合同|1 0 C 甲|", 2, folder + Line("甲", "1", "1", Doc("\r\nab\r\n"))},
       // A level deeper than the previous record's plus one goes one below the previous record,
       // never under an older node of that level: node i stays record i.
       {"level jump", folder + Line("甲", "2", "1") + Line("乙", "5", "1"), TLibraryState::Loaded,
@@ -302,6 +313,50 @@ TEST(TemplateLibrary, TheBackupIsNeverReplacedByAnEmptyOrDamagedFile) {
   EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), "the last good backup");
 }
 
+// A file whose records all parse but whose content is damaged is no backup either: every
+// contract's document string must decode (a contract that no longer opens, one cut short before
+// its "nsetu"), else the last good backup stays. A library of decodable contracts is backed up.
+TEST(TemplateLibrary, TheBackupIsOnlyTakenOfAFileWhoseContractsAllDecode) {
+  TempDir dir;
+  const std::string file = dir / "ZeDodo.zlk";
+  const std::string doc = Doc();
+  auto library = [&](const std::string& content) {
+    return Line("合同", "0", "0") + Line("甲", "1", "1", doc) + Line("乙", "1", "1", content) +
+           Line("丙", "1", "1");
+  };
+  std::string cut = doc.substr(0, doc.size() - 3);
+  std::string damaged = doc;
+  damaged[doc.size() / 2] = char(damaged[doc.size() / 2] ^ 0x55);
+  for (const std::string& content : {cut, damaged, std::string("x\x9c\0\x01")}) {
+    WriteAll(file, library(doc));
+    WriteAll(dir / "ZeDodo.mbb", "the last good backup");
+    TTemplateLibrary lib;
+    lib.LoadLibraryFile(file);
+    WriteAll(file, library(content));
+    lib.SaveLibraryFile();
+    EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), "the last good backup");
+    EXPECT_EQ(ReadAll(file), library(doc));
+  }
+  TTemplateLibrary lib;
+  lib.LoadLibraryFile(file);
+  lib.SaveLibraryFile();
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), library(doc));
+
+  // A read-only backup is not replaced silently: the save fails, naming it, and the library
+  // file stays as it was.
+  lib.ReplaceRecordContent(3, doc);
+  ::chmod((dir / "ZeDodo.mbb").c_str(), 0444);
+  try {
+    lib.SaveLibraryFile();
+    ADD_FAILURE() << "saved over a read-only backup";
+  } catch (const EFCreateError& e) {
+    EXPECT_NE(std::string(e.what()).find("ZeDodo.mbb"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("read-only"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ReadAll(file), library(doc));
+  ::chmod((dir / "ZeDodo.mbb").c_str(), 0644);
+}
+
 TEST(TemplateLibrary, MissingFileIsUnreadableAndNeverCreated) {
   TempDir dir;
   TTemplateLibrary lib;
@@ -319,14 +374,14 @@ TEST(TemplateLibrary, MissingFileIsUnreadableAndNeverCreated) {
 
 TEST(TemplateLibrary, WritesTheFileThatWasReadKeepingTheOldOneAsBackup) {
   TempDir dir;
-  const std::string original = ReadAll(Fixture);
+  const std::string original = GoodLibrary();
   WriteAll(dir / "ZeDodo.ZLK", original);
   WriteAll(dir / "ZeDodo.mbb", "older backup");
 
   TTemplateLibrary lib;
   lib.LoadLibraryFile(dir / "ZeDodo.zlk");  // the name differs only in letter case
   EXPECT_EQ(lib.GetFileName(), dir / "ZeDodo.ZLK");
-  lib.ReplaceRecordContent(2, "new document");
+  lib.ReplaceRecordContent(2, Doc("new document"));
   lib.SaveLibraryFile();
   EXPECT_EQ(FileCount(dir.Path()), 2u);
   EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
@@ -342,12 +397,12 @@ TEST(TemplateLibrary, WritesTheFileThatWasReadKeepingTheOldOneAsBackup) {
 
 TEST(TemplateLibrary, FailedSaveReportsWhyLeavesTheFileAndCanBeRetried) {
   TempDir dir;
-  const std::string original = ReadAll(Fixture);
+  const std::string original = GoodLibrary();
   std::string file = dir / "ZeDodo.zlk";
   WriteAll(file, original);
   TTemplateLibrary lib;
   lib.LoadLibraryFile(file);
-  lib.ReplaceRecordContent(1, "edited");
+  lib.ReplaceRecordContent(1, Doc("edited"));
 
   // A read-only library file is not replaced.
   ::chmod(file.c_str(), 0444);
@@ -385,7 +440,7 @@ TEST(TemplateLibrary, FailedSaveReportsWhyLeavesTheFileAndCanBeRetried) {
   TTemplateLibrary back;
   back.LoadLibraryFile(file);
   EXPECT_EQ(back.Records(), lib.Records());
-  EXPECT_EQ(GetRecordContent(back.GetRecord(1)), "edited");
+  EXPECT_EQ(GetRecordContent(back.GetRecord(1)), Doc("edited"));
 }
 
 TEST(TemplateLibrary, StoreBackRules) {

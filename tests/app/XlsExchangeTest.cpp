@@ -4,6 +4,7 @@
 // 256 columns, and a clear message for what cannot be read or written.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,6 +220,54 @@ TEST_F(XlsExchangeTest, UnreadableWorkbooksLeaveTheContractAsItWas) {
       << editor->LastFileError;
 }
 
+// What an import would cost is bounded before anything is built: a few KB of file whose used
+// range runs to AF32766 or AF32767, or spans 8194 x 34, is refused at once as too large (the
+// row of column numbers the import adds counts in the rows), and so are sheets that are each
+// small enough but too large together. A sheet within the limits imports.
+TEST_F(XlsExchangeTest, WorkbooksTooCostlyToImportAreRefusedAsTooLarge) {
+  AddText(Doc(), "原有合同");
+  editor->Reformat();
+  const std::string before = Stream();
+  TempDir dir;
+  struct TCase {
+    const char* name;
+    std::vector<std::pair<Integer, Integer>> lastCells;  // per sheet: column, row (0-based)
+    const char* reason;
+  };
+  const std::vector<TCase> cases = {
+      {"af32766", {{31, 32765}}, "32766 行, 32 列"},
+      {"af32767", {{31, 32766}}, "32767 行, 32 列"},
+      {"wide", {{33, 8193}}, "8194 行, 34 列"},
+      {"together", {{9, 5999}, {9, 5999}}, "合计太大"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir / (std::string(c.name) + ".xls");
+    {
+      TExcelRW rw;
+      for (size_t s = 0; s < c.lastCells.size(); ++s) {
+        rw.AddSheet("S" + AnsiString(std::to_string(s)));
+        rw.GetCell(c.lastCells[s].first, c.lastCells[s].second).SetText("x");
+      }
+      rw.SaveToFile(file);
+    }
+    EXPECT_LT(std::filesystem::file_size(file), 16u << 10);
+    EXPECT_FALSE(editor->ImportXls(file, false));
+    EXPECT_NE(editor->LastFileError.find("太大"), std::string::npos) << editor->LastFileError;
+    EXPECT_NE(editor->LastFileError.find(c.reason), std::string::npos) << editor->LastFileError;
+    EXPECT_EQ(Stream(), before);
+  }
+  {
+    TExcelRW rw;
+    rw.AddSheet("S0");
+    rw.GetCell(9, 2999).SetText("x");
+    rw.SaveToFile(dir / "within.xls");
+  }
+  ASSERT_TRUE(editor->ImportXls(dir / "within.xls", false)) << editor->LastFileError;
+  ASSERT_EQ(Tables().size(), 1u);
+  EXPECT_EQ(Tables()[0]->RowCount(), 3001);
+}
+
 TEST_F(XlsExchangeTest, TablesExportToSheetsLibreOfficeReads) {
   if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
   AddText(Doc(), "正文不导出");
@@ -297,6 +346,35 @@ TEST_F(XlsExchangeTest, ACellOfSeveralLinesImportsAsParagraphs) {
   ASSERT_TRUE(editor->LoadNativeStream(native));
   ASSERT_EQ(Tables().size(), 1u);
   EXPECT_EQ(ExportedText(dir / "back.xls", 1, 1), "第一行\r\n第二行\r\n第三行");
+}
+
+// The number row of an imported workbook is in "宋体" named in code page 936, as the styles name
+// their faces: the RTF export's font table names that face, and a second import finds the
+// number style again instead of adding one.
+TEST_F(XlsExchangeTest, TheNumberRowNamesTheSongFaceInTheChineseCodePage) {
+  TempDir dir;
+  {
+    TExcelRW rw;
+    rw.AddSheet("Goods");
+    rw.GetCell(0, 0).SetText(Gbk("品名"));
+    rw.GetCell(1, 0).SetText(Gbk("数量"));
+    rw.SaveToFile(dir / "goods.xls");
+  }
+  AddText(Doc(), "原有合同");
+  editor->Reformat();
+  ASSERT_TRUE(editor->ImportXls(dir / "goods.xls", true)) << editor->LastFileError;
+  ASSERT_EQ(Tables().size(), 1u);
+  TInFormCell* number = Tables()[0]->GetCell(0, 1);
+  ASSERT_EQ(CellText(number), "1");
+  const AnsiString song = "\xcb\xce\xcc\xe5";
+  EXPECT_EQ(sheet->kxTextFormats.GetItem(number->GetItemStyle(0))->FontName, song);
+  ASSERT_TRUE(editor->ExportToRtf(dir / "goods.rtf")) << editor->LastFileError;
+  EXPECT_NE(ReadAll(dir / "goods.rtf").find("\\fcharset134 \\'cb\\'ce\\'cc\\'e5;"),
+            std::string::npos)
+      << ReadAll(dir / "goods.rtf").substr(0, 400);
+  const Integer styles = sheet->kxTextFormats.Count();
+  ASSERT_TRUE(editor->ImportXls(dir / "goods.xls", true)) << editor->LastFileError;
+  EXPECT_EQ(sheet->kxTextFormats.Count(), styles);
 }
 
 // A line break inside a cell's paragraph exports as a line break, not as the two lines' words

@@ -18,6 +18,8 @@ TEST(HtmlHelpers, EscapeTextAndAttributes) {
   for (auto [in, out] : text) EXPECT_EQ(HtmlEscapeAnsi(in, false), out) << in;
   EXPECT_EQ(HtmlEscapeAnsi("a  <b>", true), "a  <b>");
   EXPECT_EQ(HtmlEscapeAttr("x\" onclick=\"y&<>"), "x&quot; onclick=&quot;y&amp;&lt;&gt;");
+  // Control characters HTML may not hold become the replacement character; GBK pairs stay.
+  EXPECT_EQ(HtmlEscapeAnsi("a\x01\x1a\x7f\t\xd6\xd0", false), "a&#65533;&#65533;&#65533;\t\xd6\xd0");
 }
 
 TEST(HtmlHelpers, HintAttributeKeepsQuotesAsEntities) {
@@ -51,6 +53,30 @@ TEST(HtmlHelpers, SymbolFont) {
   EXPECT_EQ(SymbolToHtmlEntities("ab\x01" "1\xa5\x80\xff"), "&alpha;&beta;1&infin;");
   EXPECT_EQ(SymbolToHtmlEntities("\x22\x60\x5c"), "&forall;-&there4;");
   EXPECT_EQ(SymbolToHtmlEntitiesW(u"\uF061\u0062"), "&alpha;&beta;");
+}
+
+// Wingdings text as the characters it shows: in a code page that lacks a box or mark, the
+// nearest one it has; in HTML as character references, a control byte as the replacement.
+TEST(HtmlHelpers, PictureFontText) {
+  EXPECT_TRUE(IsPictureFont("Wingdings 2"));
+  EXPECT_TRUE(IsPictureFont("wingdings"));
+  EXPECT_FALSE(IsPictureFont("Symbol"));
+  EXPECT_FALSE(IsPictureFont("\xcb\xce\xcc\xe5"));
+  const struct {
+    const char* face;
+    const char* text;
+    const char* gbk;
+  } cases[] = {
+      {"Wingdings 2", "\xA3", "\xA1\xF5"},  // empty box: □
+      {"Wingdings 2", "R", "\xA1\xF6"},     // ticked box, not in GBK: ■
+      {"Wingdings 2", "P", "\xA1\xCC"},     // check mark, not in GBK: √
+      {"Wingdings 2", "O", "\xA1\xC1"},     // ballot cross: ×
+      {"Wingdings", "\xA1", "\xA1\xF0"},    // circle: ○, in GBK itself
+  };
+  for (const auto& c : cases) EXPECT_EQ(PictureFontToAnsi(c.face, c.text, false, 936), c.gbk) << c.text;
+  EXPECT_EQ(PictureFontToWide("Wingdings 2", "R\xA3", false), u"\u2611\u25A1");
+  EXPECT_EQ(PictureFontToWide("Wingdings 2", std::string("\xA3\0", 2), true), u"\u25A1");
+  EXPECT_EQ(PictureFontToHtml("Wingdings 2", "\xA3R\x01", false), "&#9633;&#9745;&#65533;");
 }
 
 TEST(TextHelpers, Replacing) {

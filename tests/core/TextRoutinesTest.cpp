@@ -137,9 +137,14 @@ TEST(HtmlText, EscapingAndSpaces) {
       {u"a   b", "a &nbsp; b"},
       {u"<a&b>\"", "&lt;a&amp;b&gt;&quot;"},
       {u"\u4e2d\u00a0x", "&#20013;&nbsp;x"},
-      // A character beyond the Basic Multilingual Plane is one reference; a lone half stays one.
+      // A character beyond the Basic Multilingual Plane is one reference. What HTML may not hold
+      // (a lone half of a pair, C0 and C1 controls, DEL, a non-character) is written as the
+      // replacement character; tab, line feed and carriage return stay.
       {u"\U0001F600x\U00020000", "&#128512;x&#131072;"},
-      {u"\xD83D", "&#55357;"},
+      {u"\xD83Dx\xDE00", "&#65533;x&#65533;"},
+      {u"a\u0001b\u001Ac\u007Fd\u0085e\uFFFF", "a&#65533;b&#65533;c&#65533;d&#65533;e&#65533;"},
+      {u"a\tb\r\nc", "a\tb\r\nc"},
+      {u"\uFDD0\uFDEF\uFDF0\U0001FFFE\U0010FFFF", "&#65533;&#65533;&#65008;&#65533;&#65533;"},
   };
   for (const auto& [text, html] : cases) EXPECT_EQ(RawUnicodeToHtml(Raw(text), false), html);
   EXPECT_EQ(RawUnicodeToHtml(Raw(u"<a  "), true), "<a  ");
@@ -154,6 +159,8 @@ TEST(HtmlText, Utf8Output) {
       {u"\u00a0", "&nbsp;"},
       {u"\u4e2d<\"", "\xe4\xb8\xad&lt;&quot;"},
       {u"\U0001F600", "\xf0\x9f\x98\x80"},
+      {u"\xDE00" u"a\u0001\u0085\xD83D", "\xef\xbf\xbd" "a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+      {u"\uFDD0\U0001FFFF\U0001F600", "\xef\xbf\xbd\xef\xbf\xbd\xf0\x9f\x98\x80"},
   };
   for (const auto& [text, html] : cases) EXPECT_EQ(RawUnicodeToHtmlUtf8(Raw(text), false), html);
   EXPECT_EQ(RawUnicodeToHtmlUtf8(Raw(u"a  <"), true), "a  <");

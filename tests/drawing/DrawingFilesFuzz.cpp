@@ -151,7 +151,7 @@ TEST(DrawingFilesFuzz, MutatedFillLibrariesNeverCrash) {
   std::filesystem::remove_all(ScratchFolder());
 }
 
-TEST(DrawingFilesFuzz, MutatedEnvironmentFilesNeverCrashOrChangeTheEnvironment) {
+TEST(DrawingFilesFuzz, MutatedEnvironmentFilesNeverCrashAndLoadWhatTheyHold) {
   TEnvironment saved(nullptr);
   saved.CopyStored(Environment());
   const std::string folder = ExtractFilePath(EnvironmentFileName());

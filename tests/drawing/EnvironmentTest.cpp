@@ -1,5 +1,5 @@
-// The drawing environment: defaults, the environment file, libraries, and damaged files that
-// must leave both the file and the settings as they were.
+// The drawing environment: defaults, the environment file, libraries, and damaged files, which
+// are deleted, the fields read before the damage keeping their values.
 #include <gtest/gtest.h>
 
 #include "DrawTestClasses.h"
@@ -109,15 +109,23 @@ TEST_F(Environments, DamagedFilesAreDeletedKeepingWhatWasRead) {
       {"not a resource", "no resource header", 5},
       {std::string(good).replace(good.find("Environment.P"), 13, "Environment.Q"), "an unknown property", 5},
       {std::string(good).replace(good.find("a.tyk") - 1, 1, "\xff"), "a name past the data", 20},
+      // UndoLevels 10, PrinterAngleMode 0, then a library count of 16,777,215 for one entry.
+      {std::string(good).replace(good.find("\x02\x0a\x02\x00\x02\x01"), 6,
+                                 "\x02\x0a\x02\x00\x04\xff\xff\xff\x00"s),
+       "a count past its entries", 20},
   };
   for (const Case& c : cases) {
     Environment().Aperture = 5;
     Environment().Ortho = true;
     Environment().LibraryFiles.clear();
+    Environment().LibraryCount = -1;
     WriteFileAtomic(EnvironmentFileName(), c.bytes);
     LoadEnvironment();
     EXPECT_EQ(Environment().Aperture, c.aperture) << c.what;
     EXPECT_TRUE(Environment().LibraryFiles.empty()) << c.what;
+    // No count is kept that has no entries read for it: the environment writes as small as before.
+    EXPECT_EQ(Environment().LibraryCount, -1) << c.what;
+    EXPECT_LT(ObjectBytes(&Environment()).size(), 200u) << c.what;
     EXPECT_FALSE(FileExists(EnvironmentFileName())) << c.what;
   }
 }

@@ -2,6 +2,8 @@
 // layers, the set frame, closed outlines painted, hit and filled with a tiled block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DrawTestClasses.h"
 #include "platform/graphics/RecordingCanvas.h"
 #include "platform/rtl/CodePage.h"
@@ -34,6 +36,32 @@ TTestBox* Box(double cx, double cy, double w, double h) {
   b->CX = cx, b->CY = cy, b->W = w, b->H = h;
   b->Changed();
   return b;
+}
+
+// A fill pattern: a 10 x 10 frame with a red spot of 4 x 4 at (2, 2).
+void MakeRedSpotPattern(TTxBlock& pattern) {
+  pattern.SetFrameSize(10, 10);
+  TTestBox* dot = Box(2, 2, 4, 4);
+  dot->Brush.SetStyle(bsSolid);
+  dot->Brush.SetColor(clRed);
+  dot->Pen.SetStyle(psClear);
+  pattern.AddFigure(dot);
+}
+
+// The red pixels of a 100 x 100 canvas, and the longest row of them.
+struct TRedPixels {
+  Integer Count = 0, LongestRun = 0;
+};
+TRedPixels RedPixels(const TCanvas& canvas) {
+  TRedPixels r;
+  for (Integer y = 0; y < 100; ++y)
+    for (Integer x = 0, run = 0; x < 100; ++x) {
+      const bool red = canvas.GetPixel(x, y) == clRed;
+      r.Count += red;
+      run = red ? run + 1 : 0;
+      r.LongestRun = std::max(r.LongestRun, run);
+    }
+  return r;
 }
 
 TTxCollectFigure* AddLayer(TCustomFigureSet& set, const char* line) {
@@ -171,12 +199,7 @@ TEST_F(FigureSets, ClosedOutlinesFillStrokeAndHit) {
 
 TEST_F(FigureSets, FillBlocksTileTheInteriorAndAZeroTileIsSkipped) {
   TTxBlock pattern(nullptr);
-  pattern.SetFrameSize(10, 10);
-  TTestBox* dot = Box(2, 2, 4, 4);
-  dot->Brush.SetStyle(bsSolid);
-  dot->Brush.SetColor(clRed);
-  dot->Pen.SetStyle(psClear);
-  pattern.AddFigure(dot);
+  MakeRedSpotPattern(pattern);
   std::unique_ptr<TTestBox> box(Box(50, 50, 60, 40));
   box->Pen.SetStyle(psClear);
   box->SetFillBlock(&pattern);
@@ -201,6 +224,46 @@ TEST_F(FigureSets, FillBlocksTileTheInteriorAndAZeroTileIsSkipped) {
   printer.SetDevice(600, 600, true);
   TCanvas onPrinter(&printer);
   PaintOn(onPrinter, *box);  // the printer path skips it as well
+}
+
+// A filled member of a scaled set: its pattern is tiled in the member's own set, as the fill
+// sized it, on every paint, the first one after a change too, and keeps the owner the change
+// gave it (the page).
+TEST_F(FigureSets, FillTilesOfAMemberOfAScaledSetKeepTheirSize) {
+  TTestSet page(nullptr);
+  page.Page = true;
+  auto* set = new TTestSet(nullptr);
+  set->Scale = 2;
+  set->Width = set->Height = 50;
+  set->FrameVisible = false;
+  page.AddFigure(set);
+  TTxBlock pattern(nullptr);
+  MakeRedSpotPattern(pattern);
+  TTestBox* box = Box(25, 25, 40, 40);
+  box->Pen.SetStyle(psClear);
+  set->AddFigure(box);
+  box->SetFillBlock(&pattern);  // sized for the set: 10 pixels a tile here
+  box->Changed();
+  TRecordingCanvas first(100, 100), second(100, 100);
+  PaintOn(first, *box);
+  EXPECT_EQ(box->FillBlock->OwnerSet, &page);
+  PaintOn(second, *box);
+  Integer differ = 0;
+  for (Integer y = 0; y < 100; ++y)
+    for (Integer x = 0; x < 100; ++x) differ += first.GetPixel(x, y) != second.GetPixel(x, y);
+  EXPECT_EQ(differ, 0);
+  // The box spans 80 x 80 pixels: 8 x 8 tiles of 10, each with a red spot of 4 x 4; a printer
+  // draws the tiles one by one, of the same size.
+  TMemorySurface printer(100, 100);
+  printer.SetDevice(96, 96, true);
+  TCanvas onPrinter(&printer);
+  PaintOn(onPrinter, *box);
+  EXPECT_EQ(box->FillBlock->OwnerSet, &page);
+  for (const TCanvas* c : {static_cast<const TCanvas*>(&first), static_cast<const TCanvas*>(&onPrinter)}) {
+    const TRedPixels red = RedPixels(*c);
+    EXPECT_EQ(red.LongestRun, 4);
+    EXPECT_EQ(red.Count, 64 * 16);
+  }
 }
 
 }  // namespace

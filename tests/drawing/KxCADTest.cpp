@@ -301,8 +301,18 @@ TEST_F(KxCADTest, ArraysMakeTheirCopies) {
   }
 }
 
+// A box that counts the ends of its editing (its copies are plain boxes).
+class TEditedBox : public TmyRectangle {
+ public:
+  using TmyRectangle::TmyRectangle;
+  Integer Ended = 0;
+  void EndEdit(TDocView*) override { ++Ended; }
+};
+
 TEST_F(KxCADTest, MoveCopyAndMoveThroughTheirDialog) {
-  TmyRectangle* box = AddBox(40, 40, 10, 10);
+  auto* box = new TEditedBox(nullptr);
+  box->CX = box->CY = 40;
+  Doc()->InsertItem(box, Point(0, 0), cad.get());
   cad->Select(box, false);
   services->Dialogs.ModalScripts.push_back([](TForm& f) {
     auto& d = dynamic_cast<TMoveCopyFigures&>(f);
@@ -315,6 +325,8 @@ TEST_F(KxCADTest, MoveCopyAndMoveThroughTheirDialog) {
   cad->MoveCopy();
   ASSERT_EQ(FigureCount(), 2);
   EXPECT_EQ(box->CX, 40);
+  EXPECT_FALSE(cad->IsSelected(box));
+  EXPECT_EQ(box->Ended, 1);  // deselected, not only dropped from the list
   auto* copy = dynamic_cast<TmyRectangle*>(cad->GetSelection()->First());
   ASSERT_NE(copy, nullptr);
   EXPECT_NEAR(copy->CX, 40, 1e-9);

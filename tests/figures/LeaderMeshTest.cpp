@@ -69,6 +69,18 @@ TEST_F(Leaders, ShelfAndTextAtTheLastPoint) {
   EXPECT_EQ(d.Scale, 1);
 }
 
+// The text turns by the figure's angle; on a raster printer the other way unless the
+// environment keeps its turn.
+TEST_F(Leaders, TextTurnOnAPrinter) {
+  TDimension d(nullptr);
+  d.Font.Height = 10;
+  auto points = PointList({{0, 0}, {50, 50}});
+  d.DefineFromPoints(points.get());
+  d.Angle = 30;
+  EXPECT_EQ(EscapementsOnScreenAndPrinters([&](TDrawContext& ctx) { d.Draw(ctx); }),
+            (std::vector<Integer>{300, -300, 300}));
+}
+
 TEST_F(Leaders, RecordLegacyFontToolAndForm) {
   TDimension d(nullptr);
   d.Points = {{1, 2}, {3, 4}, {5, 6}};

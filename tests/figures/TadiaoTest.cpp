@@ -143,6 +143,16 @@ TEST_F(Cranes, CaptionAlongTheArrow) {
   EXPECT_TRUE(canvas.Calls.empty());
 }
 
+// On a raster printer the caption turns the other way unless the environment keeps its turn.
+TEST_F(Cranes, CaptionTurnOnAPrinter) {
+  TmyTadiao t(nullptr);
+  t.ArrowAngle = 30;
+  t.CaptionFont.Height = 10;
+  t.Changed();
+  EXPECT_EQ(EscapementsOnScreenAndPrinters([&](TDrawContext& ctx) { t.Paint(ctx); }),
+            (std::vector<Integer>{300, -300, 300}));
+}
+
 TEST_F(Cranes, RecordFormAndTool) {
   TmyTadiao t(nullptr);
   t.Caption = "x";

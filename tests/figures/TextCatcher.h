@@ -1,9 +1,11 @@
 #pragma once
 // A y-up canvas of 300 x 300 pixels (logical y = 300 - row) that notes each text written: its
 // place, its font's escapement and height, and the text.
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "drawing/Environment.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/rtl/CodePage.h"
@@ -33,5 +35,21 @@ struct TTextCatcher : TCatcherSurface, TCanvas {
   }
   TColor At(Integer x, Integer y) const { return GetPixel(x, y); }
 };
+
+// The escapement of the first text Paint writes on the screen, on a raster printer, and on a
+// raster printer with the environment's PrinterAngleMode set (left set afterwards).
+inline std::vector<Integer> EscapementsOnScreenAndPrinters(const std::function<void(TDrawContext&)>& paint) {
+  std::vector<Integer> escapements;
+  for (const auto& [printer, keep] : {std::pair{false, 0}, {true, 0}, {true, 1}}) {
+    Environment().PrinterAngleMode = keep;
+    TTextCatcher canvas;
+    canvas.surface.SetDevice(96, 96, printer);
+    TDrawContext ctx;
+    ctx.Canvas = &canvas;
+    paint(ctx);
+    escapements.push_back(canvas.Calls.empty() ? -1 : canvas.Calls[0].Escapement);
+  }
+  return escapements;
+}
 
 }  // namespace kx::test

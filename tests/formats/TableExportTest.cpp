@@ -196,14 +196,17 @@ TEST(TableExport, RtfReadsBackToTheSameGridWithValidColours) {
 }
 
 // A table as the editor inserts it (its colour the window's, cells without colours of their
-// own, one-pixel cell borders, no padding nor spacing), with columns of its own widths: written
-// and read back, and written and read once more, its cells keep their widths and get no shading.
-TEST(TableExport, RtfKeepsCellWidthsAndAddsNoShading) {
+// own), with padding, spacing between cells and columns of its own widths, written and read
+// back three times. Its columns keep their widths: the row's left boundary lies a column's
+// stride before the first cell's boundary (at 0 the first column would take the table's border
+// and spacing into its width, and grow at every trip). Every cell is shaded with the colour it
+// shows, the table's, and reads back with it.
+TEST(TableExport, RtfKeepsCellWidthsAndShadesCellsWithTheColourTheyShow) {
   TExportDoc doc;
   TInForm* t = doc.AddTable(2, 3);
   EXPECT_EQ(t->Color, clWindow);
-  t->SetCellPadding(0);
-  t->CellHSpacing = 0;
+  t->SetCellPadding(3);
+  t->CellHSpacing = 2;
   t->CellBorderWidth = 1;
   t->CellBorderStyle = baColorBest;
   const Integer widths[3] = {40, 75, 120};
@@ -212,8 +215,7 @@ TEST(TableExport, RtfKeepsCellWidthsAndAddsNoShading) {
       SetCellText(t->GetCell(r, c), std::string(1, char('a' + 3 * r + c)));
       t->GetCell(r, c)->InnerWidth = widths[c];
     }
-  // The stride of a column: content, two cell borders and the spacing between cells, which the
-  // read table has as -1 (neighbouring cells overlap) where no spacing was given.
+  // The stride of a column: content, padding, two cell borders and the spacing between cells.
   auto columns = [](TInForm* table) {
     std::vector<Integer> w;
     for (Integer c = 0; c < table->ColCount(); ++c)
@@ -223,9 +225,16 @@ TEST(TableExport, RtfKeepsCellWidthsAndAddsNoShading) {
   };
   const std::vector<Integer> strides = columns(t);
   std::string rtf = doc.Rtf();
-  EXPECT_EQ(rtf.find("\\clcbpat"), std::string::npos) << rtf;
-  for (int trip = 1; trip <= 2; ++trip) {
+  for (int trip = 1; trip <= 3; ++trip) {
     SCOPED_TRACE(trip);
+    std::smatch m;
+    std::string rest = rtf;
+    std::vector<std::string> shades;
+    while (std::regex_search(rest, m, std::regex("\\\\clcbpat(\\d+)"))) {
+      shades.push_back(m[1]);
+      rest = m.suffix();
+    }
+    EXPECT_EQ(shades, std::vector<std::string>(6, shades.empty() ? "" : shades[0])) << rtf;
     TExportDoc back;
     back.EditorModes();
     ASSERT_EQ(back.Read(rtf), 0);
@@ -233,9 +242,63 @@ TEST(TableExport, RtfKeepsCellWidthsAndAddsNoShading) {
     ASSERT_TRUE(read);
     EXPECT_EQ(Grid(read), "a|b|c\nd|e|f");
     EXPECT_EQ(columns(read), strides);
-    for (Integer c = 0; c < 3; ++c) EXPECT_EQ(read->GetCell(1, c)->Color, clNone);
+    for (Integer k = 0; k < 6; ++k) EXPECT_EQ(read->GetCell(k / 3, k % 3)->Color, clWhite);
     rtf = back.Rtf();
   }
+}
+
+// Checkpoints without a name become bookmarks numbered on through the whole file, those in table
+// cells included: no bookmark name repeats.
+TEST(TableExport, RtfBookmarksInCellsKeepTheirNamesUnique) {
+  TExportDoc doc;
+  ASSERT_EQ(doc.Read("{\\rtf1 a\\par\\trowd\\cellx1440\\cellx2880\\pard\\intbl b\\cell c\\cell\\row"
+                     "\\pard d\\par}"),
+            0);
+  auto mark = [](TkxCustomValue& v, Integer item) {
+    v.SetPendingCheckpoint("", false, TkxTag());
+    v.LinkPendingCheckpoint(v.GetItem(item));
+  };
+  TInForm* t = FirstTable(doc);
+  ASSERT_NE(t, nullptr);
+  mark(doc, 0);
+  mark(*t->GetCell(0, 0), 0);
+  mark(*t->GetCell(0, 1), 0);
+  mark(doc, doc.ItemCount() - 1);
+  const std::string rtf = doc.Rtf();
+  std::vector<std::string> names;
+  for (size_t p = 0; (p = rtf.find("\\bkmkstart ", p)) != std::string::npos; ++p)
+    names.push_back(rtf.substr(p + 11, rtf.find('}', p) - p - 11));
+  EXPECT_EQ(names.size(), 4u) << rtf;
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end()) << rtf;
+}
+
+// A table without a colour of its own in a document whose background the colour table does
+// not hold: its cells show that background, which names no entry of the colour table, so they
+// get no shading; the cell with a colour of its own is shaded.
+TEST(TableExport, RtfWritesNoShadingThatTheColourTableLacks) {
+  struct TTintedDoc : TExportDoc {
+    TColor GetBackgroundColor() override { return 0x123456; }
+  } doc;
+  TInForm* t = doc.AddTable(1, 2);
+  t->Color = clNone;
+  SetCellText(t->GetCell(0, 0), "a");
+  SetCellText(t->GetCell(0, 1), "b");
+  t->GetCell(0, 1)->Color = 0x00FF00;
+  ASSERT_EQ(t->GetCellColor(t->GetCell(0, 0)), 0x123456);
+  const std::string rtf = doc.Rtf();
+  EXPECT_EQ(rtf.find("\\clcbpat-"), std::string::npos) << rtf;
+  const size_t first = rtf.find("\\clcbpat");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(rtf.find("\\clcbpat", first + 1), std::string::npos) << rtf;
+  EXPECT_GT(first, rtf.find("\\cellx"));  // after the first cell's definition
+  TExportDoc back;
+  back.EditorModes();
+  ASSERT_EQ(back.Read(rtf), 0);
+  TInForm* read = FirstTable(back);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->GetCell(0, 0)->Color, clNone);
+  EXPECT_EQ(read->GetCell(0, 1)->Color, 0x00FF00);
 }
 
 TEST(TableExport, TextHasTheSeparatorsAfterEveryCell) {

@@ -3,10 +3,12 @@
 // command lines and damaged inputs fail with a one-line reason.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -203,6 +205,41 @@ TEST(Docconv, ErrorsExitNonZeroWithOneLine) {
   }
   EXPECT_FALSE(FileExists(dir / "out.rtf"));
   EXPECT_FALSE(FileExists(dir / "out.doc"));
+}
+
+// An export never replaces a file the user made read-only: each format fails with the reason and
+// leaves it as it was. An HTML page with a style sheet that cannot be written whole (the file
+// size limit stands in for a full disk) leaves none of its pictures behind either.
+TEST(Docconv, AFailedExportLeavesTheTargetAsItWasAndNothingOfItsOwn) {
+  test::TempDir dir;
+  test::WriteAll(dir / "doc.txt", "text\r\n");
+  for (const std::string target : {"t.rtf", "t.txt", "t.html", "t.raf", "t.xls"}) {
+    for (const std::string option : {"", "--css "}) {
+      if (!option.empty() && target != "t.html") continue;
+      SCOPED_TRACE(option + target);
+      test::WriteAll(dir / target, "the user's file");
+      ::chmod((dir / target).c_str(), 0444);
+      TRun r = Docconv(dir, option + "doc.txt " + target);
+      EXPECT_EQ(r.Code, 1);
+      EXPECT_NE(r.Err.find("read-only"), std::string::npos) << r.Err;
+      EXPECT_EQ(test::ReadAll(dir / target), "the user's file");
+      ::chmod((dir / target).c_str(), 0644);
+    }
+  }
+
+  test::TempDir full;
+  const std::string pictures = test::ReadAll(std::string(KX_TEST_DATA) + "/rtf/pictures.rtf");
+  test::WriteAll(full / "big.rtf", pictures.substr(0, pictures.rfind('}')) + "\\par " +
+                                       std::string(200000, 'x') + "\\par}");
+  const std::string command = "cd '" + full.Path() + "' && (trap '' XFSZ; ulimit -f 64; '" + kTool +
+                              "' --css big.rtf page.html) > /dev/null 2> err.txt";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << test::ReadAll(full / "err.txt");
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(full.Path()))
+    left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"big.rtf", "err.txt"}));
 }
 
 // The peak memory of a docconv run in KiB, measured by a python3 parent of its own. The

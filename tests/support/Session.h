@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -366,7 +367,45 @@ class TProgramSession : public ::testing::Test {
     Keys({"ctrl+v"});
   }
 
+  // ---- A window manager -------------------------------------------------------------------------
+
+  // Starts a window manager on the display (openbox, as a person's desktop has one) and waits
+  // until it has taken the display (nullptr, and the test fails, when it is not installed). It
+  // ends with the returned process.
+  std::unique_ptr<TChild> StartWindowManager() {
+    if (FindProgram("openbox").empty()) {
+      ADD_FAILURE() << "openbox is not installed (tools/setup/packages.sh)";
+      return nullptr;
+    }
+    const std::string home = dir / "tmp";
+    std::unique_ptr<TChild> manager;
+    // The window manager names the desktops of the display once it runs. One that started
+    // before the display took connections ended at once: it is started again.
+    auto runs = [&] {
+      const std::string n = Run({"xdotool", "get_num_desktops"});
+      return !n.empty() && std::isdigit(static_cast<unsigned char>(n[0]));
+    };
+    EXPECT_TRUE(WaitFor(StepLimit, [&] {
+      if (!manager || !manager->Running())
+        manager = std::make_unique<TChild>(
+            std::vector<std::string>{FindProgram("openbox")},
+            Env({{"HOME", home}, {"XDG_CONFIG_HOME", home}, {"XDG_CACHE_HOME", home}}),
+            dir / "openbox.log");
+      return runs();
+    })) << ReadAll(dir / "openbox.log");
+    return manager;
+  }
+
   // ---- The program's controls -------------------------------------------------------------------
+
+  // The text a combo box of the active window shows, by its name.
+  std::string MapValue(const std::string& name) {
+    std::stringstream in(ReadAll(dir / "map.txt"));
+    const std::string head = "value " + name + " ";
+    for (std::string line; std::getline(in, line);)
+      if (line.compare(0, head.size(), head) == 0) return line.substr(head.size());
+    return "";
+  }
 
   // A control of the active window by its name (":caption" for one without a name); Nth counts
   // the controls of one name (two edit boxes showing "10") from 0.

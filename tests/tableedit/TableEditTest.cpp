@@ -81,6 +81,29 @@ TEST_F(TableEditTest, ColumnDragIsOneUndoStepThatGivesEveryWidthBack) {
   EXPECT_EQ(table->LayoutState->ColWidths[0], w0 + 30);
 }
 
+// After a row's cells are merged and split again the split cells stand selected, and a border
+// dragged then gives every selected column the new width, as with any block of cells selected;
+// once a cell is clicked the block is gone and a drag sizes the one column.
+TEST_F(TableEditTest, AfterAMergeAndASplitABorderDragSizesTheSelectedColumnsOrOne) {
+  SelectBlock(1, 0, 1, 2);
+  editor->MergeSelectedCells();
+  editor->SplitSelectedCells(1, 3);
+  Pump();
+  ASSERT_EQ(Cells(), "0,1,2|abc,,|d,e,f");
+  const std::vector<Integer> start = table->LayoutState->ColWidths;
+  DragColumn(1, 20);
+  EXPECT_EQ(table->LayoutState->ColWidths[0], start[0] + 20);
+  EXPECT_NEAR(table->LayoutState->ColWidths[1], start[0] + 20, 1);
+  EXPECT_NEAR(table->LayoutState->ColWidths[2], start[0] + 20, 1);
+  UndoOnce();
+  ASSERT_EQ(table->LayoutState->ColWidths, start);
+  Click(CellCentre(2, 1));
+  DragColumn(1, 20);
+  EXPECT_EQ(table->LayoutState->ColWidths[0], start[0] + 20);
+  EXPECT_LT(table->LayoutState->ColWidths[1], start[1]);  // the table keeps its width
+  EXPECT_EQ(table->LayoutState->ColWidths[1], table->LayoutState->ColWidths[2]);
+}
+
 TEST_F(TableEditTest, ReleasingWhereTheBoundaryWasPressedChangesNothing) {
   const size_t steps = V()->UndoList->Count();
   DragColumn(1, 0);

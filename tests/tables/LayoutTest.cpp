@@ -80,6 +80,31 @@ TEST(TableLayout, ColumnWidthCases) {
          PutWideContent(t->GetCell(1, 0), 98);
        },
        {47, 47, 30}, 8 + 6 + 124},
+      // A merged cell of a pixel width over a column of no width of its own (no padding): the
+      // column takes what the cell lacks, not a pixel more.
+      {"span over an empty column", 400, 2,
+       [](TInForm* t) {
+         t->SetCellPadding(0);
+         t->GetCell(0, 0)->InnerWidth = 50;
+         ASSERT_TRUE(t->Rows->MergeCellBlock(1, 0, 1, 2, true, false));
+         t->GetCell(1, 0)->InnerWidth = 100;
+       },
+       {50, 48}, 6 + 98},
+      // Merged cells of pixel widths that together give each column its width (100, 20, 50,
+      // 40): the cell over one free column sizes it first, whatever the order of the rows.
+      {"spans that give the columns", 400, 4,
+       [](TInForm* t) {
+         t->SetCellPadding(0);
+         t->GetCell(0, 0)->InnerWidth = 100;
+         ASSERT_TRUE(t->Rows->MergeCellBlock(0, 1, 1, 2, true, false));
+         t->GetCell(0, 1)->InnerWidth = 20 + 50 + 2;
+         t->GetCell(0, 3)->InnerWidth = 40;
+         ASSERT_TRUE(t->Rows->MergeCellBlock(1, 0, 1, 2, true, false));
+         t->GetCell(1, 0)->InnerWidth = 100 + 20 + 2;
+         ASSERT_TRUE(t->Rows->MergeCellBlock(1, 2, 1, 2, true, false));
+         t->GetCell(1, 2)->InnerWidth = 50 + 40 + 2;
+       },
+       {100, 20, 50, 40}, 10 + 210},
       // Contents wider than the line: no column shrinks below its minimum.
       {"too wide", 60, 2,
        [](TInForm* t) {

@@ -26,6 +26,7 @@
 #include "app/TemplateLibrary.h"
 #include "core/ExportRoutines.h"
 #include "document/model/CustomValue.h"
+#include "document/output/HtmlOutput.h"
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/exchange/Converter.h"
@@ -165,6 +166,8 @@ class TConverter {
       const std::string base = ChangeFileExt(ExtractFileName(fileName), "");
       const AnsiString title = Utf8ToAnsi(base, 936);
       if (css) {
+        // The pictures this export writes beside the page go again when the page fails.
+        THtmlExportFiles pictures;
         WriteFileAtomic(fileName, [&](TStream& s) {
           Integer counter = 0, current = clNone;
           if (!value->SaveHTMLCssToStream(s, folder, title, base, AnsiString(), std::string(),
@@ -172,6 +175,7 @@ class TConverter {
                                           nullptr, nullptr))
             throw EWriteError("the HTML writer failed");
         });
+        pictures.Keep();
       } else {
         ok = editor_->SaveHTMLToFile(fileName, title, base, 0, &error);
       }

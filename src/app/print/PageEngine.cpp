@@ -460,6 +460,13 @@ void TPageEngine::PaintDrawLine(TkxCusRichValue* value, Integer lineIndex, const
       if (!marker) return;
       const TRect r = PlaceDrawLine(line, cell);
       c.Brush()->SetStyle(bsClear);
+      // The number in the font the layout measured it with (its list level's: a clause number
+      // in bold 11 points), at the target's resolution, as on screen.
+      WideString shown;
+      if (marker->SelectTextFont(c, value->GetStyle(), ResolutionX / 96.0, shown)) {
+        c.TextOut(r.Left, r.Top, shown);
+        return;
+      }
       const AnsiString& text = marker->MarkerText;
       const bool symbol = text.size() == 1 && Byte(text[0]) == 183;
       c.Font()->SetName(symbol ? "Symbol" : "Arial");
@@ -510,7 +517,7 @@ void TPageEngine::PaintDrawLine(TkxCusRichValue* value, Integer lineIndex, const
 void TPageEngine::SelectTextFont(const TFontEx& style) {
   TFont& f = *Target->Font();
   f.SetStyle(style.DocuFormat);
-  f.SetName(style.FontName);
+  f.SetName(AnsiToUtf8(style.FontName));  // the face as the layout selects it (GBK in the style)
   f.SetColor(style.Color);
   f.SetCharset(style.Charset);
   // The height the layout measured the text with, the PDF look's too: the style's point size is

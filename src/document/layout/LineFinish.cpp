@@ -157,7 +157,8 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
   // Line spacing.
   Integer extra = 0;
   if (para->LineSpacingType == vsmDirec) {
-    if (para->LineSpacing >= 0) extra = ScaleY(para->LineSpacing, scale);
+    if (para->LineSpacing >= 0)
+      extra = ScaleY(std::min(para->LineSpacing, kMaxLineSpacingPixels), scale);
   } else if (para->LineSpacingType == vsmIndirec && para->LineSpacing >= 50) {
     Integer top = MaxInt, bottom = -MaxInt;
     for (Integer i = firstIdx; i <= lastIdx; ++i) {
@@ -166,8 +167,12 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
       top = std::min(top, l->Top);
       bottom = std::max(bottom, l->Top + l->Height);
     }
-    if (top != MaxInt) extra = Div((bottom - top) * (para->LineSpacing - 100), 100);
+    const Integer percent = std::min(para->LineSpacing, kMaxLineSpacingPercent);
+    if (top != MaxInt)
+      extra = Integer(std::min<Int64>(Div64(Int64(bottom - top) * (percent - 100), 100),
+                                      kMaxLineSpacingPixels));
   }
+  extra = std::min(extra, kMaxLineSpacingPixels);
   if (extra != 0)
     for (Integer i = firstIdx; i <= lastIdx; ++i) Lines[i]->ExtraSpacing = extra;
   extraSpacing = extra;

@@ -326,7 +326,8 @@ class TkxCusRichValue : public TkxCustomValue {
   // canvas coordinates given by the scroll offsets; indents and margins scaled by Scale.
   void PaintParaBackground(TCanvas& canvas, Integer first, Integer end, Integer scrollX,
                            Integer scrollY, const TDeviceScale& scale);
-  // The first draw line of the visual line that holds document y (or lies below it).
+  // A draw line that starts a visual line safely above document y (GetLineAtY in mode 1), from
+  // which painting and the first visible item are found; -1 without lines.
   Integer GetLineNearY(Integer y);
 
   // --- Hit testing and positions (HitTest.cpp). Item positions count 1 .. length + 1 in a text

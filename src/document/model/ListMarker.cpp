@@ -31,13 +31,15 @@ TFormat* StyleOf(TkxCustomValue* document) { return document ? document->GetStyl
 bool IsTextKind(TRowType t) { return t == rtTwo || (t >= rtOne && t <= rtA5); }
 
 // Selects the level font: its own size through the text style collection's pixels per inch when
-// that is set, no character extra, text aligned left-top.
-void SelectLevelFont(TCanvas& canvas, TNodeLevel& level, TFormat* styleSheet) {
+// that is set, no character extra, text aligned left-top; on a canvas of Zoom times the layout's
+// pixels the height grows with it.
+void SelectLevelFont(TCanvas& canvas, TNodeLevel& level, TFormat* styleSheet, double zoom = 1) {
   TPSiguFont* font = level.GetFont();
   canvas.Font()->Assign(*font);
   Integer ppi = styleSheet ? styleSheet->kxTextFormats.PixelsPerInch : 0;
   Integer size = font->GetSize();
   if (ppi != 0 && size > 0) canvas.Font()->SetHeight(-MulDiv(size, ppi, 72));
+  if (zoom != 1) canvas.Font()->SetHeight(RoundToInt(canvas.Font()->GetHeight() * zoom));
   canvas.SetTextCharacterExtra(0);
   canvas.SetTextAlign(TA_LEFT | TA_TOP);
 }
@@ -109,6 +111,9 @@ AnsiString ListNumberText(Integer value, Integer listType) {
     case rtA4:
     case rtA5: {
       if (value <= 0) return "?";
+      // Roman numerals end at 3999; beyond, they would only repeat "M" once per thousand (a
+      // damaged document's counter would make millions of letters): the number in decimal.
+      if (value > kMaxRomanValue) return IntToStr(value);
       static const Integer kValues[13] = {1000, 900, 500, 400, 100, 90, 50, 40, 10, 9, 5, 4, 1};
       static const char* const kUpper[13] = {"M",  "CM", "D",  "CD", "C",  "XC", "L",
                                              "XL", "X",  "IX", "V",  "IV", "I"};
@@ -299,6 +304,13 @@ AnsiString BuildMarkerText(TFlagers& list, Integer index, TFormat* styleSheet) {
   return FormatListPattern(own->FormatString, texts);
 }
 
+namespace {
+
+// The counter after N: a counter at the top of the range (a damaged document's start) stays there.
+Integer NextCounter(Integer n) { return n < MaxInt ? n + 1 : n; }
+
+}  // namespace
+
 void RenumberMarkers(TFlagers& list, Integer fromIndex, TFormat* styleSheet) {
   if (fromIndex < 0 || fromIndex >= list.Count()) return;
   Integer listNo = list.Get(fromIndex)->ListNo;
@@ -318,7 +330,7 @@ void RenumberMarkers(TFlagers& list, Integer fromIndex, TFormat* styleSheet) {
         TFlager* p = list.Get(k);
         if (p->ListNo != listNo) continue;
         if (p->Level == m->Level) {
-          m->Counter = p->Counter + 1;
+          m->Counter = NextCounter(p->Counter);
           break;
         }
         if (p->Level < m->Level) {
@@ -327,7 +339,7 @@ void RenumberMarkers(TFlagers& list, Integer fromIndex, TFormat* styleSheet) {
             break;
           }
         } else {
-          m->Counter = s + 1;
+          m->Counter = NextCounter(s);
         }
       }
     }
@@ -691,6 +703,18 @@ void TFlager::PaintAt(TCanvas& canvas, Integer x, Integer y, TCanvasLine* drawLi
     canvas.TextOut(x, y, level->FormatStringW);
   else
     canvas.TextOut(x, y, MarkerText);
+}
+
+bool TFlager::SelectTextFont(TCanvas& canvas, TFormat* styleSheet, double zoom,
+                             WideString& text) const {
+  TNodeLevel* level = GetLevelInfo(styleSheet);
+  if (!level || level->ListType == rtA0 || level->ListType == rtA1 || level->ListType == rtA6)
+    return false;
+  SelectLevelFont(canvas, *level, styleSheet, zoom);
+  text = level->ListType == rtA7 ? level->FormatStringW
+                                 : AnsiToWideForFont(canvas.Font()->GetName(),
+                                                     canvas.Font()->GetCharset(), MarkerText);
+  return true;
 }
 
 void TFlager::Paint(Integer x, Integer y, TCanvasLine* drawLine, TFormat* styleSheet, Integer,

@@ -47,6 +47,10 @@ class TFlager : public TSquareEle {
   TNodeLevel* GetLevelInfo(TFormat* styleSheet) const;
   // The level record of level number N of the marker's list style, clamped as above.
   TNodeLevel* GetLevelInfoAt(TFormat* styleSheet, Integer level) const;
+  // Selects the font the marker's text is measured and painted with (its level's font) on a
+  // canvas whose pixels are Zoom times the layout's, and gives the text; False for a marker
+  // without a level or one that shows a picture.
+  bool SelectTextFont(TCanvas& canvas, TFormat* styleSheet, double zoom, WideString& text) const;
 
   void Create(TkxCustomValue* document) override;
   void GetHeaderParam(TkxCustomValue* document, AnsiString& text) override;
@@ -156,7 +160,9 @@ void RenumberMarkers(TFlagers& list, Integer fromIndex, TFormat* styleSheet);
 AnsiString BuildMarkerText(TFlagers& list, Integer index, TFormat* styleSheet);
 
 // Number text of a value by list type: decimal (3, 8), bijective base-26 letters (4 lower,
-// 5 upper; empty for N <= 0), Roman numerals (6 lower, 7 upper; "?" for N <= 0), else empty.
+// 5 upper; empty for N <= 0), Roman numerals (6 lower, 7 upper; "?" for N <= 0, decimal above
+// kMaxRomanValue), else empty.
+constexpr Integer kMaxRomanValue = 3999;
 AnsiString ListNumberText(Integer value, Integer listType);
 // A list level's format string applied to the level texts (index specifiers "%0:s" ... pick
 // them). The pattern comes from documents: anything that is not a valid string specifier for

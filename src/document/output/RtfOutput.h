@@ -41,6 +41,9 @@ struct TRtfTables {
   TkxIntList RunningOverrides;      // per list style: the last \ls number handed to a marker
   TkxIntList HasRestarts;           // per list style: 1 when restarting markers got overrides
   std::vector<TRtfFontEntry> Fonts;
+  // The bookmarks written so far, in table cells too: a checkpoint without a name is named by a
+  // blank and this number, so that the names stay unique in the file.
+  Integer Bookmarks = 0;
   // The index of a font (found by name ignoring case, with the same charset), added when absent.
   Integer AddFont(const AnsiString& name, Integer charset);
 };

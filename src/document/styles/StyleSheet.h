@@ -198,6 +198,9 @@ class TCustomFontEx : public TCusData {
                         Integer top, Integer width) const;
 };
 
+// The face "宋体" as text styles name faces, in code page 936: a new style's face.
+const AnsiString& SongTiFace();
+
 class TFontEx : public TCustomFontEx {
   KX_CLASS(TFontEx)
 
@@ -394,6 +397,11 @@ enum : Byte {
   saSegments = 1 << 5, saSegmentBreak = 1 << 6,
 };
 
+// The largest line spacing that layout and output use, as a percentage of the line (the RTF
+// reader's bound too) and as pixels added: a damaged style's huge value goes no further.
+constexpr Integer kMaxLineSpacingPercent = 100000;
+constexpr Integer kMaxLineSpacingPixels = 32767;
+
 class TCustomKxParaInfo : public TCusData {
   KX_CLASS(TCustomKxParaInfo)
 
@@ -405,7 +413,7 @@ class TCustomKxParaInfo : public TCusData {
   Integer RightIndent = 0;
   Integer kxGapBefore = 0;
   Integer SpaceAfter = 0;
-  Integer LineSpacing = 120;
+  Integer LineSpacing = 120;  // percent of the line (vsmIndirec) or pixels added (vsmDirec)
   TVSapceMode LineSpacingType = vsmIndirec;
   TPHAlignment Alignment = phaLeft;
   TSegmentActions kxDocOptions = 0;

@@ -25,9 +25,6 @@ const std::vector<std::string> kTextInfoNames = {
     "tiAB0", "tiAB1", "tiAB2", "tiAB4", "tiAB5", "tiAB6", "tiAB7", "tiAB8", "tiAB9", "tiAB10",
     "tiAC0", "tiAC1", "tiAC2", "tiAC3", "tiAC4", "tiAC5", "tiAC6", "tiAC7", "tiAC9", "tiAC10"};
 
-// "宋体" in code page 936.
-const AnsiString kSongTi = "\xcb\xce\xcc\xe5";
-
 bool Has(Cardinal set, Cardinal bit) { return (set & bit) != 0; }
 
 }  // namespace
@@ -243,8 +240,13 @@ Integer TCustomFontEx::CollectionPpi() const {
 
 // ---- TFontEx ----
 
+const AnsiString& SongTiFace() {
+  static const AnsiString face = "\xcb\xce\xcc\xe5";
+  return face;
+}
+
 TFontEx::TFontEx(TCollection* collection) : TCustomFontEx(collection) {
-  FontName = kSongTi;
+  FontName = SongTiFace();
   FontHeight = -13;
   BiDiMode = kxbdLToR;
 }

@@ -164,19 +164,24 @@ void TBackground::PaintScaled(TCanvas& canvas, const TRect& rect, TColor color,
     canvas.FillRect(TRect{0, 0, rw, rh});
   }
   if (filled && Style != kxbgNone) {
-    // The picture over the colour in a bitmap of its own size, then drawn scaled.
-    TBitmap tile(picture->GetWidth(), picture->GetHeight());
-    if (color != clNone) {
-      tile.Canvas()->Brush()->SetColor(TColor(ColorToRGB(color)));
-      tile.Canvas()->FillRect(TRect{0, 0, tile.GetWidth(), tile.GetHeight()});
+    // The picture over the colour in a bitmap of its own size, then drawn scaled. A transparent
+    // picture without a colour is drawn itself, scaled, over what the canvas holds there.
+    const bool seeThrough = picture->GetTransparent() && color == clNone;
+    TBitmap tile(seeThrough ? 0 : picture->GetWidth(), seeThrough ? 0 : picture->GetHeight());
+    if (!seeThrough) {
+      if (color != clNone) {
+        tile.Canvas()->Brush()->SetColor(TColor(ColorToRGB(color)));
+        tile.Canvas()->FillRect(TRect{0, 0, tile.GetWidth(), tile.GetHeight()});
+      }
+      tile.Canvas()->Draw(0, 0, picture);
     }
-    if (!(picture->GetTransparent() && color == clNone)) tile.Canvas()->Draw(0, 0, picture);
-    const Integer w = std::max(1, ScreenToDeviceX(tile.GetWidth(), scale));
-    const Integer h = std::max(1, ScreenToDeviceY(tile.GetHeight(), scale));
-    auto put = [&](Integer x, Integer y) { canvas.StretchDraw(TRect{x, y, x + w, y + h}, &tile); };
+    TGraphic* shown = seeThrough ? picture : &tile;
+    const Integer w = std::max(1, ScreenToDeviceX(picture->GetWidth(), scale));
+    const Integer h = std::max(1, ScreenToDeviceY(picture->GetHeight(), scale));
+    auto put = [&](Integer x, Integer y) { canvas.StretchDraw(TRect{x, y, x + w, y + h}, shown); };
     switch (Style) {
       case kxbgStretched:
-        canvas.StretchDraw(TRect{-L, -T, aw - L, ah - T}, &tile);
+        canvas.StretchDraw(TRect{-L, -T, aw - L, ah - T}, shown);
         break;
       case kxbgTiledArea:
       case kxbgTiledDocument:

@@ -10,22 +10,9 @@
 namespace kx {
 
 Integer TkxCusRichValue::GetLineNearY(Integer y) {
-  const Integer n = Lines.Count();
-  if (n == 0) return -1;
-  // The first line whose bottom lies below Y, then back to the start of its visual line.
-  Integer lo = 0, hi = n - 1, found = n - 1;
-  while (lo <= hi) {
-    Integer mid = (lo + hi) / 2;
-    TCanvasLine* l = Lines[mid];
-    if (l->Top + l->Height + l->ExtraSpacing > y) {
-      found = mid;
-      hi = mid - 1;
-    } else {
-      lo = mid + 1;
-    }
-  }
-  while (found > 0 && !Lines[found]->FromNewLine) --found;
-  return found;
+  // The draw lines of one visual line are not in the order of their tops or bottoms (a tall run
+  // reaches higher and lower than the short ones around it): the search starts safely above Y.
+  return Lines.Count() == 0 ? -1 : GetLineAtY(y, 1);
 }
 
 void TkxCusRichValue::DoXorDraw() {

@@ -135,9 +135,12 @@ void MoveSelection(TDocView* view, const TMoveCopyFigures& form, bool copy) {
       std::unique_ptr<TDocItem> clone(f->Clone());
       if (!clone) continue;
       doc->InsertItem(clone.get(), Point(0, 0), view);
+      TDocItem* source = f;
       f = clone.release();
       doc->NotifyFigureAdded(f);
-      sel->Delete(i);
+      // The source leaves the selection as a deselection does (its handles repainted away, its
+      // editing ended); its copy takes its place.
+      view->Deselect(source);
       sel->Insert(i, f);
     }
     if (absolute)

@@ -235,6 +235,16 @@ bool TCusPageWeaver::InsertNativeStream(TStream& stream) {
   return RunInsertion([&](TDocValue& v) { return v.InsertNativeStream(stream); }, false);
 }
 
+bool TCusPageWeaver::InsertParagraphsStream(TStream& stream) {
+  return RunInsertion(
+      [&](TDocValue& v) {
+        // A split that is refused (a protected paragraph) leaves the stream to the caret.
+        v.OpenParagraphAtCaret();
+        return v.InsertNativeStream(stream);
+      },
+      false);
+}
+
 bool TCusPageWeaver::InsertRtfStream(TStream& stream) {
   return RunInsertion([&](TDocValue& v) { return v.InsertRtfStream(stream); }, false);
 }

@@ -285,6 +285,9 @@ void TCusPageWeaverPare::InitScrollRanges() {
 void TCusPageWeaverPare::SetBiDiMode(TKxBiDiMode value) {
   if (value == GetBiDiMode()) return;
   TMyCustomControl::SetBiDiMode(value);
+  // The draw lines are made again in the other direction: a selection kept in line positions
+  // would name places of the old lines.
+  GetValue()->Deselect(nullptr, false);
   if (!(GetValue()->State & kxdsLoading)) FormatTail();
 }
 

@@ -572,6 +572,10 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // A native document stream or RTF at the caret, replacing the selection.
   bool InsertNativeStream(TStream& stream);
   bool InsertRtfStream(TStream& stream);
+  // A native document stream of whole paragraphs (an imported document) at the caret, replacing
+  // the selection: the caret's paragraph is split around it first, so that the stream's
+  // paragraphs and the caret's keep each their own formats.
+  bool InsertParagraphsStream(TStream& stream);
   // The insertion bracket around an insertion of the value on the innermost editor; Refused is
   // the answer when the bracket refuses.
   bool RunInsertion(const std::function<bool(TDocValue& value)>& insert, bool refused);
@@ -1009,6 +1013,10 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // Every table to a sheet of its own (through the application's XLS hooks).
   bool ExportToXls(const std::string& fileName);
   std::string LastFileError;
+  // After a successful import of RTF or a foreign document: what it could not show as it was
+  // (text boxes read as paragraphs, shapes and pictures left out), in words for the person;
+  // empty when nothing was left out.
+  std::string LastImportNotice;
   // The time limit of a text converter run.
   Integer ConverterTimeoutMs = 120000;
   // The text converter's progress while OpenFile or ImportForeignFile converts a file (its

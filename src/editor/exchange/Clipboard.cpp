@@ -197,6 +197,8 @@ bool TCusPageWeaver::PasteMetafile(bool withText) {
   } catch (const Exception&) {
     return false;
   }
+  // A metafile without a resolution of its own counts in twips, 1440 to the inch.
+  if (metafile->GetInch() == 0) metafile->SetInch(1440);
   if (metafile->Empty() || metafile->GetWidth() <= 0 || metafile->GetHeight() <= 0) return false;
   AnsiString name;
   if (withText && Clipboard().HasFormat(CF_TEXT)) name = Clipboard().GetAsAnsiText();

@@ -5,6 +5,7 @@
 // no paragraph borders, no page breaks) and then replaces the open document or is inserted at
 // the caret.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -273,7 +274,7 @@ bool TCusPageWeaver::AddTableNumberRows() {
   number.Charset = 134;
   number.FontHeight = -14;
   number.StyleEx = 0;
-  number.FontName = "宋体";
+  number.FontName = SongTiFace();
   number.Size = 11;
   number.Color = clBlack;
   const Integer numberStyle = sheet->kxTextFormats.FindOrAdd(caretStyle, number);
@@ -331,23 +332,59 @@ void NormaliseImport(TCusPageWeaver& doc, TNormalise how, const std::vector<Ansi
   doc.AddTableNumberRows();
 }
 
+// Whether a document holds anything to import: a table, a picture or other item, or text
+// other than blanks.
+bool HasContent(TkxCustomValue& doc) {
+  for (Integer i = 0; i < doc.ItemCount(); ++i) {
+    if (!doc.IsTextItem(i)) {
+      if (doc.GetItemStyle(i) != kxsTab) return true;
+      continue;
+    }
+    for (char16_t c : doc.GetItemTextW(i))
+      if (c != u' ' && c != u'\t' && c != u'\x3000' && c != u'\xA0') return true;
+  }
+  return false;
+}
+
+// What an RTF read left out or showed otherwise, in words for the person (empty: nothing).
+std::string ShapesNotice(TCusPageWeaver& doc) {
+  const TWordSOpener* read = doc.GetRtfReadOptions();
+  std::string notice;
+  if (read->TextBoxes > 0)
+    notice = std::to_string(read->TextBoxes) + " 个文本框中的文字作为段落导入 (文本框的边框和位置没有导入)";
+  if (read->OmittedShapes > 0)
+    notice += (notice.empty() ? "" : "; ") + std::to_string(read->OmittedShapes) +
+              " 个图形或图片不能显示, 没有导入";
+  return notice;
+}
+
 }  // namespace
 
-// Reads into an import document, normalises it there and hands it over.
-static bool RunImport(TCusPageWeaver& host, bool append, TNormalise how,
+// Reads into an import document, normalises it there and hands it over. An import that reads
+// nothing (no text, table or picture) changes nothing either. A document with paragraph formats
+// of its own is inserted as paragraphs of its own (TCusPageWeaver::InsertParagraphsStream).
+static bool RunImport(TCusPageWeaver& host, const std::string& fileName, bool append, TNormalise how,
                       const std::function<bool(TCusPageWeaver& doc, std::string& error)>& read) {
   host.LastFileError.clear();
+  host.LastImportNotice.clear();
   if (host.GetReadOnly()) {
     host.LastFileError = "文档是只读的, 不能导入";
     return false;
   }
   TMemoryStream stream;
+  std::string notice;
   try {
     TImportDocument import(host);
     TCusPageWeaver& doc = import.Editor();
     std::string error;
     if (!read(doc, error)) {
       host.LastFileError = error.empty() ? "不能读取文件" : error;
+      return false;
+    }
+    if (how != kxnNone) notice = ShapesNotice(doc);
+    if (!HasContent(*doc.GetValue())) {
+      host.LastFileError = "文件 " + ExtractFileName(fileName) +
+                           " 中没有可以导入的内容 (文字、表格或图片), 合同没有改变";
       return false;
     }
     NormaliseImport(doc, how, append ? TableNames(*host.GetValue()) : std::vector<AnsiString>());
@@ -358,10 +395,13 @@ static bool RunImport(TCusPageWeaver& host, bool append, TNormalise how,
   }
   stream.SetPosition(0);
   if (append) {
-    if (!host.InsertNativeStream(stream)) {
+    const bool inserted =
+        how == kxnNone ? host.InsertNativeStream(stream) : host.InsertParagraphsStream(stream);
+    if (!inserted) {
       host.LastFileError = "不能在这里插入文件";
       return false;
     }
+    host.LastImportNotice = notice;
     return true;
   }
   // The open document goes only once the new one is read; a stream the reader refuses puts
@@ -383,16 +423,32 @@ static bool RunImport(TCusPageWeaver& host, bool append, TNormalise how,
   }
   host.Reformat();
   host.Changed();
+  host.LastImportNotice = notice;
   return true;
 }
 
+namespace {
+
+// A file of no bytes is no document: the converters would make an empty one of it.
+bool RefuseEmptyFile(const std::string& fileName, std::string& error) {
+  std::error_code ec;
+  if (FileExists(fileName) && std::filesystem::file_size(fileName, ec) == 0 && !ec) {
+    error = "文件 " + ExtractFileName(fileName) + " 是空的 (0 字节)";
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool TCusPageWeaver::OpenFile(const std::string& fileName, bool append) {
   bool rtf = false;
-  return RunImport(*this, append, kxnRtf, [&](TCusPageWeaver& doc, std::string& error) {
+  return RunImport(*this, fileName, append, kxnRtf, [&](TCusPageWeaver& doc, std::string& error) {
     if (!FileExists(fileName)) {
       error = "找不到文件 " + fileName;
       return false;
     }
+    if (RefuseEmptyFile(fileName, error)) return false;
     // RTF first (whatever the extension); what is not RTF goes to the converter of its kind.
     std::string head(5, '\0');
     {
@@ -432,7 +488,8 @@ void TCusPageWeaver::ReportConversion(TFileToFile& converter) {
 }
 
 bool TCusPageWeaver::ImportForeignFile(const std::string& fileName, bool append) {
-  return RunImport(*this, append, kxnForeign, [&](TCusPageWeaver& doc, std::string& error) {
+  return RunImport(*this, fileName, append, kxnForeign, [&](TCusPageWeaver& doc, std::string& error) {
+    if (RefuseEmptyFile(fileName, error)) return false;
     TFileToFile converter(nullptr);
     converter.TimeoutMs = ConverterTimeoutMs;
     ReportConversion(converter);
@@ -444,7 +501,7 @@ bool TCusPageWeaver::ImportForeignFile(const std::string& fileName, bool append)
 
 bool TCusPageWeaver::LoadTextFile(const std::string& fileName, bool append) {
   const Integer textStyle = GetCurTextStyle(), paraStyle = GetCurParaStyle();
-  return RunImport(*this, append, kxnNone, [&](TCusPageWeaver& doc, std::string& error) {
+  return RunImport(*this, fileName, append, kxnNone, [&](TCusPageWeaver& doc, std::string& error) {
     const Integer kind = DetectTextFileEncoding(fileName);
     if (kind == 4) {
       error = "不能读取文件 " + fileName;
@@ -471,7 +528,7 @@ bool TCusPageWeaver::ImportXls(const std::string& fileName, bool append) {
     LastFileError = "不能导入 Excel 文件";
     return false;
   }
-  return RunImport(*this, append, kxnNone, [&](TCusPageWeaver& doc, std::string& error) {
+  return RunImport(*this, fileName, append, kxnNone, [&](TCusPageWeaver& doc, std::string& error) {
     if (!hooks.Import(doc, fileName, error)) return false;
     // The sheets' tables keep their names "Form" + sheet index unless the contract they join
     // has a table of that name already.

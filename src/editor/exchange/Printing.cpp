@@ -1,6 +1,9 @@
 // The editor's printing commands: the shared print-in-progress flag and the commands that lay
 // the document out for print (preview and printing) or keep its screen layout (PDF export) and
 // hand it to the application's page forms.
+#include <array>
+
+#include "document/settings/PageSetup.h"
 #include "document/settings/SizeNames.h"
 #include "editor/control/PageWeaver.h"
 #include "tables/InForm.h"
@@ -44,13 +47,22 @@ bool MarkTablesChanged(TkxCustomValue* doc) {
   return any;
 }
 
+// The page geometry of the page record: paper, orientation and margins.
+std::array<Integer, 7> PageOfRecord() {
+  const TPageSetupRec& r = PageSetupRec();
+  return {r.PaperWidth, r.PaperHeight, r.Orientation, r.LeftMargin, r.TopMargin, r.RightMargin,
+          r.BottomMargin};
+}
+
 // The print layout for the duration of a form's run: the flag on and the document laid out
 // again on the page of the page setup (margins and text width from the page record, whatever a
 // loaded document's layout record set); afterwards the flag off, the editor's own margins and
 // widths back and the view scrolled back to where it was (a layout meanwhile, for a page set up
 // from the preview, may have moved it), also when the form fails. The layout after the run is
 // skipped when it would give what is there: the editor's own geometry was the page's and no
-// table depends on the flag.
+// table depends on the flag. A page set up anew during the run (from the preview) is the page
+// from then on: the editor keeps the document laid out on it, as the PDF export and the next
+// preview take it.
 //
 // The PDF export keeps the layout as it stands, with the flag off; only a document shown without
 // its margins is laid out with them for the run, so that its pages start at the page's margins.
@@ -61,7 +73,7 @@ class TPrintLayout {
         left_(editor.LeftMargin), right_(editor.RightMargin), top_(editor.TopMargin),
         bottom_(editor.BottomMargin), minWidth_(editor.MinTextWidth), maxWidth_(editor.MaxTextWidth),
         showMargin_(editor.GetShowPageMargin()), hScroll_(editor.GetHScrollPos()),
-        vScrollPixels_(editor.GetVScrollPos() * editor.GetVScrollUnit()) {
+        vScrollPixels_(editor.GetVScrollPos() * editor.GetVScrollUnit()), page_(PageOfRecord()) {
     active_ = printing_ || !showMargin_;
     if (!active_) return;
     if (printing_) {
@@ -75,6 +87,11 @@ class TPrintLayout {
     if (!active_) return;
     const bool tables = printing_ && MarkTablesChanged(editor_.GetValue());
     if (printing_) editor_.SetPrintingFlag(false);
+    if (PageOfRecord() != page_) {
+      editor_.UpdatePageGeometry(showMargin_);
+      RestoreScroll();
+      return;
+    }
     if (!showMargin_) editor_.UpdatePageGeometry(false);  // the remembered show-margin setting
     const bool same = showMargin_ && editor_.LeftMargin == left_ && editor_.RightMargin == right_ &&
                       editor_.TopMargin == top_ && editor_.BottomMargin == bottom_ &&
@@ -86,20 +103,25 @@ class TPrintLayout {
     editor_.MinTextWidth = minWidth_;
     editor_.MaxTextWidth = maxWidth_;
     if (!same || tables) editor_.Reformat();
-    if (editor_.GetHScrollPos() != hScroll_) editor_.SetHScrollPos(hScroll_);
-    if (editor_.GetVScrollPos() * editor_.GetVScrollUnit() != vScrollPixels_)
-      editor_.ScrollToPixel(vScrollPixels_);
+    RestoreScroll();
   }
   TPrintLayout(const TPrintLayout&) = delete;
   TPrintLayout& operator=(const TPrintLayout&) = delete;
 
  private:
+  void RestoreScroll() {
+    if (editor_.GetHScrollPos() != hScroll_) editor_.SetHScrollPos(hScroll_);
+    if (editor_.GetVScrollPos() * editor_.GetVScrollUnit() != vScrollPixels_)
+      editor_.ScrollToPixel(vScrollPixels_);
+  }
+
   TCusPageWeaver& editor_;
   bool printing_;
   bool active_ = true;
   Integer left_, right_, top_, bottom_, minWidth_, maxWidth_;
   bool showMargin_;
   Integer hScroll_, vScrollPixels_;
+  std::array<Integer, 7> page_;
 };
 
 }  // namespace

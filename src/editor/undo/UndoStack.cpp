@@ -131,12 +131,12 @@ void TUndoInfor::TrimLast() {
   TUndoInfos* step = Last();
   if (!step) return;
   if (IsStepExhausted(*step)) {
-    // The replay may have grown this stack (a nested record reads it); find the step again.
     Steps.pop_back();
     return;
   }
-  // Typing and nested steps stay until their last part is gone; the caret of the step moves
-  // with what is left. Other record kinds never get here (they are exhausted after one replay).
+  // Typing steps, steps of characters given back and nested steps stay until their last part is
+  // gone; the first two keep their caret where the characters that are left end. Other record
+  // kinds never get here (they are exhausted after one replay).
   if (dynamic_cast<TkxUndoText*>(step->First())) --step->CaretOffset;
   else if (dynamic_cast<TYKeyingMsg*>(step->First())) ++step->CaretOffset;
 }

@@ -100,7 +100,9 @@ class TUndoInfor {
  private:
   bool LastIsTypingStep() const;
   void RemoveEmptyLast();
-  // Frees an exhausted step, else moves its caret by one.
+  // After the newest step was replayed: frees it when the replay used it up (IsStepExhausted);
+  // otherwise a typing step, which gives back one character per replay, moves its caret one
+  // back, and a step of characters given back moves its caret one on.
   void TrimLast();
 };
 

@@ -240,10 +240,23 @@ class TDocValue : public TRichEditValue {
   bool InsertTypedChar(char ch, char lead);
   bool CanDeleteSelection();
   bool DeleteSelection();
+  // The item positions a deletion of the selection works on: ordered, a start before a
+  // continuing item's first character taken as the end of the item before, and starts and ends
+  // on list markers moved off them. False without a selection.
+  bool GetDeletionRange(Integer& si, Integer& so, Integer& ei, Integer& eo);
+  // Deleting Si .. Ei (several items): the keep checkpoint of an item that goes whole in the
+  // first paragraph moves to the item that stays before the deleted part (From -> To; -1 when
+  // none moves). False when a keep checkpoint could not stay in its paragraph.
+  bool PlanKeepCheckpointMove(Integer si, Integer so, Integer ei, Integer eo, Integer& from,
+                              Integer& to);
   // Delete, Backspace, Enter and Shift+Enter.
   void DeleteForward(bool ctrl);
   void DeleteBackward(bool ctrl, bool fromDelete);
   bool InsertParagraphBreak(bool lineBreak, bool noListEnd);
+  // For an insertion of whole paragraphs: the caret's paragraph is split (as Enter splits it) so
+  // that the caret stands in an empty paragraph between the text before it and the text after
+  // it; an empty paragraph the caret stands in is taken as it is. False when a split was refused.
+  bool OpenParagraphAtCaret();
   Integer ParaListMarker(Integer itemNo);
   // A refused edit: the beep, and the step it opened goes again.
   void RefuseEdit();

@@ -380,15 +380,79 @@ bool TDocValue::CanDeleteSelection() {
                                   (ei + 1 >= ItemCount() || ItemStartsParagraph(ei + 1))))
     return false;
   if (ParaHasOption(CurParaStyle, saNoE)) return false;
-  // A selection that crosses a paragraph start may not join a paragraph holding a keep
-  // checkpoint.
-  for (Integer i = si + 1; i <= ei; ++i)
-    if (ItemStartsParagraph(i)) {
-      for (Integer k = i; k < ItemCount() && (k == i || !ItemStartsParagraph(k)); ++k)
-        if (HasKeepCheckpoint(k) && (k > ei || (k == ei && eo < EndOffset(*this, ei))))
-          return false;
-      break;
-    }
+  // A selection that crosses a paragraph start may not take a keep checkpoint after that start,
+  // nor join the paragraph after it that holds one.
+  Integer p = si + 1;
+  while (p <= ei && !ItemStartsParagraph(p)) ++p;
+  if (p <= ei)
+    for (Integer k = p; k < ItemCount() && (k <= ei || !ItemStartsParagraph(k)); ++k)
+      if (HasKeepCheckpoint(k)) return false;
+  // A keep checkpoint that goes with its item in the first paragraph must find a place there.
+  Integer from = -1, to = -1;
+  return !GetDeletionRange(si, so, ei, eo) || si >= ei ||
+         PlanKeepCheckpointMove(si, so, ei, eo, from, to);
+}
+
+bool TDocValue::GetDeletionRange(Integer& si, Integer& so, Integer& ei, Integer& eo) {
+  GetSelectionItemRange(si, so, ei, eo, true);
+  if (si < 0 || ei < 0 || si >= ItemCount() || ei >= ItemCount()) return false;
+  // A start before the first character of a continuing item is the end of the item before.
+  if (si > 0 && so <= StartOffset(*this, si) && GetItem(si)->GetContinuesPrev() && si < ei) {
+    --si;
+    so = EndOffset(*this, si);
+  }
+  if (GetItemStyle(si) == kxsListMarker && si + 1 < ItemCount()) {
+    ++si;
+    so = StartOffset(*this, si);
+  }
+  // An end after a list marker is the start of its paragraph's text; one before it the end of
+  // the item before.
+  if (GetItemStyle(ei) == kxsListMarker && eo >= 1 && ei + 1 < ItemCount()) {
+    ++ei;
+    eo = StartOffset(*this, ei);
+  } else if (GetItemStyle(ei) == kxsListMarker && ei > si) {
+    --ei;
+    eo = EndOffset(*this, ei);
+  }
+  return true;
+}
+
+bool TDocValue::PlanKeepCheckpointMove(Integer si, Integer so, Integer ei, Integer eo,
+                                       Integer& from, Integer& to) {
+  from = to = -1;
+  const bool firstGoes = so <= StartOffset(*this, si);
+  const bool lastGoes = eo >= EndOffset(*this, ei);
+  Integer p = si + 1;  // the first paragraph start in the range (after Ei: none)
+  while (p <= ei && !ItemStartsParagraph(p)) ++p;
+  // The keep checkpoints of items that go whole before it; later ones refuse the deletion.
+  Integer own = -1;
+  for (Integer k = firstGoes ? si : si + 1; k < p && k <= ei; ++k) {
+    if ((k == si && !firstGoes) || (k == ei && !lastGoes) || !HasKeepCheckpoint(k)) continue;
+    if (own >= 0) return false;  // one place for two of them
+    own = k;
+  }
+  // The item that stays before the deleted part: the first item's head; else the item whose line
+  // the first item continued; else (the paragraph's first item goes) what takes the first item's
+  // place: the rest of the last item or the item that continued its line, which the first item's
+  // own rescue reaches, or an empty item that keeps the checkpoint.
+  Integer host = -1;
+  if (!firstGoes) {
+    host = si;
+  } else if (!ItemStartsParagraph(si)) {
+    host = si - 1;
+  } else if (!lastGoes) {
+    host = ei;
+  } else if (ei + 1 < ItemCount() && !ItemStartsParagraph(ei + 1)) {
+    host = ei + 1;
+  }
+  if (own < 0) return true;
+  if (host >= 0 && host != own && HasKeepCheckpoint(host)) return false;
+  // A first item that keeps its head is joined with the rest of the last one: that rest may not
+  // bring a second keep checkpoint.
+  if (host == si && p > ei && !lastGoes && HasKeepCheckpoint(ei)) return false;
+  if (own == si) return true;  // the first item's own rescue moves it
+  from = own;
+  to = firstGoes && ItemStartsParagraph(si) ? si : host;
   return true;
 }
 
@@ -408,26 +472,15 @@ bool TDocValue::DeleteSelection() {
   Integer firstLine = -1, lastLine = -1;
   GetCaretParaLines(firstLine, lastLine);
   Integer si = 0, so = 0, ei = 0, eo = 0;
-  GetSelectionItemRange(si, so, ei, eo, true);
+  GetDeletionRange(si, so, ei, eo);
+  // A keep checkpoint of an item that goes whole moves to the item before the deleted part.
+  Integer keepFrom = -1, keepTo = -1;
+  if (si < ei && !PlanKeepCheckpointMove(si, so, ei, eo, keepFrom, keepTo)) {
+    Beep();
+    return false;
+  }
   Deselect(nullptr, false);
-  // A start before the first character of a continuing item is the end of the item before.
-  if (si > 0 && so <= StartOffset(*this, si) && GetItem(si)->GetContinuesPrev() && si < ei) {
-    --si;
-    so = EndOffset(*this, si);
-  }
-  if (GetItemStyle(si) == kxsListMarker && si + 1 < ItemCount()) {
-    ++si;
-    so = StartOffset(*this, si);
-  }
-  // An end after a list marker is the start of its paragraph's text; one before it the end of
-  // the item before.
-  if (GetItemStyle(ei) == kxsListMarker && eo >= 1 && ei + 1 < ItemCount()) {
-    ++ei;
-    eo = StartOffset(*this, ei);
-  } else if (GetItemStyle(ei) == kxsListMarker && ei > si) {
-    --ei;
-    eo = EndOffset(*this, ei);
-  }
+  if (keepFrom >= 0) MoveCheckpoint(keepFrom, keepTo);
   // The lists whose markers go: their numbers after the range change.
   TkxIntList lists;
   for (Integer i = si; i <= ei; ++i) NoteMarkerList(i, lists);
@@ -450,7 +503,6 @@ bool TDocValue::DeleteSelection() {
   } else {
     // The last item: its head goes, or all of it.
     if (eo >= EndOffset(*this, ei)) {
-      RescueKeepCheckpoint(ei, true);
       DeleteItem(ei, nf);
       full = full || nf;
     } else {
@@ -704,6 +756,27 @@ void TDocValue::DeleteForward(bool ctrl) {
   RenumberListsAfter(caretItem, lists);
 }
 
+bool TDocValue::OpenParagraphAtCaret() {
+  EnsureFirstItem();
+  auto inEmptyParagraph = [this] {
+    const Integer c = GetCurItemNo();
+    return c >= 0 && IsTextItem(c) && GetItemTextLength(c) == 0 && IsCaretAtParaStart() &&
+           IsCaretAtParaEnd();
+  };
+  if (GetCurItemNo() < 0) return false;
+  if (inEmptyParagraph()) return true;
+  if (!IsCaretAtParaStart()) {
+    if (!InsertParagraphBreak(false, true)) return false;
+    if (inEmptyParagraph()) return true;  // the caret was at the paragraph's end
+  }
+  // At the start of a paragraph with content: Enter puts an empty paragraph before it, at the
+  // caret item's place, and the caret goes there.
+  const Integer item = GetCurItemNo();
+  if (!InsertParagraphBreak(false, true)) return false;
+  PlaceCaret(item, 1);
+  return true;
+}
+
 // The list marker that begins the paragraph of an item, or -1.
 Integer TDocValue::ParaListMarker(Integer itemNo) {
   const Integer first = GetParaFirstItem(itemNo);
@@ -755,9 +828,18 @@ bool TDocValue::InsertParagraphBreak(bool lineBreak, bool noListEnd) {
       const Integer next = sheet->kxTextFormats.GetItem(CurTextStyle)->NextStyleNo;
       if (next >= 0 && next < sheet->kxTextFormats.Count()) SetCurTextStyle(next);
     }
-    if (!lineBreak && sheet && atEnd && (item + 1 >= ItemCount() || !GetItem(item + 1)->GetLineBreakBefore())) {
-      const Integer next = sheet->kxSegFormats.GetItem(std::max(0, it->ParaNo))->NextParaNo;
-      if (next >= 0 && next < sheet->kxSegFormats.Count()) SetCurParaStyle(next);
+    // The new paragraph takes the paragraph style's next style: at the paragraph's end when the
+    // style names one, and always out of a read-only paragraph (style 0 when none is named), so
+    // that what is typed next has a paragraph that takes it.
+    if (!lineBreak && sheet && (item + 1 >= ItemCount() || !GetItem(item + 1)->GetLineBreakBefore())) {
+      const Integer para = GetItemParaNo(item);
+      const Integer next = para >= 0 && para < sheet->kxSegFormats.Count()
+                               ? sheet->kxSegFormats.GetItem(para)->NextParaNo
+                               : -1;
+      if (IsItemParaReadOnly(item) || (atEnd && next >= 0)) {
+        const Integer to = std::max(next, 0);
+        if (to < sheet->kxSegFormats.Count()) SetCurParaStyle(to);
+      }
     }
     const Integer style = IsItemProtected(item, doTexting) &&
                                   sheet->kxTextFormats.GetItem(CurTextStyle)->Protection & doTexting

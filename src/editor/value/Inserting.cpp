@@ -774,7 +774,7 @@ bool TDocValue::InsertRtfStream(TStream& stream) {
   const Integer result = reader->InsertFromStream(stream, this, index);
   streamAtCaret_ = false;
   if (index < 0) StreamInserted = 0;
-  return FinishStreamInsert(result == 0, false, start);
+  return FinishStreamInsert(result == 0, reader->Incomplete, start);
 }
 
 }  // namespace kx

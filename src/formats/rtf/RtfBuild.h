@@ -109,7 +109,7 @@ class TRtfBuild {
     bool Caps = false, Unicode = false, Jump = false;
     bool SameAs(const TWantedText& other, const AnsiString& otherName) const;
   };
-  Integer TextStyle(bool unicode);
+  Integer TextStyle(const TWordCharFormat& run, bool unicode);
   Integer MatchTextStyle(const TWantedText& wanted, const AnsiString& name);
   Integer ParaStyle(const TWordSegInfo& para);
   Integer TableParaStyle(Byte alignment);

@@ -116,6 +116,8 @@ Integer TWordSOpener::InsertFromStream(TStream& stream, TkxCustomValue* value, I
 
 Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCustomValue* value,
                           Integer& index, bool insertMode) {
+  Incomplete = true;
+  TextBoxes = OmittedShapes = 0;
   if (!value) return ErrorCode = rtfException;
   Integer result;
   try {
@@ -131,12 +133,15 @@ Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCusto
       throw;
     }
     build.End();
+    TextBoxes = reader.TextBoxes();
+    OmittedShapes = reader.OmittedShapes();
     if (build.Aborted && result == rtfOk) result = rtfHandlerError;
     index = build.FirstInserted;
   } catch (...) {
     result = rtfException;
     if (insertMode) index = -1;
   }
+  Incomplete = result != rtfOk;
   return ErrorCode = result;
 }
 
@@ -257,7 +262,8 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
   if (opts_.LineBreaksAsParagraphs && position == opTextReturn) position = opNewSegment;
   bool unicode = text16 ? (opts_.UnicodeMode == lcMost || opts_.UnicodeMode == lcOtherL)
                         : opts_.UnicodeMode == lcOtherL;
-  Integer style = TextStyle(unicode);
+  const TWordCharFormat run = reader_.RunCharFormat();
+  Integer style = TextStyle(run, unicode);
   bool isTab = text16 ? (text16->size() == 1 && (*text16)[0] == u'\t')
                       : (text8->size() == 1 && (*text8)[0] == '\t');
   TCusDocElement* item;
@@ -272,14 +278,14 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
     if (styleUnicode) item->ItemOptions |= kxioUnicode;
     Integer cp = reader_.CodePage();
     if (!reader_.Fonts().empty()) {
-      Integer fi = reader_.State().Char.FontIndex;
+      Integer fi = run.FontIndex;
       if (fi >= 0 && fi < Integer(reader_.Fonts().size())) {
         Integer fcp = CharsetToCodePage(reader_.Fonts()[size_t(fi)].Charset);
         if (fcp != 0) cp = fcp;
       }
     }
     // Characters of a symbol font (a SYMBOL field) are kept as their codes.
-    const AnsiString& symbolFont = reader_.State().Char.FontNameOverride;
+    const AnsiString& symbolFont = run.FontNameOverride;
     if (!symbolFont.empty() && (symbolFont == "Symbol" || symbolFont == "Wingdings")) cp = CP_LATIN1;
     if (cp == 0) cp = CP_ACP;
     if (styleUnicode)
@@ -462,18 +468,20 @@ void TRtfBuild::ParseHyperlink(AnsiString& target, AnsiString& rest, AnsiString&
 // ---------------------------------------------------------------------------------------------
 // Text styles.
 
-Integer TRtfBuild::TextStyle(bool unicode) {
+Integer TRtfBuild::TextStyle(const TWordCharFormat& r, bool unicode) {
   if (opts_.TextStyleMode == daOld) return opts_.kxStringFormatIndex;
   const auto& fonts = reader_.Fonts();
   if (fonts.empty()) return 0;
-  const TWordCharFormat& r = reader_.State().Char;
   TWantedText w;
   w.Jump = InHyperlink();
   w.Unicode = unicode;
   const AnsiString* name = &w.Name;
   if (r.FontIndex >= 0 && r.FontIndex < Integer(fonts.size())) {
-    name = &fonts[size_t(r.FontIndex)].Name;
-    w.Charset = fonts[size_t(r.FontIndex)].Charset;
+    const TmWordFont& font = fonts[size_t(r.FontIndex)];
+    name = &font.Name;
+    // A name read from another code page is kept in the program's: the style's charset is the
+    // one of that code page, so that the name and its charset go out together again.
+    w.Charset = font.NameConverted ? Integer(GB2312_CHARSET) : font.Charset;
   }
   if (!r.FontNameOverride.empty()) {
     name = &r.FontNameOverride;
@@ -1061,16 +1069,22 @@ void TRtfBuild::RefreshMarker() {
     Integer level = std::clamp(m->Level, 0, kMaxRtfListLevels - 1);
     size_t key = size_t(m->ListNo) * size_t(kMaxRtfListLevels) + size_t(level);
     if (key >= fittedLevels_.size()) fittedLevels_.resize(key + 1, false);
+    // The first paragraph of the level decides. One without indents of its own (a writer that
+    // puts them only on the list level) leaves the level's as the list table gave them: fitting
+    // the level to it would lose them.
+    const bool paraIndents = para.LeftIndent != 0 || para.FirstIndent != 0;
     if (level < ls->Levels()->Count() && !fittedLevels_[key]) {
       fittedLevels_[key] = true;
-      TNodeLevel* lv = ls->Levels()->Level(level);
-      // The room from the marker to the text (LeftIndent + FirstIndent - MarkerIndent) stays as
-      // the list table gave it, so the text after the marker keeps its place relative to the
-      // marker and a written list reads back with the same indents.
-      Integer room = lv->LeftIndent + lv->FirstIndent - lv->MarkerIndent;
-      lv->MarkerIndent = Px(para.LeftIndent + para.FirstIndent);
-      lv->LeftIndent = Px(para.LeftIndent);
-      lv->FirstIndent = room + lv->MarkerIndent - lv->LeftIndent;
+      if (paraIndents) {
+        TNodeLevel* lv = ls->Levels()->Level(level);
+        // The room from the marker to the text (LeftIndent + FirstIndent - MarkerIndent) stays
+        // as the list table gave it, so the text after the marker keeps its place relative to
+        // the marker and a written list reads back with the same indents.
+        Integer room = lv->LeftIndent + lv->FirstIndent - lv->MarkerIndent;
+        lv->MarkerIndent = Px(para.LeftIndent + para.FirstIndent);
+        lv->LeftIndent = Px(para.LeftIndent);
+        lv->FirstIndent = room + lv->MarkerIndent - lv->LeftIndent;
+      }
     }
   }
   Integer index = receiving_->IndexOfItem(m);

@@ -44,8 +44,14 @@ class TWordSOpener {
   // the clipboard or a drop turns it off: its names come from another program and may point at
   // any local file; only pictures embedded in the data are taken then.
   bool ReadLinkedPictures = true;
-  // The result of the last read (for callers that keep the options object).
+  // The result of the last read (for callers that keep the options object), and whether that
+  // read stopped before the end of its data (an error, or a document that refused the content).
   Integer ErrorCode = 0;
+  bool Incomplete = false;
+  // What the last read met of drawing shapes: text boxes whose text came in as paragraphs, and
+  // shapes or pictures in shapes that were left out.
+  Integer TextBoxes = 0;
+  Integer OmittedShapes = 0;
 
   // Copies every option but AutoHideTableGridLines and StoreImagesFileNames.
   void Assign(const TWordSOpener& source);

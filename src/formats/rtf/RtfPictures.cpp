@@ -196,7 +196,10 @@ void TWordOpener::EndPicture() {
       bool ok = false;
       Guard([&] { DoNewMedia(this, rec.get(), graphic, position_, AnsiString(), ok); });
       if (rec->InShppict) pictureTakenFromShppict_ = ok;
-      if (ok) position_ = JoinSegment;
+      if (ok) {
+        position_ = JoinSegment;
+        Delivered();
+      }
       if (!ok && pendingFieldPicture_) DeliverFieldPicture();
     }
   }
@@ -209,6 +212,7 @@ void TWordOpener::DeliverFieldPicture() {
   Guard([&] { DoNewMedia(this, nullptr, pendingFieldPicture_, position_, AnsiString(), ok); });
   if (ok) pendingFieldPicture_.reset();
   position_ = JoinSegment;
+  Delivered();
 }
 
 void TWordOpener::EndObjectData() {
@@ -221,6 +225,7 @@ void TWordOpener::EndObjectData() {
   Guard([&] { DoInsertObject(this, object_.get(), position_, ok); });
   objectTaken_ = ok;
   position_ = JoinSegment;
+  Delivered();
 }
 
 void TWordOpener::EndField() {
@@ -319,6 +324,7 @@ void TWordOpener::HandlePictureField() {
       Guard([&] { DoNewMedia(this, nullptr, pic, position_, name, ok); });
       position_ = JoinSegment;
       fieldPictureProduced_ = true;
+      Delivered();
     } else {
       pendingFieldPicture_ = std::move(pic);
     }

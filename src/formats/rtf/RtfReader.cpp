@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "core/GraphicRoutines.h"
+#include "core/TextRoutines.h"
 #include "formats/rtf/RtfTokenizer.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
@@ -48,6 +49,11 @@ TColor Blend(TColor background, TColor pattern, Integer shading) {
 }
 
 Integer EffectiveCodePage(Cardinal cp) { return cp == 0 ? CP_ACP : Integer(cp); }
+
+// Charsets of East Asian fonts: a run in such a font is East Asian text already.
+bool IsEastAsianCharset(Integer charset) {
+  return charset == 128 || charset == 129 || charset == 130 || charset == 134 || charset == 136;
+}
 
 }  // namespace
 
@@ -146,6 +152,11 @@ void TWordOpener::Reset() {
   if (PixelsPerInch <= 0) PixelsPerInch = 96;
   pictureTakenFromShppict_ = false;
   objectTaken_ = false;
+  fontNameBytes_.clear();
+  shapes_.clear();
+  delivered_ = 0;
+  afterFrame_ = false;
+  textBoxes_ = omittedShapes_ = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -350,6 +361,10 @@ void TWordOpener::PopGroup() {
     Fail(rtfUnmatchedBrace);
   }
   if (stack_.size() == 1) {
+    // A last paragraph without a paragraph end: its pending text (and the list marker before it)
+    // goes in first, so that the refresh sees the paragraph under its own state, not the one
+    // the closing brace restores.
+    if (state_.Destination == rdsText) Deliver(0);
     FireRefresh();
     if (DoInFinished) Guard([&] { DoInFinished(this); });
   }
@@ -360,6 +375,11 @@ void TWordOpener::PopGroup() {
     styles_.back().Char = saved.Char;
   }
   if (state_.Destination == rdsText) Deliver(0);
+  // The text of a text box has ended: what follows goes on in a paragraph of its own.
+  if (state_.FrameLevel > saved.FrameLevel) {
+    position_ = opNewSegment;
+    afterFrame_ = true;
+  }
   Byte ended = state_.Destination;
   bool changed = ended != saved.Destination;
   Byte oldKind = state_.HeaderFooterKind;
@@ -383,12 +403,33 @@ void TWordOpener::PopGroup() {
     }
     pendingNumbering_.reset();
   }
+  while (!shapes_.empty() && shapes_.back().Depth >= depth_) EndShape();
   --depth_;
+}
+
+// A shape's group has closed. A shape counts as shown when its text box text came in, or its
+// result delivered something; a group of shapes passes its children's counts on.
+void TWordOpener::EndShape() {
+  const TShapeRead shape = shapes_.back();
+  shapes_.pop_back();
+  if (shape.OwnText && delivered_ > shape.DeliveredBeforeText) ++textBoxes_;
+  Integer omitted = 0;
+  if (!(shape.ResultRead && delivered_ > shape.DeliveredBefore))
+    omitted = shape.HasChildren ? shape.OmittedChildren : shape.TextRead ? 0 : 1;
+  if (shapes_.empty()) {
+    omittedShapes_ += omitted;
+    return;
+  }
+  TShapeRead& parent = shapes_.back();
+  parent.HasChildren = true;
+  parent.OmittedChildren += omitted;
+  parent.TextRead = parent.TextRead || shape.TextRead;
 }
 
 void TWordOpener::EndDestination(Byte ended, const TkxDocOuterStatus& restored) {
   switch (ended) {
     case rdsFontTable: {
+      EndFontName();
       static const struct {
         Integer Charset;
         const char* Suffix;
@@ -449,6 +490,11 @@ void TWordOpener::ChangeDestination(Integer no) {
       break;
     case rdPict:
       if (d == rdsPicture) Fail(rtfPictureError);
+      // A picture among a shape's properties (its picture or fill) is not read.
+      if (d == rdsShapeProperty || d == rdsShapeInst) {
+        d = rdsSkip;
+        break;
+      }
       picture_.reset();
       if (DoNewMedia) {
         picture_ = std::make_unique<TWordGraphic>();
@@ -533,6 +579,13 @@ void TWordOpener::ChangeDestination(Integer no) {
         d = rdsSkip;
       }
       break;
+    case rdShape:
+    case rdShapeInst:
+    case rdShapeProperty:
+    case rdShapeText:
+    case rdShapeResult:
+      ChangeShapeDestination(no);
+      break;
     case rdLfoLevel:
       if (d == rdsOverride && !overrides_.empty() &&
           overrides_.back().Levels.size() < size_t(kMaxRtfListLevels)) {
@@ -544,6 +597,59 @@ void TWordOpener::ChangeDestination(Integer no) {
       break;
     default:
       break;
+  }
+}
+
+// Drawing shapes: "{\shp{\*\shpinst ... {\sp ...}{\shptxt ...}}{\shprslt ...}}", groups of shapes
+// ("shpgrp") holding their child shapes in their instance. The text of a text box comes in as
+// paragraphs where the shape stands; the result, written for readers without shapes, is read
+// only when the shape gave no text (it then holds the shape's picture or frame text).
+void TWordOpener::ChangeShapeDestination(Integer no) {
+  Byte& d = state_.Destination;
+  const bool inShape = !shapes_.empty() && (d == rdsText || d == rdsShapeInst);
+  switch (no) {
+    case rdShape:
+      // One shape a group: a repeated keyword in the same group opens no other.
+      if ((d != rdsText && d != rdsShapeInst) || (!shapes_.empty() && shapes_.back().Depth == depth_))
+        return;
+      if (d == rdsText) Deliver(0);
+      shapes_.emplace_back();
+      shapes_.back().Depth = depth_;
+      return;
+    case rdShapeInst:
+      d = inShape ? rdsShapeInst : rdsSkip;
+      return;
+    case rdShapeProperty:
+      if (d == rdsShapeInst) d = rdsShapeProperty;
+      return;
+    case rdShapeText:
+      if (d != rdsShapeInst || shapes_.empty()) {
+        d = rdsSkip;
+        return;
+      }
+      if (!shapes_.back().OwnText) shapes_.back().DeliveredBeforeText = delivered_;
+      shapes_.back().OwnText = shapes_.back().TextRead = true;
+      if (state_.FrameLevel == 0) state_.FrameTables = openTables_;
+      ++state_.FrameLevel;
+      position_ = opNewSegment;
+      d = rdsText;
+      return;
+    case rdShapeResult:
+      if (!inShape) {
+        // A result outside a shape is read as text, as before shapes were known.
+        if (d == rdsShapeInst) d = rdsSkip;
+        return;
+      }
+      if (shapes_.back().TextRead) {
+        d = rdsSkip;
+        return;
+      }
+      shapes_.back().ResultRead = true;
+      shapes_.back().DeliveredBefore = delivered_;
+      d = rdsText;
+      return;
+    default:
+      return;
   }
 }
 
@@ -565,7 +671,10 @@ void TWordOpener::PutChar(Byte c) {
       AppendText(c);
       break;
     case rdsFontTable:
-      if (c != ';' && !fonts_.empty()) fonts_.back().Name.push_back(char(c));
+      if (c == ';')
+        EndFontName();
+      else if (!fonts_.empty())
+        fontNameBytes_.push_back(char(c));
       break;
     case rdsColorTable:
       if (c == ';') colors_.push_back(clWindowText);
@@ -670,6 +779,15 @@ void TWordOpener::ParseUnicode(Integer param) {
       level.LevelText += a.empty() ? AnsiString("?") : a;
       return;
     }
+    case rdsFontTable:
+      // A font name's character: the bytes before it are in the font's code page, the name is
+      // kept in the program's.
+      skipCount_ = state_.UcValue;
+      if (fonts_.empty()) return;
+      EndFontName();
+      fonts_.back().Name += code < 0x80 ? AnsiString(1, char(code))
+                                        : WideToAnsi(std::u16string(1, char16_t(code)), CP_ACP);
+      return;
     case rdsPnTextAfter:
     case rdsPnTextBefore:
       if (pendingNumbering_ && (code & 0xFF00) == 0xF000 && pendingNumbering_->FontIndex >= 0 &&
@@ -742,6 +860,12 @@ void TWordOpener::Deliver(Byte breakKind, bool force) {
       return;
     }
     if (breakKind == 0) return;
+    // The paragraph end of the paragraph a text box stood in: the box's text has ended a
+    // paragraph already.
+    if (afterFrame_) {
+      afterFrame_ = false;
+      return;
+    }
   }
   FinishParagraph();
   TRTFIndex p = position_;
@@ -755,6 +879,7 @@ void TWordOpener::Deliver(Byte breakKind, bool force) {
     Guard([&] { DoNewWChar(this, s16, p); });
   else if (DokxInsertChar)
     Guard([&] { DokxInsertChar(this, s8, p); });
+  Delivered(!s8.empty() || !s16.empty());
 }
 
 void TWordOpener::FinishParagraph() {
@@ -797,6 +922,8 @@ void TWordOpener::FireTable(TkxDocFormHandler what) {
 void TWordOpener::SyncTables(bool allowClose) {
   const TWordSegInfo& para = state_.Para;
   Integer w = para.InTable ? std::clamp(para.NestingLevel, 0, kMaxRtfTableNesting) : 0;
+  // A text box's text stays in the table (or outside tables) where the box stands.
+  if (state_.FrameLevel > 0) w = state_.FrameTables;
   while (openTables_ < w) {
     ++openTables_;
     rowAlignmentGiven_ = false;
@@ -820,6 +947,44 @@ Integer TWordOpener::FindFont(Integer number) const {
   for (size_t i = 0; i < fonts_.size(); ++i)
     if (fonts_[i].Number == defaultFontNumber_) return Integer(i);
   return 0;
+}
+
+TWordCharFormat TWordOpener::RunCharFormat() const {
+  TWordCharFormat f = state_.Char;
+  if (f.CharClass != 3) return f;
+  if (f.EastAsianSize > 0) f.Size = f.EastAsianSize;
+  f.Style = Byte((f.Style & ~f.EastAsianStyleGiven) | (f.EastAsianStyle & f.EastAsianStyleGiven));
+  // The associated font, unless the run's own font is an East Asian font already.
+  const bool ownEastAsian = f.FontIndex >= 0 && f.FontIndex < Integer(fonts_.size()) &&
+                            IsEastAsianCharset(fonts_[size_t(f.FontIndex)].Charset);
+  if (f.EastAsianFont >= 0 && f.EastAsianFont < Integer(fonts_.size()) && !ownEastAsian)
+    f.FontIndex = f.EastAsianFont;
+  return f;
+}
+
+// The bytes of a font name read so far join the name: they are in the code page of the font's
+// charset (the document's for the ANSI and default charsets), the name in the program's.
+void TWordOpener::EndFontName() {
+  if (fonts_.empty() || fontNameBytes_.empty()) {
+    fontNameBytes_.clear();
+    return;
+  }
+  TmWordFont& font = fonts_.back();
+  Integer cp = CharsetToCodePage(font.Charset);
+  if (font.Charset == 0 || cp < 100) cp = EffectiveCodePage(codePage_);
+  const bool ascii = std::all_of(fontNameBytes_.begin(), fontNameBytes_.end(),
+                                 [](char c) { return Byte(c) < 0x80; });
+  if (ascii || cp == CP_ACP) {
+    font.Name += fontNameBytes_;
+  } else {
+    try {
+      font.Name += WideToAnsi(AnsiToWide(fontNameBytes_, cp), CP_ACP);
+      font.NameConverted = true;
+    } catch (const std::exception&) {
+      font.Name += fontNameBytes_;  // a code page this machine cannot convert
+    }
+  }
+  fontNameBytes_.clear();
 }
 
 TColor TWordOpener::ColorAt(Integer index, TColor fallback) const {
@@ -883,7 +1048,9 @@ void TWordOpener::ApplyProperty(Integer property, Integer value, bool hasParam) 
     default:
       break;
   }
-  if (state_.Destination == rdsSkip) return;
+  if (state_.Destination == rdsSkip || state_.Destination == rdsShapeInst ||
+      state_.Destination == rdsShapeProperty)
+    return;
   if (ApplyDestinationProperty(property, value)) return;
   ApplyCharOrParaProperty(property, value);
 }
@@ -903,6 +1070,7 @@ bool TWordOpener::ApplyDestinationProperty(Integer property, Integer value) {
     case rdsFontTable:
       switch (property) {
         case ipFont:
+          EndFontName();
           fonts_.emplace_back();
           fonts_.back().Number = value;
           break;
@@ -1134,6 +1302,24 @@ void TWordOpener::ApplyCharOrParaProperty(Integer property, Integer value) {
     case ipFont:
       if (state_.Destination == rdsText) ch.FontIndex = FindFont(value);
       break;
+    case ipCharClass:
+      if (value <= 3) ch.CharClass = Byte(value);
+      ch.AssocClass = Byte(value);
+      break;
+    case ipAssocFont:
+      if (ch.AssocClass == 3 && state_.Destination == rdsText) ch.EastAsianFont = FindFont(value);
+      break;
+    case ipAssocSize:
+      if (ch.AssocClass == 3) ch.EastAsianSize = std::max(1, Integer(Round(value / 2.0)));
+      break;
+    case ipAssocBold:
+    case ipAssocItalic:
+      if (ch.AssocClass == 3) {
+        const Byte b = property == ipAssocBold ? 1 : 2;
+        ch.EastAsianStyleGiven |= b;
+        ch.EastAsianStyle = Byte(value ? (ch.EastAsianStyle | b) : (ch.EastAsianStyle & ~b));
+      }
+      break;
     case ipHidden: {
       bool hidden = value != 0;
       if (hidden == ch.Hidden) break;
@@ -1268,6 +1454,12 @@ void TWordOpener::ApplyCharOrParaProperty(Integer property, Integer value) {
 }
 
 void TWordOpener::ApplyTableProperty(Integer property, Integer value) {
+  // Inside a text box's text a cell end ends a paragraph and a row end nothing: the box's text
+  // does not reach the tables around it.
+  if (state_.FrameLevel > 0 && (property == ipCell || property == ipRow)) {
+    if (property == ipCell) AppendText(10);
+    return;
+  }
   switch (property) {
     case ipRow: {
       TWordLines& row = MutRow();

@@ -73,6 +73,8 @@ enum TRtfDestination : Byte {
   rdsFieldInst = 11, rdsPn = 12, rdsPnTextAfter = 13, rdsPnTextBefore = 14, rdsPnSectionLevel = 15,
   rdsListTable = 16, rdsList = 17, rdsListLevel = 18, rdsListName = 19, rdsLevelText = 20,
   rdsLevelNumbers = 21, rdsOverrideTable = 22, rdsOverride = 23, rdsOverrideLevel = 24,
+  // A drawing shape's instance and one of its properties: their text and keywords are dropped.
+  rdsShapeInst = 25, rdsShapeProperty = 26,
 };
 
 // Character properties.
@@ -89,6 +91,16 @@ struct TWordCharFormat {
   Integer Spacing = 0;  // twips
   Integer Language = 0;
   AnsiString FontNameOverride;  // set only by a SYMBOL field
+  // The character class of the text ("loch" 1, "hich" 2, "dbch" 3; 0 none given) and the class
+  // that the associated properties ("af", "afs", "ab", "ai") set: 3 for East Asian text after
+  // "dbch"; after any other class keyword they belong to text this reader does not tell apart.
+  Byte CharClass = 0;
+  Byte AssocClass = 0;
+  // The associated properties of East Asian text: font index (-1 none), size in points (0 none)
+  // and the bold and italic bits with the bits that were given.
+  Integer EastAsianFont = -1;
+  Integer EastAsianSize = 0;
+  Byte EastAsianStyle = 0, EastAsianStyleGiven = 0;
 };
 
 struct TWordFBorderLine {
@@ -234,13 +246,18 @@ struct TkxDocOuterStatus {
   Byte InputMode = 0;  // 0 normal, 1 binary, 2 hex character
   Byte HeaderFooterKind = 0;
   Integer UcValue = 1;
+  // Inside the text of text boxes: how deep (0 outside) and the table depth where the box is
+  // anchored (the box's text stays at that depth).
+  Integer FrameLevel = 0;
+  Integer FrameTables = 0;
 };
 
 struct TmWordFont {
   Integer Number = 0;
-  AnsiString Name;
+  AnsiString Name;  // in the program's code page
   Byte Family = 0;
   Integer Charset = 1;
+  bool NameConverted = false;  // the name was written in another code page
 };
 
 struct TkxDocFormatPage {
@@ -363,6 +380,14 @@ class TWordOpener {
   Integer OpenTables() const { return openTables_; }
   // Index of the font with that number; else of the default font; else 0.
   Integer FindFont(Integer number) const;
+  // The character properties of the run being delivered: East Asian text ("dbch") takes the
+  // associated font, size, bold and italic given for it.
+  TWordCharFormat RunCharFormat() const;
+  // What the read met of drawing shapes: the text boxes whose text came in as paragraphs, and
+  // the shapes (pictures, drawings) left out because neither their text nor their result for
+  // readers without shapes could be read.
+  Integer TextBoxes() const { return textBoxes_; }
+  Integer OmittedShapes() const { return omittedShapes_; }
   // Applies shading and finishes the tab list of the current paragraph.
   void FinishParagraph();
 
@@ -391,7 +416,14 @@ class TWordOpener {
   void PutWideChar(Word c);
   void ParseUnicode(Integer param);
   void ChangeDestination(Integer destinationNo);
+  void ChangeShapeDestination(Integer destinationNo);
   void EndDestination(Byte ended, const TkxDocOuterStatus& restored);
+  void EndShape();
+  // A run, picture or object was handed out (Content: not an empty run).
+  void Delivered(bool content = true) {
+    if (content) ++delivered_;
+    afterFrame_ = false;
+  }
   // Properties.
   void ApplyProperty(Integer property, Integer value, bool hasParam);
   bool ApplyDestinationProperty(Integer property, Integer value);
@@ -477,6 +509,27 @@ class TWordOpener {
   std::unique_ptr<TWordControl> object_;
   bool pictureTakenFromShppict_ = false;
   bool objectTaken_ = false;
+  // Fonts: the bytes of the name being read, in the font's code page.
+  std::string fontNameBytes_;
+  void EndFontName();
+  // Drawing shapes open around the reading position, the innermost last.
+  struct TShapeRead {
+    Integer Depth = 0;             // the group depth of the shape's group
+    bool OwnText = false;          // its text box text is read
+    Integer DeliveredBeforeText = 0;
+    bool TextRead = false;         // its text box text (or a child's) was read
+    bool ResultRead = false;       // its result for readers without shapes is read
+    Integer DeliveredBefore = 0;   // the deliveries before the result
+    bool HasChildren = false;
+    Integer OmittedChildren = 0;
+  };
+  std::vector<TShapeRead> shapes_;
+  Integer delivered_ = 0;  // runs with text, pictures and objects handed out
+  // The text of a text box has ended: the next run starts a paragraph, and a paragraph end with
+  // nothing before it makes no empty paragraph.
+  bool afterFrame_ = false;
+  Integer textBoxes_ = 0;
+  Integer omittedShapes_ = 0;
 };
 
 }  // namespace kx

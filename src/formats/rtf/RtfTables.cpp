@@ -278,20 +278,22 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
   std::vector<Integer> owner(size_t(rows) * size_t(cols), -1);
   auto slot = [&](Integer r, Integer c) -> Integer& { return owner[size_t(r) * size_t(cols) + size_t(c)]; };
   std::vector<std::pair<Integer, Integer>> origin(t.Cells.size(), {-1, -1});
+  std::vector<std::pair<Integer, Integer>> columns(t.Cells.size(), {0, 0});
+  auto EdgeWidth = [&](Integer a, Integer b) {
+    return Scale(factor_, double(t.Boundaries[size_t(b)]) - t.Boundaries[size_t(a)]);
+  };
+  // Every cell takes its own row's place first; only then do cells merged down reach into the
+  // rows below, as far as those places are free. A cell merged down over a row whose boundaries
+  // differ would otherwise take a place of a cell of that row, and that cell's content with it.
   for (size_t k = 0; k < t.Cells.size(); ++k) {
     TRtfPlacedCell& pc = t.Cells[k];
     Integer a = colOf(pc.LeftX), b = std::min(colOf(pc.RightX), cols);
     if (b <= a || pc.Row >= rows) continue;
     Integer first = pc.Row;
-    bool free = true;
     Integer taker = -1;
-    for (Integer c = a; c < b; ++c)
-      if (slot(first, c) >= 0) {
-        free = false;
-        taker = slot(first, c);
-        break;
-      }
-    if (!free) {
+    for (Integer c = a; c < b && taker < 0; ++c)
+      if (slot(first, c) >= 0) taker = slot(first, c);
+    if (taker >= 0) {
       // The place is taken (damaged merges): the content joins the cell that took it.
       TRtfPlacedCell& other = t.Cells[size_t(taker)];
       if (pc.Content && pc.Content->ItemCount() > 0) {
@@ -302,18 +304,23 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
       }
       continue;
     }
+    for (Integer c = a; c < b; ++c) slot(first, c) = Integer(k);
+    origin[k] = {first, a};
+    columns[k] = {a, b};
+  }
+  for (size_t k = 0; k < t.Cells.size(); ++k) {
+    if (origin[k].first < 0) continue;
+    const Integer first = origin[k].first, a = columns[k].first, b = columns[k].second;
     Integer span = 1;
-    while (span < pc.RowSpan && first + span < rows) {
+    while (span < t.Cells[k].RowSpan && first + span < rows) {
       bool rowFree = true;
       for (Integer c = a; c < b; ++c)
         if (slot(first + span, c) >= 0) rowFree = false;
       if (!rowFree) break;
+      for (Integer c = a; c < b; ++c) slot(first + span, c) = Integer(k);
       ++span;
     }
-    for (Integer rr = first; rr < first + span; ++rr)
-      for (Integer c = a; c < b; ++c) slot(rr, c) = Integer(k);
     if (span > 1 || b - a > 1) table->Rows->MergeCellBlock(first, a, span, b - a, true, false);
-    origin[k] = {first, a};
   }
   for (size_t k = 0; k < t.Cells.size(); ++k) {
     if (origin[k].first < 0) continue;
@@ -329,7 +336,11 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
     cell->BorderColor = f.BorderColor;
     cell->BorderLightColor = f.BorderLightColor;
     cell->InnerWidth = f.InnerWidth;
-    if (f.WidthFromEdges) t.CellsSizedByEdges.insert(cell);
+    if (f.WidthFromEdges) {
+      // A cell merged across takes the width between its outer boundaries, not its first part's.
+      cell->InnerWidth = EdgeWidth(columns[k].first, columns[k].second);
+      t.CellsSizedByEdges.insert(cell);
+    }
     cell->VAlign = f.VAlign == 1 ? vaBottom : f.VAlign == 2 ? vaCenter : vaTop;
     cell->Clear();
     if (t.Cells[k].Content) cell->MoveItemsFrom(*t.Cells[k].Content);
@@ -342,6 +353,11 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
       cell->VisibleBorders()->Right = cell->VisibleBorders()->Bottom = false;
       cell->Clear();
       FillFiller(cell);
+      // A filler keeps the place its boundaries give it, as any cell sized by them.
+      if (!t.ExplicitCellWidths) {
+        cell->InnerWidth = EdgeWidth(c, c + 1);
+        t.CellsSizedByEdges.insert(cell);
+      }
     }
   // The table's own properties.
   if (t.SingleBorderColors) table->CellBorderStyle = baColorBest;

@@ -21,6 +21,9 @@ enum TRtfDestinationNo : Integer {
   rdListTable = 20, rdList = 21, rdListName = 22, rdListLevel = 23, rdLevelText = 24,
   rdLevelNumbers = 25, rdListOverrideTable = 26, rdListOverride = 27, rdLfoLevel = 28,
   rdObject = 29, rdObjData = 30, rdResult = 31,
+  // Drawing shapes: a shape or group of shapes, its instance (properties, text, child shapes),
+  // a property, the text of a text box and the shape's result for readers without shapes.
+  rdShape = 32, rdShapeInst = 33, rdShapeProperty = 34, rdShapeText = 35, rdShapeResult = 36,
 };
 
 // Specials (kind 4).
@@ -59,6 +62,9 @@ enum TRtfProperty : Integer {
   ipRowSpaceUnitB, ipRowSpaceUnitL, ipRowSpaceUnitR, ipRowSpaceUnitT, ipRowSpaceL,
   ipRowSpaceR, ipRowSpaceT, ipRowWidth, ipUnicodeChar, ipUnicodeSkip, ipBmBitsPixel,
   ipBmPlanes, ipBmWidthBytes, ipWMetafile,
+  // The character class of the text that follows ("loch", "hich", "dbch", "rtlch", "ltrch") and
+  // the associated character properties of a class ("af", "afs", "ab", "ai").
+  ipCharClass, ipAssocFont, ipAssocSize, ipAssocBold, ipAssocItalic,
 };
 
 // Property groups.
@@ -74,7 +80,7 @@ struct TkxDocFlager {
   Integer Group;
 };
 
-constexpr Integer kRtfKeywordCount = 344;
+constexpr Integer kRtfKeywordCount = 359;
 
 // The shared table, sorted by keyword (sorting runs once, on the first call).
 const TkxDocFlager* RtfKeywordTable();

@@ -63,7 +63,7 @@ class TRtfWriter {
   void WritePageSetup();
   void WriteItems(bool selectionOnly, bool firstParaOfCall);
   // A checkpoint as a bookmark; one without a name is named by a blank and the number of
-  // bookmarks written before it.
+  // bookmarks written before it in the file.
   void WriteBookmark(const TkxExamFlag& checkpoint);
 
  private:
@@ -86,14 +86,13 @@ class TRtfWriter {
   double tpp_;
   std::string path_;
   Byte options_ = 0;
-  Integer bookmarks_ = 0;
 };
 
 void TRtfWriter::WriteBookmark(const TkxExamFlag& checkpoint) {
   const AnsiString name =
-      checkpoint.Name.empty() ? " " + I(bookmarks_) : RtfBookmarkName(checkpoint.Name);
+      checkpoint.Name.empty() ? " " + I(t_.Bookmarks) : RtfBookmarkName(checkpoint.Name);
   Put(s_, "{\\*\\bkmkstart " + name + "}{\\*\\bkmkend " + name + "}");
-  ++bookmarks_;
+  ++t_.Bookmarks;
 }
 
 void TRtfWriter::CollectTables(TColor backColor) {
@@ -164,7 +163,7 @@ AnsiString TRtfWriter::ParaProps(Integer paraNo, TFlager* marker, bool inStyleSh
   TParagra* p = sheet_->kxSegFormats.GetItem(paraNo);
   AnsiString s;
   if (p->LineSpacingType == vsmIndirec && p->LineSpacing > 100)
-    s += "\\sl" + I(p->LineSpacing * 240 / 100) + "\\slmult1";
+    s += "\\sl" + I(std::min(p->LineSpacing, kMaxLineSpacingPercent) * 240 / 100) + "\\slmult1";
   if (p->kxDocOptions & saAllSegment) s += "\\keep";
   if (p->kxDocOptions & saSegments) s += "\\keepn";
   TNodeLevel* level = marker ? marker->GetLevelInfo(sheet_) : nullptr;

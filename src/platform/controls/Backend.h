@@ -55,6 +55,9 @@ class TWidgetBackend {
   virtual void SetMenu(TMainMenu* menu) = 0;  // forms: the menu bar (nullptr removes it)
   virtual Integer MenuBarHeight() = 0;        // forms: the height the menu bar takes
   virtual void MenuChanged() = 0;             // forms: rebuild the menu bar from its items
+  // Forms: drops down a menu of the menu bar, as a click on its title does, for the keyboard to
+  // go on in it (nullptr: the first menu that opens).
+  virtual void OpenMenu(const TMenuItem* /*item*/) {}
   virtual void SetAcceptDrops(bool accept) = 0;
   // The frame drawn around the client (0 none, 1 a line, 2 a sunken edge); the client shrinks.
   virtual void SetBorder(Integer width) = 0;

@@ -892,6 +892,10 @@ bool TWinControl::DoKeyDown(TMessage& m) {
   if (key != 0 && form && form->GetMenu() && !TakesEditingKey(key, shift) &&
       form->GetMenu()->IsShortCut(key, shift))
     key = 0;
+  // F10 alone takes the keyboard to the menu bar: its first menu drops down.
+  if (key == VK_F10 && (shift & (ssShift | ssCtrl | ssAlt)) == 0 && form && form->GetMenu() &&
+      form->GetMenu()->OpenMenu(nullptr))
+    key = 0;
   if (key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE) {
     LRESULT code = Perform(WM_GETDLGCODE, 0, 0);
     bool wanted = (code & (key == VK_TAB ? DLGC_WANTTAB : DLGC_WANTALLKEYS)) != 0;

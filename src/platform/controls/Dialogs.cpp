@@ -1,5 +1,8 @@
 #include "platform/controls/Dialogs.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/controls/Forms.h"
 
 namespace kx {
@@ -35,6 +38,27 @@ std::string TOpenDialog::DefaultExtFor(Integer index) const {
   const std::string ext = first.substr(2);
   if (ext.find_first_of("*?") != std::string::npos) return DefaultExt;
   return ext;
+}
+
+Integer TOpenDialog::FilterIndexOf(const std::string& fileName) const {
+  auto lower = [](std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const size_t slash = fileName.find_last_of('/');
+  const size_t dot = fileName.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return 0;
+  const std::string wanted = "*" + lower(fileName.substr(dot));
+  const auto pairs = FilterPairs();
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    std::string patterns = lower(pairs[i].second);
+    for (size_t at = 0; at <= patterns.size();) {
+      const size_t end = std::min(patterns.find_first_of("; ", at), patterns.size());
+      if (patterns.compare(at, end - at, wanted) == 0) return Integer(i + 1);
+      at = end + 1;
+    }
+  }
+  return 0;
 }
 
 bool TFindDialog::Execute() {

@@ -48,6 +48,9 @@ class TOpenDialog : public TCommonDialog {
   // The extension a typed name without one gets while filter entry Index (from 1) is chosen:
   // the entry's first pattern's extension ("*.bmp" gives "bmp"), else DefaultExt ("*.*", "*").
   std::string DefaultExtFor(Integer index) const;
+  // The filter entry (from 1) that a file's extension belongs to: the first whose patterns
+  // include "*." and that extension, in any case; 0 when none does.
+  Integer FilterIndexOf(const std::string& fileName) const;
 
  protected:
   TOpenDialog(TComponent* AOwner, TCommonDialogKind kind) : TCommonDialog(AOwner, kind) {}

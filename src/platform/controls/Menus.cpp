@@ -194,10 +194,8 @@ TMenuItem* FindShortCutItem(TMenuItem* parent, TShortCut shortCut, std::vector<T
   for (Integer i = 0; i < parent->Count(); ++i) {
     TMenuItem* item = parent->Items(i);
     if (!item->GetVisible()) continue;
-    if (item->Count() == 0) {
-      if (shortCut != 0 && item->GetShortCut() == shortCut) return item;
-      continue;
-    }
+    if (shortCut != 0 && item->GetShortCut() == shortCut) return item;
+    if (item->Count() == 0) continue;
     path.push_back(item);
     if (TMenuItem* found = FindShortCutItem(item, shortCut, path)) return found;
     path.pop_back();
@@ -215,6 +213,8 @@ bool TMenu::IsShortCut(Word key, TShiftState shift) {
   // first (they set which items are enabled), then the item runs when it is enabled.
   for (TMenuItem* menu : path)
     if (!menu->GetEnabled()) return false;
+  // A menu's own key drops it down; its opening event runs as it opens.
+  if (item->Count() > 0) return path.empty() && item->GetEnabled() && OpenMenu(item);
   bool ran = false;
   SafeCall([&path, item, &ran] {
     for (TMenuItem* menu : path) menu->Click();
@@ -227,6 +227,12 @@ bool TMenu::IsShortCut(Word key, TShiftState shift) {
 
 void TMainMenu::MenuChanged() {
   if (form_ && form_->Widget()) form_->Widget()->MenuChanged();
+}
+
+bool TMainMenu::OpenMenu(const TMenuItem* item) {
+  if (!form_ || !form_->Widget()) return false;
+  form_->Widget()->OpenMenu(item);
+  return true;
 }
 
 void TPopupMenu::Popup(Integer X, Integer Y) {

@@ -81,9 +81,13 @@ class TMenu : public TComponent {
   explicit TMenu(TComponent* AOwner);
   ~TMenu() override;
   TMenuItem* Items() const { return items_; }
-  // Runs the item with the shortcut; true when there was one.
+  // Runs the item with the shortcut; true when there was one. A shortcut of an item with
+  // sub-items opens that menu where the menu can (OpenMenu).
   bool IsShortCut(Word key, TShiftState shift);
   virtual void MenuChanged() {}
+  // Drops down the menu of an item with sub-items (nullptr: the first); false when this kind
+  // of menu shows none on its own.
+  virtual bool OpenMenu(const TMenuItem* /*item*/) { return false; }
   TNotifyEvent OnChange;
 
  private:
@@ -96,6 +100,8 @@ class TMainMenu : public TMenu {
   void SetWindowHandle(TForm* form) { form_ = form; }
   TForm* Form() const { return form_; }
   void MenuChanged() override;
+  // Drops the menu down from the form's menu bar.
+  bool OpenMenu(const TMenuItem* item) override;
 
  private:
   TForm* form_ = nullptr;

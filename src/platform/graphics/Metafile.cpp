@@ -787,6 +787,14 @@ void TMetafile::SetMMHeight(Integer v) {
   Changed();
 }
 
+void TMetafile::SetInch(Word inch) {
+  if (enhanced_ || inch == 0 || inch_ != 0 || bytes_.empty()) return;
+  inch_ = inch;
+  mmWidth_ = Integer(Int64(std::abs(windowExt_.cx)) * 2540 / inch);
+  mmHeight_ = Integer(Int64(std::abs(windowExt_.cy)) * 2540 / inch);
+  Changed();
+}
+
 void TMetafile::SetEmfBytes(std::string emf) {
   LoadFromBytes(emf);
   Changed();

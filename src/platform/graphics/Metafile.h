@@ -37,6 +37,10 @@ class TMetafile : public TGraphic {
   void SetMMHeight(Integer v);
   // Units per inch of a placeable WMF (0 without the header).
   Word GetInch() const { return inch_; }
+  // Gives a Windows metafile without the placeable header its units per inch: its size becomes
+  // its window extent at that resolution (loaded, it is sized at the screen's 96). Nothing for an
+  // EMF, for 0 or for a metafile that has its resolution already.
+  void SetInch(Word inch);
   bool GetEnhanced() const { return enhanced_; }
   // Converts the content: an EMF becomes a placeable Windows metafile (EmfToWmf), a Windows
   // metafile becomes an EMF that plays it. The size in 0.01 mm stays.

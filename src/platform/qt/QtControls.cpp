@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStyledItemDelegate>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -47,7 +48,10 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+#include <xcb/xcb.h>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <vector>
@@ -373,6 +377,15 @@ class KxFrame : public QWidget, public TWidgetBackend {
     }
     RebuildMenu();
   }
+  void OpenMenu(const TMenuItem* item) override {
+    if (!menuBar_ || !menuBar_->isVisibleTo(this)) return;
+    for (QAction* a : menuBar_->actions()) {
+      if (!a->menu() || !a->isVisible() || !a->isEnabled()) continue;
+      if (item && a->data().value<void*>() != static_cast<const void*>(item)) continue;
+      menuBar_->setActiveAction(a);
+      return;
+    }
+  }
   void SetAcceptDrops(bool accept) override { client_->setAcceptDrops(accept); }
   Integer CaptionWidth() override {
     if (auto* push = qobject_cast<QPushButton*>(native_)) {
@@ -437,6 +450,8 @@ class KxFrame : public QWidget, public TWidgetBackend {
 
  private:
   void Layout();
+  void SetWindowKind(Qt::WindowFlags flags);
+  void PlaceInWorkArea();
   void RebuildMenu();
   QScrollBar* Bar(Integer bar);
   TWinControl& control_;
@@ -630,6 +645,9 @@ KxFrame::KxFrame(TWinControl& control) : control_(control), client_(new KxClient
   } else if (dynamic_cast<TToolBar*>(&control)) {
     toolBar_ = new QToolBar(client_);
     toolBar_->setMovable(false);
+    // The bar paints its own background in the toolkit's palette: the style's disabled text is
+    // made to be read on that colour (on the window's button face it would not show).
+    toolBar_->setAutoFillBackground(true);
     toolBar_->show();
   }
   BuildNativeView();
@@ -761,6 +779,35 @@ void KxFrame::SetBounds(const TRect& b) {
   Layout();
 }
 
+// Whether a window manager runs on the display: one that follows the desktop conventions names
+// its check window on the root window, and that window names itself. Off X the toolkit's
+// platform is taken to have one.
+bool WindowManagerRuns() {
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return true;
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (!screen) return false;
+  static const char kName[] = "_NET_SUPPORTING_WM_CHECK";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof kName - 1, kName), nullptr);
+  if (!atom) return false;
+  const xcb_atom_t name = atom->atom;
+  free(atom);
+  if (name == XCB_ATOM_NONE) return false;
+  auto checkWindow = [c, name](xcb_window_t of) -> xcb_window_t {
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, of, name, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    xcb_window_t w = XCB_WINDOW_NONE;
+    if (r && r->type == XCB_ATOM_WINDOW && r->format == 32 && xcb_get_property_value_length(r) >= 4)
+      w = *static_cast<const xcb_window_t*>(xcb_get_property_value(r));
+    free(r);
+    return w;
+  };
+  const xcb_window_t check = checkWindow(screen->root);
+  return check != XCB_WINDOW_NONE && checkWindow(check) == check;
+}
+
 void KxFrame::SetVisible(bool visible) {
   if (!visible) {
     hide();
@@ -770,7 +817,7 @@ void KxFrame::SetVisible(bool visible) {
     if (dynamic_cast<THintWindow*>(&control_)) {
       // A tooltip window: no frame, never activated, above the other windows.
       const Qt::WindowFlags flags = Qt::ToolTip | Qt::FramelessWindowHint;
-      if (windowFlags() != flags) setWindowFlags(flags);
+      SetWindowKind(flags);
       setAttribute(Qt::WA_ShowWithoutActivating);
       show();
       raise();
@@ -782,7 +829,7 @@ void KxFrame::SetVisible(bool visible) {
       if (bs == bsNone) flags |= Qt::FramelessWindowHint;
       if (bs == bsDialog) flags = Qt::Dialog;
       if (bs == bsToolWindow || bs == bsSizeToolWin) flags = Qt::Tool;
-      if (windowFlags() != flags) setWindowFlags(flags);
+      SetWindowKind(flags);
       if (bs == bsSizeable || bs == bsSizeToolWin || state_ == wsMaximized)
         setMinimumSize(0, 0), setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
       else
@@ -790,9 +837,14 @@ void KxFrame::SetVisible(bool visible) {
     }
     switch (state_) {
       case wsMaximized:
-        // Without a window manager nothing maximises the window: it takes the screen's free
-        // area itself first.
-        if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+        if (!WindowManagerRuns()) {
+          // Nothing else maximises the window: it takes the screen's free area itself.
+          if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+        } else if (!isVisible()) {
+          // The window manager maximises it within the work area; the window's own place, where
+          // it goes when the person restores it, lies inside that area with its frame.
+          PlaceInWorkArea();
+        }
         showMaximized();
         break;
       case wsMinimized: showMinimized(); break;
@@ -801,6 +853,25 @@ void KxFrame::SetVisible(bool visible) {
   } else {
     show();
   }
+}
+
+void KxFrame::PlaceInWorkArea() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QSize size = this->size().boundedTo(area.size());
+  resize(size);
+  // Before the window is made the place is its frame's corner.
+  move(std::clamp(control_.GetLeft(), area.left(), area.right() + 1 - size.width()),
+       std::clamp(control_.GetTop(), area.top(), area.bottom() + 1 - size.height()));
+}
+
+void KxFrame::SetWindowKind(Qt::WindowFlags flags) {
+  // The toolkit adds hints of its own to the flags of a window it has made: only the kind and
+  // the frame are compared, since setting the flags again hides the window and makes it anew
+  // (a window manager then sees a new window, which loses its maximised state).
+  constexpr Qt::WindowFlags kKind = Qt::WindowType_Mask | Qt::FramelessWindowHint;
+  if ((windowFlags() & kKind) != flags) setWindowFlags(flags);
 }
 
 void KxFrame::SetWindowState(TWindowState state) {
@@ -992,7 +1063,8 @@ void KxFrame::RebuildMenu() {
     TMenuItem* item = root->Items(i);
     if (!item->GetVisible()) continue;
     if (item->Count() > 0) {
-      QMenu* m = menuBar_->addMenu(MenuText(*item));
+      // A menu's key (Alt and a letter) opens it; the bar shows the caption alone.
+      QMenu* m = menuBar_->addMenu(QString::fromStdString(item->GetCaption()));
       m->setEnabled(item->GetEnabled());
       m->menuAction()->setData(QVariant::fromValue<void*>(static_cast<TComponent*>(item)));
       itemActions_.push_back(m->menuAction());
@@ -1024,6 +1096,19 @@ TDateTime FromQDateTime(const QDateTime& d) {
   return double(base.msecsTo(d)) / 86400000.0;
 }
 }  // namespace
+
+// A list box's lines as the toolkit shows them, with each TAB as an indent of two characters:
+// the lines of a tree written with a TAB per level keep their names within a narrow list.
+class KxListItemDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->text.replace(QLatin1Char('\t'), QStringLiteral("\u3000\u3000"));
+  }
+};
 
 bool KxFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched != native_) return QWidget::eventFilter(watched, event);
@@ -1164,23 +1249,36 @@ void KxFrame::BuildNativeView() {
     });
   } else if (auto* list = dynamic_cast<TCustomListBox*>(c)) {
     auto* w = new QListWidget(client_);
+    w->setItemDelegate(new KxListItemDelegate(w));
     native_ = w;
     auto* checks = dynamic_cast<TCheckListBox*>(c);
     sync_ = [w, list, checks] {
-      w->clear();
       w->setSelectionMode(list->MultiSelect ? QAbstractItemView::ExtendedSelection
                                             : QAbstractItemView::SingleSelection);
+      // The items are made anew only when the texts changed: the person's click that selects
+      // a line changes the selection only, and its item must stay for the second click of a
+      // double click.
+      bool same = w->count() == list->Count();
+      for (Integer i = 0; same && i < w->count(); ++i) same = w->item(i)->text() == U(list->Items()[i]);
+      if (!same) {
+        w->clear();
+        for (Integer i = 0; i < list->Count(); ++i) new QListWidgetItem(U(list->Items()[i]), w);
+      }
       for (Integer i = 0; i < list->Count(); ++i) {
-        auto* item = new QListWidgetItem(U(list->Items()[i]), w);
+        QListWidgetItem* item = w->item(i);
         if (checks) {
-          item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-          if (!checks->GetItemEnabled(i)) item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+          Qt::ItemFlags flags = item->flags() | Qt::ItemIsUserCheckable;
+          if (checks->GetItemEnabled(i))
+            flags |= Qt::ItemIsEnabled;
+          else
+            flags &= ~Qt::ItemIsEnabled;
+          item->setFlags(flags);
           TCheckBoxState s = checks->GetState(i);
           item->setCheckState(s == cbChecked ? Qt::Checked : s == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
         }
         item->setSelected(list->GetSelected(i));
       }
-      w->setCurrentRow(list->GetItemIndex());
+      if (w->currentRow() != list->GetItemIndex()) w->setCurrentRow(list->GetItemIndex());
     };
     QObject::connect(w, &QListWidget::currentRowChanged, w, [run, list](int row) {
       run([=] {
@@ -1449,6 +1547,57 @@ class KxWindowActivation : public QObject {
   }
 };
 
+// The pointer's leaving of a widget as the window system reports it. While a modal window blocks
+// the others the toolkit may give a widget the pointer's entry when the modal window closes and
+// then never its leaving: a tool button would keep its hover look, which the style draws much
+// like a pressed button. Every widget that the pointer entered is remembered; a move of the
+// pointer to a widget outside it gives it its leaving.
+class KxPointerLeave : public QObject {
+ public:
+  explicit KxPointerLeave(QObject* parent) : QObject(parent) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Enter:
+        if (auto* w = qobject_cast<QWidget*>(watched)) entered_.push_back(w);
+        break;
+      case QEvent::Leave:
+        Forget(watched);
+        break;
+      case QEvent::MouseMove: {
+        auto* to = qobject_cast<QWidget*>(watched);
+        if (!to || static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton) break;
+        std::vector<QPointer<QWidget>> left;
+        for (const QPointer<QWidget>& w : entered_)
+          if (w && w != to && !w->isAncestorOf(to)) left.push_back(w);
+        for (const QPointer<QWidget>& w : left)
+          if (w) Leave(*w);
+        break;
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  void Forget(QObject* w) {
+    entered_.erase(std::remove_if(entered_.begin(), entered_.end(),
+                                  [w](const QPointer<QWidget>& e) { return !e || e == w; }),
+                   entered_.end());
+  }
+  static void Leave(QWidget& w) {
+    w.setAttribute(Qt::WA_UnderMouse, false);
+    if (w.testAttribute(Qt::WA_Hover)) {
+      QHoverEvent hover(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(-1, -1));
+      QCoreApplication::sendEvent(&w, &hover);
+    }
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&w, &leave);  // forgets it
+    w.update();
+  }
+  std::vector<QPointer<QWidget>> entered_;
+};
+
 class TQtPlatform : public TPlatformBackend {
  public:
   std::unique_ptr<TWidgetBackend> CreateWidget(TWinControl& control) override {
@@ -1540,6 +1689,7 @@ void InitQtControlsBackend() {
     }
     platform = new TQtPlatform();
     qApp->installEventFilter(new KxWindowActivation(qApp));
+    qApp->installEventFilter(new KxPointerLeave(qApp));
   }
   InstallToolkitTranslation();
   SetPlatformBackend(platform);

@@ -1,10 +1,12 @@
 // The Qt backend of the graphics layer: real fonts measured with QFontMetrics and rendered with
 // QPainter into glyph coverage images, and pixel surfaces over QImage.
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QApplication>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTransform>
 
 #include <algorithm>
@@ -46,6 +48,15 @@ class TQtFont : public TFontHandle {
       QFontMetrics m(font_);
       Integer cell = m.ascent() + m.descent();
       if (cell > 0 && cell != h) font_.setPixelSize(std::max(1, Integer(std::lround(double(h) * h / cell))));
+    }
+    // A bold face the family lacks is made by thickening the regular glyphs; the toolkit does that
+    // only for the glyph images it caches, not for the outlines it fills at large sizes (text at a
+    // printer's resolution), so there the outlines are thickened here.
+    if (d.Weight >= 600) {
+      const QFontInfo info(font_);
+      if (QFontDatabase::weight(info.family(), info.styleName()) < QFont::DemiBold &&
+          font_.pixelSize() >= kLargestCachedGlyph)
+        emboldenOutline_ = font_.pixelSize() / 24.0;
     }
     QFontMetrics fm(font_);
     tm_.tmAscent = fm.ascent();
@@ -117,6 +128,7 @@ class TQtFont : public TFontHandle {
     {
       QPainter p(&img);
       p.setRenderHint(QPainter::TextAntialiasing, true);
+      p.setRenderHint(QPainter::Antialiasing, emboldenOutline_ > 0);
       p.setFont(font_);
       p.setPen(QColor(255, 255, 255));
       p.translate(-L, -T);
@@ -128,6 +140,15 @@ class TQtFont : public TFontHandle {
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) s = FromUtf16(text.substr(i, 2));
         else if (c < 0x20) continue;
         else s = QString(QChar(c));
+        if (emboldenOutline_ > 0) {
+          QPainterPath outline;
+          outline.addText(QPointF(xs[i], 0), font_, s);
+          p.setPen(QPen(QColor(255, 255, 255), emboldenOutline_, Qt::SolidLine, Qt::RoundCap,
+                        Qt::RoundJoin));
+          p.setBrush(QColor(255, 255, 255));
+          p.drawPath(outline);
+          continue;
+        }
         p.drawText(QPointF(xs[i], 0), s);
       }
     }
@@ -246,8 +267,12 @@ class TQtFont : public TFontHandle {
     }
   }
 
+  // The toolkit fills glyph outlines from this pixel size up instead of drawing cached images.
+  static constexpr int kLargestCachedGlyph = 64;
+
   TFontDesc desc_;
   QFont font_;
+  double emboldenOutline_ = 0;  // the pen that thickens a made-up bold at large sizes
   TTextMetric tm_;
   TOutlineTextMetric underline_;
   std::mutex mutex_;

@@ -310,6 +310,9 @@ void WriteFileAtomic(const std::string& fileName, const std::function<void(TStre
 
 TAtomicFile::TAtomicFile(const std::string& fileName)
     : fileName_(fileName), target_(ResolveLinks(fileName)) {
+  // A file the user marked read-only is not replaced behind their back.
+  if (FileIsReadOnly(target_))
+    throw EFCreateError("Cannot create file \"" + fileName + "\". The file is read-only.");
   tmp_ = ExtractFilePath(target_) + "." + ExtractFileName(target_) + ".tmpXXXXXX";
   fd_ = ::mkostemp(tmp_.data(), O_CLOEXEC);
   if (fd_ < 0) throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));

@@ -54,9 +54,10 @@ std::string FileUrl(std::string_view absolutePath);
 // Writes a file atomically: the content goes to a temporary file in the same folder, which is
 // flushed to the disk and then renamed over FileName. When anything fails (including the writer
 // throwing) the old file is left as it was and the temporary file is removed. Raises
-// EFCreateError "Cannot create file \"%s\". %s" when the temporary file cannot be made and
-// EWriteError "Cannot write file \"%s\". %s" when writing, flushing or renaming fails; an
-// exception from the writer passes through unchanged. A symbolic link is followed: its target is
+// EFCreateError "Cannot create file \"%s\". %s" when FileName is read-only (FileIsReadOnly: it
+// is left as it is) or the temporary file cannot be made, and EWriteError "Cannot write file
+// \"%s\". %s" when writing, flushing or renaming fails; an exception from the writer passes
+// through unchanged. A symbolic link is followed: its target is
 // replaced. A replaced file keeps its permission bits.
 void WriteFileAtomic(const std::string& fileName, std::string_view bytes);
 void WriteFileAtomic(const std::string& fileName, const std::function<void(TStream&)>& writer);

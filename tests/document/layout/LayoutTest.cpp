@@ -424,6 +424,27 @@ TEST(LayoutTest, DocumentSizesAndFirstLines) {
   EXPECT_EQ(doc.DocHeight, 10);
 }
 
+// A damaged style's huge line spacing, as a percentage or in pixels, spaces the lines by a
+// bounded amount: the lines' places stay in range.
+TEST(LayoutTest, AHugeLineSpacingIsBounded) {
+  for (TVSapceMode mode : {vsmIndirec, vsmDirec}) {
+    SCOPED_TRACE(int(mode));
+    TLayoutDoc doc(100, 400, false);
+    doc.Sheet.kxSegFormats.GetItem(0)->LineSpacingType = mode;
+    doc.Sheet.kxSegFormats.GetItem(0)->LineSpacing = MaxInt;
+    doc.Add("ab");
+    doc.Add("cd");
+    doc.Add("ef");
+    doc.Layout();
+    ASSERT_EQ(doc.Lines.Count(), 3);
+    // 13-pixel lines: a thousand times the line at most, or the most pixels a length has.
+    const Integer extra = mode == vsmIndirec ? 13 * (kMaxLineSpacingPercent - 100) / 100
+                                             : kMaxLineSpacingPixels;
+    EXPECT_EQ(doc.Lines[0]->ExtraSpacing, extra);
+    EXPECT_EQ(doc.Lines[2]->Top, 2 * (13 + extra));
+  }
+}
+
 TEST(LayoutTest, MinimumWidths) {
   TLayoutDoc doc(100);
   doc.Sheet.kxSegFormats.GetItem(0)->kxDocOptions = saOneL;

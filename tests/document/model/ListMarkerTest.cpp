@@ -84,6 +84,7 @@ TEST(ListNumberText, Table) {
       {26, rtA2, "z"},      {27, rtA2, "aa"},      {28, rtA3, "AB"},     {702, rtA3, "ZZ"},
       {703, rtA3, "AAA"},   {0, rtA2, ""},         {-5, rtA3, ""},       {1994, rtA4, "mcmxciv"},
       {3999, rtA5, "MMMCMXCIX"}, {4, rtA5, "IV"},  {0, rtA4, "?"},       {-1, rtA5, "?"},
+      {4000, rtA5, "4000"}, {2000000000, rtA4, "2000000000"},
       {5, rtTwo, ""},       {5, rtA7, ""},         {5, rtA0, ""},
   };
   for (const Case& c : cases)
@@ -162,6 +163,19 @@ TEST_F(ListMarkerTest, NumberingTables) {
     for (size_t i = 0; i < texts.size(); ++i)
       EXPECT_EQ(texts[i], c.Steps[i].Text) << c.Name << " marker " << i;
   }
+}
+
+// A damaged document's list may start at the top of the number range, in Roman numerals too:
+// the counters stay there instead of overflowing, and the texts stay short.
+TEST_F(ListMarkerTest, CountersFromTheTopOfTheRangeStayThere) {
+  AddList(sheet, {{rtOne, "%0:s."}, {rtA5, "%0:s.%1:s", loFixed | loReBegin, 2000000000}});
+  TTestValue v(&sheet);
+  AddMarker(v, 0, 0, true, MaxInt);
+  AddMarker(v, 0, 0);
+  AddMarker(v, 0, 1);
+  AddMarker(v, 0, 1);
+  EXPECT_EQ(Texts(v), (std::vector<AnsiString>{"2147483647.", "2147483647.",
+                                               "2147483647.2000000000", "2147483647.2000000001"}));
 }
 
 TEST_F(ListMarkerTest, RestartsAcrossTheDocument) {

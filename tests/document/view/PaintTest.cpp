@@ -194,6 +194,35 @@ TEST(PaintTest, ClipBelowTheTopPaintsFromTheLineThere) {
   EXPECT_EQ(buffer.Canvas()->GetPixel(3, 15), clWhite);
 }
 
+// A visual line of short runs around a tall one: the tall run reaches lowest, so a clip whose top
+// lies below the short runs' bottoms but above the tall run's (the strip a scroll uncovers) still
+// paints the tall run there.
+TEST(PaintTest, AClipTopBelowTheShortRunsOfALinePaintsItsTallRun) {
+  TLayoutDoc doc(100, 60);
+  TFontEx* tall = doc.Sheet.kxTextFormats.Add();
+  tall->Assign(doc.Sheet.kxTextFormats.GetItem(0));
+  tall->FontHeight = -26;
+  tall->BackColor = clYellow;
+  doc.Add("a");
+  doc.Add("B", 1, 0, false);
+  doc.Add("c", 0, 0, false);
+  doc.Add("e", 0, 0, false);
+  doc.Add("d");
+  doc.Layout();
+  ASSERT_EQ(doc.Lines.Count(), 5);
+  const TCanvasLine& big = *doc.Lines[1];
+  const Integer tallBottom = big.Top + big.Height, shortBottom = doc.Lines[2]->Top + doc.Lines[2]->Height;
+  ASSERT_LT(shortBottom, tallBottom);
+  for (Integer y = shortBottom; y < tallBottom; ++y) {
+    SCOPED_TRACE(y);
+    TBitmap buffer(100, 20);
+    const TRect clip{0, y, 100, y + 20};
+    doc.PaintBackground(*buffer.Canvas(), clip);
+    doc.PaintLines(*buffer.Canvas(), clip);
+    EXPECT_EQ(buffer.Canvas()->GetPixel(big.Left + 2, 0), clYellow);
+  }
+}
+
 TEST(PaintTest, ParagraphAndLineBreakMarks) {
   const TColor grey = TColor(0x808080);
   for (Integer options : {0, Integer(kxoShowSpecialChars)}) {
@@ -426,6 +455,37 @@ TEST(BackgroundTest, CentredPictureLargerThanTheArea) {
   bg.Paint(*target.Canvas(), TRect{0, 0, 21, 21}, false, clNone, 21, 21, 0, 0, 0, 0);
   // (21 - 30) div 2 = -4: the picture's pixel (5, 5) lands at (1, 1).
   EXPECT_EQ(target.Canvas()->GetPixel(1, 1), clBlue);
+}
+
+// Printing paints the background scaled. A transparent picture without a colour shows what lies
+// under it round its own pixels; with a colour the colour shows there.
+TEST(BackgroundTest, ScaledTransparentPictureShowsWhatLiesUnderIt) {
+  TBitmap picture(10, 10);
+  picture.Canvas()->Brush()->SetColor(clWhite);
+  picture.Canvas()->FillRect(TRect{0, 0, 10, 10});
+  picture.Canvas()->Brush()->SetColor(clRed);
+  picture.Canvas()->FillRect(TRect{3, 3, 7, 7});
+  picture.SetTransparentColor(clWhite);
+  picture.SetTransparent(true);
+  TBackground bg(false);
+  bg.SetImage(&picture, nullptr, true);
+  TDeviceScale twice;
+  twice.DevicePpiX = twice.DevicePpiY = 192;
+  for (Byte style : {kxbgTopLeft, kxbgTiledArea, kxbgStretched}) {
+    for (TColor color : {clNone, clYellow}) {
+      SCOPED_TRACE(std::to_string(style) + (color == clNone ? " without a colour" : " on yellow"));
+      TBitmap page(40, 40);
+      page.Canvas()->Brush()->SetColor(clLime);
+      page.Canvas()->FillRect(TRect{0, 0, 40, 40});
+      bg.Style = style;
+      bg.PaintScaled(*page.Canvas(), TRect{0, 0, 40, 40}, color, twice, TRect{0, 0, 40, 40});
+      const TColor under = color == clNone ? clLime : clYellow;
+      // Top-left and tiled: the picture is 20 x 20 on the page; stretched it is 40 x 40.
+      const Integer red = style == kxbgStretched ? 20 : 10;
+      EXPECT_EQ(page.Canvas()->GetPixel(red, red), clRed);
+      EXPECT_EQ(page.Canvas()->GetPixel(1, 1), under);
+    }
+  }
 }
 
 TEST(BackgroundTest, QueriesAndImageHandling) {

@@ -329,6 +329,18 @@ TEST_F(PageWeaverTest, DocumentStringRoundTripGivesTheSameBlock) {
   EXPECT_EQ(DocText(*third), DocText(*editor));
 }
 
+// Another reading direction lays the lines out again: the selection made on the old lines goes.
+TEST_F(PageWeaverTest, AnotherReadingDirectionDropsTheSelection) {
+  AddText(*editor, "Hello contract");
+  AddText(*editor, "second");
+  editor->FormatTail();
+  editor->GetValue()->SetSelectionBounds(0, 3, 1, 4);
+  ASSERT_TRUE(editor->SelectionExists());
+  editor->SetBiDiMode(kxbdRToL);
+  EXPECT_FALSE(editor->SelectionExists());
+  EXPECT_GT(editor->GetValue()->Lines.Count(), 0);
+}
+
 TEST_F(PageWeaverTest, ThePageSetupExampleLoadsIntoThePageRecord) {
   AddText(*editor, "x");
   TMemoryStream native;

@@ -122,6 +122,48 @@ TEST_F(ClipboardTest, PasteTakesTheBestFormatThatReads) {
   }
 }
 
+// A Windows metafile whose window extent is Cx x Cy, with a placeable header at Inch units an
+// inch when Inch is not 0.
+std::string Wmf(Integer cx, Integer cy, Integer inch) {
+  auto le16 = [](Integer v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; };
+  std::string s;
+  if (inch) {
+    s += Le32(Integer(0x9AC6CDD7)) + le16(0) + le16(0) + le16(0) + le16(cx) + le16(cy) +
+         le16(inch) + Le32(0);
+    s += le16(0);  // the header's checksum, which the reader does not check
+  }
+  // The header (9 words, 9 + 5 + 3 words in all), SETWINDOWEXT (y, then x) and the end record.
+  s += le16(1) + le16(9) + le16(0x300) + Le32(17) + le16(0) + Le32(5) + le16(0);
+  s += Le32(5) + le16(0x020C) + le16(cy) + le16(cx);
+  s += Le32(3) + le16(0);
+  return s;
+}
+
+// A pasted metafile comes in at its own size: without the placeable header it counts in twips,
+// 1440 to the inch, so that 1440 x 720 units are an inch by half an inch (96 x 48 pixels).
+TEST_F(ClipboardTest, APastedMetafileIsSizedByItsUnitsAnInch) {
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    Integer Width, Height;
+  } cases[] = {
+      {"without the placeable header", Wmf(1440, 720, 0), 96, 48},
+      {"with a header at 720 an inch", Wmf(1440, 720, 720), 192, 96},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Build("xy");
+    Caret(0, 2);
+    services->Clipboard.Content = {{CF_METAFILEPICT, c.Bytes}};
+    editor->Paste();
+    ASSERT_EQ(Doc(), "x|[pic]|y");
+    auto* picture = dynamic_cast<TKxPictureEle*>(V()->GetItem(1));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetWidth(), c.Width);
+    EXPECT_EQ(picture->GetHeight(), c.Height);
+  }
+}
+
 TEST_F(ClipboardTest, PasteRefusalsAndEvents) {
   Build("xy");
   Caret(0, 2);

@@ -18,6 +18,7 @@
 
 #include "editor/EditorOnForm.h"
 #include "support/Office.h"
+#include "support/Paragraphs.h"
 #include "support/TempDir.h"
 #include "document/model/DocItem.h"
 #include "editor/exchange/Converter.h"
@@ -183,6 +184,9 @@ TEST_F(ImportExportTest, AnRtfImportReplacesTheContractInTheShapeOfATemplate) {
   EXPECT_EQ(RowText(t, 1), "项目,金额,备注,");
   EXPECT_EQ(RowText(t, 2), "房款,100,无,");
   EXPECT_EQ(t->GetCell(0, 1)->VAlign, vaCenter);
+  const TFontEx* number = sheet->kxTextFormats.GetItem(t->GetCell(0, 1)->GetItem(0)->StyleNo);
+  EXPECT_EQ(Utf8(number->FontName), "宋体");
+  EXPECT_EQ(number->Size, 11);
   EXPECT_EQ(t->BorderColor, clNone);
   EXPECT_EQ(t->CellBorderWidth, 1);
   EXPECT_EQ(t->CellVSpacing, 0);
@@ -336,6 +340,10 @@ TEST_F(ImportExportTest, FailedImportsSayWhyAndLeaveTheContractAsItWas) {
   WriteAll(dir / "damaged.xls", "not a workbook");
   WriteAll(dir / "contract.docx", "PK");
   WriteAll(dir / "notes.zzz", "plain");
+  WriteAll(dir / "empty.docx", "");
+  WriteAll(dir / "empty.txt", "");
+  // RTF that holds nothing to show: empty paragraphs, blanks and a drawing without text.
+  WriteAll(dir / "blank.rtf", "{\\rtf1\\ansi \\par \\par  \\tab \\par{\\shp{\\*\\shpinst\\shpleft0}}\\par}");
   struct TCase {
     std::string File;
     std::string Program;  // the converter in place
@@ -350,6 +358,13 @@ TEST_F(ImportExportTest, FailedImportsSayWhyAndLeaveTheContractAsItWas) {
        [&] { return editor->ImportForeignFile(dir / "notes.zzz", false); }},
       {"damaged.xls (no XLS hooks here)", "/usr/bin/soffice",
        [&] { return editor->ImportXls(dir / "damaged.xls", false); }},
+      // Files that hold nothing do not empty the contract, nor insert nothing silently.
+      {"empty.docx (0 bytes)", "/usr/bin/soffice", [&] { return editor->OpenFile(dir / "empty.docx", false); }},
+      {"empty.docx (0 bytes, HTML entry)", "/usr/bin/soffice",
+       [&] { return editor->ImportForeignFile(dir / "empty.docx", false); }},
+      {"blank.rtf", "/usr/bin/soffice", [&] { return editor->OpenFile(dir / "blank.rtf", false); }},
+      {"blank.rtf inserted", "/usr/bin/soffice", [&] { return editor->OpenFile(dir / "blank.rtf", true); }},
+      {"empty.txt", "/usr/bin/soffice", [&] { return editor->LoadTextFile(dir / "empty.txt", false); }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);
@@ -359,6 +374,10 @@ TEST_F(ImportExportTest, FailedImportsSayWhyAndLeaveTheContractAsItWas) {
     EXPECT_FALSE(editor->LastFileError.empty());
     EXPECT_EQ(Stream(), before);
   }
+  EXPECT_FALSE(editor->OpenFile(dir / "empty.docx", false));
+  EXPECT_NE(editor->LastFileError.find("empty.docx 是空的"), std::string::npos) << editor->LastFileError;
+  EXPECT_FALSE(editor->OpenFile(dir / "blank.rtf", false));
+  EXPECT_NE(editor->LastFileError.find("blank.rtf 中没有可以导入的内容"), std::string::npos) << editor->LastFileError;
   SetOfficeConverterProgram("/nonexistent/soffice");
   EXPECT_FALSE(editor->OpenFile(dir / "contract.docx", false));
   EXPECT_EQ(editor->LastFileError, MissingConverterText());
@@ -716,7 +735,10 @@ TEST_F(ImportExportTest, WordDocumentsImportThroughTheConverterWithTextAndTableG
     SCOPED_TRACE(file);
     editor->ClearDocument();
     ASSERT_TRUE(editor->OpenFile(dir / file, false)) << editor->LastFileError;
-    const std::string text = Text();
+    // Chinese and Latin characters of a paragraph may stand in items of their own (each in
+    // its script's font): the paragraphs' text is looked for without the item bounds.
+    std::string text = Text();
+    text.erase(std::remove(text.begin(), text.end(), '|'), text.end());
     for (const char* part : {"购房合同", "第一条 双方", "甲方: 张三", "付款方式", "交房日期", "附件一", "结束"})
       EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
     for (Integer i = 0; i < editor->GetItemCount(); ++i)
@@ -729,6 +751,127 @@ TEST_F(ImportExportTest, WordDocumentsImportThroughTheConverterWithTextAndTableG
     EXPECT_EQ(RowText(t, 1), "项目,金额,备注,");
     EXPECT_EQ(RowText(t, 2), "房款,100,无,");
   }
+}
+
+// A Word file inserted in a contract's paragraph ("插入" > "文件") comes in as paragraphs of its
+// own: the contract's paragraph keeps its alignment, the file's paragraphs keep theirs, and
+// the insertion undoes as one step.
+TEST_F(ImportExportTest, AnInsertedDocumentKeepsItsParagraphFormatsApartFromTheContracts) {
+  TempDir dir;
+  WriteAll(dir / "attachment.rtf",
+           "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 SimSun;}}" +
+               RtfText("\\pard\\qr 附件编号\\par\\pard\\qc 附件一\\par\\pard 约定\\par}"));
+  const std::vector<std::string> inserted = {"R:附件编号", "C:附件一", "L:约定"};
+  struct TCase {
+    const char* Name;
+    Integer Offset;  // the caret in "签订地点：____" (bytes from 1); 0: in the empty paragraph after it
+    std::vector<std::string> Expected;
+  };
+  const std::vector<TCase> cases = {
+      {"at the paragraph's end", 15, {"L:签订地点：____", "R:附件编号", "C:附件一", "L:约定", "L:"}},
+      {"at its start", 1, {"R:附件编号", "C:附件一", "L:约定", "L:签订地点：____", "L:"}},
+      {"inside it", 11, {"L:签订地点：", "R:附件编号", "C:附件一", "L:约定", "L:____", "L:"}},
+      {"in an empty paragraph", 0, {"L:签订地点：____", "R:附件编号", "C:附件一", "L:约定"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    editor->ClearDocument();
+    AddText(Value(), "签订地点：____");
+    AddText(Value(), "");
+    editor->Reformat();
+    const std::vector<std::string> before = test::AlignedParagraphs(*Value(), *sheet);
+    const Integer item = c.Offset == 0 ? 1 : 0, offset = c.Offset == 0 ? 1 : c.Offset;
+    editor->SetSelectionBounds(item, offset, item, offset);
+    ASSERT_TRUE(editor->OpenFile(dir / "attachment.rtf", true)) << editor->LastFileError;
+    EXPECT_EQ(test::AlignedParagraphs(*Value(), *sheet), c.Expected);
+    editor->Undo();
+    EXPECT_EQ(test::AlignedParagraphs(*Value(), *sheet), before);
+  }
+}
+
+// Documents whose text stands in text boxes (as LibreOffice writes text frames to Word files and
+// reads them back): the boxes' text comes in as paragraphs, and the person learns what was left
+// out (the boxes' frames, a drawing).
+TEST_F(ImportExportTest, AWordDocumentWithItsTextInTextBoxesImportsThatText) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  TempDir dir;
+  std::filesystem::copy_file(std::string(KX_TEST_DATA) + "/app/TextBoxes.docx", dir / "boxes.docx");
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'doc:MS Word 97' boxes.docx"));
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to rtf boxes.docx"));
+  for (const char* file : {"boxes.docx", "boxes.doc", "boxes.rtf"}) {
+    SCOPED_TRACE(file);
+    ExistingContract();
+    ASSERT_TRUE(editor->OpenFile(dir / file, false)) << editor->LastFileError;
+    std::string text = Text();
+    text.erase(std::remove(text.begin(), text.end(), '|'), text.end());
+    for (const char* part : {"文本框中的合同条款", "第二段 Second paragraph", "另一个文本框"})
+      EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+    EXPECT_EQ(text.find("原有合同"), std::string::npos) << text;
+    EXPECT_NE(editor->LastImportNotice.find("2 个文本框"), std::string::npos) << editor->LastImportNotice;
+    EXPECT_NE(editor->LastImportNotice.find("1 个图形"), std::string::npos) << editor->LastImportNotice;
+  }
+  // A document that needs nothing left out says nothing.
+  WriteAll(dir / "plain.rtf", "{\\rtf1\\ansi plain\\par}");
+  ASSERT_TRUE(editor->OpenFile(dir / "plain.rtf", false));
+  EXPECT_EQ(editor->LastImportNotice, "");
+}
+
+// Documents of installed packages whose text stands in text boxes only: the font comparison
+// document of the UMing fonts and LibreOffice's business-card template, saved as Word files.
+TEST_F(ImportExportTest, InstalledDocumentsWithTheirTextInTextBoxesImportIt) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  struct TReal {
+    std::string Path, Copy, Expected;
+  } const real[] = {
+      {"/usr/share/doc/fonts-arphic-uming/Font_Comparison_ShanHeiSun_UMing.odt", "uming.odt", "文鼎公眾授權書"},
+      {"/usr/lib/libreoffice/share/template/common/offimisc/Businesscard-with-logo.ott", "card.ott", "Designed by"},
+  };
+  TempDir dir;
+  Integer tried = 0;
+  for (const TReal& r : real) {
+    if (!FileExists(r.Path)) continue;
+    SCOPED_TRACE(r.Path);
+    ++tried;
+    std::filesystem::copy_file(r.Path, dir / r.Copy);
+    ASSERT_TRUE(test::Soffice(dir, "--convert-to 'docx:MS Word 2007 XML' " + r.Copy));
+    const std::string docx = dir / (r.Copy.substr(0, r.Copy.find('.')) + ".docx");
+    ExistingContract();
+    ASSERT_TRUE(editor->OpenFile(docx, false)) << editor->LastFileError;
+    std::string text = Text();
+    text.erase(std::remove(text.begin(), text.end(), '|'), text.end());
+    EXPECT_NE(text.find(r.Expected), std::string::npos) << text.substr(0, 400);
+    EXPECT_NE(editor->LastImportNotice.find("个文本框"), std::string::npos) << editor->LastImportNotice;
+  }
+  if (tried == 0) GTEST_SKIP() << "neither document is installed";
+}
+
+// A contract's title in 18 pt bold 黑体, exported as RTF, made a Word document by LibreOffice and
+// imported again, is still 18 pt bold 黑体: LibreOffice writes it as East Asian text with its
+// associated size and bold, in a font it lists under the Japanese charset.
+TEST_F(ImportExportTest, ATitleKeepsItsChineseFontSizeAndBoldThroughAWordDocument) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  TFontEx* title = sheet->kxTextFormats.Add();
+  title->FontName = Gbk("黑体");
+  title->Charset = 134;
+  title->Size = 18;
+  title->DocuFormat = fsBold;
+  title->Unicode = false;
+  const Integer titleStyle = sheet->kxTextFormats.GetCount() - 1;
+  TCusDocElement* item = CreateDocItem(titleStyle, Value());
+  item->ParaNo = 0;
+  Value()->AppendItem(Gbk("商品买卖合同"), item);
+  AddText(Value(), "合同编号：____");
+  editor->Reformat();
+  TempDir dir;
+  ASSERT_TRUE(editor->ExportToRtf(dir / "contract.rtf")) << editor->LastFileError;
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'docx:MS Word 2007 XML' contract.rtf"));
+  ASSERT_TRUE(editor->OpenFile(dir / "contract.docx", false)) << editor->LastFileError;
+  ASSERT_GT(editor->GetItemCount(), 0);
+  ASSERT_EQ(Utf8(WideToAnsi(Value()->GetItemTextW(0), 936)), "商品买卖合同");
+  const TFontEx* read = sheet->kxTextFormats.GetItem(Value()->GetItem(0)->StyleNo);
+  EXPECT_EQ(Utf8(read->FontName), "黑体");
+  EXPECT_EQ(read->Size, 18);
+  EXPECT_EQ(read->DocuFormat, fsBold);
 }
 
 }  // namespace

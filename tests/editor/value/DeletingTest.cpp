@@ -154,6 +154,59 @@ TEST_F(DeletingTest, EnterAtAParagraphsStartHandsOnItsCheckpoint) {
   }
 }
 
+// A keep checkpoint of an item that a selection's deletion takes whole stays in its paragraph: it
+// moves to the item before the deleted part, or to what takes the place of a paragraph's first
+// item. One that could not stay (after a crossed paragraph start, or a second one for the same
+// place) refuses the deletion. Undo puts each mark back on its item.
+TEST_F(DeletingTest, KeepCheckpointsOfADeletedRangeStayInTheirParagraph) {
+  const struct {
+    const char* Name;
+    const char* Doc;
+    std::vector<Integer> Kept;  // the items with a keep checkpoint, named "k0", "k1", ...
+    Integer Si, So, Ei, Eo;
+    const char* After;
+    const char* Marks;  // item:name of every checkpoint afterwards
+  } cases[] = {
+      {"strictly inside", "ab|{1}cd|ef", {1}, 0, 2, 2, 2, "af", "0:k0"},
+      {"on the last item, deleted whole", "ab|{1}cd|{1}ef", {2}, 0, 2, 2, 3, "a", "0:k0"},
+      {"inside, the paragraph's first item deleted too", "ab/cd|{1}ef|gh", {2}, 1, 1, 3, 2,
+       "ab/h", "1:k0"},
+      {"inside, the first item continuing a line", "ab|{1}cd|ef|{1}gh", {2}, 1, 1, 3, 2,
+       "ab|{1}h", "0:k0"},
+      {"after a crossed paragraph start", "ab/cd/ef", {1}, 0, 2, 2, 2, "ab/cd/ef", "1:k0"},
+      {"two for one place", "ab|{1}cd|{1}ef|gh", {1, 2}, 0, 2, 3, 2, "ab|{1}cd|{1}ef|gh",
+       "1:k0 2:k1"},
+  };
+  auto marks = [&] {
+    std::string s;
+    for (Integer i = 0; i < V()->ItemCount(); ++i)
+      if (TkxExamFlag* cp = V()->GetItem(i)->Checkpoint)
+        s += (s.empty() ? "" : " ") + std::to_string(i) + ":" + cp->Name + (cp->Persist ? "" : "?");
+    return s;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Build(c.Doc);
+    for (size_t k = 0; k < c.Kept.size(); ++k) {
+      auto* cp = new TkxExamFlag();
+      cp->Name = "k" + std::to_string(k);
+      cp->Persist = 1;
+      V()->AddCheckpoint(c.Kept[k], cp);
+    }
+    const std::string before = marks();
+    Select(c.Si, c.So, c.Ei, c.Eo);
+    Key(VK_DELETE);
+    EXPECT_EQ(Doc(), c.After);
+    EXPECT_EQ(marks(), c.Marks);
+    const bool refused = std::string(c.After) == c.Doc;
+    EXPECT_EQ(!beeps->empty(), refused);
+    if (refused) continue;
+    editor->Undo();
+    EXPECT_EQ(Doc(), c.Doc);
+    EXPECT_EQ(marks(), before);
+  }
+}
+
 // A marker that restarts its list's numbering is copied for the next item without the restart.
 TEST_F(DeletingTest, EnterAfterARestartingMarkerCountsOn) {
   Build("[L1.0]|a");

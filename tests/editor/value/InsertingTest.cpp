@@ -242,6 +242,32 @@ TEST_F(StreamInsertTest, AStreamRefusedAtTheCaretChangesNothing) {
   ExpectLayoutCurrent();
 }
 
+// RTF whose reading stops before its end (the data ends inside a group, a bad hexadecimal
+// character, a paragraph that takes nothing) is reported: False and a beep; what came in before
+// the stop goes out again with one undo.
+TEST_F(StreamInsertTest, AnRtfReadThatStopsEarlyIsReported) {
+  const struct {
+    const char* Name;
+    const char* Doc;
+    const char* Rtf;
+  } cases[] = {
+      {"the data ends inside a group", "head//tail", "{\\rtf1 abc\\par def\\par ghi"},
+      {"a bad hexadecimal character", "head//tail", "{\\rtf1 abc\\par de\\'zz f\\par}"},
+      {"refused at the caret", "head/<2>ro/tail", "{\\rtf1 abc\\par}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Build(c.Doc);
+    Caret(1, 1);
+    TMemoryStream s{std::string(c.Rtf)};
+    EXPECT_FALSE(editor->InsertRtfStream(s));
+    EXPECT_FALSE(beeps->empty());
+    ExpectLayoutCurrent();
+    if (editor->UndoEnabled()) editor->Undo();
+    EXPECT_EQ(Doc(), c.Doc);
+  }
+}
+
 // RTF documents inserted into a contract give the items that loading them alone gives.
 TEST_F(StreamInsertTest, RtfDocumentsInsertedAsTheyLoad) {
   for (const char* name :

@@ -164,6 +164,20 @@ TEST_F(TypingTest, KeysOnTheDocument) {
       {"type in a read-only paragraph", "<2>abc", 0, 2, type("X"), "abc", "0,2", 0, true},
       {"enter in a read-only paragraph", "<2>abc", 0, 2, keys({{VK_RETURN, 0}}), "abc", "0,2", 0,
        true},
+      // At its edges Enter leaves a read-only paragraph: the new one can be typed in.
+      {"enter at the end of a read-only paragraph, then type", "<2>abc", 0, 4,
+       [](TypingTest& t) {
+         t.Key(VK_RETURN);
+         t.Type("X");
+       },
+       "abc/X", "1,2", kxukTyping, false},
+      {"enter at the start of a read-only paragraph, then type above", "<2>abc", 0, 1,
+       [](TypingTest& t) {
+         t.Key(VK_RETURN);
+         t.Key(VK_UP);
+         t.Type("X");
+       },
+       "X/abc", "0,2", kxukTyping, false},
       {"type at the end of an item in the current style", "{2}ab|cd", 0, 3, type("X"),
        "abX|cd", "0,4", kxukTyping, false},
       {"a new item between protected items", "{2}ab|{2}cd", 0, 3,

@@ -153,7 +153,12 @@ TEST(RtfFixtures, WrittenByLibreOffice) {
   TFixtureDoc doc("libreoffice.rtf");
   ASSERT_EQ(doc.Code, 0);
   std::string d = Dump(doc);
-  EXPECT_NE(d.find("合同 Contract"), std::string::npos) << d;
+  // The heading's Chinese words are East Asian text ("\dbch") in the East Asian font, its
+  // English word in the Latin one.
+  EXPECT_NE(d.find("合同 |Contract"), std::string::npos) << d;
+  EXPECT_EQ(doc.TextStyleOf("合同 ")->FontName, "WenQuanYi Micro Hei");
+  EXPECT_EQ(doc.TextStyleOf("Contract")->FontName, "Liberation Serif");
+  EXPECT_EQ(doc.TextStyleOf("合同 ")->DocuFormat, fsBold);
   EXPECT_NE(d.find("甲方与乙方签订本合同。"), std::string::npos) << d;
   EXPECT_NE(d.find("After the table."), std::string::npos) << d;
   EXPECT_GE(doc.CountItems(kxsListMarker), 4) << d;

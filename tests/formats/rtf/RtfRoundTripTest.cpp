@@ -3,20 +3,48 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 
 #include "../WriterTestSupport.h"
+#include "RandomRtf.h"
 #include "RtfTestSupport.h"
+#include "core/ExportRoutines.h"
+#include "core/TextRoutines.h"
 #include "document/settings/PageSetup.h"
 
 namespace kx::test {
 namespace {
 
 struct TTrip {
-  std::string Native;  // the native stream, styles included
-  std::string Text;    // the dump of the items
-  std::string Rtf;     // the RTF written from the document
+  std::string Native;    // the native stream, styles included
+  std::string Text;      // the dump of the items
+  std::string Rtf;       // the RTF written from the document
+  std::string Contents;  // every text of the document, the tables' cells included
+  std::string Html;      // the HTML written from the document
 };
+
+// The texts of a document in order, each table's cells row by row in brackets: what a round
+// trip must not lose, whatever the items and styles become.
+std::string Contents(TkxCustomValue& doc) {
+  std::string out;
+  for (Integer i = 0; i < doc.ItemCount(); ++i) {
+    TCusDocElement* item = doc.GetItem(i);
+    if (i > 0 && item->StartsParagraph()) out += "\n";
+    if (item->StyleNo >= 0) {
+      out += ItemUtf8(doc, i);
+    } else if (auto* t = dynamic_cast<TInForm*>(item)) {
+      out += "[";
+      for (Integer r = 0; r < t->RowCount(); ++r)
+        for (Integer c = 0; c < t->ColCount(); ++c)
+          if (TInFormCell* cell = t->GetCell(r, c)) out += Contents(*cell) + "|";
+      out += "]";
+    }
+  }
+  return out;
+}
 
 // A list style's identifier is drawn at random when the style is made; it is blanked here so
 // that streams of two reads compare.
@@ -53,14 +81,49 @@ TTrip Trip(const std::string& rtf) {
   TMemoryStream ms;
   EXPECT_TRUE(doc.SaveRTFToStream(ms, "", false, 0, clWindow, nullptr, 0));
   t.Rtf = ms.Bytes();
+  t.Contents = Contents(doc);
+  TMemoryStream html;
+  Integer counter = 0;
+  EXPECT_TRUE(doc.SaveHTMLToStream(html, "", "t", "", kxhoUtf8, clNone, counter, nullptr, nullptr));
+  t.Html = html.Bytes();
   return t;
+}
+
+// What is wrong with an HTML page (empty when nothing): a character or character reference that
+// HTML may not hold, or table elements that do not close.
+std::string HtmlFault(const std::string& html) {
+  const std::u16string w = Utf8ToWide(html);
+  for (size_t i = 0; i < w.size(); ++i) {
+    Cardinal c = w[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF)
+      c = 0x10000 + ((c - 0xD800) << 10) + (w[++i] - 0xDC00);
+    if (!IsHtmlTextChar(c)) return "character U+" + std::to_string(c);
+  }
+  for (size_t at = html.find("&#"); at != std::string::npos; at = html.find("&#", at + 2)) {
+    const Cardinal code = Cardinal(std::strtoul(html.c_str() + at + 2, nullptr, 10));
+    if (!IsHtmlTextChar(code)) return "reference " + html.substr(at, 10);
+  }
+  for (const char* tag : {"table", "tr", "td"}) {
+    size_t open = 0, close = 0;
+    for (size_t at = html.find(std::string("<") + tag); at != std::string::npos;
+         at = html.find(std::string("<") + tag, at + 1))
+      if (at + 1 + std::strlen(tag) < html.size() &&
+          std::string(" >").find(html[at + 1 + std::strlen(tag)]) != std::string::npos)
+        ++open;
+    for (size_t at = html.find(std::string("</") + tag + ">"); at != std::string::npos;
+         at = html.find(std::string("</") + tag + ">", at + 1))
+      ++close;
+    if (open != close) return std::string("unbalanced <") + tag + ">";
+  }
+  return std::string();
 }
 
 struct TCase {
   const char* Fixture;
   // The first trip's stream equals the second's (font names aside, which the RTF writes in lower
   // case). A list of several levels is written with nine (the levels past its last repeat that
-  // one), so it reads back with nine from the second trip on.
+  // one), so it reads back with nine from the second trip on; a table cell without a colour is
+  // written shaded with the colour it shows, and has that colour from the second trip on.
   bool SameFromFirstTrip;
   const char* Text = nullptr;  // what the first read gives, when it is checked
 };
@@ -83,8 +146,8 @@ TEST_P(RtfRoundTrip, SettlesOnTheSecondTripAndKeepsTheText) {
   const TTrip second = Trip(first.Rtf);
   const TTrip third = Trip(second.Rtf);
   if (GetParam().Text) EXPECT_EQ(first.Text, GetParam().Text);
-  EXPECT_EQ(second.Text, first.Text) << "RTF written:\n" << first.Rtf;
-  EXPECT_EQ(third.Text, first.Text);
+  EXPECT_EQ(second.Contents, first.Contents) << "RTF written:\n" << first.Rtf;
+  EXPECT_EQ(third.Contents, first.Contents);
   if (GetParam().SameFromFirstTrip)
     EXPECT_EQ(second.Native, WithLowerCaseFontNames(first.Native)) << first.Rtf;
   EXPECT_EQ(third.Native, second.Native) << second.Rtf;
@@ -98,13 +161,114 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RtfRoundTrip,
                                                  "\u4E2D\u00A0\u6587\u00A0\u00A0x"},
                                            TCase{"roundtrip-page-break.rtf", true},
                                            TCase{"roundtrip-list-indents.rtf", false},
-                                           TCase{"roundtrip-table-cells.rtf", true}),
+                                           TCase{"roundtrip-table-cells.rtf", false}),
                          [](const auto& info) {
                            std::string n = info.param.Fixture;
                            n = n.substr(0, n.find('.'));
                            std::replace(n.begin(), n.end(), '-', '_');
                            return n;
                          });
+
+// Indents written only on the list level (in the list table) stay the level's, also for a list
+// paragraph that ends the document without "\par".
+TEST_F(RtfRoundTrip, ListLevelIndentsWrittenOnTheLevelStay) {
+  const std::string table =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0"
+      "\\leveljc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\li720\\fi-360}\\listid7}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}";
+  for (const std::string& end : {std::string("\\par}"), std::string("}")}) {
+    SCOPED_TRACE(end);
+    const TTrip first = Trip(table + "\\pard\\ls1 one" + end);
+    const TTrip second = Trip(first.Rtf);
+    for (const TTrip* t : {&first, &second}) {
+      const size_t level = t->Rtf.find("{\\listlevel");
+      ASSERT_NE(level, std::string::npos);
+      EXPECT_NE(t->Rtf.find("\\li720\\fi-360", level), std::string::npos) << t->Rtf;
+    }
+    EXPECT_EQ(Trip(second.Rtf).Native, second.Native);
+  }
+}
+
+// A cell merged down over a row with other boundaries keeps to its place: the row's own cells
+// keep their texts ("E" does not move into "C").
+TEST_F(RtfRoundTrip, ACellMergedDownOverOtherBoundariesTakesNoOtherCellsText) {
+  const TTrip first = Trip(
+      "{\\rtf1\\ansi \\trowd\\cellx1500\\cellx3000\\clvmgf\\cellx4500 \\pard\\intbl A\\cell \\pard\\intbl "
+      "B\\cell \\pard\\intbl C\\cell\\row \\trowd\\cellx2000\\cellx4000\\clvmrg\\cellx6000 \\pard\\intbl "
+      "D\\cell \\pard\\intbl E\\cell \\pard\\intbl \\cell\\row \\pard Z\\par}");
+  EXPECT_NE(first.Contents.find("C|"), std::string::npos) << first.Contents;
+  EXPECT_NE(first.Contents.find("|E|"), std::string::npos) << first.Contents;
+  const TTrip second = Trip(first.Rtf);
+  EXPECT_EQ(second.Contents, first.Contents);
+  EXPECT_EQ(Trip(second.Rtf).Native, second.Native) << "the widths settle by the second trip";
+}
+
+// The row edges an RTF gives ("\\trleft" and every "\\cellx"), in order.
+std::string RowEdges(const std::string& rtf) {
+  std::string edges;
+  for (size_t at = 0; (at = rtf.find("\\", at)) != std::string::npos; ++at)
+    for (const char* key : {"\\trleft", "\\cellx"})
+      if (rtf.compare(at, std::strlen(key), key) == 0)
+        edges += std::string(key + 1, 2) + std::to_string(std::atoi(rtf.c_str() + at + std::strlen(key))) + " ";
+  return edges;
+}
+
+// The boundaries of each row stay where they were, trip after trip, also where a cell spans a
+// column that no cell of its own sizes (an empty cell's filler beside it).
+TEST_F(RtfRoundTrip, TableBoundariesStayWhereTheyWere) {
+  const TTrip first = Trip(
+      "{\\rtf1 \\trowd\\cellx3000\\intbl\\cell\\row\\trowd\\cellx2000\\cellx3500\\intbl\\cell\\cell\\row"
+      "\\pard z\\par}");
+  const TTrip second = Trip(first.Rtf);
+  const TTrip third = Trip(second.Rtf);
+  EXPECT_EQ(RowEdges(second.Rtf), RowEdges(first.Rtf));
+  EXPECT_EQ(RowEdges(third.Rtf), RowEdges(first.Rtf));
+  EXPECT_EQ(third.Native, second.Native) << second.Rtf;
+}
+
+// Random documents, each read and written through our own RTF four times: nothing crashes, no
+// text is lost, the HTML of every trip is well formed and every document settles by the second
+// trip (its native stream, list identifiers aside, stays the same from then on). KX_RTF_ROUNDTRIPS
+// sets how many documents run (a run by hand: KX_RTF_ROUNDTRIPS=2000); the trip on which the
+// documents settle goes to the output.
+TEST_F(RtfRoundTrip, RandomDocumentsKeepTheirTextAndWriteWellFormedHtml) {
+  const char* env = std::getenv("KX_RTF_ROUNDTRIPS");
+  const int count = env ? std::atoi(env) : 150;
+  std::map<int, int> settled;  // trip on which a document settled (0: never) -> documents
+  int failures = 0;
+  for (int n = 0; n < count; ++n) {
+    const std::string rtf = TRandomRtf(uint64_t(n)).Document();
+    SCOPED_TRACE("document " + std::to_string(n) + ":\n" + rtf);
+    TTrip trips[4] = {Trip(rtf)};
+    for (int k = 1; k < 4; ++k) trips[k] = Trip(trips[k - 1].Rtf);
+    int settle = 0;
+    if (trips[1].Native == WithLowerCaseFontNames(trips[0].Native) && trips[2].Native == trips[1].Native)
+      settle = 1;
+    else if (trips[2].Native == trips[1].Native && trips[3].Native == trips[2].Native)
+      settle = 2;
+    else if (trips[3].Native == trips[2].Native)
+      settle = 3;
+    ++settled[settle];
+    // Every document settles by the second trip: what the first trip wrote reads back the same.
+    EXPECT_TRUE(settle == 1 || settle == 2) << "settles on " << (settle ? "trip 3" : "no trip");
+    bool ok = settle == 1 || settle == 2;
+    for (int k = 0; k < 4; ++k) {
+      ok = ok && trips[k].Contents == trips[0].Contents;
+      const std::string fault = HtmlFault(trips[k].Html);
+      EXPECT_EQ(fault, "") << "trip " << k + 1;
+      ok = ok && fault.empty();
+    }
+    if (!ok && ++failures <= 3) {
+      for (int k = 1; k < 4; ++k) EXPECT_EQ(trips[k].Contents, trips[0].Contents) << "trip " << k + 1;
+    }
+  }
+  std::string figures;
+  for (const auto& [trip, documents] : settled)
+    figures += (trip ? "trip " + std::to_string(trip) : std::string("never")) + ": " +
+               std::to_string(documents) + "  ";
+  std::printf("%d random documents settled on %s\n", count, figures.c_str());
+  EXPECT_EQ(failures, 0) << figures;
+}
 
 }  // namespace
 }  // namespace kx::test

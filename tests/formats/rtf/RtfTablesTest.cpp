@@ -83,6 +83,11 @@ TEST(RtfTables, MergedCells) {
   EXPECT_EQ(Text(t->GetCell(0, 2)), "tall");
   EXPECT_EQ(t->GetCell(1, 2), nullptr);
   EXPECT_EQ(Text(t->GetCell(1, 1)), "y");
+  // The cell merged across is as wide as its outer boundaries give (192 pixels), not as its
+  // first part; the cells beside it as theirs.
+  const Integer stride = 2 * t->GetCellPadding() + 2 * t->CellBorderWidth + t->CellHSpacing;
+  EXPECT_EQ(t->GetCell(0, 0)->InnerWidth, 192 - stride);
+  EXPECT_EQ(t->GetCell(1, 0)->InnerWidth, 96 - stride);
 }
 
 TEST(RtfTables, RowsWithoutCellsOfTheirOwnAreDeleted) {
@@ -113,6 +118,9 @@ TEST(RtfTables, ShortRowsGetFillersWithoutBorders) {
   EXPECT_FALSE(filler->VisibleBorders()->Left || filler->VisibleBorders()->Top ||
                filler->VisibleBorders()->Right || filler->VisibleBorders()->Bottom);
   EXPECT_EQ(filler->ItemCount(), 1);
+  // The filler keeps the place between its boundaries, as the cell above it.
+  EXPECT_EQ(filler->InnerWidth, t->GetCell(0, 1)->InnerWidth);
+  EXPECT_GT(filler->InnerWidth, 0);
 }
 
 TEST(RtfTables, NestedTableBecomesAnItemOfItsCell) {

@@ -189,6 +189,16 @@ TEST_F(RtfWriterTest, FontNamesBookmarksAndWholeLinePageBreaks) {
   EXPECT_EQ(rtf.find("\\par \\page"), std::string::npos);
 }
 
+// A damaged style's huge line spacing is written bounded, as the reader bounds it.
+TEST_F(RtfWriterTest, AHugeLineSpacingIsWrittenBounded) {
+  sheet.kxSegFormats.GetItem(0)->LineSpacingType = vsmIndirec;
+  sheet.kxSegFormats.GetItem(0)->LineSpacing = MaxInt;
+  TWriterValue v(&sheet);
+  v.AddText("one", 1, 0);
+  const std::string rtf = Rtf(v);
+  EXPECT_NE(rtf.find("\\sl240000\\slmult1"), std::string::npos) << rtf;
+}
+
 TEST_F(RtfWriterTest, SelectionAndEmptyDocument) {
   TWriterValue v(&sheet);
   EXPECT_EQ(Rtf(v), "");

@@ -8,12 +8,15 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTabBar>
 
+#include <algorithm>
+#include <map>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +65,15 @@ class QtBackendTest : public ::testing::Test {
     bare->SetBounds(10, 10, 60, 40);
     form.Show();
     return RunUntil([&] { return bare->IsShowing(); }) ? bare : nullptr;
+  }
+  // A menu item with a caption (and a key) under Parent: a menu of the form's menu bar when
+  // Parent is the menu's root.
+  static TMenuItem* AddItem(TForm* form, TMenuItem* parent, const char* caption, TShortCut key = 0) {
+    auto* item = new TMenuItem(form);
+    item->SetCaption(caption);
+    item->SetShortCut(key);
+    parent->Add(item);
+    return item;
   }
   // The first toolkit widget of a kind in the shown windows (a form's menu bar, a tab bar).
   template <class W>
@@ -178,12 +190,7 @@ TEST_F(QtBackendTest, MainWindowShowsWithMenuBar) {
   auto* form = Application->CreateForm<TForm>();
   form->SetCaption("合同模板");
   auto* menu = new TMainMenu(form);
-  auto* file = new TMenuItem(form);
-  file->SetCaption("文件(&F)");
-  menu->Items()->Add(file);
-  auto* exit = new TMenuItem(form);
-  exit->SetCaption("退出(&X)");
-  file->Add(exit);
+  AddItem(form, AddItem(form, menu->Items(), "文件(&F)"), "退出(&X)");
   form->SetMenu(menu);
   form->SetBounds(0, 0, 400, 300);
   form->SetWindowState(wsMaximized);
@@ -237,15 +244,9 @@ namespace {
 TEST_F(QtBackendTest, AMenuWhoseItemShowsAModalDialogOutlivesTheDialog) {
   auto* form = Application->CreateForm<TForm>();
   auto* menu = new TMainMenu(form);
-  auto* table = new TMenuItem(form);
-  table->SetCaption("表格");
-  menu->Items()->Add(table);
-  auto* merge = new TMenuItem(form);
-  merge->SetCaption("合并单元格");
-  table->Add(merge);
-  auto* split = new TMenuItem(form);
-  split->SetCaption("拆分单元格");
-  table->Add(split);
+  TMenuItem* table = AddItem(form, menu->Items(), "表格");
+  TMenuItem* merge = AddItem(form, table, "合并单元格");
+  TMenuItem* split = AddItem(form, table, "拆分单元格");
   form->SetMenu(menu);
   form->SetBounds(0, 0, 400, 300);
   form->Show();
@@ -535,6 +536,124 @@ TEST_F(QtBackendTest, ProgramCursorsShowTheSystemCursorOrTheirImage) {
   pane->Widget()->SetCursorShape(72);
   EXPECT_TRUE(shown(Qt::BitmapCursor));
   EXPECT_FALSE(shown(Qt::PointingHandCursor));
+}
+
+// A disabled tool button shows the toolkit's disabled look, and can be read: its text stands
+// apart from the bar's background (not grey on a grey of nearly the same shade).
+TEST_F(QtBackendTest, ADisabledToolButtonCanBeRead) {
+  TForm form(nullptr);
+  form.SetBounds(20, 20, 300, 80);
+  auto* bar = new TToolBar(&form);
+  bar->SetParent(&form);
+  bar->SetAlign(alTop);
+  auto* cut = new TToolButton(&form);
+  cut->SetHint("剪切");
+  cut->SetParent(bar);
+  cut->SetEnabled(false);
+  bar->ButtonsChanged();
+  form.Show();
+  TRect shown;
+  ASSERT_TRUE(RunUntil([&] { return bar->Widget() && bar->Widget()->NativeItemRect(cut, shown); }));
+  Application->ProcessMessages();
+  TScreenImage image;
+  ASSERT_TRUE(Services().ScreenGrab->Grab(shown, image));
+  ASSERT_FALSE(image.Pixels.empty());
+  auto grey = [](uint32_t p) { return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF); };
+  std::map<int, int> shades;
+  for (uint32_t p : image.Pixels) ++shades[grey(p)];
+  const int background =
+      std::max_element(shades.begin(), shades.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+  int text = 0;
+  for (uint32_t p : image.Pixels) text += std::abs(grey(p) - background) >= 3 * 35;
+  EXPECT_GT(text, 20) << "the disabled caption does not stand apart from the background";
+}
+
+// The keyboard reaches the menu bar: a menu's own key (Alt and a letter) drops that menu down,
+// F10 the first one; the keys come as the window system gives them to the window.
+TEST_F(QtBackendTest, TheMenuBarOpensFromTheKeyboard) {
+  auto* form = Application->CreateForm<TForm>();
+  auto* menu = new TMainMenu(form);
+  AddItem(form, AddItem(form, menu->Items(), "文件", TShortCut(scAlt | 'F')), "导入文件");
+  AddItem(form, AddItem(form, menu->Items(), "编辑", TShortCut(scAlt | 'E')), "复制");
+  form->SetMenu(menu);
+  form->SetBounds(0, 0, 400, 300);
+  form->Show();
+  Application->ProcessMessages();
+  QMenuBar* bar = ShownWidget<QMenuBar>();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->actions().size(), 2);
+  EXPECT_EQ(bar->actions()[1]->text(), QString::fromUtf8("编辑"));  // the key is not shown
+  auto* window = dynamic_cast<QWidget*>(form->Widget());
+  ASSERT_NE(window, nullptr);
+  auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(window, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(window, &up);
+  };
+  press(Qt::Key_E, Qt::AltModifier);
+  QMenu* edit = bar->actions()[1]->menu();
+  EXPECT_TRUE(RunUntil([&] { return edit->isVisible(); }));
+  edit->hide();
+  Application->ProcessMessages();
+  press(Qt::Key_F10, Qt::NoModifier);
+  QMenu* file = bar->actions()[0]->menu();
+  EXPECT_TRUE(RunUntil([&] { return file->isVisible(); }));
+  file->hide();
+}
+
+// A double click on a line of a list box reaches the list (the first click's selection must not
+// make the list's lines anew under the second).
+TEST_F(QtBackendTest, ADoubleClickOnAListLineReachesTheList) {
+  TForm form(nullptr);
+  form.SetBounds(20, 20, 200, 160);
+  auto* list = new TListBox(&form);
+  list->SetParent(&form);
+  list->SetBounds(0, 0, 180, 120);
+  for (const char* s : {"买卖合同", "\t设备采购合同"}) list->Items().Add(s);
+  int doubleClicks = 0;
+  list->OnDblClick = [&](TObject*) { ++doubleClicks; };
+  form.Show();
+  Application->ProcessMessages();
+  auto* view = ShownWidget<QListWidget>();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->count(), 2);
+  const QPointF at = view->visualItemRect(view->item(1)).center();
+  auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+    QMouseEvent e(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &e);
+    Application->ProcessMessages();
+  };
+  send(QEvent::MouseButtonPress, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  EXPECT_EQ(list->GetItemIndex(), 1);
+  EXPECT_EQ(doubleClicks, 1);
+}
+
+// Showing a form makes its window once: making it anew would hide it, and a window manager
+// would take it for a new window and forget how it was placed (maximised).
+TEST_F(QtBackendTest, AFormIsShownWithoutBeingMadeTwice) {
+  auto* form = Application->CreateForm<TForm>();
+  form->SetBounds(0, 0, 400, 300);
+  form->SetWindowState(wsMaximized);
+  struct THides : QObject {
+    int Count = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      auto* w = qobject_cast<QWidget*>(o);
+      Count += e->type() == QEvent::Hide && w && w->isWindow();
+      return false;
+    }
+  } hides;
+  qApp->installEventFilter(&hides);
+  form->Show();
+  Application->ProcessMessages();
+  qApp->removeEventFilter(&hides);
+  auto* window = dynamic_cast<QWidget*>(form->Widget());
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(hides.Count, 0);
 }
 
 }  // namespace

@@ -248,3 +248,28 @@ TEST(RealFonts, SongFaceResolvesAndChineseRenders) {
   c.Font()->SetName("Arial");
   EXPECT_EQ(c.GetFontFamilyInUse(), "Liberation Sans");
 }
+
+// A bold face the family lacks (the Chinese faces have none) is made from the regular one at
+// every size: at a printer's resolution too, where the characters are 60 and more pixels high.
+TEST(RealFonts, AMadeUpBoldStaysBoldAtLargeSizes) {
+  InitQtGraphicsBackend();
+  SetFixedMetricsFonts(false);
+  for (const char* face : {"黑体", "宋体"})
+    for (Integer h : {24, 75, 120}) {
+      Integer ink[2] = {0, 0};
+      for (int bold = 0; bold < 2; ++bold) {
+        TMemorySurface s(h * 3, h * 2);
+        TCanvas c(&s);
+        c.Brush()->SetColor(clWhite);
+        c.FillRect(TRect{0, 0, h * 3, h * 2});
+        c.Font()->SetName(face);
+        c.Font()->SetHeight(-h);
+        c.Font()->SetStyle(bold ? fsBold : 0);
+        c.Brush()->SetStyle(bsClear);
+        c.TextOut(2, 2, WideString(u"合同"));
+        for (Integer y = 0; y < h * 2; ++y)
+          for (Integer x = 0; x < h * 3; ++x) ink[bold] += (s.ScanLine(y)[x] & 0xFF) < 128;
+      }
+      EXPECT_GT(ink[1], ink[0] * 13 / 10) << face << " at " << h << " pixels";
+    }
+}
