@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/BlockPool.h"
 #include "platform/rtl/Types.h"
 
 namespace kx {
@@ -22,6 +23,9 @@ class TCanvasLine {
   TCanvasLine(const TCanvasLine&) = delete;
   TCanvasLine& operator=(const TCanvasLine&) = delete;
   virtual ~TCanvasLine() = default;
+  // A document has a line for each line of text, by the hundred thousand: from the item pool.
+  static void* operator new(std::size_t size) { return AllocateItemBlock(size); }
+  static void operator delete(void* block, std::size_t size) noexcept { FreeItemBlock(block, size); }
   // Positions and sizes the line through the virtual setters, so descendants see the values.
   // Call Init after construction (a C++ constructor does not reach overrides).
   void Init(Integer left, Integer top, bool fromNewLine, Integer itemNo, Integer width,
