@@ -156,32 +156,20 @@ void BM_WholeProcess(benchmark::State& state) {
   // The export alone, in this process, for its ratio to LibreOffice's process.
   TLoadedContract contract(ContractRtf(paragraphs));
   EditorPrintHooks().ExportToPdf = RunExportToPdf;
-  double ourSeconds = 0, loSeconds = 0, ourPeak = 0, loPeak = 0, exportSeconds = 0;
-  int runs = 0;
+  double exportSeconds = 0;
+  TSideBySide runs;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     contract.Editor->ExportToPdf(kDir + "/alone.pdf", false);
     exportSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const TRun a = RunProcess({docconv, rtf, ours});
     const TRun b = RunLibreOffice(rtf);
-    if (!a.Ok || !b.Ok) {
-      state.SkipWithError(!a.Ok ? "docconv failed" : "LibreOffice failed");
-      return;
-    }
-    ourSeconds += a.Seconds;
-    loSeconds += b.Seconds;
-    ourPeak = std::max(ourPeak, a.PeakMiB);
-    loPeak = std::max(loPeak, b.PeakMiB);
-    ++runs;
+    if (!runs.Add(state, a, b, "docconv failed")) return;
   }
   const std::string lo = kDir + "/lo/contract" + std::to_string(paragraphs) + ".pdf";
-  state.counters["ours_s"] = ourSeconds / runs;
-  state.counters["lo_s"] = loSeconds / runs;
-  state.counters["ours_over_lo"] = ourSeconds / loSeconds;
-  state.counters["export_s"] = exportSeconds / runs;
-  state.counters["export_over_lo"] = exportSeconds / loSeconds;
-  state.counters["ours_MiB"] = ourPeak;
-  state.counters["lo_MiB"] = loPeak;
+  runs.SetCounters(state);
+  state.counters["export_s"] = exportSeconds / runs.Runs;
+  state.counters["export_over_lo"] = exportSeconds / runs.LoSeconds;
   state.counters["ours_bytes"] = double(FileSize(ours));
   state.counters["lo_bytes"] = double(FileSize(lo));
   state.counters["ours_pages"] = PdfPages(ours);

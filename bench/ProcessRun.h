@@ -1,10 +1,12 @@
 #pragma once
 // A program run as a process of its own for the whole-process benchmarks (ours beside
 // LibreOffice's in the same run): its wall time and the peak memory of its largest process.
+#include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,3 +54,32 @@ inline TRun RunLibreOffice(const std::string& profile, const std::string& format
   return RunProcess({"soffice", "-env:UserInstallation=file://" + profile, "--headless",
                      "--convert-to", format, "--outdir", outDir, file});
 }
+
+// The runs of ours beside LibreOffice's in one benchmark: their sums, and the counters ours_s,
+// lo_s, ours_over_lo (time), ours_MiB and lo_MiB (the largest peak).
+struct TSideBySide {
+  double OurSeconds = 0, LoSeconds = 0, OurPeak = 0, LoPeak = 0;
+  int Runs = 0;
+
+  // False (the benchmark skipped with the reason) when either run failed.
+  bool Add(benchmark::State& state, const TRun& ours, const TRun& lo, const char* oursFailed) {
+    if (!ours.Ok || !lo.Ok) {
+      state.SkipWithError(!ours.Ok ? oursFailed : "LibreOffice failed");
+      return false;
+    }
+    OurSeconds += ours.Seconds;
+    LoSeconds += lo.Seconds;
+    OurPeak = std::max(OurPeak, ours.PeakMiB);
+    LoPeak = std::max(LoPeak, lo.PeakMiB);
+    ++Runs;
+    return true;
+  }
+
+  void SetCounters(benchmark::State& state) const {
+    state.counters["ours_s"] = OurSeconds / Runs;
+    state.counters["lo_s"] = LoSeconds / Runs;
+    state.counters["ours_over_lo"] = OurSeconds / LoSeconds;
+    state.counters["ours_MiB"] = OurPeak;
+    state.counters["lo_MiB"] = LoPeak;
+  }
+};

@@ -141,32 +141,20 @@ std::string CsvFile(kx::Integer cells) {
 
 std::string Tool(const std::string& name) { return std::string(KX_BINARY_DIR) + "/bin/" + name; }
 
-// Runs Ours and LibreOffice's conversion of Input to Format (the pair twice a benchmark iteration,
-// in turn) and sets the counters.
+// Runs Ours and LibreOffice's conversion of Input to Format (the pair once an iteration, one
+// after the other) and sets the counters.
 void CompareWithLibreOffice(benchmark::State& state, const std::vector<std::string>& ours,
                             const std::string& format, const std::string& input) {
   const std::string profile = Folder() + "/profile";
   static bool warmed = RunLibreOffice(profile, "csv", Folder() + "/warm", CsvFile(kCols)).Ok;
   (void)warmed;
-  double ourSeconds = 0, loSeconds = 0, ourPeak = 0, loPeak = 0;
+  TSideBySide runs;
   for (auto _ : state) {
     const TRun a = RunProcess(ours);
     const TRun b = RunLibreOffice(profile, format, Folder() + "/lo-" + format, input);
-    if (!a.Ok || !b.Ok) {
-      state.SkipWithError(!a.Ok ? "our tool failed" : "LibreOffice failed");
-      return;
-    }
-    ourSeconds += a.Seconds;
-    loSeconds += b.Seconds;
-    ourPeak = std::max(ourPeak, a.PeakMiB);
-    loPeak = std::max(loPeak, b.PeakMiB);
+    if (!runs.Add(state, a, b, "our tool failed")) return;
   }
-  const double runs = double(state.iterations());
-  state.counters["ours_s"] = ourSeconds / runs;
-  state.counters["lo_s"] = loSeconds / runs;
-  state.counters["ours_over_lo"] = ourSeconds / loSeconds;
-  state.counters["ours_MiB"] = ourPeak;
-  state.counters["lo_MiB"] = loPeak;
+  runs.SetCounters(state);
 }
 
 void BM_CsvToXls(benchmark::State& state) {
