@@ -389,6 +389,9 @@ void TKxExcelFileReader::ReadPalette(TRecord& r) {
 void TKxExcelFileReader::ReadSst(TRecord& r) {
   const Cardinal unique = r.U32(4);
   sst_.clear();
+  // Room for the strings the record can hold (each takes at least three bytes), not for any
+  // count a damaged file claims.
+  sst_.reserve(std::min<size_t>(unique, r.Size / 3));
   size_t pos = 8;
   for (Cardinal i = 0; i < unique; ++i) {
     if (pos >= r.Size) Damaged("the shared string table holds fewer strings than it says");

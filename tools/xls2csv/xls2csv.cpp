@@ -3,6 +3,7 @@
 // editor's import does. With --values each cell is written as the sheet shows it instead: a
 // formula cell as the result our formula engine computes (an error as its error text), a number
 // in the cell's number format.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
     rw.SetActiveSheet(s);
     const kx::Integer cols = rw.GetColCount(s), rows = rw.GetRowCount(s);
     std::string csv;
+    // Room for short cells (a sparse sheet's large extent asks no more than 64 MB).
+    csv.reserve(std::min<size_t>(size_t(rows) * size_t(cols) * 8, size_t(64) << 20));
     for (kx::Integer r = 0; r < rows; ++r) {
       for (kx::Integer c = 0; c < cols; ++c) {
         if (c) csv += ',';
