@@ -268,7 +268,9 @@ TEST_F(TableCommandsTest, DeletingASelectedBlockOpensTheEditorWhereItsLinesWere)
          for (Integer c = 0; c < 3; ++c) t.table->MergeCellRange(1, c, 2, 1, true);
          t.V()->UndoList->Clear();
        },
-       [](TableCommandsTest& t) { t.editor->MergeCells(TTableNo(0), TColNo(0), TRowNo(0), TColNo(1), TRowNo(0)); },
+       [](TableCommandsTest& t) {
+         t.editor->MergeCells(TTableNo(0), TColNo(0), TRowNo(0), TColNo(1), TRowNo(0));
+       },
        1, 0, "01,-,2|Xad,be,cf", "01,-,2|Xad,be,cf"},
       {"cells that may not be edited",
        [](TableCommandsTest& t) {
