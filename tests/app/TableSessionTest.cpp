@@ -174,6 +174,19 @@ class TableSession : public test::TProgramSession {
     return n;
   }
   void ClickIn(const TScreenRect& r) { ClickAt(r.X + r.W / 2, r.Y + r.H / 2); }
+  // "删除行" clicked and its question answered Yes; then the wait until the yellow table shows
+  // more than Shorter pixels lower than at the start.
+  void DeleteRowsAnswered(int shorter) {
+    ClickControl("BtnDelRow");
+    ASSERT_TRUE(FocusWindow("信息")) << "no question before the deletion";
+    Shot("asked");
+    Keys({"Return"});
+    ASSERT_TRUE(FocusWindow("合同模板"));
+    EXPECT_TRUE(WaitFor(StepLimit, [&] {
+      const TScreenRect yellow = FindIn(Screen(), kYellow, rich);
+      return yellow.W > 250 && yellow.H < table.Cells.H - shorter;
+    })) << "the rows are still shown";
+  }
 
   TScreenRect rich;
   TTablePlace table;
@@ -290,15 +303,7 @@ TEST_F(TableSession, APersonDeletesTheRowOfTheCellBeingEdited) {
   const TTablePlace& t = table;
   ClickAt(t.ColumnBorder + 30, t.Cells.Y + t.Cells.H - 12);  // row 3, column 1
   Shot("last-row-clicked");
-  ClickControl("BtnDelRow");
-  ASSERT_TRUE(FocusWindow("信息")) << "no question before the deletion";
-  Shot("asked");
-  Keys({"Return"});
-  ASSERT_TRUE(FocusWindow("合同模板"));
-  EXPECT_TRUE(WaitFor(StepLimit, [&] {
-    const TScreenRect yellow = FindIn(Screen(), kYellow, rich);
-    return yellow.W > 250 && yellow.H < t.Cells.H - 20;
-  })) << "the row is still shown";
+  ASSERT_NO_FATAL_FAILURE(DeleteRowsAnswered(20));
   Type("Z");
   Keys({"Tab", "Down", "shift+Tab"});
   Shot("typed-after-deletion");
@@ -310,7 +315,7 @@ TEST_F(TableSession, APersonDeletesTheRowOfTheCellBeingEdited) {
   EXPECT_TRUE(test::Contains(after.Cells, "Z")) << "the typed text went nowhere";
 }
 
-// A block over rows 2 and 3 of five selected by a drag from cell to cell and deleted with "删除行":
+// Rows 2 and 3 of five selected by a drag down the table's left edge and deleted with "删除行":
 // the caret goes to the first cell of the row that took their place, where what is typed lands,
 // and the contract keeps the shorter table with the typed text there.
 TEST_F(TableSession, APersonDeletesTheRowsOfABlockAndTypesOn) {
@@ -321,7 +326,8 @@ TEST_F(TableSession, APersonDeletesTheRowsOfABlockAndTypesOn) {
   });
   ASSERT_NO_FATAL_FAILURE(StartWithTable());
   const TTablePlace& t = table;
-  // The middles of the rows: the yellow runs down column 1.
+  // The middles of the rows (away from the row borders, which size rows): the yellow runs down
+  // column 1.
   const int x = t.ColumnBorder + 20;
   std::vector<int> middles;
   const TFrame f = Screen();
@@ -331,22 +337,15 @@ TEST_F(TableSession, APersonDeletesTheRowsOfABlockAndTypesOn) {
     if (!yellow && start >= 0) middles.push_back((start + y) / 2), start = -1;
   }
   ASSERT_GE(middles.size(), 4u);
-  MoveTo(x, middles[2]);
+  MoveTo(t.Cells.X, middles[2]);
   Run({"xdotool", "mousedown", "1"});
   Settle();
-  MoveTo(x, (middles[2] + middles[3]) / 2);
-  MoveTo(x, middles[3]);
+  MoveTo(t.Cells.X, (middles[2] + middles[3]) / 2);
+  MoveTo(t.Cells.X, middles[3]);
   Run({"xdotool", "mouseup", "1"});
   Settle();
   Shot("rows-selected");
-  ClickControl("BtnDelRow");
-  ASSERT_TRUE(FocusWindow("信息")) << "no question before the deletion";
-  Keys({"Return"});
-  ASSERT_TRUE(FocusWindow("合同模板"));
-  EXPECT_TRUE(WaitFor(StepLimit, [&] {
-    const TScreenRect yellow = FindIn(Screen(), kYellow, rich);
-    return yellow.W > 250 && yellow.H < t.Cells.H - 40;
-  })) << "the rows are still shown";
+  ASSERT_NO_FATAL_FAILURE(DeleteRowsAnswered(40));
   Type("Z");
   Shot("typed-after-deletion");
   EXPECT_EQ(VisibleWindows("^合同模板$"), 1) << "a message box came up";
