@@ -174,6 +174,13 @@ class TableSession : public test::TProgramSession {
     return n;
   }
   void ClickIn(const TScreenRect& r) { ClickAt(r.X + r.W / 2, r.Y + r.H / 2); }
+  // No message box showing, the program closed, and what it stored (with a table).
+  void CloseAndRead(test::TStoredContract& after) {
+    EXPECT_EQ(VisibleWindows("^合同模板$"), 1) << "a message box came up";
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+    after = test::ReadStoredContract(dir / "ZeDodo.zlk");
+    ASSERT_FALSE(after.TableRows.empty());
+  }
   // "删除行" clicked and its question answered Yes; then the wait until the yellow table shows
   // more than Shorter pixels lower than at the start.
   void DeleteRowsAnswered(int shorter) {
@@ -307,10 +314,8 @@ TEST_F(TableSession, APersonDeletesTheRowOfTheCellBeingEdited) {
   Type("Z");
   Keys({"Tab", "Down", "shift+Tab"});
   Shot("typed-after-deletion");
-  EXPECT_EQ(VisibleWindows("^合同模板$"), 1) << "a message box came up";
-  ASSERT_NO_FATAL_FAILURE(CloseProgram());
-  const test::TStoredContract after = test::ReadStoredContract(dir / "ZeDodo.zlk");
-  ASSERT_FALSE(after.TableRows.empty());
+  test::TStoredContract after;
+  ASSERT_NO_FATAL_FAILURE(CloseAndRead(after));
   EXPECT_EQ(after.TableRows[0], 3);
   EXPECT_TRUE(test::Contains(after.Cells, "Z")) << "the typed text went nowhere";
 }
@@ -348,10 +353,8 @@ TEST_F(TableSession, APersonDeletesTheRowsOfABlockAndTypesOn) {
   ASSERT_NO_FATAL_FAILURE(DeleteRowsAnswered(40));
   Type("Z");
   Shot("typed-after-deletion");
-  EXPECT_EQ(VisibleWindows("^合同模板$"), 1) << "a message box came up";
-  ASSERT_NO_FATAL_FAILURE(CloseProgram());
-  const test::TStoredContract after = test::ReadStoredContract(dir / "ZeDodo.zlk");
-  ASSERT_FALSE(after.TableRows.empty());
+  test::TStoredContract after;
+  ASSERT_NO_FATAL_FAILURE(CloseAndRead(after));
   EXPECT_EQ(after.TableRows[0], 3);
   // The first table's cells that hold text come first: row 0's numbers, then the row that took
   // the deleted ones' place (row 1 is empty).
