@@ -145,6 +145,11 @@ TEST_F(TableCommandsTest, EachCommandIsOneUndoStepAndReadOnlyRefusesIt) {
        }},
       {"merge the block", Block(1, 1, 2, 2), [](TCusPageWeaver& e) { e.MergeSelectedCells(); },
        [](TableCommandsTest& t) { return t.At(1, 1)->RowSpan == 2 && t.At(1, 1)->ColSpan == 2; }},
+      {"whole rows merged, the row left without a cell of its own deleted", Block(1, 0, 2, 3),
+       [](TCusPageWeaver& e) { e.MergeSelectedCells(); },
+       [](TableCommandsTest& t) {
+         return t.table->RowCount() == 2 && t.At(1, 0)->ColSpan == 3 && t.At(1, 0)->RowSpan == 1;
+       }},
       {"a row above", Block(2, 1, 1, 1), [](TCusPageWeaver& e) { e.InsertRows(1, true); },
        [](TableCommandsTest& t) { return t.table->RowCount() == 4 && t.Cells().find("|d,e,f") != std::string::npos; }},
       {"two columns left, row 0 numbered again", Block(1, 1, 1, 1),
