@@ -11,8 +11,6 @@
 // N is the number of paragraphs of the generated contract.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,6 +32,7 @@
 #include "platform/rtl/Streams.h"
 
 #include "GeneratedRtf.h"
+#include "ProcessRun.h"
 
 namespace {
 
@@ -83,8 +82,10 @@ int PdfPages(const std::string& file) {
 
 // The contract loaded into an editor on a form, laid out to the page setup.
 struct TLoadedContract {
-  // The platform and the application first, before any form.
+  // The platform and the application first, before any form; without a display (a benchmark runs
+  // anywhere) the toolkit draws off screen.
   bool Started = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     InitPlatform();
     InitApplication();
     RegisterSystemClasses();
@@ -135,42 +136,8 @@ void BM_ExportGreyToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportGreyToPdf)->Arg(kShort)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A program run as a process of its own: its time and the peak memory of its largest process.
-struct TRun {
-  double Seconds = 0;
-  double PeakMiB = 0;
-  bool Ok = false;
-};
-
-TRun RunProcess(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(127);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  TRun run;
-  if (pid < 0) return run;
-  int status = 0;
-  // The child's usage takes in its own children waited for: the largest process of its tree.
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.PeakMiB = double(usage.ru_maxrss) / 1024;
-  run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
-}
-
-bool HaveLibreOffice() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
-
 TRun RunLibreOffice(const std::string& rtf) {
-  return RunProcess({"soffice", "-env:UserInstallation=file://" + kDir + "/profile", "--headless",
-                     "--convert-to", "pdf", "--outdir", kDir + "/lo", rtf});
+  return ::RunLibreOffice(kDir + "/profile", "pdf", kDir + "/lo", rtf);
 }
 
 void BM_WholeProcess(benchmark::State& state) {
@@ -189,32 +156,20 @@ void BM_WholeProcess(benchmark::State& state) {
   // The export alone, in this process, for its ratio to LibreOffice's process.
   TLoadedContract contract(ContractRtf(paragraphs));
   EditorPrintHooks().ExportToPdf = RunExportToPdf;
-  double ourSeconds = 0, loSeconds = 0, ourPeak = 0, loPeak = 0, exportSeconds = 0;
-  int runs = 0;
+  double exportSeconds = 0;
+  TSideBySide runs;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     contract.Editor->ExportToPdf(kDir + "/alone.pdf", false);
     exportSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const TRun a = RunProcess({docconv, rtf, ours});
     const TRun b = RunLibreOffice(rtf);
-    if (!a.Ok || !b.Ok) {
-      state.SkipWithError(!a.Ok ? "docconv failed" : "LibreOffice failed");
-      return;
-    }
-    ourSeconds += a.Seconds;
-    loSeconds += b.Seconds;
-    ourPeak = std::max(ourPeak, a.PeakMiB);
-    loPeak = std::max(loPeak, b.PeakMiB);
-    ++runs;
+    if (!runs.Add(state, a, b, "docconv failed")) return;
   }
   const std::string lo = kDir + "/lo/contract" + std::to_string(paragraphs) + ".pdf";
-  state.counters["ours_s"] = ourSeconds / runs;
-  state.counters["lo_s"] = loSeconds / runs;
-  state.counters["ours_over_lo"] = ourSeconds / loSeconds;
-  state.counters["export_s"] = exportSeconds / runs;
-  state.counters["export_over_lo"] = exportSeconds / loSeconds;
-  state.counters["ours_MiB"] = ourPeak;
-  state.counters["lo_MiB"] = loPeak;
+  runs.SetCounters(state);
+  state.counters["export_s"] = exportSeconds / runs.Runs;
+  state.counters["export_over_lo"] = exportSeconds / runs.LoSeconds;
   state.counters["ours_bytes"] = double(FileSize(ours));
   state.counters["lo_bytes"] = double(FileSize(lo));
   state.counters["ours_pages"] = PdfPages(ours);

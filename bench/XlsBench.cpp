@@ -1,14 +1,22 @@
 // XLS write and read of a 50,000-cell workbook through the facade, against LibreOffice (headless)
 // converting the same file to CSV in the same run (skipped when soffice is absent).
+// BM_CsvToXls/N and BM_XlsToCsv/N: whole processes at N cells, one after the other in the same
+// run: our tools (csv2xls, xls2csv) and LibreOffice converting the same file (a private profile,
+// warmed before the run). The counters give each one's time and peak memory and ours over
+// LibreOffice's. XLS to CSV reads the workbook LibreOffice wrote from the CSV (shared strings and
+// numbers, as other programs write them).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/rtl/FileUtils.h"
 #include "workbook/ExcelRW.h"
+
+#include "ProcessRun.h"
 
 namespace {
 
@@ -36,18 +44,20 @@ std::string Folder() {
 
 std::string BenchFile() { return Folder() + "/bench.xls"; }
 
+// The text of the cell at Col, Row of the generated sheets: a label, a decimal and a number with a
+// leading zero.
+std::string CellText(kx::Integer col, kx::Integer row) {
+  if (col % 3 == 0) return "item " + std::to_string(row * kCols + col);
+  if (col % 3 == 1) return std::to_string(row * 7 + col) + ".25";
+  return "0" + std::to_string(row);
+}
+
 void WriteWorkbook(const std::string& file) {
   kx::TExcelRW rw;
   rw.AddSheet("Data");
   for (kx::Integer r = 0; r < kRows; ++r)
     for (kx::Integer c = 0; c < kCols; ++c) {
-      kx::TCellObject& cell = rw.GetCell(c, r);
-      if (c % 3 == 0)
-        cell.SetText("item " + std::to_string(r * kCols + c));
-      else if (c % 3 == 1)
-        cell.SetText(std::to_string(r * 7 + c) + ".25");
-      else
-        cell.SetText("0" + std::to_string(r));
+      rw.GetCell(c, r).SetText(CellText(c, r));
     }
   rw.SaveToFile(file);
 }
@@ -117,5 +127,61 @@ void BM_LibreOfficeConvert(benchmark::State& state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("soffice failed");
 }
 BENCHMARK(BM_LibreOfficeConvert)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The CSV file of Cells cells (kCols a row), written once.
+std::string CsvFile(kx::Integer cells) {
+  const std::string file = Folder() + "/cells" + std::to_string(cells) + ".csv";
+  if (!kx::FileExists(file)) {
+    std::ofstream out(file, std::ios::binary);
+    for (kx::Integer r = 0; r < cells / kCols; ++r)
+      for (kx::Integer c = 0; c < kCols; ++c) out << CellText(c, r) << (c + 1 < kCols ? "," : "\r\n");
+  }
+  return file;
+}
+
+std::string Tool(const std::string& name) { return std::string(KX_BINARY_DIR) + "/bin/" + name; }
+
+// Runs Ours and LibreOffice's conversion of Input to Format (the pair once an iteration, one
+// after the other) and sets the counters.
+void CompareWithLibreOffice(benchmark::State& state, const std::vector<std::string>& ours,
+                            const std::string& format, const std::string& input) {
+  const std::string profile = Folder() + "/profile";
+  static bool warmed = RunLibreOffice(profile, "csv", Folder() + "/warm", CsvFile(kCols)).Ok;
+  (void)warmed;
+  TSideBySide runs;
+  for (auto _ : state) {
+    const TRun a = RunProcess(ours);
+    const TRun b = RunLibreOffice(profile, format, Folder() + "/lo-" + format, input);
+    if (!runs.Add(state, a, b, "our tool failed")) return;
+  }
+  runs.SetCounters(state);
+}
+
+void BM_CsvToXls(benchmark::State& state) {
+  if (!HaveLibreOffice()) {
+    state.SkipWithError("soffice is not installed");
+    return;
+  }
+  const std::string csv = CsvFile(kx::Integer(state.range(0)));
+  CompareWithLibreOffice(state, {Tool("csv2xls"), Folder() + "/ours.xls", csv}, "xls", csv);
+}
+BENCHMARK(BM_CsvToXls)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_XlsToCsv(benchmark::State& state) {
+  if (!HaveLibreOffice()) {
+    state.SkipWithError("soffice is not installed");
+    return;
+  }
+  const kx::Integer cells = kx::Integer(state.range(0));
+  const std::string csv = CsvFile(cells);
+  // The workbook LibreOffice writes from the CSV.
+  const std::string xls = Folder() + "/lo-xls/cells" + std::to_string(cells) + ".xls";
+  if (!kx::FileExists(xls) && !RunLibreOffice(Folder() + "/profile", "xls", Folder() + "/lo-xls", csv).Ok) {
+    state.SkipWithError("LibreOffice failed");
+    return;
+  }
+  CompareWithLibreOffice(state, {Tool("xls2csv"), xls, Folder() + "/ours-csv"}, "csv", xls);
+}
+BENCHMARK(BM_XlsToCsv)->Arg(500000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -1,12 +1,13 @@
 # Writes the CTest file of one GoogleTest program from the cases it lists (run after each build of
 # the program, cmake -P):
 #   -DPROGRAM=<test program> -DCTEST_FILE=<file to write> -DWORKING_DIRECTORY=<folder>
-#   -DLONG_SUITES=<suite,suite...>
+#   -DLONG_SUITES=<suite,suite...> [-DTHREAD_SUITES=<suite,suite...>]
 # A process start of a test program costs about as much as a suite of small cases (the programs
 # are large and carry the sanitizers), so each suite runs in one process: the CTest test "Suite.*".
 # The suites of LONG_SUITES take long per case (they start the real program under a virtual
 # display, LibreOffice or a tool, or run long mutation series): each of their cases is a test of its
 # own, "Suite.Case", so that they run side by side, and they are started before the others.
+# The tests of THREAD_SUITES carry the label "threads" (ctest -L threads).
 # A case run on its own that was skipped shows as skipped; a suite run as one test shows as
 # passed when all its cases were skipped (its failures must never read as skips).
 cmake_minimum_required(VERSION 3.25)
@@ -33,13 +34,17 @@ foreach(line IN LISTS lines)
 endforeach()
 
 string(REPLACE "," ";" LONG_SUITES "${LONG_SUITES}")
+string(REPLACE "," ";" THREAD_SUITES "${THREAD_SUITES}")
 set(script "")
-function(kx_add name filter cost skip)
+function(kx_add name suite filter cost skip)
   string(APPEND script "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n")
   string(APPEND script "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKING_DIRECTORY}]==]"
                        " ENVIRONMENT QT_QPA_PLATFORM=offscreen COST ${cost}")
   if(skip)
     string(APPEND script " SKIP_REGULAR_EXPRESSION [==[${skip}]==]")
+  endif()
+  if(suite IN_LIST THREAD_SUITES)
+    string(APPEND script " LABELS threads")
   endif()
   string(APPEND script ")\n")
   set(script "${script}" PARENT_SCOPE)
@@ -47,12 +52,12 @@ endfunction()
 foreach(suite IN LISTS suites)
   if(suite IN_LIST LONG_SUITES)
     foreach(case IN LISTS cases_${suite})
-      kx_add("${suite}.${case}" "${suite}.${case}" 1000 "\\[  SKIPPED \\]")
+      kx_add("${suite}.${case}" "${suite}" "${suite}.${case}" 1000 "\\[  SKIPPED \\]")
     endforeach()
   else()
     # A suite run as one test has no skip pattern: a suite whose cases all failed also passes
     # none, and must show as failed. A suite whose cases were all skipped shows as passed.
-    kx_add("${suite}.*" "${suite}.*" 0 "")
+    kx_add("${suite}.*" "${suite}" "${suite}.*" 0 "")
   endif()
 endforeach()
 file(WRITE "${CTEST_FILE}" "${script}")

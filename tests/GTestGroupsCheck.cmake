@@ -1,6 +1,7 @@
 # Checks the CTest file that tests/GTestGroups.cmake writes, with a stand-in test program: a suite
 # run as one test whose only case fails must show as failed (not as skipped), and a case run on
-# its own that was skipped shows as skipped. Run with cmake -P; -DWORK=<empty folder>.
+# its own that was skipped shows as skipped; the label "threads" marks the tests of the thread
+# suites only. Run with cmake -P; -DWORK=<empty folder>.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -13,7 +14,7 @@ esac
 ]=])
 file(CHMOD "${WORK}/fake.sh" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 execute_process(COMMAND "${CMAKE_COMMAND}" -DPROGRAM=${WORK}/fake.sh -DCTEST_FILE=${WORK}/CTestTestfile.cmake
-                        -DWORKING_DIRECTORY=${WORK} -DLONG_SUITES=Long
+                        -DWORKING_DIRECTORY=${WORK} -DLONG_SUITES=Long -DTHREAD_SUITES=Long
                         -P "${CMAKE_CURRENT_LIST_DIR}/GTestGroups.cmake"
                 RESULT_VARIABLE written)
 if(NOT written EQUAL 0)
@@ -26,4 +27,9 @@ if(ran EQUAL 0 OR NOT out MATCHES "Fails\\.\\*[ .]+\\*\\*\\*Failed")
 endif()
 if(NOT out MATCHES "Long\\.Skipped[ .]+\\*\\*\\*Skipped")
   message(FATAL_ERROR "a skipped case did not show as skipped:\n${out}")
+endif()
+execute_process(COMMAND "${CMAKE_CTEST_COMMAND}" --test-dir "${WORK}" -N -L threads
+                OUTPUT_VARIABLE labelled ERROR_VARIABLE labelled)
+if(NOT labelled MATCHES "Long\\.Skipped" OR labelled MATCHES "Fails\\.")
+  message(FATAL_ERROR "the label threads does not mark the thread suites alone:\n${labelled}")
 endif()

@@ -300,9 +300,9 @@ void TDataSave::RaiseCellChanged(Integer col, Integer row) {
 
 void TDataSave::PutCell(Integer col, Integer row, const TCellRec& rec) {
   if (col < 0 || row < 0) return;
-  TCellRec current;
-  GetCell(col, row, current);
-  if (SameCell(rec, current)) return;
+  // Compared in place: a copy of the record held costs as much as storing the new one.
+  const TCellRec* held = Slot(col, row);
+  if (SameCell(rec, held ? *held : default_)) return;
   MarkModified();
   try {
     if (!bulk_) RecordCellUndo(col, row);
@@ -310,8 +310,8 @@ void TDataSave::PutCell(Integer col, Integer row, const TCellRec& rec) {
     if (row >= allocRows_) SetCapacity(AllocatedColumns(), row + rowGrowth_);
     TColumn& c = cols_[size_t(col)];
     auto& slot = c.Rows.Ref(row);
-    if (!slot) slot = std::make_unique<TCellRec>();
-    *slot = rec;
+    if (!slot) slot = std::make_unique<TCellRec>(rec);
+    else *slot = rec;
     if (row >= c.UsedRows) c.UsedRows = row + 1;
     if (col >= usedCols_) usedCols_ = col + 1;
     if (row >= usedRows_) usedRows_ = row + 1;

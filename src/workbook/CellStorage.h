@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/rtl/BlockPool.h"
 #include "platform/rtl/Types.h"
 #include "workbook/Header.h"
 
@@ -47,6 +48,10 @@ struct TCellRec {
   TStyleRec* Style = nullptr;
   TCellKind Kind = ckText;
   TCellValue Value;
+
+  // A sheet holds its records by the hundred thousand: they come from the item pool.
+  static void* operator new(std::size_t size) { return AllocateItemBlock(size); }
+  static void operator delete(void* block, std::size_t size) noexcept { FreeItemBlock(block, size); }
 };
 
 using TRects = std::vector<TRect>;

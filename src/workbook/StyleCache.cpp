@@ -117,13 +117,7 @@ void TKxFont::SetFontColor(Word color) {
 void TKxFont::SetFont(const std::string& name, Integer size, Word color, Byte charset,
                       Byte style) {
   if (owner_->IsReadOnly()) return;
-  TFR* old = owner_->Working().Font;
-  TFR* font = owner_->Cache()->FindOrAddFont(name, style, LimitColor(color), size, charset);
-  if (font == old) return;
-  owner_->Working().Font = font;
-  if (old && (old->TextHeight != font->TextHeight || old->TextWidth != font->TextWidth))
-    owner_->FontExtentChanged(old->TextHeight, font->TextHeight);
-  Changed();
+  if (owner_->StoreFont(name, size, color, charset, style)) Changed();
 }
 
 Byte TKxBrush::GetStyle() const { return owner_->Working().FillStyle; }
@@ -135,14 +129,7 @@ void TKxBrush::SetForegroundColor(Word color) { SetBrush(GetStyle(), GetBC(), co
 
 void TKxBrush::SetBrush(Byte style, Word bc, Word fore) {
   if (owner_->IsReadOnly()) return;
-  TStyleRec& w = owner_->Working();
-  bc = LimitColor(bc);
-  fore = LimitColor(fore);
-  if (w.FillStyle == style && w.FillBack == bc && w.FillFore == fore) return;
-  w.FillStyle = style;
-  w.FillBack = bc;
-  w.FillFore = fore;
-  Changed();
+  if (owner_->StoreBrush(style, bc, fore)) Changed();
 }
 
 Byte TKxEdgeStyle::GetStyle() const {
@@ -332,19 +319,47 @@ void TKxCellStyle::SetEdge(Integer index, Byte style, Word color) {
 
 void TKxCellStyle::SetBrush(Byte style, Word bc, Word fore) { Brush().SetBrush(style, bc, fore); }
 
+bool TKxCellStyle::StoreFont(const std::string& name, Integer size, Word color, Byte charset,
+                             Byte style) {
+  TFR* old = work_.Font;
+  TFR* font = cache_->FindOrAddFont(name, style, LimitColor(color), size, charset);
+  if (font == old) return false;
+  work_.Font = font;
+  if (old && (old->TextHeight != font->TextHeight || old->TextWidth != font->TextWidth))
+    FontExtentChanged(old->TextHeight, font->TextHeight);
+  return true;
+}
+
+bool TKxCellStyle::StoreBrush(Byte style, Word bc, Word fore) {
+  bc = LimitColor(bc);
+  fore = LimitColor(fore);
+  if (work_.FillStyle == style && work_.FillBack == bc && work_.FillFore == fore) return false;
+  work_.FillStyle = style;
+  work_.FillBack = bc;
+  work_.FillFore = fore;
+  return true;
+}
+
 void TKxCellStyle::SetFontRec(const TFR* font) {
   if (font) Font().SetFont(font->Name, font->Size, font->Color, font->Charset, font->Style);
 }
 
 void TKxCellStyle::ApplyRecord(const TStyleRec& rec, bool allEdges) {
   if (IsReadOnly()) return;
-  ++UpdateCount;
-  Brush().UpdateCount++;
-  Font().UpdateCount++;
-  for (int i = 0; i < 4; ++i) Borders().Edge(i).UpdateCount++;
+  // The record goes into the working record directly: the part accessors, where there are any,
+  // only hold back their notices meanwhile (none is made for the purpose: a file reader applies
+  // a record to every cell it reads).
+  auto countParts = [&](Integer by) {
+    UpdateCount += by;
+    if (brush_) brush_->UpdateCount += by;
+    if (font_) font_->UpdateCount += by;
+    if (borders_)
+      for (int i = 0; i < 4; ++i) borders_->Edge(i).UpdateCount += by;
+  };
+  countParts(1);
   try {
-    Brush().SetBrush(rec.FillStyle, rec.FillBack, rec.FillFore);
-    SetFontRec(rec.Font);
+    StoreBrush(rec.FillStyle, rec.FillBack, rec.FillFore);
+    if (const TFR* font = rec.Font) StoreFont(font->Name, font->Size, font->Color, font->Charset, font->Style);
     for (int i = 0; i < 4; ++i)
       if (allEdges || rec.Edges[i].Style != 0) {
         work_.Edges[i].Style = rec.Edges[i].Style;
@@ -356,16 +371,10 @@ void TKxCellStyle::ApplyRecord(const TStyleRec& rec, bool allEdges) {
     work_.WordBreak = rec.WordBreak;
     work_.Flags = Byte(rec.Flags & ~sfMerged);
   } catch (...) {
-    --UpdateCount;
-    Brush().UpdateCount--;
-    Font().UpdateCount--;
-    for (int i = 0; i < 4; ++i) Borders().Edge(i).UpdateCount--;
+    countParts(-1);
     throw;
   }
-  --UpdateCount;
-  Brush().UpdateCount--;
-  Font().UpdateCount--;
-  for (int i = 0; i < 4; ++i) Borders().Edge(i).UpdateCount--;
+  countParts(-1);
   Changed(nullptr, 8);
 }
 

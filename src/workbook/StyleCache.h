@@ -228,6 +228,10 @@ class TKxCellStyle {
   void SetBrush(Byte style, Word bc, Word fore);
   void SetFontRec(const TFR* font);
   void ApplyRecord(const TStyleRec& rec, bool allEdges);
+  // Set the working record's font or fill (the font's extent change told); true when it changed.
+  // No change notice.
+  bool StoreFont(const std::string& name, Integer size, Word color, Byte charset, Byte style);
+  bool StoreBrush(Byte style, Word bc, Word fore);
 
   virtual void Changed(TmyStyle* source, Byte kind);
   virtual void FontExtentChanged(Integer oldHeight, Integer newHeight);

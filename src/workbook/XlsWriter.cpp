@@ -124,9 +124,8 @@ Integer TKxStringTable::Add(const WideString& text) {
   ++references_;
   auto it = index_.find(t);
   if (it != index_.end()) return it->second;
-  Integer index = Integer(strings_.size());
+  Integer index = Integer(entries_.size());
   Append(t);
-  strings_.push_back(t);
   index_.emplace(std::move(t), index);
   return index;
 }
@@ -134,7 +133,6 @@ Integer TKxStringTable::Add(const WideString& text) {
 void TKxStringTable::Clear() {
   chunks_.clear();
   entries_.clear();
-  strings_.clear();
   index_.clear();
   references_ = 0;
 }
@@ -160,14 +158,14 @@ void TKxStringTable::Append(const WideString& text) {
 }
 
 size_t TKxStringTable::TotalSize() const {
-  if (strings_.empty()) return 0;
+  if (entries_.empty()) return 0;
   size_t n = 0;
   for (const TChunk& c : chunks_) n += c.Data.size() + 4;
   return n + BuildExtSst(0).size() + 4;
 }
 
 std::vector<Byte> TKxStringTable::BuildExtSst(Cardinal sstOffset) const {
-  const size_t count = strings_.size();
+  const size_t count = entries_.size();
   size_t n = 1, per = 8;
   while (count > n * per) {
     per += 8;
@@ -199,12 +197,12 @@ std::vector<Byte> TKxStringTable::BuildExtSst(Cardinal sstOffset) const {
 }
 
 void TKxStringTable::WriteTo(std::vector<Byte>& out, Cardinal sstOffset) const {
-  if (strings_.empty()) return;
+  if (entries_.empty()) return;
   for (size_t k = 0; k < chunks_.size(); ++k) {
     std::vector<Byte> data = chunks_[k].Data;
     if (k == 0) {
       Set32(data, 0, references_);
-      Set32(data, 4, Cardinal(strings_.size()));
+      Set32(data, 4, Cardinal(entries_.size()));
     }
     Put16(out, k == 0 ? 0xFC : 0x3C);
     Put16(out, Word(data.size()));
@@ -343,25 +341,28 @@ void TKxExcelFileWriter::SetCellStyle(const TStyleRec* rec) {
   currentXF_ = index;
 }
 
-std::vector<Byte> TKxExcelFileWriter::CellHead(Integer sheet, Integer col, Integer row) {
+std::vector<Byte>& TKxExcelFileWriter::CellHead(Integer sheet, Integer col, Integer row) {
   TSheet& s = Sheet(sheet);
   s.LastCol = std::max(s.LastCol, col);
   s.LastRow = std::max(s.LastRow, row);
-  std::vector<Byte> d;
+  std::vector<Byte>& d = cell_;
+  d.clear();
   Put16(d, Word(row));
   Put16(d, Word(col));
   Put16(d, currentXF_);
   return d;
 }
 
+void TKxExcelFileWriter::AddCell(Integer sheet, Word id) { Emit(Sheet(sheet).Cells, id, cell_); }
+
 void TKxExcelFileWriter::WriteBlank(Integer sheet, Integer col, Integer row) {
-  Sheet(sheet).Cells.push_back({0x201, CellHead(sheet, col, row)});
+  CellHead(sheet, col, row);
+  AddCell(sheet, 0x201);
 }
 
 void TKxExcelFileWriter::WriteNumber(Integer sheet, Integer col, Integer row, double value) {
-  std::vector<Byte> d = CellHead(sheet, col, row);
-  PutDouble(d, value);
-  Sheet(sheet).Cells.push_back({0x203, std::move(d)});
+  PutDouble(CellHead(sheet, col, row), value);
+  AddCell(sheet, 0x203);
 }
 
 void TKxExcelFileWriter::WriteText(Integer sheet, Integer col, Integer row, const WideString& text) {
@@ -369,36 +370,36 @@ void TKxExcelFileWriter::WriteText(Integer sheet, Integer col, Integer row, cons
     WriteBlank(sheet, col, row);
     return;
   }
-  std::vector<Byte> d = CellHead(sheet, col, row);
+  std::vector<Byte>& d = CellHead(sheet, col, row);
   if (text.size() <= XlsMaxLabelChars) {
     // A LABEL: the characters in the cell record itself.
     Put16(d, Word(text.size()));
     Put8(d, 1);
     for (char16_t ch : text) Put16(d, Word(ch));
-    Sheet(sheet).Cells.push_back({0x204, std::move(d)});
+    AddCell(sheet, 0x204);
     return;
   }
   Put32(d, Cardinal(sst_.Add(text)));
-  Sheet(sheet).Cells.push_back({0xFD, std::move(d)});
+  AddCell(sheet, 0xFD);
 }
 
 void TKxExcelFileWriter::WriteBoolean(Integer sheet, Integer col, Integer row, bool value) {
-  std::vector<Byte> d = CellHead(sheet, col, row);
+  std::vector<Byte>& d = CellHead(sheet, col, row);
   Put8(d, value ? 1 : 0);
   Put8(d, 0);
-  Sheet(sheet).Cells.push_back({0x205, std::move(d)});
+  AddCell(sheet, 0x205);
 }
 
 void TKxExcelFileWriter::WriteFormula(Integer sheet, Integer col, Integer row,
                                       const TTokenBlock& tokens) {
-  std::vector<Byte> d = CellHead(sheet, col, row);
+  std::vector<Byte>& d = CellHead(sheet, col, row);
   // No result: the formula is calculated when the file is loaded.
   PutBytes(d, {0, 0, 0, 0, 0, 0, 0, 0});
   Put16(d, 3);  // always calculate, calculate on load
   Put32(d, 0);
   Put16(d, tokens.Length());
   d.insert(d.end(), tokens.Data.begin(), tokens.Data.end());
-  Sheet(sheet).Cells.push_back({0x06, std::move(d)});
+  AddCell(sheet, 0x06);
 }
 
 void TKxExcelFileWriter::WriteMerged(Integer sheet, const TRects& ranges) {
@@ -412,6 +413,10 @@ void TKxExcelFileWriter::WriteMerged(Integer sheet, const TRects& ranges) {
 std::vector<Byte> TKxExcelFileWriter::StreamBytes() {
   const Integer n = Integer(sheets_.size());
   std::vector<Byte> out;
+  // The cell records and the string table are nearly all of it: the stream grows in place.
+  size_t cells = 0;
+  for (const TSheet& s : sheets_) cells += s.Cells.size();
+  out.reserve(cells + sst_.TotalSize() + 65536);
   auto emit = [&out](Word id, const std::vector<Byte>& data) { Emit(out, id, data); };
   // Globals.
   emit(0x809, std::vector<Byte>(kBofGlobals, kBofGlobals + 16));
@@ -495,7 +500,7 @@ std::vector<Byte> TKxExcelFileWriter::StreamBytes() {
       emit(0x200, d);
     }
     for (const auto& r : s.Rows) emit(r.Id, r.Data);
-    for (const auto& r : s.Cells) emit(r.Id, r.Data);
+    out.insert(out.end(), s.Cells.begin(), s.Cells.end());
     {
       std::vector<Byte> d(18, 0);
       Word options = i == 0 ? 0x06B6 : 0x00B6;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
@@ -36,7 +37,7 @@ class TKxStringTable {
   // Index of Text (at most 32767 characters; longer texts are cut), appended when new.
   Integer Add(const WideString& text);
   void Clear();
-  Integer Count() const { return Integer(strings_.size()); }
+  Integer Count() const { return Integer(entries_.size()); }
   Cardinal References() const { return references_; }
   // Bytes the SST, CONTINUE and EXTSST records take, headers included (0 when empty).
   size_t TotalSize() const;
@@ -56,8 +57,7 @@ class TKxStringTable {
 
   std::vector<TChunk> chunks_;
   std::vector<TEntry> entries_;
-  std::vector<WideString> strings_;
-  std::map<WideString, Integer> index_;
+  std::unordered_map<WideString, Integer> index_;
   Cardinal references_ = 0;
 };
 
@@ -96,12 +96,16 @@ class TKxExcelFileWriter {
     WideString Name;
     bool GridLines = true;
     bool Visible = true;
-    std::vector<TRecord> ColInfos, Rows, Cells;
+    std::vector<TRecord> ColInfos, Rows;
+    std::vector<Byte> Cells;  // the cell records, each with its header, in the order written
     TRects Merged;
     Integer LastCol = -1, LastRow = -1;
   };
   TSheet& Sheet(Integer index);
-  std::vector<Byte> CellHead(Integer sheet, Integer col, Integer row);
+  // Starts the data of a cell record (row, column, format) in the scratch buffer, returned.
+  std::vector<Byte>& CellHead(Integer sheet, Integer col, Integer row);
+  // Appends the record of the scratch buffer to the sheet's cell records.
+  void AddCell(Integer sheet, Word id);
   Word AddFont(const TFR* font);
 
   Integer pixelsPerInch_;
@@ -115,6 +119,7 @@ class TKxExcelFileWriter {
   bool defaultLocked_ = false;
   Word currentXF_ = XlsDefaultCellXF;
   TKxStringTable sst_;
+  std::vector<Byte> cell_;  // the cell record being written
 };
 
 // Sheet names as a file may hold them: at most 31 characters, none of : \ / ? * [ ], not empty,

@@ -10,6 +10,7 @@
 #include "document/settings/PageSetup.h"
 #include "platform/graphics/Printer.h"
 #include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/Process.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {
@@ -46,8 +47,8 @@ void TFPDF::TargetPageImage() {
 Integer TFPDF::WorkerCount() const {
   if (PaintThreads >= 0) return PaintThreads;
   // Painting and encoding a page is the work; the writer only appends finished pages to the
-  // file. Every core but the one of this thread paints.
-  const Integer cores = Integer(std::thread::hardware_concurrency());
+  // file. Every core this process may use but the one of this thread paints.
+  const Integer cores = UsableProcessorCount();
   return PageCount > 1 ? std::clamp<Integer>(cores - 1, 1, std::min<Integer>(PageCount, 8)) : 0;
 }
 

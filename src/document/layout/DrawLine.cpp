@@ -15,11 +15,11 @@ void TCanvasLines::Check(Integer index) const {
 }
 
 size_t TCanvasLines::Find(Integer index) const {
-  size_t k = last_;
+  size_t k = last_.load(std::memory_order_relaxed);
   if (k >= blocks_.size() || index < starts_[k] ||
       index >= starts_[k] + Integer(blocks_[k].Lines.size())) {
     k = size_t(std::upper_bound(starts_.begin(), starts_.end(), index) - starts_.begin()) - 1;
-    last_ = k;
+    last_.store(k, std::memory_order_relaxed);
   }
   return k;
 }
@@ -32,13 +32,16 @@ size_t TCanvasLines::Locate(Integer index) const {
 
 void TCanvasLines::Settle(size_t block) const {
   TBlock& b = blocks_[block];
-  if (b.DTop == 0 && b.DItem == 0) return;
+  if (!b.Moved) return;
+  std::lock_guard<std::mutex> lock(settling_);
+  if (!b.Moved) return;
   for (TCanvasLine* l : b.Lines) {
     if (!l) continue;
     l->Top += b.DTop;
     l->ItemNo += b.DItem;
   }
   b.DTop = b.DItem = 0;
+  b.Moved = false;
 }
 
 void TCanvasLines::Summarize(size_t block) const {
@@ -63,7 +66,7 @@ TCanvasLine* TCanvasLines::GetLine(Integer index) const {
   Check(index);
   const size_t k = Locate(index);
   TBlock& b = blocks_[k];
-  b.Summed = false;
+  if (b.Summed) b.Summed = false;
   return b.Lines[size_t(index - starts_[k])];
 }
 
@@ -224,6 +227,7 @@ void TCanvasLines::ShiftFrom(Integer index, Integer dTop, Integer dItem) {
     TBlock& later = blocks_[j];
     later.DTop += dTop;
     later.DItem += dItem;
+    later.Moved = later.DTop != 0 || later.DItem != 0;
     if (later.Summed) later.MaxBottom += dTop;
   }
 }

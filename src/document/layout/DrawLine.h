@@ -4,10 +4,13 @@
 // and every non-text item; items create theirs through CreateDrawItem so that print slicers can
 // add their own fields. TCanvasLines is the ordered list of a document's draw lines; it can hold a
 // gap of free slots that a partial re-layout fills before it inserts.
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/rtl/BlockPool.h"
 #include "platform/rtl/Types.h"
 
 namespace kx {
@@ -20,6 +23,9 @@ class TCanvasLine {
   TCanvasLine(const TCanvasLine&) = delete;
   TCanvasLine& operator=(const TCanvasLine&) = delete;
   virtual ~TCanvasLine() = default;
+  // A document has a line for each line of text, by the hundred thousand: from the item pool.
+  static void* operator new(std::size_t size) { return AllocateItemBlock(size); }
+  static void operator delete(void* block, std::size_t size) noexcept { FreeItemBlock(block, size); }
   // Positions and sizes the line through the virtual setters, so descendants see the values.
   // Call Init after construction (a C++ constructor does not reach overrides).
   void Init(Integer left, Integer top, bool fromNewLine, Integer itemNo, Integer width,
@@ -66,6 +72,9 @@ class TCanvasLine {
 // keeps a summary (its lowest bottom, whether it holds a marked line) that queries over the lines
 // below an edit use in place of reading every line; a block's summary is dropped whenever one of
 // its lines is handed out, since the caller may change it.
+// Several threads may read the lines at once (the PDF pages are painted on worker threads over
+// the laid-out document) as long as none changes the list meanwhile: what a read changes (the
+// block found last, a dropped summary, a pending move applied) is kept safe for that.
 class TCanvasLines {
  public:
   TCanvasLines() = default;
@@ -112,12 +121,26 @@ class TCanvasLines {
                        Integer from) const;
 
  private:
-  // A block of consecutive slots. DTop and DItem are a move not yet applied to its lines.
+  // A flag of a block that concurrent readers set and test; copied with its block.
+  struct TSharedFlag {
+    std::atomic<bool> Value{false};
+    TSharedFlag() = default;
+    TSharedFlag(const TSharedFlag& other) : Value(bool(other)) {}
+    TSharedFlag& operator=(const TSharedFlag& other) { return *this = bool(other); }
+    TSharedFlag& operator=(bool on) {
+      Value.store(on, std::memory_order_release);
+      return *this;
+    }
+    operator bool() const { return Value.load(std::memory_order_acquire); }
+  };
+  // A block of consecutive slots. DTop and DItem are a move not yet applied to its lines (Moved
+  // says there is one).
   struct TBlock {
     std::vector<TCanvasLine*> Lines;
     Integer DTop = 0;
     Integer DItem = 0;
-    bool Summed = false;  // MaxBottom and Marked describe the lines (moves included)
+    TSharedFlag Moved;
+    TSharedFlag Summed;  // MaxBottom and Marked describe the lines (moves included)
     bool Marked = false;
     Integer MaxBottom = 0;
   };
@@ -137,7 +160,8 @@ class TCanvasLines {
   mutable std::vector<TBlock> blocks_;
   std::vector<Integer> starts_;  // the index of each block's first slot
   Integer count_ = 0;
-  mutable size_t last_ = 0;  // the block found last
+  mutable std::atomic<size_t> last_{0};  // the block found last
+  mutable std::mutex settling_;  // a pending move is applied by one reader
 };
 
 }  // namespace kx

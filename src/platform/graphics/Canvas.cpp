@@ -1533,12 +1533,15 @@ bool TCanvas::DoExtTextOut(Integer x, Integer y, Cardinal options, const TRect* 
         uint32_t c = cov[xx - ox];
         if (c == 0) continue;
         if (c == 255) { line[xx] = col; continue; }
-        uint32_t d = line[xx], r = 0xFF000000u;
-        for (int sh = 0; sh < 24; sh += 8) {
-          uint32_t sc = (col >> sh) & 0xFF, dc = (d >> sh) & 0xFF;
-          r |= ((sc * c + dc * (255 - c) + 127) / 255) << sh;
-        }
-        line[xx] = r;
+        // Each channel (sc c + dc (255 - c) + 127) / 255, two channels to a word: red and blue,
+        // then green (beside alpha, dropped). (V + 128 + ((V + 128) >> 8)) >> 8 is that
+        // quotient for every V up to 255 x 255, so a lane never carries into the next.
+        const uint32_t d = line[xx], ic = 255 - c;
+        uint32_t rb = (col & 0x00FF00FFu) * c + (d & 0x00FF00FFu) * ic + 0x00800080u;
+        rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        uint32_t ag = ((col >> 8) & 0x00FF00FFu) * c + ((d >> 8) & 0x00FF00FFu) * ic + 0x00800080u;
+        ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0x0000FF00u;
+        line[xx] = 0xFF000000u | rb | ag;
       }
     });
     if ((fontDesc_.Underline || fontDesc_.StrikeOut) && fontDesc_.Escapement == 0) {

@@ -261,7 +261,9 @@ class TQtFont : public TFontHandle {
         for (Integer x = 0; x < g.Width; ++x) {
           const unsigned a = src[x];
           if (a == 0) continue;
-          dst[x] = Byte(a + (unsigned(dst[x]) * (255 - a) + 127) / 255);
+          // a + (dst (255 - a) + 127) / 255, the quotient as (V + 128 + ((V + 128) >> 8)) >> 8.
+          const unsigned v = unsigned(dst[x]) * (255 - a) + 128;
+          dst[x] = Byte(a + ((v + (v >> 8)) >> 8));
         }
       }
     }

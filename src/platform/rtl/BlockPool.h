@@ -81,8 +81,9 @@ class TBlockPool {
   std::vector<void*> chunks_;
 };
 
-// The process's pool of document items and entries. Under AddressSanitizer blocks come from the
-// general heap, so that a freed item used again is still reported.
+// The process's pool of document items and entries and of workbook cell records. Under
+// AddressSanitizer blocks come from the general heap, so that a freed item used again is still
+// reported.
 void* AllocateItemBlock(std::size_t size);
 void FreeItemBlock(void* block, std::size_t size) noexcept;
 // Hands the item pool's unused chunks back to the system.

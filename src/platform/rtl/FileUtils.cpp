@@ -398,6 +398,9 @@ bool WriteFileReporting(const std::string& fileName, std::string* error,
 std::string ReadFileBytes(const std::string& fileName) {
   TFileStream f(fileName, fmOpenRead | fmShareDenyWrite);
   std::string out;
+  // Read whole into its room: the size is a hint (the file may change meanwhile).
+  const Int64 size = f.GetSize();
+  if (size > 0 && size < (Int64(1) << 31)) out.reserve(size_t(size) + 1);
   char buf[65536];
   for (;;) {
     ssize_t n = f.Read(buf, Integer(sizeof buf));

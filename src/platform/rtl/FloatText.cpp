@@ -1,5 +1,6 @@
 #include "platform/rtl/FloatText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -25,8 +26,16 @@ TDecimal ExactDecimal(double v) {
   d.Negative = std::signbit(v);
   double a = std::fabs(v);
   if (a == 0.0) return d;
+  // Printing to a precision past the expansion's last digit gives it exactly (then zeros). A =
+  // M x 2^E with M < 2^53: an integer (E >= 0) has at most 309 digits; otherwise the digits are
+  // those of M x 5^-E, at most 16 + ceil(-E log10 5). Asking for no more than that keeps the
+  // common short values cheap.
+  int e2 = 0;
+  std::frexp(a, &e2);
+  const int twos = e2 - 53;
+  const int bound = twos >= 0 ? 309 : 16 + int(std::ceil(-twos * 0.69897000433601886)) + 1;
   char buf[1024];
-  auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 800);
+  auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, std::min(bound + 1, 800));
   std::string_view s(buf, size_t(r.ptr - buf));
   size_t e = s.find('e');
   d.Digits.push_back(s[0]);

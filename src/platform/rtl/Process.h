@@ -62,4 +62,8 @@ void InstallProcessService(TProcessService* service);
 // True when Path names a regular file that this process may execute.
 bool IsExecutableFile(const std::string& path);
 
+// The processors this process may run on: those of its affinity mask (taskset, a container's
+// CPU set), not all the machine's. At least 1.
+Integer UsableProcessorCount();
+
 }  // namespace kx

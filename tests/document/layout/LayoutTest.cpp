@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -163,6 +164,38 @@ TEST(CanvasLinesTest, ManyBlocksFollowAPlainListThroughEdits) {
           << s.Name << " from " << from;
     EXPECT_EQ(dump(), model) << s.Name;
   }
+}
+
+// Readers on several threads at once (the PDF painters) each find a line's block, drop summaries
+// and apply the moves left pending by an edit: every line reads as moved, once. Under
+// ThreadSanitizer (ctest -L threads) the reads must show no race.
+TEST(CanvasLinesConcurrency, ThreadsReadTheLinesAtOnceAfterAnEdit) {
+  TCanvasLines lines;
+  lines.MarkTest = [](const TCanvasLine& l) { return l.ItemNo % 97 == 0; };
+  const Integer count = 3000;
+  for (Integer i = 0; i < count; ++i) {
+    auto* l = new TCanvasLine();
+    l->Init(0, 10 * i, true, i, 1, 10);
+    lines.Add(l);
+  }
+  // Summaries made, then a move recorded on every block after the first.
+  ASSERT_EQ(lines.MaxBottomFrom(0, 0), 10 * count);
+  lines.ShiftFrom(5, 7, 1);
+  std::vector<std::thread> readers;
+  std::vector<int> wrong(4, 0);
+  for (size_t t = 0; t < wrong.size(); ++t)
+    readers.emplace_back([&, t] {
+      for (Integer round = 0; round < 3; ++round)
+        for (Integer i = t % 2 ? count - 1 : 0; t % 2 ? i >= 0 : i < count; i += t % 2 ? -1 : 1) {
+          const TCanvasLine* l = lines[i];
+          const Integer shift = i >= 5 ? 1 : 0;
+          if (l->Top != 10 * i + 7 * shift || l->ItemNo != i + shift) ++wrong[t];
+        }
+    });
+  for (std::thread& r : readers) r.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
+  EXPECT_EQ(lines.MaxBottomFrom(0, 0), 10 * count + 7);
+  EXPECT_EQ(lines.NextMarked(1, count), 97 - 1);
 }
 
 TEST(CanvasLinesTest, LineTextOfRunsAndOfNonTextLines) {

@@ -3,6 +3,8 @@
 // that is missing or given by a relative path is not run.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -105,6 +107,30 @@ TEST(Process, RecordingRunnerAnswersFromItsScript) {
   EXPECT_EQ(recording.Requests[0].Program, "/usr/bin/anything");
   InstallProcessService(nullptr);
   EXPECT_NE(dynamic_cast<TRealProcessService*>(&ProcessService()), nullptr);
+}
+
+// The count follows the affinity mask of the calling thread (as taskset or a container's CPU
+// set restrict it), not the machine's processors.
+TEST(Process, UsableProcessorsAreThoseOfTheAffinityMask) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(UsableProcessorCount(), CPU_COUNT(&all));
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) cpus.push_back(c);
+  for (size_t want : {size_t(1), size_t(2)}) {
+    if (cpus.size() < want) continue;
+    Integer seen = 0;
+    // A thread of its own: the mask set is that thread's alone.
+    std::thread([&] {
+      cpu_set_t some;
+      CPU_ZERO(&some);
+      for (size_t k = 0; k < want; ++k) CPU_SET(cpus[k], &some);
+      if (sched_setaffinity(0, sizeof some, &some) == 0) seen = UsableProcessorCount();
+    }).join();
+    EXPECT_EQ(seen, Integer(want));
+  }
 }
 
 }  // namespace
