@@ -254,7 +254,8 @@ void TKxExcelFileWriter::AddColInfo(Integer sheet, Integer col, bool hidden, Wor
   Put16(d, Word(std::clamp<Int64>(Round(width * 36.6 / f), 0, 0xFFFF)));
   Put16(d, XlsDefaultCellXF);
   Put16(d, hidden ? 1 : 0);
-  Put16(d, 0);
+  // The record's last reserved byte is not written: 11 bytes.
+  Put8(d, 0);
   Sheet(sheet).ColInfos.push_back({0x7D, std::move(d)});
 }
 

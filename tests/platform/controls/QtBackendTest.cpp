@@ -82,6 +82,14 @@ class QtBackendTest : public ::testing::Test {
       if (W* found = w->findChild<W*>()) return found;
     return nullptr;
   }
+  // Shows a form of 400 x 300 with its menu; the toolkit's menu bar of it.
+  QMenuBar* ShowMenuBar(TForm* form, TMainMenu* menu) {
+    form->SetMenu(menu);
+    form->SetBounds(0, 0, 400, 300);
+    form->Show();
+    Application->ProcessMessages();
+    return ShownWidget<QMenuBar>();
+  }
 };
 
 TEST_F(QtBackendTest, PostedMessagesGoThroughTheEventLoopInOrder) {
@@ -247,11 +255,7 @@ TEST_F(QtBackendTest, AMenuWhoseItemShowsAModalDialogOutlivesTheDialog) {
   TMenuItem* table = AddItem(form, menu->Items(), "表格");
   TMenuItem* merge = AddItem(form, table, "合并单元格");
   TMenuItem* split = AddItem(form, table, "拆分单元格");
-  form->SetMenu(menu);
-  form->SetBounds(0, 0, 400, 300);
-  form->Show();
-  Application->ProcessMessages();
-  QMenuBar* bar = ShownWidget<QMenuBar>();
+  QMenuBar* bar = ShowMenuBar(form, menu);
   ASSERT_NE(bar, nullptr);
   ASSERT_FALSE(bar->actions().isEmpty());
   QPointer<QMenu> qmenu = bar->actions()[0]->menu();
@@ -575,11 +579,7 @@ TEST_F(QtBackendTest, TheMenuBarOpensFromTheKeyboard) {
   auto* menu = new TMainMenu(form);
   AddItem(form, AddItem(form, menu->Items(), "文件", TShortCut(scAlt | 'F')), "导入文件");
   AddItem(form, AddItem(form, menu->Items(), "编辑", TShortCut(scAlt | 'E')), "复制");
-  form->SetMenu(menu);
-  form->SetBounds(0, 0, 400, 300);
-  form->Show();
-  Application->ProcessMessages();
-  QMenuBar* bar = ShownWidget<QMenuBar>();
+  QMenuBar* bar = ShowMenuBar(form, menu);
   ASSERT_NE(bar, nullptr);
   ASSERT_EQ(bar->actions().size(), 2);
   EXPECT_EQ(bar->actions()[1]->text(), QString::fromUtf8("编辑"));  // the key is not shown

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <set>
 
 #include "support/TempDir.h"
 #include "platform/rtl/FileUtils.h"
@@ -76,6 +77,12 @@ TEST(XlsLibreOffice, FacadeWorkbookOpensWithTheSameValues) {
   EXPECT_NE(fods.find("fo:background-color=\"#ffff00\""), std::string::npos);
   EXPECT_NE(fods.find("fo:color=\"#ff0000\""), std::string::npos);
   EXPECT_NE(fods.find("solid #000000"), std::string::npos);
+  // The 11-byte column record is read: the first column is wider than the others.
+  std::set<std::string> widths;
+  for (size_t at = fods.find("style:column-width=\""); at != std::string::npos;
+       at = fods.find("style:column-width=\"", at + 1))
+    widths.insert(fods.substr(at, fods.find('"', at + 20) - at));
+  EXPECT_EQ(widths.size(), 2u) << fods.substr(fods.find("table-column"), 800);
 }
 
 // LibreOffice shows our workbook's dates in their date format, calculates the formulas that come

@@ -153,7 +153,7 @@ TEST(XlsWriter, StyleRecordsNameStyleFormatsAndCellsUseCellFormats) {
   }
   auto col = WithId(recs, 0x7D);
   ASSERT_EQ(col.size(), 1u);
-  ASSERT_EQ(col[0].Data.size(), 12u);
+  ASSERT_EQ(col[0].Data.size(), 11u);
   EXPECT_EQ(col[0].U16(0), 3);
   EXPECT_FALSE(isStyle(col[0].U16(6)));
 }
