@@ -911,25 +911,35 @@ namespace {
 
 // A deletion of lines Index .. Index + Count - 1 of one axis (Rows: rows, else columns) with the
 // in-place editor closed around it: the edited cell's content goes back first, so that no editor
-// stays on a cell that left the grid. Afterwards the editor opens again on the cell that covers
-// the edited position, which moved back with its line when it lay after the deleted ones and is
-// clamped into the grid when its line went.
+// stays on a cell that left the grid. Afterwards, in a table whose cells may be edited, the editor
+// opens on the cell that covers the edited position, which moved back with its line when it lay
+// after the deleted ones and is clamped into the grid when its line went. Without an edited cell
+// it opens where the deleted lines were: (Index, 0) for rows, (0, Index) for columns. Only a table
+// shown in an editor gets one (ActivateCellEditor), so the readers' tables stay without.
 template <class F>
 void DeleteLinesAt(TInForm& t, bool rows, Integer index, Integer count, F&& remove) {
   const Integer lines = rows ? t.RowCount() : t.ColCount();
   const Integer end = std::min(index + count, lines);
-  const bool editing = t.InPlaceEditor != nullptr;
-  Integer row = t.EditedRow, col = t.EditedCol;
+  Integer row = -1, col = -1;
+  if (t.InPlaceEditor) {
+    row = t.EditedRow;
+    col = t.EditedCol;
+  }
   t.CloseCellEditor(true);
   if (t.Flags & ifCellSelection) t.ClearCellSelection();
-  // A cell position after the deleted lines moves back with its line.
-  Integer& along = rows ? row : col;
-  if (along >= end) along -= end - index;
+  if (row < 0 || col < 0) {
+    row = rows ? index : 0;
+    col = rows ? 0 : index;
+  } else {
+    // A cell position after the deleted lines moves back with its line.
+    Integer& along = rows ? row : col;
+    if (along >= end) along -= end - index;
+  }
   MoveOverDeleted(rows ? t.EditedRow : t.EditedCol, index, end);
   MoveOverDeleted(rows ? t.FocusRow : t.FocusCol, index, end);
   InUndoGroup(t, remove);
   ForgetStalePositions(t);
-  if (!editing || t.IsEmpty() || !t.HasOption(fpEditing) || row < 0 || col < 0) return;
+  if (t.IsEmpty() || !t.HasOption(fpEditing)) return;
   row = std::min(row, t.RowCount() - 1);
   col = std::min(col, t.ColCount() - 1);
   Integer cellRow = -1, cellCol = -1;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "../support/Session.h"
 #include "PointerShape.h"
@@ -173,6 +174,26 @@ class TableSession : public test::TProgramSession {
     return n;
   }
   void ClickIn(const TScreenRect& r) { ClickAt(r.X + r.W / 2, r.Y + r.H / 2); }
+  // No message box showing, the program closed, and what it stored (with a table).
+  void CloseAndRead(test::TStoredContract& after) {
+    EXPECT_EQ(VisibleWindows("^合同模板$"), 1) << "a message box came up";
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+    after = test::ReadStoredContract(dir / "ZeDodo.zlk");
+    ASSERT_FALSE(after.TableRows.empty());
+  }
+  // "删除行" clicked and its question answered Yes; then the wait until the yellow table shows
+  // more than Shorter pixels lower than at the start.
+  void DeleteRowsAnswered(int shorter) {
+    ClickControl("BtnDelRow");
+    ASSERT_TRUE(FocusWindow("信息")) << "no question before the deletion";
+    Shot("asked");
+    Keys({"Return"});
+    ASSERT_TRUE(FocusWindow("合同模板"));
+    EXPECT_TRUE(WaitFor(StepLimit, [&] {
+      const TScreenRect yellow = FindIn(Screen(), kYellow, rich);
+      return yellow.W > 250 && yellow.H < table.Cells.H - shorter;
+    })) << "the rows are still shown";
+  }
 
   TScreenRect rich;
   TTablePlace table;
@@ -289,24 +310,57 @@ TEST_F(TableSession, APersonDeletesTheRowOfTheCellBeingEdited) {
   const TTablePlace& t = table;
   ClickAt(t.ColumnBorder + 30, t.Cells.Y + t.Cells.H - 12);  // row 3, column 1
   Shot("last-row-clicked");
-  ClickControl("BtnDelRow");
-  ASSERT_TRUE(FocusWindow("信息")) << "no question before the deletion";
-  Shot("asked");
-  Keys({"Return"});
-  ASSERT_TRUE(FocusWindow("合同模板"));
-  EXPECT_TRUE(WaitFor(StepLimit, [&] {
-    const TScreenRect yellow = FindIn(Screen(), kYellow, rich);
-    return yellow.W > 250 && yellow.H < t.Cells.H - 20;
-  })) << "the row is still shown";
+  ASSERT_NO_FATAL_FAILURE(DeleteRowsAnswered(20));
   Type("Z");
   Keys({"Tab", "Down", "shift+Tab"});
   Shot("typed-after-deletion");
-  EXPECT_EQ(VisibleWindows("^合同模板$"), 1) << "a message box came up";
-  ASSERT_NO_FATAL_FAILURE(CloseProgram());
-  const test::TStoredContract after = test::ReadStoredContract(dir / "ZeDodo.zlk");
-  ASSERT_FALSE(after.TableRows.empty());
+  test::TStoredContract after;
+  ASSERT_NO_FATAL_FAILURE(CloseAndRead(after));
   EXPECT_EQ(after.TableRows[0], 3);
   EXPECT_TRUE(test::Contains(after.Cells, "Z")) << "the typed text went nowhere";
+}
+
+// Rows 2 and 3 of five selected by a drag down the table's left edge and deleted with "删除行":
+// the caret goes to the first cell of the row that took their place, where what is typed lands,
+// and the contract keeps the shorter table with the typed text there.
+TEST_F(TableSession, APersonDeletesTheRowsOfABlockAndTypesOn) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) {
+    AddColouredTable(e, 5, kYellowCell);
+    for (Integer c = 0; c < 3; ++c)
+      e.SetCellText(TTableNo(0), TColNo(c), TRowNo(4), std::string(1, char('a' + c)));
+  });
+  ASSERT_NO_FATAL_FAILURE(StartWithTable());
+  const TTablePlace& t = table;
+  // The middles of the rows (away from the row borders, which size rows): the yellow runs down
+  // column 1.
+  const int x = t.ColumnBorder + 20;
+  std::vector<int> middles;
+  const TFrame f = Screen();
+  for (int y = t.Cells.Y, start = -1; y <= t.Cells.Y + t.Cells.H; ++y) {
+    const bool yellow = y < t.Cells.Y + t.Cells.H && (f.At(x, y) & 0xFFFFFF) == kYellow;
+    if (yellow && start < 0) start = y;
+    if (!yellow && start >= 0) middles.push_back((start + y) / 2), start = -1;
+  }
+  ASSERT_GE(middles.size(), 4u);
+  MoveTo(t.Cells.X, middles[2]);
+  Run({"xdotool", "mousedown", "1"});
+  Settle();
+  MoveTo(t.Cells.X, (middles[2] + middles[3]) / 2);
+  MoveTo(t.Cells.X, middles[3]);
+  Run({"xdotool", "mouseup", "1"});
+  Settle();
+  Shot("rows-selected");
+  ASSERT_NO_FATAL_FAILURE(DeleteRowsAnswered(40));
+  Type("Z");
+  Shot("typed-after-deletion");
+  test::TStoredContract after;
+  ASSERT_NO_FATAL_FAILURE(CloseAndRead(after));
+  EXPECT_EQ(after.TableRows[0], 3);
+  // The first table's cells that hold text come first: row 0's numbers, then the row that took
+  // the deleted ones' place (row 1 is empty).
+  ASSERT_GE(after.Cells.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(after.Cells.begin(), after.Cells.begin() + 6),
+            (std::vector<std::string>{"0", "1", "2", "Za", "b", "c"}));
 }
 
 // A table far wider than the view, inserted under the yellow table through "插入" > "表格": the

@@ -21,7 +21,7 @@ class TTestValue : public TkxCustomValue {
   void SetOptions(Integer v) override { Options = v; }
   TFormat* GetStyle() override { return Sheet; }
   void DoItemAction(Integer action, TCusDocElement* item, AnsiString& text) override {
-    Actions.push_back({action, item, text});
+    if (RecordActions) Actions.push_back({action, item, text});
   }
 
   struct Action {
@@ -32,6 +32,8 @@ class TTestValue : public TkxCustomValue {
   TFormat* Sheet;
   Integer Options;
   Word StateFlags = 0x3404;
+  // False where nothing reads the actions (a fuzz entry point): each would keep a copy of a text.
+  bool RecordActions = true;
   std::vector<Action> Actions;
 };
 

@@ -145,6 +145,11 @@ TEST_F(TableCommandsTest, EachCommandIsOneUndoStepAndReadOnlyRefusesIt) {
        }},
       {"merge the block", Block(1, 1, 2, 2), [](TCusPageWeaver& e) { e.MergeSelectedCells(); },
        [](TableCommandsTest& t) { return t.At(1, 1)->RowSpan == 2 && t.At(1, 1)->ColSpan == 2; }},
+      {"whole rows merged, the row left without a cell of its own deleted", Block(1, 0, 2, 3),
+       [](TCusPageWeaver& e) { e.MergeSelectedCells(); },
+       [](TableCommandsTest& t) {
+         return t.table->RowCount() == 2 && t.At(1, 0)->ColSpan == 3 && t.At(1, 0)->RowSpan == 1;
+       }},
       {"a row above", Block(2, 1, 1, 1), [](TCusPageWeaver& e) { e.InsertRows(1, true); },
        [](TableCommandsTest& t) { return t.table->RowCount() == 4 && t.Cells().find("|d,e,f") != std::string::npos; }},
       {"two columns left, row 0 numbered again", Block(1, 1, 1, 1),
@@ -236,6 +241,98 @@ TEST_F(TableCommandsTest, DeletingTheLineOfTheEditedCellMovesItsEditor) {
     while (CanUndo()) UndoOnce();
     EXPECT_EQ(Body(), before);
   }
+}
+
+// Deleting lines of a selected block, with no cell being edited, opens the editor where the lines
+// were: on the cell now at (first deleted row, column 0), or at (row 0, first deleted column), in
+// the cell covering that place, clamped into the grid. What is typed next lands there, once the
+// editor is closed every cell holds its own text, and one undo at a time gives all back. A merge
+// that leaves a row without a cell of its own deletes that row the same way; a table whose cells
+// may not be edited gets no editor.
+TEST_F(TableCommandsTest, DeletingASelectedBlockOpensTheEditorWhereItsLinesWere) {
+  using TCommand = std::function<void(TableCommandsTest&)>;
+  const TCommand deleteRows = [](TableCommandsTest& t) { t.editor->DeleteSelectedRows(); };
+  const TCommand deleteCols = [](TableCommandsTest& t) { t.table->DeleteColsOfSelection(); };
+  const struct {
+    const char* Name;
+    std::function<void(TableCommandsTest&)> Select;
+    TCommand Command;
+    Integer EditorRow, EditorCol;  // -1: no editor
+    const char* Typed;             // after "X" is typed, when the cell takes text
+    const char* Closed;            // the cells once the editor is closed
+  } cases[] = {
+      {"the first of two rows", Block(1, 0, 1, 3), deleteRows, 1, 0, "0,1,2|Xd,e,f", "0,1,2|Xd,e,f"},
+      {"the last row: the row above", Block(2, 1, 1, 2), deleteRows, 1, 0, "0,1,2|Xa,b,c",
+       "0,1,2|Xa,b,c"},
+      {"both rows under row 0: row 0 is left", Block(1, 0, 2, 1), deleteRows, 0, 0, nullptr, "0,1,2"},
+      {"a middle column", Block(1, 1, 2, 1), deleteCols, 0, 1, nullptr, "0,2|a,c|d,f"},
+      {"the last two columns: the one left of them", Block(2, 1, 1, 2), deleteCols, 0, 0, nullptr,
+       "0|a|d"},
+      {"a merge deletes a row left without a cell of its own",
+       [](TableCommandsTest& t) {
+         for (Integer c = 0; c < 3; ++c) t.table->MergeCellRange(1, c, 2, 1, true);
+         t.V()->UndoList->Clear();
+       },
+       [](TableCommandsTest& t) {
+         t.editor->MergeCells(TTableNo(0), TColNo(0), TRowNo(0), TColNo(1), TRowNo(0));
+       },
+       1, 0, "01,-,2|Xad,be,cf", "01,-,2|Xad,be,cf"},
+      {"cells that may not be edited",
+       [](TableCommandsTest& t) {
+         t.table->TableOptions &= ~fpBit(fpEditing);
+         t.SelectBlock(1, 0, 1, 3);
+       },
+       deleteRows, -1, -1, nullptr, "0,1,2|d,e,f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Rebuild();
+    c.Select(*this);
+    const std::string before = Body();
+    ASSERT_EQ(Cell(), nullptr);
+    c.Command(*this);
+    Pump();
+    TFormEditor* e = Cell();
+    if (c.EditorRow < 0) {
+      EXPECT_EQ(e, nullptr);
+    } else if (e) {
+      EXPECT_EQ(e->Row, c.EditorRow);
+      EXPECT_EQ(e->Col, c.EditorCol);
+      EXPECT_EQ(e->Cell, At(c.EditorRow, c.EditorCol));
+      EXPECT_FALSE(table->Flags & ifCellSelection) << "the block is gone";
+    } else {
+      ADD_FAILURE() << "no editor after the deletion";
+    }
+    if (c.Typed) {
+      Type("X");
+      EXPECT_EQ(Cells(), c.Typed);
+    }
+    editor->FreeInplaceEditor();
+    EXPECT_EQ(Cells(), c.Closed);
+    EXPECT_TRUE(dialogs->Calls.empty()) << LastMessage();
+    while (CanUndo()) UndoOnce();
+    EXPECT_EQ(Body(), before);
+    table->TableOptions |= fpBit(fpEditing);
+  }
+}
+
+// A table read from RTF loses its rows without cells of their own before it joins the document:
+// no cell editor opens for it, and the caret stays in the editor.
+TEST_F(TableCommandsTest, ARowDeletedByTheRtfReaderOpensNoEditor) {
+  editor->FreeInplaceEditor();
+  const std::string row1 = "\\trowd\\clvmgf\\cellx1440\\clvmgf\\cellx2880\\pard\\intbl a\\cell b\\cell\\row";
+  const std::string row2 = "\\trowd\\clvmrg\\cellx1440\\clvmrg\\cellx2880\\pard\\intbl \\cell\\cell\\row";
+  TMemoryStream s("{\\rtf1 " + row1 + row2 + "\\pard}");
+  ASSERT_TRUE(editor->LoadRTFFromStream(s));
+  Pump();
+  TInForm* loaded = nullptr;
+  for (Integer i = 0; i < V()->ItemCount(); ++i)
+    if (auto* t = dynamic_cast<TInForm*>(V()->GetItem(i)); t && t != table) loaded = t;
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->RowCount(), 1);
+  EXPECT_EQ(loaded->InPlaceEditor, nullptr);
+  EXPECT_EQ(table->InPlaceEditor, nullptr);
+  EXPECT_EQ(dynamic_cast<TFormEditor*>(TWinControl::FocusedControl()), nullptr);
 }
 
 TEST_F(TableCommandsTest, InsertTable) {

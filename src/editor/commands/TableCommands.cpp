@@ -553,9 +553,11 @@ void TCusPageWeaver::MergeCells(TTableNo tableNo, TColNo leftCol, TRowNo topRow,
   // A cell edited in place holds its items in its editor: they go back before cells merge.
   FreeInplaceEditor();
   TTableStep step(*this, *table);
+  // Without the whole-line test: a row or column the merge leaves without a cell of its own is
+  // deleted afterwards.
   try {
     table->MergeCellRange(topRow.Value, leftCol.Value, bottomRow.Value - topRow.Value + 1,
-                          rightCol.Value - leftCol.Value + 1, false);
+                          rightCol.Value - leftCol.Value + 1, true);
   } catch (const Exception& e) {
     ShowFixed(e.Message);
   }
@@ -605,8 +607,9 @@ void TCusPageWeaver::MergeSelectedCells() {
   // A cell edited in place holds its items in its editor: they go back before cells merge.
   FreeInplaceEditor();
   TTableStep step(*this, *table);
+  // Without the whole-line test, as MergeCells.
   try {
-    table->MergeSelection(false);
+    table->MergeSelection(true);
   } catch (const Exception& e) {
     ShowFixed(e.Message);
   }

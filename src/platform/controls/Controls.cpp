@@ -165,6 +165,9 @@ void SetCaptureControl(TControl* control) {
 // TControl
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
+  // Room for the handlers a control installs here and an editor's subclasses add: the list is
+  // not copied again at every few handlers.
+  handlers_.reserve(32);
   font_.OnChange = [this](TGraphicsObject*) {
     if (syncingFont_) return;
     parentFont_ = false;

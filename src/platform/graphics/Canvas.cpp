@@ -1294,21 +1294,26 @@ std::u16string TCanvas::DisplayText(const WideString& text) {
   return MapSymbolText(SymbolFontOf(font_.GetName(), font_.GetCharset()), text);
 }
 
-void TCanvas::DeviceAdvances(const std::u16string& shown, std::vector<Integer>& adv) {
+template <class Each>
+void TCanvas::ForEachDeviceAdvance(const std::u16string& shown, Each each) {
   auto font = DeviceFont();
   Integer extra = state_.Map.LenXToDP(state_.CharExtra);
   if (state_.CharExtra < 0) extra = -state_.Map.LenXToDP(-state_.CharExtra);
-  adv.assign(shown.size(), 0);
   for (size_t i = 0; i < shown.size(); ++i) {
     char32_t c = shown[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < shown.size() && shown[i + 1] >= 0xDC00 && shown[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (shown[i + 1] - 0xDC00);
-      adv[i] = font->CharAdvance(c) + extra;
+      each(i, font->CharAdvance(c) + extra);
       ++i;
       continue;
     }
-    adv[i] = font->CharAdvance(c) + extra;
+    each(i, font->CharAdvance(c) + extra);
   }
+}
+
+void TCanvas::DeviceAdvances(const std::u16string& shown, std::vector<Integer>& adv) {
+  adv.assign(shown.size(), 0);
+  ForEachDeviceAdvance(shown, [&](size_t i, Integer a) { adv[i] = a; });
 }
 
 void TCanvas::LogicalAdvances(const WideString& text, std::vector<Integer>& adv) {
@@ -1350,10 +1355,12 @@ bool TCanvas::GetOutlineTextMetrics(TOutlineTextMetric& otm) {
 }
 
 TSize TCanvas::TextExtent(const WideString& text) {
-  std::vector<Integer> adv;
-  LogicalAdvances(text, adv);
-  Integer w = 0;
-  for (Integer a : adv) w += a;
+  // The logical advances add up to the logical length of the device advances' sum (each is the
+  // step between two such lengths), so no list of them is made: layout measures text often.
+  const std::u16string shown = DisplayText(text);
+  Int64 cum = 0;
+  ForEachDeviceAdvance(shown, [&](size_t, Integer a) { cum += a; });
+  const Integer w = shown.empty() ? 0 : state_.Map.LenXToLP(Clamp32(cum));
   return TSize{w, GetTextMetrics().tmHeight};
 }
 

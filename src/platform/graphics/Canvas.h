@@ -375,6 +375,9 @@ class TCanvas {
   Integer DevicePenWidth() const;
   std::shared_ptr<TFontHandle> DeviceFont();
   std::u16string DisplayText(const WideString& text);
+  // Calls Each(index, advance) for every character shown (a surrogate pair once, at its lead).
+  template <class Each>
+  void ForEachDeviceAdvance(const std::u16string& shown, Each each);
   void DeviceAdvances(const std::u16string& shown, std::vector<Integer>& adv);
   void LogicalAdvances(const WideString& text, std::vector<Integer>& adv);
   void SetClip(const TRegion& dev);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -396,18 +397,41 @@ bool WriteFileReporting(const std::string& fileName, std::string* error,
 }
 
 std::string ReadFileBytes(const std::string& fileName) {
-  TFileStream f(fileName, fmOpenRead | fmShareDenyWrite);
-  std::string out;
-  // Read whole into its room: the size is a hint (the file may change meanwhile).
-  const Int64 size = f.GetSize();
-  if (size > 0 && size < (Int64(1) << 31)) out.reserve(size_t(size) + 1);
-  char buf[65536];
-  for (;;) {
-    ssize_t n = f.Read(buf, Integer(sizeof buf));
-    if (n < 0) throw EReadError("Stream read error");
-    if (n == 0) break;
-    out.append(buf, size_t(n));
+  // Opened as a read-only file stream opens (a directory is no file), then read straight into the
+  // string: the file's size and one byte more, which tells the end without another call; where
+  // the size is not known (a pipe, a system file) in steps that start small and double.
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  int error = 0;
+  if (fd < 0 || ::fstat(fd, &st) != 0) error = errno;
+  else if (S_ISDIR(st.st_mode)) error = EISDIR;
+  if (error != 0) {
+    if (fd >= 0) ::close(fd);
+    throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(error));
   }
+  std::string out;
+  size_t step = S_ISREG(st.st_mode) && st.st_size > 0
+                    ? size_t(std::min<off_t>(st.st_size, off_t(1) << 30)) + 1
+                    : 4096;
+  for (;;) {
+    const size_t used = out.size();
+    out.resize(used + step);
+    const ssize_t n = ::read(fd, out.data() + used, step);
+    if (n < 0 && errno == EINTR) {
+      out.resize(used);
+      continue;
+    }
+    if (n < 0) {
+      ::close(fd);
+      throw EReadError("Stream read error");
+    }
+    out.resize(used + size_t(n));
+    if (n == 0) break;
+    // A regular file read short has ended; anything else ends when a read gives nothing.
+    if (S_ISREG(st.st_mode) && size_t(n) < step) break;
+    if (size_t(n) == step) step = std::min<size_t>(step * 2, size_t(1) << 30);
+  }
+  ::close(fd);
   return out;
 }
 

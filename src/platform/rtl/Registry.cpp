@@ -87,14 +87,19 @@ std::string Unescape(std::string_view s) {
 
 Store LoadStore(const std::string& path) {
   Store store;
-  if (!FileExists(path)) return store;
   std::string text;
   try {
     text = ReadFileBytes(path);
   } catch (const Exception&) {
-    store.readable = false;
+    // No file is an empty store; a file that is there but does not read is no store at all.
+    store.readable = !FileExists(path);
     return store;
   }
+  // Room for every section at once (a line that starts with "[" may be one).
+  size_t sections = text.compare(0, 1, "[") == 0;
+  for (size_t at = text.find("\n["); at != std::string::npos; at = text.find("\n[", at + 2)) ++sections;
+  for (size_t at = text.find("\r["); at != std::string::npos; at = text.find("\r[", at + 2)) ++sections;
+  store.keys.reserve(sections);
   size_t i = 0;
   while (i < text.size()) {
     size_t j = text.find_first_of("\r\n", i);

@@ -82,7 +82,9 @@ TMemoryStream::TMemoryStream(std::string_view bytes) {
 Integer TMemoryStream::Write(const void* buffer, Integer count) {
   if (count <= 0) return 0;
   size_t end = pos_ + size_t(count);
-  if (end > data_.size()) data_.resize(std::max(end, data_.size() + data_.size() / 2));
+  // The buffer doubles from a few hundred bytes: a stream written in many small pieces is not
+  // copied again every few of them.
+  if (end > data_.size()) data_.resize(std::max({end, data_.size() * 2, size_t(256)}));
   std::memcpy(data_.data() + pos_, buffer, size_t(count));
   pos_ = end;
   size_ = std::max(size_, end);

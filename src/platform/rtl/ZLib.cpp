@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 
 namespace kx {
 
@@ -45,10 +47,12 @@ void TZCompressor::Run(int flush) {
   std::string& out = *out_;
   for (;;) {
     // Room for zlib: a string's growing bytes are zeroed first, so within its capacity only one
-    // chunk more (streams made one after another in one string stay cheap), beyond it doubling.
-    if (out.size() - used_ < kChunk)
-      out.resize(used_ + kChunk <= out.capacity() ? used_ + kChunk
-                                                  : std::max(out.size() * 2, used_ + 4 * kChunk));
+    // step more (streams made one after another in one string stay cheap), beyond it doubling.
+    // A step is a chunk, or less when the input at hand deflates to less: a small stream does
+    // not zero (or, beyond the small-block sizes, map) a buffer many times its size.
+    const size_t step = std::clamp<size_t>(deflateBound(&zs, zs.avail_in), 256, kChunk);
+    if (out.size() - used_ < step)
+      out.resize(used_ + step <= out.capacity() ? used_ + step : std::max(out.size() * 2, used_ + step));
     zs.next_out = reinterpret_cast<Bytef*>(out.data() + used_);
     zs.avail_out = uInt(std::min<size_t>(out.size() - used_, 1u << 30));
     const uInt room = zs.avail_out;
@@ -85,7 +89,14 @@ void TZCompressor::Finish() {
 }
 
 std::string ZCompress(std::string_view data, int level) {
-  TZCompressor z(level);
+  // One compressor a thread and level: its state (a few hundred KB, zeroed in part) is made once,
+  // not for every stream.
+  thread_local std::unique_ptr<TZCompressor> kept[11];
+  std::unique_ptr<TZCompressor> own;
+  const bool known = level >= -1 && level <= 9;
+  std::unique_ptr<TZCompressor>& slot = known ? kept[level + 1] : own;
+  if (!slot) slot = std::make_unique<TZCompressor>(level);
+  TZCompressor& z = *slot;
   std::string out;
   z.Begin(out);
   z.Add(data.data(), data.size());
@@ -94,28 +105,40 @@ std::string ZCompress(std::string_view data, int level) {
 }
 
 std::string ZDecompress(std::string_view data, size_t maxSize) {
-  z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) throw EDecompressionError("Invalid compressed data");
+  // One inflater a thread, reset for each stream: its state is not made and zeroed every time.
+  struct TInflater {
+    z_stream Zs{};
+    bool Ready = inflateInit(&Zs) == Z_OK;
+    ~TInflater() {
+      if (Ready) inflateEnd(&Zs);
+    }
+  };
+  thread_local TInflater inflater;
+  if (!inflater.Ready) inflater.Ready = inflateInit(&inflater.Zs) == Z_OK;
+  if (!inflater.Ready || inflateReset(&inflater.Zs) != Z_OK) throw EDecompressionError("Invalid compressed data");
+  z_stream& zs = inflater.Zs;
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   zs.avail_in = uInt(data.size());
+  // The stream inflates straight into the string, which grows by doubling from a few times the
+  // input, never past the cap but for one byte that tells a stream going on past it.
+  const size_t limit = maxSize == SIZE_MAX ? maxSize : maxSize + 1;
   std::string out;
-  unsigned char buffer[kChunk];
+  size_t used = 0;
   int rc = Z_OK;
   for (;;) {
-    zs.next_out = buffer;
-    zs.avail_out = uInt(kChunk);
-    rc = inflate(&zs, Z_NO_FLUSH);
-    size_t got = kChunk - zs.avail_out;
-    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) break;
-    if (got > maxSize - std::min(maxSize, out.size())) {
-      inflateEnd(&zs);
-      throw EDecompressionError("Decompressed data too large");
+    if (used == out.size()) {
+      if (used == limit) break;
+      const size_t first = std::clamp<size_t>(data.size() * 4, 256, kChunk);
+      out.resize(std::min(limit, used == 0 ? first : std::max(used * 2, used + kChunk)));
     }
-    // The buffer grows by doubling, but never past the cap: data near the cap holds one block
-    // of at most the cap, not twice it.
-    if (out.size() + got > out.capacity())
-      out.reserve(std::min(maxSize, std::max(out.capacity() * 2, out.size() + got)));
-    out.append(reinterpret_cast<char*>(buffer), got);
+    const size_t room = std::min<size_t>(out.size() - used, 1u << 30);
+    zs.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+    zs.avail_out = uInt(room);
+    rc = inflate(&zs, Z_NO_FLUSH);
+    const size_t got = room - zs.avail_out;
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) break;
+    used += got;
+    if (used > maxSize) throw EDecompressionError("Decompressed data too large");
     if (rc == Z_STREAM_END) break;
     // No progress possible: the input is used up before the stream's end.
     if (got == 0 && (rc == Z_BUF_ERROR || zs.avail_in == 0)) {
@@ -123,9 +146,8 @@ std::string ZDecompress(std::string_view data, size_t maxSize) {
       break;
     }
   }
-  bool ok = rc == Z_STREAM_END && zs.avail_in == 0;
-  inflateEnd(&zs);
-  if (!ok) throw EDecompressionError("Invalid compressed data");
+  if (rc != Z_STREAM_END || zs.avail_in != 0) throw EDecompressionError("Invalid compressed data");
+  out.resize(used);
   return out;
 }
 

@@ -100,11 +100,21 @@ std::string Visible(const std::u16string& s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace kx;
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // The raw read is capped at 64 KB (a few KB of input can inflate a thousandfold; filling the
+  // full cap would spend the run in zlib): past it the read takes its "too large" path.
   try {
-    ReadDocString(bytes);
+    ReadDocString(bytes, size_t(64) << 10);
   } catch (const Exception&) {
   }
   TFuzzEditors& ed = FreshEditors();
+  // The editors go with the input that used them: what one input allocates it frees, so the
+  // fuzzer's leak check runs only where something is kept.
+  struct TDrop {
+    ~TDrop() {
+      delete editors;
+      editors = nullptr;
+    }
+  } drop;
   try {
     ed.First->LoadFromString(ZCompress(bytes));
   } catch (const Exception&) {

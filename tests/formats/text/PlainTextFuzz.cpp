@@ -23,6 +23,7 @@ extern "C" int PlainTextFuzzOneInput(const uint8_t* data, size_t size) {
     const bool wide = mode < 2;
     const bool oneParagraph = mode % 2 == 1;
     test::TWriterValue doc(&sheet);
+    doc.RecordActions = false;
     TMemoryStream in(bytes);
     const bool read = wide ? doc.LoadTextWFromStream(in, 0, 0, oneParagraph)
                            : doc.LoadTextFromStream(in, 1, 0, oneParagraph);
@@ -38,6 +39,7 @@ extern "C" int PlainTextFuzzOneInput(const uint8_t* data, size_t size) {
     // And saves in the native stream, which reopens with the same items and text.
     const std::string expected = test::Dump(doc);
     test::TWriterValue back(&sheet);
+    back.RecordActions = false;
     if (!test::LoadDoc(back, test::SaveDoc(doc)) || test::Dump(back) != expected) {
       std::fprintf(stderr, "Text read from a file does not reopen the same (mode %d)\n", mode);
       std::abort();

@@ -1,6 +1,8 @@
 // Text on the canvas: exact numbers in the fixed-metrics mode, real fonts through the Qt backend.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/RecordingCanvas.h"
 #include "platform/qt/QtGraphicsBackend.h"
@@ -272,4 +274,31 @@ TEST(RealFonts, AMadeUpBoldStaysBoldAtLargeSizes) {
       }
       EXPECT_GT(ink[1], ink[0] * 13 / 10) << face << " at " << h << " pixels";
     }
+}
+
+// A text's extent is the sum of the advances the fitting routine gives its characters, whatever
+// the mapping (lengths rounded on the way), the extra space between characters and the
+// characters (surrogate pairs, Chinese, none at all).
+TEST_F(FixedBoard, ExtentsAreTheSumOfTheCharacterAdvances) {
+  Canvas.Font()->SetHeight(-13);
+  const WideString texts[] = {WideString(u""), WideString(u"a"), WideString(u"abc def"), WideString(u"中文a"),
+                              WideString(u"x\U0001F600y"), WideString(u"\xD83D")};
+  const struct {
+    Integer Mode, WindowExt, ViewportExt, Extra;
+  } settings[] = {{MM_TEXT, 1, 1, 0}, {MM_TEXT, 1, 1, 3}, {MM_ANISOTROPIC, 7, 3, 0},
+                  {MM_ANISOTROPIC, 3, 7, 2}, {MM_ANISOTROPIC, 10, 9, -1}, {MM_LOMETRIC, 1, 1, 0}};
+  for (const auto& k : settings) {
+    Canvas.SetMapMode(k.Mode);
+    if (k.Mode == MM_ANISOTROPIC) {
+      Canvas.SetWindowExtEx(k.WindowExt, k.WindowExt);
+      Canvas.SetViewportExtEx(k.ViewportExt, k.ViewportExt);
+    }
+    Canvas.SetTextCharacterExtra(k.Extra);
+    for (const WideString& text : texts) {
+      Integer fit = 0;
+      std::vector<Integer> dx(text.size() + 1, 0);
+      const TSize all = Canvas.GetTextExtentExPoint(text, 1 << 30, &fit, dx.data());
+      EXPECT_EQ(Canvas.TextExtent(text), all) << k.Mode << "/" << k.WindowExt << "/" << k.Extra << " " << text.size();
+    }
+  }
 }

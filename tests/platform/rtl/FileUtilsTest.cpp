@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "support/TempDir.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 
 using namespace kx;
@@ -153,4 +154,21 @@ TEST(FileUtils, AtomicWriteReplacesOrLeavesTheOldFile) {
   WriteFileAtomic(dir / "link", std::string("via link"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
   EXPECT_EQ(ReadAll(file), "via link");
+}
+
+// A file reads whole, whatever its size (none, less than a read step, many steps) and whether
+// its size is known beforehand (a system file gives 0); a folder or a missing file does not read.
+TEST(FileUtils, FilesReadWholeAndFoldersDoNot) {
+  TempDir dir;
+  std::string big;
+  for (int i = 0; i < 300000; ++i) big += char('a' + i % 26);
+  for (const std::string& content : {std::string(), std::string("x"), std::string(4097, '\0'), big}) {
+    WriteAll(dir / "f", content);
+    EXPECT_EQ(ReadFileBytes(dir / "f"), content) << content.size();
+  }
+  const std::string status = ReadFileBytes("/proc/self/status");
+  EXPECT_NE(status.find("Name:"), std::string::npos);
+  EXPECT_EQ(status.back(), '\n');
+  EXPECT_THROW(ReadFileBytes(dir.Path()), EFOpenError);
+  EXPECT_THROW(ReadFileBytes(dir / "missing"), EFOpenError);
 }

@@ -19,9 +19,12 @@ namespace {
 
 using Snapshot = std::map<std::string, std::string>;
 
-// Every key reached from the root (to a bounded depth), with each value as read.
-void Walk(kx::TRegistry& reg, const std::string& path, int depth, Snapshot& out) {
+// Every key reached from the root (to a bounded depth), with each value as read. Each level has
+// a registry object of its own, open on its key while the keys below are walked.
+void Walk(kx::HKEY root, const std::string& path, int depth, Snapshot& out) {
   using namespace kx;
+  TRegistry reg;
+  reg.SetRootKey(root);
   if (!reg.OpenKey(path.empty() ? "\\" : path, false)) return;
   TStringList names, keys;
   reg.GetValueNames(names);
@@ -44,21 +47,14 @@ void Walk(kx::TRegistry& reg, const std::string& path, int depth, Snapshot& out)
     // Names compare ignoring case: the first of equal names is the one read.
     out.emplace(path + "=" + name, seen);
   }
-  reg.GetKeyNames(keys);
   if (depth == 0) return;
-  for (Integer i = 0; i < keys.GetCount(); ++i) {
-    const std::string key = keys[i];
-    Walk(reg, path + "\\" + key, depth - 1, out);
-    if (!reg.OpenKey(path.empty() ? "\\" : path, false))
-      throw std::logic_error("a key could not be opened again");
-  }
+  reg.GetKeyNames(keys);
+  for (Integer i = 0; i < keys.GetCount(); ++i) Walk(root, path + "\\" + keys[i], depth - 1, out);
 }
 
 Snapshot Read(kx::HKEY root) {
-  kx::TRegistry reg;
-  reg.SetRootKey(root);
   Snapshot s;
-  Walk(reg, "", 4, s);
+  Walk(root, "", 4, s);
   return s;
 }
 
@@ -66,9 +62,15 @@ Snapshot Read(kx::HKEY root) {
 
 extern "C" int SettingsFileFuzzOneInput(const uint8_t* data, size_t size) {
   using namespace kx;
-  static const std::string path = (std::filesystem::temp_directory_path() /
-                                   ("kx-settings-fuzz-" + std::to_string(::getpid()) + ".ini"))
-                                      .string();
+  // The store lives in memory where the system offers a memory file system: each input writes
+  // it three times, and a write waits for the disk (the store syncs what it writes) otherwise.
+  static const std::string path = [] {
+    std::error_code ec;
+    const std::filesystem::path dir = std::filesystem::is_directory("/dev/shm", ec)
+                                          ? std::filesystem::path("/dev/shm")
+                                          : std::filesystem::temp_directory_path();
+    return (dir / ("kx-settings-fuzz-" + std::to_string(::getpid()) + ".ini")).string();
+  }();
   test::WriteAll(path, std::string(reinterpret_cast<const char*>(data), size));
   TRegistry::SetStorePath(path);
   const Snapshot user = Read(HKEY_CURRENT_USER), machine = Read(HKEY_LOCAL_MACHINE);

@@ -1,6 +1,7 @@
 // zlib streams: a compressor kept from stream to stream gives the streams that fresh ones give.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/rtl/ZLib.h"
@@ -47,4 +48,36 @@ TEST(ZLib, StreamsAppendedToOneStringAreEachWhole) {
     at = out.size();
   }
   EXPECT_EQ(out.substr(0, first.size()), first);
+}
+
+// One decompressor serves stream after stream: a stream that failed halfway (too large, cut
+// short, bytes after its end) leaves nothing behind for the next; the cap holds to the byte.
+TEST(ZLib, StreamsReadOneAfterAnotherFailAndSucceedOnTheirOwn) {
+  std::string text;
+  for (int i = 0; i < 4000; ++i) text += "item " + std::to_string(i * 613 % 1009) + ";";
+  const std::string packed = ZCompress(text);
+  auto message = [](const std::string& data, size_t cap) {
+    try {
+      ZDecompress(data, cap);
+    } catch (const EDecompressionError& e) {
+      return e.Message;
+    }
+    return std::string("read");
+  };
+  const struct {
+    std::string Data;
+    size_t Cap;
+    const char* Expected;
+  } cases[] = {
+      {packed, text.size() - 1, "Decompressed data too large"},
+      {packed.substr(0, packed.size() / 2), text.size(), "Invalid compressed data"},
+      {packed + "x", text.size(), "Invalid compressed data"},
+      {"not a stream", text.size(), "Invalid compressed data"},
+      {ZCompress(""), 0, "read"},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(message(k.Data, k.Cap), k.Expected) << k.Data.size() << " " << k.Cap;
+    EXPECT_EQ(ZDecompress(packed, text.size()), text);
+  }
+  EXPECT_EQ(ZDecompress(ZCompress(std::string(300000, 'z')), SIZE_MAX), std::string(300000, 'z'));
 }
