@@ -43,7 +43,8 @@ kx_fuzz_target(component_stream SOURCES platform/classes/ComponentStreamFuzz.cpp
 kx_fuzz_target(pictures SOURCES platform/graphics/GraphicsFuzz.cpp LIBRARY kx_graphics)
 kx_fuzz_target(native_stream SOURCES document/stream/NativeStreamFuzz.cpp LIBRARY kx_document)
 kx_fuzz_target(table_stream SOURCES tables/TableFuzz.cpp LIBRARY kx_tables)
-kx_fuzz_target(rtf SOURCES formats/rtf/RtfFuzz.cpp LIBRARY kx_formats)
+kx_fuzz_target(rtf SOURCES formats/rtf/RtfFuzz.cpp LIBRARY kx_formats ENTRY RtfFuzzOneInput)
+kx_fuzz_target(rtf_native SOURCES formats/rtf/RtfFuzz.cpp LIBRARY kx_formats ENTRY RtfNativeFuzzOneInput)
 kx_fuzz_target(doc_string SOURCES editor/exchange/DocStringFuzz.cpp LIBRARY kx_editor)
 kx_fuzz_target(clipboard_block SOURCES editor/exchange/ClipboardFuzz.cpp LIBRARY kx_editor
                ENTRY ClipboardBlockFuzzOneInput)

@@ -9,12 +9,12 @@
 #     NAME...      the programs to run (default: all), e.g. rtf xls
 #
 # Each program starts from its seed corpus tests/data/fuzz/NAME (kept small: seeds and the inputs
-# of earlier findings, which the ordinary test run feeds to the same entry point) and grows a
-# working corpus in build/fuzz/corpus/NAME, kept between runs. An input that crashes, trips a
-# sanitizer, leaks or hangs is written to build/fuzz/findings/NAME/ and the run of that program
-# stops; copy it to tests/data/fuzz/NAME once the fault is mended. The log of each run is
-# build/fuzz/logs/NAME.log; the last lines printed are the figures of each program: executions,
-# executions per second, coverage (edges) and features, corpus size, findings.
+# of earlier findings, which the ordinary test run feeds to the same entry point; rtf_native
+# shares rtf's) and grows a working corpus in build/fuzz/corpus/NAME, kept between runs. An input
+# that crashes, trips a sanitizer, leaks or hangs is written to build/fuzz/findings/NAME/ and the
+# run of that program stops; copy it to tests/data/fuzz/NAME once the fault is mended. The log of
+# each run is build/fuzz/logs/NAME.log; the last lines printed are the figures of each program:
+# executions, executions per second, coverage (edges) and features, corpus size, findings.
 # The exit status is non-zero when anything was found.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -57,15 +57,35 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:allocator_may_return_null=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
+# The seed corpus of a program: its own, or that of the program whose inputs it takes.
+seeds_of() {
+  case $1 in
+    rtf_native) echo tests/data/fuzz/rtf ;;
+    *) echo "tests/data/fuzz/$1" ;;
+  esac
+}
+
+# Options of a program beyond the common ones. The RTF programs try inputs of at most 2 KB: an
+# input's cost grows with its size (tables above all), and 2 KB holds a table of a few rows with
+# its styles; their seeds are kept within it (a larger document split into pieces that read on
+# their own), so that no seed is cut. The deterministic tests still run the whole fixtures.
+options_of() {
+  case $1 in
+    rtf | rtf_native) echo -max_len=2048 ;;
+  esac
+}
+
 run_one() {
   local name=$1 corpus=$build/corpus/$1 findings=$build/findings/$1 log=$build/logs/$1.log
   [ -x "$build/fuzz/fuzz_$name" ] || { echo "$name: no such fuzz program" >&2; return 2; }
   mkdir -p "$corpus" "$findings" "$build/logs"
-  local seeds=tests/data/fuzz/$name
+  local seeds
+  seeds=$(seeds_of "$name")
   [ -d "$seeds" ] || { echo "$name: no seed corpus $seeds" >&2; return 2; }
   # -close_fd_mask=1: what the readers print on standard output is not kept in the log.
+  # shellcheck disable=SC2046
   "$build/fuzz/fuzz_$name" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=30 \
-    -rss_limit_mb=4096 -print_final_stats=1 -close_fd_mask=1 \
+    -rss_limit_mb=4096 -print_final_stats=1 -close_fd_mask=1 $(options_of "$name") \
     -artifact_prefix="$findings/" >"$log" 2>&1 || true
   local execs rate cov ft units found
   execs=$(grep -aoE 'stat::number_of_executed_units: *[0-9]+' "$log" | awk '{print $2}' | tail -1)

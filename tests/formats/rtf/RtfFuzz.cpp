@@ -26,11 +26,8 @@ class TReopenDoc : public kx::test::TRtfDoc {
 namespace {
 
 // The RTF read in one of two modes (the reader's defaults, or the editor's settings without tab
-// spaces), laid out, then saved in each of the given native forms and reopened.
-void ReadAndReopen(const std::string& bytes, int mode, std::initializer_list<kx::Integer> natives) {
-  using namespace kx;
-  // Laid out and saved, never painted: the documents measure on a one-pixel surface.
-  test::TRtfDoc doc(false);
+// spaces) and laid out.
+void ReadAndLayout(kx::test::TRtfDoc& doc, const std::string& bytes, int mode) {
   if (mode == 1) {
     doc.EditorModes();
     doc.Sheet.SpacesInTab = 0;
@@ -38,8 +35,12 @@ void ReadAndReopen(const std::string& bytes, int mode, std::initializer_list<kx:
   doc.Read(bytes);
   // Whatever was read lays out.
   doc.Layout();
-  // Whatever was read saves in the native stream (text and binary forms) and reopens with the
-  // same items and the same text.
+}
+
+// What was read saves in each of the given native forms and reopens with the same items and the
+// same text.
+void Reopen(kx::test::TRtfDoc& doc, int mode, std::initializer_list<kx::Integer> natives) {
+  using namespace kx;
   InstallDocumentWriterHooks();
   InstallStyleSectionHooks();
   auto text = [](TkxCustomValue& v) {
@@ -66,20 +67,40 @@ void ReadAndReopen(const std::string& bytes, int mode, std::initializer_list<kx:
 // Every mode and native form, as the tests run each input.
 int ReadAndReopenEveryWay(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  for (int mode = 0; mode < 2; ++mode) ReadAndReopen(bytes, mode, {0xFF03, 0xFF43});
+  for (int mode = 0; mode < 2; ++mode) {
+    // Laid out and saved, never painted: the documents measure on a one-pixel surface.
+    kx::test::TRtfDoc doc(false);
+    ReadAndLayout(doc, bytes, mode);
+    Reopen(doc, mode, {0xFF03, 0xFF43});
+  }
   return 0;
+}
+
+// The fuzz programs run one mode (and one native form) an input, chosen by a hash of the input's
+// bytes, so that a finding reproduces from them alone.
+uint32_t InputHash(const uint8_t* data, size_t size) {
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  return hash;
 }
 
 }  // namespace
 
-// The fuzzer runs one mode and one native form an input, chosen by the input's bytes (so that a
-// finding reproduces from them alone): each input costs a quarter of the round trips, and the
-// fuzzer tries four times as many inputs.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  uint32_t hash = 2166136261u;  // FNV-1a
-  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
-  ReadAndReopen(std::string(reinterpret_cast<const char*>(data), size), int(hash & 1),
-                {(hash & 2) ? 0xFF43 : 0xFF03});
+// Fuzz program rtf: the reader and the layout of what it read.
+extern "C" int RtfFuzzOneInput(const uint8_t* data, size_t size) {
+  kx::test::TRtfDoc doc(false);
+  ReadAndLayout(doc, std::string(reinterpret_cast<const char*>(data), size), int(InputHash(data, size) & 1));
+  return 0;
+}
+
+// Fuzz program rtf_native: the same, then the native round trip of what was read (the document
+// writer and reader on documents only the RTF reader makes).
+extern "C" int RtfNativeFuzzOneInput(const uint8_t* data, size_t size) {
+  const uint32_t hash = InputHash(data, size);
+  const int mode = int(hash & 1);
+  kx::test::TRtfDoc doc(false);
+  ReadAndLayout(doc, std::string(reinterpret_cast<const char*>(data), size), mode);
+  Reopen(doc, mode, {(hash & 2) ? 0xFF43 : 0xFF03});
   return 0;
 }
 
