@@ -19,9 +19,11 @@ namespace {
 
 using Snapshot = std::map<std::string, std::string>;
 
-// Every key reached from the root (to a bounded depth), with each value as read. Each level has
-// a registry object of its own, open on its key while the keys below are walked.
-void Walk(kx::HKEY root, const std::string& path, int depth, Snapshot& out) {
+// Every key reached from the root (to a bounded depth), with each value as read as text and as an
+// integer. Each level has a registry object of its own, open on its key while the keys below are
+// walked. A full walk also reads each value as a flag (the integer's answer, or its refusal) and
+// asks whether it exists; a walk made only to compare (after a write) reads what it compares.
+void Walk(kx::HKEY root, const std::string& path, int depth, bool full, Snapshot& out) {
   using namespace kx;
   TRegistry reg;
   reg.SetRootKey(root);
@@ -35,26 +37,36 @@ void Walk(kx::HKEY root, const std::string& path, int depth, Snapshot& out) {
       seen += "s:" + reg.ReadString(name);
     } catch (const ERegistryException&) {
     }
+    bool isInteger = false;
+    Integer n = 0;
     try {
-      seen += " i:" + std::to_string(reg.ReadInteger(name));
+      n = reg.ReadInteger(name);
+      isInteger = true;
+      seen += " i:" + std::to_string(n);
     } catch (const ERegistryException&) {
     }
-    try {
-      seen += reg.ReadBool(name) ? " b:1" : " b:0";
-    } catch (const ERegistryException&) {
+    if (full) {
+      bool isFlag = false, flag = false;
+      try {
+        flag = reg.ReadBool(name);
+        isFlag = true;
+      } catch (const ERegistryException&) {
+      }
+      if (isFlag != isInteger || (isFlag && flag != (n != 0)))
+        throw std::logic_error("a value reads as a flag unlike as an integer");
+      if (!reg.ValueExists(name)) throw std::logic_error("a listed value does not exist");
     }
-    if (!reg.ValueExists(name)) throw std::logic_error("a listed value does not exist");
     // Names compare ignoring case: the first of equal names is the one read.
     out.emplace(path + "=" + name, seen);
   }
   if (depth == 0) return;
   reg.GetKeyNames(keys);
-  for (Integer i = 0; i < keys.GetCount(); ++i) Walk(root, path + "\\" + keys[i], depth - 1, out);
+  for (Integer i = 0; i < keys.GetCount(); ++i) Walk(root, path + "\\" + keys[i], depth - 1, full, out);
 }
 
-Snapshot Read(kx::HKEY root) {
+Snapshot Read(kx::HKEY root, bool full) {
   Snapshot s;
-  Walk(root, "", 4, s);
+  Walk(root, "", 4, full, s);
   return s;
 }
 
@@ -73,7 +85,7 @@ extern "C" int SettingsFileFuzzOneInput(const uint8_t* data, size_t size) {
   }();
   test::WriteAll(path, std::string(reinterpret_cast<const char*>(data), size));
   TRegistry::SetStorePath(path);
-  const Snapshot user = Read(HKEY_CURRENT_USER), machine = Read(HKEY_LOCAL_MACHINE);
+  const Snapshot user = Read(HKEY_CURRENT_USER, true), machine = Read(HKEY_LOCAL_MACHINE, true);
   {
     TRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
@@ -82,12 +94,12 @@ extern "C" int SettingsFileFuzzOneInput(const uint8_t* data, size_t size) {
     if (reg.ReadString("written") != "fuzz\\value\r\n") throw std::logic_error("a written value reads back differently");
     reg.DeleteValue("written");
   }
-  Snapshot after = Read(HKEY_CURRENT_USER);
+  Snapshot after = Read(HKEY_CURRENT_USER, false);
   for (const auto& [name, seen] : user) {
     auto it = after.find(name);
     if (it == after.end() || it->second != seen) throw std::logic_error("a write lost or changed " + name);
   }
-  if (Read(HKEY_LOCAL_MACHINE) != machine) throw std::logic_error("a write changed the other root");
+  if (Read(HKEY_LOCAL_MACHINE, false) != machine) throw std::logic_error("a write changed the other root");
   TRegistry::SetStorePath(std::string());
   std::filesystem::remove(path);
   return 0;
