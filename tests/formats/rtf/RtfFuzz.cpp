@@ -56,9 +56,14 @@ void Reopen(kx::test::TRtfDoc& doc, int mode, std::initializer_list<kx::Integer>
     back.Native = native;
     const std::string saved = test::SaveDoc(doc);
     const bool loaded = test::LoadDoc(back, saved);
-    if (!loaded || text(back) != expected) {
+    const std::string got = loaded ? text(back) : std::string();
+    if (!loaded || got != expected) {
       std::fprintf(stderr, "The document read from RTF does not reopen the same (mode %d, native %x)\n", mode,
                    unsigned(native));
+      if (loaded)
+        std::fprintf(stderr, "read:\n%s\nreopened:\n%s\n", expected.c_str(), got.c_str());
+      else
+        std::fprintf(stderr, "what it saved (%zu bytes) does not load\n", saved.size());
       std::abort();
     }
   }
