@@ -153,10 +153,12 @@ AnsiString ItemParaRefText(Integer paraNo, TkxCustomValue* document, bool contin
 }
 
 AnsiString EscapeLineBreaks(const AnsiString& text) {
-  AnsiString s = text;
-  for (char& c : s) {
-    if (c == '\r') c = '\x01';
-    else if (c == '\n') c = '\x02';
+  AnsiString s;
+  s.reserve(text.size());
+  for (char c : text) {
+    if (c == '\r') s += '\x01';
+    else if (c == '\n') s += '\x02';
+    else if (c != '\0') s += c;  // a NUL would end the stream and lose all that follows
   }
   return s;
 }

@@ -55,7 +55,8 @@ AnsiString ItemParaRefText(Integer paraNo, TkxCustomValue* document, bool contin
 AnsiString QuoteToken(const AnsiString& text);
 
 // CR becomes byte 1 and LF byte 2 (and back). Bytes 1 and 2 never occur inside a GBK character,
-// so texts that hold line breaks travel on one line.
+// so texts that hold line breaks travel on one line. A NUL byte is left out: the reader takes it
+// for the end of the stream.
 AnsiString EscapeLineBreaks(const AnsiString& text);
 AnsiString UnescapeLineBreaks(const AnsiString& text);
 

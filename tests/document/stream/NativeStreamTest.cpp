@@ -181,6 +181,21 @@ TEST_F(NativeStream, GoldenStreamsReadIntoItemsAndWriteBackIdentical) {
   }
 }
 
+// A hint that holds a NUL byte (as a damaged RTF field gives one) is saved without it: the reader
+// takes a NUL for the end of the stream, and the items after it would be lost.
+TEST_F(NativeStream, AHintHoldingANulSavesAndReopensWhole) {
+  for (Integer native : {0xFF43, 0xFF03}) {
+    TStreamValue built(&sheet, native);
+    AddText(built, 0, 0, 0, "first", AnsiString("a\0b", 3));
+    AddText(built, 0, 1, 0, "after");
+    TStreamValue read(&sheet, native);
+    ASSERT_TRUE(Load(read, Save(built))) << native;
+    ASSERT_EQ(read.ItemCount(), 2);
+    EXPECT_EQ(read.GetItem(0)->Hint, "ab");
+    EXPECT_EQ(read.GetItemText(1), "after");
+  }
+}
+
 // A paragraph style with a frame, written with its document and read back as a whole document
 // (the read styles replace the sheet's): the frame is there, all four sides.
 TEST_F(NativeStream, AFramedParagraphReadsBackFramed) {

@@ -149,6 +149,7 @@ TEST(StreamHelpers, Tokens) {
 
 TEST(StreamHelpers, LineBreakEscapes) {
   EXPECT_EQ(EscapeLineBreaks("a\r\nb"), "a\x01\x02" "b");
+  EXPECT_EQ(EscapeLineBreaks(AnsiString("a\0b\0", 4)), "ab");
   EXPECT_EQ(UnescapeLineBreaks("a\x01\x02" "b"), "a\r\nb");
 }
 
