@@ -43,7 +43,8 @@ kx::TCusPageWeaver& Editor() {
 // The workbook's bytes: a file of the fuzz corpus, or (none) the sheet with one cell at CV999.
 std::string WorkbookBytes(const char* file) {
   using namespace kx;
-  if (file) return ReadFileBytes(std::string(KX_SOURCE_DIR) + "/tests/data/fuzz/xls_import/" + file);
+  if (file)
+    return ReadFileBytes(std::string(KX_SOURCE_DIR) + "/tests/data/fuzz/xls_import/" + file);
   const std::string path = "/tmp/kx-xlsimport-" + std::to_string(::getpid()) + ".xls";
   {
     TExcelRW rw;
@@ -88,6 +89,7 @@ BENCHMARK_CAPTURE(BM_ImportLargeSheet, slow_unit, "slow-unit-7897f29")
     ->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(BM_ImportLargeSheet, timeout, "timeout-ac4b04e")
     ->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_CAPTURE(BM_ImportLargeSheet, cv999, nullptr)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_ImportLargeSheet, cv999, nullptr)
+    ->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
