@@ -126,7 +126,8 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
   TkxCustomValue* doc = target.GetValue();
   TFormat& styles = *target.GetStyle();
   const AnsiString name = "Form" + AnsiString(std::to_string(sheet));
-  std::unique_ptr<TInForm> table(TInForm::CreateSized(rows, cols, doc, name));
+  // Cells without items: each position still a cell after the merges gets its text below.
+  std::unique_ptr<TInForm> table(TInForm::CreateSized(rows, cols, doc, name, true));
   InsertTableLook(*table);
   for (Integer r = 0; r < rows; ++r)
     for (Integer c = 0; c < cols; ++c)
@@ -137,12 +138,18 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
 
   const Integer caretText = target.GetCurTextStyle();
   const Integer caretPara = target.GetCurParaStyle();
+  // Most positions of a sheet share a look (every empty one the sheet's default): the styles a
+  // look maps to are found once for a run of positions of the same look.
+  TCellLook last;
+  bool haveLast = false;
+  Integer paraNo = 0, textNo = 0;
   for (Integer r = 0; r < rows; ++r)
     for (Integer c = 0; c < cols; ++c) {
       TInFormCell* cell = table->GetCell(r, c);
       if (!cell) continue;
       TCellObject& sc = rw.GetCell(c, r);
-      const Byte left = sc.GetLeftBorderStyle();
+      const TCellLook look = sc.GetLook(haveLast ? &last : nullptr);
+      const Byte left = look.LeftBorderStyle;
       if (left == 0 || left == 14) {
         cell->VisibleBorders()->Left = false;
       } else {
@@ -150,40 +157,45 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
         const bool thick = left == 2 || left == 5 || left == 8 || left == 10 || left == 12;
         SetCellEdgeLineWeight(cell, 0, thick ? 2 : 1);
       }
-      switch (sc.GetVertAlign()) {
+      switch (look.VertAlign) {
         case 1: cell->VAlign = vaCenter; break;
         case 2: cell->VAlign = vaBottom; break;
         default: cell->VAlign = vaTop; break;
       }
-      TParagra para(nullptr);
-      para.Assign(styles.kxSegFormats.GetItem(caretPara));
-      para.kxDocOptions &= ~TSegmentActions(saOneL);
-      switch (sc.GetHorzAlign()) {
-        case 2: para.Alignment = phaCenter; break;
-        case 3: para.Alignment = phaRight; break;
-        default: para.Alignment = phaLeft; break;
+      if (!haveLast || look.HorzAlign != last.HorzAlign || look.FontName != last.FontName ||
+          look.FontSize != last.FontSize || look.Charset != last.Charset ||
+          look.FontColor != last.FontColor || look.FontStyle != last.FontStyle) {
+        TParagra para(nullptr);
+        para.Assign(styles.kxSegFormats.GetItem(caretPara));
+        para.kxDocOptions &= ~TSegmentActions(saOneL);
+        switch (look.HorzAlign) {
+          case 2: para.Alignment = phaCenter; break;
+          case 3: para.Alignment = phaRight; break;
+          default: para.Alignment = phaLeft; break;
+        }
+        paraNo = FindOrAdd(styles.kxSegFormats, caretPara, para, kAllSectionInfos);
+        TFontEx font(nullptr);
+        font.Assign(styles.kxTextFormats.GetItem(caretText));
+        font.Charset = look.Charset;
+        font.FontName = look.FontName;
+        font.Color = look.FontColor;
+        font.Size = look.FontSize;
+        // The canvas draws with FontHeight: a cell font of another size than the caret's style
+        // takes that size's height (points at the 96 pixels per inch of document lengths).
+        if (font.Size != styles.kxTextFormats.GetItem(caretText)->Size)
+          font.FontHeight = -MulDiv(font.Size, 96, 72);
+        if (look.FontStyle & fsBold) font.DocuFormat |= fsBold;
+        if (look.FontStyle & fsItalic) font.DocuFormat |= fsItalic;
+        if (look.FontStyle & fsUnderline) font.DocuFormat |= fsUnderline;
+        if (look.FontStyle & fsStrikeOut) font.DocuFormat |= fsStrikeOut;
+        textNo = FindOrAdd(styles.kxTextFormats, caretText, font, kAllTextInfos);
       }
-      const Integer paraNo = FindOrAdd(styles.kxSegFormats, caretPara, para, kAllSectionInfos);
-      TFontEx font(nullptr);
-      font.Assign(styles.kxTextFormats.GetItem(caretText));
-      TKxCellFont& sf = sc.Font();
-      font.Charset = sf.GetCharset();
-      font.FontName = sf.GetName();
-      font.Color = sf.GetColor();
-      font.Size = sf.GetSize();
-      // The canvas draws with FontHeight: a cell font of another size than the caret's style
-      // takes that size's height (points at the 96 pixels per inch of document lengths).
-      if (font.Size != styles.kxTextFormats.GetItem(caretText)->Size)
-        font.FontHeight = -MulDiv(font.Size, 96, 72);
-      if (sf.GetBold()) font.DocuFormat |= fsBold;
-      if (sf.GetItalic()) font.DocuFormat |= fsItalic;
-      if (sf.GetUnderline()) font.DocuFormat |= fsUnderline;
-      if (sf.GetStrikeOut()) font.DocuFormat |= fsStrikeOut;
-      const Integer textNo = FindOrAdd(styles.kxTextFormats, caretText, font, kAllTextInfos);
+      last = look;
+      haveLast = true;
       // The merged range that starts here, clipped to the imported columns and rows.
       const Integer lastCol = std::min(sc.GetMergeLastCol(), cols - 1);
       const Integer lastRow = std::min(sc.GetMergeLastRow(), rows - 1);
-      const AnsiString text = sc.GetText();
+      const AnsiString& text = look.Text;
       if (lastCol > c || lastRow > r)
         table->MergeCellRange(r, c, lastRow - r + 1, lastCol - c + 1, true);
       if (TInFormCell* kept = table->GetCell(r, c)) {
@@ -191,12 +203,17 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
         // The workbook's text is code page 936 whatever the font's charset says. Each of its
         // lines is a paragraph of its own: a text item never holds a line break.
         const bool unicode = styles.kxTextFormats.GetItem(textNo)->Unicode;
-        for (const TTextPiece<AnsiString>& line : SplitAtLineBreaks(std::string_view(text))) {
+        auto addLine = [&](const AnsiString& line) {
           if (unicode)
-            kept->AddTextW(AnsiToWide(line.Text, 936), textNo, TkxTag(), paraNo);
+            kept->AddTextW(AnsiToWide(line, 936), textNo, TkxTag(), paraNo);
           else
-            kept->AddText(line.Text, textNo, paraNo);
-        }
+            kept->AddText(line, textNo, paraNo);
+        };
+        if (!HasLineBreakChars(text, false))
+          addLine(text);  // one line (every empty position): nothing to cut
+        else
+          for (const TTextPiece<AnsiString>& line : SplitAtLineBreaks(std::string_view(text)))
+            addLine(line.Text);
       }
     }
   doc->AppendItem(name, table.release());

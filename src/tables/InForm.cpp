@@ -85,7 +85,7 @@ Integer TValueWithFormatted::GetHostDefaultCursor() {
 // TInFormCell
 
 TInFormCell::TInFormCell(TInFormRows* row)
-    : TValueWithFormatted(row), Row(row), visible_(std::make_unique<TBoderVisible>(true)) {}
+    : TValueWithFormatted(row), Row(row) {}
 
 TInFormCell::~TInFormCell() { Destroy(); }
 
@@ -320,9 +320,9 @@ AnsiString TInFormCell::GetItemHint(Integer itemNo, const AnsiString& defaultHin
 
 TkxCustomValue* TInFormRows::GetParentValue() { return RowList ? RowList->Document : nullptr; }
 
-TInFormCell* TInFormRows::AddCell() {
+TInFormCell* TInFormRows::AddCell(bool empty) {
   auto* cell = new TInFormCell(this);
-  cell->AddEmptyItem();
+  if (!empty) cell->AddEmptyItem();
   Add(cell);
   return cell;
 }
@@ -350,17 +350,17 @@ bool TInFormRows::HasCellEndingWithin(Integer r, Integer top, Integer span) cons
   return false;
 }
 
-void TInFormRowAll::Reset(Integer rowCount, Integer colCount) {
+void TInFormRowAll::Reset(Integer rowCount, Integer colCount, bool empty) {
   Clear();
-  for (Integer r = 0; r < rowCount; ++r) AddRow(colCount);
+  for (Integer r = 0; r < rowCount; ++r) AddRow(colCount, empty);
 }
 
-TInFormRows* TInFormRowAll::AddRow(Integer n) { return InsertRow(Count(), n); }
+TInFormRows* TInFormRowAll::AddRow(Integer n, bool empty) { return InsertRow(Count(), n, empty); }
 
-TInFormRows* TInFormRowAll::InsertRow(Integer index, Integer n) {
+TInFormRows* TInFormRowAll::InsertRow(Integer index, Integer n, bool empty) {
   auto row = std::make_unique<TInFormRows>(this);
   row->SetCapacity(n);
-  for (Integer c = 0; c < n; ++c) row->AddCell();
+  for (Integer c = 0; c < n; ++c) row->AddCell(empty);
   Insert(index, row.get());
   return row.release();
 }
@@ -486,10 +486,10 @@ void TInForm::Create(TkxCustomValue* document) {
 }
 
 TInForm* TInForm::CreateSized(Integer rowCount, Integer colCount, TkxCustomValue* document,
-                              const AnsiString& name) {
+                              const AnsiString& name, bool emptyCells) {
   auto* t = new TInForm();
   t->InitTable(document);
-  t->Rows->Reset(rowCount, colCount);
+  t->Rows->Reset(rowCount, colCount, emptyCells);
   t->Hint = name;
   return t;
 }

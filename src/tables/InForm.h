@@ -53,6 +53,7 @@ enum : Word {
   ifNew = 0x0040,
   ifReplacingEditor = 0x0080,
   ifCellSelection = 0x0100,
+  ifWidthsOnly = 0x0200,  // a layout places the columns and cells' widths, not their content
 };
 
 // Cell state bits (TkxCusRichValue::State of a cell).
@@ -336,7 +337,7 @@ class TInFormCell : public TValueWithFormatted, public TPersistent {
   TColor BorderLightColor = clNone;
   Integer InnerWidth = 0;
   Integer InnerHeight = 0;
-  TBoderVisible* VisibleBorders() const { return visible_.get(); }
+  TBoderVisible* VisibleBorders() const { return &visible_; }
   TInFormTextVA VAlign = vaDefault;
   TGraphic* GetBackgroundImage() const;
   void SetBackgroundImage(TGraphic* graphic);  // a copy is kept
@@ -430,7 +431,7 @@ class TInFormCell : public TValueWithFormatted, public TPersistent {
   TkxCustomValue* activeSub_ = nullptr;
   TCusDocElement* activeSubItem_ = nullptr;
   bool readOnly_ = false;
-  std::unique_ptr<TBoderVisible> visible_;
+  mutable TBoderVisible visible_{true};  // within the cell: tables hold cells by the thousand
 };
 
 // One row: the positions of a row, each a cell or nil.
@@ -445,7 +446,8 @@ class TInFormRows : public TKxValueSetNoFormat {
 
   TkxCustomValue* GetParentValue() override;
   TInFormCell* GetCell(Integer col) const { return static_cast<TInFormCell*>(GetItem(col)); }
-  TInFormCell* AddCell();
+  // A new cell at the end, holding one empty text item unless Empty (a cell its maker fills).
+  TInFormCell* AddCell(bool empty = false);
   Integer GetFixedHeight() const;
   Integer GetContentHeight(bool useInner) const;
   // This row, number R, lies at or below Top and one of its cells ends (R + RowSpan - 1) no
@@ -464,9 +466,10 @@ class TInFormRowAll : public TKxList<TInFormRows> {
   TInFormRows* GetRow(Integer index) const { return GetItem(index); }
   Integer ColCount() const { return Count() > 0 ? GetRow(0)->Count() : 0; }
   bool IsEmpty() const { return Count() == 0 || GetRow(0)->Count() == 0; }
-  void Reset(Integer rowCount, Integer colCount);
-  TInFormRows* AddRow(Integer n);
-  TInFormRows* InsertRow(Integer index, Integer n);
+  // Rows of new cells (AddCell: Empty ones hold no item).
+  void Reset(Integer rowCount, Integer colCount, bool empty = false);
+  TInFormRows* AddRow(Integer n, bool empty = false);
+  TInFormRows* InsertRow(Integer index, Integer n, bool empty = false);
   TInFormCell* GetCoveringCell(Integer row, Integer col, Integer& cellCol, Integer& cellRow) const;
   // Merges a block into its top-left cell; False when the block would cut a span.
   // A refused merge beeps and changes nothing.
@@ -528,9 +531,10 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   TDocItemClass GetItemClass() const override;
   // The one-by-one constructor's body: a 1 x 1 table in Document.
   void Create(TkxCustomValue* document) override;
-  // A table of RowCount x ColCount new cells; Name becomes the hint. The caller owns it.
+  // A table of RowCount x ColCount new cells; Name becomes the hint. The caller owns it. With
+  // EmptyCells the cells hold no item: the caller gives each its content.
   static TInForm* CreateSized(Integer rowCount, Integer colCount, TkxCustomValue* document,
-                              const AnsiString& name);
+                              const AnsiString& name, bool emptyCells = false);
 
   // State.
   Integer UpdateCount = 0;

@@ -424,6 +424,7 @@ void TInForm::LayoutTable(Integer availableWidth, TInFormFormatDoing& st, bool r
     st.TableWidth += sp.SumMin - availContent;
   }
   PlaceColumns(st, refreshEditor, canvas);
+  if (Flags & ifWidthsOnly) return;
 
   // Heights.
   st.TableHeight = ScaleY(2 * (R * pad + BorderWidth + BorderVSpacing) + (R - 1) * CellVSpacing +
@@ -547,6 +548,7 @@ void TInForm::PlaceColumns(TInFormFormatDoing& st, bool, TCanvas& canvas) {
       }
       cell->Left = st.ColLefts[size_t(c)];
       cell->Width = width;
+      if (Flags & ifWidthsOnly) continue;
       // A cell edited in place is empty: its content, and so its height, is the editor's.
       if (InPlaceEditor && InPlaceEditor->GetCell() == cell) {
         cell->DocHeight = InPlaceEditor->GetContentHeight();

@@ -191,6 +191,34 @@ void TCellObject::MergeTo(Integer lastCol, Integer lastRow) {
   sheet->MergeCells(TRect{Col, Row, lastCol, lastRow}, true);
 }
 
+TCellLook TCellObject::GetLook(const TCellLook* previous) {
+  TKxBook* sheet = rw_->book_->ActivePage();
+  if (!sheet) throw Exception("The workbook has no sheet");
+  TDataSave& storage = sheet->Storage();
+  TCellRec rec;
+  storage.GetCell(Col, Row, rec);
+  TCellLook look;
+  if (previous && previous->Sheet == sheet && previous->StyleRecord == rec.Style) {
+    look = *previous;
+  } else {
+    auto cell = sheet->GetCellObject(Col, Row);
+    TKxCellStyle& style = cell->Style();
+    look.HorzAlign = style.GetHorzTextAlign();
+    look.VertAlign = style.GetVertTextAlign();
+    look.LeftBorderStyle = style.Borders().Left().GetStyle();
+    TKxFont& font = style.Font();
+    look.FontName = font.GetName();
+    look.FontSize = font.GetSize();
+    look.Charset = font.GetCharset();
+    look.FontColor = rw_->PaletteIndexToColor(font.GetFontColor());
+    look.FontStyle = font.GetStyle();
+    look.Sheet = sheet;
+    look.StyleRecord = rec.Style;
+  }
+  look.Text = storage.GetCellText(Col, Row);
+  return look;
+}
+
 Integer TCellObject::GetMergeLastCol() {
   Integer result = Col;
   for (const TReadMergedRange& m : ReadMergedRanges())

@@ -21,6 +21,20 @@ namespace kx {
 class TExcelRW;
 class TCellObject;
 
+// What the import reads of one cell: its text and the look its style gives, read in one go.
+struct TCellLook {
+  AnsiString Text;
+  Byte HorzAlign = 0, VertAlign = 0, LeftBorderStyle = 0;
+  AnsiString FontName;
+  Integer FontSize = 0;
+  Byte Charset = 0;
+  TColor FontColor = 0;
+  Byte FontStyle = 0;  // fsBold | fsItalic | fsUnderline | fsStrikeOut
+  // The sheet and style record the look was read from (null for the default style).
+  const void* Sheet = nullptr;
+  const void* StyleRecord = nullptr;
+};
+
 class TKxCellFont {
  public:
   TKxCellFont(TCellObject* /*owner*/, TExcelRW* rw) : rw_(rw) {}
@@ -74,6 +88,9 @@ class TCellObject {
   void MergeTo(Integer lastCol, Integer lastRow);
   Integer GetMergeLastCol();
   Integer GetMergeLastRow();
+  // The text and look of the cell with one look-up of the cell and its style (each accessor
+  // above looks them up afresh). A cell of Previous's style takes its look from Previous.
+  TCellLook GetLook(const TCellLook* previous = nullptr);
 
   Integer Col = -1;
   Integer Row = -1;

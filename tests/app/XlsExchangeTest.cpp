@@ -4,6 +4,7 @@
 // 256 columns, and a clear message for what cannot be read or written.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,8 +27,38 @@
 #include "tables/InForm.h"
 #include "workbook/ExcelRW.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's allocator hooks (its runtime's interface).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*malloc_hook)(const volatile void*, size_t), void (*free_hook)(const volatile void*));
+#define KX_COUNTS_ALLOCATIONS 1
+#endif
+
 namespace kx {
 namespace {
+
+#ifdef KX_COUNTS_ALLOCATIONS
+// Heap blocks allocated while a TAllocationCount lives (the sanitizer's allocator reports each
+// one; its hook cannot be taken back, so it counts only while asked to).
+std::atomic<bool> countingAllocations{false};
+std::atomic<long> allocations{0};
+void CountAllocation(const volatile void*, size_t) {
+  if (countingAllocations.load(std::memory_order_relaxed))
+    allocations.fetch_add(1, std::memory_order_relaxed);
+}
+void IgnoreFree(const volatile void*) {}
+struct TAllocationCount {
+  TAllocationCount() {
+    static const int installed =
+        __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree);
+    EXPECT_NE(installed, 0);
+    allocations = 0;
+    countingAllocations = true;
+  }
+  ~TAllocationCount() { countingAllocations = false; }
+  long Count() const { return allocations.load(); }
+};
+#endif
 
 using test::ReadAll;
 using test::TempDir;
@@ -266,6 +297,42 @@ TEST_F(XlsExchangeTest, WorkbooksTooCostlyToImportAreRefusedAsTooLarge) {
   ASSERT_TRUE(editor->ImportXls(dir / "within.xls", false)) << editor->LastFileError;
   ASSERT_EQ(Tables().size(), 1u);
   EXPECT_EQ(Tables()[0]->RowCount(), 3001);
+}
+
+// A sheet of many empty positions (one cell far from A1) imports, with its number row, at a
+// few heap blocks a position: each position is read from the workbook once, the look it shares
+// with its neighbours is made into styles once, its cell is made once with its text, and the
+// table is laid out in full once after the number row (its cells' widths come from a pass that
+// places the columns alone).
+TEST_F(XlsExchangeTest, ALargeSheetImportsAtAFewHeapBlocksAPosition) {
+#ifndef KX_COUNTS_ALLOCATIONS
+  GTEST_SKIP() << "heap blocks are counted through the address sanitizer's allocator";
+#else
+  TempDir dir;
+  {
+    TExcelRW rw;
+    rw.AddSheet("S0");
+    rw.GetCell(29, 199).SetText("x");
+    rw.SaveToFile(dir / "far.xls");
+  }
+  long blocks = 0;
+  {
+    TAllocationCount count;
+    std::string error;
+    ASSERT_TRUE(ImportXlsTables(*editor, dir / "far.xls", error)) << error;
+    ASSERT_TRUE(editor->AddTableNumberRows());
+    blocks = count.Count();
+  }
+  ASSERT_EQ(Tables().size(), 1u);
+  TInForm* t = Tables()[0];
+  ASSERT_EQ(t->RowCount(), 201);
+  ASSERT_EQ(t->ColCount(), 30);
+  EXPECT_EQ(CellText(t->GetCell(0, 29)), "29");
+  EXPECT_EQ(CellText(t->GetCell(200, 29)), "x");
+  EXPECT_GT(t->GetCell(200, 29)->DocHeight, 0);
+  const long positions = 201 * 30;
+  EXPECT_LT(blocks / positions, 20) << blocks << " heap blocks for " << positions << " positions";
+#endif
 }
 
 TEST_F(XlsExchangeTest, TablesExportToSheetsLibreOfficeReads) {

@@ -112,8 +112,19 @@ void TCanvasLines::Clear() {
       delete line;
       line = nullptr;
     }
-  blocks_.clear();
-  starts_.clear();
+  // The first block stays, emptied, with its room: a cell's lines are dropped and made again at
+  // every layout of its table.
+  if (!blocks_.empty()) {
+    blocks_.resize(1);
+    TBlock& first = blocks_.front();
+    first.Lines.clear();
+    first.DTop = first.DItem = 0;
+    first.Moved = false;
+    first.Summed = false;
+    first.Marked = false;
+    first.MaxBottom = 0;
+    starts_.assign(1, 0);
+  }
   count_ = 0;
   last_ = 0;
   GapStart = -1;

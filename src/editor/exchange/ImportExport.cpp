@@ -289,10 +289,19 @@ bool TCusPageWeaver::AddTableNumberRows() {
     t->MarkChanged();
   }
   // The cells' widths: a table's layout depends only on the text width, so when the page fixes
-  // that the tables are laid out alone; otherwise the whole document once more.
-  const bool alone = GetValue()->LayOutItemsAlone(
-      [&doc](Integer i) { return dynamic_cast<TInForm*>(doc.GetItem(i)) != nullptr; });
-  if (!alone) Reformat();
+  // that the tables are laid out alone, otherwise the whole document once more. Either way the
+  // tables are laid out only as far as their columns and cells' widths, which do not depend on
+  // the cells' lines: those come with the layout at the end.
+  for (TInForm* t : tables) t->Flags |= ifWidthsOnly;
+  try {
+    const bool alone = GetValue()->LayOutItemsAlone(
+        [&doc](Integer i) { return dynamic_cast<TInForm*>(doc.GetItem(i)) != nullptr; });
+    if (!alone) Reformat();
+  } catch (...) {
+    for (TInForm* t : tables) t->Flags &= Word(~ifWidthsOnly);
+    throw;
+  }
+  for (TInForm* t : tables) t->Flags &= Word(~ifWidthsOnly);
   for (TInForm* t : tables) {
     if (t->IsEmpty()) continue;
     ForEachCell(*t, [](TInFormCell* cell, Integer, Integer) {
@@ -544,7 +553,7 @@ bool TCusPageWeaver::ImportXls(const std::string& fileName, bool append) {
         taken.push_back(name);
       }
     }
-    doc.Reformat();
+    // The number row lays the tables out (their widths, then the whole document once).
     doc.AddTableNumberRows();
     return true;
   });
