@@ -326,7 +326,7 @@ namespace {
 
 // The tables of the workbook the facade opened (Name names it in messages).
 bool ImportWorkbook(TFacade& facade, TCusPageWeaver& target, const std::string& name,
-                    std::string& error) {
+                    Integer maxPositions, std::string& error) {
   TExcelRW& rw = *facade.Rw;
   if (!facade.Messages.empty() || rw.GetSheetCount() == 0) {
     error = "不能读取 Excel 文件 " + name;
@@ -338,7 +338,7 @@ bool ImportWorkbook(TFacade& facade, TCusPageWeaver& target, const std::string& 
   // used range becomes a table cell of a few KB (one cell at IV65536 makes a used range of 65536
   // rows), and the import adds a row of column numbers to every table afterwards.
   const std::string limits = "导入的工作表最多 " + std::to_string(kMaxTableRows - 1) +
-                             " 行, 全部工作表合计最多 " + std::to_string(kMaxImportPositions) +
+                             " 行, 全部工作表合计最多 " + std::to_string(maxPositions) +
                              " 个单元格 (连同导入时每个表格加上的编号行)";
   Int64 total = 0;
   for (Integer s = 0; s < rw.GetSheetCount(); ++s) {
@@ -347,12 +347,12 @@ bool ImportWorkbook(TFacade& facade, TCusPageWeaver& target, const std::string& 
     if (rows <= 0 || cols <= 0) continue;
     const Int64 positions = Int64(rows + 1) * cols;
     total += positions;
-    if (rows + 1 > kMaxTableRows || positions > kMaxImportPositions) {
+    if (rows + 1 > kMaxTableRows || positions > maxPositions) {
       error = "Excel 文件 " + name + " 的第 " + std::to_string(s + 1) + " 个工作表太大 (" +
               std::to_string(rows) + " 行, " + std::to_string(cols) + " 列), 不能导入: " + limits;
       return false;
     }
-    if (total > kMaxImportPositions) {
+    if (total > maxPositions) {
       error = "Excel 文件 " + name + " 的工作表合计太大 (到第 " + std::to_string(s + 1) +
               " 个工作表已有 " + std::to_string(total) + " 个单元格), 不能导入: " + limits;
       return false;
@@ -372,14 +372,14 @@ bool ImportWorkbook(TFacade& facade, TCusPageWeaver& target, const std::string& 
 bool ImportXlsTables(TCusPageWeaver& target, const std::string& fileName, std::string& error) {
   TFacade facade;
   facade.Rw->OpenFile(fileName);
-  return ImportWorkbook(facade, target, fileName, error);
+  return ImportWorkbook(facade, target, fileName, kMaxImportPositions, error);
 }
 
 bool ImportXlsTables(TCusPageWeaver& target, TStream& stream, const std::string& name,
-                     std::string& error) {
+                     std::string& error, Integer maxPositions) {
   TFacade facade;
   facade.Rw->OpenStream(stream);
-  return ImportWorkbook(facade, target, name, error);
+  return ImportWorkbook(facade, target, name, maxPositions, error);
 }
 
 bool ExportXlsTables(TCusPageWeaver& editor, const std::string& fileName, std::string& error) {

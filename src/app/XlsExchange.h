@@ -24,9 +24,10 @@ constexpr Integer kMaxImportPositions = 100000;
 // or more than kMaxImportPositions positions in the used ranges of all sheets together (number
 // rows included; every position becomes a table cell of a few KB).
 bool ImportXlsTables(TCusPageWeaver& target, const std::string& fileName, std::string& error);
-// The same from a stream holding the workbook file; Name stands for it in messages.
+// The same from a stream holding the workbook file; Name stands for it in messages. MaxPositions
+// lowers the bound on positions for a caller that must answer faster than a user's import.
 bool ImportXlsTables(TCusPageWeaver& target, TStream& stream, const std::string& name,
-                     std::string& error);
+                     std::string& error, Integer maxPositions = kMaxImportPositions);
 // Writes every table of the editor's document to a sheet of its own. False with the reason
 // when the workbook cannot be written (the file is then left as it was).
 bool ExportXlsTables(TCusPageWeaver& editor, const std::string& fileName, std::string& error);

@@ -297,6 +297,14 @@ TEST_F(XlsExchangeTest, WorkbooksTooCostlyToImportAreRefusedAsTooLarge) {
   ASSERT_TRUE(editor->ImportXls(dir / "within.xls", false)) << editor->LastFileError;
   ASSERT_EQ(Tables().size(), 1u);
   EXPECT_EQ(Tables()[0]->RowCount(), 3001);
+  // A caller's lower bound refuses the same sheet before building it, and names that bound.
+  TFileStream file(dir / "within.xls", fmOpenRead);
+  const Integer items = Doc()->ItemCount();
+  std::string error;
+  EXPECT_FALSE(ImportXlsTables(*editor, file, "within.xls", error, 4096));
+  EXPECT_NE(error.find("太大"), std::string::npos) << error;
+  EXPECT_NE(error.find("合计最多 4096 个单元格"), std::string::npos) << error;
+  EXPECT_EQ(Doc()->ItemCount(), items);
 }
 
 // A sheet of many empty positions (one cell far from A1) imports, with its number row, at a

@@ -2,7 +2,10 @@
 // turned into tables of an editor's document, which then lays out. Its test program holds the
 // template library's entry point, so this one has a name of its own (the fuzz build links it as
 // the libFuzzer entry). A sheet past the limits of a table is refused before a table is built,
-// so no input makes the import grow without bound.
+// so no input makes the import grow without bound. The entry point lowers the bound on positions
+// to kFuzzMaxPositions: a sheet at the user's bound costs a second in a release build but ten or
+// more in the sanitizer build, over libFuzzer's slow-unit mark, and larger sheets run the same
+// code as smaller ones; the refusal past the bound is taken all the same.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -21,6 +24,8 @@
 #include "platform/rtl/Streams.h"
 
 namespace {
+
+constexpr kx::Integer kFuzzMaxPositions = 4096;
 
 // One editor for every input: made on the first call, its document emptied before each import.
 kx::TCusPageWeaver& FuzzEditor() {
@@ -50,10 +55,9 @@ extern "C" int XlsImportFuzzOneInput(const uint8_t* data, size_t size) {
   TMemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
   stream.SetPosition(0);
   std::string error;
-  if (ImportXlsTables(editor, stream, "fuzz.xls", error)) {
-    editor.Reformat();
+  // As the editor's import does: the number row lays the tables out.
+  if (ImportXlsTables(editor, stream, "fuzz.xls", error, kFuzzMaxPositions))
     editor.AddTableNumberRows();
-  }
   editor.GetValue()->Clear();
   return 0;
 }
