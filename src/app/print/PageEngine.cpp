@@ -171,6 +171,7 @@ void TPageEngine::BuildLineBlocks() {
   Blocks.clear();
   TkxCusRichValue* doc = Document();
   if (!doc) return;
+  Blocks.reserve(size_t(std::max<Integer>(0, doc->Lines.Count())));  // a block a line at least
   for (Integer i = 0; i < doc->Lines.Count(); ++i) {
     const TCanvasLine* line = doc->Lines[i];
     if (!line) continue;

@@ -328,18 +328,38 @@ void TCanvas::ForClippedSpans(const TSpans& spans, F f) {
       if (!clipRow) continue;
     }
     uint32_t* line = surface_->ScanLine(y);
-    for (const auto& iv : row.second) {
-      Integer a = std::max(iv.first, 0), b = std::min(iv.second, W);
-      if (a >= b) continue;
-      if (!clipRow) {
-        f(line, y, a, b);
-        continue;
-      }
-      for (const auto& c : *clipRow) {
-        Integer ca = std::max(a, c.first), cb = std::min(b, c.second);
-        if (ca < cb) f(line, y, ca, cb);
-      }
+    for (const auto& iv : row.second) ForClippedInterval(line, y, iv.first, iv.second, W, clipRow, f);
+  }
+}
+
+template <class F>
+void TCanvas::ForClippedInterval(uint32_t* line, Integer y, Integer x0, Integer x1, Integer width,
+                                 const std::vector<std::pair<Integer, Integer>>* clipRow, F& f) {
+  Integer a = std::max(x0, 0), b = std::min(x1, width);
+  if (a >= b) return;
+  if (!clipRow) {
+    f(line, y, a, b);
+    return;
+  }
+  for (const auto& c : *clipRow) {
+    Integer ca = std::max(a, c.first), cb = std::min(b, c.second);
+    if (ca < cb) f(line, y, ca, cb);
+  }
+}
+
+// What ForClippedSpans does for the spans of one rectangle, without making them.
+template <class F>
+void TCanvas::ForClippedRect(Integer l, Integer t, Integer r, Integer b, F f) {
+  if (!surface_ || l >= r) return;
+  const Integer W = surface_->Width();
+  const TRect v = VisibleBounds();
+  for (Integer y = std::max(t, v.Top); y < std::min(b, v.Bottom); ++y) {
+    const std::vector<std::pair<Integer, Integer>>* clipRow = nullptr;
+    if (state_.HasClip) {
+      clipRow = state_.Clip.RowAt(y);
+      if (!clipRow) continue;
     }
+    ForClippedInterval(surface_->ScanLine(y), y, l, r, W, clipRow, f);
   }
 }
 
@@ -1531,12 +1551,16 @@ bool TCanvas::DoExtTextOut(Integer x, Integer y, Cardinal options, const TRect* 
     TGlyphMask mask;
     font->Render(shown.substr(first, last - first), xs.data() + first, mask);
     uint32_t col = ColorToPixel(state_.TextColor);
-    TSpans s = Spans();
     Integer ox = startX + mask.Left, oy = baseline + mask.Top;
-    s.AddRect(ox, oy, ox + mask.Width, oy + mask.Height);
-    ForClippedSpans(s, [&](uint32_t* line, Integer yy, Integer a, Integer b) {
+    ForClippedRect(ox, oy, ox + mask.Width, oy + mask.Height, [&](uint32_t* line, Integer yy, Integer a, Integer b) {
       const Byte* cov = mask.Coverage.data() + size_t(yy - oy) * size_t(mask.Width);
       for (Integer xx = a; xx < b; ++xx) {
+        // Most of a run's box is uncovered (between and around the glyphs): eight at a time.
+        uint64_t eight;
+        if (b - xx >= 8 && (std::memcpy(&eight, cov + (xx - ox), 8), eight == 0)) {
+          xx += 7;
+          continue;
+        }
         uint32_t c = cov[xx - ox];
         if (c == 0) continue;
         if (c == 255) { line[xx] = col; continue; }

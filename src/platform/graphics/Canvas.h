@@ -356,6 +356,10 @@ class TCanvas {
   void ApplySpansBrush(const TSpans& spans);
   void ApplyPixelsRop2(const TSpans& spans, uint32_t color, Integer rop2);
   template <class F> void ForClippedSpans(const TSpans& spans, F f);
+  template <class F> void ForClippedRect(Integer l, Integer t, Integer r, Integer b, F f);
+  template <class F>
+  void ForClippedInterval(uint32_t* line, Integer y, Integer x0, Integer x1, Integer width,
+                          const std::vector<std::pair<Integer, Integer>>* clipRow, F& f);
   // The device rectangle that can change: the surface within the clip box; spans are limited to
   // its rows so that huge shapes cost only what is visible.
   TRect VisibleBounds() const;

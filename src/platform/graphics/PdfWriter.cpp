@@ -105,72 +105,72 @@ void TPdfImageEncoder::Encode(const TPixelSurface& pixels, TPdfImage& image) {
   const Integer w = pixels.Width(), h = pixels.Height();
   image.Width = w;
   image.Height = h;
-  // Each row's colour: its first and last colour pixel (first past last when it has none).
-  colour_.assign(size_t(std::max<Integer>(h, 0)), {w, -1});
-  bool anyColour = false;
-  for (Integer y = 0; y < h; ++y) {
-    const uint32_t* row = pixels.ScanLine(y);
-    // Most rows are grey: one pass over the row without a branch tells.
-    uint32_t colour = 0;
-    for (Integer x = 0; x < w; ++x) colour |= (row[x] ^ (row[x] >> 8)) & 0xFFFFu;
-    if (!colour) continue;
-    Integer first = 0;
-    while (!IsColour(row[first])) ++first;
-    Integer last = w - 1;
-    while (!IsColour(row[last])) --last;
-    colour_[size_t(y)] = {first, last};
-    anyColour = true;
-  }
-  // The rectangles of colour: runs of rows with colour, as wide as their colour reaches.
+  // One pass over the pixels: each row is told grey or not, turned into grey levels (colour
+  // pixels as their grey) and deflated while it is at hand. Most pictures (pages of text) are
+  // grey; one with too much colour is deflated again, in red, green and blue.
+  const size_t greyRow = size_t(std::max<Integer>(w, 1));
+  const Integer rowsPerBlock = Integer(std::max<size_t>(1, kSampleBlock / greyRow));
+  samples_.resize(std::max(samples_.size(), greyRow * size_t(rowsPerBlock)));
+  deflater_->Begin(image.Data);
   size_t patches = 0;
   Int64 area = 0;
-  for (Integer y = 0; anyColour && y < h;) {
-    if (colour_[size_t(y)].first > colour_[size_t(y)].second) {
-      ++y;
-      continue;
-    }
-    Integer x0 = w, x1 = -1;
-    const Integer y0 = y;
-    for (; y < h && colour_[size_t(y)].first <= colour_[size_t(y)].second; ++y) {
-      x0 = std::min(x0, colour_[size_t(y)].first);
-      x1 = std::max(x1, colour_[size_t(y)].second);
-    }
+  Integer runX0 = w, runX1 = -1, runY0 = -1;  // the patch being gathered (rows with colour)
+  auto endPatch = [&](Integer y) {
+    if (runY0 < 0) return;
     if (patches == image.Patches.size()) image.Patches.emplace_back();
     TPdfPatch& p = image.Patches[patches++];
-    p.X = x0;
-    p.Y = y0;
-    p.Width = x1 - x0 + 1;
-    p.Height = y - y0;
+    p.X = runX0;
+    p.Y = runY0;
+    p.Width = runX1 - runX0 + 1;
+    p.Height = y - runY0;
     area += Int64(p.Width) * p.Height;
-  }
-  image.Patches.resize(patches);
-  image.Grey = patches == 0 || (Integer(patches) <= kMaxPatches && 3 * area < 2 * Int64(w) * h);
-  if (!image.Grey) image.Patches.clear();
-
-  // The picture's samples: grey levels (colour pixels as their grey), or red, green and blue.
-  const size_t rowBytes = size_t(w) * (image.Grey ? 1 : 3);
-  const Integer rowsPerBlock = Integer(std::max<size_t>(1, kSampleBlock / std::max<size_t>(1, rowBytes)));
-  samples_.resize(rowBytes * size_t(rowsPerBlock));
-  deflater_->Begin(image.Data);
+    runX0 = w, runX1 = -1, runY0 = -1;
+  };
   for (Integer y0 = 0; y0 < h; y0 += rowsPerBlock) {
     const Integer rows = std::min(rowsPerBlock, h - y0);
     unsigned char* out = samples_.data();
-    for (Integer y = y0; y < y0 + rows; ++y) {
+    for (Integer y = y0; y < y0 + rows; ++y, out += w) {
       const uint32_t* row = pixels.ScanLine(y);
-      if (!image.Grey) {
-        out = PutRgb(row, w, out);
-      } else if (colour_[size_t(y)].first > colour_[size_t(y)].second) {
-        for (Integer x = 0; x < w; ++x) *out++ = static_cast<unsigned char>(row[x]);
-      } else {
-        for (Integer x = 0; x < w; ++x) {
-          const uint32_t p = row[x];
-          *out++ = IsColour(p) ? GreyOf(p) : static_cast<unsigned char>(p);
-        }
+      // Most rows are grey: one pass over the row without a branch tells.
+      uint32_t colour = 0;
+      for (Integer x = 0; x < w; ++x) {
+        colour |= (row[x] ^ (row[x] >> 8)) & 0xFFFFu;
+        out[x] = static_cast<unsigned char>(row[x]);
       }
+      if (!colour) {
+        endPatch(y);
+        continue;
+      }
+      Integer first = 0;
+      while (!IsColour(row[first])) ++first;
+      Integer last = w - 1;
+      while (!IsColour(row[last])) --last;
+      for (Integer x = first; x <= last; ++x)
+        if (IsColour(row[x])) out[x] = GreyOf(row[x]);
+      if (runY0 < 0) runY0 = y;
+      runX0 = std::min(runX0, first);
+      runX1 = std::max(runX1, last);
     }
     deflater_->Add(samples_.data(), size_t(out - samples_.data()));
   }
+  endPatch(h);
   deflater_->Finish();
+  image.Patches.resize(patches);
+  image.Grey = patches == 0 || (Integer(patches) <= kMaxPatches && 3 * area < 2 * Int64(w) * h);
+  if (!image.Grey) {
+    image.Patches.clear();
+    const size_t rowBytes = size_t(w) * 3;
+    const Integer rgbRows = Integer(std::max<size_t>(1, kSampleBlock / std::max<size_t>(1, rowBytes)));
+    samples_.resize(std::max(samples_.size(), rowBytes * size_t(rgbRows)));
+    deflater_->Begin(image.Data);
+    for (Integer y0 = 0; y0 < h; y0 += rgbRows) {
+      const Integer rows = std::min(rgbRows, h - y0);
+      unsigned char* out = samples_.data();
+      for (Integer y = y0; y < y0 + rows; ++y) out = PutRgb(pixels.ScanLine(y), w, out);
+      deflater_->Add(samples_.data(), size_t(out - samples_.data()));
+    }
+    deflater_->Finish();
+  }
 
   // Each rectangle of colour in red, green and blue.
   image.PatchData.clear();

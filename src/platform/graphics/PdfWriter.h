@@ -70,7 +70,6 @@ class TPdfImageEncoder {
  private:
   std::unique_ptr<TZCompressor> deflater_;
   std::vector<unsigned char> samples_;
-  std::vector<std::pair<Integer, Integer>> colour_;  // each row's first and last colour pixel
 };
 
 // The pixels of an encoded picture (grey levels come back as equal red, green and blue, the

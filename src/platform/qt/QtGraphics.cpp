@@ -10,10 +10,10 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/graphics/Graphics.h"
@@ -27,6 +27,43 @@ namespace {
 QString FromUtf16(const std::u16string& s) {
   return QString::fromUtf16(s.data(), qsizetype(s.size()));
 }
+
+// A value for each code point, read without a lock: pages of 4096 slots made when first written
+// to. Writers hold the owner's lock; a slot once set keeps its value (and what it points to) for
+// the table's life.
+constexpr char32_t kCodePoints = 0x110000;
+
+template <typename T>
+class TCodeTable {
+ public:
+  TCodeTable() {
+    for (auto& p : pages_) p.store(nullptr, std::memory_order_relaxed);
+  }
+  ~TCodeTable() {
+    for (auto& p : pages_) delete[] p.load(std::memory_order_relaxed);
+  }
+  TCodeTable(const TCodeTable&) = delete;
+  TCodeTable& operator=(const TCodeTable&) = delete;
+
+  T Get(char32_t c, T none) const {
+    const std::atomic<T>* page = pages_[c >> kPageBits].load(std::memory_order_acquire);
+    return page ? page[c & kPageMask].load(std::memory_order_acquire) : none;
+  }
+  void Set(char32_t c, T value, T none) {
+    std::atomic<T>* page = pages_[c >> kPageBits].load(std::memory_order_relaxed);
+    if (!page) {
+      page = new std::atomic<T>[kPageMask + 1];
+      for (size_t i = 0; i <= kPageMask; ++i) page[i].store(none, std::memory_order_relaxed);
+      pages_[c >> kPageBits].store(page, std::memory_order_release);
+    }
+    page[c & kPageMask].store(value, std::memory_order_release);
+  }
+
+ private:
+  static constexpr unsigned kPageBits = 12;
+  static constexpr char32_t kPageMask = (1u << kPageBits) - 1;
+  std::atomic<std::atomic<T>*> pages_[kCodePoints >> kPageBits];
+};
 
 class TQtFont : public TFontHandle {
  public:
@@ -83,15 +120,19 @@ class TQtFont : public TFontHandle {
     return true;
   }
 
+  // Advances are read without the lock: each is written once, before its slot is published.
   Integer CharAdvance(char32_t ch) override {
+    const bool valid = ch < kCodePoints;
+    const Integer known = valid ? advances_.Get(ch, kUnknownAdvance) : kUnknownAdvance;
+    if (known != kUnknownAdvance) return known;
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = advances_.find(ch);
-    if (it != advances_.end()) return it->second;
+    const Integer again = valid ? advances_.Get(ch, kUnknownAdvance) : kUnknownAdvance;
+    if (again != kUnknownAdvance) return again;
     QFontMetrics fm(font_);
     char32_t c = ch;
     Integer a = fm.horizontalAdvance(QString::fromUcs4(&c, 1));
     if (ch == U'\t' || ch < 0x20) a = fm.horizontalAdvance(QChar(' '));
-    advances_[ch] = a;
+    if (valid) advances_.Set(ch, a, kUnknownAdvance);
     return a;
   }
 
@@ -166,19 +207,32 @@ class TQtFont : public TFontHandle {
   // Upright text: pen positions are whole pixels, so a character's coverage is the same wherever
   // it stands. Each character is rendered once and kept; a run is composed from the kept images
   // the way the painter draws them one over the other (source over).
-  // Kept glyphs are shared: a run being composed on one thread keeps its glyphs while another
-  // thread renders new ones (the cache is emptied when it grows too large).
-  std::shared_ptr<const TGlyphMask> Glyph(const std::u16string& ch) {
-    const char32_t key = ch.size() == 2 ? char32_t(0x10000 + ((ch[0] - 0xD800) << 10) + (ch[1] - 0xDC00))
-                                        : char32_t(ch[0]);
-    auto it = glyphs_.find(key);
-    if (it != glyphs_.end()) return it->second;
-    if (glyphs_.size() >= 4096) glyphs_.clear();
-    auto m = std::make_shared<TGlyphMask>();
+  // Kept glyphs stay for the font's life and are found without the lock, so that the threads
+  // that paint pages in one font do not wait on one another; past kMaxKeptGlyphs distinct
+  // characters a new one is rendered for the run alone (into Spare) instead of kept.
+  const TGlyphMask* Glyph(char32_t key, std::vector<std::unique_ptr<TGlyphMask>>& spare) {
+    if (const TGlyphMask* g = glyphs_.Get(key, nullptr)) return g;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (const TGlyphMask* g = glyphs_.Get(key, nullptr)) return g;
+    auto m = std::make_unique<TGlyphMask>();
     const Integer zero = 0;
-    RenderRun(ch.size() == 2 ? ch : ch.substr(0, 1), &zero, *m);
+    std::u16string ch;
+    if (key >= 0x10000) {
+      ch += char16_t(0xD800 + ((key - 0x10000) >> 10));
+      ch += char16_t(0xDC00 + ((key - 0x10000) & 0x3FF));
+    } else {
+      ch += char16_t(key);
+    }
+    RenderRun(ch, &zero, *m);
     Trim(*m);
-    return glyphs_.emplace(key, std::move(m)).first->second;
+    const TGlyphMask* g = m.get();
+    if (kept_.size() >= kMaxKeptGlyphs) {
+      spare.push_back(std::move(m));
+      return g;
+    }
+    kept_.push_back(std::move(m));
+    glyphs_.Set(key, g, nullptr);
+    return g;
   }
 
   // Cuts the empty border off a coverage image.
@@ -208,29 +262,26 @@ class TQtFont : public TFontHandle {
     m = std::move(t);
   }
 
-  // The glyphs are looked up (and rendered when new) under the font's lock; the run is composed
-  // from them outside it, so that several threads can draw in one font at once.
+  // The glyphs are looked up without the lock (rendered under it when new), so that several
+  // threads can draw in one font at once.
   void RenderCached(const std::u16string& text, const Integer* xs, TGlyphMask& out) {
     struct Placed {
       const TGlyphMask* G;
       Integer X;
     };
-    std::vector<std::shared_ptr<const TGlyphMask>> kept;
+    std::vector<std::unique_ptr<TGlyphMask>> spare;
     std::vector<Placed> placed;
-    kept.reserve(text.size());
     placed.reserve(text.size());
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      for (size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
-        if (c >= 0xDC00 && c <= 0xDFFF) continue;
-        std::u16string ch;
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) ch = text.substr(i, 2);
-        else if (c < 0x20 || (c >= 0xD800 && c <= 0xDBFF)) continue;
-        else ch = std::u16string(1, c);
-        kept.push_back(Glyph(ch));
-        placed.push_back({kept.back().get(), xs[i]});
-      }
+    for (size_t i = 0; i < text.size(); ++i) {
+      char16_t c = text[i];
+      if (c >= 0xDC00 && c <= 0xDFFF) continue;
+      char32_t key = c;
+      const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                        text[i + 1] <= 0xDFFF;
+      if (pair)
+        key = char32_t(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      else if (c < 0x20 || (c >= 0xD800 && c <= 0xDBFF)) continue;
+      placed.push_back({Glyph(key, spare), xs[i]});
     }
     Integer L = 0, T = 0, R = 0, B = 0;
     size_t shown = 0;
@@ -277,9 +328,12 @@ class TQtFont : public TFontHandle {
   double emboldenOutline_ = 0;  // the pen that thickens a made-up bold at large sizes
   TTextMetric tm_;
   TOutlineTextMetric underline_;
-  std::mutex mutex_;
-  std::unordered_map<char32_t, Integer> advances_;
-  std::unordered_map<char32_t, std::shared_ptr<const TGlyphMask>> glyphs_;
+  static constexpr Integer kUnknownAdvance = -0x7FFFFFFF;
+  static constexpr size_t kMaxKeptGlyphs = 4096;
+  std::mutex mutex_;  // taken to render and measure what is new
+  TCodeTable<Integer> advances_;
+  TCodeTable<const TGlyphMask*> glyphs_;
+  std::vector<std::unique_ptr<TGlyphMask>> kept_;
 };
 
 class TQtFontEngine : public TFontEngine {

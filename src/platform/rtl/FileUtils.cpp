@@ -51,6 +51,7 @@ class TDescriptorStream : public TStream {
       }
       total += Integer(n);
     }
+    StartWriteBack(size_t(total));
     return total;
   }
   Int64 Seek(Int64 offset, TSeekOrigin origin) override {
@@ -64,8 +65,23 @@ class TDescriptorStream : public TStream {
   int Error() const { return error_; }
 
  private:
+  // A large file is handed to the disk while it is being written, every few megabytes, without
+  // waiting: the sync of the commit then has little left to wait for.
+  void StartWriteBack(size_t written) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    constexpr size_t kWriteBackStep = size_t(8) << 20;
+    unsynced_ += written;
+    if (unsynced_ < kWriteBackStep) return;
+    unsynced_ = 0;
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);  // advice only: the commit syncs
+#else
+    (void)written;
+#endif
+  }
+
   int fd_;
   int error_ = 0;
+  size_t unsynced_ = 0;  // bytes written since the last hand-over to the disk
 };
 
 // Follows symbolic links so that the atomic writer replaces the target, not the link.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace kx {
@@ -12,14 +13,77 @@ namespace {
 
 constexpr size_t kChunk = 32768;
 
+constexpr uint32_t kAdlerBase = 65521;
+
+// The Adler-32 of Data after Adler. Page images are mostly runs of one byte (white paper): a block
+// of 64 equal bytes is summed in closed form, the other bytes by the library.
+uint32_t AdlerOf(uint32_t adler, const Byte* data, size_t size) {
+  constexpr size_t kBlock = 64;
+  uint64_t a = adler & 0xFFFF, b = adler >> 16;
+  const Byte* pending = data;  // the bytes not yet summed start here
+  const Byte* at = data;
+  const Byte* end = data + size;
+  auto flush = [&](const Byte* to) {
+    if (to == pending) return;
+    const uLong sum = adler32(uLong(b << 16 | a), pending, uInt(to - pending));
+    a = sum & 0xFFFF;
+    b = sum >> 16;
+    pending = to;
+  };
+  while (size_t(end - at) >= kBlock) {
+    uint64_t words[kBlock / 8];
+    std::memcpy(words, at, kBlock);
+    const uint64_t v = uint64_t(at[0]) * 0x0101010101010101ull;
+    uint64_t diff = 0;
+    for (uint64_t w : words) diff |= w ^ v;
+    if (diff != 0) {
+      at += kBlock;
+      if (size_t(at - pending) >= (size_t(1) << 30)) flush(at);
+      continue;
+    }
+    // A run of blocks of the byte: n bytes of value c add n c to A and n A + c n (n + 1) / 2 to B.
+    flush(at);
+    const Byte c = at[0];
+    const Byte* run = at + kBlock;
+    while (size_t(end - run) >= kBlock) {
+      std::memcpy(words, run, kBlock);
+      diff = 0;
+      for (uint64_t w : words) diff |= w ^ v;
+      if (diff != 0) break;
+      run += kBlock;
+    }
+    const uint64_t n = uint64_t(run - at);
+    const uint64_t nMod = n % kAdlerBase;
+    const uint64_t tri = (n % 2 == 0 ? (n / 2) % kAdlerBase * ((n + 1) % kAdlerBase)
+                                     : (n % kAdlerBase) * (((n + 1) / 2) % kAdlerBase)) % kAdlerBase;
+    b = (b + nMod * a + c * tri) % kAdlerBase;
+    a = (a + nMod * c) % kAdlerBase;
+    at = run;
+    pending = run;
+  }
+  flush(end);
+  return uint32_t(b << 16 | a);
+}
+
 }  // namespace
 
+// The stream is deflated raw; its header and Adler-32 are written here, as the library would
+// write them, so that the sum can take the quick way over runs of one byte.
 struct TZCompressor::TState {
   z_stream Zs{};
+  Byte Header[2] = {};
+  uint32_t Adler = 1;
 };
 
 TZCompressor::TZCompressor(int level, int strategy) : state_(new TState) {
-  if (deflateInit2(&state_->Zs, level, Z_DEFLATED, 15, 8, strategy) != Z_OK) {
+  // The header: deflate with a 32 KB window, and the level's class (a hint for readers).
+  const int lvl = level == Z_DEFAULT_COMPRESSION ? 6 : level;
+  const unsigned levelFlags = strategy >= Z_HUFFMAN_ONLY || lvl < 2 ? 0 : lvl < 6 ? 1 : lvl == 6 ? 2 : 3;
+  unsigned header = (Z_DEFLATED + ((15 - 8) << 4)) << 8 | levelFlags << 6;
+  header += 31 - header % 31;
+  state_->Header[0] = Byte(header >> 8);
+  state_->Header[1] = Byte(header);
+  if (deflateInit2(&state_->Zs, level, Z_DEFLATED, -15, 8, strategy) != Z_OK) {
     delete state_;
     throw ECompressionError("Compression error");
   }
@@ -30,15 +94,24 @@ TZCompressor::~TZCompressor() {
   delete state_;
 }
 
-void TZCompressor::Begin(std::string& out) {
-  BeginAfter(out);
-  used_ = 0;
-}
+void TZCompressor::Begin(std::string& out) { Start(out, 0); }
 
-void TZCompressor::BeginAfter(std::string& out) {
+void TZCompressor::BeginAfter(std::string& out) { Start(out, out.size()); }
+
+// Out's bytes from Used on are room for the stream.
+void TZCompressor::Start(std::string& out, size_t used) {
   if (deflateReset(&state_->Zs) != Z_OK) throw ECompressionError("Compression error");
   out_ = &out;
-  used_ = out.size();
+  used_ = used;
+  Put(state_->Header, 2);
+  state_->Adler = 1;
+}
+
+void TZCompressor::Put(const Byte* bytes, size_t size) {
+  std::string& out = *out_;
+  if (out.size() - used_ < size) out.resize(used_ + size);
+  std::memcpy(out.data() + used_, bytes, size);
+  used_ += size;
 }
 
 // Deflates what is pending into Out's spare room, growing Out while zlib fills it.
@@ -71,6 +144,7 @@ void TZCompressor::Add(const void* data, size_t size) {
   const Bytef* at = static_cast<const Bytef*>(data);
   while (size > 0) {
     const size_t n = std::min<size_t>(size, 1u << 30);
+    state_->Adler = AdlerOf(state_->Adler, at, n);
     zs.next_in = const_cast<Bytef*>(at);
     zs.avail_in = uInt(n);
     Run(Z_NO_FLUSH);
@@ -84,6 +158,9 @@ void TZCompressor::Finish() {
   state_->Zs.next_in = nullptr;
   state_->Zs.avail_in = 0;
   Run(Z_FINISH);
+  const uint32_t sum = state_->Adler;
+  const Byte trailer[4] = {Byte(sum >> 24), Byte(sum >> 16), Byte(sum >> 8), Byte(sum)};
+  Put(trailer, 4);
   out_->resize(used_);
   out_ = nullptr;
 }

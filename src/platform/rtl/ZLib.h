@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Types.h"
 
 namespace kx {
 
@@ -38,7 +39,9 @@ class TZCompressor {
   void Finish();
 
  private:
+  void Start(std::string& out, size_t used);
   void Run(int flush);
+  void Put(const Byte* bytes, size_t size);
   struct TState;
   TState* state_;
   std::string* out_ = nullptr;

@@ -276,6 +276,48 @@ TEST(RealFonts, AMadeUpBoldStaysBoldAtLargeSizes) {
     }
 }
 
+// A font keeps the images of a few thousand characters; past that, new characters are drawn
+// for their run alone. Runs drawn then (and the kept ones) look as in a font that keeps them all.
+// The two fonts differ only in the character set, which changes nothing for this text.
+TEST(RealFonts, TextDrawsTheSameOnceTheFontKeepsNoMoreCharacters) {
+  InitQtGraphicsBackend();
+  SetFixedMetricsFonts(false);
+  auto draw = [](TFontCharset charset, const std::u16string& text, TMemorySurface& s) {
+    TCanvas c(&s);
+    c.Font()->SetName("宋体");
+    c.Font()->SetHeight(-17);
+    c.Font()->SetCharset(charset);
+    c.Brush()->SetStyle(bsClear);
+    c.TextOut(1, 1, WideString(text));
+  };
+  std::u16string early = u"合同甲方", late;
+  for (char16_t ch = 0x6000; ch < 0x6010; ++ch) late += ch;
+  TMemorySurface fresh[2] = {TMemorySurface(400, 24), TMemorySurface(400, 24)};
+  draw(1, early, fresh[0]);
+  draw(1, late, fresh[1]);
+  // The other font draws the early run, then more distinct characters than it keeps, then the
+  // late run (new to it) and the early run again.
+  TMemorySurface scratch(100, 24), again[2] = {TMemorySurface(400, 24), TMemorySurface(400, 24)};
+  draw(134, early, scratch);
+  for (char16_t at = 0x4E00; at < 0x4E00 + 4400; at += 100) {
+    std::u16string many;
+    for (char16_t ch = at; ch < at + 100; ++ch) many += ch;
+    draw(134, many, scratch);
+  }
+  draw(134, late, again[1]);
+  draw(134, early, again[0]);
+  for (int i = 0; i < 2; ++i)
+    for (Integer y = 0; y < 24; ++y)
+      ASSERT_EQ(std::vector<uint32_t>(fresh[i].ScanLine(y), fresh[i].ScanLine(y) + 400),
+                std::vector<uint32_t>(again[i].ScanLine(y), again[i].ScanLine(y) + 400))
+          << (i ? "late" : "early") << " run, row " << y;
+  // Something was drawn at all.
+  Integer ink = 0;
+  for (Integer y = 0; y < 24; ++y)
+    for (Integer x = 0; x < 400; ++x) ink += (fresh[1].ScanLine(y)[x] & 0xFF) < 128;
+  EXPECT_GT(ink, 50);
+}
+
 // A text's extent is the sum of the advances the fitting routine gives its characters, whatever
 // the mapping (lengths rounded on the way), the extra space between characters and the
 // characters (surrogate pairs, Chinese, none at all).

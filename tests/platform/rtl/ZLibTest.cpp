@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include <zlib.h>
+
 #include "platform/rtl/ZLib.h"
 
 using namespace kx;
@@ -80,4 +82,41 @@ TEST(ZLib, StreamsReadOneAfterAnotherFailAndSucceedOnTheirOwn) {
     EXPECT_EQ(ZDecompress(packed, text.size()), text);
   }
   EXPECT_EQ(ZDecompress(ZCompress(std::string(300000, 'z')), SIZE_MAX), std::string(300000, 'z'));
+}
+
+// The streams are the library's own, byte for byte, at every level: the header and the Adler-32
+// written beside the raw deflate data (summed in closed form over runs of one byte) included.
+// Runs of every length about the 64-byte blocks and past the sum's modulus, of 0x00 and 0xFF,
+// between bytes of no run, fed whole and in pieces that cut the runs.
+TEST(ZLib, StreamsAreTheLibrarysOwnAtEveryLevel) {
+  std::string mixed;
+  for (int i = 0; i < 3000; ++i) mixed += char(i * 7919 % 251);
+  std::string page;  // rows of white with grey marks, as a page image's samples
+  for (int row = 0; row < 300; ++row)
+    for (int x = 0; x < 794; ++x) page += char(row % 9 == 0 && x % 37 < 5 ? x * 3 % 200 : 0xFF);
+  std::string runs;
+  for (size_t n : {1u, 63u, 64u, 65u, 127u, 128u, 129u, 1000u, 65520u, 65521u, 65522u, 200000u}) {
+    runs += std::string(n, '\xFF');
+    runs += mixed.substr(0, n % 97);
+    runs += std::string(n, '\0');
+  }
+  const std::string inputs[] = {"", "a", mixed, page, runs, std::string(5000000, '\xFF')};
+  for (int level : {-1, 1, 2, 6, 9}) {
+    TZCompressor z(level);
+    std::string out;
+    for (const std::string& in : inputs) {
+      uLongf size = compressBound(uLong(in.size()));
+      std::string expected(size, '\0');
+      ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(expected.data()), &size,
+                          reinterpret_cast<const Bytef*>(in.data()), uLong(in.size()), level),
+                Z_OK);
+      expected.resize(size);
+      for (size_t piece : {in.size() + 1, size_t(4099)}) {
+        z.Begin(out);
+        for (size_t at = 0; at < in.size(); at += piece) z.Add(in.data() + at, std::min(piece, in.size() - at));
+        z.Finish();
+        EXPECT_EQ(out, expected) << "level " << level << ", " << in.size() << " bytes by " << piece;
+      }
+    }
+  }
 }
