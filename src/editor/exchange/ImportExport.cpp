@@ -292,16 +292,21 @@ bool TCusPageWeaver::AddTableNumberRows() {
   // that the tables are laid out alone, otherwise the whole document once more. Either way the
   // tables are laid out only as far as their columns and cells' widths, which do not depend on
   // the cells' lines: those come with the layout at the end.
-  for (TInForm* t : tables) t->Flags |= ifWidthsOnly;
-  try {
+  {
+    // The flag goes when the layout ends, also when it raises.
+    struct TWidthsOnly {
+      const std::vector<TInForm*>& Tables;
+      explicit TWidthsOnly(const std::vector<TInForm*>& t) : Tables(t) {
+        for (TInForm* table : Tables) table->Flags |= ifWidthsOnly;
+      }
+      ~TWidthsOnly() {
+        for (TInForm* table : Tables) table->Flags &= Word(~ifWidthsOnly);
+      }
+    } widthsOnly(tables);
     const bool alone = GetValue()->LayOutItemsAlone(
         [&doc](Integer i) { return dynamic_cast<TInForm*>(doc.GetItem(i)) != nullptr; });
     if (!alone) Reformat();
-  } catch (...) {
-    for (TInForm* t : tables) t->Flags &= Word(~ifWidthsOnly);
-    throw;
   }
-  for (TInForm* t : tables) t->Flags &= Word(~ifWidthsOnly);
   for (TInForm* t : tables) {
     if (t->IsEmpty()) continue;
     ForEachCell(*t, [](TInFormCell* cell, Integer, Integer) {
