@@ -570,6 +570,15 @@ void TkxCustomValue::MoveTailItemsTo(TkxCustomValue& target, Integer count) {
   items_->DeleteRange(first, count);
 }
 
+TCusDocElement* TkxCustomValue::TakeItem(Integer index) {
+  TkxItemEntry& e = (*items_)[index];
+  TCusDocElement* item = e.Item;
+  e.Item = nullptr;
+  if (item->Checkpoint) FreeCheckpoint(item->Checkpoint, true, true);
+  items_->DeleteRange(index, 1);
+  return item;
+}
+
 void TkxCustomValue::NotifyItemsBeforeInsert(TkxCustomValue* newOwner, bool) {
   for (Integer i = 0; i < ItemCount(); ++i) GetItem(i)->BeforeInsert(newOwner, (*items_)[i].Text);
 }

@@ -514,6 +514,9 @@ class TkxCustomValue {
   void MoveItemsFrom(TkxCustomValue& other);
   // Moves the last Count items of this document to the end of Target (their checkpoints too).
   void MoveTailItemsTo(TkxCustomValue& target, Integer count);
+  // Takes the item at Index out of this document without freeing it and answers it (the caller
+  // owns it); its checkpoint is freed.
+  TCusDocElement* TakeItem(Integer index);
   void NotifyItemsBeforeInsert(TkxCustomValue* newOwner, bool keepNumbering);
   void ShareItemsOf(TkxCustomValue& other);
   void UseItemsOf(TkxCustomValue& other);

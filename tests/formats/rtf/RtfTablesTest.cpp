@@ -2,6 +2,7 @@
 // spacing and the text around tables.
 #include <gtest/gtest.h>
 
+#include "../../support/AllocationCount.h"
 #include "RtfTestSupport.h"
 #include "platform/rtl/Arithmetic.h"
 
@@ -141,6 +142,43 @@ TEST(RtfTables, NestedTableBecomesAnItemOfItsCell) {
   ASSERT_TRUE(inner);
   EXPECT_EQ(Text(inner->GetCell(0, 1)), "in2");
   EXPECT_EQ(inner->GetDocument(), cell);
+}
+
+// A nested table that ended in a row the outer table never ends comes out after the outer table
+// as it is: the item moves, at about the heap blocks of a read where the row ends (a copy of the
+// table through its stored form cost three times as many).
+TEST(RtfTables, ANestedTableInAnUnendedRowMovesOutWhole) {
+  const std::string unended = ReadFile(std::string(KX_TEST_DATA) + "/fuzz/rtf/nested-table-in-an-unended-row");
+  ASSERT_FALSE(unended.empty());
+  std::string ended = unended;
+  const size_t after = ended.find("\\pard\\intbl\\itap1 after");
+  ASSERT_NE(after, std::string::npos);
+  ended.insert(after, "\\pard\\intbl\\itap1\\cell\\row");
+  long blocks[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    TRtfDoc doc(false);
+    {
+#ifdef KX_COUNTS_ALLOCATIONS
+      TAllocationCount count;
+#endif
+      ASSERT_EQ(doc.Read(i == 0 ? unended : ended), 0);
+#ifdef KX_COUNTS_ALLOCATIONS
+      blocks[i] = count.Count();
+#endif
+    }
+    // The outer table has no row of its own when its row never ends.
+    TInForm* first = OnlyTable(doc);
+    ASSERT_TRUE(first);
+    TkxCustomValue& holder = i == 0 ? static_cast<TkxCustomValue&>(doc) : *first->GetCell(0, 0);
+    EXPECT_EQ(Dump(holder), i == 0 ? "<table 12x3>\nafter" : "<table 12x3>") << i;
+    auto* inner = dynamic_cast<TInForm*>(holder.GetItem(0));
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(Text(inner->GetCell(11, 2)), "r11c3");
+    EXPECT_EQ(inner->GetDocument(), &holder);
+  }
+#ifdef KX_COUNTS_ALLOCATIONS
+  EXPECT_LT(blocks[0], blocks[1] * 5 / 4) << blocks[0] << " heap blocks unended, " << blocks[1] << " ended";
+#endif
 }
 
 TEST(RtfTables, TextAfterTheLastRowComesAfterTheTable) {
