@@ -69,9 +69,16 @@ seeds_of() {
 # input's cost grows with its size (tables above all), and 2 KB holds a table of a few rows with
 # its styles; their seeds are kept within it (a larger document split into pieces that read on
 # their own), so that no seed is cut. The deterministic tests still run the whole fixtures.
+# rtf_native keeps fewer features as "rare" in libFuzzer's entropic schedule (those seen at most
+# 16 times, not 255): its inputs reach tens of thousands of features, most of them seen less than
+# 255 times, and the schedule searched that long list for every feature of every run (with the
+# default the program ran 25-40 % fewer inputs in the same time). Run side by side from copies of
+# one corpus, the setting reached coverage and features at least as high as the default's in the
+# same time (twice, 11-12 minutes each); for rtf it did not reliably, so rtf keeps the default.
 options_of() {
   case $1 in
-    rtf | rtf_native) echo -max_len=2048 ;;
+    rtf) echo -max_len=2048 ;;
+    rtf_native) echo -max_len=2048 -entropic_feature_frequency_threshold=16 ;;
   esac
 }
 
