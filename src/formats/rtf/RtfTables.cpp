@@ -429,28 +429,36 @@ void TRtfBuild::TableEnd() {
     AddDocItem(table, AnsiString(), opNewSegment);
   }
   if (!t->RowCommitted && t->Scratch) {
-    // Content after the last row end comes out after the table as ordinary items.
+    // Content after the last row end comes out after the table as ordinary items, every cell of
+    // the unended row in turn (a cell's content starts a paragraph): a row the input never ends
+    // loses none of its cells' text.
     // A table among them (a nested table that ended there) moves as it is: a copy of a table
     // goes through its stored form, which costs as much as reading it again. The others are
     // copied (a list marker stays registered with the cell it was added to).
-    TInFormCell* cell = t->Scratch->Rows->GetRow(0)->GetCell(0);
-    for (Integer i = 0; cell && i < cell->ItemCount(); ++i) {
-      TCusDocElement* src = cell->GetItem(i);
-      TRTFIndex position = src->GetContinuesPrev() ? JoinSegment
-                           : src->GetLineBreakBefore() ? opTextReturn
-                                                       : opNewSegment;
-      AnsiString text = cell->GetItemText(i);
-      TCusDocElement* copy;
-      if (src->StyleNo < 0 && dynamic_cast<TInForm*>(src)) {
-        copy = cell->TakeItem(i--);
-      } else {
-        copy = CloneDocItem(*src, receiving_, false);
+    TInFormRows* row = t->Scratch->Rows->GetRow(0);
+    for (Integer c = 0; row && c < row->Count(); ++c) {
+      TInFormCell* cell = row->GetCell(c);
+      bool firstOfCell = c > 0;
+      for (Integer i = 0; cell && i < cell->ItemCount(); ++i) {
+        TCusDocElement* src = cell->GetItem(i);
+        TRTFIndex position = firstOfCell               ? opNewSegment
+                             : src->GetContinuesPrev() ? JoinSegment
+                             : src->GetLineBreakBefore() ? opTextReturn
+                                                         : opNewSegment;
+        AnsiString text = cell->GetItemText(i);
+        TCusDocElement* copy;
+        if (src->StyleNo < 0 && dynamic_cast<TInForm*>(src)) {
+          copy = cell->TakeItem(i--);
+        } else {
+          copy = CloneDocItem(*src, receiving_, false);
+        }
+        copy->ItemOptions = src->ItemOptions & kxioUnicode;
+        bool marker = copy->StyleNo == kxsListMarker;
+        committingRow_ = marker;
+        AddDocItem(copy, std::move(text), position);
+        committingRow_ = false;
+        firstOfCell = false;
       }
-      copy->ItemOptions = src->ItemOptions & kxioUnicode;
-      bool marker = copy->StyleNo == kxsListMarker;
-      committingRow_ = marker;
-      AddDocItem(copy, std::move(text), position);
-      committingRow_ = false;
     }
   }
 }

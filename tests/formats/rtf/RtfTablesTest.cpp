@@ -187,6 +187,26 @@ TEST(RtfTables, TextAfterTheLastRowComesAfterTheTable) {
   EXPECT_EQ(Dump(doc), "<table 1x1>\nlate\nmore");
 }
 
+// A row the input never ends (no "row" before the table closes) keeps the text of every one of
+// its cells: each cell's content comes out after the table as a paragraph of its own.
+TEST(RtfTables, EveryCellOfARowThatNeverEndsKeepsItsText) {
+  const struct {
+    const char* rtf;
+    const char* dump;
+  } cases[] = {
+      {"{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell c}", "a\nb\nc"},
+      {"{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell}", "a\nb"},
+      {"{\\rtf1 \\trowd\\cellx1000\\pard\\intbl a\\cell\\row\\trowd\\cellx1000\\cellx2000\\pard\\intbl "
+       "x\\cell y z\\par w\\pard\\par after}",
+       "<table 1x1>\nx\ny z\nw\nafter"},
+  };
+  for (const auto& c : cases) {
+    TRtfDoc doc;
+    ASSERT_EQ(doc.Read(c.rtf), 0) << c.rtf;
+    EXPECT_EQ(Dump(doc), c.dump) << c.rtf;
+  }
+}
+
 TEST(RtfTables, CellsWithoutDefinitionsKeepTheirText) {
   TRtfDoc doc;
   ASSERT_EQ(doc.Read("{\\rtf1 \\intbl a\\cell b\\cell\\row\\pard after}"), 0);
