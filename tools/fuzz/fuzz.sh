@@ -72,6 +72,10 @@ seeds_of() {
 options_of() {
   case $1 in
     rtf | rtf_native) echo -max_len=2048 ;;
+    # The settings store: its seeds are at most 192 bytes, room for several keys at depth with
+    # their values; each registry call reads the whole file, so an input costs its keys times
+    # their values. Its grown corpus was merged under the limit (-merge=1 -max_len=192).
+    settings_file) echo -max_len=192 -reload=0 ;;
   esac
 }
 
