@@ -75,7 +75,11 @@ options_of() {
     # The settings store: its seeds are at most 192 bytes, room for several keys at depth with
     # their values; each registry call reads the whole file, so an input costs its keys times
     # their values. Its grown corpus was merged under the limit (-merge=1 -max_len=192).
+    # -reload=0 (these programs): a program's corpus folder is filled by that one process only,
+    # so it is not listed and read again every second (with thousands of inputs, a tenth of the
+    # run or more).
     settings_file) echo -max_len=192 -reload=0 ;;
+    table_stream | clipboard_block) echo -reload=0 ;;
   esac
 }
 
