@@ -79,6 +79,10 @@ options_of() {
   case $1 in
     rtf) echo -max_len=2048 ;;
     rtf_native) echo -max_len=2048 -entropic_feature_frequency_threshold=16 ;;
+    # The settings store: its seeds are at most 192 bytes, room for several keys at depth with
+    # their values; each registry call reads the whole file, so an input costs its keys times
+    # their values. Its grown corpus was merged under the limit (-merge=1 -max_len=192).
+    settings_file) echo -max_len=192 ;;
   esac
 }
 
@@ -90,9 +94,11 @@ run_one() {
   seeds=$(seeds_of "$name")
   [ -d "$seeds" ] || { echo "$name: no seed corpus $seeds" >&2; return 2; }
   # -close_fd_mask=1: what the readers print on standard output is not kept in the log.
+  # -reload=0: a program's corpus folder is filled by that one process only, so it is not listed
+  # and read again every second (with thousands of inputs, a tenth of the run or more).
   # shellcheck disable=SC2046
   "$build/fuzz/fuzz_$name" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=30 \
-    -rss_limit_mb=4096 -print_final_stats=1 -close_fd_mask=1 $(options_of "$name") \
+    -rss_limit_mb=4096 -print_final_stats=1 -close_fd_mask=1 -reload=0 $(options_of "$name") \
     -artifact_prefix="$findings/" >"$log" 2>&1 || true
   local execs rate cov ft units found
   execs=$(grep -aoE 'stat::number_of_executed_units: *[0-9]+' "$log" | awk '{print $2}' | tail -1)

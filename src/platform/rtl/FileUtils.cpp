@@ -413,6 +413,12 @@ bool WriteFileReporting(const std::string& fileName, std::string* error,
 }
 
 std::string ReadFileBytes(const std::string& fileName) {
+  std::string out;
+  ReadFileBytes(fileName, out);
+  return out;
+}
+
+void ReadFileBytes(const std::string& fileName, std::string& out) {
   // Opened as a read-only file stream opens (a directory is no file), then read straight into the
   // string: the file's size and one byte more, which tells the end without another call; where
   // the size is not known (a pipe, a system file) in steps that start small and double.
@@ -425,7 +431,7 @@ std::string ReadFileBytes(const std::string& fileName) {
     if (fd >= 0) ::close(fd);
     throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(error));
   }
-  std::string out;
+  out.clear();
   size_t step = S_ISREG(st.st_mode) && st.st_size > 0
                     ? size_t(std::min<off_t>(st.st_size, off_t(1) << 30)) + 1
                     : 4096;
@@ -448,7 +454,6 @@ std::string ReadFileBytes(const std::string& fileName) {
     if (size_t(n) == step) step = std::min<size_t>(step * 2, size_t(1) << 30);
   }
   ::close(fd);
-  return out;
 }
 
 }  // namespace kx

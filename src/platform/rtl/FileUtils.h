@@ -91,5 +91,8 @@ class TAtomicFile {
 
 // Reads a whole file (EFOpenError when it cannot be opened, EReadError on a read failure).
 std::string ReadFileBytes(const std::string& fileName);
+// The same into Out (replacing what it held), reusing its room: a caller that reads a file again
+// and again needs no new block each time.
+void ReadFileBytes(const std::string& fileName, std::string& out);
 
 }  // namespace kx

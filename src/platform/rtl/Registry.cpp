@@ -85,16 +85,8 @@ std::string Unescape(std::string_view s) {
   return out;
 }
 
-Store LoadStore(const std::string& path) {
+Store ParseStore(const std::string& text) {
   Store store;
-  std::string text;
-  try {
-    text = ReadFileBytes(path);
-  } catch (const Exception&) {
-    // No file is an empty store; a file that is there but does not read is no store at all.
-    store.readable = !FileExists(path);
-    return store;
-  }
   // Room for every section at once (a line that starts with "[" may be one).
   size_t sections = text.compare(0, 1, "[") == 0;
   for (size_t at = text.find("\n["); at != std::string::npos; at = text.find("\n[", at + 2)) ++sections;
@@ -132,6 +124,53 @@ Store LoadStore(const std::string& path) {
   return store;
 }
 
+// The store as the file holds it now. The whole file is read on every call, as another process
+// may have changed it in any way (rewritten in place or renamed over, within one tick of the
+// file system's clock, to the same size; on a network file system whose attributes are cached):
+// nothing short of its bytes tells a change for certain. Only the parse is kept, with the bytes
+// it was parsed from, and made again when the bytes read differ. The result is valid while
+// StoreMutex is held; a caller that changes it calls ForgetStore first, since it will no longer
+// match those bytes (the next call parses what was written).
+struct StoreCache {
+  std::string bytes;  // what the kept store was parsed from
+  std::string read;   // what the file holds now (its room is reused from call to call)
+  Store store;
+  bool parsed = false;
+};
+
+StoreCache& Cache() {
+  static StoreCache cache;
+  return cache;
+}
+
+Store& LoadStore(const std::string& path) {
+  StoreCache& c = Cache();
+  try {
+    ReadFileBytes(path, c.read);
+  } catch (const Exception&) {
+    // No file is an empty store; a file that is there but does not read is no store at all.
+    c.parsed = false;
+    c.store = Store{};
+    c.store.readable = !FileExists(path);
+    return c.store;
+  }
+  if (!c.parsed || c.read != c.bytes) {
+    c.parsed = false;
+    c.store = ParseStore(c.read);
+    c.bytes.swap(c.read);
+    c.parsed = true;
+  }
+  return c.store;
+}
+
+void ForgetStore() { Cache().parsed = false; }
+
+// Lets go of the kept parse and the room of its bytes.
+void DropStore() {
+  std::lock_guard<std::mutex> lock(StoreMutex());
+  Cache() = StoreCache{};
+}
+
 void SaveStore(const std::string& path, const Store& store) {
   std::string text;
   for (const auto& k : store.keys) {
@@ -146,13 +185,15 @@ void SaveStore(const std::string& path, const Store& store) {
   WriteFileAtomic(path, text);
 }
 
-Key* FindKey(Store& store, std::string_view path) {
+template <class S>
+auto FindKey(S& store, std::string_view path) -> decltype(&store.keys.front()) {
   for (auto& k : store.keys)
     if (SameText(k.path, path)) return &k;
   return nullptr;
 }
 
-Value* FindValue(Key* key, std::string_view name) {
+template <class K>
+auto FindValue(K* key, std::string_view name) -> decltype(&key->values.front()) {
   if (!key) return nullptr;
   for (auto& v : key->values)
     if (SameText(v.name, name)) return &v;
@@ -175,8 +216,12 @@ bool IsPrefixKey(std::string_view path, std::string_view parent) {
 }  // namespace
 
 void TRegistry::SetStorePath(const std::string& path) {
-  std::lock_guard<std::mutex> lock(PathMutex());
-  StorePathOverride() = path;
+  {
+    std::lock_guard<std::mutex> lock(PathMutex());
+    StorePathOverride() = path;
+  }
+  // The store kept from the file of before is not needed any more.
+  DropStore();
 }
 
 std::string TRegistry::StorePath() {
@@ -197,14 +242,8 @@ std::string TRegistry::StorePath() {
 }
 
 void TRegistry::SetRootKey(HKEY root) {
-  CloseKey();
   rootKey_ = root;
-}
-
-std::string TRegistry::CurrentFullPath() const {
-  std::string p = RootName(rootKey_);
-  if (open_ && !currentPath_.empty()) p += "\\" + currentPath_;
-  return p;
+  CloseKey();
 }
 
 std::string TRegistry::KeyPath(const std::string& key) const {
@@ -231,10 +270,11 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   if (path.empty()) return false;
   std::string file = StorePath();
   std::lock_guard<std::mutex> lock(StoreMutex());
-  Store store = LoadStore(file);
+  Store& store = LoadStore(file);
   bool isRoot = path.find('\\') == std::string::npos;
   if (!isRoot && !FindKey(store, path)) {
     if (!canCreate || !store.readable) return false;
+    ForgetStore();
     EnsureKey(store, path);
     try {
       SaveStore(file, store);
@@ -244,12 +284,14 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   }
   size_t sep = path.find('\\');
   currentPath_ = sep == std::string::npos ? std::string() : path.substr(sep + 1);
+  fullPath_ = std::move(path);
   open_ = true;
   return true;
 }
 
 void TRegistry::CloseKey() {
   currentPath_.clear();
+  fullPath_ = RootName(rootKey_);
   open_ = false;
 }
 
@@ -259,26 +301,27 @@ bool TRegistry::KeyExists(const std::string& key) const {
   if (path.find('\\') == std::string::npos) return true;
   std::string file = StorePath();
   std::lock_guard<std::mutex> lock(StoreMutex());
-  Store store = LoadStore(file);
+  const Store& store = LoadStore(file);
   return FindKey(store, path) != nullptr;
 }
 
 void TRegistry::GetKeyNames(TStrings& strings) const {
-  std::string parent = CurrentFullPath();
+  const std::string& parent = CurrentFullPath();
   std::string file = StorePath();
-  Store store;
+  // Gathered under the lock, handed over outside it (the list may tell others of its change).
+  std::vector<std::string> names;
   {
     std::lock_guard<std::mutex> lock(StoreMutex());
-    store = LoadStore(file);
+    for (const auto& k : LoadStore(file).keys) {
+      if (!IsPrefixKey(k.path, parent)) continue;
+      std::string_view rest = std::string_view(k.path).substr(parent.size() + 1);
+      if (rest.find('\\') == std::string_view::npos) names.emplace_back(rest);
+    }
   }
   strings.BeginUpdate();
   try {
     strings.Clear();
-    for (const auto& k : store.keys) {
-      if (!IsPrefixKey(k.path, parent)) continue;
-      std::string_view rest = std::string_view(k.path).substr(parent.size() + 1);
-      if (rest.find('\\') == std::string_view::npos) strings.Add(std::string(rest));
-    }
+    for (const auto& name : names) strings.Add(name);
   } catch (...) {
     strings.EndUpdate();
     throw;
@@ -291,8 +334,9 @@ bool TRegistry::DeleteKey(const std::string& key) {
   if (path.empty() || path.find('\\') == std::string::npos) return false;
   std::string file = StorePath();
   std::lock_guard<std::mutex> lock(StoreMutex());
-  Store store = LoadStore(file);
+  Store& store = LoadStore(file);
   if (!store.readable || !FindKey(store, path)) return false;
+  ForgetStore();
   std::vector<Key> kept;
   for (auto& k : store.keys)
     if (!SameText(k.path, path) && !IsPrefixKey(k.path, path)) kept.push_back(std::move(k));
@@ -308,22 +352,22 @@ bool TRegistry::DeleteKey(const std::string& key) {
 bool TRegistry::ValueExists(const std::string& name) const {
   std::string file = StorePath();
   std::lock_guard<std::mutex> lock(StoreMutex());
-  Store store = LoadStore(file);
+  const Store& store = LoadStore(file);
   return FindValue(FindKey(store, CurrentFullPath()), name) != nullptr;
 }
 
 void TRegistry::GetValueNames(TStrings& strings) const {
   std::string file = StorePath();
-  Store store;
+  std::vector<std::string> names;
   {
     std::lock_guard<std::mutex> lock(StoreMutex());
-    store = LoadStore(file);
+    if (const Key* k = FindKey(LoadStore(file), CurrentFullPath()))
+      for (const auto& v : k->values) names.push_back(v.name);
   }
   strings.BeginUpdate();
   try {
     strings.Clear();
-    if (Key* k = FindKey(store, CurrentFullPath()))
-      for (const auto& v : k->values) strings.Add(v.name);
+    for (const auto& name : names) strings.Add(name);
   } catch (...) {
     strings.EndUpdate();
     throw;
@@ -334,10 +378,11 @@ void TRegistry::GetValueNames(TStrings& strings) const {
 bool TRegistry::DeleteValue(const std::string& name) {
   std::string file = StorePath();
   std::lock_guard<std::mutex> lock(StoreMutex());
-  Store store = LoadStore(file);
+  Store& store = LoadStore(file);
   Key* k = FindKey(store, CurrentFullPath());
   Value* v = FindValue(k, name);
   if (!v || !store.readable) return false;
+  ForgetStore();
   k->values.erase(k->values.begin() + (v - k->values.data()));
   try {
     SaveStore(file, store);
@@ -350,8 +395,8 @@ bool TRegistry::DeleteValue(const std::string& name) {
 std::string TRegistry::ReadString(const std::string& name) const {
   std::string file = StorePath();
   std::lock_guard<std::mutex> lock(StoreMutex());
-  Store store = LoadStore(file);
-  Value* v = FindValue(FindKey(store, CurrentFullPath()), name);
+  const Store& store = LoadStore(file);
+  const Value* v = FindValue(FindKey(store, CurrentFullPath()), name);
   if (!v) return std::string();
   if (v->isInteger) throw ERegistryException("Invalid data type for '" + name + "'");
   return v->data;
@@ -360,8 +405,8 @@ std::string TRegistry::ReadString(const std::string& name) const {
 Integer TRegistry::ReadInteger(const std::string& name) const {
   std::string file = StorePath();
   std::lock_guard<std::mutex> lock(StoreMutex());
-  Store store = LoadStore(file);
-  Value* v = FindValue(FindKey(store, CurrentFullPath()), name);
+  const Store& store = LoadStore(file);
+  const Value* v = FindValue(FindKey(store, CurrentFullPath()), name);
   if (!v) throw ERegistryException("Failed to get data for '" + name + "'");
   if (!v->isInteger) throw ERegistryException("Invalid data type for '" + name + "'");
   // Stored by WriteInteger as a decimal number; anything else was edited by hand.
@@ -375,9 +420,10 @@ bool TRegistry::ReadBool(const std::string& name) const { return ReadInteger(nam
 void TRegistry::WriteValue(const std::string& name, bool isInteger, const std::string& data) {
   std::string file = StorePath();
   std::lock_guard<std::mutex> lock(StoreMutex());
-  Store store = LoadStore(file);
+  Store& store = LoadStore(file);
   if (!store.readable) throw ERegistryException("Failed to set data for '" + name + "'");
-  std::string path = CurrentFullPath();
+  const std::string& path = CurrentFullPath();
+  ForgetStore();
   EnsureKey(store, path);  // the key may have been deleted meanwhile
   Key* k = FindKey(store, path);
   if (Value* v = FindValue(k, name)) {

@@ -13,9 +13,10 @@
 //   count=dword:5
 //
 // where "\", "=", line breaks and a leading "[" in names, and "\" and line breaks in data, are
-// escaped with "\". Every operation reads the file afresh; every change rewrites it atomically,
-// so several TRegistry objects (and processes) see each other's changes. A file that exists but
-// cannot be read is never written over: changes then raise ERegistryException.
+// escaped with "\". Every operation reads the file afresh (and parses it again only when its
+// bytes differ from those parsed last); every change rewrites it atomically, so several TRegistry
+// objects (and processes) see each other's changes. A file that exists but cannot be read is
+// never written over: changes then raise ERegistryException.
 //
 // Missing data: ReadString of a missing value gives ""; ReadInteger and ReadBool of a missing
 // value raise ERegistryException "Failed to get data for '%s'"; reading a value of the other
@@ -80,11 +81,13 @@ class TRegistry : public TObject {
 
  private:
   std::string KeyPath(const std::string& key) const;  // full path (root name included) or ""
-  std::string CurrentFullPath() const;
+  // The open key's full path (the root's name while none is open), kept as keys open and close.
+  const std::string& CurrentFullPath() const { return fullPath_; }
   void WriteValue(const std::string& name, bool isInteger, const std::string& data);
 
   HKEY rootKey_ = HKEY_CURRENT_USER;
   std::string currentPath_;
+  std::string fullPath_ = "HKEY_CURRENT_USER";
   bool open_ = false;
 };
 

@@ -185,7 +185,14 @@ Integer CompareStr(std::string_view a, std::string_view b) {
   return Integer(a.size()) - Integer(b.size());
 }
 
-bool SameText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }
+// Folding ASCII case keeps the length: texts of two lengths differ without a look at them (the
+// readers match every property and key name this way).
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
 
 std::string AnsiUpperCase(std::string_view s) { return MapUtf8(s, UpperOf); }
 std::string AnsiLowerCase(std::string_view s) { return MapUtf8(s, LowerOf); }

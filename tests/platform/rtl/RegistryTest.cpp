@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 
+#include "support/AllocationCount.h"
 #include "support/TempDir.h"
 #include "platform/rtl/Registry.h"
 
@@ -131,6 +135,93 @@ TEST_F(RegistryTest, UnreadableStoreIsNeverWrittenOver) {
   EXPECT_THROW(locked.WriteString("k", "new"), ERegistryException);
   ::chmod(path.c_str(), 0600);
   EXPECT_EQ(ReadAll(path), "[HKEY_CURRENT_USER\\A]\nk=sz:keep\n");
+}
+
+// The store's file changed behind a handle that has just read it, each time to the same size and
+// with its old timestamps put back: in place, renamed over, by another process, by another handle,
+// removed. The handle's next call sees the change.
+TEST_F(RegistryTest, EveryChangeToTheFileIsSeenByTheNextCall) {
+  const std::string path = dir_ / "cfg/registry.ini";
+  auto form = [](const std::string& name, const std::string& value) {
+    return "[HKEY_CURRENT_USER\\A]\n" + name + "=sz:" + value + "\n\n";
+  };
+  struct Change {
+    const char* how;
+    std::function<void(const std::string&)> write;  // writes the given file content
+  };
+  const std::vector<Change> changes = {
+      {"in place", [&](const std::string& text) { WriteAll(path, text); }},
+      {"renamed over",
+       [&](const std::string& text) {
+         WriteAll(path + ".new", text);
+         ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+       }},
+      {"by another process",
+       [&](const std::string& text) {
+         WriteAll(path + ".src", text);
+         ASSERT_EQ(std::system(("cat '" + path + ".src' > '" + path + "'").c_str()), 0);
+       }},
+  };
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\A", true));
+  char value = 'a';
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.how);
+    WriteAll(path, form("k", std::string(1, value)));
+    ASSERT_EQ(reg.ReadString("k"), std::string(1, value));
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ++value;
+    change.write(form("k", std::string(1, value)));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(reg.ReadString("k"), std::string(1, value));
+    // A value renamed: the names listed follow too.
+    change.write(form("j", std::string(1, value)));
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    TStringList names;
+    reg.GetValueNames(names);
+    EXPECT_EQ(Lines(names), V{"j"});
+    EXPECT_FALSE(reg.ValueExists("k"));
+  }
+  // Another handle's write, then the file removed.
+  TRegistry other;
+  ASSERT_TRUE(other.OpenKey("\\A", false));
+  other.WriteString("j", "z");
+  EXPECT_EQ(reg.ReadString("j"), "z");
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  EXPECT_FALSE(reg.ValueExists("j"));
+  EXPECT_FALSE(reg.KeyExists("\\A"));
+}
+
+// Reading a store that has not changed costs no parse: each read takes a few heap blocks whatever
+// the store holds (a parse takes blocks for every value of every key).
+TEST_F(RegistryTest, ReadsOfAnUnchangedStoreTakeAFewHeapBlocksARead) {
+#ifndef KX_COUNTS_ALLOCATIONS
+  GTEST_SKIP() << "heap blocks are counted through the address sanitizer's allocator";
+#else
+  std::string text = "[HKEY_CURRENT_USER\\Many]\n";
+  for (int i = 0; i < 100; ++i)
+    text += "v" + std::to_string(i) + (i % 2 ? "=sz:/data/libraries/library " : "=dword:") +
+            std::to_string(i) + "\n";
+  WriteAll(dir_ / "many.ini", text);
+  TRegistry::SetStorePath(dir_ / "many.ini");
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("\\Many", false));
+  EXPECT_EQ(reg.ReadInteger("v98"), 98);  // the first read parses
+  long blocks = 0;
+  const int reads = 50;
+  {
+    test::TAllocationCount count;
+    for (int i = 0; i < reads; ++i) {
+      const std::string name = "v" + std::to_string(i * 2 + 1);
+      EXPECT_EQ(reg.ReadString(name), "/data/libraries/library " + std::to_string(i * 2 + 1));
+      EXPECT_TRUE(reg.ValueExists(name));
+    }
+    blocks = count.Count();
+  }
+  EXPECT_LT(blocks / reads, 20) << blocks << " heap blocks for " << reads << " reads";
+#endif
 }
 
 TEST(Registry, DefaultStorePathFollowsTheEnvironment) {

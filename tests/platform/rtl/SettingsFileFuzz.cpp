@@ -4,6 +4,7 @@
 // value that read before it reads the same after it, and the written value reads back.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,7 +14,6 @@
 
 #include "platform/rtl/Registry.h"
 #include "support/FuzzMutate.h"
-#include "support/TempDir.h"
 
 namespace {
 
@@ -21,8 +21,10 @@ using Snapshot = std::map<std::string, std::string>;
 
 // Every key reached from the root (to a bounded depth), with each value as read as text and as an
 // integer. Each level has a registry object of its own, open on its key while the keys below are
-// walked. A full walk also reads each value as a flag (the integer's answer, or its refusal) and
-// asks whether it exists; a walk made only to compare (after a write) reads what it compares.
+// walked. A full walk also reads values as a flag (the integer's answer, or its refusal) and asks
+// whether they exist: in each key the first value of each kind (text, integer, a number that does
+// not read), as the answers of a kind follow from the same lines; a walk made only to compare
+// (after a write) reads what it compares.
 void Walk(kx::HKEY root, const std::string& path, int depth, bool full, Snapshot& out) {
   using namespace kx;
   TRegistry reg;
@@ -30,11 +32,14 @@ void Walk(kx::HKEY root, const std::string& path, int depth, bool full, Snapshot
   if (!reg.OpenKey(path.empty() ? "\\" : path, false)) return;
   TStringList names, keys;
   reg.GetValueNames(names);
+  bool kindChecked[3] = {false, false, false};
   for (Integer i = 0; i < names.GetCount(); ++i) {
     const std::string name = names[i];
     std::string seen;
+    bool isText = false;
     try {
       seen += "s:" + reg.ReadString(name);
+      isText = true;
     } catch (const ERegistryException&) {
     }
     bool isInteger = false;
@@ -45,7 +50,9 @@ void Walk(kx::HKEY root, const std::string& path, int depth, bool full, Snapshot
       seen += " i:" + std::to_string(n);
     } catch (const ERegistryException&) {
     }
-    if (full) {
+    const int kind = isText ? 0 : isInteger ? 1 : 2;
+    if (full && !kindChecked[kind]) {
+      kindChecked[kind] = true;
       bool isFlag = false, flag = false;
       try {
         flag = reg.ReadBool(name);
@@ -83,7 +90,11 @@ extern "C" int SettingsFileFuzzOneInput(const uint8_t* data, size_t size) {
                                           : std::filesystem::temp_directory_path();
     return (dir / ("kx-settings-fuzz-" + std::to_string(::getpid()) + ".ini")).string();
   }();
-  test::WriteAll(path, std::string(reinterpret_cast<const char*>(data), size));
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, data, size) != ssize_t(size) || ::close(fd) != 0)
+      throw std::runtime_error("the store could not be written");
+  }
   TRegistry::SetStorePath(path);
   const Snapshot user = Read(HKEY_CURRENT_USER, true), machine = Read(HKEY_LOCAL_MACHINE, true);
   {

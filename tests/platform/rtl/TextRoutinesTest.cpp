@@ -27,7 +27,10 @@ TEST(TextRoutines, AsciiCaseLeavesOtherBytesAlone) {
       {"abc", "ABC", 0}, {"abc", "ABD", -1}, {"ab", "a", 1}, {"", "", 0},
       {"a", "", 1},      {"ä", "Ä", 1},      {"[", "a", 1},  // compared in upper case: "[" lies after "A"
   };
-  for (const auto& c : cases) EXPECT_EQ(Sign(CompareText(c.a, c.b)), c.sign) << c.a << " / " << c.b;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Sign(CompareText(c.a, c.b)), c.sign) << c.a << " / " << c.b;
+    EXPECT_EQ(SameText(c.a, c.b), c.sign == 0) << c.a << " / " << c.b;
+  }
   EXPECT_TRUE(SameText("Hello", "hELLO"));
   EXPECT_GT(CompareStr("a", "A"), 0);
 }
