@@ -4,12 +4,12 @@
 // 256 columns, and a clear message for what cannot be read or written.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../support/AllocationCount.h"
 #include "../support/Office.h"
 #include "../support/TempDir.h"
 #include "app/Startup.h"
@@ -27,37 +27,11 @@
 #include "tables/InForm.h"
 #include "workbook/ExcelRW.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's allocator hooks (its runtime's interface).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(
-    void (*malloc_hook)(const volatile void*, size_t), void (*free_hook)(const volatile void*));
-#define KX_COUNTS_ALLOCATIONS 1
-#endif
-
 namespace kx {
 namespace {
 
 #ifdef KX_COUNTS_ALLOCATIONS
-// Heap blocks allocated while a TAllocationCount lives (the sanitizer's allocator reports each
-// one; its hook cannot be taken back, so it counts only while asked to).
-std::atomic<bool> countingAllocations{false};
-std::atomic<long> allocations{0};
-void CountAllocation(const volatile void*, size_t) {
-  if (countingAllocations.load(std::memory_order_relaxed))
-    allocations.fetch_add(1, std::memory_order_relaxed);
-}
-void IgnoreFree(const volatile void*) {}
-struct TAllocationCount {
-  TAllocationCount() {
-    static const int installed =
-        __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree);
-    EXPECT_NE(installed, 0);
-    allocations = 0;
-    countingAllocations = true;
-  }
-  ~TAllocationCount() { countingAllocations = false; }
-  long Count() const { return allocations.load(); }
-};
+using test::TAllocationCount;
 #endif
 
 using test::ReadAll;
