@@ -300,6 +300,32 @@ Integer TkxCusRichValue::MeasureRun(Integer itemNo, Integer from, Integer count,
   return canvas.TextExtent(AnsiString(raw.substr(size_t(from), size_t(count)))).cx;
 }
 
+Integer TkxCusRichValue::MeasurePiece(Integer itemNo, Integer from, Integer count, TFormatState& st,
+                                      TCanvas& canvas) {
+  if (count <= 0) return 0;
+  const AnsiString& raw = GetItemText(itemNo);
+  const bool unicode = GetItem(itemNo)->IsUnicode();
+  // A Unicode item of an odd byte count is measured piece by piece, as it always was (a piece
+  // reaching the odd byte is refused).
+  if (unicode && raw.size() % 2 != 0) return MeasureRun(itemNo, from, count, canvas);
+  auto measure = [&] {
+    if (unicode)
+      canvas.MeasureRun(RawToWideString(raw), st.Run);
+    else
+      canvas.MeasureRun(raw, st.Run);
+    st.RunItem = itemNo;
+  };
+  if (st.RunItem != itemNo) measure();
+  Integer width = 0;
+  if (canvas.RunWidth(st.Run, size_t(from), size_t(count), width)) return width;
+  // Measured with another font (the canvas is shared with other styles): measure it again.
+  if (!canvas.RunMeasuredAlike(st.Run)) {
+    measure();
+    if (canvas.RunWidth(st.Run, size_t(from), size_t(count), width)) return width;
+  }
+  return MeasureRun(itemNo, from, count, canvas);
+}
+
 // How many characters from From fit into Available: an interpolation search between 0 characters
 // and all of them. A cut never falls inside a double-byte ANSI character or a surrogate pair.
 Integer TkxCusRichValue::FitChars(Integer itemNo, Integer from, Integer count, Integer available,
@@ -312,13 +338,13 @@ Integer TkxCusRichValue::FitChars(Integer itemNo, Integer from, Integer count, I
   const bool noWrap = IsNoWrapPara(itemNo);
   Integer all = -1;
   if (!noWrap && n > available + 1) {
-    Integer probeWidth = MeasureRun(itemNo, from, available + 1, canvas);
+    Integer probeWidth = MeasurePiece(itemNo, from, available + 1, st, canvas);
     if (probeWidth > available) {
       n = available + 1;
       all = probeWidth;
     }
   }
-  if (all < 0) all = MeasureRun(itemNo, from, n, canvas);
+  if (all < 0) all = MeasurePiece(itemNo, from, n, st, canvas);
   st.FitChars = n;
   st.FitWidth = all;
   if (noWrap || (all >= 0 && all <= available)) return n;
@@ -327,7 +353,7 @@ Integer TkxCusRichValue::FitChars(Integer itemNo, Integer from, Integer count, I
     if (hiW == loW) ++hiW;
     Integer guess = lo + Integer(Int64(available - loW) * (hi - lo) / (hiW - loW));
     guess = std::clamp(guess, lo + 1, hi - 1);
-    Integer w = MeasureRun(itemNo, from, guess, canvas);
+    Integer w = MeasurePiece(itemNo, from, guess, st, canvas);
     if (w == available) {
       lo = hi = guess;
       loW = w;
@@ -400,6 +426,7 @@ void TkxCusRichValue::FormatItem(const AnsiString* text, TFormatState& st, TCanv
   const Integer style = GetItemStyle(itemNo);
   SelectStyle(itemNo, style, st, canvas);
   TCanvas& mc = st.StyleCanvas ? *st.StyleCanvas : canvas;
+  st.RunItem = -1;  // the item's text is measured once, on its first piece
   const Integer leading = (editorState & kxesExternalLeading) ? st.Metrics.tmExternalLeading : 0;
   bool newLine = startOffset == 0 && !item->GetContinuesPrev();
   if (charCount <= 0) {
@@ -471,7 +498,7 @@ void TkxCusRichValue::FormatItem(const AnsiString* text, TFormatState& st, TCanv
         (editorState & kxesItemDrawLines) ? item->CreateDrawItem(&st.Scale, this) : new TCanvasLine();
     Integer width = (run == st.FitChars && st.FitWidth >= 0 && !IsNoWrapPara(itemNo))
                         ? st.FitWidth
-                        : MeasureRun(itemNo, offset - 1, run, mc);
+                        : MeasurePiece(itemNo, offset - 1, run, st, mc);
     const Integer height = st.Metrics.tmHeight;
     Integer top;
     Byte fromNewLine;

@@ -105,6 +105,9 @@ struct TFormatState {
   Integer LastExtra = 0;
   Integer FitChars = -1;
   Integer FitWidth = 0;
+  // The text item being laid out, measured once for the widths of its pieces (-1: none yet).
+  Integer RunItem = -1;
+  TTextRunWidths Run;
 };
 
 // A page break made by pagination: the item position it falls at, and the break's position inside
@@ -602,6 +605,8 @@ class TkxCusRichValue : public TkxCustomValue {
   bool destroying_ = false;
   void SelectStyle(Integer itemNo, Integer style, TFormatState& state, TCanvas& canvas);
   Integer MeasureRun(Integer itemNo, Integer from, Integer count, TCanvas& canvas);
+  // MeasureRun of a piece of the item being laid out, read from the item measured once.
+  Integer MeasurePiece(Integer itemNo, Integer from, Integer count, TFormatState& st, TCanvas& canvas);
   Integer FitChars(Integer itemNo, Integer from, Integer count, Integer available,
                    TFormatState& state, TCanvas& canvas);
   Integer FindBreak(Integer itemNo, Integer from, Integer count, Integer fit, bool wrapSpaces,

@@ -1314,11 +1314,15 @@ std::u16string TCanvas::DisplayText(const WideString& text) {
   return MapSymbolText(SymbolFontOf(font_.GetName(), font_.GetCharset()), text);
 }
 
+Integer TCanvas::DeviceCharExtra() {
+  if (state_.CharExtra < 0) return -state_.Map.LenXToDP(-state_.CharExtra);
+  return state_.Map.LenXToDP(state_.CharExtra);
+}
+
 template <class Each>
 void TCanvas::ForEachDeviceAdvance(const std::u16string& shown, Each each) {
   auto font = DeviceFont();
-  Integer extra = state_.Map.LenXToDP(state_.CharExtra);
-  if (state_.CharExtra < 0) extra = -state_.Map.LenXToDP(-state_.CharExtra);
+  const Integer extra = DeviceCharExtra();
   for (size_t i = 0; i < shown.size(); ++i) {
     char32_t c = shown[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < shown.size() && shown[i + 1] >= 0xDC00 && shown[i + 1] <= 0xDFFF) {
@@ -1382,6 +1386,85 @@ TSize TCanvas::TextExtent(const WideString& text) {
   ForEachDeviceAdvance(shown, [&](size_t, Integer a) { cum += a; });
   const Integer w = shown.empty() ? 0 : state_.Map.LenXToLP(Clamp32(cum));
   return TSize{w, GetTextMetrics().tmHeight};
+}
+
+namespace {
+bool IsLeadSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsTrailSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+}  // namespace
+
+void TCanvas::SetRunKey(TTextRunWidths& run) {
+  run.Font = DeviceFont();
+  run.Map = state_.Map;
+  run.CharExtra = state_.CharExtra;
+  run.Extra = DeviceCharExtra();
+}
+
+// The sums of the device advances of every prefix of Shown, each as TextExtent measures a text
+// ending there: a pair's lead that ends a prefix is measured alone, the pair once it is whole.
+void TCanvas::SumDeviceAdvances(const std::u16string& shown, TTextRunWidths& run) {
+  TFontHandle* font = run.Font.get();
+  const Integer extra = run.Extra;
+  run.Sums.assign(shown.size() + 1, 0);
+  for (size_t i = 0; i < shown.size(); ++i) {
+    char32_t c = shown[i];
+    run.Sums[i + 1] = run.Sums[i] + (font->CharAdvance(c) + extra);
+    if (IsLeadSurrogate(shown[i]) && i + 1 < shown.size() && IsTrailSurrogate(shown[i + 1])) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (shown[i + 1] - 0xDC00);
+      run.Sums[i + 2] = run.Sums[i] + (font->CharAdvance(c) + extra);
+      ++i;
+    }
+  }
+  const std::u16string cut = DisplayText(u"#");
+  run.CutAdvance = font->CharAdvance(cut[0]) + extra;
+}
+
+void TCanvas::MeasureRun(const WideString& text, TTextRunWidths& run) {
+  run.Ansi = false;
+  run.Length = text.size();
+  const std::u16string shown = DisplayText(text);
+  SetRunKey(run);
+  SumDeviceAdvances(shown, run);
+  run.UnitAt.resize(shown.size() + 1);
+  for (size_t i = 0; i <= shown.size(); ++i)
+    run.UnitAt[i] = i > 0 && i < shown.size() && IsTrailSurrogate(shown[i]) && IsLeadSurrogate(shown[i - 1])
+                        ? -1
+                        : Integer(i);
+  run.Usable = true;
+}
+
+// The font handle stays while the font and the lengths of the mapping do (a change of the font
+// drops it; DeviceFont makes a new one for new lengths or a new engine), so these tell that the
+// canvas would measure every character as it did.
+bool TCanvas::RunMeasuredAlike(const TTextRunWidths& run) {
+  const TMapping& m = state_.Map;
+  return fontHandle_ && fontHandle_ == run.Font && fontEngine_ == &GetFontEngine() &&
+         state_.CharExtra == run.CharExtra && m.Mode == run.Map.Mode && m.WindowExt.cx == run.Map.WindowExt.cx &&
+         m.WindowExt.cy == run.Map.WindowExt.cy && m.ViewportExt.cx == run.Map.ViewportExt.cx &&
+         m.ViewportExt.cy == run.Map.ViewportExt.cy;
+}
+
+bool TCanvas::RunWidth(const TTextRunWidths& run, size_t from, size_t count, Integer& width) {
+  if (!run.Usable || from > run.Length || !RunMeasuredAlike(run)) return false;
+  const size_t end = count > run.Length - from ? run.Length : from + count;
+  if (end == from) {
+    width = 0;
+    return true;
+  }
+  Int64 dev;
+  if (run.Ansi) {
+    const Integer first = run.UnitAt[from], last = run.UnitAt[end];
+    if (first < 0) return false;
+    // A piece that ends after a lead byte shows its cut character as "#".
+    dev = last >= 0 ? run.Sums[size_t(last)] - run.Sums[size_t(first)]
+                    : run.Sums[size_t(run.UnitAt[end - 1])] - run.Sums[size_t(first)] + run.CutAdvance;
+  } else {
+    // A piece that starts at the trail of a pair measures that trail alone: not in the sums.
+    if (run.UnitAt[from] < 0) return false;
+    dev = run.Sums[end] - run.Sums[from];
+  }
+  width = state_.Map.LenXToLP(Clamp32(dev));
+  return true;
 }
 
 TSize TCanvas::GetTextExtentExPoint(const WideString& text, Integer maxExtent, Integer* fit, Integer* dx) {

@@ -139,6 +139,30 @@ struct TGcpResults {
 class TGraphic;
 class TBitmap;
 
+// One text measured once for the widths of its pieces: the text is converted and the advances of
+// its characters summed once, so that a piece's width is the difference of two sums. Made by
+// TCanvas::MeasureRun and read by TCanvas::RunWidth; layout fits a long run into lines with it
+// instead of converting and measuring each candidate piece anew.
+class TTextRunWidths {
+ private:
+  friend class TCanvas;
+  // What the sums were made with (set by SetRunKey): a piece is read from them only while the
+  // canvas has the same, and SumDeviceAdvances uses them.
+  std::shared_ptr<TFontHandle> Font;
+  TMapping Map;
+  Integer CharExtra = 0;
+  Integer Extra = 0;  // device units
+  bool Usable = false;
+  bool Ansi = false;
+  size_t Length = 0;  // bytes (ANSI) or UTF-16 units
+  // Sums[u]: the device extent of the first u characters shown, measured as a text of their own
+  // (a surrogate lead that ends it counts alone).
+  std::vector<Int64> Sums;
+  // ANSI: the character index of each byte offset 0..Length, or -1 inside a double-byte character.
+  std::vector<Integer> UnitAt;
+  Int64 CutAdvance = 0;  // a double-byte character cut after its lead byte shows as "#"
+};
+
 class TCanvas {
  public:
   // A canvas over SURFACE (not owned; it must outlive the canvas).
@@ -227,6 +251,15 @@ class TCanvas {
   // the cumulative extent of each character (may be null). Returns the extent of the whole text.
   TSize GetTextExtentExPoint(const WideString& text, Integer maxExtent, Integer* fit, Integer* dx);
   TSize GetTextExtentExPoint(const AnsiString& text, Integer maxExtent, Integer* fit, Integer* dx);
+  // Measures Text once for RunWidth. The ANSI form counts bytes, the UTF-16 form units.
+  void MeasureRun(const AnsiString& text, TTextRunWidths& run);
+  void MeasureRun(const WideString& text, TTextRunWidths& run);
+  // TextExtent of the measured text's piece (From, Count).cx, exactly; false when the sums cannot
+  // tell it (the font or the character spacing changed since, From inside a character, or a text
+  // whose characters the sums do not map one to one): measure the piece itself then.
+  bool RunWidth(const TTextRunWidths& run, size_t from, size_t count, Integer& width);
+  // Whether the canvas measures as it did when Run was measured (same font, same spacing).
+  bool RunMeasuredAlike(const TTextRunWidths& run);
   // Returns width in the low word and height in the high word, as GDI; 0 on failure.
   Cardinal GetCharacterPlacement(const WideString& text, Integer maxExtent, TGcpResults& results,
                                  Cardinal flags);
@@ -383,6 +416,9 @@ class TCanvas {
   template <class Each>
   void ForEachDeviceAdvance(const std::u16string& shown, Each each);
   void DeviceAdvances(const std::u16string& shown, std::vector<Integer>& adv);
+  Integer DeviceCharExtra();
+  void SetRunKey(TTextRunWidths& run);
+  void SumDeviceAdvances(const std::u16string& shown, TTextRunWidths& run);
   void LogicalAdvances(const WideString& text, std::vector<Integer>& adv);
   void SetClip(const TRegion& dev);
   TRegion VisibleDeviceRegion() const;

@@ -79,6 +79,32 @@ Integer TCanvas::DrawText(const AnsiString& text, TRect& rect, Cardinal format) 
 
 TSize TCanvas::TextExtent(const AnsiString& text) { return TextExtent(FontAnsiToWide(font_, text)); }
 
+void TCanvas::MeasureRun(const AnsiString& text, TTextRunWidths& run) {
+  run.Ansi = true;
+  run.Length = text.size();
+  run.Usable = false;
+  SetRunKey(run);
+  const WideString wide = FontAnsiToWide(font_, text);
+  const std::u16string shown = DisplayText(wide);
+  const bool byteWise = TakesBytes(font_);
+  // The sums serve only where each character is one unit of the converted text: a piece then
+  // converts to the units of its characters, whatever surrounds it.
+  if (shown.size() != (byteWise ? text.size() : size_t(AnsiCharCount(text)))) return;
+  for (char16_t c : shown)
+    if (c >= 0xD800 && c <= 0xDFFF) return;
+  SumDeviceAdvances(shown, run);
+  run.UnitAt.resize(text.size() + 1);
+  Integer unit = 0;
+  for (size_t i = 0; i < text.size();) {
+    const size_t len = byteWise ? 1 : size_t(AnsiCharLength(text, i));
+    run.UnitAt[i] = unit++;
+    if (len == 2) run.UnitAt[i + 1] = -1;
+    i += len;
+  }
+  run.UnitAt[text.size()] = unit;
+  run.Usable = true;
+}
+
 TSize TCanvas::GetTextExtentExPoint(const AnsiString& text, Integer maxExtent, Integer* fit, Integer* dx) {
   AnsiMap m = MapAnsi(font_, text);
   std::vector<Integer> wdx(m.Wide.size() + 1, 0);

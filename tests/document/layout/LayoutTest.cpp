@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../../support/AllocationCount.h"
 #include "../LayoutHost.h"
 #include "core/TextRoutines.h"
 
@@ -497,6 +498,33 @@ TEST(LayoutTest, MinimumWidths) {
   ASSERT_GE(doc.Lines.Count(), 1);
   EXPECT_EQ(doc.Lines[0]->Width, 140);
   EXPECT_EQ(doc.Lines[0]->Left, 5);
+}
+
+// A long paragraph's text is converted and measured once for the pieces the fitting tries, not
+// once for each of them: laying it out costs a few heap blocks a line (each try allocated the
+// piece, its UTF-16 text and the text shown, a handful of tries a line).
+TEST(LayoutTest, ALongParagraphIsMeasuredOnceForItsLines) {
+#ifndef KX_COUNTS_ALLOCATIONS
+  GTEST_SKIP() << "heap blocks are counted through the address sanitizer's allocator";
+#else
+  for (bool ansi : {false, true}) {
+    SCOPED_TRACE(ansi ? "ANSI" : "UTF-16");
+    TLayoutDoc doc(200, 400, false);
+    if (ansi) Ansi(doc);
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "合同条款 terms and 条件 ";
+    doc.Add(text);
+    long blocks = 0;
+    {
+      test::TAllocationCount count;
+      doc.Layout();
+      blocks = count.Count();
+    }
+    const Integer lines = doc.Lines.Count();
+    ASSERT_GT(lines, 200);
+    EXPECT_LT(blocks / lines, 4) << blocks << " heap blocks for " << lines << " lines";
+  }
+#endif
 }
 
 TEST(LayoutTest, MaxTextWidthNarrowsTheWrapWidth) {

@@ -1,11 +1,14 @@
 // Text on the canvas: exact numbers in the fixed-metrics mode, real fonts through the Qt backend.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
 #include <vector>
 
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/RecordingCanvas.h"
 #include "platform/qt/QtGraphicsBackend.h"
+#include "platform/rtl/CodePage.h"
 
 using namespace kx;
 
@@ -343,4 +346,82 @@ TEST_F(FixedBoard, ExtentsAreTheSumOfTheCharacterAdvances) {
       EXPECT_EQ(Canvas.TextExtent(text), all) << k.Mode << "/" << k.WindowExt << "/" << k.Extra << " " << text.size();
     }
   }
+}
+
+// A text measured once gives each of its pieces the width the piece has measured on its own:
+// pieces that end inside a double-byte character (shown as "#") or a surrogate pair, texts of
+// bytes that do not convert, symbol fonts whose bytes are characters, every mapping and spacing,
+// fixed and real fonts. Only a piece that starts inside a character is left to be measured alone;
+// once the font or the spacing changes, none is read from the sums.
+TEST(RunWidths, EachPieceIsTheWidthItMeasuresAlone) {
+  InitQtGraphicsBackend();
+  std::mt19937 random(58);
+  const char bytes[] = {'a', ' ', '#', '\x81', '\xA1', '\xD6', '\xD0', '\xFE', '\x40', '\x7F', '\x80', '\xFF', '0', '9', '\xB0'};
+  const char16_t units[] = {u'a', u' ', u'中', 0xD83D, 0xDE00, 0xDC00, 0xF041, u'#'};
+  const struct {
+    Integer Mode, WindowExt, ViewportExt, Extra;
+  } settings[] = {{MM_TEXT, 1, 1, 0}, {MM_ANISOTROPIC, 7, 3, 2}, {MM_ANISOTROPIC, 10, 9, -1}};
+  const struct {
+    const char* Face;
+    TFontCharset Charset;
+  } fonts[] = {{"宋体", 134}, {"Symbol", 2}, {"宋体", SYMBOL_CHARSET}};
+  for (bool fixed : {true, false}) {
+    SetFixedMetricsFonts(fixed);
+    TMemorySurface surface(8, 8);
+    TCanvas canvas(&surface);
+    for (const auto& f : fonts)
+      for (const auto& k : settings) {
+        SCOPED_TRACE(std::string(f.Face) + " charset " + std::to_string(f.Charset) + " mode " + std::to_string(k.Mode) +
+                     (fixed ? " fixed" : " real"));
+        canvas.Font()->SetName(f.Face);
+        canvas.Font()->SetCharset(f.Charset);
+        canvas.Font()->SetHeight(-17);
+        canvas.SetMapMode(k.Mode);
+        if (k.Mode == MM_ANISOTROPIC) {
+          canvas.SetWindowExtEx(k.WindowExt, k.WindowExt);
+          canvas.SetViewportExtEx(k.ViewportExt, k.ViewportExt);
+        }
+        canvas.SetTextCharacterExtra(k.Extra);
+        const bool byteWise = f.Charset == SYMBOL_CHARSET || std::string(f.Face) == "Symbol";
+        for (int round = 0; round < 40; ++round) {
+          AnsiString ansi;
+          WideString wide;
+          const size_t length = random() % 14;
+          for (size_t i = 0; i < length; ++i) {
+            ansi += bytes[random() % sizeof bytes];
+            wide += units[random() % (sizeof units / sizeof *units)];
+          }
+          TTextRunWidths ansiRun, wideRun;
+          canvas.MeasureRun(ansi, ansiRun);
+          canvas.MeasureRun(wide, wideRun);
+          for (size_t from = 0; from <= length; ++from)
+            for (size_t count = 0; from + count <= length + 2; ++count) {
+              Integer width = -1;
+              if (canvas.RunWidth(ansiRun, from, count, width))
+                ASSERT_EQ(width, canvas.TextExtent(AnsiString(ansi.substr(from, count))).cx)
+                    << "bytes " << testing::PrintToString(ansi) << " from " << from << " count " << count;
+              else
+                ASSERT_FALSE(byteWise || IsAnsiCharStart(ansi, from))
+                    << "bytes " << testing::PrintToString(ansi) << " from " << from;
+              const bool insidePair = from > 0 && from < length && wide[from] >= 0xDC00 && wide[from] <= 0xDFFF &&
+                                      wide[from - 1] >= 0xD800 && wide[from - 1] <= 0xDBFF;
+              if (canvas.RunWidth(wideRun, from, count, width))
+                ASSERT_EQ(width, canvas.TextExtent(WideString(wide.substr(from, count))).cx)
+                    << "units from " << from << " count " << count;
+              else
+                ASSERT_TRUE(insidePair) << "from " << from;
+            }
+          if (length == 0) continue;
+          Integer width = 0;
+          canvas.SetTextCharacterExtra(k.Extra + 1);
+          EXPECT_FALSE(canvas.RunWidth(wideRun, 0, length, width));
+          canvas.SetTextCharacterExtra(k.Extra);
+          EXPECT_TRUE(canvas.RunWidth(wideRun, 0, length, width));
+          canvas.Font()->SetHeight(-18);
+          EXPECT_FALSE(canvas.RunWidth(ansiRun, 0, length, width));
+          canvas.Font()->SetHeight(-17);
+        }
+      }
+  }
+  SetFixedMetricsFonts(false);
 }
