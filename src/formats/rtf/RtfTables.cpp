@@ -35,7 +35,8 @@ void TRtfBuild::OnTable(TkxDocFormHandler what) {
 
 TInFormCell* TRtfBuild::ScratchCell(TRTFTable& t, Integer index) {
   TInFormRows* row = t.Scratch->Rows->GetRow(0);
-  while (row->Count() <= index) row->AddCell();
+  // A new cell starts without items: what it receives is all it holds.
+  while (row->Count() <= index) row->AddCell(true);
   return row->GetCell(index);
 }
 
@@ -54,16 +55,14 @@ void TRtfBuild::TableStart() {
   table->CellBorderStyle = baColor5;
   table->CellBorderColor = table->BorderColor = table->BorderLightColor = table->CellBorderLightColor =
       clWindowText;
-  t->Scratches.emplace_back(TInForm::CreateSized(1, 1, receiving_, "123"));
+  t->Scratches.emplace_back(TInForm::CreateSized(1, 1, receiving_, "123", true));
   t->Scratch = t->Scratches.back().get();
   t->Scratch->BeforeLoading(2);
   t->SavedRow = rowIndex_;
   t->SavedCell = cellIndex_;
   t->RowCommitted = true;
   rowIndex_ = cellIndex_ = 0;
-  TInFormCell* cell = ScratchCell(*t, 0);
-  cell->Clear();
-  receiving_ = cell;
+  receiving_ = ScratchCell(*t, 0);
   tables_.push_back(std::move(t));
 }
 
@@ -86,9 +85,11 @@ void TRtfBuild::CellEnd() {
     cell->AppendItem(AnsiString(), item);
     RefreshMarker();
   }
+  const Integer previous = cellIndex_;
   if (cellIndex_ < kMaxRtfRowCells - 1) ++cellIndex_;
   TInFormCell* next = ScratchCell(t, cellIndex_);
-  next->Clear();
+  // A row of more cells than a table may have: its last cell takes each further cell in turn.
+  if (cellIndex_ == previous) next->Clear();
   receiving_ = next;
 }
 
@@ -105,12 +106,10 @@ void TRtfBuild::RowEnd() {
   t.RowCommitted = true;
   ++rowIndex_;
   cellIndex_ = 0;
-  t.Scratches.emplace_back(TInForm::CreateSized(1, 1, t.Parent, "123"));
+  t.Scratches.emplace_back(TInForm::CreateSized(1, 1, t.Parent, "123", true));
   t.Scratch = t.Scratches.back().get();
   t.Scratch->BeforeLoading(2);
-  TInFormCell* cell = ScratchCell(t, 0);
-  cell->Clear();
-  receiving_ = cell;
+  receiving_ = ScratchCell(t, 0);
 }
 
 Integer TRtfBuild::SnapBoundary(TRTFTable& t, Integer x) {
@@ -271,7 +270,6 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
   Integer cols = Integer(t.Boundaries.size()) - 1, rows = t.Rows;
   if (cols <= 0 || rows <= 0) return;
   if (Int64(cols) * rows > kMaxTablePositions) throw ERtfReadError(rtfTableTooLarge);
-  table->Rows->Reset(rows, cols);
   auto colOf = [&](Integer x) {
     return Integer(std::lower_bound(t.Boundaries.begin(), t.Boundaries.end(), x) - t.Boundaries.begin());
   };
@@ -279,6 +277,7 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
   auto slot = [&](Integer r, Integer c) -> Integer& { return owner[size_t(r) * size_t(cols) + size_t(c)]; };
   std::vector<std::pair<Integer, Integer>> origin(t.Cells.size(), {-1, -1});
   std::vector<std::pair<Integer, Integer>> columns(t.Cells.size(), {0, 0});
+  std::vector<Integer> spans(t.Cells.size(), 1);
   auto EdgeWidth = [&](Integer a, Integer b) {
     return Scale(factor_, double(t.Boundaries[size_t(b)]) - t.Boundaries[size_t(a)]);
   };
@@ -320,7 +319,27 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
       for (Integer c = a; c < b; ++c) slot(first + span, c) = Integer(k);
       ++span;
     }
-    if (span > 1 || b - a > 1) table->Rows->MergeCellBlock(first, a, span, b - a, true, false);
+    spans[k] = span;
+  }
+  // The grid: a cell where a placed cell starts (spanning its block) or where no cell lies (a
+  // filler), nil over the rest of a block. Only the cells that stay are made: rows whose
+  // boundaries differ make many columns, most of whose positions lie inside merged blocks.
+  table->Rows->Clear();
+  for (Integer r = 0; r < rows; ++r) {
+    TInFormRows* row = table->Rows->AddRow(0, true);
+    row->SetCapacity(cols);
+    for (Integer c = 0; c < cols; ++c) {
+      const Integer k = slot(r, c);
+      if (k >= 0 && (origin[size_t(k)].first != r || origin[size_t(k)].second != c)) {
+        row->Add(nullptr);
+        continue;
+      }
+      TInFormCell* cell = row->AddCell(true);
+      if (k >= 0) {
+        cell->RowSpan = spans[size_t(k)];
+        cell->ColSpan = columns[size_t(k)].second - columns[size_t(k)].first;
+      }
+    }
   }
   for (size_t k = 0; k < t.Cells.size(); ++k) {
     if (origin[k].first < 0) continue;
@@ -342,7 +361,6 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
       t.CellsSizedByEdges.insert(cell);
     }
     cell->VAlign = f.VAlign == 1 ? vaBottom : f.VAlign == 2 ? vaCenter : vaTop;
-    cell->Clear();
     if (t.Cells[k].Content) cell->MoveItemsFrom(*t.Cells[k].Content);
   }
   for (Integer r = 0; r < rows; ++r)
@@ -351,7 +369,6 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
       if (slot(r, c) >= 0 || !cell) continue;
       cell->VisibleBorders()->Left = cell->VisibleBorders()->Top = false;
       cell->VisibleBorders()->Right = cell->VisibleBorders()->Bottom = false;
-      cell->Clear();
       FillFiller(cell);
       // A filler keeps the place its boundaries give it, as any cell sized by them.
       if (!t.ExplicitCellWidths) {

@@ -181,6 +181,55 @@ TEST(RtfTables, ANestedTableInAnUnendedRowMovesOutWhole) {
 #endif
 }
 
+// Rows whose inner boundaries all differ make a column for each boundary, and every cell spans
+// several of them: the table is built with its cells alone, not with a cell for each position
+// of the grid that merging then throws away (12 rows of 3 cells here make 12 x 25 positions).
+TEST(RtfTables, RowsOfDifferingBoundariesMakeOnlyTheirCells) {
+  const std::string differing = ReadFile(std::string(KX_TEST_DATA) + "/fuzz/rtf/rows-of-differing-boundaries");
+  ASSERT_FALSE(differing.empty());
+  // The same rows with the first row's boundaries: a plain 12 x 3 grid.
+  std::string aligned = differing;
+  for (Integer i = 1; i < 12; ++i) {
+    const std::string row = "\\cellx" + std::to_string(100 + i * 40) + "\\cellx" + std::to_string(1800 + i * 40);
+    const size_t at = aligned.find(row);
+    ASSERT_NE(at, std::string::npos) << row;
+    aligned.replace(at, row.size(), "\\cellx100\\cellx1800");
+  }
+  long blocks[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    TRtfDoc doc(false);
+    {
+#ifdef KX_COUNTS_ALLOCATIONS
+      TAllocationCount count;
+#endif
+      ASSERT_EQ(doc.Read(i == 0 ? differing : aligned), 0);
+#ifdef KX_COUNTS_ALLOCATIONS
+      blocks[i] = count.Count();
+#endif
+    }
+    TInForm* t = OnlyTable(doc);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->RowCount(), 12);
+    ASSERT_EQ(t->ColCount(), i == 0 ? 25 : 3);
+    for (Integer r = 0; r < 12; ++r) {
+      // Row r's cells start at columns 0, r + 1 and 13 + r: the first spans up to its boundary,
+      // the second from there to the boundary of its second cell, the last to the table's edge.
+      const Integer starts[3] = {0, i == 0 ? r + 1 : 1, i == 0 ? 13 + r : 2};
+      for (Integer k = 0; k < 3; ++k) {
+        TInFormCell* cell = t->GetCell(r, starts[k]);
+        ASSERT_TRUE(cell) << r << " " << k;
+        EXPECT_EQ(Text(cell), "r" + std::to_string(r) + "c" + std::to_string(k + 1));
+        EXPECT_EQ(cell->RowSpan, 1);
+        EXPECT_EQ(starts[k] + cell->ColSpan, k < 2 ? starts[k + 1] : t->ColCount()) << r << " " << k;
+      }
+    }
+    EXPECT_EQ(Dump(doc), "<table 12x" + std::to_string(t->ColCount()) + ">\nafter");
+  }
+#ifdef KX_COUNTS_ALLOCATIONS
+  EXPECT_LT(blocks[0], blocks[1] * 5 / 4) << blocks[0] << " heap blocks differing, " << blocks[1] << " aligned";
+#endif
+}
+
 TEST(RtfTables, TextAfterTheLastRowComesAfterTheTable) {
   TRtfDoc doc;
   ASSERT_EQ(doc.Read("{\\rtf1 " + Row("", {"\\cellx1440"}) + " a\\cell\\row\\intbl late\\par more}"), 0);
