@@ -7,6 +7,7 @@
 
 #include "../../tables/TableHost.h"
 #include "core/TextRoutines.h"
+#include "document/layout/FontCache.h"
 #include "document/model/ItemKinds.h"
 #include "document/model/ListMarker.h"
 #include "document/model/PictureItems.h"
@@ -29,12 +30,33 @@ class TRtfDoc : public TTableDoc {
     TMemoryStream s(rtf);
     return LoadRTFFromStream(s);
   }
+  // One font cache for a layout pass and every table cell laid out within it, as the editor keeps
+  // (a cell asks its root document for the cache): without it each cell would measure every
+  // font it uses again.
+  void CreateFontCache(TCanvas* canvas) override {
+    fontCache_ = std::make_unique<TkxFontAssist>(this, (GetStateFlags() & kxesApplyFlag) ? 1 : 0, canvas,
+                                                 GetStyle());
+  }
+  void ReleaseFontCache(TFontMemMap*& cache) override {
+    if (cache && cache == fontCache_.get()) {
+      fontCache_.reset();
+      cache = nullptr;
+      return;
+    }
+    TTableDoc::ReleaseFontCache(cache);
+  }
+  TFontMemMap* GetFontCache(TCanvas* canvas, TkxCusRichValue* requester) override {
+    return fontCache_ ? fontCache_.get() : TTableDoc::GetFontCache(canvas, requester);
+  }
   // The editor's settings: styles are matched exactly or added, text is Unicode.
   void EditorModes() {
     Options.TextStyleMode = dakyNew;
     Options.ParaStyleMode = dakyNew;
     Options.UnicodeMode = lcOtherL;
   }
+
+ private:
+  std::unique_ptr<TFontMemMap> fontCache_;
 };
 
 // The text of an item as UTF-8.
