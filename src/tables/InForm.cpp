@@ -382,15 +382,6 @@ TInFormCell* TInFormRowAll::GetCoveringCell(Integer row, Integer col, Integer& c
   return nullptr;
 }
 
-Integer TInFormRowAll::GetColMinWidth(Integer col, const TDeviceScale* scale,
-                                      TCanvas& canvas) const {
-  Integer w = 0;
-  for (Integer r = 0; r < Count(); ++r)
-    if (TInFormCell* cell = GetRow(r)->GetCell(col); cell && cell->ColSpan == 1)
-      w = std::max(w, cell->GetContentMinWidth(scale, canvas));
-  return w;
-}
-
 bool TInFormRowAll::IsPercentCol(Integer col) const {
   for (Integer r = 0; r < Count(); ++r) {
     TInFormCell* cell = GetRow(r)->GetCell(col);

@@ -486,7 +486,6 @@ class TInFormRowAll : public TKxList<TInFormRows> {
   void InsertRows(Integer index, Integer count, bool shrinkSource, Integer formatRow);
   void DeleteRows(Integer index, Integer count, bool resizeSpanning);
   void DeleteCols(Integer index, Integer count, bool resizeSpanning);
-  Integer GetColMinWidth(Integer col, const TDeviceScale* scale, TCanvas& canvas) const;
   bool IsPercentCol(Integer col) const;
   Integer GetColPercentWidth(Integer col, Integer tableWidth) const;
   Integer GetColPixelWidth(Integer col) const;
@@ -929,6 +928,12 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
  private:
   struct TPaintState;
   struct TSpread;
+  struct TMinWidths;
+  // The content minimum width of a cell at (Row, Col) and the widest of a column's single cells:
+  // measured once a table layout pass (the pass asks for each several times).
+  Integer CellMinWidth(Integer row, Integer col, TInFormCell* cell, const TDeviceScale* scale,
+                       TCanvas& canvas);
+  Integer ColMinWidth(Integer col, const TDeviceScale* scale, TCanvas& canvas);
   void InitTable(TkxCustomValue* document);
   void SpreadSpanWidth(TSpread& sp, TInFormCell* cell, Integer col, Integer rq, Integer depth,
                        bool constrained, Integer levels);
@@ -952,6 +957,8 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
                              const TRect& box, TCanvas& canvas);
 
   Integer cellPadding_ = 1;
+  // The minimum widths measured in the layout pass that is running (none outside one).
+  TMinWidths* minWidths_ = nullptr;
   std::unique_ptr<TBoderVisible> visible_;
   // The cell the painter is painting and its box (for the background of mode 2).
   TInFormCell* paintingCell_ = nullptr;

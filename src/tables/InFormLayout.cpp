@@ -1,6 +1,7 @@
 // Table layout: column widths from the table's and the cells' widths and the contents' minimum
 // widths, row heights from the contents, and the box of every cell.
 #include <algorithm>
+#include <climits>
 #include <set>
 
 #include "document/model/TextItem.h"
@@ -22,6 +23,32 @@ struct TInForm::TSpread {
   bool Fixed = false;
   bool MinimumMode = true;
 };
+
+// The minimum widths of one layout pass, by grid position, for the scale they were measured at.
+struct TInForm::TMinWidths {
+  static constexpr Integer kUnknown = INT32_MIN;
+  const TDeviceScale* Scale = nullptr;
+  Integer Cols = 0;
+  std::vector<Integer> Widths;
+};
+
+Integer TInForm::CellMinWidth(Integer row, Integer col, TInFormCell* cell, const TDeviceScale* scale,
+                              TCanvas& canvas) {
+  TMinWidths* m = minWidths_;
+  if (!m || m->Scale != scale || col >= m->Cols || size_t(row) * size_t(m->Cols) + size_t(col) >= m->Widths.size())
+    return cell->GetContentMinWidth(scale, canvas);
+  Integer& w = m->Widths[size_t(row) * size_t(m->Cols) + size_t(col)];
+  if (w == TMinWidths::kUnknown) w = cell->GetContentMinWidth(scale, canvas);
+  return w;
+}
+
+Integer TInForm::ColMinWidth(Integer col, const TDeviceScale* scale, TCanvas& canvas) {
+  Integer w = 0;
+  for (Integer r = 0; r < RowCount(); ++r)
+    if (TInFormCell* cell = Rows->GetRow(r)->GetCell(col); cell && cell->ColSpan == 1)
+      w = std::max(w, CellMinWidth(r, col, cell, scale, canvas));
+  return w;
+}
 
 bool TInForm::PrintInProgress() const {
   const auto& hook = TableEditorHooks().PrintInProgress;
@@ -196,7 +223,7 @@ Integer TInForm::GetMinWidthOn(const TDeviceScale* scale, TCanvas& canvas) {
   std::vector<Integer> m(size_t(C), 0);
   Integer total = 0;
   for (Integer c = 0; c < C; ++c) {
-    if (!forgetW) m[size_t(c)] = Rows->GetColMinWidth(c, scale, canvas);
+    if (!forgetW) m[size_t(c)] = ColMinWidth(c, scale, canvas);
     if (InnerWidth == 0) m[size_t(c)] = std::max(m[size_t(c)], ScaleX(Rows->GetColPixelWidth(c)));
     total += m[size_t(c)];
   }
@@ -208,7 +235,7 @@ Integer TInForm::GetMinWidthOn(const TDeviceScale* scale, TCanvas& canvas) {
     for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c) {
       TInFormCell* cell = GetCell(r, c);
       if (!cell || cell->ColSpan <= 1) continue;
-      Integer a = forgetW ? 0 : cell->GetContentMinWidth(scale, canvas);
+      Integer a = forgetW ? 0 : CellMinWidth(r, c, cell, scale, canvas);
       if (InnerWidth == 0) a = std::max(a, ScaleX(cell->InnerWidth));
       SpreadSpanWidth(sp, cell, c, a, 0, false, 0);
     }
@@ -257,6 +284,17 @@ void TInForm::LayoutTable(Integer availableWidth, TInFormFormatDoing& st, bool r
   const Integer P = ScaleX(2 * pad);
   const Integer overhead = ScaleX((C - 1) * CellHSpacing + 2 * (BorderWidth + BorderHSpacing) +
                                   2 * C * CellBorderWidth);
+  // The table's minimum width and the columns' each measure the cells' content.
+  TMinWidths minWidths;
+  minWidths.Scale = DeviceScale;
+  minWidths.Cols = C;
+  minWidths.Widths.assign(size_t(R) * size_t(C), TMinWidths::kUnknown);
+  struct TPass {
+    TMinWidths*& Slot;
+    TMinWidths* Saved;
+    ~TPass() { Slot = Saved; }
+  } pass{minWidths_, minWidths_};
+  minWidths_ = &minWidths;
   bool fixed = false;
   Integer W = 0;
   if (InnerWidth > 0)
@@ -281,17 +319,17 @@ void TInForm::LayoutTable(Integer availableWidth, TInFormFormatDoing& st, bool r
   sp.State.assign(size_t(C), csFree);
   sp.Fixed = fixed;
   for (Integer c = 0; c < C; ++c) {
-    if (!forgetW) w[size_t(c)] = Rows->GetColMinWidth(c, DeviceScale, canvas);
+    if (!forgetW) w[size_t(c)] = ColMinWidth(c, DeviceScale, canvas);
     sp.SumMin += w[size_t(c)];
   }
   auto forSpanningCells = [&](auto&& fn) {
     for (Integer r = 0; r < R; ++r)
       for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c)
-        if (TInFormCell* cell = GetCell(r, c); cell && cell->ColSpan > 1) fn(cell, c);
+        if (TInFormCell* cell = GetCell(r, c); cell && cell->ColSpan > 1) fn(cell, r, c);
   };
   if (!forgetW)
-    forSpanningCells([&](TInFormCell* cell, Integer c) {
-      SpreadSpanWidth(sp, cell, c, cell->GetContentMinWidth(DeviceScale, canvas), 0, false, 0);
+    forSpanningCells([&](TInFormCell* cell, Integer r, Integer c) {
+      SpreadSpanWidth(sp, cell, c, CellMinWidth(r, c, cell, DeviceScale, canvas), 0, false, 0);
     });
   if (fixed || sp.SumMin < availContent) {
     std::vector<Byte>& state = sp.State;
@@ -336,7 +374,7 @@ void TInForm::LayoutTable(Integer availableWidth, TInFormFormatDoing& st, bool r
       }
       // Spanning percent cells.
       if (sp.Spare > 0)
-        forSpanningCells([&](TInFormCell* cell, Integer c) {
+        forSpanningCells([&](TInFormCell* cell, Integer, Integer c) {
           if (cell->InnerWidth >= 0) return;
           SpreadSpanWidth(sp, cell, c, MulDiv(-cell->InnerWidth, avail, 100) - P, 0, true, 2);
           for (Integer k = c; k < std::min(C, c + cell->ColSpan); ++k)

@@ -192,6 +192,43 @@ TEST(TableLayout, SameWidthWithoutForceDoesNoWork) {
   EXPECT_NE(t->LayoutState->ColWidths, before);
 }
 
+// A box that counts how often its minimum width is asked for.
+class TCountingBox : public test::TLayoutBox {
+ public:
+  explicit TCountingBox(Integer* asked) : Asked(asked) {}
+  Integer* Asked;
+  Integer GetMinWidth(const TDeviceScale* scale, TkxCustomValue* document) override {
+    ++*Asked;
+    return test::TLayoutBox::GetMinWidth(scale, document);
+  }
+};
+
+// A layout pass measures each cell's content once: the table's minimum width, the columns' and
+// the cells spanning columns all take the same measurements.
+TEST(TableLayout, APassMeasuresEachCellOnce) {
+  TTableDoc doc(400, 300);
+  TInForm* t = doc.AddTable(3, 4);
+  ASSERT_TRUE(t->Rows->MergeCellBlock(1, 1, 1, 2, true, false));
+  Integer asked = 0, cells = 0;
+  for (Integer r = 0; r < t->RowCount(); ++r)
+    for (Integer c = 0; c < t->ColCount(); ++c)
+      if (TInFormCell* cell = t->GetCell(r, c)) {
+        cell->Clear();
+        auto* box = new TCountingBox(&asked);
+        box->Create(cell);
+        box->ParaNo = 0;
+        box->W = 10 + c;
+        cell->AddItem("", box);
+        ++cells;
+      }
+  ASSERT_EQ(cells, 11);
+  // The columns' places without the cells' own layout (which measures each cell once more).
+  t->Flags |= ifWidthsOnly;
+  t->LayoutTable(400, *t->LayoutState, false, true, *doc.GetCanvas());
+  EXPECT_EQ(asked, cells);
+  EXPECT_EQ(t->LayoutState->TableWidth, 400);
+}
+
 TEST(TableLayout, MinimumWidth) {
   TTableDoc doc(400, 300);
   TInForm* t = doc.AddTable(2, 2);
