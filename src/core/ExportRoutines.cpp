@@ -423,7 +423,7 @@ AnsiString SymbolToHtmlEntitiesW(std::u16string_view text) {
 namespace {
 
 TSymbolFont PictureFontOf(std::string_view face) {
-  const TSymbolFont f = SymbolFontOf(std::string(face), DEFAULT_CHARSET);
+  const TSymbolFont f = SymbolFontOf(face, DEFAULT_CHARSET);
   return f == TSymbolFont::Wingdings || f == TSymbolFont::Wingdings2 ? f : TSymbolFont::None;
 }
 

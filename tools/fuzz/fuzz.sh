@@ -83,6 +83,14 @@ options_of() {
     # their values; each registry call reads the whole file, so an input costs its keys times
     # their values. Its grown corpus was merged under the limit (-merge=1 -max_len=192).
     settings_file) echo -max_len=192 ;;
+    # Plain text: its seeds are at most 38 bytes; 256 bytes hold lines of every kind of break,
+    # tabs, both byte orders and GBK pairs. An input costs its lines (items) in eight documents:
+    # a grown corpus without the limit ran at a third of the speed for no more coverage (merged
+    # at 256 bytes it keeps every edge). Its grown corpus was merged under the limit (-merge=1
+    # -max_len=256). Rare features as for rtf_native: side by side for 10 minutes from copies of
+    # one corpus, coverage and features at least as high as the default's at every sample, with a
+    # quarter more inputs run.
+    plain_text) echo -max_len=256 -entropic_feature_frequency_threshold=16 ;;
   esac
 }
 

@@ -499,8 +499,8 @@ void TkxCustomValue::DeleteItems(Integer first, Integer count) {
 
 void TkxCustomValue::FreeItemAt(Integer index, bool keepNumbering) {
   TCusDocElement* item = GetItem(index);
-  AnsiString text = GetItemText(index);
-  DoItemAction(kxiaFreeing, item, text);
+  // The item's own text: every caller drops the entry right after, so no copy is made for it.
+  DoItemAction(kxiaFreeing, item, (*items_)[index].Text);
   NotifyControlItem(1, index, item);
   FreeItem(item, keepNumbering);
 }
@@ -598,6 +598,7 @@ void TkxCustomValue::UpdateItemsPalette() {
 }
 
 void TkxCustomValue::NotifyControlItem(Integer action, Integer index, TCusDocElement* item) {
+  if (!item || item->StyleNo >= 0) return;  // a text item holds no control
   if (auto* c = dynamic_cast<TKxVisiObjectElement*>(item)) DoControlAction(action, index, c->GetControl());
 }
 

@@ -78,6 +78,7 @@ void TkxCustomValue::AddMarkerToList(Integer index) {
 }
 
 void TkxCustomValue::RemoveMarkerFromList(TCusDocElement* item, bool keepNumbering) {
+  if (!item || item->StyleNo >= 0) return;  // a text item is never a marker
   auto* marker = dynamic_cast<TFlager*>(item);
   if (!marker) return;
   TFlagers* list = GetMarkerList(false);

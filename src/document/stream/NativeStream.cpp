@@ -70,9 +70,16 @@ class TNativeStreamWriter {
     return sheet_->kxTextFormats.GetItem(v_.ResolveStyleNo(item->StyleNo, item->ParaNo))->Unicode;
   }
   // One text record: the header from Item (options & 15, with Unicode deciding bit 3), then the
-  // texts (raw storage form of that encoding).
-  void WriteTextRecord(const TCusDocElement& item, const std::vector<AnsiString>& texts,
+  // Count texts (raw storage form of that encoding). The texts are read where they lie.
+  void WriteTextRecord(const TCusDocElement& item, const AnsiString* const* texts, size_t count,
                        bool paraMinusOne, bool unicode, bool withHint);
+  void WriteTextRecord(const TCusDocElement& item, const AnsiString& text, bool paraMinusOne,
+                       bool unicode, bool withHint) {
+    const AnsiString* one = &text;
+    WriteTextRecord(item, &one, 1, paraMinusOne, unicode, withHint);
+  }
+  // Text item I's text in the encoding its style asks for: the item's own text, or Converted.
+  const AnsiString& TextInStyleEncoding(Integer i, bool unicode, AnsiString& converted);
   bool CanGroup(Integer a, Integer b);
 
   TkxCustomValue& v_;
@@ -182,21 +189,31 @@ void TNativeStreamWriter::WriteCheckpoint(const TkxExamFlag& cp) {
 }
 
 void TNativeStreamWriter::WriteTextRecord(const TCusDocElement& item,
-                                          const std::vector<AnsiString>& texts, bool paraMinusOne,
-                                          bool unicode, bool withHint) {
+                                          const AnsiString* const* texts, size_t count,
+                                          bool paraMinusOne, bool unicode, bool withHint) {
   // An ANSI line ends at CR or LF and the data at NUL: an ANSI text holding one of them (the
   // reader makes such an item from a hexadecimal UTF-16 record in an ANSI style) travels as
   // UTF-16 as such records do, which the reader turns back into the same ANSI text.
   std::vector<AnsiString> converted;
-  auto lineBreaks = [](const AnsiString& t) {
-    return t.find_first_of(std::string("\r\n\0", 3)) != t.npos;
+  std::vector<const AnsiString*> convertedLines;
+  auto lineBreaks = [](const AnsiString* t) {
+    return t->find_first_of(std::string_view("\r\n\0", 3)) != t->npos;
   };
-  if (!unicode && std::any_of(texts.begin(), texts.end(), lineBreaks)) {
+  if (!unicode && std::any_of(texts, texts + count, lineBreaks)) {
     const Integer style = v_.ResolveStyleNo(item.StyleNo, item.ParaNo < 0 ? 0 : item.ParaNo);
-    for (const AnsiString& t : texts) converted.push_back(ConvertItemText(v_, style, t, true));
+    converted.reserve(count);
+    for (size_t k = 0; k < count; ++k) {
+      converted.push_back(ConvertItemText(v_, style, *texts[k], true));
+      convertedLines.push_back(&converted.back());
+    }
+    texts = convertedLines.data();
     unicode = true;
   }
-  const std::vector<AnsiString>& lines = converted.empty() ? texts : converted;
+  const auto lines = [texts, count](auto&& f) {
+    for (size_t k = 0; k < count; ++k)
+      if (f(*texts[k])) return true;
+    return false;
+  };
   Integer options = item.ItemOptions & 15;
   options = unicode ? (options | kxioUnicode) : (options & ~kxioUnicode);
   if (paraMinusOne) options = (options | kxioSameAsPrev) & ~(kxioPageBreakBefore | kxioBR);
@@ -209,13 +226,34 @@ void TNativeStreamWriter::WriteTextRecord(const TCusDocElement& item,
     }
     return false;
   };
-  Integer mode = unicode && (!binary_ || std::any_of(lines.begin(), lines.end(), rawBreaks)) ? 3 : 0;
-  AnsiString header = StyleText(item.StyleNo) + " " + Num(Int64(lines.size())) + " " +
-                      ParaNoToText(sheet_, names_, paraMinusOne ? -1 : item.ParaNo) + " " +
-                      Num(options) + " " + Num(mode) + " " + TagToText(stringTags_, item.Tag);
-  if (withHint && !item.Hint.empty()) header += " " + QuoteToken(EscapeLineBreaks(item.Hint));
+  Integer mode = unicode && (!binary_ || lines(rawBreaks)) ? 3 : 0;
+  // The header is put together in place (a usual one fits in the string without a heap block).
+  AnsiString header = StyleText(item.StyleNo);
+  header += ' ';
+  header += Num(Int64(count));
+  header += ' ';
+  header += ParaNoToText(sheet_, names_, paraMinusOne ? -1 : item.ParaNo);
+  header += ' ';
+  header += Num(options);
+  header += ' ';
+  header += Num(mode);
+  header += ' ';
+  header += TagToText(stringTags_, item.Tag);
+  if (withHint && !item.Hint.empty()) {
+    header += ' ';
+    header += QuoteToken(EscapeLineBreaks(item.Hint));
+  }
   StreamWriteLine(s_, header);
-  for (const AnsiString& t : lines) WriteItemText(s_, t, unicode, mode == 3);
+  for (size_t k = 0; k < count; ++k) WriteItemText(s_, *texts[k], unicode, mode == 3);
+}
+
+const AnsiString& TNativeStreamWriter::TextInStyleEncoding(Integer i, bool unicode,
+                                                           AnsiString& converted) {
+  const TCusDocElement* item = v_.GetItem(i);
+  const AnsiString& text = v_.GetItemText(i);
+  if (unicode == item->IsUnicode()) return text;
+  converted = ConvertItemText(v_, item->StyleNo, text, unicode);
+  return converted;
 }
 
 bool TNativeStreamWriter::CanGroup(Integer a, Integer b) {
@@ -233,15 +271,18 @@ void TNativeStreamWriter::WriteItems(bool selectionOnly) {
                     lastInner);
   if (first < 0 || last >= v_.ItemCount() || first > last) return;
 
-  // A piece of a text item's storage-form text between two 1-based offsets.
-  auto cut = [this](Integer i, Integer from, Integer to) {
+  // A piece of a text item's storage-form text between two 1-based offsets: the item's text
+  // itself when the piece is all of it, else a copy in Piece.
+  auto cut = [this](Integer i, Integer from, Integer to, AnsiString& piece) -> const AnsiString& {
     const AnsiString& t = v_.GetItemText(i);
     size_t unit = v_.GetItem(i)->IsUnicode() ? 2 : 1;
     size_t a = size_t(std::max(from, 1) - 1) * unit;
     size_t b = size_t(std::max(to, 1) - 1) * unit;
     if (a > t.size()) a = t.size();
     if (b > t.size()) b = t.size();
-    return b > a ? t.substr(a, b - a) : AnsiString();
+    if (a == 0 && b == t.size()) return t;
+    piece = b > a ? t.substr(a, b - a) : AnsiString();
+    return piece;
   };
 
   // A selection from inside a paragraph that a list marker starts writes the marker first, and
@@ -272,7 +313,7 @@ void TNativeStreamWriter::WriteItems(bool selectionOnly) {
         std::unique_ptr<TCusDocElement> empty(CreateDocItem(textStyle, &v_));
         empty->ParaNo = item->ParaNo;
         empty->ItemOptions = item->ItemOptions;
-        WriteTextRecord(*empty, {AnsiString()}, false, StyleIsUnicode(empty.get()), false);
+        WriteTextRecord(*empty, AnsiString(), false, StyleIsUnicode(empty.get()), false);
         continue;
       }
       item->SaveToStream(s_, &v_, item->GetContinuesPrev(), v_.GetItemText(i), item->ParaNo, i);
@@ -282,21 +323,24 @@ void TNativeStreamWriter::WriteItems(bool selectionOnly) {
     if (partialFirst || partialLast || single) {
       Integer from = i == first ? std::max(firstOffset, 1) : 1;
       Integer to = i == last ? lastOffset : v_.GetItemEndOffset(i);
-      AnsiString text = cut(i, from, to);
+      AnsiString piece, converted;
+      const AnsiString* text = &cut(i, from, to, piece);
       bool unicode = StyleIsUnicode(item);
-      if (unicode != item->IsUnicode()) text = ConvertItemText(v_, item->StyleNo, text, unicode);
+      if (unicode != item->IsUnicode()) {
+        converted = ConvertItemText(v_, item->StyleNo, *text, unicode);
+        text = &converted;
+      }
       bool minusOne = item->GetContinuesPrev() || partialFirst || afterMarker;
-      WriteTextRecord(*item, {text}, minusOne, unicode, !afterMarker);
+      WriteTextRecord(*item, *text, minusOne, unicode, !afterMarker);
       afterMarker = false;
       continue;
     }
 
     if (afterMarker) {
       // The first text item after a carried marker: its own record, continuing the line.
-      AnsiString text = v_.GetItemText(i);
       bool unicode = StyleIsUnicode(item);
-      if (unicode != item->IsUnicode()) text = ConvertItemText(v_, item->StyleNo, text, unicode);
-      WriteTextRecord(*item, {text}, true, unicode, false);
+      AnsiString converted;
+      WriteTextRecord(*item, TextInStyleEncoding(i, unicode, converted), true, unicode, false);
       afterMarker = false;
       continue;
     }
@@ -308,16 +352,17 @@ void TNativeStreamWriter::WriteItems(bool selectionOnly) {
              CanGroup(i, j + 1))
         ++j;
     if (j > i) {
-      std::vector<AnsiString> texts;
-      for (Integer k = i; k <= j; ++k) texts.push_back(v_.GetItemText(k));
-      WriteTextRecord(*item, texts, false, item->IsUnicode(), true);
+      std::vector<const AnsiString*> texts;
+      texts.reserve(size_t(j - i + 1));
+      for (Integer k = i; k <= j; ++k) texts.push_back(&v_.GetItemText(k));
+      WriteTextRecord(*item, texts.data(), texts.size(), false, item->IsUnicode(), true);
       i = j;
       continue;
     }
-    AnsiString text = v_.GetItemText(i);
     bool unicode = StyleIsUnicode(item);
-    if (unicode != item->IsUnicode()) text = ConvertItemText(v_, item->StyleNo, text, unicode);
-    WriteTextRecord(*item, {text}, item->GetContinuesPrev(), unicode, true);
+    AnsiString converted;
+    WriteTextRecord(*item, TextInStyleEncoding(i, unicode, converted), item->GetContinuesPrev(),
+                    unicode, true);
   }
 
   // The checkpoint still waiting for an item follows the document's last item when that is
@@ -674,7 +719,7 @@ bool TNativeStreamReader::InsertItem(std::unique_ptr<TCusDocElement> item, AnsiS
     if (at < 0) at = index_;
   } else {
     item.release();
-    v_.items_->InsertObject(index_, text, raw);
+    v_.items_->InsertObject(index_, std::move(text), raw);
     raw->AfterInsert(&v_, index_);
     v_.AddMarkerToList(index_);
   }
@@ -708,10 +753,18 @@ bool TNativeStreamReader::ReadTextRecord(Header& h) {
     // A UTF-16 item holds whole code units: an odd trailing byte (hex or a line of another
     // body mode) is dropped as in a raw UTF-16 line.
     if (h.Item->IsUnicode() && text.size() % 2) text.pop_back();
-    std::unique_ptr<TCusDocElement> item(CreateDocItem(h.Item->StyleNo, &v_));
-    item->AssignItem(*h.Item);
-    item->Tag = h.Item->Tag;
-    if (!InsertItem(std::move(item), text)) return false;
+    // Each line is an item like the header's; the last line takes the header's item itself (a
+    // text item holds nothing beyond what a copy gets), so that a record of one line, the usual
+    // one, makes one item.
+    std::unique_ptr<TCusDocElement> item;
+    if (k + 1 == h.LineCount) {
+      item = std::move(h.Item);
+    } else {
+      item.reset(CreateDocItem(h.Item->StyleNo, &v_));
+      item->AssignItem(*h.Item);
+      item->Tag = h.Item->Tag;
+    }
+    if (!InsertItem(std::move(item), std::move(text))) return false;
   }
   return true;
 }

@@ -205,7 +205,7 @@ std::string SubstituteFontFace(const std::string& face);
 // The symbol fonts (Symbol, Wingdings, Wingdings 2): their characters are mapped to Unicode and
 // drawn with a general face.
 enum class TSymbolFont { None, Symbol, Wingdings, Wingdings2 };
-TSymbolFont SymbolFontOf(const std::string& face, Byte charset);
+TSymbolFont SymbolFontOf(std::string_view face, Byte charset);
 // Maps the characters of a symbol font (codes $20..$FF, or the private-use $F020..$F0FF form) to
 // Unicode; other characters stay.
 std::u16string MapSymbolText(TSymbolFont font, const std::u16string& text);

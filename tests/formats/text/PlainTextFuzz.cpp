@@ -6,17 +6,53 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "../../support/FuzzMutate.h"
 #include "../../tables/TableHost.h"
 #include "../WriterTestSupport.h"
 #include "../rtf/RtfTestSupport.h"
 
+namespace {
+
+// The style sheet the documents read into. The readers take their styles from it and never
+// change it (the native stream written here carries no style sections), so it is made once: an
+// input is read as into a fresh sheet, and its two styles are checked to be still there.
+kx::TFormat& WriterSheet() {
+  static kx::TFormat* sheet = [] {
+    auto* s = new kx::TFormat;
+    kx::test::MakeWriterSheet(*s);
+    return s;
+  }();
+  if (sheet->kxTextFormats.GetCount() != 2 || sheet->kxSegFormats.GetCount() != 1) {
+    std::fprintf(stderr, "Reading text changed the style sheet\n");
+    std::abort();
+  }
+  return *sheet;
+}
+
+// Whether B holds A's items with the same styles, options and stored texts: then their dumps
+// are the same too. Only where this finds a difference are the dumps (which compare texts as
+// characters) made and compared.
+bool SameItems(kx::TkxCustomValue& a, kx::TkxCustomValue& b) {
+  if (a.ItemCount() != b.ItemCount()) return false;
+  for (kx::Integer i = 0; i < a.ItemCount(); ++i) {
+    const kx::TCusDocElement* x = a.GetItem(i);
+    const kx::TCusDocElement* y = b.GetItem(i);
+    if (x->StyleNo != y->StyleNo || x->ItemOptions != y->ItemOptions ||
+        (x->StyleNo < 0 && x->StyleNo != kx::kxsTab) || a.GetItemText(i) != b.GetItemText(i))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 extern "C" int PlainTextFuzzOneInput(const uint8_t* data, size_t size) {
   using namespace kx;
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
-  TFormat sheet;
-  test::MakeWriterSheet(sheet);
+  TFormat& sheet = WriterSheet();
+  TMemoryStream in(std::string_view(reinterpret_cast<const char*>(data), size));
+  TMemoryStream out;  // every output in turn, its memory kept between them
   // UTF-16 into text style 0, ANSI (GBK) into text style 1; lines as paragraphs or as line
   // breaks of one paragraph.
   for (int mode = 0; mode < 4; ++mode) {
@@ -24,23 +60,27 @@ extern "C" int PlainTextFuzzOneInput(const uint8_t* data, size_t size) {
     const bool oneParagraph = mode % 2 == 1;
     test::TWriterValue doc(&sheet);
     doc.RecordActions = false;
-    TMemoryStream in(bytes);
+    in.SetPosition(0);
     const bool read = wide ? doc.LoadTextWFromStream(in, 0, 0, oneParagraph)
                            : doc.LoadTextFromStream(in, 1, 0, oneParagraph);
     if (!read) continue;
     // Whatever was read writes as text again, both encodings.
     for (bool unicode : {false, true}) {
-      TMemoryStream out;
+      out.Clear();
       if (!doc.SaveTextToStream("", out, 80, false, false, unicode, unicode)) {
         std::fprintf(stderr, "Text read from a file does not save as text (mode %d)\n", mode);
         std::abort();
       }
     }
     // And saves in the native stream, which reopens with the same items and text.
-    const std::string expected = test::Dump(doc);
+    out.Clear();
+    SaveToStream(doc, out, false, clNone, nullptr, nullptr);
+    out.SetPosition(0);
     test::TWriterValue back(&sheet);
     back.RecordActions = false;
-    if (!test::LoadDoc(back, test::SaveDoc(doc)) || test::Dump(back) != expected) {
+    TColor color = clNone;
+    const bool loaded = LoadFromStream(back, out, color, nullptr, nullptr);
+    if (!loaded || (!SameItems(doc, back) && test::Dump(back) != test::Dump(doc))) {
       std::fprintf(stderr, "Text read from a file does not reopen the same (mode %d)\n", mode);
       std::abort();
     }

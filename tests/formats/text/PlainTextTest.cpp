@@ -8,6 +8,8 @@
 #include "document/model/ControlItems.h"
 #include "document/model/ListMarker.h"
 #include "formats/text/PlainText.h"
+#include "document/stream/NativeStream.h"
+#include "support/AllocationCount.h"
 #include "support/TempDir.h"
 
 namespace kx {
@@ -235,6 +237,58 @@ TEST_F(PlainTextTest, FileRoundTripsKeepTheTextAndDetectTheEncoding) {
   TWriterValue missing(&sheet);
   EXPECT_FALSE(missing.LoadTextFromFile(dir / "none.txt", 1, 0, false));
   EXPECT_FALSE(v.SaveTextToFile(dir / "no/such/folder/x.txt", 80, false));
+}
+
+// A text file read and stored in the native stream (as the editor keeps a contract) and read
+// back costs a few heap blocks a line: the writer writes each record from the item's own text,
+// and the reader makes one item and one entry for a record of one line. What the lines cost is
+// told apart from the fixed cost of a stream (its style sections, its buffer) by storing the
+// file's lines once and twice.
+TEST_F(PlainTextTest, LinesGoThroughTheNativeStreamAtAFewHeapBlocksALine) {
+#ifndef KX_COUNTS_ALLOCATIONS
+  GTEST_SKIP() << "heap blocks are counted under the address sanitizer";
+#else
+  // Lines of more than a short string each, every other one after a page break: records of one
+  // line each.
+  const std::string file = test::ReadAll(KX_TEST_DATA "/fuzz/plain_text/page-broken-lines.txt");
+  struct TBlocks {
+    long Written = 0, Read = 0;
+  };
+  auto roundTrip = [&](int copies) {
+    TWriterValue doc(&sheet);
+    for (int k = 0; k < copies; ++k) {
+      TMemoryStream in(file);
+      EXPECT_TRUE(doc.LoadTextFromStream(in, 1, 0, false));
+    }
+    EXPECT_EQ(doc.ItemCount(), 8 * copies);
+    TBlocks blocks;
+    TMemoryStream stored;
+    {
+      test::TAllocationCount count;
+      SaveToStream(doc, stored, false, clNone, nullptr, nullptr);
+      blocks.Written = count.Count();
+    }
+    stored.SetPosition(0);
+    TWriterValue back(&sheet);
+    bool loaded = false;
+    {
+      test::TAllocationCount count;
+      TColor color = clNone;
+      loaded = LoadFromStream(back, stored, color, nullptr, nullptr);
+      blocks.Read = count.Count();
+    }
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(Describe(back), Describe(doc));
+    return blocks;
+  };
+  const TBlocks once = roundTrip(1), twice = roundTrip(2);
+  const long lines = 8;
+  // Writing: at most the buffer's growth (a copy of each text and a list for each record were
+  // two blocks a line). Reading: the item, its entry and its text, and the item list's growth (a
+  // copy of the record's item and of the text were two more a line).
+  EXPECT_LE(twice.Written - once.Written, lines / 2);
+  EXPECT_LE(twice.Read - once.Read, 3 * lines + 4);
+#endif
 }
 
 }  // namespace
