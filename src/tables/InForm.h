@@ -781,7 +781,7 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   bool ReadData(const AnsiString& line, TkxCustomValue* document, TItemRecordRead& read) override;
   // The component stream of the table (root TInFormGS).
   std::string SaveComponent();
-  bool LoadComponent(const std::string& bytes);
+  bool LoadComponent(std::string_view bytes);
   void WriteCells(TWriter& writer, TD& cellComponent);
   void ReadCells(TReader& reader, TD& cellComponent);
   void DefineProperties(TFiler& filer) override;

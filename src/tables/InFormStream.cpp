@@ -377,7 +377,7 @@ void TInForm::ReadCells(TReader& reader, TD& cellComponent) {
 std::string TInForm::SaveComponent() {
   TInFormGS gs;
   gs.T = this;
-  TMemoryStream stream;
+  TStringStream stream;
   BeginUpdate();
   try {
     WriteComponent(stream, &gs);
@@ -386,10 +386,10 @@ std::string TInForm::SaveComponent() {
     throw;
   }
   EndUpdate();
-  return stream.Bytes();
+  return stream.TakeDataString();
 }
 
-bool TInForm::LoadComponent(const std::string& bytes) {
+bool TInForm::LoadComponent(std::string_view bytes) {
   if (gReadNesting >= kMaxTableNesting) return false;
   ++gReadNesting;
   struct Guard {
@@ -401,7 +401,7 @@ bool TInForm::LoadComponent(const std::string& bytes) {
   try {
     TInFormGS gs;
     gs.T = this;
-    TMemoryStream stream(bytes);
+    TMemoryView stream(bytes);
     ReadComponent(stream, &gs);
     ok = gs.ComponentCount() == 0;
   } catch (const std::exception&) {
@@ -504,13 +504,12 @@ bool TInForm::ReadData(const AnsiString& line, TkxCustomValue* document, TItemRe
   }
   const Integer left = read.LineCount - read.LineIndex;
   if (left == 1) {
-    std::string bytes;
-    if (read.BodyMode == 2) {
-      bytes = line;
-    } else {
-      TMemoryStream ms;
+    // The stored form is read where it lies: the line itself, or the bytes its hex digits give.
+    TMemoryStream ms;
+    std::string_view bytes = line;
+    if (read.BodyMode != 2) {
       if (!HexToStream(line, ms)) return false;
-      bytes = ms.Bytes();
+      bytes = std::string_view(ms.MemoryBytes(), size_t(ms.GetSize()));
     }
     Rows->Document = document;
     const bool ok = LoadComponent(bytes);

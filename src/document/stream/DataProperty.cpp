@@ -48,9 +48,18 @@ void ReadDataProperty(TkxCustomValue& value, TStream& stream) {
   Integer length = 0;
   if (stream.Read(&length, 4) != 4) throw EReadError("Stream read error");
   if (length < 0 || length > stream.Remaining()) throw EReadError("Stream read error");
-  std::string bytes(size_t(length), '\0');
-  if (length > 0) stream.ReadBuffer(bytes.data(), length);
-  TMemoryStream data(bytes);
+  // Read where the bytes lie when the stream holds them in memory.
+  std::string owned;
+  std::string_view bytes;
+  if (const char* memory = stream.MemoryBytes()) {
+    bytes = std::string_view(memory + stream.GetPosition(), size_t(length));
+    stream.Seek(length, soCurrent);
+  } else {
+    owned.resize(size_t(length));
+    if (length > 0) stream.ReadBuffer(owned.data(), length);
+    bytes = owned;
+  }
+  TMemoryView data(bytes);
   const Cardinal saved = value.State;
   value.State |= kxsfReadingCellData;
   bool ok = false;

@@ -144,7 +144,7 @@ void TWriter::WriteSet(const std::vector<std::string>& elements, UInt64 bits) {
   WriteStr("");
 }
 
-void TWriter::WriteBinary(const std::string& bytes) {
+void TWriter::WriteBinary(std::string_view bytes) {
   WriteValue(vaBinary);
   PutLE<int32_t>(stream_, int32_t(bytes.size()));
   if (!bytes.empty()) Write(bytes.data(), Integer(bytes.size()));
@@ -159,7 +159,15 @@ void TWriter::WritePrefix(TFilerFlags flags, Integer childPos) {
   if (flags & ffChildPos) WriteInteger(childPos);
 }
 
-void TWriter::WritePropName(const std::string& name) { WriteStr(propPath_ + name); }
+void TWriter::WritePropName(const std::string& name) {
+  // The path of the nested object and the name, as one short string.
+  const size_t n = propPath_.size() + name.size();
+  if (n > 255) throw EWriteError("Stream write error");
+  const Byte length = Byte(n);
+  Write(&length, 1);
+  if (!propPath_.empty()) Write(propPath_.data(), Integer(propPath_.size()));
+  if (!name.empty()) Write(name.data(), Integer(name.size()));
+}
 
 void TWriter::DefineProperty(const std::string& name, const TReaderProc&, const TWriterProc& writeData,
                              bool hasData) {
@@ -172,9 +180,22 @@ void TWriter::DefineBinaryProperty(const std::string& name, const TStreamProc&,
                                    const TStreamProc& writeData, bool hasData) {
   if (!hasData || !writeData) return;
   WritePropName(name);
-  TMemoryStream data;
+  // The bytes are gathered in a stream the writer keeps from property to property (a table
+  // writes one for each cell); a property written while that one is in use gets its own.
+  TMemoryStream spare;
+  const bool reuse = !binaryBusy_;
+  TMemoryStream& data = reuse ? binary_ : spare;
+  data.Clear();
+  struct Release {
+    bool& busy;
+    const bool held;
+    ~Release() {
+      if (held) busy = false;
+    }
+  } release{binaryBusy_, reuse};
+  binaryBusy_ = true;
   writeData(data);
-  WriteBinary(data.Bytes());
+  WriteBinary(std::string_view(data.MemoryBytes(), size_t(data.GetSize())));
 }
 
 std::string TWriter::ComponentRefName(TComponent* value) const {
@@ -700,7 +721,19 @@ void TReader::DefineBinaryProperty(const std::string& name, const TStreamProc& r
                                    const TStreamProc&, bool) {
   if (propName_.empty() || !readData || !SamePropName(name, propName_)) return;
   propName_.clear();
-  TMemoryStream data(ReadBinary());
+  // The bytes are read where they lie when the stream holds them in memory.
+  CheckValue(vaBinary);
+  const Integer n = ReadLength();
+  CheckLeft(n);
+  if (const char* memory = stream_.MemoryBytes()) {
+    TMemoryView data(std::string_view(memory + stream_.GetPosition(), size_t(n)));
+    stream_.Seek(n, soCurrent);
+    readData(data);
+    return;
+  }
+  std::string bytes(size_t(n), '\0');
+  Read(bytes.data(), n);
+  TMemoryView data(bytes);
   readData(data);
 }
 
@@ -719,8 +752,7 @@ void TReader::ReadProperty(TPersistent* instance) {
   for (;;) {
     size_t dot = path.find('.', start);
     if (dot == std::string::npos) break;
-    std::string segment = path.substr(start, dot - start);
-    const TPropInfo* prop = obj->ClassType()->FindProp(segment);
+    const TPropInfo* prop = obj->ClassType()->FindProp(std::string_view(path).substr(start, dot - start));
     TPersistent* next = nullptr;
     if (prop && (prop->Kind == TPropKind::Object || prop->Kind == TPropKind::Component))
       next = prop->GetObj(*obj);
@@ -728,7 +760,7 @@ void TReader::ReadProperty(TPersistent* instance) {
     obj = next;
     start = dot + 1;
   }
-  propName_ = path.substr(start);
+  propName_.assign(path, start);
   if (const TPropInfo* prop = obj->ClassType()->FindProp(propName_)) {
     propName_.clear();
     ReadPropValue(obj, *prop);

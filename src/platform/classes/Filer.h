@@ -113,7 +113,7 @@ class TWriter : public TFiler {
   // True/False/nil/Null identifiers become their own type bytes.
   void WriteIdent(std::string_view ident);
   void WriteSet(const std::vector<std::string>& elements, UInt64 bits);
-  void WriteBinary(const std::string& bytes);
+  void WriteBinary(std::string_view bytes);
   void WriteListBegin() { WriteValue(vaList); }
   void WriteListEnd() { WriteValue(vaNull); }
   void WriteSignature();
@@ -139,6 +139,9 @@ class TWriter : public TFiler {
   std::string ComponentRefName(TComponent* value) const;
 
   std::string propPath_;
+  // Where a binary property's bytes are gathered, kept for the next one; busy while in use.
+  TMemoryStream binary_;
+  bool binaryBusy_ = false;
 };
 
 class TReader : public TFiler {

@@ -61,8 +61,13 @@ bool TClassInfo::InheritsFrom(TClass ancestor) const {
 }
 
 const TPropInfo* TClassInfo::FindProp(std::string_view name) const {
-  for (const auto& p : Props)
+  // Most names differ from the one looked for in their length or first letter: those are passed
+  // over without the full comparison.
+  const char first = name.empty() ? '\0' : char(name[0] | 0x20);
+  for (const auto& p : Props) {
+    if (p.Name.size() != name.size() || (!name.empty() && char(p.Name[0] | 0x20) != first)) continue;
     if (SamePropName(p.Name, name)) return &p;
+  }
   return nullptr;
 }
 

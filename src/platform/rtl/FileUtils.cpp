@@ -423,10 +423,24 @@ void ReadFileBytes(const std::string& fileName, std::string& out) {
   // string: the file's size and one byte more, which tells the end without another call; where
   // the size is not known (a pipe, a system file) in steps that start small and double.
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  int error = fd < 0 ? errno : 0;
+  if (error == 0 && out.capacity() > std::string().capacity()) {
+    // A string with room from an earlier read (a file read again and again) is filled from the
+    // file's start first: a read that leaves room over has met the end of a file that can be
+    // read at an offset (not a pipe), which saves asking the size. A read that fills the room
+    // (the file has grown), or a file without offsets, is read from the start as any other.
+    out.resize(out.capacity());
+    const ssize_t n = ::pread(fd, out.data(), out.size(), 0);
+    if (n >= 0 && size_t(n) < out.size()) {
+      out.resize(size_t(n));
+      ::close(fd);
+      return;
+    }
+    if (n < 0 && errno == EISDIR) error = EISDIR;
+  }
   struct stat st {};
-  int error = 0;
-  if (fd < 0 || ::fstat(fd, &st) != 0) error = errno;
-  else if (S_ISDIR(st.st_mode)) error = EISDIR;
+  if (error == 0 && ::fstat(fd, &st) != 0) error = errno;
+  if (error == 0 && S_ISDIR(st.st_mode)) error = EISDIR;
   if (error != 0) {
     if (fd >= 0) ::close(fd);
     throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(error));

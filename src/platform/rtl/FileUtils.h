@@ -92,7 +92,8 @@ class TAtomicFile {
 // Reads a whole file (EFOpenError when it cannot be opened, EReadError on a read failure).
 std::string ReadFileBytes(const std::string& fileName);
 // The same into Out (replacing what it held), reusing its room: a caller that reads a file again
-// and again needs no new block each time.
+// and again needs no new block each time, and while the file fits in that room (with a byte to
+// spare) it is read without asking its size first.
 void ReadFileBytes(const std::string& fileName, std::string& out);
 
 }  // namespace kx

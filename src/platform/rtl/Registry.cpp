@@ -27,12 +27,8 @@ struct Store {
   bool readable = true;  // false when the file exists but could not be read
 };
 
-// One mutex for the path override, one that makes each read-modify-write of the file whole.
-std::mutex& PathMutex() {
-  static std::mutex m;
-  return m;
-}
-
+// Makes each read-modify-write of the file whole, and guards the path override and the kept
+// store.
 std::mutex& StoreMutex() {
   static std::mutex m;
   return m;
@@ -165,10 +161,25 @@ Store& LoadStore(const std::string& path) {
 
 void ForgetStore() { Cache().parsed = false; }
 
-// Lets go of the kept parse and the room of its bytes.
-void DropStore() {
-  std::lock_guard<std::mutex> lock(StoreMutex());
-  Cache() = StoreCache{};
+std::string DefaultStorePath() {
+  if (const char* env = std::getenv("KX_SETTINGS_FILE"); env && *env) return env;
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = std::string(home) + "/.config";
+  } else {
+    base = ".config";
+  }
+  return IncludeTrailingPathDelimiter(base) + "contract-templates/registry.ini";
+}
+
+// The store's file, while StoreMutex is held (no copy of the override on each call).
+const std::string& StoreFile() {
+  if (!StorePathOverride().empty()) return StorePathOverride();
+  static std::string path;
+  path = DefaultStorePath();
+  return path;
 }
 
 void SaveStore(const std::string& path, const Store& store) {
@@ -208,6 +219,19 @@ void EnsureKey(Store& store, const std::string& path) {
   store.keys.push_back(Key{path, {}});
 }
 
+// Names gathered under the store's lock become the list's, outside it.
+void HandOver(const std::vector<std::string>& names, TStrings& strings) {
+  strings.BeginUpdate();
+  try {
+    strings.Clear();
+    for (const auto& name : names) strings.Add(name);
+  } catch (...) {
+    strings.EndUpdate();
+    throw;
+  }
+  strings.EndUpdate();
+}
+
 bool IsPrefixKey(std::string_view path, std::string_view parent) {
   return path.size() > parent.size() && path[parent.size()] == '\\' &&
          SameText(path.substr(0, parent.size()), parent);
@@ -216,29 +240,15 @@ bool IsPrefixKey(std::string_view path, std::string_view parent) {
 }  // namespace
 
 void TRegistry::SetStorePath(const std::string& path) {
-  {
-    std::lock_guard<std::mutex> lock(PathMutex());
-    StorePathOverride() = path;
-  }
-  // The store kept from the file of before is not needed any more.
-  DropStore();
+  std::lock_guard<std::mutex> lock(StoreMutex());
+  StorePathOverride() = path;
+  // The store kept from the file of before is not needed any more, nor the room of its bytes.
+  Cache() = StoreCache{};
 }
 
 std::string TRegistry::StorePath() {
-  {
-    std::lock_guard<std::mutex> lock(PathMutex());
-    if (!StorePathOverride().empty()) return StorePathOverride();
-  }
-  if (const char* env = std::getenv("KX_SETTINGS_FILE"); env && *env) return env;
-  std::string base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = std::string(home) + "/.config";
-  } else {
-    base = ".config";
-  }
-  return IncludeTrailingPathDelimiter(base) + "contract-templates/registry.ini";
+  std::lock_guard<std::mutex> lock(StoreMutex());
+  return StoreFile();
 }
 
 void TRegistry::SetRootKey(HKEY root) {
@@ -268,8 +278,8 @@ std::string TRegistry::KeyPath(const std::string& key) const {
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   std::string path = KeyPath(key);
   if (path.empty()) return false;
-  std::string file = StorePath();
   std::lock_guard<std::mutex> lock(StoreMutex());
+  const std::string& file = StoreFile();
   Store& store = LoadStore(file);
   bool isRoot = path.find('\\') == std::string::npos;
   if (!isRoot && !FindKey(store, path)) {
@@ -299,41 +309,32 @@ bool TRegistry::KeyExists(const std::string& key) const {
   std::string path = KeyPath(key);
   if (path.empty()) return false;
   if (path.find('\\') == std::string::npos) return true;
-  std::string file = StorePath();
   std::lock_guard<std::mutex> lock(StoreMutex());
+  const std::string& file = StoreFile();
   const Store& store = LoadStore(file);
   return FindKey(store, path) != nullptr;
 }
 
 void TRegistry::GetKeyNames(TStrings& strings) const {
   const std::string& parent = CurrentFullPath();
-  std::string file = StorePath();
   // Gathered under the lock, handed over outside it (the list may tell others of its change).
   std::vector<std::string> names;
   {
     std::lock_guard<std::mutex> lock(StoreMutex());
-    for (const auto& k : LoadStore(file).keys) {
+    for (const auto& k : LoadStore(StoreFile()).keys) {
       if (!IsPrefixKey(k.path, parent)) continue;
       std::string_view rest = std::string_view(k.path).substr(parent.size() + 1);
       if (rest.find('\\') == std::string_view::npos) names.emplace_back(rest);
     }
   }
-  strings.BeginUpdate();
-  try {
-    strings.Clear();
-    for (const auto& name : names) strings.Add(name);
-  } catch (...) {
-    strings.EndUpdate();
-    throw;
-  }
-  strings.EndUpdate();
+  HandOver(names, strings);
 }
 
 bool TRegistry::DeleteKey(const std::string& key) {
   std::string path = KeyPath(key);
   if (path.empty() || path.find('\\') == std::string::npos) return false;
-  std::string file = StorePath();
   std::lock_guard<std::mutex> lock(StoreMutex());
+  const std::string& file = StoreFile();
   Store& store = LoadStore(file);
   if (!store.readable || !FindKey(store, path)) return false;
   ForgetStore();
@@ -350,34 +351,27 @@ bool TRegistry::DeleteKey(const std::string& key) {
 }
 
 bool TRegistry::ValueExists(const std::string& name) const {
-  std::string file = StorePath();
   std::lock_guard<std::mutex> lock(StoreMutex());
+  const std::string& file = StoreFile();
   const Store& store = LoadStore(file);
   return FindValue(FindKey(store, CurrentFullPath()), name) != nullptr;
 }
 
 void TRegistry::GetValueNames(TStrings& strings) const {
-  std::string file = StorePath();
   std::vector<std::string> names;
   {
     std::lock_guard<std::mutex> lock(StoreMutex());
-    if (const Key* k = FindKey(LoadStore(file), CurrentFullPath()))
+    if (const Key* k = FindKey(LoadStore(StoreFile()), CurrentFullPath())) {
+      names.reserve(k->values.size());
       for (const auto& v : k->values) names.push_back(v.name);
+    }
   }
-  strings.BeginUpdate();
-  try {
-    strings.Clear();
-    for (const auto& name : names) strings.Add(name);
-  } catch (...) {
-    strings.EndUpdate();
-    throw;
-  }
-  strings.EndUpdate();
+  HandOver(names, strings);
 }
 
 bool TRegistry::DeleteValue(const std::string& name) {
-  std::string file = StorePath();
   std::lock_guard<std::mutex> lock(StoreMutex());
+  const std::string& file = StoreFile();
   Store& store = LoadStore(file);
   Key* k = FindKey(store, CurrentFullPath());
   Value* v = FindValue(k, name);
@@ -393,8 +387,8 @@ bool TRegistry::DeleteValue(const std::string& name) {
 }
 
 std::string TRegistry::ReadString(const std::string& name) const {
-  std::string file = StorePath();
   std::lock_guard<std::mutex> lock(StoreMutex());
+  const std::string& file = StoreFile();
   const Store& store = LoadStore(file);
   const Value* v = FindValue(FindKey(store, CurrentFullPath()), name);
   if (!v) return std::string();
@@ -403,8 +397,8 @@ std::string TRegistry::ReadString(const std::string& name) const {
 }
 
 Integer TRegistry::ReadInteger(const std::string& name) const {
-  std::string file = StorePath();
   std::lock_guard<std::mutex> lock(StoreMutex());
+  const std::string& file = StoreFile();
   const Store& store = LoadStore(file);
   const Value* v = FindValue(FindKey(store, CurrentFullPath()), name);
   if (!v) throw ERegistryException("Failed to get data for '" + name + "'");
@@ -418,8 +412,8 @@ Integer TRegistry::ReadInteger(const std::string& name) const {
 bool TRegistry::ReadBool(const std::string& name) const { return ReadInteger(name) != 0; }
 
 void TRegistry::WriteValue(const std::string& name, bool isInteger, const std::string& data) {
-  std::string file = StorePath();
   std::lock_guard<std::mutex> lock(StoreMutex());
+  const std::string& file = StoreFile();
   Store& store = LoadStore(file);
   if (!store.readable) throw ERegistryException("Failed to set data for '" + name + "'");
   const std::string& path = CurrentFullPath();

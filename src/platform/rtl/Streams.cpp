@@ -48,20 +48,34 @@ Int64 TStream::CopyFrom(TStream& source, Int64 count) {
 
 // --- memory streams ---------------------------------------------------------------------------
 
-Integer TCustomMemoryStream::Read(void* buffer, Integer count) {
-  if (count <= 0 || pos_ >= size_) return 0;
-  size_t n = std::min(size_t(count), size_ - pos_);
-  std::memcpy(buffer, data_.data() + pos_, n);
-  pos_ += n;
+namespace {
+
+// Reading and seeking over bytes in memory, of the memory streams and views alike: a position
+// may go past the end (nothing reads there), not before the start.
+Integer ReadInMemory(const void* data, size_t size, size_t& pos, void* buffer, Integer count) {
+  if (count <= 0 || pos >= size) return 0;
+  size_t n = std::min(size_t(count), size - pos);
+  std::memcpy(buffer, static_cast<const char*>(data) + pos, n);
+  pos += n;
   return Integer(n);
 }
 
-Int64 TCustomMemoryStream::Seek(Int64 offset, TSeekOrigin origin) {
-  Int64 base = origin == soBeginning ? 0 : origin == soCurrent ? Int64(pos_) : Int64(size_);
+Int64 SeekInMemory(size_t size, size_t& pos, Int64 offset, TSeekOrigin origin) {
+  Int64 base = origin == soBeginning ? 0 : origin == soCurrent ? Int64(pos) : Int64(size);
   Int64 p = base + offset;
   if (p < 0) p = 0;
-  pos_ = size_t(p);
+  pos = size_t(p);
   return p;
+}
+
+}  // namespace
+
+Integer TCustomMemoryStream::Read(void* buffer, Integer count) {
+  return ReadInMemory(data_.data(), size_, pos_, buffer, count);
+}
+
+Int64 TCustomMemoryStream::Seek(Int64 offset, TSeekOrigin origin) {
+  return SeekInMemory(size_, pos_, offset, origin);
 }
 
 void TCustomMemoryStream::SaveToStream(TStream& stream) {
@@ -82,9 +96,12 @@ TMemoryStream::TMemoryStream(std::string_view bytes) {
 Integer TMemoryStream::Write(const void* buffer, Integer count) {
   if (count <= 0) return 0;
   size_t end = pos_ + size_t(count);
-  // The buffer doubles from a few hundred bytes: a stream written in many small pieces is not
-  // copied again every few of them.
-  if (end > data_.size()) data_.resize(std::max({end, data_.size() * 2, size_t(256)}));
+  // The room doubles from a few hundred bytes: a stream written in many small pieces is not
+  // copied again every few of them. Only what is written is added to the bytes.
+  if (end > data_.size()) {
+    if (end > data_.capacity()) data_.reserve(std::max({end, data_.capacity() * 2, size_t(256)}));
+    data_.resize(end);
+  }
   std::memcpy(data_.data() + pos_, buffer, size_t(count));
   pos_ = end;
   size_ = std::max(size_, end);
@@ -115,6 +132,14 @@ void TMemoryStream::LoadFromStream(TStream& stream) {
 void TMemoryStream::LoadFromFile(const std::string& fileName) {
   TFileStream f(fileName, fmOpenRead | fmShareDenyWrite);
   LoadFromStream(f);
+}
+
+Integer TMemoryView::Read(void* buffer, Integer count) {
+  return ReadInMemory(data_.data(), data_.size(), pos_, buffer, count);
+}
+
+Int64 TMemoryView::Seek(Int64 offset, TSeekOrigin origin) {
+  return SeekInMemory(data_.size(), pos_, offset, origin);
 }
 
 // --- file stream -------------------------------------------------------------------------------

@@ -85,6 +85,23 @@ class TMemoryStream : public TCustomMemoryStream {
   std::string Bytes() const { return std::string(reinterpret_cast<const char*>(data_.data()), size_); }
 };
 
+// A read-only stream over bytes that something else holds, and keeps unchanged while the stream
+// lives: a reader takes them where they lie instead of copying them. Writing writes nothing
+// (WriteBuffer raises EWriteError).
+class TMemoryView : public TStream {
+ public:
+  explicit TMemoryView(std::string_view bytes) : data_(bytes) {}
+  Integer Read(void* buffer, Integer count) override;
+  Integer Write(const void*, Integer) override { return 0; }
+  Int64 Seek(Int64 offset, TSeekOrigin origin) override;
+  Int64 GetSize() override { return Int64(data_.size()); }
+  const char* MemoryBytes() const override { return data_.data(); }
+
+ private:
+  std::string_view data_;
+  size_t pos_ = 0;
+};
+
 class TFileStream : public TStream {
  public:
   // Raises EFOpenError "Cannot open file \"%s\". %s" or EFCreateError "Cannot create file \"%s\". %s".
@@ -117,6 +134,11 @@ class TStringStream : public TStream {
   std::string ReadString(Integer count);
   void WriteString(const std::string& s) { WriteBuffer(s.data(), Integer(s.size())); }
   const std::string& DataString() const { return data_; }
+  // Hands over the content (the stream is then empty), without a copy.
+  std::string TakeDataString() {
+    pos_ = 0;
+    return std::move(data_);
+  }
   const char* MemoryBytes() const override { return data_.data(); }
 
  private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FixtureClasses.h"
+#include "support/TempDir.h"
 #include "platform/classes/Filer.h"
 
 namespace kx::test {
@@ -83,6 +84,18 @@ TEST_F(ComponentStream, FpcComponentReadsAndWritesBackTheSameBytes) {
   ASSERT_TRUE(r);
   ExpectFixtureValues(*r);
   EXPECT_EQ(WriteRoot(r), bytes);
+
+  // The same from a stream over bytes held elsewhere, and from a file (binary values are read
+  // where they lie in memory, copied out of a file).
+  TMemoryView view(bytes);
+  std::unique_ptr<TComponent> fromView(ReadComponent(view, nullptr));
+  ExpectFixtureValues(dynamic_cast<TFixtureRoot&>(*fromView));
+  TempDir dir;
+  WriteAll(dir / "component.bin", bytes);
+  TFileStream file(dir / "component.bin", fmOpenRead);
+  std::unique_ptr<TComponent> fromFile(ReadComponent(file, nullptr));
+  ExpectFixtureValues(dynamic_cast<TFixtureRoot&>(*fromFile));
+  EXPECT_EQ(file.GetPosition(), file.GetSize());
 }
 
 TEST_F(ComponentStream, FpcResourceAndCollectionWriteBackTheSameBytes) {

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "support/TempDir.h"
 #include "platform/rtl/Exceptions.h"
@@ -171,4 +174,28 @@ TEST(FileUtils, FilesReadWholeAndFoldersDoNot) {
   EXPECT_EQ(status.back(), '\n');
   EXPECT_THROW(ReadFileBytes(dir.Path()), EFOpenError);
   EXPECT_THROW(ReadFileBytes(dir / "missing"), EFOpenError);
+
+  // Read again and again into one string, whose room is then larger or smaller than the file.
+  std::string again;
+  for (const std::string& content : {big, std::string("x"), std::string(), std::string(4097, '\0'), big, big + "y"}) {
+    WriteAll(dir / "f", content);
+    ReadFileBytes(dir / "f", again);
+    EXPECT_EQ(again, content) << content.size();
+  }
+  ReadFileBytes("/proc/self/status", again);
+  EXPECT_NE(again.find("Name:"), std::string::npos);
+  EXPECT_EQ(again.back(), '\n');
+  EXPECT_THROW(ReadFileBytes(dir.Path(), again), EFOpenError);
+  // A pipe has no offsets: it is read to its end whatever room the string has.
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::ofstream pipe(dir / "pipe", std::ios::binary);
+    pipe << "first part" << std::flush;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pipe << big;
+  });
+  again.assign(100, 'z');
+  ReadFileBytes(dir / "pipe", again);
+  writer.join();
+  EXPECT_EQ(again, "first part" + big);
 }
