@@ -145,11 +145,14 @@ TEST_P(RtfRoundTrip, SettlesOnTheSecondTripAndKeepsTheText) {
   const TTrip first = Trip(rtf);
   const TTrip second = Trip(first.Rtf);
   const TTrip third = Trip(second.Rtf);
-  if (GetParam().Text) EXPECT_EQ(first.Text, GetParam().Text);
+  if (GetParam().Text) {
+    EXPECT_EQ(first.Text, GetParam().Text);
+  }
   EXPECT_EQ(second.Contents, first.Contents) << "RTF written:\n" << first.Rtf;
   EXPECT_EQ(third.Contents, first.Contents);
-  if (GetParam().SameFromFirstTrip)
+  if (GetParam().SameFromFirstTrip) {
     EXPECT_EQ(second.Native, WithLowerCaseFontNames(first.Native)) << first.Rtf;
+  }
   EXPECT_EQ(third.Native, second.Native) << second.Rtf;
 }
 

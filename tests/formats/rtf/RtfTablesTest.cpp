@@ -24,6 +24,19 @@ TInForm* OnlyTable(TRtfDoc& doc) {
 
 std::string Text(TInFormCell* cell) { return cell ? Dump(*cell) : "<covered>"; }
 
+// Reads Rtf into Doc, Result the reader's answer; the heap blocks the read took (0 where they are
+// not counted).
+long ReadCountingHeapBlocks(TRtfDoc& doc, const std::string& rtf, Integer& result) {
+#ifdef KX_COUNTS_ALLOCATIONS
+  TAllocationCount count;
+  result = doc.Read(rtf);
+  return count.Count();
+#else
+  result = doc.Read(rtf);
+  return 0;
+#endif
+}
+
 TEST(RtfTables, EqualBoundariesGiveAPlainGrid) {
   TRtfDoc doc;
   ASSERT_EQ(doc.Read("{\\rtf1 before\\par"
@@ -157,15 +170,9 @@ TEST(RtfTables, ANestedTableInAnUnendedRowMovesOutWhole) {
   long blocks[2] = {0, 0};
   for (int i = 0; i < 2; ++i) {
     TRtfDoc doc(false);
-    {
-#ifdef KX_COUNTS_ALLOCATIONS
-      TAllocationCount count;
-#endif
-      ASSERT_EQ(doc.Read(i == 0 ? unended : ended), 0);
-#ifdef KX_COUNTS_ALLOCATIONS
-      blocks[i] = count.Count();
-#endif
-    }
+    Integer read = -1;
+    blocks[i] = ReadCountingHeapBlocks(doc, i == 0 ? unended : ended, read);
+    ASSERT_EQ(read, 0);
     // The outer table has no row of its own when its row never ends.
     TInForm* first = OnlyTable(doc);
     ASSERT_TRUE(first);
@@ -198,15 +205,9 @@ TEST(RtfTables, RowsOfDifferingBoundariesMakeOnlyTheirCells) {
   long blocks[2] = {0, 0};
   for (int i = 0; i < 2; ++i) {
     TRtfDoc doc(false);
-    {
-#ifdef KX_COUNTS_ALLOCATIONS
-      TAllocationCount count;
-#endif
-      ASSERT_EQ(doc.Read(i == 0 ? differing : aligned), 0);
-#ifdef KX_COUNTS_ALLOCATIONS
-      blocks[i] = count.Count();
-#endif
-    }
+    Integer read = -1;
+    blocks[i] = ReadCountingHeapBlocks(doc, i == 0 ? differing : aligned, read);
+    ASSERT_EQ(read, 0);
     TInForm* t = OnlyTable(doc);
     ASSERT_TRUE(t);
     ASSERT_EQ(t->RowCount(), 12);
