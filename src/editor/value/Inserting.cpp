@@ -204,6 +204,9 @@ bool TDocValue::InsertItemAtCaret(TCusDocElement*& item, AnsiString& text, bool 
   continuedList = -1;
   TFormat* sheet = GetStyle();
   auto refuse = [&] {
+    // A new item's checkpoint (a stream reader attaches the one before it) is not linked into
+    // the document yet: it goes with the refused item.
+    FreeCheckpoint(item->Checkpoint, false, false);
     guard.reset();
     item = nullptr;
     return false;
