@@ -7,6 +7,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace kx {
 
@@ -301,24 +302,12 @@ const SymPair kWingdings2[] = {
 
 }  // namespace
 
-namespace {
-// Whether Face, with ASCII capitals lowered, is Lower (no copy is made: a face is asked about
-// for every run measured and every item written).
-bool FaceIs(std::string_view face, std::string_view lower) {
-  if (face.size() != lower.size()) return false;
-  for (size_t i = 0; i < face.size(); ++i) {
-    char c = face[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-}  // namespace
-
 TSymbolFont SymbolFontOf(std::string_view face, Byte charset) {
-  if (FaceIs(face, "symbol")) return TSymbolFont::Symbol;
-  if (FaceIs(face, "wingdings")) return TSymbolFont::Wingdings;
-  if (FaceIs(face, "wingdings 2")) return TSymbolFont::Wingdings2;
+  // Faces compare as names do, ASCII case aside (no copy: a face is asked about for every run
+  // measured and every item written).
+  if (SameText(face, "symbol")) return TSymbolFont::Symbol;
+  if (SameText(face, "wingdings")) return TSymbolFont::Wingdings;
+  if (SameText(face, "wingdings 2")) return TSymbolFont::Wingdings2;
   (void)charset;
   return TSymbolFont::None;
 }
