@@ -10,6 +10,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/SampleDeflate.h"
 #include "platform/rtl/ZLib.h"
 
 namespace kx {
@@ -86,9 +87,6 @@ inline unsigned char* PutRgb(const uint32_t* pixels, Integer count, unsigned cha
   return out;
 }
 
-// Samples are converted and handed to the compressor in blocks of about this many bytes.
-constexpr size_t kSampleBlock = 1 << 16;
-
 // Colour drawn over a grey picture pays while its rectangles cover less than two thirds of the
 // picture (grey for all plus colour for them, against colour for all), and while they are not
 // so many that the objects cost more than the samples.
@@ -96,22 +94,18 @@ constexpr Integer kMaxPatches = 512;
 
 }  // namespace
 
-// Level 2: of the fast levels the quickest on page images here, grey and colour alike (level 1
-// is slower on colour pages, levels from 4 up take twice the time for a third less).
-TPdfImageEncoder::TPdfImageEncoder() : deflater_(std::make_unique<TZCompressor>(2)) {}
+TPdfImageEncoder::TPdfImageEncoder() : deflater_(std::make_unique<TSampleDeflater>()) {}
 TPdfImageEncoder::~TPdfImageEncoder() = default;
 
 void TPdfImageEncoder::Encode(const TPixelSurface& pixels, TPdfImage& image) {
   const Integer w = pixels.Width(), h = pixels.Height();
   image.Width = w;
   image.Height = h;
-  // One pass over the pixels: each row is told grey or not, turned into grey levels (colour
-  // pixels as their grey) and deflated while it is at hand. Most pictures (pages of text) are
-  // grey; one with too much colour is deflated again, in red, green and blue.
-  const size_t greyRow = size_t(std::max<Integer>(w, 1));
-  const Integer rowsPerBlock = Integer(std::max<size_t>(1, kSampleBlock / greyRow));
-  samples_.resize(std::max(samples_.size(), greyRow * size_t(rowsPerBlock)));
-  deflater_->Begin(image.Data);
+  // One pass over the pixels: each row is told grey or not and turned into grey levels (colour
+  // pixels as their grey). Most pictures (pages of text) are grey; one with too much colour is
+  // deflated in red, green and blue instead.
+  const size_t greyRow = size_t(std::max<Integer>(w, 0));
+  samples_.resize(std::max(samples_.size(), greyRow * size_t(std::max<Integer>(h, 0))));
   size_t patches = 0;
   Int64 area = 0;
   Integer runX0 = w, runX1 = -1, runY0 = -1;  // the patch being gathered (rows with colour)
@@ -126,69 +120,53 @@ void TPdfImageEncoder::Encode(const TPixelSurface& pixels, TPdfImage& image) {
     area += Int64(p.Width) * p.Height;
     runX0 = w, runX1 = -1, runY0 = -1;
   };
-  for (Integer y0 = 0; y0 < h; y0 += rowsPerBlock) {
-    const Integer rows = std::min(rowsPerBlock, h - y0);
-    unsigned char* out = samples_.data();
-    for (Integer y = y0; y < y0 + rows; ++y, out += w) {
-      const uint32_t* row = pixels.ScanLine(y);
-      // Most rows are grey: one pass over the row without a branch tells.
-      uint32_t colour = 0;
-      for (Integer x = 0; x < w; ++x) {
-        colour |= (row[x] ^ (row[x] >> 8)) & 0xFFFFu;
-        out[x] = static_cast<unsigned char>(row[x]);
-      }
-      if (!colour) {
-        endPatch(y);
-        continue;
-      }
-      Integer first = 0;
-      while (!IsColour(row[first])) ++first;
-      Integer last = w - 1;
-      while (!IsColour(row[last])) --last;
-      for (Integer x = first; x <= last; ++x)
-        if (IsColour(row[x])) out[x] = GreyOf(row[x]);
-      if (runY0 < 0) runY0 = y;
-      runX0 = std::min(runX0, first);
-      runX1 = std::max(runX1, last);
+  unsigned char* out = samples_.data();
+  for (Integer y = 0; y < h; ++y, out += w) {
+    const uint32_t* row = pixels.ScanLine(y);
+    // Most rows are grey: one pass over the row without a branch tells.
+    uint32_t colour = 0;
+    for (Integer x = 0; x < w; ++x) {
+      colour |= (row[x] ^ (row[x] >> 8)) & 0xFFFFu;
+      out[x] = static_cast<unsigned char>(row[x]);
     }
-    deflater_->Add(samples_.data(), size_t(out - samples_.data()));
+    if (!colour) {
+      endPatch(y);
+      continue;
+    }
+    Integer first = 0;
+    while (!IsColour(row[first])) ++first;
+    Integer last = w - 1;
+    while (!IsColour(row[last])) --last;
+    for (Integer x = first; x <= last; ++x)
+      if (IsColour(row[x])) out[x] = GreyOf(row[x]);
+    if (runY0 < 0) runY0 = y;
+    runX0 = std::min(runX0, first);
+    runX1 = std::max(runX1, last);
   }
   endPatch(h);
-  deflater_->Finish();
   image.Patches.resize(patches);
   image.Grey = patches == 0 || (Integer(patches) <= kMaxPatches && 3 * area < 2 * Int64(w) * h);
-  if (!image.Grey) {
+  image.Data.clear();
+  if (image.Grey) {
+    deflater_->Deflate(samples_.data(), greyRow * size_t(std::max<Integer>(h, 0)), greyRow, 1, image.Data);
+  } else {
     image.Patches.clear();
-    const size_t rowBytes = size_t(w) * 3;
-    const Integer rgbRows = Integer(std::max<size_t>(1, kSampleBlock / std::max<size_t>(1, rowBytes)));
-    samples_.resize(std::max(samples_.size(), rowBytes * size_t(rgbRows)));
-    deflater_->Begin(image.Data);
-    for (Integer y0 = 0; y0 < h; y0 += rgbRows) {
-      const Integer rows = std::min(rgbRows, h - y0);
-      unsigned char* out = samples_.data();
-      for (Integer y = y0; y < y0 + rows; ++y) out = PutRgb(pixels.ScanLine(y), w, out);
-      deflater_->Add(samples_.data(), size_t(out - samples_.data()));
-    }
-    deflater_->Finish();
+    const size_t rowBytes = greyRow * 3;
+    samples_.resize(std::max(samples_.size(), rowBytes * size_t(h)));
+    out = samples_.data();
+    for (Integer y = 0; y < h; ++y) out = PutRgb(pixels.ScanLine(y), w, out);
+    deflater_->Deflate(samples_.data(), rowBytes * size_t(h), rowBytes, 3, image.Data);
   }
 
   // Each rectangle of colour in red, green and blue.
   image.PatchData.clear();
   for (TPdfPatch& p : image.Patches) {
     const size_t patchRow = size_t(p.Width) * 3;
-    const Integer patchRows = Integer(std::max<size_t>(1, kSampleBlock / patchRow));
-    samples_.resize(std::max(samples_.size(), patchRow * size_t(patchRows)));
+    samples_.resize(std::max(samples_.size(), patchRow * size_t(p.Height)));
+    out = samples_.data();
+    for (Integer y = 0; y < p.Height; ++y) out = PutRgb(pixels.ScanLine(p.Y + y) + p.X, p.Width, out);
     const size_t start = image.PatchData.size();
-    deflater_->BeginAfter(image.PatchData);
-    for (Integer y0 = 0; y0 < p.Height; y0 += patchRows) {
-      const Integer rows = std::min(patchRows, p.Height - y0);
-      unsigned char* out = samples_.data();
-      for (Integer y = y0; y < y0 + rows; ++y) {
-        out = PutRgb(pixels.ScanLine(p.Y + y) + p.X, p.Width, out);
-      }
-      deflater_->Add(samples_.data(), size_t(out - samples_.data()));
-    }
-    deflater_->Finish();
+    deflater_->Deflate(samples_.data(), patchRow * size_t(p.Height), patchRow, 3, image.PatchData);
     p.Size = image.PatchData.size() - start;
   }
 }

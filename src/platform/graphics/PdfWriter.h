@@ -4,7 +4,8 @@
 // corner. A picture goes into the file as an image object of 8-bit grey levels when every pixel
 // is grey; colour in a few places (coloured text on a page) goes over it as images of 8-bit red,
 // green and blue of the rectangles that hold it, and a picture with colour everywhere is one
-// image of red, green and blue. Samples are deflated at a fast level (no loss either way).
+// image of red, green and blue. Samples are deflated by our own quick encoder of picture samples
+// (no loss either way).
 // Pictures can be encoded beforehand, on any thread (TPdfImageEncoder); the writer appends each
 // finished image to the file as it comes, so nothing of a page is kept once it is written. The
 // file is written under a temporary name beside the target and renamed over it when the document
@@ -25,7 +26,7 @@ namespace kx {
 class TGraphic;
 class TStream;
 class TAtomicFile;
-class TZCompressor;
+class TSampleDeflater;
 
 class EPdfError : public Exception {
  public:
@@ -68,7 +69,7 @@ class TPdfImageEncoder {
   void Encode(const TPixelSurface& pixels, TPdfImage& image);
 
  private:
-  std::unique_ptr<TZCompressor> deflater_;
+  std::unique_ptr<TSampleDeflater> deflater_;
   std::vector<unsigned char> samples_;
 };
 

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <memory>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace kx {
 
 namespace {
@@ -15,74 +19,71 @@ constexpr size_t kChunk = 32768;
 
 constexpr uint32_t kAdlerBase = 65521;
 
-// The Adler-32 of Data after Adler. Page images are mostly runs of one byte (white paper): a block
-// of 64 equal bytes is summed in closed form, the other bytes by the library.
-uint32_t AdlerOf(uint32_t adler, const Byte* data, size_t size) {
-  constexpr size_t kBlock = 64;
+// The Adler-32 of Data after Adler: the library's sum, or on SSE2 sixteen bytes a step (a few
+// times quicker on page images): over a block of n bytes, A grows by their
+// sum and B by n times A plus each byte times its distance from the block's end.
+uint32_t AdlerSum(uint32_t adler, const Byte* data, size_t size) {
+#ifdef __SSE2__
+  // Blocks small enough that no 32-bit lane overflows.
+  constexpr size_t kBlock = 5536;
   uint64_t a = adler & 0xFFFF, b = adler >> 16;
-  const Byte* pending = data;  // the bytes not yet summed start here
-  const Byte* at = data;
-  const Byte* end = data + size;
-  auto flush = [&](const Byte* to) {
-    if (to == pending) return;
-    const uLong sum = adler32(uLong(b << 16 | a), pending, uInt(to - pending));
-    a = sum & 0xFFFF;
-    b = sum >> 16;
-    pending = to;
-  };
-  while (size_t(end - at) >= kBlock) {
-    uint64_t words[kBlock / 8];
-    std::memcpy(words, at, kBlock);
-    const uint64_t v = uint64_t(at[0]) * 0x0101010101010101ull;
-    uint64_t diff = 0;
-    for (uint64_t w : words) diff |= w ^ v;
-    if (diff != 0) {
-      at += kBlock;
-      if (size_t(at - pending) >= (size_t(1) << 30)) flush(at);
-      continue;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+  const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+  while (size >= 16) {
+    const size_t n = std::min(size, kBlock) & ~size_t(15);
+    __m128i sums = zero;      // the bytes' sum, in two lanes
+    __m128i prefixes = zero;  // the sums of the chunks before each chunk, added up
+    __m128i weighted = zero;  // each byte times its distance from its chunk's end
+    for (size_t i = 0; i < n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      prefixes = _mm_add_epi32(prefixes, sums);
+      sums = _mm_add_epi32(sums, _mm_sad_epu8(v, zero));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weightsLow));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weightsHigh));
     }
-    // A run of blocks of the byte: n bytes of value c add n c to A and n A + c n (n + 1) / 2 to B.
-    flush(at);
-    const Byte c = at[0];
-    const Byte* run = at + kBlock;
-    while (size_t(end - run) >= kBlock) {
-      std::memcpy(words, run, kBlock);
-      diff = 0;
-      for (uint64_t w : words) diff |= w ^ v;
-      if (diff != 0) break;
-      run += kBlock;
-    }
-    const uint64_t n = uint64_t(run - at);
-    const uint64_t nMod = n % kAdlerBase;
-    const uint64_t tri = (n % 2 == 0 ? (n / 2) % kAdlerBase * ((n + 1) % kAdlerBase)
-                                     : (n % kAdlerBase) * (((n + 1) / 2) % kAdlerBase)) % kAdlerBase;
-    b = (b + nMod * a + c * tri) % kAdlerBase;
-    a = (a + nMod * c) % kAdlerBase;
-    at = run;
-    pending = run;
+    alignas(16) uint32_t s[4], p[4], w[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(s), sums);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p), prefixes);
+    _mm_store_si128(reinterpret_cast<__m128i*>(w), weighted);
+    const uint64_t sum = uint64_t(s[0]) + s[2];
+    const uint64_t prefix = uint64_t(p[0]) + p[2];
+    b = (b + n * a + 16 * prefix + uint64_t(w[0]) + w[1] + w[2] + w[3]) % kAdlerBase;
+    a = (a + sum) % kAdlerBase;
+    data += n;
+    size -= n;
   }
-  flush(end);
-  return uint32_t(b << 16 | a);
+  adler = uint32_t(b << 16 | a);
+#endif
+  return size ? uint32_t(adler32(uLong(adler), data, uInt(size))) : adler;
 }
 
 }  // namespace
 
 // The stream is deflated raw; its header and Adler-32 are written here, as the library would
-// write them, so that the sum can take the quick way over runs of one byte.
+// write them, so that the sum is our quicker one.
 struct TZCompressor::TState {
   z_stream Zs{};
   Byte Header[2] = {};
   uint32_t Adler = 1;
 };
 
-TZCompressor::TZCompressor(int level, int strategy) : state_(new TState) {
-  // The header: deflate with a 32 KB window, and the level's class (a hint for readers).
+void ZStreamHeader(int level, int strategy, Byte header[2]) {
+  // Deflate with a 32 KB window, and the level's class (a hint for readers).
   const int lvl = level == Z_DEFAULT_COMPRESSION ? 6 : level;
   const unsigned levelFlags = strategy >= Z_HUFFMAN_ONLY || lvl < 2 ? 0 : lvl < 6 ? 1 : lvl == 6 ? 2 : 3;
-  unsigned header = (Z_DEFLATED + ((15 - 8) << 4)) << 8 | levelFlags << 6;
-  header += 31 - header % 31;
-  state_->Header[0] = Byte(header >> 8);
-  state_->Header[1] = Byte(header);
+  unsigned value = (Z_DEFLATED + ((15 - 8) << 4)) << 8 | levelFlags << 6;
+  value += 31 - value % 31;
+  header[0] = Byte(value >> 8);
+  header[1] = Byte(value);
+}
+
+uint32_t ZAdler32(uint32_t adler, const void* data, size_t size) {
+  return AdlerSum(adler, static_cast<const Byte*>(data), size);
+}
+
+TZCompressor::TZCompressor(int level, int strategy) : state_(new TState) {
+  ZStreamHeader(level, strategy, state_->Header);
   if (deflateInit2(&state_->Zs, level, Z_DEFLATED, -15, 8, strategy) != Z_OK) {
     delete state_;
     throw ECompressionError("Compression error");
@@ -144,7 +145,7 @@ void TZCompressor::Add(const void* data, size_t size) {
   const Bytef* at = static_cast<const Bytef*>(data);
   while (size > 0) {
     const size_t n = std::min<size_t>(size, 1u << 30);
-    state_->Adler = AdlerOf(state_->Adler, at, n);
+    state_->Adler = AdlerSum(state_->Adler, at, n);
     zs.next_in = const_cast<Bytef*>(at);
     zs.avail_in = uInt(n);
     Run(Z_NO_FLUSH);

@@ -7,6 +7,7 @@
 // cut, damaged or followed by further bytes is refused, and the inflater never loops on input it
 // cannot use.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,12 @@ namespace kx {
 KX_DECLARE_EXCEPTION(EZlibError, Exception)
 KX_DECLARE_EXCEPTION(ECompressionError, EZlibError)
 KX_DECLARE_EXCEPTION(EDecompressionError, EZlibError)
+
+// The two header bytes of a zlib stream with a 32 KB window, marked with the class of the level
+// and strategy (zlib's own), as the library marks its streams.
+void ZStreamHeader(int level, int strategy, Byte header[2]);
+// The Adler-32 of Data after Adler (1 starts a sum), quick over runs of one byte.
+uint32_t ZAdler32(uint32_t adler, const void* data, size_t size);
 
 // Level -1 is the library's default level. Raises ECompressionError when zlib fails.
 std::string ZCompress(std::string_view data, int level = -1);

@@ -1,0 +1,401 @@
+#include "platform/rtl/SampleDeflate.h"
+
+#include <algorithm>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "platform/rtl/ZLib.h"
+
+namespace kx {
+
+namespace {
+
+constexpr size_t kWindow = 32768;  // the farthest a match may reach back
+constexpr size_t kMinMatch = 3, kMaxMatch = 258;
+constexpr int kHashBits = 14;
+// Symbols a block: the codes are made again for each block.
+constexpr size_t kBlockSymbols = 1 << 15;
+// Hash positions are kept relative to a base that moves on before they outgrow 31 bits.
+constexpr size_t kSegment = size_t(1) << 30;
+
+constexpr int kLitLenCodes = 286, kDistCodes = 30, kLengthCodes = 19;
+constexpr uint32_t kMatchFlag = 0x80000000u;
+
+// The deflate order of the code-length code's lengths in a block header.
+constexpr int kLengthOrder[kLengthCodes] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+// Length codes: for a match length minus 3, its code's offset from 257 and extra bits' count.
+struct TLengthCodes {
+  Byte Code[256];
+  Byte Extra[29];
+  uint16_t Base[29];
+  constexpr TLengthCodes() : Code(), Extra(), Base() {
+    int length = 0;
+    for (int code = 0; code < 28; ++code) {
+      Extra[code] = Byte(code < 8 ? 0 : (code - 4) / 4);
+      Base[code] = uint16_t(length);
+      for (int n = 0; n < (1 << Extra[code]); ++n) Code[length++] = Byte(code);
+    }
+    // Length 258 has a code of its own (285), with no extra bits.
+    Code[255] = 28;
+    Extra[28] = 0;
+    Base[28] = 255;
+  }
+};
+constexpr TLengthCodes kLengths;
+
+// A distance's code, from the distance minus 1: 0-3 stand for themselves, then two codes for
+// each power of two.
+inline int DistCode(uint32_t d) {
+  if (d < 4) return int(d);
+  const int top = 31 - __builtin_clz(d);  // 2 or more
+  return 2 * top + int((d >> (top - 1)) & 1);
+}
+inline int DistExtra(int code) { return code < 4 ? 0 : code / 2 - 1; }
+inline uint32_t DistBase(int code) {
+  return code < 4 ? uint32_t(code) : (uint32_t(2 | (code & 1)) << (code / 2 - 1));
+}
+
+inline uint32_t Load32(const Byte* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+inline uint32_t HashOf(const Byte* p) { return (Load32(p) * 2654435761u) >> (32 - kHashBits); }
+
+// How many of the bytes at A equal those at B, at most Max (B before A; they may overlap, as a
+// match does).
+inline size_t MatchLength(const Byte* a, const Byte* b, size_t max) {
+  size_t n = 0;
+#ifdef __SSE2__
+  while (n + 16 <= max) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + n));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n));
+    const unsigned differ = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) ^ 0xFFFFu;
+    if (differ) return n + size_t(__builtin_ctz(differ));
+    n += 16;
+  }
+#endif
+  while (n + 8 <= max) {
+    uint64_t x, y;
+    std::memcpy(&x, a + n, 8);
+    std::memcpy(&y, b + n, 8);
+    if (x != y) return n + size_t(__builtin_ctzll(x ^ y) >> 3);
+    n += 8;
+  }
+  while (n < max && a[n] == b[n]) ++n;
+  return n;
+}
+
+// Huffman code lengths for the counts, none longer than MaxBits; a symbol of count 0 gets none.
+// At least two symbols must be counted, N at most kLitLenCodes.
+void BuildLengths(const uint32_t* counts, int n, int maxBits, Byte* lengths) {
+  uint32_t scaled[kLitLenCodes];
+  std::copy(counts, counts + n, scaled);
+  // The tree's nodes: leaves first (by weight), then the inner nodes in the order made.
+  uint64_t leaves[kLitLenCodes];  // weight above, symbol in the low 16 bits
+  uint64_t weight[2 * kLitLenCodes];
+  int parent[2 * kLitLenCodes];
+  for (;;) {
+    int count = 0;
+    for (int s = 0; s < n; ++s)
+      if (scaled[s] > 0) leaves[count++] = uint64_t(scaled[s]) << 16 | uint64_t(s);
+    std::sort(leaves, leaves + count);
+    for (int i = 0; i < count; ++i) weight[i] = leaves[i] >> 16;
+    // Two queues: the leaves by weight, and the inner nodes in the order made (their weights
+    // grow); each step joins the two lightest.
+    int leaf = 0, inner = count, made = count;
+    auto take = [&] {
+      const bool fromLeaves = leaf < count && (inner >= made || weight[leaf] <= weight[inner]);
+      return fromLeaves ? leaf++ : inner++;
+    };
+    while ((count - leaf) + (made - inner) > 1) {
+      const int x = take();
+      const int y = take();
+      weight[made] = weight[x] + weight[y];
+      parent[x] = parent[y] = made;
+      ++made;
+    }
+    // Depths from the root (the last node made) down; weight[] now holds them.
+    int longest = 0;
+    weight[made - 1] = 0;
+    for (int i = made - 2; i >= 0; --i) {
+      weight[i] = weight[parent[i]] + 1;
+      if (i < count) longest = std::max(longest, int(weight[i]));
+    }
+    if (longest <= maxBits) {
+      std::fill(lengths, lengths + n, Byte(0));
+      for (int i = 0; i < count; ++i) lengths[leaves[i] & 0xFFFF] = Byte(weight[i]);
+      return;
+    }
+    // Too deep: flatter counts, until the tree fits.
+    for (int s = 0; s < n; ++s)
+      if (scaled[s] > 0) scaled[s] = (scaled[s] + 1) / 2;
+  }
+}
+
+// Canonical codes for the lengths, bit-reversed (deflate sends a code's first bit first).
+void BuildCodes(const Byte* lengths, int n, uint16_t* codes) {
+  int count[16] = {};
+  for (int s = 0; s < n; ++s) ++count[lengths[s]];
+  count[0] = 0;
+  int next[16] = {};
+  int code = 0;
+  for (int bits = 1; bits < 16; ++bits) {
+    code = (code + count[bits - 1]) << 1;
+    next[bits] = code;
+  }
+  for (int s = 0; s < n; ++s) {
+    const int len = lengths[s];
+    if (len == 0) continue;
+    int c = next[len]++, r = 0;
+    for (int i = 0; i < len; ++i, c >>= 1) r = (r << 1) | (c & 1);
+    codes[s] = uint16_t(r);
+  }
+}
+
+}  // namespace
+
+TSampleDeflater::TSampleDeflater() : head_(size_t(1) << kHashBits, 0) { symbols_.reserve(kBlockSymbols); }
+
+void TSampleDeflater::Deflate(const Byte* data, size_t size, size_t rowBytes, size_t pixelBytes,
+                              std::string& out) {
+  out_ = &out;
+  used_ = out.size();
+  bits_ = 0;
+  bitCount_ = 0;
+  symbols_.clear();
+  // The hash table is not cleared for each stream: a position is kept as Stamp plus its place
+  // plus one, so that what an earlier stream left there is below this stream's stamp.
+  if (size >= kSegment || stamp_ >= kSegment) {
+    std::fill(head_.begin(), head_.end(), 0);
+    stamp_ = 0;
+  }
+  pixelBytes = std::max<size_t>(pixelBytes, 1);
+  if (rowBytes > kWindow) rowBytes = 0;
+  // Marked as a fast level's stream, as the library's level 2 marks it.
+  Byte header[2];
+  ZStreamHeader(2, 0, header);
+  out.append(reinterpret_cast<const char*>(header), 2);
+  used_ = out.size();
+
+  size_t base = 0;  // hash positions count from here
+  size_t i = 0;
+  while (i < size) {
+    const size_t left = size - i;
+    const size_t max = std::min(left, kMaxMatch);
+    size_t best = 0, dist = 0;
+    if (max >= kMinMatch) {
+      if (i >= pixelBytes) {
+        best = MatchLength(data + i, data + i - pixelBytes, max);
+        dist = pixelBytes;
+      }
+      if (rowBytes && i >= rowBytes && best < max) {
+        const size_t n = MatchLength(data + i, data + i - rowBytes, max);
+        if (n > best) best = n, dist = rowBytes;
+      }
+      if (left >= 4) {
+        if (i - base >= kSegment) {
+          base = i;
+          std::fill(head_.begin(), head_.end(), 0);
+          stamp_ = 0;
+        }
+        uint32_t& slot = head_[HashOf(data + i)];
+        const size_t seen = slot;
+        slot = uint32_t(stamp_ + (i - base) + 1);
+        if (seen > stamp_ && best < max) {
+          const size_t at = base + (seen - stamp_ - 1);
+          const size_t d = i - at;
+          if (d <= kWindow && d != dist) {
+            const size_t n = MatchLength(data + i, data + at, max);
+            if (n > best && n >= 4) best = n, dist = d;
+          }
+        }
+      }
+    }
+    if (best >= kMinMatch) {
+      symbols_.push_back(kMatchFlag | uint32_t(best - kMinMatch) << 16 | uint32_t(dist - 1));
+      i += best;
+    } else {
+      symbols_.push_back(data[i]);
+      ++i;
+    }
+    if (symbols_.size() == kBlockSymbols) WriteBlock(false);
+  }
+  WriteBlock(true);
+  stamp_ += (size - base) + 1;
+  // The last bits to a whole byte, then the Adler-32, highest byte first.
+  for (; bitCount_ > 0; bitCount_ -= 8, bits_ >>= 8) (*out_)[used_++] = char(bits_ & 0xFF);
+  bits_ = 0;
+  bitCount_ = 0;
+  out.resize(used_);
+  const uint32_t sum = ZAdler32(1, data, size);
+  const char trailer[4] = {char(sum >> 24), char(sum >> 16), char(sum >> 8), char(sum)};
+  out.append(trailer, 4);
+  out_ = nullptr;
+}
+
+void TSampleDeflater::WriteBlock(bool last) {
+  uint32_t litCounts[kLitLenCodes] = {}, distCounts[kDistCodes] = {};
+  for (uint32_t s : symbols_) {
+    if (s & kMatchFlag) {
+      ++litCounts[257 + kLengths.Code[(s >> 16) & 0xFF]];
+      ++distCounts[DistCode(s & 0xFFFF)];
+    } else {
+      ++litCounts[s];
+    }
+  }
+  litCounts[256] = 1;
+  // The extra bits cost the same with either codes.
+  Byte fixedLit[288], fixedDist[kDistCodes];
+  for (int s = 0; s < 288; ++s) fixedLit[s] = Byte(s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8);
+  std::fill(fixedDist, fixedDist + kDistCodes, 5);
+  uint64_t fixedBits = 3;
+  for (int s = 0; s < kLitLenCodes; ++s) fixedBits += uint64_t(litCounts[s]) * fixedLit[s];
+  for (int s = 0; s < kDistCodes; ++s) fixedBits += uint64_t(distCounts[s]) * 5;
+
+  // The block's own codes. Every code needs two symbols at least (an inflater takes a code of
+  // one symbol only in some cases): an unused one gets a count.
+  auto atLeastTwo = [](uint32_t* counts, int n) {
+    int used = 0;
+    for (int s = 0; s < n; ++s) used += counts[s] > 0;
+    for (int s = 0; s < n && used < 2; ++s)
+      if (counts[s] == 0) counts[s] = 1, ++used;
+  };
+  uint32_t litDyn[kLitLenCodes], distDyn[kDistCodes];
+  std::copy(litCounts, litCounts + kLitLenCodes, litDyn);
+  std::copy(distCounts, distCounts + kDistCodes, distDyn);
+  atLeastTwo(litDyn, kLitLenCodes);
+  atLeastTwo(distDyn, kDistCodes);
+  Byte litLen[kLitLenCodes], distLen[kDistCodes];
+  BuildLengths(litDyn, kLitLenCodes, 15, litLen);
+  BuildLengths(distDyn, kDistCodes, 15, distLen);
+  int litUsed = kLitLenCodes, distUsed = kDistCodes;
+  while (litUsed > 257 && litLen[litUsed - 1] == 0) --litUsed;
+  while (distUsed > 1 && distLen[distUsed - 1] == 0) --distUsed;
+  // Both code lengths' lists in one, in runs: 16 repeats the last length 3-6 times, 17 and 18
+  // give 3-10 and 11-138 zeros.
+  Byte all[kLitLenCodes + kDistCodes];
+  std::copy(litLen, litLen + litUsed, all);
+  std::copy(distLen, distLen + distUsed, all + litUsed);
+  const int total = litUsed + distUsed;
+  struct TRun {
+    Byte Symbol, Extra;
+  };
+  TRun runs[kLitLenCodes + kDistCodes];
+  int runCount = 0;
+  uint32_t lenCounts[kLengthCodes] = {};
+  for (int i = 0; i < total;) {
+    const Byte v = all[i];
+    int n = 1;
+    while (i + n < total && all[i + n] == v) ++n;
+    i += n;
+    if (v == 0) {
+      while (n >= 11) {
+        const int k = std::min(n, 138);
+        runs[runCount++] = {18, Byte(k - 11)};
+        n -= k;
+      }
+      if (n >= 3) {
+        runs[runCount++] = {17, Byte(n - 3)};
+        n = 0;
+      }
+    } else {
+      runs[runCount++] = {v, 0};
+      --n;
+      while (n >= 3) {
+        const int k = std::min(n, 6);
+        runs[runCount++] = {16, Byte(k - 3)};
+        n -= k;
+      }
+    }
+    while (n-- > 0) runs[runCount++] = {v, 0};
+  }
+  for (int r = 0; r < runCount; ++r) ++lenCounts[runs[r].Symbol];
+  uint32_t lenDyn[kLengthCodes];
+  std::copy(lenCounts, lenCounts + kLengthCodes, lenDyn);
+  atLeastTwo(lenDyn, kLengthCodes);
+  Byte lenLen[kLengthCodes];
+  BuildLengths(lenDyn, kLengthCodes, 7, lenLen);
+  int lenUsed = kLengthCodes;
+  while (lenUsed > 4 && lenLen[kLengthOrder[lenUsed - 1]] == 0) --lenUsed;
+  uint64_t dynBits = 3 + 5 + 5 + 4 + 3 * uint64_t(lenUsed);
+  for (int r = 0; r < runCount; ++r) {
+    const Byte s = runs[r].Symbol;
+    dynBits += lenLen[s] + (s == 16 ? 2 : s == 17 ? 3 : s == 18 ? 7 : 0);
+  }
+  for (int s = 0; s < kLitLenCodes; ++s) dynBits += uint64_t(litCounts[s]) * litLen[s];
+  for (int s = 0; s < kDistCodes; ++s) dynBits += uint64_t(distCounts[s]) * distLen[s];
+
+  // Room for the block: at most 48 bits a symbol and its header.
+  std::string& out = *out_;
+  const size_t room = used_ + symbols_.size() * 6 + 512;
+  if (out.size() < room) out.resize(std::max(room, out.size() + out.size() / 2));
+  char* bytes = out.data();
+  auto put = [&](uint32_t value, int count) {
+    bits_ |= uint64_t(value) << bitCount_;
+    bitCount_ += count;
+    if (bitCount_ >= 32) {
+      const uint32_t word = uint32_t(bits_);
+      bytes[used_] = char(word);
+      bytes[used_ + 1] = char(word >> 8);
+      bytes[used_ + 2] = char(word >> 16);
+      bytes[used_ + 3] = char(word >> 24);
+      used_ += 4;
+      bits_ >>= 32;
+      bitCount_ -= 32;
+    }
+  };
+
+  uint16_t litCode[288] = {}, distCode[kDistCodes] = {};
+  const Byte* lit;
+  const Byte* dist;
+  if (fixedBits <= dynBits) {
+    put(last ? 1 : 0, 1);
+    put(1, 2);
+    BuildCodes(fixedLit, 288, litCode);
+    BuildCodes(fixedDist, kDistCodes, distCode);
+    lit = fixedLit;
+    dist = fixedDist;
+  } else {
+    put(last ? 1 : 0, 1);
+    put(2, 2);
+    put(uint32_t(litUsed - 257), 5);
+    put(uint32_t(distUsed - 1), 5);
+    put(uint32_t(lenUsed - 4), 4);
+    for (int i = 0; i < lenUsed; ++i) put(lenLen[kLengthOrder[i]], 3);
+    uint16_t lenCode[kLengthCodes] = {};
+    BuildCodes(lenLen, kLengthCodes, lenCode);
+    for (int r = 0; r < runCount; ++r) {
+      const Byte s = runs[r].Symbol;
+      put(lenCode[s], lenLen[s]);
+      if (s >= 16) put(runs[r].Extra, s == 16 ? 2 : s == 17 ? 3 : 7);
+    }
+    BuildCodes(litLen, kLitLenCodes, litCode);
+    BuildCodes(distLen, kDistCodes, distCode);
+    lit = litLen;
+    dist = distLen;
+  }
+  for (uint32_t s : symbols_) {
+    if (s & kMatchFlag) {
+      const uint32_t length = (s >> 16) & 0xFF;
+      const int lc = kLengths.Code[length];
+      put(litCode[257 + lc], lit[257 + lc]);
+      if (kLengths.Extra[lc]) put(length - kLengths.Base[lc], kLengths.Extra[lc]);
+      const uint32_t d = s & 0xFFFF;
+      const int dc = DistCode(d);
+      put(distCode[dc], dist[dc]);
+      if (DistExtra(dc)) put(d - DistBase(dc), DistExtra(dc));
+    } else {
+      put(litCode[s], lit[s]);
+    }
+  }
+  put(litCode[256], lit[256]);
+  symbols_.clear();
+}
+
+}  // namespace kx
