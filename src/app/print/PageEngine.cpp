@@ -175,8 +175,10 @@ void TPageEngine::BuildLineBlocks() {
   for (Integer i = 0; i < doc->Lines.Count(); ++i) {
     const TCanvasLine* line = doc->Lines[i];
     if (!line) continue;
-    auto* table = dynamic_cast<TInForm*>(doc->GetItem(line->ItemNo));
-    if (table && doc->GetItemStyle(line->ItemNo) == kTableKind) {
+    auto* table = doc->GetItemStyle(line->ItemNo) == kTableKind
+                      ? dynamic_cast<TInForm*>(doc->GetItem(line->ItemNo))
+                      : nullptr;
+    if (table) {
       Integer top = line->Top;
       for (Integer r = 0; r < table->RowCount(); ++r) {
         const Integer h = TableRowHeight(table, r);
@@ -215,10 +217,23 @@ void TPageEngine::Paginate() {
       nr = r + 1;
     }
   };
-  // The top of the block at a position (the start height of a page beginning there).
+  // The top of the block at a position (the start height of a page beginning there): the first
+  // block of the line, or of its row. A line's blocks stand together, its rows in order, so the
+  // line's first block is found once for all and a row is usually where its number puts it.
+  std::vector<Integer> firstBlock(size_t(doc->Lines.Count()), -1);
+  for (size_t k = Blocks.size(); k-- > 0;) {
+    const Integer l = Blocks[k].Line;
+    if (l >= 0 && l < doc->Lines.Count()) firstBlock[size_t(l)] = Integer(k);
+  }
   auto topAt = [&](Integer l, Integer r) {
-    for (const TLineBlock& b : Blocks)
-      if (b.Line == l && (b.Row == r || r < 0)) return b.Top;
+    if (l < 0 || l >= Integer(firstBlock.size()) || firstBlock[size_t(l)] < 0) return TopMargin;
+    const size_t first = size_t(firstBlock[size_t(l)]);
+    if (r < 0) return Blocks[first].Top;
+    if (first + size_t(r) < Blocks.size() && Blocks[first + size_t(r)].Line == l &&
+        Blocks[first + size_t(r)].Row == r)
+      return Blocks[first + size_t(r)].Top;
+    for (size_t k = first; k < Blocks.size() && Blocks[k].Line == l; ++k)
+      if (Blocks[k].Row == r) return Blocks[k].Top;
     return TopMargin;
   };
 

@@ -47,9 +47,9 @@ void TFPDF::TargetPageImage() {
 Integer TFPDF::WorkerCount() const {
   if (PaintThreads >= 0) return PaintThreads;
   // Painting and encoding a page is the work; the writer only appends finished pages to the
-  // file. Every core this process may use but the one of this thread paints.
+  // file and waits for the next meanwhile. A worker for every core this process may use.
   const Integer cores = UsableProcessorCount();
-  return PageCount > 1 ? std::clamp<Integer>(cores - 1, 1, std::min<Integer>(PageCount, 8)) : 0;
+  return PageCount > 1 ? std::clamp<Integer>(cores, 1, std::min<Integer>(PageCount, 8)) : 0;
 }
 
 TRect TFPDF::PageRect(const TSize& image) {
@@ -70,6 +70,7 @@ void TFPDF::BtnPrintClick() {
     TPdfImage Image;
     Integer Page = -1;  // the page it holds, -1 free
     bool Ready = false;
+    bool OnWriter = false;  // the page shows controls: the writer paints it
     std::exception_ptr Error;
   };
   const Integer ahead = std::max<Integer>(4, 4 * workers);
@@ -89,10 +90,6 @@ void TFPDF::BtnPrintClick() {
     for (std::thread& t : threads) t.join();
     threads.clear();
   };
-  // Pages with controls are painted here, on the writer's thread.
-  std::vector<char> onWriter(size_t(pages), 0);
-  if (workers > 0)
-    for (Integer i = 0; i < pages; ++i) onWriter[size_t(i)] = PageShowsControls(i);
   // Each worker paints with a copy of this engine (geometry and page list). Painting needs no
   // pagination blocks (one a line or table row): they stay here, uncopied.
   std::vector<TLineBlock> blocks = std::move(Blocks);
@@ -108,22 +105,28 @@ void TFPDF::BtnPrintClick() {
       changed.wait(lock, [&] { return stop || next >= pages || next < written + ahead; });
       if (stop || next >= pages) return;
       const Integer page = next++;
-      if (onWriter[size_t(page)]) continue;
       TSlot& slot = slots[size_t(page % ahead)];
       lock.unlock();
       std::exception_ptr error;
+      // Pages with controls are painted on the writer's thread, where controls live; which
+      // pages those are is found here too, page by page.
+      bool onWriter = false;
       try {
-        if (!image) image = std::make_unique<TBitmap>(size.cx, size.cy);
-        if (!encoder) encoder = std::make_unique<TPdfImageEncoder>();
-        engine.Target = image->Canvas();
-        engine.PaintPage(page, true);
-        encoder->Encode(image->Surface(), slot.Image);
+        onWriter = engine.PageShowsControls(page);
+        if (!onWriter) {
+          if (!image) image = std::make_unique<TBitmap>(size.cx, size.cy);
+          if (!encoder) encoder = std::make_unique<TPdfImageEncoder>();
+          engine.Target = image->Canvas();
+          engine.PaintPage(page, true);
+          encoder->Encode(image->Surface(), slot.Image);
+        }
       } catch (...) {
         error = std::current_exception();
       }
       lock.lock();
       slot.Page = page;
       slot.Ready = true;
+      slot.OnWriter = onWriter;
       slot.Error = error;
       changed.notify_all();
     }
@@ -131,7 +134,7 @@ void TFPDF::BtnPrintClick() {
   try {
     for (TPageEngine& engine : engines) threads.emplace_back(work, std::ref(engine));
     for (Integer i = 0; i < pages; ++i) {
-      if (workers == 0 || onWriter[size_t(i)]) {
+      if (workers == 0) {
         PaintPage(i, true);
         Writer.StretchDraw(rect, Image2.Surface());
       } else {
@@ -140,9 +143,15 @@ void TFPDF::BtnPrintClick() {
         changed.wait(lock, [&] { return slot.Ready && slot.Page == i; });
         if (slot.Error) std::rethrow_exception(slot.Error);
         lock.unlock();
-        Writer.StretchDraw(rect, slot.Image);
+        if (slot.OnWriter) {
+          PaintPage(i, true);
+          Writer.StretchDraw(rect, Image2.Surface());
+        } else {
+          Writer.StretchDraw(rect, slot.Image);
+        }
         lock.lock();
         slot.Ready = false;
+        slot.OnWriter = false;
         slot.Page = -1;
       }
       {

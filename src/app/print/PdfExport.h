@@ -27,7 +27,7 @@ class TFPDF : public TPageEngine {
   TPdfBox Writer;
   std::vector<TDriverPaper> Papers;
   // Threads that paint pages ahead of the writer: -1 one for each processor this process may
-  // use beyond the writer's (at most 8), 0 every page on the writer's thread.
+  // use (at most 8), 0 every page on the writer's thread.
   Integer PaintThreads = -1;
 
   // The writer's paper name for a driver paper name: the part before a full-width comma, with

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Arithmetic.h"
 
@@ -16,6 +20,74 @@ namespace kx {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+
+// Text colour Col over Count pixels of a row by their coverage: each channel becomes
+// (Col c + D (255 - c) + 127) / 255, opaque; uncovered pixels stay as they are and fully
+// covered ones take the colour as it is. The quotient is (V + 128 + ((V + 128) >> 8)) >> 8 for
+// every V up to 255 x 255. Most of a run's box is uncovered (between and around the glyphs).
+void BlendCoverage(uint32_t* line, const Byte* cov, Integer count, uint32_t col) {
+  Integer x = 0;
+#ifdef __SSE2__
+  // Four pixels a step, channels in 16-bit lanes: the same sums and shifts, no lane overflows.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colour = _mm_set1_epi32(int(col));
+  const __m128i colourWide = _mm_unpacklo_epi8(colour, zero);
+  const __m128i full = _mm_set1_epi16(255);
+  const __m128i half = _mm_set1_epi16(128);
+  const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+  const __m128i all = _mm_set1_epi32(255);
+  for (; x + 4 <= count; x += 4) {
+    uint32_t four;
+    std::memcpy(&four, cov + x, 4);
+    if (four == 0) continue;
+    auto* at = reinterpret_cast<__m128i*>(line + x);
+    if (four == 0xFFFFFFFFu) {
+      _mm_storeu_si128(at, colour);
+      continue;
+    }
+    const __m128i d = _mm_loadu_si128(at);
+    const __m128i c16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero);
+    const __m128i c32 = _mm_unpacklo_epi16(c16, zero);
+    const __m128i pairs = _mm_unpacklo_epi16(c16, c16);
+    auto blend = [&](__m128i c, __m128i dw) {
+      __m128i v = _mm_add_epi16(_mm_mullo_epi16(colourWide, c), _mm_mullo_epi16(dw, _mm_sub_epi16(full, c)));
+      v = _mm_add_epi16(v, half);
+      return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+    };
+    const __m128i low = blend(_mm_unpacklo_epi32(pairs, pairs), _mm_unpacklo_epi8(d, zero));
+    const __m128i high = blend(_mm_unpackhi_epi32(pairs, pairs), _mm_unpackhi_epi8(d, zero));
+    const __m128i mixed = _mm_or_si128(_mm_packus_epi16(low, high), opaque);
+    const __m128i none = _mm_cmpeq_epi32(c32, zero);
+    const __m128i whole = _mm_cmpeq_epi32(c32, all);
+    __m128i r = _mm_andnot_si128(_mm_or_si128(none, whole), mixed);
+    r = _mm_or_si128(r, _mm_and_si128(none, d));
+    r = _mm_or_si128(r, _mm_and_si128(whole, colour));
+    _mm_storeu_si128(at, r);
+  }
+#endif
+  for (; x < count; ++x) {
+    // Eight at a time over uncovered stretches.
+    uint64_t eight;
+    if (count - x >= 8 && (std::memcpy(&eight, cov + x, 8), eight == 0)) {
+      x += 7;
+      continue;
+    }
+    const uint32_t c = cov[x];
+    if (c == 0) continue;
+    if (c == 255) {
+      line[x] = col;
+      continue;
+    }
+    // Two channels to a word: red and blue, then green (beside alpha, dropped); a lane never
+    // carries into the next.
+    const uint32_t d = line[x], ic = 255 - c;
+    uint32_t rb = (col & 0x00FF00FFu) * c + (d & 0x00FF00FFu) * ic + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t ag = ((col >> 8) & 0x00FF00FFu) * c + ((d >> 8) & 0x00FF00FFu) * ic + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0x0000FF00u;
+    line[x] = 0xFF000000u | rb | ag;
+  }
+}
 
 std::string Num(Integer v) { return std::to_string(v); }
 std::string Pt(Integer x, Integer y) { return Num(x) + "," + Num(y); }
@@ -1637,26 +1709,7 @@ bool TCanvas::DoExtTextOut(Integer x, Integer y, Cardinal options, const TRect* 
     Integer ox = startX + mask.Left, oy = baseline + mask.Top;
     ForClippedRect(ox, oy, ox + mask.Width, oy + mask.Height, [&](uint32_t* line, Integer yy, Integer a, Integer b) {
       const Byte* cov = mask.Coverage.data() + size_t(yy - oy) * size_t(mask.Width);
-      for (Integer xx = a; xx < b; ++xx) {
-        // Most of a run's box is uncovered (between and around the glyphs): eight at a time.
-        uint64_t eight;
-        if (b - xx >= 8 && (std::memcpy(&eight, cov + (xx - ox), 8), eight == 0)) {
-          xx += 7;
-          continue;
-        }
-        uint32_t c = cov[xx - ox];
-        if (c == 0) continue;
-        if (c == 255) { line[xx] = col; continue; }
-        // Each channel (sc c + dc (255 - c) + 127) / 255, two channels to a word: red and blue,
-        // then green (beside alpha, dropped). (V + 128 + ((V + 128) >> 8)) >> 8 is that
-        // quotient for every V up to 255 x 255, so a lane never carries into the next.
-        const uint32_t d = line[xx], ic = 255 - c;
-        uint32_t rb = (col & 0x00FF00FFu) * c + (d & 0x00FF00FFu) * ic + 0x00800080u;
-        rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-        uint32_t ag = ((col >> 8) & 0x00FF00FFu) * c + ((d >> 8) & 0x00FF00FFu) * ic + 0x00800080u;
-        ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0x0000FF00u;
-        line[xx] = 0xFF000000u | rb | ag;
-      }
+      BlendCoverage(line + a, cov + (a - ox), b - a, col);
     });
     if ((fontDesc_.Underline || fontDesc_.StrikeOut) && fontDesc_.Escapement == 0) {
       Integer thick = std::max(1, tm.tmHeight / 18);

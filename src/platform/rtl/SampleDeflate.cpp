@@ -16,10 +16,10 @@ namespace {
 constexpr size_t kWindow = 32768;  // the farthest a match may reach back
 constexpr size_t kMinMatch = 3, kMaxMatch = 258;
 constexpr int kHashBits = 14;
+// Positions from here on are not hashed (a table entry holds a position plus one in 32 bits).
+constexpr size_t kHashedSize = 0xFFFFFFF0u;
 // Symbols a block: the codes are made again for each block.
 constexpr size_t kBlockSymbols = 1 << 15;
-// Hash positions are kept relative to a base that moves on before they outgrow 31 bits.
-constexpr size_t kSegment = size_t(1) << 30;
 
 constexpr int kLitLenCodes = 286, kDistCodes = 30, kLengthCodes = 19;
 constexpr uint32_t kMatchFlag = 0x80000000u;
@@ -64,8 +64,6 @@ inline uint32_t Load32(const Byte* p) {
   std::memcpy(&v, p, 4);
   return v;
 }
-
-inline uint32_t HashOf(const Byte* p) { return (Load32(p) * 2654435761u) >> (32 - kHashBits); }
 
 // How many of the bytes at A equal those at B, at most Max (B before A; they may overlap, as a
 // match does).
@@ -165,25 +163,23 @@ TSampleDeflater::TSampleDeflater() : head_(size_t(1) << kHashBits, 0) { symbols_
 void TSampleDeflater::Deflate(const Byte* data, size_t size, size_t rowBytes, size_t pixelBytes,
                               std::string& out) {
   out_ = &out;
-  used_ = out.size();
   bits_ = 0;
   bitCount_ = 0;
   symbols_.clear();
-  // The hash table is not cleared for each stream: a position is kept as Stamp plus its place
-  // plus one, so that what an earlier stream left there is below this stream's stamp.
-  if (size >= kSegment || stamp_ >= kSegment) {
-    std::fill(head_.begin(), head_.end(), 0);
-    stamp_ = 0;
-  }
   pixelBytes = std::max<size_t>(pixelBytes, 1);
   if (rowBytes > kWindow) rowBytes = 0;
+  // The hash table: as large as the samples need, at most kHashBits; cleared for each stream so
+  // that a stream's bytes depend on its samples alone.
+  int hashBits = 8;
+  while (hashBits < kHashBits && (size_t(1) << hashBits) < size) ++hashBits;
+  std::fill_n(head_.begin(), size_t(1) << hashBits, 0u);
+  const int hashShift = 32 - hashBits;
   // Marked as a fast level's stream, as the library's level 2 marks it.
   Byte header[2];
   ZStreamHeader(2, 0, header);
   out.append(reinterpret_cast<const char*>(header), 2);
   used_ = out.size();
 
-  size_t base = 0;  // hash positions count from here
   size_t i = 0;
   while (i < size) {
     const size_t left = size - i;
@@ -198,27 +194,20 @@ void TSampleDeflater::Deflate(const Byte* data, size_t size, size_t rowBytes, si
         const size_t n = MatchLength(data + i, data + i - rowBytes, max);
         if (n > best) best = n, dist = rowBytes;
       }
-      if (left >= 4) {
-        if (i - base >= kSegment) {
-          base = i;
-          std::fill(head_.begin(), head_.end(), 0);
-          stamp_ = 0;
-        }
-        uint32_t& slot = head_[HashOf(data + i)];
-        const size_t seen = slot;
-        slot = uint32_t(stamp_ + (i - base) + 1);
-        if (seen > stamp_ && best < max) {
-          const size_t at = base + (seen - stamp_ - 1);
-          const size_t d = i - at;
-          if (d <= kWindow && d != dist) {
-            const size_t n = MatchLength(data + i, data + at, max);
-            if (n > best && n >= 4) best = n, dist = d;
-          }
+      if (left >= 4 && i < kHashedSize) {
+        uint32_t& slot = head_[(Load32(data + i) * 2654435761u) >> hashShift];
+        const size_t seen = slot;  // a position plus one, 0 none
+        slot = uint32_t(i + 1);
+        const size_t d = i + 1 - seen;
+        if (seen && best < max && d <= kWindow && d != dist) {
+          const size_t n = MatchLength(data + i, data + i - d, max);
+          if (n > best && n >= 4) best = n, dist = d;
         }
       }
     }
     if (best >= kMinMatch) {
-      symbols_.push_back(kMatchFlag | uint32_t(best - kMinMatch) << 16 | uint32_t(dist - 1));
+      symbols_.push_back(kMatchFlag | uint32_t(DistCode(uint32_t(dist - 1))) << 24 |
+                         uint32_t(best - kMinMatch) << 16 | uint32_t(dist - 1));
       i += best;
     } else {
       symbols_.push_back(data[i]);
@@ -227,7 +216,6 @@ void TSampleDeflater::Deflate(const Byte* data, size_t size, size_t rowBytes, si
     if (symbols_.size() == kBlockSymbols) WriteBlock(false);
   }
   WriteBlock(true);
-  stamp_ += (size - base) + 1;
   // The last bits to a whole byte, then the Adler-32, highest byte first.
   for (; bitCount_ > 0; bitCount_ -= 8, bits_ >>= 8) (*out_)[used_++] = char(bits_ & 0xFF);
   bits_ = 0;
@@ -244,7 +232,7 @@ void TSampleDeflater::WriteBlock(bool last) {
   for (uint32_t s : symbols_) {
     if (s & kMatchFlag) {
       ++litCounts[257 + kLengths.Code[(s >> 16) & 0xFF]];
-      ++distCounts[DistCode(s & 0xFFFF)];
+      ++distCounts[(s >> 24) & 0x1F];
     } else {
       ++litCounts[s];
     }
@@ -387,7 +375,7 @@ void TSampleDeflater::WriteBlock(bool last) {
       put(litCode[257 + lc], lit[257 + lc]);
       if (kLengths.Extra[lc]) put(length - kLengths.Base[lc], kLengths.Extra[lc]);
       const uint32_t d = s & 0xFFFF;
-      const int dc = DistCode(d);
+      const int dc = int((s >> 24) & 0x1F);
       put(distCode[dc], dist[dc]);
       if (DistExtra(dc)) put(d - DistBase(dc), DistExtra(dc));
     } else {

@@ -26,9 +26,10 @@ class TSampleDeflater {
  private:
   void WriteBlock(bool last);
 
-  std::vector<uint32_t> head_;     // by hash of four bytes: the last position there (see stamp_)
-  size_t stamp_ = 0;               // what this stream's positions are kept above
-  std::vector<uint32_t> symbols_;  // the block's literals and matches
+  std::vector<uint32_t> head_;  // by hash of four bytes: the last position there plus one, 0 none
+  // The block's literals and matches: a match has the top bit, its distance code in bits 24-28,
+  // its length less 3 in bits 16-23 and its distance less 1 in the low 16 bits.
+  std::vector<uint32_t> symbols_;
   std::string* out_ = nullptr;
   size_t used_ = 0;  // bytes of Out written
   uint64_t bits_ = 0;

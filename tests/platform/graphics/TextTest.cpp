@@ -425,3 +425,53 @@ TEST(RunWidths, EachPieceIsTheWidthItMeasuresAlone) {
   }
   SetFixedMetricsFonts(false);
 }
+
+// Anti-aliased text over a background of many colours: every pixel is the text colour over what
+// was there by the glyphs' coverage, (T c + D (255 - c) + 127) / 255 in each channel, opaque;
+// uncovered pixels keep the background as it was. The coverage is read off the same text drawn
+// white on black (there a channel comes out as the coverage itself). Drawn at a few offsets, so
+// that the runs start and end at every place in a group of pixels.
+TEST(RealFonts, TextBlendsItsColourOverWhatIsThereByItsCoverage) {
+  InitQtGraphicsBackend();
+  SetFixedMetricsFonts(false);
+  const Integer w = 260, h = 30;
+  auto draw = [&](TMemorySurface& s, TColor colour, Integer x) {
+    TCanvas c(&s);
+    c.Font()->SetName("Arial");
+    c.Font()->SetHeight(-19);
+    c.Font()->SetStyle(fsItalic);
+    c.Font()->SetColor(colour);
+    c.Brush()->SetStyle(bsClear);
+    c.TextOut(x, 3, WideString(u"Wavy italic 合同 text, 0123"));
+  };
+  for (Integer x = 1; x <= 4; ++x) {
+    SCOPED_TRACE(x);
+    TMemorySurface coverage(w, h);
+    for (Integer y = 0; y < h; ++y) std::fill_n(coverage.ScanLine(y), w, 0xFF000000u);
+    draw(coverage, TColor(0xFFFFFF), x);
+    TMemorySurface text(w, h);
+    for (Integer y = 0; y < h; ++y)
+      for (Integer i = 0; i < w; ++i)
+        text.ScanLine(y)[i] = 0x7F000000u | uint32_t(i * 7 % 256) << 16 | uint32_t(y * 9 % 256) << 8 |
+                              uint32_t((i + y) * 5 % 256);
+    TMemorySurface background = text;
+    const TColor colour = TColor(0x2A9CD3);  // blue 0x2A, green 0x9C, red 0xD3
+    draw(text, colour, x);
+    const uint32_t t = ColorToPixel(colour);
+    Integer partial = 0;
+    for (Integer y = 0; y < h; ++y)
+      for (Integer i = 0; i < w; ++i) {
+        const uint32_t c = coverage.ScanLine(y)[i] & 0xFF, d = background.ScanLine(y)[i];
+        uint32_t expected = c == 0 ? d : c == 255 ? t : 0xFF000000u;
+        if (c != 0 && c != 255) {
+          ++partial;
+          for (int shift : {0, 8, 16}) {
+            const uint32_t v = ((t >> shift) & 0xFF) * c + ((d >> shift) & 0xFF) * (255 - c);
+            expected |= (v + 127) / 255 << shift;
+          }
+        }
+        ASSERT_EQ(text.ScanLine(y)[i], expected) << "at " << i << "," << y << " coverage " << c;
+      }
+    EXPECT_GT(partial, 100);
+  }
+}
