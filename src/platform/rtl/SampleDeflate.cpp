@@ -150,10 +150,30 @@ void BuildCodes(const Byte* lengths, int n, uint16_t* codes) {
   for (int s = 0; s < n; ++s) {
     const int len = lengths[s];
     if (len == 0) continue;
-    int c = next[len]++, r = 0;
-    for (int i = 0; i < len; ++i, c >>= 1) r = (r << 1) | (c & 1);
-    codes[s] = uint16_t(r);
+    uint32_t c = uint32_t(next[len]++);
+    // The code's bits reversed: halves, quarters, pairs and bits swapped in 16 bits.
+    c = (c & 0x00FFu) << 8 | (c & 0xFF00u) >> 8;
+    c = (c & 0x0F0Fu) << 4 | (c & 0xF0F0u) >> 4;
+    c = (c & 0x3333u) << 2 | (c & 0xCCCCu) >> 2;
+    c = (c & 0x5555u) << 1 | (c & 0xAAAAu) >> 1;
+    codes[s] = uint16_t(c >> (16 - len));
   }
+}
+
+// The fixed codes' lengths and codes, made once.
+struct TFixedCodes {
+  Byte LitLen[288], DistLen[kDistCodes];
+  uint16_t Lit[288], Dist[kDistCodes];
+  TFixedCodes() {
+    for (int s = 0; s < 288; ++s) LitLen[s] = Byte(s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8);
+    std::fill(DistLen, DistLen + kDistCodes, Byte(5));
+    BuildCodes(LitLen, 288, Lit);
+    BuildCodes(DistLen, kDistCodes, Dist);
+  }
+};
+const TFixedCodes& FixedCodes() {
+  static const TFixedCodes codes;
+  return codes;
 }
 
 }  // namespace
@@ -162,7 +182,6 @@ TSampleDeflater::TSampleDeflater() : head_(size_t(1) << kHashBits, 0) { symbols_
 
 void TSampleDeflater::Deflate(const Byte* data, size_t size, size_t rowBytes, size_t pixelBytes,
                               std::string& out) {
-  out_ = &out;
   bits_ = 0;
   bitCount_ = 0;
   symbols_.clear();
@@ -174,34 +193,41 @@ void TSampleDeflater::Deflate(const Byte* data, size_t size, size_t rowBytes, si
   while (hashBits < kHashBits && (size_t(1) << hashBits) < size) ++hashBits;
   std::fill_n(head_.begin(), size_t(1) << hashBits, 0u);
   const int hashShift = 32 - hashBits;
-  // Marked as a fast level's stream, as the library's level 2 marks it.
+  // Marked as a fast level's stream, as the library's level 2 marks it. The stream is made in
+  // a buffer kept from stream to stream (not zeroed as a string's room would be), then appended.
   Byte header[2];
   ZStreamHeader(2, 0, header);
-  out.append(reinterpret_cast<const char*>(header), 2);
-  used_ = out.size();
+  if (buffer_.size() < 64) buffer_.resize(64);
+  buffer_[0] = char(header[0]);
+  buffer_[1] = char(header[1]);
+  used_ = 2;
 
   size_t i = 0;
   while (i < size) {
     const size_t left = size - i;
     const size_t max = std::min(left, kMaxMatch);
     size_t best = 0, dist = 0;
-    if (max >= kMinMatch) {
-      if (i >= pixelBytes) {
+    // A candidate is compared in full only when its first bytes match (three for the pixel
+    // before and the row above, four for the hashed one); the last three bytes go as literals.
+    if (left >= 4) {
+      const uint32_t here = Load32(data + i);
+      if (i >= pixelBytes && ((here ^ Load32(data + i - pixelBytes)) & 0x00FFFFFFu) == 0) {
         best = MatchLength(data + i, data + i - pixelBytes, max);
         dist = pixelBytes;
       }
-      if (rowBytes && i >= rowBytes && best < max) {
+      if (rowBytes && i >= rowBytes && best < max &&
+          ((here ^ Load32(data + i - rowBytes)) & 0x00FFFFFFu) == 0) {
         const size_t n = MatchLength(data + i, data + i - rowBytes, max);
         if (n > best) best = n, dist = rowBytes;
       }
-      if (left >= 4 && i < kHashedSize) {
-        uint32_t& slot = head_[(Load32(data + i) * 2654435761u) >> hashShift];
+      if (i < kHashedSize) {
+        uint32_t& slot = head_[(here * 2654435761u) >> hashShift];
         const size_t seen = slot;  // a position plus one, 0 none
         slot = uint32_t(i + 1);
         const size_t d = i + 1 - seen;
-        if (seen && best < max && d <= kWindow && d != dist) {
+        if (seen && best < max && d <= kWindow && d != dist && Load32(data + i - d) == here) {
           const size_t n = MatchLength(data + i, data + i - d, max);
-          if (n > best && n >= 4) best = n, dist = d;
+          if (n > best) best = n, dist = d;
         }
       }
     }
@@ -217,14 +243,14 @@ void TSampleDeflater::Deflate(const Byte* data, size_t size, size_t rowBytes, si
   }
   WriteBlock(true);
   // The last bits to a whole byte, then the Adler-32, highest byte first.
-  for (; bitCount_ > 0; bitCount_ -= 8, bits_ >>= 8) (*out_)[used_++] = char(bits_ & 0xFF);
+  for (; bitCount_ > 0; bitCount_ -= 8, bits_ >>= 8) buffer_[used_++] = char(bits_ & 0xFF);
   bits_ = 0;
   bitCount_ = 0;
-  out.resize(used_);
   const uint32_t sum = ZAdler32(1, data, size);
   const char trailer[4] = {char(sum >> 24), char(sum >> 16), char(sum >> 8), char(sum)};
+  out.reserve(out.size() + used_ + 4);
+  out.append(buffer_.data(), used_);
   out.append(trailer, 4);
-  out_ = nullptr;
 }
 
 void TSampleDeflater::WriteBlock(bool last) {
@@ -239,11 +265,9 @@ void TSampleDeflater::WriteBlock(bool last) {
   }
   litCounts[256] = 1;
   // The extra bits cost the same with either codes.
-  Byte fixedLit[288], fixedDist[kDistCodes];
-  for (int s = 0; s < 288; ++s) fixedLit[s] = Byte(s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8);
-  std::fill(fixedDist, fixedDist + kDistCodes, 5);
+  const TFixedCodes& fixed = FixedCodes();
   uint64_t fixedBits = 3;
-  for (int s = 0; s < kLitLenCodes; ++s) fixedBits += uint64_t(litCounts[s]) * fixedLit[s];
+  for (int s = 0; s < kLitLenCodes; ++s) fixedBits += uint64_t(litCounts[s]) * fixed.LitLen[s];
   for (int s = 0; s < kDistCodes; ++s) fixedBits += uint64_t(distCounts[s]) * 5;
 
   // The block's own codes. Every code needs two symbols at least (an inflater takes a code of
@@ -320,43 +344,48 @@ void TSampleDeflater::WriteBlock(bool last) {
   for (int s = 0; s < kDistCodes; ++s) dynBits += uint64_t(distCounts[s]) * distLen[s];
 
   // Room for the block: at most 48 bits a symbol and its header.
-  std::string& out = *out_;
   const size_t room = used_ + symbols_.size() * 6 + 512;
-  if (out.size() < room) out.resize(std::max(room, out.size() + out.size() / 2));
-  char* bytes = out.data();
+  if (buffer_.size() < room) buffer_.resize(std::max(room, buffer_.size() * 2));
+  char* bytes = buffer_.data();
+  // Up to 32 bits at a time, the first bit lowest; kept in locals while the block is written
+  // (the bytes written could otherwise be the members, for all the compiler knows).
+  uint64_t bits = bits_;
+  int bitCount = bitCount_;
+  size_t used = used_;
   auto put = [&](uint32_t value, int count) {
-    bits_ |= uint64_t(value) << bitCount_;
-    bitCount_ += count;
-    if (bitCount_ >= 32) {
-      const uint32_t word = uint32_t(bits_);
-      bytes[used_] = char(word);
-      bytes[used_ + 1] = char(word >> 8);
-      bytes[used_ + 2] = char(word >> 16);
-      bytes[used_ + 3] = char(word >> 24);
-      used_ += 4;
-      bits_ >>= 32;
-      bitCount_ -= 32;
+    bits |= uint64_t(value) << bitCount;
+    bitCount += count;
+    if (bitCount >= 32) {
+      const uint32_t word = uint32_t(bits);
+      bytes[used] = char(word);
+      bytes[used + 1] = char(word >> 8);
+      bytes[used + 2] = char(word >> 16);
+      bytes[used + 3] = char(word >> 24);
+      used += 4;
+      bits >>= 32;
+      bitCount -= 32;
     }
   };
 
-  uint16_t litCode[288] = {}, distCode[kDistCodes] = {};
+  uint16_t litCode[kLitLenCodes], distCode[kDistCodes];
   const Byte* lit;
   const Byte* dist;
+  const uint16_t* litCodes;
+  const uint16_t* distCodes;
+  put(last ? 1 : 0, 1);
   if (fixedBits <= dynBits) {
-    put(last ? 1 : 0, 1);
     put(1, 2);
-    BuildCodes(fixedLit, 288, litCode);
-    BuildCodes(fixedDist, kDistCodes, distCode);
-    lit = fixedLit;
-    dist = fixedDist;
+    lit = fixed.LitLen;
+    dist = fixed.DistLen;
+    litCodes = fixed.Lit;
+    distCodes = fixed.Dist;
   } else {
-    put(last ? 1 : 0, 1);
     put(2, 2);
     put(uint32_t(litUsed - 257), 5);
     put(uint32_t(distUsed - 1), 5);
     put(uint32_t(lenUsed - 4), 4);
     for (int i = 0; i < lenUsed; ++i) put(lenLen[kLengthOrder[i]], 3);
-    uint16_t lenCode[kLengthCodes] = {};
+    uint16_t lenCode[kLengthCodes];
     BuildCodes(lenLen, kLengthCodes, lenCode);
     for (int r = 0; r < runCount; ++r) {
       const Byte s = runs[r].Symbol;
@@ -367,22 +396,27 @@ void TSampleDeflater::WriteBlock(bool last) {
     BuildCodes(distLen, kDistCodes, distCode);
     lit = litLen;
     dist = distLen;
+    litCodes = litCode;
+    distCodes = distCode;
   }
+  // A match: its length's code and extra bits in one, then its distance's.
   for (uint32_t s : symbols_) {
     if (s & kMatchFlag) {
       const uint32_t length = (s >> 16) & 0xFF;
       const int lc = kLengths.Code[length];
-      put(litCode[257 + lc], lit[257 + lc]);
-      if (kLengths.Extra[lc]) put(length - kLengths.Base[lc], kLengths.Extra[lc]);
-      const uint32_t d = s & 0xFFFF;
+      const int lb = lit[257 + lc];
+      put(litCodes[257 + lc] | (length - kLengths.Base[lc]) << lb, lb + kLengths.Extra[lc]);
       const int dc = int((s >> 24) & 0x1F);
-      put(distCode[dc], dist[dc]);
-      if (DistExtra(dc)) put(d - DistBase(dc), DistExtra(dc));
+      const int db = dist[dc];
+      put(distCodes[dc] | ((s & 0xFFFF) - DistBase(dc)) << db, db + DistExtra(dc));
     } else {
-      put(litCode[s], lit[s]);
+      put(litCodes[s], lit[s]);
     }
   }
-  put(litCode[256], lit[256]);
+  put(litCodes[256], lit[256]);
+  bits_ = bits;
+  bitCount_ = bitCount;
+  used_ = used;
   symbols_.clear();
 }
 

@@ -30,8 +30,8 @@ class TSampleDeflater {
   // The block's literals and matches: a match has the top bit, its distance code in bits 24-28,
   // its length less 3 in bits 16-23 and its distance less 1 in the low 16 bits.
   std::vector<uint32_t> symbols_;
-  std::string* out_ = nullptr;
-  size_t used_ = 0;  // bytes of Out written
+  std::vector<char> buffer_;  // the stream being made
+  size_t used_ = 0;           // bytes of it written
   uint64_t bits_ = 0;
   int bitCount_ = 0;
 };
