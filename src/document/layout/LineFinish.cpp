@@ -20,8 +20,10 @@ namespace {
 // level carried over; nil for a plain paragraph.
 const TNodeLevel* ParaListLevel(TkxCusRichValue& v, Integer paraStart) {
   TFormat* sheet = v.GetStyle();
-  if (auto* marker = dynamic_cast<const TFlager*>(v.GetItem(paraStart)))
-    return marker->GetLevelInfo(sheet);
+  // Markers are told by their kind first: a failing cast costs name comparisons.
+  const TCusDocElement* first = v.GetItem(paraStart);
+  if (first->StyleNo == kxsListMarker)
+    if (auto* marker = dynamic_cast<const TFlager*>(first)) return marker->GetLevelInfo(sheet);
   if (paraStart != 0 || !(v.State & kxdsCarriedListCounter)) return nullptr;
   Integer listNo = -1, level = -1;
   if (!v.GetCarriedListCounter(listNo, level) || listNo < 0 || level < 0 ||

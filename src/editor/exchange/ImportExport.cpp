@@ -38,13 +38,16 @@ namespace {
 
 std::vector<TInForm*> TablesOf(TkxCustomValue& doc) {
   std::vector<TInForm*> tables;
-  for (Integer i = 0; i < doc.ItemCount(); ++i)
-    if (auto* t = dynamic_cast<TInForm*>(doc.GetItem(i))) {
-      // The table's own index cache is checked on use; filled here it spares each table of a
-      // long document a search through all items when its rows change.
-      t->ItemIndexCache = i;
-      tables.push_back(t);
-    }
+  for (Integer i = 0; i < doc.ItemCount(); ++i) {
+    // Tables are told by their kind first (a failing cast costs name comparisons).
+    TCusDocElement* item = doc.GetItem(i);
+    auto* t = item->StyleNo == kxsTable ? dynamic_cast<TInForm*>(item) : nullptr;
+    if (!t) continue;
+    // The table's own index cache is checked on use; filled here it spares each table of a
+    // long document a search through all items when its rows change.
+    t->ItemIndexCache = i;
+    tables.push_back(t);
+  }
   return tables;
 }
 

@@ -1703,7 +1703,8 @@ bool TCanvas::DoExtTextOut(Integer x, Integer y, Cardinal options, const TRect* 
     if (first < last && first > 0 && shown[first] >= 0xDC00 && shown[first] <= 0xDFFF) --first;
   }
   if (first < last) {
-    TGlyphMask mask;
+    // One mask a thread, kept from run to run (but a large one).
+    thread_local TGlyphMask mask;
     font->Render(shown.substr(first, last - first), xs.data() + first, mask);
     uint32_t col = ColorToPixel(state_.TextColor);
     Integer ox = startX + mask.Left, oy = baseline + mask.Top;
@@ -1711,6 +1712,7 @@ bool TCanvas::DoExtTextOut(Integer x, Integer y, Cardinal options, const TRect* 
       const Byte* cov = mask.Coverage.data() + size_t(yy - oy) * size_t(mask.Width);
       BlendCoverage(line + a, cov + (a - ox), b - a, col);
     });
+    if (mask.Coverage.capacity() > (size_t(1) << 20)) mask.Coverage = std::basic_string<Byte>();
     if ((fontDesc_.Underline || fontDesc_.StrikeOut) && fontDesc_.Escapement == 0) {
       Integer thick = std::max(1, tm.tmHeight / 18);
       TSpans ls = Spans();

@@ -137,7 +137,9 @@ class TQtFont : public TFontHandle {
   }
 
   void Render(const std::u16string& text, const Integer* xs, TGlyphMask& out) override {
-    out = TGlyphMask();
+    // The mask keeps its room from run to run.
+    out.Left = out.Top = out.Width = out.Height = 0;
+    out.Coverage.clear();
     if (text.empty()) return;
     if (desc_.Escapement == 0) {
       RenderCached(text, xs, out);
@@ -304,11 +306,21 @@ class TQtFont : public TFontHandle {
     out.Width = R - L;
     out.Height = B - T;
     out.Coverage.assign(size_t(out.Width) * size_t(out.Height), 0);
+    // A glyph whose columns no glyph before it reaches is laid on nothing (source over nothing
+    // is the source): its rows are copied.
+    Integer reach = 0;  // the right edge of the glyphs so far, in the run's columns
     for (const Placed& p : placed) {
       const TGlyphMask& g = *p.G;
+      const Integer left = p.X + g.Left - L;
+      const bool alone = left >= reach;
+      reach = std::max(reach, left + g.Width);
       for (Integer y = 0; y < g.Height; ++y) {
-        Byte* dst = &out.Coverage[size_t(g.Top + y - T) * size_t(out.Width) + size_t(p.X + g.Left - L)];
+        Byte* dst = &out.Coverage[size_t(g.Top + y - T) * size_t(out.Width) + size_t(left)];
         const Byte* src = &g.Coverage[size_t(y) * size_t(g.Width)];
+        if (alone) {
+          std::copy_n(src, size_t(g.Width), dst);
+          continue;
+        }
         for (Integer x = 0; x < g.Width; ++x) {
           const unsigned a = src[x];
           if (a == 0) continue;
