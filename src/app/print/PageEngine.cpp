@@ -415,7 +415,10 @@ void TPageEngine::PaintPage(Integer pageIndex, bool clear) {
   if (clear) {
     c.Brush()->SetStyle(bsSolid);
     c.Brush()->SetColor(clWhite);
-    c.FillRect(c.GetClipRect());
+    // On a target that is white already a fill of one pixel (white on white) sets the canvas up
+    // as the whole fill would (brush, pen, raster operation).
+    const TRect all = c.GetClipRect();
+    c.FillRect(TargetIsClear ? TRect{all.Left, all.Top, all.Left + 1, all.Top + 1} : all);
   }
   PageIndex = pageIndex;
   PaintHeaderFooter();

@@ -66,6 +66,9 @@ class TPageEngine {
   // cell's border box drawn on its own instead of sharing the edges of its neighbours, diagonals
   // 1 pixel wide and no centre marks.
   bool PdfLook = false;
+  // The target is paper-white already (the PDF export's page image, left white by its encoder):
+  // clearing it for a page writes no pixels.
+  bool TargetIsClear = false;
 
   std::vector<TLineBlock> Blocks;
   std::vector<TPageSpan> Pages;

@@ -96,9 +96,12 @@ void TFPDF::BtnPrintClick() {
   Blocks.clear();
   std::vector<TPageEngine> engines(size_t(workers), static_cast<const TPageEngine&>(*this));
   Blocks = std::move(blocks);
+  const uint32_t paper = ColorToPixel(clWhite);
   auto work = [&](TPageEngine& engine) {
     std::unique_ptr<TBitmap> image;
     std::unique_ptr<TPdfImageEncoder> encoder;
+    // The encoder leaves the page image white for the next page.
+    bool white = false;
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
       // The next page that is a worker's, once its slot is free.
@@ -117,8 +120,11 @@ void TFPDF::BtnPrintClick() {
           if (!image) image = std::make_unique<TBitmap>(size.cx, size.cy);
           if (!encoder) encoder = std::make_unique<TPdfImageEncoder>();
           engine.Target = image->Canvas();
+          engine.TargetIsClear = white;
+          white = false;
           engine.PaintPage(page, true);
-          encoder->Encode(image->Surface(), slot.Image);
+          encoder->EncodeAndFill(image->Surface(), slot.Image, paper);
+          white = true;
         }
       } catch (...) {
         error = std::current_exception();

@@ -98,14 +98,25 @@ TPdfImageEncoder::TPdfImageEncoder() : deflater_(std::make_unique<TSampleDeflate
 TPdfImageEncoder::~TPdfImageEncoder() = default;
 
 void TPdfImageEncoder::Encode(const TPixelSurface& pixels, TPdfImage& image) {
+  EncodeRows(const_cast<TPixelSurface&>(pixels), image, false, 0);
+}
+
+void TPdfImageEncoder::EncodeAndFill(TPixelSurface& pixels, TPdfImage& image, uint32_t fill) {
+  EncodeRows(pixels, image, true, fill);
+}
+
+void TPdfImageEncoder::EncodeRows(TPixelSurface& pixels, TPdfImage& image, bool filling, uint32_t fill) {
   const Integer w = pixels.Width(), h = pixels.Height();
   image.Width = w;
   image.Height = h;
   // One pass over the pixels: each row is told grey or not and turned into grey levels (colour
   // pixels as their grey). Most pictures (pages of text) are grey; one with too much colour is
-  // deflated in red, green and blue instead.
+  // deflated in red, green and blue instead. When filling, a grey row is filled while it is at
+  // hand (its grey levels keep all it held); a row with colour once its colour is taken.
   const size_t greyRow = size_t(std::max<Integer>(w, 0));
-  samples_.resize(std::max(samples_.size(), greyRow * size_t(std::max<Integer>(h, 0))));
+  const size_t rows = size_t(std::max<Integer>(h, 0));
+  samples_.resize(std::max(samples_.size(), greyRow * rows));
+  rowColour_.assign(rows, 0);
   size_t patches = 0;
   Int64 area = 0;
   Integer runX0 = w, runX1 = -1, runY0 = -1;  // the patch being gathered (rows with colour)
@@ -122,7 +133,7 @@ void TPdfImageEncoder::Encode(const TPixelSurface& pixels, TPdfImage& image) {
   };
   unsigned char* out = samples_.data();
   for (Integer y = 0; y < h; ++y, out += w) {
-    const uint32_t* row = pixels.ScanLine(y);
+    uint32_t* row = pixels.ScanLine(y);
     // Most rows are grey: one pass over the row without a branch tells.
     uint32_t colour = 0;
     for (Integer x = 0; x < w; ++x) {
@@ -131,8 +142,10 @@ void TPdfImageEncoder::Encode(const TPixelSurface& pixels, TPdfImage& image) {
     }
     if (!colour) {
       endPatch(y);
+      if (filling) std::fill_n(row, w, fill);
       continue;
     }
+    rowColour_[size_t(y)] = 1;
     Integer first = 0;
     while (!IsColour(row[first])) ++first;
     Integer last = w - 1;
@@ -148,27 +161,39 @@ void TPdfImageEncoder::Encode(const TPixelSurface& pixels, TPdfImage& image) {
   image.Grey = patches == 0 || (Integer(patches) <= kMaxPatches && 3 * area < 2 * Int64(w) * h);
   image.Data.clear();
   if (image.Grey) {
-    deflater_->Deflate(samples_.data(), greyRow * size_t(std::max<Integer>(h, 0)), greyRow, 1, image.Data);
+    deflater_->Deflate(samples_.data(), greyRow * rows, greyRow, 1, image.Data);
   } else {
+    // Grey rows from their grey levels (their three channels are equal), the others from the
+    // pixels.
     image.Patches.clear();
     const size_t rowBytes = greyRow * 3;
-    samples_.resize(std::max(samples_.size(), rowBytes * size_t(h)));
-    out = samples_.data();
-    for (Integer y = 0; y < h; ++y) out = PutRgb(pixels.ScanLine(y), w, out);
-    deflater_->Deflate(samples_.data(), rowBytes * size_t(h), rowBytes, 3, image.Data);
+    rgb_.resize(std::max(rgb_.size(), rowBytes * rows));
+    out = rgb_.data();
+    for (Integer y = 0; y < h; ++y) {
+      if (rowColour_[size_t(y)]) {
+        out = PutRgb(pixels.ScanLine(y), w, out);
+        continue;
+      }
+      const unsigned char* grey = samples_.data() + size_t(y) * greyRow;
+      for (Integer x = 0; x < w; ++x, out += 3) out[0] = out[1] = out[2] = grey[x];
+    }
+    deflater_->Deflate(rgb_.data(), rowBytes * rows, rowBytes, 3, image.Data);
   }
 
-  // Each rectangle of colour in red, green and blue.
+  // Each rectangle of colour in red, green and blue (its rows are rows with colour).
   image.PatchData.clear();
   for (TPdfPatch& p : image.Patches) {
     const size_t patchRow = size_t(p.Width) * 3;
-    samples_.resize(std::max(samples_.size(), patchRow * size_t(p.Height)));
-    out = samples_.data();
+    rgb_.resize(std::max(rgb_.size(), patchRow * size_t(p.Height)));
+    out = rgb_.data();
     for (Integer y = 0; y < p.Height; ++y) out = PutRgb(pixels.ScanLine(p.Y + y) + p.X, p.Width, out);
     const size_t start = image.PatchData.size();
-    deflater_->Deflate(samples_.data(), patchRow * size_t(p.Height), patchRow, 3, image.PatchData);
+    deflater_->Deflate(rgb_.data(), patchRow * size_t(p.Height), patchRow, 3, image.PatchData);
     p.Size = image.PatchData.size() - start;
   }
+  if (filling)
+    for (Integer y = 0; y < h; ++y)
+      if (rowColour_[size_t(y)]) std::fill_n(pixels.ScanLine(y), w, fill);
 }
 
 namespace {

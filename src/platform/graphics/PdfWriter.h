@@ -67,10 +67,16 @@ class TPdfImageEncoder {
   TPdfImageEncoder(const TPdfImageEncoder&) = delete;
   TPdfImageEncoder& operator=(const TPdfImageEncoder&) = delete;
   void Encode(const TPixelSurface& pixels, TPdfImage& image);
+  // The same, and every pixel is left Fill: a page image is made paper-white again while its
+  // rows are at hand, not in a pass of its own before the next page.
+  void EncodeAndFill(TPixelSurface& pixels, TPdfImage& image, uint32_t fill);
 
  private:
+  void EncodeRows(TPixelSurface& pixels, TPdfImage& image, bool filling, uint32_t fill);
   std::unique_ptr<TSampleDeflater> deflater_;
-  std::vector<unsigned char> samples_;
+  std::vector<unsigned char> samples_;  // grey levels
+  std::vector<unsigned char> rgb_;      // red, green and blue samples
+  std::vector<char> rowColour_;         // by row: whether it holds colour
 };
 
 // The pixels of an encoded picture (grey levels come back as equal red, green and blue, the

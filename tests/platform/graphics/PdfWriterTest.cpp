@@ -3,6 +3,7 @@
 // an export fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +111,16 @@ TEST(PdfWriter, PicturesComeBackFromTheirEncodingUnchanged) {
     TMemorySurface back;
     ASSERT_TRUE(DecodePdfImage(image, back));
     EXPECT_TRUE(SamePixels(c.pixels, back));
+    // Encoded while it is filled, the picture gives the same image (its grey rows filled
+    // before the colour ones are read) and is left all of the fill.
+    TMemorySurface filled = c.pixels;
+    TPdfImage again;
+    encoder.EncodeAndFill(filled, again, 0xFF123456u);
+    EXPECT_EQ(std::make_tuple(again.Grey, again.Data, PatchesOf(again), again.PatchData),
+              std::make_tuple(image.Grey, image.Data, PatchesOf(image), image.PatchData));
+    for (Integer y = 0; y < filled.Height(); ++y)
+      ASSERT_EQ(std::count(filled.ScanLine(y), filled.ScanLine(y) + filled.Width(), 0xFF123456u),
+                filled.Width()) << "row " << y;
   }
   // Samples cut short or for another size do not decode, nor a patch outside the picture.
   encoder.Encode(cases[6].pixels, image);
