@@ -73,7 +73,9 @@ void TFPDF::BtnPrintClick() {
     bool OnWriter = false;  // the page shows controls: the writer paints it
     std::exception_ptr Error;
   };
-  const Integer ahead = std::max<Integer>(4, 4 * workers);
+  // Sixteen a worker (a page waits in about 65 KB): on a busy machine a worker held up on one
+  // page does not soon stop the others.
+  const Integer ahead = std::max<Integer>(16, 16 * workers);
   std::vector<TSlot> slots(size_t(workers > 0 ? ahead : 0));
   std::mutex mutex;
   std::condition_variable changed;
