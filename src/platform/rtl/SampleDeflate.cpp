@@ -178,13 +178,20 @@ const TFixedCodes& FixedCodes() {
 
 }  // namespace
 
-TSampleDeflater::TSampleDeflater() : head_(size_t(1) << kHashBits, 0) { symbols_.reserve(kBlockSymbols); }
+TSampleDeflater::TSampleDeflater() : head_(size_t(1) << kHashBits, 0) {
+  static_assert(sizeof(litCounts_) == kLitLenCodes * sizeof(uint32_t) &&
+                    sizeof(distCounts_) == kDistCodes * sizeof(uint32_t),
+                "a count for each code");
+  symbols_.reserve(kBlockSymbols);
+}
 
 void TSampleDeflater::Deflate(const Byte* data, size_t size, size_t rowBytes, size_t pixelBytes,
                               std::string& out) {
   bits_ = 0;
   bitCount_ = 0;
   symbols_.clear();
+  std::fill_n(litCounts_, kLitLenCodes, 0u);
+  std::fill_n(distCounts_, kDistCodes, 0u);
   pixelBytes = std::max<size_t>(pixelBytes, 1);
   if (rowBytes > kWindow) rowBytes = 0;
   // The hash table: as large as the samples need, at most kHashBits; cleared for each stream so
@@ -231,12 +238,17 @@ void TSampleDeflater::Deflate(const Byte* data, size_t size, size_t rowBytes, si
         }
       }
     }
+    // Each symbol is counted as it is made.
     if (best >= kMinMatch) {
-      symbols_.push_back(kMatchFlag | uint32_t(DistCode(uint32_t(dist - 1))) << 24 |
-                         uint32_t(best - kMinMatch) << 16 | uint32_t(dist - 1));
+      const int code = DistCode(uint32_t(dist - 1));
+      symbols_.push_back(kMatchFlag | uint32_t(code) << 24 | uint32_t(best - kMinMatch) << 16 |
+                         uint32_t(dist - 1));
+      ++litCounts_[257 + kLengths.Code[best - kMinMatch]];
+      ++distCounts_[code];
       i += best;
     } else {
       symbols_.push_back(data[i]);
+      ++litCounts_[data[i]];
       ++i;
     }
     if (symbols_.size() == kBlockSymbols) WriteBlock(false);
@@ -254,15 +266,8 @@ void TSampleDeflater::Deflate(const Byte* data, size_t size, size_t rowBytes, si
 }
 
 void TSampleDeflater::WriteBlock(bool last) {
-  uint32_t litCounts[kLitLenCodes] = {}, distCounts[kDistCodes] = {};
-  for (uint32_t s : symbols_) {
-    if (s & kMatchFlag) {
-      ++litCounts[257 + kLengths.Code[(s >> 16) & 0xFF]];
-      ++distCounts[(s >> 24) & 0x1F];
-    } else {
-      ++litCounts[s];
-    }
-  }
+  uint32_t* litCounts = litCounts_;
+  const uint32_t* distCounts = distCounts_;
   litCounts[256] = 1;
   // The extra bits cost the same with either codes.
   const TFixedCodes& fixed = FixedCodes();
@@ -418,6 +423,8 @@ void TSampleDeflater::WriteBlock(bool last) {
   bitCount_ = bitCount;
   used_ = used;
   symbols_.clear();
+  std::fill_n(litCounts_, kLitLenCodes, 0u);
+  std::fill_n(distCounts_, kDistCodes, 0u);
 }
 
 }  // namespace kx

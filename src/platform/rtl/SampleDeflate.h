@@ -30,6 +30,9 @@ class TSampleDeflater {
   // The block's literals and matches: a match has the top bit, its distance code in bits 24-28,
   // its length less 3 in bits 16-23 and its distance less 1 in the low 16 bits.
   std::vector<uint32_t> symbols_;
+  // Their counts: literals and lengths (286 codes), distances (30 codes).
+  uint32_t litCounts_[286] = {};
+  uint32_t distCounts_[30] = {};
   std::vector<char> buffer_;  // the stream being made
   size_t used_ = 0;           // bytes of it written
   uint64_t bits_ = 0;
