@@ -6,6 +6,10 @@
 #include <mutex>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/FileUtils.h"
@@ -70,6 +74,36 @@ namespace {
 
 // A pixel is grey when its three channels are equal: red and green shifted onto blue.
 inline bool IsColour(uint32_t p) { return ((p ^ (p >> 8)) & 0xFFFFu) != 0; }
+
+#ifdef __SSE2__
+// Which of four pixels are colour, a bit each.
+inline int ColourMask(const uint32_t* four) {
+  const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(four));
+  const __m128i d = _mm_and_si128(_mm_xor_si128(p, _mm_srli_epi32(p, 8)), _mm_set1_epi32(0xFFFF));
+  return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(d, _mm_setzero_si128()))) ^ 0xF;
+}
+#endif
+
+// The first and the last colour pixel of a row that has one, four pixels a step.
+Integer FirstColour(const uint32_t* row, Integer w) {
+  Integer x = 0;
+#ifdef __SSE2__
+  for (; x + 4 <= w; x += 4)
+    if (const int m = ColourMask(row + x)) return x + __builtin_ctz(unsigned(m));
+#endif
+  while (!IsColour(row[x])) ++x;
+  return x;
+}
+Integer LastColour(const uint32_t* row, Integer w) {
+  Integer x = w;
+#ifdef __SSE2__
+  for (; x >= 4; x -= 4)
+    if (const int m = ColourMask(row + x - 4)) return x - 4 + (31 - __builtin_clz(unsigned(m)));
+#endif
+  do --x;
+  while (!IsColour(row[x]));
+  return x;
+}
 
 // The grey level that stands under a colour pixel: its luminance.
 inline unsigned char GreyOf(uint32_t p) {
@@ -146,10 +180,8 @@ void TPdfImageEncoder::EncodeRows(TPixelSurface& pixels, TPdfImage& image, bool 
       continue;
     }
     rowColour_[size_t(y)] = 1;
-    Integer first = 0;
-    while (!IsColour(row[first])) ++first;
-    Integer last = w - 1;
-    while (!IsColour(row[last])) --last;
+    const Integer first = FirstColour(row, w);
+    const Integer last = LastColour(row, w);
     for (Integer x = first; x <= last; ++x)
       if (IsColour(row[x])) out[x] = GreyOf(row[x]);
     if (runY0 < 0) runY0 = y;
