@@ -1,6 +1,7 @@
 #include "platform/graphics/Graphics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -150,6 +151,11 @@ std::mutex g_engineMutex;
 std::shared_ptr<TFontEngine> g_engine;
 std::shared_ptr<TFontEngine> g_fixedEngine = std::make_shared<TFixedFontEngine>();
 bool g_fixed = false;
+// The engine in use, set under the lock whenever the settings above change: every measurement
+// and text asks for it, and reads it without the lock.
+std::atomic<TFontEngine*> g_current{nullptr};
+
+TFontEngine* CurrentEngine() { return g_fixed || !g_engine ? g_fixedEngine.get() : g_engine.get(); }
 
 }  // namespace
 
@@ -158,17 +164,20 @@ std::shared_ptr<TFontEngine> CreateFixedMetricsFontEngine() { return std::make_s
 void SetFontEngine(std::shared_ptr<TFontEngine> engine) {
   std::lock_guard<std::mutex> lock(g_engineMutex);
   g_engine = std::move(engine);
+  g_current.store(CurrentEngine(), std::memory_order_release);
 }
 
 TFontEngine& GetFontEngine() {
+  if (TFontEngine* engine = g_current.load(std::memory_order_acquire)) return *engine;
   std::lock_guard<std::mutex> lock(g_engineMutex);
-  if (g_fixed || !g_engine) return *g_fixedEngine;
-  return *g_engine;
+  g_current.store(CurrentEngine(), std::memory_order_release);
+  return *CurrentEngine();
 }
 
 void SetFixedMetricsFonts(bool on) {
   std::lock_guard<std::mutex> lock(g_engineMutex);
   g_fixed = on;
+  g_current.store(CurrentEngine(), std::memory_order_release);
 }
 
 bool GetFixedMetricsFonts() {
