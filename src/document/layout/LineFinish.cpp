@@ -140,7 +140,8 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
   TCanvasLine* lastLine = Lines[lastIdx];
   if (GetItem(lastLine->ItemNo)->QueryFlag(0)) return;
   Integer firstIdx = lastIdx;
-  while (firstIdx > 0 && !Lines[firstIdx]->FromNewLine) --firstIdx;
+  TCanvasLine* firstLine = lastLine;
+  while (firstIdx > 0 && !firstLine->FromNewLine) firstLine = Lines[--firstIdx];
   TFormat* sheet = GetStyle();
   const Integer paraNo = GetItemParaNo(lastLine->ItemNo);
   const TParagra* para = sheet->kxSegFormats.GetItem(paraNo);
@@ -181,14 +182,13 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
   // marker's offset.
   Integer shift = 0;
   if (mode == kxbdRToL) {
-    TCusDocElement* first = GetItem(Lines[firstIdx]->ItemNo);
+    TCusDocElement* first = GetItem(firstLine->ItemNo);
     if (auto* marker = dynamic_cast<TFlager*>(first)) {
       shift = marker->GetMarkerOffset();
     } else {
       Integer l = 0, r = 0, fl = 0, ps = -1;
-      GetLineIndents(Lines[firstIdx]->ItemNo,
-                     Lines[firstIdx]->FromNewLine != 0 && first->StartsParagraph(), l, r, fl, ps,
-                     scale);
+      GetLineIndents(firstLine->ItemNo, firstLine->FromNewLine != 0 && first->StartsParagraph(),
+                     l, r, fl, ps, scale);
       shift = fl;
     }
   }

@@ -108,6 +108,10 @@ struct TFormatState {
   // The text item being laid out, measured once for the widths of its pieces (-1: none yet).
   Integer RunItem = -1;
   TTextRunWidths Run;
+  // Whether the paragraph of item NoWrapItem keeps its lines unwrapped (-1: none asked yet):
+  // looked up once an item, not at every line.
+  Integer NoWrapItem = -1;
+  bool NoWrap = false;
 };
 
 // A page break made by pagination: the item position it falls at, and the break's position inside
@@ -605,6 +609,8 @@ class TkxCusRichValue : public TkxCustomValue {
   bool destroying_ = false;
   void SelectStyle(Integer itemNo, Integer style, TFormatState& state, TCanvas& canvas);
   Integer MeasureRun(Integer itemNo, Integer from, Integer count, TCanvas& canvas);
+  // IsNoWrapPara of an item of the pass, kept in the pass's state.
+  bool IsNoWrapPara(Integer itemNo, TFormatState& state);
   // MeasureRun of a piece of the item being laid out, read from the item measured once.
   Integer MeasurePiece(Integer itemNo, Integer from, Integer count, TFormatState& st, TCanvas& canvas);
   Integer FitChars(Integer itemNo, Integer from, Integer count, Integer available,
