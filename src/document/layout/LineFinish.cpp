@@ -127,6 +127,38 @@ void TkxCusRichValue::ReorderRightToLeft(Integer first, Integer last, Integer pa
   }
 }
 
+namespace {
+
+// The draw lines of one visual line, gathered from its last piece back to its first: a few held
+// in place, more in a list.
+class TLinePieces {
+ public:
+  TLinePieces(Integer lastIdx, TCanvasLine* last) : lastIdx_(lastIdx) { Add(last); }
+  void Add(TCanvasLine* line) {
+    if (count_ < kFew) {
+      few_[count_] = line;
+    } else {
+      if (count_ == kFew) many_.assign(few_, few_ + kFew);
+      many_.push_back(line);
+    }
+    ++count_;
+  }
+  // The piece at line index I.
+  TCanvasLine* operator[](Integer i) const {
+    const size_t k = size_t(lastIdx_ - i);
+    return count_ <= kFew ? few_[k] : many_[k];
+  }
+
+ private:
+  static constexpr size_t kFew = 16;
+  Integer lastIdx_;
+  size_t count_ = 0;
+  TCanvasLine* few_[kFew];
+  std::vector<TCanvasLine*> many_;
+};
+
+}  // namespace
+
 void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, TCanvas&,
                                  Byte& skip, Integer& extraSpacing, bool isLastOfParagraph,
                                  Integer lineCount) {
@@ -139,9 +171,14 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
   const Integer lastIdx = lineCount - 1;
   TCanvasLine* lastLine = Lines[lastIdx];
   if (GetItem(lastLine->ItemNo)->QueryFlag(0)) return;
+  // The pieces of the visual line, read from the line list once for the steps below.
+  TLinePieces pieces(lastIdx, lastLine);
   Integer firstIdx = lastIdx;
   TCanvasLine* firstLine = lastLine;
-  while (firstIdx > 0 && !firstLine->FromNewLine) firstLine = Lines[--firstIdx];
+  while (firstIdx > 0 && !firstLine->FromNewLine) {
+    firstLine = Lines[--firstIdx];
+    pieces.Add(firstLine);
+  }
   TFormat* sheet = GetStyle();
   const Integer paraNo = GetItemParaNo(lastLine->ItemNo);
   const TParagra* para = sheet->kxSegFormats.GetItem(paraNo);
@@ -163,7 +200,7 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
   } else if (para->LineSpacingType == vsmIndirec && para->LineSpacing >= 50) {
     Integer top = MaxInt, bottom = -MaxInt;
     for (Integer i = firstIdx; i <= lastIdx; ++i) {
-      TCanvasLine* l = Lines[i];
+      TCanvasLine* l = pieces[i];
       if (!IsTextItem(l->ItemNo)) continue;
       top = std::min(top, l->Top);
       bottom = std::max(bottom, l->Top + l->Height);
@@ -175,7 +212,7 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
   }
   extra = std::min(extra, kMaxLineSpacingPixels);
   if (extra != 0)
-    for (Integer i = firstIdx; i <= lastIdx; ++i) Lines[i]->ExtraSpacing = extra;
+    for (Integer i = firstIdx; i <= lastIdx; ++i) pieces[i]->ExtraSpacing = extra;
   extraSpacing = extra;
 
   // A right-to-left line first moves left by its first-line indent, a list marker's line by the
@@ -194,15 +231,15 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
   }
   if (align != phaDefault || isLastOfParagraph) {
     if (spare != 0)
-      for (Integer i = firstIdx; i <= lastIdx; ++i) Lines[i]->Left += spare;
+      for (Integer i = firstIdx; i <= lastIdx; ++i) pieces[i]->Left += spare;
   } else {
     // Justify: share the spare width among the word runs after the last tab.
     Integer from = firstIdx;
     for (Integer i = firstIdx; i <= lastIdx; ++i)
-      if (GetItemStyle(Lines[i]->ItemNo) == kxsTab) from = i + 1;
+      if (GetItemStyle(pieces[i]->ItemNo) == kxsTab) from = i + 1;
     std::vector<Integer> counted;
     for (Integer i = from; i <= lastIdx; ++i) {
-      TCanvasLine* l = Lines[i];
+      TCanvasLine* l = pieces[i];
       if (!IsTextItem(l->ItemNo) || l->Length <= 0) continue;
       if (IsRawSpaceAt(GetItemText(l->ItemNo), l->Offset, GetItemOptions(l->ItemNo)))
         counted.push_back(i);
@@ -210,7 +247,7 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
     Integer remaining = spare, count = Integer(counted.size());
     size_t next = 0;
     for (Integer i = from; i <= lastIdx; ++i) {
-      TCanvasLine* l = Lines[i];
+      TCanvasLine* l = pieces[i];
       if (next < counted.size() && counted[next] == i && count > 0 && remaining > 0) {
         Integer share = Div(remaining, count);
         l->JustifyExtra = share;
@@ -222,7 +259,7 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
         --count;
         ++next;
       }
-      if (i > firstIdx && !l->FromNewLine) l->Left = Lines[i - 1]->Left + Lines[i - 1]->Width;
+      if (i > firstIdx && !l->FromNewLine) l->Left = pieces[i - 1]->Left + pieces[i - 1]->Width;
     }
   }
   if (mode != kxbdNoEffect && (mode == kxbdRToL || firstIdx < lastIdx))
