@@ -646,7 +646,19 @@ void TkxCusRichValue::StartNewLine(Integer itemNo, bool isWrap, TFormatState& st
              st.NewParagraph != 0, st.LineIndex);
   st.LastExtra = extra;
   Integer left = 0, right = 0, firstLeft = 0;
-  GetLineIndents(itemNo, st.NewParagraph != 0, left, right, firstLeft, st.ParaStartItem, scale);
+  const bool firstLine = st.NewParagraph != 0;
+  if (st.IndentItem == itemNo && st.IndentFirst == firstLine) {
+    left = st.IndentLeftOf;
+    right = st.IndentRightOf;
+    firstLeft = st.IndentFirstLeftOf;
+  } else {
+    GetLineIndents(itemNo, firstLine, left, right, firstLeft, st.ParaStartItem, scale);
+    st.IndentItem = itemNo;
+    st.IndentFirst = firstLine;
+    st.IndentLeftOf = left;
+    st.IndentRightOf = right;
+    st.IndentFirstLeftOf = firstLeft;
+  }
   st.IndentLeft = left;
   st.IndentRight = right;
   TCusDocElement* item = GetItem(itemNo);

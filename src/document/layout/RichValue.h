@@ -112,6 +112,11 @@ struct TFormatState {
   // looked up once an item, not at every line.
   Integer NoWrapItem = -1;
   bool NoWrap = false;
+  // The indents GetLineIndents gave the lines of item IndentItem that are not (IndentFirst) or
+  // are the first of their paragraph (-1: none yet): the same for every such line of the item.
+  Integer IndentItem = -1;
+  bool IndentFirst = false;
+  Integer IndentLeftOf = 0, IndentRightOf = 0, IndentFirstLeftOf = 0;
 };
 
 // A page break made by pagination: the item position it falls at, and the break's position inside
