@@ -643,7 +643,7 @@ void TkxCusRichValue::StartNewLine(Integer itemNo, bool isWrap, TFormatState& st
   FinishPendingTab(st);
   Integer extra = 0;
   FinishLine(scale, st.LineLeft + st.LineWidth, *st.Canvas, st.SkipFinish, extra,
-             st.NewParagraph != 0, st.LineIndex);
+             st.NewParagraph != 0, st.LineIndex, &st);
   st.LastExtra = extra;
   Integer left = 0, right = 0, firstLeft = 0;
   const bool firstLine = st.NewParagraph != 0;

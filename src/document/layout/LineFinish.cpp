@@ -161,7 +161,7 @@ class TLinePieces {
 
 void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, TCanvas&,
                                  Byte& skip, Integer& extraSpacing, bool isLastOfParagraph,
-                                 Integer lineCount) {
+                                 Integer lineCount, TFormatState* st) {
   extraSpacing = 0;
   if (skip) {
     skip = 0;
@@ -170,7 +170,29 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
   if (lineCount <= 0) return;
   const Integer lastIdx = lineCount - 1;
   TCanvasLine* lastLine = Lines[lastIdx];
-  if (GetItem(lastLine->ItemNo)->QueryFlag(0)) return;
+  // The last item's kind and paragraph, looked up once an item in a pass.
+  bool whole = false;
+  const TParagra* para = nullptr;
+  Integer mode = 0;
+  if (st && st->FinishItem == lastLine->ItemNo) {
+    whole = st->FinishWhole;
+    para = st->FinishPara;
+    mode = st->FinishMode;
+  } else {
+    whole = GetItem(lastLine->ItemNo)->QueryFlag(0);
+    if (!whole) {
+      const Integer paraNo = GetItemParaNo(lastLine->ItemNo);
+      para = GetStyle()->kxSegFormats.GetItem(paraNo);
+      mode = GetParaBiDiMode(paraNo);
+    }
+    if (st) {
+      st->FinishItem = lastLine->ItemNo;
+      st->FinishWhole = whole;
+      st->FinishPara = para;
+      st->FinishMode = mode;
+    }
+  }
+  if (whole) return;
   // The pieces of the visual line, read from the line list once for the steps below.
   TLinePieces pieces(lastIdx, lastLine);
   Integer firstIdx = lastIdx;
@@ -179,10 +201,6 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
     firstLine = Lines[--firstIdx];
     pieces.Add(firstLine);
   }
-  TFormat* sheet = GetStyle();
-  const Integer paraNo = GetItemParaNo(lastLine->ItemNo);
-  const TParagra* para = sheet->kxSegFormats.GetItem(paraNo);
-  const Integer mode = GetParaBiDiMode(paraNo);
   Integer align = para->Alignment;
   // Only a paragraph without a reading order of its own (mode 0) is justified; paragraphs and
   // text styles are made left to right.

@@ -18,6 +18,7 @@
 
 namespace kx {
 
+class TParagra;
 class TStreamBackground;
 
 // Document state bits of the formatted document.
@@ -117,6 +118,12 @@ struct TFormatState {
   Integer IndentItem = -1;
   bool IndentFirst = false;
   Integer IndentLeftOf = 0, IndentRightOf = 0, IndentFirstLeftOf = 0;
+  // What FinishLine looked up of item FinishItem (-1: none yet): whether it takes a whole line,
+  // its paragraph and the paragraph's reading order.
+  Integer FinishItem = -1;
+  bool FinishWhole = false;
+  const TParagra* FinishPara = nullptr;
+  Integer FinishMode = 0;
 };
 
 // A page break made by pagination: the item position it falls at, and the break's position inside
@@ -277,8 +284,10 @@ class TkxCusRichValue : public TkxCustomValue {
   void GetLineIndents(Integer itemNo, bool isFirstLine, Integer& left, Integer& right,
                       Integer& firstLeft, Integer& paraStartItem, const TDeviceScale& scale);
   // Finishes the visual line that ends at draw line LineCount - 1 and returns its extra spacing.
+  // State, the pass's, keeps what it looks up of the line's last item for the item's next line.
   void FinishLine(const TDeviceScale& scale, Integer rightEdge, TCanvas& canvas, Byte& skip,
-                  Integer& extraSpacing, bool isLastOfParagraph, Integer lineCount);
+                  Integer& extraSpacing, bool isLastOfParagraph, Integer lineCount,
+                  TFormatState* state = nullptr);
   Integer GetParaIndentSum(Integer itemNo, const TDeviceScale* scale);
   Integer CalcDocMinWidth(const TDeviceScale& scale, TCanvas& canvas);
   Integer GetMaxParaMinWidth(Integer first, Integer last, const TDeviceScale* scale,
