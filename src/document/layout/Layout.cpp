@@ -152,6 +152,14 @@ bool TkxCusRichValue::IsNoWrapPara(Integer itemNo) {
   return (GetStyle()->kxSegFormats.GetItem(GetItemParaNo(itemNo))->kxDocOptions & saOneL) != 0;
 }
 
+bool TkxCusRichValue::IsNoWrapPara(Integer itemNo, TFormatState& st) {
+  if (st.NoWrapItem != itemNo) {
+    st.NoWrap = IsNoWrapPara(itemNo);
+    st.NoWrapItem = itemNo;
+  }
+  return st.NoWrap;
+}
+
 // --- The pass
 
 void TkxCusRichValue::Format(bool keepSelection, bool force, Byte itemArgB, Byte itemArgA,
@@ -303,6 +311,10 @@ Integer TkxCusRichValue::MeasureRun(Integer itemNo, Integer from, Integer count,
 Integer TkxCusRichValue::MeasurePiece(Integer itemNo, Integer from, Integer count, TFormatState& st,
                                       TCanvas& canvas) {
   if (count <= 0) return 0;
+  Integer width = 0;
+  // The item measured last (never one of an odd byte count) is read without looking it up.
+  if (st.RunItem == itemNo && canvas.RunWidth(st.Run, size_t(from), size_t(count), width))
+    return width;
   const AnsiString& raw = GetItemText(itemNo);
   const bool unicode = GetItem(itemNo)->IsUnicode();
   // A Unicode item of an odd byte count is measured piece by piece, as it always was (a piece
@@ -316,7 +328,6 @@ Integer TkxCusRichValue::MeasurePiece(Integer itemNo, Integer from, Integer coun
     st.RunItem = itemNo;
   };
   if (st.RunItem != itemNo) measure();
-  Integer width = 0;
   if (canvas.RunWidth(st.Run, size_t(from), size_t(count), width)) return width;
   // Measured with another font (the canvas is shared with other styles): measure it again.
   if (!canvas.RunMeasuredAlike(st.Run)) {
@@ -335,7 +346,7 @@ Integer TkxCusRichValue::FitChars(Integer itemNo, Integer from, Integer count, I
   if (n <= 0) return 0;
   // A line never holds more characters than it has pixels (plus one), so a long paragraph is not
   // measured to its end for every line it fills.
-  const bool noWrap = IsNoWrapPara(itemNo);
+  const bool noWrap = IsNoWrapPara(itemNo, st);
   Integer all = -1;
   if (!noWrap && n > available + 1) {
     Integer probeWidth = MeasurePiece(itemNo, from, available + 1, st, canvas);
@@ -426,7 +437,6 @@ void TkxCusRichValue::FormatItem(const AnsiString* text, TFormatState& st, TCanv
   const Integer style = GetItemStyle(itemNo);
   SelectStyle(itemNo, style, st, canvas);
   TCanvas& mc = st.StyleCanvas ? *st.StyleCanvas : canvas;
-  st.RunItem = -1;  // the item's text is measured once, on its first piece
   const Integer leading = (editorState & kxesExternalLeading) ? st.Metrics.tmExternalLeading : 0;
   bool newLine = startOffset == 0 && !item->GetContinuesPrev();
   if (charCount <= 0) {
@@ -496,7 +506,7 @@ void TkxCusRichValue::FormatItem(const AnsiString* text, TFormatState& st, TCanv
     }
     TCanvasLine* line =
         (editorState & kxesItemDrawLines) ? item->CreateDrawItem(&st.Scale, this) : new TCanvasLine();
-    Integer width = (run == st.FitChars && st.FitWidth >= 0 && !IsNoWrapPara(itemNo))
+    Integer width = (run == st.FitChars && st.FitWidth >= 0 && !IsNoWrapPara(itemNo, st))
                         ? st.FitWidth
                         : MeasurePiece(itemNo, offset - 1, run, st, mc);
     const Integer height = st.Metrics.tmHeight;
@@ -554,6 +564,9 @@ void TkxCusRichValue::FormatEmptyText(Integer itemNo, TFormatState& st, Integer 
 void TkxCusRichValue::FormatItemRange(Integer first, Integer last, TCanvas& canvas, TFormatState& st) {
   TFormat* sheet = GetStyle();
   for (Integer i = first; i <= last; ++i) {
+    // A text item is measured once, on its first piece; a justified one is laid out word by
+    // word, each word a piece of the same measured text.
+    st.RunItem = -1;
     if (!IsTextItem(i)) {
       FormatItem(nullptr, st, canvas, i, 0, 0);
     } else if (sheet->kxSegFormats.GetItem(GetItemParaNo(i))->Alignment == phaDefault) {
@@ -630,10 +643,22 @@ void TkxCusRichValue::StartNewLine(Integer itemNo, bool isWrap, TFormatState& st
   FinishPendingTab(st);
   Integer extra = 0;
   FinishLine(scale, st.LineLeft + st.LineWidth, *st.Canvas, st.SkipFinish, extra,
-             st.NewParagraph != 0, st.LineIndex);
+             st.NewParagraph != 0, st.LineIndex, &st);
   st.LastExtra = extra;
   Integer left = 0, right = 0, firstLeft = 0;
-  GetLineIndents(itemNo, st.NewParagraph != 0, left, right, firstLeft, st.ParaStartItem, scale);
+  const bool firstLine = st.NewParagraph != 0;
+  if (st.IndentItem == itemNo && st.IndentFirst == firstLine) {
+    left = st.IndentLeftOf;
+    right = st.IndentRightOf;
+    firstLeft = st.IndentFirstLeftOf;
+  } else {
+    GetLineIndents(itemNo, firstLine, left, right, firstLeft, st.ParaStartItem, scale);
+    st.IndentItem = itemNo;
+    st.IndentFirst = firstLine;
+    st.IndentLeftOf = left;
+    st.IndentRightOf = right;
+    st.IndentFirstLeftOf = firstLeft;
+  }
   st.IndentLeft = left;
   st.IndentRight = right;
   TCusDocElement* item = GetItem(itemNo);
@@ -642,7 +667,7 @@ void TkxCusRichValue::StartNewLine(Integer itemNo, bool isWrap, TFormatState& st
       st.Descent += ScaleY(sheet->kxSegFormats.GetItem(GetItemParaNo(itemNo - 1))->SpaceAfter, scale);
     st.Descent += ScaleY(sheet->kxSegFormats.GetItem(item->ParaNo)->kxGapBefore, scale);
   }
-  st.LineWidth = (IsNoWrapPara(itemNo) ? MinTextWidth : DocWidth) - right - firstLeft;
+  st.LineWidth = (IsNoWrapPara(itemNo, st) ? MinTextWidth : DocWidth) - right - firstLeft;
   st.LineLeft = st.LeftMargin + firstLeft;
   st.CharsInLine = 0;
 }

@@ -129,9 +129,41 @@ void TkxCusRichValue::ReorderRightToLeft(Integer first, Integer last, Integer pa
   }
 }
 
+namespace {
+
+// The draw lines of one visual line, gathered from its last piece back to its first: a few held
+// in place, more in a list.
+class TLinePieces {
+ public:
+  TLinePieces(Integer lastIdx, TCanvasLine* last) : lastIdx_(lastIdx) { Add(last); }
+  void Add(TCanvasLine* line) {
+    if (count_ < kFew) {
+      few_[count_] = line;
+    } else {
+      if (count_ == kFew) many_.assign(few_, few_ + kFew);
+      many_.push_back(line);
+    }
+    ++count_;
+  }
+  // The piece at line index I.
+  TCanvasLine* operator[](Integer i) const {
+    const size_t k = size_t(lastIdx_ - i);
+    return count_ <= kFew ? few_[k] : many_[k];
+  }
+
+ private:
+  static constexpr size_t kFew = 16;
+  Integer lastIdx_;
+  size_t count_ = 0;
+  TCanvasLine* few_[kFew];
+  std::vector<TCanvasLine*> many_;
+};
+
+}  // namespace
+
 void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, TCanvas&,
                                  Byte& skip, Integer& extraSpacing, bool isLastOfParagraph,
-                                 Integer lineCount) {
+                                 Integer lineCount, TFormatState* st) {
   extraSpacing = 0;
   if (skip) {
     skip = 0;
@@ -140,13 +172,37 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
   if (lineCount <= 0) return;
   const Integer lastIdx = lineCount - 1;
   TCanvasLine* lastLine = Lines[lastIdx];
-  if (GetItem(lastLine->ItemNo)->QueryFlag(0)) return;
+  // The last item's kind and paragraph, looked up once an item in a pass.
+  bool whole = false;
+  const TParagra* para = nullptr;
+  Integer mode = 0;
+  if (st && st->FinishItem == lastLine->ItemNo) {
+    whole = st->FinishWhole;
+    para = st->FinishPara;
+    mode = st->FinishMode;
+  } else {
+    whole = GetItem(lastLine->ItemNo)->QueryFlag(0);
+    if (!whole) {
+      const Integer paraNo = GetItemParaNo(lastLine->ItemNo);
+      para = GetStyle()->kxSegFormats.GetItem(paraNo);
+      mode = GetParaBiDiMode(paraNo);
+    }
+    if (st) {
+      st->FinishItem = lastLine->ItemNo;
+      st->FinishWhole = whole;
+      st->FinishPara = para;
+      st->FinishMode = mode;
+    }
+  }
+  if (whole) return;
+  // The pieces of the visual line, read from the line list once for the steps below.
+  TLinePieces pieces(lastIdx, lastLine);
   Integer firstIdx = lastIdx;
-  while (firstIdx > 0 && !Lines[firstIdx]->FromNewLine) --firstIdx;
-  TFormat* sheet = GetStyle();
-  const Integer paraNo = GetItemParaNo(lastLine->ItemNo);
-  const TParagra* para = sheet->kxSegFormats.GetItem(paraNo);
-  const Integer mode = GetParaBiDiMode(paraNo);
+  TCanvasLine* firstLine = lastLine;
+  while (firstIdx > 0 && !firstLine->FromNewLine) {
+    firstLine = Lines[--firstIdx];
+    pieces.Add(firstLine);
+  }
   Integer align = para->Alignment;
   // Only a paragraph without a reading order of its own (mode 0) is justified; paragraphs and
   // text styles are made left to right.
@@ -164,7 +220,7 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
   } else if (para->LineSpacingType == vsmIndirec && para->LineSpacing >= 50) {
     Integer top = MaxInt, bottom = -MaxInt;
     for (Integer i = firstIdx; i <= lastIdx; ++i) {
-      TCanvasLine* l = Lines[i];
+      TCanvasLine* l = pieces[i];
       if (!IsTextItem(l->ItemNo)) continue;
       top = std::min(top, l->Top);
       bottom = std::max(bottom, l->Top + l->Height);
@@ -176,35 +232,34 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
   }
   extra = std::min(extra, kMaxLineSpacingPixels);
   if (extra != 0)
-    for (Integer i = firstIdx; i <= lastIdx; ++i) Lines[i]->ExtraSpacing = extra;
+    for (Integer i = firstIdx; i <= lastIdx; ++i) pieces[i]->ExtraSpacing = extra;
   extraSpacing = extra;
 
   // A right-to-left line first moves left by its first-line indent, a list marker's line by the
   // marker's offset.
   Integer shift = 0;
   if (mode == kxbdRToL) {
-    TCusDocElement* first = GetItem(Lines[firstIdx]->ItemNo);
+    TCusDocElement* first = GetItem(firstLine->ItemNo);
     if (auto* marker = dynamic_cast<TFlager*>(first)) {
       shift = marker->GetMarkerOffset();
     } else {
       Integer l = 0, r = 0, fl = 0, ps = -1;
-      GetLineIndents(Lines[firstIdx]->ItemNo,
-                     Lines[firstIdx]->FromNewLine != 0 && first->StartsParagraph(), l, r, fl, ps,
-                     scale);
+      GetLineIndents(firstLine->ItemNo, firstLine->FromNewLine != 0 && first->StartsParagraph(),
+                     l, r, fl, ps, scale);
       shift = fl;
     }
   }
   if (align != phaDefault || isLastOfParagraph) {
     if (spare != 0)
-      for (Integer i = firstIdx; i <= lastIdx; ++i) Lines[i]->Left += spare;
+      for (Integer i = firstIdx; i <= lastIdx; ++i) pieces[i]->Left += spare;
   } else {
     // Justify: share the spare width among the word runs after the last tab.
     Integer from = firstIdx;
     for (Integer i = firstIdx; i <= lastIdx; ++i)
-      if (GetItemStyle(Lines[i]->ItemNo) == kxsTab) from = i + 1;
+      if (GetItemStyle(pieces[i]->ItemNo) == kxsTab) from = i + 1;
     std::vector<Integer> counted;
     for (Integer i = from; i <= lastIdx; ++i) {
-      TCanvasLine* l = Lines[i];
+      TCanvasLine* l = pieces[i];
       if (!IsTextItem(l->ItemNo) || l->Length <= 0) continue;
       if (IsRawSpaceAt(GetItemText(l->ItemNo), l->Offset, GetItemOptions(l->ItemNo)))
         counted.push_back(i);
@@ -212,7 +267,7 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
     Integer remaining = spare, count = Integer(counted.size());
     size_t next = 0;
     for (Integer i = from; i <= lastIdx; ++i) {
-      TCanvasLine* l = Lines[i];
+      TCanvasLine* l = pieces[i];
       if (next < counted.size() && counted[next] == i && count > 0 && remaining > 0) {
         Integer share = Div(remaining, count);
         l->JustifyExtra = share;
@@ -224,7 +279,7 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
         --count;
         ++next;
       }
-      if (i > firstIdx && !l->FromNewLine) l->Left = Lines[i - 1]->Left + Lines[i - 1]->Width;
+      if (i > firstIdx && !l->FromNewLine) l->Left = pieces[i - 1]->Left + pieces[i - 1]->Width;
     }
   }
   if (mode != kxbdNoEffect && (mode == kxbdRToL || firstIdx < lastIdx))

@@ -18,6 +18,7 @@
 
 namespace kx {
 
+class TParagra;
 class TStreamBackground;
 
 // Document state bits of the formatted document.
@@ -108,6 +109,21 @@ struct TFormatState {
   // The text item being laid out, measured once for the widths of its pieces (-1: none yet).
   Integer RunItem = -1;
   TTextRunWidths Run;
+  // Whether the paragraph of item NoWrapItem keeps its lines unwrapped (-1: none asked yet):
+  // looked up once an item, not at every line.
+  Integer NoWrapItem = -1;
+  bool NoWrap = false;
+  // The indents GetLineIndents gave the lines of item IndentItem that are not (IndentFirst) or
+  // are the first of their paragraph (-1: none yet): the same for every such line of the item.
+  Integer IndentItem = -1;
+  bool IndentFirst = false;
+  Integer IndentLeftOf = 0, IndentRightOf = 0, IndentFirstLeftOf = 0;
+  // What FinishLine looked up of item FinishItem (-1: none yet): whether it takes a whole line,
+  // its paragraph and the paragraph's reading order.
+  Integer FinishItem = -1;
+  bool FinishWhole = false;
+  const TParagra* FinishPara = nullptr;
+  Integer FinishMode = 0;
 };
 
 // A page break made by pagination: the item position it falls at, and the break's position inside
@@ -268,8 +284,10 @@ class TkxCusRichValue : public TkxCustomValue {
   void GetLineIndents(Integer itemNo, bool isFirstLine, Integer& left, Integer& right,
                       Integer& firstLeft, Integer& paraStartItem, const TDeviceScale& scale);
   // Finishes the visual line that ends at draw line LineCount - 1 and returns its extra spacing.
+  // State, the pass's, keeps what it looks up of the line's last item for the item's next line.
   void FinishLine(const TDeviceScale& scale, Integer rightEdge, TCanvas& canvas, Byte& skip,
-                  Integer& extraSpacing, bool isLastOfParagraph, Integer lineCount);
+                  Integer& extraSpacing, bool isLastOfParagraph, Integer lineCount,
+                  TFormatState* state = nullptr);
   Integer GetParaIndentSum(Integer itemNo, const TDeviceScale* scale);
   Integer CalcDocMinWidth(const TDeviceScale& scale, TCanvas& canvas);
   Integer GetMaxParaMinWidth(Integer first, Integer last, const TDeviceScale* scale,
@@ -605,6 +623,8 @@ class TkxCusRichValue : public TkxCustomValue {
   bool destroying_ = false;
   void SelectStyle(Integer itemNo, Integer style, TFormatState& state, TCanvas& canvas);
   Integer MeasureRun(Integer itemNo, Integer from, Integer count, TCanvas& canvas);
+  // IsNoWrapPara of an item of the pass, kept in the pass's state.
+  bool IsNoWrapPara(Integer itemNo, TFormatState& state);
   // MeasureRun of a piece of the item being laid out, read from the item measured once.
   Integer MeasurePiece(Integer itemNo, Integer from, Integer count, TFormatState& st, TCanvas& canvas);
   Integer FitChars(Integer itemNo, Integer from, Integer count, Integer available,

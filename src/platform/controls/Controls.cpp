@@ -207,19 +207,33 @@ TControl::~TControl() {
   if (parent_) parent_->RemoveControl(this);
 }
 
+namespace {
+size_t MessageHash(Cardinal msg) { return (msg ^ (msg >> 8)) & 255; }
+}  // namespace
+
+bool TControl::MayHandle(Cardinal msg) const {
+  const size_t h = MessageHash(msg);
+  return (handledBits_[h / 64] >> (h % 64)) & 1;
+}
+
 void TControl::HandleMessage(Cardinal msg, MessageHandler handler) {
-  for (auto& e : handlers_) {
-    if (e.Msg == msg) {
-      e.Handler = std::move(handler);
-      return;
+  if (MayHandle(msg)) {
+    for (auto& e : handlers_) {
+      if (e.Msg == msg) {
+        e.Handler = std::move(handler);
+        return;
+      }
     }
   }
+  const size_t h = MessageHash(msg);
+  handledBits_[h / 64] |= std::uint64_t(1) << (h % 64);
   handlers_.push_back(HandlerEntry{msg, std::move(handler)});
 }
 
 TControl::MessageHandler TControl::InheritedHandler(Cardinal msg) const {
-  for (auto& e : handlers_)
-    if (e.Msg == msg) return e.Handler;
+  if (MayHandle(msg))
+    for (auto& e : handlers_)
+      if (e.Msg == msg) return e.Handler;
   return [this](TMessage& m) { const_cast<TControl*>(this)->DefaultHandler(m); };
 }
 
@@ -232,6 +246,10 @@ LRESULT TControl::Perform(Cardinal msg, WPARAM wParam, LPARAM lParam) {
 void TControl::WndProc(TMessage& message) { Dispatch(message); }
 
 void TControl::Dispatch(TMessage& message) {
+  if (!MayHandle(message.Msg)) {
+    DefaultHandler(message);
+    return;
+  }
   for (auto& e : handlers_) {
     if (e.Msg == message.Msg) {
       MessageHandler h = e.Handler;  // the entry may be replaced while it runs

@@ -250,6 +250,10 @@ class TControl : public TComponent {
     MessageHandler Handler;
   };
   std::vector<HandlerEntry> handlers_;
+  // A bit for each message hash some entry of handlers_ has: a control installs dozens of
+  // handlers, and a message none of them takes is known without reading them all.
+  std::uint64_t handledBits_[4] = {};
+  bool MayHandle(Cardinal msg) const;
 };
 
 // Screen coordinates and shift state of a mouse message (framework form of MK_ bits).

@@ -1481,7 +1481,8 @@ void TCanvas::SumDeviceAdvances(const std::u16string& shown, TTextRunWidths& run
   for (size_t i = 0; i < shown.size(); ++i) {
     char32_t c = shown[i];
     run.Sums[i + 1] = run.Sums[i] + (font->CharAdvance(c) + extra);
-    if (IsLeadSurrogate(shown[i]) && i + 1 < shown.size() && IsTrailSurrogate(shown[i + 1])) {
+    // (one test for the lead of a pair: this runs for every character of a measured run)
+    if ((c & 0xFC00) == 0xD800 && i + 1 < shown.size() && IsTrailSurrogate(shown[i + 1])) {
       c = 0x10000 + ((c - 0xD800) << 10) + (shown[i + 1] - 0xDC00);
       run.Sums[i + 2] = run.Sums[i] + (font->CharAdvance(c) + extra);
       ++i;

@@ -87,12 +87,7 @@ void TCanvas::MeasureRun(const AnsiString& text, TTextRunWidths& run) {
   const WideString wide = FontAnsiToWide(font_, text);
   const std::u16string shown = DisplayText(wide);
   const bool byteWise = TakesBytes(font_);
-  // The sums serve only where each character is one unit of the converted text: a piece then
-  // converts to the units of its characters, whatever surrounds it.
-  if (shown.size() != (byteWise ? text.size() : size_t(AnsiCharCount(text)))) return;
-  for (char16_t c : shown)
-    if (c >= 0xD800 && c <= 0xDFFF) return;
-  SumDeviceAdvances(shown, run);
+  // The character of each byte, counting the characters.
   run.UnitAt.resize(text.size() + 1);
   Integer unit = 0;
   for (size_t i = 0; i < text.size();) {
@@ -102,6 +97,12 @@ void TCanvas::MeasureRun(const AnsiString& text, TTextRunWidths& run) {
     i += len;
   }
   run.UnitAt[text.size()] = unit;
+  // The sums serve only where each character is one unit of the converted text: a piece then
+  // converts to the units of its characters, whatever surrounds it.
+  if (shown.size() != size_t(unit)) return;
+  for (char16_t c : shown)
+    if (c >= 0xD800 && c <= 0xDFFF) return;
+  SumDeviceAdvances(shown, run);
   run.Usable = true;
 }
 

@@ -502,15 +502,18 @@ TEST(LayoutTest, MinimumWidths) {
 
 // A long paragraph's text is converted and measured once for the pieces the fitting tries, not
 // once for each of them: laying it out costs a few heap blocks a line (each try allocated the
-// piece, its UTF-16 text and the text shown, a handful of tries a line).
+// piece, its UTF-16 text and the text shown, a handful of tries a line). A justified paragraph,
+// laid out word by word, is measured once too, not once a word.
 TEST(LayoutTest, ALongParagraphIsMeasuredOnceForItsLines) {
 #ifndef KX_COUNTS_ALLOCATIONS
   GTEST_SKIP() << "heap blocks are counted through the address sanitizer's allocator";
 #else
-  for (bool ansi : {false, true}) {
-    SCOPED_TRACE(ansi ? "ANSI" : "UTF-16");
+  for (int kind = 0; kind < 4; ++kind) {
+    const bool ansi = kind & 1, justified = kind & 2;
+    SCOPED_TRACE(std::string(ansi ? "ANSI" : "UTF-16") + (justified ? ", justified" : ""));
     TLayoutDoc doc(200, 400, false);
     if (ansi) Ansi(doc);
+    if (justified) doc.Sheet.kxSegFormats.GetItem(0)->Alignment = phaDefault;
     std::string text;
     for (int i = 0; i < 300; ++i) text += "合同条款 terms and 条件 ";
     doc.Add(text);

@@ -83,6 +83,24 @@ std::u16string DocText(kx::TCusPageWeaverPare& e) {
   return s;
 }
 
+// Whether DocText of the two editors is surely alike without converting their texts: the same
+// number of items, each with the same stored text in the same form (for ANSI text, read through
+// the same code page). Where this fails the texts are converted and compared.
+bool SameStoredTexts(kx::TCusPageWeaverPare& a, kx::TCusPageWeaverPare& b) {
+  kx::TRichEditValue& va = *a.GetValue();
+  kx::TRichEditValue& vb = *b.GetValue();
+  if (va.ItemCount() != vb.ItemCount()) return false;
+  for (kx::Integer i = 0; i < va.ItemCount(); ++i) {
+    const bool unicode = va.GetItem(i)->IsUnicode();
+    if (unicode != vb.GetItem(i)->IsUnicode() || va.GetItemText(i) != vb.GetItemText(i))
+      return false;
+    if (!unicode &&
+        va.GetStyleCodePage(va.GetItemStyle(i)) != vb.GetStyleCodePage(vb.GetItemStyle(i)))
+      return false;
+  }
+  return true;
+}
+
 // Characters outside printable ASCII shown as \uXXXX, so that a report shows every one.
 std::string Visible(const std::u16string& s) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -126,6 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Exception& e) {
     throw std::logic_error("a loaded document string does not load again once saved: " + e.Message);
   }
+  if (SameStoredTexts(*ed.First, *ed.Second)) return 0;
   std::u16string before = DocText(*ed.First), after = DocText(*ed.Second);
   if (after != before)
     throw std::logic_error("a saved document reads back differently: \"" + Visible(before) + "\" as \"" +

@@ -71,6 +71,9 @@ TEST_F(MessagesTest, PostedMessagesRunAfterTheCurrentHandlerInOrder) {
   r.Perform(WM_USER + 99);
   EXPECT_EQ(r.Log.back(), "default 99");
   EXPECT_EQ(r.Log[r.Log.size() - 2], "B5");
+  // So does one whose number hashes like a handled one's (0x50B like WM_TEST_A, 0x40A).
+  r.Perform(WM_USER + 0x10B);
+  EXPECT_EQ(r.Log.back(), "default 267");
 }
 
 TEST_F(MessagesTest, PayloadIsFreedAfterTheHandlerOrWhenTheTargetIsGone) {
