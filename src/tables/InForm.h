@@ -364,7 +364,9 @@ class TInFormCell : public TValueWithFormatted, public TPersistent {
   bool HasContent(bool ignoreEmptyDefault);
   bool IsContentDeletable();
   Integer GetContentHeight(bool useInner);
-  Integer GetContentMinWidth(const TDeviceScale* scale, TCanvas& canvas);
+  // The least width of the content; Measured (when given) receives what the cell's own layout
+  // pass would measure for it at unit scale (kNoKnownMinWidth when that was not measured).
+  Integer GetContentMinWidth(const TDeviceScale* scale, TCanvas& canvas, Integer* measured = nullptr);
   TInFormTextVA GetEffectiveVAlign() const;
   // Colours, borders, visible borders, vertical alignment, background picture (a copy) and
   // style, the exported picture name and Hint; with WithSizes the sizes divided.

@@ -30,6 +30,8 @@ struct TInForm::TMinWidths {
   const TDeviceScale* Scale = nullptr;
   Integer Cols = 0;
   std::vector<Integer> Widths;
+  // What each cell's own layout pass would measure (at unit scale), for the pass to take.
+  std::vector<Integer> Measured;
 };
 
 Integer TInForm::CellMinWidth(Integer row, Integer col, TInFormCell* cell, const TDeviceScale* scale,
@@ -37,8 +39,9 @@ Integer TInForm::CellMinWidth(Integer row, Integer col, TInFormCell* cell, const
   TMinWidths* m = minWidths_;
   if (!m || m->Scale != scale || col >= m->Cols || size_t(row) * size_t(m->Cols) + size_t(col) >= m->Widths.size())
     return cell->GetContentMinWidth(scale, canvas);
-  Integer& w = m->Widths[size_t(row) * size_t(m->Cols) + size_t(col)];
-  if (w == TMinWidths::kUnknown) w = cell->GetContentMinWidth(scale, canvas);
+  const size_t at = size_t(row) * size_t(m->Cols) + size_t(col);
+  Integer& w = m->Widths[at];
+  if (w == TMinWidths::kUnknown) w = cell->GetContentMinWidth(scale, canvas, &m->Measured[at]);
   return w;
 }
 
@@ -145,6 +148,7 @@ void TInForm::SpreadSpanPixelWidths(TSpread& sp, Integer& fixedCount, Integer& p
     for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c)
       if (TInFormCell* cell = GetCell(r, c); cell && cell->ColSpan > 1 && cell->InnerWidth > 0)
         spans.push_back({cell, c, std::min(C, c + cell->ColSpan), 0});
+  if (spans.empty()) return;
   std::vector<std::vector<Integer>> under;  // the spans over each column
   under.resize(size_t(C));
   std::set<std::pair<Integer, Integer>> pending;      // (free columns, span) of spans with some
@@ -289,6 +293,7 @@ void TInForm::LayoutTable(Integer availableWidth, TInFormFormatDoing& st, bool r
   minWidths.Scale = DeviceScale;
   minWidths.Cols = C;
   minWidths.Widths.assign(size_t(R) * size_t(C), TMinWidths::kUnknown);
+  minWidths.Measured.assign(size_t(R) * size_t(C), TkxCusRichValue::kNoKnownMinWidth);
   struct TPass {
     TMinWidths*& Slot;
     TMinWidths* Saved;
@@ -593,13 +598,18 @@ void TInForm::PlaceColumns(TInFormFormatDoing& st, bool, TCanvas& canvas) {
         continue;
       }
       cell->State |= kxcsLaidOutByTable;
+      // The pass takes the minimum width this table measured for the cell a moment ago.
+      if (minWidths_ && !minWidths_->Scale && r < R && size_t(r) * size_t(C) + size_t(c) < minWidths_->Measured.size())
+        cell->KnownMinWidth = minWidths_->Measured[size_t(r) * size_t(C) + size_t(c)];
       try {
         cell->Format(false, true, 0, 0, false, &canvas, 0, true);
       } catch (...) {
         cell->State &= ~Cardinal(kxcsLaidOutByTable);
+        cell->KnownMinWidth = TkxCusRichValue::kNoKnownMinWidth;
         throw;
       }
       cell->State &= ~Cardinal(kxcsLaidOutByTable);
+      cell->KnownMinWidth = TkxCusRichValue::kNoKnownMinWidth;
     }
 }
 

@@ -156,6 +156,8 @@ bool TkxCusRichValue::IsNoWrapPara(Integer itemNo) {
 
 void TkxCusRichValue::Format(bool keepSelection, bool force, Byte itemArgB, Byte itemArgA,
                              bool append, TCanvas* canvasArg, Integer depth, bool keepScrollPos) {
+  const Integer knownMinWidth = KnownMinWidth;
+  KnownMinWidth = kNoKnownMinWidth;
   if (SkipFormat) {
     SkipFormat = 0;
     return;
@@ -192,8 +194,10 @@ void TkxCusRichValue::Format(bool keepSelection, bool force, Byte itemArgB, Byte
   const Integer rightMargin = ScaleX(GetRightMargin(), scale);
   const Integer oldDocWidth = DocWidth, oldMinWidth = MinTextWidth;
 
+  const bool unitScale = scale.DevicePpiX == scale.ScreenPpiX && scale.DevicePpiY == scale.ScreenPpiY;
   MinTextWidth = std::max(GetClientWidth() - st.LeftMargin - rightMargin,
-                          CalcDocMinWidth(scale, *canvas));
+                          knownMinWidth != kNoKnownMinWidth && unitScale ? knownMinWidth
+                                                                         : CalcDocMinWidth(scale, *canvas));
   MinTextWidth = std::max(MinTextWidth, ScaleX(GetMinTextWidth(), scale));
   if (GetOptions() & kxoClientWidth) {
     DocWidth = std::max(GetClientWidth() - st.LeftMargin - rightMargin,

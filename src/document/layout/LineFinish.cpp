@@ -104,7 +104,10 @@ void TkxCusRichValue::ReorderRightToLeft(Integer first, Integer last, Integer pa
     return d ? d : paraMode;
   };
   // A left-to-right run follows the runs before it; a right-to-left run goes before the runs of
-  // the right-to-left group it belongs to.
+  // the right-to-left group it belongs to. Runs all left to right keep their places.
+  bool anyRightToLeft = false;
+  for (Integer i = first; i <= last && !anyRightToLeft; ++i) anyRightToLeft = dirOf(i, false) != kxbdLToR;
+  if (!anyRightToLeft) return;
   std::vector<Integer> order;
   size_t groupStart = 0;
   for (Integer i = first; i <= last; ++i) {

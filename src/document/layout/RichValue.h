@@ -3,6 +3,7 @@
 // layout: the draw lines, the layout pass that makes them, and painting. It is abstract: the host
 // (an editor, a table cell, a print copy) supplies sizes, margins, scrolling, canvas, background
 // and events through the pure virtual operations.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -167,6 +168,11 @@ class TkxCusRichValue : public TkxCustomValue {
   TCusDocElement* ChosenItem = nullptr;
   Byte SkipFormat = 0;
   Integer MinTextWidth = -1;
+  // The content's minimum width at unit scale (what CalcDocMinWidth answers for it), when whoever
+  // lays this document out has just measured it (a table measures its cells before it lays them
+  // out): the next pass takes it instead of measuring again, and drops it. kNoKnownMinWidth: none.
+  static constexpr Integer kNoKnownMinWidth = INT32_MIN;
+  Integer KnownMinWidth = kNoKnownMinWidth;
   Integer DocHeight = 0;
   Integer DocWidth = -1;
   Integer FocusedItem = -1;

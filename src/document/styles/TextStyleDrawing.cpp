@@ -1,5 +1,6 @@
 // Text styles on a canvas: the font, the colours of a drawing state, the LOGFONT, drawing a run
 // with its effects, and the similarity score of two text styles.
+#include <algorithm>
 #include <vector>
 
 #include "core/ColorRoutines.h"
@@ -33,8 +34,14 @@ void TCustomFontEx::ApplyToCanvas(TCanvas& canvas, Byte biDiMode, bool useCollec
   } else if (f.GetSize() != Size) {
     f.SetSize(Size);
   }
-  std::string face = AnsiToUtf8(FontName);
-  if (!SameText(f.GetName(), face)) f.SetName(face);
+  // A name in ASCII is its own UTF-8 (most are): it is compared as it stands, not converted for
+  // every style applied.
+  if (std::all_of(FontName.begin(), FontName.end(), [](char c) { return Byte(c) < 0x80; })) {
+    if (!SameText(f.GetName(), FontName)) f.SetName(FontName);
+  } else {
+    std::string face = AnsiToUtf8(FontName);
+    if (!SameText(f.GetName(), face)) f.SetName(face);
+  }
   if (f.GetCharset() != Charset) f.SetCharset(Charset);
   Byte mode = BiDiMode != kxbdNoEffect ? Byte(BiDiMode) : biDiMode;
   if (mode == kxbdLToR) {
