@@ -17,6 +17,7 @@ class TFormat;
 class TFlager;
 class TInForm;
 class TInFormCell;
+class TInFormRows;
 class TParagra;
 
 // The format of one table cell as the row that placed it gave it.
@@ -47,8 +48,10 @@ struct TRTFTable {
   Integer LastRow = -1;
   Integer Rows = 0;
   std::unique_ptr<TInForm> Table;
-  TInForm* Scratch = nullptr;                   // the current row's scratch
-  std::vector<std::unique_ptr<TInForm>> Scratches;  // every row's scratch, the current one last
+  // The rows' cells as they are read: a row of the scratch table for each row, the current one
+  // last (one table for all rows, not one a row).
+  std::unique_ptr<TInForm> Scratch;
+  TInFormRows* ScratchRow = nullptr;
   TkxCustomValue* Parent = nullptr;
   Integer VSpacingSum = 0, TopSpacing = 0, BottomSpacing = 0, HSpacingSum = 0;
   Int64 PaddingSum = 0;
