@@ -276,7 +276,8 @@ class TkxCusRichValue : public TkxCustomValue {
   // Finishes the visual line that ends at draw line LineCount - 1 and returns its extra spacing.
   void FinishLine(const TDeviceScale& scale, Integer rightEdge, TCanvas& canvas, Byte& skip,
                   Integer& extraSpacing, bool isLastOfParagraph, Integer lineCount);
-  Integer GetParaIndentSum(Integer itemNo, const TDeviceScale* scale);
+  // ParaFirst: the first item of the item's paragraph when the caller knows it (-1: found here).
+  Integer GetParaIndentSum(Integer itemNo, const TDeviceScale* scale, Integer paraFirst = -1);
   Integer CalcDocMinWidth(const TDeviceScale& scale, TCanvas& canvas);
   Integer GetMaxParaMinWidth(Integer first, Integer last, const TDeviceScale* scale,
                              TCanvas& canvas);
