@@ -32,7 +32,33 @@ struct TInForm::TMinWidths {
   std::vector<Integer> Widths;
   // What each cell's own layout pass would measure (at unit scale), for the pass to take.
   std::vector<Integer> Measured;
+  // Kept for a pass of the root document: that document and the pass.
+  const TkxCusRichValue* Root = nullptr;
+  Cardinal Pass = 0;
 };
+
+TInForm::TMinWidths* TInForm::RootPassMinWidths(bool create) {
+  TkxCustomValue* doc = GetDocument();
+  auto* root = doc ? dynamic_cast<TkxCusRichValue*>(doc->GetRootValue()) : nullptr;
+  if (!root || !(root->State & kxdsFormatting)) return nullptr;
+  const Integer R = RowCount(), C = ColCount();
+  TMinWidths* m = rootPassWidths_.get();
+  if (m && m->Root == root && m->Pass == root->FormatPass && m->Cols == C &&
+      m->Widths.size() == size_t(R) * size_t(C))
+    return m;
+  if (!create) return nullptr;
+  if (!m) {
+    rootPassWidths_ = std::make_shared<TMinWidths>();
+    m = rootPassWidths_.get();
+  }
+  m->Root = root;
+  m->Pass = root->FormatPass;
+  m->Scale = nullptr;
+  m->Cols = C;
+  m->Widths.assign(size_t(R) * size_t(C), TMinWidths::kUnknown);
+  m->Measured.assign(size_t(R) * size_t(C), TkxCusRichValue::kNoKnownMinWidth);
+  return m;
+}
 
 Integer TInForm::CellMinWidth(Integer row, Integer col, TInFormCell* cell, const TDeviceScale* scale,
                               TCanvas& canvas) {
@@ -222,6 +248,14 @@ Integer TInForm::GetMinWidthOn(const TDeviceScale* scale, TCanvas& canvas) {
     ~Restore() { t->DeviceScale = s; }
   } restore{this, saved};
   if (IsEmpty()) return ScaleX(2 * (BorderWidth + BorderHSpacing));
+  // Asked outside a table pass while the root document lays out: what is measured is kept for
+  // the table's pass that follows in the same root pass.
+  struct TPassWidths {
+    TMinWidths*& Slot;
+    TMinWidths* Saved;
+    ~TPassWidths() { Slot = Saved; }
+  } passWidths{minWidths_, minWidths_};
+  if (!minWidths_ && !scale) minWidths_ = RootPassMinWidths(true);
   const Integer C = ColCount();
   const bool forgetW = HasOption(fpForgetValueW);
   std::vector<Integer> m(size_t(C), 0);
@@ -288,18 +322,23 @@ void TInForm::LayoutTable(Integer availableWidth, TInFormFormatDoing& st, bool r
   const Integer P = ScaleX(2 * pad);
   const Integer overhead = ScaleX((C - 1) * CellHSpacing + 2 * (BorderWidth + BorderHSpacing) +
                                   2 * C * CellBorderWidth);
-  // The table's minimum width and the columns' each measure the cells' content.
+  // The table's minimum width and the columns' each measure the cells' content: once a pass,
+  // or once a pass of the root document when the root measured them for its own least width.
   TMinWidths minWidths;
-  minWidths.Scale = DeviceScale;
-  minWidths.Cols = C;
-  minWidths.Widths.assign(size_t(R) * size_t(C), TMinWidths::kUnknown);
-  minWidths.Measured.assign(size_t(R) * size_t(C), TkxCusRichValue::kNoKnownMinWidth);
+  TMinWidths* widths = DeviceScale ? nullptr : RootPassMinWidths(false);
+  if (!widths) {
+    minWidths.Scale = DeviceScale;
+    minWidths.Cols = C;
+    minWidths.Widths.assign(size_t(R) * size_t(C), TMinWidths::kUnknown);
+    minWidths.Measured.assign(size_t(R) * size_t(C), TkxCusRichValue::kNoKnownMinWidth);
+    widths = &minWidths;
+  }
   struct TPass {
     TMinWidths*& Slot;
     TMinWidths* Saved;
     ~TPass() { Slot = Saved; }
   } pass{minWidths_, minWidths_};
-  minWidths_ = &minWidths;
+  minWidths_ = widths;
   bool fixed = false;
   Integer W = 0;
   if (InnerWidth > 0)

@@ -2,6 +2,7 @@
 // are placed inside lines, whole-line items (horizontal rules, tables) get a line of their own, and
 // visual lines are stacked with their paragraph spacing; FinishLine (LineFinish.cpp) aligns them.
 #include <algorithm>
+#include <atomic>
 
 #include "core/TextMeasure.h"
 #include "core/TextRoutines.h"
@@ -14,6 +15,16 @@
 #include "document/model/ValueStateScope.h"
 
 namespace kx {
+
+namespace {
+
+// The number of a new layout pass (of any document).
+Cardinal NextFormatPass() {
+  static std::atomic<Cardinal> last{0};
+  return ++last;
+}
+
+}  // namespace
 
 namespace {
 
@@ -167,6 +178,7 @@ void TkxCusRichValue::Format(bool keepSelection, bool force, Byte itemArgB, Byte
   if (!canvas) return;
   TFormat* sheet = GetStyle();
   TValueStateScope guard(*this, kxdsFormatting);
+  FormatPass = NextFormatPass();
 
   // The selection is kept as item positions and put back on the new lines after the pass.
   Integer selStartItem = -1, selStartOffset = 0, selEndItem = -1, selEndOffset = 0;
@@ -696,6 +708,7 @@ bool TkxCusRichValue::LayOutItemsAlone(const std::function<bool(Integer itemNo)>
   if (maxWidth > std::max(CalcDocMinWidth(scale, *canvas), ScaleX(GetMinTextWidth(), scale)))
     return false;
   TValueStateScope guard(*this, kxdsFormatting);
+  FormatPass = NextFormatPass();
   TFontMemMap* cache = nullptr;
   TFontCacheUse fontCache(*this, canvas, cache);
   for (Integer i = 0; i < ItemCount(); ++i) {

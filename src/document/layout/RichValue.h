@@ -173,6 +173,10 @@ class TkxCusRichValue : public TkxCustomValue {
   // out): the next pass takes it instead of measuring again, and drops it. kNoKnownMinWidth: none.
   static constexpr Integer kNoKnownMinWidth = INT32_MIN;
   Integer KnownMinWidth = kNoKnownMinWidth;
+  // The layout pass running on this document (kxdsFormatting): a number no other pass of any
+  // document had, taken when the pass starts. What a pass measures of its content (a table's
+  // cells) may be kept for the rest of the same pass under it.
+  Cardinal FormatPass = 0;
   Integer DocHeight = 0;
   Integer DocWidth = -1;
   Integer FocusedItem = -1;
