@@ -197,9 +197,10 @@ class TCountingBox : public test::TLayoutBox {
  public:
   explicit TCountingBox(Integer* asked) : Asked(asked) {}
   Integer* Asked;
+  Integer MinWidth = -1;  // the answer when set
   Integer GetMinWidth(const TDeviceScale* scale, TkxCustomValue* document) override {
     ++*Asked;
-    return test::TLayoutBox::GetMinWidth(scale, document);
+    return MinWidth >= 0 ? MinWidth : test::TLayoutBox::GetMinWidth(scale, document);
   }
 };
 
@@ -227,6 +228,39 @@ TEST(TableLayout, APassMeasuresEachCellOnce) {
   t->LayoutTable(400, *t->LayoutState, false, true, *doc.GetCanvas());
   EXPECT_EQ(asked, cells);
   EXPECT_EQ(t->LayoutState->TableWidth, 400);
+}
+
+// A layout pass of the whole document measures each cell's content once too: the document's
+// least width (the table's among it), the table's columns and each cell's own layout take the
+// same measurement. The next pass measures again: what changed in between counts.
+TEST(TableLayout, ADocumentPassMeasuresEachCellOnce) {
+  TTableDoc doc(400, 300);
+  TInForm* t = doc.AddTable(3, 4);
+  ASSERT_TRUE(t->Rows->MergeCellBlock(1, 1, 1, 2, true, false));
+  Integer asked = 0, cells = 0;
+  TCountingBox* first = nullptr;
+  for (Integer r = 0; r < t->RowCount(); ++r)
+    for (Integer c = 0; c < t->ColCount(); ++c)
+      if (TInFormCell* cell = t->GetCell(r, c)) {
+        cell->Clear();
+        auto* box = new TCountingBox(&asked);
+        box->Create(cell);
+        box->ParaNo = 0;
+        box->W = 10 + c;
+        cell->AddItem("", box);
+        if (!first) first = box;
+        ++cells;
+      }
+  ASSERT_EQ(cells, 11);
+  doc.Layout();
+  EXPECT_EQ(asked, cells);
+  first->MinWidth = 300;
+  t->MarkChanged();
+  asked = 0;
+  doc.Layout();
+  EXPECT_EQ(asked, cells);
+  ASSERT_EQ(t->LayoutState->ColWidths.size(), 4u);
+  EXPECT_GE(t->LayoutState->ColWidths[0], 300);
 }
 
 TEST(TableLayout, MinimumWidth) {
