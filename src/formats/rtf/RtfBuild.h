@@ -2,7 +2,6 @@
 // The state of one RTF read: the builder behind TWordSOpener (RtfBuilder.cpp for text, styles,
 // lists and pictures; RtfTables.cpp for tables). Private to the document code.
 #include <memory>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -65,7 +64,6 @@ struct TRTFTable {
   bool RowCommitted = false;
   Integer PrevBottomSpacing = 0;
   std::vector<TRtfPlacedCell> Cells;
-  std::unordered_set<TInFormCell*> CellsSizedByEdges;  // cells whose width is a boundary distance
   ~TRTFTable();
 };
 

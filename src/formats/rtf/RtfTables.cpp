@@ -276,6 +276,8 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
   std::vector<std::pair<Integer, Integer>> origin(t.Cells.size(), {-1, -1});
   std::vector<std::pair<Integer, Integer>> columns(t.Cells.size(), {0, 0});
   std::vector<Integer> spans(t.Cells.size(), 1);
+  // The grid positions of the cells whose width is the distance of their boundaries.
+  std::vector<bool> sizedByEdges(size_t(rows) * size_t(cols), false);
   auto EdgeWidth = [&](Integer a, Integer b) {
     return Scale(factor_, double(t.Boundaries[size_t(b)]) - t.Boundaries[size_t(a)]);
   };
@@ -356,7 +358,7 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
     if (f.WidthFromEdges) {
       // A cell merged across takes the width between its outer boundaries, not its first part's.
       cell->InnerWidth = EdgeWidth(columns[k].first, columns[k].second);
-      t.CellsSizedByEdges.insert(cell);
+      sizedByEdges[size_t(origin[k].first) * size_t(cols) + size_t(origin[k].second)] = true;
     }
     cell->VAlign = f.VAlign == 1 ? vaBottom : f.VAlign == 2 ? vaCenter : vaTop;
     if (t.Cells[k].Content) cell->MoveItemsFrom(*t.Cells[k].Content);
@@ -371,7 +373,7 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
       // A filler keeps the place its boundaries give it, as any cell sized by them.
       if (!t.ExplicitCellWidths) {
         cell->InnerWidth = EdgeWidth(c, c + 1);
-        t.CellsSizedByEdges.insert(cell);
+        sizedByEdges[size_t(r) * size_t(cols) + size_t(c)] = true;
       }
     }
   // The table's own properties.
@@ -415,7 +417,7 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
     for (Integer c = 0; c < cols; ++c) {
       TInFormCell* cell = table->GetCell(r, c);
       if (!cell) continue;
-      const Integer overhead = t.CellsSizedByEdges.count(cell) ? stride : 2 * pad;
+      const Integer overhead = sizedByEdges[size_t(r) * size_t(cols) + size_t(c)] ? stride : 2 * pad;
       if (t.Width == 0 && cell->InnerWidth > 0 && overhead < cell->InnerWidth)
         cell->InnerWidth -= overhead;
       if (cell->ItemCount() == 0) FillFiller(cell);
