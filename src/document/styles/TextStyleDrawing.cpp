@@ -34,13 +34,19 @@ void TCustomFontEx::ApplyToCanvas(TCanvas& canvas, Byte biDiMode, bool useCollec
   } else if (f.GetSize() != Size) {
     f.SetSize(Size);
   }
-  // A name in ASCII is its own UTF-8 (most are): it is compared as it stands, not converted for
-  // every style applied.
+  // A name in ASCII is its own UTF-8: it is compared as it stands. Another is converted once
+  // while the same name comes again and again (a layout applies its styles over and over; each
+  // thread keeps its own last name).
   if (std::all_of(FontName.begin(), FontName.end(), [](char c) { return Byte(c) < 0x80; })) {
     if (!SameText(f.GetName(), FontName)) f.SetName(FontName);
   } else {
-    std::string face = AnsiToUtf8(FontName);
-    if (!SameText(f.GetName(), face)) f.SetName(face);
+    thread_local AnsiString lastName;
+    thread_local std::string lastFace;
+    if (FontName != lastName) {
+      lastFace = AnsiToUtf8(FontName);
+      lastName = FontName;
+    }
+    if (!SameText(f.GetName(), lastFace)) f.SetName(lastFace);
   }
   if (f.GetCharset() != Charset) f.SetCharset(Charset);
   Byte mode = BiDiMode != kxbdNoEffect ? Byte(BiDiMode) : biDiMode;
