@@ -24,10 +24,6 @@ Cardinal NextFormatPass() {
   return ++last;
 }
 
-}  // namespace
-
-namespace {
-
 // A piece that begins a visual line, Ascent above and Descent below its baseline: the line's
 // extra spacing and the previous line's descent are passed, X goes back to the line's start.
 // Returns the new line's top.
