@@ -166,7 +166,8 @@ Integer TInFormCell::GetContentHeight(bool useInner) {
   return std::max(h, InnerHeight);
 }
 
-Integer TInFormCell::GetContentMinWidth(const TDeviceScale* scale, TCanvas& canvas) {
+Integer TInFormCell::GetContentMinWidth(const TDeviceScale* scale, TCanvas& canvas, Integer* measured) {
+  if (measured) *measured = kNoKnownMinWidth;
   auto* v = dynamic_cast<TkxCusRichValue*>(GetEditingValue());
   if (!v) v = this;
   if (v->ItemCount() == 0) return 0;
@@ -179,6 +180,7 @@ Integer TInFormCell::GetContentMinWidth(const TDeviceScale* scale, TCanvas& canv
   }
   TDeviceScale unit;
   Integer w = v->CalcDocMinWidth(scale ? *scale : unit, canvas);
+  if (measured && v == this && !scale) *measured = w;
   if (w == 0 || w == 20) w = 10;
   return w;
 }

@@ -364,7 +364,9 @@ class TInFormCell : public TValueWithFormatted, public TPersistent {
   bool HasContent(bool ignoreEmptyDefault);
   bool IsContentDeletable();
   Integer GetContentHeight(bool useInner);
-  Integer GetContentMinWidth(const TDeviceScale* scale, TCanvas& canvas);
+  // The least width of the content; Measured (when given) receives what the cell's own layout
+  // pass would measure for it at unit scale (kNoKnownMinWidth when that was not measured).
+  Integer GetContentMinWidth(const TDeviceScale* scale, TCanvas& canvas, Integer* measured = nullptr);
   TInFormTextVA GetEffectiveVAlign() const;
   // Colours, borders, visible borders, vertical alignment, background picture (a copy) and
   // style, the exported picture name and Hint; with WithSizes the sizes divided.
@@ -959,6 +961,10 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   Integer cellPadding_ = 1;
   // The minimum widths measured in the layout pass that is running (none outside one).
   TMinWidths* minWidths_ = nullptr;
+  // The minimum widths measured during a layout pass of the root document, for the rest of that
+  // pass: the root measures its least width (its tables' among it) before it lays the tables out.
+  std::shared_ptr<TMinWidths> rootPassWidths_;
+  TMinWidths* RootPassMinWidths(bool create);
   std::unique_ptr<TBoderVisible> visible_;
   // The cell the painter is painting and its box (for the background of mode 2).
   TInFormCell* paintingCell_ = nullptr;

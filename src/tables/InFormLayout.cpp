@@ -30,15 +30,44 @@ struct TInForm::TMinWidths {
   const TDeviceScale* Scale = nullptr;
   Integer Cols = 0;
   std::vector<Integer> Widths;
+  // What each cell's own layout pass would measure (at unit scale), for the pass to take.
+  std::vector<Integer> Measured;
+  // Kept for a pass of the root document: that document and the pass.
+  const TkxCusRichValue* Root = nullptr;
+  Cardinal Pass = 0;
 };
+
+TInForm::TMinWidths* TInForm::RootPassMinWidths(bool create) {
+  TkxCustomValue* doc = GetDocument();
+  auto* root = doc ? dynamic_cast<TkxCusRichValue*>(doc->GetRootValue()) : nullptr;
+  if (!root || !(root->State & kxdsFormatting)) return nullptr;
+  const Integer R = RowCount(), C = ColCount();
+  TMinWidths* m = rootPassWidths_.get();
+  if (m && m->Root == root && m->Pass == root->FormatPass && m->Cols == C &&
+      m->Widths.size() == size_t(R) * size_t(C))
+    return m;
+  if (!create) return nullptr;
+  if (!m) {
+    rootPassWidths_ = std::make_shared<TMinWidths>();
+    m = rootPassWidths_.get();
+  }
+  m->Root = root;
+  m->Pass = root->FormatPass;
+  m->Scale = nullptr;
+  m->Cols = C;
+  m->Widths.assign(size_t(R) * size_t(C), TMinWidths::kUnknown);
+  m->Measured.assign(size_t(R) * size_t(C), TkxCusRichValue::kNoKnownMinWidth);
+  return m;
+}
 
 Integer TInForm::CellMinWidth(Integer row, Integer col, TInFormCell* cell, const TDeviceScale* scale,
                               TCanvas& canvas) {
   TMinWidths* m = minWidths_;
   if (!m || m->Scale != scale || col >= m->Cols || size_t(row) * size_t(m->Cols) + size_t(col) >= m->Widths.size())
     return cell->GetContentMinWidth(scale, canvas);
-  Integer& w = m->Widths[size_t(row) * size_t(m->Cols) + size_t(col)];
-  if (w == TMinWidths::kUnknown) w = cell->GetContentMinWidth(scale, canvas);
+  const size_t at = size_t(row) * size_t(m->Cols) + size_t(col);
+  Integer& w = m->Widths[at];
+  if (w == TMinWidths::kUnknown) w = cell->GetContentMinWidth(scale, canvas, &m->Measured[at]);
   return w;
 }
 
@@ -145,6 +174,7 @@ void TInForm::SpreadSpanPixelWidths(TSpread& sp, Integer& fixedCount, Integer& p
     for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c)
       if (TInFormCell* cell = GetCell(r, c); cell && cell->ColSpan > 1 && cell->InnerWidth > 0)
         spans.push_back({cell, c, std::min(C, c + cell->ColSpan), 0});
+  if (spans.empty()) return;
   std::vector<std::vector<Integer>> under;  // the spans over each column
   under.resize(size_t(C));
   std::set<std::pair<Integer, Integer>> pending;      // (free columns, span) of spans with some
@@ -218,6 +248,14 @@ Integer TInForm::GetMinWidthOn(const TDeviceScale* scale, TCanvas& canvas) {
     ~Restore() { t->DeviceScale = s; }
   } restore{this, saved};
   if (IsEmpty()) return ScaleX(2 * (BorderWidth + BorderHSpacing));
+  // Asked outside a table pass while the root document lays out: what is measured is kept for
+  // the table's pass that follows in the same root pass.
+  struct TPassWidths {
+    TMinWidths*& Slot;
+    TMinWidths* Saved;
+    ~TPassWidths() { Slot = Saved; }
+  } passWidths{minWidths_, minWidths_};
+  if (!minWidths_ && !scale) minWidths_ = RootPassMinWidths(true);
   const Integer C = ColCount();
   const bool forgetW = HasOption(fpForgetValueW);
   std::vector<Integer> m(size_t(C), 0);
@@ -284,17 +322,23 @@ void TInForm::LayoutTable(Integer availableWidth, TInFormFormatDoing& st, bool r
   const Integer P = ScaleX(2 * pad);
   const Integer overhead = ScaleX((C - 1) * CellHSpacing + 2 * (BorderWidth + BorderHSpacing) +
                                   2 * C * CellBorderWidth);
-  // The table's minimum width and the columns' each measure the cells' content.
+  // The table's minimum width and the columns' each measure the cells' content: once a pass,
+  // or once a pass of the root document when the root measured them for its own least width.
   TMinWidths minWidths;
-  minWidths.Scale = DeviceScale;
-  minWidths.Cols = C;
-  minWidths.Widths.assign(size_t(R) * size_t(C), TMinWidths::kUnknown);
+  TMinWidths* widths = DeviceScale ? nullptr : RootPassMinWidths(false);
+  if (!widths) {
+    minWidths.Scale = DeviceScale;
+    minWidths.Cols = C;
+    minWidths.Widths.assign(size_t(R) * size_t(C), TMinWidths::kUnknown);
+    minWidths.Measured.assign(size_t(R) * size_t(C), TkxCusRichValue::kNoKnownMinWidth);
+    widths = &minWidths;
+  }
   struct TPass {
     TMinWidths*& Slot;
     TMinWidths* Saved;
     ~TPass() { Slot = Saved; }
   } pass{minWidths_, minWidths_};
-  minWidths_ = &minWidths;
+  minWidths_ = widths;
   bool fixed = false;
   Integer W = 0;
   if (InnerWidth > 0)
@@ -593,13 +637,18 @@ void TInForm::PlaceColumns(TInFormFormatDoing& st, bool, TCanvas& canvas) {
         continue;
       }
       cell->State |= kxcsLaidOutByTable;
+      // The pass takes the minimum width this table measured for the cell a moment ago.
+      if (minWidths_ && !minWidths_->Scale && r < R && size_t(r) * size_t(C) + size_t(c) < minWidths_->Measured.size())
+        cell->KnownMinWidth = minWidths_->Measured[size_t(r) * size_t(C) + size_t(c)];
       try {
         cell->Format(false, true, 0, 0, false, &canvas, 0, true);
       } catch (...) {
         cell->State &= ~Cardinal(kxcsLaidOutByTable);
+        cell->KnownMinWidth = TkxCusRichValue::kNoKnownMinWidth;
         throw;
       }
       cell->State &= ~Cardinal(kxcsLaidOutByTable);
+      cell->KnownMinWidth = TkxCusRichValue::kNoKnownMinWidth;
     }
 }
 

@@ -197,36 +197,67 @@ class TCountingBox : public test::TLayoutBox {
  public:
   explicit TCountingBox(Integer* asked) : Asked(asked) {}
   Integer* Asked;
+  Integer MinWidth = -1;  // the answer when set
   Integer GetMinWidth(const TDeviceScale* scale, TkxCustomValue* document) override {
     ++*Asked;
-    return test::TLayoutBox::GetMinWidth(scale, document);
+    return MinWidth >= 0 ? MinWidth : test::TLayoutBox::GetMinWidth(scale, document);
   }
 };
+
+// A 3 x 4 table whose middle row merges two cells, each cell holding one counting box; the
+// boxes, row by row.
+std::vector<TCountingBox*> TableOfCountingBoxes(TTableDoc& doc, Integer* asked) {
+  TInForm* t = doc.AddTable(3, 4);
+  EXPECT_TRUE(t->Rows->MergeCellBlock(1, 1, 1, 2, true, false));
+  std::vector<TCountingBox*> boxes;
+  for (Integer r = 0; r < t->RowCount(); ++r)
+    for (Integer c = 0; c < t->ColCount(); ++c)
+      if (TInFormCell* cell = t->GetCell(r, c)) {
+        cell->Clear();
+        auto* box = new TCountingBox(asked);
+        box->Create(cell);
+        box->ParaNo = 0;
+        box->W = 10 + c;
+        cell->AddItem("", box);
+        boxes.push_back(box);
+      }
+  return boxes;
+}
 
 // A layout pass measures each cell's content once: the table's minimum width, the columns' and
 // the cells spanning columns all take the same measurements.
 TEST(TableLayout, APassMeasuresEachCellOnce) {
   TTableDoc doc(400, 300);
-  TInForm* t = doc.AddTable(3, 4);
-  ASSERT_TRUE(t->Rows->MergeCellBlock(1, 1, 1, 2, true, false));
-  Integer asked = 0, cells = 0;
-  for (Integer r = 0; r < t->RowCount(); ++r)
-    for (Integer c = 0; c < t->ColCount(); ++c)
-      if (TInFormCell* cell = t->GetCell(r, c)) {
-        cell->Clear();
-        auto* box = new TCountingBox(&asked);
-        box->Create(cell);
-        box->ParaNo = 0;
-        box->W = 10 + c;
-        cell->AddItem("", box);
-        ++cells;
-      }
+  Integer asked = 0;
+  const Integer cells = Integer(TableOfCountingBoxes(doc, &asked).size());
   ASSERT_EQ(cells, 11);
+  TInForm* t = doc.Table(0);
   // The columns' places without the cells' own layout (which measures each cell once more).
   t->Flags |= ifWidthsOnly;
   t->LayoutTable(400, *t->LayoutState, false, true, *doc.GetCanvas());
   EXPECT_EQ(asked, cells);
   EXPECT_EQ(t->LayoutState->TableWidth, 400);
+}
+
+// A layout pass of the whole document measures each cell's content once too: the document's
+// least width (the table's among it), the table's columns and each cell's own layout take the
+// same measurement. The next pass measures again: what changed in between counts.
+TEST(TableLayout, ADocumentPassMeasuresEachCellOnce) {
+  TTableDoc doc(400, 300);
+  Integer asked = 0;
+  const std::vector<TCountingBox*> boxes = TableOfCountingBoxes(doc, &asked);
+  const Integer cells = Integer(boxes.size());
+  ASSERT_EQ(cells, 11);
+  TInForm* t = doc.Table(0);
+  doc.Layout();
+  EXPECT_EQ(asked, cells);
+  boxes[0]->MinWidth = 300;
+  t->MarkChanged();
+  asked = 0;
+  doc.Layout();
+  EXPECT_EQ(asked, cells);
+  ASSERT_EQ(t->LayoutState->ColWidths.size(), 4u);
+  EXPECT_GE(t->LayoutState->ColWidths[0], 300);
 }
 
 TEST(TableLayout, MinimumWidth) {

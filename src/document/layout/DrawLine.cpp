@@ -16,9 +16,12 @@ void TCanvasLines::Check(Integer index) const {
 
 size_t TCanvasLines::Find(Integer index) const {
   size_t k = last_.load(std::memory_order_relaxed);
-  if (k >= blocks_.size() || index < starts_[k] ||
-      index >= starts_[k] + Integer(blocks_[k].Lines.size())) {
-    k = size_t(std::upper_bound(starts_.begin(), starts_.end(), index) - starts_.begin()) - 1;
+  if (k >= blocks_.size() || index < blocks_[k].Start ||
+      index >= blocks_[k].Start + Integer(blocks_[k].Lines.size())) {
+    k = size_t(std::partition_point(blocks_.begin(), blocks_.end(),
+                                    [index](const TBlock& b) { return b.Start <= index; }) -
+               blocks_.begin()) -
+        1;
     last_.store(k, std::memory_order_relaxed);
   }
   return k;
@@ -59,7 +62,7 @@ void TCanvasLines::Summarize(size_t block) const {
 
 void TCanvasLines::Restart(size_t block) {
   for (size_t k = block; k < blocks_.size(); ++k)
-    starts_[k] = k == 0 ? 0 : starts_[k - 1] + Integer(blocks_[k - 1].Lines.size());
+    blocks_[k].Start = k == 0 ? 0 : blocks_[k - 1].Start + Integer(blocks_[k - 1].Lines.size());
 }
 
 TCanvasLine* TCanvasLines::GetLine(Integer index) const {
@@ -67,14 +70,14 @@ TCanvasLine* TCanvasLines::GetLine(Integer index) const {
   const size_t k = Locate(index);
   TBlock& b = blocks_[k];
   if (b.Summed) b.Summed = false;
-  return b.Lines[size_t(index - starts_[k])];
+  return b.Lines[size_t(index - b.Start)];
 }
 
 void TCanvasLines::PutLine(Integer index, TCanvasLine* line) {
   Check(index);
   const size_t k = Locate(index);
   blocks_[k].Summed = false;
-  blocks_[k].Lines[size_t(index - starts_[k])] = line;
+  blocks_[k].Lines[size_t(index - blocks_[k].Start)] = line;
 }
 
 void TCanvasLines::InsertAt(Integer index, TCanvasLine* line) {
@@ -83,7 +86,9 @@ void TCanvasLines::InsertAt(Integer index, TCanvasLine* line) {
     // Appending: a full last block starts a new one.
     if (blocks_.empty() || blocks_.back().Lines.size() >= kBlockLines) {
       blocks_.emplace_back();
-      starts_.push_back(count_);
+      blocks_.back().Start = count_;
+      // Room for a few lines at once: most documents (table cells) hold only a few.
+      blocks_.back().Lines.reserve(kFirstLines);
     }
     k = blocks_.size() - 1;
     Settle(k);
@@ -91,7 +96,7 @@ void TCanvasLines::InsertAt(Integer index, TCanvasLine* line) {
     k = Locate(index);
   }
   TBlock& b = blocks_[k];
-  b.Lines.insert(b.Lines.begin() + (index - starts_[k]), line);
+  b.Lines.insert(b.Lines.begin() + (index - b.Start), line);
   b.Summed = false;
   ++count_;
   if (b.Lines.size() > 2 * kBlockLines) {
@@ -99,7 +104,6 @@ void TCanvasLines::InsertAt(Integer index, TCanvasLine* line) {
     second.Lines.assign(b.Lines.begin() + kBlockLines, b.Lines.end());
     b.Lines.resize(kBlockLines);
     blocks_.insert(blocks_.begin() + ptrdiff_t(k) + 1, std::move(second));
-    starts_.insert(starts_.begin() + ptrdiff_t(k) + 1, 0);
   }
   Restart(k + 1);
 }
@@ -123,7 +127,7 @@ void TCanvasLines::Clear() {
     first.Summed = false;
     first.Marked = false;
     first.MaxBottom = 0;
-    starts_.assign(1, 0);
+    first.Start = 0;
   }
   count_ = 0;
   last_ = 0;
@@ -140,7 +144,7 @@ void TCanvasLines::FreeRange(Integer first, Integer last) {
   }
   for (Integer i = first; i <= last; ++i) {
     const size_t k = Locate(i);
-    TCanvasLine*& slot = blocks_[k].Lines[size_t(i - starts_[k])];
+    TCanvasLine*& slot = blocks_[k].Lines[size_t(i - blocks_[k].Start)];
     delete slot;
     slot = nullptr;
     blocks_[k].Summed = false;
@@ -167,7 +171,7 @@ void TCanvasLines::DeleteLine(Integer index) {
   Check(index);
   const size_t k = Locate(index);
   TBlock& b = blocks_[k];
-  const size_t at = size_t(index - starts_[k]);
+  const size_t at = size_t(index - b.Start);
   if (GapCount <= 0) {
     delete b.Lines[at];
     b.Lines.erase(b.Lines.begin() + ptrdiff_t(at));
@@ -175,7 +179,6 @@ void TCanvasLines::DeleteLine(Integer index) {
     --count_;
     if (b.Lines.empty()) {
       blocks_.erase(blocks_.begin() + ptrdiff_t(k));
-      starts_.erase(starts_.begin() + ptrdiff_t(k));
     }
     Restart(k);
     return;
@@ -194,15 +197,14 @@ void TCanvasLines::CloseGap() {
   size_t k = Locate(GapStart);
   const size_t first = k;
   // Take the gap's slots out of each block it spans; blocks left empty go.
-  while (k < blocks_.size() && starts_[k] < end) {
+  while (k < blocks_.size() && blocks_[k].Start < end) {
     TBlock& b = blocks_[k];
-    const Integer from = std::max(GapStart, starts_[k]) - starts_[k];
-    const Integer to = std::min(end, starts_[k] + Integer(b.Lines.size())) - starts_[k];
+    const Integer from = std::max(GapStart, blocks_[k].Start) - blocks_[k].Start;
+    const Integer to = std::min(end, blocks_[k].Start + Integer(b.Lines.size())) - blocks_[k].Start;
     b.Lines.erase(b.Lines.begin() + from, b.Lines.begin() + to);
     b.Summed = false;
     if (b.Lines.empty()) {
       blocks_.erase(blocks_.begin() + ptrdiff_t(k));
-      starts_.erase(starts_.begin() + ptrdiff_t(k));
     } else {
       ++k;
     }
@@ -217,7 +219,6 @@ void TCanvasLines::CloseGap() {
                    blocks_[first + 1].Lines.end());
     b.Summed = false;
     blocks_.erase(blocks_.begin() + ptrdiff_t(first) + 1);
-    starts_.erase(starts_.begin() + ptrdiff_t(first) + 1);
   }
   count_ -= GapCount;
   GapCount = 0;
@@ -228,7 +229,7 @@ void TCanvasLines::ShiftFrom(Integer index, Integer dTop, Integer dItem) {
   if ((dTop == 0 && dItem == 0) || index < 0 || index >= count_) return;
   const size_t k = Locate(index);
   TBlock& b = blocks_[k];
-  for (size_t i = size_t(index - starts_[k]); i < b.Lines.size(); ++i) {
+  for (size_t i = size_t(index - blocks_[k].Start); i < b.Lines.size(); ++i) {
     if (!b.Lines[i]) continue;
     b.Lines[i]->Top += dTop;
     b.Lines[i]->ItemNo += dItem;
@@ -247,7 +248,7 @@ Integer TCanvasLines::MaxBottomFrom(Integer index, Integer floor) const {
   Integer bottom = floor;
   if (index < 0 || index >= count_) return bottom;
   const size_t k = Locate(index);
-  for (size_t i = size_t(index - starts_[k]); i < blocks_[k].Lines.size(); ++i)
+  for (size_t i = size_t(index - blocks_[k].Start); i < blocks_[k].Lines.size(); ++i)
     if (const TCanvasLine* l = blocks_[k].Lines[i]) bottom = std::max(bottom, l->Top + l->Height);
   for (size_t j = k + 1; j < blocks_.size(); ++j) {
     if (!blocks_[j].Summed) Summarize(j);
@@ -261,14 +262,14 @@ Integer TCanvasLines::NextMarked(Integer from, Integer end) const {
   from = std::max<Integer>(from, 0);
   if (!MarkTest || from >= end) return end;
   // A block known to hold no marked line is passed over whole, its pending move left pending.
-  for (size_t k = Find(from); k < blocks_.size() && starts_[k] < end; ++k) {
+  for (size_t k = Find(from); k < blocks_.size() && blocks_[k].Start < end; ++k) {
     TBlock& b = blocks_[k];
     if (!b.Summed) Summarize(k);
     if (!b.Marked) continue;
     Settle(k);
-    const Integer stop = std::min(end, starts_[k] + Integer(b.Lines.size()));
-    for (Integer i = std::max(from, starts_[k]); i < stop; ++i)
-      if (const TCanvasLine* l = b.Lines[size_t(i - starts_[k])]; l && MarkTest(*l)) return i;
+    const Integer stop = std::min(end, blocks_[k].Start + Integer(b.Lines.size()));
+    for (Integer i = std::max(from, blocks_[k].Start); i < stop; ++i)
+      if (const TCanvasLine* l = b.Lines[size_t(i - blocks_[k].Start)]; l && MarkTest(*l)) return i;
   }
   return end;
 }

@@ -137,6 +137,7 @@ class TCanvasLines {
   // says there is one).
   struct TBlock {
     std::vector<TCanvasLine*> Lines;
+    Integer Start = 0;  // the index of the block's first slot
     Integer DTop = 0;
     Integer DItem = 0;
     TSharedFlag Moved;
@@ -145,6 +146,7 @@ class TCanvasLines {
     Integer MaxBottom = 0;
   };
   static constexpr size_t kBlockLines = 256;  // a block is split when it grows past twice this
+  static constexpr size_t kFirstLines = 4;     // the room a new block starts with
 
   void Check(Integer index) const;
   // The block holding slot Index (Index < Count); Locate also applies its pending move.
@@ -158,7 +160,6 @@ class TCanvasLines {
   void InsertAt(Integer index, TCanvasLine* line);
 
   mutable std::vector<TBlock> blocks_;
-  std::vector<Integer> starts_;  // the index of each block's first slot
   Integer count_ = 0;
   mutable std::atomic<size_t> last_{0};  // the block found last
   mutable std::mutex settling_;  // a pending move is applied by one reader

@@ -2,6 +2,7 @@
 // are placed inside lines, whole-line items (horizontal rules, tables) get a line of their own, and
 // visual lines are stacked with their paragraph spacing; FinishLine (LineFinish.cpp) aligns them.
 #include <algorithm>
+#include <atomic>
 
 #include "core/TextMeasure.h"
 #include "core/TextRoutines.h"
@@ -16,6 +17,12 @@
 namespace kx {
 
 namespace {
+
+// The number of a new layout pass (of any document).
+Cardinal NextFormatPass() {
+  static std::atomic<Cardinal> last{0};
+  return ++last;
+}
 
 // A piece that begins a visual line, Ascent above and Descent below its baseline: the line's
 // extra spacing and the previous line's descent are passed, X goes back to the line's start.
@@ -164,6 +171,8 @@ bool TkxCusRichValue::IsNoWrapPara(Integer itemNo, TFormatState& st) {
 
 void TkxCusRichValue::Format(bool keepSelection, bool force, Byte itemArgB, Byte itemArgA,
                              bool append, TCanvas* canvasArg, Integer depth, bool keepScrollPos) {
+  const Integer knownMinWidth = KnownMinWidth;
+  KnownMinWidth = kNoKnownMinWidth;
   if (SkipFormat) {
     SkipFormat = 0;
     return;
@@ -173,6 +182,7 @@ void TkxCusRichValue::Format(bool keepSelection, bool force, Byte itemArgB, Byte
   if (!canvas) return;
   TFormat* sheet = GetStyle();
   TValueStateScope guard(*this, kxdsFormatting);
+  FormatPass = NextFormatPass();
 
   // The selection is kept as item positions and put back on the new lines after the pass.
   Integer selStartItem = -1, selStartOffset = 0, selEndItem = -1, selEndOffset = 0;
@@ -200,8 +210,10 @@ void TkxCusRichValue::Format(bool keepSelection, bool force, Byte itemArgB, Byte
   const Integer rightMargin = ScaleX(GetRightMargin(), scale);
   const Integer oldDocWidth = DocWidth, oldMinWidth = MinTextWidth;
 
+  const bool unitScale = scale.DevicePpiX == scale.ScreenPpiX && scale.DevicePpiY == scale.ScreenPpiY;
   MinTextWidth = std::max(GetClientWidth() - st.LeftMargin - rightMargin,
-                          CalcDocMinWidth(scale, *canvas));
+                          knownMinWidth != kNoKnownMinWidth && unitScale ? knownMinWidth
+                                                                         : CalcDocMinWidth(scale, *canvas));
   MinTextWidth = std::max(MinTextWidth, ScaleX(GetMinTextWidth(), scale));
   if (GetOptions() & kxoClientWidth) {
     DocWidth = std::max(GetClientWidth() - st.LeftMargin - rightMargin,
@@ -717,6 +729,7 @@ bool TkxCusRichValue::LayOutItemsAlone(const std::function<bool(Integer itemNo)>
   if (maxWidth > std::max(CalcDocMinWidth(scale, *canvas), ScaleX(GetMinTextWidth(), scale)))
     return false;
   TValueStateScope guard(*this, kxdsFormatting);
+  FormatPass = NextFormatPass();
   TFontMemMap* cache = nullptr;
   TFontCacheUse fontCache(*this, canvas, cache);
   for (Integer i = 0; i < ItemCount(); ++i) {

@@ -106,7 +106,10 @@ void TkxCusRichValue::ReorderRightToLeft(Integer first, Integer last, Integer pa
     return d ? d : paraMode;
   };
   // A left-to-right run follows the runs before it; a right-to-left run goes before the runs of
-  // the right-to-left group it belongs to.
+  // the right-to-left group it belongs to. Runs all left to right keep their places.
+  bool anyRightToLeft = false;
+  for (Integer i = first; i <= last && !anyRightToLeft; ++i) anyRightToLeft = dirOf(i, false) != kxbdLToR;
+  if (!anyRightToLeft) return;
   std::vector<Integer> order;
   size_t groupStart = 0;
   for (Integer i = first; i <= last; ++i) {
@@ -288,11 +291,11 @@ void TkxCusRichValue::FinishLine(const TDeviceScale& scale, Integer rightEdge, T
 
 // --- Minimum widths
 
-Integer TkxCusRichValue::GetParaIndentSum(Integer itemNo, const TDeviceScale* scale) {
+Integer TkxCusRichValue::GetParaIndentSum(Integer itemNo, const TDeviceScale* scale, Integer paraFirst) {
   const TCusDocElement* item = GetItem(itemNo);
   const TParagra* para = GetStyle()->kxSegFormats.GetItem(item->ParaNo);
   Integer sum = 0;
-  if (const TNodeLevel* level = ParaListLevel(*this, GetParaFirstItem(itemNo))) {
+  if (const TNodeLevel* level = ParaListLevel(*this, paraFirst >= 0 ? paraFirst : GetParaFirstItem(itemNo))) {
     sum = level->LeftIndent + std::max(level->FirstIndent, 0) +
           (GetParaBiDiMode(item->ParaNo) == kxbdRToL ? para->LeftIndent : para->RightIndent);
   } else {
@@ -308,7 +311,7 @@ Integer TkxCusRichValue::GetParaMinWidth(Integer itemNo, const TDeviceScale* sca
   while (last + 1 < ItemCount() && !ItemStartsParagraph(last + 1)) ++last;
   TFormat* sheet = GetStyle();
   if (IsNoWrapPara(first)) {
-    Integer w = GetParaIndentSum(first, scale);
+    Integer w = GetParaIndentSum(first, scale, first);
     for (Integer i = first; i <= last; ++i) {
       if (!IsTextItem(i)) {
         w += GetItem(i)->GetMinWidth(scale, this);
@@ -320,9 +323,9 @@ Integer TkxCusRichValue::GetParaMinWidth(Integer itemNo, const TDeviceScale* sca
     }
     return w;
   }
-  Integer best = 0, indent = GetParaIndentSum(first, scale);
+  Integer best = 0, indent = GetParaIndentSum(first, scale, first);
   for (Integer i = first; i <= last; ++i) {
-    if (ItemStartsLine(i)) indent = GetParaIndentSum(i, scale);
+    if (ItemStartsLine(i)) indent = GetParaIndentSum(i, scale, first);
     Integer w = GetItem(i)->GetMinWidth(scale, this);
     if (i > first && GetItemStyle(i - 1) == kxsListMarker)
       w += GetItem(i - 1)->GetMinWidth(scale, this);

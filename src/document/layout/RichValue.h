@@ -3,6 +3,7 @@
 // layout: the draw lines, the layout pass that makes them, and painting. It is abstract: the host
 // (an editor, a table cell, a print copy) supplies sizes, margins, scrolling, canvas, background
 // and events through the pure virtual operations.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -183,6 +184,15 @@ class TkxCusRichValue : public TkxCustomValue {
   TCusDocElement* ChosenItem = nullptr;
   Byte SkipFormat = 0;
   Integer MinTextWidth = -1;
+  // The content's minimum width at unit scale (what CalcDocMinWidth answers for it), when whoever
+  // lays this document out has just measured it (a table measures its cells before it lays them
+  // out): the next pass takes it instead of measuring again, and drops it. kNoKnownMinWidth: none.
+  static constexpr Integer kNoKnownMinWidth = INT32_MIN;
+  Integer KnownMinWidth = kNoKnownMinWidth;
+  // The layout pass running on this document (kxdsFormatting): a number no other pass of any
+  // document had, taken when the pass starts. What a pass measures of its content (a table's
+  // cells) may be kept for the rest of the same pass under it.
+  Cardinal FormatPass = 0;
   Integer DocHeight = 0;
   Integer DocWidth = -1;
   Integer FocusedItem = -1;
@@ -288,7 +298,8 @@ class TkxCusRichValue : public TkxCustomValue {
   void FinishLine(const TDeviceScale& scale, Integer rightEdge, TCanvas& canvas, Byte& skip,
                   Integer& extraSpacing, bool isLastOfParagraph, Integer lineCount,
                   TFormatState* state = nullptr);
-  Integer GetParaIndentSum(Integer itemNo, const TDeviceScale* scale);
+  // ParaFirst: the first item of the item's paragraph when the caller knows it (-1: found here).
+  Integer GetParaIndentSum(Integer itemNo, const TDeviceScale* scale, Integer paraFirst = -1);
   Integer CalcDocMinWidth(const TDeviceScale& scale, TCanvas& canvas);
   Integer GetMaxParaMinWidth(Integer first, Integer last, const TDeviceScale* scale,
                              TCanvas& canvas);

@@ -65,6 +65,7 @@ class TkxItemList {
   TkxItemEntry& operator[](Integer i) { return *entries_.at(size_t(i)); }
   Integer AddObject(AnsiString text, TCusDocElement* item) {
     auto entry = std::make_unique<TkxItemEntry>(TkxItemEntry{std::move(text), item});
+    ReserveFirst();
     entries_.push_back(entry.get());
     entry.release();
     return Count() - 1;
@@ -72,6 +73,7 @@ class TkxItemList {
   void InsertObject(Integer index, AnsiString text, TCusDocElement* item) {
     if (index < 0 || index > Count()) RaiseListIndexError(index);
     auto entry = std::make_unique<TkxItemEntry>(TkxItemEntry{std::move(text), item});
+    ReserveFirst();
     entries_.insert(entries_.begin() + index, entry.get());
     entry.release();
   }
@@ -105,6 +107,10 @@ class TkxItemList {
   void EndUpdate() { --updateCount_; }
 
  private:
+  // A list starts with room for a few entries: most documents (table cells) hold only a few.
+  void ReserveFirst() {
+    if (entries_.capacity() == 0) entries_.reserve(4);
+  }
   std::vector<TkxItemEntry*> entries_;
   Integer updateCount_ = 0;
 };

@@ -141,10 +141,11 @@ AnsiString FormatListPattern(const AnsiString& pattern, const std::vector<AnsiSt
   size_t argIndex = 0;
   size_t i = 0;
   while (i < n) {
-    char c = pattern[i];
-    if (c != '%') {
-      safe += c;
-      ++i;
+    if (pattern[i] != '%') {
+      // Plain text up to the next "%" goes in at once.
+      const size_t next = std::min(pattern.find('%', i), n);
+      safe.append(pattern, i, next - i);
+      i = next;
       continue;
     }
     if (i + 1 < n && pattern[i + 1] == '%') {

@@ -1,5 +1,6 @@
 // Text styles on a canvas: the font, the colours of a drawing state, the LOGFONT, drawing a run
 // with its effects, and the similarity score of two text styles.
+#include <algorithm>
 #include <vector>
 
 #include "core/ColorRoutines.h"
@@ -33,8 +34,20 @@ void TCustomFontEx::ApplyToCanvas(TCanvas& canvas, Byte biDiMode, bool useCollec
   } else if (f.GetSize() != Size) {
     f.SetSize(Size);
   }
-  std::string face = AnsiToUtf8(FontName);
-  if (!SameText(f.GetName(), face)) f.SetName(face);
+  // A name in ASCII is its own UTF-8: it is compared as it stands. Another is converted once
+  // while the same name comes again and again (a layout applies its styles over and over; each
+  // thread keeps its own last name).
+  if (std::all_of(FontName.begin(), FontName.end(), [](char c) { return Byte(c) < 0x80; })) {
+    if (!SameText(f.GetName(), FontName)) f.SetName(FontName);
+  } else {
+    thread_local AnsiString lastName;
+    thread_local std::string lastFace;
+    if (FontName != lastName) {
+      lastFace = AnsiToUtf8(FontName);
+      lastName = FontName;
+    }
+    if (!SameText(f.GetName(), lastFace)) f.SetName(lastFace);
+  }
   if (f.GetCharset() != Charset) f.SetCharset(Charset);
   Byte mode = BiDiMode != kxbdNoEffect ? Byte(BiDiMode) : biDiMode;
   if (mode == kxbdLToR) {

@@ -2,7 +2,6 @@
 // The state of one RTF read: the builder behind TWordSOpener (RtfBuilder.cpp for text, styles,
 // lists and pictures; RtfTables.cpp for tables). Private to the document code.
 #include <memory>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -17,6 +16,7 @@ class TFormat;
 class TFlager;
 class TInForm;
 class TInFormCell;
+class TInFormRows;
 class TParagra;
 
 // The format of one table cell as the row that placed it gave it.
@@ -47,8 +47,10 @@ struct TRTFTable {
   Integer LastRow = -1;
   Integer Rows = 0;
   std::unique_ptr<TInForm> Table;
-  TInForm* Scratch = nullptr;                   // the current row's scratch
-  std::vector<std::unique_ptr<TInForm>> Scratches;  // every row's scratch, the current one last
+  // The rows' cells as they are read: a row of the scratch table for each row, the current one
+  // last (one table for all rows, not one a row).
+  std::unique_ptr<TInForm> Scratch;
+  TInFormRows* ScratchRow = nullptr;
   TkxCustomValue* Parent = nullptr;
   Integer VSpacingSum = 0, TopSpacing = 0, BottomSpacing = 0, HSpacingSum = 0;
   Int64 PaddingSum = 0;
@@ -62,7 +64,6 @@ struct TRTFTable {
   bool RowCommitted = false;
   Integer PrevBottomSpacing = 0;
   std::vector<TRtfPlacedCell> Cells;
-  std::unordered_set<TInFormCell*> CellsSizedByEdges;  // cells whose width is a boundary distance
   ~TRTFTable();
 };
 

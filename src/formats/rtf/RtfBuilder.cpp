@@ -405,10 +405,13 @@ void TRtfBuild::OnPageBreak() {
 // Hyperlinks.
 
 bool TRtfBuild::InHyperlink() const {
-  if (reader_.FieldInstruction().empty()) return false;
-  std::string inst = Trim(reader_.FieldInstruction());
-  if (!inst.empty() && inst[0] == '\\') inst.erase(0, 1);
-  return UpperCase(inst).rfind("HYPERLINK", 0) == 0;
+  // Asked for every run: the instruction is looked at where it lies (blanks before it and one
+  // backslash skipped), not copied.
+  std::string_view inst = reader_.FieldInstruction();
+  size_t at = 0;
+  while (at < inst.size() && Byte(inst[at]) <= Byte(' ')) ++at;
+  if (at < inst.size() && inst[at] == '\\') ++at;
+  return inst.size() - at >= 9 && SameText(inst.substr(at, 9), "HYPERLINK");
 }
 
 void TRtfBuild::ParseHyperlink(AnsiString& target, AnsiString& rest, AnsiString& tooltip) const {

@@ -18,6 +18,7 @@ namespace kx {
 namespace {
 
 constexpr size_t kBufferSize = 4096;
+constexpr size_t kGroupStatesAtOnce = 16;
 constexpr Int64 kProgressThreshold = 20480;
 // Control words are at most this long; longer runs of letters are read and dropped.
 constexpr size_t kMaxKeywordLength = 64;
@@ -101,6 +102,8 @@ Integer TWordOpener::ReadFromStream(TStream& stream) {
     Reset();
     buffer_.assign(kBufferSize, 0);
     bufPos_ = bufLen_ = 0;
+    // Room for the states of the groups most documents nest, taken at once.
+    stack_.reserve(kGroupStatesAtOnce);
     progress_ = size_ > kProgressThreshold && OnkxDoing;
     if (progress_) Guard([&] { OnkxDoing(this, dmpFirst, 0); });
     result = Parse();
@@ -870,16 +873,25 @@ void TWordOpener::Deliver(Byte breakKind, bool force) {
   FinishParagraph();
   TRTFIndex p = position_;
   // The run leaves the pending texts before the handlers see it.
-  AnsiString s8 = std::move(pending8_);
-  WideString s16 = std::move(pending16_);
-  pending8_.clear();
-  pending16_.clear();
+  AnsiString s8;
+  WideString s16;
+  s8.swap(pending8_);
+  s16.swap(pending16_);
   position_ = TRTFIndex(breakKind);
   if (DoNewWChar && !s16.empty())
     Guard([&] { DoNewWChar(this, s16, p); });
   else if (DokxInsertChar)
     Guard([&] { DokxInsertChar(this, s8, p); });
   Delivered(!s8.empty() || !s16.empty());
+  // The next runs collect in the room of this one.
+  if (pending8_.empty()) {
+    s8.clear();
+    pending8_.swap(s8);
+  }
+  if (pending16_.empty()) {
+    s16.clear();
+    pending16_.swap(s16);
+  }
 }
 
 void TWordOpener::FinishParagraph() {

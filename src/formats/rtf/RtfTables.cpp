@@ -1,4 +1,4 @@
-// The RTF table builder. Cell content is collected row by row in one-row scratch tables; at each
+// The RTF table builder. Cell content is collected row by row in the rows of a scratch table; at each
 // row end the row's cells are placed in the table's grid by their edges in twips, and the union
 // of all edges seen so far gives the columns. A cell whose edges enclose several columns spans
 // them, so a column that a later row adds inside an earlier cell widens that cell; a position no
@@ -34,7 +34,7 @@ void TRtfBuild::OnTable(TkxDocFormHandler what) {
 }
 
 TInFormCell* TRtfBuild::ScratchCell(TRTFTable& t, Integer index) {
-  TInFormRows* row = t.Scratch->Rows->GetRow(0);
+  TInFormRows* row = t.ScratchRow;
   // A new cell starts without items: what it receives is all it holds.
   while (row->Count() <= index) row->AddCell(true);
   return row->GetCell(index);
@@ -55,9 +55,9 @@ void TRtfBuild::TableStart() {
   table->CellBorderStyle = baColor5;
   table->CellBorderColor = table->BorderColor = table->BorderLightColor = table->CellBorderLightColor =
       clWindowText;
-  t->Scratches.emplace_back(TInForm::CreateSized(1, 1, receiving_, "123", true));
-  t->Scratch = t->Scratches.back().get();
+  t->Scratch.reset(TInForm::CreateSized(1, 1, receiving_, "123", true));
   t->Scratch->BeforeLoading(2);
+  t->ScratchRow = t->Scratch->Rows->GetRow(0);
   t->SavedRow = rowIndex_;
   t->SavedCell = cellIndex_;
   t->RowCommitted = true;
@@ -106,9 +106,7 @@ void TRtfBuild::RowEnd() {
   t.RowCommitted = true;
   ++rowIndex_;
   cellIndex_ = 0;
-  t.Scratches.emplace_back(TInForm::CreateSized(1, 1, t.Parent, "123", true));
-  t.Scratch = t.Scratches.back().get();
-  t.Scratch->BeforeLoading(2);
+  t.ScratchRow = t.Scratch->Rows->AddRow(1, true);
   receiving_ = ScratchCell(t, 0);
 }
 
@@ -156,7 +154,7 @@ void TRtfBuild::CommitRow(TRTFTable& t) {
   if (Integer(cells.size()) > kMaxRtfRowCells) cells.resize(size_t(kMaxRtfRowCells));
   // Cells that have content but no definition (no "\cellx" for them) still keep it: they get a
   // column of an inch each after the defined ones. Empty cells past the definitions are dropped.
-  TInFormRows* scratchRow = t.Scratch->Rows->GetRow(0);
+  TInFormRows* scratchRow = t.ScratchRow;
   auto hasContent = [](TInFormCell* cell) {
     Integer n = cell->ItemCount();
     return n > 1 || (n == 1 && !(cell->IsTextItem(0) && cell->GetItemTextLength(0) == 0));
@@ -278,6 +276,8 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
   std::vector<std::pair<Integer, Integer>> origin(t.Cells.size(), {-1, -1});
   std::vector<std::pair<Integer, Integer>> columns(t.Cells.size(), {0, 0});
   std::vector<Integer> spans(t.Cells.size(), 1);
+  // The grid positions of the cells whose width is the distance of their boundaries.
+  std::vector<bool> sizedByEdges(size_t(rows) * size_t(cols), false);
   auto EdgeWidth = [&](Integer a, Integer b) {
     return Scale(factor_, double(t.Boundaries[size_t(b)]) - t.Boundaries[size_t(a)]);
   };
@@ -358,7 +358,7 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
     if (f.WidthFromEdges) {
       // A cell merged across takes the width between its outer boundaries, not its first part's.
       cell->InnerWidth = EdgeWidth(columns[k].first, columns[k].second);
-      t.CellsSizedByEdges.insert(cell);
+      sizedByEdges[size_t(origin[k].first) * size_t(cols) + size_t(origin[k].second)] = true;
     }
     cell->VAlign = f.VAlign == 1 ? vaBottom : f.VAlign == 2 ? vaCenter : vaTop;
     if (t.Cells[k].Content) cell->MoveItemsFrom(*t.Cells[k].Content);
@@ -373,7 +373,7 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
       // A filler keeps the place its boundaries give it, as any cell sized by them.
       if (!t.ExplicitCellWidths) {
         cell->InnerWidth = EdgeWidth(c, c + 1);
-        t.CellsSizedByEdges.insert(cell);
+        sizedByEdges[size_t(r) * size_t(cols) + size_t(c)] = true;
       }
     }
   // The table's own properties.
@@ -417,7 +417,7 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
     for (Integer c = 0; c < cols; ++c) {
       TInFormCell* cell = table->GetCell(r, c);
       if (!cell) continue;
-      const Integer overhead = t.CellsSizedByEdges.count(cell) ? stride : 2 * pad;
+      const Integer overhead = sizedByEdges[size_t(r) * size_t(cols) + size_t(c)] ? stride : 2 * pad;
       if (t.Width == 0 && cell->InnerWidth > 0 && overhead < cell->InnerWidth)
         cell->InnerWidth -= overhead;
       if (cell->ItemCount() == 0) FillFiller(cell);
@@ -445,14 +445,14 @@ void TRtfBuild::TableEnd() {
     table->ParaNo = paraStyle;
     AddDocItem(table, AnsiString(), opNewSegment);
   }
-  if (!t->RowCommitted && t->Scratch) {
+  if (!t->RowCommitted && t->ScratchRow) {
     // Content after the last row end comes out after the table as ordinary items, every cell of
     // the unended row in turn (a cell's content starts a paragraph): a row the input never ends
     // loses none of its cells' text.
     // A table among them (a nested table that ended there) moves as it is: a copy of a table
     // goes through its stored form, which costs as much as reading it again. The others are
     // copied (a list marker stays registered with the cell it was added to).
-    TInFormRows* row = t->Scratch->Rows->GetRow(0);
+    TInFormRows* row = t->ScratchRow;
     for (Integer c = 0; row && c < row->Count(); ++c) {
       TInFormCell* cell = row->GetCell(c);
       bool firstOfCell = c > 0;

@@ -87,32 +87,48 @@ iconv_t Converter(Integer codePage, bool fromCodePage, const char* other) {
 template <typename BadLength>
 std::string RunIconv(iconv_t cd, const char* data, size_t size, size_t outPerIn,
                      std::string_view replacement, BadLength badLength) {
+  // A short text (a font name, a run of a few characters) is converted on the stack: its result
+  // then fits in the string itself, with no heap block for the room the conversion needed.
+  constexpr size_t kLocalRoom = 256;
+  char local[kLocalRoom];
   std::string out;
-  out.resize(size * outPerIn + 8);
+  char* room = local;
+  size_t roomSize = size * outPerIn + 8;
+  if (roomSize > kLocalRoom) {
+    out.resize(roomSize);
+    room = out.data();
+  }
+  size_t used = 0;
+  auto grow = [&] {
+    roomSize = roomSize * 2 + 16;
+    if (room == local) out.assign(local, used);
+    out.resize(roomSize);
+    room = out.data();
+  };
   char* in = const_cast<char*>(data);
   size_t inLeft = size;
-  size_t used = 0;
   while (inLeft > 0) {
-    char* outPtr = &out[used];
-    size_t outLeft = out.size() - used;
+    char* outPtr = room + used;
+    size_t outLeft = roomSize - used;
     size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    used = out.size() - outLeft;
+    used = roomSize - outLeft;
     if (r != size_t(-1)) break;
     if (errno == E2BIG) {
-      out.resize(out.size() * 2 + 16);
+      grow();
       continue;
     }
     // EILSEQ (an invalid or unmappable sequence) or EINVAL (a sequence cut at the end).
     size_t skip = errno == EINVAL ? inLeft : badLength(size_t(in - data), inLeft);
     if (skip == 0) skip = 1;
     if (skip > inLeft) skip = inLeft;
-    if (out.size() - used < replacement.size()) out.resize(out.size() * 2 + 16);
-    std::memcpy(&out[used], replacement.data(), replacement.size());
+    if (roomSize - used < replacement.size()) grow();
+    std::memcpy(room + used, replacement.data(), replacement.size());
     used += replacement.size();
     in += skip;
     inLeft -= skip;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
+  if (room == local) return std::string(local, used);
   out.resize(used);
   return out;
 }

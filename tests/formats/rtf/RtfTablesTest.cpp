@@ -231,6 +231,29 @@ TEST(RtfTables, RowsOfDifferingBoundariesMakeOnlyTheirCells) {
 #endif
 }
 
+// The rows' cells are read into the rows of one scratch table, not into a scratch table of its
+// own for each row: a further row costs its cells, not a table besides.
+TEST(RtfTables, EachRowCostsItsCellsNotATableOfItsOwn) {
+  auto rows = [](int n) {
+    std::string s = "{\\rtf1 ";
+    for (int i = 0; i < n; ++i) s += Row("", {"\\cellx1000", "\\cellx2000"}) + " a\\cell b\\cell\\row";
+    return s + "\\pard after\\par}";
+  };
+  long blocks[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    TRtfDoc doc(false);
+    Integer read = -1;
+    blocks[i] = ReadCountingHeapBlocks(doc, rows(i == 0 ? 2 : 12), read);
+    ASSERT_EQ(read, 0);
+    EXPECT_EQ(Dump(doc), "<table " + std::to_string(i == 0 ? 2 : 12) + "x2>\nafter");
+  }
+#ifdef KX_COUNTS_ALLOCATIONS
+  // 33 a row of two cells; a scratch table of its own for each row made it 38.
+  const long perRow = (blocks[1] - blocks[0]) / 10;
+  EXPECT_LT(perRow, 36) << perRow << " heap blocks a row";
+#endif
+}
+
 TEST(RtfTables, TextAfterTheLastRowComesAfterTheTable) {
   TRtfDoc doc;
   ASSERT_EQ(doc.Read("{\\rtf1 " + Row("", {"\\cellx1440"}) + " a\\cell\\row\\intbl late\\par more}"), 0);
