@@ -52,8 +52,11 @@ class DamagedLibrarySession : public TProgramSession {
                                              Env({{"KX_CONTROL_MAP", dir / "map.txt"}}),
                                              dir / "program.log");
     std::vector<std::string> windows;
-    ASSERT_TRUE(test::WaitFor(StepLimit, [&] { return (windows = WindowsTitled("合同模板")).size() == 2; }))
-        << ReadAll(dir / "program.log");
+    // A program that ended (could not start, or closed after all) ends the wait at once.
+    test::WaitFor(StepLimit, [&] {
+      return !ProgramRunning() || (windows = WindowsTitled("合同模板")).size() == 2;
+    });
+    ASSERT_EQ(windows.size(), 2u) << ReadAll(dir / "program.log");
     WaitForStillScreen();
     Shot(step + "-message");
     Run({"xdotool", "windowfocus", "--sync", windows[0]});
@@ -147,8 +150,11 @@ TEST_F(DamagedLibrarySession, ALibraryThatCannotBeWrittenKeepsTheWindowOpenUntil
     ASSERT_EQ(windows.size(), 1u);
     Run({"python3", std::string(KX_SOURCE_DIR) + "/tests/support/wm_close.py", windows[0]});
     // The error box over the main window, both titled "合同模板".
-    ASSERT_TRUE(test::WaitFor(StepLimit, [&] { return (windows = WindowsTitled("合同模板")).size() == 2; }))
-        << ReadAll(dir / "program.log");
+    // A program that ended (could not start, or closed after all) ends the wait at once.
+    test::WaitFor(StepLimit, [&] {
+      return !ProgramRunning() || (windows = WindowsTitled("合同模板")).size() == 2;
+    });
+    ASSERT_EQ(windows.size(), 2u) << ReadAll(dir / "program.log");
     WaitForStillScreen();
     Shot("close-refused-" + std::to_string(attempt));
     Run({"xdotool", "windowfocus", "--sync", windows[0]});

@@ -104,7 +104,9 @@ inline std::string FindProgram(const char* name) {
 }
 
 // A virtual X display of its own (Xvfb picks a free display number), stopped with the test.
-// Keys do not repeat however long a loaded machine holds them down. With a FrameBufferDir the
+// It does not reset when its last client leaves: the tools that look at the screen come and go
+// while the program connects, and a reset drops a connection still in its setup (the program
+// then fails to start). Keys do not repeat however long a loaded machine holds them down. With a FrameBufferDir the
 // screen's pixels are also a file there (FrameBufferFile, in XWD form) that a test reads
 // without asking the server.
 class TVirtualDisplay {
@@ -117,7 +119,7 @@ class TVirtualDisplay {
     int fds[2];
     if (::pipe(fds) != 0) return;
     std::vector<std::string> argv{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", size,
-                                  "-nolisten", "tcp", "-r"};
+                                  "-nolisten", "tcp", "-r", "-noreset"};
     if (!frameBufferDir.empty()) {
       argv.insert(argv.end(), {"-fbdir", frameBufferDir});
       frameBuffer_ = frameBufferDir + "/Xvfb_screen0";
