@@ -43,6 +43,16 @@ class DamagedLibrarySession : public TProgramSession {
     for (const auto& f : found) out.push_back(f.second);
     return out;
   }
+  // Waits until a message box shows over the main window (both titled "合同模板"); the two
+  // windows, the message box first. A program that ended (could not start, or closed after all)
+  // ends the wait at once.
+  std::vector<std::string> WaitForTheMessageOverTheWindow() {
+    std::vector<std::string> windows;
+    test::WaitFor(StepLimit, [&] {
+      return !ProgramRunning() || (windows = WindowsTitled("合同模板")).size() == 2;
+    });
+    return windows;
+  }
   // Starts the program on the library of the program folder. Its load reports the damage in a
   // message box over the main window (both titled "合同模板"), which is confirmed; the tree then
   // shows the nodes before the damaged record, and nothing is open.
@@ -51,11 +61,7 @@ class DamagedLibrarySession : public TProgramSession {
     program = std::make_unique<test::TChild>(std::vector<std::string>{dir / "contract"},
                                              Env({{"KX_CONTROL_MAP", dir / "map.txt"}}),
                                              dir / "program.log");
-    std::vector<std::string> windows;
-    // A program that ended (could not start, or closed after all) ends the wait at once.
-    test::WaitFor(StepLimit, [&] {
-      return !ProgramRunning() || (windows = WindowsTitled("合同模板")).size() == 2;
-    });
+    const std::vector<std::string> windows = WaitForTheMessageOverTheWindow();
     ASSERT_EQ(windows.size(), 2u) << ReadAll(dir / "program.log");
     WaitForStillScreen();
     Shot(step + "-message");
@@ -149,11 +155,8 @@ TEST_F(DamagedLibrarySession, ALibraryThatCannotBeWrittenKeepsTheWindowOpenUntil
     std::vector<std::string> windows = WindowsTitled("合同模板");
     ASSERT_EQ(windows.size(), 1u);
     Run({"python3", std::string(KX_SOURCE_DIR) + "/tests/support/wm_close.py", windows[0]});
-    // The error box over the main window, both titled "合同模板".
-    // A program that ended (could not start, or closed after all) ends the wait at once.
-    test::WaitFor(StepLimit, [&] {
-      return !ProgramRunning() || (windows = WindowsTitled("合同模板")).size() == 2;
-    });
+    // The error box over the main window.
+    windows = WaitForTheMessageOverTheWindow();
     ASSERT_EQ(windows.size(), 2u) << ReadAll(dir / "program.log");
     WaitForStillScreen();
     Shot("close-refused-" + std::to_string(attempt));
