@@ -375,7 +375,7 @@ TEST_F(DrawingsInDocumentTest, AClickedDrawingIsFramedAndItsFrameResizesIt) {
   hx += V()->ItemZoomer->DrawItem->Left - V()->GetHScrollPos();
   hy += V()->ItemZoomer->DrawItem->Top - V()->GetVScrollPos();
   auto mouse = [this](Cardinal message, Integer x, Integer y) {
-    editor->DeliverMessage(message, message != WM_LBUTTONUP ? MK_LBUTTON : 0, MakeLParam(Word(x), Word(y)));
+    editor->DeliverMessage(message, message != WM_LBUTTONUP ? int(MK_LBUTTON) : 0, MakeLParam(Word(x), Word(y)));
   };
   mouse(WM_LBUTTONDOWN, hx, hy);
   mouse(WM_MOUSEMOVE, hx + 50, hy - 25);

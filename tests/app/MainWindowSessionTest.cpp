@@ -123,8 +123,9 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   ASSERT_TRUE(FocusWindow("信息"));
   Keys({"Return"});
   EXPECT_EQ(ReadAll(pdf).substr(0, 5), "%PDF-");
-  if (!test::FindProgram("qpdf").empty())
+  if (!test::FindProgram("qpdf").empty()) {
     EXPECT_NE(Run({"qpdf", "--check", pdf}).find("No syntax or stream encoding errors"), std::string::npos);
+  }
   EXPECT_EQ(ReadAll(rtf).substr(0, 5), "{\\rtf");
   EXPECT_NE(ReadAll(rtf).find("Hello"), std::string::npos);
 

@@ -89,7 +89,7 @@ TEST_F(FindInCellsTest, FindNextAndPreviousGoThroughTheCells) {
       V()->SetSelectionBounds(0, 1, 0, 1);
     else
       V()->SetSelectionBounds(2, 8, 2, 8);
-    const TFindOptions options = c.Options | (c.Down ? frDown : 0);
+    const TFindOptions options = c.Options | (c.Down ? TFindOptions(frDown) : 0);
     for (const std::string& expected : c.Found) EXPECT_EQ(FindOnce(c.Text, options), expected);
   }
 }

@@ -228,7 +228,7 @@ Integer TCusPageWeaver::GetSelRightCol() { return BlockBound(*this, 3); }
 
 bool TCusPageWeaver::EnterTableCell(TInForm* table, Integer row, Integer col, bool showCaret) {
   if (!table || !Inside(*table, row, col) || !table->GetCell(row, col)) return false;
-  table->ActivateCell(row, col, true, ceoCaretAtStart | (showCaret ? ceoShowCaret : 0));
+  table->ActivateCell(row, col, true, ceoCaretAtStart | (showCaret ? Cardinal(ceoShowCaret) : 0));
   return table->InPlaceEditor && table->InPlaceEditor->GetRow() == row &&
          table->InPlaceEditor->GetCol() == col;
 }

@@ -112,7 +112,9 @@ TEST_F(SmallDialogsTest, ATableBeyondWhatATableHoldsIsRefused) {
   for (const Case& c : cases) {
     const TNewTableLimit limit = CheckNewTableLimits(c.rows, c.cols, c.rowHeight, c.colWidth);
     EXPECT_EQ(limit.Text.empty(), c.field < 0) << c.rows << " x " << c.cols << ": " << limit.Text;
-    if (c.field >= 0) EXPECT_EQ(limit.Field, c.field) << c.rows << " x " << c.cols;
+    if (c.field >= 0) {
+      EXPECT_EQ(limit.Field, c.field) << c.rows << " x " << c.cols;
+    }
   }
 
   // OK with 10104 columns: the dialog says why, stays open with that box ready, and takes the

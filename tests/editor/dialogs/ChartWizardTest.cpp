@@ -225,7 +225,7 @@ TEST_F(ChartWizardTest, AChartResizedWithTheMouseIsRedrawnAndFramed) {
   };
   auto mouse = [this](Cardinal message, Integer x, Integer y) {
     const Integer sx = x - V()->GetHScrollPos(), sy = y - V()->GetVScrollPos();
-    editor->DeliverMessage(message, message != WM_LBUTTONUP ? MK_LBUTTON : 0, MakeLParam(Word(sx), Word(sy)));
+    editor->DeliverMessage(message, message != WM_LBUTTONUP ? int(MK_LBUTTON) : 0, MakeLParam(Word(sx), Word(sy)));
   };
   const TCanvasLine* l = line();
   ASSERT_TRUE(l);
