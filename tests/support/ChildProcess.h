@@ -106,9 +106,9 @@ inline std::string FindProgram(const char* name) {
 // A virtual X display of its own (Xvfb picks a free display number), stopped with the test.
 // It does not reset when its last client leaves: the tools that look at the screen come and go
 // while the program connects, and a reset drops a connection still in its setup (the program
-// then fails to start). Keys do not repeat however long a loaded machine holds them down. With a FrameBufferDir the
-// screen's pixels are also a file there (FrameBufferFile, in XWD form) that a test reads
-// without asking the server.
+// then fails to start). Keys do not repeat however long a loaded machine holds them down. With
+// a FrameBufferDir the screen's pixels are also a file there (FrameBufferFile, in XWD form)
+// that a test reads without asking the server.
 class TVirtualDisplay {
  public:
   // Empty Display() when Xvfb is not installed or did not start.
