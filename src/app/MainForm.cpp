@@ -936,9 +936,10 @@ void TFHTMB::mExportClick(TObject*) {
     Services().Dialogs->MessageBox(Rich->LastFileError, SharedMessages().Error, MB_OK | MB_ICONSTOP);
     return;
   }
-  Services().Dialogs->MessageBox(type == 2 ? "导出文件结束,注意此功能只导出文档中的表格"
-                                                          : "导出文件结束",
-                                 "信息", MB_OK | MB_ICONINFORMATION);
+  std::string done = type == 2 ? "导出文件结束,注意此功能只导出文档中的表格" : "导出文件结束";
+  // What the file could not hold as it was (an XLS cell's text cut) is said with it.
+  if (type == 2 && !Rich->LastExportNotice.empty()) done += "\n\n" + Rich->LastExportNotice;
+  Services().Dialogs->MessageBox(done, "信息", MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace kx

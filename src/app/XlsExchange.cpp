@@ -14,6 +14,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "tables/InForm.h"
 #include "workbook/ExcelRW.h"
+#include "workbook/XlsWriter.h"
 
 namespace kx {
 
@@ -382,7 +383,8 @@ bool ImportXlsTables(TCusPageWeaver& target, TStream& stream, const std::string&
   return ImportWorkbook(facade, target, name, maxPositions, error);
 }
 
-bool ExportXlsTables(TCusPageWeaver& editor, const std::string& fileName, std::string& error) {
+bool ExportXlsTables(TCusPageWeaver& editor, const std::string& fileName, TXlsExportReport& report) {
+  report = TXlsExportReport();
   TFacade facade;
   TExcelRW& rw = *facade.Rw;
   TkxCustomValue* doc = editor.GetValue();
@@ -396,7 +398,7 @@ bool ExportXlsTables(TCusPageWeaver& editor, const std::string& fileName, std::s
   const std::vector<AnsiString> sheetNames = MakeSheetNames(tableNames);
   for (size_t k = 0; k < tables.size(); ++k) {
     if (!rw.AddSheet(sheetNames[k])) {
-      error = facade.TakeMessages();
+      report.Error = facade.TakeMessages();
       return false;
     }
     if (!tables[k]->IsEmpty()) ExportTable(rw, *tables[k], *editor.GetStyle());
@@ -408,10 +410,19 @@ bool ExportXlsTables(TCusPageWeaver& editor, const std::string& fileName, std::s
   } catch (const Exception&) {
   }
   if (!facade.Messages.empty()) {
-    error = "不能写入文件 " + fileName + " (" + facade.TakeMessages() + ")";
+    report.Error = "不能写入文件 " + fileName + " (" + facade.TakeMessages() + ")";
+    report.Failure = rw.LastError();
     return false;
   }
+  report.CutCells = rw.CutCells();
   return true;
+}
+
+std::string XlsCutCellsNotice(const std::vector<std::string>& cells) {
+  if (cells.empty()) return std::string();
+  return std::to_string(cells.size()) + " 个单元格的文字超过 XLS 单元格最多能存的 " +
+         std::to_string(XlsMaxCellChars) + " 个字符, 文件中只有前 " + std::to_string(XlsMaxCellChars) +
+         " 个字符: " + XlsCellList(cells);
 }
 
 void InstallXlsHooks() {
@@ -419,7 +430,14 @@ void InstallXlsHooks() {
   hooks.Import = [](TCusPageWeaver& target, const std::string& fileName, std::string& error) {
     return ImportXlsTables(target, fileName, error);
   };
-  hooks.Export = ExportXlsTables;
+  hooks.Export = [](TCusPageWeaver& editor, const std::string& fileName, std::string& error,
+                    std::string& notice) {
+    TXlsExportReport report;
+    const bool ok = ExportXlsTables(editor, fileName, report);
+    error = report.Error;
+    notice = XlsCutCellsNotice(report.CutCells);
+    return ok;
+  };
 }
 
 }  // namespace kx

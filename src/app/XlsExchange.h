@@ -28,9 +28,21 @@ bool ImportXlsTables(TCusPageWeaver& target, const std::string& fileName, std::s
 // lowers the bound on positions for a caller that must answer faster than a user's import.
 bool ImportXlsTables(TCusPageWeaver& target, TStream& stream, const std::string& name,
                      std::string& error, Integer maxPositions = kMaxImportPositions);
+// What an XLS export reports.
+struct TXlsExportReport {
+  // Why the export failed, as the window shows it (with the workbook's own message).
+  std::string Error;
+  // When the file could not be written: the system's reason alone, one line naming the file.
+  std::string Failure;
+  // The cells whose text was longer than an XLS cell holds and was cut in the file written, each
+  // as sheet name, "!", column letters and row number (UTF-8).
+  std::vector<std::string> CutCells;
+};
 // Writes every table of the editor's document to a sheet of its own. False with the reason
 // when the workbook cannot be written (the file is then left as it was).
-bool ExportXlsTables(TCusPageWeaver& editor, const std::string& fileName, std::string& error);
+bool ExportXlsTables(TCusPageWeaver& editor, const std::string& fileName, TXlsExportReport& report);
+// What the window says of the cut cells after a successful export; empty when there are none.
+std::string XlsCutCellsNotice(const std::vector<std::string>& cells);
 void InstallXlsHooks();
 
 // Sheet names from table names: at most 31 characters, none of : \ / ? * [ ], not empty, and

@@ -25,17 +25,25 @@ void TExcelRW::Message(const std::string& text) const {
 }
 
 void TExcelRW::OpenFile(const std::string& fileName) {
-  Open([&](const TBookMessage& message) { LoadBookFromFile(*book_, fileName, message); });
+  Open([&](const TBookMessage& message, std::string* reason) {
+    LoadBookFromFile(*book_, fileName, message, reason);
+  }, fileName);
 }
 
 void TExcelRW::OpenStream(TStream& stream) {
-  Open([&](const TBookMessage& message) { LoadBookFromStream(*book_, stream, message); });
+  Open([&](const TBookMessage& message, std::string* reason) {
+    LoadBookFromStream(*book_, stream, message, reason);
+  }, std::string());
 }
 
-void TExcelRW::Open(const std::function<void(const TBookMessage&)>& load) {
+void TExcelRW::Open(const std::function<void(const TBookMessage&, std::string*)>& load,
+                    const std::string& name) {
+  lastError_.clear();
   try {
-    load([this](const std::string& m) { Message(m); });
-  } catch (const Exception&) {
+    load([this](const std::string& m) { Message(m); }, &lastError_);
+  } catch (const Exception& e) {
+    lastError_ = (name.empty() ? std::string("The workbook") : "\"" + name + "\"") +
+                 " is a damaged workbook: " + e.what();
     Message("invalid file");
     return;
   }
@@ -93,7 +101,16 @@ void TExcelRW::ApplyPendingSizes() {
 
 void TExcelRW::SaveToFile(const std::string& fileName) {
   ApplyPendingSizes();
-  SaveBookToFile(*book_, fileName, [this](const std::string& m) { Message(m); });
+  TXlsSaveReport report;
+  lastError_.clear();
+  cutCells_.clear();
+  try {
+    SaveBookToFile(*book_, fileName, [this](const std::string& m) { Message(m); }, &report);
+  } catch (...) {
+    lastError_ = report.Failure;
+    throw;
+  }
+  cutCells_ = std::move(report.CutCells);
 }
 
 Integer TExcelRW::GetSheetCount() const { return book_->PageCount(); }

@@ -137,10 +137,18 @@ class TExcelRW {
   Integer CurrentSheet() const { return currentSheet_; }
   // The message boxes of the facade and its book ("invalid file", name clashes, save failures).
   std::function<void(const std::string&)> OnMessage;
+  // Why the last OpenFile, OpenStream or SaveToFile failed, in one line that names the file (from
+  // a file): the system's error (no such file, a folder, read-only), or why the file is no
+  // workbook. Empty after a success.
+  const std::string& LastError() const { return lastError_; }
+  // The cells of the last SaveToFile whose text was longer than a cell of the format holds and
+  // was cut (the file was written all the same), each as Sheet1!B3 in UTF-8.
+  const std::vector<std::string>& CutCells() const { return cutCells_; }
 
  private:
   using TBookMessage = std::function<void(const std::string&)>;
-  void Open(const std::function<void(const TBookMessage&)>& load);
+  // Name is the file's, or empty for a stream.
+  void Open(const std::function<void(const TBookMessage&, std::string*)>& load, const std::string& name);
   friend class TCellObject;
   friend class TKxCellFont;
   struct TPendingSize {
@@ -158,6 +166,8 @@ class TExcelRW {
   Integer currentSheet_ = 0;
   TKxHeader* rowHeader_ = nullptr;
   TKxHeader* colHeader_ = nullptr;
+  std::string lastError_;
+  std::vector<std::string> cutCells_;
 };
 
 }  // namespace kx

@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 
 #include "platform/rtl/Exceptions.h"
@@ -8,8 +9,19 @@
 
 namespace kx {
 
-void SaveBookToStream(TKxCustomBook& book, TStream& stream) {
-  std::vector<Byte> bytes = BuildWorkbookStream(book);
+namespace {
+
+// A reason to follow a colon: "The file is not ..." as "the file is not ...".
+std::string LowerFirst(std::string text) {
+  if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z' && text[1] >= 'a' && text[1] <= 'z')
+    text[0] = char(text[0] - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
+void SaveBookToStream(TKxCustomBook& book, TStream& stream, std::vector<std::string>* cutCells) {
+  std::vector<Byte> bytes = BuildWorkbookStream(book, cutCells);
   TKxWorkBookWriter writer;
   writer.WriteHead(Integer(bytes.size()), &stream);
   stream.WriteBuffer(bytes.data(), Integer(bytes.size()));
@@ -22,32 +34,40 @@ void SaveBookToStream(TKxCustomBook& book, TStream& stream) {
 }
 
 void SaveBookToFile(TKxCustomBook& book, const std::string& fileName,
-                    const std::function<void(const std::string&)>& message) {
+                    const std::function<void(const std::string&)>& message, TXlsSaveReport* report) {
   auto show = [&](const std::string& text) {
     if (message) message(text);
   };
   if (book.PageCount() == 0) {
+    if (report) report->Failure = "The workbook has no sheet to save.";
     show("The workbook has no sheet to save.");
     throw EAbort("");
   }
+  std::vector<std::string> cutCells;
   try {
     // Built in memory first: a book that cannot be written leaves the file untouched.
     TMemoryStream data;
-    SaveBookToStream(book, data);
+    SaveBookToStream(book, data, &cutCells);
     WriteFileAtomic(fileName, std::string_view(data.Bytes()));
   } catch (const Exception& e) {
-    // The system's reason (a full disk, no permission) follows on a line of its own.
+    if (report) report->Failure = e.what();
+    // The system's reason (read-only, a folder, a full disk, no permission) follows on a line
+    // of its own.
     show("Cannot creat file " + fileName + ", please close it first.\n" + e.what());
     throw EAbort("");
   }
+  if (report) report->CutCells = std::move(cutCells);
 }
 
 void LoadBookFromStream(TKxCustomBook& book, TStream& stream,
-                        const std::function<void(const std::string&)>& message) {
+                        const std::function<void(const std::string&)>& message, std::string* reason) {
   TKxWorkBookReader container(stream);
   if (container.Error() || !container.Data() || container.StreamSize() <= 0) {
     book.SetReadOnly(false);
     book.SetR1C1(false);
+    if (reason)
+      *reason = container.Error() && !container.ErrorMessage().empty() ? container.ErrorMessage()
+                                                                        : "The Workbook stream is empty";
     if (message) message("invalid file");
     return;
   }
@@ -55,13 +75,19 @@ void LoadBookFromStream(TKxCustomBook& book, TStream& stream,
 }
 
 void LoadBookFromFile(TKxCustomBook& book, const std::string& fileName,
-                      const std::function<void(const std::string&)>& message) {
-  if (!FileExists(fileName)) {
+                      const std::function<void(const std::string&)>& message, std::string* reason) {
+  std::unique_ptr<TFileStream> file;
+  try {
+    file = std::make_unique<TFileStream>(fileName, fmOpenRead | fmShareDenyNone);
+  } catch (const EFOpenError& e) {
+    // Missing, a folder, or not to be read: the system's reason names the file.
+    if (reason) *reason = e.what();
     if (message) message("invalid file");
     return;
   }
-  TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
-  LoadBookFromStream(book, file, message);
+  std::string why;
+  LoadBookFromStream(book, *file, message, &why);
+  if (reason && !why.empty()) *reason = "\"" + fileName + "\" is not an XLS workbook: " + LowerFirst(why);
 }
 
 }  // namespace kx

@@ -103,10 +103,14 @@ void LoadWorkbookStream(TKxCustomBook& book, const Byte* data, size_t size);
 
 // The book's load of an XLS file through its compound file. A missing file, a file that is no
 // compound file or holds no Workbook stream shows "invalid file" through Message and leaves the
-// book as it was; damaged records raise EXlsReadError (the book then holds one empty sheet).
+// book as it was, with the cause in Reason when it is given (from a file, one line naming the
+// file: its system error, or why it is no workbook); damaged records raise EXlsReadError (the
+// book then holds one empty sheet).
 void LoadBookFromStream(TKxCustomBook& book, TStream& stream,
-                        const std::function<void(const std::string&)>& message);
+                        const std::function<void(const std::string&)>& message,
+                        std::string* reason = nullptr);
 void LoadBookFromFile(TKxCustomBook& book, const std::string& fileName,
-                      const std::function<void(const std::string&)>& message);
+                      const std::function<void(const std::string&)>& message,
+                      std::string* reason = nullptr);
 
 }  // namespace kx

@@ -1,7 +1,9 @@
 #include "workbook/XlsWriter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
@@ -114,6 +116,19 @@ Word FileFormatIndex(Word id) {
 }
 
 Word EdgeColour(Word index) { return Word(std::min<Integer>(index + 8, 64)); }
+
+// The id of the first FORMAT record a save adds (164 and 165 are the globals' date formats).
+constexpr Word kFirstAddedFormat = 166;
+
+// A FORMAT record: its id and the format string as 8-bit characters.
+std::vector<Byte> FormatRecord(Word id, const std::string& format) {
+  std::vector<Byte> d;
+  Put16(d, id);
+  Put16(d, Word(format.size()));
+  Put8(d, 0);
+  for (char c : format) Put8(d, Byte(c));
+  return d;
+}
 
 }  // namespace
 
@@ -301,44 +316,60 @@ Word TKxExcelFileWriter::AddFont(const TFR* font) {
   return index;
 }
 
-void TKxExcelFileWriter::SetCellStyle(const TStyleRec* rec) {
-  if (!rec) {
+void TKxExcelFileWriter::SetCellStyle(const TStyleRec* rec, Integer fileFormat) {
+  if (!rec && fileFormat <= 0) {
     currentXF_ = XlsDefaultCellXF;
     return;
   }
-  auto it = xfIndex_.find(rec);
+  const auto key = std::make_pair(rec, fileFormat);
+  auto it = xfIndex_.find(key);
   if (it != xfIndex_.end()) {
     currentXF_ = it->second;
     return;
   }
   std::vector<Byte> d = TemplateXF(0, 0, false);
-  Set16(d, 0, AddFont(rec->Font));
-  Set16(d, 2, FileFormatIndex(rec->FormatId));
-  Set16(d, 4, (rec->Flags & sfReadOnly) ? 1 : 0);
-  d[6] = Byte((rec->HorzAlign & 7) | ((rec->WordBreak ? 1 : 0) << 3) | ((rec->VertAlign & 7) << 4));
-  d[7] = 0;
-  d[8] = (rec->Flags & sfMerged) ? 0x20 : 0x00;
-  d[9] = 0xFC;
-  auto line = [](Byte s) { return Word(s >= 14 ? 0 : s); };
-  Set16(d, 10, Word(line(rec->Edges[0].Style) | line(rec->Edges[2].Style) << 4 |
-                    line(rec->Edges[1].Style) << 8 | line(rec->Edges[3].Style) << 12));
-  Cardinal colours = Cardinal(EdgeColour(rec->Edges[0].Color)) |
-                     Cardinal(EdgeColour(rec->Edges[2].Color)) << 7 |
-                     Cardinal(EdgeColour(rec->Edges[1].Color)) << 16 |
-                     Cardinal(EdgeColour(rec->Edges[3].Color)) << 23;
-  Set32(d, 12, colours);
-  const Byte s = rec->FillStyle;
-  const Word b = s != 0 ? rec->FillBack : rec->FillFore;
-  const Word c = s != 0 ? rec->FillFore : rec->FillBack;
-  const Word c2 = c == ciAutomatic ? 64 : Word(c + 8);
-  if (s != 0 || (c2 != 64 && !((b == ciNone || b == ciAutomatic) && c2 == 9))) {
-    Set16(d, 16, Word(XlsFillPatterns[s < 18 ? s : 0] << 10));
-    Set16(d, 18, Word((c2 & 0x7F) | ((Word(b + 8) & 0x7F) << 7)));
+  if (!rec) {
+    // The default cell format with a number format of its own.
+    Set16(d, 2, Word(fileFormat));
+    Set16(d, 4, defaultLocked_ ? 1 : 0);
+  } else {
+    Set16(d, 0, AddFont(rec->Font));
+    Set16(d, 2, fileFormat >= 0 ? Word(fileFormat) : FileFormatIndex(rec->FormatId));
+    Set16(d, 4, (rec->Flags & sfReadOnly) ? 1 : 0);
+    d[6] = Byte((rec->HorzAlign & 7) | ((rec->WordBreak ? 1 : 0) << 3) | ((rec->VertAlign & 7) << 4));
+    d[7] = 0;
+    d[8] = (rec->Flags & sfMerged) ? 0x20 : 0x00;
+    d[9] = 0xFC;
+    auto line = [](Byte s) { return Word(s >= 14 ? 0 : s); };
+    Set16(d, 10, Word(line(rec->Edges[0].Style) | line(rec->Edges[2].Style) << 4 |
+                      line(rec->Edges[1].Style) << 8 | line(rec->Edges[3].Style) << 12));
+    Cardinal colours = Cardinal(EdgeColour(rec->Edges[0].Color)) |
+                       Cardinal(EdgeColour(rec->Edges[2].Color)) << 7 |
+                       Cardinal(EdgeColour(rec->Edges[1].Color)) << 16 |
+                       Cardinal(EdgeColour(rec->Edges[3].Color)) << 23;
+    Set32(d, 12, colours);
+    const Byte s = rec->FillStyle;
+    const Word b = s != 0 ? rec->FillBack : rec->FillFore;
+    const Word c = s != 0 ? rec->FillFore : rec->FillBack;
+    const Word c2 = c == ciAutomatic ? 64 : Word(c + 8);
+    if (s != 0 || (c2 != 64 && !((b == ciNone || b == ciAutomatic) && c2 == 9))) {
+      Set16(d, 16, Word(XlsFillPatterns[s < 18 ? s : 0] << 10));
+      Set16(d, 18, Word((c2 & 0x7F) | ((Word(b + 8) & 0x7F) << 7)));
+    }
   }
   Word index = Word(XlsFirstCellXF + xfs_.size());
   xfs_.push_back(std::move(d));
-  xfIndex_[rec] = index;
+  xfIndex_[key] = index;
   currentXF_ = index;
+}
+
+Word TKxExcelFileWriter::FixedFormat(Integer decimals) {
+  decimals = std::clamp<Integer>(decimals, 1, 15);
+  if (decimals == 2) return 2;  // the built-in "0.00"
+  const std::string format = "0." + std::string(size_t(decimals), '0');
+  auto it = std::find(numberFormats_.begin(), numberFormats_.end(), format);
+  if (it == numberFormats_.end()) it = numberFormats_.insert(it, format);
+  return Word(kFirstAddedFormat + (it - numberFormats_.begin()));
 }
 
 std::vector<Byte>& TKxExcelFileWriter::CellHead(Integer sheet, Integer col, Integer row) {
@@ -365,11 +396,20 @@ void TKxExcelFileWriter::WriteNumber(Integer sheet, Integer col, Integer row, do
   AddCell(sheet, 0x203);
 }
 
-void TKxExcelFileWriter::WriteText(Integer sheet, Integer col, Integer row, const WideString& text) {
-  if (text.empty()) {
+void TKxExcelFileWriter::WriteText(Integer sheet, Integer col, Integer row, const WideString& whole) {
+  if (whole.empty()) {
     WriteBlank(sheet, col, row);
     return;
   }
+  WideString cut;
+  if (whole.size() > XlsMaxCellChars) {
+    // The format holds no more: the rest is left out, and the cell reported.
+    size_t n = XlsMaxCellChars;
+    if (whole[n - 1] >= 0xD800 && whole[n - 1] <= 0xDBFF) --n;
+    cut = whole.substr(0, n);
+    cutTexts_.push_back({sheet, col, row});
+  }
+  const WideString& text = cut.empty() ? whole : cut;
   std::vector<Byte>& d = CellHead(sheet, col, row);
   if (text.size() <= XlsMaxLabelChars) {
     // A LABEL: the characters in the cell record itself.
@@ -428,15 +468,10 @@ std::vector<Byte> TKxExcelFileWriter::StreamBytes() {
   emit(0x3D, std::vector<Byte>(kWindow1, kWindow1 + 18));
   for (int i = 0; i < 4; ++i) emit(0x31, TemplateFont());
   for (const auto& f : fonts_) emit(0x31, f);
-  {
-    std::vector<Byte> f1, f2;
-    PutBytes(f1, {0xA4, 0x00, 0x08, 0x00, 0x00});
-    for (char c : std::string("dd/mm/yy")) Put8(f1, Byte(c));
-    PutBytes(f2, {0xA5, 0x00, 0x0C, 0x00, 0x00});
-    for (char c : std::string("dd\\.mmmm\\.yy")) Put8(f2, Byte(c));
-    emit(0x41E, f1);
-    emit(0x41E, f2);
-  }
+  emit(0x41E, FormatRecord(fmtDayMonthYear, "dd/mm/yy"));
+  emit(0x41E, FormatRecord(fmtDayLongMonthYear, "dd\\.mmmm\\.yy"));
+  for (size_t i = 0; i < numberFormats_.size(); ++i)
+    emit(0x41E, FormatRecord(Word(kFirstAddedFormat + i), numberFormats_[i]));
   std::vector<std::vector<Byte>> xfs = TemplateXFs();
   if (defaultLocked_) xfs[XlsDefaultCellXF][4] |= 1; else xfs[XlsDefaultCellXF][4] &= Byte(~1);
   for (const auto& x : xfs) emit(0xE0, x);
@@ -569,6 +604,36 @@ std::vector<WideString> ValidSheetNames(const std::vector<WideString>& names) {
 
 namespace {
 
+// A cell text that a spreadsheet shows as typed when it is written as a number: the number's
+// general form ("42", "-1.5") with Decimals 0, or a fixed-point form with trailing zeros
+// ("12000.00", "3.0") with Decimals its number of decimals. A leading zero ("042"), a "+",
+// blanks or an exponent that the number would not show, and more digits than a double holds
+// (an 18-digit code) keep the text a text.
+bool TextAsNumber(const std::string& text, const TRegionalSettings& rs, double& value,
+                  Integer& decimals) {
+  decimals = 0;
+  if (!TextToNumber(text, value, rs)) return false;
+  if (DecimalText(value, rs) == text) return true;
+  const size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+  const size_t sep = text.find(rs.DecimalSeparator, start);
+  if (sep == std::string::npos) return false;
+  const std::string_view whole(text.data() + start, sep - start);
+  const std::string_view fraction(text.data() + sep + 1, text.size() - sep - 1);
+  auto digits = [](std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(whole) || !digits(fraction) || (whole.size() > 1 && whole[0] == '0')) return false;
+  if ((whole == "0" ? 0 : whole.size()) + fraction.size() > 15) return false;
+  if (start == 1 && value == 0) return false;
+  char fixed[400];
+  std::snprintf(fixed, sizeof fixed, "%.*f", int(fraction.size()), value);
+  std::string shown(fixed);
+  std::replace(shown.begin(), shown.end(), '.', rs.DecimalSeparator);
+  if (shown != text) return false;
+  decimals = Integer(fraction.size());
+  return true;
+}
+
 // The formula's tokens in the file form; empty when it has none.
 TTokenBlock FormulaFileTokens(TForSta& engine, TFormulaRec* rec) {
   if (!engine.HasRecord(rec) || rec->Failed) return TTokenBlock();
@@ -581,7 +646,22 @@ TTokenBlock FormulaFileTokens(TForSta& engine, TFormulaRec* rec) {
 
 }  // namespace
 
-std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book) {
+std::string XlsCellList(const std::vector<std::string>& cells) {
+  constexpr size_t kMost = 20;
+  std::string list;
+  for (size_t i = 0; i < cells.size() && i < kMost; ++i) list += (i ? ", " : "") + cells[i];
+  if (cells.size() > kMost) list += ", ...";
+  return list;
+}
+
+std::string XlsCutCellsWarning(const std::vector<std::string>& cells) {
+  const std::string most = std::to_string(XlsMaxCellChars);
+  return std::to_string(cells.size()) + (cells.size() == 1 ? " cell holds" : " cells hold") +
+         " more than " + most + " characters, the most an XLS cell holds; only the first " + most +
+         " were written: " + XlsCellList(cells);
+}
+
+std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book, std::vector<std::string>* cutCells) {
   if (book.PageCount() == 0) throw EXlsWriteError("The workbook has no sheet to save.");
   TKxExcelFileWriter w(book.Measurer().PixelsPerInch());
   w.SetPalette(book.Palette());
@@ -619,8 +699,21 @@ std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book) {
           const bool plainStyle = !rec.Style || rec.Style == defaultRec;
           if (rec.Kind == ckText && rec.Text.empty() && plainStyle) continue;
           if (rec.Kind == ckObject) continue;
-          w.SetCellStyle(plainStyle ? nullptr : rec.Style);
+          const TStyleRec* style = plainStyle ? nullptr : rec.Style;
           const Word format = rec.Style ? rec.Style->FormatId : 0;
+          double number = 0;
+          Integer decimals = 0;
+          const bool plainFormat = format == fmtGeneral || format == fmtText;
+          if (rec.Kind == ckText && TextAsNumber(rec.Text, rs, number, decimals) &&
+              (plainFormat || decimals == 0)) {
+            // A general or text-formatted cell gets the number format that shows the number as
+            // typed (a number left in the text format would turn into a text when edited); a
+            // cell of another number format keeps it.
+            w.SetCellStyle(style, !plainFormat ? -1 : decimals > 0 ? w.FixedFormat(decimals) : 0);
+            w.WriteNumber(si, col, row, number);
+            continue;
+          }
+          w.SetCellStyle(style);
           switch (rec.Kind) {
             case ckNumber: w.WriteNumber(si, col, row, rec.Value.AsNumber()); break;
             case ckFormula: {
@@ -632,15 +725,7 @@ std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book) {
                 w.WriteText(si, col, row, AnsiToWide(rec.Text));
               break;
             }
-            default: {
-              // A text stays a text unless it is the plain decimal form of a number in a cell
-              // that is not text-formatted: "042" or an 18-digit number keep every digit.
-              double v = 0;
-              if (format != fmtText && TextToNumber(rec.Text, v, rs) && DecimalText(v, rs) == rec.Text)
-                w.WriteNumber(si, col, row, v);
-              else
-                w.WriteText(si, col, row, AnsiToWide(rec.Text));
-            }
+            default: w.WriteText(si, col, row, AnsiToWide(rec.Text));
           }
         }
       }
@@ -649,6 +734,10 @@ std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book) {
     st.Merged().GetRangesInclusive(ranges);
     w.WriteMerged(si, ranges);
   }
+  if (cutCells)
+    for (const TKxExcelFileWriter::TCell& c : w.CutTexts())
+      cutCells->push_back(WideToUtf8(names[size_t(c.Sheet)]) + "!" + TYYs::ColumnName(c.Col, false) +
+                          std::to_string(c.Row + 1));
   return w.StreamBytes();
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
@@ -25,6 +26,8 @@ constexpr size_t XlsMaxMergedPerRecord = 1027;
 constexpr Integer XlsFirstCellXF = 21;
 // Longest text written as a LABEL record; longer texts go into the shared string table.
 constexpr size_t XlsMaxLabelChars = 250;
+// The most characters (UTF-16 units) a cell text of the format holds; a longer text is cut.
+constexpr size_t XlsMaxCellChars = 32767;
 constexpr Word XlsDefaultCellXF = 15;
 
 // BIFF8 pattern number of each fill style 0..17 (the reader maps them back).
@@ -72,11 +75,16 @@ class TKxExcelFileWriter {
   Integer AddSheet(const WideString& name, bool gridLines, bool visible);
   void AddColInfo(Integer sheet, Integer col, bool hidden, Word width);
   void AddRow(Integer sheet, Integer row, bool hidden, Word height);
-  // Makes Rec the format of the cells written next (nil: the default cell format).
-  void SetCellStyle(const TStyleRec* rec);
+  // Makes Rec the format of the cells written next (nil: the default cell format). A FileFormat
+  // that is not negative is the number format those cells get in place of the record's.
+  void SetCellStyle(const TStyleRec* rec, Integer fileFormat = -1);
+  // The file's index of the fixed-point number format with Decimals (1 to 15) decimals.
+  Word FixedFormat(Integer decimals);
   Word CurrentXF() const { return currentXF_; }
   void WriteBlank(Integer sheet, Integer col, Integer row);
   void WriteNumber(Integer sheet, Integer col, Integer row, double value);
+  // A text longer than XlsMaxCellChars is cut to that length (never inside a surrogate pair)
+  // and the cell is listed in CutTexts.
   void WriteText(Integer sheet, Integer col, Integer row, const WideString& text);
   void WriteBoolean(Integer sheet, Integer col, Integer row, bool value);
   void WriteFormula(Integer sheet, Integer col, Integer row, const TTokenBlock& tokens);
@@ -86,6 +94,11 @@ class TKxExcelFileWriter {
 
   Integer SheetCount() const { return Integer(sheets_.size()); }
   const TKxStringTable& Strings() const { return sst_; }
+  struct TCell {
+    Integer Sheet, Col, Row;
+  };
+  // The cells whose text WriteText had to cut, in the order written.
+  const std::vector<TCell>& CutTexts() const { return cutTexts_; }
 
  private:
   struct TRecord {
@@ -113,27 +126,49 @@ class TKxExcelFileWriter {
   std::vector<std::vector<Byte>> fonts_;
   std::map<const TFR*, Word> fontIndex_;
   std::vector<std::vector<Byte>> xfs_;
-  std::map<const TStyleRec*, Word> xfIndex_;
+  std::map<std::pair<const TStyleRec*, Integer>, Word> xfIndex_;
+  std::vector<std::string> numberFormats_;  // the FORMAT strings added, with ids from 166 on
   TKxPalette palette_;
   bool protect_ = false;
   bool defaultLocked_ = false;
   Word currentXF_ = XlsDefaultCellXF;
   TKxStringTable sst_;
   std::vector<Byte> cell_;  // the cell record being written
+  std::vector<TCell> cutTexts_;
 };
 
 // Sheet names as a file may hold them: at most 31 characters, none of : \ / ? * [ ], not empty,
 // unique ignoring case; a changed name keeps as much of the original as it can.
 std::vector<WideString> ValidSheetNames(const std::vector<WideString>& names);
 
-// The Workbook stream of a book. Raises EXlsWriteError for a book without sheets.
-std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book);
+// What a save reports beside its message: the system's reason of a failure, and the cells whose
+// text was longer than a cell of the format holds and was cut (the file is written all the same).
+struct TXlsSaveReport {
+  // One line naming the file, e.g. Cannot create file "x.xls". The file is read-only.
+  std::string Failure;
+  // Each as sheet name (UTF-8), "!", column letters and row number: Sheet1!B3.
+  std::vector<std::string> CutCells;
+};
+
+// Cell names as Sheet1!A1 for a message: the first 20 joined by ", ", then ", ..." when there
+// are more.
+std::string XlsCellList(const std::vector<std::string>& cells);
+// What a save that cut the texts of Cells says of them, in one line.
+std::string XlsCutCellsWarning(const std::vector<std::string>& cells);
+
+// The Workbook stream of a book. Raises EXlsWriteError for a book without sheets. A text cell
+// whose text a spreadsheet shows the same as a number ("42", "-1.5", "12000.00") is written as
+// that number, so that sums count it; "042", "1e5" or a code of more digits than a double
+// holds stay texts. CutCells, when given, receives the cells whose text was cut.
+std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book, std::vector<std::string>* cutCells = nullptr);
 // The book as a compound file with its Workbook stream.
-void SaveBookToStream(TKxCustomBook& book, TStream& stream);
+void SaveBookToStream(TKxCustomBook& book, TStream& stream, std::vector<std::string>* cutCells = nullptr);
 // Writes the file atomically (a failed save leaves an existing file as it was). On failure shows
-// "Cannot creat file <name>, please close it first." through Message and raises EAbort; a book
-// without sheets shows "The workbook has no sheet to save." and writes nothing.
+// "Cannot creat file <name>, please close it first." and the system's reason on a line of its
+// own through Message, and raises EAbort; a book without sheets shows "The workbook has no sheet
+// to save." and writes nothing. Report, when given, receives the reason alone and the cut cells.
 void SaveBookToFile(TKxCustomBook& book, const std::string& fileName,
-                    const std::function<void(const std::string&)>& message);
+                    const std::function<void(const std::string&)>& message,
+                    TXlsSaveReport* report = nullptr);
 
 }  // namespace kx

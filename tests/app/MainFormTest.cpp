@@ -27,6 +27,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Process.h"
+#include "tables/InForm.h"
 
 namespace kx {
 namespace {
@@ -773,6 +774,34 @@ TEST_F(MainFormTest, AnExportReportsItsEndOrItsError) {
     EXPECT_NE(services->Dialogs.Calls.back().Text.find("导出文件结束"), 0u);
     EXPECT_NE(services->Dialogs.Calls.back().Caption, "信息");
   }
+}
+
+// An XLS export that had to cut a cell's text (a cell of the format holds 32767 characters) says
+// so with its end, naming the cell; the file is written.
+TEST_F(MainFormTest, AnXlsExportNamesTheCellsWhoseTextWasCut) {
+  WriteStandardLibrary();
+  ShowForm();
+  TkxCustomValue* doc = form->Rich->GetValue();
+  TInForm* table = TInForm::CreateSized(1, 2, doc, Gbk("价目"));
+  doc->AppendItem(Gbk("价目"), table);
+  for (Integer c = 0; c < 2; ++c) {
+    TInFormCell* cell = table->GetCell(0, c);
+    cell->Clear();
+    TCusDocElement* item = CreateDocItem(0, cell);
+    item->ParaNo = 0;
+    cell->AppendItem(c == 0 ? AnsiString("42") : AnsiString(40000, 'x'), item);
+  }
+  form->Rich->Reformat();
+  services->Dialogs.DialogScripts.push_back(Choose(dir / "long.xls", 2));
+  form->mExportClick(nullptr);
+  EXPECT_TRUE(FileExists(dir / "long.xls"));
+  ASSERT_FALSE(services->Dialogs.Calls.empty());
+  EXPECT_EQ(services->Dialogs.Calls.back().Caption, "信息");
+  const std::string& text = services->Dialogs.Calls.back().Text;
+  EXPECT_EQ(text.rfind("导出文件结束,注意此功能只导出文档中的表格\n\n1 个单元格的文字超过", 0), 0u) << text;
+  EXPECT_NE(text.find("32767"), std::string::npos) << text;
+  const std::string tail = ": 价目!B1";
+  EXPECT_EQ(text.substr(text.size() - std::min(text.size(), tail.size())), tail) << text;
 }
 
 }  // namespace

@@ -345,6 +345,43 @@ TEST_F(XlsExchangeTest, TablesExportToSheetsLibreOfficeReads) {
   EXPECT_NE(xml.find("table:number-columns-spanned=\"6\""), std::string::npos);
 }
 
+// A table's amounts export as numbers a spreadsheet sums, its codes with leading zeros as texts;
+// a text longer than an XLS cell holds is cut, and the export names its cell.
+TEST_F(XlsExchangeTest, AmountsExportAsNumbersAndCutTextsAreNamed) {
+  TInForm* t = AddTable(2, 2, "金额");
+  const std::string texts[2][2] = {{"42", "12000.00"}, {"042", std::string(40000, 'x')}};
+  for (Integer r = 0; r < 2; ++r)
+    for (Integer c = 0; c < 2; ++c) {
+      t->GetCell(r, c)->Clear();
+      AddText(t->GetCell(r, c), texts[r][c]);
+    }
+  editor->Reformat();
+  TempDir dir;
+  ASSERT_TRUE(editor->ExportToXls(dir / "amounts.xls")) << editor->LastFileError;
+  EXPECT_EQ(editor->LastExportNotice.rfind("1 个单元格的文字超过 XLS 单元格最多能存的 32767 个字符", 0), 0u)
+      << editor->LastExportNotice;
+  EXPECT_NE(editor->LastExportNotice.find(": 金额!B2"), std::string::npos) << editor->LastExportNotice;
+  TExcelRW back;
+  back.OpenFile(dir / "amounts.xls");
+  back.SetActiveSheet(0);
+  const TDataSave& st = back.Book().GetPage(0)->Storage();
+  const TCellKind kinds[2][2] = {{ckNumber, ckNumber}, {ckText, ckText}};
+  for (Integer r = 0; r < 2; ++r)
+    for (Integer c = 0; c < 2; ++c) {
+      TCellRec rec;
+      st.GetCell(c, r, rec);
+      EXPECT_EQ(rec.Kind, kinds[r][c]) << texts[r][c].substr(0, 10);
+    }
+  EXPECT_EQ(back.GetCell(0, 1).GetText(), "042");
+  EXPECT_EQ(back.GetCell(1, 1).GetText(), std::string(32767, 'x'));
+  // Nothing cut, nothing more to say.
+  t->GetCell(1, 1)->Clear();
+  AddText(t->GetCell(1, 1), "short");
+  editor->Reformat();
+  ASSERT_TRUE(editor->ExportToXls(dir / "amounts.xls")) << editor->LastFileError;
+  EXPECT_EQ(editor->LastExportNotice, "");
+}
+
 TEST_F(XlsExchangeTest, DocumentsWithoutTablesExportAnEmptyWorkbookAndEmptyOnesNothing) {
   TempDir dir;
   EXPECT_FALSE(editor->ExportToXls(dir / "empty.xls"));

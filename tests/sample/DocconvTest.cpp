@@ -242,6 +242,37 @@ TEST(Docconv, AFailedExportLeavesTheTargetAsItWasAndNothingOfItsOwn) {
   EXPECT_EQ(left, (std::vector<std::string>{"big.rtf", "err.txt"}));
 }
 
+// The .xls output: a target that cannot be written gives the system's reason in one line (not the
+// window's advice to close the file), and a cell text longer than an XLS cell holds is cut with a
+// line naming the cell, the workbook written all the same.
+TEST(Docconv, XlsOutputSaysWhyInOneLineAndNamesCutCells) {
+  test::TempDir dir;
+  test::WriteAll(dir / "table.rtf", "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\intbl 42\\cell\\intbl " +
+                                        std::string(40000, 'x') + "\\cell\\row\\pard\\par}");
+  test::WriteAll(dir / "ro.xls", "the user's file");
+  ::chmod((dir / "ro.xls").c_str(), 0444);
+  std::filesystem::create_directory(dir / "folder.xls");
+  const struct {
+    std::string Target, Reason;
+  } failures[] = {
+      {"ro.xls", "docconv: cannot write ro.xls: Cannot create file \"ro.xls\". The file is read-only.\n"},
+      {"folder.xls", "docconv: cannot write folder.xls: Cannot write file \"folder.xls\". Is a directory\n"},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.Target);
+    TRun r = Docconv(dir, "table.rtf " + f.Target);
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Err, f.Reason);
+  }
+  EXPECT_EQ(test::ReadAll(dir / "ro.xls"), "the user's file");
+  TRun r = Docconv(dir, "table.rtf out.xls");
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Err,
+            "docconv: out.xls: 1 cell holds more than 32767 characters, the most an XLS cell holds; "
+            "only the first 32767 were written: Sheet1!B1\n");
+  EXPECT_TRUE(FileExists(dir / "out.xls"));
+}
+
 // The peak memory of a docconv run in KiB, measured by a python3 parent of its own. The
 // sanitizer keeps no freed blocks back, so that the figure is what the run holds at once.
 long PeakKiB(const test::TempDir& dir, const std::string& args) {

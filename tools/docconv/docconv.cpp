@@ -24,6 +24,7 @@
 
 #include "app/Startup.h"
 #include "app/TemplateLibrary.h"
+#include "app/XlsExchange.h"
 #include "core/ExportRoutines.h"
 #include "document/model/CustomValue.h"
 #include "document/output/HtmlOutput.h"
@@ -40,6 +41,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
+#include "workbook/XlsWriter.h"
 
 namespace {
 
@@ -144,8 +146,17 @@ class TConverter {
     } else if (ext == ".txt") {
       ok = editor_->SaveTextToFile(fileName, 80, false, &error);
     } else if (ext == ".xls") {
-      if (!editor_->ExportToXls(fileName))
-        throw Exception("cannot write " + fileName + ": " + editor_->LastFileError);
+      // The editor's export, with the system's reason of a failure in one line and a line
+      // naming the cells whose text an XLS cell cannot hold whole.
+      if (editor_->GetItemCount() == 0) throw Exception("cannot write " + fileName + ": the document is empty");
+      editor_->Reformat();
+      TXlsExportReport report;
+      if (!ExportXlsTables(*editor_, fileName, report))
+        throw Exception("cannot write " + fileName + ": " +
+                        (report.Failure.empty() ? report.Error : report.Failure));
+      if (!report.CutCells.empty())
+        std::fprintf(stderr, "docconv: %s: %s\n", fileName.c_str(),
+                     XlsCutCellsWarning(report.CutCells).c_str());
     } else if (ext == ".raf") {
       WriteFileAtomic(fileName, [&](TStream& s) { editor_->SaveNativeStream(s); });
     } else if (ext == ".pdf") {

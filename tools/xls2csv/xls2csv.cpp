@@ -2,7 +2,8 @@
 // index>.csv (UTF-8, RFC 4180 quoting), reading the cells through the XLS facade exactly as the
 // editor's import does. With --values each cell is written as the sheet shows it instead: a
 // formula cell as the result our formula engine computes (an error as its error text), a number
-// in the cell's number format.
+// in the cell's number format. A failure exits with 1 (2 for a wrong command line) and one line
+// naming the file and the reason.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -34,15 +35,20 @@ int main(int argc, char** argv) {
   const char* file = argv[argc - 2];
   kx::TExcelRW rw;
   std::string failure;
-  rw.OnMessage = [&](const std::string& text) { failure = text; };
+  rw.OnMessage = [&](const std::string& text) {
+    if (failure.empty()) failure = text;
+  };
   rw.OpenFile(file);
   if (!failure.empty()) {
-    std::fprintf(stderr, "xls2csv: %s: %s\n", file, failure.c_str());
+    // The reason, naming the file: no such file, a folder, or no workbook.
+    const std::string why = rw.LastError().empty() ? std::string(file) + ": " + failure : rw.LastError();
+    std::fprintf(stderr, "xls2csv: %s\n", why.c_str());
     return 1;
   }
   const std::string dir = argv[argc - 1];
   if (!kx::ForceDirectories(dir)) {
-    std::fprintf(stderr, "xls2csv: cannot create %s\n", dir.c_str());
+    std::fprintf(stderr, "xls2csv: cannot create the folder %s%s\n", dir.c_str(),
+                 kx::FileExists(dir) ? ": a file has that name" : "");
     return 1;
   }
   for (kx::Integer s = 0; s < rw.GetSheetCount(); ++s) {

@@ -1017,6 +1017,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // (text boxes read as paragraphs, shapes and pictures left out), in words for the person;
   // empty when nothing was left out.
   std::string LastImportNotice;
+  // After a successful export: what the file could not hold as it was (an XLS cell's text cut
+  // to the most the format holds), in words for the person; empty when nothing.
+  std::string LastExportNotice;
   // The time limit of a text converter run.
   Integer ConverterTimeoutMs = 120000;
   // The text converter's progress while OpenFile or ImportForeignFile converts a file (its
@@ -1153,11 +1156,14 @@ struct TEditorPrintHooks {
 TEditorPrintHooks& EditorPrintHooks();
 
 // The XLS import and export of the application, installed at start. Import fills the given
-// editor (an import's own document) with one table per sheet; Export writes the editor's tables.
-// Both answer False with the reason in Error.
+// editor (an import's own document) with one table per sheet; Export writes the editor's tables,
+// with what the file written could not hold as it was in Notice (empty when nothing). Both
+// answer False with the reason in Error.
 struct TEditorXlsHooks {
   std::function<bool(TCusPageWeaver& target, const std::string& fileName, std::string& error)> Import;
-  std::function<bool(TCusPageWeaver& editor, const std::string& fileName, std::string& error)> Export;
+  std::function<bool(TCusPageWeaver& editor, const std::string& fileName, std::string& error,
+                     std::string& notice)>
+      Export;
 };
 TEditorXlsHooks& EditorXlsHooks();
 

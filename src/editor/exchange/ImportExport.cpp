@@ -646,6 +646,7 @@ bool TCusPageWeaver::ExportToBmp(const std::string& fileName) {
 }
 
 bool TCusPageWeaver::ExportToXls(const std::string& fileName) {
+  LastExportNotice.clear();
   if (GetItemCount() == 0) {
     LastFileError = SharedMessages().DocumentEmpty;
     return false;
@@ -655,8 +656,10 @@ bool TCusPageWeaver::ExportToXls(const std::string& fileName) {
     if (!hooks.Export) throw Exception("不能导出 Excel 文件");
     // Column widths and row heights are taken from the layout.
     Reformat();
-    std::string error;
-    if (!hooks.Export(*this, fileName, error)) throw Exception(error.empty() ? "不能写入文件 " + fileName : error);
+    std::string error, notice;
+    if (!hooks.Export(*this, fileName, error, notice))
+      throw Exception(error.empty() ? "不能写入文件 " + fileName : error);
+    LastExportNotice = notice;
     return true;
   });
 }

@@ -1,6 +1,7 @@
 // The XLS facade: sheets, sizes, the cell and font accessors, colours, merged ranges read from
 // files, and failures.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/TempDir.h"
 #include "platform/rtl/Exceptions.h"
@@ -8,10 +9,12 @@
 #include "workbook/ExcelRW.h"
 #include "workbook/NumberFormats.h"
 #include "workbook/XlsReader.h"
+#include "workbook/XlsWriter.h"
 
 namespace kx {
 namespace {
 
+using test::ReadAll;
 using test::TempDir;
 
 struct Facade {
@@ -188,38 +191,86 @@ TEST(ExcelRW, ImportUsesTheFilesPalette) {
   EXPECT_EQ(g.rw.GetCell(0, 0).Font().GetColor(), 0x00102030);
 }
 
+// A file that cannot be read gives the book's "invalid file", and LastError the reason in one line
+// naming the file: the system's (missing, a folder) or why it is no workbook.
+TEST(ExcelRW, FilesThatCannotBeReadSayWhy) {
+  TempDir dir;
+  WriteFileAtomic(dir / "text.xls", "this is no workbook at all");
+  ForceDirectories(dir / "folder.xls");
+  const struct {
+    std::string File;
+    std::string Reason;
+  } cases[] = {
+      {dir / "missing.xls", "Cannot open file \"" + dir / "missing.xls" + "\". No such file or directory"},
+      {dir / "folder.xls", "Cannot open file \"" + dir / "folder.xls" + "\". Is a directory"},
+      {dir / "text.xls", "\"" + dir / "text.xls" + "\" is not an XLS workbook: the file is too short to be a compound file"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.File);
+    Facade f;
+    f.rw.OpenFile(k.File);
+    EXPECT_EQ(f.Messages, std::vector<std::string>{"invalid file"});
+    EXPECT_EQ(f.rw.GetSheetCount(), 0);
+    EXPECT_EQ(f.rw.LastError(), k.Reason);
+  }
+}
+
 TEST(ExcelRW, FailuresLeaveNothingBehind) {
   TempDir dir;
-  {
-    Facade f;
-    f.rw.OpenFile(dir / "missing.xls");
-    EXPECT_EQ(f.Messages, std::vector<std::string>{"invalid file"});
-    EXPECT_EQ(f.rw.GetSheetCount(), 0);
-  }
-  {
-    WriteFileAtomic(dir / "text.xls", "this is no workbook at all");
-    Facade f;
-    f.rw.OpenFile(dir / "text.xls");
-    EXPECT_EQ(f.Messages, std::vector<std::string>{"invalid file"});
-    EXPECT_EQ(f.rw.GetSheetCount(), 0);
-  }
   {
     Facade f;
     EXPECT_THROW(f.rw.SaveToFile(dir / "empty.xls"), EAbort);
     EXPECT_FALSE(FileExists(dir / "empty.xls"));
     EXPECT_EQ(f.Messages.size(), 1u);
   }
-  {
-    // A save that cannot be written keeps the file that was there.
+  // A save that cannot be written keeps what was there: the book's message, then the system's
+  // reason on a line of its own, which LastError holds alone.
+  WriteFileAtomic(dir / "ro.xls", "the user's file");
+  ::chmod((dir / "ro.xls").c_str(), 0444);
+  ForceDirectories(dir / "folder.xls");
+  const struct {
+    std::string File;
+    std::string Reason;
+  } cases[] = {
+      {dir / "nofolder/x.xls", "No such file or directory"},
+      {dir / "ro.xls", "Cannot create file \"" + dir / "ro.xls" + "\". The file is read-only."},
+      {dir / "folder.xls", "Cannot write file \"" + dir / "folder.xls" + "\". Is a directory"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.File);
     Facade f;
     f.rw.AddSheet("S");
-    const std::string target = dir / "nofolder/x.xls";
-    EXPECT_THROW(f.rw.SaveToFile(target), EAbort);
-    // The system's reason follows the message.
-    EXPECT_EQ(f.Messages.back().rfind("Cannot creat file " + target + ", please close it first.\n", 0), 0u)
-        << f.Messages.back();
-    EXPECT_NE(f.Messages.back().find("No such file or directory"), std::string::npos) << f.Messages.back();
+    f.rw.GetCell(0, 0).SetText("x");
+    EXPECT_THROW(f.rw.SaveToFile(k.File), EAbort);
+    ASSERT_EQ(f.Messages.size(), 1u);
+    EXPECT_EQ(f.Messages[0], "Cannot creat file " + k.File + ", please close it first.\n" + f.rw.LastError());
+    EXPECT_NE(f.rw.LastError().find(k.Reason), std::string::npos) << f.rw.LastError();
+    EXPECT_EQ(f.rw.LastError().find('\n'), std::string::npos);
   }
+  EXPECT_EQ(ReadAll(dir / "ro.xls"), "the user's file");
+  EXPECT_TRUE(DirectoryExists(dir / "folder.xls"));
+}
+
+// A text longer than a cell of the format holds is cut, and the save names its cell; the file is
+// written all the same.
+TEST(ExcelRW, ASaveNamesTheCellsWhoseTextWasCut) {
+  TempDir dir;
+  Facade f;
+  f.rw.AddSheet("S");
+  f.rw.GetCell(1, 2).SetText(std::string(XlsMaxCellChars + 1, 'x'));
+  f.rw.AddSheet("T");
+  f.rw.GetCell(0, 0).SetText(std::string(50000, 'y'));
+  f.rw.GetCell(0, 1).SetText("short");
+  f.rw.SaveToFile(dir / "cut.xls");
+  EXPECT_TRUE(f.Messages.empty());
+  EXPECT_EQ(f.rw.CutCells(), (std::vector<std::string>{"S!B3", "T!A1"}));
+  EXPECT_EQ(XlsCutCellsWarning(f.rw.CutCells()),
+            "2 cells hold more than 32767 characters, the most an XLS cell holds; only the first "
+            "32767 were written: S!B3, T!A1");
+  Facade g;
+  g.rw.OpenFile(dir / "cut.xls");
+  g.rw.SetActiveSheet(1);
+  EXPECT_EQ(g.rw.GetCell(0, 0).GetText(), std::string(XlsMaxCellChars, 'y'));
 }
 
 }  // namespace

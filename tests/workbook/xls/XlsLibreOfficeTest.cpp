@@ -85,6 +85,24 @@ TEST(XlsLibreOffice, FacadeWorkbookOpensWithTheSameValues) {
   EXPECT_EQ(widths.size(), 2u) << fods.substr(fods.find("table-column"), 800);
 }
 
+// The export gives every cell the text format; amounts still go as numbers, which a sum in
+// LibreOffice counts, while a code with a leading zero stays a text it leaves out.
+TEST(XlsLibreOffice, AmountsOfAnExportAreNumbersASumCounts) {
+  if (!SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  TempDir dir;
+  {
+    TExcelRW rw;
+    rw.AddSheet("Amounts");
+    const char* column[] = {"42", "8", "12000.00", "042", "-0.5", "=SUM(A1:A5)"};
+    for (Integer r = 0; r < 6; ++r) rw.GetCell(0, r).SetText(column[r]);
+    rw.SaveToFile(dir / "amounts.xls");
+  }
+  ASSERT_TRUE(Soffice(dir, std::string(kCsvAllSheets) + " --outdir csv amounts.xls"));
+  const std::string csv = ReadAll(dir / "csv/amounts-Amounts.csv");
+  EXPECT_EQ(csv.substr(csv.rfind('\n', csv.size() - 2) + 1), "12049.5\n") << csv;
+  EXPECT_NE(csv.find("\n042\n"), std::string::npos) << csv;
+}
+
 // LibreOffice shows our workbook's dates in their date format, calculates the formulas that come
 // without results, and reads short texts (LABEL records) and long shared ones.
 TEST(XlsLibreOffice, DatesFormulasAndTextsShowAsWritten) {

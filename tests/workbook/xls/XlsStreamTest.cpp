@@ -1,7 +1,9 @@
 // The XLS writer and reader on Workbook streams (without the compound file around them).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <map>
 
 #include "platform/rtl/CodePage.h"
 #include "workbook/FormulaBook.h"
@@ -54,28 +56,67 @@ void Load(TKxCustomBook& book, const std::vector<Byte>& bytes) {
   LoadWorkbookStream(book, bytes.data(), bytes.size());
 }
 
-TEST(XlsWriter, TextsStayTextsAndPlainNumbersAreNumbers) {
+// A text cell that a spreadsheet shows the same as a number is written as that number, also in
+// a text-formatted cell (the export gives every cell the text format), so that sums count it;
+// the number gets the number format that shows it as typed. Every other text stays a text.
+TEST(XlsWriter, TextsThatShowAsNumbersAreNumbers) {
+  const struct {
+    const char* Text;
+    bool TextFormat;  // the cell is text-formatted, as an export's cells are
+    double Number;    // the NUMBER written; NaN for a LABEL
+    const char* Format;  // the number format of its cell format: "" General, else the string
+  } cases[] = {
+      {"42", false, 42, ""},
+      {"42", true, 42, ""},
+      {"-1.5", true, -1.5, ""},
+      {"12000.00", true, 12000, "0.00"},
+      {"3.0", true, 3, "0.0"},
+      {"0.250", true, 0.25, "0.000"},
+      {"123456789012345", true, 123456789012345.0, ""},
+      {"042", true, NAN, nullptr},
+      {"042", false, NAN, nullptr},
+      {"00.50", true, NAN, nullptr},
+      {"123456789012345678", true, NAN, nullptr},
+      {"1234567890123456.00", true, NAN, nullptr},
+      {"1e5", true, NAN, nullptr},
+      {"+5", true, NAN, nullptr},
+      {" 42", true, NAN, nullptr},
+      {"-0.00", true, NAN, nullptr},
+      {"abc", true, NAN, nullptr},
+  };
   auto book = NewBook();
   TKxBook* s = book->GetPage(0);
-  s->GetCell(0, 0)->SetText("42");
-  s->GetCell(0, 1)->SetText("042");
-  s->GetCell(0, 2)->SetText("123456789012345678");
-  auto c = s->GetCell(0, 3);
-  c->Style().SetFormat(34);  // text
-  c->SetText("42");
-  c.reset();
-  s->GetCell(0, 4)->SetText("abc");
-  auto recs = Records(BuildWorkbookStream(*book));
-  EXPECT_EQ(CellRecord(recs, 0, 0)->Id, 0x203);
-  for (Integer row = 1; row <= 4; ++row) EXPECT_EQ(CellRecord(recs, 0, row)->Id, 0x204) << row;
-
+  Integer row = 0;
+  for (const auto& k : cases) {
+    auto c = s->GetCell(0, row++);
+    if (k.TextFormat) c->Style().SetFormat(34);  // text
+    c->SetText(k.Text);
+  }
+  const auto bytes = BuildWorkbookStream(*book);
+  const auto recs = Records(bytes);
+  const auto xfs = WithId(recs, 0xE0);
+  std::map<Word, std::string> formats = {{0, ""}, {2, "0.00"}};
+  for (const Rec& f : WithId(recs, 0x41E))
+    formats[f.U16(0)] = std::string(f.Data.begin() + 5, f.Data.end());
   auto back = NewBook();
-  Load(*back, BuildWorkbookStream(*book));
-  TDataSave& st = back->GetPage(0)->Storage();
-  EXPECT_EQ(st.GetCellText(0, 1), "042");
-  EXPECT_EQ(st.GetCellText(0, 2), "123456789012345678");
-  EXPECT_EQ(st.GetCellText(0, 3), "42");
-  EXPECT_EQ(st.GetCellText(0, 4), "abc");
+  Load(*back, bytes);
+  row = 0;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::string(k.Text) + (k.TextFormat ? " in a text cell" : ""));
+    const Rec* r = CellRecord(recs, 0, row);
+    ASSERT_TRUE(r);
+    if (std::isnan(k.Number)) {
+      EXPECT_EQ(r->Id, 0x204);
+      EXPECT_EQ(back->GetPage(0)->Storage().GetCellText(0, row), k.Text);
+    } else {
+      ASSERT_EQ(r->Id, 0x203);
+      double v;
+      std::memcpy(&v, r->Data.data() + 6, 8);
+      EXPECT_EQ(v, k.Number);
+      EXPECT_EQ(formats.at(xfs.at(r->U16(4)).U16(2)), k.Format);
+    }
+    ++row;
+  }
 }
 
 // Up to 250 characters a text is a LABEL record of its own; a longer one is a shared string,
@@ -109,6 +150,30 @@ TEST(XlsWriter, ShortTextsAreLabelsLongOnesSharedStrings) {
 }
 
 // A formula goes without a result, to be calculated when the file is loaded.
+// A cell holds at most 32767 characters in the format: a longer text is cut to that and its
+// cell reported by name; the cut never splits a surrogate pair.
+TEST(XlsWriter, TextsLongerThanACellHoldsAreCutAndNamed) {
+  auto book = NewBook();
+  TKxBook* s = book->GetPage(0);
+  s->GetCell(0, 0)->SetText(std::string(XlsMaxCellChars, 'y'));
+  s->GetCell(1, 2)->SetText(std::string(40000, 'x'));
+  std::vector<std::string> cut;
+  const auto bytes = BuildWorkbookStream(*book, &cut);
+  EXPECT_EQ(cut, std::vector<std::string>{"Sheet1!B3"});
+  auto back = NewBook();
+  Load(*back, bytes);
+  EXPECT_EQ(back->GetPage(0)->Storage().GetCellText(0, 0), std::string(XlsMaxCellChars, 'y'));
+  EXPECT_EQ(back->GetPage(0)->Storage().GetCellText(1, 2), std::string(XlsMaxCellChars, 'x'));
+
+  TKxExcelFileWriter w;
+  w.AddSheet(u"S", true, true);
+  w.WriteText(0, 0, 0, std::u16string(XlsMaxCellChars - 1, u'a') + u"\U00020000");
+  ASSERT_EQ(w.CutTexts().size(), 1u);
+  auto pair = NewBook();
+  Load(*pair, w.StreamBytes());
+  EXPECT_EQ(pair->GetPage(0)->Storage().GetCellText(0, 0), std::string(XlsMaxCellChars - 1, 'a'));
+}
+
 TEST(XlsWriter, FormulasAreCalculatedOnLoad) {
   auto book = NewBook();
   TKxBook* s = book->GetPage(0);

@@ -1,0 +1,84 @@
+// The tools csv2xls and xls2csv: a failure exits non-zero with one line naming the file and the
+// reason, a file that is not what its name says is refused, and a text longer than an XLS cell
+// holds is cut with a line naming its cell while the workbook is still written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/rtl/FileUtils.h"
+#include "support/TempDir.h"
+
+namespace kx {
+namespace {
+
+using test::ReadAll;
+using test::TempDir;
+using test::WriteAll;
+
+struct TRun {
+  int Code = 0;
+  std::string Err;
+};
+
+// Runs the tool (csv2xls or xls2csv) in Dir.
+TRun Tool(const TempDir& dir, const std::string& tool, const std::string& args) {
+  const std::string command = "cd '" + dir.Path() + "' && '" + KX_BINARY_DIR + "/bin/" + tool + "' " +
+                              args + " > out.log 2> err.log";
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(dir / "err.log")};
+}
+
+TEST(XlsTools, FailuresSayWhyInOneLineNamingTheFile) {
+  TempDir dir;
+  WriteAll(dir / "in.csv", "Item,Price\r\nPen,42\r\n");
+  WriteAll(dir / "ro.xls", "the user's file");
+  ::chmod((dir / "ro.xls").c_str(), 0444);
+  ForceDirectories(dir / "folder.xls");
+  WriteAll(dir / "text.xls", "this is no workbook");
+  WriteAll(dir / "binary.csv", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10));
+  const struct {
+    std::string Tool, Args;
+    int Code;
+    std::string Reason;
+  } cases[] = {
+      // A workbook under another name is refused before anything is read.
+      {"csv2xls", "out.txt in.csv", 2, "cannot write out.txt: the output is an XLS workbook, named .xls"},
+      {"csv2xls", "ro.xls in.csv", 1, "Cannot create file \"ro.xls\". The file is read-only."},
+      {"csv2xls", "folder.xls in.csv", 1, "Cannot write file \"folder.xls\". Is a directory"},
+      {"csv2xls", "out.xls missing.csv", 1, "Cannot open file \"missing.csv\". No such file or directory"},
+      {"csv2xls", "out.xls folder.xls", 1, "Cannot open file \"folder.xls\". Is a directory"},
+      {"csv2xls", "out.xls binary.csv", 1, "binary.csv is not a CSV file in UTF-8"},
+      {"xls2csv", "missing.xls csv", 1, "Cannot open file \"missing.xls\". No such file or directory"},
+      {"xls2csv", "folder.xls csv", 1, "Cannot open file \"folder.xls\". Is a directory"},
+      {"xls2csv", "text.xls csv", 1, "\"text.xls\" is not an XLS workbook: the file is too short"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Tool + " " + k.Args);
+    const TRun r = Tool(dir, k.Tool, k.Args);
+    EXPECT_EQ(r.Code, k.Code);
+    EXPECT_EQ(r.Err.rfind(k.Tool + ": " + k.Reason, 0), 0u) << r.Err;
+    EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << "one line: " << r.Err;
+  }
+  EXPECT_EQ(ReadAll(dir / "ro.xls"), "the user's file");
+  EXPECT_FALSE(FileExists(dir / "out.txt"));
+  EXPECT_FALSE(FileExists(dir / "out.xls"));
+  EXPECT_TRUE(DirectoryExists(dir / "folder.xls"));
+}
+
+TEST(XlsTools, ATextLongerThanACellHoldsIsCutAndItsCellNamed) {
+  TempDir dir;
+  WriteAll(dir / "long.csv", "a,b\r\nc," + std::string(40000, 'x') + "\r\n");
+  const TRun r = Tool(dir, "csv2xls", "out.xls long.csv");
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Err,
+            "csv2xls: out.xls: 1 cell holds more than 32767 characters, the most an XLS cell holds; "
+            "only the first 32767 were written: long!B2\n");
+  ASSERT_EQ(Tool(dir, "xls2csv", "out.xls csv").Code, 0);
+  EXPECT_EQ(ReadAll(dir / "csv/0.csv"), "a,b\r\nc," + std::string(32767, 'x') + "\r\n");
+}
+
+}  // namespace
+}  // namespace kx
