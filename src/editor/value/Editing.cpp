@@ -472,9 +472,10 @@ bool TDocValue::PlanKeepCheckpointMove(Integer si, Integer so, Integer ei, Integ
 
 bool TDocValue::DeleteSelection() {
   if (!SelectionExists(false, false)) {
-    if (ActiveItem && ActiveItem->HasInnerSelection()) {
-      ActiveItem->ClearInnerSelection();
-      return true;
+    // A block of table cells: the item empties what it may, or refuses as a whole.
+    if (ActiveItem && ActiveItem->HasInnerSelection() && !ActiveItem->ClearInnerSelection()) {
+      Beep();
+      return false;
     }
     return true;
   }
