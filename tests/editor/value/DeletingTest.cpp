@@ -51,6 +51,27 @@ class DeletingTest : public EditingTest {
         s += (s.empty() ? "" : " ") + std::to_string(i) + ":" + cp->Name + (cp->Persist ? "" : "?");
     return s;
   }
+  // Doc with keep checkpoints on Kept, the caret or selection placed, the command run: the
+  // document and its marks are After and AfterMarks. A command that leaves the document as it
+  // was is a refusal, which beeps; anything else undoes to the first document and marks.
+  void ExpectKeepMarks(const std::string& doc, const std::vector<Integer>& kept,
+                       const std::function<void()>& place, const std::function<void()>& command,
+                       const std::string& after, const std::string& afterMarks) {
+    Build(doc);
+    AddKeepMarks(kept);
+    const std::string before = Marks();
+    place();
+    command();
+    EXPECT_EQ(Doc(), after);
+    EXPECT_EQ(Marks(), afterMarks);
+    const bool refused = after == doc;
+    EXPECT_EQ(!beeps->empty(), refused);
+    ExpectLayoutCurrent();
+    if (refused) return;
+    while (V()->UndoList->Count() > 0) editor->Undo();
+    EXPECT_EQ(Doc(), doc);
+    EXPECT_EQ(Marks(), before);
+  }
 };
 
 std::string Numbered(Integer count) {
@@ -197,19 +218,9 @@ TEST_F(DeletingTest, KeepCheckpointsOfADeletedRangeStayInTheirParagraph) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    Build(c.Doc);
-    AddKeepMarks(c.Kept);
-    const std::string before = Marks();
-    Select(c.Si, c.So, c.Ei, c.Eo);
-    Key(VK_DELETE);
-    EXPECT_EQ(Doc(), c.After);
-    EXPECT_EQ(Marks(), c.Marks);
-    const bool refused = std::string(c.After) == c.Doc;
-    EXPECT_EQ(!beeps->empty(), refused);
-    if (refused) continue;
-    editor->Undo();
-    EXPECT_EQ(Doc(), c.Doc);
-    EXPECT_EQ(Marks(), before);
+    ExpectKeepMarks(
+        c.Doc, c.Kept, [&] { Select(c.Si, c.So, c.Ei, c.Eo); }, [&] { Key(VK_DELETE); }, c.After,
+        c.Marks);
   }
 }
 
@@ -239,24 +250,13 @@ TEST_F(DeletingTest, TheKeepCheckpointOfOneSelectedItemStaysInItsParagraph) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    Build(c.Doc);
-    AddKeepMarks(c.Kept);
-    const std::string before = Marks();
-    Select(c.Item, c.From, c.Item, c.To);
     const bool refused = std::string(c.After) == c.Doc;
-    EXPECT_EQ(V()->CanDeleteSelection(), !refused);
-    Key(VK_DELETE);
-    EXPECT_EQ(Doc(), c.After);
-    EXPECT_EQ(Marks(), c.Marks);
-    EXPECT_EQ(!beeps->empty(), refused);
-    ExpectLayoutCurrent();
-    if (refused) {
-      EXPECT_EQ(editor->GetUndoKind(), 0);
-      continue;
-    }
-    editor->Undo();
-    EXPECT_EQ(Doc(), c.Doc);
-    EXPECT_EQ(Marks(), before);
+    auto place = [&] {
+      Select(c.Item, c.From, c.Item, c.To);
+      EXPECT_EQ(V()->CanDeleteSelection(), !refused);
+    };
+    ExpectKeepMarks(c.Doc, c.Kept, place, [&] { Key(VK_DELETE); }, c.After, c.Marks);
+    if (refused) { EXPECT_EQ(editor->GetUndoKind(), 0); }
   }
 }
 
@@ -290,20 +290,9 @@ TEST_F(DeletingTest, AKeepCheckpointOnAListMarkerOutlivesTheMarker) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    Build(c.Doc);
-    AddKeepMarks(c.Kept);
-    const std::string before = Marks();
-    Caret(c.Item, c.Offset);
-    c.Command(*this);
-    EXPECT_EQ(Doc(), c.After);
-    EXPECT_EQ(Marks(), c.Marks);
-    const bool refused = std::string(c.After) == c.Doc;
-    EXPECT_EQ(!beeps->empty(), refused);
-    ExpectLayoutCurrent();
-    if (refused) continue;
-    while (V()->UndoList->Count() > 0) editor->Undo();
-    EXPECT_EQ(Doc(), c.Doc);
-    EXPECT_EQ(Marks(), before);
+    ExpectKeepMarks(
+        c.Doc, c.Kept, [&] { Caret(c.Item, c.Offset); }, [&] { c.Command(*this); }, c.After,
+        c.Marks);
   }
 }
 
