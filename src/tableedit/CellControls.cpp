@@ -103,6 +103,7 @@ TFCheckBox::TFCheckBox(TComponent* owner) : TCellDropDown(owner, 226, 21) {
 
 TFComboBox::TFComboBox(TComponent* owner) : TCellDropDown(owner, 226, 21) {
   ComboBox1 = new TComboBox(this);
+  ComboBox1->SetName("ComboBox1");
   ComboBox1->SetParent(this);
   ComboBox1->Style = csDropDown;
   ComboBox1->SetBounds(18, 0, 165, 21);

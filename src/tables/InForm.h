@@ -720,7 +720,7 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   // Empties every selected cell that OnCellEditing allows (one undo step); False when nothing
   // was allowed to change.
   bool ClearSelectedCells();
-  void ClearInnerSelection() override { ClearSelectedCells(); }
+  bool ClearInnerSelection() override { return ClearSelectedCells(); }
   bool DoCellEditing(Integer row, Integer col, bool automatic);
 
   // Runs a text or paragraph command over the content of the cells (the selected ones with

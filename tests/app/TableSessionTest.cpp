@@ -1,7 +1,7 @@
 // A person's table work in the real program on a virtual display, driven by xdotool: the mouse
 // over a table's borders (the pointer it shows, a border dragged with its size hint and tracker
-// line), a very wide table inserted, a date cell's drop-down, and choosing another contract in the
-// tree. The contracts get coloured tables before the program starts, so that the screen shows
+// line), a very wide table inserted, a date cell's drop-down, a drop-down list cell made with its
+// items typed, and choosing another contract in the tree. The contracts get coloured tables before the program starts, so that the screen shows
 // where things are.
 #include <cstdlib>
 #include <sstream>
@@ -465,6 +465,61 @@ TEST_F(TableSession, ADateCellsDropDownOpensAtItsCell) {
   EXPECT_NEAR(form.Y, magenta.Y + magenta.H, 3);
   Keys({"Escape"});
   ASSERT_TRUE(WaitForWindow("FHTMB"));
+}
+
+// A cell made a drop-down list with "单元格属性": in the item editor behind "参数" each item is
+// typed and taken into the list with Enter, the editor staying open; Enter in the emptied box
+// closes it with OK. The cell's drop-down shows the first item and offers the second, which the
+// contract keeps once chosen.
+TEST_F(TableSession, ComboItemsTypedWithEnterReachTheCellsDropDown) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) { AddColouredTable(e, 4, kYellowCell); });
+  ASSERT_NO_FATAL_FAILURE(StartWithTable());
+  const TTablePlace& t = table;
+  ClickAt(t.ColumnBorder + 40, t.RowY);  // cell (2, 1)
+  // The dialogs are known by their controls: the cell-type dialog by "参数", the item editor by
+  // its group "新项目".
+  auto shows = [&](const std::string& caption) {
+    return ReadAll(dir / "map.txt").find("\n:" + caption + " ") != std::string::npos;
+  };
+  ClickControl("BtnCellProperty");
+  ASSERT_TRUE(WaitForDialog());
+  ASSERT_TRUE(WaitForMap("\n:参数 ")) << ReadAll(dir / "map.txt");
+  // The kind list's first item clicked, then two down: "下拉列表".
+  const TScreenRect form = Control("form");
+  ClickAt(form.X + 16 + 30, form.Y + 16 + 6);
+  Keys({"Down", "Down"});
+  Shot("combo-kind-chosen");
+  ClickControl(":参数");
+  ASSERT_TRUE(WaitForMap("\n:新项目 ")) << ReadAll(dir / "map.txt");
+  // The new item's box, inside the group "新项目".
+  const TScreenRect group = Control(":新项目");
+  ClickAt(group.X + 60, group.Y + 30);
+  Type("alpha");
+  Keys({"Return"});
+  Shot("first-item-entered");
+  ASSERT_TRUE(shows("新项目")) << "Enter closed the item editor";
+  Type("beta");
+  Keys({"Return"});
+  Shot("second-item-entered");
+  ASSERT_TRUE(shows("新项目")) << "Enter closed the item editor";
+  Keys({"Return"});
+  ASSERT_TRUE(WaitForMap("\n:参数 ")) << "Enter in the empty box did not close the editor";
+  ClickControl(":确定");
+  ASSERT_TRUE(WaitForWindow("FHTMB"));
+  // The cell's drop-down shows its value, the first item, and offers the second below it.
+  ClickAt(t.ColumnBorder + 40, t.RowY);
+  Keys({"ctrl+Return"});
+  ASSERT_TRUE(WaitForDialog()) << ReadAll(dir / "map.txt");
+  EXPECT_EQ(MapValue("ComboBox1"), "alpha");
+  Keys({"Down"});
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return MapValue("ComboBox1") == "beta"; }))
+      << ReadAll(dir / "map.txt");
+  Shot("cell-drop-down");
+  Keys({"Return"});
+  ASSERT_TRUE(WaitForWindow("FHTMB"));
+  test::TStoredContract after;
+  ASSERT_NO_FATAL_FAILURE(CloseAndRead(after));
+  EXPECT_TRUE(test::Contains(after.Cells, "beta")) << "the chosen item is not in the cell";
 }
 
 // A contract chosen in the tree opens at its top even when the one before was scrolled to its

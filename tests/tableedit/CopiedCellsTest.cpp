@@ -1,7 +1,10 @@
 // Copying a block of table cells: the clipboard gets the cells' texts (each followed by a TAB,
 // each row ended by CR LF) and no document; such a copy is not pasted into a single cell, while
-// text copied inside one cell is. A copied whole table is not pasted into a cell.
+// text copied inside one cell is. A copied whole table is not pasted into a cell. Cutting a block
+// copies it and empties the cells that may be emptied; a block of which none may be refuses.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "CellEditorFixture.h"
 #include "core/Similarity.h"
@@ -13,14 +16,20 @@ namespace {
 
 class CopiedCellsTest : public test::CellEditorTest {
  public:
+  using test::CellEditorTest::editor;
+  using test::CellEditorTest::Key;
+  using test::CellEditorTest::table;
   void SetUp() override {
-    clip = &InstallRecordingServices().Clipboard.Content;
+    TRecordingServices& services = InstallRecordingServices();
+    clip = &services.Clipboard.Content;
+    beeps = &services.Beep.Beeps;
     test::CellEditorTest::SetUp();
     RegisterKxClipboardFormats();
     editor->Options |= kxoCopyText | kxoCopyRaf | kxoCopyRtf;
     editor->OnPasteError = [this](TCusPageWeaver*, const AnsiString& message) { errors.push_back(message); };
   }
   std::map<Word, std::string>* clip = nullptr;
+  std::vector<Cardinal>* beeps = nullptr;
   std::vector<std::string> errors;
 };
 
@@ -95,6 +104,69 @@ TEST_F(CopiedCellsTest, ABlockIsCopiedWhileItsFirstCellIsEdited) {
   clip->clear();
   editor->CopyDef();
   EXPECT_EQ(Clipboard().GetAsAnsiText(), "b\tc\t\r\n");
+}
+
+// Cut, Delete and the editor's delete command over a block selected with the mouse: a read-only
+// cell keeps its text while the others are emptied, as one undo step; when no cell of the block
+// may be emptied (all read-only, or content that may not be deleted) nothing changes and the
+// editor beeps. A cut copies the block first, refused or not.
+TEST_F(CopiedCellsTest, CuttingABlockEmptiesWhatMayBeEmptiedOrRefuses) {
+  const struct {
+    const char* Name;
+    std::function<void(CopiedCellsTest&)> Prepare;
+    std::function<void(CopiedCellsTest&)> Command;
+    const char* After;
+  } cases[] = {
+      {"cut, one cell read-only", [](CopiedCellsTest& t) { t.table->GetCell(2, 1)->SetReadOnly(true); },
+       [](CopiedCellsTest& t) { t.editor->CutToClipboard(); }, "0,1,2|,,c|,e,f"},
+      {"cut, every cell read-only",
+       [](CopiedCellsTest& t) {
+         for (Integer r : {1, 2})
+           for (Integer c : {0, 1}) t.table->GetCell(r, c)->SetReadOnly(true);
+       },
+       [](CopiedCellsTest& t) { t.editor->CutToClipboard(); }, "0,1,2|a,b,c|d,e,f"},
+      {"cut, a cell whose text may not be deleted",
+       [](CopiedCellsTest& t) {
+         TFontEx* f = t.editor->GetStyle()->kxTextFormats.Add();
+         f->Protection = doKillDelete;
+         t.table->GetCell(1, 1)->GetItem(0)->StyleNo = t.editor->GetStyle()->kxTextFormats.Count() - 1;
+       },
+       [](CopiedCellsTest& t) { t.editor->CutToClipboard(); }, "0,1,2|a,b,c|d,e,f"},
+      {"Delete, every cell read-only",
+       [](CopiedCellsTest& t) {
+         for (Integer r : {1, 2})
+           for (Integer c : {0, 1}) t.table->GetCell(r, c)->SetReadOnly(true);
+       },
+       [](CopiedCellsTest& t) { t.Key(VK_DELETE); }, "0,1,2|a,b,c|d,e,f"},
+      {"the delete command, one cell read-only",
+       [](CopiedCellsTest& t) { t.table->GetCell(1, 0)->SetReadOnly(true); },
+       [](CopiedCellsTest& t) { t.editor->DeleteSelection(); }, "0,1,2|a,,c|,,f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    editor->FreeInplaceEditor();
+    editor->ClearDocument();
+    Build();
+    c.Prepare(*this);
+    const std::string original = Stream();
+    SelectBlock(1, 0, 2, 1);
+    clip->clear();
+    beeps->clear();
+    c.Command(*this);
+    EXPECT_EQ(Cells(), c.After);
+    const bool refused = std::string(c.After) == "0,1,2|a,b,c|d,e,f";
+    EXPECT_EQ(!beeps->empty(), refused);
+    if (std::string(c.Name).rfind("cut", 0) == 0) {
+      EXPECT_EQ(Clipboard().GetAsAnsiText(), "a\tb\t\r\nd\te\t\r\n");
+    }
+    if (refused) {
+      EXPECT_EQ(Stream(), original);
+      continue;
+    }
+    UndoOnce();
+    EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
+    EXPECT_EQ(Stream(), original);
+  }
 }
 
 }  // namespace

@@ -278,7 +278,8 @@ class TCusDocElement {
   virtual void Deactivate() {}
   virtual bool HasInnerSelection() const { return false; }
   virtual bool CanCopyInnerSelection() const { return false; }
-  virtual void ClearInnerSelection() {}
+  // Deletes the item's inner selection; False when it may not (nothing changed).
+  virtual bool ClearInnerSelection() { return false; }
   virtual void ApplyTextStyle(Integer /*styleNo*/, bool /*active*/, Integer /*mode*/) {}
   // Calls ApplyTextStyle with mode 3.
   virtual void ApplyStyleConversion(TkxCustomValue* document, Integer command, bool active);

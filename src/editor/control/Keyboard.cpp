@@ -60,7 +60,8 @@ void TCusPageWeaver::KeyDown(Word& Key, TShiftState Shift) {
             if (table->GetCell(r, c)) ++cells;
       if (cells > 1) {
         Key = 0;
-        table->ClearSelectedCells();
+        // A block whose cells may not be emptied (read-only, protected content) beeps.
+        if (CanChange(false)) v->DeleteSelection();
         return;
       }
     }

@@ -60,7 +60,8 @@ void TFCheckBoxCap::BtnOKClick(TObject*) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Combo-box items: Enter anywhere, in the new item's box too, clicks OK.
+// Combo-box items: Enter in the new item's box adds what was typed there and empties the box, so
+// that typed items are not lost; Enter anywhere else, or in the empty box, clicks OK.
 
 TFComboBoxItems::TFComboBoxItems(TComponent* owner)
     : TDialogForm(owner, "ComboBox Items Editor", 300, 300) {
@@ -82,6 +83,16 @@ TFComboBoxItems::TFComboBoxItems(TComponent* owner)
   BtnDelete->OnClick = [this](TObject* s) { BtnDeleteClick(s); };
   BtnOK->OnClick = [this](TObject* s) { BtnOKClick(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
+  OnKeyDown = [this](TObject* s, Word& key, TShiftState shift) { FormKeyDown(s, key, shift); };
+}
+
+void TFComboBoxItems::FormKeyDown(TObject* sender, Word& key, TShiftState shift) {
+  if (key != VK_RETURN || (shift & (ssShift | ssCtrl | ssAlt)) != 0 || !Edit1->Focused() ||
+      Edit1->GetText().empty())
+    return;
+  key = 0;
+  BtnAddClick(sender);
+  Edit1->SetText(std::string());
 }
 
 void TFComboBoxItems::FormShow(TObject*) {

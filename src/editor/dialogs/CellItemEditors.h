@@ -35,6 +35,7 @@ class TFComboBoxItems : public TDialogForm {
   void BtnAddClick(TObject* sender);
   void BtnDeleteClick(TObject* sender);
   void BtnOKClick(TObject* sender);
+  void FormKeyDown(TObject* sender, Word& key, TShiftState shift);
 };
 
 class TFTreeItems : public TDialogForm {

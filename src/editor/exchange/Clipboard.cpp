@@ -308,7 +308,8 @@ void TCusPageWeaver::DeleteSelection() {
     }
   if (inner != this) return inner->DeleteSelection();
   TDocValue* v = GetDocValue();
-  if (!v->SelectionExists(false, false) || !CanChange(false)) return;
+  // A selected block of table cells counts as a selection.
+  if (!v->SelectionExists(false, true) || !CanChange(false)) return;
   if (v->DeleteSelection()) Changed();
   Invalidate();
 }

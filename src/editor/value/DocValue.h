@@ -244,9 +244,11 @@ class TDocValue : public TRichEditValue {
   // continuing item's first character taken as the end of the item before, and starts and ends
   // on list markers moved off them. False without a selection.
   bool GetDeletionRange(Integer& si, Integer& so, Integer& ei, Integer& eo);
-  // Deleting Si .. Ei (several items): the keep checkpoint of an item that goes whole in the
-  // first paragraph moves to the item that stays before the deleted part (From -> To; -1 when
-  // none moves). False when a keep checkpoint could not stay in its paragraph.
+  // Deleting Si .. Ei: the keep checkpoint of an item that goes whole in the first paragraph
+  // moves to the item that stays before the deleted part (From -> To; -1 when none moves); that of
+  // one item deleted alone moves to the item before it in its paragraph, else to the one after it,
+  // and stays where the item leaves an empty item in its place. False when a keep checkpoint could
+  // not stay in its paragraph.
   bool PlanKeepCheckpointMove(Integer si, Integer so, Integer ei, Integer eo, Integer& from,
                               Integer& to);
   // Delete, Backspace, Enter and Shift+Enter.

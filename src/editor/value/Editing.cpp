@@ -389,8 +389,7 @@ bool TDocValue::CanDeleteSelection() {
       if (HasKeepCheckpoint(k)) return false;
   // A keep checkpoint that goes with its item in the first paragraph must find a place there.
   Integer from = -1, to = -1;
-  return !GetDeletionRange(si, so, ei, eo) || si >= ei ||
-         PlanKeepCheckpointMove(si, so, ei, eo, from, to);
+  return !GetDeletionRange(si, so, ei, eo) || PlanKeepCheckpointMove(si, so, ei, eo, from, to);
 }
 
 bool TDocValue::GetDeletionRange(Integer& si, Integer& so, Integer& ei, Integer& eo) {
@@ -422,6 +421,21 @@ bool TDocValue::PlanKeepCheckpointMove(Integer si, Integer so, Integer ei, Integ
   from = to = -1;
   const bool firstGoes = so <= StartOffset(*this, si);
   const bool lastGoes = eo >= EndOffset(*this, ei);
+  if (si == ei) {
+    // One item: only one that goes whole takes its mark along, and one alone in its line run
+    // leaves an empty item that keeps it.
+    if (!firstGoes || !lastGoes || !HasKeepCheckpoint(si) || IsAloneInLineRun(si)) return true;
+    if (!ItemStartsParagraph(si) && !HasKeepCheckpoint(si - 1)) {
+      to = si - 1;
+    } else if (si + 1 < ItemCount() && !ItemStartsParagraph(si + 1) &&
+               !HasKeepCheckpoint(si + 1)) {
+      to = si + 1;
+    } else {
+      return false;
+    }
+    from = si;
+    return true;
+  }
   Integer p = si + 1;  // the first paragraph start in the range (after Ei: none)
   while (p <= ei && !ItemStartsParagraph(p)) ++p;
   // The keep checkpoints of items that go whole before it; later ones refuse the deletion.
@@ -458,9 +472,10 @@ bool TDocValue::PlanKeepCheckpointMove(Integer si, Integer so, Integer ei, Integ
 
 bool TDocValue::DeleteSelection() {
   if (!SelectionExists(false, false)) {
-    if (ActiveItem && ActiveItem->HasInnerSelection()) {
-      ActiveItem->ClearInnerSelection();
-      return true;
+    // A block of table cells: the item empties what it may, or refuses as a whole.
+    if (ActiveItem && ActiveItem->HasInnerSelection() && !ActiveItem->ClearInnerSelection()) {
+      Beep();
+      return false;
     }
     return true;
   }
@@ -475,8 +490,8 @@ bool TDocValue::DeleteSelection() {
   GetDeletionRange(si, so, ei, eo);
   // A keep checkpoint of an item that goes whole moves to the item before the deleted part.
   Integer keepFrom = -1, keepTo = -1;
-  if (si < ei && !PlanKeepCheckpointMove(si, so, ei, eo, keepFrom, keepTo)) {
-    Beep();
+  if (!PlanKeepCheckpointMove(si, so, ei, eo, keepFrom, keepTo)) {
+    RefuseEdit();
     return false;
   }
   Deselect(nullptr, false);
@@ -487,14 +502,11 @@ bool TDocValue::DeleteSelection() {
   const Integer before = ItemCount();
   bool nf = false, full = false;
   Integer caretItem = si, caretOffset = so;
-  auto removeWhole = [&](Integer i) {
-    RescueKeepCheckpoint(i, GetItem(i)->GetContinuesPrev());
-    DeleteItemKeepingPara(i, full, caretItem, caretOffset);
-  };
   if (si == ei) {
     const bool whole = so <= StartOffset(*this, si) && eo >= EndOffset(*this, si);
     if (whole && !(IsTextItem(si) && IsAloneInLineRun(si))) {
-      removeWhole(si);
+      // Its keep checkpoint has moved already, or goes to the empty item that takes its place.
+      DeleteItemKeepingPara(si, full, caretItem, caretOffset);
     } else if (IsTextItem(si)) {
       DeleteText(si, so, eo - so);
       caretItem = si;
@@ -513,7 +525,10 @@ bool TDocValue::DeleteSelection() {
     full = full || nf;
     // The first item: its tail goes, or all of it.
     if (so <= StartOffset(*this, si)) {
-      removeWhole(si);
+      // Its keep checkpoint goes to the item before (as planned) or after it, or, when it is left
+      // alone in its line run, to the empty item that takes its place.
+      if (!IsAloneInLineRun(si)) RescueKeepCheckpoint(si, GetItem(si)->GetContinuesPrev());
+      DeleteItemKeepingPara(si, full, caretItem, caretOffset);
     } else {
       if (IsTextItem(si)) DeleteText(si, so, -1);
       caretItem = si;
@@ -578,8 +593,10 @@ void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
       if (e && !e->CanChange(true)) return;
       SetPageBreak(a, false);
     } else if (a > 0 && GetItemStyle(a - 1) == kxsListMarker) {
-      // The marker goes; the paragraph keeps its text and becomes a plain paragraph.
-      if (IsItemProtected(a - 1, doKillDelete)) return refuse();
+      // The marker goes; the paragraph keeps its text and becomes a plain paragraph. A keep
+      // checkpoint on the marker moves to that text.
+      if (IsItemProtected(a - 1, doKillDelete) || !RescueKeepCheckpoint(a - 1, false))
+        return refuse();
       TCusDocElement* m = GetItem(a - 1);
       const bool br = m->GetLineBreakBefore(), pb = m->GetPageBreakBefore();
       const Integer para = m->ParaNo;
@@ -626,7 +643,10 @@ void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
   } else {
     // Inside a paragraph: the characters (or the non-text item) before the caret.
     if (!IsTextItem(item)) {
-      if (IsItemProtected(item, doKillDelete) || !RescueKeepCheckpoint(item, false)) return refuse();
+      // An item alone in its line run leaves an empty item that keeps its checkpoint.
+      if (IsItemProtected(item, doKillDelete) ||
+          (!IsAloneInLineRun(item) && !RescueKeepCheckpoint(item, false)))
+        return refuse();
       DeleteItemKeepingPara(item, nf, caretItem, caretOffset);
     } else {
       Integer p = q - 1;

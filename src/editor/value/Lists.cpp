@@ -163,7 +163,7 @@ void TDocValue::ApplyList(Integer listNo, Integer level, Integer mode, bool useS
     if (si >= at) si += by;
     if (ei >= at) ei += by;
   };
-  bool nf = false, needFull = false;
+  bool nf = false, needFull = false, keptMarker = false;
   Integer end = b;
   // Paragraph starts, from the last to the first.
   std::vector<Integer> starts;
@@ -181,6 +181,12 @@ void TDocValue::ApplyList(Integer listNo, Integer level, Integer mode, bool useS
     TkxExamFlag* oldCheckpoint = nullptr;
     bool pageBreak = first->GetPageBreakBefore();
     if (old) {
+      // A marker that goes for good hands its keep checkpoint to the paragraph's text; where
+      // that cannot take it, the paragraph keeps its marker.
+      if (mode == 1 && !RescueKeepCheckpoint(p, false)) {
+        keptMarker = true;
+        continue;
+      }
       hadMarker = true;
       if (KeepsCounters(sheet, old->ListNo)) lists.AddUnique(old->ListNo);
       oldList = old->ListNo;
@@ -258,6 +264,7 @@ void TDocValue::ApplyList(Integer listNo, Integer level, Integer mode, bool useS
   }
   NestUndoGroup(false);
   leave.v = nullptr;
+  if (keptMarker) Beep();
   NotifyChange(true);
   // Numbers after the range follow the change.
   TkxIntList inRange;

@@ -165,13 +165,21 @@ TEST_F(CellTypeTest, ComboItemsEditor) {
   e.BtnDelete->Click();
   EXPECT_EQ(e.ListBox1->Count(), 0);
   EXPECT_FALSE(e.BtnDelete->GetEnabled());
-  // Enter in the new item's box closes with OK instead of adding.
+  // Enter in the new item's box adds what was typed and empties the box; Enter in the empty box
+  // (or anywhere else) closes with OK.
   e.Edit1->SetText("x");
   e.BtnAdd->Click();
-  e.Edit1->SetText("y");
+  e.Edit1->SetText(std::string());
+  e.Edit1->SetFocus();
+  TypeText(*e.Edit1, "y");
+  PressKey(*e.Edit1, VK_RETURN);
+  EXPECT_EQ(e.ModalResult, mrNone);
+  ASSERT_EQ(e.ListBox1->Count(), 2);
+  EXPECT_EQ(e.ListBox1->Items()[1], "y");
+  EXPECT_EQ(e.Edit1->GetText(), "");
   PressKey(*e.Edit1, VK_RETURN);
   EXPECT_EQ(e.ModalResult, mrOk);
-  EXPECT_EQ(e.ItemsText, "x\r\n");
+  EXPECT_EQ(e.ItemsText, "x\r\ny\r\n");
   e.Hide();
 }
 

@@ -4,6 +4,7 @@
 // paragraph's start hands the paragraph's checkpoint to the new paragraph above.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,44 @@ class DeletingTest : public EditingTest {
   std::string FreshLayout(const std::string& doc) {
     Build(doc);
     return Layout();
+  }
+  // Keep checkpoints "k0", "k1", ... on the items given.
+  void AddKeepMarks(const std::vector<Integer>& items) {
+    for (size_t k = 0; k < items.size(); ++k) {
+      auto* cp = new TkxExamFlag();
+      cp->Name = "k" + std::to_string(k);
+      cp->Persist = 1;
+      V()->AddCheckpoint(items[k], cp);
+    }
+  }
+  // Item:name of every checkpoint ("?" after one without the keep flag).
+  std::string Marks() {
+    std::string s;
+    for (Integer i = 0; i < V()->ItemCount(); ++i)
+      if (TkxExamFlag* cp = V()->GetItem(i)->Checkpoint)
+        s += (s.empty() ? "" : " ") + std::to_string(i) + ":" + cp->Name + (cp->Persist ? "" : "?");
+    return s;
+  }
+  // Doc with keep checkpoints on Kept, the caret or selection placed, the command run: the
+  // document and its marks are After and AfterMarks. A command that leaves the document as it
+  // was is a refusal, which beeps; anything else undoes to the first document and marks.
+  void ExpectKeepMarks(const std::string& doc, const std::vector<Integer>& kept,
+                       const std::function<void()>& place, const std::function<void()>& command,
+                       const std::string& after, const std::string& afterMarks) {
+    Build(doc);
+    AddKeepMarks(kept);
+    const std::string before = Marks();
+    place();
+    command();
+    EXPECT_EQ(Doc(), after);
+    EXPECT_EQ(Marks(), afterMarks);
+    const bool refused = after == doc;
+    EXPECT_EQ(!beeps->empty(), refused);
+    ExpectLayoutCurrent();
+    if (refused) return;
+    while (V()->UndoList->Count() > 0) editor->Undo();
+    EXPECT_EQ(Doc(), doc);
+    EXPECT_EQ(Marks(), before);
   }
 };
 
@@ -177,33 +216,83 @@ TEST_F(DeletingTest, KeepCheckpointsOfADeletedRangeStayInTheirParagraph) {
       {"two for one place", "ab|{1}cd|{1}ef|gh", {1, 2}, 0, 2, 3, 2, "ab|{1}cd|{1}ef|gh",
        "1:k0 2:k1"},
   };
-  auto marks = [&] {
-    std::string s;
-    for (Integer i = 0; i < V()->ItemCount(); ++i)
-      if (TkxExamFlag* cp = V()->GetItem(i)->Checkpoint)
-        s += (s.empty() ? "" : " ") + std::to_string(i) + ":" + cp->Name + (cp->Persist ? "" : "?");
-    return s;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectKeepMarks(
+        c.Doc, c.Kept, [&] { Select(c.Si, c.So, c.Ei, c.Eo); }, [&] { Key(VK_DELETE); }, c.After,
+        c.Marks);
+  }
+}
+
+// The same for a selection of one whole item (a picture, a text item between others): its keep
+// checkpoint moves to the item before it in its paragraph, else to the one after it; an item alone
+// in its line run (after a list marker too) leaves an empty item that keeps it. With no place in
+// the paragraph the deletion is refused, and so is typing over the selection.
+TEST_F(DeletingTest, TheKeepCheckpointOfOneSelectedItemStaysInItsParagraph) {
+  const struct {
+    const char* Name;
+    const char* Doc;
+    std::vector<Integer> Kept;
+    Integer Item, From, To;  // the item selected from From to To
+    const char* After;
+    const char* Marks;
+  } cases[] = {
+      {"a picture between texts", "ab|[pic]|cd", {1}, 1, 0, 1, "abcd", "0:k0"},
+      {"the item before has one", "ab|[pic]|cd", {0, 1}, 1, 0, 1, "ab|cd", "0:k0 1:k1"},
+      {"a paragraph's first picture", "ab/[pic]|cd", {1}, 1, 0, 1, "ab/cd", "1:k0"},
+      {"a text item between others", "ab|{1}cd|ef", {0, 1}, 1, 1, 3, "ab|ef", "0:k0 1:k1"},
+      {"a picture alone in its paragraph", "ab/[pic]", {1}, 1, 0, 1, "ab/", "1:k0"},
+      {"a picture alone after a list marker", "[L1.0]|[pic]", {1}, 1, 0, 1, "[L1.0]|", "1:k0"},
+      {"no place on either side", "ab|[pic]|cd", {0, 1, 2}, 1, 0, 1, "ab|[pic]|cd",
+       "0:k0 1:k1 2:k2"},
+      {"no place after a paragraph's first item", "[pic]|cd", {0, 1}, 0, 0, 1, "[pic]|cd",
+       "0:k0 1:k1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    Build(c.Doc);
-    for (size_t k = 0; k < c.Kept.size(); ++k) {
-      auto* cp = new TkxExamFlag();
-      cp->Name = "k" + std::to_string(k);
-      cp->Persist = 1;
-      V()->AddCheckpoint(c.Kept[k], cp);
-    }
-    const std::string before = marks();
-    Select(c.Si, c.So, c.Ei, c.Eo);
-    Key(VK_DELETE);
-    EXPECT_EQ(Doc(), c.After);
-    EXPECT_EQ(marks(), c.Marks);
     const bool refused = std::string(c.After) == c.Doc;
-    EXPECT_EQ(!beeps->empty(), refused);
-    if (refused) continue;
-    editor->Undo();
-    EXPECT_EQ(Doc(), c.Doc);
-    EXPECT_EQ(marks(), before);
+    auto place = [&] {
+      Select(c.Item, c.From, c.Item, c.To);
+      EXPECT_EQ(V()->CanDeleteSelection(), !refused);
+    };
+    ExpectKeepMarks(c.Doc, c.Kept, place, [&] { Key(VK_DELETE); }, c.After, c.Marks);
+    if (refused) { EXPECT_EQ(editor->GetUndoKind(), 0); }
+  }
+}
+
+// Backspace at the start of a list paragraph, and Enter on an empty list item (which runs that
+// Backspace first), take the marker away but not a keep checkpoint on it: the checkpoint moves to
+// the paragraph's text, and where that holds one of its own the marker stays. Taking the list off
+// the paragraph does the same; Backspace after a picture alone behind a marker leaves the empty
+// item with the picture's checkpoint.
+TEST_F(DeletingTest, AKeepCheckpointOnAListMarkerOutlivesTheMarker) {
+  const struct {
+    const char* Name;
+    const char* Doc;
+    std::vector<Integer> Kept;
+    Integer Item, Offset;  // the caret
+    std::function<void(DeletingTest&)> Command;
+    const char* After;
+    const char* Marks;
+  } cases[] = {
+      {"Backspace at a list paragraph's start", "ab/[L1.0]|cd", {1}, 2, 1,
+       [](DeletingTest& t) { t.Key(VK_BACK); }, "ab/cd", "1:k0"},
+      {"Backspace where the text has one too", "ab/[L1.0]|cd", {1, 2}, 2, 1,
+       [](DeletingTest& t) { t.Key(VK_BACK); }, "ab/[L1.0]|cd", "1:k0 2:k1"},
+      {"Enter on an empty list item", "[L1.0]|a/[L1.0]|", {2}, 3, 1,
+       [](DeletingTest& t) { t.Key(VK_RETURN); }, "[L1.0]|a//", "2:k0"},
+      {"the list taken off", "[L1.0]|ab/[L1.0]|cd", {0}, 1, 1,
+       [](DeletingTest& t) { t.V()->ApplyList(1, 0, 1, false, 1); }, "ab/[L1.0]|cd", "0:k0"},
+      {"the list taken off where the text has one too", "[L1.0]|ab", {0, 1}, 1, 1,
+       [](DeletingTest& t) { t.V()->ApplyList(1, 0, 1, false, 1); }, "[L1.0]|ab", "0:k0 1:k1"},
+      {"Backspace after a picture alone behind a marker", "[L1.0]|[pic]", {1}, 1, 1,
+       [](DeletingTest& t) { t.Key(VK_BACK); }, "[L1.0]|", "1:k0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectKeepMarks(
+        c.Doc, c.Kept, [&] { Caret(c.Item, c.Offset); }, [&] { c.Command(*this); }, c.After,
+        c.Marks);
   }
 }
 
