@@ -1,10 +1,18 @@
 // Template library load: a large library (folders of contracts with compressed-looking content)
-// read from bytes into records and tree nodes, and written back to bytes.
+// read from bytes into records and tree nodes, and written back to bytes. And the save of the
+// sample library, which reads every contract of the file on disk as a document before the file
+// may replace the backup.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <random>
 
+#include "app/Startup.h"
 #include "app/TemplateLibrary.h"
+#include "document/settings/PageSetup.h"
+#include "platform/controls/Forms.h"
+#include "platform/rtl/FileUtils.h"
 
 namespace {
 
@@ -40,5 +48,29 @@ void BM_LibraryStoreBack(benchmark::State& state) {
   for (auto _ : state) lib.ReplaceRecordContent(1, doc);
 }
 BENCHMARK(BM_LibraryStoreBack);
+
+void BM_SampleLibrarySave(benchmark::State& state) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  kx::InitApplication();
+  kx::RegisterSystemClasses();
+  kx::InitPageSetupDefaults();
+  char folder[] = "/tmp/kx-library-bench-XXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string file = std::string(folder) + "/" + kx::LibraryFileName;
+  kx::WriteFileAtomic(file, kx::ReadFileBytes(std::string(KX_SOURCE_DIR) + "/data/ZeDodo.zlk"));
+  {
+    kx::TTemplateLibrary lib;
+    lib.LoadLibraryFile(file);
+    for (auto _ : state) lib.SaveLibraryFile();
+    kx::DeleteFile(lib.GetBackupFileName());
+  }
+  kx::DeleteFile(file);
+  rmdir(folder);
+  kx::DoneApplication();
+}
+BENCHMARK(BM_SampleLibrarySave)->Unit(benchmark::kMillisecond);
 
 }  // namespace

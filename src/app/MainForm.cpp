@@ -523,6 +523,9 @@ bool TFHTMB::SaveLibraryAtClose() {
     Services().Dialogs->MessageBox("本次的合同模板库已写到新文件“" + library.GetSaveFileName() +
                                        "”；损坏的文件“" + library.GetFileName() + "”保持原样。",
                                    "信息", MB_OK | MB_ICONINFORMATION);
+  // The file on disk was not fit to replace the last good backup: say that the backup stays.
+  if (!library.GetBackupNote().empty())
+    Services().Dialogs->MessageBox(library.GetBackupNote(), "信息", MB_OK | MB_ICONINFORMATION);
   return true;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "editor/exchange/DocString.h"
+#include "editor/control/PageWeaver.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -118,6 +118,8 @@ AnsiString MakeLibraryRecord(std::string_view caption, Integer level, Integer ki
 }
 
 void TTemplateLibrary::Clear() {
+  loadedContracts_ = 0;
+  backupNote_.clear();
   records_.clear();
   nodes_.clear();
   loadError_.clear();
@@ -145,6 +147,19 @@ namespace {
 
 bool EndsWithEndMarker(std::string_view record) {
   return record.size() >= 2 * MarkerLen && record.substr(record.size() - MarkerLen) == LibEndMarker;
+}
+
+Integer ContractCount(const TTemplateLibrary& library) {
+  Integer n = 0;
+  for (const TLibraryNode& node : library.Nodes()) n += node.IsContract ? 1 : 0;
+  return n;
+}
+
+// A record's caption for a message: UTF-8, at most 60 bytes of it.
+std::string ShortCaption(std::string_view record) {
+  AnsiString caption = GetRecordCaption(record);
+  if (caption.size() > 60) caption = caption.substr(0, AnsiSafeCut(caption, 60)) + "...";
+  return AnsiToUtf8(caption);
 }
 
 }  // namespace
@@ -188,12 +203,28 @@ void TTemplateLibrary::LoadFromBytes(std::string_view bytes, const std::string& 
     pos = next;
   }
   const std::string damaged = BuildNodes();
+  loadedContracts_ = ContractCount(*this);
   if (state_ == TLibraryState::Salvaged) {
     loadError_ = Format("合同模板库“%s”不以记录开始，其中的记录无法全部分清。\n\n模板树列出其后能读出"
                         "的节点%s。关闭程序时，本次的模板库写到新文件“%s”，这个文件保持原样。",
                         {fileName_, damaged.empty() ? std::string() : "（" + damaged + "，树到此为止）",
                          besideName_});
     throw ELibraryError(loadError_);
+  }
+  // The writer ends every record with CR LF, the last one too: a file whose last record is whole
+  // but that ends at its "nsetu", or after the CR, was cut there, and records that followed may
+  // be gone. (A cut just after a CR LF leaves no trace in the format; the backup rule of
+  // SaveLibraryFile covers that one.)
+  if (damaged.empty() && EndsWithEndMarker(records_.back())) {
+    const std::string_view tail = bytes.substr(bytes.rfind(LibEndMarker) + MarkerLen);
+    if (tail.empty() || tail == "\r") {
+      state_ = TLibraryState::Cut;
+      loadError_ = Format("合同模板库“%s”在第 %d 条记录（“%s”）之后没有记录分隔符就结束了：文件被截断，"
+                          "其后的记录可能已经丢失。\n\n模板树列出读到的全部节点，可以照常打开和修改。"
+                          "关闭程序时，这些记录写回这个文件；备份文件“%s”不被替换。",
+                          {fileName_, RecordCount(), ShortCaption(records_.back()), GetBackupFileName()});
+      throw ELibraryError(loadError_);
+    }
   }
   if (!damaged.empty()) {
     state_ = TLibraryState::Damaged;
@@ -218,10 +249,7 @@ std::string TTemplateLibrary::BuildNodes() {
     try {
       f = ReadRecordFields(records_[i]);
     } catch (const ELibraryError& e) {
-      AnsiString caption = GetRecordCaption(records_[i]);
-      if (caption.size() > 60) caption = caption.substr(0, AnsiSafeCut(caption, 60)) + "...";
-      return Format("第 %d 条记录（“%s”）已损坏：%s",
-                    {Integer(i + 1), AnsiToUtf8(caption), e.Message});
+      return Format("第 %d 条记录（“%s”）已损坏：%s", {Integer(i + 1), ShortCaption(records_[i]), e.Message});
     }
     Integer deepest = nodes_.empty() ? 0 : nodes_.back().Level + 1;
     TLibraryNode node;
@@ -288,19 +316,18 @@ std::string TTemplateLibrary::FileBytes() const {
 namespace {
 
 // A backup is only made of a library that is worth keeping: not empty, every record read
-// completely, and every contract's document string decoding (inflating within its cap, its
-// block whole). A file whose records parse but whose content is damaged would otherwise replace
-// the last good copy.
-bool WorthABackup(const std::string& bytes) {
+// completely, and every contract opening as a document (the reader that opens a contract, within
+// its bounds). A file whose records parse but whose content is damaged would otherwise replace
+// the last good copy. Probe holds the library read.
+bool WorthABackup(const std::string& bytes, TTemplateLibrary& probe) {
   if (bytes.empty()) return false;
-  TTemplateLibrary probe;
   try {
     probe.LoadFromBytes(bytes, std::string());
     if (probe.GetState() != TLibraryState::Loaded) return false;
     for (Integer i = 0; i < probe.RecordCount(); ++i) {
       if (!probe.IsContract(i)) continue;
       const AnsiString content = GetRecordContent(probe.GetRecord(i));
-      if (!content.empty()) ReadDocString(content);
+      if (!content.empty()) CheckDocString(content);
     }
   } catch (const std::exception&) {
     return false;
@@ -309,6 +336,26 @@ bool WorthABackup(const std::string& bytes) {
 }
 
 }  // namespace
+
+// Nor does a sound file replace a backup that holds more contracts, when no contract was deleted
+// in this session: the contracts it lacks were lost outside the program (a file cut just after a
+// record's CR LF reads as a sound library). Says so, or answers empty.
+std::string TTemplateLibrary::LostContractsNote(const TTemplateLibrary& onDisk) const {
+  const std::string backupName = GetBackupFileName();
+  if (!FileExists(backupName)) return std::string();
+  TTemplateLibrary backup;
+  try {
+    backup.LoadFromBytes(ReadFileBytes(backupName), backupName);
+  } catch (const std::exception&) {
+    // A damaged backup counts the contracts before its damage.
+  }
+  const Integer kept = ContractCount(onDisk), backedUp = ContractCount(backup);
+  const Integer deleted = std::max(0, loadedContracts_ - ContractCount(*this));
+  if (kept >= backedUp || deleted > 0) return std::string();
+  return Format("合同模板库“%s”中只有 %d 份合同，备份文件“%s”中有 %d 份，而本次没有删除任何合同：其余"
+                "的合同可能在程序之外丢失了。备份文件保持原样，没有被替换。",
+                {fileName_, kept, backupName, backedUp});
+}
 
 void TTemplateLibrary::SaveLibraryFile() {
   switch (state_) {
@@ -329,9 +376,14 @@ void TTemplateLibrary::SaveLibraryFile() {
   const std::string target = GetSaveFileName();
   if (FileIsReadOnly(target))
     throw EFCreateError("Cannot create file \"" + target + "\". The file is read-only.");
+  backupNote_.clear();
   if (state_ == TLibraryState::Loaded && FileExists(target)) {
     const std::string old = ReadFileBytes(target);
-    if (WorthABackup(old)) WriteFileAtomic(GetBackupFileName(), old);
+    TTemplateLibrary onDisk;
+    if (WorthABackup(old, onDisk)) {
+      backupNote_ = LostContractsNote(onDisk);
+      if (backupNote_.empty()) WriteFileAtomic(GetBackupFileName(), old);
+    }
   }
   WriteFileAtomic(target, FileBytes());
   if (state_ == TLibraryState::Salvaged) besideWritten_ = true;

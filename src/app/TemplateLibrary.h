@@ -79,6 +79,10 @@ enum class TLibraryState {
   // A record could not be read: the tree holds the nodes before it. Every record is written back
   // over the file as it was read (contracts stored back excepted); the backup is not replaced.
   Damaged,
+  // The file ends right after a whole record, without the CR LF that the writer puts after every
+  // record: it was cut there, and records after it may be lost. The tree holds every record
+  // read; they are written back over the file, and the backup is not replaced.
+  Cut,
   // The file does not begin with a record, so its records cannot all be told apart: the records
   // after the first record marker are read (the tree stopping at a damaged one), and the library
   // is written to a new file beside it (GetSaveFileName), never over it.
@@ -117,14 +121,21 @@ class TTemplateLibrary {
   // Writes every record, each followed by CR LF (a damaged record as it was read), atomically to
   // GetSaveFileName. Before a library that loaded completely replaces its file, the file on disk
   // is copied to the backup (same name, extension ".mbb"; written beside it and renamed) when it
-  // is not empty, reads completely as a library and every contract's document string decodes;
-  // otherwise the last backup stays. Raises ELibraryError when the library may not be written
-  // (NotLoaded, Unreadable), EFCreateError when the target or the backup is read-only, and the platform's file errors with their reason when reading
-  // the old file or writing fails; the library file is then left as it was.
+  // is not empty, reads completely as a library, every contract opens as a document
+  // (CheckDocString), and it holds no fewer contracts than the backup unless contracts were
+  // deleted in this session; otherwise the last backup stays (GetBackupNote). Raises
+  // ELibraryError when the library may not be written (NotLoaded, Unreadable), EFCreateError
+  // when the target or the backup is read-only, and the platform's file errors with their reason
+  // when reading the old file or writing fails; the library file is then left as it was.
   void SaveLibraryFile();
+  // Why the last SaveLibraryFile kept the backup though the file on disk read as a sound
+  // library: it held fewer contracts (a message for the person, naming both files). Empty when
+  // the backup was replaced, or kept for a file that was not sound (silently, as the load of a
+  // damaged library already said) or that did not exist.
+  const std::string& GetBackupNote() const { return backupNote_; }
   bool CanSave() const {
     return state_ == TLibraryState::Loaded || state_ == TLibraryState::Damaged ||
-           state_ == TLibraryState::Salvaged;
+           state_ == TLibraryState::Cut || state_ == TLibraryState::Salvaged;
   }
   TLibraryState GetState() const { return state_; }
   const std::string& GetLoadError() const { return loadError_; }  // empty after a good load
@@ -168,6 +179,8 @@ class TTemplateLibrary {
   // Builds the nodes; the reason the building stopped at a damaged record, empty when it did not.
   std::string BuildNodes();
   std::string FreeBesideName() const;
+  // Why the sound library file OnDisk may not replace the backup; empty when it may.
+  std::string LostContractsNote(const TTemplateLibrary& onDisk) const;
 
   std::vector<AnsiString> records_;
   std::vector<TLibraryNode> nodes_;
@@ -175,6 +188,8 @@ class TTemplateLibrary {
   std::string besideName_;  // a salvaged library's new file
   bool besideWritten_ = false;
   std::string loadError_;
+  std::string backupNote_;
+  Integer loadedContracts_ = 0;  // contracts in the tree when the library was read
   TLibraryState state_ = TLibraryState::NotLoaded;
   Cardinal generation_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "drawing/Figure.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "drawing/Environment.h"
@@ -35,39 +36,128 @@ std::string PenStyleName(Integer style) {
   return kNames[style >= 0 && style < 7 ? style : 0];
 }
 
+namespace {
+
+// Where a dash pattern stands: the element at Index, of which Left units are still to come.
+struct TDashPhase {
+  const std::vector<Integer>& Pattern;
+  Int64 Period = 0;  // the length of one round of the pattern
+  size_t Index = 0;
+  Int64 Left = 0;
+
+  explicit TDashPhase(const std::vector<Integer>& pattern) : Pattern(pattern) {
+    for (Integer e : pattern) Period += e < 0 ? -Int64(e) : Int64(e);
+    Left = Length();
+  }
+  Int64 Length() const { return Pattern[Index] < 0 ? -Int64(Pattern[Index]) : Int64(Pattern[Index]); }
+  bool Drawn() const { return Pattern[Index] > 0; }
+  void Next() {
+    Index = (Index + 1) % Pattern.size();
+    Left = Length();
+  }
+  // Moves on by D units as the walk would, whole rounds of the pattern at once.
+  void Skip(Int64 d) {
+    if (d < Left) {
+      Left -= d;
+      return;
+    }
+    d -= Left;
+    Next();
+    d %= Period;
+    while (d >= Left) {
+      d -= Left;
+      Next();
+    }
+    Left -= d;
+  }
+};
+
+struct TBox {
+  double Left, Top, Right, Bottom;
+};
+
+// The part of the segment A-B inside R, as fractions From <= To of the way from A; false when
+// the segment misses R.
+bool SegmentInBox(const TPoint& a, const TPoint& b, const TBox& r, double& from, double& to) {
+  from = 0;
+  to = 1;
+  const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y;
+  auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double t = q / p;
+    if (p < 0) {
+      if (t > to) return false;
+      from = std::max(from, t);
+    } else {
+      if (t < from) return false;
+      to = std::min(to, t);
+    }
+    return true;
+  };
+  return edge(-dx, double(a.X) - r.Left) && edge(dx, double(r.Right) - a.X) && edge(-dy, double(a.Y) - r.Top) &&
+         edge(dy, double(r.Bottom) - a.Y);
+}
+
+bool InBox(const TPoint& p, const TBox& r) {
+  return p.X >= r.Left && p.X <= r.Right && p.Y >= r.Top && p.Y <= r.Bottom;
+}
+
+}  // namespace
+
+// Each segment is walked in whole units (its length rounded), the pattern running on from the
+// segment before. Only the part of a segment that can show is walked: the canvas's clip box,
+// grown by the pen's width and a few units so that no dash end shows. The pattern moves over
+// the parts outside arithmetically, and the pen moves to where the walk leaves them, so a
+// segment far longer than the visible area costs what its visible part costs.
 void DrawPatternPoints(TCanvas* canvas, const TPoint* points, Integer count, const std::vector<Integer>& pattern) {
   if (count <= 0 || pattern.empty()) return;
-  size_t i = 0;
-  Int64 cur = pattern[0];
+  TDashPhase phase(pattern);
+  if (phase.Period <= 0) return;
+  TRect clip;
+  canvas->GetClipBox(clip);
+  const double margin = std::max<double>(canvas->Pen()->GetWidth(), 1) + 8;
+  const TBox visible{clip.Left - margin, clip.Top - margin, clip.Right + margin, clip.Bottom + margin};
   canvas->MoveTo(points[0].X, points[0].Y);
   for (Integer k = 1; k < count; ++k) {
     const TPoint& c = points[k - 1];
     const TPoint& e = points[k];
-    double dx = double(e.X) - c.X, dy = double(e.Y) - c.Y;
-    Int64 l = Round(std::sqrt(dx * dx + dy * dy));
-    Int64 remaining = l;
-    while (remaining > 0) {
-      Int64 len = cur < 0 ? -cur : cur;
-      if (remaining < len) {
-        if (cur > 0) {
-          canvas->LineTo(e.X, e.Y);
-          cur -= remaining;
-        } else {
-          canvas->MoveTo(e.X, e.Y);
-          cur += remaining;
-        }
-        remaining = 0;
-      } else {
-        remaining -= len;
-        double done = double(l - remaining) / double(l), left = double(remaining) / double(l);
-        TPoint q{RoundToInt(e.X * done + c.X * left), RoundToInt(e.Y * done + c.Y * left)};
-        if (cur > 0)
-          canvas->LineTo(q.X, q.Y);
-        else
-          canvas->MoveTo(q.X, q.Y);
-        i = (i + 1) % pattern.size();
-        cur = pattern[i];
+    const double dx = double(e.X) - c.X, dy = double(e.Y) - c.Y;
+    const Int64 l = Round(std::sqrt(dx * dx + dy * dy));
+    if (l <= 0) continue;
+    // The point Pos units along the segment.
+    auto at = [&](Int64 pos) {
+      const double done = double(pos) / double(l), left = double(l - pos) / double(l);
+      return TPoint{RoundToInt(e.X * done + c.X * left), RoundToInt(e.Y * done + c.Y * left)};
+    };
+    Int64 pos = 0, end = l;  // the part walked
+    if (!InBox(c, visible) || !InBox(e, visible)) {
+      double from = 0, to = 0;
+      if (!SegmentInBox(c, e, visible, from, to)) {
+        phase.Skip(l);
+        canvas->MoveTo(e.X, e.Y);
+        continue;
       }
+      pos = std::clamp<Int64>(Int64(std::floor(from * double(l))), 0, l);
+      end = std::clamp<Int64>(Int64(std::ceil(to * double(l))), pos, l);
+      if (pos > 0) {
+        phase.Skip(pos);
+        const TPoint q = at(pos);
+        canvas->MoveTo(q.X, q.Y);
+      }
+    }
+    while (pos < end) {
+      const Int64 step = std::min(phase.Left, end - pos);
+      pos += step;
+      const TPoint q = pos == l ? e : at(pos);
+      if (phase.Drawn())
+        canvas->LineTo(q.X, q.Y);
+      else
+        canvas->MoveTo(q.X, q.Y);
+      phase.Skip(step);
+    }
+    if (end < l) {
+      phase.Skip(l - end);
+      canvas->MoveTo(e.X, e.Y);
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/rtl/Arithmetic.h"
 
@@ -191,10 +192,15 @@ bool ChordCircleCenters(const TFloatLine& chord, double radius, TFloatPoint& c1,
 void NormalizeRect(TRect& r, Integer n) {
   if (r.Left > r.Right) std::swap(r.Left, r.Right);
   if (r.Top > r.Bottom) std::swap(r.Top, r.Bottom);
-  r.Left -= n;
-  r.Top -= n;
-  r.Right += n;
-  r.Bottom += n;
+  // Bounds of a figure far out on the page lie at the ends of the range: they stay there.
+  auto grow = [](Integer v, Int64 by) {
+    return Integer(std::clamp<Int64>(Int64(v) + by, std::numeric_limits<Integer>::min(),
+                                     std::numeric_limits<Integer>::max()));
+  };
+  r.Left = grow(r.Left, -Int64(n));
+  r.Top = grow(r.Top, -Int64(n));
+  r.Right = grow(r.Right, n);
+  r.Bottom = grow(r.Bottom, n);
 }
 
 TSize GetRectSize(const TRect& r) {

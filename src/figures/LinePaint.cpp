@@ -14,7 +14,7 @@ TFloatPoint Along(const TFloatPoint& p, double length, double angle) {
 }
 
 void PaintTextOnLine(TCustomFigure& f, TCanvas* c, const TFloatPoint& a, const TFloatPoint& b, const AnsiString& text,
-                     double pos, Integer place) {
+                     double pos, Integer place, bool otherPlaceLine) {
   const double r = VectorLength(PointDelta(a, b));
   if (text.empty() || r <= 0) return f.DrawSegment(a, b, c);
   const double s = LineAngle(a, b);
@@ -28,7 +28,8 @@ void PaintTextOnLine(TCustomFigure& f, TCanvas* c, const TFloatPoint& a, const T
   f.LocalToWorld(corner.X, corner.Y, at);
   TPoint tp;
   if (CheckedWorldPoint(at, tp)) c->TextOut(tp.X, tp.Y, text);
-  if (place != 1) return f.DrawSegment(a, b, c);
+  if (place == 0 || place == 2 || (place != 1 && otherPlaceLine)) return f.DrawSegment(a, b, c);
+  if (place != 1) return;
   f.DrawSegment(a, q, c);
   f.DrawSegment(LinePointAt(line, pos + u / r), b, c);
 }

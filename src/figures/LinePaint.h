@@ -27,10 +27,11 @@ TFloatPoint Along(const TFloatPoint& p, double length, double angle);
 // A text written along the line A->B (local) with the line drawn under it: the text, measured in
 // the canvas's current font, is centred at fraction Pos; its reference corner lies across the
 // line by the text height (Place 0, above), half of it (1, in the line) or nothing (2, below).
-// The line is drawn whole for places 0 and 2 and broken round the text for 1; an empty text or a
-// line of no length draws only the line.
+// The line is drawn whole for places 0 and 2 and broken round the text for 1; for any other
+// place (only a damaged record holds one) whole when OtherPlaceLine, else not at all. An empty
+// text or a line of no length draws only the line.
 void PaintTextOnLine(TCustomFigure& f, TCanvas* c, const TFloatPoint& a, const TFloatPoint& b, const AnsiString& text,
-                     double pos, Integer place);
+                     double pos, Integer place, bool otherPlaceLine = true);
 
 // L rounded to a whole number of units, within the device coordinate range.
 Integer RoundedLength(double l);

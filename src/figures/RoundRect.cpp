@@ -28,6 +28,10 @@ void TCustomRoundRect::ReadData(TReader& reader) {
   RadiusY = reader.ReadFloat();
   Width = reader.ReadFloat();
   Height = reader.ReadFloat();
+  // The corner radii are at most half the size, as the form keeps them; a damaged record's
+  // larger radius would put the corner arcs far outside the figure.
+  RadiusX = std::min(RadiusX, Width / 2);
+  RadiusY = std::min(RadiusY, Height / 2);
 }
 
 void TCustomRoundRect::WriteData(TWriter& writer) {

@@ -216,7 +216,8 @@ void TCustomTadiao::PaintArrow(TCanvas* c) {
     DrawSegment(Centre, p, c);
     return;
   }
-  PaintTextOnLine(*this, c, Centre, p, Caption, CaptionPosition, CaptionPlace);
+  // A caption place that the form never sets (0 to 2 only) writes the caption without a line.
+  PaintTextOnLine(*this, c, Centre, p, Caption, CaptionPosition, CaptionPlace, false);
 }
 
 void TCustomTadiao::Paint(TDrawContext ctx) {

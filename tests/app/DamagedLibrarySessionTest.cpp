@@ -138,6 +138,42 @@ TEST_F(DamagedLibrarySession, EditsBeforeADamagedRecordSurviveTheCloseAndTheRest
   EXPECT_TRUE(Contains(ReadStoredContract(dir / "ZeDodo.zlk").Texts, "World Hello"));
 }
 
+// A library cut after its first contract, the last good backup beside it. Cut right after the
+// record's end marker: the load says the file was cut and the close keeps the backup. The file
+// the close wrote ends with its CR LF, as one cut after a record's CR LF does, which reads as a
+// sound library: the next close keeps the backup too, and says why in a message.
+TEST_F(DamagedLibrarySession, ALibraryCutAfterAContractNeverReplacesTheBackup) {
+  if (test::FindProgram("python3").empty()) GTEST_SKIP() << "python3 is not installed";
+  const std::string sample = ReadAll(dir / "ZeDodo.zlk");
+  const size_t third = sample.find("nqxV3", sample.find("nqxV3", 5) + 5);
+  ASSERT_NE(third, std::string::npos);
+  const std::string kept = sample.substr(0, third);  // a folder and its first contract
+  ASSERT_EQ(kept.substr(kept.size() - 7), "nsetu\r\n");
+  WriteAll(dir / "ZeDodo.zlk", kept.substr(0, kept.size() - 2));
+  WriteAll(dir / "ZeDodo.mbb", sample);
+
+  ASSERT_NO_FATAL_FAILURE(StartOnTheDamagedLibrary("cut"));
+  ASSERT_NO_FATAL_FAILURE(CloseLikeAWindowManager());
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.zlk"), kept);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), sample);
+
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  Shot("sound-looking");
+  std::vector<std::string> windows = WindowsTitled("合同模板");
+  ASSERT_EQ(windows.size(), 1u);
+  Run({"python3", std::string(KX_SOURCE_DIR) + "/tests/support/wm_close.py", windows[0]});
+  ASSERT_TRUE(FocusWindow("信息")) << ReadAll(dir / "program.log");
+  WaitForStillScreen();
+  Shot("backup-kept");
+  Keys({"Return"});
+  int status = -1;
+  ASSERT_TRUE(program->Wait(StepLimit, status)) << "the program did not close";
+  EXPECT_EQ(status, 0) << ReadAll(dir / "program.log");
+  program.reset();
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.zlk"), kept);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), sample);
+}
+
 // The library file made read-only while the program runs: closing the window shows the error
 // and the window stays open with the edit; the file is as it was. Once the file can be written
 // again, the next close writes the edit and the program ends.

@@ -30,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(lib.NodeCount() == lib.RecordCount(), "a loaded library lacks nodes");
   if (lib.GetState() == TLibraryState::Damaged)
     Check(lib.NodeCount() < lib.RecordCount(), "a damaged library has every node");
+  if (lib.GetState() == TLibraryState::Cut)
+    Check(lib.NodeCount() == lib.RecordCount() &&
+              (bytes.rfind("nsetu") + 5 == bytes.size() || bytes.rfind("nsetu\r") + 6 == bytes.size()),
+          "a library taken as cut does not end at a record's end");
   if (lib.GetState() == TLibraryState::Unreadable)
     Check(lib.RecordCount() == 0, "a refused library holds records");
   // What would be written keeps every byte from the first record on: only CR and LF after a

@@ -5,7 +5,12 @@
 
 #include <filesystem>
 
+#include "app/Startup.h"
+#include "document/settings/PageSetup.h"
+#include "document/styles/StyleSheet.h"
+#include "editor/control/PageWeaver.h"
 #include "editor/exchange/DocString.h"
+#include "platform/controls/Forms.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "support/FuzzMutate.h"
@@ -31,8 +36,30 @@ std::string Line(const std::string& caption, const std::string& level, const std
   return Rec(caption, level, kind, content) + "\r\n";
 }
 
-// A contract's document string of a short native stream: content that decodes.
-std::string Doc(const std::string& page = "page") { return MakeDocString(page, "-8 1 1\r\n"); }
+// A contract's document string as the editor stores one: a native stream with one paragraph of
+// Text under the page-setup text of the page settings' defaults.
+std::string Doc(const std::string& text = "page") {
+  TFormat sheet(nullptr);
+  TCusPageWeaver editor(nullptr);
+  editor.SetStyle(&sheet);
+  editor.InsertText(text);
+  return editor.SaveToString();
+}
+
+// The template library's backups read every contract as the editor does: the program's classes
+// are registered and an application runs.
+class TemplateLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitApplication();
+    RegisterSystemClasses();
+    InitPageSetupDefaults();
+  }
+  void TearDown() override {
+    InitPageSetupDefaults();
+    DoneApplication();
+  }
+};
 
 // A library whose contracts all decode, as the program writes them.
 std::string GoodLibrary() {
@@ -54,7 +81,7 @@ size_t FileCount(const std::string& dir) {
                               std::filesystem::directory_iterator()));
 }
 
-TEST(TemplateLibrary, FixtureLoadsIntoTheTreeAndWritesBackByteIdentical) {
+TEST_F(TemplateLibrary, FixtureLoadsIntoTheTreeAndWritesBackByteIdentical) {
   TempDir dir;
   const std::string original = ReadAll(Fixture);
   WriteAll(dir / "ZeDodo.zlk", original);
@@ -122,9 +149,17 @@ std::vector<TLoadCase> LoadCases() {
        TLibraryState::Loaded, "0 -1 F 合同|1 0 C 甲|1 0 F 乙|2 2 C 丙|1 0 C 丁|0 -1 C 戊|", 6,
        folder + Line("甲", "1", "1") + Line("乙", "1", "0") + Line("丙", "2", "1") +
            Line("丁", "1", "1") + Line("戊", "0", "1")},
-      {"several CR LF after a record, none after the last",
-       Rec("合同", "0", "0") + "\r\n\r\n\n" + Rec("甲", "1", "1", Doc("\r\nab\r\n")),
+      {"several CR LF after a record",
+       Rec("合同", "0", "0") + "\r\n\r\n\n" + Rec("甲", "1", "1", Doc("\r\nab\r\n")) + "\r\n\r\n",
        TLibraryState::Loaded, "0 -1 F 合同|1 0 C 甲|", 2, folder + Line("甲", "1", "1", Doc("\r\nab\r\n"))},
+      // Cut: the file ends after a whole record without its CR LF. Every record is shown and
+      // written back, and the backup stays.
+      {"cut after the last record's end marker", folder + Rec("甲", "1", "1", Doc()), TLibraryState::Cut,
+       "0 -1 F 合同|1 0 C 甲|", 2, folder + Line("甲", "1", "1", Doc()), "截断"},
+      {"cut after the CR of the last record", folder + Rec("甲", "1", "1") + "\r", TLibraryState::Cut,
+       "0 -1 F 合同|1 0 C 甲|", 2, folder + Line("甲", "1", "1"), "第 2 条记录（“甲”）之后"},
+      {"cut after the first record", Rec("合同", "0", "0"), TLibraryState::Cut, "0 -1 F 合同|", 1, folder,
+       "截断"},
       // A level deeper than the previous record's plus one goes one below the previous record,
       // never under an older node of that level: node i stays record i.
       {"level jump", folder + Line("甲", "2", "1") + Line("乙", "5", "1"), TLibraryState::Loaded,
@@ -178,7 +213,7 @@ std::vector<TLoadCase> LoadCases() {
   return cases;
 }
 
-TEST(TemplateLibrary, LibraryFilesReadAsExpectedAndNeverLoseAByte) {
+TEST_F(TemplateLibrary, LibraryFilesReadAsExpectedAndNeverLoseAByte) {
   for (auto& c : LoadCases()) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -232,7 +267,7 @@ TEST(TemplateLibrary, LibraryFilesReadAsExpectedAndNeverLoseAByte) {
 
 // The damaged session: a contract before a damaged record is edited; the close keeps the edit
 // and every byte of the damaged record and of the records after it.
-TEST(TemplateLibrary, EditsInADamagedLibraryAreKeptWithTheDamagedRecords) {
+TEST_F(TemplateLibrary, EditsInADamagedLibraryAreKeptWithTheDamagedRecords) {
   TempDir dir;
   const std::string file = dir / "ZeDodo.zlk";
   const std::string damaged = A("nqxV3坏nolev1;1noinfntext") + std::string("\x78\x9c\0\r\n", 5);
@@ -260,7 +295,7 @@ TEST(TemplateLibrary, EditsInADamagedLibraryAreKeptWithTheDamagedRecords) {
 
 // A salvaged library goes to the first free name beside the damaged file, and a second save of
 // the same session goes to the same file.
-TEST(TemplateLibrary, ASalvagedLibraryGoesToAFreeNameBesideTheFile) {
+TEST_F(TemplateLibrary, ASalvagedLibraryGoesToAFreeNameBesideTheFile) {
   TempDir dir;
   const std::string file = dir / "ZeDodo.zlk";
   const std::string bytes = "xx" + Line("合同", "0", "0") + Line("甲", "1", "1", "doc A");
@@ -287,7 +322,7 @@ TEST(TemplateLibrary, ASalvagedLibraryGoesToAFreeNameBesideTheFile) {
 
 // The backup keeps the last good library: a library file that became empty or damaged on disk
 // after the load is not copied over it.
-TEST(TemplateLibrary, TheBackupIsNeverReplacedByAnEmptyOrDamagedFile) {
+TEST_F(TemplateLibrary, TheBackupIsNeverReplacedByAnEmptyOrDamagedFile) {
   TempDir dir;
   const std::string file = dir / "ZeDodo.zlk";
   const std::string good = ReadAll(Fixture);
@@ -316,7 +351,7 @@ TEST(TemplateLibrary, TheBackupIsNeverReplacedByAnEmptyOrDamagedFile) {
 // A file whose records all parse but whose content is damaged is no backup either: every
 // contract's document string must decode (a contract that no longer opens, one cut short before
 // its "nsetu"), else the last good backup stays. A library of decodable contracts is backed up.
-TEST(TemplateLibrary, TheBackupIsOnlyTakenOfAFileWhoseContractsAllDecode) {
+TEST_F(TemplateLibrary, TheBackupIsOnlyTakenOfAFileWhoseContractsAllDecode) {
   TempDir dir;
   const std::string file = dir / "ZeDodo.zlk";
   const std::string doc = Doc();
@@ -327,7 +362,15 @@ TEST(TemplateLibrary, TheBackupIsOnlyTakenOfAFileWhoseContractsAllDecode) {
   std::string cut = doc.substr(0, doc.size() - 3);
   std::string damaged = doc;
   damaged[doc.size() / 2] = char(damaged[doc.size() / 2] ^ 0x55);
-  for (const std::string& content : {cut, damaged, std::string("x\x9c\0\x01")}) {
+  // Whole zlib streams around a page-setup text and a native stream that the reader refuses,
+  // and around a page-setup text that opening the contract refuses.
+  const TDocStringBlock block = ReadDocString(doc);
+  const std::string notADocument = MakeDocString(block.PageSetupText, "hello\r\n");
+  const std::string cutStream =
+      MakeDocString(block.PageSetupText, block.NativeStream.substr(0, block.NativeStream.size() / 2));
+  const std::string badPage = MakeDocString("9;250;x;150;200;1;-1;;", block.NativeStream);
+  for (const std::string& content :
+       {cut, damaged, std::string("x\x9c\0\x01"), notADocument, cutStream, badPage}) {
     WriteAll(file, library(doc));
     WriteAll(dir / "ZeDodo.mbb", "the last good backup");
     TTemplateLibrary lib;
@@ -341,6 +384,7 @@ TEST(TemplateLibrary, TheBackupIsOnlyTakenOfAFileWhoseContractsAllDecode) {
   lib.LoadLibraryFile(file);
   lib.SaveLibraryFile();
   EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), library(doc));
+  EXPECT_EQ(lib.GetBackupNote(), "");
 
   // A read-only backup is not replaced silently: the save fails, naming it, and the library
   // file stays as it was.
@@ -357,7 +401,49 @@ TEST(TemplateLibrary, TheBackupIsOnlyTakenOfAFileWhoseContractsAllDecode) {
   ::chmod((dir / "ZeDodo.mbb").c_str(), 0644);
 }
 
-TEST(TemplateLibrary, MissingFileIsUnreadableAndNeverCreated) {
+// A library file cut just after a record's CR LF reads as a sound library with fewer contracts
+// (1 or 6 of 14). Its close keeps the backup that holds all of them, says why, and writes the
+// library it holds. A file with no fewer contracts than the backup replaces it again.
+TEST_F(TemplateLibrary, ALibraryThatLostContractsKeepsTheBackup) {
+  TempDir dir;
+  const std::string file = dir / "ZeDodo.zlk";
+  std::vector<std::string> lines = {Line("合同", "0", "0")};
+  for (int i = 1; i <= 14; ++i) lines.push_back(Line("合同" + std::to_string(i), "1", "1", Doc(std::to_string(i))));
+  auto firstOf = [&](size_t n) {
+    std::string bytes;
+    for (size_t i = 0; i <= n; ++i) bytes += lines[i];
+    return bytes;
+  };
+  const std::string full = firstOf(14);
+  for (const size_t left : {1u, 6u}) {
+    SCOPED_TRACE(left);
+    WriteAll(dir / "ZeDodo.mbb", full);
+    WriteAll(file, firstOf(left));
+    TTemplateLibrary lib;
+    lib.LoadLibraryFile(file);
+    ASSERT_EQ(lib.GetState(), TLibraryState::Loaded);
+    lib.ReplaceRecordContent(1, Doc("edited"));
+    lib.SaveLibraryFile();
+    EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), full);
+    EXPECT_NE(lib.GetBackupNote().find("只有 " + std::to_string(left) + " 份合同，备份文件“" +
+                                       (dir / "ZeDodo.mbb") + "”中有 14 份"),
+              std::string::npos)
+        << lib.GetBackupNote();
+    EXPECT_EQ(GetRecordContent(ReadAll(file).substr(lines[0].size())), Doc("edited"));
+  }
+  // As many contracts as the backup, or more: the file read is backed up.
+  for (const std::string& backup : {full, firstOf(6)}) {
+    WriteAll(dir / "ZeDodo.mbb", backup);
+    WriteAll(file, full);
+    TTemplateLibrary lib;
+    lib.LoadLibraryFile(file);
+    lib.SaveLibraryFile();
+    EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), full);
+    EXPECT_EQ(lib.GetBackupNote(), "");
+  }
+}
+
+TEST_F(TemplateLibrary, MissingFileIsUnreadableAndNeverCreated) {
   TempDir dir;
   TTemplateLibrary lib;
   EXPECT_THROW(lib.LoadLibraryFile(dir / "ZeDodo.zlk"), EFOpenError);
@@ -372,7 +458,7 @@ TEST(TemplateLibrary, MissingFileIsUnreadableAndNeverCreated) {
   EXPECT_THROW(never.SaveLibraryFile(), ELibraryError);
 }
 
-TEST(TemplateLibrary, WritesTheFileThatWasReadKeepingTheOldOneAsBackup) {
+TEST_F(TemplateLibrary, WritesTheFileThatWasReadKeepingTheOldOneAsBackup) {
   TempDir dir;
   const std::string original = GoodLibrary();
   WriteAll(dir / "ZeDodo.ZLK", original);
@@ -395,7 +481,7 @@ TEST(TemplateLibrary, WritesTheFileThatWasReadKeepingTheOldOneAsBackup) {
   EXPECT_EQ(ReadAll(dir / "ZeDodo.ZLK"), original);
 }
 
-TEST(TemplateLibrary, FailedSaveReportsWhyLeavesTheFileAndCanBeRetried) {
+TEST_F(TemplateLibrary, FailedSaveReportsWhyLeavesTheFileAndCanBeRetried) {
   TempDir dir;
   const std::string original = GoodLibrary();
   std::string file = dir / "ZeDodo.zlk";
@@ -443,7 +529,7 @@ TEST(TemplateLibrary, FailedSaveReportsWhyLeavesTheFileAndCanBeRetried) {
   EXPECT_EQ(GetRecordContent(back.GetRecord(1)), Doc("edited"));
 }
 
-TEST(TemplateLibrary, StoreBackRules) {
+TEST_F(TemplateLibrary, StoreBackRules) {
   TTemplateLibrary lib;
   lib.LoadFromBytes(ReadAll(Fixture), "unused");
   const std::vector<AnsiString> before = lib.Records();
@@ -503,7 +589,7 @@ TEST(TemplateLibrary, StoreBackRules) {
   EXPECT_TRUE(lib.StoreCurrentContract(4, lib.GetRecordId(4), stale.Editor()));
 }
 
-TEST(TemplateLibrary, StoreBackInADamagedLibraryReachesOnlyBuiltNodes) {
+TEST_F(TemplateLibrary, StoreBackInADamagedLibraryReachesOnlyBuiltNodes) {
   TTemplateLibrary lib;
   std::string bytes = Line("甲", "0", "1") + Line("乙", "x", "1");
   EXPECT_THROW(lib.LoadFromBytes(bytes, "unused"), ELibraryError);
@@ -514,7 +600,7 @@ TEST(TemplateLibrary, StoreBackInADamagedLibraryReachesOnlyBuiltNodes) {
   EXPECT_THROW(lib.AppendRecord("x", 0, 1, ""), ELibraryError);  // node i stays record i
 }
 
-TEST(TemplateLibrary, NewLibraryIsBuiltRecordByRecord) {
+TEST_F(TemplateLibrary, NewLibraryIsBuiltRecordByRecord) {
   TempDir dir;
   TTemplateLibrary lib;
   lib.NewLibrary(dir / "ZeDodo.zlk");
@@ -537,7 +623,7 @@ TEST(TemplateLibrary, NewLibraryIsBuiltRecordByRecord) {
   EXPECT_EQ(MakeLibraryRecord("a", 0, 1, "ntextnolev"), "nqxV3anolev0;1noinfntextntextnolevnsetu");
 }
 
-TEST(TemplateLibrary, FieldAccessorsOfLooseRecords) {
+TEST_F(TemplateLibrary, FieldAccessorsOfLooseRecords) {
   Integer kind = 0;
   EXPECT_EQ(GetRecordCaption("nqxV3abc"), "");
   EXPECT_EQ(GetRecordContent("nqxV3abcntextxyz"), "");
@@ -547,7 +633,7 @@ TEST(TemplateLibrary, FieldAccessorsOfLooseRecords) {
   EXPECT_THROW(GetRecordLevelKind("nqxV3anoinfnolev1;1", kind), EConvertError);
 }
 
-TEST(TemplateLibrary, FuzzedLibrariesNeverCrashAndKeepTreeOrder) {
+TEST_F(TemplateLibrary, FuzzedLibrariesNeverCrashAndKeepTreeOrder) {
   std::vector<std::string> seeds = {ReadAll(Fixture)};
   seeds.push_back(seeds[0].substr(0, 200));
   RunFuzzMutations(seeds, 3000, FuzzTarget(&LLVMFuzzerTestOneInput));

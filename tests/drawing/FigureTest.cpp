@@ -143,6 +143,37 @@ TEST_F(Figure, DashPatternsRunOnAcrossVertices) {
   EXPECT_EQ(PenStyleName(3), "破折单点线");
 }
 
+// Dashes are walked only where they can show: a dashed polyline that leaves the canvas and comes
+// back draws on it what the same polyline draws on a canvas that shows all of it, the pattern
+// running on across the parts left out; a line 2e8 units long costs a few calls.
+TEST_F(Figure, DashesAreWalkedOnlyWhereTheyShow) {
+  const std::vector<TPoint> line = {{-250, 5},  {70, 5},    {70, 380},  {20, 380},
+                                    {20, 50},   {-200, 50}, {-199, 90}, {93, 91}};
+  for (TPenStyle style : {psDash, psDot, psDashDot, psDashDotDot}) {
+    SCOPED_TRACE(PenStyleName(style));
+    TRecordingCanvas part(100, 100);
+    DrawPatternPolyline(&part, line, PenStylePattern(style));
+    TRecordingCanvas whole(700, 700);
+    whole.SetWindowOrgEx(-300, -300);
+    DrawPatternPolyline(&whole, line, PenStylePattern(style));
+    Integer ink = 0, differ = 0;
+    for (Integer y = 0; y < 100; ++y)
+      for (Integer x = 0; x < 100; ++x) {
+        ink += Ink(whole, x, y);
+        differ += Ink(part, x, y) != Ink(whole, x, y);
+      }
+    EXPECT_GT(ink, 100);
+    EXPECT_EQ(differ, 0);
+    EXPECT_LT(part.Calls.size(), whole.Calls.size() / 2);
+  }
+  TRecordingCanvas far(100, 100);
+  DrawPatternPolyline(&far, {{-100000000, 50}, {100000000, 50}}, PenStylePattern(psDash));
+  EXPECT_LT(far.Calls.size(), 20u);
+  // 1e8 is 3030303 rounds of 33 and 1 unit: the dash that began 1 unit before x = 0 runs to 24.
+  for (Integer x : {0, 23, 33, 56}) EXPECT_TRUE(Ink(far, x, 50)) << x;
+  for (Integer x : {25, 31, 58, 64}) EXPECT_FALSE(Ink(far, x, 50)) << x;
+}
+
 TEST_F(Figure, PixelsComeOnlyFromFiniteWorldPoints) {
   TTestBar bar(nullptr);
   bar.Start = {std::numeric_limits<double>::quiet_NaN(), 10};

@@ -11,6 +11,7 @@
 #include "figures/RoundRect.h"
 #include "figures/forms/ShapeForms.h"
 #include "platform/rtl/CodePage.h"
+#include "support/AllocationCount.h"
 
 namespace kx::test {
 namespace {
@@ -225,11 +226,11 @@ TEST_F(Shapes, EllipseAndRoundRectSnap) {
 TEST_F(Shapes, RecordsRoundTrip) {
   std::unique_ptr<TCircle> c(NewCircle(1, 2, 3));
   std::unique_ptr<TEllipse> e(NewEllipse(1, 2, 3, 4, 30));
-  std::unique_ptr<TmyRoundRect> r(NewRoundRect(1, 2, 5, 6, 3, 4));
+  std::unique_ptr<TmyRoundRect> r(NewRoundRect(1, 2, 8, 9, 3, 4));
   const std::pair<TCustomFigure*, std::string> cases[] = {
       {c.get(), ExtBytes(1) + ExtBytes(2) + ExtBytes(3)},
       {e.get(), ExtBytes(1) + ExtBytes(2) + ExtBytes(3) + ExtBytes(4)},
-      {r.get(), ExtBytes(1) + ExtBytes(2) + ExtBytes(3) + ExtBytes(4) + ExtBytes(5) + ExtBytes(6)},
+      {r.get(), ExtBytes(1) + ExtBytes(2) + ExtBytes(3) + ExtBytes(4) + ExtBytes(8) + ExtBytes(9)},
   };
   for (const auto& [f, own] : cases) {
     const std::string bytes = RecordBytes(*f);
@@ -272,6 +273,58 @@ TEST_F(Shapes, PaintWithBrushDashesAndFillBlock) {
   EXPECT_EQ(Pixel(145, 88), clWhite);
   EXPECT_EQ(Pixel(170, 65), clYellow);  // turned upright: 30 wide, 60 high
   EXPECT_EQ(Pixel(190, 40), clWhite);
+}
+
+// A damaged record's corner radius far beyond the size is bound on read as the form bounds it;
+// a dashed rounded rectangle far larger than the view paints at the cost of what shows.
+TEST_F(Shapes, DamagedRoundRectsPaintWhatShows) {
+  std::unique_ptr<TmyRoundRect> good(NewRoundRect(100, 50, 60, 30, 10, 5));
+  std::string bytes = RecordBytes(*good);
+  const std::string own = ExtBytes(100) + ExtBytes(50) + ExtBytes(1.45e77) + ExtBytes(1.45e77) + ExtBytes(60) +
+                          ExtBytes(30);
+  bytes.replace(bytes.size() - own.size(), own.size(), own);
+  auto* read = Add(new TmyRoundRect(nullptr));
+  ReadRecord(*read, bytes);
+  EXPECT_EQ(read->RadiusX, 30);
+  EXPECT_EQ(read->RadiusY, 15);
+  read->Pen.SetStyle(psDash);
+  read->Pen.SetColor(clBlue);
+  read->Changed();
+  Paint();
+  // An ellipse of 60 x 30 in dashes: about 140 units of its 145 drawn and gapped.
+  auto count = [&](uint32_t rgb) {
+    long n = 0;
+    for (Integer y = 0; y < image.Height(); ++y)
+      for (Integer x = 0; x < image.Width(); ++x) n += (image.ScanLine(y)[x] & 0xFFFFFFu) == rgb;
+    return n;
+  };
+  const long blue = count(0x0000FFu);
+  EXPECT_GT(blue, 60);
+  EXPECT_LT(blue, 400);
+  EXPECT_EQ(Pixel(100, 50), clWhite);
+
+  auto* huge = Add(NewRoundRect(100, 50, 1e12, 1e12, 1e11, 1e11));
+  huge->Pen.SetStyle(psDashDot);
+  huge->Pen.SetColor(clRed);
+  huge->Changed();
+#ifdef KX_COUNTS_ALLOCATIONS
+  long withoutHuge = 0;
+  {
+    huge->Pen.SetStyle(psClear);
+    TAllocationCount blocks;
+    Paint();
+    withoutHuge = blocks.Count();
+  }
+  huge->Pen.SetStyle(psDashDot);
+  TAllocationCount blocks;
+#endif
+  Paint();
+#ifdef KX_COUNTS_ALLOCATIONS
+  EXPECT_LT(blocks.Count(), withoutHuge + 200);
+#endif
+  // Its edges lie far outside the view, where nothing of it shows; the small one is whole.
+  EXPECT_EQ(count(0xFF0000u), 0);
+  EXPECT_EQ(count(0x0000FFu), blue);
 }
 
 TEST_F(Shapes, FillBlockTiledInsideTheCircle) {

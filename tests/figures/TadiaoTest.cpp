@@ -143,6 +143,41 @@ TEST_F(Cranes, CaptionAlongTheArrow) {
   EXPECT_TRUE(canvas.Calls.empty());
 }
 
+// The radius arrow's line with a caption that fits: whole above and below the line, broken round
+// the caption in it, and not drawn at all for a place the form never sets (a damaged record),
+// while the caption is still written. An empty caption draws the whole line at any place.
+TEST_F(Cranes, ArrowLineByCaptionPlace) {
+  struct Case {
+    Integer place;
+    bool line;
+  };
+  for (const Case& k : {Case{0, true}, Case{1, true}, Case{2, true}, Case{3, false}, Case{-1, false}}) {
+    SCOPED_TRACE(k.place);
+    for (const bool empty : {false, true}) {
+      TmyTadiao t(nullptr);
+      t.Centre = {100, 150};
+      t.ArrowAngle = 0;
+      t.JibAngle = 180;  // the jib away from the arrow
+      t.CaptionFont.Height = 10;
+      t.CaptionPlace = k.place;
+      if (empty) {
+        t.AutoCaption = false;
+        t.Caption.clear();
+      }
+      t.Changed();
+      TTextCatcher canvas;
+      TDrawContext ctx;
+      ctx.Canvas = &canvas;
+      t.Paint(ctx);
+      EXPECT_EQ(canvas.Calls.size(), empty ? 0u : 1u);
+      // Between the tower box and the caption, and between the caption and the working arc.
+      const TColor expected = k.line || empty ? clBlack : clWhite;
+      EXPECT_EQ(canvas.At(129, 150), expected) << empty;
+      EXPECT_EQ(canvas.At(175, 150), expected) << empty;
+    }
+  }
+}
+
 // On a raster printer the caption turns the other way unless the environment keeps its turn.
 TEST_F(Cranes, CaptionTurnOnAPrinter) {
   TmyTadiao t(nullptr);

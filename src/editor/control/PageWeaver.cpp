@@ -424,6 +424,21 @@ std::string TCusPageWeaverPare::SaveToString() {
   return text;
 }
 
+namespace {
+
+constexpr const char* kUnreadableDocument = "Damaged document string: the document could not be read";
+
+// Reads a document's native stream into an editor: false when the reader refused it or failed.
+bool ReadNativeInto(TCusPageWeaverPare& editor, TStream& native) {
+  try {
+    return editor.LoadNativeStream(native);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
 void TCusPageWeaverPare::LoadFromString(std::string_view text) {
   // Everything that can be checked is checked before the document is touched.
   TDocStringBlock block = ReadDocString(text);
@@ -441,17 +456,11 @@ void TCusPageWeaverPare::LoadFromString(std::string_view text) {
     background_->ClearImage();
     SetColor(clNone);
   }
-  bool ok = false;
-  try {
-    ok = LoadNativeStream(native);
-  } catch (...) {
-    ok = false;
-  }
-  if (!ok) {
+  if (!ReadNativeInto(*this, native)) {
     backup.SetPosition(0);
     LoadNativeStream(backup);
     FormatTail();
-    throw EDocStringError("Damaged document string: the document could not be read");
+    throw EDocStringError(kUnreadableDocument);
   }
   ApplyPageSetupFields(page);
   FormatTail();
@@ -459,6 +468,16 @@ void TCusPageWeaverPare::LoadFromString(std::string_view text) {
   // scrolled to.
   VScrollTo(0);
   SetHScrollPos(0);
+}
+
+void CheckDocString(std::string_view text) {
+  TDocStringBlock block = ReadDocString(text);
+  ParsePageSetupText(block.PageSetupText);
+  TFormat sheet(nullptr);
+  TPageWeave editor(nullptr);
+  editor.SetStyle(&sheet);
+  TStringStream native(std::move(block.NativeStream));
+  if (!ReadNativeInto(editor, native)) throw EDocStringError(kUnreadableDocument);
 }
 
 void TCusPageWeaverPare::SaveToFile(const std::string& fileName) {

@@ -1174,4 +1174,11 @@ class TPageWeave : public TCusPageWeaver {
   explicit TPageWeave(TComponent* AOwner);
 };
 
+// Reads a document string as opening it in the main window's editor does (LoadFromString: the
+// inflated block within its cap, the page-setup text, the native stream), into an editor and a
+// style sheet of its own that are then dropped. Raises what LoadFromString raises for the same
+// string (EDocStringError, EConvertError for a bad page-setup field); the page settings and the
+// documents of the program stay as they are.
+void CheckDocString(std::string_view text);
+
 }  // namespace kx

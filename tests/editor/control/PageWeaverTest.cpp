@@ -400,7 +400,15 @@ TEST_F(PageWeaverTest, ADamagedStringFailsAndLeavesTheDocumentAndPageAlone) {
     EXPECT_EQ(PageSetupRec().LeftMargin, 123) << k.Name;
     EXPECT_EQ(PageFooterText(), "mine") << k.Name;
     EXPECT_EQ(editor->GetColor(), clAqua) << k.Name;
+    // The check that a stored contract opens refuses what opening it refuses.
+    EXPECT_ANY_THROW(CheckDocString(k.Data)) << k.Name;
   }
+  // A string that opens passes the check, which leaves the page settings and documents alone.
+  EXPECT_NO_THROW(CheckDocString(good));
+  EXPECT_NO_THROW(CheckDocString(MakeDocString("9;250;200;150;200;1;-1;&p/&s &d;", native.Bytes())));
+  EXPECT_EQ(PageSetupRec().LeftMargin, 123);
+  EXPECT_EQ(PageFooterText(), "mine");
+  EXPECT_EQ(DocText(*editor), "kept|");
 }
 
 // Painting ---------------------------------------------------------------------------------------
