@@ -11,7 +11,6 @@
 #include "app/dialogs/InsertRowCol.h"
 #include "app/dialogs/Spectial.h"
 #include "app/dialogs/SplitCell.h"
-#include "document/settings/SizeNames.h"
 #include "drawing/view/KxCAD.h"
 #include "editor/value/DocValue.h"
 #include "editor/control/PageWeaver.h"
@@ -77,17 +76,6 @@ constexpr const char* kCellButtons[] = {
 constexpr const char* kMergeButtons[] = {"BtnMergeSelectedCell", "BtnMergeCellsInHor",
                                          "BtnMergeCellsInVer"};
 constexpr const char* kVAlignButtons[] = {"BtnVAlignTop", "BtnVAlignCenter", "BtnVAlignBottom"};
-
-// The height text of a name of the size list ("-21" for "16" and for "三号"); empty for a text
-// that names no size with a height.
-AnsiString SizeNameHeight(const AnsiString& name) {
-  for (Integer i = 0; i < FontSizeCount; ++i)
-    if (FontSizeName(i) == name) {
-      const AnsiString& value = FontSizeValue(i);
-      return value.substr(0, value.find(';'));
-    }
-  return AnsiString();
-}
 
 }  // namespace
 
@@ -381,6 +369,9 @@ void TFHTMB::RichDocSelecting(TObject*) {
 }
 
 void TFHTMB::RichCaretChange(TObject*) {
+  // The note of where an export wrote its file gives way to the panels once the caret moves.
+  if (StatusBar1->GetSimplePanel() && StatusBar1->GetSimpleText() == exportNote_)
+    StatusBar1->SetSimplePanel(false);
   try {
     CurrentTableNo = Rich->GetCurTableNo();
     const Integer n = Rich->SelectedCellCount();
@@ -467,12 +458,7 @@ void TFHTMB::RichAfterFontFormatChange(TObject*) {
     AnsiString name;
     Rich->GetFontName(name);
     ComFontName->SetText(Utf8(name));
-    Rich->GetFontSizeName(name);
-    // A size that the list names twice (16 and "三号") keeps the name the box shows: the one
-    // the person chose stays in the box.
-    const AnsiString shown = Gbk(ComFontSize->GetText());
-    if (shown != name && (SizeNameHeight(name).empty() || SizeNameHeight(shown) != SizeNameHeight(name)))
-      ComFontSize->SetText(Utf8(name));
+    ShowFontSizeName();
     const std::pair<const char*, bool> states[] = {
         {"BtnBold", Rich->GetFontBold()},
         {"BtnItalic", Rich->GetFontItalic()},
@@ -777,6 +763,16 @@ void TFHTMB::ComFontNameChange(TObject*) {
 void TFHTMB::ComFontSizeChange(TObject*) {
   if (Rich->CanFocus()) Rich->SetFocus();
   Rich->SetFontSize(Gbk(ComFontSize->GetText()));
+  // The box names the size as it names it wherever the caret comes: a size the list names twice
+  // ("三号" and 16) shows by its first name, whether the editor reported the change or not.
+  ShowFontSizeName();
+}
+
+// The size box shows the caret's size by its one name of the size table (16 for "三号").
+void TFHTMB::ShowFontSizeName() {
+  AnsiString name;
+  Rich->GetFontSizeName(name);
+  ComFontSize->SetText(Utf8(name));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "editor/exchange/Converter.h"
 #include "editor/control/PageWeaver.h"
 #include "platform/controls/Services.h"
+#include "platform/graphics/PdfWriter.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -453,6 +454,8 @@ void TFHTMB::CreateToolBars() {
                         "三号", "小三", "四号", "小四", "五号", "小五"})
     ComFontSize->Items().Add(s);
   ComFontSize->SetText("五号");
+  // The drop-down shows the whole list at once, the Chinese names together with the numbers.
+  ComFontSize->DropDownCount = ComFontSize->Items().Count();
   BarFont->ButtonsChanged();
   for (const char* n : {"BtnUndo", "BtnRedo"})
     static_cast<TToolButton*>(FindComponent(n))->SetEnabled(false);
@@ -924,11 +927,19 @@ void TFHTMB::mExportClick(TObject*) {
       case 3: ok = Rich->ExportToText(file); break;
       case 4: ok = Rich->ExportToHtml(file, "PageWeaver"); break;
       case 5: ok = Rich->ExportToBmp(file); break;
-      case 6:
-        // The PDF writer raises when the file cannot be written.
-        Rich->ExportToPdf(file, true);
+      case 6: {
+        // The PDF writer raises when the file cannot be written. The written file opens in the
+        // desktop's viewer where there is one; else the status bar says where it is.
+        const bool viewer = DesktopCanOpenFile(file);
+        Rich->ExportToPdf(file, viewer);
         ok = true;
+        if (!viewer) {
+          exportNote_ = "PDF 文件已写到 " + ExpandFileName(file) + "（没有打开它的程序）";
+          StatusBar1->SetSimpleText(exportNote_);
+          StatusBar1->SetSimplePanel(true);
+        }
         break;
+      }
       default: ok = Rich->ExportToRtf(file); break;
     }
   } catch (const std::exception& e) {

@@ -181,6 +181,7 @@ class TFHTMB : public TForm {
   void BackColorClick(TObject* Sender);
   void ComFontNameChange(TObject* Sender);
   void ComFontSizeChange(TObject* Sender);
+  void ShowFontSizeName();
   void InsertPictureClick(TObject* Sender);
   void IndexBoxClick(TObject* Sender);
   void CheckBoxClick(TObject* Sender);
@@ -251,6 +252,8 @@ class TFHTMB : public TForm {
 
   std::vector<TFolderLabel*> folderLabels_;
   TLibraryRecordId shownRecord_;
+  // The status bar's note of where the last export wrote its file, while no viewer opened it.
+  std::string exportNote_;
 };
 
 }  // namespace kx

@@ -258,13 +258,17 @@ TEST_F(MainCommandsTest, FormatButtonsActOnTheSelectionAndFollowTheCaret) {
   EXPECT_EQ(form->ComFontSize->GetText(), "小三");
 }
 
-// A size that the list names twice (16 and "三号") keeps the name the person chose in the box;
-// a size the caret comes to shows by its first name in the list.
-TEST_F(MainCommandsTest, TheSizeBoxKeepsTheNameChosenForASizeWithTwoNames) {
+// A size that the list names twice (16 and "三号") shows by one name, the size table's first,
+// however the caret came there: chosen from the list as "三号", and when the caret comes back.
+TEST_F(MainCommandsTest, TheSizeBoxNamesASizeWithTwoNamesByOneName) {
   rich->SetSelectionBounds(0, 1, 0, 5);  // "劳动"
   form->ComFontSize->Choose(form->ComFontSize->Items().IndexOf("三号"));
+  AnsiString size;
+  rich->GetFontSizeName(size);
+  EXPECT_EQ(Utf8(size), "16");
+  EXPECT_EQ(form->ComFontSize->GetText(), "16");
   form->RichAfterFontFormatChange(rich);
-  EXPECT_EQ(form->ComFontSize->GetText(), "三号");
+  EXPECT_EQ(form->ComFontSize->GetText(), "16");
   rich->SetSelectionBounds(1, 3, 1, 3);  // in "合同第一条", in the contract's own size
   form->RichAfterFontFormatChange(rich);
   EXPECT_EQ(form->ComFontSize->GetText(), "10");

@@ -390,6 +390,10 @@ void TApplication::ControlDestroying(TControl* control) {
 void TApplication::BringMainFormToFront() {
   if (!mainForm_) return;
   mainForm_->SetWindowState(wsMaximized);
+  // The person may have minimised or restored the window through the window manager, which the
+  // form's state does not follow: the window is told to show maximised again, which also brings
+  // a minimised one back, before it is raised and activated.
+  if (TWidgetBackend* widget = mainForm_->Widget()) widget->SetWindowState(wsMaximized);
   mainForm_->Show();
 }
 

@@ -23,6 +23,7 @@ namespace {
 std::mutex g_mutex;
 std::function<std::unique_ptr<TPdfBackend>()> g_factory;
 TFileOpener g_opener;
+TFileViewerCheck g_viewerCheck;
 
 constexpr double kPointsPerTenthMm = 72.0 / 254.0;
 
@@ -404,9 +405,10 @@ void TPdfBox::Abort() {
   file_.reset();
 }
 
-void SetFileOpener(TFileOpener opener) {
+void SetFileOpener(TFileOpener opener, TFileViewerCheck check) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_opener = std::move(opener);
+  g_viewerCheck = std::move(check);
 }
 
 bool OpenFileWithDesktop(const std::string& path) {
@@ -415,7 +417,18 @@ bool OpenFileWithDesktop(const std::string& path) {
     std::lock_guard<std::mutex> lock(g_mutex);
     opener = g_opener;
   }
-  return opener && opener(ExpandFileName(path));
+  return opener && DesktopCanOpenFile(path) && opener(ExpandFileName(path));
+}
+
+bool DesktopCanOpenFile(const std::string& path) {
+  TFileViewerCheck check;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_opener) return false;
+    if (!g_viewerCheck) return true;
+    check = g_viewerCheck;
+  }
+  return check(ExpandFileName(path));
 }
 
 }  // namespace kx

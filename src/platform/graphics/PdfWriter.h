@@ -175,10 +175,16 @@ class TPdfBox {
   Integer pages_ = 0;
 };
 
-// Opens a local file with the desktop's opener (a file URL, never a shell command line);
-// False when no opener is installed or it refused.
+// The desktop's opener of local files (a file URL, never a shell command line) and, installed
+// with it, its check whether the desktop has a program that shows a file (by the type its name
+// gives; the file need not exist yet). Without a check the opener is asked for every file.
 using TFileOpener = std::function<bool(const std::string& path)>;
-void SetFileOpener(TFileOpener opener);
+using TFileViewerCheck = std::function<bool(const std::string& path)>;
+void SetFileOpener(TFileOpener opener, TFileViewerCheck check = nullptr);
+// Whether the installed opener shows the file: False without an opener or when its check finds
+// no program for the file.
+bool DesktopCanOpenFile(const std::string& path);
+// Opens the file with the desktop; False when it cannot (above) or the opener refused.
 bool OpenFileWithDesktop(const std::string& path);
 
 }  // namespace kx

@@ -35,6 +35,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
@@ -1661,6 +1662,19 @@ class TQtPlatform : public TPlatformBackend {
   Integer lastTimer_ = 0;
 };
 
+// The toolkit's own grey for disabled text (#BEBEBE) on its window colour (#EFEFEF) can hardly
+// be read: disabled menu items, tool buttons and captions take the platform's grey text colour,
+// which reads on the window colour and the menus' white and stays plainly lighter than the black
+// of the enabled ones.
+void ReadableDisabledText() {
+  const TColor c = ColorToRGB(clGrayText);
+  const QColor grey(int(GetRValue(c)), int(GetGValue(c)), int(GetBValue(c)));
+  QPalette palette = QApplication::palette();
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    palette.setColor(QPalette::Disabled, role, grey);
+  QApplication::setPalette(palette);
+}
+
 }  // namespace
 
 bool InstallToolkitTranslation() {
@@ -1690,6 +1704,7 @@ void InitQtControlsBackend() {
     platform = new TQtPlatform();
     qApp->installEventFilter(new KxWindowActivation(qApp));
     qApp->installEventFilter(new KxPointerLeave(qApp));
+    ReadableDisabledText();
   }
   InstallToolkitTranslation();
   SetPlatformBackend(platform);

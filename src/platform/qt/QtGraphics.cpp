@@ -5,13 +5,16 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QApplication>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QTransform>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -64,6 +67,44 @@ class TCodeTable {
   static constexpr char32_t kPageMask = (1u << kPageBits) - 1;
   std::atomic<std::atomic<T>*> pages_[kCodePoints >> kPageBits];
 };
+
+// The writing system of the fonts that show a script the toolkit shapes only with a font's
+// OpenType tables for it (Syriac, Thaana, the Indic scripts, Sinhala, Khmer, N'Ko); Any for the
+// other scripts.
+QFontDatabase::WritingSystem ShapedWritingSystem(QChar::Script script) {
+  switch (script) {
+    case QChar::Script_Syriac: return QFontDatabase::Syriac;
+    case QChar::Script_Thaana: return QFontDatabase::Thaana;
+    case QChar::Script_Devanagari: return QFontDatabase::Devanagari;
+    case QChar::Script_Bengali: return QFontDatabase::Bengali;
+    case QChar::Script_Gurmukhi: return QFontDatabase::Gurmukhi;
+    case QChar::Script_Gujarati: return QFontDatabase::Gujarati;
+    case QChar::Script_Oriya: return QFontDatabase::Oriya;
+    case QChar::Script_Tamil: return QFontDatabase::Tamil;
+    case QChar::Script_Telugu: return QFontDatabase::Telugu;
+    case QChar::Script_Kannada: return QFontDatabase::Kannada;
+    case QChar::Script_Malayalam: return QFontDatabase::Malayalam;
+    case QChar::Script_Sinhala: return QFontDatabase::Sinhala;
+    case QChar::Script_Khmer: return QFontDatabase::Khmer;
+    case QChar::Script_Nko: return QFontDatabase::Nko;
+    default: return QFontDatabase::Any;
+  }
+}
+
+// For a character of such a script, the installed families that shape it (empty when none is
+// installed); nullptr for a character of any other script. Looked up once per script.
+const QStringList* ShapingFamilies(char32_t c) {
+  static const std::map<QChar::Script, QStringList> table = [] {
+    std::map<QChar::Script, QStringList> t;
+    for (int s = 0; s < QChar::ScriptCount; ++s) {
+      const QFontDatabase::WritingSystem ws = ShapedWritingSystem(QChar::Script(s));
+      if (ws != QFontDatabase::Any) t[QChar::Script(s)] = QFontDatabase::families(ws);
+    }
+    return t;
+  }();
+  const auto it = table.find(QChar::script(c));
+  return it == table.end() ? nullptr : &it->second;
+}
 
 class TQtFont : public TFontHandle {
  public:
@@ -130,7 +171,13 @@ class TQtFont : public TFontHandle {
     if (again != kUnknownAdvance) return again;
     QFontMetrics fm(font_);
     char32_t c = ch;
-    Integer a = fm.horizontalAdvance(QString::fromUcs4(&c, 1));
+    QFont other;
+    Integer a = 0;
+    switch (ShownBy(c, other)) {
+      case TShown::ByFont: a = fm.horizontalAdvance(QString::fromUcs4(&c, 1)); break;
+      case TShown::ByOtherFamily: a = QFontMetrics(other).horizontalAdvance(QString::fromUcs4(&c, 1)); break;
+      case TShown::AsMissing: a = Integer(std::lround(Resolved().MissingAdvance)); break;
+    }
     if (ch == U'\t' || ch < 0x20) a = fm.horizontalAdvance(QChar(' '));
     if (valid) advances_.Set(ch, a, kUnknownAdvance);
     return a;
@@ -180,19 +227,43 @@ class TQtFont : public TFontHandle {
         char16_t c = text[i];
         if (c >= 0xDC00 && c <= 0xDFFF) continue;
         QString s;
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) s = FromUtf16(text.substr(i, 2));
-        else if (c < 0x20) continue;
-        else s = QString(QChar(c));
+        char32_t code = c;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
+          s = FromUtf16(text.substr(i, 2));
+          if (text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            code = char32_t(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+        } else if (c < 0x20) {
+          continue;
+        } else {
+          s = QString(QChar(c));
+        }
+        QFont other;
+        const TShown shown = ShownBy(code, other);
+        const QFont& font = shown == TShown::ByOtherFamily ? other : font_;
+        const QPointF at(xs[i], 0);
         if (emboldenOutline_ > 0) {
           QPainterPath outline;
-          outline.addText(QPointF(xs[i], 0), font_, s);
+          if (shown == TShown::AsMissing)
+            outline.addPath(QRawFont::fromFont(font_).pathForGlyph(0).translated(at));
+          else
+            outline.addText(at, font, s);
           p.setPen(QPen(QColor(255, 255, 255), emboldenOutline_, Qt::SolidLine, Qt::RoundCap,
                         Qt::RoundJoin));
           p.setBrush(QColor(255, 255, 255));
           p.drawPath(outline);
           continue;
         }
-        p.drawText(QPointF(xs[i], 0), s);
+        if (shown == TShown::AsMissing) {
+          QGlyphRun run;
+          run.setRawFont(QRawFont::fromFont(font_));
+          run.setGlyphIndexes({0});
+          run.setPositions({QPointF(0, 0)});
+          p.drawGlyphRun(at, run);
+          continue;
+        }
+        if (shown == TShown::ByOtherFamily) p.setFont(other);
+        p.drawText(at, s);
+        if (shown == TShown::ByOtherFamily) p.setFont(font_);
       }
     }
     out.Left = L;
@@ -204,6 +275,40 @@ class TQtFont : public TFontHandle {
       const uint32_t* row = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
       for (int x = 0; x < int(W); ++x) out.Coverage[size_t(y) * size_t(W) + size_t(x)] = Byte(row[x] >> 24);
     }
+  }
+
+  // How a character is shown. The toolkit shapes a character of a script that needs a font's
+  // OpenType tables (Kannada, Tamil, ...) only with a family that has them: asked for one in a
+  // family without them, it tries that family, every installed family and at last any family (an
+  // empty name), and prints a warning for each that fails, a few dozen lines a character. So such
+  // a character is given to an installed family that shapes it (in Other), or, when none is
+  // installed, shown as this font's missing-character box, its glyph 0, without shaping.
+  enum class TShown { ByFont, ByOtherFamily, AsMissing };
+  TShown ShownBy(char32_t c, QFont& other) const {
+    const QStringList* families = ShapingFamilies(c);
+    if (!families) return TShown::ByFont;
+    if (families->isEmpty()) return TShown::AsMissing;
+    if (families->contains(Resolved().Family)) return TShown::ByFont;
+    other = font_;
+    other.setFamily(families->first());
+    return TShown::ByOtherFamily;
+  }
+
+  // The family the font resolved to and the advance of its glyph 0, taken when a character
+  // first needs them. (The glyph itself is drawn from a raw font made on the drawing thread: the
+  // toolkit's font engines belong to the thread that made them.)
+  struct TResolved {
+    QString Family;
+    double MissingAdvance = 0;
+  };
+  const TResolved& Resolved() const {
+    std::call_once(resolvedOnce_, [this] {
+      resolved_.Family = QFontInfo(font_).family();
+      const QList<QPointF> advances =
+          QRawFont::fromFont(font_).advancesForGlyphIndexes(QList<quint32>{0});
+      resolved_.MissingAdvance = advances.isEmpty() ? 0 : advances.front().x();
+    });
+    return resolved_;
   }
 
   // Upright text: pen positions are whole pixels, so a character's coverage is the same wherever
@@ -343,6 +448,8 @@ class TQtFont : public TFontHandle {
   static constexpr Integer kUnknownAdvance = -0x7FFFFFFF;
   static constexpr size_t kMaxKeptGlyphs = 4096;
   std::mutex mutex_;  // taken to render and measure what is new
+  mutable std::once_flag resolvedOnce_;
+  mutable TResolved resolved_;
   TCodeTable<Integer> advances_;
   TCodeTable<const TGlyphMask*> glyphs_;
   std::vector<std::unique_ptr<TGlyphMask>> kept_;

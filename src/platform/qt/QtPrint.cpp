@@ -3,6 +3,11 @@
 // printer with QPainter; and the desktop's opener for exported files.
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMimeDatabase>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QImage>
 #include <QPageLayout>
@@ -176,13 +181,57 @@ class TQtPrintBackend : public TPrintBackend {
   bool first_ = true;
 };
 
+// Whether an installed desktop entry (an application the desktop offers) lists one of the MIME
+// types among those it opens.
+bool DesktopEntryOpens(const QStringList& types) {
+  for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)) {
+    QDirIterator it(dir, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      QFile entry(it.next());
+      if (!entry.open(QIODevice::ReadOnly)) continue;
+      while (!entry.atEnd()) {
+        const QByteArray line = entry.readLine(64 * 1024).trimmed();
+        if (!line.startsWith("MimeType=")) continue;
+        for (const QByteArray& type : line.mid(9).split(';'))
+          if (!type.isEmpty() && types.contains(QString::fromUtf8(type.trimmed()))) return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool OnPath(const char* program) {
+  return !QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty();
+}
+
+// Whether the desktop shows a file of this name's type. The toolkit hands a file to the
+// desktop's opener, which starts the application that opens the type or else a web browser;
+// without an opener it starts a browser itself when it finds one. Where none of these is, the
+// toolkit only prints that it found no launcher.
+bool DesktopShowsFile(const std::string& path) {
+  const char* const openers[] = {"xdg-open", "kde-open5", "kfmclient", "gnome-open"};
+  if (std::none_of(std::begin(openers), std::end(openers), OnPath)) {
+    const char* const browsers[] = {"google-chrome", "firefox", "mozilla", "opera"};
+    return std::any_of(std::begin(browsers), std::end(browsers), OnPath);
+  }
+  const char* const browsers[] = {"x-www-browser", "firefox", "chromium", "google-chrome"};
+  if (std::any_of(std::begin(browsers), std::end(browsers), OnPath)) return true;
+  const QMimeType type =
+      QMimeDatabase().mimeTypeForFile(QString::fromStdString(path), QMimeDatabase::MatchExtension);
+  QStringList types = type.aliases();
+  types << type.name();
+  return DesktopEntryOpens(types);
+}
+
 }  // namespace
 
 void InstallQtPrintBackend() {
   SetPrintBackend(std::make_shared<TQtPrintBackend>());
-  SetFileOpener([](const std::string& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-  });
+  SetFileOpener(
+      [](const std::string& path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+      },
+      DesktopShowsFile);
 }
 
 }  // namespace kx

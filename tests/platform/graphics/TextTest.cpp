@@ -1,6 +1,9 @@
 // Text on the canvas: exact numbers in the fixed-metrics mode, real fonts through the Qt backend.
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <QtGlobal>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -474,4 +477,44 @@ TEST(RealFonts, TextBlendsItsColourOverWhatIsThereByItsCoverage) {
       }
     EXPECT_GT(partial, 100);
   }
+}
+
+// Characters of the scripts the toolkit shapes only with a font's OpenType tables for them
+// (Kannada, Tamil, Devanagari; the symbol picker shows every character of a font) are measured
+// and drawn like any other, as the font's missing-character box where no installed family
+// shapes them, and without the toolkit's warning for each installed family it tried. Upright,
+// turned, and bold outlines at a large size.
+std::vector<std::string>& ToolkitMessages() {
+  static std::vector<std::string> messages;
+  return messages;
+}
+
+TEST(RealFonts, CharactersOfScriptsThatNeedShapingDrawWithoutWarnings) {
+  InitQtGraphicsBackend();
+  SetFixedMetricsFonts(false);
+  ToolkitMessages().clear();
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& m) { ToolkitMessages().push_back(m.toStdString()); });
+  for (const char* face : {"Arial", "宋体"})
+    for (Integer escapement : {0, 900})
+      for (Integer height : {-16, -80}) {
+        SCOPED_TRACE(std::string(face) + " " + std::to_string(escapement) + " " + std::to_string(height));
+        TMemorySurface s(300, 300);
+        TCanvas c(&s);
+        c.Brush()->SetColor(clWhite);
+        c.FillRect(TRect{0, 0, 300, 300});
+        c.Font()->SetName(face);
+        c.Font()->SetHeight(height);
+        c.Font()->SetStyle(height < -64 ? fsBold : 0);
+        c.Font()->SetOrientation(escapement);
+        c.Brush()->SetStyle(bsClear);
+        for (char16_t ch : {u'\u0C85', u'\u0B95', u'\u0915'}) EXPECT_GT(c.TextWidth(WideString(1, ch)), 0);
+        c.TextOut(100, 150, WideString(u"\u0C85\u0B95\u0915"));
+        Integer ink = 0;
+        for (Integer y = 0; y < 300; ++y)
+          for (Integer x = 0; x < 300; ++x) ink += (s.ScanLine(y)[x] & 0xFF) < 128;
+        EXPECT_GT(ink, 10);
+      }
+  qInstallMessageHandler(previous);
+  for (const std::string& m : ToolkitMessages()) EXPECT_EQ(m.find("OpenType"), std::string::npos) << m;
 }
