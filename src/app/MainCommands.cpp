@@ -396,6 +396,9 @@ void TFHTMB::RichCaretChange(TObject*) {
       StatusBar1->SetPanelText(0, std::to_string(Rich->GetCaretPage()) + " 页");
       StatusBar1->SetPanelText(1, std::to_string(Rich->GetCaretLine()) + " 行");
       StatusBar1->SetPanelText(2, std::to_string(Rich->GetCaretColumn()) + " 列");
+      // The cell's last row and column belong to the cell panels only: outside a cell they go.
+      StatusBar1->SetPanelText(3, "");
+      StatusBar1->SetPanelText(4, "");
     } else if (CurrentTableNo >= 0) {
       // In one cell the panels show the cell, also when a caret report between the cell's entry
       // and its editor taking the caret showed the caret's place.
