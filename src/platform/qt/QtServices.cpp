@@ -771,6 +771,16 @@ void InstallQtServices() {
   static TQtLinkService links;
   static TQtScreenGrabService grab;
   static TQtSingleInstanceService single;
+  // The toolkit says when the clipboard changes, also when another program took it. The
+  // listeners run after the toolkit's own handling of the change (they read the new content).
+  static bool watching = false;
+  if (!watching && QGuiApplication::clipboard()) {
+    watching = true;
+    QClipboard* toolkitClipboard = QGuiApplication::clipboard();
+    QObject::connect(
+        toolkitClipboard, &QClipboard::dataChanged, toolkitClipboard,
+        [] { SafeCall([] { Clipboard().NotifyChanged(); }); }, Qt::QueuedConnection);
+  }
   TServices& s = Services();
   s.Dialogs = &dialogs;
   s.Beep = &beep;
