@@ -58,6 +58,9 @@ void WriteChildren(std::ofstream& out, TWinControl& parent) {
     WriteCaption(out, *c);
     if (auto* bar = dynamic_cast<TStatusBar*>(c); bar && bar->GetSimplePanel())
       out << "status " << bar->GetSimpleText() << '\n';
+    else if (bar)
+      for (Integer i = 0; i < bar->PanelCount(); ++i)
+        if (!bar->Panel(i).Text.empty()) out << "panel " << i << ' ' << bar->Panel(i).Text << '\n';
     if (auto* combo = dynamic_cast<TComboBox*>(c); combo && !name.empty())
       out << "value " << name << ' ' << combo->GetText() << '\n';
     if (auto* w = dynamic_cast<TWinControl*>(c)) WriteChildren(out, *w);

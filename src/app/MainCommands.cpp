@@ -137,6 +137,7 @@ void TFHTMB::CreatePopupMenus() {
   add(PopupCAD, "pcProperties", "属性");
   add(PopupCAD, "pcGroup", "组块");
   add(PopupCAD, "pcSaveBmp", "另存为bmp文件");
+  PopupRich->OnPopup = [this](TObject* s) { PopupRichPopup(s); };
   Rich->SetPopupMenu(PopupRich);
   Rich->SetCADPopupMenu(PopupCAD);
 
@@ -325,7 +326,7 @@ void TFHTMB::mnuEditClick(TObject*) {
   const bool selection = Rich->SelectionExists();
   MenuItemNamed("mCopy")->SetEnabled(selection);
   MenuItemNamed("mCut")->SetEnabled(selection);
-  MenuItemNamed("mPaste")->SetEnabled(Rich->CanPaste() && Rich->GetEnabled());
+  MenuItemNamed("mPaste")->SetEnabled(PasteEnabled());
   MenuItemNamed("mEditChart")->SetEnabled(Rich->GetCurrentObjectKind() == 3);
 }
 
@@ -338,6 +339,18 @@ void TFHTMB::mTable1Click(TObject*) {
   const Integer n = Rich->SelectedCellCount();
   for (Integer i = 0; i < mForm1->Count(); ++i) mForm1->Items(i)->SetEnabled(n > 0);
   MenuItemNamed("mMergeCell")->SetEnabled(n > 1);
+}
+
+void TFHTMB::PopupRichPopup(TObject*) {
+  // The commands the menus also offer have the menus' states: inserting as in "插入", the
+  // table commands as in "表格".
+  const bool editable = Rich->GetEnabled() && !Rich->IsReadOnly();
+  MenuItemNamed("pmInsertForm")->SetEnabled(editable);
+  MenuItemNamed("pmDrawing")->SetEnabled(editable);
+  const Integer n = Rich->SelectedCellCount();
+  for (const char* item : {"pmDelRow", "pmDelCol", "pmSplitCell"})
+    MenuItemNamed(item)->SetEnabled(n > 0);
+  MenuItemNamed("pmMergeCell")->SetEnabled(n > 1);
 }
 
 void TFHTMB::mViewClick(TObject*) {
@@ -361,6 +374,10 @@ void TFHTMB::RichChange(TObject*) {
   ButtonNamed("BtnUndo")->SetEnabled(Rich->GetEnabled() && Rich->UndoEnabled());
   ButtonNamed("BtnRedo")->SetEnabled(Rich->GetEnabled() && Rich->RedoEnabled());
 }
+
+bool TFHTMB::PasteEnabled() { return Rich->GetEnabled() && Rich->CanPaste(); }
+
+void TFHTMB::UpdatePasteButton() { ButtonNamed("BtnPaste")->SetEnabled(PasteEnabled()); }
 
 void TFHTMB::RichDocSelecting(TObject*) {
   const bool selection = Rich->GetEnabled() && Rich->SelectionExists();
@@ -387,6 +404,9 @@ void TFHTMB::RichCaretChange(TObject*) {
       StatusBar1->SetPanelText(0, std::to_string(Rich->GetCaretPage()) + " 页");
       StatusBar1->SetPanelText(1, std::to_string(Rich->GetCaretLine()) + " 行");
       StatusBar1->SetPanelText(2, std::to_string(Rich->GetCaretColumn()) + " 列");
+      // The cell's last row and column belong to the cell panels only: outside a cell they go.
+      StatusBar1->SetPanelText(3, "");
+      StatusBar1->SetPanelText(4, "");
     } else if (CurrentTableNo >= 0) {
       // In one cell the panels show the cell, also when a caret report between the cell's entry
       // and its editor taking the caret showed the caret's place.
@@ -483,6 +503,7 @@ void TFHTMB::RichAfterFontFormatChange(TObject*) {
 }
 
 void TFHTMB::UpdateCommandStates() {
+  UpdatePasteButton();
   RichChange(Rich);
   RichDocSelecting(Rich);
   RichCaretChange(Rich);

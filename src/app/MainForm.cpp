@@ -284,6 +284,7 @@ TFHTMB::TFHTMB(TComponent* AOwner) : TForm(AOwner) {
   Rich->OnChange = [this](TObject* s) { RichChange(s); };
   CreatePopupMenus();
   WireCommands();
+  clipboardListener_ = Clipboard().AddChangeListener([this] { UpdatePasteButton(); });
 
   SetWindowState(wsMaximized);
   OnCreate = [this](TObject* s) { FormCreate(s); };
@@ -293,6 +294,7 @@ TFHTMB::TFHTMB(TComponent* AOwner) : TForm(AOwner) {
 }
 
 TFHTMB::~TFHTMB() {
+  Clipboard().RemoveChangeListener(clipboardListener_);
   // The editor and its cell editor (which holds copies of the editor's events) go after this
   // window's own part: their reports must not reach it any more.
   Rich->FreeInplaceEditor();

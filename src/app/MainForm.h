@@ -159,6 +159,12 @@ class TFHTMB : public TForm {
   void mTable1Click(TObject* Sender);
   void mViewClick(TObject* Sender);
   void mToolBar1Click(TObject* Sender);
+  // The editor's context menu opening: its items take the states the menus give them.
+  void PopupRichPopup(TObject* Sender);
+  // "粘贴" is enabled when the editor takes what the clipboard holds; the tool button follows
+  // the clipboard's changes.
+  bool PasteEnabled();
+  void UpdatePasteButton();
   // Commands that do more than one call into the editor.
   void InsertTableClick(TObject* Sender);
   void InsertRowsClick(TObject* Sender);
@@ -254,6 +260,7 @@ class TFHTMB : public TForm {
   TLibraryRecordId shownRecord_;
   // The status bar's note of where the last export wrote its file, while no viewer opened it.
   std::string exportNote_;
+  Integer clipboardListener_ = 0;
 };
 
 }  // namespace kx

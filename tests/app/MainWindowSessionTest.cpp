@@ -87,9 +87,10 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   ASSERT_TRUE(FocusWindow("替换"));
   Keys({"ctrl+a"});
   Paste("诚实信用");
-  Keys({"Tab", "Tab"});
+  Keys({"Tab"});
   Paste("诚信");
-  Keys({"Tab", "Tab", "space"});
+  // Past "全字匹配", "区分大小写", "查找下一个" and "替换" to "全部替换".
+  Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "space"});
   Shot("replaced");
   // The count's message box may come late on a loaded machine: the key goes to it.
   ASSERT_TRUE(FocusWindow("信息"));
@@ -192,9 +193,9 @@ TEST_F(MainWindowSession, AWordOfANumberedClauseIsCopiedAndReplacedWithoutItsNum
   Keys({"ctrl+a", "ctrl+c"});
   EXPECT_TRUE(WaitFor(StepLimit, [&] { return (copied = Run({"xclip", "-o", "-selection", "clipboard"})) == word; }))
       << "the search text is \"" << copied << "\"";
-  Keys({"Tab", "Tab"});
+  Keys({"Tab"});
   Paste("乙方向甲方采购下表");
-  Keys({"Tab", "space"});
+  Keys({"Tab", "Tab", "Tab", "Tab", "space"});  // "替换", after the options and "查找下一个"
   Shot("replaced");
   ASSERT_TRUE(FocusWindow("信息"));  // no further match
   Keys({"Return"});

@@ -355,6 +355,11 @@ class TProgramSession : public ::testing::Test {
   // Text through the clipboard (typing Chinese characters key by key is not reliable under X):
   // xclip holds the text until the next paste, and Ctrl+V is pressed once it serves it.
   void Paste(const std::string& text) {
+    SetClipboard(text);
+    Keys({"ctrl+v"});
+  }
+  // The clipboard holds the text (xclip serves it until the clipboard is set again).
+  void SetClipboard(const std::string& text) {
     WriteAll(dir / "clip.txt", text);
     clipboard.reset();
     clipboard = std::make_unique<TChild>(
@@ -364,7 +369,6 @@ class TProgramSession : public ::testing::Test {
     EXPECT_TRUE(WaitFor(StepLimit, [&] {
       return Run({"xclip", "-o", "-selection", "clipboard"}) == text;
     })) << "the clipboard does not hold the text";
-    Keys({"ctrl+v"});
   }
 
   // ---- A window manager -------------------------------------------------------------------------

@@ -60,6 +60,26 @@ TEST(TableSelection, BlocksWidenToTheSpansOfTheirCorners) {
   EXPECT_FALSE(t->GetCell(1, 1)->State & kxcsSelected);
 }
 
+// The document lets go of the table (the caret went to the text, another item became active):
+// the block and its marks go with it; a release that keeps the table keeps them.
+TEST(TableSelection, ATableTheDocumentReleasesLosesItsBlock) {
+  TTableDoc doc;
+  doc.Options = 1;
+  TInForm* t = doc.AddTable(3, 3);
+  t->SelectCells(0, 0, 1, 1);
+  ASSERT_EQ(doc.ActiveItem, t);
+  doc.ReleaseActiveItem(t);
+  EXPECT_TRUE(t->HasInnerSelection());
+  doc.ReleaseActiveItem(nullptr);
+  EXPECT_EQ(doc.ActiveItem, nullptr);
+  EXPECT_FALSE(t->HasInnerSelection());
+  EXPECT_FALSE(t->GetCell(1, 1)->State & kxcsSelected);
+  t->SelectCells(1, 1, 1, 1);
+  doc.Deselect(nullptr, false);
+  EXPECT_FALSE(t->HasInnerSelection());
+  EXPECT_FALSE(t->GetCell(2, 2)->State & kxcsSelected);
+}
+
 TEST(TableSelection, NeedsAnAttachedTableAndMouseSelection) {
   TTableDoc doc;
   TInForm* t = doc.AddTable(2, 2);

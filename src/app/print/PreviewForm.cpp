@@ -62,6 +62,8 @@ TFPreviewNew::TFPreviewNew(TComponent* AOwner, TCusPageWeaver* editor)
   BtnNext = MakeButton(this, ToolBar1, "BtnNext", "下一页", x, 60);
   BtnLast = MakeButton(this, ToolBar1, "BtnLast", "最后一页", x, 72);
   BtnExit = MakeButton(this, ToolBar1, "BtnExit", "结束预览", x, 72);
+  // Escape ends the preview, as it closes every other window of the program.
+  BtnExit->Cancel = true;
   BtnPageSetup->SetHint("页面设置");
   BtnPrint->SetHint("打印");
   BtnFirst->SetHint("预览第一页");

@@ -97,7 +97,14 @@ void TkxCusRichValue::ClampSelectionOffsets() {
 }
 
 void TkxCusRichValue::ReleaseActiveItem(TCusDocElement* keep) {
-  if (ActiveItem != keep) ActiveItem = nullptr;
+  if (ActiveItem != keep && ActiveItem) {
+    // The item lets go of what it held active (a table its block of cells, whose highlight would
+    // otherwise stay on the screen with no command reaching it).
+    TCusDocElement* released = ActiveItem;
+    ActiveItem = nullptr;
+    if (TWinControl* host = GetHostControl(); !host || !host->HasState(csDestroying))
+      released->Deactivate();
+  }
   TCusDocElement* item = GetActiveSubItem();
   if (!item || item == keep) return;
   if (TWinControl* host = GetHostControl(); host && host->HasState(csDestroying)) return;

@@ -196,7 +196,9 @@ TWinControl* TRichEditValue::GetHostControl() { return editor_; }
 TWordSOpener* TRichEditValue::GetRtfReader() { return editor_->GetRtfReadOptions(); }
 
 void TRichEditValue::FocusHost() {
-  if (editor_->CanFocus() && !editor_->Focused()) editor_->SetFocus();
+  // Also when the editor has the focus already: the toolkit may have given the keys to a window
+  // part of its own (a menu bar left in keyboard mode), and the press gives them back.
+  if (editor_->CanFocus()) editor_->SetFocus();
 }
 
 void TRichEditValue::DoSelectionChanged() {

@@ -877,7 +877,12 @@ TWinControl* TWinControl::FocusedControl() { return g_focused; }
 bool TWinControl::Focused() const { return g_focused == this; }
 
 void TWinControl::SetFocus() {
-  if (g_focused == this) return;
+  if (g_focused == this) {
+    // The toolkit may have given the keys to a window part of its own meanwhile (a menu bar
+    // left in keyboard mode by Escape): the control that has the focus takes them back.
+    if (widget_) widget_->SetFocus();
+    return;
+  }
   if (!CanFocus()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
   HandleNeeded();
   TWinControl* old = g_focused;

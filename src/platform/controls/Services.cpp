@@ -167,6 +167,7 @@ bool TRecordingClipboardService::GetData(Word format, std::string& bytes) {
 void TRecordingClipboardService::SetContent(const std::map<Word, std::string>& content) {
   Content = content;
   ++SetCount;
+  Clipboard().NotifyChanged();
 }
 
 TClipboard& Clipboard() {
@@ -197,6 +198,25 @@ void TClipboard::Clear() {
   cleared_ = true;
   pending_.clear();
   Close();
+}
+
+Integer TClipboard::AddChangeListener(std::function<void()> listener) {
+  listeners_[++lastListener_] = std::move(listener);
+  return lastListener_;
+}
+
+void TClipboard::RemoveChangeListener(Integer id) { listeners_.erase(id); }
+
+void TClipboard::NotifyChanged() {
+  // A listener may remove itself or another one while it runs.
+  std::vector<Integer> ids;
+  for (const auto& entry : listeners_) ids.push_back(entry.first);
+  for (Integer id : ids) {
+    auto it = listeners_.find(id);
+    if (it == listeners_.end()) continue;
+    std::function<void()> listener = it->second;
+    listener();
+  }
 }
 
 bool TClipboard::HasFormat(Word format) { return Services().Clipboard->HasFormat(format); }

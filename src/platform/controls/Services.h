@@ -155,8 +155,17 @@ class TClipboard {
   void SetComponent(TComponent* component);
   TComponent* GetComponent(TComponent* owner, TComponent* parent);
 
+  // Listener runs after every change of the content, by this program or by another one (a
+  // command that is enabled by what the clipboard holds follows it); the answer removes it again.
+  Integer AddChangeListener(std::function<void()> listener);
+  void RemoveChangeListener(Integer id);
+  // The clipboard service reports a change of the content.
+  void NotifyChanged();
+
  private:
   void Flush();
+  std::map<Integer, std::function<void()>> listeners_;
+  Integer lastListener_ = 0;
   Integer openCount_ = 0;
   bool cleared_ = false;
   std::map<Word, std::string> pending_;

@@ -502,13 +502,14 @@ class KxFindDialog : public QDialog {
       dialog_.DoFind();
     });
     Integer row = 1;
+    QPushButton *one = nullptr, *all = nullptr;
     if (replacing) {
       auto& r = static_cast<TReplaceDialog&>(d);
       replace_ = new QLineEdit(FromAnsi(r.ReplaceText), this);
       grid->addWidget(new QLabel(QStringLiteral("替换为:"), this), 1, 0);
       grid->addWidget(replace_, 1, 1);
-      auto* one = new QPushButton(QStringLiteral("替换"), this);
-      auto* all = new QPushButton(QStringLiteral("全部替换"), this);
+      one = new QPushButton(QStringLiteral("替换"), this);
+      all = new QPushButton(QStringLiteral("全部替换"), this);
       grid->addWidget(one, 1, 2);
       grid->addWidget(all, 2, 2);
       auto run = [this, &r](bool everything) {
@@ -539,6 +540,17 @@ class KxFindDialog : public QDialog {
     auto* cancel = new QPushButton(QStringLiteral("取消"), this);
     grid->addWidget(cancel, row + 1, 2);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    if (replacing) {
+      // Tab goes from the search text to the replacement, then over the options to the buttons,
+      // so that "text, Tab, text" fills both boxes.
+      QWidget* const order[] = {find_, replace_, wholeWord_, matchCase_, next, one, all, cancel};
+      QWidget* previous = nullptr;
+      for (QWidget* w : order) {
+        if (!w) continue;
+        if (previous) setTabOrder(previous, w);
+        previous = w;
+      }
+    }
     setAttribute(Qt::WA_DeleteOnClose);
     connect(this, &QDialog::finished, this, [this] { dialog_.CloseDialog(); });
     // The keys go to the search text, selected so that typing replaces it.
@@ -759,6 +771,16 @@ void InstallQtServices() {
   static TQtLinkService links;
   static TQtScreenGrabService grab;
   static TQtSingleInstanceService single;
+  // The toolkit says when the clipboard changes, also when another program took it. The
+  // listeners run after the toolkit's own handling of the change (they read the new content).
+  static bool watching = false;
+  if (!watching && QGuiApplication::clipboard()) {
+    watching = true;
+    QClipboard* toolkitClipboard = QGuiApplication::clipboard();
+    QObject::connect(
+        toolkitClipboard, &QClipboard::dataChanged, toolkitClipboard,
+        [] { SafeCall([] { Clipboard().NotifyChanged(); }); }, Qt::QueuedConnection);
+  }
   TServices& s = Services();
   s.Dialogs = &dialogs;
   s.Beep = &beep;
