@@ -47,6 +47,15 @@ class ImportSession : public test::TProgramSession {
       if (line.rfind("status ", 0) == 0) lines.push_back(line);
     return lines;
   }
+  // A file chosen in the import dialog with the first type that the import refuses: the error
+  // message shows, and is closed.
+  void ImportRefused(const std::string& file, const std::string& shot) {
+    ChooseMenu("mFile", 1);  // "导入文件"
+    AnswerFileDialog("导入文件", file, 1);
+    ASSERT_TRUE(FocusWindow("错误")) << "no message for " << file;
+    Shot(shot);
+    Keys({"Return"});
+  }
   // A Word file chosen in the file dialog that "文件" > "导入文件" (or "插入" > "文件") opens; the
   // conversion is followed in the status bar until it has ended.
   void ImportWordFile(const std::string& file, bool insert) {
@@ -79,11 +88,7 @@ TEST_F(ImportSession, AnEmptyWordFileIsRefusedAndTextBoxesComeInAsText) {
 
   // A file of no bytes: a message, and the contract as it was.
   ASSERT_NO_FATAL_FAILURE(StartProgram());
-  ChooseMenu("mFile", 1);
-  AnswerFileDialog("导入文件", dir / "empty.docx", 1);
-  ASSERT_TRUE(FocusWindow("错误")) << "no message for the empty file";
-  Shot("empty-file-refused");
-  Keys({"Return"});
+  ASSERT_NO_FATAL_FAILURE(ImportRefused(dir / "empty.docx", "empty-file-refused"));
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
   EXPECT_EQ(StoredParagraphs(dir / "ZeDodo.zlk"), before);
 
@@ -172,11 +177,7 @@ TEST_F(ImportSession, AnImportedTextFileReplacesTheContractAsOneUndoStep) {
   // Random bytes named .docx: a message, nothing converted; then the text imported, undone and
   // redone: the imported text is stored.
   ASSERT_NO_FATAL_FAILURE(StartProgram());
-  ChooseMenu("mFile", 1);
-  AnswerFileDialog("导入文件", dir / "x.docx", 1);
-  ASSERT_TRUE(FocusWindow("错误")) << "no message for the random bytes";
-  Shot("random-bytes-refused");
-  Keys({"Return"});
+  ASSERT_NO_FATAL_FAILURE(ImportRefused(dir / "x.docx", "random-bytes-refused"));
   ChooseMenu("mFile", 1);
   AnswerFileDialog("导入文件", dir / "u8.txt", 1);
   ASSERT_TRUE(FocusWindow("合同模板"));
