@@ -463,7 +463,8 @@ TEST_F(DropTest, DroppedFilesGoInByKind) {
   editor->DropFormats |= 0x100;
   const std::string dir = std::string(KX_BINARY_DIR) + "/kx-drop-test/";
   ForceDirectories(dir);
-  WriteFileAtomic(dir + "note.txt", std::string_view("NOTE"));
+  // A dropped text file in UTF-8 (the usual form here) is read as UTF-8.
+  WriteFileAtomic(dir + "note.txt", std::string_view("NOTE\xE7\x94\xB2"));
   TDataObject data;
   data.Files = {dir + "note.txt", std::string(KX_TEST_DATA) + "/rtf/dot.bmp", dir + "other.xyz"};
   Build("ab");
@@ -475,7 +476,9 @@ TEST_F(DropTest, DroppedFilesGoInByKind) {
   EXPECT_EQ(Drop(data, PointOf(0, 2)), DROPEFFECT_COPY);
   EXPECT_TRUE(asked);
   std::string doc = Doc();
-  EXPECT_NE(doc.find("NOTE"), std::string::npos) << doc;
+  std::u16string text;
+  for (Integer i = 0; i < editor->GetItemCount(); ++i) text += V()->GetItemTextW(i);
+  EXPECT_NE(text.find(u"NOTE甲"), std::u16string::npos) << doc;
   EXPECT_NE(doc.find("[pic]"), std::string::npos) << doc;
   DeleteFile(dir + "note.txt");
   // A dropped document: native content goes in; RTF goes in without the picture files that its
