@@ -389,6 +389,8 @@ std::string ShapesNotice(TCusPageWeaver& doc) {
 // it was, without a step.
 static bool ReplaceDocument(TCusPageWeaver& host, TStream& stream) {
   TDocValue& v = *host.GetDocValue();
+  // A drawing being edited keeps its edits in its item, which the step holds.
+  host.StoreOpenDrawing();
   // Without undo (or should the step not open) the old document waits in a stream instead.
   const bool recorded = v.BeginUndoStep(kxukInsert, true);
   TMemoryStream backup;
@@ -410,7 +412,7 @@ static bool ReplaceDocument(TCusPageWeaver& host, TStream& stream) {
     if (const Integer count = v.ItemCount(); count > 0)
       v.FinishInsertedItems(0, count, needFull, v.RecordItemsInserted(0, count));
     if (ok) host.SetColor(color);
-  } catch (const Exception&) {
+  } catch (const std::exception&) {
     ok = false;
   }
   v.NestUndoGroup(false);
