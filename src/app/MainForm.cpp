@@ -876,7 +876,10 @@ void TFHTMB::ImportFile(bool append) {
   if (entries.front().Kind != TImportKind::Word) title += " (" + MissingConverterText() + ")";
   std::unique_ptr<TOpenDialog> dialog = PrepareFileDialog(title, AppPath(), filter, true, "rtf");
   if (dialog->Execute()) {
-    const size_t index = size_t(std::max<Integer>(dialog->FilterIndex, 1) - 1);
+    // As in the export, a file's own extension of a type the dialog offers decides its reader
+    // ("u8.txt" is read as text whichever type is chosen); the chosen type serves other names.
+    const Integer typed = dialog->FilterIndexOf(dialog->FileName);
+    const size_t index = size_t(std::max<Integer>(typed > 0 ? typed : dialog->FilterIndex, 1) - 1);
     const TImportKind kind = index < entries.size() ? entries[index].Kind : TImportKind::Rtf;
     const std::string& file = dialog->FileName;
     // The cell and caret events stay quiet while the import builds the document.

@@ -1,6 +1,7 @@
 #include "core/TextRoutines.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -168,22 +169,65 @@ void SkipByteOrderMark(WideChar*& buffer, Integer& count) {
   }
 }
 
+bool IsMultiByteUtf8(std::string_view bytes) {
+  bool multiByte = false;
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n;) {
+    const Byte c = Byte(bytes[i]);
+    if (c == 0) return false;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    // The sequence's length and the range of its second byte (which rules out overlong forms,
+    // surrogates and code points above U+10FFFF).
+    size_t length = 0;
+    Byte low = 0x80, high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (n - i < length) return false;
+    const Byte second = Byte(bytes[i + 1]);
+    if (second < low || second > high) return false;
+    for (size_t k = 2; k < length; ++k)
+      if ((Byte(bytes[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+    multiByte = true;
+  }
+  return multiByte;
+}
+
+Integer DetectTextEncoding(std::string_view bytes) {
+  if (bytes.empty()) return kxteEmpty;
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return kxteUtf8;
+  if (bytes.size() % 2) return IsMultiByteUtf8(bytes) ? kxteUtf8 : kxteOddSize;
+  const Word w = Word(Byte(bytes[0]) | (Byte(bytes[1]) << 8));
+  if (w == 0xFEFF || w == 0xFFFE) return kxteUtf16;
+  if (bytes.substr(2, 500).find('\0') != std::string_view::npos) return kxteUtf16;
+  return IsMultiByteUtf8(bytes) ? kxteUtf8 : kxteAnsi;
+}
+
 Integer DetectTextFileEncoding(const std::string& fileName) {
   try {
     TFileStream f(fileName, fmOpenRead | fmShareDenyNone);
-    Int64 size = f.GetSize();
-    if (size == 0) return 3;
-    if (size % 2) return 0;
-    Byte bom[2];
-    f.ReadBuffer(bom, 2);
-    Word w = Word(bom[0] | (bom[1] << 8));
-    if (w == 0xFEFF || w == 0xFFFE) return 1;
-    Integer n = Integer(size - 2 < 500 ? size - 2 : 500);
-    std::string buf(size_t(n), '\0');
-    if (n > 0) f.ReadBuffer(&buf[0], n);
-    return buf.find('\0') != std::string::npos ? 1 : 2;
+    const Int64 size = f.GetSize();
+    if (size == 0) return kxteEmpty;
+    if (size > Int64(INT_MAX)) return kxteUnreadable;
+    std::string bytes(size_t(size), '\0');
+    f.ReadBuffer(&bytes[0], Integer(size));
+    return DetectTextEncoding(bytes);
   } catch (const Exception&) {
-    return 4;
+    return kxteUnreadable;
   }
 }
 

@@ -68,7 +68,23 @@ void SwapBytes(WideChar* buffer, Integer count);
 // Skips a first U+FEFF; a first U+FFFE is skipped and the Count - 1 characters after it are
 // byte-swapped in place. Buffer and Count move past the mark.
 void SkipByteOrderMark(WideChar*& buffer, Integer& count);
-// 0 odd size, 1 UTF-16, 2 ANSI, 3 empty, 4 cannot be read.
+// The encoding classes of a text file.
+enum : Integer {
+  kxteOddSize = 0,     // an odd number of bytes, not UTF-8: 8-bit text
+  kxteUtf16 = 1,       // a UTF-16 byte-order mark, or a zero byte near the start
+  kxteAnsi = 2,        // 8-bit text in the code page
+  kxteEmpty = 3,       // no bytes
+  kxteUnreadable = 4,  // the file cannot be opened or read
+  kxteUtf8 = 5,        // a UTF-8 byte-order mark, or well-formed UTF-8 with multi-byte characters
+};
+// Whether the bytes are well-formed UTF-8 without zero bytes that hold at least one character
+// of more than one byte (plain ASCII is not told apart from the code page).
+bool IsMultiByteUtf8(std::string_view bytes);
+// The class of a text file's bytes (any class but kxteUnreadable). A UTF-8 byte-order mark
+// decides first; then an odd size, a UTF-16 mark and a zero byte among the first 502 bytes as
+// for UTF-16 text; other text is UTF-8 when the whole of it is well-formed multi-byte UTF-8.
+Integer DetectTextEncoding(std::string_view bytes);
+// The same for a file's whole content; kxteUnreadable when it cannot be read.
 Integer DetectTextFileEncoding(const std::string& fileName);
 
 Integer CharsetToCodePage(Integer charset);

@@ -4,7 +4,9 @@
 // the conversion takes (the converter tells no percent) and a message telling what was shown
 // otherwise; an attachment inserted at the end of a contract's paragraph ("插入" > "文件") keeps
 // its own paragraph formats and leaves the contract's paragraph as it was; "x.html" typed in the
-// export dialog with the RTF type chosen is written as HTML.
+// export dialog with the RTF type chosen is written as HTML; a UTF-8 text file chosen with the
+// Word type replaces the contract as one undo step; UTF-8 text on the clipboard pastes as its text
+// however it is offered.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,6 +47,15 @@ class ImportSession : public test::TProgramSession {
       if (line.rfind("status ", 0) == 0) lines.push_back(line);
     return lines;
   }
+  // A file chosen in the import dialog with the first type that the import refuses: the error
+  // message shows, and is closed.
+  void ImportRefused(const std::string& file, const std::string& shot) {
+    ChooseMenu("mFile", 1);  // "导入文件"
+    AnswerFileDialog("导入文件", file, 1);
+    ASSERT_TRUE(FocusWindow("错误")) << "no message for " << file;
+    Shot(shot);
+    Keys({"Return"});
+  }
   // A Word file chosen in the file dialog that "文件" > "导入文件" (or "插入" > "文件") opens; the
   // conversion is followed in the status bar until it has ended.
   void ImportWordFile(const std::string& file, bool insert) {
@@ -77,11 +88,7 @@ TEST_F(ImportSession, AnEmptyWordFileIsRefusedAndTextBoxesComeInAsText) {
 
   // A file of no bytes: a message, and the contract as it was.
   ASSERT_NO_FATAL_FAILURE(StartProgram());
-  ChooseMenu("mFile", 1);
-  AnswerFileDialog("导入文件", dir / "empty.docx", 1);
-  ASSERT_TRUE(FocusWindow("错误")) << "no message for the empty file";
-  Shot("empty-file-refused");
-  Keys({"Return"});
+  ASSERT_NO_FATAL_FAILURE(ImportRefused(dir / "empty.docx", "empty-file-refused"));
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
   EXPECT_EQ(StoredParagraphs(dir / "ZeDodo.zlk"), before);
 
@@ -133,6 +140,84 @@ TEST_F(ImportSession, AnInsertedAttachmentKeepsItsFormatsAndAnHtmlNameExportsHtm
   EXPECT_EQ(after[before.size()], "R:附件编号：A-01");
   EXPECT_EQ(after[before.size() + 1], "C:附件一 补充条款");
   EXPECT_EQ(after[before.size() + 2], "L:双方另行约定如下。");
+}
+
+// "导入文件" with the dialog's first type (Word) and a UTF-8 text file: the file's own extension
+// picks the text reader and the text reads as UTF-8; the contract it replaces comes back with
+// "撤消" and goes again with "恢复", and what is stored at the close is what the window shows.
+// Random bytes named .docx are refused with the reason and change nothing.
+TEST_F(ImportSession, AnImportedTextFileReplacesTheContractAsOneUndoStep) {
+  const std::string text = "\xE7\x94\xB2\xE6\x96\xB9\xEF\xBC\x9A\xE5\xBC\xA0\xE4\xB8\x89";  // 甲方：张三
+  WriteAll(dir / "u8.txt", text + "\n\xE4\xB9\x99\xE6\x96\xB9");  // …乙方
+  std::string random(3000, '\0');
+  for (size_t i = 0; i < random.size(); ++i) random[i] = char((i * 2654435761u) >> 13);
+  WriteAll(dir / "x.docx", random);
+  const std::vector<std::string> before = StoredParagraphs(dir / "ZeDodo.zlk");
+  ASSERT_TRUE(Contains(before, "签订地点"));
+  // The imported paragraphs take the paragraph style at the caret: their texts are compared.
+  const std::vector<std::string> imported = {text, "\xE4\xB9\x99\xE6\x96\xB9"};
+  auto texts = [](std::vector<std::string> paragraphs) {
+    for (std::string& p : paragraphs) p.erase(0, 2);
+    return paragraphs;
+  };
+
+  // Imported and undone: the contract is stored as it was.
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ChooseMenu("mFile", 1);  // "导入文件"
+  AnswerFileDialog("导入文件", dir / "u8.txt", 1);
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  Settle();
+  Shot("utf8-imported");
+  ChooseMenu("mEdit", 1);  // "撤消", the first enabled item
+  Settle();
+  Shot("import-undone");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  EXPECT_EQ(StoredParagraphs(dir / "ZeDodo.zlk"), before);
+
+  // Random bytes named .docx: a message, nothing converted; then the text imported, undone and
+  // redone: the imported text is stored.
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(ImportRefused(dir / "x.docx", "random-bytes-refused"));
+  ChooseMenu("mFile", 1);
+  AnswerFileDialog("导入文件", dir / "u8.txt", 1);
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  Settle();
+  ChooseMenu("mEdit", 1);  // "撤消"
+  Settle();
+  ChooseMenu("mEdit", 1);  // "恢复", first now that nothing is left to undo
+  Settle();
+  Shot("import-redone");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  EXPECT_EQ(texts(StoredParagraphs(dir / "ZeDodo.zlk")), imported);
+}
+
+// Text that another program puts on the clipboard in UTF-8 pastes as that text whichever way it
+// is offered: as UTF-8 ("UTF8_STRING"), as text without a charset ("text/plain"), and as bytes
+// that X takes for Latin-1 ("STRING", "TEXT").
+TEST_F(ImportSession, Utf8TextOnTheClipboardPastesAsItsText) {
+  const std::string text = "\xE7\x94\xB2\xE6\x96\xB9";  // 甲方
+  const std::vector<std::string> targets = {"UTF8_STRING", "text/plain", "STRING", "TEXT"};
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  Keys({"ctrl+Home"});
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    WriteAll(dir / "clip.txt", "[" + target + "]" + text + "\n");
+    clipboard.reset();
+    clipboard = std::make_unique<test::TChild>(
+        std::vector<std::string>{test::FindProgram("xclip"), "-quiet", "-selection", "clipboard", "-t",
+                                 target, "-i", dir / "clip.txt"},
+        Env({}), dir / "xclip.log");
+    ASSERT_TRUE(WaitFor(StepLimit, [&] {
+      return Run({"xclip", "-o", "-selection", "clipboard", "-t", target}).find(target) != std::string::npos;
+    }));
+    Keys({"ctrl+v"});
+    Settle();
+  }
+  Shot("pasted");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  const std::vector<std::string> after = StoredParagraphs(dir / "ZeDodo.zlk");
+  ASSERT_GT(after.size(), targets.size());
+  for (size_t i = 0; i < targets.size(); ++i) EXPECT_EQ(after[i].substr(2), "[" + targets[i] + "]" + text);
 }
 
 }  // namespace

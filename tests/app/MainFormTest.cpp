@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../support/TempDir.h"
+#include "../support/ZipFile.h"
 #include "ContractFixture.h"
 #include "app/MainForm.h"
 #include "app/Startup.h"
@@ -671,6 +672,15 @@ TEST_F(MainFormTest, ImportingATextFileReplacesOrAddsAndIsStoredBack) {
   EXPECT_EQ(DocText(), "导入的文字导入的文字|");
   ASSERT_FALSE(MessageTexts().empty());
   EXPECT_NE(MessageTexts().back().find("none.rtf"), std::string::npos);
+
+  // The file's own extension picks its reader, whichever type is chosen: a UTF-8 text file with
+  // the first type, and undone in one step.
+  WriteAll(dir / "u8.txt", "甲方：张三");
+  services->Dialogs.DialogScripts.push_back(Choose(dir / "u8.txt", 1));
+  form->ImportFile(false);
+  EXPECT_EQ(DocText(), "甲方：张三|");
+  form->Rich->Undo();
+  EXPECT_EQ(DocText(), "导入的文字导入的文字|");
 }
 
 // While a converter runs, the pointer is busy and the status bar names the file and the time the
@@ -679,7 +689,7 @@ TEST_F(MainFormTest, ImportingATextFileReplacesOrAddsAndIsStoredBack) {
 TEST_F(MainFormTest, AConversionShowsABusyPointerAndItsTime) {
   WriteStandardLibrary();
   ShowForm();
-  WriteAll(dir / "合同.docx", "docx");
+  WriteAll(dir / "合同.docx", test::MinimalDocx());
   SetOfficeConverterProgram("/bin/true");  // installed, never run: the recording runner answers
   TRecordingProcessService runner;
   std::vector<std::string> shown;

@@ -118,7 +118,13 @@ TEST(DetectTextFileEncoding, Answers) {
   const std::string& dir = tempDir.Path();
   const std::pair<std::string, Integer> cases[] = {
       {"", 3}, {"abc", 0}, {"ab", 2}, {std::string("a\0b\0", 4), 1},
-      {"\xff\xfe" "a", 0}, {"\xff\xfe" "ab", 1}, {"\xfe\xff", 1}, {"abcd", 2}};
+      {"\xff\xfe" "a", 0}, {"\xff\xfe" "ab", 1}, {"\xfe\xff", 1}, {"abcd", 2},
+      // UTF-8: its mark, or well-formed multi-byte text of either size; ASCII, GBK, overlong
+      // forms, surrogates, cut sequences and text with zero bytes are not.
+      {"\xef\xbb\xbf", 5}, {"\xef\xbb\xbf" "a", 5}, {"\xe7\x94\xb2", 5}, {"a\xe7\x94\xb2", 5},
+      {"\xc3\xa9", 5}, {"\xf0\x9f\x98\x80!", 5}, {"\xbc\xd7", 2}, {"\xbc\xd7\xb7\xbd", 2},
+      {"\xc0\x80", 2}, {"\xed\xa0\x80", 0}, {"a\xe7\x94", 0}, {"\xf4\x90\x80\x80", 2},
+      {std::string("\xc3\xa9\0", 3), 0}};
   int n = 0;
   for (const auto& [bytes, expected] : cases) {
     std::string name = dir + "/enc" + std::to_string(n++) + ".txt";

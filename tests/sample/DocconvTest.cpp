@@ -16,6 +16,7 @@
 #include "../support/TempDir.h"
 #include "app/TemplateLibrary.h"
 #include "platform/graphics/Picture.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 
 namespace kx {
@@ -178,6 +179,10 @@ TEST(Docconv, ErrorsExitNonZeroWithOneLine) {
       {"missing.rtf out.txt", 1, "cannot open missing.rtf"},
       {"doc.txt out.doc", 2, "cannot write out.doc"},
       {"doc.zzz out.txt", 1, "cannot read doc.zzz"},
+      // Bytes that are not what the name says, and a file without bytes, are refused by name.
+      {"x.docx out.txt", 1, "x.docx 不是有效的 Word 文件"},
+      {"picture.rtf out.txt", 1, "picture.rtf 不是有效的 RTF 文件"},
+      {"empty.rtf out.txt", 1, "empty.rtf 是空的"},
       {"bad.raf out.txt", 1, "damaged document stream"},
       // A workbook goes through the editor's sheet import, which refuses a sheet past the size
       // of a table (its only cell at IV65536).
@@ -196,6 +201,11 @@ TEST(Docconv, ErrorsExitNonZeroWithOneLine) {
       {"--library '" + kLibrary + "' --record 1", 2, "--record N and an output file"},
   };
   test::WriteAll(dir / "doc.zzz", "<p>x</p>");
+  std::string random(3000, '\0');
+  for (size_t i = 0; i < random.size(); ++i) random[i] = char((i * 2654435761u) >> 13);
+  test::WriteAll(dir / "x.docx", random);
+  test::WriteAll(dir / "picture.rtf", test::ReadAll(std::string(KX_TEST_DATA) + "/graphics/pic.png"));
+  test::WriteAll(dir / "empty.rtf", "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Args);
     TRun r = Docconv(dir, c.Args);
@@ -205,6 +215,23 @@ TEST(Docconv, ErrorsExitNonZeroWithOneLine) {
   }
   EXPECT_FALSE(FileExists(dir / "out.rtf"));
   EXPECT_FALSE(FileExists(dir / "out.doc"));
+}
+
+// Text in UTF-8, the usual form on this system, with or without the byte-order mark, reads as
+// UTF-8; text in the Chinese code page as before.
+TEST(Docconv, ReadsUtf8TextAsUtf8) {
+  test::TempDir dir;
+  const std::string text = "\xE7\x94\xB2\xE6\x96\xB9\xEF\xBC\x9A\xE5\xBC\xA0\xE4\xB8\x89";  // 甲方：张三
+  test::WriteAll(dir / "u8.txt", text);
+  test::WriteAll(dir / "bom.txt", "\xEF\xBB\xBF" + text);
+  test::WriteAll(dir / "gbk.txt", Utf8ToAnsi(text, 936));
+  for (const char* name : {"u8", "bom", "gbk"}) {
+    SCOPED_TRACE(name);
+    TRun r = Docconv(dir, std::string(name) + ".txt " + name + "-out.txt");
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    // The text export writes the code page.
+    EXPECT_EQ(test::ReadAll(dir / (std::string(name) + "-out.txt")), Utf8ToAnsi(text, 936));
+  }
 }
 
 // An export never replaces a file the user made read-only: each format fails with the reason and

@@ -31,9 +31,11 @@
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/exchange/Converter.h"
+#include "editor/exchange/FileKind.h"
 #include "editor/control/PageWeaver.h"
 #include "formats/rtf/RtfBuilder.h"
 #include "formats/rtf/RtfReader.h"
+#include "formats/text/PlainText.h"
 #include "platform/controls/Forms.h"
 #include "platform/qt/Platform.h"
 #include "platform/rtl/CodePage.h"
@@ -95,6 +97,10 @@ class TConverter {
 
   void Read(const std::string& fileName) {
     if (!FileExists(fileName)) throw Exception("cannot open " + fileName);
+    // A file without bytes, or one whose bytes are not of the kind its name says, is refused
+    // before any reader or converter sees it.
+    if (const std::string wrong = FileKindMismatch(fileName); !wrong.empty())
+      throw Exception("cannot read " + fileName + ": " + wrong);
     const std::string ext = Extension(fileName);
     // Only the program's own documents carry the column-number row that printing leaves out.
     hasNumberRows_ = ext == ".raf";
@@ -103,11 +109,9 @@ class TConverter {
         throw Exception("cannot read RTF from " + fileName + ": " +
                         RtfResultMessage(editor_->GetRtfReadOptions()->ErrorCode));
     } else if (ext == ".txt") {
-      const std::string bytes = ReadFileBytes(fileName);
-      const bool wide = bytes.size() >= 2 && Byte(bytes[0]) == 0xFF && Byte(bytes[1]) == 0xFE;
-      const bool ok = wide ? editor_->LoadTextWFromFile(fileName, 0, 0, false)
-                           : editor_->LoadTextFromFile(fileName, 0, 0, false);
-      if (!ok) throw Exception("cannot read text from " + fileName);
+      // UTF-16 and UTF-8 text by their marks or their bytes, other text in the code page.
+      if (!LoadTextBytes(*editor_->GetValue(), ReadFileBytes(fileName), 0, 0, false))
+        throw Exception("cannot read text from " + fileName);
     } else if (ext == ".xls") {
       // A workbook's sheets become tables through the editor's own sheet import.
       if (!editor_->ImportXls(fileName, false))

@@ -16,9 +16,11 @@
 #include "document/styles/StyleTemplates.h"
 #include "editor/value/DocValue.h"
 #include "editor/control/PageWeaver.h"
+#include "formats/text/PlainText.h"
 #include "platform/controls/Services.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
 
 namespace kx {
 
@@ -144,8 +146,26 @@ void TCusPageWeaver::InsertText(const AnsiString& text, bool caretAtStart) {
 bool TCusPageWeaver::InsertTextFile(const std::string& fileName) {
   TCusPageWeaver* e = GetInnermostEditor();
   if (e != this) return e->InsertTextFile(fileName);
+  std::string bytes;
+  try {
+    bytes = ReadFileBytes(fileName);
+  } catch (const Exception&) {
+    return false;
+  }
   if (!BeginInsert()) return true;
-  const bool ok = GetDocValue()->InsertTextFile(fileName, false, false);
+  // UTF-16 and UTF-8 text go in as Unicode text, other text in the code page.
+  AnsiString raw;
+  bool ok = false;
+  try {
+    if (TextBytesAsRawUnicode(bytes, raw)) {
+      ok = GetDocValue()->InsertUnicodeText(raw, false, false);
+    } else {
+      TMemoryView text(bytes);
+      ok = GetDocValue()->InsertTextStream(text, false, false);
+    }
+  } catch (const Exception&) {
+    ok = false;
+  }
   EndInsert();
   return ok;
 }
@@ -239,7 +259,12 @@ bool TCusPageWeaver::InsertParagraphsStream(TStream& stream) {
   return RunInsertion(
       [&](TDocValue& v) {
         // A split that is refused (a protected paragraph) leaves the stream to the caret.
+        const Integer before = v.ItemCount();
         v.OpenParagraphAtCaret();
+        // A split of a list paragraph gives the new paragraph a copy of its list marker, as
+        // Enter does: the inserted paragraphs keep their own list state, so it goes again.
+        if (v.ItemCount() != before && v.ParaListMarker(v.GetCurItemNo()) >= 0)
+          v.ApplyList(-1, -1, 1, false, 1);
         return v.InsertNativeStream(stream);
       },
       false);

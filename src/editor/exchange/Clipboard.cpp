@@ -145,13 +145,37 @@ bool TCusPageWeaver::PasteRtf() {
   return SomethingInserted(this);
 }
 
+namespace {
+
+// Bytes that another program offered without a charset (the X selection's "STRING" and "TEXT")
+// arrive as one character a byte. When every character is one and, taken as bytes, they are
+// well-formed UTF-8 with multi-byte characters, the text is that UTF-8 (the usual form here).
+bool DecodeUtf8ReadAsBytes(const WideString& text, WideString& decoded) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (char16_t ch : text) {
+    if (ch > 0xFF) return false;
+    bytes.push_back(char(ch));
+  }
+  if (!IsMultiByteUtf8(bytes)) return false;
+  decoded = Utf8ToWide(bytes);
+  return true;
+}
+
+}  // namespace
+
 void TCusPageWeaver::PasteOther() {
   TClipboard& c = Clipboard();
   const bool unicode = c.HasFormat(CF_UNICODETEXT), ansi = c.HasFormat(CF_TEXT);
   TFormat* sheet = GetStyle();
   const bool unicodeStyle =
       sheet && sheet->kxTextFormats.GetItem(GetCurEffectiveTextStyle())->Unicode;
-  if (unicode && (unicodeStyle || !ansi)) {
+  if (WideString text; unicode && DecodeUtf8ReadAsBytes(c.GetAsWideText(), text)) {
+    if (unicodeStyle || !ansi)
+      InsertWideText(text);
+    else
+      InsertText(WideToAnsi(text));
+  } else if (unicode && (unicodeStyle || !ansi)) {
     PasteUnicodeText();
   } else if (ansi) {
     PasteText();

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "editor/control/PageWeaver.h"
+#include "editor/exchange/FileKind.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Process.h"
 
@@ -225,11 +226,19 @@ bool TFileToFile::Convert(const std::string& fileName, TCusPageWeaverPare* edito
 
 bool TFileToFile::ConvertByExtension(const std::string& fileName, TCusPageWeaverPare* editor) {
   const Integer index = GetConverters().FindForFile(fileName);
+  // A file whose bytes are not of the kind its name says goes to no converter: a converter
+  // would make a page of garbage of it.
+  const std::string wrongKind = FileKindMismatch(fileName);
   if (index < 0) {
     LastResult = kxcvNoConverter;
-    LastError = GetConverters().Count() == 0
-                    ? MissingConverterText()
-                    : "没有可以转换 " + ExtractFileName(fileName) + " 的转换程序";
+    LastError = GetConverters().Count() == 0 ? MissingConverterText()
+                : !wrongKind.empty()         ? wrongKind
+                                             : "没有可以转换 " + ExtractFileName(fileName) + " 的转换程序";
+    return false;
+  }
+  if (!wrongKind.empty()) {
+    LastResult = kxcvWrongKind;
+    LastError = wrongKind;
     return false;
   }
   return Convert(fileName, editor, index);

@@ -46,6 +46,7 @@ enum : Integer {
   kxcvFailed = -4,        // the program ended with an error or wrote no RTF
   kxcvBadOutput = -5,     // the output was not handed over as promised (block, size)
   kxcvNoFolder = -6,      // no private folder could be made
+  kxcvWrongKind = -7,     // the file's bytes are not of the kind its name says
 };
 
 class TConverList : public TKxList<TFileInPara> {
@@ -92,7 +93,8 @@ class TFileToFile : public TComponent {
   bool RunConverter(const std::string& fileName, Integer index);
   // Converts the file and lets the editor read the RTF: True only when both succeeded.
   bool Convert(const std::string& fileName, TCusPageWeaverPare* editor, Integer index);
-  // The same with the converter that takes the file's extension.
+  // The same with the converter that takes the file's extension, for a file whose bytes are of
+  // the kind its name says (FileKindMismatch).
   bool ConvertByExtension(const std::string& fileName, TCusPageWeaverPare* editor);
 
   TMemoryStream& Output() { return output_; }

@@ -5,7 +5,6 @@
 // no paragraph borders, no page breaks) and then replaces the open document or is inserted at
 // the caret.
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -15,9 +14,13 @@
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/exchange/Converter.h"
+#include "editor/exchange/FileKind.h"
 #include "formats/rtf/RtfBuilder.h"
 #include "formats/rtf/RtfReader.h"
+#include "formats/text/PlainText.h"
 #include "editor/value/DocValue.h"
+#include "editor/undo/UndoStack.h"
+#include "document/stream/NativeStream.h"
 #include "editor/control/PageWeaver.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
@@ -372,10 +375,64 @@ std::string ShapesNotice(TCusPageWeaver& doc) {
   if (read->OmittedShapes > 0)
     notice += (notice.empty() ? "" : "; ") + std::to_string(read->OmittedShapes) +
               " 个图形或图片不能显示, 没有导入";
+  if (read->OmittedHeaders > 0)
+    notice += (notice.empty() ? "" : "; ") + std::to_string(read->OmittedHeaders) +
+              " 个页眉或页脚中的文字没有导入";
   return notice;
 }
 
 }  // namespace
+
+// The open document replaced by a native stream as one undo step: its items go out into the
+// step and the stream's come in, their styles merged into the sheet, so that Undo brings the
+// whole document back and Redo the stream's. A stream the reader refuses leaves the document as
+// it was, without a step.
+static bool ReplaceDocument(TCusPageWeaver& host, TStream& stream) {
+  TDocValue& v = *host.GetDocValue();
+  // A drawing being edited keeps its edits in its item, which the step holds.
+  host.StoreOpenDrawing();
+  // Without undo (or should the step not open) the old document waits in a stream instead.
+  const bool recorded = v.BeginUndoStep(kxukInsert, true);
+  TMemoryStream backup;
+  if (!recorded) host.SaveNativeStream(backup);
+  v.NestUndoGroup(true);
+  bool ok = false;
+  try {
+    v.Deselect(nullptr, false);
+    bool needFull = false;
+    if (v.ItemCount() > 0) v.DeleteItemRange(0, v.ItemCount() - 1, needFull);
+    // The draw lines name the items that went: the new ones are laid out from scratch.
+    v.ClearLines();
+    TColor color = host.GetColor();
+    TStreamInsert params;
+    params.BackgroundColor = &color;
+    Integer index = 0;
+    ok = InsertFromStream(v, stream, index, params) && v.ItemCount() > 0;
+    // What came in is recorded, also when the reading stopped early: the step takes it out.
+    if (const Integer count = v.ItemCount(); count > 0)
+      v.FinishInsertedItems(0, count, needFull, v.RecordItemsInserted(0, count));
+    if (ok) host.SetColor(color);
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  v.NestUndoGroup(false);
+  if (!ok) {
+    if (recorded) {
+      // The step puts the document back; its redo goes with it.
+      v.UndoStep();
+      if (v.RedoList->Count() > 0) v.RedoList->Steps.pop_back();
+    } else {
+      backup.SetPosition(0);
+      host.LoadNativeStream(backup);
+    }
+    host.Reformat();
+    return false;
+  }
+  host.Reformat();
+  v.SetCaretAtItem(0, v.IsTextItem(0) ? 1 : 0, true);
+  host.Changed();
+  return true;
+}
 
 // Reads into an import document, normalises it there and hands it over. An import that reads
 // nothing (no text, table or picture) changes nothing either. A document with paragraph formats
@@ -421,39 +478,21 @@ static bool RunImport(TCusPageWeaver& host, const std::string& fileName, bool ap
     host.LastImportNotice = notice;
     return true;
   }
-  // The open document goes only once the new one is read; a stream the reader refuses puts
-  // the old one back.
-  TMemoryStream backup;
-  host.SaveNativeStream(backup);
-  bool ok = false;
-  try {
-    ok = host.LoadNativeStream(stream);
-  } catch (...) {
-    ok = false;
-  }
-  if (!ok) {
-    backup.SetPosition(0);
-    host.LoadNativeStream(backup);
-    host.Reformat();
+  if (!ReplaceDocument(host, stream)) {
     host.LastFileError = "导入的文档不能读入";
     return false;
   }
-  host.Reformat();
-  host.Changed();
   host.LastImportNotice = notice;
   return true;
 }
 
 namespace {
 
-// A file of no bytes is no document: the converters would make an empty one of it.
-bool RefuseEmptyFile(const std::string& fileName, std::string& error) {
-  std::error_code ec;
-  if (FileExists(fileName) && std::filesystem::file_size(fileName, ec) == 0 && !ec) {
-    error = "文件 " + ExtractFileName(fileName) + " 是空的 (0 字节)";
-    return true;
-  }
-  return false;
+// A file of no bytes is no document (the converters would make an empty one of it), and a file
+// whose bytes are not of the kind its name says is not read as that kind.
+bool RefuseWrongKind(const std::string& fileName, std::string& error) {
+  error = FileKindMismatch(fileName);
+  return !error.empty();
 }
 
 }  // namespace
@@ -465,7 +504,7 @@ bool TCusPageWeaver::OpenFile(const std::string& fileName, bool append) {
       error = "找不到文件 " + fileName;
       return false;
     }
-    if (RefuseEmptyFile(fileName, error)) return false;
+    if (RefuseWrongKind(fileName, error)) return false;
     // RTF first (whatever the extension); what is not RTF goes to the converter of its kind.
     std::string head(5, '\0');
     {
@@ -506,7 +545,7 @@ void TCusPageWeaver::ReportConversion(TFileToFile& converter) {
 
 bool TCusPageWeaver::ImportForeignFile(const std::string& fileName, bool append) {
   return RunImport(*this, fileName, append, kxnForeign, [&](TCusPageWeaver& doc, std::string& error) {
-    if (RefuseEmptyFile(fileName, error)) return false;
+    if (RefuseWrongKind(fileName, error)) return false;
     TFileToFile converter(nullptr);
     converter.TimeoutMs = ConverterTimeoutMs;
     ReportConversion(converter);
@@ -519,23 +558,18 @@ bool TCusPageWeaver::ImportForeignFile(const std::string& fileName, bool append)
 bool TCusPageWeaver::LoadTextFile(const std::string& fileName, bool append) {
   const Integer textStyle = GetCurTextStyle(), paraStyle = GetCurParaStyle();
   return RunImport(*this, fileName, append, kxnNone, [&](TCusPageWeaver& doc, std::string& error) {
-    const Integer kind = DetectTextFileEncoding(fileName);
-    if (kind == 4) {
+    std::string bytes;
+    try {
+      bytes = ReadFileBytes(fileName);
+    } catch (const std::exception&) {
       error = "不能读取文件 " + fileName;
       return false;
     }
-    if (kind == 3) return true;
-    bool ok = false;
-    if (std::string bytes = ReadFileBytes(fileName); bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-      // The UTF-8 byte order mark makes the file UTF-8 text, whatever the rest looks like.
-      TMemoryStream wide(WideToRawString(Utf8ToWide(bytes.substr(3))));
-      ok = doc.GetValue()->LoadTextWFromStream(wide, textStyle, paraStyle, false);
-    } else {
-      ok = kind == 1 ? doc.LoadTextWFromFile(fileName, textStyle, paraStyle, false)
-                     : doc.LoadTextFromFile(fileName, textStyle, paraStyle, false);
+    if (!LoadTextBytes(*doc.GetValue(), bytes, textStyle, paraStyle, false)) {
+      error = "不能读取文件 " + fileName;
+      return false;
     }
-    if (!ok) error = "不能读取文件 " + fileName;
-    return ok;
+    return true;
   });
 }
 

@@ -117,7 +117,7 @@ Integer TWordSOpener::InsertFromStream(TStream& stream, TkxCustomValue* value, I
 Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCustomValue* value,
                           Integer& index, bool insertMode) {
   Incomplete = true;
-  TextBoxes = OmittedShapes = 0;
+  TextBoxes = OmittedShapes = OmittedHeaders = 0;
   if (!value) return ErrorCode = rtfException;
   Integer result;
   try {
@@ -135,6 +135,7 @@ Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCusto
     build.End();
     TextBoxes = reader.TextBoxes();
     OmittedShapes = reader.OmittedShapes();
+    OmittedHeaders = reader.OmittedHeaders();
     if (build.Aborted && result == rtfOk) result = rtfHandlerError;
     index = build.FirstInserted;
   } catch (...) {

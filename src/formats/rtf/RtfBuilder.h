@@ -52,6 +52,8 @@ class TWordSOpener {
   // shapes or pictures in shapes that were left out.
   Integer TextBoxes = 0;
   Integer OmittedShapes = 0;
+  // The page headers and footers with text that were left out.
+  Integer OmittedHeaders = 0;
 
   // Copies every option but AutoHideTableGridLines and StoreImagesFileNames.
   void Assign(const TWordSOpener& source);

@@ -159,7 +159,8 @@ void TWordOpener::Reset() {
   shapes_.clear();
   delivered_ = 0;
   afterFrame_ = false;
-  textBoxes_ = omittedShapes_ = 0;
+  textBoxes_ = omittedShapes_ = omittedHeaders_ = 0;
+  omittedPartText_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -391,6 +392,11 @@ void TWordOpener::PopGroup() {
     bool ok = false;
     Guard([&] { DoTopBottom(this, oldKind == 1 ? mtBeginMemo : mtEndFooter, false, ok); });
   }
+  // A header or footer that was not read has ended: counted when it held text.
+  if (oldKind != saved.HeaderFooterKind && oldKind != 0 && ended == rdsSkip && omittedPartText_) {
+    ++omittedHeaders_;
+    omittedPartText_ = false;
+  }
   state_ = std::move(saved);
   if (ended == rdsPn && state_.Destination != rdsPn && pendingNumbering_) {
     state_.Para.Numbering = std::make_shared<TmWordSelfBooker>(*pendingNumbering_);
@@ -543,8 +549,14 @@ void TWordOpener::ChangeDestination(Integer no) {
       if (DoTopBottom)
         Guard([&] { DoTopBottom(this, no == rdHeader ? mtBeginMemo : mtEndFooter, true, ok); });
       d = ok ? rdsText : rdsSkip;
+      omittedPartText_ = false;
       break;
     }
+    case rdOtherHeader:
+      state_.HeaderFooterKind = 3;
+      d = rdsSkip;
+      omittedPartText_ = false;
+      break;
     case rdPnTextAfter: d = d == rdsPn ? rdsPnTextAfter : rdsSkip; break;
     case rdPnTextBefore: d = d == rdsPn ? rdsPnTextBefore : rdsSkip; break;
     case rdPn:
@@ -727,6 +739,9 @@ void TWordOpener::PutChar(Byte c) {
       if (!lists_.empty() && !lists_.back().Levels.empty())
         lists_.back().Levels.back().LevelNumbers.push_back(char(c));
       break;
+    case rdsSkip:
+      if (state_.HeaderFooterKind != 0 && c > ' ') omittedPartText_ = true;
+      break;
     default:
       break;
   }
@@ -762,6 +777,7 @@ void TWordOpener::ParseUnicode(Integer param) {
       return;
     case rdsSkip:
       skipCount_ = state_.UcValue;
+      if (state_.HeaderFooterKind != 0 && code > ' ') omittedPartText_ = true;
       return;
     case rdsLevelText: {
       skipCount_ = state_.UcValue;

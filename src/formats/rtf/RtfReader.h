@@ -244,7 +244,7 @@ struct TkxDocOuterStatus {
   Byte BorderTarget = 0;                  // 0 paragraph, 1 row, 2 pending cell
   Byte Destination = rdsText;
   Byte InputMode = 0;  // 0 normal, 1 binary, 2 hex character
-  Byte HeaderFooterKind = 0;
+  Byte HeaderFooterKind = 0;  // 1 header, 2 footer, 3 another page's header or footer
   Integer UcValue = 1;
   // Inside the text of text boxes: how deep (0 outside) and the table depth where the box is
   // anchored (the box's text stays at that depth).
@@ -388,6 +388,9 @@ class TWordOpener {
   // readers without shapes could be read.
   Integer TextBoxes() const { return textBoxes_; }
   Integer OmittedShapes() const { return omittedShapes_; }
+  // The page headers and footers with text that were left out (none is read without a
+  // DoTopBottom handler that takes it).
+  Integer OmittedHeaders() const { return omittedHeaders_; }
   // Applies shading and finishes the tab list of the current paragraph.
   void FinishParagraph();
 
@@ -530,6 +533,9 @@ class TWordOpener {
   bool afterFrame_ = false;
   Integer textBoxes_ = 0;
   Integer omittedShapes_ = 0;
+  // Headers and footers left out, and whether the one being skipped has shown text.
+  Integer omittedHeaders_ = 0;
+  bool omittedPartText_ = false;
 };
 
 }  // namespace kx

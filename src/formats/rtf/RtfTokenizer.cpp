@@ -47,10 +47,10 @@ TkxDocFlager keywordTable[kRtfKeywordCount] = {
     // Destinations whose groups are skipped.
     KX_DEST("nonesttables", rdSkip), KX_DEST("author", rdSkip), KX_DEST("buptim", rdSkip),
     KX_DEST("comment", rdSkip), KX_DEST("creatim", rdSkip), KX_DEST("doccomm", rdSkip),
-    KX_DEST("footerf", rdSkip), KX_DEST("footerl", rdSkip), KX_DEST("footerr", rdSkip),
+    KX_DEST("footerf", rdOtherHeader), KX_DEST("footerl", rdOtherHeader), KX_DEST("footerr", rdOtherHeader),
     KX_DEST("footnote", rdSkip), KX_DEST("ftncn", rdSkip), KX_DEST("ftnsep", rdSkip),
-    KX_DEST("ftnsepc", rdSkip), KX_DEST("headerf", rdSkip), KX_DEST("headerl", rdSkip),
-    KX_DEST("headerr", rdSkip), KX_DEST("info", rdSkip), KX_DEST("keywords", rdSkip),
+    KX_DEST("ftnsepc", rdSkip), KX_DEST("headerf", rdOtherHeader), KX_DEST("headerl", rdOtherHeader),
+    KX_DEST("headerr", rdOtherHeader), KX_DEST("info", rdSkip), KX_DEST("keywords", rdSkip),
     KX_DEST("operator", rdSkip), KX_DEST("printim", rdSkip), KX_DEST("private1", rdSkip),
     KX_DEST("revtim", rdSkip), KX_DEST("rxe", rdSkip), KX_DEST("subject", rdSkip),
     KX_DEST("tc", rdSkip), KX_DEST("title", rdSkip), KX_DEST("txe", rdSkip), KX_DEST("xe", rdSkip),

@@ -24,6 +24,8 @@ enum TRtfDestinationNo : Integer {
   // Drawing shapes: a shape or group of shapes, its instance (properties, text, child shapes),
   // a property, the text of a text box and the shape's result for readers without shapes.
   rdShape = 32, rdShapeInst = 33, rdShapeProperty = 34, rdShapeText = 35, rdShapeResult = 36,
+  // The headers and footers of left, right and first pages, which are never read.
+  rdOtherHeader = 37,
 };
 
 // Specials (kind 4).

@@ -7,6 +7,7 @@
 #include "document/layout/RichValue.h"
 #include "document/styles/StyleSheet.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 
@@ -258,6 +259,34 @@ bool TkxCustomValue::LoadTextWFromFile(const std::string& fileName, Integer styl
   } catch (const std::exception&) {
     return false;
   }
+}
+
+bool TextBytesAsRawUnicode(std::string_view bytes, AnsiString& raw) {
+  switch (DetectTextEncoding(bytes)) {
+    case kxteUtf16:
+      raw.assign(bytes);
+      return true;
+    case kxteUtf8: {
+      if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+      WideString wide = Utf8ToWide(bytes);
+      std::replace(wide.begin(), wide.end(), u'\0', u'#');
+      raw = WideToRawString(wide);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool LoadTextBytes(TkxCustomValue& value, std::string_view bytes, Integer style, Integer para,
+                   bool asOneParagraph) {
+  if (bytes.empty()) return true;
+  AnsiString raw;
+  if (TextBytesAsRawUnicode(bytes, raw)) {
+    TMemoryView text(raw);
+    return value.LoadTextWFromStream(text, style, para, asOneParagraph);
+  }
+  TMemoryView text(bytes);
+  return value.LoadTextFromStream(text, style, para, asOneParagraph);
 }
 
 // --- Writing

@@ -122,6 +122,35 @@ TEST_F(ClipboardTest, PasteTakesTheBestFormatThatReads) {
   }
 }
 
+// Text another program offered as bytes without a charset comes one character a byte; UTF-8
+// among it is read as UTF-8 in either text style (the ANSI form the platform made of it holds
+// only "#"), while text of other characters, and bytes that are not UTF-8, stay as they are.
+TEST_F(ClipboardTest, Utf8OfferedWithoutACharsetPastesAsUtf8) {
+  const std::u16string asBytes = {0xE7, 0x94, 0xB2, 0xE6, 0x96, 0xB9};  // "甲方" in UTF-8, a byte each
+  const struct {
+    const char* Name;
+    std::u16string Offered;
+    std::u16string Pasted;
+  } cases[] = {
+      {"UTF-8 read a byte a character", asBytes, u"甲方"},
+      {"Latin text", u"caf\u00e9", u"caf\u00e9"},
+      {"Chinese text", u"甲方", u"甲方"},
+  };
+  for (const auto& c : cases)
+    for (const Integer style : {0, 3}) {  // ANSI and Unicode text styles
+      SCOPED_TRACE(std::string(c.Name) + (style ? ", Unicode style" : ""));
+      Build("xy");
+      Caret(0, 2);
+      editor->SetCurTextStyle(style);
+      // Both forms, as the platform offers a text: the ANSI one made of the characters.
+      Clip() = {{CF_UNICODETEXT, UnicodeBytes(c.Offered)}, {CF_TEXT, WideToAnsi(c.Offered) + '\0'}};
+      editor->Paste();
+      std::u16string text;
+      for (Integer i = 0; i < editor->GetItemCount(); ++i) text += V()->GetItemTextW(i);
+      EXPECT_EQ(text, u"x" + c.Pasted + u"y");
+    }
+}
+
 // A Windows metafile whose window extent is Cx x Cy, with a placeable header at Inch units an
 // inch when Inch is not 0.
 std::string Wmf(Integer cx, Integer cy, Integer inch) {
@@ -434,7 +463,8 @@ TEST_F(DropTest, DroppedFilesGoInByKind) {
   editor->DropFormats |= 0x100;
   const std::string dir = std::string(KX_BINARY_DIR) + "/kx-drop-test/";
   ForceDirectories(dir);
-  WriteFileAtomic(dir + "note.txt", std::string_view("NOTE"));
+  // A dropped text file in UTF-8 (the usual form here) is read as UTF-8.
+  WriteFileAtomic(dir + "note.txt", std::string_view("NOTE\xE7\x94\xB2"));
   TDataObject data;
   data.Files = {dir + "note.txt", std::string(KX_TEST_DATA) + "/rtf/dot.bmp", dir + "other.xyz"};
   Build("ab");
@@ -446,7 +476,9 @@ TEST_F(DropTest, DroppedFilesGoInByKind) {
   EXPECT_EQ(Drop(data, PointOf(0, 2)), DROPEFFECT_COPY);
   EXPECT_TRUE(asked);
   std::string doc = Doc();
-  EXPECT_NE(doc.find("NOTE"), std::string::npos) << doc;
+  std::u16string text;
+  for (Integer i = 0; i < editor->GetItemCount(); ++i) text += V()->GetItemTextW(i);
+  EXPECT_NE(text.find(u"NOTE甲"), std::u16string::npos) << doc;
   EXPECT_NE(doc.find("[pic]"), std::string::npos) << doc;
   DeleteFile(dir + "note.txt");
   // A dropped document: native content goes in; RTF goes in without the picture files that its

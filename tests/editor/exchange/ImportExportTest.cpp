@@ -20,11 +20,14 @@
 #include "support/Office.h"
 #include "support/Paragraphs.h"
 #include "support/TempDir.h"
+#include "support/ZipFile.h"
 #include "document/model/DocItem.h"
+#include "document/model/ListMarker.h"
 #include "editor/exchange/Converter.h"
 #include "editor/value/DocValue.h"
 #include "formats/DocumentWriters.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/CompoundFile.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Process.h"
 #include "platform/rtl/Streams.h"
@@ -120,6 +123,24 @@ class ImportExportTest : public test::EditorOnFormTest {
       if (Value()->IsTextItem(i)) s += Utf8(WideToAnsi(Value()->GetItemTextW(i), 936)) + "|";
     return s;
   }
+  // Each item as it shows: its kind, text, font, size and paragraph alignment (style numbers
+  // aside: an import adds its styles to the sheet, and Undo leaves them there unused).
+  std::vector<std::string> Looks() {
+    std::vector<std::string> looks;
+    for (Integer i = 0; i < editor->GetItemCount(); ++i) {
+      TCusDocElement* item = Value()->GetItem(i);
+      std::string look = std::to_string(Value()->GetItemStyle(i) < 0 ? Value()->GetItemStyle(i) : 0) + "|" +
+                         std::to_string(item->ItemOptions) + "|" +
+                         std::to_string(sheet->kxSegFormats.GetItem(item->ParaNo)->Alignment);
+      if (Value()->IsTextItem(i)) {
+        const TFontEx* font = sheet->kxTextFormats.GetItem(item->StyleNo);
+        look += "|" + Utf8(WideToAnsi(Value()->GetItemTextW(i), 936)) + "|" + Utf8(font->FontName) + "|" +
+                std::to_string(font->Size);
+      }
+      looks.push_back(look);
+    }
+    return looks;
+  }
   std::vector<TInForm*> Tables() {
     std::vector<TInForm*> tables;
     for (Integer i = 0; i < editor->GetItemCount(); ++i)
@@ -162,7 +183,9 @@ TEST_F(ImportExportTest, AnRtfImportReplacesTheContractInTheShapeOfATemplate) {
   for (const char* part : {"购房合同", "有边框的段落", "付款方式", "结束"})
     EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
   EXPECT_TRUE(editor->GetModified());
-  EXPECT_FALSE(editor->UndoEnabled());
+  // The replacement is one step: Undo brings the whole contract back, Redo the import (the undo
+  // path of both is the subject of AReplacingImportUndoesAndRedoesAsOneStep).
+  EXPECT_TRUE(editor->UndoEnabled());
   for (Integer i = 0; i < editor->GetItemCount(); ++i) {
     SCOPED_TRACE(i);
     TCusDocElement* item = Value()->GetItem(i);
@@ -304,6 +327,55 @@ TEST_F(ImportExportTest, AnAppendedImportIsNormalisedAloneAndUndoesAsOneStep) {
   EXPECT_EQ(Tables().size(), 1u);
 }
 
+// The contract an import replaces is not lost: one Undo brings it back whole (its text, its
+// table with its own look and name, its page break), one Redo the import; the same again after a
+// text import, and an import of nothing leaves both stacks as they were.
+TEST_F(ImportExportTest, AReplacingImportUndoesAndRedoesAsOneStep) {
+  ExistingContract();
+  const std::vector<std::string> before = Looks();
+  const std::string beforeText = Text();
+  TempDir dir;
+  WriteAll(dir / "contract.rtf", ForeignRtf());
+  WriteAll(dir / "u8.txt", "甲方：张三\n乙方：李四\n");
+  WriteAll(dir / "blank.txt", "  \n");
+  auto checkOldContract = [&] {
+    EXPECT_EQ(Text(), beforeText);
+    ASSERT_EQ(Tables().size(), 1u);
+    TInForm* t = Tables()[0];
+    EXPECT_EQ(TableName(t), "form0");
+    EXPECT_EQ(t->CellBorderWidth, 3);
+    EXPECT_EQ(t->BorderColor, clRed);
+    EXPECT_EQ(RowText(t, 1), "1-0,1-1,");
+    EXPECT_TRUE(Value()->GetItem(1)->GetPageBreakBefore());
+  };
+  for (const bool text : {false, true}) {
+    SCOPED_TRACE(text ? "text" : "rtf");
+    ASSERT_TRUE(text ? editor->LoadTextFile(dir / "u8.txt", false)
+                     : editor->OpenFile(dir / "contract.rtf", false))
+        << editor->LastFileError;
+    const std::vector<std::string> imported = Looks();
+    const std::string importedText = Text();
+    EXPECT_EQ(importedText.find("原有合同"), std::string::npos);
+    ASSERT_TRUE(editor->UndoEnabled());
+    editor->Undo();
+    checkOldContract();
+    EXPECT_FALSE(editor->UndoEnabled());
+    ASSERT_TRUE(editor->RedoEnabled());
+    editor->Redo();
+    EXPECT_EQ(Text(), importedText);
+    EXPECT_EQ(Tables().size(), text ? 0u : 1u);
+    EXPECT_EQ(Looks(), imported);
+    editor->Undo();
+    checkOldContract();
+    EXPECT_EQ(Looks(), before);
+  }
+  // Nothing to import: the contract, its undo and its redo as they were.
+  const std::string stream = Stream();
+  EXPECT_FALSE(editor->LoadTextFile(dir / "blank.txt", false));
+  EXPECT_TRUE(Stream() == stream);
+  EXPECT_TRUE(editor->RedoEnabled());
+}
+
 TEST_F(ImportExportTest, TablesInsideCellsAreDroppedOnImport) {
   // An RTF with a nested table, written by our own writer from a document that holds one.
   TempDir dir;
@@ -338,10 +410,15 @@ TEST_F(ImportExportTest, FailedImportsSayWhyAndLeaveTheContractAsItWas) {
   TempDir dir;
   WriteAll(dir / "damaged.rtf", std::string("{\\rtf1 \\trowd\\cellx") + std::string(64, '\xff'));
   WriteAll(dir / "damaged.xls", "not a workbook");
-  WriteAll(dir / "contract.docx", "PK");
+  WriteAll(dir / "contract.docx", test::MinimalDocx());
   WriteAll(dir / "notes.zzz", "plain");
   WriteAll(dir / "empty.docx", "");
   WriteAll(dir / "empty.txt", "");
+  // Bytes that are not what the name says never reach the converter.
+  std::string random(3000, '\0');
+  for (size_t i = 0; i < random.size(); ++i) random[i] = char((i * 2654435761u) >> 13);
+  WriteAll(dir / "x.docx", random);
+  WriteAll(dir / "picture.rtf", ReadAll(std::string(KX_TEST_DATA) + "/graphics/pic.png"));
   // RTF that holds nothing to show: empty paragraphs, blanks and a drawing without text.
   WriteAll(dir / "blank.rtf", "{\\rtf1\\ansi \\par \\par  \\tab \\par{\\shp{\\*\\shpinst\\shpleft0}}\\par}");
   struct TCase {
@@ -362,6 +439,10 @@ TEST_F(ImportExportTest, FailedImportsSayWhyAndLeaveTheContractAsItWas) {
       {"empty.docx (0 bytes)", "/usr/bin/soffice", [&] { return editor->OpenFile(dir / "empty.docx", false); }},
       {"empty.docx (0 bytes, HTML entry)", "/usr/bin/soffice",
        [&] { return editor->ImportForeignFile(dir / "empty.docx", false); }},
+      {"x.docx (random bytes)", "/bin/true", [&] { return editor->OpenFile(dir / "x.docx", false); }},
+      {"x.docx (random bytes, HTML entry)", "/bin/true",
+       [&] { return editor->ImportForeignFile(dir / "x.docx", true); }},
+      {"picture.rtf", "/bin/true", [&] { return editor->OpenFile(dir / "picture.rtf", false); }},
       {"blank.rtf", "/usr/bin/soffice", [&] { return editor->OpenFile(dir / "blank.rtf", false); }},
       {"blank.rtf inserted", "/usr/bin/soffice", [&] { return editor->OpenFile(dir / "blank.rtf", true); }},
       {"empty.txt", "/usr/bin/soffice", [&] { return editor->LoadTextFile(dir / "empty.txt", false); }},
@@ -378,6 +459,15 @@ TEST_F(ImportExportTest, FailedImportsSayWhyAndLeaveTheContractAsItWas) {
   EXPECT_NE(editor->LastFileError.find("empty.docx 是空的"), std::string::npos) << editor->LastFileError;
   EXPECT_FALSE(editor->OpenFile(dir / "blank.rtf", false));
   EXPECT_NE(editor->LastFileError.find("blank.rtf 中没有可以导入的内容"), std::string::npos) << editor->LastFileError;
+  SetOfficeConverterProgram("/bin/true");
+  TRecordingProcessService runner;
+  InstallProcessService(&runner);
+  EXPECT_FALSE(editor->OpenFile(dir / "x.docx", false));
+  EXPECT_EQ(editor->LastFileError, "文件 x.docx 不是有效的 Word 文件");
+  EXPECT_FALSE(editor->OpenFile(dir / "picture.rtf", false));
+  EXPECT_EQ(editor->LastFileError, "文件 picture.rtf 不是有效的 RTF 文件");
+  EXPECT_TRUE(runner.Requests.empty());
+  InstallProcessService(nullptr);
   SetOfficeConverterProgram("/nonexistent/soffice");
   EXPECT_FALSE(editor->OpenFile(dir / "contract.docx", false));
   EXPECT_EQ(editor->LastFileError, MissingConverterText());
@@ -392,7 +482,7 @@ TEST_F(ImportExportTest, AConverterThatHangsIsKilledAtItsTimeLimit) {
   const std::string before = Stream();
   TempDir dir;
   SetOfficeConverterProgram(FakeConverter(dir, "sleep 60"));
-  WriteAll(dir / "contract.doc", "doc");
+  WriteAll(dir / "contract.doc", TCompoundFileWriter::Build("WordDocument", "doc"));
   editor->ConverterTimeoutMs = 400;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(editor->OpenFile(dir / "contract.doc", false));
@@ -419,7 +509,7 @@ TEST_F(ImportExportTest, TheConverterOfTheExtensionRunsOnAPrivateCopyWithAnArgum
   InstallProcessService(&runner);
   // A name that a shell would take apart, and an extension in capitals.
   const std::string odd = dir / "-x; rm -rf ~ 'a'.DOCX";
-  WriteAll(odd, "docx bytes");
+  WriteAll(odd, test::MinimalDocx());
   // The host follows the conversion: 0 when it starts, 100 when the RTF is handed over.
   std::vector<Integer> percents;
   editor->OnConvertProgress = [&](TObject* sender, Integer p) {
@@ -550,6 +640,14 @@ TEST_F(ImportExportTest, TextFilesLoadByTheirEncodingInTheCurrentStyles) {
   ASSERT_TRUE(editor->LoadTextFile(dir / "utf8.txt", true)) << editor->LastFileError;
   EXPECT_EQ(Text(), "甲乙|丙丁戊|己庚辛|壬|");
   EXPECT_FALSE(editor->LoadTextFile(dir / "none.txt", true));
+  // UTF-8 without the mark, the usual form on this system, is UTF-8 text too; text that is not
+  // well-formed UTF-8 stays in the code page.
+  WriteAll(dir / "u8.txt", "甲方：张三\n乙方：李四");
+  ASSERT_TRUE(editor->LoadTextFile(dir / "u8.txt", false)) << editor->LastFileError;
+  EXPECT_EQ(Text(), "甲方：张三|乙方：李四|");
+  WriteAll(dir / "gbk2.txt", Gbk("甲方：张三"));
+  ASSERT_TRUE(editor->LoadTextFile(dir / "gbk2.txt", false)) << editor->LastFileError;
+  EXPECT_EQ(Text(), "甲方：张三|");
 }
 
 TEST_F(ImportExportTest, ExportsLeaveTheTablesAsTheyWereAlsoWhenTheyFail) {
@@ -787,6 +885,48 @@ TEST_F(ImportExportTest, AnInsertedDocumentKeepsItsParagraphFormatsApartFromTheC
     editor->Undo();
     EXPECT_EQ(test::AlignedParagraphs(*Value(), *sheet), before);
   }
+}
+
+// A document inserted after a numbered clause keeps its own list state: its title does not take
+// the clause's list (as the paragraph Enter makes would) and the clause after it keeps its
+// number; a page header the document had is told, not dropped in silence. One Undo takes it all
+// out.
+TEST_F(ImportExportTest, AnInsertedDocumentAfterANumberedClauseIsNotNumbered) {
+  TCusDataList* numbered = sheet->kxListFormats.Add();
+  TNodeLevel* level = numbered->Levels()->Add();
+  level->ListType = rtOne;
+  level->FormatString = "%0:s.";
+  const Integer listNo = sheet->kxListFormats.Count() - 1;
+  AddText(Value(), "第六条");
+  AddText(Value(), "第七条");
+  editor->Reformat();
+  editor->SetSelectionBounds(0, 1, 1, 2);
+  editor->ApplyListStyle(listNo, 0, true, 6);
+  // Paragraphs with "#" for a list marker and the marker's number.
+  auto paragraphs = [&] {
+    std::vector<std::string> out;
+    for (Integer i = 0; i < editor->GetItemCount(); ++i) {
+      TCusDocElement* item = Value()->GetItem(i);
+      if (out.empty() || item->StartsParagraph()) out.emplace_back();
+      if (auto* marker = dynamic_cast<TFlager*>(item)) out.back() += "#" + std::to_string(marker->Counter);
+      if (Value()->IsTextItem(i)) out.back() += Utf8(WideToAnsi(Value()->GetItemTextW(i), 936));
+    }
+    return out;
+  };
+  const std::vector<std::string> before = paragraphs();
+  ASSERT_EQ(before, (std::vector<std::string>{"#6第六条", "#7第七条"}));
+  TempDir dir;
+  WriteAll(dir / "attachment.rtf", "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 SimSun;}}" +
+                                       RtfText("{\\header\\pard 页眉：附件\\par}\\pard 附件一\\par\\pard 约定\\par}"));
+  // The caret at the end of the sixth clause.
+  const Integer clause = 1;
+  ASSERT_TRUE(Value()->IsTextItem(clause));
+  editor->SetSelectionBounds(clause, Value()->GetItemEndOffset(clause), clause, Value()->GetItemEndOffset(clause));
+  ASSERT_TRUE(editor->OpenFile(dir / "attachment.rtf", true)) << editor->LastFileError;
+  EXPECT_EQ(paragraphs(), (std::vector<std::string>{"#6第六条", "附件一", "约定", "#7第七条"}));
+  EXPECT_NE(editor->LastImportNotice.find("1 个页眉或页脚"), std::string::npos) << editor->LastImportNotice;
+  editor->Undo();
+  EXPECT_EQ(paragraphs(), before);
 }
 
 // Documents whose text stands in text boxes (as LibreOffice writes text frames to Word files and

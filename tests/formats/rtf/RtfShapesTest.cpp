@@ -166,5 +166,30 @@ TEST(RtfShapes, FontNamesAreReadInTheCodePageOfTheirCharset) {
   EXPECT_EQ(AnsiToUtf8(latin.StyleOf("x")->FontName), "Café Sans");
 }
 
+// The page headers and footers of an RTF are not read into the document: each one that held
+// text (a page number field's too) is counted for the import's message; empty ones, and one inside
+// a group that is skipped anyway, are not.
+TEST(RtfShapes, HeadersAndFootersLeftOutAreCounted) {
+  const struct {
+    const char* Name;
+    std::string Body;
+    Integer Omitted;
+  } cases[] = {
+      {"header with text", "{\\header \\pard " + Escaped("页眉：甲方", 936) + "\\par}", 1},
+      {"empty header and footer", "{\\header \\pard\\plain \\par}{\\footer {\\pard \\par}}", 0},
+      {"left and right pages", "{\\headerl\\pard L\\par}{\\footerr\\pard " + Uni("页") + "\\par}", 2},
+      {"page number", "{\\footer\\pard{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}", 1},
+      {"inside a skipped group", "{\\*\\unknowngroup {\\header x}}", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TShapeDoc doc;
+    ASSERT_EQ(doc.Read(kHead + c.Body + "\\pard Body\\par}"), 0);
+    EXPECT_EQ(Dump(doc), "Body");
+    EXPECT_EQ(doc.Options.OmittedHeaders, c.Omitted);
+    EXPECT_EQ(doc.Options.OmittedShapes, 0);
+  }
+}
+
 }  // namespace
 }  // namespace kx::test

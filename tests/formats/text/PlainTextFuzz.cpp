@@ -12,6 +12,7 @@
 #include "../../tables/TableHost.h"
 #include "../WriterTestSupport.h"
 #include "../rtf/RtfTestSupport.h"
+#include "formats/text/PlainText.h"
 
 namespace {
 
@@ -54,15 +55,17 @@ extern "C" int PlainTextFuzzOneInput(const uint8_t* data, size_t size) {
   TMemoryStream in(std::string_view(reinterpret_cast<const char*>(data), size));
   TMemoryStream out;  // every output in turn, its memory kept between them
   // UTF-16 into text style 0, ANSI (GBK) into text style 1; lines as paragraphs or as line
-  // breaks of one paragraph.
-  for (int mode = 0; mode < 4; ++mode) {
+  // breaks of one paragraph; last, by the encoding class of the bytes (UTF-8 among them).
+  for (int mode = 0; mode < 5; ++mode) {
     const bool wide = mode < 2;
     const bool oneParagraph = mode % 2 == 1;
     test::TWriterValue doc(&sheet);
     doc.RecordActions = false;
     in.SetPosition(0);
-    const bool read = wide ? doc.LoadTextWFromStream(in, 0, 0, oneParagraph)
-                           : doc.LoadTextFromStream(in, 1, 0, oneParagraph);
+    const bool read =
+        mode == 4 ? LoadTextBytes(doc, std::string_view(reinterpret_cast<const char*>(data), size), 0, 0, false)
+        : wide    ? doc.LoadTextWFromStream(in, 0, 0, oneParagraph)
+                  : doc.LoadTextFromStream(in, 1, 0, oneParagraph);
     if (!read) continue;
     // Whatever was read writes as text again, both encodings.
     for (bool unicode : {false, true}) {
@@ -103,6 +106,8 @@ TEST(PlainTextFuzz, MutatedTextFilesNeverCrash) {
       Bytes("\xcb\xce\xcc\xe5\t\xb0\xa1" "x\0y\r\n"),
       Bytes("\xFF\xFE" "a\0\r\0\n\0\x29\x20" "b\0\x28\x20\0\0\x00\xd8"),
       Bytes("\xFF\xFE\x3d\xd8\x00\xde\t\0z\0"),
+      Bytes("\xe7\x94\xb2\xe6\x96\xb9\xef\xbc\x9a\xf0\x9f\x98\x80\r\n\t\xc3\xa9"),
+      Bytes("\xEF\xBB\xBF" "a\0b\xe4\xb8"),
   };
   RunFuzzMutations(seeds, 2000, FuzzTarget(PlainTextFuzzOneInput));
   RunFuzzCorpus("plain_text", FuzzTarget(PlainTextFuzzOneInput));

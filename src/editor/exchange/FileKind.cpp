@@ -1,0 +1,247 @@
+#include "editor/exchange/FileKind.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <memory>
+
+#include "platform/rtl/CompoundFile.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace kx {
+
+namespace {
+
+// Little-endian numbers at an offset the caller has checked.
+UInt64 Le(std::string_view bytes, size_t at, size_t width) {
+  UInt64 v = 0;
+  for (size_t i = width; i-- > 0;) v = (v << 8) | Byte(bytes[at + i]);
+  return v;
+}
+
+// The end record of the central directory: 22 bytes and a comment of up to 65,535 bytes.
+constexpr Int64 kEndRecord = 22;
+constexpr Int64 kMaxComment = 65535;
+// A central directory larger than this is not read (a document's parts are far fewer).
+constexpr UInt64 kMaxDirectory = 64u << 20;
+
+}  // namespace
+
+bool ReadZipEntryNames(Int64 size, const TReadBytes& read, std::vector<std::string>& names) {
+  names.clear();
+  if (size < kEndRecord) return false;
+  const Int64 tailStart = size - std::min<Int64>(size, kEndRecord + kMaxComment);
+  std::string tail;
+  if (!read(tailStart, size - tailStart, tail) || Int64(tail.size()) != size - tailStart) return false;
+  // The last end record whose comment ends with the data.
+  size_t end = std::string::npos;
+  for (size_t p = tail.size() - size_t(kEndRecord) + 1; p-- > 0;)
+    if (tail.compare(p, 4, "PK\x05\x06") == 0 && p + size_t(kEndRecord) + Le(tail, p + 20, 2) <= tail.size()) {
+      end = p;
+      break;
+    }
+  if (end == std::string::npos) return false;
+  UInt64 entries = Le(tail, end + 10, 2), dirSize = Le(tail, end + 12, 4), dirOffset = Le(tail, end + 16, 4);
+  const Int64 endAt = tailStart + Int64(end);
+  if (entries == 0xFFFF || dirSize == 0xFFFFFFFF || dirOffset == 0xFFFFFFFF) {
+    // Zip64: a locator right before the end record names the zip64 end record.
+    std::string locator, record;
+    if (endAt < 20 || !read(endAt - 20, 20, locator) || locator.size() != 20 ||
+        locator.compare(0, 4, "PK\x06\x07") != 0)
+      return false;
+    const UInt64 at = Le(locator, 8, 8);
+    if (at > UInt64(endAt) || !read(Int64(at), 56, record) || record.size() != 56 ||
+        record.compare(0, 4, "PK\x06\x06") != 0)
+      return false;
+    entries = Le(record, 32, 8);
+    dirSize = Le(record, 40, 8);
+    dirOffset = Le(record, 48, 8);
+  }
+  if (entries == 0 || dirSize > kMaxDirectory || dirOffset > UInt64(endAt) ||
+      dirSize > UInt64(endAt) - dirOffset)
+    return false;
+  std::string dir;
+  if (!read(Int64(dirOffset), Int64(dirSize), dir) || dir.size() != dirSize) return false;
+  size_t q = 0;
+  for (UInt64 n = 0; n < entries; ++n) {
+    if (dir.size() - q < 46 || dir.compare(q, 4, "PK\x01\x02") != 0) return false;
+    const size_t nameLength = size_t(Le(dir, q + 28, 2));
+    const size_t rest = nameLength + size_t(Le(dir, q + 30, 2)) + size_t(Le(dir, q + 32, 2));
+    if (dir.size() - q - 46 < rest) return false;
+    names.push_back(dir.substr(q + 46, nameLength));
+    q += 46 + rest;
+  }
+  return true;
+}
+
+namespace {
+
+enum class TKind { None, Word, Wps, OpenDocument, FlatOpenDocument, Html, Rtf, Xls, Xlsx };
+
+TKind KindOfExtension(const std::string& fileName) {
+  std::string ext = LowerCase(ExtractFileExt(fileName));
+  if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+  static const std::array<std::pair<const char*, TKind>, 16> kinds = {{
+      {"doc", TKind::Word}, {"dot", TKind::Word}, {"docx", TKind::Word}, {"dotx", TKind::Word},
+      {"docm", TKind::Word}, {"dotm", TKind::Word}, {"wps", TKind::Wps}, {"wpt", TKind::Wps},
+      {"odt", TKind::OpenDocument}, {"ott", TKind::OpenDocument},
+      {"fodt", TKind::FlatOpenDocument}, {"html", TKind::Html}, {"htm", TKind::Html},
+      {"rtf", TKind::Rtf}, {"xls", TKind::Xls}, {"xlsx", TKind::Xlsx}
+  }};
+  for (const auto& [e, kind] : kinds)
+    if (ext == e) return kind;
+  return TKind::None;
+}
+
+const char* KindName(TKind kind) {
+  switch (kind) {
+    case TKind::Word: return "Word";
+    case TKind::Wps: return "WPS";
+    case TKind::OpenDocument:
+    case TKind::FlatOpenDocument: return "OpenDocument";
+    case TKind::Html: return "HTML";
+    case TKind::Rtf: return "RTF";
+    case TKind::Xls:
+    case TKind::Xlsx: return "Excel";
+    case TKind::None: break;
+  }
+  return "";
+}
+
+// What the file's bytes are, as far as the kinds above ask.
+class TFileBytes {
+ public:
+  explicit TFileBytes(const std::string& fileName) : file_(fileName, fmOpenRead | fmShareDenyNone) {
+    size_ = file_.GetSize();
+    head_.resize(size_t(std::min<Int64>(size_, 4096)));
+    if (!head_.empty()) file_.ReadBuffer(head_.data(), Integer(head_.size()));
+  }
+  Int64 Size() const { return size_; }
+
+  bool IsRtf() const { return head_.compare(0, 5, "{\\rtf") == 0; }
+
+  // Text with markup: no control characters but tabs, line ends and form feeds among the first
+  // bytes, and a tag ("<" and a letter, "!", "?" or "/"). UTF-16 with its mark is looked at by
+  // its characters' low bytes.
+  bool IsMarkup() const {
+    std::string text;
+    if (head_.size() >= 2 && (head_.compare(0, 2, "\xFF\xFE") == 0 || head_.compare(0, 2, "\xFE\xFF") == 0)) {
+      const size_t low = head_[0] == '\xFF' ? 0 : 1;
+      for (size_t i = 2; i + 1 < head_.size(); i += 2)
+        text.push_back(head_[i + 1 - low] == 0 ? head_[i + low] : 'x');
+    } else {
+      text = head_.compare(0, 3, "\xEF\xBB\xBF") == 0 ? head_.substr(3) : head_;
+    }
+    bool tag = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const Byte c = Byte(text[i]);
+      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') return false;
+      if (c == 0x7F) return false;
+      if (c == '<' && i + 1 < text.size()) {
+        const char n = text[i + 1];
+        tag = tag || std::isalpha(Byte(n)) || n == '!' || n == '?' || n == '/';
+      }
+    }
+    return tag;
+  }
+
+  // The names of the root storage's streams of a compound file (none when it is not one).
+  const std::vector<std::u16string>& StreamNames() {
+    if (!streamsRead_) {
+      streamsRead_ = true;
+      if (head_.compare(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") == 0) {
+        file_.SetPosition(0);
+        TCompoundFileReader reader(file_);
+        if (!reader.Error()) streams_ = reader.StreamNames();
+        compound_ = !reader.Error();
+      }
+    }
+    return streams_;
+  }
+  bool IsCompound() {
+    StreamNames();
+    return compound_;
+  }
+  bool HasStream(const std::u16string& name) {
+    const auto& s = StreamNames();
+    return std::find(s.begin(), s.end(), name) != s.end();
+  }
+
+  // The entries of a zip archive (none when it is not one).
+  const std::vector<std::string>& ZipNames() {
+    if (!zipRead_) {
+      zipRead_ = true;
+      if (head_.compare(0, 4, "PK\x03\x04") == 0) {
+        auto read = [this](Int64 offset, Int64 count, std::string& out) {
+          if (offset < 0 || count < 0 || offset > size_ || count > size_ - offset) return false;
+          out.resize(size_t(count));
+          file_.SetPosition(offset);
+          if (count > 0) file_.ReadBuffer(out.data(), Integer(count));
+          return true;
+        };
+        if (!ReadZipEntryNames(size_, read, zip_)) zip_.clear();
+      }
+    }
+    return zip_;
+  }
+  bool ZipHas(const std::string& name) {
+    const auto& z = ZipNames();
+    return std::find(z.begin(), z.end(), name) != z.end();
+  }
+  bool ZipHasUnder(const std::string& folder) {
+    const auto& z = ZipNames();
+    return std::any_of(z.begin(), z.end(), [&](const std::string& n) {
+      return n.size() > folder.size() && n.compare(0, folder.size(), folder) == 0;
+    });
+  }
+  // An Office Open XML package with its parts under Folder ("word/", "xl/").
+  bool IsOfficePackage(const std::string& folder) {
+    return ZipHas("[Content_Types].xml") && ZipHasUnder(folder);
+  }
+
+ private:
+  TFileStream file_;
+  Int64 size_ = 0;
+  std::string head_;
+  bool streamsRead_ = false, compound_ = false, zipRead_ = false;
+  std::vector<std::u16string> streams_;
+  std::vector<std::string> zip_;
+};
+
+bool IsOfKind(TFileBytes& f, TKind kind) {
+  switch (kind) {
+    case TKind::Word:
+      return f.HasStream(u"WordDocument") || f.IsOfficePackage("word/") || f.IsRtf() || f.IsMarkup();
+    case TKind::Wps:
+      return f.IsCompound() || f.IsOfficePackage("word/") || f.IsRtf() || f.IsMarkup();
+    case TKind::OpenDocument: return f.ZipHas("content.xml");
+    case TKind::FlatOpenDocument:
+    case TKind::Html: return f.IsMarkup();
+    case TKind::Rtf: return f.IsRtf();
+    case TKind::Xls: return f.HasStream(u"Workbook") || f.HasStream(u"Book");
+    case TKind::Xlsx: return f.IsOfficePackage("xl/");
+    case TKind::None: break;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string FileKindMismatch(const std::string& fileName) {
+  if (!FileExists(fileName)) return std::string();
+  const TKind kind = KindOfExtension(fileName);
+  const std::string name = ExtractFileName(fileName);
+  try {
+    TFileBytes bytes(fileName);
+    if (bytes.Size() == 0) return "文件 " + name + " 是空的 (0 字节)";
+    if (kind == TKind::None || IsOfKind(bytes, kind)) return std::string();
+  } catch (const Exception&) {
+    return "不能读取文件 " + fileName;
+  }
+  return "文件 " + name + " 不是有效的 " + KindName(kind) + " 文件";
+}
+
+}  // namespace kx

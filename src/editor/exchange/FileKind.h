@@ -1,0 +1,36 @@
+#pragma once
+// What a file's bytes are, told before a document is read or handed to a converter program: a
+// file whose bytes are not of the kind its name says (random bytes named .docx, a picture named
+// .rtf) is refused with a reason, instead of coming back from the converter as a page of
+// garbage.
+//
+// The kinds, by extension: Word documents (.doc .dot .docx .dotx .docm .dotm) are a compound file
+// with a "WordDocument" stream, a zip holding "[Content_Types].xml" and parts under "word/", RTF,
+// or markup (Word's web page and XML forms); OpenDocument text (.odt .ott) a zip holding
+// "content.xml", flat OpenDocument (.fodt) markup; WPS documents (.wps .wpt) a compound file, or
+// any of the Word forms; HTML (.html .htm) markup; RTF (.rtf) begins with "{\rtf"; Excel
+// workbooks (.xls) a compound file with a "Workbook" or "Book" stream, (.xlsx) a zip holding
+// "[Content_Types].xml" and parts under "xl/". Other extensions name no kind.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Types.h"
+
+namespace kx {
+
+// Empty when the file's bytes are of the kind its extension names (or the extension names
+// none); otherwise the reason for the person: "文件 x.docx 不是有效的 Word 文件", "文件 x.rtf 是空的
+// (0 字节)" for a file without bytes (of any name: no document of any kind), "不能读取文件 ..."
+// for one that cannot be read. A missing file gives an empty answer: the reader that opens it
+// says so.
+std::string FileKindMismatch(const std::string& fileName);
+
+// The names of the entries of a zip archive, read from its central directory (zip64 included)
+// through Read(offset, count, out), which answers False when the bytes are not there. False when
+// the bytes hold no readable central directory: no end record, or a directory that reaches
+// past the data or breaks off.
+using TReadBytes = std::function<bool(Int64 offset, Int64 count, std::string& out)>;
+bool ReadZipEntryNames(Int64 size, const TReadBytes& read, std::vector<std::string>& names);
+
+}  // namespace kx

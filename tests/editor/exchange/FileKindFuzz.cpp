@@ -1,0 +1,156 @@
+// What a file's bytes are before the import reads it or hands it to a converter: real documents
+// (LibreOffice's and the test data's) pass under their names, random bytes, pictures and empty
+// files under a document's name are refused with the reason. The zip directory reader is a
+// reader of outside data with its own fuzz entry point, fed deterministic mutations here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/FuzzMutate.h"
+#include "support/Office.h"
+#include "support/TempDir.h"
+#include "support/ZipFile.h"
+#include "editor/exchange/FileKind.h"
+#include "platform/rtl/CompoundFile.h"
+
+namespace {
+
+// The entry names read from the bytes in memory; what is read stays within the bytes.
+bool ZipNamesOf(std::string_view bytes, std::vector<std::string>& names) {
+  const auto read = [bytes](kx::Int64 offset, kx::Int64 count, std::string& out) {
+    if (offset < 0 || count < 0 || offset > kx::Int64(bytes.size()) || count > kx::Int64(bytes.size()) - offset)
+      return false;
+    out.assign(bytes.substr(size_t(offset), size_t(count)));
+    return true;
+  };
+  return kx::ReadZipEntryNames(kx::Int64(bytes.size()), read, names);
+}
+
+}  // namespace
+
+extern "C" int FileKindFuzzOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string> names;
+  ZipNamesOf(std::string_view(reinterpret_cast<const char*>(data), size), names);
+  size_t total = 0;
+  for (const std::string& n : names) total += n.size();
+  if (total > size) std::abort();  // names can only come from the bytes
+  return 0;
+}
+
+namespace kx {
+namespace {
+
+using test::TempDir;
+using test::WriteAll;
+
+std::string RandomBytes(size_t n) {
+  std::mt19937 random(63);
+  std::string bytes(n, '\0');
+  for (char& c : bytes) c = char(random() & 0xFF);
+  return bytes;
+}
+
+TEST(FileKind, DocumentsPassUnderTheirNamesAndOtherBytesAreRefused) {
+  TempDir dir;
+  const std::string data = KX_TEST_DATA;
+  const std::string docx = test::ReadAll(data + "/app/TextBoxes.docx");
+  ASSERT_FALSE(docx.empty());
+  const std::string random = RandomBytes(3000);
+  const std::string png = test::ReadAll(data + "/graphics/pic.png");
+  ASSERT_FALSE(png.empty());
+  const std::string odt = test::StoredZip(
+      {{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", "<office:document-content/>"}});
+  const std::string xlsx = test::StoredZip({{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", "<workbook/>"}});
+  struct TCase {
+    std::string Name, Bytes, Refusal;  // Refusal: what the reason holds (empty: the file passes)
+  };
+  const std::vector<TCase> cases = {
+      {"boxes.docx", docx, ""},
+      {"boxes.doc", docx, ""},  // a Word package under the older name is still a Word document
+      {"minimal.docx", test::MinimalDocx(), ""},
+      {"word.doc", TCompoundFileWriter::Build("WordDocument", std::string(600, 'w')), ""},
+      {"contract.doc", "{\\rtf1\\ansi x\\par}", ""},  // Word writes RTF under .doc too
+      {"page.doc", "<html><body><p>x</p></body></html>", ""},
+      {"works.wps", TCompoundFileWriter::Build("CONTENTS", "c"), ""},
+      {"text.odt", odt, ""},
+      {"page.html", "\xEF\xBB\xBF<!DOCTYPE html>\n<p>\xe7\x94\xb2</p>", ""},
+      {"gbk.htm", "<p>\xbc\xd7</p>", ""},
+      {"wide.html", std::string("\xFF\xFE<\0p\0>\0\x32\x75", 10), ""},
+      {"contract.rtf", "{\\rtf1 x}", ""},
+      {"book.xls", TCompoundFileWriter::Build("Workbook", std::string(100, 'b')), ""},
+      {"book.xlsx", xlsx, ""},
+      {"notes.zzz", random, ""},  // no kind by that name
+      {"x.docx", random, "文件 x.docx 不是有效的 Word 文件"},
+      {"x.doc", random, "文件 x.doc 不是有效的 Word 文件"},
+      {"half.docx", docx.substr(0, docx.size() / 2), "不是有效的 Word 文件"},
+      {"odt.docx", odt, "不是有效的 Word 文件"},
+      {"book.doc", TCompoundFileWriter::Build("Workbook", "b"), "不是有效的 Word 文件"},
+      {"x.wps", random, "不是有效的 WPS 文件"},
+      {"x.odt", docx, "不是有效的 OpenDocument 文件"},
+      {"x.html", random, "不是有效的 HTML 文件"},
+      {"plain.html", "just words, no markup", "不是有效的 HTML 文件"},
+      {"picture.rtf", png, "文件 picture.rtf 不是有效的 RTF 文件"},
+      {"x.xls", docx, "不是有效的 Excel 文件"},
+      {"x.xlsx", test::MinimalDocx(), "不是有效的 Excel 文件"},
+      {"empty.rtf", "", "文件 empty.rtf 是空的 (0 字节)"},
+      {"empty.zzz", "", "是空的 (0 字节)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    WriteAll(dir / c.Name, c.Bytes);
+    const std::string answer = FileKindMismatch(dir / c.Name);
+    if (c.Refusal.empty())
+      EXPECT_EQ(answer, "");
+    else
+      EXPECT_NE(answer.find(c.Refusal), std::string::npos) << answer;
+  }
+  // A file that is not there is for its reader to report.
+  EXPECT_EQ(FileKindMismatch(dir / "missing.docx"), "");
+}
+
+// What LibreOffice writes passes under its own name: a .docx, an .odt and a .doc of the same
+// document, and HTML.
+TEST(FileKind, LibreOfficesDocumentsPass) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  TempDir dir;
+  WriteAll(dir / "contract.html", "<html><body><h1>合同</h1><p>甲方：张三</p></body></html>");
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'docx:MS Word 2007 XML' contract.html"));
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'doc:MS Word 97' contract.docx"));
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to odt contract.docx"));
+  for (const char* name : {"contract.html", "contract.docx", "contract.doc", "contract.odt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(FileKindMismatch(dir / name), "");
+  }
+}
+
+TEST(FileKindFuzz, DamagedZipDirectoriesNeverCrash) {
+  std::vector<std::string> names;
+  ASSERT_TRUE(ZipNamesOf(test::MinimalDocx(), names));
+  EXPECT_EQ(names, (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/document.xml"}));
+  const std::string docx = test::ReadAll(std::string(KX_TEST_DATA) + "/app/TextBoxes.docx");
+  ASSERT_TRUE(ZipNamesOf(docx, names));
+  EXPECT_NE(std::find(names.begin(), names.end(), "word/document.xml"), names.end());
+  // Zip64 (the end record points on to the zip64 one), and one that Info-ZIP wrote with a comment.
+  ASSERT_TRUE(ZipNamesOf(test::ReadAll(std::string(KX_TEST_DATA) + "/fuzz/file_kind/zip64.docx"), names));
+  EXPECT_EQ(names, (std::vector<std::string>{"[Content_Types].xml", "word/document.xml"}));
+  ASSERT_TRUE(ZipNamesOf(test::ReadAll(std::string(KX_TEST_DATA) + "/fuzz/file_kind/commented.docx"), names));
+  EXPECT_EQ(names.size(), 2u);
+  // A comment after the directory, and a directory cut short.
+  std::string commented = test::MinimalDocx();
+  commented[commented.size() - 2] = 5;
+  EXPECT_TRUE(ZipNamesOf(commented + "hello", names));
+  EXPECT_FALSE(ZipNamesOf(commented, names));
+  EXPECT_FALSE(ZipNamesOf(docx.substr(0, docx.size() - 30), names));
+  test::RunFuzzMutations({test::MinimalDocx(), commented + "hello"}, 3000,
+                         test::FuzzTarget(&FileKindFuzzOneInput));
+  test::RunFuzzCorpus("file_kind", test::FuzzTarget(&FileKindFuzzOneInput));
+}
+
+}  // namespace
+}  // namespace kx
