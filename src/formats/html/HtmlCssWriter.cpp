@@ -9,6 +9,7 @@
 #include "document/model/CustomValue.h"
 #include "document/model/ListMarker.h"
 #include "document/styles/StyleSheet.h"
+#include "document/styles/TextStyleHtml.h"
 #include "document/view/Background.h"
 #include "formats/html/HtmlWriter.h"
 #include "platform/rtl/Streams.h"
@@ -35,21 +36,20 @@ AnsiString Decorations(const TCustomFontEx& f) {
   return s.empty() ? AnsiString("none") : s;
 }
 
-AnsiString FamilyOf(const TCustomFontEx& f, bool utf8) {
+AnsiString FamilyOf(const TCustomFontEx& f, Integer codePage) {
   if (SameText(f.FontName, "Symbol")) return "'Arial Unicode MS', 'Lucida Sans Unicode', 'Arial'";
   // The name is a CSS string that no name can end early (it stands in the style sheet and in
-  // style attributes).
-  if (utf8) return CssQuoteString(AnsiToUtf8ByCodePage(0, f.FontName), true);
-  return CssQuoteString(f.FontName, false);
+  // style attributes), of characters of the page only.
+  return CssFontNameString(f.FontName, codePage);
 }
 
-// The declarations of a text style, as differences from Base when given.
-AnsiString TextStyleCss(const TCustomFontEx& f, const TCustomFontEx* base, bool utf8Names,
+// The declarations of a text style, as differences from Base when given, for a page in CodePage.
+AnsiString TextStyleCss(const TCustomFontEx& f, const TCustomFontEx* base, Integer codePage,
                         bool lineBreaks) {
   std::vector<AnsiString> d;
   if (!base || f.Size != base->Size) d.push_back(" font-size: " + I(f.Size) + "pt;");
   if (!base || !SameText(f.FontName, base->FontName))
-    d.push_back(" font-family: " + FamilyOf(f, utf8Names) + ";");
+    d.push_back(" font-family: " + FamilyOf(f, codePage) + ";");
   bool it = f.DocuFormat & fsItalic, bo = f.DocuFormat & fsBold;
   if (!base || it != bool(base->DocuFormat & fsItalic))
     d.push_back(AnsiString(" font-style: ") + (it ? "italic" : "normal") + ";");
@@ -178,6 +178,7 @@ bool PlainBodyStyle(const TFontEx& f, Integer sheetOptions) {
 void SaveStyleSheetCss(TFormat& sheet, TStream& s, Integer options) {
   TFontExs& ts = sheet.kxTextFormats;
   TParagras& ps = sheet.kxSegFormats;
+  const Integer codePage = HtmlPageCodePage(sheet, (options & 8) != 0);
   Put(s, "/* ========== Text Styles ========== */\r\n");
   Put(s, "hr { color: " + ColorToHtml(ts.GetItem(0)->Color, false) + "}\r\n");
   auto comment = [&](const TCusData& d) {
@@ -203,7 +204,7 @@ void SaveStyleSheetCss(TFormat& sheet, TStream& s, Integer options) {
       base = ts.GetItem(f->BaseStyleNo);
     else if (!(options & 1) && i > 0 && PlainBodyStyle(*ts.GetItem(0), options))
       base = ts.GetItem(0);
-    Put(s, sel + "\r\n{\r\n" + TextStyleCss(*f, base, (options & 8) != 0, true) + "}\r\n");
+    Put(s, sel + "\r\n{\r\n" + TextStyleCss(*f, base, codePage, true) + "}\r\n");
     TColor hover = sheet.ResolveHoverColor(f->HoverColor);
     if (f->Jump && (hover != clNone || f->HoverBackColor != clNone)) {
       AnsiString h = "a.kxts" + I(i) + ":hover {";
@@ -256,6 +257,7 @@ bool TkxCustomValue::WriteHTMLCssToStream(
     const bool end = parts == 0 || parts == kxhoEndOnly;
     TFontExs& ts = sheet->kxTextFormats;
     const AnsiString charset = HtmlCharsetName(*this, utf8);
+    const Integer pageCodePage = HtmlPageCodePage(*sheet, utf8);
     auto q = [&](const AnsiString& v) { return xhtml ? "\"" + v + "\"" : v; };
 
     if (head) {
@@ -322,7 +324,7 @@ bool TkxCustomValue::WriteHTMLCssToStream(
                           !(options & kxhoStyle0Class) && !inlineStyles;
       auto textAttr = [&](Integer n) -> AnsiString {
         if (inlineStyles)
-          return "style=\"" + TextStyleCss(*ts.GetItem(n), nullptr, utf8, false).substr(1) + "\"";
+          return "style=\"" + TextStyleCss(*ts.GetItem(n), nullptr, pageCodePage, false).substr(1) + "\"";
         return "class=" + q("kxts" + I(n));
       };
       auto pageBreak = [&](Integer i, bool inside) -> AnsiString {
