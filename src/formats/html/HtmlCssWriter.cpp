@@ -25,15 +25,23 @@ void Put(TStream& s, const AnsiString& text) {
   if (!text.empty()) s.WriteBuffer(text.data(), Integer(text.size()));
 }
 
+// The lines of a text style in CSS words: underline, a line through (the strike-out, and the double
+// line through the middle of the text) and the line above. A word CSS does not know would void the
+// whole declaration, the underline with it: the triangle has no CSS form and is left out, and the
+// rectangle is an outline (TextStyleCss).
 AnsiString Decorations(const TCustomFontEx& f) {
   AnsiString s;
   if (f.DocuFormat & fsUnderline) AppendWithSpace(s, "underline");
-  if (f.DocuFormat & fsStrikeOut) AppendWithSpace(s, "line-through");
+  if ((f.DocuFormat & fsStrikeOut) || (f.StyleEx & fseDoubleLine)) AppendWithSpace(s, "line-through");
   if (f.StyleEx & fseTopline) AppendWithSpace(s, "overline");
-  if (f.StyleEx & fseDoubleLine) AppendWithSpace(s, "DOUBLEline");
-  if (f.StyleEx & fseTriangle) AppendWithSpace(s, "TRIANGLE");
-  if (f.StyleEx & fseRECTANGLE) AppendWithSpace(s, "RECTANGLE");
   return s.empty() ? AnsiString("none") : s;
+}
+
+// The double line through the text is drawn double where it is the style's only line (the style
+// of the lines is one for all of them).
+bool DoubleLineAlone(const TCustomFontEx& f) {
+  return (f.StyleEx & fseDoubleLine) && !(f.DocuFormat & (fsUnderline | fsStrikeOut)) &&
+         !(f.StyleEx & fseTopline);
 }
 
 AnsiString FamilyOf(const TCustomFontEx& f, Integer codePage) {
@@ -70,6 +78,10 @@ AnsiString TextStyleCss(const TCustomFontEx& f, const TCustomFontEx* base, Integ
   AnsiString dec = Decorations(f);
   if (!base || dec != Decorations(*base) || (dec == "none" && f.Jump))
     d.push_back(" text-decoration: " + dec + ";");
+  const bool dbl = DoubleLineAlone(f), baseDbl = base && DoubleLineAlone(*base);
+  if (dbl != baseDbl) d.push_back(dbl ? " text-decoration-style: double;" : " text-decoration-style: solid;");
+  const bool box = f.StyleEx & fseRECTANGLE, baseBox = base && (base->StyleEx & fseRECTANGLE);
+  if (box != baseBox) d.push_back(box ? " outline: 1px solid;" : " outline: none;");
   AnsiString s;
   for (const AnsiString& x : d) s += lineBreaks ? x + "\r\n" : x;
   return s;

@@ -241,6 +241,40 @@ TEST_F(HtmlWriterTest, FontNamesHoldOnlyCharactersOfTheDeclaredCharset) {
   EXPECT_NE(Css(v, kxhoUtf8).find(" font-family: 'Caf# \xe5\xae\x8b';"), std::string::npos);
 }
 
+// The marks of a text style in CSS: the words text-decoration knows only (a word it does not know
+// voids the declaration, an underline with it); the double line through the text is a line
+// through, drawn double where it is the only line, the rectangle an outline, the triangle nothing.
+TEST_F(HtmlWriterTest, TextMarksAreWrittenAsValidCss) {
+  struct Case {
+    TFontStyles Format;
+    Word Effects;
+    std::vector<std::string> Has, HasNot;
+  } cases[] = {
+      {fsUnderline, fseDoubleLine | fseTriangle | fseRECTANGLE,
+       {" text-decoration: underline line-through;", " outline: 1px solid;"},
+       {"DOUBLE", "TRIANGLE", "RECTANGLE", "text-decoration-style"}},
+      {0, fseDoubleLine, {" text-decoration: line-through;", " text-decoration-style: double;"}, {"outline"}},
+      {fsStrikeOut, fseDoubleLine | fseTopline,
+       {" text-decoration: line-through overline;"}, {"text-decoration-style", "outline"}},
+      {0, fseTriangle, {}, {"TRIANGLE", "line-through", "outline"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Format) + " " + std::to_string(c.Effects));
+    TFontEx* s1 = sheet.kxTextFormats.GetItem(1);
+    s1->DocuFormat = c.Format;
+    s1->StyleEx = c.Effects;
+    TWriterValue v(&sheet);
+    v.AddText("x", 1, 0);
+    for (const std::string& page : {Css(v, 0), Css(v, kxhoInlineStyles)}) {
+      const size_t rule = page.find(page.find("span.kxts1") != std::string::npos ? "span.kxts1" : "<span style=");
+      ASSERT_NE(rule, std::string::npos) << page;
+      const std::string decl = page.substr(rule, page.find('}', rule) - rule);
+      for (const std::string& has : c.Has) EXPECT_NE(decl.find(has), std::string::npos) << decl;
+      for (const std::string& hasNot : c.HasNot) EXPECT_EQ(decl.find(hasNot), std::string::npos) << decl;
+    }
+  }
+}
+
 // Adds a list of one level of the kind to the sheet and a marker of it, with "entry" after it.
 TNodeLevel* AddMarkerList(TFormat& sheet, TWriterValue& v, TRowType kind, Integer paraNo = 0) {
   Integer listNo = sheet.kxListFormats.Count();
