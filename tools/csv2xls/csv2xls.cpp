@@ -6,6 +6,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Process.h"
 #include "workbook/ExcelRW.h"
 
 namespace {
@@ -63,6 +64,7 @@ std::string Trim(const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kx::IgnoreFileSizeSignal();
   if (argc < 3) {
     std::fprintf(stderr, "usage: csv2xls OUT.xls IN.csv...\n");
     return 2;

@@ -348,21 +348,26 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
   }
 }
 
-bool TkxCustomValue::SaveHTMLToFile(const std::string& fileName, const AnsiString& title,
-                                    const std::string& imagesPrefix, Integer options,
-                                    Integer backColor, Integer& imageCounter,
-                                    TBackground* background, std::string* error) {
+bool WriteHtmlFile(const std::string& fileName, std::string* error,
+                   const std::function<bool(TStream&)>& writer) {
   // The picture files this export creates go again when it fails.
   THtmlExportFiles pictures;
-  const bool ok = WriteFileReporting(fileName, error, [&](TStream& s) {
-    return SaveHTMLToStream(s, ExtractFileDir(fileName), title, imagesPrefix, options, backColor,
-                            imageCounter, background, nullptr);
-  });
+  const bool ok = WriteFileReporting(fileName, error, writer);
   if (ok)
     pictures.Keep();
   else if (error && !pictures.Error().empty())
     *error = pictures.Error();
   return ok;
+}
+
+bool TkxCustomValue::SaveHTMLToFile(const std::string& fileName, const AnsiString& title,
+                                    const std::string& imagesPrefix, Integer options,
+                                    Integer backColor, Integer& imageCounter,
+                                    TBackground* background, std::string* error) {
+  return WriteHtmlFile(fileName, error, [&](TStream& s) {
+    return SaveHTMLToStream(s, ExtractFileDir(fileName), title, imagesPrefix, options, backColor,
+                            imageCounter, background, nullptr);
+  });
 }
 
 }  // namespace kx
