@@ -285,7 +285,10 @@ AnsiString CssQuoteString(std::string_view text, bool utf8) {
 AnsiString HtmlFontFaceText(std::string_view name, Integer codePage) {
   return FontNameForPage(
       name, codePage,
-      [](Byte c, AnsiString& out) { out += HtmlEscapeAttr(std::string_view(reinterpret_cast<const char*>(&c), 1)); },
+      [](Byte c, AnsiString& out) {
+        const char ch = char(c);
+        out += HtmlEscapeAttr(std::string_view(&ch, 1));
+      },
       [](Cardinal code, AnsiString& out) { out += "&#" + std::to_string(code) + ";"; });
 }
 

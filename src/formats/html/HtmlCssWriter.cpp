@@ -32,7 +32,8 @@ void Put(TStream& s, const AnsiString& text) {
 AnsiString Decorations(const TCustomFontEx& f) {
   AnsiString s;
   if (f.DocuFormat & fsUnderline) AppendWithSpace(s, "underline");
-  if ((f.DocuFormat & fsStrikeOut) || (f.StyleEx & fseDoubleLine)) AppendWithSpace(s, "line-through");
+  if ((f.DocuFormat & fsStrikeOut) || (f.StyleEx & fseDoubleLine))
+    AppendWithSpace(s, "line-through");
   if (f.StyleEx & fseTopline) AppendWithSpace(s, "overline");
   return s.empty() ? AnsiString("none") : s;
 }
@@ -79,7 +80,8 @@ AnsiString TextStyleCss(const TCustomFontEx& f, const TCustomFontEx* base, Integ
   if (!base || dec != Decorations(*base) || (dec == "none" && f.Jump))
     d.push_back(" text-decoration: " + dec + ";");
   const bool dbl = DoubleLineAlone(f), baseDbl = base && DoubleLineAlone(*base);
-  if (dbl != baseDbl) d.push_back(dbl ? " text-decoration-style: double;" : " text-decoration-style: solid;");
+  if (dbl != baseDbl)
+    d.push_back(AnsiString(" text-decoration-style: ") + (dbl ? "double" : "solid") + ";");
   const bool box = f.StyleEx & fseRECTANGLE, baseBox = base && (base->StyleEx & fseRECTANGLE);
   if (box != baseBox) d.push_back(box ? " outline: 1px solid;" : " outline: none;");
   AnsiString s;
@@ -336,7 +338,8 @@ bool TkxCustomValue::WriteHTMLCssToStream(
                           !(options & kxhoStyle0Class) && !inlineStyles;
       auto textAttr = [&](Integer n) -> AnsiString {
         if (inlineStyles)
-          return "style=\"" + TextStyleCss(*ts.GetItem(n), nullptr, pageCodePage, false).substr(1) + "\"";
+          return "style=\"" +
+                 TextStyleCss(*ts.GetItem(n), nullptr, pageCodePage, false).substr(1) + "\"";
         return "class=" + q("kxts" + I(n));
       };
       auto pageBreak = [&](Integer i, bool inside) -> AnsiString {
