@@ -25,6 +25,7 @@
 #include "platform/controls/Services.h"
 #include "platform/qt/Platform.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Process.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ void WriteSelfCheckReport(kx::TFHTMB& form, const std::string& fileName) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kx::IgnoreFileSizeSignal();
   QApplication qtApp(argc, argv);
   kx::InitPlatform();
   kx::TApplication& app = kx::InitApplication();

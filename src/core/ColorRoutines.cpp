@@ -56,7 +56,7 @@ TColor ApplyBackColorMode(TColor color, Integer mode) {
   return clWhite;
 }
 
-AnsiString CssFontDescription(const TFont& font, bool withFamily) {
+AnsiString CssFontDescription(const TFont& font, bool withFamily, Integer codePage) {
   AnsiString s;
   if (font.GetStyle() & fsBold) AppendWithSpace(s, "font-weight: bold;");
   if (font.GetStyle() & fsItalic) AppendWithSpace(s, "font-style: italic;");
@@ -69,7 +69,7 @@ AnsiString CssFontDescription(const TFont& font, bool withFamily) {
     if (name == "Symbol" || name == "Wingdings")
       AppendWithSpace(s, "font-family: 'Arial Unicode MS', 'Lucida Sans Unicode', 'Arial';");
     else
-      AppendWithSpace(s, "font-family: " + CssQuoteString(name, false) + ";");
+      AppendWithSpace(s, "font-family: " + CssFontNameString(name, codePage) + ";");
   }
   if (font.GetStyle() & (fsUnderline | fsStrikeOut)) {
     AnsiString deco;

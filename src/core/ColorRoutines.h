@@ -21,7 +21,8 @@ TColor ResolveSystemColor(TColor color);
 TColor ApplyColorMode(TColor color, Integer mode);
 TColor ApplyBackColorMode(TColor color, Integer mode);
 
-// CSS declarations of a font, joined by blanks.
-AnsiString CssFontDescription(const TFont& font, bool withFamily);
+// CSS declarations of a font, joined by blanks; the family is written for a page in CodePage (0:
+// the ANSI code page, as CssFontNameString takes it).
+AnsiString CssFontDescription(const TFont& font, bool withFamily, Integer codePage = 0);
 
 }  // namespace kx

@@ -190,8 +190,83 @@ AnsiString HtmlEscapeAnsi(std::string_view text, bool raw) {
   return s;
 }
 
+namespace {
+
+// An ASCII character of a CSS string: letters, digits and the harmless " -_.,/:%+=?#@!~()" as
+// they are, any other as a CSS escape.
+void CssEscapeAscii(Byte c, AnsiString& out) {
+  if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+      (c != 0 && std::strchr(" -_.,/:%+=?#@!~()", char(c)) != nullptr)) {
+    out += char(c);
+    return;
+  }
+  out += '\\';
+  if (c >= 16) out += kHexDigits[c >> 4];
+  out += kHexDigits[c & 15];
+  out += ' ';
+}
+
+// True when every byte of Text belongs to a character of GBK (a byte below $80, or a lead byte
+// followed by a trail byte).
+bool IsWholeGbk(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (Byte(text[i]) < 0x80) continue;
+    if (!IsGbkLeadByte(Byte(text[i])) || i + 1 >= text.size() || !IsGbkTrailByte(Byte(text[i + 1])))
+      return false;
+    ++i;
+  }
+  return true;
+}
+
+// A font name (text of the ANSI code page) as text of a page in CodePage: ASCII characters go
+// through Ascii, any other is written in the page's code page when that has it, else through
+// Other with its code point. Bytes that are no character of the ANSI code page become "#".
+template <typename AsciiFn, typename OtherFn>
+AnsiString FontNameForPage(std::string_view name, Integer codePage, AsciiFn ascii, OtherFn other) {
+  if (codePage == 0) codePage = CP_ACP;
+  AnsiString out;
+  if (codePage == CP_ACP && IsWholeGbk(name)) {
+    // The name's characters are those of the page: a double-byte character keeps its trail byte.
+    for (size_t i = 0; i < name.size(); ++i)
+      if (Byte(name[i]) < 0x80) {
+        ascii(Byte(name[i]), out);
+      } else {
+        out.append(name.substr(i, 2));
+        ++i;
+      }
+    return out;
+  }
+  const WideString wide = AnsiToWide(name, CP_ACP);
+  for (size_t i = 0; i < wide.size(); ++i) {
+    Cardinal code = wide[i];
+    size_t units = 1;
+    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+        wide[i + 1] <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+      units = 2;
+    }
+    if (code < 0x80) {
+      ascii(Byte(code), out);
+      continue;
+    }
+    AnsiString bytes;
+    try {
+      bytes = WideToAnsi(std::u16string_view(wide.data() + i, units), codePage);
+    } catch (const std::exception&) {
+      bytes.clear();  // a code page this machine cannot convert to
+    }
+    if (bytes.empty() || bytes == "#")
+      other(code, out);
+    else
+      out += bytes;
+    i += units - 1;
+  }
+  return out;
+}
+
+}  // namespace
+
 AnsiString CssQuoteString(std::string_view text, bool utf8) {
-  static const char hex[] = "0123456789abcdef";
   AnsiString out = "'";
   for (size_t i = 0; i < text.size();) {
     const Byte c = Byte(text[i]);
@@ -201,18 +276,31 @@ AnsiString CssQuoteString(std::string_view text, bool utf8) {
       i += n;
       continue;
     }
-    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-        (c != 0 && std::strchr(" -_.,/:%+=?#@!~()", char(c)) != nullptr)) {
-      out += char(c);
-    } else {
-      out += '\\';
-      if (c >= 16) out += hex[c >> 4];
-      out += hex[c & 15];
-      out += ' ';
-    }
+    CssEscapeAscii(c, out);
     ++i;
   }
   return out + "'";
+}
+
+AnsiString HtmlFontFaceText(std::string_view name, Integer codePage) {
+  return FontNameForPage(
+      name, codePage,
+      [](Byte c, AnsiString& out) {
+        const char ch = char(c);
+        out += HtmlEscapeAttr(std::string_view(&ch, 1));
+      },
+      [](Cardinal code, AnsiString& out) { out += "&#" + std::to_string(code) + ";"; });
+}
+
+AnsiString CssFontNameString(std::string_view name, Integer codePage) {
+  return "'" +
+         FontNameForPage(name, codePage, CssEscapeAscii,
+                         [](Cardinal code, AnsiString& out) {
+                           char buf[16];
+                           std::snprintf(buf, sizeof buf, "\\%x ", unsigned(code));
+                           out += buf;
+                         }) +
+         "'";
 }
 
 Integer HtmlFontSizeClass(Integer points) {

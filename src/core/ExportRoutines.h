@@ -59,6 +59,14 @@ Integer HtmlFontSizeClass(Integer points);
 // Bytes from $80 up pass unchanged: whole characters of the ANSI code page (a double-byte
 // character keeps its trail byte), or of UTF-8 when Utf8.
 AnsiString CssQuoteString(std::string_view text, bool utf8);
+// A font name (text of the ANSI code page, as the style sheet keeps it) for an HTML page written in
+// CodePage (0: the ANSI code page; CP_UTF8: UTF-8): each character that the page's code page has is
+// written in it, any other as a numeric character reference (HtmlFontFaceText, an attribute value
+// with "&", "<", ">" and the double quote as entities) or a CSS escape (CssFontNameString, a CSS
+// string as CssQuoteString makes it), so that the page decodes whole; bytes that form no character
+// of the ANSI code page become "#".
+AnsiString HtmlFontFaceText(std::string_view name, Integer codePage);
+AnsiString CssFontNameString(std::string_view name, Integer codePage);
 AnsiString SymbolToHtmlEntities(std::string_view text);
 AnsiString SymbolToHtmlEntitiesW(std::u16string_view text);
 

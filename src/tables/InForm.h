@@ -940,6 +940,7 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   void SpreadSpanWidth(TSpread& sp, TInFormCell* cell, Integer col, Integer rq, Integer depth,
                        bool constrained, Integer levels);
   void SpreadSpanPixelWidths(TSpread& sp, Integer& fixedCount, Integer& pixelCount);
+  void SizeColumns(Integer W, bool fixed, TInFormFormatDoing& st, TCanvas& canvas);
   void SpreadSpanHeight(TInFormFormatDoing& st, TInFormCell* cell, Integer row, Integer need);
   void PlaceColumns(TInFormFormatDoing& st, bool refreshEditor, TCanvas& canvas);
   void PlaceRows(TInFormFormatDoing& st);

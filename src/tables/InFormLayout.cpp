@@ -256,6 +256,14 @@ Integer TInForm::GetMinWidthOn(const TDeviceScale* scale, TCanvas& canvas) {
     ~TPassWidths() { Slot = Saved; }
   } passWidths{minWidths_, minWidths_};
   if (!minWidths_ && !scale) minWidths_ = RootPassMinWidths(true);
+  // A table of fixed columns has one width only, the one its columns add up to: its minimum is
+  // that width (the share-out below may come to more, and a cell holding the table would then
+  // grow by the difference).
+  if (InnerWidth == 0 && AllColumnsFixed()) {
+    TInFormFormatDoing widths;
+    SizeColumns(0, true, widths, canvas);
+    return widths.TableWidth;
+  }
   const Integer C = ColCount();
   const bool forgetW = HasOption(fpForgetValueW);
   std::vector<Integer> m(size_t(C), 0);
@@ -309,47 +317,14 @@ Integer TInForm::CellContentHeight(TInFormCell* cell) {
   return std::max(h, cell->InnerHeight);
 }
 
-void TInForm::LayoutTable(Integer availableWidth, TInFormFormatDoing& st, bool refreshEditor,
-                          bool force, TCanvas& canvas) {
+// The width part of a layout pass: the table's width W (0 for a table of fixed columns, whose
+// width the columns give) shared out among the columns.
+void TInForm::SizeColumns(Integer W, bool fixed, TInFormFormatDoing& st, TCanvas& canvas) {
   const Integer C = ColCount(), R = RowCount();
-  if (IsEmpty()) {
-    st.TableWidth = ScaleX(2 * (BorderWidth + BorderHSpacing));
-    st.TableHeight = ScaleY(2 * (BorderWidth + BorderVSpacing));
-    st.ResetLists();
-    return;
-  }
   const Integer pad = cellPadding_;
   const Integer P = ScaleX(2 * pad);
   const Integer overhead = ScaleX((C - 1) * CellHSpacing + 2 * (BorderWidth + BorderHSpacing) +
                                   2 * C * CellBorderWidth);
-  // The table's minimum width and the columns' each measure the cells' content: once a pass,
-  // or once a pass of the root document when the root measured them for its own least width.
-  TMinWidths minWidths;
-  TMinWidths* widths = DeviceScale ? nullptr : RootPassMinWidths(false);
-  if (!widths) {
-    minWidths.Scale = DeviceScale;
-    minWidths.Cols = C;
-    minWidths.Widths.assign(size_t(R) * size_t(C), TMinWidths::kUnknown);
-    minWidths.Measured.assign(size_t(R) * size_t(C), TkxCusRichValue::kNoKnownMinWidth);
-    widths = &minWidths;
-  }
-  struct TPass {
-    TMinWidths*& Slot;
-    TMinWidths* Saved;
-    ~TPass() { Slot = Saved; }
-  } pass{minWidths_, minWidths_};
-  minWidths_ = widths;
-  bool fixed = false;
-  Integer W = 0;
-  if (InnerWidth > 0)
-    W = ScaleX(InnerWidth);
-  else if (InnerWidth < 0)
-    W = Integer(Int64(availableWidth) * -Int64(InnerWidth) / 100);
-  else if (AllColumnsFixed())
-    fixed = true;
-  else
-    W = std::max(GetMinWidthOn(DeviceScale, canvas), availableWidth);
-  if (W != 0 && W == st.TableWidth && !force) return;
   st.TableWidth = W;
   Integer avail = W - overhead;
   Integer availContent = avail - ScaleX(C * 2 * pad);
@@ -371,9 +346,24 @@ void TInForm::LayoutTable(Integer availableWidth, TInFormFormatDoing& st, bool r
       for (Integer c = 0; c < Rows->GetRow(r)->Count(); ++c)
         if (TInFormCell* cell = GetCell(r, c); cell && cell->ColSpan > 1) fn(cell, r, c);
   };
+  // The columns of a fixed table take the widths their cells give them, those merged across
+  // included, before the cells merged across ask for their contents' room; such a cell then
+  // widens its columns only where those widths leave it short. A table thus keeps the boundaries
+  // it was read from: sharing the room out over the columns first would widen a column that the
+  // widths of its neighbours already make room for.
+  if (fixed) {
+    Integer fixedCount = 0, pixelCount = 0;
+    for (Integer c = 0; c < C; ++c)
+      if (const Integer fw = ScaleX(Rows->GetColPixelWidth(c)); fw > 0) {
+        w[size_t(c)] = std::max(w[size_t(c)], fw);
+        sp.State[size_t(c)] = csPixel;
+      }
+    SpreadSpanPixelWidths(sp, fixedCount, pixelCount);
+  }
   if (!forgetW)
     forSpanningCells([&](TInFormCell* cell, Integer r, Integer c) {
-      SpreadSpanWidth(sp, cell, c, CellMinWidth(r, c, cell, DeviceScale, canvas), 0, false, 0);
+      SpreadSpanWidth(sp, cell, c, CellMinWidth(r, c, cell, DeviceScale, canvas), 0, fixed,
+                      fixed ? 1 : 0);
     });
   if (fixed || sp.SumMin < availContent) {
     std::vector<Byte>& state = sp.State;
@@ -505,6 +495,47 @@ void TInForm::LayoutTable(Integer availableWidth, TInFormFormatDoing& st, bool r
   } else {
     st.TableWidth += sp.SumMin - availContent;
   }
+}
+
+void TInForm::LayoutTable(Integer availableWidth, TInFormFormatDoing& st, bool refreshEditor,
+                          bool force, TCanvas& canvas) {
+  const Integer C = ColCount(), R = RowCount();
+  if (IsEmpty()) {
+    st.TableWidth = ScaleX(2 * (BorderWidth + BorderHSpacing));
+    st.TableHeight = ScaleY(2 * (BorderWidth + BorderVSpacing));
+    st.ResetLists();
+    return;
+  }
+  const Integer pad = cellPadding_;
+  // The table's minimum width and the columns' each measure the cells' content: once a pass,
+  // or once a pass of the root document when the root measured them for its own least width.
+  TMinWidths minWidths;
+  TMinWidths* widths = DeviceScale ? nullptr : RootPassMinWidths(false);
+  if (!widths) {
+    minWidths.Scale = DeviceScale;
+    minWidths.Cols = C;
+    minWidths.Widths.assign(size_t(R) * size_t(C), TMinWidths::kUnknown);
+    minWidths.Measured.assign(size_t(R) * size_t(C), TkxCusRichValue::kNoKnownMinWidth);
+    widths = &minWidths;
+  }
+  struct TPass {
+    TMinWidths*& Slot;
+    TMinWidths* Saved;
+    ~TPass() { Slot = Saved; }
+  } pass{minWidths_, minWidths_};
+  minWidths_ = widths;
+  bool fixed = false;
+  Integer W = 0;
+  if (InnerWidth > 0)
+    W = ScaleX(InnerWidth);
+  else if (InnerWidth < 0)
+    W = Integer(Int64(availableWidth) * -Int64(InnerWidth) / 100);
+  else if (AllColumnsFixed())
+    fixed = true;
+  else
+    W = std::max(GetMinWidthOn(DeviceScale, canvas), availableWidth);
+  if (W != 0 && W == st.TableWidth && !force) return;
+  SizeColumns(W, fixed, st, canvas);
   PlaceColumns(st, refreshEditor, canvas);
   if (Flags & ifWidthsOnly) return;
 

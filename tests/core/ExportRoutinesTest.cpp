@@ -3,6 +3,7 @@
 #include "core/DeviceScale.h"
 #include "core/ExportRoutines.h"
 #include "core/TextRoutines.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 
 namespace kx {
@@ -47,6 +48,35 @@ TEST(HtmlHelpers, OptionsAndClasses) {
   EXPECT_EQ(CharsetToHtmlName(134), "gb2312");
   EXPECT_EQ(CharsetToHtmlName(0), "");
   EXPECT_EQ(CharsetToHtmlName(1), "");
+}
+
+// A font name in the face attribute and in a CSS string holds only characters of the page's code
+// page: one the page lacks is a reference, bytes that are no GBK character become "#", and a
+// double-byte character whose trail byte is "\\" keeps it.
+TEST(HtmlHelpers, FontNamesHoldOnlyCharactersOfThePage) {
+  struct Case {
+    const char* Name;
+    Integer CodePage;
+    const char* Face;
+    const char* Css;
+  } cases[] = {
+      {"\xcb\xce\xcc\xe5", 936, "\xcb\xce\xcc\xe5", "'\xcb\xce\xcc\xe5'"},  // 宋体 on a GBK page
+      {"\xcb\xce\xcc\xe5", 0, "\xcb\xce\xcc\xe5", "'\xcb\xce\xcc\xe5'"},
+      {"\x81\x5c x", 936, "\x81\x5c x", "'\x81\x5c x'"},  // 乗: its trail byte is a backslash
+      {"\xcb\xce\xcc\xe5", 1252, "&#23435;&#20307;", "'\\5b8b \\4f53 '"},
+      {"\xcb\xce\xcc\xe5", CP_UTF8, "\xe5\xae\x8b\xe4\xbd\x93", "'\xe5\xae\x8b\xe4\xbd\x93'"},
+      // A lead byte without a trail byte, and a byte GBK does not use.
+      {"Caf\xe9", 936, "Caf#", "'Caf#'"},
+      {"A\xff" "B\xe9;", 936, "A#B#;", "'A#B#\\3b '"},
+      {"Caf\xe9", CP_UTF8, "Caf#", "'Caf#'"},
+      // A page of a code page this machine has no converter for (ASCII only) writes references.
+      {"x\xcb\xce\"", 1, "x&#23435;&quot;", "'x\\5b8b \\22 '"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(c.CodePage));
+    EXPECT_EQ(HtmlFontFaceText(c.Name, c.CodePage), c.Face);
+    EXPECT_EQ(CssFontNameString(c.Name, c.CodePage), c.Css);
+  }
 }
 
 TEST(HtmlHelpers, SymbolFont) {

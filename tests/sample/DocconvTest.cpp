@@ -258,7 +258,7 @@ TEST(Docconv, AFailedExportLeavesTheTargetAsItWasAndNothingOfItsOwn) {
   const std::string pictures = test::ReadAll(std::string(KX_TEST_DATA) + "/rtf/pictures.rtf");
   test::WriteAll(full / "big.rtf", pictures.substr(0, pictures.rfind('}')) + "\\par " +
                                        std::string(200000, 'x') + "\\par}");
-  const std::string command = "cd '" + full.Path() + "' && (trap '' XFSZ; ulimit -f 64; '" + kTool +
+  const std::string command = "cd '" + full.Path() + "' && (ulimit -f 64; '" + kTool +
                               "' --css big.rtf page.html) > /dev/null 2> err.txt";
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << test::ReadAll(full / "err.txt");
@@ -298,6 +298,77 @@ TEST(Docconv, XlsOutputSaysWhyInOneLineAndNamesCutCells) {
             "docconv: out.xls: 1 cell holds more than 32767 characters, the most an XLS cell holds; "
             "only the first 32767 were written: Sheet1!B1\n");
   EXPECT_TRUE(FileExists(dir / "out.xls"));
+}
+
+// Under a file-size limit (ulimit -f, here 16 KiB) every export fails with exit status 1 and the
+// system's reason on one line, and leaves nothing behind: no target, no hidden temporary file, no
+// picture file. The tool is not ended by the limit's signal (which the shell would report as
+// status 153 with no message).
+TEST(Docconv, UnderAFileSizeLimitEveryExportSaysWhyAndLeavesNothing) {
+  test::TempDir dir;
+  // A long text and a table of long cells: every output is larger than the limit.
+  std::string big = "{\\rtf1\\ansi ";
+  for (int i = 0; i < 2000; ++i) big += std::string(100, 'x') + "\\par ";
+  big += "\\trowd\\cellx2000\\cellx4000\\cellx6000 ";
+  for (int c = 0; c < 3; ++c) {
+    big += "\\pard\\intbl ";
+    for (int i = 0; i < 400; ++i) big += "cell" + std::to_string(c) + " ";
+    big += "\\cell ";
+  }
+  big += "\\row \\pard z\\par}";
+  test::WriteAll(dir / "big.rtf", big);
+  // A short page with a picture of noise, whose picture file is larger than the limit.
+  std::string dib;
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) dib += char((v >> (8 * i)) & 0xFF);
+  };
+  put32(40), put32(200), put32(200), put32(1 | (24u << 16));
+  for (int i = 0; i < 6; ++i) put32(0);
+  uint32_t seed = 1;
+  for (int i = 0; i < 200 * 200 * 3; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    dib += char(seed >> 24);
+  }
+  std::string hex;
+  for (unsigned char b : dib) {
+    hex += "0123456789abcdef"[b >> 4];
+    hex += "0123456789abcdef"[b & 15];
+  }
+  test::WriteAll(dir / "noise.rtf", "{\\rtf1 a{\\pict\\dibitmap0\\picw200\\pich200 " + hex + "}b\\par}");
+  struct Case {
+    std::string Args, Reason;
+  } cases[] = {
+      {"big.rtf t.rtf", "\"t.rtf\". File too large"},
+      {"big.rtf t.txt", "\"t.txt\". File too large"},
+      {"big.rtf t.html", "\"t.html\". File too large"},
+      {"--css big.rtf t.html", "\"t.html\". File too large"},
+      {"big.rtf t.raf", "\"t.raf\". File too large"},
+      {"big.rtf t.xls", "\"t.xls\". File too large"},
+      {"big.rtf t.pdf", "\"t.pdf\". File too large"},
+      // The picture beside the page is what does not fit: the reason names it.
+      {"noise.rtf t.html", "t1.jpg\". File too large"},
+      {"--css noise.rtf t.html", "t1.jpg\". File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Args);
+    const std::string command = "cd '" + dir.Path() + "' && (ulimit -f 16; exec '" + kTool + "' " +
+                                c.Args + ") > /dev/null 2> err.txt";
+    const int status = std::system(command.c_str());
+    const std::string err = test::ReadAll(dir / "err.txt");
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    // One line of the tool's own (the toolkit may add a warning of its own for PDF).
+    const size_t at = err.find("docconv: ");
+    ASSERT_NE(at, std::string::npos) << err;
+    const std::string reason = err.substr(at);
+    EXPECT_NE(reason.find(c.Reason), std::string::npos) << reason;
+    EXPECT_EQ(reason.find('\n'), reason.size() - 1) << "one line: " << reason;
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+      left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"big.rtf", "err.txt", "noise.rtf"}));
+  }
 }
 
 // The peak memory of a docconv run in KiB, measured by a python3 parent of its own. The

@@ -271,6 +271,29 @@ TEST(TableLayout, MinimumWidth) {
   EXPECT_EQ(t->GetMinWidth(nullptr, &doc), 200);
 }
 
+// A table whose columns all have pixel widths takes one width only, whatever the line: its
+// minimum is that width, also where cells merged across overlap (sharing their widths evenly
+// would come to more, and a cell holding the table would grow by the difference).
+TEST(TableLayout, AFixedTableIsAsNarrowAsItIsLaidOut) {
+  TTableDoc doc(400, 300);
+  TInForm* t = doc.AddTable(3, 4);
+  t->CellHSpacing = -1;
+  t->CellBorderWidth = 0;
+  t->BorderWidth = t->BorderHSpacing = 0;
+  t->SetCellPadding(0);
+  ASSERT_TRUE(t->Rows->MergeCellBlock(1, 0, 1, 3, true, true));
+  ASSERT_TRUE(t->Rows->MergeCellBlock(2, 2, 1, 2, true, true));
+  const Integer widths[][4] = {{11, 78, 17, 98}, {104, 0, 0, 98}, {11, 78, 114, 0}};
+  for (Integer r = 0; r < 3; ++r)
+    for (Integer c = 0; c < 4; ++c)
+      if (TInFormCell* cell = t->GetCell(r, c)) cell->InnerWidth = widths[r][c];
+  t->GetCell(0, 2)->InnerWidth = 0;  // the third column has no width of its own
+  doc.Layout();
+  EXPECT_EQ(t->LayoutState->ColWidths, (std::vector<Integer>{11, 78, 17, 98}));
+  EXPECT_EQ(t->GetBoxWidth(), 11 + 78 + 17 + 98 - 3);
+  EXPECT_EQ(t->GetMinWidth(nullptr, &doc), t->GetBoxWidth());
+}
+
 }  // namespace
 }  // namespace kx
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/classes/ObjectText.h"
+#include "platform/rtl/Process.h"
 
 using namespace kx;
 
@@ -43,6 +44,7 @@ std::string FromHex(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kx::IgnoreFileSizeSignal();
   bool toBinary = false, collection = false, resource = false, hex = false;
   std::string resName;
   std::vector<std::string> files;

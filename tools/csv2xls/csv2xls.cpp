@@ -8,6 +8,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Process.h"
 #include "platform/rtl/SysUtils.h"
 #include "workbook/ExcelRW.h"
 #include "workbook/XlsWriter.h"
@@ -84,6 +85,7 @@ bool ReadCsv(const std::string& file, std::string& text, std::string& reason) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kx::IgnoreFileSizeSignal();
   if (argc < 3) {
     std::fprintf(stderr, "usage: csv2xls OUT.xls IN.csv...\n");
     return 2;

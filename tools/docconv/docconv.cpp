@@ -27,12 +27,12 @@
 #include "app/XlsExchange.h"
 #include "core/ExportRoutines.h"
 #include "document/model/CustomValue.h"
-#include "document/output/HtmlOutput.h"
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/exchange/Converter.h"
 #include "editor/exchange/FileKind.h"
 #include "editor/control/PageWeaver.h"
+#include "formats/html/HtmlWriter.h"
 #include "formats/rtf/RtfBuilder.h"
 #include "formats/rtf/RtfReader.h"
 #include "formats/text/PlainText.h"
@@ -41,6 +41,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Process.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 #include "workbook/XlsWriter.h"
@@ -181,16 +182,12 @@ class TConverter {
       const std::string base = ChangeFileExt(ExtractFileName(fileName), "");
       const AnsiString title = Utf8ToAnsi(base, 936);
       if (css) {
-        // The pictures this export writes beside the page go again when the page fails.
-        THtmlExportFiles pictures;
-        WriteFileAtomic(fileName, [&](TStream& s) {
+        ok = WriteHtmlFile(fileName, &error, [&](TStream& s) {
           Integer counter = 0, current = clNone;
-          if (!value->SaveHTMLCssToStream(s, folder, title, base, AnsiString(), std::string(),
-                                          AnsiString(), 0, clNone, current, counter, 0, 0, 0, 0,
-                                          nullptr, nullptr))
-            throw EWriteError("the HTML writer failed");
+          return value->SaveHTMLCssToStream(s, folder, title, base, AnsiString(), std::string(),
+                                            AnsiString(), 0, clNone, current, counter, 0, 0, 0, 0,
+                                            nullptr, nullptr);
         });
-        pictures.Keep();
       } else {
         ok = editor_->SaveHTMLToFile(fileName, title, base, 0, &error);
       }
@@ -212,6 +209,21 @@ class TConverter {
   bool hasNumberRows_ = true;
   std::vector<Integer> pageGeometry_;  // the page's margins and widths, when laid out on the page
 };
+
+// A reason as one line: a reason of several lines (a writer's message, then the system's
+// reason on a line of its own) has its lines joined by blanks.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      if (!line.empty() && line.back() != ' ') line += ' ';
+    } else {
+      line += c;
+    }
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
 
 TTemplateLibrary& OpenLibrary(TTemplateLibrary& library, const std::string& fileName) {
   if (!FileExists(fileName)) throw Exception("cannot open library " + fileName);
@@ -295,6 +307,7 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kx::IgnoreFileSizeSignal();
   std::vector<std::string> args(argv + 1, argv + argc);
   try {
     // PDF pages are painted with the real fonts through the toolkit, without a display.
@@ -311,10 +324,10 @@ int main(int argc, char** argv) {
     kx::DoneApplication();
     return code;
   } catch (const TUsageError& e) {
-    std::fprintf(stderr, "docconv: %s (%s)\n", e.what(), kUsage);
+    std::fprintf(stderr, "docconv: %s (%s)\n", OneLine(e.what()).c_str(), kUsage);
     return 2;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "docconv: %s\n", e.what());
+    std::fprintf(stderr, "docconv: %s\n", OneLine(e.what()).c_str());
     return 1;
   }
 }

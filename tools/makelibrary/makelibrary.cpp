@@ -18,8 +18,10 @@
 #include "platform/controls/Forms.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Process.h"
 
 int main(int argc, char** argv) {
+  kx::IgnoreFileSizeSignal();
   if (argc > 2) {
     std::fprintf(stderr, "usage: makelibrary [FILE]   (default data/ZeDodo.zlk)\n");
     return 2;

@@ -13,9 +13,11 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/qt/QtGraphicsBackend.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Process.h"
 #include "platform/rtl/Streams.h"
 
 int main(int argc, char** argv) {
+  kx::IgnoreFileSizeSignal();
   if (argc > 2) {
     std::fprintf(stderr, "usage: makespecialchars [FOLDER]   (default data/特殊字符图片)\n");
     return 2;

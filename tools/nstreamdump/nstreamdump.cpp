@@ -11,6 +11,7 @@
 #include "document/stream/StreamHelpers.h"
 #include "platform/classes/ObjectText.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Process.h"
 #include "platform/rtl/Streams.h"
 
 namespace {
@@ -123,6 +124,7 @@ const char* KindName(Integer k) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kx::IgnoreFileSizeSignal();
   if (argc != 2) {
     std::fprintf(stderr, "usage: nstreamdump FILE\n");
     return 2;

@@ -7,8 +7,10 @@
 
 #include "platform/controls/Forms.h"
 #include "platform/qt/Platform.h"
+#include "platform/rtl/Process.h"
 
 int main(int argc, char** argv) {
+  kx::IgnoreFileSizeSignal();
   if (argc < 2) {
     std::fprintf(stderr, "usage: single-instance-probe WINDOWCLASS\n");
     return 2;

@@ -19,6 +19,7 @@
 #include "editor/dialogs/Snap.h"
 #include "platform/controls/Forms.h"
 #include "platform/qt/Platform.h"
+#include "platform/rtl/Process.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ bool InsertIntoEditor(kx::Integer& width, kx::Integer& height) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kx::IgnoreFileSizeSignal();
   const bool insert = argc > 1 && std::strcmp(argv[1], "--insert") == 0;
   const int arg = insert ? 2 : 1;
   const int seconds = argc > arg ? std::atoi(argv[arg]) : 10;

@@ -10,6 +10,7 @@
 
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Process.h"
 #include "workbook/ExcelRW.h"
 
 namespace {
@@ -27,6 +28,7 @@ std::string Quote(const std::string& field) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kx::IgnoreFileSizeSignal();
   const bool values = argc == 4 && std::string(argv[1]) == "--values";
   if (argc != 3 && !values) {
     std::fprintf(stderr, "usage: xls2csv [--values] FILE.xls OUTDIR\n");

@@ -935,15 +935,16 @@ void TFlager::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageName
     text = HtmlEscapeAnsi(MarkerText, false);
   }
   if (options & kxhoUtf8) text = AnsiToUtf8ByCodePage(document->GetDoOriginIndex(), text);
+  const Integer pageCodePage = HtmlPageCodePage(*StyleOf(document), (options & kxhoUtf8) != 0);
   if (cssForm) {
-    AnsiString css = CssFontDescription(*font, true);
-    if (options & kxhoUtf8) css = AnsiToUtf8ByCodePage(document->GetDoOriginIndex(), css);
+    // The declarations are ASCII but for the family, which is written for the page.
+    AnsiString css = CssFontDescription(*font, true, pageCodePage);
     if (sized) css += " width: " + std::to_string(width) + "px;";
     PutS(stream, "<span style=\"" + css + "\">" + text + "</span>\r\n");
   } else {
     // The body is written in text style 0: the marker's font element says what differs from it.
     const TFontEx& style0 = *StyleOf(document)->kxTextFormats.GetItem(0);
-    PutS(stream, HtmlFontOpenTags(*font, style0, true, true, options) + text +
+    PutS(stream, HtmlFontOpenTags(*font, style0, true, true, options, pageCodePage) + text +
                      HtmlFontCloseTags(*font, style0, true, true) + "\r\n");
   }
 }

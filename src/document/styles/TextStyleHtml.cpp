@@ -5,6 +5,7 @@
 #include "core/TextRoutines.h"
 #include "document/styles/StyleSheet.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/rtl/CodePage.h"
 
 namespace kx {
 
@@ -34,16 +35,13 @@ bool FontDiffers(const TFontLook& a, const TFontLook& b, bool compareFace) {
 }
 
 AnsiString OpenTags(const TFontLook& style, const TFontLook& base, bool relative,
-                    bool compareFace, Integer options) {
+                    bool compareFace, Integer options, Integer codePage) {
   AnsiString attrs;
   if (!relative || SizeDiffers(style, base))
     attrs += " size=" + HtmlIntAttr(HtmlFontSizeClass(style.Size), options);
   if (!relative || style.Color != base.Color) attrs += " color=" + ColorToHtml(style.Color, true);
   if (!relative || !compareFace || *style.Name != *base.Name)
-    attrs += " face=\"" +
-             HtmlEscapeAttr(options & kxhoUtf8 ? AnsiToUtf8ByCodePage(0, *style.Name)
-                                              : *style.Name) +
-             "\"";
+    attrs += " face=\"" + HtmlFontFaceText(*style.Name, codePage) + "\"";
   AnsiString s;
   if (!attrs.empty()) s = "<font" + attrs + ">";
   if (relative) {
@@ -79,9 +77,18 @@ AnsiString CloseTags(const TFontLook& style, const TFontLook& base, bool relativ
 }
 }  // namespace
 
+Integer HtmlPageCodePage(TFormat& sheet, bool utf8) {
+  if (utf8) return CP_UTF8;
+  if (sheet.kxTextFormats.GetCount() > 0) {
+    const Integer charset = sheet.kxTextFormats.GetItem(0)->Charset;
+    if (!CharsetToHtmlName(charset).empty()) return CharsetToCodePage(charset);
+  }
+  return sheet.DoOriginIndex;
+}
+
 AnsiString HtmlFontOpenTags(const TFontEx& style, const TFontEx& base, bool relative,
-                            Integer options) {
-  return OpenTags(LookOf(style), LookOf(base), relative, true, options);
+                            Integer options, Integer codePage) {
+  return OpenTags(LookOf(style), LookOf(base), relative, true, options, codePage);
 }
 
 AnsiString HtmlFontCloseTags(const TFontEx& style, const TFontEx& base, bool relative) {
@@ -89,8 +96,8 @@ AnsiString HtmlFontCloseTags(const TFontEx& style, const TFontEx& base, bool rel
 }
 
 AnsiString HtmlFontOpenTags(const TFont& font, const TFontEx& reference, bool relative,
-                            bool compareFace, Integer options) {
-  return OpenTags(LookOf(font), LookOf(reference), relative, compareFace, options);
+                            bool compareFace, Integer options, Integer codePage) {
+  return OpenTags(LookOf(font), LookOf(reference), relative, compareFace, options, codePage);
 }
 
 AnsiString HtmlFontCloseTags(const TFont& font, const TFontEx& reference, bool relative,

@@ -9,6 +9,7 @@
 #include "document/model/CustomValue.h"
 #include "document/model/ListMarker.h"
 #include "document/styles/StyleSheet.h"
+#include "document/styles/TextStyleHtml.h"
 #include "document/view/Background.h"
 #include "formats/html/HtmlWriter.h"
 #include "platform/rtl/Streams.h"
@@ -24,32 +25,40 @@ void Put(TStream& s, const AnsiString& text) {
   if (!text.empty()) s.WriteBuffer(text.data(), Integer(text.size()));
 }
 
+// The lines of a text style in CSS words: underline, a line through (the strike-out, and the double
+// line through the middle of the text) and the line above. A word CSS does not know would void the
+// whole declaration, the underline with it: the triangle has no CSS form and is left out, and the
+// rectangle is an outline (TextStyleCss).
 AnsiString Decorations(const TCustomFontEx& f) {
   AnsiString s;
   if (f.DocuFormat & fsUnderline) AppendWithSpace(s, "underline");
-  if (f.DocuFormat & fsStrikeOut) AppendWithSpace(s, "line-through");
+  if ((f.DocuFormat & fsStrikeOut) || (f.StyleEx & fseDoubleLine))
+    AppendWithSpace(s, "line-through");
   if (f.StyleEx & fseTopline) AppendWithSpace(s, "overline");
-  if (f.StyleEx & fseDoubleLine) AppendWithSpace(s, "DOUBLEline");
-  if (f.StyleEx & fseTriangle) AppendWithSpace(s, "TRIANGLE");
-  if (f.StyleEx & fseRECTANGLE) AppendWithSpace(s, "RECTANGLE");
   return s.empty() ? AnsiString("none") : s;
 }
 
-AnsiString FamilyOf(const TCustomFontEx& f, bool utf8) {
-  if (SameText(f.FontName, "Symbol")) return "'Arial Unicode MS', 'Lucida Sans Unicode', 'Arial'";
-  // The name is a CSS string that no name can end early (it stands in the style sheet and in
-  // style attributes).
-  if (utf8) return CssQuoteString(AnsiToUtf8ByCodePage(0, f.FontName), true);
-  return CssQuoteString(f.FontName, false);
+// The double line through the text is drawn double where it is the style's only line (the style
+// of the lines is one for all of them).
+bool DoubleLineAlone(const TCustomFontEx& f) {
+  return (f.StyleEx & fseDoubleLine) && !(f.DocuFormat & (fsUnderline | fsStrikeOut)) &&
+         !(f.StyleEx & fseTopline);
 }
 
-// The declarations of a text style, as differences from Base when given.
-AnsiString TextStyleCss(const TCustomFontEx& f, const TCustomFontEx* base, bool utf8Names,
+AnsiString FamilyOf(const TCustomFontEx& f, Integer codePage) {
+  if (SameText(f.FontName, "Symbol")) return "'Arial Unicode MS', 'Lucida Sans Unicode', 'Arial'";
+  // The name is a CSS string that no name can end early (it stands in the style sheet and in
+  // style attributes), of characters of the page only.
+  return CssFontNameString(f.FontName, codePage);
+}
+
+// The declarations of a text style, as differences from Base when given, for a page in CodePage.
+AnsiString TextStyleCss(const TCustomFontEx& f, const TCustomFontEx* base, Integer codePage,
                         bool lineBreaks) {
   std::vector<AnsiString> d;
   if (!base || f.Size != base->Size) d.push_back(" font-size: " + I(f.Size) + "pt;");
   if (!base || !SameText(f.FontName, base->FontName))
-    d.push_back(" font-family: " + FamilyOf(f, utf8Names) + ";");
+    d.push_back(" font-family: " + FamilyOf(f, codePage) + ";");
   bool it = f.DocuFormat & fsItalic, bo = f.DocuFormat & fsBold;
   if (!base || it != bool(base->DocuFormat & fsItalic))
     d.push_back(AnsiString(" font-style: ") + (it ? "italic" : "normal") + ";");
@@ -70,6 +79,11 @@ AnsiString TextStyleCss(const TCustomFontEx& f, const TCustomFontEx* base, bool 
   AnsiString dec = Decorations(f);
   if (!base || dec != Decorations(*base) || (dec == "none" && f.Jump))
     d.push_back(" text-decoration: " + dec + ";");
+  const bool dbl = DoubleLineAlone(f), baseDbl = base && DoubleLineAlone(*base);
+  if (dbl != baseDbl)
+    d.push_back(AnsiString(" text-decoration-style: ") + (dbl ? "double" : "solid") + ";");
+  const bool box = f.StyleEx & fseRECTANGLE, baseBox = base && (base->StyleEx & fseRECTANGLE);
+  if (box != baseBox) d.push_back(box ? " outline: 1px solid;" : " outline: none;");
   AnsiString s;
   for (const AnsiString& x : d) s += lineBreaks ? x + "\r\n" : x;
   return s;
@@ -178,6 +192,7 @@ bool PlainBodyStyle(const TFontEx& f, Integer sheetOptions) {
 void SaveStyleSheetCss(TFormat& sheet, TStream& s, Integer options) {
   TFontExs& ts = sheet.kxTextFormats;
   TParagras& ps = sheet.kxSegFormats;
+  const Integer codePage = HtmlPageCodePage(sheet, (options & 8) != 0);
   Put(s, "/* ========== Text Styles ========== */\r\n");
   Put(s, "hr { color: " + ColorToHtml(ts.GetItem(0)->Color, false) + "}\r\n");
   auto comment = [&](const TCusData& d) {
@@ -203,7 +218,7 @@ void SaveStyleSheetCss(TFormat& sheet, TStream& s, Integer options) {
       base = ts.GetItem(f->BaseStyleNo);
     else if (!(options & 1) && i > 0 && PlainBodyStyle(*ts.GetItem(0), options))
       base = ts.GetItem(0);
-    Put(s, sel + "\r\n{\r\n" + TextStyleCss(*f, base, (options & 8) != 0, true) + "}\r\n");
+    Put(s, sel + "\r\n{\r\n" + TextStyleCss(*f, base, codePage, true) + "}\r\n");
     TColor hover = sheet.ResolveHoverColor(f->HoverColor);
     if (f->Jump && (hover != clNone || f->HoverBackColor != clNone)) {
       AnsiString h = "a.kxts" + I(i) + ":hover {";
@@ -256,6 +271,7 @@ bool TkxCustomValue::WriteHTMLCssToStream(
     const bool end = parts == 0 || parts == kxhoEndOnly;
     TFontExs& ts = sheet->kxTextFormats;
     const AnsiString charset = HtmlCharsetName(*this, utf8);
+    const Integer pageCodePage = HtmlPageCodePage(*sheet, utf8);
     auto q = [&](const AnsiString& v) { return xhtml ? "\"" + v + "\"" : v; };
 
     if (head) {
@@ -322,7 +338,8 @@ bool TkxCustomValue::WriteHTMLCssToStream(
                           !(options & kxhoStyle0Class) && !inlineStyles;
       auto textAttr = [&](Integer n) -> AnsiString {
         if (inlineStyles)
-          return "style=\"" + TextStyleCss(*ts.GetItem(n), nullptr, utf8, false).substr(1) + "\"";
+          return "style=\"" +
+                 TextStyleCss(*ts.GetItem(n), nullptr, pageCodePage, false).substr(1) + "\"";
         return "class=" + q("kxts" + I(n));
       };
       auto pageBreak = [&](Integer i, bool inside) -> AnsiString {

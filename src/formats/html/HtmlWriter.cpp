@@ -219,6 +219,7 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
     const bool end = parts == 0 || parts == kxhoEndOnly;
     TFontEx* style0 = sheet->kxTextFormats.GetItem(0);
     const AnsiString charset = HtmlCharsetName(*this, utf8);
+    const Integer pageCodePage = HtmlPageCodePage(*sheet, utf8);
 
     if (head) {
       if (options & kxhoXhtml) Put(stream, HtmlXmlDeclaration(charset));
@@ -244,7 +245,7 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
 
     if (body) {
       if (!(options & kxhoNoDefaultFont))
-        Put(stream, HtmlFontOpenTags(*style0, *style0, false, options) + "\r\n");
+        Put(stream, HtmlFontOpenTags(*style0, *style0, false, options, pageCodePage) + "\r\n");
       TFlager* openList = nullptr;  // the marker of the open list item
       THtmlOpenBlock block(*this, stream, "</li>\r\n");
       Integer anchors = 0;
@@ -313,7 +314,7 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
           if (IsStyleVisibleInHtml(ts)) {
             TFontEx* f = sheet->kxTextFormats.GetItem(ts);
             if (!titleAttr.empty()) Put(stream, "<span " + titleAttr + ">");
-            if (ts != 0) Put(stream, HtmlFontOpenTags(*f, *style0, true, options));
+            if (ts != 0) Put(stream, HtmlFontOpenTags(*f, *style0, true, options, pageCodePage));
             if (style >= 0) {
               AnsiString text;
               GetHtmlItemText(path, i, text, options, false);
@@ -347,21 +348,26 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
   }
 }
 
-bool TkxCustomValue::SaveHTMLToFile(const std::string& fileName, const AnsiString& title,
-                                    const std::string& imagesPrefix, Integer options,
-                                    Integer backColor, Integer& imageCounter,
-                                    TBackground* background, std::string* error) {
+bool WriteHtmlFile(const std::string& fileName, std::string* error,
+                   const std::function<bool(TStream&)>& writer) {
   // The picture files this export creates go again when it fails.
   THtmlExportFiles pictures;
-  const bool ok = WriteFileReporting(fileName, error, [&](TStream& s) {
-    return SaveHTMLToStream(s, ExtractFileDir(fileName), title, imagesPrefix, options, backColor,
-                            imageCounter, background, nullptr);
-  });
+  const bool ok = WriteFileReporting(fileName, error, writer);
   if (ok)
     pictures.Keep();
   else if (error && !pictures.Error().empty())
     *error = pictures.Error();
   return ok;
+}
+
+bool TkxCustomValue::SaveHTMLToFile(const std::string& fileName, const AnsiString& title,
+                                    const std::string& imagesPrefix, Integer options,
+                                    Integer backColor, Integer& imageCounter,
+                                    TBackground* background, std::string* error) {
+  return WriteHtmlFile(fileName, error, [&](TStream& s) {
+    return SaveHTMLToStream(s, ExtractFileDir(fileName), title, imagesPrefix, options, backColor,
+                            imageCounter, background, nullptr);
+  });
 }
 
 }  // namespace kx

@@ -2,6 +2,8 @@
 // The HTML writers of a document (TkxCustomValue::SaveHTMLToStream, plain with font elements, in
 // HtmlWriter.cpp, and SaveHTMLCssToStream, with style sheet classes, in HtmlCssWriter.cpp) and
 // what they share beyond the items' pieces (document/output/HtmlOutput.h).
+#include <functional>
+#include <string>
 #include <utility>
 
 #include "document/output/HtmlOutput.h"
@@ -12,6 +14,13 @@ class TFlager;
 class TFormat;
 class TStream;
 class TkxCustomValue;
+
+// Writes an HTML file through Writer (either writer's stream form, answering False when it could
+// not write) together with the picture files it writes beside it: the file replaces FileName only
+// when written whole; else the picture files it made go again, and Error (when given) says why,
+// with the system's reason of the page's own write or of a picture's.
+bool WriteHtmlFile(const std::string& fileName, std::string* error,
+                   const std::function<bool(TStream&)>& writer);
 
 // The list elements between two list markers: closes the levels of Previous's list down to the
 // common one and opens Marker's (either may be nil).

@@ -118,10 +118,15 @@ std::unique_ptr<TGraphic> TWordOpener::DecodePicture(TWordGraphic& rec) {
       break;
     }
     case 1: {
-      // PNG pictures are decoded like the other pixel formats.
-      auto png = std::make_unique<TPNGObject>();
-      png->LoadFromBytes(rec.Data);
-      graphic = std::move(png);
+      // A PNG picture is decoded into the bitmap of its pixels (its alpha kept): the picture a
+      // reader of the metafile that writers put beside it gets, and one that the RTF writer
+      // writes in the same form, a device-independent bitmap, trip after trip (a PNG graphic it
+      // would draw into a metafile, which comes back as a bitmap on the next read).
+      TPNGObject png;
+      png.LoadFromBytes(rec.Data);
+      auto bitmap = std::make_unique<TBitmap>();
+      bitmap->Assign(&png);
+      graphic = std::move(bitmap);
       break;
     }
     case 2: {

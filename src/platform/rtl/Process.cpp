@@ -165,4 +165,11 @@ Integer UsableProcessorCount() {
   return std::max(1, Integer(std::thread::hardware_concurrency()));
 }
 
+void IgnoreFileSizeSignal() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 }  // namespace kx

@@ -66,4 +66,11 @@ bool IsExecutableFile(const std::string& path);
 // CPU set), not all the machine's. At least 1.
 Integer UsableProcessorCount();
 
+// This process: a write past its file-size limit (ulimit -f) fails with EFBIG, which the writers
+// report with its reason (the atomic writer removing its temporary file), instead of the system
+// ending the process with SIGXFSZ and leaving the temporary file behind. The program and each
+// tool call it once at their start; programs that the runner starts get the signal's default
+// action back.
+void IgnoreFileSizeSignal();
+
 }  // namespace kx

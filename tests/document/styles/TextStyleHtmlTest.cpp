@@ -16,17 +16,17 @@ TEST(HtmlFontTags, AbsoluteAndRelative) {
   style.Color = 0xFF;
   style.DocuFormat = fsItalic | fsUnderline;
   style.VShift = 5;
-  EXPECT_EQ(HtmlFontOpenTags(style, base, false, 0),
+  EXPECT_EQ(HtmlFontOpenTags(style, base, false, 0, 0),
             "<font size=2 color=\"#ff0000\" face=\"B&quot;x\"><i><u><sup>");
   EXPECT_EQ(HtmlFontCloseTags(style, base, false), "</sup></u></i></font>");
-  EXPECT_EQ(HtmlFontOpenTags(style, base, true, 0x2000),
+  EXPECT_EQ(HtmlFontOpenTags(style, base, true, 0x2000, 0),
             "<font color=\"#ff0000\" face=\"B&quot;x\"></b><i><u><sup>");
   EXPECT_EQ(HtmlFontCloseTags(style, base, true), "</sup></u></i><b></font>");
   TFontEx plain(nullptr);
   plain.FontName = "A";
   plain.DocuFormat = fsBold;
   plain.VShift = -1;
-  EXPECT_EQ(HtmlFontOpenTags(plain, base, true, 0), "<sub>");
+  EXPECT_EQ(HtmlFontOpenTags(plain, base, true, 0, 0), "<sub>");
   EXPECT_EQ(HtmlFontCloseTags(plain, base, true), "</sub>");
 }
 

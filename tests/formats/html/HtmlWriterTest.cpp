@@ -212,6 +212,69 @@ TEST_F(HtmlWriterTest, CssClassesSpansAndDivisions) {
             std::string::npos);
 }
 
+// Whether python3 decodes the bytes strictly as GBK, the code page a gb2312 page is read in.
+bool DecodesAsGbk(const std::string& bytes) {
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) return true;
+  test::TempDir dir;
+  test::WriteAll(dir / "page.html", bytes);
+  const std::string cmd = "python3 -c 'import sys; open(sys.argv[1], \"rb\").read().decode(\"gbk\")' '" +
+                          (dir / "page.html") + "' 2>/dev/null";
+  return std::system(cmd.c_str()) == 0;
+}
+
+// A font name from a document may hold bytes that are no character of the page's charset (a lead
+// byte without its trail): both writers write only characters of the page, which decodes whole.
+TEST_F(HtmlWriterTest, FontNamesHoldOnlyCharactersOfTheDeclaredCharset) {
+  sheet.kxTextFormats.GetItem(1)->FontName = "Caf\xe9 \xcb\xce";
+  TWriterValue v(&sheet);
+  v.AddText("x", 1, 0);
+  const std::string plain = Html(v, 0), css = Css(v, 0), inlined = Css(v, kxhoInlineStyles);
+  for (const std::string& page : {plain, css, inlined}) {
+    EXPECT_NE(page.find("charset=gb2312"), std::string::npos);
+    EXPECT_TRUE(DecodesAsGbk(page)) << page;
+  }
+  EXPECT_NE(plain.find("face=\"Caf# \xcb\xce\""), std::string::npos) << plain;
+  EXPECT_NE(css.find(" font-family: 'Caf# \xcb\xce';"), std::string::npos) << css;
+  EXPECT_NE(inlined.find(" font-family: 'Caf# \xcb\xce';"), std::string::npos) << inlined;
+  // On a UTF-8 page the name is UTF-8.
+  EXPECT_NE(Html(v, kxhoUtf8).find("face=\"Caf# \xe5\xae\x8b\""), std::string::npos);
+  EXPECT_NE(Css(v, kxhoUtf8).find(" font-family: 'Caf# \xe5\xae\x8b';"), std::string::npos);
+}
+
+// The marks of a text style in CSS: the words text-decoration knows only (a word it does not know
+// voids the declaration, an underline with it); the double line through the text is a line
+// through, drawn double where it is the only line, the rectangle an outline, the triangle nothing.
+TEST_F(HtmlWriterTest, TextMarksAreWrittenAsValidCss) {
+  struct Case {
+    TFontStyles Format;
+    Word Effects;
+    std::vector<std::string> Has, HasNot;
+  } cases[] = {
+      {fsUnderline, fseDoubleLine | fseTriangle | fseRECTANGLE,
+       {" text-decoration: underline line-through;", " outline: 1px solid;"},
+       {"DOUBLE", "TRIANGLE", "RECTANGLE", "text-decoration-style"}},
+      {0, fseDoubleLine, {" text-decoration: line-through;", " text-decoration-style: double;"}, {"outline"}},
+      {fsStrikeOut, fseDoubleLine | fseTopline,
+       {" text-decoration: line-through overline;"}, {"text-decoration-style", "outline"}},
+      {0, fseTriangle, {}, {"TRIANGLE", "line-through", "outline"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Format) + " " + std::to_string(c.Effects));
+    TFontEx* s1 = sheet.kxTextFormats.GetItem(1);
+    s1->DocuFormat = c.Format;
+    s1->StyleEx = c.Effects;
+    TWriterValue v(&sheet);
+    v.AddText("x", 1, 0);
+    for (const std::string& page : {Css(v, 0), Css(v, kxhoInlineStyles)}) {
+      const size_t rule = page.find(page.find("span.kxts1") != std::string::npos ? "span.kxts1" : "<span style=");
+      ASSERT_NE(rule, std::string::npos) << page;
+      const std::string decl = page.substr(rule, page.find('}', rule) - rule);
+      for (const std::string& has : c.Has) EXPECT_NE(decl.find(has), std::string::npos) << decl;
+      for (const std::string& hasNot : c.HasNot) EXPECT_EQ(decl.find(hasNot), std::string::npos) << decl;
+    }
+  }
+}
+
 // Adds a list of one level of the kind to the sheet and a marker of it, with "entry" after it.
 TNodeLevel* AddMarkerList(TFormat& sheet, TWriterValue& v, TRowType kind, Integer paraNo = 0) {
   Integer listNo = sheet.kxListFormats.Count();

@@ -2,8 +2,8 @@
 // Random RTF documents for round trips: paragraphs of mixed runs (fonts, colours, bold, italic,
 // GBK bytes, \u characters, odd characters), lists from a list table with indents on the level,
 // on the paragraph or on neither, and tables whose rows have boundaries of their own, merged cells
-// across and down, empty cells and shading. The last paragraph sometimes has no \par. The same
-// seed always gives the same document.
+// across and down, empty cells, shading and tables inside cells. The last paragraph sometimes has
+// no \par. The same seed always gives the same document.
 #include <cstdint>
 #include <string>
 
@@ -132,11 +132,33 @@ class TRandomRtf {
       for (int c = 0; c < cols; ++c) {
         s += "\\pard\\intbl ";
         if (Below(3) != 0) s += Runs();
+        if (Below(8) == 0) s += NestedTable() + "\\pard\\intbl\\itap1 " + Runs();
         s += "\\cell ";
       }
       s += "\\row\n";
     }
     return s + "\\pard\n";
+  }
+
+  // A table inside a cell: rows with boundaries of their own (some moved right by "\\trleft"),
+  // cells merged across.
+  std::string NestedTable() {
+    std::string s;
+    const int rows = 1 + Below(3);
+    int cols = 1 + Below(4);
+    for (int r = 0; r < rows; ++r) {
+      if (r > 0 && Below(3) == 0) cols = 1 + Below(4);
+      const int width = 500 + 250 * Below(4);
+      std::string props = "\\trowd\\trgaph" + N(54 * Below(3)) + (Below(3) == 0 ? "\\trleft" + N(100 * Below(3)) : "");
+      for (int c = 0; c < cols; ++c) {
+        if (c > 0 && Below(3) == 0) props += "\\clmrg";
+        if (Below(3) == 0) props += "\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
+        props += "\\cellx" + N(width * (c + 1));
+      }
+      for (int c = 0; c < cols; ++c) s += "\\pard\\intbl\\itap2 " + Word() + "\\nestcell ";
+      s += "{\\*\\nesttableprops" + props + "\\nestrow}";
+    }
+    return s;
   }
 
   uint64_t state_;

@@ -271,7 +271,7 @@ TEST(RtfBuilder, PicturesOfEachKind) {
     const char* Class;
     Integer Width, Height;
   } cases[] = {
-      {"{\\pict\\pngblip\\picw3\\pich2 " + Hex(png) + "}", "TPNGObject", 0, 0},
+      {"{\\pict\\pngblip\\picw3\\pich2 " + Hex(png) + "}", "TBitmap", 0, 0},
       {"{\\pict\\jpegblip\\picwgoal1440\\pichgoal720 " + Hex(jpeg) + "}", "TJPEGImage", 96, 48},
       {"{\\pict\\wmetafile8\\picw2540\\pich2540 " + Hex(wmf) + "}", "TMetafile", 96, 96},
       {"{\\pict\\wmetafile8\\picw2540\\pich1270\\bin" + std::to_string(wmf.size()) + " " + wmf + "}", "TMetafile", 96, 48},
@@ -291,11 +291,11 @@ TEST(RtfBuilder, PicturesOfEachKind) {
 TEST(RtfBuilder, ShapePicturesAndTheirFallbacks) {
   std::string png = Hex(PixelBytes(TPNGObject(), 2, 2));
   std::string wmf = Hex(SmallWmf());
-  // The shape picture is taken, its fallback skipped.
+  // The shape picture is taken (a PNG as the bitmap of its pixels), its fallback skipped.
   TRtfDoc doc;
   ASSERT_EQ(doc.Read("{\\rtf1{\\*\\shppict{\\pict\\pngblip " + png + "}}{\\nonshppict{\\pict\\wmetafile8 " + wmf + "}}}"), 0);
   ASSERT_EQ(doc.ItemCount(), 1);
-  EXPECT_STREQ(static_cast<TKxPictureEle*>(doc.GetItem(0))->GetPicture()->ClassName(), "TPNGObject");
+  EXPECT_STREQ(static_cast<TKxPictureEle*>(doc.GetItem(0))->GetPicture()->ClassName(), "TBitmap");
   // A shape picture that gives no graphic is not taken: the fallback is read.
   TRtfDoc mac;
   ASSERT_EQ(mac.Read("{\\rtf1{\\*\\shppict{\\pict\\macpict 00}}{\\nonshppict{\\pict\\wmetafile8 " + wmf + "}}}"), 0);

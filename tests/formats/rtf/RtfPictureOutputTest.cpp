@@ -15,6 +15,7 @@
 #include "document/model/PictureItems.h"
 #include "document/output/RtfOutput.h"
 #include "document/settings/PageSetup.h"
+#include "formats/DocumentWriters.h"
 #include "platform/controls/ImgList.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Metafile.h"
@@ -222,6 +223,87 @@ TEST_F(RtfMetafileDocument, LibreOfficeReadsEveryPicture) {
   size_t wmfs = 0;
   for (size_t p = xml.find("image/x-wmf"); p != std::string::npos; p = xml.find("image/x-wmf", p + 1)) ++wmfs;
   EXPECT_EQ(wmfs, 5u);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+// The picture groups of an RTF text, each up to its closing brace.
+std::vector<std::string> PictGroups(const std::string& rtf) {
+  std::vector<std::string> out;
+  for (size_t at = rtf.find("{\\pict"); at != std::string::npos; at = rtf.find("{\\pict", at + 1))
+    out.push_back(rtf.substr(at, rtf.find('}', at) + 1 - at));
+  return out;
+}
+
+// Reads RTF and writes it again: the RTF written, and the pixels of the first picture read.
+std::string PictureTrip(const std::string& rtf, TMemorySurface* pixels) {
+  InstallDocumentWriterHooks();
+  test::TRtfDoc doc;
+  EXPECT_EQ(doc.Read(rtf), 0);
+  for (Integer i = 0; i < doc.ItemCount() && pixels; ++i)
+    if (auto* pic = dynamic_cast<TKxPictureEle*>(doc.GetItem(i))) {
+      TBitmap bmp;
+      bmp.Assign(pic->GetPicture());
+      *pixels = *bmp.Pixels();
+      break;
+    }
+  TMemoryStream ms;
+  EXPECT_TRUE(doc.SaveRTFToStream(ms, "", false, 0, clWindow, nullptr, 0));
+  return ms.Bytes();
+}
+
+// A PNG picture read from RTF (ours, or LibreOffice's, which puts a metafile beside it) is written
+// in one form from the first trip on, a device-independent bitmap, with the PNG's pixels and its
+// alpha: it is no metafile on the first trip that comes back as a bitmap on the next.
+TEST_F(RtfMetafileDocument, APngPictureReadFromRtfKeepsItsFormFromTheFirstTrip) {
+  struct Source {
+    std::string Name, Rtf;
+    const char* Png;
+  };
+  std::vector<Source> sources;
+  test::TempDir dir;
+  for (const char* png : {"pic.png", "alpha.png"}) {
+    const std::string name = std::string(png).substr(0, std::string(png).find('.'));
+    sources.push_back({name, "{\\rtf1 a{\\pict\\pngblip\\picw8\\pich6 " + StrToHex(Picture(png)) + "}b\\par}", png});
+    test::WriteAll(dir / (name + ".rtf"), sources.back().Rtf);
+  }
+  if (test::SofficeAvailable()) {
+    ASSERT_TRUE(test::Soffice(dir, "--convert-to rtf --outdir out pic.rtf alpha.rtf"));
+    for (size_t i = 0, n = sources.size(); i < n; ++i) {
+      const std::string theirs = test::ReadAll(dir / ("out/" + sources[i].Name + ".rtf"));
+      ASSERT_NE(theirs.find("\\pngblip"), std::string::npos) << theirs;
+      sources.push_back({sources[i].Name + " by LibreOffice", theirs, sources[i].Png});
+    }
+  }
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.Name);
+    TPNGObject expected;
+    expected.LoadFromBytes(Picture(source.Png));
+    TMemorySurface read, again;
+    const std::string first = PictureTrip(source.Rtf, &read);
+    const std::string second = PictureTrip(first, &again);
+    const std::vector<std::string> one = PictGroups(first), two = PictGroups(second);
+    ASSERT_EQ(one.size(), 1u) << first;
+    ASSERT_EQ(two.size(), 1u) << second;
+    // The form and the data from the first trip on (a picture given its size in twips is scaled
+    // by 100 per cent from the trip that read that size).
+    const size_t form = one[0].find("\\dibitmap0\\");
+    ASSERT_NE(form, std::string::npos) << one[0].substr(0, 80);
+    EXPECT_EQ(two[0].substr(two[0].find("\\dibitmap0\\")), one[0].substr(form));
+    const TMemorySurface* want = expected.Pixels();
+    ASSERT_TRUE(want);
+    ASSERT_EQ(read.Width(), want->Width());
+    ASSERT_EQ(read.Height(), want->Height());
+    for (Integer y = 0; y < read.Height(); ++y)
+      for (Integer x = 0; x < read.Width(); ++x) {
+        EXPECT_EQ(read.ScanLine(y)[x], want->ScanLine(y)[x]) << x << "," << y;
+        EXPECT_EQ(again.ScanLine(y)[x], read.ScanLine(y)[x]) << x << "," << y;
+      }
+  }
 }
 
 }  // namespace

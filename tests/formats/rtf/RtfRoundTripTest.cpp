@@ -229,6 +229,23 @@ TEST_F(RtfRoundTrip, TableBoundariesStayWhereTheyWere) {
   EXPECT_EQ(third.Native, second.Native) << second.Rtf;
 }
 
+// A table nested in a cell, with cells merged across over columns that all have their widths,
+// keeps the boundaries of the cell that holds it from the first trip on: the cell is as wide as
+// the nested table is laid out.
+TEST_F(RtfRoundTrip, ACellHoldingANestedTableMergedAcrossKeepsItsBoundaries) {
+  const TTrip first = Trip(
+      "{\\rtf1 \\pard\\intbl a \\pard\\intbl\\itap2 x0\\nestcell x1\\nestcell "
+      "{\\*\\nesttableprops\\trowd\\trgaph54\\cellx750\\clmrg\\cellx1500\\nestrow}"
+      "\\pard\\intbl\\itap2 x0\\nestcell x1\\nestcell "
+      "{\\*\\nesttableprops\\trowd\\trgaph108\\trleft100\\cellx1250\\cellx2500\\nestrow}"
+      "\\pard\\intbl\\itap1 b\\cell \\trowd\\trgaph54\\cellx3000\\row\\pard z\\par}");
+  const TTrip second = Trip(first.Rtf);
+  const TTrip third = Trip(second.Rtf);
+  EXPECT_EQ(RowEdges(second.Rtf), RowEdges(first.Rtf));
+  EXPECT_EQ(third.Native, second.Native) << second.Rtf;
+  EXPECT_EQ(third.Contents, first.Contents);
+}
+
 // Random documents, each read and written through our own RTF four times: nothing crashes, no
 // text is lost, the HTML of every trip is well formed and every document settles by the second
 // trip (its native stream, list identifiers aside, stays the same from then on). KX_RTF_ROUNDTRIPS
