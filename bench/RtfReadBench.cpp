@@ -115,6 +115,37 @@ BENCHMARK(BM_RtfIntoDocument)
 void BM_RtfIntoDocumentFreshMemory(benchmark::State& state) { ReadIntoDocuments(state, true); }
 BENCHMARK(BM_RtfIntoDocumentFreshMemory)->Arg(1 << 12)->Arg(1 << 15)->Unit(benchmark::kMillisecond);
 
+// Every run in a font or a colour of its own, into a document in the editor's modes (each format
+// a text style of its own): the time grows with the number of runs (the complexity fit says N),
+// not with its square. Arg: the number of runs, and of fonts or colours.
+void BM_RtfRunsInFormatsOfTheirOwn(benchmark::State& state, int kind) {
+  RegisterDocItemKinds();
+  RegisterTableClasses();
+  const std::string rtf = GenerateManyFormatsRtf(int(state.range(0)), kind);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto sheet = std::make_unique<TFormat>();
+    auto doc = std::make_unique<TBenchValue>(sheet.get());
+    doc->options.TextStyleMode = dakyNew;
+    doc->options.ParaStyleMode = dakyNew;
+    doc->options.UnicodeMode = lcOtherL;
+    state.ResumeTiming();
+    TMemoryStream s(rtf);
+    benchmark::DoNotOptimize(doc->LoadRTFFromStream(s));
+    state.PauseTiming();
+    doc.reset();
+    sheet.reset();
+    state.ResumeTiming();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK_CAPTURE(BM_RtfRunsInFormatsOfTheirOwn, fonts, 0)
+    ->Arg(5000)->Arg(10000)->Arg(20000)->Arg(60000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RtfRunsInFormatsOfTheirOwn, east_asian_fonts, 1)
+    ->Arg(5000)->Arg(10000)->Arg(20000)->Arg(60000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RtfRunsInFormatsOfTheirOwn, colours, 2)
+    ->Arg(5000)->Arg(10000)->Arg(20000)->Arg(60000)->Complexity()->Unit(benchmark::kMillisecond);
+
 // The reference: LibreOffice converting the same file to plain text (start-up included).
 void BM_LibreOfficeReference(benchmark::State& state) {
   if (std::system("command -v soffice >/dev/null 2>&1") != 0) {

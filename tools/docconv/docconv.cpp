@@ -99,7 +99,7 @@ class TConverter {
     if (ext == ".rtf") {
       if (!editor_->LoadRTFFromFile(fileName))
         throw Exception("cannot read RTF from " + fileName + ": " +
-                        RtfResultMessage(editor_->GetRtfReadOptions()->ErrorCode));
+                        RtfResultReason(editor_->GetRtfReadOptions()->ErrorCode));
     } else if (ext == ".txt") {
       const std::string bytes = ReadFileBytes(fileName);
       const bool wide = bytes.size() >= 2 && Byte(bytes[0]) == 0xFF && Byte(bytes[1]) == 0xFE;
