@@ -27,7 +27,9 @@ inline std::string GenerateContractRtf(int paragraphs) {
 // in the next of N fonts, "\dbch\afK"; 2: the next of N colours, "\cfK"), as a file of many
 // pasted pieces or a generated one may be.
 inline std::string GenerateManyFormatsRtf(int n, int kind) {
-  std::string s = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}";
+  // The East Asian text stands in a Latin font, so that it takes its associated font.
+  std::string s = std::string("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil") +
+                  (kind == 1 ? "\\fcharset0 Times New Roman;}" : "\\fcharset134 SimSun;}");
   if (kind != 2)
     for (int i = 1; i <= n; ++i) s += "{\\f" + std::to_string(i) + "\\fnil\\fcharset134 Font" + std::to_string(i) + ";}";
   s += "}{\\colortbl;";
