@@ -7,8 +7,6 @@
 #include <string>
 
 #include "RtfTestSupport.h"
-#include "document/settings/PageSetup.h"
-#include "formats/DocumentWriters.h"
 #include "platform/graphics/Graphics.h"
 #include "support/Office.h"
 #include "support/TempDir.h"
@@ -57,23 +55,10 @@ TEST(RtfCheckBoxes, SymbolFontBytesShowTheFontsCharacters) {
   }
 }
 
-class TCheckBoxDoc : public TRtfDoc {
- public:
-  TCheckBoxDoc() {
-    InstallDocumentWriterHooks();
-    InitPageSetupDefaults();
-  }
-  std::string Rtf() {
-    TMemoryStream ms;
-    EXPECT_TRUE(SaveRTFToStream(ms, "", false, 0, clWindow, nullptr, 0));
-    return ms.Bytes();
-  }
-};
-
 // A table of check-box cells as the editor makes them, the box in a "Wingdings 2" style taken
 // from the base style (charset 134): 8-bit and Unicode boxes, empty and ticked, each before its
 // caption.
-void AddCheckBoxes(TCheckBoxDoc& doc) {
+void AddCheckBoxes(TRtfWriterDoc& doc) {
   TFormat& sheet = doc.Sheet;
   auto boxStyle = [&](bool unicode) {
     TFontEx* f = sheet.kxTextFormats.Add();
@@ -101,7 +86,7 @@ void AddCheckBoxes(TCheckBoxDoc& doc) {
 // Our RTF gives the box font the symbol charset and the box its byte: our reader reads the same
 // boxes back, LibreOffice the characters of "Wingdings 2" (not U+FFFD).
 TEST(RtfCheckBoxes, ACheckBoxCellReadsBackAsItsBox) {
-  TCheckBoxDoc doc;
+  TRtfWriterDoc doc;
   AddCheckBoxes(doc);
   const std::string rtf = doc.Rtf();
   EXPECT_NE(rtf.find("\\fcharset2 wingdings 2;"), std::string::npos) << rtf.substr(0, 400);
