@@ -22,3 +22,26 @@ inline std::string GenerateContractRtf(int paragraphs) {
   }
   return s + "}";
 }
+
+// N runs, each in a format of its own (Kind 0: the next of N fonts, "\fK"; 1: East Asian text
+// in the next of N fonts, "\dbch\afK"; 2: the next of N colours, "\cfK"), as a file of many
+// pasted pieces or a generated one may be.
+inline std::string GenerateManyFormatsRtf(int n, int kind) {
+  // The East Asian text stands in a Latin font, so that it takes its associated font.
+  std::string s = std::string("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil") +
+                  (kind == 1 ? "\\fcharset0 Times New Roman;}" : "\\fcharset134 SimSun;}");
+  if (kind != 2)
+    for (int i = 1; i <= n; ++i) s += "{\\f" + std::to_string(i) + "\\fnil\\fcharset134 Font" + std::to_string(i) + ";}";
+  s += "}{\\colortbl;";
+  if (kind == 2)
+    for (int i = 1; i <= n; ++i)
+      s += "\\red" + std::to_string(i % 256) + "\\green" + std::to_string(i / 256 % 256) + "\\blue" +
+           std::to_string(i / 65536) + ";";
+  s += "}\n\\pard ";
+  for (int i = 1; i <= n; ++i) {
+    const std::string k = std::to_string(i);
+    s += kind == 0 ? "{\\f" + k + " run " + k + "}" : kind == 1 ? "{\\dbch\\af" + k + " \\'d6\\'d0}" : "{\\cf" + k + " run}";
+    if (i % 10 == 0) s += "\\par\n";
+  }
+  return s + "}";
+}

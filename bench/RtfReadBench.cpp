@@ -60,15 +60,14 @@ void BM_RtfReaderOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_RtfReaderOnly)->Unit(benchmark::kMillisecond);
 
-// Reads the generated RTF of the given size into a new document again and again; the timed part
-// is what a user waits for: the file's bytes read into an empty document. Making the empty
-// document and freeing the full one (closing it) are not timed. With FreshMemory the memory freed
-// is handed back to the system before each read, so that every page the read touches is a page
+// Reads the RTF into a new document again and again, in the editor's modes; the timed part is
+// what a user waits for: the file's bytes read into an empty document. Making the empty document
+// and freeing the full one (closing it) are not timed. With FreshMemory the memory freed is
+// handed back to the system before each read, so that every page the read touches is a page
 // fault, as in a program's first read.
-void ReadIntoDocuments(benchmark::State& state, bool freshMemory) {
+void ReadIntoDocuments(benchmark::State& state, const std::string& rtf, bool freshMemory) {
   RegisterDocItemKinds();
   RegisterTableClasses();
-  const std::string rtf = GenerateContractRtf(int(state.range(0)));
   std::unique_ptr<TFormat> sheet;
   std::unique_ptr<TBenchValue> doc;
   for (auto _ : state) {
@@ -101,7 +100,7 @@ void ReadIntoDocuments(benchmark::State& state, bool freshMemory) {
 void BM_RtfIntoDocument(benchmark::State& state) {
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  ReadIntoDocuments(state, false);
+  ReadIntoDocuments(state, GenerateContractRtf(int(state.range(0))), false);
 }
 BENCHMARK(BM_RtfIntoDocument)
     ->RangeMultiplier(2)
@@ -112,8 +111,23 @@ BENCHMARK(BM_RtfIntoDocument)
 
 // The same into memory fresh from the system each time: the difference is the cost of the page
 // faults, which depends on the machine (a virtual machine's can be several times a bare one's).
-void BM_RtfIntoDocumentFreshMemory(benchmark::State& state) { ReadIntoDocuments(state, true); }
+void BM_RtfIntoDocumentFreshMemory(benchmark::State& state) {
+  ReadIntoDocuments(state, GenerateContractRtf(int(state.range(0))), true);
+}
 BENCHMARK(BM_RtfIntoDocumentFreshMemory)->Arg(1 << 12)->Arg(1 << 15)->Unit(benchmark::kMillisecond);
+
+// Every run in a font or a colour of its own, into a document in the editor's modes (each format
+// a text style of its own): the time grows with the number of runs (the complexity fit says N),
+// not with its square. Arg: the number of runs, and of fonts or colours.
+void BM_RtfRunsInFormatsOfTheirOwn(benchmark::State& state, int kind) {
+  ReadIntoDocuments(state, GenerateManyFormatsRtf(int(state.range(0)), kind), false);
+}
+BENCHMARK_CAPTURE(BM_RtfRunsInFormatsOfTheirOwn, fonts, 0)
+    ->Arg(5000)->Arg(10000)->Arg(20000)->Arg(60000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RtfRunsInFormatsOfTheirOwn, east_asian_fonts, 1)
+    ->Arg(5000)->Arg(10000)->Arg(20000)->Arg(60000)->Complexity()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RtfRunsInFormatsOfTheirOwn, colours, 2)
+    ->Arg(5000)->Arg(10000)->Arg(20000)->Arg(60000)->Complexity()->Unit(benchmark::kMillisecond);
 
 // The reference: LibreOffice converting the same file to plain text (start-up included).
 void BM_LibreOfficeReference(benchmark::State& state) {

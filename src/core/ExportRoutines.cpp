@@ -668,4 +668,30 @@ void RtfWriteUnicode(TStream& stream, std::string_view raw, Integer codePage, bo
   if (!out.empty()) stream.WriteBuffer(out.data(), Integer(out.size()));
 }
 
+void RtfWritePictureFontText(TStream& stream, std::string_view raw, bool unicode, Integer codePage,
+                             bool ansiFallback) {
+  // The bytes collected so far go out escaped (control bytes and those from $80 as "\'xx").
+  AnsiString bytes;
+  auto flush = [&] {
+    const AnsiString out = RtfEscapeText(bytes, false, false);
+    if (!out.empty()) stream.WriteBuffer(out.data(), Integer(out.size()));
+    bytes.clear();
+  };
+  if (!unicode) {
+    bytes = raw;
+    flush();
+    return;
+  }
+  for (WideChar u : RawToWideString(raw)) {
+    if (u >= 0xF020 && u <= 0xF0FF) u = WideChar(u - 0xF000);
+    if (u >= 1 && u <= 0xFF) {
+      bytes.push_back(char(u));
+      continue;
+    }
+    flush();
+    RtfWriteUnicode(stream, WideToRawString(WideString(1, u)), codePage, false, ansiFallback);
+  }
+  flush();
+}
+
 }  // namespace kx

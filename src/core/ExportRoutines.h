@@ -91,5 +91,11 @@ AnsiString RtfEscapeName(std::string_view text);
 AnsiString RtfBookmarkName(std::string_view text);
 void RtfWriteUnicode(TStream& stream, std::string_view raw, Integer codePage, bool noSpecials,
                      bool ansiFallback);
+// Text in a picture font (the item's raw text, UTF-16 when Unicode) as the font's bytes ("\'a3"):
+// the font table gives such a font the symbol charset, under which every reader takes the bytes
+// as the font's own characters. A character that is no byte of the font (neither below $100 nor
+// its $F0xx form) is written as RtfWriteUnicode writes it.
+void RtfWritePictureFontText(TStream& stream, std::string_view raw, bool unicode, Integer codePage,
+                             bool ansiFallback);
 
 }  // namespace kx

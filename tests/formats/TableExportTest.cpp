@@ -22,17 +22,8 @@
 namespace kx::test {
 namespace {
 
-class TExportDoc : public TRtfDoc {
+class TExportDoc : public TRtfWriterDoc {
  public:
-  TExportDoc() {
-    InstallDocumentWriterHooks();
-    InitPageSetupDefaults();
-  }
-  std::string Rtf() {
-    TMemoryStream ms;
-    EXPECT_TRUE(SaveRTFToStream(ms, "", false, 0, clWindow, nullptr, 0));
-    return ms.Bytes();
-  }
   std::string Html(bool css, Integer options, const std::string& folder = "") {
     TMemoryStream ms;
     Integer counter = 0, current = 0;

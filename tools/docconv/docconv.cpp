@@ -108,7 +108,7 @@ class TConverter {
     if (ext == ".rtf") {
       if (!editor_->LoadRTFFromFile(fileName))
         throw Exception("cannot read RTF from " + fileName + ": " +
-                        RtfResultMessage(editor_->GetRtfReadOptions()->ErrorCode));
+                        RtfResultReason(editor_->GetRtfReadOptions()->ErrorCode));
     } else if (ext == ".txt") {
       // UTF-16 and UTF-8 text by their marks or their bytes, other text in the code page.
       if (!LoadTextBytes(*editor_->GetValue(), ReadFileBytes(fileName), 0, 0, false))

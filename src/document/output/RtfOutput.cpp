@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/ExportRoutines.h"
 #include "core/GraphicRoutines.h"
 #include "core/TextRoutines.h"
 #include "document/stream/StreamHelpers.h"
@@ -105,6 +106,9 @@ Integer RtfColorIndex(const TRtfTables& t, TColor c) {
 }
 
 Integer TRtfTables::AddFont(const AnsiString& name, Integer charset) {
+  // A picture font (the box of a check-box cell) is a symbol font: its text is written as the
+  // font's bytes, which the symbol charset keeps from being read as code-page text.
+  if (IsPictureFont(name)) charset = SYMBOL_CHARSET;
   for (size_t i = 0; i < Fonts.size(); ++i)
     if (Fonts[i].Charset == charset && SameText(Fonts[i].Name, name)) return Integer(i);
   Fonts.push_back({name, charset});

@@ -44,7 +44,8 @@ struct TRtfTables {
   // The bookmarks written so far, in table cells too: a checkpoint without a name is named by a
   // blank and this number, so that the names stay unique in the file.
   Integer Bookmarks = 0;
-  // The index of a font (found by name ignoring case, with the same charset), added when absent.
+  // The index of a font (found by name ignoring case, with the same charset), added when absent;
+  // a picture font (Wingdings, Wingdings 2) takes the symbol charset.
   Integer AddFont(const AnsiString& name, Integer charset);
 };
 

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "document/styles/StyleSheet.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/classes/Filer.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -93,7 +94,7 @@ TClass TPSiguFont::StaticClass() {
     b.Int("Height", &C::GetHeight, &C::SetHeight).Stored = [](const TPersistent& p) {
       return static_cast<const C&>(p).GetSize() != 8;
     };
-    b.Str("Name", &C::GetName, &C::SetName).Stored = [](const TPersistent& p) {
+    b.Str("Name", &C::GetName, &C::SetStreamedName).Stored = [](const TPersistent& p) {
       return static_cast<const C&>(p).GetName() != "Arial";
     };
     b.Enum("Pitch", kPitchNames, &C::GetPitch, &C::SetPitch, fpDefault);
@@ -107,6 +108,8 @@ bool TPSiguFont::IsDefault() const {
   return GetSize() == 8 && GetColor() == clWindowText && GetCharset() == DEFAULT_CHARSET &&
          GetStyle() == 0 && SameText(GetName(), "Arial");
 }
+
+void TPSiguFont::SetStreamedName(const std::string& name) { SetName(LimitFaceName(name)); }
 
 void TPSiguFont::Assign(const TPersistent* source) {
   if (auto* f = dynamic_cast<const TFont*>(source)) {

@@ -150,6 +150,8 @@ class TCustomFontEx : public TCusData {
   bool Jump = false;
   TCursor JumpCursor = crKxJump;
   AnsiString FontName = "Arial";
+  // The font name as a stream gives it, cut to the longest face name the fonts take.
+  void SetStreamedFontName(const AnsiString& name);
   Integer FontHeight = 0;
   Integer Size = 10;
   TColor Color = clWindowText;
@@ -493,6 +495,8 @@ class TPSiguFont : public TPersistent, public TFont {
   bool IsDefault() const;
   void Assign(const TPersistent* source) override;
   using TFont::Assign;
+  // The name as a stream gives it, cut to the longest face name the fonts take.
+  void SetStreamedName(const std::string& name);
 };
 
 // The marker picture of a list level, streamed as its "Data" property.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/styles/StyleSheet.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -84,13 +85,15 @@ void TCusDatas::AssignTo(TStrings& dest) const {
 
 TCustomFontEx::TCustomFontEx(TCollection* collection) : TCusData(collection) {}
 
+void TCustomFontEx::SetStreamedFontName(const AnsiString& name) { FontName = LimitFaceName(name); }
+
 TClass TCustomFontEx::StaticClass() {
   static const TClassInfo info = [] {
     using C = TCustomFontEx;
     TClassBuilder<C> b("TCustomFontEx", TCusData::StaticClass());
     b.Ident("Charset", CharsetIdentMap(), &C::Charset, &C::Charset, DEFAULT_CHARSET);
     b.Int("FontHeight", &C::FontHeight, &C::FontHeight);
-    b.Str("FontName", &C::FontName, &C::FontName);
+    b.Str("FontName", &C::FontName, &C::SetStreamedFontName);
     b.Int("Size", &C::Size, &C::Size, 10);
     b.Set("DocuFormat", kFontStyleNames, &C::DocuFormat, &C::DocuFormat, 0);
     b.Int("VShift", &C::VShift, &C::VShift, 0);

@@ -16,6 +16,7 @@
 #include "editor/value/FlatText.h"
 #include "editor/control/PageWeaver.h"
 #include "formats/rtf/RtfBuilder.h"
+#include "formats/rtf/RtfReader.h"
 #include "platform/controls/EmbeddedDrawing.h"
 #include "platform/controls/Services.h"
 #include "platform/graphics/Metafile.h"
@@ -299,7 +300,8 @@ bool TCusPageWeaver::InsertRtfFile(const std::string& fileName) {
     return ok;
   } catch (const Exception&) {
     options->BasePath = savedBase;
-    options->ErrorCode = 8;
+    options->ErrorCode = rtfCannotOpen;
+    options->ErrorMessage = RtfResultMessage(rtfCannotOpen);
     return false;
   }
 }

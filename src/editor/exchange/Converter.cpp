@@ -10,6 +10,7 @@
 
 #include "editor/control/PageWeaver.h"
 #include "editor/exchange/FileKind.h"
+#include "formats/rtf/RtfBuilder.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Process.h"
 
@@ -220,6 +221,8 @@ bool TFileToFile::Convert(const std::string& fileName, TCusPageWeaverPare* edito
   if (!ok) {
     LastResult = kxcvFailed;
     LastError = "转换结果不是可读的 RTF";
+    if (const TWordSOpener* options = editor->GetRtfReadOptions(); !options->ErrorMessage.empty())
+      LastError += ": " + options->ErrorMessage;
   }
   return ok;
 }

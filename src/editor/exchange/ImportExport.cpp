@@ -516,11 +516,11 @@ bool TCusPageWeaver::OpenFile(const std::string& fileName, bool append) {
       in.read(head.data(), 5);
       head.resize(size_t(in.gcount()));
     }
-    Integer rtfResult = rtfOk;
+    std::string rtfReason;
     if (head == "{\\rtf") {
       rtf = true;
       if (doc.LoadRTFFromFile(fileName)) return true;
-      rtfResult = doc.GetRtfReadOptions()->ErrorCode;
+      rtfReason = doc.GetRtfReadOptions()->ErrorMessage;
       doc.ClearDocument();
     }
     TFileToFile converter(nullptr);
@@ -530,7 +530,7 @@ bool TCusPageWeaver::OpenFile(const std::string& fileName, bool append) {
     // The reader's reason (nested too deeply, a table too large, ...) goes with the message.
     error = rtf && converter.LastResult == kxcvNoConverter
                 ? "文件 " + ExtractFileName(fileName) + " 不是可读的 RTF 文件" +
-                      (rtfResult != rtfOk ? " (" + RtfResultMessage(rtfResult) + ")" : std::string())
+                      (rtfReason.empty() ? std::string() : ": " + rtfReason)
                 : converter.LastError;
     return false;
   });

@@ -2,6 +2,7 @@
 // The state of one RTF read: the builder behind TWordSOpener (RtfBuilder.cpp for text, styles,
 // lists and pictures; RtfTables.cpp for tables). Private to the document code.
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -112,6 +113,7 @@ class TRtfBuild {
   };
   Integer TextStyle(const TWordCharFormat& run, bool unicode);
   Integer MatchTextStyle(const TWantedText& wanted, const AnsiString& name);
+  Integer FindExactTextStyle(const TWantedText& wanted, const AnsiString& name);
   Integer ParaStyle(const TWordSegInfo& para);
   Integer TableParaStyle(Byte alignment);
   Integer Px(Integer twips) const;
@@ -159,6 +161,23 @@ class TRtfBuild {
   // textStyleMemoCount_ text styles.
   std::vector<std::pair<TWantedText, Integer>> textStyleMemo_;
   Integer textStyleMemoCount_ = -1;
+  // The sheet's text styles by the values an exact match asks to be equal (the font name in
+  // upper case), each key with its styles in index order: a run's style is found without walking
+  // every style, also when every run of a long file has a format of its own. It holds the first
+  // textStylesIndexed_ styles.
+  struct TTextStyleKey {
+    AnsiString Name;
+    Integer Size = 0, Scale = 0, Spacing = 0, VClass = 0;
+    TColor Color = 0, BackColor = 0;
+    TFontStyles Style = 0;
+    bool Unicode = false;
+    bool operator==(const TTextStyleKey& o) const;
+  };
+  struct TTextStyleKeyHash {
+    size_t operator()(const TTextStyleKey& k) const;
+  };
+  std::unordered_map<TTextStyleKey, std::vector<Integer>, TTextStyleKeyHash> textStyleIndex_;
+  Integer textStylesIndexed_ = 0;
   // A dropped hidden run keeps the paragraph or line start it would have made for the next run.
   TRTFIndex carried_ = JoinSegment;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <new>
 
 #include "core/GraphicRoutines.h"
 #include "core/KxErrors.h"
@@ -16,6 +17,7 @@
 #include "document/model/PictureItems.h"
 #include "document/styles/StyleSheet.h"
 #include "formats/rtf/RtfBuild.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
@@ -118,8 +120,14 @@ Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCusto
                           Integer& index, bool insertMode) {
   Incomplete = true;
   TextBoxes = OmittedShapes = OmittedHeaders = 0;
-  if (!value) return ErrorCode = rtfException;
+  ErrorMessage.clear();
+  if (!value) {
+    ErrorMessage = RtfResultMessage(rtfException);
+    return ErrorCode = rtfException;
+  }
   Integer result;
+  Int64 stopOffset = -1;
+  bool outOfMemory = false;
   try {
     TWordOpener reader;
     TRtfBuild build(*this, value, reader);
@@ -136,13 +144,20 @@ Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCusto
     TextBoxes = reader.TextBoxes();
     OmittedShapes = reader.OmittedShapes();
     OmittedHeaders = reader.OmittedHeaders();
+    stopOffset = reader.StopOffset();
+    outOfMemory = reader.OutOfMemory();
     if (build.Aborted && result == rtfOk) result = rtfHandlerError;
     index = build.FirstInserted;
+  } catch (const std::bad_alloc&) {
+    result = rtfException;
+    outOfMemory = true;
+    if (insertMode) index = -1;
   } catch (...) {
     result = rtfException;
     if (insertMode) index = -1;
   }
   Incomplete = result != rtfOk;
+  if (result != rtfOk) ErrorMessage = RtfFailureMessage(result, stopOffset, outOfMemory);
   return ErrorCode = result;
 }
 
@@ -278,23 +293,34 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
     bool styleUnicode = sheet_->kxTextFormats.GetItem(style)->Unicode;
     if (styleUnicode) item->ItemOptions |= kxioUnicode;
     Integer cp = reader_.CodePage();
-    if (!reader_.Fonts().empty()) {
-      Integer fi = run.FontIndex;
-      if (fi >= 0 && fi < Integer(reader_.Fonts().size())) {
-        Integer fcp = CharsetToCodePage(reader_.Fonts()[size_t(fi)].Charset);
-        if (fcp != 0) cp = fcp;
-      }
+    const TmWordFont* font = nullptr;
+    if (run.FontIndex >= 0 && run.FontIndex < Integer(reader_.Fonts().size()))
+      font = &reader_.Fonts()[size_t(run.FontIndex)];
+    if (font) {
+      Integer fcp = CharsetToCodePage(font->Charset);
+      if (fcp != 0) cp = fcp;
     }
-    // Characters of a symbol font (a SYMBOL field) are kept as their codes.
+    // Characters of a symbol font (a SYMBOL field; a font named Symbol, Wingdings or Wingdings 2,
+    // or one of the symbol charset) are its own, not code-page text: they are kept as their
+    // codes (the box of a check-box cell, "\'a3" in Wingdings 2, stays that character), which
+    // painting maps through the font's table as it maps their "\u" forms.
     const AnsiString& symbolFont = run.FontNameOverride;
     if (!symbolFont.empty() && (symbolFont == "Symbol" || symbolFont == "Wingdings")) cp = CP_LATIN1;
+    const bool symbolBytes = symbolFont.empty() && font &&
+                             (SymbolFontOf(font->Name, Byte(font->Charset)) != TSymbolFont::None ||
+                              font->Charset == SYMBOL_CHARSET);
     if (cp == 0) cp = CP_ACP;
-    if (styleUnicode)
+    if (styleUnicode && text8 && symbolBytes) {
+      WideString codes;
+      for (char c : *text8) codes.push_back(char16_t(Byte(c)));
+      stored = WideToRawString(codes);
+    } else if (styleUnicode) {
       stored = text16 ? WideToRawString(*text16) : AnsiToRawUnicode(cp, *text8);
-    else
+    } else {
       stored = text16 ? RawUnicodeToAnsi(reader_.CodePage() ? reader_.CodePage() : CP_ACP,
                                           WideToRawString(*text16))
                       : *text8;
+    }
     // Tabs become the style sheet's spaces.
     if (sheet_->SpacesInTab > 0) {
       if (styleUnicode) {
@@ -563,20 +589,8 @@ Integer TRtfBuild::MatchTextStyle(const TWantedText& w, const AnsiString& name) 
     }
     return bestIndex < 0 ? 0 : bestIndex;
   }
-  for (Integer i = 0; i < n; ++i) {
-    const TFontEx* s = styles.GetItem(i);
-    if (s->Size != size || s->Color != w.Color || s->BackColor != w.BackColor ||
-        s->DocuFormat != style || !SameText(s->FontName, name))
-      continue;
-    if (Integer(s->Charset) != charset && s->Charset != 1) continue;
-    if (s->CharScale != w.Scale || s->CharSpacing != spacing) continue;
-    if (((s->StyleEx & fseUpper) != 0) != caps) continue;
-    if (SignClass(s->VShift) != vclass || s->Unicode != unicode || s->StyleEx != 0) continue;
-    if (h ? !s->Jump : (s->Jump && !opts_.UseHypertextStyles)) continue;
-    // An extended-style bit other than all capitals rules the style out; all capitals is the
-    // one bit a new style gets.
-    return i;
-  }
+  const Integer found = FindExactTextStyle(w, name);
+  if (found >= 0) return found;
   TFontEx* s = styles.Add();
   s->Standard = false;
   s->Jump = h;
@@ -595,6 +609,56 @@ Integer TRtfBuild::MatchTextStyle(const TWantedText& w, const AnsiString& name) 
   s->VShift = w.VPosition == 1 ? -25 : w.VPosition == 2 ? 45 : 0;
   if (caps) s->StyleEx = fseUpper;
   return styles.GetCount() - 1;
+}
+
+bool TRtfBuild::TTextStyleKey::operator==(const TTextStyleKey& o) const {
+  return Size == o.Size && Scale == o.Scale && Spacing == o.Spacing && VClass == o.VClass &&
+         Color == o.Color && BackColor == o.BackColor && Style == o.Style &&
+         Unicode == o.Unicode && Name == o.Name;
+}
+
+size_t TRtfBuild::TTextStyleKeyHash::operator()(const TTextStyleKey& k) const {
+  size_t h = std::hash<std::string>()(k.Name);
+  for (Int64 v : {Int64(k.Size), Int64(k.Scale), Int64(k.Spacing), Int64(k.VClass), Int64(k.Color),
+                  Int64(k.BackColor), Int64(k.Style), Int64(k.Unicode)})
+    h = h * 1000003u ^ std::hash<Int64>()(v);
+  return h;
+}
+
+// The first style that a run of format W in font Name takes as it is: the values of the key
+// equal, the charset equal (or the style's the default one), no extended style bit, and a
+// hypertext style only inside a hyperlink (or when hypertext styles may take plain text).
+Integer TRtfBuild::FindExactTextStyle(const TWantedText& w, const AnsiString& name) {
+  TFontExs& styles = sheet_->kxTextFormats;
+  const Integer n = styles.GetCount();
+  if (n < textStylesIndexed_) {
+    textStyleIndex_.clear();
+    textStylesIndexed_ = 0;
+  }
+  auto keyOf = [](const AnsiString& fontName, Integer size, Integer scale, Integer spacing,
+                  Integer vclass, TColor color, TColor back, TFontStyles style, bool unicode) {
+    return TTextStyleKey{UpperCase(fontName), size, scale, spacing, vclass, color, back, style, unicode};
+  };
+  for (; textStylesIndexed_ < n; ++textStylesIndexed_) {
+    const TFontEx* s = styles.GetItem(textStylesIndexed_);
+    textStyleIndex_[keyOf(s->FontName, s->Size, s->CharScale, s->CharSpacing, SignClass(s->VShift),
+                          s->Color, s->BackColor, s->DocuFormat, s->Unicode)]
+        .push_back(textStylesIndexed_);
+  }
+  const Integer vclass = w.VPosition == 1 ? 1 : w.VPosition == 2 ? 2 : 0;
+  const auto bucket = textStyleIndex_.find(
+      keyOf(name, w.Size, w.Scale, w.Spacing, vclass, w.Color, w.BackColor, w.Style, w.Unicode));
+  if (bucket == textStyleIndex_.end()) return -1;
+  for (Integer i : bucket->second) {
+    const TFontEx* s = styles.GetItem(i);
+    if (Integer(s->Charset) != w.Charset && s->Charset != 1) continue;
+    // An extended-style bit rules the style out, all capitals too (a new style of an
+    // all-capitals run carries that bit).
+    if (((s->StyleEx & fseUpper) != 0) != w.Caps || s->StyleEx != 0) continue;
+    if (w.Jump ? !s->Jump : (s->Jump && !opts_.UseHypertextStyles)) continue;
+    return i;
+  }
+  return -1;
 }
 
 // ---------------------------------------------------------------------------------------------

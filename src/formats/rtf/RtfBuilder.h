@@ -48,6 +48,8 @@ class TWordSOpener {
   // read stopped before the end of its data (an error, or a document that refused the content).
   Integer ErrorCode = 0;
   bool Incomplete = false;
+  // Why the last read failed, for the user (RtfFailureMessage; empty after a success).
+  std::string ErrorMessage;
   // What the last read met of drawing shapes: text boxes whose text came in as paragraphs, and
   // shapes or pictures in shapes that were left out.
   Integer TextBoxes = 0;

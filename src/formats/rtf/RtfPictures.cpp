@@ -9,11 +9,13 @@
 
 #include "core/TextRoutines.h"
 #include "formats/rtf/RtfReader.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/Pictures.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {
@@ -250,10 +252,11 @@ std::unique_ptr<TGraphic> TWordOpener::LoadFieldPicture(const AnsiString& name, 
   invalid = false;
   if (DoInMedia) Guard([&] { DoInMedia(this, name, pic, invalid); });
   if (!pic) {
-    // Only regular files of a sane size are read: a name in the RTF may point anywhere, also
-    // at devices and pipes that never end.
+    // Only regular files of a sane size in the RTF's folder or below are read: a name in the RTF
+    // may point anywhere (through a link too), also at devices and pipes that never end.
     Int64 size = 0;
-    if (IsRegularFile(name, size) && size > 0 && size <= kMaxRtfPictureBytes) {
+    if (FileInsideFolder(BasePath, name) && IsRegularFile(name, size) && size > 0 &&
+        size <= kMaxRtfPictureBytes) {
       TPicture picture;
       try {
         picture.LoadFromFile(name);
@@ -303,16 +306,18 @@ void TWordOpener::HandlePictureField() {
   }
   if (name.empty()) return;
   for (size_t p; (p = name.find("\\\\")) != std::string::npos;) name.erase(p, 1);
-  if (!BasePath.empty() && (BasePath.back() == '/' || BasePath.back() == '\\') &&
-      (name[0] == '/' || name[0] == '\\'))
-    name.erase(0, 1);
-  if (name.find(':') == std::string::npos) name = BasePath + name;
+  // Only pictures in the RTF's folder or below are read: an absolute name, or one that climbs
+  // out of the folder (also when percent-encoded), leaves the field's result as it is.
+  if (!IsContainedRelativePath(name)) return;
+  const std::string relative = name;
+  name = BasePath + relative;
   try {
     bool invalid = false;
     std::unique_ptr<TGraphic> pic = LoadFieldPicture(name, invalid);
     if (!pic || invalid) {
-      const std::string decoded = PercentDecode(name);
-      if (decoded != name) {
+      const std::string decodedRelative = PercentDecode(relative);
+      const std::string decoded = BasePath + decodedRelative;
+      if (decodedRelative != relative && IsContainedRelativePath(decodedRelative)) {
         bool invalid2 = false;
         std::unique_ptr<TGraphic> pic2 = LoadFieldPicture(decoded, invalid2);
         if (pic2) {
@@ -365,7 +370,7 @@ void TWordOpener::HandleSymbolField() {
   if (font.empty() || !number(inst, s + 3, size)) return;
   TWordCharFormat saved = state_.Char;
   Deliver(0);
-  state_.Char.FontNameOverride = font;
+  state_.Char.FontNameOverride = LimitFaceName(font);
   state_.Char.Size = size;
   if (code < 256) {
     AppendText(Byte(code));

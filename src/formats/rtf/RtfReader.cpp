@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <new>
 
 #include "core/GraphicRoutines.h"
 #include "core/TextRoutines.h"
 #include "formats/rtf/RtfTokenizer.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
-#include "platform/rtl/Exceptions.h"
 
 namespace kx {
 
@@ -56,26 +57,57 @@ bool IsEastAsianCharset(Integer charset) {
   return charset == 128 || charset == 129 || charset == 130 || charset == 134 || charset == 136;
 }
 
+// The reason of each result code, for the user (Chinese) and for the developer tools (English).
+struct TRtfResultText {
+  Integer Code;
+  const char* Message;
+  const char* Reason;
+};
+const TRtfResultText kRtfResultTexts[] = {
+    {rtfOk, "RTF 已读入", "The RTF was read"},
+    {rtfUnmatchedBrace, "有一个组没有开始就结束了 (多余的 \"}\")",
+     "RTF error: a group is closed that was never opened"},
+    {rtfStackOverflow, "组的嵌套层次太深", "RTF error: groups are nested too deeply"},
+    {rtfUnexpectedEnd, "数据在一个组的中间结束, 文件不完整", "RTF error: the data ends inside a group"},
+    {rtfBadHex, "十六进制字符转义 (\\'xx) 无效", "RTF error: a hexadecimal character escape is not valid"},
+    {rtfBadKeyword, "关键字的种类未知", "RTF error: unknown keyword kind"},
+    {rtfBadInputMode, "读入方式未知", "RTF error: unknown input mode"},
+    {rtfEndAfterBackslash, "数据在反斜杠之后结束, 文件不完整", "RTF error: the data ends after a backslash"},
+    {rtfCannotOpen, "文件不能打开", "RTF error: the file cannot be opened"},
+    {rtfException, "数据不能读入", "RTF error: the data cannot be read"},
+    {rtfPictureError, "图片或对象不能读入", "RTF error: a picture or object cannot be read"},
+    {rtfHandlerError, "文档不接受读入的内容", "RTF error: the document refused the content"},
+    {rtfTooManyRows, "表格的行数超过了表格能容纳的行数",
+     "RTF error: a table has more rows than a table can hold"},
+    {rtfTableTooLarge, "表格的单元格数超过了表格能容纳的单元格数",
+     "RTF error: a table has more cells than a table can hold"},
+};
+
+const TRtfResultText* RtfResultText(Integer code) {
+  for (const auto& t : kRtfResultTexts)
+    if (t.Code == code) return &t;
+  return nullptr;
+}
+
 }  // namespace
 
 std::string RtfResultMessage(Integer code) {
-  switch (code) {
-    case rtfOk: return "The RTF was read";
-    case rtfUnmatchedBrace: return "RTF error: a group is closed that was never opened";
-    case rtfStackOverflow: return "RTF error: groups are nested too deeply";
-    case rtfUnexpectedEnd: return "RTF error: the data ends inside a group";
-    case rtfBadHex: return "RTF error: a hexadecimal character escape is not valid";
-    case rtfBadKeyword: return "RTF error: unknown keyword kind";
-    case rtfBadInputMode: return "RTF error: unknown input mode";
-    case rtfEndAfterBackslash: return "RTF error: the data ends after a backslash";
-    case rtfCannotOpen: return "RTF error: the file cannot be opened";
-    case rtfException: return "RTF error: the data cannot be read";
-    case rtfPictureError: return "RTF error: a picture or object cannot be read";
-    case rtfHandlerError: return "RTF error: the document refused the content";
-    case rtfTooManyRows: return "RTF error: a table has more rows than a table can hold";
-    case rtfTableTooLarge: return "RTF error: a table has more cells than a table can hold";
-    default: return "RTF error";
-  }
+  const TRtfResultText* t = RtfResultText(code);
+  return t ? t->Message : "RTF 数据有错误 (" + std::to_string(code) + ")";
+}
+
+std::string RtfResultReason(Integer code) {
+  const TRtfResultText* t = RtfResultText(code);
+  return t ? t->Reason : "RTF error " + std::to_string(code);
+}
+
+std::string RtfFailureMessage(Integer code, Int64 offset, bool outOfMemory) {
+  std::string s = outOfMemory ? std::string("内存不足") : RtfResultMessage(code);
+  // Where the read stopped, when that tells more than the code: not for a file that could not be
+  // opened or data that ended too soon.
+  if (offset >= 0 && code != rtfCannotOpen && code != rtfUnexpectedEnd && code != rtfEndAfterBackslash)
+    s += " (在第 " + std::to_string(offset) + " 字节处)";
+  return s;
 }
 
 TWordOpener::TWordOpener() = default;
@@ -110,9 +142,16 @@ Integer TWordOpener::ReadFromStream(TStream& stream) {
     if (progress_) Guard([&] { OnkxDoing(this, dmpLast, 0); });
   } catch (const TAbort& abort) {
     result = abort.Code;
+  } catch (const std::bad_alloc&) {
+    result = rtfException;
+    outOfMemory_ = true;
   } catch (...) {
     result = rtfException;
   }
+  // The bytes taken from the stream but not yet read are not counted.
+  if (result != rtfOk && stream_)
+    stopOffset_ = std::max<Int64>(0, stream_->GetPosition() - Int64(bufLen_ - bufPos_) -
+                                         (pushedBack_ >= 0 ? 1 : 0));
   stream_ = nullptr;
   picture_.reset();
   object_.reset();
@@ -124,6 +163,7 @@ void TWordOpener::Reset() {
   SortKeywordTable();
   styles_.clear();
   fonts_.clear();
+  fontByNumber_.clear();
   colors_.clear();
   lists_.clear();
   overrides_.clear();
@@ -144,6 +184,7 @@ void TWordOpener::Reset() {
   depth_ = 0;
   openTables_ = 0;
   lastWasStar_ = false;
+  groupStart_ = keywordAtGroupStart_ = false;
   binCount_ = 0;
   hexValue_ = hexPhase_ = 0;
   dataNibble_ = -1;
@@ -161,6 +202,8 @@ void TWordOpener::Reset() {
   afterFrame_ = false;
   textBoxes_ = omittedShapes_ = omittedHeaders_ = 0;
   omittedPartText_ = false;
+  stopOffset_ = -1;
+  outOfMemory_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -216,6 +259,7 @@ Integer TWordOpener::Parse() {
       if (depth_ == 0) break;
       continue;
     }
+    groupStart_ = false;
     if (state_.InputMode == 0) {
       if (skipCount_ > 0) {
         --skipCount_;
@@ -275,12 +319,12 @@ void TWordOpener::ReadKeyword() {
     negative = true;
     c = AtEnd() ? -1 : ReadChar();
   }
+  // A parameter beyond a signed 32-bit integer takes the nearest value that fits (every digit is
+  // still read): one out-of-range number does not cost the rest of the document.
+  const Int64 limit = negative ? Int64(INT_MAX) + 1 : Int64(INT_MAX);
   while (c >= '0' && c <= '9') {
     hasParam = true;
-    param = param * 10 + (c - '0');
-    // A parameter must fit a signed 32-bit integer.
-    if (param > (negative ? Int64(INT_MAX) + 1 : Int64(INT_MAX)))
-      throw EConvertError("RTF control word parameter out of range");
+    param = std::min(limit, param * 10 + (c - '0'));
     c = AtEnd() ? -1 : ReadChar();
   }
   if (c >= 0 && c != ' ') PushBack(c);
@@ -289,6 +333,10 @@ void TWordOpener::ReadKeyword() {
 }
 
 void TWordOpener::DispatchKeyword(std::string_view keyword, Integer param, bool hasParam) {
+  // Whether this keyword begins its group (after "{" or "{\*"): only there does a shape's
+  // instance start.
+  keywordAtGroupStart_ = groupStart_;
+  groupStart_ = groupStart_ && keyword == "*";
   Integer index = FindKeyword(keyword);
   if (index < 0) {
     if (lastWasStar_) state_.Destination = rdsSkip;
@@ -352,6 +400,7 @@ void TWordOpener::PushGroup() {
   stack_.push_back(state_);
   state_.InputMode = 0;
   ++depth_;
+  groupStart_ = true;
   if (state_.Destination == rdsStyleSheet) {
     styles_.emplace_back();
     styles_.back().Next = Integer(styles_.size()) - 1;
@@ -414,6 +463,7 @@ void TWordOpener::PopGroup() {
   }
   while (!shapes_.empty() && shapes_.back().Depth >= depth_) EndShape();
   --depth_;
+  groupStart_ = false;
 }
 
 // A shape's group has closed. A shape counts as shown when its text box text came in, or its
@@ -451,6 +501,7 @@ void TWordOpener::EndDestination(Byte ended, const TkxDocOuterStatus& restored) 
           for (auto& ch : tail) ch = char(std::tolower(Byte(ch)));
           if (tail == s.Suffix) font.Name.resize(font.Name.size() - n);
         }
+        font.Name = LimitFaceName(font.Name);
       }
       break;
     }
@@ -490,7 +541,11 @@ void TWordOpener::ChangeDestination(Integer no) {
   if (d == rdsSkip) return;
   switch (no) {
     case rdSkip: d = rdsSkip; break;
-    case rdFontTable: fonts_.clear(); d = rdsFontTable; break;
+    case rdFontTable:
+      fonts_.clear();
+      fontByNumber_.clear();
+      d = rdsFontTable;
+      break;
     case rdStyleSheet: styles_.clear(); d = rdsStyleSheet; break;
     case rdColorTable:
       colors_.clear();
@@ -632,16 +687,18 @@ void TWordOpener::ChangeShapeDestination(Integer no) {
       shapes_.back().Depth = depth_;
       return;
     case rdShapeInst:
+      // The instance of a shape begins a group of the shape. Another one, in the middle of a
+      // group or outside a shape, does not end what the group reads: its text stays text. Only
+      // a group of its own outside a shape (its properties and values) is skipped.
+      if (!keywordAtGroupStart_) return;
       d = inShape ? rdsShapeInst : rdsSkip;
       return;
     case rdShapeProperty:
       if (d == rdsShapeInst) d = rdsShapeProperty;
       return;
     case rdShapeText:
-      if (d != rdsShapeInst || shapes_.empty()) {
-        d = rdsSkip;
-        return;
-      }
+      // The text of a text box outside a shape's instance is text where it stands.
+      if (d != rdsShapeInst || shapes_.empty()) return;
       if (!shapes_.back().OwnText) shapes_.back().DeliveredBeforeText = delivered_;
       shapes_.back().OwnText = shapes_.back().TextRead = true;
       if (state_.FrameLevel == 0) state_.FrameTables = openTables_;
@@ -970,11 +1027,9 @@ void TWordOpener::SyncTables(bool allowClose) {
 // Properties.
 
 Integer TWordOpener::FindFont(Integer number) const {
-  for (size_t i = 0; i < fonts_.size(); ++i)
-    if (fonts_[i].Number == number) return Integer(i);
-  for (size_t i = 0; i < fonts_.size(); ++i)
-    if (fonts_[i].Number == defaultFontNumber_) return Integer(i);
-  return 0;
+  auto found = fontByNumber_.find(number);
+  if (found == fontByNumber_.end()) found = fontByNumber_.find(defaultFontNumber_);
+  return found == fontByNumber_.end() ? 0 : found->second;
 }
 
 TWordCharFormat TWordOpener::RunCharFormat() const {
@@ -1101,6 +1156,7 @@ bool TWordOpener::ApplyDestinationProperty(Integer property, Integer value) {
           EndFontName();
           fonts_.emplace_back();
           fonts_.back().Number = value;
+          fontByNumber_.emplace(value, Integer(fonts_.size()) - 1);
           break;
         case ipFontCharset:
           if (!fonts_.empty()) fonts_.back().Charset = value >= 256 || value < 0 ? 77 : value;

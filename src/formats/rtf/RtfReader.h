@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/graphics/Bitmap.h"
@@ -49,12 +50,17 @@ enum : Integer {
   rtfTooManyRows = 12,
   rtfTableTooLarge = 13,
 };
-// A readable text for a result code (program text, UTF-8).
+// The reason of a result code for the user: Chinese program text (UTF-8).
 std::string RtfResultMessage(Integer code);
+// The same in English, for the developer tools.
+std::string RtfResultReason(Integer code);
+// The message of a failed read for the user: the reason (out of memory, when the read ran out),
+// and the byte of the data where the read stopped (Offset; -1 not known).
+std::string RtfFailureMessage(Integer code, Int64 offset, bool outOfMemory);
 // Raised by a handler of the reader's events to end the read with a result code of its own.
 class ERtfReadError : public std::runtime_error {
  public:
-  explicit ERtfReadError(Integer code) : std::runtime_error(RtfResultMessage(code)), Code(code) {}
+  explicit ERtfReadError(Integer code) : std::runtime_error(RtfResultReason(code)), Code(code) {}
   Integer Code;
 };
 
@@ -391,6 +397,10 @@ class TWordOpener {
   // The page headers and footers with text that were left out (none is read without a
   // DoTopBottom handler that takes it).
   Integer OmittedHeaders() const { return omittedHeaders_; }
+  // After a failed read: the byte of the data where it stopped (-1 when no data was read), and
+  // whether it ran out of memory.
+  Int64 StopOffset() const { return stopOffset_; }
+  bool OutOfMemory() const { return outOfMemory_; }
   // Applies shading and finishes the tab list of the current paragraph.
   void FinishParagraph();
 
@@ -483,6 +493,10 @@ class TWordOpener {
   Integer depth_ = 0;
   std::vector<TkxDocOuterStatus> stack_;
   bool lastWasStar_ = false;
+  // The reading position is at the start of a group (only "*" read since "{"), and the keyword
+  // being dispatched was read there.
+  bool groupStart_ = false;
+  bool keywordAtGroupStart_ = false;
   Int64 binCount_ = 0;
   Integer hexValue_ = 0;
   Integer hexPhase_ = 0;
@@ -490,6 +504,8 @@ class TWordOpener {
   // Model.
   TkxDocOuterStatus state_;
   std::vector<TmWordFont> fonts_;
+  // The index of the first font of each number: a run's font is found without walking the table.
+  std::unordered_map<Integer, Integer> fontByNumber_;
   std::vector<TColor> colors_;
   std::vector<TkxDocFormatPage> styles_;
   std::vector<TWords> lists_;
@@ -536,6 +552,8 @@ class TWordOpener {
   // Headers and footers left out, and whether the one being skipped has shown text.
   Integer omittedHeaders_ = 0;
   bool omittedPartText_ = false;
+  Int64 stopOffset_ = -1;
+  bool outOfMemory_ = false;
 };
 
 }  // namespace kx

@@ -523,7 +523,11 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
           size_t b = to > 1 ? std::min(size_t(to - 1) * unit, text.size()) : 0;
           AnsiString part = b > a ? text.substr(a, b - a) : AnsiString();
           bool raw = (f->kxDocOptions & sdtRTF) != 0;
-          if (item->IsUnicode())
+          if (!raw && IsPictureFont(f->FontName))
+            // A check-box cell's box and the like: the bytes of the picture font.
+            RtfWritePictureFontText(s_, part, item->IsUnicode(), v_.GetStyleCodePage(ts),
+                                    (options_ & kxroAnsiFallback) != 0);
+          else if (item->IsUnicode())
             RtfWriteUnicode(s_, part, v_.GetStyleCodePage(ts), raw,
                             (options_ & kxroAnsiFallback) != 0);
           else

@@ -8,6 +8,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {
@@ -221,6 +222,13 @@ const FaceSub kFaceSubs[] = {
 };
 
 }  // namespace
+
+std::string LimitFaceName(std::string_view face) {
+  size_t end = 0;
+  for (Integer n = 0; n < kMaxFaceNameLength && end < face.size(); ++n)
+    end += size_t(AnsiCharLength(face, end));
+  return std::string(face.substr(0, std::min(end, face.size())));
+}
 
 std::string SubstituteFontFace(const std::string& face) {
   std::string key = LowerAscii(face);

@@ -202,6 +202,12 @@ std::shared_ptr<TFontEngine> CreateFixedMetricsFontEngine();
 // to AR PL UMing, "黑体" to WenQuanYi Micro Hei, Arial to Liberation Sans, ...). Unknown names are
 // returned unchanged.
 std::string SubstituteFontFace(const std::string& face);
+// A face name holds at most 31 characters (the face field of a logical font, with the end of
+// the name in the 32nd): where a face name is read from a file it is cut to that, so that no
+// longer name reaches the fonts. Characters are counted in the ANSI code page (a double-byte
+// character is one, and is never split).
+constexpr Integer kMaxFaceNameLength = 31;
+std::string LimitFaceName(std::string_view face);
 // The symbol fonts (Symbol, Wingdings, Wingdings 2): their characters are mapped to Unicode and
 // drawn with a general face.
 enum class TSymbolFont { None, Symbol, Wingdings, Wingdings2 };

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
@@ -243,6 +244,35 @@ std::string ExtractRelativePath(std::string_view baseDir, std::string_view fileN
     if (k + 1 < fileParts.size()) out += '/';
   }
   return out;
+}
+
+bool IsContainedRelativePath(std::string_view name) {
+  if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string_view::npos)
+    return false;
+  Integer depth = 0;
+  size_t i = 0;
+  while (i <= name.size()) {
+    size_t j = name.find_first_of("/\\", i);
+    if (j == std::string_view::npos) j = name.size();
+    const std::string_view part = name.substr(i, j - i);
+    if (part == "..") {
+      if (--depth < 0) return false;
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+    i = j + 1;
+  }
+  return true;
+}
+
+bool FileInsideFolder(const std::string& dir, const std::string& fileName) {
+  if (dir.empty() || fileName.empty()) return false;
+  std::unique_ptr<char, decltype(&std::free)> realDir(::realpath(dir.c_str(), nullptr), &std::free);
+  std::unique_ptr<char, decltype(&std::free)> realFile(::realpath(fileName.c_str(), nullptr), &std::free);
+  if (!realDir || !realFile) return false;
+  const std::string folder = IncludeTrailingPathDelimiter(realDir.get());
+  const std::string_view file(realFile.get());
+  return file.size() > folder.size() && file.compare(0, folder.size(), folder) == 0;
 }
 
 std::string FileUrl(std::string_view absolutePath) {

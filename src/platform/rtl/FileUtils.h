@@ -42,6 +42,14 @@ std::string ExpandFileName(std::string_view fileName);
 // share no folder but the root, the absolute name is kept.
 std::string ExtractRelativePath(std::string_view baseDir, std::string_view fileName);
 
+// Whether Name is a relative path that stays in the folder it is read from: not absolute (no
+// leading delimiter, no drive or scheme before a ":"), and no ".." climbing above its start;
+// "\" counts as a delimiter too.
+bool IsContainedRelativePath(std::string_view name);
+// Whether the file FileName lies in the folder Dir or below it, both resolved on the disk
+// (symbolic links followed): false when either does not exist.
+bool FileInsideFolder(const std::string& dir, const std::string& fileName);
+
 // Turns a path the original built with "\" delimiters into a local path. Each component that
 // does not exist under its exact name is matched against the folder's entries ignoring ASCII
 // case; from the first component that matches nothing on, the rest is kept as given.

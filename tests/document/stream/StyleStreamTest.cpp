@@ -200,6 +200,21 @@ TEST(StyleStream, EveryCollectionReadsBackToTheSameBytes) {
   EXPECT_EQ(l->Levels()->Level(0)->FontIfAny()->GetSize(), 12);
 }
 
+// A face name longer than a font takes is cut to 31 characters when a stream is read: no longer
+// name reaches the fonts, whatever the stream holds.
+TEST(StyleStream, LongFaceNamesAreCutWhenRead) {
+  TFormat sheet;
+  FillSheet(sheet);
+  sheet.kxTextFormats.GetItem(1)->FontName = std::string(500000, 'F');
+  sheet.kxListFormats.GetItem(0)->Levels()->Level(0)->GetFont()->SetName(std::string(1000, 'L'));
+  TFormat copy;
+  Read(Write(sheet.kxTextFormats), copy.kxTextFormats);
+  Read(Write(sheet.kxListFormats), copy.kxListFormats);
+  EXPECT_EQ(copy.kxTextFormats.GetItem(1)->FontName, std::string(31, 'F'));
+  EXPECT_EQ(copy.kxTextFormats.GetItem(0)->FontName, sheet.kxTextFormats.GetItem(0)->FontName);
+  EXPECT_EQ(copy.kxListFormats.GetItem(0)->Levels()->Level(0)->FontIfAny()->GetName(), std::string(31, 'L'));
+}
+
 TEST(StyleStream, NewListLevelWritesNoMarkerCodes) {
   TCusDataLists lists(nullptr, TCusDataList::StaticClass());
   TNodeLevel* level = lists.Add()->Levels()->Add();

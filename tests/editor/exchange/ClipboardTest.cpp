@@ -11,6 +11,7 @@
 #include "formats/DocumentWriters.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/FileUtils.h"
+#include "support/TempDir.h"
 
 namespace kx {
 namespace {
@@ -336,10 +337,12 @@ TEST_F(ClipboardTest, PastedRtfReadsNoLocalFiles) {
   EXPECT_EQ(folder, expected);
   editor->Paste();
   EXPECT_EQ(Doc().find("[pic]"), std::string::npos) << Doc();
-  // The same RTF loaded as a file of the user's reads the picture.
+  // The same RTF as a file of the user's reads the picture beside it.
   Build("xy");
-  TMemoryStream s(rtf);
-  ASSERT_TRUE(editor->LoadRTFFromStream(s));
+  test::TempDir own;
+  WriteFileAtomic(own / "dot.bmp", ReadFileBytes(dir + "dot.bmp"));
+  WriteFileAtomic(own / "doc.rtf", rtf);
+  ASSERT_TRUE(editor->LoadRTFFromFile(own / "doc.rtf"));
   editor->FormatTail();
   EXPECT_NE(Doc().find("[pic]"), std::string::npos) << Doc();
   // Embedded pictures come in.

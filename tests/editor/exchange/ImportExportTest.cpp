@@ -26,6 +26,7 @@
 #include "editor/exchange/Converter.h"
 #include "editor/value/DocValue.h"
 #include "formats/DocumentWriters.h"
+#include "formats/rtf/RtfReader.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/CompoundFile.h"
 #include "platform/rtl/FileUtils.h"
@@ -471,9 +472,13 @@ TEST_F(ImportExportTest, FailedImportsSayWhyAndLeaveTheContractAsItWas) {
   SetOfficeConverterProgram("/nonexistent/soffice");
   EXPECT_FALSE(editor->OpenFile(dir / "contract.docx", false));
   EXPECT_EQ(editor->LastFileError, MissingConverterText());
-  // RTF that our reader refuses, with no converter to try: the message says the reader's reason.
+  // RTF that our reader refuses, with no converter to try: the message says the reader's reason,
+  // in Chinese, and where the read stopped.
   EXPECT_FALSE(editor->OpenFile(std::string(KX_TEST_DATA) + "/rtf/too-deep.rtf", false));
-  EXPECT_NE(editor->LastFileError.find("nested too deeply"), std::string::npos) << editor->LastFileError;
+  EXPECT_NE(editor->LastFileError.find("不是可读的 RTF 文件: " + RtfResultMessage(rtfStackOverflow) + " (在第 "),
+            std::string::npos)
+      << editor->LastFileError;
+  EXPECT_EQ(editor->LastFileError.find("RTF error"), std::string::npos) << editor->LastFileError;
   EXPECT_EQ(Stream(), before);
 }
 

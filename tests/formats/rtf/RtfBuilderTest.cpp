@@ -2,10 +2,14 @@
 // document's RTF entry points.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "RtfTestSupport.h"
 #include "document/model/ControlItems.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Pictures.h"
+#include "support/TempDir.h"
 
 namespace kx::test {
 namespace {
@@ -422,6 +426,47 @@ TEST(RtfBuilder, DamagedOrUnsafePictureSourcesAreRefused) {
   TRtfDoc device;
   ASSERT_EQ(device.Read("{\\rtf1 a{\\field{\\*\\fldinst INCLUDEPICTURE \"/dev/zero\"}{\\fldrslt}}b}"), 0);
   EXPECT_EQ(Dump(device), "ab");
+}
+
+// Face names longer than a font takes are cut to 31 characters where the RTF gives them: in the
+// font table (a double-byte name by characters) and in a SYMBOL field.
+TEST(RtfBuilder, LongFaceNamesAreCut) {
+  std::string songs;
+  for (int i = 0; i < 40; ++i) songs += "\\'cb\\'ce";  // 宋
+  TRtfDoc doc;
+  doc.EditorModes();
+  ASSERT_EQ(doc.Read("{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0 " + std::string(500000, 'N') +
+                     ";}{\\f1\\fcharset134 " + songs + ";}}\\f0 a\\f1 b{\\field{\\*\\fldinst SYMBOL 183 \\\\f \"" +
+                     std::string(100, 'S') + "\" \\\\s 10}{\\fldrslt}}\\par}"),
+            0);
+  ASSERT_EQ(doc.ItemCount(), 3) << Dump(doc);
+  std::string song31;
+  for (int i = 0; i < 31; ++i) song31 += "\xcb\xce";
+  const std::string expected[] = {std::string(31, 'N'), song31, std::string(31, 'S')};
+  for (Integer i = 0; i < 3; ++i)
+    EXPECT_EQ(doc.Sheet.kxTextFormats.GetItem(doc.GetItem(i)->StyleNo)->FontName, expected[i]) << i;
+}
+
+// A picture field reads only files in the RTF's folder or below: a name that climbs out (also
+// percent-encoded or through a link) or an absolute one leaves the field's result text.
+TEST(RtfBuilder, PictureFieldsReadOnlyInTheFilesFolder) {
+  TempDir root;
+  std::filesystem::create_directories(root / "base/sub");
+  const std::string dot = ReadFile(std::string(KX_TEST_DATA) + "/rtf/dot.bmp");
+  for (const char* name : {"base/sub/in.bmp", "out.bmp"}) std::ofstream(root / name, std::ios::binary) << dot;
+  std::filesystem::create_symlink(root / "out.bmp", root / "base/link.bmp");
+  auto field = [](const std::string& name, const std::string& result) {
+    return "{\\field{\\*\\fldinst INCLUDEPICTURE \"" + name + "\"}{\\fldrslt " + result + "}}";
+  };
+  std::ofstream(root / "base/doc.rtf", std::ios::binary)
+      << "{\\rtf1\\ansi " + field("sub/in.bmp", "") + field("sub/../sub/in.bmp", "") +
+             field("sub%2Fin.bmp", "") + " " + field("../out.bmp", "u1") + field("%2e%2e/out.bmp", "u2") +
+             field("sub/../../out.bmp", "u3") + field(root / "out.bmp", "u4") +
+             field("\\\\" + root.Path() + "\\\\out.bmp", "u5") + field("link.bmp", "u6") +
+             field("..\\\\out.bmp", "u7") + "}";
+  TRtfDoc doc;
+  ASSERT_EQ(doc.LoadRTFFromFile(root / "base/doc.rtf"), 0);
+  EXPECT_EQ(Dump(doc), "<pic>|<pic>|<pic>| u1u2u3u4u5u6u7");
 }
 
 TEST(RtfBuilder, BadNumbersInFieldsAndNumberingAreIgnored) {

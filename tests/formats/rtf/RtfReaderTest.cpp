@@ -142,9 +142,8 @@ TEST(RtfReader, ResultCodes) {
       {"}", 1},
       {"{\\rtf1 \\'g1}", 4},
       {"{\\rtf1 \\", 7},
-      {"{\\rtf1 \\fs99999999999}", 9},
+      {"{\\rtf1 \\fs99999999999}", 0},  // a parameter out of range is clamped
       {"{\\rtf1 \\fs-2147483648 x}", 0},
-      {"{\\rtf1 \\fs2147483648 x}", 9},
       {std::string(5000, '{'), 2},
       {"{\\rtf1{\\pict\\pngblip 0g}}", 10},  // no picture handler: the data is checked all the same
   };
@@ -155,6 +154,42 @@ TEST(RtfReader, ResultCodes) {
   TRecorder r;
   EXPECT_EQ(r.Read("{\\rtf1 text"), 3);
   EXPECT_EQ(r.Log, "") << "text after the last delivered run is not delivered";
+}
+
+// A parameter beyond a 32-bit integer takes the nearest value that fits, and the rest of the
+// document is read.
+TEST(RtfReader, ParametersOutOfRangeAreClamped) {
+  TRecorder r;
+  TWordCharFormat seen;
+  r.Reader.DokxInsertChar = [&](TWordOpener* reader, const AnsiString& s, TRTFIndex) {
+    r.Log += s;
+    seen = reader->State().Char;
+  };
+  ASSERT_EQ(r.Read("{\\rtf1{\\fonttbl{\\f0\\fcharset99999999999 A;}{\\f1\\fcharset-99999999999 B;}}"
+                   "\\f1\\li2147483648 x\\fs" + std::string(100000, '9') + " y\\par z}"),
+            0);
+  EXPECT_EQ(r.Log, "xyz");
+  ASSERT_EQ(r.Reader.Fonts().size(), 2u);
+  EXPECT_EQ(r.Reader.Fonts()[0].Charset, 77);  // a charset of 256 and above
+  EXPECT_EQ(r.Reader.Fonts()[1].Charset, 77);
+  EXPECT_EQ(seen.Size, 1073741824);  // INT_MAX half-points, rounded
+}
+
+// Why a read failed, for the user: in Chinese, with the byte where the read stopped when that
+// says more than the code.
+TEST(RtfReader, FailureMessagesAreChineseWithThePlace) {
+  for (Integer code = rtfOk; code <= rtfTableTooLarge; ++code) {
+    const std::string m = RtfResultMessage(code);
+    EXPECT_EQ(m.find("RTF error"), std::string::npos) << code;
+    EXPECT_TRUE(std::any_of(m.begin(), m.end(), [](char c) { return Byte(c) >= 0x80; })) << m;
+    EXPECT_NE(RtfResultReason(code).find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos);
+  }
+  TRecorder r;
+  ASSERT_EQ(r.Read("{\\rtf1 abc \\'g1 def}"), rtfBadHex);
+  EXPECT_EQ(r.Reader.StopOffset(), 14);
+  EXPECT_EQ(RtfFailureMessage(rtfBadHex, 14, false), RtfResultMessage(rtfBadHex) + " (在第 14 字节处)");
+  EXPECT_EQ(RtfFailureMessage(rtfUnexpectedEnd, 9, false), RtfResultMessage(rtfUnexpectedEnd));
+  EXPECT_EQ(RtfFailureMessage(rtfException, 3, true), "内存不足 (在第 3 字节处)");
 }
 
 TEST(RtfReader, BinaryDataGoesToThePictureUnchanged) {
@@ -205,6 +240,14 @@ TEST(RtfReader, ModelOfFontsColoursAndCharacters) {
   EXPECT_EQ(seen.Style, 15);
   EXPECT_EQ(seen.VPosition, 2);
   EXPECT_EQ(seen.StyleEx, 1);
+  // A font number given twice is the first font of that number; an unknown number is the
+  // default font.
+  TWordOpener fonts;
+  std::vector<Integer> used;
+  fonts.DokxInsertChar = [&](TWordOpener* r, const AnsiString&, TRTFIndex) { used.push_back(r->State().Char.FontIndex); };
+  TMemoryStream f(std::string("{\\rtf1\\deff2{\\fonttbl{\\f1 A;}{\\f1 B;}{\\f2 C;}}\\f1 a\\f9 b\\f2 c}"));
+  ASSERT_EQ(fonts.ReadFromStream(f), 0);
+  EXPECT_EQ(used, (std::vector<Integer>{0, 2, 2}));
 }
 
 TEST(RtfReader, StyleSheetTakesThePropertiesAroundIt) {

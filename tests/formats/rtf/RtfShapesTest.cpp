@@ -87,6 +87,26 @@ TEST(RtfShapes, TextBoxesComeInAsParagraphsWhereTheyStand) {
   }
 }
 
+// Text outside a real shape is text: a text box's text keyword outside a shape, and a shape's
+// instance keyword in the middle of a group, end nothing; only an instance group outside a shape
+// (its properties and values) is left out.
+TEST(RtfShapes, TextOutsideAShapeIsText) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\\pard a{\\shptxt b}c\\par", "abc"},
+      {"\\pard a{\\*\\shptxt b}c\\par", "abc"},
+      {"\\pard a{b \\shpinst c}d\\par", "ab cd"},
+      {"\\pard a{\\b b \\shpinst c\\par d}e\\par", "a|b c\nd|e"},
+      {"\\pard a{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv 255}}}b\\par", "ab"},
+      {"\\pard a{\\shp{\\*\\shpinst x \\shpinst{\\shptxt In}}}b\\par", "a\nIn\nb"},
+  };
+  for (const auto& [body, expected] : cases) {
+    SCOPED_TRACE(body);
+    TShapeDoc doc;
+    ASSERT_EQ(doc.Read(kHead + body + "}"), 0);
+    EXPECT_EQ(Dump(doc), expected);
+  }
+}
+
 // A box anchored in a table cell keeps its text in that cell, also when its text resets the
 // paragraph (out of the table) or holds a table of its own, whose cells become paragraphs.
 TEST(RtfShapes, ATextBoxInACellStaysInTheCell) {

@@ -333,7 +333,9 @@ TEST(RtfTables, ATableOverTheRowLimitEndsTheReadWithItsReason) {
   rtf += "}";
   TRtfDoc doc;
   EXPECT_EQ(doc.Read(rtf), rtfTooManyRows);
-  EXPECT_NE(RtfResultMessage(rtfTooManyRows).find("more rows"), std::string::npos);
+  EXPECT_NE(doc.Options.ErrorMessage.find(RtfResultMessage(rtfTooManyRows)), std::string::npos)
+      << doc.Options.ErrorMessage;
+  EXPECT_NE(RtfResultReason(rtfTooManyRows).find("more rows"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // Documents for RTF reading tests: a table-capable root document that owns RTF reading options,
 // and a readable dump of what a read produced.
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +13,8 @@
 #include "document/model/ItemKinds.h"
 #include "document/model/ListMarker.h"
 #include "document/model/PictureItems.h"
+#include "document/settings/PageSetup.h"
+#include "formats/DocumentWriters.h"
 #include "formats/rtf/RtfBuilder.h"
 #include "formats/rtf/RtfReader.h"
 #include "platform/rtl/CodePage.h"
@@ -57,6 +61,21 @@ class TRtfDoc : public TTableDoc {
 
  private:
   std::unique_ptr<TFontMemMap> fontCache_;
+};
+
+// A document that writes RTF as well: the document writers installed, the page setup at its
+// defaults.
+class TRtfWriterDoc : public TRtfDoc {
+ public:
+  TRtfWriterDoc() {
+    InstallDocumentWriterHooks();
+    InitPageSetupDefaults();
+  }
+  std::string Rtf() {
+    TMemoryStream ms;
+    EXPECT_TRUE(SaveRTFToStream(ms, "", false, 0, clWindow, nullptr, 0));
+    return ms.Bytes();
+  }
 };
 
 // The text of an item as UTF-8.

@@ -196,6 +196,26 @@ TEST_F(FixedBoard, SymbolFontsMapToUnicode) {
   EXPECT_EQ(SubstituteFontFace("Some Face"), "Some Face");
 }
 
+// A face name read from a file keeps at most 31 characters; a double-byte character counts as
+// one and is never split.
+TEST(FaceNames, AreCutToThirtyOneCharacters) {
+  const std::string song = "\xcb\xce";  // 宋 in GBK
+  std::string songs;
+  for (int i = 0; i < 40; ++i) songs += song;
+  const struct {
+    std::string Name, Cut;
+  } cases[] = {
+      {"Arial", "Arial"},
+      {std::string(31, 'a'), std::string(31, 'a')},
+      {std::string(500000, 'a'), std::string(31, 'a')},
+      {songs, songs.substr(0, 62)},
+      {std::string(30, 'a') + songs, std::string(30, 'a') + song},
+      {std::string(30, 'a') + "\xcb", std::string(30, 'a') + "\xcb"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LimitFaceName(c.Name), c.Cut) << c.Name.size();
+}
+
 // ANSI text in a symbol font is the font's own characters byte by byte (a bullet list's "\xB7"
 // in Symbol), not code page 936, where "\xB7" alone is half a character and "\xB7\xB7" one.
 TEST_F(FixedBoard, AnsiTextInASymbolFontTakesEachByteAsACharacter) {

@@ -67,6 +67,32 @@ TEST(FileUtils, FilesAndFolders) {
   EXPECT_FALSE(DeleteFile(deep));
 }
 
+// Names that stay in their folder, and files that lie in a folder once links are followed.
+TEST(FileUtils, NamesAndFilesInsideAFolder) {
+  const std::pair<const char*, bool> names[] = {
+      {"a.png", true},       {"sub/a.png", true},    {"sub\\a.png", true}, {"sub/../a.png", true},
+      {"./a.png", true},     {"../a.png", false},    {"sub/../../a.png", false},
+      {"..\\a.png", false}, {"/tmp/a.png", false},  {"\\a.png", false},   {"C:\\a.png", false},
+      {"file:///a.png", false}, {"", false},
+  };
+  for (const auto& [name, inside] : names) EXPECT_EQ(IsContainedRelativePath(name), inside) << name;
+  TempDir root;
+  ASSERT_TRUE(ForceDirectories(root / "base/sub"));
+  ASSERT_TRUE(ForceDirectories(root / "bas"));
+  WriteAll(root / "base/sub/in", "1");
+  WriteAll(root / "out", "2");
+  std::filesystem::create_symlink(root / "out", root / "base/link");
+  std::filesystem::create_symlink(root / "base/sub", root / "base/dirlink");
+  EXPECT_TRUE(FileInsideFolder(root / "base", root / "base/sub/in"));
+  EXPECT_TRUE(FileInsideFolder(root / "base/", root / "base/dirlink/in"));
+  EXPECT_FALSE(FileInsideFolder(root / "base", root / "base/link"));
+  EXPECT_FALSE(FileInsideFolder(root / "base", root / "base/../out"));
+  EXPECT_FALSE(FileInsideFolder(root / "base", root / "base"));
+  EXPECT_FALSE(FileInsideFolder(root / "base", root / "base/missing"));
+  EXPECT_FALSE(FileInsideFolder(root / "bas", root / "base/sub/in")) << "a folder whose name begins the other's";
+  EXPECT_FALSE(FileInsideFolder("", "in"));
+}
+
 TEST(FileUtils, FileIsReadOnly) {
   TempDir dir;
   std::string file = dir / "lib.zlk";
