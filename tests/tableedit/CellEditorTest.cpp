@@ -459,7 +459,7 @@ TEST_F(CellEditorTest, KeysOfACellGoThroughTheHostEditor) {
 }
 
 // An import while a cell is edited: appended it goes in at the cell's caret (a table as its
-// text); replacing the document closes the cell editor with the table it edits.
+// text); replacing the document closes the cell editor with the table it edits, as one undo step.
 TEST_F(CellEditorTest, AnImportWithAnOpenCellEditorGoesIntoTheCellOrReplacesItAll) {
   test::TempDir dir;
   test::WriteAll(dir / "a.txt", "imported");
@@ -478,7 +478,11 @@ TEST_F(CellEditorTest, AnImportWithAnOpenCellEditorGoesIntoTheCellOrReplacesItAl
   EXPECT_EQ(editor->GetInplaceEditor(), nullptr);
   ASSERT_EQ(V()->ItemCount(), 1);
   EXPECT_EQ(V()->GetItemText(0), "imported");
-  EXPECT_FALSE(editor->UndoEnabled());
+  // The replacement is one undo step: it brings back the table with what the cell took in.
+  ASSERT_TRUE(editor->UndoEnabled());
+  editor->Undo();
+  Pump();
+  EXPECT_EQ(Cells(), "0,1,2|a,bqimportedxAB,c|d,e,f");
 }
 
 // The main window enables its merge buttons on the caret-change report: dragging a block of cells
