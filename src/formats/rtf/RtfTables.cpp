@@ -211,7 +211,7 @@ void TRtfBuild::CommitRow(TRTFTable& t) {
     t.Boundaries.push_back(row.Left);
     Integer edge = row.Left;
     for (const auto& c : cells) {
-      edge = std::max(c.Right, edge + 2);
+      edge = std::max(c.Right, SaturatingAdd(edge, 2));
       SnapBoundary(t, edge);
     }
   }
@@ -219,7 +219,7 @@ void TRtfBuild::CommitRow(TRTFTable& t) {
   Integer prevIndex = -1;
   for (size_t i = 0; i < cells.size(); ++i) {
     const TWordCellC& x = cells[i];
-    Integer e = SnapBoundary(t, Integer(std::max<Int64>(x.Right, Int64(left) + 2)));
+    Integer e = SnapBoundary(t, std::max(x.Right, SaturatingAdd(left, 2)));
     TInFormCell* content = Integer(i) < scratchRow->Count() ? scratchRow->GetCell(Integer(i)) : nullptr;
     TRtfPlacedCell* target = nullptr;
     Integer targetIndex = -1;

@@ -26,6 +26,12 @@ Integer TruncToInt(double x);
 inline Integer WrapAdd(Integer a, Integer b) { return Integer(Cardinal(a) + Cardinal(b)); }
 inline Integer WrapSub(Integer a, Integer b) { return Integer(Cardinal(a) - Cardinal(b)); }
 inline Integer WrapMul(Integer a, Integer b) { return Integer(Cardinal(a) * Cardinal(b)); }
+// Sum that stops at the ends of the 32-bit range instead of overflowing (positions read from
+// outside data near the range's ends).
+inline Integer SaturatingAdd(Integer a, Integer b) {
+  const Int64 sum = Int64(a) + Int64(b);
+  return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : Integer(sum);
+}
 
 // 80-bit x87 Extended values as the streams hold them: 10 bytes, little-endian.
 void DoubleToExtended(double v, Byte out[10]);
