@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -342,6 +343,32 @@ TEST(RealFonts, TextDrawsTheSameOnceTheFontKeepsNoMoreCharacters) {
   for (Integer y = 0; y < 24; ++y)
     for (Integer x = 0; x < 400; ++x) ink += (fresh[1].ScanLine(y)[x] & 0xFF) < 128;
   EXPECT_GT(ink, 50);
+}
+
+// The font engine keeps the fonts used lately: asked again for one of them, it gives the same font
+// (its measured and drawn characters kept). The others it lets go, so that a document of
+// thousands of fonts does not keep every one of them in the toolkit's font cache.
+TEST(RealFonts, TheEngineKeepsTheFontsUsedLately) {
+  InitQtGraphicsBackend();
+  SetFixedMetricsFonts(false);
+  TFontEngine& engine = GetFontEngine();
+  TFontDesc often;
+  often.Face = "宋体";
+  often.Height = -16;
+  const std::shared_ptr<TFontHandle> kept = engine.CreateFont(often);
+  TFontDesc once = often;
+  once.Height = -15;
+  const std::weak_ptr<TFontHandle> letGo = engine.CreateFont(once);
+  for (Integer h = 1; h <= 400; ++h) {
+    TFontDesc other;
+    other.Face = "Liberation Serif";
+    other.Height = -20 - h;
+    engine.CreateFont(other);
+    if (h % 50 == 0) {
+      EXPECT_EQ(engine.CreateFont(often), kept) << "after " << h << " other fonts";
+    }
+  }
+  EXPECT_TRUE(letGo.expired());
 }
 
 // A text's extent is the sum of the advances the fitting routine gives its characters, whatever
