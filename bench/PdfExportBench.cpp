@@ -8,7 +8,8 @@
 //   before the run). The counters give each one's time, peak memory, file size and pages, and
 //   ours over LibreOffice's; the ratio of the export alone to LibreOffice's process is
 //   export_over_lo.
-// N is the number of paragraphs of the generated contract.
+// - BM_RunsInFontsOfTheirOwn/N: N runs, each in a font of its own, read, laid out and exported.
+// N is the number of paragraphs of the generated contract (of runs and fonts in the last).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -135,6 +136,27 @@ void BM_ExportGreyToPdf(benchmark::State& state) {
   ExportToPdf(state, GreyContractRtf(int(state.range(0))), "grey.pdf");
 }
 BENCHMARK(BM_ExportGreyToPdf)->Arg(kShort)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every run in a font of its own, in faces this system does not have (a generated or hostile
+// file): the contract read, laid out and exported. The time grows with the number of fonts (the
+// complexity fit says N), not with its square: the toolkit matches each face where it is laid
+// out and again on the thread that paints it, and keeps only the fonts used lately. Arg: the
+// number of runs and of fonts.
+void BM_RunsInFontsOfTheirOwn(benchmark::State& state) {
+  const std::string rtf = GenerateManyFormatsRtf(int(state.range(0)), 0);
+  EditorPrintHooks().ExportToPdf = RunExportToPdf;
+  for (auto _ : state) {
+    TLoadedContract contract(rtf);
+    contract.Editor->ExportToPdf(kDir + "/fonts.pdf", false);
+  }
+  state.counters["pages"] = PdfPages(kDir + "/fonts.pdf");
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RunsInFontsOfTheirOwn)
+    ->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 TRun RunLibreOffice(const std::string& rtf) {
   return ::RunLibreOffice(kDir + "/profile", "pdf", kDir + "/lo", rtf);

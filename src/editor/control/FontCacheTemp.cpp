@@ -10,6 +10,7 @@ bool FontTempAvailable() { return true; }
 TKxFontTemp::~TKxFontTemp() { Clear(); }
 
 void TKxFontTemp::Clear() {
+  current_ = nullptr;
   dcs_.clear();
   TFontMemMap::Clear();
 }
@@ -39,6 +40,8 @@ TKxFontMemMapObject* TKxFontTemp::GetFontObject(Integer styleNo) {
     Styles->kxTextFormats.GetItem(styleNo)->ApplyBiDiMode(*entry->Canvas, BiDiMode);
     entry->AppliedBiDi = BiDiMode;
   }
+  if (current_ && current_ != entry) current_->Canvas->ReleaseDeviceFont();
+  current_ = entry;
   return entry;
 }
 

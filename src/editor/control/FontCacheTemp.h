@@ -28,6 +28,10 @@ class TKxFontTemp : public TFontMemMap {
     std::unique_ptr<TCanvas> Canvas;
   };
   std::vector<std::unique_ptr<TSlotDC>> dcs_;
+  // The entry handed out last. When another is asked for, its canvas lets go of its realised font
+  // (the font stays selected): a document of many fonts would otherwise keep every one of them
+  // realised for the whole pass, and the toolkit's font cache slows with each font it holds.
+  TKxFontMemMapObject* current_ = nullptr;
 };
 
 // Whether the platform gives each style its own device context cheaply (the Windows NT platform

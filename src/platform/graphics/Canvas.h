@@ -271,6 +271,10 @@ class TCanvas {
   Cardinal GetTextAlign() const { return state_.TextAlign; }
   // The family the current font resolves to (after substitution).
   std::string GetFontFamilyInUse();
+  // Lets go of the realised font while the canvas stands idle: the font stays selected, and the
+  // next text operation realises it again through the font engine, which keeps the fonts used
+  // lately. A canvas kept for each of many fonts holds none of them this way.
+  void ReleaseDeviceFont() { fontHandle_.reset(); }
 
   // ----- state -----
   Integer SaveDC();

@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/graphics/Graphics.h"
@@ -455,21 +457,58 @@ class TQtFont : public TFontHandle {
   std::vector<std::unique_ptr<TGlyphMask>> kept_;
 };
 
+struct TFontDescHash {
+  size_t operator()(const TFontDesc& d) const {
+    size_t h = std::hash<std::string>()(d.Face);
+    const auto mix = [&h](size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+    mix(size_t(uint32_t(d.Height)));
+    mix(size_t(uint32_t(d.Weight)));
+    mix(size_t(uint32_t(d.Escapement)));
+    mix(size_t(d.Italic) | size_t(d.Underline) << 1 | size_t(d.StrikeOut) << 2 | size_t(d.Pitch) << 3 |
+        size_t(d.Charset) << 8);
+    return h;
+  }
+};
+
+// The fonts used lately, the most recent first. Only these stay realised when no canvas holds
+// them: the toolkit's own font cache walks every font it holds whenever it grows past a few
+// hundred, so a document of thousands of fonts must not keep them all alive. A font is made
+// outside the lock (matching a face the toolkit does not know asks the system's font
+// configuration, which takes a while), so the threads painting pages do not wait on it.
 class TQtFontEngine : public TFontEngine {
  public:
   std::shared_ptr<TFontHandle> CreateFont(const TFontDesc& desc) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (auto f = FindLocked(desc)) return f;
+    }
+    auto made = std::make_shared<TQtFont>(desc);
+    std::shared_ptr<TQtFont> dropped;  // freed after the lock
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& e : cache_)
-      if (e.first == desc) return e.second;
-    auto f = std::make_shared<TQtFont>(desc);
-    if (cache_.size() >= 64) cache_.erase(cache_.begin());
-    cache_.push_back({desc, f});
-    return f;
+    if (auto f = FindLocked(desc)) return f;  // another thread made it meanwhile
+    recent_.emplace_front(desc, made);
+    index_.emplace(desc, recent_.begin());
+    if (recent_.size() > kKept) {
+      dropped = std::move(recent_.back().second);
+      index_.erase(recent_.back().first);
+      recent_.pop_back();
+    }
+    return made;
   }
 
  private:
+  using TRecent = std::list<std::pair<TFontDesc, std::shared_ptr<TQtFont>>>;
+  std::shared_ptr<TQtFont> FindLocked(const TFontDesc& desc) {
+    const auto it = index_.find(desc);
+    if (it == index_.end()) return nullptr;
+    recent_.splice(recent_.begin(), recent_, it->second);
+    return it->second->second;
+  }
+
+  static constexpr size_t kKept = 128;
   std::mutex mutex_;
-  std::vector<std::pair<TFontDesc, std::shared_ptr<TQtFont>>> cache_;
+  TRecent recent_;
+  std::unordered_map<TFontDesc, TRecent::iterator, TFontDescHash> index_;
 };
 
 }  // namespace

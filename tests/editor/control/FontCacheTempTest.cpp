@@ -1,6 +1,10 @@
 // The font cache kind with a device context per text style.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "document/styles/StyleSheet.h"
 #include "editor/control/FontCacheTemp.h"
 #include "platform/graphics/Graphics.h"
@@ -77,6 +81,49 @@ TEST_F(FontCacheTempTest, ASlotFollowsTheReadingOrderAskedFor) {
   cache.GetFontObject(0);
   EXPECT_EQ(e->AppliedBiDi, kxbdRToL);
   EXPECT_TRUE(e->Canvas->GetTextAlign() & TA_RTLREADING);
+}
+
+// A font engine that counts the fonts it made that someone still holds.
+class TCountingFontEngine : public TFontEngine {
+ public:
+  std::shared_ptr<TFontHandle> CreateFont(const TFontDesc& desc) override {
+    std::shared_ptr<TFontHandle> made = fixed_->CreateFont(desc);
+    ++Alive;
+    return std::shared_ptr<TFontHandle>(made.get(), [this, made](TFontHandle*) { --Alive; });
+  }
+  int Alive = 0;
+
+ private:
+  std::shared_ptr<TFontEngine> fixed_ = CreateFixedMetricsFontEngine();
+};
+
+// A document of many fonts: each style keeps its canvas with its font selected, but only the
+// style in use holds a realised font (the toolkit's font cache slows with every font held).
+// Back at a style measured before, its canvas measures as it did.
+TEST_F(FontCacheTempTest, OnlyTheStyleInUseHoldsARealisedFont) {
+  constexpr Integer kStyles = 300;
+  while (sheet.kxTextFormats.GetCount() < kStyles) {
+    TFontEx* style = sheet.kxTextFormats.Add();
+    style->FontName = AnsiString("Face" + std::to_string(sheet.kxTextFormats.GetCount()));
+    style->Size = 9 + sheet.kxTextFormats.GetCount() % 5;
+  }
+  auto engine = std::make_shared<TCountingFontEngine>();
+  SetFixedMetricsFonts(false);
+  SetFontEngine(engine);
+  {
+    TKxFontTemp cache(nullptr, 0, &canvas, &sheet);
+    std::vector<Integer> widths;
+    for (Integer i = 0; i < kStyles; ++i) {
+      widths.push_back(cache.GetFontObject(i)->Canvas->TextWidth(WideString(u"run")));
+      EXPECT_EQ(engine->Alive, 1) << "style " << i;
+    }
+    for (Integer i : {0, 1, kStyles - 1, 2}) {
+      EXPECT_EQ(cache.GetFontObject(i)->Canvas->TextWidth(WideString(u"run")), widths[size_t(i)]);
+      EXPECT_EQ(engine->Alive, 1);
+    }
+  }
+  EXPECT_EQ(engine->Alive, 0);
+  SetFontEngine(nullptr);
 }
 
 }  // namespace

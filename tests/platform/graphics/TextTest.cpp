@@ -4,8 +4,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/graphics/Canvas.h"
@@ -342,6 +344,79 @@ TEST(RealFonts, TextDrawsTheSameOnceTheFontKeepsNoMoreCharacters) {
   for (Integer y = 0; y < 24; ++y)
     for (Integer x = 0; x < 400; ++x) ink += (fresh[1].ScanLine(y)[x] & 0xFF) < 128;
   EXPECT_GT(ink, 50);
+}
+
+// The font engine keeps the fonts used lately: asked again for one of them, it gives the same font
+// (its measured and drawn characters kept). The others it lets go, so that a document of
+// thousands of fonts does not keep every one of them in the toolkit's font cache.
+TEST(RealFonts, TheEngineKeepsTheFontsUsedLately) {
+  InitQtGraphicsBackend();
+  SetFixedMetricsFonts(false);
+  TFontEngine& engine = GetFontEngine();
+  TFontDesc often;
+  often.Face = "宋体";
+  often.Height = -16;
+  const std::shared_ptr<TFontHandle> kept = engine.CreateFont(often);
+  TFontDesc once = often;
+  once.Height = -15;
+  const std::weak_ptr<TFontHandle> letGo = engine.CreateFont(once);
+  for (Integer h = 1; h <= 400; ++h) {
+    TFontDesc other;
+    other.Face = "Liberation Serif";
+    other.Height = -20 - h;
+    engine.CreateFont(other);
+    if (h % 50 == 0) {
+      EXPECT_EQ(engine.CreateFont(often), kept) << "after " << h << " other fonts";
+    }
+  }
+  EXPECT_TRUE(letGo.expired());
+}
+
+// Threads painting pages ask the engine for fonts at once, more than it keeps, so that each
+// thread's fonts are dropped from it while the thread still measures and draws with them. Every
+// font measures and draws as one made alone does.
+TEST(FontEngineThreads, FontsDroppedWhileInUseMeasureAndDrawAsBefore) {
+  InitQtGraphicsBackend();
+  SetFixedMetricsFonts(false);
+  TFontEngine& engine = GetFontEngine();
+  std::vector<TFontDesc> descs;
+  for (const char* face : {"Liberation Serif", "宋体", "No Such Face"})
+    for (Integer h = 10; h < 80; ++h) {
+      TFontDesc d;
+      d.Face = face;
+      d.Height = -h;
+      descs.push_back(d);
+    }
+  const std::u16string text = u"Wa合";
+  const Integer xs[] = {0, 30, 60};
+  struct TSeen {
+    Integer Advance;
+    TGlyphMask Mask;
+  };
+  const auto see = [&](TFontHandle& f) {
+    TSeen s{f.CharAdvance(U'W'), {}};
+    f.Render(text, xs, s.Mask);
+    return s;
+  };
+  std::vector<TSeen> alone;
+  for (const TFontDesc& d : descs) alone.push_back(see(*engine.CreateFont(d)));
+  constexpr int kThreads = 4;
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (size_t i = 0; i < descs.size(); ++i) {
+        const size_t at = (i * 7 + size_t(t) * 53) % descs.size();
+        const std::shared_ptr<TFontHandle> f = engine.CreateFont(descs[at]);
+        const TSeen s = see(*f);
+        const TGlyphMask& m = alone[at].Mask;
+        if (s.Advance != alone[at].Advance || s.Mask.Left != m.Left || s.Mask.Top != m.Top ||
+            s.Mask.Width != m.Width || s.Mask.Coverage != m.Coverage)
+          ++wrong[size_t(t)];
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
 }
 
 // A text's extent is the sum of the advances the fitting routine gives its characters, whatever
