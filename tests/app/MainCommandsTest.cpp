@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Gbk.h"
 #include "../support/TempDir.h"
 #include "ContractFixture.h"
 #include "app/MainForm.h"
@@ -33,7 +34,7 @@
 namespace kx {
 namespace {
 
-AnsiString Gbk(const std::string& utf8) { return Utf8ToAnsi(utf8, 936); }
+using test::Gbk;
 std::string Utf8(const AnsiString& gbk) { return AnsiToUtf8(gbk, 936); }
 
 class MainCommandsTest : public ::testing::Test {

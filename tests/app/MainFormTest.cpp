@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Gbk.h"
 #include "../support/TempDir.h"
 #include "../support/ZipFile.h"
 #include "ContractFixture.h"
@@ -37,7 +38,7 @@ using test::ReadAll;
 using test::TempDir;
 using test::WriteAll;
 
-AnsiString Gbk(const std::string& utf8) { return Utf8ToAnsi(utf8, 936); }
+using test::Gbk;
 
 // A main window that records the translation file it hands over.
 class TRecordingFHTMB : public TFHTMB {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Gbk.h"
 #include "../support/AllocationCount.h"
 #include "../support/Office.h"
 #include "../support/TempDir.h"
@@ -37,7 +38,7 @@ using test::TAllocationCount;
 using test::TempDir;
 using test::WriteAll;
 
-AnsiString Gbk(const std::string& utf8) { return Utf8ToAnsi(utf8, 936); }
+using test::Gbk;
 std::string Utf8(const AnsiString& gbk) { return AnsiToUtf8(gbk, 936); }
 
 // A workbook as LibreOffice keeps it: a sheet with a head row, a block merged over three

@@ -12,10 +12,10 @@ namespace kx::test {
 namespace {
 
 // left, top, width, height, item, offset, length, new line
-using L = std::tuple<Integer, Integer, Integer, Integer, Integer, Integer, Integer, Integer>;
+using TLineRow = std::tuple<Integer, Integer, Integer, Integer, Integer, Integer, Integer, Integer>;
 
-std::vector<L> Dump(TLayoutDoc& d) {
-  std::vector<L> out;
+std::vector<TLineRow> DumpLines(TLayoutDoc& d) {
+  std::vector<TLineRow> out;
   for (Integer i = 0; i < d.Lines.Count(); ++i) {
     TCanvasLine* l = d.Lines[i];
     out.emplace_back(l->Left, l->Top, l->Width, l->Height, l->ItemNo, l->Offset, l->Length,
@@ -128,7 +128,7 @@ TEST(PartialLayoutTest, AfterEachEditTheLinesEqualAFullLayout) {
     TLayoutDoc full(80, 400);
     Fill(full, e.After);
     full.Layout();
-    EXPECT_EQ(Dump(partial), Dump(full)) << e.Name;
+    EXPECT_EQ(DumpLines(partial), DumpLines(full)) << e.Name;
     EXPECT_EQ(FirstLines(partial), FirstLines(full)) << e.Name;
     EXPECT_EQ(partial.DocHeight, full.DocHeight) << e.Name;
     EXPECT_EQ(partial.Lines.GapCount, 0) << e.Name;
@@ -151,7 +151,7 @@ TEST(PartialLayoutTest, InALongDocumentTheLinesBelowAnEditMatchAFullLayout) {
     TLayoutDoc full(80, 400);
     Fill(full, paras);
     full.Layout();
-    EXPECT_EQ(Dump(d), Dump(full)) << name;
+    EXPECT_EQ(DumpLines(d), DumpLines(full)) << name;
     EXPECT_EQ(FirstLines(d), FirstLines(full)) << name;
     EXPECT_EQ(d.DocHeight, full.DocHeight) << name;
   };

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ComponentBytes.h"
 #include "../../support/FuzzMutate.h"
 #include "../../support/TempDir.h"
 #include "../StreamTestValue.h"
@@ -76,11 +77,13 @@ void BuildGolden(TkxCustomValue& v) {
 }
 
 // Component-stream pieces: a short string, a property, values.
-std::string S(const std::string& s) { return std::string(1, char(s.size())) + s; }
-std::string P(const std::string& name, const std::string& value) { return S(name) + value; }
-std::string Str(const std::string& s) { return "\x06" + S(s); }
-std::string Int8(int v) { return std::string("\x02") + char(v); }
-const std::string kFalse = "\x08", kTrue = "\x09", kEnd(1, '\0');
+using test::Int8;
+using test::kEnd;
+using test::kFalse;
+using test::kTrue;
+using test::P;
+using test::S;
+using test::Str;
 
 // The collections of FillSheet as the component writer gives them: only what differs from the
 // declared defaults (the text styles' height, face and Unicode flag; the paragraph styles' line

@@ -2,6 +2,7 @@
 // and write / read / write round trips of every collection.
 #include <gtest/gtest.h>
 
+#include "support/ComponentBytes.h"
 #include "document/stream/NativeStream.h"
 #include "document/styles/StyleSheet.h"
 #include "platform/classes/Filer.h"
@@ -11,15 +12,15 @@
 namespace kx {
 namespace {
 
-// A short string: its length byte and its bytes.
-std::string S(const std::string& s) { return std::string(1, char(s.size())) + s; }
-// A property name followed by a value.
-std::string P(const std::string& name, const std::string& value) { return S(name) + value; }
-std::string Ident(const std::string& s) { return "\x07" + S(s); }
-std::string Str(const std::string& s) { return "\x06" + S(s); }
-std::string Int8(int v) { return std::string("\x02") + char(v); }
-const std::string kFalse = "\x08", kTrue = "\x09";
-const std::string kEnd(1, '\0');
+// Component-stream pieces: a short string, a property, values.
+using test::Int8;
+using test::kEnd;
+using test::kFalse;
+using test::kTrue;
+using test::P;
+using test::S;
+using test::Str;
+using test::Ident;
 
 std::string Write(const TCollection& c) {
   TMemoryStream m;
@@ -97,7 +98,7 @@ TEST(StyleStream, ListStylesMatchHandBuiltBytes) {
 }
 
 // Fills a sheet with styles that use most properties.
-void FillSheet(TFormat& sheet) {
+void FillSheetWithMostProperties(TFormat& sheet) {
   TFontEx* t = sheet.kxTextFormats.Add();
   t->StyleName = "Link";
   t->Jump = true;
@@ -165,7 +166,7 @@ void FillSheet(TFormat& sheet) {
 
 TEST(StyleStream, EveryCollectionReadsBackToTheSameBytes) {
   TFormat sheet;
-  FillSheet(sheet);
+  FillSheetWithMostProperties(sheet);
   TFormat copy;
   const TCollection* collections[3] = {&sheet.kxTextFormats, &sheet.kxSegFormats, &sheet.kxListFormats};
   TCollection* targets[3] = {&copy.kxTextFormats, &copy.kxSegFormats, &copy.kxListFormats};
@@ -204,7 +205,7 @@ TEST(StyleStream, EveryCollectionReadsBackToTheSameBytes) {
 // name reaches the fonts, whatever the stream holds.
 TEST(StyleStream, LongFaceNamesAreCutWhenRead) {
   TFormat sheet;
-  FillSheet(sheet);
+  FillSheetWithMostProperties(sheet);
   sheet.kxTextFormats.GetItem(1)->FontName = std::string(500000, 'F');
   sheet.kxListFormats.GetItem(0)->Levels()->Level(0)->GetFont()->SetName(std::string(1000, 'L'));
   TFormat copy;
@@ -263,7 +264,7 @@ TEST(StyleStream, ImageListIsWrittenAsTagWhileADocumentIsAttached) {
 
 TEST(StyleStream, DamagedStreamsFailCleanly) {
   TFormat sheet;
-  FillSheet(sheet);
+  FillSheetWithMostProperties(sheet);
   const TCollection* collections[3] = {&sheet.kxTextFormats, &sheet.kxSegFormats, &sheet.kxListFormats};
   for (const TCollection* c : collections) {
     const std::string bytes = Write(*c);
@@ -348,7 +349,7 @@ class SectionHooks : public ::testing::Test {
 
 TEST_F(SectionHooks, WriteReplaceAndMerge) {
   TFormat source;
-  FillSheet(source);
+  FillSheetWithMostProperties(source);
   TStyleSectionHooks& h = StyleSectionHooks();
   TMemoryStream text, paras;
   h.WriteCollection(&source, kxscTextStyles, text);

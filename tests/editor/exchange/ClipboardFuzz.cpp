@@ -24,7 +24,7 @@
 
 namespace {
 
-bool applicationUp = false;
+bool clipboardApplicationUp = false;
 
 struct TFuzzEditor {
   std::unique_ptr<kx::TFormat> Sheet;
@@ -34,7 +34,7 @@ struct TFuzzEditor {
 // A new editor on a new style sheet holding "ab" / "cd" with the caret inside "ab".
 std::unique_ptr<TFuzzEditor> FreshEditor() {
   using namespace kx;
-  if (!applicationUp) {
+  if (!clipboardApplicationUp) {
     InitApplication();
     SetFixedMetricsFonts(true);
     RegisterStandardGraphicClasses();
@@ -44,7 +44,7 @@ std::unique_ptr<TFuzzEditor> FreshEditor() {
     RegisterKxClipboardFormats();
     InstallDocumentWriterHooks();
     InstallRecordingServices();
-    applicationUp = true;
+    clipboardApplicationUp = true;
   }
   auto f = std::make_unique<TFuzzEditor>();
   f->Sheet = std::make_unique<TFormat>(nullptr);
@@ -108,7 +108,7 @@ TEST(ClipboardFuzz, MutatedClipboardBlocksNeverCrash) {
   test::RunFuzzCorpus("clipboard_block", test::FuzzTarget(&ClipboardBlockFuzzOneInput));
   SetFixedMetricsFonts(false);
   DoneApplication();
-  applicationUp = false;
+  clipboardApplicationUp = false;
 }
 
 }  // namespace

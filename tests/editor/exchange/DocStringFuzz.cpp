@@ -38,19 +38,19 @@ std::unique_ptr<kx::TCusPageWeaver> NewEditor(kx::TFormat* sheet) {
 }
 
 // The application is started on first use; the deterministic test ends it again.
-bool applicationUp = false;
+bool docStringApplicationUp = false;
 TFuzzEditors* editors = nullptr;
 
 // Two new editors on a new style sheet, with the page settings at their defaults: each input is
 // read in the state a freshly started editor has, so that a finding reproduces on its own.
 TFuzzEditors& FreshEditors() {
   using namespace kx;
-  if (!applicationUp) {
+  if (!docStringApplicationUp) {
     InitApplication();
     SetFixedMetricsFonts(true);
     RegisterStandardGraphicClasses();
     InstallStyleSectionHooks();
-    applicationUp = true;
+    docStringApplicationUp = true;
   }
   delete editors;
   InitPageSetupDefaults();
@@ -72,7 +72,7 @@ void ReleaseEditors() {
   kx::PageGlobals() = kx::TPageGlobals();
   kx::SetFixedMetricsFonts(false);
   kx::DoneApplication();
-  applicationUp = false;
+  docStringApplicationUp = false;
 }
 
 // The items' texts as characters (an ANSI item and a Unicode one with the same text are alike),

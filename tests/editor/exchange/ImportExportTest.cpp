@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "editor/EditorOnForm.h"
+#include "support/Gbk.h"
 #include "support/Office.h"
 #include "support/Paragraphs.h"
 #include "support/TempDir.h"
@@ -40,7 +41,7 @@ using test::ReadAll;
 using test::TempDir;
 using test::WriteAll;
 
-AnsiString Gbk(const std::string& utf8) { return Utf8ToAnsi(utf8, 936); }
+using test::Gbk;
 std::string Utf8(const AnsiString& gbk) { return AnsiToUtf8(gbk, 936); }
 
 // RTF text: the UTF-8 text in code page 936 with every byte above 127 escaped.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "support/Regional.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -9,8 +10,8 @@ using namespace kx;
 
 namespace {
 
-const TRegionalSettings kChinese = TRegionalSettings::Chinese();
-const TRegionalSettings kGerman = TRegionalSettings::German();
+using test::kChinese;
+using test::kGerman;
 
 Word CurrentYear() {
   Word y, m, d;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "support/Regional.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -12,8 +13,8 @@ using namespace kx;
 
 namespace {
 
-const TRegionalSettings kChinese = TRegionalSettings::Chinese();
-const TRegionalSettings kGerman = TRegionalSettings::German();
+using test::kChinese;
+using test::kGerman;
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/Strings.h"
 #include "support/TempDir.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/IniFiles.h"
@@ -11,11 +12,7 @@ using kx::test::WriteAll;
 
 namespace {
 
-std::vector<std::string> Lines(const TStrings& list) {
-  std::vector<std::string> out;
-  for (Integer i = 0; i < list.GetCount(); ++i) out.push_back(list[i]);
-  return out;
-}
+using test::Lines;
 
 using V = std::vector<std::string>;
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "support/Strings.h"
 #include "support/AllocationCount.h"
 #include "support/TempDir.h"
 #include "platform/rtl/Registry.h"
@@ -18,11 +19,7 @@ using kx::test::WriteAll;
 
 namespace {
 
-std::vector<std::string> Lines(const TStrings& list) {
-  std::vector<std::string> out;
-  for (Integer i = 0; i < list.GetCount(); ++i) out.push_back(list[i]);
-  return out;
-}
+using test::Lines;
 
 using V = std::vector<std::string>;
 

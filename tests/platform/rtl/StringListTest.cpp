@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "support/Strings.h"
 #include "support/TempDir.h"
 #include "platform/rtl/StringList.h"
 
@@ -9,11 +10,7 @@ using namespace kx;
 
 namespace {
 
-std::vector<std::string> Lines(const TStrings& list) {
-  std::vector<std::string> out;
-  for (Integer i = 0; i < list.GetCount(); ++i) out.push_back(list[i]);
-  return out;
-}
+using test::Lines;
 
 using V = std::vector<std::string>;
 
