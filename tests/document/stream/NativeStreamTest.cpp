@@ -77,13 +77,7 @@ void BuildGolden(TkxCustomValue& v) {
 }
 
 // Component-stream pieces: a short string, a property, values.
-using test::Int8;
-using test::kEnd;
-using test::kFalse;
-using test::kTrue;
-using test::P;
-using test::S;
-using test::Str;
+using namespace test::component_bytes;
 
 // The collections of FillSheet as the component writer gives them: only what differs from the
 // declared defaults (the text styles' height, face and Unicode flag; the paragraph styles' line

@@ -13,14 +13,7 @@ namespace kx {
 namespace {
 
 // Component-stream pieces: a short string, a property, values.
-using test::Int8;
-using test::kEnd;
-using test::kFalse;
-using test::kTrue;
-using test::P;
-using test::S;
-using test::Str;
-using test::Ident;
+using namespace test::component_bytes;
 
 std::string Write(const TCollection& c) {
   TMemoryStream m;
