@@ -171,40 +171,7 @@ void SkipByteOrderMark(WideChar*& buffer, Integer& count) {
 
 bool IsMultiByteUtf8(std::string_view bytes) {
   bool multiByte = false;
-  const size_t n = bytes.size();
-  for (size_t i = 0; i < n;) {
-    const Byte c = Byte(bytes[i]);
-    if (c == 0) return false;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    // The sequence's length and the range of its second byte (which rules out overlong forms,
-    // surrogates and code points above U+10FFFF).
-    size_t length = 0;
-    Byte low = 0x80, high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i < length) return false;
-    const Byte second = Byte(bytes[i + 1]);
-    if (second < low || second > high) return false;
-    for (size_t k = 2; k < length; ++k)
-      if ((Byte(bytes[i + k]) & 0xC0) != 0x80) return false;
-    i += length;
-    multiByte = true;
-  }
-  return multiByte;
+  return bytes.find('\0') == std::string_view::npos && IsWellFormedUtf8(bytes, &multiByte) && multiByte;
 }
 
 Integer DetectTextEncoding(std::string_view bytes) {

@@ -294,6 +294,23 @@ AnsiString OemToAnsi(std::string_view oem) {
 
 // --- UTF-8 -------------------------------------------------------------------------------------
 
+bool IsWellFormedUtf8(std::string_view utf8, bool* multiByte) {
+  bool multi = false;
+  for (size_t i = 0; i < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    // A malformed sequence decodes as U+FFFD short of a whole character; U+FFFD itself takes
+    // its three bytes.
+    const size_t start = i;
+    if (DecodeUtf8(utf8, i) == kReplacement && utf8.compare(start, 3, "\xEF\xBF\xBD") != 0) return false;
+    multi = true;
+  }
+  if (multiByte) *multiByte = multi;
+  return true;
+}
+
 WideString Utf8ToWide(std::string_view utf8) {
   WideString out;
   out.reserve(utf8.size());

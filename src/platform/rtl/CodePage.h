@@ -27,6 +27,10 @@ WideString Utf8ToWide(std::string_view utf8);
 UTF8String WideToUtf8(std::u16string_view wide);
 UTF8String AnsiToUtf8(std::string_view ansi, Integer codePage = CP_ACP);
 AnsiString Utf8ToAnsi(std::string_view utf8, Integer codePage = CP_ACP);
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates, code points above
+// U+10FFFF or cut sequences); MULTIBYTE, when given, tells whether a character of more than one
+// byte is among them.
+bool IsWellFormedUtf8(std::string_view utf8, bool* multiByte = nullptr);
 
 // Whether the code page has double-byte characters (Chinese, Japanese, Korean), whose bytes
 // from 0x81 up may be the lead or trail byte of a pair. Code page 0 stands for the ANSI one.

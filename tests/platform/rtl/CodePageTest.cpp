@@ -77,6 +77,32 @@ TEST(CodePage, MalformedUtf8BecomesReplacement) {
   EXPECT_EQ(WideToUtf8(u"\U0001F600x"), u8"😀x");
 }
 
+TEST(CodePage, WellFormedUtf8) {
+  struct {
+    std::string bytes;
+    bool wellFormed, multiByte;
+  } cases[] = {
+      {"", true, false},
+      {"plain", true, false},
+      {kZhongWenUtf8, true, true},
+      {"\xEF\xBF\xBD", true, true},  // U+FFFD written out
+      {"\xF0\x9F\x98\x80", true, true},
+      {kZhongWenGbk, false, false},
+      {"\xE4\xB8", false, false},  // cut at the end
+      {"\xEF\xBF" "A", false, false},
+      {"\xED\xA0\x80", false, false},  // an encoded surrogate
+      {"\xC0\xAF", false, false},  // an overlong form
+      {"\xF4\x90\x80\x80", false, false},  // above U+10FFFF
+  };
+  for (const auto& c : cases) {
+    bool multiByte = false;
+    EXPECT_EQ(IsWellFormedUtf8(c.bytes, &multiByte), c.wellFormed) << c.bytes;
+    if (c.wellFormed) {
+      EXPECT_EQ(multiByte, c.multiByte) << c.bytes;
+    }
+  }
+}
+
 TEST(CodePage, GbkByteHelpers) {
   const std::string s = "a" + kZhongWenGbk + "\x81";  // a, two characters, a lone lead byte
   EXPECT_EQ(AnsiCharCount(s), 4);
