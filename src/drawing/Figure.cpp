@@ -76,28 +76,6 @@ struct TBox {
   double Left, Top, Right, Bottom;
 };
 
-// The part of the segment A-B inside R, as fractions From <= To of the way from A; false when
-// the segment misses R.
-bool SegmentInBox(const TPoint& a, const TPoint& b, const TBox& r, double& from, double& to) {
-  from = 0;
-  to = 1;
-  const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y;
-  auto edge = [&](double p, double q) {
-    if (p == 0) return q >= 0;
-    const double t = q / p;
-    if (p < 0) {
-      if (t > to) return false;
-      from = std::max(from, t);
-    } else {
-      if (t < from) return false;
-      to = std::min(to, t);
-    }
-    return true;
-  };
-  return edge(-dx, double(a.X) - r.Left) && edge(dx, double(r.Right) - a.X) && edge(-dy, double(a.Y) - r.Top) &&
-         edge(dy, double(r.Bottom) - a.Y);
-}
-
 bool InBox(const TPoint& p, const TBox& r) {
   return p.X >= r.Left && p.X <= r.Right && p.Y >= r.Top && p.Y <= r.Bottom;
 }
@@ -132,7 +110,7 @@ void DrawPatternPoints(TCanvas* canvas, const TPoint* points, Integer count, con
     Int64 pos = 0, end = l;  // the part walked
     if (!InBox(c, visible) || !InBox(e, visible)) {
       double from = 0, to = 0;
-      if (!SegmentInBox(c, e, visible, from, to)) {
+      if (!SegmentPartInBox(c.X, c.Y, e.X, e.Y, visible.Left, visible.Top, visible.Right, visible.Bottom, from, to)) {
         phase.Skip(l);
         canvas->MoveTo(e.X, e.Y);
         continue;

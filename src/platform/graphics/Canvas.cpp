@@ -161,16 +161,10 @@ bool ClipSegment(Int64& x0, Int64& y0, Int64& x1, Int64& y1, const TRect& r) {
   Int64 L = Int64(r.Left) - m, T = Int64(r.Top) - m, R = Int64(r.Right) + m, B = Int64(r.Bottom) + m;
   bool inside0 = x0 >= L && x0 <= R && y0 >= T && y0 <= B, inside1 = x1 >= L && x1 <= R && y1 >= T && y1 <= B;
   if (inside0 && inside1) return true;
-  double t0 = 0, t1 = 1, dx = double(x1 - x0), dy = double(y1 - y0);
-  auto edge = [&](double p, double q) {
-    if (p == 0) return q >= 0;
-    double t = q / p;
-    if (p < 0) { if (t > t1) return false; if (t > t0) t0 = t; }
-    else { if (t < t0) return false; if (t < t1) t1 = t; }
-    return true;
-  };
-  if (!edge(-dx, double(x0 - L)) || !edge(dx, double(R - x0)) || !edge(-dy, double(y0 - T)) || !edge(dy, double(B - y0)))
+  double t0 = 0, t1 = 1;
+  if (!SegmentPartInBox(double(x0), double(y0), double(x1), double(y1), double(L), double(T), double(R), double(B), t0, t1))
     return false;
+  const double dx = double(x1 - x0), dy = double(y1 - y0);
   Int64 nx0 = x0 + Int64(std::llround(t0 * dx)), ny0 = y0 + Int64(std::llround(t0 * dy));
   Int64 nx1 = x0 + Int64(std::llround(t1 * dx)), ny1 = y0 + Int64(std::llround(t1 * dy));
   x0 = nx0; y0 = ny0; x1 = nx1; y1 = ny1;

@@ -1,5 +1,6 @@
 #include "platform/rtl/Arithmetic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -81,6 +82,28 @@ Integer MulDiv(Integer a, Integer b, Integer c) {
   if (2 * absR >= absC) q += ((p < 0) != (c < 0)) ? -1 : 1;
   if (q > std::numeric_limits<Integer>::max() || q < std::numeric_limits<Integer>::min()) return -1;
   return static_cast<Integer>(q);
+}
+
+bool SegmentPartInBox(double x0, double y0, double x1, double y1, double left, double top,
+                      double right, double bottom, double& t0, double& t1) {
+  t0 = 0;
+  t1 = 1;
+  const double dx = x1 - x0, dy = y1 - y0;
+  // Each edge's side of the segment's line (Liang-Barsky): P the direction across it, Q the
+  // start's distance inside it.
+  auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    const double t = q / p;
+    if (p < 0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+    return true;
+  };
+  return edge(-dx, x0 - left) && edge(dx, right - x0) && edge(-dy, y0 - top) && edge(dy, bottom - y0);
 }
 
 // Extended layout: bytes 0..7 the 64-bit significand with an explicit integer bit (bit 63),

@@ -33,6 +33,12 @@ inline Integer SaturatingAdd(Integer a, Integer b) {
   return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : Integer(sum);
 }
 
+// The part of the segment from (X0, Y0) to (X1, Y1) that lies in the box Left..Right x
+// Top..Bottom (edges included), as fractions T0 <= T1 of the way from its start; false when the
+// segment misses the box.
+bool SegmentPartInBox(double x0, double y0, double x1, double y1, double left, double top,
+                      double right, double bottom, double& t0, double& t1);
+
 // 80-bit x87 Extended values as the streams hold them: 10 bytes, little-endian.
 void DoubleToExtended(double v, Byte out[10]);
 double ExtendedToDouble(const Byte in[10]);
