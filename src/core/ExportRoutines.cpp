@@ -209,11 +209,10 @@ void CssEscapeAscii(Byte c, AnsiString& out) {
 // True when every byte of Text belongs to a character of GBK (a byte below $80, or a lead byte
 // followed by a trail byte).
 bool IsWholeGbk(std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (Byte(text[i]) < 0x80) continue;
-    if (!IsGbkLeadByte(Byte(text[i])) || i + 1 >= text.size() || !IsGbkTrailByte(Byte(text[i + 1])))
-      return false;
-    ++i;
+  for (size_t i = 0; i < text.size();) {
+    const Integer length = AnsiCharLength(text, i);
+    if (length == 1 && Byte(text[i]) >= 0x80) return false;
+    i += size_t(length);
   }
   return true;
 }
