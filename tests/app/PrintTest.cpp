@@ -25,6 +25,7 @@
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/control/PageWeaver.h"
+#include "editor/value/DocValue.h"
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/Forms.h"
@@ -280,6 +281,36 @@ TEST_F(PrintTest, TablesBreakBetweenRowsAndRowZeroHasNoHeightWhilePrinting) {
   editor->SetPrintingFlag(false);
   editor->Reformat();
   EXPECT_EQ(t->LayoutState->RowHeights[0], 12);
+}
+
+TEST_F(PrintTest, TheEditorsPagesAreThePrintedPages) {
+  // Text, tables that break between rows and asked-for page breaks: pages that end short of the
+  // body, so that dividing the height by the body would drift from the printed pages.
+  for (Integer i = 0; i < 240; ++i) {
+    AddText(Doc(), "clause " + std::to_string(i));
+    if (i % 40 == 20) AddTable(9, 3, "T" + std::to_string(i));
+  }
+  for (Integer item : {30, 75, 100, 150}) Doc()->GetItem(item)->ItemOptions |= kxioPageBreakBefore;
+  auto e = Paginate();
+  ASSERT_GT(e->PageCount, 4);
+  TMemorySurface target(900, 700, 0xFFFFFFFFu);
+  TCanvas canvas(&target);
+  editor->PaintTo(canvas, 0, 0);
+  EXPECT_EQ(editor->GetPageCount(), e->PageCount);
+  // The caret on a page's first line names that page, and on the line before it the page before.
+  auto* v = dynamic_cast<TDocValue*>(editor->GetValue());
+  ASSERT_NE(v, nullptr);
+  for (size_t p = 1; p < e->Pages.size(); ++p) {
+    const TPageSpan& s = e->Pages[p];
+    if (s.FirstRow >= 0) continue;  // a page that begins inside a table
+    const TCanvasLine* first = v->Lines[s.FirstLine];
+    v->SetCaretAtItem(first->ItemNo, first->Offset, false);
+    EXPECT_EQ(editor->GetCaretPage(), Integer(p) + 1) << "line " << s.FirstLine;
+    const TCanvasLine* before = v->Lines[s.FirstLine - 1];
+    if (e->Pages[p - 1].LastRow >= 0 || !before) continue;
+    v->SetCaretAtItem(before->ItemNo, before->Offset, false);
+    EXPECT_EQ(editor->GetCaretPage(), Integer(p)) << "line " << s.FirstLine - 1;
+  }
 }
 
 TEST_F(PrintTest, ABlockTallerThanTheBodyTakesAPageOfItsOwn) {

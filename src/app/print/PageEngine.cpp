@@ -33,12 +33,6 @@ constexpr Integer kPictureKind = -3;
 // The full-width pound sign (GBK A1 EA): printed as a filled box.
 constexpr char16_t kBoxMark = 0xFFE1;
 
-// End position (line, row) lies before the page's first position: the page would be empty.
-bool EndsBefore(Integer endLine, Integer endRow, Integer firstLine, Integer firstRow) {
-  if (endLine != firstLine) return endLine < firstLine;
-  return endRow >= 0 && firstRow >= 0 && endRow < firstRow;
-}
-
 // The text of a draw line as UTF-16: UTF-16 items as they are stored, ANSI items through the
 // document's code page, or byte by byte in a symbol font (a check-box cell's box in "Wingdings 2").
 WideString LineTextW(TkxCusRichValue* value, Integer lineIndex, const TFontEx& style) {
@@ -152,154 +146,14 @@ TRect TPageEngine::ScaleRect(const TRect& r) const {
   return TRect{ScaleX(r.Left), ScaleY(r.Top), ScaleX(r.Right), ScaleY(r.Bottom)};
 }
 
-// CellHeight + 2 of the row's first cell that spans one row; a row without such a cell (every
-// cell of it spans further rows) takes its height from the table's layout.
 Integer TPageEngine::TableRowHeight(TInForm* table, Integer row) {
-  if (row < 0 || row >= table->RowCount()) return 0;
-  TInFormRows* r = table->Rows->GetRow(row);
-  for (Integer c = 0; c < r->Count(); ++c)
-    if (TInFormCell* cell = r->GetCell(c))
-      if (cell->RowSpan == 1) return cell->Height + 2;
-  const TInFormFormatDoing* st = table->LayoutState.get();
-  if (!st || row >= Integer(st->RowTops.size())) return 0;
-  const Integer next = row + 1 < Integer(st->RowTops.size()) ? st->RowTops[size_t(row) + 1]
-                                                              : st->TableHeight;
-  return std::max(0, next - st->RowTops[size_t(row)]);
+  return PageTableRowHeight(table, row);
 }
 
-void TPageEngine::BuildLineBlocks() {
-  Blocks.clear();
-  TkxCusRichValue* doc = Document();
-  if (!doc) return;
-  Blocks.reserve(size_t(std::max<Integer>(0, doc->Lines.Count())));  // a block a line at least
-  for (Integer i = 0; i < doc->Lines.Count(); ++i) {
-    const TCanvasLine* line = doc->Lines[i];
-    if (!line) continue;
-    auto* table = doc->GetItemStyle(line->ItemNo) == kTableKind
-                      ? dynamic_cast<TInForm*>(doc->GetItem(line->ItemNo))
-                      : nullptr;
-    if (table) {
-      Integer top = line->Top;
-      for (Integer r = 0; r < table->RowCount(); ++r) {
-        const Integer h = TableRowHeight(table, r);
-        Blocks.push_back(TLineBlock{i, top, h, 0, r});
-        top += h;
-      }
-      continue;
-    }
-    Blocks.push_back(TLineBlock{i, line->Top, line->Height, line->ExtraSpacing, -1});
-  }
-}
+void TPageEngine::BuildLineBlocks() { Blocks = BuildPageBlocks(Document()); }
 
 void TPageEngine::Paginate() {
-  Pages.clear();
-  TkxCusRichValue* doc = Document();
-  if (!doc || Blocks.empty()) {
-    PageCount = 0;
-    return;
-  }
-  auto isTable = [&](Integer line) {
-    const TCanvasLine* l = doc->Lines[line];
-    return l && doc->GetItemStyle(l->ItemNo) == kTableKind;
-  };
-  auto lastRowOf = [&](Integer line) {
-    auto* t = dynamic_cast<TInForm*>(doc->GetItem(doc->Lines[line]->ItemNo));
-    return t ? t->RowCount() - 1 : -1;
-  };
-  // The position after a page's end (line L, row R).
-  auto after = [&](Integer l, Integer r, Integer& nl, Integer& nr) {
-    if (r == -1 || r >= lastRowOf(l)) {
-      nl = l + 1;
-      while (nl < doc->Lines.Count() && !doc->Lines[nl]) ++nl;
-      nr = nl < doc->Lines.Count() && isTable(nl) ? 0 : -1;
-    } else {
-      nl = l;
-      nr = r + 1;
-    }
-  };
-  // The top of the block at a position (the start height of a page beginning there): the first
-  // block of the line, or of its row. A line's blocks stand together, its rows in order, so the
-  // line's first block is found once for all and a row is usually where its number puts it.
-  std::vector<Integer> firstBlock(size_t(doc->Lines.Count()), -1);
-  for (size_t k = Blocks.size(); k-- > 0;) {
-    const Integer l = Blocks[k].Line;
-    if (l >= 0 && l < doc->Lines.Count()) firstBlock[size_t(l)] = Integer(k);
-  }
-  auto topAt = [&](Integer l, Integer r) {
-    if (l < 0 || l >= Integer(firstBlock.size()) || firstBlock[size_t(l)] < 0) return TopMargin;
-    const size_t first = size_t(firstBlock[size_t(l)]);
-    if (r < 0) return Blocks[first].Top;
-    if (first + size_t(r) < Blocks.size() && Blocks[first + size_t(r)].Line == l &&
-        Blocks[first + size_t(r)].Row == r)
-      return Blocks[first + size_t(r)].Top;
-    for (size_t k = first; k < Blocks.size() && Blocks[k].Line == l; ++k)
-      if (Blocks[k].Row == r) return Blocks[k].Top;
-    return TopMargin;
-  };
-
-  TPageSpan page;
-  page.FirstLine = Blocks.front().Line;
-  page.FirstRow = Blocks.front().Row >= 0 ? 0 : -1;
-  Integer start = TopMargin;
-  bool pageHasBlock = false;
-  auto closePage = [&](Integer lastLine, Integer lastRow) {
-    page.LastLine = lastLine;
-    page.LastRow = lastRow;
-    Pages.push_back(page);
-    Integer nl, nr;
-    after(lastLine, lastRow, nl, nr);
-    page = TPageSpan{nl, nr, -1, -1};
-    start = topAt(nl, nr);
-    pageHasBlock = false;
-  };
-  // The end of a page that stops before block B: between table rows, else before B's visual
-  // line (a visual line is never split).
-  auto endBefore = [&](const TLineBlock& b, Integer& el, Integer& er) {
-    if (b.Row >= 1) {
-      el = b.Line;
-      er = b.Row - 1;
-      return;
-    }
-    Integer l = b.Line;
-    while (l > 0 && !(doc->Lines[l] && doc->Lines[l]->FromNewLine)) --l;
-    el = l - 1;
-    while (el > 0 && !doc->Lines[el]) --el;
-    er = el >= 0 && isTable(el) ? lastRowOf(el) : -1;
-  };
-  for (const TLineBlock& b : Blocks) {
-    // A page break asked for before an item (its first draw line) or a table row.
-    bool breakBefore = false;
-    if (pageHasBlock) {
-      const TCanvasLine* l = doc->Lines[b.Line];
-      if (b.Row < 0 && l->FromNewLine && l->Offset <= 1 && doc->GetItem(l->ItemNo)->GetPageBreakBefore())
-        breakBefore = true;
-      if (b.Row == 0 && doc->GetItem(l->ItemNo)->GetPageBreakBefore()) breakBefore = true;
-      if (b.Row >= 1) {
-        auto* t = dynamic_cast<TInForm*>(doc->GetItem(l->ItemNo));
-        if (t && t->Rows->GetRow(b.Row)->RowPageBreakBefore && t->PrevCleanRowStart(b.Row) == b.Row)
-          breakBefore = true;
-      }
-    }
-    const bool fits = b.Top + b.Height - b.Extra - start <= BodyHeight;
-    if (fits && !breakBefore) {
-      pageHasBlock = true;
-      continue;
-    }
-    Integer el, er;
-    endBefore(b, el, er);
-    // Every page takes at least one block: a block taller than the body stays on the page that
-    // it begins, and painting clips it to the body.
-    if (EndsBefore(el, er, page.FirstLine, page.FirstRow)) {
-      pageHasBlock = true;
-      continue;
-    }
-    closePage(el, er);
-    pageHasBlock = true;
-  }
-  const Integer lastLine = Blocks.back().Line;
-  page.LastLine = lastLine;
-  page.LastRow = Blocks.back().Row >= 0 ? Blocks.back().Row : -1;
-  Pages.push_back(page);
+  Pages = PaginateBlocks(Document(), Blocks, TopMargin, BodyHeight);
   PageCount = Integer(Pages.size());
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/control/PageBreaks.h"
 #include "platform/graphics/Canvas.h"
 
 namespace kx {
@@ -18,23 +19,6 @@ class TInForm;
 class TInFormCell;
 class TFontEx;
 class TFormat;
-
-// One block of the pagination: a draw line, or one row of a table's draw line.
-struct TLineBlock {
-  Integer Line = 0;
-  Integer Top = 0;
-  Integer Height = 0;
-  Integer Extra = 0;  // the space the layout adds below the line
-  Integer Row = -1;   // table row, -1 for a draw line that is not a table
-};
-
-// One page: from (FirstLine, FirstRow) to (LastLine, LastRow); rows -1 outside tables.
-struct TPageSpan {
-  Integer FirstLine = 0;
-  Integer FirstRow = -1;
-  Integer LastLine = -1;
-  Integer LastRow = -1;
-};
 
 // "&&" "&", "&D"/"&d" the date, "&P"/"&p" the page number, "&S"/"&s" the page count; any other
 // "&x" stays as it is.

@@ -5,12 +5,14 @@
 #include "core/GraphicRoutines.h"
 #include "document/settings/PageSetup.h"
 #include "editor/value/DocValue.h"
+#include "editor/control/PageBreaks.h"
 #include "editor/control/PageWeaver.h"
 #include "document/model/ControlItems.h"
 #include "platform/controls/EmbeddedDrawing.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Arithmetic.h"
+#include "tables/InForm.h"
 
 namespace kx {
 
@@ -128,16 +130,22 @@ Integer TCusPageWeaver::GetCaretColumn() {
   return GetInnermostEditor()->GetDocValue()->CurStop + 1;
 }
 
-// A body height of 0 or less (margins that fill the paper) puts every line on page 1.
+// The printed page of the caret: the document is cut into pages as printing cuts it. A body
+// height of 0 or less (margins that fill the paper) puts every line on page 1; in a table the
+// edited cell's row decides.
 Integer TCusPageWeaver::GetCaretPage() {
   ComputePageGeometry();
   TDocValue* v = GetDocValue();
   if (v->ItemCount() == 0) return 0;
   const TPageGlobals& page = PageGlobals();
   if (page.BodyHeight <= 0 || v->CurLine < 0 || v->CurLine >= v->Lines.Count()) return 1;
-  const Integer below = v->Lines[v->CurLine]->Top - page.TopMargin;
-  if (below <= 0) return 1;
-  return (below + page.BodyHeight - 1) / page.BodyHeight;
+  const std::vector<TPageSpan> pages =
+      PaginateBlocks(v, BuildPageBlocks(v), TopMargin, page.BodyHeight);
+  Integer row = -1;
+  if (const TCanvasLine* line = v->Lines[v->CurLine])
+    if (auto* table = dynamic_cast<TInForm*>(v->GetItem(line->ItemNo)))
+      row = table->EditedRow >= 0 ? table->EditedRow : table->FocusRow;
+  return PageOfPosition(pages, v->CurLine, row) + 1;
 }
 
 Integer TCusPageWeaver::GetCurrentObjectKind() {

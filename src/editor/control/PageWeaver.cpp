@@ -1,5 +1,7 @@
 #include "editor/control/PageWeaver.h"
 
+#include "editor/control/PageBreaks.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,6 +13,7 @@
 #include "editor/value/DocValue.h"
 #include "editor/value/FlatText.h"
 #include "platform/controls/Services.h"
+#include "editor/control/PageBreaks.h"
 #include "editor/control/PostedEvents.h"
 #include "formats/rtf/RtfBuilder.h"
 #include "platform/classes/TypInfo.h"
@@ -515,11 +518,17 @@ void TCusPageWeaverPare::Paint() {
   Integer pageHeight = PageTenthsToPixels(PaperLengthTenths(rec));
   Integer top = PageTenthsToPixels(rec.TopMargin), bottom = PageTenthsToPixels(rec.BottomMargin);
   Integer body = pageHeight - top - bottom;
+  // The pages are cut as preview, printing and the PDF export cut them, so the marks stand where
+  // the printed pages begin.
   TRichEditValue* v = GetValue();
-  Integer content = 0;
-  if (v->ItemCount() > 0 && v->Lines.Count() > 0)
-    content = v->DocHeight - v->Lines[v->Lines.Count() - 1]->ExtraSpacing - TopMargin - BottomMargin;
-  pageCount_ = body > 0 ? Integer(std::ceil(double(content) / body)) : 0;
+  pageTops_.clear();
+  if (v->ItemCount() > 0 && body > 0) {
+    const std::vector<TPageSpan> pages = PaginateBlocks(v, BuildPageBlocks(v), TopMargin, body);
+    pageTops_.reserve(pages.size());
+    for (const TPageSpan& p : pages) pageTops_.push_back(p.Top);
+  }
+  pageCount_ = Integer(pageTops_.size());
+  pageBody_ = body;
   page.BodyHeight = body;
   page.TopMargin = top;
   page.PageCount = pageCount_;
@@ -530,7 +539,6 @@ void TCusPageWeaverPare::PaintPageMarks(TCanvas& canvas) {
   if (LeftMargin == 0 || RightMargin == 0 || TopMargin == 0 || BottomMargin == 0) return;
   if (pageCount_ < 1) return;
   const Integer sx = GetHScrollPos(), sy = GetVScrollPos() * GetVScrollUnit();
-  const Integer h = PageGlobals().PageHeight;
   canvas.Font()->SetSize(8);
   canvas.Font()->SetStyle(0);
   canvas.Font()->SetColor(clSilver);
@@ -546,8 +554,12 @@ void TCusPageWeaverPare::PaintPageMarks(TCanvas& canvas) {
   canvas.MoveTo(r + 20, t);
   canvas.LineTo(r, t);
   canvas.LineTo(r, t - 20);
+  // A mark at the end of each page: where the next page begins, and below the last page the end
+  // of its body.
   for (Integer n = 1; n <= pageCount_; ++n) {
-    Integer y = n * h - (n - 1) * (TopMargin + BottomMargin) - BottomMargin - sy;
+    const Integer end = n < Integer(pageTops_.size()) ? pageTops_[size_t(n)]
+                                                      : pageTops_[size_t(n) - 1] + pageBody_;
+    Integer y = end - sy;
     canvas.MoveTo(l - 20, y);
     canvas.LineTo(l, y);
     canvas.LineTo(l, y + 20);

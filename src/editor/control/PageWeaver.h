@@ -385,6 +385,9 @@ class TCusPageWeaverPare : public TMyCustomControl {
   TFormat* style_ = nullptr;
   bool autoScrollRunning_ = false;
   Integer pageCount_ = 0;
+  // Where each page of the last Paint begins in the document, and the body height it was cut to.
+  std::vector<Integer> pageTops_;
+  Integer pageBody_ = 0;
   bool destroying_ = false;
   bool releaseShowedMenu_ = false;  // the right button's release showed the context menu
 

@@ -14,6 +14,7 @@
 #include "editor/exchange/DocString.h"
 #include "editor/value/DocValue.h"
 #include "editor/control/FontCacheTemp.h"
+#include "editor/control/PageBreaks.h"
 #include "editor/control/PageWeaver.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/controls/Forms.h"
@@ -437,34 +438,51 @@ TEST_F(PageWeaverTest, PageViewShowsPageBreakMarks) {
   EXPECT_EQ(px(190, 30), silver);
   EXPECT_EQ(px(190, 15), silver);
   EXPECT_EQ(px(195, 15), white);
-  // The mark under page 1 at Y = H - bottom margin = 130, opening downwards.
-  EXPECT_EQ(px(25, 130), silver);
-  EXPECT_EQ(px(40, 140), silver);
-  EXPECT_EQ(px(40, 120), white);
-  EXPECT_EQ(px(205, 130), silver);
-  EXPECT_EQ(px(190, 145), silver);
-  // The page number "2" under the mark (the fixed font draws text as blocks).
-  bool label = false;
-  for (Integer y = 132; y < 146 && !label; ++y)
-    for (Integer x = 20; x < 28; ++x) label = label || px(x, y) == silver;
-  EXPECT_TRUE(label);
-
-  // Painting stored the page body: the scroll height is now a whole number of pages.
+  // The page body comes from the page setup: below the last page its end is marked.
   EXPECT_EQ(PageGlobals().BodyHeight, 1123 - 76 - 76);
   EXPECT_EQ(PageGlobals().TopMargin, 76);
+
+  // A body of 151 pixels (paper 400 tenths of a millimetre long, no margins in the page setup)
+  // and enough lines for several pages: the marks stand where the printed pages begin, on the
+  // top of a whole line, and are as many as the pages.
+  TPageSetupRec& rec = PageSetupRec();
+  const TPageSetupRec saved = rec;
+  rec.Orientation = 1;
+  rec.PaperHeight = 400;
+  rec.TopMargin = rec.BottomMargin = 0;
+  for (int i = 0; i < 30; ++i) AddText(*editor, "line " + std::to_string(i));
+  editor->FormatTail();
+  target.SetSize(300, 200, 0xFF000000u);
+  editor->PaintTo(canvas, 0, 0);
+  TRichEditValue* v = editor->GetValue();
+  const Integer body = PageGlobals().BodyHeight;
+  ASSERT_EQ(body, 151);
+  const std::vector<TPageSpan> pages = PaginateBlocks(v, BuildPageBlocks(v), 30, body);
+  ASSERT_GE(pages.size(), 3u);
+  EXPECT_EQ(editor->GetPageCount(), Integer(pages.size()));
+  EXPECT_EQ(PageGlobals().PageCount, Integer(pages.size()));
+  const Integer second = pages[1].Top;
+  EXPECT_EQ(second, v->Lines[pages[1].FirstLine]->Top) << "a mark never cuts a line";
+  EXPECT_LE(second, 30 + body);
+  ASSERT_LT(second, 190);
+  EXPECT_EQ(px(25, second), silver);
+  EXPECT_EQ(px(40, second + 10), silver);
+  EXPECT_EQ(px(40, second - 10), white);
+  EXPECT_EQ(px(205, second), silver);
+  // The page number "2" under the mark (the fixed font draws text as blocks).
+  bool label = false;
+  for (Integer y = second + 2; y < second + 16 && !label; ++y)
+    for (Integer x = 20; x < 28; ++x) label = label || px(x, y) == silver;
+  EXPECT_TRUE(label);
   // Scrolled by 5 units (50 pixels) the marks move up with the document.
-  editor->GetValue()->DocHeight = 5000;
-  editor->GetValue()->UpdateScrollRange(300, 5000, true);
-  EXPECT_EQ(editor->GetVRange(), 6 * 150 / 10);
+  v->UpdateScrollRange(300, 5000, true);
   editor->VScrollTo(5);
   ASSERT_EQ(editor->GetVScrollPos(), 5);
   ASSERT_EQ(editor->GetVScrollUnit(), 10);
   target.SetSize(300, 200, 0xFF000000u);
   editor->PaintTo(canvas, 0, 0);
-  EXPECT_EQ(editor->GetPageCount(), 6);
-  EXPECT_EQ(px(25, 80), silver);
-  EXPECT_EQ(px(40, 90), silver);
-  EXPECT_EQ(px(25, 180), silver);  // under page 2: 2 x 150 - 50 - 20 - 50
+  EXPECT_EQ(px(25, second - 50), silver);
+  rec = saved;
 
   // Without all four margins there are no marks.
   editor->VScrollTo(0);

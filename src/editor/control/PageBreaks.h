@@ -1,0 +1,50 @@
+#pragma once
+// Where a laid-out document breaks into pages. The editor's page marks and caret page, the
+// preview, printing and the PDF export all cut the same draw lines with this one routine, so the
+// page the status bar names is the page that prints.
+#include <vector>
+
+#include "platform/rtl/Types.h"
+
+namespace kx {
+
+class TkxCusRichValue;
+class TInForm;
+
+// One block of the pagination: a draw line, or one row of a table's draw line.
+struct TLineBlock {
+  Integer Line = 0;
+  Integer Top = 0;
+  Integer Height = 0;
+  Integer Extra = 0;  // the space the layout adds below the line
+  Integer Row = -1;   // table row, -1 for a draw line that is not a table
+};
+
+// One page: from (FirstLine, FirstRow) to (LastLine, LastRow); rows -1 outside tables. Top is
+// where the page's first block stands in the document (the start height of the page).
+struct TPageSpan {
+  Integer FirstLine = 0;
+  Integer FirstRow = -1;
+  Integer LastLine = -1;
+  Integer LastRow = -1;
+  Integer Top = 0;
+};
+
+// The height of table row Row as the pagination counts it.
+Integer PageTableRowHeight(TInForm* table, Integer row);
+
+// The blocks of a document's draw lines in order: a table gives one block a row.
+std::vector<TLineBlock> BuildPageBlocks(TkxCusRichValue* doc);
+
+// Cuts the blocks into pages greedily: a page takes blocks while they fit in BodyHeight from the
+// page's start height (TopMargin for the first page), breaks between table rows or before a
+// visual line, and before a block whose item or row asks for a page break. Every page takes at
+// least one block. No blocks: no pages.
+std::vector<TPageSpan> PaginateBlocks(TkxCusRichValue* doc, const std::vector<TLineBlock>& blocks,
+                                      Integer topMargin, Integer bodyHeight);
+
+// The 0-based page of a document position (draw line, table row or -1) in Pages: the last page
+// that begins at or before it. 0 when there are no pages.
+Integer PageOfPosition(const std::vector<TPageSpan>& pages, Integer line, Integer row);
+
+}  // namespace kx
