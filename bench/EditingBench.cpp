@@ -15,6 +15,7 @@
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/value/DocValue.h"
+#include "editor/control/PageBreaks.h"
 #include "editor/control/PageWeaver.h"
 #include "platform/controls/Forms.h"
 #include "platform/graphics/GraphicClasses.h"
@@ -130,6 +131,22 @@ void BM_UndoStepMemory(benchmark::State& state) {
   state.counters["MiB_for_10000"] = perStep * 10000 / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_UndoStepMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The pages of the contract as printing cuts them, which every paint of the editor (its page
+// marks) and every caret report (the status bar's page) works out again: time per cut.
+void BM_CutIntoPages(benchmark::State& state) {
+  TBenchEditor b(Integer(state.range(0)));
+  TDocValue& v = *b.V();
+  const Integer body = PageGlobals().PageHeight - PageGlobals().TopMargin - PageGlobals().BottomMargin;
+  size_t pages = 0;
+  for (auto _ : state) {
+    pages = PaginateBlocks(&v, BuildPageBlocks(&v), b.editor->TopMargin, body > 0 ? body : 971).size();
+    benchmark::DoNotOptimize(pages);
+  }
+  state.counters["pages"] = double(pages);
+  state.counters["lines"] = double(v.Lines.Count());
+}
+BENCHMARK(BM_CutIntoPages)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // 200 characters typed into the middle of the contract, through the control's key path.
 void BM_TypeInTheMiddle(benchmark::State& state) {
