@@ -18,25 +18,11 @@
 #include "tables/InForm.h"
 
 #include "GeneratedRtf.h"
+#include "RtfBenchValue.h"
 
 namespace {
 
 using namespace kx;
-
-class TWriteBenchValue : public TkxCustomValue {
- public:
-  explicit TWriteBenchValue(TFormat* sheet) : sheet_(sheet) {}
-  ~TWriteBenchValue() override { Destroy(); }
-  Word GetStateFlags() override { return 0; }
-  void SetStateFlags(Word) override {}
-  Integer GetOptions() override { return 0x6EC75; }
-  TFormat* GetStyle() override { return sheet_; }
-  TWordSOpener* GetRtfReader() override { return &options; }
-  TWordSOpener options;
-
- private:
-  TFormat* sheet_;
-};
 
 // Arg: the number of runs, each in a font of its own (so as many text styles and fonts). The
 // complexity fit says N when the table is indexed, N squared when it is searched.
@@ -45,7 +31,7 @@ void BM_RtfWriteFontsOfTheirOwn(benchmark::State& state) {
   RegisterTableClasses();
   InstallDocumentWriterHooks();
   TFormat sheet;
-  TWriteBenchValue doc(&sheet);
+  TBenchValue doc(&sheet);
   doc.options.TextStyleMode = dakyNew;
   doc.options.ParaStyleMode = dakyNew;
   doc.options.UnicodeMode = lcOtherL;
