@@ -20,25 +20,11 @@
 #include "tables/InForm.h"
 
 #include "GeneratedRtf.h"
+#include "RtfBenchValue.h"
 
 namespace {
 
 using namespace kx;
-
-class TBenchValue : public TkxCustomValue {
- public:
-  explicit TBenchValue(TFormat* sheet) : sheet_(sheet) {}
-  ~TBenchValue() override { Destroy(); }
-  Word GetStateFlags() override { return 0; }
-  void SetStateFlags(Word) override {}
-  Integer GetOptions() override { return 0x6EC75; }
-  TFormat* GetStyle() override { return sheet_; }
-  TWordSOpener* GetRtfReader() override { return &options; }
-  TWordSOpener options;
-
- private:
-  TFormat* sheet_;
-};
 
 // About 1.5 MB: 4000 paragraphs of mixed runs and 200 tables of 3 x 3 cells.
 const std::string& LargeRtf() {

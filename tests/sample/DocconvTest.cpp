@@ -217,6 +217,25 @@ TEST(Docconv, ErrorsExitNonZeroWithOneLine) {
   EXPECT_FALSE(FileExists(dir / "out.doc"));
 }
 
+// A document that reads as no item (an RTF file of a page break alone, or of nothing) is written
+// as a document of one empty paragraph, which docconv reads again.
+TEST(Docconv, AnEmptyDocumentIsWrittenAsADocumentThatReadsAgain) {
+  test::TempDir dir;
+  test::WriteAll(dir / "break.rtf", "{\\rtf1\\ansi \\page}");
+  test::WriteAll(dir / "nothing.rtf", "{\\rtf1}");
+  for (const char* in : {"break.rtf", "nothing.rtf"}) {
+    for (const char* ext : {".raf", ".rtf"}) {
+      const std::string out = std::string("out-") + in + ext;
+      SCOPED_TRACE(out);
+      TRun r = Docconv(dir, std::string(in) + " " + out);
+      ASSERT_EQ(r.Code, 0) << r.Err;
+      EXPECT_GT(test::ReadAll(dir / out).size(), 0u);
+      r = Docconv(dir, out + " back.rtf");
+      EXPECT_EQ(r.Code, 0) << r.Err;
+    }
+  }
+}
+
 // Text in UTF-8, the usual form on this system, with or without the byte-order mark, reads as
 // UTF-8; text in the Chinese code page as before.
 TEST(Docconv, ReadsUtf8TextAsUtf8) {

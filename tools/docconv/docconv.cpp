@@ -32,6 +32,7 @@
 #include "editor/exchange/Converter.h"
 #include "editor/exchange/FileKind.h"
 #include "editor/control/PageWeaver.h"
+#include "editor/value/DocValue.h"
 #include "formats/html/HtmlWriter.h"
 #include "formats/rtf/RtfBuilder.h"
 #include "formats/rtf/RtfReader.h"
@@ -142,6 +143,10 @@ class TConverter {
 
   void Write(const std::string& fileName, bool css) {
     const std::string ext = Extension(fileName);
+    // A document that read as no item at all (a file of only a page break, an empty contract)
+    // keeps one empty paragraph, as the window's import does: the writers write no document of
+    // no items (an RTF or native file of no bytes, which no reader takes).
+    if (ext != ".xls") editor_->GetDocValue()->EnsureFirstItem();
     TkxCustomValue* value = editor_->GetValue();
     const std::string folder = ExtractFileDir(ExpandFileName(fileName));
     bool ok = true;

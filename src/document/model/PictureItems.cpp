@@ -5,6 +5,7 @@
 #include "document/layout/DrawLine.h"
 #include "document/layout/PrintSlices.h"
 #include "document/layout/RichValue.h"
+#include "document/model/CheckBoxName.h"
 #include "document/model/CustomValue.h"
 #include "document/output/HtmlOutput.h"
 #include "document/output/RtfOutput.h"
@@ -720,12 +721,22 @@ void TKxPictureEle::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlIma
   if (((options & kxhoImageSize) && !NoHtmlSize) || HasOverride())
     attrs.push_back("width=" + HtmlIntAttr(GetWidth(), options) +
                     " height=" + HtmlIntAttr(GetHeight(), options));
-  attrs.push_back(HtmlAltAttribute(Alt, cssForm, options, document));
+  const AnsiString alt = Alt.empty() ? CheckBoxText(*this, document->GetItemText(itemNo),
+                                                    document->GetDoOriginIndex())
+                                     : Alt;
+  attrs.push_back(HtmlAltAttribute(alt, cssForm, options, document));
   attrs.push_back(HtmlTitleAttribute(document, itemNo, Hint, options));
   if (cssForm) attrs.push_back(HtmlVAlignStyle(*this, GetHeight(), options));
   PutText(stream, "<img" + align + JoinHtmlAttributes(attrs) + "src=\"" +
                       HtmlEscapeAttr(PathToUrl(src, options, document->GetDoOriginIndex())) +
                       "\"" + GetEmptyTagClose(options) + ">");
+}
+
+void TKxPictureEle::SaveText(AnsiString& text, Integer, TkxCustomValue* document,
+                             const std::string&, bool, Integer itemNo) {
+  // In the document's code page: the text writer converts it where it writes UTF-16.
+  text = document ? CheckBoxText(*this, document->GetItemText(itemNo), document->GetDoOriginIndex())
+                  : AnsiString();
 }
 
 void TKxBulleElement::SaveHtml(TStream& stream, TkxCustomValue* document,
@@ -744,7 +755,10 @@ void TKxBulleElement::SaveHtml(TStream& stream, TkxCustomValue* document,
             " height=" + std::to_string(ImageList->GetHeight()) + " ";
   std::vector<AnsiString> attrs;
   if (cssForm) attrs.push_back(HtmlVAlignStyle(*this, GetHeight(), options));
-  attrs.push_back(HtmlAltAttribute(Alt, cssForm, options, document));
+  const AnsiString alt = Alt.empty() ? CheckBoxText(*this, document->GetItemText(itemNo),
+                                                    document->GetDoOriginIndex())
+                                     : Alt;
+  attrs.push_back(HtmlAltAttribute(alt, cssForm, options, document));
   attrs.push_back(HtmlTitleAttribute(document, itemNo, Hint, options));
   if (Spacing > 0)
     attrs.push_back("hspace=" + HtmlIntAttr(Spacing, options) +

@@ -54,10 +54,14 @@ class TKxPictureEle : public TSquareEle {
   void SaveRtf(TStream& stream, TkxCustomValue* document, const std::string& path,
                const AnsiString& text, Integer itemNo, double twipsPerPixel, Integer level,
                TRtfTables* tables) override;
+  // A check-box picture (CheckBoxName.h) gives its box and caption as its text and as its
+  // alternative text in HTML, where no other is set; any other picture gives no text.
   void SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageNames* imageNames,
                 bool cssForm, Integer options, Integer pageColor, Integer& imageCounter,
                 const std::string& imagesPrefix, const std::string& path, const AnsiString& text,
                 Integer itemNo) override;
+  void SaveText(AnsiString& text, Integer lineWidth, TkxCustomValue* document,
+                const std::string& path, bool unicode, Integer itemNo) override;
 
   void GetHeaderParam(TkxCustomValue* document, AnsiString& text) override;
   bool ReadHeaderParam(const AnsiString& line, size_t& cursor, TkxCustomValue* document) override;

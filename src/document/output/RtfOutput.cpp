@@ -109,10 +109,11 @@ Integer TRtfTables::AddFont(const AnsiString& name, Integer charset) {
   // A picture font (the box of a check-box cell) is a symbol font: its text is written as the
   // font's bytes, which the symbol charset keeps from being read as code-page text.
   if (IsPictureFont(name)) charset = SYMBOL_CHARSET;
-  for (size_t i = 0; i < Fonts.size(); ++i)
-    if (Fonts[i].Charset == charset && SameText(Fonts[i].Name, name)) return Integer(i);
-  Fonts.push_back({name, charset});
-  return Integer(Fonts.size()) - 1;
+  // Names compare ignoring ASCII case, as SameText does.
+  const auto [at, added] =
+      fontIndex_.try_emplace(I(charset) + ":" + UpperCase(name), Integer(Fonts.size()));
+  if (added) Fonts.push_back({name, charset});
+  return at->second;
 }
 
 double GetTwipsPerPixel() {

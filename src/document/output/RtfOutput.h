@@ -3,6 +3,7 @@
 // (formats/rtf/RtfWriter.cpp): the option bits, the tables built for one top-level call (colours,
 // fonts, list numbers), the picture encoders and the character properties of a list level font.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/KxLists.h"
@@ -40,13 +41,18 @@ struct TRtfTables {
   TkxIntList ListIds;               // per list style: the list id of the list table
   TkxIntList RunningOverrides;      // per list style: the last \ls number handed to a marker
   TkxIntList HasRestarts;           // per list style: 1 when restarting markers got overrides
-  std::vector<TRtfFontEntry> Fonts;
+  std::vector<TRtfFontEntry> Fonts;  // added to only through AddFont, which indexes them
   // The bookmarks written so far, in table cells too: a checkpoint without a name is named by a
   // blank and this number, so that the names stay unique in the file.
   Integer Bookmarks = 0;
   // The index of a font (found by name ignoring case, with the same charset), added when absent;
   // a picture font (Wingdings, Wingdings 2) takes the symbol charset.
   Integer AddFont(const AnsiString& name, Integer charset);
+
+ private:
+  // Each font's index by its charset and upper-case name: every text style adds its font, so a
+  // search through the list would make a sheet of many fonts cost the square of their number.
+  std::unordered_map<std::string, Integer> fontIndex_;
 };
 
 // The index of a colour in the colour table; 0 (the default colour) when it is not there.

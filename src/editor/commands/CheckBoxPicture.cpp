@@ -5,20 +5,6 @@
 
 namespace kx {
 
-AnsiString CheckBoxCaption(const AnsiString& name) {
-  size_t at = name.find(kCheckBoxTicked);
-  if (at == AnsiString::npos) at = name.find(kCheckBoxUnticked);
-  return at == AnsiString::npos ? AnsiString() : name.substr(0, at);
-}
-
-bool CheckBoxChecked(const AnsiString& name) {
-  return name.find(kCheckBoxTicked) != AnsiString::npos;
-}
-
-bool IsCheckBoxName(const AnsiString& name) {
-  return CheckBoxChecked(name) || name.find(kCheckBoxUnticked) != AnsiString::npos;
-}
-
 std::unique_ptr<TBitmap> DrawCheckBoxPicture(const AnsiString& caption, bool checked) {
   TBitmap measure(1, 1);
   TCanvas& mc = *measure.Canvas();

@@ -363,39 +363,42 @@ bool TkxCustomValue::WriteHTMLCssToStream(
         return a;
       };
       const Integer optionsCss = options | kxhoCssForm;
-      TFlager* openList = nullptr;
       THtmlOpenBlock block(*this, stream, "</li>");
+      THtmlListNest lists(stream, block, optionsCss, sheet);
+      const std::set<Integer> textLists = HtmlListsNumberedAsText(*this, sheet);
       Integer spanStyle = -1;
       Integer anchors = 0;
       for (Integer i = 0; i < ItemCount(); ++i) {
         TCusDocElement* item = GetItem(i);
         Integer style = GetItemStyle(i);
+        auto* marker = dynamic_cast<TFlager*>(item);
+        // A list whose numbers no HTML list shows is written as paragraphs with its markers'
+        // number texts.
+        const bool textList = marker && textLists.count(marker->ListNo) != 0;
         if (!item->GetContinuesPrev()) {
           if (!block.IsOpen() || item->GetLineBreakBefore()) Put(stream, "\r\n");
           if (item->GetLineBreakBefore()) {
             Put(stream, "<br" + close + ">");
           } else {
-            block.Close();
+            TNodeLevel* level = marker ? marker->GetLevelInfo(sheet) : nullptr;
+            // A list item closes what its list does not hold; a rule closes only the open
+            // paragraph or list item; anything else closes the lists too.
+            if (!level || (options & kxhoListsAsParagraphs) || textList) {
+              if (item->StyleNo == kxsBreak)
+                block.Close();
+              else
+                lists.Leave();
+            }
             TColor pc = sheet->kxSegFormats.GetItem(item->ParaNo)->dbBackground()->Color;
             currentColor = pc != clNone ? pc : backColor;
-            auto* marker = dynamic_cast<TFlager*>(item);
-            TNodeLevel* level = marker ? marker->GetLevelInfo(sheet) : nullptr;
             if (marker && !level) {
-              if (openList) WriteHtmlListTransition(nullptr, stream, openList, optionsCss, sheet);
-              openList = nullptr;
               AnsiString a = paraAttr(i, false);
               block.Open(i);
               Put(stream, a.empty() ? AnsiString("<p>") : "<p " + a + ">");
               block.Paragraph = true;
               block.ParaEnd = "</p>";
-            } else if (marker && (options & kxhoListsAsParagraphs)) {
-              AnsiString indent;
-              Integer m = level->MarkerIndent, l = level->LeftIndent;
-              if (m < l)
-                indent = "text-indent: " + I(m - l) + "px; padding-left: " + I(l - m) +
-                         "px; margin-left: " + I(m) + "px;";
-              else
-                indent = "text-indent: " + I(m - l) + "px; margin-left: " + I(l) + "px;";
+            } else if (marker && ((options & kxhoListsAsParagraphs) || textList)) {
+              const AnsiString indent = HtmlListParagraphIndent(*level);
               // One style attribute holds the paragraph's inline style or page break and the
               // level's indent; a paragraph with a class names it beside.
               const Integer pn = item->ParaNo;
@@ -416,8 +419,7 @@ bool TkxCustomValue::WriteHTMLCssToStream(
               block.Paragraph = true;
               block.ParaEnd = "</p>";
             } else if (marker) {
-              WriteHtmlListTransition(marker, stream, openList, optionsCss, sheet);
-              openList = marker;
+              lists.Enter(marker);
               AnsiString li = level->HasCounter() ? "<li value=" + q(I(marker->Counter)) : AnsiString("<li");
               AnsiString a = paraAttr(i, true);
               block.Open(i);
@@ -440,8 +442,6 @@ bool TkxCustomValue::WriteHTMLCssToStream(
               Put(stream, li + (a.empty() ? AnsiString() : a[0] == ' ' ? a : " " + a) + ">");
               block.ListItem = true;
             } else if (item->StyleNo != kxsBreak) {
-              if (openList) WriteHtmlListTransition(nullptr, stream, openList, optionsCss, sheet);
-              openList = nullptr;
               AnsiString name = item->QueryFlag(12) ? "div" : "p";
               AnsiString a = paraAttr(i, false);
               block.Open(i);
@@ -465,8 +465,9 @@ bool TkxCustomValue::WriteHTMLCssToStream(
           if (DoSaveItemText(path, this, host, false, 3, i))
             Put(stream, host);
           else
-            item->SaveHtml(stream, this, imageNames, true, options, currentColor, imageCounter,
-                           imagesPrefix, path, GetItemText(i), i);
+            item->SaveHtml(stream, this, imageNames, true,
+                           textList ? options | kxhoListsAsParagraphs : options, currentColor,
+                           imageCounter, imagesPrefix, path, GetItemText(i), i);
           if (!link.empty()) Put(stream, "</a>");
           continue;
         }
@@ -514,8 +515,7 @@ bool TkxCustomValue::WriteHTMLCssToStream(
         }
       }
       if (spanStyle >= 0) Put(stream, "</span>");
-      block.Close();
-      if (openList) WriteHtmlListTransition(nullptr, stream, openList, optionsCss, sheet);
+      lists.Leave();
       if (NotAddedCheckpoint)
         WriteHtmlCheckpoint(stream, NotAddedCheckpoint, options, false, anchorPrefix, anchors);
     }

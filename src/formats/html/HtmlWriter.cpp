@@ -129,6 +129,18 @@ void THtmlOpenBlock::Open(Integer index) {
   start_ = index;
 }
 
+Integer THtmlOpenBlock::KeepListItem() {
+  ListItem = false;
+  return start_;
+}
+
+void THtmlOpenBlock::CloseListItem(Integer start) {
+  Put(stream_, listItemEnd_);
+  if (start < 0) return;
+  value_.DoSaveHtmlParaExtra(start, hook_, false);
+  Put(stream_, hook_);
+}
+
 void THtmlOpenBlock::Close() {
   if (!IsOpen()) return;
   Put(stream_, ListItem ? listItemEnd_ : ParaEnd);
@@ -173,28 +185,76 @@ void WriteListCloseTag(TStream& s, TNodeLevel* level) {
   Put(s, level->ListType >= rtOne && level->ListType <= rtA6 ? "</ol>" : "</ul>");
 }
 
-// Closes the levels From down to To + 1 and opens To's levels from From + 1.
-void WriteHtmlListLevels(TFlager* marker, TStream& s, Integer from, Integer to, Integer options,
-                         TFormat* sheet) {
-  for (Integer l = from; l > to; --l)
-    if (TNodeLevel* level = marker->GetLevelInfoAt(sheet, l)) WriteListCloseTag(s, level);
-  for (Integer l = from + 1; l <= to; ++l)
-    if (TNodeLevel* level = marker->GetLevelInfoAt(sheet, l))
-      WriteListOpenTag(s, level, l > 0 ? marker->GetLevelInfoAt(sheet, l - 1) : nullptr,
-                       (options & kxhoCssForm) != 0);
-  if (from != to) Put(s, "\r\n");
-}
-
 }  // namespace
 
-void WriteHtmlListTransition(TFlager* marker, TStream& stream, TFlager* previous,
-                             Integer options, TFormat* sheet) {
-  if (previous && marker && previous->ListNo == marker->ListNo) {
-    WriteHtmlListLevels(previous, stream, previous->Level, marker->Level, options, sheet);
-    return;
+void THtmlListNest::CloseLevels(TFlager* marker, Integer from, Integer to) {
+  for (Integer l = from; l > to; --l) {
+    if (TNodeLevel* level = marker->GetLevelInfoAt(sheet_, l)) WriteListCloseTag(stream_, level);
+    if (l > 0 && !outer_.empty()) {
+      block_.CloseListItem(outer_.back());
+      outer_.pop_back();
+    }
   }
-  if (previous) WriteHtmlListLevels(previous, stream, previous->Level, -1, options, sheet);
-  if (marker) WriteHtmlListLevels(marker, stream, -1, marker->Level, options, sheet);
+}
+
+void THtmlListNest::Enter(TFlager* marker) {
+  TFlager* previous = marker_;
+  const bool sameList = previous && previous->ListNo == marker->ListNo;
+  Integer from = sameList ? previous->Level : -1;
+  if (sameList && marker->Level > from) {
+    if (block_.ListItem) {
+      outer_.push_back(block_.KeepListItem());
+    } else {
+      block_.Close();
+      Put(stream_, "<li style=\"list-style-type: none\">");
+      outer_.push_back(-1);
+    }
+  } else {
+    block_.Close();
+    if (previous) CloseLevels(previous, previous->Level, sameList ? marker->Level : -1);
+    from = std::min(from, marker->Level);
+  }
+  for (Integer l = from + 1; l <= marker->Level; ++l) {
+    if (TNodeLevel* level = marker->GetLevelInfoAt(sheet_, l))
+      WriteListOpenTag(stream_, level, l > 0 ? marker->GetLevelInfoAt(sheet_, l - 1) : nullptr,
+                       (options_ & kxhoCssForm) != 0);
+    if (l < marker->Level) {
+      Put(stream_, "<li style=\"list-style-type: none\">");
+      outer_.push_back(-1);
+    }
+  }
+  if (!sameList || previous->Level != marker->Level) Put(stream_, "\r\n");
+  marker_ = marker;
+}
+
+void THtmlListNest::Leave() {
+  block_.Close();
+  if (!marker_) return;
+  CloseLevels(marker_, marker_->Level, -1);
+  outer_.clear();
+  marker_ = nullptr;
+  Put(stream_, "\r\n");
+}
+
+std::set<Integer> HtmlListsNumberedAsText(TkxCustomValue& value, TFormat* sheet) {
+  std::set<Integer> lists;
+  for (Integer i = 0; i < value.ItemCount(); ++i) {
+    auto* marker = dynamic_cast<TFlager*>(value.GetItem(i));
+    TNodeLevel* level = marker ? marker->GetLevelInfo(sheet) : nullptr;
+    // A reader's list item shows its value in the list's type and a point.
+    if (level && level->IsNumberText() &&
+        marker->MarkerText != ListNumberText(marker->Counter, level->ListType) + ".")
+      lists.insert(marker->ListNo);
+  }
+  return lists;
+}
+
+AnsiString HtmlListParagraphIndent(const TNodeLevel& level) {
+  const Integer m = level.MarkerIndent, l = level.LeftIndent;
+  if (m < l)
+    return "text-indent: " + I(m - l) + "px; padding-left: " + I(l - m) + "px; margin-left: " +
+           I(m) + "px;";
+  return "text-indent: " + I(m - l) + "px; margin-left: " + I(l) + "px;";
 }
 
 // --- The writer with font elements
@@ -246,22 +306,24 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
     if (body) {
       if (!(options & kxhoNoDefaultFont))
         Put(stream, HtmlFontOpenTags(*style0, *style0, false, options, pageCodePage) + "\r\n");
-      TFlager* openList = nullptr;  // the marker of the open list item
       THtmlOpenBlock block(*this, stream, "</li>\r\n");
+      THtmlListNest lists(stream, block, options, sheet);
+      const std::set<Integer> textLists = HtmlListsNumberedAsText(*this, sheet);
       Integer anchors = 0;
       for (Integer i = 0; i < ItemCount(); ++i) {
         TCusDocElement* item = GetItem(i);
         Integer style = GetItemStyle(i);
+        auto* marker = dynamic_cast<TFlager*>(item);
+        // A list whose numbers no HTML list shows is written as paragraphs with its markers'
+        // number texts.
+        const bool textList = marker && textLists.count(marker->ListNo) != 0;
         if (!item->GetContinuesPrev()) {
           if (item->GetLineBreakBefore()) {
             Put(stream, "<br" + close + ">");
           } else {
-            block.Close();
-            auto* marker = dynamic_cast<TFlager*>(item);
-            if (marker && marker->GetLevelInfo(sheet) && !(options & kxhoListsAsParagraphs)) {
-              WriteHtmlListTransition(marker, stream, openList, options, sheet);
-              openList = marker;
-              TNodeLevel* level = marker->GetLevelInfo(sheet);
+            TNodeLevel* level = marker ? marker->GetLevelInfo(sheet) : nullptr;
+            if (level && !(options & kxhoListsAsParagraphs) && !textList) {
+              lists.Enter(marker);
               AnsiString pb = (options & kxhoRuleColorStyle) && ItemPageBreakBefore(i)
                                   ? AnsiString(" style=\"page-break-before: always;\"")
                                   : AnsiString();
@@ -272,21 +334,22 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
                 Put(stream, "<li" + pb + ">");
               block.ListItem = true;
             } else if (item->StyleNo != kxsBreak) {
-              if (!marker && openList) {
-                WriteHtmlListTransition(nullptr, stream, openList, options, sheet);
-                openList = nullptr;
-              }
+              lists.Leave();
               // Each paragraph is an element carrying its alignment.
               static const char* const align[] = {"", " align=right", " align=center",
                                                   " align=justify"};
               TParagra* ps = sheet->kxSegFormats.GetItem(item->ParaNo);
               AnsiString a = align[std::min<Integer>(ps->Alignment, 3)];
               if (!a.empty() && (options & kxhoXhtml)) a = a.substr(0, 7) + "\"" + a.substr(7) + "\"";
+              if (level && textList && !(options & kxhoListsAsParagraphs))
+                a += " style=\"" + HtmlListParagraphIndent(*level) + "\"";
               AnsiString name = item->QueryFlag(12) ? "div" : "p";
               block.Open(i);
               Put(stream, "<" + name + a + ">");
               block.ParaEnd = "</" + name + ">\r\n";
               block.Paragraph = true;
+            } else {
+              block.Close();
             }
           }
         }
@@ -306,8 +369,9 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
           if (DoSaveItemText(path, this, host, false, 3, i))
             Put(stream, host);
           else
-            item->SaveHtml(stream, this, imageNames, false, options, backColor, imageCounter,
-                           imagesPrefix, path, GetItemText(i), i);
+            item->SaveHtml(stream, this, imageNames, false,
+                           textList ? options | kxhoListsAsParagraphs : options, backColor,
+                           imageCounter, imagesPrefix, path, GetItemText(i), i);
           if (item->StyleNo == kxsBreak) Put(stream, "\r\n");
         } else {
           Integer ts = style >= 0 ? style : ResolveStyleNo(item->GetTextStyleNo(), item->ParaNo);
@@ -329,8 +393,7 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
         }
         if (!linkOpen.empty()) Put(stream, "</a>");
       }
-      block.Close();
-      if (openList) WriteHtmlListTransition(nullptr, stream, openList, options, sheet);
+      lists.Leave();
       if (!(options & kxhoNoDefaultFont))
         Put(stream, "\r\n" + HtmlFontCloseTags(*style0, *style0, false) + "\r\n");
       if (NotAddedCheckpoint)

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "editor/EditingFixture.h"
+#include "formats/DocumentWriters.h"
+#include "support/Gbk.h"
+#include "support/TempDir.h"
 #include "editor/commands/CheckBoxPicture.h"
 #include "editor/dialogs/Snap.h"
 #include "editor/dialogs/Symbol.h"
@@ -90,6 +93,33 @@ TEST_F(PictureCommandsTest, ToggleIgnoresOtherItemsAndIsRefusedReadOnly) {
   editor->ToggleCheckBox(1);
   EXPECT_EQ(V()->GetItemText(1), "AatickmkT");
   EXPECT_EQ(V()->UndoList->Count(), 0);
+}
+
+// A check box keeps its caption in its picture: the text export writes box and caption as
+// text, as a table's check-box cell does, and the HTML picture has them as its alternative text.
+TEST_F(PictureCommandsTest, CheckBoxesAreWrittenAsTextAndAsAlternativeText) {
+  InstallDocumentWriterHooks();
+  Build("x");
+  Caret(0, 2);
+  editor->InsertCheckBox(Gbk("押金已收"));
+  editor->InsertCheckBox(Gbk("未付"));
+  editor->ToggleCheckBox(2);
+  TempDir dir;
+  ASSERT_TRUE(editor->ExportToText(dir / "out.txt")) << editor->LastFileError;
+  EXPECT_EQ(ReadAll(dir / "out.txt"), Gbk("x■押金已收□未付"));
+  AnsiString raw;
+  V()->SelectAll();
+  V()->GetSelectedText(true, raw);
+  EXPECT_EQ(RawToWideString(raw), u"x■押金已收□未付");
+  ASSERT_TRUE(editor->ExportToHtml(dir / "out.html", "T")) << editor->LastFileError;
+  const std::string html = ReadAll(dir / "out.html");
+  EXPECT_NE(html.find("alt=\"" + Gbk("■押金已收") + "\""), std::string::npos) << html;
+  EXPECT_NE(html.find("alt=\"" + Gbk("□未付") + "\""), std::string::npos) << html;
+  // A picture of its own gives no text.
+  V()->AddItem("", TKxPictureEle::New(0, std::make_unique<TBitmap>(5, 5), V()));
+  editor->FormatTail();
+  ASSERT_TRUE(editor->ExportToText(dir / "out.txt")) << editor->LastFileError;
+  EXPECT_EQ(ReadAll(dir / "out.txt"), Gbk("x■押金已收□未付"));
 }
 
 TEST_F(PictureCommandsTest, AClickOnACheckBoxTogglesItAndTheCaretMovesPast) {

@@ -189,6 +189,29 @@ TEST_F(RtfWriterTest, FontNamesBookmarksAndWholeLinePageBreaks) {
   EXPECT_EQ(rtf.find("\\par \\page"), std::string::npos);
 }
 
+// The font table holds each font once: a style whose font differs only in the case of its name
+// shares the entry, one of another charset gets its own.
+TEST_F(RtfWriterTest, StylesShareTheEntryOfTheirFont) {
+  for (auto [name, charset] : {std::pair<const char*, Integer>{"ARIAL", 134}, {"Arial", 0}}) {
+    TFontEx* f = sheet.kxTextFormats.Add();
+    f->Unicode = false;
+    f->FontName = name;
+    f->Charset = charset;
+    f->Size = 12;
+  }
+  TWriterValue v(&sheet);
+  v.AddText("one", 1, 0);
+  v.AddText("two", 2, 0);
+  v.AddText("three", 3, 0);
+  const std::string rtf = Rtf(v);
+  EXPECT_NE(rtf.find("{\\f1\\fnil\\fcharset134 arial;}{\\f2\\fnil\\fcharset0 arial;}}"),
+            std::string::npos)
+      << rtf;
+  for (const char* run :
+       {"\\f1\\b\\ltrch\\fs24\\cf6 one", "\\f1\\ltrch\\fs24 two", "\\f2\\ltrch\\lang1033\\fs24 three"})
+    EXPECT_NE(rtf.find(run), std::string::npos) << run << "\n" << rtf;
+}
+
 // A damaged style's huge line spacing is written bounded, as the reader bounds it.
 TEST_F(RtfWriterTest, AHugeLineSpacingIsWrittenBounded) {
   sheet.kxSegFormats.GetItem(0)->LineSpacingType = vsmIndirec;
