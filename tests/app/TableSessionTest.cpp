@@ -625,9 +625,11 @@ class CellShortcutSession : public TableSession {
   void PressEveryShortcut(const std::string& place, const std::function<void()>& enter,
                           const std::function<bool()>& entered) {
     for (const TMenuShortcut& k : shortcuts) {
-      if (!entered()) ASSERT_NO_FATAL_FAILURE(enter());
+      if (!entered()) {
+        ASSERT_NO_FATAL_FAILURE(enter());
+      }
       Keys({k.Keys});
-      ASSERT_TRUE(ProgramRunning()) << k.Keys << " (" << k.Item << ") " << place
+      ASSERT_TRUE(ProgramRunning()) << k.Keys << " (" << k.Item << ") in the " << place
                                     << " ended the program:\n" << ReadAll(dir / "program.log");
     }
     Shot("shortcuts-" + place);
@@ -648,7 +650,7 @@ class CellShortcutSession : public TableSession {
 TEST_F(CellShortcutSession, EveryShortcutInACell) {
   ASSERT_NO_FATAL_FAILURE(StartWithTypedWord());
   PressEveryShortcut(
-      "in a cell",
+      "cell",
       [&] {
         ASSERT_NO_FATAL_FAILURE(BackToTheMainWindow());
         CaretInCell();
@@ -661,7 +663,7 @@ TEST_F(CellShortcutSession, EveryShortcutInACellsDropDown) {
   ASSERT_NO_FATAL_FAILURE(StartWithTypedWord());
   auto shown = [&] { return ActiveWindow() != "FHTMB" && !MapValue("ComboBox1").empty(); };
   PressEveryShortcut(
-      "in a cell's drop-down",
+      "drop-down",
       [&] {
         ASSERT_NO_FATAL_FAILURE(BackToTheMainWindow());
         ClickAt(table.Column2Border + 40, table.RowY);
@@ -676,7 +678,7 @@ TEST_F(CellShortcutSession, EveryShortcutInTheFindBox) {
   ASSERT_NO_FATAL_FAILURE(StartWithTypedWord());
   auto shown = [&] { return FocusedTitle() == "查找"; };
   PressEveryShortcut(
-      "in the find box",
+      "find-box",
       [&] {
         ASSERT_NO_FATAL_FAILURE(BackToTheMainWindow());
         CaretInCell();
