@@ -49,6 +49,17 @@ std::string MapName(const TControl& c) {
   return name.find(' ') == std::string::npos ? name : std::string();
 }
 
+// "shortcut NAME KEYS" for every item under Menu that has a shortcut ("Ctrl+Z", "F11").
+void WriteShortCuts(std::ofstream& out, TMenuItem& menu) {
+  for (Integer i = 0; i < menu.Count(); ++i) {
+    TMenuItem* item = menu.Items(i);
+    const std::string keys = ShortCutToText(item->GetShortCut());
+    if (!keys.empty() && !item->GetName().empty())
+      out << "shortcut " << item->GetName() << ' ' << keys << '\n';
+    WriteShortCuts(out, *item);
+  }
+}
+
 void WriteChildren(std::ofstream& out, TWinControl& parent) {
   for (Integer i = 0; i < parent.ControlCount(); ++i) {
     TControl* c = parent.Controls(i);
@@ -80,6 +91,7 @@ void WriteControlMap(TWinControl& window, const std::string& fileName, unsigned 
     for (Integer i = 0; i < root->Count(); ++i)
       if (form->Widget()->NativeItemRect(root->Items(i), shown))
         WriteRect(out, root->Items(i)->GetName(), shown);
+    WriteShortCuts(out, *root);
   }
   WriteChildren(out, window);
   for (TWinControl* f = TWinControl::FocusedControl(); f; f = f->GetParent())

@@ -9,12 +9,13 @@ class TWinControl;
 
 // Writes "window NAME" (its class name when it has no name), then one line "NAME LEFT TOP WIDTH
 // HEIGHT" (screen pixels) for the window itself ("form", its client area) and for every control
-// on it that is showing and has a name (else a caption: ":CAPTION"). Three kinds of lines say
-// more: "text LEFT TOP WIDTH HEIGHT NEEDED CAPTION" for every label, button, check box and radio
-// button with a caption (NEEDED: the width its whole caption takes), "focus NAME" for the control
-// that has the keyboard, "status TEXT" for a status bar that shows one text across (else "panel
-// I TEXT" for each of its panels that shows a text), and "value NAME TEXT" for a combo box and
-// the text it shows. Last
+// on it that is showing and has a name (else a caption: ":CAPTION"). More kinds of lines say
+// more: "shortcut NAME KEYS" for every item of the window's menu bar with a shortcut (KEYS as
+// the menu shows them, "Ctrl+Z"), "text LEFT TOP WIDTH HEIGHT NEEDED CAPTION" for every label,
+// button, check box and radio button with a caption (NEEDED: the width its whole caption takes),
+// "focus NAME" for the control that has the keyboard, "status TEXT" for a status bar that shows
+// one text across (else "panel I TEXT" for each of its panels that shows a text), and "value NAME
+// TEXT" for a combo box and the text it shows. Last
 // "tick N", the map's number: a script that sees it grow knows that the program's message loop
 // has run since it last looked (its input was handled).
 void WriteControlMap(TWinControl& window, const std::string& fileName, unsigned long tick);

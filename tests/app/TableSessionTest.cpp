@@ -1,9 +1,13 @@
 // A person's table work in the real program on a virtual display, driven by xdotool: the mouse
 // over a table's borders (the pointer it shows, a border dragged with its size hint and tracker
 // line), a very wide table inserted, a date cell's drop-down, a drop-down list cell made with its
-// items typed, and choosing another contract in the tree. The contracts get coloured tables before the program starts, so that the screen shows
-// where things are.
+// items typed, choosing another contract in the tree, and every shortcut of the menus pressed in
+// a cell, in a cell's drop-down and in the find box. The contracts get coloured tables before the
+// program starts, so that the screen shows where things are.
+#include <cctype>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -545,6 +549,144 @@ TEST_F(TableSession, AContractChosenInTheTreeOpensAtItsTop) {
   const int right = RightmostDark(Screen(), TScreenRect{rich.X, rich.Y, rich.W - 20, 400});
   EXPECT_GT(right, rich.X + rich.W / 2);
   EXPECT_LT(right, rich.X + rich.W - 40) << "right-aligned text reaches the view's edge";
+}
+
+// The shortcuts of the main window's menus, from the program's control map: the item's name and
+// the keys as xdotool names them ("Ctrl+Z" becomes "ctrl+z").
+struct TMenuShortcut {
+  std::string Item, Keys;
+};
+
+std::vector<TMenuShortcut> MenuShortcutsOfMap(const std::string& map) {
+  static const std::map<std::string, std::string> names = {
+      {"BkSp", "BackSpace"}, {"Enter", "Return"}, {"Esc", "Escape"}, {"Space", "space"},
+      {"PgUp", "Prior"},     {"PgDn", "Next"},    {"Ins", "Insert"}, {"Del", "Delete"}};
+  std::vector<TMenuShortcut> list;
+  std::stringstream in(map);
+  for (std::string line; std::getline(in, line);) {
+    std::stringstream l(line);
+    std::string kind, item, text;
+    if (!(l >> kind >> item >> text) || kind != "shortcut") continue;
+    std::string keys;
+    for (size_t from = 0;;) {
+      const size_t plus = text.find('+', from);
+      std::string part = text.substr(from, plus == std::string::npos ? std::string::npos : plus - from);
+      const bool last = plus == std::string::npos;
+      if (!last || part.size() == 1)
+        for (char& c : part) c = char(std::tolower(static_cast<unsigned char>(c)));
+      else if (auto n = names.find(part); n != names.end())
+        part = n->second;
+      keys += (keys.empty() ? "" : "+") + part;
+      if (last) break;
+      from = plus + 1;
+    }
+    list.push_back({item, keys});
+  }
+  return list;
+}
+
+// Every shortcut of the menus pressed in one place after another: the program goes on, and what
+// was typed into the contract before is kept. Cell (1, 0) holds the typed word, the shortcuts are
+// pressed in cell (2, 1), cell (2, 2) is a drop-down list.
+class CellShortcutSession : public TableSession {
+ protected:
+  void StartWithTypedWord() {
+    ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) {
+      TInForm* t = AddColouredTable(e, 4, kYellowCell);
+      ASSERT_NE(t, nullptr);
+      t->GetCell(2, 2)->CellType = ctCombo;
+      t->GetCell(2, 2)->Param = "alpha\r\nbeta";
+    });
+    ASSERT_NO_FATAL_FAILURE(StartWithTable());
+    shortcuts = MenuShortcutsOfMap(ReadAll(dir / "map.txt"));
+    bool selectAll = false;
+    for (const TMenuShortcut& k : shortcuts) selectAll |= k.Item == "melectAll" && k.Keys == "ctrl+a";
+    ASSERT_TRUE(selectAll) << ReadAll(dir / "map.txt");
+    ClickAt(table.Cells.X + 30, table.RowY - 30);
+    Type("KEEP");
+    Shot("word-typed");
+  }
+  // The title of the window that has the keyboard.
+  std::string FocusedTitle() {
+    std::string title = Run({"xdotool", "getwindowfocus", "getwindowname"});
+    while (!title.empty() && (title.back() == '\n' || title.back() == '\r')) title.pop_back();
+    return title;
+  }
+  // Whatever a shortcut brought up (a menu, a dialog) goes with Escape.
+  void BackToTheMainWindow() {
+    Keys({"Escape"});
+    for (int i = 0; i < 4 && !(ActiveWindow() == "FHTMB" && FocusedTitle() == "合同模板"); ++i)
+      Keys({"Escape"});
+    ASSERT_EQ(ActiveWindow(), "FHTMB");
+  }
+  void CaretInCell() { ClickAt(table.ColumnBorder + 40, table.RowY); }
+  // Each shortcut pressed once Enter has put the keyboard where it is to be pressed (when
+  // Entered says it is not there yet); the program must go on after each.
+  void PressEveryShortcut(const std::string& place, const std::function<void()>& enter,
+                          const std::function<bool()>& entered) {
+    for (const TMenuShortcut& k : shortcuts) {
+      if (!entered()) {
+        ASSERT_NO_FATAL_FAILURE(enter());
+      }
+      Keys({k.Keys});
+      ASSERT_TRUE(ProgramRunning()) << k.Keys << " (" << k.Item << ") in the " << place
+                                    << " ended the program:\n" << ReadAll(dir / "program.log");
+    }
+    Shot("shortcuts-" + place);
+  }
+  // The word typed at the start is in the contract the program stores at its close.
+  void WordIsKept() {
+    ASSERT_NO_FATAL_FAILURE(BackToTheMainWindow());
+    test::TStoredContract after;
+    ASSERT_NO_FATAL_FAILURE(CloseAndRead(after));
+    EXPECT_TRUE(test::Contains(after.Cells, "KEEP")) << "the typed word is lost";
+  }
+
+  std::vector<TMenuShortcut> shortcuts;
+};
+
+// With the caret in a cell: "全选" (Ctrl+A) closes the cell editor its key was pressed in, the
+// others open menus and dialogs, which go with Escape before the next.
+TEST_F(CellShortcutSession, EveryShortcutInACell) {
+  ASSERT_NO_FATAL_FAILURE(StartWithTypedWord());
+  PressEveryShortcut(
+      "cell",
+      [&] {
+        ASSERT_NO_FATAL_FAILURE(BackToTheMainWindow());
+        CaretInCell();
+      },
+      [] { return false; });
+  WordIsKept();
+}
+
+TEST_F(CellShortcutSession, EveryShortcutInACellsDropDown) {
+  ASSERT_NO_FATAL_FAILURE(StartWithTypedWord());
+  auto shown = [&] { return ActiveWindow() != "FHTMB" && !MapValue("ComboBox1").empty(); };
+  PressEveryShortcut(
+      "drop-down",
+      [&] {
+        ASSERT_NO_FATAL_FAILURE(BackToTheMainWindow());
+        ClickAt(table.Column2Border + 40, table.RowY);
+        Keys({"ctrl+Return"});
+        ASSERT_TRUE(WaitFor(StepLimit, shown)) << ReadAll(dir / "map.txt");
+      },
+      shown);
+  WordIsKept();
+}
+
+TEST_F(CellShortcutSession, EveryShortcutInTheFindBox) {
+  ASSERT_NO_FATAL_FAILURE(StartWithTypedWord());
+  auto shown = [&] { return FocusedTitle() == "查找"; };
+  PressEveryShortcut(
+      "find-box",
+      [&] {
+        ASSERT_NO_FATAL_FAILURE(BackToTheMainWindow());
+        CaretInCell();
+        Keys({"ctrl+f"});
+        ASSERT_TRUE(WaitFor(StepLimit, shown)) << FocusedTitle();
+      },
+      shown);
+  WordIsKept();
 }
 
 }  // namespace

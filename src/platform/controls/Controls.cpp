@@ -200,7 +200,10 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
   });
 }
 
+TControlGuard::TControlGuard(const TControl& control) : alive_(control.alive_) {}
+
 TControl::~TControl() {
+  *alive_ = false;
   Destroying();
   if (g_capture == this) g_capture = nullptr;
   if (Application) Application->ControlDestroying(this);
@@ -289,13 +292,17 @@ void TControl::DefaultHandler(TMessage& message) {
   }
 }
 
+// Each event of a press or a release may free the control (a double click that closes the window
+// it was made in): the events after it then stay away from the freed control.
 void TControl::HandleMouseButton(TMessage& m, TMouseButton button, bool down, bool dbl) {
   TPoint p = MessagePoint(m);
   TShiftState shift = KeysToShiftState(Cardinal(m.WParam)) | (g_keyShift & ssAlt);
+  const TControlGuard guard(*this);
   if (down) {
     if (ControlStyle & csCaptureMouse) SetMouseCapture(true);
     if (dbl) {
       if ((ControlStyle & csClickEvents) && button == mbLeft) DblClick();
+      if (!guard.Alive()) return;
       MouseDown(button, shift | ssDouble, p.X, p.Y);
     } else {
       if ((ControlStyle & csClickEvents) && button == mbLeft) ControlState |= csClicked;
@@ -313,8 +320,8 @@ void TControl::HandleMouseButton(TMessage& m, TMouseButton button, bool down, bo
     click = p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom;
   }
   MouseUp(button, shift, p.X, p.Y);
-  if (click) Click();
-  if (button == mbRight && !HasState(csDestroying)) {
+  if (click && guard.Alive()) Click();
+  if (button == mbRight && guard.Alive()) {
     TPoint s = ClientToScreen(p);
     Perform(WM_CONTEXTMENU, 0, MakeLParam(Word(s.X), Word(s.Y)));
   }
@@ -608,10 +615,14 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {
   HandleMessage(WM_SYSKEYDOWN, [this](TMessage& m) {
     if (!DoKeyDown(m)) DefaultHandler(m);
   });
+  // The form's preview of a key may free this control (a key that closes the window): the
+  // control's own event then does not run.
   HandleMessage(WM_CHAR, [this](TMessage& m) {
     char key = char(m.WParam & 0xFF);
     TForm* form = GetParentForm();
+    const TControlGuard guard(*this);
     if (form && form != static_cast<TControl*>(this) && form->KeyPreview) form->KeyPreviewPress(key);
+    if (!guard.Alive()) key = 0;
     if (key != 0) KeyPress(key);
     if (key == 0) m.Result = 1;
     m.WParam = Byte(key);
@@ -620,7 +631,9 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {
     Word key = Word(m.WParam);
     TShiftState shift = KeyDataToShiftState(m.LParam);
     TForm* form = GetParentForm();
+    const TControlGuard guard(*this);
     if (form && form != static_cast<TControl*>(this) && form->KeyPreview) form->KeyPreviewUp(key, shift);
+    if (!guard.Alive()) key = 0;
     if (key != 0) KeyUp(key, shift);
     m.WParam = key;
     if (key == 0) m.Result = 1;
@@ -907,17 +920,29 @@ void TWinControl::DoExit() {
   if (OnExit) OnExit(this);
 }
 
+// The form's preview, the control's KeyDown and a menu shortcut may each free this control (a
+// shortcut that closes the cell editor the key was pressed in): the key is then taken, and nothing
+// after that step touches the control.
 bool TWinControl::DoKeyDown(TMessage& m) {
   Word key = Word(m.WParam);
   TShiftState shift = KeyDataToShiftState(m.LParam);
   TForm* form = GetParentForm();
+  const TControlGuard guard(*this);
+  auto taken = [&m] {
+    m.WParam = 0;
+    m.Result = 1;
+    return true;
+  };
   if (form && form != static_cast<TControl*>(this) && form->KeyPreview) form->KeyPreviewDown(key, shift);
+  if (!guard.Alive()) return taken();
   if (key != 0) KeyDown(key, shift);
+  if (!guard.Alive()) return taken();
   // Shortcuts of the form's menu come after the control's own handling, then the dialog keys
   // (Tab, Enter, Escape) that the control does not want for itself.
   if (key != 0 && form && form->GetMenu() && !TakesEditingKey(key, shift) &&
       form->GetMenu()->IsShortCut(key, shift))
     key = 0;
+  if (!guard.Alive()) return taken();
   // F10 alone takes the keyboard to the menu bar: its first menu drops down.
   if (key == VK_F10 && (shift & (ssShift | ssCtrl | ssAlt)) == 0 && form && form->GetMenu() &&
       form->GetMenu()->OpenMenu(nullptr))
@@ -1200,8 +1225,10 @@ void TWinControl::ScrollBarAction(Integer bar, Integer code, Integer pos) {
   if (bar != SB_HORZ && bar != SB_VERT) return;
   if (code == SB_THUMBTRACK || code == SB_THUMBPOSITION) scroll_[bar].TrackPos = pos;
   WPARAM w = WPARAM(Word(code)) | (WPARAM(Word(pos & 0xFFFF)) << 16);
+  const TControlGuard guard(*this);
   DeliverMessage(bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, w, 0);
-  PushScrollBar(bar);  // the bar shows what the handler decided, not where it was dragged
+  // The bar shows what the handler decided, not where it was dragged.
+  if (guard.Alive()) PushScrollBar(bar);
 }
 
 void TWinControl::ScrollWindow(Integer dx, Integer dy, const TRect* rect) {
@@ -1255,8 +1282,9 @@ void TWinControl::ImeComposition(const WideString& composition, const WideString
   if (!result.empty()) flags |= GCS_RESULTSTR;
   if (!composition.empty() || result.empty()) flags |= GCS_COMPSTR | GCS_CURSORPOS;
   WideChar last = result.empty() ? 0 : result.back();
+  const TControlGuard guard(*this);
   DeliverMessage(WM_IME_COMPOSITION, WPARAM(last), LPARAM(flags));
-  resultText_.clear();
+  if (guard.Alive()) resultText_.clear();
 }
 
 void TWinControl::ImeEndComposition() {

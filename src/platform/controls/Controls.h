@@ -98,6 +98,20 @@ bool PostMessage(HWND wnd, Cardinal msg, std::unique_ptr<T> payload, LPARAM lPar
 void SafeCall(const std::function<void()>& handler);
 
 // ---------------------------------------------------------------------------------------------
+// Whether a control still exists. A handler of one input may free the control the input came to
+// (a menu shortcut that closes the cell editor in which its key was pressed); a dispatch that goes
+// on with the same input (the character after the key, the click after the release) asks the
+// guard first and leaves a freed control alone. The guard never keeps the control alive, and it
+// may outlive the control.
+class TControlGuard {
+ public:
+  explicit TControlGuard(const TControl& control);
+  bool Alive() const { return *alive_; }
+
+ private:
+  std::shared_ptr<const bool> alive_;
+};
+
 class TControl : public TComponent {
  public:
   explicit TControl(TComponent* AOwner);
@@ -241,7 +255,10 @@ class TControl : public TComponent {
 
  private:
   friend class TWinControl;
+  friend class TControlGuard;
   void HandleMouseButton(TMessage& m, TMouseButton button, bool down, bool dbl);
+  // True while the control exists; its guards share it.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   void HandleMouseWheel(TMessage& m);
   Integer wheelAccumulator_ = 0;
   bool syncingFont_ = false;

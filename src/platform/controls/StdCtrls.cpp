@@ -263,9 +263,11 @@ void TComboBox::SetDroppedDown(bool v) {
 
 void TComboBox::Choose(Integer index) {
   SetItemIndex(index);
+  // A choice may close the window the box is on (a drop-down that takes the entry at once).
+  const TControlGuard guard(*this);
   if (OnSelect) OnSelect(this);
-  if (OnChange) OnChange(this);
-  Click();
+  if (guard.Alive() && OnChange) OnChange(this);
+  if (guard.Alive()) Click();
 }
 
 const std::vector<std::pair<std::string, Cardinal>>& StandardColorNames() {

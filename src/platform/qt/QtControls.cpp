@@ -567,6 +567,9 @@ void KxClient::wheelEvent(QWheelEvent* e) {
   Deliver(WM_MOUSEWHEEL, w, MakeLParam(Word(g.x()), Word(g.y())));
 }
 
+// One key press is several messages (the key, then its characters). The handler of one may free
+// the control (a menu shortcut that closes the cell editor the key was pressed in): the messages
+// after it then go nowhere.
 void DeliverKey(TWinControl& control, QKeyEvent* e, bool down) {
   SetKeyboardShift(QtModifiersToShift(e->modifiers()));
   Word vk = QtKeyToVirtualKey(e->key());
@@ -577,16 +580,20 @@ void DeliverKey(TWinControl& control, QKeyEvent* e, bool down) {
     control.DeliverMessage(alt ? WM_SYSKEYUP : WM_KEYUP, vk, keyData);
     return;
   }
+  const TControlGuard guard(control);
   if (vk != 0) control.DeliverMessage(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, keyData);
   // The characters of the key: ASCII (control codes included) as WM_CHAR; other text as a
   // committed input-method string, which reaches the control as the window system's does.
   QString text = e->text();
-  if (text.isEmpty() || alt) return;
+  if (text.isEmpty() || alt || !guard.Alive()) return;
   bool ascii = true;
   for (QChar c : text)
     if (c.unicode() >= 0x80) ascii = false;
   if (ascii) {
-    for (QChar c : text) control.DeliverMessage(WM_CHAR, c.unicode(), keyData);
+    for (QChar c : text) {
+      if (!guard.Alive()) return;
+      control.DeliverMessage(WM_CHAR, c.unicode(), keyData);
+    }
   } else {
     control.ImeComposition(WideString(), WideString(reinterpret_cast<const char16_t*>(text.utf16()),
                                                     size_t(text.size())));
@@ -608,16 +615,21 @@ void KxClient::inputMethodEvent(QInputMethodEvent* e) {
   auto wide = [](const QString& s) {
     return WideString(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
   };
+  e->accept();
+  // The start, the text and the end of a composition are three messages: a handler that frees
+  // the control takes this widget with it, and the rest go nowhere.
+  QPointer<KxClient> self(this);
   if (!composing_ && (!pre.isEmpty() || !commit.isEmpty())) {
     composing_ = true;
     control_.ImeStartComposition();
+    if (!self) return;
   }
   if (composing_) control_.ImeComposition(wide(pre), wide(commit));
+  if (!self) return;
   if (composing_ && pre.isEmpty()) {
     composing_ = false;
     control_.ImeEndComposition();
   }
-  e->accept();
 }
 
 QVariant KxClient::inputMethodQuery(Qt::InputMethodQuery query) const {
@@ -1121,6 +1133,8 @@ bool KxFrame::eventFilter(QObject* watched, QEvent* event) {
       SetKeyboardShift(QtModifiersToShift(e->modifiers()));
       Word vk = QtKeyToVirtualKey(e->key());
       bool alt = (e->modifiers() & Qt::AltModifier) != 0;
+      // A handler that frees the control takes this window and the toolkit's widget with it: the
+      // event then ends here, as taken.
       QPointer<KxFrame> self(this);
       if (vk != 0 && control_.DeliverMessage(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, alt ? 0x20000000 : 0) != 0)
         return true;
@@ -1131,18 +1145,21 @@ bool KxFrame::eventFilter(QObject* watched, QEvent* event) {
       QString text = e->text();
       if (text.size() == 1 && text[0].unicode() < 0x80 && !alt)
         if (control_.DeliverMessage(WM_CHAR, text[0].unicode(), 0) != 0) return true;
-      return false;
+      return !self;
     }
     case QEvent::KeyRelease: {
       auto* e = static_cast<QKeyEvent*>(event);
       Word vk = QtKeyToVirtualKey(e->key());
+      QPointer<KxFrame> self(this);
       if (vk != 0 && !e->isAutoRepeat()) control_.DeliverMessage(WM_KEYUP, vk, 0);
-      return false;
+      return !self;
     }
-    case QEvent::FocusIn:
+    case QEvent::FocusIn: {
+      QPointer<KxFrame> self(this);
       if (TWinControl::FocusedControl() != &control_ && control_.CanFocus())
         SafeCall([this] { control_.SetFocus(); });
-      return false;
+      return !self;
+    }
     default:
       return false;
   }

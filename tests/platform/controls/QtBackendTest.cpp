@@ -36,6 +36,20 @@
 namespace kx {
 namespace {
 
+// A control that writes every message it gets into a log outside it, which outlives it.
+class TMessageLoggingControl : public TCustomControl {
+ public:
+  TMessageLoggingControl(TComponent* owner, std::vector<Cardinal>& log)
+      : TCustomControl(owner), log_(log) {}
+  void WndProc(TMessage& m) override {
+    log_.push_back(m.Msg);
+    TCustomControl::WndProc(m);
+  }
+
+ private:
+  std::vector<Cardinal>& log_;
+};
+
 class QtBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -81,6 +95,13 @@ class QtBackendTest : public ::testing::Test {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (W* found = w->findChild<W*>()) return found;
     return nullptr;
+  }
+  // The toolkit's widget that a windowed control's keys and mouse land on (its client area).
+  static QWidget* ClientWidgetOf(TWinControl& control) {
+    auto* frame = dynamic_cast<QWidget*>(control.Widget());
+    if (!frame) return nullptr;
+    const auto children = frame->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    return children.isEmpty() ? nullptr : children.first();
   }
   // Shows a form of 400 x 300 with its menu; the toolkit's menu bar of it.
   QMenuBar* ShowMenuBar(TForm* form, TMainMenu* menu) {
@@ -654,6 +675,127 @@ TEST_F(QtBackendTest, AFormIsShownWithoutBeingMadeTwice) {
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(hides.Count, 0);
+}
+
+// A key whose menu shortcut frees the control it was pressed in (as "全选" closes the cell editor)
+// is the last the control hears of it: its character goes nowhere, and so does the release.
+TEST_F(QtBackendTest, AControlFreedByTheShortcutOfItsKeyGetsNoMoreOfTheKey) {
+  TForm form(nullptr);
+  std::vector<Cardinal> log;
+  auto* control = new TMessageLoggingControl(&form, log);
+  control->SetParent(&form);
+  control->SetBounds(10, 10, 100, 60);
+  auto* menu = new TMainMenu(&form);
+  TMenuItem* selectAll = AddItem(&form, AddItem(&form, menu->Items(), "编辑"), "全选", TShortCut(scCtrl | 'A'));
+  selectAll->OnClick = [&](TObject*) {
+    TControl* doomed = control;
+    control = nullptr;
+    delete doomed;
+  };
+  ASSERT_NE(ShowMenuBar(&form, menu), nullptr);
+  QWidget* client = ClientWidgetOf(*control);
+  ASSERT_NE(client, nullptr);
+  QPointer<QWidget> clientAlive(client);
+  QKeyEvent ctrlA(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+  QApplication::sendEvent(client, &ctrlA);
+  EXPECT_EQ(control, nullptr);
+  EXPECT_TRUE(clientAlive.isNull());
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), Cardinal(WM_KEYDOWN));
+  EXPECT_EQ(std::count(log.begin(), log.end(), Cardinal(WM_CHAR)), 0);
+  Application->ProcessMessages();
+}
+
+// A toolkit edit box freed by its own key handlers: by KeyDown (the character and the toolkit's
+// own handling of the key never come), by KeyUp (the toolkit's edit does not get the release).
+TEST_F(QtBackendTest, AnEditFreedByItsKeyHandlersTakesTheKeyWithIt) {
+  for (const bool onRelease : {false, true}) {
+    SCOPED_TRACE(onRelease ? "KeyUp" : "KeyDown");
+    TForm form(nullptr);
+    form.SetBounds(20, 20, 200, 120);
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    int characters = 0;
+    // The handler is part of the edit: it touches nothing of its own after the deletion.
+    auto free = [&](TObject*, Word&, TShiftState) {
+      TEdit* doomed = edit;
+      edit = nullptr;
+      delete doomed;
+    };
+    (onRelease ? edit->OnKeyUp : edit->OnKeyDown) = free;
+    edit->OnKeyPress = [&](TObject*, char&) { ++characters; };
+    form.Show();
+    Application->ProcessMessages();
+    auto* line = ShownWidget<QLineEdit>();
+    ASSERT_NE(line, nullptr);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(line, &down);
+    if (onRelease) {
+      ASSERT_NE(edit, nullptr);
+      EXPECT_EQ(characters, 1);
+      QKeyEvent up(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+      QApplication::sendEvent(line, &up);
+    }
+    EXPECT_EQ(edit, nullptr);
+    EXPECT_EQ(characters, onRelease ? 1 : 0);
+    Application->ProcessMessages();
+  }
+}
+
+// A mouse button whose first event frees the control (a double click that closes what was
+// clicked, a release that does) is the last the control hears of it: no MouseDown after the
+// DblClick, no Click and no context menu after the MouseUp.
+TEST_F(QtBackendTest, AControlFreedByAMouseEventGetsNoMoreOfTheButton) {
+  struct TCase {
+    QEvent::Type Type;
+    Qt::MouseButton Button;
+  };
+  for (const TCase& c : {TCase{QEvent::MouseButtonDblClick, Qt::LeftButton},
+                         TCase{QEvent::MouseButtonRelease, Qt::LeftButton},
+                         TCase{QEvent::MouseButtonRelease, Qt::RightButton}}) {
+    SCOPED_TRACE(int(c.Type) * 10 + int(c.Button));
+    TForm form(nullptr);
+    form.SetBounds(20, 20, 200, 120);
+    std::vector<Cardinal> log;
+    auto* control = new TMessageLoggingControl(&form, log);
+    control->SetParent(&form);
+    control->SetBounds(10, 10, 100, 60);
+    int after = 0;
+    auto free = [&] {
+      TControl* doomed = control;
+      control = nullptr;
+      delete doomed;
+    };
+    if (c.Type == QEvent::MouseButtonDblClick) {
+      control->OnDblClick = [&](TObject*) { free(); };
+      control->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, Integer, Integer) { ++after; };
+    } else {
+      control->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, Integer, Integer) { free(); };
+      control->OnClick = [&](TObject*) { ++after; };
+      control->OnContextPopup = [&](TObject*, TPoint, bool& handled) {
+        ++after;
+        handled = true;
+      };
+    }
+    form.Show();
+    Application->ProcessMessages();
+    QWidget* client = ClientWidgetOf(*control);
+    ASSERT_NE(client, nullptr);
+    const QPointF at(20, 20);
+    auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+      QMouseEvent e(type, at, client->mapToGlobal(at), c.Button, held, Qt::NoModifier);
+      QApplication::sendEvent(client, &e);
+    };
+    if (c.Type == QEvent::MouseButtonDblClick) {
+      send(QEvent::MouseButtonDblClick, c.Button);
+    } else {
+      send(QEvent::MouseButtonPress, c.Button);
+      send(QEvent::MouseButtonRelease, Qt::NoButton);
+    }
+    EXPECT_EQ(control, nullptr);
+    EXPECT_EQ(after, 0);
+    Application->ProcessMessages();
+  }
 }
 
 }  // namespace
