@@ -2,11 +2,27 @@
 
 #include "platform/rtl/CodePage.h"
 #include "workbook/FormulaBook.h"
+#include "workbook/NumberFormats.h"
 #include "workbook/XlsReader.h"
 #include "workbook/XlsWriter.h"
 
 namespace kx {
 
+namespace {
+
+// The text the import takes of a cell: its edit text, except that a number under a format with
+// fixed decimals ("0", "0.00", "#,##0.000") comes as the format shows it, with its decimals and
+// never in exponent form (the edit text of 0.000001 is 1E-6, of 12000 under "0.00" 12000).
+AnsiString ImportText(const TDataSave& storage, Integer col, Integer row) {
+  TCellRec rec;
+  storage.GetCell(col, row, rec);
+  const Word format = rec.Style ? rec.Style->FormatId : 0;
+  if (rec.Kind != ckNumber || FixedFormatDecimals(format) < 0) return storage.GetCellText(col, row);
+  Integer colour = -1;
+  return TYYs::FormatValue(format, 0, colour, rec.Value.AsNumber(), storage.Book()->Settings());
+}
+
+}  // namespace
 
 // --- TExcelRW -------------------------------------------------------------------------------------
 
@@ -173,7 +189,11 @@ std::unique_ptr<TKxDYGObj> TCellObject::Cell() {
   return sheet->GetCellObject(Col, Row);
 }
 
-AnsiString TCellObject::GetText() { return Cell()->GetText(); }
+AnsiString TCellObject::GetText() {
+  TKxBook* sheet = rw_->book_->ActivePage();
+  if (!sheet) throw Exception("The workbook has no sheet");
+  return ImportText(sheet->Storage(), Col, Row);
+}
 
 void TCellObject::SetText(const AnsiString& text) {
   auto cell = Cell();
@@ -232,7 +252,7 @@ TCellLook TCellObject::GetLook(const TCellLook* previous) {
     look.Sheet = sheet;
     look.StyleRecord = rec.Style;
   }
-  look.Text = storage.GetCellText(Col, Row);
+  look.Text = ImportText(storage, Col, Row);
   return look;
 }
 

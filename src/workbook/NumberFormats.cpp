@@ -86,12 +86,54 @@ std::string FormatDate(std::string_view tpl, double v, const TRegionalSettings& 
   return Utf8ToAnsi(FormatDateTime(tpl, v, rs));
 }
 
+// The decimals of a format string's tokens whose first section, without its blanks, is "0" or
+// "#,##0" followed by a decimal point and 1 to 15 zeros, Grouped telling which; 0 for any other
+// tokens.
+Integer FixedDecimalsOfTokens(std::string_view tokens, bool& grouped) {
+  std::string_view first = tokens.substr(0, tokens.find(';'));
+  while (!first.empty() && IsBlank(first.front())) first.remove_prefix(1);
+  while (!first.empty() && IsBlank(first.back())) first.remove_suffix(1);
+  for (std::string_view whole : {std::string_view("0."), std::string_view("#,##0.")}) {
+    if (first.substr(0, whole.size()) != whole) continue;
+    grouped = whole[0] == '#';
+    const std::string_view zeros = first.substr(whole.size());
+    if (zeros.empty() || zeros.size() > size_t(MaxFixedDecimals) ||
+        zeros.find_first_not_of('0') != std::string_view::npos)
+      return 0;
+    return Integer(zeros.size());
+  }
+  return 0;
+}
+
 }  // namespace
+
+Word FixedFormatId(Integer decimals, bool grouped) {
+  decimals = std::clamp<Integer>(decimals, 0, MaxFixedDecimals);
+  if (decimals == 0) return grouped ? 3 : 1;
+  if (decimals == 2) return grouped ? 4 : 2;
+  return Word((grouped ? fmtGroupedFixedFirst : fmtFixedFirst) + decimals - 1);
+}
+
+bool IsAddedFixedFormat(Integer id) {
+  return id >= fmtFixedFirst && id < fmtGroupedFixedFirst + MaxFixedDecimals;
+}
+
+Integer FixedFormatDecimals(Integer id) {
+  switch (id) {
+    case 1: case 3: return 0;
+    case 2: case 4: return 2;
+    default: break;
+  }
+  if (!IsAddedFixedFormat(id)) return -1;
+  return (id < fmtGroupedFixedFirst ? id - fmtFixedFirst : id - fmtGroupedFixedFirst) + 1;
+}
 
 std::string BuiltInFormatString(Word id) {
   if (id < BuiltInFormatCount) return kBuiltIn[id];
   if (id == fmtDayMonthYear) return "dd/mm/yy";
   if (id == fmtDayLongMonthYear) return "dd\\.mmmm\\.yy";
+  if (IsAddedFixedFormat(id))
+    return (id < fmtGroupedFixedFirst ? "0." : "#,##0.") + std::string(size_t(FixedFormatDecimals(id)), '0');
   return std::string();
 }
 
@@ -180,6 +222,9 @@ Word FormatIdOfString(std::string_view text, Word /*fileId*/) {
   if (bracketCurrency || tokens.find('$') != std::string::npos) return 7;
   if (tokens.find('%') != std::string::npos) return fmtPercent2;
   if (tokens.find('e') != std::string::npos) return 11;
+  bool grouped = false;
+  const Integer fixed = FixedDecimalsOfTokens(tokens, grouped);
+  if (fixed > 0) return FixedFormatId(fixed, grouped);
   if (tokens.find(',') != std::string::npos) return 4;
   if (tokens.find('.') != std::string::npos) return 2;
   if (tokens.find('0') != std::string::npos) return 1;
@@ -496,6 +541,7 @@ std::string TYYs::FormatValue(Integer id, Integer decimals, Integer& color, doub
     default:
       break;
   }
+  if (IsAddedFixedFormat(id)) return FormatNumber(BuiltInFormatString(Word(id)), value, rs);
   if (value == 0) return "0";
   std::string tpl = "0";
   if (decimals > 0) tpl += "." + std::string(size_t(decimals), '0');

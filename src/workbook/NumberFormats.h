@@ -25,8 +25,24 @@ constexpr Word fmtDayMonthYear = 164;  // "dd/mm/yy"
 constexpr Word fmtDayLongMonthYear = 165;  // "dd\.mmmm\.yy"
 constexpr Word BuiltInFormatCount = 50;
 
-// The built-in format string of Id (0 to 49; empty for 23 to 36 and any other id), and the two
-// added date formats 164 and 165.
+// The fixed-decimal number formats: "0" or "#,##0", a decimal point and 1 to 15 zeros. Two
+// decimals are the built-in ids 2 ("0.00") and 4 ("#,##0.00"); every other count has an id of its
+// own, plain from fmtFixedFirst ("0.0" 166, "0.000" 168 ... "0.000000000000000" 180) and grouped
+// from fmtGroupedFixedFirst ("#,##0.0" 181 ...), at decimals - 1 after the first. The writer
+// gives their FORMAT records the same ids, so that a file read back keeps them.
+constexpr Word fmtFixedFirst = 166;
+constexpr Word fmtGroupedFixedFirst = 181;
+constexpr Integer MaxFixedDecimals = 15;
+// The id of the fixed-decimal format with Decimals (0 to 15) decimals: 1, 2, 3, 4 or an id above.
+Word FixedFormatId(Integer decimals, bool grouped);
+// The number of decimals of a fixed-decimal format id (1 to 4 and the ids above); -1 for any
+// other id.
+Integer FixedFormatDecimals(Integer id);
+// An id of the range above (not 1 to 4): a format that a file holds as a FORMAT record.
+bool IsAddedFixedFormat(Integer id);
+
+// The built-in format string of Id (0 to 49; empty for 23 to 36 and any other id), the two
+// added date formats 164 and 165, and the strings of the fixed-decimal formats.
 std::string BuiltInFormatString(Word id);
 
 bool IsKnownFormat(Integer id);
@@ -43,7 +59,9 @@ bool IsNumberFormat(Integer id);
 // change the meaning of the string. The string is classified by its tokens: quoted text,
 // backslash-escaped characters, "_x" and "*x" pairs, double-byte characters and bracketed parts
 // (other than elapsed-time brackets such as "[h]") are dropped; date and time tokens are tested
-// first, then currency, then number characters. Unclassified strings (and "@") give 0.
+// first, then currency, then number characters. A string whose first section is a fixed-decimal
+// format ("0.000000", "#,##0.000_ ;[Red]-#,##0.000") gets that format's id, so that its numbers
+// show with their decimals. Unclassified strings (and "@") give 0.
 Word FormatIdOfString(std::string_view text, Word fileId);
 // The engine's id for a built-in file format id that has no format record of its own: ids 0 to
 // 49 map onto themselves (ids 23 to 36 as noted below), the CJK date and time formats of the

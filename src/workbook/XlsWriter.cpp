@@ -1,7 +1,7 @@
 #include "workbook/XlsWriter.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -107,18 +107,15 @@ const Byte kStyles[6][4] = {{0x10, 0x80, 0x03, 0xFF}, {0x11, 0x80, 0x06, 0xFF},
                             {0x12, 0x80, 0x04, 0xFF}, {0x13, 0x80, 0x07, 0xFF},
                             {0x00, 0x80, 0x00, 0xFF}, {0x14, 0x80, 0x05, 0xFF}};
 
-// The format index written for a cell format: the built-in formats and the two date formats of
-// the globals; anything else is General.
+// The format index written for a cell format: the built-in formats, the two date formats of
+// the globals and the fixed-decimal formats; anything else is General.
 Word FileFormatIndex(Word id) {
-  if (id == fmtDayMonthYear || id == fmtDayLongMonthYear) return id;
+  if (id == fmtDayMonthYear || id == fmtDayLongMonthYear || IsAddedFixedFormat(id)) return id;
   if (id < BuiltInFormatCount && !BuiltInFormatString(id).empty()) return id;
   return 0;
 }
 
 Word EdgeColour(Word index) { return Word(std::min<Integer>(index + 8, 64)); }
-
-// The id of the first FORMAT record a save adds (164 and 165 are the globals' date formats).
-constexpr Word kFirstAddedFormat = 166;
 
 // A FORMAT record: its id and the format string as 8-bit characters.
 std::vector<Byte> FormatRecord(Word id, const std::string& format) {
@@ -328,13 +325,15 @@ void TKxExcelFileWriter::SetCellStyle(const TStyleRec* rec, Integer fileFormat) 
     return;
   }
   std::vector<Byte> d = TemplateXF(0, 0, false);
+  const Word format = fileFormat >= 0 ? Word(fileFormat) : rec ? FileFormatIndex(rec->FormatId) : 0;
+  if (IsAddedFixedFormat(format)) addedFormats_.insert(format);
   if (!rec) {
     // The default cell format with a number format of its own.
-    Set16(d, 2, Word(fileFormat));
+    Set16(d, 2, format);
     Set16(d, 4, defaultLocked_ ? 1 : 0);
   } else {
     Set16(d, 0, AddFont(rec->Font));
-    Set16(d, 2, fileFormat >= 0 ? Word(fileFormat) : FileFormatIndex(rec->FormatId));
+    Set16(d, 2, format);
     Set16(d, 4, (rec->Flags & sfReadOnly) ? 1 : 0);
     d[6] = Byte((rec->HorzAlign & 7) | ((rec->WordBreak ? 1 : 0) << 3) | ((rec->VertAlign & 7) << 4));
     d[7] = 0;
@@ -363,14 +362,7 @@ void TKxExcelFileWriter::SetCellStyle(const TStyleRec* rec, Integer fileFormat) 
   currentXF_ = index;
 }
 
-Word TKxExcelFileWriter::FixedFormat(Integer decimals) {
-  decimals = std::clamp<Integer>(decimals, 1, 15);
-  if (decimals == 2) return 2;  // the built-in "0.00"
-  const std::string format = "0." + std::string(size_t(decimals), '0');
-  auto it = std::find(numberFormats_.begin(), numberFormats_.end(), format);
-  if (it == numberFormats_.end()) it = numberFormats_.insert(it, format);
-  return Word(kFirstAddedFormat + (it - numberFormats_.begin()));
-}
+Word TKxExcelFileWriter::FixedFormat(Integer decimals) { return FixedFormatId(decimals, false); }
 
 std::vector<Byte>& TKxExcelFileWriter::CellHead(Integer sheet, Integer col, Integer row) {
   TSheet& s = Sheet(sheet);
@@ -470,8 +462,7 @@ std::vector<Byte> TKxExcelFileWriter::StreamBytes() {
   for (const auto& f : fonts_) emit(0x31, f);
   emit(0x41E, FormatRecord(fmtDayMonthYear, "dd/mm/yy"));
   emit(0x41E, FormatRecord(fmtDayLongMonthYear, "dd\\.mmmm\\.yy"));
-  for (size_t i = 0; i < numberFormats_.size(); ++i)
-    emit(0x41E, FormatRecord(Word(kFirstAddedFormat + i), numberFormats_[i]));
+  for (Word id : addedFormats_) emit(0x41E, FormatRecord(id, BuiltInFormatString(id)));
   std::vector<std::vector<Byte>> xfs = TemplateXFs();
   if (defaultLocked_) xfs[XlsDefaultCellXF][4] |= 1; else xfs[XlsDefaultCellXF][4] &= Byte(~1);
   for (const auto& x : xfs) emit(0xE0, x);
@@ -604,33 +595,68 @@ std::vector<WideString> ValidSheetNames(const std::vector<WideString>& names) {
 
 namespace {
 
-// A cell text that a spreadsheet shows as typed when it is written as a number: the number's
-// general form ("42", "-1.5") with Decimals 0, or a fixed-point form with trailing zeros
-// ("12000.00", "3.0") with Decimals its number of decimals. A leading zero ("042"), a "+",
-// blanks or an exponent that the number would not show, and more digits than a double holds
-// (an 18-digit code) keep the text a text.
-bool TextAsNumber(const std::string& text, const TRegionalSettings& rs, double& value,
-                  Integer& decimals) {
-  decimals = 0;
-  if (!TextToNumber(text, value, rs)) return false;
-  if (DecimalText(value, rs) == text) return true;
+// Digits of an integer that the General format shows as typed: our sheets show General numbers
+// with 8 significant digits (123456789 as 1.2345679E8), the common spreadsheets from 12 digits
+// on in exponent form too.
+constexpr size_t kGeneralIntegerDigits = 8;
+// A bare digit string of this many digits or more is a code, not an amount: mobile phone numbers
+// have 11 digits, invoice codes 10 or 12, identity card numbers 15 or 18, bank accounts 16 to
+// 19, while a contract's amounts stay below ten billion (10 digits), and a larger one written
+// with decimals ("12000000000.00") or a sign stays a number. A code is written as a text: every
+// reader shows all its digits, and no sum counts it. A 10-digit code stays a number, under the
+// format "0" that shows every digit.
+constexpr size_t kCodeDigits = 11;
+// Significant digits that a double keeps through text and back (an 18-digit code does not).
+constexpr size_t kDoubleDigits = 15;
+
+// A cell text read as a number of the file.
+struct TTextNumber {
+  double Value = 0;
+  Integer Decimals = 0;        // digits after the decimal separator
+  bool LongInteger = false;    // an integer that General would not show as typed
+  bool TrailingZero = false;   // decimals ending in 0 ("12000.00"), which only a fixed format shows
+};
+
+// Reads Text as a number that a number format shows exactly as typed: an optional "-", digits
+// without a leading zero (but "0.5"), and optionally the decimal separator and digits, at most
+// 15 significant digits. Not a number: a leading zero ("042"), a "+", blanks, an exponent, "-0",
+// more digits, and a bare digit code (kCodeDigits). The text is converted without the C
+// library's locale, which the window takes from the environment (a comma-decimal locale would
+// otherwise turn "12000.00" into a text).
+bool TextAsNumber(std::string_view text, char separator, TTextNumber& number) {
   const size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
-  const size_t sep = text.find(rs.DecimalSeparator, start);
-  if (sep == std::string::npos) return false;
-  const std::string_view whole(text.data() + start, sep - start);
-  const std::string_view fraction(text.data() + sep + 1, text.size() - sep - 1);
+  const size_t sep = text.find(separator, start);
+  const std::string_view whole = text.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+  const std::string_view fraction = sep == std::string_view::npos ? std::string_view() : text.substr(sep + 1);
   auto digits = [](std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
-  if (!digits(whole) || !digits(fraction) || (whole.size() > 1 && whole[0] == '0')) return false;
-  if ((whole == "0" ? 0 : whole.size()) + fraction.size() > 15) return false;
-  if (start == 1 && value == 0) return false;
-  char fixed[400];
-  std::snprintf(fixed, sizeof fixed, "%.*f", int(fraction.size()), value);
-  std::string shown(fixed);
-  std::replace(shown.begin(), shown.end(), '.', rs.DecimalSeparator);
-  if (shown != text) return false;
-  decimals = Integer(fraction.size());
+  if (!digits(whole) || (sep != std::string_view::npos && !digits(fraction))) return false;
+  if (whole.size() > 1 && whole[0] == '0') return false;
+  if ((whole == "0" ? 0 : whole.size()) + fraction.size() > kDoubleDigits) return false;
+  if (start == 0 && fraction.empty() && whole.size() >= kCodeDigits) return false;
+  // At most 17 characters and a sign: the number in the form from_chars reads.
+  char plain[24];
+  const size_t length = text.size();
+  std::copy(text.begin(), text.end(), plain);
+  if (sep != std::string_view::npos) plain[sep] = '.';
+  double value = 0;
+  const auto read = std::from_chars(plain, plain + length, value);
+  if (read.ec != std::errc() || read.ptr != plain + length) return false;
+  if (value == 0 && start == 1) return false;  // "-0" shows as "0"
+  if (!fraction.empty()) {
+    // With at most 15 significant digits the nearest double prints back as the same digits;
+    // checked all the same, as the number that the file will show.
+    char shown[48];
+    const auto put = std::to_chars(shown, shown + sizeof shown, value, std::chars_format::fixed,
+                                   Integer(fraction.size()));
+    if (put.ec != std::errc() || std::string_view(shown, size_t(put.ptr - shown)) != std::string_view(plain, length))
+      return false;
+  }
+  number.Value = value;
+  number.Decimals = Integer(fraction.size());
+  number.LongInteger = fraction.empty() && whole.size() > kGeneralIntegerDigits;
+  number.TrailingZero = !fraction.empty() && fraction.back() == '0';
   return true;
 }
 
@@ -701,16 +727,19 @@ std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book, std::vector<std::stri
           if (rec.Kind == ckObject) continue;
           const TStyleRec* style = plainStyle ? nullptr : rec.Style;
           const Word format = rec.Style ? rec.Style->FormatId : 0;
-          double number = 0;
-          Integer decimals = 0;
           const bool plainFormat = format == fmtGeneral || format == fmtText;
-          if (rec.Kind == ckText && TextAsNumber(rec.Text, rs, number, decimals) &&
-              (plainFormat || decimals == 0)) {
+          TTextNumber number;
+          if (rec.Kind == ckText && TextAsNumber(rec.Text, rs.DecimalSeparator, number) &&
+              (plainFormat || !number.TrailingZero)) {
             // A general or text-formatted cell gets the number format that shows the number as
-            // typed (a number left in the text format would turn into a text when edited); a
-            // cell of another number format keeps it.
-            w.SetCellStyle(style, !plainFormat ? -1 : decimals > 0 ? w.FixedFormat(decimals) : 0);
-            w.WriteNumber(si, col, row, number);
+            // typed (a number left in the text format would turn into a text when edited): its
+            // decimals, or every digit of a long integer; a cell of another number format keeps
+            // it.
+            const Integer shown = number.Decimals > 0 ? w.FixedFormat(number.Decimals)
+                                  : number.LongInteger ? w.FixedFormat(0)
+                                                       : 0;
+            w.SetCellStyle(style, plainFormat ? shown : -1);
+            w.WriteNumber(si, col, row, number.Value);
             continue;
           }
           w.SetCellStyle(style);

@@ -3,6 +3,7 @@
 // a Workbook stream, and that stream saved inside a compound file.
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -78,7 +79,9 @@ class TKxExcelFileWriter {
   // Makes Rec the format of the cells written next (nil: the default cell format). A FileFormat
   // that is not negative is the number format those cells get in place of the record's.
   void SetCellStyle(const TStyleRec* rec, Integer fileFormat = -1);
-  // The file's index of the fixed-point number format with Decimals (1 to 15) decimals.
+  // The file's index of the fixed-point number format with Decimals (0 to 15) decimals: a
+  // built-in format, or the one the workbook engine gives that format (its FORMAT record is
+  // written with the globals).
   Word FixedFormat(Integer decimals);
   Word CurrentXF() const { return currentXF_; }
   void WriteBlank(Integer sheet, Integer col, Integer row);
@@ -127,7 +130,7 @@ class TKxExcelFileWriter {
   std::map<const TFR*, Word> fontIndex_;
   std::vector<std::vector<Byte>> xfs_;
   std::map<std::pair<const TStyleRec*, Integer>, Word> xfIndex_;
-  std::vector<std::string> numberFormats_;  // the FORMAT strings added, with ids from 166 on
+  std::set<Word> addedFormats_;  // the fixed-decimal formats used that need a FORMAT record
   TKxPalette palette_;
   bool protect_ = false;
   bool defaultLocked_ = false;
@@ -157,9 +160,10 @@ std::string XlsCellList(const std::vector<std::string>& cells);
 std::string XlsCutCellsWarning(const std::vector<std::string>& cells);
 
 // The Workbook stream of a book. Raises EXlsWriteError for a book without sheets. A text cell
-// whose text a spreadsheet shows the same as a number ("42", "-1.5", "12000.00") is written as
-// that number, so that sums count it; "042", "1e5" or a code of more digits than a double
-// holds stay texts. CutCells, when given, receives the cells whose text was cut.
+// whose text a number format shows as typed ("42", "-1.5", "12000.00") is written as that number
+// under that format, so that sums count it; "042", "1e5", digit codes of 11 digits or more (a
+// phone number, an identity card number) and more digits than a double holds stay texts.
+// CutCells, when given, receives the cells whose text was cut.
 std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book, std::vector<std::string>* cutCells = nullptr);
 // The book as a compound file with its Workbook stream.
 void SaveBookToStream(TKxCustomBook& book, TStream& stream, std::vector<std::string>* cutCells = nullptr);

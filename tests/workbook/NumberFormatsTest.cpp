@@ -39,7 +39,14 @@ TEST(FormatClasses, FileFormatStringsClassifiedByTokens) {
     Word expected;
   } cases[] = {
       {"0.0%", 170, 10},
-      {"#,##0.000", 170, 4},
+      // Fixed decimals keep their count, so that 0.000001 does not show as 0.00.
+      {"#,##0.000", 170, 183},
+      {"0.000000", 170, 171},
+      {"0.0_ ;[Red]\\-0.0\\ ", 170, 166},
+      {"[$-804]0.000000000000000", 170, 180},
+      {"#,##0.00_);(#,##0.00)", 170, 4},
+      {"0.0##", 170, 2},
+      {"0.0000000000000000", 170, 2},
       {"yyyy-mm-dd hh:mm", 170, 22},
       {"@", 170, 0},
       {"dd/mm/yy", 170, 164},
@@ -66,6 +73,23 @@ TEST(FormatClasses, FileFormatStringsClassifiedByTokens) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(FormatIdOfString(c.text, c.fileId), c.expected) << AnsiToUtf8(c.text);
+}
+
+// The string of every fixed-decimal format (which the writer puts into its FORMAT records) reads
+// back as its id.
+TEST(FormatClasses, FixedDecimalFormatsReadBackAsTheirIds) {
+  for (bool grouped : {false, true})
+    for (Integer decimals = 1; decimals <= MaxFixedDecimals; ++decimals) {
+      const Word id = FixedFormatId(decimals, grouped);
+      const std::string text = BuiltInFormatString(id);
+      EXPECT_EQ(text, (grouped ? "#,##0." : "0.") + std::string(size_t(decimals), '0'));
+      EXPECT_EQ(FormatIdOfString(text, 170), id) << text;
+      EXPECT_EQ(FixedFormatDecimals(id), decimals) << text;
+    }
+  EXPECT_EQ(FixedFormatId(2, false), 2);
+  EXPECT_EQ(FixedFormatId(0, true), 3);
+  EXPECT_EQ(FixedFormatDecimals(0), -1);
+  EXPECT_EQ(FixedFormatDecimals(49), -1);
 }
 
 TEST(FormatClasses, BuiltInFileIdsIncludingCjkDates) {
@@ -269,6 +293,13 @@ TEST(Rendering, ValuesUnderFormatIds) {
       {&kGerman, 14, day, "05.03.2024", -1},
       {&kGerman, 164, day, "05.03.24", -1},
       {&kGerman, 17, day, A("März-24"), -1},
+      // The fixed-decimal formats read from files: every decimal, never an exponent.
+      {&kChinese, 171, 0.000001, "0.000001", -1},
+      {&kChinese, 171, 0.0000001, "0.000000", -1},
+      {&kChinese, 166, -123456789012.26, "-123456789012.3", -1},
+      {&kChinese, 183, 1234.5678, "1,234.568", -1},
+      {&kChinese, 180, 0.000000000000001, "0.000000000000001", -1},
+      {&kGerman, 183, 1234.5678, "1.234,568", -1},
   };
   for (const Case& c : cases) {
     Integer color = -1;

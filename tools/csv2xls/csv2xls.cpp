@@ -75,7 +75,7 @@ bool ReadCsv(const std::string& file, std::string& text, std::string& reason) {
     return false;
   }
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  if (text.find('\0') != std::string::npos || kx::WideToUtf8(kx::Utf8ToWide(text)) != text) {
+  if (text.find('\0') != std::string::npos || !kx::IsWellFormedUtf8(text)) {
     reason = file + " is not a CSV file in UTF-8";
     return false;
   }

@@ -173,6 +173,36 @@ TEST(ExcelRW, SavedWorkbookReadsBack) {
   EXPECT_EQ(g.rw.GetCell(1, 1).GetMergeLastCol(), 1);
 }
 
+// An export's amounts and codes come back through the import as they were typed: a number as
+// its format shows it (its decimals, never an exponent), a code as its text. A number under a
+// grouped format of a file comes with its groups and decimals.
+TEST(ExcelRW, ImportTakesNumbersAsTheirFormatShowsThem) {
+  TempDir dir;
+  const std::string typed[] = {"12000", "12000.00", "1234567.50", "123456789", "0.000001",
+                               "-1.5", "13800138000", "110105710000000", "042"};
+  {
+    Facade f;
+    f.rw.AddSheet("S");
+    Integer row = 0;
+    for (const std::string& text : typed) f.rw.GetCell(0, row++).SetText(text);
+    f.rw.Book().GetPage(0)->Storage().SetCellNumber(1, 0, 1234.5678);
+    f.rw.Book().GetPage(0)->GetCellObject(1, 0)->Style().SetFormat(FixedFormatId(3, true) - 15);
+    f.rw.Book().GetPage(0)->Storage().SetCellNumber(1, 1, 0.000001);
+    f.rw.SaveToFile(dir / "amounts.xls");
+  }
+  Facade g;
+  g.rw.OpenFile(dir / "amounts.xls");
+  g.rw.SetActiveSheet(0);
+  Integer row = 0;
+  for (const std::string& text : typed) {
+    EXPECT_EQ(g.rw.GetCell(0, row).GetText(), text);
+    EXPECT_EQ(g.rw.GetCell(0, row++).GetLook().Text, text);
+  }
+  EXPECT_EQ(g.rw.GetCell(1, 0).GetText(), "1,234.568");
+  // A number under General shows as General does.
+  EXPECT_EQ(g.rw.GetCell(1, 1).GetText(), "1E-6");
+}
+
 TEST(ExcelRW, ImportUsesTheFilesPalette) {
   TempDir dir;
   const std::string file = dir / "palette.xls";

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "support/TempDir.h"
 #include "platform/rtl/FileUtils.h"
@@ -26,6 +29,9 @@ using test::SofficeAvailable;
 
 const char* kCsvAllSheets =
     "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'";
+// The same with each cell as LibreOffice shows it (its number format applied).
+const char* kCsvAllSheetsAsShown =
+    "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1'";
 
 TEST(XlsLibreOffice, FacadeWorkbookOpensWithTheSameValues) {
   if (!SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
@@ -101,6 +107,91 @@ TEST(XlsLibreOffice, AmountsOfAnExportAreNumbersASumCounts) {
   const std::string csv = ReadAll(dir / "csv/amounts-Amounts.csv");
   EXPECT_EQ(csv.substr(csv.rfind('\n', csv.size() - 2) + 1), "12049.5\n") << csv;
   EXPECT_NE(csv.find("\n042\n"), std::string::npos) << csv;
+}
+
+// The export of a contract table with amounts and codes: LibreOffice and our own display
+// (xls2csv --values) show every digit as typed, and a sum counts the amounts but not the codes.
+TEST(XlsLibreOffice, CodesAndAmountsOfAnExportShowEveryDigit) {
+  if (!SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  const std::vector<std::string> typed = {
+      "12000", "1234567.50", "13800138000", "144031900000", "110105710000000",
+      "110105199003071234", "123456789", "1100153130", "0.000001", "-1.5"};
+  TempDir dir;
+  {
+    TExcelRW rw;
+    rw.AddSheet("Contract");
+    for (size_t r = 0; r < typed.size(); ++r) rw.GetCell(0, Integer(r)).SetText(typed[r]);
+    rw.GetCell(1, 0).SetText("=SUM(A1:A4)");
+    rw.SaveToFile(dir / "contract.xls");
+  }
+  std::string lines, csv;
+  for (const std::string& t : typed) {
+    lines += t + "\n";
+    csv += t + (csv.empty() ? ",1246567.5" : ",") + "\n";
+  }
+  ASSERT_TRUE(Soffice(dir, std::string(kCsvAllSheetsAsShown) + " --outdir csv contract.xls"));
+  EXPECT_EQ(ReadAll(dir / "csv/contract-Contract.csv"), csv);
+  const std::string tool = std::string(KX_BINARY_DIR) + "/bin/xls2csv";
+  ASSERT_EQ(std::system(("cd '" + dir.Path() + "' && '" + tool + "' --values contract.xls values").c_str()), 0);
+  // The first column of our display (the second holds the sum by our engine's own rules).
+  std::string column;
+  const std::string values = ReadAll(dir / "values/0.csv");
+  for (size_t at = 0; at < values.size(); at = values.find('\n', at) + 1)
+    column += values.substr(at, values.find(',', at) - at) + "\n";
+  EXPECT_EQ(column, lines);
+}
+
+// Numbers of a workbook that LibreOffice wrote with formats of fixed decimals come in through the
+// import, and show in our sheet, as LibreOffice shows them: every decimal, never an exponent.
+TEST(XlsLibreOffice, NumbersWithFixedDecimalsShowAsLibreOfficeShowsThem) {
+  if (!SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  const struct {
+    const char* Style;  // the number style's decimals and grouping
+    const char* Value;
+  } cells[] = {
+      {"number:decimal-places=\"6\"", "0.000001"},
+      {"number:decimal-places=\"3\" number:grouping=\"true\"", "1234.5678"},
+      {"number:decimal-places=\"1\"", "12000"},
+      {"number:decimal-places=\"0\"", "110105710000000"},
+      {"number:decimal-places=\"2\"", "0.5"},
+  };
+  std::string styles, rows;
+  for (size_t i = 0; i < std::size(cells); ++i) {
+    const std::string n = std::to_string(i);
+    styles += "<number:number-style style:name=\"N" + n + "\"><number:number number:min-integer-digits=\"1\" " +
+              cells[i].Style + "/></number:number-style><style:style style:name=\"ce" + n +
+              "\" style:family=\"table-cell\" style:data-style-name=\"N" + n + "\"/>";
+    rows += "<table:table-row><table:table-cell table:style-name=\"ce" + n +
+            "\" office:value-type=\"float\" office:value=\"" + cells[i].Value + "\"/></table:table-row>";
+  }
+  TempDir dir;
+  WriteFileAtomic(dir / "fixed.fods", R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:automatic-styles>)" + styles + R"(</office:automatic-styles>
+ <office:body><office:spreadsheet><table:table table:name="Fixed">)" + rows +
+                                         R"(</table:table></office:spreadsheet></office:body></office:document>
+)");
+  ASSERT_TRUE(Soffice(dir, "--convert-to 'xls:MS Excel 97' --outdir out fixed.fods"));
+  ASSERT_TRUE(Soffice(dir, std::string(kCsvAllSheetsAsShown) + " --outdir csv out/fixed.xls"));
+  const std::string shown = "0.000001\n1,234.568\n12000.0\n110105710000000\n0.50\n";
+  EXPECT_EQ(ReadAll(dir / "csv/fixed-Fixed.csv"), StringReplace(shown, "1,234.568", "\"1,234.568\""));
+  TExcelRW rw;
+  rw.OpenFile(dir / "out/fixed.xls");
+  ASSERT_EQ(rw.GetSheetCount(), 1);
+  rw.SetActiveSheet(0);
+  std::string imported, ours;
+  for (Integer r = 0; r < rw.GetRowCount(0); ++r) {
+    imported += rw.GetCell(0, r).GetText() + "\n";
+    Integer colour = -1;
+    bool number = false;
+    ours += rw.Book().GetPage(0)->ShownText(0, r, colour, number) + "\n";
+  }
+  EXPECT_EQ(imported, shown);
+  EXPECT_EQ(ours, shown);
 }
 
 // LibreOffice shows our workbook's dates in their date format, calculates the formulas that come

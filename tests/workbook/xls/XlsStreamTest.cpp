@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "support/CommaLocale.h"
 #include "platform/rtl/CodePage.h"
 #include "workbook/FormulaBook.h"
 #include "workbook/NumberFormats.h"
@@ -56,10 +57,11 @@ void Load(TKxCustomBook& book, const std::vector<Byte>& bytes) {
   LoadWorkbookStream(book, bytes.data(), bytes.size());
 }
 
-// A text cell that a spreadsheet shows the same as a number is written as that number, also in
-// a text-formatted cell (the export gives every cell the text format), so that sums count it;
-// the number gets the number format that shows it as typed. Every other text stays a text.
-TEST(XlsWriter, TextsThatShowAsNumbersAreNumbers) {
+// A text cell that a number format shows as typed is written as that number, also in a
+// text-formatted cell (the export gives every cell the text format), so that sums count it; the
+// number gets the number format that shows it as typed, and our sheet shows every digit of it
+// back. Codes (bare digit strings of 11 digits or more) and every other text stay texts.
+void ExpectTextsAsNumbers() {
   const struct {
     const char* Text;
     bool TextFormat;  // the cell is text-formatted, as an export's cells are
@@ -68,19 +70,35 @@ TEST(XlsWriter, TextsThatShowAsNumbersAreNumbers) {
   } cases[] = {
       {"42", false, 42, ""},
       {"42", true, 42, ""},
-      {"-1.5", true, -1.5, ""},
+      {"12345678", true, 12345678, ""},
+      {"123456789", true, 123456789, "0"},  // General shows 1.2345679E8
+      {"1100153130", true, 1100153130, "0"},
+      {"-12345678901", true, -12345678901.0, "0"},
+      {"-1.5", true, -1.5, "0.0"},
       {"12000.00", true, 12000, "0.00"},
       {"3.0", true, 3, "0.0"},
       {"0.250", true, 0.25, "0.000"},
-      {"123456789012345", true, 123456789012345.0, ""},
+      {"0.000001", true, 0.000001, "0.000000"},
+      {"1234567.50", true, 1234567.5, "0.00"},
+      {"12345678901.5", true, 12345678901.5, "0.0"},
+      {"123456789012.345", true, 123456789012.345, "0.000"},
+      {"13800138000", true, NAN, nullptr},          // a mobile phone number
+      {"144031900000", true, NAN, nullptr},         // an invoice code
+      {"110105710000000", true, NAN, nullptr},      // a 15-digit identity card number
+      {"110105199003071234", true, NAN, nullptr},   // an 18-digit one
+      {"13800138000", false, NAN, nullptr},
       {"042", true, NAN, nullptr},
       {"042", false, NAN, nullptr},
       {"00.50", true, NAN, nullptr},
-      {"123456789012345678", true, NAN, nullptr},
       {"1234567890123456.00", true, NAN, nullptr},
+      {"0.0000000000000001", true, NAN, nullptr},
       {"1e5", true, NAN, nullptr},
       {"+5", true, NAN, nullptr},
       {" 42", true, NAN, nullptr},
+      {"5.", true, NAN, nullptr},
+      {".5", true, NAN, nullptr},
+      {"-", true, NAN, nullptr},
+      {"-0", true, NAN, nullptr},
       {"-0.00", true, NAN, nullptr},
       {"abc", true, NAN, nullptr},
   };
@@ -95,7 +113,7 @@ TEST(XlsWriter, TextsThatShowAsNumbersAreNumbers) {
   const auto bytes = BuildWorkbookStream(*book);
   const auto recs = Records(bytes);
   const auto xfs = WithId(recs, 0xE0);
-  std::map<Word, std::string> formats = {{0, ""}, {2, "0.00"}};
+  std::map<Word, std::string> formats = {{0, ""}, {1, "0"}, {2, "0.00"}};
   for (const Rec& f : WithId(recs, 0x41E))
     formats[f.U16(0)] = std::string(f.Data.begin() + 5, f.Data.end());
   auto back = NewBook();
@@ -115,8 +133,23 @@ TEST(XlsWriter, TextsThatShowAsNumbersAreNumbers) {
       EXPECT_EQ(v, k.Number);
       EXPECT_EQ(formats.at(xfs.at(r->U16(4)).U16(2)), k.Format);
     }
+    if (k.TextFormat) {
+      Integer colour = -1;
+      bool number = false;
+      EXPECT_EQ(back->GetPage(0)->ShownText(0, row, colour, number), k.Text);
+    }
     ++row;
   }
+}
+
+TEST(XlsWriter, TextsThatShowAsNumbersAreNumbers) { ExpectTextsAsNumbers(); }
+
+// The window takes the C library's locale from the environment: under one whose decimal
+// separator is a comma the same texts are the same numbers.
+TEST(XlsWriter, TextsAsNumbersDoNotFollowTheCLibrarysLocale) {
+  test::TCommaDecimalLocale comma;
+  ASSERT_TRUE(comma.Active()) << "no comma-decimal locale could be made";
+  ExpectTextsAsNumbers();
 }
 
 // Up to 250 characters a text is a LABEL record of its own; a longer one is a shared string,
