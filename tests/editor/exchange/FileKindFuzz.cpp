@@ -147,15 +147,19 @@ TEST(FileKind, DocumentsPassUnderTheirNamesAndOtherBytesAreRefused) {
 }
 
 // What LibreOffice writes passes under its own name: a .docx, an .odt and a .doc of the same
-// document, and HTML.
+// document, and HTML; and so does HTML that LibreOffice reads with Word's line breaks (VT), an
+// escape, an end-of-file mark and 5 KB of blank lines before its first tag.
 TEST(FileKind, LibreOfficesDocumentsPass) {
   if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
   TempDir dir;
   WriteAll(dir / "contract.html", "<html><body><h1>合同</h1><p>甲方：张三</p></body></html>");
+  WriteAll(dir / "breaks.html", std::string(5000, '\n') + "<html><body><p>Party\vSigned\x1b</p></body></html>\x1a");
   ASSERT_TRUE(test::Soffice(dir, "--convert-to 'docx:MS Word 2007 XML' contract.html"));
   ASSERT_TRUE(test::Soffice(dir, "--convert-to 'doc:MS Word 97' contract.docx"));
   ASSERT_TRUE(test::Soffice(dir, "--convert-to odt contract.docx"));
-  for (const char* name : {"contract.html", "contract.docx", "contract.doc", "contract.odt"}) {
+  ASSERT_TRUE(test::Soffice(dir, "--infilter='HTML (StarWriter)' --convert-to rtf breaks.html"));
+  EXPECT_NE(test::ReadAll(dir / "breaks.rtf").find("Signed"), std::string::npos);
+  for (const char* name : {"contract.html", "contract.docx", "contract.doc", "contract.odt", "breaks.html"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(FileKindMismatch(dir / name), "");
   }
