@@ -162,8 +162,9 @@ class TFileBytes {
     bool tag = false;
     for (size_t i = 0; i < text.size(); ++i) {
       const Byte c = Byte(text[i]);
-      // Text has no zero bytes; a control character now and then (Word's VT line breaks, the
-      // escapes of ISO-2022 text, an old end-of-file mark SUB) is text still, many are not.
+      // Text has no zero bytes. Word's VT line breaks, the escapes of ISO-2022 text and an old
+      // end-of-file mark (SUB) are text; other control characters, one in 32 now and then, too
+      // (random bytes hold one in ten).
       if (c == 0) return false;
       if ((c < 0x20 && !IsBlank(c) && c != 0x1B && c != 0x1A) || c == 0x7F) ++controls;
       if (c == '<' && i + 1 < text.size()) {
@@ -171,7 +172,7 @@ class TFileBytes {
         tag = tag || std::isalpha(Byte(n)) || n == '!' || n == '?' || n == '/';
       }
     }
-    return tag && controls * 8 <= text.size();
+    return tag && controls * 32 <= text.size();
   }
 
   // The names of the root storage's streams of a compound file (none when it is not one).
@@ -257,7 +258,8 @@ class TFileBytes {
     for (;;) {
       const std::string block = ReadAt(at, kHead);
       size_t i = 0;
-      while (i + unit <= block.size() && IsBlank(Byte(block[i + low])) && (unit == 1 || block[i + 1 - low] == 0))
+      while (i + unit <= block.size() && IsBlank(Byte(block[i + low])) &&
+             (unit == 1 || block[i + 1 - low] == 0))
         i += unit;
       at += Int64(i);
       if (i + unit <= block.size() || block.size() < size_t(kHead)) break;
@@ -313,9 +315,11 @@ std::string FileKindMismatch(const std::string& fileName, TStream& stream) {
     if (kind == TKind::None) return std::string();
     if (IsEncryptedOfficeFile(bytes, kind)) return "文件 " + name + " 有密码保护 (已加密), 不能导入";
     if (!IsOfKind(bytes, kind)) return "文件 " + name + " 不是有效的 " + KindName(kind) + " 文件";
-    if (const UInt64 inflated = bytes.InflatedSize(); inflated > kMaxInflatedPackage)
-      return "文件 " + name + " 解压后有 " + std::to_string((inflated >> 20) + (inflated >> 19 & 1)) + " MB, 超过可以导入的 " +
+    if (const UInt64 inflated = bytes.InflatedSize(); inflated > kMaxInflatedPackage) {
+      const UInt64 megabytes = (inflated >> 20) + ((inflated >> 19) & 1);  // rounded
+      return "文件 " + name + " 解压后有 " + std::to_string(megabytes) + " MB, 超过可以导入的 " +
              std::to_string(kMaxInflatedPackage >> 20) + " MB";
+    }
   } catch (const Exception&) {
     return "不能读取文件 " + fileName;
   }

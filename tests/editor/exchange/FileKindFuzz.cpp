@@ -79,6 +79,8 @@ TEST(FileKind, DocumentsPassUnderTheirNamesAndOtherBytesAreRefused) {
   const std::string xlsx = test::StoredZip({{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", "<workbook/>"}});
   const std::string locked = TCompoundFileWriter::Build("EncryptedPackage", std::string(700, 'e'));
   const std::string bomb = test::ParagraphBombDocx(1024);
+  std::string noZero = random;  // random bytes without a zero byte
+  std::replace(noZero.begin(), noZero.end(), '\0', 'a');
   std::string wideBlanks = "\xFF\xFE";
   for (int i = 0; i < 2500; ++i) wideBlanks += std::string("\r\0\n\0", 4);
   struct TCase {
@@ -118,6 +120,7 @@ TEST(FileKind, DocumentsPassUnderTheirNamesAndOtherBytesAreRefused) {
       {"blanks.html", std::string(9000, '\n'), "不是有效的 HTML 文件"},
       {"controls.html", "<p>" + std::string(600, '\x01') + "</p>", "不是有效的 HTML 文件"},
       {"zero.html", std::string("<p>a\0b</p>", 10), "不是有效的 HTML 文件"},
+      {"noisy.html", "<p>" + noZero, "不是有效的 HTML 文件"},
       {"blank-binary.html", std::string(5000, '\n') + png, "不是有效的 HTML 文件"},
       // Saved with a password: the package is encrypted in a compound file.
       {"locked.docx", locked, "文件 locked.docx 有密码保护 (已加密), 不能导入"},
