@@ -75,14 +75,22 @@ enum : Integer {
   kxteAnsi = 2,        // 8-bit text in the code page
   kxteEmpty = 3,       // no bytes
   kxteUnreadable = 4,  // the file cannot be opened or read
-  kxteUtf8 = 5,        // a UTF-8 byte-order mark, or well-formed UTF-8 with multi-byte characters
+  kxteUtf8 = 5,        // a UTF-8 byte-order mark, or UTF-8 text (IsUtf8Text)
 };
 // Whether the bytes are well-formed UTF-8 without zero bytes that hold at least one character
 // of more than one byte (plain ASCII is not told apart from the code page).
 bool IsMultiByteUtf8(std::string_view bytes);
+// Whether well-formed UTF-8 reads as GBK Chinese rather: every character of more than one byte
+// is two bytes long and, read as GBK, a GB2312 character (trail byte 0xA1 or more), and none
+// that UTF-8 makes a Latin letter or sign (up to U+024F) stands next to an ASCII letter or
+// digit. Short GBK texts are often well-formed UTF-8 ("陆毛梅" is "½ë÷"), while Chinese in UTF-8
+// takes three bytes a character and accented Latin stands inside words ("café").
+bool ReadsAsGbkChinese(std::string_view utf8);
+// UTF-8 text: IsMultiByteUtf8 and not ReadsAsGbkChinese.
+bool IsUtf8Text(std::string_view bytes);
 // The class of a text file's bytes (any class but kxteUnreadable). A UTF-8 byte-order mark
-// decides first; then an odd size, a UTF-16 mark and a zero byte among the first 502 bytes as
-// for UTF-16 text; other text is UTF-8 when the whole of it is well-formed multi-byte UTF-8.
+// decides first, then a UTF-16 one; then an odd size, and a zero byte among the first 502 bytes
+// as for UTF-16 text; other text is UTF-8 when the whole of it is UTF-8 text (IsUtf8Text).
 Integer DetectTextEncoding(std::string_view bytes);
 // The same for a file's whole content; kxteUnreadable when it cannot be read.
 Integer DetectTextFileEncoding(const std::string& fileName);

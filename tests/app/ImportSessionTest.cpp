@@ -6,7 +6,7 @@
 // its own paragraph formats and leaves the contract's paragraph as it was; "x.html" typed in the
 // export dialog with the RTF type chosen is written as HTML; a UTF-8 text file chosen with the
 // Word type replaces the contract as one undo step; UTF-8 text on the clipboard pastes as its text
-// however it is offered.
+// however it is offered, and only text offered without a charset is read as UTF-8 again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -193,15 +193,20 @@ TEST_F(ImportSession, AnImportedTextFileReplacesTheContractAsOneUndoStep) {
 
 // Text that another program puts on the clipboard in UTF-8 pastes as that text whichever way it
 // is offered: as UTF-8 ("UTF8_STRING"), as text without a charset ("text/plain"), and as bytes
-// that X takes for Latin-1 ("STRING", "TEXT").
+// that X takes for Latin-1 ("STRING", "TEXT"). Only those bytes are read as UTF-8 again: "Ã©t"
+// offered as UTF-8 is pasted as it is (the contract's GBK text holds "#" for "Ã" and "©"), not
+// as "ét".
 TEST_F(ImportSession, Utf8TextOnTheClipboardPastesAsItsText) {
   const std::string text = "\xE7\x94\xB2\xE6\x96\xB9";  // 甲方
-  const std::vector<std::string> targets = {"UTF8_STRING", "text/plain", "STRING", "TEXT"};
+  const std::vector<std::string> targets = {"UTF8_STRING", "text/plain", "STRING", "TEXT", "UTF8_STRING"};
+  const std::vector<std::string> texts = {text, text, text, text, "\xC3\x83\xC2\xA9t"};  // …, Ã©t
+  const std::vector<std::string> pasted = {text, text, text, text, "##t"};
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   Keys({"ctrl+Home"});
-  for (const std::string& target : targets) {
+  for (size_t i = 0; i < targets.size(); ++i) {
+    const std::string& target = targets[i];
     SCOPED_TRACE(target);
-    WriteAll(dir / "clip.txt", "[" + target + "]" + text + "\n");
+    WriteAll(dir / "clip.txt", "[" + target + "]" + texts[i] + "\n");
     clipboard.reset();
     clipboard = std::make_unique<test::TChild>(
         std::vector<std::string>{test::FindProgram("xclip"), "-quiet", "-selection", "clipboard", "-t",
@@ -217,7 +222,7 @@ TEST_F(ImportSession, Utf8TextOnTheClipboardPastesAsItsText) {
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
   const std::vector<std::string> after = StoredParagraphs(dir / "ZeDodo.zlk");
   ASSERT_GT(after.size(), targets.size());
-  for (size_t i = 0; i < targets.size(); ++i) EXPECT_EQ(after[i].substr(2), "[" + targets[i] + "]" + text);
+  for (size_t i = 0; i < targets.size(); ++i) EXPECT_EQ(after[i].substr(2), "[" + targets[i] + "]" + pasted[i]);
 }
 
 }  // namespace

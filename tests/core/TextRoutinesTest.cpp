@@ -118,11 +118,13 @@ TEST(DetectTextFileEncoding, Answers) {
   const std::string& dir = tempDir.Path();
   const std::pair<std::string, Integer> cases[] = {
       {"", 3}, {"abc", 0}, {"ab", 2}, {std::string("a\0b\0", 4), 1},
-      {"\xff\xfe" "a", 0}, {"\xff\xfe" "ab", 1}, {"\xfe\xff", 1}, {"abcd", 2},
+      {"\xff\xfe" "ab", 1}, {"\xfe\xff", 1}, {"abcd", 2},
+      // A UTF-16 mark decides before an odd size (a line end appended by an 8-bit tool).
+      {"\xff\xfe" "a", 1}, {std::string("\xff\xfe\x32\x75\n", 5), 1}, {std::string("\xfe\xff\x75\x32\n", 5), 1},
       // UTF-8: its mark, or well-formed multi-byte text of either size; ASCII, GBK, overlong
       // forms, surrogates, cut sequences and text with zero bytes are not.
       {"\xef\xbb\xbf", 5}, {"\xef\xbb\xbf" "a", 5}, {"\xe7\x94\xb2", 5}, {"a\xe7\x94\xb2", 5},
-      {"\xc3\xa9", 5}, {"\xf0\x9f\x98\x80!", 5}, {"\xbc\xd7", 2}, {"\xbc\xd7\xb7\xbd", 2},
+      {"\xf0\x9f\x98\x80!", 5}, {"\xbc\xd7", 2}, {"\xbc\xd7\xb7\xbd", 2},
       {"\xc0\x80", 2}, {"\xed\xa0\x80", 0}, {"a\xe7\x94", 0}, {"\xf4\x90\x80\x80", 2},
       {std::string("\xc3\xa9\0", 3), 0}};
   int n = 0;
@@ -133,6 +135,36 @@ TEST(DetectTextFileEncoding, Answers) {
     std::remove(name.c_str());
   }
   EXPECT_EQ(DetectTextFileEncoding(dir + "/no such file"), 4);
+}
+
+// Short GBK texts are often well-formed UTF-8 of two-byte characters; they read as GBK, while
+// UTF-8 with Chinese (three bytes a character), accented Latin inside words, Latin signs by
+// digits and letters that GB2312 has no pair for read as UTF-8.
+TEST(DetectTextEncoding, ShortGbkTextsThatAreAlsoUtf8) {
+  const std::string gbk = "\xce\xa5\xd4\xbc 100\xd4\xaa";  // 违约 100元 ("ΥԼ 100Ԫ" in UTF-8)
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    Integer Class;
+  } cases[] = {
+      {"违约 100元 in GBK", gbk, kxteAnsi},
+      {"陆毛梅 in GBK (½ë÷)", "\xc2\xbd\xc3\xab\xc3\xb7", kxteAnsi},
+      {"陆毛 in GBK, odd size", "\xc2\xbd\xc3\xab\n", kxteOddSize},
+      {"毛, alone", "\xc3\xab", kxteAnsi},
+      {"违约 in UTF-8", "\xe8\xbf\x9d\xe7\xba\xa6 100\xe5\x85\x83", kxteUtf8},
+      {"UTF-8 Chinese beside GBK-looking pairs", "\xc2\xbd\xe7\x94\xb2", kxteUtf8},
+      {"café", "caf\xc3\xa9", kxteUtf8},
+      {"naïve", "na\xc3\xafve", kxteUtf8},
+      {"Müller, café", "M\xc3\xbcller, caf\xc3\xa9", kxteUtf8},
+      {"25°C", "25\xc2\xb0" "C", kxteUtf8},
+      {"£100", "\xc2\xa3" "100", kxteUtf8},
+      {"à la carte (no GB2312 pair)", "\xc3\xa0 la carte", kxteUtf8},
+      {"Привет (no GB2312 pairs)", "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82", kxteUtf8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(DetectTextEncoding(c.Bytes), c.Class);
+  }
 }
 
 TEST(HtmlText, EscapingAndSpaces) {

@@ -150,7 +150,8 @@ namespace {
 
 // Bytes that another program offered without a charset (the X selection's "STRING" and "TEXT")
 // arrive as one character a byte. When every character is one and, taken as bytes, they are
-// well-formed UTF-8 with multi-byte characters, the text is that UTF-8 (the usual form here).
+// UTF-8 text (IsUtf8Text), the text is that UTF-8 (the usual form here). Text offered with a
+// charset is never decoded again: "Ã©" stays as it was copied.
 bool DecodeUtf8ReadAsBytes(const WideString& text, WideString& decoded) {
   std::string bytes;
   bytes.reserve(text.size());
@@ -158,7 +159,7 @@ bool DecodeUtf8ReadAsBytes(const WideString& text, WideString& decoded) {
     if (ch > 0xFF) return false;
     bytes.push_back(char(ch));
   }
-  if (!IsMultiByteUtf8(bytes)) return false;
+  if (!IsUtf8Text(bytes)) return false;
   decoded = Utf8ToWide(bytes);
   return true;
 }
@@ -171,7 +172,8 @@ void TCusPageWeaver::PasteOther() {
   TFormat* sheet = GetStyle();
   const bool unicodeStyle =
       sheet && sheet->kxTextFormats.GetItem(GetCurEffectiveTextStyle())->Unicode;
-  if (WideString text; unicode && DecodeUtf8ReadAsBytes(c.GetAsWideText(), text)) {
+  if (WideString text;
+      unicode && c.TextWithoutCharset() && DecodeUtf8ReadAsBytes(c.GetAsWideText(), text)) {
     if (unicodeStyle || !ansi)
       InsertWideText(text);
     else

@@ -152,6 +152,8 @@ bool TConverList::Convert(const std::string& fileName, Integer index) {
   request.WorkDir = folder / "home";
   request.Env = {"HOME=" + folder / "home", "TMPDIR=" + folder / "home"};
   request.TimeoutMs = owner.TimeoutMs;
+  request.MaxMemoryBytes = owner.MaxMemoryBytes;
+  request.MaxFileBytes = owner.MaxFileBytes;
   // The converter program tells nothing until it ends: the progress stays at 0 while it runs,
   // reported about ten times a second so that the host can keep its window painted.
   if (owner.DoMak) {

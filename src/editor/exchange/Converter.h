@@ -6,8 +6,9 @@
 // The converter list is built from what is installed: each entry names a converter program (a
 // fixed absolute path) and the file extensions it takes, and a file is converted by the entry
 // that lists its extension. The program runs through the platform's process runner with an
-// argument vector, never a shell string, in a private temporary folder with its own profile and
-// with a time limit; its output is handed over in blocks of at most 4096 bytes, each checked.
+// argument vector, never a shell string, in a private temporary folder with its own profile,
+// with a time limit and bounds of memory and file size; its output is handed over in blocks of
+// at most 4096 bytes, each checked.
 #include <array>
 #include <functional>
 #include <memory>
@@ -87,6 +88,10 @@ class TFileToFile : public TComponent {
   TMaking DoMak;
   // The converter's time limit.
   Integer TimeoutMs = 120000;
+  // The converter program's bounds, whatever the file makes of it (a package that inflates to
+  // gigabytes): the memory each of its processes may take, and the size of each file it writes.
+  Int64 MaxMemoryBytes = Int64(1536) << 20;
+  Int64 MaxFileBytes = Int64(512) << 20;
 
   TConverList& GetConverters();
   // Runs converter Index on the file; False on any failure (LastResult and LastError say which).

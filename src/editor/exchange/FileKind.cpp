@@ -30,8 +30,28 @@ constexpr UInt64 kMaxDirectory = 64u << 20;
 
 }  // namespace
 
-bool ReadZipEntryNames(Int64 size, const TReadBytes& read, std::vector<std::string>& names) {
+namespace {
+
+// The uncompressed size an entry of the central directory declares: its 32-bit field, or the
+// zip64 extra field's first value when that field is all ones.
+UInt64 DeclaredSize(std::string_view dir, size_t entry, size_t nameLength, size_t extraLength) {
+  const UInt64 size = Le(dir, entry + 24, 4);
+  if (size != 0xFFFFFFFF) return size;
+  for (size_t at = entry + 46 + nameLength, end = at + extraLength; end - at >= 4;) {
+    const size_t id = size_t(Le(dir, at, 2)), length = size_t(Le(dir, at + 2, 2));
+    if (end - at - 4 < length) break;
+    if (id == 1 && length >= 8) return Le(dir, at + 4, 8);
+    at += 4 + length;
+  }
+  return size;
+}
+
+}  // namespace
+
+bool ReadZipEntryNames(Int64 size, const TReadBytes& read, std::vector<std::string>& names,
+                       UInt64* inflatedSize) {
   names.clear();
+  UInt64 inflated = 0;
   if (size < kEndRecord) return false;
   const Int64 tailStart = size - std::min<Int64>(size, kEndRecord + kMaxComment);
   std::string tail;
@@ -68,12 +88,15 @@ bool ReadZipEntryNames(Int64 size, const TReadBytes& read, std::vector<std::stri
   size_t q = 0;
   for (UInt64 n = 0; n < entries; ++n) {
     if (dir.size() - q < 46 || dir.compare(q, 4, "PK\x01\x02") != 0) return false;
-    const size_t nameLength = size_t(Le(dir, q + 28, 2));
-    const size_t rest = nameLength + size_t(Le(dir, q + 30, 2)) + size_t(Le(dir, q + 32, 2));
+    const size_t nameLength = size_t(Le(dir, q + 28, 2)), extraLength = size_t(Le(dir, q + 30, 2));
+    const size_t rest = nameLength + extraLength + size_t(Le(dir, q + 32, 2));
     if (dir.size() - q - 46 < rest) return false;
     names.push_back(dir.substr(q + 46, nameLength));
+    const UInt64 declared = DeclaredSize(dir, q, nameLength, extraLength);
+    inflated = declared > ~UInt64(0) - inflated ? ~UInt64(0) : inflated + declared;
     q += 46 + rest;
   }
+  if (inflatedSize) *inflatedSize = inflated;
   return true;
 }
 
@@ -111,41 +134,45 @@ const char* KindName(TKind kind) {
   return "";
 }
 
+// The most that the entries of a package may declare together: a document's parts inflate to
+// far less, while a package made to inflate to gigabytes would take the converter's memory and
+// the disk with it.
+constexpr UInt64 kMaxInflatedPackage = UInt64(512) << 20;
+
+// Blanks that may stand before the first tag of markup (Word writes line breaks as VT).
+bool IsBlank(Byte c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
 // What the file's bytes are, as far as the kinds above ask.
 class TFileBytes {
  public:
-  explicit TFileBytes(const std::string& fileName) : file_(fileName, fmOpenRead | fmShareDenyNone) {
+  explicit TFileBytes(TStream& bytes) : file_(bytes) {
     size_ = file_.GetSize();
-    head_.resize(size_t(std::min<Int64>(size_, 4096)));
-    if (!head_.empty()) file_.ReadBuffer(head_.data(), Integer(head_.size()));
+    head_ = ReadAt(0, kHead);
   }
   Int64 Size() const { return size_; }
 
   bool IsRtf() const { return head_.compare(0, 5, "{\\rtf") == 0; }
 
-  // Text with markup: no control characters but tabs, line ends and form feeds among the first
-  // bytes, and a tag ("<" and a letter, "!", "?" or "/"). UTF-16 with its mark is looked at by
-  // its characters' low bytes.
-  bool IsMarkup() const {
-    std::string text;
-    if (head_.size() >= 2 && (head_.compare(0, 2, "\xFF\xFE") == 0 || head_.compare(0, 2, "\xFE\xFF") == 0)) {
-      const size_t low = head_[0] == '\xFF' ? 0 : 1;
-      for (size_t i = 2; i + 1 < head_.size(); i += 2)
-        text.push_back(head_[i + 1 - low] == 0 ? head_[i + low] : 'x');
-    } else {
-      text = head_.compare(0, 3, "\xEF\xBB\xBF") == 0 ? head_.substr(3) : head_;
-    }
+  // Text with markup: a tag ("<" and a letter, "!", "?" or "/") among the first 4 KB after the
+  // byte-order mark and the blanks before the first tag, and nothing plainly binary among them.
+  // UTF-16 with its mark is looked at by its characters' low bytes.
+  bool IsMarkup() {
+    const std::string text = MarkupHead();
+    size_t controls = 0;
     bool tag = false;
     for (size_t i = 0; i < text.size(); ++i) {
       const Byte c = Byte(text[i]);
-      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') return false;
-      if (c == 0x7F) return false;
+      // Text has no zero bytes. Word's VT line breaks, the escapes of ISO-2022 text and an old
+      // end-of-file mark (SUB) are text; other control characters, one in 32 now and then, too
+      // (random bytes hold one in ten).
+      if (c == 0) return false;
+      if ((c < 0x20 && !IsBlank(c) && c != 0x1B && c != 0x1A) || c == 0x7F) ++controls;
       if (c == '<' && i + 1 < text.size()) {
         const char n = text[i + 1];
         tag = tag || std::isalpha(Byte(n)) || n == '!' || n == '?' || n == '/';
       }
     }
-    return tag;
+    return tag && controls * 32 <= text.size();
   }
 
   // The names of the root storage's streams of a compound file (none when it is not one).
@@ -177,15 +204,18 @@ class TFileBytes {
       if (head_.compare(0, 4, "PK\x03\x04") == 0) {
         auto read = [this](Int64 offset, Int64 count, std::string& out) {
           if (offset < 0 || count < 0 || offset > size_ || count > size_ - offset) return false;
-          out.resize(size_t(count));
-          file_.SetPosition(offset);
-          if (count > 0) file_.ReadBuffer(out.data(), Integer(count));
-          return true;
+          out = ReadAt(offset, count);
+          return Int64(out.size()) == count;
         };
-        if (!ReadZipEntryNames(size_, read, zip_)) zip_.clear();
+        if (!ReadZipEntryNames(size_, read, zip_, &inflated_)) zip_.clear();
       }
     }
     return zip_;
+  }
+  // What the entries of a zip archive declare they inflate to together (0 when it is none).
+  UInt64 InflatedSize() {
+    ZipNames();
+    return zip_.empty() ? 0 : inflated_;
   }
   bool ZipHas(const std::string& name) {
     const auto& z = ZipNames();
@@ -203,12 +233,52 @@ class TFileBytes {
   }
 
  private:
-  TFileStream file_;
+  static constexpr Int64 kHead = 4096;
+
+  std::string ReadAt(Int64 offset, Int64 count) {
+    std::string out(size_t(std::max<Int64>(0, std::min(count, size_ - offset))), '\0');
+    file_.SetPosition(offset);
+    if (!out.empty()) out.resize(size_t(file_.Read(out.data(), Integer(out.size()))));
+    return out;
+  }
+
+  // The first 4 KB of text after the byte-order mark and the leading blanks, one byte a
+  // character (the low byte of UTF-16 characters, "x" for the others).
+  std::string MarkupHead() {
+    size_t unit = 1, low = 0;
+    Int64 at = 0;
+    if (head_.compare(0, 2, "\xFF\xFE") == 0 || head_.compare(0, 2, "\xFE\xFF") == 0) {
+      unit = 2;
+      low = head_[0] == '\xFF' ? 0 : 1;
+      at = 2;
+    } else if (head_.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+      at = 3;
+    }
+    // The blanks are skipped a block at a time, to the end of the file at most.
+    for (;;) {
+      const std::string block = ReadAt(at, kHead);
+      size_t i = 0;
+      while (i + unit <= block.size() && IsBlank(Byte(block[i + low])) &&
+             (unit == 1 || block[i + 1 - low] == 0))
+        i += unit;
+      at += Int64(i);
+      if (i + unit <= block.size() || block.size() < size_t(kHead)) break;
+    }
+    const std::string bytes = ReadAt(at, kHead);
+    if (unit == 1) return bytes;
+    std::string text;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+      text.push_back(bytes[i + 1 - low] == 0 ? bytes[i + low] : 'x');
+    return text;
+  }
+
+  TStream& file_;
   Int64 size_ = 0;
   std::string head_;
   bool streamsRead_ = false, compound_ = false, zipRead_ = false;
   std::vector<std::u16string> streams_;
   std::vector<std::string> zip_;
+  UInt64 inflated_ = 0;
 };
 
 bool IsOfKind(TFileBytes& f, TKind kind) {
@@ -228,20 +298,42 @@ bool IsOfKind(TFileBytes& f, TKind kind) {
   return true;
 }
 
+// Office documents saved with a password: a compound file that holds the encrypted package.
+bool IsEncryptedOfficeFile(TFileBytes& f, TKind kind) {
+  return (kind == TKind::Word || kind == TKind::Wps || kind == TKind::Xls || kind == TKind::Xlsx) &&
+         f.HasStream(u"EncryptedPackage");
+}
+
 }  // namespace
 
-std::string FileKindMismatch(const std::string& fileName) {
-  if (!FileExists(fileName)) return std::string();
+std::string FileKindMismatch(const std::string& fileName, TStream& stream) {
   const TKind kind = KindOfExtension(fileName);
   const std::string name = ExtractFileName(fileName);
   try {
-    TFileBytes bytes(fileName);
+    TFileBytes bytes(stream);
     if (bytes.Size() == 0) return "文件 " + name + " 是空的 (0 字节)";
-    if (kind == TKind::None || IsOfKind(bytes, kind)) return std::string();
+    if (kind == TKind::None) return std::string();
+    if (IsEncryptedOfficeFile(bytes, kind)) return "文件 " + name + " 有密码保护 (已加密), 不能导入";
+    if (!IsOfKind(bytes, kind)) return "文件 " + name + " 不是有效的 " + KindName(kind) + " 文件";
+    if (const UInt64 inflated = bytes.InflatedSize(); inflated > kMaxInflatedPackage) {
+      const UInt64 megabytes = (inflated >> 20) + ((inflated >> 19) & 1);  // rounded
+      return "文件 " + name + " 解压后有 " + std::to_string(megabytes) + " MB, 超过可以导入的 " +
+             std::to_string(kMaxInflatedPackage >> 20) + " MB";
+    }
   } catch (const Exception&) {
     return "不能读取文件 " + fileName;
   }
-  return "文件 " + name + " 不是有效的 " + KindName(kind) + " 文件";
+  return std::string();
+}
+
+std::string FileKindMismatch(const std::string& fileName) {
+  if (!FileExists(fileName)) return std::string();
+  try {
+    TFileStream file(fileName, fmOpenRead | fmShareDenyNone);
+    return FileKindMismatch(fileName, file);
+  } catch (const Exception&) {
+    return "不能读取文件 " + fileName;
+  }
 }
 
 }  // namespace kx

@@ -15,22 +15,29 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Types.h"
 
 namespace kx {
 
 // Empty when the file's bytes are of the kind its extension names (or the extension names
 // none); otherwise the reason for the person: "文件 x.docx 不是有效的 Word 文件", "文件 x.rtf 是空的
-// (0 字节)" for a file without bytes (of any name: no document of any kind), "不能读取文件 ..."
-// for one that cannot be read. A missing file gives an empty answer: the reader that opens it
-// says so.
+// (0 字节)" for a file without bytes (of any name: no document of any kind), "文件 x.docx
+// 有密码保护 (已加密), 不能导入" for an Office document saved with a password (a compound file
+// holding "EncryptedPackage"), "文件 x.docx 解压后有 1536 MB, 超过可以导入的 512 MB" for a package
+// whose zip directory declares more than 512 MB of parts, "不能读取文件 ..." for one that cannot
+// be read. A missing file gives an empty answer: the reader that opens it says so.
 std::string FileKindMismatch(const std::string& fileName);
+// The same for the bytes of Stream under the name FileName (whose file is not looked at).
+std::string FileKindMismatch(const std::string& fileName, TStream& stream);
 
 // The names of the entries of a zip archive, read from its central directory (zip64 included)
 // through Read(offset, count, out), which answers False when the bytes are not there. False when
 // the bytes hold no readable central directory: no end record, or a directory that reaches
-// past the data or breaks off.
+// past the data or breaks off. InflatedSize, when given, receives what the entries declare they
+// inflate to together (as far as 64 bits count).
 using TReadBytes = std::function<bool(Int64 offset, Int64 count, std::string& out)>;
-bool ReadZipEntryNames(Int64 size, const TReadBytes& read, std::vector<std::string>& names);
+bool ReadZipEntryNames(Int64 size, const TReadBytes& read, std::vector<std::string>& names,
+                       UInt64* inflatedSize = nullptr);
 
 }  // namespace kx

@@ -264,7 +264,8 @@ bool TkxCustomValue::LoadTextWFromFile(const std::string& fileName, Integer styl
 bool TextBytesAsRawUnicode(std::string_view bytes, AnsiString& raw) {
   switch (DetectTextEncoding(bytes)) {
     case kxteUtf16:
-      raw.assign(bytes);
+      // An odd last byte (a line end an 8-bit tool added) is half a character: it is left out.
+      raw.assign(bytes.substr(0, bytes.size() & ~size_t(1)));
       return true;
     case kxteUtf8: {
       if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);

@@ -13,7 +13,8 @@ namespace kx {
 void ReplaceNulChars(AnsiString& text);
 
 // The text of a text file's bytes as raw UTF-16 (two bytes a character) when their encoding
-// class (DetectTextEncoding) is UTF-16 (the bytes as they are, byte-order mark included) or UTF-8
+// class (DetectTextEncoding) is UTF-16 (the bytes as they are, byte-order mark included, an odd
+// last byte left out) or UTF-8
 // (decoded without its byte-order mark, a zero character made "#"); False for 8-bit text and for
 // no bytes.
 bool TextBytesAsRawUnicode(std::string_view bytes, AnsiString& raw);

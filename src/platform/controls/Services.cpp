@@ -166,6 +166,7 @@ bool TRecordingClipboardService::GetData(Word format, std::string& bytes) {
 
 void TRecordingClipboardService::SetContent(const std::map<Word, std::string>& content) {
   Content = content;
+  OfferedWithoutCharset = false;
   ++SetCount;
   Clipboard().NotifyChanged();
 }
@@ -251,6 +252,8 @@ WideString TClipboard::GetAsWideText() {
   }
   return w;
 }
+
+bool TClipboard::TextWithoutCharset() { return Services().Clipboard->TextWithoutCharset(); }
 
 void TClipboard::SetAsWideText(const WideString& text) {
   std::string bytes;

@@ -111,16 +111,22 @@ class TClipboardService {
   virtual std::vector<Word> Formats() = 0;
   virtual bool HasFormat(Word format) = 0;
   virtual bool GetData(Word format, std::string& bytes) = 0;
+  // Whether another program offered the text without a charset, as bytes the window system
+  // takes for Latin-1 (the X selection's "STRING" and "TEXT" only): CF_UNICODETEXT then holds
+  // one character a byte, and only then may those bytes be text of another encoding.
+  virtual bool TextWithoutCharset() = 0;
   // Replaces the whole content.
   virtual void SetContent(const std::map<Word, std::string>& content) = 0;
 };
 class TRecordingClipboardService : public TClipboardService {
  public:
   std::map<Word, std::string> Content;
+  bool OfferedWithoutCharset = false;
   Integer SetCount = 0;
   std::vector<Word> Formats() override;
   bool HasFormat(Word format) override { return Content.count(format) != 0; }
   bool GetData(Word format, std::string& bytes) override;
+  bool TextWithoutCharset() override { return OfferedWithoutCharset; }
   void SetContent(const std::map<Word, std::string>& content) override;
 };
 
@@ -138,6 +144,8 @@ class TClipboard {
   Word Formats(Integer index);
   // CF_UNICODETEXT as UTF-16, without the terminating zero.
   WideString GetAsWideText();
+  // Whether the text was offered without a charset (TClipboardService::TextWithoutCharset).
+  bool TextWithoutCharset();
   void SetAsWideText(const WideString& text);
   // CF_TEXT bytes (ANSI), without the terminating zero.
   std::string GetAsAnsiText();

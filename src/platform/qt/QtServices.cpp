@@ -40,6 +40,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/Forms.h"
@@ -247,11 +248,45 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Clipboard
 
+// The names of the targets another program offers its X selection under (its "TARGETS", a list
+// of atoms); none for the program's own data, or off X.
+std::vector<std::string> SelectionTargets(const QMimeData& mime) {
+  std::vector<std::string> names;
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c || !mime.formats().contains(QStringLiteral("TARGETS"))) return names;
+  const QByteArray atoms = mime.data(QStringLiteral("TARGETS"));
+  for (qsizetype i = 0; i + 4 <= atoms.size() && names.size() < 256; i += 4) {
+    xcb_atom_t atom;
+    std::memcpy(&atom, atoms.constData() + i, 4);
+    xcb_get_atom_name_reply_t* r = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr);
+    if (!r) continue;
+    names.emplace_back(xcb_get_atom_name_name(r), size_t(xcb_get_atom_name_name_length(r)));
+    free(r);
+  }
+  return names;
+}
+
+// Text offered only as "STRING" or "TEXT", which the toolkit reads as Latin-1 bytes; a target
+// with a charset ("UTF8_STRING", "text/plain" and its charset forms) is read by that.
+bool SelectionTextWithoutCharset(const QMimeData& mime) {
+  bool bytes = false;
+  for (const std::string& t : SelectionTargets(mime)) {
+    if (t == "UTF8_STRING" || t.compare(0, 10, "text/plain") == 0) return false;
+    bytes = bytes || t == "STRING" || t == "TEXT";
+  }
+  return bytes;
+}
+
 class TQtClipboardService : public TClipboardService {
  public:
   std::vector<Word> Formats() override { return Current().Formats(); }
   bool HasFormat(Word format) override { return Current().HasFormat(format); }
   bool GetData(Word format, std::string& bytes) override { return Current().GetData(format, bytes); }
+  bool TextWithoutCharset() override {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    return mime && SelectionTextWithoutCharset(*mime);
+  }
   void SetContent(const std::map<Word, std::string>& content) override {
     auto* mime = new QMimeData();
     DataToMime(content, {}, *mime);

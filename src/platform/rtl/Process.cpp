@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +43,46 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra
 
 }  // namespace
 
+namespace {
+
+void WaitForChild(pid_t pid, int& status) {
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// The child's side of the start, between fork and exec: only calls that are safe there. An
+// error is written to Report as its errno.
+[[noreturn]] void StartChild(const TProcessRequest& request, char* const* argv, char* const* envp,
+                             int report) {
+  ::setpgid(0, 0);
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  for (int s = 1; s < NSIG; ++s) ::sigaction(s, &standard, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  const int in = ::open("/dev/null", O_RDONLY), out = ::open("/dev/null", O_WRONLY);
+  int error = in < 0 || out < 0 ? errno : 0;
+  if (!error && (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0)) error = errno;
+  if (!error && !request.WorkDir.empty() && ::chdir(request.WorkDir.c_str()) != 0) error = errno;
+  auto bound = [&error](int resource, Int64 value) {
+    const struct rlimit limit = {rlim_t(value), rlim_t(value)};
+    if (!error && ::setrlimit(resource, &limit) != 0) error = errno;
+  };
+  if (request.MaxMemoryBytes > 0) bound(RLIMIT_AS, request.MaxMemoryBytes);
+  if (request.MaxFileBytes > 0) bound(RLIMIT_FSIZE, request.MaxFileBytes);
+  if (request.MaxMemoryBytes > 0 || request.MaxFileBytes > 0) bound(RLIMIT_CORE, 0);
+  if (!error) {
+    ::execve(request.Program.c_str(), argv, envp);
+    error = errno;
+  }
+  while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {
+  }
+  ::_exit(127);
+}
+
+}  // namespace
+
 TProcessResult TRealProcessService::Run(const TProcessRequest& request) {
   TProcessResult result;
   if (request.Program.empty() || request.Program[0] != '/') {
@@ -64,39 +104,37 @@ TProcessResult TRealProcessService::Run(const TProcessRequest& request) {
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  // The working folder is entered by the child only (the caller's stays as it is).
-  std::string workDir = request.WorkDir;
-  if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                      POSIX_SPAWN_SETSIGDEF);
-  posix_spawnattr_setpgroup(&attr, 0);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, request.Program.c_str(), &actions, &attr, argv.data(),
-                             envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) {
-    result.Error = std::string("cannot run ") + request.Program + ": " + std::strerror(rc);
+  // The child tells through a pipe that closes at its exec why it could not run the program.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    result.Error = std::string("cannot run ") + request.Program + ": " + std::strerror(errno);
+    return result;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) StartChild(request, argv.data(), envp.data(), report[1]);
+  const int forkError = errno;
+  ::close(report[1]);
+  if (pid < 0) {
+    ::close(report[0]);
+    result.Error = std::string("cannot run ") + request.Program + ": " + std::strerror(forkError);
+    return result;
+  }
+  ::setpgid(pid, pid);  // as the child does, so that the group exists before either goes on
+  int childError = 0;
+  ssize_t got;
+  while ((got = ::read(report[0], &childError, sizeof childError)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  int status = 0;
+  if (got > 0) {
+    WaitForChild(pid, status);
+    result.Error = std::string("cannot run ") + request.Program + ": " + std::strerror(childError);
     return result;
   }
   result.Started = true;
 
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(request.TimeoutMs);
-  int status = 0;
   auto nextTick = Clock::now();
   for (;;) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
@@ -108,8 +146,7 @@ TProcessResult TRealProcessService::Run(const TProcessRequest& request) {
     }
     if (Clock::now() >= deadline) {
       ::kill(-pid, SIGKILL);
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
+      WaitForChild(pid, status);
       result.TimedOut = true;
       char limit[32];
       std::snprintf(limit, sizeof limit, "%.1f", request.TimeoutMs / 1000.0);
@@ -122,8 +159,7 @@ TProcessResult TRealProcessService::Run(const TProcessRequest& request) {
         request.WhileWaiting();
       } catch (...) {
         ::kill(-pid, SIGKILL);
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        WaitForChild(pid, status);
         throw;
       }
       nextTick = Clock::now() + std::chrono::milliseconds(100);

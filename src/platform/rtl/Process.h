@@ -18,6 +18,11 @@ struct TProcessRequest {
   // Variables set (NAME=value) on top of the caller's environment.
   std::vector<std::string> Env;
   Integer TimeoutMs = 60000;
+  // Bounds of the program and of every process it starts, each on its own (0: none): the
+  // address space a process may take (an allocation past it fails) and the size of a file it
+  // may write (a write past it ends the writer). A program run under a bound leaves no core file.
+  Int64 MaxMemoryBytes = 0;
+  Int64 MaxFileBytes = 0;
   // Called about ten times a second while the program runs (the caller keeps its windows
   // painted); nothing when empty.
   std::function<void()> WhileWaiting;
@@ -38,7 +43,8 @@ class TProcessService {
 };
 
 // The real runner: the program runs in a process group of its own with standard input from
-// /dev/null and its output discarded; at the time limit the whole group is killed.
+// /dev/null and its output discarded; at the time limit the whole group is killed, as is what
+// is left of it when the program has ended.
 class TRealProcessService : public TProcessService {
  public:
   TProcessResult Run(const TProcessRequest& request) override;

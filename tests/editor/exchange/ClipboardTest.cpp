@@ -125,17 +125,24 @@ TEST_F(ClipboardTest, PasteTakesTheBestFormatThatReads) {
 
 // Text another program offered as bytes without a charset comes one character a byte; UTF-8
 // among it is read as UTF-8 in either text style (the ANSI form the platform made of it holds
-// only "#"), while text of other characters, and bytes that are not UTF-8, stay as they are.
+// only "#"), while text of other characters, bytes that are not UTF-8 text (GBK read a byte a
+// character stays as it came), and any text offered with a charset stay as they are.
 TEST_F(ClipboardTest, Utf8OfferedWithoutACharsetPastesAsUtf8) {
   const std::u16string asBytes = {0xE7, 0x94, 0xB2, 0xE6, 0x96, 0xB9};  // "甲方" in UTF-8, a byte each
+  const std::u16string latin = {0xC3, 0x97, 0xC2, 0xB0};                 // "Ã—Â°", also "×°" in UTF-8
+  const std::u16string gbk = {0xC2, 0xBD, 0xC3, 0xAB};                   // "陆毛" in GBK, "½ë" in UTF-8
   const struct {
     const char* Name;
+    bool WithoutCharset;
     std::u16string Offered;
     std::u16string Pasted;
   } cases[] = {
-      {"UTF-8 read a byte a character", asBytes, u"甲方"},
-      {"Latin text", u"caf\u00e9", u"caf\u00e9"},
-      {"Chinese text", u"甲方", u"甲方"},
+      {"UTF-8 read a byte a character", true, asBytes, u"甲方"},
+      {"the same with a charset", false, asBytes, asBytes},
+      {"Latin text", true, u"caf\u00e9", u"caf\u00e9"},
+      {"Chinese text", true, u"甲方", u"甲方"},
+      {"GBK read a byte a character", true, gbk, gbk},
+      {"Latin signs with a charset", false, latin, latin},
   };
   for (const auto& c : cases)
     for (const Integer style : {0, 3}) {  // ANSI and Unicode text styles
@@ -145,10 +152,13 @@ TEST_F(ClipboardTest, Utf8OfferedWithoutACharsetPastesAsUtf8) {
       editor->SetCurTextStyle(style);
       // Both forms, as the platform offers a text: the ANSI one made of the characters.
       Clip() = {{CF_UNICODETEXT, UnicodeBytes(c.Offered)}, {CF_TEXT, WideToAnsi(c.Offered) + '\0'}};
+      services->Clipboard.OfferedWithoutCharset = c.WithoutCharset;
       editor->Paste();
       std::u16string text;
       for (Integer i = 0; i < editor->GetItemCount(); ++i) text += V()->GetItemTextW(i);
-      EXPECT_EQ(text, u"x" + c.Pasted + u"y");
+      // What an ANSI style cannot hold is "#" either way.
+      const std::u16string expected = style ? c.Pasted : AnsiToWide(WideToAnsi(c.Pasted));
+      EXPECT_EQ(text, u"x" + expected + u"y");
     }
 }
 

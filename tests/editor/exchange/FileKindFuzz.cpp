@@ -1,7 +1,9 @@
 // What a file's bytes are before the import reads it or hands it to a converter: real documents
 // (LibreOffice's and the test data's) pass under their names, random bytes, pictures and empty
-// files under a document's name are refused with the reason. The zip directory reader is a
-// reader of outside data with its own fuzz entry point, fed deterministic mutations here.
+// files under a document's name are refused with the reason, as are documents saved with a
+// password and packages that declare gigabytes of parts. The whole decision is a reader of
+// outside data with its own fuzz entry point (the zip directory reader with it), fed
+// deterministic mutations of real files here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "support/ZipFile.h"
 #include "editor/exchange/FileKind.h"
 #include "platform/rtl/CompoundFile.h"
+#include "platform/rtl/Streams.h"
 
 namespace {
 
@@ -35,11 +38,18 @@ bool ZipNamesOf(std::string_view bytes, std::vector<std::string>& names) {
 }  // namespace
 
 extern "C" int FileKindFuzzOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> names;
-  ZipNamesOf(std::string_view(reinterpret_cast<const char*>(data), size), names);
+  ZipNamesOf(bytes, names);
   size_t total = 0;
   for (const std::string& n : names) total += n.size();
   if (total > size) std::abort();  // names can only come from the bytes
+  // The bytes under the name of each kind, and of none.
+  for (const char* name : {"f.docx", "f.wps", "f.odt", "f.html", "f.rtf", "f.xls", "f.xlsx", "f.txt"}) {
+    kx::TMemoryView stream(bytes);
+    const std::string answer = kx::FileKindMismatch(name, stream);
+    if (size == 0 && answer.empty()) std::abort();  // no bytes are no document
+  }
   return 0;
 }
 
@@ -67,6 +77,12 @@ TEST(FileKind, DocumentsPassUnderTheirNamesAndOtherBytesAreRefused) {
   const std::string odt = test::StoredZip(
       {{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", "<office:document-content/>"}});
   const std::string xlsx = test::StoredZip({{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", "<workbook/>"}});
+  const std::string locked = TCompoundFileWriter::Build("EncryptedPackage", std::string(700, 'e'));
+  const std::string bomb = test::ParagraphBombDocx(1024);
+  std::string noZero = random;  // random bytes without a zero byte
+  std::replace(noZero.begin(), noZero.end(), '\0', 'a');
+  std::string wideBlanks = "\xFF\xFE";
+  for (int i = 0; i < 2500; ++i) wideBlanks += std::string("\r\0\n\0", 4);
   struct TCase {
     std::string Name, Bytes, Refusal;  // Refusal: what the reason holds (empty: the file passes)
   };
@@ -82,6 +98,12 @@ TEST(FileKind, DocumentsPassUnderTheirNamesAndOtherBytesAreRefused) {
       {"page.html", "\xEF\xBB\xBF<!DOCTYPE html>\n<p>\xe7\x94\xb2</p>", ""},
       {"gbk.htm", "<p>\xbc\xd7</p>", ""},
       {"wide.html", std::string("\xFF\xFE<\0p\0>\0\x32\x75", 10), ""},
+      // Word's line break (VT), an ISO-2022 escape, an old end-of-file mark, and the first tag
+      // after more than 4 KB of blank lines (in UTF-16 too) are markup still.
+      {"breaks.html", "<html><body><p>a\vb</p><p>\x1b$B0l\x1b(B</p></body></html>\x1a", ""},
+      {"blank.html", std::string(5000, '\n') + "<p>x</p>", ""},
+      {"blank.doc", std::string(9000, ' ') + "<html><p>x</p></html>", ""},
+      {"blank16.htm", wideBlanks + std::string("<\0p\0>\0", 6), ""},
       {"contract.rtf", "{\\rtf1 x}", ""},
       {"book.xls", TCompoundFileWriter::Build("Workbook", std::string(100, 'b')), ""},
       {"book.xlsx", xlsx, ""},
@@ -95,6 +117,19 @@ TEST(FileKind, DocumentsPassUnderTheirNamesAndOtherBytesAreRefused) {
       {"x.odt", docx, "不是有效的 OpenDocument 文件"},
       {"x.html", random, "不是有效的 HTML 文件"},
       {"plain.html", "just words, no markup", "不是有效的 HTML 文件"},
+      {"blanks.html", std::string(9000, '\n'), "不是有效的 HTML 文件"},
+      {"controls.html", "<p>" + std::string(600, '\x01') + "</p>", "不是有效的 HTML 文件"},
+      {"zero.html", std::string("<p>a\0b</p>", 10), "不是有效的 HTML 文件"},
+      {"noisy.html", "<p>" + noZero, "不是有效的 HTML 文件"},
+      {"blank-binary.html", std::string(5000, '\n') + png, "不是有效的 HTML 文件"},
+      // Saved with a password: the package is encrypted in a compound file.
+      {"locked.docx", locked, "文件 locked.docx 有密码保护 (已加密), 不能导入"},
+      {"locked.doc", locked, "有密码保护 (已加密), 不能导入"},
+      {"locked.wps", locked, "有密码保护 (已加密), 不能导入"},
+      {"locked.xlsx", locked, "有密码保护 (已加密), 不能导入"},
+      // A package whose directory declares 1 GB of parts, in 3 MB.
+      {"bomb.docx", bomb, "文件 bomb.docx 解压后有 1024 MB, 超过可以导入的 512 MB"},
+      {"fits.docx", test::ParagraphBombDocx(16), ""},
       {"picture.rtf", png, "文件 picture.rtf 不是有效的 RTF 文件"},
       {"x.xls", docx, "不是有效的 Excel 文件"},
       {"x.xlsx", test::MinimalDocx(), "不是有效的 Excel 文件"},
@@ -108,25 +143,40 @@ TEST(FileKind, DocumentsPassUnderTheirNamesAndOtherBytesAreRefused) {
     if (c.Refusal.empty())
       EXPECT_EQ(answer, "");
     else
-      EXPECT_NE(answer.find(c.Refusal), std::string::npos) << answer;
+      EXPECT_NE(answer.find(c.Refusal), std::string::npos) << "[" << answer << "]";
   }
   // A file that is not there is for its reader to report.
   EXPECT_EQ(FileKindMismatch(dir / "missing.docx"), "");
 }
 
 // What LibreOffice writes passes under its own name: a .docx, an .odt and a .doc of the same
-// document, and HTML.
+// document, and HTML; and so does HTML that LibreOffice reads with Word's line breaks (VT), an
+// escape, an end-of-file mark and 5 KB of blank lines before its first tag.
 TEST(FileKind, LibreOfficesDocumentsPass) {
   if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
   TempDir dir;
   WriteAll(dir / "contract.html", "<html><body><h1>合同</h1><p>甲方：张三</p></body></html>");
+  WriteAll(dir / "breaks.html", std::string(5000, '\n') + "<html><body><p>Party\vSigned\x1b</p></body></html>\x1a");
   ASSERT_TRUE(test::Soffice(dir, "--convert-to 'docx:MS Word 2007 XML' contract.html"));
   ASSERT_TRUE(test::Soffice(dir, "--convert-to 'doc:MS Word 97' contract.docx"));
   ASSERT_TRUE(test::Soffice(dir, "--convert-to odt contract.docx"));
-  for (const char* name : {"contract.html", "contract.docx", "contract.doc", "contract.odt"}) {
+  ASSERT_TRUE(test::Soffice(dir, "--infilter='HTML (StarWriter)' --convert-to rtf breaks.html"));
+  EXPECT_NE(test::ReadAll(dir / "breaks.rtf").find("Signed"), std::string::npos);
+  for (const char* name : {"contract.html", "contract.docx", "contract.doc", "contract.odt", "breaks.html"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(FileKindMismatch(dir / name), "");
   }
+}
+
+// The fuzz corpus holds what LibreOffice writes (a .docx, .doc, .xls, .rtf and .html of a small
+// document of ours) and an empty file: each passes under its own name, the empty one under none.
+TEST(FileKind, TheCorpusFilesPassUnderTheirNames) {
+  const std::string corpus = std::string(KX_TEST_DATA) + "/fuzz/file_kind/";
+  for (const char* name : {"word.docx", "word.doc", "book.xls", "text.rtf", "page.html"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(FileKindMismatch(corpus + name), "");
+  }
+  EXPECT_EQ(FileKindMismatch(corpus + "empty"), "文件 empty 是空的 (0 字节)");
 }
 
 TEST(FileKindFuzz, DamagedZipDirectoriesNeverCrash) {
@@ -147,8 +197,17 @@ TEST(FileKindFuzz, DamagedZipDirectoriesNeverCrash) {
   EXPECT_TRUE(ZipNamesOf(commented + "hello", names));
   EXPECT_FALSE(ZipNamesOf(commented, names));
   EXPECT_FALSE(ZipNamesOf(docx.substr(0, docx.size() - 30), names));
-  test::RunFuzzMutations({test::MinimalDocx(), commented + "hello"}, 3000,
-                         test::FuzzTarget(&FileKindFuzzOneInput));
+  // What the entries declare they inflate to.
+  UInt64 inflated = 0;
+  ASSERT_TRUE(kx::ReadZipEntryNames(Int64(docx.size()), [&docx](Int64 offset, Int64 count, std::string& out) {
+    out = docx.substr(size_t(offset), size_t(count));
+    return true;
+  }, names, &inflated));
+  EXPECT_GT(inflated, docx.size());
+  const std::string corpus = std::string(KX_TEST_DATA) + "/fuzz/file_kind/";
+  test::RunFuzzMutations({test::MinimalDocx(), commented + "hello", test::ReadAll(corpus + "word.docx"),
+                          test::ReadAll(corpus + "word.doc"), test::ReadAll(corpus + "page.html")},
+                         3000, test::FuzzTarget(&FileKindFuzzOneInput));
   test::RunFuzzCorpus("file_kind", test::FuzzTarget(&FileKindFuzzOneInput));
 }
 

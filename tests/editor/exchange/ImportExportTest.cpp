@@ -468,6 +468,9 @@ TEST_F(ImportExportTest, FailedImportsSayWhyAndLeaveTheContractAsItWas) {
   EXPECT_EQ(editor->LastFileError, "文件 x.docx 不是有效的 Word 文件");
   EXPECT_FALSE(editor->OpenFile(dir / "picture.rtf", false));
   EXPECT_EQ(editor->LastFileError, "文件 picture.rtf 不是有效的 RTF 文件");
+  WriteAll(dir / "locked.docx", TCompoundFileWriter::Build("EncryptedPackage", std::string(700, 'e')));
+  EXPECT_FALSE(editor->OpenFile(dir / "locked.docx", false));
+  EXPECT_EQ(editor->LastFileError, "文件 locked.docx 有密码保护 (已加密), 不能导入");
   EXPECT_TRUE(runner.Requests.empty());
   InstallProcessService(nullptr);
   SetOfficeConverterProgram("/nonexistent/soffice");
@@ -495,6 +498,44 @@ TEST_F(ImportExportTest, AConverterThatHangsIsKilledAtItsTimeLimit) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_NE(editor->LastFileError.find("终止"), std::string::npos) << editor->LastFileError;
   EXPECT_EQ(Stream(), before);
+}
+
+// A Word package of 3 MB whose document part inflates to a gigabyte: the import refuses it by
+// its zip directory, with the reason, before any converter runs. Converted all the same (as one
+// whose directory declares less would be), the converter ends at its bounds of memory and file
+// size, where it would take gigabytes of both, by itself and not at its time limit, and leaves
+// no temporary folder.
+TEST_F(ImportExportTest, APackageThatInflatesToGigabytesIsRefusedAndItsConversionBounded) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  ExistingContract();
+  const std::string before = Stream();
+  TempDir dir, temp;
+  WriteAll(dir / "bomb.docx", test::ParagraphBombDocx(1024));
+  TRecordingProcessService runner;
+  InstallProcessService(&runner);
+  EXPECT_FALSE(editor->OpenFile(dir / "bomb.docx", false));
+  EXPECT_EQ(editor->LastFileError, "文件 bomb.docx 解压后有 1024 MB, 超过可以导入的 512 MB");
+  EXPECT_TRUE(runner.Requests.empty());
+  InstallProcessService(nullptr);
+  EXPECT_EQ(Stream(), before);
+
+  // The converter itself, its private folder made in a folder of the test's own.
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string oldTmp = tmp ? tmp : "";
+  ::setenv("TMPDIR", temp.Path().c_str(), 1);
+  TFileToFile converter(nullptr);
+  const Integer index = converter.GetConverters().FindForFile("bomb.docx");
+  ASSERT_GE(index, 0);
+  EXPECT_FALSE(converter.RunConverter(dir / "bomb.docx", index));
+  EXPECT_NE(converter.LastResult, kxcvTimedOut) << converter.LastError;
+  if (tmp)
+    ::setenv("TMPDIR", oldTmp.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  struct rusage used {};
+  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &used), 0);
+  EXPECT_LE(Int64(used.ru_maxrss) * 1024, converter.MaxMemoryBytes);
+  EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
 }
 
 TEST_F(ImportExportTest, TheConverterOfTheExtensionRunsOnAPrivateCopyWithAnArgumentVector) {

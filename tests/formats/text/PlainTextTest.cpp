@@ -130,6 +130,29 @@ TEST_F(PlainTextTest, Utf16InBothByteOrdersLoadsTheSame) {
   EXPECT_EQ(Describe(one), "P[a] L[b] L[c]");
 }
 
+// A text file's bytes read by their encoding: UTF-16 with its mark and a line end an 8-bit tool
+// appended (an odd size), short GBK texts that are also well-formed UTF-8, and UTF-8 with Chinese
+// and with accented Latin. The ANSI form of the text is compared.
+TEST_F(PlainTextTest, TextFileBytesReadByTheirEncoding) {
+  const std::string utf16 = "\xFF\xFE" + Utf16(u"\u8FDD\u7EA6\r\nb");
+  std::string utf16be;
+  for (size_t i = 0; i < utf16.size(); i += 2) utf16be += std::string{utf16[i + 1], utf16[i]};
+  const std::pair<std::string, const char*> cases[] = {
+      {utf16 + "\n", "P[\xce\xa5\xd4\xbc] P[b]"},
+      {utf16be + "\n", "P[\xce\xa5\xd4\xbc] P[b]"},
+      {"\xce\xa5\xd4\xbc 100\xd4\xaa", "P[\xce\xa5\xd4\xbc 100\xd4\xaa]"},          // 违约 100元 in GBK
+      {"\xc2\xbd\xc3\xab\xc3\xb7", "P[\xc2\xbd\xc3\xab\xc3\xb7]"},  // 陆毛梅 in GBK
+      {"\xe8\xbf\x9d\xe7\xba\xa6 100\xe5\x85\x83", "P[\xce\xa5\xd4\xbc 100\xd4\xaa]"},  // in UTF-8
+      {"caf\xc3\xa9 na\xc3\xafve", "P[caf\xa8\xa6 na#ve]"},  // "é" is in GBK, "ï" is not
+  };
+  for (const auto& [bytes, expected] : cases) {
+    SCOPED_TRACE(expected);
+    TWriterValue v(&sheet);
+    ASSERT_TRUE(LoadTextBytes(v, bytes, 0, 0, false));
+    EXPECT_EQ(Describe(v), expected);
+  }
+}
+
 // A document with text in two styles (UTF-16 and GBK), paragraphs, a line break, a page break,
 // a tab, a rule and a picture-like item that gives no text.
 TEST_F(PlainTextTest, WritesTheGoldenTextInAnsiAndUtf16) {

@@ -1,6 +1,7 @@
 // The process runner: a program runs with its argument vector in its working folder and with the
-// variables given; one that overruns its time limit is killed with what it started; a program
-// that is missing or given by a relative path is not run.
+// variables given, within bounds of memory and file size when given; one that overruns its time
+// limit is killed with what it started; a program that is missing or given by a relative path is
+// not run.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -93,6 +94,30 @@ TEST(Process, TheCallerIsCalledBackWhileTheProgramRuns) {
   EXPECT_THROW(TRealProcessService().Run(r), std::runtime_error);
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   EXPECT_FALSE(std::filesystem::exists(dir / "late"));
+}
+
+// Under bounds, the program and what it starts run as ever within them; an allocation past the
+// address space fails, a write past the file size ends the writer with what fitted written, and
+// nothing leaves a core file.
+TEST(Process, BoundsOfMemoryAndFileSizeHoldForWhatTheProgramStarts) {
+  test::TempDir dir;
+  TProcessRequest r;
+  r.Program = "/bin/sh";
+  r.WorkDir = dir.Path();
+  r.TimeoutMs = 20000;
+  r.MaxMemoryBytes = Int64(200) << 20;
+  r.MaxFileBytes = Int64(1) << 20;
+  r.Args = {"-c", "dd if=/dev/zero bs=1M count=1 of=fits && ulimit -c > core.txt"};
+  TProcessResult within = TRealProcessService().Run(r);
+  ASSERT_TRUE(within.Succeeded()) << within.Error << " " << within.ExitCode;
+  EXPECT_EQ(std::filesystem::file_size(dir / "fits"), 1u << 20);
+  EXPECT_EQ(test::ReadAll(dir / "core.txt"), "0\n");
+
+  r.Args = {"-c", "dd if=/dev/zero bs=300M count=1 of=/dev/null"};  // a buffer of 300 MB
+  EXPECT_EQ(TRealProcessService().Run(r).ExitCode, 1);
+  r.Args = {"-c", "dd if=/dev/zero bs=1M count=3 of=big"};
+  EXPECT_FALSE(TRealProcessService().Run(r).Succeeded());
+  EXPECT_EQ(std::filesystem::file_size(dir / "big"), 1u << 20);
 }
 
 TEST(Process, RecordingRunnerAnswersFromItsScript) {
