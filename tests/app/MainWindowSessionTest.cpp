@@ -255,18 +255,20 @@ TEST_F(MainWindowSession, APersonDeletesParagraphsOfANumberedList) {
 
 // ---- Charts and drawings ------------------------------------------------------------------------
 
-// Node 1's contract with a site plan before its title: an embedded drawing holding one blue
-// rectangle, as a contract that came with its plan.
-void AddSitePlan(const std::string& libraryFile) {
-  OpenStoredContract(libraryFile, [](TCusPageWeaver& editor, TFormat&, TTemplateLibrary& lib) {
+// Node 1's contract with a site plan before its title: an embedded drawing holding blue
+// rectangles (80 x 50, 40 apart in a row), as a contract that came with its plan.
+void AddSitePlan(const std::string& libraryFile, int boxes = 1) {
+  OpenStoredContract(libraryFile, [boxes](TCusPageWeaver& editor, TFormat&, TTemplateLibrary& lib) {
     ASSERT_TRUE(editor.InsertCADDrawing());
     auto* cad = dynamic_cast<TkxCAD*>(editor.GetCaretDrawing());
     ASSERT_NE(cad, nullptr);
-    auto* box = new TmyRectangle(nullptr);
-    box->X = 40, box->Y = 60, box->Width = 80, box->Height = 50;
-    box->Brush.SetStyle(bsSolid);
-    box->Brush.SetColor(clBlue);
-    cad->GetFiguresDoc()->InsertItem(box, Point(0, 0), cad);
+    for (int i = 0; i < boxes; ++i) {
+      auto* box = new TmyRectangle(nullptr);
+      box->X = 40 + 120 * i, box->Y = 60, box->Width = 80, box->Height = 50;
+      box->Brush.SetStyle(bsSolid);
+      box->Brush.SetColor(clBlue);
+      cad->GetFiguresDoc()->InsertItem(box, Point(0, 0), cad);
+    }
     lib.ReplaceRecordContent(1, editor.SaveToString());
     lib.SaveLibraryFile();
   });
@@ -312,6 +314,7 @@ struct TStoredPlan {
   struct TBox {
     double X, Y, Width, Height;
     bool Filled;  // with a fill block
+    Integer PenWidth;
   };
   std::vector<TBox> Boxes;
 };
@@ -332,7 +335,8 @@ TStoredPlan ReadStoredPlan(const std::string& libraryFile) {
       auto* figures = cad->GetFiguresDoc()->Page->CurrentList;
       for (Integer k = 0; k < figures->GetCount(); ++k)
         if (auto* r = dynamic_cast<TCustomRectangle*>(figures->GetItem(k)))
-          plan.Boxes.push_back({r->X, r->Y, r->Width * r->GetScale(), r->Height * r->GetScale(), r->FillBlock != nullptr});
+          plan.Boxes.push_back({r->X, r->Y, r->Width * r->GetScale(), r->Height * r->GetScale(), r->FillBlock != nullptr,
+                               r->Pen.GetWidth()});
     }
   });
   return plan;
@@ -501,6 +505,43 @@ TEST_F(MainWindowSession, APersonEditsASitePlanAndFindsItAfterARestart) {
   EXPECT_GT(WaitForColour("plan-after-restart", 0xFF0000, [&](const TColourSpot& s) { return s.Count > filled.Count; }).Count,
             filled.Count);
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+// The figure-set form's check list (its place in the form's client area), and in it the centre
+// of a row's box: its x, the first row's y and the height of a row, in pixels.
+constexpr int kCheckListX = 250, kCheckListY = 10, kCheckX = 10, kCheckTop = 7, kCheckRow = 15;
+
+// The figure-set form of two selected rectangles: a click on the box of "修改线宽" (its row not
+// chosen before) enables the width field, and "确定" gives both rectangles the width typed there.
+TEST_F(MainWindowSession, ABoxTickedInTheFigureSetFormChangesItsProperty) {
+  AddSitePlan(dir / "ZeDodo.zlk", 2);
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const TColourSpot boxes = WaitForColour("plan-opened", 0x0000FF, [](const TColourSpot& s) { return s.Count > 2000; });
+  ASSERT_GT(boxes.Count, 2000) << "the plan's rectangles are not shown";
+  const int y = boxes.CenterY(), left = boxes.Box.X + 10, right = boxes.Box.X + boxes.Box.W - 10;
+  ClickAt(left, y);
+  Run({"xdotool", "keydown", "shift", "mousemove", std::to_string(right), std::to_string(y), "click", "1", "keyup", "shift"});
+  Settle();
+  // "属性" in the drawing's menu: the sixth enabled item ("粘贴" is disabled).
+  RightClickAt(right, y);
+  Keys({"Down", "Down", "Down", "Down", "Down", "Down"});
+  Shot("menu");
+  Keys({"Return"});
+  ASSERT_TRUE(WaitForDialog()) << ActiveWindow();
+  Shot("form");
+  const TScreenRect form = Control("form");
+  ClickAt(form.X + kCheckListX + kCheckX, form.Y + kCheckListY + kCheckTop + 3 * kCheckRow);  // "修改线宽"
+  Shot("ticked");
+  ClickControl(":1");  // the width
+  Keys({"ctrl+a"});
+  Type("5");
+  ClickControl(":确定");
+  ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
+  ClickAt(Control("Rich").X + 400, Control("Rich").Y + 600);  // the caret leaves the drawing
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  const TStoredPlan plan = ReadStoredPlan(dir / "ZeDodo.zlk");
+  ASSERT_EQ(plan.Boxes.size(), 2u);
+  for (const TStoredPlan::TBox& b : plan.Boxes) EXPECT_EQ(b.PenWidth, 5);
 }
 
 // The find dialog offers the search options of the standard dialog: with "区分大小写" ticked the

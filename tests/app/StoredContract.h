@@ -2,6 +2,7 @@
 // What a session with the real program left in its library: node 1's contract of a stored
 // library, loaded into an editor of its own in the test's process.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Startup.h"
@@ -42,10 +43,12 @@ void OpenStoredContract(const std::string& libraryFile, Use use, Integer node = 
 }
 
 // The items' texts of node 1's contract, with the texts of its tables' cells, the texts of the
-// bold items and the row counts of its tables.
+// bold items, the font height and size of each item's text style ({0, 0} for an item without
+// one), the row and column counts of its tables and the font names of its text styles.
 struct TStoredContract {
-  std::vector<std::string> Texts, BoldTexts, Cells;
-  std::vector<Integer> TableRows;
+  std::vector<std::string> Texts, BoldTexts, Cells, FontNames;
+  std::vector<std::pair<Integer, Integer>> FontSizes;
+  std::vector<Integer> TableRows, TableCols;
 };
 
 inline TStoredContract ReadStoredContract(const std::string& libraryFile) {
@@ -56,8 +59,12 @@ inline TStoredContract ReadStoredContract(const std::string& libraryFile) {
       c.Texts.push_back(text);
       const Integer style = editor.GetItemStyle(i);
       if (style >= 0 && (sheet.kxTextFormats.GetItem(style)->DocuFormat & fsBold)) c.BoldTexts.push_back(text);
+      const TFontEx* font = style >= 0 ? sheet.kxTextFormats.GetItem(style) : nullptr;
+      c.FontSizes.push_back(font ? std::pair<Integer, Integer>(font->FontHeight, font->Size)
+                                 : std::pair<Integer, Integer>(0, 0));
       if (auto* t = dynamic_cast<TInForm*>(editor.GetItem(i))) {
         c.TableRows.push_back(t->RowCount());
+        c.TableCols.push_back(t->ColCount());
         for (Integer r = 0; r < t->RowCount(); ++r)
           for (Integer col = 0; col < t->ColCount(); ++col) {
             AnsiString cell;
@@ -66,6 +73,8 @@ inline TStoredContract ReadStoredContract(const std::string& libraryFile) {
           }
       }
     }
+    for (Integer i = 0; i < sheet.kxTextFormats.Count(); ++i)
+      c.FontNames.push_back(AnsiToUtf8(sheet.kxTextFormats.GetItem(i)->FontName, 936));
   });
   return c;
 }

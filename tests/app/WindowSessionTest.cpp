@@ -1,8 +1,9 @@
 // The real window's keyboard, menus and states on a desktop with a window manager, driven by
-// xdotool as a person drives it: typing after a menu closed with Escape, the replace dialog's
-// fields in the order a person tabs through them, the context menu and the paste button in the
-// states the menus give, the status bar and a block of cells after the caret left the table, and
-// Escape in the preview.
+// xdotool as a person drives it: typing after a menu closed with Escape, the cell-type dialog
+// shown at every opening, the keyboard back in the contract after the table dialogs, a size
+// chosen from the list as one undo step, the replace dialog's fields in the order a person tabs
+// through them, the context menu and the paste button in the states the menus give, the status
+// bar and a block of cells after the caret left the table, and Escape in the preview.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -88,19 +89,23 @@ class WindowSession : public test::TProgramSession {
   TScreenRect rich;
 };
 
-// A menu opened with the mouse, with Alt and a letter or with F10 and closed with Escape leaves
-// the keyboard where a click into the text puts it: the typed words are in the contract.
+// A menu opened with the mouse, with Alt and a letter or with F10 and closed with Escape gives
+// the keyboard back to the text at once, and a click into the text puts it there too: the words
+// typed before the click and after it are in the contract.
 TEST_F(WindowSession, TypingReachesTheTextAfterAMenuClosedWithEscape) {
   const std::vector<std::pair<std::string, std::function<void()>>> openings = {
       {"zqm", [&] { ClickControl("mEdit"); }},
       {"zqa", [&] { Keys({"alt+e"}); }},
       {"zqf", [&] { Keys({"F10"}); }}};
+  ClickInRich(kTextX, kTextY);
   for (const auto& [word, open] : openings) {
     SCOPED_TRACE(word);
     ASSERT_TRUE(FocusWindow("合同模板"));
     open();
     Shot(word + "-menu");
     Keys({"Escape"});
+    Type(word + "x");
+    Shot(word + "-typed-at-once");
     ClickInRich(kTextX, kTextY);
     Keys({"Home"});
     Type(word);
@@ -108,7 +113,85 @@ TEST_F(WindowSession, TypingReachesTheTextAfterAMenuClosedWithEscape) {
   }
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
   const std::vector<std::string> texts = ReadStoredContract(dir / "ZeDodo.zlk").Texts;
-  for (const char* word : {"zqm", "zqa", "zqf"}) EXPECT_TRUE(Contains(texts, word)) << word;
+  for (const char* word : {"zqm", "zqa", "zqf", "zqmx", "zqax", "zqfx"}) EXPECT_TRUE(Contains(texts, word)) << word;
+}
+
+// "单元格属性" right after a click into a cell opens the cell-type dialog shown, in front and with
+// the keyboard, every time: a hundred times opened that way and closed with Escape.
+TEST_F(WindowSession, TheCellTypeDialogShowsEachTimeItOpens) {
+  const TScreenRect button = Control("BtnCellProperty");
+  ClickInRich(kCellX, kCellY);
+  const std::vector<std::string> open = {
+      "xdotool", "mousemove", std::to_string(rich.X + kCellX), std::to_string(rich.Y + kCellY), "click", "1",
+      "mousemove", std::to_string(button.X + button.W / 2), std::to_string(button.Y + button.H / 2), "click", "1"};
+  for (int i = 0; i < 100; ++i) {
+    SCOPED_TRACE("opening " + std::to_string(i + 1));
+    Run(open);
+    // Shown (mapped and viewable) and the active window, so that Escape goes to it.
+    std::string id;
+    ASSERT_TRUE(WaitFor(StepLimit, [&] {
+      id = ShownWindow("单元格类型");
+      return !id.empty() && Run({"xdotool", "getactivewindow"}) == id + "\n";
+    })) << (ShownWindow("单元格类型").empty() ? "the dialog is not shown" : "the dialog is not the active window");
+    if (i == 0) Shot("shown");
+    Run({"xdotool", "key", "Escape"});
+    ASSERT_TRUE(WaitFor(StepLimit, [&] { return ShownWindow("单元格类型").empty(); })) << "Escape did not close it";
+  }
+  ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
+  Shot("closed");
+}
+
+// After "单元格属性", "插入行" and "插入列", which close the cell editor, the contract has the
+// keyboard: a word typed after "单元格属性" is in the contract, the font box keeps its font, and
+// Ctrl+Z after "插入列" takes the inserted column back.
+TEST_F(WindowSession, TheKeyboardComesBackToTheContractAfterATableDialog) {
+  const test::TStoredContract before = ReadStoredContract(dir / "ZeDodo.zlk");
+  ASSERT_FALSE(before.TableCols.empty());
+  const std::string font = MapValue("ComFontName");
+  auto confirm = [&](const std::string& button, const std::function<void()>& choose) {
+    ClickInRich(kCellX, kCellY);
+    ClickControl(button);
+    ASSERT_TRUE(WaitForDialog()) << ActiveWindow();
+    choose();
+    ClickControl(":确定");
+    ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
+    EXPECT_TRUE(WaitForMap("\nfocus Rich\n")) << button << "\n" << ReadAll(dir / "map.txt");
+  };
+  // The cell-type list's first line, "文本".
+  ASSERT_NO_FATAL_FAILURE(confirm("BtnCellProperty", [&] { Keys({"Home"}); }));
+  Type("zqc");
+  Shot("typed-after-cell-type");
+  ASSERT_NO_FATAL_FAILURE(confirm("BtnInsertRow", [] {}));
+  ASSERT_NO_FATAL_FAILURE(confirm("BtnInsertCol", [] {}));
+  Keys({"ctrl+z"});
+  Shot("column-undone");
+  EXPECT_EQ(MapValue("ComFontName"), font);
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  const test::TStoredContract after = ReadStoredContract(dir / "ZeDodo.zlk");
+  EXPECT_TRUE(Contains(after.Texts, "zqc") || Contains(after.Cells, "zqc")) << "the typed word is not in the contract";
+  EXPECT_FALSE(Contains(after.FontNames, "zq")) << "a typed word became a font name";
+  ASSERT_FALSE(after.TableCols.empty());
+  EXPECT_EQ(after.TableCols[0], before.TableCols[0]) << "Ctrl+Z did not take the inserted column back";
+}
+
+// A size chosen from the size box's list is one step: one Ctrl+Z gives the text its size back.
+TEST_F(WindowSession, ASizeChosenFromTheListIsOneUndoStep) {
+  const test::TStoredContract before = ReadStoredContract(dir / "ZeDodo.zlk");
+  ClickInRich(kTextX, kTextY);
+  Keys({"Home", "shift+End"});
+  const std::string size = MapValue("ComFontSize");
+  const TScreenRect box = Control("ComFontSize");
+  ClickAt(box.X + box.W - 8, box.Y + box.H / 2);
+  Shot("list-open");
+  ClickAt(box.X + box.W / 2, box.Y + box.H + 8);  // the first entry shown
+  ASSERT_TRUE(WaitFor(StepLimit, [&] { return MapValue("ComFontSize") != size; })) << size;
+  Shot("size-chosen");
+  Keys({"ctrl+z"});
+  Shot("undone");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  const test::TStoredContract after = ReadStoredContract(dir / "ZeDodo.zlk");
+  EXPECT_EQ(after.Texts, before.Texts);
+  EXPECT_EQ(after.FontSizes, before.FontSizes) << "one Ctrl+Z did not take the size back";
 }
 
 // "Type, Tab, type" in the replace dialog fills the search text and the replacement; "全部替换"

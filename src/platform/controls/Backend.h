@@ -51,6 +51,9 @@ class TWidgetBackend {
   virtual void SetScrollBar(Integer bar, const TScrollBarView& view) = 0;
   virtual void ScrollClient(Integer dx, Integer dy, const TRect& rect) = 0;
   virtual void SetWindowState(TWindowState state) = 0;
+  // Forms: while modal, the window takes the program's input from its other windows. Set while
+  // the window is hidden: it holds from the window's next showing on.
+  virtual void SetModal(bool /*modal*/) {}
   virtual void BringToFront() = 0;
   virtual void SetMenu(TMainMenu* menu) = 0;  // forms: the menu bar (nullptr removes it)
   virtual Integer MenuBarHeight() = 0;        // forms: the height the menu bar takes

@@ -130,21 +130,34 @@ TModalResult TForm::ShowModal() {
   if (visible_ || modal_) throw EInvalidOperation("Cannot make a visible window modal");
   ModalResult = mrNone;
   modal_ = true;
+  // The control that has the keyboard now gets it back when the form closes; it is found again
+  // by its handle, since the form's work may have freed it meanwhile.
+  TWinControl* focused = TWinControl::FocusedControl();
+  const HWND focusedHandle = focused && focused->HandleAllocated() ? focused->GetHandle() : 0;
+  auto end = [this, focused, focusedHandle] {
+    modal_ = false;
+    SetVisible(false);
+    if (Widget()) Widget()->SetModal(false);
+    if (focusedHandle != 0 && FindControl(focusedHandle) == focused && focused->CanFocus())
+      SafeCall([focused] { focused->SetFocus(); });
+  };
   TModalResult result = mrCancel;
   try {
+    // Modal from its first showing: a window shown, hidden and shown again to become modal can
+    // be left unmapped by a window manager that handles the three requests out of step.
+    HandleNeeded();
+    if (Widget()) Widget()->SetModal(true);
     Show();
     result = Services().Dialogs->RunModal(*this);
   } catch (...) {
-    modal_ = false;
-    SetVisible(false);
+    end();
     throw;
   }
   if (result == mrNone) result = mrCancel;
   ModalResult = result;
   TCloseAction action = caHide;
   DoClose(action);
-  modal_ = false;
-  SetVisible(false);
+  end();
   if (action == caFree) Release();
   return result;
 }

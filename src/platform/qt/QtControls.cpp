@@ -215,6 +215,19 @@ void WireMenuOpening(QMenu* menu, TMenuItem* item) {
   });
 }
 
+// A menu of the bar closed with Escape leaves the bar in its keyboard mode: the bar has the keys,
+// and letters typed next would choose among its menus, though hardly anything shows it. Once the
+// menu has closed without another opening, the bar leaves that mode (as a second Escape makes
+// it) and the control that has the framework's focus takes the keys back.
+void GiveKeysBackFromMenuBar(QMenuBar* bar) {
+  if (QApplication::activePopupWidget() || bar->window()->focusWidget() != bar) return;
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(bar, &escape);
+  TWinControl* focused = TWinControl::FocusedControl();
+  auto* widget = focused ? dynamic_cast<QWidget*>(focused->Widget()) : nullptr;
+  if (widget && bar->window()->isAncestorOf(widget)) SafeCall([focused] { focused->SetFocus(); });
+}
+
 // Fills a Qt menu from the visible items of a menu item; choosing an item runs its Click.
 void FillQtMenu(QMenu* menu, TMenuItem* parent) {
   for (Integer i = 0; i < parent->Count(); ++i) {
@@ -349,6 +362,7 @@ class KxFrame : public QWidget, public TWidgetBackend {
     client_->scroll(dx, dy, QRect(rect.Left, rect.Top, rect.Width(), rect.Height()));
   }
   void SetWindowState(TWindowState state) override;
+  void SetModal(bool modal) override { setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal); }
   void BringToFront() override {
     raise();
     if (isWindow()) activateWindow();
@@ -1082,6 +1096,13 @@ void KxFrame::RebuildMenu() {
       m->menuAction()->setData(QVariant::fromValue<void*>(static_cast<TComponent*>(item)));
       itemActions_.push_back(m->menuAction());
       WireMenuOpening(m, item);
+      QPointer<QMenuBar> bar(menuBar_);
+      QObject::connect(m, &QMenu::aboutToHide, menuBar_, [bar] {
+        // After the menu's own handling of the key that closed it.
+        QTimer::singleShot(0, bar, [bar] {
+          if (bar) GiveKeysBackFromMenuBar(bar);
+        });
+      });
       FillQtMenu(m, item);
     } else {
       QAction* a = menuBar_->addAction(MenuText(*item));
@@ -1258,7 +1279,10 @@ void KxFrame::BuildNativeView() {
       if (editable && w->currentText() != U(combo->GetText())) w->setEditText(U(combo->GetText()));
     };
     QObject::connect(w, &QComboBox::activated, w, [run, combo](int i) { run([=] { combo->Choose(i); }); });
-    QObject::connect(w, &QComboBox::editTextChanged, w, [run, combo](const QString& t) {
+    // Typed text changes the box; an entry chosen from the list sets the text too, and then
+    // comes as the choice alone (one change for one choice).
+    QObject::connect(w, &QComboBox::editTextChanged, w, [run, combo, w](const QString& t) {
+      if (w->lineEdit() && !w->lineEdit()->isModified()) return;
       run([=] {
         if (combo->GetText() == S(t)) return;
         combo->SetText(S(t));
@@ -1308,8 +1332,13 @@ void KxFrame::BuildNativeView() {
     if (checks) {
       QObject::connect(w, &QListWidget::itemChanged, w, [run, w, checks](QListWidgetItem* item) {
         run([=] {
-          Integer i = Integer(w->row(item));
-          bool on = item->checkState() != Qt::Unchecked;
+          const Integer i = Integer(w->row(item));
+          const bool on = item->checkState() != Qt::Unchecked;
+          // A click on a row's box makes the row current first, as a click on its text does:
+          // the list's handlers take the current row for the one whose box changed.
+          QPointer<QListWidget> alive(w);
+          if (w->currentRow() != int(i)) w->setCurrentRow(int(i));
+          if (!alive) return;
           if (on != checks->GetChecked(i)) checks->ToggleCheck(i);
         });
       });

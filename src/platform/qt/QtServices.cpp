@@ -679,14 +679,9 @@ class TQtDialogService : public TDialogService {
     return ok;
   }
 
+  // The form was made modal before it was first shown (TForm::ShowModal).
   Integer RunModal(TForm& form) override {
     QWidget* w = dynamic_cast<QWidget*>(form.Widget());
-    if (w) {
-      // Modality takes effect only when the window is shown again.
-      w->hide();
-      w->setWindowModality(Qt::ApplicationModal);
-      w->show();
-    }
     while (form.ModalResult == mrNone) {
       if (!Application || Application->Terminated() || !form.GetVisible()) {
         form.ModalResult = mrCancel;
@@ -695,11 +690,9 @@ class TQtDialogService : public TDialogService {
       Application->HandleMessage();
       if (form.ModalResult != mrNone && !form.CloseQuery()) form.ModalResult = mrNone;
     }
-    if (w) {
-      // The modality ends with the window's showing: the other windows take input again.
-      w->hide();
-      w->setWindowModality(Qt::NonModal);
-    }
+    // The modality ends with the window's showing: the other windows take input again before
+    // the form's closing handlers run.
+    if (w) w->hide();
     return form.ModalResult;
   }
 

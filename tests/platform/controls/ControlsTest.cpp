@@ -168,6 +168,36 @@ TEST_F(ControlsTest, ScrollInfoArithmetic) {
   EXPECT_EQ(c.GetScrollPos(SB_HORZ), 40);
 }
 
+// The control that had the keyboard when a modal form opened has it again when the form has
+// closed; one that the form's work freed meanwhile is left alone.
+TEST_F(ControlsTest, AModalFormGivesTheKeyboardBackWhenItCloses) {
+  auto* main = CreateForm<TForm>(nullptr);
+  auto* text = new TEdit(main);
+  text->SetParent(main);
+  main->Show();
+  text->SetFocus();
+  auto* dialog = CreateForm<TForm>(nullptr);
+  auto* field = new TEdit(dialog);
+  field->SetParent(dialog);
+  bool fieldHadTheKeyboard = false;
+  rec->Dialogs.ModalScripts.push_back([&](TForm&) {
+    fieldHadTheKeyboard = field->Focused();
+    return mrOk;
+  });
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_TRUE(fieldHadTheKeyboard);
+  EXPECT_EQ(TWinControl::FocusedControl(), text);
+
+  rec->Dialogs.ModalScripts.push_back([&](TForm&) {
+    delete text;
+    return mrOk;
+  });
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_EQ(TWinControl::FocusedControl(), nullptr);
+  delete dialog;
+  delete main;
+}
+
 TEST_F(ControlsTest, ModalFormAnswersThroughTheRecordingService) {
   auto* form = CreateForm<TForm>(nullptr);
   form->SetCaption("Options");

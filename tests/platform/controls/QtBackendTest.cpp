@@ -339,6 +339,34 @@ TEST_F(QtBackendTest, ATabSheetsNewCaptionShowsOnItsTab) {
   EXPECT_EQ(bar->currentIndex(), 0);
 }
 
+// A modal form shows once, modal from its first showing: hiding and showing it again to make it
+// modal can leave it unmapped under a window manager.
+TEST_F(QtBackendTest, AModalFormIsModalFromItsFirstShowing) {
+  auto* form = CreateForm<TForm>(nullptr);
+  form->HandleNeeded();
+  auto* window = dynamic_cast<QWidget*>(form->Widget());
+  ASSERT_NE(window, nullptr);
+  struct TShowings : QObject {
+    std::vector<std::string> Log;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      auto* w = static_cast<QWidget*>(o);
+      if (e->type() == QEvent::Show) Log.push_back(w->isModal() ? "modal" : "shown");
+      if (e->type() == QEvent::Hide) Log.push_back("hidden");
+      return false;
+    }
+  } showings;
+  window->installEventFilter(&showings);
+  TTimer timer(nullptr);
+  timer.SetInterval(5);
+  timer.SetOnTimer([&](TObject*) { form->ModalResult = mrOk; });
+  EXPECT_EQ(form->ShowModal(), mrOk);
+  timer.SetEnabled(false);
+  window->removeEventFilter(&showings);
+  EXPECT_EQ(showings.Log, (std::vector<std::string>{"modal", "hidden"}));
+  EXPECT_FALSE(window->isModal());
+  delete form;
+}
+
 TEST_F(QtBackendTest, ModalLoopRunsUntilTheModalResultIsSet) {
   auto* form = CreateForm<TForm>(nullptr);
   form->SetBorderStyle(bsDialog);
@@ -454,6 +482,59 @@ TEST_F(QtBackendTest, AComboBoxKeepsItsListWhenOnlyItsTextChanges) {
   EXPECT_EQ(resets, 0);
   combo->Items().Add("六号");
   EXPECT_EQ(view->count(), 5);
+}
+
+// An entry chosen in an editable combo box (here with the arrow key) is one change: the text the
+// toolkit puts into the box for it is not a change of its own.
+TEST_F(QtBackendTest, AnEntryChosenInAComboBoxIsOneChange) {
+  TForm form(nullptr);
+  form.SetBounds(20, 20, 200, 120);
+  auto* combo = new TComboBox(&form);
+  combo->SetParent(&form);
+  combo->Style = csDropDown;
+  for (const char* s : {"7", "8", "五号"}) combo->Items().Add(s);
+  combo->SetText("7");
+  std::vector<std::string> changes;
+  combo->OnChange = [&](TObject*) { changes.push_back(combo->GetText()); };
+  form.Show();
+  Application->ProcessMessages();
+  auto* view = ShownWidget<QComboBox>();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->isEditable());
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  QApplication::sendEvent(view, &down);
+  Application->ProcessMessages();
+  EXPECT_EQ(changes, std::vector<std::string>{"8"});
+  // Typed text is a change for each key.
+  view->lineEdit()->selectAll();
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_9, Qt::NoModifier, QStringLiteral("9"));
+  QApplication::sendEvent(view->lineEdit(), &typed);
+  Application->ProcessMessages();
+  EXPECT_EQ(changes, (std::vector<std::string>{"8", "9"}));
+}
+
+// A click on a row's box in a check list makes the row current before the list hears of the
+// tick, as a click on the row's text does.
+TEST_F(QtBackendTest, ATickedRowOfACheckListIsTheCurrentOne) {
+  TForm form(nullptr);
+  form.SetBounds(20, 20, 200, 160);
+  auto* list = new TCheckListBox(&form);
+  list->SetParent(&form);
+  list->SetBounds(0, 0, 180, 120);
+  for (const char* s : {"修改颜色", "修改图层", "修改线型"}) list->Items().Add(s);
+  list->SetItemIndex(0);
+  std::vector<std::pair<Integer, bool>> ticks;
+  list->OnClickCheck = [&](TObject*) { ticks.emplace_back(list->GetItemIndex(), list->GetChecked(list->GetItemIndex())); };
+  form.Show();
+  Application->ProcessMessages();
+  auto* view = ShownWidget<QListWidget>();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->count(), 3);
+  view->item(2)->setCheckState(Qt::Checked);  // what the view does on a click on the box
+  Application->ProcessMessages();
+  EXPECT_EQ(ticks, (std::vector<std::pair<Integer, bool>>{{2, true}}));
+  EXPECT_EQ(view->currentRow(), 2);
+  EXPECT_FALSE(list->GetChecked(0));
 }
 
 // A label takes the size of its caption in its font (AutoSize); a right-aligned one keeps its right
