@@ -185,6 +185,8 @@ TEST_F(MainCommandsTest, EnteringACellReportsItAndHighlightsItsColumnWithoutAnUn
   rich->SetModified(false);
   const bool undoBefore = rich->UndoEnabled();
   const size_t stepsBefore = rich->GetDocValue()->UndoList->Count();
+  rich->FreeInplaceEditor();
+  const std::string stored = rich->SaveToString();
   EnterCell(2, 3);
   EXPECT_EQ(form->CurrentTableNo, 0);
   EXPECT_EQ(form->CurrentCellCol, 2);
@@ -193,8 +195,13 @@ TEST_F(MainCommandsTest, EnteringACellReportsItAndHighlightsItsColumnWithoutAnUn
                         form->StatusBar1->Panel(2).Text, form->StatusBar1->Panel(3).Text,
                         form->StatusBar1->Panel(4).Text};
   EXPECT_EQ(panels, (Names{"表: 0", "开始行: 3", "开始列: 2 ", "结束行: 3", "结束列: 2 "}));
-  for (Integer c = 0; c < 4; ++c)
-    EXPECT_EQ(Table()->GetCell(0, c)->Color, c == 2 ? TColor(0xFF00000F) : TColor(0xFFFFFF)) << c;
+  // The column's number is highlighted on screen only: no cell changes its colour, and the
+  // document stores what it stored before.
+  EXPECT_EQ(Table()->MarkedColumn, 2);
+  for (Integer c = 0; c < 4; ++c) EXPECT_EQ(Table()->GetCell(0, c)->Color, clNone) << c;
+  rich->FreeInplaceEditor();
+  EXPECT_EQ(rich->SaveToString(), stored);
+  EnterCell(2, 3);
   EXPECT_FALSE(Button("BtnCellReadonly")->GetDown());
   // Moving the caret is no edit.
   EXPECT_EQ(rich->GetDocValue()->UndoList->Count(), stepsBefore);
@@ -203,7 +210,7 @@ TEST_F(MainCommandsTest, EnteringACellReportsItAndHighlightsItsColumnWithoutAnUn
   // Row 0 holds the column numbers and is read-only.
   EnterCell(1, 0);
   EXPECT_TRUE(Button("BtnCellReadonly")->GetDown());
-  EXPECT_EQ(Table()->GetCell(0, 2)->Color, TColor(0xFFFFFF));
+  EXPECT_EQ(Table()->MarkedColumn, 1);
 }
 
 // Two tables of one name, as stored documents may hold them: a cell of the second, larger one is
@@ -226,7 +233,8 @@ TEST_F(MainCommandsTest, EnteringACellOfTheSecondOfTwoTablesOfOneName) {
   EXPECT_EQ(form->CurrentTableNo, 1);
   EXPECT_EQ(form->StatusBar1->Panel(0).Text, "表: 1");
   EXPECT_EQ(form->StatusBar1->Panel(4).Text, "结束列: 4 ");
-  EXPECT_EQ(tables[1]->GetCell(0, 4)->Color, TColor(0xFF00000F));
+  EXPECT_EQ(tables[1]->MarkedColumn, 4);
+  EXPECT_EQ(tables[0]->MarkedColumn, -1);
   EXPECT_TRUE(Button("BtnCellReadonly")->GetDown());
   EXPECT_EQ(dialogs->Calls.size(), 0u) << LastMessage();
 }
