@@ -267,6 +267,54 @@ TEST_F(MainCommandsTest, FormatButtonsActOnTheSelectionAndFollowTheCaret) {
   EXPECT_EQ(form->ComFontSize->GetText(), "小三");
 }
 
+// Numbering, bullets and protection are no style of the caret: their buttons follow the caret
+// itself, so that a click always acts on the paragraph or text it lands in.
+TEST_F(MainCommandsTest, ListAndProtectionButtonsFollowTheCaretAndActWhereItIs) {
+  TDocValue* v = rich->GetDocValue();
+  TCusDocElement* second = CreateDocItem(0, v);
+  second->ParaNo = 0;
+  v->AppendItem(Gbk("第二条"), second);
+  rich->FormatTail();
+  // The text item of paragraph 0 or 1 (list markers come and go before them).
+  auto text = [&](Integer paragraph) {
+    for (Integer i = 0, n = 0; i < v->ItemCount(); ++i)
+      if (v->IsTextItem(i) && n++ == paragraph) return i;
+    return -1;
+  };
+  auto caretIn = [&](Integer paragraph) { v->SetCaretAtItem(text(paragraph), 3, false); };
+  auto numbered = [&](Integer paragraph) {
+    Integer list = -1, level = 0, from = 1;
+    bool useStart = false;
+    return v->GetListMarkerInfo(text(paragraph), list, level, from, useStart) >= 0;
+  };
+  caretIn(0);
+  Button("BtnNumber")->Press();
+  ASSERT_TRUE(numbered(0)) << "the first paragraph is numbered";
+  EXPECT_TRUE(Button("BtnNumber")->GetDown());
+  caretIn(1);
+  EXPECT_FALSE(Button("BtnNumber")->GetDown()) << "the second paragraph is not numbered";
+  EXPECT_FALSE(Item("mNumber")->GetChecked());
+  Button("BtnNumber")->Press();
+  EXPECT_TRUE(numbered(1)) << "the click numbers the second paragraph";
+  caretIn(0);
+  Choose("mBullet");
+  EXPECT_TRUE(Button("BtnBullet")->GetDown());
+  EXPECT_FALSE(Button("BtnNumber")->GetDown());
+
+  // Protection: the button shows the text at the caret; a click protects the selected text.
+  rich->SetSelectionBounds(text(1), 1, text(1), 7);  // the whole "第二条"
+  Button("BtnTextProtect")->Press();
+  caretIn(1);
+  EXPECT_TRUE(rich->GetTextProtection());
+  EXPECT_TRUE(Button("BtnTextProtect")->GetDown());
+  caretIn(0);
+  EXPECT_FALSE(Button("BtnTextProtect")->GetDown());
+  rich->SetSelectionBounds(text(0), 1, text(0), 15);  // the whole "劳动合同第一条"
+  Button("BtnTextProtect")->Press();
+  caretIn(0);
+  EXPECT_TRUE(rich->GetTextProtection()) << "the click protects the text it was made on";
+}
+
 // A size that the list names twice (16 and "三号") shows by one name, the size table's first,
 // however the caret came there: chosen from the list as "三号", and when the caret comes back.
 TEST_F(MainCommandsTest, TheSizeBoxNamesASizeWithTwoNamesByOneName) {
