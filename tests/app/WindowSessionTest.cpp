@@ -1,8 +1,9 @@
 // The real window's keyboard, menus and states on a desktop with a window manager, driven by
 // xdotool as a person drives it: typing after a menu closed with Escape, the replace dialog's
 // fields in the order a person tabs through them, the context menu and the paste button in the
-// states the menus give, the status bar and a block of cells after the caret left the table, and
-// Escape in the preview.
+// states the menus give, the status bar and a block of cells after the caret left the table,
+// Escape in the preview, typing beside a table in the body's font, "编号" and "文本保护" acting
+// where the caret is, and the status bar after "插入" > "文件".
 #include <gtest/gtest.h>
 
 #include <sstream>

@@ -382,13 +382,23 @@ bool CaretEffect(TCusPageWeaver& e, Word bit) {
 
 namespace {
 
+// The innermost editor's document and the item of its caret; -1 without a style sheet or in an
+// empty document (which asking for the caret's item would give its first item).
+Integer CaretItem(TCusPageWeaver& e, TDocValue*& v, TFormat*& sheet) {
+  TCusPageWeaver* inner = e.GetInnermostEditor();
+  v = inner->GetDocValue();
+  sheet = inner->GetStyle();
+  if (!sheet || v->ItemCount() == 0) return -1;
+  const Integer item = v->GetCurItemNo();
+  return item < v->ItemCount() ? item : -1;
+}
+
 // The list level of the caret paragraph's marker; nil when the paragraph starts no list item.
 const TNodeLevel* CaretListLevel(TCusPageWeaver& e) {
-  TCusPageWeaver* inner = e.GetInnermostEditor();
-  TDocValue* v = inner->GetDocValue();
-  TFormat* sheet = inner->GetStyle();
-  const Integer item = v->GetCurItemNo();
-  if (!sheet || item < 0 || item >= v->ItemCount()) return nullptr;
+  TDocValue* v = nullptr;
+  TFormat* sheet = nullptr;
+  const Integer item = CaretItem(e, v, sheet);
+  if (item < 0) return nullptr;
   Integer list = -1, level = 0, startFrom = 1;
   bool useStart = false;
   if (v->GetListMarkerInfo(item, list, level, startFrom, useStart) < 0 || list < 0 ||
@@ -413,11 +423,10 @@ bool TCusPageWeaver::GetBullets() {
 
 bool TCusPageWeaver::GetTextProtection() {
   // Protected text never becomes the current text style: the caret's item tells.
-  TCusPageWeaver* inner = GetInnermostEditor();
-  TDocValue* v = inner->GetDocValue();
-  TFormat* sheet = inner->GetStyle();
-  const Integer item = v->GetCurItemNo();
-  if (!sheet || item < 0 || item >= v->ItemCount() || !v->IsTextItem(item)) return false;
+  TDocValue* v = nullptr;
+  TFormat* sheet = nullptr;
+  const Integer item = CaretItem(*this, v, sheet);
+  if (item < 0 || !v->IsTextItem(item)) return false;
   const Integer style = v->ResolveStyleNo(v->GetItemStyle(item), v->GetItem(item)->ParaNo);
   return style >= 0 && style < sheet->kxTextFormats.Count() &&
          sheet->kxTextFormats.GetItem(style)->Protection != 0;

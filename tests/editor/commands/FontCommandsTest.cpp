@@ -288,12 +288,7 @@ TEST_F(EditingTest, BulletsAndNumbering) {
 // characters; the table's own cells are the table commands' business.
 TEST_F(EditingTest, TextAroundATableInTheSelection) {
   Build("abc/x");
-  auto* table = TInForm::CreateSized(2, 2, V(), "t");
-  table->ParaNo = 0;
-  AnsiString name = "t";
-  bool full = false;
-  V()->InsertItem(1, name, full, false, table);
-  V()->FormatAll(nullptr);
+  TInForm* table = InsertTableItem(1);
   ASSERT_EQ(V()->ItemCount(), 3);
   Select(0, 2, 2, 2);
   EXPECT_FALSE(Ed()->CanAlignSelection()) << "text and a table";

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "editor/EditingFixture.h"
-#include "tables/InForm.h"
 
 namespace kx {
 namespace {
@@ -99,12 +98,7 @@ TEST_F(EditingTest, BesideATableOrAPictureTypingTakesTheStyleOfTheTextThere) {
 
   // The caret right of a table and a key: the new paragraph is in the style of the text after it.
   Build("{1}title/" + b + "ab/" + a + "cd");
-  auto* table = TInForm::CreateSized(2, 2, V(), "t");
-  table->ParaNo = 0;
-  AnsiString name = "t";
-  bool full = false;
-  V()->InsertItem(2, name, full, false, table);
-  V()->FormatAll(nullptr);
+  InsertTableItem(2);
   Caret(0, 2);
   Caret(2, 1);
   Ed()->DeliverMessage(WM_CHAR, 'X', 0);
