@@ -30,9 +30,6 @@ std::string Utf8(const AnsiString& gbk) { return AnsiToUtf8(gbk, 936); }
 constexpr const char* kPictureFilter =
     "bmp 文件(*.bmp)|*.bmp|gif 文件(*.gif)|*.gif|wmf 文件(*.wmf)|*.wmf|emf 文件(*.emf)|*.emf|"
     "ico 文件(*.ico)|*.ico|jpg 文件(*.jpg)|*.jpg|png 文件(*.png)|*.png|";
-// The system's button face: the header cell of the column that holds the caret.
-constexpr TColor kHeaderCurrent = TColor(0xFF00000F);
-constexpr TColor kHeaderOther = TColor(0xFFFFFF);
 
 void Inform(const std::string& text) {
   Services().Dialogs->MessageBox(text, "信息", MB_OK | MB_ICONINFORMATION);
@@ -197,8 +194,15 @@ void TFHTMB::WireCommands() {
   // Insert.
   on({"mInsertForm", "pmInsertForm"}, [this](TObject* s) { InsertTableClick(s); });
   on({"mInsertPicture"}, [this](TObject* s) { InsertPictureClick(s); });
-  onCheck({"mBullet", "BtnBullet"}, [this](bool v) { Rich->SetBullets(v); });
-  onCheck({"mNumber", "BtnNumber"}, [this](bool v) { Rich->SetNumbering(v); });
+  // A refused command leaves the buttons showing the paragraph as it is.
+  onCheck({"mBullet", "BtnBullet"}, [this](bool v) {
+    Rich->SetBullets(v);
+    ShowListAndProtectionStates();
+  });
+  onCheck({"mNumber", "BtnNumber"}, [this](bool v) {
+    Rich->SetNumbering(v);
+    ShowListAndProtectionStates();
+  });
   on({"mHyperLink", "BtnHyperLink"}, [this](TObject*) { Rich->EditHyperlink(); });
   on({"mInserChart", "BtnChart"}, [this](TObject*) { Rich->InsertChart(); });
   on({"mInsertSymbol"}, [this](TObject*) { Rich->InsertSymbol(); });
@@ -286,7 +290,10 @@ void TFHTMB::WireCommands() {
   ButtonNamed("BtnAlignCenter")->SetTag(2);
   ButtonNamed("BtnAlignRight")->SetTag(1);
   on({"BtnAlignLeft", "BtnAlignCenter", "BtnAlignRight"}, [this](TObject* s) { ParaAlignClick(s); });
-  onCheck({"BtnTextProtect"}, [this](bool v) { Rich->SetTextProtection(v); });
+  onCheck({"BtnTextProtect"}, [this](bool v) {
+    Rich->SetTextProtection(v);
+    ShowListAndProtectionStates();
+  });
 
   // The editor's context menu.
   on({"pmEditDocument"}, [this](TObject* s) { EditDocumentClick(s); });
@@ -412,9 +419,21 @@ void TFHTMB::RichCaretChange(TObject*) {
       // and its editor taking the caret showed the caret's place.
       ShowCellPanels();
     }
+    ShowListAndProtectionStates();
   } catch (const std::exception&) {
     // A report the editor cannot answer in its present state leaves the states as they are.
   }
+}
+
+void TFHTMB::ShowListAndProtectionStates() {
+  const bool on = Rich->GetEnabled();
+  const bool numbered = on && Rich->GetNumbering();
+  const bool bulleted = on && Rich->GetBullets();
+  ButtonNamed("BtnNumber")->SetDown(numbered);
+  ButtonNamed("BtnBullet")->SetDown(bulleted);
+  MenuItemNamed("mNumber")->SetChecked(numbered);
+  MenuItemNamed("mBullet")->SetChecked(bulleted);
+  ButtonNamed("BtnTextProtect")->SetDown(on && Rich->GetTextProtection());
 }
 
 void TFHTMB::RichCellEnter(TObject* Sender, Integer FormIndex, Integer Col, Integer Row) {
@@ -437,18 +456,12 @@ void TFHTMB::RichCellEnter(TObject* Sender, Integer FormIndex, Integer Col, Inte
   ButtonNamed("BtnVAlignCenter")->SetDown(v == 1);
   ButtonNamed("BtnVAlignBottom")->SetDown(v == 2);
   if (numbered && cell) ShowCellPanels();
-  // Row 0 holds the column numbers: the current column's number is highlighted. Moving the
-  // caret is no edit, so the highlight is no undo step and does not mark the document changed.
-  if (t) {
-    bool changed = false;
-    for (Integer i = 0; i < t->ColCount(); ++i) {
-      TInFormCell* header = t->GetCell(0, i);
-      const TColor color = i == Col ? kHeaderCurrent : kHeaderOther;
-      if (!header || header->Color == color) continue;
-      header->Color = color;
-      changed = true;
-    }
-    if (changed) Rich->Invalidate();
+  // Row 0 holds the column numbers: the current column's number is highlighted. The highlight
+  // is the table's view state, painted on screen only: the cells keep their colours, so nothing
+  // of it is stored or exported, and moving the caret stays no edit.
+  if (t && t->MarkedColumn != Col) {
+    t->MarkedColumn = Col;
+    Rich->Invalidate();
   }
   ButtonNamed("BtnCellReadonly")
       ->SetDown(numbered && cell &&

@@ -903,6 +903,9 @@ void TFHTMB::ImportFile(bool append) {
     Rich->OnCellEnter = cellEnter;
     Rich->OnCaretChange = caretChange;
     progress.End();
+    // The caret's reports were quiet meanwhile: the status bar and the buttons show where the
+    // import left the caret.
+    UpdateCommandStates();
     if (!ok)
       Services().Dialogs->MessageBox(Rich->LastFileError, SharedMessages().Error,
                                      MB_OK | MB_ICONSTOP);

@@ -199,6 +199,9 @@ class TFHTMB : public TForm {
   TkxCAD* PopupDrawing() const;
   // The status panels of the cell last entered.
   void ShowCellPanels();
+  // The pressed states of numbering, bullets and text protection: of the caret's paragraph and
+  // text, which no style change reports.
+  void ShowListAndProtectionStates();
   // The table with that number among the document's tables, nullptr when there is none.
   TInForm* TableByNumber(Integer number);
   // Brings every enabled and pressed state that follows the editor up to date.

@@ -556,6 +556,9 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   std::unique_ptr<TInFormFormatDoing> LayoutState;
   const TDeviceScale* DeviceScale = nullptr;
   Byte CellSelectionActive = 0;
+  // The column whose number in row 0 the screen shows highlighted (the column of the cell last
+  // entered), -1 for none. A view state like the selection: never stored, copied or printed.
+  Integer MarkedColumn = -1;
 
   // The in-place editor (none while no cell is edited in place), the minimum widths last seen and
   // the editor suspended around a sizing.

@@ -189,6 +189,8 @@ void TInForm::PaintCell(TPaintState& ps, Integer row, Integer col, TCanvas& canv
   }
   const bool selected = color != clNone;
   if (color == clNone) color = cell->Color;
+  // On screen the current column's number is highlighted in the button face colour.
+  if (!selected && !printing && row == 0 && col == MarkedColumn) color = clBtnFace;
   // On screen, a cell whose editor shows only part of its content is hatched, so that the cut
   // shows below the editor.
   const bool cut = !printing && InPlaceEditor && InPlaceEditor->GetCell() == cell &&

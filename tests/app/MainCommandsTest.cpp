@@ -185,6 +185,8 @@ TEST_F(MainCommandsTest, EnteringACellReportsItAndHighlightsItsColumnWithoutAnUn
   rich->SetModified(false);
   const bool undoBefore = rich->UndoEnabled();
   const size_t stepsBefore = rich->GetDocValue()->UndoList->Count();
+  rich->FreeInplaceEditor();
+  const std::string stored = rich->SaveToString();
   EnterCell(2, 3);
   EXPECT_EQ(form->CurrentTableNo, 0);
   EXPECT_EQ(form->CurrentCellCol, 2);
@@ -193,8 +195,13 @@ TEST_F(MainCommandsTest, EnteringACellReportsItAndHighlightsItsColumnWithoutAnUn
                         form->StatusBar1->Panel(2).Text, form->StatusBar1->Panel(3).Text,
                         form->StatusBar1->Panel(4).Text};
   EXPECT_EQ(panels, (Names{"表: 0", "开始行: 3", "开始列: 2 ", "结束行: 3", "结束列: 2 "}));
-  for (Integer c = 0; c < 4; ++c)
-    EXPECT_EQ(Table()->GetCell(0, c)->Color, c == 2 ? TColor(0xFF00000F) : TColor(0xFFFFFF)) << c;
+  // The column's number is highlighted on screen only: no cell changes its colour, and the
+  // document stores what it stored before.
+  EXPECT_EQ(Table()->MarkedColumn, 2);
+  for (Integer c = 0; c < 4; ++c) EXPECT_EQ(Table()->GetCell(0, c)->Color, clNone) << c;
+  rich->FreeInplaceEditor();
+  EXPECT_EQ(rich->SaveToString(), stored);
+  EnterCell(2, 3);
   EXPECT_FALSE(Button("BtnCellReadonly")->GetDown());
   // Moving the caret is no edit.
   EXPECT_EQ(rich->GetDocValue()->UndoList->Count(), stepsBefore);
@@ -203,7 +210,7 @@ TEST_F(MainCommandsTest, EnteringACellReportsItAndHighlightsItsColumnWithoutAnUn
   // Row 0 holds the column numbers and is read-only.
   EnterCell(1, 0);
   EXPECT_TRUE(Button("BtnCellReadonly")->GetDown());
-  EXPECT_EQ(Table()->GetCell(0, 2)->Color, TColor(0xFFFFFF));
+  EXPECT_EQ(Table()->MarkedColumn, 1);
 }
 
 // Two tables of one name, as stored documents may hold them: a cell of the second, larger one is
@@ -226,7 +233,8 @@ TEST_F(MainCommandsTest, EnteringACellOfTheSecondOfTwoTablesOfOneName) {
   EXPECT_EQ(form->CurrentTableNo, 1);
   EXPECT_EQ(form->StatusBar1->Panel(0).Text, "表: 1");
   EXPECT_EQ(form->StatusBar1->Panel(4).Text, "结束列: 4 ");
-  EXPECT_EQ(tables[1]->GetCell(0, 4)->Color, TColor(0xFF00000F));
+  EXPECT_EQ(tables[1]->MarkedColumn, 4);
+  EXPECT_EQ(tables[0]->MarkedColumn, -1);
   EXPECT_TRUE(Button("BtnCellReadonly")->GetDown());
   EXPECT_EQ(dialogs->Calls.size(), 0u) << LastMessage();
 }
@@ -257,6 +265,54 @@ TEST_F(MainCommandsTest, FormatButtonsActOnTheSelectionAndFollowTheCaret) {
   form->ComFontSize->SetText("");
   form->RichAfterFontFormatChange(rich);
   EXPECT_EQ(form->ComFontSize->GetText(), "小三");
+}
+
+// Numbering, bullets and protection are no style of the caret: their buttons follow the caret
+// itself, so that a click always acts on the paragraph or text it lands in.
+TEST_F(MainCommandsTest, ListAndProtectionButtonsFollowTheCaretAndActWhereItIs) {
+  TDocValue* v = rich->GetDocValue();
+  TCusDocElement* second = CreateDocItem(0, v);
+  second->ParaNo = 0;
+  v->AppendItem(Gbk("第二条"), second);
+  rich->FormatTail();
+  // The text item of paragraph 0 or 1 (list markers come and go before them).
+  auto text = [&](Integer paragraph) {
+    for (Integer i = 0, n = 0; i < v->ItemCount(); ++i)
+      if (v->IsTextItem(i) && n++ == paragraph) return i;
+    return -1;
+  };
+  auto caretIn = [&](Integer paragraph) { v->SetCaretAtItem(text(paragraph), 3, false); };
+  auto numbered = [&](Integer paragraph) {
+    Integer list = -1, level = 0, from = 1;
+    bool useStart = false;
+    return v->GetListMarkerInfo(text(paragraph), list, level, from, useStart) >= 0;
+  };
+  caretIn(0);
+  Button("BtnNumber")->Press();
+  ASSERT_TRUE(numbered(0)) << "the first paragraph is numbered";
+  EXPECT_TRUE(Button("BtnNumber")->GetDown());
+  caretIn(1);
+  EXPECT_FALSE(Button("BtnNumber")->GetDown()) << "the second paragraph is not numbered";
+  EXPECT_FALSE(Item("mNumber")->GetChecked());
+  Button("BtnNumber")->Press();
+  EXPECT_TRUE(numbered(1)) << "the click numbers the second paragraph";
+  caretIn(0);
+  Choose("mBullet");
+  EXPECT_TRUE(Button("BtnBullet")->GetDown());
+  EXPECT_FALSE(Button("BtnNumber")->GetDown());
+
+  // Protection: the button shows the text at the caret; a click protects the selected text.
+  rich->SetSelectionBounds(text(1), 1, text(1), 7);  // the whole "第二条"
+  Button("BtnTextProtect")->Press();
+  caretIn(1);
+  EXPECT_TRUE(rich->GetTextProtection());
+  EXPECT_TRUE(Button("BtnTextProtect")->GetDown());
+  caretIn(0);
+  EXPECT_FALSE(Button("BtnTextProtect")->GetDown());
+  rich->SetSelectionBounds(text(0), 1, text(0), 15);  // the whole "劳动合同第一条"
+  Button("BtnTextProtect")->Press();
+  caretIn(0);
+  EXPECT_TRUE(rich->GetTextProtection()) << "the click protects the text it was made on";
 }
 
 // A size that the list names twice (16 and "三号") shows by one name, the size table's first,

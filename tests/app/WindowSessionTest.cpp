@@ -1,16 +1,26 @@
 // The real window's keyboard, menus and states on a desktop with a window manager, driven by
+<<<<<<< ours
 // xdotool as a person drives it: typing after a menu closed with Escape, the cell-type dialog
 // shown at every opening, the keyboard back in the contract after the table dialogs, a size
 // chosen from the list as one undo step, the replace dialog's fields in the order a person tabs
 // through them, the context menu and the paste button in the states the menus give, the status
 // bar and a block of cells after the caret left the table, and Escape in the preview.
+=======
+// xdotool as a person drives it: typing after a menu closed with Escape, the replace dialog's
+// fields in the order a person tabs through them, the context menu and the paste button in the
+// states the menus give, the status bar and a block of cells after the caret left the table,
+// Escape in the preview, typing beside a table in the body's font, "编号" and "文本保护" acting
+// where the caret is, and the status bar after "插入" > "文件".
+>>>>>>> theirs
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../support/Session.h"
 #include "StoredContract.h"
+#include "editor/value/DocValue.h"
 
 namespace kx {
 namespace {
@@ -28,6 +38,8 @@ using test::WaitFor;
 // columns, rows "名称" and "住所".
 constexpr int kTextX = 102, kTextY = 427;
 constexpr int kCellX = 354, kCellY = 255, kCell2X = 554, kCell2Y = 307;
+// Right of the first table, on the height of its cell above.
+constexpr int kBesideTableX = 800;
 
 // Pixels that are nearly black: the text of an enabled item (a disabled one is grey).
 int NearBlack(const TFrame& f, int x0, int y0, int x1, int y1) {
@@ -273,6 +285,101 @@ TEST_F(WindowSession, LeavingATableClearsTheCellPanelsAndTheBlock) {
             black + 1000)
       << "the block keeps its highlight";
   EXPECT_EQ(ReadAll(dir / "map.txt").find("\npanel 3 "), std::string::npos);
+}
+
+// The caret starts in the title (黑体); a click right of the first table and a word typed there
+// make a paragraph in the body's font, which the font box shows as soon as the caret stands
+// there. A click into a cell shows the number of its column highlighted above it.
+TEST_F(WindowSession, TypingBesideATableTakesTheBodysFontNotTheTitles) {
+  ASSERT_TRUE(WaitForMap("\nvalue ComFontName 黑体\n")) << ReadAll(dir / "map.txt");
+  ClickInRich(kBesideTableX, kCellY);
+  EXPECT_TRUE(WaitForMap("\nvalue ComFontName 宋体\n")) << ReadAll(dir / "map.txt");
+  EXPECT_TRUE(WaitForMap("\nvalue ComFontSize 五号\n")) << ReadAll(dir / "map.txt");
+  Type("zqb");
+  Shot("typed-beside-the-table");
+  ClickInRich(kCellX, kCellY);
+  Shot("cell-column-highlighted");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  Integer typed = -1, body = -1;
+  test::OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver& editor, TFormat& sheet, TTemplateLibrary&) {
+    for (Integer i = 0; i < editor.GetItemCount(); ++i) {
+      const Integer style = editor.GetItemStyle(i);
+      if (style < 0) continue;
+      const std::string text = AnsiToUtf8(editor.GetValue()->GetItemText(i), 936);
+      const Integer height = sheet.kxTextFormats.GetItem(style)->FontHeight;
+      if (text.find("zqb") != std::string::npos) typed = height;
+      if (text.find("签订地点") != std::string::npos) body = height;
+    }
+  });
+  EXPECT_NE(typed, -1) << "the word was not stored";
+  EXPECT_EQ(typed, body) << "the word beside the table is not in the body's size";
+}
+
+// "编号" and "文本保护" act on the paragraph and text the caret is in, whatever they showed in
+// the paragraph before: the second click numbers (protects) the last paragraph too.
+TEST_F(WindowSession, NumberingAndProtectionActWhereTheCaretIs) {
+  // The last buttons of "格式" ("编号", "项目符号", "文本保护") are offered in the list that the
+  // bar's extension arrow opens, each checked as its button is pressed.
+  auto clickButton = [&](int place, const std::string& step) {
+    ASSERT_TRUE(FocusWindow("合同模板"));
+    const TScreenRect bar = Control("BarFont");
+    ClickAt(bar.X + bar.W - 6, bar.Y + bar.H / 2);
+    Keys(std::vector<std::string>(size_t(place), "Down"));
+    Shot(step);
+    Keys({"Return"});
+  };
+  ClickInRich(kTextX, kTextY);
+  ASSERT_NO_FATAL_FAILURE(clickButton(1, "number-the-first"));
+  Keys({"ctrl+End"});
+  ASSERT_NO_FATAL_FAILURE(clickButton(1, "number-the-last"));
+  Keys({"ctrl+Home", "shift+End"});
+  ASSERT_NO_FATAL_FAILURE(clickButton(3, "protect-the-title"));
+  Keys({"ctrl+End", "Home", "shift+End"});
+  ASSERT_NO_FATAL_FAILURE(clickButton(3, "protect-the-last"));
+  Keys({"ctrl+End"});
+  Shot("both-protected");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  bool lastNumbered = false, lastProtected = false, titleProtected = false;
+  test::OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver& editor, TFormat& sheet, TTemplateLibrary&) {
+    TDocValue* v = editor.GetDocValue();
+    for (Integer i = 0; i < editor.GetItemCount(); ++i) {
+      const Integer style = editor.GetItemStyle(i);
+      if (style < 0) continue;
+      const std::string text = AnsiToUtf8(v->GetItemText(i), 936);
+      const bool isProtected = sheet.kxTextFormats.GetItem(style)->Protection != 0;
+      if (text.find("商品买卖合同") != std::string::npos) titleProtected = isProtected;
+      if (text.find("签订地点") == std::string::npos) continue;
+      lastProtected = isProtected;
+      Integer list = -1, level = 0, from = 1;
+      bool useStart = false;
+      lastNumbered = v->GetListMarkerInfo(i, list, level, from, useStart) >= 0;
+    }
+  });
+  EXPECT_TRUE(titleProtected);
+  EXPECT_TRUE(lastNumbered) << "the second click on 编号 did not number the last paragraph";
+  EXPECT_TRUE(lastProtected) << "the second click on 文本保护 did not protect the last line";
+}
+
+// After "插入" > "文件" the status bar shows the caret where the inserted text left it.
+TEST_F(WindowSession, TheStatusBarShowsWhereAnImportLeftTheCaret) {
+  test::WriteAll(dir / "three.txt", "aaa\nbbb\nccccc");
+  ClickInRich(kTextX, kTextY);
+  Keys({"ctrl+End"});
+  auto panels = [&] {
+    std::string shown;
+    std::stringstream in(ReadAll(dir / "map.txt"));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("panel ", 0) == 0) shown += line + "\n";
+    return shown;
+  };
+  ASSERT_TRUE(WaitFor(StepLimit, [&] { return panels().find(" 列\n") != std::string::npos; }));
+  const std::string before = panels();
+  ChooseMenu("mInsert", 2);  // "文件"
+  AnswerFileDialog("导入文件", dir / "three.txt", 1);
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return panels().find("panel 2 6 列\n") != std::string::npos; }))
+      << "before:\n" << before << "after:\n" << panels();
+  Shot("inserted");
 }
 
 // Escape ends the preview, as it closes the program's other windows.

@@ -20,6 +20,7 @@
 #include "platform/controls/Services.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/CodePage.h"
+#include "tables/InForm.h"
 
 namespace kx::test {
 
@@ -134,6 +135,17 @@ class EditingTest : public EditorOnFormTest {
     V()->RedoList->Clear();
     V()->RecordingMode = 0;  // what a test does to the document now is not recorded
     beeps->clear();
+  }
+
+  // A 2 x 2 table named "t" inserted as item At, the document laid out again; the table.
+  TInForm* InsertTableItem(Integer at) {
+    auto* table = TInForm::CreateSized(2, 2, V(), "t");
+    table->ParaNo = 0;
+    AnsiString name = "t";
+    bool full = false;
+    V()->InsertItem(at, name, full, false, table);
+    V()->FormatAll(nullptr);
+    return table;
   }
 
   std::string Item(Integer i) {

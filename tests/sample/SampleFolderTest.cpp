@@ -72,7 +72,17 @@ class SampleLibraryTest : public ::testing::Test {
 struct TFeatures {
   Integer Markers = 0, Tables = 0, MergedCells = 0, ReadOnlyCells = 0;
   Integer Bold = 0, Underlined = 0, Blanks = 0, CentredTitles = 0;
+  // The texts of the tables' row 0 that are not their column's number, counted from 0 as the
+  // editor numbers the tables it makes.
+  std::vector<std::string> MisnumberedColumns;
 };
+
+// The text of a cell's items.
+std::string CellText(TInFormCell& cell) {
+  std::string text;
+  for (Integer i = 0; i < cell.ItemCount(); ++i) text += cell.GetItemText(i);
+  return text;
+}
 
 void CountItems(TkxCustomValue& v, TFormat& sheet, TFeatures& f) {
   for (Integer i = 0; i < v.ItemCount(); ++i) {
@@ -80,6 +90,9 @@ void CountItems(TkxCustomValue& v, TFormat& sheet, TFeatures& f) {
     if (dynamic_cast<TFlager*>(item)) ++f.Markers;
     if (auto* t = dynamic_cast<TInForm*>(item)) {
       ++f.Tables;
+      for (Integer c = 0; c < t->ColCount(); ++c)
+        if (TInFormCell* number = t->GetCell(0, c); number && CellText(*number) != std::to_string(c))
+          f.MisnumberedColumns.push_back(std::to_string(c) + ": " + CellText(*number));
       for (Integer r = 0; r < t->RowCount(); ++r)
         for (Integer c = 0; c < t->ColCount(); ++c)
           if (TInFormCell* cell = t->GetCell(r, c)) {
@@ -171,6 +184,7 @@ TEST_F(SampleLibraryTest, EveryContractLoadsCleanlyAndStoresTheSameBytes) {
     EXPECT_GE(f.Tables, 1);
     EXPECT_GT(f.ReadOnlyCells, 0);
     EXPECT_GT(f.Blanks, 0);
+    EXPECT_EQ(f.MisnumberedColumns, std::vector<std::string>{});
     all.Markers += f.Markers;
     all.MergedCells += f.MergedCells;
     all.Bold += f.Bold;
@@ -182,6 +196,29 @@ TEST_F(SampleLibraryTest, EveryContractLoadsCleanlyAndStoresTheSameBytes) {
   EXPECT_GT(all.MergedCells, 0);
   EXPECT_GT(all.Bold, 0);
   EXPECT_GT(all.Underlined, 0);
+}
+
+// A column inserted into a sample table is numbered in line with the table's own numbers.
+TEST_F(SampleLibraryTest, AColumnInsertedIntoASampleTableContinuesItsNumbers) {
+  TTemplateLibrary lib;
+  lib.LoadLibraryFile(kLibraryPath);
+  auto editor = NewEditor();
+  editor->LoadFromString(GetRecordContent(lib.GetRecord(1)));
+  TInForm* table = nullptr;
+  for (Integer i = 0; i < editor->GetItemCount() && !table; ++i)
+    table = dynamic_cast<TInForm*>(editor->GetItem(i));
+  ASSERT_NE(table, nullptr);
+  const Integer columns = table->ColCount();
+  editor->SelectTableCell(TTableNo(0), TColNo(1), TRowNo(table->RowCount() - 1));
+  editor->InsertCols(1, true);
+  editor->FreeInplaceEditor();
+  ASSERT_EQ(table->ColCount(), columns + 1);
+  std::vector<std::string> numbers, expected;
+  for (Integer c = 0; c <= columns; ++c) {
+    numbers.push_back(CellText(*table->GetCell(0, c)));
+    expected.push_back(std::to_string(c));
+  }
+  EXPECT_EQ(numbers, expected);
 }
 
 // The committed library is what the tool builds now: a change of the tool or of the stored forms

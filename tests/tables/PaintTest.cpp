@@ -124,6 +124,26 @@ TEST(TablePaint, SelectedCellsTakeTheSelectionColourOfTheFocus) {
   EXPECT_EQ(p.Px(180, 40), clYellow);
 }
 
+// The current column's number is a view state: painted on screen in the button face over the
+// cell's own colour, never printed, and never a colour of the cell.
+TEST(TablePaint, TheMarkedColumnsNumberIsHighlightedOnScreenOnly) {
+  Painted p;
+  p.T->GetCell(0, 0)->Color = clYellow;
+  p.T->GetCell(0, 1)->Color = clYellow;
+  p.T->MarkedColumn = 1;
+  p.Paint();
+  const TColor face = ColorToRGB(clBtnFace);
+  ASSERT_NE(face, clYellow);
+  EXPECT_EQ(p.Px(150, 8), face);
+  EXPECT_EQ(p.Px(50, 8), clYellow);
+  EXPECT_EQ(p.T->GetCell(0, 1)->Color, clYellow);
+  // The page painter's pass (paint flag 8) paints the cell's own colour.
+  const TRect clip{0, 0, 400, 300};
+  p.T->PaintTable(p.X, 0, clip, *p.T->LayoutState, &p.Doc.Sheet, 8, *p.Doc.Canvas, p.T->RowCount(), 0,
+                  p.Y);
+  EXPECT_EQ(p.Px(150, 8), clYellow);
+}
+
 TEST(TablePaint, GuideLinesForHiddenEdgesOnlyWhileEditable) {
   struct Case {
     Word StateFlags;

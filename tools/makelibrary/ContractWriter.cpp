@@ -190,11 +190,11 @@ TInForm* TContractWriter::Table(const std::vector<Integer>& widths, Integer data
       cell->InnerHeight = rowHeight - 6;
       for (Integer edge = 0; edge < 4; ++edge) SetCellEdgeLineWeight(cell, edge, 1);
     }
-  // Row 0: the column numbers.
+  // Row 0: the column numbers from 0, as the editor numbers the tables it inserts.
   for (Integer c = 0; c < cols; ++c) {
     TInFormCell* cell = t->GetCell(0, c);
     cell->Clear();
-    cell->AddText(AnsiString(std::to_string(c + 1)), tsBody, psCentre);
+    cell->AddText(AnsiString(std::to_string(c)), tsBody, psCentre);
     cell->VAlign = vaCenter;
   }
   t->ParaNo = psLeft;

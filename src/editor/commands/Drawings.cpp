@@ -426,6 +426,7 @@ void TCusPageWeaver::LoadFromString(std::string_view text) {
   }
   RebuildDrawings(false);
   ApplyTablesDragResize();
+  ClearStoredColumnHighlights();
 }
 
 void TCusPageWeaver::SelectAll() {

@@ -380,6 +380,58 @@ bool CaretEffect(TCusPageWeaver& e, Word bit) {
 
 }  // namespace
 
+namespace {
+
+// The innermost editor's document and the item of its caret; -1 without a style sheet or in an
+// empty document (which asking for the caret's item would give its first item).
+Integer CaretItem(TCusPageWeaver& e, TDocValue*& v, TFormat*& sheet) {
+  TCusPageWeaver* inner = e.GetInnermostEditor();
+  v = inner->GetDocValue();
+  sheet = inner->GetStyle();
+  if (!sheet || v->ItemCount() == 0) return -1;
+  const Integer item = v->GetCurItemNo();
+  return item < v->ItemCount() ? item : -1;
+}
+
+// The list level of the caret paragraph's marker; nil when the paragraph starts no list item.
+const TNodeLevel* CaretListLevel(TCusPageWeaver& e) {
+  TDocValue* v = nullptr;
+  TFormat* sheet = nullptr;
+  const Integer item = CaretItem(e, v, sheet);
+  if (item < 0) return nullptr;
+  Integer list = -1, level = 0, startFrom = 1;
+  bool useStart = false;
+  if (v->GetListMarkerInfo(item, list, level, startFrom, useStart) < 0 || list < 0 ||
+      list >= sheet->kxListFormats.Count())
+    return nullptr;
+  const TNodeLevels* levels = sheet->kxListFormats.GetItem(list)->Levels();
+  if (!levels || levels->Count() == 0) return nullptr;
+  return levels->Level(std::clamp(level, 0, levels->Count() - 1));
+}
+
+}  // namespace
+
+bool TCusPageWeaver::GetNumbering() {
+  const TNodeLevel* level = CaretListLevel(*this);
+  return level && level->HasCounter();
+}
+
+bool TCusPageWeaver::GetBullets() {
+  const TNodeLevel* level = CaretListLevel(*this);
+  return level && !level->HasCounter();
+}
+
+bool TCusPageWeaver::GetTextProtection() {
+  // Protected text never becomes the current text style: the caret's item tells.
+  TDocValue* v = nullptr;
+  TFormat* sheet = nullptr;
+  const Integer item = CaretItem(*this, v, sheet);
+  if (item < 0 || !v->IsTextItem(item)) return false;
+  const Integer style = v->ResolveStyleNo(v->GetItemStyle(item), v->GetItem(item)->ParaNo);
+  return style >= 0 && style < sheet->kxTextFormats.Count() &&
+         sheet->kxTextFormats.GetItem(style)->Protection != 0;
+}
+
 bool TCusPageWeaver::GetFontBold() { return CaretFormat(*this, fsBold); }
 bool TCusPageWeaver::GetFontItalic() { return CaretFormat(*this, fsItalic); }
 bool TCusPageWeaver::GetFontUnderline() { return CaretFormat(*this, fsUnderline); }

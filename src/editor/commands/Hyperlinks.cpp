@@ -55,7 +55,7 @@ bool OpenLinkTarget(const AnsiString& target) {
   if (IsOpenableLink(t)) return OpenLink(t);
   std::string path;
   if (!LinkTargetFile(t, path) || !FileExists(path) || IsProgramFile(path)) return false;
-  if (MessageDlg("Open the file \"" + path + "\"?", mtConfirmation, mbYes | mbNo) != mrYes)
+  if (MessageDlg("是否打开文件 \"" + path + "\"?", mtConfirmation, mbYes | mbNo) != mrYes)
     return false;
   return OpenFileLink(path);
 }

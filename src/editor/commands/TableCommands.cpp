@@ -862,6 +862,31 @@ void TCusPageWeaver::SetTablesDragResize(bool allow) {
   ApplyTablesDragResize();
 }
 
+namespace {
+
+// Documents written while the current column's number was highlighted by colouring its row-0
+// cell hold that colour. The highlight gave the cell the button face, which nothing else gives a
+// cell that is not read-only (the colour dialogs answer plain RGB colours): such a cell gets the
+// white the highlight gave the other numbers. Tables in cells are looked at too.
+void ClearColumnHighlights(TkxCustomValue& doc) {
+  for (Integer i = 0; i < doc.ItemCount(); ++i) {
+    if (doc.GetItemStyle(i) != kxsTable) continue;
+    auto* t = dynamic_cast<TInForm*>(doc.GetItem(i));
+    if (!t) continue;
+    for (Integer r = 0; r < t->RowCount(); ++r)
+      for (Integer c = 0; c < t->ColCount(); ++c) {
+        TInFormCell* cell = t->GetCell(r, c);
+        if (!cell) continue;
+        if (r == 0 && cell->Color == clBtnFace && !cell->GetReadOnly()) cell->Color = clWhite;
+        ClearColumnHighlights(*cell);
+      }
+  }
+}
+
+}  // namespace
+
+void TCusPageWeaver::ClearStoredColumnHighlights() { ClearColumnHighlights(*GetDocValue()); }
+
 void TCusPageWeaver::ApplyTablesDragResize() {
   if (tablesDragResize_ < 0) return;
   const bool allow = tablesDragResize_ != 0;

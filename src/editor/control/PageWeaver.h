@@ -708,6 +708,12 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void SetLineSpacing(Integer percent);
   void SetBullets(bool on);
   void SetNumbering(bool on);
+  // The caret's paragraph starts a list item: of a numbered list (its level counts), or of a
+  // bullet list (any other marker).
+  bool GetNumbering();
+  bool GetBullets();
+  // The caret stands in protected text.
+  bool GetTextProtection();
   Integer GetBulletListNo();
   Integer GetNumberListNo();
   // The text command on the selection, the cells of a selected block or the tables of the
@@ -1098,6 +1104,8 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void FindFrom(TFindDialog& dialog);
   // Gives every table of the document the last SetTablesDragResize (none before the first).
   void ApplyTablesDragResize();
+  // Takes the column highlight out of the cell colours of a loaded document (see the source).
+  void ClearStoredColumnHighlights();
   Integer tablesDragResize_ = -1;  // -1 never set, else 0 or 1
   // The selection snapshot of the text commands: first item and offset, last offset and item.
   Integer snapFirstItem_ = -1, snapFirstOffset_ = 0, snapLastOffset_ = 0, snapLastItem_ = -1;

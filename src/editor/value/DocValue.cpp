@@ -1,6 +1,7 @@
 #include "editor/value/DocValue.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/TextMeasure.h"
 #include "core/TextRoutines.h"
@@ -526,9 +527,15 @@ void TDocValue::UpdateCaret(bool scroll, bool keepParaStyle, bool updateFrame) {
         SelEndOffset >= GetLineEndOffset(SelEndLine) && !StartsVisualLine(SelEndLine + 1))
       item = Lines[SelEndLine + 1]->ItemNo;
     it = GetItem(item);
-    Integer style = -1;
-    if (IsTextItem(item)) style = it->StyleNo;
-    else if (it->GetTextStyleNo() >= 0 && it->QueryFlag(13)) style = it->GetTextStyleNo();
+    Integer style = ItemTextStyle(item);
+    // Beside a table or a picture, typing makes text in the current style: that of the text it
+    // goes next to, not of the text the caret was in before.
+    if (style < 0) {
+      const bool after = item == Lines[CurLine]->ItemNo && CurStop >= 0 &&
+                         CurStop < Integer(CaretStops.size()) &&
+                         CaretStops[size_t(CurStop)].Offset > 0;
+      style = TextStyleBeside(item, after);
+    }
     TFormat* sheet = GetStyle();
     if (style >= 0 && sheet) {
       auto isProtected = [&](Integer s) {
@@ -557,6 +564,31 @@ void TDocValue::UpdateCaret(bool scroll, bool keepParaStyle, bool updateFrame) {
     }
   }
   if (TCusPageWeaver* e = GetPageWeaver()) e->NotifyCaretChange();
+}
+
+Integer TDocValue::ItemTextStyle(Integer itemNo) {
+  if (IsTextItem(itemNo)) return GetItem(itemNo)->StyleNo;
+  TCusDocElement* it = GetItem(itemNo);
+  return it->GetTextStyleNo() >= 0 && it->QueryFlag(13) ? it->GetTextStyleNo() : -1;
+}
+
+Integer TDocValue::TextStyleBeside(Integer itemNo, bool after) {
+  // Walks from the item in one direction, within its paragraph or beyond.
+  auto nearest = [&](Integer step, bool ownParagraph) {
+    for (Integer i = itemNo + step; i >= 0 && i < ItemCount(); i += step) {
+      if (ownParagraph && ItemStartsParagraph(step > 0 ? i : i + 1)) return -1;
+      const Integer style = ItemTextStyle(i);
+      if (style >= 0) return style;
+    }
+    return -1;
+  };
+  const Integer side = after ? 1 : -1;
+  const std::pair<Integer, bool> order[] = {{side, true}, {-side, true}, {side, false}, {-side, false}};
+  for (const auto& [step, ownParagraph] : order) {
+    const Integer style = nearest(step, ownParagraph);
+    if (style >= 0) return style;
+  }
+  return -1;
 }
 
 // Change notification and current styles ----------------------------------------------------------

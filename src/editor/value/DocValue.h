@@ -415,6 +415,14 @@ class TDocValue : public TRichEditValue {
 
  private:
   TkxExamFlag*& CheckpointSlot(Integer itemNo);
+  // The text style of an item: a text item's own, or the one a non-text item holds with trait
+  // 13; -1 for none.
+  Integer ItemTextStyle(Integer itemNo);
+  // The text style of the text nearest to the caret standing before (After False) or after a
+  // non-text item that holds none: where typing puts new text. The side of the caret first,
+  // in the item's own paragraph, then the other side there, then the same two beyond it; -1 when
+  // the document holds no text.
+  Integer TextStyleBeside(Integer itemNo, bool after);
   // Insertion helpers.
   void ContinueNumbering(TFlager& marker, Integer itemNo, Integer& continuedList);
   bool InsertTextPieces(std::vector<TPastePiece> pieces, bool wide, bool inheritTag,

@@ -4,6 +4,8 @@
 // when the position really changes.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "editor/EditingFixture.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
@@ -187,6 +189,23 @@ TEST_F(EditingTest, GettersReadTheCaretStyle) {
   EXPECT_FALSE(size.empty());
 }
 
+// Protected text never becomes the style typing continues with: the protection getter reads the
+// text at the caret.
+TEST_F(EditingTest, TheProtectionGetterReadsTheTextAtTheCaret) {
+  Build("ab/cd");
+  Select(0, 1, 0, 3);
+  Ed()->SetTextProtection(true);
+  Caret(0, 2);
+  EXPECT_TRUE(Ed()->GetTextProtection());
+  EXPECT_EQ(Ed()->GetStyle()->kxTextFormats.GetItem(Ed()->GetCurTextStyle())->Protection, 0);
+  Caret(1, 2);
+  EXPECT_FALSE(Ed()->GetTextProtection());
+  Select(0, 1, 0, 3);
+  Ed()->SetTextProtection(false);
+  Caret(0, 2);
+  EXPECT_FALSE(Ed()->GetTextProtection());
+}
+
 TEST_F(EditingTest, ParagraphCommandsUndoRedoAndReadOnly) {
   struct TParaCase {
     const char* Name;
@@ -249,6 +268,15 @@ TEST_F(EditingTest, BulletsAndNumbering) {
   EXPECT_EQ(Doc(), bullet + "|a/" + bullet + "|b/" + bullet + "|c");
   EXPECT_EQ(Ed()->GetBulletListNo(), bullets) << "the bullet list is found again";
 
+  // The getters tell the list of the caret's paragraph, which the tool bar shows pressed.
+  Build("[L1.0]|a/b/[L0.0]|c");
+  const std::tuple<Integer, bool, bool> paragraphs[] = {{1, true, false}, {2, false, false}, {4, false, true}};
+  for (auto [item, numbered, bulleted] : paragraphs) {
+    Caret(item, 1);
+    EXPECT_EQ(Ed()->GetNumbering(), numbered) << item;
+    EXPECT_EQ(Ed()->GetBullets(), bulleted) << item;
+  }
+
   Build("a/b");
   Ed()->ChangeReadOnly(true);
   Select(0, 1, 1, 2);
@@ -260,12 +288,7 @@ TEST_F(EditingTest, BulletsAndNumbering) {
 // characters; the table's own cells are the table commands' business.
 TEST_F(EditingTest, TextAroundATableInTheSelection) {
   Build("abc/x");
-  auto* table = TInForm::CreateSized(2, 2, V(), "t");
-  table->ParaNo = 0;
-  AnsiString name = "t";
-  bool full = false;
-  V()->InsertItem(1, name, full, false, table);
-  V()->FormatAll(nullptr);
+  TInForm* table = InsertTableItem(1);
   ASSERT_EQ(V()->ItemCount(), 3);
   Select(0, 2, 2, 2);
   EXPECT_FALSE(Ed()->CanAlignSelection()) << "text and a table";

@@ -214,7 +214,8 @@ TEST_F(HyperlinkTest, OnlyWebMailAndConfirmedFileTargetsAreOpened) {
     EXPECT_EQ(OpenLinkTarget(k.Target), !k.Opened.empty());
     ASSERT_EQ(Dialogs().Calls.size(), k.Asks ? 1u : 0u);
     if (k.Asks) {
-      EXPECT_NE(Dialogs().Calls[0].Text.find(doc), std::string::npos);
+      // The question is the program's own, in Chinese, and names the file.
+      EXPECT_EQ(Dialogs().Calls[0].Text, "是否打开文件 \"" + doc + "\"?");
     }
     EXPECT_EQ(Links().Opened, k.Opened.empty() ? std::vector<std::string>{}
                                                : std::vector<std::string>{k.Opened});

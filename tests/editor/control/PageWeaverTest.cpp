@@ -23,6 +23,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/ZLib.h"
+#include "tables/InForm.h"
 
 namespace kx {
 namespace {
@@ -328,6 +329,44 @@ TEST_F(PageWeaverTest, DocumentStringRoundTripGivesTheSameBlock) {
   auto third = NewEditor();
   third->LoadFromFile(file);
   EXPECT_EQ(DocText(*third), DocText(*editor));
+}
+
+// Documents written while the column highlight was a cell colour: a row-0 cell in the button face
+// that is not read-only got it from the highlight and loads white; every other colour stays, in
+// tables inside cells too.
+TEST_F(PageWeaverTest, AColumnHighlightStoredInRowZeroIsTakenOutOnLoading) {
+  RegisterTableClasses();
+  AddText(*editor, "before");
+  TInForm* table = TInForm::CreateSized(3, 3, editor->GetValue(), "t");
+  table->ParaNo = 0;
+  editor->GetValue()->AddItem("t", table);
+  TInFormCell* holder = table->GetCell(2, 0);
+  TInForm* nested = TInForm::CreateSized(2, 2, holder, "n");
+  nested->ParaNo = 0;
+  holder->AddItem("n", nested);
+  table->GetCell(0, 0)->Color = clYellow;
+  table->GetCell(0, 1)->Color = clBtnFace;
+  table->GetCell(0, 2)->SetReadOnly(true);
+  table->GetCell(1, 1)->Color = clBtnFace;
+  nested->GetCell(0, 1)->Color = clBtnFace;
+  editor->FormatTail();
+  const std::string stored = editor->SaveToString();
+
+  auto other = NewEditor();
+  other->LoadFromString(stored);
+  TInForm* t = nullptr;
+  for (Integer i = 0; i < other->GetItemCount() && !t; ++i) t = dynamic_cast<TInForm*>(other->GetItem(i));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->GetCell(0, 0)->Color, clYellow);
+  EXPECT_EQ(t->GetCell(0, 1)->Color, clWhite);
+  EXPECT_EQ(t->GetCell(0, 2)->Color, clBtnFace) << "a read-only cell keeps its colour";
+  EXPECT_EQ(t->GetCell(1, 1)->Color, clBtnFace);
+  TInFormCell* cell = t->GetCell(2, 0);
+  TInForm* n = nullptr;
+  for (Integer i = 0; i < cell->ItemCount() && !n; ++i) n = dynamic_cast<TInForm*>(cell->GetItem(i));
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->GetCell(0, 1)->Color, clWhite);
+  EXPECT_FALSE(other->GetModified());
 }
 
 // Another reading direction lays the lines out again: the selection made on the old lines goes.

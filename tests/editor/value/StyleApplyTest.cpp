@@ -66,6 +66,45 @@ TEST_F(EditingTest, BoldWithoutASelectionChangesTheStyleTypingContinuesWith) {
   EXPECT_EQ(Doc(), "ab|{1}X|cdef");
 }
 
+// Beside a table or a picture typing takes the style of the text it goes next to, not the one
+// the caret was in before (a title's): the caret's side first, in the item's own paragraph.
+TEST_F(EditingTest, BesideATableOrAPictureTypingTakesTheStyleOfTheTextThere) {
+  for (Byte format : {fsItalic, fsUnderline}) {
+    TFontEx* f = sheet->kxTextFormats.Add();
+    f->Assign(sheet->kxTextFormats.GetItem(0));
+    f->DocuFormat = format;
+  }
+  const Integer before = sheet->kxTextFormats.Count() - 2, after = before + 1;
+  const std::string b = "{" + std::to_string(before) + "}", a = "{" + std::to_string(after) + "}";
+  struct Case {
+    std::string Doc;
+    Integer Item, Offset, Style;
+  } cases[] = {
+      {"{1}title/" + b + "ab|[pic]|" + a + "cd", 2, 1, after},
+      {"{1}title/" + b + "ab|[pic]|" + a + "cd", 2, 0, before},
+      {"{1}title/" + b + "ab|[pic]/" + a + "cd", 2, 1, before},
+      {"{1}title/" + b + "ab/[pic]/" + a + "cd", 2, 1, after},
+      {"{1}title/" + b + "ab/[pic]/" + a + "cd", 2, 0, before},
+      {"{1}title/[pic]", 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Doc + " caret " + std::to_string(c.Item) + "," + std::to_string(c.Offset));
+    Build(c.Doc);
+    Caret(0, 2);
+    ASSERT_EQ(V()->CurTextStyle, 1);
+    Caret(c.Item, c.Offset);
+    EXPECT_EQ(V()->CurTextStyle, c.Style);
+  }
+
+  // The caret right of a table and a key: the new paragraph is in the style of the text after it.
+  Build("{1}title/" + b + "ab/" + a + "cd");
+  InsertTableItem(2);
+  Caret(0, 2);
+  Caret(2, 1);
+  Ed()->DeliverMessage(WM_CHAR, 'X', 0);
+  EXPECT_EQ(Doc(), "{1}title/" + b + "ab/[" + std::to_string(kxsTable) + "]/" + a + "X/" + a + "cd");
+}
+
 TEST_F(EditingTest, TheSelectionStaysOnItsCharacters) {
   Build("abcdef");
   Select(0, 5, 0, 3);  // backwards over "cd"
