@@ -195,6 +195,10 @@ std::string ShortCaption(std::string_view record) {
 }  // namespace
 
 void TTemplateLibrary::LoadFromBytes(std::string_view bytes, const std::string& fileName) {
+  Read(bytes, fileName, true);
+}
+
+void TTemplateLibrary::Read(std::string_view bytes, const std::string& fileName, bool decodeContracts) {
   Clear();
   fileName_ = fileName;
   state_ = TLibraryState::Loaded;
@@ -236,7 +240,7 @@ void TTemplateLibrary::LoadFromBytes(std::string_view bytes, const std::string& 
   loadedContracts_ = ContractCount(*this);
   loadedSize_ = bytes.size();
   loadedHash_ = BytesHash(bytes);
-  CheckContracts();
+  if (decodeContracts) CheckContracts();
   // Contracts of the tree that no longer decode are named whatever else is wrong.
   const std::string alsoDamaged =
       damagedContracts_.empty() ? std::string() : "\n\n另外，" + DamagedContractsText() + "已损坏，无法打开。";
@@ -391,7 +395,7 @@ std::string TTemplateLibrary::LostContractsNote(Integer contracts) const {
   if (!FileExists(backupName)) return std::string();
   TTemplateLibrary backup;
   try {
-    backup.LoadFromBytes(ReadFileBytes(backupName), backupName);
+    backup.Read(ReadFileBytes(backupName), backupName, false);
   } catch (const std::exception&) {
     // A damaged backup counts the contracts before its damage.
   }

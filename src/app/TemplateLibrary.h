@@ -193,6 +193,9 @@ class TTemplateLibrary {
 
  private:
   void Clear();
+  // LoadFromBytes; without DecodeContracts the contracts are not read as documents (for counting
+  // the contracts of a backup).
+  void Read(std::string_view bytes, const std::string& fileName, bool decodeContracts);
   // Builds the nodes; the reason the building stopped at a damaged record, empty when it did not.
   std::string BuildNodes();
   // Reads every contract of the tree as a document; the contracts that do not decode.
