@@ -89,6 +89,13 @@ class DamagedLibrarySession : public TProgramSession {
     Keys({"Home"});
     Type(word);
   }
+  // Starts the program on the sample library and types "Kept " into the contract it opened.
+  void StartAndTypeKept() {
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(WaitForMap("\nfocus Rich\n"));
+    Type("Kept ");
+    Settle();
+  }
   // Closes the main window as a window manager does (WM_DELETE_WINDOW); the program ends
   // without a fault.
   void CloseLikeAWindowManager() {
@@ -186,10 +193,7 @@ TEST_F(DamagedLibrarySession, ALibraryCutAfterAContractOpensAndItsBackupIsSetAsi
 TEST_F(DamagedLibrarySession, AnEditSurvivesAKillOnceAnotherContractIsOpened) {
   const std::string library = dir / "ZeDodo.zlk";
   const std::string sample = ReadAll(library);
-  ASSERT_NO_FATAL_FAILURE(StartProgram());
-  ASSERT_TRUE(WaitForMap("\nfocus Rich\n"));
-  Type("Kept ");
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(StartAndTypeKept());
   // The tree's first node (the folder), then down to its second contract.
   const test::TScreenRect tree = Control("TreeMB");
   ClickAt(tree.X + 40, tree.Y + 8);
@@ -213,10 +217,7 @@ TEST_F(DamagedLibrarySession, ALibraryThatCannotBeWrittenKeepsTheWindowOpenUntil
   if (test::FindProgram("python3").empty()) GTEST_SKIP() << "python3 is not installed";
   const std::string library = dir / "ZeDodo.zlk";
   const std::string sample = ReadAll(library);
-  ASSERT_NO_FATAL_FAILURE(StartProgram());
-  ASSERT_TRUE(WaitForMap("\nfocus Rich\n"));
-  Type("Kept ");
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(StartAndTypeKept());
   ASSERT_EQ(::chmod(library.c_str(), 0444), 0);
   for (int attempt = 1; attempt <= 2; ++attempt) {
     SCOPED_TRACE(attempt);
