@@ -552,16 +552,17 @@ bool TFHTMB::SaveLibraryAtClose() {
 
 bool TFHTMB::LeaveContract() {
   LibraryTimer->SetEnabled(false);
-  if (CurrentNodeIndex < 0 || !TemplateLibrary().IsContract(CurrentNodeIndex)) return true;
-  try {
-    StoreCurrentContract(CurrentNodeIndex);
-  } catch (const std::exception& e) {
-    // The document cannot be stored in the library as it stands: stay on it, so that nothing
-    // of it is lost by moving on.
-    ShowError(e);
-    return false;
+  if (CurrentNodeIndex >= 0 && TemplateLibrary().IsContract(CurrentNodeIndex)) {
+    try {
+      StoreCurrentContract(CurrentNodeIndex);
+    } catch (const std::exception& e) {
+      // The document cannot be stored in the library as it stands: stay on it, so that nothing
+      // of it is lost by moving on.
+      ShowError(e);
+      return false;
+    }
   }
-  WriteLibrary();
+  WriteLibrary();  // also what an earlier write that failed left unwritten
   return true;
 }
 
