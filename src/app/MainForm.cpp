@@ -281,7 +281,14 @@ TFHTMB::TFHTMB(TComponent* AOwner) : TForm(AOwner) {
   Rich->Options |= kxoCopyUnicode | kxoCopyRtf;
   // Drops take documents as RTF and files beside the native format, text and pictures.
   Rich->DropFormats |= 0x02 | 0x100;
-  Rich->OnChange = [this](TObject* s) { RichChange(s); };
+  Rich->OnChange = [this](TObject* s) {
+    RichChange(s);
+    ContractEdited();
+  };
+  LibraryTimer = new TTimer(this);
+  LibraryTimer->SetEnabled(false);
+  LibraryTimer->SetInterval(LibraryWriteDelay);
+  LibraryTimer->SetOnTimer([this](TObject* s) { LibraryTimerTimer(s); });
   CreatePopupMenus();
   WireCommands();
   clipboardListener_ = Clipboard().AddChangeListener([this] { UpdatePasteButton(); });
@@ -480,16 +487,22 @@ void TFHTMB::FormShow(TObject*) {
   Rich->SetVisible(false);
   Rich->SetEnabled(false);
   EnableToolBars(false);
-  // A library that cannot be read is reported, and the start-up ends there: the translation
-  // file is not handed over.
-  bool loaded = false;
+  // A library that cannot be read, or that is damaged, is reported, and the start-up ends there:
+  // the translation file is not handed over. A library whose tree is whole (cut after a record,
+  // or with a contract that does not decode) opens as a sound one after its message.
+  bool opened = false;
   try {
     LoadLibraryFile(AppPath() + LibraryFileName);
-    loaded = true;
+    opened = true;
   } catch (const std::exception& e) {
     ShowError(e);
+    const TLibraryState state = TemplateLibrary().GetState();
+    if (state == TLibraryState::Loaded || state == TLibraryState::Cut) {
+      OpenFirstNode();
+      opened = true;
+    }
   }
-  if (loaded) LoadTranslation(AppPath() + "Chinese.ini");
+  if (opened) LoadTranslation(AppPath() + "Chinese.ini");
   // The keys go to the contract that the first selection opened.
   if (Rich->CanFocus()) SetActiveControl(Rich);
 }
@@ -502,6 +515,7 @@ void TFHTMB::FormCloseQuery(TObject*, bool& CanClose) {
 }
 
 void TFHTMB::FormClose(TObject*, TCloseAction& Action) {
+  LibraryTimer->SetEnabled(false);
   if (LibraryModified) {
     try {
       StoreCurrentContract(CurrentNodeIndex);
@@ -523,15 +537,76 @@ bool TFHTMB::SaveLibraryAtClose() {
     ShowError(e);
     return false;
   }
+  libraryUnwritten_ = false;
   // A library whose file could not be read in full went to a new file: say where.
   if (library.GetState() == TLibraryState::Salvaged)
     Services().Dialogs->MessageBox("本次的合同模板库已写到新文件“" + library.GetSaveFileName() +
                                        "”；损坏的文件“" + library.GetFileName() + "”保持原样。",
                                    "信息", MB_OK | MB_ICONINFORMATION);
-  // The file on disk was not fit to replace the last good backup: say that the backup stays.
+  // What became of the backup when this session first wrote the library, when it was not the
+  // usual copy: kept (the file was not fit to replace it) or set aside under a new name.
   if (!library.GetBackupNote().empty())
     Services().Dialogs->MessageBox(library.GetBackupNote(), "信息", MB_OK | MB_ICONINFORMATION);
   return true;
+}
+
+bool TFHTMB::LeaveContract() {
+  LibraryTimer->SetEnabled(false);
+  if (CurrentNodeIndex >= 0 && TemplateLibrary().IsContract(CurrentNodeIndex)) {
+    try {
+      StoreCurrentContract(CurrentNodeIndex);
+    } catch (const std::exception& e) {
+      // The document cannot be stored in the library as it stands: stay on it, so that nothing
+      // of it is lost by moving on.
+      ShowError(e);
+      return false;
+    }
+  }
+  WriteLibrary();  // also what an earlier write that failed left unwritten
+  return true;
+}
+
+void TFHTMB::WriteLibrary() {
+  TTemplateLibrary& library = TemplateLibrary();
+  if (!libraryUnwritten_ || writing_ || !library.CanSave()) return;
+  writing_ = true;
+  try {
+    library.SaveLibraryFile();
+    libraryUnwritten_ = false;
+    writeFailed_ = false;
+  } catch (const std::exception& e) {
+    // The edits stay in the library: the timer tries again, and so do leaving a contract and
+    // the close.
+    LibraryTimer->SetEnabled(true);
+    if (!writeFailed_) {
+      writeFailed_ = true;
+      Services().Dialogs->MessageBox(
+          std::string("合同模板库没有写入磁盘：") + e.what() +
+              "\n\n修改保留在程序中；程序过一分钟、离开合同时和关闭时都会再写。",
+          SharedMessages().Error, MB_OK | MB_ICONSTOP);
+    }
+  }
+  writing_ = false;
+}
+
+void TFHTMB::ContractEdited() {
+  if (!shownRecord_.IsValid()) return;
+  // Each edit starts the minute again: the library is written when the person pauses.
+  LibraryTimer->SetEnabled(false);
+  LibraryTimer->SetEnabled(true);
+}
+
+void TFHTMB::LibraryTimerTimer(TObject*) {
+  LibraryTimer->SetEnabled(false);
+  if (writing_) return;
+  if (CurrentNodeIndex >= 0 && TemplateLibrary().IsContract(CurrentNodeIndex)) {
+    try {
+      StoreCurrentContract(CurrentNodeIndex);
+    } catch (const std::exception& e) {
+      ShowError(e);  // the edits stay in the editor, and leaving the contract says it again
+    }
+  }
+  WriteLibrary();
 }
 
 void TFHTMB::ShowError(const std::exception& e) {
@@ -569,6 +644,10 @@ void TFHTMB::LoadLibraryFile(const std::string& fileName) {
     throw;
   }
   BuildTree();
+  OpenFirstNode();
+}
+
+void TFHTMB::OpenFirstNode() {
   if (TreeMB->Items().Count() >= 2) TreeMB->SetSelected(TreeMB->Items().Item(1));
 }
 
@@ -598,20 +677,13 @@ bool TFHTMB::StoreCurrentContract(Integer index) {
   editor.GetModified = [this] { return Rich->GetModified(); };
   editor.SaveToString = [this] { return AnsiString(Rich->SaveToString()); };
   editor.SetModified = [this](bool v) { Rich->SetModified(v); };
-  return TemplateLibrary().StoreCurrentContract(index, shownRecord_, editor);
+  const bool stored = TemplateLibrary().StoreCurrentContract(index, shownRecord_, editor);
+  if (stored) libraryUnwritten_ = true;
+  return stored;
 }
 
 void TFHTMB::TreeMBChanging(TObject*, TTreeNode*, bool& AllowChange) {
-  AllowChange = true;
-  if (CurrentNodeIndex < 0 || !TemplateLibrary().IsContract(CurrentNodeIndex)) return;
-  try {
-    StoreCurrentContract(CurrentNodeIndex);
-  } catch (const std::exception& e) {
-    // The document cannot be stored in the library as it stands: stay on it, so that nothing
-    // of it is lost by moving on.
-    ShowError(e);
-    AllowChange = false;
-  }
+  AllowChange = LeaveContract();
 }
 
 void TFHTMB::TreeMBChange(TObject*, TTreeNode* Node) {
@@ -875,7 +947,9 @@ void TFHTMB::ImportFile(bool append) {
   // Without a text converter the person learns why Word and HTML files are not offered.
   if (entries.front().Kind != TImportKind::Word) title += " (" + MissingConverterText() + ")";
   std::unique_ptr<TOpenDialog> dialog = PrepareFileDialog(title, AppPath(), filter, true, "rtf");
-  if (dialog->Execute()) {
+  // A file imported over the contract replaces what the person edited: the edits go to the
+  // library and to the disk first, as when the contract is left.
+  if (dialog->Execute() && (append || LeaveContract())) {
     // As in the export, a file's own extension of a type the dialog offers decides its reader
     // ("u8.txt" is read as text whichever type is chosen); the chosen type serves other names.
     const Integer typed = dialog->FilterIndexOf(dialog->FileName);
@@ -912,6 +986,7 @@ void TFHTMB::ImportFile(bool append) {
     else if (!Rich->LastImportNotice.empty())
       Services().Dialogs->MessageBox("导入 " + ExtractFileName(file) + ": " + Rich->LastImportNotice,
                                      "信息", MB_OK | MB_ICONINFORMATION);
+    if (ok) ContractEdited();
   }
   LibraryModified = true;
 }

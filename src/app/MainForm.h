@@ -3,7 +3,9 @@
 // view or the contract editor on the right, the menu bar and tool bars above, the status bar
 // below. It loads the template library when it is first shown, opens the contract selected in the
 // tree in the editor, stores an edited contract back into its record when the selection moves
-// away, and writes the library when it closes.
+// away, and writes the library when it closes. So that a crash or a kill loses little, it also
+// writes the library when the person leaves an edited contract and a minute after the last edit
+// of the open contract.
 #include <functional>
 #include <memory>
 #include <string>
@@ -115,10 +117,23 @@ class TFHTMB : public TForm {
   void ScrollBox1MouseWheelUp(TObject* Sender, TShiftState Shift, TPoint MousePos, bool& Handled);
 
   // The library and the tree.
+  // Loads the library and builds the tree; a library read whole opens its node 1 (the error of
+  // a library that did not load is raised after the tree is built).
   void LoadLibraryFile(const std::string& fileName);
   // Stores the editor's document into the record at Index when it is the contract the editor
   // shows, the document is modified and not read-only. Answers whether it stored.
   bool StoreCurrentContract(Integer index);
+  // The person leaves the open contract (another node opened, a file imported over it): its
+  // edits are stored and the library is written. False when the document cannot be stored as
+  // it stands (the error is shown): the person stays on it, so that nothing is lost.
+  bool LeaveContract();
+  // Writes the library when it holds stored edits not yet on the disk. A failed write is said
+  // once until a write succeeds again; the edits stay in the library and the timer tries again.
+  void WriteLibrary();
+  // Fires a minute after the last edit of the open contract: stores it and writes the library.
+  TTimer* LibraryTimer = nullptr;
+  static constexpr Cardinal LibraryWriteDelay = 60000;
+  void LibraryTimerTimer(TObject* Sender);
   // Writes the library at close. A library that could not be read is never written. When
   // writing fails the error is shown and the answer is False: the window stays open.
   bool SaveLibraryAtClose();
@@ -241,6 +256,10 @@ class TFHTMB : public TForm {
   // caret-change event alone), attaching them again afterwards, also on an error.
   void WithEventsDetached(bool cellEnterToo, const std::function<void()>& action);
   void BuildTree();
+  // Selects the node at tree index 1, as a library read whole opens.
+  void OpenFirstNode();
+  // An edit of the open contract: the timer starts again.
+  void ContractEdited();
   void OpenContract(Integer index, TTreeNode* node);
   void EnableToolBars(bool enabled);
   void ClearFolderLabels();
@@ -261,6 +280,9 @@ class TFHTMB : public TForm {
 
   std::vector<TFolderLabel*> folderLabels_;
   TLibraryRecordId shownRecord_;
+  bool libraryUnwritten_ = false;  // edits stored in the library that the disk does not hold
+  bool writeFailed_ = false;       // the last write failed (and was said)
+  bool writing_ = false;
   // The status bar's note of where the last export wrote its file, while no viewer opened it.
   std::string exportNote_;
   Integer clipboardListener_ = 0;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
+#include "app/Startup.h"
 #include "editor/control/PageWeaver.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
@@ -76,6 +78,27 @@ TRecordFields ReadRecordFields(std::string_view record) {
   return f;
 }
 
+// Whether a record of Level may follow the nodes built so far: the first at level 0, any other
+// at most one deeper than the one before it, never below 0. Only such a record has a parent.
+bool LevelFollows(Integer level, const std::vector<TLibraryNode>& nodes) {
+  const Integer deepest = nodes.empty() ? 0 : nodes.back().Level + 1;
+  return level >= 0 && level <= deepest;
+}
+
+// Why a contract's content does not open as a document; empty when it does (or is empty, a
+// contract never edited). The document classes the reader needs are registered here, so that
+// the answer never depends on whether the caller registered them.
+std::string ContractProblem(std::string_view content) {
+  if (content.empty()) return std::string();
+  RegisterSystemClasses();
+  try {
+    CheckDocString(content);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return std::string();
+}
+
 }  // namespace
 
 AnsiString GetRecordCaption(std::string_view record) {
@@ -119,7 +142,12 @@ AnsiString MakeLibraryRecord(std::string_view caption, Integer level, Integer ki
 
 void TTemplateLibrary::Clear() {
   loadedContracts_ = 0;
+  loadedSize_ = 0;
+  loadedHash_ = 0;
+  backupTaken_ = false;
   backupNote_.clear();
+  setAsideName_.clear();
+  damagedContracts_.clear();
   records_.clear();
   nodes_.clear();
   loadError_.clear();
@@ -149,6 +177,8 @@ bool EndsWithEndMarker(std::string_view record) {
   return record.size() >= 2 * MarkerLen && record.substr(record.size() - MarkerLen) == LibEndMarker;
 }
 
+size_t BytesHash(std::string_view bytes) { return std::hash<std::string_view>()(bytes); }
+
 Integer ContractCount(const TTemplateLibrary& library) {
   Integer n = 0;
   for (const TLibraryNode& node : library.Nodes()) n += node.IsContract ? 1 : 0;
@@ -165,6 +195,10 @@ std::string ShortCaption(std::string_view record) {
 }  // namespace
 
 void TTemplateLibrary::LoadFromBytes(std::string_view bytes, const std::string& fileName) {
+  Read(bytes, fileName, true);
+}
+
+void TTemplateLibrary::Read(std::string_view bytes, const std::string& fileName, bool decodeContracts) {
   Clear();
   fileName_ = fileName;
   state_ = TLibraryState::Loaded;
@@ -204,11 +238,18 @@ void TTemplateLibrary::LoadFromBytes(std::string_view bytes, const std::string& 
   }
   const std::string damaged = BuildNodes();
   loadedContracts_ = ContractCount(*this);
+  loadedSize_ = bytes.size();
+  loadedHash_ = BytesHash(bytes);
+  if (decodeContracts) CheckContracts();
+  // Contracts of the tree that no longer decode are named whatever else is wrong.
+  const std::string alsoDamaged =
+      damagedContracts_.empty() ? std::string() : "\n\n另外，" + DamagedContractsText() + "已损坏，无法打开。";
   if (state_ == TLibraryState::Salvaged) {
     loadError_ = Format("合同模板库“%s”不以记录开始，其中的记录无法全部分清。\n\n模板树列出其后能读出"
                         "的节点%s。关闭程序时，本次的模板库写到新文件“%s”，这个文件保持原样。",
                         {fileName_, damaged.empty() ? std::string() : "（" + damaged + "，树到此为止）",
-                         besideName_});
+                         besideName_}) +
+                 alsoDamaged;
     throw ELibraryError(loadError_);
   }
   // The writer ends every record with CR LF, the last one too: a file whose last record is whole
@@ -222,7 +263,8 @@ void TTemplateLibrary::LoadFromBytes(std::string_view bytes, const std::string& 
       loadError_ = Format("合同模板库“%s”在第 %d 条记录（“%s”）之后没有记录分隔符就结束了：文件被截断，"
                           "其后的记录可能已经丢失。\n\n模板树列出读到的全部节点，可以照常打开和修改。"
                           "关闭程序时，这些记录写回这个文件；备份文件“%s”不被替换。",
-                          {fileName_, RecordCount(), ShortCaption(records_.back()), GetBackupFileName()});
+                          {fileName_, RecordCount(), ShortCaption(records_.back()), GetBackupFileName()}) +
+                   alsoDamaged;
       throw ELibraryError(loadError_);
     }
   }
@@ -231,16 +273,43 @@ void TTemplateLibrary::LoadFromBytes(std::string_view bytes, const std::string& 
     loadError_ = Format("合同模板库“%s”的%s。\n\n模板树只列出这条记录之前的节点，可以照常打开和修改。"
                         "关闭程序时，全部记录（连同损坏的记录）按原样写回这个文件，只有修改过的合同"
                         "换成新的内容；备份文件不被替换。",
-                        {fileName_, damaged});
+                        {fileName_, damaged}) +
+                 alsoDamaged;
+    throw ELibraryError(loadError_);
+  }
+  if (!damagedContracts_.empty()) {
+    loadError_ = Format("合同模板库“%s”中的%s已损坏，无法打开。\n\n模板树列出全部节点，其余的合同可以照常"
+                        "打开和修改。关闭程序时，模板库照常写回，损坏的合同保持原样；备份文件“%s”"
+                        "保持原样，不被替换。",
+                        {fileName_, DamagedContractsText(), GetBackupFileName()});
     throw ELibraryError(loadError_);
   }
 }
 
-// Builds node i from record i. A record's parent is the last node built one level up. A level
-// deeper than the previous record's plus one has no such parent in a file this program wrote;
-// such a record is placed one level below the previous record instead (a negative level at the
-// top), so that every record is shown and node i still belongs to record i. The record's bytes
-// stay as they are. A record that cannot be read stops the building: the nodes before it stay.
+void TTemplateLibrary::CheckContracts() {
+  damagedContracts_.clear();
+  for (Integer i = 0; i < NodeCount(); ++i)
+    if (nodes_[size_t(i)].IsContract && !ContractProblem(GetRecordContent(records_[size_t(i)])).empty())
+      damagedContracts_.push_back(i);
+}
+
+// "合同“甲”（第 2 条记录）", several joined, at most five named.
+std::string TTemplateLibrary::DamagedContractsText() const {
+  std::string text = "合同";
+  const size_t named = std::min<size_t>(damagedContracts_.size(), 5);
+  for (size_t k = 0; k < named; ++k) {
+    const Integer i = damagedContracts_[k];
+    text += Format("%s“%s”（第 %d 条记录）", {k ? "、" : "", ShortCaption(records_[size_t(i)]), i + 1});
+  }
+  if (named < damagedContracts_.size())
+    text += Format("等 %d 份合同", {Integer(damagedContracts_.size())});
+  return text;
+}
+
+// Builds node i from record i. A record's parent is the last node built one level up. A record
+// that cannot be read, or whose level has no parent (below 0, or more than one deeper than the
+// record before it, which the program's writer never makes), stops the building: the nodes
+// before it stay, so that node i always belongs to record i.
 std::string TTemplateLibrary::BuildNodes() {
   nodes_.clear();
   std::vector<Integer> lastAtLevel;  // index of the last node built on each level
@@ -248,13 +317,16 @@ std::string TTemplateLibrary::BuildNodes() {
     TRecordFields f;
     try {
       f = ReadRecordFields(records_[i]);
+      if (!LevelFollows(f.Level, nodes_))
+        throw ELibraryError(nodes_.empty()
+                                ? Format("第一条记录的层级是 %d，不是 0", {f.Level})
+                                : Format("层级 %d 不能跟在层级为 %d 的记录之后", {f.Level, nodes_.back().Level}));
     } catch (const ELibraryError& e) {
       return Format("第 %d 条记录（“%s”）已损坏：%s", {Integer(i + 1), ShortCaption(records_[i]), e.Message});
     }
-    Integer deepest = nodes_.empty() ? 0 : nodes_.back().Level + 1;
     TLibraryNode node;
     node.Caption = GetRecordCaption(records_[i]);
-    node.Level = std::clamp(f.Level, 0, deepest);
+    node.Level = f.Level;
     node.Parent = node.Level == 0 ? -1 : lastAtLevel[size_t(node.Level - 1)];
     node.IsContract = f.Kind != 0;
     lastAtLevel.resize(size_t(node.Level) + 1);
@@ -274,10 +346,9 @@ void TTemplateLibrary::AppendRecord(std::string_view caption, Integer level, Int
                                     std::string_view content) {
   if (state_ != TLibraryState::Loaded)
     throw ELibraryError("The template library cannot take new records");
-  Integer deepest = nodes_.empty() ? 0 : nodes_.back().Level + 1;
-  if (level < 0 || level > deepest)
+  if (!LevelFollows(level, nodes_))
     throw ELibraryError(Format("A library record of level %d cannot follow one of level %d",
-                               {level, deepest - 1}));
+                               {level, nodes_.empty() ? -1 : nodes_.back().Level}));
   AnsiString record = MakeLibraryRecord(caption, level, kind, content);
   records_.push_back(std::move(record));
   BuildNodes();
@@ -291,14 +362,17 @@ std::string TTemplateLibrary::GetSaveFileName() const {
   return state_ == TLibraryState::Salvaged ? besideName_ : fileName_;
 }
 
-// "ZeDodo(恢复).zlk" beside the library, or "ZeDodo(恢复2).zlk" and so on when that is taken.
-std::string TTemplateLibrary::FreeBesideName() const {
-  const std::string ext = ExtractFileExt(fileName_);
-  const std::string stem = fileName_.substr(0, fileName_.size() - ext.size());
+std::string TTemplateLibrary::FreeNameBeside(const std::string& label, const std::string& ext) const {
+  const std::string stem = fileName_.substr(0, fileName_.size() - ExtractFileExt(fileName_).size());
   for (Integer n = 1;; ++n) {
-    const std::string name = stem + "(恢复" + (n > 1 ? IntToStr(n) : std::string()) + ")" + ext;
+    const std::string name = stem + "(" + label + (n > 1 ? IntToStr(n) : std::string()) + ")" + ext;
     if (!FileExists(name) && !DirectoryExists(name)) return name;
   }
+}
+
+// "ZeDodo(恢复).zlk" beside the library, or "ZeDodo(恢复2).zlk" and so on when that is taken.
+std::string TTemplateLibrary::FreeBesideName() const {
+  return FreeNameBeside("恢复", ExtractFileExt(fileName_));
 }
 
 std::string TTemplateLibrary::FileBytes() const {
@@ -313,48 +387,74 @@ std::string TTemplateLibrary::FileBytes() const {
   return out;
 }
 
-namespace {
-
-// A backup is only made of a library that is worth keeping: not empty, every record read
-// completely, and every contract opening as a document (the reader that opens a contract, within
-// its bounds). A file whose records parse but whose content is damaged would otherwise replace
-// the last good copy. Probe holds the library read.
-bool WorthABackup(const std::string& bytes, TTemplateLibrary& probe) {
-  if (bytes.empty()) return false;
-  try {
-    probe.LoadFromBytes(bytes, std::string());
-    if (probe.GetState() != TLibraryState::Loaded) return false;
-    for (Integer i = 0; i < probe.RecordCount(); ++i) {
-      if (!probe.IsContract(i)) continue;
-      const AnsiString content = GetRecordContent(probe.GetRecord(i));
-      if (!content.empty()) CheckDocString(content);
-    }
-  } catch (const std::exception&) {
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-// Nor does a sound file replace a backup that holds more contracts, when no contract was deleted
-// in this session: the contracts it lacks were lost outside the program (a file cut just after a
+// A sound file does not replace a backup that holds more contracts: the contracts it lacks were
+// lost outside the program (the program has no command that deletes one; a file cut just after a
 // record's CR LF reads as a sound library). Says so, or answers empty.
-std::string TTemplateLibrary::LostContractsNote(const TTemplateLibrary& onDisk) const {
+std::string TTemplateLibrary::LostContractsNote(Integer contracts) const {
   const std::string backupName = GetBackupFileName();
   if (!FileExists(backupName)) return std::string();
   TTemplateLibrary backup;
   try {
-    backup.LoadFromBytes(ReadFileBytes(backupName), backupName);
+    backup.Read(ReadFileBytes(backupName), backupName, false);
   } catch (const std::exception&) {
     // A damaged backup counts the contracts before its damage.
   }
-  const Integer kept = ContractCount(onDisk), backedUp = ContractCount(backup);
-  const Integer deleted = std::max(0, loadedContracts_ - ContractCount(*this));
-  if (kept >= backedUp || deleted > 0) return std::string();
-  return Format("合同模板库“%s”中只有 %d 份合同，备份文件“%s”中有 %d 份，而本次没有删除任何合同：其余"
-                "的合同可能在程序之外丢失了。备份文件保持原样，没有被替换。",
-                {fileName_, kept, backupName, backedUp});
+  const Integer backedUp = ContractCount(backup);
+  if (contracts >= backedUp) return std::string();
+  return Format("合同模板库“%s”中只有 %d 份合同，备份文件“%s”中有 %d 份：其余的合同可能在程序之外"
+                "丢失了。",
+                {fileName_, contracts, backupName, backedUp});
+}
+
+// The first save's backup step. The file on disk is copied to the backup only when it is worth
+// keeping: not empty, every record read, every contract decoding (a file still as it was read
+// has been decoded at the load). A backup that holds more contracts is first set aside.
+void TTemplateLibrary::TakeBackup(const std::string& target) {
+  backupNote_.clear();
+  setAsideName_.clear();
+  if (!FileExists(target)) {
+    backupTaken_ = true;  // nothing on disk to keep
+    return;
+  }
+  const std::string old = ReadFileBytes(target);
+  const std::string backupName = GetBackupFileName();
+  std::string problem;
+  Integer contracts = loadedContracts_;
+  if (old.empty()) {
+    problem = "磁盘上的模板库文件是空的";
+  } else if (old.size() == loadedSize_ && BytesHash(old) == loadedHash_) {
+    if (!damagedContracts_.empty()) problem = "其中的" + DamagedContractsText() + "已损坏，无法打开";
+  } else {
+    // Changed on disk since the load: read again.
+    TTemplateLibrary onDisk;
+    try {
+      onDisk.LoadFromBytes(old, target);
+    } catch (const std::exception&) {
+    }
+    contracts = ContractCount(onDisk);
+    if (onDisk.GetState() != TLibraryState::Loaded)
+      problem = "磁盘上的模板库文件在程序之外被改动，已不完整或已损坏";
+    else if (!onDisk.damagedContracts_.empty())
+      problem = "磁盘上的模板库文件在程序之外被改动，其中的" + onDisk.DamagedContractsText() + "已损坏，无法打开";
+  }
+  if (!problem.empty()) {
+    backupNote_ = Format("合同模板库“%s”%s：备份文件“%s”保持原样，没有被替换。",
+                         {target, "（" + problem + "）", backupName});
+    backupTaken_ = true;
+    return;
+  }
+  const std::string lost = LostContractsNote(contracts);
+  if (!lost.empty()) {
+    // The old backup is kept whole under a name of its own, then the backup follows the library.
+    const std::string setAside = FreeNameBeside("丢失合同前的备份", LibraryBackupExt);
+    WriteFileAtomic(setAside, ReadFileBytes(backupName));
+    setAsideName_ = setAside;
+    backupNote_ = lost + Format("原来的备份文件已另存为“%s”，不会被删除；备份文件“%s”现在是本次启动时的"
+                                "模板库。",
+                                {setAside, backupName});
+  }
+  WriteFileAtomic(backupName, old);
+  backupTaken_ = true;
 }
 
 void TTemplateLibrary::SaveLibraryFile() {
@@ -376,15 +476,7 @@ void TTemplateLibrary::SaveLibraryFile() {
   const std::string target = GetSaveFileName();
   if (FileIsReadOnly(target))
     throw EFCreateError("Cannot create file \"" + target + "\". The file is read-only.");
-  backupNote_.clear();
-  if (state_ == TLibraryState::Loaded && FileExists(target)) {
-    const std::string old = ReadFileBytes(target);
-    TTemplateLibrary onDisk;
-    if (WorthABackup(old, onDisk)) {
-      backupNote_ = LostContractsNote(onDisk);
-      if (backupNote_.empty()) WriteFileAtomic(GetBackupFileName(), old);
-    }
-  }
+  if (state_ == TLibraryState::Loaded && !backupTaken_) TakeBackup(target);
   WriteFileAtomic(target, FileBytes());
   if (state_ == TLibraryState::Salvaged) besideWritten_ = true;
 }

@@ -102,12 +102,14 @@ struct TStoreBackEditor {
 class TTemplateLibrary {
  public:
   // Reads the file (its name matched without regard to letter case) into the records and builds
-  // the tree nodes. On failure the error is raised after the state is set: EFOpenError when the
-  // file cannot be read, ELibraryError when it is empty, holds no record, does not begin with a
-  // record or a record is damaged; its message says what the close will then do. A damaged
-  // library keeps the nodes before the damaged record. A record whose level is more than one
-  // deeper than the previous record's becomes a child of the previous record (a negative level a
-  // top-level node), so that node i always belongs to record i; its bytes stay as read.
+  // the tree nodes, then reads every contract of the tree as opening it would (a contract whose
+  // document no longer decodes is listed in DamagedContracts). On failure the error is raised
+  // after the state is set: EFOpenError when the file cannot be read, ELibraryError when it is
+  // empty, holds no record, does not begin with a record, a record is damaged or a contract does
+  // not decode; its message says what the close will then do. A damaged library keeps the nodes
+  // before the damaged record. A record whose level is below 0, or more than one deeper than the
+  // previous record's (the first record's must be 0), is a damaged record: the program's writer
+  // never makes one (AppendRecord refuses it), and it has no parent in the tree.
   void LoadLibraryFile(const std::string& fileName);
   // The same from bytes already read; FileName is where SaveLibraryFile writes.
   void LoadFromBytes(std::string_view bytes, const std::string& fileName);
@@ -119,20 +121,35 @@ class TTemplateLibrary {
   void AppendRecord(std::string_view caption, Integer level, Integer kind, std::string_view content);
 
   // Writes every record, each followed by CR LF (a damaged record as it was read), atomically to
-  // GetSaveFileName. Before a library that loaded completely replaces its file, the file on disk
-  // is copied to the backup (same name, extension ".mbb"; written beside it and renamed) when it
-  // is not empty, reads completely as a library, every contract opens as a document
-  // (CheckDocString), and it holds no fewer contracts than the backup unless contracts were
-  // deleted in this session; otherwise the last backup stays (GetBackupNote). Raises
-  // ELibraryError when the library may not be written (NotLoaded, Unreadable), EFCreateError
-  // when the target or the backup is read-only, and the platform's file errors with their reason
-  // when reading the old file or writing fails; the library file is then left as it was.
+  // GetSaveFileName (a temporary file beside it, flushed to the disk, renamed over it).
+  //
+  // The backup (same name, extension ".mbb") is taken once per load, at the first save: before a
+  // library that loaded completely replaces its file for the first time, the file on disk is
+  // copied to the backup (written beside it and renamed), so that the backup holds the library
+  // as it was when it was read. Only a file worth keeping is copied: not empty, read completely
+  // as a library, every contract decoding as a document. A file that is not is never copied, and
+  // the last backup stays (GetBackupNote says why). A sound file that holds fewer contracts than
+  // the backup (contracts lost outside the program: a file cut just after a record's CR LF reads
+  // as sound) first moves the backup's bytes to a new file beside it that is never replaced
+  // ("ZeDodo(丢失合同前的备份).mbb", numbered when taken; GetSetAsideBackupName), then becomes the
+  // backup, so that later saves follow the library again. Later saves of the same load leave the
+  // backup alone. A damaged, cut or salvaged library never touches the backup.
+  //
+  // Raises ELibraryError when the library may not be written (NotLoaded, Unreadable),
+  // EFCreateError when the target or the backup is read-only, and the platform's file errors with
+  // their reason when reading the old file or writing fails; the library file is then left as it
+  // was, and the next save tries again (the backup too, when it was not taken yet).
   void SaveLibraryFile();
-  // Why the last SaveLibraryFile kept the backup though the file on disk read as a sound
-  // library: it held fewer contracts (a message for the person, naming both files). Empty when
-  // the backup was replaced, or kept for a file that was not sound (silently, as the load of a
-  // damaged library already said) or that did not exist.
+  // What the person should learn about the backup at the close: why the first save of this load
+  // kept the last backup (a contract that does not decode, a file that was not sound), or that it
+  // set the backup aside under a new name (the file held fewer contracts). Empty when the backup
+  // was taken as usual, when there was no file to copy, and for a damaged, cut or salvaged
+  // library, whose load already said that the backup stays.
   const std::string& GetBackupNote() const { return backupNote_; }
+  // The file the first save set the old backup aside to; empty when it set none aside.
+  const std::string& GetSetAsideBackupName() const { return setAsideName_; }
+  // Indices of the contracts in the tree whose document did not decode when the library loaded.
+  const std::vector<Integer>& DamagedContracts() const { return damagedContracts_; }
   bool CanSave() const {
     return state_ == TLibraryState::Loaded || state_ == TLibraryState::Damaged ||
            state_ == TLibraryState::Cut || state_ == TLibraryState::Salvaged;
@@ -176,11 +193,23 @@ class TTemplateLibrary {
 
  private:
   void Clear();
+  // LoadFromBytes; without DecodeContracts the contracts are not read as documents (for counting
+  // the contracts of a backup).
+  void Read(std::string_view bytes, const std::string& fileName, bool decodeContracts);
   // Builds the nodes; the reason the building stopped at a damaged record, empty when it did not.
   std::string BuildNodes();
+  // Reads every contract of the tree as a document; the contracts that do not decode.
+  void CheckContracts();
+  std::string DamagedContractsText() const;
+  // A name beside the library that no file or folder has: stem + "(" + Label + ")" + Ext, the
+  // label numbered from 2 when that is taken.
+  std::string FreeNameBeside(const std::string& label, const std::string& ext) const;
   std::string FreeBesideName() const;
-  // Why the sound library file OnDisk may not replace the backup; empty when it may.
-  std::string LostContractsNote(const TTemplateLibrary& onDisk) const;
+  // The backup step of the first save of a sound library whose file is Target.
+  void TakeBackup(const std::string& target);
+  // Why the sound library file OnDisk (Contracts contracts) may not replace the backup as it
+  // stands; empty when it may.
+  std::string LostContractsNote(Integer contracts) const;
 
   std::vector<AnsiString> records_;
   std::vector<TLibraryNode> nodes_;
@@ -189,7 +218,14 @@ class TTemplateLibrary {
   bool besideWritten_ = false;
   std::string loadError_;
   std::string backupNote_;
+  std::string setAsideName_;
+  std::vector<Integer> damagedContracts_;
   Integer loadedContracts_ = 0;  // contracts in the tree when the library was read
+  // The file as it was read, for the first save's backup step: its size and a hash of its
+  // bytes, so that a file still as it was read is not decoded a second time.
+  size_t loadedSize_ = 0;
+  size_t loadedHash_ = 0;
+  bool backupTaken_ = false;  // the backup step of this load is done
   TLibraryState state_ = TLibraryState::NotLoaded;
   Cardinal generation_ = 0;
 };

@@ -3,7 +3,9 @@
 // damaged record is opened and edited; the window is closed as a window manager closes it; the
 // library keeps the edit, and the damaged record and the records after it byte for byte; a
 // second start finds the edit there and takes another one. A library that cannot be written:
-// the close shows why and the window stays open with the edit, until a close can write it.
+// the close shows why and the window stays open with the edit, until a close can write it. An
+// edit reaches the disk when the person opens another contract, so that a kill loses nothing.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -87,6 +89,13 @@ class DamagedLibrarySession : public TProgramSession {
     Keys({"Home"});
     Type(word);
   }
+  // Starts the program on the sample library and types "Kept " into the contract it opened.
+  void StartAndTypeKept() {
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(WaitForMap("\nfocus Rich\n"));
+    Type("Kept ");
+    Settle();
+  }
   // Closes the main window as a window manager does (WM_DELETE_WINDOW); the program ends
   // without a fault.
   void CloseLikeAWindowManager() {
@@ -139,10 +148,12 @@ TEST_F(DamagedLibrarySession, EditsBeforeADamagedRecordSurviveTheCloseAndTheRest
 }
 
 // A library cut after its first contract, the last good backup beside it. Cut right after the
-// record's end marker: the load says the file was cut and the close keeps the backup. The file
-// the close wrote ends with its CR LF, as one cut after a record's CR LF does, which reads as a
-// sound library: the next close keeps the backup too, and says why in a message.
-TEST_F(DamagedLibrarySession, ALibraryCutAfterAContractNeverReplacesTheBackup) {
+// record's end marker: the load says the file was cut, then opens the first contract as a sound
+// library does, and the close keeps the backup. The file the close wrote ends with its CR LF, as
+// one cut after a record's CR LF does, which reads as a sound library with fewer contracts than
+// the backup: the next close sets the old backup aside under a name of its own, says so, and the
+// backup follows the library from then on.
+TEST_F(DamagedLibrarySession, ALibraryCutAfterAContractOpensAndItsBackupIsSetAsideOnce) {
   if (test::FindProgram("python3").empty()) GTEST_SKIP() << "python3 is not installed";
   const std::string sample = ReadAll(dir / "ZeDodo.zlk");
   const size_t third = sample.find("nqxV3", sample.find("nqxV3", 5) + 5);
@@ -153,6 +164,8 @@ TEST_F(DamagedLibrarySession, ALibraryCutAfterAContractNeverReplacesTheBackup) {
   WriteAll(dir / "ZeDodo.mbb", sample);
 
   ASSERT_NO_FATAL_FAILURE(StartOnTheDamagedLibrary("cut"));
+  ASSERT_TRUE(WaitForMap("\nfocus Rich\n")) << ReadAll(dir / "map.txt");
+  Shot("cut-opened");
   ASSERT_NO_FATAL_FAILURE(CloseLikeAWindowManager());
   EXPECT_EQ(ReadAll(dir / "ZeDodo.zlk"), kept);
   EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), sample);
@@ -164,13 +177,36 @@ TEST_F(DamagedLibrarySession, ALibraryCutAfterAContractNeverReplacesTheBackup) {
   Run({"python3", std::string(KX_SOURCE_DIR) + "/tests/support/wm_close.py", windows[0]});
   ASSERT_TRUE(FocusWindow("信息")) << ReadAll(dir / "program.log");
   WaitForStillScreen();
-  Shot("backup-kept");
+  Shot("backup-set-aside");
   Keys({"Return"});
   int status = -1;
   ASSERT_TRUE(program->Wait(StepLimit, status)) << "the program did not close";
   EXPECT_EQ(status, 0) << ReadAll(dir / "program.log");
   program.reset();
   EXPECT_EQ(ReadAll(dir / "ZeDodo.zlk"), kept);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), kept);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo(丢失合同前的备份).mbb"), sample);
+}
+
+// An edit, then another contract opened in the tree: the library on the disk holds the edit at
+// once, so that a kill of the program loses nothing; the backup is the library of the start.
+TEST_F(DamagedLibrarySession, AnEditSurvivesAKillOnceAnotherContractIsOpened) {
+  const std::string library = dir / "ZeDodo.zlk";
+  const std::string sample = ReadAll(library);
+  ASSERT_NO_FATAL_FAILURE(StartAndTypeKept());
+  // The tree's first node (the folder), then down to its second contract.
+  const test::TScreenRect tree = Control("TreeMB");
+  ClickAt(tree.X + 40, tree.Y + 8);
+  Keys({"Down", "Down"});
+  Settle();
+  Shot("another-contract");
+  ASSERT_TRUE(test::WaitFor(StepLimit, [&] { return ReadAll(library) != sample; }));
+  ASSERT_EQ(::kill(program->Pid(), SIGKILL), 0);
+  int status = 0;
+  ASSERT_TRUE(program->Wait(StepLimit, status));
+  EXPECT_TRUE(WIFSIGNALED(status));
+  program.reset();
+  EXPECT_TRUE(Contains(ReadStoredContract(library).Texts, "Kept"));
   EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), sample);
 }
 
@@ -181,10 +217,7 @@ TEST_F(DamagedLibrarySession, ALibraryThatCannotBeWrittenKeepsTheWindowOpenUntil
   if (test::FindProgram("python3").empty()) GTEST_SKIP() << "python3 is not installed";
   const std::string library = dir / "ZeDodo.zlk";
   const std::string sample = ReadAll(library);
-  ASSERT_NO_FATAL_FAILURE(StartProgram());
-  ASSERT_TRUE(WaitForMap("\nfocus Rich\n"));
-  Type("Kept ");
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(StartAndTypeKept());
   ASSERT_EQ(::chmod(library.c_str(), 0444), 0);
   for (int attempt = 1; attempt <= 2; ++attempt) {
     SCOPED_TRACE(attempt);

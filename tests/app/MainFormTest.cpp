@@ -127,10 +127,24 @@ class MainFormTest : public ::testing::Test {
     form->Rich->GetValue()->AppendItem(Gbk(utf8), item);
     form->Rich->FormatTail();
     form->Rich->SetModified(true);
-    form->RichChange(form->Rich);
+    form->Rich->OnChange(form->Rich);  // the editor reports the change
   }
 
   std::string RecordContent(Integer i) { return GetRecordContent(TemplateLibrary().GetRecord(i)); }
+  // A record's content in the library file on disk (a library with a contract that does not
+  // decode is read whole all the same).
+  std::string StoredContent(Integer i) {
+    TTemplateLibrary stored;
+    try {
+      stored.LoadLibraryFile(LibraryPath());
+    } catch (const ELibraryError&) {
+    }
+    return GetRecordContent(stored.GetRecord(i));
+  }
+  // A library whose contracts all open: 0 folder; 1, 2 contracts.
+  std::string WriteSoundLibrary() {
+    return WriteLibrary({{"合同范本", 0, 0, ""}, {"劳动合同", 1, 1, contractA}, {"买卖合同", 1, 1, contractB}});
+  }
 
   std::vector<std::string> MessageTexts() const {
     std::vector<std::string> texts;
@@ -180,7 +194,11 @@ TEST_F(MainFormTest, ShowingLoadsTheTreeAndOpensTheSecondNode) {
   EXPECT_TRUE(ToolBarsEnabled(true));
   EXPECT_TRUE(form->Rich->GetShowPageMargin());
   EXPECT_EQ(form->Translations, std::vector<std::string>{dir / "Chinese.ini"});
-  EXPECT_TRUE(services->Dialogs.Calls.empty());
+  // The contract whose content is no document is named at the load, in the person's language;
+  // the library opens as a sound one after the message.
+  ASSERT_EQ(MessageTexts().size(), 1u);
+  EXPECT_NE(MessageTexts()[0].find("合同“坏合同”（第 5 条记录）已损坏，无法打开"), std::string::npos)
+      << MessageTexts()[0];
 
   // An empty contract opens as an empty document: the editor gives it its one empty item.
   form->SelectNode(3);
@@ -277,23 +295,6 @@ TEST_F(MainFormTest, TheFolderViewDrawsItsDividerAndScrollsByEightUnits) {
   EXPECT_EQ(box->VertScrollBar.Position, 8);
 }
 
-// A record more than one level deeper than the one before it still belongs to the tree node of
-// its own index: selecting a node opens its own record.
-TEST_F(MainFormTest, ALevelJumpKeepsNodeAndRecordInStep) {
-  WriteLibrary({{"目录", 0, 0, ""},
-                {"深层合同", 3, 1, contractB},
-                {"劳动合同", 1, 1, contractA},
-                {"其他", 0, 0, ""}});
-  ShowForm();
-  TTreeNodes& items = form->TreeMB->Items();
-  ASSERT_EQ(items.Count(), 4);
-  for (Integer i = 0; i < 4; ++i)
-    EXPECT_EQ(Gbk(items.Item(i)->Text), GetRecordCaption(TemplateLibrary().GetRecord(i)));
-  EXPECT_EQ(DocText(), "买卖合同第一条|");
-  form->SelectNode(2);
-  EXPECT_EQ(DocText(), "劳动合同第一条|");
-}
-
 TEST_F(MainFormTest, LeavingAnEditedContractStoresItBack) {
   WriteStandardLibrary();
   ShowForm();
@@ -340,6 +341,7 @@ TEST_F(MainFormTest, ADocumentTheLibraryCannotHoldKeepsTheSelection) {
     if (b != 0 && b != '\r' && b != '\n') noise += b;
   }
   const std::string withMarker = noise.substr(0, 20000) + "nsetu" + noise.substr(20000);
+  services->Dialogs.Calls.clear();
   TCusDocElement* item = CreateDocItem(0, form->Rich->GetValue());
   item->ParaNo = 0;
   form->Rich->GetValue()->AppendItem(withMarker, item);
@@ -357,6 +359,7 @@ TEST_F(MainFormTest, ADocumentTheLibraryCannotHoldKeepsTheSelection) {
 TEST_F(MainFormTest, AContractThatFailsToLoadIsNeverWrittenWithAnotherDocument) {
   WriteStandardLibrary();
   ShowForm();
+  services->Dialogs.Calls.clear();
   const std::string bad = RecordContent(4);
   form->SelectNode(4);
   ASSERT_EQ(services->Dialogs.Calls.size(), 1u);  // the load error is shown
@@ -373,10 +376,8 @@ TEST_F(MainFormTest, AContractThatFailsToLoadIsNeverWrittenWithAnotherDocument) 
   TCloseAction action = caHide;
   form->FormClose(form, action);
   EXPECT_EQ(action, caHide);
-  TTemplateLibrary reread;
-  reread.LoadLibraryFile(LibraryPath());
-  EXPECT_EQ(GetRecordContent(reread.GetRecord(4)), bad);
-  EXPECT_EQ(GetRecordContent(reread.GetRecord(1)), contractA);
+  EXPECT_EQ(StoredContent(4), bad);
+  EXPECT_EQ(StoredContent(1), contractA);
 }
 
 TEST_F(MainFormTest, ClosingWritesTheLibraryAndKeepsTheBackup) {
@@ -393,10 +394,13 @@ TEST_F(MainFormTest, ClosingWritesTheLibraryAndKeepsTheBackup) {
   Type("第二条");
   const std::string doc = form->Rich->SaveToString();
   form->FormClose(form, action);
-  TTemplateLibrary reread;
-  reread.LoadLibraryFile(LibraryPath());
-  EXPECT_EQ(GetRecordContent(reread.GetRecord(1)), doc);
+  EXPECT_EQ(StoredContent(1), doc);
   EXPECT_FALSE(FileExists(dir / "ZeDodo.mbb"));
+  // The close says that the backup was not taken, and why.
+  ASSERT_FALSE(MessageTexts().empty());
+  EXPECT_NE(MessageTexts().back().find("合同“坏合同”（第 5 条记录）已损坏"), std::string::npos)
+      << MessageTexts().back();
+  EXPECT_NE(MessageTexts().back().find("保持原样，没有被替换"), std::string::npos) << MessageTexts().back();
 }
 
 // Libraries that do not load completely: the error is shown, the start-up ends there (the
@@ -416,6 +420,8 @@ TEST_F(MainFormTest, ALibraryThatFailedToLoadLosesNothingAtClose) {
       {"missing", "", 0, ""},
       {"empty", ReadAll(std::string(KX_TEST_DATA) + "/app/ZeDodo-empty.zlk"), 0, ""},
       {"damaged level", good + "nqxV3" + Gbk("坏") + "nolevx;1noinfntextnsetu\r\n", 2, ""},
+      // Three levels deeper than the record before it: no parent, a damaged record.
+      {"level jump", good + MakeLibraryRecord(Gbk("深层合同"), 4, 1, "") + "\r\n", 2, ""},
       {"no library", "plain text, not a library", 0, ""},
       {"damaged head", "\x01\x02" + good, 2, good},
   };
@@ -506,7 +512,7 @@ TEST_F(MainFormTest, TheTranslationFileLoadsAfterTheLibrary) {
     real->Show();
     delete real;
   };
-  WriteStandardLibrary();
+  WriteSoundLibrary();
   start();
   EXPECT_TRUE(services->Dialogs.Calls.empty());
   EXPECT_TRUE(SharedSettings().TranslationsLoaded);
@@ -525,7 +531,7 @@ TEST_F(MainFormTest, TheTranslationFileLoadsAfterTheLibrary) {
   EXPECT_EQ(services->Dialogs.Calls.size(), 1u);  // the library's error only
   EXPECT_FALSE(SharedSettings().TranslationsLoaded);
 
-  WriteStandardLibrary();
+  WriteSoundLibrary();
   ::unlink((dir / "Chinese.ini").c_str());
   start();
   ASSERT_EQ(services->Dialogs.Calls.size(), 1u);
@@ -561,10 +567,8 @@ TEST_F(MainFormTest, AFailedWriteAtCloseShowsTheErrorAndKeepsTheWindowOpen) {
   TCloseAction action = caHide;
   form->FormClose(form, action);
   EXPECT_EQ(action, caHide);
-  EXPECT_TRUE(services->Dialogs.Calls.empty());
-  TTemplateLibrary reread;
-  reread.LoadLibraryFile(LibraryPath());
-  EXPECT_EQ(GetRecordContent(reread.GetRecord(1)), doc);
+  ASSERT_EQ(services->Dialogs.Calls.size(), 1u);  // the backup was kept: 坏合同 does not decode
+  EXPECT_EQ(StoredContent(1), doc);
 }
 
 TEST_F(MainFormTest, TheSearchPageFindsByNameAndByPinyinInitials) {
@@ -682,6 +686,94 @@ TEST_F(MainFormTest, ImportingATextFileReplacesOrAddsAndIsStoredBack) {
   EXPECT_EQ(DocText(), "甲方：张三|");
   form->Rich->Undo();
   EXPECT_EQ(DocText(), "导入的文字导入的文字|");
+}
+
+// The library reaches the disk while the program runs: a minute after the last edit of the open
+// contract (the timer starts again with every edit) and when the person leaves an edited
+// contract, by another node or by a file imported over it. The backup is the library as it was
+// at the start, however often it is written. A write that fails is said once; the edits stay,
+// and a later write puts them on the disk.
+TEST_F(MainFormTest, EditsReachTheDiskWhenAContractIsLeftAndAMinuteAfterTheLastEdit) {
+  const std::string original = WriteSoundLibrary();
+  ShowForm();
+  EXPECT_FALSE(form->LibraryTimer->GetEnabled());
+  Type("第二条");
+  EXPECT_TRUE(form->LibraryTimer->GetEnabled());
+  EXPECT_EQ(form->LibraryTimer->GetInterval(), 60000u);
+  EXPECT_EQ(ReadAll(LibraryPath()), original);  // not on the typing path
+  std::string doc = form->Rich->SaveToString();
+  form->LibraryTimer->Timer();
+  EXPECT_FALSE(form->LibraryTimer->GetEnabled());
+  EXPECT_FALSE(form->Rich->GetModified());
+  EXPECT_EQ(StoredContent(1), doc);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
+
+  // Leaving an edited contract writes it; the backup stays the library of the start.
+  Type("第三条");
+  doc = form->Rich->SaveToString();
+  form->SelectNode(2);
+  EXPECT_FALSE(form->LibraryTimer->GetEnabled());
+  EXPECT_EQ(StoredContent(1), doc);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
+
+  // A file imported over an edited contract: the edits reach the disk before they are replaced,
+  // and the imported document is written a minute later.
+  Type("乙的修改");
+  doc = form->Rich->SaveToString();
+  WriteAll(dir / "a.txt", Gbk("导入的文字"));
+  services->Dialogs.DialogScripts.push_back(Choose(dir / "a.txt", 3));
+  form->ImportFile1Click(nullptr);
+  EXPECT_EQ(DocText(), "导入的文字|");
+  EXPECT_EQ(StoredContent(2), doc);
+  EXPECT_TRUE(form->LibraryTimer->GetEnabled());
+  form->LibraryTimer->Timer();
+  EXPECT_EQ(StoredContent(2), form->Rich->SaveToString());
+
+  // The file cannot be written: said once, the edits kept, the timer tries again.
+  services->Dialogs.Calls.clear();
+  const std::string before = ReadAll(LibraryPath());
+  ::chmod(LibraryPath().c_str(), 0444);
+  for (const char* edit : {"第四条", "第五条"}) {
+    Type(edit);
+    form->LibraryTimer->Timer();
+    EXPECT_TRUE(form->LibraryTimer->GetEnabled());
+  }
+  ASSERT_EQ(MessageTexts().size(), 1u);
+  EXPECT_NE(MessageTexts()[0].find("合同模板库没有写入磁盘"), std::string::npos) << MessageTexts()[0];
+  EXPECT_NE(MessageTexts()[0].find("read-only"), std::string::npos) << MessageTexts()[0];
+  EXPECT_EQ(ReadAll(LibraryPath()), before);
+  doc = form->Rich->SaveToString();
+  EXPECT_EQ(RecordContent(2), doc);
+  ::chmod(LibraryPath().c_str(), 0644);
+  form->LibraryTimer->Timer();
+  EXPECT_EQ(StoredContent(2), doc);
+  EXPECT_EQ(MessageTexts().size(), 1u);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
+}
+
+// A library cut just after a record's end marker is read whole: after the message it opens as a
+// sound library does (node 1 opened, the translation file handed over), and its close keeps the
+// backup.
+TEST_F(MainFormTest, ACutLibraryOpensAsASoundOneAfterItsMessage) {
+  const std::string whole = WriteSoundLibrary();
+  WriteAll(LibraryPath(), whole.substr(0, whole.size() - 2));
+  WriteAll(dir / "ZeDodo.mbb", "the last good backup");
+  ShowForm();
+  ASSERT_EQ(MessageTexts().size(), 1u);
+  EXPECT_NE(MessageTexts()[0].find("截断"), std::string::npos) << MessageTexts()[0];
+  EXPECT_EQ(form->TreeMB->GetSelected(), form->TreeMB->Items().Item(1));
+  EXPECT_EQ(DocText(), "劳动合同第一条|");
+  EXPECT_TRUE(form->Rich->GetEnabled());
+  EXPECT_TRUE(ToolBarsEnabled(true));
+  EXPECT_EQ(form->Translations, std::vector<std::string>{dir / "Chinese.ini"});
+  Type("第二条");
+  form->SelectNode(2);
+  TCloseAction action = caHide;
+  form->FormClose(form, action);
+  EXPECT_EQ(action, caHide);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), "the last good backup");
+  EXPECT_NE(StoredContent(1), contractA);
+  EXPECT_EQ(ReadAll(LibraryPath()).substr(ReadAll(LibraryPath()).size() - 7), "nsetu\r\n");
 }
 
 // While a converter runs, the pointer is busy and the status bar names the file and the time the

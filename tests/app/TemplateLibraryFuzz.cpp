@@ -72,8 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     again.LoadFromBytes(lib.FileBytes(), "fuzz.zlk");
   } catch (const Exception&) {
-    Check(lib.GetState() != TLibraryState::Loaded, "a loaded library writes a damaged one");
   }
+  // A contract that does not decode is told, but the library stays whole.
+  Check(lib.GetState() != TLibraryState::Loaded || again.GetState() == TLibraryState::Loaded,
+        "a loaded library writes a damaged one");
   Check(again.Records() == lib.Records(), "written library reads back differently");
   return 0;
 }

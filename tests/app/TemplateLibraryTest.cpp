@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/Startup.h"
@@ -86,10 +88,20 @@ TEST_F(TemplateLibrary, FixtureLoadsIntoTheTreeAndWritesBackByteIdentical) {
   const std::string original = ReadAll(Fixture);
   WriteAll(dir / "ZeDodo.zlk", original);
 
+  // The fixture's contracts hold stand-in bytes, no document strings: the load names them and
+  // shows the whole tree.
   TTemplateLibrary lib;
-  lib.LoadLibraryFile(dir / "ZeDodo.zlk");
+  try {
+    lib.LoadLibraryFile(dir / "ZeDodo.zlk");
+    ADD_FAILURE() << "the contracts that do not decode were not told";
+  } catch (const ELibraryError& e) {
+    EXPECT_NE(std::string(e.what()).find("合同“劳动合同”（第 2 条记录）、“施工合同”（第 5 条记录）、"
+                                         "“租赁合同”（第 7 条记录）已损坏，无法打开"),
+              std::string::npos)
+        << e.what();
+  }
   EXPECT_EQ(lib.GetState(), TLibraryState::Loaded);
-  EXPECT_TRUE(lib.GetLoadError().empty());
+  EXPECT_EQ(lib.DamagedContracts(), (std::vector<Integer>{1, 4, 6}));
   EXPECT_EQ(TreeText(lib),
             "0 -1 F 合同范本|1 0 C 劳动合同|1 0 C 买卖合同|1 0 F 建设工程|2 3 C 施工合同|"
             "0 -1 F 其他|1 5 C 租赁合同|");
@@ -104,8 +116,10 @@ TEST_F(TemplateLibrary, FixtureLoadsIntoTheTreeAndWritesBackByteIdentical) {
 
   lib.SaveLibraryFile();
   EXPECT_EQ(ReadAll(dir / "ZeDodo.zlk"), original);
-  // The fixture's contracts hold stand-in bytes, no document strings: no backup is made of it.
+  // No backup is made of it, and the close is told why.
   EXPECT_FALSE(FileExists(dir / "ZeDodo.mbb"));
+  EXPECT_NE(lib.GetBackupNote().find("备份文件“" + (dir / "ZeDodo.mbb") + "”保持原样"), std::string::npos)
+      << lib.GetBackupNote();
   EXPECT_EQ(FileCount(dir.Path()), 1u);  // no temporary file left, no second library
 }
 
@@ -160,19 +174,18 @@ std::vector<TLoadCase> LoadCases() {
        "0 -1 F 合同|1 0 C 甲|", 2, folder + Line("甲", "1", "1"), "第 2 条记录（“甲”）之后"},
       {"cut after the first record", Rec("合同", "0", "0"), TLibraryState::Cut, "0 -1 F 合同|", 1, folder,
        "截断"},
-      // A level deeper than the previous record's plus one goes one below the previous record,
-      // never under an older node of that level: node i stays record i.
-      {"level jump", folder + Line("甲", "2", "1") + Line("乙", "5", "1"), TLibraryState::Loaded,
-       "0 -1 F 合同|1 0 C 甲|2 1 C 乙|", 3, folder + Line("甲", "2", "1") + Line("乙", "5", "1")},
-      {"level jump after a stale deeper level",
-       folder + Line("甲", "1", "0") + Line("乙", "2", "1") + Line("丙", "0", "0") +
-           Line("丁", "3", "1"),
-       TLibraryState::Loaded, "0 -1 F 合同|1 0 F 甲|2 1 C 乙|0 -1 F 丙|1 3 C 丁|", 5,
-       folder + Line("甲", "1", "0") + Line("乙", "2", "1") + Line("丙", "0", "0") +
-           Line("丁", "3", "1")},
-      {"first record deeper than the top, negative level",
-       Line("甲", "1", "0") + Line("乙", "-1", "1"), TLibraryState::Loaded, "0 -1 F 甲|0 -1 C 乙|",
-       2, Line("甲", "1", "0") + Line("乙", "-1", "1")},
+      // A level with no parent (more than one deeper than the record before it, below 0, or a
+      // first record not at the top) is a damaged record: the program's writer never makes one.
+      same("a record three levels deeper", folder + Line("甲", "1", "1") + Line("乙", "4", "1"),
+           "0 -1 F 合同|1 0 C 甲|", 3, "第 3 条记录（“乙”）已损坏：层级 4 不能跟在层级为 1 的记录之后"),
+      same("level jump after a stale deeper level",
+           folder + Line("甲", "1", "0") + Line("乙", "2", "1") + Line("丙", "0", "0") +
+               Line("丁", "2", "1"),
+           "0 -1 F 合同|1 0 F 甲|2 1 C 乙|0 -1 F 丙|", 5, "层级 2 不能跟在层级为 0 的记录之后"),
+      same("negative level", folder + Line("乙", "-1", "1"), "0 -1 F 合同|", 2,
+           "层级 -1 不能跟在层级为 0 的记录之后"),
+      same("first record deeper than the top", Line("甲", "1", "0") + folder, "", 2,
+           "第一条记录的层级是 1，不是 0"),
       {"markers are case-sensitive", Line("NQXV3 Nolev nsetU", "0", "1"), TLibraryState::Loaded,
        "0 -1 C NQXV3 Nolev nsetU|", 1, Line("NQXV3 Nolev nsetU", "0", "1")},
       // Damaged: the nodes before the record stay; every record is held and written back as it
@@ -325,7 +338,7 @@ TEST_F(TemplateLibrary, ASalvagedLibraryGoesToAFreeNameBesideTheFile) {
 TEST_F(TemplateLibrary, TheBackupIsNeverReplacedByAnEmptyOrDamagedFile) {
   TempDir dir;
   const std::string file = dir / "ZeDodo.zlk";
-  const std::string good = ReadAll(Fixture);
+  const std::string good = GoodLibrary();
   for (const std::string& onDisk : {std::string(), std::string("nqxV3a"), std::string("junk")}) {
     SCOPED_TRACE(onDisk);
     WriteAll(file, good);
@@ -361,7 +374,7 @@ TEST_F(TemplateLibrary, TheBackupIsOnlyTakenOfAFileWhoseContractsAllDecode) {
   };
   std::string cut = doc.substr(0, doc.size() - 3);
   std::string damaged = doc;
-  damaged[doc.size() / 2] = char(damaged[doc.size() / 2] ^ 0x55);
+  damaged[doc.size() / 2] = char(damaged[doc.size() / 2] ^ 0x01);  // one bit flipped
   // Whole zlib streams around a page-setup text and a native stream that the reader refuses,
   // and around a page-setup text that opening the contract refuses.
   const TDocStringBlock block = ReadDocString(doc);
@@ -371,6 +384,7 @@ TEST_F(TemplateLibrary, TheBackupIsOnlyTakenOfAFileWhoseContractsAllDecode) {
   const std::string badPage = MakeDocString("9;250;x;150;200;1;-1;;", block.NativeStream);
   for (const std::string& content :
        {cut, damaged, std::string("x\x9c\0\x01"), notADocument, cutStream, badPage}) {
+    // Changed on disk after the load: read again at the first save.
     WriteAll(file, library(doc));
     WriteAll(dir / "ZeDodo.mbb", "the last good backup");
     TTemplateLibrary lib;
@@ -379,19 +393,42 @@ TEST_F(TemplateLibrary, TheBackupIsOnlyTakenOfAFileWhoseContractsAllDecode) {
     lib.SaveLibraryFile();
     EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), "the last good backup");
     EXPECT_EQ(ReadAll(file), library(doc));
+    EXPECT_NE(lib.GetBackupNote().find("合同“乙”（第 3 条记录）已损坏"), std::string::npos)
+        << lib.GetBackupNote();
+    // Damaged when read: the load names the contract in the person's language, the tree is
+    // whole, and every save of the library keeps the backup and tells why.
+    WriteAll(file, library(content));
+    TTemplateLibrary read;
+    try {
+      read.LoadLibraryFile(file);
+      ADD_FAILURE() << "the damaged contract was not told";
+    } catch (const ELibraryError& e) {
+      EXPECT_NE(std::string(e.what()).find("合同“乙”（第 3 条记录）已损坏，无法打开"), std::string::npos)
+          << e.what();
+      EXPECT_EQ(std::string(e.what()).find("Damaged"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(read.GetState(), TLibraryState::Loaded);
+    EXPECT_EQ(read.NodeCount(), 4);
+    read.ReplaceRecordContent(1, Doc("edited"));
+    read.SaveLibraryFile();
+    EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), "the last good backup");
+    EXPECT_NE(read.GetBackupNote().find("保持原样，没有被替换"), std::string::npos) << read.GetBackupNote();
   }
+  WriteAll(file, library(doc));
   TTemplateLibrary lib;
   lib.LoadLibraryFile(file);
   lib.SaveLibraryFile();
   EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), library(doc));
   EXPECT_EQ(lib.GetBackupNote(), "");
 
-  // A read-only backup is not replaced silently: the save fails, naming it, and the library
-  // file stays as it was.
-  lib.ReplaceRecordContent(3, doc);
+  // A read-only backup is not replaced silently: the first save of the next load fails, naming
+  // it, and the library file stays as it was.
+  TTemplateLibrary next;
+  next.LoadLibraryFile(file);
+  next.ReplaceRecordContent(3, doc);
   ::chmod((dir / "ZeDodo.mbb").c_str(), 0444);
   try {
-    lib.SaveLibraryFile();
+    next.SaveLibraryFile();
     ADD_FAILURE() << "saved over a read-only backup";
   } catch (const EFCreateError& e) {
     EXPECT_NE(std::string(e.what()).find("ZeDodo.mbb"), std::string::npos) << e.what();
@@ -402,9 +439,10 @@ TEST_F(TemplateLibrary, TheBackupIsOnlyTakenOfAFileWhoseContractsAllDecode) {
 }
 
 // A library file cut just after a record's CR LF reads as a sound library with fewer contracts
-// (1 or 6 of 14). Its close keeps the backup that holds all of them, says why, and writes the
-// library it holds. A file with no fewer contracts than the backup replaces it again.
-TEST_F(TemplateLibrary, ALibraryThatLostContractsKeepsTheBackup) {
+// (1 or 6 of 14). Its first save sets the backup that holds all of them aside under a name of its
+// own, never replaced, says so once, and the file read becomes the backup: the next load's save
+// backs up as usual. A file with no fewer contracts than the backup replaces it as usual.
+TEST_F(TemplateLibrary, ALibraryThatLostContractsSetsTheOldBackupAsideOnce) {
   TempDir dir;
   const std::string file = dir / "ZeDodo.zlk";
   std::vector<std::string> lines = {Line("合同", "0", "0")};
@@ -415,8 +453,10 @@ TEST_F(TemplateLibrary, ALibraryThatLostContractsKeepsTheBackup) {
     return bytes;
   };
   const std::string full = firstOf(14);
+  const std::string setAside = dir / "ZeDodo(丢失合同前的备份).mbb";
   for (const size_t left : {1u, 6u}) {
     SCOPED_TRACE(left);
+    std::filesystem::remove(setAside);
     WriteAll(dir / "ZeDodo.mbb", full);
     WriteAll(file, firstOf(left));
     TTemplateLibrary lib;
@@ -424,13 +464,37 @@ TEST_F(TemplateLibrary, ALibraryThatLostContractsKeepsTheBackup) {
     ASSERT_EQ(lib.GetState(), TLibraryState::Loaded);
     lib.ReplaceRecordContent(1, Doc("edited"));
     lib.SaveLibraryFile();
-    EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), full);
-    EXPECT_NE(lib.GetBackupNote().find("只有 " + std::to_string(left) + " 份合同，备份文件“" +
-                                       (dir / "ZeDodo.mbb") + "”中有 14 份"),
+    EXPECT_EQ(lib.GetSetAsideBackupName(), setAside);
+    EXPECT_EQ(ReadAll(setAside), full);
+    EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), firstOf(left));
+    const std::string note = lib.GetBackupNote();
+    EXPECT_NE(note.find("只有 " + std::to_string(left) + " 份合同，备份文件“" + (dir / "ZeDodo.mbb") +
+                        "”中有 14 份"),
               std::string::npos)
-        << lib.GetBackupNote();
+        << note;
+    EXPECT_NE(note.find("另存为“" + setAside + "”"), std::string::npos) << note;
+    EXPECT_EQ(note.find("本次没有删除"), std::string::npos) << note;
     EXPECT_EQ(GetRecordContent(ReadAll(file).substr(lines[0].size())), Doc("edited"));
+
+    // The next load: the backup follows the library again, nothing more is said.
+    const std::string written = ReadAll(file);
+    TTemplateLibrary next;
+    next.LoadLibraryFile(file);
+    next.SaveLibraryFile();
+    EXPECT_EQ(next.GetBackupNote(), "");
+    EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), written);
+    EXPECT_EQ(ReadAll(setAside), full);
   }
+  // A name already taken is never replaced: the next free one.
+  WriteAll(dir / "ZeDodo.mbb", full);
+  WriteAll(file, firstOf(3));
+  TTemplateLibrary again;
+  again.LoadLibraryFile(file);
+  again.SaveLibraryFile();
+  EXPECT_EQ(again.GetSetAsideBackupName(), dir / "ZeDodo(丢失合同前的备份2).mbb");
+  EXPECT_EQ(ReadAll(dir / "ZeDodo(丢失合同前的备份2).mbb"), full);
+  EXPECT_EQ(ReadAll(setAside), full);
+
   // As many contracts as the backup, or more: the file read is backed up.
   for (const std::string& backup : {full, firstOf(6)}) {
     WriteAll(dir / "ZeDodo.mbb", backup);
@@ -440,7 +504,37 @@ TEST_F(TemplateLibrary, ALibraryThatLostContractsKeepsTheBackup) {
     lib.SaveLibraryFile();
     EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), full);
     EXPECT_EQ(lib.GetBackupNote(), "");
+    EXPECT_EQ(lib.GetSetAsideBackupName(), "");
   }
+}
+
+// The contract check registers the document classes it reads with: a caller that registered
+// nothing (a process of its own, as a tool that forgot the registration would be) still finds
+// the sample library's contracts sound, and its first save takes the backup.
+TEST(TemplateLibraryAlone, TheBackupCheckNeedsNoRegistrationByTheCaller) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string sample = ReadAll(std::string(KX_SOURCE_DIR) + "/data/ZeDodo.zlk");
+  EXPECT_EXIT(
+      {
+        int status = 0;
+        {
+          TempDir dir;
+          WriteAll(dir / "ZeDodo.zlk", sample);
+          TTemplateLibrary lib;
+          try {
+            lib.LoadLibraryFile(dir / "ZeDodo.zlk");
+            lib.SaveLibraryFile();
+          } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            status |= 1;
+          }
+          if (lib.GetState() != TLibraryState::Loaded || !lib.DamagedContracts().empty()) status |= 2;
+          if (!FileExists(dir / "ZeDodo.mbb") || ReadAll(dir / "ZeDodo.mbb") != sample) status |= 4;
+        }
+        std::fflush(stderr);
+        std::_Exit(status);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(TemplateLibrary, MissingFileIsUnreadableAndNeverCreated) {
@@ -474,11 +568,21 @@ TEST_F(TemplateLibrary, WritesTheFileThatWasReadKeepingTheOldOneAsBackup) {
   std::string saved = ReadAll(dir / "ZeDodo.ZLK");
   EXPECT_NE(saved, original);
 
-  // A second save backs up what the first one wrote.
+  // Later saves of the same load leave the backup as the library was when it was read.
   lib.ReplaceRecordContent(2, "");
   lib.SaveLibraryFile();
-  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), saved);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
   EXPECT_EQ(ReadAll(dir / "ZeDodo.ZLK"), original);
+  lib.ReplaceRecordContent(1, Doc("third"));
+  lib.SaveLibraryFile();
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
+  saved = ReadAll(dir / "ZeDodo.ZLK");
+
+  // The next load backs up the file as it is then.
+  TTemplateLibrary next;
+  next.LoadLibraryFile(dir / "ZeDodo.zlk");
+  next.SaveLibraryFile();
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), saved);
 }
 
 TEST_F(TemplateLibrary, FailedSaveReportsWhyLeavesTheFileAndCanBeRetried) {
@@ -531,7 +635,7 @@ TEST_F(TemplateLibrary, FailedSaveReportsWhyLeavesTheFileAndCanBeRetried) {
 
 TEST_F(TemplateLibrary, StoreBackRules) {
   TTemplateLibrary lib;
-  lib.LoadFromBytes(ReadAll(Fixture), "unused");
+  EXPECT_THROW(lib.LoadFromBytes(ReadAll(Fixture), "unused"), ELibraryError);  // stand-in contents
   const std::vector<AnsiString> before = lib.Records();
   const TLibraryRecordId contract = lib.GetRecordId(4);
 
@@ -583,7 +687,7 @@ TEST_F(TemplateLibrary, StoreBackRules) {
   }
 
   // An id does not survive a reload.
-  lib.LoadFromBytes(ReadAll(Fixture), "unused");
+  EXPECT_THROW(lib.LoadFromBytes(ReadAll(Fixture), "unused"), ELibraryError);
   TFakeEditor stale;
   EXPECT_FALSE(lib.StoreCurrentContract(4, contract, stale.Editor()));
   EXPECT_TRUE(lib.StoreCurrentContract(4, lib.GetRecordId(4), stale.Editor()));
