@@ -94,9 +94,10 @@ class TReplaceAllRun {
     // A pending edit of an open cell becomes a step of its own before this one.
     v->BeginUndoStep(kxukInsert, true);
     v->NestUndoGroup(true);
-    TSoundOff quiet(root_.GetStyle());
     Integer count = 0;
     try {
+      TSoundOff quiet(root_.GetStyle());
+      TPaintingHeld held(root_);
       count = ReplaceEach();
     } catch (...) {
       v->NestUndoGroup(false);
@@ -105,6 +106,9 @@ class TReplaceAllRun {
     }
     v->NestUndoGroup(false);
     v->UndoList->DropEmptyStep();
+    // The change is reported once, from where the caret ended (a cell's editor lays out its
+    // table's line again).
+    if (count > 0) root_.GetInnermostEditor()->DoChange(true);
     return count;
   }
 
@@ -124,6 +128,32 @@ class TReplaceAllRun {
    private:
     TFormat* sheet_;
     bool sound_;
+  };
+
+  // Each replacement lays out only the paragraph it changed (the search goes on over the draw
+  // lines), but the window paints nothing, scrolls no pixels and reports no change until the run
+  // ends; then it is painted once where the run left the caret.
+  class TPaintingHeld {
+   public:
+    explicit TPaintingHeld(TCusPageWeaver& root) : root_(root), redraw_(root.GetRedraw()) {
+      ++root_.UpdateCount;
+      root_.Perform(WM_SETREDRAW, 0, 0);
+    }
+    ~TPaintingHeld() {
+      // The cell editors that are still open paint again (those that closed are gone).
+      for (TCusPageWeaver* e = root_.GetInnermostEditor(); e && e != &root_;
+           e = dynamic_cast<TCusPageWeaver*>(e->GetParent()))
+        e->Perform(WM_SETREDRAW, 1, 0);
+      root_.Perform(WM_SETREDRAW, redraw_ ? 1 : 0, 0);
+      --root_.UpdateCount;
+      root_.Invalidate();
+    }
+    TPaintingHeld(const TPaintingHeld&) = delete;
+    TPaintingHeld& operator=(const TPaintingHeld&) = delete;
+
+   private:
+    TCusPageWeaver& root_;
+    bool redraw_;
   };
 
   bool Down() const { return (flags_ & 2) != 0; }
@@ -161,6 +191,7 @@ class TReplaceAllRun {
     TDocValue* cv = e->GetDocValue();
     if (cv->ActiveItem || !cv->CanDeleteSelection() || !e->CanChange(true)) return false;
     RecordCellOnce();
+    e->Perform(WM_SETREDRAW, 0, 0);
     const Integer limit = e->GetUndoLimit();
     e->SetUndoLimit(0);
     bool ok = false;
