@@ -1,9 +1,10 @@
 // Replace All in a generated contract of 17 and 169 pages (about 6 KB of GBK text a page, as the
-// library's contracts hold it, the last of them about 1 MB): "甲方" about 55 times a page, in the
+// library's contracts hold it, the last of them about 1 MB): "甲方" about 48 times a page, in the
 // text and in the cells of a table every ten pages, whose header cell is read-only. One run
 // replaces every match through the replace dialog's "Replace All", then undoes it in one step and
 // redoes it; each is timed on its own, and a run whose undo does not give back the contract
-// exactly fails.
+// exactly, or whose redo does not make the replacements again, fails. The editor stands on a shown
+// window with the toolkit's real windows: "paints" counts the times it painted.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,7 +14,6 @@
 #include <thread>
 
 #include "app/Startup.h"
-#include "app/TemplateLibrary.h"
 #include "core/TextRoutines.h"
 #include "document/model/DocItem.h"
 #include "document/settings/PageSetup.h"
@@ -34,7 +34,7 @@ using namespace kx;
 
 class TReplaceBenchEditor {
  public:
-  explicit TReplaceBenchEditor(Integer pages, bool generate = true) {
+  explicit TReplaceBenchEditor(Integer pages) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // Real windows that paint, as in the program.
     InitPlatform();
@@ -65,7 +65,7 @@ class TReplaceBenchEditor {
         "知悉的对方商业秘密，非经对方书面同意不得向任何第三人披露，合同终止后仍然有效。因不可抗力"
         "致使合同不能履行的，受影响的一方应在事件发生后十日内书面通知对方并提供有关证明，双方协商"
         "解决。本合同未尽事宜，由双方另行签订补充协议，补充协议与本合同具有同等法律效力。";
-    for (Integer page = 0; generate && page < pages; ++page) {
+    for (Integer page = 0; page < pages; ++page) {
       Add("第 " + std::to_string(page + 1) + " 条  甲方与乙方的权利义务", false);
       for (Integer k = 0; k < 9; ++k) {
         Add(std::to_string(page + 1) + "." + std::to_string(k + 1) + " ", false);
@@ -125,24 +125,6 @@ class TReplaceBenchEditor {
   Integer Paints = 0;
 };
 
-// The sample library's 劳务合同 as the main window opens it (its page settings, styles and tables,
-// the header cells read-only), then its own content inserted at its end until it has Copies.
-void LoadSampleContract(TReplaceBenchEditor& b, Integer copies) {
-  TTemplateLibrary lib;
-  lib.LoadLibraryFile(std::string(KX_SOURCE_DIR) + "/data/ZeDodo.zlk");
-  b.editor->LoadFromString(GetRecordContent(lib.GetRecord(13)));
-  TMemoryStream one;
-  b.editor->SaveNativeStream(one);
-  TDocValue& v = *b.V();
-  for (Integer k = 1; k < copies; ++k) {
-    const Integer last = v.ItemCount() - 1;
-    v.SetCaretAtItem(last, v.IsTextItem(last) ? v.GetItemTextLength(last) + 1 : 1, false);
-    one.SetPosition(0);
-    b.editor->InsertNativeStream(one);
-  }
-  v.UndoList->Clear();
-}
-
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -189,24 +171,5 @@ void BM_ReplaceAllUndoRedo(benchmark::State& state) {
   state.counters["text_MB"] = double(b.Stream().size()) / 1e6;
 }
 BENCHMARK(BM_ReplaceAllUndoRedo)->Arg(17)->Arg(169)->Iterations(1)->Unit(benchmark::kSecond);
-
-void BM_ReplaceAllInTheSampleContract(benchmark::State& state) {
-  TReplaceBenchEditor b(0, false);
-  LoadSampleContract(b, Integer(state.range(0)));
-  TDocValue& v = *b.V();
-  for (auto _ : state) {
-    v.SetCaretAtItem(0, 1, false);
-    b.editor->ShowReplaceDialog();
-    TReplaceDialog& d = *b.editor->GetReplaceDialog();
-    d.FindText = Utf8ToAnsi("甲", 936);
-    d.ReplaceText = "X";
-    d.Options = frDown;
-    d.DoReplace(true);
-    Application->ProcessMessages();
-    state.SetLabel(b.LastMessage());
-  }
-  state.counters["items"] = double(v.ItemCount());
-}
-BENCHMARK(BM_ReplaceAllInTheSampleContract)->Arg(10)->Arg(50)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
