@@ -580,13 +580,7 @@ TEST_F(TableSession, ReplaceAllPassesOverAReadOnlyCellAndIsOneUndoStep) {
     Paste("甲");
     Keys({"Tab"});
     Type("X");
-    // Past "全字匹配", "区分大小写", "查找下一个" and "替换" to "全部替换".
-    Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "space"});
-    ASSERT_TRUE(FocusWindow("信息"));
-    Shot("replaced");
-    Keys({"Return"});
-    ASSERT_TRUE(FocusWindow("替换"));
-    Keys({"Escape"});
+    ASSERT_NO_FATAL_FAILURE(PressReplaceAll());
     ASSERT_TRUE(FocusWindow("合同模板"));
     Shot("after-replace");
     for (const std::string& key : afterwards) {

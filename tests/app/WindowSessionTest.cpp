@@ -123,12 +123,7 @@ TEST_F(WindowSession, TheReplaceDialogTakesTheReplacementAfterOneTab) {
   Keys({"Tab"});
   Type("mzz");
   Shot("filled");
-  Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "space"});
-  ASSERT_TRUE(FocusWindow("信息"));
-  Shot("replaced");
-  Keys({"Return"});
-  ASSERT_TRUE(FocusWindow("替换"));
-  Keys({"Escape"});
+  ASSERT_NO_FATAL_FAILURE(PressReplaceAll());
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
   const std::vector<std::string> texts = ReadStoredContract(dir / "ZeDodo.zlk").Texts;
   EXPECT_TRUE(Contains(texts, "mzz mzz ")) << "the matches were not replaced with the replacement";
