@@ -14,12 +14,12 @@
 
 #include "core/TextRoutines.h"
 #include "document/settings/SizeNames.h"
+#include "document/styles/StyleSheet.h"
 #include "editor/value/DocValue.h"
 #include "editor/value/FlatText.h"
 #include "editor/control/PageWeaver.h"
 #include "editor/undo/TableUndo.h"
 #include "editor/undo/UndoStack.h"
-#include "document/styles/StyleSheet.h"
 #include "platform/controls/Dialogs.h"
 #include "tables/InForm.h"
 
@@ -160,10 +160,7 @@ class TReplaceAllRun {
 
   Integer ReplaceEach() {
     Integer count = 0;
-    if (SelectionMatches(root_, find_)) {
-      TakeMatch(root_);
-      if (ReplaceMatch()) ++count;
-    }
+    if (SelectionMatches(root_, find_) && ReplaceMatch()) ++count;
     // A place found a second time (a search that does not move on past a replacement or a
     // refused match) ends the run. An empty replacement shortens the text each time, so the run
     // ends by itself, and the text that follows a removed match may match at that same place.
