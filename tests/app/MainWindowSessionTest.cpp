@@ -89,14 +89,7 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   Paste("诚实信用");
   Keys({"Tab"});
   Paste("诚信");
-  // Past "全字匹配", "区分大小写", "查找下一个" and "替换" to "全部替换".
-  Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "space"});
-  Shot("replaced");
-  // The count's message box may come late on a loaded machine: the key goes to it.
-  ASSERT_TRUE(FocusWindow("信息"));
-  Keys({"Return"});
-  ASSERT_TRUE(FocusWindow("替换"));
-  Keys({"Escape"});
+  ASSERT_NO_FATAL_FAILURE(PressReplaceAll());
   ASSERT_TRUE(FocusWindow("合同模板"));
 
   // Fill a cell of the second table: the caret goes into it with a click.

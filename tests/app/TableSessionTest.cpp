@@ -1,9 +1,10 @@
 // A person's table work in the real program on a virtual display, driven by xdotool: the mouse
 // over a table's borders (the pointer it shows, a border dragged with its size hint and tracker
 // line), a very wide table inserted, a date cell's drop-down, a drop-down list cell made with its
-// items typed, choosing another contract in the tree, and every shortcut of the menus pressed in
-// a cell, in a cell's drop-down and in the find box. The contracts get coloured tables before the
-// program starts, so that the screen shows where things are.
+// items typed, choosing another contract in the tree, every shortcut of the menus pressed in a
+// cell, in a cell's drop-down and in the find box, and Replace All through a read-only cell undone
+// and redone in one step. The contracts get coloured tables before the program starts, so that the
+// screen shows where things are.
 #include <cctype>
 #include <cstdlib>
 #include <functional>
@@ -687,6 +688,63 @@ TEST_F(CellShortcutSession, EveryShortcutInTheFindBox) {
       },
       shown);
   WordIsKept();
+}
+
+// The sample library's 劳务合同 as node 1, with "甲方代表" in the cell under its read-only header
+// cell "用工方（甲方）". "全部替换" of 甲 by X from the top passes over the header cell and replaces
+// the others, in the text and in the cell; one "撤消" (Ctrl+Z) gives the whole contract back, and
+// after it one "恢复" (Ctrl+Y) makes every replacement again.
+TEST_F(TableSession, ReplaceAllPassesOverAReadOnlyCellAndIsOneUndoStep) {
+  OpenStoredContract(
+      dir / "ZeDodo.zlk",
+      [](TCusPageWeaver& editor, TFormat&, TTemplateLibrary& lib) {
+        editor.LoadFromString(GetRecordContent(lib.GetRecord(13)));
+        for (Integer r = 0; r < 10; ++r) {
+          AnsiString text;
+          editor.GetCellText(TTableNo(0), TColNo(0), TRowNo(r), text);
+          if (AnsiToUtf8(text, 936) == "姓名")
+            editor.SetCellText(TTableNo(0), TColNo(1), TRowNo(r), Utf8ToAnsi("甲方代表", 936));
+        }
+        lib.ReplaceRecordContent(1, editor.SaveToString());
+        lib.SaveLibraryFile();
+      },
+      13);
+  const test::TStoredContract before = test::ReadStoredContract(dir / "ZeDodo.zlk");
+  ASSERT_TRUE(test::Contains(before.Cells, "用工方（甲方）"));
+  ASSERT_TRUE(test::Contains(before.Cells, "甲方代表"));
+  auto replaceAll = [&](const std::vector<std::string>& afterwards) {
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    rich = Control("Rich");
+    ClickAt(rich.X + rich.W / 2, rich.Y + rich.H - 40);
+    Keys({"ctrl+Home", "ctrl+r"});
+    ASSERT_TRUE(FocusWindow("替换"));
+    Keys({"ctrl+a"});
+    Paste("甲");
+    Keys({"Tab"});
+    Type("X");
+    ASSERT_NO_FATAL_FAILURE(PressReplaceAll());
+    ASSERT_TRUE(FocusWindow("合同模板"));
+    Shot("after-replace");
+    for (const std::string& key : afterwards) {
+      Keys({key});
+      Shot(key);
+    }
+  };
+  test::TStoredContract after;
+  ASSERT_NO_FATAL_FAILURE(replaceAll({"ctrl+z"}));
+  ASSERT_NO_FATAL_FAILURE(CloseAndRead(after));
+  EXPECT_EQ(after.Texts, before.Texts) << "one undo gives back the text";
+  EXPECT_EQ(after.Cells, before.Cells) << "one undo gives back the cells";
+
+  ASSERT_NO_FATAL_FAILURE(replaceAll({"ctrl+z", "ctrl+y"}));
+  ASSERT_NO_FATAL_FAILURE(CloseAndRead(after));
+  EXPECT_TRUE(test::Contains(after.Cells, "用工方（甲方）")) << "the read-only cell is changed";
+  EXPECT_TRUE(test::Contains(after.Cells, "X方代表"));
+  EXPECT_FALSE(test::Contains(after.Texts, "甲")) << "a match in the text is left";
+  size_t replaced = 0;
+  for (const std::string& t : after.Texts)
+    for (size_t at = t.find("X方"); at != std::string::npos; at = t.find("X方", at + 1)) ++replaced;
+  EXPECT_EQ(replaced, 6u);
 }
 
 }  // namespace

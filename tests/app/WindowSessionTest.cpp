@@ -1,17 +1,11 @@
 // The real window's keyboard, menus and states on a desktop with a window manager, driven by
-<<<<<<< ours
 // xdotool as a person drives it: typing after a menu closed with Escape, the cell-type dialog
 // shown at every opening, the keyboard back in the contract after the table dialogs, a size
 // chosen from the list as one undo step, the replace dialog's fields in the order a person tabs
 // through them, the context menu and the paste button in the states the menus give, the status
-// bar and a block of cells after the caret left the table, and Escape in the preview.
-=======
-// xdotool as a person drives it: typing after a menu closed with Escape, the replace dialog's
-// fields in the order a person tabs through them, the context menu and the paste button in the
-// states the menus give, the status bar and a block of cells after the caret left the table,
-// Escape in the preview, typing beside a table in the body's font, "编号" and "文本保护" acting
-// where the caret is, and the status bar after "插入" > "文件".
->>>>>>> theirs
+// bar and a block of cells after the caret left the table, Escape in the preview, typing beside
+// a table in the body's font, "编号" and "文本保护" acting where the caret is, and the status bar
+// after "插入" > "文件".
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -218,12 +212,7 @@ TEST_F(WindowSession, TheReplaceDialogTakesTheReplacementAfterOneTab) {
   Keys({"Tab"});
   Type("mzz");
   Shot("filled");
-  Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "space"});
-  ASSERT_TRUE(FocusWindow("信息"));
-  Shot("replaced");
-  Keys({"Return"});
-  ASSERT_TRUE(FocusWindow("替换"));
-  Keys({"Escape"});
+  ASSERT_NO_FATAL_FAILURE(PressReplaceAll());
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
   const std::vector<std::string> texts = ReadStoredContract(dir / "ZeDodo.zlk").Texts;
   EXPECT_TRUE(Contains(texts, "mzz mzz ")) << "the matches were not replaced with the replacement";

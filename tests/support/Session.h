@@ -371,6 +371,18 @@ class TProgramSession : public ::testing::Test {
     })) << "the clipboard does not hold the text";
   }
 
+  // In the replace dialog once its texts are filled in: "全部替换" (past "全字匹配", "区分大小写",
+  // "查找下一个" and "替换"), the count's message confirmed (it may come late on a loaded machine:
+  // the key waits for it; its screenshot is the step Shot) and the dialog closed.
+  void PressReplaceAll(const std::string& shot = "replaced") {
+    Keys({"Tab", "Tab", "Tab", "Tab", "Tab", "space"});
+    ASSERT_TRUE(FocusWindow("信息"));
+    Shot(shot);
+    Keys({"Return"});
+    ASSERT_TRUE(FocusWindow("替换"));
+    Keys({"Escape"});
+  }
+
   // ---- A window manager -------------------------------------------------------------------------
 
   // Starts a window manager on the display (openbox, as a person's desktop has one) and waits

@@ -1,9 +1,11 @@
 // Find next and find previous through table cells, as the find dialog runs them: a match inside
 // a cell opens the cell's editor with the match selected, the next search goes on from there to
-// the following cells and then past the table, and whole words and case hold in cells too.
+// the following cells and then past the table, and whole words and case hold in cells too. Replace
+// All through the cells: a read-only cell passed over, one undo step for the text and the cells.
 #include <gtest/gtest.h>
 
 #include "CellEditorFixture.h"
+#include "document/settings/SizeNames.h"
 #include "editor/value/DocValue.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/Services.h"
@@ -54,6 +56,22 @@ class FindInCellsTest : public test::CellEditorTest {
       EXPECT_EQ(static_cast<TCusPageWeaver*>(Cell()), inner);
     }
     return where + ":" + std::to_string(so) + " " + selected;
+  }
+  // Replace All from the selection; the count its message reports (-1: no message).
+  Integer ReplaceAll(const char* find, const char* replace, TFindOptions options) {
+    editor->ShowReplaceDialog();
+    TReplaceDialog& d = *editor->GetReplaceDialog();
+    d.FindText = find;
+    d.ReplaceText = replace;
+    d.Options = options;
+    auto& calls = static_cast<TRecordingDialogService*>(Services().Dialogs)->Calls;
+    calls.clear();
+    d.DoReplace(true);
+    Pump();
+    const std::string prefix = SharedMessages().Replacements + ":";
+    for (const auto& call : calls)
+      if (call.Text.rfind(prefix, 0) == 0) return std::stoi(call.Text.substr(prefix.size()));
+    return -1;
   }
 };
 
@@ -108,16 +126,64 @@ TEST_F(FindInCellsTest, TheSearchStartsAtTheCaretOfTheEditedCell) {
 // different cells are each replaced.
 TEST_F(FindInCellsTest, ReplaceAllReplacesTheSamePlaceInEveryCell) {
   V()->SetSelectionBounds(0, 1, 0, 1);
-  editor->ShowReplaceDialog();
-  TReplaceDialog& d = *editor->GetReplaceDialog();
-  d.FindText = "cat";
-  d.ReplaceText = "dog";
-  d.Options = frDown;
-  d.DoReplace(true);
+  EXPECT_EQ(ReplaceAll("cat", "dog", frDown), 5);
   editor->FreeInplaceEditor();
   EXPECT_EQ(Cells(), "0,1,2|dog,dog x,c|d,dogalog,f");
   EXPECT_EQ(V()->GetItemText(0), "a dog");
   EXPECT_EQ(V()->GetItemText(2), "dog end");
+}
+
+// A match that may not be changed (a read-only cell) is passed over and the rest are replaced, in
+// the text and in the cells, in both directions. The whole run is one undo step that gives back
+// the document exactly, cells included; one redo makes it again.
+TEST_F(FindInCellsTest, ReplaceAllPassesOverAReadOnlyCellAndIsOneUndoStep) {
+  table->GetCell(1, 0)->SetReadOnly(true);
+  for (const bool down : {true, false}) {
+    SCOPED_TRACE(down ? "down" : "up");
+    editor->FreeInplaceEditor();
+    V()->Deselect(nullptr, true);
+    if (down)
+      V()->SetSelectionBounds(0, 1, 0, 1);
+    else
+      V()->SetSelectionBounds(2, 8, 2, 8);
+    V()->UndoList->Clear();
+    const std::string before = Stream();
+    EXPECT_EQ(ReplaceAll("cat", "dog", down ? TFindOptions(frDown) : TFindOptions(0)), 4);
+    editor->FreeInplaceEditor();
+    EXPECT_EQ(Cells(), "0,1,2|cat,dog x,c|d,dogalog,f");
+    EXPECT_EQ(V()->GetItemText(0), "a dog");
+    EXPECT_EQ(V()->GetItemText(2), "dog end");
+    const std::string after = Stream();
+    UndoOnce();
+    EXPECT_TRUE(Stream() == before) << "one undo gives the document back";
+    EXPECT_FALSE(CanUndo()) << "one step";
+    RedoOnce();
+    EXPECT_TRUE(Stream() == after) << "one redo makes the run again";
+    EXPECT_FALSE(CanRedo());
+    UndoOnce();
+    EXPECT_TRUE(Stream() == before);
+  }
+}
+
+// A run that ends in a cell leaves its editor open with its own undo as before: what is typed
+// there next is undone first, then the whole run.
+TEST_F(FindInCellsTest, TheCellWhereReplaceAllEndedUndoesItsOwnTypingFirst) {
+  V()->SetItemText(0, "a");
+  V()->SetItemText(2, "end");
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  V()->SetSelectionBounds(0, 1, 0, 1);
+  V()->UndoList->Clear();
+  const std::string before = Stream();
+  EXPECT_EQ(ReplaceAll("cat", "dog", frDown), 3);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->GetRow(), 2);
+  Type("z");
+  EXPECT_EQ(Cells(), "0,1,2|dog,dog x,c|d,dogzalog,f");
+  UndoOnce();
+  EXPECT_EQ(Cells(), "0,1,2|dog,dog x,c|d,dogalog,f");
+  UndoOnce();
+  editor->FreeInplaceEditor();
+  EXPECT_TRUE(Stream() == before) << "the second undo gives the document back";
 }
 
 }  // namespace

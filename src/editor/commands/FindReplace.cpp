@@ -1,8 +1,12 @@
 // Find and replace: the platform's modeless find and replace dialogs over the editor's search.
 // Replace takes the selection only when it is the find text exactly (byte for byte, whatever the
-// match-case option);
-// Replace All is one undo step and, searching upwards, continues before each replacement so
-// that a replacement holding the find text is not found again.
+// match-case option).
+// Replace All is one undo step of the root document, wherever its matches stand: a replacement in
+// the text records itself there, and a table cell's whole content is recorded there once, before
+// its first replacement, while the cell's editor records nothing of its own. A match that may not
+// be changed (a read-only cell, protected text) is passed over and the search goes on after it;
+// the count is that of the replacements made. Searching upwards, the search continues before each
+// replacement, so that a replacement holding the find text is not found again.
 #include <algorithm>
 #include <set>
 #include <string>
@@ -10,9 +14,11 @@
 
 #include "core/TextRoutines.h"
 #include "document/settings/SizeNames.h"
+#include "document/styles/StyleSheet.h"
 #include "editor/value/DocValue.h"
 #include "editor/value/FlatText.h"
 #include "editor/control/PageWeaver.h"
+#include "editor/undo/TableUndo.h"
 #include "editor/undo/UndoStack.h"
 #include "platform/controls/Dialogs.h"
 #include "tables/InForm.h"
@@ -74,6 +80,146 @@ TMatchPlace TakeMatch(TCusPageWeaver& root) {
   e->GetDocValue()->GetSelectionBounds(place.Item, place.Offset, ei, eo, true);
   return place;
 }
+
+// One Replace All over the root editor's document and its cells.
+class TReplaceAllRun {
+ public:
+  TReplaceAllRun(TCusPageWeaver& root, const AnsiString& findText, const AnsiString& replaceText,
+                 Integer flags)
+      : root_(root), find_(findText), replace_(replaceText), flags_(flags) {}
+
+  // The number of replacements made.
+  Integer Run() {
+    TDocValue* v = root_.GetDocValue();
+    // A pending edit of an open cell becomes a step of its own before this one.
+    v->BeginUndoStep(kxukInsert, true);
+    v->NestUndoGroup(true);
+    Integer count = 0;
+    try {
+      TSoundOff quiet(root_.GetStyle());
+      TPaintingHeld held(root_);
+      count = ReplaceEach();
+    } catch (...) {
+      v->NestUndoGroup(false);
+      v->UndoList->DropEmptyStep();
+      throw;
+    }
+    v->NestUndoGroup(false);
+    v->UndoList->DropEmptyStep();
+    // The change is reported once, from where the caret ended (a cell's editor lays out its
+    // table's line again).
+    if (count > 0) root_.GetInnermostEditor()->DoChange(true);
+    return count;
+  }
+
+ private:
+  // A refused match does not beep each time it is passed over.
+  class TSoundOff {
+   public:
+    explicit TSoundOff(TFormat* sheet) : sheet_(sheet), sound_(sheet && sheet->UseSound) {
+      if (sheet_) sheet_->UseSound = false;
+    }
+    ~TSoundOff() {
+      if (sheet_) sheet_->UseSound = sound_;
+    }
+    TSoundOff(const TSoundOff&) = delete;
+    TSoundOff& operator=(const TSoundOff&) = delete;
+
+   private:
+    TFormat* sheet_;
+    bool sound_;
+  };
+
+  // Each replacement lays out only the paragraph it changed (the search goes on over the draw
+  // lines), but the window paints nothing, scrolls no pixels and reports no change until the run
+  // ends; then it is painted once where the run left the caret.
+  class TPaintingHeld {
+   public:
+    explicit TPaintingHeld(TCusPageWeaver& root) : root_(root), redraw_(root.GetRedraw()) {
+      ++root_.UpdateCount;
+      root_.Perform(WM_SETREDRAW, 0, 0);
+    }
+    ~TPaintingHeld() {
+      // The cell editors that are still open paint again (those that closed are gone).
+      for (TCusPageWeaver* e = root_.GetInnermostEditor(); e && e != &root_;
+           e = dynamic_cast<TCusPageWeaver*>(e->GetParent()))
+        e->Perform(WM_SETREDRAW, 1, 0);
+      root_.Perform(WM_SETREDRAW, redraw_ ? 1 : 0, 0);
+      --root_.UpdateCount;
+      root_.Invalidate();
+    }
+    TPaintingHeld(const TPaintingHeld&) = delete;
+    TPaintingHeld& operator=(const TPaintingHeld&) = delete;
+
+   private:
+    TCusPageWeaver& root_;
+    bool redraw_;
+  };
+
+  bool Down() const { return (flags_ & 2) != 0; }
+
+  Integer ReplaceEach() {
+    Integer count = 0;
+    if (SelectionMatches(root_, find_) && ReplaceMatch()) ++count;
+    // A place found a second time (a search that does not move on past a replacement or a
+    // refused match) ends the run. An empty replacement shortens the text each time, so the run
+    // ends by itself, and the text that follows a removed match may match at that same place.
+    std::set<TMatchPlace> replaced, refused;
+    const bool removing = replace_.empty();
+    while (root_.Find(find_, flags_)) {
+      const TMatchPlace pl = TakeMatch(root_);
+      if (refused.count(pl) || (!removing && replaced.count(pl))) break;
+      if (!ReplaceMatch()) {
+        refused.insert(pl);
+        continue;
+      }
+      if (!removing) replaced.insert(pl);
+      ++count;
+    }
+    return count;
+  }
+
+  // Replaces the selected match; False when it may not be changed (the selection stays on it).
+  bool ReplaceMatch() {
+    TCusPageWeaver* e = root_.GetInnermostEditor();
+    if (e == &root_) return ReplaceSelection(root_, replace_, !Down());
+    // In a cell: the cell's content goes into the root's step before its first change, and the
+    // cell's editor records nothing (its records would be a step of their own).
+    TDocValue* cv = e->GetDocValue();
+    if (cv->ActiveItem || !cv->CanDeleteSelection() || !e->CanChange(true)) return false;
+    RecordCellOnce();
+    e->Perform(WM_SETREDRAW, 0, 0);
+    const Integer limit = e->GetUndoLimit();
+    e->SetUndoLimit(0);
+    bool ok = false;
+    try {
+      ok = ReplaceSelection(root_, replace_, !Down());
+    } catch (...) {
+      e->SetUndoLimit(limit);
+      throw;
+    }
+    e->SetUndoLimit(limit);
+    return ok;
+  }
+
+  // The content of the root document's cell that holds the match (the outer cell of a nested
+  // table), recorded once in the run.
+  void RecordCellOnce() {
+    auto* cell = dynamic_cast<TInFormCell*>(root_.GetInplaceValue());
+    TInForm* table = cell ? cell->GetTable() : nullptr;
+    if (!table || !recorded_.insert(cell).second) return;
+    Integer row = -1, col = -1;
+    table->FindCellPosition(cell, row, col);
+    const Integer index = table->GetItemIndex();
+    if (row >= 0 && col >= 0 && index >= 0)
+      RecordCellContent(*root_.GetDocValue(), index, row, col);
+  }
+
+  TCusPageWeaver& root_;
+  const AnsiString find_, replace_;
+  const Integer flags_;
+  std::set<const TInFormCell*> recorded_;
+};
 
 }  // namespace
 
@@ -154,29 +300,7 @@ void TCusPageWeaver::ReplaceDialogReplace(TObject*) {
   try {
     if (d.Options & frReplaceAll) {
       if (!CanChange(true)) return;
-      Integer count = 0;
-      TDocValue* v = GetDocValue();
-      v->BeginUndoStep(kxukInsert, true);
-      v->NestUndoGroup(true);
-      bool refused = false;
-      if (SelectionMatches(*this, d.FindText)) {
-        TakeMatch(*this);
-        refused = !ReplaceSelection(*this, d.ReplaceText, !down);
-        if (!refused) ++count;
-      }
-      // A place found a second time (a search that does not move on past a replacement) ends
-      // the run. An empty replacement shortens the text each time, so the run ends by itself,
-      // and the text that follows a removed match may match at that same place.
-      std::set<TMatchPlace> replaced;
-      const bool removing = d.ReplaceText.empty();
-      while (!refused && Find(d.FindText, flags)) {
-        TMatchPlace pl = TakeMatch(*this);
-        if (!removing && !replaced.insert(pl).second) break;
-        if (!ReplaceSelection(*this, d.ReplaceText, !down)) break;
-        ++count;
-      }
-      v->NestUndoGroup(false);
-      v->UndoList->DropEmptyStep();
+      const Integer count = TReplaceAllRun(*this, d.FindText, d.ReplaceText, flags).Run();
       MessageBox(SharedMessages().Replacements + ":" + std::to_string(count) + " ",
                  SharedMessages().Information, MB_OK);
     } else if (d.Options & frReplace) {

@@ -168,7 +168,8 @@ void TMyCustomControl::SetVScrollPos(Integer pos, bool redraw) {
   TRect r = GetClientRect();
   if (old == vScrollPos_) return;
   Integer delta = (old - vScrollPos_) * vScrollUnit_;
-  if (redraw) {
+  // With redrawing off the window is painted whole when it is turned on again.
+  if (redraw && GetRedraw()) {
     if (fixedBackground_) {
       ShiftChildControls(0, delta);
       Invalidate();
@@ -196,7 +197,7 @@ void TMyCustomControl::SetHScrollPos(Integer pos) {
   TRect r = GetClientRect();
   if (old == hScrollPos_) return;
   Integer delta = old - hScrollPos_;
-  if (fixedBackground_) {
+  if (fixedBackground_ || !GetRedraw()) {
     ShiftChildControls(delta, 0);
     Invalidate();
   } else {

@@ -1058,8 +1058,9 @@ void TWinControl::ShowWindowImage() {
   if (widget_) widget_->ShowWindowImage();
 }
 
+// With redrawing off nothing is invalid, so there is nothing to paint now.
 void TWinControl::Update() {
-  if (widget_) widget_->Update();
+  if (widget_ && redraw_) widget_->Update();
 }
 
 TPoint TWinControl::ClientOrigin() const {

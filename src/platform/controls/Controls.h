@@ -328,7 +328,7 @@ class TWinControl : public TControl {
   // The window's parameters as made (CreateParams' answer).
   const TCreateParams& GetCreateParams() const { return params_; }
   Integer BorderWidth = 0;
-  // WM_SETREDRAW: while off, invalidation is ignored.
+  // WM_SETREDRAW: while off, invalidation is ignored and Update paints nothing.
   bool GetRedraw() const { return redraw_; }
   bool HandleAllocated() const { return handle_ != 0; }
   void HandleNeeded();

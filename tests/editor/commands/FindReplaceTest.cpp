@@ -1,8 +1,8 @@
 // Find and replace through the platform dialogs, driven as a person would press their buttons:
 // both directions, whole words, match case, GBK and UTF-16 text, matches in several items and
 // paragraphs, Replace All with its count and its one undo step (also upwards with a replacement
-// that holds the find text), and the dialog preset with the selection's first line. Then the
-// text lookups and the editor's state queries.
+// that holds the find text, and past protected text it may not change), and the dialog preset
+// with the selection's first line. Then the text lookups and the editor's state queries.
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -170,6 +170,10 @@ TEST_F(FindReplaceTest, ReplaceAllCountsAndIsOneUndoStep) {
       {"removed downwards, each match where the last one was", "aaa b", 0, 1, false, "a", "",
        frDown, " b", 3},
       {"removed upwards", "b aaa", 0, 6, false, "a", "", 0, "b ", 3},
+      {"protected text passed over", "ab |{2}xab| ab", 0, 1, false, "ab", "Z", frDown,
+       "Z |{2}xab| Z", 2},
+      {"protected text passed over upwards", "ab |{2}xab| ab", 2, 4, false, "ab", "Z", 0,
+       "Z |{2}xab| Z", 2},
   };
   for (const TAllCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -177,8 +181,10 @@ TEST_F(FindReplaceTest, ReplaceAllCountsAndIsOneUndoStep) {
     Caret(c.Item, c.Offset);
     if (c.SelectFirst) Ed()->Find(Utf8ToAnsi(c.Find), 2);
     Dialogs().Calls.clear();
+    beeps->clear();
     ReplaceDialog(c.Find, c.Replace, c.Options).DoReplace(true);
     EXPECT_EQ(Doc(), c.After);
+    EXPECT_TRUE(beeps->empty()) << "a match passed over does not beep";
     EXPECT_EQ(LastMessage(), SharedMessages().Replacements + ":" + std::to_string(c.Count) + " ");
     if (c.Count == 0) {
       EXPECT_EQ(Ed()->GetUndoKind(), 0);
