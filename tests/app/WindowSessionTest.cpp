@@ -148,12 +148,11 @@ TEST_F(WindowSession, TheCellTypeDialogShowsEachTimeItOpens) {
 }
 
 // After "单元格属性", "插入行" and "插入列", which close the cell editor, the contract has the
-// keyboard: a word typed after "单元格属性" is in the contract, the font box keeps its font, and
-// Ctrl+Z after "插入列" takes the inserted column back.
+// keyboard: a word typed after "单元格属性" is in the contract, nothing typed reaches the font
+// box, and Ctrl+Z after "插入列" takes the inserted column back.
 TEST_F(WindowSession, TheKeyboardComesBackToTheContractAfterATableDialog) {
   const test::TStoredContract before = ReadStoredContract(dir / "ZeDodo.zlk");
   ASSERT_FALSE(before.TableCols.empty());
-  const std::string font = MapValue("ComFontName");
   auto confirm = [&](const std::string& button, const std::function<void()>& choose) {
     ClickInRich(kCellX, kCellY);
     ClickControl(button);
@@ -171,7 +170,8 @@ TEST_F(WindowSession, TheKeyboardComesBackToTheContractAfterATableDialog) {
   ASSERT_NO_FATAL_FAILURE(confirm("BtnInsertCol", [] {}));
   Keys({"ctrl+z"});
   Shot("column-undone");
-  EXPECT_EQ(MapValue("ComFontName"), font);
+  // The font box names the font of the text at the caret, which the typing beside the table took.
+  EXPECT_EQ(MapValue("ComFontName").find("zq"), std::string::npos) << MapValue("ComFontName");
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
   const test::TStoredContract after = ReadStoredContract(dir / "ZeDodo.zlk");
   EXPECT_TRUE(Contains(after.Texts, "zqc") || Contains(after.Cells, "zqc")) << "the typed word is not in the contract";
