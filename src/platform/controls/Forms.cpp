@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "platform/controls/Menus.h"
 #include "platform/controls/StdCtrls.h"
@@ -130,15 +131,16 @@ TModalResult TForm::ShowModal() {
   if (visible_ || modal_) throw EInvalidOperation("Cannot make a visible window modal");
   ModalResult = mrNone;
   modal_ = true;
-  // The control that has the keyboard now gets it back when the form closes; it is found again
-  // by its handle, since the form's work may have freed it meanwhile.
+  // The control that has the keyboard now gets it back when the form closes, unless the form's
+  // work freed it meanwhile.
   TWinControl* focused = TWinControl::FocusedControl();
-  const HWND focusedHandle = focused && focused->HandleAllocated() ? focused->GetHandle() : 0;
-  auto end = [this, focused, focusedHandle] {
+  std::optional<TControlGuard> focusedAlive;
+  if (focused) focusedAlive.emplace(*focused);
+  auto end = [this, focused, &focusedAlive] {
     modal_ = false;
     SetVisible(false);
     if (Widget()) Widget()->SetModal(false);
-    if (focusedHandle != 0 && FindControl(focusedHandle) == focused && focused->CanFocus())
+    if (focused && focusedAlive->Alive() && focused->CanFocus())
       SafeCall([focused] { focused->SetFocus(); });
   };
   TModalResult result = mrCancel;
