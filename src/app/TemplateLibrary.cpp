@@ -99,6 +99,9 @@ std::string ContractProblem(std::string_view content) {
   return std::string();
 }
 
+// When the program writes the library while it runs; the load's messages say it.
+constexpr const char* WhenWritten = "离开修改过的合同时、最后一次修改约一分钟后和关闭程序时";
+
 }  // namespace
 
 AnsiString GetRecordCaption(std::string_view record) {
@@ -148,6 +151,7 @@ void TTemplateLibrary::Clear() {
   backupNote_.clear();
   setAsideName_.clear();
   damagedContracts_.clear();
+  damagedRecords_.clear();
   records_.clear();
   nodes_.clear();
   loadError_.clear();
@@ -208,13 +212,12 @@ void TTemplateLibrary::Read(std::string_view bytes, const std::string& fileName,
     throw ELibraryError(loadError_);
   };
   if (bytes.empty())
-    refuse(Format("合同模板库“%s”是空文件，没有任何记录。\n\n模板树保持为空；关闭程序时不写这个"
-                  "文件，备份文件也保持原样。",
+    refuse(Format("合同模板库“%s”是空文件，没有任何记录。\n\n模板树保持为空；程序不写这个文件，"
+                  "备份文件也保持原样。",
                   {fileName}));
   const size_t first = bytes.find(LibRecordMarker);
   if (first == std::string_view::npos)
-    refuse(Format("“%s”不是合同模板库：其中没有任何记录。\n\n模板树保持为空；关闭程序时不写这个"
-                  "文件。",
+    refuse(Format("“%s”不是合同模板库：其中没有任何记录。\n\n模板树保持为空；程序不写这个文件。",
                   {fileName}));
   // Bytes before the first record belong to no record: what follows is read, and the library
   // goes to a new file, so that nothing of the damaged one is lost.
@@ -246,9 +249,9 @@ void TTemplateLibrary::Read(std::string_view bytes, const std::string& fileName,
       damagedContracts_.empty() ? std::string() : "\n\n另外，" + DamagedContractsText() + "已损坏，无法打开。";
   if (state_ == TLibraryState::Salvaged) {
     loadError_ = Format("合同模板库“%s”不以记录开始，其中的记录无法全部分清。\n\n模板树列出其后能读出"
-                        "的节点%s。关闭程序时，本次的模板库写到新文件“%s”，这个文件保持原样。",
+                        "的节点%s。在%s，本次的模板库写到新文件“%s”，这个文件保持原样。",
                         {fileName_, damaged.empty() ? std::string() : "（" + damaged + "，树到此为止）",
-                         besideName_}) +
+                         WhenWritten, besideName_}) +
                  alsoDamaged;
     throw ELibraryError(loadError_);
   }
@@ -262,8 +265,9 @@ void TTemplateLibrary::Read(std::string_view bytes, const std::string& fileName,
       state_ = TLibraryState::Cut;
       loadError_ = Format("合同模板库“%s”在第 %d 条记录（“%s”）之后没有记录分隔符就结束了：文件被截断，"
                           "其后的记录可能已经丢失。\n\n模板树列出读到的全部节点，可以照常打开和修改。"
-                          "关闭程序时，这些记录写回这个文件；备份文件“%s”不被替换。",
-                          {fileName_, RecordCount(), ShortCaption(records_.back()), GetBackupFileName()}) +
+                          "在%s，这些记录写回这个文件；备份文件“%s”不被替换。",
+                          {fileName_, RecordCount(), ShortCaption(records_.back()), WhenWritten,
+                           GetBackupFileName()}) +
                    alsoDamaged;
       throw ELibraryError(loadError_);
     }
@@ -271,26 +275,34 @@ void TTemplateLibrary::Read(std::string_view bytes, const std::string& fileName,
   if (!damaged.empty()) {
     state_ = TLibraryState::Damaged;
     loadError_ = Format("合同模板库“%s”的%s。\n\n模板树只列出这条记录之前的节点，可以照常打开和修改。"
-                        "关闭程序时，全部记录（连同损坏的记录）按原样写回这个文件，只有修改过的合同"
+                        "在%s，全部记录（连同损坏的记录）按原样写回这个文件，只有修改过的合同"
                         "换成新的内容；备份文件不被替换。",
-                        {fileName_, damaged}) +
+                        {fileName_, damaged, WhenWritten}) +
                  alsoDamaged;
     throw ELibraryError(loadError_);
   }
   if (!damagedContracts_.empty()) {
     loadError_ = Format("合同模板库“%s”中的%s已损坏，无法打开。\n\n模板树列出全部节点，其余的合同可以照常"
-                        "打开和修改。关闭程序时，模板库照常写回，损坏的合同保持原样；备份文件“%s”"
-                        "保持原样，不被替换。",
-                        {fileName_, DamagedContractsText(), GetBackupFileName()});
+                        "打开和修改。在%s，模板库照常写回，损坏的合同按原样保留。",
+                        {fileName_, DamagedContractsText(), WhenWritten});
+    // The backup that lacks the damaged records is kept under a name of its own at the first
+    // write; a backup taken of the damaged library already follows it.
+    TTemplateLibrary backup;
+    if (ReadBackup(backup) && !backup.HoldsRecords(damagedRecords_))
+      loadError_ += Format("第一次写回之前，备份文件“%s”另存为新文件，不会被删除；此后备份文件跟随模板库。",
+                           {GetBackupFileName()});
     throw ELibraryError(loadError_);
   }
 }
 
 void TTemplateLibrary::CheckContracts() {
   damagedContracts_.clear();
+  damagedRecords_.clear();
   for (Integer i = 0; i < NodeCount(); ++i)
-    if (nodes_[size_t(i)].IsContract && !ContractProblem(GetRecordContent(records_[size_t(i)])).empty())
+    if (nodes_[size_t(i)].IsContract && !ContractProblem(GetRecordContent(records_[size_t(i)])).empty()) {
       damagedContracts_.push_back(i);
+      damagedRecords_.push_back(records_[size_t(i)]);
+    }
 }
 
 // "合同“甲”（第 2 条记录）", several joined, at most five named.
@@ -387,31 +399,59 @@ std::string TTemplateLibrary::FileBytes() const {
   return out;
 }
 
-// A sound file does not replace a backup that holds more contracts: the contracts it lacks were
-// lost outside the program (the program has no command that deletes one; a file cut just after a
-// record's CR LF reads as a sound library). Says so, or answers empty.
-std::string TTemplateLibrary::LostContractsNote(Integer contracts) const {
+bool TTemplateLibrary::ReadBackup(TTemplateLibrary& backup) const {
   const std::string backupName = GetBackupFileName();
-  if (!FileExists(backupName)) return std::string();
-  TTemplateLibrary backup;
+  if (!FileExists(backupName)) return false;
   try {
     backup.Read(ReadFileBytes(backupName), backupName, false);
   } catch (const std::exception&) {
-    // A damaged backup counts the contracts before its damage.
+    // A damaged backup keeps every record and counts the contracts before its damage.
   }
+  return true;
+}
+
+bool TTemplateLibrary::HoldsRecords(const std::vector<AnsiString>& records) const {
+  return std::all_of(records.begin(), records.end(), [&](const AnsiString& r) {
+    return std::find(records_.begin(), records_.end(), r) != records_.end();
+  });
+}
+
+// Why the backup is set aside before the sound library file OnDisk (Contracts contracts, the
+// records DamagedRecords kept as read although they do not decode) replaces it; empty when it is
+// not. The label names the set-aside file.
+//  - The backup holds more contracts: the contracts the file lacks were lost outside the program
+//    (the program has no command that deletes one; a file cut just after a record's CR LF reads
+//    as a sound library).
+//  - The file keeps contracts that no longer decode, and the backup does not hold them as they
+//    are: it may be the last backup in which they open. (The program has no command that deletes
+//    a record either, so without this the backup would never follow the library again.)
+std::string TTemplateLibrary::SetAsideNote(Integer contracts, const std::vector<AnsiString>& damagedRecords,
+                                           std::string& label) const {
+  TTemplateLibrary backup;
+  if (!ReadBackup(backup)) return std::string();
+  const std::string backupName = GetBackupFileName();
+  std::string note;
   const Integer backedUp = ContractCount(backup);
-  if (contracts >= backedUp) return std::string();
-  return Format("合同模板库“%s”中只有 %d 份合同，备份文件“%s”中有 %d 份：其余的合同可能在程序之外"
-                "丢失了。",
-                {fileName_, contracts, backupName, backedUp});
+  if (contracts < backedUp) {
+    label = "丢失合同前的备份";
+    note = Format("合同模板库“%s”中只有 %d 份合同，备份文件“%s”中有 %d 份：其余的合同可能在程序之外"
+                  "丢失了。",
+                  {fileName_, contracts, backupName, backedUp});
+  }
+  if (!backup.HoldsRecords(damagedRecords)) {
+    if (label.empty()) label = "合同损坏前的备份";
+    note += Format("合同模板库“%s”中的%s已损坏，无法打开，按原样保留在模板库中；备份文件“%s”中没有"
+                   "这样损坏的记录。",
+                   {fileName_, DamagedContractsText(), backupName});
+  }
+  return note;
 }
 
 // The first save's backup step. The file on disk is copied to the backup only when it is worth
-// keeping: not empty, every record read, every contract decoding (a file still as it was read
-// has been decoded at the load). A backup that holds more contracts is first set aside.
+// keeping: not empty, every record read, every contract decoding or, when it is the file as it
+// was read, keeping its contracts that do not decode (the library keeps them too). A backup
+// that the file may not simply replace is first set aside, once in a load.
 void TTemplateLibrary::TakeBackup(const std::string& target) {
-  backupNote_.clear();
-  setAsideName_.clear();
   if (!FileExists(target)) {
     backupTaken_ = true;  // nothing on disk to keep
     return;
@@ -420,12 +460,13 @@ void TTemplateLibrary::TakeBackup(const std::string& target) {
   const std::string backupName = GetBackupFileName();
   std::string problem;
   Integer contracts = loadedContracts_;
+  const bool asRead = !old.empty() && old.size() == loadedSize_ && BytesHash(old) == loadedHash_;
   if (old.empty()) {
     problem = "磁盘上的模板库文件是空的";
-  } else if (old.size() == loadedSize_ && BytesHash(old) == loadedHash_) {
-    if (!damagedContracts_.empty()) problem = "其中的" + DamagedContractsText() + "已损坏，无法打开";
-  } else {
-    // Changed on disk since the load: read again.
+  } else if (!asRead) {
+    // Changed on disk since the load: read again. The library written over it is the one read
+    // at the load, so a damage made outside the program since then does not stay: the last
+    // backup does.
     TTemplateLibrary onDisk;
     try {
       onDisk.LoadFromBytes(old, target);
@@ -443,18 +484,37 @@ void TTemplateLibrary::TakeBackup(const std::string& target) {
     backupTaken_ = true;
     return;
   }
-  const std::string lost = LostContractsNote(contracts);
-  if (!lost.empty()) {
-    // The old backup is kept whole under a name of its own, then the backup follows the library.
-    const std::string setAside = FreeNameBeside("丢失合同前的备份", LibraryBackupExt);
-    WriteFileAtomic(setAside, ReadFileBytes(backupName));
-    setAsideName_ = setAside;
-    backupNote_ = lost + Format("原来的备份文件已另存为“%s”，不会被删除；备份文件“%s”现在是本次启动时的"
-                                "模板库。",
-                                {setAside, backupName});
-  }
-  WriteFileAtomic(backupName, old);
+  // The backup's new file is opened before anything is set aside: a backup that cannot be
+  // written (read-only, a folder in its place, a folder that takes no new file) fails first, and
+  // the next save tries again.
+  if (DirectoryExists(backupName))
+    throw EFCreateError("Cannot create file \"" + backupName + "\". A folder has that name.");
+  WriteFileAtomic(backupName, [&](TStream& backup) {
+    SetBackupAside(contracts, asRead);
+    for (size_t done = 0; done < old.size();) {
+      const Integer chunk = Integer(std::min<size_t>(old.size() - done, 1 << 30));
+      backup.WriteBuffer(old.data() + done, chunk);
+      done += size_t(chunk);
+    }
+  });
   backupTaken_ = true;
+}
+
+// Sets the backup aside before the file on disk replaces it, when it may not simply be replaced
+// (SetAsideNote), once in a load.
+void TTemplateLibrary::SetBackupAside(Integer contracts, bool asRead) {
+  if (!setAsideName_.empty()) return;  // a retry of this load's backup step
+  std::string label;
+  const std::string note = SetAsideNote(contracts, asRead ? damagedRecords_ : std::vector<AnsiString>(), label);
+  if (note.empty()) return;
+  // The old backup is kept whole under a name of its own, then the backup follows the library.
+  const std::string backupName = GetBackupFileName();
+  const std::string setAside = FreeNameBeside(label, LibraryBackupExt);
+  WriteFileAtomic(setAside, ReadFileBytes(backupName));
+  setAsideName_ = setAside;
+  backupNote_ = note + Format("原来的备份文件已另存为“%s”，不会被删除；备份文件“%s”现在是本次启动时的"
+                              "模板库，此后跟随模板库。",
+                              {setAside, backupName});
 }
 
 void TTemplateLibrary::SaveLibraryFile() {

@@ -106,8 +106,8 @@ class TTemplateLibrary {
   // document no longer decodes is listed in DamagedContracts). On failure the error is raised
   // after the state is set: EFOpenError when the file cannot be read, ELibraryError when it is
   // empty, holds no record, does not begin with a record, a record is damaged or a contract does
-  // not decode; its message says what the close will then do. A damaged library keeps the nodes
-  // before the damaged record. A record whose level is below 0, or more than one deeper than the
+  // not decode; its message says when and where the library is then written, and what becomes of
+  // the backup. A damaged library keeps the nodes before the damaged record. A record whose level is below 0, or more than one deeper than the
   // previous record's (the first record's must be 0), is a damaged record: the program's writer
   // never makes one (AppendRecord refuses it), and it has no parent in the tree.
   void LoadLibraryFile(const std::string& fileName);
@@ -127,13 +127,21 @@ class TTemplateLibrary {
   // library that loaded completely replaces its file for the first time, the file on disk is
   // copied to the backup (written beside it and renamed), so that the backup holds the library
   // as it was when it was read. Only a file worth keeping is copied: not empty, read completely
-  // as a library, every contract decoding as a document. A file that is not is never copied, and
-  // the last backup stays (GetBackupNote says why). A sound file that holds fewer contracts than
-  // the backup (contracts lost outside the program: a file cut just after a record's CR LF reads
-  // as sound) first moves the backup's bytes to a new file beside it that is never replaced
-  // ("ZeDodo(丢失合同前的备份).mbb", numbered when taken; GetSetAsideBackupName), then becomes the
-  // backup, so that later saves follow the library again. Later saves of the same load leave the
-  // backup alone. A damaged, cut or salvaged library never touches the backup.
+  // as a library, and either the file as it was read (its contracts that do not decode are kept
+  // in the library as they are, so the backup follows them) or, when it was changed on disk
+  // since, every contract decoding as a document. A file that is not worth keeping is never
+  // copied, and the last backup stays (GetBackupNote says why).
+  //
+  // Before a file replaces a backup it may not simply replace, the backup's bytes move to a new
+  // file beside it that is never replaced (GetSetAsideBackupName), so that later saves follow the
+  // library again: when the file holds fewer contracts than the backup (contracts lost outside
+  // the program: a file cut just after a record's CR LF reads as sound),
+  // "ZeDodo(丢失合同前的备份).mbb", and when it keeps contracts that do not decode whose records
+  // the backup does not hold as they are, "ZeDodo(合同损坏前的备份).mbb" (numbered when taken).
+  // The set-aside copy is written only after the backup's own new file could be made, and at
+  // most once in a load, however often a failed backup step is tried again. Later saves of the
+  // same load leave the backup alone. A damaged, cut or salvaged library never touches the
+  // backup.
   //
   // Raises ELibraryError when the library may not be written (NotLoaded, Unreadable),
   // EFCreateError when the target or the backup is read-only, and the platform's file errors with
@@ -141,10 +149,10 @@ class TTemplateLibrary {
   // was, and the next save tries again (the backup too, when it was not taken yet).
   void SaveLibraryFile();
   // What the person should learn about the backup at the close: why the first save of this load
-  // kept the last backup (a contract that does not decode, a file that was not sound), or that it
-  // set the backup aside under a new name (the file held fewer contracts). Empty when the backup
-  // was taken as usual, when there was no file to copy, and for a damaged, cut or salvaged
-  // library, whose load already said that the backup stays.
+  // kept the last backup (the file on disk was changed and is no longer sound), or that it set
+  // the backup aside under a new name (the file held fewer contracts, or contracts that do not
+  // decode). Empty when the backup was taken as usual, when there was no file to copy, and for a
+  // damaged, cut or salvaged library, whose load already said that the backup stays.
   const std::string& GetBackupNote() const { return backupNote_; }
   // The file the first save set the old backup aside to; empty when it set none aside.
   const std::string& GetSetAsideBackupName() const { return setAsideName_; }
@@ -207,9 +215,13 @@ class TTemplateLibrary {
   std::string FreeBesideName() const;
   // The backup step of the first save of a sound library whose file is Target.
   void TakeBackup(const std::string& target);
-  // Why the sound library file OnDisk (Contracts contracts) may not replace the backup as it
-  // stands; empty when it may.
-  std::string LostContractsNote(Integer contracts) const;
+  void SetBackupAside(Integer contracts, bool asRead);
+  std::string SetAsideNote(Integer contracts, const std::vector<AnsiString>& damagedRecords,
+                           std::string& label) const;
+  // Reads the backup's records (no contract decoded) into Backup; false when there is none.
+  bool ReadBackup(TTemplateLibrary& backup) const;
+  // Whether every one of Records is a record of this library, byte for byte.
+  bool HoldsRecords(const std::vector<AnsiString>& records) const;
 
   std::vector<AnsiString> records_;
   std::vector<TLibraryNode> nodes_;
@@ -220,6 +232,7 @@ class TTemplateLibrary {
   std::string backupNote_;
   std::string setAsideName_;
   std::vector<Integer> damagedContracts_;
+  std::vector<AnsiString> damagedRecords_;  // their records as read
   Integer loadedContracts_ = 0;  // contracts in the tree when the library was read
   // The file as it was read, for the first save's backup step: its size and a hash of its
   // bytes, so that a file still as it was read is not decoded a second time.

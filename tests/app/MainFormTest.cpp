@@ -380,27 +380,81 @@ TEST_F(MainFormTest, AContractThatFailsToLoadIsNeverWrittenWithAnotherDocument) 
   EXPECT_EQ(StoredContent(1), contractA);
 }
 
-TEST_F(MainFormTest, ClosingWritesTheLibraryAndKeepsTheBackup) {
+// The close writes the library; its first write takes the backup. A contract that does not
+// decode (坏合同) stays in the library as it was read; the backup of the time before it broke is
+// set aside under a name of its own, the close says so, and the backup follows the library.
+TEST_F(MainFormTest, ClosingWritesTheLibraryAndSetsTheLastGoodBackupAside) {
   const std::string original = WriteStandardLibrary();
+  std::string good = original;
+  const std::string broken = "not a document string";
+  good.replace(good.find(broken), broken.size(), contractB);
+  WriteAll(dir / "ZeDodo.mbb", good);
   ShowForm();
+  ASSERT_EQ(MessageTexts().size(), 1u);
+  EXPECT_NE(MessageTexts()[0].find("最后一次修改约一分钟后"), std::string::npos) << MessageTexts()[0];
   TCloseAction action = caHide;
   form->FormClose(form, action);
   EXPECT_EQ(action, caHide);
   EXPECT_EQ(ReadAll(LibraryPath()), original);  // untouched: byte for byte
-  // One of its contracts does not open ("not a document string"): it is no backup.
-  EXPECT_FALSE(FileExists(dir / "ZeDodo.mbb"));
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
+  const std::string setAside = dir / "ZeDodo(合同损坏前的备份).mbb";
+  EXPECT_EQ(ReadAll(setAside), good);
+  ASSERT_EQ(MessageTexts().size(), 2u);
+  EXPECT_NE(MessageTexts()[1].find("合同“坏合同”（第 5 条记录）已损坏"), std::string::npos) << MessageTexts()[1];
+  EXPECT_NE(MessageTexts()[1].find("另存为“" + setAside + "”"), std::string::npos) << MessageTexts()[1];
 
-  // An edit of the open contract goes into the file at close.
+  // An edit of the open contract goes into the file at close; the backup stays.
   Type("第二条");
   const std::string doc = form->Rich->SaveToString();
   form->FormClose(form, action);
   EXPECT_EQ(StoredContent(1), doc);
-  EXPECT_FALSE(FileExists(dir / "ZeDodo.mbb"));
-  // The close says that the backup was not taken, and why.
-  ASSERT_FALSE(MessageTexts().empty());
-  EXPECT_NE(MessageTexts().back().find("合同“坏合同”（第 5 条记录）已损坏"), std::string::npos)
-      << MessageTexts().back();
-  EXPECT_NE(MessageTexts().back().find("保持原样，没有被替换"), std::string::npos) << MessageTexts().back();
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
+  EXPECT_EQ(ReadAll(setAside), good);
+}
+
+// A backup that cannot be written beside a library that lost contracts: the writes of the
+// session (the minute's, leaving a contract) fail, the failure is said once, and nothing is set
+// aside; once the backup can be written, the next write sets it aside once, and the close says so.
+TEST_F(MainFormTest, AReadOnlyBackupIsNotSetAsideAtEveryRetry) {
+  const std::string full = WriteLibrary({{"合同范本", 0, 0, ""},
+                                         {"劳动合同", 1, 1, contractA},
+                                         {"买卖合同", 1, 1, contractB},
+                                         {"租赁合同", 1, 1, contractB}});
+  const std::string backup = dir / "ZeDodo.mbb";
+  WriteAll(backup, full);
+  ::chmod(backup.c_str(), 0444);
+  const std::string lost = WriteSoundLibrary();
+  auto files = [&] {
+    return std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator());
+  };
+  ShowForm();
+  ASSERT_TRUE(MessageTexts().empty());
+  for (const char* edit : {"第二条", "第三条"}) {
+    Type(edit);
+    form->LibraryTimer->Timer();
+  }
+  form->SelectNode(2);
+  Type("乙的修改");
+  form->SelectNode(1);
+  ASSERT_EQ(MessageTexts().size(), 1u);
+  EXPECT_NE(MessageTexts()[0].find("合同模板库没有写入磁盘"), std::string::npos) << MessageTexts()[0];
+  EXPECT_NE(MessageTexts()[0].find(backup), std::string::npos) << MessageTexts()[0];
+  EXPECT_EQ(ReadAll(LibraryPath()), lost);
+  EXPECT_EQ(files(), 2);
+  ::chmod(backup.c_str(), 0644);
+  Type("第四条");
+  form->LibraryTimer->Timer();
+  const std::string setAside = dir / "ZeDodo(丢失合同前的备份).mbb";
+  EXPECT_EQ(ReadAll(setAside), full);
+  EXPECT_EQ(ReadAll(backup), lost);
+  EXPECT_EQ(StoredContent(1), form->Rich->SaveToString());
+  EXPECT_EQ(files(), 3);
+  TCloseAction action = caHide;
+  form->FormClose(form, action);
+  EXPECT_EQ(action, caHide);
+  ASSERT_EQ(MessageTexts().size(), 2u);
+  EXPECT_NE(MessageTexts()[1].find("另存为“" + setAside + "”"), std::string::npos) << MessageTexts()[1];
+  EXPECT_EQ(files(), 3);
 }
 
 // Libraries that do not load completely: the error is shown, the start-up ends there (the
@@ -567,8 +621,9 @@ TEST_F(MainFormTest, AFailedWriteAtCloseShowsTheErrorAndKeepsTheWindowOpen) {
   TCloseAction action = caHide;
   form->FormClose(form, action);
   EXPECT_EQ(action, caHide);
-  ASSERT_EQ(services->Dialogs.Calls.size(), 1u);  // the backup was kept: 坏合同 does not decode
+  EXPECT_TRUE(services->Dialogs.Calls.empty());  // no backup was there to set aside
   EXPECT_EQ(StoredContent(1), doc);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
 }
 
 TEST_F(MainFormTest, TheSearchPageFindsByNameAndByPinyinInitials) {

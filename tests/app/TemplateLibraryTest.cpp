@@ -116,11 +116,11 @@ TEST_F(TemplateLibrary, FixtureLoadsIntoTheTreeAndWritesBackByteIdentical) {
 
   lib.SaveLibraryFile();
   EXPECT_EQ(ReadAll(dir / "ZeDodo.zlk"), original);
-  // No backup is made of it, and the close is told why.
-  EXPECT_FALSE(FileExists(dir / "ZeDodo.mbb"));
-  EXPECT_NE(lib.GetBackupNote().find("备份文件“" + (dir / "ZeDodo.mbb") + "”保持原样"), std::string::npos)
-      << lib.GetBackupNote();
-  EXPECT_EQ(FileCount(dir.Path()), 1u);  // no temporary file left, no second library
+  // The contracts that do not decode stay in the library as they are, and the backup (there was
+  // none to set aside) follows it.
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
+  EXPECT_EQ(lib.GetBackupNote(), "");
+  EXPECT_EQ(FileCount(dir.Path()), 2u);  // no temporary file left, no second library
 }
 
 // A recording editor for store-back.
@@ -243,6 +243,12 @@ TEST_F(TemplateLibrary, LibraryFilesReadAsExpectedAndNeverLoseAByte) {
       } catch (const ELibraryError& e) {
         EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
         EXPECT_EQ(lib.GetLoadError(), e.what());
+        // The message says when a library that can be written is written: while the program
+        // runs, not at the close alone.
+        const bool says = std::string(e.what()).find("在离开修改过的合同时、最后一次修改约一分钟后和关闭"
+                                                      "程序时") != std::string::npos;
+        EXPECT_EQ(says, lib.CanSave()) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("。关闭程序时"), std::string::npos) << e.what();
       }
     }
     EXPECT_EQ(lib.GetState(), c.state);
@@ -395,8 +401,9 @@ TEST_F(TemplateLibrary, TheBackupIsOnlyTakenOfAFileWhoseContractsAllDecode) {
     EXPECT_EQ(ReadAll(file), library(doc));
     EXPECT_NE(lib.GetBackupNote().find("合同“乙”（第 3 条记录）已损坏"), std::string::npos)
         << lib.GetBackupNote();
+    EXPECT_NE(lib.GetBackupNote().find("保持原样，没有被替换"), std::string::npos) << lib.GetBackupNote();
     // Damaged when read: the load names the contract in the person's language, the tree is
-    // whole, and every save of the library keeps the backup and tells why.
+    // whole (what the first save then does with the backup: the next test).
     WriteAll(file, library(content));
     TTemplateLibrary read;
     try {
@@ -409,10 +416,6 @@ TEST_F(TemplateLibrary, TheBackupIsOnlyTakenOfAFileWhoseContractsAllDecode) {
     }
     EXPECT_EQ(read.GetState(), TLibraryState::Loaded);
     EXPECT_EQ(read.NodeCount(), 4);
-    read.ReplaceRecordContent(1, Doc("edited"));
-    read.SaveLibraryFile();
-    EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), "the last good backup");
-    EXPECT_NE(read.GetBackupNote().find("保持原样，没有被替换"), std::string::npos) << read.GetBackupNote();
   }
   WriteAll(file, library(doc));
   TTemplateLibrary lib;
@@ -436,6 +439,81 @@ TEST_F(TemplateLibrary, TheBackupIsOnlyTakenOfAFileWhoseContractsAllDecode) {
   }
   EXPECT_EQ(ReadAll(file), library(doc));
   ::chmod((dir / "ZeDodo.mbb").c_str(), 0644);
+}
+
+// A contract that no longer decodes stays in the library byte for byte, and the program cannot
+// delete it: the backup may not stay frozen for ever. The load says when the library is written
+// and that the backup, which does not hold the damaged record, is set aside; the first save sets
+// it aside once under a name that says what it is, says so, and the backup follows the library
+// from then on: a later load backs up as usual and says nothing more. A contract damaged anew
+// sets the backup of that time aside again, under the next free name.
+TEST_F(TemplateLibrary, AContractThatNoLongerDecodesSetsTheLastGoodBackupAsideOnce) {
+  TempDir dir;
+  const std::string file = dir / "ZeDodo.zlk";
+  const std::string doc = Doc();
+  std::string broken = doc;
+  broken[doc.size() / 2] = char(broken[doc.size() / 2] ^ 0x01);
+  auto library = [&](const std::string& b, const std::string& c) {
+    return Line("合同", "0", "0") + Line("甲", "1", "1", doc) + Line("乙", "1", "1", b) +
+           Line("丙", "1", "1", c);
+  };
+  const std::string good = library(doc, doc);
+  const std::string damaged = library(broken, doc);
+  WriteAll(dir / "ZeDodo.mbb", good);
+  WriteAll(file, damaged);
+  auto load = [&](TTemplateLibrary& lib) {
+    try {
+      lib.LoadLibraryFile(file);
+      ADD_FAILURE() << "the damaged contract was not told";
+      return std::string();
+    } catch (const ELibraryError& e) {
+      return std::string(e.what());
+    }
+  };
+  const std::string setAside = dir / "ZeDodo(合同损坏前的备份).mbb";
+  {
+    TTemplateLibrary lib;
+    const std::string message = load(lib);
+    EXPECT_NE(message.find("离开修改过的合同时、最后一次修改约一分钟后和关闭程序时"), std::string::npos) << message;
+    EXPECT_EQ(message.find("。关闭程序时"), std::string::npos) << message;
+    EXPECT_NE(message.find("备份文件“" + (dir / "ZeDodo.mbb") + "”另存为新文件，不会被删除"), std::string::npos)
+        << message;
+    lib.ReplaceRecordContent(1, Doc("edited"));
+    lib.SaveLibraryFile();
+    EXPECT_EQ(lib.GetSetAsideBackupName(), setAside);
+    EXPECT_EQ(ReadAll(setAside), good);
+    EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), damaged);
+    const std::string note = lib.GetBackupNote();
+    EXPECT_NE(note.find("合同“乙”（第 3 条记录）已损坏，无法打开，按原样保留"), std::string::npos) << note;
+    EXPECT_NE(note.find("另存为“" + setAside + "”，不会被删除"), std::string::npos) << note;
+    const std::string written = ReadAll(file);
+    EXPECT_NE(written.find(Rec("乙", "1", "1", broken) + "\r\n"), std::string::npos);
+    lib.SaveLibraryFile();
+    EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), damaged);
+    EXPECT_EQ(FileCount(dir.Path()), 3u);
+  }
+  const std::string edited = ReadAll(file);
+  {
+    TTemplateLibrary next;
+    const std::string message = load(next);
+    EXPECT_EQ(message.find("另存为"), std::string::npos) << message;
+    next.SaveLibraryFile();
+    EXPECT_EQ(next.GetBackupNote(), "");
+    EXPECT_EQ(next.GetSetAsideBackupName(), "");
+    EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), edited);
+    EXPECT_EQ(ReadAll(setAside), good);
+    EXPECT_EQ(FileCount(dir.Path()), 3u);
+  }
+  // 丙 damaged as well: the backup holds 乙 as it is, not 丙.
+  const std::string both = library(broken, broken);
+  WriteAll(file, both);
+  TTemplateLibrary again;
+  load(again);
+  again.SaveLibraryFile();
+  EXPECT_EQ(again.GetSetAsideBackupName(), dir / "ZeDodo(合同损坏前的备份2).mbb");
+  EXPECT_EQ(ReadAll(dir / "ZeDodo(合同损坏前的备份2).mbb"), edited);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), both);
+  EXPECT_EQ(ReadAll(setAside), good);
 }
 
 // A library file cut just after a record's CR LF reads as a sound library with fewer contracts
@@ -484,6 +562,33 @@ TEST_F(TemplateLibrary, ALibraryThatLostContractsSetsTheOldBackupAsideOnce) {
     EXPECT_EQ(next.GetBackupNote(), "");
     EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), written);
     EXPECT_EQ(ReadAll(setAside), full);
+  }
+  // A backup that cannot be written: every save of the load fails naming it, and nothing is set
+  // aside until the backup step can be completed; then once.
+  {
+    WriteAll(dir / "ZeDodo.mbb", full);
+    WriteAll(file, firstOf(3));
+    std::filesystem::remove(setAside);
+    TTemplateLibrary lib;
+    lib.LoadLibraryFile(file);
+    lib.ReplaceRecordContent(1, Doc("edited"));
+    ::chmod((dir / "ZeDodo.mbb").c_str(), 0444);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      try {
+        lib.SaveLibraryFile();
+        ADD_FAILURE() << "saved over a read-only backup";
+      } catch (const EFCreateError& e) {
+        EXPECT_NE(std::string(e.what()).find("ZeDodo.mbb"), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(FileCount(dir.Path()), 2u);
+      EXPECT_EQ(ReadAll(file), firstOf(3));
+    }
+    ::chmod((dir / "ZeDodo.mbb").c_str(), 0644);
+    lib.SaveLibraryFile();
+    lib.SaveLibraryFile();
+    EXPECT_EQ(ReadAll(setAside), full);
+    EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), firstOf(3));
+    EXPECT_EQ(FileCount(dir.Path()), 3u);
   }
   // A name already taken is never replaced: the next free one.
   WriteAll(dir / "ZeDodo.mbb", full);
