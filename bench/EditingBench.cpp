@@ -22,6 +22,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/CodePage.h"
 #include "tables/InForm.h"
+#include "Smoke.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ void BM_PrimitiveWithUndo(benchmark::State& state) {
   state.counters["pages"] = double(state.range(0));
   state.counters["lines"] = double(v.Lines.Count());
 }
-BENCHMARK(BM_PrimitiveWithUndo)->Arg(10)->Arg(100)->Arg(400)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PrimitiveWithUndo)->Apply(kx::bench::Args<10, 10, 100, 400, 1000>)->Unit(benchmark::kMicrosecond);
 
 // The heap held by 10,000 undo steps (each one inserted character and its record).
 void BM_UndoStepMemory(benchmark::State& state) {
@@ -109,21 +110,22 @@ void BM_UndoStepMemory(benchmark::State& state) {
   TDocValue& v = *b.V();
   const Integer item = b.MiddleItem();
   double perStep = 0;
+  const Integer steps = kx::bench::Size(10000, 1000);
   for (auto _ : state) {
     state.PauseTiming();
     v.UndoList->Clear();
     v.RedoList->Clear();
     const size_t before = mallinfo2().uordblks;
     state.ResumeTiming();
-    for (Integer i = 0; i < 10000; ++i) {
+    for (Integer i = 0; i < steps; ++i) {
       v.BeginUndoStep(kxukItemProps, false);
       v.InsertText(item, 10, kWideX);
     }
     state.PauseTiming();
     const size_t after = mallinfo2().uordblks;
     // The inserted characters themselves (two bytes each) are the document's, not the stack's.
-    perStep = (double(after - before) - 2.0 * 10000) / 10000;
-    v.DeleteText(item, 10, 10000);
+    perStep = (double(after - before) - 2.0 * steps) / steps;
+    v.DeleteText(item, 10, steps);
     state.ResumeTiming();
   }
   state.counters["steps"] = double(v.UndoList->Count());
@@ -146,7 +148,7 @@ void BM_CutIntoPages(benchmark::State& state) {
   state.counters["pages"] = double(pages);
   state.counters["lines"] = double(v.Lines.Count());
 }
-BENCHMARK(BM_CutIntoPages)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CutIntoPages)->Apply(kx::bench::Args<10, 10, 100, 1000>)->Unit(benchmark::kMicrosecond);
 
 // 200 characters typed into the middle of the contract, through the control's key path.
 void BM_TypeInTheMiddle(benchmark::State& state) {
@@ -169,7 +171,7 @@ void BM_TypeInTheMiddle(benchmark::State& state) {
       benchmark::Counter::kIs1000);
   state.counters["lines"] = double(v.Lines.Count());
 }
-BENCHMARK(BM_TypeInTheMiddle)->Arg(10)->Arg(100)->Arg(400)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeInTheMiddle)->Apply(kx::bench::Args<10, 10, 100, 400, 1000>)->Unit(benchmark::kMillisecond);
 
 // Enter then Backspace in the middle of a clause: a paragraph made and joined again.
 void BM_EnterAndBackspace(benchmark::State& state) {
@@ -186,6 +188,6 @@ void BM_EnterAndBackspace(benchmark::State& state) {
       benchmark::Counter::kIs1000);
   state.counters["items"] = double(v.ItemCount());
 }
-BENCHMARK(BM_EnterAndBackspace)->Arg(10)->Arg(100)->Arg(400)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnterAndBackspace)->Apply(kx::bench::Args<10, 10, 100, 400, 1000>)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "workbook/Book.h"
 #include "workbook/FormulaBook.h"
+#include "Smoke.h"
 
 using namespace kx;
 
@@ -32,7 +33,7 @@ void BM_CompileAndRecalculate(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_CompileAndRecalculate)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_CompileAndRecalculate)->Apply(kx::bench::Args<100, 1000, 10000>);
 
 void BM_Recalculate(benchmark::State& state) {
   TKxCustomBook book;
@@ -42,6 +43,6 @@ void BM_Recalculate(benchmark::State& state) {
   for (auto _ : state) f->RecalculateAll();
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_Recalculate)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_Recalculate)->Apply(kx::bench::Args<100, 1000, 10000>);
 
 }  // namespace

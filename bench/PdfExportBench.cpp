@@ -34,6 +34,7 @@
 
 #include "GeneratedRtf.h"
 #include "ProcessRun.h"
+#include "Smoke.h"
 
 namespace {
 
@@ -124,18 +125,21 @@ void ExportToPdf(benchmark::State& state, const std::string& rtf, const std::str
 void BM_ExportToPdf(benchmark::State& state) {
   ExportToPdf(state, ContractRtf(int(state.range(0))), "ours.pdf");
 }
-BENCHMARK(BM_ExportToPdf)->Arg(kShort)->Arg(kLong)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportToPdf)->Apply(kx::bench::Args<50, kShort, kLong>)->Unit(benchmark::kMillisecond)
+    ->Iterations(kx::bench::Size(3, 1));
 
 // Every page painted on the writer's thread, for comparison.
 void BM_ExportToPdfOneThread(benchmark::State& state) {
   ExportToPdf(state, ContractRtf(int(state.range(0))), "one.pdf", 0);
 }
-BENCHMARK(BM_ExportToPdfOneThread)->Arg(kShort)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportToPdfOneThread)->Apply(kx::bench::Args<50, kShort>)->Unit(benchmark::kMillisecond)
+    ->Iterations(kx::bench::Size(3, 1));
 
 void BM_ExportGreyToPdf(benchmark::State& state) {
   ExportToPdf(state, GreyContractRtf(int(state.range(0))), "grey.pdf");
 }
-BENCHMARK(BM_ExportGreyToPdf)->Arg(kShort)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportGreyToPdf)->Apply(kx::bench::Args<50, kShort>)->Unit(benchmark::kMillisecond)
+    ->Iterations(kx::bench::Size(3, 1));
 
 // Every run in a font of its own, in faces this system does not have (a generated or hostile
 // file): the contract read, laid out and exported. The time grows with the number of fonts (the
@@ -153,7 +157,7 @@ void BM_RunsInFontsOfTheirOwn(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_RunsInFontsOfTheirOwn)
-    ->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000)->Arg(32000)
+    ->Apply(kx::bench::Args<100, 1000, 2000, 4000, 8000, 16000, 32000>)
     ->Complexity()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

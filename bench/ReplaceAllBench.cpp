@@ -27,6 +27,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 #include "tables/InForm.h"
+#include "Smoke.h"
 
 namespace {
 
@@ -170,6 +171,6 @@ void BM_ReplaceAllUndoRedo(benchmark::State& state) {
   state.counters["paints"] = double(b.Paints);
   state.counters["text_MB"] = double(b.Stream().size()) / 1e6;
 }
-BENCHMARK(BM_ReplaceAllUndoRedo)->Arg(17)->Arg(169)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ReplaceAllUndoRedo)->Apply(kx::bench::Args<2, 17, 169>)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

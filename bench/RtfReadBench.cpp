@@ -21,6 +21,7 @@
 
 #include "GeneratedRtf.h"
 #include "RtfBenchValue.h"
+#include "Smoke.h"
 
 namespace {
 
@@ -90,8 +91,8 @@ void BM_RtfIntoDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_RtfIntoDocument)
     ->RangeMultiplier(2)
-    ->Range(1 << 10, 1 << 15)
-    ->MinWarmUpTime(0.5)
+    ->Range(1 << 10, kx::bench::Size(1 << 15, 1 << 10))
+    ->MinWarmUpTime(kx::bench::Size(0.5, 0.0))
     ->Complexity()
     ->Unit(benchmark::kMillisecond);
 
@@ -100,7 +101,7 @@ BENCHMARK(BM_RtfIntoDocument)
 void BM_RtfIntoDocumentFreshMemory(benchmark::State& state) {
   ReadIntoDocuments(state, GenerateContractRtf(int(state.range(0))), true);
 }
-BENCHMARK(BM_RtfIntoDocumentFreshMemory)->Arg(1 << 12)->Arg(1 << 15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RtfIntoDocumentFreshMemory)->Apply(kx::bench::Args<1 << 10, 1 << 12, 1 << 15>)->Unit(benchmark::kMillisecond);
 
 // Every run in a font or a colour of its own, into a document in the editor's modes (each format
 // a text style of its own): the time grows with the number of runs (the complexity fit says N),
@@ -109,11 +110,11 @@ void BM_RtfRunsInFormatsOfTheirOwn(benchmark::State& state, int kind) {
   ReadIntoDocuments(state, GenerateManyFormatsRtf(int(state.range(0)), kind), false);
 }
 BENCHMARK_CAPTURE(BM_RtfRunsInFormatsOfTheirOwn, fonts, 0)
-    ->Arg(5000)->Arg(10000)->Arg(20000)->Arg(60000)->Complexity()->Unit(benchmark::kMillisecond);
+    ->Apply(kx::bench::Args<500, 5000, 10000, 20000, 60000>)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RtfRunsInFormatsOfTheirOwn, east_asian_fonts, 1)
-    ->Arg(5000)->Arg(10000)->Arg(20000)->Arg(60000)->Complexity()->Unit(benchmark::kMillisecond);
+    ->Apply(kx::bench::Args<500, 5000, 10000, 20000, 60000>)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RtfRunsInFormatsOfTheirOwn, colours, 2)
-    ->Arg(5000)->Arg(10000)->Arg(20000)->Arg(60000)->Complexity()->Unit(benchmark::kMillisecond);
+    ->Apply(kx::bench::Args<500, 5000, 10000, 20000, 60000>)->Complexity()->Unit(benchmark::kMillisecond);
 
 // The reference: LibreOffice converting the same file to plain text (start-up included).
 void BM_LibreOfficeReference(benchmark::State& state) {

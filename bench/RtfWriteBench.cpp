@@ -19,6 +19,7 @@
 
 #include "GeneratedRtf.h"
 #include "RtfBenchValue.h"
+#include "Smoke.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ void BM_RtfWriteFontsOfTheirOwn(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_RtfWriteFontsOfTheirOwn)
-    ->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)
+    ->Apply(kx::bench::Args<1000, 12500, 25000, 50000, 100000>)
     ->Complexity()
     ->Unit(benchmark::kMillisecond);
 

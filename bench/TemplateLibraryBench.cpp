@@ -1,15 +1,14 @@
-// Template library load: a large library (folders of contracts with compressed-looking content)
-// read from bytes into records and tree nodes, and written back to bytes. The save of the sample
-// library, which reads every contract of the file on disk as a document before the file may
-// replace the backup. And a library of 1,000 real contracts (the sample library's, over and
-// over): its load, which reads every contract as a document, and its writes while the program
-// runs: leaving an edited contract stores it and writes the whole file (a temporary file flushed
-// to the disk and renamed), the first write of a load also taking the backup.
+// The template library, its contracts real documents (the sample library's, over and over): a
+// contract stored back into a library of 1,000; the save of the sample library, which reads
+// every contract of the file on disk as a document before the file may replace the backup; the
+// load of 200 and 1,000 contracts, which reads every contract as a document; and the writes of a
+// library of 1,000 while the program runs: leaving an edited contract stores it and writes the
+// whole file (a temporary file flushed to the disk and renamed), the first write of a load also
+// taking the backup.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,65 +17,9 @@
 #include "document/settings/PageSetup.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/FileUtils.h"
+#include "Smoke.h"
 
 namespace {
-
-std::string LargeLibrary(int folders, int contractsPerFolder, size_t contentBytes) {
-  std::mt19937 rng(7);
-  std::string out;
-  for (int f = 0; f < folders; ++f) {
-    out += kx::MakeLibraryRecord("\xBA\xCF\xCD\xAC" + std::to_string(f), 0, 0, "") + "\r\n";
-    for (int c = 0; c < contractsPerFolder; ++c) {
-      std::string content(contentBytes, '\0');
-      for (char& ch : content) ch = char('a' + rng() % 13);  // no marker can form
-      out += kx::MakeLibraryRecord("\xC0\xCD\xB6\xAF" + std::to_string(c), 1, 1, content) + "\r\n";
-    }
-  }
-  return out;
-}
-
-void BM_LibraryLoad(benchmark::State& state) {
-  std::string bytes = LargeLibrary(50, int(state.range(0)), 20000);
-  for (auto _ : state) {
-    kx::TTemplateLibrary lib;
-    lib.LoadFromBytes(bytes, "bench.zlk");
-    benchmark::DoNotOptimize(lib.NodeCount());
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
-}
-BENCHMARK(BM_LibraryLoad)->Arg(4)->Arg(40);
-
-void BM_LibraryStoreBack(benchmark::State& state) {
-  kx::TTemplateLibrary lib;
-  lib.LoadFromBytes(LargeLibrary(50, 40, 20000), "bench.zlk");
-  std::string doc(20000, 'q');
-  for (auto _ : state) lib.ReplaceRecordContent(1, doc);
-}
-BENCHMARK(BM_LibraryStoreBack);
-
-void BM_SampleLibrarySave(benchmark::State& state) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  kx::InitApplication();
-  kx::RegisterSystemClasses();
-  kx::InitPageSetupDefaults();
-  char folder[] = "/tmp/kx-library-bench-XXXXXX";
-  if (!mkdtemp(folder)) {
-    state.SkipWithError("no temporary folder");
-    return;
-  }
-  const std::string file = std::string(folder) + "/" + kx::LibraryFileName;
-  kx::WriteFileAtomic(file, kx::ReadFileBytes(std::string(KX_SOURCE_DIR) + "/data/ZeDodo.zlk"));
-  {
-    kx::TTemplateLibrary lib;
-    lib.LoadLibraryFile(file);
-    for (auto _ : state) lib.SaveLibraryFile();
-    kx::DeleteFile(lib.GetBackupFileName());
-  }
-  kx::DeleteFile(file);
-  rmdir(folder);
-  kx::DoneApplication();
-}
-BENCHMARK(BM_SampleLibrarySave)->Unit(benchmark::kMillisecond);
 
 // The program's registrations and a folder of its own; removed at the end.
 class TLibraryFolder {
@@ -122,6 +65,42 @@ std::string ContractLibrary(const std::vector<std::string>& contents, int contra
   return out;
 }
 
+// Storing a contract back into a library of 1,000 contracts.
+void BM_LibraryStoreBack(benchmark::State& state) {
+  TLibraryFolder folder;
+  if (!folder.Ok()) return state.SkipWithError("no temporary folder");
+  const std::vector<std::string> contents = SampleContracts();
+  kx::TTemplateLibrary lib;
+  lib.LoadFromBytes(ContractLibrary(contents, kx::bench::Size(1000, 10)), folder.File());
+  size_t n = 0;
+  for (auto _ : state) lib.ReplaceRecordContent(1, contents[++n % contents.size()]);
+}
+BENCHMARK(BM_LibraryStoreBack);
+
+void BM_SampleLibrarySave(benchmark::State& state) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  kx::InitApplication();
+  kx::RegisterSystemClasses();
+  kx::InitPageSetupDefaults();
+  char folder[] = "/tmp/kx-library-bench-XXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::string file = std::string(folder) + "/" + kx::LibraryFileName;
+  kx::WriteFileAtomic(file, kx::ReadFileBytes(std::string(KX_SOURCE_DIR) + "/data/ZeDodo.zlk"));
+  {
+    kx::TTemplateLibrary lib;
+    lib.LoadLibraryFile(file);
+    for (auto _ : state) lib.SaveLibraryFile();
+    kx::DeleteFile(lib.GetBackupFileName());
+  }
+  kx::DeleteFile(file);
+  rmdir(folder);
+  kx::DoneApplication();
+}
+BENCHMARK(BM_SampleLibrarySave)->Unit(benchmark::kMillisecond);
+
 void BM_ContractLibraryLoad(benchmark::State& state) {
   TLibraryFolder folder;
   if (!folder.Ok()) return state.SkipWithError("no temporary folder");
@@ -133,7 +112,7 @@ void BM_ContractLibraryLoad(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
-BENCHMARK(BM_ContractLibraryLoad)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContractLibraryLoad)->Apply(kx::bench::Args<10, 200, 1000>)->Unit(benchmark::kMillisecond);
 
 // Leaving an edited contract: it is stored back and the library of 1,000 contracts written.
 void BM_LeaveContractWritesLibrary(benchmark::State& state) {
@@ -154,7 +133,7 @@ void BM_LeaveContractWritesLibrary(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
   }
 }
-BENCHMARK(BM_LeaveContractWritesLibrary)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LeaveContractWritesLibrary)->Apply(kx::bench::Args<10, 1000>)->Unit(benchmark::kMillisecond);
 
 // The first write of a load: the file on disk (as it was read) is copied to the backup, then the
 // library is written.
@@ -173,6 +152,6 @@ void BM_FirstWriteTakesTheBackup(benchmark::State& state) {
     lib.SaveLibraryFile();
   }
 }
-BENCHMARK(BM_FirstWriteTakesTheBackup)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstWriteTakesTheBackup)->Apply(kx::bench::Args<10, 1000>)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,11 +7,12 @@
 
 #include "platform/graphics/Canvas.h"
 #include "workbook/view/BookControl.h"
+#include "Smoke.h"
 
 namespace {
 
 constexpr kx::Integer kCols = 10;
-constexpr kx::Integer kRows = 5000;  // 50,000 cells
+const kx::Integer kRows = kx::bench::Size(5000, 200);  // 50,000 cells
 
 struct TBenchBook {
   TBenchBook() : control(std::make_unique<kx::TKxBookControl>(nullptr)), surface(1024, 768) {

@@ -17,6 +17,7 @@
 #include "workbook/ExcelRW.h"
 
 #include "ProcessRun.h"
+#include "Smoke.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void BM_XlsWrite(benchmark::State& state) {
   for (auto _ : state) WriteWorkbook(BenchFile());
   state.counters["cells"] = kCols * kRows;
 }
-BENCHMARK(BM_XlsWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XlsWrite)->Unit(benchmark::kMillisecond)->Iterations(kx::bench::Size(3, 1));
 
 void BM_XlsRead(benchmark::State& state) {
   if (!kx::FileExists(BenchFile())) WriteWorkbook(BenchFile());
@@ -81,7 +82,7 @@ void BM_XlsRead(benchmark::State& state) {
     state.counters["cells"] = double(cells);
   }
 }
-BENCHMARK(BM_XlsRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XlsRead)->Unit(benchmark::kMillisecond)->Iterations(kx::bench::Size(3, 1));
 
 // A small file whose cells lie far apart (the last row, a far column): reading it takes memory
 // for the cells present only.

@@ -21,6 +21,7 @@
 #include "platform/rtl/Streams.h"
 #include "tables/InForm.h"
 #include "workbook/ExcelRW.h"
+#include "Smoke.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ std::string WorkbookBytes(const char* file) {
   {
     TExcelRW rw;
     rw.AddSheet("S0");
-    rw.GetCell(99, 998).SetText("x");
+    rw.GetCell(99, kx::bench::Size(998, 98)).SetText("x");
     rw.SaveToFile(path);
   }
   std::string bytes = ReadFileBytes(path);
@@ -86,10 +87,10 @@ void BM_ImportLargeSheet(benchmark::State& state, const char* file) {
 }
 
 BENCHMARK_CAPTURE(BM_ImportLargeSheet, slow_unit, "slow-unit-7897f29")
-    ->Unit(benchmark::kMillisecond)->Iterations(2);
+    ->Unit(benchmark::kMillisecond)->Iterations(kx::bench::Size(2, 1));
 BENCHMARK_CAPTURE(BM_ImportLargeSheet, timeout, "timeout-ac4b04e")
-    ->Unit(benchmark::kMillisecond)->Iterations(2);
+    ->Unit(benchmark::kMillisecond)->Iterations(kx::bench::Size(2, 1));
 BENCHMARK_CAPTURE(BM_ImportLargeSheet, cv999, nullptr)
-    ->Unit(benchmark::kMillisecond)->Iterations(2);
+    ->Unit(benchmark::kMillisecond)->Iterations(kx::bench::Size(2, 1));
 
 }  // namespace
