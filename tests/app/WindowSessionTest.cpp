@@ -4,8 +4,8 @@
 // chosen from the list as one undo step, the replace dialog's fields in the order a person tabs
 // through them, the context menu and the paste button in the states the menus give, the status
 // bar and a block of cells after the caret left the table, Escape in the preview, typing beside
-// a table in the body's font, "编号" and "文本保护" acting where the caret is, and the status bar
-// after "插入" > "文件".
+// a table in the body's font, "编号" and "文本保护" acting where the caret is, the status bar
+// after "插入" > "文件", and Alt and a menu's letter in the find box.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -379,6 +379,38 @@ TEST_F(WindowSession, EscapeEndsThePreview) {
   Keys({"Escape"});
   EXPECT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
   Shot("closed");
+}
+
+// Alt and a menu's letter in the find box opens that menu as it does in the main window, and
+// types nothing: the search text is still what was typed.
+TEST_F(WindowSession, AltAndAMenusLetterInTheFindBoxOpenTheMenu) {
+  const std::vector<std::pair<std::string, TScreenRect>> menus = {
+      {"alt+f", Control("mFile")}, {"alt+e", Control("mEdit")}, {"alt+i", Control("mInsert")}};
+  ClickInRich(kTextX, kTextY);
+  Keys({"ctrl+f"});
+  ASSERT_TRUE(FocusWindow("查找"));
+  Type("zqj");
+  for (const auto& [key, item] : menus) {
+    SCOPED_TRACE(key);
+    const TFrame before = Screen();
+    Keys({key});
+    // The menu drops down under its name on the menu bar.
+    size_t changed = 0;
+    EXPECT_TRUE(WaitFor(StepLimit, [&, &item = item] {
+      const TFrame now = Screen();
+      changed = 0;
+      for (int y = item.Y + item.H + 2; y < std::min(item.Y + item.H + 120, now.Height); ++y)
+        for (int x = item.X + 2; x < std::min(item.X + 120, now.Width); ++x)
+          changed += ((now.At(x, y) ^ before.At(x, y)) & 0xFFFFFF) != 0;
+      return changed > 500;
+    })) << "the menu did not open";
+    Shot(key);
+    Keys({"Escape"});
+    ASSERT_TRUE(FocusWindow("查找"));
+  }
+  Keys({"ctrl+a", "ctrl+c"});
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return Run({"xclip", "-o", "-selection", "clipboard"}) == "zqj"; }))
+      << Run({"xclip", "-o", "-selection", "clipboard"});
 }
 
 }  // namespace

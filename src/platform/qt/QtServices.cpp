@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLockFile>
@@ -44,6 +45,7 @@
 
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/Menus.h"
 #include "platform/qt/QtControlsBackend.h"
 #include "platform/rtl/CodePage.h"
 
@@ -591,9 +593,27 @@ class KxFindDialog : public QDialog {
     // The keys go to the search text, selected so that typing replaces it.
     find_->selectAll();
     find_->setFocus(Qt::OtherFocusReason);
+    for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+  }
+
+ protected:
+  // Alt and a menu's letter opens that menu of the main window, as it does there, and is not
+  // typed into the search text (a line edit takes Alt and a letter as the letter).
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && OpensMainMenu(*static_cast<QKeyEvent*>(event))) return true;
+    return QDialog::eventFilter(watched, event);
   }
 
  private:
+  static bool OpensMainMenu(const QKeyEvent& e) {
+    const Qt::KeyboardModifiers mods =
+        e.modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier);
+    if (mods != Qt::AltModifier || e.key() < Qt::Key_A || e.key() > Qt::Key_Z) return false;
+    TForm* form = Application ? Application->GetMainForm() : nullptr;
+    TMainMenu* menu = form ? form->GetMenu() : nullptr;
+    return menu && menu->IsShortCut(Word('A' + (e.key() - Qt::Key_A)), ssAlt);
+  }
+
   QCheckBox* AddOption(QHBoxLayout& row, const QString& text, TFindOptions option, TFindOptions hide,
                        TFindOptions disable) {
     if (dialog_.Options & hide) return nullptr;
