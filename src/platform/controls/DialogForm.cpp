@@ -34,6 +34,10 @@ TButton* TDialogForm::AddButton(const std::string& caption, Integer left, Intege
   button->SetCaption(caption);
   button->SetBounds(left, top, 75, 25);
   button->ModalResult = result;
+  // Enter in the dialog presses its OK button, Escape its Cancel button (unless the control with
+  // the keyboard takes the key for itself).
+  if (result == mrOk) button->Default = true;
+  if (result == mrCancel) button->Cancel = true;
   return button;
 }
 

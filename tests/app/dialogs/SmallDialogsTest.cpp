@@ -69,9 +69,8 @@ TEST_F(SmallDialogsTest, InsertTableProposesTheNextNameAndConvertsMillimetres) {
   WhenShown<TFAddTable>([](TFAddTable& d) {
     EXPECT_EQ(d.GetCaption(), "插入表格");
     EXPECT_EQ(d.ECaption->GetText(), "表3");
-    PressKey(*d.ERows, VK_RETURN);  // Enter does not close this dialog
-    EXPECT_EQ(d.ModalResult, mrNone);
-    d.BtnOK->Click();
+    PressKey(*d.ERows, VK_RETURN);  // Enter presses "确定"
+    EXPECT_EQ(d.ModalResult, mrOk);
     return mrNone;
   });
   TNewTableArgs args;
