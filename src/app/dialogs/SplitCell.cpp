@@ -14,9 +14,6 @@ TFSplitCell::TFSplitCell(TComponent* owner) : TDialogForm(owner, "拆分单元�
   BtnOK = AddButton("确定", 40, 84, mrOk);
   BtnCancel = AddButton("取消", 140, 84, mrCancel);
   BtnCancel->Cancel = true;
-  // Enter in a box splits at once and closes the dialog (EdColsKeyPress), so "确定" is no
-  // default button here.
-  BtnOK->Default = false;
   auto keys = [this](TObject* s, char& k) { EdColsKeyPress(s, k); };
   EdRows->OnKeyPress = keys;
   EdCols->OnKeyPress = keys;

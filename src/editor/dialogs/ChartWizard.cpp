@@ -56,7 +56,6 @@ TFChart::TFChart(TComponent* owner) : TDialogForm(owner, "Chart Wizard", 560, 42
   BtnApply = AddButton("Apply", 250, 388, mrNone);
   BtnOK = AddButton("Ok", 340, 388, mrOk);
   BtnOK->SetEnabled(false);
-  BtnOK->Default = false;  // Enter belongs to the value list's cells
   BtnCancel = AddButton("Cancel", 430, 388, mrNo);
   BtnCancel->Cancel = true;
   Image1 = Place<TImage>(this, 0, 0, 543, 184);

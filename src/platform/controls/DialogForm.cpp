@@ -34,9 +34,8 @@ TButton* TDialogForm::AddButton(const std::string& caption, Integer left, Intege
   button->SetCaption(caption);
   button->SetBounds(left, top, 75, 25);
   button->ModalResult = result;
-  // Enter in the dialog presses its OK button, Escape its Cancel button (unless the control with
-  // the keyboard takes the key for itself).
-  if (result == mrOk) button->Default = true;
+  // Escape in the dialog presses its Cancel button. Enter stays with the edit boxes: a dialog that
+  // closes on Enter says so itself (its own key handler or a default button of its own).
   if (result == mrCancel) button->Cancel = true;
   return button;
 }

@@ -16,8 +16,8 @@ class TDialogForm : public TForm {
  protected:
   TLabel* AddLabel(const std::string& caption, Integer left, Integer top);
   TEdit* AddEdit(const std::string& text, Integer left, Integer top, Integer width);
-  // A button that closes the dialog with Result; an mrOk button is the dialog's default button
-  // (Enter), an mrCancel button its cancel button (Escape).
+  // A button that closes the dialog with Result; an mrCancel button is the dialog's cancel button
+  // (Escape).
   TButton* AddButton(const std::string& caption, Integer left, Integer top, TModalResult result);
   // A new control of class T owned by the form, placed on Parent with the given bounds and, when
   // given, caption.

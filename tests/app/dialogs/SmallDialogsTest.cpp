@@ -69,8 +69,9 @@ TEST_F(SmallDialogsTest, InsertTableProposesTheNextNameAndConvertsMillimetres) {
   WhenShown<TFAddTable>([](TFAddTable& d) {
     EXPECT_EQ(d.GetCaption(), "插入表格");
     EXPECT_EQ(d.ECaption->GetText(), "表3");
-    PressKey(*d.ERows, VK_RETURN);  // Enter presses "确定"
-    EXPECT_EQ(d.ModalResult, mrOk);
+    PressKey(*d.ERows, VK_RETURN);  // Enter does not close this dialog
+    EXPECT_EQ(d.ModalResult, mrNone);
+    d.BtnOK->Click();
     return mrNone;
   });
   TNewTableArgs args;
