@@ -53,6 +53,16 @@ bool IsArrowKey(Word key) {
   return key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN;
 }
 
+// A key that edits without typing a character: deleting, a new paragraph, cutting, pasting,
+// undoing and redoing.
+bool IsChangingKey(Word key, TShiftState shift) {
+  const bool ctrl = shift & ssCtrl, alt = shift & ssAlt;
+  if (alt) return false;
+  if (key == VK_BACK || key == VK_DELETE || key == VK_RETURN) return true;
+  if (key == VK_INSERT) return (shift & ssShift) != 0;
+  return ctrl && (key == 'V' || key == 'X' || key == 'Z' || key == 'Y');
+}
+
 }  // namespace
 
 // TInFormData --------------------------------------------------------------------------------------
@@ -483,6 +493,9 @@ void TFormEditor::EndCellEditing() {
   cell->MoveItemsFrom(*GetValue());
   if (cell->ItemCount() == 0) cell->AddEmptyItem();
   table->InPlaceEditor = nullptr;
+  // The highlight of the current column's number shows where the caret is: it goes with the
+  // caret (the repaint below or the next editor's opening shows it gone).
+  table->MarkedColumn = -1;
   if (table->EditedRow == Row && table->EditedCol == Col) table->EditedRow = table->EditedCol = -1;
   if (!teardown) {
     cell->PositionChanged();
@@ -565,6 +578,22 @@ void TFormEditor::CellAction(Integer kind) {
   const Integer direction = kind <= 3 ? kind : kind == 6 ? 6 : 7;
   Integer row2 = -1, col2 = -1;
   const Integer row = Row, col = Col;
+  if (direction >= 6) {
+    // Tab passes the cells that take no typing (read-only ones, the number row): the caret would
+    // stand where nothing can be typed. In a read-only document every cell is alike. Past the
+    // last (before the first) cell that can be edited the editor stays, with a beep.
+    const bool allAlike = hostEditor->GetReadOnly();
+    for (Integer r = row, c = col; t->FindNeighbourCell(r, c, true, col2, row2, direction);
+         r = row2, c = col2) {
+      if (allAlike || t->CellTakesTyping(row2, col2)) {
+        t->ActivateCellEditor(-1, row2, col2,
+                              (direction == 7 ? ceoCaretAtEnd : ceoCaretAtStart) | ceoShowCaret);
+        return;
+      }
+    }
+    host->Beep();
+    return;
+  }
   if (t->FindNeighbourCell(row, col, false, col2, row2, direction)) {
     const bool atEnd = kind == 0 || kind == 1 || kind == 7;
     t->ActivateCellEditor(-1, row2, col2, (atEnd ? ceoCaretAtEnd : ceoCaretAtStart) | ceoShowCaret);
@@ -592,13 +621,18 @@ void TFormEditor::KeyDown(Word& Key, TShiftState Shift) {
     OpenCellDropDown();
     return;
   }
-  if (CellEditorLocked() && !IsArrowKey(Key)) {
-    Key = 0;
-    return;
-  }
+  // Tab leaves the cell for the next (Shift: the previous) cell that can be edited, also from a
+  // cell that takes no typing.
   if (Key == VK_TAB && !ctrl) {
     Key = 0;
     if (HandleAllocated()) PostMessage(GetHandle(), WM_KX_CELLACTION, shift ? 7 : 6, 0);
+    return;
+  }
+  if (CellEditorLocked() && !IsArrowKey(Key)) {
+    // A key that would change the cell is refused with the beep of every refused change; a
+    // character is refused when it comes (KeyPress).
+    if (IsChangingKey(Key, Shift)) GetDocValue()->Beep();
+    Key = 0;
     return;
   }
   // The rest goes through the host editor's key handling, which edits in this cell: its key
@@ -612,6 +646,9 @@ void TFormEditor::KeyDown(Word& Key, TShiftState Shift) {
 
 void TFormEditor::KeyPress(char& Key) {
   if (CellEditorLocked()) {
+    // A character the cell does not take is refused audibly; control codes were refused with
+    // their keys (KeyDown).
+    if (Byte(Key) >= 32 && Byte(Key) != 127) GetDocValue()->Beep();
     Key = 0;
     return;
   }
