@@ -213,6 +213,7 @@ void TInFormData::DoJump(Integer id) {
 TFormEditor::TFormEditor(TComponent* AOwner) : TCusPageWeaver(AOwner) {
   SetBorderStyle(bsNoBorder);
   HandleMessage(WM_KX_CELLACTION, [this](TMessage& m) { CellAction(Integer(m.WParam & 0xFF)); });
+  HandleMessage(WM_KX_CELLDROPDOWN, [this](TMessage&) { OpenCellDropDown(); });
   // The host's undo handed its steps of this cell over and locked the editor until now.
   HandleMessage(WM_KX_CELLUNDO, [this](TMessage&) {
     SetReadOnlyFlag(false);
@@ -661,9 +662,13 @@ void TFormEditor::KeyPress(char& Key) {
 
 // Mouse ----------------------------------------------------------------------------------------
 
+// The press and the release run the document's and the host's handling, and the release may
+// open a typed cell's drop-down, whose modal loop runs what waits in the queue (a cell action, a
+// closing): the editor may be gone when they return, and nothing of it is touched then.
 void TFormEditor::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  const TControlGuard alive(*this);
   TCusPageWeaver::MouseDown(Button, Shift, X, Y);
-  if (Button != mbLeft || !Table || closing_) return;
+  if (!alive.Alive() || Button != mbLeft || !Table || closing_) return;
   TkxCustomValue* top = GetData()->GetTopValue();
   if (top && (top->State & 0x4000000)) return;
   if (Table->BeginCellSelection(Row, Col)) MouseDownInside = true;
@@ -671,18 +676,21 @@ void TFormEditor::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, I
 
 void TFormEditor::MouseMove(TShiftState Shift, Integer X, Integer Y) {
   try {
+    // The host's move grows its cell selection, which may close this editor.
+    const TControlGuard alive(*this);
     if ((Shift & ssLeft) && MouseDownInside && HostEditor &&
         (X < 0 || Y < 0 || X >= GetWidth() || Y >= GetHeight()))
       TCusPageWeaverPare::CallMouseMove(HostEditor, Shift, X + GetLeft(), Y + GetTop());
-    TCusPageWeaver::MouseMove(Shift, X, Y);
+    if (alive.Alive()) TCusPageWeaver::MouseMove(Shift, X, Y);
   } catch (...) {
     // A failing move changes nothing.
   }
 }
 
 void TFormEditor::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  const TControlGuard alive(*this);
   TCusPageWeaver::MouseUp(Button, Shift, X, Y);
-  if (Button != mbLeft || closing_) return;
+  if (!alive.Alive() || Button != mbLeft || closing_) return;
   const bool inside = MouseDownInside;
   MouseDownInside = false;
   if (inside && Table && Table->CellSelectionActive && HostEditor)
@@ -696,10 +704,12 @@ void TFormEditor::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Int
 
 void TFormEditor::ItemClickAt(Integer X, Integer Y) {
   if (!Cell || Cell->GetReadOnly() || GetReadOnly()) return;
-  // The corner of a typed cell (its mark) opens the cell's drop-down.
+  // The corner of a typed cell (its mark) opens the cell's drop-down, once the click's handling
+  // has ended: the drop-down's modal loop may close this editor, under which the release's
+  // handling would go on.
   if (Cell->CellType != ctText && X >= ClientWidth() - 10 && Y >= ClientHeight() - 10 &&
       X < ClientWidth() && Y < ClientHeight()) {
-    OpenCellDropDown();
+    if (HandleAllocated()) PostMessage(GetHandle(), WM_KX_CELLDROPDOWN, 0, 0);
     return;
   }
   TInFormData* v = GetData();

@@ -132,8 +132,10 @@ void TCusPageWeaver::CellKeyDown(TCusPageWeaver& cell, Word& Key, TShiftState Sh
     Redo();
   }
   if (Key == 0) return;
+  // This editor's key event, copy and focused item may close the cell: then the key ends here.
+  const TControlGuard cellAlive(cell);
   TCusPageWeaverPare::KeyDown(Key, Shift);
-  if (Key == 0) return;
+  if (Key == 0 || !cellAlive.Alive()) return;
   // Ctrl+Up and Ctrl+Down scroll the document that holds the table; the cell's caret stays.
   if (ScrollRootByKey(Key, Shift)) return;
   cell.KeyAction(Key, Shift);
