@@ -6,6 +6,7 @@
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
+#include "platform/controls/Services.h"
 #include "platform/controls/StdCtrls.h"
 
 namespace kx {
@@ -99,6 +100,7 @@ void WriteControlMap(TWinControl& window, const std::string& fileName, unsigned 
       out << "focus " << MapName(*TWinControl::FocusedControl()) << '\n';
       break;
     }
+  out << "beeps " << BeepCount() << '\n';
   out << "tick " << tick << '\n';
 }
 

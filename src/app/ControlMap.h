@@ -15,7 +15,7 @@ class TWinControl;
 // button, check box and radio button with a caption (NEEDED: the width its whole caption takes),
 // "focus NAME" for the control that has the keyboard, "status TEXT" for a status bar that shows
 // one text across (else "panel I TEXT" for each of its panels that shows a text), and "value NAME
-// TEXT" for a combo box and the text it shows. Last
+// TEXT" for a combo box and the text it shows, "beeps N" for the beeps given so far. Last
 // "tick N", the map's number: a script that sees it grow knows that the program's message loop
 // has run since it last looked (its input was handled).
 void WriteControlMap(TWinControl& window, const std::string& fileName, unsigned long tick);

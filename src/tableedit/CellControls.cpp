@@ -7,6 +7,7 @@
 #include "document/model/PictureItems.h"
 #include "document/settings/SizeNames.h"
 #include "platform/controls/Backend.h"
+#include "platform/controls/Services.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/rtl/CodePage.h"
 #include "tableedit/FormEditor.h"
@@ -23,6 +24,14 @@ TPoint ScreenCursor() { return PlatformBackend() ? PlatformBackend()->CursorPos(
 AnsiString ItemAnsi(TkxCustomValue& doc, Integer itemNo) {
   const AnsiString text = doc.GetItemText(itemNo);
   return (doc.GetItemOptions(itemNo) & kxioUnicode) ? RawUnicodeToAnsi(936, text) : text;
+}
+
+// The drop-down's modal loop runs what waits in the queue, which may close the cell editor (a
+// cell action typed ahead): a choice made for a cell whose editor is gone is refused audibly.
+bool StillOpen(const TControlGuard& editor) {
+  if (editor.Alive()) return true;
+  MessageBeep(0);
+  return false;
 }
 
 // The drop-down opens at the in-place editor's bottom-right corner.
@@ -236,7 +245,8 @@ void TFormEditor::EditCheckBoxCell() {
   PlaceAtEditor(form, *this);
   form.Edit1->SetText(AnsiToUtf8(Cell->Param, 936));
   form.CheckBox1->SetChecked(v->ItemCount() > 0 && ItemAnsi(*v, 0).substr(0, 1) == "R");
-  if (form.ShowModal() != mrOk) return;
+  const TControlGuard alive(*this);
+  if (form.ShowModal() != mrOk || !StillOpen(alive)) return;
   const AnsiString caption = Utf8ToAnsi(form.Edit1->GetText(), 936);
   // The box and the caption change as one step of the cell editing.
   TUndoStepScope step(*v, kxukItemProps);
@@ -258,7 +268,8 @@ void TFormEditor::EditComboCell() {
   PlaceAtEditor(form, *this);
   form.ComboBox1->Items().SetText(AnsiToUtf8(Cell->Param, 936));
   if (form.ComboBox1->Items().Count() > 0) form.ComboBox1->SetItemIndex(0);
-  if (form.ShowModal() != mrOk || v->ItemCount() == 0) return;
+  const TControlGuard alive(*this);
+  if (form.ShowModal() != mrOk || !StillOpen(alive) || v->ItemCount() == 0) return;
   // The chosen text is the cell's whole value: it goes into the first item and every further
   // item is emptied, as one step of the cell editing.
   TUndoStepScope step(*v, kxukItemProps);
@@ -273,7 +284,8 @@ void TFormEditor::EditTreeCell() {
   TFTree form(nullptr);
   PlaceAtEditor(form, *this);
   form.TreeView1->Items().SetText(AnsiToUtf8(Cell->Param, 936));
-  if (form.ShowModal() != mrOk || v->ItemCount() == 0) return;
+  const TControlGuard alive(*this);
+  if (form.ShowModal() != mrOk || !StillOpen(alive) || v->ItemCount() == 0) return;
   TTreeNode* node = form.TreeView1->GetSelected();
   if (!node) return;
   SetItemTextAnsi(0, Utf8ToAnsi(node->Text, 936));
@@ -299,7 +311,8 @@ void TFormEditor::EditDateTimeCell(Integer kind) {
   PlaceAtEditor(form, *this);
   form.Date = date ? value : Now();
   form.Time = value;
-  if (form.ShowModal() != mrOk || v->ItemCount() == 0) return;
+  const TControlGuard alive(*this);
+  if (form.ShowModal() != mrOk || !StillOpen(alive) || v->ItemCount() == 0) return;
   const AnsiString shown =
       date ? FormatDateText(DateToStr(form.Date), style) : FormatTimeText(style, form.Time);
   SetItemTextAnsi(0, shown);

@@ -53,6 +53,16 @@ bool IsArrowKey(Word key) {
   return key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN;
 }
 
+// A key that edits without typing a character: deleting, a new paragraph, cutting, pasting,
+// undoing and redoing.
+bool IsChangingKey(Word key, TShiftState shift) {
+  const bool ctrl = shift & ssCtrl, alt = shift & ssAlt;
+  if (alt) return false;
+  if (key == VK_BACK || key == VK_DELETE || key == VK_RETURN) return true;
+  if (key == VK_INSERT) return (shift & ssShift) != 0;
+  return ctrl && (key == 'V' || key == 'X' || key == 'Z' || key == 'Y');
+}
+
 }  // namespace
 
 // TInFormData --------------------------------------------------------------------------------------
@@ -203,6 +213,7 @@ void TInFormData::DoJump(Integer id) {
 TFormEditor::TFormEditor(TComponent* AOwner) : TCusPageWeaver(AOwner) {
   SetBorderStyle(bsNoBorder);
   HandleMessage(WM_KX_CELLACTION, [this](TMessage& m) { CellAction(Integer(m.WParam & 0xFF)); });
+  HandleMessage(WM_KX_CELLDROPDOWN, [this](TMessage&) { OpenCellDropDown(); });
   // The host's undo handed its steps of this cell over and locked the editor until now.
   HandleMessage(WM_KX_CELLUNDO, [this](TMessage&) {
     SetReadOnlyFlag(false);
@@ -483,6 +494,9 @@ void TFormEditor::EndCellEditing() {
   cell->MoveItemsFrom(*GetValue());
   if (cell->ItemCount() == 0) cell->AddEmptyItem();
   table->InPlaceEditor = nullptr;
+  // The highlight of the current column's number shows where the caret is: it goes with the
+  // caret (the repaint below or the next editor's opening shows it gone).
+  table->MarkedColumn = -1;
   if (table->EditedRow == Row && table->EditedCol == Col) table->EditedRow = table->EditedCol = -1;
   if (!teardown) {
     cell->PositionChanged();
@@ -565,6 +579,22 @@ void TFormEditor::CellAction(Integer kind) {
   const Integer direction = kind <= 3 ? kind : kind == 6 ? 6 : 7;
   Integer row2 = -1, col2 = -1;
   const Integer row = Row, col = Col;
+  if (direction >= 6) {
+    // Tab passes the cells that take no typing (read-only ones, the number row): the caret would
+    // stand where nothing can be typed. In a read-only document every cell is alike. Past the
+    // last (before the first) cell that can be edited the editor stays, with a beep.
+    const bool allAlike = hostEditor->GetReadOnly();
+    for (Integer r = row, c = col; t->FindNeighbourCell(r, c, true, col2, row2, direction);
+         r = row2, c = col2) {
+      if (allAlike || t->CellTakesTyping(row2, col2)) {
+        t->ActivateCellEditor(-1, row2, col2,
+                              (direction == 7 ? ceoCaretAtEnd : ceoCaretAtStart) | ceoShowCaret);
+        return;
+      }
+    }
+    host->Beep();
+    return;
+  }
   if (t->FindNeighbourCell(row, col, false, col2, row2, direction)) {
     const bool atEnd = kind == 0 || kind == 1 || kind == 7;
     t->ActivateCellEditor(-1, row2, col2, (atEnd ? ceoCaretAtEnd : ceoCaretAtStart) | ceoShowCaret);
@@ -592,13 +622,18 @@ void TFormEditor::KeyDown(Word& Key, TShiftState Shift) {
     OpenCellDropDown();
     return;
   }
-  if (CellEditorLocked() && !IsArrowKey(Key)) {
-    Key = 0;
-    return;
-  }
+  // Tab leaves the cell for the next (Shift: the previous) cell that can be edited, also from a
+  // cell that takes no typing.
   if (Key == VK_TAB && !ctrl) {
     Key = 0;
     if (HandleAllocated()) PostMessage(GetHandle(), WM_KX_CELLACTION, shift ? 7 : 6, 0);
+    return;
+  }
+  if (CellEditorLocked() && !IsArrowKey(Key)) {
+    // A key that would change the cell is refused with the beep of every refused change; a
+    // character is refused when it comes (KeyPress).
+    if (IsChangingKey(Key, Shift)) GetDocValue()->Beep();
+    Key = 0;
     return;
   }
   // The rest goes through the host editor's key handling, which edits in this cell: its key
@@ -612,6 +647,9 @@ void TFormEditor::KeyDown(Word& Key, TShiftState Shift) {
 
 void TFormEditor::KeyPress(char& Key) {
   if (CellEditorLocked()) {
+    // A character the cell does not take is refused audibly; control codes were refused with
+    // their keys (KeyDown).
+    if (Byte(Key) >= 32 && Byte(Key) != 127) GetDocValue()->Beep();
     Key = 0;
     return;
   }
@@ -624,9 +662,13 @@ void TFormEditor::KeyPress(char& Key) {
 
 // Mouse ----------------------------------------------------------------------------------------
 
+// The press and the release run the document's and the host's handling, and the release may
+// open a typed cell's drop-down, whose modal loop runs what waits in the queue (a cell action, a
+// closing): the editor may be gone when they return, and nothing of it is touched then.
 void TFormEditor::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  const TControlGuard alive(*this);
   TCusPageWeaver::MouseDown(Button, Shift, X, Y);
-  if (Button != mbLeft || !Table || closing_) return;
+  if (!alive.Alive() || Button != mbLeft || !Table || closing_) return;
   TkxCustomValue* top = GetData()->GetTopValue();
   if (top && (top->State & 0x4000000)) return;
   if (Table->BeginCellSelection(Row, Col)) MouseDownInside = true;
@@ -634,18 +676,21 @@ void TFormEditor::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, I
 
 void TFormEditor::MouseMove(TShiftState Shift, Integer X, Integer Y) {
   try {
+    // The host's move grows its cell selection, which may close this editor.
+    const TControlGuard alive(*this);
     if ((Shift & ssLeft) && MouseDownInside && HostEditor &&
         (X < 0 || Y < 0 || X >= GetWidth() || Y >= GetHeight()))
       TCusPageWeaverPare::CallMouseMove(HostEditor, Shift, X + GetLeft(), Y + GetTop());
-    TCusPageWeaver::MouseMove(Shift, X, Y);
+    if (alive.Alive()) TCusPageWeaver::MouseMove(Shift, X, Y);
   } catch (...) {
     // A failing move changes nothing.
   }
 }
 
 void TFormEditor::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  const TControlGuard alive(*this);
   TCusPageWeaver::MouseUp(Button, Shift, X, Y);
-  if (Button != mbLeft || closing_) return;
+  if (!alive.Alive() || Button != mbLeft || closing_) return;
   const bool inside = MouseDownInside;
   MouseDownInside = false;
   if (inside && Table && Table->CellSelectionActive && HostEditor)
@@ -659,10 +704,12 @@ void TFormEditor::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Int
 
 void TFormEditor::ItemClickAt(Integer X, Integer Y) {
   if (!Cell || Cell->GetReadOnly() || GetReadOnly()) return;
-  // The corner of a typed cell (its mark) opens the cell's drop-down.
+  // The corner of a typed cell (its mark) opens the cell's drop-down, once the click's handling
+  // has ended: the drop-down's modal loop may close this editor, under which the release's
+  // handling would go on.
   if (Cell->CellType != ctText && X >= ClientWidth() - 10 && Y >= ClientHeight() - 10 &&
       X < ClientWidth() && Y < ClientHeight()) {
-    OpenCellDropDown();
+    if (HandleAllocated()) PostMessage(GetHandle(), WM_KX_CELLDROPDOWN, 0, 0);
     return;
   }
   TInFormData* v = GetData();

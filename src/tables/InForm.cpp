@@ -627,6 +627,11 @@ bool TInForm::FindNeighbourCell(Integer row, Integer col, bool silent, Integer& 
   }
 }
 
+bool TInForm::CellTakesTyping(Integer row, Integer col) const {
+  const TInFormCell* cell = row > 0 ? GetCell(row, col) : nullptr;
+  return cell && !cell->GetReadOnly();
+}
+
 bool TInForm::RowEndsCleanly(Integer r) const {
   for (Integer c = 0; c < ColCount(); ++c) {
     Integer cc, cr;

@@ -556,8 +556,8 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   std::unique_ptr<TInFormFormatDoing> LayoutState;
   const TDeviceScale* DeviceScale = nullptr;
   Byte CellSelectionActive = 0;
-  // The column whose number in row 0 the screen shows highlighted (the column of the cell last
-  // entered), -1 for none. A view state like the selection: never stored, copied or printed.
+  // The column whose number in row 0 the screen shows highlighted (the column of the cell being
+  // edited), -1 for none. A view state like the selection: never stored, copied or printed.
   Integer MarkedColumn = -1;
 
   // The in-place editor (none while no cell is edited in place), the minimum widths last seen and
@@ -641,6 +641,9 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   bool HasEditorDocument() const;
   bool FindNeighbourCell(Integer row, Integer col, bool silent, Integer& col2, Integer& row2,
                          Integer direction);
+  // The cell at (Row, Col) takes typing: it exists, is not read-only and lies below the number
+  // row (row 0).
+  bool CellTakesTyping(Integer row, Integer col) const;
   bool RowEndsCleanly(Integer r) const;
   Integer NextCleanRowEnd(Integer r) const;
   Integer PrevCleanRowStart(Integer r) const;

@@ -5,7 +5,9 @@
 // through them, the context menu and the paste button in the states the menus give, the status
 // bar and a block of cells after the caret left the table, Escape in the preview, typing beside
 // a table in the body's font, "编号" and "文本保护" acting where the caret is, the status bar
-// after "插入" > "文件", Alt and a menu's letter in the find box, and Escape in "插入行或列".
+// after "插入" > "文件", Alt and a menu's letter in the find box, Escape in "插入行或列", Tab past
+// the read-only labels of a table, the keys after "插入行" and "插入列", and the column number's
+// highlight that goes with the caret.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -32,6 +34,10 @@ using test::WaitFor;
 // columns, rows "名称" and "住所".
 constexpr int kTextX = 102, kTextY = 427;
 constexpr int kCellX = 354, kCellY = 255, kCell2X = 554, kCell2Y = 307;
+// The read-only label "名称" left of the first of those cells, and how far above that cell the
+// middle of the table's number row lies.
+constexpr int kLabelX = 200;
+constexpr int kNumberAbove = 73;
 // Right of the first table, on the height of its cell above.
 constexpr int kBesideTableX = 800;
 
@@ -369,6 +375,124 @@ TEST_F(WindowSession, TheStatusBarShowsWhereAnImportLeftTheCaret) {
   EXPECT_TRUE(WaitFor(StepLimit, [&] { return panels().find("panel 2 6 列\n") != std::string::npos; }))
       << "before:\n" << before << "after:\n" << panels();
   Shot("inserted");
+}
+
+// Tab from cell to cell in the first table passes the read-only labels that begin its rows: what
+// is typed after each Tab lands in the next cell that can be edited, and Shift+Tab goes back past
+// them too. A letter typed into a label is refused with a beep and changes nothing, and Tab leaves
+// the label for the cell beside it.
+TEST_F(WindowSession, TabPassesTheReadOnlyLabelsAndTheirKeysBeep) {
+  ClickInRich(kCellX, kCellY);
+  Keys({"End"});
+  Type("kqa");
+  Keys({"Tab"});
+  Type("kqb");
+  Keys({"Tab"});
+  Type("kqc");
+  Keys({"shift+Tab"});
+  Type("kqd");
+  Shot("typed-across");
+  const unsigned long beeps = Beeps();
+  ClickInRich(kLabelX, kCellY);
+  Type("z");
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return Beeps() == beeps + 1; }))
+      << "beeps: " << Beeps() - beeps;
+  Keys({"Tab"});
+  Type("kqe");
+  Shot("typed-after-the-label");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  // The first table's cells by row and column, found from the row that holds "kqa".
+  std::vector<std::vector<std::string>> cells;
+  test::OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary&) {
+    TInForm* table = nullptr;
+    for (Integer i = 0; i < editor.GetItemCount() && !table; ++i) table = dynamic_cast<TInForm*>(editor.GetItem(i));
+    for (Integer r = 0; table && r < table->RowCount(); ++r) {
+      std::vector<std::string> row;
+      for (Integer c = 0; c < 3 && c < table->ColCount(); ++c) {
+        AnsiString text;
+        editor.GetCellText(TTableNo(0), TColNo(c), TRowNo(r), text);
+        row.push_back(AnsiToUtf8(text, 936));
+      }
+      cells.push_back(row);
+    }
+  });
+  size_t r = 0;
+  while (r + 1 < cells.size() && (cells[r].size() < 3 || cells[r][1].find("kqa") == std::string::npos)) ++r;
+  ASSERT_LT(r + 1, cells.size()) << "kqa is not in the table";
+  EXPECT_EQ(cells[r][0], "名称");
+  EXPECT_EQ(cells[r][1], "kqekqa");
+  EXPECT_EQ(cells[r][2], "kqbkqd");
+  EXPECT_EQ(cells[r + 1][0].find("kq"), std::string::npos) << cells[r + 1][0];
+  EXPECT_EQ(cells[r + 1][1].substr(0, 3), "kqc") << cells[r + 1][1];
+}
+
+// The number of the current column, above the first table's cell, shows highlighted while the
+// caret is in the cell and no more once a click took the caret to the text, as the status bar's
+// cell panels go; back in the cell it shows again.
+TEST_F(WindowSession, TheColumnNumbersHighlightGoesWhenTheCaretLeavesTheTable) {
+  // The number row's strip above the cell, with the caret in the text.
+  const int x0 = rich.X + kCellX - 40, x1 = rich.X + kCellX + 40;
+  const int y0 = rich.Y + kCellY - kNumberAbove - 4, y1 = rich.Y + kCellY - kNumberAbove + 4;
+  auto strip = [&](const TFrame& f) {
+    std::vector<uint32_t> p;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) p.push_back(f.At(x, y) & 0xFFFFFF);
+    return p;
+  };
+  auto differing = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+    return n;
+  };
+  ClickInRich(kTextX, kTextY);
+  const std::vector<uint32_t> plain = strip(Screen());
+  const int area = (x1 - x0) * (y1 - y0);
+  auto highlighted = [&](const std::string& step, bool expected) {
+    TFrame f;
+    WaitFor(60, [&] {
+      f = Screen();
+      return (differing(strip(f), plain) > area / 3) == expected;
+    });
+    Keep(step, f);
+    return differing(strip(f), plain) > area / 3;
+  };
+  // Twice: the highlight shows again when the caret comes back to the same column.
+  for (const std::string round : {"first", "again"}) {
+    SCOPED_TRACE(round);
+    ClickInRich(kCellX, kCellY);
+    EXPECT_TRUE(highlighted("in-the-cell-" + round, true)) << "no highlight above the cell";
+    ClickInRich(kTextX, kTextY);
+    EXPECT_FALSE(highlighted("left-" + round, false)) << "the highlight stays";
+    EXPECT_TRUE(WaitFor(StepLimit, [&] { return ReadAll(dir / "map.txt").find("\npanel 3 ") == std::string::npos; }));
+  }
+}
+
+// After "插入行" and "插入列" the new row (column) stands selected: a word typed then, or typed
+// after an arrow key, lands in the new cells and is in the contract.
+TEST_F(WindowSession, KeysAfterAnInsertedRowOrColumnReachTheContract) {
+  const test::TStoredContract before = ReadStoredContract(dir / "ZeDodo.zlk");
+  ASSERT_FALSE(before.TableRows.empty());
+  auto insert = [&](const std::string& button) {
+    ClickInRich(kCellX, kCellY);
+    ClickControl(button);
+    ASSERT_TRUE(WaitForDialog()) << ActiveWindow();
+    ClickControl(":确定");
+    ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
+  };
+  ASSERT_NO_FATAL_FAILURE(insert("BtnInsertRow"));
+  Type("kqr");
+  Shot("typed-after-the-row");
+  ASSERT_NO_FATAL_FAILURE(insert("BtnInsertCol"));
+  Keys({"Down"});
+  Type("kqs");
+  Shot("typed-after-the-column");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  const test::TStoredContract after = ReadStoredContract(dir / "ZeDodo.zlk");
+  ASSERT_FALSE(after.TableRows.empty());
+  EXPECT_GT(after.TableRows[0], before.TableRows[0]);
+  EXPECT_GT(after.TableCols[0], before.TableCols[0]);
+  EXPECT_TRUE(Contains(after.Cells, "kqr")) << "the word typed after 插入行 went nowhere";
+  EXPECT_TRUE(Contains(after.Cells, "kqs")) << "the word typed after 插入列 and Down went nowhere";
 }
 
 // Escape ends the preview, as it closes the program's other windows.

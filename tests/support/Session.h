@@ -423,6 +423,13 @@ class TProgramSession : public ::testing::Test {
     return "";
   }
 
+  // The number of beeps the program gave so far, as its map says.
+  unsigned long Beeps() {
+    const std::string map = ReadAll(dir / "map.txt");
+    const size_t at = map.rfind("\nbeeps ");
+    return at == std::string::npos ? 0 : std::strtoul(map.c_str() + at + 7, nullptr, 10);
+  }
+
   // A control of the active window by its name (":caption" for one without a name); Nth counts
   // the controls of one name (two edit boxes showing "10") from 0.
   TScreenRect Control(const std::string& name, int nth = 0) {

@@ -299,6 +299,81 @@ TEST_F(CellEditorTest, ReadOnlyAndNumberRowCellsTakeOnlyArrows) {
   EXPECT_FALSE(CellEditorLocked());
 }
 
+// A cell that takes no typing refuses what would change it with a beep each (one for a key and
+// its character), and says nothing for a key that changes nothing; Tab and Shift+Tab leave it.
+TEST_F(CellEditorTest, ACellThatTakesNoTypingRefusesKeysAudibly) {
+  table->GetCell(1, 1)->SetReadOnly(true);
+  struct TCase {
+    const char* name;
+    std::function<void()> press;
+    unsigned long beeps;
+  };
+  const std::vector<TCase> cases = {
+      {"letter", [&] { Type("q"); }, 1},
+      {"space", [&] { Type(" "); }, 1},
+      {"backspace", [&] { Key(VK_BACK); }, 1},
+      {"delete", [&] { Key(VK_DELETE); }, 1},
+      {"enter", [&] { Key(VK_RETURN); }, 1},
+      {"ctrl+v", [&] { Key('V', ssCtrl); }, 1},
+      {"double-byte", [&] { Cell()->DeliverMessage(WM_CHAR, 0xD0D6, 0); }, 1},
+      {"committed text", [&] { Cell()->ImeComposition(WideString(), u"中"); }, 1},
+      {"home", [&] { Key(VK_HOME); }, 0},
+      {"shift", [&] { Key(VK_SHIFT); }, 0}};
+  for (const Integer row : {0, 1}) {
+    Click(CellCentre(row, 1));  // the number row's cell, then the read-only one
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " in row " + std::to_string(row));
+      ASSERT_NE(Cell(), nullptr);
+      const unsigned long before = BeepCount();
+      c.press();
+      EXPECT_EQ(BeepCount() - before, c.beeps);
+    }
+  }
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
+  Key(VK_TAB);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->Row, 1);
+  EXPECT_EQ(Cell()->Col, 2);
+}
+
+// Tab and Shift+Tab pass the cells that take no typing (the number row, read-only cells) to the
+// next and previous cell that can be edited; with none left the editor stays, with a beep. In a
+// read-only document they go from cell to cell.
+TEST_F(CellEditorTest, TabPassesTheCellsThatTakeNoTyping) {
+  table->GetCell(1, 2)->SetReadOnly(true);
+  table->GetCell(2, 0)->SetReadOnly(true);
+  table->GetCell(2, 2)->SetReadOnly(true);
+  auto at = [&] { return Cell() ? std::to_string(Cell()->Row) + "," + std::to_string(Cell()->Col) : "none"; };
+  Click(CellCentre(1, 1));
+  Key(VK_TAB);
+  EXPECT_EQ(at(), "2,1");
+  Type("x");
+  unsigned long before = BeepCount();
+  Key(VK_TAB);
+  EXPECT_EQ(at(), "2,1") << "past the last cell that can be edited";
+  EXPECT_EQ(BeepCount() - before, 1u);
+  Key(VK_TAB, ssShift);
+  EXPECT_EQ(at(), "1,1");
+  Type("y");
+  Key(VK_TAB, ssShift);
+  EXPECT_EQ(at(), "1,0");
+  before = BeepCount();
+  Key(VK_TAB, ssShift);
+  EXPECT_EQ(at(), "1,0") << "the number row takes no typing";
+  EXPECT_EQ(BeepCount() - before, 1u);
+  EXPECT_EQ(Cells(), "0,1,2|a,by,c|d,xe,f");
+  // From a cell that takes no typing, reached with the mouse.
+  Click(CellCentre(0, 2));
+  Key(VK_TAB);
+  EXPECT_EQ(at(), "1,0");
+  Click(CellCentre(2, 2));
+  Key(VK_TAB, ssShift);
+  EXPECT_EQ(at(), "2,1");
+  editor->SetReadOnly(true);
+  Key(VK_TAB);
+  EXPECT_EQ(at(), "2,2");
+}
+
 TEST_F(CellEditorTest, CaretGoesBeforeOrAfterATableItem) {
   // A table's line has the stops before (0) and after (1) the table; the caret lands on the one
   // asked for, in a document that starts or ends with the table too.

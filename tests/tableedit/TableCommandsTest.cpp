@@ -195,6 +195,48 @@ TEST_F(TableCommandsTest, EachCommandIsOneUndoStepAndReadOnlyRefusesIt) {
   }
 }
 
+// After rows or columns are inserted the new block stays selected: a character typed, a text
+// committed by the input method or an arrow key then puts the caret into the block's first cell
+// that takes typing (past the number row and read-only cells), where the text lands. A block of
+// read-only cells refuses the typing audibly.
+TEST_F(TableCommandsTest, KeysAfterAnInsertionReachTheInsertedCells) {
+  struct TCase {
+    const char* name;
+    std::function<void()> insert, press;
+    const char* cells;
+    Integer row, col;
+  };
+  const std::vector<TCase> cases = {
+      {"a row, a letter", [&] { editor->InsertRows(1, false); }, [&] { Type("q"); },
+       "0,1,2|a,b,c|q,,|d,e,f", 2, 0},
+      {"a row, committed text", [&] { editor->InsertRows(1, true); },
+       [&] { editor->ImeComposition(WideString(), u"中"); }, "0,1,2|\xD6\xD0,,|a,b,c|d,e,f", 1, 0},
+      {"a column, a letter", [&] { editor->InsertCols(1, true); }, [&] { Type("q"); },
+       "0,1,2,3|a,q,b,c|d,,e,f", 1, 1},
+      {"a column, an arrow", [&] { editor->InsertCols(1, false); }, [&] { Key(VK_DOWN); }, "0,1,2,3|a,b,,c|d,e,,f", 1, 2}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rebuild();
+    Click(CellCentre(1, 1));
+    c.insert();
+    Pump();
+    ASSERT_TRUE(table->HasInnerSelection());
+    c.press();
+    ASSERT_NE(Cell(), nullptr);
+    EXPECT_EQ(Cell()->Row, c.row);
+    EXPECT_EQ(Cell()->Col, c.col);
+    EXPECT_FALSE(table->HasInnerSelection());
+    EXPECT_EQ(Cells(), c.cells);
+  }
+  Rebuild();
+  SelectBlock(1, 0, 1, 3);
+  for (Integer col = 0; col < 3; ++col) At(1, col)->SetReadOnly(true);
+  const unsigned long before = BeepCount();
+  Type("q");
+  EXPECT_EQ(BeepCount() - before, 1u);
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
+}
+
 // Deleting the row or column of the cell being edited closes its editor and opens it again on
 // the cell that now stands there (the last line's neighbour when the last line went): what is
 // typed next lands in that cell, Tab and the arrows go on from it, and one undo gives all back.

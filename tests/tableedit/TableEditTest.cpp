@@ -548,5 +548,67 @@ TEST_F(TableEditTest, WholeSessionUndoesToTheOriginalStreamAndRedoesToTheEnd) {
   EXPECT_EQ(Stream(), end);
 }
 
+// A drop-down's modal loop runs what waits in the queue: a Tab pressed just before Ctrl+Enter
+// moves the editor to the next cell while the drop-down is open, and the editor it was opened
+// from is freed; the choice then goes nowhere, with a beep, and nothing touches the freed editor.
+// A click on the cell's corner opens the drop-down once the click's handling has ended: after the
+// Tab waiting before it the editor has moved on and no drop-down opens, and nothing beeps.
+TEST_F(TableEditTest, ACellEditorClosedUnderItsDropDownIsLeftAlone) {
+  MakeComboCell(1, 1);
+  struct TOpening {
+    const char* name;
+    std::function<void(TFormEditor&)> open;
+    bool opened;
+  };
+  const std::vector<TOpening> openings = {
+      {"ctrl+enter",
+       [](TFormEditor& e) {
+         SetKeyboardShift(ssCtrl);
+         e.DeliverMessage(WM_KEYDOWN, VK_RETURN, 0);
+         SetKeyboardShift(0);
+       },
+       true},
+      {"the corner clicked",
+       [&](TFormEditor& e) {
+         const TPoint corner{e.ClientWidth() - 3, e.ClientHeight() - 3};
+         e.ActivationTime = 0;  // a press of its own, no double click
+         Press(e, corner);
+         Release(e, corner);
+       },
+       false}};
+  for (const TOpening& o : openings) {
+    SCOPED_TRACE(o.name);
+    Click(CellCentre(1, 1));
+    TFormEditor* e = Cell();
+    ASSERT_NE(e, nullptr);
+    e->DeliverMessage(WM_KEYDOWN, VK_TAB, 0);  // its cell action waits in the queue
+    dialogs->ModalScripts.push_back([&](TForm& f) {
+      Pump();
+      dynamic_cast<TFComboBox&>(f).ComboBox1->SetItemIndex(1);
+      return Integer(mrOk);
+    });
+    const unsigned long beeps = BeepCount();
+    o.open(*e);
+    Pump();
+    EXPECT_EQ(dialogs->ModalScripts.empty(), o.opened);
+    ASSERT_NE(Cell(), nullptr);
+    EXPECT_EQ(Cell()->Col, 2);
+    EXPECT_EQ(BeepCount() - beeps, o.opened ? 1u : 0u);
+    EXPECT_EQ(Cells(), "0,1,2|a,onenotemore,c|d,e,f");
+    dialogs->ModalScripts.clear();
+  }
+  // Without a key typed ahead the corner's drop-down opens and its choice is the cell's value.
+  Click(CellCentre(1, 1));
+  ASSERT_NE(Cell(), nullptr);
+  dialogs->ModalScripts.push_back([](TForm& f) {
+    dynamic_cast<TFComboBox&>(f).ComboBox1->SetItemIndex(1);
+    return Integer(mrOk);
+  });
+  openings[1].open(*Cell());
+  Pump();
+  EXPECT_TRUE(dialogs->ModalScripts.empty()) << "the corner opened no drop-down";
+  EXPECT_EQ(Cells(), "0,1,2|a,two,c|d,e,f");
+}
+
 }  // namespace
 }  // namespace kx

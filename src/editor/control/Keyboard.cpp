@@ -65,6 +65,12 @@ void TCusPageWeaver::KeyDown(Word& Key, TShiftState Shift) {
         return;
       }
     }
+  // A move without Shift or Ctrl from a block of cells (rows or columns just inserted, a drag)
+  // puts the caret into the block.
+  if (IsMoveKey(Key) && !(Shift & (ssShift | ssAlt | ssCtrl)) && EnterSelectedCellBlock()) {
+    Key = 0;
+    return;
+  }
   // While a cell of a table is edited in place, the key is the cell editor's.
   if (TCusPageWeaver* cell = ActiveCellEditor()) {
     CellKeyDown(*cell, Key, Shift);
@@ -93,6 +99,21 @@ TCusPageWeaver* TCusPageWeaver::ActiveCellEditor() {
   return cell && cell != this && cell->IsCellEditor() ? cell : nullptr;
 }
 
+TCusPageWeaver* TCusPageWeaver::EnterSelectedCellBlock() {
+  auto* table = dynamic_cast<TInForm*>(GetDocValue()->ActiveItem);
+  if (!table || !table->HasInnerSelection() || ActiveCellEditor()) return nullptr;
+  Integer top = 0, rows = 0, cols = 0, left = 0;
+  if (!table->GetSelectedRange(false, top, rows, cols, left)) return nullptr;
+  Integer row = -1, col = -1;
+  for (Integer r = top; r < top + rows && row < 0; ++r)
+    for (Integer c = left; c < left + cols && row < 0; ++c)
+      if (table->CellTakesTyping(r, c)) row = r, col = c;
+  if (row < 0) table->Rows->GetCoveringCell(top, left, col, row);
+  if (row < 0 || !table->ActivateCellEditor(-1, row, col, ceoCaretAtStart | ceoShowCaret))
+    return nullptr;
+  return ActiveCellEditor();
+}
+
 void TCusPageWeaver::CellKeyDown(TCusPageWeaver& cell, Word& Key, TShiftState Shift) {
   TDocValue* cv = cell.GetDocValue();
   if (!cell.GetStyle()) return;
@@ -111,8 +132,10 @@ void TCusPageWeaver::CellKeyDown(TCusPageWeaver& cell, Word& Key, TShiftState Sh
     Redo();
   }
   if (Key == 0) return;
+  // This editor's key event, copy and focused item may close the cell: then the key ends here.
+  const TControlGuard cellAlive(cell);
   TCusPageWeaverPare::KeyDown(Key, Shift);
-  if (Key == 0) return;
+  if (Key == 0 || !cellAlive.Alive()) return;
   // Ctrl+Up and Ctrl+Down scroll the document that holds the table; the cell's caret stays.
   if (ScrollRootByKey(Key, Shift)) return;
   cell.KeyAction(Key, Shift);
@@ -264,6 +287,13 @@ void TCusPageWeaver::KeyPress(char& Key) {
     return;
   }
   const Byte code = Byte(Key);
+  // A character typed over a block of cells goes into the block's first cell that takes typing.
+  if (code >= 32 && code != 127 && GetStyle())
+    if (TCusPageWeaver* cell = EnterSelectedCellBlock()) {
+      cell->DeliverMessage(WM_CHAR, code, 0);
+      Key = 0;
+      return;
+    }
   if (!GetStyle() || (code < 32 && Key != '\t') || code == 127) {
     TCusPageWeaverPare::KeyPress(Key);
     return;
@@ -299,7 +329,12 @@ void TCusPageWeaver::KeyPress(char& Key) {
 }
 
 void TCusPageWeaver::TypeDoubleByteChar(Word code) {
-  if (!GetStyle() || (IsCellEditor() && CellEditorLocked()) || !CanChange(false)) return;
+  if (!GetStyle()) return;
+  if (IsCellEditor() && CellEditorLocked()) {
+    GetDocValue()->Beep();  // a cell that takes no typing refuses the character audibly
+    return;
+  }
+  if (!CanChange(false)) return;
   SwitchToDefaultUnicodeStyle();
   const char lead = char(code & 0xFF), trail = char(code >> 8);
   const WideString wide = AnsiToWide(std::string{lead, trail}, GetKeyboardCodePage());

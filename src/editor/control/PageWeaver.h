@@ -1081,6 +1081,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   bool ScrollRootByKey(Word Key, TShiftState Shift);
   // The open cell editor of a table of this document (the in-place editor when it is one).
   TCusPageWeaver* ActiveCellEditor();
+  // With a block of cells selected (no cell editor open): the editor opens on the block's first
+  // cell that takes typing (else its first cell); the cell editor, or nullptr when none opened.
+  TCusPageWeaver* EnterSelectedCellBlock();
   // A key of the open cell editor Cell: this editor's undo, redo, key event and scrolling; the
   // editing itself in the cell.
   void CellKeyDown(TCusPageWeaver& cell, Word& Key, TShiftState Shift);

@@ -431,8 +431,20 @@ void TCusPageWeaver::WMImeComposition(TMessage& m) {
   // Answer 1: the framework's default handling runs.
   m.Result = 1;
   if (!(m.LParam & GCS_RESULTSTR)) return;
-  if (!CanChange(false)) return;
+  // A cell that takes no typing refuses the text audibly, once; nothing of it goes on as keys.
+  if (IsCellEditor() && CellEditorLocked()) {
+    GetDocValue()->Beep();
+    m.Result = 0;
+    return;
+  }
   const WideString text = GetCompositionString(GCS_RESULTSTR);
+  // Text committed over a block of cells goes into the block's first cell that takes typing.
+  if (TCusPageWeaver* cell = EnterSelectedCellBlock()) {
+    cell->ImeComposition(WideString(), text);
+    m.Result = 0;
+    return;
+  }
+  if (!CanChange(false)) return;
   InsertCommittedText(text);
   m.Result = 0;
 }

@@ -19,6 +19,7 @@ enum : Cardinal {
   WM_KX_DEFERREDREDO = 0x040E, // free the in-place editor, then redo
   WM_KX_POSTEDEVENT = 0x040F,  // WParam: the event record
   WM_KX_BEGINDRAG = 0x0410,    // start the drag of the selection
+  WM_KX_CELLDROPDOWN = 0x0411, // to a cell editor: open the typed cell's drop-down
 };
 
 // Kinds of the posted event records.

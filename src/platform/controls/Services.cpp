@@ -113,10 +113,17 @@ bool TRecordingDialogService::Execute(TCommonDialog& dialog) {
   return script(dialog);
 }
 
+namespace {
+unsigned long beeps = 0;
+}  // namespace
+
 bool MessageBeep(Cardinal type) {
+  ++beeps;
   Services().Beep->Beep(type);
   return true;
 }
+
+unsigned long BeepCount() { return beeps; }
 
 // ---------------------------------------------------------------------------------------------
 // Clipboard

@@ -88,6 +88,8 @@ class TRecordingBeepService : public TBeepService {
   void Beep(Cardinal type) override { Beeps.push_back(type); }
 };
 bool MessageBeep(Cardinal type);
+// The number of beeps the program gave since it started (scripts that drive it count them).
+unsigned long BeepCount();
 
 // ---------------------------------------------------------------------------------------------
 // Clipboard. Formats are numbers: the standard CF_ values and registered names from 0xC000 on.
