@@ -10,6 +10,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/ZLib.h"
 
 namespace kx {
 
@@ -48,9 +49,19 @@ UInt64 DeclaredSize(std::string_view dir, size_t entry, size_t nameLength, size_
 
 }  // namespace
 
-bool ReadZipEntryNames(Int64 size, const TReadBytes& read, std::vector<std::string>& names,
-                       UInt64* inflatedSize) {
-  names.clear();
+namespace {
+
+// An entry of a zip archive's central directory: its name, how its bytes are stored (0 stored,
+// 8 deflated), their size, and where its local header stands (all ones when a zip64 field holds
+// it; such an entry's bytes are not read here).
+struct TZipDirEntry {
+  std::string Name;
+  UInt64 Method = 0, PackedSize = 0, HeaderAt = 0;
+};
+
+bool ReadZipDirectory(Int64 size, const TReadBytes& read, std::vector<TZipDirEntry>& entriesOut,
+                      UInt64* inflatedSize) {
+  entriesOut.clear();
   UInt64 inflated = 0;
   if (size < kEndRecord) return false;
   const Int64 tailStart = size - std::min<Int64>(size, kEndRecord + kMaxComment);
@@ -91,13 +102,24 @@ bool ReadZipEntryNames(Int64 size, const TReadBytes& read, std::vector<std::stri
     const size_t nameLength = size_t(Le(dir, q + 28, 2)), extraLength = size_t(Le(dir, q + 30, 2));
     const size_t rest = nameLength + extraLength + size_t(Le(dir, q + 32, 2));
     if (dir.size() - q - 46 < rest) return false;
-    names.push_back(dir.substr(q + 46, nameLength));
+    entriesOut.push_back({dir.substr(q + 46, nameLength), Le(dir, q + 10, 2), Le(dir, q + 20, 4), Le(dir, q + 42, 4)});
     const UInt64 declared = DeclaredSize(dir, q, nameLength, extraLength);
     inflated = declared > ~UInt64(0) - inflated ? ~UInt64(0) : inflated + declared;
     q += 46 + rest;
   }
   if (inflatedSize) *inflatedSize = inflated;
   return true;
+}
+
+}  // namespace
+
+bool ReadZipEntryNames(Int64 size, const TReadBytes& read, std::vector<std::string>& names,
+                       UInt64* inflatedSize) {
+  std::vector<TZipDirEntry> entries;
+  const bool ok = ReadZipDirectory(size, read, entries, inflatedSize);
+  names.clear();
+  for (TZipDirEntry& e : entries) names.push_back(std::move(e.Name));
+  return ok;
 }
 
 namespace {
@@ -138,6 +160,9 @@ const char* KindName(TKind kind) {
 // far less, while a package made to inflate to gigabytes would take the converter's memory and
 // the disk with it.
 constexpr UInt64 kMaxInflatedPackage = UInt64(512) << 20;
+
+// The largest manifest of an OpenDocument package that is looked at for encryption.
+constexpr size_t kMaxManifest = 4u << 20;
 
 // Blanks that may stand before the first tag of markup (Word writes line breaks as VT).
 bool IsBlank(Byte c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -207,10 +232,41 @@ class TFileBytes {
           out = ReadAt(offset, count);
           return Int64(out.size()) == count;
         };
-        if (!ReadZipEntryNames(size_, read, zip_, &inflated_)) zip_.clear();
+        if (!ReadZipDirectory(size_, read, zipEntries_, &inflated_)) zipEntries_.clear();
+        for (const TZipDirEntry& e : zipEntries_) zip_.push_back(e.Name);
       }
     }
     return zip_;
+  }
+  // The bytes of the zip entry Name as they inflate, when they are at most MaxSize; empty when
+  // there is no such entry or its bytes cannot be read (damaged, stored in a way not read here,
+  // larger).
+  std::string ZipEntryBytes(const std::string& name, size_t maxSize) {
+    ZipNames();
+    const auto e = std::find_if(zipEntries_.begin(), zipEntries_.end(),
+                                [&](const TZipDirEntry& d) { return d.Name == name; });
+    if (e == zipEntries_.end() || (e->Method != 0 && e->Method != 8) || e->PackedSize > maxSize ||
+        size_ < 30 || e->HeaderAt > UInt64(size_) - 30)
+      return std::string();
+    const std::string header = ReadAt(Int64(e->HeaderAt), 30);
+    if (header.size() != 30 || header.compare(0, 4, "PK\x03\x04") != 0) return std::string();
+    const UInt64 at = e->HeaderAt + 30 + Le(header, 26, 2) + Le(header, 28, 2);
+    if (at > UInt64(size_) || e->PackedSize > UInt64(size_) - at) return std::string();
+    const std::string packed = ReadAt(Int64(at), Int64(e->PackedSize));
+    if (e->Method == 0) return packed;
+    try {
+      return ZInflateRaw(packed, maxSize);
+    } catch (const EZlibError&) {
+      return std::string();
+    }
+  }
+  // The bytes of the compound file's root stream Name (empty when there is none).
+  std::string StreamBytes(const std::u16string& name) {
+    if (!HasStream(name)) return std::string();
+    file_.SetPosition(0);
+    TCompoundFileReader reader(file_);
+    if (!reader.ReadStream(name) || !reader.Data()) return std::string();
+    return std::string(reinterpret_cast<const char*>(reader.Data()), size_t(reader.StreamSize()));
   }
   // What the entries of a zip archive declare they inflate to together (0 when it is none).
   UInt64 InflatedSize() {
@@ -278,6 +334,7 @@ class TFileBytes {
   bool streamsRead_ = false, compound_ = false, zipRead_ = false;
   std::vector<std::u16string> streams_;
   std::vector<std::string> zip_;
+  std::vector<TZipDirEntry> zipEntries_;
   UInt64 inflated_ = 0;
 };
 
@@ -298,10 +355,38 @@ bool IsOfKind(TFileBytes& f, TKind kind) {
   return true;
 }
 
-// Office documents saved with a password: a compound file that holds the encrypted package.
+// Office documents saved with a password. Word and Excel in their package form, and WPS in Word's:
+// a compound file that holds the encrypted package. Word's binary documents (and WPS's, which
+// take their form): the flags of the file information block that opens the WordDocument stream
+// (after the mark A5EC, at offset 10) have the bit 0x0100 set. Excel's binary workbooks: a
+// FILEPASS record (0x002F) among the records of the workbook's globals, which end at the first
+// EOF record (0x000A). OpenDocument: the package's manifest gives encryption data for its
+// encrypted parts.
 bool IsEncryptedOfficeFile(TFileBytes& f, TKind kind) {
-  return (kind == TKind::Word || kind == TKind::Wps || kind == TKind::Xls || kind == TKind::Xlsx) &&
-         f.HasStream(u"EncryptedPackage");
+  switch (kind) {
+    case TKind::Word:
+    case TKind::Wps: {
+      if (f.HasStream(u"EncryptedPackage")) return true;
+      const std::string fib = f.StreamBytes(u"WordDocument");
+      return fib.size() >= 12 && Le(fib, 0, 2) == 0xA5EC && (Le(fib, 10, 2) & 0x0100) != 0;
+    }
+    case TKind::Xls:
+    case TKind::Xlsx: {
+      if (f.HasStream(u"EncryptedPackage")) return true;
+      std::string book = f.StreamBytes(u"Workbook");
+      if (book.empty()) book = f.StreamBytes(u"Book");
+      for (size_t at = 0; at + 4 <= book.size(); at += 4 + size_t(Le(book, at + 2, 2))) {
+        const UInt64 type = Le(book, at, 2);
+        if (type == 0x002F) return true;
+        if (type == 0x000A) break;
+      }
+      return false;
+    }
+    case TKind::OpenDocument:
+      return f.ZipEntryBytes("META-INF/manifest.xml", kMaxManifest).find("encryption-data") != std::string::npos;
+    default: break;
+  }
+  return false;
 }
 
 }  // namespace

@@ -24,7 +24,9 @@ namespace kx {
 // none); otherwise the reason for the person: "文件 x.docx 不是有效的 Word 文件", "文件 x.rtf 是空的
 // (0 字节)" for a file without bytes (of any name: no document of any kind), "文件 x.docx
 // 有密码保护 (已加密), 不能导入" for an Office document saved with a password (a compound file
-// holding "EncryptedPackage"), "文件 x.docx 解压后有 1536 MB, 超过可以导入的 512 MB" for a package
+// holding "EncryptedPackage", a Word or WPS binary document whose file information block says it
+// is encrypted, an Excel workbook with a FILEPASS record, an OpenDocument package whose manifest
+// gives encryption data), "文件 x.docx 解压后有 1536 MB, 超过可以导入的 512 MB" for a package
 // whose zip directory declares more than 512 MB of parts, "不能读取文件 ..." for one that cannot
 // be read. A missing file gives an empty answer: the reader that opens it says so.
 std::string FileKindMismatch(const std::string& fileName);

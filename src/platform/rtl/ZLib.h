@@ -59,5 +59,7 @@ class TZCompressor {
 // "Invalid compressed data" for data that is no zlib stream, is cut short or has bytes after the
 // stream, and "Decompressed data too large" when the result would exceed MaxSize bytes.
 std::string ZDecompress(std::string_view data, size_t maxSize);
+// The same for raw deflate data (no zlib header and check), as a zip entry holds it.
+std::string ZInflateRaw(std::string_view data, size_t maxSize);
 
 }  // namespace kx

@@ -471,6 +471,21 @@ TEST_F(ImportExportTest, FailedImportsSayWhyAndLeaveTheContractAsItWas) {
   WriteAll(dir / "locked.docx", TCompoundFileWriter::Build("EncryptedPackage", std::string(700, 'e')));
   EXPECT_FALSE(editor->OpenFile(dir / "locked.docx", false));
   EXPECT_EQ(editor->LastFileError, "文件 locked.docx 有密码保护 (已加密), 不能导入");
+  // Word, OpenDocument and Excel files that LibreOffice saved with a password are told at once,
+  // before a converter or the workbook reader sees them.
+  TEditorXlsHooks& xls = EditorXlsHooks();
+  const auto oldXlsImport = xls.Import;
+  bool xlsRead = false;
+  xls.Import = [&xlsRead](TCusPageWeaver&, const std::string&, std::string&) { return xlsRead = true, false; };
+  const std::string corpus = std::string(KX_TEST_DATA) + "/fuzz/file_kind/";
+  EXPECT_FALSE(editor->OpenFile(corpus + "locked.doc", false));
+  EXPECT_EQ(editor->LastFileError, "文件 locked.doc 有密码保护 (已加密), 不能导入");
+  EXPECT_FALSE(editor->ImportForeignFile(corpus + "locked.odt", true));
+  EXPECT_EQ(editor->LastFileError, "文件 locked.odt 有密码保护 (已加密), 不能导入");
+  EXPECT_FALSE(editor->ImportXls(corpus + "locked.xls", false));
+  EXPECT_EQ(editor->LastFileError, "文件 locked.xls 有密码保护 (已加密), 不能导入");
+  EXPECT_FALSE(xlsRead);
+  xls.Import = oldXlsImport;
   EXPECT_TRUE(runner.Requests.empty());
   InstallProcessService(nullptr);
   SetOfficeConverterProgram("/nonexistent/soffice");
