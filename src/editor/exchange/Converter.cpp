@@ -39,6 +39,14 @@ class TPrivateFolder {
     if (!path_.empty()) fs::remove_all(path_, ec);
   }
   bool Made() const { return !path_.empty(); }
+  // True when a file in the sub-folder Sub has Size bytes or more (a file written up to a bound).
+  bool HoldsFileOf(const std::string& sub, Int64 size) const {
+    if (size <= 0) return false;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(path_ + "/" + sub, ec), end; !ec && it != end; it.increment(ec))
+      if (it->is_regular_file(ec) && it->file_size(ec) >= uintmax_t(size) && !ec) return true;
+    return false;
+  }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
  private:
@@ -167,9 +175,20 @@ bool TConverList::Convert(const std::string& fileName, Integer index) {
   if (run.TimedOut)
     return fail(kxcvTimedOut, "转换程序在 " + std::to_string(owner.TimeoutMs / 1000) +
                                   " 秒内没有完成, 已被终止");
+  // A converter that met a bound may still end as if it had done all its work (an allocation
+  // that failed, a write cut short, and the rest of the document left out): its output is not
+  // taken.
+  const std::string name = ExtractFileName(fileName);
+  if (run.OverMemory)
+    return fail(kxcvOverBound, "转换 " + name + " 用到的内存超过 " +
+                                   std::to_string(owner.MaxMemoryBytes >> 20) + " MB 的上限, 已被终止");
+  // What the converter writes goes to its output folder and its temporary folder (its HOME).
+  if (folder.HoldsFileOf("out", owner.MaxFileBytes) || folder.HoldsFileOf("home", owner.MaxFileBytes))
+    return fail(kxcvOverBound, "转换 " + name + " 写出的文件达到 " +
+                                   std::to_string(owner.MaxFileBytes >> 20) + " MB 的上限, 结果不完整");
   const std::string rtf = folder / "out/input.rtf";
   if (run.ExitCode != 0 || !FileExists(rtf))
-    return fail(kxcvFailed, "转换程序不能转换文件 " + ExtractFileName(fileName));
+    return fail(kxcvFailed, "转换程序不能转换文件 " + name);
 
   // The RTF comes back block by block through the output callback, as the converter hands it.
   const auto total = fs::file_size(rtf, ec);

@@ -553,6 +553,54 @@ TEST_F(ImportExportTest, APackageThatInflatesToGigabytesIsRefusedAndItsConversio
   EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
 }
 
+// A converter that meets its bound of memory or of file size and copes (its allocation or its
+// write fails, it writes what it has and ends with 0) is not taken at its word: the conversion
+// fails with the bound, in words, and hands over nothing. What it starts is watched as well.
+TEST_F(ImportExportTest, AConversionThatMetABoundFailsWhateverTheConverterSays) {
+  TempDir dir;
+  WriteAll(dir / "contract.doc", TCompoundFileWriter::Build("WordDocument", "doc"));
+  const std::string writeRtf =
+      "while [ \"$1\" != --outdir ]; do shift; done; out=$2\n"
+      "printf '{\\rtf1 first paragraph\\par}' > \"$out/input.rtf\"\n";
+  struct TCase {
+    std::string Bound, Script, Reason;
+  };
+  const std::vector<TCase> cases = {
+      {"memory", "(dd if=/dev/zero bs=300M count=50 of=/dev/null 2>/dev/null)\n" + writeRtf + "exit 0",
+       "转换 contract.doc 用到的内存超过 200 MB 的上限, 已被终止"},
+      {"file size", writeRtf + "(dd if=/dev/zero bs=1M count=3 of=\"$out/lu1.tmp\" 2>/dev/null)\nexit 0",
+       "转换 contract.doc 写出的文件达到 1 MB 的上限, 结果不完整"},
+      {"none", writeRtf + "exit 0", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Bound);
+    SetOfficeConverterProgram(FakeConverter(dir, c.Script));
+    TFileToFile converter(nullptr);
+    converter.MaxMemoryBytes = Int64(200) << 20;
+    converter.MaxFileBytes = Int64(1) << 20;
+    const bool ok = converter.RunConverter(dir / "contract.doc", converter.GetConverters().FindForFile("x.doc"));
+    EXPECT_EQ(ok, c.Reason.empty());
+    EXPECT_EQ(converter.LastError, c.Reason);
+    EXPECT_EQ(converter.LastResult, c.Reason.empty() ? kxcvOk : kxcvOverBound);
+    EXPECT_EQ(converter.Output().GetSize(), ok ? 26 : 0);
+  }
+}
+
+// A Word document of two paragraphs with 500 MB of blanks between them (its parts declare less
+// than the 512 MB the import takes): the converter needs more memory than its bound and would
+// write the first paragraph only; the import fails with that reason and the contract stays.
+TEST_F(ImportExportTest, AWordDocumentThatTakesTheConvertersMemoryIsRefused) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  ExistingContract();
+  const std::string before = Stream();
+  TempDir dir;
+  WriteAll(dir / "blanks.docx", test::BlanksBetweenParagraphsDocx(500));
+  SetOfficeConverterProgram("/usr/bin/soffice");
+  EXPECT_FALSE(editor->OpenFile(dir / "blanks.docx", false));
+  EXPECT_EQ(editor->LastFileError, "转换 blanks.docx 用到的内存超过 1536 MB 的上限, 已被终止");
+  EXPECT_EQ(Stream(), before);
+}
+
 TEST_F(ImportExportTest, TheConverterOfTheExtensionRunsOnAPrivateCopyWithAnArgumentVector) {
   TempDir dir;
   SetOfficeConverterProgram("/bin/true");  // installed, never run: the recording runner answers
