@@ -49,17 +49,7 @@ UInt64 DeclaredSize(std::string_view dir, size_t entry, size_t nameLength, size_
 
 }  // namespace
 
-namespace {
-
-// An entry of a zip archive's central directory: its name, how its bytes are stored (0 stored,
-// 8 deflated), their size, and where its local header stands (all ones when a zip64 field holds
-// it; such an entry's bytes are not read here).
-struct TZipDirEntry {
-  std::string Name;
-  UInt64 Method = 0, PackedSize = 0, HeaderAt = 0;
-};
-
-bool ReadZipDirectory(Int64 size, const TReadBytes& read, std::vector<TZipDirEntry>& entriesOut,
+bool ReadZipDirectory(Int64 size, const TReadBytes& read, std::vector<TZipEntryInfo>& entriesOut,
                       UInt64* inflatedSize) {
   entriesOut.clear();
   UInt64 inflated = 0;
@@ -102,7 +92,15 @@ bool ReadZipDirectory(Int64 size, const TReadBytes& read, std::vector<TZipDirEnt
     const size_t nameLength = size_t(Le(dir, q + 28, 2)), extraLength = size_t(Le(dir, q + 30, 2));
     const size_t rest = nameLength + extraLength + size_t(Le(dir, q + 32, 2));
     if (dir.size() - q - 46 < rest) return false;
-    entriesOut.push_back({dir.substr(q + 46, nameLength), Le(dir, q + 10, 2), Le(dir, q + 20, 4), Le(dir, q + 42, 4)});
+    TZipEntryInfo info;
+    info.Name = dir.substr(q + 46, nameLength);
+    info.Flags = Le(dir, q + 8, 2);
+    info.Method = Le(dir, q + 10, 2);
+    info.Crc = Le(dir, q + 16, 4);
+    info.PackedSize = Le(dir, q + 20, 4);
+    info.Size = Le(dir, q + 24, 4);
+    info.HeaderAt = Le(dir, q + 42, 4);
+    entriesOut.push_back(std::move(info));
     const UInt64 declared = DeclaredSize(dir, q, nameLength, extraLength);
     inflated = declared > ~UInt64(0) - inflated ? ~UInt64(0) : inflated + declared;
     q += 46 + rest;
@@ -111,14 +109,32 @@ bool ReadZipDirectory(Int64 size, const TReadBytes& read, std::vector<TZipDirEnt
   return true;
 }
 
-}  // namespace
+std::string ReadZipEntry(Int64 size, const TReadBytes& read, const TZipEntryInfo& e, size_t maxSize, bool packed) {
+  constexpr UInt64 kAllOnes = 0xFFFFFFFF;
+  if ((e.Method != 0 && e.Method != 8) || e.PackedSize == kAllOnes || e.Size == kAllOnes ||
+      e.HeaderAt == kAllOnes || e.PackedSize > maxSize || size < 30 || e.HeaderAt > UInt64(size) - 30)
+    return std::string();
+  std::string header, bytes;
+  if (!read(Int64(e.HeaderAt), 30, header) || header.size() != 30 || header.compare(0, 4, "PK\x03\x04") != 0)
+    return std::string();
+  const UInt64 at = e.HeaderAt + 30 + Le(header, 26, 2) + Le(header, 28, 2);
+  if (at > UInt64(size) || e.PackedSize > UInt64(size) - at || !read(Int64(at), Int64(e.PackedSize), bytes) ||
+      bytes.size() != e.PackedSize)
+    return std::string();
+  if (packed || e.Method == 0) return bytes;
+  try {
+    return ZInflateRaw(bytes, maxSize);
+  } catch (const EZlibError&) {
+    return std::string();
+  }
+}
 
 bool ReadZipEntryNames(Int64 size, const TReadBytes& read, std::vector<std::string>& names,
                        UInt64* inflatedSize) {
-  std::vector<TZipDirEntry> entries;
+  std::vector<TZipEntryInfo> entries;
   const bool ok = ReadZipDirectory(size, read, entries, inflatedSize);
   names.clear();
-  for (TZipDirEntry& e : entries) names.push_back(std::move(e.Name));
+  for (TZipEntryInfo& e : entries) names.push_back(std::move(e.Name));
   return ok;
 }
 
@@ -227,13 +243,8 @@ class TFileBytes {
     if (!zipRead_) {
       zipRead_ = true;
       if (head_.compare(0, 4, "PK\x03\x04") == 0) {
-        auto read = [this](Int64 offset, Int64 count, std::string& out) {
-          if (offset < 0 || count < 0 || offset > size_ || count > size_ - offset) return false;
-          out = ReadAt(offset, count);
-          return Int64(out.size()) == count;
-        };
-        if (!ReadZipDirectory(size_, read, zipEntries_, &inflated_)) zipEntries_.clear();
-        for (const TZipDirEntry& e : zipEntries_) zip_.push_back(e.Name);
+        if (!ReadZipDirectory(size_, ReadBytes(), zipEntries_, &inflated_)) zipEntries_.clear();
+        for (const TZipEntryInfo& e : zipEntries_) zip_.push_back(e.Name);
       }
     }
     return zip_;
@@ -244,21 +255,8 @@ class TFileBytes {
   std::string ZipEntryBytes(const std::string& name, size_t maxSize) {
     ZipNames();
     const auto e = std::find_if(zipEntries_.begin(), zipEntries_.end(),
-                                [&](const TZipDirEntry& d) { return d.Name == name; });
-    if (e == zipEntries_.end() || (e->Method != 0 && e->Method != 8) || e->PackedSize > maxSize ||
-        size_ < 30 || e->HeaderAt > UInt64(size_) - 30)
-      return std::string();
-    const std::string header = ReadAt(Int64(e->HeaderAt), 30);
-    if (header.size() != 30 || header.compare(0, 4, "PK\x03\x04") != 0) return std::string();
-    const UInt64 at = e->HeaderAt + 30 + Le(header, 26, 2) + Le(header, 28, 2);
-    if (at > UInt64(size_) || e->PackedSize > UInt64(size_) - at) return std::string();
-    const std::string packed = ReadAt(Int64(at), Int64(e->PackedSize));
-    if (e->Method == 0) return packed;
-    try {
-      return ZInflateRaw(packed, maxSize);
-    } catch (const EZlibError&) {
-      return std::string();
-    }
+                                [&](const TZipEntryInfo& d) { return d.Name == name; });
+    return e == zipEntries_.end() ? std::string() : ReadZipEntry(size_, ReadBytes(), *e, maxSize);
   }
   // The bytes of the compound file's root stream Name (empty when there is none).
   std::string StreamBytes(const std::u16string& name) {
@@ -290,6 +288,14 @@ class TFileBytes {
 
  private:
   static constexpr Int64 kHead = 4096;
+
+  TReadBytes ReadBytes() {
+    return [this](Int64 offset, Int64 count, std::string& out) {
+      if (offset < 0 || count < 0 || offset > size_ || count > size_ - offset) return false;
+      out = ReadAt(offset, count);
+      return Int64(out.size()) == count;
+    };
+  }
 
   std::string ReadAt(Int64 offset, Int64 count) {
     std::string out(size_t(std::max<Int64>(0, std::min(count, size_ - offset))), '\0');
@@ -334,7 +340,7 @@ class TFileBytes {
   bool streamsRead_ = false, compound_ = false, zipRead_ = false;
   std::vector<std::u16string> streams_;
   std::vector<std::string> zip_;
-  std::vector<TZipDirEntry> zipEntries_;
+  std::vector<TZipEntryInfo> zipEntries_;
   UInt64 inflated_ = 0;
 };
 

@@ -42,4 +42,19 @@ using TReadBytes = std::function<bool(Int64 offset, Int64 count, std::string& ou
 bool ReadZipEntryNames(Int64 size, const TReadBytes& read, std::vector<std::string>& names,
                        UInt64* inflatedSize = nullptr);
 
+// An entry of a zip archive's central directory: its name, flags, how its bytes are stored
+// (Method 0 stored, 8 deflated), their CRC-32, stored size and inflated size, and where its local
+// header stands (a field of all ones: its value is in a zip64 field, not read here).
+struct TZipEntryInfo {
+  std::string Name;
+  UInt64 Flags = 0, Method = 0, Crc = 0, PackedSize = 0, Size = 0, HeaderAt = 0;
+};
+// The entries of the central directory, as ReadZipEntryNames reads them.
+bool ReadZipDirectory(Int64 size, const TReadBytes& read, std::vector<TZipEntryInfo>& entries,
+                      UInt64* inflatedSize = nullptr);
+// The bytes of Entry, inflated (or as stored, with Packed), when there are at most MaxSize;
+// empty when they cannot be read (damaged, a zip64 field, a way of storing not read here).
+std::string ReadZipEntry(Int64 size, const TReadBytes& read, const TZipEntryInfo& entry, size_t maxSize,
+                         bool packed = false);
+
 }  // namespace kx

@@ -20,6 +20,7 @@
 #include "support/Gbk.h"
 #include "support/Office.h"
 #include "support/Paragraphs.h"
+#include "support/Photos.h"
 #include "support/TempDir.h"
 #include "support/ZipFile.h"
 #include "document/model/DocItem.h"
@@ -599,6 +600,35 @@ TEST_F(ImportExportTest, AWordDocumentThatTakesTheConvertersMemoryIsRefused) {
   EXPECT_FALSE(editor->OpenFile(dir / "blanks.docx", false));
   EXPECT_EQ(editor->LastFileError, "转换 blanks.docx 用到的内存超过 1536 MB 的上限, 已被终止");
   EXPECT_EQ(Stream(), before);
+}
+
+// Photos in a Word document that LibreOffice wrote: the converter writes each picture of its RTF
+// a second time as an uncompressed metafile (about 150 MB for a 12-megapixel photo). A picture
+// of more than 256 KB goes to it as a small placeholder, so that its RTF holds little more than
+// the photos once, and each photo comes in whole, at its own size; a small picture goes as it is.
+TEST_F(ImportExportTest, PhotosInAWordDocumentComeInWholeThroughASmallConversion) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  TempDir dir;
+  const std::vector<std::string> photos = {test::NoisePhoto(900, 600, 1), test::NoisePhoto(600, 900, 2),
+                                           test::NoisePhoto(40, 30, 3)};
+  ASSERT_GT(photos[0].size(), 256u * 1024);
+  ASSERT_GT(photos[1].size(), 256u * 1024);
+  WriteAll(dir / "photos.odt", test::PhotosOdt(photos));
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'docx:MS Word 2007 XML' photos.odt"));
+  SetOfficeConverterProgram("/usr/bin/soffice");
+  TFileToFile converter(nullptr);
+  ASSERT_TRUE(converter.RunConverter(dir / "photos.docx", converter.GetConverters().FindForFile("x.docx")))
+      << converter.LastError;
+  const Int64 once = 2 * Int64(photos[0].size() + photos[1].size() + photos[2].size());
+  EXPECT_LT(converter.Output().GetSize(), once + 200 * 1024);  // each metafile copy alone: 3 MB
+
+  ASSERT_TRUE(editor->OpenFile(dir / "photos.docx", false)) << editor->LastFileError;
+  std::vector<std::pair<Integer, Integer>> sizes;
+  for (Integer i = 0; i < editor->GetItemCount(); ++i)
+    if (auto* picture = dynamic_cast<TKxPictureEle*>(Value()->GetItem(i)); picture && picture->Graphic)
+      sizes.push_back({picture->Graphic->GetWidth(), picture->Graphic->GetHeight()});
+  const std::vector<std::pair<Integer, Integer>> expected = {{900, 600}, {600, 900}, {40, 30}};
+  EXPECT_EQ(sizes, expected);
 }
 
 TEST_F(ImportExportTest, TheConverterOfTheExtensionRunsOnAPrivateCopyWithAnArgumentVector) {
