@@ -562,7 +562,7 @@ TEST_F(ImportExportTest, AConversionThatMetABoundFailsWhateverTheConverterSays) 
   WriteAll(dir / "contract.doc", TCompoundFileWriter::Build("WordDocument", "doc"));
   const std::string writeRtf =
       "while [ \"$1\" != --outdir ]; do shift; done; out=$2\n"
-      "printf '{\\rtf1 first paragraph\\par}' > \"$out/input.rtf\"\n";
+      "printf '{\\\\rtf1 first paragraph\\\\par}' > \"$out/input.rtf\"\n";
   struct TCase {
     std::string Bound, Script, Reason;
   };
@@ -583,7 +583,7 @@ TEST_F(ImportExportTest, AConversionThatMetABoundFailsWhateverTheConverterSays) 
     EXPECT_EQ(ok, c.Reason.empty());
     EXPECT_EQ(converter.LastError, c.Reason);
     EXPECT_EQ(converter.LastResult, c.Reason.empty() ? kxcvOk : kxcvOverBound);
-    EXPECT_EQ(converter.Output().GetSize(), ok ? 26 : 0);
+    EXPECT_EQ(converter.Output().Bytes(), ok ? "{\\rtf1 first paragraph\\par}" : "");
   }
 }
 
@@ -629,6 +629,25 @@ TEST_F(ImportExportTest, PhotosInAWordDocumentComeInWholeThroughASmallConversion
       sizes.push_back({picture->Graphic->GetWidth(), picture->Graphic->GetHeight()});
   const std::vector<std::pair<Integer, Integer>> expected = {{900, 600}, {600, 900}, {40, 30}};
   EXPECT_EQ(sizes, expected);
+}
+
+// A converter that does not hand a photo's placeholder on as it was written (here: one that
+// writes no picture at all) gets the document again as it is, and that RTF is taken.
+TEST_F(ImportExportTest, APlaceholderThatDoesNotComeBackConvertsTheDocumentAsItIs) {
+  TempDir dir;
+  const std::string docx = test::StoredZip({{"[Content_Types].xml", "<Types/>"},
+                                            {"word/document.xml", "<w:document/>"},
+                                            {"word/media/image1.jpeg", test::NoisePhoto(900, 600, 4)}});
+  WriteAll(dir / "photo.docx", docx);
+  // The RTF says the size of the package the converter read; each run leaves a line in runs.txt.
+  SetOfficeConverterProgram(FakeConverter(
+      dir, "while [ \"$1\" != --outdir ]; do shift; done\necho run >> '" + dir / "runs.txt" +
+               "'\nprintf '{\\\\rtf1 %s\\\\par}' $(wc -c < \"$3\") > \"$2/input.rtf\""));
+  TFileToFile converter(nullptr);
+  ASSERT_TRUE(converter.RunConverter(dir / "photo.docx", converter.GetConverters().FindForFile("x.docx")))
+      << converter.LastError;
+  EXPECT_EQ(ReadAll(dir / "runs.txt"), "run\nrun\n");
+  EXPECT_EQ(converter.Output().Bytes(), "{\\rtf1 " + std::to_string(docx.size()) + "\\par}");
 }
 
 TEST_F(ImportExportTest, TheConverterOfTheExtensionRunsOnAPrivateCopyWithAnArgumentVector) {
