@@ -85,11 +85,14 @@ class TPhotoPlaceholders {
       return true;
     };
     std::vector<TZipEntryInfo> entries;
-    if (zip.compare(0, 4, "PK\x03\x04") != 0 || !ReadZipDirectory(Int64(zip.size()), read, entries)) return false;
+    if (zip.compare(0, 4, "PK\x03\x04") != 0 || !ReadZipDirectory(Int64(zip.size()), read, entries) ||
+        entries.size() > 0xFFFF)
+      return false;
     std::string out, dir;
     for (const TZipEntryInfo& e : entries) {
       std::string bytes = ReadZipEntry(Int64(zip.size()), read, e, kMaxPicture, true);
-      if (bytes.size() != e.PackedSize || e.Name.size() > 0xFFFF) return false;  // a zip64 entry, a damaged one
+      // A zip64 entry, an encrypted or a damaged one: the package goes as it is.
+      if (bytes.size() != e.PackedSize || (e.Flags & 1) != 0 || e.Name.size() > 0xFFFF) return false;
       TZipEntryInfo put = e;
       put.Flags &= 0x0800;  // the name's encoding; the sizes stand in the headers
       if (e.Size > kLargePicture && e.Size <= kMaxPicture) {

@@ -622,7 +622,8 @@ TEST_F(ImportExportTest, PhotosInAWordDocumentComeInWholeThroughASmallConversion
   const Int64 once = 2 * Int64(photos[0].size() + photos[1].size() + photos[2].size());
   EXPECT_LT(converter.Output().GetSize(), once + 200 * 1024);  // each metafile copy alone: 3 MB
 
-  ASSERT_TRUE(editor->OpenFile(dir / "photos.docx", false)) << editor->LastFileError;
+  converter.Output().SetPosition(0);
+  ASSERT_TRUE(editor->LoadRTFFromStream(converter.Output()));
   std::vector<std::pair<Integer, Integer>> sizes;
   for (Integer i = 0; i < editor->GetItemCount(); ++i)
     if (auto* picture = dynamic_cast<TKxPictureEle*>(Value()->GetItem(i)); picture && picture->Graphic)
