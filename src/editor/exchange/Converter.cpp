@@ -13,8 +13,7 @@
 #include "formats/rtf/RtfBuilder.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Process.h"
-
-#include <zlib.h>
+#include "platform/rtl/ZLib.h"
 
 namespace kx {
 
@@ -101,7 +100,7 @@ class TPhotoPlaceholders {
           bytes = Placeholder(photos_.size());
           photos_.push_back({bytes, std::move(photo)});
           put.Method = 0;
-          put.Crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size()));
+          put.Crc = ZCrc32(0, bytes.data(), bytes.size());
           put.PackedSize = put.Size = bytes.size();
         }
       }

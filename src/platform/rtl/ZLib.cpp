@@ -239,6 +239,16 @@ struct TInflater {
 
 }  // namespace
 
+uint32_t ZCrc32(uint32_t crc, const void* data, size_t size) {
+  const Bytef* bytes = static_cast<const Bytef*>(data);
+  for (size_t done = 0; done < size;) {
+    const uInt step = uInt(std::min<size_t>(size - done, 1u << 30));
+    crc = uint32_t(crc32(crc, bytes + done, step));
+    done += step;
+  }
+  return crc;
+}
+
 std::string ZDecompress(std::string_view data, size_t maxSize) {
   thread_local TInflater inflater(MAX_WBITS);
   return InflateAll(inflater.Reset(), data, maxSize);
