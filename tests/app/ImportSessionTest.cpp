@@ -142,6 +142,48 @@ TEST_F(ImportSession, AnInsertedAttachmentKeepsItsFormatsAndAnHtmlNameExportsHtm
   EXPECT_EQ(after[before.size() + 2], "L:双方另行约定如下。");
 }
 
+// "导出文件" to the name of a file that is there asks, in Chinese, before it replaces the file:
+// "否" (the answer Return gives) goes back to the dialog and the file stays as it was; "是" writes
+// the export over it.
+TEST_F(ImportSession, AnExportOverAFileThatIsThereAsksFirst) {
+  WriteAll(dir / "kept.rtf", "the person's own file");
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  // The export dialog with the file's name typed and Return pressed: the question shows over the
+  // dialog (a window of the same title) and has the keyboard.
+  auto exportOver = [&](const std::string& shot) {
+    ChooseMenu("mFile", 2);  // "导出文件"
+    EXPECT_TRUE(FocusWindow("导出文件"));
+    const std::string fileDialog = ShownWindow("导出文件");
+    Keys({"ctrl+a"});
+    Paste(dir / "kept.rtf");
+    Keys({"Return"});
+    std::string question;
+    EXPECT_TRUE(WaitFor(StepLimit, [&] {
+      std::stringstream ids(Run({"xdotool", "search", "--onlyvisible", "--name", "^导出文件$"}));
+      for (std::string id; ids >> id;)
+        if (id != fileDialog) question = id;
+      return !question.empty();
+    }));
+    Run({"xdotool", "windowfocus", "--sync", question});
+    Settle();
+    Shot(shot);
+  };
+  exportOver("asked-to-replace");
+  Keys({"Return"});
+  ASSERT_TRUE(FocusWindow("导出文件"));
+  Keys({"Escape"});
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  EXPECT_EQ(ReadAll(dir / "kept.rtf"), "the person's own file");
+
+  exportOver("asked-again");
+  Keys({"alt+y"});
+  ASSERT_TRUE(FocusWindow("信息"));
+  Keys({"Return"});
+  EXPECT_EQ(ReadAll(dir / "kept.rtf").substr(0, 5), "{\\rtf");
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
 // "导入文件" with the dialog's first type (Word) and a UTF-8 text file: the file's own extension
 // picks the text reader and the text reads as UTF-8; the contract it replaces comes back with
 // "撤消" and goes again with "恢复", and what is stored at the close is what the window shows.

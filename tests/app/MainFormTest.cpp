@@ -888,6 +888,7 @@ TEST_F(MainFormTest, AnExportReportsItsEndOrItsError) {
     EXPECT_EQ(dialog.Kind, dkSave);
     EXPECT_EQ(dialog.Title, "导出文件");
     EXPECT_EQ(dialog.InitialDir, AppPath() + "工程");
+    EXPECT_TRUE(dialog.Options & ofOverwritePrompt);  // a file that is there is not replaced unasked
     dialog.FileName = dir / "out.txt";
     dialog.FilterIndex = 3;
     return true;

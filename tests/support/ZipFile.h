@@ -1,7 +1,7 @@
 #pragma once
 // A zip archive of stored (uncompressed) entries, as small stand-ins for Office and OpenDocument
 // packages: local headers, the central directory and its end record, with each entry's CRC-32.
-// And a Word package that inflates to far more than its size.
+// And Word packages that inflate to far more than their size.
 #include <zlib.h>
 
 #include <cstdint>
@@ -86,16 +86,15 @@ inline std::string StoredZip(const std::vector<std::pair<std::string, std::strin
   return ZipOf(stored);
 }
 
-// A Word package whose document part inflates to Megabytes MB of one-letter paragraphs (at most
-// 4095), in about 3 KB a MB: a megabyte of paragraphs is deflated once, with a full flush, which
-// makes the piece independent of what comes before it, and is repeated.
-inline std::string ParagraphBombDocx(uint32_t megabytes) {
+// A Word package whose document body is Body, Megabytes times Middle (at most 4095) and BodyEnd,
+// in about 3 KB a MB of Middle: Middle is deflated once, with a full flush, which makes the piece
+// independent of what comes before it, and is repeated.
+inline std::string RepeatedPartDocx(const std::string& body, const std::string& middle, uint32_t megabytes,
+                                    const std::string& bodyEnd) {
   const std::string head =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document xmlns:w=\""
-      "http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
-  const std::string paragraph = "<w:p><w:r><w:t>x</w:t></w:r></w:p>", tail = "</w:body></w:document>";
-  std::string middle;
-  while (middle.size() + paragraph.size() <= (1u << 20)) middle += paragraph;
+      "http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" + body;
+  const std::string tail = bodyEnd + "</w:body></w:document>";
   z_stream z{};
   deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
   auto deflated = [&z](const std::string& in, int flush) {
@@ -133,6 +132,21 @@ inline std::string ParagraphBombDocx(uint32_t megabytes) {
                 {"_rels/.rels", rels, Crc32(rels), rels.size(), false},
                 {"word/document.xml", data, uint32_t(crc),
                  head.size() + uint64_t(middle.size()) * megabytes + tail.size(), true}});
+}
+
+// A Word package whose document part inflates to Megabytes MB of one-letter paragraphs.
+inline std::string ParagraphBombDocx(uint32_t megabytes) {
+  const std::string paragraph = "<w:p><w:r><w:t>x</w:t></w:r></w:p>";
+  std::string middle;
+  while (middle.size() + paragraph.size() <= (1u << 20)) middle += paragraph;
+  return RepeatedPartDocx("", middle, megabytes, "");
+}
+
+// A Word package of two paragraphs, "first paragraph" and "second paragraph", with Megabytes MB
+// of blanks between them.
+inline std::string BlanksBetweenParagraphsDocx(uint32_t megabytes) {
+  return RepeatedPartDocx("<w:p><w:r><w:t>first paragraph</w:t></w:r></w:p>", std::string(1u << 20, ' '),
+                          megabytes, "<w:p><w:r><w:t>second paragraph</w:t></w:r></w:p>");
 }
 
 // The parts an Office Open XML word-processing package names first (the checks look at the

@@ -48,6 +48,7 @@ enum : Integer {
   kxcvBadOutput = -5,     // the output was not handed over as promised (block, size)
   kxcvNoFolder = -6,      // no private folder could be made
   kxcvWrongKind = -7,     // the file's bytes are not of the kind its name says
+  kxcvOverBound = -8,     // the program met its bound of memory or of file size
 };
 
 class TConverList : public TKxList<TFileInPara> {
@@ -90,6 +91,8 @@ class TFileToFile : public TComponent {
   Integer TimeoutMs = 120000;
   // The converter program's bounds, whatever the file makes of it (a package that inflates to
   // gigabytes): the memory each of its processes may take, and the size of each file it writes.
+  // A conversion that met either (or the time limit) fails with the reason, whatever the
+  // converter's exit status says.
   Int64 MaxMemoryBytes = Int64(1536) << 20;
   Int64 MaxFileBytes = Int64(512) << 20;
 

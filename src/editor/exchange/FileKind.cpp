@@ -10,6 +10,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/ZLib.h"
 
 namespace kx {
 
@@ -48,9 +49,9 @@ UInt64 DeclaredSize(std::string_view dir, size_t entry, size_t nameLength, size_
 
 }  // namespace
 
-bool ReadZipEntryNames(Int64 size, const TReadBytes& read, std::vector<std::string>& names,
-                       UInt64* inflatedSize) {
-  names.clear();
+bool ReadZipDirectory(Int64 size, const TReadBytes& read, std::vector<TZipEntryInfo>& entriesOut,
+                      UInt64* inflatedSize) {
+  entriesOut.clear();
   UInt64 inflated = 0;
   if (size < kEndRecord) return false;
   const Int64 tailStart = size - std::min<Int64>(size, kEndRecord + kMaxComment);
@@ -91,13 +92,50 @@ bool ReadZipEntryNames(Int64 size, const TReadBytes& read, std::vector<std::stri
     const size_t nameLength = size_t(Le(dir, q + 28, 2)), extraLength = size_t(Le(dir, q + 30, 2));
     const size_t rest = nameLength + extraLength + size_t(Le(dir, q + 32, 2));
     if (dir.size() - q - 46 < rest) return false;
-    names.push_back(dir.substr(q + 46, nameLength));
+    TZipEntryInfo info;
+    info.Name = dir.substr(q + 46, nameLength);
+    info.Flags = Le(dir, q + 8, 2);
+    info.Method = Le(dir, q + 10, 2);
+    info.Crc = Le(dir, q + 16, 4);
+    info.PackedSize = Le(dir, q + 20, 4);
+    info.Size = Le(dir, q + 24, 4);
+    info.HeaderAt = Le(dir, q + 42, 4);
+    entriesOut.push_back(std::move(info));
     const UInt64 declared = DeclaredSize(dir, q, nameLength, extraLength);
     inflated = declared > ~UInt64(0) - inflated ? ~UInt64(0) : inflated + declared;
     q += 46 + rest;
   }
   if (inflatedSize) *inflatedSize = inflated;
   return true;
+}
+
+std::string ReadZipEntry(Int64 size, const TReadBytes& read, const TZipEntryInfo& e, size_t maxSize, bool packed) {
+  constexpr UInt64 kAllOnes = 0xFFFFFFFF;
+  if ((e.Method != 0 && e.Method != 8) || e.PackedSize == kAllOnes || e.Size == kAllOnes ||
+      e.HeaderAt == kAllOnes || e.PackedSize > maxSize || size < 30 || e.HeaderAt > UInt64(size) - 30)
+    return std::string();
+  std::string header, bytes;
+  if (!read(Int64(e.HeaderAt), 30, header) || header.size() != 30 || header.compare(0, 4, "PK\x03\x04") != 0)
+    return std::string();
+  const UInt64 at = e.HeaderAt + 30 + Le(header, 26, 2) + Le(header, 28, 2);
+  if (at > UInt64(size) || e.PackedSize > UInt64(size) - at || !read(Int64(at), Int64(e.PackedSize), bytes) ||
+      bytes.size() != e.PackedSize)
+    return std::string();
+  if (packed || e.Method == 0) return bytes;
+  try {
+    return ZInflateRaw(bytes, maxSize);
+  } catch (const EZlibError&) {
+    return std::string();
+  }
+}
+
+bool ReadZipEntryNames(Int64 size, const TReadBytes& read, std::vector<std::string>& names,
+                       UInt64* inflatedSize) {
+  std::vector<TZipEntryInfo> entries;
+  const bool ok = ReadZipDirectory(size, read, entries, inflatedSize);
+  names.clear();
+  for (TZipEntryInfo& e : entries) names.push_back(std::move(e.Name));
+  return ok;
 }
 
 namespace {
@@ -138,6 +176,9 @@ const char* KindName(TKind kind) {
 // far less, while a package made to inflate to gigabytes would take the converter's memory and
 // the disk with it.
 constexpr UInt64 kMaxInflatedPackage = UInt64(512) << 20;
+
+// The largest manifest of an OpenDocument package that is looked at for encryption.
+constexpr size_t kMaxManifest = 4u << 20;
 
 // Blanks that may stand before the first tag of markup (Word writes line breaks as VT).
 bool IsBlank(Byte c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -202,15 +243,28 @@ class TFileBytes {
     if (!zipRead_) {
       zipRead_ = true;
       if (head_.compare(0, 4, "PK\x03\x04") == 0) {
-        auto read = [this](Int64 offset, Int64 count, std::string& out) {
-          if (offset < 0 || count < 0 || offset > size_ || count > size_ - offset) return false;
-          out = ReadAt(offset, count);
-          return Int64(out.size()) == count;
-        };
-        if (!ReadZipEntryNames(size_, read, zip_, &inflated_)) zip_.clear();
+        if (!ReadZipDirectory(size_, ReadBytes(), zipEntries_, &inflated_)) zipEntries_.clear();
+        for (const TZipEntryInfo& e : zipEntries_) zip_.push_back(e.Name);
       }
     }
     return zip_;
+  }
+  // The bytes of the zip entry Name as they inflate, when they are at most MaxSize; empty when
+  // there is no such entry or its bytes cannot be read (damaged, stored in a way not read here,
+  // larger).
+  std::string ZipEntryBytes(const std::string& name, size_t maxSize) {
+    ZipNames();
+    const auto e = std::find_if(zipEntries_.begin(), zipEntries_.end(),
+                                [&](const TZipEntryInfo& d) { return d.Name == name; });
+    return e == zipEntries_.end() ? std::string() : ReadZipEntry(size_, ReadBytes(), *e, maxSize);
+  }
+  // The bytes of the compound file's root stream Name (empty when there is none).
+  std::string StreamBytes(const std::u16string& name) {
+    if (!HasStream(name)) return std::string();
+    file_.SetPosition(0);
+    TCompoundFileReader reader(file_);
+    if (!reader.ReadStream(name) || !reader.Data()) return std::string();
+    return std::string(reinterpret_cast<const char*>(reader.Data()), size_t(reader.StreamSize()));
   }
   // What the entries of a zip archive declare they inflate to together (0 when it is none).
   UInt64 InflatedSize() {
@@ -234,6 +288,14 @@ class TFileBytes {
 
  private:
   static constexpr Int64 kHead = 4096;
+
+  TReadBytes ReadBytes() {
+    return [this](Int64 offset, Int64 count, std::string& out) {
+      if (offset < 0 || count < 0 || offset > size_ || count > size_ - offset) return false;
+      out = ReadAt(offset, count);
+      return Int64(out.size()) == count;
+    };
+  }
 
   std::string ReadAt(Int64 offset, Int64 count) {
     std::string out(size_t(std::max<Int64>(0, std::min(count, size_ - offset))), '\0');
@@ -278,6 +340,7 @@ class TFileBytes {
   bool streamsRead_ = false, compound_ = false, zipRead_ = false;
   std::vector<std::u16string> streams_;
   std::vector<std::string> zip_;
+  std::vector<TZipEntryInfo> zipEntries_;
   UInt64 inflated_ = 0;
 };
 
@@ -298,10 +361,38 @@ bool IsOfKind(TFileBytes& f, TKind kind) {
   return true;
 }
 
-// Office documents saved with a password: a compound file that holds the encrypted package.
+// Office documents saved with a password. Word and Excel in their package form, and WPS in Word's:
+// a compound file that holds the encrypted package. Word's binary documents (and WPS's, which
+// take their form): the flags of the file information block that opens the WordDocument stream
+// (after the mark A5EC, at offset 10) have the bit 0x0100 set. Excel's binary workbooks: a
+// FILEPASS record (0x002F) among the records of the workbook's globals, which end at the first
+// EOF record (0x000A). OpenDocument: the package's manifest gives encryption data for its
+// encrypted parts.
 bool IsEncryptedOfficeFile(TFileBytes& f, TKind kind) {
-  return (kind == TKind::Word || kind == TKind::Wps || kind == TKind::Xls || kind == TKind::Xlsx) &&
-         f.HasStream(u"EncryptedPackage");
+  switch (kind) {
+    case TKind::Word:
+    case TKind::Wps: {
+      if (f.HasStream(u"EncryptedPackage")) return true;
+      const std::string fib = f.StreamBytes(u"WordDocument");
+      return fib.size() >= 12 && Le(fib, 0, 2) == 0xA5EC && (Le(fib, 10, 2) & 0x0100) != 0;
+    }
+    case TKind::Xls:
+    case TKind::Xlsx: {
+      if (f.HasStream(u"EncryptedPackage")) return true;
+      std::string book = f.StreamBytes(u"Workbook");
+      if (book.empty()) book = f.StreamBytes(u"Book");
+      for (size_t at = 0; at + 4 <= book.size(); at += 4 + size_t(Le(book, at + 2, 2))) {
+        const UInt64 type = Le(book, at, 2);
+        if (type == 0x002F) return true;
+        if (type == 0x000A) break;
+      }
+      return false;
+    }
+    case TKind::OpenDocument:
+      return f.ZipEntryBytes("META-INF/manifest.xml", kMaxManifest).find("encryption-data") != std::string::npos;
+    default: break;
+  }
+  return false;
 }
 
 }  // namespace

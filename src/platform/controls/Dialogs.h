@@ -55,9 +55,11 @@ class TOpenDialog : public TCommonDialog {
  protected:
   TOpenDialog(TComponent* AOwner, TCommonDialogKind kind) : TCommonDialog(AOwner, kind) {}
 };
+// A save dialog asks before it gives the name of a file that is there (the toolkit's question,
+// in the program's language): a file is never replaced without a word.
 class TSaveDialog : public TOpenDialog {
  public:
-  explicit TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner, dkSave) {}
+  explicit TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner, dkSave) { Options |= ofOverwritePrompt; }
 };
 
 class TColorDialog : public TCommonDialog {

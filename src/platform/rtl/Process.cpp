@@ -1,5 +1,6 @@
 #include "platform/rtl/Process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -69,7 +71,6 @@ void WaitForChild(pid_t pid, int& status) {
     const struct rlimit limit = {rlim_t(value), rlim_t(value)};
     if (!error && ::setrlimit(resource, &limit) != 0) error = errno;
   };
-  if (request.MaxMemoryBytes > 0) bound(RLIMIT_AS, request.MaxMemoryBytes);
   if (request.MaxFileBytes > 0) bound(RLIMIT_FSIZE, request.MaxFileBytes);
   if (request.MaxMemoryBytes > 0 || request.MaxFileBytes > 0) bound(RLIMIT_CORE, 0);
   if (!error) {
@@ -79,6 +80,47 @@ void WaitForChild(pid_t pid, int& status) {
   while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {
   }
   ::_exit(127);
+}
+
+// The processes of the group whose leader is Group, from the process table.
+std::vector<pid_t> GroupMembers(pid_t group) {
+  std::vector<pid_t> members;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return members;
+  while (const dirent* entry = ::readdir(proc)) {
+    char* end = nullptr;
+    const long id = std::strtol(entry->d_name, &end, 10);
+    if (id <= 0 || *end != 0) continue;
+    char path[64], stat[512];
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", id);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    const ssize_t got = ::read(fd, stat, sizeof stat - 1);
+    ::close(fd);
+    if (got <= 0) continue;
+    stat[got] = 0;
+    // "pid (name) state parent group ...": the name may hold blanks and parentheses.
+    const char* close = std::strrchr(stat, ')');
+    char state = 0;
+    long parent = 0, pgrp = 0;
+    if (close && std::sscanf(close + 1, " %c %ld %ld", &state, &parent, &pgrp) == 3 && pgrp == group)
+      members.push_back(pid_t(id));
+  }
+  ::closedir(proc);
+  return members;
+}
+
+// The address space of process Pid in bytes (0 when it is gone).
+Int64 AddressSpace(pid_t pid) {
+  char path[64], statm[128];
+  std::snprintf(path, sizeof path, "/proc/%ld/statm", long(pid));
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const ssize_t got = ::read(fd, statm, sizeof statm - 1);
+  ::close(fd);
+  if (got <= 0) return 0;
+  statm[got] = 0;
+  return Int64(std::strtoll(statm, nullptr, 10)) * ::sysconf(_SC_PAGESIZE);
 }
 
 }  // namespace
@@ -136,6 +178,10 @@ TProcessResult TRealProcessService::Run(const TProcessRequest& request) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(request.TimeoutMs);
   auto nextTick = Clock::now();
+  // The memory bound: the group's members are looked up ten times a second, their memory at
+  // every turn.
+  std::vector<pid_t> members;
+  auto nextMembers = Clock::now();
   for (;;) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
@@ -152,6 +198,21 @@ TProcessResult TRealProcessService::Run(const TProcessRequest& request) {
       std::snprintf(limit, sizeof limit, "%.1f", request.TimeoutMs / 1000.0);
       result.Error = std::string("the program did not finish within ") + limit + " s";
       return result;
+    }
+    if (request.MaxMemoryBytes > 0) {
+      if (Clock::now() >= nextMembers) {
+        members = GroupMembers(pid);
+        nextMembers = Clock::now() + std::chrono::milliseconds(100);
+      }
+      for (const pid_t member : members)
+        if (AddressSpace(member) > request.MaxMemoryBytes) {
+          ::kill(-pid, SIGKILL);
+          WaitForChild(pid, status);
+          result.OverMemory = true;
+          result.Error = "a process of the program took more than " +
+                         std::to_string(request.MaxMemoryBytes >> 20) + " MB of memory";
+          return result;
+        }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (request.WhileWaiting && Clock::now() >= nextTick) {

@@ -19,8 +19,12 @@ struct TProcessRequest {
   std::vector<std::string> Env;
   Integer TimeoutMs = 60000;
   // Bounds of the program and of every process it starts, each on its own (0: none): the
-  // address space a process may take (an allocation past it fails) and the size of a file it
-  // may write (a write past it ends the writer). A program run under a bound leaves no core file.
+  // address space a process may take and the size of a file it may write (a write past it ends
+  // the writer). The memory is watched from outside, about a hundred times a second: a process
+  // that takes more is killed with the program's whole group and the result says so (an
+  // allocation that failed inside the program at a system bound could go unseen, and a program
+  // that copes with it would end as if it had done all its work). A program run under a bound
+  // leaves no core file.
   Int64 MaxMemoryBytes = 0;
   Int64 MaxFileBytes = 0;
   // Called about ten times a second while the program runs (the caller keeps its windows
@@ -31,9 +35,10 @@ struct TProcessRequest {
 struct TProcessResult {
   bool Started = false;   // False: the program could not be run at all
   bool TimedOut = false;  // killed at the time limit
+  bool OverMemory = false;  // killed when a process of its group took more than MaxMemoryBytes
   Integer ExitCode = -1;  // the exit status; -1 when it did not exit by itself
   std::string Error;      // why it did not start, in words
-  bool Succeeded() const { return Started && !TimedOut && ExitCode == 0; }
+  bool Succeeded() const { return Started && !TimedOut && !OverMemory && ExitCode == 0; }
 };
 
 class TProcessService {

@@ -182,19 +182,10 @@ std::string ZCompress(std::string_view data, int level) {
   return out;
 }
 
-std::string ZDecompress(std::string_view data, size_t maxSize) {
-  // One inflater a thread, reset for each stream: its state is not made and zeroed every time.
-  struct TInflater {
-    z_stream Zs{};
-    bool Ready = inflateInit(&Zs) == Z_OK;
-    ~TInflater() {
-      if (Ready) inflateEnd(&Zs);
-    }
-  };
-  thread_local TInflater inflater;
-  if (!inflater.Ready) inflater.Ready = inflateInit(&inflater.Zs) == Z_OK;
-  if (!inflater.Ready || inflateReset(&inflater.Zs) != Z_OK) throw EDecompressionError("Invalid compressed data");
-  z_stream& zs = inflater.Zs;
+namespace {
+
+// Inflates Data with Zs (reset for this stream) into a string of at most MaxSize bytes.
+std::string InflateAll(z_stream& zs, std::string_view data, size_t maxSize) {
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   zs.avail_in = uInt(data.size());
   // The stream inflates straight into the string, which grows by doubling from a few times the
@@ -227,6 +218,45 @@ std::string ZDecompress(std::string_view data, size_t maxSize) {
   if (rc != Z_STREAM_END || zs.avail_in != 0) throw EDecompressionError("Invalid compressed data");
   out.resize(used);
   return out;
+}
+
+// One inflater a thread and kind (zlib stream or raw deflate data), reset for each stream: its
+// state is not made and zeroed every time.
+struct TInflater {
+  explicit TInflater(int windowBits) : Bits(windowBits) { Ready = inflateInit2(&Zs, Bits) == Z_OK; }
+  ~TInflater() {
+    if (Ready) inflateEnd(&Zs);
+  }
+  z_stream& Reset() {
+    if (!Ready) Ready = inflateInit2(&Zs, Bits) == Z_OK;
+    if (!Ready || inflateReset(&Zs) != Z_OK) throw EDecompressionError("Invalid compressed data");
+    return Zs;
+  }
+  z_stream Zs{};
+  int Bits;
+  bool Ready = false;
+};
+
+}  // namespace
+
+uint32_t ZCrc32(uint32_t crc, const void* data, size_t size) {
+  const Bytef* bytes = static_cast<const Bytef*>(data);
+  for (size_t done = 0; done < size;) {
+    const uInt step = uInt(std::min<size_t>(size - done, 1u << 30));
+    crc = uint32_t(crc32(crc, bytes + done, step));
+    done += step;
+  }
+  return crc;
+}
+
+std::string ZDecompress(std::string_view data, size_t maxSize) {
+  thread_local TInflater inflater(MAX_WBITS);
+  return InflateAll(inflater.Reset(), data, maxSize);
+}
+
+std::string ZInflateRaw(std::string_view data, size_t maxSize) {
+  thread_local TInflater inflater(-MAX_WBITS);
+  return InflateAll(inflater.Reset(), data, maxSize);
 }
 
 }  // namespace kx

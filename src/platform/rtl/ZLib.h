@@ -25,6 +25,8 @@ KX_DECLARE_EXCEPTION(EDecompressionError, EZlibError)
 void ZStreamHeader(int level, int strategy, Byte header[2]);
 // The Adler-32 of Data after Adler (1 starts a sum), quick over runs of one byte.
 uint32_t ZAdler32(uint32_t adler, const void* data, size_t size);
+// The CRC-32 of Data after Crc (0 starts one), as zip archives keep it.
+uint32_t ZCrc32(uint32_t crc, const void* data, size_t size);
 
 // Level -1 is the library's default level. Raises ECompressionError when zlib fails.
 std::string ZCompress(std::string_view data, int level = -1);
@@ -59,5 +61,7 @@ class TZCompressor {
 // "Invalid compressed data" for data that is no zlib stream, is cut short or has bytes after the
 // stream, and "Decompressed data too large" when the result would exceed MaxSize bytes.
 std::string ZDecompress(std::string_view data, size_t maxSize);
+// The same for raw deflate data (no zlib header and check), as a zip entry holds it.
+std::string ZInflateRaw(std::string_view data, size_t maxSize);
 
 }  // namespace kx

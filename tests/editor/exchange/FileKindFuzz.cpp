@@ -20,6 +20,7 @@
 #include "support/ZipFile.h"
 #include "editor/exchange/FileKind.h"
 #include "platform/rtl/CompoundFile.h"
+#include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 
 namespace {
@@ -177,6 +178,19 @@ TEST(FileKind, TheCorpusFilesPassUnderTheirNames) {
     EXPECT_EQ(FileKindMismatch(corpus + name), "");
   }
   EXPECT_EQ(FileKindMismatch(corpus + "empty"), "文件 empty 是空的 (0 字节)");
+}
+
+// Documents LibreOffice saved with a password: a Word 97 document (RC4; also under a WPS name), an
+// Excel 97 workbook (a FILEPASS record after its BOF) and an OpenDocument text whose parts are
+// encrypted. Each is told as protected; the same documents without a password pass (above).
+TEST(FileKind, DocumentsSavedWithAPasswordAreToldAsProtected) {
+  TempDir dir;
+  const std::string corpus = std::string(KX_TEST_DATA) + "/fuzz/file_kind/";
+  WriteAll(dir / "locked.wps", test::ReadAll(corpus + "locked.doc"));
+  for (const std::string& path : {corpus + "locked.doc", corpus + "locked.xls", corpus + "locked.odt", dir / "locked.wps"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(FileKindMismatch(path), "文件 " + ExtractFileName(path) + " 有密码保护 (已加密), 不能导入");
+  }
 }
 
 TEST(FileKindFuzz, DamagedZipDirectoriesNeverCrash) {

@@ -20,6 +20,7 @@
 #include "support/Gbk.h"
 #include "support/Office.h"
 #include "support/Paragraphs.h"
+#include "support/Photos.h"
 #include "support/TempDir.h"
 #include "support/ZipFile.h"
 #include "document/model/DocItem.h"
@@ -471,6 +472,21 @@ TEST_F(ImportExportTest, FailedImportsSayWhyAndLeaveTheContractAsItWas) {
   WriteAll(dir / "locked.docx", TCompoundFileWriter::Build("EncryptedPackage", std::string(700, 'e')));
   EXPECT_FALSE(editor->OpenFile(dir / "locked.docx", false));
   EXPECT_EQ(editor->LastFileError, "文件 locked.docx 有密码保护 (已加密), 不能导入");
+  // Word, OpenDocument and Excel files that LibreOffice saved with a password are told at once,
+  // before a converter or the workbook reader sees them.
+  TEditorXlsHooks& xls = EditorXlsHooks();
+  const auto oldXlsImport = xls.Import;
+  bool xlsRead = false;
+  xls.Import = [&xlsRead](TCusPageWeaver&, const std::string&, std::string&) { return xlsRead = true, false; };
+  const std::string corpus = std::string(KX_TEST_DATA) + "/fuzz/file_kind/";
+  EXPECT_FALSE(editor->OpenFile(corpus + "locked.doc", false));
+  EXPECT_EQ(editor->LastFileError, "文件 locked.doc 有密码保护 (已加密), 不能导入");
+  EXPECT_FALSE(editor->ImportForeignFile(corpus + "locked.odt", true));
+  EXPECT_EQ(editor->LastFileError, "文件 locked.odt 有密码保护 (已加密), 不能导入");
+  EXPECT_FALSE(editor->ImportXls(corpus + "locked.xls", false));
+  EXPECT_EQ(editor->LastFileError, "文件 locked.xls 有密码保护 (已加密), 不能导入");
+  EXPECT_FALSE(xlsRead);
+  xls.Import = oldXlsImport;
   EXPECT_TRUE(runner.Requests.empty());
   InstallProcessService(nullptr);
   SetOfficeConverterProgram("/nonexistent/soffice");
@@ -536,6 +552,103 @@ TEST_F(ImportExportTest, APackageThatInflatesToGigabytesIsRefusedAndItsConversio
   ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &used), 0);
   EXPECT_LE(Int64(used.ru_maxrss) * 1024, converter.MaxMemoryBytes);
   EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
+}
+
+// A converter that meets its bound of memory or of file size and copes (its allocation or its
+// write fails, it writes what it has and ends with 0) is not taken at its word: the conversion
+// fails with the bound, in words, and hands over nothing. What it starts is watched as well.
+TEST_F(ImportExportTest, AConversionThatMetABoundFailsWhateverTheConverterSays) {
+  TempDir dir;
+  WriteAll(dir / "contract.doc", TCompoundFileWriter::Build("WordDocument", "doc"));
+  const std::string writeRtf =
+      "while [ \"$1\" != --outdir ]; do shift; done; out=$2\n"
+      "printf '{\\\\rtf1 first paragraph\\\\par}' > \"$out/input.rtf\"\n";
+  struct TCase {
+    std::string Bound, Script, Reason;
+  };
+  const std::vector<TCase> cases = {
+      {"memory", "(dd if=/dev/zero bs=300M count=50 of=/dev/null 2>/dev/null)\n" + writeRtf + "exit 0",
+       "转换 contract.doc 用到的内存超过 200 MB 的上限, 已被终止"},
+      {"file size", writeRtf + "(dd if=/dev/zero bs=1M count=3 of=\"$out/lu1.tmp\" 2>/dev/null)\nexit 0",
+       "转换 contract.doc 写出的文件达到 1 MB 的上限, 结果不完整"},
+      {"none", writeRtf + "exit 0", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Bound);
+    SetOfficeConverterProgram(FakeConverter(dir, c.Script));
+    TFileToFile converter(nullptr);
+    converter.MaxMemoryBytes = Int64(200) << 20;
+    converter.MaxFileBytes = Int64(1) << 20;
+    const bool ok = converter.RunConverter(dir / "contract.doc", converter.GetConverters().FindForFile("x.doc"));
+    EXPECT_EQ(ok, c.Reason.empty());
+    EXPECT_EQ(converter.LastError, c.Reason);
+    EXPECT_EQ(converter.LastResult, c.Reason.empty() ? kxcvOk : kxcvOverBound);
+    EXPECT_EQ(converter.Output().Bytes(), ok ? "{\\rtf1 first paragraph\\par}" : "");
+  }
+}
+
+// A Word document of two paragraphs with 500 MB of blanks between them (its parts declare less
+// than the 512 MB the import takes): the converter needs more memory than its bound and would
+// write the first paragraph only; the import fails with that reason and the contract stays.
+TEST_F(ImportExportTest, AWordDocumentThatTakesTheConvertersMemoryIsRefused) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  ExistingContract();
+  const std::string before = Stream();
+  TempDir dir;
+  WriteAll(dir / "blanks.docx", test::BlanksBetweenParagraphsDocx(500));
+  SetOfficeConverterProgram("/usr/bin/soffice");
+  EXPECT_FALSE(editor->OpenFile(dir / "blanks.docx", false));
+  EXPECT_EQ(editor->LastFileError, "转换 blanks.docx 用到的内存超过 1536 MB 的上限, 已被终止");
+  EXPECT_EQ(Stream(), before);
+}
+
+// Photos in a Word document that LibreOffice wrote: the converter writes each picture of its RTF
+// a second time as an uncompressed metafile (about 150 MB for a 12-megapixel photo). A picture
+// of more than 256 KB goes to it as a small placeholder, so that its RTF holds little more than
+// the photos once, and each photo comes in whole, at its own size; a small picture goes as it is.
+TEST_F(ImportExportTest, PhotosInAWordDocumentComeInWholeThroughASmallConversion) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  TempDir dir;
+  const std::vector<std::string> photos = {test::NoisePhoto(900, 600, 1), test::NoisePhoto(600, 900, 2),
+                                           test::NoisePhoto(40, 30, 3)};
+  ASSERT_GT(photos[0].size(), 256u * 1024);
+  ASSERT_GT(photos[1].size(), 256u * 1024);
+  WriteAll(dir / "photos.odt", test::PhotosOdt(photos));
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'docx:MS Word 2007 XML' photos.odt"));
+  SetOfficeConverterProgram("/usr/bin/soffice");
+  TFileToFile converter(nullptr);
+  ASSERT_TRUE(converter.RunConverter(dir / "photos.docx", converter.GetConverters().FindForFile("x.docx")))
+      << converter.LastError;
+  const Int64 once = 2 * Int64(photos[0].size() + photos[1].size() + photos[2].size());
+  EXPECT_LT(converter.Output().GetSize(), once + 200 * 1024);  // each metafile copy alone: 3 MB
+
+  converter.Output().SetPosition(0);
+  ASSERT_TRUE(editor->LoadRTFFromStream(converter.Output()));
+  std::vector<std::pair<Integer, Integer>> sizes;
+  for (Integer i = 0; i < editor->GetItemCount(); ++i)
+    if (auto* picture = dynamic_cast<TKxPictureEle*>(Value()->GetItem(i)); picture && picture->Graphic)
+      sizes.push_back({picture->Graphic->GetWidth(), picture->Graphic->GetHeight()});
+  const std::vector<std::pair<Integer, Integer>> expected = {{900, 600}, {600, 900}, {40, 30}};
+  EXPECT_EQ(sizes, expected);
+}
+
+// A converter that does not hand a photo's placeholder on as it was written (here: one that
+// writes no picture at all) gets the document again as it is, and that RTF is taken.
+TEST_F(ImportExportTest, APlaceholderThatDoesNotComeBackConvertsTheDocumentAsItIs) {
+  TempDir dir;
+  const std::string docx = test::StoredZip({{"[Content_Types].xml", "<Types/>"},
+                                            {"word/document.xml", "<w:document/>"},
+                                            {"word/media/image1.jpeg", test::NoisePhoto(900, 600, 4)}});
+  WriteAll(dir / "photo.docx", docx);
+  // The RTF says the size of the package the converter read; each run leaves a line in runs.txt.
+  SetOfficeConverterProgram(FakeConverter(
+      dir, "while [ \"$1\" != --outdir ]; do shift; done\necho run >> '" + dir / "runs.txt" +
+               "'\nprintf '{\\\\rtf1 %s\\\\par}' $(wc -c < \"$3\") > \"$2/input.rtf\""));
+  TFileToFile converter(nullptr);
+  ASSERT_TRUE(converter.RunConverter(dir / "photo.docx", converter.GetConverters().FindForFile("x.docx")))
+      << converter.LastError;
+  EXPECT_EQ(ReadAll(dir / "runs.txt"), "run\nrun\n");
+  EXPECT_EQ(converter.Output().Bytes(), "{\\rtf1 " + std::to_string(docx.size()) + "\\par}");
 }
 
 TEST_F(ImportExportTest, TheConverterOfTheExtensionRunsOnAPrivateCopyWithAnArgumentVector) {

@@ -96,9 +96,9 @@ TEST(Process, TheCallerIsCalledBackWhileTheProgramRuns) {
   EXPECT_FALSE(std::filesystem::exists(dir / "late"));
 }
 
-// Under bounds, the program and what it starts run as ever within them; an allocation past the
-// address space fails, a write past the file size ends the writer with what fitted written, and
-// nothing leaves a core file.
+// Under bounds, the program and what it starts run as ever within them; a process that takes
+// more memory ends the program's group, which the result says, a write past the file size ends
+// the writer with what fitted written, and nothing leaves a core file.
 TEST(Process, BoundsOfMemoryAndFileSizeHoldForWhatTheProgramStarts) {
   test::TempDir dir;
   TProcessRequest r;
@@ -113,8 +113,12 @@ TEST(Process, BoundsOfMemoryAndFileSizeHoldForWhatTheProgramStarts) {
   EXPECT_EQ(std::filesystem::file_size(dir / "fits"), 1u << 20);
   EXPECT_EQ(test::ReadAll(dir / "core.txt"), "0\n");
 
-  r.Args = {"-c", "dd if=/dev/zero bs=300M count=1 of=/dev/null"};  // a buffer of 300 MB
-  EXPECT_EQ(TRealProcessService().Run(r).ExitCode, 1);
+  // A buffer of 300 MB in a process the program starts, which the program would not notice.
+  r.Args = {"-c", "(dd if=/dev/zero bs=300M count=50 of=/dev/null 2>/dev/null); exit 0"};
+  const TProcessResult over = TRealProcessService().Run(r);
+  EXPECT_TRUE(over.OverMemory);
+  EXPECT_FALSE(over.Succeeded());
+  EXPECT_EQ(over.Error, "a process of the program took more than 200 MB of memory");
   r.Args = {"-c", "dd if=/dev/zero bs=1M count=3 of=big"};
   EXPECT_FALSE(TRealProcessService().Run(r).Succeeded());
   EXPECT_EQ(std::filesystem::file_size(dir / "big"), 1u << 20);
