@@ -191,6 +191,29 @@ TEST_F(ImportSession, AnImportedTextFileReplacesTheContractAsOneUndoStep) {
   EXPECT_EQ(texts(StoredParagraphs(dir / "ZeDodo.zlk")), imported);
 }
 
+// A Word file that LibreOffice wrote in "WenQuanYi Micro Hei" of a Western character set is
+// imported, and a GBK text file inserted at its end ("插入" > "文件"): the window shows the text
+// file's Chinese, and the contract stores it so, not the Latin letters its bytes make.
+TEST_F(ImportSession, GbkTextInsertedAfterAWordImportShowsItsCharacters) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  std::filesystem::copy_file(std::string(KX_TEST_DATA) + "/app/WesternFontLease.docx", dir / "lease.docx");
+  WriteAll(dir / "gbk.txt", "\xb7\xbf\xce\xdd\xd7\xe2\xc1\xde\xba\xcf\xcd\xac\r\n"  // 房屋租赁合同
+                            "\xb5\xda\xd2\xbb\xcc\xf5");                           // 第一条
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(ImportWordFile(dir / "lease.docx", false));
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  Keys({"ctrl+End"});
+  ChooseMenu("mInsert", 2);  // "文件"
+  AnswerFileDialog("导入文件", dir / "gbk.txt", 1);
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  Settle();
+  Shot("gbk-text-after-word-import");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  std::vector<std::string> texts = StoredParagraphs(dir / "ZeDodo.zlk");
+  for (std::string& p : texts) p.erase(0, 2);
+  EXPECT_EQ(texts, (std::vector<std::string>{"房屋租赁合同 Lease", "甲方：张三房屋租赁合同", "第一条"}));
+}
+
 // Text that another program puts on the clipboard in UTF-8 pastes as that text whichever way it
 // is offered: as UTF-8 ("UTF8_STRING"), as text without a charset ("text/plain"), and as bytes
 // that X takes for Latin-1 ("STRING", "TEXT"). Only those bytes are read as UTF-8 again: "Ã©t"
