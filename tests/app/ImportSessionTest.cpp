@@ -5,8 +5,10 @@
 // otherwise; an attachment inserted at the end of a contract's paragraph ("插入" > "文件") keeps
 // its own paragraph formats and leaves the contract's paragraph as it was; "x.html" typed in the
 // export dialog with the RTF type chosen is written as HTML; a UTF-8 text file chosen with the
-// Word type replaces the contract as one undo step; UTF-8 text on the clipboard pastes as its text
-// however it is offered, and only text offered without a charset is read as UTF-8 again.
+// Word type replaces the contract as one undo step; a GBK text file inserted after an imported
+// Word file shows its Chinese, not the Latin letters of its bytes in the imported font; UTF-8 text
+// on the clipboard pastes as its text however it is offered, and only text offered without a
+// charset is read as UTF-8 again.
 #include <gtest/gtest.h>
 
 #include <filesystem>

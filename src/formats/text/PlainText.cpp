@@ -308,15 +308,7 @@ Integer StyleHoldingText(TkxCustomValue& value, Integer style, Integer para,
       charset = TFontCharset(c);
       break;
     }
-  Integer found = sheet->kxTextFormats.FindStyleWithCharset(resolved, charset);
-  if (found < 0) {
-    TFontEx* copy = sheet->kxTextFormats.Add();
-    copy->Assign(font);
-    copy->Charset = charset;
-    copy->Standard = false;
-    found = sheet->kxTextFormats.Count() - 1;
-  }
-  return found;
+  return sheet->kxTextFormats.FindOrAddStyleWithCharset(resolved, charset);
 }
 
 bool TextFileBytesAsRawUnicode(TkxCustomValue& value, std::string_view bytes, Integer style,
