@@ -174,51 +174,6 @@ bool IsMultiByteUtf8(std::string_view bytes) {
   return bytes.find('\0') == std::string_view::npos && IsWellFormedUtf8(bytes, &multiByte) && multiByte;
 }
 
-namespace {
-
-bool IsAsciiLetterOrDigit(Byte b) {
-  return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-}
-
-}  // namespace
-
-bool ReadsAsGbkChinese(std::string_view utf8) {
-  for (size_t i = 0; i + 1 < utf8.size(); ++i) {
-    const Byte lead = Byte(utf8[i]);
-    if (lead < 0x80) continue;
-    // Chinese in UTF-8 takes three bytes a character; GBK never forms such a sequence.
-    if (lead >= 0xE0) return false;
-    // A GB2312 character has its trail byte from 0xA1 up; the UTF-8 pairs below are letters of
-    // other scripts that no short GBK text makes (Cyrillic "р" to "я", "à", "Å").
-    const Byte trail = Byte(utf8[i + 1]);
-    if (trail < 0xA1) return false;
-    // A Latin letter or sign (up to U+024F) next to an ASCII letter or digit is a word of Latin
-    // text ("café", "naïve", "25°C"); a Chinese character in such a place is rare.
-    const Cardinal code = Cardinal((lead & 0x1F) << 6) | (trail & 0x3F);
-    if (code <= 0x24F && ((i > 0 && IsAsciiLetterOrDigit(Byte(utf8[i - 1]))) ||
-                          (i + 2 < utf8.size() && IsAsciiLetterOrDigit(Byte(utf8[i + 2])))))
-      return false;
-    ++i;
-  }
-  return true;
-}
-
-bool IsUtf8Text(std::string_view bytes) { return IsMultiByteUtf8(bytes) && !ReadsAsGbkChinese(bytes); }
-
-Integer DetectTextEncoding(std::string_view bytes) {
-  if (bytes.empty()) return kxteEmpty;
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return kxteUtf8;
-  // A UTF-16 byte-order mark decides before the size: a line end added by an 8-bit tool leaves
-  // the text UTF-16 with an odd byte after it. No 8-bit text of the code page begins so.
-  if (bytes.size() >= 2) {
-    const Word w = Word(Byte(bytes[0]) | (Byte(bytes[1]) << 8));
-    if (w == 0xFEFF || w == 0xFFFE) return kxteUtf16;
-  }
-  if (bytes.size() % 2) return IsUtf8Text(bytes) ? kxteUtf8 : kxteOddSize;
-  if (bytes.substr(2, 500).find('\0') != std::string_view::npos) return kxteUtf16;
-  return IsUtf8Text(bytes) ? kxteUtf8 : kxteAnsi;
-}
-
 Integer DetectTextFileEncoding(const std::string& fileName) {
   try {
     TFileStream f(fileName, fmOpenRead | fmShareDenyNone);

@@ -71,26 +71,26 @@ void SkipByteOrderMark(WideChar*& buffer, Integer& count);
 // The encoding classes of a text file.
 enum : Integer {
   kxteOddSize = 0,     // an odd number of bytes, not UTF-8: 8-bit text
-  kxteUtf16 = 1,       // a UTF-16 byte-order mark, or a zero byte near the start
+  kxteUtf16 = 1,       // a UTF-16 byte-order mark of either order, or UTF-16 little-endian
   kxteAnsi = 2,        // 8-bit text in the code page
   kxteEmpty = 3,       // no bytes
   kxteUnreadable = 4,  // the file cannot be opened or read
-  kxteUtf8 = 5,        // a UTF-8 byte-order mark, or UTF-8 text (IsUtf8Text)
+  kxteUtf8 = 5,        // a UTF-8 byte-order mark, or UTF-8 text
+  kxteUtf16BE = 6,     // UTF-16 big-endian without a byte-order mark
 };
 // Whether the bytes are well-formed UTF-8 without zero bytes that hold at least one character
 // of more than one byte (plain ASCII is not told apart from the code page).
 bool IsMultiByteUtf8(std::string_view bytes);
-// Whether well-formed UTF-8 reads as GBK Chinese rather: every character of more than one byte
-// is two bytes long and, read as GBK, a GB2312 character (trail byte 0xA1 or more), and none
-// that UTF-8 makes a Latin letter or sign (up to U+024F) stands next to an ASCII letter or
-// digit. Short GBK texts are often well-formed UTF-8 ("陆毛梅" is "½ë÷"), while Chinese in UTF-8
-// takes three bytes a character and accented Latin stands inside words ("café").
-bool ReadsAsGbkChinese(std::string_view utf8);
-// UTF-8 text: IsMultiByteUtf8 and not ReadsAsGbkChinese.
+// Whether the bytes are UTF-8 text: IsMultiByteUtf8, and read as UTF-8 they are more plausible
+// text than read as GBK (TextEncoding.cpp). Short GBK texts are often well-formed UTF-8 ("3楼"
+// is "3¥"), as European UTF-8 is well-formed GBK ("© 2024" is "漏 2024"): the reading as a whole
+// decides, by how common its characters are and how they stand (a word in one script, a sign
+// apart, a Chinese character among Chinese ones or beside digits).
 bool IsUtf8Text(std::string_view bytes);
 // The class of a text file's bytes (any class but kxteUnreadable). A UTF-8 byte-order mark
-// decides first, then a UTF-16 one; then an odd size, and a zero byte among the first 502 bytes
-// as for UTF-16 text; other text is UTF-8 when the whole of it is UTF-8 text (IsUtf8Text).
+// decides first, then a UTF-16 one (kxteUtf16 for either order); other bytes are read as GBK,
+// as UTF-8 (when well-formed, without zero bytes) and, at an even size, as UTF-16 of either
+// order, and the most plausible reading gives the class (a tie: GBK, kxteAnsi or kxteOddSize).
 Integer DetectTextEncoding(std::string_view bytes);
 // The same for a file's whole content; kxteUnreadable when it cannot be read.
 Integer DetectTextFileEncoding(const std::string& fileName);

@@ -5,8 +5,10 @@
 // otherwise; an attachment inserted at the end of a contract's paragraph ("插入" > "文件") keeps
 // its own paragraph formats and leaves the contract's paragraph as it was; "x.html" typed in the
 // export dialog with the RTF type chosen is written as HTML; a UTF-8 text file chosen with the
-// Word type replaces the contract as one undo step; UTF-8 text on the clipboard pastes as its text
-// however it is offered, and only text offered without a charset is read as UTF-8 again.
+// Word type replaces the contract as one undo step; a GBK text file inserted after an imported
+// Word file shows its Chinese, not the Latin letters of its bytes in the imported font; UTF-8 text
+// on the clipboard pastes as its text however it is offered, and only text offered without a
+// charset is read as UTF-8 again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -231,6 +233,29 @@ TEST_F(ImportSession, AnImportedTextFileReplacesTheContractAsOneUndoStep) {
   Shot("import-redone");
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
   EXPECT_EQ(texts(StoredParagraphs(dir / "ZeDodo.zlk")), imported);
+}
+
+// A Word file that LibreOffice wrote in "WenQuanYi Micro Hei" of a Western character set is
+// imported, and a GBK text file inserted at its end ("插入" > "文件"): the window shows the text
+// file's Chinese, and the contract stores it so, not the Latin letters its bytes make.
+TEST_F(ImportSession, GbkTextInsertedAfterAWordImportShowsItsCharacters) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  std::filesystem::copy_file(std::string(KX_TEST_DATA) + "/app/WesternFontLease.docx", dir / "lease.docx");
+  WriteAll(dir / "gbk.txt", "\xb7\xbf\xce\xdd\xd7\xe2\xc1\xde\xba\xcf\xcd\xac\r\n"  // 房屋租赁合同
+                            "\xb5\xda\xd2\xbb\xcc\xf5");                           // 第一条
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(ImportWordFile(dir / "lease.docx", false));
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  Keys({"ctrl+End"});
+  ChooseMenu("mInsert", 2);  // "文件"
+  AnswerFileDialog("导入文件", dir / "gbk.txt", 1);
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  Settle();
+  Shot("gbk-text-after-word-import");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  std::vector<std::string> texts = StoredParagraphs(dir / "ZeDodo.zlk");
+  for (std::string& p : texts) p.erase(0, 2);
+  EXPECT_EQ(texts, (std::vector<std::string>{"房屋租赁合同 Lease", "甲方：张三房屋租赁合同", "第一条"}));
 }
 
 // Text that another program puts on the clipboard in UTF-8 pastes as that text whichever way it

@@ -341,6 +341,10 @@ class TkxCustomValue {
   Integer GetEffectiveStyleOf(const TCusDocElement* item);
   Integer GetItemStyle(Integer index) { return GetEffectiveStyleOf(GetItem(index)); }
   Integer ResolveStyleNo(Integer styleNo, Integer paraNo);
+  // The text style (MaxInt or a negative number resolved) that an item added at the end with
+  // text style Style and paragraph number Para gets, and whether it is a Unicode style.
+  Integer TextStyleFor(Integer style, Integer para);
+  bool StyleIsUnicode(Integer style, Integer para);
   bool IsTextItem(Integer index) { return GetItemStyle(index) >= 0; }
   Integer GetItemParaNo(Integer index) const { return GetItem(index)->ParaNo; }
   const TkxTag& GetItemTag(Integer index) const { return GetItem(index)->Tag; }
@@ -544,11 +548,8 @@ class TkxCustomValue {
   // The native stream reader inserts the items after the first one directly.
   friend class TNativeStreamReader;
   bool StringTags() { return (GetOptions() & kxoStringTags) != 0; }
-  // The paragraph an item added at the end with paragraph number Para lands in, and the text
-  // style (MaxInt or a negative number resolved) it gets there.
+  // The paragraph an item added at the end with paragraph number Para lands in.
   Integer EffectiveParaNo(Integer para) const;
-  Integer TextStyleFor(Integer style, Integer para);
-  bool StyleIsUnicode(Integer style, Integer para);
   TkxItemList* items_ = nullptr;  // owned unless IsSharedItems
 
  private:

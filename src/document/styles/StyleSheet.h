@@ -236,6 +236,9 @@ class TFontExs : public TCusDatas {
   // copy is appended with its Standard flag cleared.
   Integer FindOrAdd(Integer base, const TFontEx& style);
   Integer FindStyleWithCharset(Integer index, TFontCharset charset) const;
+  // FindStyleWithCharset, or a copy of style Index in that character set added (not a standard
+  // style) when there is none; the index of either.
+  Integer FindOrAddStyleWithCharset(Integer index, TFontCharset charset);
 
   // Pixels per inch for ApplyToCanvas and FillLogFont with UseCollectionPpi (0: not used).
   Integer PixelsPerInch = 0;

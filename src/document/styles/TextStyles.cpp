@@ -363,4 +363,14 @@ Integer TFontExs::FindStyleWithCharset(Integer index, TFontCharset charset) cons
   return -1;
 }
 
+Integer TFontExs::FindOrAddStyleWithCharset(Integer index, TFontCharset charset) {
+  const Integer found = FindStyleWithCharset(index, charset);
+  if (found >= 0) return found;
+  TFontEx* copy = Add();
+  copy->Assign(GetItem(index));
+  copy->Charset = charset;
+  copy->Standard = false;
+  return Count() - 1;
+}
+
 }  // namespace kx

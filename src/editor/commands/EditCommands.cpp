@@ -152,12 +152,21 @@ bool TCusPageWeaver::InsertTextFile(const std::string& fileName) {
   } catch (const Exception&) {
     return false;
   }
-  if (!BeginInsert()) return true;
-  // UTF-16 and UTF-8 text go in as Unicode text, other text in the code page.
+  // UTF-16 and UTF-8 text go in as Unicode text, other text in the code page, in a style that
+  // holds the characters.
   AnsiString raw;
+  TDocValue* v = GetDocValue();
+  const bool wide =
+      TextFileBytesAsRawUnicode(*v, bytes, v->CurTextStyle, v->CurParaStyle, raw);
+  if (wide) {
+    const Integer style =
+        StyleHoldingText(*v, v->CurTextStyle, v->CurParaStyle, RawToWideString(raw));
+    if (style != v->CurTextStyle) SetCurTextStyle(style);
+  }
+  if (!BeginInsert()) return true;
   bool ok = false;
   try {
-    if (TextBytesAsRawUnicode(bytes, raw)) {
+    if (wide) {
       ok = GetDocValue()->InsertUnicodeText(raw, false, false);
     } else {
       TMemoryView text(bytes);

@@ -409,15 +409,7 @@ void TCusPageWeaver::WMInputLangChange(TMessage& m) {
   TFontEx* style = sheet->kxTextFormats.GetItem(cur);
   if (style->Unicode) return;
   const TFontCharset charset = TFontCharset(m.WParam);
-  Integer found = sheet->kxTextFormats.FindStyleWithCharset(cur, charset);
-  if (found < 0) {
-    TFontEx* copy = sheet->kxTextFormats.Add();
-    copy->Assign(style);
-    copy->Charset = charset;
-    copy->Standard = false;
-    found = sheet->kxTextFormats.Count() - 1;
-  }
-  SetCurTextStyle(found);
+  SetCurTextStyle(sheet->kxTextFormats.FindOrAddStyleWithCharset(cur, charset));
   m.Result = 1;
 }
 

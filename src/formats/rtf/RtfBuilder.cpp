@@ -934,6 +934,104 @@ Integer TRtfBuild::TableParaStyle(Byte alignment) {
 // ---------------------------------------------------------------------------------------------
 // Lists.
 
+namespace {
+
+// A level's number format ("第%s条") from its level text: the number places (0 to 8) become
+// "%s" and "%n:s", the other characters stay, in the program's code page, in which list
+// markers show their text. A level text of Unicode characters ("\u" escapes) gives them
+// whatever the RTF's own code page could hold.
+std::string LevelFormat(const TWordsE& level) {
+  std::string fmt;
+  auto place = [&fmt](Integer c) {
+    if (c == 0)
+      fmt += "%s";
+    else
+      fmt += "%" + std::to_string(c) + ":s";
+  };
+  if (level.HasLevelTextW) {
+    const WideString& text = level.LevelTextW;
+    WideString run;
+    for (size_t k = 1; k < text.size(); ++k) {
+      if (text[k] <= 9) {
+        fmt += WideToAnsi(run, CP_ACP);
+        run.clear();
+        place(text[k]);
+      } else {
+        run.push_back(text[k]);
+      }
+    }
+    return fmt + WideToAnsi(run, CP_ACP);
+  }
+  const AnsiString& text = level.LevelText;
+  for (size_t k = 1; k < text.size(); ++k) {
+    const Byte c = Byte(text[k]);
+    if (c <= 9)
+      place(c);
+    else
+      fmt.push_back(char(c));
+  }
+  return fmt;
+}
+
+// A number format whose characters the RTF's code page could not hold came as "?" ("?%1?": the
+// level text of "第1条" in a single-byte code page); the paragraph's own number text ("第1条")
+// has them. The format is matched against that text, a number place against a run of ASCII
+// letters and digits (the number kinds of the lists), a "?" against any one character, and
+// when the whole text matches each "?" takes the character it met. False when nothing changed.
+bool FillLostCharacters(std::string& format, WideString shown) {
+  if (format.find('?') == std::string::npos) return false;
+  const WideString pattern = AnsiToWide(format, CP_ACP);
+  auto trim = [](WideString& s) {
+    while (!s.empty() && (s.back() == u' ' || s.back() == u'\t')) s.pop_back();
+    size_t lead = 0;
+    while (lead < s.size() && (s[lead] == u' ' || s[lead] == u'\t')) ++lead;
+    s.erase(0, lead);
+  };
+  trim(shown);
+  auto isNumberChar = [](char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+  };
+  WideString filled;
+  size_t at = 0;
+  bool changed = false;
+  for (size_t k = 0; k < pattern.size(); ++k) {
+    const char16_t p = pattern[k];
+    if (p == u'%') {
+      // "%s" or "%n:s": a number place.
+      size_t end = pattern.find(u's', k);
+      if (end == WideString::npos) return false;
+      filled += pattern.substr(k, end - k + 1);
+      k = end;
+      const size_t from = at;
+      while (at < shown.size() && isNumberChar(shown[at])) ++at;
+      if (at == from) return false;
+      continue;
+    }
+    if (at >= shown.size()) return false;
+    if (p == u'?' && shown[at] != u'?') {
+      filled.push_back(shown[at]);
+      changed = true;
+    } else if (p == shown[at] || (p == u' ' && shown[at] == u'\t')) {
+      filled.push_back(p);
+    } else {
+      return false;
+    }
+    ++at;
+  }
+  if (at != shown.size() || !changed) return false;
+  // A character the program's code page cannot hold stays "?".
+  std::string result;
+  for (char16_t c : filled) {
+    const AnsiString a = WideToAnsi(WideString(1, c), CP_ACP);
+    result += a == "#" && c != u'#' ? std::string("?") : std::string(a);
+  }
+  if (result == format) return false;
+  format = result;
+  return true;
+}
+
+}  // namespace
+
 void TRtfBuild::MapListTable() {
   if (listMapDone_) return;
   listMapDone_ = true;
@@ -947,18 +1045,7 @@ void TRtfBuild::MapListTable() {
     for (const TWordsE& lv : rl.Levels) {
       TNodeLevel* nl = cand->Levels()->Add();
       nl->ListType = ListTypeOf(lv.NumberType);
-      std::string fmt;
-      const AnsiString& text = lv.LevelText;
-      for (size_t k = 1; k < text.size(); ++k) {
-        Byte c = Byte(text[k]);
-        if (c == 0)
-          fmt += "%s";
-        else if (c <= 9)
-          fmt += "%" + std::to_string(c) + ":s";
-        else
-          fmt.push_back(char(c));
-      }
-      nl->FormatString = fmt;
+      nl->FormatString = LevelFormat(lv);
       if (lv.NumberType == 6 && lv.HasLevelTextW && lv.LevelTextW.size() == 2) {
         char16_t c = lv.LevelTextW[1];
         std::string fontName;
@@ -1049,8 +1136,15 @@ void TRtfBuild::InsertMarkerIfNumbered() {
       start = o.Levels[size_t(level)].Start;
     }
     marker = static_cast<TFlager*>(CreateDocItem(kxsListMarker, receiving_));
-    marker->Init(receiving_, restart, start, level, rtfListMap_[size_t(o.ListIndex)]);
+    const Integer list = rtfListMap_[size_t(o.ListIndex)];
+    marker->Init(receiving_, restart, start, level, list);
     fromListTable = true;
+    // A number text whose characters the list table lost comes whole in the paragraph's own.
+    TCusDataLists& lists = sheet_->kxListFormats;
+    const WideString shown = reader_.TakeListText();
+    if (!shown.empty() && list >= 0 && list < lists.GetCount() &&
+        level < lists.GetItem(list)->Levels()->Count())
+      FillLostCharacters(lists.GetItem(list)->Levels()->Level(level)->FormatString, shown);
   } else {
     if (!para.Numbering) std::fill(std::begin(levelMap_), std::end(levelMap_), -1);
     return;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <climits>
 #include <new>
+#include <utility>
 
 #include "core/GraphicRoutines.h"
 #include "core/TextRoutines.h"
@@ -510,7 +511,20 @@ void TWordOpener::EndDestination(Byte ended, const TkxDocOuterStatus& restored) 
       if (lists_.empty() || lists_.back().Levels.empty()) break;
       TWordsE& level = lists_.back().Levels.back();
       AnsiString& text = ended == rdsLevelText ? level.LevelText : level.LevelNumbers;
-      if (!text.empty()) text.resize(std::min(text.size(), size_t(Byte(text[0])) + 1));
+      if (ended == rdsLevelText && !text.empty()) {
+        // The length counts characters: a double-byte character of the code page ("第" in GBK)
+        // is two bytes of one. The number places (bytes 0 to 8) are never a trail byte.
+        const bool doubleByte = IsDoubleByteCodePage(EffectiveCodePage(codePage_));
+        size_t end = 1;
+        for (size_t count = 0; end < text.size() && count < size_t(Byte(text[0])); ++count)
+          end += doubleByte && end + 1 < text.size() && IsGbkLeadByte(Byte(text[end])) &&
+                         IsGbkTrailByte(Byte(text[end + 1]))
+                     ? 2
+                     : 1;
+        text.resize(end);
+      } else if (!text.empty()) {
+        text.resize(std::min(text.size(), size_t(Byte(text[0])) + 1));
+      }
       if (ended == rdsLevelText && level.HasLevelTextW && !level.LevelTextW.empty())
         level.LevelTextW.resize(std::min(level.LevelTextW.size(), size_t(level.LevelTextW[0]) + 1));
       break;
@@ -639,6 +653,15 @@ void TWordOpener::ChangeDestination(Integer no) {
       }
       break;
     case rdLevelText: d = d == rdsListLevel ? rdsLevelText : rdsSkip; break;
+    case rdListText:
+      if (d == rdsText) {
+        d = rdsListText;
+        listText_.clear();
+        listTextBytes_.clear();
+      } else {
+        d = rdsSkip;
+      }
+      break;
     case rdLevelNumbers: d = d == rdsListLevel ? rdsLevelNumbers : rdsSkip; break;
     case rdListOverrideTable: overrides_.clear(); d = rdsOverrideTable; break;
     case rdListOverride:
@@ -796,6 +819,9 @@ void TWordOpener::PutChar(Byte c) {
       if (!lists_.empty() && !lists_.back().Levels.empty())
         lists_.back().Levels.back().LevelNumbers.push_back(char(c));
       break;
+    case rdsListText:
+      if (c >= 0x20 && listTextBytes_.size() + listText_.size() < 256) listTextBytes_.push_back(char(c));
+      break;
     case rdsSkip:
       if (state_.HeaderFooterKind != 0 && c > ' ') omittedPartText_ = true;
       break;
@@ -821,6 +847,12 @@ void TWordOpener::PutDataByte(Byte b) {
   if (*pos >= data->size()) data->resize(*pos + 1);
   (*data)[*pos] = char(b);
   ++*pos;
+}
+
+WideString TWordOpener::TakeListText() {
+  listText_ += AnsiToWide(listTextBytes_, EffectiveCodePage(codePage_));
+  listTextBytes_.clear();
+  return std::exchange(listText_, WideString());
 }
 
 void TWordOpener::ParseUnicode(Integer param) {
@@ -855,6 +887,14 @@ void TWordOpener::ParseUnicode(Integer param) {
       level.LevelText += a.empty() ? AnsiString("?") : a;
       return;
     }
+    case rdsListText:
+      skipCount_ = state_.UcValue;
+      if (listText_.size() < 256) {
+        listText_ += AnsiToWide(listTextBytes_, EffectiveCodePage(codePage_));
+        listTextBytes_.clear();
+        listText_.push_back(char16_t(code));
+      }
+      return;
     case rdsFontTable:
       // A font name's character: the bytes before it are in the font's code page, the name is
       // kept in the program's.
@@ -1132,7 +1172,7 @@ void TWordOpener::ApplyProperty(Integer property, Integer value, bool hasParam) 
       break;
   }
   if (state_.Destination == rdsSkip || state_.Destination == rdsShapeInst ||
-      state_.Destination == rdsShapeProperty)
+      state_.Destination == rdsShapeProperty || state_.Destination == rdsListText)
     return;
   if (ApplyDestinationProperty(property, value)) return;
   ApplyCharOrParaProperty(property, value);

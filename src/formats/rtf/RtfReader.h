@@ -81,6 +81,8 @@ enum TRtfDestination : Byte {
   rdsLevelNumbers = 21, rdsOverrideTable = 22, rdsOverride = 23, rdsOverrideLevel = 24,
   // A drawing shape's instance and one of its properties: their text and keywords are dropped.
   rdsShapeInst = 25, rdsShapeProperty = 26,
+  // A paragraph's number text ("listtext"): its characters are kept aside, its keywords dropped.
+  rdsListText = 27,
 };
 
 // Character properties.
@@ -376,6 +378,9 @@ class TWordOpener {
   const std::vector<TkxDocFormatPage>& Styles() const { return styles_; }
   const std::vector<TWords>& Lists() const { return lists_; }
   const std::vector<TWordsD>& Overrides() const { return overrides_; }
+  // The number text of the last numbered paragraph as its writer showed it ("listtext"), taken
+  // once: the next call answers an empty text until another paragraph gives one.
+  WideString TakeListText();
   const TWordLines& RowProps() const;
   Integer CodePage() const { return Integer(codePage_); }
   const AnsiString& FieldInstruction() const { return fieldInstruction_; }
@@ -509,6 +514,8 @@ class TWordOpener {
   std::vector<TColor> colors_;
   std::vector<TkxDocFormatPage> styles_;
   std::vector<TWords> lists_;
+  WideString listText_;          // the number text read so far
+  std::string listTextBytes_;     // its 8-bit characters not yet decoded
   std::vector<TWordsD> overrides_;
   Cardinal codePage_ = 0;
   Byte rowAlignment_ = 0;

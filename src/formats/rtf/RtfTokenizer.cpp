@@ -54,7 +54,7 @@ TkxDocFlager keywordTable[kRtfKeywordCount] = {
     KX_DEST("operator", rdSkip), KX_DEST("printim", rdSkip), KX_DEST("private1", rdSkip),
     KX_DEST("revtim", rdSkip), KX_DEST("rxe", rdSkip), KX_DEST("subject", rdSkip),
     KX_DEST("tc", rdSkip), KX_DEST("title", rdSkip), KX_DEST("txe", rdSkip), KX_DEST("xe", rdSkip),
-    KX_DEST("pntext", rdSkip), KX_DEST("listtext", rdSkip),
+    KX_DEST("pntext", rdSkip), KX_DEST("listtext", rdListText),
     // Properties.
     {"ab", 1, 0, rkProperty, ipAssocBold, 1},
     {"absnoovrlp", 0, 0, rkProperty, ipKeepTablesOpen, 2},

@@ -26,6 +26,8 @@ enum TRtfDestinationNo : Integer {
   rdShape = 32, rdShapeInst = 33, rdShapeProperty = 34, rdShapeText = 35, rdShapeResult = 36,
   // The headers and footers of left, right and first pages, which are never read.
   rdOtherHeader = 37,
+  // The number text of a numbered paragraph, as the writer showed it.
+  rdListText = 38,
 };
 
 // Specials (kind 4).

@@ -267,6 +267,10 @@ bool TextBytesAsRawUnicode(std::string_view bytes, AnsiString& raw) {
       // An odd last byte (a line end an 8-bit tool added) is half a character: it is left out.
       raw.assign(bytes.substr(0, bytes.size() & ~size_t(1)));
       return true;
+    case kxteUtf16BE:
+      raw.assign(bytes);
+      for (size_t i = 0; i + 1 < raw.size(); i += 2) std::swap(raw[i], raw[i + 1]);
+      return true;
     case kxteUtf8: {
       if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
       WideString wide = Utf8ToWide(bytes);
@@ -278,11 +282,53 @@ bool TextBytesAsRawUnicode(std::string_view bytes, AnsiString& raw) {
   }
 }
 
+namespace {
+
+// The code page of the document's 8-bit text (the program's when the style sheet names none).
+Integer DocumentCodePage(TkxCustomValue& value) {
+  const Integer page = value.GetDoOriginIndex();
+  return page > 0 ? page : CP_ACP;
+}
+
+}  // namespace
+
+Integer StyleHoldingText(TkxCustomValue& value, Integer style, Integer para,
+                         std::u16string_view text) {
+  TFormat* sheet = value.GetStyle();
+  if (!sheet) return style;
+  const Integer resolved = value.TextStyleFor(style, para);
+  if (resolved < 0 || resolved >= sheet->kxTextFormats.Count()) return style;
+  TFontEx* font = sheet->kxTextFormats.GetItem(resolved);
+  const Integer codePage = value.GetStyleCodePage(resolved), docPage = DocumentCodePage(value);
+  if (font->Unicode || codePage == docPage) return style;
+  if (AnsiToWide(WideToAnsi(text, codePage), codePage) == text) return style;
+  TFontCharset charset = GB2312_CHARSET;
+  for (Integer c = 0; c < 256; ++c)
+    if (c != DEFAULT_CHARSET && CharsetToCodePage(c) == docPage) {
+      charset = TFontCharset(c);
+      break;
+    }
+  return sheet->kxTextFormats.FindOrAddStyleWithCharset(resolved, charset);
+}
+
+bool TextFileBytesAsRawUnicode(TkxCustomValue& value, std::string_view bytes, Integer style,
+                               Integer para, AnsiString& raw) {
+  if (TextBytesAsRawUnicode(bytes, raw)) return true;
+  // 8-bit text is in the document's code page: a style of that code page takes its bytes.
+  const Integer docPage = DocumentCodePage(value);
+  if (!value.StyleIsUnicode(style, para) &&
+      value.GetStyleCodePage(value.TextStyleFor(style, para)) == docPage)
+    return false;
+  raw = WideToRawString(AnsiToWide(bytes, docPage));
+  return true;
+}
+
 bool LoadTextBytes(TkxCustomValue& value, std::string_view bytes, Integer style, Integer para,
                    bool asOneParagraph) {
   if (bytes.empty()) return true;
   AnsiString raw;
-  if (TextBytesAsRawUnicode(bytes, raw)) {
+  if (TextFileBytesAsRawUnicode(value, bytes, style, para, raw)) {
+    style = StyleHoldingText(value, style, para, RawToWideString(raw));
     TMemoryView text(raw);
     return value.LoadTextWFromStream(text, style, para, asOneParagraph);
   }

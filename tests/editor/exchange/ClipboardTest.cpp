@@ -142,6 +142,9 @@ TEST_F(ClipboardTest, Utf8OfferedWithoutACharsetPastesAsUtf8) {
       {"Latin text", true, u"caf\u00e9", u"caf\u00e9"},
       {"Chinese text", true, u"甲方", u"甲方"},
       {"GBK read a byte a character", true, gbk, gbk},
+      {"GBK 3楼 read a byte a character", true, {u'3', 0xC2, 0xA5}, {u'3', 0xC2, 0xA5}},
+      {"UTF-8 with a sign standing apart", true, {0xC2, 0xA9, u' ', u'2', u'0', u'2', u'4'}, u"\u00a9 2024"},
+      {"Cyrillic UTF-8", true, {0xD0, 0xB2, 0xD0, 0xBE, 0xD0, 0xB4, 0xD0, 0xB0}, u"\u0432\u043e\u0434\u0430"},
       {"Latin signs with a charset", false, latin, latin},
   };
   for (const auto& c : cases)

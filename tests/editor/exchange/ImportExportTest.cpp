@@ -810,6 +810,52 @@ TEST_F(ImportExportTest, TextFilesLoadByTheirEncodingInTheCurrentStyles) {
   EXPECT_EQ(Text(), "甲方：张三|");
 }
 
+// A Word file that LibreOffice wrote with its text in "WenQuanYi Micro Hei" of a Western
+// character set, and a GBK text file inserted at its end ("插入" > "文件"): the file's characters
+// arrive as they are, not as the Latin letters its bytes make in the imported style, and so are
+// stored.
+TEST_F(ImportExportTest, GbkTextInsertedAfterAWordImportKeepsItsCharacters) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  TempDir dir;
+  std::filesystem::copy_file(std::string(KX_TEST_DATA) + "/app/WesternFontLease.docx", dir / "lease.docx");
+  WriteAll(dir / "gbk.txt", Gbk("房屋租赁合同\r\n第一条 租金"));
+  ExistingContract();
+  ASSERT_TRUE(editor->OpenFile(dir / "lease.docx", false)) << editor->LastFileError;
+  ASSERT_EQ(Text(), "房屋租赁合同 Lease|甲方：张三|");
+  const Integer last = editor->GetItemCount() - 1;
+  editor->SetSelectionBounds(last, Value()->GetItemEndOffset(last), last, Value()->GetItemEndOffset(last));
+  ASSERT_TRUE(editor->LoadTextFile(dir / "gbk.txt", true)) << editor->LastFileError;
+  EXPECT_EQ(Text(), "房屋租赁合同 Lease|甲方：张三房屋租赁合同|第一条 租金|");
+  // Stored and read back the same.
+  TMemoryStream stored;
+  editor->SaveNativeStream(stored);
+  stored.SetPosition(0);
+  editor->ClearDocument();
+  ASSERT_TRUE(editor->LoadNativeStream(stored));
+  EXPECT_EQ(Text(), "房屋租赁合同 Lease|甲方：张三房屋租赁合同|第一条 租金|");
+}
+
+// Word and Word 97 files that LibreOffice wrote, numbered "第1章" and "第1条", read through the
+// converter: its RTF holds the level texts in a single-byte code page ("?1?"), the numbered
+// paragraphs' own number texts hold the characters, and the numbers arrive whole. (A contract
+// import then drops the markers, as it drops every special item.)
+TEST_F(ImportExportTest, ChineseListNumbersOfWordFilesArriveWhole) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  TempDir dir;
+  for (const char* name : {"ChineseListNumbers.docx", "ChineseListNumbers.doc"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::copy_file(std::string(KX_TEST_DATA) + "/app/" + name, dir / name);
+    editor->ClearDocument();
+    TFileToFile converter(nullptr);
+    ASSERT_TRUE(converter.ConvertByExtension(dir / name, editor)) << converter.LastError;
+    std::vector<std::string> numbers;
+    for (Integer i = 0; i < editor->GetItemCount(); ++i)
+      if (auto* marker = dynamic_cast<TFlager*>(Value()->GetItem(i))) numbers.push_back(Utf8(marker->MarkerText));
+    EXPECT_EQ(numbers, (std::vector<std::string>{"第1章", "第1条", "第2条"}));
+    EXPECT_EQ(Text(), "总则|租金|押金|");
+  }
+}
+
 TEST_F(ImportExportTest, ExportsLeaveTheTablesAsTheyWereAlsoWhenTheyFail) {
   TInForm* t = ExistingContract();
   t->BorderWidth = 4;

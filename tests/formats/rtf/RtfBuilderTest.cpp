@@ -252,6 +252,54 @@ TEST(RtfBuilder, ListTableGivesMarkersAndListStyles) {
   EXPECT_EQ(m2->Counter, 2);
 }
 
+// Level texts of any script arrive whole: "第1条" as Word writes it (Unicode escapes, under a
+// Chinese and under a Western code page) and as WPS writes it (GBK bytes, whose length prefix
+// counts characters, not bytes), "第1章", "(1)", "Art.1"; and as LibreOffice writes it, the
+// level text in a single-byte code page ("?1?") with the real number text in each numbered
+// paragraph's own "listtext", from which the lost characters come.
+TEST(RtfBuilder, ListLevelTextsOfAnyScriptArriveWhole) {
+  const std::string liberation = "{\\listtext\\pard\\plain  \\u31532\\'3f1\\u26465\\'3f\\tab}";
+  const struct {
+    const char* Name;
+    std::string CodePage, LevelText, ListText;
+    const char* Format;  // UTF-8; the program keeps it in GBK
+  } cases[] = {
+      {"Word, Chinese code page", "\\ansicpg936", "\\'03\\u31532 ?\\'00\\u26465 ?", "", "第%s条"},
+      {"Word, Western code page", "\\ansicpg1252", "\\'03\\u31532 ?\\'00\\u26465 ?", "", "第%s条"},
+      {"WPS, GBK bytes", "\\ansicpg936", "\\'03\\'b5\\'da\\'00\\'cc\\'f5", "", "第%s条"},
+      {"WPS, chapter", "\\ansicpg936", "\\'03\\'b5\\'da\\'00\\'d5\\'c2", "", "第%s章"},
+      {"Word, chapter", "\\ansicpg936", "\\'03\\u31532 ?\\'00\\u31456 ?", "", "第%s章"},
+      {"brackets", "\\ansicpg936", "\\'03(\\'00)", "", "(%s)"},
+      {"Latin", "\\ansicpg1252", "\\'05Art.\\'00", "", "Art.%s"},
+      {"LibreOffice with the paragraph's number text", "\\ansicpg1252", "\\'03\\'3f\\'00\\'3f",
+       liberation, "第%s条"},
+      {"a real \"?\" stays", "\\ansicpg936", "\\'03?\\'00?", "{\\listtext ?1?\\tab}", "?%s?"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRtfDoc doc;
+    doc.EditorModes();
+    const std::string rtf =
+        "{\\rtf1\\ansi" + c.CodePage + "{\\fonttbl{\\f0 Arial;}}"
+        "{\\*\\listtable{\\list\\listid5{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext" +
+        c.LevelText + ";}{\\levelnumbers\\'02;}\\fi-360\\li720}}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}"
+        "\\f0\\pard" + c.ListText + "\\ls1\\ilvl0\\fi-360\\li720 one\\par\\pard" + c.ListText +
+        "\\ls1\\ilvl0\\fi-360\\li720 two\\par}";
+    const Integer lists = doc.Sheet.kxListFormats.GetCount();
+    ASSERT_EQ(doc.Read(rtf), 0);
+    ASSERT_EQ(Dump(doc), "#|one\n#|two");
+    ASSERT_EQ(doc.Sheet.kxListFormats.GetCount(), lists + 1);
+    EXPECT_EQ(doc.Sheet.kxListFormats.GetItem(lists)->Levels()->Level(0)->FormatString,
+              Utf8ToAnsi(c.Format, 936));
+    auto* second = dynamic_cast<TFlager*>(doc.GetItem(2));
+    ASSERT_TRUE(second);
+    std::string number = c.Format;
+    number.replace(number.find("%s"), 2, "2");
+    EXPECT_EQ(second->MarkerText, Utf8ToAnsi(number, 936));
+  }
+}
+
 TEST(RtfBuilder, OldStyleParagraphNumbering) {
   TRtfDoc doc;
   doc.EditorModes();

@@ -144,6 +144,11 @@ TEST_F(PlainTextTest, TextFileBytesReadByTheirEncoding) {
       {"\xc2\xbd\xc3\xab\xc3\xb7", "P[\xc2\xbd\xc3\xab\xc3\xb7]"},  // 陆毛梅 in GBK
       {"\xe8\xbf\x9d\xe7\xba\xa6 100\xe5\x85\x83", "P[\xce\xa5\xd4\xbc 100\xd4\xaa]"},  // in UTF-8
       {"caf\xc3\xa9 na\xc3\xafve", "P[caf\xa8\xa6 na#ve]"},  // "é" is in GBK, "ï" is not
+      {"3\xc2\xa5", "P[3\xc2\xa5]"},                               // 3楼 in GBK ("3¥")
+      {"\xc2\xa7 3", "P[\xa1\xec 3]"},                             // "§ 3" in UTF-8
+      // UTF-16 without a mark, of both orders.
+      {utf16.substr(2), "P[\xce\xa5\xd4\xbc] P[b]"},
+      {utf16be.substr(2), "P[\xce\xa5\xd4\xbc] P[b]"},
   };
   for (const auto& [bytes, expected] : cases) {
     SCOPED_TRACE(expected);
@@ -151,6 +156,56 @@ TEST_F(PlainTextTest, TextFileBytesReadByTheirEncoding) {
     ASSERT_TRUE(LoadTextBytes(v, bytes, 0, 0, false));
     EXPECT_EQ(Describe(v), expected);
   }
+}
+
+// A text file's characters arrive as decoded whatever style stands where they go: a style that a
+// Word file gave a Western character set (8-bit, code page 1252) gives way to the style like it in
+// the document's character set when the text does not fit its code page; a Unicode style with a
+// Western character set takes GBK text decoded by the document's code page; text that fits stays.
+TEST_F(PlainTextTest, TextFileCharactersArriveWhateverTheStyle) {
+  TFontEx* western = sheet.kxTextFormats.Add();  // style 2: an imported 8-bit Western style
+  western->FontName = "WenQuanYi Micro Hei";
+  western->Charset = 0;
+  western->Unicode = false;
+  western->Size = 11;
+  TFontEx* westernUnicode = sheet.kxTextFormats.Add();  // style 3: Unicode, Western charset
+  westernUnicode->Assign(western);
+  westernUnicode->Unicode = true;
+  const std::u16string contract = u"房屋租赁合同";
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    Integer Style;
+    std::u16string Text;
+    bool SameStyle;
+  } cases[] = {
+      {"GBK in the 8-bit Western style", WideToAnsi(contract), 2, contract, false},
+      {"UTF-8 in the 8-bit Western style", WideToUtf8(contract), 2, contract, false},
+      {"GBK in the Unicode Western style", WideToAnsi(contract), 3, contract, true},
+      {"GBK that fits the Western style", WideToAnsi(u"Caf\u00e9 2024"), 2, u"Caf\u00e9 2024", true},
+      {"ASCII", "Acme Ltd.", 2, u"Acme Ltd.", true},
+      {"GBK in a GBK style", WideToAnsi(contract), 1, contract, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TWriterValue v(&sheet);
+    ASSERT_TRUE(LoadTextBytes(v, c.Bytes, c.Style, 0, false));
+    ASSERT_EQ(v.ItemCount(), 1);
+    EXPECT_EQ(v.GetItemTextW(0), c.Text);
+    const Integer style = v.GetItemStyle(0);
+    if (c.SameStyle) {
+      EXPECT_EQ(style, c.Style);
+    } else {
+      // The same look in the document's character set.
+      const TFontEx* got = sheet.kxTextFormats.GetItem(style);
+      EXPECT_NE(style, c.Style);
+      EXPECT_EQ(got->FontName, "WenQuanYi Micro Hei");
+      EXPECT_EQ(got->Charset, 134);
+      EXPECT_EQ(got->Size, 11);
+    }
+  }
+  // The second file finds the style the first one added.
+  EXPECT_EQ(sheet.kxTextFormats.Count(), 5);
 }
 
 // A document with text in two styles (UTF-16 and GBK), paragraphs, a line break, a page break,

@@ -1,0 +1,432 @@
+// The encoding of a text without a mark: which reading of its bytes (GBK, UTF-8, UTF-16 in
+// either order) is the most plausible text as a whole. Each reading is scored as a sum of costs,
+// a character at a time, in one pass: a character costs more the rarer it is (a common Chinese
+// character little, a character of a script nobody types here much, a control character or a
+// byte that is no character a great deal), and more again where it stands oddly: letters of two
+// scripts glued into one word ("F盲lle"), a Latin sign glued to a letter, an accented letter
+// standing alone, a Chinese character alone among Latin words. The cheapest reading wins; a tie
+// goes to GBK, the code page of the program's texts.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/TextRoutines.h"
+#include "platform/rtl/CodePage.h"
+
+namespace kx {
+
+namespace {
+
+// The most frequent Chinese characters (about 1,200 of the GB2312 ones: everyday text and the
+// words of contracts). They cover most of any Chinese text; the rest of GB2312's first level is
+// less common, its second level rare.
+constexpr const char* kCommonHan =
+    "的一是不了在人有我他这个们中来上大为和国地到以说时要就出会可也你对生能而"
+    "子那得于着下自之年过发后作里用道行所然家种事成方多经么去法学如都同现当没"
+    "动面起看定天分还进好小部其些主样理心她本前开但因只从想实日军者意无力它与"
+    "长把机十民第公此已工使情明性知全三又关点正业外将两高间由问很最重并物手应"
+    "战向头文体政美相见被利什二等产或新己制身果加西斯月话合回特代内信表化老给"
+    "世位次度门任常先海通教儿原东声提立及比员解水名真论处走义各入几口认条平系"
+    "气题活尔更别打女变四神总何电数安少报才结反受目太量再感建务做接必场件计管"
+    "期市直德资命山金指克许统区保至队形社便空决治展马科司五基眼书非则听白却界"
+    "达光放强即像难且权思王象完设式色路记南品住告类求据程北边死张该交规万取拉"
+    "格望觉术领共确传师观清今切院让识候带导争运笑飞风步改收根干造言联持组每济"
+    "车亲极林服快办议往元英士证近失转夫令准布始怎呢存未远叫台单影具罗字爱击流"
+    "备兵连调深商算质团集百需价花党华城石级整府离况亚请技际约示复病息究线似官"
+    "火断精满支视消越器容照须九增研写称企八功吗包片史委乎查轻易早曾除农找装广"
+    "显吧阿李标谈吃图念六引历首医局突专费号尽另周较注语仅考落青随选列武红响虽"
+    "推势参希古众构房半节土投某案黑维革划敌致陈律足态护七兴派孩验责营星够章音"
+    "跟志底站严巴例防族供效续施留讲型料终答紧黄绝奇察母京段依批群项故按河米围"
+    "江织害斗双境客纪采举杀攻父苏密低朝友诉止细愿千值仍男钱破网热助倒育属坐帝"
+    "限船脸职速刻乐否刚威毛状率甚独球般普怕弹校苦创假久错承印晚兰试股拿脑预谁"
+    "益阳若哪微尼继送急血惊伤素药适波夜省初喜卫源食险待述陆习置居劳财环排福纳"
+    "欢雷警获模充负云停木游龙树疑层冷洲冲射略范竟句室异激汉村哈策演简卡罪判担"
+    "州静退既衣您宗积余痛检差富灵协角占配征修皮挥胜降阶审沉坚善妈刘读啊超免压"
+    "银买皇养伊怀执副乱抗犯追帮宣佛岁航优怪香著田铁控税左右份穿艺背阵草脚概恶"
+    "块顿敢守酒岛托央户烈洋哥索胡款靠评版宝座释景顾弟登货互付伯慢欧换闻危忙核"
+    "暗姐介坏讨丽良序升监临亮露永呼味野架域沙掉括舰鱼杂误湾吉减编楚肯测败屋跑"
+    "梦散温困剑渐封救贵枪缺楼县尚毫移娘朋画班智亦耳恩短掌恐遗固席松秘谢鲁遇康"
+    "虑幸均销钟诗藏赶剧票损忽巨炮旧端探湖录叶春乡附吸予礼港雨呀板庭妇归睛饭额"
+    "含顺输摇招婚脱补谓督毒油疗旅泽材灭逐莫笔亡鲜词圣择寻厂睡博勒烟授诺伦岸奥"
+    "唐卖俄炸载洛健堂旁宫喝借君禁阴园谋宋避抓荣姑孙逃牙束跳顶玉镇雪午练迫爷篇"
+    "肉嘴馆遍凡础洞卷坦牛宁纸诸训私庄祖丝翻暴森塔默握戏隐熟骨访弱蒙歌店鬼软典"
+    "欲萨伙遭盘爸扩盖弄雄稳忘亿刺拥徒姆杨齐赛趣曲刀床迎冰虚玩析窗醒妻透购替塞"
+    "努休虎扬途侵刑绿兄迅套贸毕唯谷轮库迹尤竞街促延震弃甲伟麻川申缓潜闪售灯针"
+    "哲络抵朱埃抱鼓植纯夏忍页杰筑折郑贝尊吴秀混臣雅振染盛怒舞圆搞狂措姓残秋培"
+    "迷诚宽宇猛摆梅毁伸摩盟末乃悲拍丁赵滑疯弗敬宪喊淡胞鸡朵租赁乙签订违赔偿押"
+    "届仲裁讼履币拾佰仟壹贰叁肆伍柒捌玖零栋幢码邮址账滞贷燃暖";
+
+enum TCharClass : uint8_t {
+  ccSpace,        // blank, tab, line and page ends
+  ccDigit,        // 0-9
+  ccAsciiLetter,  // A-Z, a-z
+  ccAsciiSign,    // the other printable ASCII characters
+  ccControl,      // control characters, NUL among them
+  ccLatinLetter,  // accented and other Latin letters
+  ccLatinSign,    // the signs of Latin-1 ("©", "§", "«", "°", "½", "×")
+  ccGreek,
+  ccCyrillic,
+  ccOtherLetter,  // letters of other scripts, and characters of rarely typed blocks
+  ccHan,          // Chinese characters
+  ccKana,
+  ccHangul,
+  ccCjkSign,      // Chinese punctuation and full-width forms
+  ccSymbol,       // typographic punctuation, currency, arrows, numbers in circles, emoji
+  ccBad,          // no character: a private code, half a pair, a byte of no character
+};
+
+// The scripts whose letters make words; a character of no script is no letter.
+enum TScript : uint8_t { scNone, scLatin, scGreek, scCyrillic, scCjk, scHangul, scOther };
+
+TScript ScriptOf(TCharClass c) {
+  switch (c) {
+    case ccAsciiLetter:
+    case ccLatinLetter: return scLatin;
+    case ccGreek: return scGreek;
+    case ccCyrillic: return scCyrillic;
+    case ccHan:
+    case ccKana: return scCjk;
+    case ccHangul: return scHangul;
+    case ccOtherLetter: return scOther;
+    default: return scNone;
+  }
+}
+
+struct TChar {
+  TCharClass Class = ccSpace;
+  uint8_t Cost = 0;
+  bool Common = false;     // one of the most frequent Chinese characters
+  bool Measure = false;    // a Chinese character that follows numbers ("3楼", "5元", "12月")
+};
+
+constexpr uint8_t kBadCost = 30;
+
+// The Chinese characters that stand after numbers: units, measure words, dates, money.
+constexpr const char* kMeasureHan =
+    "楼号元月日年个条层室米次人份天时分秒岁家间套张本件项款章节点位名路栋幢单户平方角万千百亿"
+    "倍种页周期台辆吨斤克度折成届批组栏级";
+constexpr uint8_t kTierMask = 3, kMeasureBit = 4;
+
+// Frequency tiers of the Chinese characters: 1 common, 2 GB2312 first level, 3 its second level,
+// 0 none of them. By code point (U+4E00 to U+9FFF) and by GB2312 cell (rows B0 to F7).
+constexpr char32_t kHanFirst = 0x4E00, kHanLast = 0x9FFF;
+constexpr int kGbRows = 0xF7 - 0xB0 + 1, kGbColumns = 94;
+
+struct THanTiers {
+  std::vector<uint8_t> ByCode = std::vector<uint8_t>(kHanLast - kHanFirst + 1, 0);
+  std::vector<uint8_t> ByCell = std::vector<uint8_t>(kGbRows * kGbColumns, 0);
+
+  THanTiers() {
+    std::string gb;
+    std::vector<int> cells;
+    for (int lead = 0xB0; lead <= 0xF7; ++lead)
+      for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+        if (lead == 0xD7 && trail > 0xF9) continue;  // the end of the first level is empty
+        gb += char(lead);
+        gb += char(trail);
+        cells.push_back((lead - 0xB0) * kGbColumns + (trail - 0xA1));
+      }
+    const WideString wide = AnsiToWide(gb, CP_GBK);
+    if (wide.size() != cells.size()) return;
+    const int secondLevel = (0xD8 - 0xB0) * kGbColumns;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const uint8_t tier = cells[i] < secondLevel ? 2 : 3;
+      ByCell[size_t(cells[i])] = tier;
+      if (wide[i] >= kHanFirst && wide[i] <= kHanLast) ByCode[wide[i] - kHanFirst] = tier;
+    }
+    const WideString common = Utf8ToWide(kCommonHan);
+    Mark(common, 1, false);
+    Mark(Utf8ToWide(kMeasureHan), kMeasureBit, true);
+  }
+
+  // Sets (or adds, with Add) Value for each character of Chars, by code point and by cell.
+  void Mark(const WideString& chars, uint8_t value, bool add) {
+    for (char16_t c : chars)
+      if (c >= kHanFirst && c <= kHanLast) {
+        uint8_t& v = ByCode[c - kHanFirst];
+        v = add ? uint8_t(v | value) : value;
+      }
+    const AnsiString gb = WideToAnsi(chars, CP_GBK);
+    for (size_t i = 0; i + 1 < gb.size(); i += 2) {
+      const Byte lead = Byte(gb[i]), trail = Byte(gb[i + 1]);
+      if (lead < 0xB0 || lead > 0xF7 || trail < 0xA1 || trail > 0xFE) continue;
+      uint8_t& v = ByCell[size_t((lead - 0xB0) * kGbColumns + (trail - 0xA1))];
+      v = add ? uint8_t(v | value) : value;
+    }
+  }
+};
+
+const THanTiers& HanTiers() {
+  static const THanTiers tiers;
+  return tiers;
+}
+
+TChar HanOfTier(uint8_t tier) {
+  TChar c{ccHan, 18};
+  switch (tier & kTierMask) {
+    case 1: c = {ccHan, 8, true}; break;
+    case 2: c.Cost = 13; break;
+    case 3: c.Cost = 16; break;
+    default: break;
+  }
+  c.Measure = (tier & kMeasureBit) != 0;
+  return c;
+}
+
+TChar AsciiChar(Byte b) {
+  if (b == ' ' || b == '\t' || b == '\r' || b == '\n' || b == '\f') return {ccSpace, 2};
+  if (b >= '0' && b <= '9') return {ccDigit, 3};
+  if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) return {ccAsciiLetter, 3};
+  if (b > ' ' && b < 0x7F) return {ccAsciiSign, 4};
+  return {ccControl, kBadCost};
+}
+
+TChar CharOfCode(char32_t c, const THanTiers& han) {
+  if (c < 0x80) return AsciiChar(Byte(c));
+  if (c < 0xA0) return {ccControl, kBadCost};
+  if (c < 0xC0 || c == 0xD7 || c == 0xF7) return {ccLatinSign, 8};
+  if (c < 0x100) return {ccLatinLetter, 6};
+  if (c < 0x250) return {ccLatinLetter, 8};
+  if (c < 0x370) return {ccOtherLetter, 12};  // phonetic letters, modifiers, combining marks
+  if (c < 0x400) return {ccGreek, 7};
+  if (c < 0x500) return {ccCyrillic, 7};
+  if (c < 0x530) return {ccCyrillic, 10};
+  if (c < 0x900) return {ccOtherLetter, 12};  // Armenian, Hebrew, Arabic, Syriac and beside
+  if (c >= 0x1E00 && c < 0x1F00) return {ccLatinLetter, 8};
+  if (c >= 0x1F00 && c < 0x2000) return {ccGreek, 9};
+  if (c >= 0x2010 && c < 0x2028) return {ccSymbol, 6};  // dashes, quotes, bullets, ellipsis
+  if (c >= 0x2000 && c < 0x2070) return {ccSymbol, 9};
+  if (c >= 0x20A0 && c < 0x20D0) return {ccSymbol, 8};  // currency
+  if (c >= 0x2100 && c < 0x27C0) return {ccSymbol, 9};  // letter-like, numbers, arrows, shapes
+  if (c >= 0x3000 && c < 0x3040) return {ccCjkSign, 7};
+  if (c >= 0x3040 && c < 0x3100) return {ccKana, 8};
+  if (c >= 0x3400 && c < 0x4DC0) return {ccHan, 19};
+  if (c >= kHanFirst && c <= kHanLast) return HanOfTier(han.ByCode[c - kHanFirst]);
+  if (c >= 0xAC00 && c < 0xD7A4) return {ccHangul, 14};
+  if ((c >= 0xD800 && c < 0xF900) || (c >= 0xFDD0 && c < 0xFDF0) || (c & 0xFFFE) == 0xFFFE ||
+      c == 0xFFFD || c >= 0xF0000)
+    return {ccBad, kBadCost};  // halves of pairs, private codes, non-characters
+  if (c >= 0xF900 && c < 0xFB00) return {ccHan, 19};
+  if (c >= 0xFE30 && c < 0xFE50) return {ccCjkSign, 10};
+  if (c >= 0xFF01 && c < 0xFF5F) return {ccCjkSign, 7};
+  if (c >= 0xFF61 && c < 0xFFA0) return {ccKana, 10};
+  if (c >= 0xFFE0 && c < 0xFFE7) return {ccCjkSign, 9};
+  if (c >= 0x1F000 && c < 0x1FB00) return {ccSymbol, 10};  // emoji
+  if (c >= 0x20000 && c < 0x40000) return {ccHan, 19};
+  return {ccOtherLetter, 18};
+}
+
+// A GBK pair (a lead byte and a valid trail byte).
+TChar CharOfGbkPair(Byte lead, Byte trail, const THanTiers& han) {
+  if (trail >= 0xA1) {
+    switch (lead) {
+      case 0xA1:
+      case 0xA3: return {ccCjkSign, 7};
+      case 0xA2: return {ccSymbol, 9};
+      case 0xA4:
+      case 0xA5: return {ccKana, 10};
+      case 0xA6: return {ccGreek, 10};
+      case 0xA7: return {ccCyrillic, 10};
+      case 0xA8: return trail <= 0xBA ? TChar{ccLatinLetter, 12} : TChar{ccOtherLetter, 16};
+      case 0xA9: return {ccSymbol, 12};
+      default: break;
+    }
+    if (lead >= 0xB0 && lead <= 0xF7) {
+      const uint8_t tier = han.ByCell[size_t((lead - 0xB0) * kGbColumns + (trail - 0xA1))];
+      return tier ? HanOfTier(tier) : TChar{ccBad, kBadCost};
+    }
+    return {ccBad, kBadCost};  // the user-defined area
+  }
+  if (lead >= 0xA1 && lead <= 0xA7) return {ccBad, kBadCost};
+  if (lead == 0xA8 || lead == 0xA9) return {ccSymbol, 14};
+  return {ccHan, 19};  // GBK's characters beyond GB2312
+}
+
+// The running cost of a reading. A character is settled when the one after it is known.
+class TReadingCost {
+ public:
+  void Put(const TChar& c) {
+    if (hasCurrent_) {
+      Settle(hasBefore_ ? &before_ : nullptr, current_, &c);
+      before_ = current_;
+      hasBefore_ = true;
+    }
+    current_ = c;
+    hasCurrent_ = true;
+  }
+  Int64 Total() {
+    if (hasCurrent_) Settle(hasBefore_ ? &before_ : nullptr, current_, nullptr);
+    hasCurrent_ = false;
+    return cost_;
+  }
+
+ private:
+  static bool IsLetter(const TChar* c) { return c && ScriptOf(c->Class) != scNone; }
+
+  // Two letters of different scripts glued together.
+  static int GlueCost(const TChar& a, const TChar& b) {
+    const TScript sa = ScriptOf(a.Class), sb = ScriptOf(b.Class);
+    if ((sa == scLatin && sb == scCjk) || (sa == scCjk && sb == scLatin)) {
+      // Chinese text has Latin letters beside its characters ("A座", "PDF文件"), but neither
+      // beside rare characters nor beside accented letters.
+      if (a.Class == ccLatinLetter || b.Class == ccLatinLetter) return 10;
+      return (sa == scCjk ? a.Common : b.Common) ? 3 : 6;
+    }
+    return 8;
+  }
+
+  void Settle(const TChar* prev, const TChar& c, const TChar* next) {
+    Int64 cost = c.Cost;
+    const TScript script = ScriptOf(c.Class);
+    if (script != scNone) {
+      if (IsLetter(prev) && ScriptOf(prev->Class) != script) cost += GlueCost(*prev, c);
+      // A letter of one script inside a word of another ("F盲lle", "合é同").
+      if (IsLetter(prev) && IsLetter(next) && ScriptOf(prev->Class) == ScriptOf(next->Class) &&
+          ScriptOf(prev->Class) != script && (script == scCjk || script == scLatin))
+        cost += 8;
+      // A word of another script than the last word's.
+      if (!IsLetter(prev) && lastScript_ != scNone && lastScript_ != script) cost += 3;
+      lastScript_ = script;
+      // After a number comes a unit or a measure word ("3楼", "12月"), seldom another character.
+      if (c.Class == ccHan && prev && prev->Class == ccDigit && !c.Measure) cost += 5;
+    }
+    if (c.Class == ccLatinLetter && !IsLetter(prev) && !IsLetter(next)) cost += 6;
+    if (c.Class == ccLatinSign)
+      for (const TChar* n : {prev, next}) {
+        if (IsLetter(n)) cost += 4;
+        else if (n && n->Class == ccDigit) cost += 2;
+      }
+    cost_ += cost;
+  }
+
+  TChar before_, current_;
+  bool hasBefore_ = false, hasCurrent_ = false;
+  TScript lastScript_ = scNone;
+  Int64 cost_ = 0;
+};
+
+Int64 GbkCost(std::string_view bytes, const THanTiers& han) {
+  TReadingCost cost;
+  for (size_t i = 0; i < bytes.size();) {
+    const Byte b = Byte(bytes[i]);
+    if (b < 0x80) {
+      cost.Put(AsciiChar(b));
+      ++i;
+    } else if (b == 0x80) {
+      cost.Put({ccSymbol, 8});  // the euro sign
+      ++i;
+    } else if (b < 0xFF && i + 1 < bytes.size() && IsGbkTrailByte(Byte(bytes[i + 1]))) {
+      cost.Put(CharOfGbkPair(b, Byte(bytes[i + 1]), han));
+      i += 2;
+    } else {
+      cost.Put({ccBad, kBadCost});
+      ++i;
+    }
+  }
+  return cost.Total();
+}
+
+// The cost of the UTF-8 reading; False when the bytes are no UTF-8 text (malformed, a zero byte)
+// or hold no character of more than one byte.
+bool Utf8Cost(std::string_view bytes, const THanTiers& han, Int64& total) {
+  TReadingCost cost;
+  bool multiByte = false;
+  const size_t n = bytes.size();
+  auto cont = [&](size_t i) { return i < n && (Byte(bytes[i]) & 0xC0) == 0x80; };
+  for (size_t i = 0; i < n;) {
+    const Byte b = Byte(bytes[i]);
+    char32_t c;
+    if (b < 0x80) {
+      if (b == 0) return false;
+      cost.Put(AsciiChar(b));
+      ++i;
+      continue;
+    }
+    if (b >= 0xC2 && b <= 0xDF && cont(i + 1)) {
+      c = char32_t(b & 0x1F) << 6 | (Byte(bytes[i + 1]) & 0x3F);
+      i += 2;
+    } else if (b >= 0xE0 && b <= 0xEF && cont(i + 1) && cont(i + 2)) {
+      const Byte b1 = Byte(bytes[i + 1]);
+      if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 > 0x9F)) return false;
+      c = char32_t(b & 0x0F) << 12 | char32_t(b1 & 0x3F) << 6 | (Byte(bytes[i + 2]) & 0x3F);
+      i += 3;
+    } else if (b >= 0xF0 && b <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+      const Byte b1 = Byte(bytes[i + 1]);
+      if ((b == 0xF0 && b1 < 0x90) || (b == 0xF4 && b1 > 0x8F)) return false;
+      c = char32_t(b & 0x07) << 18 | char32_t(b1 & 0x3F) << 12 |
+          char32_t(Byte(bytes[i + 2]) & 0x3F) << 6 | (Byte(bytes[i + 3]) & 0x3F);
+      i += 4;
+    } else {
+      return false;
+    }
+    multiByte = true;
+    cost.Put(CharOfCode(c, han));
+  }
+  total = cost.Total();
+  return multiByte;
+}
+
+// The cost of a UTF-16 reading of an even number of bytes.
+Int64 Utf16Cost(std::string_view bytes, bool bigEndian, const THanTiers& han) {
+  TReadingCost cost;
+  const size_t n = bytes.size() / 2;
+  auto unit = [&](size_t k) -> char32_t {
+    const Byte a = Byte(bytes[2 * k]), b = Byte(bytes[2 * k + 1]);
+    return bigEndian ? char32_t(a << 8 | b) : char32_t(b << 8 | a);
+  };
+  for (size_t k = 0; k < n; ++k) {
+    char32_t c = unit(k);
+    if (c >= 0xD800 && c < 0xDC00 && k + 1 < n && unit(k + 1) >= 0xDC00 && unit(k + 1) < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(k + 1) - 0xDC00);
+      ++k;
+    }
+    cost.Put(CharOfCode(c, han));
+  }
+  return cost.Total();
+}
+
+// What a reading costs before its first character: the program's own code page nothing, UTF-8 a
+// little (a tie is GBK's), UTF-16 without a zero byte (no character of ASCII) more.
+constexpr Int64 kUtf8Prior = 2, kUtf16WithoutZeroPrior = 12;
+
+}  // namespace
+
+bool IsUtf8Text(std::string_view bytes) {
+  const THanTiers& han = HanTiers();
+  Int64 utf8 = 0;
+  return Utf8Cost(bytes, han, utf8) && utf8 + kUtf8Prior < GbkCost(bytes, han);
+}
+
+Integer DetectTextEncoding(std::string_view bytes) {
+  if (bytes.empty()) return kxteEmpty;
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return kxteUtf8;
+  // A UTF-16 byte-order mark decides before the size: a line end added by an 8-bit tool leaves
+  // the text UTF-16 with an odd byte after it. No 8-bit text of the code page begins so.
+  if (bytes.size() >= 2) {
+    const Word w = Word(Byte(bytes[0]) | (Byte(bytes[1]) << 8));
+    if (w == 0xFEFF || w == 0xFFFE) return kxteUtf16;
+  }
+  const THanTiers& han = HanTiers();
+  const bool even = bytes.size() % 2 == 0;
+  Integer result = even ? kxteAnsi : kxteOddSize;
+  Int64 best = GbkCost(bytes, han);
+  if (Int64 utf8 = 0; Utf8Cost(bytes, han, utf8) && utf8 + kUtf8Prior < best) {
+    best = utf8 + kUtf8Prior;
+    result = kxteUtf8;
+  }
+  if (even) {
+    const Int64 prior = bytes.find('\0') == std::string_view::npos ? kUtf16WithoutZeroPrior : 0;
+    if (const Int64 le = Utf16Cost(bytes, false, han) + prior; le < best) {
+      best = le;
+      result = kxteUtf16;
+    }
+    if (const Int64 be = Utf16Cost(bytes, true, han) + prior; be < best) {
+      best = be;
+      result = kxteUtf16BE;
+    }
+  }
+  return result;
+}
+
+}  // namespace kx

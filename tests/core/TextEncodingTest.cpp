@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/TextRoutines.h"
+#include "platform/rtl/CodePage.h"
+
+namespace kx {
+namespace {
+
+// How a text of the corpus is written into a file.
+enum class TWritten { Gbk, Utf8, Utf16LE, Utf16BE, Utf16LEMark, Utf16BEMark };
+
+std::string Utf16Bytes(const std::u16string& w, bool bigEndian) {
+  std::string s;
+  for (char16_t c : w) {
+    const char lo = char(c & 0xFF), hi = char(c >> 8);
+    s += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return s;
+}
+
+std::string WrittenBytes(const std::string& utf8, TWritten how) {
+  const std::u16string w = Utf8ToWide(utf8);
+  switch (how) {
+    case TWritten::Gbk: return WideToAnsi(w, CP_GBK);
+    case TWritten::Utf8: return utf8;
+    case TWritten::Utf16LE: return Utf16Bytes(w, false);
+    case TWritten::Utf16BE: return Utf16Bytes(w, true);
+    case TWritten::Utf16LEMark: return Utf16Bytes(u"\uFEFF" + w, false);
+    case TWritten::Utf16BEMark: return Utf16Bytes(u"\uFEFF" + w, true);
+  }
+  return std::string();
+}
+
+// The class a text written so must be read as.
+Integer ClassOfWritten(const std::string& bytes, TWritten how) {
+  switch (how) {
+    case TWritten::Gbk: return bytes.size() % 2 ? kxteOddSize : kxteAnsi;
+    case TWritten::Utf8: return kxteUtf8;
+    case TWritten::Utf16BE: return kxteUtf16BE;
+    default: return kxteUtf16;
+  }
+}
+
+std::string Repeated(const std::vector<std::string>& lines, int count) {
+  std::string s;
+  for (int i = 0; i < count; ++i) s += lines[size_t(i) % lines.size()] + "\r\n";
+  return s;
+}
+
+struct TCorpusText {
+  std::string Text;  // UTF-8 in the source
+  TWritten How;
+};
+
+// Texts of both sides: short GBK Chinese whose bytes are also UTF-8 ("3楼" is "3¥", "小写" is
+// "Сд"), with digits and letters beside it; UTF-8 with Latin signs standing apart, accented
+// words, Cyrillic, Greek and Japanese; long files of each; UTF-16 of both orders with and
+// without a mark.
+std::vector<TCorpusText> Corpus() {
+  std::vector<TCorpusText> corpus;
+  for (const char* gbk :
+       {"3楼", "12楼", "B2楼", "陆1", "楼", "陆", "毛", "路", "十", "小", "一", "每", "同",
+        "陆毛梅", "违约 100元", "小学", "小写", "实施", "统一", "营业", "职员", "学校", "医院",
+        "准时", "之前", "只要", "一直", "小时", "源头", "指示", "志愿", "住址", "状态", "原址",
+        "一楼", "十楼", "陆路", "陆仟元", "壹拾", "拾元", "十元", "一元", "十一", "5元",
+        "100元", "1楼", "A座", "C3室", "第3条", "押金3000元", "买卖", "马路", "小区3号楼",
+        "每月5日", "十二楼B座", "乙方：张三", "没", "忙", "盲", "梅", "眉", "茅", "美元", "平米",
+        "路1号", "1路", "小李", "老马", "马5", "每人", "小马", "卢", "鲁A", "十米"})
+    corpus.push_back({gbk, TWritten::Gbk});
+  for (const char* utf8 :
+       {"© 2024 Acme Ltd.", "§ 3 Zahlung", "« Bonjour »", "вода", "да", "на", "он", "Сад",
+        "мама", "кино", "Привет", "Москва", "Αθήνα", "αβγ", "λόγος", "café", "naïve",
+        "Müller, café", "25°C", "£100", "€ 20", "à la carte", "Größe", "Straße", "Ärger",
+        "Übersicht", "façade", "São Paulo", "Łódź", "Zürich", "résumé", "½ cup", "5 × 3",
+        "±5", "¿Qué?", "¡Hola!", "Ångström", "Øre", "æ", "ü", "é", "日本語", "こんにちは",
+        "カタカナ", "合同", "违约 100元", "甲方：张三", "Ω", "µm", "10 µs", "– dash —",
+        "“quoted”", "a • b", "Fußball", "Crème brûlée", "Déjà vu", "El niño", "Señor",
+        "Ça va", "Œuvre", "İstanbul", "Şişli", "ß", "Nr. 5 · Seite 2", "© Müller",
+        "½ Liter", "3½", "m²", "x²", "Mañana", "Ñandú", "Ü-Ei", "°", "CHF 5.–", "¬"})
+    corpus.push_back({utf8, TWritten::Utf8});
+  const std::vector<std::string> german = {
+      "§ 1 Vertragsgegenstand: Der Vermieter überlässt dem Mieter die Wohnung.",
+      "Die Miete beträgt 850 € monatlich, zahlbar bis zum 3. Werktag.",
+      "Schönheitsreparaturen übernimmt der Mieter; Kündigung nur schriftlich.",
+      "Größe: 72 m², Zimmer: 3, Küche, Bad, Balkon. © 2024 Hausverwaltung Müller"};
+  const std::vector<std::string> russian = {"Договор аренды квартиры № 5",
+                                            "Арендатор обязуется вносить плату до 10 числа.",
+                                            "Стороны подписали договор в двух экземплярах."};
+  const std::vector<std::string> chinese = {
+      "房屋租赁合同", "甲方（出租方）：张三，乙方（承租方）：李四",
+      "第一条 房屋位于北京市朝阳区建国路88号3楼，面积120平方米。",
+      "第二条 租金每月5000元，押一付三，于每月5日前支付。",
+      "第三条 违约：任何一方违约，应向对方支付违约金10000元。"};
+  const std::vector<std::string> japanese = {"賃貸借契約書", "第1条 借主は毎月末日までに家賃を支払う。",
+                                             "本契約の成立を証するため、本書2通を作成する。"};
+  corpus.push_back({Repeated(german, 100), TWritten::Utf8});
+  corpus.push_back({Repeated(russian, 60), TWritten::Utf8});
+  corpus.push_back({Repeated(chinese, 60), TWritten::Utf8});
+  corpus.push_back({Repeated(chinese, 60), TWritten::Gbk});
+  corpus.push_back({Repeated(japanese, 60), TWritten::Utf8});
+  for (TWritten how : {TWritten::Utf16LE, TWritten::Utf16BE, TWritten::Utf16LEMark,
+                       TWritten::Utf16BEMark}) {
+    for (const char* text : {"вода", "こんにちは", "合同", "违约金", "租赁合同", "3楼", "Hi",
+                             "© 2024 Acme Ltd.", "Αθήνα", "ab", "甲方", "Größe"})
+      corpus.push_back({text, how});
+    corpus.push_back({Repeated(chinese, 20), how});
+    corpus.push_back({Repeated(german, 20), how});
+    corpus.push_back({Repeated(russian, 20), how});
+  }
+  return corpus;
+}
+
+// Every text reads as written, but for texts whose bytes the other side writes too: a lone
+// letter or sign ("æ", "ü", "é", "¬" in UTF-8 are the bytes of "忙", "眉", "茅", "卢" in GBK)
+// has no text around it to tell; of such a pair one reads right (a lone Chinese character of
+// GB2312's first level rather than a lone Latin letter, a lone Latin sign rather than a rarer
+// Chinese character).
+TEST(TextEncodingCorpus, EveryTextReadsAsWritten) {
+  const std::vector<TCorpusText> corpus = Corpus();
+  std::map<std::string, std::vector<Integer>> expectedOfBytes;
+  for (const TCorpusText& c : corpus) {
+    const std::string bytes = WrittenBytes(c.Text, c.How);
+    expectedOfBytes[bytes].push_back(ClassOfWritten(bytes, c.How));
+  }
+  int right = 0, total = 0;
+  std::vector<std::string> twins;
+  for (const auto& [bytes, expected] : expectedOfBytes) {
+    const Integer got = DetectTextEncoding(bytes);
+    const bool twin = std::count(expected.begin(), expected.end(), expected.front()) != Integer(expected.size());
+    const bool readRight = std::find(expected.begin(), expected.end(), got) != expected.end();
+    total += Integer(expected.size());
+    if (twin) twins.push_back(bytes);
+    right += Integer(std::count(expected.begin(), expected.end(), got));
+    EXPECT_TRUE(readRight) << "\"" << bytes.substr(0, 60) << "\" read as " << got;
+  }
+  // The four lone characters above; no other text is written alike by both sides.
+  EXPECT_EQ(twins, (std::vector<std::string>{"\xc2\xac", "\xc3\xa6", "\xc3\xa9", "\xc3\xbc"}));
+  std::printf("text encoding corpus: %d of %d texts read as written; %d pairs of texts share their bytes\n",
+              right, total, int(twins.size()));
+}
+
+}  // namespace
+}  // namespace kx
