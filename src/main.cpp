@@ -75,6 +75,9 @@ int main(int argc, char** argv) {
   kx::SetAppPath(kx::ExecutableFolder());
 
   auto* main = app.CreateForm<kx::TFHTMB>();
+  // The tests of the real window shorten the minute after which the edits reach the library.
+  const char* delay = std::getenv("KX_LIBRARY_WRITE_DELAY_MS");
+  if (delay && *delay) main->LibraryTimer->SetInterval(kx::Cardinal(std::strtoul(delay, nullptr, 10)));
   const char* report = std::getenv("KX_SELFCHECK_REPORT");
   std::unique_ptr<kx::TTimer> check;
   if (report && *report) {

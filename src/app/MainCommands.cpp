@@ -236,7 +236,7 @@ void TFHTMB::WireCommands() {
   onCheck({"mShowParaMark"}, [this](bool v) { Rich->SetShowParaMarks(v); });
 
   // Tool bar "常用".
-  onCheck({"BtnDocReadOnly"}, [this](bool v) { Rich->ChangeReadOnly(v); });
+  onCheck({"BtnDocReadOnly"}, [this](bool v) { DocReadOnlyClick(v); });
   on({"BtnPrint"}, [this](TObject*) { Rich->Print(true); });
   on({"BtnPrintPreview"}, [this](TObject*) { Rich->PrintPreview(); });
 

@@ -516,12 +516,12 @@ void TFHTMB::FormCloseQuery(TObject*, bool& CanClose) {
 
 void TFHTMB::FormClose(TObject*, TCloseAction& Action) {
   LibraryTimer->SetEnabled(false);
-  if (LibraryModified) {
-    try {
-      StoreCurrentContract(CurrentNodeIndex);
-    } catch (const std::exception& e) {
-      ShowError(e);  // the record keeps its earlier content
-    }
+  // The editor answers whether the contract holds changes (its text, an open cell, an open
+  // drawing), as it does for the timer and for leaving it.
+  try {
+    StoreCurrentContract(CurrentNodeIndex);
+  } catch (const std::exception& e) {
+    ShowError(e);  // the record keeps its earlier content
   }
   if (!SaveLibraryAtClose()) Action = caNone;
 }
@@ -678,8 +678,29 @@ bool TFHTMB::StoreCurrentContract(Integer index) {
   editor.SaveToString = [this] { return AnsiString(Rich->SaveToString()); };
   editor.SetModified = [this](bool v) { Rich->SetModified(v); };
   const bool stored = TemplateLibrary().StoreCurrentContract(index, shownRecord_, editor);
-  if (stored) libraryUnwritten_ = true;
+  if (stored) {
+    libraryUnwritten_ = true;
+    // Storing brings the open drawing's item up to date, which reports a change when the last
+    // input had not: that change is in the library now, and the timer waits for the next one.
+    LibraryTimer->SetEnabled(false);
+  }
   return stored;
+}
+
+void TFHTMB::DocReadOnlyClick(bool readOnly) {
+  // A read-only document is never stored: what was changed before it became read-only is
+  // stored now, and written with the next write of the library (the timer's at the latest).
+  if (readOnly && CurrentNodeIndex >= 0 && TemplateLibrary().IsContract(CurrentNodeIndex)) {
+    try {
+      if (StoreCurrentContract(CurrentNodeIndex)) LibraryTimer->SetEnabled(true);
+    } catch (const std::exception& e) {
+      // The document cannot be stored as it stands: it stays editable, nothing of it is lost.
+      ShowError(e);
+      ButtonNamed("BtnDocReadOnly")->SetDown(false);
+      return;
+    }
+  }
+  Rich->ChangeReadOnly(readOnly);
 }
 
 void TFHTMB::TreeMBChanging(TObject*, TTreeNode*, bool& AllowChange) {

@@ -123,6 +123,8 @@ class TFHTMB : public TForm {
   // Stores the editor's document into the record at Index when it is the contract the editor
   // shows, the document is modified and not read-only. Answers whether it stored.
   bool StoreCurrentContract(Integer index);
+  // "文档只读": the contract's changes are stored before the document becomes read-only.
+  void DocReadOnlyClick(bool readOnly);
   // The person leaves the open contract (another node opened, a file imported over it): its
   // edits are stored and the library is written. False when the document cannot be stored as
   // it stands (the error is shown): the person stays on it, so that nothing is lost.

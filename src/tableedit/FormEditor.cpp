@@ -289,6 +289,10 @@ void TFormEditor::DoChange(bool clearRedo) {
   EditorChanged(clearRedo);
 }
 
+void TFormEditor::ReportInnerChange() {
+  if (HostEditor) HostEditor->ReportInnerChange();
+}
+
 void TFormEditor::Undo() {
   if (UndoEnabled()) {
     TDocValue* v = GetDocValue();
@@ -525,7 +529,13 @@ void TFormEditor::EndCellEditing() {
 void TFormEditor::EditorChanged(bool clearRedo) {
   TInForm* t = Table;
   TInFormData* data = GetData();
-  if (!t || !HostData || (t->Flags & ifReplacingEditor) || !data->Changed) return;
+  if (!t || !HostData || (t->Flags & ifReplacingEditor)) return;
+  if (!data->Changed) {
+    // The cell kept its layout, so the table's line stays as it is; its content is the
+    // document's all the same: the change is the document's (marked modified and reported).
+    HostEditor->ReportInnerChange();
+    return;
+  }
   data->Changed = 0;
   t->LayoutState->TableWidth = 0;
   t->Flags |= ifReplacingEditor;

@@ -99,6 +99,8 @@ class TFormEditor : public TCusPageWeaver, public TCellEditorLink {
   bool GetReadOnly() const override;
   void SetReadOnly(bool value) override;
   void DoChange(bool clearRedo) override;
+  // The host's document is the one a change inside the cell belongs to.
+  void ReportInnerChange() override;
   // Its own step when it has one, else the host editor's.
   void Undo() override;
   void Redo() override;
@@ -142,7 +144,8 @@ class TFormEditor : public TCusPageWeaver, public TCellEditorLink {
   void MoveHistoryToHost(bool closing) override;
   Integer NumberHotLinks(Integer first) override;
 
-  // The re-layout of the table's line after an edit of the cell.
+  // After an edit of the cell: the table's line laid out again when the cell's layout changed,
+  // and in every case the change reported to the host's document (marked modified).
   void EditorChanged(bool clearRedo);
   // Cell action $40A: 0-3 left, up, right, down; 4 start; 5 end; 6 next; 7 previous.
   void CellAction(Integer kind);

@@ -4,6 +4,7 @@
 // page following the control's size, and a damaged stored drawing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -109,9 +110,9 @@ TEST_F(DrawingsInDocumentTest, AnInsertedDrawingIsOpenAndItsStreamSurvivesSaveAn
 
   AddBox(cad, 20, 30, 50, 40);
   AddBox(cad, 100, 120, 10, 10);
-  // Saving stores the open drawing into its item first.
+  // Saving stores the open drawing into its item first; the drawing stays open.
   const std::string first = editor->SaveToString();
-  EXPECT_EQ(editor->GetOpenDrawing(), nullptr);
+  EXPECT_EQ(editor->GetOpenDrawing(), cad);
   EXPECT_FALSE(item->Hint.empty());
   for (char c : item->Hint) EXPECT_TRUE(c != '\0' && c != '\n' && c != '\r');
 
@@ -405,6 +406,57 @@ TEST_F(DrawingsInDocumentTest, UndoAndRedoAtADrawingReachTheDrawing) {
   Key(VK_HOME);  // the caret leaves the drawing: the document's steps again
   EXPECT_EQ(editor->GetUndoKind(), kxukInsert);
   EXPECT_TRUE(editor->UndoEnabled());
+}
+
+// Every input the open drawing handles that changes its figures (a key, a release of the mouse,
+// a command) is stored into its item at once and reported as a change of the document, also
+// after the document was saved with the drawing open; an input that changes nothing is no change.
+TEST_F(DrawingsInDocumentTest, EachChangeInTheOpenDrawingIsAChangeOfTheDocumentAlsoAfterASave) {
+  Integer changes = 0;
+  editor->OnChange = [&](TObject*) { ++changes; };
+  editor->InsertText("ab");
+  ASSERT_TRUE(editor->InsertCADDrawing());
+  TKxVisiObjectElement* item = Drawings()[0];
+  TkxCAD* cad = Cad(item);
+  TmyRectangle* box = AddBox(cad, 20, 30, 50, 40);
+  cad->Select(box, false);
+  editor->SaveToString();  // as the library's write does
+  editor->SetModified(false);
+  ASSERT_EQ(editor->GetOpenDrawing(), cad);
+  auto stored = [&] {  // the box's place in the stored document
+    TPageWeave* other = NewEditor();
+    other->LoadFromString(editor->SaveToString());
+    auto* b = dynamic_cast<TmyRectangle*>(Cad(Drawings(other)[0])->GetFiguresDoc()->Page->CurrentList->GetItem(0));
+    return b ? std::to_string(Integer(b->X)) + "," + std::to_string(Integer(b->Y)) : "none";
+  };
+  const std::string start = stored();
+
+  struct TInput {
+    const char* Name;
+    std::function<void()> Make;
+    bool Changes;
+  };
+  const TInput inputs[] = {
+      {"an arrow key", [&] { cad->KeyEdit->DeliverMessage(WM_KEYDOWN, VK_RIGHT, 0); }, true},
+      {"a key that changes nothing", [&] { cad->KeyEdit->DeliverMessage(WM_KEYDOWN, VK_F8, 0); }, false},
+      {"a drawing command", [&] { editor->Undo(); }, true},
+      {"a release of the mouse", [&] {
+         cad->DeliverMessage(WM_LBUTTONUP, 0, MakeLParam(5, 5));
+       }, false},
+  };
+  std::string last = start;
+  for (const TInput& input : inputs) {
+    SCOPED_TRACE(input.Name);
+    const Integer before = changes;
+    const AnsiString hint = item->Hint;
+    input.Make();
+    EXPECT_EQ(changes > before, input.Changes);
+    EXPECT_EQ(item->Hint != hint, input.Changes);
+    const std::string now = stored();
+    EXPECT_EQ(now != last, input.Changes) << now;
+    last = now;
+    EXPECT_EQ(editor->GetOpenDrawing(), cad);
+  }
 }
 
 // Preview, printing and PDF export paint a drawing as its page: the figures, not the grid that

@@ -806,6 +806,33 @@ TEST_F(MainFormTest, EditsReachTheDiskWhenAContractIsLeftAndAMinuteAfterTheLastE
   EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
 }
 
+// "文档只读" pressed on an edited contract stores the edits first (the timer writes them); a
+// read-only document is stored no more: what changes in it after is neither stored when it is left
+// nor at the close.
+TEST_F(MainFormTest, AContractMadeReadOnlyKeepsTheEditsMadeBeforeAndNoneAfter) {
+  WriteSoundLibrary();
+  ShowForm();
+  TToolButton* readOnly = form->ButtonNamed("BtnDocReadOnly");
+  Type("第二条");
+  const std::string edited = form->Rich->SaveToString();
+  readOnly->Press();
+  ASSERT_TRUE(readOnly->GetDown());
+  EXPECT_TRUE(form->Rich->IsReadOnly());
+  EXPECT_EQ(RecordContent(1), edited);
+  EXPECT_TRUE(form->LibraryTimer->GetEnabled());
+  form->LibraryTimer->Timer();
+  EXPECT_EQ(StoredContent(1), edited);
+
+  Type("第三条");  // as a change would mark a read-only document
+  form->SelectNode(2);
+  form->SelectNode(1);
+  EXPECT_EQ(StoredContent(1), edited);
+  Type("第四条");
+  TCloseAction action = caFree;
+  form->FormClose(form, action);
+  EXPECT_EQ(StoredContent(1), edited);
+}
+
 // A library cut just after a record's end marker is read whole: after the message it opens as a
 // sound library does (node 1 opened, the translation file handed over), and its close keeps the
 // backup.

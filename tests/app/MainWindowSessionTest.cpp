@@ -5,6 +5,7 @@
 // for what it needs (tests/support/Session.h) and leaves a screenshot; with KX_SESSION_SCREENSHOT
 // set, the screenshot of the main window is written there (the README's picture).
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -498,6 +499,53 @@ TEST_F(MainWindowSession, APersonEditsASitePlanAndFindsItAfterARestart) {
   EXPECT_GT(WaitForColour("plan-after-restart", 0xFF0000, [&](const TColourSpot& s) { return s.Count > filled.Count; }).Count,
             filled.Count);
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+// A site plan under the library's timed write (shortened from a minute): its rectangle moved
+// with the arrow keys and written by the timer while the drawing stays open, moved again and
+// written again; moved once more and the contract left for its folder: the file holds every move.
+// Back in the plan, a last move written by the timer outlives a kill of the program.
+TEST_F(MainWindowSession, ASitePlanMovedAfterTheTimedWriteKeepsEveryMove) {
+  AddSitePlan(dir / "ZeDodo.zlk");
+  ASSERT_NO_FATAL_FAILURE(StartProgram({{"KX_LIBRARY_WRITE_DELAY_MS", "2000"}}));
+  const TColourSpot box = WaitForColour("plan-opened", 0x0000FF, [](const TColourSpot& s) { return s.Count > 1000; });
+  ASSERT_GT(box.Count, 1000) << "the plan's rectangle is not shown";
+  // The rectangle's place in the library file, read again each time the file changes.
+  auto storedAt = [&](double x) {
+    std::string seen;
+    double stored = -1;
+    return WaitFor(StepLimit, [&] {
+      const std::string now = ReadAll(dir / "ZeDodo.zlk");
+      if (now != seen) {
+        seen = now;
+        const TStoredPlan plan = ReadStoredPlan(dir / "ZeDodo.zlk");
+        stored = plan.Boxes.empty() ? -1 : plan.Boxes[0].X;
+      }
+      return std::abs(stored - x) < 0.01;
+    });
+  };
+  ClickAt(box.CenterX(), box.CenterY());
+  Keys({"Right", "Right"});
+  ASSERT_TRUE(storedAt(42)) << "the timer did not write the move";
+  Keys({"Right"});
+  ASSERT_TRUE(storedAt(43)) << "the move after the write was not written";
+  Keys({"Right"});
+  // The tree's first node, the contract's folder, is opened in its place.
+  const TScreenRect tree = Control("TreeMB");
+  ClickAt(tree.X + 40, tree.Y + 8);
+  Shot("contract-left");
+  ASSERT_TRUE(storedAt(44)) << "leaving the contract did not store the last move";
+
+  Keys({"Down"});
+  const TColourSpot back = WaitForColour("plan-again", 0x0000FF, [](const TColourSpot& s) { return s.Count > 1000; });
+  ClickAt(back.CenterX(), back.CenterY());
+  Keys({"Right"});
+  ASSERT_TRUE(storedAt(45));
+  ASSERT_EQ(::kill(program->Pid(), SIGKILL), 0);
+  int status = 0;
+  ASSERT_TRUE(program->Wait(StepLimit, status));
+  program.reset();
+  EXPECT_TRUE(storedAt(45));
 }
 
 // The figure-set form's check list (its place in the form's client area), and in it the centre

@@ -2,8 +2,8 @@
 // over a table's borders (the pointer it shows, a border dragged with its size hint and tracker
 // line), a very wide table inserted, a date cell's drop-down, a drop-down list cell made with its
 // items typed, choosing another contract in the tree, every shortcut of the menus pressed in a
-// cell, in a cell's drop-down and in the find box, and Replace All through a read-only cell undone
-// and redone in one step. The contracts get coloured tables before the program starts, so that the
+// cell, in a cell's drop-down and in the find box, Replace All through a read-only cell undone
+// and redone in one step, and cells edited on after the library's timed write. The contracts get coloured tables before the program starts, so that the
 // screen shows where things are.
 #include <cctype>
 #include <cstdlib>
@@ -142,8 +142,8 @@ TInForm* AddColouredTable(TCusPageWeaver& editor, Integer rows, TColor colour) {
 
 class TableSession : public test::TProgramSession {
  protected:
-  void StartWithTable() {
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
+  void StartWithTable(const std::map<std::string, std::string>& env = {}) {
+    ASSERT_NO_FATAL_FAILURE(StartProgram(env));
     rich = Control("Rich");
     // The caret starts before the table and blinks over its left border (inverting the border
     // and the cells' first pixels): the table's place is read while the border shows.
@@ -745,6 +745,104 @@ TEST_F(TableSession, ReplaceAllPassesOverAReadOnlyCellAndIsOneUndoStep) {
   for (const std::string& t : after.Texts)
     for (size_t at = t.find("X方"); at != std::string::npos; at = t.find("X方", at + 1)) ++replaced;
   EXPECT_EQ(replaced, 6u);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+// The library's timed write, shortened from a minute: cells edited, written by the timer while
+// their editor stays open, and edited again.
+class TimedWriteSession : public TableSession {
+ protected:
+  // The texts of the first table's cells (row, column) in the library file, read again each time
+  // the file changes; Check is asked until it holds (the file is written by the timer).
+  bool WaitForStoredCells(const std::function<bool(const std::map<std::pair<int, int>, std::string>&)>& check) {
+    std::string seen;
+    std::map<std::pair<int, int>, std::string> cells;
+    return WaitFor(StepLimit, [&] {
+      const std::string now = ReadAll(dir / "ZeDodo.zlk");
+      if (now != seen) {
+        seen = now;
+        cells.clear();
+        OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary&) {
+          for (Integer r = 0; r < 4; ++r)
+            for (Integer c = 0; c < 3; ++c) {
+              AnsiString text;
+              editor.GetCellText(TTableNo(0), TColNo(c), TRowNo(r), text);
+              cells[{int(r), int(c)}] = AnsiToUtf8(text, 936);
+            }
+        });
+      }
+      return check(cells);
+    });
+  }
+  bool WaitForStoredCell(int row, int col, const std::string& text) {
+    return WaitForStoredCells([&](const auto& cells) {
+      auto at = cells.find({row, col});
+      return at != cells.end() && at->second == text;
+    });
+  }
+  // The cell's drop-down opened with Ctrl+Enter, the keys pressed in it, and Enter.
+  void ChooseInDropDown(const std::vector<std::string>& keys) {
+    Keys({"ctrl+Return"});
+    ASSERT_TRUE(WaitForDialog()) << ReadAll(dir / "map.txt");
+    Keys(keys);
+    Shot("drop-down");
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForWindow("FHTMB"));
+  }
+};
+
+// A text cell, a drop-down list cell and a date cell, each edited, written by the timer while the
+// cell is open, and edited again: the timer writes the second edit too. The last edit, followed
+// by "文档只读" and the close, is in the file as well.
+TEST_F(TimedWriteSession, CellsEditedAfterTheWriteAreWrittenAgain) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) {
+    TInForm* t = AddColouredTable(e, 4, kYellowCell);
+    ASSERT_NE(t, nullptr);
+    e.SetCellText(TTableNo(0), TColNo(1), TRowNo(2), "2026-12-13");
+    t->GetCell(2, 1)->CellType = ctDate;
+    t->GetCell(2, 1)->Param = "2026-12-13;0";
+    t->GetCell(2, 2)->CellType = ctCombo;
+    t->GetCell(2, 2)->Param = "alpha\r\nbeta\r\ngamma";
+  });
+  ASSERT_NO_FATAL_FAILURE(StartWithTable({{"KX_LIBRARY_WRITE_DELAY_MS", "2000"}}));
+
+  // The text cell (2, 0).
+  ClickAt(table.Cells.X + 30, table.RowY);
+  Type("AAA");
+  ASSERT_TRUE(WaitForStoredCell(2, 0, "AAA"));
+  Type("BBB");
+  Shot("text-cell-edited-again");
+  ASSERT_TRUE(WaitForStoredCell(2, 0, "AAABBB")) << "the edit after the write was not written";
+
+  // The drop-down list cell (2, 2): "beta", written, then "gamma".
+  ClickAt(table.Column2Border + 40, table.RowY);
+  ASSERT_NO_FATAL_FAILURE(ChooseInDropDown({"Down"}));
+  ASSERT_TRUE(WaitForStoredCell(2, 2, "beta"));
+  ASSERT_NO_FATAL_FAILURE(ChooseInDropDown({"Down", "Down"}));
+  ASSERT_TRUE(WaitForStoredCell(2, 2, "gamma")) << "the choice after the write was not written";
+
+  // The date cell (2, 1): a year later (Up in the date's first part), written, and a year later
+  // again.
+  ClickAt(table.ColumnBorder + 40, table.RowY);
+  ASSERT_NO_FATAL_FAILURE(ChooseInDropDown({"Up"}));
+  ASSERT_TRUE(WaitForStoredCell(2, 1, "2027-12-13"));
+  ASSERT_NO_FATAL_FAILURE(ChooseInDropDown({"Up"}));
+  ASSERT_TRUE(WaitForStoredCell(2, 1, "2028-12-13")) << "the date chosen after the write was not written";
+
+  // A last date, then the document made read-only and the window closed at once: the date
+  // chosen before it became read-only is stored all the same.
+  ASSERT_NO_FATAL_FAILURE(ChooseInDropDown({"Up"}));
+  ClickControl("BtnDocReadOnly");
+  Shot("read-only");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  EXPECT_TRUE(WaitForStoredCells([](const auto& cells) {
+    return cells.at({2, 0}) == "AAABBB" && cells.at({2, 1}) == "2029-12-13" && cells.at({2, 2}) == "gamma";
+  })) << "an edit is lost";
 }
 
 }  // namespace

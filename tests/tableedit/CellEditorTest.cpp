@@ -47,6 +47,56 @@ TEST_F(CellEditorTest, ClickOpensTheEditorOnTheCellAndTypingGoesIntoIt) {
   EXPECT_EQ(Cell()->Col, 0);
 }
 
+// Each edit in an open cell editor, in a cell of the table and in a cell of a table inside a
+// cell, is a change of the document (marked modified, reported once by the root editor), also
+// after the document's modified flag was cleared with the editor open (as the library's write
+// clears it): typing that keeps the cell's height, Backspace and the cell's own undo.
+TEST_F(CellEditorTest, EveryEditInAnOpenCellIsAChangeOfTheDocument) {
+  TInFormCell* outerCell = table->GetCell(2, 2);
+  outerCell->Clear();
+  TInForm* nested = TInForm::CreateSized(2, 1, outerCell, "n");  // row 0 numbers the columns
+  outerCell->AddItem("n", nested);
+  for (Integer r = 0; r < 2; ++r) {
+    nested->GetCell(r, 0)->Clear();
+    AddText(nested->GetCell(r, 0), r == 0 ? "0" : "y");
+  }
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  Integer reports = 0;
+  editor->OnChange = [&](TObject* sender) {
+    EXPECT_EQ(sender, editor);
+    ++reports;
+  };
+  auto inTable = [&] {
+    Click(CellCentre(1, 0));
+    Key(VK_END);
+  };
+  auto inNestedTable = [&] {
+    nested->ActivateCell(1, 0, false);
+    Pump();
+    Key(VK_END);
+  };
+  for (const auto& open : {std::function<void()>(inTable), std::function<void()>(inNestedTable)}) {
+    open();
+    TCusPageWeaver* cell = editor->GetInnermostEditor();
+    ASSERT_NE(cell, editor);
+    for (const char* edit : {"type", "backspace", "undo"}) {
+      SCOPED_TRACE(edit);
+      editor->SetModified(false);
+      reports = 0;
+      if (edit == std::string("type")) Type("k");
+      else if (edit == std::string("backspace")) Key(VK_BACK);
+      else cell->Undo();
+      EXPECT_TRUE(editor->GetModified());
+      EXPECT_EQ(reports, 1);
+      EXPECT_EQ(editor->GetInnermostEditor(), cell) << "the cell editor stays open";
+    }
+    editor->FreeInplaceEditor();
+    Pump();
+  }
+  EXPECT_EQ(Cells().substr(0, 16), "0,1,2|ak,b,c|d,e");
+  EXPECT_EQ(nested->GetCell(1, 0)->GetItemText(0), "yk");
+}
+
 TEST_F(CellEditorTest, ArrowsLeaveTheCellAtItsEdgesAndTheTableAtItsEnds) {
   Click(CellCentre(2, 2));
   ASSERT_NE(Cell(), nullptr);

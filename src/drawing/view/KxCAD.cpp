@@ -135,7 +135,11 @@ TkxCAD::TkxCAD(TComponent* owner) : TDocView(owner) {
   KeyEdit->SetParent(this);
   KeyEdit->SetBounds(0, 0, 0, KeyEdit->GetHeight());
   KeyEdit->EditsWithTextKeys = false;  // undo, copy and paste of figures come from the menu
-  KeyEdit->OnKeyDown = [this](TObject*, Word& key, TShiftState shift) { KeyDown(key, shift); };
+  KeyEdit->OnKeyDown = [this](TObject*, Word& key, TShiftState shift) {
+    const TControlGuard alive(*this);
+    KeyDown(key, shift);
+    if (alive.Alive()) ReportInput();
+  };
   HandleMessage(WM_SETFOCUS, [this](TMessage&) {
     if (KeyEdit->CanFocus()) KeyEdit->SetFocus();
   });
@@ -825,7 +829,30 @@ void TkxCAD::ResizeDrawingPage(Integer width, Integer height) {
   doc->UpdateAllViews(this, uhPageChanged, nullptr);
 }
 
+void TkxCAD::ReportInput() {
+  if (OnDrawingInput) OnDrawingInput();
+}
+
+void TkxCAD::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  const TControlGuard alive(*this);
+  TDocView::MouseUp(button, shift, x, y);
+  if (alive.Alive()) ReportInput();
+}
+
+void TkxCAD::DblClick() {
+  const TControlGuard alive(*this);
+  TDocView::DblClick();
+  if (alive.Alive()) ReportInput();
+}
+
 bool TkxCAD::RunDrawingCommand(const std::string& name, Integer argument) {
+  const TControlGuard alive(*this);
+  const bool known = RunCommand(name, argument);
+  if (known && alive.Alive()) ReportInput();
+  return known;
+}
+
+bool TkxCAD::RunCommand(const std::string& name, Integer argument) {
   using Command = void (TkxCAD::*)();
   static const std::pair<const char*, Command> kPlain[] = {
       {"GroupFigures", &TkxCAD::GroupFigures},   {"UngroupFigures", &TkxCAD::UngroupFigures},

@@ -117,10 +117,17 @@ class TkxCAD : public TDocView, public TEmbeddedDrawingControl {
 
  protected:
   void Paint() override;
+  // The inputs that may change the figures end with the drawing's input report.
+  void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
+  void DblClick() override;
 
  private:
   // Orders the selection from back to front (the figure drawn first comes first).
   void SortSelectionByStacking();
+  // OnDrawingInput, when set.
+  void ReportInput();
+  // RunDrawingCommand without the report.
+  bool RunCommand(const std::string& name, Integer argument);
   void MoveSelectionBy(bool copy);
   // The page rendered into Canvas (a bitmap of the page's pixel size); painting errors are
   // swallowed.

@@ -2,6 +2,7 @@
 // wizard's inputs; a drawing is a control item whose control is the drawing editor (made by class
 // name, reached through its platform interface) and whose hint keeps the drawing's escaped stream.
 // The root editor tracks the drawing the caret stands on and stores it back into its item's hint
+// after every input the drawing handled (a change of the document, which the document reports),
 // when the caret leaves it and before the document is written; loading rebuilds every drawing
 // from its hint.
 #include <algorithm>
@@ -275,6 +276,12 @@ void TCusPageWeaver::HookDrawing(TControl* control) {
     auto* d = dynamic_cast<TEmbeddedDrawingControl*>(sender);
     handled = d && d->DrawingHasDocument();
   };
+  // A key, a release of the mouse, a double click or a command may have changed the figures:
+  // the open drawing's item takes them at once, and a change is the document's.
+  if (auto* d = dynamic_cast<TEmbeddedDrawingControl*>(control))
+    d->OnDrawingInput = [root, control] {
+      if (root->openDrawing_ == control) root->UpdateOpenDrawing();
+    };
 }
 
 void TCusPageWeaver::DrawingClick(TObject* sender) {
@@ -290,6 +297,8 @@ void TCusPageWeaver::DrawingClick(TObject* sender) {
     root->StoreOpenDrawing();
     const auto& bad = root->unreadableDrawings_;
     if (std::find(bad.begin(), bad.end(), control) == bad.end()) root->openDrawing_ = control;
+    // The press that this click ends may already have moved a figure of the drawing.
+    root->UpdateOpenDrawing();
   }
   if (auto* w = dynamic_cast<TWinControl*>(control); w && w->CanFocus()) w->SetFocus();
 }
@@ -342,14 +351,23 @@ void TCusPageWeaver::TrackOpenDrawing() {
 void TCusPageWeaver::StoreOpenDrawing() {
   TCusPageWeaver* root = DocumentEditor(this);
   if (root != this) return root->StoreOpenDrawing();
+  UpdateOpenDrawing();
+  openDrawing_ = nullptr;
+}
+
+void TCusPageWeaver::UpdateOpenDrawing() {
+  TCusPageWeaver* root = DocumentEditor(this);
+  if (root != this) return root->UpdateOpenDrawing();
   if (!openDrawing_) return;
   // The open drawing is looked up among the document's items: one that left the document (its
-  // insertion undone, its item deleted) has nothing to store into.
+  // insertion undone, its item deleted) has nothing to store into, and is open no longer.
   TKxVisiObjectElement* item = nullptr;
   for (TKxVisiObjectElement* candidate : DocumentDrawingItems(this))
     if (candidate->GetControl() == openDrawing_) item = candidate;
-  openDrawing_ = nullptr;
-  if (!item) return;
+  if (!item) {
+    openDrawing_ = nullptr;
+    return;
+  }
   TMemoryStream stream;
   DrawingOf(item)->SaveDrawingToStream(stream);
   const AnsiString text = stream.Bytes();
@@ -408,7 +426,8 @@ bool TCusPageWeaver::GetModified() const { return modified_ || openDrawing_ != n
 // Overrides of the document operations ------------------------------------------------------------
 
 void TCusPageWeaver::SaveToString(std::string& text) {
-  StoreOpenDrawing();
+  // The open drawing stays open: what is drawn after the document was written is a change again.
+  UpdateOpenDrawing();
   TCusPageWeaverPare::SaveToString(text);
 }
 

@@ -520,6 +520,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   virtual void Changing() {}
   virtual void DoChange(bool clearRedo);
   void Changed() { DoChange(true); }
+  // A change made in an editor inside the document (a cell's) that reached the root editor by
+  // no other way: the root's document is marked modified and reports the change (OnChange).
+  virtual void ReportInnerChange();
   virtual void DoCurTextStyleChange();
   virtual void DoCurParaStyleChange();
   void NotifyCaretChange() { DoCaretChange(); }
@@ -983,9 +986,12 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void CADSetFont();
   void CADAlignFigures();
   // The drawing being edited (on the root editor): the caret stands on it. Its item's hint is
-  // brought up to date when the caret leaves it and before the document is saved.
+  // brought up to date after every input the drawing handled, before the document is saved
+  // (the drawing stays open) and when the caret leaves it (StoreOpenDrawing: it is open no
+  // longer). A hint that changes is a change of the document (modified, OnChange).
   TControl* GetOpenDrawing() const { return openDrawing_; }
   void StoreOpenDrawing();
+  void UpdateOpenDrawing();
   // Rebuilds the drawings of the document (table cells included) from their items' hints; with
   // OnlyEmpty, those whose control holds no drawing yet (a control item that came back).
   void RebuildDrawings(bool onlyEmpty);

@@ -276,6 +276,12 @@ void TCusPageWeaver::DoChange(bool clearRedo) {
   root->ApplyTablesDragResize();
 }
 
+void TCusPageWeaver::ReportInnerChange() {
+  TCusPageWeaver* root = GetRootEditor();
+  root->modified_ = true;
+  if (root->UpdateCount < 1 && root->OnChange) root->OnChange(root);
+}
+
 void TCusPageWeaver::DoCurTextStyleChange() {
   if (!GetStyle() || HasState(csDestroying)) return;
   if (OnAfterFontFormatChange) OnAfterFontFormatChange(GetRootEditor());

@@ -2,6 +2,7 @@
 // What a rich-text document asks of a drawing control embedded in it, for layers that cannot
 // name the drawing editor's class: the control made by class name ("TkxCAD") is cast to this
 // interface. The drawing's stream travels as escaped text (no bytes 00, 0A, 0D).
+#include <functional>
 #include <string>
 #include <unordered_set>
 
@@ -55,6 +56,10 @@ class TEmbeddedDrawingControl {
   virtual bool DrawingCanRedo() const = 0;
   // The page takes a new size (the control was resized in the document); the views repaint.
   virtual void ResizeDrawingPage(Integer width, Integer height) = 0;
+  // Called after the drawing handled a key, a release of a mouse button, a double click or a
+  // command (RunDrawingCommand), any of which may have changed its figures: the document that
+  // holds the drawing stores it then.
+  std::function<void()> OnDrawingInput;
 };
 
 }  // namespace kx
