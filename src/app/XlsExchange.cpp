@@ -243,26 +243,33 @@ Word ClampSize(Integer size) { return Word(std::clamp<Integer>(size, 0, 0xFFFF))
 void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
   const Integer cols = std::min(t.ColCount(), kMaxSheetCols);
   for (Integer c = 0; c < cols; ++c) rw.SetColWidths(c, c, ClampSize(TableColWidth(t, c) + 1));
-  for (Integer r = 0; r < t.RowCount(); ++r) rw.SetRowHeights(r, r, ClampSize(TableRowHeight(t, r) + 2));
-  for (Integer r = 0; r < t.RowCount(); ++r)
+  // The sheet holds the rows as printed, without the number row: table row R is sheet row
+  // R - first.
+  const Integer first = t.FirstWrittenRow();
+  for (Integer r = first; r < t.RowCount(); ++r) {
+    const Integer sr = r - first;
+    rw.SetRowHeights(sr, sr, ClampSize(TableRowHeight(t, r) + 2));
+  }
+  for (Integer r = first; r < t.RowCount(); ++r)
     for (Integer c = 0; c < std::min(t.Rows->GetRow(r)->Count(), cols); ++c) {
       TInFormCell* cell = t.GetCell(r, c);
       if (!cell) continue;
+      const Integer sr = r - first;
       // A range past the sheet's last column is clipped to it.
       const Integer lastCol = std::min(c + cell->ColSpan - 1, cols - 1);
-      const Integer lastRow = r + cell->RowSpan - 1;
-      TCellObject& sc = rw.GetCell(c, r);
-      if (lastCol != c || lastRow != r) sc.MergeTo(lastCol, lastRow);
+      const Integer lastRow = sr + cell->RowSpan - 1;
+      TCellObject& sc = rw.GetCell(c, sr);
+      if (lastCol != c || lastRow != sr) sc.MergeTo(lastCol, lastRow);
       const AnsiString text = CellPlainText(*cell, styles);
-      if (!IsBlank(text)) rw.GetCell(c, r).SetText(text);
-      rw.GetCell(c, r).SetFillColor(cell->Color == clNone ? TColor(0xFFFFFF) : cell->Color);
-      rw.GetCell(c, r).SetWordBreak(true);
+      if (!IsBlank(text)) rw.GetCell(c, sr).SetText(text);
+      rw.GetCell(c, sr).SetFillColor(cell->Color == clNone ? TColor(0xFFFFFF) : cell->Color);
+      rw.GetCell(c, sr).SetWordBreak(true);
       TBoderVisible* visible = cell->VisibleBorders();
       const bool edges[4] = {visible->Left, visible->Top, visible->Right, visible->Bottom};
       for (Integer e = 0; e < 4; ++e) {
         if (!edges[e]) continue;
         const Byte style = Byte(GetCellEdgeLineWeight(cell, e));
-        for (Integer rr = r; rr <= lastRow; ++rr)
+        for (Integer rr = sr; rr <= lastRow; ++rr)
           for (Integer cc = c; cc <= lastCol; ++cc) {
             TCellObject& edge = rw.GetCell(cc, rr);
             switch (e) {
@@ -273,7 +280,7 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
             }
           }
       }
-      TCellObject& out = rw.GetCell(c, r);
+      TCellObject& out = rw.GetCell(c, sr);
       // The sheet cell's font is that of its text: a check-box cell's caption, not the picture
       // font of its box, which the cell's text shows as a character of its own.
       Integer item = FirstTextItem(*cell);

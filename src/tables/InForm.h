@@ -632,6 +632,14 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   Integer ColCount() const { return Rows->ColCount(); }
   bool IsEmpty() const { return Rows->IsEmpty(); }
   TInFormCell* GetCell(Integer row, Integer col) const { return Rows->GetRow(row)->GetCell(col); }
+  // Whether row 0 holds the table's column numbers (a cell a column, centred, each holding its
+  // number alone), as a contract's table does: the window shows that row above the table and
+  // printing leaves it out.
+  bool HasNumberRow() const;
+  // The first row the writers (RTF, HTML, text, spreadsheets) write: 1 with a number row, so
+  // that a file holds the table as printed and an import, which adds the number row again,
+  // gets it back unchanged; 0 for a table without one.
+  Integer FirstWrittenRow() const { return HasNumberRow() ? 1 : 0; }
   TkxCustomValue* GetDocument() const { return Rows->Document; }
   void FindCellPosition(const TkxCustomValue* cell, Integer& row, Integer& col) const;
   Integer GetItemIndex();

@@ -15,6 +15,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
 #include "tables/InForm.h"
 
 namespace kx {
@@ -137,6 +138,23 @@ AnsiString StyleAttr(const AnsiString& css) {
 
 // --- RTF
 
+bool TInForm::HasNumberRow() const {
+  if (IsEmpty()) return false;
+  TInFormRows* row = Rows->GetRow(0);
+  if (row->Count() != ColCount()) return false;
+  for (Integer c = 0; c < row->Count(); ++c) {
+    TInFormCell* cell = row->GetCell(c);
+    if (!cell || cell->ColSpan != 1 || cell->RowSpan != 1 || cell->VAlign != vaCenter) return false;
+    AnsiString text;
+    for (Integer i = 0; i < cell->ItemCount(); ++i) {
+      if (!cell->IsTextItem(i)) return false;
+      text += cell->GetItemText(i);
+    }
+    if (Trim(text) != std::to_string(c)) return false;
+  }
+  return true;
+}
+
 void TInForm::FillRtfTables(TMyRGBs& colors, TkxIntList* listCounts, TkxCustomValue*) {
   colors.AddColor(Color);
   AddBorderColors(colors, BorderStyle, BorderColor, BorderLightColor);
@@ -159,7 +177,7 @@ void TInForm::FillRtfTables(TMyRGBs& colors, TkxIntList* listCounts, TkxCustomVa
 void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::string& path,
                       const AnsiString&, Integer itemNo, double s, Integer level,
                       TRtfTables* tables) {
-  if (IsEmpty()) return;
+  if (IsEmpty() || RowCount() <= FirstWrittenRow()) return;
   auto tw = [s](double px) { return I(Round(px * s)); };
   if (LayoutState->TableWidth == 0) {
     TBitmap surface(1, 1);
@@ -192,7 +210,10 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
   const Integer stride = (pad + CellBorderWidth) * 2 + CellHSpacing;
   auto cellx = [&](Integer c) -> Int64 { return Round(colRight(c) * s) + Round(CellHSpacing * s / 2); };
   const Int64 left = st.ColWidths.empty() ? 0 : cellx(0) - Round((st.ColWidths[0] + stride) * s);
-  for (Integer r = 0; r < rows; ++r) {
+  // The number row, which printing leaves out, is not written: a reader (ours adds the number
+  // row again) gets the table as printed.
+  const Integer firstRow = FirstWrittenRow();
+  for (Integer r = firstRow; r < rows; ++r) {
     TInFormRows* row = Rows->GetRow(r);
     AnsiString h = "{" + P + "\\trowd" + align + "\\trgaph" + tw(stride / 2.0) + "\\trleft" +
                    I(left) + "\\itap" + I(n);
@@ -207,7 +228,7 @@ void TInForm::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
          "\\trpaddfl3\\trpaddft3\\trpaddfr3\\trpaddfb3";
     const AnsiString hs = tw(CellHSpacing / 2.0);
     h += "\\trspdl" + hs + "\\trspdr" + hs + "\\trspdfl3\\trspdfr3";
-    h += "\\trspdt" + tw((r == 0 ? BorderVSpacing : CellVSpacing) / 2.0) + "\\trspdft3";
+    h += "\\trspdt" + tw((r == firstRow ? BorderVSpacing : CellVSpacing) / 2.0) + "\\trspdft3";
     h += "\\trspdb" + tw((r == rows - 1 ? BorderVSpacing : CellVSpacing) / 2.0) + "\\trspdfb3";
     if (InnerWidth > 0)
       h += "\\trwWidth" + tw(InnerWidth + 2 * BorderWidth) + "\\trftsWidth3";
@@ -408,7 +429,7 @@ void TInForm::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageName
   const AnsiString defaultCellCss = cellCss.CellBorderCss(CellBorderColor, CellBorderLightColor);
   const bool tableTiles = GetBackgroundStyle() == csStretched || GetBackgroundStyle() == csCentered;
   const Integer contentOptions = (options | kxhoBodyOnly) & ~(kxhoHeadOnly | kxhoEndOnly);
-  for (Integer r = 0; r < RowCount(); ++r) {
+  for (Integer r = FirstWrittenRow(); r < RowCount(); ++r) {
     TInFormRows* row = Rows->GetRow(r);
     PutLine(stream, "<tr" + HtmlAttr("valign", VAlignName(row->RowVAlign), options) + ">");
     for (Integer c = 0; c < row->Count(); ++c) {
@@ -486,7 +507,7 @@ void TInForm::SaveText(AnsiString& text, Integer lineWidth, TkxCustomValue* docu
   const AnsiString colSep = unicode ? AnsiToRawUnicode(codePage, TextColSeparator) : TextColSeparator;
   const AnsiString rowSep = unicode ? AnsiToRawUnicode(codePage, TextRowSeparator) : TextRowSeparator;
   TMemoryStream ms;
-  for (Integer r = 0; r < RowCount(); ++r) {
+  for (Integer r = FirstWrittenRow(); r < RowCount(); ++r) {
     TInFormRows* row = Rows->GetRow(r);
     const Integer n = row->Count();
     for (Integer c = 0; c < n; ++c) {

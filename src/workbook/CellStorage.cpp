@@ -694,13 +694,11 @@ bool TDataSave::GetMergedRange(const TPoint& cell, TRect& rect) const {
   return merged_.FindAt(cell, rect);
 }
 
-std::string TDataSave::GetCellText(Integer col, Integer row) const {
-  TCellRec rec;
-  GetCell(col, row, rec);
+std::string TDataSave::CellText(const TCellRec& rec) const {
   const TRegionalSettings& rs = Book()->Settings();
   const Word id = rec.Style ? rec.Style->FormatId : 0;
   double v = 0;
-  if (id <= 255 && IsDateTimeFormat(id) && TextToNumber(rec.Text, v, rs)) {
+  if (IsDateTimeFormat(id) && TextToNumber(rec.Text, v, rs)) {
     Integer color = -1;
     // A time-only format shows the time alone, not the day zero before it; a date-only format
     // shows the date alone, not a midnight time after it.

@@ -167,7 +167,15 @@ class TDataSave {
   virtual void SetCapacity(Integer cols, Integer rows);
 
   bool GetMergedRange(const TPoint& cell, TRect& rect) const;
-  std::string GetCellText(Integer col, Integer row) const;
+  // The record at Col, Row in place (the default record where none is), without the copy that
+  // GetCell makes: valid until the sheet changes.
+  const TCellRec& CellAt(Integer col, Integer row) const {
+    const TCellRec* slot = Slot(col, row);
+    return slot ? *slot : default_;
+  }
+  std::string GetCellText(Integer col, Integer row) const { return CellText(CellAt(col, row)); }
+  // The edit text of Rec, a record of this sheet.
+  std::string CellText(const TCellRec& rec) const;
   void SetCellText(Integer col, Integer row, bool parse, bool force, const std::string& text);
   void SetCellTextParsed(Integer col, Integer row, const std::string& text) {
     SetCellText(col, row, true, false, text);

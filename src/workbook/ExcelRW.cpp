@@ -13,11 +13,10 @@ namespace {
 // The text the import takes of a cell: its edit text, except that a number under a format with
 // fixed decimals ("0", "0.00", "#,##0.000") comes as the format shows it, with its decimals and
 // never in exponent form (the edit text of 0.000001 is 1E-6, of 12000 under "0.00" 12000).
-AnsiString ImportText(const TDataSave& storage, Integer col, Integer row) {
-  TCellRec rec;
-  storage.GetCell(col, row, rec);
+// The record is read in place: a text cell costs the copy of its text only.
+AnsiString ImportText(const TDataSave& storage, const TCellRec& rec) {
   const Word format = rec.Style ? rec.Style->FormatId : 0;
-  if (rec.Kind != ckNumber || FixedFormatDecimals(format) < 0) return storage.GetCellText(col, row);
+  if (rec.Kind != ckNumber || FixedFormatDecimals(format) < 0) return storage.CellText(rec);
   Integer colour = -1;
   return TYYs::FormatValue(format, 0, colour, rec.Value.AsNumber(), storage.Book()->Settings());
 }
@@ -192,7 +191,8 @@ std::unique_ptr<TKxDYGObj> TCellObject::Cell() {
 AnsiString TCellObject::GetText() {
   TKxBook* sheet = rw_->book_->ActivePage();
   if (!sheet) throw Exception("The workbook has no sheet");
-  return ImportText(sheet->Storage(), Col, Row);
+  const TDataSave& storage = sheet->Storage();
+  return ImportText(storage, storage.CellAt(Col, Row));
 }
 
 void TCellObject::SetText(const AnsiString& text) {
@@ -231,11 +231,13 @@ void TCellObject::MergeTo(Integer lastCol, Integer lastRow) {
 TCellLook TCellObject::GetLook(const TCellLook* previous) {
   TKxBook* sheet = rw_->book_->ActivePage();
   if (!sheet) throw Exception("The workbook has no sheet");
-  TDataSave& storage = sheet->Storage();
-  TCellRec rec;
-  storage.GetCell(Col, Row, rec);
+  const TDataSave& storage = sheet->Storage();
+  // The text first: the cell object made below may store a record in the cell's place.
+  const TCellRec& rec = storage.CellAt(Col, Row);
+  AnsiString text = ImportText(storage, rec);
+  const TStyleRec* styleRecord = rec.Style;
   TCellLook look;
-  if (previous && previous->Sheet == sheet && previous->StyleRecord == rec.Style) {
+  if (previous && previous->Sheet == sheet && previous->StyleRecord == styleRecord) {
     look = *previous;
   } else {
     auto cell = sheet->GetCellObject(Col, Row);
@@ -250,9 +252,9 @@ TCellLook TCellObject::GetLook(const TCellLook* previous) {
     look.FontColor = rw_->PaletteIndexToColor(font.GetFontColor());
     look.FontStyle = font.GetStyle();
     look.Sheet = sheet;
-    look.StyleRecord = rec.Style;
+    look.StyleRecord = styleRecord;
   }
-  look.Text = ImportText(storage, Col, Row);
+  look.Text = std::move(text);
   return look;
 }
 

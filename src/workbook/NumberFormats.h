@@ -41,6 +41,24 @@ Integer FixedFormatDecimals(Integer id);
 // An id of the range above (not 1 to 4): a format that a file holds as a FORMAT record.
 bool IsAddedFixedFormat(Integer id);
 
+// Format strings that a file defines for itself (its ids from 164) and that no engine id shows
+// as the file does: dates and times ("yyyy-mm-dd", 'yyyy"年"m"月"d"日"') and numbers with
+// sections or literals ("#,##0;(#,##0)"). Each such string gets an id of its own from
+// fmtCustomFirst, the same id for the same string while the program runs. The id answers the
+// class questions (IsDateTimeFormat ...) as the engine id the string maps to (its base), shows
+// a value as the string says, and is written to files as that string; a stored document keeps
+// the base.
+constexpr Word fmtCustomFirst = 0x1000;
+constexpr Integer MaxCustomFormats = 4096;
+bool IsCustomFormat(Integer id);
+// The engine id that a custom id stands for; any other id itself.
+Word BaseFormatId(Integer id);
+// The file's string of a custom id (ANSI); empty for any other id.
+std::string CustomFormatString(Integer id);
+// The engine id of the FORMAT record FileId with string Text: FormatIdOfString's id, a custom
+// id for the strings above when FileId is a file's own (164 on), and fmtText for "@".
+Word FormatIdOfFileFormat(std::string_view text, Word fileId);
+
 // The built-in format string of Id (0 to 49; empty for 23 to 36 and any other id), the two
 // added date formats 164 and 165, and the strings of the fixed-decimal formats.
 std::string BuiltInFormatString(Word id);

@@ -259,8 +259,8 @@ void TKxCellStyle::SetFormat(Integer value) {
     id = fmtDayLongMonthYear;
   else
     id = Word(value + 15);
-  // The fixed-decimal formats read from files come back from GetFormat above 51.
-  if (IsAddedFixedFormat(value + 15)) id = Word(value + 15);
+  // The fixed-decimal and custom formats read from files come back from GetFormat above 51.
+  if (IsAddedFixedFormat(value + 15) || IsCustomFormat(value + 15)) id = Word(value + 15);
   if (work_.FormatId == id) return;
   work_.FormatId = id;
   Changed(nullptr, 7);

@@ -338,7 +338,7 @@ void TKxExcelFileReader::ReadXF(TRecord& r) {
   if (!fonts_.empty()) rec.Font = fonts_[size_t(std::min<Integer>(font, Integer(fonts_.size()) - 1))].get();
   const Word format = r.U16(2);
   auto it = formats_.find(format);
-  rec.FormatId = it != formats_.end() ? FormatIdOfString(it->second, format) : FormatIdOfBuiltIn(format);
+  rec.FormatId = it != formats_.end() ? FormatIdOfFileFormat(it->second, format) : FormatIdOfBuiltIn(format);
   const Byte align = r.U8(6);
   Byte horz = align & 7;
   rec.HorzAlign = horz >= 6 ? Byte(haCENTER) : horz;
@@ -465,7 +465,15 @@ void TKxExcelFileReader::SetText(Integer col, Integer row, Integer xf, const Ans
   if (col > kMaxCol || row > kMaxRow) return;
   ApplyStyle(col, row, xf);
   // Texts from files are stored as they stand: no date, currency or formula recognition.
-  if (!text.empty()) Sheet()->Storage().SetCellText(col, row, false, false, text);
+  if (text.empty()) return;
+  Sheet()->Storage().SetCellText(col, row, false, false, text);
+  // A text that reads as a number ("0012", "0.000") is a text of the file all the same: under
+  // General the sheet would show it as a number, so it gets the text format.
+  const char first = text[0];
+  if (((first >= '0' && first <= '9') || first == '-' || first == '+' || first == ' ' ||
+       first == book_.Settings().DecimalSeparator) &&
+      FormatOfXF(xf) == fmtGeneral && IsNumberText(text, book_.Settings()))
+    Sheet()->GetCell(col, row)->Style().SetFormat(fmtText - 15);
 }
 
 void TKxExcelFileReader::SetNumber(Integer col, Integer row, Integer xf, double value) {

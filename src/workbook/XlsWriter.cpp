@@ -108,22 +108,38 @@ const Byte kStyles[6][4] = {{0x10, 0x80, 0x03, 0xFF}, {0x11, 0x80, 0x06, 0xFF},
                             {0x00, 0x80, 0x00, 0xFF}, {0x14, 0x80, 0x05, 0xFF}};
 
 // The format index written for a cell format: the built-in formats, the two date formats of
-// the globals and the fixed-decimal formats; anything else is General.
+// the globals, the fixed-decimal formats and the custom formats (the writer gives them a file
+// index of their own); anything else is General.
 Word FileFormatIndex(Word id) {
-  if (id == fmtDayMonthYear || id == fmtDayLongMonthYear || IsAddedFixedFormat(id)) return id;
+  if (id == fmtDayMonthYear || id == fmtDayLongMonthYear || IsAddedFixedFormat(id) ||
+      IsCustomFormat(id))
+    return id;
   if (id < BuiltInFormatCount && !BuiltInFormatString(id).empty()) return id;
   return 0;
 }
 
 Word EdgeColour(Word index) { return Word(std::min<Integer>(index + 8, 64)); }
 
-// A FORMAT record: its id and the format string as 8-bit characters.
+// The first file index of the custom formats a save writes (after the fixed-decimal ones).
+constexpr Word kFirstCustomFileFormat = fmtGroupedFixedFirst + MaxFixedDecimals;
+
+// A FORMAT record: its id and the format string (ANSI) as 8-bit characters, or as UTF-16 when
+// it holds other characters ('yyyy"年"m"月"').
 std::vector<Byte> FormatRecord(Word id, const std::string& format) {
   std::vector<Byte> d;
   Put16(d, id);
-  Put16(d, Word(format.size()));
-  Put8(d, 0);
-  for (char c : format) Put8(d, Byte(c));
+  const bool ascii = std::all_of(format.begin(), format.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    Put16(d, Word(format.size()));
+    Put8(d, 0);
+    for (char c : format) Put8(d, Byte(c));
+    return d;
+  }
+  const WideString wide = AnsiToWide(format, 936);
+  Put16(d, Word(std::min<size_t>(wide.size(), 255)));
+  Put8(d, 1);
+  for (size_t i = 0; i < std::min<size_t>(wide.size(), 255); ++i) Put16(d, Word(wide[i]));
   return d;
 }
 
@@ -325,8 +341,14 @@ void TKxExcelFileWriter::SetCellStyle(const TStyleRec* rec, Integer fileFormat) 
     return;
   }
   std::vector<Byte> d = TemplateXF(0, 0, false);
-  const Word format = fileFormat >= 0 ? Word(fileFormat) : rec ? FileFormatIndex(rec->FormatId) : 0;
+  Word format = fileFormat >= 0 ? Word(fileFormat) : rec ? FileFormatIndex(rec->FormatId) : 0;
   if (IsAddedFixedFormat(format)) addedFormats_.insert(format);
+  if (IsCustomFormat(format)) {
+    auto custom = customFormats_.find(format);
+    if (custom == customFormats_.end())
+      custom = customFormats_.emplace(format, Word(kFirstCustomFileFormat + customFormats_.size())).first;
+    format = custom->second;
+  }
   if (!rec) {
     // The default cell format with a number format of its own.
     Set16(d, 2, format);
@@ -362,7 +384,7 @@ void TKxExcelFileWriter::SetCellStyle(const TStyleRec* rec, Integer fileFormat) 
   currentXF_ = index;
 }
 
-Word TKxExcelFileWriter::FixedFormat(Integer decimals) { return FixedFormatId(decimals, false); }
+Word TKxExcelFileWriter::FixedFormat(Integer decimals, bool grouped) { return FixedFormatId(decimals, grouped); }
 
 std::vector<Byte>& TKxExcelFileWriter::CellHead(Integer sheet, Integer col, Integer row) {
   TSheet& s = Sheet(sheet);
@@ -463,6 +485,7 @@ std::vector<Byte> TKxExcelFileWriter::StreamBytes() {
   emit(0x41E, FormatRecord(fmtDayMonthYear, "dd/mm/yy"));
   emit(0x41E, FormatRecord(fmtDayLongMonthYear, "dd\\.mmmm\\.yy"));
   for (Word id : addedFormats_) emit(0x41E, FormatRecord(id, BuiltInFormatString(id)));
+  for (const auto& [id, fileId] : customFormats_) emit(0x41E, FormatRecord(fileId, CustomFormatString(id)));
   std::vector<std::vector<Byte>> xfs = TemplateXFs();
   if (defaultLocked_) xfs[XlsDefaultCellXF][4] |= 1; else xfs[XlsDefaultCellXF][4] &= Byte(~1);
   for (const auto& x : xfs) emit(0xE0, x);
@@ -595,16 +618,18 @@ std::vector<WideString> ValidSheetNames(const std::vector<WideString>& names) {
 
 namespace {
 
-// Digits of an integer that the General format shows as typed: our sheets show General numbers
-// with 8 significant digits (123456789 as 1.2345679E8), the common spreadsheets from 12 digits
-// on in exponent form too.
+// Digits of an integer that General shows as typed in any reader: the common spreadsheets show
+// a General integer in exponent form once it outgrows a standard column (from 12 digits on, some
+// from 9), so a longer integer gets the format "0" that shows every digit.
 constexpr size_t kGeneralIntegerDigits = 8;
-// A bare digit string of this many digits or more is a code, not an amount: mobile phone numbers
-// have 11 digits, invoice codes 10 or 12, identity card numbers 15 or 18, bank accounts 16 to
-// 19, while a contract's amounts stay below ten billion (10 digits), and a larger one written
-// with decimals ("12000000000.00") or a sign stays a number. A code is written as a text: every
-// reader shows all its digits, and no sum counts it. A 10-digit code stays a number, under the
-// format "0" that shows every digit.
+// A digit string of this many digits or more without decimals or grouping is a code, not an
+// amount: mobile phone numbers have 11 digits, invoice codes 10 or 12, identity card numbers 15
+// or 18, bank accounts 16 to 19, while a contract's amounts stay below ten billion (10 digits),
+// and a larger one written with decimals ("12000000000.00") or thousands separators stays a
+// number. A code is written as a text: every reader shows all its digits, and no sum counts it.
+// A sign does not change it: "-12345678901" is a text as "12345678901" is, so that a charge and
+// its reversal are alike. A 10-digit code stays a number, under the format "0" that shows every
+// digit.
 constexpr size_t kCodeDigits = 11;
 // Significant digits that a double keeps through text and back (an 18-digit code does not).
 constexpr size_t kDoubleDigits = 15;
@@ -613,37 +638,72 @@ constexpr size_t kDoubleDigits = 15;
 struct TTextNumber {
   double Value = 0;
   Integer Decimals = 0;        // digits after the decimal separator
+  bool Grouped = false;        // the whole part in groups of three ("1,234.50")
   bool LongInteger = false;    // an integer that General would not show as typed
   bool TrailingZero = false;   // decimals ending in 0 ("12000.00"), which only a fixed format shows
 };
 
-// Reads Text as a number that a number format shows exactly as typed: an optional "-", digits
-// without a leading zero (but "0.5"), and optionally the decimal separator and digits, at most
-// 15 significant digits. Not a number: a leading zero ("042"), a "+", blanks, an exponent, "-0",
-// more digits, and a bare digit code (kCodeDigits). The text is converted without the C
-// library's locale, which the window takes from the environment (a comma-decimal locale would
-// otherwise turn "12000.00" into a text).
-bool TextAsNumber(std::string_view text, char separator, TTextNumber& number) {
-  const size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
-  const size_t sep = text.find(separator, start);
-  const std::string_view whole = text.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
-  const std::string_view fraction = sep == std::string_view::npos ? std::string_view() : text.substr(sep + 1);
+// The digits of Whole when it is a digit string or, with Grouped, digit groups of three after a
+// first group of one to three digits, parted by the thousands separator ("1,234,567"); empty
+// otherwise.
+std::string WholeDigits(std::string_view whole, char thousands, bool& grouped) {
   auto digits = [](std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
-  if (!digits(whole) || (sep != std::string_view::npos && !digits(fraction))) return false;
+  grouped = false;
+  if (digits(whole)) return std::string(whole);
+  if (thousands == '\0' || whole.find(thousands) == std::string_view::npos) return std::string();
+  std::string plain;
+  size_t from = 0;
+  for (bool first = true;; first = false) {
+    const size_t end = whole.find(thousands, from);
+    const std::string_view group = whole.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
+    if (!digits(group) || (first ? group.size() > 3 : group.size() != 3)) return std::string();
+    plain += group;
+    if (end == std::string_view::npos) break;
+    from = end + 1;
+  }
+  grouped = true;
+  return plain;
+}
+
+// Reads Text as a number that a number format shows exactly as typed: an optional sign, digits
+// without a leading zero (but "0.5"), grouped by the thousands separator or not, and optionally
+// the decimal separator and digits, at most 15 significant digits. A "+" and a "-" are alike:
+// the sign never decides whether a text is a number. Not a number: a leading zero ("042"),
+// blanks, an exponent, a signed zero, more digits, and a digit code (kCodeDigits). The text is
+// converted without the C library's locale, which the window takes from the environment (a
+// comma-decimal locale would otherwise turn "12000.00" into a text).
+bool TextAsNumber(std::string_view text, const TRegionalSettings& rs, TTextNumber& number) {
+  const char separator = rs.DecimalSeparator;
+  const char thousands = rs.ThousandSeparator == separator ? '\0' : rs.ThousandSeparator;
+  const bool hasSign = !text.empty() && (text[0] == '-' || text[0] == '+');
+  const size_t start = hasSign ? 1 : 0;
+  const size_t sep = text.find(separator, start);
+  const std::string_view fraction = sep == std::string_view::npos ? std::string_view() : text.substr(sep + 1);
+  bool grouped = false;
+  const std::string whole = WholeDigits(
+      text.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start), thousands, grouped);
+  if (whole.empty()) return false;
+  if (sep != std::string_view::npos &&
+      (fraction.empty() || !std::all_of(fraction.begin(), fraction.end(), [](char c) { return c >= '0' && c <= '9'; })))
+    return false;
   if (whole.size() > 1 && whole[0] == '0') return false;
   if ((whole == "0" ? 0 : whole.size()) + fraction.size() > kDoubleDigits) return false;
-  if (start == 0 && fraction.empty() && whole.size() >= kCodeDigits) return false;
-  // At most 17 characters and a sign: the number in the form from_chars reads.
+  if (!grouped && fraction.empty() && whole.size() >= kCodeDigits) return false;
+  // At most 15 digits, a "-" and a point: the number in the form from_chars reads.
   char plain[24];
-  const size_t length = text.size();
-  std::copy(text.begin(), text.end(), plain);
-  if (sep != std::string_view::npos) plain[sep] = '.';
+  size_t length = 0;
+  if (text[0] == '-') plain[length++] = '-';
+  for (char c : whole) plain[length++] = c;
+  if (!fraction.empty()) {
+    plain[length++] = '.';
+    for (char c : fraction) plain[length++] = c;
+  }
   double value = 0;
   const auto read = std::from_chars(plain, plain + length, value);
   if (read.ec != std::errc() || read.ptr != plain + length) return false;
-  if (value == 0 && start == 1) return false;  // "-0" shows as "0"
+  if (value == 0 && hasSign) return false;  // "-0" and "+0" show as "0"
   if (!fraction.empty()) {
     // With at most 15 significant digits the nearest double prints back as the same digits;
     // checked all the same, as the number that the file will show.
@@ -655,7 +715,8 @@ bool TextAsNumber(std::string_view text, char separator, TTextNumber& number) {
   }
   number.Value = value;
   number.Decimals = Integer(fraction.size());
-  number.LongInteger = fraction.empty() && whole.size() > kGeneralIntegerDigits;
+  number.Grouped = grouped;
+  number.LongInteger = fraction.empty() && !grouped && whole.size() > kGeneralIntegerDigits;
   number.TrailingZero = !fraction.empty() && fraction.back() == '0';
   return true;
 }
@@ -729,13 +790,13 @@ std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book, std::vector<std::stri
           const Word format = rec.Style ? rec.Style->FormatId : 0;
           const bool plainFormat = format == fmtGeneral || format == fmtText;
           TTextNumber number;
-          if (rec.Kind == ckText && TextAsNumber(rec.Text, rs.DecimalSeparator, number) &&
+          if (rec.Kind == ckText && TextAsNumber(rec.Text, rs, number) &&
               (plainFormat || !number.TrailingZero)) {
             // A general or text-formatted cell gets the number format that shows the number as
             // typed (a number left in the text format would turn into a text when edited): its
-            // decimals, or every digit of a long integer; a cell of another number format keeps
-            // it.
-            const Integer shown = number.Decimals > 0 ? w.FixedFormat(number.Decimals)
+            // decimals and its grouping, or every digit of a long integer; a cell of another
+            // number format keeps it.
+            const Integer shown = number.Decimals > 0 || number.Grouped ? w.FixedFormat(number.Decimals, number.Grouped)
                                   : number.LongInteger ? w.FixedFormat(0)
                                                        : 0;
             w.SetCellStyle(style, plainFormat ? shown : -1);

@@ -79,10 +79,10 @@ class TKxExcelFileWriter {
   // Makes Rec the format of the cells written next (nil: the default cell format). A FileFormat
   // that is not negative is the number format those cells get in place of the record's.
   void SetCellStyle(const TStyleRec* rec, Integer fileFormat = -1);
-  // The file's index of the fixed-point number format with Decimals (0 to 15) decimals: a
-  // built-in format, or the one the workbook engine gives that format (its FORMAT record is
-  // written with the globals).
-  Word FixedFormat(Integer decimals);
+  // The file's index of the fixed-point number format with Decimals (0 to 15) decimals, with
+  // thousands separators when Grouped: a built-in format, or the one the workbook engine gives
+  // that format (its FORMAT record is written with the globals).
+  Word FixedFormat(Integer decimals, bool grouped = false);
   Word CurrentXF() const { return currentXF_; }
   void WriteBlank(Integer sheet, Integer col, Integer row);
   void WriteNumber(Integer sheet, Integer col, Integer row, double value);
@@ -131,6 +131,7 @@ class TKxExcelFileWriter {
   std::vector<std::vector<Byte>> xfs_;
   std::map<std::pair<const TStyleRec*, Integer>, Word> xfIndex_;
   std::set<Word> addedFormats_;  // the fixed-decimal formats used that need a FORMAT record
+  std::map<Word, Word> customFormats_;  // the custom formats used and their file indexes
   TKxPalette palette_;
   bool protect_ = false;
   bool defaultLocked_ = false;
@@ -161,8 +162,10 @@ std::string XlsCutCellsWarning(const std::vector<std::string>& cells);
 
 // The Workbook stream of a book. Raises EXlsWriteError for a book without sheets. A text cell
 // whose text a number format shows as typed ("42", "-1.5", "12000.00") is written as that number
-// under that format, so that sums count it; "042", "1e5", digit codes of 11 digits or more (a
-// phone number, an identity card number) and more digits than a double holds stay texts.
+// under that format, so that sums count it (with a sign of either kind, and with thousands
+// separators under the grouped format); "042", "1e5", digit codes of 11 digits or more (a
+// phone number, an identity card number, with a sign or not) and more digits than a double
+// holds stay texts.
 // CutCells, when given, receives the cells whose text was cut.
 std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book, std::vector<std::string>* cutCells = nullptr);
 // The book as a compound file with its Workbook stream.

@@ -346,6 +346,46 @@ TEST_F(XlsExchangeTest, TablesExportToSheetsLibreOfficeReads) {
   EXPECT_NE(xml.find("table:number-columns-spanned=\"6\""), std::string::npos);
 }
 
+// A contract's goods table with its number row: the sheet holds the table as printed (the head
+// row first, no column numbers), so that a sum over a whole column counts the amounts alone, and
+// each export-import trip gives back the rows the table had.
+TEST_F(XlsExchangeTest, TheNumberRowStaysOutOfTheSheetAndATripAddsNoRow) {
+  TInForm* t = AddTable(3, 2, "货物");
+  const char* texts[3][2] = {{"品名", "数量"}, {"钢材", "40"}, {"水泥", "6"}};
+  for (Integer r = 0; r < 3; ++r)
+    for (Integer c = 0; c < 2; ++c) {
+      t->GetCell(r, c)->Clear();
+      AddText(t->GetCell(r, c), texts[r][c]);
+    }
+  editor->Reformat();
+  ASSERT_TRUE(editor->AddTableNumberRows());
+  auto rows = [&] {
+    std::string s;
+    TInForm* table = Tables().at(0);
+    for (Integer r = 0; r < table->RowCount(); ++r) {
+      for (Integer c = 0; c < table->ColCount(); ++c) s += CellText(table->GetCell(r, c)) + ",";
+      s += "\n";
+    }
+    return s;
+  };
+  const std::string before = rows();
+  ASSERT_EQ(before, "0,1,\n品名,数量,\n钢材,40,\n水泥,6,\n");
+  TempDir dir;
+  for (int trip = 0; trip < 2; ++trip) {
+    ASSERT_TRUE(editor->ExportToXls(dir / "goods.xls")) << editor->LastFileError;
+    TExcelRW back;
+    back.OpenFile(dir / "goods.xls");
+    back.SetActiveSheet(0);
+    EXPECT_EQ(back.GetRowCount(0), 3);
+    EXPECT_EQ(Utf8(back.GetCell(1, 0).GetText()), "数量");
+    ASSERT_TRUE(editor->ImportXls(dir / "goods.xls", false)) << editor->LastFileError;
+    EXPECT_EQ(rows(), before) << "trip " << trip;
+  }
+  if (!test::SofficeAvailable()) return;
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir csv goods.xls"));
+  EXPECT_EQ(ReadAll(dir / "csv/goods.csv"), "品名,数量\n钢材,40\n水泥,6\n");
+}
+
 // A table's amounts export as numbers a spreadsheet sums, its codes with leading zeros as texts;
 // a text longer than an XLS cell holds is cut, and the export names its cell.
 TEST_F(XlsExchangeTest, AmountsExportAsNumbersAndCutTextsAreNamed) {
@@ -431,7 +471,8 @@ TEST_F(XlsExchangeTest, ACellOfSeveralLinesImportsAsParagraphs) {
   native.SetPosition(0);
   ASSERT_TRUE(editor->LoadNativeStream(native));
   ASSERT_EQ(Tables().size(), 1u);
-  EXPECT_EQ(ExportedText(dir / "back.xls", 1, 1), "第一行\r\n第二行\r\n第三行");
+  // Back in the cell it came from: the number row stays out of the sheet.
+  EXPECT_EQ(ExportedText(dir / "back.xls", 1, 0), "第一行\r\n第二行\r\n第三行");
 }
 
 // The number row of an imported workbook is in "宋体" named in code page 936, as the styles name

@@ -210,6 +210,67 @@ TEST(ValueText, DatesAndTimes) {
   EXPECT_EQ(ErrorText(8), "");
 }
 
+// A file's own format strings (ids from 164): a date, time or number string that no engine id
+// shows as the file does gets an id of its own, shows the value as the string says and answers
+// the class questions as the id it stands for; other strings keep the engine's id.
+TEST(CustomFormats, FileStringsShowAsTheySay) {
+  const double day = EncodeDate(2024, 1, 31);
+  const struct {
+    std::string Format;
+    double Value;
+    std::string Shown;  // empty: no custom id (the engine's id shows it)
+    Integer Color;
+  } cases[] = {
+      {"yyyy-mm-dd", day, "2024-01-31", -1},
+      {"YYYY-MM-DD", day, "2024-01-31", -1},
+      {A("yyyy\"年\"m\"月\"d\"日\""), day, A("2024年1月31日"), -1},
+      {A("yyyy年m月d日"), day, A("2024年1月31日"), -1},
+      {"m/d/yyyy h:mm", day + 0.75, "1/31/2024 18:00", -1},
+      {"[$-804]yyyy\\.mm\\.dd", day, "2024.01.31", -1},
+      {"hh:mm:ss", 0.5, "12:00:00", -1},
+      {"mm:ss", 0.5 + 125.0 / 86400, "02:05", -1},
+      {"h:mm AM/PM", 0.75, "6:00 PM", -1},
+      {"#,##0;(#,##0)", -42, "(42)", -1},
+      {"#,##0;(#,##0)", 1234, "1,234", -1},
+      {"#,##0", 1234.5, "1,235", -1},
+      {"#,##0.00_);[Red](#,##0.00)", -1.5, "(1.50)", 2},
+      {"#,##0.00_);[Red](#,##0.00)", 1.5, "1.50 ", -1},
+      {A("[$￥-804]#,##0.00"), 1234.5, A("￥1,234.50"), -1},
+      {A("#,##0\"元\""), 1234, A("1,234元"), -1},
+      {"0.00", 1.5, "", -1},
+      {"0.000", 1.5, "", -1},
+      {"0.0%", 0.5, "", -1},
+      {"[h]:mm:ss", 1.5, "", -1},
+      {"ss.00", 0.5, "", -1},
+      {"# ?/?", 0.5, "", -1},
+      {"[>=100]0;0.0", 5, "", -1},
+      {"General", 5, "", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(AnsiToUtf8(c.Format));
+    const Word id = FormatIdOfFileFormat(c.Format, 170);
+    EXPECT_EQ(IsCustomFormat(id), !c.Shown.empty());
+    if (c.Shown.empty()) {
+      EXPECT_EQ(id, FormatIdOfString(c.Format, 170));
+      continue;
+    }
+    EXPECT_EQ(FormatIdOfFileFormat(c.Format, 200), id);  // the same string, the same id
+    EXPECT_EQ(CustomFormatString(id), c.Format);
+    EXPECT_EQ(BaseFormatId(id), FormatIdOfString(c.Format, 170));
+    EXPECT_EQ(IsDateTimeFormat(id), IsDateTimeFormat(BaseFormatId(id)));
+    EXPECT_EQ(IsNumberFormat(id), IsNumberFormat(BaseFormatId(id)));
+    Integer color = -1;
+    EXPECT_EQ(TYYs::FormatValue(id, 2, color, c.Value, kChinese), c.Shown);
+    EXPECT_EQ(color, c.Color);
+  }
+  // A text format; the file's built-in ids keep the engine's ids.
+  EXPECT_EQ(FormatIdOfFileFormat("@", 170), fmtText);
+  EXPECT_EQ(FormatIdOfFileFormat("yyyy-mm-dd", 57), fmtShortDate);
+  EXPECT_EQ(FormatIdOfFileFormat("m/d/yy", 170), fmtShortDate);
+  EXPECT_FALSE(IsCustomFormat(fmtCustomFirst + MaxCustomFormats - 1));
+  EXPECT_EQ(BaseFormatId(fmtCustomFirst + MaxCustomFormats - 1), 0);
+}
+
 TEST(CellNames, ColumnNamesAndIndices) {
   struct Case {
     Integer index;
@@ -253,8 +314,11 @@ TEST(Rendering, ValuesUnderFormatIds) {
     Integer color;
   } cases[] = {
       {&kChinese, 0, 1234.5, "1234.5", -1},
-      {&kChinese, 0, 1.0 / 3, "0.33333333", -1},
-      {&kChinese, 0, 12345678901234567890.0, "1.2345679E19", -1},
+      // General: every digit a double keeps, as the common spreadsheets write it.
+      {&kChinese, 0, 1.0 / 3, "0.333333333333333", -1},
+      {&kChinese, 0, 123456789012.0, "123456789012", -1},
+      {&kChinese, 0, 1234567.891, "1234567.891", -1},
+      {&kChinese, 0, 12345678901234567890.0, "1.23456789012346E19", -1},
       {&kChinese, 0, 0.00001, "1E-05", -1},
       {&kChinese, 1, 2.5, "3", -1},
       {&kChinese, 2, 1234.567, "1234.57", -1},

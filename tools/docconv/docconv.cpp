@@ -104,8 +104,9 @@ class TConverter {
     if (const std::string wrong = FileKindMismatch(fileName); !wrong.empty())
       throw Exception("cannot read " + fileName + ": " + wrong);
     const std::string ext = Extension(fileName);
-    // Only the program's own documents carry the column-number row that printing leaves out.
-    hasNumberRows_ = ext == ".raf";
+    // Only the program's own documents carry the column-number row that printing leaves out,
+    // and the tables of a workbook, which the sheet import gives one.
+    hasNumberRows_ = ext == ".raf" || ext == ".xls";
     if (ext == ".rtf") {
       if (!editor_->LoadRTFFromFile(fileName))
         throw Exception("cannot read RTF from " + fileName + ": " +

@@ -765,7 +765,8 @@ class TBlockReader {
 
 void WriteCell(TBlockWriter& w, const TSavedCell& c) {
   const TStyleRec& s = c.Style;
-  w.U16(s.FormatId);
+  // A custom format id holds for this program only: the block keeps its base.
+  w.U16(BaseFormatId(s.FormatId));
   w.U8(s.HorzAlign);
   w.U8(s.VertAlign);
   w.U8(s.WordBreak);

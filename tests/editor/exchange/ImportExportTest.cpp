@@ -1023,6 +1023,48 @@ TEST_F(ImportExportTest, LibreOfficeReadsTheRtfExportWithItsTableGrid) {
   EXPECT_EQ(count("<table:table-cell "), 4u);
 }
 
+// A contract's table goes out as printed, without its number row (the column numbers), and a
+// trip through our RTF, or our HTML through the converter, brings back the rows it had: the
+// import's number row takes the place of the one left out. The text export holds no number row
+// either, and LibreOffice reads the RTF table with its two printed rows.
+TEST_F(ImportExportTest, ATripThroughOurFormatsAddsNoRowToATable) {
+  ExistingContract();
+  ASSERT_TRUE(editor->AddTableNumberRows());
+  auto rows = [&] {
+    std::string s;
+    TInForm* t = Tables().at(0);
+    for (Integer r = 0; r < t->RowCount(); ++r) s += RowText(t, r) + "\n";
+    return s;
+  };
+  const std::string before = rows();
+  ASSERT_EQ(before, "0,1,\n0-0,0-1,\n1-0,1-1,\n");
+  TempDir dir;
+  ASSERT_TRUE(editor->ExportToText(dir / "out.txt")) << editor->LastFileError;
+  const std::string text = ReadAll(dir / "out.txt");
+  EXPECT_NE(text.find("0-0"), std::string::npos) << text;
+  EXPECT_EQ(text.find("0\r\n1\r\n"), std::string::npos) << text;
+  const bool office = test::SofficeAvailable();
+  for (const char* file : {"trip.rtf", "trip.html"}) {
+    const bool html = std::string(file) == "trip.html";
+    if (html && !office) continue;
+    for (int trip = 0; trip < 2; ++trip) {
+      ASSERT_TRUE(html ? editor->ExportToHtml(dir / file, "trip") : editor->ExportToRtf(dir / file))
+          << editor->LastFileError;
+      ASSERT_TRUE(html ? editor->ImportForeignFile(dir / file, false) : editor->OpenFile(dir / file, false))
+          << file << ": " << editor->LastFileError;
+      EXPECT_EQ(rows(), before) << file << " trip " << trip;
+    }
+  }
+  if (!office) return;
+  ASSERT_TRUE(editor->ExportToRtf(dir / "out.rtf")) << editor->LastFileError;
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to fodt --outdir conv out.rtf"));
+  const std::string xml = ReadAll(dir / "conv/out.fodt");
+  size_t count = 0;
+  for (size_t at = xml.find("<table:table-row"); at != std::string::npos; at = xml.find("<table:table-row", at + 1))
+    ++count;
+  EXPECT_EQ(count, 2u) << xml;
+}
+
 // Word documents as LibreOffice writes them, from a contract with headings, lists and a table.
 TEST_F(ImportExportTest, WordDocumentsImportThroughTheConverterWithTextAndTableGrid) {
   if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";

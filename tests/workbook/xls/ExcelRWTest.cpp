@@ -179,7 +179,8 @@ TEST(ExcelRW, SavedWorkbookReadsBack) {
 TEST(ExcelRW, ImportTakesNumbersAsTheirFormatShowsThem) {
   TempDir dir;
   const std::string typed[] = {"12000", "12000.00", "1234567.50", "123456789", "0.000001",
-                               "-1.5", "13800138000", "110105710000000", "042"};
+                               "-1.5", "13800138000", "110105710000000", "042", "1,234.50",
+                               "-1,234", "-12345678901"};
   {
     Facade f;
     f.rw.AddSheet("S");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/TempDir.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "workbook/ExcelRW.h"
@@ -192,6 +193,99 @@ TEST(XlsLibreOffice, NumbersWithFixedDecimalsShowAsLibreOfficeShowsThem) {
   }
   EXPECT_EQ(imported, shown);
   EXPECT_EQ(ours, shown);
+}
+
+// A workbook LibreOffice wrote with formats of its own: our sheet (ShownText, which the sheet
+// view and xls2csv --values use) shows each cell as LibreOffice shows it, a text as its text
+// whatever its format. The import takes the grouped amount as shown, and our export of that text
+// is a number under the grouped format again.
+TEST(XlsLibreOffice, FormatsOfAWorkbookItWroteShowAsItShowsThem) {
+  if (!SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  const char* digits = R"(<number:number number:decimal-places="0" number:min-integer-digits="1" number:grouping="true"/>)";
+  const struct {
+    const char* Style;  // the data style's content, empty for General
+    const char* Cell;   // the cell's attributes and content
+  } cells[] = {
+      {R"(<number:year number:style="long"/><number:text>-</number:text><number:month number:style="long"/><number:text>-</number:text><number:day number:style="long"/>)",
+       R"(office:value-type="date" office:date-value="2024-01-31")"},
+      {R"(<number:year number:style="long"/><number:text>年</number:text><number:month/><number:text>月</number:text><number:day/><number:text>日</number:text>)",
+       R"(office:value-type="date" office:date-value="2024-01-31")"},
+      {"negative", R"(office:value-type="float" office:value="-42")"},
+      {"negative", R"(office:value-type="float" office:value="1234")"},
+      {"", R"(office:value-type="float" office:value="123456789012")"},
+      {"", R"(office:value-type="float" office:value="1234567.891")"},
+      {"", R"(office:value-type="string"><text:p>0.000</text:p></table:table-cell>)"},
+      {"<number:text-content/>", R"(office:value-type="string"><text:p>0012</text:p></table:table-cell>)"},
+      {R"(<number:number number:decimal-places="2" number:min-integer-digits="1" number:grouping="true"/>)",
+       R"(office:value-type="float" office:value="1234.5")"},
+  };
+  std::string styles, rows;
+  for (size_t i = 0; i < std::size(cells); ++i) {
+    const std::string n = std::to_string(i), style = cells[i].Style;
+    std::string data;
+    if (style == "negative")
+      data = "<number:number-style style:name=\"P" + n + "\">" + digits +
+             "</number:number-style><number:number-style style:name=\"N" + n +
+             "\"><number:text>(</number:text>" + digits +
+             "<number:text>)</number:text><style:map style:condition=\"value()&gt;=0\" "
+             "style:apply-style-name=\"P" + n + "\"/></number:number-style>";
+    else if (style.rfind("<number:year", 0) == 0)
+      data = "<number:date-style style:name=\"N" + n + "\">" + style + "</number:date-style>";
+    else if (style == "<number:text-content/>")
+      data = "<number:text-style style:name=\"N" + n + "\">" + style + "</number:text-style>";
+    else if (!style.empty())
+      data = "<number:number-style style:name=\"N" + n + "\">" + style + "</number:number-style>";
+    if (!data.empty())
+      styles += data + "<style:style style:name=\"ce" + n +
+                "\" style:family=\"table-cell\" style:data-style-name=\"N" + n + "\"/>";
+    const std::string cell = cells[i].Cell;
+    rows += "<table:table-row><table:table-cell " +
+            (data.empty() ? std::string() : "table:style-name=\"ce" + n + "\" ") + cell +
+            (cell.back() == '>' ? "" : "/>") + "</table:table-row>";
+  }
+  TempDir dir;
+  WriteFileAtomic(dir / "formats.fods", R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:automatic-styles>)" + styles + R"(</office:automatic-styles>
+ <office:body><office:spreadsheet><table:table table:name="Formats">)" + rows +
+                                           R"(</table:table></office:spreadsheet></office:body></office:document>
+)");
+  ASSERT_TRUE(Soffice(dir, "--convert-to 'xls:MS Excel 97' --outdir out formats.fods"));
+  ASSERT_TRUE(Soffice(dir, std::string(kCsvAllSheetsAsShown) + " --outdir csv out/formats.xls"));
+  const std::string theirs = ReadAll(dir / "csv/formats-Formats.csv");
+  EXPECT_EQ(theirs,
+            "2024-01-31\n2024年1月31日\n(42)\n\"1,234\"\n123456789012\n1234567.891\n0.000\n0012\n\"1,234.50\"\n");
+  TExcelRW rw;
+  rw.OpenFile(dir / "out/formats.xls");
+  ASSERT_EQ(rw.GetSheetCount(), 1);
+  rw.SetActiveSheet(0);
+  std::string ours;
+  for (Integer r = 0; r < rw.GetRowCount(0); ++r) {
+    Integer colour = -1;
+    bool number = false;
+    const std::string shown = AnsiToUtf8(rw.Book().GetPage(0)->ShownText(0, r, colour, number));
+    ours += shown.find(',') == std::string::npos ? shown + "\n" : "\"" + shown + "\"\n";
+  }
+  EXPECT_EQ(ours, theirs);
+
+  // The grouped amount through the import and our export: a number under "#,##0.00" again.
+  const AnsiString imported = rw.GetCell(0, 8).GetText();
+  EXPECT_EQ(imported, "1,234.50");
+  {
+    TExcelRW out;
+    out.AddSheet("Amounts");
+    out.GetCell(0, 0).SetText(imported);
+    out.GetCell(0, 1).SetText("-1,000.50");
+    out.GetCell(0, 2).SetText("=SUM(A1:A2)");
+    out.SaveToFile(dir / "amounts.xls");
+  }
+  ASSERT_TRUE(Soffice(dir, std::string(kCsvAllSheetsAsShown) + " --outdir csv amounts.xls"));
+  EXPECT_EQ(ReadAll(dir / "csv/amounts-Amounts.csv"), "\"1,234.50\"\n\"-1,000.50\"\n234\n");
 }
 
 // LibreOffice shows our workbook's dates in their date format, calculates the formulas that come

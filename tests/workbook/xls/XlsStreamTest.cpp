@@ -59,8 +59,9 @@ void Load(TKxCustomBook& book, const std::vector<Byte>& bytes) {
 
 // A text cell that a number format shows as typed is written as that number, also in a
 // text-formatted cell (the export gives every cell the text format), so that sums count it; the
-// number gets the number format that shows it as typed, and our sheet shows every digit of it
-// back. Codes (bare digit strings of 11 digits or more) and every other text stay texts.
+// number gets the number format that shows it as typed (grouped when it was typed grouped), and
+// our sheet shows every digit of it back. Codes (digit strings of 11 digits or more, with a
+// sign or not) and every other text stay texts: a "+" and a "-" are alike.
 void ExpectTextsAsNumbers() {
   const struct {
     const char* Text;
@@ -73,7 +74,25 @@ void ExpectTextsAsNumbers() {
       {"12345678", true, 12345678, ""},
       {"123456789", true, 123456789, "0"},  // General shows 1.2345679E8
       {"1100153130", true, 1100153130, "0"},
-      {"-12345678901", true, -12345678901.0, "0"},
+      {"-12345678901", true, NAN, nullptr},         // a code with a sign is a code
+      {"+12345678901", true, NAN, nullptr},
+      {"-12345678901.00", true, -12345678901.0, "0.00"},
+      {"-1234567890", true, -1234567890.0, "0"},
+      {"+1234567890", false, 1234567890.0, "0"},
+      {"+5", false, 5, ""},
+      {"+1.50", false, 1.5, "0.00"},
+      {"+0", true, NAN, nullptr},
+      {"1,234.50", true, 1234.5, "#,##0.00"},
+      {"-1,234", true, -1234, "#,##0"},
+      {"+1,234", false, 1234, "#,##0"},
+      {"1,234,567.125", true, 1234567.125, "#,##0.000"},
+      {"12,345,678,901", true, 12345678901.0, "#,##0"},  // grouped: an amount, not a code
+      {"12,34", true, NAN, nullptr},
+      {"1,2345", true, NAN, nullptr},
+      {"1234,567", true, NAN, nullptr},
+      {",123", true, NAN, nullptr},
+      {"1,", true, NAN, nullptr},
+      {"01,234", true, NAN, nullptr},
       {"-1.5", true, -1.5, "0.0"},
       {"12000.00", true, 12000, "0.00"},
       {"3.0", true, 3, "0.0"},
@@ -93,7 +112,6 @@ void ExpectTextsAsNumbers() {
       {"1234567890123456.00", true, NAN, nullptr},
       {"0.0000000000000001", true, NAN, nullptr},
       {"1e5", true, NAN, nullptr},
-      {"+5", true, NAN, nullptr},
       {" 42", true, NAN, nullptr},
       {"5.", true, NAN, nullptr},
       {".5", true, NAN, nullptr},
@@ -113,7 +131,7 @@ void ExpectTextsAsNumbers() {
   const auto bytes = BuildWorkbookStream(*book);
   const auto recs = Records(bytes);
   const auto xfs = WithId(recs, 0xE0);
-  std::map<Word, std::string> formats = {{0, ""}, {1, "0"}, {2, "0.00"}};
+  std::map<Word, std::string> formats = {{0, ""}, {1, "0"}, {2, "0.00"}, {3, "#,##0"}, {4, "#,##0.00"}};
   for (const Rec& f : WithId(recs, 0x41E))
     formats[f.U16(0)] = std::string(f.Data.begin() + 5, f.Data.end());
   auto back = NewBook();
