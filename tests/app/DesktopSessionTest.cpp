@@ -84,6 +84,14 @@ class DesktopSession : public test::TProgramSession {
     const std::string id = Run({"xdotool", "getactivewindow"});
     return id.substr(0, id.find('\n'));
   }
+  // 文件→导出文件 as a PDF file, on a desktop without a viewer: the status bar says where it went.
+  void ExportPdfWithoutViewer(const std::string& pdf) {
+    ChooseMenu("mFile", 2);
+    AnswerFileDialog("导出文件", pdf, 6);
+    ASSERT_TRUE(FocusWindow("信息"));
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForMap("\nstatus PDF 文件已写到 " + pdf)) << ReadAll(dir / "map.txt");
+  }
 };
 
 // A second start while the main window is minimised brings the window back, maximised and
@@ -203,11 +211,7 @@ TEST_F(DesktopSession, AnExportedPdfOpensInTheViewerOrTheStatusBarSaysWhereItIs)
   ::mkdir((dir / "nobin").c_str(), 0700);
   ASSERT_NO_FATAL_FAILURE(StartProgram({{"PATH", dir / "nobin"}}));
   const std::string pdf = dir / "contract.PDF";
-  ChooseMenu("mFile", 2);
-  AnswerFileDialog("导出文件", pdf, 6);
-  ASSERT_TRUE(FocusWindow("信息"));
-  Keys({"Return"});
-  ASSERT_TRUE(WaitForMap("\nstatus PDF 文件已写到 " + pdf)) << ReadAll(dir / "map.txt");
+  ASSERT_NO_FATAL_FAILURE(ExportPdfWithoutViewer(pdf));
   Shot("written-where");
   EXPECT_EQ(ReadAll(pdf).substr(0, 5), "%PDF-");
   const TScreenRect rich = Control("Rich");
@@ -291,11 +295,7 @@ TEST_F(DesktopSession, TheStatusBarThePreviewAndThePdfCountTheSamePages) {
   Shot("last-page");
 
   const std::string pdf = dir / "long.PDF";
-  ChooseMenu("mFile", 2);
-  AnswerFileDialog("导出文件", pdf, 6);
-  ASSERT_TRUE(FocusWindow("信息"));
-  Keys({"Return"});
-  ASSERT_TRUE(WaitForMap("\nstatus PDF 文件已写到 " + pdf)) << ReadAll(dir / "map.txt");
+  ASSERT_NO_FATAL_FAILURE(ExportPdfWithoutViewer(pdf));
   const std::string file = ReadAll(pdf);
   int written = 0;
   for (size_t at = file.find("/Type /Page "); at != std::string::npos; at = file.find("/Type /Page ", at + 1))
