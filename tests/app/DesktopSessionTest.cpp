@@ -1,7 +1,7 @@
 // The program on a person's desktop, driven on a virtual display (tests/support/Session.h): a
 // second start while the window is minimised, the size box and its list, how disabled menu and
-// tool-bar items read, and where an exported PDF goes when the desktop has a viewer for it and
-// when it has none.
+// tool-bar items read, where an exported PDF goes when the desktop has a viewer for it and when it
+// has none, and the pages of a long contract in the status bar, the preview and the PDF.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,14 @@ class DesktopSession : public test::TProgramSession {
   std::string ActiveWindowId() {
     const std::string id = Run({"xdotool", "getactivewindow"});
     return id.substr(0, id.find('\n'));
+  }
+  // 文件→导出文件 as a PDF file, on a desktop without a viewer: the status bar says where it went.
+  void ExportPdfWithoutViewer(const std::string& pdf) {
+    ChooseMenu("mFile", 2);
+    AnswerFileDialog("导出文件", pdf, 6);
+    ASSERT_TRUE(FocusWindow("信息"));
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForMap("\nstatus PDF 文件已写到 " + pdf)) << ReadAll(dir / "map.txt");
   }
 };
 
@@ -202,11 +211,7 @@ TEST_F(DesktopSession, AnExportedPdfOpensInTheViewerOrTheStatusBarSaysWhereItIs)
   ::mkdir((dir / "nobin").c_str(), 0700);
   ASSERT_NO_FATAL_FAILURE(StartProgram({{"PATH", dir / "nobin"}}));
   const std::string pdf = dir / "contract.PDF";
-  ChooseMenu("mFile", 2);
-  AnswerFileDialog("导出文件", pdf, 6);
-  ASSERT_TRUE(FocusWindow("信息"));
-  Keys({"Return"});
-  ASSERT_TRUE(WaitForMap("\nstatus PDF 文件已写到 " + pdf)) << ReadAll(dir / "map.txt");
+  ASSERT_NO_FATAL_FAILURE(ExportPdfWithoutViewer(pdf));
   Shot("written-where");
   EXPECT_EQ(ReadAll(pdf).substr(0, 5), "%PDF-");
   const TScreenRect rich = Control("Rich");
@@ -235,6 +240,67 @@ TEST_F(DesktopSession, AnExportedPdfOpensInTheViewerOrTheStatusBarSaysWhereItIs)
   EXPECT_TRUE(WaitFor(StepLimit, [&] { return ReadAll(dir / "opened.txt") == "file://" + shown + "\n"; }))
       << ReadAll(dir / "opened.txt");
   EXPECT_EQ(ReadAll(dir / "map.txt").find("\nstatus "), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+// A long contract with tables, its margins set to 31.8 mm in the preview's page setup: the
+// status bar at the contract's end names the last page the preview counts, and the PDF has as
+// many pages.
+TEST_F(DesktopSession, TheStatusBarThePreviewAndThePdfCountTheSamePages) {
+  std::unique_ptr<test::TChild> manager = StartWindowManager();
+  ASSERT_NE(manager, nullptr);
+  ::mkdir((dir / "nobin").c_str(), 0700);
+  ASSERT_NO_FATAL_FAILURE(StartProgram({{"PATH", dir / "nobin"}}));
+  const TScreenRect rich = Control("Rich");
+  ClickAt(rich.X + kPageLeft + 8, rich.Y + kUnderFirstTable);
+  Keys({"ctrl+a", "ctrl+c", "ctrl+End"});
+  for (int i = 0; i < 5; ++i) Keys({"ctrl+v"});
+  Shot("pasted");
+  // The preview's count of pages, from its label "/N".
+  auto previewPages = [&] {
+    std::stringstream in(ReadAll(dir / "map.txt"));
+    for (std::string line; std::getline(in, line);) {
+      const size_t slash = line.rfind(" /");
+      if (line.rfind("text ", 0) == 0 && slash != std::string::npos) return std::atoi(line.c_str() + slash + 2);
+    }
+    return -1;
+  };
+  ClickControl("BtnPrintPreview");
+  ASSERT_TRUE(WaitForWindow("FPreviewNew")) << ActiveWindow();
+  ASSERT_TRUE(WaitFor(StepLimit, [&] { return previewPages() > 0; })) << ReadAll(dir / "map.txt");
+  const int before = previewPages();
+  ClickControl("BtnPageSetup");
+  ASSERT_TRUE(WaitForWindow("FPageSetup")) << ActiveWindow();
+  // The tab bar has the keyboard: the next tab is "页边距".
+  ASSERT_TRUE(WaitForMap("\nfocus PageControl1\n")) << ReadAll(dir / "map.txt");
+  Keys({"Right"});
+  ASSERT_TRUE(WaitForMap("\nSpinEdit2 ")) << ReadAll(dir / "map.txt");
+  for (const char* box : {"SpinEdit2", "SpinEdit3", "SpinEdit4", "SpinEdit5"}) {
+    ClickControl(box);
+    Keys({"ctrl+a"});
+    Type("318");
+  }
+  Shot("margins");
+  ClickControl("BtnOK");
+  ASSERT_TRUE(WaitForWindow("FPreviewNew")) << ActiveWindow();
+  ASSERT_TRUE(WaitFor(StepLimit, [&] { return previewPages() > before; })) << ReadAll(dir / "map.txt");
+  const int pages = previewPages();
+  Shot("preview");
+  ClickControl("BtnExit");
+  ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
+  ClickAt(rich.X + kPageLeft + 8, rich.Y + 60);
+  Keys({"ctrl+End"});
+  const std::string last = "\npanel 0 " + std::to_string(pages) + " 页\n";
+  EXPECT_TRUE(WaitForMap(last)) << "the preview counts " << pages << " pages:\n" << ReadAll(dir / "map.txt");
+  Shot("last-page");
+
+  const std::string pdf = dir / "long.PDF";
+  ASSERT_NO_FATAL_FAILURE(ExportPdfWithoutViewer(pdf));
+  const std::string file = ReadAll(pdf);
+  int written = 0;
+  for (size_t at = file.find("/Type /Page "); at != std::string::npos; at = file.find("/Type /Page ", at + 1))
+    ++written;
+  EXPECT_EQ(written, pages);
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
 }
 

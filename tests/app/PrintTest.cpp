@@ -208,7 +208,8 @@ TEST_F(PrintTest, GeometryOfPaperAndMargins) {
   };
   const Case cases[] = {
       {9, 2100, 2970, 1, 250, 794, 1123, 94, 643, 971},   // A4, the default margins
-      {9, 2100, 2970, 1, 255, 794, 1123, 94, 643, 971},   // 25.5 mm counts as 25 mm
+      {9, 2100, 2970, 1, 255, 794, 1123, 96, 641, 971},   // margins to the tenth: 25.5 mm
+      {9, 2100, 2970, 1, 318, 794, 1123, 120, 617, 971},  // 31.8 mm, not 31 mm's 117 pixels
       {8, 2970, 4200, 1, 250, 1123, 1587, 94, 972, 1435},  // A3
       {9, 2100, 2970, 2, 250, 1123, 794, 94, 972, 642},   // A4 landscape
   };
@@ -311,6 +312,153 @@ TEST_F(PrintTest, TheEditorsPagesAreThePrintedPages) {
     v->SetCaretAtItem(before->ItemNo, before->Offset, false);
     EXPECT_EQ(editor->GetCaretPage(), Integer(p)) << "line " << s.FirstLine - 1;
   }
+}
+
+// A long contract with tables (each with its number row), a table row and items that ask for a
+// page break, and paragraphs that wrap, at margins in tenths of a millimetre: the editor on
+// screen (its page count, the caret's page and the margin marks), the preview, the printer and
+// the PDF begin every page at the same place, and the printed pages leave the number rows out.
+TEST_F(PrintTest, EveryViewBeginsThePagesAtTheSamePlace) {
+  const std::string wrapping = Utf8ToAnsi(std::string(60, 'x') + "甲方应当按期支付租金并保证车辆完好，乙方应当按约定交付车辆。", 936);
+  std::vector<TInForm*> tables;
+  for (Integer i = 0; i < 150; ++i) {
+    AddText(Doc(), i % 7 == 3 ? wrapping : "clause " + std::to_string(i));
+    if (i % 25 == 10) tables.push_back(AddTable(14, 3, "T" + std::to_string(i)));
+  }
+  for (Integer item : {40, 121}) Doc()->GetItem(item)->ItemOptions |= kxioPageBreakBefore;
+  tables[2]->Rows->GetRow(6)->RowPageBreakBefore = true;
+  PageHeaderText().clear();
+  // Each view's pages, taken inside the command, where the view paginates.
+  struct TViewPages {
+    std::vector<std::pair<Integer, Integer>> Starts;
+    Integer Count = -1;
+    Integer Top = -1, Body = -1;  // the top margin and the body height the view cut with
+  };
+  auto startsOf = [](const std::vector<TPageSpan>& pages) {
+    std::vector<std::pair<Integer, Integer>> starts;
+    for (const TPageSpan& p : pages) starts.emplace_back(p.FirstLine, p.FirstRow);
+    return starts;
+  };
+  TViewPages preview, printed, exported;
+  const TEditorPrintHooks saved = EditorPrintHooks();
+  EditorPrintHooks().Print = [&](TCusPageWeaver* e, bool dialog) {
+    TPageEngine engine(e);
+    engine.Prepare();
+    printed.Starts = startsOf(engine.Pages);
+    std::tie(printed.Top, printed.Body) = std::make_pair(engine.TopMargin, engine.BodyHeight);
+    saved.Print(e, dialog);
+  };
+  EditorPrintHooks().ExportToPdf = [&](TCusPageWeaver* e, const std::string& file, bool show) {
+    TFPDF engine(e);
+    engine.Prepare();
+    exported.Starts = startsOf(engine.Pages);
+    std::tie(exported.Top, exported.Body) = std::make_pair(engine.TopMargin, engine.BodyHeight);
+    saved.ExportToPdf(e, file, show);
+  };
+  test::TempDir dir;
+  auto* v = dynamic_cast<TDocValue*>(editor->GetValue());
+  ASSERT_NE(v, nullptr);
+  for (Integer margin : {200, 254, 318}) {
+    SCOPED_TRACE("margins " + std::to_string(margin));
+    TPageSetupRec& rec = PageSetupRec();
+    rec.LeftMargin = rec.TopMargin = rec.RightMargin = rec.BottomMargin = margin;
+    editor->UpdatePageGeometry(true);
+    EXPECT_EQ(editor->TopMargin, PageTenthsToPixels(margin));  // 31.8 mm is 120 pixels, not 31 mm's 117
+    // The screen's blocks stand where the print layout puts them, number rows left out.
+    const std::vector<TLineBlock> screen = BuildPageBlocks(v);
+    TMemorySurface target(900, 700, 0xFFFFFFFFu);
+    TCanvas canvas(&target);
+    editor->PaintTo(canvas, 0, 0);
+    const Integer screenCount = editor->GetPageCount();
+    const Integer screenBody = PageGlobals().BodyHeight;
+    EXPECT_EQ(screenBody, 1123 - 2 * PageTenthsToPixels(margin));  // A4 less margins to the tenth
+
+    services->Dialogs.ModalScripts.push_back([&](TForm& f) -> Integer {
+      auto& p = static_cast<TFPreviewNew&>(f);
+      preview.Starts = startsOf(p.Pages);
+      preview.Count = p.PageCount;
+      std::tie(preview.Top, preview.Body) = std::make_pair(p.TopMargin, p.BodyHeight);
+      EXPECT_EQ(p.Label1->GetCaption(), "/" + std::to_string(screenCount));
+      const std::vector<TLineBlock> print = BuildPageBlocks(v);
+      EXPECT_EQ(print.size(), screen.size());
+      for (size_t b = 0; b < std::min(print.size(), screen.size()); ++b) {
+        const auto printedAt = std::make_tuple(print[b].Line, print[b].Row, print[b].Top, print[b].Height);
+        const auto screenAt = std::make_tuple(screen[b].Line, screen[b].Row, screen[b].Top, screen[b].Height);
+        EXPECT_EQ(printedAt, screenAt) << "block " << b;
+        EXPECT_EQ(print[b].Lift, 0) << "block " << b;
+        if (printedAt != screenAt) break;
+      }
+      return mrCancel;
+    });
+    editor->PrintPreview();
+    printers->Pages.clear();
+    editor->Print(false);
+    printed.Count = Integer(printers->Pages.size());
+    editor->ExportToPdf(dir / "out.pdf", false);
+    ASSERT_NE(pdf, nullptr);
+    exported.Count = Integer(pdf->Pages.size());
+
+    EXPECT_GE(screenCount, 6);
+    for (const TViewPages* view : {&preview, &printed, &exported}) {
+      EXPECT_EQ(view->Count, screenCount);
+      EXPECT_EQ(view->Starts, preview.Starts);
+      EXPECT_EQ(std::make_pair(view->Top, view->Body), std::make_pair(editor->TopMargin, screenBody));
+    }
+    // The caret on a page's first line names that page, on the line before it the page before.
+    Integer firstTable = 0;
+    while (v->GetItem(v->Lines[firstTable]->ItemNo) != tables[0]) ++firstTable;
+    Integer afterTable = 0;  // the first page that begins on a line after a table
+    for (size_t p = 1; p < preview.Starts.size(); ++p) {
+      const auto [line, row] = preview.Starts[p];
+      if (row >= 0) continue;  // a page that begins inside a table
+      if (afterTable == 0 && line > firstTable) afterTable = Integer(p);
+      const TCanvasLine* first = v->Lines[line];
+      v->SetCaretAtItem(first->ItemNo, first->Offset, false);
+      EXPECT_EQ(editor->GetCaretPage(), Integer(p) + 1) << "line " << line;
+      const TCanvasLine* before = v->Lines[line - 1];
+      if (v->GetItemStyle(before->ItemNo) == -60) continue;
+      v->SetCaretAtItem(before->ItemNo, before->Offset, false);
+      EXPECT_EQ(editor->GetCaretPage(), Integer(p)) << "line " << line - 1;
+    }
+    EXPECT_EQ(PageGlobals().BodyHeight, screenBody);  // as the caret's page left it
+    // The margin mark of a page that begins after tables stands on its first line's top.
+    ASSERT_GT(afterTable, 0);
+    const Integer top = v->Lines[preview.Starts[size_t(afterTable)].first]->Top;
+    editor->ScrollToPixel(top - 100);
+    const Integer y = top - editor->GetVScrollPos() * editor->GetVScrollUnit();
+    target.SetSize(900, 700, 0xFFFFFFFFu);
+    editor->PaintTo(canvas, 0, 0);
+    ASSERT_GT(y, 2);
+    const uint32_t silver = 0xC0C0C0;
+    EXPECT_EQ(target.ScanLine(y)[editor->LeftMargin - 10] & 0xFFFFFF, silver);
+    EXPECT_NE(target.ScanLine(y - 2)[editor->LeftMargin - 10] & 0xFFFFFF, silver);
+    editor->ScrollToPixel(0);
+  }
+  EditorPrintHooks() = saved;
+}
+
+// A contract stored by a program that rounded its margins of 31.8 mm to whole millimetres (117
+// pixels, text 552 wide) is laid out on its page when it is opened; one stored without margins
+// stays without them.
+TEST_F(PrintTest, AContractStoredWithMarginsRoundedToMillimetresIsLaidOutOnItsPage) {
+  for (Integer i = 0; i < 20; ++i) AddText(Doc(), "line " + std::to_string(i));
+  TPageSetupRec& rec = PageSetupRec();
+  rec.LeftMargin = rec.TopMargin = rec.RightMargin = rec.BottomMargin = 318;
+  editor->UpdatePageGeometry(true);
+  const TPageGeometry g = PageGeometryOf(rec);
+  ASSERT_EQ(std::make_tuple(g.Left, g.Top, g.TextWidth), std::make_tuple(120, 120, 553));
+  editor->LeftMargin = editor->TopMargin = editor->RightMargin = editor->BottomMargin = 117;
+  editor->MinTextWidth = editor->MaxTextWidth = 552;
+  const std::string rounded = editor->SaveToString();
+  editor->LeftMargin = editor->TopMargin = editor->RightMargin = editor->BottomMargin = 0;
+  const std::string bare = editor->SaveToString();
+  editor->LoadFromString(rounded);
+  EXPECT_EQ(std::make_tuple(editor->LeftMargin, editor->TopMargin, editor->RightMargin,
+                            editor->BottomMargin, editor->MaxTextWidth),
+            std::make_tuple(120, 120, 120, 120, 553));
+  EXPECT_EQ(editor->GetValue()->Lines[0]->Top, 120);
+  editor->LoadFromString(bare);
+  EXPECT_EQ(editor->TopMargin, 0);
 }
 
 TEST_F(PrintTest, ABlockTallerThanTheBodyTakesAPageOfItsOwn) {
@@ -619,7 +767,7 @@ TEST_F(PrintTest, PdfExportPagesAtPaperSizeAndOrientation) {
 // layout measured: text in the pixel height it was laid out with (a font from the style's point
 // size would paint a 五号 run into the run after it), characters outside the code page painted
 // as themselves (not "#"), and an empty cell (no lines) keeps its border box.
-TEST_F(PrintTest, PdfExportPaintsTheScreenLayoutInThePdfLook) {
+TEST_F(PrintTest, PdfExportPaintsThePrintLayoutInThePdfLook) {
   // 五号 as the font size command sets it: 14 pixels, 10.5 points kept as 11.
   TFontEx* wuhao = sheet->kxTextFormats.Add();
   wuhao->Assign(sheet->kxTextFormats.GetItem(0));
@@ -653,7 +801,8 @@ TEST_F(PrintTest, PdfExportPaintsTheScreenLayoutInThePdfLook) {
   ASSERT_NE(pdf, nullptr);
   ASSERT_EQ(pdf->Pages.size(), 3u);
 
-  // Each page of the file is one image: the page the PDF look paints from the screen layout.
+  // Each page of the file is one image: the page the PDF look paints from the print layout.
+  Paginate();
   TFPDF look(editor);
   look.Prepare();
   look.TargetPageImage();
@@ -704,7 +853,7 @@ TEST_F(PrintTest, PdfExportPaintsTheScreenLayoutInThePdfLook) {
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(run->FontHeight, -14);
     EXPECT_NE(find(*calls, "\"\uD55C\uAE00\""), nullptr);  // not "##"
-    EXPECT_EQ(find(*calls, ",\"0\")") != nullptr, isPdf);  // row 0's numbers
+    EXPECT_EQ(find(*calls, ",\"0\")"), nullptr);  // row 0's numbers are not printed
     EXPECT_EQ(find(*calls, "StretchDraw(") != nullptr, !isPdf);  // the cell's picture
     // The centre marks: a circle and a triangle.
     EXPECT_EQ(find(*calls, "Ellipse(") != nullptr, !isPdf);
@@ -1004,7 +1153,8 @@ TEST_F(PrintTest, PdfFileChecksWithOutsideTools) {
   editor->ExportToPdf(file, false);
   EXPECT_EQ(RunCommand("qpdf --check '" + file + "' 2>&1").first, 0);
   const std::string info = RunCommand("pdfinfo '" + file + "'").second;
-  // The export's own engine tells the page count and paints page 1.
+  // The export's own engine, on the print layout, tells the page count and paints page 1.
+  Paginate();
   TFPDF preview(editor);
   preview.Prepare();
   preview.TargetPageImage();

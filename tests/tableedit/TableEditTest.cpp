@@ -457,6 +457,9 @@ TEST_F(TableEditTest, DateAndTimeCellsKeepTheirValueInOneFixedForm) {
   });
   Key(VK_RETURN, ssCtrl);
   EXPECT_EQ(cell->Param, "09:15:00;3");
+  // The cell shows the time in its style (a clock's twelve-hour form); the value stays as stored.
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->GetData()->GetItemText(0), "9:15:00 AM");
 }
 
 TEST_F(TableEditTest, RemovingTheTableWhileACellIsEditedKeepsTheCellText) {

@@ -88,20 +88,19 @@ TPageEngine::~TPageEngine() = default;
 
 TkxCusRichValue* TPageEngine::Document() const { return Editor ? Editor->GetValue() : nullptr; }
 
+// Paper, margins and body come from the one page geometry the editor lays out and cuts with.
 void TPageEngine::CalcPaperSize() {
-  const TPageSetupRec& rec = PageSetupRec();
-  PaperWidth = PageTenthsToPixels(rec.PaperWidth);
-  PaperHeight = PageTenthsToPixels(rec.PaperHeight);
-  if (rec.Orientation == 2) std::swap(PaperWidth, PaperHeight);
+  const TPageGeometry g = PageGeometryOf(PageSetupRec());
+  PaperWidth = g.PaperWidth;
+  PaperHeight = g.PaperHeight;
 }
 
 void TPageEngine::CalcMargins() {
-  const TPageSetupRec& rec = PageSetupRec();
-  auto px = [](Integer tenths) { return RoundToInt((tenths / 10) * 3.7795275590551181); };
-  LeftMargin = px(rec.LeftMargin);
-  TopMargin = px(rec.TopMargin);
-  RightMargin = px(rec.RightMargin);
-  BottomMargin = px(rec.BottomMargin);
+  const TPageGeometry g = PageGeometryOf(PageSetupRec());
+  LeftMargin = g.Left;
+  TopMargin = g.Top;
+  RightMargin = g.Right;
+  BottomMargin = g.Bottom;
 }
 
 void TPageEngine::CalcBodySize() {
@@ -508,10 +507,10 @@ void TPageEngine::PaintTable(Integer lineIndex, bool firstOnPage, bool lastOnPag
   rowBottoms_.assign(size_t(table->RowCount()), {0, 0});
   const Integer pad = table->GetCellPadding();
   const Integer cols = table->ColCount();
-  // Printing lowers a cell's lines by 2 pixels and leaves row 0 (the column numbers) out; the
-  // PDF look places the lines at the content origin and paints every row alike.
+  // Printing lowers a cell's lines by 2 pixels, the PDF look places them at the content origin.
+  // Both leave row 0 (the column numbers, laid out without height for print) out.
   const Integer lowering = PdfLook ? 0 : 2;
-  const Integer firstPainted = PdfLook ? 0 : 1;
+  const Integer firstPainted = 1;
   for (Integer r = firstRow; r <= lastRow; ++r) {
     TInFormRows* row = table->Rows->GetRow(r);
     for (Integer col = 0; col < cols && col < row->Count(); ++col) {

@@ -74,6 +74,20 @@ Integer PaperLengthTenths(const TPageSetupRec& rec) {
   return rec.Orientation == 1 ? rec.PaperHeight : rec.PaperWidth;
 }
 
+TPageGeometry PageGeometryOf(const TPageSetupRec& rec) {
+  TPageGeometry g;
+  const Integer across = rec.Orientation == 1 ? rec.PaperWidth : rec.PaperHeight;
+  g.PaperWidth = PageTenthsToPixels(across);
+  g.PaperHeight = PageTenthsToPixels(PaperLengthTenths(rec));
+  g.Left = PageTenthsToPixels(rec.LeftMargin);
+  g.Top = PageTenthsToPixels(rec.TopMargin);
+  g.Right = PageTenthsToPixels(rec.RightMargin);
+  g.Bottom = PageTenthsToPixels(rec.BottomMargin);
+  g.TextWidth = PageTenthsToPixels(across - rec.LeftMargin - rec.RightMargin);
+  g.BodyHeight = g.PaperHeight - g.Top - g.Bottom;
+  return g;
+}
+
 AnsiString BuildPageSetupText(const TPageSetupText& f) {
   AnsiString t = IntToStr(f.PaperCode);
   for (Integer v : {f.LeftMargin, f.TopMargin, f.RightMargin, f.BottomMargin, Integer(f.Orientation)})

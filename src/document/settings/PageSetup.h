@@ -74,6 +74,18 @@ Integer PageTenthsToPixels(Integer tenths);
 // The paper length along the page (height in portrait, width in landscape).
 Integer PaperLengthTenths(const TPageSetupRec& rec);
 
+// The page of a page record in page pixels (96 per inch), margins to the tenth of a millimetre.
+// The editor's layout, its page marks and caret page, preview, printing and the PDF export all
+// take the page from here, so that they cut the document into the same pages.
+struct TPageGeometry {
+  Integer PaperWidth = 0;   // across the page as it is turned (landscape: the paper's height)
+  Integer PaperHeight = 0;  // along the page
+  Integer Left = 0, Top = 0, Right = 0, Bottom = 0;
+  Integer TextWidth = 0;   // the paper across less the two margins, rounded once
+  Integer BodyHeight = 0;  // PaperHeight less the top and bottom margins
+};
+TPageGeometry PageGeometryOf(const TPageSetupRec& rec);
+
 // The fields of a page-setup text.
 struct TPageSetupText {
   Word PaperCode = 9;

@@ -149,18 +149,20 @@ AnsiString FormatDateText(const AnsiString& dateText, Integer style) {
 AnsiString FormatTimeText(Integer style, TDateTime time) {
   Word h = 0, n = 0, s = 0, ms = 0;
   DecodeTime(time, h, n, s, ms);
-  // The twelve-hour form keeps the hours up to 12 as they are (0 stays 0) and takes 12 from the
-  // later ones; noon and after are afternoon.
+  // The twelve-hour form: noon and after are afternoon, and the hour 0 (and 12) is called 12, as a
+  // clock shows it. The colon forms write minutes and seconds with two digits, as a clock does;
+  // the 时/分 forms write their numbers as they are.
   const bool pm = h >= 12;
-  const Integer h12 = h > 12 ? h - 12 : h;
+  const Integer h12 = h % 12 == 0 ? 12 : h % 12;
   const AnsiString ampm = pm ? "PM" : "AM";
   const AnsiString cnAmPm = pm ? G("下午") : G("上午");
   const AnsiString shi = G("时"), fen = G("分"), miao = G("秒");
+  const AnsiString nn = Pad2(n), ss = Pad2(s);
   switch (style) {
-    case 0: return IntToStr(h) + ":" + IntToStr(n);
-    case 1: return IntToStr(h12) + ":" + IntToStr(n) + " " + ampm;
-    case 2: return IntToStr(h) + ":" + IntToStr(n) + ":" + IntToStr(s);
-    case 3: return IntToStr(h12) + ":" + IntToStr(n) + ":" + IntToStr(s) + " " + ampm;
+    case 0: return IntToStr(h) + ":" + nn;
+    case 1: return IntToStr(h12) + ":" + nn + " " + ampm;
+    case 2: return IntToStr(h) + ":" + nn + ":" + ss;
+    case 3: return IntToStr(h12) + ":" + nn + ":" + ss + " " + ampm;
     case 4: return IntToStr(h) + shi + IntToStr(n) + fen;
     case 5: return IntToStr(h) + shi + IntToStr(n) + fen + IntToStr(s) + miao;
     case 6: return cnAmPm + IntToStr(h12) + shi + IntToStr(n) + fen;

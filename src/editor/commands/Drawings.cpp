@@ -446,6 +446,7 @@ void TCusPageWeaver::LoadFromString(std::string_view text) {
   RebuildDrawings(false);
   ApplyTablesDragResize();
   ClearStoredColumnHighlights();
+  FitLayoutToPage();
 }
 
 void TCusPageWeaver::SelectAll() {

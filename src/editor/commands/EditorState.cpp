@@ -77,36 +77,23 @@ void TCusPageWeaver::SetCaretLineColumn(Integer line, Integer column) {
 
 namespace {
 
-// The page geometry of the page record in screen pixels: the four margins (whole millimetres),
-// and into the shared page globals the page and body heights and the top and bottom margins.
-struct TPageMargins {
-  Integer Left = 0, Top = 0, Right = 0, Bottom = 0, TextWidth = 0;
-};
-TPageMargins ComputePageGeometry() {
-  const TPageSetupRec& rec = PageSetupRec();
-  const double perMm = GetScreenPpiY() / 25.4;
-  auto px = [perMm](Integer tenths) { return Integer(Round(perMm * (tenths / 10))); };
-  TPageMargins m;
-  m.Left = px(rec.LeftMargin);
-  m.Top = px(rec.TopMargin);
-  m.Right = px(rec.RightMargin);
-  m.Bottom = px(rec.BottomMargin);
-  const Integer paperAcross = rec.Orientation == 2 ? rec.PaperHeight : rec.PaperWidth;
-  const Integer textMm = (paperAcross - rec.LeftMargin - rec.RightMargin) / 10;
-  m.TextWidth = Integer(Round(perMm * textMm));
+// The page geometry of the page record in page pixels: the four margins and the text width, and
+// into the shared page globals the page and body heights and the top and bottom margins.
+TPageGeometry ComputePageGeometry() {
+  const TPageGeometry g = PageGeometryOf(PageSetupRec());
   TPageGlobals& page = PageGlobals();
-  page.PageHeight = PageTenthsToPixels(PaperLengthTenths(rec));
-  page.TopMargin = m.Top;
-  page.BottomMargin = m.Bottom;
-  page.BodyHeight = page.PageHeight - m.Top - m.Bottom;
-  return m;
+  page.PageHeight = g.PaperHeight;
+  page.TopMargin = g.Top;
+  page.BottomMargin = g.Bottom;
+  page.BodyHeight = g.BodyHeight;
+  return g;
 }
 
 }  // namespace
 
 void TCusPageWeaver::UpdatePageGeometry(bool showMargin) {
   showPageMargin_ = showMargin;
-  const TPageMargins m = ComputePageGeometry();
+  const TPageGeometry m = ComputePageGeometry();
   MinTextWidth = MaxTextWidth = m.TextWidth;
   if (showMargin) {
     LeftMargin = m.Left;
@@ -117,6 +104,18 @@ void TCusPageWeaver::UpdatePageGeometry(bool showMargin) {
     LeftMargin = TopMargin = RightMargin = BottomMargin = 0;
   }
   Reformat();
+}
+
+void TCusPageWeaver::FitLayoutToPage() {
+  // A document laid out without margins (the view's choice, or a contract stored without page
+  // settings) stays so.
+  if (!showPageMargin_ || (LeftMargin == 0 && TopMargin == 0 && RightMargin == 0 && BottomMargin == 0))
+    return;
+  const TPageGeometry g = PageGeometryOf(PageSetupRec());
+  if (LeftMargin == g.Left && TopMargin == g.Top && RightMargin == g.Right &&
+      BottomMargin == g.Bottom && MinTextWidth == g.TextWidth && MaxTextWidth == g.TextWidth)
+    return;
+  UpdatePageGeometry(true);
 }
 
 // Queries of the main window --------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "editor/control/PageBreaks.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "document/layout/RichValue.h"
 #include "tables/InForm.h"
@@ -34,10 +35,16 @@ Integer PageTableRowHeight(TInForm* table, Integer row) {
   return std::max(0, next - st->RowTops[size_t(row)]);
 }
 
+Integer NumberRowHeight(TInForm* table) {
+  const TInFormFormatDoing* st = table->LayoutState.get();
+  return st && !st->RowHeights.empty() ? std::max<Integer>(0, st->RowHeights.front()) : 0;
+}
+
 std::vector<TLineBlock> BuildPageBlocks(TkxCusRichValue* doc) {
   std::vector<TLineBlock> blocks;
   if (!doc) return blocks;
   blocks.reserve(size_t(std::max<Integer>(0, doc->Lines.Count())));  // a block a line at least
+  Integer lift = 0;
   for (Integer i = 0; i < doc->Lines.Count(); ++i) {
     const TCanvasLine* line = doc->Lines[i];
     if (!line) continue;
@@ -45,17 +52,26 @@ std::vector<TLineBlock> BuildPageBlocks(TkxCusRichValue* doc) {
                       ? dynamic_cast<TInForm*>(doc->GetItem(line->ItemNo))
                       : nullptr;
     if (table) {
-      Integer top = line->Top;
+      const Integer numberRow = table->RowCount() > 0 ? NumberRowHeight(table) : 0;
+      Integer top = line->Top - lift;
       for (Integer r = 0; r < table->RowCount(); ++r) {
-        const Integer h = PageTableRowHeight(table, r);
-        blocks.push_back(TLineBlock{i, top, h, 0, r});
+        Integer h = PageTableRowHeight(table, r);
+        if (r == 0) h = std::max<Integer>(0, h - numberRow);
+        blocks.push_back(TLineBlock{i, top, h, 0, r, r == 0 ? lift : lift + numberRow});
         top += h;
       }
+      lift += numberRow;
       continue;
     }
-    blocks.push_back(TLineBlock{i, line->Top, line->Height, line->ExtraSpacing, -1});
+    blocks.push_back(TLineBlock{i, line->Top - lift, line->Height, line->ExtraSpacing, -1, lift});
   }
   return blocks;
+}
+
+Integer LaidOutHeight(const std::vector<TLineBlock>& blocks, Integer printed) {
+  auto it = std::partition_point(blocks.begin(), blocks.end(),
+                                 [&](const TLineBlock& b) { return b.Top <= printed; });
+  return it == blocks.begin() ? printed : printed + std::prev(it)->Lift;
 }
 
 std::vector<TPageSpan> PaginateBlocks(TkxCusRichValue* doc, const std::vector<TLineBlock>& blocks,

@@ -18,6 +18,7 @@ struct TLineBlock {
   Integer Height = 0;
   Integer Extra = 0;  // the space the layout adds below the line
   Integer Row = -1;   // table row, -1 for a draw line that is not a table
+  Integer Lift = 0;   // how much higher the block stands on the printed page than in the layout
 };
 
 // One page: from (FirstLine, FirstRow) to (LastLine, LastRow); rows -1 outside tables. Top is
@@ -33,8 +34,19 @@ struct TPageSpan {
 // The height of table row Row as the pagination counts it.
 Integer PageTableRowHeight(TInForm* table, Integer row);
 
-// The blocks of a document's draw lines in order: a table gives one block a row.
+// The height of a table's number row (row 0) that printing leaves out: the row's own height in
+// the layout, which is 0 in a layout for print.
+Integer NumberRowHeight(TInForm* table);
+
+// The blocks of a document's draw lines in order, as the printed page places them: a table gives
+// one block a row. Printing leaves the number row of each table out, so in a layout for the
+// screen each number row counts without its own height and every block after it stands that much
+// higher (its Lift); in a layout for print the blocks are where the layout put them.
 std::vector<TLineBlock> BuildPageBlocks(TkxCusRichValue* doc);
+
+// Where a height on the printed pages (a page's top, the end of its body) stands in the layout the
+// blocks were built from.
+Integer LaidOutHeight(const std::vector<TLineBlock>& blocks, Integer printed);
 
 // Cuts the blocks into pages greedily: a page takes blocks while they fit in BodyHeight from the
 // page's start height (TopMargin for the first page), breaks between table rows or before a

@@ -513,24 +513,24 @@ void TCusPageWeaverPare::Paint() {
   if (IsCellEditor()) return;
 
   // Page count.
-  const TPageSetupRec& rec = PageSetupRec();
+  const TPageGeometry geometry = PageGeometryOf(PageSetupRec());
   TPageGlobals& page = PageGlobals();
-  Integer pageHeight = PageTenthsToPixels(PaperLengthTenths(rec));
-  Integer top = PageTenthsToPixels(rec.TopMargin), bottom = PageTenthsToPixels(rec.BottomMargin);
-  Integer body = pageHeight - top - bottom;
+  const Integer body = geometry.BodyHeight;
   // The pages are cut as preview, printing and the PDF export cut them, so the marks stand where
   // the printed pages begin.
   TRichEditValue* v = GetValue();
   pageTops_.clear();
+  pageEnd_ = 0;
   if (v->ItemCount() > 0 && body > 0) {
-    const std::vector<TPageSpan> pages = PaginateBlocks(v, BuildPageBlocks(v), TopMargin, body);
+    const std::vector<TLineBlock> blocks = BuildPageBlocks(v);
+    const std::vector<TPageSpan> pages = PaginateBlocks(v, blocks, TopMargin, body);
     pageTops_.reserve(pages.size());
-    for (const TPageSpan& p : pages) pageTops_.push_back(p.Top);
+    for (const TPageSpan& p : pages) pageTops_.push_back(LaidOutHeight(blocks, p.Top));
+    if (!pages.empty()) pageEnd_ = LaidOutHeight(blocks, pages.back().Top + body);
   }
   pageCount_ = Integer(pageTops_.size());
-  pageBody_ = body;
   page.BodyHeight = body;
-  page.TopMargin = top;
+  page.TopMargin = geometry.Top;
   page.PageCount = pageCount_;
   PaintPageMarks(canvas);
 }
@@ -557,8 +557,7 @@ void TCusPageWeaverPare::PaintPageMarks(TCanvas& canvas) {
   // A mark at the end of each page: where the next page begins, and below the last page the end
   // of its body.
   for (Integer n = 1; n <= pageCount_; ++n) {
-    const Integer end = n < Integer(pageTops_.size()) ? pageTops_[size_t(n)]
-                                                      : pageTops_[size_t(n) - 1] + pageBody_;
+    const Integer end = n < Integer(pageTops_.size()) ? pageTops_[size_t(n)] : pageEnd_;
     Integer y = end - sy;
     canvas.MoveTo(l - 20, y);
     canvas.LineTo(l, y);

@@ -385,9 +385,9 @@ class TCusPageWeaverPare : public TMyCustomControl {
   TFormat* style_ = nullptr;
   bool autoScrollRunning_ = false;
   Integer pageCount_ = 0;
-  // Where each page of the last Paint begins in the document, and the body height it was cut to.
+  // Where each page of the last Paint begins in the layout, and where the last page's body ends.
   std::vector<Integer> pageTops_;
-  Integer pageBody_ = 0;
+  Integer pageEnd_ = 0;
   bool destroying_ = false;
   bool releaseShowedMenu_ = false;  // the right button's release showed the context menu
 
@@ -551,6 +551,10 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void ChangeReadOnly(bool value);
   void SetCaretLineColumn(Integer line, Integer column);
   void UpdatePageGeometry(bool showMargin);
+  // Lays a document shown with its margins out again on the page of the page record when the
+  // layout it was stored with placed it otherwise (an older program rounded the margins to whole
+  // millimetres), so that the screen cuts the pages the printer cuts.
+  void FitLayoutToPage();
   bool GetShowPageMargin() const { return showPageMargin_; }
 
   // Typing: text typed at the caret (replacing the selection), as one undo step per call.

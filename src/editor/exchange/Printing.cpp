@@ -1,6 +1,6 @@
 // The editor's printing commands: the shared print-in-progress flag and the commands that lay
-// the document out for print (preview and printing) or keep its screen layout (PDF export) and
-// hand it to the application's page forms.
+// the document out for print (preview, printing and the PDF export) and hand it to the
+// application's page forms.
 #include <array>
 
 #include "document/settings/PageSetup.h"
@@ -54,39 +54,31 @@ std::array<Integer, 7> PageOfRecord() {
           r.BottomMargin};
 }
 
-// The print layout for the duration of a form's run: the flag on and the document laid out
-// again on the page of the page setup (margins and text width from the page record, whatever a
-// loaded document's layout record set); afterwards the flag off, the editor's own margins and
-// widths back and the view scrolled back to where it was (a layout meanwhile, for a page set up
-// from the preview, may have moved it), also when the form fails. The layout after the run is
-// skipped when it would give what is there: the editor's own geometry was the page's and no
-// table depends on the flag. A page set up anew during the run (from the preview) is the page
-// from then on: the editor keeps the document laid out on it, as the PDF export and the next
-// preview take it.
-//
-// The PDF export keeps the layout as it stands, with the flag off; only a document shown without
-// its margins is laid out with them for the run, so that its pages start at the page's margins.
+// The print layout for the duration of a form's run (preview, printing, the PDF export): the flag
+// on and the document laid out again on the page of the page setup (margins and text width from
+// the page record, whatever a loaded document's layout record set); afterwards the flag off, the
+// editor's own margins and widths back and the view scrolled back to where it was (a layout
+// meanwhile, for a page set up from the preview, may have moved it), also when the form fails.
+// The layout after the run is skipped when it would give what is there: the editor's own geometry
+// was the page's and no table depends on the flag. A page set up anew during the run (from the
+// preview) is the page from then on: the editor keeps the document laid out on it, as the next
+// preview takes it.
 class TPrintLayout {
  public:
-  TPrintLayout(TCusPageWeaver& editor, bool printing)
-      : editor_(editor), printing_(printing),
+  explicit TPrintLayout(TCusPageWeaver& editor)
+      : editor_(editor),
         left_(editor.LeftMargin), right_(editor.RightMargin), top_(editor.TopMargin),
         bottom_(editor.BottomMargin), minWidth_(editor.MinTextWidth), maxWidth_(editor.MaxTextWidth),
         showMargin_(editor.GetShowPageMargin()), hScroll_(editor.GetHScrollPos()),
         vScrollPixels_(editor.GetVScrollPos() * editor.GetVScrollUnit()), page_(PageOfRecord()) {
-    active_ = printing_ || !showMargin_;
-    if (!active_) return;
-    if (printing_) {
-      // A table cell edited in place gives its content back to the document that is printed.
-      editor_.FreeInplaceEditor();
-      editor_.SetPrintingFlag(true);
-    }
+    // A table cell edited in place gives its content back to the document that is printed.
+    editor_.FreeInplaceEditor();
+    editor_.SetPrintingFlag(true);
     editor_.UpdatePageGeometry(true);
   }
   ~TPrintLayout() {
-    if (!active_) return;
-    const bool tables = printing_ && MarkTablesChanged(editor_.GetValue());
-    if (printing_) editor_.SetPrintingFlag(false);
+    const bool tables = MarkTablesChanged(editor_.GetValue());
+    editor_.SetPrintingFlag(false);
     if (PageOfRecord() != page_) {
       editor_.UpdatePageGeometry(showMargin_);
       RestoreScroll();
@@ -116,8 +108,6 @@ class TPrintLayout {
   }
 
   TCusPageWeaver& editor_;
-  bool printing_;
-  bool active_ = true;
   Integer left_, right_, top_, bottom_, minWidth_, maxWidth_;
   bool showMargin_;
   Integer hScroll_, vScrollPixels_;
@@ -129,22 +119,22 @@ class TPrintLayout {
 void TCusPageWeaver::PrintPreview() {
   const auto& hook = EditorPrintHooks().Preview;
   if (!hook) return;
-  TPrintLayout layout(*this, true);
+  TPrintLayout layout(*this);
   hook(this);
 }
 
 void TCusPageWeaver::Print(bool showDialog) {
   const auto& hook = EditorPrintHooks().Print;
   if (!hook) return;
-  TPrintLayout layout(*this, true);
+  TPrintLayout layout(*this);
   hook(this, showDialog);
 }
 
-// The PDF shows the document as it is laid out on screen: the printing flag stays off.
+// The PDF holds the pages as they print: the document is laid out for print, as for the preview.
 void TCusPageWeaver::ExportToPdf(const std::string& fileName, bool showAfter) {
   const auto& hook = EditorPrintHooks().ExportToPdf;
   if (!hook) return;
-  TPrintLayout layout(*this, false);
+  TPrintLayout layout(*this);
   hook(this, fileName, showAfter);
 }
 

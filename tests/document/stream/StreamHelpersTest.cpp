@@ -231,8 +231,9 @@ TEST(SizeNames, DatesAndNumerals) {
   EXPECT_EQ(ChineseNumeral(0, false), "");
 }
 
-// Hours, minutes and seconds without padding; the twelve-hour form keeps 0 to 12 and takes 12
-// from the later hours; noon is afternoon. A zero in numerals is no text.
+// The colon forms write minutes and seconds with two digits, the 时/分 forms their numbers as
+// they are; the twelve-hour forms call noon and after afternoon and the hours 0 and 12 "12". A
+// zero in numerals is no text.
 TEST(SizeNames, Times) {
   auto t = [](Word h, Word n, Word s) { return EncodeTime(h, n, s, 0); };
   struct Case {
@@ -241,14 +242,18 @@ TEST(SizeNames, Times) {
     const char* Expected;
   };
   const Case cases[] = {
-      {0, t(13, 5, 0), "13:5"},           {1, t(12, 30, 0), "12:30 PM"},
-      {1, t(0, 5, 0), "0:5 AM"},          {1, t(13, 5, 0), "1:5 PM"},
-      {1, t(11, 59, 0), "11:59 AM"},      {2, t(9, 5, 7), "9:5:7"},
-      {3, t(23, 59, 1), "11:59:1 PM"},    {4, t(8, 5, 0), "8时5分"},
-      {5, t(8, 5, 9), "8时5分9秒"},       {6, t(12, 0, 0), "下午12时0分"},
-      {7, t(0, 1, 2), "上午0时1分2秒"},   {8, t(10, 0, 0), "十时分"},
+      {0, t(6, 5, 0), "6:05"},            {0, t(13, 45, 0), "13:45"},
+      {0, t(0, 0, 0), "0:00"},            {1, t(12, 15, 0), "12:15 PM"},
+      {1, t(0, 30, 0), "12:30 AM"},       {1, t(13, 5, 0), "1:05 PM"},
+      {1, t(11, 59, 0), "11:59 AM"},      {2, t(6, 5, 9), "6:05:09"},
+      {2, t(23, 10, 30), "23:10:30"},     {3, t(23, 59, 1), "11:59:01 PM"},
+      {3, t(0, 0, 5), "12:00:05 AM"},     {3, t(12, 0, 0), "12:00:00 PM"},
+      {4, t(8, 5, 0), "8时5分"},          {5, t(8, 5, 9), "8时5分9秒"},
+      {6, t(12, 15, 0), "下午12时15分"},  {6, t(0, 30, 0), "上午12时30分"},
+      {6, t(9, 5, 0), "上午9时5分"},      {7, t(0, 1, 2), "上午12时1分2秒"},
+      {7, t(18, 1, 2), "下午6时1分2秒"},  {8, t(10, 0, 0), "十时分"},
       {8, t(0, 30, 0), "时三十分"},       {9, t(12, 15, 0), "下午十二时十五分"},
-      {10, t(1, 1, 1), ""},
+      {9, t(0, 30, 0), "上午十二时三十分"}, {10, t(1, 1, 1), ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(AnsiToUtf8(FormatTimeText(c.Style, c.Time)), c.Expected) << c.Style;

@@ -97,7 +97,7 @@ TEST_F(CellTypeTest, WhatTheCommandWritesForEachKind) {
   Choose(d, kCellTime);
   d.ComboBox2->Choose(3);
   w = CellTypeWriteOf(d, now);
-  EXPECT_EQ(w.Text, "4:30:0 PM");  // time parts without padding
+  EXPECT_EQ(w.Text, "4:30:00 PM");  // minutes and seconds of the colon forms with two digits
   EXPECT_EQ(w.Param, TimeToStr(now) + ";3");
 
   Choose(d, kCellText);
