@@ -143,9 +143,10 @@ BENCHMARK(BM_ExportGreyToPdf)->Apply(kx::bench::Args<50, kShort>)->Unit(benchmar
 
 // Every run in a font of its own, in faces this system does not have (a generated or hostile
 // file): the contract read, laid out and exported. The time grows with the number of fonts (the
-// complexity fit says N), not with its square: the toolkit matches each face where it is laid
-// out and again on the thread that paints it, and keeps only the fonts used lately. Arg: the
-// number of runs and of fonts.
+// complexity fit says N), not with its square, and stays near the RTF export's of the same file
+// (bench/RtfWriteBench.cpp): the font engine matches at most a few hundred faces the system lacks,
+// each once, and draws the others with the family of a face nobody knows, so that their fonts of
+// one size are one font. Arg: the number of runs and of fonts.
 void BM_RunsInFontsOfTheirOwn(benchmark::State& state) {
   const std::string rtf = GenerateManyFormatsRtf(int(state.range(0)), 0);
   EditorPrintHooks().ExportToPdf = RunExportToPdf;
@@ -157,7 +158,7 @@ void BM_RunsInFontsOfTheirOwn(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_RunsInFontsOfTheirOwn)
-    ->Apply(kx::bench::Args<100, 1000, 2000, 4000, 8000, 16000, 32000>)
+    ->Apply(kx::bench::Args<100, 1000, 2000, 4000, 8000, 16000, 32000, 100000>)
     ->Complexity()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -61,6 +61,8 @@ kx_fuzz_target(project_stream SOURCES drawing/ProjectStreamFuzz.cpp drawing/Tool
                drawing/DrawTestClasses.cpp LIBRARY kx_drawing ENTRY ProjectStreamFuzzOneInput)
 kx_fuzz_target(plain_text SOURCES formats/text/PlainTextFuzz.cpp LIBRARY kx_formats
                ENTRY PlainTextFuzzOneInput)
+kx_fuzz_target(html_writers SOURCES formats/html/HtmlWritersFuzz.cpp LIBRARY kx_formats
+               ENTRY HtmlWritersFuzzOneInput)
 kx_fuzz_target(sample_deflate SOURCES platform/rtl/SampleDeflateFuzz.cpp LIBRARY kx_rtl
                ENTRY SampleDeflateFuzzOneInput)
 kx_fuzz_target(settings_file SOURCES platform/rtl/SettingsFileFuzz.cpp LIBRARY kx_rtl

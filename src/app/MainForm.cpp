@@ -1029,7 +1029,18 @@ void TFHTMB::mExportClick(TObject*) {
     switch (type) {
       case 2: ok = Rich->ExportToXls(file); break;
       case 3: ok = Rich->ExportToText(file); break;
-      case 4: ok = Rich->ExportToHtml(file, "PageWeaver"); break;
+      case 4: {
+        // The page's title is the contract's name as the library names it, in the document's
+        // code page (the writer's title text); without a contract of the library shown, the
+        // file's name.
+        AnsiString title = shownRecord_.IsValid() && shownRecord_ == TemplateLibrary().GetRecordId(shownRecord_.Index)
+                               ? TemplateLibrary().GetNode(shownRecord_.Index).Caption
+                               : Utf8ToAnsi(ChangeFileExt(ExtractFileName(file), ""), 936);
+        const Integer codePage = Rich->GetValue()->GetDoOriginIndex();
+        if (codePage != 936 && codePage != 0) title = Utf8ToAnsi(AnsiToUtf8(title, 936), codePage);
+        ok = Rich->ExportToHtml(file, title);
+        break;
+      }
       case 5: ok = Rich->ExportToBmp(file); break;
       case 6: {
         // The PDF writer raises when the file cannot be written. The written file opens in the
@@ -1055,8 +1066,9 @@ void TFHTMB::mExportClick(TObject*) {
     return;
   }
   std::string done = type == 2 ? "导出文件结束,注意此功能只导出文档中的表格" : "导出文件结束";
-  // What the file could not hold as it was (an XLS cell's text cut) is said with it.
-  if (type == 2 && !Rich->LastExportNotice.empty()) done += "\n\n" + Rich->LastExportNotice;
+  // What the file could not hold as it was (an XLS cell's text cut, an HTML page's picture that
+  // could not be drawn) is said with it.
+  if ((type == 2 || type == 4) && !Rich->LastExportNotice.empty()) done += "\n\n" + Rich->LastExportNotice;
   Services().Dialogs->MessageBox(done, "信息", MB_OK | MB_ICONINFORMATION);
 }
 

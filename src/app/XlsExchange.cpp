@@ -299,7 +299,7 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
         f.SetUnderline(font->DocuFormat & fsUnderline);
         f.SetStrikeOut(font->DocuFormat & fsStrikeOut);
       }
-      const TParagra* para = styles.kxSegFormats.GetItem(cell->GetItem(0) ? cell->GetItem(0)->ParaNo : 0);
+      const TParagra* para = styles.kxSegFormats.GetItem(cell->ItemCount() > 0 ? cell->GetItem(0)->ParaNo : 0);
       out.SetHorzAlign(para->Alignment == phaRight ? 3 : para->Alignment == phaCenter ? 2 : 1);
       out.SetVertAlign(cell->VAlign == vaCenter ? 1 : cell->VAlign == vaBottom ? 2 : 0);
     }

@@ -363,10 +363,15 @@ void TInForm::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageName
         name = hostName;
       } else if (name.empty()) {
         std::string file;
-        if (owner->SaveExportImage(3, imagesPrefix, path, imageCounter,
-                                   (options & kxhoOverwriteImages) != 0, color, bg->GetImage(),
-                                   file))
-          name = file;
+        try {
+          if (owner->SaveExportImage(3, imagesPrefix, path, imageCounter,
+                                     (options & kxhoOverwriteImages) != 0, color, bg->GetImage(),
+                                     file))
+            name = file;
+        } catch (const EHtmlPictureNotDrawn& e) {
+          // The table or cell goes without its background picture.
+          THtmlExportFiles::NoteLeftOut(e.what());
+        }
       }
     }
     return name.empty() ? AnsiString() : PathToUrl(name, options, codePage);

@@ -66,8 +66,11 @@ void TInForm::PaintFullWidth(Integer left, Integer right, Integer top, TCanvas* 
   ClientPosY = top;
   (void)right;
   TRect clip = canvas->GetClipRect();
+  // Painted as printed (an export's picture): no selection and no screen marks.
+  auto* rich = dynamic_cast<TkxCusRichValue*>(document);
+  const Integer flags = rich && rich->PaintsAsPrinted() ? 8 : (drawState & 1);
   PaintTable(left, 0, clip, *LayoutState, styleSheet ? styleSheet : (document ? document->GetStyle() : nullptr),
-             drawState & 1, *canvas, RowCount(), 0, top);
+             flags, *canvas, RowCount(), 0, top);
 }
 
 bool TInForm::HasPageBreakInRows(Integer firstRow, Integer lastRow) const {

@@ -3,7 +3,7 @@
 // line), a very wide table inserted, a date cell's drop-down, a drop-down list cell made with its
 // items typed, choosing another contract in the tree, every shortcut of the menus pressed in a
 // cell, in a cell's drop-down and in the find box, Replace All through a read-only cell undone
-// and redone in one step, and cells edited on after the library's timed write. The contracts get coloured tables before the program starts, so that the
+// and redone in one step, cells edited on after the library's timed write, and every export made with the caret in a cell. The contracts get coloured tables before the program starts, so that the
 // screen shows where things are.
 #include <cctype>
 #include <cstdlib>
@@ -745,6 +745,76 @@ TEST_F(TableSession, ReplaceAllPassesOverAReadOnlyCellAndIsOneUndoStep) {
   for (const std::string& t : after.Texts)
     for (size_t at = t.find("X方"); at != std::string::npos; at = t.find("X方", at + 1)) ++replaced;
   EXPECT_EQ(replaced, 6u);
+}
+
+// Every export ("文件" > "导出文件", each type in turn) made with the caret in a table cell whose
+// typed text is partly selected writes the contract as it stands: the open cell's text is in it,
+// and the pictures (BMP, PDF) are those made with the caret in the contract's text, without what
+// only the screen shows (the selection, the current column's grey number cell, paragraph marks).
+// The HTML page's title is the contract's name. After the exports the cell editor is open again
+// and takes the keyboard.
+class ExportSession : public TableSession {
+ protected:
+  // One export by the dialog's file type (1 RTF .. 6 PDF), confirmed by its message.
+  void ExportAs(const std::string& file, int type) {
+    ChooseMenu("mFile", 2);  // "导出文件"
+    AnswerFileDialog("导出文件", file, type);
+    ASSERT_TRUE(FocusWindow("信息")) << "no message after the export of " << file << ":\n"
+                                     << ReadAll(dir / "program.log");
+    Shot("exported-" + std::filesystem::path(file).filename().string());
+    Keys({"Return"});
+    ASSERT_TRUE(FocusWindow("合同模板"));
+  }
+};
+
+TEST_F(ExportSession, EveryExportFromACellWritesTheContractAsItStands) {
+  std::string name;  // node 1's name, GBK
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) { AddColouredTable(e, 4, kYellowCell); });
+  OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver&, TFormat&, TTemplateLibrary& lib) {
+    name = lib.GetNode(1).Caption;
+  });
+  ASSERT_FALSE(name.empty());
+  ASSERT_NO_FATAL_FAILURE(StartWithTable());
+  const int cellX = table.ColumnBorder + 20, cellY = table.RowY;
+  ClickAt(cellX, cellY);
+  Type("CELLTEXT");
+  // The pictures with the caret in the contract's text below the table.
+  ClickAt(table.Cells.X + 20, table.Cells.Y + table.Cells.H + 12);
+  Shot("caret-in-text");
+  ASSERT_NO_FATAL_FAILURE(ExportAs(dir / "text.bmp", 5));
+  ASSERT_NO_FATAL_FAILURE(ExportAs(dir / "text.PDF", 6));
+  // Back into the cell, part of its text selected, and every export.
+  ClickAt(cellX, cellY);
+  Keys({"End", "shift+Left", "shift+Left", "shift+Left", "shift+Left"});
+  Shot("text-selected-in-cell");
+  const char* const extensions[] = {"rtf", "xls", "txt", "html", "bmp", "PDF"};
+  for (int type = 1; type <= 6; ++type)
+    ASSERT_NO_FATAL_FAILURE(ExportAs(dir / (std::string("cell.") + extensions[type - 1]), type));
+  for (const char* ext : {"rtf", "xls", "txt", "html"}) {
+    SCOPED_TRACE(ext);
+    // The typed word, as bytes or as UTF-16 (the workbook's strings).
+    const std::string file = ReadAll(dir / (std::string("cell.") + ext));
+    EXPECT_TRUE(file.find("CELLTEXT") != std::string::npos ||
+                file.find(std::string("C\0E\0L\0L\0T\0E\0X\0T\0", 16)) != std::string::npos);
+  }
+  for (const char* ext : {"bmp", "PDF"}) {
+    SCOPED_TRACE(ext);
+    const std::string fromText = ReadAll(dir / (std::string("text.") + ext));
+    ASSERT_FALSE(fromText.empty());
+    EXPECT_TRUE(fromText == ReadAll(dir / (std::string("cell.") + ext)))
+        << "the picture made from the cell differs from the one made from the text";
+  }
+  // The page's title is the contract's name, in the page's charset (GBK's).
+  const std::string html = ReadAll(dir / "cell.html");
+  EXPECT_NE(html.find("charset=gb2312"), std::string::npos) << html.substr(0, 300);
+  EXPECT_NE(html.find("<title>" + name + "</title>"), std::string::npos) << html.substr(0, 300);
+  // The editor is open in the cell again and has the keyboard: typed text goes on in the cell.
+  Keys({"End"});
+  Type("END");
+  Shot("typed-after-exports");
+  test::TStoredContract after;
+  ASSERT_NO_FATAL_FAILURE(CloseAndRead(after));
+  EXPECT_TRUE(test::Contains(after.Cells, "CELLTEXTEND"));
 }
 
 }  // namespace

@@ -187,6 +187,8 @@ class TConverter {
     } else if (ext == ".html" || ext == ".htm") {
       const std::string base = ChangeFileExt(ExtractFileName(fileName), "");
       const AnsiString title = Utf8ToAnsi(base, 936);
+      // A picture that cannot be drawn is written as its alternative text; each is named.
+      THtmlExportFiles run;
       if (css) {
         ok = WriteHtmlFile(fileName, &error, [&](TStream& s) {
           Integer counter = 0, current = clNone;
@@ -196,6 +198,11 @@ class TConverter {
         });
       } else {
         ok = editor_->SaveHTMLToFile(fileName, title, base, 0, &error);
+      }
+      if (ok) {
+        run.Keep();
+        for (const std::string& reason : run.LeftOut())
+          std::fprintf(stderr, "docconv: %s: %s\n", fileName.c_str(), reason.c_str());
       }
     } else {
       throw TUsageError("cannot write " + fileName + kOutputs);

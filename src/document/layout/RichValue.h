@@ -39,6 +39,10 @@ enum : Cardinal {
   kxdsNothingDropped = 0x10000000,  // on the root also: dropping is disabled
   kxdsCarriedListCounter = 0x400000,
   kxdsJustifyLastLine = 0x800000,
+  // Set on the root while an export paints the document as a picture: it is painted as printed,
+  // without what only the screen shows (the selection, marks of special characters, page breaks
+  // and checkpoints, the chosen item's frame, the tables' marks); cells ask their root.
+  kxdsPaintAsPrinted = 0x20000000,
 };
 
 // Editor state bits (GetStateFlags) read by layout and painting.
@@ -354,6 +358,8 @@ class TkxCusRichValue : public TkxCustomValue {
 
   // Painting.
   void PaintLines(TCanvas& canvas, const TRect& clipRect);
+  // Whether this document or its root is painted as printed (kxdsPaintAsPrinted).
+  bool PaintsAsPrinted();
   // The background and border of the paragraph whose draw lines are First .. End - 1, in the
   // canvas coordinates given by the scroll offsets; indents and margins scaled by Scale.
   void PaintParaBackground(TCanvas& canvas, Integer first, Integer end, Integer scrollX,

@@ -493,10 +493,12 @@ class TkxCustomValue {
                             Integer rightMargin, Integer bottomMargin, TBackground* background,
                             THtmlImageNames* imageNames);
   // Writes a picture file (kind 3 JPEG, else BMP) named from BaseName in Folder and answers in
-  // FileName the name by which the HTML refers to it (relative to Folder).
+  // FileName the name by which the HTML refers to it (relative to Folder). A graphic that is
+  // drawn (not a bitmap or JPEG) is drawn at Shown (its own size where 0), bounded
+  // (HtmlPictureDrawSize); one that cannot be drawn raises EHtmlPictureNotDrawn.
   bool SaveHTMLImage(Integer kind, const std::string& baseName, const std::string& folder,
                      Integer& counter, bool overwrite, Integer backColor, TGraphic* graphic,
-                     std::string& fileName);
+                     std::string& fileName, TSize shown = TSize{});
   // The next free file name Folder + BaseName + counter + Extension (an existing file that is not
   // read-only may be taken when Overwrite).
   virtual void MakeImageFileName(const std::string& baseName, const std::string& folder,
@@ -504,7 +506,8 @@ class TkxCustomValue {
                                  const std::string& extension);
   virtual bool SaveExportImage(Integer kind, const std::string& baseName,
                                const std::string& folder, Integer& counter, bool overwrite,
-                               Integer backColor, TGraphic* graphic, std::string& fileName);
+                               Integer backColor, TGraphic* graphic, std::string& fileName,
+                               TSize shown = TSize{});
   bool IsStyleVisibleInHtml(Integer style);
   void GetHtmlItemText(const std::string& path, Integer index, AnsiString& text, Integer options,
                        bool symbolAsEntities);

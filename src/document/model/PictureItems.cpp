@@ -706,24 +706,40 @@ void TKxPictureEle::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlIma
     // The picture's own file, relative to the output folder ("../" where it lies beside or
     // above it).
     src = path.empty() ? FileName : ExtractRelativePath(path, FileName);
-  } else if (Graphic) {
+  }
+  const AnsiString alt = Alt.empty() ? CheckBoxText(*this, document->GetItemText(itemNo),
+                                                    document->GetDoOriginIndex())
+                                     : Alt;
+  // Drawn smaller than shown (a picture shown larger than a page picture is drawn): the page
+  // shows it at its size.
+  bool scaled = false;
+  if (doDefault && src.empty() && Graphic) {
     std::string file;
-    if (document->SaveExportImage(3, imagesPrefix, path, imageCounter,
-                                  (options & kxhoOverwriteImages) != 0, pageColor, Graphic.get(),
-                                  file))
-      src = file;
+    try {
+      if (document->SaveExportImage(3, imagesPrefix, path, imageCounter,
+                                    (options & kxhoOverwriteImages) != 0, pageColor, Graphic.get(),
+                                    file, TSize{GetWidth(), GetHeight()}))
+        src = file;
+    } catch (const EHtmlPictureNotDrawn& e) {
+      // The rest of the contract is written: the picture's place holds its alternative text.
+      THtmlExportFiles::NoteLeftOut(e.what());
+      AnsiString text = HtmlEscapeAttr(alt);
+      if (options & kxhoUtf8) text = AnsiToUtf8ByCodePage(document->GetDoOriginIndex(), text);
+      PutText(stream, text);
+      return;
+    }
+    Integer w = 0, h = 0;
+    HtmlPictureDrawSize(GetWidth(), GetHeight(), w, h);
+    scaled = HtmlPictureIsDrawn(*Graphic) && (w != GetWidth() || h != GetHeight());
   }
   if (src.empty()) return;
   AnsiString align;
   if (VAlign == 1) align = cssForm && (options & kxhoXhtml) ? " align=\"middle\"" : " align=middle";
   std::vector<AnsiString> attrs;
   if (options & kxhoNoBorder) attrs.push_back("border=" + HtmlIntAttr(0, options));
-  if (((options & kxhoImageSize) && !NoHtmlSize) || HasOverride())
+  if (((options & kxhoImageSize) && !NoHtmlSize) || HasOverride() || scaled)
     attrs.push_back("width=" + HtmlIntAttr(GetWidth(), options) +
                     " height=" + HtmlIntAttr(GetHeight(), options));
-  const AnsiString alt = Alt.empty() ? CheckBoxText(*this, document->GetItemText(itemNo),
-                                                    document->GetDoOriginIndex())
-                                     : Alt;
   attrs.push_back(HtmlAltAttribute(alt, cssForm, options, document));
   attrs.push_back(HtmlTitleAttribute(document, itemNo, Hint, options));
   if (cssForm) attrs.push_back(HtmlVAlignStyle(*this, GetHeight(), options));

@@ -1,6 +1,7 @@
 #include "document/output/HtmlOutput.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/ExportRoutines.h"
 #include "core/TextRoutines.h"
@@ -39,7 +40,10 @@ THtmlExportFiles::~THtmlExportFiles() {
   currentExport = outer_;
   if (keep_) {
     // An export inside another one (a cell's) hands its files to the outer one.
-    if (outer_) outer_->created_.insert(outer_->created_.end(), created_.begin(), created_.end());
+    if (outer_) {
+      outer_->created_.insert(outer_->created_.end(), created_.begin(), created_.end());
+      outer_->leftOut_.insert(outer_->leftOut_.end(), leftOut_.begin(), leftOut_.end());
+    }
     return;
   }
   for (const std::string& name : created_) DeleteFile(name);
@@ -54,6 +58,27 @@ void THtmlExportFiles::Write(const std::string& fileName, const std::function<vo
     if (run && run->error_.empty()) run->error_ = e.what();
     throw;
   }
+}
+
+void THtmlExportFiles::NoteError(const std::string& reason) {
+  if (THtmlExportFiles* run = currentExport; run && run->writerError_.empty()) run->writerError_ = reason;
+}
+
+void THtmlExportFiles::NoteLeftOut(const std::string& reason) {
+  if (THtmlExportFiles* run = currentExport) run->leftOut_.push_back(reason);
+}
+
+void HtmlPictureDrawSize(Integer width, Integer height, Integer& drawnWidth, Integer& drawnHeight) {
+  const double w = std::max<Integer>(width, 1), h = std::max<Integer>(height, 1);
+  double scale = std::min({1.0, kMaxHtmlPictureSide / w, kMaxHtmlPictureSide / h});
+  if (w * h * scale * scale > double(kMaxHtmlPicturePixels))
+    scale = std::sqrt(double(kMaxHtmlPicturePixels) / (w * h));
+  drawnWidth = std::max<Integer>(1, Integer(std::floor(w * scale)));
+  drawnHeight = std::max<Integer>(1, Integer(std::floor(h * scale)));
+}
+
+bool HtmlPictureIsDrawn(TGraphic& graphic) {
+  return !dynamic_cast<TBitmap*>(&graphic) && std::string(graphic.ClassName()) != "TJPEGImage";
 }
 
 void TkxCustomValue::MakeImageFileName(const std::string& baseName, const std::string& folder,
@@ -75,7 +100,8 @@ void TkxCustomValue::MakeImageFileName(const std::string& baseName, const std::s
 
 bool TkxCustomValue::SaveHTMLImage(Integer kind, const std::string& baseName,
                                    const std::string& folder, Integer& counter, bool overwrite,
-                                   Integer backColor, TGraphic* graphic, std::string& fileName) {
+                                   Integer backColor, TGraphic* graphic, std::string& fileName,
+                                   TSize shown) {
   if (!graphic) return false;
   std::string ext = kind == 3 ? ".jpg" : ".bmp";
   std::string full;
@@ -92,11 +118,21 @@ bool TkxCustomValue::SaveHTMLImage(Integer kind, const std::string& baseName,
   if (auto* b = dynamic_cast<TBitmap*>(graphic)) {
     bmp.Assign(b);
   } else {
-    bmp.SetSize(std::max(graphic->GetWidth(), 1), std::max(graphic->GetHeight(), 1));
-    TCanvas* c = bmp.Canvas();
-    c->Brush()->SetColor(backColor == clNone ? clWhite : backColor);
-    c->FillRect(TRect{0, 0, bmp.GetWidth(), bmp.GetHeight()});
-    graphic->Draw(*c, TRect{0, 0, graphic->GetWidth(), graphic->GetHeight()});
+    // A picture of no pixels of its own (a metafile, a decoded PNG) is drawn at the size it is
+    // shown, bounded: a metafile may declare any size.
+    Integer w = 0, h = 0;
+    HtmlPictureDrawSize(shown.cx > 0 ? shown.cx : graphic->GetWidth(),
+                        shown.cy > 0 ? shown.cy : graphic->GetHeight(), w, h);
+    try {
+      bmp.SetSize(w, h);
+      TCanvas* c = bmp.Canvas();
+      c->Brush()->SetColor(backColor == clNone ? clWhite : backColor);
+      c->FillRect(TRect{0, 0, w, h});
+      graphic->Draw(*c, TRect{0, 0, w, h});
+    } catch (const std::exception& e) {
+      throw EHtmlPictureNotDrawn("图片 (" + std::to_string(graphic->GetWidth()) + " x " +
+                                 std::to_string(graphic->GetHeight()) + ") 不能画出: " + e.what());
+    }
   }
   THtmlExportFiles::Write(full, [&] {
     if (kind == 3) {
@@ -113,8 +149,9 @@ bool TkxCustomValue::SaveHTMLImage(Integer kind, const std::string& baseName,
 bool TkxCustomValue::SaveExportImage(Integer kind, const std::string& baseName,
                                      const std::string& folder, Integer& counter, bool overwrite,
                                      Integer backColor, TGraphic* graphic,
-                                     std::string& fileName) {
-  return SaveHTMLImage(kind, baseName, folder, counter, overwrite, backColor, graphic, fileName);
+                                     std::string& fileName, TSize shown) {
+  return SaveHTMLImage(kind, baseName, folder, counter, overwrite, backColor, graphic, fileName,
+                       shown);
 }
 
 std::string HtmlBulletImageFile(TkxCustomValue* document, THtmlImageNames* names,
@@ -136,9 +173,10 @@ std::string HtmlBulletImageFile(TkxCustomValue* document, THtmlImageNames* names
       if (b.ImageList == imageList && b.ImageIndex == imageIndex && b.Graphic == graphic &&
           b.BackColor == backColor)
         return b.FileName;
-  Integer w = graphic ? graphic->GetWidth() : imageList->GetWidth();
-  Integer h = graphic ? graphic->GetHeight() : imageList->GetHeight();
-  TBitmap bmp(std::max(w, 1), std::max(h, 1));
+  Integer w = 0, h = 0;
+  HtmlPictureDrawSize(graphic ? graphic->GetWidth() : imageList->GetWidth(),
+                      graphic ? graphic->GetHeight() : imageList->GetHeight(), w, h);
+  TBitmap bmp(w, h);
   TCanvas* c = bmp.Canvas();
   c->Brush()->SetColor(backColor == clNone ? clWhite : backColor);
   c->FillRect(TRect{0, 0, bmp.GetWidth(), bmp.GetHeight()});
@@ -164,10 +202,16 @@ std::string HtmlBackgroundImageSource(TkxCustomValue* document, TBackground* bac
   std::string file;
   bool doDefault = true;
   document->DoHtmlSaveImage(document, -1, doDefault, file, backColor, path);
-  if (doDefault && document->SaveExportImage(3, imagesPrefix, path, imageCounter,
-                                             (options & kxhoOverwriteImages) != 0, backColor,
-                                             background->GetImage(), file))
-    file = PathToUrl(file, options, document->GetDoOriginIndex());
+  try {
+    if (doDefault && document->SaveExportImage(3, imagesPrefix, path, imageCounter,
+                                               (options & kxhoOverwriteImages) != 0, backColor,
+                                               background->GetImage(), file))
+      file = PathToUrl(file, options, document->GetDoOriginIndex());
+  } catch (const EHtmlPictureNotDrawn& e) {
+    // The page goes without its background picture.
+    THtmlExportFiles::NoteLeftOut(e.what());
+    file.clear();
+  }
   return file;
 }
 

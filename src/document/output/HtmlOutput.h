@@ -51,13 +51,46 @@ class THtmlExportFiles {
   // Writes a picture file for the export running on this thread, if any: a file that did not
   // exist is noted, and a failure's reason kept before it passes on.
   static void Write(const std::string& fileName, const std::function<void()>& write);
+  // The reason a writer stopped, for the export running on this thread (the first one): the
+  // writers answer only False.
+  static void NoteError(const std::string& reason);
+  const std::string& WriterError() const { return writerError_; }
+  // A picture that could not be drawn and was written as its alternative text, with the reason,
+  // for the export running on this thread.
+  static void NoteLeftOut(const std::string& reason);
+  // The pictures left out so far (a kept inner export hands its own to the outer one).
+  const std::vector<std::string>& LeftOut() const { return leftOut_; }
 
  private:
   THtmlExportFiles* outer_;
   std::vector<std::string> created_;
+  std::vector<std::string> leftOut_;
   std::string error_;
+  std::string writerError_;
   bool keep_ = false;
 };
+
+// A picture that could not be drawn into a picture file (its graphic failed to draw, or no
+// bitmap of its size could be made): the writers leave it out and write its alternative text.
+class EHtmlPictureNotDrawn : public std::exception {
+ public:
+  explicit EHtmlPictureNotDrawn(std::string reason) : reason_(std::move(reason)) {}
+  const char* what() const noexcept override { return reason_.c_str(); }
+
+ private:
+  std::string reason_;
+};
+
+// The most pixels, and the longest side, a picture is drawn with for an HTML page: a picture
+// shown larger is drawn smaller and the page scales it to its shown size.
+inline constexpr Int64 kMaxHtmlPicturePixels = Int64(4) << 20;
+inline constexpr Integer kMaxHtmlPictureSide = 4096;
+// The size a picture shown at Width x Height is drawn with (each side at least 1): the shown
+// size, scaled down with its proportions kept to the bounds above.
+void HtmlPictureDrawSize(Integer width, Integer height, Integer& drawnWidth, Integer& drawnHeight);
+// Whether a graphic is drawn into a page picture (a JPEG's or a bitmap's pixels are written as
+// they are).
+bool HtmlPictureIsDrawn(TGraphic& graphic);
 
 // A picture file made for a bullet, a hotspot or a list image, reused for the same picture.
 struct THTMLBullet {

@@ -143,7 +143,7 @@ constexpr Integer kShownSpecialKinds = 0x0F;
 
 void TkxCusRichValue::PaintParaMark(TCanvas& canvas, Integer j, Integer scrollX, Integer scrollY,
                                     Integer& currentStyle) {
-  if (!(GetOptions() & kxoShowSpecialChars) || !(kShownSpecialKinds & 0x4)) return;
+  if (!(GetOptions() & kxoShowSpecialChars) || !(kShownSpecialKinds & 0x4) || PaintsAsPrinted()) return;
   TCanvasLine* l = Lines[j];
   const bool lastLine = j + 1 >= Lines.Count();
   if (!lastLine) {
@@ -239,21 +239,30 @@ void TkxCusRichValue::PaintParaBackground(TCanvas& canvas, Integer first, Intege
   para->GetBorder()->Draw(r, canvas, 0, scale);
 }
 
+bool TkxCusRichValue::PaintsAsPrinted() {
+  if (State & kxdsPaintAsPrinted) return true;
+  TkxCustomValue* root = GetRootValue();
+  return root && root != this && (root->State & kxdsPaintAsPrinted);
+}
+
 void TkxCusRichValue::PaintLines(TCanvas& canvas, const TRect& clipRect) {
   TFormat* sheet = GetStyle();
   if (!sheet || Lines.Count() == 0) return;
+  const bool asPrinted = PaintsAsPrinted();
   Integer startLine = -1, startOffset = 0, endLine = -1, endOffset = 0;
-  const bool hasSelection = GetSelectionLines(startLine, startOffset, endLine, endOffset);
+  const bool hasSelection = !asPrinted && GetSelectionLines(startLine, startOffset, endLine, endOffset);
   // Document coordinates to the canvas, whose origin is the clip rectangle's top-left.
   const Integer scrollX = GetHScrollPos() + clipRect.Left;
   const Integer scrollY = GetVScrollPos() + clipRect.Top;
   const TRect clip{clipRect.Left + GetHScrollPos(), clipRect.Top + GetVScrollPos(),
                    clipRect.Right + GetHScrollPos(), clipRect.Bottom + GetVScrollPos()};
   canvas.Brush()->SetStyle(bsClear);
-  const Integer options = GetOptions();
-  const bool focused = HasFocus();
+  const Integer options =
+      asPrinted ? GetOptions() & ~Integer(kxoShowPageBreaks | kxoShowCheckpoints | kxoShowSpecialChars)
+                : GetOptions();
+  const bool focused = !asPrinted && HasFocus();
   const Word textFocus = focused ? 0x40 : 0;
-  const bool allSelected = State & kxdsPaintAllSelected;
+  const bool allSelected = !asPrinted && (State & kxdsPaintAllSelected);
   TDeviceScale unit;
 
   Integer first = GetLineNearY(clip.Top);
@@ -360,8 +369,8 @@ void TkxCusRichValue::PaintLines(TCanvas& canvas, const TRect& clipRect) {
                       !(j == startLine && startOffset == 1);
       if (allSelected) selected = true;
       if (selected) flags |= 0x1;
-      if (ChosenItem == item) flags |= 0x2;
-      if (IsHoveredLink(itemNo)) flags |= 0x4;
+      if (ChosenItem == item && !asPrinted) flags |= 0x2;
+      if (IsHoveredLink(itemNo) && !asPrinted) flags |= 0x4;
       if (GetStateFlags() & kxesApplyFlag) flags |= 0x100;
       if (GetParaBiDiMode(paraNo) == kxbdRToL) flags |= 0x200;
       if (item->QueryFlag(0)) {
@@ -415,7 +424,7 @@ void TkxCusRichValue::PaintLines(TCanvas& canvas, const TRect& clipRect) {
   if (NotAddedCheckpoint && (options & kxoShowCheckpoints))
     sheet->DrawCheckpoint(canvas, 0, DocHeight - scrollY, 0, GetClientWidth(), this, -1, scrollX,
                           NotAddedCheckpoint->RaiseEvent != 0, nullptr);
-  PaintItemFrame(canvas, scrollX, last, first, scrollY);
+  if (!asPrinted) PaintItemFrame(canvas, scrollX, last, first, scrollY);
 }
 
 void TkxCusRichValue::PaintTextLine(TCanvas& canvas, Integer j, TCanvasLine* l, bool selected,
@@ -425,15 +434,17 @@ void TkxCusRichValue::PaintTextLine(TCanvas& canvas, Integer j, TCanvasLine* l, 
   const Integer itemNo = l->ItemNo;
   const Integer style = GetItemStyle(itemNo);
   Word flags = focusFlag;
+  const bool asPrinted = PaintsAsPrinted();
+  const bool specialChars = !asPrinted && (GetOptions() & kxoShowSpecialChars);
   if (selected) flags |= 0x1;
-  if (sheet->kxTextFormats.GetItem(style)->Jump && IsHoveredLink(itemNo)) flags |= 0x2;
+  if (sheet->kxTextFormats.GetItem(style)->Jump && !asPrinted && IsHoveredLink(itemNo)) flags |= 0x2;
   if (sheet->OnDrawStyleText) {
     // The first and the last piece of the run, and whether they hold the item's first and last
     // character.
     if (from == 1) flags |= l->Offset <= 1 ? 0x14 : 0x10;
     if (to == l->Length) flags |= l->Offset + l->Length >= GetItemEndOffset(itemNo) ? 0x28 : 0x20;
   }
-  if (GetOptions() & kxoShowSpecialChars) flags |= 0x80;
+  if (specialChars) flags |= 0x80;
   sheet->ApplyStyleColor(canvas, style, flags, false, 0);
   const Integer flagsRaw = GetItemOptions(itemNo);
   const Byte paraMode = Byte(GetParaBiDiMode(GetItemParaNo(itemNo)));
@@ -465,7 +476,7 @@ void TkxCusRichValue::PaintTextLine(TCanvas& canvas, Integer j, TCanvasLine* l, 
   }
   sheet->DrawStyleText(text, canvas, itemNo, l->Offset + from - 1, style, this, gap, x - scrollX,
                        l->Top - scrollY, width, l->Height, flags, false, gap != 0, 0, paraMode,
-                       GetItem(itemNo)->Hint, (GetOptions() & kxoShowSpecialChars) != 0);
+                       GetItem(itemNo)->Hint, specialChars);
 }
 
 bool TkxCusRichValue::IsHoveredLink(Integer itemNo) {

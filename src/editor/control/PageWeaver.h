@@ -1037,7 +1037,8 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // empty when nothing was left out.
   std::string LastImportNotice;
   // After a successful export: what the file could not hold as it was (an XLS cell's text cut
-  // to the most the format holds), in words for the person; empty when nothing.
+  // to the most the format holds, an HTML picture that could not be drawn and stands as its
+  // alternative text), in words for the person; empty when nothing.
   std::string LastExportNotice;
   // The time limit of a text converter run.
   Integer ConverterTimeoutMs = 120000;

@@ -11,6 +11,7 @@
 
 #include "core/TextRoutines.h"
 #include "document/model/DocItem.h"
+#include "document/output/HtmlOutput.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/exchange/Converter.h"
@@ -619,6 +620,33 @@ bool RunExport(TCusPageWeaver& editor, const std::string& fileName, const std::f
   return ok;
 }
 
+// The cell being edited gives its content back to its cell while an export reads the cells or
+// paints the document, and opens again afterwards with its selection (the typing in it becomes
+// one step of the document's undo, as when the caret leaves the cell).
+class TEditedCellClosed {
+ public:
+  explicit TEditedCellClosed(TCusPageWeaver& editor) {
+    auto* link = dynamic_cast<TCellEditorLink*>(editor.GetInplaceEditor());
+    TInFormCell* cell = link ? link->GetCell() : nullptr;
+    TInForm* table = cell ? cell->GetTable() : nullptr;
+    if (!table) return;
+    table->SuspendCellEditor();
+    table_ = table;
+  }
+  ~TEditedCellClosed() {
+    if (!table_) return;
+    try {
+      table_->ResumeCellEditor();
+    } catch (...) {
+    }
+  }
+  TEditedCellClosed(const TEditedCellClosed&) = delete;
+  TEditedCellClosed& operator=(const TEditedCellClosed&) = delete;
+
+ private:
+  TInForm* table_ = nullptr;
+};
+
 }  // namespace
 
 bool TCusPageWeaver::ExportToHtml(const std::string& fileName, const AnsiString& title) {
@@ -628,8 +656,17 @@ bool TCusPageWeaver::ExportToHtml(const std::string& fileName, const AnsiString&
       t.BorderWidth = 1;
       t.CellBorderWidth = 0;
     });
-  return RunExport(*this, fileName,
-                   [&] { return SaveHTMLToFile(fileName, title, "image", 0, &LastFileError); });
+  LastExportNotice.clear();
+  // A picture that cannot be drawn is written as its alternative text, and said.
+  THtmlExportFiles run;
+  const bool ok = RunExport(
+      *this, fileName, [&] { return SaveHTMLToFile(fileName, title, "image", 0, &LastFileError); });
+  if (!ok) return false;
+  run.Keep();
+  if (!run.LeftOut().empty())
+    LastExportNotice = std::to_string(run.LeftOut().size()) +
+                       " 个图片不能画出, 写成了它的替代文字 (" + run.LeftOut().front() + ")";
+  return true;
 }
 
 bool TCusPageWeaver::ExportToText(const std::string& fileName) {
@@ -655,6 +692,14 @@ bool TCusPageWeaver::ExportToBmp(const std::string& fileName) {
   TRichEditValue* v = GetValue();
   const Integer oldV = GetVScrollPos(), oldH = GetHScrollPos();
   const bool ok = RunExport(*this, fileName, [&] {
+    // The picture shows the contract as it stands, the edited cell's text included, painted as
+    // printed: without the selection and the marks only the screen shows.
+    TEditedCellClosed closed(*this);
+    struct TAsPrinted {
+      TRichEditValue& Value;
+      explicit TAsPrinted(TRichEditValue& v) : Value(v) { Value.State |= kxdsPaintAsPrinted; }
+      ~TAsPrinted() { Value.State &= ~Cardinal(kxdsPaintAsPrinted); }
+    } asPrinted(*v);
     SetHScrollPos(0);
     SetVScrollPos(0, false);
     Reformat();
@@ -687,6 +732,8 @@ bool TCusPageWeaver::ExportToXls(const std::string& fileName) {
     return false;
   }
   return RunExport(*this, fileName, [&] {
+    // The edited cell's text is in its cell for the export.
+    TEditedCellClosed closed(*this);
     TEditorXlsHooks& hooks = EditorXlsHooks();
     if (!hooks.Export) throw Exception("不能导出 Excel 文件");
     // Column widths and row heights are taken from the layout.

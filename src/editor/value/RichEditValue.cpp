@@ -158,13 +158,14 @@ void TRichEditValue::DoProgress(Integer stage, Integer a, Integer percent) {
 
 bool TRichEditValue::SaveExportImage(Integer kind, const std::string& baseName,
                                      const std::string& folder, Integer& counter, bool overwrite,
-                                     Integer backColor, TGraphic* graphic, std::string& fileName) {
+                                     Integer backColor, TGraphic* graphic, std::string& fileName,
+                                     TSize shown) {
   bool doDefault = true;
   if (editor_->OnExportImage)
     editor_->OnExportImage(editor_, graphic, kind, doDefault, fileName, counter, baseName, folder);
   if (!doDefault) return true;
   return TkxCusRichEditValue::SaveExportImage(kind, baseName, folder, counter, overwrite,
-                                              backColor, graphic, fileName);
+                                              backColor, graphic, fileName, shown);
 }
 
 // Services of the editor control ---------------------------------------------------------------

@@ -98,7 +98,7 @@ class TRichEditValue : public TkxCusRichEditValue {
   // OnExportImage may write the picture itself; by default the document writes it.
   bool SaveExportImage(Integer kind, const std::string& baseName, const std::string& folder,
                        Integer& counter, bool overwrite, Integer backColor, TGraphic* graphic,
-                       std::string& fileName) override;
+                       std::string& fileName, TSize shown = TSize{}) override;
 
   // Geometry and scrolling from the editor.
   Integer GetVAlignOffset() override;

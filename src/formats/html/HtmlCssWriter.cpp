@@ -526,7 +526,9 @@ bool TkxCustomValue::WriteHTMLCssToStream(
       Put(stream, "\r\n" + extra + "</body></html>");
     }
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // The writer answers False; the export keeps the reason.
+    THtmlExportFiles::NoteError(e.what());
     return false;
   }
 }

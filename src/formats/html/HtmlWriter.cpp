@@ -406,7 +406,9 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
       Put(stream, extra + "</body></html>");
     }
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // The writer answers False; the export keeps the reason.
+    THtmlExportFiles::NoteError(e.what());
     return false;
   }
 }
@@ -415,7 +417,14 @@ bool WriteHtmlFile(const std::string& fileName, std::string* error,
                    const std::function<bool(TStream&)>& writer) {
   // The picture files this export creates go again when it fails.
   THtmlExportFiles pictures;
-  const bool ok = WriteFileReporting(fileName, error, writer);
+  const bool ok = WriteFileReporting(fileName, error, [&](TStream& s) {
+    if (writer(s)) return true;
+    // The writer answered False: a failed write of the page reports the system's reason (the
+    // file's own check), anything else the reason the writer stopped for.
+    if (!pictures.WriterError().empty())
+      throw EWriteError("Cannot write file \"" + fileName + "\". " + pictures.WriterError());
+    return false;
+  });
   if (ok)
     pictures.Keep();
   else if (error && !pictures.Error().empty())

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/graphics/Graphics.h"
@@ -470,14 +471,18 @@ struct TFontDescHash {
   }
 };
 
-// The fonts used lately, the most recent first. Only these stay realised when no canvas holds
-// them: the toolkit's own font cache walks every font it holds whenever it grows past a few
-// hundred, so a document of thousands of fonts must not keep them all alive. A font is made
-// outside the lock (matching a face the toolkit does not know asks the system's font
-// configuration, which takes a while), so the threads painting pages do not wait on it.
+// The fonts used lately, the most recent first, kept by the family they are drawn with. Only
+// these stay realised when no canvas holds them: the toolkit's own font cache walks every font it
+// holds whenever it grows past a few hundred, so a document of thousands of fonts must not keep
+// them all alive. A font is made outside the lock (matching a face the toolkit does not know asks
+// the system's font configuration, which takes a while), so the threads painting pages do not
+// wait on it.
 class TQtFontEngine : public TFontEngine {
  public:
-  std::shared_ptr<TFontHandle> CreateFont(const TFontDesc& desc) override {
+  std::shared_ptr<TFontHandle> CreateFont(const TFontDesc& asked) override {
+    // Fonts are kept by the family they are drawn with: faces the system lacks share theirs.
+    TFontDesc desc = asked;
+    desc.Face = ResolvedFace(asked.Face);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (auto f = FindLocked(desc)) return f;
@@ -505,10 +510,55 @@ class TQtFontEngine : public TFontEngine {
     return it->second->second;
   }
 
+  // The family a face is drawn with, found once a name: the substitute of the face when the
+  // system has a family of that name; otherwise the toolkit's match for it, which asks the
+  // system's font configuration (about a millisecond a name, and again on every thread that
+  // draws with it). A document may name thousands of faces the system lacks (a generated or
+  // hostile file): past kMatchedFaces such names, each is drawn with the family a name that no
+  // configuration knows gets, matched once.
+  std::string ResolvedFace(const std::string& face) {
+    const std::string substituted = SubstituteFontFace(face);
+    bool beyond = false;
+    {
+      std::lock_guard<std::mutex> lock(facesMutex_);
+      if (const auto it = faces_.find(substituted); it != faces_.end()) return it->second;
+      if (installed_.empty())
+        for (const QString& family : QFontDatabase::families()) installed_.insert(family.toLower().toStdString());
+      if (installed_.count(QString::fromStdString(substituted).toLower().toStdString())) {
+        faces_.emplace(substituted, substituted);
+        return substituted;
+      }
+      beyond = matched_ >= kMatchedFaces;
+      if (beyond && !unknownFamily_.empty()) return unknownFamily_;
+    }
+    const std::string family = MatchedFamily(beyond ? std::string(kUnknownFace) : substituted);
+    std::lock_guard<std::mutex> lock(facesMutex_);
+    if (beyond) {
+      unknownFamily_ = family;
+    } else {
+      ++matched_;
+      faces_.emplace(substituted, family);
+    }
+    return family;
+  }
+  static std::string MatchedFamily(const std::string& face) {
+    QFont font;
+    font.setFamily(QString::fromStdString(face));
+    return QFontInfo(font).family().toStdString();
+  }
+
+  static constexpr const char* kUnknownFace = "kx unknown face";
+
   static constexpr size_t kKept = 128;
+  static constexpr size_t kMatchedFaces = 256;
   std::mutex mutex_;
   TRecent recent_;
   std::unordered_map<TFontDesc, TRecent::iterator, TFontDescHash> index_;
+  std::mutex facesMutex_;
+  std::unordered_map<std::string, std::string> faces_;  // substituted face -> family drawn with
+  std::unordered_set<std::string> installed_;           // the system's families, lower case
+  size_t matched_ = 0;          // faces the system lacks matched one by one
+  std::string unknownFamily_;  // the family of a face no configuration knows
 };
 
 }  // namespace

@@ -170,13 +170,16 @@ TEST(FileKind, LibreOfficesDocumentsPass) {
 }
 
 // The fuzz corpus holds what LibreOffice writes (a .docx, .doc, .xls, .rtf and .html of a small
-// document of ours) and an empty file: each passes under its own name, the empty one under none.
+// document of ours), a small UTF-16 page, a compound file holding "EncryptedPackage" (a package
+// saved with a password) and an empty file: each document passes under its own name, the
+// encrypted one is told as protected, the empty one passes under none.
 TEST(FileKind, TheCorpusFilesPassUnderTheirNames) {
   const std::string corpus = std::string(KX_TEST_DATA) + "/fuzz/file_kind/";
-  for (const char* name : {"word.docx", "word.doc", "book.xls", "text.rtf", "page.html"}) {
+  for (const char* name : {"word.docx", "word.doc", "book.xls", "text.rtf", "page.html", "wide.html"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(FileKindMismatch(corpus + name), "");
   }
+  EXPECT_EQ(FileKindMismatch(corpus + "locked.docx"), "文件 locked.docx 有密码保护 (已加密), 不能导入");
   EXPECT_EQ(FileKindMismatch(corpus + "empty"), "文件 empty 是空的 (0 字节)");
 }
 

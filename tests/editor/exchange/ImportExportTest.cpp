@@ -25,10 +25,15 @@
 #include "support/ZipFile.h"
 #include "document/model/DocItem.h"
 #include "document/model/ListMarker.h"
+#include "document/model/PictureItems.h"
+#include "document/output/HtmlOutput.h"
 #include "editor/exchange/Converter.h"
 #include "editor/value/DocValue.h"
 #include "formats/DocumentWriters.h"
+#include "formats/html/HtmlWriter.h"
 #include "formats/rtf/RtfReader.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Pictures.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/CompoundFile.h"
 #include "platform/rtl/FileUtils.h"
@@ -932,6 +937,70 @@ TEST_F(ImportExportTest, AFailedHtmlExportSaysWhyAndRemovesWhatItWrote) {
   // Without the limit the same export writes the page and both pictures.
   ASSERT_TRUE(editor->ExportToHtml(dir / "out.html", "PageWeaver")) << editor->LastFileError;
   EXPECT_EQ(files().size(), 4u);
+}
+
+// A picture whose records fail to draw (as a damaged metafile's may).
+class TUndrawablePicture : public TGraphic {
+ public:
+  const char* ClassName() const override { return "TMetafile"; }
+  bool Empty() const override { return false; }
+  Integer GetWidth() const override { return 40; }
+  Integer GetHeight() const override { return 30; }
+  void Draw(TCanvas&, const TRect&) override { throw EInvalidGraphic("damaged records"); }
+  void LoadFromStream(TStream&) override {}
+  void SaveToStream(TStream&) override {}
+  std::unique_ptr<TGraphic> NewOfSameClass() const override { return std::make_unique<TUndrawablePicture>(); }
+};
+
+// A 34-byte metafile that declares 9000 x 8000 (an RTF picture without \picw and \pich) is drawn
+// bounded, and shown at its size by the page, by both writers; a picture that cannot be drawn
+// leaves its alternative text in its place, the rest of the contract is written and the export
+// says which picture went and why.
+TEST_F(ImportExportTest, APictureIsDrawnBoundedAndOneThatCannotBeDrawnLeavesItsAlternativeText) {
+  ASSERT_TRUE(editor->LoadRTFFromFile(std::string(KX_TEST_DATA) + "/fuzz/html_writers/metafile-9000x8000.rtf"));
+  editor->Reformat();
+  TKxPictureEle* metafile = nullptr;
+  for (Integer i = 0; i < editor->GetItemCount(); ++i)
+    if (auto* p = dynamic_cast<TKxPictureEle*>(Value()->GetItem(i))) metafile = p;
+  ASSERT_NE(metafile, nullptr);
+  ASSERT_EQ(metafile->GetWidth(), 9000);
+  ASSERT_EQ(metafile->GetHeight(), 8000);
+  TempDir dir;
+  const auto drawnSize = [&](const std::string& file) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(dir / file);
+    return std::make_pair(jpeg.GetWidth(), jpeg.GetHeight());
+  };
+  ASSERT_TRUE(editor->ExportToHtml(dir / "page.html", "t")) << editor->LastFileError;
+  std::string html = ReadAll(dir / "page.html");
+  EXPECT_NE(html.find("Before the picture"), std::string::npos);
+  EXPECT_NE(html.find("After the picture"), std::string::npos);
+  EXPECT_NE(html.find("width=9000 height=8000"), std::string::npos) << html;
+  auto [w, h] = drawnSize("image1.jpg");
+  EXPECT_LE(Int64(w) * h, kMaxHtmlPicturePixels);
+  EXPECT_NEAR(double(w) / h, 9000.0 / 8000.0, 0.01);
+  EXPECT_EQ(editor->LastExportNotice, "");
+  std::string error;
+  ASSERT_TRUE(WriteHtmlFile(dir / "css.html", &error, [&](TStream& s) {
+    Integer counter = 0, current = clNone;
+    return Value()->SaveHTMLCssToStream(s, dir.Path(), "t", "css", "", "", "a", 0, clNone, current,
+                                        counter, 0, 0, 0, 0, nullptr, nullptr);
+  })) << error;
+  EXPECT_NE(ReadAll(dir / "css.html").find("9000"), std::string::npos);
+  std::tie(w, h) = drawnSize("css1.jpg");
+  EXPECT_LE(Int64(w) * h, kMaxHtmlPicturePixels);
+
+  // A picture that cannot be drawn, with its alternative text, after the metafile.
+  ASSERT_TRUE(editor->InsertPicture("seal", std::make_unique<TUndrawablePicture>(), 0));
+  for (Integer i = 0; i < editor->GetItemCount(); ++i)
+    if (auto* p = dynamic_cast<TKxPictureEle*>(Value()->GetItem(i)); p && p != metafile) p->Alt = Gbk("印章 <图>");
+  ASSERT_TRUE(editor->ExportToHtml(dir / "left.html", "t")) << editor->LastFileError;
+  html = ReadAll(dir / "left.html");
+  EXPECT_NE(html.find(Gbk("印章 &lt;图&gt;")), std::string::npos) << html;
+  EXPECT_NE(html.find("After the picture"), std::string::npos);
+  EXPECT_NE(html.find("<img"), std::string::npos);  // the metafile's
+  EXPECT_NE(editor->LastExportNotice.find("1 个图片不能画出"), std::string::npos) << editor->LastExportNotice;
+  EXPECT_NE(editor->LastExportNotice.find("damaged records"), std::string::npos) << editor->LastExportNotice;
 }
 
 // Python's HTML parser reads the export: one table of 2 x 2 cells whose elements all close, and

@@ -372,6 +372,30 @@ TEST(RealFonts, TheEngineKeepsTheFontsUsedLately) {
   EXPECT_TRUE(letGo.expired());
 }
 
+// A document may name thousands of faces the system lacks: each of the first few hundred is
+// matched as the toolkit matches it, once, and the rest are drawn, unmatched, with the family of
+// a face nobody knows; fonts of one size in such faces are then one font. A face the system has
+// keeps its family throughout.
+TEST(RealFonts, FacesTheSystemLacksAreMatchedOnceAndABoundedNumberOfThem) {
+  InitQtGraphicsBackend();
+  SetFixedMetricsFonts(false);
+  TFontEngine& engine = GetFontEngine();
+  const auto font = [&](const std::string& face) {
+    TFontDesc d;
+    d.Face = face;
+    d.Height = -17;
+    return engine.CreateFont(d);
+  };
+  const std::string unknown = font("No Such Face At All")->FamilyName();
+  EXPECT_EQ(font("Liberation Serif")->FamilyName(), "Liberation Serif");
+  for (int i = 0; i < 300; ++i) font("Generated Face " + std::to_string(i));
+  const std::shared_ptr<TFontHandle> late = font("Generated Face 1000");
+  EXPECT_EQ(late->FamilyName(), unknown);
+  EXPECT_EQ(font("Generated Face 1001"), late);
+  EXPECT_EQ(font("Liberation Serif")->FamilyName(), "Liberation Serif");
+  EXPECT_EQ(font("宋体")->FamilyName(), font("SimSun")->FamilyName());
+}
+
 // Threads painting pages ask the engine for fonts at once, more than it keeps, so that each
 // thread's fonts are dropped from it while the thread still measures and draws with them. Every
 // font measures and draws as one made alone does.
