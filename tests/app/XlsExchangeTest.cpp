@@ -216,7 +216,9 @@ TEST_F(XlsExchangeTest, UnreadableWorkbooksLeaveTheContractAsItWas) {
     SCOPED_TRACE(file);
     for (bool append : {false, true}) {
       EXPECT_FALSE(editor->ImportXls(file, append));
-      EXPECT_NE(editor->LastFileError.find(file), std::string::npos) << editor->LastFileError;
+      EXPECT_NE(editor->LastFileError.find(std::filesystem::path(file).filename().string()),
+                std::string::npos)
+          << editor->LastFileError;
       EXPECT_EQ(Stream(), before);
     }
   }

@@ -290,6 +290,13 @@ Integer DocumentCodePage(TkxCustomValue& value) {
   return page > 0 ? page : CP_ACP;
 }
 
+// The code page of a text style's 8-bit text; a style of the default character set in a document
+// that names no code page has the document's.
+Integer StyleCodePage(TkxCustomValue& value, Integer style) {
+  const Integer page = value.GetStyleCodePage(style);
+  return page > 0 ? page : DocumentCodePage(value);
+}
+
 }  // namespace
 
 Integer StyleHoldingText(TkxCustomValue& value, Integer style, Integer para,
@@ -299,7 +306,7 @@ Integer StyleHoldingText(TkxCustomValue& value, Integer style, Integer para,
   const Integer resolved = value.TextStyleFor(style, para);
   if (resolved < 0 || resolved >= sheet->kxTextFormats.Count()) return style;
   TFontEx* font = sheet->kxTextFormats.GetItem(resolved);
-  const Integer codePage = value.GetStyleCodePage(resolved), docPage = DocumentCodePage(value);
+  const Integer codePage = StyleCodePage(value, resolved), docPage = DocumentCodePage(value);
   if (font->Unicode || codePage == docPage) return style;
   if (AnsiToWide(WideToAnsi(text, codePage), codePage) == text) return style;
   TFontCharset charset = GB2312_CHARSET;
@@ -317,7 +324,7 @@ bool TextFileBytesAsRawUnicode(TkxCustomValue& value, std::string_view bytes, In
   // 8-bit text is in the document's code page: a style of that code page takes its bytes.
   const Integer docPage = DocumentCodePage(value);
   if (!value.StyleIsUnicode(style, para) &&
-      value.GetStyleCodePage(value.TextStyleFor(style, para)) == docPage)
+      StyleCodePage(value, value.TextStyleFor(style, para)) == docPage)
     return false;
   raw = WideToRawString(AnsiToWide(bytes, docPage));
   return true;
