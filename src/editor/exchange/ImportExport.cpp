@@ -15,6 +15,7 @@
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/exchange/Converter.h"
+#include "editor/exchange/EditedCell.h"
 #include "editor/exchange/FileKind.h"
 #include "formats/rtf/RtfBuilder.h"
 #include "formats/rtf/RtfReader.h"
@@ -619,33 +620,6 @@ bool RunExport(TCusPageWeaver& editor, const std::string& fileName, const std::f
   if (!ok && editor.LastFileError.empty()) editor.LastFileError = "不能写入文件 " + fileName;
   return ok;
 }
-
-// The cell being edited gives its content back to its cell while an export reads the cells or
-// paints the document, and opens again afterwards with its selection (the typing in it becomes
-// one step of the document's undo, as when the caret leaves the cell).
-class TEditedCellClosed {
- public:
-  explicit TEditedCellClosed(TCusPageWeaver& editor) {
-    auto* link = dynamic_cast<TCellEditorLink*>(editor.GetInplaceEditor());
-    TInFormCell* cell = link ? link->GetCell() : nullptr;
-    TInForm* table = cell ? cell->GetTable() : nullptr;
-    if (!table) return;
-    table->SuspendCellEditor();
-    table_ = table;
-  }
-  ~TEditedCellClosed() {
-    if (!table_) return;
-    try {
-      table_->ResumeCellEditor();
-    } catch (...) {
-    }
-  }
-  TEditedCellClosed(const TEditedCellClosed&) = delete;
-  TEditedCellClosed& operator=(const TEditedCellClosed&) = delete;
-
- private:
-  TInForm* table_ = nullptr;
-};
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "document/settings/PageSetup.h"
 #include "document/settings/SizeNames.h"
 #include "editor/control/PageWeaver.h"
+#include "editor/exchange/EditedCell.h"
 #include "tables/InForm.h"
 
 namespace kx {
@@ -131,9 +132,11 @@ void TCusPageWeaver::Print(bool showDialog) {
 }
 
 // The PDF holds the pages as they print: the document is laid out for print, as for the preview.
+// A cell being edited gives its text to the document for the export and opens again afterwards.
 void TCusPageWeaver::ExportToPdf(const std::string& fileName, bool showAfter) {
   const auto& hook = EditorPrintHooks().ExportToPdf;
   if (!hook) return;
+  TEditedCellClosed cell(*this);
   TPrintLayout layout(*this);
   hook(this, fileName, showAfter);
 }
