@@ -145,6 +145,28 @@ std::string_view FirstSection(std::string_view f) {
   return f;
 }
 
+// Takes the literal that begins at F[I] into OUT (a quoted text, a character after "\", a space
+// for "_" and its character, nothing for "*" and its character) and moves I past it; false when
+// F[I] begins no literal.
+bool TakeLiteral(std::string_view f, size_t& i, std::string& out) {
+  const char c = f[i];
+  if (c == '"') {
+    size_t end = f.find('"', i + 1);
+    if (end == std::string_view::npos) end = f.size();
+    AppendQuoted(out, f.substr(i + 1, end - i - 1));
+    i = end + 1;
+    return true;
+  }
+  if (c == '\\' || c == '_' || c == '*') {
+    const size_t n = i + 1 < f.size() ? Utf8Length(f, i + 1) : 0;
+    if (c == '\\') AppendQuoted(out, f.substr(i + 1, n));
+    if (c == '_') out += ' ';
+    i += 1 + n;
+    return true;
+  }
+  return false;
+}
+
 // The date template (FormatDateTime's, UTF-8) of a file's date or time string F (UTF-8): its
 // first section with every literal quoted, "m" next to an hour or before seconds as minutes.
 // Empty when a part has no such template (elapsed times, fractions of seconds, eras).
@@ -170,17 +192,8 @@ std::string DateTemplate(std::string_view f) {
   for (size_t i = 0; i < f.size();) {
     const char c = f[i];
     const char lower = char(std::tolower(static_cast<unsigned char>(c)));
-    if (c == '"') {
-      size_t end = f.find('"', i + 1);
-      if (end == std::string_view::npos) end = f.size();
-      AppendQuoted(out, f.substr(i + 1, end - i - 1));
-      i = end + 1;
-    } else if (c == '\\' || c == '_' || c == '*') {
-      const size_t n = i + 1 < f.size() ? Utf8Length(f, i + 1) : 0;
-      if (c == '\\') AppendQuoted(out, f.substr(i + 1, n));
-      if (c == '_') out += ' ';
-      i += 1 + n;
-    } else if (c == '[') {
+    if (TakeLiteral(f, i, out)) continue;
+    if (c == '[') {
       const size_t end = f.find(']', i + 1);
       if (end == std::string_view::npos) return std::string();
       const std::string_view inner = f.substr(i + 1, end - i - 1);
@@ -229,17 +242,8 @@ std::string NumberTemplate(std::string_view f, bool& redNegative) {
   Integer section = 0;
   for (size_t i = 0; i < f.size();) {
     const char c = f[i];
-    if (c == '"') {
-      size_t end = f.find('"', i + 1);
-      if (end == std::string_view::npos) end = f.size();
-      AppendQuoted(out, f.substr(i + 1, end - i - 1));
-      i = end + 1;
-    } else if (c == '\\' || c == '_' || c == '*') {
-      const size_t n = i + 1 < f.size() ? Utf8Length(f, i + 1) : 0;
-      if (c == '\\') AppendQuoted(out, f.substr(i + 1, n));
-      if (c == '_') out += ' ';
-      i += 1 + n;
-    } else if (c == '[') {
+    if (TakeLiteral(f, i, out)) continue;
+    if (c == '[') {
       const size_t end = f.find(']', i + 1);
       if (end == std::string_view::npos) return std::string();
       const std::string inner = LowerCase(f.substr(i + 1, end - i - 1));
