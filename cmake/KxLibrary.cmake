@@ -17,6 +17,11 @@ function(kx_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${KX_DEPS})
+    # The test programs spend most of their time in the libraries' code, which under the
+    # sanitizers runs several times faster optimized a little.
+    if(KX_SANITIZE)
+      target_compile_options(${name} PRIVATE -O1)
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
