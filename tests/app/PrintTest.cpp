@@ -461,7 +461,10 @@ TEST_F(PrintTest, AContractStoredWithMarginsRoundedToMillimetresIsLaidOutOnItsPa
   EXPECT_EQ(editor->TopMargin, 0);
 }
 
-TEST_F(PrintTest, ABlockTallerThanTheBodyTakesAPageOfItsOwn) {
+// A picture taller than the body takes a page of its own and goes on on the next page, where
+// the next paragraph follows it; painted, it stops at the body's bottom: the footer margin stays
+// clear.
+TEST_F(PrintTest, ABlockTallerThanTheBodyIsCutAtTheBody) {
   auto bmp = std::make_unique<TBitmap>(100, 1400);
   TKxPictureEle* pic = TKxPictureEle::New(0, std::move(bmp), Doc());
   Doc()->AppendItem("", pic);
@@ -470,8 +473,9 @@ TEST_F(PrintTest, ABlockTallerThanTheBodyTakesAPageOfItsOwn) {
   ASSERT_EQ(e->PageCount, 2);
   EXPECT_EQ(e->Pages[0].FirstLine, 0);
   EXPECT_EQ(e->Pages[0].LastLine, 0);
-  EXPECT_EQ(e->Pages[1].FirstLine, 1);
-  // Painted, the picture stops at the body's bottom: the footer margin stays clear.
+  EXPECT_EQ(e->Pages[1].FirstLine, 0);
+  EXPECT_EQ(e->Pages[1].Into, e->BodyHeight);
+  EXPECT_EQ(e->Pages[1].LastLine, 1);
   TBitmap page(e->PaperWidth, e->PaperHeight);
   e->Target = page.Canvas();
   e->MarginMarks = false;
@@ -479,7 +483,193 @@ TEST_F(PrintTest, ABlockTallerThanTheBodyTakesAPageOfItsOwn) {
   PageHeaderText().clear();
   e->PaintPage(0, true);
   const Integer bodyBottom = e->TopMargin + e->BodyHeight;
-  EXPECT_EQ(InkIn(page, TRect{0, bodyBottom + 3, e->PaperWidth, e->PaperHeight}), 0);
+  EXPECT_EQ(InkIn(page, TRect{0, bodyBottom, e->PaperWidth, e->PaperHeight}), 0);
+}
+
+// A photo on one line with its label ("现场照片3：" and the picture, a contract's 附图), a photo
+// alone, one taller than a page, and photos in table rows, after text that leaves less room on
+// the page than the photo needs: the printer, the preview and the PDF print a photo that fits a
+// page whole on the next page, and one taller than a page from the top of a new page on, cut at
+// the body, every row of it printed once. The status bar names the page a photo begins on (and
+// that of the label beside it, printed on the photo's last page), and the editor's page marks
+// stand on the photo's top.
+TEST_F(PrintTest, APhotoThatDoesNotFitThePagePrintsWholeOnTheNext) {
+  PageHeaderText().clear();
+  PageFooterText().clear();
+  const TColor colours[] = {clRed, clLime};
+  struct TCase {
+    const char* Name;
+    bool Label;         // the label beside the photo
+    Integer Heights[2];  // the photos' heights (0: none), in the text or in rows 1 and 2 of a table
+    bool InTable;
+  };
+  const TCase cases[] = {
+      {"beside its label", true, {600, 0}, false},
+      {"alone", false, {600, 0}, false},
+      {"taller than a page", true, {2300, 0}, false},
+      {"in table rows", false, {600, 1500}, true},
+  };
+  const Integer width = 200;
+  auto photo = [&](TkxCustomValue* doc, Integer height, TColor colour) {
+    auto bmp = std::make_unique<TBitmap>(width, height);
+    bmp->Canvas()->Brush()->SetColor(colour);
+    bmp->Canvas()->FillRect(TRect{0, 0, width, height});
+    return TKxPictureEle::New(0, std::move(bmp), doc);
+  };
+  // The pixels of a colour on each page.
+  auto count = [](const TPixelSurface& s, TColor colour) {
+    const uint32_t want = ColorToPixel(colour) & 0xFFFFFF;
+    Integer n = 0;
+    for (Integer y = 0; y < s.Height(); ++y)
+      for (Integer x = 0; x < s.Width(); ++x) n += (s.ScanLine(y)[x] & 0xFFFFFF) == want;
+    return n;
+  };
+  test::TempDir dir;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    editor->ClearDocument();
+    editor->SetPrintingFlag(false);
+    for (Integer i = 0; i < 40; ++i) AddText(Doc(), "clause " + std::to_string(i));
+    Integer photoItems[2] = {-1, -1};
+    TInForm* table = nullptr;
+    if (c.InTable) {
+      table = AddTable(3, 2, "form1");
+      for (Integer k = 0; k < 2; ++k) {
+        TInFormCell* cell = table->GetCell(k + 1, 1);
+        cell->Clear();
+        cell->AppendItem("", photo(cell, c.Heights[k], colours[k]));
+      }
+    } else {
+      if (c.Label) AddText(Doc(), Utf8ToAnsi("现场照片3：", 936));
+      TKxPictureEle* pic = photo(Doc(), c.Heights[0], colours[0]);
+      if (c.Label) pic->ItemOptions = kxioSameAsPrev;
+      photoItems[0] = Doc()->ItemCount();
+      Doc()->AppendItem("", pic);
+    }
+    AddText(Doc(), "after");
+    auto e = Paginate();
+    ASSERT_GE(e->PageCount, 2);
+    // Each photo's draw line as laid out for print (a picture's line is its size and a pixel
+    // about it).
+    TSize drawn[2];
+    for (Integer k = 0; k < 2; ++k) {
+      if (c.Heights[k] == 0) continue;
+      auto* value = table ? dynamic_cast<TkxCusRichValue*>(table->GetCell(k + 1, 1)->GetEditingValue())
+                          : editor->GetValue();
+      ASSERT_NE(value, nullptr);
+      const Integer item = table ? 0 : photoItems[k];
+      for (Integer i = 0; i < value->Lines.Count(); ++i)
+        if (value->Lines[i]->ItemNo == item) drawn[k] = TSize{value->Lines[i]->Width, value->Lines[i]->Height};
+      ASSERT_GE(drawn[k].cy, c.Heights[k]);
+    }
+
+    // Each view's pages as pixels: the printer's, the preview's and the PDF's.
+    std::vector<std::pair<std::string, std::vector<std::unique_ptr<TMemorySurface>>>> views;
+    printers->Pages.clear();
+    editor->Print(false);
+    views.emplace_back("printer", std::move(printers->Pages));
+    printers->Pages.clear();
+    std::vector<std::unique_ptr<TMemorySurface>> previewed;
+    services->Dialogs.ModalScripts.push_back([&](TForm& f) -> Integer {
+      auto& p = static_cast<TFPreviewNew&>(f);
+      EXPECT_EQ(p.PageCount, e->PageCount);
+      p.BtnFirstClick(nullptr);
+      for (Integer i = 0; i < p.PageCount; ++i, p.BtnNextClick(nullptr)) {
+        EXPECT_EQ(p.PageIndex, i);
+        auto copy = std::make_unique<TMemorySurface>(p.Image2.GetWidth(), p.Image2.GetHeight());
+        for (Integer y = 0; y < copy->Height(); ++y)
+          std::memcpy(copy->ScanLine(y), p.Image2.Surface().ScanLine(y), size_t(copy->Width()) * 4);
+        previewed.push_back(std::move(copy));
+      }
+      return mrCancel;
+    });
+    editor->PrintPreview();
+    views.emplace_back("preview", std::move(previewed));
+    editor->ExportToPdf(dir / "photo.pdf", false);
+    ASSERT_NE(pdf, nullptr);
+    std::vector<std::unique_ptr<TMemorySurface>> exported;
+    for (auto& page : pdf->Pages) {
+      ASSERT_EQ(page.Images.size(), 1u);
+      exported.push_back(std::move(page.Images[0].Pixels));
+    }
+    views.emplace_back("pdf", std::move(exported));
+
+    Integer firstPage[2] = {-1, -1};  // the page each photo begins on, in the printer's pages
+    for (auto& [view, pages] : views) {
+      SCOPED_TRACE(view);
+      ASSERT_EQ(Integer(pages.size()), e->PageCount);
+      for (Integer k = 0; k < 2; ++k) {
+        if (c.Heights[k] == 0) continue;
+        const Integer w = drawn[k].cx, h = drawn[k].cy;
+        std::vector<Integer> perPage;
+        for (auto& page : pages) perPage.push_back(count(*page, colours[k]));
+        const auto first = std::find_if(perPage.begin(), perPage.end(), [](Integer n) { return n > 0; });
+        ASSERT_NE(first, perPage.end()) << "photo " << k << " is not printed";
+        Integer sum = 0;
+        for (Integer n : perPage) sum += n;
+        EXPECT_EQ(sum, w * h) << "photo " << k << ": every row printed once";
+        EXPECT_GT(first - perPage.begin(), 0) << "photo " << k << " begins on the first page";
+        if (h <= e->BodyHeight) {
+          EXPECT_EQ(*first, w * h) << "photo " << k << " is cut";
+        } else {
+          // From the top of a page on, a body's height a page.
+          if (!c.InTable) EXPECT_EQ(*first, w * e->BodyHeight) << "photo " << k;
+          for (Integer n : perPage) EXPECT_LE(n, w * e->BodyHeight);
+        }
+        if (view == "printer") firstPage[k] = Integer(first - perPage.begin());
+        EXPECT_EQ(firstPage[k], Integer(first - perPage.begin())) << "photo " << k;
+      }
+    }
+
+    // The status bar: the caret on the photo names the page it begins on; on the text after it,
+    // the last page. The pages are cut from the editor's own layout.
+    editor->SetPrintingFlag(false);
+    editor->Reformat();
+    auto* v = dynamic_cast<TDocValue*>(editor->GetValue());
+    ASSERT_NE(v, nullptr);
+    if (table) {
+      v->SetCaretAtItem(40, 0, false);
+      for (Integer k = 0; k < 2; ++k) {
+        table->FocusRow = k + 1;
+        EXPECT_EQ(editor->GetCaretPage(), firstPage[k] + 1) << "row " << k + 1;
+      }
+      table->FocusRow = -1;
+    } else {
+      v->SetCaretAtItem(photoItems[0], 1, false);
+      EXPECT_EQ(editor->GetCaretPage(), firstPage[0] + 1);
+      if (c.Label) {
+        v->SetCaretAtItem(photoItems[0] - 1, 1, false);
+        EXPECT_EQ(editor->GetCaretPage(), c.Heights[0] > e->BodyHeight ? e->PageCount : firstPage[0] + 1)
+            << "the label";
+      }
+    }
+    v->SetCaretAtItem(v->ItemCount() - 1, 1, false);
+    EXPECT_EQ(editor->GetCaretPage(), e->PageCount) << "the text after the photo";
+
+    // The page marks of the screen: the page after the text begins on the photo's top, and a
+    // photo taller than the body is cut a body's height below it.
+    if (!table) {
+      TMemorySurface target(900, 700, 0xFFFFFFFFu);
+      TCanvas canvas(&target);
+      const TCanvasLine* line = nullptr;
+      for (Integer i = 0; i < v->Lines.Count(); ++i)
+        if (v->Lines[i]->ItemNo == photoItems[0]) line = v->Lines[i];
+      ASSERT_NE(line, nullptr);
+      std::vector<Integer> marks{line->Top};
+      if (c.Heights[0] > e->BodyHeight) marks.push_back(line->Top + e->BodyHeight);
+      for (Integer top : marks) {
+        editor->ScrollToPixel(top - 100);
+        const Integer y = top - editor->GetVScrollPos() * editor->GetVScrollUnit();
+        target.SetSize(900, 700, 0xFFFFFFFFu);
+        editor->PaintTo(canvas, 0, 0);
+        ASSERT_GT(y, 2);
+        const uint32_t silver = 0xC0C0C0;
+        EXPECT_EQ(target.ScanLine(y)[editor->LeftMargin - 10] & 0xFFFFFF, silver) << "mark at " << top;
+        EXPECT_NE(target.ScanLine(y - 2)[editor->LeftMargin - 10] & 0xFFFFFF, silver) << "mark at " << top;
+      }
+      editor->ScrollToPixel(0);
+    }
+  }
 }
 
 TEST_F(PrintTest, PagePaintsHeaderUnicodeTextAndNoRowZero) {

@@ -42,6 +42,20 @@ void OpenStoredContract(const std::string& libraryFile, Use use, Integer node = 
   DoneApplication();
 }
 
+// A node's contract of the program folder's library, changed before the program starts.
+template <class Change>
+void ChangeStoredContract(const std::string& libraryFile, Integer node, Change change) {
+  OpenStoredContract(
+      libraryFile,
+      [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary& lib) {
+        change(editor);
+        editor.FreeInplaceEditor();
+        lib.ReplaceRecordContent(node, editor.SaveToString());
+        lib.SaveLibraryFile();
+      },
+      node);
+}
+
 // The items' texts of node 1's contract, with the texts of its tables' cells, the texts of the
 // bold items, the font height and size of each item's text style ({0, 0} for an item without
 // one), the row and column counts of its tables and the font names of its text styles.

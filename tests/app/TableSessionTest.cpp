@@ -22,6 +22,7 @@
 namespace kx {
 namespace {
 
+using test::ChangeStoredContract;
 using test::OpenStoredContract;
 using test::ReadAll;
 using test::TFrame;
@@ -108,20 +109,6 @@ TTablePlace FindTable(const TFrame& f, const TScreenRect& area, uint32_t rgb) {
   t.RowY = t.Cells.Y + t.Cells.H * 5 / 8;
   t.RowBorder = RunEndDown(f, t.Cells.X + 30, t.RowY, rgb);
   return t;
-}
-
-// A node's contract of the program folder's library, changed before the program starts.
-template <class Change>
-void ChangeStoredContract(const std::string& libraryFile, Integer node, Change change) {
-  OpenStoredContract(
-      libraryFile,
-      [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary& lib) {
-        change(editor);
-        editor.FreeInplaceEditor();
-        lib.ReplaceRecordContent(node, editor.SaveToString());
-        lib.SaveLibraryFile();
-      },
-      node);
 }
 
 // A left-aligned table of Rows x 3 cells of one colour at the start of the contract, 100-pixel

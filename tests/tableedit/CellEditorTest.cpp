@@ -583,8 +583,9 @@ TEST_F(CellEditorTest, KeysOfACellGoThroughTheHostEditor) {
   EXPECT_EQ(Cells(), "0,1,2|a,bzy,c|d,e,f");
 }
 
-// An import while a cell is edited: appended it goes in at the cell's caret (a table as its
-// text); replacing the document closes the cell editor with the table it edits, as one undo step.
+// An import while a cell is edited: appended it goes in at the cell's caret, unless the file holds
+// a table; replacing the document closes the cell editor with the table it edits, as one undo
+// step.
 TEST_F(CellEditorTest, AnImportWithAnOpenCellEditorGoesIntoTheCellOrReplacesItAll) {
   test::TempDir dir;
   test::WriteAll(dir / "a.txt", "imported");
@@ -594,10 +595,36 @@ TEST_F(CellEditorTest, AnImportWithAnOpenCellEditorGoesIntoTheCellOrReplacesItAl
   Pump();
   EXPECT_EQ(Cells(), "0,1,2|a,bqimported,c|d,e,f");
   test::WriteAll(dir / "t.rtf", "{\\rtf1\\ansi x\\par\\trowd\\cellx1000\\cellx2000 A\\cell B\\cell\\row}");
-  // A table does not go into a cell: its text does.
+  // Rows without \intbl are text to the reader: their text goes into the cell.
   ASSERT_TRUE(editor->OpenFile(dir / "t.rtf", true)) << editor->LastFileError;
   Pump();
   EXPECT_EQ(Cells(), "0,1,2|a,bqimportedxAB,c|d,e,f");
+  // A file that holds a table (3 x 3, as a Word attachment has one) is refused in a cell, where
+  // it would stand nested, widen the table past the margin and not print: the message says why
+  // and the contract stays as it was, the cell editor open.
+  test::WriteAll(dir / "table.rtf",
+                 "{\\rtf1\\ansi before\\par"
+                 "\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl a1\\cell a2\\cell a3\\cell\\row"
+                 "\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl b1\\cell b2\\cell b3\\cell\\row"
+                 "\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl c1\\cell c2\\cell c3\\cell\\row"
+                 "\\pard after\\par}");
+  const std::string stream = Stream();
+  const Integer steps = V()->UndoList->Count();
+  EXPECT_FALSE(editor->OpenFile(dir / "table.rtf", true));
+  Pump();
+  EXPECT_NE(editor->LastFileError.find("table.rtf 中有表格, 表格不能插入到单元格中"), std::string::npos)
+      << editor->LastFileError;
+  EXPECT_EQ(Cells(), "0,1,2|a,bqimportedxAB,c|d,e,f");
+  EXPECT_EQ(Stream(), stream);
+  EXPECT_EQ(V()->UndoList->Count(), steps);
+  EXPECT_NE(Cell(), nullptr);
+  // Outside the cell the same file comes in with its table.
+  editor->FreeInplaceEditor();
+  V()->SetCaretAtItem(V()->ItemCount() - 1, 1, false);
+  ASSERT_TRUE(editor->OpenFile(dir / "table.rtf", true)) << editor->LastFileError;
+  Integer tables = 0;
+  for (Integer i = 0; i < V()->ItemCount(); ++i) tables += V()->GetItemStyle(i) == kxsTable;
+  EXPECT_EQ(tables, 2);
   ASSERT_TRUE(editor->LoadTextFile(dir / "a.txt", false)) << editor->LastFileError;
   Pump();
   EXPECT_EQ(editor->GetInplaceEditor(), nullptr);

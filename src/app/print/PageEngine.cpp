@@ -282,13 +282,19 @@ void TPageEngine::PaintPage(Integer pageIndex, bool clear) {
   firstRow_ = span.FirstRow;
   lastLine_ = span.LastLine;
   lastRow_ = span.LastRow;
+  into_ = span.Into;
+  origin_ = span.Origin;
   shiftPending_ = true;
   pageShift_ = 0;
   TkxCusRichValue* doc = Document();
   if (!doc) return;
-  // The page's content stays inside the body (a block taller than the body is cut there).
+  // The page's content stays inside the body. Where a line or row taller than the body is cut,
+  // the cut is the body's edge itself, so that the next page goes on where this one ends.
+  const bool cutAbove = span.Into > 0;
+  const bool cutBelow = size_t(pageIndex) + 1 < Pages.size() && Pages[size_t(pageIndex) + 1].Into > 0;
   const Integer saved = c.SaveDC();
-  const TRect body = ScaleRect(TRect{0, TopMargin - 2, PaperWidth, TopMargin + BodyHeight + 2});
+  const TRect body = ScaleRect(TRect{0, TopMargin - (cutAbove ? 0 : 2), PaperWidth,
+                                     TopMargin + BodyHeight + (cutBelow ? 0 : 2)});
   c.IntersectClipRect(body.Left, body.Top, body.Right, body.Bottom);
   for (Integer i = firstLine_; i <= lastLine_ && i < doc->Lines.Count(); ++i) {
     const TCanvasLine* line = doc->Lines[i];
@@ -302,8 +308,10 @@ void TPageEngine::PaintPage(Integer pageIndex, bool clear) {
 }
 
 TPoint TPageEngine::LineOrigin(const TCanvasLine& line, const TCellPlace* cell) {
+  // The page's first visual line (its highest draw line, not the first one painted) or what it
+  // continues of a line taller than the body stands at the top of the body.
   if (shiftPending_) {
-    pageShift_ = cell ? TopMargin - cell->Y + 3 : TopMargin - line.Top;
+    pageShift_ = cell ? TopMargin - cell->Y + 3 - into_ : TopMargin - origin_;
     shiftPending_ = false;
   }
   if (!cell) return TPoint{line.Left, line.Top + pageShift_};
@@ -520,7 +528,7 @@ void TPageEngine::PaintTable(Integer lineIndex, bool firstOnPage, bool lastOnPag
       place.X = line.Left + cell->Left + pad;
       place.Y = line.Top + cell->Top + pad;
       if (shiftPending_) {
-        pageShift_ = TopMargin - (place.Y + lowering) + 3;
+        pageShift_ = TopMargin - (place.Y + lowering) + 3 - into_;
         shiftPending_ = false;
       }
       // The PDF look paints no cell background pictures.

@@ -113,6 +113,7 @@ class TPageEngine {
   Integer pageShift_ = 0;
   bool shiftPending_ = true;
   Integer firstLine_ = 0, firstRow_ = -1, lastLine_ = -1, lastRow_ = -1;
+  Integer into_ = 0, origin_ = 0;  // the page span's Into and Origin
   std::vector<std::pair<Integer, Integer>> colRights_, rowBottoms_;
 };
 

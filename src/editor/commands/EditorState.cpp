@@ -138,13 +138,13 @@ Integer TCusPageWeaver::GetCaretPage() {
   if (v->ItemCount() == 0) return 0;
   const TPageGlobals& page = PageGlobals();
   if (page.BodyHeight <= 0 || v->CurLine < 0 || v->CurLine >= v->Lines.Count()) return 1;
-  const std::vector<TPageSpan> pages =
-      PaginateBlocks(v, BuildPageBlocks(v), TopMargin, page.BodyHeight);
+  const std::vector<TLineBlock> blocks = BuildPageBlocks(v);
+  const std::vector<TPageSpan> pages = PaginateBlocks(v, blocks, TopMargin, page.BodyHeight);
   Integer row = -1;
   if (const TCanvasLine* line = v->Lines[v->CurLine])
     if (auto* table = dynamic_cast<TInForm*>(v->GetItem(line->ItemNo)))
       row = table->EditedRow >= 0 ? table->EditedRow : table->FocusRow;
-  return PageOfPosition(pages, v->CurLine, row) + 1;
+  return PageOfPosition(pages, blocks, v->CurLine, row) + 1;
 }
 
 Integer TCusPageWeaver::GetCurrentObjectKind() {

@@ -12,12 +12,6 @@ namespace {
 
 constexpr Integer kTableKind = -60;
 
-// End position (line, row) lies before the page's first position: the page would be empty.
-bool EndsBefore(Integer endLine, Integer endRow, Integer firstLine, Integer firstRow) {
-  if (endLine != firstLine) return endLine < firstLine;
-  return endRow >= 0 && firstRow >= 0 && endRow < firstRow;
-}
-
 }  // namespace
 
 // CellHeight + 2 of the row's first cell that spans one row; a row without such a cell (every
@@ -78,112 +72,75 @@ std::vector<TPageSpan> PaginateBlocks(TkxCusRichValue* doc, const std::vector<TL
                                       Integer topMargin, Integer bodyHeight) {
   std::vector<TPageSpan> pages;
   if (!doc || blocks.empty()) return pages;
-  auto isTable = [&](Integer line) {
-    const TCanvasLine* l = doc->Lines[line];
-    return l && doc->GetItemStyle(l->ItemNo) == kTableKind;
+  // The units that a page takes whole: a visual line, or a table row after the number row. A
+  // line's draw lines stand at tops of their own (a label's text on the baseline of the picture
+  // beside it, near the picture's bottom): the unit's top is the highest of them.
+  struct TUnit {
+    size_t First = 0, Last = 0;
+    Integer Top = 0, Bottom = 0;
+    bool BreakBefore = false;
   };
-  auto lastRowOf = [&](Integer line) {
-    auto* t = dynamic_cast<TInForm*>(doc->GetItem(doc->Lines[line]->ItemNo));
-    return t ? t->RowCount() - 1 : -1;
-  };
-  // The position after a page's end (line L, row R).
-  auto after = [&](Integer l, Integer r, Integer& nl, Integer& nr) {
-    if (r == -1 || r >= lastRowOf(l)) {
-      nl = l + 1;
-      while (nl < doc->Lines.Count() && !doc->Lines[nl]) ++nl;
-      nr = nl < doc->Lines.Count() && isTable(nl) ? 0 : -1;
-    } else {
-      nl = l;
-      nr = r + 1;
+  std::vector<TUnit> units;
+  units.reserve(blocks.size());
+  for (size_t k = 0; k < blocks.size(); ++k) {
+    const TLineBlock& b = blocks[k];
+    const TCanvasLine* l = doc->Lines[b.Line];
+    TCusDocElement* item = doc->GetItem(l->ItemNo);
+    if (units.empty() || b.Row >= 1 || (b.Row <= 0 && l->FromNewLine)) {
+      TUnit u;
+      u.First = k;
+      u.Top = b.Top;
+      u.Bottom = b.Top + b.Height - b.Extra;
+      units.push_back(u);
     }
-  };
-  // The top of the block at a position (the start height of a page beginning there): the first
-  // block of the line, or of its row. A line's blocks stand together, its rows in order, so the
-  // line's first block is found once for all and a row is usually where its number puts it.
-  std::vector<Integer> firstBlock(size_t(doc->Lines.Count()), -1);
-  for (size_t k = blocks.size(); k-- > 0;) {
-    const Integer l = blocks[k].Line;
-    if (l >= 0 && l < doc->Lines.Count()) firstBlock[size_t(l)] = Integer(k);
+    TUnit& u = units.back();
+    u.Last = k;
+    u.Top = std::min(u.Top, b.Top);
+    u.Bottom = std::max(u.Bottom, b.Top + b.Height - b.Extra);
+    // A page break asked for before an item (its first draw line) or a table row.
+    if (b.Row < 0 && l->FromNewLine && l->Offset <= 1 && item->GetPageBreakBefore()) u.BreakBefore = true;
+    if (b.Row == 0 && item->GetPageBreakBefore()) u.BreakBefore = true;
+    if (b.Row >= 1) {
+      auto* t = dynamic_cast<TInForm*>(item);
+      if (t && t->Rows->GetRow(b.Row)->RowPageBreakBefore && t->PrevCleanRowStart(b.Row) == b.Row)
+        u.BreakBefore = true;
+    }
   }
-  auto topAt = [&](Integer l, Integer r) {
-    if (l < 0 || l >= Integer(firstBlock.size()) || firstBlock[size_t(l)] < 0) return topMargin;
-    const size_t first = size_t(firstBlock[size_t(l)]);
-    if (r < 0) return blocks[first].Top;
-    if (first + size_t(r) < blocks.size() && blocks[first + size_t(r)].Line == l &&
-        blocks[first + size_t(r)].Row == r)
-      return blocks[first + size_t(r)].Top;
-    for (size_t k = first; k < blocks.size() && blocks[k].Line == l; ++k)
-      if (blocks[k].Row == r) return blocks[k].Top;
-    return topMargin;
-  };
 
+  auto rowOf = [](const TLineBlock& b) { return b.Row >= 0 ? b.Row : -1; };
   TPageSpan page;
   page.FirstLine = blocks.front().Line;
-  page.FirstRow = blocks.front().Row >= 0 ? 0 : -1;
+  page.FirstRow = rowOf(blocks.front());
   page.Top = topMargin;
+  page.Origin = units.front().Top;
   Integer start = topMargin;
-  bool pageHasBlock = false;
-  auto closePage = [&](Integer lastLine, Integer lastRow) {
-    page.LastLine = lastLine;
-    page.LastRow = lastRow;
+  // The page being filled ends at block Last; the next one begins at unit U, Into it.
+  auto turnPage = [&](size_t last, const TUnit& u, Integer into) {
+    page.LastLine = blocks[last].Line;
+    page.LastRow = rowOf(blocks[last]);
     pages.push_back(page);
-    Integer nl, nr;
-    after(lastLine, lastRow, nl, nr);
-    start = topAt(nl, nr);
-    page = TPageSpan{nl, nr, -1, -1, start};
-    pageHasBlock = false;
+    start = u.Top + into;
+    page = TPageSpan{blocks[u.First].Line, rowOf(blocks[u.First]), -1, -1, start, into, start};
   };
-  // The end of a page that stops before block B: between table rows, else before B's visual
-  // line (a visual line is never split).
-  auto endBefore = [&](const TLineBlock& b, Integer& el, Integer& er) {
-    if (b.Row >= 1) {
-      el = b.Line;
-      er = b.Row - 1;
-      return;
+  for (size_t n = 0; n < units.size(); ++n) {
+    const TUnit& u = units[n];
+    if (n > 0) {
+      if (!u.BreakBefore && u.Bottom - start <= bodyHeight) continue;
+      turnPage(units[n - 1].Last, u, 0);
     }
-    Integer l = b.Line;
-    while (l > 0 && !(doc->Lines[l] && doc->Lines[l]->FromNewLine)) --l;
-    el = l - 1;
-    while (el > 0 && !doc->Lines[el]) --el;
-    er = el >= 0 && isTable(el) ? lastRowOf(el) : -1;
-  };
-  for (const TLineBlock& b : blocks) {
-    // A page break asked for before an item (its first draw line) or a table row.
-    bool breakBefore = false;
-    if (pageHasBlock) {
-      const TCanvasLine* l = doc->Lines[b.Line];
-      if (b.Row < 0 && l->FromNewLine && l->Offset <= 1 && doc->GetItem(l->ItemNo)->GetPageBreakBefore())
-        breakBefore = true;
-      if (b.Row == 0 && doc->GetItem(l->ItemNo)->GetPageBreakBefore()) breakBefore = true;
-      if (b.Row >= 1) {
-        auto* t = dynamic_cast<TInForm*>(doc->GetItem(l->ItemNo));
-        if (t && t->Rows->GetRow(b.Row)->RowPageBreakBefore && t->PrevCleanRowStart(b.Row) == b.Row)
-          breakBefore = true;
-      }
-    }
-    const bool fits = b.Top + b.Height - b.Extra - start <= bodyHeight;
-    if (fits && !breakBefore) {
-      pageHasBlock = true;
-      continue;
-    }
-    Integer el, er;
-    endBefore(b, el, er);
-    // Every page takes at least one block: a block taller than the body stays on the page that
-    // it begins, and painting clips it to the body.
-    if (EndsBefore(el, er, page.FirstLine, page.FirstRow)) {
-      pageHasBlock = true;
-      continue;
-    }
-    closePage(el, er);
-    pageHasBlock = true;
+    // Taller than the body: the pages after this one show the rest of it, each from where the
+    // page before it ended.
+    if (bodyHeight > 0)
+      while (u.Bottom - start > bodyHeight) turnPage(u.Last, u, page.Origin + bodyHeight - u.Top);
   }
   page.LastLine = blocks.back().Line;
-  page.LastRow = blocks.back().Row >= 0 ? blocks.back().Row : -1;
+  page.LastRow = rowOf(blocks.back());
   pages.push_back(page);
   return pages;
 }
 
-Integer PageOfPosition(const std::vector<TPageSpan>& pages, Integer line, Integer row) {
+Integer PageOfPosition(const std::vector<TPageSpan>& pages, const std::vector<TLineBlock>& blocks,
+                       Integer line, Integer row) {
   // Pages are in document order: find the last whose first position is not after (line, row).
   auto startsAfter = [&](const TPageSpan& p) {
     if (p.FirstLine != line) return p.FirstLine > line;
@@ -191,7 +148,17 @@ Integer PageOfPosition(const std::vector<TPageSpan>& pages, Integer line, Intege
   };
   auto it = std::partition_point(pages.begin(), pages.end(),
                                  [&](const TPageSpan& p) { return !startsAfter(p); });
-  return it == pages.begin() ? 0 : Integer(it - pages.begin()) - 1;
+  Integer page = it == pages.begin() ? 0 : Integer(it - pages.begin()) - 1;
+  // On the pages that go on with a line or row taller than the body, the position's own block
+  // (blocks stand in draw-line and row order) is on the page whose body reaches down to it.
+  if (page > 0 && pages[size_t(page)].Into > 0) {
+    auto b = std::partition_point(blocks.begin(), blocks.end(), [&](const TLineBlock& x) {
+      return x.Line < line || (x.Line == line && x.Row < row);
+    });
+    if (b != blocks.end() && b->Line == line)
+      while (page > 0 && pages[size_t(page)].Into > 0 && pages[size_t(page)].Origin > b->Top) --page;
+  }
+  return page;
 }
 
 }  // namespace kx

@@ -22,13 +22,22 @@ struct TLineBlock {
 };
 
 // One page: from (FirstLine, FirstRow) to (LastLine, LastRow); rows -1 outside tables. Top is
-// where the page's first block stands in the document (the start height of the page).
+// where the page's first block stands in the document (the start height of the page). A visual
+// line or a table row taller than the body is cut: the pages after the one it begins on begin at
+// it again, each Into the body's height further down it.
 struct TPageSpan {
   Integer FirstLine = 0;
   Integer FirstRow = -1;
   Integer LastLine = -1;
   Integer LastRow = -1;
   Integer Top = 0;
+  // How far below the top of its first visual line or row the page begins: 0, or on a page that
+  // goes on with a line or row taller than the body, what the pages before it showed of it.
+  Integer Into = 0;
+  // The height that the top of the page's body shows: the top of its first visual line or row
+  // (the highest of the line's draw lines: a picture beside its label stands above the text),
+  // plus Into.
+  Integer Origin = 0;
 };
 
 // The height of table row Row as the pagination counts it.
@@ -48,15 +57,21 @@ std::vector<TLineBlock> BuildPageBlocks(TkxCusRichValue* doc);
 // blocks were built from.
 Integer LaidOutHeight(const std::vector<TLineBlock>& blocks, Integer printed);
 
-// Cuts the blocks into pages greedily: a page takes blocks while they fit in BodyHeight from the
-// page's start height (TopMargin for the first page), breaks between table rows or before a
-// visual line, and before a block whose item or row asks for a page break. Every page takes at
-// least one block. No blocks: no pages.
+// Cuts the blocks into pages greedily, a visual line (the draw lines from one that starts a new
+// line to the next, a table's number row with the line that holds the table) or a table row at a
+// time: a page takes them while they fit in BodyHeight from the page's start height (TopMargin
+// for the first page), and breaks between table rows or before a visual line, never inside one,
+// and before a line or row whose item or row asks for a page break. A line or row taller than
+// the space left starts the next page whole; one taller than the body takes the pages it needs,
+// cut at the body's height, so that nothing of it is left out. No blocks: no pages.
 std::vector<TPageSpan> PaginateBlocks(TkxCusRichValue* doc, const std::vector<TLineBlock>& blocks,
                                       Integer topMargin, Integer bodyHeight);
 
-// The 0-based page of a document position (draw line, table row or -1) in Pages: the last page
-// that begins at or before it. 0 when there are no pages.
-Integer PageOfPosition(const std::vector<TPageSpan>& pages, Integer line, Integer row);
+// The 0-based page of a document position (draw line, table row or -1) in Pages, cut from
+// Blocks: the last page that begins at or before it, and of the pages of a line or row taller
+// than the body the one that shows the position's own draw line (or the row's top). 0 when
+// there are no pages.
+Integer PageOfPosition(const std::vector<TPageSpan>& pages, const std::vector<TLineBlock>& blocks,
+                       Integer line, Integer row);
 
 }  // namespace kx

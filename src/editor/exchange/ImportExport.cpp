@@ -463,6 +463,13 @@ static bool RunImport(TCusPageWeaver& host, const std::string& fileName, bool ap
                            " 中没有可以导入的内容 (文字、表格或图片), 合同没有改变";
       return false;
     }
+    // A table inserted into a table cell would stand nested in it, which the layout widens past
+    // the margin and the printed pages cannot show: a file with tables goes in only outside one.
+    if (append && host.GetInnermostEditor() != &host && !TablesOf(*doc.GetValue()).empty()) {
+      host.LastFileError = "文件 " + ExtractFileName(fileName) +
+                           " 中有表格, 表格不能插入到单元格中, 合同没有改变; 请把光标移到表格外面再插入";
+      return false;
+    }
     NormaliseImport(doc, how, append ? TableNames(*host.GetValue()) : std::vector<AnsiString>());
     doc.SaveNativeStream(stream);
   } catch (const std::exception& e) {
