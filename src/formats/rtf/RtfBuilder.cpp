@@ -1179,10 +1179,11 @@ void TRtfBuild::InsertMarkerIfNumbered() {
     const Integer list = rtfListMap_[size_t(o.ListIndex)];
     marker->Init(receiving_, restart, start, level, list);
     fromListTable = true;
-    // A number text whose characters the list table lost comes whole in the paragraph's own.
+    // A number text whose characters the list table lost comes whole in the paragraph's own;
+    // only a list style that this read made takes them (the document's own stay as they are).
     TCusDataLists& lists = sheet_->kxListFormats;
     const WideString shown = reader_.TakeListText();
-    if (!shown.empty() && list >= 0 && list < lists.GetCount() &&
+    if (!shown.empty() && list >= listCountBefore_ && list < lists.GetCount() &&
         level < lists.GetItem(list)->Levels()->Count())
       FillLostCharacters(lists.GetItem(list)->Levels()->Level(level)->FormatString, shown);
   } else {

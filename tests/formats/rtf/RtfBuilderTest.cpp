@@ -331,6 +331,26 @@ TEST(RtfBuilder, ALevelWithoutANumberShowsItsTextAlone) {
   }
 }
 
+// Characters that a list table lost are taken into a list style that the read made, never into
+// one the document had: RTF pasted into a document with a "(1)" list whose level equals the
+// pasted one's ("(" standing in for "（") leaves the document's list style as it was.
+TEST(RtfBuilder, LostCharactersChangeNoListStyleTheDocumentHad) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  auto rtf = [](const std::string& listText) {
+    return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listid5{\\listlevel\\levelnfc0"
+           "\\levelstartat1{\\leveltext\\'03(\\'00);}{\\levelnumbers\\'02;}\\fi-360\\li720}}}"
+           "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}\\f0\\pard" +
+           listText + "\\ls1\\fi-360\\li720 one\\par}";
+  };
+  ASSERT_EQ(doc.Read(rtf("{\\listtext (1)\\tab}")), 0);
+  ASSERT_EQ(doc.Read(rtf("{\\listtext\\pard\\plain \\u65288\\'28\\u19968\\'3f\\u65289\\'29\\tab}")), 0);
+  auto* first = dynamic_cast<TFlager*>(doc.GetItem(0));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(doc.Sheet.kxListFormats.GetItem(first->ListNo)->Levels()->Level(0)->FormatString, "(%s)");
+  EXPECT_EQ(first->MarkerText, "(1)");
+}
+
 TEST(RtfBuilder, OldStyleParagraphNumbering) {
   TRtfDoc doc;
   doc.EditorModes();
