@@ -1179,13 +1179,26 @@ void TRtfBuild::InsertMarkerIfNumbered() {
     const Integer list = rtfListMap_[size_t(o.ListIndex)];
     marker->Init(receiving_, restart, start, level, list);
     fromListTable = true;
-    // A number text whose characters the list table lost comes whole in the paragraph's own;
-    // only a list style that this read made takes them (the document's own stay as they are).
+    // A number text whose characters the list table lost comes whole in the paragraph's own. A
+    // list style the document had before this read stays as it is: this RTF list gets a copy.
     TCusDataLists& lists = sheet_->kxListFormats;
     const WideString shown = reader_.TakeListText();
-    if (!shown.empty() && list >= listCountBefore_ && list < lists.GetCount() &&
-        level < lists.GetItem(list)->Levels()->Count())
-      FillLostCharacters(lists.GetItem(list)->Levels()->Level(level)->FormatString, shown);
+    if (!shown.empty() && list >= 0 && list < lists.GetCount() &&
+        level < lists.GetItem(list)->Levels()->Count()) {
+      std::string format = lists.GetItem(list)->Levels()->Level(level)->FormatString;
+      if (FillLostCharacters(format, shown)) {
+        Integer target = list;
+        if (list < listCountBefore_) {
+          TCusDataList* copy = lists.Add();
+          copy->Assign(lists.GetItem(list));
+          copy->Standard = false;
+          target = lists.GetCount() - 1;
+          rtfListMap_[size_t(o.ListIndex)] = target;
+          marker->ListNo = target;
+        }
+        lists.GetItem(target)->Levels()->Level(level)->FormatString = format;
+      }
+    }
   } else {
     if (!para.Numbering) std::fill(std::begin(levelMap_), std::end(levelMap_), -1);
     return;

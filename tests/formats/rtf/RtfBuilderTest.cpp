@@ -331,9 +331,9 @@ TEST(RtfBuilder, ALevelWithoutANumberShowsItsTextAlone) {
   }
 }
 
-// Characters that a list table lost are taken into a list style that the read made, never into
-// one the document had: RTF pasted into a document with a "(1)" list whose level equals the
-// pasted one's ("(" standing in for "（") leaves the document's list style as it was.
+// Characters that a list table lost never change a list style the document had: RTF pasted into
+// a document with a "(1)" list whose level equals the pasted one's ("(" standing in for "（")
+// leaves the document's list style as it was and numbers its paragraph "（1）" in a copy.
 TEST(RtfBuilder, LostCharactersChangeNoListStyleTheDocumentHad) {
   TRtfDoc doc;
   doc.EditorModes();
@@ -349,6 +349,10 @@ TEST(RtfBuilder, LostCharactersChangeNoListStyleTheDocumentHad) {
   ASSERT_TRUE(first);
   EXPECT_EQ(doc.Sheet.kxListFormats.GetItem(first->ListNo)->Levels()->Level(0)->FormatString, "(%s)");
   EXPECT_EQ(first->MarkerText, "(1)");
+  auto* pasted = dynamic_cast<TFlager*>(doc.GetItem(2));
+  ASSERT_TRUE(pasted);
+  EXPECT_NE(pasted->ListNo, first->ListNo);
+  EXPECT_EQ(AnsiToUtf8(pasted->MarkerText, 936), "（1）");
 }
 
 TEST(RtfBuilder, OldStyleParagraphNumbering) {
