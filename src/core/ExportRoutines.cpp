@@ -657,12 +657,23 @@ void RtfWriteUnicode(TStream& stream, std::string_view raw, Integer codePage, bo
       continue;
     }
     AnsiString fallback = RawUnicodeToAnsi(codePage, WideToRawString(WideString(1, u)));
-    if (fallback.size() == 1) {
-      out += code + RtfEscapeText(fallback, false, false);
-    } else {
-      out += "\\uc" + std::to_string(fallback.size()) + code + RtfEscapeText(fallback, false, false) +
-             "\\uc1 ";
+    // The fallback's bytes are skipped one a "\\uc" count: each is written as one hexadecimal
+    // escape, also a trail byte of a double-byte character that is a backslash or a brace in
+    // ASCII (cp932's "表" is 95 5C), which a reader would otherwise take for a control symbol.
+    AnsiString bytes;
+    for (char b : fallback) {
+      if (fallback.size() == 1 && Byte(b) >= 32 && Byte(b) < 128 && b != '\\' && b != '{' && b != '}') {
+        bytes += b;
+      } else {
+        bytes += "\\'";
+        bytes += kHexDigits[Byte(b) >> 4];
+        bytes += kHexDigits[Byte(b) & 15];
+      }
     }
+    if (fallback.size() == 1)
+      out += code + bytes;
+    else
+      out += "\\uc" + std::to_string(fallback.size()) + code + bytes + "\\uc1 ";
   }
   if (!out.empty()) stream.WriteBuffer(out.data(), Integer(out.size()));
 }

@@ -8,9 +8,11 @@
 // Word type replaces the contract as one undo step; a GBK text file inserted after an imported
 // Word file shows its Chinese, not the Latin letters of its bytes in the imported font; UTF-8 text
 // on the clipboard pastes as its text however it is offered, and only text offered without a
-// charset is read as UTF-8 again.
+// charset is read as UTF-8 again; a Word file numbered "第1条" keeps its numbers as text, as docconv
+// writes them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -20,6 +22,7 @@
 #include "../support/Paragraphs.h"
 #include "../support/Session.h"
 #include "StoredContract.h"
+#include "platform/rtl/CodePage.h"
 
 namespace kx {
 namespace {
@@ -256,6 +259,32 @@ TEST_F(ImportSession, GbkTextInsertedAfterAWordImportShowsItsCharacters) {
   std::vector<std::string> texts = StoredParagraphs(dir / "ZeDodo.zlk");
   for (std::string& p : texts) p.erase(0, 2);
   EXPECT_EQ(texts, (std::vector<std::string>{"房屋租赁合同 Lease", "甲方：张三房屋租赁合同", "第一条"}));
+}
+
+// A Word file numbered "第1章", "第1条", "第2条" imported with "导入文件": the clauses keep their
+// numbers as text at their starts, as docconv writes the same file.
+TEST_F(ImportSession, NumberedClausesOfAWordFileKeepTheirNumbers) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  std::filesystem::copy_file(std::string(KX_TEST_DATA) + "/app/ChineseListNumbers.docx", dir / "clauses.docx");
+  const std::vector<std::string> clauses = {"第1章 总则", "第1条 租金", "第2条 押金"};
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(ImportWordFile(dir / "clauses.docx", false));
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  Shot("numbered-clauses-imported");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  std::vector<std::string> texts = StoredParagraphs(dir / "ZeDodo.zlk");
+  for (std::string& p : texts) p.erase(0, 2);
+  EXPECT_EQ(texts, clauses);
+  // docconv writes the same lines (its text is in the code page, GBK).
+  const std::string tool = std::string(KX_BINARY_DIR) + "/bin/docconv";
+  ASSERT_EQ(std::system(("'" + tool + "' '" + dir / "clauses.docx" + "' '" + dir / "clauses.txt" + "'").c_str()), 0);
+  std::vector<std::string> lines;
+  std::stringstream in(AnsiToUtf8(ReadAll(dir / "clauses.txt"), 936));
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  EXPECT_EQ(lines, clauses);
 }
 
 // Text that another program puts on the clipboard in UTF-8 pastes as that text whichever way it

@@ -11,6 +11,7 @@
 
 #include "core/TextRoutines.h"
 #include "document/model/DocItem.h"
+#include "document/model/ListMarker.h"
 #include "document/output/HtmlOutput.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
@@ -88,12 +89,55 @@ void DropNestedTables(TkxCustomValue& doc) {
     });
 }
 
+// The number a list marker shows, as the text export writes it ("第1条 ", in UTF-16); empty for a
+// marker that shows no number (a bullet, a picture).
+AnsiString MarkerNumberText(TkxCustomValue& doc, Integer itemNo) {
+  auto* marker = dynamic_cast<TFlager*>(doc.GetItem(itemNo));
+  const TNodeLevel* level = marker ? marker->GetLevelInfo(doc.GetStyle()) : nullptr;
+  if (!level || !level->IsNumberText() || marker->MarkerText.empty()) return AnsiString();
+  AnsiString raw;
+  marker->SaveText(raw, 0, &doc, std::string(), true, itemNo);
+  return raw;
+}
+
+// A numbered paragraph's marker becomes its number as text at the paragraph's start, in the
+// style of the paragraph's text (its Unicode form, which holds any number).
+void MarkerToText(TkxCustomValue& doc, Integer itemNo, AnsiString rawNumber) {
+  TFormat& sheet = *doc.GetStyle();
+  Integer style = 0;
+  for (Integer i = itemNo + 1; i < doc.ItemCount(); ++i)
+    if (doc.IsTextItem(i)) {
+      style = doc.GetItemStyle(i);
+      break;
+    }
+  if (!sheet.kxTextFormats.GetItem(style)->Unicode) {
+    TFontEx unicode(nullptr);
+    unicode.Assign(sheet.kxTextFormats.GetItem(style));
+    unicode.Unicode = true;
+    style = sheet.kxTextFormats.FindOrAdd(style, unicode);
+  }
+  TCusDocElement* marker = doc.GetItem(itemNo);
+  TCusDocElement* item = CreateDocItem(style, &doc);
+  item->ParaNo = marker->ParaNo;
+  item->ItemOptions = Byte(marker->ItemOptions | kxioUnicode);
+  doc.DeleteItems(itemNo, 1);
+  Integer at = itemNo;
+  doc.InsertItemAt(at, rawNumber, item);
+}
+
 // Every item of a kind below 0 other than tables and pictures goes: rules, hotspots, controls,
-// bullets, hot pictures, list markers, tabs.
+// bullets, hot pictures, list markers, tabs. A list marker's number is the person's content: it
+// stays as text at the start of its paragraph (the numbers are taken from the last paragraph to
+// the first, each before the markers ahead of it go).
 void DropSpecialItems(TkxCustomValue& doc) {
   for (Integer i = doc.ItemCount() - 1; i >= 0; --i) {
     const Integer kind = doc.GetItemStyle(i);
-    if (kind < 0 && kind != kxsTable && kind != kxsPicture) DeleteItemKeepingParagraph(doc, i);
+    if (kind >= 0 || kind == kxsTable || kind == kxsPicture) continue;
+    const AnsiString number = kind == kxsListMarker ? MarkerNumberText(doc, i) : AnsiString();
+    if (!number.empty())
+      MarkerToText(doc, i, number);
+    else
+      DeleteItemKeepingParagraph(doc, i);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "formats/rtf/RtfBuilder.h"
 
 #include <algorithm>
+#include <functional>
 #include <cctype>
 #include <cmath>
 #include <new>
@@ -77,7 +78,8 @@ TRowType ListTypeOf(Byte numberType) {
     case 3: return rtA3;
     case 4: return rtA4;
     case 5: return rtA5;
-    case 6: return rtTwo;
+    case 6:
+    case 7: return rtTwo;
     default: return rtOne;
   }
 }
@@ -939,10 +941,11 @@ namespace {
 // A level's number format ("第%s条") from its level text: the number places (0 to 8) become
 // "%s" and "%n:s", the other characters stay, in the program's code page, in which list
 // markers show their text. A level text of Unicode characters ("\u" escapes) gives them
-// whatever the RTF's own code page could hold.
+// whatever the RTF's own code page could hold. A level without a number shows its text alone.
 std::string LevelFormat(const TWordsE& level) {
   std::string fmt;
-  auto place = [&fmt](Integer c) {
+  auto place = [&fmt, &level](Integer c) {
+    if (level.NumberType == 7) return;
     if (c == 0)
       fmt += "%s";
     else
@@ -974,12 +977,13 @@ std::string LevelFormat(const TWordsE& level) {
 }
 
 // A number format whose characters the RTF's code page could not hold came as "?" ("?%1?": the
-// level text of "第1条" in a single-byte code page); the paragraph's own number text ("第1条")
-// has them. The format is matched against that text, a number place against a run of ASCII
-// letters and digits (the number kinds of the lists), a "?" against any one character, and
-// when the whole text matches each "?" takes the character it met. False when nothing changed.
+// level text of "第一条" in a single-byte code page) or as an ASCII stand-in ("(%1)" for
+// "（一）"); the paragraph's own number text has them. The format is matched against that text:
+// a literal against the same character or the full-width one it stands in for, a "?" against
+// any one character, a number place against one or more characters of any kind (a list may count
+// in a script that the list style shows in decimal). When the whole text matches, each "?" and
+// stand-in takes the character it met. False when nothing changed.
 bool FillLostCharacters(std::string& format, WideString shown) {
-  if (format.find('?') == std::string::npos) return false;
   const WideString pattern = AnsiToWide(format, CP_ACP);
   auto trim = [](WideString& s) {
     while (!s.empty() && (s.back() == u' ' || s.back() == u'\t')) s.pop_back();
@@ -988,42 +992,78 @@ bool FillLostCharacters(std::string& format, WideString shown) {
     s.erase(0, lead);
   };
   trim(shown);
-  auto isNumberChar = [](char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+  // The format's parts: a character, or a number place ("%s", "%n:s") kept as written.
+  struct TPart {
+    char16_t Char = 0;
+    WideString Place;
   };
-  WideString filled;
-  size_t at = 0;
-  bool changed = false;
+  std::vector<TPart> parts;
   for (size_t k = 0; k < pattern.size(); ++k) {
-    const char16_t p = pattern[k];
-    if (p == u'%') {
-      // "%s" or "%n:s": a number place.
-      size_t end = pattern.find(u's', k);
-      if (end == WideString::npos) return false;
-      filled += pattern.substr(k, end - k + 1);
-      k = end;
-      const size_t from = at;
-      while (at < shown.size() && isNumberChar(shown[at])) ++at;
-      if (at == from) return false;
+    if (pattern[k] != u'%') {
+      parts.push_back({pattern[k], WideString()});
       continue;
     }
-    if (at >= shown.size()) return false;
-    if (p == u'?' && shown[at] != u'?') {
-      filled.push_back(shown[at]);
-      changed = true;
-    } else if (p == shown[at] || (p == u' ' && shown[at] == u'\t')) {
-      filled.push_back(p);
-    } else {
-      return false;
-    }
-    ++at;
+    const size_t end = pattern.find(u's', k);
+    if (end == WideString::npos) return false;
+    parts.push_back({0, pattern.substr(k, end - k + 1)});
+    k = end;
   }
-  if (at != shown.size() || !changed) return false;
-  // A character the program's code page cannot hold stays "?".
+  auto standsFor = [](char16_t p, char16_t c) {
+    return p == u'?' || (p >= 0x21 && p <= 0x7E && c == char16_t(p + 0xFEE0)) ||
+           (p == u' ' && c == 0x3000);
+  };
+  // Matching from the end of each number place's shortest run on, with the part and text
+  // positions that cannot match remembered, so that a text is matched once at most per pair.
+  const size_t n = shown.size();
+  std::vector<size_t> placeEnd(parts.size(), 0);
+  std::vector<char> failed((parts.size() + 1) * (n + 1), 0);
+  std::function<bool(size_t, size_t)> match = [&](size_t k, size_t at) -> bool {
+    if (k == parts.size()) return at == n;
+    char& known = failed[k * (n + 1) + at];
+    if (known) return false;
+    const TPart& part = parts[k];
+    bool ok = false;
+    if (!part.Place.empty()) {
+      for (size_t end = at + 1; end <= n && !ok; ++end) {
+        placeEnd[k] = end;
+        ok = match(k + 1, end);
+      }
+    } else if (at < n) {
+      const char16_t c = shown[at];
+      ok = (part.Char == c || standsFor(part.Char, c) || (part.Char == u' ' && c == u'\t')) &&
+           match(k + 1, at + 1);
+    }
+    known = ok ? 0 : 1;
+    return ok;
+  };
+  if (!match(0, 0)) return false;
+  WideString filled;
+  bool changed = false;
+  size_t at = 0;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (!parts[k].Place.empty()) {
+      filled += parts[k].Place;
+      at = placeEnd[k];
+      continue;
+    }
+    const char16_t c = shown[at++];
+    if (parts[k].Char != c && standsFor(parts[k].Char, c)) {
+      filled.push_back(c);
+      changed = true;
+    } else {
+      filled.push_back(parts[k].Char);
+    }
+  }
+  if (!changed) return false;
+  // A character the program's code page cannot hold stays as the format had it.
   std::string result;
-  for (char16_t c : filled) {
-    const AnsiString a = WideToAnsi(WideString(1, c), CP_ACP);
-    result += a == "#" && c != u'#' ? std::string("?") : std::string(a);
+  for (size_t k = 0, part = 0; k < filled.size(); ++part) {
+    const size_t length = parts[part].Place.empty() ? 1 : parts[part].Place.size();
+    const WideString piece = filled.substr(k, length);
+    const AnsiString a = WideToAnsi(piece, CP_ACP);
+    result += length == 1 && a == "#" && piece != u"#" ? WideToAnsi(WideString(1, parts[part].Char), CP_ACP)
+                                                         : std::string(a);
+    k += length;
   }
   if (result == format) return false;
   format = result;
@@ -1139,12 +1179,26 @@ void TRtfBuild::InsertMarkerIfNumbered() {
     const Integer list = rtfListMap_[size_t(o.ListIndex)];
     marker->Init(receiving_, restart, start, level, list);
     fromListTable = true;
-    // A number text whose characters the list table lost comes whole in the paragraph's own.
+    // A number text whose characters the list table lost comes whole in the paragraph's own. A
+    // list style the document had before this read stays as it is: this RTF list gets a copy.
     TCusDataLists& lists = sheet_->kxListFormats;
     const WideString shown = reader_.TakeListText();
     if (!shown.empty() && list >= 0 && list < lists.GetCount() &&
-        level < lists.GetItem(list)->Levels()->Count())
-      FillLostCharacters(lists.GetItem(list)->Levels()->Level(level)->FormatString, shown);
+        level < lists.GetItem(list)->Levels()->Count()) {
+      std::string format = lists.GetItem(list)->Levels()->Level(level)->FormatString;
+      if (FillLostCharacters(format, shown)) {
+        Integer target = list;
+        if (list < listCountBefore_) {
+          TCusDataList* copy = lists.Add();
+          copy->Assign(lists.GetItem(list));
+          copy->Standard = false;
+          target = lists.GetCount() - 1;
+          rtfListMap_[size_t(o.ListIndex)] = target;
+          marker->ListNo = target;
+        }
+        lists.GetItem(target)->Levels()->Level(level)->FormatString = format;
+      }
+    }
   } else {
     if (!para.Numbering) std::fill(std::begin(levelMap_), std::end(levelMap_), -1);
     return;

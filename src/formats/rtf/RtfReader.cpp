@@ -1307,6 +1307,8 @@ bool TWordOpener::ApplyDestinationProperty(Integer property, Integer value) {
             case 3: lv.NumberType = 3; break;
             case 4: lv.NumberType = 2; break;
             case 23: lv.NumberType = 6; break;
+            // No number: the level shows its text alone.
+            case 255: lv.NumberType = 7; break;
             default: lv.NumberType = 1; break;
           }
           break;

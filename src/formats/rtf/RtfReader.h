@@ -137,7 +137,7 @@ struct TWordCharEight {
 
 // A numbering record.
 struct TWordSelfBooker {
-  Byte NumberType = 0;  // 1 decimal, 2 lower letter, 3 upper letter, 4 lower roman, 5 upper roman, 6 bullet
+  Byte NumberType = 0;  // 1 decimal, 2 lower letter, 3 upper letter, 4 lower roman, 5 upper roman, 6 bullet, 7 no number
   Integer FontIndex = -1;
   Integer Indent = 0;
   Integer Space = 0;

@@ -242,45 +242,76 @@ void TRtfWriter::WriteStyleSheet() {
   Put(s_, "}");
 }
 
+// A level text as the list table holds it: its length in characters in front, a level-number
+// slot (0 to 8) as a byte of that value, every other character in UTF-16 units: ASCII as it is,
+// anything else as "\u" with "?" for readers that take no Unicode (the header's \uc1). The
+// text of a symbol font, and bytes that are no text of the code page, stay bytes (one character
+// each).
 AnsiString TRtfWriter::LevelText(TNodeLevel* level, AnsiString& numbers) {
   numbers.clear();
-  auto lenByte = [](size_t n) {
+  auto byteEscape = [](size_t n) {
     static const char hex[] = "0123456789abcdef";
     AnsiString s = "\\'";
     s += hex[(n >> 4) & 15];
     s += hex[n & 15];
     return s;
   };
+  size_t length = 0;
+  AnsiString body;
+  auto putWide = [&](const WideString& text) {
+    for (char16_t u : text) {
+      ++length;
+      if (u >= 0x20 && u < 0x80) {
+        const char c = char(u);
+        body += RtfEscapeText(std::string_view(&c, 1), false, false);
+      } else {
+        body += "\\u" + I(Integer(SmallInt(u))) + " ?";
+      }
+    }
+  };
+  const TPSiguFont* font = level->FontIfAny();
+  const bool symbolFont =
+      font && (font->GetCharset() == SYMBOL_CHARSET ||
+               SymbolFontOf(font->GetName(), Byte(font->GetCharset())) != TSymbolFont::None);
+  auto putAnsi = [&](const AnsiString& ansi) {
+    if (!symbolFont) {
+      const WideString wide = AnsiToWide(ansi, CP_ACP);
+      if (WideToAnsi(wide, CP_ACP) == ansi) return putWide(wide);
+    }
+    length += ansi.size();
+    body += RtfEscapeText(ansi, false, false);
+  };
   switch (level->ListType) {
     case rtTwo:
-      return lenByte(level->FormatString.size()) + RtfEscapeText(level->FormatString, false, false);
-    case rtA7: {
-      TMemoryStream ms;
-      RtfWriteUnicode(ms, WideToRawString(level->FormatStringW), v_.GetDoOriginIndex(), false,
-                      (options_ & kxroAnsiFallback) != 0);
-      return lenByte(level->FormatStringW.size()) + ms.Bytes();
-    }
+      putAnsi(level->FormatString);
+      break;
+    case rtA7:
+      putWide(level->FormatStringW);
+      break;
     case rtA0:
     case rtA1:
       return "\\'00";
     default: {
-      // The pattern's placeholders 0 to 8 become the level-number slots \'00 .. \'08.
+      // The pattern's placeholders 0 to 8 become the level-number slots \'00 .. \'08 (a slot
+      // byte is never part of a character of the code page).
       std::vector<AnsiString> slots;
       for (Integer k = 0; k < 256; ++k) slots.push_back(k < 9 ? AnsiString(1, char(k)) : AnsiString());
-      AnsiString shown = FormatListPattern(level->FormatString, slots);
-      AnsiString body;
-      for (size_t k = 0; k < shown.size(); ++k) {
-        Byte c = Byte(shown[k]);
-        if (c < 9) {
-          body += lenByte(c);
-          numbers += lenByte(k + 1);
-        } else {
-          body += RtfEscapeText(shown.substr(k, 1), false, false);
+      const AnsiString shown = FormatListPattern(level->FormatString, slots);
+      size_t from = 0;
+      for (size_t k = 0; k <= shown.size(); ++k) {
+        if (k < shown.size() && Byte(shown[k]) >= 9) continue;
+        putAnsi(shown.substr(from, k - from));
+        if (k < shown.size()) {
+          ++length;
+          body += byteEscape(Byte(shown[k]));
+          numbers += byteEscape(length);
         }
+        from = k + 1;
       }
-      return lenByte(shown.size()) + body;
     }
   }
+  // The length is one byte: a reader takes no more than 255 characters.
+  return byteEscape(std::min<size_t>(length, 255)) + body;
 }
 
 void TRtfWriter::WriteListTables() {
@@ -369,7 +400,9 @@ void TRtfWriter::WriteListTables() {
 
 void TRtfWriter::WriteHeader() {
   Integer lang = CharsetToLangId(sheet_->kxTextFormats.GetItem(0)->Charset);
-  AnsiString h = "{\\rtf1\\ansi\\ansicpg" + I(v_.GetDoOriginIndex()) + "\\uc1\\deff0\\deflang" +
+  // The code page of the document's 8-bit text (the system's when the document names none).
+  const Integer codePage = v_.GetDoOriginIndex() != 0 ? v_.GetDoOriginIndex() : CP_ACP;
+  AnsiString h = "{\\rtf1\\ansi\\ansicpg" + I(codePage) + "\\uc1\\deff0\\deflang" +
                  I(lang) + "\\deflangfe" + I(lang);
   Integer bidi = v_.GetDocBiDiMode();
   if (bidi == 1) h += "\\ltrdoc";

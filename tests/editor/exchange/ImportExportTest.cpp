@@ -843,7 +843,7 @@ TEST_F(ImportExportTest, GbkTextInsertedAfterAWordImportKeepsItsCharacters) {
 // Word and Word 97 files that LibreOffice wrote, numbered "第1章" and "第1条", read through the
 // converter: its RTF holds the level texts in a single-byte code page ("?1?"), the numbered
 // paragraphs' own number texts hold the characters, and the numbers arrive whole. (A contract
-// import then drops the markers, as it drops every special item.)
+// import then keeps them as text, AnImportKeepsTheNumbersOfNumberedParagraphsAsText.)
 TEST_F(ImportExportTest, ChineseListNumbersOfWordFilesArriveWhole) {
   if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
   TempDir dir;
@@ -1244,6 +1244,36 @@ TEST_F(ImportExportTest, AnInsertedDocumentAfterANumberedClauseIsNotNumbered) {
   EXPECT_NE(editor->LastImportNotice.find("1 个页眉或页脚"), std::string::npos) << editor->LastImportNotice;
   editor->Undo();
   EXPECT_EQ(paragraphs(), before);
+}
+
+// An import keeps the numbers of numbered paragraphs as text at their starts ("第1条 甲方"), as
+// the text export writes them, also in a paragraph of Western text and in an empty one; bullets
+// go with the other special items. The same when the file is inserted into a contract.
+TEST_F(ImportExportTest, AnImportKeepsTheNumbersOfNumberedParagraphsAsText) {
+  TempDir dir;
+  WriteAll(dir / "clauses.rtf",
+           "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 SimSun;}{\\f1\\fcharset0 Arial;}}"
+           "{\\*\\listtable{\\list\\listid5{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'03\\u31532 ?"
+           "\\'00\\u26465 ?;}{\\levelnumbers\\'02;}\\fi-360\\li720}}}"
+           "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}" +
+               RtfText("\\pard\\ls1\\f0 甲方\\par\\pard\\ls1\\f1 Lease\\par\\pard\\ls1\\f0\\par") +
+               RtfText("{\\pntext\\f0 *\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb *}}\\pard\\f0 付款方式\\par") +
+               RtfText("\\pard 结束\\par}"));
+  const std::vector<std::string> clauses = {"L:第1条 甲方", "L:第2条 Lease", "L:第3条 ", "L:付款方式", "L:结束"};
+  ExistingContract();
+  ASSERT_TRUE(editor->OpenFile(dir / "clauses.rtf", false)) << editor->LastFileError;
+  EXPECT_EQ(test::AlignedParagraphs(*Value(), *sheet), clauses);
+  for (Integer i = 0; i < editor->GetItemCount(); ++i)
+    EXPECT_GE(Value()->GetItemStyle(i), 0) << i;
+  // Inserted at the end of a contract's paragraph: the file's paragraphs follow it.
+  editor->ClearDocument();
+  AddText(Value(), "原有合同");
+  editor->Reformat();
+  editor->SetSelectionBounds(0, Value()->GetItemEndOffset(0), 0, Value()->GetItemEndOffset(0));
+  ASSERT_TRUE(editor->OpenFile(dir / "clauses.rtf", true)) << editor->LastFileError;
+  std::vector<std::string> inserted = {"L:原有合同"};
+  inserted.insert(inserted.end(), clauses.begin(), clauses.end());
+  EXPECT_EQ(test::AlignedParagraphs(*Value(), *sheet), inserted);
 }
 
 // Documents whose text stands in text boxes (as LibreOffice writes text frames to Word files and

@@ -274,6 +274,17 @@ TEST(RtfBuilder, ListLevelTextsOfAnyScriptArriveWhole) {
       {"LibreOffice with the paragraph's number text", "\\ansicpg1252", "\\'03\\'3f\\'00\\'3f",
        liberation, "第%s条"},
       {"a real \"?\" stays", "\\ansicpg936", "\\'03?\\'00?", "{\\listtext ?1?\\tab}", "?%s?"},
+      // LibreOffice's lists that count in Chinese: the number place meets "一", which the list
+      // style shows in decimal; "(" stood in for "（".
+      {"LibreOffice, article in Chinese", "", "\\'03\\'3f\\'00\\'3f",
+       "{\\listtext\\pard\\plain  \\u31532\\'3f\\u19968\\'3f\\u26465\\'3f\\tab}", "第%s条"},
+      {"LibreOffice, comma", "", "\\'02\\'00\\'3f", "{\\listtext\\pard\\plain  \\u19968\\'3f\\u12289\\'3f\\tab}",
+       "%s、"},
+      {"LibreOffice, brackets", "", "\\'03\\'28\\'00\\'29",
+       "{\\listtext\\pard\\plain  \\u65288\\'28\\u19968\\'3f\\u65289\\'29\\tab}", "（%s）"},
+      {"LibreOffice, two characters after", "", "\\'04\\'3f\\'00\\'3f\\'3f",
+       "{\\listtext\\pard\\plain  \\u31532\\'3f\\u22777\\'3f\\u37096\\'3f\\u20998\\'3f\\tab}", "第%s部分"},
+      {"LibreOffice, circled", "", "\\'01\\'00", "{\\listtext\\pard\\plain  \\u9312\\'3f\\tab}", "%s"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -298,6 +309,50 @@ TEST(RtfBuilder, ListLevelTextsOfAnyScriptArriveWhole) {
     number.replace(number.find("%s"), 2, "2");
     EXPECT_EQ(second->MarkerText, Utf8ToAnsi(number, 936));
   }
+}
+
+// A level without a number (LibreOffice's "none", a sign before the text) shows its text alone,
+// its lost character taken from the paragraph's number text: no number appears that the
+// document does not show.
+TEST(RtfBuilder, ALevelWithoutANumberShowsItsTextAlone) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  const std::string mark = "{\\listtext\\pard\\plain  \\u8251\\'3f\\tab}";
+  ASSERT_EQ(doc.Read("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listid5{\\listlevel"
+                     "\\levelnfc255\\levelstartat1{\\leveltext \\'02\\'3f\\'00;}{\\levelnumbers\\'02;}}}}"
+                     "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}\\f0\\pard" +
+                     mark + "\\ls1 one\\par\\pard" + mark + "\\ls1 two\\par}"),
+            0);
+  ASSERT_EQ(Dump(doc), "#|one\n#|two");
+  for (Integer i : {0, 2}) {
+    auto* marker = dynamic_cast<TFlager*>(doc.GetItem(i));
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(AnsiToUtf8(marker->MarkerText, 936), "※");
+  }
+}
+
+// Characters that a list table lost never change a list style the document had: RTF pasted into
+// a document with a "(1)" list whose level equals the pasted one's ("(" standing in for "（")
+// leaves the document's list style as it was and numbers its paragraph "（1）" in a copy.
+TEST(RtfBuilder, LostCharactersChangeNoListStyleTheDocumentHad) {
+  TRtfDoc doc;
+  doc.EditorModes();
+  auto rtf = [](const std::string& listText) {
+    return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listid5{\\listlevel\\levelnfc0"
+           "\\levelstartat1{\\leveltext\\'03(\\'00);}{\\levelnumbers\\'02;}\\fi-360\\li720}}}"
+           "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}\\f0\\pard" +
+           listText + "\\ls1\\fi-360\\li720 one\\par}";
+  };
+  ASSERT_EQ(doc.Read(rtf("{\\listtext (1)\\tab}")), 0);
+  ASSERT_EQ(doc.Read(rtf("{\\listtext\\pard\\plain \\u65288\\'28\\u19968\\'3f\\u65289\\'29\\tab}")), 0);
+  auto* first = dynamic_cast<TFlager*>(doc.GetItem(0));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(doc.Sheet.kxListFormats.GetItem(first->ListNo)->Levels()->Level(0)->FormatString, "(%s)");
+  EXPECT_EQ(first->MarkerText, "(1)");
+  auto* pasted = dynamic_cast<TFlager*>(doc.GetItem(2));
+  ASSERT_TRUE(pasted);
+  EXPECT_NE(pasted->ListNo, first->ListNo);
+  EXPECT_EQ(AnsiToUtf8(pasted->MarkerText, 936), "（1）");
 }
 
 TEST(RtfBuilder, OldStyleParagraphNumbering) {

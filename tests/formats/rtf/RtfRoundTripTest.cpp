@@ -7,12 +7,14 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "../WriterTestSupport.h"
 #include "RandomRtf.h"
 #include "RtfTestSupport.h"
 #include "core/ExportRoutines.h"
 #include "core/TextRoutines.h"
+#include "document/model/ListMarker.h"
 #include "document/settings/PageSetup.h"
 
 namespace kx::test {
@@ -24,6 +26,7 @@ struct TTrip {
   std::string Rtf;       // the RTF written from the document
   std::string Contents;  // every text of the document, the tables' cells included
   std::string Html;      // the HTML written from the document
+  std::vector<std::string> Numbers;  // the list markers' texts (UTF-8)
 };
 
 // The texts of a document in order, each table's cells row by row in brackets: what a round
@@ -86,6 +89,8 @@ TTrip Trip(const std::string& rtf) {
   Integer counter = 0;
   EXPECT_TRUE(doc.SaveHTMLToStream(html, "", "t", "", kxhoUtf8, clNone, counter, nullptr, nullptr));
   t.Html = html.Bytes();
+  for (Integer i = 0; i < doc.ItemCount(); ++i)
+    if (auto* marker = dynamic_cast<TFlager*>(doc.GetItem(i))) t.Numbers.push_back(AnsiToUtf8(marker->MarkerText, 936));
   return t;
 }
 
@@ -190,6 +195,52 @@ TEST_F(RtfRoundTrip, ListLevelIndentsWrittenOnTheLevelStay) {
     }
     EXPECT_EQ(Trip(second.Rtf).Native, second.Native);
   }
+}
+
+// The numbers of a list stay what the first read gave after every trip through our RTF: a Word
+// list "第N条" (its level text in Unicode escapes), one of GBK bytes ("1、"), and LibreOffice's
+// "（一）" and "第一条", whose level texts lost their characters to the list table's code page
+// ("(1)", "?1?") and whose paragraphs' own number texts have them. Our level text counts
+// characters and writes what is not ASCII as Unicode escapes, as Word does, and the header
+// names the code page of the document's text (the system's when its style sheet names none).
+TEST_F(RtfRoundTrip, ListNumbersStayAfterEveryTrip) {
+  const struct {
+    const char* Name;
+    std::string LevelText, ListText;
+    std::vector<std::string> Numbers;
+  } cases[] = {
+      {"Word", "\\'03\\u31532 ?\\'00\\u26465 ?", "", {"第1条", "第2条"}},
+      {"GBK bytes", "\\'02\\'00\\'a1\\'a2", "", {"1、", "2、"}},
+      {"LibreOffice, brackets", "\\'03\\'28\\'00\\'29",
+       "{\\listtext\\pard\\plain \\u65288\\'28\\u19968\\'3f\\u65289\\'29\\tab}", {"（1）", "（2）"}},
+      {"LibreOffice, article", "\\'03\\'3f\\'00\\'3f",
+       "{\\listtext\\pard\\plain \\u31532\\'3f\\u19968\\'3f\\u26465\\'3f\\tab}", {"第1条", "第2条"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string rtf =
+        "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 SimSun;}}"
+        "{\\*\\listtable{\\list\\listid5{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext" +
+        c.LevelText + ";}{\\levelnumbers\\'02;}\\fi-360\\li720}}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}\\f0\\pard" +
+        c.ListText + "\\ls1\\ilvl0 one\\par\\pard" + c.ListText + "\\ls1\\ilvl0 two\\par}";
+    const TTrip first = Trip(rtf);
+    EXPECT_EQ(first.Numbers, c.Numbers);
+    const TTrip second = Trip(first.Rtf);
+    EXPECT_EQ(second.Numbers, c.Numbers) << first.Rtf;
+    const TTrip third = Trip(second.Rtf);
+    EXPECT_EQ(third.Numbers, c.Numbers) << second.Rtf;
+    EXPECT_EQ(third.Native, second.Native);
+    EXPECT_EQ(first.Rtf.rfind("{\\rtf1\\ansi\\ansicpg936\\", 0), 0u) << first.Rtf.substr(0, 40);
+  }
+  // The level text of "第N条" as Word writes it: three characters, the number the second.
+  const TTrip word = Trip(
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 SimSun;}}{\\*\\listtable{\\list\\listid5{\\listlevel\\levelnfc0"
+      "{\\leveltext\\'03\\u31532 ?\\'00\\u26465 ?;}{\\levelnumbers\\'02;}}}}{\\*\\listoverridetable"
+      "{\\listoverride\\listid5\\listoverridecount0\\ls1}}\\pard\\ls1 one\\par}");
+  EXPECT_NE(word.Rtf.find("{\\leveltext\\'03\\u31532 ?\\'00\\u26465 ?;}{\\levelnumbers\\'02;}"),
+            std::string::npos)
+      << word.Rtf;
 }
 
 // A cell merged down over a row with other boundaries keeps to its place: the row's own cells

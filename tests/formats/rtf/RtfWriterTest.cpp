@@ -78,8 +78,11 @@ TEST_F(RtfWriterTest, GoldenDocument) {
 }
 
 TEST_F(RtfWriterTest, TextIsEscaped) {
+  TFontEx* japanese = sheet.kxTextFormats.Add();
+  japanese->Unicode = true;
+  japanese->Charset = 128;  // code page 932
   struct Case {
-    Integer style;  // 0 UTF-16, 1 GBK
+    Integer style;  // 0 UTF-16, 1 GBK, 2 UTF-16 in a Japanese font
     std::u16string wide;
     const char* ansi;
     const char* rtf;
@@ -93,6 +96,8 @@ TEST_F(RtfWriterTest, TextIsEscaped) {
       {0, u"\u4E2D", nullptr, "\\uc2\\u20013 \\'d6\\'d0\\uc1 "},
       {0, u"\uFFFD", nullptr, "\\u-3 #"},  // no GBK form: the conversion's "#"
       {0, u"\u2014\u00A0", nullptr, "\\emdash \\~"},
+      // A fallback's bytes are escaped each: cp932's "表" ends in 5C, a backslash in ASCII.
+      {2, u"\u8868", nullptr, "\\uc2\\u-30616 \\'95\\'5c\\uc1 "},
   };
   for (const Case& c : cases) {
     TWriterValue v(&sheet);
@@ -248,6 +253,10 @@ TEST_F(RtfWriterTest, LibreOfficeReadsTheText) {
   v.AddText("Braces {and} back\\slash", 1, 0);
   v.AddTextW(u"\u4E2D\u6587 text", 0, TkxTag(), 0);
   v.AddText("\xd6\xd0 gbk", 1, 0);
+  TFontEx* japanese = sheet.kxTextFormats.Add();
+  japanese->Unicode = true;
+  japanese->Charset = 128;
+  v.AddTextW(u"\u8868\u793A", 2, TkxTag(), 0);
   auto* m = static_cast<TFlager*>(CreateDocItem(kxsListMarker, &v));
   m->Init(&v, false, 1, 0, 0);
   Integer at = v.ItemCount();
@@ -259,7 +268,8 @@ TEST_F(RtfWriterTest, LibreOfficeReadsTheText) {
   std::string text = test::ReadAll(dir / "doc.txt");
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text = text.substr(3);
   EXPECT_EQ(text,
-            "Braces {and} back\\slash\n\xE4\xB8\xAD\xE6\x96\x87 text\n\xE4\xB8\xAD gbk\n    1. item\n");
+            "Braces {and} back\\slash\n\xE4\xB8\xAD\xE6\x96\x87 text\n\xE4\xB8\xAD gbk\n\xE8\xA1\xA8\xE7\xA4\xBA\n"
+            "    1. item\n");
 }
 
 }  // namespace
