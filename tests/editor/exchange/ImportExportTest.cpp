@@ -1075,6 +1075,12 @@ TEST_F(ImportExportTest, TheBmpExportIsAPictureTheDesktopImageLoaderReads) {
   EXPECT_EQ(redTop(picture), screenRed - 12);
   EXPECT_EQ(table->LayoutState->RowHeights.at(0), 12);
   EXPECT_EQ(Value()->DocHeight, screenHeight);
+  // Nothing of the number row shows: without its numbers the picture is the same.
+  for (Integer c = 0; c < 2; ++c) table->GetCell(0, c)->Clear();
+  table->MarkChanged();
+  editor->Reformat();
+  ASSERT_TRUE(editor->ExportToBmp(dir / "unnumbered.bmp")) << editor->LastFileError;
+  EXPECT_TRUE(ReadAll(dir / "unnumbered.bmp") == ReadAll(dir / "out.bmp")) << "the numbers show";
   EXPECT_EQ(ReadAll(dir / "out.bmp").substr(0, 2), "BM");
   const std::string convert = "gdk-pixbuf-pixdata '" + dir / "out.bmp" + "' '" + dir / "out.pd" + "'";
   ASSERT_EQ(std::system(convert.c_str()), 0);
