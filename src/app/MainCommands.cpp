@@ -31,6 +31,9 @@ constexpr const char* kPictureFilter =
     "bmp 文件(*.bmp)|*.bmp|gif 文件(*.gif)|*.gif|wmf 文件(*.wmf)|*.wmf|emf 文件(*.emf)|*.emf|"
     "ico 文件(*.ico)|*.ico|jpg 文件(*.jpg)|*.jpg|png 文件(*.png)|*.png|";
 
+constexpr const char* kTableInCellRefused =
+    "复制的是表格或几个单元格, 不能粘贴到一个单元格中。请把光标放到表格外面再粘贴。";
+
 void Inform(const std::string& text) {
   Services().Dialogs->MessageBox(text, "信息", MB_OK | MB_ICONINFORMATION);
 }
@@ -320,6 +323,9 @@ void TFHTMB::WireCommands() {
   Rich->OnCaretChange = [this](TObject* s) { RichCaretChange(s); };
   Rich->OnCellEnter = [this](TObject* s, Integer t, Integer c, Integer r) { RichCellEnter(s, t, c, r); };
   Rich->OnAfterFontFormatChange = [this](TObject* s) { RichAfterFontFormatChange(s); };
+  // The editor refuses a copied table (or block of cells) in a table cell: the person is told
+  // why nothing was pasted.
+  Rich->OnPasteError = [](TCusPageWeaver*, const AnsiString&) { Inform(kTableInCellRefused); };
 }
 
 // ---------------------------------------------------------------------------------------------

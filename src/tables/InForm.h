@@ -543,6 +543,12 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   Integer ClientPosX = 0, ClientPosY = 0;
   // Made while the editor pastes: the paste gives the table a fresh name afterwards.
   bool JustPasted = false;
+  // Row 0 holds the column numbers that the program put there (the insert-table command, the
+  // number rows of an import, a paste or a drop), a row that only the screen shows. A table read
+  // from the native stream has it: every way a table comes into a document gives it one, so a
+  // stored table's row 0 is its number row. A table read from RTF or made from a sheet has none
+  // until its number row is added. Never guessed from what the row's cells say.
+  bool NumberRow = false;
   std::unique_ptr<TInFormRowAll> Rows;
   Integer SelAnchorRow = -1, SelAnchorCol = -1;
   Integer SelExtentRows = 0, SelExtentCols = 0;
@@ -632,13 +638,12 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   Integer ColCount() const { return Rows->ColCount(); }
   bool IsEmpty() const { return Rows->IsEmpty(); }
   TInFormCell* GetCell(Integer row, Integer col) const { return Rows->GetRow(row)->GetCell(col); }
-  // Whether row 0 holds the table's column numbers (a cell a column, centred, each holding its
-  // number alone), as a contract's table does: the window shows that row above the table and
-  // printing leaves it out.
-  bool HasNumberRow() const;
+  // Whether row 0 is the table's number row (NumberRow): the window shows that row above the
+  // table and printing leaves it out.
+  bool HasNumberRow() const { return NumberRow && !IsEmpty(); }
   // The first row the writers (RTF, HTML, text, spreadsheets) write: 1 with a number row, so
   // that a file holds the table as printed and an import, which adds the number row again,
-  // gets it back unchanged; 0 for a table without one.
+  // gets it back unchanged; 0 for a table without one, whatever its first row says.
   Integer FirstWrittenRow() const { return HasNumberRow() ? 1 : 0; }
   TkxCustomValue* GetDocument() const { return Rows->Document; }
   void FindCellPosition(const TkxCustomValue* cell, Integer& row, Integer& col) const;
@@ -989,6 +994,21 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
 // Edge line weights of a cell: left in bits 6-7, top 4-5, right 2-3, bottom 0-1.
 void SetCellEdgeLineWeight(TInFormCell* cell, Integer edge, Integer weight);
 Integer GetCellEdgeLineWeight(const TInFormCell* cell, Integer edge);
+
+// Clears a table's attached flag for the life of the scope, so that what changes meanwhile
+// records no undo (a property stored by name, a table being made); the flag comes back on every
+// way out.
+class TTableDetached {
+ public:
+  explicit TTableDetached(TInForm& t) : t_(t), was_(t.Flags & ifAttached) { t_.Flags &= Word(~ifAttached); }
+  ~TTableDetached() { t_.Flags |= was_; }
+  TTableDetached(const TTableDetached&) = delete;
+  TTableDetached& operator=(const TTableDetached&) = delete;
+
+ private:
+  TInForm& t_;
+  Word was_;
+};
 
 // Three one-pixel dashes every 8 pixels (the sizing guide).
 void DrawDottedVLine(TCanvas& canvas, Integer x, Integer top, Integer bottom);

@@ -138,23 +138,6 @@ AnsiString StyleAttr(const AnsiString& css) {
 
 // --- RTF
 
-bool TInForm::HasNumberRow() const {
-  if (IsEmpty()) return false;
-  TInFormRows* row = Rows->GetRow(0);
-  if (row->Count() != ColCount()) return false;
-  for (Integer c = 0; c < row->Count(); ++c) {
-    TInFormCell* cell = row->GetCell(c);
-    if (!cell || cell->ColSpan != 1 || cell->RowSpan != 1 || cell->VAlign != vaCenter) return false;
-    AnsiString text;
-    for (Integer i = 0; i < cell->ItemCount(); ++i) {
-      if (!cell->IsTextItem(i)) return false;
-      text += cell->GetItemText(i);
-    }
-    if (Trim(text) != std::to_string(c)) return false;
-  }
-  return true;
-}
-
 void TInForm::FillRtfTables(TMyRGBs& colors, TkxIntList* listCounts, TkxCustomValue*) {
   colors.AddColor(Color);
   AddBorderColors(colors, BorderStyle, BorderColor, BorderLightColor);

@@ -233,6 +233,12 @@ void TInForm::PaintCell(TPaintState& ps, Integer row, Integer col, TCanvas& canv
     }
     canvas.Brush()->SetStyle(bsSolid);
   }
+  // Row 0, the column numbers, has no height in the print layout: its text and its borders are
+  // not printed, as the page painter leaves them out.
+  if (printing && row == 0) {
+    if (markSet) cell->State &= ~Cardinal(kxcsSelected);
+    return;
+  }
   // Content.
   const TRect content{std::max(box.Left, ps.Clip.Left), std::max(box.Top, ps.Clip.Top),
                       std::min(box.Right, ps.Clip.Right), std::min(box.Bottom, ps.Clip.Bottom)};

@@ -9,24 +9,6 @@
 
 namespace kx {
 
-namespace {
-
-// Clears the attached flag while a property is stored by name, so that the stored-form setters
-// store the field; the flag comes back on every way out.
-class TDetached {
- public:
-  explicit TDetached(TInForm& t) : t_(t), was_(t.Flags & ifAttached) { t_.Flags &= Word(~ifAttached); }
-  ~TDetached() { t_.Flags |= was_; }
-  TDetached(const TDetached&) = delete;
-  TDetached& operator=(const TDetached&) = delete;
-
- private:
-  TInForm& t_;
-  Word was_;
-};
-
-}  // namespace
-
 // Table properties -------------------------------------------------------------------------------
 
 void TInForm::SetPropertyUndoable(const std::string& name, Int64 value, Byte affectsWidth,
@@ -41,12 +23,12 @@ void TInForm::SetPropertyUndoable(const std::string& name, Int64 value, Byte aff
           rec->PropName = name;
           rec->OldValue = Integer(old);
         }
-      TDetached detached(*this);
+      TTableDetached detached(*this);
       SetOrdProp(*this, name, value);
     });
     if (auto* doc = dynamic_cast<TkxCusRichValue*>(GetDocument())) doc->RefreshHost();
   } else {
-    TDetached detached(*this);
+    TTableDetached detached(*this);
     SetOrdProp(*this, name, value);
   }
   // An open cell editor shows the cell's colour and padding.
@@ -96,7 +78,7 @@ void TInForm::SetCellProperty(Integer, const std::string& name, Byte affectsWidt
           rec->Col = col;
           rec->OldValue = Integer(old);
         }
-      TDetached detached(*this);
+      TTableDetached detached(*this);
       SetOrdProp(*cell, name, value);
     });
   } else {

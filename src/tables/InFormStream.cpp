@@ -432,6 +432,7 @@ void TInForm::AssignItem(const TCusDocElement& source) {
     const std::string bytes = const_cast<TInForm*>(s)->SaveComponent();
     if (!LoadComponent(bytes)) RaiseInnerError();
     FileName = s->FileName;
+    NumberRow = s->NumberRow;
     Flags |= ifNew;
   }
   TKxwholeLineEle::AssignItem(source);
@@ -514,6 +515,9 @@ bool TInForm::ReadData(const AnsiString& line, TkxCustomValue* document, TItemRe
     Rows->Document = document;
     const bool ok = LoadComponent(bytes);
     if (ok) read.State = 3;
+    // A stored table is a contract's table: its row 0 is the number row it was given when it
+    // came into a document.
+    NumberRow = ok;
     return ok;
   }
   if (left == 2) {

@@ -408,6 +408,33 @@ TEST_F(MainCommandsTest, TableCommandsWithTheirDialogsAndQuestions) {
   EXPECT_EQ(LastMessage(), "请选择要调整尺寸的列");
 }
 
+// A table copied whole (or a block of its cells) is not pasted into a table cell: the person is
+// told why, in Chinese, and the table stays as it was; pasted outside the table it comes in.
+TEST_F(MainCommandsTest, ATablePastedIntoACellIsRefusedWithAMessage) {
+  InsertTable(3, 3);
+  EnterCell(1, 1);
+  rich->GetInnermostEditor()->InsertText(Gbk("甲方"));
+  rich->FreeInplaceEditor();
+  rich->SelectAll();
+  Choose("mCopy");
+  EnterCell(2, 2);
+  dialogs->Calls.clear();
+  Choose("mPaste");
+  ASSERT_EQ(dialogs->Calls.size(), 1u);
+  EXPECT_EQ(dialogs->Calls.back().Caption, "信息");
+  EXPECT_EQ(LastMessage(), "复制的是表格或几个单元格, 不能粘贴到一个单元格中。请把光标放到表格外面再粘贴。");
+  EXPECT_EQ(Table()->RowCount(), 3);
+  EXPECT_EQ(CellText(2, 2), "");
+  EXPECT_EQ(rich->GetTableCount(), 1);
+  // Outside the table the copy comes in, with its number row.
+  rich->FreeInplaceEditor();
+  rich->GetDocValue()->SetCaretAtItem(rich->GetItemCount() - 1, 1, true);
+  dialogs->Calls.clear();
+  Choose("mPaste");
+  EXPECT_TRUE(dialogs->Calls.empty());
+  EXPECT_EQ(rich->GetTableCount(), 2);
+}
+
 // Cells merged from the menu while the caret's cell is edited in place: the merged cell holds
 // the cells' paragraphs once (no blank one more), and undoing gives each cell its own back.
 TEST_F(MainCommandsTest, CellsMergedWhileOneIsEditedKeepTheirParagraphsThroughUndo) {

@@ -5,6 +5,7 @@
 // cell, in a cell's drop-down and in the find box, Replace All through a read-only cell undone
 // and redone in one step, cells edited on after the library's timed write, and every export made with the caret in a cell. The contracts get coloured tables before the program starts, so that the
 // screen shows where things are.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "StoredContract.h"
 #include "document/model/DocItem.h"
 #include "editor/value/DocValue.h"
+#include "platform/graphics/Bitmap.h"
 
 namespace kx {
 namespace {
@@ -539,6 +541,105 @@ TEST_F(TableSession, AContractChosenInTheTreeOpensAtItsTop) {
   EXPECT_LT(right, rich.X + rich.W - 40) << "right-aligned text reaches the view's edge";
 }
 
+// The rows of the document's Nth table from row From on, each its cells' texts joined by "|" (a
+// position covered by a merged cell as "-").
+std::vector<std::string> RowTexts(TCusPageWeaver& editor, Integer tableNo, Integer from) {
+  TInForm* t = nullptr;
+  for (Integer i = 0, n = 0; i < editor.GetItemCount() && !t; ++i)
+    if (auto* table = dynamic_cast<TInForm*>(editor.GetItem(i)); table && n++ == tableNo) t = table;
+  std::vector<std::string> rows;
+  for (Integer r = from; t && r < t->RowCount(); ++r) {
+    std::string row;
+    for (Integer c = 0; c < t->ColCount(); ++c) {
+      row += c ? "|" : "";
+      TInFormCell* cell = t->GetCell(r, c);
+      if (!cell) row += "-";
+      for (Integer k = 0; cell && k < cell->ItemCount(); ++k)
+        if (cell->IsTextItem(k)) row += WideToUtf8(cell->GetItemTextW(k));
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// A contract's table copied out as our RTF (as the program's copy and docconv write it, the
+// number row left out) and pasted back with Ctrl+V, as from another program: the pasted table
+// gets its number row and keeps its heading ("合同当事人") as its first row of its own, which
+// prints. A whole table copied with Ctrl+C and pasted into a table cell is refused with a message
+// that says why; the cell stays as it was.
+TEST_F(TableSession, AContractTablePastedAsRtfKeepsItsHeadingAndATableIsNotPastedIntoACell) {
+  Integer own = 0, copied = 0;  // the tables of the contract and of the copied one
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [&](TCusPageWeaver& e) {
+    AddColouredTable(e, 3, kYellowCell);
+    own = e.GetTableCount();
+  });
+  // Record 9, 场地租赁合同, written as RTF, and the rows of its first table below its number row.
+  std::vector<std::string> heading;
+  OpenStoredContract(
+      dir / "ZeDodo.zlk",
+      [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary&) {
+        std::string error;
+        ASSERT_TRUE(editor.GetValue()->SaveRTFToFile(dir / "r9.rtf", false, clWindow, &error)) << error;
+        heading = RowTexts(editor, 0, 1);
+        copied = editor.GetTableCount();
+      },
+      9);
+  ASSERT_GT(heading.size(), 2u);
+  ASSERT_EQ(heading[0].rfind("合同当事人", 0), 0u) << heading[0];
+  ASSERT_NO_FATAL_FAILURE(StartWithTable());
+
+  // The RTF on the clipboard as another program offers it, pasted at the contract's end.
+  Keys({"ctrl+End"});
+  clipboard.reset();
+  clipboard = std::make_unique<test::TChild>(
+      std::vector<std::string>{test::FindProgram("xclip"), "-quiet", "-selection", "clipboard", "-t",
+                               "text/rtf", "-i", dir / "r9.rtf"},
+      Env({}), dir / "xclip.log");
+  ASSERT_TRUE(WaitFor(StepLimit, [&] {
+    return Run({"xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"}).find("text/rtf") != std::string::npos;
+  }));
+  Keys({"ctrl+v"});
+  Settle();
+  Shot("rtf-pasted");
+
+  // The whole contract copied (its tables with it), then pasted into a cell of the yellow table,
+  // back where it showed at the start.
+  Keys({"ctrl+Home"});
+  Keys({"ctrl+a"});
+  Keys({"ctrl+c"});
+  Settle();
+  Shot("copied");
+  Keys({"ctrl+Home"});  // the selection goes, the copy stays on the clipboard
+  TScreenRect yellow;
+  ASSERT_TRUE(WaitFor(StepLimit, [&] {
+    yellow = FindIn(Screen(), kYellow, rich);
+    return yellow.W > 250;
+  })) << "the yellow table is not shown";
+  ClickAt(yellow.X + 30, yellow.Y + yellow.H - 10);
+  Settle();
+  Keys({"ctrl+v"});
+  ASSERT_TRUE(FocusWindow("信息")) << "nothing says why the table is not pasted";
+  Shot("refused");
+  Keys({"Return"});
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  Settle();
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+
+  OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary&) {
+    ASSERT_EQ(editor.GetTableCount(), own + copied);
+    // The yellow table as it was: its number row and two empty rows.
+    EXPECT_EQ(RowTexts(editor, 0, 0), (std::vector<std::string>{"0|1|2", "||", "||"}));
+    // The pasted table: its number row, then every row it had, the heading first.
+    const std::vector<std::string> pasted = RowTexts(editor, own, 0);
+    ASSERT_FALSE(pasted.empty());
+    std::string numbers;
+    const size_t cols = size_t(std::count(heading[0].begin(), heading[0].end(), '|')) + 1;
+    for (size_t c = 0; c < cols; ++c) numbers += (c ? "|" : "") + std::to_string(c);
+    EXPECT_EQ(pasted[0], numbers);
+    EXPECT_EQ(std::vector<std::string>(pasted.begin() + 1, pasted.end()), heading);
+  });
+}
+
 // The shortcuts of the main window's menus, from the program's control map: the item's name and
 // the keys as xdotool names them ("Ctrl+Z" becomes "ctrl+z").
 struct TMenuShortcut {
@@ -791,6 +892,20 @@ TEST_F(ExportSession, EveryExportFromACellWritesTheContractAsItStands) {
     EXPECT_TRUE(fromText == ReadAll(dir / (std::string("cell.") + ext)))
         << "the picture made from the cell differs from the one made from the text";
   }
+  // The picture is the contract as printed: the yellow table without its number row, which the
+  // screen shows 12 pixels high above the table's own rows.
+  TBitmap picture;
+  picture.LoadFromBytes(ReadAll(dir / "cell.bmp"));
+  int top = -1, bottom = -1;
+  for (int y = 0; y < picture.GetHeight(); ++y)
+    for (int x = 0; x < picture.GetWidth(); ++x)
+      if ((picture.ScanLine(y)[x] & 0xFFFFFF) == kYellow) {
+        if (top < 0) top = y;
+        bottom = y;
+        break;
+      }
+  ASSERT_GE(top, 0) << "no yellow table in the picture";
+  EXPECT_LE(bottom - top + 1, table.Cells.H - 12) << "the picture shows the number row";
   // The page's title is the contract's name, in the page's charset (GBK's).
   const std::string html = ReadAll(dir / "cell.html");
   EXPECT_NE(html.find("charset=gb2312"), std::string::npos) << html.substr(0, 300);

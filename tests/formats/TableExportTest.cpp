@@ -305,6 +305,58 @@ TEST(TableExport, TextHasTheSeparatorsAfterEveryCell) {
   EXPECT_EQ(doc.Text(true), Utf16(u"a\r\nb\t\tc;d\te\tf;"));
 }
 
+// The writers leave row 0 out when the table has its number row (a fact the program sets when it
+// gives the table that row), whatever the row says, and write every row of a table without one,
+// whatever its first row says: a score table whose first row reads "0 1 2", a one-column table
+// whose first cell is "0" and a one-cell table holding "0" keep every row in RTF, HTML and text.
+TEST(TableExport, RowZeroIsLeftOutForTheNumberRowAloneWhateverItSays) {
+  const struct {
+    const char* Name;
+    std::vector<std::vector<std::string>> Rows;
+    bool NumberRow;
+    const char* Written;  // the grid read back from the RTF, and the text's cells
+  } cases[] = {
+      {"a score table", {{"0", "1", "2"}, {"3", "1", "0"}}, false, "0|1|2\n3|1|0"},
+      {"a one-column table", {{"0"}, {"5"}}, false, "0\n5"},
+      {"a one-cell table", {{"0"}}, false, "0"},
+      {"a table with its number row", {{"0", "1"}, {"Item", "Qty"}}, true, "Item|Qty"},
+      {"a number row that says something else", {{"x", "y"}, {"0", "1"}}, true, "0|1"},
+      {"a number row above a one-cell table", {{"0"}, {"0"}}, true, "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TExportDoc doc;
+    TInForm* t = doc.AddTable(Integer(c.Rows.size()), Integer(c.Rows[0].size()));
+    for (size_t r = 0; r < c.Rows.size(); ++r)
+      for (size_t k = 0; k < c.Rows[r].size(); ++k) {
+        // Centred, as headings and scores often are.
+        SetCellText(t->GetCell(Integer(r), Integer(k)), c.Rows[r][k]);
+        t->GetCell(Integer(r), Integer(k))->VAlign = vaCenter;
+      }
+    t->NumberRow = c.NumberRow;
+    const std::string expected = c.Written;
+
+    TExportDoc back;
+    back.EditorModes();
+    ASSERT_EQ(back.Read(doc.Rtf()), 0);
+    TInForm* read = FirstTable(back);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(Grid(read), expected);
+
+    std::string cells = expected;
+    std::replace(cells.begin(), cells.end(), '|', '\n');
+    std::string text;
+    for (char ch : cells) text += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    EXPECT_EQ(doc.Text(), text + "\r\n");
+
+    const std::string html = doc.Html(false, 0);
+    const size_t rows = size_t(std::count(expected.begin(), expected.end(), '\n')) + 1;
+    size_t trs = 0;
+    for (size_t at = html.find("<tr"); at != std::string::npos; at = html.find("<tr", at + 1)) ++trs;
+    EXPECT_EQ(trs, rows) << html;
+  }
+}
+
 // A check-box cell: its box, one character in "Wingdings 2" ("R" ticked, $A3 empty), followed by
 // its caption, here "同意" in GBK. Every writer gives the box as one whole character (or, where
 // the code page lacks the ticked box, the filled one) and the caption intact.

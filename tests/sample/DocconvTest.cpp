@@ -162,6 +162,55 @@ TEST(Docconv, TheFirstRowOfATableFromElsewhereIsPrinted) {
   EXPECT_GT(dark, 20) << "the table's only row is not on the page";
 }
 
+// A table's first row of any content is written by every writer: a score table whose first row
+// reads "0 1 2" (centred, as a number row is), a one-column table whose first cell is "0" and a
+// one-cell table holding "0". The reading gives each table its number row, which the writers
+// leave out; the RTF, the workbook and the native stream read back to the same text, and
+// LibreOffice reads our RTF with every row. A table of an RTF that LibreOffice wrote keeps its
+// first row too.
+TEST(Docconv, AFirstRowOfAnyContentSurvivesEveryWriter) {
+  test::TempDir dir;
+  const std::string centred = "\\clvertalc\\cellx1000\\clvertalc\\cellx2000\\clvertalc\\cellx3000";
+  test::WriteAll(dir / "score.rtf",
+                 "{\\rtf1\\ansi\\trowd" + centred + "\\pard\\intbl 0\\cell 1\\cell 2\\cell\\row\\trowd" +
+                     centred + "\\pard\\intbl 9\\cell 8\\cell 7\\cell\\row\\pard between\\par"
+                     "\\trowd\\clvertalc\\cellx1000\\pard\\intbl 0\\cell\\row\\trowd\\cellx1000\\pard\\intbl 5\\cell\\row"
+                     "\\pard and\\par\\trowd\\clvertalc\\cellx1000\\pard\\intbl 0\\cell\\row\\pard end\\par}");
+  const std::string tables = "0\r\n1\r\n2\r\n9\r\n8\r\n7\r\n\r\n";
+  const std::string text = tables + "between\r\n0\r\n5\r\n\r\nand\r\n0\r\n\r\nend";
+  for (const char* out : {"w.txt", "w.rtf", "w.html", "w.xls", "w.raf"}) {
+    TRun r = Docconv(dir, std::string("score.rtf ") + out);
+    ASSERT_EQ(r.Code, 0) << out << ": " << r.Err;
+  }
+  EXPECT_EQ(test::ReadAll(dir / "w.txt"), text);
+  for (const char* from : {"w.rtf", "w.raf"}) {
+    TRun r = Docconv(dir, std::string(from) + " back.txt");
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(test::ReadAll(dir / "back.txt"), text) << from;
+  }
+  // A sheet a table, its rows as written.
+  TRun sheets = Docconv(dir, "w.xls sheets.txt");
+  ASSERT_EQ(sheets.Code, 0) << sheets.Err;
+  EXPECT_EQ(test::ReadAll(dir / "sheets.txt"), tables + "0\r\n5\r\n\r\n0\r\n");
+  const std::string html = test::ReadAll(dir / "w.html");
+  size_t rows = 0;
+  for (size_t at = html.find("<tr"); at != std::string::npos; at = html.find("<tr", at + 1)) ++rows;
+  EXPECT_EQ(rows, 5u) << html;
+
+  if (!test::SofficeAvailable()) return;
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'txt:Text (encoded):UTF8' --outdir lo w.rtf"));
+  EXPECT_NE(test::ReadAll(dir / "lo/w.txt").find("0\n1\n2\n9\n8\n7\nbetween\n0\n5\nand\n0\nend"),
+            std::string::npos)
+      << test::ReadAll(dir / "lo/w.txt");
+  test::WriteAll(dir / "score.html",
+                 "<html><body><p>Scores</p><table border=\"1\"><tr><td>0</td><td>1</td><td>2</td></tr>"
+                 "<tr><td>9</td><td>8</td><td>7</td></tr></table><p>end</p></body></html>");
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'rtf:Rich Text Format' --outdir lo score.html"));
+  TRun theirs = Docconv(dir, "lo/score.rtf theirs.txt");
+  ASSERT_EQ(theirs.Code, 0) << theirs.Err;
+  EXPECT_EQ(test::ReadAll(dir / "theirs.txt"), "Scores\r\n" + tables + "end");
+}
+
 // Each failure exits non-zero with one line on standard error naming the reason, and leaves no
 // output file.
 TEST(Docconv, ErrorsExitNonZeroWithOneLine) {

@@ -104,9 +104,6 @@ class TConverter {
     if (const std::string wrong = FileKindMismatch(fileName); !wrong.empty())
       throw Exception("cannot read " + fileName + ": " + wrong);
     const std::string ext = Extension(fileName);
-    // Only the program's own documents carry the column-number row that printing leaves out,
-    // and the tables of a workbook, which the sheet import gives one.
-    hasNumberRows_ = ext == ".raf" || ext == ".xls";
     if (ext == ".rtf") {
       if (!editor_->LoadRTFFromFile(fileName))
         throw Exception("cannot read RTF from " + fileName + ": " +
@@ -130,11 +127,14 @@ class TConverter {
       if (!converter.ConvertByExtension(fileName, editor_))
         throw Exception("cannot read " + fileName + ": " + converter.LastError);
     }
+    // Every table gets its number row (the column numbers that only the screen shows), as the
+    // program's import gives it; the program's own documents and the sheet import's tables
+    // have theirs. The writers leave that row out, and every row of the file's own is kept.
+    laidOut_ = editor_->AddTableNumberRows();
   }
 
   // A contract's document string from the library (empty: an empty document).
   void ReadDocString(const std::string& content) {
-    hasNumberRows_ = true;
     if (content.empty()) {
       editor_->GetValue()->Clear();
       return;
@@ -173,16 +173,9 @@ class TConverter {
     } else if (ext == ".pdf") {
       // A document's own layout record may have set other margins: the page's come back.
       if (!pageGeometry_.empty() && Geometry() != pageGeometry_) editor_->UpdatePageGeometry(true);
-      // Printing leaves out every table's row 0, the column numbers of a contract's table; a
-      // document read from elsewhere gets that row first, so none of its own rows is lost.
-      bool laidOut = false;
-      if (!hasNumberRows_) {
-        laidOut = editor_->AddTableNumberRows();
-        hasNumberRows_ = true;
-      }
       // The export lays out nothing when the editor shows the page: the document is laid out
-      // here, once.
-      if (!laidOut) editor_->Reformat();
+      // here, once (giving the tables their number rows laid it out on the page already).
+      if (!laidOut_) editor_->Reformat();
       editor_->ExportToPdf(fileName, false);
     } else if (ext == ".html" || ext == ".htm") {
       const std::string base = ChangeFileExt(ExtractFileName(fileName), "");
@@ -219,7 +212,7 @@ class TConverter {
   std::unique_ptr<TFormat> sheet_;
   std::unique_ptr<TForm> form_;
   TPageWeave* editor_;  // owned by the form
-  bool hasNumberRows_ = true;
+  bool laidOut_ = false;  // the reading laid the document out (it gave tables number rows)
   std::vector<Integer> pageGeometry_;  // the page's margins and widths, when laid out on the page
 };
 

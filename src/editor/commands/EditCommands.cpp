@@ -251,7 +251,17 @@ bool TCusPageWeaver::RunInsertion(const std::function<bool(TDocValue& value)>& i
   if (!e->BeginInsert()) return refused;
   bool ok = false;
   try {
+    // A table that comes in without a number row (from RTF: a paste, a drop, a file) gets one,
+    // as an import gives it; the tables of a native stream have theirs.
+    const std::vector<TInForm*> before = e->TablesWithoutNumberRow();
     ok = insert(*e->GetDocValue());
+    std::vector<TInForm*> arrived = e->TablesWithoutNumberRow();
+    arrived.erase(std::remove_if(arrived.begin(), arrived.end(),
+                                 [&](TInForm* t) {
+                                   return std::find(before.begin(), before.end(), t) != before.end();
+                                 }),
+                  arrived.end());
+    e->AddNumberRows(arrived);
   } catch (...) {
     e->EndInsert();
     throw;

@@ -303,6 +303,7 @@ void TCusPageWeaver::InsertTable(TRowCount rows, TColCount cols, TRowHeight rowH
       cell->InnerHeight = innerHeight;
       for (Integer edge = 0; edge < 4; ++edge) SetCellEdgeLineWeight(cell, edge, 1);
     }
+  table->NumberRow = true;
   if (!InsertItem(name, table)) return;
   // The new table's first cell takes the caret, in view (inserting put the caret after a table
   // that may be far wider than the view).

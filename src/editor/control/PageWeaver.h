@@ -1051,9 +1051,14 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void NormalizeTableLook();
   // The tables are named "form" + 0, 1, ... in item order, skipping names in Taken.
   void NumberImportedTables(const std::vector<AnsiString>& taken = {});
-  // Every table gets a new row 0 holding its column numbers. True when there was a table: the
-  // document has then been laid out again.
+  // Every table without a number row (TInForm::NumberRow) gets a new row 0 holding its column
+  // numbers; a table that has one keeps it. True when a table got one: the document has then
+  // been laid out again.
   bool AddTableNumberRows();
+  // The same for the given tables of this editor's document, each without a number row (those
+  // of TablesWithoutNumberRow, or some of them).
+  bool AddNumberRows(const std::vector<TInForm*>& tables);
+  std::vector<TInForm*> TablesWithoutNumberRow();
 
   // The key handling of this editor itself, reached by the cell editor it holds open: the cell
   // editor passes its keys here.

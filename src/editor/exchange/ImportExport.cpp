@@ -314,12 +314,19 @@ void TCusPageWeaver::NumberImportedTables(const std::vector<AnsiString>& taken) 
   }
 }
 
-bool TCusPageWeaver::AddTableNumberRows() {
+std::vector<TInForm*> TCusPageWeaver::TablesWithoutNumberRow() {
+  std::vector<TInForm*> tables;
+  for (TInForm* t : TablesOf(*GetValue()))
+    if (!t->NumberRow && !t->IsEmpty() && t->GetCell(0, 0)) tables.push_back(t);
+  return tables;
+}
+
+bool TCusPageWeaver::AddTableNumberRows() { return AddNumberRows(TablesWithoutNumberRow()); }
+
+bool TCusPageWeaver::AddNumberRows(const std::vector<TInForm*>& tables) {
   TFormat* sheet = GetStyle();
-  if (!sheet) return false;
+  if (!sheet || tables.empty()) return false;
   TkxCustomValue& doc = *GetValue();
-  const std::vector<TInForm*> tables = TablesOf(doc);
-  if (tables.empty()) return false;
   const Integer caretStyle = GetCurTextStyle();
   TFontEx number(nullptr);
   number.Assign(sheet->kxTextFormats.GetItem(caretStyle));
@@ -332,7 +339,9 @@ bool TCusPageWeaver::AddTableNumberRows() {
   const Integer numberStyle = sheet->kxTextFormats.FindOrAdd(caretStyle, number);
 
   for (TInForm* t : tables) {
-    if (t->IsEmpty() || !t->GetCell(0, 0)) continue;
+    // The row comes with the table, not as an edit of its own: an undo of the insertion that
+    // brought the table in takes the table out whole.
+    TTableDetached detached(*t);
     t->InsertRowsAt(0, 1, false, 0);
     // The new row copied the spans of the row below it: one cell per column.
     for (Integer c = t->ColCount() - 1; c >= 0; --c)
@@ -355,12 +364,13 @@ bool TCusPageWeaver::AddTableNumberRows() {
         for (TInForm* table : Tables) table->Flags &= Word(~ifWidthsOnly);
       }
     } widthsOnly(tables);
-    const bool alone = GetValue()->LayOutItemsAlone(
-        [&doc](Integer i) { return dynamic_cast<TInForm*>(doc.GetItem(i)) != nullptr; });
+    const bool alone = GetValue()->LayOutItemsAlone([&doc](Integer i) {
+      auto* t = dynamic_cast<TInForm*>(doc.GetItem(i));
+      return t && (t->Flags & ifWidthsOnly);
+    });
     if (!alone) Reformat();
   }
   for (TInForm* t : tables) {
-    if (t->IsEmpty()) continue;
     ForEachCell(*t, [](TInFormCell* cell, Integer, Integer) {
       if (cell->Width > 0) cell->InnerWidth = std::max<Integer>(cell->Width - 2 * cell->ColSpan + 2, 0);
     });
@@ -371,6 +381,7 @@ bool TCusPageWeaver::AddTableNumberRows() {
       cell->AddAnsiText(AnsiString(std::to_string(c)), numberStyle, TkxTag(), 1);
       cell->VAlign = vaCenter;
     }
+    t->NumberRow = true;
     t->MarkChanged();
   }
   Reformat();
@@ -717,14 +728,26 @@ bool TCusPageWeaver::ExportToBmp(const std::string& fileName) {
   TRichEditValue* v = GetValue();
   const Integer oldV = GetVScrollPos(), oldH = GetHScrollPos();
   const bool ok = RunExport(*this, fileName, [&] {
-    // The picture shows the contract as it stands, the edited cell's text included, painted as
-    // printed: without the selection and the marks only the screen shows.
+    // The picture shows the contract as it stands, the edited cell's text included, laid out
+    // and painted as printed: without the tables' number rows, the selection and the marks
+    // only the screen shows. The screen's layout comes back afterwards.
     TEditedCellClosed closed(*this);
     struct TAsPrinted {
+      TCusPageWeaver& Editor;
       TRichEditValue& Value;
-      explicit TAsPrinted(TRichEditValue& v) : Value(v) { Value.State |= kxdsPaintAsPrinted; }
-      ~TAsPrinted() { Value.State &= ~Cardinal(kxdsPaintAsPrinted); }
-    } asPrinted(*v);
+      TAsPrinted(TCusPageWeaver& e, TRichEditValue& v) : Editor(e), Value(v) {
+        Value.State |= kxdsPaintAsPrinted;
+        Editor.SetPrintingFlag(true);
+      }
+      ~TAsPrinted() {
+        Value.State &= ~Cardinal(kxdsPaintAsPrinted);
+        Editor.SetPrintingFlag(false);
+        try {
+          Editor.Reformat();
+        } catch (...) {
+        }
+      }
+    } asPrinted(*this, *v);
     SetHScrollPos(0);
     SetVScrollPos(0, false);
     Reformat();

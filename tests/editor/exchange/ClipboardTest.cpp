@@ -334,6 +334,92 @@ TEST_F(ClipboardTest, PastedTablesAreRenamed) {
   EXPECT_FALSE(SharedSettings().TablePasted);
 }
 
+// The rows of the document's tables, a row a line, each cell's text and ",".
+std::string TableRows(TkxCustomValue& doc) {
+  std::string s;
+  for (Integer i = 0; i < doc.ItemCount(); ++i) {
+    auto* t = dynamic_cast<TInForm*>(doc.GetItem(i));
+    if (!t) continue;
+    s += "[" + std::string(t->HasNumberRow() ? "numbered" : "plain") + "]\n";
+    for (Integer r = 0; r < t->RowCount(); ++r) {
+      for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
+        if (TInFormCell* cell = t->GetCell(r, c)) {
+          for (Integer k = 0; k < cell->ItemCount(); ++k)
+            if (cell->IsTextItem(k)) s += WideToAnsi(cell->GetItemTextW(k), 936);
+          s += ",";
+        }
+      s += "\n";
+    }
+  }
+  return s;
+}
+
+// A table pasted as RTF gets its number row, as an import gives it, and keeps every row of its
+// own: our own clipboard RTF of a contract's table (which leaves the number row out, as printed)
+// pastes back with the rows it had and its heading as row 1; another program's table keeps its
+// first row whatever it says (a score table's "0 1 2", a one-cell table's "0"). Undo takes the
+// pasted table out whole and Redo brings it back with its number row; the text writer then
+// leaves out that row alone.
+TEST_F(ClipboardTest, APastedRtfTableGetsItsNumberRowAndKeepsEveryRowOfItsOwn) {
+  Build("a/b");
+  Caret(0, 1);
+  editor->InsertTable(TRowCount(3), TColCount(2), TRowHeight(20), TColWidth(60), "Form0");
+  TInForm* ours = nullptr;
+  for (Integer i = 0; i < V()->ItemCount() && !ours; ++i) ours = dynamic_cast<TInForm*>(V()->GetItem(i));
+  ASSERT_TRUE(ours);
+  editor->FreeInplaceEditor();
+  const char* texts[2][2] = {{"Party", "Name"}, {"A", "B"}};
+  for (Integer r = 1; r < 3; ++r)
+    for (Integer c = 0; c < 2; ++c) {
+      ours->GetCell(r, c)->Clear();
+      ours->GetCell(r, c)->AddAnsiText(texts[r - 1][c], 0, TkxTag(), 0);
+    }
+  editor->Reformat();
+  ASSERT_EQ(TableRows(*V()), "[numbered]\n0,1,\nParty,Name,\nA,B,\n");
+  editor->SelectAll();
+  editor->CopyDef();
+  ASSERT_TRUE(Clip().count(CF_RTF));
+  const std::string ourRtf = Clip()[CF_RTF];
+  size_t rows = 0;
+  for (size_t at = ourRtf.find("\\row}"); at != std::string::npos; at = ourRtf.find("\\row}", at + 1)) ++rows;
+  EXPECT_EQ(rows, 2u) << "the copy holds the rows as printed";
+
+  const std::string centred = "\\clvertalc\\cellx1000\\clvertalc\\cellx2000\\clvertalc\\cellx3000";
+  const struct {
+    const char* Name;
+    std::string Rtf;
+    const char* Rows;
+    const char* Text;  // what the text writer writes of the table
+  } cases[] = {
+      {"our own table", ourRtf, "[numbered]\n0,1,\nParty,Name,\nA,B,\n", "Party\r\nName\r\nA\r\nB\r\n"},
+      {"a score table",
+       "{\\rtf1\\ansi\\trowd" + centred + "\\pard\\intbl 0\\cell 1\\cell 2\\cell\\row\\trowd" + centred +
+           "\\pard\\intbl 9\\cell 8\\cell 7\\cell\\row\\pard end\\par}",
+       "[numbered]\n0,1,2,\n0,1,2,\n9,8,7,\n", "0\r\n1\r\n2\r\n9\r\n8\r\n7\r\n"},
+      {"a one-cell table", "{\\rtf1\\ansi\\trowd\\clvertalc\\cellx1000\\pard\\intbl 0\\cell\\row\\pard end\\par}",
+       "[numbered]\n0,\n0,\n", "0\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Build("xy");
+    Caret(0, 2);
+    V()->UndoList->Clear();
+    Clip() = {{CF_RTF, c.Rtf}};
+    editor->Paste();
+    const std::string pasted = TableRows(*V());
+    EXPECT_EQ(pasted, c.Rows);
+    TMemoryStream text;
+    ASSERT_TRUE(V()->SaveTextToStream("", text, 80, false, false, false, false));
+    EXPECT_NE(text.Bytes().find(c.Text), std::string::npos) << text.Bytes();
+    EXPECT_EQ(V()->UndoList->Count(), 1) << "the paste is one step";
+    editor->Undo();
+    EXPECT_EQ(TableRows(*V()), "");
+    editor->Redo();
+    EXPECT_EQ(TableRows(*V()), pasted);
+    ExpectLayoutCurrent();
+  }
+}
+
 // RTF from the clipboard takes the pictures embedded in it and reads no file named by a field,
 // also with a base folder from "HURL".
 TEST_F(ClipboardTest, PastedRtfReadsNoLocalFiles) {
@@ -519,6 +605,28 @@ TEST_F(DropTest, DroppedFilesGoInByKind) {
     for (const char* mark : {"|", "/", "<3>", "{3}"})
       for (size_t p; (p = doc.find(mark)) != std::string::npos;) doc.erase(p, std::strlen(mark));
     EXPECT_EQ(doc, c.After);
+  }
+}
+
+// A table dropped as RTF, as data or as a file, gets its number row as a pasted one does, and
+// keeps its first row of "0 1 2".
+TEST_F(DropTest, ADroppedRtfTableGetsItsNumberRow) {
+  editor->DropFormats |= 0x02 | 0x100;
+  const std::string rtf =
+      "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl 0\\cell 1\\cell 2\\cell\\row"
+      "\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl 9\\cell 8\\cell 7\\cell\\row\\pard end\\par}";
+  test::TempDir dir;
+  WriteFileAtomic(dir / "score.rtf", rtf);
+  for (bool file : {false, true}) {
+    SCOPED_TRACE(file ? "a file" : "data");
+    Build("ab");
+    TDataObject data;
+    if (file)
+      data.Files = {dir / "score.rtf"};
+    else
+      data.Data[CF_RTF] = rtf;
+    EXPECT_EQ(Drop(data, PointOf(0, 2)), DROPEFFECT_COPY);
+    EXPECT_EQ(TableRows(*V()), "[numbered]\n0,1,2,\n0,1,2,\n9,8,7,\n");
   }
 }
 

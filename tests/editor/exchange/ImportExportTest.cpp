@@ -1041,14 +1041,46 @@ sys.stdout.buffer.write(('%d %d %d %d\n%s' % (c.tables, c.cells, c.bad, len(c.st
     EXPECT_NE(result.find(part), std::string::npos) << part << " in " << result;
 }
 
+// The BMP export is the contract as printed: the table's number row, 12 pixels high on screen,
+// takes no room and shows nothing (the first row of the table's own begins where the table
+// does), and the screen keeps its layout with the number row afterwards.
 TEST_F(ImportExportTest, TheBmpExportIsAPictureTheDesktopImageLoaderReads) {
   if (std::system("command -v gdk-pixbuf-pixdata >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "gdk-pixbuf-pixdata is not installed";
-  ExistingContract();
+  TInForm* table = ExistingContract();
+  ASSERT_TRUE(editor->AddTableNumberRows());
+  for (Integer c = 0; c < 2; ++c) table->GetCell(1, c)->Color = clRed;
   editor->LeftMargin = editor->RightMargin = 10;
   editor->Reformat();
+  ASSERT_EQ(table->LayoutState->RowHeights.at(0), 12);
+  const Integer screenHeight = Value()->DocHeight;
+  // The first row painted red, on screen and in the picture.
+  auto redTop = [](TBitmap& b) {
+    for (Integer y = 0; y < b.GetHeight(); ++y)
+      for (Integer x = 0; x < b.GetWidth(); ++x)
+        if ((b.ScanLine(y)[x] & 0xFFFFFF) == 0xFF0000) return y;
+    return Integer(-1);
+  };
+  TBitmap screen(Value()->DocWidth + 20, screenHeight);
+  screen.Canvas()->Brush()->SetColor(clWindow);
+  screen.Canvas()->FillRect(TRect{0, 0, screen.GetWidth(), screen.GetHeight()});
+  Value()->PaintLines(*screen.Canvas(), TRect{0, 0, screen.GetWidth(), screen.GetHeight()});
+  const Integer screenRed = redTop(screen);
+  ASSERT_GT(screenRed, 12);
   TempDir dir;
   ASSERT_TRUE(editor->ExportToBmp(dir / "out.bmp")) << editor->LastFileError;
+  TBitmap picture;
+  picture.LoadFromBytes(ReadAll(dir / "out.bmp"));
+  EXPECT_EQ(picture.GetHeight(), screenHeight - 12);
+  EXPECT_EQ(redTop(picture), screenRed - 12);
+  EXPECT_EQ(table->LayoutState->RowHeights.at(0), 12);
+  EXPECT_EQ(Value()->DocHeight, screenHeight);
+  // Nothing of the number row shows: without its numbers the picture is the same.
+  for (Integer c = 0; c < 2; ++c) table->GetCell(0, c)->Clear();
+  table->MarkChanged();
+  editor->Reformat();
+  ASSERT_TRUE(editor->ExportToBmp(dir / "unnumbered.bmp")) << editor->LastFileError;
+  EXPECT_TRUE(ReadAll(dir / "unnumbered.bmp") == ReadAll(dir / "out.bmp")) << "the numbers show";
   EXPECT_EQ(ReadAll(dir / "out.bmp").substr(0, 2), "BM");
   const std::string convert = "gdk-pixbuf-pixdata '" + dir / "out.bmp" + "' '" + dir / "out.pd" + "'";
   ASSERT_EQ(std::system(convert.c_str()), 0);
@@ -1060,7 +1092,7 @@ TEST_F(ImportExportTest, TheBmpExportIsAPictureTheDesktopImageLoaderReads) {
   EXPECT_EQ(pd.substr(0, 4), "GdkP");
   const Integer rowstride = be32(12), width = be32(16), height = be32(20);
   EXPECT_EQ(width, Value()->DocWidth + 20);
-  EXPECT_EQ(height, Value()->DocHeight);
+  EXPECT_EQ(height, Value()->DocHeight - 12);
   // Text and table borders are painted on the white page.
   Integer dark = 0;
   const Integer channels = rowstride >= width * 4 ? 4 : 3;

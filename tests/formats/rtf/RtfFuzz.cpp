@@ -37,6 +37,20 @@ void ReadAndLayout(kx::test::TRtfDoc& doc, const std::string& bytes, int mode) {
   doc.Layout();
 }
 
+// Every table of a document, those in cells too, written with all its rows: a table read back
+// from the native stream takes its row 0 as its number row (a stored table has one), one read
+// from RTF has none yet, and the comparison is of every row that was read.
+void WriteEveryRow(kx::TkxCustomValue& v) {
+  for (kx::Integer i = 0; i < v.ItemCount(); ++i) {
+    auto* t = dynamic_cast<kx::TInForm*>(v.GetItem(i));
+    if (!t) continue;
+    t->NumberRow = false;
+    for (kx::Integer r = 0; r < t->RowCount(); ++r)
+      for (kx::Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
+        if (kx::TInFormCell* cell = t->GetCell(r, c)) WriteEveryRow(*cell);
+  }
+}
+
 // What was read saves in each of the given native forms and reopens with the same items and the
 // same text.
 void Reopen(kx::test::TRtfDoc& doc, int mode, std::initializer_list<kx::Integer> natives) {
@@ -44,6 +58,7 @@ void Reopen(kx::test::TRtfDoc& doc, int mode, std::initializer_list<kx::Integer>
   InstallDocumentWriterHooks();
   InstallStyleSectionHooks();
   auto text = [](TkxCustomValue& v) {
+    WriteEveryRow(v);
     TMemoryStream ms;
     v.SaveTextToStream("", ms, 80, false, false, true, false);
     return test::Dump(v) + "\n--\n" + ms.Bytes();
