@@ -48,6 +48,8 @@ kx_fuzz_target(rtf_native SOURCES formats/rtf/RtfFuzz.cpp LIBRARY kx_formats ENT
 kx_fuzz_target(doc_string SOURCES editor/exchange/DocStringFuzz.cpp LIBRARY kx_editor)
 kx_fuzz_target(clipboard_block SOURCES editor/exchange/ClipboardFuzz.cpp LIBRARY kx_editor
                ENTRY ClipboardBlockFuzzOneInput)
+kx_fuzz_target(clipboard_text SOURCES editor/exchange/ClipboardFuzz.cpp LIBRARY kx_editor
+               ENTRY ClipboardTextFuzzOneInput)
 kx_fuzz_target(file_kind SOURCES editor/exchange/FileKindFuzz.cpp LIBRARY kx_editor
                ENTRY FileKindFuzzOneInput)
 kx_fuzz_target(template_library SOURCES app/TemplateLibraryFuzz.cpp LIBRARY kx_app)

@@ -4,8 +4,10 @@
 // character little, a character of a script nobody types here much, a control character or a
 // byte that is no character a great deal), and more again where it stands oddly: letters of two
 // scripts glued into one word ("F盲lle"), a Latin sign glued to a letter, an accented letter
-// standing alone, a Chinese character alone among Latin words. The cheapest reading wins; a tie
+// standing alone, a Chinese character alone among Latin words; a currency sign before a number
+// ("¥500") costs as little as a digit. The cheapest reading wins; a tie
 // goes to GBK, the code page of the program's texts.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -98,9 +100,18 @@ struct TChar {
   uint8_t Cost = 0;
   bool Common = false;     // one of the most frequent Chinese characters
   bool Measure = false;    // a Chinese character that follows numbers ("3楼", "5元", "12月")
+  bool Currency = false;   // a currency sign, which stands before amounts ("¥500", "£ 20")
 };
 
 constexpr uint8_t kBadCost = 30;
+// A currency sign before a number ("¥500", "¥ 500") is among the commonest signs of an office's
+// texts: it costs as little as a digit does.
+constexpr uint8_t kCurrencyBeforeNumberCost = 4;
+
+bool IsCurrencySign(char32_t c) {
+  return (c >= 0xA2 && c <= 0xA5) || (c >= 0x20A0 && c < 0x20D0) || c == 0xFFE0 || c == 0xFFE1 ||
+         c == 0xFFE5 || c == 0xFFE6;
+}
 
 // The Chinese characters that stand after numbers: units, measure words, dates, money.
 constexpr const char* kMeasureHan =
@@ -182,7 +193,15 @@ TChar AsciiChar(Byte b) {
   return {ccControl, kBadCost};
 }
 
+TChar CharOfCodeAlone(char32_t c, const THanTiers& han);
+
 TChar CharOfCode(char32_t c, const THanTiers& han) {
+  TChar ch = CharOfCodeAlone(c, han);
+  ch.Currency = IsCurrencySign(c);
+  return ch;
+}
+
+TChar CharOfCodeAlone(char32_t c, const THanTiers& han) {
   if (c < 0x80) return AsciiChar(Byte(c));
   if (c < 0xA0) return {ccControl, kBadCost};
   if (c < 0xC0 || c == 0xD7 || c == 0xF7) return {ccLatinSign, 8};
@@ -276,7 +295,18 @@ class TReadingCost {
     return 8;
   }
 
+  static bool IsDigit(const TChar* c) { return c && c->Class == ccDigit; }
+
   void Settle(const TChar* prev, const TChar& c, const TChar* next) {
+    // A currency sign before a number, or before a blank and a number (what the sign cost beyond
+    // that is given back when the blank is settled).
+    if (c.Currency && IsDigit(next)) {
+      cost_ += kCurrencyBeforeNumberCost;
+      currencyExcess_ = 0;
+      return;
+    }
+    if (c.Class == ccSpace && prev && prev->Currency && IsDigit(next)) cost_ -= currencyExcess_;
+    currencyExcess_ = 0;
     Int64 cost = c.Cost;
     const TScript script = ScriptOf(c.Class);
     if (script != scNone) {
@@ -298,12 +328,14 @@ class TReadingCost {
         else if (n && n->Class == ccDigit) cost += 2;
       }
     cost_ += cost;
+    if (c.Currency) currencyExcess_ = std::max<Int64>(cost - kCurrencyBeforeNumberCost, 0);
   }
 
   TChar before_, current_;
   bool hasBefore_ = false, hasCurrent_ = false;
   TScript lastScript_ = scNone;
   Int64 cost_ = 0;
+  Int64 currencyExcess_ = 0;  // what the last character, a currency sign, cost beyond a digit
 };
 
 Int64 GbkCost(std::string_view bytes, const THanTiers& han) {
@@ -327,38 +359,28 @@ Int64 GbkCost(std::string_view bytes, const THanTiers& han) {
   return cost.Total();
 }
 
-// The cost of the UTF-8 reading; False when the bytes are no UTF-8 text (malformed, a zero byte)
-// or hold no character of more than one byte.
-bool Utf8Cost(std::string_view bytes, const THanTiers& han, Int64& total) {
+// The cost of the UTF-8 reading. A malformed sequence (a stray byte, a character cut short, a
+// byte of another code page) is a character of no text, as the reading gives it (U+FFFD): it costs,
+// and the rest reads on. Malformed counts them. False when the bytes hold a zero byte or no
+// well-formed character of more than one byte: then they are no UTF-8 text.
+bool Utf8Cost(std::string_view bytes, const THanTiers& han, Int64& total, size_t& malformed) {
   TReadingCost cost;
   bool multiByte = false;
-  const size_t n = bytes.size();
-  auto cont = [&](size_t i) { return i < n && (Byte(bytes[i]) & 0xC0) == 0x80; };
-  for (size_t i = 0; i < n;) {
+  malformed = 0;
+  for (size_t i = 0; i < bytes.size();) {
     const Byte b = Byte(bytes[i]);
-    char32_t c;
     if (b < 0x80) {
       if (b == 0) return false;
       cost.Put(AsciiChar(b));
       ++i;
       continue;
     }
-    if (b >= 0xC2 && b <= 0xDF && cont(i + 1)) {
-      c = char32_t(b & 0x1F) << 6 | (Byte(bytes[i + 1]) & 0x3F);
-      i += 2;
-    } else if (b >= 0xE0 && b <= 0xEF && cont(i + 1) && cont(i + 2)) {
-      const Byte b1 = Byte(bytes[i + 1]);
-      if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 > 0x9F)) return false;
-      c = char32_t(b & 0x0F) << 12 | char32_t(b1 & 0x3F) << 6 | (Byte(bytes[i + 2]) & 0x3F);
-      i += 3;
-    } else if (b >= 0xF0 && b <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-      const Byte b1 = Byte(bytes[i + 1]);
-      if ((b == 0xF0 && b1 < 0x90) || (b == 0xF4 && b1 > 0x8F)) return false;
-      c = char32_t(b & 0x07) << 18 | char32_t(b1 & 0x3F) << 12 |
-          char32_t(Byte(bytes[i + 2]) & 0x3F) << 6 | (Byte(bytes[i + 3]) & 0x3F);
-      i += 4;
-    } else {
-      return false;
+    bool broken = false;
+    const char32_t c = DecodeUtf8Char(bytes, i, &broken);
+    if (broken) {
+      ++malformed;
+      cost.Put({ccBad, kBadCost});
+      continue;
     }
     multiByte = true;
     cost.Put(CharOfCode(c, han));
@@ -395,7 +417,9 @@ constexpr Int64 kUtf8Prior = 2, kUtf16WithoutZeroPrior = 12;
 bool IsUtf8Text(std::string_view bytes) {
   const THanTiers& han = HanTiers();
   Int64 utf8 = 0;
-  return Utf8Cost(bytes, han, utf8) && utf8 + kUtf8Prior < GbkCost(bytes, han);
+  size_t malformed = 0;
+  return Utf8Cost(bytes, han, utf8, malformed) && malformed == 0 &&
+         utf8 + kUtf8Prior < GbkCost(bytes, han);
 }
 
 Integer DetectTextEncoding(std::string_view bytes) {
@@ -411,7 +435,8 @@ Integer DetectTextEncoding(std::string_view bytes) {
   const bool even = bytes.size() % 2 == 0;
   Integer result = even ? kxteAnsi : kxteOddSize;
   Int64 best = GbkCost(bytes, han);
-  if (Int64 utf8 = 0; Utf8Cost(bytes, han, utf8) && utf8 + kUtf8Prior < best) {
+  size_t malformed = 0;
+  if (Int64 utf8 = 0; Utf8Cost(bytes, han, utf8, malformed) && utf8 + kUtf8Prior < best) {
     best = utf8 + kUtf8Prior;
     result = kxteUtf8;
   }

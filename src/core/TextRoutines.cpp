@@ -153,6 +153,12 @@ AnsiString KeyboardAnsiToRawUnicode(std::string_view ansi) {
 
 bool CanConvertToCodePage(Integer, std::string_view) { return false; }
 
+bool CodePageHoldsText(Integer codePage, std::u16string_view text) {
+  if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) return true;
+  const AnsiString raw = WideToRawString(text);
+  return AnsiToRawUnicode(codePage, RawUnicodeToAnsi(codePage, raw)) == raw;
+}
+
 void SwapBytes(WideChar* buffer, Integer count) {
   for (Integer i = 0; i < count; ++i) buffer[i] = WideChar((buffer[i] >> 8) | (buffer[i] << 8));
 }

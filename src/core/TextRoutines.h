@@ -58,6 +58,9 @@ Integer GetKeyboardCodePage();
 AnsiString KeyboardAnsiToRawUnicode(std::string_view ansi);
 // Answers False for every input.
 bool CanConvertToCodePage(Integer codePage, std::string_view raw);
+// Whether Text, kept as 8-bit text of the code page (RawUnicodeToAnsi), reads back as itself
+// (AnsiToRawUnicode): the code page has every one of its characters.
+bool CodePageHoldsText(Integer codePage, std::u16string_view text);
 
 // Link and file names from documents: every "%XX" (two hex digits) becomes that byte; anything
 // else, a "%" without two hex digits after it included, stays as it is.
@@ -81,16 +84,18 @@ enum : Integer {
 // Whether the bytes are well-formed UTF-8 without zero bytes that hold at least one character
 // of more than one byte (plain ASCII is not told apart from the code page).
 bool IsMultiByteUtf8(std::string_view bytes);
-// Whether the bytes are UTF-8 text: IsMultiByteUtf8, and read as UTF-8 they are more plausible
-// text than read as GBK (TextEncoding.cpp). Short GBK texts are often well-formed UTF-8 ("3楼"
+// Whether the bytes are UTF-8 text: IsMultiByteUtf8 (well-formed through and through), and read
+// as UTF-8 they are more plausible text than read as GBK (TextEncoding.cpp). Short GBK texts are often well-formed UTF-8 ("3楼"
 // is "3¥"), as European UTF-8 is well-formed GBK ("© 2024" is "漏 2024"): the reading as a whole
 // decides, by how common its characters are and how they stand (a word in one script, a sign
 // apart, a Chinese character among Chinese ones or beside digits).
 bool IsUtf8Text(std::string_view bytes);
 // The class of a text file's bytes (any class but kxteUnreadable). A UTF-8 byte-order mark
 // decides first, then a UTF-16 one (kxteUtf16 for either order); other bytes are read as GBK,
-// as UTF-8 (when well-formed, without zero bytes) and, at an even size, as UTF-16 of either
-// order, and the most plausible reading gives the class (a tie: GBK, kxteAnsi or kxteOddSize).
+// as UTF-8 (without zero bytes, with at least one well-formed character of more than one byte;
+// a malformed sequence costs as a byte of no character and reads as U+FFFD, so that one bad byte
+// does not turn a whole UTF-8 file into GBK) and, at an even size, as UTF-16 of either order, and
+// the most plausible reading gives the class (a tie: GBK, kxteAnsi or kxteOddSize).
 Integer DetectTextEncoding(std::string_view bytes);
 // The same for a file's whole content; kxteUnreadable when it cannot be read.
 Integer DetectTextFileEncoding(const std::string& fileName);

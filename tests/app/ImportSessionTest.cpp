@@ -290,13 +290,17 @@ TEST_F(ImportSession, NumberedClausesOfAWordFileKeepTheirNumbers) {
 // Text that another program puts on the clipboard in UTF-8 pastes as that text whichever way it
 // is offered: as UTF-8 ("UTF8_STRING"), as text without a charset ("text/plain"), and as bytes
 // that X takes for Latin-1 ("STRING", "TEXT"). Only those bytes are read as UTF-8 again: "Ã©t"
-// offered as UTF-8 is pasted as it is (the contract's GBK text holds "#" for "Ã" and "©"), not
-// as "ét".
+// offered as UTF-8 is pasted as it is, not as "ét". Letters that the contract's GBK style has no
+// code for ("Ã", "ß", "«", Hangul) come in whole, in a Unicode style that looks the same, and
+// the library stored and opened again keeps every one.
 TEST_F(ImportSession, Utf8TextOnTheClipboardPastesAsItsText) {
   const std::string text = "\xE7\x94\xB2\xE6\x96\xB9";  // 甲方
-  const std::vector<std::string> targets = {"UTF8_STRING", "text/plain", "STRING", "TEXT", "UTF8_STRING"};
-  const std::vector<std::string> texts = {text, text, text, text, "\xC3\x83\xC2\xA9t"};  // …, Ã©t
-  const std::vector<std::string> pasted = {text, text, text, text, "##t"};
+  const std::vector<std::string> targets = {"UTF8_STRING", "text/plain", "STRING", "TEXT", "UTF8_STRING",
+                                            "UTF8_STRING", "STRING"};
+  const std::vector<std::string> texts = {text, text, text, text, "\xC3\x83\xC2\xA9t",  // …, Ã©t
+                                          "Müller & Söhne GmbH, Königstraße 5 – «Büro»",
+                                          "« net », Ça, 임대차 계약서, ¥500"};
+  const std::vector<std::string> pasted = texts;
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   Keys({"ctrl+Home"});
   for (size_t i = 0; i < targets.size(); ++i) {
@@ -319,6 +323,17 @@ TEST_F(ImportSession, Utf8TextOnTheClipboardPastesAsItsText) {
   const std::vector<std::string> after = StoredParagraphs(dir / "ZeDodo.zlk");
   ASSERT_GT(after.size(), targets.size());
   for (size_t i = 0; i < targets.size(); ++i) EXPECT_EQ(after[i].substr(2), "[" + targets[i] + "]" + pasted[i]);
+  // Opened again, the contract shows them and stores them again unchanged.
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  Shot("opened-again");
+  Keys({"ctrl+End"});
+  Type("x");
+  Settle();
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  const std::vector<std::string> again = StoredParagraphs(dir / "ZeDodo.zlk");
+  ASSERT_EQ(again.size(), after.size());
+  EXPECT_EQ(std::vector<std::string>(again.begin(), again.begin() + Integer(targets.size())),
+            std::vector<std::string>(after.begin(), after.begin() + Integer(targets.size())));
 }
 
 }  // namespace

@@ -314,6 +314,36 @@ TEST_F(TableSession, APersonDeletesTheRowOfTheCellBeingEdited) {
   EXPECT_TRUE(test::Contains(after.Cells, "Z")) << "the typed text went nowhere";
 }
 
+// UTF-8 text from another program pasted into a cell with Ctrl+V: the letters that the cell's
+// GBK style has no code for ("ü", "ß", "–", "«") come in whole, in a Unicode style that looks the
+// same, and the contract keeps them.
+TEST_F(TableSession, TextPastedIntoACellKeepsEveryLetter) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) { AddColouredTable(e, 4, kYellowCell); });
+  ASSERT_NO_FATAL_FAILURE(StartWithTable());
+  const TTablePlace& t = table;
+  ClickAt(t.ColumnBorder + 30, t.Cells.Y + t.Cells.H - 12);  // row 3, column 1
+  Settle();
+  const std::string text = "Müller & Söhne GmbH, Königstraße 5 – «Büro»";
+  Paste(text);
+  Settle();
+  Shot("pasted-into-a-cell");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  std::vector<std::u16string> cells;
+  OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary&) {
+    auto* stored = dynamic_cast<TInForm*>(editor.GetItem(0));
+    ASSERT_NE(stored, nullptr);
+    for (Integer r = 0; r < stored->RowCount(); ++r)
+      for (Integer c = 0; c < stored->ColCount(); ++c) {
+        std::u16string cell;
+        if (TInFormCell* data = stored->GetCell(r, c))
+          for (Integer i = 0; i < data->ItemCount(); ++i) cell += data->GetItemTextW(i);
+        cells.push_back(cell);
+      }
+  });
+  EXPECT_TRUE(std::find(cells.begin(), cells.end(), Utf8ToWide(text)) != cells.end())
+      << "the cell does not hold the pasted text";
+}
+
 // Rows 2 and 3 of five selected by a drag down the table's left edge and deleted with "删除行":
 // the caret goes to the first cell of the row that took their place, where what is typed lands,
 // and the contract keeps the shorter table with the typed text there.

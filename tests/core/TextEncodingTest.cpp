@@ -81,7 +81,8 @@ std::vector<TCorpusText> Corpus() {
         "カタカナ", "合同", "违约 100元", "甲方：张三", "Ω", "µm", "10 µs", "– dash —",
         "“quoted”", "a • b", "Fußball", "Crème brûlée", "Déjà vu", "El niño", "Señor",
         "Ça va", "Œuvre", "İstanbul", "Şişli", "ß", "Nr. 5 · Seite 2", "© Müller",
-        "½ Liter", "3½", "m²", "x²", "Mañana", "Ñandú", "Ü-Ei", "°", "CHF 5.–", "¬"})
+        "½ Liter", "3½", "m²", "x²", "Mañana", "Ñandú", "Ü-Ei", "°", "CHF 5.–", "¬", "¥500",
+        "¥ 500", "单价：¥500", "¥500\r\n¥1,200\r\n¥30\r\n", "合计 ¥ 1,280.00"})
     corpus.push_back({utf8, TWritten::Utf8});
   const std::vector<std::string> german = {
       "§ 1 Vertragsgegenstand: Der Vermieter überlässt dem Mieter die Wohnung.",

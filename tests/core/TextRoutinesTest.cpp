@@ -7,6 +7,7 @@
 
 #include "core/KxErrors.h"
 #include "core/TextRoutines.h"
+#include "platform/rtl/CodePage.h"
 
 namespace kx {
 namespace {
@@ -164,6 +165,56 @@ TEST(DetectTextEncoding, ShortGbkTextsThatAreAlsoUtf8) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     EXPECT_EQ(DetectTextEncoding(c.Bytes), c.Class);
+  }
+}
+
+// A UTF-8 file with one bad byte (its last character cut short, a stray 0xFF, one "ü" of
+// Latin-1) still reads as UTF-8: the bad byte becomes U+FFFD and the rest reads as written.
+// Clipboard bytes stay UTF-8 only when well-formed (IsUtf8Text): bytes offered as Latin-1 may be
+// Latin-1.
+TEST(DetectTextEncoding, OneBadByteSpoilsNoMoreThanItself) {
+  const std::string lease = "房屋租赁合同：甲方张三，乙方李四。\r\n";
+  const std::string german = "Die Miete beträgt 850 € monatlich, Größe 72 m².\r\n";
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    std::u16string Text;
+  } cases[] = {
+      {"Chinese cut inside its last character", lease + "第三条" + "\xe8\xbf", Utf8ToWide(lease) + u"第三条\uFFFD"},
+      {"a stray 0xFF", lease + "\xff" + lease, Utf8ToWide(lease) + u"\uFFFD" + Utf8ToWide(lease)},
+      {"one Latin-1 ü among German", german + "M\xfcnchen", Utf8ToWide(german) + u"M\uFFFDnchen"},
+      {"short: Grüße and a stray byte", "Gr\xc3\xbc\xc3\x9f" "e\xff", u"Grüße\uFFFD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(DetectTextEncoding(c.Bytes), kxteUtf8);
+    EXPECT_EQ(Utf8ToWide(c.Bytes), c.Text);
+    EXPECT_FALSE(IsUtf8Text(c.Bytes));
+  }
+  // Latin-1 text, with no UTF-8 character at all, is no UTF-8 text.
+  EXPECT_NE(DetectTextEncoding("M\xfcller, Gr\xfc\xdf" "e, Stra\xdf" "e"), kxteUtf8);
+}
+
+// A currency sign before a number is among the commonest signs of an office's texts: UTF-8 "¥500"
+// is not GBK "楼500", while GBK "3楼" (the bytes of "3¥") stays GBK.
+TEST(DetectTextEncoding, CurrencyBeforeANumber) {
+  const struct {
+    const char* Text;
+    Integer Class;
+  } cases[] = {
+      {"¥500", kxteUtf8},
+      {"¥ 500", kxteUtf8},
+      {"¥500\r\n¥1,200\r\n¥30\r\n¥ 45.50\r\n", kxteUtf8},
+      {"£ 20", kxteUtf8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(DetectTextEncoding(c.Text), c.Class);
+    EXPECT_TRUE(IsUtf8Text(c.Text));
+  }
+  for (const char* gbk : {"3楼", "12楼", "楼"}) {
+    SCOPED_TRACE(gbk);
+    EXPECT_NE(DetectTextEncoding(Utf8ToAnsi(gbk, CP_GBK)), kxteUtf8);
   }
 }
 

@@ -80,6 +80,13 @@ void TCusPageWeaver::SwitchToDefaultUnicodeStyle() {
     SetCurTextStyle(sheet->DefUnicodeStyle);
 }
 
+void TCusPageWeaver::SwitchToStyleHolding(std::u16string_view text) {
+  TDocValue* v = GetDocValue();
+  if (!GetStyle()) return;
+  const Integer style = StyleHoldingText(*v, v->CurTextStyle, v->CurParaStyle, text);
+  if (style != v->CurTextStyle) SetCurTextStyle(style);
+}
+
 // The insertion bracket -------------------------------------------------------------------------
 
 bool TCusPageWeaver::BeginInsert() {
@@ -158,11 +165,7 @@ bool TCusPageWeaver::InsertTextFile(const std::string& fileName) {
   TDocValue* v = GetDocValue();
   const bool wide =
       TextFileBytesAsRawUnicode(*v, bytes, v->CurTextStyle, v->CurParaStyle, raw);
-  if (wide) {
-    const Integer style =
-        StyleHoldingText(*v, v->CurTextStyle, v->CurParaStyle, RawToWideString(raw));
-    if (style != v->CurTextStyle) SetCurTextStyle(style);
-  }
+  if (wide) SwitchToStyleHolding(RawToWideString(raw));
   if (!BeginInsert()) return true;
   bool ok = false;
   try {
@@ -183,6 +186,7 @@ void TCusPageWeaver::InsertUnicodeRaw(const AnsiString& rawText) {
   TCusPageWeaver* e = GetInnermostEditor();
   if (e != this) return e->InsertUnicodeRaw(rawText);
   SwitchToDefaultUnicodeStyle();
+  SwitchToStyleHolding(RawToWideString(rawText));
   if (!BeginInsert()) return;
   GetDocValue()->InsertUnicodeText(rawText, true, false);
   EndInsert();
@@ -192,6 +196,7 @@ void TCusPageWeaver::InsertWideText(const WideString& text, bool caretAtStart) {
   TCusPageWeaver* e = GetInnermostEditor();
   if (e != this) return e->InsertWideText(text, caretAtStart);
   SwitchToDefaultUnicodeStyle();
+  SwitchToStyleHolding(text);
   if (!BeginInsert()) return;
   GetDocValue()->InsertUnicodeText(WideToRawString(text), true, caretAtStart);
   EndInsert();

@@ -668,6 +668,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void CallPendingConversion(Integer styleNo, Integer& newStyleNo, Integer command);
   // The style sheet's default Unicode style becomes current when the current one is not Unicode.
   void SwitchToDefaultUnicodeStyle();
+  // Text from outside keeps every letter: when the current text style's code page lacks one of
+  // Text's characters, the style that holds them becomes current (StyleHoldingText).
+  void SwitchToStyleHolding(std::u16string_view text);
   // Called with (editor, width, height) after the user resized a picture or a control.
   using TItemResizedHandler = std::function<void(TCusPageWeaver* editor, Integer width, Integer height)>;
   TItemResizedHandler ChartResizeHandler;

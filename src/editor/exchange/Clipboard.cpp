@@ -169,16 +169,12 @@ bool DecodeUtf8ReadAsBytes(const WideString& text, WideString& decoded) {
 void TCusPageWeaver::PasteOther() {
   TClipboard& c = Clipboard();
   const bool unicode = c.HasFormat(CF_UNICODETEXT), ansi = c.HasFormat(CF_TEXT);
-  TFormat* sheet = GetStyle();
-  const bool unicodeStyle =
-      sheet && sheet->kxTextFormats.GetItem(GetCurEffectiveTextStyle())->Unicode;
+  // Text offered both ways goes in as ANSI only when that keeps every letter in the caret's
+  // style; UTF-16 text goes into a style that holds it (InsertWideText, InsertUnicodeRaw).
   if (WideString text;
       unicode && c.TextWithoutCharset() && DecodeUtf8ReadAsBytes(c.GetAsWideText(), text)) {
-    if (unicodeStyle || !ansi)
-      InsertWideText(text);
-    else
-      InsertText(WideToAnsi(text));
-  } else if (unicode && (unicodeStyle || !ansi)) {
+    InsertWideText(text);
+  } else if (unicode && !(ansi && AnsiFormKeepsText(*this, c.GetAsAnsiText(), c.GetAsWideText()))) {
     PasteUnicodeText();
   } else if (ansi) {
     PasteText();

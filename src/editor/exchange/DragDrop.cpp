@@ -107,6 +107,14 @@ std::string DropUnicodeText(const std::string& bytes) {
   return text;
 }
 
+bool AnsiFormKeepsText(TCusPageWeaver& editor, std::string_view ansi, std::u16string_view wide) {
+  TFormat* sheet = editor.GetStyle();
+  const Integer style = editor.GetCurEffectiveTextStyle();
+  if (!sheet || sheet->kxTextFormats.GetItem(style)->Unicode) return false;
+  TDocValue* v = editor.GetInnermostEditor()->GetDocValue();
+  return RawToWideString(AnsiToRawUnicode(v->GetStyleCodePage(style), ansi)) == wide;
+}
+
 std::string DropDescriptorFileName(const std::string& block) {
   constexpr size_t kNameAt = 76, kNameLength = 260;
   if (block.size() <= kNameAt || ReadInt32(block, 0) < 1) return std::string();
@@ -478,11 +486,15 @@ bool TCusPageWeaver::InsertDroppedData(const TDataObject& data, Word transfer, T
   } else {
     TFormat* sheet = GetStyle();
     TCusPageWeaver* e = ins.Editor;
-    const bool unicode =
-        sheet && sheet->kxTextFormats.GetItem(e->GetCurEffectiveTextStyle())->Unicode;
+    bool ansiFirst =
+        sheet && !sheet->kxTextFormats.GetItem(e->GetCurEffectiveTextStyle())->Unicode;
+    // Text offered both ways goes in as ANSI only when that keeps every letter in the style.
+    if (std::string ansi, wide; ansiFirst && data.GetData(CF_TEXT, ansi) &&
+                                data.GetData(CF_UNICODETEXT, wide))
+      ansiFirst = AnsiFormKeepsText(*e, DropAnsiText(ansi), RawToWideString(DropUnicodeText(wide)));
     order = {CF_RAF, CF_RTF, UrlFormat()};
-    if (unicode) order.insert(order.end(), {Word(CF_UNICODETEXT), Word(CF_TEXT)});
-    else order.insert(order.end(), {Word(CF_TEXT), Word(CF_UNICODETEXT)});
+    if (ansiFirst) order.insert(order.end(), {Word(CF_TEXT), Word(CF_UNICODETEXT)});
+    else order.insert(order.end(), {Word(CF_UNICODETEXT), Word(CF_TEXT)});
     order.insert(order.end(), {Word(CF_DIB), Word(CF_ENHMETAFILE), Word(CF_HDROP)});
   }
   for (Word f : order) {

@@ -11,6 +11,7 @@
 // a DROPFILES header (Int32 offset of the names, a point, two Int32 flags: the last one says
 // wide names) and the names, each ended by a zero, the list by one more.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/controls/Services.h"
@@ -44,6 +45,11 @@ bool DropNativeStream(const std::string& block, std::string& stream);
 // an odd last byte is dropped).
 std::string DropAnsiText(const std::string& bytes);
 std::string DropUnicodeText(const std::string& bytes);
+// Whether text offered both as ANSI and as UTF-16 may go in as its ANSI form at the editor's
+// caret: the current text style is an 8-bit one, and the ANSI bytes read in its code page as the
+// UTF-16 text. Otherwise the UTF-16 form goes in, in a style that holds it, so that no letter is
+// lost and no byte of another code page shows as the style's.
+bool AnsiFormKeepsText(TCusPageWeaver& editor, std::string_view ansi, std::u16string_view wide);
 // The first file name of a file group descriptor, empty when there is none.
 std::string DropDescriptorFileName(const std::string& block);
 // The file names of a CF_HDROP block; False when there is none or the block is damaged.

@@ -306,16 +306,25 @@ Integer StyleHoldingText(TkxCustomValue& value, Integer style, Integer para,
   const Integer resolved = value.TextStyleFor(style, para);
   if (resolved < 0 || resolved >= sheet->kxTextFormats.Count()) return style;
   TFontEx* font = sheet->kxTextFormats.GetItem(resolved);
+  if (font->Unicode) return style;
+  // A byte-order mark is no letter: the readers skip it.
+  if (!text.empty() && text.front() == 0xFEFF) text.remove_prefix(1);
   const Integer codePage = StyleCodePage(value, resolved), docPage = DocumentCodePage(value);
-  if (font->Unicode || codePage == docPage) return style;
-  if (AnsiToWide(WideToAnsi(text, codePage), codePage) == text) return style;
-  TFontCharset charset = GB2312_CHARSET;
-  for (Integer c = 0; c < 256; ++c)
-    if (c != DEFAULT_CHARSET && CharsetToCodePage(c) == docPage) {
-      charset = TFontCharset(c);
-      break;
-    }
-  return sheet->kxTextFormats.FindOrAddStyleWithCharset(resolved, charset);
+  if (CodePageHoldsText(codePage, text)) return style;
+  if (codePage != docPage && CodePageHoldsText(docPage, text)) {
+    TFontCharset charset = GB2312_CHARSET;
+    for (Integer c = 0; c < 256; ++c)
+      if (c != DEFAULT_CHARSET && CharsetToCodePage(c) == docPage) {
+        charset = TFontCharset(c);
+        break;
+      }
+    return sheet->kxTextFormats.FindOrAddStyleWithCharset(resolved, charset);
+  }
+  // No code page of the document holds every character: a Unicode style that looks the same.
+  TFontEx like(nullptr);
+  like.Assign(font);
+  like.Unicode = true;
+  return sheet->kxTextFormats.FindOrAdd(resolved, like);
 }
 
 bool TextFileBytesAsRawUnicode(TkxCustomValue& value, std::string_view bytes, Integer style,

@@ -19,11 +19,13 @@ void ReplaceNulChars(AnsiString& text);
 // no bytes.
 bool TextBytesAsRawUnicode(std::string_view bytes, AnsiString& raw);
 
-// A text file's characters arrive as they were decoded, whatever text style stands where they
-// go. The style that holds Text (UTF-16) in place of Style: Style itself when it is a Unicode
-// style, keeps its text in the document's code page, or its code page has every character of
-// Text; otherwise the style like it in the document's character set, found or added (a font
-// that a Word file gave a Western character set would show GBK bytes as Latin letters).
+// Text from outside (a file, the clipboard, a drop, the input method) arrives with every letter
+// it has, whatever text style stands where it goes. The style that holds Text (UTF-16) in place
+// of Style: Style itself when it is a Unicode style or its code page has every character of
+// Text; else the style like it in the document's character set, found or added, when that code
+// page has them (a font that a Word file gave a Western character set would show GBK bytes as
+// Latin letters); else a Unicode style that looks like Style, found or added, as the RTF reader
+// makes for such text ("Straße" or "한국" in a GBK style would become "Stra#e", "##").
 Integer StyleHoldingText(TkxCustomValue& value, Integer style, Integer para,
                          std::u16string_view text);
 // The text of a text file's bytes as raw UTF-16 for Style: TextBytesAsRawUnicode, and 8-bit text

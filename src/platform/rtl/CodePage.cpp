@@ -162,52 +162,6 @@ void PutUtf8(std::string& out, char32_t cp) {
   }
 }
 
-// Decodes one UTF-8 character at I. A malformed sequence yields U+FFFD and advances over its
-// longest valid prefix (at least one byte), so each broken piece becomes one replacement.
-char32_t DecodeUtf8(std::string_view s, size_t& i) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  if (c < 0x80) {
-    ++i;
-    return c;
-  }
-  int need;
-  char32_t cp;
-  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    need = 1;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    need = 2;
-    cp = c & 0x0F;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;  // no surrogates
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    need = 3;
-    cp = c & 0x07;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    ++i;
-    return kReplacement;
-  }
-  size_t j = i + 1;
-  for (int k = 0; k < need; ++k, ++j) {
-    if (j >= s.size()) {
-      i = j;
-      return kReplacement;
-    }
-    unsigned char t = static_cast<unsigned char>(s[j]);
-    unsigned char tlo = k == 0 ? lo : 0x80, thi = k == 0 ? hi : 0xBF;
-    if (t < tlo || t > thi) {
-      i = j;
-      return kReplacement;
-    }
-    cp = (cp << 6) | (t & 0x3F);
-  }
-  i = j;
-  return cp;
-}
-
 }  // namespace
 
 // --- GBK byte helpers --------------------------------------------------------------------------
@@ -292,6 +246,57 @@ AnsiString OemToAnsi(std::string_view oem) {
   else return WideToAnsi(AnsiToWide(oem, CP_OEMCP), CP_ACP);
 }
 
+// Decodes one UTF-8 character at I. A malformed sequence yields U+FFFD and advances over its
+// longest valid prefix (at least one byte), so each broken piece becomes one replacement.
+char32_t DecodeUtf8Char(std::string_view s, size_t& i, bool* malformed) {
+  if (malformed) *malformed = false;
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) {
+    ++i;
+    return c;
+  }
+  auto broken = [malformed] {
+    if (malformed) *malformed = true;
+    return char32_t(kReplacement);
+  };
+  int need;
+  char32_t cp;
+  unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    need = 1;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    need = 2;
+    cp = c & 0x0F;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;  // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    need = 3;
+    cp = c & 0x07;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    ++i;
+    return broken();
+  }
+  size_t j = i + 1;
+  for (int k = 0; k < need; ++k, ++j) {
+    if (j >= s.size()) {
+      i = j;
+      return broken();
+    }
+    unsigned char t = static_cast<unsigned char>(s[j]);
+    unsigned char tlo = k == 0 ? lo : 0x80, thi = k == 0 ? hi : 0xBF;
+    if (t < tlo || t > thi) {
+      i = j;
+      return broken();
+    }
+    cp = (cp << 6) | (t & 0x3F);
+  }
+  i = j;
+  return cp;
+}
+
 // --- UTF-8 -------------------------------------------------------------------------------------
 
 bool IsWellFormedUtf8(std::string_view utf8, bool* multiByte) {
@@ -301,10 +306,9 @@ bool IsWellFormedUtf8(std::string_view utf8, bool* multiByte) {
       ++i;
       continue;
     }
-    // A malformed sequence decodes as U+FFFD short of a whole character; U+FFFD itself takes
-    // its three bytes.
-    const size_t start = i;
-    if (DecodeUtf8(utf8, i) == kReplacement && utf8.compare(start, 3, "\xEF\xBF\xBD") != 0) return false;
+    bool malformed = false;
+    DecodeUtf8Char(utf8, i, &malformed);
+    if (malformed) return false;
     multi = true;
   }
   if (multiByte) *multiByte = multi;
@@ -321,7 +325,7 @@ WideString Utf8ToWide(std::string_view utf8) {
       out.push_back(char16_t(c));
       ++i;
     } else {
-      PutUtf16(out, DecodeUtf8(utf8, i));
+      PutUtf16(out, DecodeUtf8Char(utf8, i));
     }
   }
   return out;

@@ -27,6 +27,10 @@ WideString Utf8ToWide(std::string_view utf8);
 UTF8String WideToUtf8(std::u16string_view wide);
 UTF8String AnsiToUtf8(std::string_view ansi, Integer codePage = CP_ACP);
 AnsiString Utf8ToAnsi(std::string_view utf8, Integer codePage = CP_ACP);
+// The UTF-8 character at byte I; I moves past it. A malformed sequence gives U+FFFD and moves
+// over its longest valid start (at least one byte), so that each broken piece is one replacement
+// character, as Utf8ToWide makes it; Malformed, when given, tells it from a U+FFFD of the text.
+char32_t DecodeUtf8Char(std::string_view utf8, size_t& i, bool* malformed = nullptr);
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates, code points above
 // U+10FFFF or cut sequences); MULTIBYTE, when given, tells whether a character of more than one
 // byte is among them.

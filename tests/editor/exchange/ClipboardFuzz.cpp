@@ -1,8 +1,14 @@
-// Fuzz entry point of the native clipboard block, with the libFuzzer signature under its own name
-// (this test program holds other entry points). The input is a clipboard "RAF" block (123, the
-// stream length + 4, the native stream); it is pasted into an editor and, read as the drag form
-// (the stream length, the stream), dropped into it. A refused or damaged block is an expected
-// outcome; a crash, a sanitizer report or a layout that no longer shows the items is a finding.
+// Fuzz entry points of the clipboard, with the libFuzzer signature under their own names (this
+// test program holds other entry points).
+// The native clipboard block: the input is a clipboard "RAF" block (123, the stream length + 4,
+// the native stream); it is pasted into an editor and, read as the drag form (the stream length,
+// the stream), dropped into it. A refused or damaged block is an expected outcome; a crash, a
+// sanitizer report or a layout that no longer shows the items is a finding.
+// The clipboard's text: the input is text another program offered, as bytes without a charset
+// (one character a byte, which the paste may read as UTF-8 again) and as UTF-16 with its ANSI
+// form; each is pasted into an 8-bit style, where what the style cannot hold goes into a style
+// that holds it. A crash, a sanitizer report, a layout that no longer shows the items, or bytes
+// taken for UTF-8 that are not well-formed UTF-8 are findings.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +16,7 @@
 #include <stdexcept>
 
 #include "core/Similarity.h"
+#include "core/TextRoutines.h"
 #include "document/model/ItemKinds.h"
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
@@ -19,6 +26,7 @@
 #include "formats/DocumentWriters.h"
 #include "platform/controls/Forms.h"
 #include "platform/graphics/GraphicClasses.h"
+#include "platform/rtl/CodePage.h"
 #include "support/FuzzMutate.h"
 #include "tables/InForm.h"
 
@@ -86,8 +94,49 @@ extern "C" int ClipboardBlockFuzzOneInput(const uint8_t* data, size_t size) {
   return 0;
 }
 
+extern "C" int ClipboardTextFuzzOneInput(const uint8_t* data, size_t size) {
+  using namespace kx;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  // Bytes taken for UTF-8 text are well-formed UTF-8 without zero bytes.
+  if (IsUtf8Text(bytes) && !IsMultiByteUtf8(bytes)) throw std::logic_error("malformed bytes taken for UTF-8");
+  DetectTextEncoding(bytes);
+  std::unique_ptr<TFuzzEditor> f = FreshEditor();
+  auto& clipboard = static_cast<TRecordingClipboardService&>(*Services().Clipboard);
+  auto utf16 = [](const WideString& text) { return WideToRawString(text) + std::string(2, '\0'); };
+  // Offered without a charset: a character a byte.
+  WideString asBytes;
+  for (char c : bytes) asBytes.push_back(char16_t(Byte(c)));
+  clipboard.SetContent({{CF_UNICODETEXT, utf16(asBytes)}, {CF_TEXT, WideToAnsi(asBytes) + '\0'}});
+  clipboard.OfferedWithoutCharset = true;
+  f->Editor->Paste();
+  CheckLayout(*f->Editor->GetDocValue());
+  // The same bytes as UTF-16 text offered with a charset, and its ANSI form.
+  clipboard.OfferedWithoutCharset = false;
+  const WideString wide = RawToWideString(std::string_view(bytes).substr(0, size & ~size_t(1)));
+  clipboard.SetContent({{CF_UNICODETEXT, utf16(wide)}, {CF_TEXT, WideToAnsi(wide) + '\0'}});
+  f->Editor->Paste();
+  CheckLayout(*f->Editor->GetDocValue());
+  f->Editor->Undo();
+  f->Editor->Undo();
+  return 0;
+}
+
 namespace kx {
 namespace {
+
+TEST(ClipboardFuzz, MutatedClipboardTextsNeverCrash) {
+  const std::vector<std::string> seeds = {
+      "\xe7\x94\xb2\xe6\x96\xb9\xef\xbc\x9a\xe5\xbc\xa0\xe4\xb8\x89\r\n\xc2\xa5" "500",  // 甲方：张三, ¥500
+      "M\xc3\xbcller \xe2\x80\x93 \xc2\xab" "B\xc3\xbcro\xc2\xbb\t\xf0\x9f\x8e\x89",         // Müller – «Büro», 🎉
+      "3\xc2\xa5",                                                                // 3楼 in GBK
+      "Gr\xfc\xdf" "e \xff",                                                       // Latin-1, a stray byte
+  };
+  test::RunFuzzMutations(seeds, 2000, test::FuzzTarget(&ClipboardTextFuzzOneInput));
+  test::RunFuzzCorpus("clipboard_text", test::FuzzTarget(&ClipboardTextFuzzOneInput));
+  SetFixedMetricsFonts(false);
+  DoneApplication();
+  clipboardApplicationUp = false;
+}
 
 TEST(ClipboardFuzz, MutatedClipboardBlocksNeverCrash) {
   std::vector<std::string> seeds;

@@ -159,9 +159,8 @@ TEST_F(ClipboardTest, Utf8OfferedWithoutACharsetPastesAsUtf8) {
       editor->Paste();
       std::u16string text;
       for (Integer i = 0; i < editor->GetItemCount(); ++i) text += V()->GetItemTextW(i);
-      // What an ANSI style cannot hold is "#" either way.
-      const std::u16string expected = style ? c.Pasted : AnsiToWide(WideToAnsi(c.Pasted));
-      EXPECT_EQ(text, u"x" + expected + u"y");
+      // What the ANSI style cannot hold goes in in a Unicode style.
+      EXPECT_EQ(text, u"x" + c.Pasted + u"y");
     }
 }
 
@@ -502,6 +501,87 @@ TEST_F(DropTest, DroppedTextIsInsertedAndSelected) {
   EXPECT_EQ(V()->UndoList->Count(), 1);
   EXPECT_FALSE(V()->DropCaret) << "the drop caret ends with the drop";
   ExpectUndoRedo("abcd", "abXYcd");
+}
+
+// Text from outside keeps every letter whatever the caret's style, on each path it comes by:
+// pasted (offered with a charset, as the platform offers text: UTF-16 and the ANSI form made of
+// it, "#" where GBK has no character), dropped, committed by the input method, or inserted from a
+// UTF-8 file. What the style's code page holds goes into that style; other text into the style
+// like it in the document's code page when that holds it, else into a Unicode style that looks
+// the same.
+TEST_F(DropTest, TextFromOutsideKeepsEveryLetter) {
+  // Style 5: an 8-bit style of a Western character set (code page 1252), as a Word file's font
+  // makes it.
+  TFontEx* western = sheet->kxTextFormats.Add();
+  western->Assign(sheet->kxTextFormats.GetItem(0));
+  western->FontName = "Arial";
+  western->Charset = 0;
+  enum class TGoesTo { TheStyle, TheDocumentsCharset, AUnicodeStyle };
+  const struct {
+    const char* Name;
+    std::u16string Text;
+    Integer Style;
+    TGoesTo GoesTo;
+  } cases[] = {
+      {"German into GBK", u"Müller & Söhne GmbH, Königstraße 5 – «Büro»", 0, TGoesTo::AUnicodeStyle},
+      {"French into GBK", u"« net », Ça, naïve façade, cœur", 0, TGoesTo::AUnicodeStyle},
+      {"Cyrillic into GBK", u"Договор аренды", 0, TGoesTo::TheStyle},
+      {"Japanese into GBK", u"賃貸借契約書 こんにちは", 0, TGoesTo::TheStyle},
+      {"Korean into GBK", u"임대차 계약서", 0, TGoesTo::AUnicodeStyle},
+      {"emoji into GBK", u"签约愉快 🎉👍", 0, TGoesTo::AUnicodeStyle},
+      {"GBK-only into Western", u"房屋租赁合同", 5, TGoesTo::TheDocumentsCharset},
+      {"Western into Western", u"Grüße, café", 5, TGoesTo::TheStyle},
+      {"Chinese and ß into Western", u"房屋 Straße", 5, TGoesTo::AUnicodeStyle},
+  };
+  test::TempDir dir;
+  const std::vector<std::pair<const char*, std::function<void(const std::u16string&)>>> paths = {
+      {"paste", [&](const std::u16string& text) {
+         Clip() = {{CF_UNICODETEXT, UnicodeBytes(text)}, {CF_TEXT, WideToAnsi(text) + '\0'}};
+         editor->Paste();
+       }},
+      {"drop", [&](const std::u16string& text) {
+         TDataObject data;
+         data.Data = {{CF_UNICODETEXT, UnicodeBytes(text)}, {CF_TEXT, WideToAnsi(text) + '\0'}};
+         Drop(data, PointOf(0, 2));
+       }},
+      {"input method", [&](const std::u16string& text) {
+         editor->ImeStartComposition();
+         editor->ImeComposition(WideString(), text);
+         editor->ImeEndComposition();
+       }},
+      {"text file", [&](const std::u16string& text) {
+         WriteFileAtomic(dir / "in.txt", WideToUtf8(text));
+         EXPECT_TRUE(editor->InsertTextFile(dir / "in.txt"));
+       }},
+  };
+  for (const auto& c : cases)
+    for (const auto& [path, insert] : paths) {
+      SCOPED_TRACE(std::string(c.Name) + ", " + path);
+      Build("{" + std::to_string(c.Style) + "}xy");
+      Caret(0, 2);
+      insert(c.Text);
+      std::u16string text;
+      for (Integer i = 0; i < editor->GetItemCount(); ++i) text += V()->GetItemTextW(i);
+      EXPECT_EQ(text, u"x" + c.Text + u"y");
+      if (c.GoesTo == TGoesTo::TheStyle) {
+        ASSERT_EQ(editor->GetItemCount(), 1);
+        EXPECT_EQ(V()->GetItemStyle(0), c.Style);
+        continue;
+      }
+      ASSERT_EQ(editor->GetItemCount(), 3);
+      const TFontEx* style = sheet->kxTextFormats.GetItem(V()->GetItemStyle(1));
+      const TFontEx* caret = sheet->kxTextFormats.GetItem(c.Style);
+      if (c.GoesTo == TGoesTo::AUnicodeStyle) {
+        EXPECT_TRUE(style->Unicode);
+        EXPECT_TRUE(style->IsEqualIgnoring(caret, tiA3)) << "looks as the caret's style";
+      } else {
+        EXPECT_FALSE(style->Unicode);
+        EXPECT_EQ(style->Charset, GB2312_CHARSET);
+        EXPECT_TRUE(style->IsEqualIgnoring(caret, tiA2)) << "looks as the caret's style";
+      }
+    }
+  // Each look was added once, and found again afterwards.
+  EXPECT_EQ(sheet->kxTextFormats.Count(), 8);
 }
 
 // Each format the drop reads, damaged: it reads as absent, and the next format offered is

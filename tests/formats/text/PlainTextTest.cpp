@@ -143,7 +143,7 @@ TEST_F(PlainTextTest, TextFileBytesReadByTheirEncoding) {
       {"\xce\xa5\xd4\xbc 100\xd4\xaa", "P[\xce\xa5\xd4\xbc 100\xd4\xaa]"},          // 违约 100元 in GBK
       {"\xc2\xbd\xc3\xab\xc3\xb7", "P[\xc2\xbd\xc3\xab\xc3\xb7]"},  // 陆毛梅 in GBK
       {"\xe8\xbf\x9d\xe7\xba\xa6 100\xe5\x85\x83", "P[\xce\xa5\xd4\xbc 100\xd4\xaa]"},  // in UTF-8
-      {"caf\xc3\xa9 na\xc3\xafve", "P[caf\xa8\xa6 na#ve]"},  // "é" is in GBK, "ï" is not
+      {"caf\xc3\xa9 r\xc3\xa9sum\xc3\xa9", "P[caf\xa8\xa6 r\xa8\xa6sum\xa8\xa6]"},  // "é" is in GBK
       {"3\xc2\xa5", "P[3\xc2\xa5]"},                               // 3楼 in GBK ("3¥")
       {"\xc2\xa7 3", "P[\xa1\xec 3]"},                             // "§ 3" in UTF-8
       // UTF-16 without a mark, of both orders.
@@ -206,6 +206,44 @@ TEST_F(PlainTextTest, TextFileCharactersArriveWhateverTheStyle) {
   }
   // The second file finds the style the first one added.
   EXPECT_EQ(sheet.kxTextFormats.Count(), 5);
+}
+
+// A text file whose letters the caret's 8-bit GBK style cannot hold (European, Korean, emoji)
+// comes in whole, in a Unicode style that looks as the caret's (found again by the next file);
+// letters GBK has (Cyrillic, kana, the Chinese of a UTF-16 file) stay in the style.
+TEST_F(PlainTextTest, EveryLetterOfATextFileArrives) {
+  const TFontEx* gbk = sheet.kxTextFormats.GetItem(1);
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    std::u16string Text;
+    bool SameStyle;
+  } cases[] = {
+      {"German", "gem\xc3\xa4\xc3\x9f \xc2\xa7 5, Gr\xc3\xbc\xc3\x9f" "e, Stra\xc3\x9f" "e, \xc3\x96l",
+       u"gemäß § 5, Grüße, Straße, Öl", false},
+      {"French", "\xc2\xab net \xc2\xbb, \xc3\x87" "a, c\xc5\x93ur", u"« net », Ça, cœur", false},
+      {"Korean", "\xea\xb3\x84\xec\x95\xbd\xec\x84\x9c", u"계약서", false},
+      {"emoji", "\xe5\x90\x88\xe5\x90\x8c \xf0\x9f\x8e\x89", u"合同 🎉", false},
+      {"German in UTF-16", "\xFF\xFE" + Utf16(u"Königstraße"), u"Königstraße", false},
+      {"Cyrillic", "\xd0\xb4\xd0\xbe\xd0\xb3\xd0\xbe\xd0\xb2\xd0\xbe\xd1\x80", u"договор", true},
+      {"kana", "\xe3\x81\x93\xe3\x82\x93\xe3\x81\xab\xe3\x81\xa1\xe3\x81\xaf", u"こんにちは", true},
+      {"Chinese in UTF-16", "\xFF\xFE" + Utf16(u"房屋租赁合同"), u"房屋租赁合同", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TWriterValue v(&sheet);
+    ASSERT_TRUE(LoadTextBytes(v, c.Bytes, 1, 0, false));
+    ASSERT_EQ(v.ItemCount(), 1);
+    EXPECT_EQ(v.GetItemTextW(0), c.Text);
+    const TFontEx* got = sheet.kxTextFormats.GetItem(v.GetItemStyle(0));
+    if (c.SameStyle) {
+      EXPECT_EQ(v.GetItemStyle(0), 1);
+    } else {
+      EXPECT_TRUE(got->Unicode);
+      EXPECT_TRUE(got->IsEqualIgnoring(gbk, tiA3)) << "looks as the caret's style";
+    }
+  }
+  EXPECT_EQ(sheet.kxTextFormats.Count(), 3);
 }
 
 // A document with text in two styles (UTF-16 and GBK), paragraphs, a line break, a page break,

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Writes, beside each text of this folder (NAME.ENCODING.txt), what LibreOffice reads from it:
+# NAME.ENCODING.libreoffice, the text as LibreOffice's text import ("Text (encoded)") reads it in
+# the encoding the file was saved in, exported again as UTF-8 with LF line ends by the same filter.
+#   utf8, utf8bom   UTF8       utf16le, utf16be   UNICODE (its byte-order mark gives the order)
+#   gbk             MS_936
+# Run it from anywhere after adding or changing a text; it needs soffice (LibreOffice 7.4 made
+# the readings that are checked in). The test CorpusText.* compares the program's readings with
+# these.
+set -euo pipefail
+cd "$(dirname "$0")"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home"
+for encoding in utf8 utf8bom utf16le utf16be gbk; do
+  case $encoding in
+    utf8|utf8bom) charset=UTF8 ;;
+    utf16le|utf16be) charset=UNICODE ;;
+    gbk) charset=MS_936 ;;
+  esac
+  files=(*."$encoding".txt)
+  [ -e "${files[0]}" ] || continue
+  HOME="$work/home" timeout 600 soffice -env:UserInstallation="file://$work/profile" --headless \
+    --infilter="Text (encoded):$charset,LF,,," --convert-to "txt:Text (encoded):UTF8,LF,,," \
+    --outdir "$work/$encoding" "${files[@]}" >/dev/null 2>&1
+  for f in "${files[@]}"; do
+    cp "$work/$encoding/$f" "${f%.txt}.libreoffice"
+  done
+done
