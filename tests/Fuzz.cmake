@@ -50,6 +50,8 @@ kx_fuzz_target(clipboard_block SOURCES editor/exchange/ClipboardFuzz.cpp LIBRARY
                ENTRY ClipboardBlockFuzzOneInput)
 kx_fuzz_target(file_kind SOURCES editor/exchange/FileKindFuzz.cpp LIBRARY kx_editor
                ENTRY FileKindFuzzOneInput)
+kx_fuzz_target(photo_placeholders SOURCES editor/exchange/PhotoPlaceholdersFuzz.cpp LIBRARY kx_editor
+               ENTRY PhotoPlaceholdersFuzzOneInput)
 kx_fuzz_target(template_library SOURCES app/TemplateLibraryFuzz.cpp LIBRARY kx_app)
 kx_fuzz_target(xls_import SOURCES app/XlsImportFuzz.cpp LIBRARY kx_app ENTRY XlsImportFuzzOneInput)
 kx_fuzz_target(compound_file SOURCES workbook/CompoundFileFuzz.cpp LIBRARY kx_workbook

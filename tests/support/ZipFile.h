@@ -1,7 +1,8 @@
 #pragma once
-// A zip archive of stored (uncompressed) entries, as small stand-ins for Office and OpenDocument
-// packages: local headers, the central directory and its end record, with each entry's CRC-32.
-// And Word packages that inflate to far more than their size.
+// Zip archives as small stand-ins for Office and OpenDocument packages, written by the platform's
+// zip writer: stored (uncompressed) entries with each entry's CRC-32, entries of raw deflate data,
+// and entries that say what a test makes them say. And Word packages that inflate to far more
+// than their size.
 #include <zlib.h>
 
 #include <cstdint>
@@ -9,80 +10,62 @@
 #include <utility>
 #include <vector>
 
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/ZLib.h"
+#include "platform/rtl/Zip.h"
+
 namespace kx::test {
 
-inline uint32_t Crc32(const std::string& bytes) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char b : bytes) {
-    crc ^= b;
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
+inline uint32_t Crc32(const std::string& bytes) { return ZCrc32(0, bytes.data(), bytes.size()); }
 
 // An entry as it is stored: its bytes (stored, or raw deflate data with Deflated), the CRC-32 and
-// the size of what they inflate to.
+// the size of what they inflate to. With SameBytesAs >= 0 the entry has a directory record only,
+// over the local header and bytes of that earlier entry (its own bytes are not written).
 struct TZipEntry {
   std::string Name, Bytes;
   uint32_t Crc = 0;
   uint64_t Size = 0;
   bool Deflated = false;
+  int SameBytesAs = -1;
 };
 
 inline std::string ZipOf(const std::vector<TZipEntry>& entries) {
-  auto le = [](std::string& out, uint64_t v, int width) {
-    for (int i = 0; i < width; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
-  };
-  std::string zip, dir;
+  TMemoryStream zip;
+  TZipWriter writer(zip);
+  std::vector<TZipEntryInfo> written;
   for (const TZipEntry& e : entries) {
-    const std::string& name = e.Name;
-    const uint32_t at = uint32_t(zip.size()), method = e.Deflated ? 8 : 0;
-    zip += "PK\x03\x04";
-    le(zip, 20, 2);  // version needed
-    le(zip, 0, 2);   // flags
-    le(zip, method, 2);
-    le(zip, 0, 4);   // time and date
-    le(zip, e.Crc, 4);
-    le(zip, e.Bytes.size(), 4);
-    le(zip, e.Size, 4);
-    le(zip, name.size(), 2);
-    le(zip, 0, 2);
-    zip += name + e.Bytes;
-    dir += "PK\x01\x02";
-    le(dir, 20, 2);  // version made by
-    le(dir, 20, 2);
-    le(dir, 0, 2);
-    le(dir, method, 2);
-    le(dir, 0, 4);
-    le(dir, e.Crc, 4);
-    le(dir, e.Bytes.size(), 4);
-    le(dir, e.Size, 4);
-    le(dir, name.size(), 2);
-    le(dir, 0, 2);  // extra
-    le(dir, 0, 2);  // comment
-    le(dir, 0, 2);  // disk
-    le(dir, 0, 2);  // internal attributes
-    le(dir, 0, 4);  // external attributes
-    le(dir, at, 4);
-    dir += name;
+    TZipEntryInfo info;
+    info.Name = e.Name;
+    info.Method = e.Deflated ? 8 : 0;
+    info.Crc = e.Crc;
+    info.Size = e.Size;
+    info.HeaderAt = UInt64(zip.GetPosition());
+    info.PackedSize = e.Bytes.size();
+    if (e.SameBytesAs >= 0) {
+      const TZipEntryInfo& over = written.at(size_t(e.SameBytesAs));
+      info.HeaderAt = over.HeaderAt;
+      info.PackedSize = over.PackedSize;
+      writer.AddRecord(info);
+    } else {
+      writer.Add(info, e.Bytes);
+    }
+    written.push_back(info);
   }
-  const uint32_t dirAt = uint32_t(zip.size());
-  zip += dir;
-  zip += "PK\x05\x06";
-  le(zip, 0, 2);
-  le(zip, 0, 2);
-  le(zip, entries.size(), 2);
-  le(zip, entries.size(), 2);
-  le(zip, dir.size(), 4);
-  le(zip, dirAt, 4);
-  le(zip, 0, 2);
-  return zip;
+  writer.Finish();
+  return zip.Bytes();
+}
+
+// A deflated entry of Content, as a zip writer makes it: the raw deflate data of a zlib stream
+// (without its two header bytes and its Adler-32).
+inline TZipEntry DeflatedEntry(const std::string& name, const std::string& content) {
+  const std::string stream = ZCompress(content);
+  return {name, stream.substr(2, stream.size() - 6), Crc32(content), content.size(), true};
 }
 
 // Entries: (name, content).
 inline std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries) {
   std::vector<TZipEntry> stored;
-  for (const auto& [name, data] : entries) stored.push_back({name, data, Crc32(data), data.size(), false});
+  for (const auto& [name, data] : entries) stored.push_back({name, data, Crc32(data), data.size()});
   return ZipOf(stored);
 }
 
