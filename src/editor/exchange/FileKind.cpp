@@ -5,6 +5,7 @@
 #include <cctype>
 #include <memory>
 
+#include "platform/rtl/ByteFields.h"
 #include "platform/rtl/CompoundFile.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
@@ -17,15 +18,7 @@ namespace kx {
 namespace {
 
 // Little-endian numbers at an offset the caller has checked.
-UInt64 Le(std::string_view bytes, size_t at, size_t width) {
-  UInt64 v = 0;
-  for (size_t i = width; i-- > 0;) v = (v << 8) | Byte(bytes[at + i]);
-  return v;
-}
-
-}  // namespace
-
-namespace {
+UInt64 Le(std::string_view bytes, size_t at, size_t width) { return LittleEndianAt(bytes, at, width); }
 
 enum class TKind { None, Word, Wps, OpenDocument, FlatOpenDocument, Html, Rtf, Xls, Xlsx };
 

@@ -1,6 +1,7 @@
 #include "editor/exchange/PhotoPlaceholders.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -284,14 +285,6 @@ std::string Placeholder(size_t n) {
 // break after every 64 bytes.
 UInt64 HexSize(UInt64 bytes) { return 1 + 2 * bytes + (bytes > 0 ? 2 * ((bytes - 1) / 64) : 0); }
 
-void WriteAll(TStream& out, const char* data, size_t size) {
-  for (size_t done = 0; done < size;) {
-    const size_t step = std::min<size_t>(size - done, 1u << 30);
-    out.WriteBuffer(data + done, Integer(step));
-    done += step;
-  }
-}
-
 }  // namespace
 
 void TPhotoPlaceholders::Clear() {
@@ -350,8 +343,9 @@ bool TPhotoPlaceholders::SetAside(TStream& package, TStream& out) {
       if (!writer.Add(put, placeholder)) return false;
     } else {
       if (!writer.BeginEntry(put)) return false;
+      // (the reader hands the bytes on in pieces of 64 KB)
       const TZipFault fault =
-          zip->CopyStored(e, [&out](const char* data, size_t size) { WriteAll(out, data, size); });
+          zip->CopyStored(e, [&out](const char* data, size_t size) { out.WriteBuffer(data, Integer(size)); });
       if (fault != TZipFault::None) return false;
     }
   }
@@ -391,6 +385,12 @@ void TPhotoPlaceholders::Scan(TStream& rtf, const std::function<void(const char*
     if (got <= 0) break;
     size_t from = 0;  // the start of the bytes not yet handed on
     for (size_t i = 0; i < size_t(got); ++i) {
+      // Between pictures only a backslash can begin a "\jpegblip".
+      if (!digits && matched == 0) {
+        const void* slash = std::memchr(buffer.data() + i, '\\', size_t(got) - i);
+        if (!slash) break;
+        i = size_t(static_cast<const char*>(slash) - buffer.data());
+      }
       const char c = buffer[i];
       if (digits) {
         const int v = HexValue(c);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/rtl/ByteFields.h"
 #include "platform/rtl/ZLib.h"
 
 namespace kx {
@@ -10,11 +11,7 @@ namespace kx {
 namespace {
 
 // Little-endian numbers at an offset the caller has checked.
-UInt64 Le(std::string_view bytes, size_t at, size_t width) {
-  UInt64 v = 0;
-  for (size_t i = width; i-- > 0;) v = (v << 8) | Byte(bytes[at + i]);
-  return v;
-}
+UInt64 Le(std::string_view bytes, size_t at, size_t width) { return LittleEndianAt(bytes, at, width); }
 
 void PutLe(std::string& out, UInt64 v, int width) {
   for (int i = 0; i < width; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));

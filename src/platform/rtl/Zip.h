@@ -58,7 +58,7 @@ enum class TZipFault {
   TooLarge,      // the declared size is more than the reader asked for
 };
 
-// Takes the pieces of an entry's bytes as they are read.
+// Takes the pieces of an entry's bytes as they are read, each of at most 64 KB.
 using TZipSink = std::function<void(const char* data, size_t size)>;
 
 class TZipReader {

@@ -709,8 +709,9 @@ EOF)"));
         << converter.LastError;
     EXPECT_EQ(ReadAll(dir / "runs.txt"), name == "sound" ? "rewritten\n" : "as-it-is\n");
     // The photo came back in place of its placeholder.
-    if (name == "sound")
+    if (name == "sound") {
       EXPECT_EQ(converter.Output().GetSize(), Int64(25 + 2 * photo.size() + 2 * ((photo.size() - 1) / 64)));
+    }
   }
 }
 
