@@ -69,15 +69,11 @@ inline std::string StoredZip(const std::vector<std::pair<std::string, std::strin
   return ZipOf(stored);
 }
 
-// A Word package whose document body is Body, Megabytes times Middle (at most 4095) and BodyEnd,
-// in about 3 KB a MB of Middle: Middle is deflated once, with a full flush, which makes the piece
-// independent of what comes before it, and is repeated.
-inline std::string RepeatedPartDocx(const std::string& body, const std::string& middle, uint32_t megabytes,
-                                    const std::string& bodyEnd) {
-  const std::string head =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document xmlns:w=\""
-      "http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" + body;
-  const std::string tail = bodyEnd + "</w:body></w:document>";
+// A deflated entry of Head, Times times Middle and Tail, in little more than Middle's packed size
+// once: Middle is deflated once, with a full flush, which makes the piece independent of what
+// comes before it, and is repeated.
+inline TZipEntry RepeatedEntry(const std::string& name, const std::string& head, const std::string& middle,
+                               uint32_t times, const std::string& tail) {
   z_stream z{};
   deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
   auto deflated = [&z](const std::string& in, int flush) {
@@ -91,30 +87,74 @@ inline std::string RepeatedPartDocx(const std::string& body, const std::string& 
     return out;
   };
   std::string data = deflated(head, Z_FULL_FLUSH);
-  const std::string piece = deflated(middle, Z_FULL_FLUSH);
-  data += piece;
+  if (times > 0) data += deflated(middle, Z_FULL_FLUSH);
   const std::string again = deflated(middle, Z_FULL_FLUSH);  // as the later pieces come
-  for (uint32_t i = 1; i < megabytes; ++i) data += again;
+  for (uint32_t i = 1; i < times; ++i) data += again;
   data += deflated(tail, Z_FINISH);
   deflateEnd(&z);
-  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(head.data()), uInt(head.size()));
-  const uLong middleCrc = crc32(0, reinterpret_cast<const Bytef*>(middle.data()), uInt(middle.size()));
-  for (uint32_t i = 0; i < megabytes; ++i) crc = crc32_combine(crc, middleCrc, z_off_t(middle.size()));
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(tail.data()), uInt(tail.size()));
-  const std::string types =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/"
-      "package/2006/content-types\"><Default Extension=\"rels\" ContentType=\"application/"
-      "vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" ContentType=\""
-      "application/xml\"/><Override PartName=\"/word/document.xml\" ContentType=\"application/"
-      "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
+  uint32_t crc = ZCrc32(0, head.data(), head.size());
+  const uLong middleCrc = ZCrc32(0, middle.data(), middle.size());
+  for (uint32_t i = 0; i < times; ++i) crc = uint32_t(crc32_combine(crc, middleCrc, z_off_t(middle.size())));
+  crc = ZCrc32(crc, tail.data(), tail.size());
+  return {name, data, crc, head.size() + uint64_t(middle.size()) * times + tail.size(), true};
+}
+
+inline std::string WordContentTypes() {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types xmlns=\"http://schemas.openxmlformats.org/"
+         "package/2006/content-types\"><Default Extension=\"rels\" ContentType=\"application/"
+         "vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" ContentType=\""
+         "application/xml\"/><Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/><Override "
+         "PartName=\"/word/document.xml\" ContentType=\"application/"
+         "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
+}
+
+inline std::string WordPackageRelationships() {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
+         "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+         "officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>";
+}
+
+// A Word package whose document body is Body, Megabytes times Middle (at most 4095) and BodyEnd,
+// in about 3 KB a MB of Middle.
+inline std::string RepeatedPartDocx(const std::string& body, const std::string& middle, uint32_t megabytes,
+                                    const std::string& bodyEnd) {
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document xmlns:w=\""
+      "http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" + body;
+  const std::string types = WordContentTypes(), rels = WordPackageRelationships();
+  return ZipOf({{"[Content_Types].xml", types, Crc32(types), types.size()},
+                {"_rels/.rels", rels, Crc32(rels), rels.size()},
+                RepeatedEntry("word/document.xml", head, middle, megabytes, bodyEnd + "</w:body></w:document>")});
+}
+
+// A Word document that LibreOffice lays out: the paragraph Text, then a picture (5 x 3.75 cm)
+// whose part word/media/image1.jpeg is a JPEG's first bytes and Megabytes MB of zeros (about 1 KB
+// packed a MB), its directory record declaring Declared bytes: a photo that lies about its size.
+inline std::string LyingPhotoDocx(const std::string& text, uint32_t megabytes, uint32_t declared) {
+  const std::string document =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document xmlns:w=\""
+      "http://schemas.openxmlformats.org/wordprocessingml/2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/"
+      "officeDocument/2006/relationships\" xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/"
+      "wordprocessingDrawing\" xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" xmlns:pic=\""
+      "http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body><w:p><w:r><w:t>" + text +
+      "</w:t></w:r></w:p><w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"1800000\" cy=\"1350000\"/><wp:docPr "
+      "id=\"1\" name=\"photo\"/><a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/"
+      "picture\"><pic:pic><pic:nvPicPr><pic:cNvPr id=\"1\" name=\"photo\"/><pic:cNvPicPr/></pic:nvPicPr>"
+      "<pic:blipFill><a:blip r:embed=\"rId10\"/></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext "
+      "cx=\"1800000\" cy=\"1350000\"/></a:xfrm><a:prstGeom prst=\"rect\"/></pic:spPr></pic:pic></a:graphicData>"
+      "</a:graphic></wp:inline></w:drawing></w:r></w:p></w:body></w:document>";
   const std::string rels =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
-      "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
-      "officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>";
-  return ZipOf({{"[Content_Types].xml", types, Crc32(types), types.size(), false},
-                {"_rels/.rels", rels, Crc32(rels), rels.size(), false},
-                {"word/document.xml", data, uint32_t(crc),
-                 head.size() + uint64_t(middle.size()) * megabytes + tail.size(), true}});
+      "package/2006/relationships\"><Relationship Id=\"rId10\" Type=\"http://schemas.openxmlformats.org/"
+      "officeDocument/2006/relationships/image\" Target=\"media/image1.jpeg\"/></Relationships>";
+  const std::string types = WordContentTypes(), packageRels = WordPackageRelationships();
+  TZipEntry photo = RepeatedEntry("word/media/image1.jpeg", "\xFF\xD8\xFF", std::string(1u << 20, '\0'), megabytes, "");
+  photo.Size = declared;
+  return ZipOf({{"[Content_Types].xml", types, Crc32(types), types.size()},
+                {"_rels/.rels", packageRels, Crc32(packageRels), packageRels.size()},
+                {"word/document.xml", document, Crc32(document), document.size()},
+                {"word/_rels/document.xml.rels", rels, Crc32(rels), rels.size()},
+                photo});
 }
 
 // A Word package whose document part inflates to Megabytes MB of one-letter paragraphs.
