@@ -67,6 +67,7 @@ kx_fuzz_target(html_writers SOURCES formats/html/HtmlWritersFuzz.cpp LIBRARY kx_
                ENTRY HtmlWritersFuzzOneInput)
 kx_fuzz_target(sample_deflate SOURCES platform/rtl/SampleDeflateFuzz.cpp LIBRARY kx_rtl
                ENTRY SampleDeflateFuzzOneInput)
+kx_fuzz_target(zip_reader SOURCES platform/rtl/ZipReaderFuzz.cpp LIBRARY kx_rtl ENTRY ZipReaderFuzzOneInput)
 kx_fuzz_target(settings_file SOURCES platform/rtl/SettingsFileFuzz.cpp LIBRARY kx_rtl
                ENTRY SettingsFileFuzzOneInput)
 kx_fuzz_target(fill_library SOURCES drawing/DrawingFilesFuzz.cpp drawing/ToolTestFigures.cpp
