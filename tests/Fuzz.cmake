@@ -52,6 +52,8 @@ kx_fuzz_target(clipboard_text SOURCES editor/exchange/ClipboardFuzz.cpp LIBRARY 
                ENTRY ClipboardTextFuzzOneInput)
 kx_fuzz_target(file_kind SOURCES editor/exchange/FileKindFuzz.cpp LIBRARY kx_editor
                ENTRY FileKindFuzzOneInput)
+kx_fuzz_target(photo_placeholders SOURCES editor/exchange/PhotoPlaceholdersFuzz.cpp LIBRARY kx_editor
+               ENTRY PhotoPlaceholdersFuzzOneInput)
 kx_fuzz_target(template_library SOURCES app/TemplateLibraryFuzz.cpp LIBRARY kx_app)
 kx_fuzz_target(xls_import SOURCES app/XlsImportFuzz.cpp LIBRARY kx_app ENTRY XlsImportFuzzOneInput)
 kx_fuzz_target(compound_file SOURCES workbook/CompoundFileFuzz.cpp LIBRARY kx_workbook
@@ -67,6 +69,7 @@ kx_fuzz_target(html_writers SOURCES formats/html/HtmlWritersFuzz.cpp LIBRARY kx_
                ENTRY HtmlWritersFuzzOneInput)
 kx_fuzz_target(sample_deflate SOURCES platform/rtl/SampleDeflateFuzz.cpp LIBRARY kx_rtl
                ENTRY SampleDeflateFuzzOneInput)
+kx_fuzz_target(zip_reader SOURCES platform/rtl/ZipReaderFuzz.cpp LIBRARY kx_rtl ENTRY ZipReaderFuzzOneInput)
 kx_fuzz_target(settings_file SOURCES platform/rtl/SettingsFileFuzz.cpp LIBRARY kx_rtl
                ENTRY SettingsFileFuzzOneInput)
 kx_fuzz_target(fill_library SOURCES drawing/DrawingFilesFuzz.cpp drawing/ToolTestFigures.cpp

@@ -6,7 +6,8 @@
 // its own paragraph formats and leaves the contract's paragraph as it was; "x.html" typed in the
 // export dialog with the RTF type chosen is written as HTML; a UTF-8 text file chosen with the
 // Word type replaces the contract as one undo step; a GBK text file inserted after an imported
-// Word file shows its Chinese, not the Latin letters of its bytes in the imported font; UTF-8 text
+// Word file shows its Chinese, not the Latin letters of its bytes in the imported font; a Word
+// file whose photo lies about its size comes in as the converter reads it; UTF-8 text
 // on the clipboard pastes as its text however it is offered, and only text offered without a
 // charset is read as UTF-8 again; a Word file numbered "第1条" keeps its numbers as text, as docconv
 // writes them.
@@ -21,6 +22,7 @@
 #include "../support/Office.h"
 #include "../support/Paragraphs.h"
 #include "../support/Session.h"
+#include "../support/ZipFile.h"
 #include "StoredContract.h"
 #include "platform/rtl/CodePage.h"
 
@@ -285,6 +287,27 @@ TEST_F(ImportSession, NumberedClausesOfAWordFileKeepTheirNumbers) {
     if (!line.empty()) lines.push_back(line);
   }
   EXPECT_EQ(lines, clauses);
+}
+
+// A Word document whose photo's part declares 300,000 bytes and inflates to 250 MB, 256 KB on
+// the disk: the program reads no more of the photo than its record declares, gives the package to
+// the converter as it is, and the document comes in with its text (the program held the 250 MB,
+// three times over, and refused the document as too large, or was ended for want of memory).
+TEST_F(ImportSession, AWordPackageWhosePhotoLiesAboutItsSizeComesInAsTheConverterReadsIt) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  const std::string lying = test::LyingPhotoDocx("照片之前的段落", 250, 300000);
+  ASSERT_LT(lying.size(), 300000u);
+  WriteAll(dir / "lying.docx", lying);
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(ImportWordFile(dir / "lying.docx", false));
+  // The photo itself is no picture (a JPEG's first bytes and zeros): the notice says so.
+  ASSERT_TRUE(FocusWindow("信息")) << "no notice about the picture";
+  Shot("lying-photo-notice");
+  Keys({"Return"});
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  Shot("lying-photo-imported");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  EXPECT_TRUE(Contains(StoredParagraphs(dir / "ZeDodo.zlk"), "照片之前的段落"));
 }
 
 // Text that another program puts on the clipboard in UTF-8 pastes as that text whichever way it

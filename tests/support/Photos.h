@@ -1,7 +1,8 @@
 #pragma once
 // Photos as a phone takes them, for the import of Word documents: JPEG pictures of noise (which
-// compress about as little as a photo's detail), and an OpenDocument text that shows them, one
-// a paragraph, for LibreOffice to make a Word document of.
+// compress about as little as a photo's detail), an OpenDocument text that shows them, one a
+// paragraph, for LibreOffice to make a Word document of, and a Word package as small as the
+// photo placeholders need that shows them.
 #include <cstdint>
 #include <random>
 #include <string>
@@ -62,6 +63,30 @@ inline std::string PhotosOdt(const std::vector<std::string>& photos) {
                        body + "<text:p>End</text:p></office:text></office:body></office:document-content>"});
   for (size_t i = 0; i < photos.size(); ++i) parts.push_back({"Pictures/photo" + std::to_string(i) + ".jpg", photos[i]});
   return StoredZip(parts);
+}
+
+// A Word package whose document part shows each photo (word/media/imageN.jpeg, deflated) by its
+// relationship, with the entries of Extra after them: the parts that the import's checks and the
+// photo placeholders look at, not a document a converter lays out.
+inline std::string PhotosDocx(const std::vector<std::string>& photos, const std::vector<TZipEntry>& extra = {}) {
+  std::string rels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
+                     "package/2006/relationships\">",
+              body;
+  for (size_t i = 0; i < photos.size(); ++i) {
+    const std::string id = "rId" + std::to_string(i + 10);
+    rels += "<Relationship Id=\"" + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+            "relationships/image\" Target=\"media/image" + std::to_string(i + 1) + ".jpeg\"/>";
+    body += "<w:p><w:r><w:drawing><a:blip r:embed=\"" + id + "\"/></w:drawing></w:r></w:p>";
+  }
+  std::vector<TZipEntry> entries = {
+      DeflatedEntry("[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"),
+      DeflatedEntry("_rels/.rels", "<?xml version=\"1.0\"?><Relationships/>"),
+      DeflatedEntry("word/document.xml", "<?xml version=\"1.0\"?><w:document><w:body>" + body + "</w:body></w:document>"),
+      DeflatedEntry("word/_rels/document.xml.rels", rels + "</Relationships>")};
+  for (size_t i = 0; i < photos.size(); ++i)
+    entries.push_back(DeflatedEntry("word/media/image" + std::to_string(i + 1) + ".jpeg", photos[i]));
+  entries.insert(entries.end(), extra.begin(), extra.end());
+  return ZipOf(entries);
 }
 
 }  // namespace kx::test

@@ -10,10 +10,10 @@
 
 #include "editor/control/PageWeaver.h"
 #include "editor/exchange/FileKind.h"
+#include "editor/exchange/PhotoPlaceholders.h"
 #include "formats/rtf/RtfBuilder.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Process.h"
-#include "platform/rtl/ZLib.h"
 
 namespace kx {
 
@@ -52,198 +52,6 @@ class TPrivateFolder {
 
  private:
   std::string path_;
-};
-
-// Photos in a package. The converter writes every picture of its RTF twice, as it is and as an
-// uncompressed metafile for older readers: a 12-megapixel photo of 4 MB becomes about 150 MB of
-// RTF and ten seconds of the converter's time. So the large JPEG pictures of a zip package (a
-// Word package, an OpenDocument text) go to the converter as small placeholders, each a JPEG
-// picture of its own (a comment names it), which the converter hands on byte for byte; in the
-// RTF each placeholder's bytes are replaced by the photo's.
-class TPhotoPlaceholders {
- public:
-  // The JPEG pictures of more than this go as placeholders.
-  static constexpr UInt64 kLargePicture = 256 * 1024;
-  // The largest picture read from a package.
-  static constexpr size_t kMaxPicture = 256u << 20;
-
-  // Writes the package at Path again with its large JPEG pictures replaced; false (and the file
-  // as it was) when it holds none or cannot be written again.
-  bool SetAside(const std::string& path) {
-    photos_.clear();
-    std::string zip;
-    try {
-      zip = ReadFileBytes(path);
-    } catch (const std::exception&) {
-      return false;
-    }
-    const TReadBytes read = [&zip](Int64 offset, Int64 count, std::string& out) {
-      if (offset < 0 || count < 0 || UInt64(offset) > zip.size() || UInt64(count) > zip.size() - UInt64(offset))
-        return false;
-      out.assign(zip, size_t(offset), size_t(count));
-      return true;
-    };
-    std::vector<TZipEntryInfo> entries;
-    if (zip.compare(0, 4, "PK\x03\x04") != 0 || !ReadZipDirectory(Int64(zip.size()), read, entries) ||
-        entries.size() > 0xFFFF)
-      return false;
-    std::string out, dir;
-    for (const TZipEntryInfo& e : entries) {
-      std::string bytes = ReadZipEntry(Int64(zip.size()), read, e, kMaxPicture, true);
-      // A zip64 entry, an encrypted or a damaged one: the package goes as it is.
-      if (bytes.size() != e.PackedSize || (e.Flags & 1) != 0 || e.Name.size() > 0xFFFF) return false;
-      TZipEntryInfo put = e;
-      put.Flags &= 0x0800;  // the name's encoding; the sizes stand in the headers
-      if (e.Size > kLargePicture && e.Size <= kMaxPicture) {
-        std::string photo = e.Method == 0 ? bytes : ReadZipEntry(Int64(zip.size()), read, e, kMaxPicture);
-        if (photo.compare(0, 3, "\xFF\xD8\xFF") == 0) {
-          bytes = Placeholder(photos_.size());
-          photos_.push_back({bytes, std::move(photo)});
-          put.Method = 0;
-          put.Crc = ZCrc32(0, bytes.data(), bytes.size());
-          put.PackedSize = put.Size = bytes.size();
-        }
-      }
-      put.HeaderAt = out.size();
-      if (put.HeaderAt >= 0xFFFFFFFF) return false;
-      Header(out, "PK\x03\x04", put, false);
-      out += bytes;
-      Header(dir, "PK\x01\x02", put, true);
-    }
-    if (photos_.empty()) return false;
-    const UInt64 dirAt = out.size();
-    out += dir;
-    out += "PK\x05\x06";
-    Le(out, 0, 4);
-    Le(out, entries.size(), 2);
-    Le(out, entries.size(), 2);
-    Le(out, dir.size(), 4);
-    Le(out, dirAt, 4);
-    Le(out, 0, 2);
-    const std::string rewritten = path + ".photos";
-    std::ofstream file(rewritten, std::ios::binary | std::ios::trunc);
-    file.write(out.data(), std::streamsize(out.size()));
-    file.close();
-    std::error_code ec;
-    if (file) fs::rename(rewritten, path, ec);
-    if (!file || ec) {
-      fs::remove(rewritten, ec);
-      photos_.clear();
-      return false;
-    }
-    return true;
-  }
-  bool Any() const { return !photos_.empty(); }
-
-  // Puts the photos in place of their placeholders in the RTF; false when a placeholder is not
-  // in it as it was written (the converter changed it or left it out).
-  bool PutBack(TMemoryStream& rtf) const {
-    if (photos_.empty()) return true;
-    const std::string in = rtf.Bytes();
-    std::string out;
-    std::vector<bool> found(photos_.size(), false);
-    static const std::string kBlip = "\\jpegblip";
-    size_t from = 0;
-    for (size_t at = in.find(kBlip); at != std::string::npos; at = in.find(kBlip, at)) {
-      at += kBlip.size();
-      // The hexadecimal digits of the picture, with the line breaks between them.
-      std::string bytes;
-      size_t end = at;
-      int high = -1;
-      for (; end < in.size(); ++end) {
-        const char c = in[end];
-        const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        if (v < 0) {
-          if (c == '\r' || c == '\n' || c == ' ') continue;
-          break;
-        }
-        if (high < 0) {
-          high = v;
-        } else {
-          bytes.push_back(char(high << 4 | v));
-          high = -1;
-        }
-      }
-      for (size_t k = 0; k < photos_.size(); ++k)
-        if (bytes == photos_[k].Placeholder) {
-          found[k] = true;
-          out.append(in, from, at - from);
-          out += ' ';
-          AppendHex(out, photos_[k].Photo);
-          from = end;
-          break;
-        }
-      at = end;
-    }
-    if (std::find(found.begin(), found.end(), false) != found.end()) return false;
-    out.append(in, from, std::string::npos);
-    rtf.Clear();
-    rtf.Write(out.data(), Integer(out.size()));
-    return true;
-  }
-
- private:
-  struct TPhoto {
-    std::string Placeholder, Photo;
-  };
-
-  static void Le(std::string& out, UInt64 v, int width) {
-    for (int i = 0; i < width; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
-  }
-  // A local header (Central false) or a central directory entry of Entry.
-  static void Header(std::string& out, const char* mark, const TZipEntryInfo& e, bool central) {
-    out += mark;
-    if (central) Le(out, 20, 2);  // made by
-    Le(out, 20, 2);               // needed
-    Le(out, e.Flags, 2);
-    Le(out, e.Method, 2);
-    Le(out, 0, 4);  // time and date
-    Le(out, e.Crc, 4);
-    Le(out, e.PackedSize, 4);
-    Le(out, e.Size, 4);
-    Le(out, e.Name.size(), 2);
-    Le(out, 0, 2);  // extra
-    if (central) {
-      Le(out, 0, 2);  // comment
-      Le(out, 0, 2);  // disk
-      Le(out, 0, 2);  // internal attributes
-      Le(out, 0, 4);  // external attributes
-      Le(out, e.HeaderAt, 4);
-    }
-    out += e.Name;
-  }
-  // An 8 x 8 grey JPEG picture with the comment "kx-photo-N".
-  static std::string Placeholder(size_t n) {
-    static const unsigned char kGrey[] = {
-        0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46, 0x49, 0x46, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01,
-        0x00, 0x01, 0x00, 0x00, 0xff, 0xdb, 0x00, 0x43, 0x00, 0x10, 0x0b, 0x0c, 0x0e, 0x0c, 0x0a, 0x10,
-        0x0e, 0x0d, 0x0e, 0x12, 0x11, 0x10, 0x13, 0x18, 0x28, 0x1a, 0x18, 0x16, 0x16, 0x18, 0x31, 0x23,
-        0x25, 0x1d, 0x28, 0x3a, 0x33, 0x3d, 0x3c, 0x39, 0x33, 0x38, 0x37, 0x40, 0x48, 0x5c, 0x4e, 0x40,
-        0x44, 0x57, 0x45, 0x37, 0x38, 0x50, 0x6d, 0x51, 0x57, 0x5f, 0x62, 0x67, 0x68, 0x67, 0x3e, 0x4d,
-        0x71, 0x79, 0x70, 0x64, 0x78, 0x5c, 0x65, 0x67, 0x63, 0xff, 0xc0, 0x00, 0x0b, 0x08, 0x00, 0x08,
-        0x00, 0x08, 0x01, 0x01, 0x11, 0x00, 0xff, 0xc4, 0x00, 0x14, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0xff, 0xc4, 0x00, 0x14,
-        0x10, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-        0x00, 0x00, 0xff, 0xda, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3f, 0x00, 0x40, 0xff, 0xd9};
-    const std::string grey(reinterpret_cast<const char*>(kGrey), sizeof kGrey);
-    const std::string comment = "kx-photo-" + std::to_string(n);
-    std::string segment = "\xFF\xFE";
-    segment.push_back(char(((comment.size() + 2) >> 8) & 0xFF));
-    segment.push_back(char((comment.size() + 2) & 0xFF));
-    segment += comment;
-    return grey.substr(0, 20) + segment + grey.substr(20);  // after the JFIF segment
-  }
-  static void AppendHex(std::string& out, const std::string& bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    out.reserve(out.size() + bytes.size() * 2 + bytes.size() / 64 + 2);
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      if (i > 0 && i % 64 == 0) out += "\r\n";
-      out.push_back(kDigits[Byte(bytes[i]) >> 4]);
-      out.push_back(kDigits[Byte(bytes[i]) & 15]);
-    }
-  }
-
-  std::vector<TPhoto> photos_;
 };
 
 }  // namespace
@@ -335,17 +143,34 @@ bool TConverList::Convert(const std::string& fileName, Integer index) {
   TPrivateFolder folder;
   if (!folder.Made()) return fail(kxcvNoFolder, "不能建立临时文件夹");
   // The converter reads a copy under a plain name, so that neither the file's name nor a later
-  // change of the file reaches its command line or its output.
+  // change of the file reaches its command line or its output. A copy of the file as it is stays
+  // beside it while photos are set aside: they are read from there again.
   const std::string ext = LowerExtension(fileName);
-  const std::string input = folder / ("input." + ext);
+  const std::string input = folder / ("input." + ext), source = folder / ("source." + ext);
   std::error_code ec;
-  fs::copy_file(fileName, input, ec);
+  fs::copy_file(fileName, source, ec);
   if (ec) return fail(kxcvFailed, "不能读取文件 " + fileName);
   fs::create_directory(folder / "out", ec);
   fs::create_directory(folder / "home", ec);
 
   TPhotoPlaceholders photos;
-  photos.SetAside(input);
+  std::unique_ptr<TFileStream> package;
+  try {
+    package = std::make_unique<TFileStream>(source, fmOpenRead);
+    TFileStream rewritten(input, fmCreate);
+    photos.SetAside(*package, rewritten);
+  } catch (const Exception&) {
+    photos.Clear();
+  }
+  // A package the rewrite gave up on (or one without photos) goes to the converter as it is.
+  const auto asItIs = [&] {
+    photos.Clear();
+    package.reset();
+    fs::rename(source, input, ec);
+    return !ec;
+  };
+  if (!photos.Any() && !asItIs()) return fail(kxcvFailed, "不能读取文件 " + fileName);
+  const std::string tooLarge = "转换结果太大 (RTF 超过 " + std::to_string(kMaxOutputSize >> 20) + " MB)";
   for (;;) {
     TProcessRequest request;
     request.Program = entry.Path;
@@ -382,33 +207,69 @@ bool TConverList::Convert(const std::string& fileName, Integer index) {
     if (folder.HoldsFileOf("out", owner.MaxFileBytes) || folder.HoldsFileOf("home", owner.MaxFileBytes))
       return fail(kxcvOverBound, "转换 " + name + " 写出的文件达到 " +
                                      std::to_string(owner.MaxFileBytes >> 20) + " MB 的上限, 结果不完整");
-    const std::string rtf = folder / "out/input.rtf";
-    if (run.ExitCode != 0 || !FileExists(rtf))
+    const std::string rtfName = folder / "out/input.rtf";
+    if (run.ExitCode != 0 || !FileExists(rtfName))
       return fail(kxcvFailed, "转换程序不能转换文件 " + name);
+    const auto size = fs::file_size(rtfName, ec);
+    if (ec || size > uintmax_t(kMaxOutputSize)) return fail(kxcvBadOutput, tooLarge);
 
-    // The RTF comes back block by block through the output callback, as the converter hands it.
-    const auto total = fs::file_size(rtf, ec);
-    if (ec || total > uintmax_t(kMaxOutputSize)) return fail(kxcvBadOutput, "转换结果太大 (RTF 超过 " + std::to_string(kMaxOutputSize >> 20) + " MB)");
-    std::ifstream in(rtf, std::ios::binary);
-    uintmax_t done = 0;
-    while (in) {
-      in.read(block_.data(), kOutputBlockSize);
-      const Integer got = Integer(in.gcount());
-      if (got <= 0) break;
-      done += uintmax_t(got);
-      const Integer percent = total ? Integer(done * 100 / total) : 100;
-      if (TakeOutput(got, percent) != 0) return fail(kxcvBadOutput, "转换结果不完整");
+    std::unique_ptr<TFileStream> rtf;
+    try {
+      rtf = std::make_unique<TFileStream>(rtfName, fmOpenRead);
+    } catch (const Exception&) {
+      return fail(kxcvFailed, "转换程序不能转换文件 " + name);
     }
-    if (photos.PutBack(owner.output_)) break;
-    // The converter did not hand the placeholders on as they were written: the document is
-    // converted again as it is.
-    photos = TPhotoPlaceholders();
-    owner.output_.Clear();
-    fs::remove(rtf, ec);
-    fs::copy_file(fileName, input, fs::copy_options::overwrite_existing, ec);
-    if (ec) return fail(kxcvFailed, "不能读取文件 " + fileName);
+    UInt64 total = size;
+    if (photos.Any()) {
+      const TPhotoPlaceholders::TMeasure measure = photos.Measure(*rtf);
+      if (!measure.AllBack) {
+        // The converter did not hand a placeholder on as it was written: the document is
+        // converted again as it is.
+        rtf.reset();
+        fs::remove(rtfName, ec);
+        if (!asItIs()) return fail(kxcvFailed, "不能读取文件 " + fileName);
+        continue;
+      }
+      total = measure.Size;
+    }
+    // The RTF is measured before it is made: one over the bound is not built.
+    if (total > UInt64(kMaxOutputSize)) return fail(kxcvBadOutput, tooLarge);
+    owner.output_.SetCapacity(Int64(total));
+
+    // The RTF comes back block by block through the output callback, as the converter hands it,
+    // with the photos in place of their placeholders.
+    UInt64 done = 0;
+    size_t used = 0;
+    bool stopped = false;
+    const auto handOver = [&](const char* data, size_t count) {
+      while (count > 0 && !stopped) {
+        const size_t step = std::min(count, size_t(kOutputBlockSize) - used);
+        std::copy(data, data + step, block_.data() + used);
+        used += step;
+        data += step;
+        count -= step;
+        done += step;
+        if (used == size_t(kOutputBlockSize) || done == total) {
+          const Integer percent = total ? Integer(done * 100 / total) : 100;
+          stopped = TakeOutput(Integer(used), percent) != 0;
+          used = 0;
+        }
+      }
+    };
+    bool whole = true;
+    if (photos.Any()) {
+      whole = photos.PutBack(*rtf, handOver);
+    } else {
+      std::string buffer(64 * 1024, '\0');
+      rtf->SetPosition(0);
+      for (Integer got; (got = rtf->Read(buffer.data(), Integer(buffer.size()))) > 0;)
+        handOver(buffer.data(), size_t(got));
+    }
+    if (used > 0 && !stopped) stopped = TakeOutput(Integer(used), 100) != 0;
+    if (!whole) return fail(kxcvFailed, "不能读取文件 " + fileName);
+    if (stopped || done != total) return fail(kxcvBadOutput, "转换结果不完整");
+    break;
   }
-  if (owner.output_.GetSize() > kMaxOutputSize) return fail(kxcvBadOutput, "转换结果太大 (RTF 超过 " + std::to_string(kMaxOutputSize >> 20) + " MB)");
   owner.LastResult = kxcvOk;
   owner.LastError.clear();
   return true;

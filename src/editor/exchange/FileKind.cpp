@@ -5,140 +5,20 @@
 #include <cctype>
 #include <memory>
 
+#include "platform/rtl/ByteFields.h"
 #include "platform/rtl/CompoundFile.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/rtl/ZLib.h"
+#include "platform/rtl/Zip.h"
 
 namespace kx {
 
 namespace {
 
 // Little-endian numbers at an offset the caller has checked.
-UInt64 Le(std::string_view bytes, size_t at, size_t width) {
-  UInt64 v = 0;
-  for (size_t i = width; i-- > 0;) v = (v << 8) | Byte(bytes[at + i]);
-  return v;
-}
-
-// The end record of the central directory: 22 bytes and a comment of up to 65,535 bytes.
-constexpr Int64 kEndRecord = 22;
-constexpr Int64 kMaxComment = 65535;
-// A central directory larger than this is not read (a document's parts are far fewer).
-constexpr UInt64 kMaxDirectory = 64u << 20;
-
-}  // namespace
-
-namespace {
-
-// The uncompressed size an entry of the central directory declares: its 32-bit field, or the
-// zip64 extra field's first value when that field is all ones.
-UInt64 DeclaredSize(std::string_view dir, size_t entry, size_t nameLength, size_t extraLength) {
-  const UInt64 size = Le(dir, entry + 24, 4);
-  if (size != 0xFFFFFFFF) return size;
-  for (size_t at = entry + 46 + nameLength, end = at + extraLength; end - at >= 4;) {
-    const size_t id = size_t(Le(dir, at, 2)), length = size_t(Le(dir, at + 2, 2));
-    if (end - at - 4 < length) break;
-    if (id == 1 && length >= 8) return Le(dir, at + 4, 8);
-    at += 4 + length;
-  }
-  return size;
-}
-
-}  // namespace
-
-bool ReadZipDirectory(Int64 size, const TReadBytes& read, std::vector<TZipEntryInfo>& entriesOut,
-                      UInt64* inflatedSize) {
-  entriesOut.clear();
-  UInt64 inflated = 0;
-  if (size < kEndRecord) return false;
-  const Int64 tailStart = size - std::min<Int64>(size, kEndRecord + kMaxComment);
-  std::string tail;
-  if (!read(tailStart, size - tailStart, tail) || Int64(tail.size()) != size - tailStart) return false;
-  // The last end record whose comment ends with the data.
-  size_t end = std::string::npos;
-  for (size_t p = tail.size() - size_t(kEndRecord) + 1; p-- > 0;)
-    if (tail.compare(p, 4, "PK\x05\x06") == 0 && p + size_t(kEndRecord) + Le(tail, p + 20, 2) <= tail.size()) {
-      end = p;
-      break;
-    }
-  if (end == std::string::npos) return false;
-  UInt64 entries = Le(tail, end + 10, 2), dirSize = Le(tail, end + 12, 4), dirOffset = Le(tail, end + 16, 4);
-  const Int64 endAt = tailStart + Int64(end);
-  if (entries == 0xFFFF || dirSize == 0xFFFFFFFF || dirOffset == 0xFFFFFFFF) {
-    // Zip64: a locator right before the end record names the zip64 end record.
-    std::string locator, record;
-    if (endAt < 20 || !read(endAt - 20, 20, locator) || locator.size() != 20 ||
-        locator.compare(0, 4, "PK\x06\x07") != 0)
-      return false;
-    const UInt64 at = Le(locator, 8, 8);
-    if (at > UInt64(endAt) || !read(Int64(at), 56, record) || record.size() != 56 ||
-        record.compare(0, 4, "PK\x06\x06") != 0)
-      return false;
-    entries = Le(record, 32, 8);
-    dirSize = Le(record, 40, 8);
-    dirOffset = Le(record, 48, 8);
-  }
-  if (entries == 0 || dirSize > kMaxDirectory || dirOffset > UInt64(endAt) ||
-      dirSize > UInt64(endAt) - dirOffset)
-    return false;
-  std::string dir;
-  if (!read(Int64(dirOffset), Int64(dirSize), dir) || dir.size() != dirSize) return false;
-  size_t q = 0;
-  for (UInt64 n = 0; n < entries; ++n) {
-    if (dir.size() - q < 46 || dir.compare(q, 4, "PK\x01\x02") != 0) return false;
-    const size_t nameLength = size_t(Le(dir, q + 28, 2)), extraLength = size_t(Le(dir, q + 30, 2));
-    const size_t rest = nameLength + extraLength + size_t(Le(dir, q + 32, 2));
-    if (dir.size() - q - 46 < rest) return false;
-    TZipEntryInfo info;
-    info.Name = dir.substr(q + 46, nameLength);
-    info.Flags = Le(dir, q + 8, 2);
-    info.Method = Le(dir, q + 10, 2);
-    info.Crc = Le(dir, q + 16, 4);
-    info.PackedSize = Le(dir, q + 20, 4);
-    info.Size = Le(dir, q + 24, 4);
-    info.HeaderAt = Le(dir, q + 42, 4);
-    entriesOut.push_back(std::move(info));
-    const UInt64 declared = DeclaredSize(dir, q, nameLength, extraLength);
-    inflated = declared > ~UInt64(0) - inflated ? ~UInt64(0) : inflated + declared;
-    q += 46 + rest;
-  }
-  if (inflatedSize) *inflatedSize = inflated;
-  return true;
-}
-
-std::string ReadZipEntry(Int64 size, const TReadBytes& read, const TZipEntryInfo& e, size_t maxSize, bool packed) {
-  constexpr UInt64 kAllOnes = 0xFFFFFFFF;
-  if ((e.Method != 0 && e.Method != 8) || e.PackedSize == kAllOnes || e.Size == kAllOnes ||
-      e.HeaderAt == kAllOnes || e.PackedSize > maxSize || size < 30 || e.HeaderAt > UInt64(size) - 30)
-    return std::string();
-  std::string header, bytes;
-  if (!read(Int64(e.HeaderAt), 30, header) || header.size() != 30 || header.compare(0, 4, "PK\x03\x04") != 0)
-    return std::string();
-  const UInt64 at = e.HeaderAt + 30 + Le(header, 26, 2) + Le(header, 28, 2);
-  if (at > UInt64(size) || e.PackedSize > UInt64(size) - at || !read(Int64(at), Int64(e.PackedSize), bytes) ||
-      bytes.size() != e.PackedSize)
-    return std::string();
-  if (packed || e.Method == 0) return bytes;
-  try {
-    return ZInflateRaw(bytes, maxSize);
-  } catch (const EZlibError&) {
-    return std::string();
-  }
-}
-
-bool ReadZipEntryNames(Int64 size, const TReadBytes& read, std::vector<std::string>& names,
-                       UInt64* inflatedSize) {
-  std::vector<TZipEntryInfo> entries;
-  const bool ok = ReadZipDirectory(size, read, entries, inflatedSize);
-  names.clear();
-  for (TZipEntryInfo& e : entries) names.push_back(std::move(e.Name));
-  return ok;
-}
-
-namespace {
+UInt64 Le(std::string_view bytes, size_t at, size_t width) { return LittleEndianAt(bytes, at, width); }
 
 enum class TKind { None, Word, Wps, OpenDocument, FlatOpenDocument, Html, Rtf, Xls, Xlsx };
 
@@ -242,21 +122,21 @@ class TFileBytes {
   const std::vector<std::string>& ZipNames() {
     if (!zipRead_) {
       zipRead_ = true;
-      if (head_.compare(0, 4, "PK\x03\x04") == 0) {
-        if (!ReadZipDirectory(size_, ReadBytes(), zipEntries_, &inflated_)) zipEntries_.clear();
-        for (const TZipEntryInfo& e : zipEntries_) zip_.push_back(e.Name);
+      if (head_.compare(0, 4, "PK\x03\x04") == 0 && zip_.ReadDirectory()) {
+        for (const TZipEntryInfo& e : zip_.Entries()) zipNames_.push_back(e.Name);
+        inflated_ = zip_.DeclaredSize();
       }
     }
-    return zip_;
+    return zipNames_;
   }
-  // The bytes of the zip entry Name as they inflate, when they are at most MaxSize; empty when
+  // The bytes of the zip entry Name as they inflate, when it declares at most MaxSize; empty when
   // there is no such entry or its bytes cannot be read (damaged, stored in a way not read here,
-  // larger).
+  // larger, not what its record declares).
   std::string ZipEntryBytes(const std::string& name, size_t maxSize) {
     ZipNames();
-    const auto e = std::find_if(zipEntries_.begin(), zipEntries_.end(),
-                                [&](const TZipEntryInfo& d) { return d.Name == name; });
-    return e == zipEntries_.end() ? std::string() : ReadZipEntry(size_, ReadBytes(), *e, maxSize);
+    std::string bytes;
+    if (const TZipEntryInfo* e = zip_.Find(name)) zip_.Read(*e, maxSize, bytes);
+    return bytes;
   }
   // The bytes of the compound file's root stream Name (empty when there is none).
   std::string StreamBytes(const std::u16string& name) {
@@ -269,11 +149,11 @@ class TFileBytes {
   // What the entries of a zip archive declare they inflate to together (0 when it is none).
   UInt64 InflatedSize() {
     ZipNames();
-    return zip_.empty() ? 0 : inflated_;
+    return inflated_;
   }
   bool ZipHas(const std::string& name) {
-    const auto& z = ZipNames();
-    return std::find(z.begin(), z.end(), name) != z.end();
+    ZipNames();
+    return zip_.Find(name) != nullptr;
   }
   bool ZipHasUnder(const std::string& folder) {
     const auto& z = ZipNames();
@@ -288,14 +168,6 @@ class TFileBytes {
 
  private:
   static constexpr Int64 kHead = 4096;
-
-  TReadBytes ReadBytes() {
-    return [this](Int64 offset, Int64 count, std::string& out) {
-      if (offset < 0 || count < 0 || offset > size_ || count > size_ - offset) return false;
-      out = ReadAt(offset, count);
-      return Int64(out.size()) == count;
-    };
-  }
 
   std::string ReadAt(Int64 offset, Int64 count) {
     std::string out(size_t(std::max<Int64>(0, std::min(count, size_ - offset))), '\0');
@@ -339,8 +211,8 @@ class TFileBytes {
   std::string head_;
   bool streamsRead_ = false, compound_ = false, zipRead_ = false;
   std::vector<std::u16string> streams_;
-  std::vector<std::string> zip_;
-  std::vector<TZipEntryInfo> zipEntries_;
+  TZipReader zip_{file_};
+  std::vector<std::string> zipNames_;
   UInt64 inflated_ = 0;
 };
 

@@ -11,12 +11,9 @@
 // any of the Word forms; HTML (.html .htm) markup; RTF (.rtf) begins with "{\rtf"; Excel
 // workbooks (.xls) a compound file with a "Workbook" or "Book" stream, (.xlsx) a zip holding
 // "[Content_Types].xml" and parts under "xl/". Other extensions name no kind.
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "platform/rtl/Streams.h"
-#include "platform/rtl/Types.h"
 
 namespace kx {
 
@@ -32,29 +29,5 @@ namespace kx {
 std::string FileKindMismatch(const std::string& fileName);
 // The same for the bytes of Stream under the name FileName (whose file is not looked at).
 std::string FileKindMismatch(const std::string& fileName, TStream& stream);
-
-// The names of the entries of a zip archive, read from its central directory (zip64 included)
-// through Read(offset, count, out), which answers False when the bytes are not there. False when
-// the bytes hold no readable central directory: no end record, or a directory that reaches
-// past the data or breaks off. InflatedSize, when given, receives what the entries declare they
-// inflate to together (as far as 64 bits count).
-using TReadBytes = std::function<bool(Int64 offset, Int64 count, std::string& out)>;
-bool ReadZipEntryNames(Int64 size, const TReadBytes& read, std::vector<std::string>& names,
-                       UInt64* inflatedSize = nullptr);
-
-// An entry of a zip archive's central directory: its name, flags, how its bytes are stored
-// (Method 0 stored, 8 deflated), their CRC-32, stored size and inflated size, and where its local
-// header stands (a field of all ones: its value is in a zip64 field, not read here).
-struct TZipEntryInfo {
-  std::string Name;
-  UInt64 Flags = 0, Method = 0, Crc = 0, PackedSize = 0, Size = 0, HeaderAt = 0;
-};
-// The entries of the central directory, as ReadZipEntryNames reads them.
-bool ReadZipDirectory(Int64 size, const TReadBytes& read, std::vector<TZipEntryInfo>& entries,
-                      UInt64* inflatedSize = nullptr);
-// The bytes of Entry, inflated (or as stored, with Packed), when there are at most MaxSize;
-// empty when they cannot be read (damaged, a zip64 field, a way of storing not read here).
-std::string ReadZipEntry(Int64 size, const TReadBytes& read, const TZipEntryInfo& entry, size_t maxSize,
-                         bool packed = false);
 
 }  // namespace kx

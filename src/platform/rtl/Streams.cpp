@@ -115,6 +115,10 @@ void TMemoryStream::SetSize(Int64 newSize) {
   if (pos_ > size_) pos_ = size_;
 }
 
+void TMemoryStream::SetCapacity(Int64 newCapacity) {
+  if (newCapacity > Int64(data_.capacity())) data_.reserve(size_t(newCapacity));
+}
+
 void TMemoryStream::Clear() {
   data_.clear();
   size_ = pos_ = 0;

@@ -78,6 +78,9 @@ class TMemoryStream : public TCustomMemoryStream {
   explicit TMemoryStream(std::string_view bytes);
   Integer Write(const void* buffer, Integer count) override;
   void SetSize(Int64 newSize) override;
+  // Room for NewCapacity bytes, made at once: a stream whose final size is known is not moved
+  // while it grows to it.
+  void SetCapacity(Int64 newCapacity);
   void Clear();
   void LoadFromStream(TStream& stream);
   void LoadFromFile(const std::string& fileName);

@@ -207,7 +207,7 @@ std::string InflateAll(z_stream& zs, std::string_view data, size_t maxSize) {
     const size_t got = room - zs.avail_out;
     if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) break;
     used += got;
-    if (used > maxSize) throw EDecompressionError("Decompressed data too large");
+    if (used > maxSize) throw EDecompressionTooLarge("Decompressed data too large");
     if (rc == Z_STREAM_END) break;
     // No progress possible: the input is used up before the stream's end.
     if (got == 0 && (rc == Z_BUF_ERROR || zs.avail_in == 0)) {
@@ -257,6 +257,47 @@ std::string ZDecompress(std::string_view data, size_t maxSize) {
 std::string ZInflateRaw(std::string_view data, size_t maxSize) {
   thread_local TInflater inflater(-MAX_WBITS);
   return InflateAll(inflater.Reset(), data, maxSize);
+}
+
+UInt64 ZInflateRawPieces(const std::function<size_t(char* buffer, size_t room)>& source,
+                         const std::function<void(const char* data, size_t size)>& sink, UInt64 maxSize) {
+  // An inflater of its own (a sink may inflate another stream meanwhile) and two chunk buffers:
+  // what the data holds is never held whole.
+  TInflater inflater(-MAX_WBITS);
+  z_stream& zs = inflater.Reset();
+  std::unique_ptr<char[]> in(new char[kChunk]), out(new char[kChunk]);
+  UInt64 total = 0;
+  bool sourceEnded = false;
+  int rc = Z_OK;
+  for (;;) {
+    if (zs.avail_in == 0 && !sourceEnded) {
+      const size_t got = std::min(source(in.get(), kChunk), kChunk);
+      sourceEnded = got == 0;
+      zs.next_in = reinterpret_cast<Bytef*>(in.get());
+      zs.avail_in = uInt(got);
+    }
+    zs.next_out = reinterpret_cast<Bytef*>(out.get());
+    zs.avail_out = uInt(kChunk);
+    rc = inflate(&zs, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) break;
+    const size_t got = kChunk - zs.avail_out;
+    if (got > maxSize - total) {
+      sink(out.get(), size_t(maxSize - total));
+      throw EDecompressionTooLarge("Decompressed data too large");
+    }
+    total += got;
+    if (got) sink(out.get(), got);
+    if (rc == Z_STREAM_END) break;
+    // No progress possible: the data ended before the stream did.
+    if (got == 0 && zs.avail_in == 0 && sourceEnded) {
+      rc = Z_DATA_ERROR;
+      break;
+    }
+  }
+  // Bytes after the stream's end, in the buffer or still at the source, are refused.
+  if (rc != Z_STREAM_END || zs.avail_in != 0 || (!sourceEnded && source(in.get(), 1) != 0))
+    throw EDecompressionError("Invalid compressed data");
+  return total;
 }
 
 }  // namespace kx

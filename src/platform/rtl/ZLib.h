@@ -8,6 +8,7 @@
 // cannot use.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@ namespace kx {
 KX_DECLARE_EXCEPTION(EZlibError, Exception)
 KX_DECLARE_EXCEPTION(ECompressionError, EZlibError)
 KX_DECLARE_EXCEPTION(EDecompressionError, EZlibError)
+// "Decompressed data too large": the data goes on past the size the reader allows.
+KX_DECLARE_EXCEPTION(EDecompressionTooLarge, EDecompressionError)
 
 // The two header bytes of a zlib stream with a 32 KB window, marked with the class of the level
 // and strategy (zlib's own), as the library marks its streams.
@@ -59,9 +62,18 @@ class TZCompressor {
 
 // The bytes of one complete zlib stream that fills Data exactly. Raises EDecompressionError
 // "Invalid compressed data" for data that is no zlib stream, is cut short or has bytes after the
-// stream, and "Decompressed data too large" when the result would exceed MaxSize bytes.
+// stream, and EDecompressionTooLarge "Decompressed data too large" when the result would exceed
+// MaxSize bytes.
 std::string ZDecompress(std::string_view data, size_t maxSize);
 // The same for raw deflate data (no zlib header and check), as a zip entry holds it.
 std::string ZInflateRaw(std::string_view data, size_t maxSize);
+// Raw deflate data inflated piece by piece, for data too large to hold: Source fills Buffer with
+// up to Room bytes of the data and answers how many (0 at its end), Sink takes each inflated piece.
+// Answers the number of bytes inflated. Raises EDecompressionError as ZInflateRaw does: "Invalid
+// compressed data" for data that is no deflate stream, ends before the stream or goes on after it,
+// "Decompressed data too large" as soon as the stream would give more than MaxSize bytes (Sink has
+// then received at most MaxSize).
+UInt64 ZInflateRawPieces(const std::function<size_t(char* buffer, size_t room)>& source,
+                         const std::function<void(const char* data, size_t size)>& sink, UInt64 maxSize);
 
 }  // namespace kx

@@ -22,18 +22,19 @@
 #include "platform/rtl/CompoundFile.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Zip.h"
 
 namespace {
 
-// The entry names read from the bytes in memory; what is read stays within the bytes.
-bool ZipNamesOf(std::string_view bytes, std::vector<std::string>& names) {
-  const auto read = [bytes](kx::Int64 offset, kx::Int64 count, std::string& out) {
-    if (offset < 0 || count < 0 || offset > kx::Int64(bytes.size()) || count > kx::Int64(bytes.size()) - offset)
-      return false;
-    out.assign(bytes.substr(size_t(offset), size_t(count)));
-    return true;
-  };
-  return kx::ReadZipEntryNames(kx::Int64(bytes.size()), read, names);
+// The entry names of the directory in the bytes, and what the entries declare together.
+bool ZipNamesOf(std::string_view bytes, std::vector<std::string>& names, kx::UInt64* declared = nullptr) {
+  kx::TMemoryView stream(bytes);
+  kx::TZipReader zip(stream);
+  const bool read = zip.ReadDirectory();
+  names.clear();
+  for (const kx::TZipEntryInfo& e : zip.Entries()) names.push_back(e.Name);
+  if (declared) *declared = zip.DeclaredSize();
+  return read;
 }
 
 }  // namespace
@@ -216,10 +217,7 @@ TEST(FileKindFuzz, DamagedZipDirectoriesNeverCrash) {
   EXPECT_FALSE(ZipNamesOf(docx.substr(0, docx.size() - 30), names));
   // What the entries declare they inflate to.
   UInt64 inflated = 0;
-  ASSERT_TRUE(kx::ReadZipEntryNames(Int64(docx.size()), [&docx](Int64 offset, Int64 count, std::string& out) {
-    out = docx.substr(size_t(offset), size_t(count));
-    return true;
-  }, names, &inflated));
+  ASSERT_TRUE(ZipNamesOf(docx, names, &inflated));
   EXPECT_GT(inflated, docx.size());
   const std::string corpus = std::string(KX_TEST_DATA) + "/fuzz/file_kind/";
   test::RunFuzzMutations({test::MinimalDocx(), commented + "hello", test::ReadAll(corpus + "word.docx"),

@@ -39,6 +39,7 @@
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Process.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Zip.h"
 
 namespace kx {
 namespace {
@@ -641,9 +642,7 @@ TEST_F(ImportExportTest, PhotosInAWordDocumentComeInWholeThroughASmallConversion
 // writes no picture at all) gets the document again as it is, and that RTF is taken.
 TEST_F(ImportExportTest, APlaceholderThatDoesNotComeBackConvertsTheDocumentAsItIs) {
   TempDir dir;
-  const std::string docx = test::StoredZip({{"[Content_Types].xml", "<Types/>"},
-                                            {"word/document.xml", "<w:document/>"},
-                                            {"word/media/image1.jpeg", test::NoisePhoto(900, 600, 4)}});
+  const std::string docx = test::PhotosDocx({test::NoisePhoto(900, 600, 4)});
   WriteAll(dir / "photo.docx", docx);
   // The RTF says the size of the package the converter read; each run leaves a line in runs.txt.
   SetOfficeConverterProgram(FakeConverter(
@@ -654,6 +653,136 @@ TEST_F(ImportExportTest, APlaceholderThatDoesNotComeBackConvertsTheDocumentAsItI
       << converter.LastError;
   EXPECT_EQ(ReadAll(dir / "runs.txt"), "run\nrun\n");
   EXPECT_EQ(converter.Output().Bytes(), "{\\rtf1 " + std::to_string(docx.size()) + "\\par}");
+}
+
+// Packages the photo rewrite gives up on go to the converter once, byte for byte as they are: one
+// whose entry after the photo has its local header elsewhere than its record says (the rewrite
+// gives up partway), one whose photo declares 300,000 bytes and inflates to 8 MB, one with 1,000
+// records over the photo's bytes. A sound one goes rewritten, once, when its placeholder comes back.
+TEST_F(ImportExportTest, APackageThePhotoRewriteGivesUpOnIsConvertedOnceAsItIs) {
+  TempDir dir;
+  const std::string photo = test::NoisePhoto(900, 600, 5);
+  ASSERT_GT(photo.size(), 256u * 1024);
+  // The 32-bit field at Offset of the last directory record, changed.
+  const auto lastRecord = [](std::string zip, size_t offset, uint32_t value, bool add) {
+    const size_t at = zip.rfind("PK\x01\x02") + offset;
+    uint32_t was = 0;
+    for (int i = 3; i >= 0; --i) was = was << 8 | uint8_t(zip[at + size_t(i)]);
+    value = add ? was + value : value;
+    for (int i = 0; i < 4; ++i) zip[at + size_t(i)] = char(value >> (8 * i));
+    return zip;
+  };
+  std::vector<test::TZipEntry> same;
+  for (int i = 0; i < 1000; ++i)
+    same.push_back({"word/media/copy" + std::to_string(i) + ".jpeg", "", test::Crc32(photo), photo.size(), false, 4});
+  const test::TZipEntry styles = test::DeflatedEntry("word/styles.xml", "<w:styles/>");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"damaged offset", lastRecord(test::PhotosDocx({photo}, {styles}), 42, uint32_t(-7), true)},
+      {"inflates past its size",
+       lastRecord(test::PhotosDocx({"\xFF\xD8\xFF" + std::string(8u << 20, '\0')}), 24, 300000, false)},
+      {"records over the photo", test::PhotosDocx({photo}, same)},
+      {"sound", test::PhotosDocx({photo})},
+  };
+  // The converter says whether it read the package as it is, and writes the photo's entry of what
+  // it read as a picture when it holds a placeholder.
+  SetOfficeConverterProgram(FakeConverter(
+      dir, "while [ \"$1\" != --outdir ]; do shift; done\n"
+           "if cmp -s \"$3\" '" + dir / "package.docx" + "'; then echo as-it-is; else echo rewritten; fi >> '" +
+               dir / "runs.txt" + "'\n" + R"(python3 - "$3" "$2/input.rtf" <<'EOF'
+import sys, zipfile
+out = '{\\rtf1 '
+try:
+    data = zipfile.ZipFile(sys.argv[1]).read('word/media/image1.jpeg')
+    if b'kx-photo-' in data:
+        out += '{\\pict\\jpegblip ' + data.hex() + '}'
+except Exception:
+    pass
+open(sys.argv[2], 'w').write(out + '}')
+EOF)"));
+  for (const auto& [name, package] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_LT(package.size(), 1u << 20);
+    WriteAll(dir / "package.docx", package);
+    std::filesystem::remove(dir / "runs.txt");
+    TFileToFile converter(nullptr);
+    ASSERT_TRUE(converter.RunConverter(dir / "package.docx", converter.GetConverters().FindForFile("x.docx")))
+        << converter.LastError;
+    EXPECT_EQ(ReadAll(dir / "runs.txt"), name == "sound" ? "rewritten\n" : "as-it-is\n");
+    // The photo came back in place of its placeholder.
+    if (name == "sound") {
+      EXPECT_EQ(converter.Output().GetSize(), Int64(25 + 2 * photo.size() + 2 * ((photo.size() - 1) / 64)));
+    }
+  }
+}
+
+// A Word document and an OpenDocument text that LibreOffice wrote with two photos, with a large
+// JPEG that no part shows and a large thumbnail that the package's own relationships name: only
+// the photos shown need to come back, and the document is converted once, every photo arriving.
+TEST_F(ImportExportTest, OnlyThePhotosTheDocumentShowsNeedToComeBack) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  TempDir dir;
+  const std::vector<std::string> photos = {test::NoisePhoto(900, 600, 1), test::NoisePhoto(600, 900, 2)};
+  const std::string unused = test::NoisePhoto(800, 800, 6);
+  ASSERT_GT(unused.size(), 256u * 1024);
+  WriteAll(dir / "made.odt", test::PhotosOdt(photos));
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'docx:MS Word 2007 XML' made.odt"));
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to odt --outdir odt made.docx"));
+  // The packages again, with the unused picture and the thumbnail added.
+  const auto withUnused = [&](const std::string& package, const std::string& unusedName, const std::string& thumbnail) {
+    TMemoryView in(package);
+    TZipReader zip(in);
+    EXPECT_TRUE(zip.ReadDirectory());
+    TMemoryStream out;
+    TZipWriter writer(out);
+    for (const TZipEntryInfo& e : zip.Entries()) {
+      // The Word package's own relationships name the thumbnail; the OpenDocument manifest lists
+      // both pictures (LibreOffice takes a package with files it does not list as damaged).
+      if (e.Name == "_rels/.rels" || e.Name == "META-INF/manifest.xml") {
+        std::string part;
+        EXPECT_EQ(zip.Read(e, 1u << 20, part), TZipFault::None);
+        if (e.Name == "_rels/.rels")
+          part.replace(part.rfind("</Relationships>"), std::string::npos,
+                       "<Relationship Id=\"rIdThumb\" Type=\"http://schemas.openxmlformats.org/package/2006/"
+                       "relationships/metadata/thumbnail\" Target=\"" + thumbnail + "\"/></Relationships>");
+        else
+          for (const std::string& name : {unusedName, thumbnail})
+            part.replace(part.rfind("</manifest:manifest>"), std::string::npos,
+                         "<manifest:file-entry manifest:full-path=\"" + name +
+                             "\" manifest:media-type=\"image/jpeg\"/></manifest:manifest>");
+        const test::TZipEntry changed = test::DeflatedEntry(e.Name, part);
+        writer.Add({e.Name, 0, 8, changed.Crc, 0, changed.Size, 0}, changed.Bytes);
+        continue;
+      }
+      EXPECT_TRUE(writer.BeginEntry(e));
+      EXPECT_EQ(zip.CopyStored(e, [&out](const char* d, size_t n) { out.WriteBuffer(d, Integer(n)); }), TZipFault::None);
+    }
+    for (const std::string& name : {unusedName, thumbnail}) {
+      const test::TZipEntry entry = test::DeflatedEntry(name, unused);
+      writer.Add({name, 0, 8, entry.Crc, 0, entry.Size, 0}, entry.Bytes);
+    }
+    writer.Finish();
+    return out.Bytes();
+  };
+  WriteAll(dir / "photos.docx", withUnused(ReadAll(dir / "made.docx"), "word/media/unused.jpeg", "docProps/thumbnail.jpeg"));
+  WriteAll(dir / "photos.odt", withUnused(ReadAll(dir / "odt/made.odt"), "Pictures/unused.jpg", "Thumbnails/thumbnail.jpg"));
+  // The converter as it is, each run leaving a line.
+  SetOfficeConverterProgram(FakeConverter(dir, "echo run >> '" + dir / "runs.txt" + "'\nexec /usr/bin/soffice \"$@\""));
+  for (const char* name : {"photos.docx", "photos.odt"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(dir / "runs.txt");
+    TFileToFile converter(nullptr);
+    ASSERT_TRUE(converter.RunConverter(dir / name, converter.GetConverters().FindForFile(name))) << converter.LastError;
+    EXPECT_EQ(ReadAll(dir / "runs.txt"), "run\n");
+    EXPECT_LT(converter.Output().GetSize(), 2 * Int64(photos[0].size() + photos[1].size()) + 200 * 1024);
+    converter.Output().SetPosition(0);
+    editor->ClearDocument();
+    ASSERT_TRUE(editor->LoadRTFFromStream(converter.Output()));
+    std::vector<std::pair<Integer, Integer>> sizes;
+    for (Integer i = 0; i < editor->GetItemCount(); ++i)
+      if (auto* picture = dynamic_cast<TKxPictureEle*>(Value()->GetItem(i)); picture && picture->Graphic)
+        sizes.push_back({picture->Graphic->GetWidth(), picture->Graphic->GetHeight()});
+    EXPECT_EQ(sizes, (std::vector<std::pair<Integer, Integer>>{{900, 600}, {600, 900}}));
+  }
 }
 
 TEST_F(ImportExportTest, TheConverterOfTheExtensionRunsOnAPrivateCopyWithAnArgumentVector) {

@@ -84,6 +84,46 @@ TEST(ZLib, StreamsReadOneAfterAnotherFailAndSucceedOnTheirOwn) {
   EXPECT_EQ(ZDecompress(ZCompress(std::string(300000, 'z')), SIZE_MAX), std::string(300000, 'z'));
 }
 
+// Raw deflate data inflated in pieces gives what it gives whole, however the source cuts it; the
+// cap holds to the byte (what reaches the sink included), and data cut short or going on after
+// the stream is refused as ZInflateRaw refuses it.
+TEST(ZLib, RawDataInflatedInPiecesIsCheckedAsWhole) {
+  std::string text;
+  for (int i = 0; i < 30000; ++i) text += "row " + std::to_string(i * 613 % 1009) + ";";
+  const std::string stream = ZCompress(text);
+  const std::string raw = stream.substr(2, stream.size() - 6);
+  const auto inflate = [](const std::string& data, size_t piece, UInt64 cap, std::string& out) {
+    size_t at = 0;
+    out.clear();
+    try {
+      const UInt64 count = ZInflateRawPieces(
+          [&](char* buffer, size_t room) {
+            const size_t n = std::min({piece, room, data.size() - at});
+            std::copy(data.begin() + long(at), data.begin() + long(at + n), buffer);
+            at += n;
+            return n;
+          },
+          [&out](const char* d, size_t n) { out.append(d, n); }, cap);
+      return count == out.size() ? std::string("read") : std::string("miscounted");
+    } catch (const EDecompressionTooLarge& e) {
+      return "too large: " + e.Message;
+    } catch (const EDecompressionError& e) {
+      return e.Message;
+    }
+  };
+  std::string out;
+  for (const size_t piece : {size_t(1), size_t(7), size_t(100000)}) {
+    SCOPED_TRACE(piece);
+    EXPECT_EQ(inflate(raw, piece, text.size(), out), "read");
+    EXPECT_EQ(out, text);
+    EXPECT_EQ(inflate(raw, piece, 1000, out), "too large: Decompressed data too large");
+    EXPECT_EQ(out, text.substr(0, 1000));
+    EXPECT_EQ(inflate(raw.substr(0, raw.size() / 2), piece, text.size(), out), "Invalid compressed data");
+    EXPECT_EQ(inflate(raw + "x", piece, text.size(), out), "Invalid compressed data");
+  }
+  EXPECT_EQ(inflate("", 10, 10, out), "Invalid compressed data");
+}
+
 // The streams are the library's own, byte for byte, at every level: the header and the Adler-32
 // written beside the raw deflate data (summed in closed form over runs of one byte) included.
 // Runs of every length about the 64-byte blocks and past the sum's modulus, of 0x00 and 0xFF,
