@@ -532,32 +532,31 @@ TFormatCode::TFormatCode(std::string_view code) {
         known_ = false;
         return;
       }
-      // Commas: between whole placeholders they group, after the last placeholder they scale.
-      for (size_t k = 0; k < items.size(); ++k) {
-        if (items[k].Part != TPart::Comma) continue;
-        const TItem* before = nullptr;
-        for (size_t j = k; j-- > 0;)
-          if (items[j].Part != TPart::Comma) {
-            before = &items[j];
-            break;
-          }
-        const TItem* after = nullptr;
-        for (size_t j = k + 1; j < items.size(); ++j)
-          if (items[j].Part != TPart::Comma) {
-            after = &items[j];
-            break;
-          }
+      // Commas: between whole placeholders they group, after the last placeholder they scale;
+      // each run of commas is settled at once.
+      for (size_t k = 0; k < items.size();) {
+        if (items[k].Part != TPart::Comma) {
+          ++k;
+          continue;
+        }
+        size_t end = k;
+        while (end < items.size() && items[end].Part == TPart::Comma) ++end;
+        const TItem* before = k > 0 ? &items[k - 1] : nullptr;
+        const TItem* after = end < items.size() ? &items[end] : nullptr;
         const bool afterDigit = before && before->Part == TPart::Digit;
         const bool beforeDigit = after && after->Part == TPart::Digit;
         if (afterDigit && beforeDigit && before->Role == TRole::Whole && after->Role == TRole::Whole) {
-          sec.Grouping = true;  // the comma itself goes below
+          sec.Grouping = true;  // the commas themselves go below
         } else if (afterDigit && !beforeDigit &&
                    (before->Role == TRole::Whole || before->Role == TRole::Decimal)) {
-          ++sec.Scale;
+          sec.Scale += Integer(end - k);
         } else {
-          items[k].Part = TPart::Literal;
-          items[k].Text = ",";
+          for (size_t j = k; j < end; ++j) {
+            items[j].Part = TPart::Literal;
+            items[j].Text = ",";
+          }
         }
+        k = end;
       }
       items.erase(std::remove_if(items.begin(), items.end(),
                                  [](const TItem& item) { return item.Part == TPart::Comma; }),
@@ -714,8 +713,9 @@ struct TRender {
     return parts;
   }
 
-  // A number section for V (>= 0). Zero tells whether every digit shown is 0.
-  std::string Number(double v, bool& zero) const {
+  // A number section for V (>= 0). Zero tells whether every digit shown is 0; General, that
+  // the section cannot show V (a fraction whose parts outgrow 64 bits).
+  std::string Number(double v, bool& zero, bool& general) const {
     for (Integer k = 0; k < Sec.Percents; ++k) v *= 100;
     for (Integer k = 0; k < Sec.Scale; ++k) v /= 1000;
     std::string whole, fraction, numerator, denominator, exponentText, exponentSign;
@@ -723,6 +723,16 @@ struct TRender {
     if (Sec.Fraction) {
       Int64 integral = 0, num = 0, den = 1;
       double rest = v;
+      Integer maxDen = Sec.FixedDenominator;
+      if (maxDen == 0) {
+        maxDen = 1;
+        for (Integer k = 0; k < Sec.Denominators; ++k) maxDen *= 10;
+        --maxDen;
+      }
+      if (!(v < 1e15) || !(v * maxDen < 1e18)) {
+        general = true;
+        return std::string();
+      }
       if (Sec.Wholes > 0) {
         integral = Int64(std::floor(v));
         rest = v - double(integral);
@@ -731,9 +741,7 @@ struct TRender {
         den = Sec.FixedDenominator;
         num = Int64(std::nearbyint(rest * double(den)));
       } else {
-        Integer maxDen = 1;
-        for (Integer k = 0; k < Sec.Denominators; ++k) maxDen *= 10;
-        BestFraction(rest, maxDen - 1, num, den);
+        BestFraction(rest, maxDen, num, den);
       }
       if (Sec.Wholes > 0 && num >= den) {
         integral += num / den;
@@ -983,15 +991,14 @@ std::string TFormatCode::FormatNumber(double value, Integer& color, const TRegio
     sign = sec->Condition != TCondition::Less && sec->Condition != TCondition::LessEqual &&
            (sec == numbers[0] || sec->Condition != TCondition::None);
   }
-  // A fraction keeps its whole part in 64 bits.
-  if (sec->Fraction && std::fabs(value) >= 1e15) return General(value, rs);
   const TRender render{*sec, locale_, rs};
   std::string out;
   if (sec->Kind == TSection::TKind::DateTime) {
     if (!render.Date(value, out)) return General(value, rs);
   } else {
-    bool zero = false;
-    out = render.Number(std::fabs(value), zero);
+    bool zero = false, general = false;
+    out = render.Number(std::fabs(value), zero, general);
+    if (general) return General(value, rs);
     if (value < 0 && sign && !zero) out.insert(0, 1, '-');
   }
   if (sec->Color >= 0) color = sec->Color;

@@ -115,6 +115,9 @@ Integer FixedDecimalsOfTokens(std::string_view tokens, bool& grouped) {
 
 // --- Custom formats ---
 
+// The longest format string kept (255 characters of three UTF-8 bytes at most, with room).
+constexpr size_t kMaxFormatBytes = 1024;
+
 struct TCustomFormat {
   std::string Text;  // the file's string, UTF-8
   Word Base = 0;
@@ -195,7 +198,8 @@ Word FormatIdOfFileFormat(std::string_view text, Word fileId) {
   // (1, 0, -3): General, which our writer then writes.
   if (text == "\"TRUE\";\"TRUE\";\"FALSE\"") return fmtGeneral;
   const Word base = FormatIdOfString(text, fileId);
-  if (fileId < fmtDayMonthYear) return base;
+  // Files hold at most 255 characters a format; a longer string is no format of this program's.
+  if (fileId < fmtDayMonthYear || text.size() > kMaxFormatBytes) return base;
   // A string the base shows as it stands needs no id of its own.
   if (text == BuiltInFormatString(base) || (base == fmtGeneral && LowerCase(text) == "general")) return base;
   TCustomFormats& all = CustomFormats();
