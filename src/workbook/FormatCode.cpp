@@ -63,6 +63,8 @@ const char* const kEnglishDays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday
 const char* const kChineseNumbers[12] = {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十", "十一", "十二"};
 const char* const kChineseDays[7] = {"日", "一", "二", "三", "四", "五", "六"};
 const char* const kOrdinals[4] = {"1st", "2nd", "3rd", "4th"};
+// The Chinese files' morning and afternoon part.
+constexpr std::string_view kChineseAmPm = "上午/下午";
 
 // The largest date serial with a date (9999-12-31).
 constexpr double kLastDate = 2958465.0;
@@ -100,7 +102,7 @@ void ForEachBare(std::string_view s, F visit) {
     if (c == '"') {
       const size_t end = s.find('"', i + 1);
       i = end == std::string_view::npos ? s.size() : end + 1;
-    } else if (c == '\\' || c == '_' || c == '*') {
+    } else if (c == '\\' || c == '!' || c == '_' || c == '*') {
       i += 1 + (i + 1 < s.size() ? Utf8CharLength(s, i + 1) : 0);
     } else if (c == '[') {
       const size_t end = s.find(']', i + 1);
@@ -347,9 +349,9 @@ TFormatCode::TFormatCode(std::string_view code) {
         if (end == std::string_view::npos) end = part.size();
         AddLiteral(items, part.substr(i + 1, end - i - 1));
         i = end + 1;
-      } else if (c == '\\' || c == '_' || c == '*') {
+      } else if (c == '\\' || c == '!' || c == '_' || c == '*') {
         const size_t n = i + 1 < part.size() ? Utf8CharLength(part, i + 1) : 0;
-        if (c == '\\') AddLiteral(items, part.substr(i + 1, n));
+        if (c == '\\' || c == '!') AddLiteral(items, part.substr(i + 1, n));
         if (c == '_') AddLiteral(items, " ");
         i += 1 + n;
       } else if (c == '[') {
@@ -465,8 +467,8 @@ TFormatCode::TFormatCode(std::string_view code) {
           i += n;
         }
       } else if (date) {
-        if (StartsLower(part, i, "am/pm") || StartsLower(part, i, "a/p")) {
-          const size_t n = StartsLower(part, i, "am/pm") ? 5 : 3;
+        if (StartsLower(part, i, "am/pm") || StartsLower(part, i, "a/p") || part.substr(i, kChineseAmPm.size()) == kChineseAmPm) {
+          const size_t n = StartsLower(part, i, "am/pm") ? 5 : StartsLower(part, i, "a/p") ? 3 : kChineseAmPm.size();
           AddPart(items, TPart::AmPm);
           items.back().Text = std::string(part.substr(i, n));
           sec.TwelveHour = true;
@@ -626,12 +628,6 @@ TFormatCode::TFormatCode(std::string_view code) {
 }
 
 TFormatCode::~TFormatCode() = default;
-
-bool TFormatCode::TextOnly() const {
-  for (Integer k = 0; k < Integer(sections_.size()); ++k)
-    if (k != textSection_) return false;
-  return true;
-}
 
 std::string TFormatCode::General(double value, const TRegionalSettings& rs) const {
   return floattext::FloatToText(value, floattext::TFloatFormat::General, 15, 2, rs);
@@ -870,7 +866,7 @@ struct TRender {
 
   std::string AmPm(const std::string& letters, bool afternoon) const {
     const bool small = letters[0] >= 'a' && letters[0] <= 'z';
-    if (Names() == TNames::Chinese) return afternoon ? "下午" : "上午";
+    if (Names() == TNames::Chinese || letters == kChineseAmPm) return afternoon ? "下午" : "上午";
     if (letters.size() == 3) return std::string(1, afternoon ? (small ? 'p' : 'P') : (small ? 'a' : 'A'));
     return afternoon ? (small ? "pm" : "PM") : (small ? "am" : "AM");
   }

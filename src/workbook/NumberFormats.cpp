@@ -650,7 +650,7 @@ std::string TYYs::FormatValue(Integer id, Integer decimals, Integer& color, doub
       return kCodes[id == 48 ? 2 : id - 12].FormatNumber(value, color, rs);
     }
     case fmtText:
-      // A number under the text format shows as General, as it does in every spreadsheet.
+      // A number under the text format shows as General (LibreOffice shows it so too).
       return GeneralText(value, 15, decimals, rs);
     case fmtDayMonthYear: return FormatDate("DD/MM/YY", value, rs);
     case fmtDayLongMonthYear: return FormatDate("DD.MMMM.YY", value, rs);

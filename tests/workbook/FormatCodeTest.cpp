@@ -81,6 +81,11 @@ TEST(FormatCode, CodesShowValuesAsTheySay) {
       {"ss.000", 0.999988, "58.963", -1},
       {"hh:mm AM/PM", At(13 * 3600 + 45 * 60), "01:45 PM", -1},
       {"hh:mm AM/PM", kDay, "12:00 AM", -1},
+      // Codes other writers of such files put in: "!" before a literal, the Chinese AM/PM.
+      {"上午/下午h\"时\"mm\"分\"", At(13 * 3600 + 45 * 60), "下午1时45分", -1},
+      {"0!.0000\"万\"", 123456, "12.3456万", -1},
+      {"[<=9999999]###-####;(###) ###-####", 5551234, "555-1234", -1},
+      {"[<=9999999]###-####;(###) ###-####", 5551234567, "(555) 123-4567", -1},
       // Names in the code's locale.
       {"[$-409]dddd, mmmm d, yyyy", kDay, "Thursday, January 15, 2026", -1},
       {"[$-409]ddd dd/mmm yy", kDay, "Thu 15/Jan 26", -1},
@@ -126,8 +131,8 @@ TEST(FormatCode, TextsShowInTheTextSection) {
     const TFormatCode code(c.Code);
     EXPECT_EQ(code.FormatText(c.Text), c.Shown) << c.Code;
   }
-  EXPECT_TRUE(TFormatCode("@\" 先生\"").TextOnly());
-  EXPECT_FALSE(TFormatCode("0;@").TextOnly());
+  EXPECT_TRUE(TFormatCode("0;@").HasTextSection());
+  EXPECT_TRUE(TFormatCode("0;0;0;\"x\"").HasTextSection());
   EXPECT_FALSE(TFormatCode("0.00").HasTextSection());
 }
 
