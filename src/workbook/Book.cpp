@@ -397,29 +397,7 @@ void TKxBook::SetName(std::string name) {
 }
 
 std::string TKxBook::ShownText(Integer col, Integer row, Integer& colorIndex, bool& number) const {
-  const TRegionalSettings& rs = book_->Settings();
-  TCellRec rec;
-  storage_->GetCell(col, row, rec);
-  const Word format = rec.Style ? rec.Style->FormatId : 0;
-  colorIndex = -1;
-  number = false;
-  double value = 0;
-  if (rec.Kind == ckFormula) {
-    IFormulaEngine* engine = book_->FormulaEngine();
-    TFormulaRec* f = rec.Value.AsFormula();
-    std::string text = f && engine ? engine->DisplayText(f, true) : rec.Text;
-    number = IsNumberText(text, rs);
-    return text;
-  }
-  if (rec.Kind == ckNumber) {
-    number = true;
-    return TYYs::FormatValue(format, book_->GeneralDigits(), colorIndex, rec.Value.AsNumber(), rs);
-  }
-  if (format != fmtText && TextToNumber(rec.Text, value, rs)) {
-    number = true;
-    return TYYs::FormatValue(format, book_->GeneralDigits(), colorIndex, value, rs);
-  }
-  return rec.Text;
+  return storage_->ShownText(storage_->CellAt(col, row), colorIndex, number);
 }
 
 void TKxBook::MergeCells(const TRect& rect, bool merge) {

@@ -718,6 +718,41 @@ std::string TDataSave::CellText(const TCellRec& rec) const {
   return rec.Text;
 }
 
+std::string TDataSave::ShownText(const TCellRec& rec, Integer& colorIndex, bool& number) const {
+  TKxCustomBook* book = Book();
+  const TRegionalSettings& rs = book->Settings();
+  const Word format = rec.Style ? rec.Style->FormatId : 0;
+  colorIndex = -1;
+  number = false;
+  double value = 0;
+  if (rec.Kind == ckFormula) {
+    IFormulaEngine* engine = book->FormulaEngine();
+    TFormulaRec* f = rec.Value.AsFormula();
+    std::string text = f && engine ? engine->DisplayText(f, true) : rec.Text;
+    number = IsNumberText(text, rs);
+    return text;
+  }
+  if (rec.Kind == ckNumber) {
+    number = true;
+    return TYYs::FormatValue(format, book->GeneralDigits(), colorIndex, rec.Value.AsNumber(), rs);
+  }
+  // The short path first: most texts are General, and a text format shows a text as it is.
+  if (format == fmtGeneral || format == fmtText) {
+    if (format == fmtGeneral && TextToNumber(rec.Text, value, rs)) {
+      number = true;
+      return TYYs::FormatValue(format, book->GeneralDigits(), colorIndex, value, rs);
+    }
+    return rec.Text;
+  }
+  if (IsTextFormat(format) || (HasTextSection(format) && !IsNumberText(rec.Text, rs)))
+    return TextUnderFormat(format, rec.Text);
+  if (TextToNumber(rec.Text, value, rs)) {
+    number = true;
+    return TYYs::FormatValue(format, book->GeneralDigits(), colorIndex, value, rs);
+  }
+  return rec.Text;
+}
+
 bool TDataSave::IsFormulaText(const std::string& text) {
   size_t b = 0, e = text.size();
   while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;

@@ -176,6 +176,12 @@ class TDataSave {
   std::string GetCellText(Integer col, Integer row) const { return CellText(CellAt(col, row)); }
   // The edit text of Rec, a record of this sheet.
   std::string CellText(const TCellRec& rec) const;
+  // The text Rec, a record of this sheet, shows: a formula cell its result (an error as the
+  // error's text), a number or a number text outside the text formats in the cell's number
+  // format, a text under a format with a text section as that section shows it, any other cell
+  // its text. ColorIndex is the colour the number format asks for (-1 none); Number tells
+  // whether the text shows a number.
+  std::string ShownText(const TCellRec& rec, Integer& colorIndex, bool& number) const;
   void SetCellText(Integer col, Integer row, bool parse, bool force, const std::string& text);
   void SetCellTextParsed(Integer col, Integer row, const std::string& text) {
     SetCellText(col, row, true, false, text);

@@ -10,15 +10,17 @@ namespace kx {
 
 namespace {
 
-// The text the import takes of a cell: its edit text, except that a number under a format with
-// fixed decimals ("0", "0.00", "#,##0.000") comes as the format shows it, with its decimals and
-// never in exponent form (the edit text of 0.000001 is 1E-6, of 12000 under "0.00" 12000).
-// The record is read in place: a text cell costs the copy of its text only.
+// The text the import takes of a cell: what the sheet shows, a number in its format
+// ("000042", "12,800.00元", "12.35%", "2026-01-15") and a text under a text section
+// ("张三 先生"), except that a formula comes as its formula text. A General cell, most of a
+// sheet, takes the short path: its edit text, the record read in place.
 AnsiString ImportText(const TDataSave& storage, const TCellRec& rec) {
   const Word format = rec.Style ? rec.Style->FormatId : 0;
-  if (rec.Kind != ckNumber || FixedFormatDecimals(format) < 0) return storage.CellText(rec);
+  if (format == fmtGeneral || !(rec.Kind == ckNumber || (rec.Kind == ckText && HasTextSection(format))))
+    return storage.CellText(rec);
   Integer colour = -1;
-  return TYYs::FormatValue(format, 0, colour, rec.Value.AsNumber(), storage.Book()->Settings());
+  bool number = false;
+  return storage.ShownText(rec, colour, number);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "workbook/NumberFormats.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <charconv>
 #include <cctype>
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FloatText.h"
 #include "platform/rtl/SysUtils.h"
+#include "workbook/FormatCode.h"
 
 namespace kx {
 
@@ -112,188 +115,22 @@ Integer FixedDecimalsOfTokens(std::string_view tokens, bool& grouped) {
 
 // --- Custom formats ---
 
-bool StartsText(std::string_view prefix, std::string_view s) {
-  return s.size() >= prefix.size() && LowerCase(s.substr(0, prefix.size())) == prefix;
-}
-
-// One character of UTF-8 text at I: its byte length.
-size_t Utf8Length(std::string_view f, size_t i) {
-  const unsigned char c = static_cast<unsigned char>(f[i]);
-  size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-  return std::min(n, f.size() - i);
-}
-
-void AppendQuoted(std::string& out, std::string_view text) {
-  if (text.empty()) return;
-  out += '"';
-  out += text;
-  out += '"';
-}
-
-// The first section of a format string (up to a ";" outside quotes and escapes).
-std::string_view FirstSection(std::string_view f) {
-  for (size_t i = 0; i < f.size(); ++i) {
-    if (f[i] == '"') {
-      i = f.find('"', i + 1);
-      if (i == std::string_view::npos) return f;
-    } else if (f[i] == '\\') {
-      ++i;
-    } else if (f[i] == ';') {
-      return f.substr(0, i);
-    }
-  }
-  return f;
-}
-
-// Takes the literal that begins at F[I] into OUT (a quoted text, a character after "\", a space
-// for "_" and its character, nothing for "*" and its character) and moves I past it; false when
-// F[I] begins no literal.
-bool TakeLiteral(std::string_view f, size_t& i, std::string& out) {
-  const char c = f[i];
-  if (c == '"') {
-    size_t end = f.find('"', i + 1);
-    if (end == std::string_view::npos) end = f.size();
-    AppendQuoted(out, f.substr(i + 1, end - i - 1));
-    i = end + 1;
-    return true;
-  }
-  if (c == '\\' || c == '_' || c == '*') {
-    const size_t n = i + 1 < f.size() ? Utf8Length(f, i + 1) : 0;
-    if (c == '\\') AppendQuoted(out, f.substr(i + 1, n));
-    if (c == '_') out += ' ';
-    i += 1 + n;
-    return true;
-  }
-  return false;
-}
-
-// The date template (FormatDateTime's, UTF-8) of a file's date or time string F (UTF-8): its
-// first section with every literal quoted, "m" next to an hour or before seconds as minutes.
-// Empty when a part has no such template (elapsed times, fractions of seconds, eras).
-std::string DateTemplate(std::string_view f) {
-  f = FirstSection(f);
-  std::string out;
-  char lastToken = 0;
-  // The next date letter after I, skipping literals: tells a minute "m" before seconds.
-  auto nextToken = [&](size_t i) -> char {
-    for (; i < f.size(); ++i) {
-      const char c = char(std::tolower(static_cast<unsigned char>(f[i])));
-      if (f[i] == '"') {
-        i = f.find('"', i + 1);
-        if (i == std::string_view::npos) return 0;
-      } else if (f[i] == '\\' || f[i] == '_' || f[i] == '*') {
-        ++i;
-      } else if (c == 'y' || c == 'd' || c == 'h' || c == 's' || c == 'e') {
-        return c;
-      }
-    }
-    return 0;
-  };
-  for (size_t i = 0; i < f.size();) {
-    const char c = f[i];
-    const char lower = char(std::tolower(static_cast<unsigned char>(c)));
-    if (TakeLiteral(f, i, out)) continue;
-    if (c == '[') {
-      const size_t end = f.find(']', i + 1);
-      if (end == std::string_view::npos) return std::string();
-      const std::string_view inner = f.substr(i + 1, end - i - 1);
-      // Elapsed hours and conditions have no template; a locale or colour is left out.
-      if (inner.empty() || inner[0] != '$') return std::string();
-      i = end + 1;
-    } else if (StartsText("am/pm", f.substr(i)) || StartsText("a/p", f.substr(i))) {
-      const size_t n = StartsText("am/pm", f.substr(i)) ? 5 : 3;
-      out += f.substr(i, n);
-      i += n;
-    } else if (lower == 'y' || lower == 'm' || lower == 'd' || lower == 'h' || lower == 's' ||
-               lower == 'e') {
-      size_t n = 1;
-      while (i + n < f.size() && std::tolower(static_cast<unsigned char>(f[i + n])) == lower) ++n;
-      if (lower == 'e') {
-        out += "yyyy";
-      } else if (lower == 'm' && (lastToken == 'h' || nextToken(i + n) == 's')) {
-        out += std::string(std::min<size_t>(n, 2), 'n');
-      } else if (lower == 'm' || lower == 'd') {
-        out += std::string(std::min<size_t>(n, 4), lower);
-      } else {
-        out += std::string(lower == 'y' ? (n <= 2 ? 2 : 4) : std::min<size_t>(n, 2), lower);
-      }
-      if (lower != 'm') lastToken = lower;
-      i += n;
-    } else if (c == '.' && i + 1 < f.size() && f[i + 1] == '0') {
-      return std::string();  // fractions of a second
-    } else if ((lower >= 'a' && lower <= 'z') || c == '@') {
-      return std::string();  // an era, a text section or a letter of no meaning here
-    } else {
-      const size_t n = Utf8Length(f, i);
-      AppendQuoted(out, f.substr(i, n));
-      i += n;
-    }
-  }
-  return out;
-}
-
-// The number template (FormatFloat's, UTF-8) of a file's number string F (UTF-8): up to three
-// sections of digit placeholders, grouping, a decimal point and quoted literals, RedNegative
-// telling whether the negative section is red. Empty when a part has no such template
-// (percent, fractions, exponents, conditions, text sections, General).
-std::string NumberTemplate(std::string_view f, bool& redNegative) {
-  redNegative = false;
-  std::string out;
-  Integer section = 0;
-  for (size_t i = 0; i < f.size();) {
-    const char c = f[i];
-    if (TakeLiteral(f, i, out)) continue;
-    if (c == '[') {
-      const size_t end = f.find(']', i + 1);
-      if (end == std::string_view::npos) return std::string();
-      const std::string inner = LowerCase(f.substr(i + 1, end - i - 1));
-      if (!inner.empty() && inner[0] == '$') {
-        // A currency: its symbol, before the locale after "-".
-        AppendQuoted(out, std::string_view(inner).substr(1, inner.find('-') == std::string::npos
-                                                               ? std::string::npos
-                                                               : inner.find('-') - 1));
-      } else if (inner == "red") {
-        if (section == 1) redNegative = true;
-      } else if (inner.empty() || !std::all_of(inner.begin(), inner.end(), [](char x) {
-                   return x >= 'a' && x <= 'z';
-                 })) {
-        return std::string();  // a condition or elapsed time
-      }
-      i = end + 1;
-    } else if (c == ';') {
-      if (++section == 3) break;  // a text section
-      out += ';';
-      ++i;
-    } else if (c == '0' || c == '#' || c == ',' || c == '.' || c == ' ' || c == '-' || c == '+' ||
-               c == '(' || c == ')' || c == '$' || c == ':') {
-      if (c == '0' || c == '#' || c == ',' || c == '.')
-        out += c;
-      else
-        AppendQuoted(out, f.substr(i, 1));
-      ++i;
-    } else if (static_cast<unsigned char>(c) >= 0x80) {
-      const size_t n = Utf8Length(f, i);
-      AppendQuoted(out, f.substr(i, n));
-      i += n;
-    } else {
-      return std::string();  // %, ?, /, E, @, General or a letter
-    }
-  }
-  return out;
-}
+// The longest format string kept (255 characters of three UTF-8 bytes at most, with room).
+constexpr size_t kMaxFormatBytes = 1024;
 
 struct TCustomFormat {
-  std::string Text;      // the file's string, ANSI
+  std::string Text;  // the file's string, UTF-8
   Word Base = 0;
-  std::string Template;  // UTF-8
-  bool Date = false;
-  bool RedNegative = false;
+  std::unique_ptr<TFormatCode> Code;
 };
 
+// The custom formats met while the program runs: the same string keeps its id. A record is
+// never freed, so that a reader holds it without the lock.
 struct TCustomFormats {
   std::mutex Lock;
   std::vector<std::unique_ptr<TCustomFormat>> List;
   std::unordered_map<std::string, Word> Ids;
+  std::array<std::atomic<const TCustomFormat*>, MaxCustomFormats> Slots{};
 };
 
 TCustomFormats& CustomFormats() {
@@ -304,10 +141,7 @@ TCustomFormats& CustomFormats() {
 // The record of a custom id; null for any other id.
 const TCustomFormat* CustomFormat(Integer id) {
   if (id < fmtCustomFirst || id >= fmtCustomFirst + MaxCustomFormats) return nullptr;
-  TCustomFormats& all = CustomFormats();
-  std::lock_guard<std::mutex> hold(all.Lock);
-  const size_t index = size_t(id - fmtCustomFirst);
-  return index < all.List.size() ? all.List[index].get() : nullptr;
+  return CustomFormats().Slots[size_t(id - fmtCustomFirst)].load(std::memory_order_acquire);
 }
 
 }  // namespace
@@ -346,31 +180,49 @@ std::string CustomFormatString(Integer id) {
   return f ? f->Text : std::string();
 }
 
+bool IsTextFormat(Integer id) { return BaseFormatId(id) == fmtText; }
+
+bool HasTextSection(Integer id) {
+  const TCustomFormat* f = CustomFormat(id);
+  return f && f->Code->HasTextSection();
+}
+
+std::string TextUnderFormat(Integer id, const std::string& text) {
+  const TCustomFormat* f = CustomFormat(id);
+  if (!f || !f->Code->HasTextSection()) return text;
+  return Utf8ToAnsiFullWidthSigns(f->Code->FormatText(AnsiToUtf8(text)));
+}
+
 Word FormatIdOfFileFormat(std::string_view text, Word fileId) {
-  if (text == "@") return fmtText;
+  // LibreOffice writes its truth-value format so, and shows the numbers of such cells as they are
+  // (1, 0, -3): General, which our writer then writes.
+  if (text == "\"TRUE\";\"TRUE\";\"FALSE\"") return fmtGeneral;
   const Word base = FormatIdOfString(text, fileId);
-  if (fileId < fmtDayMonthYear) return base;
-  const bool date = base == fmtShortDate || base == fmtTime || base == fmtDateTime;
-  const bool number = (base >= 1 && base <= 8) && !IsAddedFixedFormat(base);
-  if (!date && !number) return base;
+  // Files hold at most 255 characters a format; a longer string is no format of this program's.
+  if (fileId < fmtDayMonthYear || text.size() > kMaxFormatBytes) return base;
   // A string the base shows as it stands needs no id of its own.
-  if (text == BuiltInFormatString(base)) return base;
-  TCustomFormat format;
-  format.Text = std::string(text);
-  format.Base = base;
-  format.Date = date;
-  const std::string utf8 = AnsiToUtf8(text);
-  format.Template = date ? DateTemplate(utf8) : NumberTemplate(utf8, format.RedNegative);
-  if (format.Template.empty()) return base;
+  if (text == BuiltInFormatString(base) || (base == fmtGeneral && LowerCase(text) == "general")) return base;
   TCustomFormats& all = CustomFormats();
   std::lock_guard<std::mutex> hold(all.Lock);
-  auto it = all.Ids.find(format.Text);
+  const std::string key(text);
+  auto it = all.Ids.find(key);
   if (it != all.Ids.end()) return it->second;
   if (Integer(all.List.size()) >= MaxCustomFormats) return base;
-  const Word id = Word(fmtCustomFirst + all.List.size());
-  all.Ids.emplace(format.Text, id);
-  all.List.push_back(std::make_unique<TCustomFormat>(std::move(format)));
+  auto format = std::make_unique<TCustomFormat>();
+  format->Text = key;
+  format->Base = base;
+  format->Code = std::make_unique<TFormatCode>(text);
+  const size_t index = all.List.size();
+  const Word id = Word(fmtCustomFirst + index);
+  all.Ids.emplace(key, id);
+  all.Slots[index].store(format.get(), std::memory_order_release);
+  all.List.push_back(std::move(format));
   return id;
+}
+
+Word SignedFixedFormatId(Integer decimals, bool grouped) {
+  const std::string body = BuiltInFormatString(FixedFormatId(decimals, grouped));
+  return FormatIdOfFileFormat("\\+" + body + ";\\-" + body + ";" + body, fmtCustomFirst);
 }
 
 std::string BuiltInFormatString(Word id) {
@@ -426,7 +278,7 @@ Word FormatIdOfString(std::string_view text, Word /*fileId*/) {
   for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
-      i += size_t(AnsiCharLength(text, i));
+      i += Utf8CharLength(text, i);
       continue;
     }
     if (c == '"') {
@@ -435,7 +287,7 @@ Word FormatIdOfString(std::string_view text, Word /*fileId*/) {
       continue;
     }
     if (c == '\\' || c == '_' || c == '*') {
-      i += 2;
+      i += 1 + (i + 1 < text.size() ? Utf8CharLength(text, i + 1) : 0);
       continue;
     }
     if (c == '[') {
@@ -455,6 +307,9 @@ Word FormatIdOfString(std::string_view text, Word /*fileId*/) {
     ++i;
   }
   if (tokens == "general") return 0;
+  // Only a text placeholder ("@", '@" 先生"'): the text format.
+  if (tokens.find('@') != std::string::npos && tokens.find_first_of("0#?dyhsm%") == std::string::npos)
+    return fmtText;
 
   // Date and time tokens first. "am/pm" and "a/p" are time markers, not letters of a date.
   std::string dt = tokens;
@@ -789,18 +644,21 @@ std::string TYYs::FormatValue(Integer id, Integer decimals, Integer& color, doub
       DecodeTime(value, h, m, s, ms);
       return FormatDate("nn:ss", value, rs) + "." + std::to_string(ms);
     }
-    case 48: return FormatNumber("##0.0E+0", value, rs);
+    case 12: case 13: case 48: {
+      // Fractions and the engineering exponent, as their codes say.
+      static const TFormatCode kCodes[3] = {TFormatCode("# ?/?"), TFormatCode("# ?\?/??"), TFormatCode("##0.0E+0")};
+      return kCodes[id == 48 ? 2 : id - 12].FormatNumber(value, color, rs);
+    }
+    case fmtText:
+      // A number under the text format shows as General (LibreOffice shows it so too).
+      return GeneralText(value, 15, decimals, rs);
     case fmtDayMonthYear: return FormatDate("DD/MM/YY", value, rs);
     case fmtDayLongMonthYear: return FormatDate("DD.MMMM.YY", value, rs);
     default:
       break;
   }
   if (IsAddedFixedFormat(id)) return FormatNumber(BuiltInFormatString(Word(id)), value, rs);
-  if (const TCustomFormat* custom = CustomFormat(id)) {
-    if (custom->Date) return FormatDate(custom->Template, value, rs);
-    if (custom->RedNegative && value < 0) color = 2;
-    return Utf8ToAnsi(FormatFloat(custom->Template, value, rs));
-  }
+  if (const TCustomFormat* custom = CustomFormat(id)) return Utf8ToAnsiFullWidthSigns(custom->Code->FormatNumber(value, color, rs));
   if (value == 0) return "0";
   std::string tpl = "0";
   if (decimals > 0) tpl += "." + std::string(size_t(decimals), '0');

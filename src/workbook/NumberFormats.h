@@ -41,23 +41,34 @@ Integer FixedFormatDecimals(Integer id);
 // An id of the range above (not 1 to 4): a format that a file holds as a FORMAT record.
 bool IsAddedFixedFormat(Integer id);
 
-// Format strings that a file defines for itself (its ids from 164) and that no engine id shows
-// as the file does: dates and times ("yyyy-mm-dd", 'yyyy"年"m"月"d"日"') and numbers with
-// sections or literals ("#,##0;(#,##0)"). Each such string gets an id of its own from
-// fmtCustomFirst, the same id for the same string while the program runs. The id answers the
-// class questions (IsDateTimeFormat ...) as the engine id the string maps to (its base), shows
-// a value as the string says, and is written to files as that string; a stored document keeps
-// the base.
+// Format strings that a file defines for itself (its ids from 164: "yyyy-mm-dd",
+// 'yyyy"年"m"月"d"日"', "#,##0;(#,##0)", "0.0%", '[$¥-804]#,##0.00', '@" 先生"'), unless an engine
+// id shows the string as it stands. Each gets an id of its own from fmtCustomFirst, the same id
+// for the same string while the program runs. The id answers the class questions
+// (IsDateTimeFormat ...) as the engine id the string maps to (its base), shows a value as the
+// string says (TFormatCode; as the General number where it cannot), and is written to files as
+// that string, character for character; a stored document keeps the base. Strings are UTF-8
+// (a file's format strings are Unicode, and "¥" has no GBK code).
 constexpr Word fmtCustomFirst = 0x1000;
 constexpr Integer MaxCustomFormats = 4096;
 bool IsCustomFormat(Integer id);
 // The engine id that a custom id stands for; any other id itself.
 Word BaseFormatId(Integer id);
-// The file's string of a custom id (ANSI); empty for any other id.
+// The file's string of a custom id (UTF-8); empty for any other id.
 std::string CustomFormatString(Integer id);
-// The engine id of the FORMAT record FileId with string Text: FormatIdOfString's id, a custom
-// id for the strings above when FileId is a file's own (164 on), and fmtText for "@".
+// The engine id of the FORMAT record FileId with string Text (UTF-8): FormatIdOfString's id, a
+// custom id for the strings above when FileId is a file's own (164 on), and fmtText for "@".
 Word FormatIdOfFileFormat(std::string_view text, Word fileId);
+// The text format, built in ("@") or a file's ('@" 先生"').
+bool IsTextFormat(Integer id);
+// A custom format with a section that shows texts ('@" 先生"', '0;-0;0;"#"@').
+bool HasTextSection(Integer id);
+// A text (ANSI) as the text section of format Id shows it ("张三" under '@" 先生"' is
+// "张三 先生"); the text itself under any other format.
+std::string TextUnderFormat(Integer id, const std::string& text);
+// The custom id of a fixed-decimal format that shows a positive number with its "+"
+// ("\+0.00;\-0.00;0.00"): a typed "+5" keeps its sign in every reader.
+Word SignedFixedFormatId(Integer decimals, bool grouped);
 
 // The built-in format string of Id (0 to 49; empty for 23 to 36 and any other id), the two
 // added date formats 164 and 165, and the strings of the fixed-decimal formats.
@@ -72,14 +83,15 @@ bool IsTimeOnlyFormat(Integer id);
 bool IsCurrencyFormat(Integer id);
 bool IsNumberFormat(Integer id);
 
-// Maps a format string read from a file onto a format id. FileId is the file's own id of the
+// Maps a format string (UTF-8) read from a file onto a format id. FileId is the file's own id of the
 // string; it never decides the result, so that a file id equal to one of the engine's ids cannot
 // change the meaning of the string. The string is classified by its tokens: quoted text,
 // backslash-escaped characters, "_x" and "*x" pairs, double-byte characters and bracketed parts
 // (other than elapsed-time brackets such as "[h]") are dropped; date and time tokens are tested
 // first, then currency, then number characters. A string whose first section is a fixed-decimal
 // format ("0.000000", "#,##0.000_ ;[Red]-#,##0.000") gets that format's id, so that its numbers
-// show with their decimals. Unclassified strings (and "@") give 0.
+// show with their decimals. A string of a text placeholder alone ("@", '@" 先生"') gives
+// fmtText; unclassified strings give 0.
 Word FormatIdOfString(std::string_view text, Word fileId);
 // The engine's id for a built-in file format id that has no format record of its own: ids 0 to
 // 49 map onto themselves (ids 23 to 36 as noted below), the CJK date and time formats of the

@@ -285,7 +285,7 @@ void TKxExcelFileReader::Dispatch(TRecord& r) {
       pendingString_ = false;
       size_t pos = 2;
       WideString s = r.String(pos, r.U16(0), false);
-      SetText(pendingCell_.Col, pendingCell_.Row, -1, WideToAnsi(s));
+      SetText(pendingCell_.Col, pendingCell_.Row, -1, WideToAnsiFullWidthSigns(s));
       return;
     }
     default: ReadCellRecord(r); return;
@@ -327,7 +327,8 @@ void TKxExcelFileReader::ReadFormat(TRecord& r) {
   Word id = r.U16(0);
   size_t pos = 4;
   WideString s = r.String(pos, r.U16(2), false);
-  if (id > 49) formats_[id] = WideToAnsi(s);
+  // Kept in Unicode: the string goes back to files as it came ("[$¥-804]", which GBK lacks).
+  if (id > 49) formats_[id] = WideToUtf8(s);
 }
 
 void TKxExcelFileReader::ReadXF(TRecord& r) {
@@ -397,7 +398,7 @@ void TKxExcelFileReader::ReadSst(TRecord& r) {
     if (pos >= r.Size) Damaged("the shared string table holds fewer strings than it says");
     size_t count = r.U16(pos);
     pos += 2;
-    sst_.push_back(WideToAnsi(r.String(pos, count, true)));
+    sst_.push_back(WideToAnsiFullWidthSigns(r.String(pos, count, true)));
   }
 }
 
@@ -606,7 +607,7 @@ void TKxExcelFileReader::ReadCellRecord(TRecord& r) {
     case 0xD6: {
       size_t pos = 8;
       WideString s = r.String(pos, r.U16(6), false);
-      SetText(r.U16(2), r.U16(0), r.U16(4), WideToAnsi(s));
+      SetText(r.U16(2), r.U16(0), r.U16(4), WideToAnsiFullWidthSigns(s));
       return;
     }
     case 0xFD: {

@@ -84,7 +84,7 @@ class TKxExcelFileReader : public IFormulaFileSource {
   std::vector<std::unique_ptr<TFR>> fonts_;
   std::vector<TStyleRec> xfs_;
   std::vector<AnsiString> sst_;
-  std::map<Integer, AnsiString> formats_;
+  std::map<Integer, std::string> formats_;  // the FORMAT strings, UTF-8
   std::vector<AnsiString> names_;
   std::vector<Integer> externSheets_;
   bool date1904_ = false;

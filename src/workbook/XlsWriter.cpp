@@ -123,20 +123,20 @@ Word EdgeColour(Word index) { return Word(std::min<Integer>(index + 8, 64)); }
 // The first file index of the custom formats a save writes (after the fixed-decimal ones).
 constexpr Word kFirstCustomFileFormat = fmtGroupedFixedFirst + MaxFixedDecimals;
 
-// A FORMAT record: its id and the format string (ANSI) as 8-bit characters, or as UTF-16 when
-// it holds other characters ('yyyy"年"m"月"').
+// A FORMAT record: its id and the format string (UTF-8) as 8-bit characters when it is ASCII,
+// else as UTF-16 ('yyyy"年"m"月"', '[$¥-804]#,##0.00'), at most 255 characters.
 std::vector<Byte> FormatRecord(Word id, const std::string& format) {
   std::vector<Byte> d;
   Put16(d, id);
   const bool ascii = std::all_of(format.begin(), format.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii) {
-    Put16(d, Word(format.size()));
+    Put16(d, Word(std::min<size_t>(format.size(), 255)));
     Put8(d, 0);
-    for (char c : format) Put8(d, Byte(c));
+    for (size_t i = 0; i < std::min<size_t>(format.size(), 255); ++i) Put8(d, Byte(format[i]));
     return d;
   }
-  const WideString wide = AnsiToWide(format, 936);
+  const WideString wide = Utf8ToWide(format);
   Put16(d, Word(std::min<size_t>(wide.size(), 255)));
   Put8(d, 1);
   for (size_t i = 0; i < std::min<size_t>(wide.size(), 255); ++i) Put16(d, Word(wide[i]));
@@ -641,6 +641,7 @@ struct TTextNumber {
   bool Grouped = false;        // the whole part in groups of three ("1,234.50")
   bool LongInteger = false;    // an integer that General would not show as typed
   bool TrailingZero = false;   // decimals ending in 0 ("12000.00"), which only a fixed format shows
+  bool Plus = false;           // typed with a "+", which only a format that writes it shows
 };
 
 // The digits of Whole when it is a digit string or, with Grouped, digit groups of three after a
@@ -718,6 +719,7 @@ bool TextAsNumber(std::string_view text, const TRegionalSettings& rs, TTextNumbe
   number.Grouped = grouped;
   number.LongInteger = fraction.empty() && !grouped && whole.size() > kGeneralIntegerDigits;
   number.TrailingZero = !fraction.empty() && fraction.back() == '0';
+  number.Plus = text[0] == '+';
   return true;
 }
 
@@ -790,13 +792,16 @@ std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book, std::vector<std::stri
           const Word format = rec.Style ? rec.Style->FormatId : 0;
           const bool plainFormat = format == fmtGeneral || format == fmtText;
           TTextNumber number;
-          if (rec.Kind == ckText && TextAsNumber(rec.Text, rs, number) &&
+          // A text under a format with a text section ('@" 先生"') stays a text, which that
+          // section shows.
+          if (rec.Kind == ckText && !HasTextSection(format) && TextAsNumber(rec.Text, rs, number) &&
               (plainFormat || !number.TrailingZero)) {
             // A general or text-formatted cell gets the number format that shows the number as
             // typed (a number left in the text format would turn into a text when edited): its
-            // decimals and its grouping, or every digit of a long integer; a cell of another
-            // number format keeps it.
-            const Integer shown = number.Decimals > 0 || number.Grouped ? w.FixedFormat(number.Decimals, number.Grouped)
+            // decimals and its grouping, or every digit of a long integer, and a "+" it was
+            // typed with; a cell of another number format keeps it.
+            const Integer shown = number.Plus ? SignedFixedFormatId(number.Decimals, number.Grouped)
+                                  : number.Decimals > 0 || number.Grouped ? w.FixedFormat(number.Decimals, number.Grouped)
                                   : number.LongInteger ? w.FixedFormat(0)
                                                        : 0;
             w.SetCellStyle(style, plainFormat ? shown : -1);

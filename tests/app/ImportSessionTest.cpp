@@ -10,7 +10,7 @@
 // file whose photo lies about its size comes in as the converter reads it; UTF-8 text
 // on the clipboard pastes as its text however it is offered, and only text offered without a
 // charset is read as UTF-8 again; a Word file numbered "第1条" keeps its numbers as text, as docconv
-// writes them.
+// writes them; a sheet LibreOffice wrote comes in as its spreadsheet shows it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,6 +22,7 @@
 #include "../support/Office.h"
 #include "../support/Paragraphs.h"
 #include "../support/Session.h"
+#include "../support/SheetCorpus.h"
 #include "../support/ZipFile.h"
 #include "StoredContract.h"
 #include "platform/rtl/CodePage.h"
@@ -357,6 +358,32 @@ TEST_F(ImportSession, Utf8TextOnTheClipboardPastesAsItsText) {
   ASSERT_EQ(again.size(), after.size());
   EXPECT_EQ(std::vector<std::string>(again.begin(), again.begin() + Integer(targets.size())),
             std::vector<std::string>(after.begin(), after.begin() + Integer(targets.size())));
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+// A sheet LibreOffice wrote with the formats a person met ("000042", "12,800.00元", "13:45:30",
+// "12.35%", "2026-01-15", "¥1,234.50", "张三 先生", "36:00:00", "星期四", " 1/2", "1.235E+05",
+// "12,346", "0.0%") imported with "导入文件": the contract's table holds each cell as the
+// spreadsheet showed it (LibreOffice's csv of the file), and the window shows it so.
+TEST_F(ImportSession, AnImportedSheetHoldsWhatItsSpreadsheetShowed) {
+  std::filesystem::copy_file(test::CorpusFile("shown.xls"), dir / "shown.xls");
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ChooseMenu("mFile", 1);  // "导入文件"
+  AnswerFileDialog("导入文件", dir / "shown.xls", 1);
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  Settle();
+  Shot("sheet-imported");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  // The stored table: the number row, then the sheet's rows, two cells each.
+  std::vector<std::string> want = {"0", "1"};
+  for (const std::vector<std::string>& row : test::ParseCsv(ReadAll(test::CorpusFile("shown.csv"))))
+    for (size_t c = 0; c < row.size(); ++c) want.push_back(test::Expected(test::TCorpusReader::Ours, row[0], c, row[c]));
+  EXPECT_EQ(test::ReadStoredContract(dir / "ZeDodo.zlk").Cells, want);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "support/Gbk.h"
 #include "../support/AllocationCount.h"
 #include "../support/Office.h"
+#include "../support/SheetCorpus.h"
 #include "../support/TempDir.h"
 #include "app/Startup.h"
 #include "app/XlsExchange.h"
@@ -575,6 +576,66 @@ TEST_F(XlsExchangeTest, ACellFontOfAnotherSizeImportsAtThatSize) {
   EXPECT_EQ(style(2, 1)->Size, 20);
   EXPECT_EQ(style(2, 1)->FontHeight, -27);
   EXPECT_EQ(style(2, 0)->FontHeight, sheet->kxTextFormats.GetItem(0)->FontHeight);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+// Numbers typed with a "+" export as numbers whose format shows the "+" and come back as typed.
+TEST_F(XlsExchangeTest, NumbersTypedWithAPlusComeBackAsTyped) {
+  const char* typed[4] = {"+5", "+0.5", "+300", "+1,234.50"};
+  TInForm* t = AddTable(1, 4, "增减");
+  for (Integer c = 0; c < 4; ++c) {
+    t->GetCell(0, c)->Clear();
+    AddText(t->GetCell(0, c), typed[c]);
+  }
+  editor->Reformat();
+  TempDir dir;
+  ASSERT_TRUE(editor->ExportToXls(dir / "signs.xls")) << editor->LastFileError;
+  ASSERT_TRUE(editor->ImportXls(dir / "signs.xls", false)) << editor->LastFileError;
+  TInForm* back = Tables().at(0);
+  for (Integer c = 0; c < 4; ++c) EXPECT_EQ(CellText(back->GetCell(back->FirstWrittenRow(), c)), typed[c]);
+}
+
+// The sheet corpus (tests/support/SheetCorpus.h) imported into a contract: every cell holds what
+// the sheet showed ("000042", "12,800.00元", "13:45:30", "12.35%", "2026-01-15"), a number typed
+// with "+" included; two trips through an export and an import change nothing, and LibreOffice
+// shows the exported sheet as it showed the corpus.
+TEST_F(XlsExchangeTest, AnImportedSheetHoldsWhatTheSheetShowed) {
+  auto texts = [&] {
+    test::TCsv rows;
+    TInForm* t = Tables().at(0);
+    for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r) {
+      rows.emplace_back();
+      for (Integer c = 0; c < t->ColCount(); ++c) rows.back().push_back(CellText(t->GetCell(r, c)));
+    }
+    return rows;
+  };
+  auto expectAsTheirs = [&](const test::TCsv& ours, test::TCorpusReader reader, const std::string& who) {
+    const test::TCsv theirs = test::ParseCsv(ReadAll(test::CorpusFile("formats.csv")));
+    ASSERT_EQ(ours.size(), theirs.size()) << who;
+    for (size_t r = 0; r < theirs.size(); ++r)
+      for (size_t c = 0; c < theirs[r].size(); ++c)
+        EXPECT_EQ(c < ours[r].size() ? ours[r][c] : std::string(),
+                  test::Expected(reader, theirs[r][0], c, theirs[r][c]))
+            << who << ", row " << r + 1 << " (" << theirs[r][0] << "), column " << c;
+  };
+  ASSERT_TRUE(editor->ImportXls(test::CorpusFile("formats.xls"), false)) << editor->LastFileError;
+  const test::TCsv imported = texts();
+  expectAsTheirs(imported, test::TCorpusReader::Ours, "the contract");
+  TempDir dir;
+  for (int trip = 0; trip < 2; ++trip) {
+    ASSERT_TRUE(editor->ExportToXls(dir / "trip.xls")) << editor->LastFileError;
+    ASSERT_TRUE(editor->ImportXls(dir / "trip.xls", false)) << editor->LastFileError;
+    EXPECT_EQ(texts(), imported) << "trip " << trip;
+  }
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false' --outdir csv trip.xls"));
+  expectAsTheirs(test::ParseCsv(ReadAll(dir / "csv/trip.csv")), test::TCorpusReader::LibreOfficeAfterContract,
+                 "LibreOffice after the contract's export");
 }
 
 }  // namespace

@@ -48,19 +48,22 @@ TEST(FormatClasses, FileFormatStringsClassifiedByTokens) {
       {"0.0##", 170, 2},
       {"0.0000000000000000", 170, 2},
       {"yyyy-mm-dd hh:mm", 170, 22},
-      {"@", 170, 0},
+      {"@", 170, 49},
       {"dd/mm/yy", 170, 164},
       {"dd\\.mmmm\\.yy", 170, 165},
-      {A("[$-804]yyyy年m月d日"), 176, 14},
-      {A("yyyy\"年\"m\"月\"d\"日\""), 177, 14},
-      {A("h\"时\"mm\"分\""), 178, 21},
+      {"[$-804]yyyy年m月d日", 176, 14},
+      {"yyyy\"年\"m\"月\"d\"日\"", 177, 14},
+      {"h\"时\"mm\"分\"", 178, 21},
       {"[h]:mm:ss", 170, 21},
       {"h:mm AM/PM", 170, 21},
       {"mm:ss", 170, 21},
       {"m/d/yy h:mm", 170, 22},
       {"0.00E+00", 170, 11},
       {"_($#,##0_);[Red]($#,##0)", 170, 7},
-      {A("[$￥-804]#,##0.00"), 170, 7},
+      {"[$￥-804]#,##0.00", 170, 7},
+      {"[$¥-804]#,##0.00", 170, 7},
+      {"\"¥\"#,##0.00", 170, 4},
+      {"@\" 先生\"", 170, 49},
       {"\"$\"#,##0", 170, 4},
       {"#,##0;[Red]-#,##0", 170, 4},
       {"0.00", 170, 2},
@@ -68,11 +71,11 @@ TEST(FormatClasses, FileFormatStringsClassifiedByTokens) {
       {"General", 170, 0},
       // A file's own id that equals one of the engine's date ids does not make a string a date.
       {"0.00%", 164, 10},
-      {"@", 164, 0},
+      {"@", 164, 49},
       {"#,##0", 165, 4},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FormatIdOfString(c.text, c.fileId), c.expected) << AnsiToUtf8(c.text);
+    EXPECT_EQ(FormatIdOfString(c.text, c.fileId), c.expected) << c.text;
 }
 
 // The string of every fixed-decimal format (which the writer puts into its FORMAT records) reads
@@ -213,18 +216,20 @@ TEST(ValueText, DatesAndTimes) {
 // A file's own format strings (ids from 164): a date, time or number string that no engine id
 // shows as the file does gets an id of its own, shows the value as the string says and answers
 // the class questions as the id it stands for; other strings keep the engine's id.
+// A file's own format strings get ids of their own that show values as the strings say and
+// keep the strings, character for character, for the write.
 TEST(CustomFormats, FileStringsShowAsTheySay) {
   const double day = EncodeDate(2024, 1, 31);
   const struct {
-    std::string Format;
+    std::string Format;  // UTF-8, as the reader keeps it
     double Value;
-    std::string Shown;  // empty: no custom id (the engine's id shows it)
+    std::string Shown;  // ANSI; empty: no custom id (the engine's id shows it)
     Integer Color;
   } cases[] = {
       {"yyyy-mm-dd", day, "2024-01-31", -1},
       {"YYYY-MM-DD", day, "2024-01-31", -1},
-      {A("yyyy\"年\"m\"月\"d\"日\""), day, A("2024年1月31日"), -1},
-      {A("yyyy年m月d日"), day, A("2024年1月31日"), -1},
+      {"yyyy\"年\"m\"月\"d\"日\"", day, A("2024年1月31日"), -1},
+      {"yyyy年m月d日", day, A("2024年1月31日"), -1},
       {"m/d/yyyy h:mm", day + 0.75, "1/31/2024 18:00", -1},
       {"[$-804]yyyy\\.mm\\.dd", day, "2024.01.31", -1},
       {"hh:mm:ss", 0.5, "12:00:00", -1},
@@ -235,19 +240,23 @@ TEST(CustomFormats, FileStringsShowAsTheySay) {
       {"#,##0", 1234.5, "1,235", -1},
       {"#,##0.00_);[Red](#,##0.00)", -1.5, "(1.50)", 2},
       {"#,##0.00_);[Red](#,##0.00)", 1.5, "1.50 ", -1},
-      {A("[$￥-804]#,##0.00"), 1234.5, A("￥1,234.50"), -1},
-      {A("#,##0\"元\""), 1234, A("1,234元"), -1},
+      {"[$￥-804]#,##0.00", 1234.5, A("￥1,234.50"), -1},
+      // GBK writes the yen sign only in its full-width form, which stands for it (not "#").
+      {"[$¥-804]#,##0.00", 1234.5, A("￥1,234.50"), -1},
+      {"\"¥\"#,##0.00", -1234.5, A("-￥1,234.50"), -1},
+      {"#,##0\"元\"", 1234, A("1,234元"), -1},
+      {"0.0%", 0.125, "12.5%", -1},
+      {"[h]:mm:ss", 1.5, "36:00:00", -1},
+      {"ss.00", 0.5, "00.00", -1},
+      {"# ?/?", 0.5, " 1/2", -1},
+      {"[>=100]0;0.0", 5, "5.0", -1},
+      {"[DBNum1]0", 5, "5", -1},
       {"0.00", 1.5, "", -1},
       {"0.000", 1.5, "", -1},
-      {"0.0%", 0.5, "", -1},
-      {"[h]:mm:ss", 1.5, "", -1},
-      {"ss.00", 0.5, "", -1},
-      {"# ?/?", 0.5, "", -1},
-      {"[>=100]0;0.0", 5, "", -1},
       {"General", 5, "", -1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(AnsiToUtf8(c.Format));
+    SCOPED_TRACE(c.Format);
     const Word id = FormatIdOfFileFormat(c.Format, 170);
     EXPECT_EQ(IsCustomFormat(id), !c.Shown.empty());
     if (c.Shown.empty()) {
@@ -263,6 +272,20 @@ TEST(CustomFormats, FileStringsShowAsTheySay) {
     EXPECT_EQ(TYYs::FormatValue(id, 2, color, c.Value, kChinese), c.Shown);
     EXPECT_EQ(color, c.Color);
   }
+  // A text format of the file: its texts show through its text section.
+  const Word sir = FormatIdOfFileFormat("@\" 先生\"", 170);
+  EXPECT_TRUE(IsTextFormat(sir));
+  EXPECT_TRUE(HasTextSection(sir));
+  EXPECT_EQ(TextUnderFormat(sir, A("张三")), A("张三 先生"));
+  EXPECT_EQ(TextUnderFormat(fmtText, "0012"), "0012");
+  EXPECT_FALSE(HasTextSection(FormatIdOfFileFormat("0.0%", 170)));
+  // The sign a typed "+" needs, in a format of its own.
+  const Word plus = SignedFixedFormatId(2, true);
+  EXPECT_EQ(CustomFormatString(plus), "\\+#,##0.00;\\-#,##0.00;#,##0.00");
+  Integer color = -1;
+  EXPECT_EQ(TYYs::FormatValue(plus, 2, color, 1234.5, kChinese), "+1,234.50");
+  // LibreOffice's truth-value format, whose cells it shows as General.
+  EXPECT_EQ(FormatIdOfFileFormat("\"TRUE\";\"TRUE\";\"FALSE\"", 170), fmtGeneral);
   // A text format; the file's built-in ids keep the engine's ids.
   EXPECT_EQ(FormatIdOfFileFormat("@", 170), fmtText);
   EXPECT_EQ(FormatIdOfFileFormat("yyyy-mm-dd", 57), fmtShortDate);
@@ -347,7 +370,10 @@ TEST(Rendering, ValuesUnderFormatIds) {
       {&kChinese, 46, 0.25, "6:00:00", -1},
       {&kChinese, 164, day, "05-03-24", -1},
       {&kChinese, 15, day, A("5-三月-24"), -1},
-      {&kChinese, 12, 3.14159, "3.14", -1},
+      {&kChinese, 12, 3.14159, "3 1/7", -1},
+      {&kChinese, 13, 0.5, "  1/2 ", -1},
+      {&kChinese, 48, 0.5, "500.0E-3", -1},
+      {&kChinese, 49, 1234.5, "1234.5", -1},
       {&kChinese, 49, 0, "0", -1},
       {&kGerman, 2, 1234.567, "1234,57", -1},
       {&kGerman, 4, 1234.567, "1.234,57", -1},

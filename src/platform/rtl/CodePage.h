@@ -17,6 +17,12 @@ constexpr Integer CP_LATIN1 = 1252;
 WideString AnsiToWide(std::string_view ansi, Integer codePage = CP_ACP);
 AnsiString WideToAnsi(std::u16string_view wide, Integer codePage = CP_ACP);
 
+// UTF-16 and UTF-8 to ANSI (code page 936) for a text a person reads: the yen, pound and cent
+// signs, which GBK holds only in their full-width forms (￥ ￡ ￠), take those forms instead of
+// becoming "#".
+AnsiString WideToAnsiFullWidthSigns(std::u16string_view wide);
+AnsiString Utf8ToAnsiFullWidthSigns(std::string_view utf8);
+
 // The OEM code page of the system (that of the Chinese system: the ANSI one) and OEM text made
 // ANSI.
 constexpr Integer CP_OEMCP = 936;
@@ -35,6 +41,9 @@ char32_t DecodeUtf8Char(std::string_view utf8, size_t& i, bool* malformed = null
 // U+10FFFF or cut sequences); MULTIBYTE, when given, tells whether a character of more than one
 // byte is among them.
 bool IsWellFormedUtf8(std::string_view utf8, bool* multiByte = nullptr);
+// Length in bytes of the UTF-8 character starting at byte index I (1 to 4, never past the end;
+// a stray continuation byte counts as one).
+size_t Utf8CharLength(std::string_view utf8, size_t i);
 
 // Whether the code page has double-byte characters (Chinese, Japanese, Korean), whose bytes
 // from 0x81 up may be the lead or trail byte of a pair. Code page 0 stands for the ANSI one.

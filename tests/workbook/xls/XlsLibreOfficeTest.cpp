@@ -110,6 +110,33 @@ TEST(XlsLibreOffice, AmountsOfAnExportAreNumbersASumCounts) {
   EXPECT_NE(csv.find("\n042\n"), std::string::npos) << csv;
 }
 
+// Numbers typed with a "+" go out as numbers under a format that shows the "+": LibreOffice
+// shows them as typed and sums them, and our reader shows and imports them as typed.
+TEST(XlsLibreOffice, NumbersTypedWithAPlusShowItInEveryReader) {
+  if (!SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  const std::vector<std::string> typed = {"+5", "+0.5", "+300", "+1,234.50"};
+  TempDir dir;
+  {
+    TExcelRW rw;
+    rw.AddSheet("Signs");
+    for (size_t r = 0; r < typed.size(); ++r) rw.GetCell(0, Integer(r)).SetText(typed[r]);
+    rw.GetCell(0, 4).SetText("=SUM(A1:A4)");
+    rw.SaveToFile(dir / "signs.xls");
+  }
+  ASSERT_TRUE(Soffice(dir, std::string(kCsvAllSheetsAsShown) + " --outdir csv signs.xls"));
+  EXPECT_EQ(ReadAll(dir / "csv/signs-Signs.csv"), "+5\n+0.5\n+300\n\"+1,234.50\"\n1540\n");
+  TExcelRW back;
+  back.OpenFile(dir / "signs.xls");
+  back.SetActiveSheet(0);
+  for (size_t r = 0; r < typed.size(); ++r) {
+    Integer colour = -1;
+    bool number = false;
+    EXPECT_EQ(back.Book().GetPage(0)->ShownText(0, Integer(r), colour, number), typed[r]);
+    EXPECT_TRUE(number);
+    EXPECT_EQ(back.GetCell(0, Integer(r)).GetText(), typed[r]);
+  }
+}
+
 // The export of a contract table with amounts and codes: LibreOffice and our own display
 // (xls2csv --values) show every digit as typed, and a sum counts the amounts but not the codes.
 TEST(XlsLibreOffice, CodesAndAmountsOfAnExportShowEveryDigit) {
@@ -380,9 +407,8 @@ TEST(XlsLibreOffice, WorkbookWrittenByLibreOfficeReadsBack) {
   EXPECT_EQ(rw.GetCell(1, 0).GetText(), "3.5");
   EXPECT_EQ(rw.GetCell(2, 0).GetText(), "=B1*2");
   EXPECT_EQ(rw.GetCell(0, 1).GetText(), "042");
-  Integer colour = 0;
-  EXPECT_EQ(rw.GetCell(1, 1).GetText(),
-            TYYs::FormatValue(fmtShortDate, 0, colour, 45296, DefaultRegionalSettings()));
+  // A date comes in as its format shows it.
+  EXPECT_EQ(rw.GetCell(1, 1).GetText(), "2024-01-05");
   TCellObject& bold = rw.GetCell(2, 1);
   EXPECT_EQ(bold.GetText(), "bold");
   EXPECT_TRUE(bold.Font().GetBold());

@@ -60,8 +60,9 @@ void Load(TKxCustomBook& book, const std::vector<Byte>& bytes) {
 // A text cell that a number format shows as typed is written as that number, also in a
 // text-formatted cell (the export gives every cell the text format), so that sums count it; the
 // number gets the number format that shows it as typed (grouped when it was typed grouped), and
-// our sheet shows every digit of it back. Codes (digit strings of 11 digits or more, with a
-// sign or not) and every other text stay texts: a "+" and a "-" are alike.
+// our sheet shows every digit of it back; a number typed with a "+" gets a format that shows the
+// "+". Codes (digit strings of 11 digits or more, with a sign or not) and every other text stay
+// texts: a "+" and a "-" are alike.
 void ExpectTextsAsNumbers() {
   const struct {
     const char* Text;
@@ -78,13 +79,16 @@ void ExpectTextsAsNumbers() {
       {"+12345678901", true, NAN, nullptr},
       {"-12345678901.00", true, -12345678901.0, "0.00"},
       {"-1234567890", true, -1234567890.0, "0"},
-      {"+1234567890", false, 1234567890.0, "0"},
-      {"+5", false, 5, ""},
-      {"+1.50", false, 1.5, "0.00"},
+      {"+1234567890", false, 1234567890.0, "\\+0;\\-0;0"},
+      {"+5", false, 5, "\\+0;\\-0;0"},
+      {"+300", true, 300, "\\+0;\\-0;0"},
+      {"+0.5", true, 0.5, "\\+0.0;\\-0.0;0.0"},
+      {"+1.50", false, 1.5, "\\+0.00;\\-0.00;0.00"},
       {"+0", true, NAN, nullptr},
       {"1,234.50", true, 1234.5, "#,##0.00"},
       {"-1,234", true, -1234, "#,##0"},
-      {"+1,234", false, 1234, "#,##0"},
+      {"+1,234", false, 1234, "\\+#,##0;\\-#,##0;#,##0"},
+      {"+1,234.50", true, 1234.5, "\\+#,##0.00;\\-#,##0.00;#,##0.00"},
       {"1,234,567.125", true, 1234567.125, "#,##0.000"},
       {"12,345,678,901", true, 12345678901.0, "#,##0"},  // grouped: an amount, not a code
       {"12,34", true, NAN, nullptr},
@@ -151,7 +155,8 @@ void ExpectTextsAsNumbers() {
       EXPECT_EQ(v, k.Number);
       EXPECT_EQ(formats.at(xfs.at(r->U16(4)).U16(2)), k.Format);
     }
-    if (k.TextFormat) {
+    // A text cell shows what was typed, a "+" included.
+    if (k.TextFormat || k.Text[0] == '+') {
       Integer colour = -1;
       bool number = false;
       EXPECT_EQ(back->GetPage(0)->ShownText(0, row, colour, number), k.Text);

@@ -1,0 +1,140 @@
+// Number format codes of workbook files, shown as LibreOffice shows them (each case checked
+// against its display of the same code); tests/data/corpus/sheets holds the whole dialog's worth.
+#include "workbook/FormatCode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kx {
+namespace {
+
+const TRegionalSettings kChinese = TRegionalSettings::Chinese();
+
+// 2026-01-15, a Thursday, and a time of day in seconds.
+constexpr double kDay = 46037;
+double At(double seconds) { return kDay + seconds / 86400; }
+
+TEST(FormatCode, CodesShowValuesAsTheySay) {
+  const struct {
+    const char* Code;
+    double Value;
+    const char* Shown;
+    Integer Color;  // -1: the code names none
+  } cases[] = {
+      // What a sheet showed otherwise than its format says.
+      {"\"¥\"#,##0.00", 1234.5, "¥1,234.50", -1},
+      {"[$¥-804]#,##0.00", -1234.5, "-¥1,234.50", -1},
+      {"\"-¥\"#,##0", 1234.5, "-¥1,235", -1},
+      {"0.0%", -0.0004, "0.0%", -1},  // a negative that shows as 0 loses its sign
+      {"0.0%", 0.125, "12.5%", -1},
+      {"0.00%", 0.12345, "12.35%", -1},
+      {"#,##0,", 12345678, "12,346", -1},
+      {"#,##0.0,,", 12345678, "12.3", -1},
+      {"[h]:mm:ss", 1.5, "36:00:00", -1},
+      {"[mm]:ss", 1.5, "2160:00", -1},
+      {"0.000E+00", 123456, "1.235E+05", -1},
+      {"0.00E+00", 99999, "1.00E+05", -1},
+      {"##0.0E+0", 0.5, "500.0E-3", -1},
+      {"# ?/?", 0.5, " 1/2", -1},
+      {"# ?/?", 1234.5678, "1234 4/7", -1},
+      {"# ?/?", 0, "0    ", -1},
+      {"# ?/?", 0.97, "1    ", -1},
+      {"# ?\?/16", 0.125, "  2/16", -1},
+      {"# ?\?\?/???", 3.14159, "3  16/113", -1},
+      {"?/?", 1234.5678, "8642/7", -1},
+      {"aaaa", kDay, "星期四", -1},
+      {"aaa", kDay, "四", -1},
+      {"000000", 42, "000042", -1},
+      {"#,##0.00\"元\"", 12800, "12,800.00元", -1},
+      {"hh:mm:ss", At(13 * 3600 + 45 * 60 + 30), "13:45:30", -1},
+      {"yyyy-mm-dd", kDay, "2026-01-15", -1},
+      {"\\+0;\\-0;0", 5, "+5", -1},
+      {"\\+#,##0.00;\\-#,##0.00;#,##0.00", 1234.5, "+1,234.50", -1},
+      // Sections, conditions and colours.
+      {"#,##0;(#,##0)", -42, "(42)", -1},
+      {"#,##0.00_);(#,##0.00)", -0.0004, "(0.00)", -1},
+      {"#,##0.00_);(#,##0.00)", 1.5, "1.50 ", -1},
+      {"0.00;[Red]-0.00", -1.5, "-1.50", 2},
+      {"[Blue]0", 5, "5", 4},
+      {"[Color10]0", 5, "5", 9},
+      {"[<0]\"负\";[>0]\"正\";\"零\"", -3, "负", -1},
+      {"[<0]\"负\";[>0]\"正\";\"零\"", 0, "零", -1},
+      {"[>=100]0;0.0", 5, "5.0", -1},
+      // Rounding: halves away from zero on the 15 significant digits.
+      {"0.00", 0.125, "0.13", -1},
+      {"0.00", 1.005, "1.01", -1},
+      {"0", -0.4, "0", -1},
+      {"#", 0, "", -1},
+      {".00", 1234.5678, "1234.57", -1},
+      {"$#,##0.--", 0, "$0.--", -1},
+      {"$#,##0.--", 0.5, "$0.50", -1},
+      {"[$-804]#,##0.00\\ CCC", 5, "5.00 CNY", -1},
+      {"[$-409]#,##0.00\\ CCC", -5, "-5.00 USD", -1},
+      {"General\"元\"", 1234.5, "1234.5元", -1},
+      {"G/通用格式\"元\"", -1234.5, "-1234.5元", -1},
+      // A clock drops the fraction of a second it does not show; an elapsed time rounds it;
+      // shown decimals round but never carry into the seconds.
+      {"hh:mm:ss", At(86398.96), "23:59:58", -1},
+      {"[hh]:mm:ss", 0.999988, "23:59:59", -1},
+      {"mm:ss.0", 0.999988, "59:58.9", -1},
+      {"ss.000", 0.999988, "58.963", -1},
+      {"hh:mm AM/PM", At(13 * 3600 + 45 * 60), "01:45 PM", -1},
+      {"hh:mm AM/PM", kDay, "12:00 AM", -1},
+      // Codes other writers of such files put in: "!" before a literal, the Chinese AM/PM.
+      {"上午/下午h\"时\"mm\"分\"", At(13 * 3600 + 45 * 60), "下午1时45分", -1},
+      {"0!.0000\"万\"", 123456, "12.3456万", -1},
+      {"[<=9999999]###-####;(###) ###-####", 5551234, "555-1234", -1},
+      {"[<=9999999]###-####;(###) ###-####", 5551234567, "(555) 123-4567", -1},
+      // Names in the code's locale.
+      {"[$-409]dddd, mmmm d, yyyy", kDay, "Thursday, January 15, 2026", -1},
+      {"[$-409]ddd dd/mmm yy", kDay, "Thu 15/Jan 26", -1},
+      {"[$-804]mmmm", kDay, "一月", -1},
+      {"[$-804]d\\-mmm\\-yy", kDay, "15-1月-26", -1},
+      {"[$-804]dddd", kDay, "星期四", -1},
+      {"[$-804]AM/PM\\ hh\\时mm\\分", At(13 * 3600 + 45 * 60), "下午 01时45分", -1},
+      {"[$-409]QQ\\ yy", kDay, "1st quarter 26", -1},
+      {"[$-804]yyyy\\年QQ", kDay, "2026年第1季度", -1},
+      {"[$-409]WW", 36525, "1", -1},  // 1999-12-31: the week of 2000-01-01
+      {"[$-804]WW", 36526, "52", -1},  // 2000-01-01 in the ISO week 52 of 1999
+      {"[$-804]WW", kDay, "3", -1},
+      // Nothing this reader knows: the General number, never another number.
+      {"[DBNum1][$-804]0", 1235, "1235", -1},
+      {"[~buddhist]yyyy", kDay, "46037", -1},
+      {"ggg yyyy", kDay, "46037", -1},
+      {"yyyy-mm-dd", -1, "-1", -1},
+      {"0;0;0;@;0", 5, "5", -1},
+      {"@\" 先生\"", 1234.5, "1234.5", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Code) + " of " + std::to_string(c.Value));
+    const TFormatCode code(c.Code);
+    Integer color = -1;
+    EXPECT_EQ(code.FormatNumber(c.Value, color, kChinese), c.Shown);
+    EXPECT_EQ(color, c.Color);
+  }
+}
+
+TEST(FormatCode, TextsShowInTheTextSection) {
+  const struct {
+    const char* Code;
+    const char* Text;
+    const char* Shown;
+  } cases[] = {
+      {"@\" 先生\"", "张三", "张三 先生"},
+      {"[$-804]@", "0012", "0012"},
+      {"@*-", "张三", "张三"},
+      {"0.00;-0.00;0;\"[\"@\"]\"", "x", "[x]"},
+      {"0.00", "x", "x"},
+  };
+  for (const auto& c : cases) {
+    const TFormatCode code(c.Code);
+    EXPECT_EQ(code.FormatText(c.Text), c.Shown) << c.Code;
+  }
+  EXPECT_TRUE(TFormatCode("0;@").HasTextSection());
+  EXPECT_TRUE(TFormatCode("0;0;0;\"x\"").HasTextSection());
+  EXPECT_FALSE(TFormatCode("0.00").HasTextSection());
+}
+
+}  // namespace
+}  // namespace kx
