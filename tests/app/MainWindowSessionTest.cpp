@@ -565,13 +565,15 @@ bool WaitForStoredBox(const std::string& libraryFile, double seconds, const std:
   });
 }
 
-// A site plan's rectangle dragged to the right at once, without a click on the plan before: the
-// drag opens the plan, the minute's timer (shortened) writes the move, and it outlives a kill.
+// A site plan that is not open (the caret went on to the title beside it) has its rectangle
+// dragged to the right, without a click on the plan before: the drag opens the plan, the
+// minute's timer (shortened) writes the move, and it outlives a kill.
 TEST_F(MainWindowSession, ASitePlanDraggedBeforeAnyClickIsWrittenByTheTimer) {
   AddSitePlan(dir / "ZeDodo.zlk");
   ASSERT_NO_FATAL_FAILURE(StartProgram({{"KX_LIBRARY_WRITE_DELAY_MS", "2000"}}));
   const TColourSpot box = WaitForColour("plan-opened", 0x0000FF, [](const TColourSpot& s) { return s.Count > 1000; });
   ASSERT_GT(box.Count, 1000) << "the plan's rectangle is not shown";
+  Keys({"End"});  // the caret leaves the plan for the end of the title's line
   DragFromTo(box.CenterX(), box.CenterY(), box.CenterX() + 60, box.CenterY());
   const TColourSpot moved = WaitForColour("plan-dragged", 0x0000FF, [&](const TColourSpot& s) {
     return s.Count > 1000 && s.Box.X > box.Box.X + 30;
