@@ -524,7 +524,12 @@ void TFHTMB::FormClose(TObject*, TCloseAction& Action) {
   } catch (const std::exception& e) {
     ShowError(e);  // the record keeps its earlier content
   }
-  if (!SaveLibraryAtClose()) Action = caNone;
+  if (SaveLibraryAtClose()) return;
+  // The person stays with changes the disk does not hold: they were told why, and the timer
+  // tries again without telling once more.
+  Action = caNone;
+  writeFailed_ = true;
+  LibraryTimer->SetEnabled(true);
 }
 
 bool TFHTMB::SaveLibraryAtClose() {

@@ -85,9 +85,23 @@ class DrawingsInDocumentTest : public ::testing::Test {
     editor->DeliverMessage(WM_KEYDOWN, vk, 0);
     editor->DeliverMessage(WM_KEYUP, vk, 0);
   }
+  // The drawing menu of eight items handed to the editor; Popups counts its openings.
+  void UseDrawingMenu() {
+    for (Integer i = 0; i < 8; ++i) menu.Items()->Add(new TMenuItem(&menu));
+    menu.OnPopup = [this](TObject*) { ++popups; };
+    editor->CADPopupMenu = &menu;
+  }
+  // The menu's items shown: "1" for a visible one, "0" for a hidden one.
+  std::string VisibleMenuItems() {
+    std::string v;
+    for (Integer i = 0; i < menu.Items()->Count(); ++i) v += menu.Items()->Items(i)->GetVisible() ? '1' : '0';
+    return v;
+  }
 
   TRecordingServices* services = nullptr;
   TEnvironment saved{nullptr};
+  TPopupMenu menu{nullptr};
+  Integer popups = 0;
   std::unique_ptr<TForm> form;
   TPageWeave* editor = nullptr;
 };
@@ -281,29 +295,20 @@ TEST_F(DrawingsInDocumentTest, DrawingCommandsReachOnlyTheDrawingAtTheCaret) {
 }
 
 TEST_F(DrawingsInDocumentTest, TheRightButtonShowsTheDrawingMenuItemsThatApply) {
-  TPopupMenu menu(nullptr);
-  for (Integer i = 0; i < 8; ++i) menu.Items()->Add(new TMenuItem(&menu));
-  Integer popups = 0;
-  menu.OnPopup = [&](TObject*) { ++popups; };
-  editor->CADPopupMenu = &menu;
+  UseDrawingMenu();
   ASSERT_TRUE(editor->InsertCADDrawing());
   TkxCAD* cad = Cad(Drawings()[0]);
   cad->Show();
   Environment().ReturnToSelect = true;
   cad->SetMode(1);
-  auto visible = [&] {
-    std::string v;
-    for (Integer i = 0; i < 8; ++i) v += menu.Items()->Items(i)->GetVisible() ? '1' : '0';
-    return v;
-  };
   cad->OnMouseUp(cad, mbRight, 0, 10, 10);
   EXPECT_EQ(popups, 1);
-  EXPECT_EQ(visible(), "00001100");
+  EXPECT_EQ(VisibleMenuItems(), "00001100");
   EXPECT_EQ(menu.PopupComponent, cad);
   TmyRectangle* box = AddBox(cad, 20, 30, 50, 40);
   cad->Select(box, false);
   cad->OnMouseUp(cad, mbRight, 0, 10, 10);
-  EXPECT_EQ(visible(), "11011111");
+  EXPECT_EQ(VisibleMenuItems(), "11011111");
   // The left button shows nothing; a drawing mode only changes the cursor.
   cad->OnMouseUp(cad, mbLeft, 0, 10, 10);
   cad->SetMode(7);
@@ -623,11 +628,7 @@ TEST_F(DrawingsInDocumentTest, EveryWayIntoADrawingThatIsNotOpenCountsItsFirstCh
 // as a read-only document's edits do, and its menu offers only the copy. Editable again, it takes
 // edits as before.
 TEST_F(DrawingsInDocumentTest, AReadOnlyDocumentsDrawingTakesNoEdits) {
-  TPopupMenu menu(nullptr);
-  for (Integer i = 0; i < 8; ++i) menu.Items()->Add(new TMenuItem(&menu));
-  Integer popups = 0;
-  menu.OnPopup = [&](TObject*) { ++popups; };
-  editor->CADPopupMenu = &menu;
+  UseDrawingMenu();
   Environment().ReturnToSelect = true;
   editor->InsertText("ab");
   ASSERT_TRUE(editor->InsertCADDrawing());
@@ -679,13 +680,8 @@ TEST_F(DrawingsInDocumentTest, AReadOnlyDocumentsDrawingTakesNoEdits) {
     EXPECT_EQ(editor->SaveToString(), stored);
   }
   EXPECT_TRUE(cad->DrawingClipboardHasFigures());
-  auto visible = [&] {
-    std::string v;
-    for (Integer i = 0; i < 8; ++i) v += menu.Items()->Items(i)->GetVisible() ? '1' : '0';
-    return v;
-  };
   cad->OnMouseUp(cad, mbRight, 0, 10, 10);
-  EXPECT_EQ(visible(), "01000000");
+  EXPECT_EQ(VisibleMenuItems(), "01000000");
   EXPECT_EQ(popups, 1);
   cad->Select(nullptr, false);
   cad->OnMouseUp(cad, mbRight, 0, 10, 10);

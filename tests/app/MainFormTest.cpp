@@ -660,6 +660,11 @@ TEST_F(MainFormTest, ALibraryThatCannotBeWrittenAsksAtTheCloseWhatToDo) {
       EXPECT_NE(asked.back().find(c.Reason), std::string::npos) << asked.back();
       EXPECT_EQ(ReadAll(LibraryPath()), original);
       EXPECT_EQ(DocText(), edited);
+      // The timer tries again, without telling what the question told.
+      EXPECT_TRUE(form->LibraryTimer->GetEnabled());
+      services->Dialogs.Calls.clear();
+      form->LibraryTimer->Timer();
+      EXPECT_TRUE(services->Dialogs.Calls.empty());
     }
 
     // "另存为...": the save dialog cancelled brings the question back; then a file is named.
