@@ -619,6 +619,8 @@ void TTemplateLibrary::ReplaceRecordContent(Integer index, std::string_view newC
     throw ELibraryError("合同无法存入模板库：" + why);
   AnsiString& record = records_[size_t(index)];
   TRecordFields f = ReadRecordFields(record);
+  // The same content again (a contract stored back as it was read) changes nothing to write.
+  if (std::string_view(record).substr(f.ContentStart, f.ContentEnd - f.ContentStart) == newContent) return;
   AnsiString replaced;
   replaced.reserve(record.size() - (f.ContentEnd - f.ContentStart) + newContent.size());
   replaced.append(record, 0, f.ContentStart).append(newContent).append(record, f.ContentEnd);

@@ -205,8 +205,8 @@ class TTemplateLibrary {
   // The id of the record at Index; an invalid id when Index has no node.
   TLibraryRecordId GetRecordId(Integer index) const;
 
-  // Replaces the content of the record at Index, keeping caption, level, kind and information.
-  // Raises ELibraryError when Index has no node or the content holds "nsetu" or the record
+  // Replaces the content of the record at Index, keeping caption, level, kind and information
+  // (the same content again is no change to write). Raises ELibraryError when Index has no node or the content holds "nsetu" or the record
   // marker; the record is then unchanged.
   void ReplaceRecordContent(Integer index, std::string_view newContent);
 

@@ -712,6 +712,31 @@ TEST_F(MainFormTest, ALibraryThatCannotBeWrittenAsksAtTheCloseWhatToDo) {
   }
 }
 
+// A contract that begins with a site plan opens with the plan open (the caret stands on it); left
+// and closed as it was, it is no change: a library file that cannot be written is not asked for.
+TEST_F(MainFormTest, AContractLeftAsItWasIsNoChangeToWrite) {
+  WriteSoundLibrary();
+  ShowForm();
+  form->Rich->SetCaretLineColumn(0, 0);
+  ASSERT_TRUE(form->Rich->InsertCADDrawing());
+  const std::string withPlan = form->Rich->SaveToString();
+  delete form;
+  form = nullptr;
+  const std::string original =
+      WriteLibrary({{"合同范本", 0, 0, ""}, {"劳动合同", 1, 1, withPlan}, {"买卖合同", 1, 1, contractB}});
+  ::chmod(LibraryPath().c_str(), 0444);
+  ShowForm();
+  services->Dialogs.Calls.clear();
+  ASSERT_NE(form->Rich->GetOpenDrawing(), nullptr);
+  form->SelectNode(2);
+  form->SelectNode(1);
+  TCloseAction action = caHide;
+  form->FormClose(form, action);
+  EXPECT_EQ(action, caHide);
+  EXPECT_TRUE(services->Dialogs.Calls.empty()) << services->Dialogs.Calls[0].Text;
+  EXPECT_EQ(ReadAll(LibraryPath()), original);
+}
+
 TEST_F(MainFormTest, TheSearchPageFindsByNameAndByPinyinInitials) {
   WriteLibrary({{"合同范本", 0, 0, ""},
                 {"劳动合同", 1, 1, contractA},
