@@ -302,20 +302,21 @@ void TFHTMB::WireCommands() {
   on({"pmEditDocument"}, [this](TObject* s) { EditDocumentClick(s); });
   on({"pmDrawing"}, [this](TObject*) { Rich->InsertCADDrawing(); });
 
-  // The drawing context menu: its commands go to the drawing it opened over.
-  auto onDrawing = [this, &on](const char* name, void (TkxCAD::*command)()) {
+  // The drawing context menu: its commands go to the drawing it opened over, by name, so that
+  // the drawing refuses them in a read-only document and reports what they changed.
+  auto onDrawing = [this, &on](const char* name, const char* command) {
     on({name}, [this, command](TObject*) {
-      if (TkxCAD* cad = PopupDrawing()) (cad->*command)();
+      if (TkxCAD* cad = PopupDrawing()) cad->RunDrawingCommand(command);
     });
   };
-  onDrawing("pcCut", &TkxCAD::CutSelection);
-  onDrawing("pcCopy", &TkxCAD::CopySelection);
-  onDrawing("pcPaste", &TkxCAD::PasteFromClipboard);
-  onDrawing("pcDelete", &TkxCAD::DeleteSelection);
-  onDrawing("pcBringToFront", &TkxCAD::BringToFront);
-  onDrawing("pcSendToBack", &TkxCAD::SendToBack);
-  onDrawing("pcProperties", &TkxCAD::EditProperties);
-  onDrawing("pcGroup", &TkxCAD::GroupFigures);
+  onDrawing("pcCut", "CutSelection");
+  onDrawing("pcCopy", "CopySelection");
+  onDrawing("pcPaste", "PasteFromClipboard");
+  onDrawing("pcDelete", "DeleteSelection");
+  onDrawing("pcBringToFront", "BringToFront");
+  onDrawing("pcSendToBack", "SendToBack");
+  onDrawing("pcProperties", "EditProperties");
+  onDrawing("pcGroup", "GroupFigures");
   on({"pcSaveBmp"}, [this](TObject* s) { SaveDrawingAsBitmapClick(s); });
 
   // The editor's reports.

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/Pinyin.h"
+#include "app/dialogs/LibraryNotWritten.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "drawing/Environment.h"
@@ -523,23 +524,33 @@ void TFHTMB::FormClose(TObject*, TCloseAction& Action) {
   } catch (const std::exception& e) {
     ShowError(e);  // the record keeps its earlier content
   }
-  if (!SaveLibraryAtClose()) Action = caNone;
+  if (SaveLibraryAtClose()) return;
+  // The person stays with changes the disk does not hold: they were told why, and the timer
+  // tries again without telling once more.
+  Action = caNone;
+  writeFailed_ = true;
+  LibraryTimer->SetEnabled(true);
 }
 
 bool TFHTMB::SaveLibraryAtClose() {
   TTemplateLibrary& library = TemplateLibrary();
-  // A library that could not be read is not written: its file stays as it is.
+  // A library that could not be read is not written: its file stays as it is. One that holds
+  // nothing its file does not (read and left as it was, or written since) needs no write, so
+  // that a file that cannot be written never keeps the window from closing for nothing.
   if (!library.CanSave()) return true;
-  try {
-    library.SaveLibraryFile();
-  } catch (const std::exception& e) {
-    // The window stays open with everything in it; the next close writes again.
-    ShowError(e);
-    return false;
+  while (library.HasUnwrittenChanges()) {
+    try {
+      library.SaveLibraryFile();
+    } catch (const std::exception& e) {
+      // The person learns why and chooses: another file, no write, or back to the program with
+      // everything in it (a later close asks again).
+      const TUnwrittenLibraryChoice choice = AskLibraryNotWritten(library.WriteProblem(e));
+      if (choice == TUnwrittenLibraryChoice::Stay) return false;
+      if (choice == TUnwrittenLibraryChoice::CloseWithoutWriting || SaveLibraryElsewhere()) break;
+    }
   }
-  libraryUnwritten_ = false;
   // A library whose file could not be read in full went to a new file: say where.
-  if (library.GetState() == TLibraryState::Salvaged)
+  if (library.GetState() == TLibraryState::Salvaged && !library.HasUnwrittenChanges())
     Services().Dialogs->MessageBox("本次的合同模板库已写到新文件“" + library.GetSaveFileName() +
                                        "”；损坏的文件“" + library.GetFileName() + "”保持原样。",
                                    "信息", MB_OK | MB_ICONINFORMATION);
@@ -547,6 +558,31 @@ bool TFHTMB::SaveLibraryAtClose() {
   // usual copy: kept (the file was not fit to replace it) or set aside under a new name.
   if (!library.GetBackupNote().empty())
     Services().Dialogs->MessageBox(library.GetBackupNote(), "信息", MB_OK | MB_ICONINFORMATION);
+  return true;
+}
+
+bool TFHTMB::SaveLibraryElsewhere() {
+  TTemplateLibrary& library = TemplateLibrary();
+  TSaveDialog dialog(nullptr);
+  dialog.Title = "合同模板库另存为";
+  dialog.InitialDir = AppPath();
+  dialog.Filter = "合同模板库(*.zlk)|*.zlk";
+  dialog.DefaultExt = "zlk";
+  dialog.FileName = ExtractFileName(library.GetSaveFileName());
+  if (!dialog.Execute()) return false;  // the question comes again
+  try {
+    library.SaveLibraryCopy(dialog.FileName);
+  } catch (const std::exception& e) {
+    Services().Dialogs->MessageBox(
+        WriteFailureText(dialog.FileName, "文件", e) + "\n\n本次的修改还在程序中。",
+        "信息", MB_OK | MB_ICONSTOP);
+    return false;
+  }
+  Services().Dialogs->MessageBox(
+      "合同模板库已写到“" + dialog.FileName + "”。\n\n程序下次启动时仍读“" + library.GetFileName() +
+          "”，其中没有本次的修改；要用新文件中的模板库，请把它复制到程序文件夹，改名为“" +
+          LibraryFileName + "”。",
+      "信息", MB_OK | MB_ICONINFORMATION);
   return true;
 }
 
@@ -568,22 +604,21 @@ bool TFHTMB::LeaveContract() {
 
 void TFHTMB::WriteLibrary() {
   TTemplateLibrary& library = TemplateLibrary();
-  if (!libraryUnwritten_ || writing_ || !library.CanSave()) return;
+  if (!library.HasUnwrittenChanges() || writing_ || !library.CanSave()) return;
   writing_ = true;
   try {
     library.SaveLibraryFile();
-    libraryUnwritten_ = false;
     writeFailed_ = false;
   } catch (const std::exception& e) {
     // The edits stay in the library: the timer tries again, and so do leaving a contract and
-    // the close.
+    // the close. The failure is said once until a write succeeds again.
     LibraryTimer->SetEnabled(true);
     if (!writeFailed_) {
       writeFailed_ = true;
       Services().Dialogs->MessageBox(
-          std::string("合同模板库没有写入磁盘：") + e.what() +
-              "\n\n修改保留在程序中；程序过一分钟、离开合同时和关闭时都会再写。",
-          SharedMessages().Error, MB_OK | MB_ICONSTOP);
+          library.WriteProblem(e) +
+              "\n\n修改保留在程序中，没有写入磁盘；程序过一分钟、离开合同时和关闭时都会再写。",
+          "信息", MB_OK | MB_ICONSTOP);
     }
   }
   writing_ = false;
@@ -679,7 +714,6 @@ bool TFHTMB::StoreCurrentContract(Integer index) {
   editor.SetModified = [this](bool v) { Rich->SetModified(v); };
   const bool stored = TemplateLibrary().StoreCurrentContract(index, shownRecord_, editor);
   if (stored) {
-    libraryUnwritten_ = true;
     // Storing brings the open drawing's item up to date, which reports a change when the last
     // input had not: that change is in the library now, and the timer waits for the next one.
     LibraryTimer->SetEnabled(false);

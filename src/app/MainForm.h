@@ -136,9 +136,14 @@ class TFHTMB : public TForm {
   TTimer* LibraryTimer = nullptr;
   static constexpr Cardinal LibraryWriteDelay = 60000;
   void LibraryTimerTimer(TObject* Sender);
-  // Writes the library at close. A library that could not be read is never written. When
-  // writing fails the error is shown and the answer is False: the window stays open.
+  // Writes the library at close when it holds changes its file does not; a library that could
+  // not be read is never written. When writing fails the person is told why and chooses: the
+  // library written to another file (SaveLibraryElsewhere), no write, or back to the program
+  // (the answer False: the window stays open).
   bool SaveLibraryAtClose();
+  // The library written to a file the person names in a save dialog; False when the dialog was
+  // cancelled or the write failed (said).
+  bool SaveLibraryElsewhere();
   void TreeMBChanging(TObject* Sender, TTreeNode* Node, bool& AllowChange);
   void TreeMBChange(TObject* Sender, TTreeNode* Node);
   void ShowFolderContents();
@@ -282,8 +287,7 @@ class TFHTMB : public TForm {
 
   std::vector<TFolderLabel*> folderLabels_;
   TLibraryRecordId shownRecord_;
-  bool libraryUnwritten_ = false;  // edits stored in the library that the disk does not hold
-  bool writeFailed_ = false;       // the last write failed (and was said)
+  bool writeFailed_ = false;  // the last write failed (and was said)
   bool writing_ = false;
   // The status bar's note of where the last export wrote its file, while no viewer opened it.
   std::string exportNote_;

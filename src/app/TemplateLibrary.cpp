@@ -148,6 +148,7 @@ void TTemplateLibrary::Clear() {
   loadedSize_ = 0;
   loadedHash_ = 0;
   backupTaken_ = false;
+  unwritten_ = false;
   backupNote_.clear();
   setAsideName_.clear();
   damagedContracts_.clear();
@@ -224,6 +225,7 @@ void TTemplateLibrary::Read(std::string_view bytes, const std::string& fileName,
   if (first > 0) {
     state_ = TLibraryState::Salvaged;
     besideName_ = FreeBesideName();
+    unwritten_ = true;  // the records go to a sound file of their own
   }
   // Every record marker opens a record that runs up to the next one. The CR LF after "nsetu" is
   // the separator, not part of the record; surplus CR and LF bytes there are dropped with it. A
@@ -263,6 +265,7 @@ void TTemplateLibrary::Read(std::string_view bytes, const std::string& fileName,
     const std::string_view tail = bytes.substr(bytes.rfind(LibEndMarker) + MarkerLen);
     if (tail.empty() || tail == "\r") {
       state_ = TLibraryState::Cut;
+      unwritten_ = true;  // written back as a sound file
       loadError_ = Format("合同模板库“%s”在第 %d 条记录（“%s”）之后没有记录分隔符就结束了：文件被截断，"
                           "其后的记录可能已经丢失。\n\n模板树列出读到的全部节点，可以照常打开和修改。"
                           "在%s，这些记录写回这个文件；备份文件“%s”不被替换。",
@@ -352,6 +355,7 @@ void TTemplateLibrary::NewLibrary(const std::string& fileName) {
   Clear();
   fileName_ = LocalPath(fileName);
   state_ = TLibraryState::Loaded;
+  unwritten_ = true;
 }
 
 void TTemplateLibrary::AppendRecord(std::string_view caption, Integer level, Integer kind,
@@ -364,6 +368,7 @@ void TTemplateLibrary::AppendRecord(std::string_view caption, Integer level, Int
   AnsiString record = MakeLibraryRecord(caption, level, kind, content);
   records_.push_back(std::move(record));
   BuildNodes();
+  unwritten_ = true;
 }
 
 std::string TTemplateLibrary::GetBackupFileName() const {
@@ -539,6 +544,50 @@ void TTemplateLibrary::SaveLibraryFile() {
   if (state_ == TLibraryState::Loaded && !backupTaken_) TakeBackup(target);
   WriteFileAtomic(target, FileBytes());
   if (state_ == TLibraryState::Salvaged) besideWritten_ = true;
+  unwritten_ = false;
+}
+
+void TTemplateLibrary::SaveLibraryCopy(const std::string& fileName) const {
+  if (!CanSave()) throw ELibraryError("No template library was read; nothing is written");
+  WriteFileAtomic(fileName, FileBytes());
+}
+
+namespace {
+
+// What keeps File from being written, in words ("它是只读文件"); empty when nothing that the system
+// tells beforehand does.
+std::string WriteBlockText(const std::string& file) {
+  const std::string dir = ExtractFileDir(ExpandFileName(file));
+  switch (FileWriteBlock(file)) {
+    case TWriteBlock::Nothing: return std::string();
+    case TWriteBlock::IsFolder: return "这个名称被一个文件夹占用了";
+    case TWriteBlock::ReadOnlyFile: return "它是只读文件";
+    case TWriteBlock::ReadOnlyMedium: return "它所在的磁盘或网络共享是只读的";
+    case TWriteBlock::FolderDenied: return Format("程序没有在文件夹“%s”中写文件的权限", {dir});
+    case TWriteBlock::FolderMissing: return Format("文件夹“%s”不存在", {dir});
+  }
+  return std::string();
+}
+
+}  // namespace
+
+std::string WriteFailureText(const std::string& file, const std::string& what, const std::exception& error) {
+  std::string why = WriteBlockText(file);
+  if (why.empty()) why = Format("写文件时系统报告：%s", {std::string(error.what())});
+  return Format("%s“%s”无法写入：%s。", {what, file, why});
+}
+
+std::string TTemplateLibrary::WriteProblem(const std::exception& error) const {
+  const std::string target = GetSaveFileName();
+  // The first save of a sound library copies the file on disk to the backup before it replaces
+  // it: a backup that cannot be written stops the save.
+  const std::string backup = GetBackupFileName();
+  if (WriteBlockText(target).empty() && state_ == TLibraryState::Loaded && !backupTaken_ &&
+      FileExists(target) && !WriteBlockText(backup).empty())
+    return Format("合同模板库“%s”无法写入：备份文件“%s”无法写入，%s。程序在本次第一次写模板库之前，"
+                  "先把磁盘上原来的模板库复制为这个备份文件；备份写不成，模板库也不写。",
+                  {target, backup, WriteBlockText(backup)});
+  return WriteFailureText(target, "合同模板库", error);
 }
 
 const AnsiString& TTemplateLibrary::GetRecord(Integer index) const {
@@ -570,10 +619,13 @@ void TTemplateLibrary::ReplaceRecordContent(Integer index, std::string_view newC
     throw ELibraryError("合同无法存入模板库：" + why);
   AnsiString& record = records_[size_t(index)];
   TRecordFields f = ReadRecordFields(record);
+  // The same content again (a contract stored back as it was read) changes nothing to write.
+  if (std::string_view(record).substr(f.ContentStart, f.ContentEnd - f.ContentStart) == newContent) return;
   AnsiString replaced;
   replaced.reserve(record.size() - (f.ContentEnd - f.ContentStart) + newContent.size());
   replaced.append(record, 0, f.ContentStart).append(newContent).append(record, f.ContentEnd);
   record = std::move(replaced);
+  unwritten_ = true;
 }
 
 bool TTemplateLibrary::StoreCurrentContract(Integer index, TLibraryRecordId shown,

@@ -99,6 +99,12 @@ struct TStoreBackEditor {
   std::function<void(bool)> SetModified;
 };
 
+// Why File could not be written (the write raised Error), in words for the person: "文件“...”无法
+// 写入：" and what keeps it (a read-only file, a folder of that name, a read-only medium or share,
+// a folder that takes no new file), else the system's own message. What names the file ("文件",
+// "合同模板库").
+std::string WriteFailureText(const std::string& file, const std::string& what, const std::exception& error);
+
 class TTemplateLibrary {
  public:
   // Reads the file (its name matched without regard to letter case) into the records and builds
@@ -148,6 +154,19 @@ class TTemplateLibrary {
   // their reason when reading the old file or writing fails; the library file is then left as it
   // was, and the next save tries again (the backup too, when it was not taken yet).
   void SaveLibraryFile();
+  // Whether the library holds what its file does not: a record replaced or appended since the
+  // load or the last save, a new library, or a cut or salvaged library whose file is to be made
+  // sound. A library read and left as it was needs no write.
+  bool HasUnwrittenChanges() const { return unwritten_; }
+  // Why SaveLibraryFile failed with Error, in words for the person: "合同模板库“...”无法写入：" and
+  // the file that stands in the way with what keeps it (a read-only file, a folder of the
+  // backup's name, a read-only medium or share, a folder that takes no new file; the backup
+  // while the first save's backup step is pending), else the system's own message.
+  std::string WriteProblem(const std::exception& error) const;
+  // Writes the library to another file (atomically; a read-only file is not replaced), as
+  // SaveLibraryFile would write it; the library's own file and its backup stay as they are, and
+  // the changes still count as unwritten there. Raises the platform's file errors.
+  void SaveLibraryCopy(const std::string& fileName) const;
   // What the person should learn about the backup at the close: why the first save of this load
   // kept the last backup (the file on disk was changed and is no longer sound), or that it set
   // the backup aside under a new name (the file held fewer contracts, or contracts that do not
@@ -186,8 +205,8 @@ class TTemplateLibrary {
   // The id of the record at Index; an invalid id when Index has no node.
   TLibraryRecordId GetRecordId(Integer index) const;
 
-  // Replaces the content of the record at Index, keeping caption, level, kind and information.
-  // Raises ELibraryError when Index has no node or the content holds "nsetu" or the record
+  // Replaces the content of the record at Index, keeping caption, level, kind and information
+  // (the same content again is no change to write). Raises ELibraryError when Index has no node or the content holds "nsetu" or the record
   // marker; the record is then unchanged.
   void ReplaceRecordContent(Integer index, std::string_view newContent);
 
@@ -239,6 +258,7 @@ class TTemplateLibrary {
   size_t loadedSize_ = 0;
   size_t loadedHash_ = 0;
   bool backupTaken_ = false;  // the backup step of this load is done
+  bool unwritten_ = false;    // HasUnwrittenChanges
   TLibraryState state_ = TLibraryState::NotLoaded;
   Cardinal generation_ = 0;
 };

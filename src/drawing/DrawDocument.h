@@ -110,6 +110,10 @@ class TDocView : public TScaleScrollBox {
   virtual bool IsDrawingEditor() const { return false; }
   // True while the editor renders its page into a bitmap (no grid then).
   virtual bool RenderingToBitmap() const { return false; }
+  // True for a view that may not change its figures (the drawing of a read-only document): a
+  // press picks the figure under the pointer, the tools take no input, and a key or a double
+  // click that would change a figure beeps.
+  virtual bool IsReadOnlyView() const { return false; }
 
   // ---- non-virtual operations ----
   virtual void SetTool(TClass figureClass);
@@ -152,6 +156,11 @@ class TDocView : public TScaleScrollBox {
   // Steps 2 to 6 of deleting: the other views drop the items, they are taken off the page and
   // recorded as deleted, the selection is emptied.
   void RemoveSelection();
+  // A read-only view's press: the figure under the device point is selected (Shift adds it or
+  // takes it away), none clears the selection.
+  void PickAt(const TPoint& device, TShiftState shift);
+  // Whether the tool takes the mouse: a document, the view active, a tool, and not read-only.
+  bool ToolTakesMouse() const { return document_ && Active && Tool && !IsReadOnlyView(); }
   void InvalidateDeviceRect(TRect r);
   TDocument* document_ = nullptr;
   TMyList selection_{nullptr};

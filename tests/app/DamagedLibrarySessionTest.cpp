@@ -3,7 +3,8 @@
 // damaged record is opened and edited; the window is closed as a window manager closes it; the
 // library keeps the edit, and the damaged record and the records after it byte for byte; a
 // second start finds the edit there and takes another one. A library that cannot be written:
-// the close shows why and the window stays open with the edit, until a close can write it. An
+// the close asks why and what to do, and the window stays open with the edit when the person
+// goes back, until a close can write it. An
 // edit reaches the disk when the person opens another contract, so that a kill loses nothing.
 #include <signal.h>
 #include <sys/stat.h>
@@ -151,8 +152,8 @@ TEST_F(DamagedLibrarySession, EditsBeforeADamagedRecordSurviveTheCloseAndTheRest
 // record's end marker: the load says the file was cut, then opens the first contract as a sound
 // library does, and the close keeps the backup. The file the close wrote ends with its CR LF, as
 // one cut after a record's CR LF does, which reads as a sound library with fewer contracts than
-// the backup: the next close sets the old backup aside under a name of its own, says so, and the
-// backup follows the library from then on.
+// the backup: the next close that writes an edit sets the old backup aside under a name of its
+// own, says so, and the backup follows the library from then on.
 TEST_F(DamagedLibrarySession, ALibraryCutAfterAContractOpensAndItsBackupIsSetAsideOnce) {
   if (test::FindProgram("python3").empty()) GTEST_SKIP() << "python3 is not installed";
   const std::string sample = ReadAll(dir / "ZeDodo.zlk");
@@ -170,7 +171,7 @@ TEST_F(DamagedLibrarySession, ALibraryCutAfterAContractOpensAndItsBackupIsSetAsi
   EXPECT_EQ(ReadAll(dir / "ZeDodo.zlk"), kept);
   EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), sample);
 
-  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(StartAndTypeKept());
   Shot("sound-looking");
   std::vector<std::string> windows = WindowsTitled("合同模板");
   ASSERT_EQ(windows.size(), 1u);
@@ -183,7 +184,7 @@ TEST_F(DamagedLibrarySession, ALibraryCutAfterAContractOpensAndItsBackupIsSetAsi
   ASSERT_TRUE(program->Wait(StepLimit, status)) << "the program did not close";
   EXPECT_EQ(status, 0) << ReadAll(dir / "program.log");
   program.reset();
-  EXPECT_EQ(ReadAll(dir / "ZeDodo.zlk"), kept);
+  EXPECT_TRUE(Contains(ReadStoredContract(dir / "ZeDodo.zlk").Texts, "Kept"));
   EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), kept);
   EXPECT_EQ(ReadAll(dir / "ZeDodo(丢失合同前的备份).mbb"), sample);
 }
@@ -210,9 +211,10 @@ TEST_F(DamagedLibrarySession, AnEditSurvivesAKillOnceAnotherContractIsOpened) {
   EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), sample);
 }
 
-// The library file made read-only while the program runs: closing the window shows the error
-// and the window stays open with the edit; the file is as it was. Once the file can be written
-// again, the next close writes the edit and the program ends.
+// The library file made read-only while the program runs: closing the window as a window
+// manager does asks why the library cannot be written and what to do; "返回" (Escape, then the
+// button) keeps the window open with the edit, and the file is as it was. Once the file can be
+// written again, the next close writes the edit and the program ends.
 TEST_F(DamagedLibrarySession, ALibraryThatCannotBeWrittenKeepsTheWindowOpenUntilItCan) {
   if (test::FindProgram("python3").empty()) GTEST_SKIP() << "python3 is not installed";
   const std::string library = dir / "ZeDodo.zlk";
@@ -224,15 +226,15 @@ TEST_F(DamagedLibrarySession, ALibraryThatCannotBeWrittenKeepsTheWindowOpenUntil
     std::vector<std::string> windows = WindowsTitled("合同模板");
     ASSERT_EQ(windows.size(), 1u);
     Run({"python3", std::string(KX_SOURCE_DIR) + "/tests/support/wm_close.py", windows[0]});
-    // The error box over the main window.
-    windows = WaitForTheMessageOverTheWindow();
-    ASSERT_EQ(windows.size(), 2u) << ReadAll(dir / "program.log");
-    WaitForStillScreen();
-    Shot("close-refused-" + std::to_string(attempt));
-    Run({"xdotool", "windowfocus", "--sync", windows[0]});
-    Keys({"Return"});
-    ASSERT_TRUE(test::WaitFor(StepLimit, [&] { return WindowsTitled("合同模板").size() == 1; }));
-    Settle();
+    // The question over the main window.
+    ASSERT_TRUE(FocusWindow("合同模板库无法写入")) << ReadAll(dir / "program.log");
+    ASSERT_TRUE(WaitForMap("它是只读文件"));
+    Shot("close-asks-" + std::to_string(attempt));
+    if (attempt == 1)
+      Keys({"Escape"});
+    else
+      ClickControl(":返回");
+    ASSERT_TRUE(WaitForWindow("FHTMB"));
     EXPECT_TRUE(ProgramRunning());
     EXPECT_EQ(ReadAll(library), sample);
   }

@@ -23,6 +23,7 @@
 #include "editor/control/PageWeaver.h"
 #include "editor/undo/UndoStack.h"
 #include "figures/Rect.h"
+#include "figures/forms/RectForm.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
 #include "platform/controls/Services.h"
@@ -84,9 +85,23 @@ class DrawingsInDocumentTest : public ::testing::Test {
     editor->DeliverMessage(WM_KEYDOWN, vk, 0);
     editor->DeliverMessage(WM_KEYUP, vk, 0);
   }
+  // The drawing menu of eight items handed to the editor; Popups counts its openings.
+  void UseDrawingMenu() {
+    for (Integer i = 0; i < 8; ++i) menu.Items()->Add(new TMenuItem(&menu));
+    menu.OnPopup = [this](TObject*) { ++popups; };
+    editor->CADPopupMenu = &menu;
+  }
+  // The menu's items shown: "1" for a visible one, "0" for a hidden one.
+  std::string VisibleMenuItems() {
+    std::string v;
+    for (Integer i = 0; i < menu.Items()->Count(); ++i) v += menu.Items()->Items(i)->GetVisible() ? '1' : '0';
+    return v;
+  }
 
   TRecordingServices* services = nullptr;
   TEnvironment saved{nullptr};
+  TPopupMenu menu{nullptr};
+  Integer popups = 0;
   std::unique_ptr<TForm> form;
   TPageWeave* editor = nullptr;
 };
@@ -139,18 +154,35 @@ TEST_F(DrawingsInDocumentTest, AnInsertedDrawingIsOpenAndItsStreamSurvivesSaveAn
   EXPECT_EQ(other->SaveToString(), first);
 }
 
+// A document that begins with a drawing: the caret lands on the drawing while the document
+// loads, before the drawing is built from its item; the drawing keeps its figures, and the
+// document is written back as it was read.
+TEST_F(DrawingsInDocumentTest, ADrawingTheCaretStandsOnWhileTheDocumentLoadsKeepsItsFigures) {
+  ASSERT_TRUE(editor->InsertCADDrawing());
+  AddBox(Cad(Drawings()[0]), 20, 30, 50, 40);
+  const std::string stored = editor->SaveToString();
+  TPageWeave* other = NewEditor();
+  other->LoadFromString(stored);
+  other->SetCaretLineColumn(0, 0);
+  ASSERT_EQ(Drawings(other).size(), 1u);
+  EXPECT_EQ(other->GetCaretDrawing(), Cad(Drawings(other)[0]));
+  EXPECT_EQ(FigureCount(Cad(Drawings(other)[0])), 1);
+  EXPECT_EQ(other->SaveToString(), stored);
+}
+
 TEST_F(DrawingsInDocumentTest, TheCaretLeavingADrawingStoresItsLatestFigures) {
   editor->InsertText("ab");
   ASSERT_TRUE(editor->InsertCADDrawing());
   TKxVisiObjectElement* item = Drawings()[0];
   TkxCAD* cad = Cad(item);
+  // The new drawing is open, and stored into its item at once.
+  const AnsiString empty = item->Hint;
+  EXPECT_FALSE(empty.empty());
   editor->SetModified(false);
   Key(VK_HOME);
   EXPECT_EQ(editor->GetOpenDrawing(), nullptr);
-  const AnsiString empty = item->Hint;
-  EXPECT_FALSE(empty.empty());
-  // The stored drawing is a change of the document.
-  EXPECT_TRUE(editor->GetModified());
+  EXPECT_EQ(item->Hint, empty);
+  EXPECT_FALSE(editor->GetModified()) << "leaving a drawing that did not change is no change";
 
   cad->OnClick(cad);  // the click on the drawing
   EXPECT_EQ(editor->GetOpenDrawing(), cad);
@@ -263,29 +295,20 @@ TEST_F(DrawingsInDocumentTest, DrawingCommandsReachOnlyTheDrawingAtTheCaret) {
 }
 
 TEST_F(DrawingsInDocumentTest, TheRightButtonShowsTheDrawingMenuItemsThatApply) {
-  TPopupMenu menu(nullptr);
-  for (Integer i = 0; i < 8; ++i) menu.Items()->Add(new TMenuItem(&menu));
-  Integer popups = 0;
-  menu.OnPopup = [&](TObject*) { ++popups; };
-  editor->CADPopupMenu = &menu;
+  UseDrawingMenu();
   ASSERT_TRUE(editor->InsertCADDrawing());
   TkxCAD* cad = Cad(Drawings()[0]);
   cad->Show();
   Environment().ReturnToSelect = true;
   cad->SetMode(1);
-  auto visible = [&] {
-    std::string v;
-    for (Integer i = 0; i < 8; ++i) v += menu.Items()->Items(i)->GetVisible() ? '1' : '0';
-    return v;
-  };
   cad->OnMouseUp(cad, mbRight, 0, 10, 10);
   EXPECT_EQ(popups, 1);
-  EXPECT_EQ(visible(), "00001100");
+  EXPECT_EQ(VisibleMenuItems(), "00001100");
   EXPECT_EQ(menu.PopupComponent, cad);
   TmyRectangle* box = AddBox(cad, 20, 30, 50, 40);
   cad->Select(box, false);
   cad->OnMouseUp(cad, mbRight, 0, 10, 10);
-  EXPECT_EQ(visible(), "11011111");
+  EXPECT_EQ(VisibleMenuItems(), "11011111");
   // The left button shows nothing; a drawing mode only changes the cursor.
   cad->OnMouseUp(cad, mbLeft, 0, 10, 10);
   cad->SetMode(7);
@@ -524,6 +547,150 @@ TEST_F(DrawingsInDocumentTest, ADamagedStoredDrawingIsReportedAndKeptAsItWas) {
   cad->OnClick(cad);
   EXPECT_EQ(other->GetOpenDrawing(), nullptr);
   EXPECT_EQ(other->SaveToString(), damaged);
+}
+
+// The device point of a figure's centre in its drawing.
+TPoint CentreOf(TkxCAD* cad, TmyRectangle* box) {
+  TPoint p = Point(Integer(box->X + box->Width / 2), Integer(box->Y + box->Height / 2));
+  cad->LPtoDPPoint(p);
+  return p;
+}
+
+// A drag on a drawing: the left button pressed at P, moved 20 pixels right and released.
+void DragBy20(TkxCAD* cad, TPoint p) {
+  cad->DeliverMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(Word(p.X), Word(p.Y)));
+  cad->DeliverMessage(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(Word(p.X + 10), Word(p.Y)));
+  cad->DeliverMessage(WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(Word(p.X + 20), Word(p.Y)));
+  cad->DeliverMessage(WM_LBUTTONUP, 0, MakeLParam(Word(p.X + 20), Word(p.Y)));
+  Application->ProcessMessages();
+}
+
+// A drawing the caret is not on (not open) takes its first change from every way in: a drag
+// (its release comes before the click that opens it), a key, a double click that opens the
+// figure's form, a command of its menu. The change goes into the item at once and is a change of
+// the document (the library's timer starts on it), and the drawing is open afterwards.
+TEST_F(DrawingsInDocumentTest, EveryWayIntoADrawingThatIsNotOpenCountsItsFirstChange) {
+  Environment().ReturnToSelect = true;  // the select tool moves what it picks
+  Integer changes = 0;
+  editor->OnChange = [&](TObject*) { ++changes; };
+  editor->InsertText("ab");
+  ASSERT_TRUE(editor->InsertCADDrawing());
+  editor->InsertText("cd");
+  TKxVisiObjectElement* item = Drawings()[0];
+  TkxCAD* cad = Cad(item);
+  cad->Show();
+  AddBox(cad, 20, 30, 50, 40);
+  // The rectangle as it is now (the figure's form puts a new one in its place).
+  auto box = [&] { return dynamic_cast<TmyRectangle*>(cad->GetFiguresDoc()->Page->CurrentList->GetItem(0)); };
+  struct TInput {
+    const char* Name;
+    std::function<void()> Make;
+  };
+  const TInput inputs[] = {
+      {"a drag", [&] { DragBy20(cad, CentreOf(cad, box())); }},
+      {"an arrow key", [&] {
+         cad->Select(box(), false);
+         cad->KeyEdit->DeliverMessage(WM_KEYDOWN, VK_RIGHT, 0);
+       }},
+      {"a double click", [&] {
+         cad->Select(box(), false);
+         services->Dialogs.ModalScripts.push_back([](TForm& f) {
+           dynamic_cast<TP_Rect&>(f).E_LineWidth->SetText("3");
+           return Integer(mrOk);
+         });
+         const TPoint p = CentreOf(cad, box());
+         cad->DeliverMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(Word(p.X), Word(p.Y)));
+         cad->DeliverMessage(WM_LBUTTONUP, 0, MakeLParam(Word(p.X), Word(p.Y)));
+       }},
+      {"a command of its menu", [&] {
+         cad->Select(box(), false);
+         services->Dialogs.MessageAnswers.push_back(IDOK);  // the deletion confirmed
+         cad->RunDrawingCommand("DeleteSelection");
+       }},
+  };
+  for (const TInput& input : inputs) {
+    SCOPED_TRACE(input.Name);
+    Key(VK_END);  // the caret on the text: the drawing is stored and closed
+    ASSERT_EQ(editor->GetOpenDrawing(), nullptr);
+    editor->SetModified(false);
+    const AnsiString hint = item->Hint;
+    const Integer before = changes;
+    input.Make();
+    EXPECT_NE(item->Hint, hint);
+    EXPECT_GT(changes, before);
+    EXPECT_EQ(editor->GetOpenDrawing(), cad);
+  }
+  EXPECT_EQ(FigureCount(cad), 0);
+}
+
+// A read-only document's drawing shows its figures and lets them be picked and copied, but no
+// drag, key, double click or command changes them; a refused key, double click or command beeps
+// as a read-only document's edits do, and its menu offers only the copy. Editable again, it takes
+// edits as before.
+TEST_F(DrawingsInDocumentTest, AReadOnlyDocumentsDrawingTakesNoEdits) {
+  UseDrawingMenu();
+  Environment().ReturnToSelect = true;
+  editor->InsertText("ab");
+  ASSERT_TRUE(editor->InsertCADDrawing());
+  TKxVisiObjectElement* item = Drawings()[0];
+  TkxCAD* cad = Cad(item);
+  cad->Show();
+  TmyRectangle* box = AddBox(cad, 20, 30, 50, 40);
+  const std::string stored = editor->SaveToString();
+  editor->ChangeReadOnly(true);
+  cad->OnClick(cad);
+  ASSERT_EQ(editor->GetOpenDrawing(), cad);
+  const TPoint centre = CentreOf(cad, box);
+  struct TInput {
+    const char* Name;
+    std::function<void()> Make;
+    unsigned long Beeps;
+  };
+  const TInput inputs[] = {
+      {"a drag only picks the figure", [&] {
+         cad->Select(nullptr, false);
+         DragBy20(cad, centre);
+         EXPECT_TRUE(cad->IsSelected(box));
+       }, 0},
+      {"an arrow key", [&] { cad->KeyEdit->DeliverMessage(WM_KEYDOWN, VK_RIGHT, 0); }, 1},
+      {"a double click", [&] {
+         cad->DeliverMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(Word(centre.X), Word(centre.Y)));
+         cad->DeliverMessage(WM_LBUTTONUP, 0, MakeLParam(Word(centre.X), Word(centre.Y)));
+       }, 1},
+      {"the menu's commands", [&] {
+         for (const char* c : {"CutSelection", "DeleteSelection", "PasteFromClipboard", "BringToFront",
+                               "EditProperties", "GroupFigures"})
+           cad->RunDrawingCommand(c);
+       }, 6},
+      {"the editor's undo, delete and paste at the drawing", [&] {
+         editor->Undo();
+         editor->DeleteSelection();
+         editor->Paste();
+       }, 3},
+      {"copying", [&] { cad->RunDrawingCommand("CopySelection"); }, 0},
+  };
+  for (const TInput& input : inputs) {
+    SCOPED_TRACE(input.Name);
+    const unsigned long beeps = BeepCount();
+    services->Dialogs.Calls.clear();
+    input.Make();
+    EXPECT_EQ(BeepCount() - beeps, input.Beeps);
+    EXPECT_TRUE(services->Dialogs.Calls.empty()) << "no form opens";
+    EXPECT_EQ(FigureCount(cad), 1);
+    EXPECT_EQ(editor->SaveToString(), stored);
+  }
+  EXPECT_TRUE(cad->DrawingClipboardHasFigures());
+  cad->OnMouseUp(cad, mbRight, 0, 10, 10);
+  EXPECT_EQ(VisibleMenuItems(), "01000000");
+  EXPECT_EQ(popups, 1);
+  cad->Select(nullptr, false);
+  cad->OnMouseUp(cad, mbRight, 0, 10, 10);
+  EXPECT_EQ(popups, 1) << "nothing to offer without a selection";
+
+  editor->ChangeReadOnly(false);
+  cad->Select(box, false);
+  cad->KeyEdit->DeliverMessage(WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_NE(editor->SaveToString(), stored);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "../support/ZipFile.h"
 #include "ContractFixture.h"
 #include "app/MainForm.h"
+#include "app/dialogs/LibraryNotWritten.h"
 #include "app/Startup.h"
 #include "document/model/DocItem.h"
 #include "document/settings/PageSetup.h"
@@ -380,9 +381,10 @@ TEST_F(MainFormTest, AContractThatFailsToLoadIsNeverWrittenWithAnotherDocument) 
   EXPECT_EQ(StoredContent(1), contractA);
 }
 
-// The close writes the library; its first write takes the backup. A contract that does not
-// decode (坏合同) stays in the library as it was read; the backup of the time before it broke is
-// set aside under a name of its own, the close says so, and the backup follows the library.
+// The close writes the library when it holds an edit; its first write takes the backup. A
+// contract that does not decode (坏合同) stays in the library as it was read; the backup of the
+// time before it broke is set aside under a name of its own, the close says so, and the backup
+// follows the library.
 TEST_F(MainFormTest, ClosingWritesTheLibraryAndSetsTheLastGoodBackupAside) {
   const std::string original = WriteStandardLibrary();
   std::string good = original;
@@ -392,10 +394,22 @@ TEST_F(MainFormTest, ClosingWritesTheLibraryAndSetsTheLastGoodBackupAside) {
   ShowForm();
   ASSERT_EQ(MessageTexts().size(), 1u);
   EXPECT_NE(MessageTexts()[0].find("最后一次修改约一分钟后"), std::string::npos) << MessageTexts()[0];
+  // Nothing changed: the close writes nothing and leaves the backup.
   TCloseAction action = caHide;
   form->FormClose(form, action);
   EXPECT_EQ(action, caHide);
-  EXPECT_EQ(ReadAll(LibraryPath()), original);  // untouched: byte for byte
+  EXPECT_EQ(ReadAll(LibraryPath()), original);
+  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), good);
+  EXPECT_EQ(MessageTexts().size(), 1u);
+
+  // An edit of the open contract goes into the file at close: the first write sets the backup
+  // aside and takes the file as it was read, the damaged contract byte for byte.
+  Type("第二条");
+  const std::string doc = form->Rich->SaveToString();
+  form->FormClose(form, action);
+  EXPECT_EQ(action, caHide);
+  EXPECT_EQ(StoredContent(1), doc);
+  EXPECT_EQ(StoredContent(4), broken);
   EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
   const std::string setAside = dir / "ZeDodo(合同损坏前的备份).mbb";
   EXPECT_EQ(ReadAll(setAside), good);
@@ -403,11 +417,11 @@ TEST_F(MainFormTest, ClosingWritesTheLibraryAndSetsTheLastGoodBackupAside) {
   EXPECT_NE(MessageTexts()[1].find("合同“坏合同”（第 5 条记录）已损坏"), std::string::npos) << MessageTexts()[1];
   EXPECT_NE(MessageTexts()[1].find("另存为“" + setAside + "”"), std::string::npos) << MessageTexts()[1];
 
-  // An edit of the open contract goes into the file at close; the backup stays.
-  Type("第二条");
-  const std::string doc = form->Rich->SaveToString();
+  // The next edit goes into the file; the backup stays.
+  Type("第三条");
+  const std::string again = form->Rich->SaveToString();
   form->FormClose(form, action);
-  EXPECT_EQ(StoredContent(1), doc);
+  EXPECT_EQ(StoredContent(1), again);
   EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
   EXPECT_EQ(ReadAll(setAside), good);
 }
@@ -437,8 +451,8 @@ TEST_F(MainFormTest, AReadOnlyBackupIsNotSetAsideAtEveryRetry) {
   Type("乙的修改");
   form->SelectNode(1);
   ASSERT_EQ(MessageTexts().size(), 1u);
-  EXPECT_NE(MessageTexts()[0].find("合同模板库没有写入磁盘"), std::string::npos) << MessageTexts()[0];
-  EXPECT_NE(MessageTexts()[0].find(backup), std::string::npos) << MessageTexts()[0];
+  EXPECT_NE(MessageTexts()[0].find("备份文件“" + backup + "”无法写入，它是只读文件。"), std::string::npos)
+      << MessageTexts()[0];
   EXPECT_EQ(ReadAll(LibraryPath()), lost);
   EXPECT_EQ(files(), 2);
   ::chmod(backup.c_str(), 0644);
@@ -593,37 +607,134 @@ TEST_F(MainFormTest, TheTranslationFileLoadsAfterTheLibrary) {
   EXPECT_FALSE(SharedSettings().TranslationsLoaded);
 }
 
-// A library that cannot be written at close: the error is shown, the close is abandoned and the
-// window stays open with the edit in it; every later close writes again, and once the cause is
-// gone the close writes the library and goes ahead.
-TEST_F(MainFormTest, AFailedWriteAtCloseShowsTheErrorAndKeepsTheWindowOpen) {
-  const std::string original = WriteStandardLibrary();
-  ShowForm();
-  Type("第二条");
-  const std::string edited = DocText();
-  const std::string doc = form->Rich->SaveToString();
-  ::chmod(LibraryPath().c_str(), 0444);
-  for (int attempt = 1; attempt <= 2; ++attempt) {
-    SCOPED_TRACE(attempt);
+// A library that cannot be written (a read-only file, a folder where the backup goes): a close
+// with nothing changed since the library was read goes ahead without writing; with changes the
+// person is told why and chooses. "返回" keeps the window open with the edit (every later close
+// asks again); "另存为..." writes the library to the file named in the save dialog (whose Cancel
+// brings the question back) and closes; "不保存，退出" closes without writing. Once the cause is
+// gone the close writes the library.
+TEST_F(MainFormTest, ALibraryThatCannotBeWrittenAsksAtTheCloseWhatToDo) {
+  const std::string backup = dir / "ZeDodo.mbb";
+  struct Case {
+    const char* Name;
+    std::function<void()> Block, Unblock;
+    std::string Reason;
+  };
+  const Case cases[] = {
+      {"a read-only library file", [&] { ::chmod(LibraryPath().c_str(), 0444); },
+       [&] { ::chmod(LibraryPath().c_str(), 0644); }, "合同模板库“" + LibraryPath() + "”无法写入：它是只读文件。"},
+      {"a folder named as the backup", [&] { std::filesystem::create_directory(backup); },
+       [&] { std::filesystem::remove(backup); },
+       "备份文件“" + backup + "”无法写入，这个名称被一个文件夹占用了。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove_all(backup);
+    const std::string original = WriteStandardLibrary();
+    c.Block();
+    ShowForm();
     services->Dialogs.Calls.clear();
     TCloseAction action = caHide;
     form->FormClose(form, action);
-    EXPECT_EQ(action, caNone);
-    ASSERT_EQ(services->Dialogs.Calls.size(), 1u);
-    EXPECT_NE(services->Dialogs.Calls[0].Text.find("Cannot create file \"" + LibraryPath() + "\""),
-              std::string::npos)
-        << services->Dialogs.Calls[0].Text;
+    EXPECT_EQ(action, caHide) << "nothing changed: nothing to write";
+    EXPECT_TRUE(services->Dialogs.Calls.empty());
     EXPECT_EQ(ReadAll(LibraryPath()), original);
-    EXPECT_EQ(DocText(), edited);
+
+    Type("第二条");
+    const std::string edited = DocText();
+    const std::string doc = form->Rich->SaveToString();
+    std::vector<std::string> asked;
+    auto answer = [&](TModalResult result) {
+      services->Dialogs.ModalScripts.push_back([&asked, result](TForm& f) {
+        asked.push_back(dynamic_cast<TFLibraryNotWritten&>(f).LabelReason->GetCaption());
+        return Integer(result);
+      });
+    };
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      SCOPED_TRACE(attempt);
+      answer(mrCancel);  // "返回"
+      action = caHide;
+      form->FormClose(form, action);
+      EXPECT_EQ(action, caNone);
+      ASSERT_EQ(asked.size(), size_t(attempt));
+      EXPECT_NE(asked.back().find(c.Reason), std::string::npos) << asked.back();
+      EXPECT_EQ(ReadAll(LibraryPath()), original);
+      EXPECT_EQ(DocText(), edited);
+      // The timer tries again, without telling what the question told.
+      EXPECT_TRUE(form->LibraryTimer->GetEnabled());
+      services->Dialogs.Calls.clear();
+      form->LibraryTimer->Timer();
+      EXPECT_TRUE(services->Dialogs.Calls.empty());
+    }
+
+    // "另存为...": the save dialog cancelled brings the question back; then a file is named.
+    const std::string copy = dir / "别处/合同模板库.zlk";
+    std::filesystem::create_directory(dir / "别处");
+    answer(mrYes);
+    services->Dialogs.DialogScripts.push_back([](TCommonDialog&) { return false; });
+    answer(mrYes);
+    services->Dialogs.DialogScripts.push_back([&](TCommonDialog& d) {
+      dynamic_cast<TOpenDialog&>(d).FileName = copy;
+      return true;
+    });
+    services->Dialogs.Calls.clear();
+    action = caHide;
+    form->FormClose(form, action);
+    EXPECT_EQ(action, caHide);
+    EXPECT_EQ(asked.size(), 4u);
+    EXPECT_EQ(ReadAll(LibraryPath()), original);
+    {
+      TTemplateLibrary written;
+      EXPECT_THROW(written.LoadLibraryFile(copy), ELibraryError);  // 坏合同 as it was read
+      EXPECT_EQ(written.Records().size(), TemplateLibrary().Records().size());
+      EXPECT_EQ(GetRecordContent(written.GetRecord(1)), doc);
+    }
+    ASSERT_FALSE(services->Dialogs.Calls.empty());
+    EXPECT_NE(services->Dialogs.Calls.back().Text.find("已写到“" + copy + "”"), std::string::npos)
+        << services->Dialogs.Calls.back().Text;
+
+    answer(mrNo);  // "不保存，退出"
+    action = caHide;
+    form->FormClose(form, action);
+    EXPECT_EQ(action, caHide);
+    EXPECT_EQ(asked.size(), 5u);
+    EXPECT_EQ(ReadAll(LibraryPath()), original);
+
+    c.Unblock();
+    action = caHide;
+    form->FormClose(form, action);
+    EXPECT_EQ(action, caHide);
+    EXPECT_EQ(asked.size(), 5u);
+    EXPECT_EQ(StoredContent(1), doc);
+    EXPECT_EQ(ReadAll(backup), original);
+    delete form;
+    form = nullptr;
   }
-  ::chmod(LibraryPath().c_str(), 0644);
+}
+
+// A contract that begins with a site plan opens with the plan open (the caret stands on it); left
+// and closed as it was, it is no change: a library file that cannot be written is not asked for.
+TEST_F(MainFormTest, AContractLeftAsItWasIsNoChangeToWrite) {
+  WriteSoundLibrary();
+  ShowForm();
+  form->Rich->SetCaretLineColumn(0, 0);
+  ASSERT_TRUE(form->Rich->InsertCADDrawing());
+  const std::string withPlan = form->Rich->SaveToString();
+  delete form;
+  form = nullptr;
+  const std::string original =
+      WriteLibrary({{"合同范本", 0, 0, ""}, {"劳动合同", 1, 1, withPlan}, {"买卖合同", 1, 1, contractB}});
+  ::chmod(LibraryPath().c_str(), 0444);
+  ShowForm();
   services->Dialogs.Calls.clear();
+  ASSERT_NE(form->Rich->GetOpenDrawing(), nullptr);
+  form->SelectNode(2);
+  form->SelectNode(1);
   TCloseAction action = caHide;
   form->FormClose(form, action);
   EXPECT_EQ(action, caHide);
-  EXPECT_TRUE(services->Dialogs.Calls.empty());  // no backup was there to set aside
-  EXPECT_EQ(StoredContent(1), doc);
-  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), original);
+  EXPECT_TRUE(services->Dialogs.Calls.empty()) << services->Dialogs.Calls[0].Text;
+  EXPECT_EQ(ReadAll(LibraryPath()), original);
 }
 
 TEST_F(MainFormTest, TheSearchPageFindsByNameAndByPinyinInitials) {
@@ -794,8 +905,8 @@ TEST_F(MainFormTest, EditsReachTheDiskWhenAContractIsLeftAndAMinuteAfterTheLastE
     EXPECT_TRUE(form->LibraryTimer->GetEnabled());
   }
   ASSERT_EQ(MessageTexts().size(), 1u);
-  EXPECT_NE(MessageTexts()[0].find("合同模板库没有写入磁盘"), std::string::npos) << MessageTexts()[0];
-  EXPECT_NE(MessageTexts()[0].find("read-only"), std::string::npos) << MessageTexts()[0];
+  EXPECT_EQ(MessageTexts()[0].find("合同模板库“" + LibraryPath() + "”无法写入：它是只读文件。\n\n修改保留在程序中"), 0u)
+      << MessageTexts()[0];
   EXPECT_EQ(ReadAll(LibraryPath()), before);
   doc = form->Rich->SaveToString();
   EXPECT_EQ(RecordContent(2), doc);

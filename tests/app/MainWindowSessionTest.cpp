@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <filesystem>
 #include <string>
@@ -546,6 +547,135 @@ TEST_F(MainWindowSession, ASitePlanMovedAfterTheTimedWriteKeepsEveryMove) {
   ASSERT_TRUE(program->Wait(StepLimit, status));
   program.reset();
   EXPECT_TRUE(storedAt(45));
+}
+
+// The first rectangle's place in a stored library, read again each time the file changes, until
+// it passes the check; false when it did not within Seconds.
+bool WaitForStoredBox(const std::string& libraryFile, double seconds, const std::function<bool(double x)>& check) {
+  std::string seen;
+  double stored = -1;
+  return WaitFor(seconds, [&] {
+    const std::string now = ReadAll(libraryFile);
+    if (now != seen) {
+      seen = now;
+      const TStoredPlan plan = ReadStoredPlan(libraryFile);
+      stored = plan.Boxes.empty() ? -1 : plan.Boxes[0].X;
+    }
+    return check(stored);
+  });
+}
+
+// A site plan that is not open (the caret went on to the title beside it) has its rectangle
+// dragged to the right, without a click on the plan before: the drag opens the plan, the
+// minute's timer (shortened) writes the move, and it outlives a kill.
+TEST_F(MainWindowSession, ASitePlanDraggedBeforeAnyClickIsWrittenByTheTimer) {
+  AddSitePlan(dir / "ZeDodo.zlk");
+  ASSERT_NO_FATAL_FAILURE(StartProgram({{"KX_LIBRARY_WRITE_DELAY_MS", "2000"}}));
+  const TColourSpot box = WaitForColour("plan-opened", 0x0000FF, [](const TColourSpot& s) { return s.Count > 1000; });
+  ASSERT_GT(box.Count, 1000) << "the plan's rectangle is not shown";
+  Keys({"End"});  // the caret leaves the plan for the end of the title's line
+  DragFromTo(box.CenterX(), box.CenterY(), box.CenterX() + 60, box.CenterY());
+  const TColourSpot moved = WaitForColour("plan-dragged", 0x0000FF, [&](const TColourSpot& s) {
+    return s.Count > 1000 && s.Box.X > box.Box.X + 30;
+  });
+  EXPECT_GT(moved.Box.X, box.Box.X + 30) << "the drag did not move the rectangle";
+  ASSERT_TRUE(WaitForStoredBox(dir / "ZeDodo.zlk", StepLimit, [](double x) { return x > 60; }))
+      << "the timer did not write the drag";
+  ASSERT_EQ(::kill(program->Pid(), SIGKILL), 0);
+  int status = 0;
+  ASSERT_TRUE(program->Wait(StepLimit, status));
+  program.reset();
+  const TStoredPlan plan = ReadStoredPlan(dir / "ZeDodo.zlk");
+  ASSERT_EQ(plan.Boxes.size(), 1u);
+  EXPECT_GT(plan.Boxes[0].X, 60);
+}
+
+// "文档只读" with a site plan open: its rectangle, clicked and pushed with the arrow keys, stays
+// where it is and each key beeps, as a locked cell's do; a drag only picks it. Leaving the
+// contract and closing store nothing new: the file keeps the rectangle where it was.
+TEST_F(MainWindowSession, AReadOnlyContractsSitePlanTakesNoEdits) {
+  AddSitePlan(dir / "ZeDodo.zlk");
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const TColourSpot box = WaitForColour("plan-opened", 0x0000FF, [](const TColourSpot& s) { return s.Count > 1000; });
+  ASSERT_GT(box.Count, 1000) << "the plan's rectangle is not shown";
+  ClickAt(box.CenterX(), box.CenterY());
+  ClickControl("BtnDocReadOnly");
+  ClickAt(box.CenterX(), box.CenterY());
+  const unsigned long beeps = Beeps();
+  Keys({"Right", "Right", "Right"});
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return Beeps() >= beeps + 3; })) << "the keys did not beep";
+  DragFromTo(box.CenterX(), box.CenterY(), box.CenterX() + 60, box.CenterY());
+  const TColourSpot after = WaitForColour("plan-read-only", 0x0000FF, [](const TColourSpot& s) { return s.Count > 1000; });
+  EXPECT_EQ(after.Box.X, box.Box.X) << "the rectangle moved";
+  EXPECT_EQ(after.Box.Y, box.Box.Y) << "the rectangle moved";
+  const TScreenRect tree = Control("TreeMB");
+  ClickAt(tree.X + 40, tree.Y + 8);  // the contract's folder opens in its place
+  Shot("contract-left");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  const TStoredPlan plan = ReadStoredPlan(dir / "ZeDodo.zlk");
+  ASSERT_EQ(plan.Boxes.size(), 1u);
+  EXPECT_NEAR(plan.Boxes[0].X, 40, 0.01);
+  EXPECT_NEAR(plan.Boxes[0].Y, 60, 0.01);
+}
+
+// A library that cannot be written: a read-only file, then a folder named as its backup. A close
+// with nothing changed ends the program and writes nothing. With a word typed, the close asks why
+// it cannot write and what to do: "返回" keeps the window with the word; "另存为..." writes the
+// library to a file named in the save dialog and ends the program; with the backup's name taken
+// by a folder, "不保存，退出" ends it without writing.
+TEST_F(MainWindowSession, ALibraryThatCannotBeWrittenLetsThePersonChoose) {
+  const std::string library = dir / "ZeDodo.zlk";
+  const std::string original = ReadAll(library);
+  ::chmod(library.c_str(), 0444);
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  EXPECT_EQ(ReadAll(library), original);
+  EXPECT_FALSE(std::filesystem::exists(dir / "ZeDodo.mbb"));
+
+  auto typeAndClose = [&](const std::string& word) {
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ClickUnderTheFirstTable({"End", "Return"});
+    Type(word);
+    FocusWindow("合同模板");
+    ClickControl("mFile");
+    Keys({"Up", "Return"});
+    ASSERT_TRUE(WaitForDialog()) << ActiveWindow();
+    ASSERT_TRUE(WaitForMap(":另存为..."));
+  };
+  auto ended = [&] {
+    int status = -1;
+    EXPECT_TRUE(program->Wait(StepLimit, status)) << "the program did not close";
+    EXPECT_EQ(status, 0) << ReadAll(dir / "program.log");
+    program.reset();
+  };
+  ASSERT_NO_FATAL_FAILURE(typeAndClose("kxsaved"));
+  Shot("question-read-only");
+  EXPECT_TRUE(WaitForMap("它是只读文件"));
+  ClickControl(":返回");
+  ASSERT_TRUE(WaitForWindow("FHTMB")) << "the window did not stay";
+  EXPECT_TRUE(ProgramRunning());
+  FocusWindow("合同模板");
+  ClickControl("mFile");
+  Keys({"Up", "Return"});
+  ASSERT_TRUE(WaitForDialog()) << ActiveWindow();
+  ClickControl(":另存为...");
+  const std::string copy = dir / "tmp/别处.zlk";
+  AnswerFileDialog("合同模板库另存为", copy, 1);
+  ASSERT_TRUE(FocusWindow("信息"));
+  Shot("written-elsewhere");
+  Keys({"Return"});
+  ended();
+  EXPECT_EQ(ReadAll(library), original);
+  EXPECT_TRUE(Contains(ReadStoredContract(copy).Texts, "kxsaved")) << "the other file lacks the word";
+
+  ::chmod(library.c_str(), 0644);
+  std::filesystem::create_directory(dir / "ZeDodo.mbb");
+  ASSERT_NO_FATAL_FAILURE(typeAndClose("kxlost"));
+  Shot("question-backup-folder");
+  EXPECT_TRUE(WaitForMap("这个名称被一个文件夹占用了"));
+  ClickControl(":不保存，退出");
+  ended();
+  EXPECT_EQ(ReadAll(library), original);
 }
 
 // The figure-set form's check list (its place in the form's client area), and in it the centre

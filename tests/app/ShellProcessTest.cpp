@@ -139,9 +139,9 @@ TEST_F(ShellProcessTest, UnderXTheWindowShowsTheTreeAndTheSecondContract) {
   EXPECT_EQ(texts, contract);
   EXPECT_EQ(r["screen-grabbed"], "1");
   EXPECT_GT(std::stol(r["screen-ink"].empty() ? "0" : r["screen-ink"]), 0);  // text on screen
-  // The close wrote the library back, unchanged, and kept the backup.
+  // Nothing was changed: the close left the library as it was and wrote no backup.
   EXPECT_EQ(ReadAll(dir / "ZeDodo.zlk"), library);
-  EXPECT_EQ(ReadAll(dir / "ZeDodo.mbb"), library);
+  EXPECT_FALSE(std::filesystem::exists(dir / "ZeDodo.mbb"));
 }
 
 TEST_F(ShellProcessTest, ASecondStartEndsWithoutAWindow) {

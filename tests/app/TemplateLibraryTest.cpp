@@ -697,15 +697,18 @@ TEST_F(TemplateLibrary, FailedSaveReportsWhyLeavesTheFileAndCanBeRetried) {
   WriteAll(file, original);
   TTemplateLibrary lib;
   lib.LoadLibraryFile(file);
+  EXPECT_FALSE(lib.HasUnwrittenChanges());
   lib.ReplaceRecordContent(1, Doc("edited"));
+  EXPECT_TRUE(lib.HasUnwrittenChanges());
 
-  // A read-only library file is not replaced.
+  // A read-only library file is not replaced; the person reads why in Chinese.
   ::chmod(file.c_str(), 0444);
   try {
     lib.SaveLibraryFile();
     ADD_FAILURE() << "saved over a read-only file";
   } catch (const EFCreateError& e) {
     EXPECT_NE(std::string(e.what()).find("read-only"), std::string::npos) << e.what();
+    EXPECT_EQ(lib.WriteProblem(e), "合同模板库“" + file + "”无法写入：它是只读文件。");
   }
   EXPECT_EQ(ReadAll(file), original);
   ::chmod(file.c_str(), 0644);
@@ -717,6 +720,10 @@ TEST_F(TemplateLibrary, FailedSaveReportsWhyLeavesTheFileAndCanBeRetried) {
     ADD_FAILURE() << "saved without a backup";
   } catch (const EStreamError& e) {
     EXPECT_NE(std::string(e.what()).find("ZeDodo.mbb"), std::string::npos) << e.what();
+    EXPECT_EQ(lib.WriteProblem(e).find("合同模板库“" + file + "”无法写入：备份文件“" + (dir / "ZeDodo.mbb") +
+                                       "”无法写入，这个名称被一个文件夹占用了。"),
+              0u)
+        << lib.WriteProblem(e);
   }
   EXPECT_EQ(ReadAll(file), original);
   std::filesystem::remove(dir / "ZeDodo.mbb");
@@ -728,10 +735,13 @@ TEST_F(TemplateLibrary, FailedSaveReportsWhyLeavesTheFileAndCanBeRetried) {
     ADD_FAILURE() << "saved into a missing folder";
   } catch (const EFCreateError& e) {
     EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
+    EXPECT_EQ(lib.WriteProblem(e), "合同模板库“" + file + "”无法写入：文件夹“" + dir.Path() + "”不存在。");
   }
   EXPECT_TRUE(lib.CanSave());
+  EXPECT_TRUE(lib.HasUnwrittenChanges());
   std::filesystem::create_directories(dir.Path());
   lib.SaveLibraryFile();
+  EXPECT_FALSE(lib.HasUnwrittenChanges());
   TTemplateLibrary back;
   back.LoadLibraryFile(file);
   EXPECT_EQ(back.Records(), lib.Records());

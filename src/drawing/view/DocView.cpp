@@ -49,7 +49,10 @@ TDocView::TDocView(TComponent* owner) : TScaleScrollBox(owner) {
     const TPoint p = MessagePoint(m);
     const TShiftState shift = KeysToShiftState(Cardinal(m.WParam)) | (GetKeyShiftState() & ssAlt);
     SetMouseCapture(true);
-    if (document_ && Active && Tool) Tool->DblClick(this, shift | ssDouble, p);
+    if (ToolTakesMouse())
+      Tool->DblClick(this, shift | ssDouble, p);
+    else if (IsReadOnlyView() && selection_.GetCount() == 1)
+      MessageBeep(0);  // the double click would open the figure's properties to change them
     DblClick();
   });
 }
@@ -476,7 +479,24 @@ void TDocView::Resize() {
 
 void TDocView::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
   TScaleScrollBox::MouseDown(button, shift, x, y);
-  if (button == mbLeft && document_ && Active && Tool) Tool->MouseDown(this, shift, Point(x, y));
+  if (button != mbLeft) return;
+  if (ToolTakesMouse())
+    Tool->MouseDown(this, shift, Point(x, y));
+  else if (document_ && Active && IsReadOnlyView())
+    PickAt(Point(x, y), shift);
+}
+
+void TDocView::PickAt(const TPoint& device, TShiftState shift) {
+  TPoint l = device;
+  DPtoLPPoint(l);
+  TDocItem* f = document_->FindItemAt(l, nullptr, 1);
+  if (!f) {
+    if (!(shift & ssShift)) Select(nullptr, false);
+  } else if (!IsSelected(f)) {
+    Select(f, (shift & ssShift) != 0);
+  } else if (shift & ssShift) {
+    Deselect(f);
+  }
 }
 
 void TDocView::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
@@ -484,7 +504,7 @@ void TDocView::MouseUp(TMouseButton button, TShiftState shift, Integer x, Intege
   TPoint l = Point(x, y);
   DPtoLPPoint(l);
   LastMouseUp = l;
-  if (!document_ || !Active || !Tool) return;
+  if (!ToolTakesMouse()) return;
   if (button == mbLeft)
     Tool->MouseUp(this, shift, Point(x, y));
   else if (button == mbRight)
@@ -493,7 +513,7 @@ void TDocView::MouseUp(TMouseButton button, TShiftState shift, Integer x, Intege
 
 void TDocView::MouseMove(TShiftState shift, Integer x, Integer y) {
   TScaleScrollBox::MouseMove(shift, x, y);
-  if (!document_ || !Active || !Tool) return;
+  if (!ToolTakesMouse()) return;
   if (Mode < 4 || Mode > 6) TrackSnap(Point(x, y));
   Tool->MouseMove(this, shift, Point(x, y));
 }
@@ -515,6 +535,11 @@ void TDocView::KeyDown(Word& key, TShiftState shift) {
     case VK_UP:
     case VK_DOWN: {
       if (selection_.GetCount() == 0 || !document_) return;
+      // The arrows move the selected figures: a read-only view refuses them audibly.
+      if (IsReadOnlyView()) {
+        MessageBeep(0);
+        return;
+      }
       const double sx = Environment().ArrowStepX, sy = Environment().ArrowStepY;
       const double dx = key == VK_LEFT ? -sx : key == VK_RIGHT ? sx : 0;
       const double dy = key == VK_UP ? sy : key == VK_DOWN ? -sy : 0;

@@ -10,6 +10,7 @@
 #include "drawing/dialogs/DrawDialogs.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/Services.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Pictures.h"
 #include "platform/rtl/Arithmetic.h"
@@ -845,42 +846,62 @@ void TkxCAD::DblClick() {
   if (alive.Alive()) ReportInput();
 }
 
-bool TkxCAD::RunDrawingCommand(const std::string& name, Integer argument) {
-  const TControlGuard alive(*this);
-  const bool known = RunCommand(name, argument);
-  if (known && alive.Alive()) ReportInput();
-  return known;
+namespace {
+
+using TPlainCommand = void (TkxCAD::*)();
+const std::pair<const char*, TPlainCommand> kPlainCommands[] = {
+    {"GroupFigures", &TkxCAD::GroupFigures},   {"UngroupFigures", &TkxCAD::UngroupFigures},
+    {"CopyObject", &TkxCAD::CopyObject},       {"MoveCopy", &TkxCAD::MoveCopy},
+    {"MoveObject", &TkxCAD::MoveObject},       {"ZoomObject", &TkxCAD::ZoomObject},
+    {"ArrayObjects", &TkxCAD::ArrayObjects},   {"MirrorObject", &TkxCAD::MirrorObject},
+    {"SetPenStyle", &TkxCAD::SetPenStyle},     {"SetPenWidth", &TkxCAD::SetPenWidth},
+    {"SetBrushStyle", &TkxCAD::SetBrushStyle}, {"SetFont", &TkxCAD::SetFont},
+    {"AlignFigures", &TkxCAD::AlignFigures},   {"BringToFront", &TkxCAD::BringToFront},
+    {"SendToBack", &TkxCAD::SendToBack},       {"EditProperties", &TkxCAD::EditProperties},
+    {"Redo", &TkxCAD::Redo},                   {"Undo", &TkxCAD::Undo},
+    {"DeleteSelection", &TkxCAD::DeleteSelection}, {"CutSelection", &TkxCAD::CutSelection},
+    {"CopySelection", &TkxCAD::CopySelection}, {"PasteFromClipboard", &TkxCAD::PasteFromClipboard},
+    {"SelectAll", &TkxCAD::SelectAll}};
+// The commands with an argument.
+const char* const kArgumentCommands[] = {"SelectFigureTool", "SetMode", "SetSelectMode",
+                                         "CombineFigures", "SetAddPointMode"};
+
+bool IsCommandName(const std::string& name) {
+  for (const auto& [n, command] : kPlainCommands)
+    if (name == n) return true;
+  for (const char* n : kArgumentCommands)
+    if (name == n) return true;
+  return false;
 }
 
-bool TkxCAD::RunCommand(const std::string& name, Integer argument) {
-  using Command = void (TkxCAD::*)();
-  static const std::pair<const char*, Command> kPlain[] = {
-      {"GroupFigures", &TkxCAD::GroupFigures},   {"UngroupFigures", &TkxCAD::UngroupFigures},
-      {"CopyObject", &TkxCAD::CopyObject},       {"MoveCopy", &TkxCAD::MoveCopy},
-      {"MoveObject", &TkxCAD::MoveObject},       {"ZoomObject", &TkxCAD::ZoomObject},
-      {"ArrayObjects", &TkxCAD::ArrayObjects},   {"MirrorObject", &TkxCAD::MirrorObject},
-      {"SetPenStyle", &TkxCAD::SetPenStyle},     {"SetPenWidth", &TkxCAD::SetPenWidth},
-      {"SetBrushStyle", &TkxCAD::SetBrushStyle}, {"SetFont", &TkxCAD::SetFont},
-      {"AlignFigures", &TkxCAD::AlignFigures},   {"BringToFront", &TkxCAD::BringToFront},
-      {"SendToBack", &TkxCAD::SendToBack},       {"EditProperties", &TkxCAD::EditProperties},
-      {"Redo", &TkxCAD::Redo}};
-  for (const auto& [n, command] : kPlain)
-    if (name == n) {
-      (this->*command)();
-      return true;
-    }
-  if (name == "Undo") Undo();
-  else if (name == "DeleteSelection") DeleteSelection();
-  else if (name == "CopySelection") CopySelection();
-  else if (name == "PasteFromClipboard") PasteFromClipboard();
-  else if (name == "SelectAll") SelectAll();
-  else if (name == "SelectFigureTool") SelectFigureTool(argument);
+}  // namespace
+
+bool TkxCAD::ChangesNothing(const std::string& name) {
+  return name == "CopySelection" || name == "SelectAll";
+}
+
+bool TkxCAD::RunDrawingCommand(const std::string& name, Integer argument) {
+  if (!IsCommandName(name)) return false;
+  // A read-only drawing refuses every command that may change it, as a read-only document
+  // refuses an edit: with the system beep.
+  if (IsReadOnlyView() && !ChangesNothing(name)) {
+    MessageBeep(0);
+    return true;
+  }
+  const TControlGuard alive(*this);
+  RunCommand(name, argument);
+  if (alive.Alive()) ReportInput();
+  return true;
+}
+
+void TkxCAD::RunCommand(const std::string& name, Integer argument) {
+  for (const auto& [n, command] : kPlainCommands)
+    if (name == n) return (this->*command)();
+  if (name == "SelectFigureTool") SelectFigureTool(argument);
   else if (name == "SetMode") SetMode(Byte(argument));
   else if (name == "SetSelectMode") SetSelectMode(argument);
   else if (name == "CombineFigures") CombineFigures(Byte(argument));
   else if (name == "SetAddPointMode") SetAddPointMode(argument != 0);
-  else return false;
-  return true;
 }
 
 }  // namespace kx

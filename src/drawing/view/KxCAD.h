@@ -55,6 +55,8 @@ class TkxCAD : public TDocView, public TEmbeddedDrawingControl {
   void ZoomToRect(const TRect& r) override;
   bool IsDrawingEditor() const override { return true; }
   bool RenderingToBitmap() const override { return Rendering; }
+  // The document that holds the drawing is read-only (IsDrawingReadOnly).
+  bool IsReadOnlyView() const override { return IsDrawingReadOnly && IsDrawingReadOnly(); }
 
   // ---- the drawing and its stream ----
   void NewDrawing();
@@ -126,8 +128,11 @@ class TkxCAD : public TDocView, public TEmbeddedDrawingControl {
   void SortSelectionByStacking();
   // OnDrawingInput, when set.
   void ReportInput();
-  // RunDrawingCommand without the report.
-  bool RunCommand(const std::string& name, Integer argument);
+  // Whether a command of that name leaves the figures as they are (copying, selecting): the
+  // commands a read-only drawing runs.
+  static bool ChangesNothing(const std::string& name);
+  // RunDrawingCommand of a known name, without the check and the report.
+  void RunCommand(const std::string& name, Integer argument);
   void MoveSelectionBy(bool copy);
   // The page rendered into Canvas (a bitmap of the page's pixel size); painting errors are
   // swallowed.

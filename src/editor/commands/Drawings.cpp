@@ -277,11 +277,13 @@ void TCusPageWeaver::HookDrawing(TControl* control) {
     handled = d && d->DrawingHasDocument();
   };
   // A key, a release of the mouse, a double click or a command may have changed the figures:
-  // the open drawing's item takes them at once, and a change is the document's.
-  if (auto* d = dynamic_cast<TEmbeddedDrawingControl*>(control))
-    d->OnDrawingInput = [root, control] {
-      if (root->openDrawing_ == control) root->UpdateOpenDrawing();
-    };
+  // the drawing they reached is the open one (a drag or a menu in a drawing the caret was not
+  // on opens it), its item takes them at once, and a change is the document's.
+  if (auto* d = dynamic_cast<TEmbeddedDrawingControl*>(control)) {
+    d->OnDrawingInput = [root, control] { root->OpenDrawing(control); };
+    // A read-only document's drawings are shown and picked, never changed.
+    d->IsDrawingReadOnly = [root] { return root->GetReadOnly(); };
+  }
 }
 
 void TCusPageWeaver::DrawingClick(TObject* sender) {
@@ -292,14 +294,7 @@ void TCusPageWeaver::DrawingClick(TObject* sender) {
   // frame: the drawing at the caret is the one the drawing commands and the resize reach.
   if (auto* v = dynamic_cast<TDocValue*>(GetValue()->GetEditingValue())) v->NormalizeCaret(0);
   // Selecting the item moves no caret by itself: the drawing becomes the open one here.
-  TCusPageWeaver* root = DocumentEditor(this);
-  if (root->openDrawing_ != control) {
-    root->StoreOpenDrawing();
-    const auto& bad = root->unreadableDrawings_;
-    if (std::find(bad.begin(), bad.end(), control) == bad.end()) root->openDrawing_ = control;
-    // The press that this click ends may already have moved a figure of the drawing.
-    root->UpdateOpenDrawing();
-  }
+  DocumentEditor(this)->OpenDrawing(control);
   if (auto* w = dynamic_cast<TWinControl*>(control); w && w->CanFocus()) w->SetFocus();
 }
 
@@ -320,9 +315,15 @@ void TCusPageWeaver::DrawingMouseUp(TObject* sender, TMouseButton button, TShift
     case 0:
     case 1:
       if (!d->DrawingHasTool() || !(d->DrawingMode() == 0 || d->DrawingReturnsToSelect())) break;
-      show({4, 5});
-      if (d->DrawingClipboardHasFigures()) show({2});
-      if (d->DrawingSelectionCount() > 0) show({6, 3, 0, 1, 7});
+      if (GetReadOnly()) {
+        // A read-only document's drawing offers only what changes nothing: copying its figures.
+        if (d->DrawingSelectionCount() == 0) break;
+        show({1});
+      } else {
+        show({4, 5});
+        if (d->DrawingClipboardHasFigures()) show({2});
+        if (d->DrawingSelectionCount() > 0) show({6, 3, 0, 1, 7});
+      }
       if (menu) {
         menu->PopupComponent = control;
         const TPoint p = control->ClientToScreen(Point(x, y));
@@ -344,8 +345,22 @@ void TCusPageWeaver::TrackOpenDrawing() {
   TCusDocElement* item = CaretItem(root->GetInnermostEditor()->GetDocValue());
   TControl* now = DrawingOf(item) ? static_cast<TKxVisiObjectElement*>(item)->GetControl() : nullptr;
   if (root->openDrawing_ && root->openDrawing_ != now) root->StoreOpenDrawing();
-  const auto& bad = root->unreadableDrawings_;
-  if (now && std::find(bad.begin(), bad.end(), now) == bad.end()) root->openDrawing_ = now;
+  if (now && now != root->openDrawing_) root->OpenDrawing(now);
+}
+
+void TCusPageWeaver::OpenDrawing(TControl* control) {
+  TCusPageWeaver* root = DocumentEditor(this);
+  if (root != this) return root->OpenDrawing(control);
+  if (openDrawing_ != control) {
+    StoreOpenDrawing();
+    // A drawing whose stored form could not be read never becomes the open one: its hint stays.
+    if (std::find(unreadableDrawings_.begin(), unreadableDrawings_.end(), control) != unreadableDrawings_.end())
+      return;
+    openDrawing_ = control;
+  }
+  // The input that opened it (a drag's release, a key, a command, the press a click ends) may
+  // already have changed the figures: that first change counts as every later one does.
+  UpdateOpenDrawing();
 }
 
 void TCusPageWeaver::StoreOpenDrawing() {
@@ -368,6 +383,9 @@ void TCusPageWeaver::UpdateOpenDrawing() {
     openDrawing_ = nullptr;
     return;
   }
+  // A control that the document's reader made holds no drawing until it is rebuilt from its
+  // hint (the caret may land on it while the document loads): there is nothing to store yet.
+  if (!DrawingOf(item)->DrawingHasDocument()) return;
   TMemoryStream stream;
   DrawingOf(item)->SaveDrawingToStream(stream);
   const AnsiString text = stream.Bytes();

@@ -1153,6 +1153,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // Drawing bookkeeping (Drawings.cpp): the open drawing and the controls whose stored drawing
   // could not be read (never stored over, so the hint stays as it was).
   void TrackOpenDrawing();
+  // Makes Control's drawing the open one (the one open before is stored first) and stores it
+  // into its item at once, so that a change made before it was open counts too.
+  void OpenDrawing(TControl* control);
   void DrawingClick(TObject* sender);
   void DrawingMouseUp(TObject* sender, TMouseButton button, TShiftState shift, Integer x,
                       Integer y);

@@ -35,10 +35,10 @@ class TEmbeddedDrawingControl {
   // The drawing commands by their names: "GroupFigures", "UngroupFigures", "CopyObject",
   // "MoveCopy", "MoveObject", "ZoomObject", "ArrayObjects", "MirrorObject", "SetPenStyle",
   // "SetPenWidth", "SetBrushStyle", "SetFont", "AlignFigures", "BringToFront", "SendToBack",
-  // "EditProperties", "Redo", "Undo", "DeleteSelection", "CopySelection", "PasteFromClipboard",
-  // "SelectAll"; those with an argument: "SelectFigureTool" (kind), "SetMode" (mode),
-  // "SetSelectMode" (mode), "CombineFigures" (mode), "SetAddPointMode" (0 or 1). False for a
-  // name that is none of them.
+  // "EditProperties", "Redo", "Undo", "DeleteSelection", "CutSelection", "CopySelection",
+  // "PasteFromClipboard", "SelectAll"; those with an argument: "SelectFigureTool" (kind),
+  // "SetMode" (mode), "SetSelectMode" (mode), "CombineFigures" (mode), "SetAddPointMode" (0 or
+  // 1). False for a name that is none of them.
   virtual bool RunDrawingCommand(const std::string& name, Integer argument = 0) = 0;
   virtual void InsertDrawingPicture(const std::string& fileName) = 0;
   // The view state the editor reads: the edit mode (0-10), whether a tool is current, whether
@@ -60,6 +60,9 @@ class TEmbeddedDrawingControl {
   // command (RunDrawingCommand), any of which may have changed its figures: the document that
   // holds the drawing stores it then.
   std::function<void()> OnDrawingInput;
+  // Answers whether the document that holds the drawing is read-only: its figures are then
+  // shown, picked and copied, but no input or command changes them (a refused one beeps).
+  std::function<bool()> IsDrawingReadOnly;
 };
 
 }  // namespace kx

@@ -131,6 +131,22 @@ bool FileIsReadOnly(const std::string& fileName) {
   return (st.st_mode & 0222) == 0 || ::access(fileName.c_str(), W_OK) != 0;
 }
 
+TWriteBlock FileWriteBlock(const std::string& fileName) {
+  const std::string target = ResolveLinks(fileName);
+  struct stat st;
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return TWriteBlock::IsFolder;
+  const std::string dir = ExtractFileDir(target);
+  if (::access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) != 0)
+    return errno == EROFS ? TWriteBlock::ReadOnlyMedium
+           : errno == ENOENT || errno == ENOTDIR ? TWriteBlock::FolderMissing
+                                                 : TWriteBlock::FolderDenied;
+  if (exists && FileIsReadOnly(target))
+    return ::access(target.c_str(), W_OK) != 0 && errno == EROFS ? TWriteBlock::ReadOnlyMedium
+                                                                 : TWriteBlock::ReadOnlyFile;
+  return TWriteBlock::Nothing;
+}
+
 bool RenameFile(const std::string& oldName, const std::string& newName) {
   if (::renameat2(AT_FDCWD, oldName.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) == 0)
     return true;

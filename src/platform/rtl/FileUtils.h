@@ -21,6 +21,18 @@ bool DeleteFile(const std::string& fileName);
 // True when the file exists and is marked read-only: none of its write permission bits is set,
 // or this process may not write it.
 bool FileIsReadOnly(const std::string& fileName);
+// What keeps this process from writing FileName the way WriteFileAtomic does (a new file in its
+// folder, renamed over it), as far as the system tells without writing: Nothing when nothing
+// does. A symbolic link is followed.
+enum class TWriteBlock {
+  Nothing,
+  IsFolder,        // a folder has that name
+  ReadOnlyFile,    // the file is read-only
+  ReadOnlyMedium,  // the file or its folder lies on a medium or share mounted read-only
+  FolderDenied,    // the folder takes no new file from this process
+  FolderMissing,   // the folder does not exist
+};
+TWriteBlock FileWriteBlock(const std::string& fileName);
 // Renames or moves a file; fails (false) when NewName exists already, as the original did.
 bool RenameFile(const std::string& oldName, const std::string& newName);
 

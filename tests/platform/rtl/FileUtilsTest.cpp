@@ -105,6 +105,24 @@ TEST(FileUtils, FileIsReadOnly) {
   EXPECT_FALSE(FileIsReadOnly(file));
 }
 
+// What keeps a file from being written, as the person is told: a folder of its name, a
+// read-only file (through a symbolic link too), a missing folder; a new or writable file nothing.
+TEST(FileUtils, FileWriteBlockSaysWhatStandsInTheWay) {
+  TempDir dir;
+  const std::string file = dir / "lib.zlk";
+  EXPECT_EQ(FileWriteBlock(file), TWriteBlock::Nothing);  // a new file
+  WriteAll(file, "x");
+  EXPECT_EQ(FileWriteBlock(file), TWriteBlock::Nothing);
+  ::chmod(file.c_str(), 0444);
+  EXPECT_EQ(FileWriteBlock(file), TWriteBlock::ReadOnlyFile);
+  std::filesystem::create_symlink(file, dir / "link.zlk");
+  EXPECT_EQ(FileWriteBlock(dir / "link.zlk"), TWriteBlock::ReadOnlyFile);
+  ::chmod(file.c_str(), 0644);
+  std::filesystem::create_directory(dir / "lib.mbb");
+  EXPECT_EQ(FileWriteBlock(dir / "lib.mbb"), TWriteBlock::IsFolder);
+  EXPECT_EQ(FileWriteBlock(dir / "gone/lib.zlk"), TWriteBlock::FolderMissing);
+}
+
 TEST(FileUtils, FileUrlsEncodeWhatAUrlCannotHold) {
   EXPECT_EQ(FileUrl("/tmp/kx-convert-Ab9_x.y~/profile"), "file:///tmp/kx-convert-Ab9_x.y~/profile");
   EXPECT_EQ(FileUrl("/tmp/a b/%#?;\xe5\x90\x88"), "file:///tmp/a%20b/%25%23%3F%3B%E5%90%88");
