@@ -16,4 +16,7 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir build/test --output-on-failure -j "$(nproc)" "$@"
+# Twice as many tests as cores: a session with the real program spends most of its time waiting
+# for the program and the display (under half a core each), so as many tests as cores leave the
+# processors half idle. A -j among the arguments counts instead (the last one holds).
+ctest --test-dir build/test --output-on-failure -j "$(( $(nproc) * 2 ))" "$@"

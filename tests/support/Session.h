@@ -35,6 +35,7 @@
 #include "TempDir.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Pictures.h"
+#include "platform/rtl/FileUtils.h"
 
 namespace kx::test {
 
@@ -61,9 +62,11 @@ struct TFrame {
   TColourSpot Find(uint32_t rgb) const {
     int left = Width, top = Height, right = -1, bottom = -1;
     TColourSpot spot;
+    // Through a plain pointer: the tests build without optimisation, and this looks at every pixel.
+    const uint32_t* pixel = Pixels.data();
     for (int y = 0; y < Height; ++y)
       for (int x = 0; x < Width; ++x)
-        if ((At(x, y) & 0xFFFFFFu) == rgb) {
+        if ((*pixel++ & 0xFFFFFFu) == rgb) {
           ++spot.Count;
           left = std::min(left, x), right = std::max(right, x);
           top = std::min(top, y), bottom = std::max(bottom, y);
@@ -75,7 +78,8 @@ struct TFrame {
   size_t Difference(const TFrame& other) const {
     if (other.Width != Width || other.Height != Height) return Pixels.size() + 1;
     size_t n = 0;
-    for (size_t i = 0; i < Pixels.size(); ++i) n += (Pixels[i] ^ other.Pixels[i]) & 0xFFFFFFu ? 1 : 0;
+    const uint32_t *a = Pixels.data(), *b = other.Pixels.data();
+    for (size_t i = 0; i < Pixels.size(); ++i) n += (a[i] ^ b[i]) & 0xFFFFFFu ? 1 : 0;
     return n;
   }
   // PNG bytes of the frame.
@@ -87,29 +91,75 @@ struct TFrame {
   }
 };
 
-// Reads the frame buffer file of a virtual display: an XWD header (big-endian fields), the colour
-// table, then the rows of 32-bit pixels, lowest byte first, as the display writes them for a
-// 24-bit screen.
+// The frame buffer file of a virtual display as read at one look: an XWD header (big-endian
+// fields), the colour table, then the rows of 32-bit pixels, lowest byte first, as the display
+// writes them for a 24-bit screen. A session looks at the screen twice at every step to see it
+// hold still: the file (megabytes) is read again into the same room each time, and two looks are
+// compared row by row, pixel by pixel only in the rows whose bytes differ.
+struct TFrameBytes {
+  std::string Bytes;  // the whole file
+  int Width = 0, Height = 0;
+  size_t Start = 0, BytesPerLine = 0;
+
+  // Reads the file again; false (Empty) when it cannot be read or holds no 32-bit screen.
+  bool Read(const std::string& fileName) {
+    Width = Height = 0;
+    try {
+      ReadFileBytes(fileName, Bytes);
+    } catch (const std::exception&) {
+      return false;
+    }
+    auto field = [&](size_t i) -> uint32_t {
+      const auto* p = reinterpret_cast<const unsigned char*>(Bytes.data()) + 4 * i;
+      return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+    };
+    if (Bytes.size() < 100) return false;
+    const uint32_t headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7),
+                   bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
+    if (bitsPerPixel != 32 || byteOrder != 0 || width == 0 || width > 16384 || height > 16384 ||
+        bytesPerLine < width * 4)
+      return false;
+    const size_t start = size_t(headerSize) + size_t(colours) * 12;
+    if (start > Bytes.size() || (Bytes.size() - start) / bytesPerLine < height) return false;
+    Width = int(width), Height = int(height), Start = start, BytesPerLine = bytesPerLine;
+    return true;
+  }
+  bool Empty() const { return Width == 0; }
+  const char* Row(int y) const { return Bytes.data() + Start + size_t(y) * BytesPerLine; }
+  // The pixels of two looks differ in more than Allowed ($00RRGGBB; all of them for another size).
+  bool DiffersInMore(const TFrameBytes& other, size_t allowed) const {
+    if (other.Width != Width || other.Height != Height) return true;
+    const size_t rowBytes = size_t(Width) * 4;
+    size_t n = 0;
+    for (int y = 0; y < Height; ++y) {
+      const char *a = Row(y), *b = other.Row(y);
+      if (std::memcmp(a, b, rowBytes) == 0) continue;
+      for (size_t i = 0; i < rowBytes; i += 4) {
+        uint32_t pa, pb;
+        std::memcpy(&pa, a + i, 4);
+        std::memcpy(&pb, b + i, 4);
+        if ((pa ^ pb) & 0xFFFFFFu && ++n > allowed) return true;
+      }
+    }
+    return false;
+  }
+};
+
+// Reads the frame buffer file of a virtual display into a frame (empty when it cannot be read).
 inline TFrame ReadFrameBuffer(const std::string& fileName) {
   TFrame frame;
-  const std::string bytes = ReadAll(fileName);
-  auto field = [&](size_t i) -> uint32_t {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + 4 * i;
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-  };
-  if (bytes.size() < 100) return frame;
-  const uint32_t headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7),
-                 bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
-  if (bitsPerPixel != 32 || byteOrder != 0 || width == 0 || width > 16384 || height > 16384 ||
-      bytesPerLine < width * 4)
-    return frame;
-  const size_t start = size_t(headerSize) + size_t(colours) * 12;
-  if (start > bytes.size() || (bytes.size() - start) / bytesPerLine < height) return frame;
-  frame.Width = int(width), frame.Height = int(height);
-  frame.Pixels.resize(size_t(width) * height);
-  for (uint32_t y = 0; y < height; ++y)
-    std::memcpy(&frame.Pixels[size_t(y) * width], bytes.data() + start + size_t(y) * bytesPerLine,
-                size_t(width) * 4);
+  TFrameBytes look;
+  if (!look.Read(fileName)) return frame;
+  frame.Width = look.Width, frame.Height = look.Height;
+  const size_t rowBytes = size_t(look.Width) * 4;
+  frame.Pixels.resize(size_t(look.Width) * size_t(look.Height));
+  if (look.BytesPerLine == rowBytes) {
+    // The rows lie one after the other: the pixels are copied in one piece.
+    std::memcpy(frame.Pixels.data(), look.Row(0), rowBytes * size_t(look.Height));
+  } else {
+    for (int y = 0; y < look.Height; ++y)
+      std::memcpy(&frame.Pixels[size_t(y) * size_t(look.Width)], look.Row(y), rowBytes);
+  }
   return frame;
 }
 
@@ -224,24 +274,40 @@ class TProgramSession : public ::testing::Test {
   // Waits until the program has handled the input sent so far: its message loop has written the
   // control map three times more (the input handled, then the repaint it asked for), and the
   // screen has held still for a moment. Returns at once when the program is not running.
+  // The screen's first look is taken at the second of the three passes, so that the moment the
+  // screen must hold still partly overlaps the wait for the third.
   void Settle() {
     if (!ProgramRunning()) return;
     const unsigned long from = MapTick();
-    EXPECT_TRUE(WaitFor(StepLimit, [&] { return !ProgramRunning() || MapTick() >= from + 3; }))
-        << "the program did not come back to its message loop";
-    WaitForStillScreen();
+    bool looked = false;
+    EXPECT_TRUE(WaitFor(StepLimit, [&] {
+      if (!ProgramRunning()) return true;
+      const unsigned long tick = MapTick();
+      if (!looked && tick >= from + 2) looked = LookAtScreen(looks[0]);
+      return tick >= from + 3;
+    })) << "the program did not come back to its message loop";
+    WaitForStillScreen(10, looked);
   }
   // Waits (at most Seconds) until two looks at the screen a fifth of a second apart differ in no
-  // more than a blinking caret's pixels; false when the screen kept changing.
-  bool WaitForStillScreen(double seconds = 10) {
-    TFrame last = Screen();
+  // more than a blinking caret's pixels; false when the screen kept changing. Looked: the first
+  // look is the one LookAtScreen took last (a moment ago) into looks[0].
+  bool WaitForStillScreen(double seconds = 10, bool looked = false) {
+    if (!looked) LookAtScreen(looks[0]);
+    TFrameBytes* last = &looks[0];
+    TFrameBytes* now = &looks[1];
     return WaitFor(seconds, [&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      TFrame now = Screen();
-      const bool still = !now.Empty() && now.Difference(last) <= 400;
-      last = std::move(now);
+      std::this_thread::sleep_until(lookedAt + std::chrono::milliseconds(200));
+      LookAtScreen(*now);
+      const bool still = !now->Empty() && !now->DiffersInMore(*last, 400);
+      std::swap(last, now);
       return still;
     });
+  }
+  // Reads the frame buffer into a look and notes when; true.
+  bool LookAtScreen(TFrameBytes& look) {
+    look.Read(display->FrameBufferFile());
+    lookedAt = Clock::now();
+    return true;
   }
   // Waits until the control map holds a text (a control's name, ":caption" or "window NAME").
   bool WaitForMap(const std::string& text, double seconds = StepLimit) {
@@ -477,6 +543,10 @@ class TProgramSession : public ::testing::Test {
   std::unique_ptr<TChild> program;
   std::unique_ptr<TChild> clipboard;
   std::vector<std::string> shots;
+  // The two last looks at the screen of WaitForStillScreen, whose room is read into again, and
+  // when the last was taken.
+  TFrameBytes looks[2];
+  Clock::time_point lookedAt;
 };
 
 }  // namespace kx::test

@@ -54,6 +54,18 @@ class TPrivateFolder {
   std::string path_;
 };
 
+// The converter's settings for a profile made for one conversion. On each start with a profile
+// that has not recorded the converter's version, the converter first draws its test pictures
+// (among them eight of 4096 x 4096 pixels) to check its own drawing: about ten seconds of
+// processor time, five times the conversion of a small document. The profile records a version
+// above any release, so that the check is skipped.
+constexpr const char* kConverterProfileSettings =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\">\n"
+    "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
+    "oor:op=\"fuse\"><value>99.9</value></prop></item>\n"
+    "</oor:items>\n";
+
 }  // namespace
 
 // Entries -------------------------------------------------------------------------------------
@@ -152,6 +164,9 @@ bool TConverList::Convert(const std::string& fileName, Integer index) {
   if (ec) return fail(kxcvFailed, "不能读取文件 " + fileName);
   fs::create_directory(folder / "out", ec);
   fs::create_directory(folder / "home", ec);
+  fs::create_directories(folder / "profile/user", ec);
+  std::ofstream(folder / "profile/user/registrymodifications.xcu", std::ios::binary)
+      << kConverterProfileSettings;
 
   TPhotoPlaceholders photos;
   std::unique_ptr<TFileStream> package;
