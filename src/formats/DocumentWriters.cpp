@@ -14,6 +14,9 @@ void InstallDocumentWriterHooks() {
                       Integer lineWidth, bool unicode) {
     return value.SaveTextToStream(path, stream, lineWidth, false, false, unicode, false);
   };
+  hooks.SaveSelectedText = [](TkxCustomValue& value, TStream& stream, bool unicode) {
+    return value.SaveTextToStream(std::string(), stream, 80, true, false, unicode, false);
+  };
 }
 
 }  // namespace kx

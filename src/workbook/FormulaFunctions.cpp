@@ -91,7 +91,7 @@ constexpr TFunc kFunctions[FunctionCount] = {
     {113, "UPPER", 0, 1, 1, 1},
 };
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+char UpperAsciiChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
 }  // namespace
 
@@ -108,7 +108,7 @@ Integer FindFunctionByName(std::string_view name) {
     std::string_view n = kFunctions[i].Name;
     if (n.size() != name.size()) continue;
     bool same = true;
-    for (size_t k = 0; k < n.size() && same; ++k) same = AsciiUpper(name[k]) == n[k];
+    for (size_t k = 0; k < n.size() && same; ++k) same = UpperAsciiChar(name[k]) == n[k];
     if (same) return i;
   }
   return -1;

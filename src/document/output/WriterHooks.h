@@ -39,6 +39,8 @@ struct TDocumentWriterHooks {
   std::function<bool(TkxCustomValue& value, TStream& stream, const std::string& path,
                      Integer lineWidth, bool unicode)>
       SaveText;
+  // The plain text of the document's selection, as the clipboard and a drag take it.
+  std::function<bool(TkxCustomValue& value, TStream& stream, bool unicode)> SaveSelectedText;
 };
 TDocumentWriterHooks& DocumentWriterHooks();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "document/styles/StyleEnumNames.h"
 #include "document/styles/StyleSheet.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/classes/Filer.h"
@@ -17,7 +18,6 @@ const std::vector<std::string> kRowTypeNames = {"rtTwo", "rtA0", "rtA1", "rtOne"
                                                 "rtA3", "rtA4", "rtA5", "rtA6", "rtA7"};
 const std::vector<std::string> kFlagPosNames = {"fpsA", "fpsB", "fpsAB"};
 const std::vector<std::string> kListOptionNames = {"loFixed", "loReBegin", "loValue", "loString", "loTrue"};
-const std::vector<std::string> kFontStyleNames = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
 const std::vector<std::string> kPitchNames = {"fpDefault", "fpVariable", "fpFixed"};
 
 const char* const kDefaultMarker = "\xb7";
@@ -98,7 +98,7 @@ TClass TPSiguFont::StaticClass() {
       return static_cast<const C&>(p).GetName() != "Arial";
     };
     b.Enum("Pitch", kPitchNames, &C::GetPitch, &C::SetPitch, fpDefault);
-    b.Set("style", kFontStyleNames, &C::GetStyle, &C::SetStyle, 0);
+    b.Set("style", FontStyleNames(), &C::GetStyle, &C::SetStyle, 0);
     return b.Build();
   }();
   return &info;

@@ -5,6 +5,7 @@
 
 #include "core/ColorRoutines.h"
 #include "core/Similarity.h"
+#include "document/styles/StyleEnumNames.h"
 #include "document/styles/StyleSheet.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -12,7 +13,6 @@ namespace kx {
 
 namespace {
 
-const std::vector<std::string> kBiDiNames = {"kxbdNoEffect", "kxbdLToR", "kxbdRToL"};
 const std::vector<std::string> kBorderNames = {"tbZero", "tbA1", "tbB2", "tbC3", "tbD4", "tbIA0", "tbOA0"};
 const std::vector<std::string> kTabAlignNames = {"csaL", "csaNoneL", "csaOrigin", "csaSelf"};
 const std::vector<std::string> kSpacingNames = {"vsmIndirec", "vsmDirec", "vsmBiggest", "vsmDefault"};
@@ -28,7 +28,7 @@ const std::vector<std::string> kSectionNames1 = {
 const std::vector<std::string> kSectionNames2 = {"", "", "", "sciOneRow", "sciCharZero", "sciSClose",
                                                  "sciNochar", "sciSA7", "sciSA8", "sciSA9", "sciSA10"};
 
-bool Has(TSectionCharInfos set, int element) { return (set & sci(element)) != 0; }
+bool HasInfo(TSectionCharInfos set, int element) { return (set & sci(element)) != 0; }
 
 // The pen colour of a border line in a colour mode.
 TColor LineColor(TColor c, Byte mode) {
@@ -221,23 +221,23 @@ bool TBorder::IsEqual(const TBorder& o) const {
 }
 
 bool TBorder::IsEqualIgnoring(const TBorder& o, TSectionCharInfos ig) const {
-  if (!Has(ig, 15) && Color != o.Color) return false;
-  if (!Has(ig, 16) && DocuFormat != o.DocuFormat) return false;
-  if (!Has(ig, 17) && Width != o.Width) return false;
-  if (!Has(ig, 18) && InternalWidth != o.InternalWidth) return false;
+  if (!HasInfo(ig, 15) && Color != o.Color) return false;
+  if (!HasInfo(ig, 16) && DocuFormat != o.DocuFormat) return false;
+  if (!HasInfo(ig, 17) && Width != o.Width) return false;
+  if (!HasInfo(ig, 18) && InternalWidth != o.InternalWidth) return false;
   // Offsets: 19 left, 20 top, 21 right, 22 bottom; sides: 23 left, 24 top, 25 right, 26 bottom.
-  if (!offsets_->IsEqualIgnoring(*o.offsets_, Has(ig, 19), Has(ig, 22), Has(ig, 21), Has(ig, 20)))
+  if (!offsets_->IsEqualIgnoring(*o.offsets_, HasInfo(ig, 19), HasInfo(ig, 22), HasInfo(ig, 21), HasInfo(ig, 20)))
     return false;
-  return visible_->IsEqualIgnoring(*o.visible_, Has(ig, 23), Has(ig, 24), Has(ig, 25), Has(ig, 26));
+  return visible_->IsEqualIgnoring(*o.visible_, HasInfo(ig, 23), HasInfo(ig, 24), HasInfo(ig, 25), HasInfo(ig, 26));
 }
 
 void TBorder::AssignMasked(const TBorder& s, TSectionCharInfos m) {
-  if (Has(m, 15)) Color = s.Color;
-  if (Has(m, 16)) DocuFormat = s.DocuFormat;
-  if (Has(m, 17)) Width = s.Width;
-  if (Has(m, 18)) InternalWidth = s.InternalWidth;
-  offsets_->AssignMasked(*s.offsets_, Has(m, 19), Has(m, 22), Has(m, 21), Has(m, 20));
-  visible_->AssignMasked(*s.visible_, Has(m, 23), Has(m, 24), Has(m, 25), Has(m, 26));
+  if (HasInfo(m, 15)) Color = s.Color;
+  if (HasInfo(m, 16)) DocuFormat = s.DocuFormat;
+  if (HasInfo(m, 17)) Width = s.Width;
+  if (HasInfo(m, 18)) InternalWidth = s.InternalWidth;
+  offsets_->AssignMasked(*s.offsets_, HasInfo(m, 19), HasInfo(m, 22), HasInfo(m, 21), HasInfo(m, 20));
+  visible_->AssignMasked(*s.visible_, HasInfo(m, 23), HasInfo(m, 24), HasInfo(m, 25), HasInfo(m, 26));
 }
 
 Integer TBorder::Similarity(const TBorder& o) const {
@@ -473,7 +473,7 @@ TClass TCustomKxParaInfo::StaticClass() {
     b.Int("LineSpacing", &C::LineSpacing, &C::LineSpacing);
     b.Enum("LineSpacingType", kSpacingNames, &C::LineSpacingType, &C::LineSpacingType, vsmIndirec);
     b.Set("kxDocOptions", kSegmentNames, &C::kxDocOptions, &C::kxDocOptions, 0);
-    b.Enum("BiDiMode", kBiDiNames, &C::BiDiMode, &C::BiDiMode, kxbdLToR);
+    b.Enum("BiDiMode", BiDiNames(), &C::BiDiMode, &C::BiDiMode, kxbdLToR);
     b.Object("Border", &C::GetBorder);
     b.Object("dbBackground", &C::dbBackground);
     b.Object("Tabs", &C::Tabs);
@@ -505,7 +505,7 @@ bool TCustomKxParaInfo::IsEqual(const TCusData* other, bool, bool) const {
 
 bool TCustomKxParaInfo::IsEqualIgnoring(const TCustomKxParaInfo* o, TSectionCharInfos ig) const {
   if (!o) return false;
-  auto check = [ig](int e) { return !Has(ig, e); };
+  auto check = [ig](int e) { return !HasInfo(ig, e); };
   if (check(0) && FirstIndent != o->FirstIndent) return false;
   if (check(1) && LeftIndent != o->LeftIndent) return false;
   if (check(2) && RightIndent != o->RightIndent) return false;
@@ -516,8 +516,8 @@ bool TCustomKxParaInfo::IsEqualIgnoring(const TCustomKxParaInfo* o, TSectionChar
   if (check(9) && LineSpacingType != o->LineSpacingType) return false;
   if (check(10) && background_->Color != o->background_->Color) return false;
   // Background offsets: 11 left, 12 top, 13 right, 14 bottom.
-  if (!background_->BorderOffsets()->IsEqualIgnoring(*o->background_->BorderOffsets(), Has(ig, 11),
-                                                      Has(ig, 14), Has(ig, 13), Has(ig, 12)))
+  if (!background_->BorderOffsets()->IsEqualIgnoring(*o->background_->BorderOffsets(), HasInfo(ig, 11),
+                                                      HasInfo(ig, 14), HasInfo(ig, 13), HasInfo(ig, 12)))
     return false;
   if (!border_->IsEqualIgnoring(*o->border_, ig)) return false;
   for (int e = 27; e <= 32; ++e) {
@@ -530,25 +530,25 @@ bool TCustomKxParaInfo::IsEqualIgnoring(const TCustomKxParaInfo* o, TSectionChar
 }
 
 void TCustomKxParaInfo::AssignMasked(const TCustomKxParaInfo* s, TSectionCharInfos m) {
-  if (Has(m, 0)) FirstIndent = s->FirstIndent;
-  if (Has(m, 1)) LeftIndent = s->LeftIndent;
-  if (Has(m, 2)) RightIndent = s->RightIndent;
-  if (Has(m, 3)) kxGapBefore = s->kxGapBefore;
-  if (Has(m, 4)) SpaceAfter = s->SpaceAfter;
-  if (Has(m, 5)) Alignment = s->Alignment;
-  if (Has(m, 8)) LineSpacing = s->LineSpacing;
-  if (Has(m, 9)) LineSpacingType = s->LineSpacingType;
-  if (Has(m, 10)) background_->Color = s->background_->Color;
-  background_->BorderOffsets()->AssignMasked(*s->background_->BorderOffsets(), Has(m, 11), Has(m, 14),
-                                             Has(m, 13), Has(m, 12));
+  if (HasInfo(m, 0)) FirstIndent = s->FirstIndent;
+  if (HasInfo(m, 1)) LeftIndent = s->LeftIndent;
+  if (HasInfo(m, 2)) RightIndent = s->RightIndent;
+  if (HasInfo(m, 3)) kxGapBefore = s->kxGapBefore;
+  if (HasInfo(m, 4)) SpaceAfter = s->SpaceAfter;
+  if (HasInfo(m, 5)) Alignment = s->Alignment;
+  if (HasInfo(m, 8)) LineSpacing = s->LineSpacing;
+  if (HasInfo(m, 9)) LineSpacingType = s->LineSpacingType;
+  if (HasInfo(m, 10)) background_->Color = s->background_->Color;
+  background_->BorderOffsets()->AssignMasked(*s->background_->BorderOffsets(), HasInfo(m, 11), HasInfo(m, 14),
+                                             HasInfo(m, 13), HasInfo(m, 12));
   border_->AssignMasked(*s->border_, m);
   for (int e = 27; e <= 32; ++e) {
-    if (!Has(m, e)) continue;
+    if (!HasInfo(m, e)) continue;
     Byte bit = Byte(1u << (e - 27));
     kxDocOptions = Byte((kxDocOptions & ~bit) | (s->kxDocOptions & bit));
   }
-  if (Has(m, 33)) tabs_->Assign(s->tabs_.get());
-  if (Has(m, 34)) BiDiMode = s->BiDiMode;
+  if (HasInfo(m, 33)) tabs_->Assign(s->tabs_.get());
+  if (HasInfo(m, 34)) BiDiMode = s->BiDiMode;
 }
 
 void TCustomKxParaInfo::Assign(const TPersistent* source) {
@@ -639,8 +639,8 @@ bool TParagra::IsEqualIgnoring(const TCustomKxParaInfo* other, TSectionCharInfos
   if (!TCustomKxParaInfo::IsEqualIgnoring(other, ignore)) return false;
   auto* o = dynamic_cast<const TParagra*>(other);
   if (!o) return false;
-  if (!Has(ignore, 6) && NextParaNo != o->NextParaNo) return false;
-  if (!Has(ignore, 7) && DefStyleNo != o->DefStyleNo) return false;
+  if (!HasInfo(ignore, 6) && NextParaNo != o->NextParaNo) return false;
+  if (!HasInfo(ignore, 7) && DefStyleNo != o->DefStyleNo) return false;
   return StyleTemplateId == o->StyleTemplateId && ModifiedProperties1 == o->ModifiedProperties1 &&
          ModifiedProperties2 == o->ModifiedProperties2;
 }

@@ -18,7 +18,7 @@ namespace {
 // The kinds of special characters that are marked when special characters are shown.
 constexpr Integer kSpecialCharKinds = 0x0F;
 
-bool Has(Cardinal set, Cardinal bit) { return (set & bit) != 0; }
+bool HasBit(Cardinal set, Cardinal bit) { return (set & bit) != 0; }
 
 }  // namespace
 
@@ -77,10 +77,10 @@ void TCustomFontEx::FillLogFont(TLogFont& lf, const TCanvas& canvas, bool useCol
   Integer ppi = CollectionPpi();
   if (!useCollectionPpi || ppi <= 0) ppi = canvas.Font()->PixelsPerInch;
   lf.lfHeight = -MulDiv(Size, ppi, 72);
-  lf.lfWeight = Has(DocuFormat, fsBold) ? FW_BOLD : FW_NORMAL;
-  lf.lfItalic = Has(DocuFormat, fsItalic);
-  lf.lfUnderline = Has(DocuFormat, fsUnderline);
-  lf.lfStrikeOut = Has(DocuFormat, fsStrikeOut);
+  lf.lfWeight = HasBit(DocuFormat, fsBold) ? FW_BOLD : FW_NORMAL;
+  lf.lfItalic = HasBit(DocuFormat, fsItalic);
+  lf.lfUnderline = HasBit(DocuFormat, fsUnderline);
+  lf.lfStrikeOut = HasBit(DocuFormat, fsStrikeOut);
   lf.lfCharSet = Charset;
   lf.lfFaceName = FontName;
 }
@@ -90,12 +90,12 @@ void TCustomFontEx::FillLogFont(TLogFont& lf, const TCanvas& canvas, bool useCol
 void TCustomFontEx::ApplyColors(TCanvas& canvas, const TFormat* sheet, Byte colourMode, bool printing,
                                 TDocOutDeviceStates state) const {
   TColor text, back;
-  if (Has(state, dosTarget)) {
-    const bool focused = Has(state, dosSpare1);
+  if (HasBit(state, dosTarget)) {
+    const bool focused = HasBit(state, dosSpare1);
     back = focused ? sheet->SelColor : sheet->InactiveSelColor;
     text = focused ? sheet->SelTextColor : sheet->InactiveSelTextColor;
     if (text == clNone) text = Color;
-  } else if (Has(state, dosOne)) {
+  } else if (HasBit(state, dosOne)) {
     text = sheet->ResolveHoverColor(HoverColor);
     if (text == clNone) text = Color;
     back = HoverBackColor;
@@ -212,13 +212,13 @@ void TCustomFontEx::DrawSpecialChars(const std::string& text, TCanvas& canvas, I
     for (Integer v = 0; v < n; ++v) {
       Integer i = logicalAt[size_t(v)];
       if (i < 0) continue;
-      if (isSpace(i) && Has(kSpecialCharKinds, 1)) {
+      if (isSpace(i) && HasBit(kSpecialCharKinds, 1)) {
         if (!dotDone) {
           dotOffset = RoundToInt((canvas.TextWidth(WideString(u" ")) - canvas.TextWidth(dot)) / 2.0);
           dotDone = true;
         }
         mark(x + dotOffset, dot);
-      } else if (isNbsp(i) && Has(kSpecialCharKinds, 2)) {
+      } else if (isNbsp(i) && HasBit(kSpecialCharKinds, 2)) {
         if (!degreeDone) {
           degreeOffset = RoundToInt((canvas.TextWidth(WideString(u"\u00A0")) - canvas.TextWidth(degree)) / 2.0);
           degreeDone = true;
@@ -237,7 +237,7 @@ void TCustomFontEx::DrawSpecialChars(const std::string& text, TCanvas& canvas, I
     canvas.GetTextExtentExPoint(text, 2 * width, &fitCount, ext.data());
   const Integer x0 = left + gap;
   for (Integer i = 0; i < n && i < std::max(fitCount, 0); ++i)
-    if (isSpace(i) && Has(kSpecialCharKinds, 1)) mark(x0 + (i > 0 ? ext[size_t(i) - 1] : 0), dot);
+    if (isSpace(i) && HasBit(kSpecialCharKinds, 1)) mark(x0 + (i > 0 ? ext[size_t(i) - 1] : 0), dot);
 }
 
 void TCustomFontEx::DrawText(const std::string& text, TCanvas& canvas, Integer styleNo, TFormat* sheet,
@@ -272,11 +272,11 @@ void TCustomFontEx::DrawText(const std::string& text, TCanvas& canvas, Integer s
     } else {
       canvas.TextOut(left + gap, top, AnsiString(text));
     }
-    if (Has(state, dosSpare2) && (kSpecialCharKinds & 3) != 0 && !printing)
+    if (HasBit(state, dosSpare2) && (kSpecialCharKinds & 3) != 0 && !printing)
       DrawSpecialChars(text, canvas, gap, left, top, width);
   }
   if (gap != 0 && !printing) {
-    if (Has(state, dosTarget) && text.empty() && sheet)
+    if (HasBit(state, dosTarget) && text.empty() && sheet)
       sheet->ApplyStyleColor(canvas, styleNo, TDocOutDeviceStates(state & ~dosTarget), printing, colourMode);
     if (canvas.Brush()->GetStyle() != bsClear) canvas.FillRect(TRect{left, top, left + gap, top + height});
   }
@@ -294,7 +294,7 @@ void TCustomFontEx::DrawText(const std::string& text, TCanvas& canvas, Integer s
   // lines 1 pixel wide and leaves the gap without underline.
   TOutlineTextMetric otm;
   const bool outline = canvas.GetOutlineTextMetrics(otm);
-  if (gap != 0 && outline && Has(canvas.Font()->GetStyle(), fsUnderline)) {
+  if (gap != 0 && outline && HasBit(canvas.Font()->GetStyle(), fsUnderline)) {
     // The underline goes on under the gap before the run.
     canvas.Pen()->SetColor(textColor);
     canvas.Pen()->SetWidth(otm.otmsUnderscoreSize);
@@ -307,25 +307,25 @@ void TCustomFontEx::DrawText(const std::string& text, TCanvas& canvas, Integer s
   }
   const Integer a = left - x0, b = left + width - x0;
   canvas.Pen()->SetWidth(outline ? otm.otmsUnderscoreSize : 1);
-  if (Has(StyleEx, fseTopline)) {
+  if (HasBit(StyleEx, fseTopline)) {
     canvas.MoveTo(a, top);
     canvas.LineTo(b, top);
   }
-  if (Has(StyleEx, fseDoubleLine)) {
+  if (HasBit(StyleEx, fseDoubleLine)) {
     canvas.MoveTo(a, top + height / 2);
     canvas.LineTo(b, top + height / 2);
     canvas.MoveTo(a, top + RoundToInt(height * 0.6));
     canvas.LineTo(b, top + RoundToInt(height * 0.6));
   }
-  if (Has(StyleEx, fseCircle)) canvas.Ellipse(a, top, b, top + height);
-  if (Has(StyleEx, fseTriangle)) {
+  if (HasBit(StyleEx, fseCircle)) canvas.Ellipse(a, top, b, top + height);
+  if (HasBit(StyleEx, fseTriangle)) {
     Integer apex = left + width / 2 - x0;
     canvas.MoveTo(apex, top);
     canvas.LineTo(a, top + height);
     canvas.LineTo(b, top + height);
     canvas.LineTo(apex, top);
   }
-  if (Has(StyleEx, fseRECTANGLE)) canvas.Rectangle(a, top, b, top + height);
+  if (HasBit(StyleEx, fseRECTANGLE)) canvas.Rectangle(a, top, b, top + height);
 }
 
 // ---- similarity ----
@@ -343,10 +343,10 @@ Integer TCustomFontEx::Similarity(const TCusData* other) const {
   if (SameText(FontName, o->FontName)) s += 10000;
   const Byte fs[4] = {fsBold, fsItalic, fsUnderline, fsStrikeOut};
   for (Byte bit : fs)
-    if (Has(DocuFormat, bit) == Has(o->DocuFormat, bit)) s += 50000;
+    if (HasBit(DocuFormat, bit) == HasBit(o->DocuFormat, bit)) s += 50000;
   const Word ex[6] = {fseTopline, fseUpper, fseDoubleLine, fseCircle, fseTriangle, fseRECTANGLE};
   for (Word bit : ex)
-    if (Has(StyleEx, bit) == Has(o->StyleEx, bit)) s += 50000;
+    if (HasBit(StyleEx, bit) == HasBit(o->StyleEx, bit)) s += 50000;
   const Word effects = fseTopline | fseUpper | fseDoubleLine | fseCircle | fseTriangle | fseRECTANGLE;
   const bool plain = DocuFormat == 0 && (StyleEx & effects) == 0;
   const bool otherPlain = o->DocuFormat == 0 && (o->StyleEx & effects) == 0;
@@ -357,8 +357,8 @@ Integer TCustomFontEx::Similarity(const TCusData* other) const {
          ColorSimilarity(o->HoverBackColor, HoverBackColor, 10000, 50000) / 2;
   }
   if (Protection != o->Protection) s -= 100000;
-  if (Has(kxDocOptions, sdtFP) == Has(o->kxDocOptions, sdtFP)) s += 50000;
-  if (Has(kxDocOptions, sdtRTF) == Has(o->kxDocOptions, sdtRTF)) s += 50000;
+  if (HasBit(kxDocOptions, sdtFP) == HasBit(o->kxDocOptions, sdtFP)) s += 50000;
+  if (HasBit(kxDocOptions, sdtRTF) == HasBit(o->kxDocOptions, sdtRTF)) s += 50000;
   if (Charset == o->Charset)
     s += 50000;
   else if (Charset == DEFAULT_CHARSET || o->Charset == DEFAULT_CHARSET)

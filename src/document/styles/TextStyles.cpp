@@ -2,6 +2,7 @@
 // comparison and copying, and the text style collection with its fallback style.
 #include <algorithm>
 
+#include "document/styles/StyleEnumNames.h"
 #include "document/styles/StyleSheet.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/StringList.h"
@@ -11,8 +12,6 @@ namespace kx {
 
 namespace {
 
-const std::vector<std::string> kBiDiNames = {"kxbdNoEffect", "kxbdLToR", "kxbdRToL"};
-const std::vector<std::string> kFontStyleNames = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
 const std::vector<std::string> kStyleExNames = {"fseTopline", "fseUpper", "fseDoubleLine",
                                                 "fseCircle", "fseTriangle", "fseRECTANGLE",
                                                 "fsePROTECTION", "fseSPARE2", "fseSPARE3"};
@@ -95,7 +94,7 @@ TClass TCustomFontEx::StaticClass() {
     b.Int("FontHeight", &C::FontHeight, &C::FontHeight);
     b.Str("FontName", &C::FontName, &C::SetStreamedFontName);
     b.Int("Size", &C::Size, &C::Size, 10);
-    b.Set("DocuFormat", kFontStyleNames, &C::DocuFormat, &C::DocuFormat, 0);
+    b.Set("DocuFormat", FontStyleNames(), &C::DocuFormat, &C::DocuFormat, 0);
     b.Int("VShift", &C::VShift, &C::VShift, 0);
     b.Ident("Color", ColorIdentMap(), &C::Color, &C::Color, clWindowText);
     b.Ident("BackColor", ColorIdentMap(), &C::BackColor, &C::BackColor, clNone);
@@ -106,7 +105,7 @@ TClass TCustomFontEx::StaticClass() {
     b.Ident("JumpCursor", CursorIdentMap(), &C::JumpCursor, &C::JumpCursor, crKxJump);
     b.Int("CharScale", &C::CharScale, &C::CharScale, 100);
     b.Int("CharSpacing", &C::CharSpacing, &C::CharSpacing, 0);
-    b.Enum("BiDiMode", kBiDiNames, &C::BiDiMode, &C::BiDiMode, kxbdLToR);
+    b.Enum("BiDiMode", BiDiNames(), &C::BiDiMode, &C::BiDiMode, kxbdLToR);
     b.Set("Protection", kProtectionNames, &C::Protection, &C::Protection, 0);
     b.Set("kxDocOptions", kDocTypeNames, &C::kxDocOptions, &C::kxDocOptions, 0);
     return b.Build();

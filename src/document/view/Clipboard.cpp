@@ -5,6 +5,7 @@
 #include "core/Similarity.h"
 #include "core/TextRoutines.h"
 #include "document/layout/RichValue.h"
+#include "document/output/WriterHooks.h"
 #include "document/settings/SizeNames.h"
 #include "document/stream/NativeStream.h"
 #include "platform/classes/Classes.h"
@@ -94,6 +95,19 @@ bool TkxCusRichValue::CopyToClipboard(TColor color, TStreamBackground* backgroun
     if (!rtf.empty()) clipboard.SetAsHandle(CF_RTF, rtf);
   }
   return result;
+}
+
+// The text writer lives above the document and is reached through its hook.
+void TkxCusRichValue::GetSelectedText(bool unicode, AnsiString& text) {
+  text.clear();
+  if (auto* sub = dynamic_cast<TkxCusRichValue*>(GetActiveSubValue()))
+    if (sub != this) {
+      sub->GetSelectedText(unicode, text);
+      return;
+    }
+  if (!SelectionExists(false, false) || !DocumentWriterHooks().SaveSelectedText) return;
+  TMemoryStream ms;
+  if (DocumentWriterHooks().SaveSelectedText(*this, ms, unicode)) text = ms.Bytes();
 }
 
 }  // namespace kx

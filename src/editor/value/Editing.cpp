@@ -9,13 +9,13 @@
 #include "document/styles/StyleSheet.h"
 #include "editor/value/DocValue.h"
 #include "editor/control/PageWeaver.h"
+#include "editor/value/ItemStart.h"
 #include "platform/rtl/CodePage.h"
 
 namespace kx {
 
 namespace {
 
-Integer StartOffset(TDocValue& v, Integer item) { return v.IsTextItem(item) ? 1 : 0; }
 // After the last character of a text item; 1 after a non-text item.
 Integer EndOffset(TDocValue& v, Integer item) {
   return v.IsTextItem(item) ? v.GetItemEndOffset(item) : 1;

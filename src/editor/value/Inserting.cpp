@@ -14,6 +14,7 @@
 #include "document/styles/StyleSheet.h"
 #include "editor/value/DocValue.h"
 #include "editor/control/PageWeaver.h"
+#include "editor/value/ItemStart.h"
 #include "formats/rtf/RtfBuilder.h"
 #include "formats/text/PlainText.h"
 #include "platform/rtl/CodePage.h"
@@ -32,8 +33,6 @@ struct TPastePiece {
 };
 
 namespace {
-
-Integer StartOffset(TDocValue& v, Integer item) { return v.IsTextItem(item) ? 1 : 0; }
 
 bool IsMarker(TDocValue& v, Integer item) {
   return item >= 0 && item < v.ItemCount() && v.GetItemStyle(item) == kxsListMarker;

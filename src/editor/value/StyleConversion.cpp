@@ -11,12 +11,11 @@
 #include "document/styles/StyleSheet.h"
 #include "editor/value/DocValue.h"
 #include "editor/control/PageWeaver.h"
+#include "editor/value/ItemStart.h"
 
 namespace kx {
 
 namespace {
-
-Integer StartOffset(TDocValue& v, Integer item) { return v.IsTextItem(item) ? 1 : 0; }
 
 // An item position that follows joins and splits of the items before and at it.
 struct TItemPos {

@@ -11,6 +11,7 @@
 #include "document/styles/StyleSheet.h"
 #include "document/styles/TextStyleHtml.h"
 #include "document/view/Background.h"
+#include "formats/html/HtmlPut.h"
 #include "formats/html/HtmlWriter.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -18,12 +19,6 @@
 namespace kx {
 
 namespace {
-
-AnsiString I(Integer n) { return std::to_string(n); }
-
-void Put(TStream& s, const AnsiString& text) {
-  if (!text.empty()) s.WriteBuffer(text.data(), Integer(text.size()));
-}
 
 // The lines of a text style in CSS words: underline, a line through (the strike-out, and the double
 // line through the middle of the text) and the line above. A word CSS does not know would void the

@@ -1,3 +1,4 @@
+#include "formats/html/HtmlPut.h"
 #include "formats/html/HtmlWriter.h"
 
 #include <algorithm>
@@ -16,16 +17,6 @@
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {
-
-namespace {
-
-AnsiString I(Integer n) { return std::to_string(n); }
-
-void Put(TStream& s, const AnsiString& text) {
-  if (!text.empty()) s.WriteBuffer(text.data(), Integer(text.size()));
-}
-
-}  // namespace
 
 // --- Shared pieces of both writers
 

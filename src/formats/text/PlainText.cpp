@@ -438,16 +438,4 @@ bool TkxCustomValue::SaveTextToFile(const std::string& fileName, Integer lineWid
   });
 }
 
-void TkxCusRichValue::GetSelectedText(bool unicode, AnsiString& text) {
-  text.clear();
-  if (auto* sub = dynamic_cast<TkxCusRichValue*>(GetActiveSubValue()))
-    if (sub != this) {
-      sub->GetSelectedText(unicode, text);
-      return;
-    }
-  if (!SelectionExists(false, false)) return;
-  TMemoryStream ms;
-  if (SaveTextToStream(std::string(), ms, 80, true, false, unicode, false)) text = ms.Bytes();
-}
-
 }  // namespace kx

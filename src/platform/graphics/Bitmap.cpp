@@ -4,18 +4,19 @@
 #include <cstring>
 #include <map>
 
+#include "platform/graphics/MetafileBytes.h"
 #include "platform/rtl/FileUtils.h"
 
 namespace kx {
 
 namespace {
 
-uint32_t U16(const Byte* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
-uint32_t U32(const Byte* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-void Put16(std::string& s, uint32_t v) { s += char(v & 0xFF); s += char((v >> 8) & 0xFF); }
-void Put32(std::string& s, uint32_t v) { Put16(s, v & 0xFFFF); Put16(s, v >> 16); }
+using mfbytes::Put16;
+using mfbytes::Put32;
+using mfbytes::U16;
+using mfbytes::U32;
 
-[[noreturn]] void Bad() { throw EInvalidGraphic(SInvalidBitmap); }
+[[noreturn]] void BadBitmap() { throw EInvalidGraphic(SInvalidBitmap); }
 
 // Extracts a channel under a bit mask, scaled to 0..255.
 uint32_t MaskChannel(uint32_t v, uint32_t mask) {
@@ -76,7 +77,7 @@ void TGraphic::SetTransparent(bool v) {
 
 void DecodeDib(const Byte* data, size_t size, size_t bitsOffset, TMemorySurface& out, TDibInfo& info,
                Integer heightDivisor) {
-  if (size < 12) Bad();
+  if (size < 12) BadBitmap();
   uint32_t hs = U32(data);
   Int64 w, h;
   uint32_t bitCount, compression = 0, clrUsed = 0;
@@ -88,7 +89,7 @@ void DecodeDib(const Byte* data, size_t size, size_t bitsOffset, TMemorySurface&
     h = int16_t(U16(data + 6));
     bitCount = U16(data + 10);
   } else {
-    if (hs < 40 || hs > size || hs > 1024) Bad();
+    if (hs < 40 || hs > size || hs > 1024) BadBitmap();
     w = int32_t(U32(data + 4));
     h = int32_t(U32(data + 8));
     bitCount = U16(data + 14);
@@ -99,7 +100,7 @@ void DecodeDib(const Byte* data, size_t size, size_t bitsOffset, TMemorySurface&
         for (int i = 0; i < 3; ++i) masks[i] = U32(data + 40 + 4 * i);
         if (hs >= 56) masks[3] = U32(data + 52);
       } else {
-        if (size < 52) Bad();
+        if (size < 52) BadBitmap();
         for (int i = 0; i < 3; ++i) masks[i] = U32(data + 40 + 4 * i);
         afterHeader = 52;
       }
@@ -109,11 +110,11 @@ void DecodeDib(const Byte* data, size_t size, size_t bitsOffset, TMemorySurface&
   if (topDown) h = -h;
   if (heightDivisor > 1) h /= heightDivisor;
   CheckGraphicSize(w, h, SInvalidBitmap);
-  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) Bad();
+  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) BadBitmap();
   bool rle = compression == 1 || compression == 2;
-  if (rle && (topDown || (compression == 1 && bitCount != 8) || (compression == 2 && bitCount != 4))) Bad();
-  if (compression != 0 && !rle && compression != 3 && compression != 6) Bad();
-  if ((compression == 3 || compression == 6) && bitCount != 16 && bitCount != 32) Bad();
+  if (rle && (topDown || (compression == 1 && bitCount != 8) || (compression == 2 && bitCount != 4))) BadBitmap();
+  if (compression != 0 && !rle && compression != 3 && compression != 6) BadBitmap();
+  if ((compression == 3 || compression == 6) && bitCount != 16 && bitCount != 32) BadBitmap();
   // Colour table.
   size_t entries = 0;
   if (bitCount <= 8) entries = (clrUsed == 0 || clrUsed > (1u << bitCount)) ? (size_t(1) << bitCount) : clrUsed;
@@ -122,7 +123,7 @@ void DecodeDib(const Byte* data, size_t size, size_t bitsOffset, TMemorySurface&
   size_t tableEnd = afterHeader + entries * entrySize;
   if (tableEnd > size) {
     // A table cut short: use what is there (at least one entry's worth must be present).
-    if (bitCount <= 8 && afterHeader + entrySize > size) Bad();
+    if (bitCount <= 8 && afterHeader + entrySize > size) BadBitmap();
     entries = (size - afterHeader) / entrySize;
     tableEnd = afterHeader + entries * entrySize;
   }
@@ -133,7 +134,7 @@ void DecodeDib(const Byte* data, size_t size, size_t bitsOffset, TMemorySurface&
       info.Palette.push_back(0xFF000000u | (uint32_t(e[2]) << 16) | (uint32_t(e[1]) << 8) | e[0]);
     }
   if (bitsOffset == 0) bitsOffset = tableEnd;
-  if (bitsOffset > size) Bad();
+  if (bitsOffset > size) BadBitmap();
   info.Width = Integer(w);
   info.Height = Integer(h);
   info.BitCount = Integer(bitCount);
@@ -151,9 +152,9 @@ void DecodeDib(const Byte* data, size_t size, size_t bitsOffset, TMemorySurface&
     // pass whatever their data, so that one leaving most of its area to the escapes (end of
     // line, delta, end of bitmap) still reads.
     const Int64 pixels = w * h;
-    if (pixels > FreeGraphicPixels && Int64(avail) < pixels / 128) Bad();
+    if (pixels > FreeGraphicPixels && Int64(avail) < pixels / 128) BadBitmap();
   } else if (avail / stride < size_t(h)) {
-    Bad();
+    BadBitmap();
   }
   out.SetSize(Integer(w), Integer(h), 0xFF000000u);
   auto pal = [&](uint32_t idx) -> uint32_t { return idx < info.Palette.size() ? info.Palette[idx] : 0xFF000000u; };

@@ -17,7 +17,7 @@ namespace kx {
 
 namespace {
 
-[[noreturn]] void Bad() { throw EInvalidGraphic(SInvalidGraphic); }
+[[noreturn]] void BadGif() { throw EInvalidGraphic(SInvalidGraphic); }
 
 struct TGifSource {
   const Byte* Data;
@@ -61,28 +61,28 @@ std::vector<uint32_t> Palette(const ColorMapObject* map) {
 }  // namespace
 
 void DecodeGif(const std::string& bytes, TMemorySurface& out, bool& alpha) {
-  if (bytes.size() < 13 || (bytes.compare(0, 6, "GIF87a") != 0 && bytes.compare(0, 6, "GIF89a") != 0)) Bad();
+  if (bytes.size() < 13 || (bytes.compare(0, 6, "GIF87a") != 0 && bytes.compare(0, 6, "GIF89a") != 0)) BadGif();
   TGifSource src{reinterpret_cast<const Byte*>(bytes.data()), bytes.size(), 0};
   int error = 0;
   std::unique_ptr<GifFileType, TGifReaderClose> gif(DGifOpen(&src, GifRead, &error));
-  if (!gif) Bad();
+  if (!gif) BadGif();
   int transparentIndex = -1;
   for (;;) {
     GifRecordType type;
-    if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) Bad();
-    if (type == TERMINATE_RECORD_TYPE) Bad();  // no image
+    if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) BadGif();
+    if (type == TERMINATE_RECORD_TYPE) BadGif();  // no image
     if (type == EXTENSION_RECORD_TYPE) {
       int code = 0;
       GifByteType* block = nullptr;
-      if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) Bad();
+      if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) BadGif();
       while (block) {
         if (code == GRAPHICS_EXT_FUNC_CODE && block[0] >= 4 && (block[1] & 1)) transparentIndex = block[4];
-        if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) Bad();
+        if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) BadGif();
       }
       continue;
     }
-    if (type != IMAGE_DESC_RECORD_TYPE) Bad();
-    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) Bad();
+    if (type != IMAGE_DESC_RECORD_TYPE) BadGif();
+    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) BadGif();
     const GifImageDesc& desc = gif->Image;
     uint32_t ix = uint32_t(desc.Left), iy = uint32_t(desc.Top), iw = uint32_t(desc.Width), ih = uint32_t(desc.Height);
     uint32_t sw = uint32_t(gif->SWidth), sh = uint32_t(gif->SHeight);
@@ -91,12 +91,12 @@ void DecodeGif(const std::string& bytes, TMemorySurface& out, bool& alpha) {
       sh = iy + ih;
     }
     CheckGraphicSize(sw, sh);
-    if (Int64(iw) * ih > MaxGraphicPixels) Bad();
+    if (Int64(iw) * ih > MaxGraphicPixels) BadGif();
     // An LZW code of b bits stands for at most 2^b pixels (b <= 12), so the data holds at most
     // 8 * 4096 / 12 pixels a byte: a larger picture or frame that its data cannot hold is
     // refused before anything is made for it.
     const Int64 most = std::max(Int64(sw) * sh, Int64(iw) * ih);
-    if (most > FreeGraphicPixels && Int64(bytes.size()) < most / (8 * 4096 / 12)) Bad();
+    if (most > FreeGraphicPixels && Int64(bytes.size()) < most / (8 * 4096 / 12)) BadGif();
     std::vector<uint32_t> pal = Palette(desc.ColorMap ? desc.ColorMap : gif->SColorMap);
     // The frame's indices in the order stored; rows the data does not reach keep the filler.
     Byte filler = Byte(transparentIndex >= 0 ? transparentIndex : 0);
@@ -133,7 +133,7 @@ void DecodeGif(const std::string& bytes, TMemorySurface& out, bool& alpha) {
 
 std::string EncodeGif(const TPixelSurface& px, bool alpha) {
   Integer w = px.Width(), h = px.Height();
-  if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF) Bad();
+  if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF) BadGif();
   // Palette: the picture's colours when there are at most 255 (one index kept for transparency),
   // else a 6x7x6 colour cube.
   std::map<uint32_t, Byte> index;
@@ -172,25 +172,25 @@ std::string EncodeGif(const TPixelSurface& px, bool alpha) {
   std::vector<GifColorType> colors;
   for (uint32_t c : pal) colors.push_back(GifColorType{GifByteType(c >> 16), GifByteType(c >> 8), GifByteType(c)});
   std::unique_ptr<ColorMapObject, TGifMapFree> map(GifMakeMapObject(256, colors.data()));
-  if (!map) Bad();
+  if (!map) BadGif();
   std::string out;
   int error = 0;
   std::unique_ptr<GifFileType, TGifWriterClose> gif(EGifOpen(&out, GifWrite, &error));
-  if (!gif) Bad();
+  if (!gif) BadGif();
   EGifSetGifVersion(gif.get(), true);
-  if (EGifPutScreenDesc(gif.get(), int(w), int(h), 8, 0, map.get()) == GIF_ERROR) Bad();
+  if (EGifPutScreenDesc(gif.get(), int(w), int(h), 8, 0, map.get()) == GIF_ERROR) BadGif();
   if (alpha) {
     GifByteType control[4] = {1, 0, 0, transparent};
-    if (EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_ERROR) Bad();
+    if (EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, 4, control) == GIF_ERROR) BadGif();
   }
-  if (EGifPutImageDesc(gif.get(), 0, 0, int(w), int(h), false, nullptr) == GIF_ERROR) Bad();
+  if (EGifPutImageDesc(gif.get(), 0, 0, int(w), int(h), false, nullptr) == GIF_ERROR) BadGif();
   std::vector<GifPixelType> line(static_cast<size_t>(w));
   for (Integer y = 0; y < h; ++y) {
     const uint32_t* row = px.ScanLine(y);
     for (Integer x = 0; x < w; ++x) line[size_t(x)] = indexOf(row[x]);
-    if (EGifPutLine(gif.get(), line.data(), int(w)) == GIF_ERROR) Bad();
+    if (EGifPutLine(gif.get(), line.data(), int(w)) == GIF_ERROR) BadGif();
   }
-  if (EGifCloseFile(gif.release(), &error) == GIF_ERROR) Bad();
+  if (EGifCloseFile(gif.release(), &error) == GIF_ERROR) BadGif();
   return out;
 }
 

@@ -20,7 +20,7 @@
 namespace kx {
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_pdfMutex;
 std::function<std::unique_ptr<TPdfBackend>()> g_factory;
 TFileOpener g_opener;
 TFileViewerCheck g_viewerCheck;
@@ -284,12 +284,12 @@ bool DecodePdfImage(const TPdfImage& image, TMemorySurface& pixels) {
 // The writer -----------------------------------------------------------------------------------
 
 void SetPdfBackendFactory(std::function<std::unique_ptr<TPdfBackend>()> factory) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_pdfMutex);
   g_factory = std::move(factory);
 }
 
 std::unique_ptr<TPdfBackend> NewPdfBackend() {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_pdfMutex);
   return g_factory ? g_factory() : NewPdfFileBackend();
 }
 
@@ -406,7 +406,7 @@ void TPdfBox::Abort() {
 }
 
 void SetFileOpener(TFileOpener opener, TFileViewerCheck check) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_pdfMutex);
   g_opener = std::move(opener);
   g_viewerCheck = std::move(check);
 }
@@ -414,7 +414,7 @@ void SetFileOpener(TFileOpener opener, TFileViewerCheck check) {
 bool OpenFileWithDesktop(const std::string& path) {
   TFileOpener opener;
   {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_pdfMutex);
     opener = g_opener;
   }
   return opener && DesktopCanOpenFile(path) && opener(ExpandFileName(path));
@@ -423,7 +423,7 @@ bool OpenFileWithDesktop(const std::string& path) {
 bool DesktopCanOpenFile(const std::string& path) {
   TFileViewerCheck check;
   {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_pdfMutex);
     if (!g_opener) return false;
     if (!g_viewerCheck) return true;
     check = g_viewerCheck;

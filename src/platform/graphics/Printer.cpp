@@ -5,7 +5,7 @@
 namespace kx {
 
 namespace {
-std::mutex g_mutex;
+std::mutex g_printerMutex;
 std::shared_ptr<TPrintBackend> g_backend;
 }  // namespace
 
@@ -42,11 +42,11 @@ const TPaperInfo* FindPaper(Integer code) {
 }
 
 void SetPrintBackend(std::shared_ptr<TPrintBackend> backend) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_printerMutex);
   g_backend = std::move(backend);
 }
 TPrintBackend* GetPrintBackend() {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g_printerMutex);
   return g_backend.get();
 }
 
