@@ -70,6 +70,37 @@ void RoundKeep(TDecimal& d, int keep) {
   while (!d.Digits.empty() && d.Digits.back() == '0') d.Digits.pop_back();
 }
 
+// The first 17 significant digits of a finite double, correctly rounded.
+TDecimal SeventeenDigits(double v) {
+  TDecimal d;
+  d.Negative = std::signbit(v);
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 16);
+  std::string_view s(buf, size_t(r.ptr - buf));
+  size_t e = s.find('e');
+  d.Digits.push_back(s[0]);
+  for (size_t i = 2; i < e; ++i) d.Digits.push_back(s[i]);
+  int exp10 = 0;
+  std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), exp10);
+  d.Exp = exp10 + 1;
+  while (!d.Digits.empty() && d.Digits.back() == '0') d.Digits.pop_back();
+  return d;
+}
+
+// The decimal digits of V that RoundKeep(d, KEEPOF(d.Exp)) turns into what it makes of the exact
+// expansion. Seventeen correctly rounded digits do, unless they end in a 5 right after the kept
+// ones (the value may lie either side of the half, or on it): only then, or when more digits are
+// kept, is the exact expansion (up to 767 digits) worked out.
+template <class KeepOf>
+TDecimal DecimalToRound(double v, KeepOf keepOf) {
+  if (v == 0.0) return ExactDecimal(v);
+  TDecimal d = SeventeenDigits(v);
+  const int keep = keepOf(d.Exp);
+  if (keep + 1 > 17) return ExactDecimal(v);
+  if (keep >= 0 && int(d.Digits.size()) == keep + 1 && d.Digits.back() == '5') return ExactDecimal(v);
+  return d;
+}
+
 std::string IntegerDigits(const TDecimal& d) {
   std::string s;
   for (int i = 0; i < d.Exp; ++i) s.push_back(i < int(d.Digits.size()) ? d.Digits[size_t(i)] : '0');
@@ -148,7 +179,8 @@ std::string FloatToText(double v, TFloatFormat format, int precision, int digits
   if (precision < 1) precision = 1;
   if (precision > 18) precision = 18;
   if (digits < 0) digits = 0;
-  TDecimal d = ExactDecimal(v);
+  const bool fromPoint = format != TFloatFormat::General && format != TFloatFormat::Exponent;
+  TDecimal d = DecimalToRound(v, [&](int exp) { return fromPoint ? exp + std::min(digits, 18) : precision; });
   switch (format) {
     case TFloatFormat::General: {
       if (digits > 4) digits = 4;
@@ -357,6 +389,26 @@ std::string ApplySection(const TSection& s, TDecimal d, bool addMinus, const TRe
   return out;
 }
 
+// A format string split into its sections, each parsed. Formatting a column of numbers asks for the
+// same few formats again and again, so the parses of the last formats asked for are kept (per
+// thread: the PDF export formats on threads of its own).
+struct TParsedFormat {
+  std::vector<std::string> Parts;
+  TSection Sections[3];
+};
+
+const TParsedFormat& ParsedFormat(std::string_view format) {
+  thread_local std::vector<std::pair<std::string, TParsedFormat>> cache;
+  for (const auto& [text, parsed] : cache)
+    if (text == format) return parsed;
+  if (cache.size() >= 16) cache.erase(cache.begin());
+  TParsedFormat parsed;
+  parsed.Parts = SplitSections(format);
+  for (size_t i = 0; i < parsed.Parts.size() && i < 3; ++i) parsed.Sections[i] = ParseSection(parsed.Parts[i]);
+  cache.emplace_back(std::string(format), std::move(parsed));
+  return cache.back().second;
+}
+
 }  // namespace
 
 }  // namespace floattext
@@ -375,24 +427,24 @@ std::string FormatFloat(std::string_view format, double v) {
 
 std::string FormatFloat(std::string_view format, double v, const TRegionalSettings& rs) {
   if (!std::isfinite(v)) return NonFinite(v);
-  std::vector<std::string> parts = SplitSections(format);
-  if (parts[0].empty() && parts.size() == 1) return FloatToStr(v, rs);
-  TDecimal d = ExactDecimal(v);
-  const bool negative = d.Negative && !d.Digits.empty();
-  d.Negative = false;
-  const std::string* chosen = &parts[0];
+  const TParsedFormat& f = ParsedFormat(format);
+  if (f.Parts[0].empty() && f.Parts.size() == 1) return FloatToStr(v, rs);
+  const bool negative = v < 0;
+  size_t chosen = 0;
   bool addMinus = negative;
-  if (negative && parts.size() > 1 && !parts[1].empty()) {
-    chosen = &parts[1];
+  if (negative && f.Parts.size() > 1 && !f.Parts[1].empty()) {
+    chosen = 1;
     addMinus = false;
   }
-  if (chosen->empty()) return FloatToText(negative ? -std::fabs(v) : std::fabs(v), TFloatFormat::General, 15, 0, rs);
-  TSection sec = ParseSection(*chosen);
+  if (f.Parts[chosen].empty()) return FloatToText(v, TFloatFormat::General, 15, 0, rs);
+  const TSection& sec = f.Sections[chosen];
+  TDecimal d = DecimalToRound(v, [&sec](int exp) { return sec.Scientific ? 1 + sec.FracCount : exp + sec.FracCount; });
+  d.Negative = false;
   // A value that shows as zero under its section takes the zero section when there is one.
   TDecimal probe = d;
   RoundKeep(probe, sec.Scientific ? 1 + sec.FracCount : probe.Exp + sec.FracCount);
-  if (probe.Digits.empty() && parts.size() > 2 && !parts[2].empty())
-    return ApplySection(ParseSection(parts[2]), TDecimal{}, false, rs);
+  if (probe.Digits.empty() && f.Parts.size() > 2 && !f.Parts[2].empty())
+    return ApplySection(f.Sections[2], TDecimal{}, false, rs);
   if (!sec.HasDigits()) return ApplySection(sec, TDecimal{}, false, rs);
   return ApplySection(sec, d, addMinus, rs);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -292,5 +294,38 @@ TEST(FloatText, StrToFloatIsCorrectlyRounded) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, d);
     ASSERT_EQ(StrToFloat(std::string_view(buf, size_t(r.ptr - buf)), kChinese), d) << buf;
+  }
+}
+
+// Numbers are rounded from their first seventeen digits unless those end in a 5 just after the
+// kept digits; the exact expansion (glibc prints it) must round the same wherever it is no half.
+TEST(FloatText, FixedAndScientificFormatsRoundTheExactValue) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  struct Form {
+    const char* format;
+    int decimals;
+    bool scientific;
+  } forms[] = {{"0", 0, false}, {"0.00", 2, false}, {"0.000000", 6, false}, {"0.000E+00", 3, true}};
+  for (int i = 0; i < 40000; ++i) {
+    double v = unit(rng) * std::pow(10.0, int(rng() % 19) - 6);
+    if (i % 2) v = std::round(v * 1000) / 1000;  // few decimals: values next to a half
+    for (const Form& f : forms) {
+      char exact[1200];
+      std::snprintf(exact, sizeof exact, f.scientific ? "%.1100e" : "%.1100f", v);
+      std::string_view s(exact);
+      const size_t point = s.find('.');
+      const size_t cut = point + 1 + size_t(f.decimals);
+      std::string_view rest = s.substr(cut, s.find_first_of("eE") == std::string_view::npos
+                                                ? std::string_view::npos
+                                                : s.find_first_of("eE") - cut);
+      if (!rest.empty() && rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string_view::npos)
+        continue;  // an exact half: the table above has those
+      char want[64];
+      std::snprintf(want, sizeof want, f.scientific ? "%.*E" : "%.*f", f.decimals, v);
+      std::string expected = want;
+      if (f.decimals == 0) expected.erase(std::remove(expected.begin(), expected.end(), '.'), expected.end());
+      ASSERT_EQ(FormatFloat(f.format, v, kChinese), expected) << f.format << " " << exact;
+    }
   }
 }
