@@ -41,7 +41,7 @@ enum class TPart : Byte {
 
 enum class TRole : Byte { None, Whole, Decimal, Exponent, Numerator, Denominator };
 
-struct TItem {
+struct TCodeItem {
   TPart Part = TPart::Literal;
   TRole Role = TRole::None;
   char Placeholder = 0;
@@ -241,7 +241,7 @@ void BestFraction(double v, Integer maxDen, Int64& num, Int64& den) {
 
 struct TFormatCode::TSection {
   enum class TKind : Byte { Number, DateTime, Text };
-  std::vector<TItem> Items;
+  std::vector<TCodeItem> Items;
   TKind Kind = TKind::Number;
   Integer Color = -1;
   TCondition Condition = TCondition::None;
@@ -276,19 +276,19 @@ namespace {
 
 using TSection = TFormatCode::TSection;
 
-void AddLiteral(std::vector<TItem>& items, std::string_view text) {
+void AddLiteral(std::vector<TCodeItem>& items, std::string_view text) {
   if (text.empty()) return;
   if (!items.empty() && items.back().Part == TPart::Literal) {
     items.back().Text += text;
     return;
   }
-  TItem item;
+  TCodeItem item;
   item.Text = std::string(text);
   items.push_back(std::move(item));
 }
 
-void AddPart(std::vector<TItem>& items, TPart part, Integer count = 0) {
-  TItem item;
+void AddPart(std::vector<TCodeItem>& items, TPart part, Integer count = 0) {
+  TCodeItem item;
   item.Part = part;
   item.Count = count;
   items.push_back(std::move(item));
@@ -334,7 +334,7 @@ TFormatCode::TFormatCode(std::string_view code) {
     sec.Kind = KindOf(part);
     const bool date = sec.Kind == TSection::TKind::DateTime;
     const bool number = sec.Kind == TSection::TKind::Number;
-    std::vector<TItem>& items = sec.Items;
+    std::vector<TCodeItem>& items = sec.Items;
     for (size_t i = 0; i < part.size() && known_;) {
       const char c = part[i];
       const char lower = Lower(c);
@@ -520,7 +520,7 @@ TFormatCode::TFormatCode(std::string_view code) {
       // Roles of the placeholders: whole digits, decimals, exponent digits, or a fraction's.
       TRole role = TRole::Whole;
       for (size_t k = 0; k < items.size(); ++k) {
-        TItem& item = items[k];
+        TCodeItem& item = items[k];
         if (item.Part == TPart::Point) role = TRole::Decimal;
         if (item.Part == TPart::Exponent) role = TRole::Exponent;
         if (item.Part == TPart::Slash) {
@@ -543,8 +543,8 @@ TFormatCode::TFormatCode(std::string_view code) {
         }
         size_t end = k;
         while (end < items.size() && items[end].Part == TPart::Comma) ++end;
-        const TItem* before = k > 0 ? &items[k - 1] : nullptr;
-        const TItem* after = end < items.size() ? &items[end] : nullptr;
+        const TCodeItem* before = k > 0 ? &items[k - 1] : nullptr;
+        const TCodeItem* after = end < items.size() ? &items[end] : nullptr;
         const bool afterDigit = before && before->Part == TPart::Digit;
         const bool beforeDigit = after && after->Part == TPart::Digit;
         if (afterDigit && beforeDigit && before->Role == TRole::Whole && after->Role == TRole::Whole) {
@@ -561,9 +561,9 @@ TFormatCode::TFormatCode(std::string_view code) {
         k = end;
       }
       items.erase(std::remove_if(items.begin(), items.end(),
-                                 [](const TItem& item) { return item.Part == TPart::Comma; }),
+                                 [](const TCodeItem& item) { return item.Part == TPart::Comma; }),
                   items.end());
-      for (const TItem& item : items) {
+      for (const TCodeItem& item : items) {
         if (item.Part != TPart::Digit) continue;
         switch (item.Role) {
           case TRole::Whole: ++sec.Wholes; break;
@@ -581,21 +581,21 @@ TFormatCode::TFormatCode(std::string_view code) {
     }
     if (date) {
       // "m" is a minute next to an hour or before seconds.
-      auto dateParts = [&](size_t k, int step) -> const TItem* {
+      auto dateParts = [&](size_t k, int step) -> const TCodeItem* {
         for (Integer j = Integer(k) + step; j >= 0 && j < Integer(items.size()); j += step)
           if (items[size_t(j)].Part != TPart::Literal && items[size_t(j)].Part != TPart::AmPm)
             return &items[size_t(j)];
         return nullptr;
       };
       for (size_t k = 0; k < items.size(); ++k) {
-        TItem& item = items[k];
+        TCodeItem& item = items[k];
         if (item.Part != TPart::Month || item.Count > 2) continue;
-        const TItem* before = dateParts(k, -1);
-        const TItem* after = dateParts(k, 1);
+        const TCodeItem* before = dateParts(k, -1);
+        const TCodeItem* after = dateParts(k, 1);
         if ((before && before->Part == TPart::Hour) || (after && after->Part == TPart::Second))
           item.Part = TPart::Minute;
       }
-      for (const TItem& item : items) {
+      for (const TCodeItem& item : items) {
         if (item.Part == TPart::Second || item.Part == TPart::SubSecond)
           sec.Smallest = 's';
         else if (item.Part == TPart::Minute && sec.Smallest != 's')
@@ -608,7 +608,7 @@ TFormatCode::TFormatCode(std::string_view code) {
   }
   // "CCC": the code of the locale's currency.
   for (auto& section : sections_)
-    for (TItem& item : section->Items)
+    for (TCodeItem& item : section->Items)
       if (item.Part == TPart::IsoCode) {
         const char* iso = IsoCodeOf(locale_);
         if (!iso) {
@@ -636,7 +636,7 @@ std::string TFormatCode::General(double value, const TRegionalSettings& rs) cons
 std::string TFormatCode::FormatText(std::string_view text) const {
   if (textSection_ < 0) return std::string(text);
   std::string out;
-  for (const TItem& item : sections_[size_t(textSection_)]->Items) {
+  for (const TCodeItem& item : sections_[size_t(textSection_)]->Items) {
     if (item.Part == TPart::Text)
       out += text;
     else if (item.Part == TPart::Literal)
@@ -662,7 +662,7 @@ struct TRender {
   // a blank or nothing. Grouping puts the thousands separator between groups of three.
   std::vector<std::string> RightAligned(const std::string& d, TRole role, bool grouping) const {
     std::vector<char> holders;
-    for (const TItem& item : Sec.Items)
+    for (const TCodeItem& item : Sec.Items)
       if (item.Part == TPart::Digit && item.Role == role) holders.push_back(item.Placeholder);
     const Integer n = Integer(holders.size()), length = Integer(d.size());
     std::vector<std::string> parts(holders.size());
@@ -690,7 +690,7 @@ struct TRender {
   // decimal is 0.
   std::vector<std::string> Decimals(const std::string& f) const {
     std::vector<char> holders;
-    for (const TItem& item : Sec.Items)
+    for (const TCodeItem& item : Sec.Items)
       if (item.Part == TPart::Digit && item.Role == TRole::Decimal) holders.push_back(item.Placeholder);
     std::vector<std::string> parts(holders.size());
     const bool zero = AllZero(f);
@@ -756,7 +756,7 @@ struct TRender {
       } else {
         const Integer n = Sec.Wholes;
         bool engineering = false;
-        for (const TItem& item : Sec.Items)
+        for (const TCodeItem& item : Sec.Items)
           if (item.Part == TPart::Digit && item.Role == TRole::Whole && item.Placeholder != '0') engineering = n > 1;
         Int64 e = d.Point - 1;
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -784,7 +784,7 @@ struct TRender {
     const std::vector<std::string> numeratorParts = RightAligned(numerator, TRole::Numerator, false);
     size_t wholeIndex = 0, decimalIndex = 0, exponentIndex = 0, numeratorIndex = 0, denominatorIndex = 0;
     std::string out;
-    for (const TItem& item : Sec.Items) {
+    for (const TCodeItem& item : Sec.Items) {
       switch (item.Part) {
         case TPart::Literal: out += item.Text; break;
         case TPart::General:
@@ -912,7 +912,7 @@ struct TRender {
     DecodeDate(double(day), year, month, mday);
     if (year == 0) return false;
     const Word weekday = DayOfWeek(double(day));
-    for (const TItem& item : Sec.Items) {
+    for (const TCodeItem& item : Sec.Items) {
       switch (item.Part) {
         case TPart::Literal: out += item.Text; break;
         case TPart::Year: out += item.Count <= 2 ? Padded(year % 100, 2) : Padded(year, 4); break;
