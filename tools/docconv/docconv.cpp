@@ -130,6 +130,12 @@ class TConverter {
       if (!converter.ConvertByExtension(fileName, editor_))
         throw Exception("cannot read " + fileName + ": " + converter.LastError);
     }
+    // A picture that did not come in is named, as the window's import names it.
+    if (ext != ".txt" && ext != ".xls" && ext != ".raf") {
+      const TWordSOpener& read = *editor_->GetRtfReadOptions();
+      const std::string pictures = RtfUnreadPicturesNotice(read.UnreadPictures, read.UnreadPictureCount);
+      if (!pictures.empty()) std::fprintf(stderr, "docconv: %s: %s\n", fileName.c_str(), pictures.c_str());
+    }
   }
 
   // A contract's document string from the library (empty: an empty document).
