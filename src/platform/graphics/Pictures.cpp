@@ -136,7 +136,11 @@ TJpegHeader JpegReadFrame(const Byte* data, size_t size, TJpegFrame* frame) {
   if (iw > 0 && ih > 0 && !(!cinfo.arith_code && iw * ih > FreeGraphicPixels && Int64(size) < iw * ih / 512)) {
     cinfo.out_color_space = JCS_EXT_BGRA;  // one little-endian 0xAARRGGBB word a pixel
     result = jhTooLarge;
-    for (int eighths = 8; eighths >= 1; --eighths) {
+    // Only a picture of Huffman-coded scans is read scaled: arithmetic coding may state any
+    // number of blocks in little data (which the decoder would then go through), and a
+    // progressive picture is held whole while it is decoded.
+    const bool scalable = !cinfo.arith_code && !cinfo.progressive_mode;
+    for (int eighths = 8; eighths >= (scalable ? 1 : 8); --eighths) {
       cinfo.scale_num = unsigned(eighths);
       cinfo.scale_denom = 8;
       jpeg_calc_output_dimensions(&cinfo);

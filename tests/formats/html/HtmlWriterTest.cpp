@@ -485,11 +485,14 @@ TEST_F(HtmlFilesTest, EachPictureFileIsWithinTheBoundsOrTheJpegItCameFrom) {
     ASSERT_NO_THROW(written.LoadFromFile(file));
     EXPECT_EQ(written.GetWidth(), c.FileWidth);
     EXPECT_EQ(written.GetHeight(), c.FileHeight);
-    if (std::string(c.Name) == "jpeg") EXPECT_EQ(test::ReadAll(file), stripFile);
-    if (c.Size)
+    if (std::string(c.Name) == "jpeg") {
+      EXPECT_EQ(test::ReadAll(file), stripFile);
+    }
+    if (c.Size) {
       EXPECT_NE(html.find(c.Size), std::string::npos) << html;
-    else
+    } else {
       EXPECT_EQ(html.find("width="), std::string::npos) << html;
+    }
   }
 }
 
