@@ -136,6 +136,12 @@ std::unique_ptr<TGraphic> TWordOpener::DecodePicture(TWordGraphic& rec) {
     case 2: {
       auto jpeg = std::make_unique<TJPEGImage>();
       jpeg->LoadFromBytes(rec.Data);
+      // A photo decoded scaled down is shown, and scaled, at the size its file holds, as the
+      // RTF's writer and other readers take it.
+      if (jpeg->FileWidth() != jpeg->GetWidth() || jpeg->FileHeight() != jpeg->GetHeight()) {
+        rec.PixelWidth = jpeg->FileWidth();
+        rec.PixelHeight = jpeg->FileHeight();
+      }
       graphic = std::move(jpeg);
       break;
     }

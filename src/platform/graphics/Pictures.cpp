@@ -218,7 +218,7 @@ bool JpegEncodeRaw(const TPixelSurface* px, int quality, unsigned char** out, un
 
 }  // namespace
 
-void DecodeJpeg(const std::string& bytes, TMemorySurface& out) {
+void DecodeJpeg(const std::string& bytes, TMemorySurface& out, TSize* fileSize) {
   if (bytes.size() < 4 || Byte(bytes[0]) != 0xFF || Byte(bytes[1]) != 0xD8) Bad();
   const Byte* data = reinterpret_cast<const Byte*>(bytes.data());
   TJpegFrame frame;
@@ -231,6 +231,7 @@ void DecodeJpeg(const std::string& bytes, TMemorySurface& out) {
   pixels.ScanLine(0);  // the pixels are made here, outside the decoder's frame
   if (!JpegDecodeInto(data, bytes.size(), &frame, &pixels)) Bad();
   out = std::move(pixels);
+  if (fileSize) *fileSize = TSize{Integer(frame.Width), Integer(frame.Height)};
 }
 
 std::string EncodeJpeg(const TPixelSurface& px, Integer quality) {
@@ -245,8 +246,11 @@ std::string EncodeJpeg(const TPixelSurface& px, Integer quality) {
 }
 
 void TJPEGImage::Decode(const std::string& bytes) {
-  DecodeJpeg(bytes, pixels_);
+  TSize file{};
+  DecodeJpeg(bytes, pixels_, &file);
   alpha_ = false;
+  fileWidth_ = file.cx;
+  fileHeight_ = file.cy;
 }
 std::string TJPEGImage::Encode() { return EncodeJpeg(pixels_, CompressionQuality); }
 

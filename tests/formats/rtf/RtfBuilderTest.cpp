@@ -439,7 +439,7 @@ TEST(RtfBuilder, PicturesBeyondTheBoundsComeInScaledAndThoseThatCannotAreNamed) 
   const std::string photo = LargeJpeg(40000, 200, [](Integer x, Integer) { return x < 20000 ? 0xFFFF0000u : 0xFF0000FFu; });
   const std::string interlaced = LargePng(MaxGraphicDimension + 1, 8, [](uint32_t, uint32_t) { return 0xFFFF0000u; }, true);
   const std::string wmf = Hex(SmallWmf());
-  TRtfDoc doc;
+  TRtfWriterDoc doc;
   ASSERT_EQ(doc.Read("{\\rtf1 a{\\*\\shppict{\\pict\\jpegblip\\picwgoal6000\\pichgoal30 " + Hex(photo) +
                      "}}{\\nonshppict{\\pict\\wmetafile8 " + wmf + "}}"
                      "b{\\*\\shppict{\\pict\\pngblip " + Hex(interlaced) + "}}{\\nonshppict{\\pict\\wmetafile8 " + wmf + "}}"
@@ -453,6 +453,16 @@ TEST(RtfBuilder, PicturesBeyondTheBoundsComeInScaledAndThoseThatCannotAreNamed) 
   EXPECT_EQ(taken->GetPicture()->GetHeight(), 150);
   EXPECT_EQ(taken->GetWidth(), 400);
   EXPECT_EQ(taken->GetHeight(), 2);
+  // Written again, the photo is its file, at the size the file holds, scaled to the size shown;
+  // it reads back so.
+  const std::string written = doc.Rtf();
+  EXPECT_NE(written.find("{\\pict\\picscalex1\\picscaley1\\jpegblip\\picw40000\\pich200 "), std::string::npos);
+  TRtfDoc back;
+  ASSERT_EQ(back.Read(written), 0);
+  auto* again = dynamic_cast<TKxPictureEle*>(back.GetItem(1));
+  ASSERT_TRUE(again && again->GetPicture());
+  EXPECT_EQ(again->GetWidth(), 400);
+  EXPECT_EQ(again->GetHeight(), 2);
   EXPECT_STREQ(static_cast<TKxPictureEle*>(doc.GetItem(3))->GetPicture()->ClassName(), "TMetafile");
   EXPECT_EQ(doc.Options.UnreadPictureCount, 3);
   EXPECT_EQ(RtfUnreadPicturesNotice(doc.Options.UnreadPictures, doc.Options.UnreadPictureCount),

@@ -610,8 +610,9 @@ TEST(Pictures, DamagedEnhancedMetafilesConvertWithoutHarm) {
 // A picture beyond the bounds of the graphic classes is kept, scaled down within them: a JPEG
 // picture decoded at the largest eighth of its size that fits (its file kept as it was), a PNG
 // picture read row by row into the means of squares of its pixels. One that cannot be brought
-// within them (an interlaced PNG, whose passes need the whole picture; a side beyond twice the
-// bound) is refused with its size, as is a bitmap or GIF picture beyond them.
+// within them (a progressive or arithmetic-coded JPEG, an interlaced PNG, whose passes need the
+// whole picture; a side beyond twice the bound) is refused with its size, as is a bitmap beyond
+// them.
 TEST(Pictures, PicturesBeyondTheBoundsAreKeptScaledDownOrRefusedWithTheirSize) {
   using kx::test::LargeJpeg;
   using kx::test::LargePng;
@@ -647,8 +648,18 @@ TEST(Pictures, PicturesBeyondTheBoundsAreKeptScaledDownOrRefusedWithTheirSize) {
     std::string Bytes;
     Int64 Width, Height;
   };
+  // The same picture said to be progressive (held whole while decoded) or arithmetic-coded
+  // (whose data may state any number of blocks): it is not decoded scaled.
+  const auto marked = [&](const char* frame) {
+    std::string bytes = jpeg;
+    const size_t at = bytes.find("\xFF\xC0");
+    if (at != std::string::npos) bytes.replace(at, 2, frame, 2);
+    return bytes;
+  };
   const auto red = [](uint32_t, uint32_t) { return 0xFFFF0000u; };
   const Refused refused[] = {
+      {"TJPEGImage", marked("\xFF\xC2"), wide, 16},
+      {"TJPEGImage", marked("\xFF\xC9"), wide, 16},
       {"TPNGObject", LargePng(odd, 8, red, true), odd, 8},
       {"TPNGObject", LargePng(2 * MaxGraphicDimension + 1, 2, red), 2 * MaxGraphicDimension + 1, 2},
       {"TBitmap", BmpHeader(odd, 1, 24) + std::string(odd * 3 + 4, '\0'), odd, 1},
