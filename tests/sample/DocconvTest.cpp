@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../support/LargePictures.h"
 #include "../support/Office.h"
 #include "../support/TempDir.h"
 #include "app/TemplateLibrary.h"
@@ -31,7 +33,11 @@ struct TRun {
 };
 
 TRun Docconv(const test::TempDir& dir, const std::string& args) {
-  const std::string command = "cd '" + dir.Path() + "' && '" + kTool + "' " + args + " > out.txt 2> err.txt";
+  // What the system's libraries leave (fontconfig's pattern cache, which the PDF pages' fonts
+  // fill) is not the tool's: their leaks are passed over, as in the fuzz programs.
+  const std::string command = "cd '" + dir.Path() + "' && LSAN_OPTIONS=suppressions='" + KX_SOURCE_DIR +
+                              "/tests/lsan.supp':print_suppressions=0 '" + kTool + "' " + args +
+                              " > out.txt 2> err.txt";
   TRun r;
   const int status = std::system(command.c_str());
   r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -492,6 +498,130 @@ TEST(Docconv, ReadsWordDocumentsThroughTheConverterAndWritesTablesAsXls) {
       << test::ReadAll(dir / "back.txt");
   ASSERT_TRUE(test::Soffice(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' contract.xls"));
   EXPECT_EQ(test::ReadAll(dir / "contract.csv"), "A1,B1\nA2,B2\n");
+}
+
+// A phone photo beyond the bounds of the graphic classes comes in scaled down and is written as
+// the photo; a picture that cannot come in is named on standard error with its place, size and
+// what stands in its place, and the conversion goes on (exit 0).
+TEST(Docconv, APhotoBeyondTheBoundsComesInAndAPictureThatCannotIsNamed) {
+  test::TempDir dir;
+  const std::string photo = test::LargeJpeg(40000, 200, [](Integer x, Integer y) {
+    return 0xFF000000u | uint32_t(x * 255 / 40000) << 16 | uint32_t(y) << 8 | 0x40u;
+  });
+  const std::string huge = test::LargePng(MaxGraphicDimension + 1, 8, [](uint32_t, uint32_t) { return 0xFFFF0000u; }, true);
+  const auto hex = [](const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+      out += "0123456789abcdef"[c >> 4];
+      out += "0123456789abcdef"[c & 15];
+    }
+    return out;
+  };
+  // The writer's copy for readers without shapes: a metafile of one rectangle.
+  const std::string copy = "{\\nonshppict{\\pict\\wmetafile8 010009000003180000000000070000000000050000000c0232006400"
+                           "070000001b040a000a000a000a00030000000000}}";
+  test::WriteAll(dir / "in.rtf", "{\\rtf1 photo{\\*\\shppict{\\pict\\jpegblip\\picwgoal9000\\pichgoal45 " + hex(photo) +
+                                     "}}" + copy + " scan{\\*\\shppict{\\pict\\pngblip " + hex(huge) + "}}" + copy + "\\par}");
+  TRun run = Docconv(dir, "in.rtf out.html");
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  EXPECT_EQ(run.Err, "docconv: in.rtf: 第 2 个图片 (PNG, 32769 x 8 像素) 太大, 没有导入, "
+                     "显示的是文件中为其他程序准备的替代图片\n");
+  EXPECT_EQ(test::ReadAll(dir / "out1.jpg"), photo);
+  EXPECT_NE(test::ReadAll(dir / "out.html").find("<img width=600 height=3 src=\"out1.jpg\">"), std::string::npos)
+      << test::ReadAll(dir / "out.html");
+}
+
+// The colour regions of a page rendered by pdftoppm at 96 per inch, for each picture on it (the
+// pictures stand one below the other, more than a few rows apart): the width and height of each
+// quadrant colour's box (red, green, blue, yellow; 0 x 0 when missing), top to bottom.
+using TQuadrants = std::array<std::pair<Integer, Integer>, 4>;
+std::vector<TQuadrants> QuadrantSizes(const std::string& pngFile) {
+  TPicture page;
+  page.LoadFromFile(pngFile);
+  const TMemorySurface* px = page.GetGraphic() ? page.GetGraphic()->Pixels() : nullptr;
+  if (!px) return {};
+  const auto colour = [](uint32_t p) {
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    if (r > 200 && g < 60 && b < 60) return 0;             // red
+    if (r < 60 && g > 120 && g < 200 && b < 60) return 1;  // green
+    if (r < 60 && g < 60 && b > 200) return 2;             // blue
+    if (r > 200 && g > 200 && b < 60) return 3;            // yellow
+    return -1;
+  };
+  struct TBox {
+    Integer Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
+  };
+  std::vector<std::array<TBox, 4>> pictures;
+  Integer lastRow = -100;
+  for (Integer y = 0; y < px->Height(); ++y) {
+    bool any = false;
+    for (Integer x = 0; x < px->Width(); ++x) {
+      const int c = colour(px->ScanLine(y)[x]);
+      if (c < 0) continue;
+      if (!any && y > lastRow + 4) pictures.emplace_back();
+      any = true;
+      TBox& b = pictures.back()[size_t(c)];
+      b.Left = std::min(b.Left, x);
+      b.Right = std::max(b.Right, x);
+      b.Top = std::min(b.Top, y);
+      b.Bottom = std::max(b.Bottom, y);
+    }
+    if (any) lastRow = y;
+  }
+  std::vector<TQuadrants> sizes;
+  for (const auto& picture : pictures) {
+    TQuadrants q{};
+    for (size_t c = 0; c < 4; ++c)
+      if (picture[c].Right >= 0)
+        q[c] = {picture[c].Right - picture[c].Left + 1, picture[c].Bottom - picture[c].Top + 1};
+    sizes.push_back(q);
+  }
+  return sizes;
+}
+
+// Whether two sets of quadrant sizes agree within two pixels (the rendering's edges) and 3 %
+// (the two PDFs' pages are not laid out at quite the same scale).
+bool SameQuadrants(const std::vector<TQuadrants>& a, const std::vector<TQuadrants>& b) {
+  if (a.size() != b.size()) return false;
+  const auto near = [](Integer x, Integer y) { return std::abs(x - y) <= 2 + y * 3 / 100; };
+  for (size_t i = 0; i < a.size(); ++i)
+    for (size_t c = 0; c < 4; ++c)
+      if (!near(a[i][c].first, b[i][c].first) || !near(a[i][c].second, b[i][c].second)) return false;
+  return true;
+}
+
+std::string QuadrantsText(const std::vector<TQuadrants>& sizes) {
+  std::string s;
+  for (const TQuadrants& q : sizes) {
+    s += "[";
+    for (const auto& wh : q) s += " " + std::to_string(wh.first) + "x" + std::to_string(wh.second);
+    s += " ]";
+  }
+  return s;
+}
+
+// A Word document whose pictures are cropped (LibreOffice wrote it: a picture of four quadrants
+// cut to a part where the red and blue quadrants are narrow and the lower two low, shown at
+// 240 x 160 and at half that) comes in as LibreOffice shows it: the pages of our PDF show each
+// quadrant at the size LibreOffice's PDF does.
+TEST(Docconv, ACroppedPictureOfAWordDocumentShowsAsLibreOfficeShowsIt) {
+  if (!test::SofficeAvailable() || std::system("command -v pdftoppm >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "soffice or pdftoppm is not installed";
+  test::TempDir dir;
+  std::filesystem::copy_file(std::string(KX_TEST_DATA) + "/rtf/cropped-libreoffice.docx", dir / "cropped.docx");
+  TRun run = Docconv(dir, "cropped.docx ours.pdf");
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  EXPECT_EQ(run.Err.find("图片"), std::string::npos) << run.Err;
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to pdf cropped.docx"));
+  const std::string render = "cd '" + dir.Path() + "' && pdftoppm -r 96 -f 1 -l 1 -png ours.pdf ours && " +
+                             "pdftoppm -r 96 -f 1 -l 1 -png cropped.pdf theirs";
+  ASSERT_EQ(std::system(render.c_str()), 0);
+  const std::vector<TQuadrants> theirs = QuadrantSizes(dir / "theirs-1.png");
+  const std::vector<TQuadrants> expected = {TQuadrants{{{40, 120}, {200, 120}, {40, 40}, {200, 40}}},
+                                            TQuadrants{{{20, 60}, {100, 60}, {20, 20}, {100, 20}}}};
+  ASSERT_TRUE(SameQuadrants(theirs, expected)) << QuadrantsText(theirs);
+  const std::vector<TQuadrants> ours = QuadrantSizes(dir / "ours-1.png");
+  EXPECT_TRUE(SameQuadrants(ours, theirs)) << QuadrantsText(ours) << " against " << QuadrantsText(theirs);
 }
 
 }  // namespace

@@ -127,6 +127,12 @@ class TConverter {
       if (!converter.ConvertByExtension(fileName, editor_))
         throw Exception("cannot read " + fileName + ": " + converter.LastError);
     }
+    // A picture that did not come in is named, as the window's import names it.
+    if (ext != ".txt" && ext != ".xls" && ext != ".raf") {
+      const TWordSOpener& read = *editor_->GetRtfReadOptions();
+      const std::string pictures = RtfUnreadPicturesNotice(read.UnreadPictures, read.UnreadPictureCount);
+      if (!pictures.empty()) std::fprintf(stderr, "docconv: %s: %s\n", fileName.c_str(), pictures.c_str());
+    }
     // Every table gets its number row (the column numbers that only the screen shows), as the
     // program's import gives it; the program's own documents and the sheet import's tables
     // have theirs. The writers leave that row out, and every row of the file's own is kept.

@@ -729,8 +729,17 @@ void TKxPictureEle::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlIma
       return;
     }
     Integer w = 0, h = 0;
-    HtmlPictureDrawSize(GetWidth(), GetHeight(), w, h);
-    scaled = HtmlPictureIsDrawn(*Graphic) && (w != GetWidth() || h != GetHeight());
+    if (HtmlPictureIsDrawn(*Graphic)) {
+      HtmlPictureDrawSize(GetWidth(), GetHeight(), w, h);
+    } else if (auto* jpeg = dynamic_cast<TJPEGImage*>(Graphic.get())) {
+      // Written as its file, which may hold more pixels than the picture shows.
+      w = jpeg->FileWidth();
+      h = jpeg->FileHeight();
+    } else {
+      w = GetWidth();
+      h = GetHeight();
+    }
+    scaled = w != GetWidth() || h != GetHeight();
   }
   if (src.empty()) return;
   AnsiString align;

@@ -77,8 +77,26 @@ void HtmlPictureDrawSize(Integer width, Integer height, Integer& drawnWidth, Int
   drawnHeight = std::max<Integer>(1, Integer(std::floor(h * scale)));
 }
 
+namespace {
+
+// A JPEG picture that still holds the file it was read from.
+bool IsUnchangedJpeg(const TGraphic& graphic) {
+  const auto* jpeg = dynamic_cast<const TJPEGImage*>(&graphic);
+  return jpeg && !jpeg->OriginalBytes().empty() && !jpeg->Modified;
+}
+
+bool WithinHtmlPictureBounds(Integer width, Integer height) {
+  Integer w = 0, h = 0;
+  HtmlPictureDrawSize(width, height, w, h);
+  return w == width && h == height;
+}
+
+}  // namespace
+
 bool HtmlPictureIsDrawn(TGraphic& graphic) {
-  return !dynamic_cast<TBitmap*>(&graphic) && std::string(graphic.ClassName()) != "TJPEGImage";
+  if (IsUnchangedJpeg(graphic)) return false;
+  const bool ownPixels = dynamic_cast<TBitmap*>(&graphic) || dynamic_cast<TJPEGImage*>(&graphic);
+  return !ownPixels || !WithinHtmlPictureBounds(graphic.GetWidth(), graphic.GetHeight());
 }
 
 void TkxCustomValue::MakeImageFileName(const std::string& baseName, const std::string& folder,
@@ -110,16 +128,20 @@ bool TkxCustomValue::SaveHTMLImage(Integer kind, const std::string& baseName,
   size_t cut = baseName.find_last_of("/\\");
   if (cut != std::string::npos) dir = baseName.substr(0, cut + 1);
   fileName = dir + ExtractFileName(full);
-  if (kind == 3 && std::string(graphic->ClassName()) == "TJPEGImage") {
+  const bool drawn = HtmlPictureIsDrawn(*graphic);
+  if (kind == 3 && !drawn && dynamic_cast<TJPEGImage*>(graphic)) {
+    // The file it was read from, or its pixels within the bounds.
     THtmlExportFiles::Write(full, [&] { graphic->SaveToFile(full); });
     return true;
   }
   TBitmap bmp;
-  if (auto* b = dynamic_cast<TBitmap*>(graphic)) {
-    bmp.Assign(b);
+  const TMemorySurface* pixels = nullptr;
+  if (!drawn) {
+    // A bitmap within the bounds is written as its pixels.
+    pixels = graphic->Pixels();
   } else {
-    // A picture of no pixels of its own (a metafile, a decoded PNG) is drawn at the size it is
-    // shown, bounded: a metafile may declare any size.
+    // Any other picture (a metafile, a PNG, a larger bitmap) is drawn at the size it is shown,
+    // bounded: a metafile may declare any size, and a bitmap may be one of 64 M pixels.
     Integer w = 0, h = 0;
     HtmlPictureDrawSize(shown.cx > 0 ? shown.cx : graphic->GetWidth(),
                         shown.cy > 0 ? shown.cy : graphic->GetHeight(), w, h);
@@ -133,13 +155,17 @@ bool TkxCustomValue::SaveHTMLImage(Integer kind, const std::string& baseName,
       throw EHtmlPictureNotDrawn("图片 (" + std::to_string(graphic->GetWidth()) + " x " +
                                  std::to_string(graphic->GetHeight()) + ") 不能画出: " + e.what());
     }
+    pixels = bmp.Pixels();
   }
+  if (!pixels) return false;
   THtmlExportFiles::Write(full, [&] {
     if (kind == 3) {
-      TJPEGImage jpeg;
-      jpeg.Assign(&bmp);
-      jpeg.SaveToFile(full);
+      // Encoded from the pixels where they are (the JPEG class's own quality).
+      WriteFileAtomic(full, EncodeJpeg(*pixels, TJPEGImage().CompressionQuality));
+    } else if (auto* own = dynamic_cast<TBitmap*>(graphic); own && !drawn) {
+      own->SaveToFile(full);
     } else {
+      if (!drawn) bmp.Assign(graphic);
       bmp.SaveToFile(full);
     }
   });

@@ -82,9 +82,16 @@ class EHtmlPictureNotDrawn : public std::exception {
 };
 
 // The most pixels, and the longest side, a picture is drawn with for an HTML page: a picture
-// shown larger is drawn smaller and the page scales it to its shown size.
+// shown larger is drawn smaller and the page scales it to its shown size. The fuzz build draws
+// at a sixty-fourth of that: a picture at the bound took 1.9 s a run there (drawn and encoded
+// under the sanitizers), and an input need only state a large picture to pay it.
+#ifdef KX_FUZZ_BUILD
+inline constexpr Int64 kMaxHtmlPicturePixels = Int64(64) << 10;
+inline constexpr Integer kMaxHtmlPictureSide = 512;
+#else
 inline constexpr Int64 kMaxHtmlPicturePixels = Int64(4) << 20;
 inline constexpr Integer kMaxHtmlPictureSide = 4096;
+#endif
 // The size a picture shown at Width x Height is drawn with (each side at least 1): the shown
 // size, scaled down with its proportions kept to the bounds above.
 void HtmlPictureDrawSize(Integer width, Integer height, Integer& drawnWidth, Integer& drawnHeight);

@@ -13,6 +13,7 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Picture.h"
+#include "platform/graphics/Pictures.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -141,6 +142,15 @@ void WriteRtfPicture(TStream& stream, TGraphic* graphic, Integer widthOverride,
                      Integer rtfOptions, Integer heightOverride, double twipsPerPixel) {
   if (!graphic) return;
   auto* mf = dynamic_cast<TMetafile*>(graphic);
+  // A JPEG picture written as JPEG is its file, whose size may be larger than its pixels (a photo
+  // decoded scaled down): readers take that size.
+  const bool asJpeg = std::string(graphic->ClassName()) == "TJPEGImage" && (rtfOptions & kxroJpeg);
+  auto* jpeg = asJpeg ? dynamic_cast<TJPEGImage*>(graphic) : nullptr;
+  const Integer ownWidth = jpeg ? jpeg->FileWidth() : graphic->GetWidth();
+  const Integer ownHeight = jpeg ? jpeg->FileHeight() : graphic->GetHeight();
+  // Shown at its pixels' size, such a picture is scaled to it.
+  if (widthOverride <= 0 && ownWidth != graphic->GetWidth()) widthOverride = graphic->GetWidth();
+  if (heightOverride <= 0 && ownHeight != graphic->GetHeight()) heightOverride = graphic->GetHeight();
   Put(stream, "{\\pict");
   // A metafile's natural size comes from its size in 0.01 mm where RTF measures it so.
   auto base = [&](Integer mm, Integer pixels) -> Integer {
@@ -148,12 +158,12 @@ void WriteRtfPicture(TStream& stream, TGraphic* graphic, Integer widthOverride,
       return Integer(Round(mm * 72.0 / (twipsPerPixel * 127.0)));
     return pixels;
   };
-  if (widthOverride > 0 && graphic->GetWidth() > 0) {
-    Integer b = base(mf ? mf->GetMMWidth() : 0, graphic->GetWidth());
+  if (widthOverride > 0 && ownWidth > 0) {
+    Integer b = base(mf ? mf->GetMMWidth() : 0, ownWidth);
     if (b > 0) Put(stream, "\\picscalex" + I(Integer(Round(widthOverride * 100.0 / b))));
   }
-  if (heightOverride > 0 && graphic->GetHeight() > 0) {
-    Integer b = base(mf ? mf->GetMMHeight() : 0, graphic->GetHeight());
+  if (heightOverride > 0 && ownHeight > 0) {
+    Integer b = base(mf ? mf->GetMMHeight() : 0, ownHeight);
     if (b > 0) Put(stream, "\\picscaley" + I(Integer(Round(heightOverride * 100.0 / b))));
   }
   if (auto* bmp = dynamic_cast<TBitmap*>(graphic)) {
@@ -167,11 +177,10 @@ void WriteRtfPicture(TStream& stream, TGraphic* graphic, Integer widthOverride,
     WriteWmfPict(stream, copy, 8, copy.GetMMWidth(), copy.GetMMHeight());
   } else if (mf) {
     WriteEmfPict(stream, *mf);
-  } else if (std::string(graphic->ClassName()) == "TJPEGImage" && (rtfOptions & kxroJpeg)) {
+  } else if (asJpeg) {
     TMemoryStream ms;
     graphic->SaveToStream(ms);
-    Put(stream, "\\jpegblip\\picw" + I(graphic->GetWidth()) + "\\pich" +
-                    I(graphic->GetHeight()) + " " + StreamToHex(ms));
+    Put(stream, "\\jpegblip\\picw" + I(ownWidth) + "\\pich" + I(ownHeight) + " " + StreamToHex(ms));
   } else if (rtfOptions & kxroBitmaps) {
     std::unique_ptr<TBitmap> bmp = GraphicAsBitmap(*graphic);
     WriteBitmapPict(stream, *bmp);

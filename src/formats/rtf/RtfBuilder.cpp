@@ -121,7 +121,8 @@ Integer TWordSOpener::InsertFromStream(TStream& stream, TkxCustomValue* value, I
 Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCustomValue* value,
                           Integer& index, bool insertMode) {
   Incomplete = true;
-  TextBoxes = OmittedShapes = OmittedHeaders = 0;
+  TextBoxes = OmittedShapes = OmittedHeaders = UnreadPictureCount = 0;
+  UnreadPictures.clear();
   ErrorMessage.clear();
   if (!value) {
     ErrorMessage = RtfResultMessage(rtfException);
@@ -146,6 +147,8 @@ Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCusto
     TextBoxes = reader.TextBoxes();
     OmittedShapes = reader.OmittedShapes();
     OmittedHeaders = reader.OmittedHeaders();
+    UnreadPictures = reader.UnreadPictures();
+    UnreadPictureCount = reader.UnreadPictureCount();
     stopOffset = reader.StopOffset();
     outOfMemory = reader.OutOfMemory();
     if (build.Aborted && result == rtfOk) result = rtfHandlerError;

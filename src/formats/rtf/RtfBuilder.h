@@ -5,7 +5,9 @@
 // the RTF style sheet: every run and paragraph is matched against the document's style sheet by
 // one of three rules (fixed style, best match, exact match or add).
 #include <string>
+#include <vector>
 
+#include "formats/rtf/RtfReader.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Types.h"
 
@@ -56,6 +58,9 @@ class TWordSOpener {
   Integer OmittedShapes = 0;
   // The page headers and footers with text that were left out.
   Integer OmittedHeaders = 0;
+  // The pictures that did not come in (RtfUnreadPicturesNotice words them), and their number.
+  std::vector<TUnreadPicture> UnreadPictures;
+  Integer UnreadPictureCount = 0;
 
   // Copies every option but AutoHideTableGridLines and StoreImagesFileNames.
   void Assign(const TWordSOpener& source);

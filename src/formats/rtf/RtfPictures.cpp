@@ -124,16 +124,24 @@ std::unique_ptr<TGraphic> TWordOpener::DecodePicture(TWordGraphic& rec) {
       // reader of the metafile that writers put beside it gets, and one that the RTF writer
       // writes in the same form, a device-independent bitmap, trip after trip (a PNG graphic it
       // would draw into a metafile, which comes back as a bitmap on the next read).
-      TPNGObject png;
-      png.LoadFromBytes(rec.Data);
+      // The pixels are read straight into the bitmap: a picture at the bounds is held once.
+      TMemorySurface pixels;
+      bool alpha = false;
+      DecodePng(rec.Data, pixels, alpha);
       auto bitmap = std::make_unique<TBitmap>();
-      bitmap->Assign(&png);
+      bitmap->TakePixels(std::move(pixels), alpha);
       graphic = std::move(bitmap);
       break;
     }
     case 2: {
       auto jpeg = std::make_unique<TJPEGImage>();
       jpeg->LoadFromBytes(rec.Data);
+      // A photo decoded scaled down is shown, and scaled, at the size its file holds, as the
+      // RTF's writer and other readers take it.
+      if (jpeg->FileWidth() != jpeg->GetWidth() || jpeg->FileHeight() != jpeg->GetHeight()) {
+        rec.PixelWidth = jpeg->FileWidth();
+        rec.PixelHeight = jpeg->FileHeight();
+      }
       graphic = std::move(jpeg);
       break;
     }
@@ -179,7 +187,61 @@ std::unique_ptr<TGraphic> TWordOpener::DecodePicture(TWordGraphic& rec) {
     rec.PixelWidth = RoundToInt(double(rec.GoalWidth) * PixelsPerInch / 1440);
     rec.PixelHeight = RoundToInt(double(rec.GoalHeight) * PixelsPerInch / 1440);
   }
+  CropPicture(rec, graphic);
   return graphic;
+}
+
+// A cropped picture shows only its part inside the cropping: a picture of pixels is cut to that
+// part, and its shown size becomes the part's; a metafile is shown whole with its proportions,
+// as large as fits the part's place. Crops that leave nothing, and negative crops (a margin
+// around the picture), are passed over.
+void TWordOpener::CropPicture(TWordGraphic& rec, std::unique_ptr<TGraphic>& graphic) const {
+  if (!graphic || graphic->Empty()) return;
+  const auto pixels = [&](Integer twips) { return std::max(0, RoundToInt(double(twips) * PixelsPerInch / 1440)); };
+  const Integer left = pixels(rec.CropLeft), top = pixels(rec.CropTop);
+  const Integer right = pixels(rec.CropRight), bottom = pixels(rec.CropBottom);
+  if (left + top + right + bottom == 0) return;
+  // The picture's size before the scaling, in the pixels the crops are counted in.
+  const Integer baseWidth = rec.PixelWidth > 0 ? rec.PixelWidth : graphic->GetWidth();
+  const Integer baseHeight = rec.PixelHeight > 0 ? rec.PixelHeight : graphic->GetHeight();
+  const Integer width = baseWidth - left - right, height = baseHeight - top - bottom;
+  if (baseWidth <= 0 || baseHeight <= 0 || width <= 0 || height <= 0) return;
+  const TMemorySurface* source = graphic->Pixels();
+  if (!source || (!dynamic_cast<TBitmap*>(graphic.get()) && !dynamic_cast<TJPEGImage*>(graphic.get()))) {
+    const double fit = std::min(double(width) / baseWidth, double(height) / baseHeight);
+    rec.PixelWidth = std::max(1, RoundToInt(baseWidth * fit));
+    rec.PixelHeight = std::max(1, RoundToInt(baseHeight * fit));
+    return;
+  }
+  // The crops in the picture's own pixels.
+  const Integer gw = source->Width(), gh = source->Height();
+  const Integer x0 = std::min(gw - 1, RoundToInt(double(left) * gw / baseWidth));
+  const Integer y0 = std::min(gh - 1, RoundToInt(double(top) * gh / baseHeight));
+  const Integer x1 = std::max(x0 + 1, gw - RoundToInt(double(right) * gw / baseWidth));
+  const Integer y1 = std::max(y0 + 1, gh - RoundToInt(double(bottom) * gh / baseHeight));
+  TMemorySurface part(x1 - x0, y1 - y0);
+  for (Integer y = y0; y < y1; ++y)
+    std::memcpy(part.ScanLine(y - y0), source->ScanLine(y) + x0, size_t(x1 - x0) * 4);
+  if (auto* bitmap = dynamic_cast<TBitmap*>(graphic.get())) {
+    auto cropped = std::make_unique<TBitmap>();
+    cropped->TakePixels(std::move(part), bitmap->HasAlpha());
+    graphic = std::move(cropped);
+  } else {
+    auto cropped = std::make_unique<TJPEGImage>();
+    cropped->SetPixels(part, false);
+    graphic = std::move(cropped);
+  }
+  if (rec.PixelWidth > 0) rec.PixelWidth = width;
+  if (rec.PixelHeight > 0) rec.PixelHeight = height;
+}
+
+void TWordOpener::NoteUnreadPicture(const TWordGraphic& rec, TUnreadPicture::TReason reason,
+                                    Int64 width, Int64 height) {
+  // A copy that cannot be read either is the same picture.
+  if (!unreadPictures_.empty() && unreadPictures_.back().Number == pictureNumber_) return;
+  ++unreadPictureCount_;
+  if (unreadPictures_.size() < kMaxNamedUnreadPictures)
+    unreadPictures_.push_back({pictureNumber_, rec.Kind, reason, width, height, false});
 }
 
 void TWordOpener::EndPicture() {
@@ -190,15 +252,23 @@ void TWordOpener::EndPicture() {
     if (!rec) {
       if (DoNewMedia) Fail(rtfPictureError);
     } else {
+      if (!rec->InFallback) ++pictureNumber_;
       std::unique_ptr<TGraphic> graphic;
       try {
         graphic = DecodePicture(*rec);
+        if (!graphic) NoteUnreadPicture(*rec, TUnreadPicture::urUnsupported, 0, 0);
+      } catch (const EGraphicTooLarge& e) {
+        graphic.reset();
+        NoteUnreadPicture(*rec, TUnreadPicture::urTooLarge, e.Width, e.Height);
       } catch (const std::exception&) {
         // A picture that cannot be decoded arrives without a graphic (the builder shows the
-        // style sheet's invalid picture) and the rest of the document is still read.
+        // style sheet's invalid picture, or takes the writer's copy that follows) and the rest
+        // of the document is still read; the read names it.
         graphic.reset();
-        rec->PixelWidth = rec->PixelHeight = 0;
+        NoteUnreadPicture(*rec, TUnreadPicture::urDamaged, 0, 0);
       }
+      const bool decoded = graphic != nullptr;
+      if (!decoded) rec->PixelWidth = rec->PixelHeight = 0;
       FinishParagraph();
       bool ok = false;
       Guard([&] { DoNewMedia(this, rec.get(), graphic, position_, AnsiString(), ok); });
@@ -206,6 +276,10 @@ void TWordOpener::EndPicture() {
       if (ok) {
         position_ = JoinSegment;
         Delivered();
+        // The writer's copy came in for the picture that could not be read.
+        if (decoded && rec->InFallback && !unreadPictures_.empty() &&
+            unreadPictures_.back().Number == pictureNumber_)
+          unreadPictures_.back().Replaced = true;
       }
       if (!ok && pendingFieldPicture_) DeliverFieldPicture();
     }

@@ -111,6 +111,25 @@ std::string RtfFailureMessage(Integer code, Int64 offset, bool outOfMemory) {
   return s;
 }
 
+std::string RtfUnreadPicturesNotice(const std::vector<TUnreadPicture>& named, Integer count) {
+  static const char* const kKinds[] = {"EMF", "PNG", "JPEG", "Mac PICT", "OS/2 图元文件", "WMF", "BMP", "BMP"};
+  std::string notice;
+  for (const TUnreadPicture& p : named) {
+    std::string line = "第 " + std::to_string(p.Number) + " 个图片 (" + (p.Kind < 8 ? kKinds[p.Kind] : "?");
+    if (p.Reason == TUnreadPicture::urTooLarge)
+      line += ", " + std::to_string(p.Width) + " x " + std::to_string(p.Height) + " 像素) 太大";
+    else if (p.Reason == TUnreadPicture::urUnsupported)
+      line += ") 的格式不能显示";
+    else
+      line += ") 已损坏";
+    line += p.Replaced ? ", 没有导入, 显示的是文件中为其他程序准备的替代图片" : ", 没有导入";
+    notice += (notice.empty() ? "" : "; ") + line;
+  }
+  if (count > Integer(named.size()))
+    notice += "; 另有 " + std::to_string(count - Integer(named.size())) + " 个图片没有导入";
+  return notice;
+}
+
 TWordOpener::TWordOpener() = default;
 TWordOpener::~TWordOpener() = default;
 
@@ -196,6 +215,9 @@ void TWordOpener::Reset() {
   if (PixelsPerInch == 0) PixelsPerInch = GetScreenPpiY();
   if (PixelsPerInch <= 0) PixelsPerInch = 96;
   pictureTakenFromShppict_ = false;
+  pictureNumber_ = 0;
+  unreadPictures_.clear();
+  unreadPictureCount_ = 0;
   objectTaken_ = false;
   fontNameBytes_.clear();
   shapes_.clear();
@@ -577,12 +599,16 @@ void TWordOpener::ChangeDestination(Integer no) {
       if (DoNewMedia) {
         picture_ = std::make_unique<TWordGraphic>();
         picture_->InShppict = d == rdsShpPict;
+        picture_->InFallback = state_.InFallback;
       }
       dataNibble_ = -1;
       d = rdsPicture;
       break;
     case rdShpPict: d = rdsShpPict; break;
-    case rdNonShpPict: d = pictureTakenFromShppict_ ? rdsSkip : rdsText; break;
+    case rdNonShpPict:
+      d = pictureTakenFromShppict_ ? rdsSkip : rdsText;
+      state_.InFallback = true;
+      break;
     case rdObject:
       if (DoInsertObject) {
         object_ = std::make_unique<TWordControl>();
@@ -1255,6 +1281,10 @@ bool TWordOpener::ApplyDestinationProperty(Integer property, Integer value) {
         case ipPicGoalHeight: picture_->GoalHeight = value; break;
         case ipPicScaleX: picture_->ScaleX = value; break;
         case ipPicScaleY: picture_->ScaleY = value; break;
+        case ipPicCropLeft: picture_->CropLeft = value; break;
+        case ipPicCropTop: picture_->CropTop = value; break;
+        case ipPicCropRight: picture_->CropRight = value; break;
+        case ipPicCropBottom: picture_->CropBottom = value; break;
         case ipBmWidthBytes: picture_->BytesPerLine = value; break;
         case ipBmBitsPixel: picture_->BitsPerPixel = value; break;
         case ipBmPlanes: picture_->Planes = value; break;

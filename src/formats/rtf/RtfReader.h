@@ -258,6 +258,8 @@ struct TkxDocOuterStatus {
   // anchored (the box's text stays at that depth).
   Integer FrameLevel = 0;
   Integer FrameTables = 0;
+  // Inside a "nonshppict" group: its picture is the writer's copy of the picture before it.
+  bool InFallback = false;
 };
 
 struct TmWordFont {
@@ -306,13 +308,33 @@ struct TWordGraphic {
   Integer Width = 0, Height = 0;
   Integer GoalWidth = 0, GoalHeight = 0;
   Integer ScaleX = 100, ScaleY = 100;
+  // "piccropl", "piccropt", "piccropr", "piccropb": twips of the picture at its goal size cut off
+  // each edge (toward the centre when positive).
+  Integer CropLeft = 0, CropTop = 0, CropRight = 0, CropBottom = 0;
   Integer BytesPerLine = 0, BitsPerPixel = 1, Planes = 1;
   bool Bitmap = false;
   bool InShppict = false;
+  bool InFallback = false;  // the "nonshppict" copy of the picture before it
   std::string Data;
   size_t DataPos = 0;  // where the next byte goes
   Integer PixelWidth = 0, PixelHeight = 0;
 };
+
+// A picture of the data that did not come in: it stays out, and the document shows the writer's
+// copy for readers without shapes, or the style sheet's invalid picture, in its place.
+struct TUnreadPicture {
+  enum TReason : Byte { urDamaged, urTooLarge, urUnsupported };
+  Integer Number = 0;  // its place among the pictures of the data, from 1
+  Byte Kind = 0;       // as TWordGraphic::Kind
+  TReason Reason = urDamaged;
+  Int64 Width = 0, Height = 0;  // its own size, for a picture too large
+  bool Replaced = false;        // the writer's copy stands in its place
+};
+// The most pictures that did not come in that a read names (the others are counted).
+constexpr size_t kMaxNamedUnreadPictures = 20;
+// The pictures that did not come in, in words for the user (empty when none): each named by its
+// place, kind and reason; Count is their number, named or not.
+std::string RtfUnreadPicturesNotice(const std::vector<TUnreadPicture>& named, Integer count);
 
 // The object record of an "object" group.
 struct TWordControl {
@@ -402,6 +424,9 @@ class TWordOpener {
   // The page headers and footers with text that were left out (none is read without a
   // DoTopBottom handler that takes it).
   Integer OmittedHeaders() const { return omittedHeaders_; }
+  // The pictures that did not come in (the first kMaxNamedUnreadPictures), and how many there were.
+  const std::vector<TUnreadPicture>& UnreadPictures() const { return unreadPictures_; }
+  Integer UnreadPictureCount() const { return unreadPictureCount_; }
   // After a failed read: the byte of the data where it stopped (-1 when no data was read), and
   // whether it ran out of memory.
   Int64 StopOffset() const { return stopOffset_; }
@@ -486,6 +511,8 @@ class TWordOpener {
   std::unique_ptr<TGraphic> LoadFieldPicture(const AnsiString& name, bool& invalid);
   void DeliverFieldPicture();
   std::unique_ptr<TGraphic> DecodePicture(TWordGraphic& rec);
+  void CropPicture(TWordGraphic& rec, std::unique_ptr<TGraphic>& graphic) const;
+  void NoteUnreadPicture(const TWordGraphic& rec, TUnreadPicture::TReason reason, Int64 width, Int64 height);
 
   // Input state.
   TStream* stream_ = nullptr;
@@ -534,6 +561,9 @@ class TWordOpener {
   std::unique_ptr<TWordGraphic> picture_;
   std::unique_ptr<TWordControl> object_;
   bool pictureTakenFromShppict_ = false;
+  Integer pictureNumber_ = 0;  // the pictures met so far (a "nonshppict" copy counts with its picture)
+  std::vector<TUnreadPicture> unreadPictures_;
+  Integer unreadPictureCount_ = 0;
   bool objectTaken_ = false;
   // Fonts: the bytes of the name being read, in the font's code page.
   std::string fontNameBytes_;

@@ -57,7 +57,7 @@ enum TRtfProperty : Integer {
   ipMarginRight, ipMarginTop, ipObjectKind, ipObjectHeight, ipObjectWidth, ipPage, ipPaperHeight,
   ipPaperWidth, ipPageNumberFormat, ipPageNumberStart, ipPageNumberX, ipPageNumberY,
   ipPicBitmap, ipPicHeight, ipPicGoalHeight, ipPicScaleX, ipPicScaleY, ipPicWidth,
-  ipPicGoalWidth, ipPnBold, ipPnColor, ipPnType, ipPnFont, ipPnFontSize, ipPnHang, ipPnItalic,
+  ipPicGoalWidth, ipPicCropLeft, ipPicCropTop, ipPicCropRight, ipPicCropBottom, ipPnBold, ipPnColor, ipPnType, ipPnFont, ipPnFontSize, ipPnHang, ipPnItalic,
   ipPnIndent, ipPnLevel, ipPnLevelBullet, ipPnLevelBody, ipPnAlign, ipPnSectionLevel,
   ipPnSpace, ipPnStart, ipPnStrike, ipPnUnderline, ipRed, ipRow, ipParaStyle, ipBasedOn,
   ipSectionBreak, ipSectd, ipStyleHidden, ipNextStyle, ipRowWidthUnit, ipRowGap,
@@ -84,7 +84,7 @@ struct TkxDocFlager {
   Integer Group;
 };
 
-constexpr Integer kRtfKeywordCount = 359;
+constexpr Integer kRtfKeywordCount = 363;
 
 // The shared table, sorted by keyword (sorting runs once, on the first call).
 const TkxDocFlager* RtfKeywordTable();

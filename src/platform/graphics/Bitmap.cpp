@@ -30,8 +30,8 @@ uint32_t MaskChannel(uint32_t v, uint32_t mask) {
 }  // namespace
 
 void CheckGraphicSize(Int64 w, Int64 h, const char* message) {
-  if (w <= 0 || h <= 0 || w > MaxGraphicDimension || h > MaxGraphicDimension || w * h > MaxGraphicPixels)
-    throw EInvalidGraphic(message ? message : SInvalidGraphic);
+  if (w <= 0 || h <= 0) throw EInvalidGraphic(message ? message : SInvalidGraphic);
+  if (!WithinGraphicBounds(w, h)) throw EGraphicTooLarge(w, h, message ? message : SInvalidGraphic);
 }
 
 // ----- TGraphic --------------------------------------------------------------------------------
@@ -459,6 +459,15 @@ void TBitmap::Assign(const TGraphic* source) {
   pixelFormat_ = alpha_ ? pf32bit : pf24bit;
   palette_.clear();
   transparent_ = source->GetTransparent();
+  Changed();
+}
+
+void TBitmap::TakePixels(TMemorySurface&& pixels, bool alpha) {
+  surface_ = std::move(pixels);
+  alpha_ = alpha;
+  original_.clear();
+  pixelFormat_ = alpha_ ? pf32bit : pf24bit;
+  palette_.clear();
   Changed();
 }
 

@@ -21,7 +21,12 @@ constexpr Int64 MaxGraphicPixels = Int64(1) << 26;  // 64 M pixels
 // Compressed pictures up to this many pixels are cheap to make and are read whatever their data
 // holds; larger ones must have the data their encoding needs at the least for that many pixels.
 constexpr Int64 FreeGraphicPixels = Int64(1) << 20;
-// Raises EInvalidGraphic unless 0 < w, h <= MaxGraphicDimension and w*h <= MaxGraphicPixels.
+// Whether a picture of that size is one the graphic classes hold.
+inline bool WithinGraphicBounds(Int64 w, Int64 h) {
+  return w > 0 && h > 0 && w <= MaxGraphicDimension && h <= MaxGraphicDimension && w * h <= MaxGraphicPixels;
+}
+// Raises EInvalidGraphic unless 0 < w, h; EGraphicTooLarge unless w, h <= MaxGraphicDimension and
+// w*h <= MaxGraphicPixels.
 void CheckGraphicSize(Int64 w, Int64 h, const char* message = nullptr);
 
 class TGraphic {
@@ -93,6 +98,9 @@ class TBitmap : public TGraphic {
   void LoadFromBytes(const std::string& bytes);
   // The BMP file image of the current pixels (the original bytes when unchanged).
   std::string SaveToBytes();
+  // Takes over decoded pixels (a picture of another kind read straight into a bitmap), as
+  // Assign from a picture with those pixels would copy them.
+  void TakePixels(TMemorySurface&& pixels, bool alpha);
 
   TCanvas* Canvas();
   TPixelSurface& Surface() { return surface_; }

@@ -17,6 +17,15 @@ namespace kx {
 KX_DECLARE_EXCEPTION(EInvalidGraphic, Exception)
 KX_DECLARE_EXCEPTION(EInvalidGraphicOperation, Exception)
 
+// A picture whose data reads but whose size is beyond what the graphic classes hold (nor could be
+// scaled down to it): the importers name it with its size.
+class EGraphicTooLarge : public EInvalidGraphic {
+ public:
+  EGraphicTooLarge(Int64 width, Int64 height, const std::string& message)
+      : EInvalidGraphic(message), Width(width), Height(height) {}
+  Int64 Width, Height;
+};
+
 // Messages of the graphic readers.
 extern const char* const SInvalidGraphic;     // "Invalid graphic format"
 extern const char* const SInvalidBitmap;      // "Bitmap image is not valid"

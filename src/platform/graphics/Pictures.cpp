@@ -95,45 +95,90 @@ struct JpegError {
 void JpegErrorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<JpegError*>(cinfo->err)->Jump, 1); }
 void JpegSilent(j_common_ptr, int) {}
 
-// Decodes into RGB rows; returns false on a decoding error or an oversized picture. No object
-// with a destructor lives in this frame across setjmp.
-bool JpegDecodeRaw(const Byte* data, size_t size, std::vector<Byte>* rgb, uint32_t* w, uint32_t* h) {
+// The size a JPEG picture is decoded at: its own, or, for a picture beyond the bounds of the
+// graphic classes, the largest of libjpeg's scaled sizes (seven eighths down to one eighth) within
+// them, which the decoder makes from the picture's blocks without the whole picture in memory.
+struct TJpegFrame {
+  uint32_t Width = 0, Height = 0;        // the picture's own size
+  uint32_t OutWidth = 0, OutHeight = 0;  // the size it is decoded at
+  int Eighths = 8;
+};
+
+enum TJpegHeader { jhOk, jhDamaged, jhTooLarge };
+
+void StartJpegDecompress(jpeg_decompress_struct* cinfo, JpegError* err, const Byte* data, size_t size) {
+  cinfo->err = jpeg_std_error(&err->Mgr);
+  err->Mgr.error_exit = JpegErrorExit;
+  err->Mgr.emit_message = JpegSilent;
+  jpeg_create_decompress(cinfo);
+  cinfo->mem->max_memory_to_use = long(256) << 20;
+  jpeg_mem_src(cinfo, const_cast<Byte*>(data), static_cast<unsigned long>(size));
+}
+
+// Reads the header and chooses the size to decode at. No object with a destructor lives in this
+// frame across setjmp.
+TJpegHeader JpegReadFrame(const Byte* data, size_t size, TJpegFrame* frame) {
   jpeg_decompress_struct cinfo;
   JpegError err;
-  cinfo.err = jpeg_std_error(&err.Mgr);
-  err.Mgr.error_exit = JpegErrorExit;
-  err.Mgr.emit_message = JpegSilent;
+  if (setjmp(err.Jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return jhDamaged;
+  }
+  StartJpegDecompress(&cinfo, &err, data, size);
+  jpeg_read_header(&cinfo, TRUE);
+  const Int64 iw = cinfo.image_width, ih = cinfo.image_height;
+  frame->Width = uint32_t(iw);
+  frame->Height = uint32_t(ih);
+  TJpegHeader result = jhDamaged;
+  // Huffman coding spends a bit at the least on every 8 x 8 block, so its data holds at most 512
+  // pixels a byte: a larger picture whose data is shorter than that is refused before it is
+  // decoded (the decoder would make it up from nothing).
+  if (iw > 0 && ih > 0 && !(!cinfo.arith_code && iw * ih > FreeGraphicPixels && Int64(size) < iw * ih / 512)) {
+    cinfo.out_color_space = JCS_EXT_BGRA;  // one little-endian 0xAARRGGBB word a pixel
+    result = jhTooLarge;
+    // Only a picture of Huffman-coded scans is read scaled: arithmetic coding may state any
+    // number of blocks in little data (which the decoder would then go through), and a
+    // progressive picture is held whole while it is decoded.
+    const bool scalable = !cinfo.arith_code && !cinfo.progressive_mode;
+    for (int eighths = 8; eighths >= (scalable ? 1 : 8); --eighths) {
+      cinfo.scale_num = unsigned(eighths);
+      cinfo.scale_denom = 8;
+      jpeg_calc_output_dimensions(&cinfo);
+      if (WithinGraphicBounds(cinfo.output_width, cinfo.output_height)) {
+        frame->OutWidth = cinfo.output_width;
+        frame->OutHeight = cinfo.output_height;
+        frame->Eighths = eighths;
+        result = jhOk;
+        break;
+      }
+    }
+  }
+  jpeg_destroy_decompress(&cinfo);
+  return result;
+}
+
+// Decodes the picture at the frame's size straight into the rows of Out (sized to it, its pixels
+// made); false on a decoding error. No object with a destructor lives in this frame across setjmp.
+bool JpegDecodeInto(const Byte* data, size_t size, const TJpegFrame* frame, TPixelSurface* out) {
+  jpeg_decompress_struct cinfo;
+  JpegError err;
   if (setjmp(err.Jump)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
-  jpeg_create_decompress(&cinfo);
-  cinfo.mem->max_memory_to_use = long(256) << 20;
-  jpeg_mem_src(&cinfo, const_cast<Byte*>(data), static_cast<unsigned long>(size));
+  StartJpegDecompress(&cinfo, &err, data, size);
   jpeg_read_header(&cinfo, TRUE);
-  Int64 iw = cinfo.image_width, ih = cinfo.image_height;
-  if (iw <= 0 || ih <= 0 || iw > MaxGraphicDimension || ih > MaxGraphicDimension || iw * ih > MaxGraphicPixels) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  // Huffman coding spends a bit at the least on every 8 x 8 block, so its data holds at most 512
-  // pixels a byte: a larger picture whose data is shorter than that is refused before it is
-  // decoded (the decoder would make it up from nothing).
-  if (!cinfo.arith_code && iw * ih > FreeGraphicPixels && Int64(size) < iw * ih / 512) {
-    jpeg_destroy_decompress(&cinfo);
-    return false;
-  }
-  cinfo.out_color_space = JCS_RGB;
+  cinfo.out_color_space = JCS_EXT_BGRA;
+  cinfo.scale_num = unsigned(frame->Eighths);
+  cinfo.scale_denom = 8;
   jpeg_start_decompress(&cinfo);
-  if (cinfo.output_components != 3) {
+  if (cinfo.output_components != 4 || cinfo.output_width != frame->OutWidth ||
+      cinfo.output_height != frame->OutHeight) {
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
-  *w = cinfo.output_width;
-  *h = cinfo.output_height;
-  rgb->resize(size_t(*w) * size_t(*h) * 3);
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = rgb->data() + size_t(cinfo.output_scanline) * size_t(*w) * 3;
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(out->ScanLine(Integer(cinfo.output_scanline)));
     jpeg_read_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_decompress(&cinfo);
@@ -141,7 +186,9 @@ bool JpegDecodeRaw(const Byte* data, size_t size, std::vector<Byte>* rgb, uint32
   return true;
 }
 
-bool JpegEncodeRaw(const Byte* rgb, uint32_t w, uint32_t h, int quality, unsigned char** out, unsigned long* outSize) {
+// Encodes the rows of Px (their fourth byte left out). No object with a destructor lives in this
+// frame across setjmp.
+bool JpegEncodeRaw(const TPixelSurface* px, int quality, unsigned char** out, unsigned long* outSize) {
   jpeg_compress_struct cinfo;
   JpegError err;
   cinfo.err = jpeg_std_error(&err.Mgr);
@@ -153,15 +200,15 @@ bool JpegEncodeRaw(const Byte* rgb, uint32_t w, uint32_t h, int quality, unsigne
   }
   jpeg_create_compress(&cinfo);
   jpeg_mem_dest(&cinfo, out, outSize);
-  cinfo.image_width = w;
-  cinfo.image_height = h;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
+  cinfo.image_width = JDIMENSION(px->Width());
+  cinfo.image_height = JDIMENSION(px->Height());
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_EXT_BGRX;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<Byte*>(rgb) + size_t(cinfo.next_scanline) * w * 3;
+    JSAMPROW row = const_cast<JSAMPROW>(reinterpret_cast<const JSAMPLE*>(px->ScanLine(Integer(cinfo.next_scanline))));
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -171,35 +218,27 @@ bool JpegEncodeRaw(const Byte* rgb, uint32_t w, uint32_t h, int quality, unsigne
 
 }  // namespace
 
-void DecodeJpeg(const std::string& bytes, TMemorySurface& out) {
+void DecodeJpeg(const std::string& bytes, TMemorySurface& out, TSize* fileSize) {
   if (bytes.size() < 4 || Byte(bytes[0]) != 0xFF || Byte(bytes[1]) != 0xD8) Bad();
-  std::vector<Byte> rgb;
-  uint32_t w = 0, h = 0;
-  if (!JpegDecodeRaw(reinterpret_cast<const Byte*>(bytes.data()), bytes.size(), &rgb, &w, &h)) Bad();
-  CheckGraphicSize(w, h);
-  out.SetSize(Integer(w), Integer(h));
-  for (uint32_t y = 0; y < h; ++y) {
-    uint32_t* row = out.ScanLine(Integer(y));
-    const Byte* s = rgb.data() + size_t(y) * w * 3;
-    for (uint32_t x = 0; x < w; ++x) row[x] = 0xFF000000u | (uint32_t(s[3 * x]) << 16) | (uint32_t(s[3 * x + 1]) << 8) | s[3 * x + 2];
+  const Byte* data = reinterpret_cast<const Byte*>(bytes.data());
+  TJpegFrame frame;
+  switch (JpegReadFrame(data, bytes.size(), &frame)) {
+    case jhDamaged: Bad();
+    case jhTooLarge: throw EGraphicTooLarge(frame.Width, frame.Height, SInvalidGraphic);
+    case jhOk: break;
   }
+  TMemorySurface pixels(Integer(frame.OutWidth), Integer(frame.OutHeight));
+  pixels.ScanLine(0);  // the pixels are made here, outside the decoder's frame
+  if (!JpegDecodeInto(data, bytes.size(), &frame, &pixels)) Bad();
+  out = std::move(pixels);
+  if (fileSize) *fileSize = TSize{Integer(frame.Width), Integer(frame.Height)};
 }
 
 std::string EncodeJpeg(const TPixelSurface& px, Integer quality) {
-  uint32_t w = uint32_t(px.Width()), h = uint32_t(px.Height());
-  std::vector<Byte> rgb(size_t(w) * h * 3);
-  for (uint32_t y = 0; y < h; ++y) {
-    const uint32_t* row = px.ScanLine(Integer(y));
-    for (uint32_t x = 0; x < w; ++x) {
-      Byte* d = rgb.data() + (size_t(y) * w + x) * 3;
-      d[0] = Byte(row[x] >> 16);
-      d[1] = Byte(row[x] >> 8);
-      d[2] = Byte(row[x]);
-    }
-  }
+  if (px.Width() <= 0 || px.Height() <= 0) throw EInvalidGraphic(SInvalidGraphic);
   unsigned char* out = nullptr;
   unsigned long outSize = 0;
-  bool ok = JpegEncodeRaw(rgb.data(), w, h, std::clamp(quality, 1, 100), &out, &outSize);
+  bool ok = JpegEncodeRaw(&px, std::clamp(quality, 1, 100), &out, &outSize);
   std::string s = ok && out ? std::string(reinterpret_cast<char*>(out), outSize) : std::string();
   free(out);
   if (!ok) throw EInvalidGraphic(SInvalidGraphic);
@@ -207,8 +246,11 @@ std::string EncodeJpeg(const TPixelSurface& px, Integer quality) {
 }
 
 void TJPEGImage::Decode(const std::string& bytes) {
-  DecodeJpeg(bytes, pixels_);
+  TSize file{};
+  DecodeJpeg(bytes, pixels_, &file);
   alpha_ = false;
+  fileWidth_ = file.cx;
+  fileHeight_ = file.cy;
 }
 std::string TJPEGImage::Encode() { return EncodeJpeg(pixels_, CompressionQuality); }
 

@@ -52,10 +52,18 @@ class TJPEGImage : public TPixelGraphic {
   std::unique_ptr<TGraphic> NewOfSameClass() const override { return std::make_unique<TJPEGImage>(); }
   Integer CompressionQuality = 90;
   bool Grayscale = false;
+  // The size of the picture that its stored bytes hold: larger than its pixels when the file was
+  // decoded scaled down (a picture beyond the bounds), the pixels' own once they changed.
+  Integer FileWidth() const { return Unchanged() ? fileWidth_ : GetWidth(); }
+  Integer FileHeight() const { return Unchanged() ? fileHeight_ : GetHeight(); }
 
  protected:
   void Decode(const std::string& bytes) override;
   std::string Encode() override;
+
+ private:
+  bool Unchanged() const { return !original_.empty() && !Modified; }
+  Integer fileWidth_ = 0, fileHeight_ = 0;
 };
 
 class TGIFImage : public TPixelGraphic {
@@ -91,7 +99,9 @@ class TIcon : public TPixelGraphic {
 // through libpng (PngCodec.cpp), GIF through giflib (GifCodec.cpp).
 void DecodePng(const std::string& bytes, TMemorySurface& out, bool& alpha);
 std::string EncodePng(const TPixelSurface& pixels, bool alpha);
-void DecodeJpeg(const std::string& bytes, TMemorySurface& out);
+// A JPEG picture beyond the bounds of the graphic classes is decoded at the largest eighth of its
+// size within them; FileSize, when given, receives the size the file holds.
+void DecodeJpeg(const std::string& bytes, TMemorySurface& out, TSize* fileSize = nullptr);
 std::string EncodeJpeg(const TPixelSurface& pixels, Integer quality);
 void DecodeGif(const std::string& bytes, TMemorySurface& out, bool& alpha);
 std::string EncodeGif(const TPixelSurface& pixels, bool alpha);

@@ -18,6 +18,7 @@
 
 #include "editor/EditorOnForm.h"
 #include "support/Gbk.h"
+#include "support/LargePictures.h"
 #include "support/Office.h"
 #include "support/Paragraphs.h"
 #include "support/Photos.h"
@@ -636,6 +637,38 @@ TEST_F(ImportExportTest, PhotosInAWordDocumentComeInWholeThroughASmallConversion
       sizes.push_back({picture->Graphic->GetWidth(), picture->Graphic->GetHeight()});
   const std::vector<std::pair<Integer, Integer>> expected = {{900, 600}, {600, 900}, {40, 30}};
   EXPECT_EQ(sizes, expected);
+}
+
+// A phone photo beyond the bounds of the graphic classes (40000 x 200 pixels, a side past them)
+// comes in as the photo, scaled down within them, and the import says nothing; a picture that
+// cannot come in is named in the import's notice, which the window shows.
+TEST_F(ImportExportTest, APhotoBeyondTheBoundsInAWordDocumentComesInAsThePhoto) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  TempDir dir;
+  const std::string photo = test::LargeJpeg(40000, 200, [](Integer x, Integer y) {
+    const uint32_t noise = uint32_t(x * 2654435761u ^ y * 40503u) >> 24;
+    return 0xFF000000u | uint32_t(x * 255 / 40000) << 16 | (noise & 0x7F) << 8 | 0x40u;
+  });
+  ASSERT_GT(photo.size(), 256u * 1024);  // set aside as a placeholder for the converter
+  WriteAll(dir / "photo.odt", test::PhotosOdt({photo}));
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'docx:MS Word 2007 XML' photo.odt"));
+  SetOfficeConverterProgram("/usr/bin/soffice");
+  ASSERT_TRUE(editor->OpenFile(dir / "photo.docx", false)) << editor->LastFileError;
+  TGraphic* shown = nullptr;
+  for (Integer i = 0; i < editor->GetItemCount(); ++i)
+    if (auto* picture = dynamic_cast<TKxPictureEle*>(Value()->GetItem(i))) shown = picture->Graphic.get();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_STREQ(shown->ClassName(), "TJPEGImage");
+  EXPECT_EQ(shown->GetWidth(), 30000);
+  EXPECT_EQ(shown->GetHeight(), 150);
+  EXPECT_EQ(editor->LastImportNotice, "");
+
+  const std::string huge = test::LargePng(MaxGraphicDimension + 1, 8, [](uint32_t, uint32_t) { return 0xFFFF0000u; }, true);
+  std::string hex;
+  for (unsigned char c : huge) hex += std::string{"0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 15]};
+  WriteAll(dir / "scan.rtf", "{\\rtf1 scan{\\pict\\pngblip " + hex + "}\\par}");
+  ASSERT_TRUE(editor->OpenFile(dir / "scan.rtf", false)) << editor->LastFileError;
+  EXPECT_EQ(editor->LastImportNotice, "第 1 个图片 (PNG, 32769 x 8 像素) 太大, 没有导入");
 }
 
 // A converter that does not hand a photo's placeholder on as it was written (here: one that

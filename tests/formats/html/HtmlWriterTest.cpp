@@ -12,6 +12,7 @@
 #include "formats/html/HtmlWriter.h"
 #include "platform/controls/ImgList.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Pictures.h"
 #include "platform/rtl/FileUtils.h"
 #include "support/TempDir.h"
 
@@ -435,6 +436,64 @@ TEST_F(HtmlFilesTest, BulletsShareAFileAndNamedPicturesReferToTheirFile) {
   EXPECT_EQ(counter, 1);
   EXPECT_NE(html.find("src=\"../pics/photo.png\""), std::string::npos) << html;
   EXPECT_NE(html.find("src=\"../other/logo.png\""), std::string::npos);
+}
+
+// Every picture file of a page holds at most 4 M pixels and 4,096 a side: a bitmap within them
+// is written as its pixels, a larger one (a PNG of 64 M pixels comes in as one) is drawn at the
+// size it is shown, bounded, and the page shows it at that size; a JPEG picture is written as the
+// file it was read from, whatever its size, and one changed in the program as a bitmap would be.
+TEST_F(HtmlFilesTest, EachPictureFileIsWithinTheBoundsOrTheJpegItCameFrom) {
+  test::TempDir dir;
+  const auto bitmap = [](Integer w, Integer h) { return std::make_unique<TBitmap>(w, h); };
+  TMemorySurface strip(5000, 10, 0xFF0000FFu);
+  const std::string stripFile = EncodeJpeg(strip, 90);
+  const auto readJpeg = [&] {
+    auto jpeg = std::make_unique<TJPEGImage>();
+    jpeg->LoadFromBytes(stripFile);
+    return jpeg;
+  };
+  auto changed = readJpeg();
+  changed->SetPixels(strip, false);
+  struct Case {
+    const char* Name;
+    std::unique_ptr<TGraphic> Graphic;
+    Integer ShownWidth, ShownHeight;  // 0: no override
+    Integer FileWidth, FileHeight;
+    const char* Size;  // the page's size attributes
+  };
+  Case cases[] = {
+      {"large bitmap", bitmap(3000, 2000), 0, 0, 2508, 1672, " width=3000 height=2000 "},
+      {"large bitmap shown small", bitmap(3000, 2000), 300, 200, 300, 200, " width=300 height=200 "},
+      {"bitmap", bitmap(100, 50), 0, 0, 100, 50, nullptr},
+      {"jpeg", readJpeg(), 0, 0, 5000, 10, nullptr},
+      {"changed jpeg", std::move(changed), 0, 0, 4096, 8, " width=5000 height=10 "},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TWriterValue v(&sheet);
+    auto* pic = TKxPictureEle::New(0, std::move(c.Graphic), &v);
+    pic->WidthOverride = c.ShownWidth;
+    pic->HeightOverride = c.ShownHeight;
+    pic->ParaNo = 0;
+    v.AddItem("", pic);
+    TMemoryStream ms;
+    Integer counter = 0;
+    ASSERT_TRUE(v.SaveHTMLToStream(ms, dir.Path(), "t", c.Name, 0, clNone, counter, nullptr, nullptr));
+    const std::string html = ms.Bytes();
+    const std::string file = dir / (std::string(c.Name) + "1.jpg");
+    TJPEGImage written;
+    ASSERT_NO_THROW(written.LoadFromFile(file));
+    EXPECT_EQ(written.GetWidth(), c.FileWidth);
+    EXPECT_EQ(written.GetHeight(), c.FileHeight);
+    if (std::string(c.Name) == "jpeg") {
+      EXPECT_EQ(test::ReadAll(file), stripFile);
+    }
+    if (c.Size) {
+      EXPECT_NE(html.find(c.Size), std::string::npos) << html;
+    } else {
+      EXPECT_EQ(html.find("width="), std::string::npos) << html;
+    }
+  }
 }
 
 // The page's background picture is written once as a file and named by both writers.

@@ -9,6 +9,7 @@
 #include "document/model/ControlItems.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Pictures.h"
+#include "support/LargePictures.h"
 #include "support/TempDir.h"
 
 namespace kx::test {
@@ -417,6 +418,122 @@ TEST(RtfBuilder, ShapePicturesAndTheirFallbacks) {
   none.Options.IgnorePictures = true;
   ASSERT_EQ(none.Read("{\\rtf1 a{\\pict\\pngblip " + png + "}b}"), 0);
   EXPECT_EQ(Dump(none), "ab");
+}
+
+// A cropped picture shows its part, at the size the writer gives the part: a picture of pixels is
+// cut to it; a metafile is shown whole with its proportions, as large as fits the part's place.
+// LibreOffice's RTF of a Word document whose picture is cropped (a 480 x 320 picture of four
+// quadrants, its part from (200, 40) to (440, 200) shown at 240 x 160 and at half that).
+TEST(RtfBuilder, CroppedPicturesShowTheirPartAtItsSize) {
+  TRtfDoc doc;
+  ASSERT_EQ(doc.Read(ReadFile(std::string(KX_TEST_DATA) + "/rtf/cropped-libreoffice.rtf")), 0);
+  std::vector<TKxPictureEle*> pictures;
+  for (Integer i = 0; i < doc.ItemCount(); ++i)
+    if (auto* p = dynamic_cast<TKxPictureEle*>(doc.GetItem(i))) pictures.push_back(p);
+  ASSERT_EQ(pictures.size(), 2u);
+  const std::pair<Integer, Integer> shown[] = {{240, 160}, {120, 80}};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(pictures[i]->GetWidth(), shown[i].first);
+    EXPECT_EQ(pictures[i]->GetHeight(), shown[i].second);
+    TGraphic* g = pictures[i]->GetPicture();
+    ASSERT_TRUE(g && g->Pixels());
+    ASSERT_EQ(g->GetWidth(), 240);
+    ASSERT_EQ(g->GetHeight(), 160);
+    // The quadrants meet at (40, 120) of the part.
+    const struct { Integer X, Y; TColor Color; } probes[] = {
+        {0, 0, clRed}, {39, 119, clRed}, {40, 0, TColor(0x00A000)}, {239, 119, TColor(0x00A000)},
+        {0, 120, clBlue}, {39, 159, clBlue}, {40, 120, clYellow}, {239, 159, clYellow}};
+    for (const auto& p : probes)
+      EXPECT_EQ(PixelToColor(g->Pixels()->ScanLine(p.Y)[p.X]), p.Color) << p.X << ", " << p.Y;
+  }
+
+  // A metafile of 96 x 48 whose left half is cropped, and crops that leave nothing or add a
+  // margin (passed over); a JPEG picture cut to its right half stays a JPEG picture.
+  const std::string wmf = Hex(SmallWmf());
+  TMemorySurface halves(16, 16);
+  for (Integer y = 0; y < 16; ++y)
+    for (Integer x = 0; x < 16; ++x) halves.ScanLine(y)[x] = x < 8 ? 0xFFFF0000u : 0xFF0000FFu;
+  TJPEGImage jpeg;
+  jpeg.SetPixels(halves, false);
+  struct Case {
+    std::string Pict;
+    const char* Class;
+    Integer Width, Height, OwnWidth;
+  } cases[] = {
+      {"\\wmetafile8\\picwgoal1440\\pichgoal720\\piccropl720 " + wmf, "TMetafile", 48, 24, 100},
+      {"\\wmetafile8\\picwgoal1440\\pichgoal720\\piccropl720\\piccropr720 " + wmf, "TMetafile", 96, 48, 100},
+      {"\\wmetafile8\\picwgoal1440\\pichgoal720\\piccropl-720 " + wmf, "TMetafile", 96, 48, 100},
+      {"\\jpegblip\\picwgoal240\\pichgoal240\\piccropl120 " + Hex(jpeg.SaveToBytes()), "TJPEGImage", 8, 16, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Pict.substr(0, 60));
+    TRtfDoc one;
+    ASSERT_EQ(one.Read("{\\rtf1{\\pict" + c.Pict + "}}"), 0);
+    auto* p = dynamic_cast<TKxPictureEle*>(one.GetItem(0));
+    ASSERT_TRUE(p && p->GetPicture());
+    EXPECT_STREQ(p->GetPicture()->ClassName(), c.Class);
+    EXPECT_EQ(p->GetWidth(), c.Width);
+    EXPECT_EQ(p->GetHeight(), c.Height);
+    EXPECT_EQ(p->GetPicture()->GetWidth(), c.OwnWidth);
+  }
+  TRtfDoc cut;
+  ASSERT_EQ(cut.Read("{\\rtf1{\\pict" + cases[3].Pict + "}}"), 0);
+  TGraphic* right = static_cast<TKxPictureEle*>(cut.GetItem(0))->GetPicture();
+  const TColor blue = PixelToColor(right->Pixels()->ScanLine(8)[1]);
+  EXPECT_GT((blue >> 16) & 0xFF, 0xC0);
+  EXPECT_LT(blue & 0xFF, 0x40);
+}
+
+// A picture beyond the bounds of the graphic classes comes in scaled down within them (a phone
+// photo of 40000 x 200 pixels as 30000 x 150, shown at its size); one that cannot be read is
+// named with its place, kind and reason, and said to be replaced where the writer's copy for
+// readers without shapes stands in its place. A copy that cannot be read either is the same
+// picture; past twenty the pictures are counted.
+TEST(RtfBuilder, PicturesBeyondTheBoundsComeInScaledAndThoseThatCannotAreNamed) {
+  const std::string photo = LargeJpeg(40000, 200, [](Integer x, Integer) { return x < 20000 ? 0xFFFF0000u : 0xFF0000FFu; });
+  const std::string interlaced = LargePng(MaxGraphicDimension + 1, 8, [](uint32_t, uint32_t) { return 0xFFFF0000u; }, true);
+  const std::string wmf = Hex(SmallWmf());
+  TRtfWriterDoc doc;
+  ASSERT_EQ(doc.Read("{\\rtf1 a{\\*\\shppict{\\pict\\jpegblip\\picwgoal6000\\pichgoal30 " + Hex(photo) +
+                     "}}{\\nonshppict{\\pict\\wmetafile8 " + wmf + "}}"
+                     "b{\\*\\shppict{\\pict\\pngblip " + Hex(interlaced) + "}}{\\nonshppict{\\pict\\wmetafile8 " + wmf + "}}"
+                     "c{\\pict\\pngblip 89504e470d0a1a0a00}"
+                     "d{\\*\\shppict{\\pict\\macpict 00}}{\\nonshppict{\\pict\\wmetafile8 0011}}e}"),
+            0);
+  EXPECT_EQ(Dump(doc), "a|<pic>|b|<pic>|c|<pic>|d|<pic>|e");
+  auto* taken = static_cast<TKxPictureEle*>(doc.GetItem(1));
+  ASSERT_STREQ(taken->GetPicture()->ClassName(), "TJPEGImage");
+  EXPECT_EQ(taken->GetPicture()->GetWidth(), 30000);
+  EXPECT_EQ(taken->GetPicture()->GetHeight(), 150);
+  EXPECT_EQ(taken->GetWidth(), 400);
+  EXPECT_EQ(taken->GetHeight(), 2);
+  // Written again, the photo is its file, at the size the file holds, scaled to the size shown;
+  // it reads back so.
+  const std::string written = doc.Rtf();
+  EXPECT_NE(written.find("{\\pict\\picscalex1\\picscaley1\\jpegblip\\picw40000\\pich200 "), std::string::npos);
+  TRtfDoc back;
+  ASSERT_EQ(back.Read(written), 0);
+  auto* again = dynamic_cast<TKxPictureEle*>(back.GetItem(1));
+  ASSERT_TRUE(again && again->GetPicture());
+  EXPECT_EQ(again->GetWidth(), 400);
+  EXPECT_EQ(again->GetHeight(), 2);
+  EXPECT_STREQ(static_cast<TKxPictureEle*>(doc.GetItem(3))->GetPicture()->ClassName(), "TMetafile");
+  EXPECT_EQ(doc.Options.UnreadPictureCount, 3);
+  EXPECT_EQ(RtfUnreadPicturesNotice(doc.Options.UnreadPictures, doc.Options.UnreadPictureCount),
+            "第 2 个图片 (PNG, 32769 x 8 像素) 太大, 没有导入, 显示的是文件中为其他程序准备的替代图片; "
+            "第 3 个图片 (PNG) 已损坏, 没有导入; 第 4 个图片 (Mac PICT) 的格式不能显示, 没有导入");
+
+  std::string many = "{\\rtf1 ";
+  for (int i = 0; i < 25; ++i) many += "{\\pict\\emfblip 00}";
+  TRtfDoc damaged;
+  ASSERT_EQ(damaged.Read(many + "}"), 0);
+  EXPECT_EQ(damaged.Options.UnreadPictureCount, 25);
+  const std::string notice = RtfUnreadPicturesNotice(damaged.Options.UnreadPictures, 25);
+  EXPECT_NE(notice.find("第 20 个图片 (EMF) 已损坏, 没有导入; 另有 5 个图片没有导入"), std::string::npos) << notice;
+  TRtfDoc fine;
+  ASSERT_EQ(fine.Read("{\\rtf1 a{\\pict\\wmetafile8 " + wmf + "}}"), 0);
+  EXPECT_EQ(fine.Options.UnreadPictureCount, 0);
 }
 
 TEST(RtfBuilder, SymbolFieldAndPictureFieldFromTheBaseFolder) {

@@ -9,6 +9,7 @@
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/Pictures.h"
 #include "support/FuzzMutate.h"
+#include "support/LargePictures.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -604,6 +605,78 @@ TEST(Pictures, DamagedEnhancedMetafilesConvertWithoutHarm) {
   bad[108 + 7] = '\x7F';
   std::vector<uint32_t> funcs = WmfFunctions(EmfToWmf(bad));
   EXPECT_EQ(funcs.size(), 3u);  // the window records and the end
+}
+
+// A picture beyond the bounds of the graphic classes is kept, scaled down within them: a JPEG
+// picture decoded at the largest eighth of its size that fits (its file kept as it was), a PNG
+// picture read row by row into the means of squares of its pixels. One that cannot be brought
+// within them (a progressive or arithmetic-coded JPEG, an interlaced PNG, whose passes need the
+// whole picture; a side beyond twice the bound) is refused with its size, as is a bitmap beyond
+// them.
+TEST(Pictures, PicturesBeyondTheBoundsAreKeptScaledDownOrRefusedWithTheirSize) {
+  using kx::test::LargeJpeg;
+  using kx::test::LargePng;
+  const Integer wide = MaxGraphicDimension + 7232;  // 40000 pixels
+  // Red on the left half, blue on the right.
+  const std::string jpeg = LargeJpeg(wide, 16, [&](Integer x, Integer) { return x < wide / 2 ? 0xFFFF0000u : 0xFF0000FFu; });
+  TJPEGImage photo;
+  TMemoryStream jpegIn(jpeg);
+  ASSERT_NO_THROW(photo.LoadFromStream(jpegIn));
+  EXPECT_EQ(photo.GetWidth(), 30000);  // six eighths
+  EXPECT_EQ(photo.GetHeight(), 12);
+  EXPECT_TRUE(Near(PixelToColor(photo.Pixels()->ScanLine(6)[100]), clRed, 8));
+  EXPECT_TRUE(Near(PixelToColor(photo.Pixels()->ScanLine(6)[29900]), clBlue, 8));
+  EXPECT_EQ(Save(photo), jpeg);  // the photo itself is stored
+
+  // Columns of opaque red and, between them, blue that is opaque in the lower rows only.
+  const uint32_t odd = MaxGraphicDimension + 1;
+  const std::string png = LargePng(odd, 64, [](uint32_t x, uint32_t y) {
+    return x % 2 == 0 ? 0xFFFF0000u : y < 32 ? 0x000000FFu : 0xFF0000FFu;
+  });
+  TPNGObject wide2;
+  TMemoryStream pngIn(png);
+  ASSERT_NO_THROW(wide2.LoadFromStream(pngIn));
+  EXPECT_EQ(wide2.GetWidth(), Integer(odd / 2 + 1));
+  EXPECT_EQ(wide2.GetHeight(), 32);
+  EXPECT_EQ(wide2.Pixels()->ScanLine(0)[10], 0x7FFF0000u);    // half covered, by red alone
+  EXPECT_EQ(wide2.Pixels()->ScanLine(20)[10], 0xFF7F007Fu);   // red and blue
+  EXPECT_EQ(wide2.Pixels()->ScanLine(20)[odd / 2], 0xFFFF0000u);  // the last column alone
+  EXPECT_EQ(Save(wide2), png);
+
+  struct Refused {
+    const char* Class;
+    std::string Bytes;
+    Int64 Width, Height;
+  };
+  // The same picture said to be progressive (held whole while decoded) or arithmetic-coded
+  // (whose data may state any number of blocks): it is not decoded scaled.
+  const auto marked = [&](const char* frame) {
+    std::string bytes = jpeg;
+    const size_t at = bytes.find("\xFF\xC0");
+    if (at != std::string::npos) bytes.replace(at, 2, frame, 2);
+    return bytes;
+  };
+  const auto red = [](uint32_t, uint32_t) { return 0xFFFF0000u; };
+  const Refused refused[] = {
+      {"TJPEGImage", marked("\xFF\xC2"), wide, 16},
+      {"TJPEGImage", marked("\xFF\xC9"), wide, 16},
+      {"TPNGObject", LargePng(odd, 8, red, true), odd, 8},
+      {"TPNGObject", LargePng(2 * MaxGraphicDimension + 1, 2, red), 2 * MaxGraphicDimension + 1, 2},
+      {"TBitmap", BmpHeader(odd, 1, 24) + std::string(odd * 3 + 4, '\0'), odd, 1},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.Class);
+    auto g = CreateGraphic(c.Class);
+    TMemoryStream in(c.Bytes);
+    try {
+      g->LoadFromStream(in);
+      ADD_FAILURE() << "accepted";
+    } catch (const EGraphicTooLarge& e) {
+      EXPECT_EQ(e.Width, c.Width);
+      EXPECT_EQ(e.Height, c.Height);
+    }
+    EXPECT_TRUE(g->Empty());
+  }
 }
 
 TEST(ImageLists, AddDrawTransparentAndBlended) {
