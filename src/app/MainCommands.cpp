@@ -33,6 +33,8 @@ constexpr const char* kPictureFilter =
 
 constexpr const char* kTableInCellRefused =
     "复制的是表格或几个单元格, 不能粘贴到一个单元格中。请把光标放到表格外面再粘贴。";
+constexpr const char* kTableDropInCellRefused =
+    "拖放的内容中有表格, 表格不能放到一个单元格中。请把它放到表格外面。";
 
 void Inform(const std::string& text) {
   Services().Dialogs->MessageBox(text, "信息", MB_OK | MB_ICONINFORMATION);
@@ -324,9 +326,11 @@ void TFHTMB::WireCommands() {
   Rich->OnCaretChange = [this](TObject* s) { RichCaretChange(s); };
   Rich->OnCellEnter = [this](TObject* s, Integer t, Integer c, Integer r) { RichCellEnter(s, t, c, r); };
   Rich->OnAfterFontFormatChange = [this](TObject* s) { RichAfterFontFormatChange(s); };
-  // The editor refuses a copied table (or block of cells) in a table cell: the person is told
-  // why nothing was pasted.
-  Rich->OnPasteError = [](TCusPageWeaver*, const AnsiString&) { Inform(kTableInCellRefused); };
+  // The editor refuses a copied or dropped table (or block of cells) in a table cell: the person
+  // is told why nothing came in.
+  Rich->OnPasteError = [](TCusPageWeaver*, const AnsiString& reason) {
+    Inform(reason == "can not drop a form in a cell" ? kTableDropInCellRefused : kTableInCellRefused);
+  };
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "document/model/DocItem.h"
 #include "editor/value/DocValue.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/FileUtils.h"
 
 namespace kx {
 namespace {
@@ -667,6 +668,53 @@ TEST_F(TableSession, AContractTablePastedAsRtfKeepsItsHeadingAndATableIsNotPaste
     for (size_t c = 0; c < cols; ++c) numbers += (c ? "|" : "") + std::to_string(c);
     EXPECT_EQ(pasted[0], numbers);
     EXPECT_EQ(std::vector<std::string>(pasted.begin() + 1, pasted.end()), heading);
+  });
+}
+
+// A table copied in LibreOffice Writer is offered as RTF ("text/rtf"): pasted with Ctrl+V into a
+// table cell it is refused with a message that says why, and the contract stays as it was; RTF
+// of text alone from the same program goes into the cell.
+TEST_F(TableSession, ATableCopiedInAnotherProgramIsNotPastedIntoACell) {
+  Integer own = 0;
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [&](TCusPageWeaver& e) {
+    AddColouredTable(e, 3, kYellowCell);
+    own = e.GetTableCount();
+  });
+  ASSERT_NO_FATAL_FAILURE(StartWithTable());
+  const std::string rtf = std::string(KX_TEST_DATA) + "/rtf/";
+  auto offer = [&](const std::string& file) {
+    clipboard.reset();
+    clipboard = std::make_unique<test::TChild>(
+        std::vector<std::string>{test::FindProgram("xclip"), "-quiet", "-selection", "clipboard",
+                                 "-t", "text/rtf", "-i", file},
+        Env({}), dir / "xclip.log");
+    return WaitFor(StepLimit, [&] {
+      return Run({"xclip", "-o", "-selection", "clipboard", "-t", "text/rtf"}) == ReadFileBytes(file);
+    });
+  };
+  ASSERT_TRUE(offer(rtf + "libreoffice-table.rtf"));
+  // The last row's first cell.
+  ClickAt(table.Cells.X + 30, table.Cells.Y + table.Cells.H - 10);
+  Settle();
+  Keys({"ctrl+v"});
+  ASSERT_TRUE(FocusWindow("信息")) << "nothing says why the table is not pasted";
+  Shot("outside-table-refused");
+  Keys({"Return"});
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  Settle();
+  ASSERT_TRUE(offer(rtf + "libreoffice-text.rtf"));
+  Keys({"ctrl+v"});
+  Settle();
+  Shot("outside-text-pasted");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+
+  OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary&) {
+    EXPECT_EQ(editor.GetTableCount(), own);
+    const std::vector<std::string> rows = RowTexts(editor, 0, 0);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "0|1|2");
+    EXPECT_EQ(rows[1], "||");
+    EXPECT_EQ(rows[2].rfind("Plain bold 文字", 0), 0u) << rows[2];
   });
 }
 

@@ -1,6 +1,7 @@
 // Copying a block of table cells: the clipboard gets the cells' texts (each followed by a TAB,
 // each row ended by CR LF) and no document; such a copy is not pasted into a single cell, while
-// text copied inside one cell is. A copied whole table is not pasted into a cell. Cutting a block
+// text copied inside one cell is. A copied whole table is not pasted into a cell, nor is RTF of
+// another program that holds a table, pasted or dropped. Cutting a block
 // copies it and empties the cells that may be emptied; a block of which none may be refuses.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "core/Similarity.h"
 #include "document/settings/SizeNames.h"
 #include "platform/controls/Services.h"
+#include "platform/rtl/FileUtils.h"
 
 namespace kx {
 namespace {
@@ -19,6 +21,7 @@ class CopiedCellsTest : public test::CellEditorTest {
   using test::CellEditorTest::editor;
   using test::CellEditorTest::Key;
   using test::CellEditorTest::table;
+  using test::CellEditorTest::CellCentre;
   void SetUp() override {
     TRecordingServices& services = InstallRecordingServices();
     clip = &services.Clipboard.Content;
@@ -62,7 +65,8 @@ TEST_F(CopiedCellsTest, ABlockGoesAsItsTextAndIsNotPastedIntoOneCell) {
 }
 
 // A selection that holds a whole table is not pasted into a cell either, with or without text
-// around the table; text alone from the same document still is.
+// around the table, nor is a copied block that carries a table; text alone from the same
+// document still is.
 TEST_F(CopiedCellsTest, AWholeTableIsNotPastedIntoOneCell) {
   struct TCase {
     const char* Name;
@@ -71,7 +75,9 @@ TEST_F(CopiedCellsTest, AWholeTableIsNotPastedIntoOneCell) {
   } cases[] = {
       {"the table alone", 1, 0, 1, 1, true},
       {"text, table and text", 0, 3, 2, 3, true},
-      {"text before the table, up to it", 0, 1, 1, 0, false},
+      // The copy's native block carries the table that the selection ends on: it holds a table.
+      {"text before the table, up to it", 0, 1, 1, 0, true},
+      {"text before the table", 0, 1, 0, 4, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -90,6 +96,8 @@ TEST_F(CopiedCellsTest, AWholeTableIsNotPastedIntoOneCell) {
     } else {
       EXPECT_TRUE(errors.empty());
       EXPECT_NE(Cells(), before);
+      TDocValue* cell = editor->GetInnermostEditor()->GetDocValue();
+      for (Integer i = 0; i < cell->ItemCount(); ++i) EXPECT_NE(cell->GetItemStyle(i), kxsTable);
     }
   }
 }
@@ -167,6 +175,84 @@ TEST_F(CopiedCellsTest, CuttingABlockEmptiesWhatMayBeEmptiedOrRefuses) {
     EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
     EXPECT_EQ(Stream(), original);
   }
+}
+
+// RTF from another program that holds a table (a table copied in LibreOffice Writer) is refused
+// in a cell, pasted or dropped, as data or as a file: the table would stand nested in the cell,
+// where it widens the outer table past the margin and does not print. The reason is told and the
+// contract stays as it was; the same program's RTF without a table still goes into the cell.
+TEST_F(CopiedCellsTest, OutsideRtfWithATableIsRefusedInOneCell) {
+  const std::string dir = std::string(KX_TEST_DATA) + "/rtf/";
+  const std::string withTable = dir + "libreoffice-table.rtf", text = dir + "libreoffice-text.rtf";
+  auto drop = [&](const std::string& file, bool asFile) {
+    TDataObject data;
+    if (asFile) data.Files = {file};
+    else data.Data = {{CF_RTF, ReadFileBytes(file)}, {CF_TEXT, std::string("plain\0", 6)}};
+    // A cell editor that takes RTF and files (by default it takes their text only).
+    Cell()->DropFormats |= 0x02 | 0x100;
+    return ScriptDrop(*Cell(), data, 0, {TPoint{3, 3}}, DROPEFFECT_COPY);
+  };
+  auto cellText = [&] {
+    std::u16string t;
+    for (Integer i = 0; i < Cell()->GetDocValue()->ItemCount(); ++i)
+      t += Cell()->GetDocValue()->GetItemTextW(i);
+    return WideToUtf8(t);
+  };
+  const struct {
+    const char* Name;
+    const char* Message;
+    std::function<void(const std::string& file)> Put;
+  } ways[] = {
+      {"paste", "can not paste a form in a cell",
+       [&](const std::string& file) {
+         *clip = {{CF_RTF, ReadFileBytes(file)}, {CF_TEXT, "plain"}};
+         editor->Paste();
+       }},
+      {"drop", "can not drop a form in a cell",
+       [&](const std::string& file) { EXPECT_EQ(drop(file, false) != DROPEFFECT_NONE, file == text); }},
+      {"dropped file", "can not drop a form in a cell",
+       [&](const std::string& file) { EXPECT_EQ(drop(file, true) != DROPEFFECT_NONE, file == text); }},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.Name);
+    editor->FreeInplaceEditor();
+    editor->ClearDocument();
+    Build();
+    SharedSettings().CopiedTable = false;
+    ASSERT_TRUE(editor->EnterTableCell(table, 1, 1));
+    const std::string stream = Stream();
+    errors.clear();
+    w.Put(withTable);
+    Pump();
+    EXPECT_EQ(errors, std::vector<std::string>{w.Message});
+    EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
+    EXPECT_EQ(Stream(), stream);
+    EXPECT_EQ(V()->UndoList->Count(), 0);
+    EXPECT_FALSE(editor->GetModified());
+    ASSERT_NE(Cell(), nullptr) << "the cell stays open";
+
+    w.Put(text);
+    Pump();
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_NE(cellText().find("Plain bold 文字"), std::string::npos) << cellText();
+    for (Integer i = 0; i < Cell()->GetDocValue()->ItemCount(); ++i)
+      EXPECT_NE(Cell()->GetDocValue()->GetItemStyle(i), kxsTable);
+  }
+  // The contract's own table dragged onto a cell being edited (the cell editor takes the native
+  // block) is refused the same way.
+  editor->FreeInplaceEditor();
+  editor->ClearDocument();
+  Build();
+  V()->SetSelectionBounds(0, 3, 2, 3);
+  Integer effects = 0;
+  const TDataObject dragged = *V()->GetDragSource(effects);
+  V()->ReleaseDragSource(false);
+  ASSERT_TRUE(editor->EnterTableCell(table, 1, 1));
+  const std::string stream = Stream();
+  errors.clear();
+  EXPECT_EQ(ScriptDrop(*Cell(), dragged, 0, {TPoint{3, 3}}, DROPEFFECT_COPY), DROPEFFECT_NONE);
+  EXPECT_EQ(errors, std::vector<std::string>{"can not drop a form in a cell"});
+  EXPECT_EQ(Stream(), stream);
 }
 
 }  // namespace

@@ -1035,6 +1035,15 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // Every table to a sheet of its own (through the application's XLS hooks).
   bool ExportToXls(const std::string& fileName);
   std::string LastFileError;
+  // A table goes into a table cell only nested in it, where the layout widens the outer table
+  // past the margin and the printed pages leave it blank: paste, drop and file insertion refuse
+  // content with a table while the caret stands in a cell. InTableCell: the innermost editor,
+  // where insertions go, edits a table cell. TablesRefusedAtCaret: in a cell and Content holds a
+  // table; the second form reads Bytes (RTF, else a native stream as the clipboard and drops
+  // carry it) into a document of its own to see.
+  bool InTableCell();
+  bool TablesRefusedAtCaret(TkxCustomValue& content);
+  bool TablesRefusedAtCaret(const std::string& bytes, bool rtf);
   // After a successful import of RTF or a foreign document: what it could not show as it was
   // (text boxes read as paragraphs, shapes and pictures left out), in words for the person;
   // empty when nothing was left out.
@@ -1139,6 +1148,10 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   bool InsertDroppedData(const TDataObject& data, Word transfer, TDropInsertion& ins, bool move,
                          Integer allowedEffects, TPoint pt, Cardinal keyState, Integer& effect);
   bool InsertDroppedFormat(const TDataObject& data, Word format, TDropInsertion& ins);
+  // The formats a drop tries, in order (only Transfer when it is set), for Target's caret.
+  std::vector<Word> DropOrder(const TDataObject& data, Word transfer, TCusPageWeaver* target);
+  // Whether the format that a drop would take into Target holds a table that Target refuses.
+  bool DropTablesRefused(const TDataObject& data, Word transfer, TCusPageWeaver* target);
   bool InsertDroppedFile(const std::string& fileName);
   void RefreshEditorChain();
   std::unique_ptr<class TKxDropTo> dropTarget_;

@@ -52,6 +52,17 @@ bool NativeStreamOfBlock(const std::string& block, std::string& stream) {
   return true;
 }
 
+// Whether the block that a paste would take holds a table that the caret refuses: a table
+// copied in another program comes as RTF (or as another instance's native block).
+bool PastedTablesRefused(TCusPageWeaver* editor) {
+  std::string block;
+  if (editor->HasRafFormat() && NativeStreamOfBlock(Clipboard().GetAsHandle(CF_RAF), block))
+    return editor->TablesRefusedAtCaret(block, false);
+  if (editor->HasRtfFormat() && !(block = Clipboard().GetAsHandle(CF_RTF)).empty())
+    return editor->TablesRefusedAtCaret(block, true);
+  return false;
+}
+
 }  // namespace
 
 TOutsideRtf::TOutsideRtf(TCusPageWeaver* editor, const std::string& baseFolder)
@@ -97,7 +108,7 @@ void TCusPageWeaver::Paste() {
   const bool oneCell = OneCellSelected(this);
   if (SharedSettings().ReadOnlyCells && oneCell) return;
   if (!CanChange(false)) return;
-  if (oneCell && flags.CopiedTable) {
+  if (oneCell && (flags.CopiedTable || PastedTablesRefused(this))) {
     if (OnPasteError) OnPasteError(GetRootEditor(), "can not paste a form in a cell");
     return;
   }

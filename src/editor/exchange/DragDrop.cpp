@@ -386,7 +386,7 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
     item = v->DropCaret->Item;
     offset = v->DropCaret->Offset;
   }
-  bool stepOpen = false;
+  bool stepOpen = false, refused = false;
   if (doc && item >= 0 && item < doc->ItemCount()) {
     // A drop into a nested document that is not being edited has no editor to insert with.
     TCusPageWeaver* target = doc == v ? this : doc == inner->GetDocValue() ? inner : nullptr;
@@ -419,10 +419,12 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
           }
         }
       }
+      // A table dropped into a table cell is refused before anything moves.
+      refused = DropTablesRefused(data, transfer, target);
       // A move deletes the dragged selection in the same undo step as the insertion, and only
       // when its data was rendered. The source goes first when it lies after the drop position
       // (which then stays valid), else after the insertion.
-      const bool moving = move && transfer != 0;
+      const bool moving = !refused && move && transfer != 0;
       bool deleteAfter = false;
       if (moving) {
         v->BeginUndoStep(kxukInsert, true);
@@ -432,13 +434,13 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
         if (!deleteAfter) v->DeleteSelection();
         v->State &= ~Cardinal(kxdsDragMayDelete);
       }
-      target->GetDocValue()->SetCaretAtItem(item, offset, false);
+      if (!refused) target->GetDocValue()->SetCaretAtItem(item, offset, false);
       TDropInsertion ins;
       ins.Editor = target;
       ins.StepOpen = stepOpen;
       Integer effect = move ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
-      const bool done =
-          InsertDroppedData(data, transfer, ins, move, allowedEffects, pt, keyState, effect);
+      const bool done = !refused && InsertDroppedData(data, transfer, ins, move, allowedEffects,
+                                                      pt, keyState, effect);
       if (deleteAfter) {
         // The dropped content counted from the end survives the deletion before it.
         const TFromEnd start = FromEnd(*v, ins.StartItem, ins.StartOffset);
@@ -462,7 +464,68 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
   }
   RefreshEditorChain();
   GetInnermostEditor()->GetDocValue()->UpdateCaret(false, true, false);
+  // Told last: the handler may show a message while the drop is over.
+  // A cell editor lies on the editor of its table, which reports for it.
+  if (refused)
+    for (TWinControl* c = this; c; c = c->GetParent())
+      if (auto* e = dynamic_cast<TCusPageWeaver*>(c); e && e->OnPasteError) {
+        e->OnPasteError(e, "can not drop a form in a cell");
+        break;
+      }
   return result;
+}
+
+std::vector<Word> TCusPageWeaver::DropOrder(const TDataObject& data, Word transfer,
+                                            TCusPageWeaver* target) {
+  if (transfer) return {transfer};
+  TFormat* sheet = GetStyle();
+  bool ansiFirst = sheet && !sheet->kxTextFormats.GetItem(target->GetCurEffectiveTextStyle())->Unicode;
+  // Text offered both ways goes in as ANSI only when that keeps every letter in the style.
+  if (std::string ansi, wide; ansiFirst && data.GetData(CF_TEXT, ansi) && data.GetData(CF_UNICODETEXT, wide))
+    ansiFirst = AnsiFormKeepsText(*target, DropAnsiText(ansi), RawToWideString(DropUnicodeText(wide)));
+  std::vector<Word> order = {CF_RAF, CF_RTF, UrlFormat()};
+  if (ansiFirst) order.insert(order.end(), {Word(CF_TEXT), Word(CF_UNICODETEXT)});
+  else order.insert(order.end(), {Word(CF_UNICODETEXT), Word(CF_TEXT)});
+  order.insert(order.end(), {Word(CF_DIB), Word(CF_ENHMETAFILE), Word(CF_HDROP)});
+  return order;
+}
+
+bool TCusPageWeaver::DropTablesRefused(const TDataObject& data, Word transfer,
+                                       TCusPageWeaver* target) {
+  // Only a drop into the document of a cell (its editor open) goes into a cell.
+  if (!target->IsCellEditor()) return false;
+  // The first format that the insertion would take decides, as InsertDroppedFormat reads it.
+  for (Word f : DropOrder(data, transfer, target)) {
+    if (!AcceptsFormat(f) || !data.HasFormat(f)) continue;
+    std::string bytes;
+    if (f == CF_RAF) {
+      std::string stream;
+      if (!data.GetData(f, bytes) || !DropNativeStream(bytes, stream) || stream.empty()) continue;
+      return target->TablesRefusedAtCaret(stream, false);
+    }
+    if (f == CF_RTF) {
+      if (!data.GetData(f, bytes) || bytes.empty()) continue;
+      return target->TablesRefusedAtCaret(bytes, true);
+    }
+    if (f == CF_HDROP) {
+      std::vector<std::string> files = data.Files;
+      if (files.empty() && (!data.GetData(CF_HDROP, bytes) || !DropFileList(bytes, files)))
+        return false;
+      for (const std::string& file : files) {
+        const std::string ext = LowerCase(ExtractFileExt(file));
+        if (ext != ".rtf" && ext != ".raf") continue;
+        try {
+          if (target->TablesRefusedAtCaret(ReadFileBytes(file), ext == ".rtf")) return true;
+        } catch (const Exception&) {
+          // A file that cannot be read is skipped by the insertion too.
+        }
+      }
+      return false;
+    }
+    // Text, links and pictures hold no table.
+    return false;
+  }
+  return false;
 }
 
 bool TCusPageWeaver::InsertDroppedData(const TDataObject& data, Word transfer, TDropInsertion& ins,
@@ -480,24 +543,7 @@ bool TCusPageWeaver::InsertDroppedData(const TDataObject& data, Word transfer, T
       return true;
     }
   }
-  std::vector<Word> order;
-  if (transfer) {
-    order.push_back(transfer);
-  } else {
-    TFormat* sheet = GetStyle();
-    TCusPageWeaver* e = ins.Editor;
-    bool ansiFirst =
-        sheet && !sheet->kxTextFormats.GetItem(e->GetCurEffectiveTextStyle())->Unicode;
-    // Text offered both ways goes in as ANSI only when that keeps every letter in the style.
-    if (std::string ansi, wide; ansiFirst && data.GetData(CF_TEXT, ansi) &&
-                                data.GetData(CF_UNICODETEXT, wide))
-      ansiFirst = AnsiFormKeepsText(*e, DropAnsiText(ansi), RawToWideString(DropUnicodeText(wide)));
-    order = {CF_RAF, CF_RTF, UrlFormat()};
-    if (ansiFirst) order.insert(order.end(), {Word(CF_TEXT), Word(CF_UNICODETEXT)});
-    else order.insert(order.end(), {Word(CF_UNICODETEXT), Word(CF_TEXT)});
-    order.insert(order.end(), {Word(CF_DIB), Word(CF_ENHMETAFILE), Word(CF_HDROP)});
-  }
-  for (Word f : order) {
+  for (Word f : DropOrder(data, transfer, ins.Editor)) {
     if (!AcceptsFormat(f) || !data.HasFormat(f)) continue;
     if (InsertDroppedFormat(data, f, ins)) {
       ins.Finish();

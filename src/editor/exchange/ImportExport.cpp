@@ -521,9 +521,7 @@ static bool RunImport(TCusPageWeaver& host, const std::string& fileName, bool ap
                            " 中没有可以导入的内容 (文字、表格或图片), 合同没有改变";
       return false;
     }
-    // A table inserted into a table cell would stand nested in it, which the layout widens past
-    // the margin and the printed pages cannot show: a file with tables goes in only outside one.
-    if (append && host.GetInnermostEditor() != &host && !TablesOf(*doc.GetValue()).empty()) {
+    if (append && host.TablesRefusedAtCaret(*doc.GetValue())) {
       host.LastFileError = "文件 " + ExtractFileName(fileName) +
                            " 中有表格, 表格不能插入到单元格中, 合同没有改变; 请把光标移到表格外面再插入";
       return false;
@@ -551,6 +549,34 @@ static bool RunImport(TCusPageWeaver& host, const std::string& fileName, bool ap
   }
   host.LastImportNotice = notice;
   return true;
+}
+
+bool TCusPageWeaver::InTableCell() { return GetInnermostEditor()->IsCellEditor(); }
+
+bool TCusPageWeaver::TablesRefusedAtCaret(TkxCustomValue& content) {
+  return InTableCell() && !TablesOf(content).empty();
+}
+
+bool TCusPageWeaver::TablesRefusedAtCaret(const std::string& bytes, bool rtf) {
+  if (!InTableCell()) return false;
+  try {
+    // Read as the insertion would read it, but into a document of its own; no file that the
+    // data names is read for the look.
+    TImportDocument scratch(*this);
+    TCusPageWeaver& doc = scratch.Editor();
+    doc.GetRtfReadOptions()->ReadLinkedPictures = false;
+    TMemoryStream data(bytes);
+    if (rtf) {
+      doc.LoadRTFFromStream(data);
+    } else {
+      doc.GetDocValue()->EnsureFirstItem();
+      doc.InsertStream(data);
+    }
+    return TablesRefusedAtCaret(*doc.GetValue());
+  } catch (const std::exception&) {
+    // Data that cannot be read is the insertion's to refuse.
+    return false;
+  }
 }
 
 namespace {
