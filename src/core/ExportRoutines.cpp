@@ -514,7 +514,8 @@ TSymbolFont PictureFontOf(std::string_view face) {
   return f == TSymbolFont::Wingdings || f == TSymbolFont::Wingdings2 ? f : TSymbolFont::None;
 }
 
-// A box or mark that a code page may lack, and the one to write instead.
+}  // namespace
+
 char16_t NearestPictureChar(char16_t c) {
   switch (c) {
     case 0x2611: case 0x2612: case 0x2613: return 0x25A0;  // ballot boxes ticked or crossed
@@ -524,8 +525,6 @@ char16_t NearestPictureChar(char16_t c) {
     default: return 0;
   }
 }
-
-}  // namespace
 
 bool IsPictureFont(std::string_view face) { return PictureFontOf(face) != TSymbolFont::None; }
 

@@ -82,6 +82,9 @@ WideString PictureFontToWide(std::string_view face, std::string_view raw, bool u
 AnsiString PictureFontToAnsi(std::string_view face, std::string_view raw, bool unicode,
                              Integer codePage);
 AnsiString PictureFontToHtml(std::string_view face, std::string_view raw, bool unicode);
+// The box or mark that PictureFontToAnsi writes for C where the code page lacks it; 0 for a
+// character that has none.
+char16_t NearestPictureChar(char16_t c);
 
 // RTF.
 void RtfEscapeControlChars(AnsiString& s, bool bullets);

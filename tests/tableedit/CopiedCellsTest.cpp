@@ -64,6 +64,27 @@ TEST_F(CopiedCellsTest, ABlockGoesAsItsTextAndIsNotPastedIntoOneCell) {
   EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,cf");
 }
 
+// Other programs get every letter of a copied block: cells holding text that the code page
+// lacks (in a Unicode style, as text from outside is kept) reach the Unicode text whole.
+TEST_F(CopiedCellsTest, ABlockKeepsEveryLetterInItsUnicodeText) {
+  TFontEx like(nullptr);
+  like.Assign(V()->GetStyle()->kxTextFormats.GetItem(0));
+  like.Unicode = true;
+  const Integer unicode = V()->GetStyle()->kxTextFormats.FindOrAdd(0, like);
+  const std::u16string texts[] = {u"Stra\u00dfe \u00ab net \u00bb", u"\ud55c\uad6d \U0001F389"};
+  for (Integer c = 0; c < 2; ++c) {
+    TInFormCell* cell = table->GetCell(1, c);
+    cell->Clear();
+    cell->AddTextW(texts[c], unicode, TkxTag(), 0);
+  }
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  editor->Options |= kxoCopyUnicode;
+  table->SelectCells(1, 0, 1, 1);
+  editor->CopyDef();
+  ASSERT_TRUE(clip->count(CF_UNICODETEXT));
+  EXPECT_EQ(Clipboard().GetAsWideText(), texts[0] + u"\t" + texts[1] + u"\t\r\nd\te\t\r\n");
+}
+
 // A selection that holds a whole table is not pasted into a cell either, with or without text
 // around the table, nor is a copied block that carries a table; text alone from the same
 // document still is.

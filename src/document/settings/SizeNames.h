@@ -114,9 +114,10 @@ struct TSharedSettings {
   bool CopiedTable = false;         // the last copy held a table with selected or edited cells
   // Set by the editor's copy while it copies a block of several table cells: the clipboard then
   // gets the block's text (each cell's text and a TAB, each row ended by CR LF) and no native
-  // format.
+  // format. The text is kept in UTF-16, every letter of the cells; the 8-bit text format gets it
+  // in the code page.
   bool CopyingCellBlock = false;
-  AnsiString CopiedCellsText;
+  WideString CopiedCellsText;
 };
 TSharedSettings& SharedSettings();
 

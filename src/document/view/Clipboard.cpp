@@ -68,7 +68,7 @@ bool TkxCusRichValue::CopyToClipboard(TColor color, TStreamBackground* backgroun
   }
   // On this system (of the NT family) Unicode text carries the text when both are asked for.
   if (cellBlock && !(options & kxoCopyUnicode)) {
-    clipboard.SetAsAnsiText(SharedSettings().CopiedCellsText);
+    clipboard.SetAsAnsiText(WideToAnsi(SharedSettings().CopiedCellsText));
   } else if ((options & kxoCopyText) && !(options & kxoCopyUnicode)) {
     AnsiString text;
     GetSelectedText(false, text);
@@ -83,7 +83,7 @@ bool TkxCusRichValue::CopyToClipboard(TColor color, TStreamBackground* backgroun
   }
   if ((options & kxoCopyUnicode) && cellBlock) {
     // The block's text reaches other programs in the form they read.
-    clipboard.SetAsWideText(AnsiToWide(SharedSettings().CopiedCellsText));
+    clipboard.SetAsWideText(SharedSettings().CopiedCellsText);
   } else if (options & kxoCopyUnicode) {
     AnsiString raw;
     GetSelectedText(true, raw);

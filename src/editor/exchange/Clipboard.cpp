@@ -366,11 +366,11 @@ void TCusPageWeaver::PrepareCopiedCells() {
         if (cell) {
           WideString text;
           RetrieveDocTextW(*cell->GetEditingValue(), text);
-          shared.CopiedCellsText += WideToAnsi(text);
+          shared.CopiedCellsText += text;
         }
-        shared.CopiedCellsText += '\t';
+        shared.CopiedCellsText += u'\t';
       }
-      shared.CopiedCellsText += "\r\n";
+      shared.CopiedCellsText += u"\r\n";
     }
   // A copied block counts as a table, and so does a selection that holds a whole table: neither
   // may be pasted into a cell. With a cell being edited the copy takes the cell's text, which

@@ -246,7 +246,8 @@ void RetrieveItemTextW(TkxCustomValue& document, Integer itemNo, WideString& tex
   if (itemNo < 0 || itemNo >= document.ItemCount()) return;
   TCusDocElement* item = document.GetItem(itemNo);
   if (item->StyleNo >= 0) {
-    text = AnsiToWide(document.GetItemTextA(itemNo));
+    // Every letter as the item holds it: Unicode text whole, 8-bit text by its style's code page.
+    text = document.GetItemTextW(itemNo);
     return;
   }
   if (!item->QueryFlag(6)) return;

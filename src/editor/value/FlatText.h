@@ -31,7 +31,8 @@ class TkxCustomValue;
 class TInForm;
 class TCusPageWeaver;
 
-// The text of one item as UTF-16: a text item's 8-bit text widened with the system code page; the
+// The text of one item as UTF-16: a text item's every letter (8-bit text by its style's code page,
+// Unicode text as it is, never squeezed through the system code page); the
 // plain-text form of a non-text item that has one (a table's cells); empty for any other item.
 void RetrieveItemTextW(TkxCustomValue& document, Integer itemNo, WideString& text);
 // The text of a (sub-)document: its items' texts, a CR LF before each item that starts a line.

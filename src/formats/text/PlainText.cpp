@@ -431,10 +431,43 @@ bool TkxCustomValue::SaveTextToStream(const std::string& path, TStream& stream,
   }
 }
 
+namespace {
+
+// Whether the 8-bit form of a text (Ansi, in the code page) reads back as its UTF-16 form
+// (Wide): every letter is kept. A picture font's box or mark written as the nearest one the code
+// page has is kept as well; the 8-bit writer chooses that stand-in on purpose.
+bool AnsiFormHoldsEveryLetter(Integer codePage, std::string_view ansi, std::u16string_view wide) {
+  const WideString read = RawToWideString(AnsiToRawUnicode(codePage, ansi));
+  if (read.size() != wide.size()) return false;
+  for (size_t i = 0; i < read.size(); ++i)
+    if (read[i] != wide[i] && NearestPictureChar(wide[i]) != read[i]) return false;
+  return true;
+}
+
+}  // namespace
+
 bool TkxCustomValue::SaveTextToFile(const std::string& fileName, Integer lineWidth,
                                     bool unicode, std::string* error) {
+  const std::string path = ExtractFileDir(fileName);
+  if (unicode)
+    return WriteFileReporting(fileName, error, [&](TStream& s) {
+      return SaveTextToStream(path, s, lineWidth, false, false, true, true);
+    });
+  // 8-bit text in the document's code page, as peers and earlier files expect, while that holds
+  // every letter; a document holding text the code page lacks ("Straße", Cyrillic, Hangul,
+  // emoji in a Unicode style) is written as UTF-8 with its byte-order mark instead of "#".
   return WriteFileReporting(fileName, error, [&](TStream& s) {
-    return SaveTextToStream(ExtractFileDir(fileName), s, lineWidth, false, false, unicode, unicode);
+    TMemoryStream ansi, wide;
+    if (!SaveTextToStream(path, ansi, lineWidth, false, false, false, false) ||
+        !SaveTextToStream(path, wide, lineWidth, false, false, true, false))
+      return false;
+    const WideString text = RawToWideString(wide.Bytes());
+    const AnsiString bytes =
+        AnsiFormHoldsEveryLetter(DocumentCodePage(*this), ansi.Bytes(), text)
+            ? ansi.Bytes()
+            : "\xEF\xBB\xBF" + WideToUtf8(text);
+    if (!bytes.empty()) s.WriteBuffer(bytes.data(), Integer(bytes.size()));
+    return true;
   });
 }
 

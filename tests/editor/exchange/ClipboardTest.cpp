@@ -259,7 +259,7 @@ TEST_F(ClipboardTest, CopyWritesTheFormatsAsked) {
     Select(0, 2, 0, 4);
     editor->Options = (editor->Options & ~(kxoCopyText | kxoCopyUnicode | kxoCopyRaf | kxoCopyRtf)) | c.Options;
     SharedSettings().CopyingCellBlock = c.CellBlock;
-    SharedSettings().CopiedCellsText = "1\t2\t\r\n";
+    SharedSettings().CopiedCellsText = u"1\t2\t\r\n";
     editor->TCusPageWeaverPare::CopyDef();  // the writer, with the block prepared as above
     SharedSettings().CopyingCellBlock = false;
     std::vector<Word> formats;

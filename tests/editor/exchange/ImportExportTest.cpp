@@ -20,6 +20,8 @@
 #include "support/Gbk.h"
 #include "support/LargePictures.h"
 #include "support/Office.h"
+#include "support/OfficeCorpus.h"
+#include "core/TextRoutines.h"
 #include "support/Paragraphs.h"
 #include "support/Photos.h"
 #include "support/TempDir.h"
@@ -1553,6 +1555,54 @@ TEST_F(ImportExportTest, ATitleKeepsItsChineseFontSizeAndBoldThroughAWordDocumen
   EXPECT_EQ(Utf8(read->FontName), "黑体");
   EXPECT_EQ(read->Size, 18);
   EXPECT_EQ(read->DocuFormat, fsBold);
+}
+
+// Text files from outside put into a contract and exported as text keep every letter: what the
+// document's GBK code page holds is written as GBK, as before (the bytes of a plain Chinese
+// contract are unchanged), anything else as UTF-8 with its byte-order mark, which our reader
+// and LibreOffice both read back letter for letter.
+TEST_F(ImportExportTest, TheTextExportKeepsEveryLetter) {
+  const struct {
+    const char* Name;
+    const char* Text;  // UTF-8, lines separated by CR LF
+    bool Gbk;          // the whole text fits the GBK code page
+  } cases[] = {
+      {"german", "gem\u00e4\u00df \u00a7 5\r\nStra\u00dfe, Gr\u00fc\u00dfe", false},
+      {"french", "\u00ab net \u00bb, \u00c7a, c\u0153ur", false},
+      {"korean", "\uacc4\uc57d\uc11c \uc81c1\uc870", false},
+      {"emoji", "\u5408\u540c \U0001F389\r\n\u2705 done", false},
+      {"mixed", "\u623f\u5c4b\u79df\u8d41\u5408\u540c\r\n\u0434\u043e\u0433\u043e\u0432\u043e\u0440 "
+                "\u00ab\u00e9t\u00e9\u00bb", false},
+      {"cyrillic", "\u0434\u043e\u0433\u043e\u0432\u043e\u0440 \u0430\u0440\u0435\u043d\u0434\u044b", true},
+      {"japanese", "\u3053\u3093\u306b\u3061\u306f\u3001\u5951\u7d04\u66f8", true},
+      {"chinese", "\u623f\u5c4b\u79df\u8d41\u5408\u540c\r\n\u7b2c\u4e00\u6761 \u4ed8\u6b3e", true},
+  };
+  TempDir dir;
+  std::vector<std::string> unicodeFiles;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string name = c.Name;
+    WriteAll(dir / (name + ".in.txt"), c.Text);
+    ASSERT_TRUE(editor->LoadTextFile(dir / (name + ".in.txt"), false)) << editor->LastFileError;
+    ASSERT_TRUE(editor->ExportToText(dir / (name + ".txt"))) << editor->LastFileError;
+    const std::string bytes = ReadAll(dir / (name + ".txt"));
+    EXPECT_EQ(bytes, c.Gbk ? Gbk(c.Text) : "\xEF\xBB\xBF" + std::string(c.Text));
+    if (!c.Gbk) unicodeFiles.push_back(name + ".txt");
+    // Our reader brings every letter back.
+    ASSERT_TRUE(editor->LoadTextFile(dir / (name + ".txt"), false)) << editor->LastFileError;
+    TMemoryStream wide;
+    ASSERT_TRUE(Value()->SaveTextToStream("", wide, 80, false, false, true, false));
+    EXPECT_EQ(WideToUtf8(RawToWideString(wide.Bytes())), c.Text);
+  }
+  if (!test::SofficeAvailable()) return;
+  const auto readings = test::LibreOfficeReadings(dir, unicodeFiles);
+  for (const auto& c : cases) {
+    if (c.Gbk) continue;
+    SCOPED_TRACE(c.Name);
+    const auto it = readings.find(std::string(c.Name) + ".txt");
+    ASSERT_NE(it, readings.end());
+    EXPECT_EQ(it->second, test::TextLines(c.Text));
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "formats/text/PlainText.h"
 #include "document/stream/NativeStream.h"
 #include "support/AllocationCount.h"
+#include "support/Gbk.h"
 #include "support/TempDir.h"
 
 namespace kx {
@@ -17,6 +18,7 @@ namespace {
 
 using test::TWriterValue;
 using test::Utf16;
+using test::Gbk;
 
 // One token per item: "P" paragraph start, "L" line break, "+" continues the line, "!" page
 // break, then "tab" for a tab item or the text (ANSI form) in brackets.
@@ -353,6 +355,48 @@ TEST_F(PlainTextTest, FileRoundTripsKeepTheTextAndDetectTheEncoding) {
   TWriterValue missing(&sheet);
   EXPECT_FALSE(missing.LoadTextFromFile(dir / "none.txt", 1, 0, false));
   EXPECT_FALSE(v.SaveTextToFile(dir / "no/such/folder/x.txt", 80, false));
+}
+
+// The text file is 8-bit GBK while the code page holds every letter of the document, else UTF-8
+// with its byte-order mark: Unicode text GBK lacks, and 8-bit text of another code page, whose
+// bytes would read as other letters in GBK. A check box's ticked box, which the 8-bit form
+// writes as the nearest box GBK has, keeps a document GBK.
+TEST_F(PlainTextTest, TheTextFileIsGbkOnlyWhileGbkHoldsEveryLetter) {
+  TFontEx* western = sheet.kxTextFormats.Add();  // style 2: 8-bit Western
+  western->FontName = "Arial";
+  western->Charset = 0;
+  western->Unicode = false;
+  TFontEx* boxes = sheet.kxTextFormats.Add();  // style 3: a check box's picture font
+  boxes->FontName = "Wingdings 2";
+  boxes->Charset = 2;
+  boxes->Unicode = false;
+  const struct {
+    const char* Name;
+    std::u16string Unicode;  // in style 0
+    std::string Western;     // in style 2
+    std::string Box;         // in style 3
+    std::string File;
+  } cases[] = {
+      {"GBK and Unicode Chinese", u"\u5408\u540c", "", "", Gbk("合同") + "\r\n" + Gbk("中文")},
+      {"Unicode text GBK lacks", u"Stra\u00dfe", "", "",
+       "\xEF\xBB\xBF" "Stra\xC3\x9F" "e\r\n" + std::string("中文")},
+      {"Western bytes", u"\u5408\u540c", "Stra\xDF" "e", "",
+       "\xEF\xBB\xBF" + std::string("合同\r\nStra\xC3\x9F") + "e\r\n中文"},
+      {"a ticked box", u"\u5408\u540c", "", "R", Gbk("合同") + "\r\n\xA1\xF6\r\n" + Gbk("中文")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TWriterValue v(&sheet);
+    v.AddTextW(c.Unicode, 0, TkxTag(), 0);
+    if (!c.Western.empty())
+      v.AddText(c.Western, 2, 0);
+    else if (!c.Box.empty())
+      v.AddText(c.Box, 3, 0);
+    v.AddText(Gbk("中文"), 1, 0);
+    test::TempDir dir;
+    ASSERT_TRUE(v.SaveTextToFile(dir / "out.txt", 80, false));
+    EXPECT_EQ(test::ReadAll(dir / "out.txt"), c.File);
+  }
 }
 
 // A text file read and stored in the native stream (as the editor keeps a contract) and read
