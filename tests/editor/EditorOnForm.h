@@ -12,6 +12,7 @@
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/control/PageWeaver.h"
+#include "formats/DocumentWriters.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/graphics/GraphicClasses.h"
@@ -30,6 +31,8 @@ class EditorOnFormTest : public ::testing::Test {
     SetFixedMetricsFonts(true);
     RegisterStandardGraphicClasses();
     InstallStyleSectionHooks();
+    // The writers the program installs at start-up (the selection's text, the clipboard's RTF).
+    InstallDocumentWriterHooks();
     RegisterDocItemKinds();
     RegisterTableClasses();
     InitPageSetupDefaults();

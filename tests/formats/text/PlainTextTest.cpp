@@ -7,6 +7,7 @@
 #include "document/LayoutHost.h"
 #include "document/model/ControlItems.h"
 #include "document/model/ListMarker.h"
+#include "formats/DocumentWriters.h"
 #include "formats/text/PlainText.h"
 #include "document/stream/NativeStream.h"
 #include "support/AllocationCount.h"
@@ -458,6 +459,7 @@ namespace kx::test {
 namespace {
 
 TEST(SelectedTextTest, TheSelectionAsAnsiOrUtf16) {
+  InstallDocumentWriterHooks();
   TLayoutDoc d(300);
   d.Sheet.kxTextFormats.GetItem(0)->Unicode = false;
   d.Add("alpha beta");
