@@ -70,9 +70,11 @@ WideString HexToWide(const std::string& h) {
   return out;
 }
 
+// Drawn above 0xFFFF, so that every identifier the program makes is streamed in four bytes and
+// two streams of one document differ only in the identifiers' values, never in their length.
 Integer RandomListId() {
   static std::mt19937 gen{std::random_device{}()};
-  std::uniform_int_distribution<Integer> dist(0, 0x7FFFFFFE);
+  std::uniform_int_distribution<Integer> dist(0x10000, 0x7FFFFFFE);
   return dist(gen);
 }
 
