@@ -186,7 +186,7 @@ TEST_F(ClerkSession, TheFontSizeListTakesItsFirstClick) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   const std::pair<Integer, Integer> title = StoredFontOf(dir / "ZeDodo.zlk", "商品买卖合同");
   const TScreenRect box = Control("ComFontSize");
-  ClickAt(box.X + box.W - 8, box.Y + box.H / 2);
+  ASSERT_TRUE(DropDownList(box)) << "the size list does not drop down";
   Shot("list-open");
   ClickAt(box.X + box.W / 2, box.Y + box.H + 8);  // the first entry shown
   Shot("size-chosen");

@@ -184,7 +184,7 @@ TEST_F(DesktopSession, TheFormatBarAndTheMenusAsANewUserSeesThem) {
   ClickAt(rich.X + kPageLeft + 8, rich.Y + kUnderFirstTable);
   Keys({"Home", "shift+End"});
   const TFrame closed = Screen();
-  ClickAt(size.X + size.W - 8, size.Y + size.H / 2);
+  ASSERT_TRUE(DropDownList(size)) << "the size list does not drop down";
   const TFrame list = Screen();
   Keep("size-list", list);
   // Every name at once: 29 rows of at least 12 pixels.

@@ -834,8 +834,7 @@ TEST_F(MainWindowSession, ANewUserOnADesktopWithAWindowManager) {
   ASSERT_TRUE(FocusWindow("合同模板"));
   ClickAt(rich.X + kPageLeft + 8, rich.Y + kUnderFirstTable);
   Keys({"Home", "shift+End"});
-  const TScreenRect size = Control("ComFontSize");
-  ClickAt(size.X + size.W - 8, size.Y + size.H / 2);
+  ASSERT_TRUE(DropDownList(Control("ComFontSize"))) << "the size list does not drop down";
   Keys({"Home"});
   Keys(std::vector<std::string>(23, "Down"));
   Keys({"Return"});

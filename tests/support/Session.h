@@ -400,6 +400,27 @@ class TProgramSession : public ::testing::Test {
          std::to_string(count), "--delay", "80", "1"});
     Settle();
   }
+  // Drops a list down by a click at the arrow of its box and tells whether it shows. The toolkit
+  // closes a list when the opening click's release reaches it after its double-click interval (the
+  // end of a press dragged onto an entry); a machine whose every core is busy can hand the release
+  // over that late, so a list that is not down after the click is clicked open again, three times
+  // at most.
+  bool DropDownList(const TScreenRect& box) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const TFrame closed = Screen();
+      ClickAt(box.X + box.W - 8, box.Y + box.H / 2);
+      const TFrame shown = Screen();
+      int rows = 0;  // rows below the box that changed (the list), away from the editor's caret
+      for (int y = box.Y + box.H; y < std::min(shown.Height, box.Y + box.H + 4 * box.H); ++y)
+        for (int x = box.X; x < std::min(shown.Width, box.X + box.W); ++x)
+          if ((closed.At(x, y) ^ shown.At(x, y)) & 0xFFFFFFu) {
+            ++rows;
+            break;
+          }
+      if (rows >= 2 * box.H) return true;
+    }
+    return false;
+  }
   void RightClickAt(int x, int y) {
     Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "3"});
     Settle();
