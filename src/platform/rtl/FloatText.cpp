@@ -20,6 +20,23 @@ struct TDecimal {
   int Exp = 0;
 };
 
+// The first SIGNIFICANT digits of a finite double, correctly rounded (trailing zeros dropped).
+TDecimal ScientificDigits(double v, int significant) {
+  TDecimal d;
+  d.Negative = std::signbit(v);
+  char buf[1024];
+  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, significant - 1);
+  std::string_view s(buf, size_t(r.ptr - buf));
+  size_t e = s.find('e');
+  d.Digits.push_back(s[0]);
+  for (size_t i = 2; i < e; ++i) d.Digits.push_back(s[i]);
+  int exp10 = 0;
+  std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), exp10);
+  d.Exp = exp10 + 1;
+  while (!d.Digits.empty() && d.Digits.back() == '0') d.Digits.pop_back();
+  return d;
+}
+
 // The exact decimal expansion of a finite double (at most 767 significant digits).
 TDecimal ExactDecimal(double v) {
   TDecimal d;
@@ -34,17 +51,7 @@ TDecimal ExactDecimal(double v) {
   std::frexp(a, &e2);
   const int twos = e2 - 53;
   const int bound = twos >= 0 ? 309 : 16 + int(std::ceil(-twos * 0.69897000433601886)) + 1;
-  char buf[1024];
-  auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, std::min(bound + 1, 800));
-  std::string_view s(buf, size_t(r.ptr - buf));
-  size_t e = s.find('e');
-  d.Digits.push_back(s[0]);
-  for (size_t i = 2; i < e; ++i) d.Digits.push_back(s[i]);
-  int exp10 = 0;
-  std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), exp10);
-  d.Exp = exp10 + 1;
-  while (!d.Digits.empty() && d.Digits.back() == '0') d.Digits.pop_back();
-  return d;
+  return ScientificDigits(v, std::min(bound + 1, 800) + 1);
 }
 
 // Keeps the first KEEP significant digits, rounding halves away from zero. The expansion is
@@ -70,23 +77,6 @@ void RoundKeep(TDecimal& d, int keep) {
   while (!d.Digits.empty() && d.Digits.back() == '0') d.Digits.pop_back();
 }
 
-// The first 17 significant digits of a finite double, correctly rounded.
-TDecimal SeventeenDigits(double v) {
-  TDecimal d;
-  d.Negative = std::signbit(v);
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 16);
-  std::string_view s(buf, size_t(r.ptr - buf));
-  size_t e = s.find('e');
-  d.Digits.push_back(s[0]);
-  for (size_t i = 2; i < e; ++i) d.Digits.push_back(s[i]);
-  int exp10 = 0;
-  std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), exp10);
-  d.Exp = exp10 + 1;
-  while (!d.Digits.empty() && d.Digits.back() == '0') d.Digits.pop_back();
-  return d;
-}
-
 // The decimal digits of V that RoundKeep(d, KEEPOF(d.Exp)) turns into what it makes of the exact
 // expansion. Seventeen correctly rounded digits do, unless they end in a 5 right after the kept
 // ones (the value may lie either side of the half, or on it): only then, or when more digits are
@@ -94,7 +84,7 @@ TDecimal SeventeenDigits(double v) {
 template <class KeepOf>
 TDecimal DecimalToRound(double v, KeepOf keepOf) {
   if (v == 0.0) return ExactDecimal(v);
-  TDecimal d = SeventeenDigits(v);
+  TDecimal d = ScientificDigits(v, 17);
   const int keep = keepOf(d.Exp);
   if (keep + 1 > 17) return ExactDecimal(v);
   if (keep >= 0 && int(d.Digits.size()) == keep + 1 && d.Digits.back() == '5') return ExactDecimal(v);
