@@ -61,6 +61,19 @@ std::pair<int, std::string> RunCommand(const std::string& cmd) {
 
 class PrintTest : public ::testing::Test {
  protected:
+  // The editor's page mark (the silver rule left of the text) of a page beginning at document
+  // pixel TOP stands on that row and not two rows above; the editor is scrolled to show it.
+  void ExpectPageMarkAt(Integer top) {
+    TMemorySurface target(900, 700, 0xFFFFFFFFu);
+    TCanvas canvas(&target);
+    editor->ScrollToPixel(top - 100);
+    const Integer y = top - editor->GetVScrollPos() * editor->GetVScrollUnit();
+    editor->PaintTo(canvas, 0, 0);
+    ASSERT_GT(y, 2);
+    const uint32_t silver = 0xC0C0C0;
+    EXPECT_EQ(target.ScanLine(y)[editor->LeftMargin - 10] & 0xFFFFFF, silver) << "mark at " << top;
+    EXPECT_NE(target.ScanLine(y - 2)[editor->LeftMargin - 10] & 0xFFFFFF, silver) << "mark at " << top;
+  }
   void SetUp() override {
     InitApplication();
     SetFixedMetricsFonts(true);
@@ -424,14 +437,7 @@ TEST_F(PrintTest, EveryViewBeginsThePagesAtTheSamePlace) {
     // The margin mark of a page that begins after tables stands on its first line's top.
     ASSERT_GT(afterTable, 0);
     const Integer top = v->Lines[preview.Starts[size_t(afterTable)].first]->Top;
-    editor->ScrollToPixel(top - 100);
-    const Integer y = top - editor->GetVScrollPos() * editor->GetVScrollUnit();
-    target.SetSize(900, 700, 0xFFFFFFFFu);
-    editor->PaintTo(canvas, 0, 0);
-    ASSERT_GT(y, 2);
-    const uint32_t silver = 0xC0C0C0;
-    EXPECT_EQ(target.ScanLine(y)[editor->LeftMargin - 10] & 0xFFFFFF, silver);
-    EXPECT_NE(target.ScanLine(y - 2)[editor->LeftMargin - 10] & 0xFFFFFF, silver);
+    ExpectPageMarkAt(top);
     editor->ScrollToPixel(0);
   }
   EditorPrintHooks() = saved;
@@ -613,7 +619,9 @@ TEST_F(PrintTest, APhotoThatDoesNotFitThePagePrintsWholeOnTheNext) {
           EXPECT_EQ(*first, w * h) << "photo " << k << " is cut";
         } else {
           // From the top of a page on, a body's height a page.
-          if (!c.InTable) EXPECT_EQ(*first, w * e->BodyHeight) << "photo " << k;
+          if (!c.InTable) {
+            EXPECT_EQ(*first, w * e->BodyHeight) << "photo " << k;
+          }
           for (Integer n : perPage) EXPECT_LE(n, w * e->BodyHeight);
         }
         if (view == "printer") firstPage[k] = Integer(first - perPage.begin());
@@ -649,24 +657,13 @@ TEST_F(PrintTest, APhotoThatDoesNotFitThePagePrintsWholeOnTheNext) {
     // The page marks of the screen: the page after the text begins on the photo's top, and a
     // photo taller than the body is cut a body's height below it.
     if (!table) {
-      TMemorySurface target(900, 700, 0xFFFFFFFFu);
-      TCanvas canvas(&target);
       const TCanvasLine* line = nullptr;
       for (Integer i = 0; i < v->Lines.Count(); ++i)
         if (v->Lines[i]->ItemNo == photoItems[0]) line = v->Lines[i];
       ASSERT_NE(line, nullptr);
       std::vector<Integer> marks{line->Top};
       if (c.Heights[0] > e->BodyHeight) marks.push_back(line->Top + e->BodyHeight);
-      for (Integer top : marks) {
-        editor->ScrollToPixel(top - 100);
-        const Integer y = top - editor->GetVScrollPos() * editor->GetVScrollUnit();
-        target.SetSize(900, 700, 0xFFFFFFFFu);
-        editor->PaintTo(canvas, 0, 0);
-        ASSERT_GT(y, 2);
-        const uint32_t silver = 0xC0C0C0;
-        EXPECT_EQ(target.ScanLine(y)[editor->LeftMargin - 10] & 0xFFFFFF, silver) << "mark at " << top;
-        EXPECT_NE(target.ScanLine(y - 2)[editor->LeftMargin - 10] & 0xFFFFFF, silver) << "mark at " << top;
-      }
+      for (Integer top : marks) ExpectPageMarkAt(top);
       editor->ScrollToPixel(0);
     }
   }
