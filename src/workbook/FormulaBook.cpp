@@ -88,10 +88,14 @@ TFormulaCell TBookFormulas::ReadCell(Integer sheet, Integer col, Integer row) {
       bool b = false;
       if (rec.Text.empty())
         cell.Value = TFormulaValue();
+      else if (rec.Style && IsTextFormat(rec.Style->FormatId))
+        cell.Value = TFormulaValue::Str(AnsiToUtf8(rec.Text));  // a text of the file, "12" too
       else if (TextToNumber(rec.Text, v, book_.Settings()))
         cell.Value = TFormulaValue::Num(v);
       else if (TextToBoolean(rec.Text, b))
         cell.Value = TFormulaValue::Boolean(b);
+      else if (Byte code = ErrorCodeOfText(rec.Text))
+        cell.Value = TFormulaValue::Err(code);
       else
         cell.Value = TFormulaValue::Str(AnsiToUtf8(rec.Text));
       break;

@@ -574,48 +574,45 @@ void TFunHan::ResolveOperators(size_t first) {
       i = i - 1;
     }
   }
-  // Powers and percent, left to right.
+  // Percent signs join the operand before them.
   for (size_t i = first; i < FStack.Count(); ++i) {
     const auto& b = FStack.At(i);
-    if (!IsOperatorBlock(b)) continue;
-    Byte op = b.Data[0];
-    if (op == ptgPercent) {
-      if (i == first || IsOperatorBlock(FStack.At(i - 1))) {
-        SetError(feValue);
-        return;
-      }
-      FStack.RemoveAt(i);
-      FStack.At(i - 1).Data.push_back(ptgPercent);
-      --i;
-    } else if (op == ptgPower) {
-      if (i == first || IsOperatorBlock(FStack.At(i - 1)) || i + 1 >= FStack.Count()) {
-        SetError(feValue);
-        return;
-      }
-      // A sign right after "^" belongs to the exponent.
-      while (i + 2 < FStack.Count() && IsOperatorBlock(FStack.At(i + 1)) &&
-             (FStack.At(i + 1).Data[0] == ptgSub || FStack.At(i + 1).Data[0] == ptgAdd)) {
-        size_t k = i + 1;
-        while (k + 1 < FStack.Count() && IsOperatorBlock(FStack.At(k + 1)) &&
-               (FStack.At(k + 1).Data[0] == ptgSub || FStack.At(k + 1).Data[0] == ptgAdd))
-          ++k;
-        if (k + 1 >= FStack.Count() || IsOperatorBlock(FStack.At(k + 1))) {
-          SetError(feValue);
-          return;
-        }
-        Byte u = FStack.At(k).Data[0] == ptgSub ? ptgUminus : ptgUplus;
-        FStack.RemoveAt(k);
-        FStack.At(k).Data.push_back(u);
-      }
-      if (IsOperatorBlock(FStack.At(i + 1))) {
-        SetError(feValue);
-        return;
-      }
-      FStack.RemoveAt(i);
-      FStack.Concat(i - 1, i);
-      FStack.At(i - 1).Data.push_back(ptgPower);
-      --i;
+    if (!IsOperatorBlock(b) || b.Data[0] != ptgPercent) continue;
+    if (i == first || IsOperatorBlock(FStack.At(i - 1))) {
+      SetError(feValue);
+      return;
     }
+    FStack.RemoveAt(i);
+    FStack.At(i - 1).Data.push_back(ptgPercent);
+    --i;
+  }
+  // A sign where an operand begins binds to it before any other operator, so that -2^2 is the
+  // square of -2; right to left, so that signs in a row join one by one.
+  for (size_t k = FStack.Count(); k-- > first;) {
+    const auto& b = FStack.At(k);
+    if (!IsOperatorBlock(b) || (b.Data[0] != ptgAdd && b.Data[0] != ptgSub)) continue;
+    if (k > first && !IsOperatorBlock(FStack.At(k - 1))) continue;  // a binary operator
+    if (k + 1 >= FStack.Count() || IsOperatorBlock(FStack.At(k + 1))) {
+      SetError(feValue);
+      return;
+    }
+    const Byte u = b.Data[0] == ptgSub ? ptgUminus : ptgUplus;
+    FStack.RemoveAt(k);
+    FStack.At(k).Data.push_back(u);
+  }
+  // Powers, left to right.
+  for (size_t i = first; i < FStack.Count(); ++i) {
+    const auto& b = FStack.At(i);
+    if (!IsOperatorBlock(b) || b.Data[0] != ptgPower) continue;
+    if (i == first || IsOperatorBlock(FStack.At(i - 1)) || i + 1 >= FStack.Count() ||
+        IsOperatorBlock(FStack.At(i + 1))) {
+      SetError(feValue);
+      return;
+    }
+    FStack.RemoveAt(i);
+    FStack.Concat(i - 1, i);
+    FStack.At(i - 1).Data.push_back(ptgPower);
+    --i;
   }
   // Argument segments split by the list separator; each resolves into one block.
   auto isSep = [&](size_t k) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -29,6 +30,8 @@ enum : Byte {
 };
 // "#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NUM!", "#NAME?", "#N/A"; empty for other codes.
 std::string FormulaErrorText(Byte code);
+// The error code whose text is Text exactly; 0 for any other text.
+Byte ErrorCodeOfText(std::string_view text);
 // The engine error code of a BIFF8 error constant (0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A);
 // 0 for other bytes.
 Byte ErrorCodeFromFile(Byte fileCode);
@@ -71,6 +74,7 @@ class TFormulaRec {
   // Bookkeeping of the dependency-ordered recalculation.
   Cardinal Pass = 0;       // the pass in which Result was computed
   bool InProgress = false; // being calculated now
+  bool Circular = false;   // read while it was being calculated: its result is an error
 };
 
 // A defined name.

@@ -27,6 +27,12 @@ std::string FormulaErrorText(Byte code) {
   }
 }
 
+Byte ErrorCodeOfText(std::string_view text) {
+  for (Byte code = feNull; code <= feNA; ++code)
+    if (text == FormulaErrorText(code)) return code;
+  return 0;
+}
+
 Byte ErrorCodeFromFile(Byte fileCode) {
   switch (fileCode) {
     case 0x00: return feNull;
@@ -45,6 +51,7 @@ TFormulaValue ClassifyCellText(const AnsiString& text, const TRegionalSettings& 
   std::string t = Trim(text);
   if (SameText(t, "TRUE")) return TFormulaValue::Boolean(true);
   if (SameText(t, "FALSE")) return TFormulaValue::Boolean(false);
+  if (Byte code = ErrorCodeOfText(t)) return TFormulaValue::Err(code);
   // Digits with an optional sign, decimal separator and exponent.
   size_t i = 0;
   bool digits = false;
@@ -291,6 +298,12 @@ void TForSta::CalculateOne(TFormulaRec* rec) {
       TFunHan han(this);
       han.Evaluate(rec);
     }
+    // A formula that met its own cell while it was being calculated has no value.
+    if (rec->Circular) {
+      rec->Result = TFormulaValue::Err(feValue);
+      rec->HasResult = true;
+      rec->State = 0;
+    }
   } catch (const Exception&) {
     rec->State = 0;
     rec->HasResult = true;
@@ -316,6 +329,7 @@ void TForSta::CalculateWithDependencies(TFormulaRec* root) {
   };
   std::vector<TFrame> frames;
   root->InProgress = true;
+  root->Circular = false;
   frames.push_back({root, {}, 0});
   Dependencies(root, frames.back().Deps);
   try {
@@ -328,6 +342,7 @@ void TForSta::CalculateWithDependencies(TFormulaRec* root) {
           continue;
         }
         d->InProgress = true;
+        d->Circular = false;
         frames.push_back({d, {}, 0});
         Dependencies(d, frames.back().Deps);
         continue;
@@ -382,11 +397,12 @@ TFormulaValue TForSta::CellValue(const TFormulaCell& cell) {
   if (!rec) return cell.Value;
   if (rec->Failed) return FHost ? ClassifyCellText(cell.Text, FHost->Settings()) : TFormulaValue();
   if (rec->InProgress) {
-    // Met again while it is being calculated: a circular reference. It reads as its previous
-    // result, or as empty before it has one.
+    // Met again while it is being calculated: a circular reference. The formula and every one
+    // that reads it on the way round get an invalid value, as the file's other readers give.
     FCircularState = true;
     FCircularFlag = true;
-    return ResultValue(rec);
+    rec->Circular = true;
+    return TFormulaValue::Err(feValue);
   }
   bool fresh = rec->HasResult && (!FInSweep || rec->Pass == FPass);
   if (!fresh && FSuspension <= 0) CalculateWithDependencies(rec);

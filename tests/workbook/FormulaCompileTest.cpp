@@ -50,7 +50,7 @@ TEST(FormulaCompile, GoldenTokenBytes) {
     std::string bytes;
   } cases[] = {
       {"=5-2*3", 0, 0, 0, Num(k5) + " " + Num(k2) + " " + Num(k3) + " 05 04"},
-      {"=-2^2", 0, 0, 0, Num(k2) + " " + Num(k2) + " 07 13"},
+      {"=-2^2", 0, 0, 0, Num(k2) + " 13 " + Num(k2) + " 07"},
       {"=2^-1", 0, 0, 0, Num(k2) + " " + Num(k1) + " 13 07"},
       {"=1--2", 0, 0, 0, Num(k1) + " " + Num(k2) + " 13 04"},
       // At D5: relative parts are offsets from the formula's cell.

@@ -424,8 +424,8 @@ TEST(XlsLibreOffice, WorkbookWrittenByLibreOfficeReadsBack) {
   EXPECT_EQ(rw.GetCell(0, 1).GetText(), "123456789012345678");
 }
 
-// Formulas of a workbook that LibreOffice wrote are calculated by our engine, with its own value
-// rules; xls2csv --values prints what the sheet shows, xls2csv without it the formula texts.
+// Formulas of a workbook that LibreOffice wrote are calculated by our engine, to the values the
+// file means; xls2csv --values prints what the sheet shows, xls2csv without it the formula texts.
 TEST(XlsLibreOffice, FormulaValuesOfAWorkbookItWroteAreOurEnginesOwn) {
   if (!SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
   // OpenFormula text, and the value our engine gives. In!A1:A3 holds 1, nothing and x; the name
@@ -435,32 +435,32 @@ TEST(XlsLibreOffice, FormulaValuesOfAWorkbookItWroteAreOurEnginesOwn) {
     const char* Shown;
   } cases[] = {
       {"1/0", "#DIV/0!"},
-      {"IF(1/0>1;\"a\";\"b\")", "b"},
+      {"IF(1/0>1;\"a\";\"b\")", "#DIV/0!"},
       {"SUM([$In.A1:.A3])", "1"},
-      {"COUNT([$In.A1:.A3])", "2"},
-      {"AVERAGE([$In.A1:.A3])", "0.5"},
+      {"COUNT([$In.A1:.A3])", "1"},
+      {"AVERAGE([$In.A1:.A3])", "1"},
       {"COUNTA([$In.A1:.A3])", "2"},
       {"COUNTBLANK([$In.A1:.A3])", "1"},
-      {"[$In.A3]+1", "1"},
+      {"[$In.A3]+1", "#VALUE!"},
       {"5+AND(TRUE();FALSE())", "5"},
       {"OR(TRUE();FALSE();FALSE())", "TRUE"},
       {"1+AVERAGEA(2;4)", "4"},
       {"CONCATENATE(\"a\";\"b\")&CONCATENATE(\"c\")", "abc"},
       {"ROUND(-2.5;0)", "-3"},
       {"ROUND(1234.5;-2)", "1200"},
-      {"ROUNDDOWN(-2.5;0)", "-3"},
-      {"ROUNDUP(-2.5;0)", "-2"},
+      {"ROUNDDOWN(-2.5;0)", "-2"},
+      {"ROUNDUP(-2.5;0)", "-3"},
       {"YEAR(DATE(2020;1;1))", "2020"},
-      {"DATE(2020;13;1)", "#VALUE!"},
-      {"MOD(7.5;2)", "1"},
-      {"MOD(-1;3)", "-1"},
+      {"DATE(2020;13;1)", "01/01/21"},
+      {"MOD(7.5;2)", "1.5"},
+      {"MOD(-1;3)", "2"},
       {"COM.MICROSOFT.CEILING(2.1;0.5)", "2.5"},
       {"COM.MICROSOFT.FLOOR(-2.7;-1)", "-2"},
-      {"COM.MICROSOFT.CEILING(0;1)", "#NUM!"},
+      {"COM.MICROSOFT.CEILING(0;1)", "0"},
       {"WEEKDAY(DATE(2024;1;7);3)", "6"},
-      {"TRIM(\" a b \")", "ab"},
-      {"LEN(\"中文\")", "4"},
-      {"\"10\"<\"9\"", "FALSE"},
+      {"TRIM(\" a b \")", "a b"},
+      {"LEN(\"中文\")", "2"},
+      {"\"10\"<\"9\"", "TRUE"},
       {"\"a\"<\"B\"", "TRUE"},
       {"0.1+0.2", "0.3"},
       {"SUM(Pair)", "12"},
