@@ -6,10 +6,7 @@
 ' in the rows below the grid, one formula of its own in column B. Column A names the row.
 ' make.sh runs it in a private profile, then has LibreOffice write formulas.xls and its csv.
 Sub Main
-  Dim args(0) As New com.sun.star.beans.PropertyValue
-  args(0).Name = "Hidden"
-  args(0).Value = True
-  doc = StarDesktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, args())
+  doc = NewHiddenCalc()
   sheet = doc.Sheets.getByIndex(0)
   sheet.Name = "Grid"
   sheet.getCellByPosition(0, 0).setString("X")
@@ -116,11 +113,7 @@ Sub Main
   sheet.getCellByPosition(4, row).setFormula("=B" + CStr(row + 1) + "+1")
   sheet.getCellByPosition(5, row).setFormula("=ISERROR(C" + CStr(row + 1) + ")")
   doc.calculateAll()
-  Dim props(0) As New com.sun.star.beans.PropertyValue
-  props(0).Name = "FilterName"
-  props(0).Value = "OpenDocument Spreadsheet Flat XML"
-  doc.storeToURL(ConvertToURL(Environ("CORPUS_OUT")), props())
-  doc.close(True)
+  StoreFlatAndClose(doc)
 End Sub
 
 ' The row's name: the formula as it reads with "," between arguments.
