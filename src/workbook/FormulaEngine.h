@@ -74,7 +74,8 @@ class TFormulaRec {
   // Bookkeeping of the dependency-ordered recalculation.
   Cardinal Pass = 0;       // the pass in which Result was computed
   bool InProgress = false; // being calculated now
-  bool Circular = false;   // read while it was being calculated: its result is an error
+  bool Evaluating = false; // its tokens are being run now
+  bool Circular = false;   // read while its tokens ran: its result is an error
 };
 
 // A defined name.
@@ -259,6 +260,7 @@ class TForSta {
   bool FR1C1 = false;
   Integer FMessageCount = 0;
   Cardinal FPass = 1;
+  Integer FNested = 0;  // calculations nested through CellValue
   bool FInSweep = false;
   bool FIndexValid = false;
   std::map<std::tuple<Integer, Integer, Integer>, TFormulaRec*> FIndex;  // (sheet, col, row)

@@ -11,6 +11,8 @@
 namespace kx {
 
 namespace {
+// Formulas calculated inside one another when a round of references is met (TForSta::CellValue).
+constexpr Integer kMaxNested = 64;
 const char* const kMsgCircular = "The formula refers to its own result (circular reference)";
 }
 
@@ -296,7 +298,9 @@ void TForSta::CalculateOne(TFormulaRec* rec) {
     rec->State = 2;
     if (!rec->Tokens.Empty()) {
       TFunHan han(this);
+      rec->Evaluating = true;
       han.Evaluate(rec);
+      rec->Evaluating = false;
     }
     // A formula that met its own cell while it was being calculated has no value.
     if (rec->Circular) {
@@ -305,6 +309,7 @@ void TForSta::CalculateOne(TFormulaRec* rec) {
       rec->State = 0;
     }
   } catch (const Exception&) {
+    rec->Evaluating = false;
     rec->State = 0;
     rec->HasResult = true;
     rec->Result = TFormulaValue::Err(feValue);
@@ -337,10 +342,7 @@ void TForSta::CalculateWithDependencies(TFormulaRec* root) {
       if (frames.back().Next < frames.back().Deps.size()) {
         TFormulaRec* d = frames.back().Deps[frames.back().Next++];
         if (d == nullptr || d->Failed || fresh(d)) continue;
-        if (d->InProgress) {
-          FCircularState = true;
-          continue;
-        }
+        if (d->InProgress) continue;  // met again: reading it tells whether it is a cycle
         d->InProgress = true;
         d->Circular = false;
         frames.push_back({d, {}, 0});
@@ -396,6 +398,15 @@ TFormulaValue TForSta::CellValue(const TFormulaCell& cell) {
   TFormulaRec* rec = cell.Formula;
   if (!rec) return cell.Value;
   if (rec->Failed) return FHost ? ClassifyCellText(cell.Text, FHost->Settings()) : TFormulaValue();
+  if (rec->InProgress && !rec->Evaluating && FSuspension <= 0 && FNested < kMaxNested) {
+    // Waiting for formulas it may read, one of which reads it: it is calculated now, and meets
+    // a circular reference only if it does read that formula (IF may pass it by). Each such
+    // calculation nests on the stack: a longer round is taken as circular.
+    ++FNested;
+    CalculateOne(rec);
+    --FNested;
+    return ResultValue(rec);
+  }
   if (rec->InProgress) {
     // Met again while it is being calculated: a circular reference. The formula and every one
     // that reads it on the way round get an invalid value, as the file's other readers give.

@@ -82,6 +82,29 @@ TEST(FormulaRecalc, CircularReferencesAreDetected) {
   // Again in the next recalculation.
   s.Engine.RecalculateAll();
   EXPECT_EQ(s.Shown(0, 0, 0), "#VALUE!");
+  // A formula that could read a cell of a cycle but does not is no part of it.
+  TFormulaTestHost c;
+  ASSERT_TRUE(c.Set(0, 0, 0, "=IF(C1>0,1,B1)"));
+  ASSERT_TRUE(c.Set(0, 1, 0, "=A1+1"));
+  c.Set(0, 2, 0, "5");
+  c.Engine.RecalculateAll();
+  EXPECT_EQ(c.Shown(0, 0, 0), "1");
+  EXPECT_EQ(c.Shown(0, 1, 0), "2");
+  EXPECT_FALSE(c.Engine.CircularState());
+  EXPECT_TRUE(c.Messages.empty());
+  c.Set(0, 2, 0, "0");
+  c.Engine.RecalculateAll();
+  EXPECT_EQ(c.Shown(0, 0, 0), "#VALUE!");
+  EXPECT_EQ(c.Shown(0, 1, 0), "#VALUE!");
+  EXPECT_TRUE(c.Engine.CircularState());
+  // A long round: every formula of it has an invalid value, without deep recursion.
+  TFormulaTestHost l;
+  const int n = 20000;
+  for (int r = 0; r < n; ++r)
+    ASSERT_TRUE(l.Set(0, 0, r, "=A" + std::to_string((r + 1) % n + 1) + "+1"));
+  l.Engine.RecalculateAll();
+  EXPECT_EQ(l.Shown(0, 0, 0), "#VALUE!");
+  EXPECT_EQ(l.Shown(0, 0, n - 1), "#VALUE!");
   // Once the cycle is broken the state clears.
   ASSERT_TRUE(h.Set(0, 1, 0, "=1"));
   h.Engine.RecalculateAll();
