@@ -402,9 +402,12 @@ TFormulaValue TForSta::CellValue(const TFormulaCell& cell) {
     // Waiting for formulas it may read, one of which reads it: it is calculated now, and meets
     // a circular reference only if it does read that formula (IF may pass it by). Each such
     // calculation nests on the stack: a longer round is taken as circular.
-    ++FNested;
+    struct TNesting {
+      Integer& Count;
+      explicit TNesting(Integer& count) : Count(++count) {}
+      ~TNesting() { --Count; }
+    } nesting(FNested);
     CalculateOne(rec);
-    --FNested;
     return ResultValue(rec);
   }
   if (rec->InProgress) {
