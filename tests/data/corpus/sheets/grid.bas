@@ -1,14 +1,12 @@
 ' Builds grid.fods: every format code of formats.fods (column A, "<locale> <code>") and the codes
 ' of Chinese offices' own sheets ("cn <code>"), each a row, times one set of values (columns B
-' on): negatives,
-' zero, halves at the decimal places that round, numbers too large and too small for their
-' digits, times whose seconds carry into minutes and hours, dates before 1899-12-30 and a text.
-' grid.sh runs it in a private profile, then has LibreOffice write grid.xls and its csv "as shown".
-Sub Main
-  Dim args(0) As New com.sun.star.beans.PropertyValue
-  args(0).Name = "Hidden"
-  args(0).Value = True
-  corpus = StarDesktop.loadComponentFromURL(ConvertToURL(Environ("GRID_CODES")), "_blank", 0, args())
+' on): negatives, zero, halves at the decimal places that round, numbers too large and too small
+' for their digits, times whose seconds carry into minutes and hours, dates before 1899-12-30
+' and a text.
+' grid.sh runs it in a private profile, beside formats.bas (whose OpenHidden and StoreFlat it
+' uses), then has LibreOffice write grid.xls and its csv "as shown".
+Sub Grid
+  corpus = OpenHidden(ConvertToURL(Environ("GRID_CODES")))
   Dim labels() As String
   n = 0
   source = corpus.Sheets.getByIndex(0)
@@ -42,10 +40,7 @@ Sub Main
   values = Array("1234.5678", "-1234.5678", "0", "-5", "-1", "2.5", "0.125", "1.005", "2.675", "9.995", _
                  "-2.675", "123456789012345", "1E20", "1E-10", "-0.0004", "0.0416", "0.999988", "0.49999999", _
                  "-0.25", "-36522", "46037.5732638889", "'合同")
-  Dim args2(0) As New com.sun.star.beans.PropertyValue
-  args2(0).Name = "Hidden"
-  args2(0).Value = True
-  doc = StarDesktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, args2())
+  doc = OpenHidden("private:factory/scalc")
   nf = doc.NumberFormats
   sheet = doc.Sheets.getByIndex(0)
   sheet.Name = "Grid"
@@ -71,9 +66,5 @@ Sub Main
       cell.NumberFormat = k
     Next
   Next
-  Dim store(0) As New com.sun.star.beans.PropertyValue
-  store(0).Name = "FilterName"
-  store(0).Value = "OpenDocument Spreadsheet Flat XML"
-  doc.storeToURL(ConvertToURL(Environ("GRID_OUT")), store())
-  doc.close(True)
+  StoreFlat(doc, Environ("GRID_OUT"))
 End Sub
