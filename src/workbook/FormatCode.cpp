@@ -11,6 +11,12 @@
 
 namespace kx {
 
+bool HasDate(double serial) {
+  // 1582-10-15, the first day of the Gregorian calendar (the days before it are dates of
+  // another calendar), to 9999-12-31.
+  return serial >= -115858.0 && serial < 2958466.0;
+}
+
 namespace {
 
 enum class TPart : Byte {
@@ -65,11 +71,6 @@ const char* const kChineseDays[7] = {"日", "一", "二", "三", "四", "五", "
 const char* const kOrdinals[4] = {"1st", "2nd", "3rd", "4th"};
 // The Chinese files' morning and afternoon part.
 constexpr std::string_view kChineseAmPm = "上午/下午";
-
-// The date serials with a date: 1582-10-15, the first day of the Gregorian calendar (the days
-// before it are dates of another calendar), to 9999-12-31.
-constexpr double kFirstDate = -115858.0;
-constexpr double kLastDate = 2958465.0;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
 
@@ -259,7 +260,6 @@ struct TFormatCode::TSection {
   bool TwelveHour = false;
   bool Elapsed = false;
   Integer SubSecondDigits = 0;
-  char Smallest = 0;  // the smallest unit shown: 'h', 'm' or 's'
 
   bool Holds(double v) const {
     switch (Condition) {
@@ -597,14 +597,6 @@ TFormatCode::TFormatCode(std::string_view code) {
         if ((before && before->Part == TPart::Hour) || (after && after->Part == TPart::Second))
           item.Part = TPart::Minute;
       }
-      for (const TCodeItem& item : items) {
-        if (item.Part == TPart::Second || item.Part == TPart::SubSecond)
-          sec.Smallest = 's';
-        else if (item.Part == TPart::Minute && sec.Smallest != 's')
-          sec.Smallest = 'm';
-        else if (item.Part == TPart::Hour && !sec.Smallest)
-          sec.Smallest = 'h';
-      }
     }
     sections_.push_back(std::move(section));
   }
@@ -922,7 +914,7 @@ struct TRender {
   // is a day before 1899-12-30 and the time of day after its midnight (-0.25 is 1899-12-29
   // 18:00); an elapsed time shows it as a duration with a minus.
   bool Date(double v, std::string& out) const {
-    if (!(v >= kFirstDate) || v >= kLastDate + 1) return false;
+    if (!HasDate(v)) return false;
     Integer scale = 1;
     for (Integer k = 0; k < Sec.SubSecondDigits; ++k) scale *= 10;
     Int64 whole = 0;

@@ -48,6 +48,10 @@
 
 namespace kx {
 
+// Whether the date serial (days from 1899-12-30) has a date the date and time codes show: from
+// 1582-10-15, the first day of the Gregorian calendar, to 9999-12-31.
+bool HasDate(double serial);
+
 class TFormatCode {
  public:
   explicit TFormatCode(std::string_view code);

@@ -100,10 +100,6 @@ std::string FormatNumber(std::string_view tpl, double v, const TRegionalSettings
   return Utf8ToAnsiFullWidthSigns(TemplateCode(tpl, rs).FormatNumber(v, color, rs));
 }
 
-// The date serials the date and time formats show (1582-10-15, the Gregorian calendar's first
-// day, to 9999-12-31); the others show the General number.
-bool HasDate(double v) { return v >= -115858.0 && v < 2958466.0; }
-
 // The serial the platform's date routines take for a sheet's serial. They read a serial below 0
 // as its day and a time of day of its fraction's size (-1.25 is 1899-12-29 06:00); a sheet reads
 // it as the day it falls in and the time after that day's midnight (-1.25 is 1899-12-28 18:00).
@@ -618,6 +614,7 @@ std::string TYYs::FormatValue(Integer id, Integer decimals, Integer& color, doub
   auto signedTemplate = [&](const char* pos, const char* neg) {
     return value >= 0 ? FormatNumber(pos, value, rs) : FormatNumber(neg, std::fabs(value), rs);
   };
+  // A serial without a date the formats show shows the General number.
   const bool dateFormat = (id >= 14 && id <= 22) || id == fmtDayMonthYear || id == fmtDayLongMonthYear;
   if (dateFormat && !HasDate(value)) return GeneralText(value, 15, decimals, rs);
   switch (id) {
