@@ -128,6 +128,16 @@ class XlsExchangeTest : public ::testing::Test {
       if (cell->IsTextItem(i)) s += Utf8(WideToAnsi(cell->GetItemTextW(i), 936));
     return s;
   }
+  // The texts of the first table's cells, without its number row.
+  test::TCsv TableTexts() {
+    test::TCsv rows;
+    TInForm* t = Tables().at(0);
+    for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r) {
+      rows.emplace_back();
+      for (Integer c = 0; c < t->ColCount(); ++c) rows.back().push_back(CellText(t->GetCell(r, c)));
+    }
+    return rows;
+  }
   // The document exported to File, and the text of one cell of its first sheet read back.
   std::string ExportedText(const std::string& file, Integer col, Integer row) {
     EXPECT_TRUE(editor->ExportToXls(file)) << editor->LastFileError;
@@ -605,15 +615,7 @@ TEST_F(XlsExchangeTest, NumbersTypedWithAPlusComeBackAsTyped) {
 // with "+" included; two trips through an export and an import change nothing, and LibreOffice
 // shows the exported sheet as it showed the corpus.
 TEST_F(XlsExchangeTest, AnImportedSheetHoldsWhatTheSheetShowed) {
-  auto texts = [&] {
-    test::TCsv rows;
-    TInForm* t = Tables().at(0);
-    for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r) {
-      rows.emplace_back();
-      for (Integer c = 0; c < t->ColCount(); ++c) rows.back().push_back(CellText(t->GetCell(r, c)));
-    }
-    return rows;
-  };
+  auto texts = [&] { return TableTexts(); };
   auto expectAsTheirs = [&](const test::TCsv& ours, test::TCorpusReader reader, const std::string& who) {
     const test::TCsv theirs = test::ParseCsv(ReadAll(test::CorpusFile("formats.csv")));
     ASSERT_EQ(ours.size(), theirs.size()) << who;
@@ -636,6 +638,23 @@ TEST_F(XlsExchangeTest, AnImportedSheetHoldsWhatTheSheetShowed) {
   ASSERT_TRUE(test::Soffice(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false' --outdir csv trip.xls"));
   expectAsTheirs(test::ParseCsv(ReadAll(dir / "csv/trip.csv")), test::TCorpusReader::LibreOfficeAfterContract,
                  "LibreOffice after the contract's export");
+}
+
+// The standing grid (tests/support/SheetCorpus.h: every code against negatives, halves, very
+// large and small numbers, carrying times and negative serials) imported into a contract: every
+// cell holds what LibreOffice shows of it but where the grid's rules say why not, and a trip
+// through an export and an import changes no cell.
+TEST_F(XlsExchangeTest, TheStandingGridComesInAsLibreOfficeShowsIt) {
+  ASSERT_TRUE(editor->ImportXls(test::CorpusFile("grid.xls"), false)) << editor->LastFileError;
+  const test::TCsv imported = TableTexts();
+  for (const std::string& d : test::GridDifferences(imported, "the contract")) ADD_FAILURE() << d;
+  TempDir dir;
+  ASSERT_TRUE(editor->ExportToXls(dir / "trip.xls")) << editor->LastFileError;
+  ASSERT_TRUE(editor->ImportXls(dir / "trip.xls", false)) << editor->LastFileError;
+  const test::TCsv back = TableTexts();
+  ASSERT_EQ(back.size(), imported.size());
+  for (size_t r = 0; r < imported.size(); ++r)
+    EXPECT_EQ(back[r], imported[r]) << "row " << r + 1 << " (" << imported[r].at(0) << ")";
 }
 
 }  // namespace

@@ -390,12 +390,52 @@ TEST(Rendering, ValuesUnderFormatIds) {
       {&kChinese, 183, 1234.5678, "1,234.568", -1},
       {&kChinese, 180, 0.000000000000001, "0.000000000000001", -1},
       {&kGerman, 183, 1234.5678, "1.234,568", -1},
+      // Halves on the 15 significant digits, not on the binary value a hair below them.
+      {&kChinese, 2, 1.005, "1.01", -1},
+      {&kChinese, 4, 9.995, "10.00", -1},
+      {&kChinese, 11, 2.675, "2.68E+00", -1},
+      {&kChinese, 8, -2.675, A("(￥2.68)"), 2},
+      {&kChinese, 166, 0.05, "0.1", -1},
+      // Elapsed hours round to the second; a clock's tenths never carry.
+      {&kChinese, 46, 0.999988, "23:59:59", -1},
+      {&kChinese, 46, -0.25, "-6:00:00", -1},
+      {&kChinese, 47, 0.999988, "59:58.9", -1},
+      // A serial below 0: a day before 1899-12-30 and the time after its midnight, back to the
+      // Gregorian calendar's first day.
+      {&kChinese, 14, -1, "1899-12-29", -1},
+      {&kChinese, 22, -0.25, "1899-12-29 18:00:00", -1},
+      {&kChinese, 20, -0.25, "18:00", -1},
+      {&kChinese, 14, -115859, "-115859", -1},
+      // A number under the text format: every digit, never an exponent below 10^15.
+      {&kChinese, 49, 1e-10, "0.0000000001", -1},
+      {&kChinese, 49, 1e20, "1.00000000000000E+20", -1},
   };
   for (const Case& c : cases) {
     Integer color = -1;
     EXPECT_EQ(TYYs::FormatValue(c.id, 2, color, c.value, *c.rs), c.text)
         << "id " << c.id << " value " << c.value;
     EXPECT_EQ(color, c.color) << "id " << c.id;
+  }
+}
+
+// A built-in format shows a number as a file's own code of its string does, with one rounding.
+TEST(Rendering, BuiltInFormatsShowAsTheCodesOfTheirStrings) {
+  const struct {
+    Word Id;
+    const char* Code;
+  } formats[] = {{1, "0"},        {2, "0.00"},         {3, "#,##0"},     {4, "#,##0.00"},
+                 {9, "0%"},       {10, "0.00%"},       {11, "0.00E+00"}, {12, "# ?/?"},
+                 {45, "mm:ss"},   {46, "[h]:mm:ss"},   {47, "mm:ss.0"},  {48, "##0.0E+0"},
+                 {FixedFormatId(3, false), "0.000"},   {FixedFormatId(1, true), "#,##0.0"}};
+  for (const auto& f : formats) {
+    // With a locale the string is a file's own, of an id of its own.
+    const Word custom = FormatIdOfFileFormat(std::string("[$-804]") + f.Code, 170);
+    ASSERT_TRUE(IsCustomFormat(custom)) << f.Code;
+    for (double v : {1.005, 2.675, 9.995, -2.675, 0.125, 2.5, -0.0004, 0.999988, 1234.5678, 123456789012345.0}) {
+      Integer color = -1;
+      EXPECT_EQ(TYYs::FormatValue(f.Id, 2, color, v, kChinese), TYYs::FormatValue(custom, 2, color, v, kChinese))
+          << f.Code << " of " << v;
+    }
   }
 }
 

@@ -6,7 +6,7 @@
 ' in the rows below the grid, one formula of its own in column B. Column A names the row.
 ' make.sh runs it in a private profile, then has LibreOffice write formulas.xls and its csv.
 Sub Main
-  doc = NewHiddenCalc()
+  doc = OpenHidden("private:factory/scalc")
   sheet = doc.Sheets.getByIndex(0)
   sheet.Name = "Grid"
   sheet.getCellByPosition(0, 0).setString("X")
@@ -113,7 +113,7 @@ Sub Main
   sheet.getCellByPosition(4, row).setFormula("=B" + CStr(row + 1) + "+1")
   sheet.getCellByPosition(5, row).setFormula("=ISERROR(C" + CStr(row + 1) + ")")
   doc.calculateAll()
-  StoreFlatAndClose(doc)
+  StoreFlat(doc, Environ("CORPUS_OUT"))
 End Sub
 
 ' The row's name: the formula as it reads with "," between arguments.

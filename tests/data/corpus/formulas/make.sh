@@ -3,7 +3,6 @@
 # it into formulas.xls (the file the tests read; its formulas hold LibreOffice's results) and
 # writes the .xls as its csv with every cell as it shows it (formulas.csv, UTF-8). Run from any
 # folder; needs soffice.
-set -e
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../office.sh"
 office_macro "$here/formulas.bas" "$work/formulas.fods"

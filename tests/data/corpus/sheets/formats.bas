@@ -3,7 +3,7 @@
 ' Column A holds the locale and the format code, B to I values under that format. make.sh runs
 ' it in a private profile, then has LibreOffice write formats.xls and its csv "as shown".
 Sub Main
-  doc = NewHiddenCalc()
+  doc = OpenHidden("private:factory/scalc")
   nf = doc.NumberFormats
   sheet = doc.Sheets.getByIndex(0)
   sheet.Name = "Formats"
@@ -45,7 +45,7 @@ Sub Main
     PutRow(sheet, row, "zh", code, k, nf.getByKey(k).Type)
     row = row + 1
   Next
-  StoreFlatAndClose(doc)
+  StoreFlat(doc, Environ("CORPUS_OUT"))
 End Sub
 
 ' Row Row: "locale code" in A, then the values that show what the format does with each kind of

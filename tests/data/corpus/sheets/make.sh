@@ -2,7 +2,6 @@
 # Rebuilds the sheet corpus with LibreOffice: formats.bas writes formats.fods, LibreOffice turns
 # it into formats.xls (the file the tests read) and writes the .xls as its csv with every cell as
 # shown (formats.csv, UTF-8). Run from any folder; needs soffice.
-set -e
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../office.sh"
 office_macro "$here/formats.bas" "$work/formats.fods"
