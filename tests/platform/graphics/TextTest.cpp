@@ -698,3 +698,29 @@ TEST(RealFonts, CharactersBeyondTheBmpDrawAsOneGlyphAtTheirPlace) {
   for (Integer v : b) inkPlain += v;
   EXPECT_EQ(inkBroken, inkPlain) << "a lone surrogate draws no character of its own or of another";
 }
+
+// Text broken into lines to fit a rectangle (DT_WORDBREAK) breaks between characters, never inside
+// a pair: an emoji that fits the first line is drawn there whole, the letter after it goes on the
+// next line.
+TEST(RealFonts, WordBreakKeepsACharacterBeyondTheBmpWhole) {
+  InitQtGraphicsBackend();
+  SetFixedMetricsFonts(false);
+  TMemorySurface s(100, 60);
+  TCanvas c(&s);
+  c.Brush()->SetColor(clWhite);
+  c.FillRect(TRect{0, 0, 100, 60});
+  c.Font()->SetName("宋体");
+  c.Font()->SetHeight(-16);
+  c.Brush()->SetStyle(bsClear);
+  const WideString text(u"\U0001F600a");
+  const Integer emoji = c.TextWidth(WideString(u"\U0001F600")), letter = c.TextWidth(WideString(u"a"));
+  const Integer lineHeight = c.GetTextMetrics().tmHeight;
+  TRect r{0, 0, emoji + letter / 2, 60};
+  c.DrawText(text, r, DT_WORDBREAK | DT_NOPREFIX);
+  Integer first = 0, second = 0;
+  for (Integer y = 0; y < 60; ++y)
+    for (Integer x = 0; x < 100; ++x)
+      if ((s.ScanLine(y)[x] & 0xFF) < 128) ++(y < lineHeight ? first : second);
+  EXPECT_GT(first, 20) << "the emoji is not drawn on the first line";
+  EXPECT_GT(second, 3) << "the letter is not drawn on the second line";
+}
