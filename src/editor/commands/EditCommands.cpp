@@ -269,7 +269,8 @@ bool TCusPageWeaver::InsertPicture(const AnsiString& name, std::unique_ptr<TGrap
     // Shown within the room, its proportions kept; the graphic stays as it came.
     const TSize room = PictureRoom();
     const Integer w = item->GetWidth(), h = item->GetHeight(), spacing = 2 * item->Spacing;
-    const TSize shown = FitWithin(w, h, room.cx - spacing, room.cy > 0 ? std::max<Integer>(1, room.cy - spacing) : 0);
+    const TSize shown =
+        FitWithin(w, h, room.cx - spacing, room.cy > 0 ? std::max<Integer>(1, room.cy - spacing) : 0);
     if (shown.cx != w || shown.cy != h) {
       item->WidthOverride = shown.cx;
       item->HeightOverride = shown.cy;
