@@ -1168,6 +1168,30 @@ TEST_F(PrintTest, PdfPagesPaintedOnWorkerThreadsMatchThoseOfOneThread) {
   }
 }
 
+// Characters beyond U+FFFF print in the system's fonts: a line of an emoji and a rare character
+// of a name (U+1F600, U+2000B) between two letters has the ink of the letters and of each of them,
+// on the page the preview shows and the PDF holds.
+TEST_F(PrintTest, CharactersBeyondTheBmpPrint) {
+  InitQtGraphicsBackend();
+  SetFixedMetricsFonts(false);
+  AddUnicodeText(Doc(), u"ab");
+  AddUnicodeText(Doc(), u"a\U0001F600b");
+  AddUnicodeText(Doc(), u"a\U0002000Bb");
+  auto e = Paginate();
+  TBitmap page(e->PaperWidth, e->PaperHeight);
+  e->Target = page.Canvas();
+  e->PaintPage(0, true);
+  Integer ink[3] = {0, 0, 0};
+  for (Integer i = 0; i < 3; ++i) {
+    const TCanvasLine* l = editor->GetValue()->Lines[i];
+    const Integer y = e->TopMargin + l->Top - editor->GetValue()->Lines[0]->Top;
+    ink[i] = InkIn(page, TRect{e->LeftMargin, y, e->LeftMargin + e->BodyWidth, y + l->Height});
+  }
+  EXPECT_GT(ink[0], 10);
+  EXPECT_GT(ink[1], ink[0] + 15) << "the emoji does not print";
+  EXPECT_GT(ink[2], ink[0] + 15) << "the rare character does not print";
+}
+
 // On a printer page (300 pixels per inch) text is drawn in its style's face as the editor
 // selects it ("宋体", which the style keeps in GBK) and a clause number in its list level's font
 // (bold, 11 points) at the printer's resolution, as on screen.

@@ -578,7 +578,14 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   bool InsertTab();
   // Control is hidden and parented to this editor, then held by a control item.
   bool InsertControl(const AnsiString& name, TControl* control, Byte vAlign);
-  bool InsertPicture(const AnsiString& name, std::unique_ptr<TGraphic> graphic, Byte vAlign);
+  // With FitRoom (a picture file inserted or dropped) a picture larger than the room at the caret
+  // is shown scaled down into it, its proportions kept; its graphic stays as it came.
+  bool InsertPicture(const AnsiString& name, std::unique_ptr<TGraphic> graphic, Byte vAlign,
+                     bool fitRoom = false);
+  // The room a picture has at the caret of the innermost editor, in layout pixels: the width of
+  // the text there (the page's body, or the cell's, less the paragraph's indents) and the page
+  // body's height (0 when the page setup leaves it none).
+  TSize PictureRoom();
   // A native document stream or RTF at the caret, replacing the selection.
   bool InsertNativeStream(TStream& stream);
   bool InsertRtfStream(TStream& stream);
@@ -1118,7 +1125,7 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // A picture at the caret of the innermost editor, with a vertical shift when not 0, as one
   // undo step of kind 2.
   bool InsertPictureAsOneStep(const AnsiString& name, std::unique_ptr<TGraphic> graphic,
-                              Integer vShift);
+                              Integer vShift, bool fitRoom = false);
   void FocusInnermostEditor();
   // One text command with its value, and one with an on/off value.
   void RunTextCommand(Integer command, const AnsiString& value);

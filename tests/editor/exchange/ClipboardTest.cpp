@@ -584,6 +584,31 @@ TEST_F(DropTest, TextFromOutsideKeepsEveryLetter) {
   EXPECT_EQ(sheet->kxTextFormats.Count(), 8);
 }
 
+// A picture file dropped from the desktop that is wider than the page's text comes in shown as
+// wide as the text, its proportions and its pixels kept, as the insert command brings it.
+TEST_F(DropTest, ADroppedPictureFileWiderThanThePageComesInScaledToIt) {
+  editor->DropFormats |= 0x100;  // files
+  editor->UpdatePageGeometry(true);
+  const TSize room = editor->PictureRoom();
+  test::TempDir dir;
+  WriteFileAtomic(dir / "wide.bmp", [] {
+    TBitmap wide(1600, 1200);
+    TMemoryStream out;
+    wide.SaveToStream(out);
+    return out.Bytes();
+  }());
+  Build("ab");
+  TDataObject data;
+  data.Files = {dir / "wide.bmp"};
+  Drop(data, PointOf(0, 2));
+  ASSERT_EQ(V()->ItemCount(), 3);
+  auto* pic = dynamic_cast<TKxPictureEle*>(V()->GetItem(1));
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ(pic->GetPicture()->GetWidth(), 1600);
+  EXPECT_EQ(pic->GetBoxWidth(), room.cx);
+  EXPECT_EQ(pic->GetHeight(), 1200 * pic->GetWidth() / 1600);
+}
+
 // Each format the drop reads, damaged: it reads as absent, and the next format offered is
 // taken.
 TEST_F(DropTest, DamagedDropFormatsAreSkipped) {
