@@ -111,6 +111,20 @@ TEST_F(DocumentCorpus, EveryReaderReadsTheListsAsLibreOfficeAndOurRtfKeepsThem) 
     // The reader: every paragraph as LibreOffice reads the file.
     const std::vector<TListParagraph> read = ReadRtf(rtf);
     EXPECT_EQ(Mismatches(read, file.LibreOfficeLines, false), "");
+    // A bullet's text is the character drawn: the one its paragraph names ("符号 ◦ 甲方"; the
+    // Symbol font's minus where the Word file made the dash that), never a private-use code or
+    // "*". LibreOffice's RTF of a Word file gives some levels a font its table lacks: their
+    // pictures are "•".
+    size_t bullets = 0;
+    for (const TListParagraph& p : read) {
+      const std::string lead = "符号 ";
+      if (p.Number || p.Marker.empty() || p.Text.rfind(lead, 0) != 0) continue;
+      ++bullets;
+      const std::string named = p.Text.substr(lead.size(), p.Text.find(' ', lead.size()) - lead.size());
+      const bool exact = p.Marker == named || (named == "–" && p.Marker == "−");
+      EXPECT_TRUE(exact || (file.Extension != "rtf" && p.Marker == "•")) << p.Marker << " for " << p.Text;
+    }
+    EXPECT_EQ(bullets, 28u) << "the corpus's bullets of 14 signs";
     // Through our RTF and back, twice: the same numbers and texts.
     const std::string first = WriteRtf(dir / ("ours-" + stem + ".rtf"));
     ourRtf.push_back(first);
