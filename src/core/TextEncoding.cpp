@@ -241,6 +241,7 @@ TChar CharOfCodeAlone(char32_t c, const THanTiers& han) {
     // letters of two of them do not make one word. Their vowel signs and viramas join the
     // consonant before them.
     const unsigned at = unsigned(c & 0x7F);
+    if (at >= 0x64 && at <= 0x70) return {ccSymbol, 12};  // full stops, digits, the abbreviation sign
     TChar ch{ccOtherLetter, 7};
     ch.Block = uint8_t(c >> 7);
     ch.Mark = at <= 0x03 || (at >= 0x3A && at <= 0x4F && at != 0x3D) || (at >= 0x51 && at <= 0x57) ||
@@ -379,7 +380,7 @@ class TReadingCost {
     // UTF-16 of the scripts of India is to an 8-bit reader. A column of single digits is a table.
     if (c.Break && prev && prev->Class != ccSpace && prev->Class != ccDigit && next && next->Class != ccSpace &&
         settledSinceBreak_ == 1)
-      cost += 8;
+      cost += 6;
     settledSinceBreak_ = c.Break ? 0 : settledSinceBreak_ + 1;
     if (c.Class == ccLatinLetter && !IsLetter(prev) && !IsLetter(next)) cost += 6;
     if (c.Class == ccLatinSign)

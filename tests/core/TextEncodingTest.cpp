@@ -134,6 +134,10 @@ std::vector<TCorpusText> Corpus() {
   for (const char* gb18030 : {"𠮷野家", "张𠀋", "合同 Größe", "Ürümqi 乌鲁木齐", "ᠮᠣᠩᠭᠣᠯ", "བོད་ཡིག",
                               "甲方：王𪚥\r\n乙方：李四\r\n"})
     corpus.push_back({gb18030, TWritten::Gb18030});
+  // A table's row of single letters and digits between tabs is 8-bit text, though its pairs are
+  // letters of Devanagari and Gurmukhi in UTF-16 (below).
+  for (const char* row : {"1\t2\t3\t4\t5\t6\n", "A\tB\tC\tD\tE\tF\n", "a\tb\tc\td\te\tf\n", "Y\tN\tY\tN\n"})
+    corpus.push_back({row, TWritten::Gbk});
   // UTF-16 without a mark of the scripts of India: every high byte is 09 to 0D, a tab, a line
   // end or a form feed to an 8-bit reader.
   for (TWritten how : {TWritten::Utf16LE, TWritten::Utf16BE})
