@@ -3,9 +3,12 @@
 // touches text or lists reads each file as LibreOffice reads it (the RTF reader, the text
 // converter's path for Word files, the contract import, which keeps the numbers as text), and
 // each file's lists keep their numbers through our RTF, read again by us (twice) and by
-// LibreOffice. Each file is converted once; LibreOffice reads all of our RTF in one run.
+// LibreOffice; a bullet's text (what the text export and docconv write) is the character drawn.
+// Each file is converted once; LibreOffice reads all of our RTF in one run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -125,6 +128,16 @@ TEST_F(DocumentCorpus, EveryReaderReadsTheListsAsLibreOfficeAndOurRtfKeepsThem) 
       EXPECT_TRUE(exact || (file.Extension != "rtf" && p.Marker == "•")) << p.Marker << " for " << p.Text;
     }
     EXPECT_EQ(bullets, 28u) << "the corpus's bullets of 14 signs";
+    // docconv's text export writes them so.
+    if (file.Extension == "rtf") {
+      const std::string text = dir / (stem + ".txt");
+      const std::string docconv = std::string(KX_BINARY_DIR) + "/bin/docconv";
+      ASSERT_EQ(std::system(("'" + docconv + "' '" + file.Path + "' '" + text + "'").c_str()), 0);
+      const std::vector<std::string> lines = test::TextLines(test::ReadAll(text));
+      for (const TListParagraph& p : read)
+        if (!p.Number && p.Text.rfind("符号 ", 0) == 0)
+          EXPECT_NE(std::find(lines.begin(), lines.end(), p.Marker + " " + p.Text), lines.end()) << p.Text;
+    }
     // Through our RTF and back, twice: the same numbers and texts.
     const std::string first = WriteRtf(dir / ("ours-" + stem + ".rtf"));
     ourRtf.push_back(first);
