@@ -10,7 +10,8 @@
 // file whose photo lies about its size comes in as the converter reads it; UTF-8 text
 // on the clipboard pastes as its text however it is offered, and only text offered without a
 // charset is read as UTF-8 again; a Word file numbered "第1条" keeps its numbers as text, as docconv
-// writes them; a sheet LibreOffice wrote comes in as its spreadsheet shows it.
+// writes them; a sheet LibreOffice wrote comes in as its spreadsheet shows it; texts of GBK's
+// traditional characters, of Big5 and of GB18030 come in as written and export as they read.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -262,6 +263,40 @@ TEST_F(ImportSession, GbkTextInsertedAfterAWordImportShowsItsCharacters) {
   std::vector<std::string> texts = StoredParagraphs(dir / "ZeDodo.zlk");
   for (std::string& p : texts) p.erase(0, 2);
   EXPECT_EQ(texts, (std::vector<std::string>{"房屋租赁合同 Lease", "甲方：张三房屋租赁合同", "第一条"}));
+}
+
+// Text files of other programs' code pages, imported with "导入文件" and inserted with "插入" >
+// "文件": a GBK text of traditional characters (whose bytes are common characters of UTF-16 too),
+// a Big5 text and a GB18030 one whose letters GBK has not come in as written; "导出文件" as text
+// writes what reads back as the same text.
+TEST_F(ImportSession, TextsOfOtherCodePagesComeInAsWrittenAndExportAsTheyRead) {
+  WriteAll(dir / "names.txt", Utf8ToAnsi("臺灣\r\n", CP_GBK));
+  WriteAll(dir / "lease.txt", Utf8ToAnsi("房屋租賃契約書\r\n出租人：陳大華\r\n", CP_BIG5));
+  WriteAll(dir / "company.txt", Utf8ToAnsi("乙方：Ürümqi 公司", CP_GB18030));
+  const std::vector<std::string> expected = {"臺灣", "房屋租賃契約書", "出租人：陳大華", "乙方：Ürümqi 公司"};
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ChooseMenu("mFile", 1);  // "导入文件"
+  AnswerFileDialog("导入文件", dir / "names.txt", 1);
+  for (const char* file : {"lease.txt", "company.txt"}) {
+    ASSERT_TRUE(FocusWindow("合同模板"));
+    Keys({"ctrl+End"});
+    ChooseMenu("mInsert", 2);  // "文件"
+    AnswerFileDialog("导入文件", dir / file, 1);
+  }
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  Settle();
+  Shot("texts-of-other-code-pages");
+  ChooseMenu("mFile", 2);  // "导出文件"
+  AnswerFileDialog("导出文件", dir / "out.txt", 1);
+  ASSERT_TRUE(FocusWindow("信息"));
+  Keys({"Return"});
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  std::vector<std::string> texts = StoredParagraphs(dir / "ZeDodo.zlk");
+  for (std::string& p : texts) p.erase(0, 2);
+  EXPECT_EQ(texts, expected);
+  // The export holds a letter GBK has not: UTF-8 with its byte-order mark.
+  EXPECT_EQ(ReadAll(dir / "out.txt"), "\xEF\xBB\xBF臺灣\r\n房屋租賃契約書\r\n出租人：陳大華\r\n乙方：Ürümqi 公司");
 }
 
 // A Word file numbered "第1章", "第1条", "第2条" imported with "导入文件": the clauses keep their

@@ -38,6 +38,7 @@ std::string CodePageName(Integer codePage) {
   switch (codePage) {
     case 936: return "CP936";
     case 1252: return "CP1252";
+    case 54936: return "GB18030";
     default: return "CP" + std::to_string(codePage);
   }
 }
@@ -164,6 +165,25 @@ void PutUtf8(std::string& out, char32_t cp) {
 }
 
 }  // namespace
+
+std::u16string DoubleBytePairChars(Integer codePage) {
+  std::u16string chars(kDoubleBytePairCount, u'\0');
+  iconv_t cd = Converter(codePage, true, kUtf16);
+  for (int lead = 0x81; lead <= 0xFE; ++lead)
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      char pair[2] = {char(lead), char(trail)};
+      char16_t out[2] = {0, 0};
+      char* in = pair;
+      char* outPtr = reinterpret_cast<char*>(out);
+      size_t inLeft = 2, outLeft = sizeof out;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      // One character of exactly both bytes, or none.
+      if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != size_t(-1) && inLeft == 0 &&
+          outLeft == sizeof out - 2)
+        chars[size_t((lead - 0x81) * 191 + (trail - 0x40))] = out[0];
+    }
+  return chars;
+}
 
 // --- GBK byte helpers --------------------------------------------------------------------------
 
