@@ -1095,5 +1095,39 @@ TEST_F(TimedWriteSession, CellsEditedAfterTheWriteAreWrittenAgain) {
   })) << "an edit is lost";
 }
 
+// A contract stored by an earlier build with a table pasted without a number row: its first row
+// is its heading (名称 / 数量 / 单价). The window shows the table with a number row above the
+// heading, the heading a row of full height, and the text export (made through "导出文件") and
+// the contract stored again hold the heading.
+TEST_F(ExportSession, ATableStoredWithoutANumberRowKeepsItsHeading) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) {
+    TInForm* t = AddColouredTable(e, 3, kYellowCell);
+    ASSERT_NE(t, nullptr);
+    const char* rows[2][3] = {{"名称", "数量", "单价"}, {"钢笔", "2", "5"}};
+    for (Integer r = 1; r < 3; ++r)
+      for (Integer c = 0; c < 3; ++c) e.SetCellText(TTableNo(0), TColNo(c), TRowNo(r), Utf8ToAnsi(rows[r - 1][c], 936));
+    // The table as an earlier build stored a pasted one: no number row, the heading first.
+    TTableDetached detached(*t);
+    t->DeleteRowsAt(0, 1, false);
+    t->NumberRow = false;
+  });
+  ASSERT_NO_FATAL_FAILURE(StartWithTable());
+  Shot("opened");
+  // A number row (12 pixels) above two rows of 30 pixels: the heading is not taken for the
+  // number row.
+  EXPECT_GT(table.Cells.H, 60) << "the heading shows as a number row";
+  ASSERT_NO_FATAL_FAILURE(ExportAs(dir / "table.txt", 3));
+  const std::string text = ReadAll(dir / "table.txt");
+  for (const char* word : {"名称", "单价", "钢笔"})
+    EXPECT_TRUE(text.find(Utf8ToAnsi(word, 936)) != std::string::npos || text.find(word) != std::string::npos)
+        << word << " is not in the export";
+  Keys({"ctrl+End"});
+  Type("Q");
+  test::TStoredContract after;
+  ASSERT_NO_FATAL_FAILURE(CloseAndRead(after));
+  ASSERT_EQ(after.TableRows[0], 3);
+  EXPECT_TRUE(test::Contains(after.Cells, "名称"));
+}
+
 }  // namespace
 }  // namespace kx

@@ -462,6 +462,10 @@ void TCusPageWeaver::LoadFromString(std::string_view text) {
     throw;
   }
   RebuildDrawings(false);
+  // A table stored without a number row (pasted by an earlier build with its heading as row 0)
+  // gets one, as a table pasted now does: every row of its own shows and prints. Reading
+  // changes nothing the contract stores until it is edited.
+  AddTableNumberRows();
   ApplyTablesDragResize();
   ClearStoredColumnHighlights();
   FitLayoutToPage();

@@ -339,6 +339,7 @@ TEST_F(PageWeaverTest, AColumnHighlightStoredInRowZeroIsTakenOutOnLoading) {
   AddText(*editor, "before");
   TInForm* table = TInForm::CreateSized(3, 3, editor->GetValue(), "t");
   table->ParaNo = 0;
+  table->NumberRow = true;
   editor->GetValue()->AddItem("t", table);
   TInFormCell* holder = table->GetCell(2, 0);
   TInForm* nested = TInForm::CreateSized(2, 2, holder, "n");
