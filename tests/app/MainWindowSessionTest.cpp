@@ -62,6 +62,24 @@ class MainWindowSession : public test::TProgramSession {
     ClickAt(rich.X + 8, rich.Y + 333);
     Keys(keys);
   }
+  // The preview opened, and in its "页面设置" a top margin typed on the page "页边距" and
+  // confirmed; the preview shows again.
+  void SetTopMarginInThePreview(const std::string& margin) {
+    ClickControl("BtnPrintPreview");
+    ASSERT_TRUE(WaitForWindow("FPreviewNew")) << ActiveWindow();
+    ClickControl("BtnPageSetup");
+    ASSERT_TRUE(WaitForWindow("FPageSetup")) << ActiveWindow();
+    // The tab bar has the keyboard: the next tab is "页边距".
+    ASSERT_TRUE(WaitForMap("\nfocus PageControl1\n")) << ReadAll(dir / "map.txt");
+    Keys({"Right"});
+    ASSERT_TRUE(WaitForMap("\nSpinEdit2 ")) << ReadAll(dir / "map.txt");
+    ClickControl("SpinEdit2");  // the top margin
+    Keys({"ctrl+a"});
+    Type(margin);
+    Shot("page-set-up");
+    ClickControl("BtnOK");
+    ASSERT_TRUE(WaitForWindow("FPreviewNew")) << ActiveWindow();
+  }
 };
 
 TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
@@ -882,6 +900,58 @@ TEST_F(MainWindowSession, ANewUserOnADesktopWithAWindowManager) {
   ASSERT_TRUE(program->Wait(StepLimit, status)) << "the program did not close";
   EXPECT_EQ(status, 0) << ReadAll(dir / "program.log");
   program.reset();
+}
+
+// The top margin of node 1's stored page setup (tenths of a millimetre).
+Integer StoredTopMargin(const std::string& libraryFile) {
+  Integer top = -1;
+  OpenStoredContract(libraryFile, [&](TCusPageWeaver&, TFormat&, TTemplateLibrary&) { top = PageSetupRec().TopMargin; });
+  return top;
+}
+
+// The page set up in the preview is the contract's, as an edit is: written by the close, and by
+// the timer (shortened from a minute) while the preview is still open.
+TEST_F(MainWindowSession, APageSetUpInThePreviewIsWrittenAsAnEditIs) {
+  const std::string library = dir / "ZeDodo.zlk";
+  const Integer before = StoredTopMargin(library);
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(SetTopMarginInThePreview("318"));
+  ClickControl("BtnExit");
+  ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  EXPECT_EQ(StoredTopMargin(library), 318) << "the close did not write the page (it had " << before << ")";
+
+  ASSERT_NO_FATAL_FAILURE(StartProgram({{"KX_LIBRARY_WRITE_DELAY_MS", "2000"}}));
+  ASSERT_NO_FATAL_FAILURE(SetTopMarginInThePreview("277"));
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return StoredTopMargin(library) == 277; })) << "the timer did not write the page";
+  EXPECT_EQ(ActiveWindow(), "FPreviewNew");
+  Shot("written-with-the-preview-open");
+  ClickControl("BtnExit");
+  ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+// A timed write (shortened from a minute) that fails says why in a message; the message is left
+// open, the cause goes (the library file made writable), and the timer writes the word typed
+// while the message still shows: it outlives a kill of the program.
+TEST_F(MainWindowSession, AFailedWriteIsWrittenByTheTimerWhileItsMessageShows) {
+  const std::string library = dir / "ZeDodo.zlk";
+  ::chmod(library.c_str(), 0444);
+  ASSERT_NO_FATAL_FAILURE(StartProgram({{"KX_LIBRARY_WRITE_DELAY_MS", "2000"}}));
+  ClickUnderTheFirstTable({"End", "Return"});
+  Type("kxretried");
+  ASSERT_TRUE(FocusWindow("信息")) << "the failed write was not said";
+  Shot("write-failed");
+  ::chmod(library.c_str(), 0644);
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return Contains(ReadStoredContract(library).Texts, "kxretried"); }))
+      << "the timer did not write again while the message showed";
+  EXPECT_FALSE(ShownWindow("信息").empty()) << "the message went before the person closed it";
+  Shot("written-with-the-message-open");
+  ASSERT_EQ(::kill(program->Pid(), SIGKILL), 0);
+  int status = 0;
+  ASSERT_TRUE(program->Wait(StepLimit, status));
+  program.reset();
+  EXPECT_TRUE(Contains(ReadStoredContract(library).Texts, "kxretried"));
 }
 
 }  // namespace
