@@ -608,6 +608,24 @@ TEST_F(MainWindowSession, ASitePlanDraggedBeforeAnyClickIsWrittenByTheTimer) {
   EXPECT_GT(plan.Boxes[0].X, 60);
 }
 
+// Ctrl+X ("剪切" of the menu "编辑") with a figure of a site plan selected: the figure goes, and
+// Ctrl+V brings it back from the clipboard; the contract keeps both rectangles.
+TEST_F(MainWindowSession, AFigureCutFromASitePlanIsPastedBack) {
+  AddSitePlan(dir / "ZeDodo.zlk", 2);
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const TColourSpot both = WaitForColour("plan-opened", 0x0000FF, [](const TColourSpot& s) { return s.Count > 2000; });
+  ASSERT_GT(both.Count, 2000) << "the plan's rectangles are not shown";
+  ClickAt(both.Box.X + 10, both.CenterY());  // the left rectangle
+  Keys({"ctrl+x"});
+  const TColourSpot cut = WaitForColour("cut", 0x0000FF, [&](const TColourSpot& s) { return s.Count < both.Count * 3 / 4; });
+  EXPECT_LT(cut.Count, both.Count * 3 / 4) << "the rectangle was not cut";
+  Keys({"ctrl+v"});
+  const TColourSpot pasted = WaitForColour("pasted", 0x0000FF, [&](const TColourSpot& s) { return s.Count > cut.Count * 5 / 4; });
+  EXPECT_GT(pasted.Count, cut.Count * 5 / 4) << "nothing was pasted";
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  EXPECT_EQ(ReadStoredPlan(dir / "ZeDodo.zlk").Boxes.size(), 2u);
+}
+
 // "文档只读" with a site plan open: its rectangle, clicked and pushed with the arrow keys, stays
 // where it is and each key beeps, as a locked cell's do; a drag only picks it. Leaving the
 // contract and closing store nothing new: the file keeps the rectangle where it was.

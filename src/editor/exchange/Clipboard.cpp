@@ -319,8 +319,10 @@ bool TCusPageWeaver::InsertRtfFile(const std::string& fileName) {
 
 void TCusPageWeaver::CutToClipboard() {
   TCusPageWeaver* inner = GetInnermostEditor();
+  // In a site plan the selected figures go to the figure clipboard before they are removed, so
+  // that the next paste brings them back.
   if (TEmbeddedDrawingControl* drawing = CaretDrawing(inner)) {
-    drawing->RunDrawingCommand("DeleteSelection");
+    drawing->RunDrawingCommand("CutSelection");
     return;
   }
   if (SharedSettings().ReadOnlyCells && OneCellSelected(this)) return;
