@@ -388,6 +388,29 @@ TEST_F(TableSession, APersonDeletesTheRowsOfABlockAndTypesOn) {
             (std::vector<std::string>{"0", "1", "2", "Za", "b", "c"}));
 }
 
+// A block of cells selected with the mouse (dragged from a cell of row 2 to one of row 3) and
+// Ctrl+V: nothing is pasted over the block, and a message says why; the cells keep their texts.
+TEST_F(TableSession, APasteOverABlockOfCellsSaysWhyNothingCameIn) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) {
+    AddColouredTable(e, 4, kYellowCell);
+    e.SetCellText(TTableNo(0), TColNo(0), TRowNo(2), "kept");
+  });
+  ASSERT_NO_FATAL_FAILURE(StartWithTable());
+  SetClipboard("kxpasted");
+  DragFromTo(table.Cells.X + 40, table.RowY, table.ColumnBorder + 40, table.RowBorder + 15);
+  Shot("block-selected");
+  Keys({"ctrl+v"});
+  ASSERT_TRUE(FocusWindow("信息")) << "nothing says why nothing was pasted";
+  Shot("told");
+  Keys({"Return"});
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  test::TStoredContract after;
+  ASSERT_NO_FATAL_FAILURE(CloseAndRead(after));
+  EXPECT_TRUE(test::Contains(after.Cells, "kept"));
+  EXPECT_FALSE(test::Contains(after.Cells, "kxpasted"));
+  EXPECT_FALSE(test::Contains(after.Texts, "kxpasted"));
+}
+
 // A table far wider than the view, inserted under the yellow table through "插入" > "表格": the
 // view stays on the left, where the new table's first cell takes the caret, and the yellow table
 // above it shows; so again when the insertion is undone and redone.
