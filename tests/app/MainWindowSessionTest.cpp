@@ -25,6 +25,7 @@
 #include "drawing/view/KxCAD.h"
 #include "figures/Ole.h"
 #include "figures/Rect.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/graphics/OlePresentation.h"
 #include "platform/rtl/CompoundFile.h"
 
@@ -947,6 +948,34 @@ TEST_F(MainWindowSession, APageSetUpInThePreviewIsWrittenAsAnEditIs) {
   ClickControl("BtnExit");
   ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+// The texts of the index boxes (edit boxes in the text) of node 1's stored contract.
+std::vector<std::string> StoredIndexBoxes(const std::string& libraryFile) {
+  std::vector<std::string> texts;
+  OpenStoredContract(libraryFile, [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary&) {
+    for (Integer i = 0; i < editor.GetItemCount(); ++i)
+      if (auto* item = dynamic_cast<TKxVisiObjectElement*>(editor.GetItem(i)))
+        if (auto* box = dynamic_cast<TEdit*>(item->GetControl())) texts.push_back(box->GetText());
+  });
+  return texts;
+}
+
+// What is typed into an index box of the contract is an edit of it: the timer (shortened from a
+// minute) writes it.
+TEST_F(MainWindowSession, TextTypedIntoAnIndexBoxIsWrittenAsAnEditIs) {
+  // An index box at the start of the title's line.
+  test::ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) { e.InsertIndexBoxes(80, 1); });
+  ASSERT_EQ(StoredIndexBoxes(dir / "ZeDodo.zlk"), std::vector<std::string>{""});
+  ASSERT_NO_FATAL_FAILURE(StartProgram({{"KX_LIBRARY_WRITE_DELAY_MS", "2000"}}));
+  const TScreenRect rich = Control("Rich");
+  ClickAt(rich.X + kPageLeft + 40, rich.Y + kPageTop + 12);
+  Type("4711");
+  Shot("typed");
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return StoredIndexBoxes(dir / "ZeDodo.zlk") == std::vector<std::string>{"4711"}; }))
+      << "the timer did not write what was typed into the index box";
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  EXPECT_EQ(StoredIndexBoxes(dir / "ZeDodo.zlk"), std::vector<std::string>{"4711"});
 }
 
 // A timed write (shortened from a minute) that fails says why in a message; the message is left
