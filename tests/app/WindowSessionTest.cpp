@@ -111,6 +111,21 @@ class WindowSession : public test::TProgramSession {
     });
   }
 
+  // Each key drops its menu down (the menu bar's item given with it), Escape closes it, and the
+  // window of the title Back has the keyboard again.
+  void ExpectMenusOpen(const std::vector<std::pair<std::string, TScreenRect>>& menus, const std::string& back) {
+    for (const auto& [key, item] : menus) {
+      SCOPED_TRACE(key);
+      EXPECT_TRUE(MenuDropsDown(key, item)) << "the menu did not open";
+      Shot(key);
+      Keys({"Escape"});
+      if (!FocusWindow(back)) {
+        ADD_FAILURE() << back << " did not get the keyboard back";
+        return;
+      }
+    }
+  }
+
   std::unique_ptr<test::TChild> manager;
   TScreenRect rich;
 };
@@ -528,13 +543,7 @@ TEST_F(WindowSession, AltAndAMenusLetterInTheFindBoxOpenTheMenu) {
   Keys({"ctrl+f"});
   ASSERT_TRUE(FocusWindow("查找"));
   Type("zqj");
-  for (const auto& [key, item] : menus) {
-    SCOPED_TRACE(key);
-    EXPECT_TRUE(MenuDropsDown(key, item)) << "the menu did not open";
-    Shot(key);
-    Keys({"Escape"});
-    ASSERT_TRUE(FocusWindow("查找"));
-  }
+  ExpectMenusOpen(menus, "查找");
   Keys({"ctrl+a", "ctrl+c"});
   EXPECT_TRUE(WaitFor(StepLimit, [&] { return Run({"xclip", "-o", "-selection", "clipboard"}) == "zqj"; }))
       << Run({"xclip", "-o", "-selection", "clipboard"});
@@ -551,13 +560,7 @@ TEST_F(WindowSession, TheMenusOpenFromTheKeyboardInACellMadeReadOnly) {
   Shot("cell-read-only");
   const std::vector<std::pair<std::string, TScreenRect>> menus = {
       {"alt+f", Control("mFile")}, {"alt+e", Control("mEdit")}, {"F10", Control("mFile")}};
-  for (const auto& [key, item] : menus) {
-    SCOPED_TRACE(key);
-    EXPECT_TRUE(MenuDropsDown(key, item)) << "the menu did not open";
-    Shot(key);
-    Keys({"Escape"});
-    ASSERT_TRUE(FocusWindow("合同模板"));
-  }
+  ExpectMenusOpen(menus, "合同模板");
   const unsigned long beeps = Beeps();
   Keys({"BackSpace"});
   EXPECT_TRUE(WaitFor(StepLimit, [&] { return Beeps() > beeps; })) << "the key that would change the cell did not beep";
