@@ -105,6 +105,35 @@ class WindowSession : public test::TProgramSession {
     return enabled;
   }
 
+  // Presses a key and waits until a menu drops down under its name (Item) on the menu bar.
+  bool MenuDropsDown(const std::string& key, const TScreenRect& item) {
+    const TFrame before = Screen();
+    Keys({key});
+    return WaitFor(StepLimit, [&] {
+      const TFrame now = Screen();
+      size_t changed = 0;
+      for (int y = item.Y + item.H + 2; y < std::min(item.Y + item.H + 120, now.Height); ++y)
+        for (int x = item.X + 2; x < std::min(item.X + 120, now.Width); ++x)
+          changed += ((now.At(x, y) ^ before.At(x, y)) & 0xFFFFFF) != 0;
+      return changed > 500;
+    });
+  }
+
+  // Each key drops its menu down (the menu bar's item given with it), Escape closes it, and the
+  // window of the title Back has the keyboard again.
+  void ExpectMenusOpen(const std::vector<std::pair<std::string, TScreenRect>>& menus, const std::string& back) {
+    for (const auto& [key, item] : menus) {
+      SCOPED_TRACE(key);
+      EXPECT_TRUE(MenuDropsDown(key, item)) << "the menu did not open";
+      Shot(key);
+      Keys({"Escape"});
+      if (!FocusWindow(back)) {
+        ADD_FAILURE() << back << " did not get the keyboard back";
+        return;
+      }
+    }
+  }
+
   std::unique_ptr<test::TChild> manager;
   TScreenRect rich;
 };
@@ -577,27 +606,29 @@ TEST_F(WindowSession, AltAndAMenusLetterInTheFindBoxOpenTheMenu) {
   Keys({"ctrl+f"});
   ASSERT_TRUE(FocusWindow("查找"));
   Type("zqj");
-  for (const auto& [key, item] : menus) {
-    SCOPED_TRACE(key);
-    const TFrame before = Screen();
-    Keys({key});
-    // The menu drops down under its name on the menu bar.
-    size_t changed = 0;
-    EXPECT_TRUE(WaitFor(StepLimit, [&, &item = item] {
-      const TFrame now = Screen();
-      changed = 0;
-      for (int y = item.Y + item.H + 2; y < std::min(item.Y + item.H + 120, now.Height); ++y)
-        for (int x = item.X + 2; x < std::min(item.X + 120, now.Width); ++x)
-          changed += ((now.At(x, y) ^ before.At(x, y)) & 0xFFFFFF) != 0;
-      return changed > 500;
-    })) << "the menu did not open";
-    Shot(key);
-    Keys({"Escape"});
-    ASSERT_TRUE(FocusWindow("查找"));
-  }
+  ExpectMenusOpen(menus, "查找");
   Keys({"ctrl+a", "ctrl+c"});
   EXPECT_TRUE(WaitFor(StepLimit, [&] { return Run({"xclip", "-o", "-selection", "clipboard"}) == "zqj"; }))
       << Run({"xclip", "-o", "-selection", "clipboard"});
+}
+
+// In a cell made read-only with "单元格只读", Alt with a menu's letter and F10 open the menus as
+// from any other place, while the keys that would change the cell still beep; the cell keeps its
+// text.
+TEST_F(WindowSession, TheMenusOpenFromTheKeyboardInACellMadeReadOnly) {
+  const test::TStoredContract before = ReadStoredContract(dir / "ZeDodo.zlk");
+  ClickInRich(kCellX, kCellY);
+  ClickControl("BtnCellReadonly");
+  ClickInRich(kCellX, kCellY);
+  Shot("cell-read-only");
+  const std::vector<std::pair<std::string, TScreenRect>> menus = {
+      {"alt+f", Control("mFile")}, {"alt+e", Control("mEdit")}, {"F10", Control("mFile")}};
+  ExpectMenusOpen(menus, "合同模板");
+  const unsigned long beeps = Beeps();
+  Keys({"BackSpace"});
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return Beeps() > beeps; })) << "the key that would change the cell did not beep";
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  EXPECT_EQ(ReadStoredContract(dir / "ZeDodo.zlk").Cells, before.Cells);
 }
 
 // "插入行或列" (after "插入行"): Enter in 行数 leaves the dialog as it is, Escape presses "取消".

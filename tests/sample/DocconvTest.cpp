@@ -16,10 +16,15 @@
 #include "../support/LargePictures.h"
 #include "../support/Office.h"
 #include "../support/TempDir.h"
+#include "app/Startup.h"
 #include "app/TemplateLibrary.h"
+#include "document/styles/StyleSheet.h"
+#include "editor/control/PageWeaver.h"
+#include "platform/controls/Forms.h"
 #include "platform/graphics/Picture.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
 
 namespace kx {
 namespace {
@@ -215,6 +220,35 @@ TEST(Docconv, AFirstRowOfAnyContentSurvivesEveryWriter) {
   TRun theirs = Docconv(dir, "lo/score.rtf theirs.txt");
   ASSERT_EQ(theirs.Code, 0) << theirs.Err;
   EXPECT_EQ(test::ReadAll(dir / "theirs.txt"), "Scores\r\n" + tables + "end");
+}
+
+// A native file that an earlier build wrote of an RTF table holds the table as read, its heading
+// as row 0 and no number row: docconv reads it with a number row added, and every row of the
+// table's own, the heading first, is in the text it writes.
+TEST(Docconv, ANativeFileOfAnEarlierBuildKeepsItsTablesHeading) {
+  test::TempDir dir;
+  test::WriteAll(dir / "heading.rtf",
+                 "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000\\pard\\intbl Name\\cell Qty\\cell\\row"
+                 "\\trowd\\cellx1000\\cellx2000\\pard\\intbl Pen\\cell 2\\cell\\row\\pard end\\par}");
+  // The RTF read into an editor as it stands (the reader gives its table no number row), written
+  // as the earlier build's converter wrote it.
+  InitApplication();
+  RegisterSystemClasses();
+  {
+    TFormat sheet(nullptr);
+    TCusPageWeaver editor(nullptr);
+    editor.SetStyle(&sheet);
+    editor.SetBounds(0, 0, 800, 600);
+    editor.HandleNeeded();
+    ASSERT_TRUE(editor.LoadRTFFromFile(dir / "heading.rtf"));
+    TMemoryStream native;
+    editor.SaveNativeStream(native);
+    test::WriteAll(dir / "earlier.raf", native.Bytes());
+  }
+  DoneApplication();
+  TRun r = Docconv(dir, "earlier.raf out.txt");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(test::ReadAll(dir / "out.txt"), "Name\r\nQty\r\nPen\r\n2\r\n\r\nend");
 }
 
 // Each failure exits non-zero with one line on standard error naming the reason, and leaves no

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "TableHost.h"
 #include "document/stream/StreamHelpers.h"
@@ -340,6 +341,45 @@ TEST(TableStoredForm, CopyingATableItemCopiesPropertiesGridAndCells) {
   EXPECT_EQ(t->GetBackgroundImage(), nullptr);
   EXPECT_EQ(t->GetBackgroundStyle(), csNone);
   EXPECT_EQ(t->RowCount(), 1);
+}
+
+
+// Whether row 0 is the number row travels with the stored table. A record says it in a
+// "numberrow" line only where its row 0 alone would tell the reader otherwise, so that the
+// records of earlier builds (which never say it) read for what their row 0 is, and every other
+// record keeps the bytes they had.
+TEST(TableStoredForm, TheNumberRowIsReadFromTheRecordOrFromWhatRowZeroIs) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> rowZero;  // one text a column
+    bool numberRow;                    // the table's fact when written
+    const char* line;                  // the record's "numberrow" line, or none
+  };
+  const Case cases[] = {
+      {"column numbers, a number row", {"0", "1", "2"}, true, nullptr},
+      {"a heading, no number row", {"Name", "Qty", "Price"}, false, nullptr},
+      {"a first row of its own reading 0 1 2", {"0", "1", "2"}, false, "numberrow=0"},
+      {"a number row that reads otherwise", {"0", "", "7"}, true, "numberrow=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTableDoc doc;
+    TInForm* t = doc.AddTable(2, 3);
+    for (Integer col = 0; col < 3; ++col) {
+      SetCellText(t->GetCell(0, col), c.rowZero[size_t(col)]);
+      SetCellText(t->GetCell(1, col), "v" + std::to_string(col));
+    }
+    t->NumberRow = c.numberRow;
+    const std::string bytes = SaveDoc(doc);
+    EXPECT_EQ(bytes.find("numberrow=") != std::string::npos, c.line != nullptr);
+    if (c.line) {
+      EXPECT_NE(bytes.find("-60 4 0 0 2 0 \r\n\r\n" + std::string(c.line) + "\r\n1\r\n"), std::string::npos);
+    }
+    TTableDoc back;
+    ASSERT_TRUE(LoadDoc(back, bytes));
+    EXPECT_EQ(back.Table(0)->HasNumberRow(), c.numberRow);
+    EXPECT_EQ(SaveDoc(back), bytes);
+  }
 }
 
 }  // namespace

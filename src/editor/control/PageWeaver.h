@@ -1009,6 +1009,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // Rebuilds the drawings of the document (table cells included) from their items' hints; with
   // OnlyEmpty, those whose control holds no drawing yet (a control item that came back).
   void RebuildDrawings(bool onlyEmpty);
+  // The edit boxes of the document (index boxes, table cells included) that came in since the
+  // last look report what is typed into them as a change of the document.
+  void WatchEditBoxes();
   // The documents' string form: an open drawing is stored first; loading rebuilds the drawings.
   using TCusPageWeaverPare::SaveToString;
   void SaveToString(std::string& text) override;

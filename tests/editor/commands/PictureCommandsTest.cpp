@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/EditingFixture.h"
+#include "document/model/ControlItems.h"
 #include "formats/DocumentWriters.h"
 #include "support/Gbk.h"
 #include "support/TempDir.h"
@@ -11,6 +12,7 @@
 #include "editor/dialogs/Snap.h"
 #include "editor/dialogs/Symbol.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/Pictures.h"
 #include "platform/rtl/FileUtils.h"
@@ -326,6 +328,42 @@ TEST_F(PictureCommandsTest, IndexBoxesAreFixedEditBoxesInOneStep) {
   EXPECT_EQ(V()->UndoList->Count(), 1);
   editor->Undo();
   EXPECT_EQ(Doc(), "ab");
+}
+
+// What is typed into an index box is stored with the document: a change of it, reported as an
+// edit is, in a box just inserted and in one of a document string loaded again; a read-only
+// document reports none.
+TEST_F(PictureCommandsTest, TypingIntoAnIndexBoxIsAChangeOfTheDocument) {
+  RegisterEditorClasses();  // the boxes are read back by their class name
+  Build("ab");
+  Caret(0, 3);
+  editor->InsertIndexBoxes(80, 1);
+  Integer reports = 0;
+  editor->OnChange = [&](TObject*) { ++reports; };
+  auto box = [&] {
+    for (Integer i = 0; i < V()->ItemCount(); ++i)
+      if (auto* item = dynamic_cast<TKxVisiObjectElement*>(V()->GetItem(i)))
+        if (auto* edit = dynamic_cast<TEdit*>(item->GetControl())) return edit;
+    return static_cast<TEdit*>(nullptr);
+  };
+  ASSERT_NE(box(), nullptr);
+  for (const char* how : {"inserted", "loaded"}) {
+    SCOPED_TRACE(how);
+    editor->SetModified(false);
+    reports = 0;
+    box()->SetText(std::string("12") + how);
+    EXPECT_TRUE(editor->GetModified());
+    EXPECT_EQ(reports, 1);
+    editor->LoadFromString(editor->SaveToString());
+    ASSERT_NE(box(), nullptr);
+    EXPECT_EQ(box()->GetText(), std::string("12") + how);
+  }
+  editor->SetReadOnly(true);
+  editor->SetModified(false);
+  reports = 0;
+  box()->SetText("34");
+  EXPECT_FALSE(editor->GetModified());
+  EXPECT_EQ(reports, 0);
 }
 
 TEST_F(PictureCommandsTest, VerticalShiftOnlyForPicturesAndControls) {
