@@ -183,10 +183,10 @@ std::unique_ptr<TGraphic> TWordOpener::DecodePicture(TWordGraphic& rec) {
     default:
       return nullptr;
   }
-  if (rec.GoalWidth != 0 && rec.GoalHeight != 0) {
-    rec.PixelWidth = RoundToInt(double(rec.GoalWidth) * PixelsPerInch / 1440);
-    rec.PixelHeight = RoundToInt(double(rec.GoalHeight) * PixelsPerInch / 1440);
-  }
+  // The size the picture is shown at, in twips: each side given stands, also alone (the other
+  // side then keeps the picture's own size).
+  if (rec.GoalWidth > 0) rec.PixelWidth = RoundToInt(double(rec.GoalWidth) * PixelsPerInch / 1440);
+  if (rec.GoalHeight > 0) rec.PixelHeight = RoundToInt(double(rec.GoalHeight) * PixelsPerInch / 1440);
   CropPicture(rec, graphic);
   return graphic;
 }

@@ -508,10 +508,10 @@ TEST(RtfBuilder, PicturesBeyondTheBoundsComeInScaledAndThoseThatCannotAreNamed) 
   EXPECT_EQ(taken->GetPicture()->GetHeight(), 150);
   EXPECT_EQ(taken->GetWidth(), 400);
   EXPECT_EQ(taken->GetHeight(), 2);
-  // Written again, the photo is its file, at the size the file holds, scaled to the size shown;
-  // it reads back so.
+  // Written again, the photo is its file, at the size the file holds, with the size it is shown
+  // at; it reads back so.
   const std::string written = doc.Rtf();
-  EXPECT_NE(written.find("{\\pict\\picscalex1\\picscaley1\\jpegblip\\picw40000\\pich200 "), std::string::npos);
+  EXPECT_NE(written.find("{\\pict\\jpegblip\\picw40000\\pich200\\picwgoal6000\\pichgoal30 "), std::string::npos);
   TRtfDoc back;
   ASSERT_EQ(back.Read(written), 0);
   auto* again = dynamic_cast<TKxPictureEle*>(back.GetItem(1));
