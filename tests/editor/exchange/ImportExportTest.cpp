@@ -673,6 +673,36 @@ TEST_F(ImportExportTest, APhotoBeyondTheBoundsInAWordDocumentComesInAsThePhoto) 
   EXPECT_EQ(editor->LastImportNotice, "第 1 个图片 (PNG, 32769 x 8 像素) 太大, 没有导入");
 }
 
+// A Word document whose photo lies about its size (its header says 4000 x 3000 pixels, its data
+// is that of a small picture): the converter writes the photo as it is and, for readers without
+// shapes, a copy of about 70 MB, past what the RTF reader keeps for one picture. The photo cannot
+// be read and its copy stays out: the picture is named, and the document's text comes in.
+TEST_F(ImportExportTest, AWordPhotoThatLiesAboutItsSizeStaysOutAndTheTextComesIn) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  TempDir dir;
+  std::string photo = test::NoisePhoto(64, 48, 7);
+  // The frame header's height and width (after its marker, length and precision).
+  const size_t frame = photo.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  photo[frame + 5] = char(3000 >> 8);
+  photo[frame + 6] = char(3000 & 0xFF);
+  photo[frame + 7] = char(4000 >> 8);
+  photo[frame + 8] = char(4000 & 0xFF);
+  WriteAll(dir / "lying.docx", test::PictureDocx("照片之前的段落", test::DeflatedEntry("word/media/image1.jpeg", photo)));
+  // The converter's RTF, as the import reads it.
+  TFileToFile converter(nullptr);
+  ASSERT_TRUE(converter.RunConverter(dir / "lying.docx", converter.GetConverters().FindForFile("x.docx")))
+      << converter.LastError;
+  ASSERT_GT(converter.Output().GetSize(), 2 * kMaxRtfPictureBytes);
+  converter.Output().SaveToFile(dir / "lying.rtf");
+  ASSERT_TRUE(editor->OpenFile(dir / "lying.rtf", false)) << editor->LastFileError;
+  std::string text;
+  for (Integer i = 0; i < editor->GetItemCount(); ++i)
+    if (Value()->IsTextItem(i)) text += WideToUtf8(Value()->GetItemTextW(i));
+  EXPECT_NE(text.find("照片之前的段落"), std::string::npos) << text;
+  EXPECT_EQ(editor->LastImportNotice, "第 1 个图片 (JPEG) 已损坏, 没有导入");
+}
+
 // A converter that does not hand a photo's placeholder on as it was written (here: one that
 // writes no picture at all) gets the document again as it is, and that RTF is taken.
 TEST_F(ImportExportTest, APlaceholderThatDoesNotComeBackConvertsTheDocumentAsItIs) {

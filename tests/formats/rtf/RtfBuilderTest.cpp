@@ -9,6 +9,7 @@
 #include "document/model/ControlItems.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Pictures.h"
+#include "support/GeneratedStream.h"
 #include "support/LargePictures.h"
 #include "support/TempDir.h"
 
@@ -534,6 +535,32 @@ TEST(RtfBuilder, PicturesBeyondTheBoundsComeInScaledAndThoseThatCannotAreNamed) 
   TRtfDoc fine;
   ASSERT_EQ(fine.Read("{\\rtf1 a{\\pict\\wmetafile8 " + wmf + "}}"), 0);
   EXPECT_EQ(fine.Options.UnreadPictureCount, 0);
+}
+
+// A picture whose data passes the reader's bound stays out and is named, and the rest of the
+// document comes in: a shape's photo in hex (the writer's copy for readers without shapes stands
+// in its place) and a metafile in binary data (the invalid picture stands in its place).
+TEST(RtfBuilder, APictureOfMoreDataThanTheBoundStaysOutAndTheRestComesIn) {
+  const Int64 over = kMaxRtfPictureBytes + 1;
+  const std::string hexLine = std::string(4094, 'f') + "\r\n";
+  TGeneratedStream rtf;
+  rtf.Add("{\\rtf1 before\\par{\\*\\shppict{\\pict\\jpegblip ")
+      .Add(hexLine, over / 2047 + 1)
+      .Add("}}{\\nonshppict{\\pict\\wmetafile8\\picwgoal1440\\pichgoal720 " + Hex(SmallWmf()) +
+           "}}middle\\par{\\pict\\wmetafile8\\bin" + std::to_string(over) + " ")
+      .Add(std::string(4096, '\0'), over / 4096)
+      .Add(std::string(size_t(over % 4096), '\0'))
+      .Add("}after\\par}");
+  TRtfDoc doc;
+  ASSERT_EQ(doc.LoadRTFFromStream(rtf), 0);
+  EXPECT_EQ(Dump(doc), "before\n<pic>|middle\n<pic>|after");
+  auto* copy = dynamic_cast<TKxPictureEle*>(doc.GetItem(1));
+  ASSERT_TRUE(copy && copy->GetPicture());
+  EXPECT_STREQ(copy->GetPicture()->ClassName(), "TMetafile");
+  EXPECT_EQ(copy->GetWidth(), 96);
+  EXPECT_EQ(RtfUnreadPicturesNotice(doc.Options.UnreadPictures, doc.Options.UnreadPictureCount),
+            "第 1 个图片 (JPEG, 数据 65 MB, 超过 64 MB 的上限) 太大, 没有导入, 显示的是文件中为其他程序准备的替代图片; "
+            "第 2 个图片 (WMF, 数据 65 MB, 超过 64 MB 的上限) 太大, 没有导入");
 }
 
 TEST(RtfBuilder, SymbolFieldAndPictureFieldFromTheBaseFolder) {
