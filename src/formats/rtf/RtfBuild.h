@@ -118,7 +118,7 @@ class TRtfBuild {
   Integer TableParaStyle(Byte alignment);
   Integer Px(Integer twips) const;
   // Lists.
-  void MapListTable();
+  Integer MappedList(Integer rtfList);
   void InsertMarkerIfNumbered();
   void RefreshMarker();
   // Tables.
@@ -152,10 +152,13 @@ class TRtfBuild {
   bool lastMarkerFromListTable_ = false;
   bool lastMarkerPending_ = false;
   Integer levelMap_[11];
+  // The list style of each RTF list (-1: none yet), and the list styles an RTF list took.
   std::vector<Integer> rtfListMap_;
-  bool listMapDone_ = false;
+  std::vector<bool> listStyleTaken_;
   Integer listCountBefore_ = 0;
   std::vector<bool> fittedLevels_;
+  // The levels of list overrides whose start has been given (override index x levels + level).
+  std::vector<bool> overrideStarted_;
   Integer tableParaCache_ = -1;
   // The text styles found for the formats of earlier runs, while the sheet has
   // textStyleMemoCount_ text styles.

@@ -254,6 +254,38 @@ TEST(RtfBuilder, ListTableGivesMarkersAndListStyles) {
   EXPECT_EQ(m2->Counter, 2);
 }
 
+// A list comes in as a list style when a paragraph uses it, with the levels it has: a list of the
+// list table that no paragraph uses adds none, and our RTF of a list of three levels (written
+// with nine, the last repeated) reads back with three, into a document that has that list style
+// without adding another.
+TEST(RtfBuilder, AListStyleComesForAListAParagraphUses) {
+  auto level = [](int number, const char* indent) {
+    return "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'0" + std::to_string(number) + ".;}{\\levelnumbers\\'01;}" +
+           indent + "}";
+  };
+  const std::string rtf =
+      "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listid5" + level(0, "\\li720\\fi-360") +
+      level(1, "\\li1440\\fi-360") + level(2, "\\li2160\\fi-360") + "}{\\list\\listid6" + level(0, "\\li360") +
+      "}}{\\*\\listoverridetable{\\listoverride\\listid6\\listoverridecount0\\ls1}"
+      "{\\listoverride\\listid5\\listoverridecount0\\ls2}}\\f0\\pard\\ls2\\ilvl0\\li720\\fi-360 one\\par"
+      "\\pard\\ls2\\ilvl1\\li1440\\fi-360 two\\par\\pard\\ls2\\ilvl2\\li2160\\fi-360 three\\par}";
+  TRtfWriterDoc first;
+  first.EditorModes();
+  const Integer lists = first.Sheet.kxListFormats.GetCount();
+  ASSERT_EQ(first.Read(rtf), 0);
+  ASSERT_EQ(first.Sheet.kxListFormats.GetCount(), lists + 1);
+  EXPECT_EQ(first.Sheet.kxListFormats.GetItem(lists)->Levels()->Count(), 3);
+  const std::string ours = first.Rtf();
+  TRtfDoc again;
+  again.EditorModes();
+  ASSERT_EQ(again.Read(ours), 0);
+  ASSERT_EQ(again.Sheet.kxListFormats.GetCount(), lists + 1);
+  EXPECT_EQ(again.Sheet.kxListFormats.GetItem(lists)->Levels()->Count(), 3);
+  ASSERT_EQ(again.Read(ours), 0);
+  EXPECT_EQ(again.Sheet.kxListFormats.GetCount(), lists + 1);
+  EXPECT_EQ(Dump(again), "#|one\n#|two\n#|three\n#|one\n#|two\n#|three");
+}
+
 // Level texts of any script arrive whole: "第1条" as Word writes it (Unicode escapes, under a
 // Chinese and under a Western code page) and as WPS writes it (GBK bytes, whose length prefix
 // counts characters, not bytes), "第1章", "(1)", "Art.1"; and as LibreOffice writes it, the
@@ -355,6 +387,48 @@ TEST(RtfBuilder, LostCharactersChangeNoListStyleTheDocumentHad) {
   ASSERT_TRUE(pasted);
   EXPECT_NE(pasted->ListNo, first->ListNo);
   EXPECT_EQ(AnsiToUtf8(pasted->MarkerText, 936), "（1）");
+}
+
+// A list override that starts its level anew ("\listoverridestartat") does so once, at its first
+// paragraph of that level; its later paragraphs count on, as their number texts say: Word puts
+// every paragraph of a restarted list on the override, our writer only the paragraph that
+// restarts.
+TEST(RtfBuilder, AnOverrideThatRestartsALevelRestartsItOnce) {
+  const std::string head =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listid5{\\listlevel\\levelnfc0"
+      "\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}"
+      "{\\listoverride\\listid5\\listoverridecount1{\\lfolevel\\listoverridestartat\\levelstartat1}\\ls2}"
+      "{\\listoverride\\listid5\\listoverridecount1{\\lfolevel\\listoverridestartat\\levelstartat5}\\ls3}}\\f0 ";
+  // A numbered paragraph: its override and its number text.
+  auto para = [](int ls, const std::string& number, const std::string& text) {
+    return "\\pard{\\listtext " + number + "\\tab}\\ls" + std::to_string(ls) + "\\fi-360\\li720 " + text + "\\par ";
+  };
+  const struct {
+    const char* Name;
+    std::string Body;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {"word", para(1, "1.", "a") + para(1, "2.", "b") + para(2, "1.", "c") + para(2, "2.", "d") + para(2, "3.", "e"),
+       {"1. a", "2. b", "1. c", "2. d", "3. e"}},
+      {"ours", para(1, "1.", "a") + para(1, "2.", "b") + para(2, "1.", "c") + para(1, "2.", "d") + para(1, "3.", "e"),
+       {"1. a", "2. b", "1. c", "2. d", "3. e"}},
+      {"two restarts", para(2, "1.", "a") + para(2, "2.", "b") + para(3, "5.", "c") + para(3, "6.", "d"),
+       {"1. a", "2. b", "5. c", "6. d"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRtfDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read(head + c.Body + "}"), 0);
+    std::vector<std::string> lines;
+    for (Integer i = 0; i + 1 < doc.ItemCount(); i += 2) {
+      auto* marker = dynamic_cast<TFlager*>(doc.GetItem(i));
+      ASSERT_TRUE(marker) << Dump(doc);
+      lines.push_back(marker->MarkerText + " " + ItemUtf8(doc, i + 1));
+    }
+    EXPECT_EQ(lines, c.Lines);
+  }
 }
 
 TEST(RtfBuilder, OldStyleParagraphNumbering) {
