@@ -1430,6 +1430,51 @@ TEST_F(ImportExportTest, AnInsertedDocumentKeepsItsParagraphFormatsApartFromTheC
   }
 }
 
+// Importing a document of lists (LibreOffice's, its numbers kept as text), exporting it as RTF
+// and importing that again adds no style that nothing uses: the import brings only the styles its
+// text uses, and the host's own list styles come back as themselves, not as copies beside them.
+// The list style of the contract's numbered clause stays for the undo that brings the clause back.
+TEST_F(ImportExportTest, ImportAndExportTripsAddNoStyleThatNothingUses) {
+  TCusDataList* numbered = sheet->kxListFormats.Add();
+  TNodeLevel* level = numbered->Levels()->Add();
+  level->ListType = rtOne;
+  level->FormatString = "%0:s.";
+  AddText(Value(), "第六条");
+  editor->Reformat();
+  editor->SetSelectionBounds(0, 1, 0, 1);
+  editor->ApplyListStyle(sheet->kxListFormats.Count() - 1, 0, true, 6);
+  auto counts = [&] {
+    return std::vector<Integer>{sheet->kxTextFormats.Count(), sheet->kxSegFormats.Count(), sheet->kxListFormats.Count()};
+  };
+  auto streamSize = [&] {
+    TMemoryStream stream;
+    editor->SaveNativeStream(stream);
+    return stream.GetSize();
+  };
+  const std::vector<Integer> before = counts();
+  ASSERT_TRUE(editor->OpenFile(std::string(KX_TEST_DATA) + "/corpus/documents/lists.rtf", false))
+      << editor->LastFileError;
+  const std::vector<Integer> imported = counts();
+  EXPECT_EQ(imported[2], before[2]);
+  const Int64 size = streamSize();
+  TempDir dir;
+  std::string file = std::string(KX_TEST_DATA) + "/corpus/documents/lists.rtf";
+  for (int trip = 1; trip <= 2; ++trip) {
+    SCOPED_TRACE(trip);
+    file = dir / ("trip" + std::to_string(trip) + ".rtf");
+    ASSERT_TRUE(Value()->SaveRTFToFile(file, false, clWindow));
+    ASSERT_TRUE(editor->OpenFile(file, false)) << editor->LastFileError;
+    EXPECT_EQ(counts(), imported);
+    EXPECT_LE(streamSize(), size);
+  }
+  for (int trip = 0; trip < 3; ++trip) editor->Undo();
+  ASSERT_EQ(editor->GetItemCount(), 2);
+  auto* marker = dynamic_cast<TFlager*>(Value()->GetItem(0));
+  ASSERT_TRUE(marker);
+  EXPECT_EQ(marker->ListNo, before[2] - 1);
+  EXPECT_EQ(marker->MarkerText, "6.");
+}
+
 // A document inserted after a numbered clause keeps its own list state: its title does not take
 // the clause's list (as the paragraph Enter makes would) and the clause after it keeps its
 // number; a page header the document had is told, not dropped in silence. One Undo takes it all
