@@ -10,11 +10,13 @@
 // file whose photo lies about its size comes in as the converter reads it; UTF-8 text
 // on the clipboard pastes as its text however it is offered, and only text offered without a
 // charset is read as UTF-8 again; a Word file numbered "第1条" keeps its numbers as text, as docconv
-// writes them; a sheet LibreOffice wrote comes in as its spreadsheet shows it.
+// writes them; a sheet LibreOffice wrote comes in as its spreadsheet shows it; an RTF file with a
+// picture of more data than the reader keeps for one comes in with its text, the picture named.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -309,6 +311,31 @@ TEST_F(ImportSession, AWordPackageWhosePhotoLiesAboutItsSizeComesInAsTheConverte
   Shot("lying-photo-imported");
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
   EXPECT_TRUE(Contains(StoredParagraphs(dir / "ZeDodo.zlk"), "照片之前的段落"));
+}
+
+// An RTF file whose picture holds more data than the reader keeps for one (64 MB; the file is
+// written piece by piece here) imported with "导入文件": a message names the picture, and the
+// text before and after it is the contract's (the whole import was refused).
+TEST_F(ImportSession, AnRtfPictureOfMoreDataThanTheBoundIsNamedAndTheTextComesIn) {
+  {
+    std::ofstream out(dir / "scan.rtf", std::ios::binary);
+    out << "{\\rtf1\\ansi text before the picture\\par{\\pict\\wmetafile8 ";
+    const std::string line = std::string(4096, 'a') + "\r\n";
+    for (int i = 0; i < (64 << 20) / 2048 + 1; ++i) out << line;
+    out << "}text after the picture\\par}";
+  }
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ChooseMenu("mFile", 1);  // "导入文件"
+  AnswerFileDialog("导入文件", dir / "scan.rtf", 1);
+  ASSERT_TRUE(FocusWindow("信息", 4 * StepLimit)) << "no message about the picture";
+  Shot("picture-past-the-bound-notice");
+  Keys({"Return"});
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  Shot("picture-past-the-bound-imported");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  const std::vector<std::string> stored = StoredParagraphs(dir / "ZeDodo.zlk");
+  EXPECT_TRUE(Contains(stored, "text before the picture"));
+  EXPECT_TRUE(Contains(stored, "text after the picture"));
 }
 
 // Text that another program puts on the clipboard in UTF-8 pastes as that text whichever way it
