@@ -15,6 +15,7 @@ class TkxCustomValue;
 class TCusDocElement;
 class TFormat;
 class TFlager;
+class TCusDataList;
 class TInForm;
 class TInFormCell;
 class TInFormRows;
@@ -119,6 +120,8 @@ class TRtfBuild {
   Integer Px(Integer twips) const;
   // Lists.
   Integer MappedList(Integer rtfList);
+  TCusDataList* AddListStyleOf(const TWords& rtfList);
+  Integer UntakenListStyleLike(const TCusDataList& wanted, Integer count);
   void InsertMarkerIfNumbered();
   void RefreshMarker();
   // Tables.

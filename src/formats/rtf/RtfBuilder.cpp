@@ -1076,22 +1076,16 @@ bool FillLostCharacters(std::string& format, WideString shown) {
 
 }  // namespace
 
-// The list style of an RTF list, found or made when a paragraph first uses the list: a list that
-// no paragraph uses adds no list style. An RTF list takes the first list style that no other RTF
-// list of this read took and that equals it, or a new one.
-Integer TRtfBuild::MappedList(Integer rtfList) {
-  const auto& rtfLists = reader_.Lists();
-  if (rtfList < 0 || rtfList >= Integer(rtfLists.size())) return -1;
-  if (rtfListMap_.size() < rtfLists.size()) rtfListMap_.resize(rtfLists.size(), -1);
-  if (rtfListMap_[size_t(rtfList)] >= 0) return rtfListMap_[size_t(rtfList)];
-  const TWords& rl = rtfLists[size_t(rtfList)];
-  TCusDataLists& lists = sheet_->kxListFormats;
+// A list style of an RTF list's levels, added to the sheet. Levels past the last that differs
+// from the one before it repeat that one (a list of fewer than nine levels is written with nine,
+// the last repeated): a marker of a deeper level shows the last level the style has, so the style
+// keeps only the levels that say something.
+TCusDataList* TRtfBuild::AddListStyleOf(const TWords& rl) {
   const auto& fonts = reader_.Fonts();
-  // The list style this RTF list asks for.
-  TCusDataList* cand = lists.Add();
-  cand->Standard = false;
+  TCusDataList* list = sheet_->kxListFormats.Add();
+  list->Standard = false;
   for (const TWordsE& lv : rl.Levels) {
-    TNodeLevel* nl = cand->Levels()->Add();
+    TNodeLevel* nl = list->Levels()->Add();
     nl->ListType = ListTypeOf(lv.NumberType);
     nl->FormatString = LevelFormat(lv);
     if (lv.NumberType == 6 && lv.HasLevelTextW && lv.LevelTextW.size() == 2) {
@@ -1123,23 +1117,23 @@ Integer TRtfBuild::MappedList(Integer rtfList) {
     if (lv.NoRestart) nl->kxDocOptions &= Byte(~loReBegin);
     if (lv.Legal) nl->kxDocOptions |= loValue;
   }
-  // Levels past the last that differ from the one before them repeat it (a list of fewer than
-  // nine levels is written with nine, the last repeated): a marker of a deeper level shows the
-  // last level the style has, so the style keeps only the levels that say something.
-  TNodeLevels* candLevels = cand->Levels();
-  while (candLevels->Count() > 1 &&
-         candLevels->Level(candLevels->Count() - 1)->IsEqual(*candLevels->Level(candLevels->Count() - 2)))
-    candLevels->Delete(candLevels->Count() - 1);
-  const Integer candIndex = lists.GetCount() - 1;
-  if (listStyleTaken_.size() < size_t(candIndex)) listStyleTaken_.resize(size_t(candIndex), false);
-  Integer found = -1;
-  for (Integer i = 0; i < candIndex && found < 0; ++i) {
-    if (listStyleTaken_[size_t(i)]) continue;
+  TNodeLevels* levels = list->Levels();
+  while (levels->Count() > 1 && levels->Level(levels->Count() - 1)->IsEqual(*levels->Level(levels->Count() - 2)))
+    levels->Delete(levels->Count() - 1);
+  return list;
+}
+
+// The first of the sheet's first Count list styles that no RTF list of this read took and that
+// has the levels of Wanted (at least as many, each alike); -1 when none.
+Integer TRtfBuild::UntakenListStyleLike(const TCusDataList& wanted, Integer count) {
+  TCusDataLists& lists = sheet_->kxListFormats;
+  for (Integer i = 0; i < count; ++i) {
+    if (i < Integer(listStyleTaken_.size()) && listStyleTaken_[size_t(i)]) continue;
     const TCusDataList* ex = lists.GetItem(i);
-    if (ex->Levels()->Count() < cand->Levels()->Count()) continue;
+    if (ex->Levels()->Count() < wanted.Levels()->Count()) continue;
     bool same = true;
-    for (Integer k = 0; k < cand->Levels()->Count() && same; ++k) {
-      const TNodeLevel* a = cand->Levels()->Level(k);
+    for (Integer k = 0; k < wanted.Levels()->Count() && same; ++k) {
+      const TNodeLevel* a = wanted.Levels()->Level(k);
       const TNodeLevel* b = ex->Levels()->Level(k);
       same = a->ListType == b->ListType && a->StartFrom == b->StartFrom &&
              a->MarkerAlignment == b->MarkerAlignment && a->LeftIndent == b->LeftIndent &&
@@ -1153,13 +1147,27 @@ Integer TRtfBuild::MappedList(Integer rtfList) {
                fa->GetSize() == fb->GetSize() && LowerCase(fa->GetName()) == LowerCase(fb->GetName());
       }
     }
-    if (same) found = i;
+    if (same) return i;
   }
-  if (found >= 0) {
-    lists.Delete(candIndex);
-  } else {
-    found = candIndex;
-  }
+  return -1;
+}
+
+// The list style of an RTF list, found or made when a paragraph first uses the list: a list that
+// no paragraph uses adds no list style. An RTF list takes the first list style that no other RTF
+// list of this read took and that equals it, or a new one.
+Integer TRtfBuild::MappedList(Integer rtfList) {
+  const auto& rtfLists = reader_.Lists();
+  if (rtfList < 0 || rtfList >= Integer(rtfLists.size())) return -1;
+  if (rtfListMap_.size() < rtfLists.size()) rtfListMap_.resize(rtfLists.size(), -1);
+  if (rtfListMap_[size_t(rtfList)] >= 0) return rtfListMap_[size_t(rtfList)];
+  TCusDataLists& lists = sheet_->kxListFormats;
+  const TCusDataList* wanted = AddListStyleOf(rtfLists[size_t(rtfList)]);
+  const Integer added = lists.GetCount() - 1;
+  Integer found = UntakenListStyleLike(*wanted, added);
+  if (found >= 0)
+    lists.Delete(added);
+  else
+    found = added;
   if (listStyleTaken_.size() <= size_t(found)) listStyleTaken_.resize(size_t(found) + 1, false);
   listStyleTaken_[size_t(found)] = true;
   rtfListMap_[size_t(rtfList)] = found;
