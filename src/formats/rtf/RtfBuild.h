@@ -124,6 +124,7 @@ class TRtfBuild {
   Integer UntakenListStyleLike(const TCusDataList& wanted, Integer count);
   void InsertMarkerIfNumbered();
   void RefreshMarker();
+  void FollowShownNumber(TFlager& marker, Integer index);
   // Tables.
   TkxCustomValue* Receiving() const { return receiving_; }
   void TableStart();
@@ -154,6 +155,7 @@ class TRtfBuild {
   TFlager* lastMarker_ = nullptr;
   bool lastMarkerFromListTable_ = false;
   bool lastMarkerPending_ = false;
+  WideString lastMarkerShown_;  // the number text of the last marker's paragraph
   Integer levelMap_[11];
   // The list style of each RTF list (-1: none yet), and the list styles an RTF list took.
   std::vector<Integer> rtfListMap_;

@@ -1179,6 +1179,7 @@ void TRtfBuild::InsertMarkerIfNumbered() {
   const TWordSegInfo& para = reader_.State().Para;
   TFlager* marker = nullptr;
   bool fromListTable = false;
+  WideString markerShown;
   if (para.Numbering && para.Numbering->Level > 0) {
     Integer level = std::clamp(para.Numbering->Level, 1, 11);
     marker = static_cast<TFlager*>(CreateDocItem(kxsListMarker, receiving_));
@@ -1206,6 +1207,7 @@ void TRtfBuild::InsertMarkerIfNumbered() {
     // list style the document had before this read stays as it is: this RTF list gets a copy.
     TCusDataLists& lists = sheet_->kxListFormats;
     const WideString shown = reader_.TakeListText();
+    markerShown = shown;
     if (!shown.empty() && list >= 0 && list < lists.GetCount() &&
         level < lists.GetItem(list)->Levels()->Count()) {
       std::string format = lists.GetItem(list)->Levels()->Level(level)->FormatString;
@@ -1230,6 +1232,7 @@ void TRtfBuild::InsertMarkerIfNumbered() {
   marker->ParaNo = ParaStyle(para);
   lastMarker_ = marker;
   lastMarkerFromListTable_ = fromListTable;
+  lastMarkerShown_ = std::move(markerShown);
   lastMarkerPending_ = true;
   AddDocItem(marker, AnsiString(), opNewSegment);
 }
@@ -1327,7 +1330,40 @@ void TRtfBuild::RefreshMarker() {
     }
   }
   Integer index = receiving_->IndexOfItem(m);
-  if (index >= 0) receiving_->RenumberMarkersFrom(index, false);
+  if (index >= 0) {
+    receiving_->RenumberMarkersFrom(index, false);
+    if (lastMarkerFromListTable_) FollowShownNumber(*m, index);
+  }
+}
+
+// A paragraph whose number text (its "listtext") shows another number than the list counts to
+// there was started anew by its writer without the list table saying so (LibreOffice restarts a
+// list in place, on the same override): a decimal level starts at the number shown, when the
+// marker then shows the paragraph's number text as it stands.
+void TRtfBuild::FollowShownNumber(TFlager& marker, Integer index) {
+  if (lastMarkerShown_.empty() || marker.UseStart) return;
+  const TNodeLevel* level = marker.GetLevelInfo(sheet_);
+  if (!level || level->ListType != rtOne) return;
+  // The text shown, without the blanks around it.
+  const size_t first = lastMarkerShown_.find_first_not_of(u" \t");
+  if (first == WideString::npos) return;
+  const WideString shown = lastMarkerShown_.substr(first, lastMarkerShown_.find_last_not_of(u" \t") + 1 - first);
+  // The number shown: the last run of digits.
+  size_t end = shown.size();
+  while (end > 0 && !(shown[end - 1] >= u'0' && shown[end - 1] <= u'9')) --end;
+  size_t begin = end;
+  while (begin > 0 && shown[begin - 1] >= u'0' && shown[begin - 1] <= u'9' && end - begin < 6) --begin;
+  if (begin == end) return;
+  Integer number = 0;
+  for (size_t k = begin; k < end; ++k) number = number * 10 + Integer(shown[k] - u'0');
+  if (number == marker.Counter || AnsiToWide(marker.MarkerText, CP_ACP) == shown) return;
+  marker.UseStart = 1;
+  marker.StartFrom = number;
+  receiving_->RenumberMarkersFrom(index, false);
+  if (AnsiToWide(marker.MarkerText, CP_ACP) == shown) return;
+  // The text stands for something else: the count stays.
+  marker.UseStart = 0;
+  receiving_->RenumberMarkersFrom(index, false);
 }
 
 // ---------------------------------------------------------------------------------------------

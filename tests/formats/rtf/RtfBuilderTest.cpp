@@ -2,6 +2,7 @@
 // document's RTF entry points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -286,13 +287,20 @@ TEST(RtfBuilder, AListStyleComesForAListAParagraphUses) {
   EXPECT_EQ(Dump(again), "#|one\n#|two\n#|three\n#|one\n#|two\n#|three");
 }
 
+// A paragraph's number text with its number for the "#" in Text.
+std::string Numbered(std::string text, char number) {
+  std::replace(text.begin(), text.end(), '#', number);
+  return text;
+}
+
 // Level texts of any script arrive whole: "第1条" as Word writes it (Unicode escapes, under a
 // Chinese and under a Western code page) and as WPS writes it (GBK bytes, whose length prefix
 // counts characters, not bytes), "第1章", "(1)", "Art.1"; and as LibreOffice writes it, the
 // level text in a single-byte code page ("?1?") with the real number text in each numbered
 // paragraph's own "listtext", from which the lost characters come.
 TEST(RtfBuilder, ListLevelTextsOfAnyScriptArriveWhole) {
-  const std::string liberation = "{\\listtext\\pard\\plain  \\u31532\\'3f1\\u26465\\'3f\\tab}";
+  // "#" stands for the paragraph's number in the number texts.
+  const std::string liberation = "{\\listtext\\pard\\plain  \\u31532\\'3f#\\u26465\\'3f\\tab}";
   const struct {
     const char* Name;
     std::string CodePage, LevelText, ListText;
@@ -307,7 +315,7 @@ TEST(RtfBuilder, ListLevelTextsOfAnyScriptArriveWhole) {
       {"Latin", "\\ansicpg1252", "\\'05Art.\\'00", "", "Art.%s"},
       {"LibreOffice with the paragraph's number text", "\\ansicpg1252", "\\'03\\'3f\\'00\\'3f",
        liberation, "第%s条"},
-      {"a real \"?\" stays", "\\ansicpg936", "\\'03?\\'00?", "{\\listtext ?1?\\tab}", "?%s?"},
+      {"a real \"?\" stays", "\\ansicpg936", "\\'03?\\'00?", "{\\listtext ?#?\\tab}", "?%s?"},
       // LibreOffice's lists that count in Chinese: the number place meets "一", which the list
       // style shows in decimal; "(" stood in for "（".
       {"LibreOffice, article in Chinese", "", "\\'03\\'3f\\'00\\'3f",
@@ -329,7 +337,8 @@ TEST(RtfBuilder, ListLevelTextsOfAnyScriptArriveWhole) {
         "{\\*\\listtable{\\list\\listid5{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext" +
         c.LevelText + ";}{\\levelnumbers\\'02;}\\fi-360\\li720}}}"
         "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}"
-        "\\f0\\pard" + c.ListText + "\\ls1\\ilvl0\\fi-360\\li720 one\\par\\pard" + c.ListText +
+        "\\f0\\pard" + Numbered(c.ListText, '1') + "\\ls1\\ilvl0\\fi-360\\li720 one\\par\\pard" +
+        Numbered(c.ListText, '2') +
         "\\ls1\\ilvl0\\fi-360\\li720 two\\par}";
     const Integer lists = doc.Sheet.kxListFormats.GetCount();
     ASSERT_EQ(doc.Read(rtf), 0);
@@ -392,7 +401,7 @@ TEST(RtfBuilder, LostCharactersChangeNoListStyleTheDocumentHad) {
 // A list override that starts its level anew ("\listoverridestartat") does so once, at its first
 // paragraph of that level; its later paragraphs count on, as their number texts say: Word puts
 // every paragraph of a restarted list on the override, our writer only the paragraph that
-// restarts.
+// restarts. A list restarted where only the number texts say so numbers as they say.
 TEST(RtfBuilder, AnOverrideThatRestartsALevelRestartsItOnce) {
   const std::string head =
       "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listid5{\\listlevel\\levelnfc0"
@@ -415,6 +424,9 @@ TEST(RtfBuilder, AnOverrideThatRestartsALevelRestartsItOnce) {
        {"1. a", "2. b", "1. c", "2. d", "3. e"}},
       {"two restarts", para(2, "1.", "a") + para(2, "2.", "b") + para(3, "5.", "c") + para(3, "6.", "d"),
        {"1. a", "2. b", "5. c", "6. d"}},
+      // LibreOffice restarts a list in place: the list table does not say so, the number texts do.
+      {"in place", para(1, "1.", "a") + para(1, "2.", "b") + para(1, "1.", "c") + para(1, "2.", "d"),
+       {"1. a", "2. b", "1. c", "2. d"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
