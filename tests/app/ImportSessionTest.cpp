@@ -87,6 +87,15 @@ class ImportSession : public test::TProgramSession {
     ASSERT_TRUE(WaitFor(240, [&] { return StatusLines().empty(); })) << ReadAll(dir / "map.txt");
     Settle();
   }
+  // The import's message shows (within Seconds): it and the contract after it are shot
+  // (Shot-notice, Shot-imported), and it is closed.
+  void CloseImportNotice(const std::string& shot, double seconds = StepLimit) {
+    ASSERT_TRUE(FocusWindow("信息", seconds)) << "no message: " << shot;
+    Shot(shot + "-notice");
+    Keys({"Return"});
+    ASSERT_TRUE(FocusWindow("合同模板"));
+    Shot(shot + "-imported");
+  }
 };
 
 TEST_F(ImportSession, AnEmptyWordFileIsRefusedAndTextBoxesComeInAsText) {
@@ -106,11 +115,7 @@ TEST_F(ImportSession, AnEmptyWordFileIsRefusedAndTextBoxesComeInAsText) {
   // tells that the boxes' frames and a drawing were not imported.
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_NO_FATAL_FAILURE(ImportWordFile(dir / "boxes.docx", false));
-  ASSERT_TRUE(FocusWindow("信息")) << "no message about the text boxes";
-  Shot("text-boxes-notice");
-  Keys({"Return"});
-  ASSERT_TRUE(FocusWindow("合同模板"));
-  Shot("text-boxes-imported");
+  ASSERT_NO_FATAL_FAILURE(CloseImportNotice("text-boxes"));
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
   const std::vector<std::string> after = StoredParagraphs(dir / "ZeDodo.zlk");
   EXPECT_TRUE(Contains(after, "文本框中的合同条款"));
@@ -304,11 +309,7 @@ TEST_F(ImportSession, AWordPackageWhosePhotoLiesAboutItsSizeComesInAsTheConverte
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_NO_FATAL_FAILURE(ImportWordFile(dir / "lying.docx", false));
   // The photo itself is no picture (a JPEG's first bytes and zeros): the notice says so.
-  ASSERT_TRUE(FocusWindow("信息")) << "no notice about the picture";
-  Shot("lying-photo-notice");
-  Keys({"Return"});
-  ASSERT_TRUE(FocusWindow("合同模板"));
-  Shot("lying-photo-imported");
+  ASSERT_NO_FATAL_FAILURE(CloseImportNotice("lying-photo"));
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
   EXPECT_TRUE(Contains(StoredParagraphs(dir / "ZeDodo.zlk"), "照片之前的段落"));
 }
@@ -327,11 +328,7 @@ TEST_F(ImportSession, AnRtfPictureOfMoreDataThanTheBoundIsNamedAndTheTextComesIn
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ChooseMenu("mFile", 1);  // "导入文件"
   AnswerFileDialog("导入文件", dir / "scan.rtf", 1);
-  ASSERT_TRUE(FocusWindow("信息", 4 * StepLimit)) << "no message about the picture";
-  Shot("picture-past-the-bound-notice");
-  Keys({"Return"});
-  ASSERT_TRUE(FocusWindow("合同模板"));
-  Shot("picture-past-the-bound-imported");
+  ASSERT_NO_FATAL_FAILURE(CloseImportNotice("picture-past-the-bound", 4 * StepLimit));
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
   const std::vector<std::string> stored = StoredParagraphs(dir / "ZeDodo.zlk");
   EXPECT_TRUE(Contains(stored, "text before the picture"));
