@@ -11,11 +11,14 @@
 // on the clipboard pastes as its text however it is offered, and only text offered without a
 // charset is read as UTF-8 again; a Word file numbered "第1条" keeps its numbers as text, as docconv
 // writes them; a sheet LibreOffice wrote comes in as its spreadsheet shows it; texts of GBK's
-// traditional characters, of Big5 and of GB18030 come in as written and export as they read.
+// traditional characters, of Big5 and of GB18030 come in as written and export as they read; an
+// RTF file with a picture of more data than the reader keeps for one comes in with its text, the
+// picture named.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,6 +89,15 @@ class ImportSession : public test::TProgramSession {
     ASSERT_TRUE(WaitFor(240, [&] { return StatusLines().empty(); })) << ReadAll(dir / "map.txt");
     Settle();
   }
+  // The import's message shows (within Seconds): it and the contract after it are shot
+  // (Shot-notice, Shot-imported), and it is closed.
+  void CloseImportNotice(const std::string& shot, double seconds = StepLimit) {
+    ASSERT_TRUE(FocusWindow("信息", seconds)) << "no message: " << shot;
+    Shot(shot + "-notice");
+    Keys({"Return"});
+    ASSERT_TRUE(FocusWindow("合同模板"));
+    Shot(shot + "-imported");
+  }
 };
 
 TEST_F(ImportSession, AnEmptyWordFileIsRefusedAndTextBoxesComeInAsText) {
@@ -105,11 +117,7 @@ TEST_F(ImportSession, AnEmptyWordFileIsRefusedAndTextBoxesComeInAsText) {
   // tells that the boxes' frames and a drawing were not imported.
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_NO_FATAL_FAILURE(ImportWordFile(dir / "boxes.docx", false));
-  ASSERT_TRUE(FocusWindow("信息")) << "no message about the text boxes";
-  Shot("text-boxes-notice");
-  Keys({"Return"});
-  ASSERT_TRUE(FocusWindow("合同模板"));
-  Shot("text-boxes-imported");
+  ASSERT_NO_FATAL_FAILURE(CloseImportNotice("text-boxes"));
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
   const std::vector<std::string> after = StoredParagraphs(dir / "ZeDodo.zlk");
   EXPECT_TRUE(Contains(after, "文本框中的合同条款"));
@@ -337,13 +345,30 @@ TEST_F(ImportSession, AWordPackageWhosePhotoLiesAboutItsSizeComesInAsTheConverte
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_NO_FATAL_FAILURE(ImportWordFile(dir / "lying.docx", false));
   // The photo itself is no picture (a JPEG's first bytes and zeros): the notice says so.
-  ASSERT_TRUE(FocusWindow("信息")) << "no notice about the picture";
-  Shot("lying-photo-notice");
-  Keys({"Return"});
-  ASSERT_TRUE(FocusWindow("合同模板"));
-  Shot("lying-photo-imported");
+  ASSERT_NO_FATAL_FAILURE(CloseImportNotice("lying-photo"));
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
   EXPECT_TRUE(Contains(StoredParagraphs(dir / "ZeDodo.zlk"), "照片之前的段落"));
+}
+
+// An RTF file whose picture holds more data than the reader keeps for one (64 MB; the file is
+// written piece by piece here) imported with "导入文件": a message names the picture, and the
+// text before and after it is the contract's (the whole import was refused).
+TEST_F(ImportSession, AnRtfPictureOfMoreDataThanTheBoundIsNamedAndTheTextComesIn) {
+  {
+    std::ofstream out(dir / "scan.rtf", std::ios::binary);
+    out << "{\\rtf1\\ansi text before the picture\\par{\\pict\\wmetafile8 ";
+    const std::string line = std::string(4096, 'a') + "\r\n";
+    for (int i = 0; i < (64 << 20) / 2048 + 1; ++i) out << line;
+    out << "}text after the picture\\par}";
+  }
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ChooseMenu("mFile", 1);  // "导入文件"
+  AnswerFileDialog("导入文件", dir / "scan.rtf", 1);
+  ASSERT_NO_FATAL_FAILURE(CloseImportNotice("picture-past-the-bound", 4 * StepLimit));
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  const std::vector<std::string> stored = StoredParagraphs(dir / "ZeDodo.zlk");
+  EXPECT_TRUE(Contains(stored, "text before the picture"));
+  EXPECT_TRUE(Contains(stored, "text after the picture"));
 }
 
 // Text that another program puts on the clipboard in UTF-8 pastes as that text whichever way it
