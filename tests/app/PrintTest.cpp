@@ -1436,8 +1436,8 @@ TEST_F(PrintTest, PageSetupHeaderAndFooterGoThroughTheCodePage) {
   for (const auto& call : services->Dialogs.Calls)
     if (call.Kind == "MessageBox") said.push_back(call.Text);
   ASSERT_EQ(said.size(), 2u);
-  EXPECT_NE(said[0].find("页眉中的“\xF0\xA0\x80\x80한”"), std::string::npos) << said[0];
-  EXPECT_NE(said[1].find("页脚中的“한”"), std::string::npos) << said[1];
+  EXPECT_NE(said[0].find("页眉中的“\xF0\xA0\x80\x80(U+20000)、한(U+D55C)”"), std::string::npos) << said[0];
+  EXPECT_NE(said[1].find("页脚中的“한(U+D55C)”"), std::string::npos) << said[1];
 }
 
 // The colour given to a cell prints (preview and printer pages, the PDF's look) and shows in the

@@ -298,5 +298,62 @@ TEST_F(PrintedPagesSession, APhotoThatDoesNotFitThePageShowsWholeOnTheNext) {
   }
 }
 
+
+// The page setup of the preview ("页面设置") shows the contract's header and footer as letters
+// (页脚 "第&p页 共&s页"); confirmed with nothing typed, the preview's header is painted as
+// before; a header letter the contract cannot keep (beyond GBK) is said, and the dialog stays.
+TEST_F(PrintedPagesSession, ThePageSetupShowsAndKeepsTheHeaderAndFooter) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [&](TCusPageWeaver&) {
+    PageHeaderText() = Utf8ToAnsi("甲方 Copy 合同", 936);
+    PageFooterText() = Utf8ToAnsi("第&p页 共&s页", 936);
+  });
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ClickControl("BtnPrintPreview");
+  ASSERT_TRUE(WaitForWindow("FPreviewNew")) << ActiveWindow();
+  // The page's top margin, where the header stands.
+  auto header = [&] {
+    const TScreenRect page = Control("Image1");
+    const TFrame f = Screen();
+    TFrame top;
+    top.Width = page.W, top.Height = 76;
+    for (int y = page.Y; y < page.Y + top.Height; ++y)
+      for (int x = page.X; x < page.X + page.W; ++x) top.Pixels.push_back(f.At(x, y));
+    return top;
+  };
+  const TFrame before = header();
+  Keep("header-before", before);
+  auto openHeaderPage = [&] {
+    ClickControl("BtnPageSetup");
+    if (!WaitForWindow("FPageSetup")) return false;
+    // The third tab, "页眉页脚".
+    const TScreenRect tabs = Control("PageControl1");
+    ClickAt(tabs.X + tabs.W * 5 / 6, tabs.Y + 11);
+    return WaitForMap("\nEdtFooter ");
+  };
+  ASSERT_TRUE(openHeaderPage()) << ReadAll(dir / "map.txt");
+  Shot("header-and-footer");
+  ClickControl("BtnOK");
+  ASSERT_TRUE(WaitForWindow("FPreviewNew"));
+  const TFrame after = header();
+  Keep("header-after", after);
+  EXPECT_EQ(after.Difference(before), 0u) << "the header changed";
+
+  ASSERT_TRUE(openHeaderPage());
+  ClickControl("EdtHeader");
+  Keys({"ctrl+a"});
+  Paste("乙方 \xF0\xA0\x80\x80");
+  ClickControl("BtnOK");
+  ASSERT_TRUE(FocusWindow("信息")) << "nothing said of the letter";
+  Shot("letter-said");
+  Keys({"Return"});
+  ASSERT_TRUE(FocusWindow("页面设置")) << "the dialog closed";
+  Keys({"Escape"});
+  ASSERT_TRUE(WaitForWindow("FPreviewNew"));
+  EXPECT_EQ(header().Difference(before), 0u) << "the header changed";
+  ClickControl("BtnExit");
+  ASSERT_TRUE(WaitForWindow("FHTMB"));
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
 }  // namespace
 }  // namespace kx

@@ -618,7 +618,11 @@ std::string LettersOutsideCodePage(std::string_view utf8) {
     DecodeUtf8Char(utf8, i);
     const std::string_view letter = utf8.substr(from, i - from);
     if (CodePageHoldsText(CP_GBK, Utf8ToWide(letter))) continue;
-    if (lost.find(letter) == std::string::npos) lost += letter;
+    if (lost.find(letter) != std::string::npos) continue;
+    // With its code: a font of the screen may have no picture of it.
+    size_t at = 0;
+    lost += (lost.empty() ? "" : "、") + std::string(letter) +
+            Format("(U+%.4X)", {Integer(DecodeUtf8Char(letter, at))});
   }
   return lost;
 }
