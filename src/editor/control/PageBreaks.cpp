@@ -12,6 +12,12 @@ namespace {
 
 constexpr Integer kTableKind = -60;
 
+// The table a draw line shows, or nullptr.
+TInForm* PagedTableOfLine(TkxCusRichValue& value, const TCanvasLine& line) {
+  return value.GetItemStyle(line.ItemNo) == kTableKind ? dynamic_cast<TInForm*>(value.GetItem(line.ItemNo))
+                                                        : nullptr;
+}
+
 // The spans (top, bottom) that a cut of table row Row must not pass through: each draw line of
 // its cells (a nested table's rows one by one), measured as the printed page places them, from
 // the top of the row's first cell, which stands kRowContentTop below the body's top on a page
@@ -31,9 +37,7 @@ std::vector<std::pair<Integer, Integer>> RowLineSpans(TInForm& table, Integer ro
     for (Integer i = 0; i < value->Lines.Count(); ++i) {
       const TCanvasLine* l = value->Lines[i];
       if (!l) continue;
-      auto* nested = value->GetItemStyle(l->ItemNo) == kTableKind
-                         ? dynamic_cast<TInForm*>(value->GetItem(l->ItemNo))
-                         : nullptr;
+      TInForm* nested = PagedTableOfLine(*value, *l);
       if (!nested) {
         spans.emplace_back(top + l->Top, top + l->Top + l->Height);
         continue;
@@ -103,9 +107,7 @@ std::vector<TLineBlock> BuildPageBlocks(TkxCusRichValue* doc) {
   for (Integer i = 0; i < doc->Lines.Count(); ++i) {
     const TCanvasLine* line = doc->Lines[i];
     if (!line) continue;
-    auto* table = doc->GetItemStyle(line->ItemNo) == kTableKind
-                      ? dynamic_cast<TInForm*>(doc->GetItem(line->ItemNo))
-                      : nullptr;
+    TInForm* table = PagedTableOfLine(*doc, *line);
     if (table) {
       const Integer numberRow = table->RowCount() > 0 ? NumberRowHeight(table) : 0;
       Integer top = line->Top - lift;
