@@ -6,9 +6,14 @@
 // configuration names for the job's user (the user's ~/PDF), where Outputs() finds them by a
 // part of their name. Jobs, stopping and rejecting go through the print system's own tools.
 //
-// Available() says why it cannot run here (CUPS or the PDF printer not installed, or not run as
+// The PDF printer writes every print system's files into that one folder: a print system holds a
+// lock of the machine while it runs, so that the tests that start one run one after the other.
+//
+// Unavailable() says why it cannot run here (CUPS or the PDF printer not installed, or not run as
 // root, which the PDF printer's backend needs); the tests skip with that message.
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -44,6 +49,13 @@ class TPrintSystem {
   // Starts the daemon and makes the queue; Error() says what failed.
   TPrintSystem() {
     if (!(error_ = Unavailable()).empty()) return;
+    const std::string lock = (std::filesystem::temp_directory_path() / "kx-print-system.lock").string();
+    lock_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock_ < 0 || ::flock(lock_, LOCK_EX) != 0) {
+      error_ = "the print systems' lock " + lock + " could not be taken";
+      return;
+    }
+    started_ = std::filesystem::file_time_type::clock::now();
     const std::string root = dir_.Path();
     for (const char* d : {"etc", "etc/ppd", "spool", "cache", "state", "log"})
       std::filesystem::create_directories(dir_ / d);
@@ -142,8 +154,10 @@ class TPrintSystem {
 
   ~TPrintSystem() {
     if (daemon_) daemon_->Stop();
+    if (lock_ < 0) return;
     // The files this print system's jobs left are the test's.
     for (const std::string& f : Outputs()) std::filesystem::remove(f);
+    ::close(lock_);
   }
 
  private:
@@ -174,6 +188,7 @@ class TPrintSystem {
   TempDir dir_;
   std::string socket_, error_;
   std::unique_ptr<TChild> daemon_;
+  int lock_ = -1;
   std::filesystem::file_time_type started_ = std::filesystem::file_time_type::clock::now();
 };
 
