@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,32 +22,8 @@
 namespace kx {
 namespace {
 
-using test::ChangeStoredContract;
-using test::FindProgram;
-using test::OpenStoredContract;
-using test::ReadAll;
 using test::TFrame;
 using test::TPrintSystem;
-using test::WaitFor;
-
-// A page that pdftoppm wrote (binary PPM) as a frame; empty when it is not one.
-TFrame PrintedPage(const std::string& fileName) {
-  TFrame frame;
-  const std::string bytes = ReadAll(fileName);
-  std::istringstream in(bytes);
-  std::string magic;
-  int w = 0, h = 0, max = 0;
-  if (!(in >> magic >> w >> h >> max) || magic != "P6" || max != 255 || w <= 0 || h <= 0) return frame;
-  const size_t start = size_t(in.tellg()) + 1;
-  if (bytes.size() < start + size_t(w) * size_t(h) * 3) return frame;
-  frame.Width = w, frame.Height = h;
-  frame.Pixels.resize(size_t(w) * size_t(h));
-  for (size_t i = 0; i < frame.Pixels.size(); ++i) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + start + 3 * i);
-    frame.Pixels[i] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-  }
-  return frame;
-}
 
 // The pixels near magenta (the photo on the contract's first page, through the print system's
 // conversions).
@@ -95,10 +70,10 @@ class PrintSystemSession : public test::TProgramSession {
 // contract.
 TEST_F(PrintSystemSession, ThePagesListedInTheDialogPrintOnTheContractsPaperUnderItsName) {
   std::string name;
-  OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver&, TFormat&, TTemplateLibrary& lib) {
+  test::OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver&, TFormat&, TTemplateLibrary& lib) {
     name = AnsiToUtf8(lib.GetNode(1).Caption, 936);
   });
-  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [&](TCusPageWeaver& e) {
+  test::ChangeStoredContract(dir / "ZeDodo.zlk", 1, [&](TCusPageWeaver& e) {
     TRichEditValue* v = e.GetValue();
     for (Integer i = 0; i < 160; ++i) {
       TCusDocElement* item = CreateDocItem(0, v);
@@ -133,17 +108,17 @@ TEST_F(PrintSystemSession, ThePagesListedInTheDialogPrintOnTheContractsPaperUnde
   ASSERT_EQ(titles.size(), 1u) << "jobs";
   EXPECT_EQ(titles[0], name);
   std::vector<std::string> outputs;
-  ASSERT_TRUE(WaitFor(StepLimit, [&] { return !(outputs = printSystem->Outputs()).empty(); }))
+  ASSERT_TRUE(test::WaitFor(StepLimit, [&] { return !(outputs = printSystem->Outputs()).empty(); }))
       << "the PDF printer wrote nothing into " << TPrintSystem::OutputDir();
   ASSERT_EQ(outputs.size(), 1u);
-  if (FindProgram("pdfinfo").empty() || FindProgram("pdftoppm").empty())
+  if (test::FindProgram("pdfinfo").empty() || test::FindProgram("pdftoppm").empty())
     GTEST_SKIP() << "poppler-utils are not installed";
   ASSERT_EQ(std::system(("pdfinfo '" + outputs[0] + "' > '" + std::string(dir / "info.txt") + "'").c_str()), 0);
-  const std::string info = ReadAll(dir / "info.txt");
+  const std::string info = test::ReadAll(dir / "info.txt");
   EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
   EXPECT_NE(info.find("(A5)"), std::string::npos) << info;
   ASSERT_EQ(std::system(("pdftoppm -r 30 '" + outputs[0] + "' '" + std::string(dir / "printed") + "'").c_str()), 0);
-  const TFrame first = PrintedPage(dir / "printed-1.ppm"), second = PrintedPage(dir / "printed-2.ppm");
+  const TFrame first = test::PpmFrame(dir / "printed-1.ppm"), second = test::PpmFrame(dir / "printed-2.ppm");
   ASSERT_FALSE(first.Empty());
   ASSERT_FALSE(second.Empty());
   Keep("printed-1", first);
@@ -170,7 +145,7 @@ TEST_F(PrintSystemSession, AStoppedOrRejectingPrinterIsSaidAndNothingPrints) {
     int x = 0, y = 0;
     ASSERT_FALSE(OpenPrintDialog(x, y).empty()) << "no print dialog";
     Keys({"Return"});
-    ASSERT_TRUE(FocusWindow("信息")) << "nothing said\n" << ReadAll(dir / "program.log");
+    ASSERT_TRUE(FocusWindow("信息")) << "nothing said\n" << test::ReadAll(dir / "program.log");
     Shot(std::string("said-") + c.Step);
     Keys({"Return"});
     ASSERT_TRUE(FocusWindow("合同模板"));
