@@ -338,5 +338,98 @@ TEST_F(PrintedPagesSession, ThePageSetupShowsAndKeepsTheHeaderAndFooter) {
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
 }
 
+
+// The pixels of a colour whose right, lower and lower right neighbours have it too: a filled
+// area, not the edge of a letter drawn smooth.
+int FilledPixels(const TFrame& f, uint32_t rgb, const TScreenRect& area) {
+  int n = 0;
+  for (int y = std::max(area.Y, 0); y + 1 < std::min(area.Y + area.H, f.Height); ++y)
+    for (int x = std::max(area.X, 0); x + 1 < std::min(area.X + area.W, f.Width); ++x)
+      n += (f.At(x, y) & 0xFFFFFF) == rgb && (f.At(x + 1, y) & 0xFFFFFF) == rgb &&
+           (f.At(x, y + 1) & 0xFFFFFF) == rgb && (f.At(x + 1, y + 1) & 0xFFFFFF) == rgb;
+  return n;
+}
+
+// A cell given yellow (单元格背景颜色) in 商品买卖合同's first table, beside the grey cells that are
+// read-only: the preview, the PDF and the BMP show the yellow, and none of them the read-only
+// grey, which the editor shows.
+TEST_F(PrintedPagesSession, ACellsColourShowsInThePreviewThePdfAndTheBmp) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [&](TCusPageWeaver& e) {
+    for (Integer i = 0; i < e.GetItemCount(); ++i) {
+      auto* table = dynamic_cast<TInForm*>(e.GetItem(i));
+      if (!table) continue;
+      // The grey cells are the read-only ones, the first other cell below the number row yellow.
+      bool yellow = false;
+      for (Integer r = 1; r < table->RowCount(); ++r)
+        for (Integer c = 0; c < table->Rows->GetRow(r)->Count(); ++c) {
+          TInFormCell* cell = table->Rows->GetRow(r)->GetCell(c);
+          if (!cell) continue;
+          if (cell->Color == clBtnFace) cell->SetReadOnly(true);
+          if (cell->Color == clBtnFace || cell->GetReadOnly()) {
+            cell->SetReadOnly(true);
+            cell->Color = clBtnFace;
+          } else if (!yellow) {
+            cell->Color = 0x00FFFF;
+            yellow = true;
+          }
+        }
+      break;
+    }
+  });
+  const uint32_t grey = ColorToPixel(clBtnFace) & 0xFFFFFF;
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const TScreenRect rich = Control("Rich");
+  ASSERT_TRUE(WaitFor(StepLimit, [&] { return SpotIn(Screen(), kCellYellow, rich).Count > 100; }));
+  EXPECT_GT(FilledPixels(Screen(), grey, rich), 1000) << "no read-only grey in the editor";
+  Shot("editor");
+
+  ClickControl("BtnPrintPreview");
+  ASSERT_TRUE(WaitForWindow("FPreviewNew")) << ActiveWindow();
+  const TScreenRect page = Control("Image1");
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return SpotIn(Screen(), kCellYellow, page).Count > 100; }))
+      << "no yellow in the preview";
+  Shot("preview");
+  EXPECT_EQ(FilledPixels(Screen(), grey, page), 0) << "read-only grey in the preview";
+  ClickControl("BtnExit");
+  ASSERT_TRUE(WaitForWindow("FHTMB"));
+
+  for (const auto& [file, type] : {std::make_pair(std::string("cells.PDF"), 6), std::make_pair(std::string("cells.bmp"), 5)}) {
+    ChooseMenu("mFile", 2);  // "导出文件"
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("导出文件", dir / file, type));
+    ASSERT_TRUE(FocusWindow("信息")) << ReadAll(dir / "program.log");
+    Keys({"Return"});
+    ASSERT_TRUE(FocusWindow("合同模板"));
+  }
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+
+  std::string files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) files += " " + entry.path().filename().string();
+  ASSERT_TRUE(std::filesystem::exists(dir / "cells.bmp")) << files;
+  TBitmap bmp;
+  bmp.LoadFromFile(dir / "cells.bmp");
+  TFrame picture;
+  picture.Width = bmp.GetWidth(), picture.Height = bmp.GetHeight();
+  for (Integer y = 0; y < bmp.GetHeight(); ++y)
+    for (Integer x = 0; x < bmp.GetWidth(); ++x) picture.Pixels.push_back(bmp.ScanLine(y)[x] & 0xFFFFFF);
+  Keep("bmp", picture);
+  EXPECT_GT(picture.Find(kCellYellow).Count, 100) << "no yellow in the BMP";
+  EXPECT_EQ(FilledPixels(picture, grey, TScreenRect{0, 0, picture.Width, picture.Height}), 0)
+      << "read-only grey in the BMP";
+
+  if (FindProgram("pdftoppm").empty()) GTEST_SKIP() << "pdftoppm is not installed";
+  ASSERT_EQ(std::system(("pdftoppm -r 96 -f 1 -l 1 '" + std::string(dir / "cells.PDF") + "' '" +
+                         std::string(dir / "cells") + "'")
+                            .c_str()),
+            0);
+  TFrame pdfPage;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    if (entry.path().filename().string().rfind("cells-", 0) == 0) pdfPage = PpmFrame(entry.path().string());
+  ASSERT_FALSE(pdfPage.Empty());
+  Keep("pdf-page-1", pdfPage);
+  EXPECT_GT(pdfPage.Find(kCellYellow).Count, 100) << "no yellow in the PDF";
+  EXPECT_EQ(FilledPixels(pdfPage, grey, TScreenRect{0, 0, pdfPage.Width, pdfPage.Height}), 0)
+      << "read-only grey in the PDF";
+}
+
 }  // namespace
 }  // namespace kx
