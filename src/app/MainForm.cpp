@@ -788,6 +788,7 @@ void TFHTMB::OpenContract(Integer index, TTreeNode* node) {
   Rich->SetModified(false);
   shownRecord_ = TemplateLibrary().GetRecordId(index);
   TabSheet2->SetCaption(node->Text);
+  Rich->DocumentTitle = node->Text;
   Rich->SetCaretLineColumn(0, 0);
 }
 

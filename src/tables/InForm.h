@@ -672,6 +672,10 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   TColor GetCellColor(const TInFormCell* cell) const;
   TColor GetTableColor(bool useDocument) const;
   bool IsCellColorUnset(const TInFormCell* cell) const;
+  // The colour a cell shows on paper (printing, preview, the PDF and the picture of the
+  // document): the colour given to the cell, but not the grey that marks a read-only cell on the
+  // screen; clNone for none.
+  static TColor PrintedCellColor(const TInFormCell& cell);
   Integer ScaleX(Integer n) const;
   Integer ScaleY(Integer n) const;
   void MarkChanged() { Flags |= ifChanged; }

@@ -29,6 +29,7 @@ namespace {
 using test::ChangeStoredContract;
 using test::FindProgram;
 using test::OpenStoredContract;
+using test::PpmFrame;
 using test::ReadAll;
 using test::TColourSpot;
 using test::TFrame;
@@ -53,24 +54,6 @@ TColourSpot SpotIn(const TFrame& f, uint32_t rgb, const TScreenRect& area) {
       }
   if (spot.Count > 0) spot.Box = {left, top, right - left + 1, bottom - top + 1};
   return spot;
-}
-
-// A page that pdftoppm wrote (binary PPM) as a frame; empty when it is not one.
-TFrame PpmFrame(const std::string& fileName) {
-  TFrame frame;
-  std::ifstream in(fileName, std::ios::binary);
-  std::string magic;
-  int w = 0, h = 0, max = 0;
-  if (!(in >> magic >> w >> h >> max) || magic != "P6" || max != 255 || w <= 0 || h <= 0) return frame;
-  in.get();
-  std::string bytes(size_t(w) * size_t(h) * 3, '\0');
-  if (!in.read(bytes.data(), std::streamsize(bytes.size()))) return frame;
-  frame.Width = w, frame.Height = h;
-  frame.Pixels.resize(size_t(w) * size_t(h));
-  for (size_t i = 0; i < frame.Pixels.size(); ++i)
-    frame.Pixels[i] = uint32_t(uint8_t(bytes[3 * i])) << 16 | uint32_t(uint8_t(bytes[3 * i + 1])) << 8 |
-                      uint8_t(bytes[3 * i + 2]);
-  return frame;
 }
 
 // A cell of a stored contract: its record, the table's place among the contract's tables, its row
@@ -434,6 +417,154 @@ TEST_F(PrintedPagesSession, APhotoInsertedInACellComesInAsWideAsTheCell) {
     EXPECT_EQ(shown->GetPicture()->GetWidth(), 4032);
     EXPECT_LE(shown->GetBoxWidth(), c->Width);
   }, place.Node);
+
+// The page setup of the preview ("页面设置") shows the contract's header and footer as letters
+// (页脚 "第&p页 共&s页"); confirmed with nothing typed, the preview's header is painted as
+// before; a header letter the contract cannot keep (beyond GBK) is said, and the dialog stays.
+TEST_F(PrintedPagesSession, ThePageSetupShowsAndKeepsTheHeaderAndFooter) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [&](TCusPageWeaver&) {
+    PageHeaderText() = Utf8ToAnsi("甲方 Copy 合同", 936);
+    PageFooterText() = Utf8ToAnsi("第&p页 共&s页", 936);
+  });
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ClickControl("BtnPrintPreview");
+  ASSERT_TRUE(WaitForWindow("FPreviewNew")) << ActiveWindow();
+  // The page's top margin, where the header stands.
+  auto header = [&] {
+    const TScreenRect page = Control("Image1");
+    const TFrame f = Screen();
+    TFrame top;
+    top.Width = page.W, top.Height = 76;
+    for (int y = page.Y; y < page.Y + top.Height; ++y)
+      for (int x = page.X; x < page.X + page.W; ++x) top.Pixels.push_back(f.At(x, y));
+    return top;
+  };
+  const TFrame before = header();
+  Keep("header-before", before);
+  auto openHeaderPage = [&] {
+    ClickControl("BtnPageSetup");
+    if (!WaitForWindow("FPageSetup")) return false;
+    // The third tab, "页眉页脚".
+    const TScreenRect tabs = Control("PageControl1");
+    ClickAt(tabs.X + tabs.W * 5 / 6, tabs.Y + 11);
+    return WaitForMap("\nEdtFooter ");
+  };
+  ASSERT_TRUE(openHeaderPage()) << ReadAll(dir / "map.txt");
+  Shot("header-and-footer");
+  ClickControl("BtnOK");
+  ASSERT_TRUE(WaitForWindow("FPreviewNew"));
+  const TFrame after = header();
+  Keep("header-after", after);
+  EXPECT_EQ(after.Difference(before), 0u) << "the header changed";
+
+  ASSERT_TRUE(openHeaderPage());
+  ClickControl("EdtHeader");
+  Keys({"ctrl+a"});
+  Paste("乙方 \xF0\xA0\x80\x80");
+  ClickControl("BtnOK");
+  ASSERT_TRUE(FocusWindow("信息")) << "nothing said of the letter";
+  Shot("letter-said");
+  Keys({"Return"});
+  ASSERT_TRUE(FocusWindow("页面设置")) << "the dialog closed";
+  Keys({"Escape"});
+  ASSERT_TRUE(WaitForWindow("FPreviewNew"));
+  EXPECT_EQ(header().Difference(before), 0u) << "the header changed";
+  ClickControl("BtnExit");
+  ASSERT_TRUE(WaitForWindow("FHTMB"));
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+
+// The pixels of a colour whose right, lower and lower right neighbours have it too: a filled
+// area, not the edge of a letter drawn smooth.
+int FilledPixels(const TFrame& f, uint32_t rgb, const TScreenRect& area) {
+  int n = 0;
+  for (int y = std::max(area.Y, 0); y + 1 < std::min(area.Y + area.H, f.Height); ++y)
+    for (int x = std::max(area.X, 0); x + 1 < std::min(area.X + area.W, f.Width); ++x)
+      n += (f.At(x, y) & 0xFFFFFF) == rgb && (f.At(x + 1, y) & 0xFFFFFF) == rgb &&
+           (f.At(x, y + 1) & 0xFFFFFF) == rgb && (f.At(x + 1, y + 1) & 0xFFFFFF) == rgb;
+  return n;
+}
+
+// A cell given yellow (单元格背景颜色) in 商品买卖合同's first table, beside the grey cells that are
+// read-only: the preview, the PDF and the BMP show the yellow, and none of them the read-only
+// grey, which the editor shows.
+TEST_F(PrintedPagesSession, ACellsColourShowsInThePreviewThePdfAndTheBmp) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [&](TCusPageWeaver& e) {
+    for (Integer i = 0; i < e.GetItemCount(); ++i) {
+      auto* table = dynamic_cast<TInForm*>(e.GetItem(i));
+      if (!table) continue;
+      // The grey cells are the read-only ones, the first other cell below the number row yellow.
+      bool yellow = false;
+      for (Integer r = 1; r < table->RowCount(); ++r)
+        for (Integer c = 0; c < table->Rows->GetRow(r)->Count(); ++c) {
+          TInFormCell* cell = table->Rows->GetRow(r)->GetCell(c);
+          if (!cell) continue;
+          if (cell->Color == clBtnFace) cell->SetReadOnly(true);
+          if (cell->Color == clBtnFace || cell->GetReadOnly()) {
+            cell->SetReadOnly(true);
+            cell->Color = clBtnFace;
+          } else if (!yellow) {
+            cell->Color = 0x00FFFF;
+            yellow = true;
+          }
+        }
+      break;
+    }
+  });
+  const uint32_t grey = ColorToPixel(clBtnFace) & 0xFFFFFF;
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const TScreenRect rich = Control("Rich");
+  ASSERT_TRUE(WaitFor(StepLimit, [&] { return SpotIn(Screen(), kCellYellow, rich).Count > 100; }));
+  EXPECT_GT(FilledPixels(Screen(), grey, rich), 1000) << "no read-only grey in the editor";
+  Shot("editor");
+
+  ClickControl("BtnPrintPreview");
+  ASSERT_TRUE(WaitForWindow("FPreviewNew")) << ActiveWindow();
+  const TScreenRect page = Control("Image1");
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return SpotIn(Screen(), kCellYellow, page).Count > 100; }))
+      << "no yellow in the preview";
+  Shot("preview");
+  EXPECT_EQ(FilledPixels(Screen(), grey, page), 0) << "read-only grey in the preview";
+  ClickControl("BtnExit");
+  ASSERT_TRUE(WaitForWindow("FHTMB"));
+
+  for (const auto& [file, type] : {std::make_pair(std::string("cells.PDF"), 6), std::make_pair(std::string("cells.bmp"), 5)}) {
+    ChooseMenu("mFile", 2);  // "导出文件"
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("导出文件", dir / file, type));
+    ASSERT_TRUE(FocusWindow("信息")) << ReadAll(dir / "program.log");
+    Keys({"Return"});
+    ASSERT_TRUE(FocusWindow("合同模板"));
+  }
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+
+  std::string files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) files += " " + entry.path().filename().string();
+  ASSERT_TRUE(std::filesystem::exists(dir / "cells.bmp")) << files;
+  TBitmap bmp;
+  bmp.LoadFromFile(dir / "cells.bmp");
+  TFrame picture;
+  picture.Width = bmp.GetWidth(), picture.Height = bmp.GetHeight();
+  for (Integer y = 0; y < bmp.GetHeight(); ++y)
+    for (Integer x = 0; x < bmp.GetWidth(); ++x) picture.Pixels.push_back(bmp.ScanLine(y)[x] & 0xFFFFFF);
+  Keep("bmp", picture);
+  EXPECT_GT(picture.Find(kCellYellow).Count, 100) << "no yellow in the BMP";
+  EXPECT_EQ(FilledPixels(picture, grey, TScreenRect{0, 0, picture.Width, picture.Height}), 0)
+      << "read-only grey in the BMP";
+
+  if (FindProgram("pdftoppm").empty()) GTEST_SKIP() << "pdftoppm is not installed";
+  ASSERT_EQ(std::system(("pdftoppm -r 96 -f 1 -l 1 '" + std::string(dir / "cells.PDF") + "' '" +
+                         std::string(dir / "cells") + "'")
+                            .c_str()),
+            0);
+  TFrame pdfPage;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    if (entry.path().filename().string().rfind("cells-", 0) == 0) pdfPage = PpmFrame(entry.path().string());
+  ASSERT_FALSE(pdfPage.Empty());
+  Keep("pdf-page-1", pdfPage);
+  EXPECT_GT(pdfPage.Find(kCellYellow).Count, 100) << "no yellow in the PDF";
+  EXPECT_EQ(FilledPixels(pdfPage, grey, TScreenRect{0, 0, pdfPage.Width, pdfPage.Height}), 0)
+      << "read-only grey in the PDF";
 }
 
 }  // namespace

@@ -964,6 +964,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void Print(bool showDialog);
   void ExportToPdf(const std::string& fileName, bool showAfter);
   bool ExecutePageSetup();
+  // The name of the document (UTF-8; the contract's name that its window shows): the title of
+  // its print jobs, in the print queue and in a file that a printer writes. Empty for none.
+  std::string DocumentTitle;
 
   // --- Charts and drawings in the document (Drawings.cpp).
   // A style sheet owned by the editor when it has none (paragraph style 0 at line spacing 120).
