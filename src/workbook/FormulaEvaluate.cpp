@@ -239,7 +239,7 @@ TFormulaEvaluator::TCellRead TFormulaEvaluator::ReadCell(Integer sheet, Integer 
   if (!E || !E->Host()) return out;
   TFormulaCell cell = E->Host()->ReadCell(sheet, col, row);
   if (!cell.Formula || cell.Formula->Failed) {
-    out.Text = AnsiToUtf8(cell.Text);
+    out.Text = cell.Text;
     out.Value = cell.Formula ? E->CellValue(cell) : cell.Value;
     return out;
   }

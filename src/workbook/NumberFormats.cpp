@@ -87,11 +87,11 @@ std::string CurrencyTemplate(std::string_view tpl, const TRegionalSettings& rs) 
 }
 
 std::string FormatNumber(std::string_view tpl, double v, const TRegionalSettings& rs) {
-  return Utf8ToAnsi(FormatFloat(CurrencyTemplate(tpl, rs), v, rs));
+  return FormatFloat(CurrencyTemplate(tpl, rs), v, rs);
 }
 
 std::string FormatDate(std::string_view tpl, double v, const TRegionalSettings& rs) {
-  return Utf8ToAnsi(FormatDateTime(tpl, v, rs));
+  return FormatDateTime(tpl, v, rs);
 }
 
 // The decimals of a format string's tokens whose first section, without its blanks, is "0" or
@@ -190,7 +190,7 @@ bool HasTextSection(Integer id) {
 std::string TextUnderFormat(Integer id, const std::string& text) {
   const TCustomFormat* f = CustomFormat(id);
   if (!f || !f->Code->HasTextSection()) return text;
-  return Utf8ToAnsiFullWidthSigns(f->Code->FormatText(AnsiToUtf8(text)));
+  return f->Code->FormatText(text);
 }
 
 Word FormatIdOfFileFormat(std::string_view text, Word fileId) {
@@ -352,8 +352,6 @@ Word FormatIdOfBuiltIn(Word fileId) {
   return 0;
 }
 
-std::string AnsiCurrencySymbol(const TRegionalSettings& rs) { return Utf8ToAnsi(rs.CurrencyString); }
-
 bool TextToNumber(std::string_view text, double& value, const TRegionalSettings& rs) {
   value = 0;
   size_t i = 0, n = text.size();
@@ -421,7 +419,7 @@ bool TextToInteger(std::string_view text, Integer& value) {
 bool TextToDate(std::string_view text, double& value, const TRegionalSettings& rs) {
   value = 0;
   TDateTime v = 0;
-  if (!TryStrToDate(AnsiToUtf8(text), v, rs)) return false;
+  if (!TryStrToDate(text, v, rs)) return false;
   value = v;
   return true;
 }
@@ -429,7 +427,7 @@ bool TextToDate(std::string_view text, double& value, const TRegionalSettings& r
 bool TextToTime(std::string_view text, double& value, const TRegionalSettings& rs) {
   value = 0;
   TDateTime v = 0;
-  if (!TryStrToTime(AnsiToUtf8(text), v, rs)) return false;
+  if (!TryStrToTime(text, v, rs)) return false;
   value = v;
   return true;
 }
@@ -463,7 +461,7 @@ bool TextToDateTime(std::string_view text, double& value, const TRegionalSetting
 
 bool TextToCurrency(std::string_view text, Int64& value, const TRegionalSettings& rs) {
   value = 0;
-  const std::string symbol = AnsiCurrencySymbol(rs);
+  const std::string& symbol = rs.CurrencyString;
   const char d = rs.DecimalSeparator;
   const char t = rs.ThousandSeparator;
   bool metT = false, metC = false, anyDigit = false;
@@ -549,13 +547,7 @@ std::string GeneralText(double value, Integer precision, Integer expDigits,
   return floattext::FloatToText(value, floattext::TFloatFormat::General, precision, expDigits, rs);
 }
 
-std::string FormatDateTimeAnsi(std::string_view format, double value, const TRegionalSettings& rs) {
-  return FormatDate(format, value, rs);
-}
-
-std::string DecimalText(double value, const TRegionalSettings& rs) {
-  return Utf8ToAnsi(FloatToStr(value, rs));
-}
+std::string DecimalText(double value, const TRegionalSettings& rs) { return FloatToStr(value, rs); }
 
 // --- TYYs -------------------------------------------------------------------------------------
 
@@ -658,11 +650,11 @@ std::string TYYs::FormatValue(Integer id, Integer decimals, Integer& color, doub
       break;
   }
   if (IsAddedFixedFormat(id)) return FormatNumber(BuiltInFormatString(Word(id)), value, rs);
-  if (const TCustomFormat* custom = CustomFormat(id)) return Utf8ToAnsiFullWidthSigns(custom->Code->FormatNumber(value, color, rs));
+  if (const TCustomFormat* custom = CustomFormat(id)) return custom->Code->FormatNumber(value, color, rs);
   if (value == 0) return "0";
   std::string tpl = "0";
   if (decimals > 0) tpl += "." + std::string(size_t(decimals), '0');
-  return Utf8ToAnsi(FormatFloat(tpl, value, rs));
+  return FormatFloat(tpl, value, rs);
 }
 
 bool TYYs::IntersectCells(TRect& r, const TRect& a, const TRect& b) {

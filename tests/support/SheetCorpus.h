@@ -75,12 +75,6 @@ enum class TCorpusReader {
 // The text the reader shows of the cell in column Col (0 the label) of the row labelled Label,
 // where LibreOffice shows Shown (UTF-8).
 inline std::string Expected(TCorpusReader reader, const std::string& label, size_t col, std::string shown) {
-  // The workbook holds GBK text, which writes the yen, pound and cent signs only in their
-  // full-width forms: what our reader shows, the labels our writer then writes, and what a
-  // contract holds. Our writer keeps the format strings as they were: LibreOffice shows the signs
-  // of our book's values as it did.
-  if (reader != TCorpusReader::LibreOfficeAfterTrip || col == 0)
-    shown = StringReplace(StringReplace(StringReplace(shown, "¥", "￥"), "£", "￡"), "¢", "￠");
   if (col == 0) return shown;
   // The values of the number rows (formats.bas), and the rows whose format our reader does not
   // know: native numerals show the General number, which the import then takes (our book keeps
