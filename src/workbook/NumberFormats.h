@@ -3,8 +3,8 @@
 // strings onto them, the conversions between cell text and numbers, dates, times, currency
 // amounts and truth values, column names, and the rendering of a value under a format id.
 //
-// Cell text is ANSI (code page 936). Every conversion follows the injected regional settings; the
-// currency symbol is the settings' CurrencyString turned into ANSI.
+// Cell text is UTF-8, as are the texts these routines give. Every conversion follows the injected
+// regional settings; the currency symbol is the settings' CurrencyString.
 #include <string>
 #include <string_view>
 
@@ -47,8 +47,8 @@ bool IsAddedFixedFormat(Integer id);
 // for the same string while the program runs. The id answers the class questions
 // (IsDateTimeFormat ...) as the engine id the string maps to (its base), shows a value as the
 // string says (TFormatCode; as the General number where it cannot), and is written to files as
-// that string, character for character; a stored document keeps the base. Strings are UTF-8
-// (a file's format strings are Unicode, and "¥" has no GBK code).
+// that string, character for character; a stored document keeps the base. Strings are UTF-8,
+// as a file's format strings are Unicode.
 constexpr Word fmtCustomFirst = 0x1000;
 constexpr Integer MaxCustomFormats = 4096;
 bool IsCustomFormat(Integer id);
@@ -63,7 +63,7 @@ Word FormatIdOfFileFormat(std::string_view text, Word fileId);
 bool IsTextFormat(Integer id);
 // A custom format with a section that shows texts ('@" 先生"', '0;-0;0;"#"@').
 bool HasTextSection(Integer id);
-// A text (ANSI) as the text section of format Id shows it ("张三" under '@" 先生"' is
+// A text as the text section of format Id shows it ("张三" under '@" 先生"' is
 // "张三 先生"); the text itself under any other format.
 std::string TextUnderFormat(Integer id, const std::string& text);
 // The custom id of a fixed-decimal format that shows a positive number with its "+"
@@ -98,9 +98,6 @@ Word FormatIdOfString(std::string_view text, Word fileId);
 // file format (27 to 36 and 50 to 58) onto 14, 21 or 22.
 Word FormatIdOfBuiltIn(Word fileId);
 
-// The currency symbol of the settings as ANSI text.
-std::string AnsiCurrencySymbol(const TRegionalSettings& rs);
-
 // Text conversions. None raises; a text that does not convert gives False and a zero value.
 bool TextToNumber(std::string_view text, double& value, const TRegionalSettings& rs);
 bool IsNumberText(std::string_view text, const TRegionalSettings& rs);
@@ -121,9 +118,6 @@ std::string DecimalText(double value, const TRegionalSettings& rs);
 // General form with a given precision; ExpDigits is the minimum number of exponent digits.
 std::string GeneralText(double value, Integer precision, Integer expDigits,
                         const TRegionalSettings& rs);
-
-// FormatDateTime with the result as ANSI text.
-std::string FormatDateTimeAnsi(std::string_view format, double value, const TRegionalSettings& rs);
 
 // Cell names, rectangles and value rendering.
 class TYYs {

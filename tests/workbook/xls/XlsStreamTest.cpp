@@ -180,7 +180,7 @@ TEST(XlsWriter, TextsAsNumbersDoNotFollowTheCLibrarysLocale) {
 TEST(XlsWriter, ShortTextsAreLabelsLongOnesSharedStrings) {
   auto book = NewBook();
   TKxBook* s = book->GetPage(0);
-  const std::string at = std::string(249, 'a') + Utf8ToAnsi("中");
+  const std::string at = std::string(249, 'a') + "中";
   const std::string longer = std::string(251, 'b');
   s->GetCell(0, 0)->SetText(at);
   s->GetCell(0, 1)->SetText(longer);
@@ -424,7 +424,7 @@ TEST(XlsReader, StringsAreStoredVerbatimAnd8BitStringsAreLatin1) {
   EXPECT_EQ(st.GetCellText(0, 0), "2024-01-05");
   EXPECT_EQ(st.GetCellText(0, 1), "12%");
   EXPECT_EQ(st.GetCellText(0, 2), "=1+2");
-  EXPECT_EQ(st.GetCellText(0, 3), WideToAnsi(u"caf\u00E9"));
+  EXPECT_EQ(st.GetCellText(0, 3), "café");
   TCellRec rec;
   st.GetCell(0, 2, rec);
   EXPECT_EQ(rec.Kind, ckText);
