@@ -216,11 +216,17 @@ Word FormatIdOfFileFormat(std::string_view text, Word fileId) {
   // LibreOffice writes its truth-value format so, and shows the numbers of such cells as they are
   // (1, 0, -3): General, which our writer then writes.
   if (text == "\"TRUE\";\"TRUE\";\"FALSE\"") return fmtGeneral;
+  // A built-in id that the file spells as the engine does keeps the engine's id.
+  if (fileId < BuiltInFormatCount && text == BuiltInFormatString(fileId)) return FormatIdOfBuiltIn(fileId);
   const Word base = FormatIdOfString(text, fileId);
   // Files hold at most 255 characters a format; a longer string is no format of this program's.
-  if (fileId < fmtDayMonthYear || text.size() > kMaxFormatBytes) return base;
-  // A string the base shows as it stands needs no id of its own.
-  if (text == BuiltInFormatString(base) || (base == fmtGeneral && LowerCase(text) == "general")) return base;
+  if (text.size() > kMaxFormatBytes) return base;
+  // A string the base shows as it stands needs no id of its own. Any other string, also one a
+  // file gives a built-in id (a Chinese office's '"￥"#,##0.00;"￥"\-#,##0.00' for 7), is what
+  // the file's cells show.
+  if (text == BuiltInFormatString(base) ||
+      (base == fmtGeneral && (LowerCase(text) == "general" || text == "G/通用格式")))
+    return base;
   TCustomFormats& all = CustomFormats();
   std::lock_guard<std::mutex> hold(all.Lock);
   const std::string key(text);

@@ -41,9 +41,10 @@ Integer FixedFormatDecimals(Integer id);
 // An id of the range above (not 1 to 4): a format that a file holds as a FORMAT record.
 bool IsAddedFixedFormat(Integer id);
 
-// Format strings that a file defines for itself (its ids from 164: "yyyy-mm-dd",
-// 'yyyy"年"m"月"d"日"', "#,##0;(#,##0)", "0.0%", '[$¥-804]#,##0.00', '@" 先生"'), unless an engine
-// id shows the string as it stands. Each gets an id of its own from fmtCustomFirst, the same id
+// Format strings that a file defines for itself ("yyyy-mm-dd", 'yyyy"年"m"月"d"日"',
+// "#,##0;(#,##0)", "0.0%", '[$¥-804]#,##0.00', '@" 先生"', and a file's own string for a built-in
+// id, such as a Chinese office's '"￥"#,##0.00;"￥"\-#,##0.00' for 7), unless an engine id shows
+// the string as it stands. Each gets an id of its own from fmtCustomFirst, the same id
 // for the same string while the program runs. The id answers the class questions
 // (IsDateTimeFormat ...) as the engine id the string maps to (its base), shows a value as the
 // string says (TFormatCode; as the General number where it cannot), and is written to files as
@@ -56,8 +57,10 @@ bool IsCustomFormat(Integer id);
 Word BaseFormatId(Integer id);
 // The file's string of a custom id (UTF-8); empty for any other id.
 std::string CustomFormatString(Integer id);
-// The engine id of the FORMAT record FileId with string Text (UTF-8): FormatIdOfString's id, a
-// custom id for the strings above when FileId is a file's own (164 on), and fmtText for "@".
+// The engine id of the FORMAT record FileId with string Text (UTF-8): the built-in id itself when
+// the record spells a built-in id's string as the engine does, FormatIdOfString's id for a
+// string that id shows as it stands (fmtText for "@"), and a custom id for any other string,
+// whatever the record's id: the file's string is what its cells show.
 Word FormatIdOfFileFormat(std::string_view text, Word fileId);
 // The text format, built in ("@") or a file's ('@" 先生"').
 bool IsTextFormat(Integer id);

@@ -327,8 +327,9 @@ void TKxExcelFileReader::ReadFormat(TRecord& r) {
   Word id = r.U16(0);
   size_t pos = 4;
   WideString s = r.String(pos, r.U16(2), false);
-  // Kept in Unicode: the string goes back to files as it came ("[$¥-804]", which GBK lacks).
-  if (id > 49) formats_[id] = WideToUtf8(s);
+  // Every id the file defines, a built-in one too: the file's string is what its cells show
+  // (ReadXF). Kept in Unicode: the string goes back to files as it came ("[$¥-804]").
+  formats_[id] = WideToUtf8(s);
 }
 
 void TKxExcelFileReader::ReadXF(TRecord& r) {

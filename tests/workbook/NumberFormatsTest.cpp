@@ -220,7 +220,7 @@ TEST(CustomFormats, FileStringsShowAsTheySay) {
   const struct {
     std::string Format;  // UTF-8, as the reader keeps it
     double Value;
-    std::string Shown;  // ANSI; empty: no custom id (the engine's id shows it)
+    std::string Shown;  // empty: no custom id (the engine's id shows it)
     Integer Color;
   } cases[] = {
       {"yyyy-mm-dd", day, "2024-01-31", -1},
@@ -284,12 +284,45 @@ TEST(CustomFormats, FileStringsShowAsTheySay) {
   EXPECT_EQ(TYYs::FormatValue(plus, 2, color, 1234.5, kChinese), "+1,234.50");
   // LibreOffice's truth-value format, whose cells it shows as General.
   EXPECT_EQ(FormatIdOfFileFormat("\"TRUE\";\"TRUE\";\"FALSE\"", 170), fmtGeneral);
-  // A text format; the file's built-in ids keep the engine's ids.
+  // A text format, and a string an engine id shows as it stands.
   EXPECT_EQ(FormatIdOfFileFormat("@", 170), fmtText);
-  EXPECT_EQ(FormatIdOfFileFormat("yyyy-mm-dd", 57), fmtShortDate);
   EXPECT_EQ(FormatIdOfFileFormat("m/d/yy", 170), fmtShortDate);
   EXPECT_FALSE(IsCustomFormat(fmtCustomFirst + MaxCustomFormats - 1));
   EXPECT_EQ(BaseFormatId(fmtCustomFirst + MaxCustomFormats - 1), 0);
+}
+
+// A file's string for a built-in id is the file's own, shown as it says (a Chinese office's
+// currency and date formats), unless it spells the engine's string for that id or General.
+TEST(CustomFormats, AFilesStringForABuiltInIdIsItsOwn) {
+  const double day = EncodeDate(2024, 1, 31);
+  const struct {
+    Word FileId;
+    const char* Format;
+    double Value;
+    const char* Shown;  // nullptr: the built-in id itself
+  } cases[] = {
+      {7, "\"￥\"#,##0.00;\"￥\"\\-#,##0.00", -1234.5, "￥-1,234.50"},
+      {5, "\"$\"#,##0_);\\(\"$\"#,##0\\)", -1234, "($1,234)"},
+      {31, "yyyy\"年\"m\"月\"d\"日\"", day, "2024年1月31日"},
+      {57, "yyyy\"年\"m\"月\"", day, "2024年1月"},
+      {14, "m/d/yy", day, nullptr},
+      {9, "0%", 0.5, nullptr},
+      {49, "@", 1, nullptr},
+      {0, "General", 1, nullptr},
+      {0, "G/通用格式", 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Format);
+    const Word id = FormatIdOfFileFormat(c.Format, c.FileId);
+    if (!c.Shown) {
+      EXPECT_EQ(id, FormatIdOfBuiltIn(c.FileId));
+      continue;
+    }
+    ASSERT_TRUE(IsCustomFormat(id));
+    EXPECT_EQ(CustomFormatString(id), c.Format);
+    Integer color = -1;
+    EXPECT_EQ(TYYs::FormatValue(id, 2, color, c.Value, kChinese), c.Shown);
+  }
 }
 
 TEST(CellNames, ColumnNamesAndIndices) {

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "support/BiffStream.h"
+#include "support/SheetCorpus.h"
 #include "support/TempDir.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/CompoundFile.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "workbook/ExcelRW.h"
@@ -305,7 +308,7 @@ TEST(XlsLibreOffice, FormatsOfAWorkbookItWroteShowAsItShowsThem) {
   EXPECT_EQ(ours, theirs);
 
   // The grouped amount through the import and our export: a number under "#,##0.00" again.
-  const AnsiString imported = rw.GetCell(0, 8).GetText();
+  const UTF8String imported = rw.GetCell(0, 8).GetText();
   EXPECT_EQ(imported, "1,234.50");
   {
     TExcelRW out;
@@ -317,6 +320,34 @@ TEST(XlsLibreOffice, FormatsOfAWorkbookItWroteShowAsItShowsThem) {
   }
   ASSERT_TRUE(Soffice(dir, std::string(kCsvAllSheetsAsShown) + " --outdir csv amounts.xls"));
   EXPECT_EQ(ReadAll(dir / "csv/amounts-Amounts.csv"), "\"1,234.50\"\n\"-1,000.50\"\n234\n");
+}
+
+// A file's own FORMAT records for built-in ids (a Chinese office's yen amounts with the minus
+// after the sign, an English office's dollars) show in our sheet as LibreOffice shows them, and
+// LibreOffice shows our write of the book as it showed the file.
+TEST(XlsLibreOffice, AFilesOwnFormatsForBuiltInIdsShowAsItShowsThem) {
+  if (!SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  TempDir dir;
+  const std::vector<Byte> stream = test::BuiltInIdsWithTheirOwnStrings();
+  WriteFileAtomic(dir / "theirs.xls", TCompoundFileWriter::Build("Workbook", std::string(stream.begin(), stream.end())));
+  ASSERT_TRUE(Soffice(dir, std::string(kCsvAllSheetsAsShown) + " --outdir csv theirs.xls"));
+  const test::TCsv theirs = test::ParseCsv(ReadAll(dir / "csv/theirs-S.csv"));
+  ASSERT_EQ(theirs.size(), 2u);
+  EXPECT_EQ(theirs[1].at(0), "￥-1,234.50");
+  TExcelRW rw;
+  rw.OpenFile(dir / "theirs.xls");
+  ASSERT_EQ(rw.GetSheetCount(), 1) << rw.LastError();
+  // The columns of the file's own records; the fourth, a built-in id without one, shows the
+  // currency of each program's locale.
+  for (Integer r = 0; r < 2; ++r)
+    for (Integer c : {0, 1, 2, 4}) {
+      Integer colour = -1;
+      bool number = false;
+      EXPECT_EQ(rw.Book().GetPage(0)->ShownText(c, r, colour, number), theirs[size_t(r)].at(size_t(c))) << c << "," << r;
+    }
+  rw.SaveToFile(dir / "ours.xls");
+  ASSERT_TRUE(Soffice(dir, std::string(kCsvAllSheetsAsShown) + " --outdir csv ours.xls"));
+  EXPECT_EQ(test::ParseCsv(ReadAll(dir / "csv/ours-S.csv")), theirs);
 }
 
 // LibreOffice shows our workbook's dates in their date format, calculates the formulas that come
