@@ -11,6 +11,7 @@
 
 #include "support/Gbk.h"
 #include "../support/AllocationCount.h"
+#include "../support/BiffStream.h"
 #include "../support/Office.h"
 #include "../support/SheetCorpus.h"
 #include "../support/SheetLetters.h"
@@ -26,6 +27,7 @@
 #include "platform/controls/Forms.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/CompoundFile.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
@@ -740,6 +742,25 @@ TEST_F(XlsExchangeTest, TheStandingGridComesInAsLibreOfficeShowsIt) {
   ASSERT_EQ(back.size(), imported.size());
   for (size_t r = 0; r < imported.size(); ++r)
     EXPECT_EQ(back[r], imported[r]) << "row " << r + 1 << " (" << imported[r].at(0) << ")";
+}
+
+// A Chinese office's sheet, whose own FORMAT record for the built-in currency id 7 puts the
+// minus after the yen, comes into a contract as its cells show (not in parentheses, as the
+// built-in format would), and a trip through our XLS keeps every cell.
+TEST_F(XlsExchangeTest, ASheetsOwnFormatsForBuiltInIdsComeInAsItsCellsShow) {
+  TempDir dir;
+  const std::vector<Byte> stream = test::BuiltInIdsWithTheirOwnStrings();
+  WriteAll(dir / "theirs.xls", TCompoundFileWriter::Build("Workbook", std::string(stream.begin(), stream.end())));
+  ASSERT_TRUE(editor->ImportXls(dir / "theirs.xls", false)) << editor->LastFileError;
+  const test::TCsv imported = TableTexts();
+  ASSERT_EQ(imported.size(), 2u);
+  EXPECT_EQ(imported[0].at(0), "￥1,234.50");
+  EXPECT_EQ(imported[1].at(0), "￥-1,234.50");
+  EXPECT_EQ(imported[1].at(1), "($1,235)");
+  EXPECT_EQ(imported[0].at(4), "1903年5月18日");
+  ASSERT_TRUE(editor->ExportToXls(dir / "trip.xls")) << editor->LastFileError;
+  ASSERT_TRUE(editor->ImportXls(dir / "trip.xls", false)) << editor->LastFileError;
+  EXPECT_EQ(TableTexts(), imported);
 }
 
 }  // namespace
