@@ -66,7 +66,7 @@ std::string TgsReader::CellText(Word rowWord, Word colWord, bool relativeToBase)
 std::string TgsReader::SheetText(Word externIndex) const {
   Integer sheet = FSource ? FSource->ExternSheetToSheet(externIndex) : -1;
   if (!FSource || sheet < 0 || sheet >= FSource->SheetNameCount()) return "#" + FormulaErrorText(feRef) + "3D";
-  std::string n = AnsiToUtf8(FSource->SheetName(sheet));
+  std::string n = FSource->SheetName(sheet);
   if (n.find(' ') != std::string::npos) n = "'" + n + "'";
   return n;
 }
@@ -231,7 +231,7 @@ void TgsReader::RegisterHandlers() {
       r.FUnconvertible = true;
       return false;
     }
-    r.FStack.push_back(AnsiToUtf8(r.FSource->NameAt(idx - 1)));
+    r.FStack.push_back(r.FSource->NameAt(idx - 1));
     return true;
   };
   SetHandler(ptgName, name, nullptr);
@@ -294,13 +294,13 @@ void TgsReader::RegisterHandlers() {
   SetHandler(ptgAreaErr3d, err3d, nullptr);
 }
 
-AnsiString TgsReader::ToText(Integer col, Integer row, Word length, const Byte* tokens) {
+UTF8String TgsReader::ToText(Integer col, Integer row, Word length, const Byte* tokens) {
   FStack.clear();
   FStop = false;
   FUnknownFunction = false;
   FUnconvertible = false;
-  if (!tokens || length == 0) return AnsiString();
-  if (tokens[0] == ptgExp && length <= 1) return AnsiString();
+  if (!tokens || length == 0) return UTF8String();
+  if (tokens[0] == ptgExp && length <= 1) return UTF8String();
   FBaseCol = col;
   FBaseRow = row;
   FTokens = tokens;
@@ -316,11 +316,11 @@ AnsiString TgsReader::ToText(Integer col, Integer row, Word length, const Byte* 
     }
   }
   FTokens = nullptr;
-  if (FUnknownFunction || FUnconvertible || FStack.empty()) return AnsiString();
-  if (!FStop && FStack.size() != 1) return AnsiString();
+  if (FUnknownFunction || FUnconvertible || FStack.empty()) return UTF8String();
+  if (!FStop && FStack.size() != 1) return UTF8String();
   std::string s = "=" + FStack.back();
-  if (s.find("#<") != std::string::npos) return AnsiString();
-  return Utf8ToAnsi(s);
+  if (s.find("#<") != std::string::npos) return UTF8String();
+  return s;
 }
 
 }  // namespace kx

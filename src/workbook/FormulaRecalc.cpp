@@ -48,7 +48,7 @@ Byte ErrorCodeFromFile(Byte fileCode) {
   }
 }
 
-TFormulaValue ClassifyCellText(const AnsiString& text, const TRegionalSettings& rs) {
+TFormulaValue ClassifyCellText(const UTF8String& text, const TRegionalSettings& rs) {
   if (text.empty()) return TFormulaValue();
   std::string t = Trim(text);
   if (SameText(t, "TRUE")) return TFormulaValue::Boolean(true);
@@ -72,10 +72,10 @@ TFormulaValue ClassifyCellText(const AnsiString& text, const TRegionalSettings& 
   }
   double v;
   if (digits && i == t.size() && TryStrToFloat(t, v, rs)) return TFormulaValue::Num(v);
-  return TFormulaValue::Str(AnsiToUtf8(text));
+  return TFormulaValue::Str(text);
 }
 
-AnsiString IFormulaHost::FormatNumber(Integer, Integer, Integer, double value) {
+UTF8String IFormulaHost::FormatNumber(Integer, Integer, Integer, double value) {
   return FloatToStr(value, Settings());
 }
 
@@ -111,8 +111,8 @@ bool TForSta::HasRecord(const TFormulaRec* rec) const {
   return false;
 }
 
-TFormulaRec* TForSta::SetCellFormula(Integer sheet, Integer col, Integer row, const AnsiString& text,
-                                     AnsiString& formulaText) {
+TFormulaRec* TForSta::SetCellFormula(Integer sheet, Integer col, Integer row, const UTF8String& text,
+                                     UTF8String& formulaText) {
   FAborted = false;
   auto rec = std::make_unique<TFormulaRec>();
   rec->Sheet = sheet;
@@ -128,7 +128,7 @@ TFormulaRec* TForSta::SetCellFormula(Integer sheet, Integer col, Integer row, co
   }
   TFormulaRec* result = nullptr;
   if (!FAborted && !rec->Tokens.Empty()) {
-    AnsiString written = FCompiler->FormulaText(rec.get());
+    UTF8String written = FCompiler->FormulaText(rec.get());
     if (!written.empty()) {
       formulaText = written;
       result = rec.release();
@@ -160,7 +160,7 @@ void TForSta::MoveRecord(TFormulaRec* rec, Integer sheet, Integer col, Integer r
   FIndexValid = false;
 }
 
-bool TForSta::DeleteName(const AnsiString& name) {
+bool TForSta::DeleteName(const UTF8String& name) {
   for (size_t i = 0; i < FNames.size(); ++i) {
     if (!SameText(FNames[i].Name, name)) continue;
     FNames.erase(FNames.begin() + std::ptrdiff_t(i));
@@ -185,7 +185,7 @@ bool TForSta::DeleteName(const AnsiString& name) {
   return false;
 }
 
-Integer TForSta::AddName(const AnsiString& name, Integer sheet, bool check, const TRect& rect) {
+Integer TForSta::AddName(const UTF8String& name, Integer sheet, bool check, const TRect& rect) {
   if (check) {
     static const std::string bad = " ()&@#%^+-*/\\|,.;{}[]'\"?";
     if (name.empty() || name.find_first_of(bad) != std::string::npos) return -1;
@@ -442,16 +442,16 @@ TTokenBlock TForSta::ResultBlock(const TFormulaRec* rec) {
   return b;
 }
 
-AnsiString TForSta::FormulaText(TFormulaRec* rec) { return FCompiler->FormulaText(rec); }
+UTF8String TForSta::FormulaText(TFormulaRec* rec) { return FCompiler->FormulaText(rec); }
 
 TTokenBlock TForSta::ToFileTokens(TFormulaRec* rec) { return FCompiler->ToFileTokens(rec); }
 
-AnsiString TForSta::GetDisplayText(TFormulaRec* rec, bool formatted) {
-  if (!HasRecord(rec)) return AnsiString();
-  if (rec->Failed) return FHost ? FHost->ReadCell(rec->Sheet, rec->Col, rec->Row).Text : AnsiString();
+UTF8String TForSta::GetDisplayText(TFormulaRec* rec, bool formatted) {
+  if (!HasRecord(rec)) return UTF8String();
+  if (rec->Failed) return FHost ? FHost->ReadCell(rec->Sheet, rec->Col, rec->Row).Text : UTF8String();
   if (FHost && FHost->ShowFormulas()) {
     TFunHan han(this);
-    AnsiString s = han.FormulaText(rec);
+    UTF8String s = han.FormulaText(rec);
     if (han.ErrorCode() != 0) return FHost->ReadCell(rec->Sheet, rec->Col, rec->Row).Text;
     return s;
   }
@@ -466,14 +466,14 @@ AnsiString TForSta::GetDisplayText(TFormulaRec* rec, bool formatted) {
   const TFormulaValue& v = rec->Result;
   switch (v.Kind) {
     case TFormulaValue::fvError: return FormulaErrorText(v.Error);
-    case TFormulaValue::fvString: return Utf8ToAnsi(v.Text);
+    case TFormulaValue::fvString: return v.Text;
     case TFormulaValue::fvBool: return v.Bool ? "TRUE" : "FALSE";
     case TFormulaValue::fvEmpty: return "0";
     case TFormulaValue::fvNumber:
       if (formatted && FHost) return FHost->FormatNumber(rec->Sheet, rec->Col, rec->Row, v.Number);
       return FloatToStr(v.Number, FCompiler->Settings());
   }
-  return AnsiString();
+  return UTF8String();
 }
 
 namespace {

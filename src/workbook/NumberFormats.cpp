@@ -97,7 +97,7 @@ const TFormatCode& TemplateCode(std::string_view tpl, const TRegionalSettings& r
 
 std::string FormatNumber(std::string_view tpl, double v, const TRegionalSettings& rs) {
   Integer color = -1;
-  return Utf8ToAnsiFullWidthSigns(TemplateCode(tpl, rs).FormatNumber(v, color, rs));
+  return TemplateCode(tpl, rs).FormatNumber(v, color, rs);
 }
 
 // The serial the platform's date routines take for a sheet's serial. They read a serial below 0
@@ -110,7 +110,7 @@ double PlatformSerial(double v) {
 }
 
 std::string FormatDate(std::string_view tpl, double v, const TRegionalSettings& rs) {
-  return Utf8ToAnsi(FormatDateTime(tpl, PlatformSerial(v), rs));
+  return FormatDateTime(tpl, PlatformSerial(v), rs);
 }
 
 // The decimals of a format string's tokens whose first section, without its blanks, is "0" or
@@ -209,18 +209,24 @@ bool HasTextSection(Integer id) {
 std::string TextUnderFormat(Integer id, const std::string& text) {
   const TCustomFormat* f = CustomFormat(id);
   if (!f || !f->Code->HasTextSection()) return text;
-  return Utf8ToAnsiFullWidthSigns(f->Code->FormatText(AnsiToUtf8(text)));
+  return f->Code->FormatText(text);
 }
 
 Word FormatIdOfFileFormat(std::string_view text, Word fileId) {
   // LibreOffice writes its truth-value format so, and shows the numbers of such cells as they are
   // (1, 0, -3): General, which our writer then writes.
   if (text == "\"TRUE\";\"TRUE\";\"FALSE\"") return fmtGeneral;
+  // A built-in id that the file spells as the engine does keeps the engine's id.
+  if (fileId < BuiltInFormatCount && text == BuiltInFormatString(fileId)) return FormatIdOfBuiltIn(fileId);
   const Word base = FormatIdOfString(text, fileId);
   // Files hold at most 255 characters a format; a longer string is no format of this program's.
-  if (fileId < fmtDayMonthYear || text.size() > kMaxFormatBytes) return base;
-  // A string the base shows as it stands needs no id of its own.
-  if (text == BuiltInFormatString(base) || (base == fmtGeneral && LowerCase(text) == "general")) return base;
+  if (text.size() > kMaxFormatBytes) return base;
+  // A string the base shows as it stands needs no id of its own. Any other string, also one a
+  // file gives a built-in id (a Chinese office's '"￥"#,##0.00;"￥"\-#,##0.00' for 7), is what
+  // the file's cells show.
+  if (text == BuiltInFormatString(base) ||
+      (base == fmtGeneral && (LowerCase(text) == "general" || text == "G/通用格式")))
+    return base;
   TCustomFormats& all = CustomFormats();
   std::lock_guard<std::mutex> hold(all.Lock);
   const std::string key(text);
@@ -371,8 +377,6 @@ Word FormatIdOfBuiltIn(Word fileId) {
   return 0;
 }
 
-std::string AnsiCurrencySymbol(const TRegionalSettings& rs) { return Utf8ToAnsi(rs.CurrencyString); }
-
 bool TextToNumber(std::string_view text, double& value, const TRegionalSettings& rs) {
   value = 0;
   size_t i = 0, n = text.size();
@@ -440,7 +444,7 @@ bool TextToInteger(std::string_view text, Integer& value) {
 bool TextToDate(std::string_view text, double& value, const TRegionalSettings& rs) {
   value = 0;
   TDateTime v = 0;
-  if (!TryStrToDate(AnsiToUtf8(text), v, rs)) return false;
+  if (!TryStrToDate(text, v, rs)) return false;
   value = v;
   return true;
 }
@@ -448,7 +452,7 @@ bool TextToDate(std::string_view text, double& value, const TRegionalSettings& r
 bool TextToTime(std::string_view text, double& value, const TRegionalSettings& rs) {
   value = 0;
   TDateTime v = 0;
-  if (!TryStrToTime(AnsiToUtf8(text), v, rs)) return false;
+  if (!TryStrToTime(text, v, rs)) return false;
   value = v;
   return true;
 }
@@ -482,7 +486,7 @@ bool TextToDateTime(std::string_view text, double& value, const TRegionalSetting
 
 bool TextToCurrency(std::string_view text, Int64& value, const TRegionalSettings& rs) {
   value = 0;
-  const std::string symbol = AnsiCurrencySymbol(rs);
+  const std::string& symbol = rs.CurrencyString;
   const char d = rs.DecimalSeparator;
   const char t = rs.ThousandSeparator;
   bool metT = false, metC = false, anyDigit = false;
@@ -568,13 +572,7 @@ std::string GeneralText(double value, Integer precision, Integer expDigits,
   return floattext::FloatToText(value, floattext::TFloatFormat::General, precision, expDigits, rs);
 }
 
-std::string FormatDateTimeAnsi(std::string_view format, double value, const TRegionalSettings& rs) {
-  return FormatDate(format, value, rs);
-}
-
-std::string DecimalText(double value, const TRegionalSettings& rs) {
-  return Utf8ToAnsi(FloatToStr(value, rs));
-}
+std::string DecimalText(double value, const TRegionalSettings& rs) { return FloatToStr(value, rs); }
 
 // --- TYYs -------------------------------------------------------------------------------------
 
@@ -665,14 +663,14 @@ std::string TYYs::FormatValue(Integer id, Integer decimals, Integer& color, doub
     case 48: return FormatNumber("##0.0E+0", value, rs);
     case fmtText:
       // A number under the text format shows every digit it holds (0.0000000001).
-      return Utf8ToAnsi(TFormatCode::NumberAsText(value, rs));
+      return TFormatCode::NumberAsText(value, rs);
     case fmtDayMonthYear: return FormatDate("DD/MM/YY", value, rs);
     case fmtDayLongMonthYear: return FormatDate("DD.MMMM.YY", value, rs);
     default:
       break;
   }
   if (IsAddedFixedFormat(id)) return FormatNumber(BuiltInFormatString(Word(id)), value, rs);
-  if (const TCustomFormat* custom = CustomFormat(id)) return Utf8ToAnsiFullWidthSigns(custom->Code->FormatNumber(value, color, rs));
+  if (const TCustomFormat* custom = CustomFormat(id)) return custom->Code->FormatNumber(value, color, rs);
   if (value == 0) return "0";
   std::string tpl = "0";
   if (decimals > 0) tpl += "." + std::string(size_t(decimals), '0');

@@ -10,10 +10,10 @@
 // file whose photo lies about its size comes in as the converter reads it; UTF-8 text
 // on the clipboard pastes as its text however it is offered, and only text offered without a
 // charset is read as UTF-8 again; a Word file numbered "第1条" keeps its numbers as text, as docconv
-// writes them; a sheet LibreOffice wrote comes in as its spreadsheet shows it; texts of GBK's
-// traditional characters, of Big5 and of GB18030 come in as written and export as they read; an
-// RTF file with a picture of more data than the reader keeps for one comes in with its text, the
-// picture named.
+// writes them; a sheet LibreOffice wrote comes in as its spreadsheet shows it, with every letter of
+// every script; texts of GBK's traditional characters, of Big5 and of GB18030 come in as written
+// and export as they read; an RTF file with a picture of more data than the reader keeps for one
+// comes in with its text, the picture named.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,6 +27,7 @@
 #include "../support/Paragraphs.h"
 #include "../support/Session.h"
 #include "../support/SheetCorpus.h"
+#include "../support/SheetLetters.h"
 #include "../support/ZipFile.h"
 #include "StoredContract.h"
 #include "platform/rtl/CodePage.h"
@@ -97,6 +98,17 @@ class ImportSession : public test::TProgramSession {
     Keys({"Return"});
     ASSERT_TRUE(FocusWindow("合同模板"));
     Shot(shot + "-imported");
+  }
+  // A workbook imported with "导入文件" into the program started for it, the window shown (Shot)
+  // and the program closed, which stores the contract.
+  void ImportSheetAndClose(const std::string& file, const std::string& shot) {
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ChooseMenu("mFile", 1);  // "导入文件"
+    AnswerFileDialog("导入文件", file, 1);
+    ASSERT_TRUE(FocusWindow("合同模板"));
+    Settle();
+    Shot(shot);
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
   }
 };
 
@@ -434,17 +446,24 @@ namespace {
 // window shows it so.
 TEST_F(ImportSession, AnImportedSheetHoldsWhatItsSpreadsheetShowed) {
   std::filesystem::copy_file(test::CorpusFile("shown.xls"), dir / "shown.xls");
-  ASSERT_NO_FATAL_FAILURE(StartProgram());
-  ChooseMenu("mFile", 1);  // "导入文件"
-  AnswerFileDialog("导入文件", dir / "shown.xls", 1);
-  ASSERT_TRUE(FocusWindow("合同模板"));
-  Settle();
-  Shot("sheet-imported");
-  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  ASSERT_NO_FATAL_FAILURE(ImportSheetAndClose(dir / "shown.xls", "sheet-imported"));
   // The stored table: the number row, then the sheet's rows, two cells each.
   std::vector<std::string> want = {"0", "1"};
   for (const std::vector<std::string>& row : test::ParseCsv(ReadAll(test::CorpusFile("shown.csv"))))
     for (size_t c = 0; c < row.size(); ++c) want.push_back(test::Expected(test::TCorpusReader::Ours, row[0], c, row[c]));
+  EXPECT_EQ(test::ReadStoredContract(dir / "ZeDodo.zlk").Cells, want);
+}
+
+// A sheet LibreOffice wrote with letters that code page 936 lacks ("Straße GmbH", "Łódź",
+// "São Paulo", "Gonçalves 김철수", "¥500") imported with "导入文件": the window shows them and the
+// stored table holds them, each letter as it was.
+TEST_F(ImportSession, AnImportedSheetKeepsEveryLetter) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  WriteAll(dir / "letters.fods", test::LettersFods(false));
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'xls:MS Excel 97' --outdir sheets letters.fods"));
+  ASSERT_NO_FATAL_FAILURE(ImportSheetAndClose(dir / "sheets/letters.xls", "letters-imported"));
+  std::vector<std::string> want = {"0", "1"};
+  for (const std::vector<std::string>& row : test::LetterRows(false)) want.insert(want.end(), row.begin(), row.end());
   EXPECT_EQ(test::ReadStoredContract(dir / "ZeDodo.zlk").Cells, want);
 }
 

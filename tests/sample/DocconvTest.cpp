@@ -15,6 +15,7 @@
 
 #include "../support/LargePictures.h"
 #include "../support/Office.h"
+#include "../support/SheetLetters.h"
 #include "../support/TempDir.h"
 #include "app/Startup.h"
 #include "app/TemplateLibrary.h"
@@ -25,6 +26,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace kx {
 namespace {
@@ -532,6 +534,25 @@ TEST(Docconv, ReadsWordDocumentsThroughTheConverterAndWritesTablesAsXls) {
       << test::ReadAll(dir / "back.txt");
   ASSERT_TRUE(test::Soffice(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' contract.xls"));
   EXPECT_EQ(test::ReadAll(dir / "contract.csv"), "A1,B1\nA2,B2\n");
+}
+
+// A sheet LibreOffice wrote with letters that code page 936 lacks ("Straße", "Łódź", "김철수",
+// "¥500", characters beyond the BMP) converts with every letter: to text, and to our workbook,
+// which LibreOffice reads with the same letters and without the number row of the import.
+TEST(Docconv, ASheetsLettersOfEveryScriptConvertWhole) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  test::TempDir dir;
+  test::WriteAll(dir / "theirs.fods", test::LettersFods());
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'xls:MS Excel 97' theirs.fods"));
+  TRun toText = Docconv(dir, "theirs.xls theirs.txt");
+  ASSERT_EQ(toText.Code, 0) << toText.Err;
+  const std::string text = test::ReadAll(dir / "theirs.txt");
+  for (const std::vector<std::string>& row : test::LetterRows())
+    for (const std::string& cell : row) EXPECT_NE(text.find(cell), std::string::npos) << cell << " in " << text;
+  TRun toXls = Docconv(dir, "theirs.xls ours.xls");
+  ASSERT_EQ(toXls.Code, 0) << toXls.Err;
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' ours.xls"));
+  EXPECT_EQ(test::ReadAll(dir / "ours.csv"), StringReplace(test::LettersCsv(), "\r\n", "\n"));
 }
 
 // A phone photo beyond the bounds of the graphic classes comes in scaled down and is written as

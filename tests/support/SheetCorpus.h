@@ -78,17 +78,7 @@ enum class TCorpusReader {
 
 // The text the reader shows of the cell in column Col (0 the label) of the row labelled Label,
 // where LibreOffice shows Shown (UTF-8).
-// The workbook holds GBK text, which writes the yen, pound and cent signs only in their
-// full-width forms: what our reader shows, the labels our writer then writes, and what a contract
-// holds. Our writer keeps the format strings as they were: LibreOffice shows the signs of our
-// book's values as it did.
-inline std::string GbkSigns(TCorpusReader reader, size_t col, const std::string& shown) {
-  if (reader == TCorpusReader::LibreOfficeAfterTrip && col != 0) return shown;
-  return StringReplace(StringReplace(StringReplace(shown, "¥", "￥"), "£", "￡"), "¢", "￠");
-}
-
 inline std::string Expected(TCorpusReader reader, const std::string& label, size_t col, std::string shown) {
-  shown = GbkSigns(reader, col, shown);
   if (col == 0) return shown;
   // The values of the number rows (formats.bas), and the rows whose format our reader does not
   // know: native numerals show the General number, which the import then takes (our book keeps
@@ -143,7 +133,7 @@ inline std::vector<std::string> GridDifferences(const TCsv& ours, const std::str
     for (size_t c = 0; c < theirs[r].size(); ++c) {
       const std::string mine = c < ours[r].size() ? ours[r][c] : std::string();
       const std::string& value = (*values)[c];
-      std::string want = GbkSigns(TCorpusReader::Ours, c, theirs[r][c]);
+      std::string want = theirs[r][c];
       if (c > 0) {
         // LibreOffice cannot split a number this large into a whole part and a fraction (#FMT);
         // our reader shows it, the fraction's places blank (or beyond 10^15 as the General

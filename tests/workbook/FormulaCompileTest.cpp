@@ -113,8 +113,8 @@ TEST(FormulaCompile, StoredTextIsNormalised) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
-    ASSERT_TRUE(h.Set(0, 4, 4, Utf8ToAnsi(c.in)));
-    EXPECT_EQ(AnsiToUtf8(h.Text(0, 4, 4)), c.out);
+    ASSERT_TRUE(h.Set(0, 4, 4, c.in));
+    EXPECT_EQ(h.Text(0, 4, 4), c.out);
   }
   EXPECT_TRUE(h.Messages.empty());
 }

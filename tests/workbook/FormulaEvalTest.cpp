@@ -318,9 +318,9 @@ void RunTable(bool german) {
   for (const auto& c : kCases) {
     std::string formula = "=" + (german ? ToGerman(c.Formula) : std::string(c.Formula));
     SCOPED_TRACE(formula);
-    ASSERT_TRUE(h.Set(0, 5, 20, Utf8ToAnsi(formula)));
+    ASSERT_TRUE(h.Set(0, 5, 20, formula));
     h.Engine.RecalculateAll();
-    std::string got = AnsiToUtf8(h.Shown(0, 5, 20));
+    std::string got = h.Shown(0, 5, 20);
     std::string want = german ? c.German : c.Chinese;
     double w, g;
     if (ReadNumber(want, dec, w)) {

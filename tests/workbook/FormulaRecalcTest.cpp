@@ -143,7 +143,7 @@ TEST(FormulaRecalc, ErrorResultsOfReferencedCells) {
 
 TEST(FormulaRecalc, OtherValues) {
   TFormulaTestHost h;
-  h.Set(0, 0, 0, Utf8ToAnsi("中文"));
+  h.Set(0, 0, 0, "中文");
   h.Set(0, 0, 1, std::string(200, 'x'));
   h.Engine.AddName("Pair", 1, true, Rect(0, 0, 0, 1));
   h.Set(1, 0, 0, "2");
@@ -171,12 +171,12 @@ TEST(FormulaRecalc, OtherValues) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.formula);
-    ASSERT_TRUE(h.Set(0, 5, 5, Utf8ToAnsi(c.formula)));
-    EXPECT_EQ(AnsiToUtf8(h.Shown(0, 5, 5)), c.shown);
+    ASSERT_TRUE(h.Set(0, 5, 5, c.formula));
+    EXPECT_EQ(h.Shown(0, 5, 5), c.shown);
   }
   TFormulaTestHost de(TRegionalSettings::German());
   ASSERT_TRUE(de.Set(0, 0, 0, "=DOLLAR(1234,567)"));
-  EXPECT_EQ(AnsiToUtf8(de.Shown(0, 0, 0)), "1.234,57 €");
+  EXPECT_EQ(de.Shown(0, 0, 0), "1.234,57 €");
 }
 
 TEST(FormulaRecalc, DeletedNameReadsAsInvalidReference) {

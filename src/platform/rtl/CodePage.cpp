@@ -320,26 +320,6 @@ char32_t DecodeUtf8Char(std::string_view s, size_t& i, bool* malformed) {
 
 // --- UTF-8 -------------------------------------------------------------------------------------
 
-AnsiString WideToAnsiFullWidthSigns(std::u16string_view wide) {
-  if (wide.find_first_of(u"\u00A2\u00A3\u00A5") == std::u16string_view::npos) return WideToAnsi(wide);
-  WideString text(wide);
-  for (char16_t& c : text) {
-    if (c == 0xA5)
-      c = 0xFFE5;
-    else if (c == 0xA3)
-      c = 0xFFE1;
-    else if (c == 0xA2)
-      c = 0xFFE0;
-  }
-  return WideToAnsi(text);
-}
-
-AnsiString Utf8ToAnsiFullWidthSigns(std::string_view utf8) {
-  // The three signs are two bytes from C2.
-  if (utf8.find('\xC2') == std::string_view::npos) return Utf8ToAnsi(utf8);
-  return WideToAnsiFullWidthSigns(Utf8ToWide(utf8));
-}
-
 size_t Utf8CharLength(std::string_view utf8, size_t i) {
   const unsigned char c = static_cast<unsigned char>(utf8[i]);
   const size_t n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;

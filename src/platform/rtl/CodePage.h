@@ -21,12 +21,6 @@ constexpr Integer CP_BIG5 = 950;
 WideString AnsiToWide(std::string_view ansi, Integer codePage = CP_ACP);
 AnsiString WideToAnsi(std::u16string_view wide, Integer codePage = CP_ACP);
 
-// UTF-16 and UTF-8 to ANSI (code page 936) for a text a person reads: the yen, pound and cent
-// signs, which GBK holds only in their full-width forms (￥ ￡ ￠), take those forms instead of
-// becoming "#".
-AnsiString WideToAnsiFullWidthSigns(std::u16string_view wide);
-AnsiString Utf8ToAnsiFullWidthSigns(std::string_view utf8);
-
 // The OEM code page of the system (that of the Chinese system: the ANSI one) and OEM text made
 // ANSI.
 constexpr Integer CP_OEMCP = 936;

@@ -156,13 +156,14 @@ const TGridDifference kDifferences[] = {
     {"DOLLAR(1234.567,X)", "1E+300|date|1234.5678", "#VALUE!"},
     {"FIXED(1234.567,X)", "100", nullptr},
     {"DOLLAR(1234.567,X)", "100", nullptr},
+    // Excel counts a character beyond the BMP as the two UTF-16 units the file holds it in;
+    // LibreOffice counts it once.
+    {"LEN(\"😀\")", "*", "2"},
     // LibreOffice cannot show the sum in the date format it gave the cell.
     {"SUMSQ(X,1)", "date", "2051365265"},
     // Not the formulas': the number format writes a percentage of 1E+300 with every digit of the
-    // double, and the workbook holds its texts in GBK, without 😀 and Ä.
+    // double.
     {"X%", "1E+300", nullptr},
-    {"LEN(\"😀\")", "*", nullptr},
-    {"LOWER(\"ÄBC\")", "*", nullptr},
 };
 
 // The difference listed for the cell, or nullptr. A row of a formula of its own has it in
@@ -241,7 +242,7 @@ TEST(FormulaGrid, OurEngineComputesEveryCellAsLibreOfficeReadsTheFile) {
       const std::string want = listed ? listed->Excel : GridExpected(label, c, theirs[r][c]);
       Integer colour = -1;
       bool number = false;
-      const std::string got = AnsiToUtf8(rw.Book().GetPage(0)->ShownText(Integer(c), Integer(r), colour, number));
+      const std::string got = rw.Book().GetPage(0)->ShownText(Integer(c), Integer(r), colour, number);
       if (!SameShown(got, want))
         ADD_FAILURE() << "row " << r + 1 << " (" << label << "), argument " << kArguments[c]
                       << ": ours " << got << ", " << (listed ? "Excel " : "LibreOffice ") << want;

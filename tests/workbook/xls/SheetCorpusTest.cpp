@@ -50,8 +50,8 @@ TCsv SheetTexts(TExcelRW& rw, bool shown) {
     for (Integer c = 0; c < rw.GetColCount(0); ++c) {
       Integer colour = -1;
       bool number = false;
-      rows.back().push_back(AnsiToUtf8(shown ? rw.Book().GetPage(0)->ShownText(c, r, colour, number)
-                                             : rw.GetCell(c, r).GetText()));
+      rows.back().push_back(shown ? rw.Book().GetPage(0)->ShownText(c, r, colour, number)
+                                  : rw.GetCell(c, r).GetText());
     }
   }
   return rows;
