@@ -417,6 +417,7 @@ TEST_F(PrintedPagesSession, APhotoInsertedInACellComesInAsWideAsTheCell) {
     EXPECT_EQ(shown->GetPicture()->GetWidth(), 4032);
     EXPECT_LE(shown->GetBoxWidth(), c->Width);
   }, place.Node);
+}
 
 // The page setup of the preview ("页面设置") shows the contract's header and footer as letters
 // (页脚 "第&p页 共&s页"); confirmed with nothing typed, the preview's header is painted as
