@@ -1343,7 +1343,19 @@ bool TWordOpener::ApplyDestinationProperty(Integer property, Integer value) {
           lv.SizeGiven = true;
           break;
         case ipColor: lv.Color = ColorAt(value, lv.Color); break;
-        case ipFont: lv.FontIndex = FindFont(value); break;
+        case ipFont: {
+          const auto found = fontByNumber_.find(value);
+          lv.FontMissing = found == fontByNumber_.end();
+          lv.FontIndex = !lv.FontMissing ? found->second : lv.AssocFontIndex >= 0 ? lv.AssocFontIndex : FindFont(value);
+          break;
+        }
+        case ipAssocFont: {
+          const auto found = fontByNumber_.find(value);
+          if (found == fontByNumber_.end() || lv.AssocFontIndex >= 0) break;
+          lv.AssocFontIndex = found->second;
+          if (lv.FontMissing) lv.FontIndex = lv.AssocFontIndex;
+          break;
+        }
         case ipLeftIndent: lv.LeftIndent = value; break;
         case ipFirstIndent: lv.FirstIndent = value; break;
         case ipTabPosition: lv.TabPosition = value; break;

@@ -169,6 +169,10 @@ struct TWordsE : TWordSelfBooker {
   Integer FirstIndent = 0;
   Integer TabPosition = 0;
   bool SizeGiven = false;
+  // A level whose "f" names a font the font table lacks takes the first of its associated fonts
+  // ("af") that the table has: some writers give the level's real font only there.
+  bool FontMissing = false;
+  Integer AssocFontIndex = -1;
 };
 
 struct TWordSegInfo {
