@@ -841,7 +841,7 @@ void TFlager::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
     s = RtfEscapeText(MarkerText, false, false);
     stream.WriteBuffer(s.data(), Integer(s.size()));
   }
-  s = "\\tab}\\ls" + std::to_string(RtfMarkerOverride(*tables, ListNo, UseStart && level->HasCounter())) +
+  s = "\\tab}\\ls" + std::to_string(RtfMarkerOverride(*tables, this, ListNo)) +
       "\\ilvl" + std::to_string(Level) + " ";
   stream.WriteBuffer(s.data(), Integer(s.size()));
 }

@@ -1327,6 +1327,10 @@ bool TWordOpener::ApplyDestinationProperty(Integer property, Integer value) {
     case rdsList:
       if (lists_.empty()) return true;
       if (property == ipListId) lists_.back().ListId = value;
+      if (property == ipListTemplateId) {
+        lists_.back().TemplateId = value;
+        lists_.back().HasTemplateId = true;
+      }
       if (property == ipListSimple) lists_.back().Simple = value != 0;
       return true;
     case rdsListLevel: {

@@ -288,6 +288,10 @@ struct TkxDocFormatPage {
 
 struct TWords {
   Integer ListId = 0;
+  // "listtemplateid": our writer gives a list that restarts another's numbering the other's
+  // template id (a list of its own, which every reader numbers apart).
+  Integer TemplateId = 0;
+  bool HasTemplateId = false;
   bool Simple = false;
   AnsiString Name;
   std::vector<TWordsE> Levels;
