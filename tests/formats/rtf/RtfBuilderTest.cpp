@@ -480,6 +480,44 @@ TEST(RtfBuilder, AnOverrideThatRestartsALevelRestartsItOnce) {
   }
 }
 
+// A list under the template id of an earlier list with the same levels restarts that list's
+// numbering at its first paragraph, from its own start (our writer's restart): the paragraphs
+// keep one list style. A list of other levels, or under another template id, stays a list of its
+// own.
+TEST(RtfBuilder, AListUnderAnotherListsTemplateIdRestartsItWhenItsLevelsAreTheSame) {
+  auto list = [](int templateId, int id, const char* text, int start) {
+    return "{\\list\\listtemplateid" + std::to_string(templateId) + "{\\listlevel\\levelnfc0\\levelstartat" +
+           std::to_string(start) + "{\\leveltext" + text + ";}{\\levelnumbers\\'02;}\\fi-360\\li720}\\listid" +
+           std::to_string(id) + "}";
+  };
+  const struct {
+    const char* Name;
+    std::string Second;
+    std::vector<std::string> Numbers;
+    Integer Styles;
+  } cases[] = {
+      {"a restart", list(7, 6, "\\'02\\'00.", 5), {"1.", "2.", "5.", "6."}, 1},
+      {"other levels", list(7, 6, "\\'03(\\'00)", 5), {"1.", "2.", "(5)", "(6)"}, 2},
+      {"another template", list(8, 6, "\\'02\\'00.", 5), {"1.", "2.", "5.", "6."}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRtfDoc doc;
+    doc.EditorModes();
+    const Integer before = doc.Sheet.kxListFormats.GetCount();
+    ASSERT_EQ(doc.Read("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\listtable" + list(7, 5, "\\'02\\'00.", 1) + c.Second +
+                       "}{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}"
+                       "{\\listoverride\\listid6\\listoverridecount0\\ls2}}\\f0\\pard\\ls1 a\\par\\pard\\ls1 b\\par"
+                       "\\pard\\ls2 c\\par\\pard\\ls2 d\\par}"),
+              0);
+    std::vector<std::string> numbers;
+    for (Integer i = 0; i < doc.ItemCount(); ++i)
+      if (auto* marker = dynamic_cast<TFlager*>(doc.GetItem(i))) numbers.push_back(marker->MarkerText);
+    EXPECT_EQ(numbers, c.Numbers);
+    EXPECT_EQ(doc.Sheet.kxListFormats.GetCount(), before + c.Styles);
+  }
+}
+
 TEST(RtfBuilder, OldStyleParagraphNumbering) {
   TRtfDoc doc;
   doc.EditorModes();
