@@ -516,6 +516,8 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
   // The state bit says that the next paragraph opens without "\par": the first one of the call,
   // and the one after a table (the table sets it after its last row).
   if (firstParaOfCall) v_.State |= kxsfRtfNoParagraphBreak;
+  // The marker written above opened the first paragraph: the next one ends it.
+  if (curMarker) v_.State &= ~Cardinal(kxsfRtfNoParagraphBreak);
   auto firstPara = [this] { return (v_.State & kxsfRtfNoParagraphBreak) != 0; };
   bool propsWritten = curMarker != nullptr;
   for (Integer i = first; i <= last; ++i) {
