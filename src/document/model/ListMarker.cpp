@@ -754,7 +754,8 @@ WideString MarkerCharsShown(const TNodeLevel& level, TSymbolFont symbolFont, con
   for (char16_t& c : shown) {
     const char16_t code = c >= 0xF020 && c <= 0xF0FF ? char16_t(c - 0xF000) : c;
     const char32_t mapped = MapSymbolChar(symbolFont, c);
-    const bool unnamed = (symbolFont == TSymbolFont::Wingdings || symbolFont == TSymbolFont::Wingdings2) &&
+    const bool unnamed = (symbolFont == TSymbolFont::Wingdings || symbolFont == TSymbolFont::Wingdings2 ||
+                          symbolFont == TSymbolFont::Dingbats) &&
                          code >= 0x20 && code <= 0xFF && mapped == code;
     if (unnamed || mapped < 0x20 || (mapped >= 0x7F && mapped < 0xA0) || (mapped >= 0xE000 && mapped < 0xF900) ||
         mapped > 0xFFFF)
@@ -841,7 +842,7 @@ void TFlager::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
     s = RtfEscapeText(MarkerText, false, false);
     stream.WriteBuffer(s.data(), Integer(s.size()));
   }
-  s = "\\tab}\\ls" + std::to_string(RtfMarkerOverride(*tables, ListNo, UseStart && level->HasCounter())) +
+  s = "\\tab}\\ls" + std::to_string(RtfMarkerOverride(*tables, this, ListNo)) +
       "\\ilvl" + std::to_string(Level) + " ";
   stream.WriteBuffer(s.data(), Integer(s.size()));
 }

@@ -130,13 +130,10 @@ double GetTwipsPerPixel() {
   return 1440.0 / (ppi > 0 ? ppi : 96);
 }
 
-Integer RtfMarkerOverride(TRtfTables& tables, Integer listNo, bool restarts) {
+Integer RtfMarkerOverride(const TRtfTables& tables, const void* marker, Integer listNo) {
+  const auto own = tables.MarkerOverrides.find(marker);
+  if (own != tables.MarkerOverrides.end()) return own->second;
   if (listNo < 0 || listNo >= tables.ListCounts.Count()) return 1;
-  if (restarts && listNo < tables.HasRestarts.Count() && tables.HasRestarts[listNo] &&
-      listNo < tables.RunningOverrides.Count()) {
-    tables.RunningOverrides.SetItem(listNo, tables.RunningOverrides[listNo] + 1);
-    return tables.RunningOverrides[listNo];
-  }
   return tables.ListCounts[listNo];
 }
 

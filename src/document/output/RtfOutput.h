@@ -39,8 +39,9 @@ struct TRtfTables {
   TkxIntList StyleFonts;            // per text style: its index in Fonts
   TkxIntList ListCounts;            // per list style: override count, then its first \ls number
   TkxIntList ListIds;               // per list style: the list id of the list table
-  TkxIntList RunningOverrides;      // per list style: the last \ls number handed to a marker
-  TkxIntList HasRestarts;           // per list style: 1 when restarting markers got overrides
+  // The \ls number of each list marker that the list table gave an override of its own: a
+  // marker that restarts its list's numbering and the markers that count on from it.
+  std::unordered_map<const void*, Integer> MarkerOverrides;
   std::vector<TRtfFontEntry> Fonts;  // added to only through AddFont, which indexes them
   // The bookmarks written so far, in table cells too: a checkpoint without a name is named by a
   // blank and this number, so that the names stay unique in the file.
@@ -69,9 +70,8 @@ void WriteRtfImageListPicture(TStream& stream, TCustomImageList* imageList, Inte
                               Integer rtfOptions);
 // The character properties of a list level font ("\f%d", styles, "\fs%d", "\cf%d").
 AnsiString RtfFontProps(const TFont& font, TRtfTables& tables);
-// The \ls number of a list marker: restarting markers of a list that got their own overrides
-// take the next one in document order, the others the list's first.
-Integer RtfMarkerOverride(TRtfTables& tables, Integer listNo, bool restarts);
+// The \ls number of a list marker: the override the list table gave it, else its list's first.
+Integer RtfMarkerOverride(const TRtfTables& tables, const void* marker, Integer listNo);
 // The nesting text of a paragraph inside tables: "" at level 0, "\intbl\itap1" at 1, "\itap%d".
 AnsiString RtfNestingText(Integer level);
 

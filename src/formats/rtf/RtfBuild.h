@@ -120,6 +120,7 @@ class TRtfBuild {
   Integer Px(Integer twips) const;
   // Lists.
   Integer MappedList(Integer rtfList);
+  Integer ListRestarted(Integer rtfList) const;
   TCusDataList* AddListStyleOf(const TWords& rtfList);
   Integer UntakenListStyleLike(const TCusDataList& wanted, Integer count);
   void InsertMarkerIfNumbered();
@@ -164,6 +165,10 @@ class TRtfBuild {
   std::vector<bool> fittedLevels_;
   // The levels of list overrides whose start has been given (override index x levels + level).
   std::vector<bool> overrideStarted_;
+  // Per RTF list: it restarts the numbering of an earlier list (our writer's copy of that list,
+  // under its template id), and whether a paragraph has started it yet.
+  std::vector<bool> restartingList_;
+  std::vector<bool> restartingListStarted_;
   Integer tableParaCache_ = -1;
   // The text styles found for the formats of earlier runs, while the sheet has
   // textStyleMemoCount_ text styles.

@@ -232,6 +232,8 @@ void TRtfBuild::End() {
   if (TFlagers* markers = target_->GetMarkerList(false)) RenumberMarkers(*markers, 0, target_->GetStyle());
   rtfListMap_.clear();
   listStyleTaken_.clear();
+  restartingList_.clear();
+  restartingListStarted_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1152,14 +1154,48 @@ Integer TRtfBuild::UntakenListStyleLike(const TCusDataList& wanted, Integer coun
   return -1;
 }
 
+// The earlier RTF list whose numbering an RTF list restarts, -1 when none: our writer writes a
+// restart as a list of its own (every reader numbers it apart) under the template id of the list
+// it restarts, with the same levels; only the start values differ.
+Integer TRtfBuild::ListRestarted(Integer rtfList) const {
+  const auto& rtfLists = reader_.Lists();
+  const TWords& copy = rtfLists[size_t(rtfList)];
+  if (!copy.HasTemplateId) return -1;
+  auto alike = [](const TWordsE& a, const TWordsE& b) {
+    return a.NumberType == b.NumberType && a.FontIndex == b.FontIndex && a.Indent == b.Indent &&
+           a.Space == b.Space && a.Style == b.Style && a.Color == b.Color && a.Alignment == b.Alignment &&
+           a.Given == b.Given && a.Size == b.Size && a.Old == b.Old && a.Legal == b.Legal &&
+           a.NoRestart == b.NoRestart && a.LevelText == b.LevelText && a.LevelNumbers == b.LevelNumbers &&
+           a.HasLevelTextW == b.HasLevelTextW && a.LevelTextW == b.LevelTextW && a.Follow == b.Follow &&
+           a.LeftIndent == b.LeftIndent && a.FirstIndent == b.FirstIndent && a.TabPosition == b.TabPosition &&
+           a.SizeGiven == b.SizeGiven;
+  };
+  for (Integer k = 0; k < rtfList; ++k) {
+    const TWords& original = rtfLists[size_t(k)];
+    if (!original.HasTemplateId || original.TemplateId != copy.TemplateId ||
+        original.Levels.size() != copy.Levels.size() || original.Simple != copy.Simple)
+      continue;
+    if (std::equal(original.Levels.begin(), original.Levels.end(), copy.Levels.begin(), alike)) return k;
+  }
+  return -1;
+}
+
 // The list style of an RTF list, found or made when a paragraph first uses the list: a list that
 // no paragraph uses adds no list style. An RTF list takes the first list style that no other RTF
-// list of this read took and that equals it, or a new one.
+// list of this read took and that equals it, or a new one; a list that restarts another's
+// numbering takes that one's.
 Integer TRtfBuild::MappedList(Integer rtfList) {
   const auto& rtfLists = reader_.Lists();
   if (rtfList < 0 || rtfList >= Integer(rtfLists.size())) return -1;
   if (rtfListMap_.size() < rtfLists.size()) rtfListMap_.resize(rtfLists.size(), -1);
   if (rtfListMap_[size_t(rtfList)] >= 0) return rtfListMap_[size_t(rtfList)];
+  const Integer restarted = ListRestarted(rtfList);
+  if (restarted >= 0) {
+    if (restartingList_.size() < rtfLists.size()) restartingList_.resize(rtfLists.size(), false);
+    restartingList_[size_t(rtfList)] = true;
+    rtfListMap_[size_t(rtfList)] = MappedList(restarted);
+    return rtfListMap_[size_t(rtfList)];
+  }
   TCusDataLists& lists = sheet_->kxListFormats;
   const TCusDataList* wanted = AddListStyleOf(rtfLists[size_t(rtfList)]);
   const Integer added = lists.GetCount() - 1;
@@ -1190,6 +1226,7 @@ void TRtfBuild::InsertMarkerIfNumbered() {
     Integer level = std::clamp(para.ListLevel, 0, kMaxRtfListLevels - 1);
     bool restart = false;
     Integer start = 1;
+    const Integer list = MappedList(o.ListIndex);
     if (level < Integer(o.Levels.size())) {
       // An override that starts a level anew does so at its first paragraph of that level; its
       // later paragraphs count on from there.
@@ -1199,8 +1236,19 @@ void TRtfBuild::InsertMarkerIfNumbered() {
       if (restart) overrideStarted_[key] = true;
       start = o.Levels[size_t(level)].Start;
     }
+    // A list that restarts another's numbering does so at its first paragraph, at that
+    // paragraph's level, from the level's start.
+    const size_t rtfList = size_t(o.ListIndex);
+    const auto& restartLevels = reader_.Lists()[rtfList].Levels;
+    if (!restart && rtfList < restartingList_.size() && restartingList_[rtfList] && !restartLevels.empty()) {
+      if (restartingListStarted_.size() <= rtfList) restartingListStarted_.resize(rtfList + 1, false);
+      if (!restartingListStarted_[rtfList]) {
+        restartingListStarted_[rtfList] = true;
+        restart = true;
+        start = restartLevels[std::min(size_t(level), restartLevels.size() - 1)].Start;
+      }
+    }
     marker = static_cast<TFlager*>(CreateDocItem(kxsListMarker, receiving_));
-    const Integer list = MappedList(o.ListIndex);
     marker->Init(receiving_, restart, start, level, list);
     fromListTable = true;
     // A number text whose characters the list table lost comes whole in the paragraph's own. A
@@ -1218,7 +1266,8 @@ void TRtfBuild::InsertMarkerIfNumbered() {
           copy->Assign(lists.GetItem(list));
           copy->Standard = false;
           target = lists.GetCount() - 1;
-          rtfListMap_[size_t(o.ListIndex)] = target;
+          // Every RTF list of the style (a list and the lists that restart it) takes the copy.
+          std::replace(rtfListMap_.begin(), rtfListMap_.end(), list, target);
           marker->ListNo = target;
         }
         lists.GetItem(target)->Levels()->Level(level)->FormatString = format;

@@ -1327,6 +1327,10 @@ bool TWordOpener::ApplyDestinationProperty(Integer property, Integer value) {
     case rdsList:
       if (lists_.empty()) return true;
       if (property == ipListId) lists_.back().ListId = value;
+      if (property == ipListTemplateId) {
+        lists_.back().TemplateId = value;
+        lists_.back().HasTemplateId = true;
+      }
       if (property == ipListSimple) lists_.back().Simple = value != 0;
       return true;
     case rdsListLevel: {
@@ -1343,7 +1347,19 @@ bool TWordOpener::ApplyDestinationProperty(Integer property, Integer value) {
           lv.SizeGiven = true;
           break;
         case ipColor: lv.Color = ColorAt(value, lv.Color); break;
-        case ipFont: lv.FontIndex = FindFont(value); break;
+        case ipFont: {
+          const auto found = fontByNumber_.find(value);
+          lv.FontMissing = found == fontByNumber_.end();
+          lv.FontIndex = !lv.FontMissing ? found->second : lv.AssocFontIndex >= 0 ? lv.AssocFontIndex : FindFont(value);
+          break;
+        }
+        case ipAssocFont: {
+          const auto found = fontByNumber_.find(value);
+          if (found == fontByNumber_.end() || lv.AssocFontIndex >= 0) break;
+          lv.AssocFontIndex = found->second;
+          if (lv.FontMissing) lv.FontIndex = lv.AssocFontIndex;
+          break;
+        }
         case ipLeftIndent: lv.LeftIndent = value; break;
         case ipFirstIndent: lv.FirstIndent = value; break;
         case ipTabPosition: lv.TabPosition = value; break;

@@ -169,6 +169,10 @@ struct TWordsE : TWordSelfBooker {
   Integer FirstIndent = 0;
   Integer TabPosition = 0;
   bool SizeGiven = false;
+  // A level whose "f" names a font the font table lacks takes the first of its associated fonts
+  // ("af") that the table has: some writers give the level's real font only there.
+  bool FontMissing = false;
+  Integer AssocFontIndex = -1;
 };
 
 struct TWordSegInfo {
@@ -284,6 +288,10 @@ struct TkxDocFormatPage {
 
 struct TWords {
   Integer ListId = 0;
+  // "listtemplateid": our writer gives a list that restarts another's numbering the other's
+  // template id (a list of its own, which every reader numbers apart).
+  Integer TemplateId = 0;
+  bool HasTemplateId = false;
   bool Simple = false;
   AnsiString Name;
   std::vector<TWordsE> Levels;

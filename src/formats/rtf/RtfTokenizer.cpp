@@ -176,6 +176,7 @@ TkxDocFlager keywordTable[kRtfKeywordCount] = {
     {"listoverridecount", 0, 0, rkProperty, ipListOverrideCount, 0},
     {"listoverridestartat", 1, 0, rkProperty, ipListOverrideStartAt, 0},
     {"listsimple", 1, 0, rkProperty, ipListSimple, 0},
+    {"listtemplateid", 0, 0, rkProperty, ipListTemplateId, 0},
     {"ls", 1, 0, rkProperty, ipListOverride, 2},
     {"macpict", 3, 1, rkProperty, ipPictureKind, 0},
     {"margb", 1440, 0, rkProperty, ipMarginBottom, 0},

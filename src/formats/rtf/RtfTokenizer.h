@@ -53,6 +53,7 @@ enum TRtfProperty : Integer {
   ipSectionStyle, ipFacingPages, ipFontFamily, ipFooterY, ipGreen, ipHeaderY, ipInTable,
   ipNestingLevel, ipLandscape, ipLevelFollow, ipLevelIndent, ipLevelJustify, ipLevelLegal,
   ipLevelNumberFormat, ipLevelNoRestart, ipLevelOld, ipLevelSpace, ipLevelStartAt, ipListId,
+  ipListTemplateId,
   ipListOverrideCount, ipListOverrideStartAt, ipListSimple, ipMarginBottom, ipMarginLeft,
   ipMarginRight, ipMarginTop, ipObjectKind, ipObjectHeight, ipObjectWidth, ipPage, ipPaperHeight,
   ipPaperWidth, ipPageNumberFormat, ipPageNumberStart, ipPageNumberX, ipPageNumberY,
@@ -84,7 +85,7 @@ struct TkxDocFlager {
   Integer Group;
 };
 
-constexpr Integer kRtfKeywordCount = 363;
+constexpr Integer kRtfKeywordCount = 364;
 
 // The shared table, sorted by keyword (sorting runs once, on the first call).
 const TkxDocFlager* RtfKeywordTable();

@@ -314,28 +314,86 @@ AnsiString TRtfWriter::LevelText(TNodeLevel* level, AnsiString& numbers) {
   return byteEscape(std::min<size_t>(length, 255)) + body;
 }
 
+// The lists that restart a list style's numbering. A marker that restarts its list (a new start
+// of a level that counts) begins a list of its own in the RTF, a copy of the style's list under
+// the same template id whose restarted level starts at the marker's number, and the markers
+// that count on from it take the copy too: every reader numbers a list apart from the others,
+// where an override that restarts a level is read by some and not by others. A restart of an
+// inner level lasts while the paragraphs stay at that level or deeper (the copy's outer levels
+// start at the numbers they show there); the next outer paragraph goes back to the list it left,
+// which counts on.
+struct TRtfListRestarts {
+  struct TCopy {
+    Integer Style;
+    std::vector<Integer> Starts;  // per level group written
+  };
+  std::vector<TCopy> Copies;
+  // Per marker, the copy whose list it takes (markers of a style's own list are not listed).
+  std::vector<std::pair<const TFlager*, size_t>> Markers;
+};
+
+TRtfListRestarts ListRestartsOf(TFlagers* markers, TFormat* sheet) {
+  TRtfListRestarts r;
+  TCusDataLists& ls = sheet->kxListFormats;
+  if (!markers) return r;
+  // Per style: the lists in use, innermost last (-1 the style's own list), with the level each
+  // began at; and the number each level showed last.
+  std::vector<std::vector<std::pair<Integer, Integer>>> inUse(size_t(ls.GetCount()), {{-1, 0}});
+  std::vector<std::vector<Integer>> shown(size_t(ls.GetCount()));
+  for (TFlager* m : markers->Items) {
+    if (m->ListNo < 0 || m->ListNo >= ls.GetCount() || m->Level < 0) continue;
+    TNodeLevels* levels = ls.GetItem(m->ListNo)->Levels();
+    TNodeLevel* level = m->GetLevelInfo(sheet);
+    if (!level || levels->Count() == 0) continue;
+    const Integer groups = levels->Count() > 1 ? 9 : 1;
+    const Integer at = std::min(m->Level, groups - 1);
+    auto& stack = inUse[size_t(m->ListNo)];
+    auto& numbers = shown[size_t(m->ListNo)];
+    numbers.resize(size_t(groups), 0);
+    if (m->UseStart && level->HasCounter() && level->ListType != rtA6) {
+      while (!stack.empty() && stack.back().second >= at) stack.pop_back();
+      TRtfListRestarts::TCopy copy{m->ListNo, {}};
+      for (Integer g = 0; g < groups; ++g) {
+        const Integer own = levels->Level(std::min(g, levels->Count() - 1))->StartFrom;
+        copy.Starts.push_back(g == at ? m->StartFrom : g < at && numbers[size_t(g)] > 0 ? numbers[size_t(g)] : own);
+      }
+      r.Copies.push_back(std::move(copy));
+      stack.emplace_back(Integer(r.Copies.size()) - 1, at);
+    } else {
+      while (stack.size() > 1 && stack.back().second > at) stack.pop_back();
+    }
+    if (stack.back().first >= 0) r.Markers.emplace_back(m, size_t(stack.back().first));
+    numbers[size_t(at)] = m->Counter;
+    std::fill(numbers.begin() + at + 1, numbers.end(), 0);
+  }
+  return r;
+}
+
 void TRtfWriter::WriteListTables() {
   TCusDataLists& ls = sheet_->kxListFormats;
+  t_.MarkerOverrides.clear();
   if (ls.GetCount() == 0) {
     Put(s_, "\r\n");
     return;
   }
+  const TRtfListRestarts restarts = ListRestartsOf(v_.GetMarkerList(false), sheet_);
   std::random_device rd;
   std::mt19937 rng(rd());
   std::uniform_int_distribution<Integer> dist(0, 0x7FFFFFFE);
-  std::vector<Integer> templateIds;
-  auto draw = [&](const std::vector<Integer>& avoid) {
+  std::vector<Integer> drawn;
+  auto draw = [&]() {
     for (;;) {
       Integer id = dist(rng);
-      if (std::find(avoid.begin(), avoid.end(), id) == avoid.end()) return id;
+      if (std::find(drawn.begin(), drawn.end(), id) == drawn.end()) {
+        drawn.push_back(id);
+        return id;
+      }
     }
   };
-  Put(s_, "{\\*\\listtable");
-  t_.ListIds.Clear();
-  for (Integer i = 0; i < ls.GetCount(); ++i) {
-    TNodeLevels* levels = ls.GetItem(i)->Levels();
-    Integer templateId = draw(t_.ListIds.Values());
-    templateIds.push_back(templateId);
+  // One list of the list table: the style's levels, with the start of each level group from
+  // Starts when given.
+  auto writeList = [&](Integer style, Integer templateId, const std::vector<Integer>* starts) {
+    TNodeLevels* levels = ls.GetItem(style)->Levels();
     Put(s_, "{\\list\\listtemplateid" + I(templateId));
     if (levels->Count() == 1) Put(s_, "\\listsimple1");
     Put(s_, "\r\n");
@@ -355,7 +413,8 @@ void TRtfWriter::WriteListTables() {
       AnsiString g = "{\\listlevel\\levelnfc" + I(nfc) + "\\leveljc" + I(jc) + "\\li" +
                      Twips(l->LeftIndent) + "\\fi" + Twips(l->MarkerIndent - l->LeftIndent) +
                      "\\jclisttab\\tx" + Twips(l->LeftIndent + l->FirstIndent);
-      if (nfc != 23) g += "\\levelstartat" + I(l->StartFrom);
+      if (nfc != 23)
+        g += "\\levelstartat" + I(starts && size_t(j) < starts->size() ? (*starts)[size_t(j)] : l->StartFrom);
       if (l->kxDocOptions & loValue) g += "\\levellegal1";
       if (!(l->kxDocOptions & loReBegin)) g += "\\levelnorestart1";
       AnsiString numbers;
@@ -364,38 +423,37 @@ void TRtfWriter::WriteListTables() {
       if (TPSiguFont* f = l->FontIfAny()) g += RtfFontProps(*f, t_);
       Put(s_, g + "}\r\n");
     }
-    Integer listId = draw(templateIds);
-    t_.ListIds.Add(listId);
+    const Integer listId = draw();
     Put(s_, "\\listid" + I(listId) + "}\r\n");
+    return listId;
+  };
+  Put(s_, "{\\*\\listtable");
+  t_.ListIds.Clear();
+  std::vector<Integer> copyIds(restarts.Copies.size());
+  for (Integer i = 0; i < ls.GetCount(); ++i) {
+    const Integer templateId = draw();
+    t_.ListIds.Add(writeList(i, templateId, nullptr));
+    for (size_t c = 0; c < restarts.Copies.size(); ++c)
+      if (restarts.Copies[c].Style == i) copyIds[c] = writeList(i, templateId, &restarts.Copies[c].Starts);
   }
   Put(s_, "}\r\n");
-  // The override table: one override per list, and one more for every marker that restarts
-  // its numbering when the list has such markers.
+  // The override table: one override for each list, a style's copies after its own.
   Put(s_, "{\\*\\listoverridetable\r\n");
   Integer ls_ = 1;
   TkxIntList first;
-  TFlagers* markers = v_.GetMarkerList(false);
+  std::vector<Integer> copyLs(restarts.Copies.size());
   for (Integer i = 0; i < ls.GetCount(); ++i) {
     first.Add(ls_);
-    Put(s_, "{\\listoverride\\listid" + I(t_.ListIds[i]) + "\\listoverridecount0\\ls" + I(ls_++) +
-                "}\r\n");
-    if (t_.ListCounts[i] > 1 && markers) {
-      for (TFlager* m : markers->Items) {
-        if (m->ListNo != i || m->Level < 0 || !m->UseStart) continue;
-        AnsiString o = "{\\listoverride\\listid" + I(t_.ListIds[i]) + "\\listoverridecount" +
-                       I(m->Level + 1);
-        for (Integer k = 0; k < m->Level; ++k) o += "{\\lfolevel}";
-        o += "{\\lfolevel\\listoverridestartat\\levelstartat" + I(m->StartFrom) + "}\\ls" +
-             I(ls_++) + "}\r\n";
-        Put(s_, o);
-      }
+    Put(s_, "{\\listoverride\\listid" + I(t_.ListIds[i]) + "\\listoverridecount0\\ls" + I(ls_++) + "}\r\n");
+    for (size_t c = 0; c < restarts.Copies.size(); ++c) {
+      if (restarts.Copies[c].Style != i) continue;
+      copyLs[c] = ls_;
+      Put(s_, "{\\listoverride\\listid" + I(copyIds[c]) + "\\listoverridecount0\\ls" + I(ls_++) + "}\r\n");
     }
   }
   Put(s_, "}\r\n");
-  t_.HasRestarts.Clear();
-  for (Integer i = 0; i < ls.GetCount(); ++i) t_.HasRestarts.Add(t_.ListCounts[i] > 1 && markers ? 1 : 0);
   t_.ListCounts.AssignFrom(first);
-  t_.RunningOverrides.AssignFrom(first);
+  for (const auto& [marker, copy] : restarts.Markers) t_.MarkerOverrides[marker] = copyLs[copy];
 }
 
 void TRtfWriter::WriteHeader() {
@@ -458,6 +516,8 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
   // The state bit says that the next paragraph opens without "\par": the first one of the call,
   // and the one after a table (the table sets it after its last row).
   if (firstParaOfCall) v_.State |= kxsfRtfNoParagraphBreak;
+  // The marker written above opened the first paragraph: the next one ends it.
+  if (curMarker) v_.State &= ~Cardinal(kxsfRtfNoParagraphBreak);
   auto firstPara = [this] { return (v_.State & kxsfRtfNoParagraphBreak) != 0; };
   bool propsWritten = curMarker != nullptr;
   for (Integer i = first; i <= last; ++i) {

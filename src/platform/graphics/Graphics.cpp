@@ -315,7 +315,41 @@ const SymPair kWingdings[] = {
 const SymPair kWingdings2[] = {
     {0x4F, 0x2717}, {0x50, 0x2713}, {0x51, 0x2612}, {0x52, 0x2611}, {0x53, 0x2612}, {0x54, 0x2612},
     {0x97, 0x25CF}, {0x98, 0x25CF}, {0x99, 0x25CB}, {0xA2, 0x25A0}, {0xA3, 0x25A1}, {0xF0, 0x25A0},
+    {0xF8, 0x203B},
 };
+
+// The dingbats font's characters: Unicode's Dingbats block follows its order, except where a
+// character had a place before the block (the telephone, the pointing hands, the star, shapes,
+// card suits, arrows and circled digits).
+char32_t DingbatToUnicode(char32_t code) {
+  switch (code) {
+    case 0x25: return 0x260E;
+    case 0x2A: return 0x261B;
+    case 0x2B: return 0x261E;
+    case 0x48: return 0x2605;
+    case 0x6C: return 0x25CF;
+    case 0x6E: return 0x25A0;
+    case 0x73: return 0x25B2;
+    case 0x74: return 0x25BC;
+    case 0x75: return 0x25C6;
+    case 0x77: return 0x25D7;
+    case 0xA8: return 0x2663;
+    case 0xA9: return 0x2666;
+    case 0xAA: return 0x2665;
+    case 0xAB: return 0x2660;
+    case 0xD5: return 0x2192;
+    case 0xD6: return 0x2194;
+    case 0xD7: return 0x2195;
+    default: break;
+  }
+  if (code >= 0x21 && code <= 0x7E) return 0x2700 + (code - 0x20);
+  if (code >= 0xA1 && code <= 0xA7) return 0x2761 + (code - 0xA1);
+  if (code >= 0xAC && code <= 0xB5) return 0x2460 + (code - 0xAC);
+  if (code >= 0xB6 && code <= 0xD4) return 0x2776 + (code - 0xB6);
+  if (code >= 0xD8 && code <= 0xEF) return 0x2798 + (code - 0xD8);
+  if (code >= 0xF1 && code <= 0xFE) return 0x27B1 + (code - 0xF1);
+  return code;
+}
 
 }  // namespace
 
@@ -325,6 +359,9 @@ TSymbolFont SymbolFontOf(std::string_view face, Byte charset) {
   if (SameText(face, "symbol")) return TSymbolFont::Symbol;
   if (SameText(face, "wingdings")) return TSymbolFont::Wingdings;
   if (SameText(face, "wingdings 2")) return TSymbolFont::Wingdings2;
+  if (SameText(face, "monotype sorts") || SameText(face, "zapf dingbats") || SameText(face, "zapfdingbats") ||
+      SameText(face, "itc zapf dingbats"))
+    return TSymbolFont::Dingbats;
   (void)charset;
   return TSymbolFont::None;
 }
@@ -338,6 +375,7 @@ char32_t MapSymbolChar(TSymbolFont font, char32_t ch) {
     char16_t u = kSymbol[code - 0x20];
     return u ? u : code;
   }
+  if (font == TSymbolFont::Dingbats) return DingbatToUnicode(code);
   const SymPair* b = font == TSymbolFont::Wingdings ? kWingdings : kWingdings2;
   size_t n = font == TSymbolFont::Wingdings ? sizeof kWingdings / sizeof *kWingdings
                                             : sizeof kWingdings2 / sizeof *kWingdings2;

@@ -217,9 +217,9 @@ std::string SubstituteFontFace(const std::string& face);
 // character is one, and is never split).
 constexpr Integer kMaxFaceNameLength = 31;
 std::string LimitFaceName(std::string_view face);
-// The symbol fonts (Symbol, Wingdings, Wingdings 2): their characters are mapped to Unicode and
-// drawn with a general face.
-enum class TSymbolFont { None, Symbol, Wingdings, Wingdings2 };
+// The symbol fonts (Symbol, Wingdings, Wingdings 2, and the dingbats of Monotype Sorts or Zapf
+// Dingbats): their characters are mapped to Unicode and drawn with a general face.
+enum class TSymbolFont { None, Symbol, Wingdings, Wingdings2, Dingbats };
 TSymbolFont SymbolFontOf(std::string_view face, Byte charset);
 // Maps the characters of a symbol font (codes $20..$FF, or the private-use $F020..$F0FF form) to
 // Unicode; other characters stay.

@@ -350,12 +350,13 @@ TEST_F(ListMarkerTest, PictureFontBulletsAreTheCharactersTheyShow) {
       {"Wingdings", rtA7, "", u"\uF0D8", u"\u27A2 ", "* "},
       {"wingdings", rtTwo, "l", u"", u"\u25CF ", "\xa1\xf1 "},  // a filled circle, which GBK has
       {"Wingdings 2", rtA7, "", u"\uF0A3", u"\u25A1 ", "\xa1\xf5 "},
+      {"Monotype Sorts", rtA7, "", u"\uF048", u"\u2605 ", "\xa1\xef "},  // the dingbats' star
       {"Arial", rtA7, "", u"\u25E6", u"\u25E6 ", "* "},  // a bullet of a font of text stays
       // A picture no character shows: a code the font's table does not name, a private-use
       // character of another picture font.
       {"Symbol", rtA7, "", u"\uF081", u"\u2022 ", "* "},
       {"Wingdings", rtTwo, "\x9e", u"", u"\u2022 ", "* "},
-      {"Monotype Sorts", rtA7, "", u"\uF048", u"\u2022 ", "* "},
+      {"Webdings", rtA7, "", u"\uF048", u"\u2022 ", "* "},
       {"Arial", rtA7, "", u"\U00020BB7", u"\U00020BB7 ", "* "},  // one "*" for a pair
   };
   for (const auto& c : cases) {

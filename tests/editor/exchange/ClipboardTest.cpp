@@ -11,6 +11,7 @@
 #include "formats/DocumentWriters.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/FileUtils.h"
+#include "support/OfficeCorpus.h"
 #include "support/TempDir.h"
 #include "tables/InForm.h"
 
@@ -310,6 +311,78 @@ TEST_F(ClipboardTest, CopyAsRtfLeavesTheTablesAlone) {
   EXPECT_EQ(GetOrdProp(*table, "CellHSpacing"), 5);
   EXPECT_EQ(V()->UndoList->Count(), 0);
   EXPECT_FALSE(editor->GetModified());
+}
+
+// A list whose numbering restarts, pasted from a Word RTF and copied again, keeps its numbers in
+// the copy's RTF: pasted back into the program (the list styles it added the first time serve
+// again) and read by LibreOffice, which reads no restarting override. A copy that begins at the
+// restart numbers from the restart's start.
+TEST_F(ClipboardTest, ARestartedListCopiedAsRtfKeepsItsNumbers) {
+  const std::string word =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listid5{\\listlevel\\levelnfc0\\levelstartat1"
+      "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}}}{\\*\\listoverridetable"
+      "{\\listoverride\\listid5\\listoverridecount0\\ls1}{\\listoverride\\listid5\\listoverridecount1"
+      "{\\lfolevel\\listoverridestartat\\levelstartat4}\\ls2}}\\f0\\pard\\ls1 a\\par\\pard\\ls1 b\\par"
+      "\\pard\\ls2 c\\par\\pard\\ls2 d\\par\\pard\\ls2 e\\par\\pard end\\par}";
+  // The paragraphs as "number text", the empty ones left out; the item where "c" begins its paragraph.
+  Integer restartAt = -1;
+  auto lines = [&] {
+    std::vector<std::string> out;
+    bool open = false;
+    for (Integer i = 0; i < V()->ItemCount(); ++i) {
+      TCusDocElement* item = V()->GetItem(i);
+      if (item->StartsParagraph() || !open) out.emplace_back();
+      open = true;
+      if (auto* marker = dynamic_cast<TFlager*>(item)) {
+        out.back() += marker->MarkerText + " ";
+        if (i + 1 < V()->ItemCount() && V()->IsTextItem(i + 1) && WideToUtf8(V()->GetItemTextW(i + 1)) == "c")
+          restartAt = i;
+      } else if (V()->IsTextItem(i)) {
+        out.back() += WideToUtf8(V()->GetItemTextW(i));
+      }
+    }
+    out.erase(std::remove(out.begin(), out.end(), std::string()), out.end());
+    return out;
+  };
+  auto paste = [&](const std::string& rtf) {
+    editor->ClearDocument();
+    Clip() = {{CF_RTF, rtf}};
+    editor->Paste();
+    return lines();
+  };
+  const std::vector<std::string> shown = {"1. a", "2. b", "4. c", "5. d", "6. e", "end"};
+  ASSERT_EQ(paste(word), shown);
+  const Integer styles = V()->GetStyle()->kxListFormats.Count();
+  editor->SelectAll();
+  editor->CopyDef();
+  const std::string whole = Clip()[CF_RTF];
+  ASSERT_GE(restartAt, 0);
+  editor->SetSelectionBounds(restartAt, 0, V()->ItemCount() - 1, 0);
+  editor->CopyDef();
+  const std::string part = Clip()[CF_RTF];
+  EXPECT_EQ(paste(whole), shown) << whole;
+  EXPECT_EQ(V()->GetStyle()->kxListFormats.Count(), styles);
+  const std::vector<std::string> fromRestart = {"4. c", "5. d", "6. e"};
+  std::vector<std::string> partShown = paste(part);
+  partShown.erase(std::remove(partShown.begin(), partShown.end(), "end"), partShown.end());
+  EXPECT_EQ(partShown, fromRestart) << part;
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed: only our reader read the copies";
+  test::TempDir dir;
+  const std::vector<std::string> files = {dir / "whole.rtf", dir / "part.rtf"};
+  test::WriteAll(files[0], whole);
+  test::WriteAll(files[1], part);
+  const auto readings = test::LibreOfficeReadings(dir, files);
+  auto theirs = [&](const std::string& file) {
+    std::vector<std::string> out;
+    const auto reading = readings.find(file);
+    if (reading == readings.end()) return out;
+    for (const std::string& line : reading->second)
+      if (line.find_first_not_of(' ') != std::string::npos) out.push_back(line.substr(line.find_first_not_of(' ')));
+    out.erase(std::remove(out.begin(), out.end(), "end"), out.end());
+    return out;
+  };
+  EXPECT_EQ(theirs(files[0]), std::vector<std::string>(shown.begin(), shown.end() - 1));
+  EXPECT_EQ(theirs(files[1]), fromRestart);
 }
 
 // Pasted tables get fresh names counting on from the document's.

@@ -116,8 +116,8 @@ TEST_F(DocumentCorpus, EveryReaderReadsTheListsAsLibreOfficeAndOurRtfKeepsThem) 
     EXPECT_EQ(Mismatches(read, file.LibreOfficeLines, false), "");
     // A bullet's text is the character drawn: the one its paragraph names ("符号 ◦ 甲方"; the
     // Symbol font's minus where the Word file made the dash that), never a private-use code or
-    // "*". LibreOffice's RTF of a Word file gives some levels a font its table lacks: their
-    // pictures are "•".
+    // "*", also where LibreOffice's RTF of a Word file gives a level a font its table lacks and
+    // the real one as the level's associated font.
     size_t bullets = 0;
     for (const TListParagraph& p : read) {
       const std::string lead = "符号 ";
@@ -125,7 +125,7 @@ TEST_F(DocumentCorpus, EveryReaderReadsTheListsAsLibreOfficeAndOurRtfKeepsThem) 
       ++bullets;
       const std::string named = p.Text.substr(lead.size(), p.Text.find(' ', lead.size()) - lead.size());
       const bool exact = p.Marker == named || (named == "–" && p.Marker == "−");
-      EXPECT_TRUE(exact || (file.Extension != "rtf" && p.Marker == "•")) << p.Marker << " for " << p.Text;
+      EXPECT_TRUE(exact) << p.Marker << " for " << p.Text;
     }
     EXPECT_EQ(bullets, 28u) << "the corpus's bullets of 14 signs";
     // docconv's text export writes them so.

@@ -374,6 +374,43 @@ TEST(RtfBuilder, ALevelWithoutANumberShowsItsTextAlone) {
   }
 }
 
+// A bullet level's font is its "f" where the font table has that font; where the table lacks it
+// (LibreOffice's RTF of a Word file writes "\f16\rtlch\af11" for a level in font 11), the first
+// of its associated fonts that the table has. The bullet, a Wingdings arrow, shows as the arrow.
+TEST(RtfBuilder, ABulletLevelWhoseFontTheTableLacksTakesItsAssociatedFont) {
+  const struct {
+    const char* Name;
+    std::string Fonts;
+    const char* Face;
+    const char* Shown;  // UTF-8, the text export's bullet
+  } cases[] = {
+      {"font missing, associated font given", "\\f16\\rtlch\\af11 \\ltrch\\loch", "Wingdings", "➢"},
+      {"associated font first", "\\rtlch\\af11\\ltrch\\f16", "Wingdings", "➢"},
+      {"associated font missing too", "\\f16\\rtlch\\af17 \\ltrch\\loch", "Arial", "•"},
+      {"own font kept", "\\f0\\rtlch\\af11 \\ltrch\\loch", "Arial", "•"},
+      {"own picture font kept", "\\f11\\rtlch\\af0 \\ltrch\\loch", "Wingdings", "➢"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRtfDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f11\\fnil Wingdings;}}"
+                       "{\\*\\listtable{\\list\\listid5{\\listlevel\\levelnfc23\\leveljc0{\\leveltext \\'01\\u61656 ?;}"
+                       "{\\levelnumbers;}" + c.Fonts + "\\fi-360\\li360}}}"
+                       "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}"
+                       "\\f0\\pard\\ls1\\ilvl0 one\\par}"),
+              0);
+    auto* marker = dynamic_cast<TFlager*>(doc.GetItem(0));
+    ASSERT_TRUE(marker) << Dump(doc);
+    TNodeLevel* level = marker->GetLevelInfo(&doc.Sheet);
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->GetFont()->GetName(), c.Face);
+    AnsiString raw;
+    marker->SaveText(raw, 0, &doc, std::string(), true, 0);
+    EXPECT_EQ(WideToUtf8(RawToWideString(raw)), std::string(c.Shown) + " ");
+  }
+}
+
 // Characters that a list table lost never change a list style the document had: RTF pasted into
 // a document with a "(1)" list whose level equals the pasted one's ("(" standing in for "（")
 // leaves the document's list style as it was and numbers its paragraph "（1）" in a copy.
@@ -440,6 +477,44 @@ TEST(RtfBuilder, AnOverrideThatRestartsALevelRestartsItOnce) {
       lines.push_back(marker->MarkerText + " " + ItemUtf8(doc, i + 1));
     }
     EXPECT_EQ(lines, c.Lines);
+  }
+}
+
+// A list under the template id of an earlier list with the same levels restarts that list's
+// numbering at its first paragraph, from its own start (our writer's restart): the paragraphs
+// keep one list style. A list of other levels, or under another template id, stays a list of its
+// own.
+TEST(RtfBuilder, AListUnderAnotherListsTemplateIdRestartsItWhenItsLevelsAreTheSame) {
+  auto list = [](int templateId, int id, const char* text, int start) {
+    return "{\\list\\listtemplateid" + std::to_string(templateId) + "{\\listlevel\\levelnfc0\\levelstartat" +
+           std::to_string(start) + "{\\leveltext" + text + ";}{\\levelnumbers\\'02;}\\fi-360\\li720}\\listid" +
+           std::to_string(id) + "}";
+  };
+  const struct {
+    const char* Name;
+    std::string Second;
+    std::vector<std::string> Numbers;
+    Integer Styles;
+  } cases[] = {
+      {"a restart", list(7, 6, "\\'02\\'00.", 5), {"1.", "2.", "5.", "6."}, 1},
+      {"other levels", list(7, 6, "\\'03(\\'00)", 5), {"1.", "2.", "(5)", "(6)"}, 2},
+      {"another template", list(8, 6, "\\'02\\'00.", 5), {"1.", "2.", "5.", "6."}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRtfDoc doc;
+    doc.EditorModes();
+    const Integer before = doc.Sheet.kxListFormats.GetCount();
+    ASSERT_EQ(doc.Read("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\listtable" + list(7, 5, "\\'02\\'00.", 1) + c.Second +
+                       "}{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}"
+                       "{\\listoverride\\listid6\\listoverridecount0\\ls2}}\\f0\\pard\\ls1 a\\par\\pard\\ls1 b\\par"
+                       "\\pard\\ls2 c\\par\\pard\\ls2 d\\par}"),
+              0);
+    std::vector<std::string> numbers;
+    for (Integer i = 0; i < doc.ItemCount(); ++i)
+      if (auto* marker = dynamic_cast<TFlager*>(doc.GetItem(i))) numbers.push_back(marker->MarkerText);
+    EXPECT_EQ(numbers, c.Numbers);
+    EXPECT_EQ(doc.Sheet.kxListFormats.GetCount(), before + c.Styles);
   }
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "../WriterTestSupport.h"
+#include "RtfTestSupport.h"
 #include "core/ExportRoutines.h"
 #include "document/model/ControlItems.h"
 #include "document/model/ListMarker.h"
@@ -13,6 +16,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Pictures.h"
 #include "support/Office.h"
+#include "support/OfficeCorpus.h"
 #include "support/TempDir.h"
 
 namespace kx {
@@ -270,6 +274,89 @@ TEST_F(RtfWriterTest, LibreOfficeReadsTheText) {
   EXPECT_EQ(text,
             "Braces {and} back\\slash\n\xE4\xB8\xAD\xE6\x96\x87 text\n\xE4\xB8\xAD gbk\n\xE8\xA1\xA8\xE7\xA4\xBA\n"
             "    1. item\n");
+}
+
+// A list whose numbering restarts (Word's restart: an override that starts a level anew) keeps
+// its numbers through our RTF in our reader and in LibreOffice's, which reads no such override:
+// a restart is written as a list of its own. The second trip writes what the first wrote
+// (identifiers drawn at random aside) and adds no list style.
+TEST_F(RtfWriterTest, RestartedListsNumberAsShownInOurReaderAndLibreOffice) {
+  InstallDocumentWriterHooks();
+  auto level = [](const std::string& text, const std::string& numbers, const char* indent) {
+    return "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext" + text + ";}{\\levelnumbers" + numbers + ";}" + indent + "}";
+  };
+  const std::string one = level("\\'02\\'00.", "\\'01", "\\fi-360\\li720");
+  const std::string two = level("\\'04\\'00.\\'01.", "\\'01\\'03", "\\fi-360\\li1440");
+  // A paragraph on override Ls at level Level.
+  auto para = [](int ls, int lvl, const std::string& text) {
+    return "\\pard\\ls" + std::to_string(ls) + "\\ilvl" + std::to_string(lvl) + " " + text + "\\par ";
+  };
+  auto restartAt = [](int lvl, int start) {
+    std::string o = "{\\listoverride\\listid5\\listoverridecount" + std::to_string(lvl + 1);
+    for (int k = 0; k < lvl; ++k) o += "{\\lfolevel}";
+    return o + "{\\lfolevel\\listoverridestartat\\levelstartat" + std::to_string(start) + "}";
+  };
+  const struct {
+    const char* Name;
+    std::string Levels, Overrides, Body;
+    std::vector<std::string> Lines;  // "number text", as every reader shows them
+  } cases[] = {
+      {"restarted", one, restartAt(0, 1) + "\\ls2}",
+       para(1, 0, "a") + para(1, 0, "b") + para(2, 0, "c") + para(2, 0, "d") + para(2, 0, "e"),
+       {"1. a", "2. b", "1. c", "2. d", "3. e"}},
+      {"restarted twice, at 5", one, restartAt(0, 1) + "\\ls2}" + restartAt(0, 5) + "\\ls3}",
+       para(2, 0, "a") + para(2, 0, "b") + para(3, 0, "c") + para(3, 0, "d"), {"1. a", "2. b", "5. c", "6. d"}},
+      {"inner level restarted", one + two, restartAt(1, 5) + "\\ls2}",
+       para(1, 0, "a") + para(1, 1, "b") + para(1, 1, "c") + para(1, 0, "d") + para(2, 1, "e") + para(2, 1, "f") +
+           para(1, 0, "g") + para(1, 1, "h"),
+       {"1. a", "1.1. b", "1.2. c", "2. d", "2.5. e", "2.6. f", "3. g", "3.1. h"}},
+  };
+  auto lines = [](test::TRtfDoc& doc) {
+    std::vector<std::string> out;
+    for (Integer i = 0; i + 1 < doc.ItemCount(); ++i)
+      if (auto* marker = dynamic_cast<TFlager*>(doc.GetItem(i)))
+        out.push_back(AnsiToUtf8(marker->MarkerText, 936) + " " + test::ItemUtf8(doc, i + 1));
+    return out;
+  };
+  auto withoutIds = [](const std::string& rtf) {
+    return std::regex_replace(rtf, std::regex("\\\\(listtemplateid|listid)[0-9]+"), "\\$1");
+  };
+  test::TempDir dir;
+  std::vector<std::string> written;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string rtf = "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 SimSun;}}{\\*\\listtable{\\list\\listid5" +
+                            c.Levels + "}}{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}" +
+                            c.Overrides + "}\\f0 " + c.Body + "\\pard end\\par}";
+    test::TRtfWriterDoc word;
+    word.EditorModes();
+    ASSERT_EQ(word.Read(rtf), 0);
+    ASSERT_EQ(lines(word), c.Lines);
+    const std::string first = word.Rtf();
+    test::TRtfWriterDoc ours;
+    ours.EditorModes();
+    ASSERT_EQ(ours.Read(first), 0);
+    EXPECT_EQ(lines(ours), c.Lines) << first;
+    EXPECT_EQ(ours.Sheet.kxListFormats.GetCount(), word.Sheet.kxListFormats.GetCount());
+    const std::string second = ours.Rtf();
+    EXPECT_EQ(withoutIds(second), withoutIds(first));
+    written.push_back(dir / (std::string("restart") + std::to_string(written.size()) + ".rtf"));
+    test::WriteAll(written.back(), first);
+  }
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed: only our reader read the RTF";
+  const auto readings = test::LibreOfficeReadings(dir, written);
+  for (size_t i = 0; i < written.size(); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    const auto reading = readings.find(written[i]);
+    ASSERT_NE(reading, readings.end());
+    // The documents end with a paragraph outside the list: LibreOffice shows the last paragraph
+    // of a file without its list level.
+    std::vector<std::string> theirs;
+    for (const std::string& line : reading->second) theirs.push_back(line.substr(line.find_first_not_of(' ')));
+    std::vector<std::string> expected = cases[i].Lines;
+    expected.push_back("end");
+    EXPECT_EQ(theirs, expected);
+  }
 }
 
 }  // namespace

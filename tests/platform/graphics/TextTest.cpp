@@ -192,6 +192,12 @@ TEST_F(FixedBoard, SymbolFontsMapToUnicode) {
   EXPECT_EQ(MapSymbolChar(TSymbolFont::Wingdings, 0xFE), char32_t(0x2611));
   EXPECT_EQ(MapSymbolChar(TSymbolFont::Wingdings2, 0x50), char32_t(0x2713));
   EXPECT_EQ(SymbolFontOf("Wingdings 2", SYMBOL_CHARSET), TSymbolFont::Wingdings2);
+  // The bullets of the other side's Word files: ※ in Wingdings 2, ★ ✓ ❶ ➢ in the dingbats font.
+  EXPECT_EQ(MapSymbolChar(TSymbolFont::Wingdings2, 0xF0F8), char32_t(0x203B));
+  EXPECT_EQ(SymbolFontOf("Monotype Sorts", DEFAULT_CHARSET), TSymbolFont::Dingbats);
+  for (const auto& [code, shown] : {std::pair<char32_t, char32_t>{0xF048, 0x2605}, {0x33, 0x2713}, {0xB6, 0x2776},
+                                    {0xD8, 0x2798}, {0xE2, 0x27A2}, {0xFE, 0x27BE}, {0x21, 0x2701}, {0x7E, 0x275E}})
+    EXPECT_EQ(MapSymbolChar(TSymbolFont::Dingbats, code), shown) << std::hex << code;
   EXPECT_EQ(SubstituteFontFace("宋体"), "AR PL UMing CN");
   EXPECT_EQ(SubstituteFontFace("黑体"), "WenQuanYi Micro Hei");
   EXPECT_EQ(SubstituteFontFace("Times New Roman"), "Liberation Serif");
