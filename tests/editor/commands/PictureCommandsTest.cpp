@@ -5,6 +5,7 @@
 
 #include "editor/EditingFixture.h"
 #include "document/model/ControlItems.h"
+#include "document/settings/SizeNames.h"
 #include "formats/DocumentWriters.h"
 #include "support/Gbk.h"
 #include "support/TempDir.h"
@@ -22,6 +23,12 @@ namespace {
 
 class PictureCommandsTest : public EditingTest {
  protected:
+  // The messages are checked for their built-in captions ("Error"), whatever translation an
+  // earlier test of the program read.
+  void SetUp() override {
+    SharedMessages() = TSharedMessages();
+    EditingTest::SetUp();
+  }
   TRecordingDialogService& Dialogs() { return *static_cast<TRecordingDialogService*>(Services().Dialogs); }
   TKxPictureEle* Pic(Integer i) { return dynamic_cast<TKxPictureEle*>(V()->GetItem(i)); }
   Integer IntProp(Integer i, Integer key) {
