@@ -10,6 +10,7 @@
 // highlight that goes with the caret, and characters beyond U+FFFF pasted and typed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -613,22 +614,34 @@ TEST_F(WindowSession, AltAndAMenusLetterInTheFindBoxOpenTheMenu) {
 }
 
 // In a cell made read-only with "单元格只读", Alt with a menu's letter and F10 open the menus as
-// from any other place, while the keys that would change the cell still beep; the cell keeps its
+// from any other place, its text is selected with Shift+End and copied with Ctrl+C, and Ctrl+F
+// opens the find box, while the keys that would change the cell still beep; the cell keeps its
 // text.
-TEST_F(WindowSession, TheMenusOpenFromTheKeyboardInACellMadeReadOnly) {
-  const test::TStoredContract before = ReadStoredContract(dir / "ZeDodo.zlk");
+TEST_F(WindowSession, TheMenusCopyAndFindWorkFromTheKeyboardInACellMadeReadOnly) {
   ClickInRich(kCellX, kCellY);
+  Type("kxlocked");
   ClickControl("BtnCellReadonly");
   ClickInRich(kCellX, kCellY);
   Shot("cell-read-only");
   const std::vector<std::pair<std::string, TScreenRect>> menus = {
       {"alt+f", Control("mFile")}, {"alt+e", Control("mEdit")}, {"F10", Control("mFile")}};
   ExpectMenusOpen(menus, "合同模板");
+  Keys({"Home", "shift+End", "ctrl+c"});
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return Run({"xclip", "-o", "-selection", "clipboard"}) == "kxlocked"; }))
+      << "the cell's text was not copied: " << Run({"xclip", "-o", "-selection", "clipboard"});
+  Keys({"ctrl+f"});
+  EXPECT_TRUE(FocusWindow("查找")) << "Ctrl+F did not open the find box";
+  Shot("find");
+  Keys({"Escape"});
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  ClickInRich(kCellX, kCellY);
   const unsigned long beeps = Beeps();
   Keys({"BackSpace"});
   EXPECT_TRUE(WaitFor(StepLimit, [&] { return Beeps() > beeps; })) << "the key that would change the cell did not beep";
+  Type("q");
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
-  EXPECT_EQ(ReadStoredContract(dir / "ZeDodo.zlk").Cells, before.Cells);
+  const std::vector<std::string> cells = ReadStoredContract(dir / "ZeDodo.zlk").Cells;
+  EXPECT_NE(std::find(cells.begin(), cells.end(), "kxlocked"), cells.end()) << "the read-only cell changed";
 }
 
 // "插入行或列" (after "插入行"): Enter in 行数 leaves the dialog as it is, Escape presses "取消".
