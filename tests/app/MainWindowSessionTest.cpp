@@ -627,6 +627,31 @@ TEST_F(MainWindowSession, AFigureCutFromASitePlanIsPastedBack) {
   EXPECT_EQ(ReadStoredPlan(dir / "ZeDodo.zlk").Boxes.size(), 2u);
 }
 
+// The tool buttons "剪切" and "复制" with a figure of a site plan selected: the cut figure goes and
+// Ctrl+V brings it back; the copied one is pasted where the plan was clicked last, beside the
+// others. The contract keeps the three rectangles.
+TEST_F(MainWindowSession, TheToolButtonsCutAndCopyASitePlansFigures) {
+  AddSitePlan(dir / "ZeDodo.zlk", 2);
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const TColourSpot both = WaitForColour("plan-opened", 0x0000FF, [](const TColourSpot& s) { return s.Count > 2000; });
+  ASSERT_GT(both.Count, 2000) << "the plan's rectangles are not shown";
+  ClickAt(both.Box.X + 10, both.CenterY());  // the left rectangle
+  ClickControl("BtnCut");
+  const TColourSpot cut = WaitForColour("cut", 0x0000FF, [&](const TColourSpot& s) { return s.Count < both.Count * 3 / 4; });
+  ASSERT_LT(cut.Count, both.Count * 3 / 4) << "the tool button did not cut the rectangle";
+  Keys({"ctrl+v"});
+  const TColourSpot back = WaitForColour("pasted", 0x0000FF, [&](const TColourSpot& s) { return s.Count > cut.Count * 5 / 4; });
+  ASSERT_GT(back.Count, cut.Count * 5 / 4) << "the cut rectangle was not on the clipboard";
+  ClickAt(both.Box.X + 10, both.CenterY());
+  ClickControl("BtnCopy");
+  ClickAt(both.Box.X + 10, both.Box.Y + both.Box.H + 30);  // below the rectangles
+  Keys({"ctrl+v"});
+  const TColourSpot copied = WaitForColour("copied", 0x0000FF, [&](const TColourSpot& s) { return s.Count > back.Count * 5 / 4; });
+  EXPECT_GT(copied.Count, back.Count * 5 / 4) << "the tool button did not copy the rectangle";
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  EXPECT_EQ(ReadStoredPlan(dir / "ZeDodo.zlk").Boxes.size(), 3u);
+}
+
 // "文档只读" with a site plan open: its rectangle, clicked and pushed with the arrow keys, stays
 // where it is and each key beeps, as a locked cell's do; a drag only picks it. Leaving the
 // contract and closing store nothing new: the file keeps the rectangle where it was.

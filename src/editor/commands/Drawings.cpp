@@ -290,7 +290,11 @@ void TCusPageWeaver::HookDrawing(TControl* control) {
   // the drawing they reached is the open one (a drag or a menu in a drawing the caret was not
   // on opens it), its item takes them at once, and a change is the document's.
   if (auto* d = dynamic_cast<TEmbeddedDrawingControl*>(control)) {
-    d->OnDrawingInput = [root, control] { root->OpenDrawing(control); };
+    // The figures selected may have changed too: the window's copy and cut follow them.
+    d->OnDrawingInput = [root, control] {
+      root->OpenDrawing(control);
+      root->GetValue()->DoSelectionChanged();
+    };
     // A read-only document's drawings are shown and picked, never changed.
     d->IsDrawingReadOnly = [root] { return root->GetReadOnly(); };
   }
@@ -502,6 +506,13 @@ void TCusPageWeaver::SelectAll() {
     return;
   }
   TCusPageWeaverPare::SelectAll();
+}
+
+bool TCusPageWeaver::HasSelectionToCopy() {
+  if (TEmbeddedDrawingControl* d = GetCaretDrawing())
+    return d->DrawingHasDocument() && d->DrawingSelectionCount() > 0;
+  TCusPageWeaver* inner = GetInnermostEditor();
+  return (inner != this && inner->SelectionExists()) || SelectionExists();
 }
 
 void TCusPageWeaver::CopyDef() {

@@ -1019,6 +1019,10 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void FormatTail() override;
   void SelectAll() override;
   void CopyDef() override;
+  // Whether copying (and cutting) has something to take where the commands act: the figures
+  // selected in the site plan at the caret, else the selection of the cell edited in place or of
+  // the document (a block of cells counts). The menu "编辑" and the tool buttons show it.
+  bool HasSelectionToCopy();
   void SetViewFlag(Byte value) override;
 
   // Import and export (ImportExport.cpp). An import reads the file into a document of its own
