@@ -300,6 +300,13 @@ class TCusPageWeaverPare : public TMyCustomControl {
   // Layout record: margins, text widths and reading order travel in the native stream.
   std::unique_ptr<TDocInfoEx> BuildLayoutRecord();
   virtual void ApplyLayout(const TDocInfoEx& record);
+  // While the document is laid out for print (the preview, printing, the PDF export), Layout
+  // puts into the record the editor's own layout, the one it takes again afterwards: what is
+  // stored meanwhile (a timed write) holds what the person set, not the print's margins. Nil
+  // outside such a run.
+  void SetLayoutOutsidePrint(std::function<void(TDocInfoEx&)> layout) {
+    layoutOutsidePrint_ = std::move(layout);
+  }
 
   // The document string and file. Loading parses the whole string before changing anything: a
   // string that does not inflate, has a bad length field or a bad page-setup field raises
@@ -382,6 +389,7 @@ class TCusPageWeaverPare : public TMyCustomControl {
   std::unique_ptr<TRichEditValue> value_;
   std::unique_ptr<TBackground> background_;
   std::unique_ptr<TWordSOpener> rtfReadOptions_;
+  std::function<void(TDocInfoEx&)> layoutOutsidePrint_;
   TFormat* style_ = nullptr;
   bool autoScrollRunning_ = false;
   Integer pageCount_ = 0;
