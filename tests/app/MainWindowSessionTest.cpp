@@ -1003,6 +1003,33 @@ TEST_F(MainWindowSession, TextTypedIntoAnIndexBoxIsWrittenAsAnEditIs) {
   EXPECT_EQ(StoredIndexBoxes(dir / "ZeDodo.zlk"), std::vector<std::string>{"4711"});
 }
 
+// "文档只读": the contract's index box takes no typing, a letter, a pasted word or a Chinese
+// character (the keys beep); made editable again, what is typed then is what the timer
+// (shortened from a minute) writes.
+TEST_F(MainWindowSession, AnIndexBoxOfAReadOnlyContractTakesNoTyping) {
+  test::ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) { e.InsertIndexBoxes(80, 1); });
+  ASSERT_NO_FATAL_FAILURE(StartProgram({{"KX_LIBRARY_WRITE_DELAY_MS", "2000"}}));
+  const TScreenRect rich = Control("Rich");
+  ClickControl("BtnDocReadOnly");
+  ClickAt(rich.X + kPageLeft + 40, rich.Y + kPageTop + 12);
+  const unsigned long beeps = Beeps();
+  SetClipboard("kxpasted");
+  Type("47");
+  Keys({"ctrl+v"});
+  Type("\xE4\xB8\xAD");  // 中
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return Beeps() >= beeps + 3; })) << "the refused keys did not beep";
+  Shot("typed-read-only");
+  ClickControl("BtnDocReadOnly");
+  ClickAt(rich.X + kPageLeft + 40, rich.Y + kPageTop + 12);
+  Keys({"End"});
+  Type("11");
+  Shot("typed-editable");
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return StoredIndexBoxes(dir / "ZeDodo.zlk") == std::vector<std::string>{"11"}; }))
+      << "the index box of the read-only contract took typing";
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  EXPECT_EQ(StoredIndexBoxes(dir / "ZeDodo.zlk"), std::vector<std::string>{"11"});
+}
+
 // A timed write (shortened from a minute) that fails says why in a message; the message is left
 // open, the cause goes (the library file made writable), and the timer writes the word typed
 // while the message still shows: it outlives a kill of the program.
