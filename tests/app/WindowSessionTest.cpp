@@ -526,17 +526,18 @@ TEST_F(WindowSession, KeysAfterAnInsertedRowOrColumnReachTheContract) {
   EXPECT_TRUE(Contains(after.Cells, "kqs")) << "the word typed after 插入列 and Down went nowhere";
 }
 
-// Characters beyond U+FFFF, a rare character of a person's name pasted (U+2000B) and an emoji
-// typed (U+1F600), show in the contract, in its own empty line, each taking the room of a
-// character; the caret passes each with one press of an arrow and Backspace takes one whole. The
-// preview shows them, and the stored contract holds the text with no half of a pair.
+// Characters beyond U+FFFF, a rare character of a person's name pasted (U+2000B, drawn from the
+// fallback font of the CJK extensions) and an emoji typed (U+1F600), show in the contract, in its
+// own empty line, each taking the room of a character; the caret passes each with one press of
+// an arrow and Backspace takes one whole. The preview shows them, and the stored contract holds
+// the text with no half of a pair.
 TEST_F(WindowSession, CharactersBeyondTheBmpShowAndGoAsOneCharacterEach) {
   ClickInRich(kTextX, kTextY);
   Keys({"Home", "Return", "Up"});  // an empty paragraph above the one under the table
   Run({"xdotool", "mousemove", "5", "1000"});  // the pointer away from the line
   // The columns of the line with ink (a pixel darker than a middle grey): a character adds those
-  // of its glyph (a missing character's box about five, an emoji a dozen), the blinking caret at
-  // most two.
+  // of its glyph (a Chinese character about ten, a missing character's box about five, an emoji
+  // a dozen), the blinking caret at most two.
   const TScreenRect line{rich.X + kTextX - 20, rich.Y + kTextY - 12, 300, 24};
   auto ink = [&] {
     const TFrame f = Screen();
@@ -565,7 +566,9 @@ TEST_F(WindowSession, CharactersBeyondTheBmpShowAndGoAsOneCharacterEach) {
   ASSERT_TRUE(column(6)) << StatusPanels();
   Shot("typed");
   const int typed = ink();
-  EXPECT_GT(named, letters + 2) << "the pasted character does not show";
+  // The name's character is drawn with its glyph, as wide as a Chinese character (ten columns and
+  // more), not as the narrow box of a character no font has.
+  EXPECT_GT(named, letters + 7) << "the pasted character shows as the missing-glyph box";
   EXPECT_GT(typed, named + 10) << "the typed character does not show";
   ClickControl("BtnPrintPreview");
   ASSERT_TRUE(WaitForWindow("FPreviewNew")) << ActiveWindow();
