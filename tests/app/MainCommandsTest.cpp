@@ -152,6 +152,12 @@ TEST_F(MainCommandsTest, MenusAndToolBarsFollowTheDocumentState) {
   EXPECT_EQ(EnabledAfterOpening(form->mView), Names());
   rich->SelectAll();
   EXPECT_EQ(EnabledAfterOpening(form->mEdit), (Names{"mCut", "mCopy"}));
+  // The tool bar agrees with the menu; its "剪切" takes nothing from the read-only contract.
+  EXPECT_TRUE(Button("BtnCut")->GetEnabled());
+  EXPECT_TRUE(Button("BtnCopy")->GetEnabled());
+  const std::string kept = rich->SaveToString();
+  Button("BtnCut")->Click();
+  EXPECT_EQ(rich->SaveToString(), kept);
   // "修改文档" of the editor's context menu makes it editable again and releases the button.
   form->PopupRich->Items()->Items(0)->Click();
   EXPECT_FALSE(rich->IsReadOnly());
