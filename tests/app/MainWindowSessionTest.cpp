@@ -975,6 +975,36 @@ TEST_F(MainWindowSession, APageSetUpInThePreviewIsWrittenAsAnEditIs) {
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
 }
 
+// The left margin of node 1's stored contract as it is laid out when opened: 0 when it was stored
+// with the page's margins hidden.
+Integer StoredLayoutLeftMargin(const std::string& libraryFile) {
+  Integer left = -1;
+  OpenStoredContract(libraryFile, [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary&) { left = editor.LeftMargin; });
+  return left;
+}
+
+// "显示页边界" off, then a page set up in the preview: the timer (shortened from a minute) writes
+// the contract while the preview shows it on the page with its margins, and the contract keeps
+// the layout the person chose, without margins, also when the program closes.
+TEST_F(MainWindowSession, AContractWrittenWhileThePreviewShowsKeepsItsMarginsHidden) {
+  const std::string library = dir / "ZeDodo.zlk";
+  ASSERT_NO_FATAL_FAILURE(StartProgram({{"KX_LIBRARY_WRITE_DELAY_MS", "2000"}}));
+  ChooseMenu("mView", 2);  // "显示页边界"
+  ClickUnderTheFirstTable({"End", "Return"});
+  Type("kxhidden");
+  ASSERT_TRUE(WaitFor(StepLimit, [&] { return Contains(ReadStoredContract(library).Texts, "kxhidden"); }));
+  ASSERT_EQ(StoredLayoutLeftMargin(library), 0) << "the margins were not hidden";
+  ASSERT_NO_FATAL_FAILURE(SetTopMarginInThePreview("277"));
+  ASSERT_TRUE(WaitFor(StepLimit, [&] { return StoredTopMargin(library) == 277; })) << "the timer did not write the page";
+  ASSERT_EQ(ActiveWindow(), "FPreviewNew");
+  EXPECT_EQ(StoredLayoutLeftMargin(library), 0) << "the preview's margins were stored with the contract";
+  ClickControl("BtnExit");
+  ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
+  Shot("preview-closed");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  EXPECT_EQ(StoredLayoutLeftMargin(library), 0);
+}
+
 // The texts of the index boxes (edit boxes in the text) of node 1's stored contract.
 std::vector<std::string> StoredIndexBoxes(const std::string& libraryFile) {
   std::vector<std::string> texts;
