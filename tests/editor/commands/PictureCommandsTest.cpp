@@ -29,6 +29,13 @@ class PictureCommandsTest : public EditingTest {
     SharedMessages() = TSharedMessages();
     EditingTest::SetUp();
   }
+  // The document's first edit box (an index box), or nil.
+  TEdit* FirstEditBox() {
+    for (Integer i = 0; i < V()->ItemCount(); ++i)
+      if (auto* item = dynamic_cast<TKxVisiObjectElement*>(V()->GetItem(i)))
+        if (auto* edit = dynamic_cast<TEdit*>(item->GetControl())) return edit;
+    return nullptr;
+  }
   TRecordingDialogService& Dialogs() { return *static_cast<TRecordingDialogService*>(Services().Dialogs); }
   TKxPictureEle* Pic(Integer i) { return dynamic_cast<TKxPictureEle*>(V()->GetItem(i)); }
   Integer IntProp(Integer i, Integer key) {
@@ -347,12 +354,7 @@ TEST_F(PictureCommandsTest, TypingIntoAnIndexBoxIsAChangeOfTheDocument) {
   editor->InsertIndexBoxes(80, 1);
   Integer reports = 0;
   editor->OnChange = [&](TObject*) { ++reports; };
-  auto box = [&] {
-    for (Integer i = 0; i < V()->ItemCount(); ++i)
-      if (auto* item = dynamic_cast<TKxVisiObjectElement*>(V()->GetItem(i)))
-        if (auto* edit = dynamic_cast<TEdit*>(item->GetControl())) return edit;
-    return static_cast<TEdit*>(nullptr);
-  };
+  auto box = [&] { return FirstEditBox(); };
   ASSERT_NE(box(), nullptr);
   for (const char* how : {"inserted", "loaded"}) {
     SCOPED_TRACE(how);
@@ -381,12 +383,7 @@ TEST_F(PictureCommandsTest, AReadOnlyDocumentsIndexBoxesTakeNoTyping) {
   Build("ab");
   Caret(0, 2);
   editor->InsertIndexBoxes(80, 1);
-  auto box = [&] {
-    for (Integer i = 0; i < V()->ItemCount(); ++i)
-      if (auto* item = dynamic_cast<TKxVisiObjectElement*>(V()->GetItem(i)))
-        if (auto* edit = dynamic_cast<TEdit*>(item->GetControl())) return edit;
-    return static_cast<TEdit*>(nullptr);
-  };
+  auto box = [&] { return FirstEditBox(); };
   ASSERT_NE(box(), nullptr);
   box()->SetText("12");
   struct Press {
