@@ -345,7 +345,7 @@ void TFHTMB::mnuEditClick(TObject*) {
   for (Integer i = 0; i < mEdit->Count(); ++i) mEdit->Items(i)->SetEnabled(editable);
   MenuItemNamed("mUndo")->SetEnabled(Rich->UndoEnabled());
   MenuItemNamed("mRedo")->SetEnabled(Rich->RedoEnabled());
-  const bool selection = Rich->SelectionExists();
+  const bool selection = Rich->HasSelectionToCopy();
   MenuItemNamed("mCopy")->SetEnabled(selection);
   MenuItemNamed("mCut")->SetEnabled(selection);
   MenuItemNamed("mPaste")->SetEnabled(PasteEnabled());
@@ -401,8 +401,10 @@ bool TFHTMB::PasteEnabled() { return Rich->GetEnabled() && Rich->CanPaste(); }
 
 void TFHTMB::UpdatePasteButton() { ButtonNamed("BtnPaste")->SetEnabled(PasteEnabled()); }
 
+// The tool buttons show what the menu "编辑" shows: a selection of text or cells, or of figures
+// in the site plan at the caret (whose input reports here too).
 void TFHTMB::RichDocSelecting(TObject*) {
-  const bool selection = Rich->GetEnabled() && Rich->SelectionExists();
+  const bool selection = Rich->GetEnabled() && Rich->HasSelectionToCopy();
   ButtonNamed("BtnCut")->SetEnabled(selection);
   ButtonNamed("BtnCopy")->SetEnabled(selection);
 }

@@ -53,14 +53,23 @@ bool IsArrowKey(Word key) {
   return key == VK_LEFT || key == VK_UP || key == VK_RIGHT || key == VK_DOWN;
 }
 
-// A key that edits without typing a character: deleting, a new paragraph, cutting, pasting,
-// undoing and redoing.
+// A key that edits without typing a character: deleting and a new paragraph (with any
+// modifier), cutting, pasting, undoing and redoing, and the shortcuts of the window's commands
+// that change the paragraph at the caret (1.5 line spacing, a hyperlink).
 bool IsChangingKey(Word key, TShiftState shift) {
   const bool ctrl = shift & ssCtrl, alt = shift & ssAlt;
-  if (alt) return false;
   if (key == VK_BACK || key == VK_DELETE || key == VK_RETURN) return true;
+  if (alt) return false;
   if (key == VK_INSERT) return (shift & ssShift) != 0;
-  return ctrl && (key == 'V' || key == 'X' || key == 'Z' || key == 'Y');
+  return ctrl && (key == 'V' || key == 'X' || key == 'Z' || key == 'Y' || key == 'L' || key == 'K');
+}
+
+// A key that neither types nor changes: a move (with Shift it selects), a key with Ctrl or Alt
+// (copying, the window's shortcuts), a function key or Escape.
+bool IsReadingKey(Word key, TShiftState shift) {
+  if (shift & (ssCtrl | ssAlt)) return true;
+  return key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME ||
+         (key >= VK_F1 && key < VK_F1 + 24) || key == VK_ESCAPE;
 }
 
 // A key that opens a menu of the window's menu bar: Alt with a letter or digit, or F10 alone.
@@ -651,10 +660,14 @@ void TFormEditor::KeyDown(Word& Key, TShiftState Shift) {
     // on to the menu bar, as from a cell that takes typing.
     if (IsMenuBarKey(Key, Shift)) return;
     // A key that would change the cell is refused with the beep of every refused change; a
-    // character is refused when it comes (KeyPress).
-    if (IsChangingKey(Key, Shift)) GetDocValue()->Beep();
-    Key = 0;
-    return;
+    // character is refused when it comes (KeyPress). The rest (moving and selecting, Ctrl+C,
+    // Ctrl+F and the other shortcuts of the window) works as in any cell.
+    const bool changing = IsChangingKey(Key, Shift);
+    if (changing || !IsReadingKey(Key, Shift)) {
+      if (changing) GetDocValue()->Beep();
+      Key = 0;
+      return;
+    }
   }
   // The rest goes through the host editor's key handling, which edits in this cell: its key
   // event, undo and redo, and Ctrl+Up/Down scrolling the host's document.

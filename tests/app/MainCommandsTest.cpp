@@ -22,9 +22,11 @@
 #include "document/model/DocItem.h"
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
+#include "drawing/view/KxCAD.h"
 #include "editor/value/DocValue.h"
 #include "editor/control/PageWeaver.h"
 #include "editor/undo/UndoStack.h"
+#include "figures/Rect.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/Services.h"
 #include "platform/graphics/Graphics.h"
@@ -150,6 +152,12 @@ TEST_F(MainCommandsTest, MenusAndToolBarsFollowTheDocumentState) {
   EXPECT_EQ(EnabledAfterOpening(form->mView), Names());
   rich->SelectAll();
   EXPECT_EQ(EnabledAfterOpening(form->mEdit), (Names{"mCut", "mCopy"}));
+  // The tool bar agrees with the menu; its "剪切" takes nothing from the read-only contract.
+  EXPECT_TRUE(Button("BtnCut")->GetEnabled());
+  EXPECT_TRUE(Button("BtnCopy")->GetEnabled());
+  const std::string kept = rich->SaveToString();
+  Button("BtnCut")->Click();
+  EXPECT_EQ(rich->SaveToString(), kept);
   // "修改文档" of the editor's context menu makes it editable again and releases the button.
   form->PopupRich->Items()->Items(0)->Click();
   EXPECT_FALSE(rich->IsReadOnly());
@@ -502,6 +510,75 @@ TEST_F(MainCommandsTest, UndoButtonsFindDialogsAndToolBarsMenu) {
   Item("mToolBar1")->Click();
   EXPECT_FALSE(Item("mNormal")->GetChecked());
   EXPECT_TRUE(Item("mTable")->GetChecked());
+}
+
+// "剪切" and "复制" show one state in the menu "编辑", on the tool bar and, over a site plan, in
+// the plan's own menu: on where there is something to take (text selected, a cell's text
+// selected in its editor, figures selected in the plan at the caret), off elsewhere (nothing
+// selected, a plan with no figure selected). The tool buttons cut and copy the plan's figures.
+TEST_F(MainCommandsTest, CutAndCopyShowOneStateInTheMenuTheToolBarAndThePlansMenu) {
+  auto key = [&](Word vk) {
+    rich->DeliverMessage(WM_KEYDOWN, vk, 0);
+    rich->DeliverMessage(WM_KEYUP, vk, 0);
+  };
+  // Cut and copy in "编辑" and on the tool bar: "XCXC" all on.
+  auto states = [&] {
+    const Names edit = EnabledAfterOpening(form->mEdit);
+    auto on = [&](const char* n) { return std::count(edit.begin(), edit.end(), n) == 1; };
+    return std::string(on("mCut") ? "X" : "-") + (on("mCopy") ? "C" : "-") +
+           (Button("BtnCut")->GetEnabled() ? "X" : "-") + (Button("BtnCopy")->GetEnabled() ? "C" : "-");
+  };
+  key(VK_HOME);
+  EXPECT_EQ(states(), "----") << "nothing selected";
+  rich->SelectAll();
+  EXPECT_EQ(states(), "XCXC") << "text selected";
+  key(VK_END);
+  EXPECT_EQ(states(), "----") << "the selection gone";
+
+  InsertTable(3, 3);
+  EnterCell(1, 1);
+  TCusPageWeaver* cell = rich->GetInnermostEditor();
+  ASSERT_NE(cell, rich);
+  cell->InsertText("xy");
+  cell->SelectAll();
+  EXPECT_EQ(states(), "XCXC") << "a cell's text selected";
+  rich->FreeInplaceEditor();
+
+  rich->GetDocValue()->SetCaretAtItem(rich->GetItemCount() - 1, 1, true);
+  key(VK_END);
+  ASSERT_TRUE(rich->InsertCADDrawing());
+  auto* cad = dynamic_cast<TkxCAD*>(rich->GetCaretDrawing());
+  ASSERT_NE(cad, nullptr);
+  cad->Show();
+  auto* box = new TmyRectangle(nullptr);
+  box->X = 20, box->Y = 30, box->Width = 50, box->Height = 40;
+  cad->GetFiguresDoc()->InsertItem(box, Point(0, 0), cad);
+  auto click = [&](double x, double y) {
+    TPoint p = Point(Integer(x), Integer(y));
+    cad->LPtoDPPoint(p);
+    cad->DeliverMessage(WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(Word(p.X), Word(p.Y)));
+    cad->DeliverMessage(WM_LBUTTONUP, 0, MakeLParam(Word(p.X), Word(p.Y)));
+    Application->ProcessMessages();
+  };
+  // The plan's own menu, opened with the right button: whether it offers cut and copy.
+  auto planMenu = [&] {
+    cad->OnMouseUp(cad, mbRight, 0, 150, 150);
+    return std::string(Item("pcCut")->GetVisible() ? "X" : "-") + (Item("pcCopy")->GetVisible() ? "C" : "-");
+  };
+  click(150, 150);
+  EXPECT_EQ(states(), "----") << "a plan with no figure selected";
+  EXPECT_EQ(planMenu(), "--");
+  click(45, 50);
+  ASSERT_EQ(cad->DrawingSelectionCount(), 1);
+  EXPECT_EQ(states(), "XCXC") << "a figure selected";
+  EXPECT_EQ(planMenu(), "XC");
+  Button("BtnCopy")->Click();
+  EXPECT_TRUE(cad->DrawingClipboardHasFigures());
+  Button("BtnCut")->Click();
+  EXPECT_EQ(cad->GetFiguresDoc()->Page->CurrentList->GetCount(), 0);
+  EXPECT_EQ(states(), "----") << "the figure cut";
+  Button("BtnPaste")->Click();
+  EXPECT_EQ(cad->GetFiguresDoc()->Page->CurrentList->GetCount(), 1);
 }
 
 TEST_F(MainCommandsTest, TypingEnablesUndo) {

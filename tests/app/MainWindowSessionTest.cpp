@@ -627,6 +627,31 @@ TEST_F(MainWindowSession, AFigureCutFromASitePlanIsPastedBack) {
   EXPECT_EQ(ReadStoredPlan(dir / "ZeDodo.zlk").Boxes.size(), 2u);
 }
 
+// The tool buttons "剪切" and "复制" with a figure of a site plan selected: the cut figure goes and
+// Ctrl+V brings it back; the copied one is pasted where the plan was clicked last, beside the
+// others. The contract keeps the three rectangles.
+TEST_F(MainWindowSession, TheToolButtonsCutAndCopyASitePlansFigures) {
+  AddSitePlan(dir / "ZeDodo.zlk", 2);
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const TColourSpot both = WaitForColour("plan-opened", 0x0000FF, [](const TColourSpot& s) { return s.Count > 2000; });
+  ASSERT_GT(both.Count, 2000) << "the plan's rectangles are not shown";
+  ClickAt(both.Box.X + 10, both.CenterY());  // the left rectangle
+  ClickControl("BtnCut");
+  const TColourSpot cut = WaitForColour("cut", 0x0000FF, [&](const TColourSpot& s) { return s.Count < both.Count * 3 / 4; });
+  ASSERT_LT(cut.Count, both.Count * 3 / 4) << "the tool button did not cut the rectangle";
+  Keys({"ctrl+v"});
+  const TColourSpot back = WaitForColour("pasted", 0x0000FF, [&](const TColourSpot& s) { return s.Count > cut.Count * 5 / 4; });
+  ASSERT_GT(back.Count, cut.Count * 5 / 4) << "the cut rectangle was not on the clipboard";
+  ClickAt(both.Box.X + 10, both.CenterY());
+  ClickControl("BtnCopy");
+  ClickAt(both.Box.X + 10, both.Box.Y + both.Box.H + 30);  // below the rectangles
+  Keys({"ctrl+v"});
+  const TColourSpot copied = WaitForColour("copied", 0x0000FF, [&](const TColourSpot& s) { return s.Count > back.Count * 5 / 4; });
+  EXPECT_GT(copied.Count, back.Count * 5 / 4) << "the tool button did not copy the rectangle";
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  EXPECT_EQ(ReadStoredPlan(dir / "ZeDodo.zlk").Boxes.size(), 3u);
+}
+
 // "文档只读" with a site plan open: its rectangle, clicked and pushed with the arrow keys, stays
 // where it is and each key beeps, as a locked cell's do; a drag only picks it. Leaving the
 // contract and closing store nothing new: the file keeps the rectangle where it was.
@@ -950,6 +975,36 @@ TEST_F(MainWindowSession, APageSetUpInThePreviewIsWrittenAsAnEditIs) {
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
 }
 
+// The left margin of node 1's stored contract as it is laid out when opened: 0 when it was stored
+// with the page's margins hidden.
+Integer StoredLayoutLeftMargin(const std::string& libraryFile) {
+  Integer left = -1;
+  OpenStoredContract(libraryFile, [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary&) { left = editor.LeftMargin; });
+  return left;
+}
+
+// "显示页边界" off, then a page set up in the preview: the timer (shortened from a minute) writes
+// the contract while the preview shows it on the page with its margins, and the contract keeps
+// the layout the person chose, without margins, also when the program closes.
+TEST_F(MainWindowSession, AContractWrittenWhileThePreviewShowsKeepsItsMarginsHidden) {
+  const std::string library = dir / "ZeDodo.zlk";
+  ASSERT_NO_FATAL_FAILURE(StartProgram({{"KX_LIBRARY_WRITE_DELAY_MS", "2000"}}));
+  ChooseMenu("mView", 2);  // "显示页边界"
+  ClickUnderTheFirstTable({"End", "Return"});
+  Type("kxhidden");
+  ASSERT_TRUE(WaitFor(StepLimit, [&] { return Contains(ReadStoredContract(library).Texts, "kxhidden"); }));
+  ASSERT_EQ(StoredLayoutLeftMargin(library), 0) << "the margins were not hidden";
+  ASSERT_NO_FATAL_FAILURE(SetTopMarginInThePreview("277"));
+  ASSERT_TRUE(WaitFor(StepLimit, [&] { return StoredTopMargin(library) == 277; })) << "the timer did not write the page";
+  ASSERT_EQ(ActiveWindow(), "FPreviewNew");
+  EXPECT_EQ(StoredLayoutLeftMargin(library), 0) << "the preview's margins were stored with the contract";
+  ClickControl("BtnExit");
+  ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
+  Shot("preview-closed");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  EXPECT_EQ(StoredLayoutLeftMargin(library), 0);
+}
+
 // The texts of the index boxes (edit boxes in the text) of node 1's stored contract.
 std::vector<std::string> StoredIndexBoxes(const std::string& libraryFile) {
   std::vector<std::string> texts;
@@ -976,6 +1031,33 @@ TEST_F(MainWindowSession, TextTypedIntoAnIndexBoxIsWrittenAsAnEditIs) {
       << "the timer did not write what was typed into the index box";
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
   EXPECT_EQ(StoredIndexBoxes(dir / "ZeDodo.zlk"), std::vector<std::string>{"4711"});
+}
+
+// "文档只读": the contract's index box takes no typing, a letter, a pasted word or a Chinese
+// character (the keys beep); made editable again, what is typed then is what the timer
+// (shortened from a minute) writes.
+TEST_F(MainWindowSession, AnIndexBoxOfAReadOnlyContractTakesNoTyping) {
+  test::ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) { e.InsertIndexBoxes(80, 1); });
+  ASSERT_NO_FATAL_FAILURE(StartProgram({{"KX_LIBRARY_WRITE_DELAY_MS", "2000"}}));
+  const TScreenRect rich = Control("Rich");
+  ClickControl("BtnDocReadOnly");
+  ClickAt(rich.X + kPageLeft + 40, rich.Y + kPageTop + 12);
+  const unsigned long beeps = Beeps();
+  SetClipboard("kxpasted");
+  Type("47");
+  Keys({"ctrl+v"});
+  Type("\xE4\xB8\xAD");  // 中
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return Beeps() >= beeps + 3; })) << "the refused keys did not beep";
+  Shot("typed-read-only");
+  ClickControl("BtnDocReadOnly");
+  ClickAt(rich.X + kPageLeft + 40, rich.Y + kPageTop + 12);
+  Keys({"End"});
+  Type("11");
+  Shot("typed-editable");
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return StoredIndexBoxes(dir / "ZeDodo.zlk") == std::vector<std::string>{"11"}; }))
+      << "the index box of the read-only contract took typing";
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  EXPECT_EQ(StoredIndexBoxes(dir / "ZeDodo.zlk"), std::vector<std::string>{"11"});
 }
 
 // A timed write (shortened from a minute) that fails says why in a message; the message is left

@@ -91,10 +91,7 @@ class PrintTest : public ::testing::Test {
     Printer().Settings = TPrintSettings();
     InstallRecordingPdf();
     opened.clear();
-    SetFileOpener([this](const std::string& path) {
-      opened.push_back(path);
-      return true;
-    });
+    RecordOpenedFiles();
     sheet = std::make_unique<TFormat>(nullptr);
     sheet->kxTextFormats.GetItem(0)->Unicode = false;
     form = std::make_unique<TForm>(nullptr);
@@ -119,6 +116,13 @@ class PrintTest : public ::testing::Test {
     FreeSharedHintWindow();
     SetFixedMetricsFonts(false);
     DoneApplication();
+  }
+  // A file the program would show is recorded in Opened, never shown.
+  void RecordOpenedFiles() {
+    SetFileOpener([this](const std::string& path) {
+      opened.push_back(path);
+      return true;
+    });
   }
   // Every PDF writer records its pages; the last one is Pdf.
   void InstallRecordingPdf() {
@@ -775,7 +779,10 @@ TEST_F(PrintTest, ThePrinterOrFileChosenInThePrintDialogTakesThePages) {
   EXPECT_EQ(printers->JobSettings.PrinterName, "Office Laser");
   EXPECT_EQ(printers->JobSettings.OutputFile, "");
 
+  // The toolkit's printer writes the file: installed here, whichever test started the toolkit.
   InitQtGraphicsBackend();
+  InstallQtPrintBackend();
+  RecordOpenedFiles();
   test::TempDir dir;
   const std::string file = dir / "print.pdf";
   services->Dialogs.DialogScripts.push_back([&](TCommonDialog& d) {

@@ -10,6 +10,7 @@
 // highlight that goes with the caret, and characters beyond U+FFFF pasted and typed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -525,17 +526,18 @@ TEST_F(WindowSession, KeysAfterAnInsertedRowOrColumnReachTheContract) {
   EXPECT_TRUE(Contains(after.Cells, "kqs")) << "the word typed after 插入列 and Down went nowhere";
 }
 
-// Characters beyond U+FFFF, a rare character of a person's name pasted (U+2000B) and an emoji
-// typed (U+1F600), show in the contract, in its own empty line, each taking the room of a
-// character; the caret passes each with one press of an arrow and Backspace takes one whole. The
-// preview shows them, and the stored contract holds the text with no half of a pair.
+// Characters beyond U+FFFF, a rare character of a person's name pasted (U+2000B, drawn from the
+// fallback font of the CJK extensions) and an emoji typed (U+1F600), show in the contract, in its
+// own empty line, each taking the room of a character; the caret passes each with one press of
+// an arrow and Backspace takes one whole. The preview shows them, and the stored contract holds
+// the text with no half of a pair.
 TEST_F(WindowSession, CharactersBeyondTheBmpShowAndGoAsOneCharacterEach) {
   ClickInRich(kTextX, kTextY);
   Keys({"Home", "Return", "Up"});  // an empty paragraph above the one under the table
   Run({"xdotool", "mousemove", "5", "1000"});  // the pointer away from the line
   // The columns of the line with ink (a pixel darker than a middle grey): a character adds those
-  // of its glyph (a missing character's box about five, an emoji a dozen), the blinking caret at
-  // most two.
+  // of its glyph (a Chinese character about ten, a missing character's box about five, an emoji
+  // a dozen), the blinking caret at most two.
   const TScreenRect line{rich.X + kTextX - 20, rich.Y + kTextY - 12, 300, 24};
   auto ink = [&] {
     const TFrame f = Screen();
@@ -564,7 +566,9 @@ TEST_F(WindowSession, CharactersBeyondTheBmpShowAndGoAsOneCharacterEach) {
   ASSERT_TRUE(column(6)) << StatusPanels();
   Shot("typed");
   const int typed = ink();
-  EXPECT_GT(named, letters + 2) << "the pasted character does not show";
+  // The name's character is drawn with its glyph, as wide as a Chinese character (ten columns and
+  // more), not as the narrow box of a character no font has.
+  EXPECT_GT(named, letters + 7) << "the pasted character shows as the missing-glyph box";
   EXPECT_GT(typed, named + 10) << "the typed character does not show";
   ClickControl("BtnPrintPreview");
   ASSERT_TRUE(WaitForWindow("FPreviewNew")) << ActiveWindow();
@@ -613,22 +617,34 @@ TEST_F(WindowSession, AltAndAMenusLetterInTheFindBoxOpenTheMenu) {
 }
 
 // In a cell made read-only with "单元格只读", Alt with a menu's letter and F10 open the menus as
-// from any other place, while the keys that would change the cell still beep; the cell keeps its
+// from any other place, its text is selected with Shift+End and copied with Ctrl+C, and Ctrl+F
+// opens the find box, while the keys that would change the cell still beep; the cell keeps its
 // text.
-TEST_F(WindowSession, TheMenusOpenFromTheKeyboardInACellMadeReadOnly) {
-  const test::TStoredContract before = ReadStoredContract(dir / "ZeDodo.zlk");
+TEST_F(WindowSession, TheMenusCopyAndFindWorkFromTheKeyboardInACellMadeReadOnly) {
   ClickInRich(kCellX, kCellY);
+  Type("kxlocked");
   ClickControl("BtnCellReadonly");
   ClickInRich(kCellX, kCellY);
   Shot("cell-read-only");
   const std::vector<std::pair<std::string, TScreenRect>> menus = {
       {"alt+f", Control("mFile")}, {"alt+e", Control("mEdit")}, {"F10", Control("mFile")}};
   ExpectMenusOpen(menus, "合同模板");
+  Keys({"Home", "shift+End", "ctrl+c"});
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return Run({"xclip", "-o", "-selection", "clipboard"}) == "kxlocked"; }))
+      << "the cell's text was not copied: " << Run({"xclip", "-o", "-selection", "clipboard"});
+  Keys({"ctrl+f"});
+  EXPECT_TRUE(FocusWindow("查找")) << "Ctrl+F did not open the find box";
+  Shot("find");
+  Keys({"Escape"});
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  ClickInRich(kCellX, kCellY);
   const unsigned long beeps = Beeps();
   Keys({"BackSpace"});
   EXPECT_TRUE(WaitFor(StepLimit, [&] { return Beeps() > beeps; })) << "the key that would change the cell did not beep";
+  Type("q");
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
-  EXPECT_EQ(ReadStoredContract(dir / "ZeDodo.zlk").Cells, before.Cells);
+  const std::vector<std::string> cells = ReadStoredContract(dir / "ZeDodo.zlk").Cells;
+  EXPECT_NE(std::find(cells.begin(), cells.end(), "kxlocked"), cells.end()) << "the read-only cell changed";
 }
 
 // "插入行或列" (after "插入行"): Enter in 行数 leaves the dialog as it is, Escape presses "取消".

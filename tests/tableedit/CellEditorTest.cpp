@@ -2,7 +2,10 @@
 // between cells with Tab and the arrows, closing, and the undo history that follows the cell.
 #include "CellEditorFixture.h"
 
+#include "core/Similarity.h"
 #include "editor/control/PostedEvents.h"
+#include "platform/controls/Services.h"
+#include "platform/controls/Menus.h"
 #include "support/TempDir.h"
 
 namespace kx {
@@ -365,6 +368,9 @@ TEST_F(CellEditorTest, ACellThatTakesNoTypingRefusesKeysAudibly) {
       {"delete", [&] { Key(VK_DELETE); }, 1},
       {"enter", [&] { Key(VK_RETURN); }, 1},
       {"ctrl+v", [&] { Key('V', ssCtrl); }, 1},
+      {"alt+backspace", [&] { Key(VK_BACK, ssAlt); }, 1},
+      {"ctrl+l (1.5 line spacing)", [&] { Key('L', ssCtrl); }, 1},
+      {"ctrl+c", [&] { Key('C', ssCtrl); }, 0},
       {"double-byte", [&] { Cell()->DeliverMessage(WM_CHAR, 0xD0D6, 0); }, 1},
       {"committed text", [&] { Cell()->ImeComposition(WideString(), u"中"); }, 1},
       {"home", [&] { Key(VK_HOME); }, 0},
@@ -384,6 +390,42 @@ TEST_F(CellEditorTest, ACellThatTakesNoTypingRefusesKeysAudibly) {
   ASSERT_NE(Cell(), nullptr);
   EXPECT_EQ(Cell()->Row, 1);
   EXPECT_EQ(Cell()->Col, 2);
+}
+
+// The cell editor with the clipboard of the recording services.
+class ReadOnlyCellKeysTest : public CellEditorTest {
+ protected:
+  void SetUp() override {
+    InstallRecordingServices();
+    RegisterKxClipboardFormats();
+    CellEditorTest::SetUp();
+  }
+};
+
+// A read-only cell refuses only what changes it: its text is selected with Shift and the moves,
+// copied with Ctrl+C, and the window's shortcuts (Ctrl+F of "查找") reach the menu.
+TEST_F(ReadOnlyCellKeysTest, AReadOnlyCellIsSelectedAndCopiedAndPassesTheWindowsShortcuts) {
+  table->GetCell(1, 1)->SetReadOnly(true);
+  editor->Options |= kxoCopyUnicode;
+  auto* menu = new TMainMenu(form.get());
+  auto* find = new TMenuItem(form.get());
+  find->SetShortCut(TShortCut(scCtrl | Word('F')));
+  Integer finds = 0;
+  find->OnClick = [&](TObject*) { ++finds; };
+  menu->Items()->Add(find);
+  form->SetMenu(menu);
+  Click(CellCentre(1, 1));
+  ASSERT_NE(Cell(), nullptr);
+  ASSERT_TRUE(CellEditorLocked());
+  Key(VK_HOME);
+  Key(VK_END, ssShift);
+  Key('C', ssCtrl);
+  EXPECT_EQ(Clipboard().GetAsWideText(), u"b");
+  Key('F', ssCtrl);
+  EXPECT_EQ(finds, 1);
+  ASSERT_NE(Cell(), nullptr);
+  EXPECT_EQ(Cell()->Row, 1);
+  EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,f");
 }
 
 // Tab and Shift+Tab pass the cells that take no typing (the number row, read-only cells) to the

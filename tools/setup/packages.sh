@@ -3,7 +3,7 @@
 
 KX_RUN_PACKAGES=(g++ lld cmake ninja-build ccache pkg-config qt6-base-dev libxcb1-dev libcups2-dev zlib1g-dev libjpeg-dev
   libpng-dev libgif-dev qt6-translations-l10n
-  fonts-arphic-uming fonts-arphic-ukai fonts-wqy-microhei fonts-liberation)
+  fonts-arphic-uming fonts-arphic-ukai fonts-wqy-microhei fonts-liberation fonts-hanazono)
 KX_TEST_PACKAGES=(libgtest-dev libgmock-dev googletest libbenchmark-dev libxfixes-dev locales
   libreoffice-writer-nogui libreoffice-calc-nogui poppler-utils qpdf fpc python3-olefile
   xvfb xauth xdotool xclip imagemagick libgdk-pixbuf2.0-bin libxfixes3 openbox

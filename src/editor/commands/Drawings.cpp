@@ -101,6 +101,14 @@ using TControlKind = bool (*)(const TControl*);
 bool HoldsDrawing(const TControl* c) { return dynamic_cast<const TEmbeddedDrawingControl*>(c) != nullptr; }
 bool IsEditBox(const TControl* c) { return dynamic_cast<const TCustomEdit*>(c) != nullptr; }
 
+// A key that changes the text of an edit box without typing a character: deleting, cutting,
+// pasting, undoing and redoing.
+bool ChangesEditBox(Word key, TShiftState shift) {
+  if (key == VK_BACK || key == VK_DELETE) return true;
+  if ((shift & ssShift) && key == VK_INSERT) return true;
+  return (shift & ssCtrl) && (key == 'V' || key == 'X' || key == 'Z' || key == 'Y');
+}
+
 // The control items whose control is of a kind: those in table cells (nested tables included)
 // first, then the document's own.
 void CollectControlItems(TkxCustomValue* value, TControlKind kind, std::vector<TKxVisiObjectElement*>& out) {
@@ -290,7 +298,11 @@ void TCusPageWeaver::HookDrawing(TControl* control) {
   // the drawing they reached is the open one (a drag or a menu in a drawing the caret was not
   // on opens it), its item takes them at once, and a change is the document's.
   if (auto* d = dynamic_cast<TEmbeddedDrawingControl*>(control)) {
-    d->OnDrawingInput = [root, control] { root->OpenDrawing(control); };
+    // The figures selected may have changed too: the window's copy and cut follow them.
+    d->OnDrawingInput = [root, control] {
+      root->OpenDrawing(control);
+      root->GetValue()->DoSelectionChanged();
+    };
     // A read-only document's drawings are shown and picked, never changed.
     d->IsDrawingReadOnly = [root] { return root->GetReadOnly(); };
   }
@@ -452,13 +464,31 @@ void TCusPageWeaver::RebuildDrawings(bool onlyEmpty) {
 void TCusPageWeaver::WatchEditBoxes() {
   TCusPageWeaver* root = DocumentEditor(this);
   if (root != this) return root->WatchEditBoxes();
+  const bool readOnly = GetReadOnly();
   for (TKxVisiObjectElement* item : DocumentControlItems(this, IsEditBox)) {
     auto* box = static_cast<TCustomEdit*>(item->GetControl());
+    // A read-only document's boxes take no typing, as its text does not: their text is still
+    // selected and copied.
+    if (box->GetReadOnly() != readOnly) box->SetReadOnly(readOnly);
     if (box->OnChange) continue;
     // What is typed into a box of the document (an index box) is stored with it: a change of the
     // document, as an edit of its text is. A read-only document stores none.
     box->OnChange = [root](TObject*) {
       if (!root->GetReadOnly()) root->ReportInnerChange();
+    };
+    // In a read-only document a key or character that would change the box is refused with the
+    // beep of every refused edit.
+    box->OnKeyDown = [root](TObject*, Word& key, TShiftState shift) {
+      if (root->GetReadOnly() && ChangesEditBox(key, shift)) {
+        root->GetDocValue()->Beep();
+        key = 0;
+      }
+    };
+    box->OnKeyPress = [root](TObject*, char& key) {
+      if (root->GetReadOnly() && Byte(key) >= 0x20) {
+        root->GetDocValue()->Beep();
+        key = 0;
+      }
     };
   }
 }
@@ -502,6 +532,13 @@ void TCusPageWeaver::SelectAll() {
     return;
   }
   TCusPageWeaverPare::SelectAll();
+}
+
+bool TCusPageWeaver::HasSelectionToCopy() {
+  if (TEmbeddedDrawingControl* d = GetCaretDrawing())
+    return d->DrawingHasDocument() && d->DrawingSelectionCount() > 0;
+  TCusPageWeaver* inner = GetInnermostEditor();
+  return (inner != this && inner->SelectionExists()) || SelectionExists();
 }
 
 void TCusPageWeaver::CopyDef() {

@@ -24,6 +24,8 @@ void TCusPageWeaver::SetReadOnly(bool value) {
   if (value) v->EnableHotLinks(true);
   else v->DisableHotLinks();
   if (GetStyle()) GetInnermostEditor()->GetDocValue()->UpdateCaret(false, true, false);
+  // The document's edit boxes follow it.
+  if (this == GetRootEditor()) WatchEditBoxes();
   Invalidate();
 }
 

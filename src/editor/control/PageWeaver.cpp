@@ -382,6 +382,7 @@ std::unique_ptr<TDocInfoEx> TCusPageWeaverPare::BuildLayoutRecord() {
   r->MinTextWidth = MinTextWidth;
   r->MaxTextWidth = MaxTextWidth;
   r->BiDiMode = Byte(GetBiDiMode());
+  if (layoutOutsidePrint_) layoutOutsidePrint_(*r);
   return r;
 }
 

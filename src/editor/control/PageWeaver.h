@@ -300,6 +300,13 @@ class TCusPageWeaverPare : public TMyCustomControl {
   // Layout record: margins, text widths and reading order travel in the native stream.
   std::unique_ptr<TDocInfoEx> BuildLayoutRecord();
   virtual void ApplyLayout(const TDocInfoEx& record);
+  // While the document is laid out for print (the preview, printing, the PDF export), Layout
+  // puts into the record the editor's own layout, the one it takes again afterwards: what is
+  // stored meanwhile (a timed write) holds what the person set, not the print's margins. Nil
+  // outside such a run.
+  void SetLayoutOutsidePrint(std::function<void(TDocInfoEx&)> layout) {
+    layoutOutsidePrint_ = std::move(layout);
+  }
 
   // The document string and file. Loading parses the whole string before changing anything: a
   // string that does not inflate, has a bad length field or a bad page-setup field raises
@@ -382,6 +389,7 @@ class TCusPageWeaverPare : public TMyCustomControl {
   std::unique_ptr<TRichEditValue> value_;
   std::unique_ptr<TBackground> background_;
   std::unique_ptr<TWordSOpener> rtfReadOptions_;
+  std::function<void(TDocInfoEx&)> layoutOutsidePrint_;
   TFormat* style_ = nullptr;
   bool autoScrollRunning_ = false;
   Integer pageCount_ = 0;
@@ -1022,6 +1030,10 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void FormatTail() override;
   void SelectAll() override;
   void CopyDef() override;
+  // Whether copying (and cutting) has something to take where the commands act: the figures
+  // selected in the site plan at the caret, else the selection of the cell edited in place or of
+  // the document (a block of cells counts). The menu "编辑" and the tool buttons show it.
+  bool HasSelectionToCopy();
   void SetViewFlag(Byte value) override;
 
   // Import and export (ImportExport.cpp). An import reads the file into a document of its own

@@ -63,7 +63,7 @@ std::array<Integer, 7> PageOfRecord() {
 // The layout after the run is skipped when it would give what is there: the editor's own geometry
 // was the page's and no table depends on the flag. A page set up anew during the run (from the
 // preview) is the page from then on: the editor keeps the document laid out on it, as the next
-// preview takes it.
+// preview takes it. What the editor stores during the run holds the layout it has after it.
 class TPrintLayout {
  public:
   explicit TPrintLayout(TCusPageWeaver& editor)
@@ -74,10 +74,12 @@ class TPrintLayout {
         vScrollPixels_(editor.GetVScrollPos() * editor.GetVScrollUnit()), page_(PageOfRecord()) {
     // A table cell edited in place gives its content back to the document that is printed.
     editor_.FreeInplaceEditor();
+    editor_.SetLayoutOutsidePrint([this](TDocInfoEx& r) { LayoutAfterRun(r); });
     editor_.SetPrintingFlag(true);
     editor_.UpdatePageGeometry(true);
   }
   ~TPrintLayout() {
+    editor_.SetLayoutOutsidePrint(nullptr);
     const bool tables = MarkTablesChanged(editor_.GetValue());
     editor_.SetPrintingFlag(false);
     if (PageOfRecord() != page_) {
@@ -102,6 +104,26 @@ class TPrintLayout {
   TPrintLayout& operator=(const TPrintLayout&) = delete;
 
  private:
+  // The editor's margins and text widths once the run is over (as the destructor leaves them):
+  // its own, or, on a page set up anew during the run, that page's with the margins shown or
+  // hidden as before.
+  void LayoutAfterRun(TDocInfoEx& r) const {
+    if (PageOfRecord() == page_) {
+      r.LeftMargin = left_;
+      r.RightMargin = right_;
+      r.TopMargin = top_;
+      r.BottomMargin = bottom_;
+      r.MinTextWidth = minWidth_;
+      r.MaxTextWidth = maxWidth_;
+      return;
+    }
+    const TPageGeometry g = PageGeometryOf(PageSetupRec());
+    r.LeftMargin = showMargin_ ? g.Left : 0;
+    r.RightMargin = showMargin_ ? g.Right : 0;
+    r.TopMargin = showMargin_ ? g.Top : 0;
+    r.BottomMargin = showMargin_ ? g.Bottom : 0;
+    r.MinTextWidth = r.MaxTextWidth = g.TextWidth;
+  }
   void RestoreScroll() {
     if (editor_.GetHScrollPos() != hScroll_) editor_.SetHScrollPos(hScroll_);
     if (editor_.GetVScrollPos() * editor_.GetVScrollUnit() != vScrollPixels_)

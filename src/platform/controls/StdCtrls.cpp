@@ -91,6 +91,13 @@ void TCustomEdit::SetText(const std::string& text) {
   Change();
 }
 
+// The toolkit's box follows: a read-only box refuses typing, pasting and dropping.
+void TCustomEdit::SetReadOnly(bool v) {
+  if (readOnly_ == v) return;
+  readOnly_ = v;
+  ContentChanged();
+}
+
 void TCustomEdit::Change() {
   if (OnChange) OnChange(this);
 }

@@ -59,7 +59,7 @@ class TCustomEdit : public TWinControl {
   explicit TCustomEdit(TComponent* AOwner);
   Integer MaxLength = 0;
   bool GetReadOnly() const { return readOnly_; }
-  void SetReadOnly(bool v) { readOnly_ = v; }
+  void SetReadOnly(bool v);
   char PasswordChar = 0;
   bool AutoSelect = true;
   bool HideSelection = true;

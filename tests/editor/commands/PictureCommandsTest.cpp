@@ -5,6 +5,7 @@
 
 #include "editor/EditingFixture.h"
 #include "document/model/ControlItems.h"
+#include "document/settings/SizeNames.h"
 #include "formats/DocumentWriters.h"
 #include "support/Gbk.h"
 #include "support/TempDir.h"
@@ -22,6 +23,19 @@ namespace {
 
 class PictureCommandsTest : public EditingTest {
  protected:
+  // The messages are checked for their built-in captions ("Error"), whatever translation an
+  // earlier test of the program read.
+  void SetUp() override {
+    SharedMessages() = TSharedMessages();
+    EditingTest::SetUp();
+  }
+  // The document's first edit box (an index box), or nil.
+  TEdit* FirstEditBox() {
+    for (Integer i = 0; i < V()->ItemCount(); ++i)
+      if (auto* item = dynamic_cast<TKxVisiObjectElement*>(V()->GetItem(i)))
+        if (auto* edit = dynamic_cast<TEdit*>(item->GetControl())) return edit;
+    return nullptr;
+  }
   TRecordingDialogService& Dialogs() { return *static_cast<TRecordingDialogService*>(Services().Dialogs); }
   TKxPictureEle* Pic(Integer i) { return dynamic_cast<TKxPictureEle*>(V()->GetItem(i)); }
   Integer IntProp(Integer i, Integer key) {
@@ -340,12 +354,7 @@ TEST_F(PictureCommandsTest, TypingIntoAnIndexBoxIsAChangeOfTheDocument) {
   editor->InsertIndexBoxes(80, 1);
   Integer reports = 0;
   editor->OnChange = [&](TObject*) { ++reports; };
-  auto box = [&] {
-    for (Integer i = 0; i < V()->ItemCount(); ++i)
-      if (auto* item = dynamic_cast<TKxVisiObjectElement*>(V()->GetItem(i)))
-        if (auto* edit = dynamic_cast<TEdit*>(item->GetControl())) return edit;
-    return static_cast<TEdit*>(nullptr);
-  };
+  auto box = [&] { return FirstEditBox(); };
   ASSERT_NE(box(), nullptr);
   for (const char* how : {"inserted", "loaded"}) {
     SCOPED_TRACE(how);
@@ -364,6 +373,59 @@ TEST_F(PictureCommandsTest, TypingIntoAnIndexBoxIsAChangeOfTheDocument) {
   box()->SetText("34");
   EXPECT_FALSE(editor->GetModified());
   EXPECT_EQ(reports, 0);
+}
+
+// A read-only document's index boxes take no typing, also those of a string loaded while it is
+// read-only: the boxes are read-only, and a key or character that would change one is refused
+// with a beep while the keys that select and copy pass. Made editable, they take typing again.
+TEST_F(PictureCommandsTest, AReadOnlyDocumentsIndexBoxesTakeNoTyping) {
+  RegisterEditorClasses();
+  Build("ab");
+  Caret(0, 2);
+  editor->InsertIndexBoxes(80, 1);
+  auto box = [&] { return FirstEditBox(); };
+  ASSERT_NE(box(), nullptr);
+  box()->SetText("12");
+  struct Press {
+    const char* name;
+    Cardinal msg;
+    WPARAM key;
+    TShiftState shift;
+    bool refused;
+  };
+  const Press presses[] = {
+      {"a letter", WM_CHAR, 'q', 0, true},          {"backspace", WM_KEYDOWN, VK_BACK, 0, true},
+      {"delete", WM_KEYDOWN, VK_DELETE, 0, true},   {"ctrl+v", WM_KEYDOWN, 'V', ssCtrl, true},
+      {"ctrl+x", WM_KEYDOWN, 'X', ssCtrl, true},    {"ctrl+z", WM_KEYDOWN, 'Z', ssCtrl, true},
+      {"shift+insert", WM_KEYDOWN, VK_INSERT, ssShift, true},
+      {"ctrl+c", WM_KEYDOWN, 'C', ssCtrl, false},   {"home", WM_KEYDOWN, VK_HOME, 0, false},
+      {"shift+end", WM_KEYDOWN, VK_END, ssShift, false},
+  };
+  for (const char* how : {"made read-only", "loaded read-only"}) {
+    SCOPED_TRACE(how);
+    editor->SetReadOnly(true);
+    if (std::string(how) == "loaded read-only") editor->LoadFromString(editor->SaveToString());
+    ASSERT_NE(box(), nullptr);
+    EXPECT_TRUE(box()->GetReadOnly());
+    for (const Press& p : presses) {
+      SCOPED_TRACE(p.name);
+      beeps->clear();
+      SetKeyboardShift(p.shift);
+      const bool taken = box()->DeliverMessage(p.msg, p.key, 0) != 0;
+      SetKeyboardShift(0);
+      EXPECT_EQ(beeps->size(), p.refused ? 1u : 0u);
+      if (p.refused) {
+        EXPECT_TRUE(taken);
+      }
+    }
+    EXPECT_EQ(box()->GetText(), "12");
+    editor->SetReadOnly(false);
+    EXPECT_FALSE(box()->GetReadOnly());
+    beeps->clear();
+    EXPECT_EQ(box()->DeliverMessage(WM_KEYDOWN, VK_BACK, 0), 0);
+    EXPECT_EQ(box()->DeliverMessage(WM_CHAR, 'q', 0), 0);
+    EXPECT_TRUE(beeps->empty());
+  }
 }
 
 TEST_F(PictureCommandsTest, VerticalShiftOnlyForPicturesAndControls) {

@@ -441,6 +441,34 @@ TEST_F(PageWeaverTest, APageSetupThatChangesTheStoredPageIsAChangeOfTheDocument)
   EditorPrintHooks() = saved;
 }
 
+// The document string written while the document is laid out for print (the library's timer
+// firing while the preview, the print dialog or the PDF export is open) is the one written
+// before: the print layout's margins are no part of the stored contract, with the page's margins
+// shown or hidden, also after the page was set up anew in the preview.
+TEST_F(PageWeaverTest, TheStoredDocumentIsTheSameWhileItIsLaidOutForPrint) {
+  const TEditorPrintHooks saved = EditorPrintHooks();
+  AddText(*editor, "clause");
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "margins shown" : "margins hidden");
+    editor->UpdatePageGeometry(shown);
+    const std::string before = editor->SaveToString();
+    std::string during;
+    EditorPrintHooks().Preview = [&](TCusPageWeaver* e) { during = e->SaveToString(); };
+    editor->PrintPreview();
+    EXPECT_EQ(during, before);
+    EXPECT_EQ(editor->SaveToString(), before);
+    // A page set up in the preview: written during the preview as the editor keeps it after.
+    EditorPrintHooks().Preview = [&](TCusPageWeaver* e) {
+      PageSetupRec().LeftMargin += 100;
+      e->UpdatePageGeometry(true);  // as the preview lays itself out on the new page
+      during = e->SaveToString();
+    };
+    editor->PrintPreview();
+    EXPECT_EQ(during, editor->SaveToString());
+  }
+  EditorPrintHooks() = saved;
+}
+
 TEST_F(PageWeaverTest, ADamagedStringFailsAndLeavesTheDocumentAndPageAlone) {
   AddText(*editor, "kept");
   editor->FormatTail();

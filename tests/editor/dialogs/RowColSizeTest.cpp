@@ -58,7 +58,14 @@ class RowColSizeTest : public ::testing::Test {
     InitApplication();
     dialogs = &InstallRecordingServices().Dialogs;
   }
-  void TearDown() override { DoneApplication(); }
+  // A test that reads translation texts leaves none behind, also when it fails half-way: the
+  // dialogs and messages of later tests show the built-in texts.
+  void TearDown() override {
+    SharedSettings().TranslationsLoaded = false;
+    DialogTexts() = TDialogTexts();
+    SharedMessages() = TSharedMessages();
+    DoneApplication();
+  }
   std::unique_ptr<TFRowColSize> Open(TableStandIn& table, bool isRow) {
     std::unique_ptr<TFRowColSize> d(CreateForm<TFRowColSize>(nullptr));
     d->Editor = &table;
@@ -114,8 +121,6 @@ TEST_F(RowColSizeTest, ABlockOfRowsAndSteppingWithATransientMark) {
   EXPECT_EQ(table.calls.size(), 1u);  // stepping applies nothing
   d.reset();
   EXPECT_EQ(table.marked, -1);  // the mark goes with the dialog
-  SharedSettings().TranslationsLoaded = false;
-  DialogTexts() = TDialogTexts();
 }
 
 TEST_F(RowColSizeTest, ButtonStatesAtTheEdges) {
@@ -190,8 +195,6 @@ TEST_F(RowColSizeTest, TheStepButtonsSayWhichWayTheyStep) {
     EXPECT_EQ(d->BtnPrior->GetCaption(), c.prior);
     EXPECT_EQ(d->BtnNext->GetCaption(), c.next);
   }
-  SharedSettings().TranslationsLoaded = false;
-  DialogTexts() = TDialogTexts();
 }
 
 TEST_F(RowColSizeTest, CancelOnlyCloses) {
