@@ -578,7 +578,8 @@ std::string GeneralText(double value, Integer precision, Integer expDigits,
   return floattext::FloatToText(value, floattext::TFloatFormat::General, precision, expDigits, rs);
 }
 
-std::string DecimalText(double value, const TRegionalSettings& rs) { return FloatToStr(value, rs); }
+// Kept as a cell's text, which must read back as the value: the General number's digits.
+std::string DecimalText(double value, const TRegionalSettings& rs) { return TFormatCode::GeneralNumber(value, 0, rs); }
 
 // --- TYYs -------------------------------------------------------------------------------------
 
