@@ -744,6 +744,8 @@ std::string TDataSave::ShownText(const TCellRec& rec, Integer& colorIndex, bool&
     }
     return rec.Text;
   }
+  // An empty cell shows nothing, whatever its code's text section adds to a text.
+  if (rec.Text.empty()) return rec.Text;
   if (IsTextFormat(format) || (HasTextSection(format) && !IsNumberText(rec.Text, rs)))
     return TextUnderFormat(format, rec.Text);
   if (TextToNumber(rec.Text, value, rs)) {

@@ -623,12 +623,18 @@ TFormatCode::TFormatCode(std::string_view code) {
 
 TFormatCode::~TFormatCode() = default;
 
+std::string TFormatCode::GeneralNumber(double value, Integer expDigits, const TRegionalSettings& rs) {
+  // 1.797693134862315E308 and above round to 1.79769313486232E308, past the largest double.
+  const int precision = std::fabs(value) >= 1.797693134862315e308 ? 17 : 15;
+  return floattext::FloatToText(value, floattext::TFloatFormat::General, precision, expDigits, rs);
+}
+
 std::string TFormatCode::General(double value, const TRegionalSettings& rs) const {
-  return floattext::FloatToText(value, floattext::TFloatFormat::General, 15, 2, rs);
+  return GeneralNumber(value, 2, rs);
 }
 
 std::string TFormatCode::NumberAsText(double value, const TRegionalSettings& rs) {
-  if (!std::isfinite(value)) return floattext::FloatToText(value, floattext::TFloatFormat::General, 15, 2, rs);
+  if (!std::isfinite(value)) return GeneralNumber(value, 2, rs);
   const TDigits d = DigitsOf(std::fabs(value));
   std::string out;
   if (std::fabs(value) > 1e15) {
@@ -731,6 +737,11 @@ struct TRender {
   std::string Number(double v, bool& zero, bool& general) const {
     for (Integer k = 0; k < Sec.Percents; ++k) v *= 100;
     for (Integer k = 0; k < Sec.Scale; ++k) v /= 1000;
+    // A hundredfold past the largest double has no digits to show.
+    if (!std::isfinite(v)) {
+      general = true;
+      return std::string();
+    }
     std::string whole, fraction, numerator, denominator, exponentText, exponentSign;
     bool blankFraction = false;
     if (Sec.Fraction) {
@@ -807,7 +818,7 @@ struct TRender {
         case TPart::General:
           // General alone is the General number; beside other parts ('General"元"') it shows
           // every digit, as a number under a text code does.
-          out += Sec.Items.size() == 1 ? floattext::FloatToText(v, floattext::TFloatFormat::General, 15, 2, Rs)
+          out += Sec.Items.size() == 1 ? TFormatCode::GeneralNumber(v, 2, Rs)
                                        : TFormatCode::NumberAsText(v, Rs);
           break;
         case TPart::Percent: out += '%'; break;
@@ -978,7 +989,7 @@ struct TRender {
           break;
         }
         case TPart::Week: out += std::to_string(WeekOf(day, Names() == TNames::English)); break;
-        case TPart::General: out += floattext::FloatToText(v, floattext::TFloatFormat::General, 15, 2, Rs); break;
+        case TPart::General: out += TFormatCode::GeneralNumber(v, 2, Rs); break;
         default: break;
       }
     }

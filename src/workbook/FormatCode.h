@@ -74,6 +74,10 @@ class TFormatCode {
   // (1E-10 is "0.0000000001"), and above 10^15 in exponent form with all 15 digits
   // ("1.00000000000000E+20").
   static std::string NumberAsText(double value, const TRegionalSettings& rs);
+  // The General number: 15 significant digits, the exponent in at least ExpDigits digits. A
+  // number whose 15 digits round past the largest double (which would read back as no number)
+  // shows the 17 that read back as it: 1.7976931348623157E308.
+  static std::string GeneralNumber(double value, Integer expDigits, const TRegionalSettings& rs);
 
   struct TSection;
 

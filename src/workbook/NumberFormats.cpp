@@ -103,8 +103,13 @@ std::string FormatNumber(std::string_view tpl, double v, const TRegionalSettings
 // The serial the platform's date routines take for a sheet's serial. They read a serial below 0
 // as its day and a time of day of its fraction's size (-1.25 is 1899-12-29 06:00); a sheet reads
 // it as the day it falls in and the time after that day's midnight (-1.25 is 1899-12-28 18:00).
+// A negative serial is first settled to the microsecond, as the codes of a file settle it: one a
+// hair below 0 (-1E-300) is 1899-12-30 00:00, not a time of 1899-12-29 that rounds into
+// 1899-12-28.
 double PlatformSerial(double v) {
   if (!(v < 0)) return v;
+  v = std::round(v * 86400e6) / 86400e6;
+  if (!(v < 0)) return 0;
   const double day = std::floor(v);
   return day - (v - day);
 }
@@ -569,10 +574,12 @@ std::string ErrorText(Integer code) {
 
 std::string GeneralText(double value, Integer precision, Integer expDigits,
                         const TRegionalSettings& rs) {
+  if (precision == 15) return TFormatCode::GeneralNumber(value, expDigits, rs);
   return floattext::FloatToText(value, floattext::TFloatFormat::General, precision, expDigits, rs);
 }
 
-std::string DecimalText(double value, const TRegionalSettings& rs) { return FloatToStr(value, rs); }
+// Kept as a cell's text, which must read back as the value: the General number's digits.
+std::string DecimalText(double value, const TRegionalSettings& rs) { return TFormatCode::GeneralNumber(value, 0, rs); }
 
 // --- TYYs -------------------------------------------------------------------------------------
 

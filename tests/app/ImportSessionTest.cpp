@@ -441,7 +441,9 @@ namespace {
 // A sheet LibreOffice wrote with the formats a person met ("000042", "12,800.00元", "13:45:30",
 // "12.35%", "2026-01-15", "¥1,234.50", "张三 先生", "36:00:00", "星期四", " 1/2", "1.235E+05",
 // "12,346", "0.0%", "-5.0" under a condition, "29629:37" elapsed, "1.01" under the built-in
-// "0.00", "1899-12-29" of -1, "0.0000000001" under "@") imported with "导入文件": the contract's
+// "0.00", "1899-12-29" of -1, "0.0000000001" under "@", numbers past a double's digits as 15
+// digits and zeros: "123,456,789,012,346,000.00元", "10000000000000000000000.00%",
+// "¥100,000,000,000,000,000,000.00", and 1E-300 as "0.00%") imported with "导入文件": the contract's
 // table holds each cell as the spreadsheet showed it (LibreOffice's csv of the file), and the
 // window shows it so.
 TEST_F(ImportSession, AnImportedSheetHoldsWhatItsSpreadsheetShowed) {

@@ -15,7 +15,9 @@ extern "C" int FormatCodeFuzzOneInput(const uint8_t* data, size_t size) {
   static const kx::TRegionalSettings rs = kx::TRegionalSettings::Chinese();
   static const double values[] = {0, -0.0004, 0.5, 1234.5678, -1234.5678, 46037.5732638889, 0.999988,
                                   12345678, 1e15, 9.9e18, 1e300, -1e-300, 2958466, -1, -0.25,
-                                  -115858.5, -115859, 1e20, 1e-10, -1e-21,
+                                  -115858.5, -115859, 1e20, 1e-10, -1e-21, -1e300, 123456789012345678.0,
+                                  std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                                  std::numeric_limits<double>::denorm_min(), -1e-300,
                                   std::numeric_limits<double>::infinity(), std::nan("")};
   for (double v : values) {
     kx::Integer color = -1;

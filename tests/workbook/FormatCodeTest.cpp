@@ -154,6 +154,57 @@ TEST(FormatCode, CodesShowValuesAsTheySay) {
   }
 }
 
+// Numbers far past the digits a double holds, or far below the shown decimals: 15 significant
+// digits and zeros after them, as LibreOffice shows the same cells of an .xls; a number that no
+// section can show (a hundredfold past the largest double, a fraction, a date beyond 9999) is
+// the General number, which reads back as the value.
+TEST(FormatCode, NumbersFarPastTheirDigits) {
+  const double largest = 1.7976931348623157e308;
+  const std::string zeros300(300, '0');
+  const struct {
+    const char* Code;
+    double Value;
+    std::string Shown;
+  } cases[] = {
+      {"0", 1e300, "1" + zeros300},
+      {"0.00", -1e300, "-1" + zeros300 + ".00"},
+      {"0.00%", 1e300, "1" + zeros300 + "00.00%"},
+      {"0.00%", largest, "1.7976931348623157E308"},
+      {"0%", -largest, "-1.7976931348623157E308"},
+      {"0.00", largest, "179769313486232" + std::string(294, '0') + ".00"},
+      {"#,##0.00", 123456789012345678.0, "123,456,789,012,346,000.00"},
+      {"0.00%", 123456789012345678.0, "12345678901234600000.00%"},
+      {"\"¥\"#,##0.00", 1e20, "¥100,000,000,000,000,000,000.00"},
+      {"[$¥-804]#,##0.00", -123456789012345678.0, "-¥123,456,789,012,346,000.00"},
+      {"#,##0.0,,", 123456789012345678.0, "123,456,789,012.3"},
+      {"0.00E+00", largest, "1.80E+308"},
+      {"0E+0", largest, "2E+308"},
+      {"##0.0E+0", largest, "179.8E+306"},
+      {"0.00E+00", 1e-300, "1.00E-300"},
+      {"0.00E+00", -1e-300, "-1.00E-300"},
+      {"General", largest, "1.7976931348623157E308"},
+      {"General", 1e300, "1E300"},
+      {"General", 123456789012345678.0, "1.23456789012346E17"},
+      {"@", largest, "1.79769313486232E+308"},
+      {"General\\ \"元\"", 1e300, "1.00000000000000E+300 元"},
+      {"# ?/?", 1e300, "1E300"},
+      {"?/8", -1e20, "-1E20"},
+      {"yyyy-mm-dd", 1e300, "1E300"},
+      {"[h]:mm:ss", -1e300, "-1E300"},
+      // Far below the decimals: zeros, without a minus.
+      {"0.00", 1e-300, "0.00"},
+      {"0.00%", 1e-300, "0.00%"},
+      {"#,##0.00", -1e-300, "0.00"},
+      {"0.00%", 4.9e-324, "0.00%"},
+      {"yyyy-mm-dd hh:mm", -1e-300, "1899-12-30 00:00"},
+  };
+  for (const auto& c : cases) {
+    const TFormatCode code(c.Code);
+    Integer color = -1;
+    EXPECT_EQ(code.FormatNumber(c.Value, color, kChinese), c.Shown) << c.Code << " of " << c.Value;
+  }
+}
+
 TEST(FormatCode, TextsShowInTheTextSection) {
   const struct {
     const char* Code;

@@ -440,6 +440,24 @@ TEST(Rendering, ValuesUnderFormatIds) {
       // A number under the text format: every digit, never an exponent below 10^15.
       {&kChinese, 49, 1e-10, "0.0000000001", -1},
       {&kChinese, 49, 1e20, "1.00000000000000E+20", -1},
+      // Numbers far past a double's digits: 15 significant digits, then zeros; a hundredfold
+      // past the largest double and a date past 9999 show the General number, whose digits
+      // read back as the value.
+      {&kChinese, 4, 123456789012345678.0, "123,456,789,012,346,000.00", -1},
+      {&kChinese, 7, -123456789012345678.0, "(￥123,456,789,012,346,000.00)", -1},
+      {&kChinese, 10, 1e20, "10000000000000000000000.00%", -1},
+      {&kChinese, 10, 1.7976931348623157e308, "1.7976931348623157E308", -1},
+      {&kChinese, 0, -1.7976931348623157e308, "-1.7976931348623157E308", -1},
+      {&kChinese, 11, 1e-300, "1.00E-300", -1},
+      {&kChinese, 2, -1e-300, "0.00", -1},
+      {&kChinese, 14, 1e300, "1E300", -1},
+      {&kChinese, 12, 1e300, "1E300", -1},
+      {&kChinese, 46, -1e300, "-1E300", -1},
+      {&kChinese, 49, 1.7976931348623157e308, "1.79769313486232E+308", -1},
+      // A serial a hair below 0 is 1899-12-30 00:00.
+      {&kChinese, 14, -1e-300, "1899-12-30", -1},
+      {&kChinese, 22, -1e-12, "1899-12-30 0:00:00", -1},
+      {&kChinese, 22, -1.0 / 86400, "1899-12-29 23:59:59", -1},
   };
   for (const Case& c : cases) {
     Integer color = -1;
@@ -462,7 +480,8 @@ TEST(Rendering, BuiltInFormatsShowAsTheCodesOfTheirStrings) {
     // With a locale the string is a file's own, of an id of its own.
     const Word custom = FormatIdOfFileFormat(std::string("[$-804]") + f.Code, 170);
     ASSERT_TRUE(IsCustomFormat(custom)) << f.Code;
-    for (double v : {1.005, 2.675, 9.995, -2.675, 0.125, 2.5, -0.0004, 0.999988, 1234.5678, 123456789012345.0}) {
+    for (double v : {1.005, 2.675, 9.995, -2.675, 0.125, 2.5, -0.0004, 0.999988, 1234.5678, 123456789012345.0,
+                     123456789012345678.0, 1e300, -1e300, 1.7976931348623157e308, 1e-300, -1e-300}) {
       Integer color = -1;
       EXPECT_EQ(TYYs::FormatValue(f.Id, 2, color, v, kChinese), TYYs::FormatValue(custom, 2, color, v, kChinese))
           << f.Code << " of " << v;

@@ -1,8 +1,8 @@
 ' Builds grid.fods: every format code of formats.fods (column A, "<locale> <code>") and the codes
 ' of Chinese offices' own sheets ("cn <code>"), each a row, times one set of values (columns B
 ' on): negatives, zero, halves at the decimal places that round, numbers too large and too small
-' for their digits, times whose seconds carry into minutes and hours, dates before 1899-12-30
-' and a text.
+' for their digits (up to the largest double and down to 1E-300), times whose seconds carry into
+' minutes and hours, dates before 1899-12-30 and a text.
 ' grid.sh runs it in a private profile, then has LibreOffice write grid.xls and its csv "as shown".
 Sub Main
   corpus = OpenHidden(ConvertToURL(Environ("GRID_CODES")))
@@ -38,7 +38,8 @@ Sub Main
   Next
   values = Array("1234.5678", "-1234.5678", "0", "-5", "-1", "2.5", "0.125", "1.005", "2.675", "9.995", _
                  "-2.675", "123456789012345", "1E20", "1E-10", "-0.0004", "0.0416", "0.999988", "0.49999999", _
-                 "-0.25", "-36522", "46037.5732638889", "'合同")
+                 "-0.25", "-36522", "46037.5732638889", "1E300", "-1E300", "1.7976931348623157E308", "1E-300", _
+                 "123456789012345678", "'合同")
   doc = OpenHidden("private:factory/scalc")
   nf = doc.NumberFormats
   sheet = doc.Sheets.getByIndex(0)
@@ -56,8 +57,12 @@ Sub Main
     For c = 0 To UBound(values)
       cell = sheet.getCellByPosition(c + 1, row)
       v = values(c)
+      ' LibreOffice stops with a buffer overflow when it shows 1E-300 or -1E300 under a code
+      ' with "?" placeholders (the fractions, the accounting code): those cells stay empty.
+      If (v = "1E-300" Or v = "-1E300") And InStr(code, "?") > 0 Then
+        ' empty
       ' Calc reads the numbers itself; a text goes in after its quote.
-      If Left(v, 1) = "'" Then
+      ElseIf Left(v, 1) = "'" Then
         cell.String = Mid(v, 2)
       Else
         cell.Formula = v
