@@ -645,6 +645,9 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   // that a file holds the table as printed and an import, which adds the number row again,
   // gets it back unchanged; 0 for a table without one, whatever its first row says.
   Integer FirstWrittenRow() const { return HasNumberRow() ? 1 : 0; }
+  // Whether the stored record says the table has no number row (a table with rows and without
+  // one); see WritePropLines.
+  bool StoresWithoutNumberRow() const { return !NumberRow && !IsEmpty(); }
   TkxCustomValue* GetDocument() const { return Rows->Document; }
   void FindCellPosition(const TkxCustomValue* cell, Integer& row, Integer& col) const;
   Integer GetItemIndex();
@@ -776,6 +779,7 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   bool GetStrProp(Integer key, AnsiString& value) const override;
   Integer GetPropLineCount() const override;
   void WritePropLines(TStream& stream, TkxCustomValue* document) override;
+  bool GetKeyValue(const AnsiString& key, const AnsiString& value) override;
   Integer GetBreakPosition(Integer n) override;
   // A copy of another table: properties, grid and cells as the stored form carries them.
   void AssignItem(const TCusDocElement& source) override;
@@ -979,6 +983,8 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
                              const TRect& box, TCanvas& canvas);
 
   Integer cellPadding_ = 1;
+  // The record being read says the table has no number row ("numberrow=0").
+  bool readWithoutNumberRow_ = false;
   // The minimum widths measured in the layout pass that is running (none outside one).
   TMinWidths* minWidths_ = nullptr;
   // The minimum widths measured during a layout pass of the root document, for the rest of that

@@ -441,13 +441,24 @@ void TInForm::AssignItem(const TCusDocElement& source) {
 // ---------------------------------------------------------------------------------------------
 // The item record
 
+// A table without a number row (one nested in a cell, one read from RTF and not yet given its
+// row) says so in a line of its record: without the line a stored table's row 0 is its number
+// row, as every table stored before the line existed has it, and a reader that does not know the
+// line passes over it.
 Integer TInForm::GetPropLineCount() const {
-  return TKxwholeLineEle::GetPropLineCount() + (FileName.empty() ? 0 : 1);
+  return TKxwholeLineEle::GetPropLineCount() + (FileName.empty() ? 0 : 1) + (StoresWithoutNumberRow() ? 1 : 0);
 }
 
 void TInForm::WritePropLines(TStream& stream, TkxCustomValue* document) {
   TKxwholeLineEle::WritePropLines(stream, document);
   if (!FileName.empty()) WritePropLine(stream, "filename", FileName);
+  if (StoresWithoutNumberRow()) WritePropLine(stream, "numberrow", "0");
+}
+
+bool TInForm::GetKeyValue(const AnsiString& key, const AnsiString& value) {
+  if (key != "numberrow") return TKxwholeLineEle::GetKeyValue(key, value);
+  readWithoutNumberRow_ = value == "0";
+  return true;
 }
 
 void TInForm::SaveToStream(TStream& stream, TkxCustomValue* document, bool, const AnsiString& text,
@@ -516,8 +527,8 @@ bool TInForm::ReadData(const AnsiString& line, TkxCustomValue* document, TItemRe
     const bool ok = LoadComponent(bytes);
     if (ok) read.State = 3;
     // A stored table is a contract's table: its row 0 is the number row it was given when it
-    // came into a document.
-    NumberRow = ok;
+    // came into a document, unless its record says it has none.
+    NumberRow = ok && !readWithoutNumberRow_;
     return ok;
   }
   if (left == 2) {

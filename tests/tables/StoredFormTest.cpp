@@ -36,6 +36,7 @@ std::string Int32(Integer n) { return std::string(reinterpret_cast<const char*>(
 TEST(TableStoredForm, NewOneByOneTableWritesTheExactRecordAndReadsBack) {
   TTableDoc doc;
   TInForm* t = doc.AddTable(1, 1);
+  t->NumberRow = true;  // a contract's table
   EXPECT_EQ(t->SaveComponent(), OneByOne());
 
   const std::string bytes = SaveDoc(doc);
@@ -59,6 +60,44 @@ TEST(TableStoredForm, NewOneByOneTableWritesTheExactRecordAndReadsBack) {
     EXPECT_EQ(r->GetCell(0, 0)->ItemCount(), 1);
     EXPECT_EQ(r->SaveComponent(), OneByOne());
   }
+}
+
+// Whether a table has a number row is a fact of its record: a table without one (in a cell, or
+// read from RTF and not yet given its row) says so in a line "numberrow=0", so that it reads back
+// without one and its row 0 is written, printed and exported as its own; a record without the
+// line (every table of a contract, and each one stored before the line existed) has one.
+TEST(TableStoredForm, TheNumberRowIsAFactOfTheRecord) {
+  TTableDoc doc;
+  TInForm* numbered = doc.AddTable(2, 1);
+  numbered->NumberRow = true;
+  TInForm* plain = doc.AddTable(2, 2);
+  TInFormCell* host = plain->GetCell(1, 1);
+  host->Clear();
+  TInForm* inner = TInForm::CreateSized(1, 2, host, "inner");
+  inner->ParaNo = 0;
+  host->AddItem("", inner);
+  const std::string bytes = SaveDoc(doc);
+  EXPECT_NE(bytes.find("-60 3 0 0 2 0 \r\n\r\n1\r\n"), std::string::npos) << "no line for a number row";
+  EXPECT_NE(bytes.find("-60 4 0 0 2 0 \r\n\r\nnumberrow=0\r\n1\r\n"), std::string::npos);
+  TTableDoc back;
+  ASSERT_TRUE(LoadDoc(back, bytes));
+  ASSERT_EQ(back.ItemCount(), 2);
+  EXPECT_TRUE(back.Table(0)->HasNumberRow());
+  EXPECT_FALSE(back.Table(1)->HasNumberRow());
+  auto* innerBack = dynamic_cast<TInForm*>(back.Table(1)->GetCell(1, 1)->GetItem(0));
+  ASSERT_NE(innerBack, nullptr);
+  EXPECT_FALSE(innerBack->HasNumberRow());
+  EXPECT_EQ(SaveDoc(back), bytes);
+  // The same table's record as builds before the line wrote it: read with a number row.
+  TTableDoc single;
+  single.AddTable(2, 2);
+  std::string old = SaveDoc(single);
+  const size_t line = old.find("-60 4 0 0 2 0 \r\n\r\nnumberrow=0\r\n");
+  ASSERT_NE(line, std::string::npos);
+  old.replace(line, 31, "-60 3 0 0 2 0 \r\n\r\n");
+  TTableDoc earlier;
+  ASSERT_TRUE(LoadDoc(earlier, old));
+  EXPECT_TRUE(earlier.Table(0)->HasNumberRow());
 }
 
 // Both separators start as CR LF: an empty one is written as an empty string, so that it does not
