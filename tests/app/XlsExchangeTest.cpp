@@ -389,6 +389,44 @@ TEST_F(XlsExchangeTest, TheNumberRowStaysOutOfTheSheetAndATripAddsNoRow) {
   EXPECT_EQ(ReadAll(dir / "csv/goods.csv"), "品名,数量\n钢材,40\n水泥,6\n");
 }
 
+// A table taken in from its own sheet has the columns and rows it had, trip after trip: the
+// sheet's sizes are those the import turns back into the cells' (a column of one narrow word, a
+// wide one, a row of two lines).
+TEST_F(XlsExchangeTest, ATableTakenInFromItsOwnSheetKeepsItsColumnsAndRows) {
+  TInForm* t = AddTable(2, 3, "尺寸");
+  // The plain look of a contract's table, which the import gives its tables.
+  t->SetCellPadding(0);
+  t->CellBorderWidth = 1;
+  t->CellHSpacing = t->CellVSpacing = t->BorderWidth = t->BorderHSpacing = t->BorderVSpacing = 0;
+  const Integer widths[3] = {40, 150, 90};
+  for (Integer r = 0; r < 2; ++r)
+    for (Integer c = 0; c < 3; ++c) t->GetCell(r, c)->InnerWidth = widths[c];
+  t->GetCell(1, 1)->Clear();
+  AddText(t->GetCell(1, 1), "第一行");
+  AddText(t->GetCell(1, 1), "第二行");
+  editor->Reformat();
+  ASSERT_TRUE(editor->AddTableNumberRows());
+  auto sizes = [&] {
+    editor->Reformat();
+    TInForm* table = Tables().at(0);
+    std::string s;
+    for (Integer w : table->LayoutState->ColWidths) s += std::to_string(w) + " ";
+    s += "/";
+    for (Integer r = 1; r < table->RowCount(); ++r) s += " " + std::to_string(table->GetCell(r, 0)->Height);
+    return s;
+  };
+  TempDir dir;
+  ASSERT_TRUE(editor->ExportToXls(dir / "sizes.xls")) << editor->LastFileError;
+  ASSERT_TRUE(editor->ImportXls(dir / "sizes.xls", false)) << editor->LastFileError;
+  const std::string first = sizes();
+  EXPECT_EQ(first.substr(0, first.find('/')), "40 150 90 ");
+  for (int trip = 0; trip < 2; ++trip) {
+    ASSERT_TRUE(editor->ExportToXls(dir / "sizes.xls")) << editor->LastFileError;
+    ASSERT_TRUE(editor->ImportXls(dir / "sizes.xls", false)) << editor->LastFileError;
+    EXPECT_EQ(sizes(), first) << "trip " << trip + 2;
+  }
+}
+
 // A table's amounts export as numbers a spreadsheet sums, its codes with leading zeros as texts;
 // a text longer than an XLS cell holds is cut, and the export names its cell.
 TEST_F(XlsExchangeTest, AmountsExportAsNumbersAndCutTextsAreNamed) {
