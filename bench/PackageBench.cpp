@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessRun.h"
 #include "Smoke.h"
 #include "editor/exchange/PhotoPlaceholders.h"
 #include "platform/rtl/Streams.h"
@@ -106,18 +107,6 @@ std::string Photo(size_t size, unsigned seed) {
   std::string bytes = "\xFF\xD8\xFF";
   while (bytes.size() < size) bytes.push_back(char(random()));
   return bytes;
-}
-
-// The peak resident memory (KB) of a child process that runs Work.
-template <class F>
-long ChildPeakKb(F work, bool& ok) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(work() ? 0 : 1);
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return usage.ru_maxrss;
 }
 
 // Arg: 0 the true package, 1 photos that lie about their size, 2 records over one photo's bytes.

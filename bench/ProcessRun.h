@@ -1,6 +1,7 @@
 #pragma once
 // A program run as a process of its own for the whole-process benchmarks (ours beside
-// LibreOffice's in the same run): its wall time and the peak memory of its largest process.
+// LibreOffice's in the same run): its wall time and the peak memory of its largest process; and
+// the peak memory of work done in a forked child.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -43,6 +44,19 @@ inline TRun RunProcess(const std::vector<std::string>& args) {
   run.PeakMiB = double(usage.ru_maxrss) / 1024;
   run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
+}
+
+// The peak resident memory (KB) of a child process forked to run Work (a callable answering
+// whether it did its work): Ok says whether it did.
+template <class F>
+long ChildPeakKb(F work, bool& ok) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(work() ? 0 : 1);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return usage.ru_maxrss;
 }
 
 inline bool HaveLibreOffice() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }

@@ -4,6 +4,7 @@
 // LibreOffice (headless, when installed) as a reference, outside the timed loop of ours.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "tables/InForm.h"
 
 #include "GeneratedRtf.h"
+#include "ProcessRun.h"
 #include "RtfBenchValue.h"
 #include "Smoke.h"
 
@@ -115,6 +117,49 @@ BENCHMARK_CAPTURE(BM_RtfRunsInFormatsOfTheirOwn, east_asian_fonts, 1)
     ->Apply(kx::bench::Args<500, 5000, 10000, 20000, 60000>)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RtfRunsInFormatsOfTheirOwn, colours, 2)
     ->Apply(kx::bench::Args<500, 5000, 10000, 20000, 60000>)->Complexity()->Unit(benchmark::kMillisecond);
+
+// An RTF file of a paragraph, a picture of Megabytes MB of data in hex and a paragraph, written
+// piece by piece.
+void WritePictureRtf(const std::string& path, Int64 megabytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << "{\\rtf1 before\\par{\\pict\\jpegblip ";
+  const std::string line = std::string(1 << 12, 'f') + "\r\n";  // 2 KB of data a line
+  for (Int64 i = 0; i < megabytes * 512; ++i) out << line;
+  out << "}after\\par}";
+}
+
+// A picture of more data than the reader keeps for one (64 MB): it stays out, and the rest of the
+// document comes in at no more memory than the bound, not the picture's whole data. Counters:
+// PeakMiB, the read's peak resident memory less that of reading the same document without the
+// picture; DataMiB, the picture's data. Arg: the picture's data in MB.
+void BM_RtfPictureBeyondTheBound(benchmark::State& state) {
+  RegisterDocItemKinds();
+  RegisterTableClasses();
+  const std::string dir = "/tmp/kx-rtf-picture-bench-" + std::to_string(getpid());
+  std::system(("mkdir -p " + dir).c_str());
+  const std::string path = dir + "/picture.rtf", plain = dir + "/plain.rtf";
+  WritePictureRtf(path, state.range(0));
+  WritePictureRtf(plain, 0);
+  auto read = [](const std::string& file) {
+    return [file] {
+      TFormat sheet;
+      TBenchValue doc(&sheet);
+      doc.options.TextStyleMode = dakyNew;
+      doc.options.ParaStyleMode = dakyNew;
+      doc.options.UnicodeMode = lcOtherL;
+      return doc.LoadRTFFromFile(file) == 0 && doc.ItemCount() >= 2;
+    };
+  };
+  bool ok = false, plainOk = false;
+  long peak = 0;
+  const long baseline = ChildPeakKb(read(plain), plainOk);
+  for (auto _ : state) peak = ChildPeakKb(read(path), ok);
+  if (!ok || !plainOk) state.SkipWithError("the document did not come in");
+  state.counters["PeakMiB"] = double(peak - baseline) / 1024;
+  state.counters["DataMiB"] = double(state.range(0));
+  std::system(("rm -rf " + dir).c_str());
+}
+BENCHMARK(BM_RtfPictureBeyondTheBound)->Apply(kx::bench::Args<1, 100, 200>)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The reference: LibreOffice converting the same file to plain text (start-up included).
 void BM_LibreOfficeReference(benchmark::State& state) {

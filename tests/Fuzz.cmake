@@ -78,4 +78,6 @@ kx_fuzz_target(fill_library SOURCES drawing/DrawingFilesFuzz.cpp drawing/ToolTes
                drawing/DrawTestClasses.cpp LIBRARY kx_drawing ENTRY FillLibraryFuzzOneInput)
 kx_fuzz_target(environment_file SOURCES drawing/DrawingFilesFuzz.cpp drawing/ToolTestFigures.cpp
                drawing/DrawTestClasses.cpp LIBRARY kx_drawing ENTRY EnvironmentFileFuzzOneInput)
+kx_fuzz_target(layout_paint SOURCES formats/LayoutPaintFuzz.cpp LIBRARY kx_formats
+               ENTRY LayoutPaintFuzzOneInput)
 kx_fuzz_target(trips SOURCES app/TripPropertyTest.cpp LIBRARY kx_app ENTRY TripFuzzOneInput)

@@ -35,6 +35,8 @@ constexpr const char* kTableInCellRefused =
     "复制的是表格或几个单元格, 不能粘贴到一个单元格中。请把光标放到表格外面再粘贴。";
 constexpr const char* kTableDropInCellRefused =
     "拖放的内容中有表格, 表格不能放到一个单元格中。请把它放到表格外面。";
+constexpr const char* kPasteOverCellsRefused =
+    "选中的是几个单元格, 粘贴的内容不能放到其中。请单击一个单元格, 或把光标放到表格外面再粘贴。";
 
 void Inform(const std::string& text) {
   Services().Dialogs->MessageBox(text, "信息", MB_OK | MB_ICONINFORMATION);
@@ -326,10 +328,12 @@ void TFHTMB::WireCommands() {
   Rich->OnCaretChange = [this](TObject* s) { RichCaretChange(s); };
   Rich->OnCellEnter = [this](TObject* s, Integer t, Integer c, Integer r) { RichCellEnter(s, t, c, r); };
   Rich->OnAfterFontFormatChange = [this](TObject* s) { RichAfterFontFormatChange(s); };
-  // The editor refuses a copied or dropped table (or block of cells) in a table cell: the person
-  // is told why nothing came in.
+  // The editor refuses a copied or dropped table (or block of cells) in a table cell, and any
+  // paste over a block of selected cells: the person is told why nothing came in.
   Rich->OnPasteError = [](TCusPageWeaver*, const AnsiString& reason) {
-    Inform(reason == "can not drop a form in a cell" ? kTableDropInCellRefused : kTableInCellRefused);
+    Inform(reason == "can not drop a form in a cell"      ? kTableDropInCellRefused
+           : reason == "can not paste over selected cells" ? kPasteOverCellsRefused
+                                                           : kTableInCellRefused);
   };
 }
 

@@ -606,6 +606,7 @@ void TFHTMB::WriteLibrary() {
   TTemplateLibrary& library = TemplateLibrary();
   if (!library.HasUnwrittenChanges() || writing_ || !library.CanSave()) return;
   writing_ = true;
+  std::string problem;
   try {
     library.SaveLibraryFile();
     writeFailed_ = false;
@@ -613,15 +614,19 @@ void TFHTMB::WriteLibrary() {
     // The edits stay in the library: the timer tries again, and so do leaving a contract and
     // the close. The failure is said once until a write succeeds again.
     LibraryTimer->SetEnabled(true);
-    if (!writeFailed_) {
-      writeFailed_ = true;
-      Services().Dialogs->MessageBox(
-          library.WriteProblem(e) +
-              "\n\n修改保留在程序中，没有写入磁盘；程序过一分钟、离开合同时和关闭时都会再写。",
-          "信息", MB_OK | MB_ICONSTOP);
-    }
+    if (!writeFailed_) problem = library.WriteProblem(e);
+    writeFailed_ = true;
   }
   writing_ = false;
+  // The write is over before the person is told: the message waits for them (often longer than
+  // a minute), and meanwhile the timer writes again, as the message says, once the cause is gone.
+  // A failure while the message shows says nothing more.
+  if (problem.empty() || tellingWriteFailure_) return;
+  tellingWriteFailure_ = true;
+  Services().Dialogs->MessageBox(
+      problem + "\n\n修改保留在程序中，没有写入磁盘；程序过一分钟、离开合同时和关闭时都会再写。",
+      "信息", MB_OK | MB_ICONSTOP);
+  tellingWriteFailure_ = false;
 }
 
 void TFHTMB::ContractEdited() {
@@ -633,7 +638,10 @@ void TFHTMB::ContractEdited() {
 
 void TFHTMB::LibraryTimerTimer(TObject*) {
   LibraryTimer->SetEnabled(false);
-  if (writing_) return;
+  if (writing_) {
+    LibraryTimer->SetEnabled(true);  // a write is under way: the next minute tries again
+    return;
+  }
   if (CurrentNodeIndex >= 0 && TemplateLibrary().IsContract(CurrentNodeIndex)) {
     try {
       StoreCurrentContract(CurrentNodeIndex);
@@ -780,6 +788,7 @@ void TFHTMB::OpenContract(Integer index, TTreeNode* node) {
   Rich->SetModified(false);
   shownRecord_ = TemplateLibrary().GetRecordId(index);
   TabSheet2->SetCaption(node->Text);
+  Rich->DocumentTitle = node->Text;
   Rich->SetCaretLineColumn(0, 0);
 }
 

@@ -289,6 +289,7 @@ class TFHTMB : public TForm {
   TLibraryRecordId shownRecord_;
   bool writeFailed_ = false;  // the last write failed (and was said)
   bool writing_ = false;
+  bool tellingWriteFailure_ = false;  // the message of a failed write is shown
   // The status bar's note of where the last export wrote its file, while no viewer opened it.
   std::string exportNote_;
   Integer clipboardListener_ = 0;

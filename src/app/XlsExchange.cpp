@@ -63,25 +63,38 @@ const AnsiString& ItemFace(TInFormCell& cell, TFormat& styles, Integer item) {
   return styles.kxTextFormats.GetItem(cell.GetItemStyle(item))->FontName;
 }
 
-// The cell's text: its text items, lines (paragraphs and line breaks) joined by CR LF.
-AnsiString CellPlainText(TInFormCell& cell, TFormat& styles) {
-  AnsiString text;
+// The cell's text (UTF-8, as the workbook holds it): its text items, lines (paragraphs and line
+// breaks) joined by CR LF. A Unicode item gives its letters as they are, an ANSI item its code
+// page 936 bytes as the document shows them, whatever the text style's charset; a picture font's
+// bytes (a check-box cell's box) are written as the character they show.
+UTF8String CellPlainText(TInFormCell& cell, TFormat& styles) {
+  UTF8String text;
   for (Integer i = 0; i < cell.ItemCount(); ++i) {
     if (i > 0 && cell.ItemStartsLine(i)) text += "\r\n";
     if (!cell.IsTextItem(i)) continue;
-    // The workbook holds code page 936 text, whatever the text style's charset; a picture font's
-    // bytes (a check-box cell's box) are written as the character they show.
     const AnsiString& face = ItemFace(cell, styles, i);
+    const bool unicode = cell.GetItem(i)->IsUnicode();
     if (IsPictureFont(face))
-      text += PictureFontToAnsi(face, cell.GetItemText(i), cell.GetItem(i)->IsUnicode(), 936);
+      text += WideToUtf8(PictureFontToWide(face, cell.GetItemText(i), unicode));
     else
-      text += cell.GetItem(i)->IsUnicode() ? WideToAnsi(cell.GetItemTextW(i)) : cell.GetItemText(i);
+      text += unicode ? WideToUtf8(cell.GetItemTextW(i)) : AnsiToUtf8(cell.GetItemText(i), 936);
   }
   return text;
 }
 
-bool IsBlank(const AnsiString& text) {
+bool IsBlank(const UTF8String& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return Byte(c) <= ' '; });
+}
+
+// Text (UTF-8) as code page 936 bytes, when that code page holds every letter of it.
+bool GbkText(const UTF8String& text, AnsiString& gbk) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return Byte(c) < 0x80; })) {
+    gbk = text;
+    return true;
+  }
+  const WideString wide = Utf8ToWide(text);
+  gbk = WideToAnsi(wide, 936);
+  return AnsiToWide(gbk, 936) == wide;
 }
 
 // The first text item of a cell, where the caret stands when the cell is entered.
@@ -151,6 +164,22 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
   TCellLook last;
   bool haveLast = false;
   Integer paraNo = 0, textNo = 0;
+  // The Unicode style that looks as textNo does, found when a text needs it (-1 before).
+  Integer unicodeNo = -1;
+  auto unicodeStyle = [&]() {
+    if (unicodeNo < 0) {
+      const TFontEx* font = styles.kxTextFormats.GetItem(textNo);
+      if (font->Unicode) {
+        unicodeNo = textNo;
+      } else {
+        TFontEx like(nullptr);
+        like.Assign(font);
+        like.Unicode = true;
+        unicodeNo = styles.kxTextFormats.FindOrAdd(textNo, like);
+      }
+    }
+    return unicodeNo;
+  };
   for (Integer r = 0; r < rows; ++r)
     for (Integer c = 0; c < cols; ++c) {
       TInFormCell* cell = table->GetCell(r, c);
@@ -197,31 +226,38 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
         if (look.FontStyle & fsUnderline) font.DocuFormat |= fsUnderline;
         if (look.FontStyle & fsStrikeOut) font.DocuFormat |= fsStrikeOut;
         textNo = FindOrAdd(styles.kxTextFormats, caretText, font, kAllTextInfos);
+        unicodeNo = -1;
       }
       last = look;
       haveLast = true;
       // The merged range that starts here, clipped to the imported columns and rows.
       const Integer lastCol = std::min(sc.GetMergeLastCol(), cols - 1);
       const Integer lastRow = std::min(sc.GetMergeLastRow(), rows - 1);
-      const AnsiString& text = look.Text;
+      const UTF8String& text = look.Text;
       if (lastCol > c || lastRow > r)
         table->MergeCellRange(r, c, lastRow - r + 1, lastCol - c + 1, true);
       if (TInFormCell* kept = table->GetCell(r, c)) {
         kept->Clear();
-        // The workbook's text is code page 936 whatever the font's charset says. Each of its
-        // lines is a paragraph of its own: a text item never holds a line break.
-        const bool unicode = styles.kxTextFormats.GetItem(textNo)->Unicode;
-        auto addLine = [&](const AnsiString& line) {
-          if (unicode)
-            kept->AddTextW(AnsiToWide(line, 936), textNo, TkxTag(), paraNo);
+        // The document's ANSI items hold code page 936, whatever the font's charset says: a text
+        // that code page holds whole goes into the look's style so, any other into the Unicode
+        // style that looks the same. Each line is a paragraph of its own: a text item never holds
+        // a line break.
+        AnsiString gbk;
+        if (!styles.kxTextFormats.GetItem(textNo)->Unicode && GbkText(text, gbk)) {
+          if (!HasLineBreakChars(gbk, false))
+            kept->AddText(gbk, textNo, paraNo);  // one line (every empty position): nothing to cut
           else
-            kept->AddText(line, textNo, paraNo);
-        };
-        if (!HasLineBreakChars(text, false))
-          addLine(text);  // one line (every empty position): nothing to cut
-        else
-          for (const TTextPiece<AnsiString>& line : SplitAtLineBreaks(std::string_view(text)))
-            addLine(line.Text);
+            for (const TTextPiece<AnsiString>& line : SplitAtLineBreaks(std::string_view(gbk)))
+              kept->AddText(line.Text, textNo, paraNo);
+        } else {
+          const Integer style = unicodeStyle();
+          const WideString wide = Utf8ToWide(text);
+          if (!HasLineBreakChars(wide))
+            kept->AddTextW(wide, style, TkxTag(), paraNo);
+          else
+            for (const TTextPiece<WideString>& line : SplitAtLineBreaks(std::u16string_view(wide)))
+              kept->AddTextW(line.Text, style, TkxTag(), paraNo);
+        }
       }
     }
   doc->AppendItem(name, table.release());
@@ -272,7 +308,7 @@ void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
       const Integer lastRow = sr + cell->RowSpan - 1;
       TCellObject& sc = rw.GetCell(c, sr);
       if (lastCol != c || lastRow != sr) sc.MergeTo(lastCol, lastRow);
-      const AnsiString text = CellPlainText(*cell, styles);
+      const UTF8String text = CellPlainText(*cell, styles);
       if (!IsBlank(text)) rw.GetCell(c, sr).SetText(text);
       rw.GetCell(c, sr).SetFillColor(cell->Color == clNone ? TColor(0xFFFFFF) : cell->Color);
       rw.GetCell(c, sr).SetWordBreak(true);
@@ -416,7 +452,7 @@ bool ExportXlsTables(TCusPageWeaver& editor, const std::string& fileName, TXlsEx
     }
   const std::vector<AnsiString> sheetNames = MakeSheetNames(tableNames);
   for (size_t k = 0; k < tables.size(); ++k) {
-    if (!rw.AddSheet(sheetNames[k])) {
+    if (!rw.AddSheet(AnsiToUtf8(sheetNames[k], 936))) {
       report.Error = facade.TakeMessages();
       return false;
     }

@@ -1,5 +1,6 @@
 #include "core/GraphicRoutines.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/graphics/Bitmap.h"
@@ -27,6 +28,19 @@ Integer GetScreenPpiY() { return ScreenCaps(LOGPIXELSY); }
 bool IsTransparentGraphic(const TGraphic& graphic) {
   if (auto* bmp = dynamic_cast<const TBitmap*>(&graphic)) return bmp->GetTransparent();
   return std::strcmp(graphic.ClassName(), "TJPEGImage") != 0;
+}
+
+TSize FitWithin(Integer width, Integer height, Integer roomWidth, Integer roomHeight) {
+  if (width <= 0 || height <= 0) return TSize{width, height};
+  // The scale that fits, as the fraction Num / Den of the picture's size.
+  Int64 num = 1, den = 1;
+  if (roomWidth > 0 && width > roomWidth) num = roomWidth, den = width;
+  if (roomHeight > 0 && height > roomHeight && Int64(roomHeight) * den < num * height)
+    num = roomHeight, den = height;
+  if (num == den) return TSize{width, height};
+  // Rounded down, so that the side that fits exactly stays within the room.
+  return TSize{Integer(std::max<Int64>(1, Int64(width) * num / den)),
+               Integer(std::max<Int64>(1, Int64(height) * num / den))};
 }
 
 void StretchBitmapToDC(TCanvas& canvas, Integer x, Integer y, TBitmap& bitmap, Integer height,

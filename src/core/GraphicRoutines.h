@@ -16,6 +16,10 @@ void InitDeviceScale(TDeviceScale& scale, const TCanvas& canvas);
 Integer GetScreenPpiY();
 // A bitmap's Transparent; True for any other graphic but JPEG.
 bool IsTransparentGraphic(const TGraphic& graphic);
+// The size at which a picture of Width x Height shows in a room of RoomWidth x RoomHeight: its
+// own when it fits, else the largest size of its proportions that fits (at least a pixel each
+// way). A room of 0 or less in a direction bounds nothing that way.
+TSize FitWithin(Integer width, Integer height, Integer roomWidth, Integer roomHeight);
 // Sends a bitmap stretched to Width x Height at (X, Y).
 void StretchBitmapToDC(TCanvas& canvas, Integer x, Integer y, TBitmap& bitmap, Integer height,
                        Integer width);

@@ -1,18 +1,20 @@
-// The encoding of a text without a mark: which reading of its bytes (GBK, UTF-8, UTF-16 in
-// either order) is the most plausible text as a whole. Each reading is scored as a sum of costs,
+// The encoding of a text without a mark: which reading of its bytes (GBK with GB18030's four-byte
+// sequences, Big5, UTF-8, UTF-16 in either order) is the most plausible text as a whole. Each reading is scored as a sum of costs,
 // a character at a time, in one pass: a character costs more the rarer it is (a common Chinese
 // character little, a character of a script nobody types here much, a control character or a
 // byte that is no character a great deal), and more again where it stands oddly: letters of two
 // scripts glued into one word ("F盲lle"), a Latin sign glued to a letter, an accented letter
 // standing alone, a Chinese character alone among Latin words; a currency sign before a number
-// ("¥500") costs as little as a digit. The cheapest reading wins; a tie
-// goes to GBK, the code page of the program's texts.
+// ("¥500") costs as little as a digit. A Chinese character costs by how common it is in real text,
+// simplified or traditional (HanFrequency.h). The cheapest reading wins; a tie goes to GBK, the
+// code page of the program's texts.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/HanFrequency.h"
 #include "core/TextRoutines.h"
 #include "platform/rtl/CodePage.h"
 
@@ -20,9 +22,8 @@ namespace kx {
 
 namespace {
 
-// The most frequent Chinese characters (about 1,200 of the GB2312 ones: everyday text and the
-// words of contracts). They cover most of any Chinese text; the rest of GB2312's first level is
-// less common, its second level rare.
+// The Chinese characters of everyday text and of contracts (about 1,200): they cost as the
+// commonest do, whatever the frequency table says of them.
 constexpr const char* kCommonHan =
     "的一是不了在人有我他这个们中来上大为和国地到以说时要就出会可也你对生能而"
     "子那得于着下自之年过发后作里用道行所然家种事成方多经么去法学如都同现当没"
@@ -101,9 +102,14 @@ struct TChar {
   bool Common = false;     // one of the most frequent Chinese characters
   bool Measure = false;    // a Chinese character that follows numbers ("3楼", "5元", "12月")
   bool Currency = false;   // a currency sign, which stands before amounts ("¥500", "£ 20")
+  bool Break = false;      // a tab, a line end or a form feed
+  bool Mark = false;       // a sign that joins the letter before it (an Indic vowel sign, virama)
+  uint8_t Block = 0;       // of a letter of another script: its block, when each is a script
 };
 
 constexpr uint8_t kBadCost = 30;
+// What a character of GB18030's four-byte sequences costs beyond its cost in UTF-8 or UTF-16.
+constexpr int kBeyondGbkCost = 12;
 // A currency sign before a number ("¥500", "¥ 500") is among the commonest signs of an office's
 // texts: it costs as little as a digit does.
 constexpr uint8_t kCurrencyBeforeNumberCost = 4;
@@ -117,54 +123,25 @@ bool IsCurrencySign(char32_t c) {
 constexpr const char* kMeasureHan =
     "楼号元月日年个条层室米次人份天时分秒岁家间套张本件项款章节点位名路栋幢单户平方角万千百亿"
     "倍种页周期台辆吨斤克度折成届批组栏级";
-constexpr uint8_t kTierMask = 3, kMeasureBit = 4;
+constexpr uint8_t kClassMask = 7, kMeasureBit = 8;
 
-// Frequency tiers of the Chinese characters: 1 common, 2 GB2312 first level, 3 its second level,
-// 0 none of them. By code point (U+4E00 to U+9FFF) and by GB2312 cell (rows B0 to F7).
+// The frequency classes of the Chinese characters (HanFrequencyClass, the common ones of
+// kCommonHan class 1), with the measure words marked: by code point from U+4E00 to U+9FFF.
 constexpr char32_t kHanFirst = 0x4E00, kHanLast = 0x9FFF;
-constexpr int kGbRows = 0xF7 - 0xB0 + 1, kGbColumns = 94;
 
 struct THanTiers {
   std::vector<uint8_t> ByCode = std::vector<uint8_t>(kHanLast - kHanFirst + 1, 0);
-  std::vector<uint8_t> ByCell = std::vector<uint8_t>(kGbRows * kGbColumns, 0);
+  // The character of each GBK pair (0: none), by DoubleBytePairChars' index.
+  std::u16string GbkPairs = DoubleBytePairChars(CP_GBK);
 
   THanTiers() {
-    std::string gb;
-    std::vector<int> cells;
-    for (int lead = 0xB0; lead <= 0xF7; ++lead)
-      for (int trail = 0xA1; trail <= 0xFE; ++trail) {
-        if (lead == 0xD7 && trail > 0xF9) continue;  // the end of the first level is empty
-        gb += char(lead);
-        gb += char(trail);
-        cells.push_back((lead - 0xB0) * kGbColumns + (trail - 0xA1));
-      }
-    const WideString wide = AnsiToWide(gb, CP_GBK);
-    if (wide.size() != cells.size()) return;
-    const int secondLevel = (0xD8 - 0xB0) * kGbColumns;
-    for (size_t i = 0; i < cells.size(); ++i) {
-      const uint8_t tier = cells[i] < secondLevel ? 2 : 3;
-      ByCell[size_t(cells[i])] = tier;
-      if (wide[i] >= kHanFirst && wide[i] <= kHanLast) ByCode[wide[i] - kHanFirst] = tier;
-    }
-    const WideString common = Utf8ToWide(kCommonHan);
-    Mark(common, 1, false);
-    Mark(Utf8ToWide(kMeasureHan), kMeasureBit, true);
-  }
-
-  // Sets (or adds, with Add) Value for each character of Chars, by code point and by cell.
-  void Mark(const WideString& chars, uint8_t value, bool add) {
-    for (char16_t c : chars)
-      if (c >= kHanFirst && c <= kHanLast) {
-        uint8_t& v = ByCode[c - kHanFirst];
-        v = add ? uint8_t(v | value) : value;
-      }
-    const AnsiString gb = WideToAnsi(chars, CP_GBK);
-    for (size_t i = 0; i + 1 < gb.size(); i += 2) {
-      const Byte lead = Byte(gb[i]), trail = Byte(gb[i + 1]);
-      if (lead < 0xB0 || lead > 0xF7 || trail < 0xA1 || trail > 0xFE) continue;
-      uint8_t& v = ByCell[size_t((lead - 0xB0) * kGbColumns + (trail - 0xA1))];
-      v = add ? uint8_t(v | value) : value;
-    }
+    for (char32_t c = kHanFirst; c <= kHanLast; ++c)
+      ByCode[c - kHanFirst] = uint8_t(HanFrequencyClass(c));
+    for (char16_t c : Utf8ToWide(kCommonHan))
+      if (c >= kHanFirst && c <= kHanLast)
+        ByCode[c - kHanFirst] = uint8_t((ByCode[c - kHanFirst] & ~kClassMask) | kHanCommonClass);
+    for (char16_t c : Utf8ToWide(kMeasureHan))
+      if (c >= kHanFirst && c <= kHanLast) ByCode[c - kHanFirst] |= kMeasureBit;
   }
 };
 
@@ -173,20 +150,64 @@ const THanTiers& HanTiers() {
   return tiers;
 }
 
-TChar HanOfTier(uint8_t tier) {
-  TChar c{ccHan, 18};
-  switch (tier & kTierMask) {
-    case 1: c = {ccHan, 8, true}; break;
-    case 2: c.Cost = 13; break;
-    case 3: c.Cost = 16; break;
-    default: break;
+// The character of each Big5 pair, made when a text is first weighed as Big5.
+const std::u16string& Big5Pairs() {
+  static const std::u16string pairs = DoubleBytePairChars(CP_BIG5);
+  return pairs;
+}
+
+size_t PairIndex(Byte lead, Byte trail) { return size_t((lead - 0x81) * 191 + (trail - 0x40)); }
+
+// GB18030's four-byte sequences: bytes 81-FE, 30-39, 81-FE, 30-39, numbered in that order. Those
+// from 90 30 81 30 on are the characters beyond the BMP in order; those below, the BMP's
+// characters that GBK has not, as the code page maps them (made when a text first has one).
+bool IsFourByteSequence(std::string_view bytes, size_t i) {
+  auto in = [&bytes](size_t k, Byte lo, Byte hi) { return Byte(bytes[k]) >= lo && Byte(bytes[k]) <= hi; };
+  return i + 3 < bytes.size() && in(i, 0x81, 0xFE) && in(i + 1, 0x30, 0x39) && in(i + 2, 0x81, 0xFE) &&
+         in(i + 3, 0x30, 0x39);
+}
+
+constexpr size_t kBmpFourByteCount = 39420;  // 81 30 81 30 to 84 31 A4 39
+
+char32_t FourByteChar(std::string_view bytes, size_t i) {
+  const size_t index = size_t(Byte(bytes[i]) - 0x81) * 12600 + size_t(Byte(bytes[i + 1]) - 0x30) * 1260 +
+                       size_t(Byte(bytes[i + 2]) - 0x81) * 10 + size_t(Byte(bytes[i + 3]) - 0x30);
+  constexpr size_t kBeyondBmp = size_t(0x90 - 0x81) * 12600;
+  if (index >= kBeyondBmp) {
+    const size_t c = 0x10000 + (index - kBeyondBmp);
+    return c <= 0x10FFFF ? char32_t(c) : 0;
   }
-  c.Measure = (tier & kMeasureBit) != 0;
+  if (index >= kBmpFourByteCount) return 0;
+  static const std::u16string bmp = [] {
+    std::u16string chars(kBmpFourByteCount, u'\0');
+    for (size_t k = 0; k < kBmpFourByteCount; ++k) {
+      const char seq[4] = {char(0x81 + k / 12600), char(0x30 + k % 12600 / 1260),
+                           char(0x81 + k % 1260 / 10), char(0x30 + k % 10)};
+      const WideString one = AnsiToWide(std::string_view(seq, 4), CP_GB18030);
+      if (one.size() == 1 && one[0] != u'#') chars[k] = one[0];
+    }
+    return chars;
+  }();
+  return bmp[index];
+}
+
+// The cost of a Chinese character of a frequency class (with its measure bit).
+TChar HanOfClass(uint8_t value) {
+  static constexpr uint8_t kCost[] = {18, 8, 10, 13, 15, 17, 18, 18};
+  const uint8_t klass = value & kClassMask;
+  TChar c{ccHan, kCost[klass]};
+  c.Common = klass == kHanCommonClass;
+  c.Measure = (value & kMeasureBit) != 0;
   return c;
 }
 
 TChar AsciiChar(Byte b) {
-  if (b == ' ' || b == '\t' || b == '\r' || b == '\n' || b == '\f') return {ccSpace, 2};
+  if (b == ' ') return {ccSpace, 2};
+  if (b == '\t' || b == '\r' || b == '\n' || b == '\f') {
+    TChar c{ccSpace, 2};
+    c.Break = true;
+    return c;
+  }
   if (b >= '0' && b <= '9') return {ccDigit, 3};
   if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) return {ccAsciiLetter, 3};
   if (b > ' ' && b < 0x7F) return {ccAsciiSign, 4};
@@ -207,26 +228,51 @@ TChar CharOfCodeAlone(char32_t c, const THanTiers& han) {
   if (c < 0xC0 || c == 0xD7 || c == 0xF7) return {ccLatinSign, 8};
   if (c < 0x100) return {ccLatinLetter, 6};
   if (c < 0x250) return {ccLatinLetter, 8};
-  if (c < 0x370) return {ccOtherLetter, 12};  // phonetic letters, modifiers, combining marks
+  if (c < 0x2B0) return {ccOtherLetter, 14};  // phonetic letters
+  if (c < 0x370) return {ccOtherLetter, 12};  // modifiers, combining marks
   if (c < 0x400) return {ccGreek, 7};
   if (c < 0x500) return {ccCyrillic, 7};
   if (c < 0x530) return {ccCyrillic, 10};
-  if (c < 0x900) return {ccOtherLetter, 12};  // Armenian, Hebrew, Arabic, Syriac and beside
+  // Hebrew's and Arabic's letters; Armenian, their signs and marks, Syriac and beside.
+  if ((c >= 0x5D0 && c <= 0x5EA) || (c >= 0x620 && c <= 0x64A)) return {ccOtherLetter, 10};
+  if (c < 0x900) return {ccOtherLetter, 12};
+  if (c < 0xE00) {
+    // The scripts of India and Sri Lanka, a block each (Devanagari, Bengali, Gurmukhi, ...):
+    // letters of two of them do not make one word. Their vowel signs and viramas join the
+    // consonant before them.
+    const unsigned at = unsigned(c & 0x7F);
+    if (at >= 0x64 && at <= 0x70) return {ccSymbol, 12};  // full stops, digits, the abbreviation sign
+    TChar ch{ccOtherLetter, 7};
+    ch.Block = uint8_t(c >> 7);
+    ch.Mark = at <= 0x03 || (at >= 0x3A && at <= 0x4F && at != 0x3D) || (at >= 0x51 && at <= 0x57) ||
+              at == 0x62 || at == 0x63;
+    return ch;
+  }
+  if (c < 0xF00) {
+    TChar ch{ccOtherLetter, 9};  // Thai, Lao
+    ch.Block = uint8_t(c >> 7);
+    return ch;
+  }
   if (c >= 0x1E00 && c < 0x1F00) return {ccLatinLetter, 8};
   if (c >= 0x1F00 && c < 0x2000) return {ccGreek, 9};
+  if (c == 0x2028 || c == 0x2029) {
+    TChar ch{ccSpace, 2};
+    ch.Break = true;
+    return ch;
+  }
   if (c >= 0x2010 && c < 0x2028) return {ccSymbol, 6};  // dashes, quotes, bullets, ellipsis
   if (c >= 0x2000 && c < 0x2070) return {ccSymbol, 9};
   if (c >= 0x20A0 && c < 0x20D0) return {ccSymbol, 8};  // currency
   if (c >= 0x2100 && c < 0x27C0) return {ccSymbol, 9};  // letter-like, numbers, arrows, shapes
   if (c >= 0x3000 && c < 0x3040) return {ccCjkSign, 7};
   if (c >= 0x3040 && c < 0x3100) return {ccKana, 8};
-  if (c >= 0x3400 && c < 0x4DC0) return {ccHan, 19};
-  if (c >= kHanFirst && c <= kHanLast) return HanOfTier(han.ByCode[c - kHanFirst]);
+  if (c >= 0x3400 && c < 0x4DC0) return HanOfClass(uint8_t(HanFrequencyClass(c)));
+  if (c >= kHanFirst && c <= kHanLast) return HanOfClass(han.ByCode[c - kHanFirst]);
   if (c >= 0xAC00 && c < 0xD7A4) return {ccHangul, 14};
   if ((c >= 0xD800 && c < 0xF900) || (c >= 0xFDD0 && c < 0xFDF0) || (c & 0xFFFE) == 0xFFFE ||
       c == 0xFFFD || c >= 0xF0000)
     return {ccBad, kBadCost};  // halves of pairs, private codes, non-characters
-  if (c >= 0xF900 && c < 0xFB00) return {ccHan, 19};
+  if (c >= 0xF900 && c < 0xFB00) return HanOfClass(uint8_t(HanFrequencyClass(c)));
   if (c >= 0xFE30 && c < 0xFE50) return {ccCjkSign, 10};
   if (c >= 0xFF01 && c < 0xFF5F) return {ccCjkSign, 7};
   if (c >= 0xFF61 && c < 0xFFA0) return {ccKana, 10};
@@ -251,15 +297,16 @@ TChar CharOfGbkPair(Byte lead, Byte trail, const THanTiers& han) {
       case 0xA9: return {ccSymbol, 12};
       default: break;
     }
-    if (lead >= 0xB0 && lead <= 0xF7) {
-      const uint8_t tier = han.ByCell[size_t((lead - 0xB0) * kGbColumns + (trail - 0xA1))];
-      return tier ? HanOfTier(tier) : TChar{ccBad, kBadCost};
-    }
-    return {ccBad, kBadCost};  // the user-defined area
+  } else if (lead >= 0xA1 && lead <= 0xA7) {
+    return {ccBad, kBadCost};  // user-defined
+  } else if (lead == 0xA8 || lead == 0xA9) {
+    return {ccSymbol, 14};
   }
-  if (lead >= 0xA1 && lead <= 0xA7) return {ccBad, kBadCost};
-  if (lead == 0xA8 || lead == 0xA9) return {ccSymbol, 14};
-  return {ccHan, 19};  // GBK's characters beyond GB2312
+  // GB2312's characters (rows B0 to F7) and GBK's beyond them, by how common each is; the
+  // user-defined pairs are private codes.
+  const char16_t c = han.GbkPairs[PairIndex(lead, trail)];
+  if (c >= kHanFirst && c <= kHanLast) return HanOfClass(han.ByCode[c - kHanFirst]);
+  return c ? CharOfCodeAlone(c, han) : TChar{ccBad, kBadCost};
 }
 
 // The running cost of a reading. A character is settled when the one after it is known.
@@ -274,6 +321,9 @@ class TReadingCost {
     current_ = c;
     hasCurrent_ = true;
   }
+  // A bound below which the total cannot fall: a character settled costs what it cost, but for
+  // what a currency sign cost beyond a digit, given back when a number follows it.
+  bool Beyond(Int64 limit) const { return cost_ - kBadCost > limit; }
   Int64 Total() {
     if (hasCurrent_) Settle(hasBefore_ ? &before_ : nullptr, current_, nullptr);
     hasCurrent_ = false;
@@ -282,6 +332,9 @@ class TReadingCost {
 
  private:
   static bool IsLetter(const TChar* c) { return c && ScriptOf(c->Class) != scNone; }
+  static bool SameScript(const TChar& a, const TChar& b) {
+    return ScriptOf(a.Class) == ScriptOf(b.Class) && a.Block == b.Block;
+  }
 
   // Two letters of different scripts glued together.
   static int GlueCost(const TChar& a, const TChar& b) {
@@ -310,7 +363,7 @@ class TReadingCost {
     Int64 cost = c.Cost;
     const TScript script = ScriptOf(c.Class);
     if (script != scNone) {
-      if (IsLetter(prev) && ScriptOf(prev->Class) != script) cost += GlueCost(*prev, c);
+      if (IsLetter(prev) && !SameScript(*prev, c)) cost += GlueCost(*prev, c);
       // A letter of one script inside a word of another ("F盲lle", "合é同").
       if (IsLetter(prev) && IsLetter(next) && ScriptOf(prev->Class) == ScriptOf(next->Class) &&
           ScriptOf(prev->Class) != script && (script == scCjk || script == scLatin))
@@ -320,7 +373,15 @@ class TReadingCost {
       lastScript_ = script;
       // After a number comes a unit or a measure word ("3楼", "12月"), seldom another character.
       if (c.Class == ccHan && prev && prev->Class == ccDigit && !c.Measure) cost += 5;
+      // A vowel sign or virama joins a letter of its script: after anything else it is odd.
+      if (c.Mark && (!IsLetter(prev) || !SameScript(*prev, c) || prev->Mark)) cost += 8;
     }
+    // Tabs or line ends around every single letter or sign ("a\tb\tc", "(\t.\t8\t"): what
+    // UTF-16 of the scripts of India is to an 8-bit reader. A column of single digits is a table.
+    if (c.Break && prev && prev->Class != ccSpace && prev->Class != ccDigit && next && next->Class != ccSpace &&
+        settledSinceBreak_ == 1)
+      cost += 6;
+    settledSinceBreak_ = c.Break ? 0 : settledSinceBreak_ + 1;
     if (c.Class == ccLatinLetter && !IsLetter(prev) && !IsLetter(next)) cost += 6;
     if (c.Class == ccLatinSign)
       for (const TChar* n : {prev, next}) {
@@ -336,10 +397,14 @@ class TReadingCost {
   TScript lastScript_ = scNone;
   Int64 cost_ = 0;
   Int64 currencyExcess_ = 0;  // what the last character, a currency sign, cost beyond a digit
+  Int64 settledSinceBreak_ = 0;  // characters since the last tab or line end, or the start
 };
 
-Int64 GbkCost(std::string_view bytes, const THanTiers& han) {
+// The cost of the GBK reading, GB18030's four-byte sequences read as the characters they are;
+// FourByte, when given, counts them.
+Int64 GbkCost(std::string_view bytes, const THanTiers& han, size_t* fourByte = nullptr) {
   TReadingCost cost;
+  size_t sequences = 0;
   for (size_t i = 0; i < bytes.size();) {
     const Byte b = Byte(bytes[i]);
     if (b < 0x80) {
@@ -350,6 +415,40 @@ Int64 GbkCost(std::string_view bytes, const THanTiers& han) {
       ++i;
     } else if (b < 0xFF && i + 1 < bytes.size() && IsGbkTrailByte(Byte(bytes[i + 1]))) {
       cost.Put(CharOfGbkPair(b, Byte(bytes[i + 1]), han));
+      i += 2;
+    } else if (IsFourByteSequence(bytes, i)) {
+      // A character beyond GBK is rare in a Chinese text: it costs more than it would in UTF-8.
+      const char32_t c = FourByteChar(bytes, i);
+      TChar ch = c ? CharOfCode(c, han) : TChar{ccBad, kBadCost};
+      ch.Cost = uint8_t(std::min(ch.Cost + kBeyondGbkCost, int(kBadCost)));
+      cost.Put(ch);
+      sequences += c ? 1 : 0;
+      i += 4;
+    } else {
+      cost.Put({ccBad, kBadCost});
+      ++i;
+    }
+  }
+  if (fourByte) *fourByte = sequences;
+  return cost.Total();
+}
+
+// The cost of the Big5 reading: lead bytes 81-FE, trail bytes 40-7E and A1-FE. Reading stops
+// once the cost is beyond Limit (what it is then is more than Limit).
+Int64 Big5Cost(std::string_view bytes, const THanTiers& han, Int64 limit) {
+  const std::u16string& pairs = Big5Pairs();
+  TReadingCost cost;
+  for (size_t i = 0; i < bytes.size() && !cost.Beyond(limit);) {
+    const Byte b = Byte(bytes[i]);
+    if (b < 0x80) {
+      cost.Put(AsciiChar(b));
+      ++i;
+      continue;
+    }
+    const Byte trail = i + 1 < bytes.size() ? Byte(bytes[i + 1]) : 0;
+    if (b >= 0x81 && b <= 0xFE && ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE))) {
+      const char16_t c = pairs[PairIndex(b, trail)];
+      cost.Put(c ? CharOfCode(c, han) : TChar{ccBad, kBadCost});
       i += 2;
     } else {
       cost.Put({ccBad, kBadCost});
@@ -389,15 +488,15 @@ bool Utf8Cost(std::string_view bytes, const THanTiers& han, Int64& total, size_t
   return multiByte;
 }
 
-// The cost of a UTF-16 reading of an even number of bytes.
-Int64 Utf16Cost(std::string_view bytes, bool bigEndian, const THanTiers& han) {
+// The cost of a UTF-16 reading of an even number of bytes, read as far as Limit (as Big5Cost).
+Int64 Utf16Cost(std::string_view bytes, bool bigEndian, const THanTiers& han, Int64 limit) {
   TReadingCost cost;
   const size_t n = bytes.size() / 2;
   auto unit = [&](size_t k) -> char32_t {
     const Byte a = Byte(bytes[2 * k]), b = Byte(bytes[2 * k + 1]);
     return bigEndian ? char32_t(a << 8 | b) : char32_t(b << 8 | a);
   };
-  for (size_t k = 0; k < n; ++k) {
+  for (size_t k = 0; k < n && !cost.Beyond(limit); ++k) {
     char32_t c = unit(k);
     if (c >= 0xD800 && c < 0xDC00 && k + 1 < n && unit(k + 1) >= 0xDC00 && unit(k + 1) < 0xE000) {
       c = 0x10000 + ((c - 0xD800) << 10) + (unit(k + 1) - 0xDC00);
@@ -409,8 +508,13 @@ Int64 Utf16Cost(std::string_view bytes, bool bigEndian, const THanTiers& han) {
 }
 
 // What a reading costs before its first character: the program's own code page nothing, UTF-8 a
-// little (a tie is GBK's), UTF-16 without a zero byte (no character of ASCII) more.
-constexpr Int64 kUtf8Prior = 2, kUtf16WithoutZeroPrior = 12;
+// little (a tie is GBK's), UTF-16 without a zero byte (no character of ASCII) more, and Big5,
+// whose pairs are GBK's too, as much: a short text is GBK unless Big5 reads clearly better.
+constexpr Int64 kUtf8Prior = 2, kUtf16WithoutZeroPrior = 10, kBig5Prior = 8;
+
+bool HasHighByte(std::string_view bytes) {
+  return std::any_of(bytes.begin(), bytes.end(), [](char c) { return Byte(c) >= 0x80; });
+}
 
 }  // namespace
 
@@ -433,8 +537,9 @@ Integer DetectTextEncoding(std::string_view bytes) {
   }
   const THanTiers& han = HanTiers();
   const bool even = bytes.size() % 2 == 0;
-  Integer result = even ? kxteAnsi : kxteOddSize;
-  Int64 best = GbkCost(bytes, han);
+  size_t fourByte = 0;
+  Int64 best = GbkCost(bytes, han, &fourByte);
+  Integer result = fourByte > 0 ? kxteGb18030 : even ? kxteAnsi : kxteOddSize;
   size_t malformed = 0;
   if (Int64 utf8 = 0; Utf8Cost(bytes, han, utf8, malformed) && utf8 + kUtf8Prior < best) {
     best = utf8 + kUtf8Prior;
@@ -442,15 +547,20 @@ Integer DetectTextEncoding(std::string_view bytes) {
   }
   if (even) {
     const Int64 prior = bytes.find('\0') == std::string_view::npos ? kUtf16WithoutZeroPrior : 0;
-    if (const Int64 le = Utf16Cost(bytes, false, han) + prior; le < best) {
+    if (const Int64 le = Utf16Cost(bytes, false, han, best - prior) + prior; le < best) {
       best = le;
       result = kxteUtf16;
     }
-    if (const Int64 be = Utf16Cost(bytes, true, han) + prior; be < best) {
+    if (const Int64 be = Utf16Cost(bytes, true, han, best - prior) + prior; be < best) {
       best = be;
       result = kxteUtf16BE;
     }
   }
+  if (HasHighByte(bytes))
+    if (const Int64 big5 = Big5Cost(bytes, han, best - kBig5Prior) + kBig5Prior; big5 < best) {
+      best = big5;
+      result = kxteBig5;
+    }
   return result;
 }
 

@@ -80,6 +80,8 @@ enum : Integer {
   kxteUnreadable = 4,  // the file cannot be opened or read
   kxteUtf8 = 5,        // a UTF-8 byte-order mark, or UTF-8 text
   kxteUtf16BE = 6,     // UTF-16 big-endian without a byte-order mark
+  kxteGb18030 = 7,     // GBK with GB18030's four-byte sequences (characters GBK has not)
+  kxteBig5 = 8,        // Big5 (traditional Chinese)
 };
 // Whether the bytes are well-formed UTF-8 without zero bytes that hold at least one character
 // of more than one byte (plain ASCII is not told apart from the code page).
@@ -91,11 +93,12 @@ bool IsMultiByteUtf8(std::string_view bytes);
 // apart, a Chinese character among Chinese ones or beside digits).
 bool IsUtf8Text(std::string_view bytes);
 // The class of a text file's bytes (any class but kxteUnreadable). A UTF-8 byte-order mark
-// decides first, then a UTF-16 one (kxteUtf16 for either order); other bytes are read as GBK,
-// as UTF-8 (without zero bytes, with at least one well-formed character of more than one byte;
-// a malformed sequence costs as a byte of no character and reads as U+FFFD, so that one bad byte
-// does not turn a whole UTF-8 file into GBK) and, at an even size, as UTF-16 of either order, and
-// the most plausible reading gives the class (a tie: GBK, kxteAnsi or kxteOddSize).
+// decides first, then a UTF-16 one (kxteUtf16 for either order); other bytes are read as GBK
+// (kxteGb18030 when GB18030's four-byte sequences stand among them), as Big5, as UTF-8 (without
+// zero bytes, with at least one well-formed character of more than one byte; a malformed sequence
+// costs as a byte of no character and reads as U+FFFD, so that one bad byte does not turn a whole
+// UTF-8 file into GBK) and, at an even size, as UTF-16 of either order, and the most plausible
+// reading gives the class (a tie: GBK, kxteAnsi or kxteOddSize).
 Integer DetectTextEncoding(std::string_view bytes);
 // The same for a file's whole content; kxteUnreadable when it cannot be read.
 Integer DetectTextFileEncoding(const std::string& fileName);

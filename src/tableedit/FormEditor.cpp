@@ -63,6 +63,13 @@ bool IsChangingKey(Word key, TShiftState shift) {
   return ctrl && (key == 'V' || key == 'X' || key == 'Z' || key == 'Y');
 }
 
+// A key that opens a menu of the window's menu bar: Alt with a letter or digit, or F10 alone.
+bool IsMenuBarKey(Word key, TShiftState shift) {
+  const TShiftState mods = shift & (ssShift | ssCtrl | ssAlt);
+  if (key == VK_F10) return mods == 0;
+  return mods == ssAlt && ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9'));
+}
+
 }  // namespace
 
 // TInFormData --------------------------------------------------------------------------------------
@@ -640,6 +647,9 @@ void TFormEditor::KeyDown(Word& Key, TShiftState Shift) {
     return;
   }
   if (CellEditorLocked() && !IsArrowKey(Key)) {
+    // The keys of the window's menus (Alt with a menu's letter, F10) are not the cell's: they go
+    // on to the menu bar, as from a cell that takes typing.
+    if (IsMenuBarKey(Key, Shift)) return;
     // A key that would change the cell is refused with the beep of every refused change; a
     // character is refused when it comes (KeyPress).
     if (IsChangingKey(Key, Shift)) GetDocValue()->Beep();

@@ -693,6 +693,11 @@ TColor TInForm::GetCellColor(const TInFormCell* cell) const {
   return GetTableColor(true);
 }
 
+TColor TInForm::PrintedCellColor(const TInFormCell& cell) {
+  if (cell.GetReadOnly() && cell.Color == clBtnFace) return clNone;
+  return cell.Color;
+}
+
 bool TInForm::IsCellColorUnset(const TInFormCell* cell) const {
   return (!cell || cell->Color == clNone) && GetTableColor(false) == clNone;
 }

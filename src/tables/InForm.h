@@ -545,9 +545,11 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   bool JustPasted = false;
   // Row 0 holds the column numbers that the program put there (the insert-table command, the
   // number rows of an import, a paste or a drop), a row that only the screen shows. A table read
-  // from the native stream has it: every way a table comes into a document gives it one, so a
-  // stored table's row 0 is its number row. A table read from RTF or made from a sheet has none
-  // until its number row is added. Never guessed from what the row's cells say.
+  // from RTF or made from a sheet has none until its number row is added. A table read from the
+  // native stream has what its record says (the "numberrow" line, written where its row 0 alone
+  // would tell otherwise); a record without that line (every record of earlier builds and of the
+  // original program, which stored pasted tables without one) has it when its row 0 is a number
+  // row (RowZeroHoldsColumnNumbers).
   bool NumberRow = false;
   std::unique_ptr<TInFormRowAll> Rows;
   Integer SelAnchorRow = -1, SelAnchorCol = -1;
@@ -558,6 +560,8 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   Integer PartialFirstRow = 0, PartialRowCount = 0;
   Word Flags = ifNew;
   AnsiString FileName;
+  // While a record is read: its "numberrow" line, -1 when it has none (yet), else 0 or 1.
+  Integer ReadNumberRowLine = -1;
   std::unique_ptr<TBackground> Background;
   std::unique_ptr<TInFormFormatDoing> LayoutState;
   const TDeviceScale* DeviceScale = nullptr;
@@ -645,9 +649,10 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   // that a file holds the table as printed and an import, which adds the number row again,
   // gets it back unchanged; 0 for a table without one, whatever its first row says.
   Integer FirstWrittenRow() const { return HasNumberRow() ? 1 : 0; }
-  // Whether the stored record says the table has no number row (a table with rows and without
-  // one); see WritePropLines.
-  bool StoresWithoutNumberRow() const { return !NumberRow && !IsEmpty(); }
+  // Whether row 0 is what the program writes as a number row: the table has rows below it, and
+  // each column of row 0 is a cell of its own holding its column number alone (as text). What a
+  // stored record without the "numberrow" line is read as.
+  bool RowZeroHoldsColumnNumbers() const;
   TkxCustomValue* GetDocument() const { return Rows->Document; }
   void FindCellPosition(const TkxCustomValue* cell, Integer& row, Integer& col) const;
   Integer GetItemIndex();
@@ -667,6 +672,10 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   TColor GetCellColor(const TInFormCell* cell) const;
   TColor GetTableColor(bool useDocument) const;
   bool IsCellColorUnset(const TInFormCell* cell) const;
+  // The colour a cell shows on paper (printing, preview, the PDF and the picture of the
+  // document): the colour given to the cell, but not the grey that marks a read-only cell on the
+  // screen; clNone for none.
+  static TColor PrintedCellColor(const TInFormCell& cell);
   Integer ScaleX(Integer n) const;
   Integer ScaleY(Integer n) const;
   void MarkChanged() { Flags |= ifChanged; }
@@ -779,7 +788,6 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   bool GetStrProp(Integer key, AnsiString& value) const override;
   Integer GetPropLineCount() const override;
   void WritePropLines(TStream& stream, TkxCustomValue* document) override;
-  bool GetKeyValue(const AnsiString& key, const AnsiString& value) override;
   Integer GetBreakPosition(Integer n) override;
   // A copy of another table: properties, grid and cells as the stored form carries them.
   void AssignItem(const TCusDocElement& source) override;
@@ -804,6 +812,7 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
   void SaveSliceToStream(TStream& stream, TkxCustomValue* document, const AnsiString& text,
                          Integer paraNo, Integer firstRow, Integer rowCount);
   bool ReadData(const AnsiString& line, TkxCustomValue* document, TItemRecordRead& read) override;
+  bool GetKeyValue(const AnsiString& key, const AnsiString& value) override;
   // The component stream of the table (root TInFormGS).
   std::string SaveComponent();
   bool LoadComponent(std::string_view bytes);
@@ -983,8 +992,6 @@ class TInForm : public TKxwholeLineEle, public TPersistent {
                              const TRect& box, TCanvas& canvas);
 
   Integer cellPadding_ = 1;
-  // The record being read says the table has no number row ("numberrow=0").
-  bool readWithoutNumberRow_ = false;
   // The minimum widths measured in the layout pass that is running (none outside one).
   TMinWidths* minWidths_ = nullptr;
   // The minimum widths measured during a layout pass of the root document, for the rest of that

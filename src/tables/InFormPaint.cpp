@@ -191,7 +191,7 @@ void TInForm::PaintCell(TPaintState& ps, Integer row, Integer col, TCanvas& canv
     color = ps.SelColor;
   }
   const bool selected = color != clNone;
-  if (color == clNone) color = cell->Color;
+  if (color == clNone) color = printing ? PrintedCellColor(*cell) : cell->Color;
   // On screen the current column's number is highlighted in the button face colour.
   if (!selected && !printing && row == 0 && col == MarkedColumn) color = clBtnFace;
   // On screen, a cell whose editor shows only part of its content is hatched, so that the cut

@@ -5,6 +5,7 @@
 // capped, nesting of tables inside cells is capped, pictures are made only from registered
 // graphic classes, and any failure makes the item's read answer False.
 #include <algorithm>
+#include <string>
 
 #include "document/stream/DataProperty.h"
 #include "document/stream/NativeStream.h"
@@ -441,23 +442,50 @@ void TInForm::AssignItem(const TCusDocElement& source) {
 // ---------------------------------------------------------------------------------------------
 // The item record
 
-// A table without a number row (one nested in a cell, one read from RTF and not yet given its
-// row) says so in a line of its record: without the line a stored table's row 0 is its number
-// row, as every table stored before the line existed has it, and a reader that does not know the
-// line passes over it.
+namespace {
+
+// The record says whether row 0 is the number row only where the row itself would tell the
+// reader otherwise: a table without one whose first row reads "0 1 2", or one whose number row
+// no longer reads so. Every other record keeps the bytes earlier builds wrote and read.
+bool NumberRowNeedsItsLine(const TInForm& t) { return t.HasNumberRow() != t.RowZeroHoldsColumnNumbers(); }
+
+}  // namespace
+
 Integer TInForm::GetPropLineCount() const {
-  return TKxwholeLineEle::GetPropLineCount() + (FileName.empty() ? 0 : 1) + (StoresWithoutNumberRow() ? 1 : 0);
+  return TKxwholeLineEle::GetPropLineCount() + (FileName.empty() ? 0 : 1) +
+         (NumberRowNeedsItsLine(*this) ? 1 : 0);
 }
 
 void TInForm::WritePropLines(TStream& stream, TkxCustomValue* document) {
   TKxwholeLineEle::WritePropLines(stream, document);
   if (!FileName.empty()) WritePropLine(stream, "filename", FileName);
-  if (StoresWithoutNumberRow()) WritePropLine(stream, "numberrow", "0");
+  if (NumberRowNeedsItsLine(*this)) WritePropLine(stream, "numberrow", HasNumberRow() ? "1" : "0");
 }
 
 bool TInForm::GetKeyValue(const AnsiString& key, const AnsiString& value) {
-  if (key != "numberrow") return TKxwholeLineEle::GetKeyValue(key, value);
-  readWithoutNumberRow_ = value == "0";
+  if (key != "numberrow") return false;
+  ReadNumberRowLine = value == "1" ? 1 : 0;
+  return true;
+}
+
+bool TInForm::RowZeroHoldsColumnNumbers() const {
+  if (IsEmpty() || RowCount() < 2) return false;
+  TInFormRows* row = Rows->GetRow(0);
+  if (row->Count() != ColCount()) return false;
+  for (Integer c = 0; c < ColCount(); ++c) {
+    TInFormCell* cell = row->GetCell(c);
+    if (!cell || cell->ColSpan != 1 || cell->RowSpan != 1) return false;
+    // The number as the cell holds it, in a code-page or a Unicode text style alike.
+    WideString text;
+    for (Integer i = 0; i < cell->ItemCount(); ++i) {
+      if (!cell->IsTextItem(i)) return false;
+      text += cell->GetItemTextW(i);
+    }
+    const size_t first = text.find_first_not_of(u" \t"), last = text.find_last_not_of(u" \t");
+    const std::string number = std::to_string(c);
+    if (first == WideString::npos || WideString(text, first, last - first + 1) != WideString(number.begin(), number.end()))
+      return false;
+  }
   return true;
 }
 
@@ -512,6 +540,7 @@ void TInForm::SaveSliceToStream(TStream& stream, TkxCustomValue* document, const
 bool TInForm::ReadData(const AnsiString& line, TkxCustomValue* document, TItemRecordRead& read) {
   if (read.LineIndex == 0) {
     read.ItemText = line;
+    ReadNumberRowLine = -1;
     return true;
   }
   const Integer left = read.LineCount - read.LineIndex;
@@ -526,9 +555,11 @@ bool TInForm::ReadData(const AnsiString& line, TkxCustomValue* document, TItemRe
     Rows->Document = document;
     const bool ok = LoadComponent(bytes);
     if (ok) read.State = 3;
-    // A stored table is a contract's table: its row 0 is the number row it was given when it
-    // came into a document, unless its record says it has none.
-    NumberRow = ok && !readWithoutNumberRow_;
+    // The record's line says it; without one, row 0 is what it reads as (a table that a paste
+    // of an earlier build brought in with its heading first has none, and gets one from the
+    // editor that reads it).
+    NumberRow = ok && (ReadNumberRowLine >= 0 ? ReadNumberRowLine == 1 : RowZeroHoldsColumnNumbers());
+    ReadNumberRowLine = -1;
     return ok;
   }
   if (left == 2) {

@@ -460,7 +460,7 @@ std::vector<TTextLine> BreakTextLines(const std::string& text, Integer usable,
         ++pos;
         continue;
       }
-      const size_t len = size_t(AnsiCharLength(text, pos));
+      const size_t len = Utf8CharLength(text, pos);
       // The first character of a line always stays on it.
       if (pos > start &&
           widthOf(std::string_view(text).substr(start, pos + len - start)) > usable) {
@@ -489,7 +489,7 @@ std::vector<TTextLine> BreakTextLines(const std::string& text, Integer usable,
 Integer CountWrappedLines(const ITextMeasurer& measurer, const TKxFontSpec& font,
                           const std::string& text, Integer width) {
   auto widthOf = [&](std::string_view run) {
-    return measurer.TextExtent(font, AnsiToUtf8(run)).cx;
+    return measurer.TextExtent(font, run).cx;
   };
   return Integer(BreakTextLines(text, width - 2, widthOf).size());
 }

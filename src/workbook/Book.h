@@ -6,6 +6,10 @@
 //
 // The formula engine and the edit history are reached through the interfaces IFormulaEngine and
 // IEditHistory; a book without them stores formula text uncompiled and records nothing.
+//
+// Every text of the book is UTF-8: cell texts, the texts a cell shows, sheet names, formula texts
+// and their string constants, defined names. A file's strings are UTF-16 and every letter of them
+// is kept; only font names are ANSI (code page 936), as the documents' text styles hold them.
 #include <functional>
 #include <memory>
 #include <string>
@@ -307,7 +311,7 @@ struct TTextLine {
   size_t Start = 0;
   size_t Length = 0;
 };
-// Wraps text (ANSI) into Usable pixels as cells wrap it: a line feed ends a line, carriage returns
+// Wraps text (UTF-8) into Usable pixels as cells wrap it: a line feed ends a line, carriage returns
 // are skipped; a line that overflows breaks at its last blank, else before the character that
 // did not fit, and takes at least one character, so that a character wider than the cell still
 // moves the wrap on. WidthOf measures a run of the text.

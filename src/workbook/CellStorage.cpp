@@ -702,10 +702,10 @@ std::string TDataSave::CellText(const TCellRec& rec) const {
     Integer color = -1;
     // A time-only format shows the time alone, not the day zero before it; a date-only format
     // shows the date alone, not a midnight time after it.
-    if (IsTimeOnlyFormat(id)) return FormatDateTimeAnsi(rs.ShortTimeFormat, v, rs);
+    if (IsTimeOnlyFormat(id)) return FormatDateTime(rs.ShortTimeFormat, v, rs);
     std::string date = TYYs::FormatValue(fmtShortDate, 0, color, v, rs);
     if (IsDateOnlyFormat(id)) return date;
-    return date + " " + FormatDateTimeAnsi(rs.ShortTimeFormat, v, rs);
+    return date + " " + FormatDateTime(rs.ShortTimeFormat, v, rs);
   }
   if (rec.Kind == ckFormula) {
     TFormulaRec* f = rec.Value.AsFormula();

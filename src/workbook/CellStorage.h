@@ -44,7 +44,7 @@ class TCellValue {
 };
 
 struct TCellRec {
-  std::string Text;  // ANSI
+  std::string Text;  // UTF-8
   TStyleRec* Style = nullptr;
   TCellKind Kind = ckText;
   TCellValue Value;

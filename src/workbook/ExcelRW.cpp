@@ -1,6 +1,5 @@
 #include "workbook/ExcelRW.h"
 
-#include "platform/rtl/CodePage.h"
 #include "workbook/FormulaBook.h"
 #include "workbook/NumberFormats.h"
 #include "workbook/XlsReader.h"
@@ -14,7 +13,7 @@ namespace {
 // ("000042", "12,800.00元", "12.35%", "2026-01-15") and a text under a text section
 // ("张三 先生"), except that a formula comes as its formula text. A General cell, most of a
 // sheet, takes the short path: its edit text, the record read in place.
-AnsiString ImportText(const TDataSave& storage, const TCellRec& rec) {
+UTF8String ImportText(const TDataSave& storage, const TCellRec& rec) {
   const Word format = rec.Style ? rec.Style->FormatId : 0;
   if (format == fmtGeneral || !(rec.Kind == ckNumber || (rec.Kind == ckText && HasTextSection(format))))
     return storage.CellText(rec);
@@ -67,10 +66,10 @@ void TExcelRW::Open(const std::function<void(const TBookMessage&, std::string*)>
   SetActiveSheet(0);
 }
 
-bool TExcelRW::AddSheet(const AnsiString& name) {
+bool TExcelRW::AddSheet(const UTF8String& name) {
   for (Integer i = 0; i < book_->PageCount(); ++i)
     if (book_->GetPage(i)->Name() == name) {
-      Message("A sheet named " + AnsiToUtf8(name) + " already exists");
+      Message("A sheet named " + name + " already exists");
       return false;
     }
   book_->AddPage(name);
@@ -190,14 +189,14 @@ std::unique_ptr<TKxDYGObj> TCellObject::Cell() {
   return sheet->GetCellObject(Col, Row);
 }
 
-AnsiString TCellObject::GetText() {
+UTF8String TCellObject::GetText() {
   TKxBook* sheet = rw_->book_->ActivePage();
   if (!sheet) throw Exception("The workbook has no sheet");
   const TDataSave& storage = sheet->Storage();
   return ImportText(storage, storage.CellAt(Col, Row));
 }
 
-void TCellObject::SetText(const AnsiString& text) {
+void TCellObject::SetText(const UTF8String& text) {
   auto cell = Cell();
   // A text is stored as typed (text format), unless it is a formula.
   if (cell->Style().GetFormat() != 34 && (text.empty() || text[0] != '='))
@@ -236,7 +235,7 @@ TCellLook TCellObject::GetLook(const TCellLook* previous) {
   const TDataSave& storage = sheet->Storage();
   // The text first: the cell object made below may store a record in the cell's place.
   const TCellRec& rec = storage.CellAt(Col, Row);
-  AnsiString text = ImportText(storage, rec);
+  UTF8String text = ImportText(storage, rec);
   const TStyleRec* styleRecord = rec.Style;
   TCellLook look;
   if (previous && previous->Sheet == sheet && previous->StyleRecord == styleRecord) {

@@ -3,7 +3,8 @@
 // A facade owns a hidden book and hands out one cell accessor (TCellObject) with its font
 // accessor (TKxCellFont); every accessor operation goes to the book's active sheet afresh.
 //
-// Texts of cells and sheet names are ANSI (code page 936); file names and messages are UTF-8.
+// Texts of cells and sheet names are UTF-8, as are file names and messages; font names are ANSI
+// (code page 936), as the documents' text styles hold them.
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,7 +24,7 @@ class TCellObject;
 
 // What the import reads of one cell: its text and the look its style gives, read in one go.
 struct TCellLook {
-  AnsiString Text;
+  UTF8String Text;
   Byte HorzAlign = 0, VertAlign = 0, LeftBorderStyle = 0;
   AnsiString FontName;
   Integer FontSize = 0;
@@ -72,8 +73,8 @@ class TCellObject {
   explicit TCellObject(TExcelRW* rw);
   TKxCellFont& Font() { return *font_; }
 
-  AnsiString GetText();
-  void SetText(const AnsiString& text);
+  UTF8String GetText();
+  void SetText(const UTF8String& text);
   Byte GetHorzAlign();
   void SetHorzAlign(Byte align);
   Byte GetVertAlign();
@@ -114,7 +115,7 @@ class TExcelRW {
   void OpenFile(const std::string& fileName);
   // The same from a stream holding the file's bytes.
   void OpenStream(TStream& stream);
-  bool AddSheet(const AnsiString& name);
+  bool AddSheet(const UTF8String& name);
   void SaveToFile(const std::string& fileName);
   void SetColWidths(Integer first, Integer last, Word width);
   void SetRowHeights(Integer first, Integer last, Word height);

@@ -11,6 +11,12 @@
 
 namespace kx {
 
+bool HasDate(double serial) {
+  // 1582-10-15, the first day of the Gregorian calendar (the days before it are dates of
+  // another calendar), to 9999-12-31.
+  return serial >= -115858.0 && serial < 2958466.0;
+}
+
 namespace {
 
 enum class TPart : Byte {
@@ -65,9 +71,6 @@ const char* const kChineseDays[7] = {"日", "一", "二", "三", "四", "五", "
 const char* const kOrdinals[4] = {"1st", "2nd", "3rd", "4th"};
 // The Chinese files' morning and afternoon part.
 constexpr std::string_view kChineseAmPm = "上午/下午";
-
-// The largest date serial with a date (9999-12-31).
-constexpr double kLastDate = 2958465.0;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
 
@@ -257,7 +260,6 @@ struct TFormatCode::TSection {
   bool TwelveHour = false;
   bool Elapsed = false;
   Integer SubSecondDigits = 0;
-  char Smallest = 0;  // the smallest unit shown: 'h', 'm' or 's'
 
   bool Holds(double v) const {
     switch (Condition) {
@@ -595,14 +597,6 @@ TFormatCode::TFormatCode(std::string_view code) {
         if ((before && before->Part == TPart::Hour) || (after && after->Part == TPart::Second))
           item.Part = TPart::Minute;
       }
-      for (const TCodeItem& item : items) {
-        if (item.Part == TPart::Second || item.Part == TPart::SubSecond)
-          sec.Smallest = 's';
-        else if (item.Part == TPart::Minute && sec.Smallest != 's')
-          sec.Smallest = 'm';
-        else if (item.Part == TPart::Hour && !sec.Smallest)
-          sec.Smallest = 'h';
-      }
     }
     sections_.push_back(std::move(section));
   }
@@ -631,6 +625,29 @@ TFormatCode::~TFormatCode() = default;
 
 std::string TFormatCode::General(double value, const TRegionalSettings& rs) const {
   return floattext::FloatToText(value, floattext::TFloatFormat::General, 15, 2, rs);
+}
+
+std::string TFormatCode::NumberAsText(double value, const TRegionalSettings& rs) {
+  if (!std::isfinite(value)) return floattext::FloatToText(value, floattext::TFloatFormat::General, 15, 2, rs);
+  const TDigits d = DigitsOf(std::fabs(value));
+  std::string out;
+  if (std::fabs(value) > 1e15) {
+    // d.dddddddddddddd, the fifteen digits, and the exponent in at least two digits.
+    std::string digits = d.Digits;
+    digits.resize(15, '0');
+    const Integer exponent = d.Point - 1;
+    out = std::string(value < 0 ? "-" : "") + digits[0] + rs.DecimalSeparator + digits.substr(1) + "E+" +
+          (exponent < 10 ? "0" : "") + std::to_string(exponent);
+    return out;
+  }
+  std::string whole, fraction;
+  Rounded(d, 20, whole, fraction);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (whole.empty() && fraction.empty()) return "0";
+  if (value < 0) out += '-';
+  out += whole.empty() ? "0" : whole;
+  if (!fraction.empty()) out += rs.DecimalSeparator + fraction;
+  return out;
 }
 
 std::string TFormatCode::FormatText(std::string_view text) const {
@@ -788,7 +805,10 @@ struct TRender {
       switch (item.Part) {
         case TPart::Literal: out += item.Text; break;
         case TPart::General:
-          out += floattext::FloatToText(v, floattext::TFloatFormat::General, 15, 2, Rs);
+          // General alone is the General number; beside other parts ('General"元"') it shows
+          // every digit, as a number under a text code does.
+          out += Sec.Items.size() == 1 ? floattext::FloatToText(v, floattext::TFloatFormat::General, 15, 2, Rs)
+                                       : TFormatCode::NumberAsText(v, Rs);
           break;
         case TPart::Percent: out += '%'; break;
         case TPart::Point:
@@ -890,23 +910,34 @@ struct TRender {
     return Integer((thursday - Int64(EncodeDate(y, 1, 1))) / 7 + 1);
   }
 
-  // A date or time section for V (a date serial); false when V has no date.
+  // A date or time section for V (a date serial); false when V has no date. A serial below 0
+  // is a day before 1899-12-30 and the time of day after its midnight (-0.25 is 1899-12-29
+  // 18:00); an elapsed time shows it as a duration with a minus.
   bool Date(double v, std::string& out) const {
-    if (!(v >= 0) || v >= kLastDate + 1) return false;
-    // Microseconds settle what the binary value leaves a hair below a whole second.
-    double total = std::round(v * 86400.0 * 1e6) / 1e6;
-    Int64 whole = Int64(std::floor(total));
+    if (!HasDate(v)) return false;
+    Integer scale = 1;
+    for (Integer k = 0; k < Sec.SubSecondDigits; ++k) scale *= 10;
+    Int64 whole = 0;
     Integer sub = 0;
-    if (Sec.SubSecondDigits > 0) {
-      Integer scale = 1;
-      for (Integer k = 0; k < Sec.SubSecondDigits; ++k) scale *= 10;
-      // The fraction is rounded but never carries into the seconds.
-      sub = Integer(std::min<double>(std::round((total - double(whole)) * scale), scale - 1));
-    } else if (Sec.Elapsed) {
-      const Int64 unit = Sec.Smallest == 's' ? 1 : Sec.Smallest == 'm' ? 60 : 3600;
-      whole = Int64(std::llround(total / double(unit))) * unit;
+    if (Sec.Elapsed) {
+      // A duration is rounded to the fractions of a second it shows (whole seconds when it
+      // shows none), and what the rounding carries shows in every unit: 0:59:59.6 is 1:00
+      // under [h]:mm.
+      const double total = std::round(std::fabs(v) * 86400.0 * 1e6) / 1e6;
+      const Int64 units = Int64(std::llround(total * scale));
+      whole = units / scale;
+      sub = Integer(units % scale);
+      if (v < 0 && units != 0) out += '-';
+    } else {
+      // Microseconds settle what the binary value leaves a hair below a whole second. A clock
+      // drops the fraction of a second it does not show; the fraction it shows is rounded but
+      // never carries into the seconds.
+      const double total = std::round(v * 86400.0 * 1e6) / 1e6;
+      whole = Int64(std::floor(total));
+      if (Sec.SubSecondDigits > 0)
+        sub = Integer(std::min<double>(std::round((total - double(whole)) * scale), scale - 1));
     }
-    const Int64 day = whole / 86400, seconds = whole % 86400;
+    const Int64 day = FloorDiv(whole, 86400), seconds = whole - day * 86400;
     const Int64 hour = seconds / 3600, minute = seconds / 60 % 60, second = seconds % 60;
     Word year = 0, month = 0, mday = 0;
     DecodeDate(double(day), year, month, mday);
@@ -962,7 +993,7 @@ std::string TFormatCode::FormatNumber(double value, Integer& color, const TRegio
   std::vector<const TSection*> numbers;
   for (Integer k = 0; k < Integer(sections_.size()); ++k)
     if (k != textSection_) numbers.push_back(sections_[size_t(k)].get());
-  if (numbers.empty()) return General(value, rs);
+  if (numbers.empty()) return NumberAsText(value, rs);
   const TSection* sec = nullptr;
   bool sign = true;  // a negative value shows its own "-"
   const bool conditional = std::any_of(numbers.begin(), numbers.end(), [](const TSection* s) {
@@ -984,8 +1015,13 @@ std::string TFormatCode::FormatNumber(double value, Integer& color, const TRegio
         break;
       }
     if (!sec) return General(value, rs);
-    sign = sec->Condition != TCondition::Less && sec->Condition != TCondition::LessEqual &&
-           (sec == numbers[0] || sec->Condition != TCondition::None);
+    // The first section shows a negative number with its minus, unless its condition is the one
+    // that picks the negatives ("[<0]", "[<=0]") to show them its own way. A later section
+    // takes what the first leaves, as the negative section of a code without conditions does,
+    // and shows the number without it ("[>=100]0;0.0" shows -5 as "5.0").
+    const bool negatives = (sec->Condition == TCondition::Less || sec->Condition == TCondition::LessEqual) &&
+                           sec->Bound == 0;
+    sign = sec == numbers[0] && !negatives;
   }
   const TRender render{*sec, locale_, rs};
   std::string out;

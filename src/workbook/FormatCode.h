@@ -23,14 +23,19 @@
 //
 // The reference for what a code shows is LibreOffice's display of the .xls files it writes: a
 // negative number whose shown digits are all 0 loses its sign ("0.0%" of -0.0004 is "0.0%"),
-// halves round away from zero on the number's 15 significant digits, a clock drops the
-// fraction of a second it does not show while an elapsed time rounds it. Codes that other
-// writers of such files put in ("!" before a literal, "上午/下午") are read as the literal and the
-// Chinese morning/afternoon part they stand for.
+// and so does a negative number in a section that is not the first, or in a first section whose
+// condition picks the negatives ("[<0]"); halves round away from zero on the number's 15
+// significant digits; a clock drops the fraction of a second it does not show, while an elapsed
+// time rounds to what it shows and carries it ([h]:mm of 0:59:59.6 is 1:00). A date serial
+// below 0 is a day before 1899-12-30 (-1 is 1899-12-29) and the time after its midnight, a
+// negative elapsed time a duration with a minus. Codes that other writers of such files put in
+// ("!" before a literal, "上午/下午") are read as the literal and the Chinese morning/afternoon
+// part they stand for.
 //
 // A code that asks for what this reader does not know (another calendar or era, native
 // numerals, a bracket of no known meaning) is not Known(): it shows numbers as the General
-// number, never as a value that reads as another number.
+// number, never as a value that reads as another number. So does a date or time code with a
+// serial outside the Gregorian calendar's dates up to 9999-12-31 (before 1582-10-15).
 //
 // Codes, texts and results are UTF-8.
 #include <memory>
@@ -42,6 +47,10 @@
 #include "platform/rtl/Types.h"
 
 namespace kx {
+
+// Whether the date serial (days from 1899-12-30) has a date the date and time codes show: from
+// 1582-10-15, the first day of the Gregorian calendar, to 9999-12-31.
+bool HasDate(double serial);
 
 class TFormatCode {
  public:
@@ -59,6 +68,12 @@ class TFormatCode {
   std::string FormatNumber(double value, Integer& color, const TRegionalSettings& rs) const;
   // Text under the code's text section; the text itself when the code has none.
   std::string FormatText(std::string_view text) const;
+
+  // A number under a code that has only a text section ("@", '@" 先生"'), which shows it without
+  // the section's literals: every one of its 15 significant digits in full, to the 20th decimal
+  // (1E-10 is "0.0000000001"), and above 10^15 in exponent form with all 15 digits
+  // ("1.00000000000000E+20").
+  static std::string NumberAsText(double value, const TRegionalSettings& rs);
 
   struct TSection;
 

@@ -1,6 +1,5 @@
 #include "workbook/FormulaBook.h"
 
-#include "platform/rtl/CodePage.h"
 #include "workbook/NumberFormats.h"
 
 namespace kx {
@@ -23,7 +22,7 @@ void TBookFormulas::CompileCell(TDataSave& storage, Integer col, Integer row) {
   engine_.SetR1C1(book_.R1C1());
   TCellRec rec;
   storage.GetCell(col, row, rec);
-  AnsiString written;
+  UTF8String written;
   TFormulaRec* f = engine_.SetCellFormula(storage.SheetIndex(), col, row, rec.Text, written);
   if (f) {
     rec.Text = written;
@@ -40,7 +39,7 @@ void TBookFormulas::ReleaseFormula(TFormulaRec* rec) { engine_.RemoveRecord(rec)
 
 std::string TBookFormulas::FormulaText(TFormulaRec* rec) {
   engine_.SetR1C1(book_.R1C1());
-  AnsiString s = engine_.FormulaText(rec);
+  UTF8String s = engine_.FormulaText(rec);
   return s.empty() ? s : s.substr(1);
 }
 
@@ -64,9 +63,9 @@ void TBookFormulas::CellsInserted(TKxBook& sheet, const TRect& rect, TShiftKind 
 
 Integer TBookFormulas::SheetCount() { return book_.PageCount(); }
 
-AnsiString TBookFormulas::SheetName(Integer index) {
+UTF8String TBookFormulas::SheetName(Integer index) {
   TDataSave* s = StorageOf(index);
-  return s ? s->Name() : AnsiString();
+  return s ? s->Name() : UTF8String();
 }
 
 TFormulaCell TBookFormulas::ReadCell(Integer sheet, Integer col, Integer row) {
@@ -88,12 +87,16 @@ TFormulaCell TBookFormulas::ReadCell(Integer sheet, Integer col, Integer row) {
       bool b = false;
       if (rec.Text.empty())
         cell.Value = TFormulaValue();
+      else if (rec.Style && IsTextFormat(rec.Style->FormatId))
+        cell.Value = TFormulaValue::Str(rec.Text);  // a text of the file, "12" too
       else if (TextToNumber(rec.Text, v, book_.Settings()))
         cell.Value = TFormulaValue::Num(v);
       else if (TextToBoolean(rec.Text, b))
         cell.Value = TFormulaValue::Boolean(b);
+      else if (Byte code = ErrorCodeOfText(rec.Text))
+        cell.Value = TFormulaValue::Err(code);
       else
-        cell.Value = TFormulaValue::Str(AnsiToUtf8(rec.Text));
+        cell.Value = TFormulaValue::Str(rec.Text);
       break;
     }
   }
@@ -106,7 +109,7 @@ void TBookFormulas::UsedExtent(Integer sheet, Integer& cols, Integer& rows) {
   rows = s ? s->UsedRows() : 0;
 }
 
-void TBookFormulas::WriteFormulaText(Integer sheet, Integer col, Integer row, const AnsiString& text) {
+void TBookFormulas::WriteFormulaText(Integer sheet, Integer col, Integer row, const UTF8String& text) {
   TDataSave* s = StorageOf(sheet);
   if (!s) return;
   TCellRec rec;
@@ -115,7 +118,7 @@ void TBookFormulas::WriteFormulaText(Integer sheet, Integer col, Integer row, co
   s->PutCell(col, row, rec);
 }
 
-void TBookFormulas::ReplaceWithText(Integer sheet, Integer col, Integer row, const AnsiString& text) {
+void TBookFormulas::ReplaceWithText(Integer sheet, Integer col, Integer row, const UTF8String& text) {
   TDataSave* s = StorageOf(sheet);
   if (!s) return;
   TCellRec rec;
@@ -126,7 +129,7 @@ void TBookFormulas::ReplaceWithText(Integer sheet, Integer col, Integer row, con
   s->PutCell(col, row, rec);
 }
 
-AnsiString TBookFormulas::FormatNumber(Integer sheet, Integer col, Integer row, double value) {
+UTF8String TBookFormulas::FormatNumber(Integer sheet, Integer col, Integer row, double value) {
   TDataSave* s = StorageOf(sheet);
   if (!s) return DecimalText(value, book_.Settings());
   TCellRec rec;

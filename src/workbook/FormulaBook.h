@@ -37,14 +37,14 @@ class TBookFormulas : public IFormulaEngine, public IFormulaHost {
 
   // IFormulaHost
   Integer SheetCount() override;
-  AnsiString SheetName(Integer index) override;
+  UTF8String SheetName(Integer index) override;
   TFormulaCell ReadCell(Integer sheet, Integer col, Integer row) override;
   void UsedExtent(Integer sheet, Integer& cols, Integer& rows) override;
-  void WriteFormulaText(Integer sheet, Integer col, Integer row, const AnsiString& text) override;
-  void ReplaceWithText(Integer sheet, Integer col, Integer row, const AnsiString& text) override;
+  void WriteFormulaText(Integer sheet, Integer col, Integer row, const UTF8String& text) override;
+  void ReplaceWithText(Integer sheet, Integer col, Integer row, const UTF8String& text) override;
   bool ShowFormulas() override { return book_.ShowFormulasDefault(); }
   const TRegionalSettings& Settings() override { return book_.Settings(); }
-  AnsiString FormatNumber(Integer sheet, Integer col, Integer row, double value) override;
+  UTF8String FormatNumber(Integer sheet, Integer col, Integer row, double value) override;
   void ShowMessage(const std::string& text) override;
 
  private:

@@ -1,8 +1,7 @@
 // TFunHan: compiling formula text into token strings, writing token strings back as text, and
 // converting them into the BIFF8 file form.
 //
-// Formula text arrives in code page 936 and is handled here as UTF-8, so that every byte below
-// 0x80 is a character of its own (a GBK trail byte may look like "^" or a letter).
+// Formula text is UTF-8, so that every byte below 0x80 is a character of its own.
 #include <algorithm>
 #include <climits>
 
@@ -165,11 +164,11 @@ std::string TFunHan::PrepareText(const std::string& text) {
   return s;
 }
 
-void TFunHan::Compile(const AnsiString& text, TFormulaRec* rec) {
+void TFunHan::Compile(const UTF8String& text, TFormulaRec* rec) {
   if (!rec || (FEngine && FEngine->Aborted())) return;
   Reset(rec, false);
   rec->Tokens.Data.clear();
-  std::string s = PrepareText(AnsiToUtf8(text));
+  std::string s = PrepareText(text);
   if (FErrorCode != 0) return;
   if (s.empty() || s.size() > kMaxFormulaText) {
     SetError(feValue);
@@ -196,7 +195,7 @@ Integer TFunHan::MatchName(const std::string& text, bool prefix) const {
   size_t bestLen = 0;
   const auto& names = FEngine->Names();
   for (size_t i = 0; i < names.size(); ++i) {
-    std::string n = AnsiToUtf8(names[i].Name);
+    const std::string& n = names[i].Name;
     if (n.empty() || n.size() > text.size()) continue;
     if (!SameText(std::string_view(text).substr(0, n.size()), n)) continue;
     if (!prefix && n.size() != text.size()) continue;
@@ -212,7 +211,7 @@ Integer TFunHan::MatchName(const std::string& text, bool prefix) const {
 
 std::string TFunHan::SheetTextForFormula(Integer index) const {
   if (!FEngine || !FEngine->Host()) return std::string();
-  std::string n = AnsiToUtf8(FEngine->Host()->SheetName(index));
+  std::string n = FEngine->Host()->SheetName(index);
   if (n.find(' ') != std::string::npos) return "'" + n + "'";
   return n;
 }
@@ -250,7 +249,7 @@ void TFunHan::ParseText(const std::string& text, int nesting) {
     // A defined name is a whole token.
     Integer name = MatchName(rest, true);
     if (name >= 0) {
-      size_t len = AnsiToUtf8(FEngine->Names()[size_t(name)].Name).size();
+      size_t len = FEngine->Names()[size_t(name)].Name.size();
       if (!ClassifyOperand(rest.substr(0, len))) return;
       pos += len;
       continue;
@@ -574,48 +573,45 @@ void TFunHan::ResolveOperators(size_t first) {
       i = i - 1;
     }
   }
-  // Powers and percent, left to right.
+  // Percent signs join the operand before them.
   for (size_t i = first; i < FStack.Count(); ++i) {
     const auto& b = FStack.At(i);
-    if (!IsOperatorBlock(b)) continue;
-    Byte op = b.Data[0];
-    if (op == ptgPercent) {
-      if (i == first || IsOperatorBlock(FStack.At(i - 1))) {
-        SetError(feValue);
-        return;
-      }
-      FStack.RemoveAt(i);
-      FStack.At(i - 1).Data.push_back(ptgPercent);
-      --i;
-    } else if (op == ptgPower) {
-      if (i == first || IsOperatorBlock(FStack.At(i - 1)) || i + 1 >= FStack.Count()) {
-        SetError(feValue);
-        return;
-      }
-      // A sign right after "^" belongs to the exponent.
-      while (i + 2 < FStack.Count() && IsOperatorBlock(FStack.At(i + 1)) &&
-             (FStack.At(i + 1).Data[0] == ptgSub || FStack.At(i + 1).Data[0] == ptgAdd)) {
-        size_t k = i + 1;
-        while (k + 1 < FStack.Count() && IsOperatorBlock(FStack.At(k + 1)) &&
-               (FStack.At(k + 1).Data[0] == ptgSub || FStack.At(k + 1).Data[0] == ptgAdd))
-          ++k;
-        if (k + 1 >= FStack.Count() || IsOperatorBlock(FStack.At(k + 1))) {
-          SetError(feValue);
-          return;
-        }
-        Byte u = FStack.At(k).Data[0] == ptgSub ? ptgUminus : ptgUplus;
-        FStack.RemoveAt(k);
-        FStack.At(k).Data.push_back(u);
-      }
-      if (IsOperatorBlock(FStack.At(i + 1))) {
-        SetError(feValue);
-        return;
-      }
-      FStack.RemoveAt(i);
-      FStack.Concat(i - 1, i);
-      FStack.At(i - 1).Data.push_back(ptgPower);
-      --i;
+    if (!IsOperatorBlock(b) || b.Data[0] != ptgPercent) continue;
+    if (i == first || IsOperatorBlock(FStack.At(i - 1))) {
+      SetError(feValue);
+      return;
     }
+    FStack.RemoveAt(i);
+    FStack.At(i - 1).Data.push_back(ptgPercent);
+    --i;
+  }
+  // A sign where an operand begins binds to it before any other operator, so that -2^2 is the
+  // square of -2; right to left, so that signs in a row join one by one.
+  for (size_t k = FStack.Count(); k-- > first;) {
+    const auto& b = FStack.At(k);
+    if (!IsOperatorBlock(b) || (b.Data[0] != ptgAdd && b.Data[0] != ptgSub)) continue;
+    if (k > first && !IsOperatorBlock(FStack.At(k - 1))) continue;  // a binary operator
+    if (k + 1 >= FStack.Count() || IsOperatorBlock(FStack.At(k + 1))) {
+      SetError(feValue);
+      return;
+    }
+    const Byte u = b.Data[0] == ptgSub ? ptgUminus : ptgUplus;
+    FStack.RemoveAt(k);
+    FStack.At(k).Data.push_back(u);
+  }
+  // Powers, left to right.
+  for (size_t i = first; i < FStack.Count(); ++i) {
+    const auto& b = FStack.At(i);
+    if (!IsOperatorBlock(b) || b.Data[0] != ptgPower) continue;
+    if (i == first || IsOperatorBlock(FStack.At(i - 1)) || i + 1 >= FStack.Count() ||
+        IsOperatorBlock(FStack.At(i + 1))) {
+      SetError(feValue);
+      return;
+    }
+    FStack.RemoveAt(i);
+    FStack.Concat(i - 1, i);
+    FStack.At(i - 1).Data.push_back(ptgPower);
+    --i;
   }
   // Argument segments split by the list separator; each resolves into one block.
   auto isSep = [&](size_t k) {
@@ -719,8 +715,8 @@ std::string TFunHan::CornerText(const TRefPart& p, Integer baseRow, Integer base
   return s;
 }
 
-AnsiString TFunHan::FormulaText(TFormulaRec* rec) {
-  if (!rec) return AnsiString();
+UTF8String TFunHan::FormulaText(TFormulaRec* rec) {
+  if (!rec) return UTF8String();
   Reset(rec, false);
   std::vector<std::string> st;
   const auto& t = rec->Tokens.Data;
@@ -790,7 +786,7 @@ AnsiString TFunHan::FormulaText(TFormulaRec* rec) {
       case ptgName: {
         Word idx = GetWordLE(&t[pos + 1]);
         if (FEngine && idx < FEngine->Names().size())
-          st.push_back(AnsiToUtf8(FEngine->Names()[idx].Name));
+          st.push_back(FEngine->Names()[idx].Name);
         else
           st.push_back(FormulaErrorText(feName));
         break;
@@ -829,9 +825,9 @@ AnsiString TFunHan::FormulaText(TFormulaRec* rec) {
   if (malformed || st.size() != 1) {
     SetError(feValue);
     Report(kMsgMalformed);
-    return AnsiString();
+    return UTF8String();
   }
-  return Utf8ToAnsi("=" + st.back());
+  return "=" + st.back();
 }
 
 // ---------------------------------------------------------------------------------------------

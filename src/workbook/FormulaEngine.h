@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -29,6 +30,8 @@ enum : Byte {
 };
 // "#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NUM!", "#NAME?", "#N/A"; empty for other codes.
 std::string FormulaErrorText(Byte code);
+// The error code whose text is Text exactly; 0 for any other text.
+Byte ErrorCodeOfText(std::string_view text);
 // The engine error code of a BIFF8 error constant (0x00, 0x07, 0x0F, 0x17, 0x1D, 0x24, 0x2A);
 // 0 for other bytes.
 Byte ErrorCodeFromFile(Byte fileCode);
@@ -50,8 +53,8 @@ struct TFormulaValue {
 };
 
 // The value a plain (non-formula) cell text stands for: empty, a number (the settings' decimal
-// separator), TRUE or FALSE in any case, otherwise a string. Text is code page 936.
-TFormulaValue ClassifyCellText(const AnsiString& text, const TRegionalSettings& rs);
+// separator), TRUE or FALSE in any case, otherwise a string. Text is UTF-8.
+TFormulaValue ClassifyCellText(const UTF8String& text, const TRegionalSettings& rs);
 
 // One formula cell's compiled formula and last result.
 class TFormulaRec {
@@ -71,11 +74,13 @@ class TFormulaRec {
   // Bookkeeping of the dependency-ordered recalculation.
   Cardinal Pass = 0;       // the pass in which Result was computed
   bool InProgress = false; // being calculated now
+  bool Evaluating = false; // its tokens are being run now
+  bool Circular = false;   // read while its tokens ran: its result is an error
 };
 
 // A defined name.
 struct TMZD {
-  AnsiString Name;
+  UTF8String Name;
   Byte Sheet = 0;
   Integer FirstCol = 0;
   Integer FirstRow = 0;
@@ -88,7 +93,7 @@ using TMZDMR = std::vector<TMZD>;
 struct TFormulaCell {
   TFormulaRec* Formula = nullptr;
   TFormulaValue Value;
-  AnsiString Text;  // the stored text (code page 936)
+  UTF8String Text;  // the stored text (UTF-8)
 };
 
 // The book as the formula engine sees it.
@@ -96,21 +101,21 @@ class IFormulaHost {
  public:
   virtual ~IFormulaHost() = default;
   virtual Integer SheetCount() = 0;
-  virtual AnsiString SheetName(Integer index) = 0;
+  virtual UTF8String SheetName(Integer index) = 0;
   virtual TFormulaCell ReadCell(Integer sheet, Integer col, Integer row) = 0;
   // 1 + the highest column and row of the sheet that hold anything; cells beyond are empty.
   // Ranges are walked only inside this extent.
   virtual void UsedExtent(Integer sheet, Integer& cols, Integer& rows) = 0;
   // The engine wrote the formula text of a compiled formula cell anew (references moved).
-  virtual void WriteFormulaText(Integer sheet, Integer col, Integer row, const AnsiString& text) = 0;
+  virtual void WriteFormulaText(Integer sheet, Integer col, Integer row, const UTF8String& text) = 0;
   // The formula of the cell became invalid: the cell turns into a text cell holding Text; the
   // engine has already dropped the record.
-  virtual void ReplaceWithText(Integer sheet, Integer col, Integer row, const AnsiString& text) = 0;
+  virtual void ReplaceWithText(Integer sheet, Integer col, Integer row, const UTF8String& text) = 0;
   // The book shows formulas instead of their values.
   virtual bool ShowFormulas() { return false; }
   virtual const TRegionalSettings& Settings() { return DefaultRegionalSettings(); }
   // The number in the cell's number format (formatted display text).
-  virtual AnsiString FormatNumber(Integer sheet, Integer col, Integer row, double value);
+  virtual UTF8String FormatNumber(Integer sheet, Integer col, Integer row, double value);
   virtual void ShowMessage(const std::string& text) { (void)text; }
 };
 
@@ -122,11 +127,11 @@ class TFunHan {
   explicit TFunHan(TForSta* engine);
   virtual ~TFunHan() = default;
 
-  // Compiles formula text (code page 936) into the record's token block. Problems are reported
+  // Compiles formula text (UTF-8) into the record's token block. Problems are reported
   // through the engine; the error code holds the first error.
-  virtual void Compile(const AnsiString& text, TFormulaRec* rec);
-  // "=" followed by the expression (code page 936); sets the error code on a malformed string.
-  virtual AnsiString FormulaText(TFormulaRec* rec);
+  virtual void Compile(const UTF8String& text, TFormulaRec* rec);
+  // "=" followed by the expression (UTF-8); sets the error code on a malformed string.
+  virtual UTF8String FormulaText(TFormulaRec* rec);
   // The record's tokens in BIFF8 file form.
   virtual TTokenBlock ToFileTokens(TFormulaRec* rec);
   // Evaluates the record's tokens and replaces its result block.
@@ -185,13 +190,13 @@ class TForSta {
   virtual void AddRecord(TFormulaRec* rec);  // takes ownership
   // Compiles Text as the formula of the cell. Returns the new record (owned by the engine) with
   // FormulaText set to the text the cell keeps; nullptr when the cell stays a text cell.
-  virtual TFormulaRec* SetCellFormula(Integer sheet, Integer col, Integer row, const AnsiString& text,
-                                      AnsiString& formulaText);
+  virtual TFormulaRec* SetCellFormula(Integer sheet, Integer col, Integer row, const UTF8String& text,
+                                      UTF8String& formulaText);
   virtual TFormulaRec* CloneRecord(const TFormulaRec* rec);
   // Gives a record a new cell (a pasted or copied formula); positions change only through here.
   void MoveRecord(TFormulaRec* rec, Integer sheet, Integer col, Integer row);
-  virtual bool DeleteName(const AnsiString& name);
-  virtual Integer AddName(const AnsiString& name, Integer sheet, bool check, const TRect& rect);
+  virtual bool DeleteName(const UTF8String& name);
+  virtual Integer AddName(const UTF8String& name, Integer sheet, bool check, const TRect& rect);
   virtual void RemoveRecord(TFormulaRec* rec);
   virtual void CalculateRecord(TFormulaRec* rec);
   virtual void RecalculateAll();
@@ -199,8 +204,8 @@ class TForSta {
   virtual void SheetDeleted(Integer index);
 
   void Clear();
-  AnsiString GetDisplayText(TFormulaRec* rec, bool formatted);
-  AnsiString FormulaText(TFormulaRec* rec);
+  UTF8String GetDisplayText(TFormulaRec* rec, bool formatted);
+  UTF8String FormulaText(TFormulaRec* rec);
   TTokenBlock ToFileTokens(TFormulaRec* rec);
   void OffsetRecord(TFormulaRec* rec, Integer colOffset, Integer rowOffset);
   // After whole columns R.Left..R.Right (byColumns) or rows R.Top..R.Bottom of Sheet were
@@ -255,6 +260,7 @@ class TForSta {
   bool FR1C1 = false;
   Integer FMessageCount = 0;
   Cardinal FPass = 1;
+  Integer FNested = 0;  // calculations nested through CellValue
   bool FInSweep = false;
   bool FIndexValid = false;
   std::map<std::tuple<Integer, Integer, Integer>, TFormulaRec*> FIndex;  // (sheet, col, row)

@@ -1,17 +1,19 @@
 // Evaluation of token strings and the function library.
 //
-// The values of a formula are strings, numbers and Booleans; references stay on the stack and
-// are read only when an operator or a function takes them, as a number, a text or a Boolean. An
-// error is not a value: it is one code per evaluation, the first one set stays, and the operator
-// or function that met it goes on with a stand-in value (0, an empty text, FALSE), so the rest of
-// the formula still runs. IF with a false condition and the IS functions clear the code. The
-// result of a formula passes through its text: a number text becomes a number (so it keeps the
-// 15 significant digits of the text form), TRUE or FALSE in any case a Boolean, an empty text 0.
-// Texts count in bytes of code page 936 where a length or a position is asked for.
+// The values of a formula are numbers, texts, Booleans, errors and the empty value of an empty
+// cell; references stay on the stack and are read only when an operator or a function takes them.
+// A value is read as a number, a text or a Boolean as a spreadsheet reads it: a text that is no
+// number is an invalid value where a number is needed, an empty cell is 0, "" or FALSE, and an
+// error passes on through every operator and function that takes it, the first one met in the
+// order of the arguments. Functions over ranges take what their kind of cell gives them (SUM and
+// AVERAGE the numbers, COUNTA every cell that holds something) and pass on an error they meet.
+// An area where one value is asked for gives the cell of its row or column that crosses the
+// formula's own cell, or an invalid value.
 //
 // The token string runs left to right on a value stack without recursion. The branch of IF that
 // is not chosen is skipped, so that an error in it (the division a condition guards against)
-// does not count.
+// does not count. Texts count in characters where a length or a position is asked for
+// (FormulaChars.h).
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -21,6 +23,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FloatText.h"
 #include "platform/rtl/SysUtils.h"
+#include "workbook/FormulaChars.h"
 #include "workbook/FormulaEngine.h"
 #include "workbook/FormulaFunctions.h"
 
@@ -37,9 +40,10 @@ struct TItem {
     ikStr,
     ikNum,
     ikBool,
-    ikCell,  // one cell: a cell reference, or a name of one cell
-    ikArea,  // an area, or a name of several cells
-    ikBad,   // a token that is no value: reading it sets Code
+    ikEmpty,  // the value of an empty cell
+    ikErr,    // an error value: Code
+    ikCell,   // one cell: a cell reference, or a name of one cell
+    ikArea,   // an area, or a name of several cells
   };
   TKind Kind = ikStr;
   std::string Text;
@@ -47,8 +51,11 @@ struct TItem {
   bool Bool = false;
   Integer Sheet = 0;
   Integer C1 = 0, R1 = 0, C2 = 0, R2 = 0;
-  bool Invalid = false;  // a reference before row or column 0: reading it sets error 4
+  bool Invalid = false;  // a reference before row or column 0: reading it gives error 4
   Byte Code = feValue;
+
+  bool IsRef() const { return Kind == ikCell || Kind == ikArea; }
+  bool IsErr() const { return Kind == ikErr; }
 };
 
 TItem MakeItem(TItem::TKind kind) {
@@ -59,7 +66,19 @@ TItem MakeItem(TItem::TKind kind) {
 TItem StrItem(std::string s) { TItem it = MakeItem(TItem::ikStr); it.Text = std::move(s); return it; }
 TItem NumItem(double v) { TItem it = MakeItem(TItem::ikNum); it.Number = v; return it; }
 TItem BoolItem(bool b) { TItem it = MakeItem(TItem::ikBool); it.Bool = b; return it; }
-TItem BadItem(Byte code) { TItem it = MakeItem(TItem::ikBad); it.Code = code; return it; }
+TItem ErrItem(Byte code) { TItem it = MakeItem(TItem::ikErr); it.Code = code; return it; }
+
+// The item of a cell's value.
+TItem ValueItem(const TFormulaValue& v) {
+  switch (v.Kind) {
+    case TFormulaValue::fvEmpty: return MakeItem(TItem::ikEmpty);
+    case TFormulaValue::fvNumber: return NumItem(v.Number);
+    case TFormulaValue::fvString: return StrItem(v.Text);
+    case TFormulaValue::fvBool: return BoolItem(v.Bool);
+    case TFormulaValue::fvError: return ErrItem(v.Error ? v.Error : Byte(feValue));
+  }
+  return MakeItem(TItem::ikEmpty);
+}
 
 // X to 15 significant digits, the digits its decimal text shows: scaling 2.675 (held as
 // 2.67499999...) by 100 gives 267.5, and 0.29 by 100 gives 29, as the typed number means.
@@ -72,10 +91,15 @@ double Approx15(double x) {
   return v;
 }
 
-// Rounded to the nearest integer, halves to the even neighbour (the rounding of arguments).
-double RoundEven(double x) { return std::isfinite(x) ? std::nearbyint(x) : x; }
+// The angles whose sine, cosine and tangent a double still tells: below 2^27 in size.
+bool TrigDomain(double x) { return std::fabs(x) < 134217728.0; }
+
+// A count or position of a text function: whole, and within 32 bits.
+bool TextCount(double x) { return x < 2147483648.0; }
 
 double RoundHalfAway(double x) { return x < 0 ? -std::floor(-x + 0.5) : std::floor(x + 0.5); }
+double AwayFromZero(double x) { return x < 0 ? std::floor(x) : std::ceil(x); }
+double TowardZero(double x) { return std::trunc(x); }
 
 // X scaled by 10^Digits, rounded by Round and scaled back; the scaled value is taken to 15
 // digits first. An out-of-range scale leaves X.
@@ -89,9 +113,77 @@ double RoundToDigits(double x, double digits, double (*round)(double)) {
   return digits >= 0 ? r / f : r * f;
 }
 
-double Down(double x) { return std::floor(x); }
-double Up(double x) { return std::ceil(x); }
-double TowardZero(double x) { return std::trunc(x); }
+// X with Decimals decimals in Form (Fixed, Number with grouped thousands, or the settings'
+// Currency): the 15 significant digits a double holds, then zeros, as a spreadsheet writes it.
+std::string DecimalsText(double x, int decimals, floattext::TFloatFormat form, const TRegionalSettings& rs) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 14);
+  const std::string sci(buf, r.ptr);  // d.dddddddddddddde[+-]x
+  std::string digits = sci.substr(0, 1) + sci.substr(2, 14);
+  const int exponent = std::atoi(sci.c_str() + sci.find('e') + 1);
+  std::string whole, fraction;
+  if (x == 0) {
+    whole = "0";
+  } else if (exponent >= 0) {
+    if (digits.size() < size_t(exponent) + 1) digits.append(size_t(exponent) + 1 - digits.size(), '0');
+    whole = digits.substr(0, size_t(exponent) + 1);
+    fraction = digits.substr(size_t(exponent) + 1);
+  } else {
+    whole = "0";
+    fraction = std::string(size_t(-exponent - 1), '0') + digits;
+  }
+  fraction.resize(size_t(decimals), '0');
+  if (form != floattext::TFloatFormat::Fixed && rs.ThousandSeparator)
+    for (size_t at = whole.size(); at > 3; at -= 3) whole.insert(at - 3, 1, rs.ThousandSeparator);
+  std::string body = whole;
+  if (decimals > 0) body += rs.DecimalSeparator + fraction;
+  const bool negative = x < 0 && (whole.find_first_not_of("0") != std::string::npos ||
+                                  fraction.find_first_not_of('0') != std::string::npos);
+  if (form != floattext::TFloatFormat::Currency) return (negative ? "-" : "") + body;
+  // The settings' layout of a currency amount, with the amount in place of its 1.
+  std::string layout = floattext::FloatToText(negative ? -1.0 : 1.0, form, 18, 0, rs);
+  const size_t one = layout.find('1');
+  return one == std::string::npos ? body : layout.replace(one, 1, body);
+}
+
+// Whether Text matches Pattern, both lower case: "*" any run of characters, "?" one, "~" takes
+// the next character as it stands.
+bool WildcardMatch(std::u32string_view text, std::u32string_view pattern) {
+  size_t t = 0, p = 0, starP = std::u32string_view::npos, starT = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == U'*') {
+      starP = p++;
+      starT = t;
+      continue;
+    }
+    if (p < pattern.size()) {
+      char32_t want = pattern[p];
+      size_t step = 1;
+      bool any = want == U'?';
+      if (want == U'~' && p + 1 < pattern.size()) {
+        want = pattern[p + 1];
+        step = 2;
+        any = false;
+      }
+      if (any || want == text[t]) {
+        p += step;
+        ++t;
+        continue;
+      }
+    }
+    if (starP == std::u32string_view::npos) return false;
+    p = starP + 1;
+    t = ++starT;
+  }
+  while (p < pattern.size() && pattern[p] == U'*') ++p;
+  return p == pattern.size();
+}
+
+std::u32string Utf32Of(std::string_view s) {
+  std::u32string r;
+  for (size_t i = 0; i < s.size();) r.push_back(DecodeUtf8Char(s, i));
+  return r;
+}
 
 }  // namespace
 
@@ -104,41 +196,34 @@ class TFormulaEvaluator {
   TFormulaValue Run();
 
  private:
-  // A cell as formulas read it: its text, and its value (a formula cell's error result is the
-  // invalid-value text).
-  struct TCellRead {
-    std::string Text;
-    TFormulaValue Value;
-  };
-
-  void SetError(Byte code) {
-    if (Error == 0) Error = code;
-  }
   bool TextToNumber(const std::string& s, double& out) const;
-  std::string NumberText(double v) const { return FloatToStr(v, H.Settings()); }
-  TCellRead ReadCell(Integer sheet, Integer col, Integer row);
+  std::string NumberText(double v) const;
+  TItem ReadCell(Integer sheet, Integer col, Integer row);
 
-  // The value of an operand as a number, a text and a Boolean; a value that cannot be read so
-  // sets an error code and gives 0, an empty text or FALSE.
-  double Number(const TItem& it);
-  std::string Text(const TItem& it);
-  bool Boolean(const TItem& it);
-  // The one cell of IT (a cell reference or a name of one cell); false when there is none.
-  bool SingleCell(const TItem& it, TCellRead& out);
+  // The value of an operand: a reference gives its cell's value (an area the cell that crosses
+  // the formula's row or column), every other item itself.
+  TItem Value(const TItem& it);
+  // The value as a number, a text or a Boolean; false with Err set when it cannot be read so
+  // (an error value, a text that is no number, a text that is no truth value).
+  bool AsNumber(const TItem& it, double& out, TItem& err);
+  bool AsText(const TItem& it, std::string& out, TItem& err);
+  bool AsBool(const TItem& it, bool& out, TItem& err);
   TItem Finite(double v);
 
   TItem RefItem(const Byte* p, Byte code);
   TItem NameItem(Word index);
-  bool Compare(const std::string& left, const std::string& right, Byte op);
+  TItem Compare(const TItem& left, const TItem& right, Byte op);
   TItem CallFunction(Integer index, std::vector<TItem>& args);
+  TItem CountIf(const std::vector<TItem>& args);
 
   // Every cell of a reference, row by row from the top row, left to right within a row:
-  // F(cell, times). Cells beyond the sheet's used extent are empty and come in one call.
+  // F(value, times); F returns false to stop. Cells beyond the sheet's used extent are empty and
+  // come in one call. An invalid reference gives false with Err set.
   template <class F>
-  void WalkCells(const TItem& a, F&& f) {
+  bool WalkCells(const TItem& a, F&& f, TItem& err) {
     if (a.Invalid) {
-      SetError(feRef);
-      return;
+      err = ErrItem(feRef);
+      return false;
     }
     Integer cols = 0, rows = 0;
     if (E && E->Host()) E->Host()->UsedExtent(a.Sheet, cols, rows);
@@ -147,66 +232,59 @@ class TFormulaEvaluator {
     for (Integer r = a.R1; r <= lastR; ++r)
       for (Integer c = a.C1; c <= lastC; ++c) {
         ++inside;
-        f(ReadCell(a.Sheet, c, r), Int64(1));
+        if (!f(ReadCell(a.Sheet, c, r), Int64(1))) return true;
       }
     const Int64 total = (Int64(a.R2) - a.R1 + 1) * (Int64(a.C2) - a.C1 + 1);
-    if (total > inside) f(TCellRead(), total - inside);
+    if (total > inside) f(MakeItem(TItem::ikEmpty), total - inside);
+    return true;
   }
 
-  // The text walk: every value of the arguments as a text, the last argument first: F(text,
-  // times).
+  // Every value of the arguments, left to right: the cells of references (Direct false) and the
+  // other arguments (Direct true): F(value, direct, times), returning false to stop. False with
+  // Err set for an invalid reference.
   template <class F>
-  void TextWalk(const std::vector<TItem>& args, size_t count, F&& f) {
-    for (size_t k = count; k-- > 0;) {
+  bool EachValue(const std::vector<TItem>& args, size_t count, F&& f, TItem& err) {
+    for (size_t k = 0; k < count; ++k) {
       const TItem& a = args[k];
-      switch (a.Kind) {
-        case TItem::ikCell:
-        case TItem::ikArea:
-          WalkCells(a, [&](const TCellRead& c, Int64 times) { f(c.Text, times); });
-          break;
-        case TItem::ikBad: SetError(a.Code); break;
-        default: f(Text(a), Int64(1)); break;
+      bool go = true;
+      if (a.IsRef()) {
+        if (!WalkCells(a, [&](const TItem& v, Int64 times) { return go = f(v, false, times); }, err))
+          return false;
+      } else {
+        go = f(a, true, Int64(1));
       }
+      if (!go) break;
     }
+    return true;
   }
 
-  // The numeric walk: F(number, times) for every number among the arguments, the last argument
-  // first. A string argument must be a number text; a cell gives 0 when empty, its number, 1 or
-  // 0 for TRUE or FALSE, and nothing for any other text.
+  // The numbers of the arguments as SUM takes them: in a range only its numbers, an error
+  // passing on; a direct argument as a number (TRUE 1, a number text its number), a text that is
+  // no number an invalid value. F(number, times). False with Err set on an error.
   template <class F>
-  void NumericWalk(const std::vector<TItem>& args, F&& f) {
-    for (size_t k = args.size(); k-- > 0;) {
-      const TItem& a = args[k];
-      switch (a.Kind) {
-        case TItem::ikCell:
-        case TItem::ikArea:
-          WalkCells(a, [&](const TCellRead& c, Int64 times) {
-            switch (c.Value.Kind) {
-              case TFormulaValue::fvEmpty: f(0.0, times); break;
-              case TFormulaValue::fvNumber: f(c.Value.Number, times); break;
-              case TFormulaValue::fvBool: f(c.Value.Bool ? 1.0 : 0.0, times); break;
-              default: break;
-            }
-          });
-          break;
-        case TItem::ikStr: {
-          double v;
-          if (TextToNumber(a.Text, v))
-            f(v, Int64(1));
-          else
-            SetError(feValue);
-          break;
-        }
-        case TItem::ikBad: SetError(a.Code); break;
-        default: f(Number(a), Int64(1)); break;
-      }
-    }
+  bool NumericWalk(const std::vector<TItem>& args, F&& f, TItem& err) {
+    bool ok = true;
+    if (!EachValue(args, args.size(), [&](const TItem& v, bool direct, Int64 times) {
+          if (v.IsErr()) {
+            err = v;
+            return ok = false;
+          }
+          if (v.Kind == TItem::ikNum) {
+            f(v.Number, times);
+          } else if (direct) {
+            double x;
+            if (!AsNumber(v, x, err)) return ok = false;
+            f(x, times);
+          }
+          return true;
+        }, err))
+      return false;
+    return ok;
   }
 
   TFunHan& H;
   TForSta* E;
   TFormulaRec* Rec;
-  Byte Error = 0;
 };
 
 bool TFormulaEvaluator::TextToNumber(const std::string& s, double& out) const {
@@ -234,96 +312,81 @@ bool TFormulaEvaluator::TextToNumber(const std::string& s, double& out) const {
   return TryStrToFloat(t, out, H.Settings());
 }
 
-TFormulaEvaluator::TCellRead TFormulaEvaluator::ReadCell(Integer sheet, Integer col, Integer row) {
-  TCellRead out;
-  if (!E || !E->Host()) return out;
+// The General text of a number (15 significant digits), its exponent signed: 1E+300, 1E-20.
+std::string TFormulaEvaluator::NumberText(double v) const {
+  std::string s = FloatToStr(v, H.Settings());
+  const size_t e = s.find('E');
+  if (e != std::string::npos && e + 1 < s.size() && s[e + 1] != '-' && s[e + 1] != '+') s.insert(e + 1, "+");
+  return s;
+}
+
+TItem TFormulaEvaluator::ReadCell(Integer sheet, Integer col, Integer row) {
+  if (!E || !E->Host()) return MakeItem(TItem::ikEmpty);
   TFormulaCell cell = E->Host()->ReadCell(sheet, col, row);
-  if (!cell.Formula || cell.Formula->Failed) {
-    out.Text = AnsiToUtf8(cell.Text);
-    out.Value = cell.Formula ? E->CellValue(cell) : cell.Value;
-    return out;
+  return ValueItem(E->CellValue(cell));
+}
+
+TItem TFormulaEvaluator::Value(const TItem& it) {
+  if (!it.IsRef()) return it;
+  if (it.Invalid) return ErrItem(feRef);
+  if (it.Kind == TItem::ikCell) return ReadCell(it.Sheet, it.C1, it.R1);
+  // An area where one value is asked for: the cell of a one-column area in the formula's row,
+  // of a one-row area in its column.
+  if (it.Sheet == Rec->Sheet) {
+    if (it.C1 == it.C2 && Rec->Row >= it.R1 && Rec->Row <= it.R2) return ReadCell(it.Sheet, it.C1, Rec->Row);
+    if (it.R1 == it.R2 && Rec->Col >= it.C1 && Rec->Col <= it.C2) return ReadCell(it.Sheet, Rec->Col, it.R1);
   }
-  const TFormulaValue v = E->CellValue(cell);
+  return ErrItem(feValue);
+}
+
+bool TFormulaEvaluator::AsNumber(const TItem& it, double& out, TItem& err) {
+  const TItem v = Value(it);
   switch (v.Kind) {
-    case TFormulaValue::fvEmpty: break;  // still being calculated
-    case TFormulaValue::fvNumber: out.Text = NumberText(v.Number); out.Value = v; break;
-    case TFormulaValue::fvBool: out.Text = v.Bool ? "TRUE" : "FALSE"; out.Value = v; break;
-    case TFormulaValue::fvString: out.Text = v.Text; out.Value = v; break;
-    case TFormulaValue::fvError:
-      out.Text = FormulaErrorText(feValue);
-      out.Value = TFormulaValue::Str(out.Text);
-      break;
+    case TItem::ikNum: out = v.Number; return true;
+    case TItem::ikBool: out = v.Bool ? 1 : 0; return true;
+    case TItem::ikEmpty: out = 0; return true;
+    case TItem::ikStr:
+      if (TextToNumber(v.Text, out)) return true;
+      err = ErrItem(feValue);
+      return false;
+    case TItem::ikErr: err = v; return false;
+    default: err = ErrItem(feValue); return false;
   }
-  return out;
 }
 
-bool TFormulaEvaluator::SingleCell(const TItem& it, TCellRead& out) {
-  if (it.Kind == TItem::ikBad) {
-    SetError(it.Code);
-    return false;
+bool TFormulaEvaluator::AsText(const TItem& it, std::string& out, TItem& err) {
+  const TItem v = Value(it);
+  switch (v.Kind) {
+    case TItem::ikStr: out = v.Text; return true;
+    case TItem::ikNum: out = NumberText(v.Number); return true;
+    case TItem::ikBool: out = v.Bool ? "TRUE" : "FALSE"; return true;
+    case TItem::ikEmpty: out.clear(); return true;
+    case TItem::ikErr: err = v; return false;
+    default: err = ErrItem(feValue); return false;
   }
-  if (it.Kind != TItem::ikCell) {
-    SetError(feValue);
-    return false;
-  }
-  if (it.Invalid) {
-    SetError(feRef);
-    return false;
-  }
-  out = ReadCell(it.Sheet, it.C1, it.R1);
-  return true;
 }
 
-double TFormulaEvaluator::Number(const TItem& it) {
-  switch (it.Kind) {
-    case TItem::ikNum: return it.Number;
-    case TItem::ikBool: return it.Bool ? 1 : 0;
-    case TItem::ikStr: {
-      double v;
-      if (TextToNumber(it.Text, v)) return v;
-      SetError(feValue);
-      return 0;
-    }
-    default: {
-      TCellRead c;
-      if (!SingleCell(it, c)) return 0;
-      switch (c.Value.Kind) {
-        case TFormulaValue::fvNumber: return c.Value.Number;
-        case TFormulaValue::fvBool: return c.Value.Bool ? 1 : 0;
-        default: return 0;  // empty, or any other text
+bool TFormulaEvaluator::AsBool(const TItem& it, bool& out, TItem& err) {
+  const TItem v = Value(it);
+  switch (v.Kind) {
+    case TItem::ikBool: out = v.Bool; return true;
+    case TItem::ikNum: out = v.Number != 0; return true;
+    case TItem::ikEmpty: out = false; return true;
+    case TItem::ikStr:
+      if (SameText(v.Text, "TRUE") || SameText(v.Text, "FALSE")) {
+        out = SameText(v.Text, "TRUE");
+        return true;
       }
-    }
-  }
-}
-
-std::string TFormulaEvaluator::Text(const TItem& it) {
-  switch (it.Kind) {
-    case TItem::ikStr: return it.Text;
-    case TItem::ikNum: return NumberText(it.Number);
-    case TItem::ikBool: return it.Bool ? "TRUE" : "FALSE";
-    default: {
-      TCellRead c;
-      return SingleCell(it, c) ? c.Text : std::string();
-    }
-  }
-}
-
-bool TFormulaEvaluator::Boolean(const TItem& it) {
-  switch (it.Kind) {
-    case TItem::ikStr: return SameText(it.Text, "TRUE");
-    case TItem::ikNum: return it.Number != 0;
-    case TItem::ikBool: return it.Bool;
-    default: {
-      TCellRead c;
-      return SingleCell(it, c) && c.Value.Kind == TFormulaValue::fvBool && c.Value.Bool;
-    }
+      err = ErrItem(feValue);
+      return false;
+    case TItem::ikErr: err = v; return false;
+    default: err = ErrItem(feValue); return false;
   }
 }
 
 TItem TFormulaEvaluator::Finite(double v) {
   if (std::isfinite(v)) return NumItem(v == 0 ? 0 : v);
-  SetError(feNum);
-  return NumItem(0);
+  return ErrItem(feNum);
 }
 
 TItem TFormulaEvaluator::RefItem(const Byte* p, Byte code) {
@@ -380,31 +443,39 @@ TItem TFormulaEvaluator::NameItem(Word index) {
   return it;
 }
 
-// Numbers when the right text is a number and the left one empty or a number; TRUE and FALSE as
-// 1 and 0 when both are such words; otherwise the texts ignoring case in the locale's order.
-bool TFormulaEvaluator::Compare(const std::string& left, const std::string& right, Byte op) {
-  int c;
-  double a = 0, b = 0;
-  auto word = [](const std::string& s, double& v) {
-    if (SameText(s, "TRUE")) v = 1;
-    else if (SameText(s, "FALSE")) v = 0;
-    else return false;
-    return true;
+// Numbers below texts below truth values; an empty cell is the 0, "" or FALSE of the other
+// side; texts ignore case. Numbers that agree to 15 digits are equal.
+TItem TFormulaEvaluator::Compare(const TItem& left, const TItem& right, Byte op) {
+  TItem a = Value(left), b = Value(right);
+  if (a.IsErr()) return a;
+  if (b.IsErr()) return b;
+  auto asKindOf = [](TItem& empty, const TItem& other) {
+    if (empty.Kind != TItem::ikEmpty) return;
+    if (other.Kind == TItem::ikStr) empty = StrItem(std::string());
+    else if (other.Kind == TItem::ikBool) empty = BoolItem(false);
+    else empty = NumItem(0);
   };
-  if (TextToNumber(right, b) && (left.empty() || TextToNumber(left, a))) {
-    c = a < b ? -1 : (a > b ? 1 : 0);
-  } else if (word(left, a) && word(right, b)) {
-    c = a < b ? -1 : (a > b ? 1 : 0);
+  asKindOf(a, b);
+  asKindOf(b, a);
+  auto rank = [](const TItem& v) { return v.Kind == TItem::ikNum ? 0 : v.Kind == TItem::ikStr ? 1 : 2; };
+  int c;
+  if (rank(a) != rank(b)) {
+    c = rank(a) < rank(b) ? -1 : 1;
+  } else if (a.Kind == TItem::ikNum) {
+    const double x = Approx15(a.Number), y = Approx15(b.Number);
+    c = x < y ? -1 : (x > y ? 1 : 0);
+  } else if (a.Kind == TItem::ikStr) {
+    c = AnsiCompareText(a.Text, b.Text);
   } else {
-    c = AnsiCompareText(left, right);
+    c = int(a.Bool) - int(b.Bool);
   }
   switch (op) {
-    case ptgLT: return c < 0;
-    case ptgLE: return c <= 0;
-    case ptgEQ: return c == 0;
-    case ptgGE: return c >= 0;
-    case ptgGT: return c > 0;
-    default: return c != 0;
+    case ptgLT: return BoolItem(c < 0);
+    case ptgLE: return BoolItem(c <= 0);
+    case ptgEQ: return BoolItem(c == 0);
+    case ptgGE: return BoolItem(c >= 0);
+    case ptgGT: return BoolItem(c > 0);
+    default: return BoolItem(c != 0);
   }
 }
 
@@ -450,6 +521,8 @@ TFormulaValue TFormulaEvaluator::Run() {
   struct TBranch {
     size_t Skip;  // token index to continue at when the branch is not taken
     int Arg;      // 1 then-branch, 2 else-branch
+    size_t IfAt;  // the IF's own token
+    size_t Count; // its argument count
   };
   std::vector<std::vector<TBranch>> branches(n);
   {
@@ -462,8 +535,8 @@ TFormulaValue TFormulaEvaluator::Run() {
         if (f >= 0 && FunctionAt(f).Number == 1 && cnt >= 2 && cnt <= 3) {
           size_t a1 = st[st.size() - cnt + 1];
           size_t a2 = cnt == 3 ? st[st.size() - 1] : i;
-          branches[a1].push_back({a2, 1});
-          if (cnt == 3) branches[a2].push_back({i, 2});
+          branches[a1].push_back({a2, 1, i, cnt});
+          if (cnt == 3) branches[a2].push_back({i, 2, i, cnt});
         }
       }
       if (code >= ptgAdd && code <= ptgRange) {
@@ -489,14 +562,25 @@ TFormulaValue TFormulaEvaluator::Run() {
     bool skipped = false;
     for (const auto& b : branches[i]) {
       // The condition of the IF is on top before its then-branch, below the then-value before
-      // its else-branch; it is read as a Boolean once, at the then-branch.
+      // its else-branch; it is read as a Boolean once, at the then-branch. A condition that is
+      // an error skips both branches: the IF gives the error.
       size_t condAt = stack.size() - (b.Arg == 1 ? 1 : 2);
       if (condAt >= stack.size()) break;
       TItem& cond = stack[condAt];
-      if (b.Arg == 1) cond = BoolItem(Boolean(cond));
+      if (b.Arg == 1) {
+        bool v = false;
+        TItem err;
+        cond = AsBool(cond, v, err) ? BoolItem(v) : err;
+      }
+      if (cond.IsErr()) {
+        for (size_t k = b.Arg; k < b.Count; ++k) stack.push_back(MakeItem(TItem::ikEmpty));
+        i = b.IfAt;
+        skipped = true;
+        break;
+      }
       const bool take = b.Arg == 1 ? cond.Bool : !cond.Bool;
       if (!take) {
-        stack.push_back(StrItem(std::string()));
+        stack.push_back(MakeItem(TItem::ikEmpty));
         i = b.Skip;
         skipped = true;
         break;
@@ -507,41 +591,45 @@ TFormulaValue TFormulaEvaluator::Run() {
     Byte code = p[0];
     switch (code) {
       case ptgAdd: case ptgSub: case ptgMul: case ptgDiv: case ptgPower: {
-        const double b = Number(pop());
-        const double a = Number(pop());
-        double v = 0;
-        switch (code) {
-          case ptgAdd: v = a + b; break;
-          case ptgSub: v = a - b; break;
-          case ptgMul: v = a * b; break;
-          case ptgDiv:
-            if (b == 0) SetError(feDiv0);
-            else v = a / b;
-            break;
-          case ptgPower: v = std::pow(a, b); break;
+        const TItem rb = pop(), ra = pop();
+        double a = 0, b = 0;
+        TItem err;
+        if (!AsNumber(ra, a, err) || !AsNumber(rb, b, err)) {
+          stack.push_back(err);
+          break;
         }
-        stack.push_back(Finite(v));
+        TItem res;
+        switch (code) {
+          // A sum of two numbers that cancel to 15 digits is 0, not the dust of their last bits.
+          case ptgAdd: res = Finite(Approx15(a) == Approx15(-b) ? 0 : a + b); break;
+          case ptgSub: res = Finite(Approx15(a) == Approx15(b) ? 0 : a - b); break;
+          case ptgMul: res = Finite(a * b); break;
+          case ptgDiv: res = b == 0 ? ErrItem(feDiv0) : Finite(a / b); break;
+          default:  // a power of 0: 0^0 has no value, a negative power divides by 0
+            res = a == 0 && b <= 0 ? ErrItem(b == 0 ? feNum : feDiv0) : Finite(std::pow(a, b));
+            break;
+        }
+        stack.push_back(res);
         break;
       }
       case ptgConcat: {
-        std::string b = Text(pop());
-        std::string a = Text(pop());
-        stack.push_back(StrItem(a + b));
+        const TItem rb = pop(), ra = pop();
+        std::string a, b;
+        TItem err;
+        if (!AsText(ra, a, err) || !AsText(rb, b, err)) stack.push_back(err);
+        else stack.push_back(StrItem(a + b));
         break;
       }
       case ptgLT: case ptgLE: case ptgEQ: case ptgGE: case ptgGT: case ptgNE: {
-        std::string b = Text(pop());
-        std::string a = Text(pop());
-        stack.push_back(BoolItem(Compare(a, b, code)));
+        const TItem rb = pop(), ra = pop();
+        stack.push_back(Compare(ra, rb, code));
         break;
       }
       case ptgIsect: {
         TItem r = pop();
         TItem l = pop();
-        auto isRef = [](const TItem& x) { return x.Kind == TItem::ikCell || x.Kind == TItem::ikArea; };
-        if (!isRef(l) || !isRef(r)) {
-          SetError(feValue);
-          stack.push_back(NumItem(0));
+        if (!l.IsRef() || !r.IsRef()) {
+          stack.push_back(l.IsErr() ? l : r.IsErr() ? r : ErrItem(feValue));
           break;
         }
         TItem x;
@@ -551,25 +639,37 @@ TFormulaValue TFormulaEvaluator::Run() {
         x.C2 = std::min(l.C2, r.C2);
         x.R1 = std::max(l.R1, r.R1);
         x.R2 = std::min(l.R2, r.R2);
-        if (l.Invalid || r.Invalid || l.Sheet != r.Sheet || x.C1 > x.C2 || x.R1 > x.R2) {
-          SetError(feRef);
-          stack.push_back(NumItem(0));
+        if (l.Invalid || r.Invalid) {
+          stack.push_back(ErrItem(feRef));
           break;
         }
+        if (l.Sheet != r.Sheet || x.C1 > x.C2 || x.R1 > x.R2) {
+          stack.push_back(ErrItem(feNull));
+          break;
+        }
+        if (x.C1 == x.C2 && x.R1 == x.R2) x.Kind = TItem::ikCell;
         stack.push_back(x);
         break;
       }
       case ptgUnion: case ptgRange:
         stack.pop_back();
-        stack.back() = NumItem(0);
-        SetError(feValue);
+        stack.back() = ErrItem(feValue);
         H.Report(kMsgUnsupported);
         break;
       case ptgUplus: case ptgUminus: case ptgPercent: {
-        double a = Number(pop());
-        if (code == ptgUminus) a = -a;
-        if (code == ptgPercent) a /= 100;
-        stack.push_back(Finite(a));
+        const TItem ra = pop();
+        if (code == ptgUplus) {
+          // A plus sign leaves its operand as it is.
+          stack.push_back(ra.IsRef() ? Value(ra) : ra);
+          break;
+        }
+        double a = 0;
+        TItem err;
+        if (!AsNumber(ra, a, err)) {
+          stack.push_back(err);
+          break;
+        }
+        stack.push_back(Finite(code == ptgUminus ? -a : a / 100));
         break;
       }
       case ptgParen:
@@ -597,198 +697,318 @@ TFormulaValue TFormulaEvaluator::Run() {
         stack.resize(stack.size() - cnt);
         // An unknown function, or a call with an argument count the function does not take.
         if (f < 0 || cnt < FunctionAt(f).MinArgs || cnt > FunctionAt(f).MaxArgs) {
-          SetError(feValue);
-          stack.push_back(NumItem(0));
+          stack.push_back(ErrItem(feValue));
           break;
         }
         stack.push_back(CallFunction(f, args));
         break;
       }
       default:
-        stack.push_back(BadItem(feValue));
+        stack.push_back(ErrItem(feValue));
         break;
     }
     ++i;
   }
   if (stack.size() != 1) return TFormulaValue::Err(feValue);
-  const std::string text = Text(stack.back());
-  if (Error != 0) return TFormulaValue::Err(Error);
-  double v = 0;
-  if (text.empty()) return TFormulaValue::Num(0);
-  if (TextToNumber(text, v)) return TFormulaValue::Num(v == 0 ? 0 : v);
-  if (SameText(text, "TRUE") || SameText(text, "FALSE")) return TFormulaValue::Boolean(SameText(text, "TRUE"));
-  return TFormulaValue::Str(text);
+  const TItem v = Value(stack.back());
+  switch (v.Kind) {
+    case TItem::ikNum: {
+      // The number keeps the 15 significant digits its text shows.
+      const double x = Approx15(v.Number);
+      return TFormulaValue::Num(x == 0 ? 0 : x);
+    }
+    case TItem::ikStr: return TFormulaValue::Str(v.Text);
+    case TItem::ikBool: return TFormulaValue::Boolean(v.Bool);
+    case TItem::ikEmpty: return TFormulaValue::Num(0);
+    case TItem::ikErr: return TFormulaValue::Err(v.Code);
+    default: return TFormulaValue::Err(feValue);
+  }
+}
+
+// COUNTIF(range, criterion): a criterion is a value, or a text that may begin with "=", "<>",
+// "<", "<=", ">" or ">=": a number after it compares with the numbers of the range, TRUE or FALSE
+// with its truth values, any other text with its texts (ignoring case; "=" and "<>" with the
+// wildcards "*", "?" and "~"). "<>" counts every cell that does not match, empty ones too; an
+// empty criterion or a lone "=" counts the empty cells.
+TItem TFormulaEvaluator::CountIf(const std::vector<TItem>& args) {
+  const size_t argc = args.size();
+  TItem crit = Value(args[argc - 1]);
+  if (crit.IsErr()) return crit;
+  Byte op = ptgEQ;
+  bool stated = false;  // the criterion begins with its operator
+  TItem target = crit;
+  if (crit.Kind == TItem::ikEmpty) target = StrItem(std::string());
+  if (crit.Kind == TItem::ikStr) {
+    std::string s = crit.Text;
+    static const struct {
+      const char* Prefix;
+      Byte Op;
+    } kPrefixes[] = {{"<>", ptgNE}, {"<=", ptgLE}, {">=", ptgGE}, {"<", ptgLT}, {">", ptgGT}, {"=", ptgEQ}};
+    for (const auto& k : kPrefixes) {
+      const std::string prefix = k.Prefix;
+      if (s.compare(0, prefix.size(), prefix) == 0) {
+        op = k.Op;
+        s = s.substr(prefix.size());
+        stated = true;
+        break;
+      }
+    }
+    double x;
+    if (TextToNumber(s, x)) target = NumItem(x);
+    else if (SameText(s, "TRUE") || SameText(s, "FALSE")) target = BoolItem(SameText(s, "TRUE"));
+    else target = StrItem(s);
+  }
+  const std::u32string pattern = Utf32Of(AnsiLowerCase(target.Text));
+  const bool wild = target.Kind == TItem::ikStr && (op == ptgEQ || op == ptgNE);
+  auto matches = [&](const TItem& v) -> bool {
+    // Whether V stands in relation Op to the target, of the same kind.
+    bool same = false;
+    int c = 0;
+    // Nothing after "=" or "<>": empty cells, or the others; an empty criterion also takes the
+    // empty texts.
+    if (target.Kind == TItem::ikStr && target.Text.empty() && (op == ptgEQ || op == ptgNE)) {
+      same = v.Kind == TItem::ikEmpty || (!stated && v.Kind == TItem::ikStr && v.Text.empty());
+      return op == ptgEQ ? same : !same;
+    }
+    // A number equals a text of it too.
+    double x;
+    if (target.Kind == TItem::ikNum && v.Kind == TItem::ikStr && (op == ptgEQ || op == ptgNE) &&
+        TextToNumber(v.Text, x)) {
+      same = Approx15(x) == Approx15(target.Number);
+      return op == ptgEQ ? same : !same;
+    }
+    if (v.Kind == target.Kind) {
+      same = true;
+      switch (v.Kind) {
+        case TItem::ikNum: {
+          const double x = Approx15(v.Number), y = Approx15(target.Number);
+          c = x < y ? -1 : x > y ? 1 : 0;
+          break;
+        }
+        case TItem::ikBool: c = int(v.Bool) - int(target.Bool); break;
+        case TItem::ikStr:
+          if (wild) c = WildcardMatch(Utf32Of(AnsiLowerCase(v.Text)), pattern) ? 0 : 1;
+          else c = AnsiCompareText(v.Text, target.Text);
+          break;
+        case TItem::ikErr: c = v.Code == target.Code ? 0 : 1; break;
+        default: same = false; break;
+      }
+    }
+    switch (op) {
+      case ptgEQ: return same && c == 0;
+      case ptgNE: return !same || c != 0;
+      case ptgLT: return same && c < 0;
+      case ptgLE: return same && c <= 0;
+      case ptgGT: return same && c > 0;
+      default: return same && c >= 0;
+    }
+  };
+  Int64 count = 0;
+  TItem err;
+  for (size_t k = 0; k + 1 < argc; ++k) {
+    if (!args[k].IsRef()) {
+      if (matches(Value(args[k]))) ++count;
+      continue;
+    }
+    if (!WalkCells(args[k], [&](const TItem& v, Int64 times) {
+          if (matches(v)) count += times;
+          return true;
+        }, err))
+      return err;
+  }
+  return NumItem(double(count));
 }
 
 TItem TFormulaEvaluator::CallFunction(Integer index, std::vector<TItem>& args) {
   const size_t argc = args.size();
-  auto num = [&](size_t k) { return Number(args[k]); };
-  auto text = [&](size_t k) { return Text(args[k]); };
+  TItem err;
+  // Argument K as a number, truncated, a text; false with Err set when it cannot be read so.
+  auto num = [&](size_t k, double& x) { return AsNumber(args[k], x, err); };
+  auto whole = [&](size_t k, double& x) { return AsNumber(args[k], x, err) && ((x = std::trunc(x)), true); };
+  auto text = [&](size_t k, std::string& s) { return AsText(args[k], s, err); };
   // A function of one number with the domain it is defined on; outside it error 5.
   auto numeric1 = [&](double (*fn)(double), bool (*domain)(double)) -> TItem {
-    const double x = num(0);
-    if (domain && !domain(x)) {
-      SetError(feNum);
-      return NumItem(0);
-    }
+    double x;
+    if (!num(0, x)) return err;
+    if (domain && !domain(x)) return ErrItem(feNum);
     return Finite(fn(x));
   };
-  auto isText = [&](const std::string& s, double& v) {
-    return !s.empty() && !TextToNumber(s, v) && !SameText(s, "TRUE") && !SameText(s, "FALSE");
-  };
   // The date of a serial; false (error 5) for a serial outside the years 1 to 9999.
-  auto dateOf = [&](double serial, Word& y, Word& m, Word& d) {
-    DecodeDate(serial, y, m, d);
-    if (y != 0) return true;
-    SetError(feNum);
-    return false;
-  };
-  // HOUR, MINUTE and SECOND take the argument as a text, blanks trimmed; empty is 0.
-  auto timeOf = [&](Word& h, Word& m, Word& s) {
-    const std::string t = Trim(text(0));
-    double serial = 0;
-    if (!t.empty() && !TextToNumber(t, serial)) {
-      SetError(feValue);
+  auto dateOf = [&](size_t k, Word& y, Word& m, Word& d) {
+    double serial;
+    if (!num(k, serial)) return false;
+    if (serial < 0 || serial >= 2958466) {
+      err = ErrItem(feNum);
       return false;
     }
-    Word ms;
-    DecodeTime(serial, h, m, s, ms);
+    DecodeDate(std::floor(serial), y, m, d);
     return true;
   };
-  // The text of the first argument in bytes of code page 936.
-  auto bytes = [&]() { return Utf8ToAnsi(text(0)); };
 
   switch (index) {
     case 0: return numeric1([](double x) { return std::fabs(x); }, nullptr);
     case 1: return numeric1([](double x) { return std::acos(x); }, [](double x) { return x >= -1 && x <= 1; });
     case 2: return numeric1([](double x) { return std::acosh(x); }, [](double x) { return x >= 1; });
     case 3:    // AND
-    case 34: { // OR
-      bool all = true, any = false;
-      for (size_t k = argc; k-- > 0;) {
-        const bool b = Boolean(args[k]);
-        all = all && b;
-        any = any || b;
-      }
+    case 34: { // OR: the truth values and numbers of the arguments; texts and empty cells of a range do not count
+      bool all = true, any = false, seen = false, ok = true;
+      if (!EachValue(args, argc, [&](const TItem& v, bool direct, Int64) {
+            bool b = false;
+            if (v.IsErr()) {
+              err = v;
+              return ok = false;
+            }
+            if (v.Kind == TItem::ikBool || v.Kind == TItem::ikNum) {
+              b = v.Kind == TItem::ikBool ? v.Bool : v.Number != 0;
+            } else if (direct) {
+              if (!AsBool(v, b, err)) return ok = false;
+            } else {
+              return true;
+            }
+            seen = true;
+            all = all && b;
+            any = any || b;
+            return true;
+          }, err) || !ok)
+        return err;
+      if (!seen) return ErrItem(feValue);
       return BoolItem(index == 3 ? all : any);
     }
     case 4: return numeric1([](double x) { return std::asin(x); }, [](double x) { return x >= -1 && x <= 1; });
     case 5: return numeric1([](double x) { return std::asinh(x); }, nullptr);
     case 6: return numeric1([](double x) { return std::atan(x); }, nullptr);
     case 7: {  // ATAN2(x, y)
-      const double y = num(1), x = num(0);
+      double x, y;
+      if (!num(0, x) || !num(1, y)) return err;
+      if (x == 0 && y == 0) return ErrItem(feDiv0);
       return Finite(std::atan2(y, x));
     }
     case 8: return numeric1([](double x) { return std::atanh(x); }, [](double x) { return x > -1 && x < 1; });
-    case 9:     // AVERAGE
-    case 10: {  // AVERAGEA: the sum over the count of non-empty texts
+    case 9: {  // AVERAGE: the numbers of the arguments
       double sum = 0;
       Int64 count = 0;
-      NumericWalk(args, [&](double x, Int64 times) {
-        sum += x * double(times);
-        count += times;
-      });
-      if (index == 10) {
-        count = 0;
-        TextWalk(args, argc, [&](const std::string& s, Int64 times) {
-          if (!s.empty()) count += times;
-        });
-      }
-      if (count == 0) {
-        SetError(feDiv0);
-        return NumItem(0);
-      }
+      if (!NumericWalk(args, [&](double x, Int64 times) {
+            sum += x * double(times);
+            count += times;
+          }, err))
+        return err;
+      if (count == 0) return ErrItem(feDiv0);
       return Finite(sum / double(count));
     }
-    case 11: return numeric1([](double x) { return std::cos(x); }, nullptr);
+    case 10: {  // AVERAGEA: in a range also its texts (as 0) and truth values
+      double sum = 0;
+      Int64 count = 0;
+      bool ok = true;
+      if (!EachValue(args, argc, [&](const TItem& v, bool direct, Int64 times) {
+            double x = 0;
+            if (v.IsErr()) {
+              err = v;
+              return ok = false;
+            }
+            if (v.Kind == TItem::ikEmpty) return true;
+            if (direct) {
+              if (!AsNumber(v, x, err)) return ok = false;
+            } else if (v.Kind == TItem::ikNum) {
+              x = v.Number;
+            } else if (v.Kind == TItem::ikBool) {
+              x = v.Bool ? 1 : 0;
+            }
+            sum += x * double(times);
+            count += times;
+            return true;
+          }, err) || !ok)
+        return err;
+      if (count == 0) return ErrItem(feDiv0);
+      return Finite(sum / double(count));
+    }
+    case 11: return numeric1([](double x) { return std::cos(x); }, TrigDomain);
     case 12: return numeric1([](double x) { return std::cosh(x); }, nullptr);
-    case 13: {  // COUNT: the numbers of the numeric walk; empty cells of a range count
+    case 13: {  // COUNT: numbers; a direct argument also as a truth value or a number text
       Int64 count = 0;
-      NumericWalk(args, [&](double, Int64 times) { count += times; });
+      if (!EachValue(args, argc, [&](const TItem& v, bool direct, Int64 times) {
+            double x;
+            if (v.Kind == TItem::ikNum || (direct && (v.Kind == TItem::ikBool ||
+                                                      (v.Kind == TItem::ikStr && TextToNumber(v.Text, x)))))
+              count += times;
+            return true;
+          }, err))
+        return err;
       return NumItem(double(count));
     }
-    case 14:    // COUNTA
-    case 15: {  // COUNTBLANK
+    case 14: {  // COUNTA: every value but an empty cell
       Int64 count = 0;
-      TextWalk(args, argc, [&](const std::string& s, Int64 times) {
-        if (s.empty() == (index == 15)) count += times;
-      });
+      if (!EachValue(args, argc, [&](const TItem& v, bool, Int64 times) {
+            if (v.Kind != TItem::ikEmpty) count += times;
+            return true;
+          }, err))
+        return err;
       return NumItem(double(count));
     }
-    case 16: {  // COUNTIF: a leading >=, >, <= or < compares texts; anything else is equality
-      const std::string crit = text(argc - 1);
-      Byte op = ptgEQ;
-      std::string target = crit;
-      static const struct {
-        const char* Prefix;
-        Byte Op;
-      } kPrefixes[] = {{">=", ptgGE}, {">", ptgGT}, {"<=", ptgLE}, {"<", ptgLT}};
-      for (const auto& k : kPrefixes) {
-        if (crit.rfind(k.Prefix, 0) == 0) {
-          op = k.Op;
-          target = crit.substr(std::string(k.Prefix).size());
-          break;
-        }
-      }
+    case 15: {  // COUNTBLANK: empty cells and empty texts
       Int64 count = 0;
-      TextWalk(args, argc - 1, [&](const std::string& s, Int64 times) {
-        const int c = AnsiCompareText(s, target);
-        const bool match = op == ptgGE ? c >= 0 : op == ptgGT ? c > 0 : op == ptgLE ? c <= 0
-                         : op == ptgLT ? c < 0 : c == 0;
-        if (match) count += times;
-      });
+      if (!EachValue(args, argc, [&](const TItem& v, bool, Int64 times) {
+            if (v.Kind == TItem::ikEmpty || (v.Kind == TItem::ikStr && v.Text.empty())) count += times;
+            return true;
+          }, err))
+        return err;
       return NumItem(double(count));
     }
-    case 17: {  // DATE: no carrying over; a month or day out of range is invalid
-      const double d = RoundEven(num(2)), m = RoundEven(num(1)), y = RoundEven(num(0));
-      TDateTime serial;
-      if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31 ||
-          !TryEncodeDate(Word(y), Word(m), Word(d), serial)) {
-        SetError(feValue);
-        return NumItem(0);
-      }
+    case 16: return CountIf(args);
+    case 17: {  // DATE: a year below 1900 counts from 1900; months and days carry over
+      double y, m, d;
+      if (!whole(0, y) || !whole(1, m) || !whole(2, d)) return err;
+      if (y >= 0 && y < 1900) y += 1900;
+      if (y < 0 || y > 9999 || std::fabs(m) > 1e6 || std::fabs(d) > 1e8) return ErrItem(feNum);
+      const double months = y * 12 + (m - 1);
+      const double year = std::floor(months / 12), month = months - year * 12 + 1;
+      TDateTime first;
+      if (year < 1 || year > 9999 || !TryEncodeDate(Word(year), Word(month), 1, first)) return ErrItem(feNum);
+      const double serial = first + d - 1;
+      if (serial < 0 || serial >= 2958466) return ErrItem(feNum);
       return NumItem(serial);
     }
-    case 18: {  // DAY: the argument as a text read as a number
-      double serial;
-      if (!TextToNumber(text(0), serial)) {
-        SetError(feValue);
-        return NumItem(0);
-      }
+    case 18: case 30: case 53: {  // DAY, MONTH, YEAR
       Word y, m, d;
-      return dateOf(serial, y, m, d) ? NumItem(d) : NumItem(0);
+      if (!dateOf(0, y, m, d)) return err;
+      return NumItem(index == 18 ? d : index == 30 ? m : y);
     }
-    case 19: {  // DOLLAR: the currency format of the locale with the decimals asked for
-      const double dec = argc > 1 ? RoundEven(num(1)) : 2;
-      const double x = num(0);
-      const int digits = int(std::clamp(dec, 0.0, 18.0));
-      return StrItem(floattext::FloatToText(x, floattext::TFloatFormat::Currency, 18, digits, H.Settings()));
+    case 19:    // DOLLAR: the currency format of the locale
+    case 63: {  // FIXED: grouped digits unless the third argument says not to
+      double x, dec = 2;
+      bool noCommas = false;
+      if (!num(0, x) || (argc > 1 && !num(1, dec)) || (argc > 2 && !AsBool(args[2], noCommas, err))) return err;
+      dec = std::floor(dec);
+      if (dec > 127) return ErrItem(feValue);
+      x = RoundToDigits(x, dec, RoundHalfAway);
+      if (!std::isfinite(x)) return ErrItem(feNum);
+      using floattext::TFloatFormat;
+      const TFloatFormat form = index == 19 ? TFloatFormat::Currency : noCommas ? TFloatFormat::Fixed : TFloatFormat::Number;
+      return StrItem(DecimalsText(x, int(std::max(dec, 0.0)), form, H.Settings()));
     }
     case 20: return numeric1([](double x) { return std::exp(x); }, nullptr);
     case 21: {  // FACT
-      const double x = std::floor(num(0));
-      if (x > 170) {
-        SetError(feNum);
-        return NumItem(0);
-      }
+      double x;
+      if (!num(0, x)) return err;
+      if (x < 0 || x >= 171) return ErrItem(feNum);
+      x = std::trunc(x);
       double r = 1;
       for (int k = 2; k <= int(x); ++k) r *= k;
       return NumItem(r);
     }
     case 22: return numeric1([](double x) { return std::floor(x); }, nullptr);
-    case 23: {  // IF: the branch taken, as a text; a false condition clears the error code
-      if (Boolean(args[0])) return StrItem(text(1));
-      Error = 0;
-      return StrItem(argc == 3 ? text(2) : std::string("FALSE"));
+    case 23: {  // IF: the branch taken, as it is
+      bool cond;
+      if (!AsBool(args[0], cond, err)) return err;
+      if (cond) return args[1].IsRef() ? Value(args[1]) : args[1];
+      if (argc < 3) return BoolItem(false);
+      return args[2].IsRef() ? Value(args[2]) : args[2];
     }
     case 24: return numeric1([](double x) { return std::log(x); }, [](double x) { return x > 0; });
     case 25: {  // LOG
-      const double b = argc > 1 ? num(1) : 10;
-      const double x = num(0);
-      if (x <= 0 || b <= 0) {
-        SetError(feNum);
-        return NumItem(0);
-      }
+      double x, b = 10;
+      if (!num(0, x) || (argc > 1 && !num(1, b))) return err;
+      if (x <= 0 || b <= 0) return ErrItem(feNum);
+      if (b == 1) return ErrItem(feDiv0);
       return Finite(std::log(x) / std::log(b));
     }
     case 26: return numeric1([](double x) { return std::log10(x); }, [](double x) { return x > 0; });
@@ -796,106 +1016,114 @@ TItem TFormulaEvaluator::CallFunction(Integer index, std::vector<TItem>& args) {
     case 28: {  // MIN
       double best = 0;
       bool seen = false;
-      NumericWalk(args, [&](double x, Int64) {
-        if (!seen || (index == 27 ? x > best : x < best)) best = x;
-        seen = true;
-      });
+      if (!NumericWalk(args, [&](double x, Int64) {
+            if (!seen || (index == 27 ? x > best : x < best)) best = x;
+            seen = true;
+          }, err))
+        return err;
       return NumItem(best);
     }
-    case 29: {  // MOD: the remainder rounded down, with the dividend's sign
-      const double d = num(1), x = num(0);
-      if (d == 0) {
-        SetError(feDiv0);
-        return NumItem(x);
-      }
-      if (d < 0) {
-        SetError(feNum);
-        return NumItem(0);
-      }
-      return Finite(std::floor(std::fmod(x, d)));
+    case 29: {  // MOD: n - d * INT(n / d), with the divisor's sign
+      double x, d;
+      if (!num(0, x) || !num(1, d)) return err;
+      if (d == 0) return ErrItem(feDiv0);
+      // The quotient to 15 digits where that decides its whole part (0.3 / 0.1 is 3).
+      const double exact = x / d, approx = Approx15(exact);
+      const double q = std::fabs(exact) < 1e15 ? std::floor(approx) : std::floor(exact);
+      if (!std::isfinite(q)) return ErrItem(feNum);
+      double r = x - d * q;
+      // A remainder that is the divisor or 0 to 15 digits is none.
+      if (Approx15(r) == Approx15(d) || Approx15(x) == Approx15(d * q)) r = 0;
+      return Finite(r);
     }
-    case 30: case 53: {  // MONTH, YEAR
-      Word y, m, d;
-      if (!dateOf(num(0), y, m, d)) return NumItem(0);
-      return NumItem(index == 30 ? m : y);
+    case 31: {  // NOT
+      bool b;
+      if (!AsBool(args[0], b, err)) return err;
+      return BoolItem(!b);
     }
-    case 31: return BoolItem(!Boolean(args[0]));
     case 32: return NumItem(Now());
     case 33:    // ODD
     case 58: {  // EVEN: away from zero to an integer, then to the next odd or even one
-      const double x = num(0);
-      double a = std::ceil(std::fabs(x));
+      double x;
+      if (!num(0, x)) return err;
+      double a = std::ceil(Approx15(std::fabs(x)));
       if ((std::fmod(a, 2) == 0) == (index == 33)) a += 1;
       return Finite(x < 0 ? -a : a);
     }
     case 35: return NumItem(kPi);
     case 36: {  // POWER
-      const double e = num(1), b = num(0);
+      double b, e;
+      if (!num(0, b) || !num(1, e)) return err;
+      if (b == 0 && e <= 0) return ErrItem(e == 0 ? feNum : feDiv0);
       return Finite(std::pow(b, e));
     }
     case 37: return numeric1([](double x) { return x * kPi / 180.0; }, nullptr);
     case 38: return NumItem(double(std::rand()) / (double(RAND_MAX) + 1.0));
     case 39: case 40: case 41: case 52: {  // ROUND, ROUNDDOWN, ROUNDUP, TRUNC
-      const double digits = argc > 1 ? RoundEven(num(1)) : 0;
-      const double x = num(0);
-      if (index == 39) return Finite(RoundToDigits(x, digits, RoundHalfAway));
-      double (*round)(double) = index == 40 ? Down : index == 41 ? Up : TowardZero;
-      // Negative digits round to an integer, not to tens or hundreds.
-      return Finite(digits >= 0 ? RoundToDigits(x, digits, round) : round(x));
+      double x, digits = 0;
+      if (!num(0, x) || (argc > 1 && !whole(1, digits))) return err;
+      double (*round)(double) = index == 39 ? RoundHalfAway : index == 41 ? AwayFromZero : TowardZero;
+      return Finite(RoundToDigits(x, digits, round));
     }
     case 42: return numeric1([](double x) { return double((x > 0) - (x < 0)); }, nullptr);
-    case 43: return numeric1([](double x) { return std::sin(x); }, nullptr);
+    case 43: return numeric1([](double x) { return std::sin(x); }, TrigDomain);
     case 44: return numeric1([](double x) { return std::sinh(x); }, nullptr);
     case 45: return numeric1([](double x) { return std::sqrt(x); }, [](double x) { return x >= 0; });
     case 46:    // SUM
     case 47: {  // SUMSQ
       double sum = 0;
-      NumericWalk(args, [&](double x, Int64 times) { sum += (index == 47 ? x * x : x) * double(times); });
+      if (!NumericWalk(args, [&](double x, Int64 times) { sum += (index == 47 ? x * x : x) * double(times); }, err))
+        return err;
       return Finite(sum);
     }
-    case 48: return numeric1([](double x) { return std::tan(x); }, nullptr);
+    case 48: return numeric1([](double x) { return std::tan(x); }, TrigDomain);
     case 49: return numeric1([](double x) { return std::tanh(x); }, nullptr);
-    case 50: {  // TIME: no carrying over; a part out of range is invalid
-      const double s = RoundEven(num(2)), m = RoundEven(num(1)), h = RoundEven(num(0));
-      if (h < 0 || h >= 24 || m < 0 || m >= 60 || s < 0 || s >= 60) {
-        SetError(feValue);
-        return NumItem(0);
-      }
-      return NumItem((h * 3600 + m * 60 + s) / 86400.0);
+    case 50: {  // TIME: the parts carry over; the time of day of the sum
+      double h, m, s;
+      if (!whole(0, h) || !whole(1, m) || !whole(2, s)) return err;
+      if (h > 32767 || m > 32767 || s > 32767) return ErrItem(feNum);
+      const double seconds = h * 3600 + m * 60 + s;
+      if (seconds < 0) return ErrItem(feNum);
+      return NumItem(std::fmod(seconds, 86400) / 86400.0);
     }
     case 51: return NumItem(Date());
-    case 54: {  // WEEKDAY
-      double type = argc > 1 ? RoundEven(num(1)) : 1;
-      const double serial = num(0);
-      if (type < 1 || type > 3) type = 1;
+    case 54: {  // WEEKDAY: type 1 Sunday 1, 2 Monday 1, 3 Monday 0, 11 to 17 the day 1 begins with
+      double type = 1;
       Word y, m, d;
-      if (!dateOf(serial, y, m, d)) return NumItem(0);
-      const Integer dow = DayOfWeek(serial);  // 1 = Sunday
+      if (!dateOf(0, y, m, d) || (argc > 1 && !whole(1, type))) return err;
+      double serial = 0;
+      num(0, serial);
+      const Integer dow = DayOfWeek(std::floor(serial));  // 1 = Sunday
+      const Integer monday0 = (dow + 5) % 7;               // Monday 0 .. Sunday 6
       if (type == 1) return NumItem(dow);
-      if (type == 2) return NumItem(dow == 1 ? 7 : dow - 1);
-      return NumItem(dow == 1 ? 6 : dow - 2);
+      if (type == 2) return NumItem(monday0 + 1);
+      if (type == 3) return NumItem(monday0);
+      if (type >= 11 && type <= 17) return NumItem((monday0 - (Integer(type) - 11) + 7) % 7 + 1);
+      return ErrItem(feNum);
     }
     case 55: return BoolItem(false);
     case 56: return BoolItem(true);
-    case 57: {  // TRIM: every blank goes, also between words
-      std::string s = text(0);
-      s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
-      return StrItem(s);
+    case 57: {  // TRIM: blanks at both ends go, runs of blanks between words become one
+      std::string s, r;
+      if (!text(0, s)) return err;
+      for (char c : s) {
+        if (c == ' ' && (r.empty() || r.back() == ' ')) continue;
+        r += c;
+      }
+      if (!r.empty() && r.back() == ' ') r.pop_back();
+      return StrItem(r);
     }
     case 59: case 60: {  // CEILING, FLOOR: away from zero or toward zero to a multiple
-      if (argc < 2) {
-        SetError(feName);
-        return NumItem(0);
-      }
-      const double sig = num(1), x = num(0);
-      if (sig == 0) {
-        SetError(feDiv0);
-        return NumItem(0);
-      }
-      if (!((x > 0 && sig > 0) || (x < 0 && sig < 0))) {
-        SetError(feNum);
-        return NumItem(0);
-      }
+      if (argc < 2) return ErrItem(feName);
+      double x, sig;
+      if (!num(0, x) || !num(1, sig)) return err;
+      if (x == 0) return NumItem(0);
+      if (sig == 0) return index == 59 ? NumItem(0) : ErrItem(feDiv0);
+      if (x > 0 && sig < 0) return ErrItem(feNum);
+      // A negative number with a positive significance rounds the other way round.
+      bool away = index == 59;
+      if (x < 0 && sig > 0) away = !away;
+      sig = std::fabs(sig);
       // Both scaled by the smallest power of ten that makes the significance whole.
       double scale = 1, s = sig;
       for (int k = 0; k < 15 && Approx15(s) != std::trunc(Approx15(s)); ++k) {
@@ -903,80 +1131,74 @@ TItem TFormulaEvaluator::CallFunction(Integer index, std::vector<TItem>& args) {
         s = sig * scale;
       }
       s = Approx15(s);
-      const double q = Approx15(Approx15(x * scale) / s);
-      const double whole = index == 59 ? std::ceil(q) : std::trunc(q);
-      return Finite(whole * s / scale);
+      const double q = Approx15(Approx15(std::fabs(x) * scale) / s);
+      const double multiple = away ? std::ceil(q) : std::floor(q);
+      return Finite((x < 0 ? -multiple : multiple) * s / scale);
     }
-    case 61: {  // CONCATENATE: each text goes in front of those walked before it
+    case 61: {  // CONCATENATE
       std::string r;
-      TextWalk(args, argc, [&](const std::string& s, Int64) { r = s + r; });
+      for (size_t k = 0; k < argc; ++k) {
+        std::string s;
+        if (!text(k, s)) return err;
+        r += s;
+      }
       return StrItem(r);
     }
     case 62: return numeric1([](double x) { return x * 180.0 / kPi; }, nullptr);
-    case 63: {  // FIXED: below one decimal the number is cut to a multiple of 10^-decimals
-      if (argc > 2) Boolean(args[2]);
-      const double dec = argc > 1 ? RoundEven(num(1)) : 2;
-      const double x = num(0);
-      if (dec >= 1) return NumItem(x);
-      return Finite(RoundToDigits(x, dec, TowardZero));
-    }
-    case 64: case 65: case 66: {  // HOUR, MINUTE, SECOND
-      Word h = 0, m = 0, s = 0;
-      if (!timeOf(h, m, s)) return NumItem(0);
-      return NumItem(index == 64 ? h : index == 65 ? m : s);
+    case 64: case 65: case 66: {  // HOUR, MINUTE, SECOND of the time of day, to the second
+      double serial;
+      if (!num(0, serial)) return err;
+      if (serial < 0) return ErrItem(feNum);
+      const double seconds = std::fmod(std::floor((serial - std::floor(serial)) * 86400 + 0.5), 86400);
+      const double part = index == 64 ? std::floor(seconds / 3600)
+                        : index == 65 ? std::fmod(std::floor(seconds / 60), 60)
+                                      : std::fmod(seconds, 60);
+      return NumItem(part);
     }
     case 67: case 68: case 69: case 70: case 71: case 72: case 73: case 74: {
-      // The IS functions look at their argument's text and clear the error code.
-      const std::string s = text(0);
-      const std::string trimmed = Trim(s);
-      double v;
+      // The IS functions look at the kind of their argument's value.
+      const TItem v = Value(args[0]);
       bool r = false;
       switch (index) {
-        case 67: r = SameText(s, "TRUE") || SameText(s, "FALSE"); break;
-        case 68: case 69: r = Error != 0 || s == FormulaErrorText(feValue); break;
-        case 70: r = !isText(trimmed, v); break;
-        case 71: r = trimmed.empty(); break;
-        case 72: r = trimmed == FormulaErrorText(feNA); break;
-        case 73: r = TextToNumber(s, v); break;
-        case 74: r = isText(trimmed, v); break;
+        case 67: r = v.Kind == TItem::ikBool; break;
+        case 68: r = v.IsErr() && v.Code != feNA; break;
+        case 69: r = v.IsErr(); break;
+        case 70: r = v.Kind != TItem::ikStr; break;
+        case 71: r = v.Kind == TItem::ikEmpty; break;
+        case 72: r = v.IsErr() && v.Code == feNA; break;
+        case 73: r = v.Kind == TItem::ikNum; break;
+        case 74: r = v.Kind == TItem::ikStr; break;
       }
-      Error = 0;
       return BoolItem(r);
     }
-    case 75: return NumItem(double(bytes().size()));  // LEN
-    case 76: case 77: {  // LEFT, RIGHT: bytes; a double-byte character is not cut in two
-      const double count = argc > 1 ? RoundEven(num(1)) : -1;
-      const AnsiString s = bytes();
-      if (argc > 1 && count < 0) {
-        SetError(feValue);
-        return StrItem(std::string());
-      }
-      if (argc == 1 || count >= double(s.size())) return StrItem(AnsiToUtf8(s));
-      const size_t k = size_t(count);
-      if (k == 0) return StrItem(std::string());
-      if (index == 76) return StrItem(AnsiToUtf8(s.substr(0, AnsiSafeCut(s, k))));
-      size_t from = s.size() - k;
-      if (!IsAnsiCharStart(s, from)) ++from;
-      return StrItem(AnsiToUtf8(s.substr(from)));
+    case 75: {  // LEN
+      std::string s;
+      if (!text(0, s)) return err;
+      return NumItem(double(FormulaTextLength(s)));
     }
-    case 78: {  // MID: bytes from a start, whole characters only
-      const double count = RoundEven(num(2)), start = RoundEven(num(1));
-      const AnsiString s = bytes();
-      if (start < 1 || count < 1 || start > double(s.size())) {
-        SetError(feValue);
-        return StrItem(std::string());
-      }
-      size_t from = size_t(start) - 1;
-      const size_t to = count >= double(s.size() - from) ? s.size() : from + size_t(count);
-      if (!IsAnsiCharStart(s, from)) ++from;
-      if (from >= to) return StrItem(std::string());
-      return StrItem(AnsiToUtf8(s.substr(from, AnsiSafeCut(s.substr(from), to - from))));
+    case 76: case 77: {  // LEFT, RIGHT: one character unless a count is given
+      std::string s;
+      double count = 1;
+      if (!text(0, s) || (argc > 1 && !whole(1, count))) return err;
+      if (count < 0 || !TextCount(count)) return ErrItem(feValue);
+      const size_t k = count >= double(s.size()) * 2 ? s.size() * 2 : size_t(count);
+      return StrItem(index == 76 ? FormulaTextLeft(s, k) : FormulaTextRight(s, k));
     }
-    case 79: return StrItem(AnsiLowerCase(text(0)));
-    case 80: return StrItem(AnsiUpperCase(text(0)));
+    case 78: {  // MID: from a start of 1 or more, nothing beyond the end
+      std::string s;
+      double start, count;
+      if (!text(0, s) || !whole(1, start) || !whole(2, count)) return err;
+      if (start < 1 || count < 0 || !TextCount(start) || !TextCount(count)) return ErrItem(feValue);
+      const double limit = double(s.size()) * 2 + 1;
+      return StrItem(FormulaTextMid(s, size_t(std::min(start, limit)) - 1, size_t(std::min(count, limit))));
+    }
+    case 79: case 80: {  // LOWER, UPPER
+      std::string s;
+      if (!text(0, s)) return err;
+      return StrItem(index == 79 ? AnsiLowerCase(s) : AnsiUpperCase(s));
+    }
   }
-  SetError(feValue);
-  return NumItem(0);
+  return ErrItem(feValue);
 }
 
 void TFunHan::Evaluate(TFormulaRec* rec) {

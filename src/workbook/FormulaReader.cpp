@@ -66,7 +66,7 @@ std::string TgsReader::CellText(Word rowWord, Word colWord, bool relativeToBase)
 std::string TgsReader::SheetText(Word externIndex) const {
   Integer sheet = FSource ? FSource->ExternSheetToSheet(externIndex) : -1;
   if (!FSource || sheet < 0 || sheet >= FSource->SheetNameCount()) return "#" + FormulaErrorText(feRef) + "3D";
-  std::string n = AnsiToUtf8(FSource->SheetName(sheet));
+  std::string n = FSource->SheetName(sheet);
   if (n.find(' ') != std::string::npos) n = "'" + n + "'";
   return n;
 }
@@ -231,7 +231,7 @@ void TgsReader::RegisterHandlers() {
       r.FUnconvertible = true;
       return false;
     }
-    r.FStack.push_back(AnsiToUtf8(r.FSource->NameAt(idx - 1)));
+    r.FStack.push_back(r.FSource->NameAt(idx - 1));
     return true;
   };
   SetHandler(ptgName, name, nullptr);
@@ -249,15 +249,19 @@ void TgsReader::RegisterHandlers() {
   SetHandler(ptgRefNV, ref, nullptr);
   auto area = [payload](TgsReader& r, void*) {
     if (!payload(r, 8)) return false;
-    bool rel = r.FCode == ptgAreaN;
+    bool rel = r.FCode == ptgAreaN || r.FCode == ptgAreaNV;
     Word r1 = r.Word16(r.FPosition), r2 = r.Word16(r.FPosition + 2);
     Word c1 = r.Word16(r.FPosition + 4), c2 = r.Word16(r.FPosition + 6);
     r.FStack.push_back(r.CellText(r1, c1, rel) + ":" + r.CellText(r2, c2, rel));
     r.FPosition += 8;
     return true;
   };
+  // An area where one value is asked for (the value class) reads as the area: the engine takes
+  // the cell of it that crosses the formula's row or column.
   SetHandler(ptgArea, area, nullptr);
+  SetHandler(ptgAreaV, area, nullptr);
   SetHandler(ptgAreaN, area, nullptr);
+  SetHandler(ptgAreaNV, area, nullptr);
   auto ref3d = [payload](TgsReader& r, void*) {
     if (!payload(r, 6)) return false;
     std::string sheet = r.SheetText(r.Word16(r.FPosition));
@@ -267,7 +271,7 @@ void TgsReader::RegisterHandlers() {
   };
   SetHandler(ptgRef3d, ref3d, nullptr);
   SetHandler(ptgRef3dV, ref3d, nullptr);
-  SetHandler(ptgArea3d, [payload](TgsReader& r, void*) {
+  auto area3d = [payload](TgsReader& r, void*) {
     if (!payload(r, 10)) return false;
     std::string sheet = r.SheetText(r.Word16(r.FPosition));
     Word r1 = r.Word16(r.FPosition + 2), r2 = r.Word16(r.FPosition + 4);
@@ -275,7 +279,9 @@ void TgsReader::RegisterHandlers() {
     r.FStack.push_back(sheet + "!" + r.CellText(r1, c1, false) + ":" + r.CellText(r2, c2, false));
     r.FPosition += 10;
     return true;
-  }, nullptr);
+  };
+  SetHandler(ptgArea3d, area3d, nullptr);
+  SetHandler(ptgArea3dV, area3d, nullptr);
   auto err3d = [payload](TgsReader& r, void*) {
     size_t n = r.FCode == ptgAreaErr3d ? 10 : 6;
     if (!payload(r, n)) return false;
@@ -288,13 +294,13 @@ void TgsReader::RegisterHandlers() {
   SetHandler(ptgAreaErr3d, err3d, nullptr);
 }
 
-AnsiString TgsReader::ToText(Integer col, Integer row, Word length, const Byte* tokens) {
+UTF8String TgsReader::ToText(Integer col, Integer row, Word length, const Byte* tokens) {
   FStack.clear();
   FStop = false;
   FUnknownFunction = false;
   FUnconvertible = false;
-  if (!tokens || length == 0) return AnsiString();
-  if (tokens[0] == ptgExp && length <= 1) return AnsiString();
+  if (!tokens || length == 0) return UTF8String();
+  if (tokens[0] == ptgExp && length <= 1) return UTF8String();
   FBaseCol = col;
   FBaseRow = row;
   FTokens = tokens;
@@ -310,11 +316,11 @@ AnsiString TgsReader::ToText(Integer col, Integer row, Word length, const Byte* 
     }
   }
   FTokens = nullptr;
-  if (FUnknownFunction || FUnconvertible || FStack.empty()) return AnsiString();
-  if (!FStop && FStack.size() != 1) return AnsiString();
+  if (FUnknownFunction || FUnconvertible || FStack.empty()) return UTF8String();
+  if (!FStop && FStack.size() != 1) return UTF8String();
   std::string s = "=" + FStack.back();
-  if (s.find("#<") != std::string::npos) return AnsiString();
-  return Utf8ToAnsi(s);
+  if (s.find("#<") != std::string::npos) return UTF8String();
+  return s;
 }
 
 }  // namespace kx

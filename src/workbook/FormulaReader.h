@@ -17,11 +17,11 @@ class IFormulaFileSource {
  public:
   virtual ~IFormulaFileSource() = default;
   virtual Integer SheetNameCount() = 0;
-  virtual AnsiString SheetName(Integer index) = 0;
+  virtual UTF8String SheetName(Integer index) = 0;
   // The sheet index of an external-sheet (XTI) index; -1 when there is none.
   virtual Integer ExternSheetToSheet(Integer externIndex) = 0;
   virtual Integer NameCount() = 0;
-  virtual AnsiString NameAt(Integer index) = 0;  // 0-based
+  virtual UTF8String NameAt(Integer index) = 0;  // 0-based
   virtual void ShowMessage(const std::string& text) { (void)text; }
 };
 
@@ -32,8 +32,8 @@ class TgsReader {
   explicit TgsReader(IFormulaFileSource* source);
   virtual ~TgsReader() = default;
 
-  // The formula text (code page 936), or an empty text when the formula cannot be converted.
-  virtual AnsiString ToText(Integer col, Integer row, Word length, const Byte* tokens);
+  // The formula text (UTF-8), or an empty text when the formula cannot be converted.
+  virtual UTF8String ToText(Integer col, Integer row, Word length, const Byte* tokens);
   // Registers a handler for a token code; it returns false to stop the conversion.
   virtual void SetHandler(Byte code, THandler routine, void* userData);
   // The separators of formula text (the same pair the compiler uses).

@@ -11,6 +11,8 @@
 namespace kx {
 
 namespace {
+// Formulas calculated inside one another when a round of references is met (TForSta::CellValue).
+constexpr Integer kMaxNested = 64;
 const char* const kMsgCircular = "The formula refers to its own result (circular reference)";
 }
 
@@ -27,6 +29,12 @@ std::string FormulaErrorText(Byte code) {
   }
 }
 
+Byte ErrorCodeOfText(std::string_view text) {
+  for (Byte code = feNull; code <= feNA; ++code)
+    if (text == FormulaErrorText(code)) return code;
+  return 0;
+}
+
 Byte ErrorCodeFromFile(Byte fileCode) {
   switch (fileCode) {
     case 0x00: return feNull;
@@ -40,11 +48,12 @@ Byte ErrorCodeFromFile(Byte fileCode) {
   }
 }
 
-TFormulaValue ClassifyCellText(const AnsiString& text, const TRegionalSettings& rs) {
+TFormulaValue ClassifyCellText(const UTF8String& text, const TRegionalSettings& rs) {
   if (text.empty()) return TFormulaValue();
   std::string t = Trim(text);
   if (SameText(t, "TRUE")) return TFormulaValue::Boolean(true);
   if (SameText(t, "FALSE")) return TFormulaValue::Boolean(false);
+  if (Byte code = ErrorCodeOfText(t)) return TFormulaValue::Err(code);
   // Digits with an optional sign, decimal separator and exponent.
   size_t i = 0;
   bool digits = false;
@@ -63,10 +72,10 @@ TFormulaValue ClassifyCellText(const AnsiString& text, const TRegionalSettings& 
   }
   double v;
   if (digits && i == t.size() && TryStrToFloat(t, v, rs)) return TFormulaValue::Num(v);
-  return TFormulaValue::Str(AnsiToUtf8(text));
+  return TFormulaValue::Str(text);
 }
 
-AnsiString IFormulaHost::FormatNumber(Integer, Integer, Integer, double value) {
+UTF8String IFormulaHost::FormatNumber(Integer, Integer, Integer, double value) {
   return FloatToStr(value, Settings());
 }
 
@@ -102,8 +111,8 @@ bool TForSta::HasRecord(const TFormulaRec* rec) const {
   return false;
 }
 
-TFormulaRec* TForSta::SetCellFormula(Integer sheet, Integer col, Integer row, const AnsiString& text,
-                                     AnsiString& formulaText) {
+TFormulaRec* TForSta::SetCellFormula(Integer sheet, Integer col, Integer row, const UTF8String& text,
+                                     UTF8String& formulaText) {
   FAborted = false;
   auto rec = std::make_unique<TFormulaRec>();
   rec->Sheet = sheet;
@@ -119,7 +128,7 @@ TFormulaRec* TForSta::SetCellFormula(Integer sheet, Integer col, Integer row, co
   }
   TFormulaRec* result = nullptr;
   if (!FAborted && !rec->Tokens.Empty()) {
-    AnsiString written = FCompiler->FormulaText(rec.get());
+    UTF8String written = FCompiler->FormulaText(rec.get());
     if (!written.empty()) {
       formulaText = written;
       result = rec.release();
@@ -151,7 +160,7 @@ void TForSta::MoveRecord(TFormulaRec* rec, Integer sheet, Integer col, Integer r
   FIndexValid = false;
 }
 
-bool TForSta::DeleteName(const AnsiString& name) {
+bool TForSta::DeleteName(const UTF8String& name) {
   for (size_t i = 0; i < FNames.size(); ++i) {
     if (!SameText(FNames[i].Name, name)) continue;
     FNames.erase(FNames.begin() + std::ptrdiff_t(i));
@@ -176,7 +185,7 @@ bool TForSta::DeleteName(const AnsiString& name) {
   return false;
 }
 
-Integer TForSta::AddName(const AnsiString& name, Integer sheet, bool check, const TRect& rect) {
+Integer TForSta::AddName(const UTF8String& name, Integer sheet, bool check, const TRect& rect) {
   if (check) {
     static const std::string bad = " ()&@#%^+-*/\\|,.;{}[]'\"?";
     if (name.empty() || name.find_first_of(bad) != std::string::npos) return -1;
@@ -289,9 +298,18 @@ void TForSta::CalculateOne(TFormulaRec* rec) {
     rec->State = 2;
     if (!rec->Tokens.Empty()) {
       TFunHan han(this);
+      rec->Evaluating = true;
       han.Evaluate(rec);
+      rec->Evaluating = false;
+    }
+    // A formula that met its own cell while it was being calculated has no value.
+    if (rec->Circular) {
+      rec->Result = TFormulaValue::Err(feValue);
+      rec->HasResult = true;
+      rec->State = 0;
     }
   } catch (const Exception&) {
+    rec->Evaluating = false;
     rec->State = 0;
     rec->HasResult = true;
     rec->Result = TFormulaValue::Err(feValue);
@@ -316,6 +334,7 @@ void TForSta::CalculateWithDependencies(TFormulaRec* root) {
   };
   std::vector<TFrame> frames;
   root->InProgress = true;
+  root->Circular = false;
   frames.push_back({root, {}, 0});
   Dependencies(root, frames.back().Deps);
   try {
@@ -323,11 +342,9 @@ void TForSta::CalculateWithDependencies(TFormulaRec* root) {
       if (frames.back().Next < frames.back().Deps.size()) {
         TFormulaRec* d = frames.back().Deps[frames.back().Next++];
         if (d == nullptr || d->Failed || fresh(d)) continue;
-        if (d->InProgress) {
-          FCircularState = true;
-          continue;
-        }
+        if (d->InProgress) continue;  // met again: reading it tells whether it is a cycle
         d->InProgress = true;
+        d->Circular = false;
         frames.push_back({d, {}, 0});
         Dependencies(d, frames.back().Deps);
         continue;
@@ -381,12 +398,25 @@ TFormulaValue TForSta::CellValue(const TFormulaCell& cell) {
   TFormulaRec* rec = cell.Formula;
   if (!rec) return cell.Value;
   if (rec->Failed) return FHost ? ClassifyCellText(cell.Text, FHost->Settings()) : TFormulaValue();
+  if (rec->InProgress && !rec->Evaluating && FSuspension <= 0 && FNested < kMaxNested) {
+    // Waiting for formulas it may read, one of which reads it: it is calculated now, and meets
+    // a circular reference only if it does read that formula (IF may pass it by). Each such
+    // calculation nests on the stack: a longer round is taken as circular.
+    struct TNesting {
+      Integer& Count;
+      explicit TNesting(Integer& count) : Count(++count) {}
+      ~TNesting() { --Count; }
+    } nesting(FNested);
+    CalculateOne(rec);
+    return ResultValue(rec);
+  }
   if (rec->InProgress) {
-    // Met again while it is being calculated: a circular reference. It reads as its previous
-    // result, or as empty before it has one.
+    // Met again while it is being calculated: a circular reference. The formula and every one
+    // that reads it on the way round get an invalid value, as the file's other readers give.
     FCircularState = true;
     FCircularFlag = true;
-    return ResultValue(rec);
+    rec->Circular = true;
+    return TFormulaValue::Err(feValue);
   }
   bool fresh = rec->HasResult && (!FInSweep || rec->Pass == FPass);
   if (!fresh && FSuspension <= 0) CalculateWithDependencies(rec);
@@ -412,16 +442,16 @@ TTokenBlock TForSta::ResultBlock(const TFormulaRec* rec) {
   return b;
 }
 
-AnsiString TForSta::FormulaText(TFormulaRec* rec) { return FCompiler->FormulaText(rec); }
+UTF8String TForSta::FormulaText(TFormulaRec* rec) { return FCompiler->FormulaText(rec); }
 
 TTokenBlock TForSta::ToFileTokens(TFormulaRec* rec) { return FCompiler->ToFileTokens(rec); }
 
-AnsiString TForSta::GetDisplayText(TFormulaRec* rec, bool formatted) {
-  if (!HasRecord(rec)) return AnsiString();
-  if (rec->Failed) return FHost ? FHost->ReadCell(rec->Sheet, rec->Col, rec->Row).Text : AnsiString();
+UTF8String TForSta::GetDisplayText(TFormulaRec* rec, bool formatted) {
+  if (!HasRecord(rec)) return UTF8String();
+  if (rec->Failed) return FHost ? FHost->ReadCell(rec->Sheet, rec->Col, rec->Row).Text : UTF8String();
   if (FHost && FHost->ShowFormulas()) {
     TFunHan han(this);
-    AnsiString s = han.FormulaText(rec);
+    UTF8String s = han.FormulaText(rec);
     if (han.ErrorCode() != 0) return FHost->ReadCell(rec->Sheet, rec->Col, rec->Row).Text;
     return s;
   }
@@ -436,14 +466,14 @@ AnsiString TForSta::GetDisplayText(TFormulaRec* rec, bool formatted) {
   const TFormulaValue& v = rec->Result;
   switch (v.Kind) {
     case TFormulaValue::fvError: return FormulaErrorText(v.Error);
-    case TFormulaValue::fvString: return Utf8ToAnsi(v.Text);
+    case TFormulaValue::fvString: return v.Text;
     case TFormulaValue::fvBool: return v.Bool ? "TRUE" : "FALSE";
     case TFormulaValue::fvEmpty: return "0";
     case TFormulaValue::fvNumber:
       if (formatted && FHost) return FHost->FormatNumber(rec->Sheet, rec->Col, rec->Row, v.Number);
       return FloatToStr(v.Number, FCompiler->Settings());
   }
-  return AnsiString();
+  return UTF8String();
 }
 
 namespace {

@@ -59,8 +59,11 @@ enum : Byte {
   ptgFuncVarV = 0x42,
   ptgNameV = 0x43,
   ptgRefV = 0x44,
+  ptgAreaV = 0x45,
   ptgRefNV = 0x4C,
+  ptgAreaNV = 0x4D,
   ptgRef3dV = 0x5A,
+  ptgArea3dV = 0x5B,
   ptgRefErr3dV = 0x5C,
 };
 

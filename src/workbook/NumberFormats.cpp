@@ -73,25 +73,44 @@ const char* const kAccounting[4][3] = {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsBlank(char c) { return c == ' '; }
 
-// Replaces every "$" of a number template by the currency symbol (UTF-8), unless it is "$".
-std::string CurrencyTemplate(std::string_view tpl, const TRegionalSettings& rs) {
-  if (rs.CurrencyString == "$") return std::string(tpl);
-  std::string out;
+// A template of the built-in formats ("0.00", "$#,##0.00", "[h]:mm:ss") as a format code, made
+// once a thread: every "$" is the currency symbol, quoted so that its letters are no
+// placeholders. The built-in formats thus show a number as a file's own code of the same
+// template does, with one rounding (halves away from zero on its 15 significant digits).
+const TFormatCode& TemplateCode(std::string_view tpl, const TRegionalSettings& rs) {
+  thread_local std::unordered_map<std::string, std::unique_ptr<TFormatCode>> codes;
+  std::string code;
   for (char c : tpl) {
-    if (c == '$')
-      out += rs.CurrencyString;
-    else
-      out += c;
+    if (c != '$') {
+      code += c;
+      continue;
+    }
+    code += '"';
+    for (char s : rs.CurrencyString)
+      if (s != '"') code += s;
+    code += '"';
   }
-  return out;
+  auto it = codes.find(code);
+  if (it == codes.end()) it = codes.emplace(code, std::make_unique<TFormatCode>(code)).first;
+  return *it->second;
 }
 
 std::string FormatNumber(std::string_view tpl, double v, const TRegionalSettings& rs) {
-  return Utf8ToAnsi(FormatFloat(CurrencyTemplate(tpl, rs), v, rs));
+  Integer color = -1;
+  return TemplateCode(tpl, rs).FormatNumber(v, color, rs);
+}
+
+// The serial the platform's date routines take for a sheet's serial. They read a serial below 0
+// as its day and a time of day of its fraction's size (-1.25 is 1899-12-29 06:00); a sheet reads
+// it as the day it falls in and the time after that day's midnight (-1.25 is 1899-12-28 18:00).
+double PlatformSerial(double v) {
+  if (!(v < 0)) return v;
+  const double day = std::floor(v);
+  return day - (v - day);
 }
 
 std::string FormatDate(std::string_view tpl, double v, const TRegionalSettings& rs) {
-  return Utf8ToAnsi(FormatDateTime(tpl, v, rs));
+  return FormatDateTime(tpl, PlatformSerial(v), rs);
 }
 
 // The decimals of a format string's tokens whose first section, without its blanks, is "0" or
@@ -190,18 +209,24 @@ bool HasTextSection(Integer id) {
 std::string TextUnderFormat(Integer id, const std::string& text) {
   const TCustomFormat* f = CustomFormat(id);
   if (!f || !f->Code->HasTextSection()) return text;
-  return Utf8ToAnsiFullWidthSigns(f->Code->FormatText(AnsiToUtf8(text)));
+  return f->Code->FormatText(text);
 }
 
 Word FormatIdOfFileFormat(std::string_view text, Word fileId) {
   // LibreOffice writes its truth-value format so, and shows the numbers of such cells as they are
   // (1, 0, -3): General, which our writer then writes.
   if (text == "\"TRUE\";\"TRUE\";\"FALSE\"") return fmtGeneral;
+  // A built-in id that the file spells as the engine does keeps the engine's id.
+  if (fileId < BuiltInFormatCount && text == BuiltInFormatString(fileId)) return FormatIdOfBuiltIn(fileId);
   const Word base = FormatIdOfString(text, fileId);
   // Files hold at most 255 characters a format; a longer string is no format of this program's.
-  if (fileId < fmtDayMonthYear || text.size() > kMaxFormatBytes) return base;
-  // A string the base shows as it stands needs no id of its own.
-  if (text == BuiltInFormatString(base) || (base == fmtGeneral && LowerCase(text) == "general")) return base;
+  if (text.size() > kMaxFormatBytes) return base;
+  // A string the base shows as it stands needs no id of its own. Any other string, also one a
+  // file gives a built-in id (a Chinese office's '"￥"#,##0.00;"￥"\-#,##0.00' for 7), is what
+  // the file's cells show.
+  if (text == BuiltInFormatString(base) ||
+      (base == fmtGeneral && (LowerCase(text) == "general" || text == "G/通用格式")))
+    return base;
   TCustomFormats& all = CustomFormats();
   std::lock_guard<std::mutex> hold(all.Lock);
   const std::string key(text);
@@ -352,8 +377,6 @@ Word FormatIdOfBuiltIn(Word fileId) {
   return 0;
 }
 
-std::string AnsiCurrencySymbol(const TRegionalSettings& rs) { return Utf8ToAnsi(rs.CurrencyString); }
-
 bool TextToNumber(std::string_view text, double& value, const TRegionalSettings& rs) {
   value = 0;
   size_t i = 0, n = text.size();
@@ -421,7 +444,7 @@ bool TextToInteger(std::string_view text, Integer& value) {
 bool TextToDate(std::string_view text, double& value, const TRegionalSettings& rs) {
   value = 0;
   TDateTime v = 0;
-  if (!TryStrToDate(AnsiToUtf8(text), v, rs)) return false;
+  if (!TryStrToDate(text, v, rs)) return false;
   value = v;
   return true;
 }
@@ -429,7 +452,7 @@ bool TextToDate(std::string_view text, double& value, const TRegionalSettings& r
 bool TextToTime(std::string_view text, double& value, const TRegionalSettings& rs) {
   value = 0;
   TDateTime v = 0;
-  if (!TryStrToTime(AnsiToUtf8(text), v, rs)) return false;
+  if (!TryStrToTime(text, v, rs)) return false;
   value = v;
   return true;
 }
@@ -463,7 +486,7 @@ bool TextToDateTime(std::string_view text, double& value, const TRegionalSetting
 
 bool TextToCurrency(std::string_view text, Int64& value, const TRegionalSettings& rs) {
   value = 0;
-  const std::string symbol = AnsiCurrencySymbol(rs);
+  const std::string& symbol = rs.CurrencyString;
   const char d = rs.DecimalSeparator;
   const char t = rs.ThousandSeparator;
   bool metT = false, metC = false, anyDigit = false;
@@ -549,13 +572,7 @@ std::string GeneralText(double value, Integer precision, Integer expDigits,
   return floattext::FloatToText(value, floattext::TFloatFormat::General, precision, expDigits, rs);
 }
 
-std::string FormatDateTimeAnsi(std::string_view format, double value, const TRegionalSettings& rs) {
-  return FormatDate(format, value, rs);
-}
-
-std::string DecimalText(double value, const TRegionalSettings& rs) {
-  return Utf8ToAnsi(FloatToStr(value, rs));
-}
+std::string DecimalText(double value, const TRegionalSettings& rs) { return FloatToStr(value, rs); }
 
 // --- TYYs -------------------------------------------------------------------------------------
 
@@ -595,6 +612,9 @@ std::string TYYs::FormatValue(Integer id, Integer decimals, Integer& color, doub
   auto signedTemplate = [&](const char* pos, const char* neg) {
     return value >= 0 ? FormatNumber(pos, value, rs) : FormatNumber(neg, std::fabs(value), rs);
   };
+  // A serial without a date the formats show shows the General number.
+  const bool dateFormat = (id >= 14 && id <= 22) || id == fmtDayMonthYear || id == fmtDayLongMonthYear;
+  if (dateFormat && !HasDate(value)) return GeneralText(value, 15, decimals, rs);
   switch (id) {
     case 0:
       // Every digit a double keeps (15), as the common spreadsheets show General in their
@@ -605,8 +625,8 @@ std::string TYYs::FormatValue(Integer id, Integer decimals, Integer& color, doub
     case 3: return FormatNumber("#,##0", value, rs);
     case 4: return FormatNumber("#,##0.00", value, rs);
     case 11: return FormatNumber("0.00E+00", value, rs);
-    case 9: return FormatNumber("0%", value * 100, rs);
-    case 10: return FormatNumber("0.00%", value * 100, rs);
+    case 9: return FormatNumber("0%", value, rs);
+    case 10: return FormatNumber("0.00%", value, rs);
     case 5: case 6: case 7: case 8: case 37: case 38: case 39: case 40: {
       if (value < 0 && (id == 6 || id == 8 || id == 38 || id == 40)) color = 2;
       switch (id) {
@@ -632,37 +652,29 @@ std::string TYYs::FormatValue(Integer id, Integer decimals, Integer& color, doub
     case 20: return FormatDate("h:nn", value, rs);
     case 18: return UpperCase(FormatDate("h:nn am/pm", value, rs));
     case 19: return UpperCase(FormatDate("h:nn\":\"ss am/pm", value, rs));
-    case 45: return FormatDate("nn:ss", value, rs);
-    case 46: {
-      Word h, m, s, ms;
-      DecodeTime(value, h, m, s, ms);
-      Int64 hours = Trunc(value) * 24 + h;
-      return std::to_string(hours) + FormatDate(":nn:ss", value, rs);
-    }
-    case 47: {
-      Word h, m, s, ms;
-      DecodeTime(value, h, m, s, ms);
-      return FormatDate("nn:ss", value, rs) + "." + std::to_string(ms);
-    }
-    case 12: case 13: case 48: {
-      // Fractions and the engineering exponent, as their codes say.
-      static const TFormatCode kCodes[3] = {TFormatCode("# ?/?"), TFormatCode("# ?\?/??"), TFormatCode("##0.0E+0")};
-      return kCodes[id == 48 ? 2 : id - 12].FormatNumber(value, color, rs);
-    }
+    // Minutes and seconds, the elapsed hours (rounded to the second, as every elapsed time),
+    // and minutes, seconds and tenths.
+    case 45: return FormatNumber("mm:ss", value, rs);
+    case 46: return FormatNumber("[h]:mm:ss", value, rs);
+    case 47: return FormatNumber("mm:ss.0", value, rs);
+    // Fractions and the engineering exponent, as their codes say.
+    case 12: return FormatNumber("# ?/?", value, rs);
+    case 13: return FormatNumber("# ?\?/??", value, rs);
+    case 48: return FormatNumber("##0.0E+0", value, rs);
     case fmtText:
-      // A number under the text format shows as General (LibreOffice shows it so too).
-      return GeneralText(value, 15, decimals, rs);
+      // A number under the text format shows every digit it holds (0.0000000001).
+      return TFormatCode::NumberAsText(value, rs);
     case fmtDayMonthYear: return FormatDate("DD/MM/YY", value, rs);
     case fmtDayLongMonthYear: return FormatDate("DD.MMMM.YY", value, rs);
     default:
       break;
   }
   if (IsAddedFixedFormat(id)) return FormatNumber(BuiltInFormatString(Word(id)), value, rs);
-  if (const TCustomFormat* custom = CustomFormat(id)) return Utf8ToAnsiFullWidthSigns(custom->Code->FormatNumber(value, color, rs));
+  if (const TCustomFormat* custom = CustomFormat(id)) return custom->Code->FormatNumber(value, color, rs);
   if (value == 0) return "0";
   std::string tpl = "0";
   if (decimals > 0) tpl += "." + std::string(size_t(decimals), '0');
-  return Utf8ToAnsi(FormatFloat(tpl, value, rs));
+  return FormatNumber(tpl, value, rs);
 }
 
 bool TYYs::IntersectCells(TRect& r, const TRect& a, const TRect& b) {

@@ -3,8 +3,8 @@
 // strings onto them, the conversions between cell text and numbers, dates, times, currency
 // amounts and truth values, column names, and the rendering of a value under a format id.
 //
-// Cell text is ANSI (code page 936). Every conversion follows the injected regional settings; the
-// currency symbol is the settings' CurrencyString turned into ANSI.
+// Cell text is UTF-8, as are the texts these routines give. Every conversion follows the injected
+// regional settings; the currency symbol is the settings' CurrencyString.
 #include <string>
 #include <string_view>
 
@@ -41,14 +41,15 @@ Integer FixedFormatDecimals(Integer id);
 // An id of the range above (not 1 to 4): a format that a file holds as a FORMAT record.
 bool IsAddedFixedFormat(Integer id);
 
-// Format strings that a file defines for itself (its ids from 164: "yyyy-mm-dd",
-// 'yyyy"年"m"月"d"日"', "#,##0;(#,##0)", "0.0%", '[$¥-804]#,##0.00', '@" 先生"'), unless an engine
-// id shows the string as it stands. Each gets an id of its own from fmtCustomFirst, the same id
+// Format strings that a file defines for itself ("yyyy-mm-dd", 'yyyy"年"m"月"d"日"',
+// "#,##0;(#,##0)", "0.0%", '[$¥-804]#,##0.00', '@" 先生"', and a file's own string for a built-in
+// id, such as a Chinese office's '"￥"#,##0.00;"￥"\-#,##0.00' for 7), unless an engine id shows
+// the string as it stands. Each gets an id of its own from fmtCustomFirst, the same id
 // for the same string while the program runs. The id answers the class questions
 // (IsDateTimeFormat ...) as the engine id the string maps to (its base), shows a value as the
 // string says (TFormatCode; as the General number where it cannot), and is written to files as
-// that string, character for character; a stored document keeps the base. Strings are UTF-8
-// (a file's format strings are Unicode, and "¥" has no GBK code).
+// that string, character for character; a stored document keeps the base. Strings are UTF-8,
+// as a file's format strings are Unicode.
 constexpr Word fmtCustomFirst = 0x1000;
 constexpr Integer MaxCustomFormats = 4096;
 bool IsCustomFormat(Integer id);
@@ -56,14 +57,16 @@ bool IsCustomFormat(Integer id);
 Word BaseFormatId(Integer id);
 // The file's string of a custom id (UTF-8); empty for any other id.
 std::string CustomFormatString(Integer id);
-// The engine id of the FORMAT record FileId with string Text (UTF-8): FormatIdOfString's id, a
-// custom id for the strings above when FileId is a file's own (164 on), and fmtText for "@".
+// The engine id of the FORMAT record FileId with string Text (UTF-8): the built-in id itself when
+// the record spells a built-in id's string as the engine does, FormatIdOfString's id for a
+// string that id shows as it stands (fmtText for "@"), and a custom id for any other string,
+// whatever the record's id: the file's string is what its cells show.
 Word FormatIdOfFileFormat(std::string_view text, Word fileId);
 // The text format, built in ("@") or a file's ('@" 先生"').
 bool IsTextFormat(Integer id);
 // A custom format with a section that shows texts ('@" 先生"', '0;-0;0;"#"@').
 bool HasTextSection(Integer id);
-// A text (ANSI) as the text section of format Id shows it ("张三" under '@" 先生"' is
+// A text as the text section of format Id shows it ("张三" under '@" 先生"' is
 // "张三 先生"); the text itself under any other format.
 std::string TextUnderFormat(Integer id, const std::string& text);
 // The custom id of a fixed-decimal format that shows a positive number with its "+"
@@ -98,9 +101,6 @@ Word FormatIdOfString(std::string_view text, Word fileId);
 // file format (27 to 36 and 50 to 58) onto 14, 21 or 22.
 Word FormatIdOfBuiltIn(Word fileId);
 
-// The currency symbol of the settings as ANSI text.
-std::string AnsiCurrencySymbol(const TRegionalSettings& rs);
-
 // Text conversions. None raises; a text that does not convert gives False and a zero value.
 bool TextToNumber(std::string_view text, double& value, const TRegionalSettings& rs);
 bool IsNumberText(std::string_view text, const TRegionalSettings& rs);
@@ -121,9 +121,6 @@ std::string DecimalText(double value, const TRegionalSettings& rs);
 // General form with a given precision; ExpDigits is the minimum number of exponent digits.
 std::string GeneralText(double value, Integer precision, Integer expDigits,
                         const TRegionalSettings& rs);
-
-// FormatDateTime with the result as ANSI text.
-std::string FormatDateTimeAnsi(std::string_view format, double value, const TRegionalSettings& rs);
 
 // Cell names, rectangles and value rendering.
 class TYYs {

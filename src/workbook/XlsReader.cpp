@@ -136,9 +136,9 @@ Word TKxExcelFileReader::FormatOfXF(Integer xf) const {
 
 Integer TKxExcelFileReader::SheetNameCount() { return book_.PageCount(); }
 
-AnsiString TKxExcelFileReader::SheetName(Integer index) {
+UTF8String TKxExcelFileReader::SheetName(Integer index) {
   TKxBook* page = book_.GetPage(index);
-  return page ? page->Name() : AnsiString();
+  return page ? page->Name() : UTF8String();
 }
 
 Integer TKxExcelFileReader::ExternSheetToSheet(Integer externIndex) {
@@ -146,8 +146,8 @@ Integer TKxExcelFileReader::ExternSheetToSheet(Integer externIndex) {
   return PageOfSheetIndex(externSheets_[size_t(externIndex)]);
 }
 
-AnsiString TKxExcelFileReader::NameAt(Integer index) {
-  return index >= 0 && index < Integer(names_.size()) ? names_[size_t(index)] : AnsiString();
+UTF8String TKxExcelFileReader::NameAt(Integer index) {
+  return index >= 0 && index < Integer(names_.size()) ? names_[size_t(index)] : UTF8String();
 }
 
 void TKxExcelFileReader::ReadRecords(const Byte* data, size_t size) {
@@ -285,7 +285,7 @@ void TKxExcelFileReader::Dispatch(TRecord& r) {
       pendingString_ = false;
       size_t pos = 2;
       WideString s = r.String(pos, r.U16(0), false);
-      SetText(pendingCell_.Col, pendingCell_.Row, -1, WideToAnsiFullWidthSigns(s));
+      SetText(pendingCell_.Col, pendingCell_.Row, -1, WideToUtf8(s));
       return;
     }
     default: ReadCellRecord(r); return;
@@ -297,7 +297,7 @@ void TKxExcelFileReader::ReadBoundSheet(TRecord& r) {
   e.Offset = r.U32(0);
   Byte hidden = r.U8(4), type = r.U8(5);
   size_t pos = 7;
-  e.Name = WideToAnsi(r.String(pos, r.U8(6), false));
+  e.Name = WideToUtf8(r.String(pos, r.U8(6), false));
   if (hidden == 0 && type == 0) {
     book_.AddPage(e.Name);
     e.Page = book_.PageCount() - 1;
@@ -327,8 +327,9 @@ void TKxExcelFileReader::ReadFormat(TRecord& r) {
   Word id = r.U16(0);
   size_t pos = 4;
   WideString s = r.String(pos, r.U16(2), false);
-  // Kept in Unicode: the string goes back to files as it came ("[$¥-804]", which GBK lacks).
-  if (id > 49) formats_[id] = WideToUtf8(s);
+  // Every id the file defines, a built-in one too: the file's string is what its cells show
+  // (ReadXF). Kept in Unicode: the string goes back to files as it came ("[$¥-804]").
+  formats_[id] = WideToUtf8(s);
 }
 
 void TKxExcelFileReader::ReadXF(TRecord& r) {
@@ -398,7 +399,7 @@ void TKxExcelFileReader::ReadSst(TRecord& r) {
     if (pos >= r.Size) Damaged("the shared string table holds fewer strings than it says");
     size_t count = r.U16(pos);
     pos += 2;
-    sst_.push_back(WideToAnsiFullWidthSigns(r.String(pos, count, true)));
+    sst_.push_back(WideToUtf8(r.String(pos, count, true)));
   }
 }
 
@@ -409,7 +410,7 @@ void TKxExcelFileReader::ReadName(TRecord& r) {
   size_t pos = 14;
   const Byte flags = r.U8(pos);
   const WideString wname = r.String(pos, length, false);
-  const AnsiString name = WideToAnsi(wname);
+  const UTF8String name = WideToUtf8(wname);
   names_.push_back(name);
   (void)flags;
   if (formulaLength == 0 || options != 0) return;
@@ -462,7 +463,7 @@ void TKxExcelFileReader::ApplyStyle(Integer col, Integer row, Integer xf) {
   cell->Style().ApplyRecord(xfs_[size_t(xf)], false);
 }
 
-void TKxExcelFileReader::SetText(Integer col, Integer row, Integer xf, const AnsiString& text) {
+void TKxExcelFileReader::SetText(Integer col, Integer row, Integer xf, const UTF8String& text) {
   if (col > kMaxCol || row > kMaxRow) return;
   ApplyStyle(col, row, xf);
   // Texts from files are stored as they stand: no date, currency or formula recognition.
@@ -485,7 +486,7 @@ void TKxExcelFileReader::SetNumber(Integer col, Integer row, Integer xf, double 
   Sheet()->Storage().SetCellNumber(col, row, value);
 }
 
-bool TKxExcelFileReader::SetFormula(Integer col, Integer row, Integer xf, const AnsiString& text) {
+bool TKxExcelFileReader::SetFormula(Integer col, Integer row, Integer xf, const UTF8String& text) {
   if (col > kMaxCol || row > kMaxRow || text.empty()) return false;
   ApplyStyle(col, row, xf);
   TDataSave& st = Sheet()->Storage();
@@ -500,7 +501,7 @@ void TKxExcelFileReader::ReadFormula(TRecord& r) {
   const Word length = r.U16(20);
   r.Need(22, length);
   const Byte* tokens = r.Data + 22;
-  AnsiString text = formulaReader_->ToText(col, row, length, tokens);
+  UTF8String text = formulaReader_->ToText(col, row, length, tokens);
   if (SetFormula(col, row, xf, text)) return;
   // Not convertible: the cell keeps the result the file holds.
   if (r.U16(12) == 0xFFFF) {
@@ -557,7 +558,7 @@ void TKxExcelFileReader::ReadArray(TRecord& r) {
     return;
   for (Integer row = firstRow; row <= lastRow; ++row)
     for (Integer col = firstCol; col <= lastCol; ++col) {
-      AnsiString text = formulaReader_->ToText(col, row, length, r.Data + 14);
+      UTF8String text = formulaReader_->ToText(col, row, length, r.Data + 14);
       if (text.empty()) continue;
       auto cell = Sheet()->GetCell(col, row);
       cell->SetText(text);
@@ -607,7 +608,7 @@ void TKxExcelFileReader::ReadCellRecord(TRecord& r) {
     case 0xD6: {
       size_t pos = 8;
       WideString s = r.String(pos, r.U16(6), false);
-      SetText(r.U16(2), r.U16(0), r.U16(4), WideToAnsiFullWidthSigns(s));
+      SetText(r.U16(2), r.U16(0), r.U16(4), WideToUtf8(s));
       return;
     }
     case 0xFD: {

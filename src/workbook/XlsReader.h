@@ -38,7 +38,7 @@ class TKxExcelFileReader : public IFormulaFileSource {
  private:
   struct TRecord;
   struct TSheetEntry {
-    AnsiString Name;
+    UTF8String Name;
     Cardinal Offset = 0;
     Integer Page = -1;  // the book's sheet index; -1 for a sheet that is not loaded
   };
@@ -63,19 +63,19 @@ class TKxExcelFileReader : public IFormulaFileSource {
   TKxBook* Sheet() const;
   // Applies the cell format XF (when valid) to the cell.
   void ApplyStyle(Integer col, Integer row, Integer xf);
-  void SetText(Integer col, Integer row, Integer xf, const AnsiString& text);
+  void SetText(Integer col, Integer row, Integer xf, const UTF8String& text);
   void SetNumber(Integer col, Integer row, Integer xf, double value);
   // Stores formula text; false when the cell did not become a formula.
-  bool SetFormula(Integer col, Integer row, Integer xf, const AnsiString& text);
+  bool SetFormula(Integer col, Integer row, Integer xf, const UTF8String& text);
   Integer PageOfSheetIndex(Integer index) const;
   Word FormatOfXF(Integer xf) const;
 
   // IFormulaFileSource
   Integer SheetNameCount() override;
-  AnsiString SheetName(Integer index) override;
+  UTF8String SheetName(Integer index) override;
   Integer ExternSheetToSheet(Integer externIndex) override;
   Integer NameCount() override { return Integer(names_.size()); }
-  AnsiString NameAt(Integer index) override;
+  UTF8String NameAt(Integer index) override;
 
   TKxCustomBook& book_;
   Integer pixelsPerInch_;
@@ -83,9 +83,9 @@ class TKxExcelFileReader : public IFormulaFileSource {
   Integer currentPage_ = -1;
   std::vector<std::unique_ptr<TFR>> fonts_;
   std::vector<TStyleRec> xfs_;
-  std::vector<AnsiString> sst_;
+  std::vector<UTF8String> sst_;
   std::map<Integer, std::string> formats_;  // the FORMAT strings, UTF-8
-  std::vector<AnsiString> names_;
+  std::vector<UTF8String> names_;
   std::vector<Integer> externSheets_;
   bool date1904_ = false;
   bool pendingString_ = false;

@@ -757,7 +757,7 @@ std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book, std::vector<std::stri
   w.SetProtect(-1, book.ReadOnly());
   w.SetDefaultStyle(*book.Cache().DefaultRecord());
   std::vector<WideString> names;
-  for (Integer p = 0; p < book.PageCount(); ++p) names.push_back(AnsiToWide(book.GetPage(p)->Name()));
+  for (Integer p = 0; p < book.PageCount(); ++p) names.push_back(Utf8ToWide(book.GetPage(p)->Name()));
   names = ValidSheetNames(names);
   auto* formulas = dynamic_cast<TBookFormulas*>(book.FormulaEngine());
   const TRegionalSettings& rs = book.Settings();
@@ -817,10 +817,10 @@ std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book, std::vector<std::stri
               if (!tokens.Empty())
                 w.WriteFormula(si, col, row, tokens);
               else
-                w.WriteText(si, col, row, AnsiToWide(rec.Text));
+                w.WriteText(si, col, row, Utf8ToWide(rec.Text));
               break;
             }
-            default: w.WriteText(si, col, row, AnsiToWide(rec.Text));
+            default: w.WriteText(si, col, row, Utf8ToWide(rec.Text));
           }
         }
       }

@@ -218,6 +218,7 @@ TEST_F(DrawingsInDocumentTest, UndoOfAnInsertionAndRedoBringTheDrawingBack) {
 
 TEST_F(DrawingsInDocumentTest, ADrawingInATableCellIsNamedFormAndComesBackAfterLoading) {
   std::unique_ptr<TInForm> table(TInForm::CreateSized(3, 2, V(), "T"));
+  table->NumberRow = true;  // a contract's table: loading adds no row
   ASSERT_TRUE(editor->InsertItem("T", table.release()));
   TInForm* t = nullptr;
   for (Integer i = 0; i < V()->ItemCount(); ++i)

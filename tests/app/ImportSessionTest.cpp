@@ -10,11 +10,15 @@
 // file whose photo lies about its size comes in as the converter reads it; UTF-8 text
 // on the clipboard pastes as its text however it is offered, and only text offered without a
 // charset is read as UTF-8 again; a Word file numbered "第1条" keeps its numbers as text, as docconv
-// writes them; a sheet LibreOffice wrote comes in as its spreadsheet shows it.
+// writes them; a sheet LibreOffice wrote comes in as its spreadsheet shows it, with every letter of
+// every script; texts of GBK's traditional characters, of Big5 and of GB18030 come in as written
+// and export as they read; an RTF file with a picture of more data than the reader keeps for one
+// comes in with its text, the picture named.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +27,7 @@
 #include "../support/Paragraphs.h"
 #include "../support/Session.h"
 #include "../support/SheetCorpus.h"
+#include "../support/SheetLetters.h"
 #include "../support/ZipFile.h"
 #include "StoredContract.h"
 #include "platform/rtl/CodePage.h"
@@ -85,6 +90,26 @@ class ImportSession : public test::TProgramSession {
     ASSERT_TRUE(WaitFor(240, [&] { return StatusLines().empty(); })) << ReadAll(dir / "map.txt");
     Settle();
   }
+  // The import's message shows (within Seconds): it and the contract after it are shot
+  // (Shot-notice, Shot-imported), and it is closed.
+  void CloseImportNotice(const std::string& shot, double seconds = StepLimit) {
+    ASSERT_TRUE(FocusWindow("信息", seconds)) << "no message: " << shot;
+    Shot(shot + "-notice");
+    Keys({"Return"});
+    ASSERT_TRUE(FocusWindow("合同模板"));
+    Shot(shot + "-imported");
+  }
+  // A workbook imported with "导入文件" into the program started for it, the window shown (Shot)
+  // and the program closed, which stores the contract.
+  void ImportSheetAndClose(const std::string& file, const std::string& shot) {
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ChooseMenu("mFile", 1);  // "导入文件"
+    AnswerFileDialog("导入文件", file, 1);
+    ASSERT_TRUE(FocusWindow("合同模板"));
+    Settle();
+    Shot(shot);
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  }
 };
 
 TEST_F(ImportSession, AnEmptyWordFileIsRefusedAndTextBoxesComeInAsText) {
@@ -104,11 +129,7 @@ TEST_F(ImportSession, AnEmptyWordFileIsRefusedAndTextBoxesComeInAsText) {
   // tells that the boxes' frames and a drawing were not imported.
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_NO_FATAL_FAILURE(ImportWordFile(dir / "boxes.docx", false));
-  ASSERT_TRUE(FocusWindow("信息")) << "no message about the text boxes";
-  Shot("text-boxes-notice");
-  Keys({"Return"});
-  ASSERT_TRUE(FocusWindow("合同模板"));
-  Shot("text-boxes-imported");
+  ASSERT_NO_FATAL_FAILURE(CloseImportNotice("text-boxes"));
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
   const std::vector<std::string> after = StoredParagraphs(dir / "ZeDodo.zlk");
   EXPECT_TRUE(Contains(after, "文本框中的合同条款"));
@@ -264,6 +285,40 @@ TEST_F(ImportSession, GbkTextInsertedAfterAWordImportShowsItsCharacters) {
   EXPECT_EQ(texts, (std::vector<std::string>{"房屋租赁合同 Lease", "甲方：张三房屋租赁合同", "第一条"}));
 }
 
+// Text files of other programs' code pages, imported with "导入文件" and inserted with "插入" >
+// "文件": a GBK text of traditional characters (whose bytes are common characters of UTF-16 too),
+// a Big5 text and a GB18030 one whose letters GBK has not come in as written; "导出文件" as text
+// writes what reads back as the same text.
+TEST_F(ImportSession, TextsOfOtherCodePagesComeInAsWrittenAndExportAsTheyRead) {
+  WriteAll(dir / "names.txt", Utf8ToAnsi("臺灣\r\n", CP_GBK));
+  WriteAll(dir / "lease.txt", Utf8ToAnsi("房屋租賃契約書\r\n出租人：陳大華\r\n", CP_BIG5));
+  WriteAll(dir / "company.txt", Utf8ToAnsi("乙方：Ürümqi 公司", CP_GB18030));
+  const std::vector<std::string> expected = {"臺灣", "房屋租賃契約書", "出租人：陳大華", "乙方：Ürümqi 公司"};
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ChooseMenu("mFile", 1);  // "导入文件"
+  AnswerFileDialog("导入文件", dir / "names.txt", 1);
+  for (const char* file : {"lease.txt", "company.txt"}) {
+    ASSERT_TRUE(FocusWindow("合同模板"));
+    Keys({"ctrl+End"});
+    ChooseMenu("mInsert", 2);  // "文件"
+    AnswerFileDialog("导入文件", dir / file, 1);
+  }
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  Settle();
+  Shot("texts-of-other-code-pages");
+  ChooseMenu("mFile", 2);  // "导出文件"
+  AnswerFileDialog("导出文件", dir / "out.txt", 1);
+  ASSERT_TRUE(FocusWindow("信息"));
+  Keys({"Return"});
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  std::vector<std::string> texts = StoredParagraphs(dir / "ZeDodo.zlk");
+  for (std::string& p : texts) p.erase(0, 2);
+  EXPECT_EQ(texts, expected);
+  // The export holds a letter GBK has not: UTF-8 with its byte-order mark.
+  EXPECT_EQ(ReadAll(dir / "out.txt"), "\xEF\xBB\xBF臺灣\r\n房屋租賃契約書\r\n出租人：陳大華\r\n乙方：Ürümqi 公司");
+}
+
 // A Word file numbered "第1章", "第1条", "第2条" imported with "导入文件": the clauses keep their
 // numbers as text at their starts, as docconv writes the same file.
 TEST_F(ImportSession, NumberedClausesOfAWordFileKeepTheirNumbers) {
@@ -302,13 +357,30 @@ TEST_F(ImportSession, AWordPackageWhosePhotoLiesAboutItsSizeComesInAsTheConverte
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ASSERT_NO_FATAL_FAILURE(ImportWordFile(dir / "lying.docx", false));
   // The photo itself is no picture (a JPEG's first bytes and zeros): the notice says so.
-  ASSERT_TRUE(FocusWindow("信息")) << "no notice about the picture";
-  Shot("lying-photo-notice");
-  Keys({"Return"});
-  ASSERT_TRUE(FocusWindow("合同模板"));
-  Shot("lying-photo-imported");
+  ASSERT_NO_FATAL_FAILURE(CloseImportNotice("lying-photo"));
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
   EXPECT_TRUE(Contains(StoredParagraphs(dir / "ZeDodo.zlk"), "照片之前的段落"));
+}
+
+// An RTF file whose picture holds more data than the reader keeps for one (64 MB; the file is
+// written piece by piece here) imported with "导入文件": a message names the picture, and the
+// text before and after it is the contract's (the whole import was refused).
+TEST_F(ImportSession, AnRtfPictureOfMoreDataThanTheBoundIsNamedAndTheTextComesIn) {
+  {
+    std::ofstream out(dir / "scan.rtf", std::ios::binary);
+    out << "{\\rtf1\\ansi text before the picture\\par{\\pict\\wmetafile8 ";
+    const std::string line = std::string(4096, 'a') + "\r\n";
+    for (int i = 0; i < (64 << 20) / 2048 + 1; ++i) out << line;
+    out << "}text after the picture\\par}";
+  }
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ChooseMenu("mFile", 1);  // "导入文件"
+  AnswerFileDialog("导入文件", dir / "scan.rtf", 1);
+  ASSERT_NO_FATAL_FAILURE(CloseImportNotice("picture-past-the-bound", 4 * StepLimit));
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  const std::vector<std::string> stored = StoredParagraphs(dir / "ZeDodo.zlk");
+  EXPECT_TRUE(Contains(stored, "text before the picture"));
+  EXPECT_TRUE(Contains(stored, "text after the picture"));
 }
 
 // Text that another program puts on the clipboard in UTF-8 pastes as that text whichever way it
@@ -368,21 +440,30 @@ namespace {
 
 // A sheet LibreOffice wrote with the formats a person met ("000042", "12,800.00元", "13:45:30",
 // "12.35%", "2026-01-15", "¥1,234.50", "张三 先生", "36:00:00", "星期四", " 1/2", "1.235E+05",
-// "12,346", "0.0%") imported with "导入文件": the contract's table holds each cell as the
-// spreadsheet showed it (LibreOffice's csv of the file), and the window shows it so.
+// "12,346", "0.0%", "-5.0" under a condition, "29629:37" elapsed, "1.01" under the built-in
+// "0.00", "1899-12-29" of -1, "0.0000000001" under "@") imported with "导入文件": the contract's
+// table holds each cell as the spreadsheet showed it (LibreOffice's csv of the file), and the
+// window shows it so.
 TEST_F(ImportSession, AnImportedSheetHoldsWhatItsSpreadsheetShowed) {
   std::filesystem::copy_file(test::CorpusFile("shown.xls"), dir / "shown.xls");
-  ASSERT_NO_FATAL_FAILURE(StartProgram());
-  ChooseMenu("mFile", 1);  // "导入文件"
-  AnswerFileDialog("导入文件", dir / "shown.xls", 1);
-  ASSERT_TRUE(FocusWindow("合同模板"));
-  Settle();
-  Shot("sheet-imported");
-  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  ASSERT_NO_FATAL_FAILURE(ImportSheetAndClose(dir / "shown.xls", "sheet-imported"));
   // The stored table: the number row, then the sheet's rows, two cells each.
   std::vector<std::string> want = {"0", "1"};
   for (const std::vector<std::string>& row : test::ParseCsv(ReadAll(test::CorpusFile("shown.csv"))))
     for (size_t c = 0; c < row.size(); ++c) want.push_back(test::Expected(test::TCorpusReader::Ours, row[0], c, row[c]));
+  EXPECT_EQ(test::ReadStoredContract(dir / "ZeDodo.zlk").Cells, want);
+}
+
+// A sheet LibreOffice wrote with letters that code page 936 lacks ("Straße GmbH", "Łódź",
+// "São Paulo", "Gonçalves 김철수", "¥500") imported with "导入文件": the window shows them and the
+// stored table holds them, each letter as it was.
+TEST_F(ImportSession, AnImportedSheetKeepsEveryLetter) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  WriteAll(dir / "letters.fods", test::LettersFods(false));
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'xls:MS Excel 97' --outdir sheets letters.fods"));
+  ASSERT_NO_FATAL_FAILURE(ImportSheetAndClose(dir / "sheets/letters.xls", "letters-imported"));
+  std::vector<std::string> want = {"0", "1"};
+  for (const std::vector<std::string>& row : test::LetterRows(false)) want.insert(want.end(), row.begin(), row.end());
   EXPECT_EQ(test::ReadStoredContract(dir / "ZeDodo.zlk").Cells, want);
 }
 

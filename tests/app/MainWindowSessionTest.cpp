@@ -25,6 +25,7 @@
 #include "drawing/view/KxCAD.h"
 #include "figures/Ole.h"
 #include "figures/Rect.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/graphics/OlePresentation.h"
 #include "platform/rtl/CompoundFile.h"
 
@@ -61,6 +62,24 @@ class MainWindowSession : public test::TProgramSession {
     const TScreenRect rich = Control("Rich");
     ClickAt(rich.X + 8, rich.Y + 333);
     Keys(keys);
+  }
+  // The preview opened, and in its "页面设置" a top margin typed on the page "页边距" and
+  // confirmed; the preview shows again.
+  void SetTopMarginInThePreview(const std::string& margin) {
+    ClickControl("BtnPrintPreview");
+    ASSERT_TRUE(WaitForWindow("FPreviewNew")) << ActiveWindow();
+    ClickControl("BtnPageSetup");
+    ASSERT_TRUE(WaitForWindow("FPageSetup")) << ActiveWindow();
+    // The tab bar has the keyboard: the next tab is "页边距".
+    ASSERT_TRUE(WaitForMap("\nfocus PageControl1\n")) << ReadAll(dir / "map.txt");
+    Keys({"Right"});
+    ASSERT_TRUE(WaitForMap("\nSpinEdit2 ")) << ReadAll(dir / "map.txt");
+    ClickControl("SpinEdit2");  // the top margin
+    Keys({"ctrl+a"});
+    Type(margin);
+    Shot("page-set-up");
+    ClickControl("BtnOK");
+    ASSERT_TRUE(WaitForWindow("FPreviewNew")) << ActiveWindow();
   }
 };
 
@@ -590,6 +609,24 @@ TEST_F(MainWindowSession, ASitePlanDraggedBeforeAnyClickIsWrittenByTheTimer) {
   EXPECT_GT(plan.Boxes[0].X, 60);
 }
 
+// Ctrl+X ("剪切" of the menu "编辑") with a figure of a site plan selected: the figure goes, and
+// Ctrl+V brings it back from the clipboard; the contract keeps both rectangles.
+TEST_F(MainWindowSession, AFigureCutFromASitePlanIsPastedBack) {
+  AddSitePlan(dir / "ZeDodo.zlk", 2);
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const TColourSpot both = WaitForColour("plan-opened", 0x0000FF, [](const TColourSpot& s) { return s.Count > 2000; });
+  ASSERT_GT(both.Count, 2000) << "the plan's rectangles are not shown";
+  ClickAt(both.Box.X + 10, both.CenterY());  // the left rectangle
+  Keys({"ctrl+x"});
+  const TColourSpot cut = WaitForColour("cut", 0x0000FF, [&](const TColourSpot& s) { return s.Count < both.Count * 3 / 4; });
+  EXPECT_LT(cut.Count, both.Count * 3 / 4) << "the rectangle was not cut";
+  Keys({"ctrl+v"});
+  const TColourSpot pasted = WaitForColour("pasted", 0x0000FF, [&](const TColourSpot& s) { return s.Count > cut.Count * 5 / 4; });
+  EXPECT_GT(pasted.Count, cut.Count * 5 / 4) << "nothing was pasted";
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  EXPECT_EQ(ReadStoredPlan(dir / "ZeDodo.zlk").Boxes.size(), 2u);
+}
+
 // "文档只读" with a site plan open: its rectangle, clicked and pushed with the arrow keys, stays
 // where it is and each key beeps, as a locked cell's do; a drag only picks it. Leaving the
 // contract and closing store nothing new: the file keeps the rectangle where it was.
@@ -882,6 +919,86 @@ TEST_F(MainWindowSession, ANewUserOnADesktopWithAWindowManager) {
   ASSERT_TRUE(program->Wait(StepLimit, status)) << "the program did not close";
   EXPECT_EQ(status, 0) << ReadAll(dir / "program.log");
   program.reset();
+}
+
+// The top margin of node 1's stored page setup (tenths of a millimetre).
+Integer StoredTopMargin(const std::string& libraryFile) {
+  Integer top = -1;
+  OpenStoredContract(libraryFile, [&](TCusPageWeaver&, TFormat&, TTemplateLibrary&) { top = PageSetupRec().TopMargin; });
+  return top;
+}
+
+// The page set up in the preview is the contract's, as an edit is: written by the close, and by
+// the timer (shortened from a minute) while the preview is still open.
+TEST_F(MainWindowSession, APageSetUpInThePreviewIsWrittenAsAnEditIs) {
+  const std::string library = dir / "ZeDodo.zlk";
+  const Integer before = StoredTopMargin(library);
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(SetTopMarginInThePreview("318"));
+  ClickControl("BtnExit");
+  ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  EXPECT_EQ(StoredTopMargin(library), 318) << "the close did not write the page (it had " << before << ")";
+
+  ASSERT_NO_FATAL_FAILURE(StartProgram({{"KX_LIBRARY_WRITE_DELAY_MS", "2000"}}));
+  ASSERT_NO_FATAL_FAILURE(SetTopMarginInThePreview("277"));
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return StoredTopMargin(library) == 277; })) << "the timer did not write the page";
+  EXPECT_EQ(ActiveWindow(), "FPreviewNew");
+  Shot("written-with-the-preview-open");
+  ClickControl("BtnExit");
+  ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+// The texts of the index boxes (edit boxes in the text) of node 1's stored contract.
+std::vector<std::string> StoredIndexBoxes(const std::string& libraryFile) {
+  std::vector<std::string> texts;
+  OpenStoredContract(libraryFile, [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary&) {
+    for (Integer i = 0; i < editor.GetItemCount(); ++i)
+      if (auto* item = dynamic_cast<TKxVisiObjectElement*>(editor.GetItem(i)))
+        if (auto* box = dynamic_cast<TEdit*>(item->GetControl())) texts.push_back(box->GetText());
+  });
+  return texts;
+}
+
+// What is typed into an index box of the contract is an edit of it: the timer (shortened from a
+// minute) writes it.
+TEST_F(MainWindowSession, TextTypedIntoAnIndexBoxIsWrittenAsAnEditIs) {
+  // An index box at the start of the title's line.
+  test::ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) { e.InsertIndexBoxes(80, 1); });
+  ASSERT_EQ(StoredIndexBoxes(dir / "ZeDodo.zlk"), std::vector<std::string>{""});
+  ASSERT_NO_FATAL_FAILURE(StartProgram({{"KX_LIBRARY_WRITE_DELAY_MS", "2000"}}));
+  const TScreenRect rich = Control("Rich");
+  ClickAt(rich.X + kPageLeft + 40, rich.Y + kPageTop + 12);
+  Type("4711");
+  Shot("typed");
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return StoredIndexBoxes(dir / "ZeDodo.zlk") == std::vector<std::string>{"4711"}; }))
+      << "the timer did not write what was typed into the index box";
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  EXPECT_EQ(StoredIndexBoxes(dir / "ZeDodo.zlk"), std::vector<std::string>{"4711"});
+}
+
+// A timed write (shortened from a minute) that fails says why in a message; the message is left
+// open, the cause goes (the library file made writable), and the timer writes the word typed
+// while the message still shows: it outlives a kill of the program.
+TEST_F(MainWindowSession, AFailedWriteIsWrittenByTheTimerWhileItsMessageShows) {
+  const std::string library = dir / "ZeDodo.zlk";
+  ::chmod(library.c_str(), 0444);
+  ASSERT_NO_FATAL_FAILURE(StartProgram({{"KX_LIBRARY_WRITE_DELAY_MS", "2000"}}));
+  ClickUnderTheFirstTable({"End", "Return"});
+  Type("kxretried");
+  ASSERT_TRUE(FocusWindow("信息")) << "the failed write was not said";
+  Shot("write-failed");
+  ::chmod(library.c_str(), 0644);
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return Contains(ReadStoredContract(library).Texts, "kxretried"); }))
+      << "the timer did not write again while the message showed";
+  EXPECT_FALSE(ShownWindow("信息").empty()) << "the message went before the person closed it";
+  Shot("written-with-the-message-open");
+  ASSERT_EQ(::kill(program->Pid(), SIGKILL), 0);
+  int status = 0;
+  ASSERT_TRUE(program->Wait(StepLimit, status));
+  program.reset();
+  EXPECT_TRUE(Contains(ReadStoredContract(library).Texts, "kxretried"));
 }
 
 }  // namespace

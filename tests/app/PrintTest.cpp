@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -25,6 +26,7 @@
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/control/PageWeaver.h"
+#include "editor/exchange/DocString.h"
 #include "editor/value/DocValue.h"
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/Dialogs.h"
@@ -716,6 +718,8 @@ TEST_F(PrintTest, SymbolFontTextPrintsItsOwnCharacters) {
 TEST_F(PrintTest, PrintingCopiesCollatedAndNotAndWithoutDialog) {
   for (Integer i = 0; i < 150; ++i) AddText(Doc(), "line " + std::to_string(i));
   editor->UpdatePageGeometry(true);
+  // The job carries the document's name.
+  editor->DocumentTitle = "甲方租赁合同";
   struct Case {
     bool collate;
     std::vector<Integer> order;  // the source pages of the printed sheets
@@ -745,7 +749,7 @@ TEST_F(PrintTest, PrintingCopiesCollatedAndNotAndWithoutDialog) {
     for (size_t a = 0; a < c.order.size(); ++a)
       for (size_t b = a + 1; b < c.order.size(); ++b)
         EXPECT_EQ(same(a, b), c.order[a] == c.order[b]) << a << " " << b;
-    EXPECT_EQ(printers->Jobs.back(), "PageWeaver");
+    EXPECT_EQ(printers->Jobs.back(), "甲方租赁合同");
   }
   // A cancelled dialog prints nothing; no dialog prints every page once.
   printers->Pages.clear();
@@ -1168,6 +1172,30 @@ TEST_F(PrintTest, PdfPagesPaintedOnWorkerThreadsMatchThoseOfOneThread) {
   }
 }
 
+// Characters beyond U+FFFF print in the system's fonts: a line of an emoji and a rare character
+// of a name (U+1F600, U+2000B) between two letters has the ink of the letters and of each of them,
+// on the page the preview shows and the PDF holds.
+TEST_F(PrintTest, CharactersBeyondTheBmpPrint) {
+  InitQtGraphicsBackend();
+  SetFixedMetricsFonts(false);
+  AddUnicodeText(Doc(), u"ab");
+  AddUnicodeText(Doc(), u"a\U0001F600b");
+  AddUnicodeText(Doc(), u"a\U0002000Bb");
+  auto e = Paginate();
+  TBitmap page(e->PaperWidth, e->PaperHeight);
+  e->Target = page.Canvas();
+  e->PaintPage(0, true);
+  Integer ink[3] = {0, 0, 0};
+  for (Integer i = 0; i < 3; ++i) {
+    const TCanvasLine* l = editor->GetValue()->Lines[i];
+    const Integer y = e->TopMargin + l->Top - editor->GetValue()->Lines[0]->Top;
+    ink[i] = InkIn(page, TRect{e->LeftMargin, y, e->LeftMargin + e->BodyWidth, y + l->Height});
+  }
+  EXPECT_GT(ink[0], 10);
+  EXPECT_GT(ink[1], ink[0] + 15) << "the emoji does not print";
+  EXPECT_GT(ink[2], ink[0] + 15) << "the rare character does not print";
+}
+
 // On a printer page (300 pixels per inch) text is drawn in its style's face as the editor
 // selects it ("宋体", which the style keeps in GBK) and a clause number in its list level's font
 // (bold, 11 points) at the printer's resolution, as on screen.
@@ -1385,6 +1413,270 @@ TEST_F(PrintTest, PdfFileChecksWithOutsideTools) {
     }
   EXPECT_GT(ink, 1000);
   EXPECT_LT(differ, ink / 20) << differ << " of " << ink;
+}
+
+
+// The page setup's header and footer are kept as code-page bytes and shown and typed as letters:
+// a dialog confirmed with nothing typed keeps the bytes as they were (also bytes the code page
+// does not read), typed letters are kept in the code page, and a letter it cannot hold is said
+// while the dialog stays open.
+TEST_F(PrintTest, PageSetupHeaderAndFooterGoThroughTheCodePage) {
+  printers->PrinterNames.clear();
+  const AnsiString header = Utf8ToAnsi("甲方 Copy;第&p页", 936);
+  const AnsiString footer = Utf8ToAnsi("共&s页", 936) + "\x81";  // a lead byte without its trail
+  PageHeaderText() = header;
+  PageFooterText() = footer;
+  services->Dialogs.ModalScripts.push_back([](TForm& f) {
+    auto& d = static_cast<TFPageSetup&>(f);
+    EXPECT_EQ(d.EdtHeader->GetText(), "甲方 Copy;第&p页");
+    EXPECT_EQ(d.EdtFooter->GetText().rfind("共&s页", 0), 0u);
+    return mrOk;
+  });
+  ASSERT_TRUE(ExecutePageSetup());
+  EXPECT_EQ(PageHeaderText(), header);
+  EXPECT_EQ(PageFooterText(), footer);
+  // The document string keeps them as they are.
+  const TPageSetupText stored = ParsePageSetupText(ReadDocString(editor->SaveToString()).PageSetupText);
+  EXPECT_EQ(stored.Header, header);
+  EXPECT_EQ(stored.Footer, footer);
+
+  services->Dialogs.ModalScripts.push_back([](TForm& f) {
+    auto& d = static_cast<TFPageSetup&>(f);
+    d.ModalResult = mrOk;
+    // Letters outside the code page (beyond the BMP, Hangul) keep the dialog open and are named.
+    d.EdtHeader->SetText("乙方 \xF0\xA0\x80\x80 한 \xF0\xA0\x80\x80");
+    EXPECT_FALSE(d.CloseQuery());
+    d.EdtHeader->SetText("乙方 Copy");
+    d.EdtFooter->SetText("页脚 한");
+    EXPECT_FALSE(d.CloseQuery());
+    d.EdtFooter->SetText("第&p页");
+    EXPECT_TRUE(d.CloseQuery());
+    return mrOk;
+  });
+  ASSERT_TRUE(ExecutePageSetup());
+  EXPECT_EQ(PageHeaderText(), Utf8ToAnsi("乙方 Copy", 936));
+  EXPECT_EQ(PageFooterText(), Utf8ToAnsi("第&p页", 936));
+  std::vector<std::string> said;
+  for (const auto& call : services->Dialogs.Calls)
+    if (call.Kind == "MessageBox") said.push_back(call.Text);
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_NE(said[0].find("页眉中的“\xF0\xA0\x80\x80(U+20000)、한(U+D55C)”"), std::string::npos) << said[0];
+  EXPECT_NE(said[1].find("页脚中的“한(U+D55C)”"), std::string::npos) << said[1];
+}
+
+// The colour given to a cell prints (preview and printer pages, the PDF's look) and shows in the
+// document's picture; the grey that marks a read-only cell on the screen does neither.
+TEST_F(PrintTest, ACellsOwnColourPrintsAndTheReadOnlyGreyDoesNot) {
+  PageHeaderText().clear();
+  TInForm* table = AddTable(3, 2, "form1");
+  table->GetCell(1, 0)->Color = clYellow;
+  table->GetCell(1, 1)->SetReadOnly(true);
+  table->GetCell(1, 1)->Color = clBtnFace;
+  table->GetCell(2, 1)->Color = clWhite;
+  const uint32_t yellow = ColorToPixel(clYellow) & 0xFFFFFF, grey = ColorToPixel(clBtnFace) & 0xFFFFFF;
+  auto count = [](const TPixelSurface& s, uint32_t want) {
+    Integer n = 0;
+    for (Integer y = 0; y < s.Height(); ++y)
+      for (Integer x = 0; x < s.Width(); ++x) n += (s.ScanLine(y)[x] & 0xFFFFFF) == want;
+    return n;
+  };
+  for (bool pdfLook : {false, true}) {
+    SCOPED_TRACE(pdfLook ? "pdf" : "print");
+    auto e = Paginate();
+    e->PdfLook = pdfLook;
+    TBitmap page(e->PaperWidth, e->PaperHeight);
+    e->Target = page.Canvas();
+    e->PaintPage(0, true);
+    const TInFormCell* cell = table->GetCell(1, 0);
+    // The colour fills the cell and leaves its text on it.
+    EXPECT_GT(count(*page.Canvas()->GetSurface(), yellow), (cell->Width - 4) * (cell->Height - 4));
+    EXPECT_EQ(count(*page.Canvas()->GetSurface(), grey), 0);
+    EXPECT_GT(InkIn(page, TRect{0, 0, e->PaperWidth, e->PaperHeight}), 0);
+  }
+  editor->SetPrintingFlag(false);
+  test::TempDir dir;
+  ASSERT_TRUE(editor->ExportToBmp(dir / "doc.bmp")) << editor->LastFileError;
+  TBitmap picture;
+  picture.LoadFromFile(dir / "doc.bmp");
+  EXPECT_GT(count(*picture.Canvas()->GetSurface(), yellow), 100);
+  EXPECT_EQ(count(*picture.Canvas()->GetSurface(), grey), 0);
+}
+
+// A table row taller than the body goes on over pages cut between the text lines of its cells:
+// each line of either cell prints whole on one page, and each page shows as much of the row as
+// its body holds whole.
+TEST_F(PrintTest, ATableRowTallerThanThePageIsCutBetweenItsTextLines) {
+  TFontEx* big = editor->GetStyle()->kxTextFormats.Add();
+  big->Assign(editor->GetStyle()->kxTextFormats.GetItem(0));
+  big->Size = 19;
+  big->FontHeight = -25;
+  big->Standard = false;
+  const Integer bigStyle = editor->GetStyle()->kxTextFormats.Count() - 1;
+  TInForm* table = AddTable(3, 2, "form1");
+  TInFormCell* a = table->GetCell(1, 0);
+  TInFormCell* b = table->GetCell(1, 1);
+  a->Clear();
+  b->Clear();
+  for (Integer i = 0; i < 200; ++i) AddText(a, "line " + std::to_string(i));
+  for (Integer i = 0; i < 80; ++i) {
+    AddText(b, "big " + std::to_string(i));
+    b->GetItem(b->ItemCount() - 1)->StyleNo = bigStyle;
+  }
+  AddText(Doc(), "after");
+  auto e = Paginate();
+  // The pages that go on with row 1.
+  std::vector<const TPageSpan*> row;
+  for (size_t p = 0; p < e->Pages.size(); ++p)
+    if (e->Pages[p].FirstRow == 1 || (p > 0 && e->Pages[p].Into > 0)) row.push_back(&e->Pages[p]);
+  ASSERT_GE(row.size(), 3u);
+  // What each page shows of the row, as the page places the cells' lines: from Into less the
+  // row's top offset to the next page's.
+  auto shownTo = [&](size_t k) {
+    return k + 1 < row.size() ? row[k + 1]->Into - kRowContentTop : std::numeric_limits<Integer>::max();
+  };
+  for (TInFormCell* cell : {a, b}) {
+    auto* value = dynamic_cast<TkxCusRichValue*>(cell->GetEditingValue());
+    ASSERT_NE(value, nullptr);
+    const Integer top = cell->Top - a->Top + cell->GetVAlignOffset();
+    for (Integer i = 0; i < value->Lines.Count(); ++i) {
+      const TCanvasLine* l = value->Lines[i];
+      Integer pages = 0;
+      for (size_t k = 0; k < row.size(); ++k) {
+        const Integer from = row[k]->Into - kRowContentTop, to = shownTo(k);
+        const bool inside = top + l->Top >= from && top + l->Top + l->Height <= to;
+        const bool crosses = top + l->Top < to && top + l->Top + l->Height > from;
+        EXPECT_TRUE(inside || !crosses) << "line " << i << " is cut by page " << k;
+        pages += inside;
+      }
+      EXPECT_EQ(pages, 1) << "line " << i;
+    }
+  }
+  for (size_t k = 0; k + 1 < row.size(); ++k) {
+    EXPECT_LE(row[k + 1]->Into - row[k]->Into, e->BodyHeight);
+    // Not a line's height short of the body.
+    EXPECT_GT(row[k + 1]->Into - row[k]->Into, e->BodyHeight - 26);
+  }
+  // The page paints nothing below its cut.
+  TBitmap page(e->PaperWidth, e->PaperHeight);
+  e->Target = page.Canvas();
+  e->MarginMarks = false;
+  PageHeaderText().clear();
+  const size_t first = size_t(row[0] - e->Pages.data());
+  e->PaintPage(Integer(first), true);
+  const Integer cut = e->TopMargin + row[1]->Into - row[0]->Into;
+  EXPECT_EQ(InkIn(page, TRect{e->LeftMargin + 2, cut, e->PaperWidth - e->RightMargin - 2, e->PaperHeight}), 0);
+  EXPECT_GT(InkIn(page, TRect{e->LeftMargin + 2, cut - 30, e->PaperWidth - e->RightMargin - 2, cut}), 0);
+}
+
+// The pages a confirmed print dialog asks for: the ranges as listed (cut to the document), of
+// those the odd or the even page numbers, last first when asked; all pages without a range.
+TEST_F(PrintTest, ThePagesThePrintDialogListsArePrinted) {
+  struct Case {
+    const char* Name;
+    std::vector<std::pair<Integer, Integer>> Ranges;  // empty: from 2 to 3
+    bool Pages;                                       // a page range, not all pages
+    TPrintDialog::TPageSet Set;
+    bool Reverse;
+    std::vector<Integer> Want;
+  };
+  const Case cases[] = {
+      {"1,3", {{1, 1}, {3, 3}}, true, TPrintDialog::psAllPages, false, {1, 3}},
+      {"from 2 to 3", {}, true, TPrintDialog::psAllPages, false, {2, 3}},
+      {"3,1-2", {{3, 3}, {1, 2}}, true, TPrintDialog::psAllPages, false, {3, 1, 2}},
+      {"odd of all", {}, false, TPrintDialog::psOddPages, false, {1, 3, 5}},
+      {"even of 2-5", {{2, 5}}, true, TPrintDialog::psEvenPages, false, {2, 4}},
+      {"odd of 2-3 reversed", {{2, 3}}, true, TPrintDialog::psOddPages, true, {3}},
+      {"all reversed", {}, false, TPrintDialog::psAllPages, true, {5, 4, 3, 2, 1}},
+      {"beyond the document", {{4, 9}, {7, 8}}, true, TPrintDialog::psAllPages, false, {4, 5}},
+      {"none of it", {{6, 9}}, true, TPrintDialog::psAllPages, false, {}},
+  };
+  for (const Case& c : cases) {
+    TPrintDialog d(nullptr);
+    d.PrintRange = c.Pages ? prPageNums : prAllPages;
+    d.FromPage = 2;
+    d.ToPage = 3;
+    d.PageRanges = c.Ranges;
+    d.PageSet = c.Set;
+    d.Reverse = c.Reverse;
+    EXPECT_EQ(TFPreviewNew::PagesToPrint(d, 5), c.Want) << c.Name;
+  }
+
+  // Through the print command: "1,3" prints the first and the third page, and a list of pages
+  // the document does not have prints nothing and says so.
+  for (Integer i = 0; i < 150; ++i) AddText(Doc(), "line " + std::to_string(i));
+  editor->UpdatePageGeometry(true);
+  editor->Print(false);
+  ASSERT_EQ(printers->Pages.size(), 3u);
+  std::vector<std::unique_ptr<TMemorySurface>> all = std::move(printers->Pages);
+  printers->Pages.clear();
+  services->Dialogs.DialogScripts.push_back([](TCommonDialog& d) {
+    auto& p = static_cast<TPrintDialog&>(d);
+    p.PrintRange = prPageNums;
+    p.PageRanges = {{1, 1}, {3, 3}};
+    return true;
+  });
+  editor->Print(true);
+  auto same = [](const TMemorySurface& x, const TMemorySurface& y) {
+    for (Integer row = 0; row < x.Height(); ++row)
+      if (!std::equal(x.ScanLine(row), x.ScanLine(row) + x.Width(), y.ScanLine(row))) return false;
+    return true;
+  };
+  ASSERT_EQ(printers->Pages.size(), 2u);
+  EXPECT_TRUE(same(*printers->Pages[0], *all[0]));
+  EXPECT_TRUE(same(*printers->Pages[1], *all[2]));
+  printers->Pages.clear();
+  services->Dialogs.DialogScripts.push_back([](TCommonDialog& d) {
+    auto& p = static_cast<TPrintDialog&>(d);
+    p.PrintRange = prPageNums;
+    p.PageRanges = {{7, 9}};
+    return true;
+  });
+  const size_t jobs = printers->Jobs.size();
+  editor->Print(true);
+  EXPECT_TRUE(printers->Pages.empty());
+  EXPECT_EQ(printers->Jobs.size(), jobs);
+  ASSERT_FALSE(services->Dialogs.Calls.empty());
+  EXPECT_NE(services->Dialogs.Calls.back().Text.find("合同共 3 页"), std::string::npos);
+}
+
+// A queue that takes no job (stopped or rejecting) is said before anything prints, and a job the
+// print system did not take is said after it: in Chinese, that nothing printed.
+TEST_F(PrintTest, AJobThePrinterRefusesIsSaid) {
+  AddText(Doc(), "one page");
+  editor->UpdatePageGeometry(true);
+  struct Case {
+    TPrintRefusal Before, After;
+    const char* Said;
+  };
+  const Case cases[] = {
+      {prfStopped, prfNone, "已停止"},
+      {prfRejecting, prfNone, "不接受打印作业"},
+      {prfNone, prfNotSent, "打印作业没有送到"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Said);
+    printers->Refusal = c.Before;
+    printers->SendRefusal = c.After;
+    services->Dialogs.Calls.clear();
+    const size_t jobs = printers->Jobs.size();
+    editor->Print(false);
+    if (c.Before != prfNone) {
+      EXPECT_EQ(printers->Jobs.size(), jobs);
+    }
+    ASSERT_EQ(services->Dialogs.Calls.size(), 1u);
+    const std::string& said = services->Dialogs.Calls[0].Text;
+    EXPECT_NE(said.find(c.Said), std::string::npos) << said;
+    EXPECT_NE(said.find("打印机“Recording Printer”"), std::string::npos) << said;
+    EXPECT_NE(said.find("没有打印"), std::string::npos) << said;
+    EXPECT_FALSE(Printer().Printing());
+  }
+  // The queue working again, the next job prints and says nothing.
+  printers->Refusal = printers->SendRefusal = prfNone;
+  services->Dialogs.Calls.clear();
+  printers->Pages.clear();
+  editor->Print(false);
+  EXPECT_EQ(printers->Pages.size(), 1u);
+  EXPECT_TRUE(services->Dialogs.Calls.empty());
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // with the reason, the table as it was; a photo with its label ("现场照片3：" and the picture) that
 // does not fit the rest of a page shows whole on the next page in the preview and in the PDF (read
 // back with pdftoppm), the status bar names that page and the editor's page mark stands on the
-// photo's top.
+// photo's top; a phone photo inserted ("插入" > "图片") comes in as wide as the page's text, or as
+// its cell, and prints whole on one page.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "document/model/PictureItems.h"
 #include "document/settings/PageSetup.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Pictures.h"
 
 namespace kx {
 namespace {
@@ -27,6 +29,7 @@ namespace {
 using test::ChangeStoredContract;
 using test::FindProgram;
 using test::OpenStoredContract;
+using test::PpmFrame;
 using test::ReadAll;
 using test::TColourSpot;
 using test::TFrame;
@@ -53,28 +56,111 @@ TColourSpot SpotIn(const TFrame& f, uint32_t rgb, const TScreenRect& area) {
   return spot;
 }
 
-// A page that pdftoppm wrote (binary PPM) as a frame; empty when it is not one.
-TFrame PpmFrame(const std::string& fileName) {
-  TFrame frame;
-  std::ifstream in(fileName, std::ios::binary);
-  std::string magic;
-  int w = 0, h = 0, max = 0;
-  if (!(in >> magic >> w >> h >> max) || magic != "P6" || max != 255 || w <= 0 || h <= 0) return frame;
-  in.get();
-  std::string bytes(size_t(w) * size_t(h) * 3, '\0');
-  if (!in.read(bytes.data(), std::streamsize(bytes.size()))) return frame;
-  frame.Width = w, frame.Height = h;
-  frame.Pixels.resize(size_t(w) * size_t(h));
-  for (size_t i = 0; i < frame.Pixels.size(); ++i)
-    frame.Pixels[i] = uint32_t(uint8_t(bytes[3 * i])) << 16 | uint32_t(uint8_t(bytes[3 * i + 1])) << 8 |
-                      uint8_t(bytes[3 * i + 2]);
-  return frame;
+// A cell of a stored contract: its record, the table's place among the contract's tables, its row
+// and column, and the text it holds.
+struct TCellPlace {
+  Integer Node = -1, Table = -1, Row = -1, Col = -1;
+  AnsiString Text;
+};
+
+// The contract's table at that place, or nullptr.
+TInForm* TableOf(TCusPageWeaver& e, Integer tableNo) {
+  Integer t = -1;
+  for (Integer i = 0; i < e.GetItemCount(); ++i)
+    if (auto* table = dynamic_cast<TInForm*>(e.GetItem(i)); table && ++t == tableNo) return table;
+  return nullptr;
 }
+
+// A phone photo's size (4032 x 3024) in one colour, as a PNG file.
+void WritePhonePhoto(const std::string& fileName) {
+  TMemorySurface photo(4032, 3024);
+  for (Integer y = 0; y < photo.Height(); ++y) std::fill_n(photo.ScanLine(y), photo.Width(), 0xFF000000u | kPhotoMagenta);
+  WriteAll(fileName, EncodePng(photo, false));
+}
+
+// A box of a picture's proportions, 4 : 3, to a pixel or two of rounding on each side.
+bool FourToThree(const TScreenRect& box) { return std::abs(box.W * 3 - box.H * 4) <= 8; }
 
 class PrintedPagesSession : public test::TProgramSession {
  protected:
+  // The first cell of the sample library right of a cell that holds Label (UTF-8) is made yellow
+  // (kCellYellow on the screen) in the stored library; false when no contract has such a cell.
+  bool ColourCellBeside(const std::string& label, TCellPlace& place) {
+    const std::string wanted = Utf8ToAnsi(label, 936);
+    std::vector<Integer> contracts;  // the records that hold a contract, not a folder
+    OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver&, TFormat&, TTemplateLibrary& lib) {
+      for (Integer n = 0; n < lib.RecordCount(); ++n) {
+        Integer kind = 0;
+        GetRecordLevelKind(lib.GetRecord(n), kind);
+        if (kind == 1) contracts.push_back(n);
+      }
+    });
+    for (Integer n : contracts) {
+      if (place.Node >= 0) break;
+      OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver& e, TFormat&, TTemplateLibrary&) {
+        Integer t = -1;
+        for (Integer i = 0; i < e.GetItemCount() && place.Node < 0; ++i) {
+          auto* table = dynamic_cast<TInForm*>(e.GetItem(i));
+          if (!table) continue;
+          ++t;
+          for (Integer r = 0; r < table->RowCount() && place.Node < 0; ++r)
+            for (Integer c = 0; c + 1 < table->ColCount() && place.Node < 0; ++c) {
+              AnsiString text;
+              e.GetCellText(TTableNo(t), TColNo(c), TRowNo(r), text);
+              if (text != wanted) continue;
+              place.Node = n, place.Table = t, place.Row = r, place.Col = c + 1;
+              e.GetCellText(TTableNo(t), TColNo(place.Col), TRowNo(r), place.Text);
+            }
+        }
+      }, n);
+    }
+    if (place.Node < 0) return false;
+    ChangeStoredContract(dir / "ZeDodo.zlk", place.Node, [&](TCusPageWeaver& e) {
+      if (TInForm* t = TableOf(e, place.Table)) t->GetCell(place.Row, place.Col)->Color = 0x00FFFF;
+    });
+    return true;
+  }
   // A contract opened by its name through the search page ("搜索合同名称"): the name pasted, the
   // one result opened with Enter; true once the view shows the colour the contract holds.
+  // A click at a place of the screen, Ctrl+End and "插入" > "图片" of dir/phone.png (WritePhonePhoto):
+  // where the photo then shows.
+  void InsertPhotoAt(int x, int y, const std::string& step, TColourSpot& shown) {
+    ClickAt(x, y);
+    Keys({"ctrl+End"});
+    ChooseMenu("mInsert", 3);  // "图片"
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("插入图片", dir / "phone.png", 7));
+    ASSERT_TRUE(FocusWindow("合同模板"));
+    shown = WaitForColour(step, kPhotoMagenta, [](const TColourSpot& s) { return s.Count > 1000; });
+    ASSERT_GT(shown.Count, 1000) << "the photo does not show";
+  }
+  // "文件" > "导出文件" as a PDF file, its message confirmed, and the program closed.
+  void ExportPdfAndClose(const std::string& pdf) {
+    ChooseMenu("mFile", 2);  // "导出文件"
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("导出文件", pdf, 6));
+    ASSERT_TRUE(FocusWindow("信息")) << ReadAll(dir / "program.log");
+    Keys({"Return"});
+    ASSERT_TRUE(FocusWindow("合同模板"));
+    ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  }
+  // The pages of a PDF file as pdftoppm draws them at 96 dots an inch, each kept as a screenshot
+  // of the step (an empty frame for a page that cannot be read).
+  std::vector<TFrame> PdfPages(const std::string& pdf) {
+    std::vector<TFrame> pages;
+    const std::string stem = dir / ("page-" + std::filesystem::path(pdf).stem().string());
+    EXPECT_EQ(std::system(("pdftoppm -r 96 '" + pdf + "' '" + stem + "'").c_str()), 0);
+    size_t count = 0;
+    const std::string prefix = std::filesystem::path(stem).filename().string() + "-";
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+      if (entry.path().filename().string().rfind(prefix, 0) == 0) ++count;
+    for (size_t p = 0; p < count; ++p) {
+      // pdftoppm numbers the pages from 1, with as many digits as the last page needs.
+      std::string number = std::to_string(p + 1);
+      while (number.size() < std::to_string(count).size()) number = "0" + number;
+      pages.push_back(PpmFrame(stem + "-" + number + ".ppm"));
+      Keep("pdf-page-" + number, pages.back());
+    }
+    return pages;
+  }
   bool OpenContractNamed(const std::string& name, uint32_t rgb) {
     // The page's tab, right of "合同模板" over the tree.
     const TScreenRect tabs = Control("PageControl2"), tree = Control("TabSheet4");
@@ -94,46 +180,11 @@ class PrintedPagesSession : public test::TProgramSession {
 // table: a message says that tables cannot go into a cell; the table keeps its width and the
 // contract stores the cell as it was, with no table nested in it.
 TEST_F(PrintedPagesSession, AFileWithATableInsertedInACellIsRefused) {
-  const std::string use = Utf8ToAnsi("房屋用途", 936);
-  Integer node = -1, tableNo = -1, row = -1, col = -1;
-  AnsiString cellText;
-  std::vector<Integer> contracts;  // the records that hold a contract, not a folder
-  OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver&, TFormat&, TTemplateLibrary& lib) {
-    for (Integer n = 0; n < lib.RecordCount(); ++n) {
-      Integer kind = 0;
-      GetRecordLevelKind(lib.GetRecord(n), kind);
-      if (kind == 1) contracts.push_back(n);
-    }
-  });
-  for (Integer n : contracts) {
-    if (node >= 0) break;
-    OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver& e, TFormat&, TTemplateLibrary&) {
-      Integer t = -1;
-      for (Integer i = 0; i < e.GetItemCount() && node < 0; ++i) {
-        auto* table = dynamic_cast<TInForm*>(e.GetItem(i));
-        if (!table) continue;
-        ++t;
-        for (Integer r = 0; r < table->RowCount() && node < 0; ++r)
-          for (Integer c = 0; c + 1 < table->ColCount() && node < 0; ++c) {
-            AnsiString text;
-            e.GetCellText(TTableNo(t), TColNo(c), TRowNo(r), text);
-            if (text != use) continue;
-            node = n, tableNo = t, row = r, col = c + 1;
-            e.GetCellText(TTableNo(t), TColNo(col), TRowNo(r), cellText);
-          }
-      }
-    }, n);
-  }
-  ASSERT_GE(node, 0) << "no contract with a cell 房屋用途";
-  auto tableOf = [&](TCusPageWeaver& e) {
-    Integer t = -1;
-    for (Integer i = 0; i < e.GetItemCount(); ++i)
-      if (auto* table = dynamic_cast<TInForm*>(e.GetItem(i)); table && ++t == tableNo) return table;
-    return static_cast<TInForm*>(nullptr);
-  };
-  ChangeStoredContract(dir / "ZeDodo.zlk", node, [&](TCusPageWeaver& e) {
-    if (TInForm* t = tableOf(e)) t->GetCell(row, col)->Color = 0x00FFFF;
-  });
+  TCellPlace place;
+  ASSERT_TRUE(ColourCellBeside("房屋用途", place)) << "no contract with a cell 房屋用途";
+  const Integer node = place.Node, tableNo = place.Table, row = place.Row, col = place.Col;
+  const AnsiString cellText = place.Text;
+  auto tableOf = [&](TCusPageWeaver& e) { return TableOf(e, tableNo); };
   // The attachment: an RTF with a 3 x 3 table, made a Word file by LibreOffice when it is there.
   std::string table = "{\\rtf1\\ansi\\ansicpg936 Attachment\\par";
   for (int r = 0; r < 3; ++r) {
@@ -266,28 +317,13 @@ TEST_F(PrintedPagesSession, APhotoThatDoesNotFitThePageShowsWholeOnTheNext) {
   ASSERT_TRUE(WaitForWindow("FHTMB"));
 
   // The PDF: the photo whole on its page, on no other.
-  ChooseMenu("mFile", 2);  // "导出文件"
-  ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("导出文件", dir / "photo.PDF", 6));
-  ASSERT_TRUE(FocusWindow("信息")) << ReadAll(dir / "program.log");
-  Keys({"Return"});
-  ASSERT_TRUE(FocusWindow("合同模板"));
-  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  ASSERT_NO_FATAL_FAILURE(ExportPdfAndClose(dir / "photo.PDF"));
   if (FindProgram("pdftoppm").empty()) GTEST_SKIP() << "pdftoppm is not installed";
-  ASSERT_EQ(std::system(("pdftoppm -r 96 '" + std::string(dir / "photo.PDF") + "' '" +
-                         std::string(dir / "page") + "'")
-                            .c_str()),
-            0);
-  std::vector<TFrame> pages;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-    if (entry.path().filename().string().rfind("page-", 0) == 0) pages.emplace_back();
+  const std::vector<TFrame> pages = PdfPages(dir / "photo.PDF");
   ASSERT_GT(Integer(pages.size()), photoPage);
   for (size_t p = 0; p < pages.size(); ++p) {
-    // pdftoppm numbers the pages from 1, with as many digits as the last page needs.
-    std::string number = std::to_string(p + 1);
-    while (number.size() < std::to_string(pages.size()).size()) number = "0" + number;
-    const TFrame f = PpmFrame(dir / ("page-" + number + ".ppm"));
+    const TFrame& f = pages[p];
     ASSERT_FALSE(f.Empty()) << "page " << p + 1;
-    Keep("pdf-page-" + number, f);
     const TColourSpot photo = f.Find(kPhotoMagenta);
     if (Integer(p) == photoPage) {
       EXPECT_GE(photo.Box.H, 500) << "the PDF shows " << photo.Box.H << " rows of the photo";
@@ -296,6 +332,240 @@ TEST_F(PrintedPagesSession, APhotoThatDoesNotFitThePageShowsWholeOnTheNext) {
       EXPECT_EQ(photo.Count, 0) << "page " << p + 1;
     }
   }
+}
+
+// "插入" > "图片" of a phone photo (4032 x 3024) at the end of the first contract: it comes in as
+// wide as the page's text and no wider, its proportions kept, and shows whole on one page of the
+// preview and of the PDF; the stored contract keeps the photo's every pixel.
+TEST_F(PrintedPagesSession, APhotoLargerThanThePageComesInAsWideAsItsText) {
+  WritePhonePhoto(dir / "phone.png");
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const TScreenRect rich = Control("Rich");
+  TColourSpot shown;
+  ASSERT_NO_FATAL_FAILURE(InsertPhotoAt(rich.X + rich.W / 2, rich.Y + 40, "photo-in-the-editor", shown));
+  EXPECT_LT(shown.Box.W, rich.W * 9 / 10) << "the photo is wider than the page's text";
+
+  // The preview, paged until the photo shows: whole, on one page.
+  ClickControl("BtnPrintPreview");
+  ASSERT_TRUE(WaitForWindow("FPreviewNew")) << ActiveWindow();
+  TColourSpot previewed;
+  for (int page = 0; page < 40 && previewed.Count == 0; ++page) {
+    if (page > 0) ClickControl("BtnNext");
+    previewed = ScreenColour(kPhotoMagenta);
+  }
+  Shot("preview-photo-page");
+  EXPECT_TRUE(FourToThree(previewed.Box)) << previewed.Box.W << " x " << previewed.Box.H;
+  EXPECT_EQ(previewed.Count, previewed.Box.W * previewed.Box.H);
+  ClickControl("BtnExit");
+  ASSERT_TRUE(WaitForWindow("FHTMB"));
+
+  ASSERT_NO_FATAL_FAILURE(ExportPdfAndClose(dir / "phone.PDF"));
+
+  // The stored photo: every pixel of the file, shown as wide as the page's text.
+  OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver& e, TFormat&, TTemplateLibrary&) {
+    const TPageGeometry page = PageGeometryOf(PageSetupRec());
+    TKxPictureEle* photo = nullptr;
+    for (Integer i = 0; i < e.GetItemCount(); ++i)
+      if (auto* p = dynamic_cast<TKxPictureEle*>(e.GetItem(i)); p && p->GetPicture()->GetWidth() == 4032) photo = p;
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(photo->GetPicture()->GetHeight(), 3024);
+    EXPECT_LE(photo->GetBoxWidth(), page.TextWidth);
+    EXPECT_GT(photo->GetBoxWidth(), page.TextWidth * 3 / 4);
+    EXPECT_TRUE(FourToThree(TScreenRect{0, 0, photo->GetWidth(), photo->GetHeight()}));
+  });
+
+  if (FindProgram("pdftoppm").empty()) GTEST_SKIP() << "pdftoppm is not installed";
+  int pagesWithThePhoto = 0;
+  for (const TFrame& f : PdfPages(dir / "phone.PDF")) {
+    ASSERT_FALSE(f.Empty());
+    const TColourSpot photo = f.Find(kPhotoMagenta);
+    if (photo.Count == 0) continue;
+    ++pagesWithThePhoto;
+    EXPECT_TRUE(FourToThree(photo.Box)) << photo.Box.W << " x " << photo.Box.H;
+    EXPECT_LT(photo.Box.X + photo.Box.W, f.Width) << "the photo reaches past the page";
+  }
+  EXPECT_EQ(pagesWithThePhoto, 1);
+}
+
+// In the cell right of 房屋用途 of 房屋租赁合同, "插入" > "图片" of the same photo: it comes in as wide
+// as the cell, and the table keeps its width.
+TEST_F(PrintedPagesSession, APhotoInsertedInACellComesInAsWideAsTheCell) {
+  TCellPlace place;
+  ASSERT_TRUE(ColourCellBeside("房屋用途", place)) << "no contract with a cell 房屋用途";
+  WritePhonePhoto(dir / "phone.png");
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_TRUE(OpenContractNamed("房屋租赁合同", kCellYellow)) << "the contract with the yellow cell does not open";
+  const TScreenRect rich = Control("Rich");
+  const TColourSpot cell = SpotIn(Screen(), kCellYellow, rich);
+  TColourSpot photo;
+  ASSERT_NO_FATAL_FAILURE(InsertPhotoAt(cell.CenterX(), cell.CenterY(), "photo-in-the-cell", photo));
+  const TColourSpot after = SpotIn(Screen(), kCellYellow, rich);
+  EXPECT_EQ(after.Box.X, cell.Box.X);
+  EXPECT_EQ(after.Box.W, cell.Box.W) << "the cell is wider";
+  EXPECT_GE(photo.Box.X, cell.Box.X);
+  EXPECT_LE(photo.Box.X + photo.Box.W, cell.Box.X + cell.Box.W) << "the photo reaches out of its cell";
+  EXPECT_LT(after.Box.X + after.Box.W, rich.X + rich.W) << "the table reaches past the view";
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver& e, TFormat&, TTemplateLibrary&) {
+    TInForm* t = TableOf(e, place.Table);
+    ASSERT_NE(t, nullptr);
+    TInFormCell* c = t->GetCell(place.Row, place.Col);
+    TKxPictureEle* shown = nullptr;
+    for (Integer i = 0; i < c->ItemCount(); ++i)
+      if (auto* p = dynamic_cast<TKxPictureEle*>(c->GetItem(i))) shown = p;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetPicture()->GetWidth(), 4032);
+    EXPECT_LE(shown->GetBoxWidth(), c->Width);
+  }, place.Node);
+}
+
+// The page setup of the preview ("页面设置") shows the contract's header and footer as letters
+// (页脚 "第&p页 共&s页"); confirmed with nothing typed, the preview's header is painted as
+// before; a header letter the contract cannot keep (beyond GBK) is said, and the dialog stays.
+TEST_F(PrintedPagesSession, ThePageSetupShowsAndKeepsTheHeaderAndFooter) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [&](TCusPageWeaver&) {
+    PageHeaderText() = Utf8ToAnsi("甲方 Copy 合同", 936);
+    PageFooterText() = Utf8ToAnsi("第&p页 共&s页", 936);
+  });
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ClickControl("BtnPrintPreview");
+  ASSERT_TRUE(WaitForWindow("FPreviewNew")) << ActiveWindow();
+  // The page's top margin, where the header stands.
+  auto header = [&] {
+    const TScreenRect page = Control("Image1");
+    const TFrame f = Screen();
+    TFrame top;
+    top.Width = page.W, top.Height = 76;
+    for (int y = page.Y; y < page.Y + top.Height; ++y)
+      for (int x = page.X; x < page.X + page.W; ++x) top.Pixels.push_back(f.At(x, y));
+    return top;
+  };
+  const TFrame before = header();
+  Keep("header-before", before);
+  auto openHeaderPage = [&] {
+    ClickControl("BtnPageSetup");
+    if (!WaitForWindow("FPageSetup")) return false;
+    // The third tab, "页眉页脚".
+    const TScreenRect tabs = Control("PageControl1");
+    ClickAt(tabs.X + tabs.W * 5 / 6, tabs.Y + 11);
+    return WaitForMap("\nEdtFooter ");
+  };
+  ASSERT_TRUE(openHeaderPage()) << ReadAll(dir / "map.txt");
+  Shot("header-and-footer");
+  ClickControl("BtnOK");
+  ASSERT_TRUE(WaitForWindow("FPreviewNew"));
+  const TFrame after = header();
+  Keep("header-after", after);
+  EXPECT_EQ(after.Difference(before), 0u) << "the header changed";
+
+  ASSERT_TRUE(openHeaderPage());
+  ClickControl("EdtHeader");
+  Keys({"ctrl+a"});
+  Paste("乙方 \xF0\xA0\x80\x80");
+  ClickControl("BtnOK");
+  ASSERT_TRUE(FocusWindow("信息")) << "nothing said of the letter";
+  Shot("letter-said");
+  Keys({"Return"});
+  ASSERT_TRUE(FocusWindow("页面设置")) << "the dialog closed";
+  Keys({"Escape"});
+  ASSERT_TRUE(WaitForWindow("FPreviewNew"));
+  EXPECT_EQ(header().Difference(before), 0u) << "the header changed";
+  ClickControl("BtnExit");
+  ASSERT_TRUE(WaitForWindow("FHTMB"));
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+
+// The pixels of a colour whose right, lower and lower right neighbours have it too: a filled
+// area, not the edge of a letter drawn smooth.
+int FilledPixels(const TFrame& f, uint32_t rgb, const TScreenRect& area) {
+  int n = 0;
+  for (int y = std::max(area.Y, 0); y + 1 < std::min(area.Y + area.H, f.Height); ++y)
+    for (int x = std::max(area.X, 0); x + 1 < std::min(area.X + area.W, f.Width); ++x)
+      n += (f.At(x, y) & 0xFFFFFF) == rgb && (f.At(x + 1, y) & 0xFFFFFF) == rgb &&
+           (f.At(x, y + 1) & 0xFFFFFF) == rgb && (f.At(x + 1, y + 1) & 0xFFFFFF) == rgb;
+  return n;
+}
+
+// A cell given yellow (单元格背景颜色) in 商品买卖合同's first table, beside the grey cells that are
+// read-only: the preview, the PDF and the BMP show the yellow, and none of them the read-only
+// grey, which the editor shows.
+TEST_F(PrintedPagesSession, ACellsColourShowsInThePreviewThePdfAndTheBmp) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [&](TCusPageWeaver& e) {
+    for (Integer i = 0; i < e.GetItemCount(); ++i) {
+      auto* table = dynamic_cast<TInForm*>(e.GetItem(i));
+      if (!table) continue;
+      // The grey cells are the read-only ones, the first other cell below the number row yellow.
+      bool yellow = false;
+      for (Integer r = 1; r < table->RowCount(); ++r)
+        for (Integer c = 0; c < table->Rows->GetRow(r)->Count(); ++c) {
+          TInFormCell* cell = table->Rows->GetRow(r)->GetCell(c);
+          if (!cell) continue;
+          if (cell->Color == clBtnFace) cell->SetReadOnly(true);
+          if (cell->Color == clBtnFace || cell->GetReadOnly()) {
+            cell->SetReadOnly(true);
+            cell->Color = clBtnFace;
+          } else if (!yellow) {
+            cell->Color = 0x00FFFF;
+            yellow = true;
+          }
+        }
+      break;
+    }
+  });
+  const uint32_t grey = ColorToPixel(clBtnFace) & 0xFFFFFF;
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const TScreenRect rich = Control("Rich");
+  ASSERT_TRUE(WaitFor(StepLimit, [&] { return SpotIn(Screen(), kCellYellow, rich).Count > 100; }));
+  EXPECT_GT(FilledPixels(Screen(), grey, rich), 1000) << "no read-only grey in the editor";
+  Shot("editor");
+
+  ClickControl("BtnPrintPreview");
+  ASSERT_TRUE(WaitForWindow("FPreviewNew")) << ActiveWindow();
+  const TScreenRect page = Control("Image1");
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return SpotIn(Screen(), kCellYellow, page).Count > 100; }))
+      << "no yellow in the preview";
+  Shot("preview");
+  EXPECT_EQ(FilledPixels(Screen(), grey, page), 0) << "read-only grey in the preview";
+  ClickControl("BtnExit");
+  ASSERT_TRUE(WaitForWindow("FHTMB"));
+
+  for (const auto& [file, type] : {std::make_pair(std::string("cells.PDF"), 6), std::make_pair(std::string("cells.bmp"), 5)}) {
+    ChooseMenu("mFile", 2);  // "导出文件"
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("导出文件", dir / file, type));
+    ASSERT_TRUE(FocusWindow("信息")) << ReadAll(dir / "program.log");
+    Keys({"Return"});
+    ASSERT_TRUE(FocusWindow("合同模板"));
+  }
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+
+  std::string files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) files += " " + entry.path().filename().string();
+  ASSERT_TRUE(std::filesystem::exists(dir / "cells.bmp")) << files;
+  TBitmap bmp;
+  bmp.LoadFromFile(dir / "cells.bmp");
+  TFrame picture;
+  picture.Width = bmp.GetWidth(), picture.Height = bmp.GetHeight();
+  for (Integer y = 0; y < bmp.GetHeight(); ++y)
+    for (Integer x = 0; x < bmp.GetWidth(); ++x) picture.Pixels.push_back(bmp.ScanLine(y)[x] & 0xFFFFFF);
+  Keep("bmp", picture);
+  EXPECT_GT(picture.Find(kCellYellow).Count, 100) << "no yellow in the BMP";
+  EXPECT_EQ(FilledPixels(picture, grey, TScreenRect{0, 0, picture.Width, picture.Height}), 0)
+      << "read-only grey in the BMP";
+
+  if (FindProgram("pdftoppm").empty()) GTEST_SKIP() << "pdftoppm is not installed";
+  ASSERT_EQ(std::system(("pdftoppm -r 96 -f 1 -l 1 '" + std::string(dir / "cells.PDF") + "' '" +
+                         std::string(dir / "cells") + "'")
+                            .c_str()),
+            0);
+  TFrame pdfPage;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    if (entry.path().filename().string().rfind("cells-", 0) == 0) pdfPage = PpmFrame(entry.path().string());
+  ASSERT_FALSE(pdfPage.Empty());
+  Keep("pdf-page-1", pdfPage);
+  EXPECT_GT(pdfPage.Find(kCellYellow).Count, 100) << "no yellow in the PDF";
+  EXPECT_EQ(FilledPixels(pdfPage, grey, TScreenRect{0, 0, pdfPage.Width, pdfPage.Height}), 0)
+      << "read-only grey in the PDF";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/control/PageWeaver.h"
+#include "editor/value/FlatText.h"
 #include "platform/controls/Forms.h"
 #include "platform/rtl/CodePage.h"
 #include "tables/InForm.h"
@@ -79,11 +80,12 @@ inline TStoredContract ReadStoredContract(const std::string& libraryFile) {
       if (auto* t = dynamic_cast<TInForm*>(editor.GetItem(i))) {
         c.TableRows.push_back(t->RowCount());
         c.TableCols.push_back(t->ColCount());
+        // Every letter of a cell, code page 936 or not.
         for (Integer r = 0; r < t->RowCount(); ++r)
           for (Integer col = 0; col < t->ColCount(); ++col) {
-            AnsiString cell;
-            editor.GetCellText(TTableNo(Integer(c.TableRows.size()) - 1), TColNo(col), TRowNo(r), cell);
-            if (!cell.empty()) c.Cells.push_back(AnsiToUtf8(cell, 936));
+            WideString cell;
+            if (TInFormCell* at = t->GetCell(r, col)) RetrieveDocTextW(*at->GetEditingValue(), cell);
+            if (!cell.empty()) c.Cells.push_back(WideToUtf8(cell));
           }
       }
     }

@@ -388,6 +388,29 @@ TEST_F(TableSession, APersonDeletesTheRowsOfABlockAndTypesOn) {
             (std::vector<std::string>{"0", "1", "2", "Za", "b", "c"}));
 }
 
+// A block of cells selected with the mouse (dragged from a cell of row 2 to one of row 3) and
+// Ctrl+V: nothing is pasted over the block, and a message says why; the cells keep their texts.
+TEST_F(TableSession, APasteOverABlockOfCellsSaysWhyNothingCameIn) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) {
+    AddColouredTable(e, 4, kYellowCell);
+    e.SetCellText(TTableNo(0), TColNo(0), TRowNo(2), "kept");
+  });
+  ASSERT_NO_FATAL_FAILURE(StartWithTable());
+  SetClipboard("kxpasted");
+  DragFromTo(table.Cells.X + 40, table.RowY, table.ColumnBorder + 40, table.RowBorder + 15);
+  Shot("block-selected");
+  Keys({"ctrl+v"});
+  ASSERT_TRUE(FocusWindow("信息")) << "nothing says why nothing was pasted";
+  Shot("told");
+  Keys({"Return"});
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  test::TStoredContract after;
+  ASSERT_NO_FATAL_FAILURE(CloseAndRead(after));
+  EXPECT_TRUE(test::Contains(after.Cells, "kept"));
+  EXPECT_FALSE(test::Contains(after.Cells, "kxpasted"));
+  EXPECT_FALSE(test::Contains(after.Texts, "kxpasted"));
+}
+
 // A table far wider than the view, inserted under the yellow table through "插入" > "表格": the
 // view stays on the left, where the new table's first cell takes the caret, and the yellow table
 // above it shows; so again when the insertion is undone and redone.
@@ -1093,6 +1116,40 @@ TEST_F(TimedWriteSession, CellsEditedAfterTheWriteAreWrittenAgain) {
   EXPECT_TRUE(WaitForStoredCells([](const auto& cells) {
     return cells.at({2, 0}) == "AAABBB" && cells.at({2, 1}) == "2029-12-13" && cells.at({2, 2}) == "gamma";
   })) << "an edit is lost";
+}
+
+// A contract stored by an earlier build with a table pasted without a number row: its first row
+// is its heading (名称 / 数量 / 单价). The window shows the table with a number row above the
+// heading, the heading a row of full height, and the text export (made through "导出文件") and
+// the contract stored again hold the heading.
+TEST_F(ExportSession, ATableStoredWithoutANumberRowKeepsItsHeading) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) {
+    TInForm* t = AddColouredTable(e, 3, kYellowCell);
+    ASSERT_NE(t, nullptr);
+    const char* rows[2][3] = {{"名称", "数量", "单价"}, {"钢笔", "2", "5"}};
+    for (Integer r = 1; r < 3; ++r)
+      for (Integer c = 0; c < 3; ++c) e.SetCellText(TTableNo(0), TColNo(c), TRowNo(r), Utf8ToAnsi(rows[r - 1][c], 936));
+    // The table as an earlier build stored a pasted one: no number row, the heading first.
+    TTableDetached detached(*t);
+    t->DeleteRowsAt(0, 1, false);
+    t->NumberRow = false;
+  });
+  ASSERT_NO_FATAL_FAILURE(StartWithTable());
+  Shot("opened");
+  // A number row (12 pixels) above two rows of 30 pixels: the heading is not taken for the
+  // number row.
+  EXPECT_GT(table.Cells.H, 60) << "the heading shows as a number row";
+  ASSERT_NO_FATAL_FAILURE(ExportAs(dir / "table.txt", 3));
+  const std::string text = ReadAll(dir / "table.txt");
+  for (const char* word : {"名称", "单价", "钢笔"})
+    EXPECT_TRUE(text.find(Utf8ToAnsi(word, 936)) != std::string::npos || text.find(word) != std::string::npos)
+        << word << " is not in the export";
+  Keys({"ctrl+End"});
+  Type("Q");
+  test::TStoredContract after;
+  ASSERT_NO_FATAL_FAILURE(CloseAndRead(after));
+  ASSERT_EQ(after.TableRows[0], 3);
+  EXPECT_TRUE(test::Contains(after.Cells, "名称"));
 }
 
 }  // namespace

@@ -476,7 +476,10 @@ class TTripCheck {
     TTripFacts before = givenFacts;
     std::string native0 = givenNative;
     std::unique_ptr<TTripEditor> normalised;
-    if (pair.Normalises) {
+    // The editor's load gives every table in the body its number row, as each way into the
+    // editor does: the native trip of a document holding one without is counted from that load.
+    const bool numbersOnLoad = pair.CarriesAll && !given.E().TablesWithoutNumberRow().empty();
+    if (pair.Normalises || numbersOnLoad) {
       PageFor(d);
       const std::string w0 = pair.Write(given, dir);
       normalised = std::make_unique<TTripEditor>();
@@ -490,7 +493,11 @@ class TTripCheck {
       native0 = start->Native();
       // The first reading keeps every letter, whatever shape it gives the document: the window's
       // import may add list numbers as text, the sheets hold the tables.
-      if (name == "XLS") {
+      if (numbersOnLoad) {
+        CompareTables(givenFacts, before, true, fault);
+        if (givenFacts.Letters != before.Letters)
+          fault("letters", "\"" + Utf8(givenFacts.Letters) + "\" came back as \"" + Utf8(before.Letters) + "\"");
+      } else if (name == "XLS") {
         if (before.TopTables != givenFacts.TopTables)
           fault("sheets", std::to_string(givenFacts.TopTables) + " tables came back as " +
                               std::to_string(before.TopTables));

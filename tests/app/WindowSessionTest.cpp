@@ -6,8 +6,8 @@
 // bar and a block of cells after the caret left the table, Escape in the preview, typing beside
 // a table in the body's font, "编号" and "文本保护" acting where the caret is, the status bar
 // after "插入" > "文件", Alt and a menu's letter in the find box, Escape in "插入行或列", Tab past
-// the read-only labels of a table, the keys after "插入行" and "插入列", and the column number's
-// highlight that goes with the caret.
+// the read-only labels of a table, the keys after "插入行" and "插入列", the column number's
+// highlight that goes with the caret, and characters beyond U+FFFF pasted and typed.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -63,6 +63,14 @@ class WindowSession : public test::TProgramSession {
     rich = Control("Rich");
   }
   void ClickInRich(int x, int y) { ClickAt(rich.X + x, rich.Y + y); }
+  // The status bar's panels as the map shows them, a line each ("panel 2 6 列").
+  std::string StatusPanels() {
+    std::string shown;
+    std::stringstream in(ReadAll(dir / "map.txt"));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("panel ", 0) == 0) shown += line + "\n";
+    return shown;
+  }
 
   // The context menu opened at a place of the editor: whether each of its items shows enabled.
   // The menu is found where the screen changed when it opened (the pointer waits away from it).
@@ -95,6 +103,35 @@ class WindowSession : public test::TProgramSession {
     }
     Keys({"Escape"});
     return enabled;
+  }
+
+  // Presses a key and waits until a menu drops down under its name (Item) on the menu bar.
+  bool MenuDropsDown(const std::string& key, const TScreenRect& item) {
+    const TFrame before = Screen();
+    Keys({key});
+    return WaitFor(StepLimit, [&] {
+      const TFrame now = Screen();
+      size_t changed = 0;
+      for (int y = item.Y + item.H + 2; y < std::min(item.Y + item.H + 120, now.Height); ++y)
+        for (int x = item.X + 2; x < std::min(item.X + 120, now.Width); ++x)
+          changed += ((now.At(x, y) ^ before.At(x, y)) & 0xFFFFFF) != 0;
+      return changed > 500;
+    });
+  }
+
+  // Each key drops its menu down (the menu bar's item given with it), Escape closes it, and the
+  // window of the title Back has the keyboard again.
+  void ExpectMenusOpen(const std::vector<std::pair<std::string, TScreenRect>>& menus, const std::string& back) {
+    for (const auto& [key, item] : menus) {
+      SCOPED_TRACE(key);
+      EXPECT_TRUE(MenuDropsDown(key, item)) << "the menu did not open";
+      Shot(key);
+      Keys({"Escape"});
+      if (!FocusWindow(back)) {
+        ADD_FAILURE() << back << " did not get the keyboard back";
+        return;
+      }
+    }
   }
 
   std::unique_ptr<test::TChild> manager;
@@ -360,20 +397,13 @@ TEST_F(WindowSession, TheStatusBarShowsWhereAnImportLeftTheCaret) {
   test::WriteAll(dir / "three.txt", "aaa\nbbb\nccccc");
   ClickInRich(kTextX, kTextY);
   Keys({"ctrl+End"});
-  auto panels = [&] {
-    std::string shown;
-    std::stringstream in(ReadAll(dir / "map.txt"));
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind("panel ", 0) == 0) shown += line + "\n";
-    return shown;
-  };
-  ASSERT_TRUE(WaitFor(StepLimit, [&] { return panels().find(" 列\n") != std::string::npos; }));
-  const std::string before = panels();
+  ASSERT_TRUE(WaitFor(StepLimit, [&] { return StatusPanels().find(" 列\n") != std::string::npos; }));
+  const std::string before = StatusPanels();
   ChooseMenu("mInsert", 2);  // "文件"
   AnswerFileDialog("导入文件", dir / "three.txt", 1);
   ASSERT_TRUE(FocusWindow("合同模板"));
-  EXPECT_TRUE(WaitFor(StepLimit, [&] { return panels().find("panel 2 6 列\n") != std::string::npos; }))
-      << "before:\n" << before << "after:\n" << panels();
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return StatusPanels().find("panel 2 6 列\n") != std::string::npos; }))
+      << "before:\n" << before << "after:\n" << StatusPanels();
   Shot("inserted");
 }
 
@@ -495,6 +525,68 @@ TEST_F(WindowSession, KeysAfterAnInsertedRowOrColumnReachTheContract) {
   EXPECT_TRUE(Contains(after.Cells, "kqs")) << "the word typed after 插入列 and Down went nowhere";
 }
 
+// Characters beyond U+FFFF, a rare character of a person's name pasted (U+2000B) and an emoji
+// typed (U+1F600), show in the contract, in its own empty line, each taking the room of a
+// character; the caret passes each with one press of an arrow and Backspace takes one whole. The
+// preview shows them, and the stored contract holds the text with no half of a pair.
+TEST_F(WindowSession, CharactersBeyondTheBmpShowAndGoAsOneCharacterEach) {
+  ClickInRich(kTextX, kTextY);
+  Keys({"Home", "Return", "Up"});  // an empty paragraph above the one under the table
+  Run({"xdotool", "mousemove", "5", "1000"});  // the pointer away from the line
+  // The columns of the line with ink (a pixel darker than a middle grey): a character adds those
+  // of its glyph (a missing character's box about five, an emoji a dozen), the blinking caret at
+  // most two.
+  const TScreenRect line{rich.X + kTextX - 20, rich.Y + kTextY - 12, 300, 24};
+  auto ink = [&] {
+    const TFrame f = Screen();
+    int columns = 0;
+    for (int x = line.X; x < line.X + line.W; ++x)
+      for (int y = line.Y; y < line.Y + line.H; ++y) {
+        const uint32_t p = f.At(x, y);
+        if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 450) {
+          ++columns;
+          break;
+        }
+      }
+    return columns;
+  };
+  auto column = [&](int n) {
+    return WaitFor(StepLimit, [&] { return StatusPanels().find("panel 2 " + std::to_string(n) + " 列\n") != std::string::npos; });
+  };
+  Type("kq");
+  ASSERT_TRUE(column(3)) << StatusPanels();
+  const int letters = ink();
+  Paste("\xF0\xA0\x80\x8B");  // U+2000B
+  ASSERT_TRUE(column(4)) << StatusPanels();
+  const int named = ink();
+  Type("\xF0\x9F\x98\x80");  // U+1F600
+  Type("z");
+  ASSERT_TRUE(column(6)) << StatusPanels();
+  Shot("typed");
+  const int typed = ink();
+  EXPECT_GT(named, letters + 2) << "the pasted character does not show";
+  EXPECT_GT(typed, named + 10) << "the typed character does not show";
+  ClickControl("BtnPrintPreview");
+  ASSERT_TRUE(WaitForWindow("FPreviewNew")) << ActiveWindow();
+  Shot("preview");
+  Keys({"Escape"});
+  ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  // Back over "z" and the emoji, one press each, then Backspace takes U+2000B.
+  Keys({"Left"});
+  EXPECT_TRUE(column(5)) << StatusPanels();
+  Keys({"Left"});
+  EXPECT_TRUE(column(4)) << StatusPanels();
+  Keys({"BackSpace"});
+  EXPECT_TRUE(column(3)) << StatusPanels();
+  Shot("deleted");
+  EXPECT_LT(ink(), typed - 2);
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  std::string stored;  // the contract's texts one after another (a paste may make an item of its own)
+  for (const std::string& text : ReadStoredContract(dir / "ZeDodo.zlk").Texts) stored += text;
+  EXPECT_NE(stored.find("kq\xF0\x9F\x98\x80z"), std::string::npos) << "the contract lost the emoji or kept a half";
+}
+
 // Escape ends the preview, as it closes the program's other windows.
 TEST_F(WindowSession, EscapeEndsThePreview) {
   ClickControl("BtnPrintPreview");
@@ -514,27 +606,29 @@ TEST_F(WindowSession, AltAndAMenusLetterInTheFindBoxOpenTheMenu) {
   Keys({"ctrl+f"});
   ASSERT_TRUE(FocusWindow("查找"));
   Type("zqj");
-  for (const auto& [key, item] : menus) {
-    SCOPED_TRACE(key);
-    const TFrame before = Screen();
-    Keys({key});
-    // The menu drops down under its name on the menu bar.
-    size_t changed = 0;
-    EXPECT_TRUE(WaitFor(StepLimit, [&, &item = item] {
-      const TFrame now = Screen();
-      changed = 0;
-      for (int y = item.Y + item.H + 2; y < std::min(item.Y + item.H + 120, now.Height); ++y)
-        for (int x = item.X + 2; x < std::min(item.X + 120, now.Width); ++x)
-          changed += ((now.At(x, y) ^ before.At(x, y)) & 0xFFFFFF) != 0;
-      return changed > 500;
-    })) << "the menu did not open";
-    Shot(key);
-    Keys({"Escape"});
-    ASSERT_TRUE(FocusWindow("查找"));
-  }
+  ExpectMenusOpen(menus, "查找");
   Keys({"ctrl+a", "ctrl+c"});
   EXPECT_TRUE(WaitFor(StepLimit, [&] { return Run({"xclip", "-o", "-selection", "clipboard"}) == "zqj"; }))
       << Run({"xclip", "-o", "-selection", "clipboard"});
+}
+
+// In a cell made read-only with "单元格只读", Alt with a menu's letter and F10 open the menus as
+// from any other place, while the keys that would change the cell still beep; the cell keeps its
+// text.
+TEST_F(WindowSession, TheMenusOpenFromTheKeyboardInACellMadeReadOnly) {
+  const test::TStoredContract before = ReadStoredContract(dir / "ZeDodo.zlk");
+  ClickInRich(kCellX, kCellY);
+  ClickControl("BtnCellReadonly");
+  ClickInRich(kCellX, kCellY);
+  Shot("cell-read-only");
+  const std::vector<std::pair<std::string, TScreenRect>> menus = {
+      {"alt+f", Control("mFile")}, {"alt+e", Control("mEdit")}, {"F10", Control("mFile")}};
+  ExpectMenusOpen(menus, "合同模板");
+  const unsigned long beeps = Beeps();
+  Keys({"BackSpace"});
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return Beeps() > beeps; })) << "the key that would change the cell did not beep";
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  EXPECT_EQ(ReadStoredContract(dir / "ZeDodo.zlk").Cells, before.Cells);
 }
 
 // "插入行或列" (after "插入行"): Enter in 行数 leaves the dialog as it is, Escape presses "取消".

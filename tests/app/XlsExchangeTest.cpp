@@ -11,11 +11,14 @@
 
 #include "support/Gbk.h"
 #include "../support/AllocationCount.h"
+#include "../support/BiffStream.h"
 #include "../support/Office.h"
 #include "../support/SheetCorpus.h"
+#include "../support/SheetLetters.h"
 #include "../support/TempDir.h"
 #include "app/Startup.h"
 #include "app/XlsExchange.h"
+#include "core/TextRoutines.h"
 #include "document/model/DocItem.h"
 #include "document/settings/PageSetup.h"
 #include "document/settings/SizeNames.h"
@@ -24,8 +27,10 @@
 #include "platform/controls/Forms.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/CompoundFile.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
 #include "tables/InForm.h"
 #include "workbook/ExcelRW.h"
 
@@ -41,6 +46,12 @@ using test::WriteAll;
 
 using test::Gbk;
 std::string Utf8(const AnsiString& gbk) { return AnsiToUtf8(gbk, 936); }
+
+// The style of a cell's text items and whether they are Unicode items ("Unicode" or "ANSI").
+struct TCellStyling {
+  const TFontEx* Style = nullptr;
+  std::string Items;
+};
 
 // A workbook as LibreOffice keeps it: a sheet with a head row, a block merged over three
 // columns and two rows with a medium left border and a bold font, and an empty second sheet.
@@ -125,8 +136,18 @@ class XlsExchangeTest : public ::testing::Test {
   static std::string CellText(TInFormCell* cell) {
     std::string s;
     for (Integer i = 0; i < cell->ItemCount(); ++i)
-      if (cell->IsTextItem(i)) s += Utf8(WideToAnsi(cell->GetItemTextW(i), 936));
+      if (cell->IsTextItem(i)) s += WideToUtf8(cell->GetItemTextW(i));
     return s;
+  }
+  // The texts of the first table's cells, without its number row.
+  test::TCsv TableTexts() {
+    test::TCsv rows;
+    TInForm* t = Tables().at(0);
+    for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r) {
+      rows.emplace_back();
+      for (Integer c = 0; c < t->ColCount(); ++c) rows.back().push_back(CellText(t->GetCell(r, c)));
+    }
+    return rows;
   }
   // The document exported to File, and the text of one cell of its first sheet read back.
   std::string ExportedText(const std::string& file, Integer col, Integer row) {
@@ -134,7 +155,7 @@ class XlsExchangeTest : public ::testing::Test {
     TExcelRW back;
     back.OpenFile(file);
     back.SetActiveSheet(0);
-    return Utf8(back.GetCell(col, row).GetText());
+    return back.GetCell(col, row).GetText();
   }
   std::string Stream() {
     TMemoryStream s;
@@ -200,6 +221,83 @@ TEST_F(XlsExchangeTest, AWorkbookLibreOfficeWroteImportsAsTablesWithMergedCells)
   EXPECT_TRUE(sheet->kxTextFormats.GetItem(merged->GetItemStyle(0))->DocuFormat & fsBold);
   EXPECT_GT(t->GetCell(1, 0)->InnerWidth, 0);
   EXPECT_NE(Utf8(WideToAnsi(Doc()->GetItemTextW(0), 936)), "");
+}
+
+// Letters that code page 936 lacks ("Straße", "Łódź", "São Paulo", "김철수", the half-width yen,
+// characters beyond the BMP) keep through every sheet boundary: a contract's table exports them
+// as they are (LibreOffice reads them so), imports them back into a Unicode style that looks as
+// the cell's style does, and a second trip changes nothing; Chinese stays in the code page's
+// items. A sheet LibreOffice wrote with them imports as it holds them.
+TEST_F(XlsExchangeTest, EveryLetterKeepsThroughTheSheets) {
+  // Code page text items, as a contract of the library has them, and their Unicode twin.
+  sheet->kxTextFormats.GetItem(0)->Unicode = false;
+  TFontEx like(nullptr);
+  like.Assign(sheet->kxTextFormats.GetItem(0));
+  like.Unicode = true;
+  const Integer unicode = sheet->kxTextFormats.FindOrAdd(0, like);
+  const std::vector<std::vector<std::string>> letters = test::LetterRows();
+  TInForm* t = AddTable(Integer(letters.size()), 2, "letters");
+  for (Integer r = 0; r < t->RowCount(); ++r)
+    for (Integer c = 0; c < 2; ++c) {
+      TInFormCell* cell = t->GetCell(r, c);
+      cell->Clear();
+      const WideString wide = Utf8ToWide(letters[size_t(r)][size_t(c)]);
+      if (CodePageHoldsText(936, wide))
+        cell->AddText(WideToAnsi(wide, 936), 0, 0);
+      else
+        cell->AddTextW(wide, unicode, TkxTag(), 0);
+    }
+  editor->Reformat();
+  ASSERT_TRUE(editor->AddTableNumberRows());
+  auto rows = [&] {
+    std::vector<std::vector<std::string>> texts;
+    TInForm* table = Tables().at(0);
+    for (Integer r = table->FirstWrittenRow(); r < table->RowCount(); ++r)
+      texts.push_back({CellText(table->GetCell(r, 0)), CellText(table->GetCell(r, 1))});
+    return texts;
+  };
+  auto styling = [&](Integer row, Integer col) {
+    TInForm* table = Tables().at(0);
+    TInFormCell* cell = table->GetCell(table->FirstWrittenRow() + row, col);
+    TCellStyling s;
+    for (Integer i = 0; i < cell->ItemCount(); ++i)
+      if (cell->IsTextItem(i)) {
+        s.Style = sheet->kxTextFormats.GetItem(cell->GetItemStyle(i));
+        s.Items += cell->GetItem(i)->IsUnicode() ? "Unicode " : "ANSI ";
+      }
+    return s;
+  };
+  ASSERT_EQ(rows(), letters);
+  TempDir dir;
+  Integer styles = 0;
+  for (int trip = 0; trip < 2; ++trip) {
+    SCOPED_TRACE("trip " + std::to_string(trip));
+    ASSERT_TRUE(editor->ExportToXls(dir / "letters.xls")) << editor->LastFileError;
+    TExcelRW back;
+    back.OpenFile(dir / "letters.xls");
+    back.SetActiveSheet(0);
+    for (Integer r = 0; r < Integer(letters.size()); ++r)
+      for (Integer c = 0; c < 2; ++c) EXPECT_EQ(back.GetCell(c, r).GetText(), letters[size_t(r)][size_t(c)]);
+    ASSERT_TRUE(editor->ImportXls(dir / "letters.xls", false)) << editor->LastFileError;
+    EXPECT_EQ(rows(), letters);
+    // "Straße GmbH" in a Unicode style that looks as the ANSI one of "合同金额 #1" does.
+    const TCellStyling german = styling(0, 0), chinese = styling(2, 1);
+    EXPECT_EQ(german.Items, "Unicode ");
+    EXPECT_TRUE(german.Style->Unicode);
+    EXPECT_EQ(chinese.Items, "ANSI ");
+    EXPECT_FALSE(chinese.Style->Unicode);
+    EXPECT_EQ(german.Style->FontName, chinese.Style->FontName);
+    EXPECT_EQ(german.Style->Size, chinese.Style->Size);
+    if (trip == 0) styles = sheet->kxTextFormats.Count();
+    EXPECT_EQ(sheet->kxTextFormats.Count(), styles);
+  }
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir csv letters.xls"));
+  EXPECT_EQ(ReadAll(dir / "csv/letters.csv"), StringReplace(test::LettersCsv(), "\r\n", "\n"));
+  WriteAll(dir / "theirs.fods", test::LettersFods());
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'xls:MS Excel 97' --outdir out theirs.fods"));
+  ASSERT_TRUE(editor->ImportXls(dir / "out/theirs.xls", false)) << editor->LastFileError;
+  EXPECT_EQ(rows(), letters);
 }
 
 // A damaged or missing workbook, and one whose only cell is at IV65536 (a used range of 65536 x
@@ -380,7 +478,7 @@ TEST_F(XlsExchangeTest, TheNumberRowStaysOutOfTheSheetAndATripAddsNoRow) {
     back.OpenFile(dir / "goods.xls");
     back.SetActiveSheet(0);
     EXPECT_EQ(back.GetRowCount(0), 3);
-    EXPECT_EQ(Utf8(back.GetCell(1, 0).GetText()), "数量");
+    EXPECT_EQ(back.GetCell(1, 0).GetText(), "数量");
     ASSERT_TRUE(editor->ImportXls(dir / "goods.xls", false)) << editor->LastFileError;
     EXPECT_EQ(rows(), before) << "trip " << trip;
   }
@@ -486,8 +584,8 @@ TEST_F(XlsExchangeTest, ACellOfSeveralLinesImportsAsParagraphs) {
   {
     TExcelRW rw;
     rw.AddSheet("Notes");
-    rw.GetCell(0, 0).SetText(Gbk("备注"));
-    rw.GetCell(1, 0).SetText(Gbk("第一行\n第二行\r\n第三行"));
+    rw.GetCell(0, 0).SetText("备注");
+    rw.GetCell(1, 0).SetText("第一行\n第二行\r\n第三行");
     rw.SaveToFile(dir / "lines.xls");
   }
   // Code page text items, as a contract of the library has them.
@@ -500,7 +598,7 @@ TEST_F(XlsExchangeTest, ACellOfSeveralLinesImportsAsParagraphs) {
   ASSERT_NE(cell, nullptr);
   std::vector<std::string> lines;
   for (Integer i = 0; i < cell->ItemCount(); ++i) {
-    const std::string text = Utf8(WideToAnsi(cell->GetItemTextW(i), 936));
+    const std::string text = WideToUtf8(cell->GetItemTextW(i));
     EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
     if (cell->ItemStartsParagraph(i)) lines.emplace_back();
     if (!lines.empty()) lines.back() += text;
@@ -524,8 +622,8 @@ TEST_F(XlsExchangeTest, TheNumberRowNamesTheSongFaceInTheChineseCodePage) {
   {
     TExcelRW rw;
     rw.AddSheet("Goods");
-    rw.GetCell(0, 0).SetText(Gbk("品名"));
-    rw.GetCell(1, 0).SetText(Gbk("数量"));
+    rw.GetCell(0, 0).SetText("品名");
+    rw.GetCell(1, 0).SetText("数量");
     rw.SaveToFile(dir / "goods.xls");
   }
   AddText(Doc(), "原有合同");
@@ -559,8 +657,7 @@ TEST_F(XlsExchangeTest, ALineBreakInACellExportsAsALineBreak) {
 }
 
 // Check-box cells (their box one character in "Wingdings 2" before the caption "同意") export
-// as the box character and the whole caption, in the caption's font: the empty box as itself,
-// the ticked one, which the workbook's code page lacks, as a filled box.
+// as the box character they show and the whole caption, in the caption's font.
 TEST_F(XlsExchangeTest, ACheckBoxCellExportsItsBoxAsOneCharacterAndItsCaptionWhole) {
   TInForm* t = AddTable(1, 2, "form0");
   TFontEx* boxFont = sheet->kxTextFormats.Add();
@@ -585,7 +682,7 @@ TEST_F(XlsExchangeTest, ACheckBoxCellExportsItsBoxAsOneCharacterAndItsCaptionWho
   TExcelRW back;
   back.OpenFile(dir / "boxes.xls");
   back.SetActiveSheet(0);
-  EXPECT_EQ(Utf8(back.GetCell(1, 0).GetText()), "■同意");
+  EXPECT_EQ(back.GetCell(1, 0).GetText(), "☑同意");
   EXPECT_EQ(back.GetCell(0, 0).Font().GetName(), sheet->kxTextFormats.GetItem(0)->FontName);
 }
 
@@ -643,15 +740,7 @@ TEST_F(XlsExchangeTest, NumbersTypedWithAPlusComeBackAsTyped) {
 // with "+" included; two trips through an export and an import change nothing, and LibreOffice
 // shows the exported sheet as it showed the corpus.
 TEST_F(XlsExchangeTest, AnImportedSheetHoldsWhatTheSheetShowed) {
-  auto texts = [&] {
-    test::TCsv rows;
-    TInForm* t = Tables().at(0);
-    for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r) {
-      rows.emplace_back();
-      for (Integer c = 0; c < t->ColCount(); ++c) rows.back().push_back(CellText(t->GetCell(r, c)));
-    }
-    return rows;
-  };
+  auto texts = [&] { return TableTexts(); };
   auto expectAsTheirs = [&](const test::TCsv& ours, test::TCorpusReader reader, const std::string& who) {
     const test::TCsv theirs = test::ParseCsv(ReadAll(test::CorpusFile("formats.csv")));
     ASSERT_EQ(ours.size(), theirs.size()) << who;
@@ -674,6 +763,42 @@ TEST_F(XlsExchangeTest, AnImportedSheetHoldsWhatTheSheetShowed) {
   ASSERT_TRUE(test::Soffice(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false' --outdir csv trip.xls"));
   expectAsTheirs(test::ParseCsv(ReadAll(dir / "csv/trip.csv")), test::TCorpusReader::LibreOfficeAfterContract,
                  "LibreOffice after the contract's export");
+}
+
+// The standing grid (tests/support/SheetCorpus.h: every code against negatives, halves, very
+// large and small numbers, carrying times and negative serials) imported into a contract: every
+// cell holds what LibreOffice shows of it but where the grid's rules say why not, and a trip
+// through an export and an import changes no cell.
+TEST_F(XlsExchangeTest, TheStandingGridComesInAsLibreOfficeShowsIt) {
+  ASSERT_TRUE(editor->ImportXls(test::CorpusFile("grid.xls"), false)) << editor->LastFileError;
+  const test::TCsv imported = TableTexts();
+  for (const std::string& d : test::GridDifferences(imported, "the contract")) ADD_FAILURE() << d;
+  TempDir dir;
+  ASSERT_TRUE(editor->ExportToXls(dir / "trip.xls")) << editor->LastFileError;
+  ASSERT_TRUE(editor->ImportXls(dir / "trip.xls", false)) << editor->LastFileError;
+  const test::TCsv back = TableTexts();
+  ASSERT_EQ(back.size(), imported.size());
+  for (size_t r = 0; r < imported.size(); ++r)
+    EXPECT_EQ(back[r], imported[r]) << "row " << r + 1 << " (" << imported[r].at(0) << ")";
+}
+
+// A Chinese office's sheet, whose own FORMAT record for the built-in currency id 7 puts the
+// minus after the yen, comes into a contract as its cells show (not in parentheses, as the
+// built-in format would), and a trip through our XLS keeps every cell.
+TEST_F(XlsExchangeTest, ASheetsOwnFormatsForBuiltInIdsComeInAsItsCellsShow) {
+  TempDir dir;
+  const std::vector<Byte> stream = test::BuiltInIdsWithTheirOwnStrings();
+  WriteAll(dir / "theirs.xls", TCompoundFileWriter::Build("Workbook", std::string(stream.begin(), stream.end())));
+  ASSERT_TRUE(editor->ImportXls(dir / "theirs.xls", false)) << editor->LastFileError;
+  const test::TCsv imported = TableTexts();
+  ASSERT_EQ(imported.size(), 2u);
+  EXPECT_EQ(imported[0].at(0), "￥1,234.50");
+  EXPECT_EQ(imported[1].at(0), "￥-1,234.50");
+  EXPECT_EQ(imported[1].at(1), "($1,235)");
+  EXPECT_EQ(imported[0].at(4), "1903年5月18日");
+  ASSERT_TRUE(editor->ExportToXls(dir / "trip.xls")) << editor->LastFileError;
+  ASSERT_TRUE(editor->ImportXls(dir / "trip.xls", false)) << editor->LastFileError;
+  EXPECT_EQ(TableTexts(), imported);
 }
 
 }  // namespace

@@ -42,5 +42,28 @@ TEST(GraphicRoutines, DrawScaledStretchesTheBitmap) {
   EXPECT_EQ(at(24, 23), clWhite);
 }
 
+// A picture fits a room at its own size, else at the largest size of its proportions: the
+// narrower of the two bounds decides, a side that fits exactly stays, and a room of 0 bounds
+// nothing that way.
+TEST(FitWithin, KeepsTheProportionsInsideTheRoom) {
+  struct Case {
+    Integer W, H, RoomW, RoomH;
+    TSize Fit;
+  };
+  const Case cases[] = {
+      {4032, 3024, 604, 980, {604, 453}},   // a phone photo on a page: as wide as the text
+      {4032, 3024, 604, 300, {400, 300}},   // a low page: as high as the body
+      {200, 3000, 604, 980, {65, 980}},     // a tall picture
+      {604, 453, 604, 980, {604, 453}},     // exactly as wide
+      {50, 40, 604, 980, {50, 40}},         // small: its own size
+      {4032, 3024, 604, 0, {604, 453}},     // no height bound
+      {4032, 3024, 0, 0, {4032, 3024}},     // no bound at all
+      {10000, 1, 100, 100, {100, 1}},       // never thinner than a pixel
+      {0, 0, 100, 100, {0, 0}},             // an empty picture
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FitWithin(c.W, c.H, c.RoomW, c.RoomH), c.Fit) << c.W << " x " << c.H << " in " << c.RoomW << " x " << c.RoomH;
+}
+
 }  // namespace
 }  // namespace kx

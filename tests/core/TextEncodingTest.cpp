@@ -12,7 +12,7 @@ namespace kx {
 namespace {
 
 // How a text of the corpus is written into a file.
-enum class TWritten { Gbk, Utf8, Utf16LE, Utf16BE, Utf16LEMark, Utf16BEMark };
+enum class TWritten { Gbk, Gb18030, Big5, Utf8, Utf16LE, Utf16BE, Utf16LEMark, Utf16BEMark };
 
 std::string Utf16Bytes(const std::u16string& w, bool bigEndian) {
   std::string s;
@@ -27,6 +27,8 @@ std::string WrittenBytes(const std::string& utf8, TWritten how) {
   const std::u16string w = Utf8ToWide(utf8);
   switch (how) {
     case TWritten::Gbk: return WideToAnsi(w, CP_GBK);
+    case TWritten::Gb18030: return WideToAnsi(w, CP_GB18030);
+    case TWritten::Big5: return WideToAnsi(w, CP_BIG5);
     case TWritten::Utf8: return utf8;
     case TWritten::Utf16LE: return Utf16Bytes(w, false);
     case TWritten::Utf16BE: return Utf16Bytes(w, true);
@@ -40,6 +42,8 @@ std::string WrittenBytes(const std::string& utf8, TWritten how) {
 Integer ClassOfWritten(const std::string& bytes, TWritten how) {
   switch (how) {
     case TWritten::Gbk: return bytes.size() % 2 ? kxteOddSize : kxteAnsi;
+    case TWritten::Gb18030: return kxteGb18030;
+    case TWritten::Big5: return kxteBig5;
     case TWritten::Utf8: return kxteUtf8;
     case TWritten::Utf16BE: return kxteUtf16BE;
     default: return kxteUtf16;
@@ -72,6 +76,18 @@ std::vector<TCorpusText> Corpus() {
         "每月5日", "十二楼B座", "乙方：张三", "没", "忙", "盲", "梅", "眉", "茅", "美元", "平米",
         "路1号", "1路", "小李", "老马", "马5", "每人", "小马", "卢", "鲁A", "十米"})
     corpus.push_back({gbk, TWritten::Gbk});
+  // GBK's characters beyond GB2312: traditional words and names, and the rare characters of
+  // personal names.
+  for (const char* traditional :
+       {"臺灣", "張偉", "喆", "堃", "犇", "曌", "劉備", "陳偉", "黃曉明", "鄭州", "謝謝", "蕭", "羅馬", "會議", "國際",
+        "電話", "銀行", "發票", "購買", "號碼", "學校", "醫院", "資料", "經濟", "開發", "實驗", "語言", "時間", "這個",
+        "們", "壹佰圓", "貳", "參", "萬元", "億", "樓層", "單價", "總計", "廣東", "廣州", "澳門", "臺北", "問題", "關係",
+        "見面", "買賣", "貸款", "帳戶", "簽約", "違約", "賠償", "條款", "聯繫", "認識", "運輸", "車輛", "機場", "飛機",
+        "鐵路", "電腦", "網絡", "軟體", "顯示", "設計", "圖紙", "業務", "負責", "經理", "總經理", "董事長", "員工",
+        "薪資", "獎金", "農業", "漁業", "礦業", "環境", "衛生", "藥品", "醫療", "護理", "蘇州", "無錫", "溫州", "瀋陽",
+        "長春", "鄧", "閆", "龔", "嚴", "韓", "馮", "蔣", "喬", "鄒", "龐", "玥", "璟", "昉", "頔", "祎", "王喆", "李堃",
+        "張犇", "武曌", "劉德華", "陳奕迅", "周傑倫"})
+    corpus.push_back({traditional, TWritten::Gbk});
   for (const char* utf8 :
        {"© 2024 Acme Ltd.", "§ 3 Zahlung", "« Bonjour »", "вода", "да", "на", "он", "Сад",
         "мама", "кино", "Привет", "Москва", "Αθήνα", "αβγ", "λόγος", "café", "naïve",
@@ -104,6 +120,31 @@ std::vector<TCorpusText> Corpus() {
   corpus.push_back({Repeated(chinese, 60), TWritten::Utf8});
   corpus.push_back({Repeated(chinese, 60), TWritten::Gbk});
   corpus.push_back({Repeated(japanese, 60), TWritten::Utf8});
+  const std::vector<std::string> taiwanese = {"房屋租賃契約書", "出租人：陳大華，承租人：林美玲",
+                                              "第一條 租賃標的位於臺北市信義區松仁路100號5樓。",
+                                              "第二條 租金每月新臺幣三萬元整，於每月五日前給付。"};
+  // Big5: a line of a few words on; a word or two alone reads as GBK, whose pairs Big5's are.
+  for (const std::string& line : taiwanese) corpus.push_back({line, TWritten::Big5});
+  for (const char* line : {"統一編號：12345678", "臺北市政府", "中華民國一百一十三年五月一日", "甲方簽章：________"})
+    corpus.push_back({line, TWritten::Big5});
+  corpus.push_back({Repeated(taiwanese, 30), TWritten::Big5});
+  corpus.push_back({Repeated(taiwanese, 30), TWritten::Gbk});
+  // GB18030: GBK's text with characters only its four-byte sequences hold (beyond the BMP, Latin
+  // letters GBK has not, Mongolian, Tibetan).
+  for (const char* gb18030 : {"𠮷野家", "张𠀋", "合同 Größe", "Ürümqi 乌鲁木齐", "ᠮᠣᠩᠭᠣᠯ", "བོད་ཡིག",
+                              "甲方：王𪚥\r\n乙方：李四\r\n"})
+    corpus.push_back({gb18030, TWritten::Gb18030});
+  // A table's row of single letters and digits between tabs is 8-bit text, though its pairs are
+  // letters of Devanagari and Gurmukhi in UTF-16 (below).
+  for (const char* row : {"1\t2\t3\t4\t5\t6\n", "A\tB\tC\tD\tE\tF\n", "a\tb\tc\td\te\tf\n", "Y\tN\tY\tN\n"})
+    corpus.push_back({row, TWritten::Gbk});
+  // UTF-16 without a mark of the scripts of India: every high byte is 09 to 0D, a tab, a line
+  // end or a form feed to an 8-bit reader.
+  for (TWritten how : {TWritten::Utf16LE, TWritten::Utf16BE})
+    for (const char* indic : {"नमस्ते दुनिया", "भारत का संविधान", "অনুচ্ছেদ ১", "ਪੰਜਾਬੀ ਭਾਸ਼ਾ", "ગુજરાતી", "ଓଡ଼ିଆ",
+                              "தமிழ் நாடு", "తెలుగు భాష", "ಕನ್ನಡ", "മലയാളം", "සිංහල", "हिन्दी",
+                              "किराया अनुबंध\r\nमकान मालिक: राम\r\n"})
+      corpus.push_back({indic, how});
   for (TWritten how : {TWritten::Utf16LE, TWritten::Utf16BE, TWritten::Utf16LEMark,
                        TWritten::Utf16BEMark}) {
     for (const char* text : {"вода", "こんにちは", "合同", "违约金", "租赁合同", "3楼", "Hi",

@@ -15,11 +15,18 @@
 
 #include "../support/LargePictures.h"
 #include "../support/Office.h"
+#include "../support/SheetLetters.h"
 #include "../support/TempDir.h"
+#include "app/Startup.h"
 #include "app/TemplateLibrary.h"
+#include "document/styles/StyleSheet.h"
+#include "editor/control/PageWeaver.h"
+#include "platform/controls/Forms.h"
 #include "platform/graphics/Picture.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace kx {
 namespace {
@@ -215,6 +222,35 @@ TEST(Docconv, AFirstRowOfAnyContentSurvivesEveryWriter) {
   TRun theirs = Docconv(dir, "lo/score.rtf theirs.txt");
   ASSERT_EQ(theirs.Code, 0) << theirs.Err;
   EXPECT_EQ(test::ReadAll(dir / "theirs.txt"), "Scores\r\n" + tables + "end");
+}
+
+// A native file that an earlier build wrote of an RTF table holds the table as read, its heading
+// as row 0 and no number row: docconv reads it with a number row added, and every row of the
+// table's own, the heading first, is in the text it writes.
+TEST(Docconv, ANativeFileOfAnEarlierBuildKeepsItsTablesHeading) {
+  test::TempDir dir;
+  test::WriteAll(dir / "heading.rtf",
+                 "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000\\pard\\intbl Name\\cell Qty\\cell\\row"
+                 "\\trowd\\cellx1000\\cellx2000\\pard\\intbl Pen\\cell 2\\cell\\row\\pard end\\par}");
+  // The RTF read into an editor as it stands (the reader gives its table no number row), written
+  // as the earlier build's converter wrote it.
+  InitApplication();
+  RegisterSystemClasses();
+  {
+    TFormat sheet(nullptr);
+    TCusPageWeaver editor(nullptr);
+    editor.SetStyle(&sheet);
+    editor.SetBounds(0, 0, 800, 600);
+    editor.HandleNeeded();
+    ASSERT_TRUE(editor.LoadRTFFromFile(dir / "heading.rtf"));
+    TMemoryStream native;
+    editor.SaveNativeStream(native);
+    test::WriteAll(dir / "earlier.raf", native.Bytes());
+  }
+  DoneApplication();
+  TRun r = Docconv(dir, "earlier.raf out.txt");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(test::ReadAll(dir / "out.txt"), "Name\r\nQty\r\nPen\r\n2\r\n\r\nend");
 }
 
 // Each failure exits non-zero with one line on standard error naming the reason, and leaves no
@@ -498,6 +534,25 @@ TEST(Docconv, ReadsWordDocumentsThroughTheConverterAndWritesTablesAsXls) {
       << test::ReadAll(dir / "back.txt");
   ASSERT_TRUE(test::Soffice(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' contract.xls"));
   EXPECT_EQ(test::ReadAll(dir / "contract.csv"), "A1,B1\nA2,B2\n");
+}
+
+// A sheet LibreOffice wrote with letters that code page 936 lacks ("Straße", "Łódź", "김철수",
+// "¥500", characters beyond the BMP) converts with every letter: to text, and to our workbook,
+// which LibreOffice reads with the same letters and without the number row of the import.
+TEST(Docconv, ASheetsLettersOfEveryScriptConvertWhole) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  test::TempDir dir;
+  test::WriteAll(dir / "theirs.fods", test::LettersFods());
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'xls:MS Excel 97' theirs.fods"));
+  TRun toText = Docconv(dir, "theirs.xls theirs.txt");
+  ASSERT_EQ(toText.Code, 0) << toText.Err;
+  const std::string text = test::ReadAll(dir / "theirs.txt");
+  for (const std::vector<std::string>& row : test::LetterRows())
+    for (const std::string& cell : row) EXPECT_NE(text.find(cell), std::string::npos) << cell << " in " << text;
+  TRun toXls = Docconv(dir, "theirs.xls ours.xls");
+  ASSERT_EQ(toXls.Code, 0) << toXls.Err;
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' ours.xls"));
+  EXPECT_EQ(test::ReadAll(dir / "ours.csv"), StringReplace(test::LettersCsv(), "\r\n", "\n"));
 }
 
 // A phone photo beyond the bounds of the graphic classes comes in scaled down and is written as

@@ -163,6 +163,24 @@ inline TFrame ReadFrameBuffer(const std::string& fileName) {
   return frame;
 }
 
+// A page that pdftoppm wrote (binary PPM) as a frame; empty when it is not one.
+inline TFrame PpmFrame(const std::string& fileName) {
+  TFrame frame;
+  std::ifstream in(fileName, std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  if (!(in >> magic >> w >> h >> max) || magic != "P6" || max != 255 || w <= 0 || h <= 0) return frame;
+  in.get();
+  std::string bytes(size_t(w) * size_t(h) * 3, '\0');
+  if (!in.read(bytes.data(), std::streamsize(bytes.size()))) return frame;
+  frame.Width = w, frame.Height = h;
+  frame.Pixels.resize(size_t(w) * size_t(h));
+  for (size_t i = 0; i < frame.Pixels.size(); ++i)
+    frame.Pixels[i] = uint32_t(uint8_t(bytes[3 * i])) << 16 | uint32_t(uint8_t(bytes[3 * i + 1])) << 8 |
+                      uint8_t(bytes[3 * i + 2]);
+  return frame;
+}
+
 class TProgramSession : public ::testing::Test {
  protected:
   // How long a step may take on a loaded machine before the session gives up on it.

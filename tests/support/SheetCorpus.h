@@ -8,11 +8,15 @@
 // What the program shows of a cell (its sheet, xls2csv --values, the import into a contract, a
 // trip through our XLS) is compared with the csv cell by cell through Expected(), which names
 // every cell where the program shows something else, and why.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/rtl/SysUtils.h"
+#include "TempDir.h"
 
 namespace kx::test {
 
@@ -75,12 +79,6 @@ enum class TCorpusReader {
 // The text the reader shows of the cell in column Col (0 the label) of the row labelled Label,
 // where LibreOffice shows Shown (UTF-8).
 inline std::string Expected(TCorpusReader reader, const std::string& label, size_t col, std::string shown) {
-  // The workbook holds GBK text, which writes the yen, pound and cent signs only in their
-  // full-width forms: what our reader shows, the labels our writer then writes, and what a
-  // contract holds. Our writer keeps the format strings as they were: LibreOffice shows the signs
-  // of our book's values as it did.
-  if (reader != TCorpusReader::LibreOfficeAfterTrip || col == 0)
-    shown = StringReplace(StringReplace(StringReplace(shown, "¥", "￥"), "£", "￡"), "¢", "￠");
   if (col == 0) return shown;
   // The values of the number rows (formats.bas), and the rows whose format our reader does not
   // know: native numerals show the General number, which the import then takes (our book keeps
@@ -92,6 +90,84 @@ inline std::string Expected(TCorpusReader reader, const std::string& label, size
   // TRUE and FALSE, which our writer then writes as texts.
   if (label.size() > 3 && label.substr(3) == "BOOLEAN" && (col == 1 || col == 2)) return col == 1 ? "TRUE" : "FALSE";
   return shown;
+}
+
+// The standing grid (grid.xls, made by grid.sh): every code of formats.xls and the codes of a
+// Chinese office's sheets ("cn <code>", without a locale, the built-in ones as the built-in
+// strings), each a row, against one set of values, which the row "en General" shows. What our
+// reader shows of it (Ours: the sheet, xls2csv --values, the import) is compared with grid.csv,
+// LibreOffice's csv of the file as shown, cell by cell: the result names each cell that differs
+// from LibreOffice's but where a rule below says why it differs on purpose.
+inline std::vector<std::string> GridDifferences(const TCsv& ours, const std::string& who) {
+  const TCsv theirs = ParseCsv(ReadAll(CorpusFile("grid.csv")));
+  std::vector<std::string> out;
+  if (theirs.size() < 200 || ours.size() != theirs.size()) {
+    out.push_back(who + ": " + std::to_string(ours.size()) + " rows, LibreOffice's csv has " +
+                  std::to_string(theirs.size()));
+    return out;
+  }
+  const std::vector<std::string>* values = nullptr;
+  for (const auto& row : theirs)
+    if (row.at(0) == "en General") values = &row;
+  if (!values) return {"grid.csv has no row \"en General\""};
+  // The General number as the program writes it: LibreOffice writes a positive exponent in three
+  // digits (1E+020), the program without its sign and leading zeros (1E20).
+  auto general = [](std::string s) {
+    const size_t e = s.find("E+");
+    if (e == std::string::npos || s.size() != e + 5) return s;
+    size_t digits = e + 2;
+    while (digits + 1 < s.size() && s[digits] == '0') ++digits;
+    return s.substr(0, e + 1) + s.substr(digits);
+  };
+  // Blanks aside, the text reads as the value V: a number, or a fraction N/D of it.
+  auto readsAs = [](std::string s, double v) {
+    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+    const size_t bar = s.find('/');
+    const double n = std::strtod(s.c_str(), nullptr);
+    const double x = bar == std::string::npos ? n : n / std::strtod(s.c_str() + bar + 1, nullptr);
+    return !s.empty() && std::fabs(x - v) <= 1e-15 * std::fabs(v);
+  };
+  for (size_t r = 0; r < theirs.size(); ++r) {
+    const std::string& label = theirs[r].at(0);
+    const std::string code = label.substr(3);
+    for (size_t c = 0; c < theirs[r].size(); ++c) {
+      const std::string mine = c < ours[r].size() ? ours[r][c] : std::string();
+      const std::string& value = (*values)[c];
+      std::string want = theirs[r][c];
+      if (c > 0) {
+        // LibreOffice cannot split a number this large into a whole part and a fraction (#FMT);
+        // our reader shows it, the fraction's places blank (or beyond 10^15 as the General
+        // number).
+        if (want == "#FMT") {
+          if (!readsAs(mine, std::strtod(value.c_str(), nullptr)))
+            out.push_back(who + ", row " + std::to_string(r + 1) + " (" + label + "), column " + std::to_string(c) +
+                          ": \"" + mine + "\" does not read as " + value);
+          continue;
+        }
+        if (code == "General" || code == "常规" || code == "BOOLEAN") want = general(want);
+        // Native numerals: our reader shows the General number (our book keeps the code for its
+        // own write).
+        if (code.find("[DBNum") != std::string::npos) want = general(value);
+        // LibreOffice's own truth values: the first two it writes as numbers under its code
+        // "TRUE";"TRUE";"FALSE", which it shows as TRUE and our reader, as the code is
+        // LibreOffice's alone, as the numbers; the zero it writes as a truth value, which it
+        // shows as 0 and our reader as FALSE.
+        if (code == "BOOLEAN" && c <= 3) want = c == 3 ? "FALSE" : general(value);
+        // The hundredfold of 1.005 and of 9.995 is a hair below a half in binary
+        // (100.49999999999999): LibreOffice rounds it down under "0%" alone, our reader on its
+        // 15 significant digits, as LibreOffice does under "0.00" (1.01) and every other code.
+        if (code == "0%" && (value == "1.005" || value == "9.995")) want = value == "1.005" ? "101%" : "1000%";
+        // A code without a locale names morning and afternoon as it is written (AM, PM);
+        // LibreOffice on a Chinese system in Chinese.
+        if (label.compare(0, 3, "cn ") == 0 && code.find("AM/PM") != std::string::npos)
+          want = StringReplace(StringReplace(want, "上午", "AM"), "下午", "PM");
+      }
+      if (mine != want)
+        out.push_back(who + ", row " + std::to_string(r + 1) + " (" + label + "), column " + std::to_string(c) +
+                      " (" + value + "): \"" + mine + "\", LibreOffice \"" + theirs[r][c] + "\"");
+    }
+  }
+  return out;
 }
 
 }  // namespace kx::test

@@ -128,9 +128,8 @@ inline std::string RepeatedPartDocx(const std::string& body, const std::string& 
 }
 
 // A Word document that LibreOffice lays out: the paragraph Text, then a picture (5 x 3.75 cm)
-// whose part word/media/image1.jpeg is a JPEG's first bytes and Megabytes MB of zeros (about 1 KB
-// packed a MB), its directory record declaring Declared bytes: a photo that lies about its size.
-inline std::string LyingPhotoDocx(const std::string& text, uint32_t megabytes, uint32_t declared) {
+// whose part is Photo (named word/media/image1.jpeg).
+inline std::string PictureDocx(const std::string& text, const TZipEntry& photo) {
   const std::string document =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:document xmlns:w=\""
       "http://schemas.openxmlformats.org/wordprocessingml/2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/"
@@ -148,13 +147,19 @@ inline std::string LyingPhotoDocx(const std::string& text, uint32_t megabytes, u
       "package/2006/relationships\"><Relationship Id=\"rId10\" Type=\"http://schemas.openxmlformats.org/"
       "officeDocument/2006/relationships/image\" Target=\"media/image1.jpeg\"/></Relationships>";
   const std::string types = WordContentTypes(), packageRels = WordPackageRelationships();
-  TZipEntry photo = RepeatedEntry("word/media/image1.jpeg", "\xFF\xD8\xFF", std::string(1u << 20, '\0'), megabytes, "");
-  photo.Size = declared;
   return ZipOf({{"[Content_Types].xml", types, Crc32(types), types.size()},
                 {"_rels/.rels", packageRels, Crc32(packageRels), packageRels.size()},
                 {"word/document.xml", document, Crc32(document), document.size()},
                 {"word/_rels/document.xml.rels", rels, Crc32(rels), rels.size()},
                 photo});
+}
+
+// PictureDocx of a photo whose part is a JPEG's first bytes and Megabytes MB of zeros (about 1 KB
+// packed a MB), its directory record declaring Declared bytes: a photo that lies about its size.
+inline std::string LyingPhotoDocx(const std::string& text, uint32_t megabytes, uint32_t declared) {
+  TZipEntry photo = RepeatedEntry("word/media/image1.jpeg", "\xFF\xD8\xFF", std::string(1u << 20, '\0'), megabytes, "");
+  photo.Size = declared;
+  return PictureDocx(text, photo);
 }
 
 // A Word package whose document part inflates to Megabytes MB of one-letter paragraphs.

@@ -39,6 +39,7 @@ class CellEditorTest : public EditorOnFormTest {
     AddText(V(), "before");
     table = TInForm::CreateSized(3, 3, V(), "t1");
     table->ParaNo = 0;
+    table->NumberRow = true;  // row 0 holds the column numbers, as a contract's table does
     table->CellBorderWidth = 1;
     table->CellHSpacing = table->CellVSpacing = 0;
     table->SetCellPadding(0);

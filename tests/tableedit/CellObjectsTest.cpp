@@ -2,9 +2,12 @@
 // cell, as one step of the cell's history.
 #include "CellEditorFixture.h"
 
+#include "document/model/PictureItems.h"
 #include "editor/commands/CheckBoxPicture.h"
 #include "editor/dialogs/HttpText.h"
 #include "platform/controls/Services.h"
+#include "platform/graphics/Picture.h"
+#include "support/TempDir.h"
 
 namespace kx {
 namespace {
@@ -45,6 +48,40 @@ TEST_F(CellEditorTest, ObjectsAndLinksGoIntoTheEditedCell) {
   UndoOnce();
   ASSERT_NE(Cell(), nullptr);
   EXPECT_EQ(Cells(), before);
+}
+
+// A picture file wider than the edited cell comes in shown within the cell, its proportions kept:
+// a table of fixed columns, as a contract's are, keeps its width and its columns.
+TEST_F(CellEditorTest, APictureWiderThanTheCellComesInScaledToIt) {
+  for (Integer r = 0; r < 3; ++r)
+    for (Integer c = 0; c < 3; ++c) table->GetCell(r, c)->InnerWidth = 120;
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  test::TempDir dir;
+  {
+    TPicture p;
+    p.SetGraphic(std::make_unique<TBitmap>(1000, 300));
+    p.SaveToFile(dir / "wide.bmp");
+  }
+  const Integer tableWidth = table->GetBoxWidth();
+  std::vector<Integer> columns;
+  for (Integer c = 0; c < 3; ++c) columns.push_back(table->GetCell(1, c)->Width);
+  Click(CellCentre(1, 0));
+  TFormEditor* e = Cell();
+  ASSERT_NE(e, nullptr);
+  Key(VK_END);
+  const TSize room = editor->PictureRoom();
+  EXPECT_LE(room.cx, columns[0]);
+  ASSERT_TRUE(editor->InsertPictureFile(dir / "wide.bmp"));
+  ASSERT_NE(Cell(), nullptr);
+  TDocValue* cell = Cell()->GetDocValue();
+  ASSERT_EQ(cell->ItemCount(), 2);
+  auto* pic = dynamic_cast<TKxPictureEle*>(cell->GetItem(1));
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ(pic->GetPicture()->GetWidth(), 1000);
+  EXPECT_EQ(pic->GetBoxWidth(), room.cx);
+  EXPECT_EQ(pic->GetHeight(), 300 * pic->GetWidth() / 1000);
+  EXPECT_EQ(table->GetBoxWidth(), tableWidth);
+  for (Integer c = 0; c < 3; ++c) EXPECT_EQ(table->GetCell(1, c)->Width, columns[size_t(c)]) << c;
 }
 
 }  // namespace

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "CellEditorFixture.h"
 #include "core/Similarity.h"
 #include "document/settings/SizeNames.h"
 #include "platform/controls/Services.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/rtl/FileUtils.h"
 
 namespace kx {
@@ -133,6 +137,36 @@ TEST_F(CopiedCellsTest, ABlockIsCopiedWhileItsFirstCellIsEdited) {
   clip->clear();
   editor->CopyDef();
   EXPECT_EQ(Clipboard().GetAsAnsiText(), "b\tc\t\r\n");
+}
+
+// Nothing is pasted over a block of cells, whatever the clipboard holds, and the person is told
+// why, as for a table pasted into one cell: with the block alone and while the cell it started in
+// is edited.
+TEST_F(CopiedCellsTest, APasteOverABlockSaysWhyNothingCameIn) {
+  TBitmap picture(2, 2);
+  const std::string dib = picture.SaveToBytes().substr(14);
+  const std::map<Word, std::string> clipboards[] = {
+      {{Word(CF_TEXT), std::string("text")}},
+      {{CF_RTF, "{\\rtf1\\ansi\\trowd\\cellx1000\\pard\\intbl x\\cell\\row\\pard\\par}"}},
+      {{CF_RTF, "{\\rtf1\\ansi rich\\par}"}},
+      {{Word(CF_DIB), dib}},
+  };
+  for (bool edited : {false, true}) {
+    for (const auto& content : clipboards) {
+      SCOPED_TRACE(std::string(edited ? "first cell edited, " : "block alone, ") + content.begin()->second);
+      editor->FreeInplaceEditor();
+      if (edited) {
+        ASSERT_TRUE(editor->EnterTableCell(table, 1, 1));
+      }
+      table->SelectCells(1, 1, 1, 0);  // row 1, columns 1-2
+      *clip = content;
+      errors.clear();
+      const std::string before = Cells();
+      editor->Paste();
+      EXPECT_EQ(errors, std::vector<std::string>{"can not paste over selected cells"});
+      EXPECT_EQ(Cells(), before);
+    }
+  }
 }
 
 // Cut, Delete and the editor's delete command over a block selected with the mouse: a read-only

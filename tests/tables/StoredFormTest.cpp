@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "TableHost.h"
 #include "document/stream/StreamHelpers.h"
@@ -36,7 +37,6 @@ std::string Int32(Integer n) { return std::string(reinterpret_cast<const char*>(
 TEST(TableStoredForm, NewOneByOneTableWritesTheExactRecordAndReadsBack) {
   TTableDoc doc;
   TInForm* t = doc.AddTable(1, 1);
-  t->NumberRow = true;  // a contract's table
   EXPECT_EQ(t->SaveComponent(), OneByOne());
 
   const std::string bytes = SaveDoc(doc);
@@ -62,42 +62,30 @@ TEST(TableStoredForm, NewOneByOneTableWritesTheExactRecordAndReadsBack) {
   }
 }
 
-// Whether a table has a number row is a fact of its record: a table without one (in a cell, or
-// read from RTF and not yet given its row) says so in a line "numberrow=0", so that it reads back
-// without one and its row 0 is written, printed and exported as its own; a record without the
-// line (every table of a contract, and each one stored before the line existed) has one.
-TEST(TableStoredForm, TheNumberRowIsAFactOfTheRecord) {
+// A table in a cell never has a number row: one whose first row reads "0 1" comes back from the
+// stored record without one, inside a table that has one.
+TEST(TableStoredForm, ATableInACellKeepsItsFirstRowThoughItReadsAsColumnNumbers) {
   TTableDoc doc;
-  TInForm* numbered = doc.AddTable(2, 1);
-  numbered->NumberRow = true;
-  TInForm* plain = doc.AddTable(2, 2);
-  TInFormCell* host = plain->GetCell(1, 1);
+  TInForm* holder = doc.AddTable(2, 2);
+  holder->NumberRow = true;
+  SetCellText(holder->GetCell(0, 0), "0");
+  SetCellText(holder->GetCell(0, 1), "1");
+  TInFormCell* host = holder->GetCell(1, 1);
   host->Clear();
-  TInForm* inner = TInForm::CreateSized(1, 2, host, "inner");
+  TInForm* inner = TInForm::CreateSized(2, 2, host, "inner");
   inner->ParaNo = 0;
+  SetCellText(inner->GetCell(0, 0), "0");
+  SetCellText(inner->GetCell(0, 1), "1");
+  SetCellText(inner->GetCell(1, 0), "a");
   host->AddItem("", inner);
   const std::string bytes = SaveDoc(doc);
-  EXPECT_NE(bytes.find("-60 3 0 0 2 0 \r\n\r\n1\r\n"), std::string::npos) << "no line for a number row";
-  EXPECT_NE(bytes.find("-60 4 0 0 2 0 \r\n\r\nnumberrow=0\r\n1\r\n"), std::string::npos);
   TTableDoc back;
   ASSERT_TRUE(LoadDoc(back, bytes));
-  ASSERT_EQ(back.ItemCount(), 2);
   EXPECT_TRUE(back.Table(0)->HasNumberRow());
-  EXPECT_FALSE(back.Table(1)->HasNumberRow());
-  auto* innerBack = dynamic_cast<TInForm*>(back.Table(1)->GetCell(1, 1)->GetItem(0));
+  auto* innerBack = dynamic_cast<TInForm*>(back.Table(0)->GetCell(1, 1)->GetItem(0));
   ASSERT_NE(innerBack, nullptr);
   EXPECT_FALSE(innerBack->HasNumberRow());
   EXPECT_EQ(SaveDoc(back), bytes);
-  // The same table's record as builds before the line wrote it: read with a number row.
-  TTableDoc single;
-  single.AddTable(2, 2);
-  std::string old = SaveDoc(single);
-  const size_t line = old.find("-60 4 0 0 2 0 \r\n\r\nnumberrow=0\r\n");
-  ASSERT_NE(line, std::string::npos);
-  old.replace(line, 31, "-60 3 0 0 2 0 \r\n\r\n");
-  TTableDoc earlier;
-  ASSERT_TRUE(LoadDoc(earlier, old));
-  EXPECT_TRUE(earlier.Table(0)->HasNumberRow());
 }
 
 // Both separators start as CR LF: an empty one is written as an empty string, so that it does not
@@ -379,6 +367,45 @@ TEST(TableStoredForm, CopyingATableItemCopiesPropertiesGridAndCells) {
   EXPECT_EQ(t->GetBackgroundImage(), nullptr);
   EXPECT_EQ(t->GetBackgroundStyle(), csNone);
   EXPECT_EQ(t->RowCount(), 1);
+}
+
+
+// Whether row 0 is the number row travels with the stored table. A record says it in a
+// "numberrow" line only where its row 0 alone would tell the reader otherwise, so that the
+// records of earlier builds (which never say it) read for what their row 0 is, and every other
+// record keeps the bytes they had.
+TEST(TableStoredForm, TheNumberRowIsReadFromTheRecordOrFromWhatRowZeroIs) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> rowZero;  // one text a column
+    bool numberRow;                    // the table's fact when written
+    const char* line;                  // the record's "numberrow" line, or none
+  };
+  const Case cases[] = {
+      {"column numbers, a number row", {"0", "1", "2"}, true, nullptr},
+      {"a heading, no number row", {"Name", "Qty", "Price"}, false, nullptr},
+      {"a first row of its own reading 0 1 2", {"0", "1", "2"}, false, "numberrow=0"},
+      {"a number row that reads otherwise", {"0", "", "7"}, true, "numberrow=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTableDoc doc;
+    TInForm* t = doc.AddTable(2, 3);
+    for (Integer col = 0; col < 3; ++col) {
+      SetCellText(t->GetCell(0, col), c.rowZero[size_t(col)]);
+      SetCellText(t->GetCell(1, col), "v" + std::to_string(col));
+    }
+    t->NumberRow = c.numberRow;
+    const std::string bytes = SaveDoc(doc);
+    EXPECT_EQ(bytes.find("numberrow=") != std::string::npos, c.line != nullptr);
+    if (c.line) {
+      EXPECT_NE(bytes.find("-60 4 0 0 2 0 \r\n\r\n" + std::string(c.line) + "\r\n1\r\n"), std::string::npos);
+    }
+    TTableDoc back;
+    ASSERT_TRUE(LoadDoc(back, bytes));
+    EXPECT_EQ(back.Table(0)->HasNumberRow(), c.numberRow);
+    EXPECT_EQ(SaveDoc(back), bytes);
+  }
 }
 
 }  // namespace

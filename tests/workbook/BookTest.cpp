@@ -124,11 +124,11 @@ void CheckRecognition(const TRegionalSettings& rs, const std::vector<Recognition
   for (const Recognition& c : cases) {
     {
       auto cell = sheet.GetCellObject(0, row);
-      cell->SetText(Utf8ToAnsi(c.typed));
+      cell->SetText(c.typed);
     }
     TCellRec rec;
     sheet.Storage().GetCell(0, row, rec);
-    EXPECT_EQ(AnsiToUtf8(rec.Text), c.stored) << c.typed;
+    EXPECT_EQ(rec.Text, c.stored) << c.typed;
     EXPECT_EQ(rec.Kind, c.kind) << c.typed;
     EXPECT_EQ(rec.Style->FormatId, c.format) << c.typed;
     ++row;
@@ -173,8 +173,8 @@ TEST(CellObject, FormatsDecideWhatIsRecognised) {
   TKxBook& sheet = *book->ActivePage();
   auto cell = sheet.GetCellObject(0, 0);
   cell->Style().SetFormat(34);  // text
-  cell->SetText(Utf8ToAnsi("￥1,234.50"));
-  EXPECT_EQ(AnsiToUtf8(cell->GetText()), "￥1,234.50");
+  cell->SetText("￥1,234.50");
+  EXPECT_EQ(cell->GetText(), "￥1,234.50");
   cell->SetText("=A1");
   TCellRec rec;
   sheet.Storage().GetCell(0, 0, rec);
@@ -197,7 +197,7 @@ TEST(CellObject, FormatsDecideWhatIsRecognised) {
 
   auto cur = sheet.GetCellObject(3, 0);
   cur->Style().SetFormat(7);
-  cur->SetText(Utf8ToAnsi("￥12"));
+  cur->SetText("￥12");
   EXPECT_EQ(cur->GetText(), "12");
   EXPECT_EQ(cur->Style().FormatId(), 7);
 

@@ -61,6 +61,16 @@ TEST(FormatCode, CodesShowValuesAsTheySay) {
       {"[<0]\"负\";[>0]\"正\";\"零\"", -3, "负", -1},
       {"[<0]\"负\";[>0]\"正\";\"零\"", 0, "零", -1},
       {"[>=100]0;0.0", 5, "5.0", -1},
+      // A negative number keeps its minus in the first section, but where its condition picks
+      // the negatives; a later section shows it without, as the negative section does.
+      {"[<100]0.0;0.00", -5, "-5.0", -1},
+      {"[<=9999999]###-####;(###) ###-####", -1, "--1", -1},
+      {"[=-5]0.0;0.00", -5, "-5.0", -1},
+      {"[<0]0.0;0.00", -5, "5.0", -1},
+      {"[<=0]0.0;0.00", -5, "5.0", -1},
+      {"[>=-100]0;0.0", -200, "200.0", -1},
+      {"[>100]0;[<-100]0;0.0", -200, "200", -1},
+      {"[>100]0;[<-100]0;0.0", -5, "5.0", -1},
       // Rounding: halves away from zero on the 15 significant digits.
       {"0.00", 0.125, "0.13", -1},
       {"0.00", 1.005, "1.01", -1},
@@ -78,6 +88,18 @@ TEST(FormatCode, CodesShowValuesAsTheySay) {
       {"hh:mm:ss", At(86398.96), "23:59:58", -1},
       {"[hh]:mm:ss", 0.999988, "23:59:59", -1},
       {"mm:ss.0", 0.999988, "59:58.9", -1},
+      // An elapsed time rounds to what it shows and carries it into every unit; a negative one
+      // is a duration with a minus, unless it rounds to nothing.
+      {"[h]:mm", 1234.5678, "29629:37", -1},
+      {"[h]:mm", 0.0416, "0:59", -1},
+      {"h:mm", 0.0416, "0:59", -1},
+      {"[h]:mm", 0.999995, "24:00", -1},
+      {"[h]:mm:ss.00", 0.49999999, "12:00:00.00", -1},
+      {"[mm]:ss.0", 0.999988, "1439:59.0", -1},
+      {"[ss]", 1234.5678, "106666658", -1},
+      {"[h]:mm", -0.25, "-6:00", -1},
+      {"[hh]:mm:ss", -0.0004, "-00:00:35", -1},
+      {"[h]:mm", -0.000001, "0:00", -1},
       {"ss.000", 0.999988, "58.963", -1},
       {"hh:mm AM/PM", At(13 * 3600 + 45 * 60), "01:45 PM", -1},
       {"hh:mm AM/PM", kDay, "12:00 AM", -1},
@@ -102,9 +124,26 @@ TEST(FormatCode, CodesShowValuesAsTheySay) {
       {"[DBNum1][$-804]0", 1235, "1235", -1},
       {"[~buddhist]yyyy", kDay, "46037", -1},
       {"ggg yyyy", kDay, "46037", -1},
-      {"yyyy-mm-dd", -1, "-1", -1},
       {"0;0;0;@;0", 5, "5", -1},
+      // A serial below 0 is a day before 1899-12-30 and the time after its midnight, back to
+      // the Gregorian calendar's first day.
+      {"yyyy-mm-dd", -1, "1899-12-29", -1},
+      {"hh:mm", -0.25, "18:00", -1},
+      {"yyyy-mm-dd hh:mm:ss.000", -1234.5678, "1896-08-12 10:22:22.080", -1},
+      {"[$-409]dddd WW", -5, "Monday 52", -1},
+      {"yyyy-mm-dd", -115858, "1582-10-15", -1},
+      {"yyyy-mm-dd", -115859, "-115859", -1},
+      {"yyyy-mm-dd", 2958466, "2958466", -1},
+      // A number under a code of a text section alone: its 15 digits in full.
       {"@\" 先生\"", 1234.5, "1234.5", -1},
+      {"@", 1e20, "1.00000000000000E+20", -1},
+      {"@", -1.5e15, "-1.50000000000000E+15", -1},
+      {"@", 1e15, "1000000000000000", -1},
+      {"@", 1e-10, "0.0000000001", -1},
+      {"@", 1.2e-20, "0.00000000000000000001", -1},
+      {"@", -1e-21, "0", -1},
+      {"@", 1.0 / 3, "0.333333333333333", -1},
+      {"General\"元\"", 1e20, "1.00000000000000E+20元", -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Code) + " of " + std::to_string(c.Value));

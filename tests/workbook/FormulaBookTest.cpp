@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "platform/rtl/CodePage.h"
 #include "workbook/Book.h"
 #include "workbook/FormulaBook.h"
+#include "workbook/NumberFormats.h"
 
 using namespace kx;
 
@@ -62,4 +65,49 @@ TEST(FormulaBook, CellsCompileEvaluateAndFollowInsertedColumns) {
   s.SetCellTextParsed(5, 5, "=A1");
   f.Book.ClearPages();
   EXPECT_EQ(f.Formulas->RecordCount(), 0);
+}
+
+// Texts the GBK code page lacks, beyond the BMP too, go through formulas whole: constants, cell
+// references (a text cell and a text-format cell, on a sheet of such a name), the text functions
+// that count and cut them (a character beyond the BMP is two units, as in the file's UTF-16, and
+// is never cut in half), concatenation and comparison; the stored formula text keeps them.
+TEST(FormulaBook, LettersOfEveryScriptGoThroughFormulasWhole) {
+  TBookFixture f;
+  TKxBook* letters = f.Book.AddPage("Łódź 김");
+  TDataSave& s = f.Sheet1->Storage();
+  f.Book.BeginUpdate();
+  s.SetCellTextParsed(0, 0, "😀Ä김");
+  {
+    auto cell = f.Sheet1->GetCellObject(0, 1);
+    cell->Style().SetFormat(fmtText);
+    cell->SetText("Łódź 12");
+  }
+  letters->Storage().SetCellTextParsed(0, 0, "São 𠀋");
+  const struct {
+    const char* Formula;
+    const char* Shown;
+  } cases[] = {
+      {"=LEN(\"😀Ä\")", "3"},
+      {"=LEN(A1)", "4"},
+      {"=LEFT(A1,2)", "😀"},
+      {"=LEFT(A1,1)", ""},
+      {"=MID(A1,3,2)", "Ä김"},
+      {"=RIGHT(A1,1)", "김"},
+      {"=A1&\"-\"&A2", "😀Ä김-Łódź 12"},
+      {"=CONCATENATE(\"Ł\",A1)", "Ł😀Ä김"},
+      {"='Łódź 김'!A1", "São 𠀋"},
+      {"=LEN('Łódź 김'!A1)", "6"},
+      {"=LOWER(\"ÄBC Ł\")", "äbc ł"},
+      {"=UPPER(A2)", "ŁÓDŹ 12"},
+      {"=IF(A1=\"😀ä김\",\"equal\",\"apart\")", "equal"},
+      {"=TRIM(\"  𠀋  Ł \")", "𠀋 Ł"},
+      {"=ISTEXT('Łódź 김'!A1)", "TRUE"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) s.SetCellTextParsed(2, Integer(i), cases[i].Formula);
+  f.Book.EndUpdate();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].Formula);
+    EXPECT_EQ(s.GetCellText(2, Integer(i)), cases[i].Formula);
+    EXPECT_EQ(f.Shown(f.Sheet1, 2, Integer(i)), cases[i].Shown);
+  }
 }

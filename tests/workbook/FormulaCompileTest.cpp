@@ -50,7 +50,7 @@ TEST(FormulaCompile, GoldenTokenBytes) {
     std::string bytes;
   } cases[] = {
       {"=5-2*3", 0, 0, 0, Num(k5) + " " + Num(k2) + " " + Num(k3) + " 05 04"},
-      {"=-2^2", 0, 0, 0, Num(k2) + " " + Num(k2) + " 07 13"},
+      {"=-2^2", 0, 0, 0, Num(k2) + " 13 " + Num(k2) + " 07"},
       {"=2^-1", 0, 0, 0, Num(k2) + " " + Num(k1) + " 13 07"},
       {"=1--2", 0, 0, 0, Num(k1) + " " + Num(k2) + " 13 04"},
       // At D5: relative parts are offsets from the formula's cell.
@@ -113,8 +113,8 @@ TEST(FormulaCompile, StoredTextIsNormalised) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
-    ASSERT_TRUE(h.Set(0, 4, 4, Utf8ToAnsi(c.in)));
-    EXPECT_EQ(AnsiToUtf8(h.Text(0, 4, 4)), c.out);
+    ASSERT_TRUE(h.Set(0, 4, 4, c.in));
+    EXPECT_EQ(h.Text(0, 4, 4), c.out);
   }
   EXPECT_TRUE(h.Messages.empty());
 }

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "FormulaTestHost.h"
+#include "workbook/FormulaChars.h"
 
 using namespace kx;
 using kx::test::TFormulaTestHost;
@@ -23,7 +24,7 @@ struct TEvalCase {
 };
 
 const TEvalCase kCases[] = {
-    // Operators; a text read as a number, a cell's other text read as 0.
+    // Operators; a text read as a number, a text that is none an invalid value.
     {"1+2*3", "7", "7"},
     {"5-2-1", "2", "2"},
     {"2^-1", "0.5", "0,5"},
@@ -38,7 +39,7 @@ const TEvalCase kCases[] = {
     {"A1+A4", "3.5", "3,5"},
     {"A2+1", "1", "1"},
     {"A3&\"y\"", "xy", "xy"},
-    {"A3+1", "1", "1"},
+    {"A3+1", "#VALUE!", "#VALUE!"},
     {"B1+1", "2", "2"},
     {"1+TRUE", "2", "2"},
     {"\"3\"+1", "4", "4"},
@@ -47,96 +48,97 @@ const TEvalCase kCases[] = {
     {"A4&\"\"", "2.5", "2,5"},
     {"LEN(A4*10)", "2", "2"},
     {"A4*2>4.9", "TRUE", "TRUE"},
-    // The result passes through its text: a number text is a number, true a Boolean.
-    {"\"007\"", "7", "7"},
-    {"\"true\"", "TRUE", "TRUE"},
+    // A text result stays a text.
+    {"\"007\"", "007", "007"},
+    {"\"true\"", "true", "true"},
     {"IF(TRUE,1,2)+1", "2", "2"},
-    // Comparisons: numbers when the right text is a number, else texts ignoring case.
+    // Comparisons: numbers below texts below truth values; texts ignoring case; an empty cell
+    // as the other side's kind.
     {"1+2<3", "FALSE", "FALSE"},
-    {"\"10\"<\"9\"", "FALSE", "FALSE"},
+    {"\"10\"<\"9\"", "TRUE", "TRUE"},
     {"\"a\"<\"B\"", "TRUE", "TRUE"},
     {"A2=0", "TRUE", "TRUE"},
     {"A2=\"\"", "TRUE", "TRUE"},
     {"\"TRUE\">\"false\"", "TRUE", "TRUE"},
-    // Walks: empty cells of a range are 0 in the numeric walk, other texts are skipped.
+    // Walks: a range gives its numbers, a direct argument is read as a number.
     {"SUM(A1:A5)", "0.5", "0,5"},
-    {"COUNT(A1:A5)", "4", "4"},
-    {"AVERAGE(A1:A5)", "0.125", "0,125"},
+    {"COUNT(A1:A5)", "3", "3"},
+    {"AVERAGE(A1:A5)", "0.166666666666667", "0,166666666666667"},
     {"MIN(A1:A5)", "-3", "-3"},
     {"MAX(A1:A5)", "2.5", "2,5"},
     {"MAX(A2:A3)", "0", "0"},
-    {"COUNT(1,\"x\")", "#VALUE!", "#VALUE!"},
+    {"COUNT(1,\"x\")", "1", "1"},
     {"COUNTA(A1:A5)", "4", "4"},
     {"COUNTBLANK(A1:A5)", "1", "1"},
     {"SUMSQ(A1,A4)", "7.25", "7,25"},
     {"AVERAGEA(2,4)", "3", "3"},
     {"1+AVERAGE(2,4)", "4", "4"},
-    {"AVERAGE(A2:A3)", "0", "0"},
+    {"AVERAGE(A2:A3)", "#DIV/0!", "#DIV/0!"},
     {"AVERAGE(A3)", "#DIV/0!", "#DIV/0!"},
     {"SUM(Sheet2!A1:A2)", "12", "12"},
     {"Sheet2!A1+Sheet2!A2", "12", "12"},
     {"SUM(A1:A5 A4:B4)", "2.5", "2,5"},
     {"CONCATENATE(\"a\",\"b\")&CONCATENATE(\"c\")", "abc", "abc"},
-    {"CONCATENATE(B1:B2)", "abcTRUE", "abcTRUE"},
-    {"COUNTIF(A1:A5,\">0\")", "3", "3"},
+    {"CONCATENATE(B1:B2)", "#VALUE!", "#VALUE!"},
+    {"COUNTIF(A1:A5,\">0\")", "2", "2"},
     {"COUNTIF(A1:A5,1)", "1", "1"},
     {"COUNTIF(B1:B5,\"ABC\")", "1", "1"},
-    {"COUNTIF(A1:A5,\"<=2.5\")", "4", "4"},
+    {"COUNTIF(A1:A5,\"<=2.5\")", "3", "3"},
     {"COUNTIF(B3:B5,\"10\")", "1", "1"},
     // Booleans.
     {"5+AND(TRUE,FALSE)", "5", "5"},
     {"OR(FALSE,FALSE,TRUE)", "TRUE", "TRUE"},
-    {"AND(\"x\",TRUE)", "FALSE", "FALSE"},
-    {"AND(A1:A2)", "#VALUE!", "#VALUE!"},
+    {"AND(\"x\",TRUE)", "#VALUE!", "#VALUE!"},
+    {"AND(A1:A2)", "TRUE", "TRUE"},
     {"NOT(0)", "TRUE", "TRUE"},
-    // Errors: the first code stays; IF with a false condition and the IS functions clear it.
-    {"IF(1/0>1,\"a\",\"b\")", "b", "b"},
+    // Errors pass on, the first one met; the IS functions look at them.
+    {"IF(1/0>1,\"a\",\"b\")", "#DIV/0!", "#DIV/0!"},
     {"IF(1/0<1,\"a\",\"b\")", "#DIV/0!", "#DIV/0!"},
     {"IF(A1>0,\"pos\")", "pos", "pos"},
     {"IF(A1<0,\"neg\")", "FALSE", "FALSE"},
     {"SQRT(-1)+1/0", "#NUM!", "#NUM!"},
-    {"1/0+ISERROR(1)", "1", "1"},
+    {"1/0+ISERROR(1)", "#DIV/0!", "#DIV/0!"},
     {"ISERROR(1/0)", "TRUE", "TRUE"},
     {"ISERROR(A1)", "FALSE", "FALSE"},
     {"ISERR(1/0)", "TRUE", "TRUE"},
     {"ISNA(1/0)", "FALSE", "FALSE"},
     {"ISNUMBER(A1)", "TRUE", "TRUE"},
-    {"ISNUMBER(\"3\")", "TRUE", "TRUE"},
+    {"ISNUMBER(\"3\")", "FALSE", "FALSE"},
     {"ISNUMBER(A3)", "FALSE", "FALSE"},
     {"ISTEXT(A3)", "TRUE", "TRUE"},
     {"ISTEXT(B1)", "FALSE", "FALSE"},
     {"ISBLANK(A2)", "TRUE", "TRUE"},
-    {"ISBLANK(\"  \")", "TRUE", "TRUE"},
+    {"ISBLANK(\"  \")", "FALSE", "FALSE"},
     {"ISBLANK(A1)", "FALSE", "FALSE"},
     {"ISNONTEXT(A3)", "FALSE", "FALSE"},
-    {"ISLOGICAL(\"false\")", "TRUE", "TRUE"},
-    // A formula cell with an error result reads as the invalid-value text, in arithmetic as 0.
-    {"C1", "#VALUE!", "#VALUE!"},
-    {"C1+1", "1", "1"},
-    {"C1&\"\"", "#VALUE!", "#VALUE!"},
+    {"ISLOGICAL(\"false\")", "FALSE", "FALSE"},
+    // A formula cell's error passes on to the formulas that read it.
+    {"C1", "#DIV/0!", "#DIV/0!"},
+    {"C1+1", "#DIV/0!", "#DIV/0!"},
+    {"C1&\"\"", "#DIV/0!", "#DIV/0!"},
     {"ISERROR(C1)", "TRUE", "TRUE"},
-    {"SUM(C1,A1)", "1", "1"},
+    {"SUM(C1,A1)", "#DIV/0!", "#DIV/0!"},
     // Rounding.
     {"MOD(7,3)", "1", "1"},
-    {"MOD(7.5,2)", "1", "1"},
-    {"MOD(-1,3)", "-1", "-1"},
-    {"MOD(-1.5,3)", "-2", "-2"},
+    {"MOD(7.5,2)", "1.5", "1,5"},
+    {"MOD(-1,3)", "2", "2"},
+    {"MOD(-1.5,3)", "1.5", "1,5"},
     {"MOD(5,0)", "#DIV/0!", "#DIV/0!"},
-    {"MOD(1,-3)", "#NUM!", "#NUM!"},
+    {"MOD(1,-3)", "-2", "-2"},
     {"MOD(3000000000,7)", "4", "4"},
     {"ROUND(2.5,0)", "3", "3"},
     {"ROUND(-2.5,0)", "-3", "-3"},
     {"ROUND(1234.5,-2)", "1200", "1200"},
     {"ROUND(2.675,2)", "2.68", "2,68"},
     {"ROUND(1.5,0.5)", "2", "2"},
-    {"ROUNDDOWN(-2.5,0)", "-3", "-3"},
-    {"ROUNDUP(-2.5,0)", "-2", "-2"},
+    {"ROUNDDOWN(-2.5,0)", "-2", "-2"},
+    {"ROUNDUP(-2.5,0)", "-3", "-3"},
     {"ROUNDDOWN(0.29,2)", "0.29", "0,29"},
-    {"ROUNDDOWN(1234.567,-2)", "1234", "1234"},
-    {"ROUNDUP(1234.567,-2)", "1235", "1235"},
+    {"ROUNDDOWN(1234.567,-2)", "1200", "1200"},
+    {"ROUNDUP(1234.567,-2)", "1300", "1300"},
     {"ROUNDUP(3000000000.5,0)", "3000000001", "3000000001"},
     {"TRUNC(-2.7)", "-2", "-2"},
-    {"TRUNC(1234.567,-1)", "1234", "1234"},
+    {"TRUNC(1234.567,-1)", "1230", "1230"},
     {"TRUNC(-1.234,2)", "-1.23", "-1,23"},
     {"INT(-2.5)", "-3", "-3"},
     {"INT(3000000000.5)", "3000000000", "3000000000"},
@@ -155,14 +157,14 @@ const TEvalCase kCases[] = {
     {"FLOOR(-2.7,-1)", "-2", "-2"},
     {"FLOOR(2.7,1)", "2", "2"},
     {"FLOOR(7.25,0.5)", "7", "7"},
-    {"CEILING(0,1)", "#NUM!", "#NUM!"},
+    {"CEILING(0,1)", "0", "0"},
     {"CEILING(2,-1)", "#NUM!", "#NUM!"},
     {"FLOOR(2,0)", "#DIV/0!", "#DIV/0!"},
     {"CEILING(2)", "#NAME?", "#NAME?"},
-    {"FIXED(1234.567,1)", "1234.567", "1234,567"},
-    {"FIXED(1234.567,0,TRUE)", "1234", "1234"},
-    {"FIXED(1234.567,-2)", "1200", "1200"},
-    {"FIXED(-0.5,0)", "0", "0"},
+    {"FIXED(1234.567,1)", "1,234.6", "1.234,6"},
+    {"FIXED(1234.567,0,TRUE)", "1235", "1235"},
+    {"FIXED(1234.567,-2)", "1,200", "1.200"},
+    {"FIXED(-0.5,0)", "-1", "-1"},
     // Mathematics.
     {"ABS(-3)", "3", "3"},
     {"SIGN(-2)", "-1", "-1"},
@@ -180,7 +182,7 @@ const TEvalCase kCases[] = {
     {"COS(0)", "1", "1"},
     {"TAN(0)", "0", "0"},
     {"ATAN2(1,1)", "0.785398163397448", "0,785398163397448"},
-    {"ATAN2(0,0)", "0", "0"},
+    {"ATAN2(0,0)", "#DIV/0!", "#DIV/0!"},
     {"ASIN(2)", "#NUM!", "#NUM!"},
     {"ACOS(0.5)", "1.0471975511966", "1,0471975511966"},
     {"ATAN(1)", "0.785398163397448", "0,785398163397448"},
@@ -193,12 +195,12 @@ const TEvalCase kCases[] = {
     {"RADIANS(180)", "3.14159265358979", "3,14159265358979"},
     {"DEGREES(PI())", "180", "180"},
     {"POWER(2,10)", "1024", "1024"},
-    {"POWER(0,-1)", "#NUM!", "#NUM!"},
-    // Dates and times: parts out of range are invalid, nothing carries over.
+    {"POWER(0,-1)", "#DIV/0!", "#DIV/0!"},
+    // Dates and times: months, days, minutes and seconds carry over.
     {"DATE(2020,1,1)", "43831", "43831"},
     {"YEAR(DATE(2020,1,1))", "2020", "2020"},
-    {"DATE(2020,13,1)", "#VALUE!", "#VALUE!"},
-    {"DATE(2023,2,29)", "#VALUE!", "#VALUE!"},
+    {"DATE(2020,13,1)", "44197", "44197"},
+    {"DATE(2023,2,29)", "44986", "44986"},
     {"DATE(2024,2,28.5)", "45350", "45350"},
     {"MONTH(DATE(2024,2,29))", "2", "2"},
     {"DAY(45351)", "29", "29"},
@@ -206,43 +208,67 @@ const TEvalCase kCases[] = {
     {"WEEKDAY(DATE(2024,1,7))", "1", "1"},
     {"WEEKDAY(DATE(2024,1,7),2)", "7", "7"},
     {"WEEKDAY(DATE(2024,1,7),3)", "6", "6"},
-    {"WEEKDAY(DATE(2024,1,7),9)", "1", "1"},
+    {"WEEKDAY(DATE(2024,1,7),9)", "#NUM!", "#NUM!"},
     {"TIME(12,30,0)", "0.520833333333333", "0,520833333333333"},
-    {"TIME(24,0,0)", "#VALUE!", "#VALUE!"},
-    {"TIME(1,60,0)", "#VALUE!", "#VALUE!"},
+    {"TIME(24,0,0)", "0", "0"},
+    {"TIME(1,60,0)", "0.0833333333333333", "0,0833333333333333"},
     {"HOUR(0.75)", "18", "18"},
-    {"HOUR(\" \")", "0", "0"},
+    {"HOUR(\" \")", "#VALUE!", "#VALUE!"},
     {"HOUR(\"x\")", "#VALUE!", "#VALUE!"},
     {"MINUTE(TIME(1,2,3))", "2", "2"},
     {"SECOND(TIME(1,2,3))", "3", "3"},
-    // Texts: lengths and positions in bytes of the Chinese code page.
-    {"TRIM(\"  a  b  \")", "ab", "ab"},
+    // Texts: lengths and positions in characters.
+    {"TRIM(\"  a  b  \")", "a b", "a b"},
     {"TRIM(A4)&\"|\"", "2.5|", "2,5|"},
-    {"LEN(\"中文\")", "4", "4"},
+    {"LEN(\"中文\")", "2", "2"},
     {"LEN(B4)", "11", "11"},
-    {"LEFT(\"中文字\",2)", "中", "中"},
-    {"LEFT(\"abc\")", "abc", "abc"},
+    {"LEFT(\"中文字\",2)", "中文", "中文"},
+    {"LEFT(\"abc\")", "a", "a"},
     {"LEFT(\"abc\",-1)", "#VALUE!", "#VALUE!"},
-    {"RIGHT(\"中文字\",4)", "文字", "文字"},
+    {"RIGHT(\"中文字\",4)", "中文字", "中文字"},
     {"RIGHT(\"abc\",2)", "bc", "bc"},
-    {"MID(\"中文字符\",3,4)", "文字", "文字"},
+    {"MID(\"中文字符\",3,4)", "字符", "字符"},
     {"MID(\"abc\",2,5)", "bc", "bc"},
-    {"MID(\"abc\",4,1)", "#VALUE!", "#VALUE!"},
-    {"MID(\"abc\",1,0)", "#VALUE!", "#VALUE!"},
+    {"MID(\"abc\",4,1)", "", ""},
+    {"MID(\"abc\",1,0)", "", ""},
     {"LOWER(\"ABC\")", "abc", "abc"},
-    // A count of bytes that ends or starts inside a double-byte character leaves that character
-    // out instead of cutting it in two.
-    {"LEFT(\"中文字\",3)&\"|\"", "中|", "中|"},
-    {"RIGHT(\"中文字\",3)&\"|\"", "字|", "字|"},
-    {"MID(\"中文字符\",2,3)&\"|\"", "文|", "文|"},
-    // The branch of IF that is not taken does not count: a guarded division is no error. The
-    // branch taken counts, unless the condition is false, which clears every error so far.
+    {"LEFT(\"中文字\",3)&\"|\"", "中文字|", "中文字|"},
+    {"RIGHT(\"中文字\",3)&\"|\"", "中文字|", "中文字|"},
+    {"MID(\"中文字符\",2,3)&\"|\"", "文字符|", "文字符|"},
+    // The branch of IF that is not taken does not count: a guarded division is no error.
     {"IF(A2=0,0,1/A2)", "0", "0"},
     {"IF(A1=1,1/A2,0)", "#DIV/0!", "#DIV/0!"},
-    {"IF(A1=0,0,1/A2)", "0", "0"},
-    // MOD of a negative dividend beyond the divisor is its remainder.
-    {"MOD(-7,3)", "-1", "-1"},
+    {"IF(A1=0,0,1/A2)", "#DIV/0!", "#DIV/0!"},
+    // MOD takes the divisor's sign.
+    {"MOD(-7,3)", "2", "2"},
     {"UPPER(\"abc\")", "ABC", "ABC"},
+    // A number as a condition; criteria as a spreadsheet reads them; dates carry; the sign
+    // binds before the power.
+    {"IF(A1,\"y\",\"n\")", "y", "y"},
+    {"IF(A5,\"y\",\"n\")", "y", "y"},
+    {"IF(B5,\"y\",\"n\")", "n", "n"},
+    {"IF(A3,\"y\",\"n\")", "#VALUE!", "#VALUE!"},
+    {"AND(A1,A4)", "TRUE", "TRUE"},
+    {"NOT(A1)", "FALSE", "FALSE"},
+    {"FACT(-1)", "#NUM!", "#NUM!"},
+    {"FACT(-0.5)", "#NUM!", "#NUM!"},
+    {"COUNTIF(A1:A5,\"<>1\")", "4", "4"},
+    {"COUNTIF(A1:A5,\"=1\")", "1", "1"},
+    {"COUNTIF(B3:B5,\">9\")", "1", "1"},
+    {"COUNTIF(B1:B5,\"?b*\")", "1", "1"},
+    {"COUNTIF(A1:A5,\"\")", "1", "1"},
+    {"DATE(99,1,1)", "36161", "36161"},
+    {"DATE(A2,1,1)", "2", "2"},
+    {"ISNUMBER(1/0)", "FALSE", "FALSE"},
+    {"ISNUMBER(SQRT(-1))", "FALSE", "FALSE"},
+    {"-2^2", "4", "4"},
+    {"-A4^2", "6.25", "6,25"},
+    {"2*-3^2", "18", "18"},
+    {"1-2^2", "-3", "-3"},
+    {"-(2^2)", "-4", "-4"},
+    {"ROUNDUP(-0.001,2)", "-0.01", "-0,01"},
+    {"TRUNC(1234.5678,-2)", "1200", "1200"},
+    {"TIME(25,0,0)", "0.0416666666666667", "0,0416666666666667"},
 };
 
 // The input cells of the table.
@@ -292,9 +318,9 @@ void RunTable(bool german) {
   for (const auto& c : kCases) {
     std::string formula = "=" + (german ? ToGerman(c.Formula) : std::string(c.Formula));
     SCOPED_TRACE(formula);
-    ASSERT_TRUE(h.Set(0, 5, 20, Utf8ToAnsi(formula)));
+    ASSERT_TRUE(h.Set(0, 5, 20, formula));
     h.Engine.RecalculateAll();
-    std::string got = AnsiToUtf8(h.Shown(0, 5, 20));
+    std::string got = h.Shown(0, 5, 20);
     std::string want = german ? c.German : c.Chinese;
     double w, g;
     if (ReadNumber(want, dec, w)) {
@@ -312,3 +338,18 @@ void RunTable(bool german) {
 TEST(FormulaEval, TableChinese) { RunTable(false); }
 
 TEST(FormulaEval, TableGerman) { RunTable(true); }
+
+// Lengths and cuts count characters; one beyond the Basic Multilingual Plane counts two, as in
+// the files' texts, and is never cut in two.
+TEST(FormulaEval, TextFunctionsCountCharacters) {
+  EXPECT_EQ(FormulaTextLength("合同金额"), 4u);
+  EXPECT_EQ(FormulaTextLength("a\xF0\x9F\x98\x80"), 3u);
+  EXPECT_EQ(FormulaTextLeft("合同金额", 1), "合");
+  EXPECT_EQ(FormulaTextRight("合同金额", 3), "同金额");
+  EXPECT_EQ(FormulaTextMid("合同金额", 1, 2), "同金");
+  EXPECT_EQ(FormulaTextMid("合同金额", 9, 2), "");
+  EXPECT_EQ(FormulaTextLeft("a\xF0\x9F\x98\x80" "b", 2), "a");
+  EXPECT_EQ(FormulaTextLeft("a\xF0\x9F\x98\x80" "b", 3), "a\xF0\x9F\x98\x80");
+  EXPECT_EQ(FormulaTextRight("a\xF0\x9F\x98\x80" "b", 2), "b");
+  EXPECT_EQ(FormulaTextMid("a\xF0\x9F\x98\x80" "b", 1, 3), "\xF0\x9F\x98\x80" "b");
+}

@@ -42,7 +42,7 @@ std::vector<Byte> Cat(std::initializer_list<std::vector<Byte>> parts) {
 }
 
 std::string Read(TgsReader& r, const std::vector<Byte>& t, Integer col = 0, Integer row = 0) {
-  return AnsiToUtf8(r.ToText(col, row, Word(t.size()), t.empty() ? nullptr : t.data()));
+  return r.ToText(col, row, Word(t.size()), t.empty() ? nullptr : t.data());
 }
 
 // Random formula text in the Chinese notation.
@@ -162,7 +162,7 @@ TEST(FormulaReader, GeneratedExpressionsComeBackAsTheSameTokens) {
   for (int i = 0; i < 1500; ++i) {
     std::string text = "=" + gen.Expr(4);
     SCOPED_TRACE(text);
-    ASSERT_TRUE(h.Set(0, 3, 4, Utf8ToAnsi(text)));
+    ASSERT_TRUE(h.Set(0, 3, 4, text));
     TFormulaRec* rec = h.Rec(0, 3, 4);
     const std::vector<Byte> tokens = rec->Tokens.Data;
     const AnsiString written = h.Text(0, 3, 4);
@@ -172,9 +172,9 @@ TEST(FormulaReader, GeneratedExpressionsComeBackAsTheSameTokens) {
     const std::vector<Byte> again = h.Rec(0, 3, 4)->Tokens.Data;
     // Engine tokens -> file tokens -> file formula reader -> compile gives the same tokens.
     TTokenBlock file = h.Engine.ToFileTokens(h.Rec(0, 3, 4));
-    std::string read = AnsiToUtf8(reader.ToText(3, 4, file.Length(), file.Data.data()));
+    std::string read = reader.ToText(3, 4, file.Length(), file.Data.data());
     ASSERT_FALSE(read.empty());
-    ASSERT_TRUE(h.Set(0, 3, 4, Utf8ToAnsi(read)));
+    ASSERT_TRUE(h.Set(0, 3, 4, read));
     EXPECT_EQ(h.Rec(0, 3, 4)->Tokens.Data, again);
     // Every cut of the file tokens is read without harm.
     for (size_t cut = 0; cut < file.Data.size(); ++cut) reader.ToText(3, 4, Word(cut), file.Data.data());

@@ -63,8 +63,9 @@ TEST(FormulaRecalc, CircularReferencesAreDetected) {
   h.Engine.RecalculateAll();
   EXPECT_EQ(h.Messages.size(), 1u);
   EXPECT_TRUE(h.Engine.CircularState());
-  double a = std::stod(h.Shown(0, 0, 0)), b = std::stod(h.Shown(0, 1, 0));
-  EXPECT_TRUE(a == b + 1 || b == a + 1);
+  // Every formula of the cycle has an invalid value, as the file's other readers give it.
+  EXPECT_EQ(h.Shown(0, 0, 0), "#VALUE!");
+  EXPECT_EQ(h.Shown(0, 1, 0), "#VALUE!");
   EXPECT_EQ(h.Shown(0, 2, 0), "5");
   // The next recalculation meets the cycle again but reports nothing new.
   h.Engine.RecalculateAll();
@@ -72,9 +73,38 @@ TEST(FormulaRecalc, CircularReferencesAreDetected) {
   // A formula that refers to its own cell.
   TFormulaTestHost s;
   ASSERT_TRUE(s.Set(0, 0, 0, "=A1+1"));
+  ASSERT_TRUE(s.Set(0, 1, 0, "=ISERROR(A1)"));
   s.Engine.RecalculateAll();
   EXPECT_TRUE(s.Engine.CircularState());
   EXPECT_EQ(s.Messages.size(), 1u);
+  EXPECT_EQ(s.Shown(0, 0, 0), "#VALUE!");
+  EXPECT_EQ(s.Shown(0, 1, 0), "TRUE");
+  // Again in the next recalculation.
+  s.Engine.RecalculateAll();
+  EXPECT_EQ(s.Shown(0, 0, 0), "#VALUE!");
+  // A formula that could read a cell of a cycle but does not is no part of it.
+  TFormulaTestHost c;
+  ASSERT_TRUE(c.Set(0, 0, 0, "=IF(C1>0,1,B1)"));
+  ASSERT_TRUE(c.Set(0, 1, 0, "=A1+1"));
+  c.Set(0, 2, 0, "5");
+  c.Engine.RecalculateAll();
+  EXPECT_EQ(c.Shown(0, 0, 0), "1");
+  EXPECT_EQ(c.Shown(0, 1, 0), "2");
+  EXPECT_FALSE(c.Engine.CircularState());
+  EXPECT_TRUE(c.Messages.empty());
+  c.Set(0, 2, 0, "0");
+  c.Engine.RecalculateAll();
+  EXPECT_EQ(c.Shown(0, 0, 0), "#VALUE!");
+  EXPECT_EQ(c.Shown(0, 1, 0), "#VALUE!");
+  EXPECT_TRUE(c.Engine.CircularState());
+  // A long round: every formula of it has an invalid value, without deep recursion.
+  TFormulaTestHost l;
+  const int n = 20000;
+  for (int r = 0; r < n; ++r)
+    ASSERT_TRUE(l.Set(0, 0, r, "=A" + std::to_string((r + 1) % n + 1) + "+1"));
+  l.Engine.RecalculateAll();
+  EXPECT_EQ(l.Shown(0, 0, 0), "#VALUE!");
+  EXPECT_EQ(l.Shown(0, 0, n - 1), "#VALUE!");
   // Once the cycle is broken the state clears.
   ASSERT_TRUE(h.Set(0, 1, 0, "=1"));
   h.Engine.RecalculateAll();
@@ -82,8 +112,7 @@ TEST(FormulaRecalc, CircularReferencesAreDetected) {
   EXPECT_EQ(h.Shown(0, 0, 0), "2");
 }
 
-// An error is the result of its own formula only: a formula that refers to the cell reads the
-// invalid-value text, which is 0 in arithmetic.
+// An error passes on to the formulas that read its cell, unless they ask about it.
 TEST(FormulaRecalc, ErrorResultsOfReferencedCells) {
   TFormulaTestHost h;
   h.Set(0, 0, 0, "0");
@@ -93,23 +122,28 @@ TEST(FormulaRecalc, ErrorResultsOfReferencedCells) {
   ASSERT_TRUE(h.Set(0, 4, 0, "=ISERROR(C1)"));
   ASSERT_TRUE(h.Set(0, 5, 0, "=IF(ISERROR(C1),\"bad\",C1)"));
   ASSERT_TRUE(h.Set(0, 6, 0, "=ISNUMBER(C1)+ISERROR(1)"));
-  ASSERT_TRUE(h.Set(0, 7, 0, "=C1"));
+  ASSERT_TRUE(h.Set(0, 7, 0, "=SUM(C1,1)"));
+  ASSERT_TRUE(h.Set(0, 8, 0, "=COUNT(C1,1)"));
+  h.Set(0, 9, 0, "#N/A");  // an error cell of a file
+  ASSERT_TRUE(h.Set(0, 10, 0, "=ISNA(J1)+ISNA(C1)"));
   h.Engine.RecalculateAll();
   EXPECT_EQ(h.Shown(0, 1, 0), "0");
   EXPECT_EQ(h.Shown(0, 2, 0), "#DIV/0!");
-  EXPECT_EQ(h.Shown(0, 3, 0), "1");
+  EXPECT_EQ(h.Shown(0, 3, 0), "#DIV/0!");
   EXPECT_EQ(h.Shown(0, 4, 0), "TRUE");
   EXPECT_EQ(h.Shown(0, 5, 0), "bad");
   EXPECT_EQ(h.Shown(0, 6, 0), "0");
-  EXPECT_EQ(h.Shown(0, 7, 0), "#VALUE!");
+  EXPECT_EQ(h.Shown(0, 7, 0), "#DIV/0!");
+  EXPECT_EQ(h.Shown(0, 8, 0), "1");
+  EXPECT_EQ(h.Shown(0, 10, 0), "1");
   EXPECT_EQ(h.Rec(0, 2, 0)->State, 0);
   EXPECT_EQ(h.Rec(0, 1, 0)->State, 2);
-  EXPECT_EQ(h.Rec(0, 7, 0)->State, 2);
+  EXPECT_EQ(h.Rec(0, 7, 0)->State, 0);
 }
 
 TEST(FormulaRecalc, OtherValues) {
   TFormulaTestHost h;
-  h.Set(0, 0, 0, Utf8ToAnsi("中文"));
+  h.Set(0, 0, 0, "中文");
   h.Set(0, 0, 1, std::string(200, 'x'));
   h.Engine.AddName("Pair", 1, true, Rect(0, 0, 0, 1));
   h.Set(1, 0, 0, "2");
@@ -118,28 +152,31 @@ TEST(FormulaRecalc, OtherValues) {
     const char* formula;
     const char* shown;
   } cases[] = {
-      {"=LEN(A1)", "4"},
+      {"=LEN(A1)", "2"},
       {"=LEN(A2&A2)", "400"},
       {"=SUM(Pair)", "5"},
-      {"=-2^2", "-4"},
-      {"=A1:A2 C1:C2", "#REF!"},
+      {"=-2^2", "4"},
+      {"=A1:A2 C1:C2", "#NULL!"},
       {"=DOLLAR(1234.567)", "￥1,234.57"},
       {"=DOLLAR(-0.5,0)", "￥-1"},
-      {"=ROUNDUP(2.1,-1)+INT(-4000000000.5)", "-3999999998"},
+      {"=DOLLAR(1234.567,-2)", "￥1,200"},
+      {"=DOLLAR(1E+20,2)", "￥100,000,000,000,000,000,000.00"},
+      {"=FIXED(1234.567,2)&\"|\"&FIXED(0.5,0)", "1,234.57|1"},
+      {"=ROUNDUP(2.1,-1)+INT(-4000000000.5)", "-3999999991"},
       {"=FACT(200)", "#NUM!"},
       {"=COUNTIF(A1:A2,\"中文\")", "1"},
       // Huge ranges are walked only where the sheet holds cells.
       {"=COUNTBLANK(A1:B1000000)", "1999998"},
-      {"=SUM(A1:ZZZ2000000000)+COUNTA(A1:ZZZ2000000000)", "2"},
+      {"=SUM(A1:ZZZ2)+COUNTA(A1:E2000000000)", "2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.formula);
-    ASSERT_TRUE(h.Set(0, 5, 5, Utf8ToAnsi(c.formula)));
-    EXPECT_EQ(AnsiToUtf8(h.Shown(0, 5, 5)), c.shown);
+    ASSERT_TRUE(h.Set(0, 5, 5, c.formula));
+    EXPECT_EQ(h.Shown(0, 5, 5), c.shown);
   }
   TFormulaTestHost de(TRegionalSettings::German());
   ASSERT_TRUE(de.Set(0, 0, 0, "=DOLLAR(1234,567)"));
-  EXPECT_EQ(AnsiToUtf8(de.Shown(0, 0, 0)), "1.234,57 €");
+  EXPECT_EQ(de.Shown(0, 0, 0), "1.234,57 €");
 }
 
 TEST(FormulaRecalc, DeletedNameReadsAsInvalidReference) {

@@ -15,7 +15,7 @@ namespace kx::test {
 class TFormulaTestHost : public IFormulaHost {
  public:
   struct TCell {
-    AnsiString Text;
+    UTF8String Text;
     TFormulaRec* Formula = nullptr;
   };
 
@@ -25,12 +25,12 @@ class TFormulaTestHost : public IFormulaHost {
   }
 
   // Stores a text in a cell; a text beginning with "=" is compiled as a formula.
-  bool Set(Integer sheet, Integer col, Integer row, const AnsiString& text) {
+  bool Set(Integer sheet, Integer col, Integer row, const UTF8String& text) {
     Clear(sheet, col, row);
     TCell& c = Cells[std::make_tuple(sheet, col, row)];
     c.Text = text;
     if (text.size() > 1 && text[0] == '=') {
-      AnsiString written;
+      UTF8String written;
       c.Formula = Engine.SetCellFormula(sheet, col, row, text, written);
       if (c.Formula) c.Text = written;
       return c.Formula != nullptr;
@@ -47,12 +47,12 @@ class TFormulaTestHost : public IFormulaHost {
     auto it = Cells.find(std::make_tuple(sheet, col, row));
     return it == Cells.end() ? nullptr : it->second.Formula;
   }
-  AnsiString Text(Integer sheet, Integer col, Integer row) {
+  UTF8String Text(Integer sheet, Integer col, Integer row) {
     auto it = Cells.find(std::make_tuple(sheet, col, row));
-    return it == Cells.end() ? AnsiString() : it->second.Text;
+    return it == Cells.end() ? UTF8String() : it->second.Text;
   }
   // The displayed value of a cell.
-  AnsiString Shown(Integer sheet, Integer col, Integer row) {
+  UTF8String Shown(Integer sheet, Integer col, Integer row) {
     TFormulaRec* r = Rec(sheet, col, row);
     return r ? Engine.GetDisplayText(r, false) : Text(sheet, col, row);
   }
@@ -78,8 +78,8 @@ class TFormulaTestHost : public IFormulaHost {
   }
 
   Integer SheetCount() override { return Integer(SheetNames.size()); }
-  AnsiString SheetName(Integer index) override {
-    return index >= 0 && index < SheetCount() ? SheetNames[size_t(index)] : AnsiString();
+  UTF8String SheetName(Integer index) override {
+    return index >= 0 && index < SheetCount() ? SheetNames[size_t(index)] : UTF8String();
   }
   TFormulaCell ReadCell(Integer sheet, Integer col, Integer row) override {
     TFormulaCell r;
@@ -98,10 +98,10 @@ class TFormulaTestHost : public IFormulaHost {
       rows = std::max(rows, std::get<2>(key) + 1);
     }
   }
-  void WriteFormulaText(Integer sheet, Integer col, Integer row, const AnsiString& text) override {
+  void WriteFormulaText(Integer sheet, Integer col, Integer row, const UTF8String& text) override {
     Cells[std::make_tuple(sheet, col, row)].Text = text;
   }
-  void ReplaceWithText(Integer sheet, Integer col, Integer row, const AnsiString& text) override {
+  void ReplaceWithText(Integer sheet, Integer col, Integer row, const UTF8String& text) override {
     TCell& c = Cells[std::make_tuple(sheet, col, row)];
     c.Formula = nullptr;
     c.Text = text;
@@ -112,7 +112,7 @@ class TFormulaTestHost : public IFormulaHost {
 
   TRegionalSettings Settings_;
   bool ShowFormulas_ = false;
-  std::vector<AnsiString> SheetNames;
+  std::vector<UTF8String> SheetNames;
   std::map<std::tuple<Integer, Integer, Integer>, TCell> Cells;
   std::vector<std::string> Messages;
   TForSta Engine;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {
@@ -10,8 +9,6 @@ namespace {
 
 const TRegionalSettings kChinese = TRegionalSettings::Chinese();
 const TRegionalSettings kGerman = TRegionalSettings::German();
-
-std::string A(const char* utf8) { return Utf8ToAnsi(utf8); }
 
 TEST(FormatClasses, IdsFallIntoTheirClasses) {
   EXPECT_FALSE(IsKnownFormat(0));
@@ -153,28 +150,28 @@ TEST(ValueText, CurrencyAmounts) {
     Int64 value;
   } cases[] = {
       {&kChinese, "1,234.5", true, 12345000},
-      {&kChinese, A("￥99"), true, 990000},
-      {&kChinese, A("99￥"), true, 990000},
-      {&kChinese, A("5.5￥"), true, 55000},
-      {&kChinese, A("￥ 1,234.56"), true, 12345600},
+      {&kChinese, "￥99", true, 990000},
+      {&kChinese, "99￥", true, 990000},
+      {&kChinese, "5.5￥", true, 55000},
+      {&kChinese, "￥ 1,234.56", true, 12345600},
       // The group check applies only between two thousands separators.
       {&kChinese, "1,234,56", true, 1234560000},
       {&kChinese, "1,23,456", false, 0},
       {&kChinese, "123.45", false, 0},
-      {&kChinese, A("-￥5"), false, 0},
-      {&kChinese, A("￥5￥"), false, 0},
-      {&kChinese, A("5.￥5"), false, 0},
-      {&kChinese, A("￥"), false, 0},
+      {&kChinese, "-￥5", false, 0},
+      {&kChinese, "￥5￥", false, 0},
+      {&kChinese, "5.￥5", false, 0},
+      {&kChinese, "￥", false, 0},
       {&kChinese, "$5", false, 0},
       {&kGerman, "1.234,5", true, 12345000},
-      {&kGerman, A("99 €"), true, 990000},
+      {&kGerman, "99 €", true, 990000},
       {&kGerman, "1.234", true, 12340000},
       {&kGerman, "1,5", false, 0},
   };
   for (const Case& c : cases) {
     Int64 v = -1;
-    EXPECT_EQ(TextToCurrency(c.text, v, *c.rs), c.ok) << AnsiToUtf8(c.text);
-    EXPECT_EQ(v, c.value) << AnsiToUtf8(c.text);
+    EXPECT_EQ(TextToCurrency(c.text, v, *c.rs), c.ok) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
   }
 }
 
@@ -223,13 +220,13 @@ TEST(CustomFormats, FileStringsShowAsTheySay) {
   const struct {
     std::string Format;  // UTF-8, as the reader keeps it
     double Value;
-    std::string Shown;  // ANSI; empty: no custom id (the engine's id shows it)
+    std::string Shown;  // empty: no custom id (the engine's id shows it)
     Integer Color;
   } cases[] = {
       {"yyyy-mm-dd", day, "2024-01-31", -1},
       {"YYYY-MM-DD", day, "2024-01-31", -1},
-      {"yyyy\"年\"m\"月\"d\"日\"", day, A("2024年1月31日"), -1},
-      {"yyyy年m月d日", day, A("2024年1月31日"), -1},
+      {"yyyy\"年\"m\"月\"d\"日\"", day, "2024年1月31日", -1},
+      {"yyyy年m月d日", day, "2024年1月31日", -1},
       {"m/d/yyyy h:mm", day + 0.75, "1/31/2024 18:00", -1},
       {"[$-804]yyyy\\.mm\\.dd", day, "2024.01.31", -1},
       {"hh:mm:ss", 0.5, "12:00:00", -1},
@@ -240,11 +237,12 @@ TEST(CustomFormats, FileStringsShowAsTheySay) {
       {"#,##0", 1234.5, "1,235", -1},
       {"#,##0.00_);[Red](#,##0.00)", -1.5, "(1.50)", 2},
       {"#,##0.00_);[Red](#,##0.00)", 1.5, "1.50 ", -1},
-      {"[$￥-804]#,##0.00", 1234.5, A("￥1,234.50"), -1},
-      // GBK writes the yen sign only in its full-width form, which stands for it (not "#").
-      {"[$¥-804]#,##0.00", 1234.5, A("￥1,234.50"), -1},
-      {"\"¥\"#,##0.00", -1234.5, A("-￥1,234.50"), -1},
-      {"#,##0\"元\"", 1234, A("1,234元"), -1},
+      {"[$￥-804]#,##0.00", 1234.5, "￥1,234.50", -1},
+      // The sign the format names, whichever width it has.
+      {"[$¥-804]#,##0.00", 1234.5, "¥1,234.50", -1},
+      {"\"¥\"#,##0.00", -1234.5, "-¥1,234.50", -1},
+      {"[$£-809]#,##0.00", 2.5, "£2.50", -1},
+      {"#,##0\"元\"", 1234, "1,234元", -1},
       {"0.0%", 0.125, "12.5%", -1},
       {"[h]:mm:ss", 1.5, "36:00:00", -1},
       {"ss.00", 0.5, "00.00", -1},
@@ -276,7 +274,7 @@ TEST(CustomFormats, FileStringsShowAsTheySay) {
   const Word sir = FormatIdOfFileFormat("@\" 先生\"", 170);
   EXPECT_TRUE(IsTextFormat(sir));
   EXPECT_TRUE(HasTextSection(sir));
-  EXPECT_EQ(TextUnderFormat(sir, A("张三")), A("张三 先生"));
+  EXPECT_EQ(TextUnderFormat(sir, "张三"), "张三 先生");
   EXPECT_EQ(TextUnderFormat(fmtText, "0012"), "0012");
   EXPECT_FALSE(HasTextSection(FormatIdOfFileFormat("0.0%", 170)));
   // The sign a typed "+" needs, in a format of its own.
@@ -286,12 +284,45 @@ TEST(CustomFormats, FileStringsShowAsTheySay) {
   EXPECT_EQ(TYYs::FormatValue(plus, 2, color, 1234.5, kChinese), "+1,234.50");
   // LibreOffice's truth-value format, whose cells it shows as General.
   EXPECT_EQ(FormatIdOfFileFormat("\"TRUE\";\"TRUE\";\"FALSE\"", 170), fmtGeneral);
-  // A text format; the file's built-in ids keep the engine's ids.
+  // A text format, and a string an engine id shows as it stands.
   EXPECT_EQ(FormatIdOfFileFormat("@", 170), fmtText);
-  EXPECT_EQ(FormatIdOfFileFormat("yyyy-mm-dd", 57), fmtShortDate);
   EXPECT_EQ(FormatIdOfFileFormat("m/d/yy", 170), fmtShortDate);
   EXPECT_FALSE(IsCustomFormat(fmtCustomFirst + MaxCustomFormats - 1));
   EXPECT_EQ(BaseFormatId(fmtCustomFirst + MaxCustomFormats - 1), 0);
+}
+
+// A file's string for a built-in id is the file's own, shown as it says (a Chinese office's
+// currency and date formats), unless it spells the engine's string for that id or General.
+TEST(CustomFormats, AFilesStringForABuiltInIdIsItsOwn) {
+  const double day = EncodeDate(2024, 1, 31);
+  const struct {
+    Word FileId;
+    const char* Format;
+    double Value;
+    const char* Shown;  // nullptr: the built-in id itself
+  } cases[] = {
+      {7, "\"￥\"#,##0.00;\"￥\"\\-#,##0.00", -1234.5, "￥-1,234.50"},
+      {5, "\"$\"#,##0_);\\(\"$\"#,##0\\)", -1234, "($1,234)"},
+      {31, "yyyy\"年\"m\"月\"d\"日\"", day, "2024年1月31日"},
+      {57, "yyyy\"年\"m\"月\"", day, "2024年1月"},
+      {14, "m/d/yy", day, nullptr},
+      {9, "0%", 0.5, nullptr},
+      {49, "@", 1, nullptr},
+      {0, "General", 1, nullptr},
+      {0, "G/通用格式", 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Format);
+    const Word id = FormatIdOfFileFormat(c.Format, c.FileId);
+    if (!c.Shown) {
+      EXPECT_EQ(id, FormatIdOfBuiltIn(c.FileId));
+      continue;
+    }
+    ASSERT_TRUE(IsCustomFormat(id));
+    EXPECT_EQ(CustomFormatString(id), c.Format);
+    Integer color = -1;
+    EXPECT_EQ(TYYs::FormatValue(id, 2, color, c.Value, kChinese), c.Shown);
+  }
 }
 
 TEST(CellNames, ColumnNamesAndIndices) {
@@ -350,16 +381,16 @@ TEST(Rendering, ValuesUnderFormatIds) {
       {&kChinese, 9, 0.5, "50%", -1},
       {&kChinese, 10, 0.1234, "12.34%", -1},
       {&kChinese, 11, 12345, "1.23E+04", -1},
-      {&kChinese, 5, 1234, A("￥1,234"), -1},
-      {&kChinese, 5, -1234, A("(￥1,234)"), -1},
-      {&kChinese, 6, -5, A("(￥5)"), 2},
-      {&kChinese, 6, 5, A("￥5"), -1},
-      {&kChinese, 8, -1.5, A("(￥1.50)"), 2},
+      {&kChinese, 5, 1234, "￥1,234", -1},
+      {&kChinese, 5, -1234, "(￥1,234)", -1},
+      {&kChinese, 6, -5, "(￥5)", 2},
+      {&kChinese, 6, 5, "￥5", -1},
+      {&kChinese, 8, -1.5, "(￥1.50)", 2},
       {&kChinese, 37, 1234, " 1,234 ", -1},
       {&kChinese, 38, -1234, "(1,234)", 2},
       {&kChinese, 41, -1234, "(1,234)", -1},
       {&kChinese, 42, 0, " $ - ", -1},
-      {&kChinese, 42, 1234, A(" ￥ 1,234 "), -1},
+      {&kChinese, 42, 1234, " ￥ 1,234 ", -1},
       {&kChinese, 44, 0, " $ -   ", -1},
       {&kChinese, 14, day, "2024-3-5", -1},
       {&kChinese, 21, 0.5, "12:00:00", -1},
@@ -369,7 +400,7 @@ TEST(Rendering, ValuesUnderFormatIds) {
       {&kChinese, 46, 1.5, "36:00:00", -1},
       {&kChinese, 46, 0.25, "6:00:00", -1},
       {&kChinese, 164, day, "05-03-24", -1},
-      {&kChinese, 15, day, A("5-三月-24"), -1},
+      {&kChinese, 15, day, "5-三月-24", -1},
       {&kChinese, 12, 3.14159, "3 1/7", -1},
       {&kChinese, 13, 0.5, "  1/2 ", -1},
       {&kChinese, 48, 0.5, "500.0E-3", -1},
@@ -378,11 +409,11 @@ TEST(Rendering, ValuesUnderFormatIds) {
       {&kGerman, 2, 1234.567, "1234,57", -1},
       {&kGerman, 4, 1234.567, "1.234,57", -1},
       {&kGerman, 0, 0.5, "0,5", -1},
-      {&kGerman, 5, 1234, A("€1.234"), -1},
+      {&kGerman, 5, 1234, "€1.234", -1},
       {&kGerman, 42, 0, " $ - ", -1},
       {&kGerman, 14, day, "05.03.2024", -1},
       {&kGerman, 164, day, "05.03.24", -1},
-      {&kGerman, 17, day, A("März-24"), -1},
+      {&kGerman, 17, day, "März-24", -1},
       // The fixed-decimal formats read from files: every decimal, never an exponent.
       {&kChinese, 171, 0.000001, "0.000001", -1},
       {&kChinese, 171, 0.0000001, "0.000000", -1},
@@ -390,12 +421,52 @@ TEST(Rendering, ValuesUnderFormatIds) {
       {&kChinese, 183, 1234.5678, "1,234.568", -1},
       {&kChinese, 180, 0.000000000000001, "0.000000000000001", -1},
       {&kGerman, 183, 1234.5678, "1.234,568", -1},
+      // Halves on the 15 significant digits, not on the binary value a hair below them.
+      {&kChinese, 2, 1.005, "1.01", -1},
+      {&kChinese, 4, 9.995, "10.00", -1},
+      {&kChinese, 11, 2.675, "2.68E+00", -1},
+      {&kChinese, 8, -2.675, "(￥2.68)", 2},
+      {&kChinese, 166, 0.05, "0.1", -1},
+      // Elapsed hours round to the second; a clock's tenths never carry.
+      {&kChinese, 46, 0.999988, "23:59:59", -1},
+      {&kChinese, 46, -0.25, "-6:00:00", -1},
+      {&kChinese, 47, 0.999988, "59:58.9", -1},
+      // A serial below 0: a day before 1899-12-30 and the time after its midnight, back to the
+      // Gregorian calendar's first day.
+      {&kChinese, 14, -1, "1899-12-29", -1},
+      {&kChinese, 22, -0.25, "1899-12-29 18:00:00", -1},
+      {&kChinese, 20, -0.25, "18:00", -1},
+      {&kChinese, 14, -115859, "-115859", -1},
+      // A number under the text format: every digit, never an exponent below 10^15.
+      {&kChinese, 49, 1e-10, "0.0000000001", -1},
+      {&kChinese, 49, 1e20, "1.00000000000000E+20", -1},
   };
   for (const Case& c : cases) {
     Integer color = -1;
     EXPECT_EQ(TYYs::FormatValue(c.id, 2, color, c.value, *c.rs), c.text)
         << "id " << c.id << " value " << c.value;
     EXPECT_EQ(color, c.color) << "id " << c.id;
+  }
+}
+
+// A built-in format shows a number as a file's own code of its string does, with one rounding.
+TEST(Rendering, BuiltInFormatsShowAsTheCodesOfTheirStrings) {
+  const struct {
+    Word Id;
+    const char* Code;
+  } formats[] = {{1, "0"},        {2, "0.00"},         {3, "#,##0"},     {4, "#,##0.00"},
+                 {9, "0%"},       {10, "0.00%"},       {11, "0.00E+00"}, {12, "# ?/?"},
+                 {45, "mm:ss"},   {46, "[h]:mm:ss"},   {47, "mm:ss.0"},  {48, "##0.0E+0"},
+                 {FixedFormatId(3, false), "0.000"},   {FixedFormatId(1, true), "#,##0.0"}};
+  for (const auto& f : formats) {
+    // With a locale the string is a file's own, of an id of its own.
+    const Word custom = FormatIdOfFileFormat(std::string("[$-804]") + f.Code, 170);
+    ASSERT_TRUE(IsCustomFormat(custom)) << f.Code;
+    for (double v : {1.005, 2.675, 9.995, -2.675, 0.125, 2.5, -0.0004, 0.999988, 1234.5678, 123456789012345.0}) {
+      Integer color = -1;
+      EXPECT_EQ(TYYs::FormatValue(f.Id, 2, color, v, kChinese), TYYs::FormatValue(custom, 2, color, v, kChinese))
+          << f.Code << " of " << v;
+    }
   }
 }
 

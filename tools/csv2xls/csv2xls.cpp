@@ -106,11 +106,11 @@ int main(int argc, char** argv) {
       std::string csv;
       if (!ReadCsv(argv[a], csv, failure)) break;
       const std::string name = kx::ChangeFileExt(kx::ExtractFileName(argv[a]), "");
-      if (!rw.AddSheet(kx::Utf8ToAnsi(name))) break;
+      if (!rw.AddSheet(name)) break;
       const std::vector<TRow> rows = ParseCsv(csv);
       for (size_t r = 0; r < rows.size(); ++r)
         for (size_t c = 0; c < rows[r].size(); ++c) {
-          const std::string text = kx::Utf8ToAnsi(rows[r][c]);
+          const std::string& text = rows[r][c];
           if (Trim(text).empty()) continue;
           rw.GetCell(kx::Integer(c), kx::Integer(r)).SetText(text);
         }

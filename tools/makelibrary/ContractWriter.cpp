@@ -197,6 +197,7 @@ TInForm* TContractWriter::Table(const std::vector<Integer>& widths, Integer data
     cell->AddText(AnsiString(std::to_string(c)), tsBody, psCentre);
     cell->VAlign = vaCenter;
   }
+  t->NumberRow = true;
   t->ParaNo = psLeft;
   v.AddItem(AnsiString(), t);
   return t;

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/rtl/CodePage.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/Process.h"
 #include "workbook/ExcelRW.h"
@@ -70,7 +69,7 @@ int main(int argc, char** argv) {
         } else {
           text = rw.GetCell(c, r).GetText();
         }
-        csv += Quote(kx::AnsiToUtf8(text));
+        csv += Quote(text);
       }
       csv += "\r\n";
     }

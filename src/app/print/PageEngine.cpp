@@ -292,9 +292,11 @@ void TPageEngine::PaintPage(Integer pageIndex, bool clear) {
   // the cut is the body's edge itself, so that the next page goes on where this one ends.
   const bool cutAbove = span.Into > 0;
   const bool cutBelow = size_t(pageIndex) + 1 < Pages.size() && Pages[size_t(pageIndex) + 1].Into > 0;
+  // A page cut between the text lines of a table row shows down to the cut only.
+  const Integer shown = cutBelow ? std::min(BodyHeight, Pages[size_t(pageIndex) + 1].Into - span.Into)
+                                 : BodyHeight + 2;
   const Integer saved = c.SaveDC();
-  const TRect body = ScaleRect(TRect{0, TopMargin - (cutAbove ? 0 : 2), PaperWidth,
-                                     TopMargin + BodyHeight + (cutBelow ? 0 : 2)});
+  const TRect body = ScaleRect(TRect{0, TopMargin - (cutAbove ? 0 : 2), PaperWidth, TopMargin + shown});
   c.IntersectClipRect(body.Left, body.Top, body.Right, body.Bottom);
   for (Integer i = firstLine_; i <= lastLine_ && i < doc->Lines.Count(); ++i) {
     const TCanvasLine* line = doc->Lines[i];
@@ -311,7 +313,7 @@ TPoint TPageEngine::LineOrigin(const TCanvasLine& line, const TCellPlace* cell) 
   // The page's first visual line (its highest draw line, not the first one painted) or what it
   // continues of a line taller than the body stands at the top of the body.
   if (shiftPending_) {
-    pageShift_ = cell ? TopMargin - cell->Y + 3 - into_ : TopMargin - origin_;
+    pageShift_ = cell ? TopMargin - cell->Y + kRowContentTop - into_ : TopMargin - origin_;
     shiftPending_ = false;
   }
   if (!cell) return TPoint{line.Left, line.Top + pageShift_};
@@ -519,18 +521,45 @@ void TPageEngine::PaintTable(Integer lineIndex, bool firstOnPage, bool lastOnPag
   // Both leave row 0 (the column numbers, laid out without height for print) out.
   const Integer lowering = PdfLook ? 0 : 2;
   const Integer firstPainted = 1;
+  auto placeOf = [&](const TInFormCell& cell) {
+    TCellPlace place;
+    place.X = line.Left + cell.Left + pad;
+    place.Y = line.Top + cell.Top + pad;
+    if (shiftPending_) {
+      pageShift_ = TopMargin - (place.Y + lowering) + kRowContentTop - into_;
+      shiftPending_ = false;
+    }
+    return place;
+  };
+  // The page's first cell (the first of its first row) fixes the page's shift.
+  if (shiftPending_ && firstRow <= lastRow) {
+    TInFormRows* row = table->Rows->GetRow(firstRow);
+    for (Integer col = 0; col < cols && col < row->Count() && shiftPending_; ++col)
+      if (TInFormCell* cell = row->GetCell(col)) placeOf(*cell);
+  }
+  // The colours given to the cells, all before any cell's content and lines, so that no fill
+  // covers a line of the cell beside or above it.
+  for (Integer r = std::max(firstRow, firstPainted); r <= lastRow; ++r) {
+    TInFormRows* row = table->Rows->GetRow(r);
+    for (Integer col = 0; col < cols && col < row->Count(); ++col) {
+      TInFormCell* cell = row->GetCell(col);
+      if (!cell) continue;
+      const TCellPlace place = placeOf(*cell);
+      const TColor color = TInForm::PrintedCellColor(*cell);
+      if (color == clNone) continue;
+      const Integer y = place.Y + pageShift_;
+      Target->Brush()->SetStyle(bsSolid);
+      Target->Brush()->SetColor(color);
+      Target->FillRect(ScaleRect(TRect{place.X, y, place.X + cell->Width + 1, y + cell->Height + 1}));
+    }
+  }
+  Target->Brush()->SetStyle(bsClear);
   for (Integer r = firstRow; r <= lastRow; ++r) {
     TInFormRows* row = table->Rows->GetRow(r);
     for (Integer col = 0; col < cols && col < row->Count(); ++col) {
       TInFormCell* cell = row->GetCell(col);
       if (!cell) continue;
-      TCellPlace place;
-      place.X = line.Left + cell->Left + pad;
-      place.Y = line.Top + cell->Top + pad;
-      if (shiftPending_) {
-        pageShift_ = TopMargin - (place.Y + lowering) + 3 - into_;
-        shiftPending_ = false;
-      }
+      TCellPlace place = placeOf(*cell);
       // The PDF look paints no cell background pictures.
       if (TGraphic* bg = PdfLook ? nullptr : cell->GetBackgroundImage())
         if (!bg->Empty())

@@ -2,17 +2,21 @@
 
 #include <algorithm>
 
+#include "core/TextRoutines.h"
 #include "document/settings/SizeNames.h"
 #include "platform/controls/ComCtrls.h"
 #include "platform/controls/Services.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {
 
 const char* const kPageRangeError = "页码范围格式错误";
 const char* const kNoPrinterWarning = "没有安装打印机";
+const char* const kHeaderLetterError =
+    "%s中的“%s”不能存入合同：合同的页眉和页脚只能存国标码 (GBK) 中的字。请删去或换用别的字。";
 
 bool IsValidPageRange(std::string_view text) {
   // (","* (N "-" N | N))+ : each item may follow any number of commas; at least one item.
@@ -523,6 +527,19 @@ void TFPageSetup::FormCloseQuery(TObject*, bool& CanClose) {
     CanClose = false;
     return;
   }
+  // The header and footer are kept in the contract in the code page: a letter it cannot hold is
+  // said, and the dialog stays open with the box that holds it.
+  for (TEdit* box : {EdtHeader, EdtFooter}) {
+    const std::string lost = LettersOutsideCodePage(box->GetText());
+    if (lost.empty()) continue;
+    Services().Dialogs->MessageBox(
+        Format(kHeaderLetterError, {box == EdtHeader ? "页眉" : "页脚", lost}), "信息",
+        MB_OK | MB_ICONWARNING);
+    CanClose = false;
+    if (TabSheetHeaderFooter->GetTabVisible()) PageControl1->SetActivePage(TabSheetHeaderFooter);
+    if (box->CanFocus()) box->SetFocus();
+    return;
+  }
   for (TEdit* box : {Edit71, Edit81}) {
     if (Trim(box->GetText()).empty()) {
       CanClose = false;
@@ -560,17 +577,54 @@ bool ExecutePageSetup() {
   TPageSetupRec& rec = PageSetupRec();
   SelectPrinterByName(rec);
   form->Work = rec;
-  form->EdtHeader->SetText(PageHeaderText());
-  form->EdtFooter->SetText(PageFooterText());
+  form->LoadHeaderFooter(PageHeaderText(), PageFooterText());
   if (form->ShowModal() == mrOk) {
     rec = form->Work;
-    PageHeaderText() = form->EdtHeader->GetText();
-    PageFooterText() = form->EdtFooter->GetText();
+    PageHeaderText() = form->TypedHeader();
+    PageFooterText() = form->TypedFooter();
     return true;
   }
   SelectPrinterByName(rec);
   ApplyPageSetupToDevMode(rec);
   return false;
+}
+
+// The boxes show the texts in the code page's letters; a box left as it was shown gives back the
+// stored bytes themselves, so that a confirmed dialog with nothing typed changes nothing, also in a
+// text the code page does not read cleanly.
+void TFPageSetup::LoadHeaderFooter(const AnsiString& header, const AnsiString& footer) {
+  headerStored_ = header;
+  footerStored_ = footer;
+  EdtHeader->SetText(AnsiToUtf8(header, CP_GBK));
+  EdtFooter->SetText(AnsiToUtf8(footer, CP_GBK));
+  headerShown_ = EdtHeader->GetText();
+  footerShown_ = EdtFooter->GetText();
+}
+
+AnsiString TFPageSetup::TypedHeader() const {
+  const std::string typed = EdtHeader->GetText();
+  return typed == headerShown_ ? headerStored_ : Utf8ToAnsi(typed, CP_GBK);
+}
+
+AnsiString TFPageSetup::TypedFooter() const {
+  const std::string typed = EdtFooter->GetText();
+  return typed == footerShown_ ? footerStored_ : Utf8ToAnsi(typed, CP_GBK);
+}
+
+std::string LettersOutsideCodePage(std::string_view utf8) {
+  std::string lost;
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t from = i;
+    DecodeUtf8Char(utf8, i);
+    const std::string_view letter = utf8.substr(from, i - from);
+    if (CodePageHoldsText(CP_GBK, Utf8ToWide(letter))) continue;
+    if (lost.find(letter) != std::string::npos) continue;
+    // With its code: a font of the screen may have no picture of it.
+    size_t at = 0;
+    lost += (lost.empty() ? "" : "、") + std::string(letter) +
+            Format("(U+%.4X)", {Integer(DecodeUtf8Char(letter, at))});
+  }
+  return lost;
 }
 
 bool RunPageSetup() { return ExecutePageSetup(); }

@@ -32,6 +32,12 @@ bool IsValidPageRange(std::string_view text);
 // The warning of a page range that is not valid, and of a printer page without a printer.
 extern const char* const kPageRangeError;
 extern const char* const kNoPrinterWarning;
+// The warning of a header or footer letter that the contract cannot keep (the box's name and the
+// letters).
+extern const char* const kHeaderLetterError;
+// The letters of a UTF-8 text that the code page of the stored header and footer cannot hold,
+// each once, in the order they come, each with its code ("한(U+D55C)"), separated by "、".
+std::string LettersOutsideCodePage(std::string_view utf8);
 
 // Runs the dialog; True when the person confirmed it (the record, header and footer are then
 // updated).
@@ -101,6 +107,12 @@ class TFPageSetup : public TForm {
   void FormKeyPress(TObject* Sender, char& Key);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
 
+  // The stored header and footer (code page bytes) into the two boxes, and what the boxes hold
+  // back as stored bytes.
+  void LoadHeaderFooter(const AnsiString& header, const AnsiString& footer);
+  AnsiString TypedHeader() const;
+  AnsiString TypedFooter() const;
+
   // Reads the printer's device mode back into the record.
   void ReadPrinterSettings(TPageSetupRec& rec);
   // Rebuilds the driver lists of the current printer (EDevCapError when the driver fails).
@@ -115,6 +127,8 @@ class TFPageSetup : public TForm {
   void ApplyTranslation();
   Integer shownPage_ = 0;
   bool loading_ = false;
+  AnsiString headerStored_, footerStored_;
+  std::string headerShown_, footerShown_;
 };
 
 // The editor's page-setup command (installed as its print hook).

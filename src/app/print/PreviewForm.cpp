@@ -214,69 +214,134 @@ void TFPreviewNew::BtnPageSetupClick(TObject*) {
   UpdatePageBox();
 }
 
+namespace {
+
+// The program's name for a job whose document has none.
+constexpr const char* kUntitledJob = "合同模板";
+
+// What the person is told of a job that did not print.
+std::string RefusalText(const EPrintRefused& e) {
+  const std::string printer = e.PrinterName.empty() ? std::string("打印机") : "打印机“" + e.PrinterName + "”";
+  const std::string said = e.Detail.empty() ? std::string() : "（打印系统：" + e.Detail + "）";
+  switch (e.Kind) {
+    case prfStopped:
+      return printer + "已停止" + said + "，没有打印。请在打印系统中让这台打印机继续工作后再打印，或选择别的打印机。";
+    case prfRejecting:
+      return printer + "不接受打印作业" + said + "，没有打印。请在打印系统中让它接受作业后再打印，或选择别的打印机。";
+    case prfNotStarted:
+      return printer + "不能开始打印作业" + said + "，没有打印。";
+    default:
+      return "打印作业没有送到" + printer + said + "，没有打印。";
+  }
+}
+
+}  // namespace
+
+std::vector<Integer> TFPreviewNew::PagesToPrint(const TPrintDialog& dialog, Integer pageCount) {
+  std::vector<Integer> pages;
+  auto add = [&](Integer from, Integer to) {
+    for (Integer p = std::max(1, from); p <= std::min(pageCount, to); ++p) pages.push_back(p);
+  };
+  if (dialog.PrintRange != prPageNums) {
+    add(1, pageCount);
+  } else if (dialog.PageRanges.empty()) {
+    add(dialog.FromPage, dialog.ToPage);
+  } else {
+    for (const auto& r : dialog.PageRanges) add(r.first, r.second);
+  }
+  if (dialog.PageSet != TPrintDialog::psAllPages) {
+    const Integer keep = dialog.PageSet == TPrintDialog::psOddPages ? 1 : 0;
+    pages.erase(std::remove_if(pages.begin(), pages.end(), [&](Integer p) { return p % 2 != keep; }),
+                pages.end());
+  }
+  if (dialog.Reverse) std::reverse(pages.begin(), pages.end());
+  return pages;
+}
+
 void TFPreviewNew::BtnPrintClick(TObject*) {
   if (PageCount <= 0) return;
   PrintDialog1->MinPage = 1;
   PrintDialog1->MaxPage = PageCount;
   PrintDialog1->FromPage = 1;
   PrintDialog1->ToPage = PageCount;
-  Integer from = 1, to = PageCount, copies = 1;
+  std::vector<Integer> pages;
+  Integer copies = 1;
   bool collate = false;
   TPrinter& printer = Printer();
-  std::string toFile;
+  // The job's page and title are on the printer before the dialog shows them.
+  ApplyPageSetupToDevMode(PageSetupRec());
+  printer.Settings.Title = Editor && !Editor->DocumentTitle.empty() ? Editor->DocumentTitle : kUntitledJob;
+  printer.Settings.Copies = 1;
+  printer.Settings.OutputFile.clear();
+  printer.Settings.DialogSetup.reset();
+  // The next job is set up by its own dialog, also when this one fails.
+  struct ForgetDialog {
+    ~ForgetDialog() {
+      Printer().Settings.DialogSetup.reset();
+      Printer().Settings.OutputFile.clear();
+    }
+  } forget;
   if (AskFlag) {
     PrintDialog1->PrinterName.clear();
     PrintDialog1->PrintToFile = false;
     PrintDialog1->FileName.clear();
+    PrintDialog1->PageRanges.clear();
+    PrintDialog1->PageSet = TPrintDialog::psAllPages;
+    PrintDialog1->Reverse = false;
+    PrintDialog1->PrintRange = prAllPages;
     if (!Services().Dialogs->Execute(*PrintDialog1)) return;
     // The printer chosen in the dialog prints, or the file chosen there takes the pages.
-    if (PrintDialog1->PrintToFile) toFile = PrintDialog1->FileName;
+    if (PrintDialog1->PrintToFile) printer.Settings.OutputFile = PrintDialog1->FileName;
     else if (!PrintDialog1->PrinterName.empty()) printer.Settings.PrinterName = PrintDialog1->PrinterName;
     copies = std::max(1, PrintDialog1->Copies);
     collate = PrintDialog1->Collate;
-    if (PrintDialog1->PrintRange == prPageNums) {
-      from = std::max(1, PrintDialog1->FromPage);
-      to = std::min(PageCount, PrintDialog1->ToPage);
+    pages = PagesToPrint(*PrintDialog1, PageCount);
+    if (pages.empty()) {
+      Services().Dialogs->MessageBox(
+          Format("选择的页不在合同中（合同共 %d 页），没有打印。", {PageCount}), "信息",
+          MB_OK | MB_ICONWARNING);
+      return;
     }
+  } else {
+    for (Integer p = 1; p <= PageCount; ++p) pages.push_back(p);
   }
-  ApplyPageSetupToDevMode(PageSetupRec());
-  printer.Settings.Title = "PageWeaver";
-  printer.Settings.Copies = 1;
-  printer.Settings.OutputFile = toFile;
   // The target is the page image again after the job, also when it fails, and the page the
   // window shows stays the current one, so paging goes on from it.
   struct Restore {
     TFPreviewNew* f;
     Integer shown;
     ~Restore() {
-      Printer().Settings.OutputFile.clear();
       f->TargetPageImage();
       f->InitResolution();
       f->PageIndex = shown;
     }
   } restore{this, PageIndex};
-  printer.BeginDoc();
   try {
-    bool first = true;
-    auto paint = [&](Integer page) {
-      if (!first) printer.NewPage();
-      first = false;
-      Target = printer.Canvas();
-      InitResolution();
-      PaintPage(page - 1, true);
-    };
-    if (collate) {
-      for (Integer c = 0; c < copies; ++c)
-        for (Integer p = from; p <= to; ++p) paint(p);
-    } else {
-      for (Integer p = from; p <= to; ++p)
-        for (Integer c = 0; c < copies; ++c) paint(p);
+    printer.BeginDoc();
+    try {
+      bool first = true;
+      auto paint = [&](Integer page) {
+        if (!first) printer.NewPage();
+        first = false;
+        Target = printer.Canvas();
+        InitResolution();
+        PaintPage(page - 1, true);
+      };
+      if (collate) {
+        for (Integer c = 0; c < copies; ++c)
+          for (Integer p : pages) paint(p);
+      } else {
+        for (Integer p : pages)
+          for (Integer c = 0; c < copies; ++c) paint(p);
+      }
+    } catch (...) {
+      printer.Abort();
+      throw;
     }
-  } catch (...) {
-    printer.Abort();
-    throw;
+    printer.EndDoc();
+  } catch (const EPrintRefused& e) {
+    Services().Dialogs->MessageBox(RefusalText(e), "信息", MB_OK | MB_ICONWARNING);
   }
-  printer.EndDoc();
 }
 
 void TFPreviewNew::BtnExitClick(TObject*) { Close(); }

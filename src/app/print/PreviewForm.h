@@ -4,6 +4,7 @@
 // paints into the page image, a bitmap of the paper's size at 96 pixels per inch, or onto the
 // printer's pages.
 #include <memory>
+#include <vector>
 
 #include "app/print/PageEngine.h"
 #include "platform/controls/Forms.h"
@@ -55,6 +56,11 @@ class TFPreviewNew : public TForm, public TPageEngine {
   void BtnPageSetupClick(TObject* Sender);
   void BtnPrintClick(TObject* Sender);
   void BtnExitClick(TObject* Sender);
+
+  // The pages (1-based, in printing order) that a confirmed print dialog asks for of a document
+  // of PageCount pages: all of them, or the ranges listed (each cut to the document), of those the
+  // odd or the even ones, last first when asked.
+  static std::vector<Integer> PagesToPrint(const TPrintDialog& dialog, Integer pageCount);
 
  private:
   void GoToPage(Integer index);

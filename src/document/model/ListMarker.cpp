@@ -16,6 +16,7 @@
 #include "document/styles/StyleSheet.h"
 #include "document/styles/TextStyleHtml.h"
 #include "platform/controls/ImgList.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
@@ -735,32 +736,73 @@ bool TFlager::PrintToBitmap(TBitmap* bitmap, bool, TkxCustomValue* document, Int
   return true;
 }
 
+namespace {
+
+// The characters a text marker shows: a picture font's codes (Symbol's bullet $B7, Wingdings'
+// squares, boxes and arrows, in either their byte or their private-use form) as the characters
+// they are drawn as, so that a Word document's bullet is "•" in text as on the page. A code the
+// font's table does not name, a private-use character of another font and a control character
+// are a bullet's picture that no text character shows: "•".
+WideString MarkerCharsShown(const TNodeLevel& level, TSymbolFont symbolFont, const AnsiString& markerText) {
+  WideString shown;
+  if (level.ListType == rtA7)
+    shown = level.FormatStringW;
+  else if (symbolFont != TSymbolFont::None)
+    for (char c : markerText) shown.push_back(char16_t(Byte(c)));
+  else
+    shown = AnsiToWide(markerText, CP_ACP);
+  for (char16_t& c : shown) {
+    const char16_t code = c >= 0xF020 && c <= 0xF0FF ? char16_t(c - 0xF000) : c;
+    const char32_t mapped = MapSymbolChar(symbolFont, c);
+    const bool unnamed = (symbolFont == TSymbolFont::Wingdings || symbolFont == TSymbolFont::Wingdings2) &&
+                         code >= 0x20 && code <= 0xFF && mapped == code;
+    if (unnamed || mapped < 0x20 || (mapped >= 0x7F && mapped < 0xA0) || (mapped >= 0xE000 && mapped < 0xF900) ||
+        mapped > 0xFFFF)
+      c = 0x2022;
+    else
+      c = char16_t(mapped);
+  }
+  return shown;
+}
+
+}  // namespace
+
 void TFlager::SaveText(AnsiString& text, Integer, TkxCustomValue* document, const std::string&,
                        bool unicode, Integer) {
   text.clear();
   TNodeLevel* level = GetLevelInfo(StyleOf(document));
   if (!level) return;
-  if (IsTextKind(level->ListType)) {
-    AnsiString s = MarkerText;
-    if (SameText(level->GetFont()->GetName(), "Symbol")) s = SymbolToPlainText(s);
-    s += ' ';
-    text = unicode ? AnsiToRawUnicode(CP_ACP, s) : s;
-  } else if (level->ListType == rtA7) {
-    WideString w = level->FormatStringW + u" ";
-    if (unicode) {
-      text = WideToRawString(w);
-    } else {
-      AnsiString a = WideToAnsi(level->FormatStringW);
-      // A character the code page cannot show comes back as the conversion's replacement
-      // character: show it as "*" instead (positions compared one to one).
-      for (size_t i = 0; i < a.size() && i < level->FormatStringW.size(); ++i)
-        if ((a[i] == '?' || a[i] == '#') && level->FormatStringW[i] != char16_t(Byte(a[i])))
-          a[i] = '*';
-      text = a + " ";
-    }
-  } else {
+  if (!IsTextKind(level->ListType) && level->ListType != rtA7) {
     text = unicode ? WideToRawString(u"* ") : AnsiString("* ");
+    return;
   }
+  TPSiguFont* font = level->GetFont();
+  const TSymbolFont symbolFont = SymbolFontOf(font->GetName(), font->GetCharset());
+  const WideString shown = MarkerCharsShown(*level, symbolFont, MarkerText);
+  if (unicode) {
+    text = WideToRawString(shown + u" ");
+    return;
+  }
+  if (IsTextKind(level->ListType) && symbolFont == TSymbolFont::None) {
+    text = MarkerText + " ";
+    return;
+  }
+  if (IsTextKind(level->ListType) && symbolFont == TSymbolFont::Symbol) {
+    // Symbol's bullets and arrows as ASCII stand-ins ("*", "->"), which every code page has.
+    text = SymbolToPlainText(MarkerText) + " ";
+    return;
+  }
+  // In the code page: a character it cannot show becomes "*" (compared one character at a time,
+  // as the conversion's "#" or "?" may be the text's own).
+  AnsiString a;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    const size_t units = shown[i] >= 0xD800 && shown[i] < 0xDC00 && i + 1 < shown.size() ? 2 : 1;
+    const std::u16string_view c = std::u16string_view(shown).substr(i, units);
+    const AnsiString one = WideToAnsi(c);
+    a += (one == "#" || one == "?") && c != std::u16string(1, char16_t(Byte(one[0]))) ? AnsiString("*") : one;
+    i += units - 1;
+  }
+  text = a + " ";
 }
 
 // --- RTF

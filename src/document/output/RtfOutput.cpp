@@ -39,12 +39,20 @@ AnsiString BitmapDib(TBitmap& bmp, Integer& rowBytes) {
   return bytes.substr(14);
 }
 
-void WriteBitmapPict(TStream& stream, TBitmap& bmp) {
+// The shown size of a picture in twips, as "\picwgoal%d\pichgoal%d" (empty without a size).
+AnsiString GoalSize(Integer width, Integer height, double twipsPerPixel) {
+  if (width <= 0 || height <= 0) return AnsiString();
+  if (twipsPerPixel <= 0) twipsPerPixel = 15;
+  return "\\picwgoal" + I(Integer(Round(width * twipsPerPixel))) + "\\pichgoal" +
+         I(Integer(Round(height * twipsPerPixel)));
+}
+
+void WriteBitmapPict(TStream& stream, TBitmap& bmp, const AnsiString& goal) {
   Integer rowBytes = 0;
   AnsiString dib = BitmapDib(bmp, rowBytes);
   Integer w = bmp.GetWidth(), h = bmp.GetHeight();
-  Put(stream, "\\dibitmap0\\wbmwidthbytes" + I(rowBytes) + "\\picw" + I(w) + "\\pich" + I(h) +
-                  "\\picwgoal" + I(w * 15) + "\\pichgoal" + I(h * 15) + " " + StrToHex(dib));
+  Put(stream, "\\dibitmap0\\wbmwidthbytes" + I(rowBytes) + "\\picw" + I(w) + "\\pich" + I(h) + goal + " " +
+                  StrToHex(dib));
 }
 
 bool IsPlaceableWmf(const std::string& b) {
@@ -52,15 +60,15 @@ bool IsPlaceableWmf(const std::string& b) {
          Byte(b[3]) == 0x9A;
 }
 
-void WriteEmfPict(TStream& stream, TMetafile& mf) {
-  Put(stream, "\\emfblip\\picw" + I(mf.GetMMWidth()) + "\\pich" + I(mf.GetMMHeight()) + " " +
+void WriteEmfPict(TStream& stream, TMetafile& mf, const AnsiString& goal) {
+  Put(stream, "\\emfblip\\picw" + I(mf.GetMMWidth()) + "\\pich" + I(mf.GetMMHeight()) + goal + " " +
                   StrToHex(mf.Bytes()));
 }
 
 // A Windows metafile: its records without the 22-byte placeable header.
-void WriteWmfPict(TStream& stream, TMetafile& mf, Integer type, Integer w, Integer h) {
+void WriteWmfPict(TStream& stream, TMetafile& mf, Integer type, Integer w, Integer h, const AnsiString& goal) {
   const std::string& b = mf.Bytes();
-  Put(stream, "\\wmetafile" + I(type) + "\\picw" + I(w) + "\\pich" + I(h) + " " +
+  Put(stream, "\\wmetafile" + I(type) + "\\picw" + I(w) + "\\pich" + I(h) + goal + " " +
                   StrToHex(IsPlaceableWmf(b) ? b.substr(22) : b));
 }
 
@@ -79,9 +87,9 @@ std::unique_ptr<TMetafile> DrawIntoMetafile(TGraphic& g, Integer w, Integer h) {
 // A picture drawn into a metafile of its own size, as a Windows metafile. It is written like any
 // Windows metafile (mapping mode 8, its size in 0.01 mm): readers take the size of a metafile of
 // mapping mode 1 from \picw and \pich as 0.01 mm too, which would show a few pixels as a speck.
-void WriteConvertedWmfPict(TStream& stream, TMetafile& emf) {
+void WriteConvertedWmfPict(TStream& stream, TMetafile& emf, const AnsiString& goal) {
   emf.SetEnhanced(false);
-  WriteWmfPict(stream, emf, 8, emf.GetMMWidth(), emf.GetMMHeight());
+  WriteWmfPict(stream, emf, 8, emf.GetMMWidth(), emf.GetMMHeight(), goal);
 }
 
 std::unique_ptr<TBitmap> GraphicAsBitmap(TGraphic& g) {
@@ -143,54 +151,42 @@ void WriteRtfPicture(TStream& stream, TGraphic* graphic, Integer widthOverride,
   if (!graphic) return;
   auto* mf = dynamic_cast<TMetafile*>(graphic);
   // A JPEG picture written as JPEG is its file, whose size may be larger than its pixels (a photo
-  // decoded scaled down): readers take that size.
+  // decoded scaled down): \picw and \pich give the file's size.
   const bool asJpeg = std::string(graphic->ClassName()) == "TJPEGImage" && (rtfOptions & kxroJpeg);
   auto* jpeg = asJpeg ? dynamic_cast<TJPEGImage*>(graphic) : nullptr;
-  const Integer ownWidth = jpeg ? jpeg->FileWidth() : graphic->GetWidth();
-  const Integer ownHeight = jpeg ? jpeg->FileHeight() : graphic->GetHeight();
-  // Shown at its pixels' size, such a picture is scaled to it.
-  if (widthOverride <= 0 && ownWidth != graphic->GetWidth()) widthOverride = graphic->GetWidth();
-  if (heightOverride <= 0 && ownHeight != graphic->GetHeight()) heightOverride = graphic->GetHeight();
+  // The size the picture is shown at goes in twips (\picwgoal, \pichgoal), whatever the
+  // picture's own size: a percent of that size (\picscalex) cannot state a photo shown far
+  // smaller than its pixels, nor one whose pixels are not the size readers take it to have (a
+  // metafile, a photo with a resolution of its own).
+  const AnsiString goal = GoalSize(widthOverride > 0 ? widthOverride : graphic->GetWidth(),
+                                   heightOverride > 0 ? heightOverride : graphic->GetHeight(), twipsPerPixel);
   Put(stream, "{\\pict");
-  // A metafile's natural size comes from its size in 0.01 mm where RTF measures it so.
-  auto base = [&](Integer mm, Integer pixels) -> Integer {
-    if (mf && mm > 0 && (!mf->GetEnhanced() || (rtfOptions & kxroWmfForEmf)))
-      return Integer(Round(mm * 72.0 / (twipsPerPixel * 127.0)));
-    return pixels;
-  };
-  if (widthOverride > 0 && ownWidth > 0) {
-    Integer b = base(mf ? mf->GetMMWidth() : 0, ownWidth);
-    if (b > 0) Put(stream, "\\picscalex" + I(Integer(Round(widthOverride * 100.0 / b))));
-  }
-  if (heightOverride > 0 && ownHeight > 0) {
-    Integer b = base(mf ? mf->GetMMHeight() : 0, ownHeight);
-    if (b > 0) Put(stream, "\\picscaley" + I(Integer(Round(heightOverride * 100.0 / b))));
-  }
   if (auto* bmp = dynamic_cast<TBitmap*>(graphic)) {
-    WriteBitmapPict(stream, *bmp);
+    WriteBitmapPict(stream, *bmp, goal);
   } else if (mf && !mf->GetEnhanced()) {
-    WriteWmfPict(stream, *mf, 8, mf->GetMMWidth(), mf->GetMMHeight());
+    WriteWmfPict(stream, *mf, 8, mf->GetMMWidth(), mf->GetMMHeight(), goal);
   } else if (mf && (rtfOptions & kxroWmfForEmf)) {
     TMetafile copy;
     copy.Assign(mf);
     copy.SetEnhanced(false);
-    WriteWmfPict(stream, copy, 8, copy.GetMMWidth(), copy.GetMMHeight());
+    WriteWmfPict(stream, copy, 8, copy.GetMMWidth(), copy.GetMMHeight(), goal);
   } else if (mf) {
-    WriteEmfPict(stream, *mf);
+    WriteEmfPict(stream, *mf, goal);
   } else if (asJpeg) {
     TMemoryStream ms;
     graphic->SaveToStream(ms);
-    Put(stream, "\\jpegblip\\picw" + I(ownWidth) + "\\pich" + I(ownHeight) + " " + StreamToHex(ms));
+    Put(stream, "\\jpegblip\\picw" + I(jpeg ? jpeg->FileWidth() : graphic->GetWidth()) + "\\pich" +
+                    I(jpeg ? jpeg->FileHeight() : graphic->GetHeight()) + goal + " " + StreamToHex(ms));
   } else if (rtfOptions & kxroBitmaps) {
     std::unique_ptr<TBitmap> bmp = GraphicAsBitmap(*graphic);
-    WriteBitmapPict(stream, *bmp);
+    WriteBitmapPict(stream, *bmp, goal);
   } else {
     std::unique_ptr<TMetafile> m =
         DrawIntoMetafile(*graphic, graphic->GetWidth(), graphic->GetHeight());
     if (rtfOptions & kxroEmf)
-      WriteEmfPict(stream, *m);
+      WriteEmfPict(stream, *m, goal);
     else
-      WriteConvertedWmfPict(stream, *m);
+      WriteConvertedWmfPict(stream, *m, goal);
   }
   Put(stream, "}");
 }
@@ -205,10 +201,11 @@ void WriteRtfImageListPicture(TStream& stream, TCustomImageList* imageList, Inte
   c->Brush()->SetColor(clWhite);
   c->FillRect(TRect{0, 0, w, h});
   imageList->Draw(c, 0, 0, imageIndex);
+  const AnsiString goal = GoalSize(w, h, 15);
   if (rtfOptions & kxroBitmaps)
-    WriteBitmapPict(stream, bmp);
+    WriteBitmapPict(stream, bmp, goal);
   else
-    WriteConvertedWmfPict(stream, *DrawIntoMetafile(bmp, w, h));
+    WriteConvertedWmfPict(stream, *DrawIntoMetafile(bmp, w, h), goal);
   Put(stream, "}");
 }
 

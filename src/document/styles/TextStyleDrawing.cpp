@@ -9,6 +9,7 @@
 #include "document/styles/StyleSheet.h"
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Surrogates.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {
@@ -157,17 +158,29 @@ bool TCustomFontEx::DrawSpread(const std::string& text, TCanvas& canvas, Integer
   for (Integer i = std::max(fitCount, 1); i < n; ++i) ext[size_t(i)] = std::max(ext[size_t(i)], ext[size_t(i) - 1]);
   std::vector<Integer> adv(static_cast<size_t>(n));
   for (Integer i = 0; i < n; ++i) adv[size_t(i)] = ext[size_t(i)] - (i > 0 ? ext[size_t(i) - 1] : 0);
+  // The room is shared among the characters: the trail of a pair takes none, its character has
+  // its share at the lead.
+  std::vector<bool> trail(size_t(n), false);
+  Integer chars = n;
+  if (wide)
+    for (Integer i = 1; i < n; ++i)
+      if (IsPairTrailAt(w, size_t(i))) {
+        trail[size_t(i)] = true;
+        --chars;
+      }
   if (fit) {
     Integer measured = ext[size_t(n) - 1];
     Integer left_ = (width - gap) - measured;
     if (left_ == 0) return false;
-    for (Integer j = 0; j < n && left_ != 0; ++j) {
-      Integer add = left_ / (n - j);
+    for (Integer j = 0, k = 0; j < n && left_ != 0; ++j) {
+      if (trail[size_t(j)]) continue;
+      Integer add = left_ / (chars - k++);
       adv[size_t(j)] += add;
       left_ -= add;
     }
   } else {
-    for (Integer& a : adv) a += extra;
+    for (Integer j = 0; j < n; ++j)
+      if (!trail[size_t(j)]) adv[size_t(j)] += extra;
   }
   if (wide)
     canvas.ExtTextOut(left + gap, top, 0, nullptr, w, adv.data());
@@ -211,7 +224,7 @@ void TCustomFontEx::DrawSpecialChars(const std::string& text, TCanvas& canvas, I
     bool dotDone = false, degreeDone = false;
     for (Integer v = 0; v < n; ++v) {
       Integer i = logicalAt[size_t(v)];
-      if (i < 0) continue;
+      if (i < 0 || (wide && IsPairTrailAt(w, size_t(i)))) continue;  // a pair steps once
       if (isSpace(i) && HasBit(kSpecialCharKinds, 1)) {
         if (!dotDone) {
           dotOffset = RoundToInt((canvas.TextWidth(WideString(u" ")) - canvas.TextWidth(dot)) / 2.0);

@@ -96,27 +96,37 @@ TEmbeddedDrawingControl* DrawingOf(TCusDocElement* item) {
   return c ? dynamic_cast<TEmbeddedDrawingControl*>(c->GetControl()) : nullptr;
 }
 
-// The control items holding a drawing: those in table cells (nested tables included) first,
-// then the document's own.
-void CollectDrawingItems(TkxCustomValue* value, std::vector<TKxVisiObjectElement*>& out) {
+using TControlKind = bool (*)(const TControl*);
+
+bool HoldsDrawing(const TControl* c) { return dynamic_cast<const TEmbeddedDrawingControl*>(c) != nullptr; }
+bool IsEditBox(const TControl* c) { return dynamic_cast<const TCustomEdit*>(c) != nullptr; }
+
+// The control items whose control is of a kind: those in table cells (nested tables included)
+// first, then the document's own.
+void CollectControlItems(TkxCustomValue* value, TControlKind kind, std::vector<TKxVisiObjectElement*>& out) {
   if (!value) return;
   for (Integer i = 0; i < value->ItemCount(); ++i) {
     std::vector<TkxCustomValue*> children;
     value->GetItem(i)->CollectSubValues(children);
     for (TkxCustomValue* child : children)
-      if (child != value) CollectDrawingItems(child, out);
+      if (child != value) CollectControlItems(child, kind, out);
   }
   for (Integer i = 0; i < value->ItemCount(); ++i)
-    if (DrawingOf(value->GetItem(i))) out.push_back(static_cast<TKxVisiObjectElement*>(value->GetItem(i)));
+    if (auto* c = dynamic_cast<TKxVisiObjectElement*>(value->GetItem(i)); c && c->GetControl() && kind(c->GetControl()))
+      out.push_back(c);
 }
 
-// The drawing items of the editor's document and of an open cell editor's.
-std::vector<TKxVisiObjectElement*> DocumentDrawingItems(TCusPageWeaver* root) {
+// The control items of a kind of the editor's document and of an open cell editor's.
+std::vector<TKxVisiObjectElement*> DocumentControlItems(TCusPageWeaver* root, TControlKind kind) {
   std::vector<TKxVisiObjectElement*> items;
-  CollectDrawingItems(root->GetDocValue(), items);
+  CollectControlItems(root->GetDocValue(), kind, items);
   if (TCusPageWeaver* inner = root->GetInnermostEditor(); inner != root)
-    CollectDrawingItems(inner->GetDocValue(), items);
+    CollectControlItems(inner->GetDocValue(), kind, items);
   return items;
+}
+
+std::vector<TKxVisiObjectElement*> DocumentDrawingItems(TCusPageWeaver* root) {
+  return DocumentControlItems(root, HoldsDrawing);
 }
 
 // Reading the hint line of the native stream turns bytes 1 and 2 into CR and LF; an escaped
@@ -439,6 +449,20 @@ void TCusPageWeaver::RebuildDrawings(bool onlyEmpty) {
         MB_OK | MB_ICONWARNING);
 }
 
+void TCusPageWeaver::WatchEditBoxes() {
+  TCusPageWeaver* root = DocumentEditor(this);
+  if (root != this) return root->WatchEditBoxes();
+  for (TKxVisiObjectElement* item : DocumentControlItems(this, IsEditBox)) {
+    auto* box = static_cast<TCustomEdit*>(item->GetControl());
+    if (box->OnChange) continue;
+    // What is typed into a box of the document (an index box) is stored with it: a change of the
+    // document, as an edit of its text is. A read-only document stores none.
+    box->OnChange = [root](TObject*) {
+      if (!root->GetReadOnly()) root->ReportInnerChange();
+    };
+  }
+}
+
 bool TCusPageWeaver::GetModified() const { return modified_ || openDrawing_ != nullptr; }
 
 // Overrides of the document operations ------------------------------------------------------------
@@ -462,6 +486,11 @@ void TCusPageWeaver::LoadFromString(std::string_view text) {
     throw;
   }
   RebuildDrawings(false);
+  WatchEditBoxes();
+  // A table stored without a number row (pasted by an earlier build with its heading as row 0)
+  // gets one, as a table pasted now does: every row of its own shows and prints. Reading
+  // changes nothing the contract stores until it is edited.
+  AddTableNumberRows();
   ApplyTablesDragResize();
   ClearStoredColumnHighlights();
   FitLayoutToPage();

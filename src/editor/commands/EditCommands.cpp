@@ -7,10 +7,12 @@
 #include <algorithm>
 
 #include "core/ExportRoutines.h"
+#include "core/GraphicRoutines.h"
 #include "core/TextRoutines.h"
 #include "document/model/ControlItems.h"
 #include "document/model/DocItem.h"
 #include "document/model/PictureItems.h"
+#include "document/settings/PageSetup.h"
 #include "document/settings/SizeNames.h"
 #include "document/styles/StyleSheet.h"
 #include "document/styles/StyleTemplates.h"
@@ -236,15 +238,44 @@ bool TCusPageWeaver::InsertControl(const AnsiString& name, TControl* control, By
   return InsertItem(name, TKxVisiObjectElement::New(vAlign, control, GetDocValue()));
 }
 
-bool TCusPageWeaver::InsertPicture(const AnsiString& name, std::unique_ptr<TGraphic> graphic,
-                                   Byte vAlign) {
+TSize TCusPageWeaver::PictureRoom() {
   TCusPageWeaver* e = GetInnermostEditor();
-  if (e != this) return e->InsertPicture(name, std::move(graphic), vAlign);
+  if (e != this) return e->PictureRoom();
+  // The text's width: the page's body (the editor's text width), or, in a cell or a view without
+  // one, the client area within the margins; less the caret paragraph's indents.
+  Integer width = MaxTextWidth >= 1 ? MaxTextWidth : ClientWidth() - LeftMargin - RightMargin;
+  if (TFormat* sheet = GetStyle()) {
+    const Integer para = GetDocValue()->CurParaStyle;
+    if (para >= 0 && para < sheet->kxSegFormats.GetCount()) {
+      const TParagra* p = sheet->kxSegFormats.GetItem(para);
+      width -= std::max<Integer>(0, p->LeftIndent) + std::max<Integer>(0, p->RightIndent) +
+               std::max<Integer>(0, p->FirstIndent);
+    }
+  }
+  const Integer body = PageGeometryOf(PageSetupRec()).BodyHeight;
+  return TSize{std::max<Integer>(1, width), std::max<Integer>(0, body)};
+}
+
+bool TCusPageWeaver::InsertPicture(const AnsiString& name, std::unique_ptr<TGraphic> graphic,
+                                   Byte vAlign, bool fitRoom) {
+  TCusPageWeaver* e = GetInnermostEditor();
+  if (e != this) return e->InsertPicture(name, std::move(graphic), vAlign, fitRoom);
   // A cell that refuses content changes takes no picture.
   if (SharedSettings().ReadOnlyCells && IsCellEditor()) return false;
   TDocValue* v = GetDocValue();
   TKxPictureEle* item = TKxPictureEle::New(vAlign, std::move(graphic), v);
   item->UpdatePalette(v->GetPaletteMode(), false, v->GetPalette(), v->GetLogPalette());
+  if (fitRoom) {
+    // Shown within the room, its proportions kept; the graphic stays as it came.
+    const TSize room = PictureRoom();
+    const Integer w = item->GetWidth(), h = item->GetHeight(), spacing = 2 * item->Spacing;
+    const TSize shown =
+        FitWithin(w, h, room.cx - spacing, room.cy > 0 ? std::max<Integer>(1, room.cy - spacing) : 0);
+    if (shown.cx != w || shown.cy != h) {
+      item->WidthOverride = shown.cx;
+      item->HeightOverride = shown.cy;
+    }
+  }
   if (name.find("tickmkT") != AnsiString::npos || name.find("tickmkF") != AnsiString::npos)
     item->Tag = TkxTag(1);
   return InsertItem(name, item);

@@ -73,13 +73,13 @@ void TCusPageWeaver::FocusInnermostEditor() {
 
 bool TCusPageWeaver::InsertPictureAsOneStep(const AnsiString& name,
                                             std::unique_ptr<TGraphic> graphic,
-                                            Integer vShift) {
+                                            Integer vShift, bool fitRoom) {
   TCusPageWeaver* e = GetInnermostEditor();
   TDocValue* v = e->GetDocValue();
   bool inserted = false;
   {
     TUndoStepScope step(*v, kxukInsert);
-    inserted = e->InsertPicture(name, std::move(graphic), 0);
+    inserted = e->InsertPicture(name, std::move(graphic), 0, fitRoom);
     if (inserted && vShift != 0) e->SetCurrentItemVShift(vShift);
   }
   v->UndoList->DropEmptyStep();
@@ -90,7 +90,7 @@ bool TCusPageWeaver::InsertPictureFile(const std::string& fileName) {
   EnsureStyleSheet();
   bool inserted = false;
   try {
-    inserted = InsertPictureAsOneStep(AnsiString(), LoadPictureGraphic(fileName), 0);
+    inserted = InsertPictureAsOneStep(AnsiString(), LoadPictureGraphic(fileName), 0, true);
   } catch (const std::exception&) {
     MessageBox("can not open the picture file: " + fileName, SharedMessages().Error,
                MB_OK | MB_ICONERROR);

@@ -12,6 +12,71 @@ namespace {
 
 constexpr Integer kTableKind = -60;
 
+// The table a draw line shows, or nullptr.
+TInForm* PagedTableOfLine(TkxCusRichValue& value, const TCanvasLine& line) {
+  return value.GetItemStyle(line.ItemNo) == kTableKind ? dynamic_cast<TInForm*>(value.GetItem(line.ItemNo))
+                                                        : nullptr;
+}
+
+// The spans (top, bottom) that a cut of table row Row must not pass through: each draw line of
+// its cells (a nested table's rows one by one), measured as the printed page places them, from
+// the top of the row's first cell, which stands kRowContentTop below the body's top on a page
+// that begins with the row.
+std::vector<std::pair<Integer, Integer>> RowLineSpans(TInForm& table, Integer row) {
+  std::vector<std::pair<Integer, Integer>> spans;
+  if (row < 0 || row >= table.RowCount()) return spans;
+  TInFormRows* r = table.Rows->GetRow(row);
+  const TInFormCell* first = nullptr;
+  for (Integer c = 0; c < r->Count(); ++c) {
+    TInFormCell* cell = r->GetCell(c);
+    if (!cell) continue;
+    if (!first) first = cell;
+    auto* value = dynamic_cast<TkxCusRichValue*>(cell->GetEditingValue());
+    if (!value) continue;
+    const Integer top = cell->Top - first->Top + cell->GetVAlignOffset();
+    for (Integer i = 0; i < value->Lines.Count(); ++i) {
+      const TCanvasLine* l = value->Lines[i];
+      if (!l) continue;
+      TInForm* nested = PagedTableOfLine(*value, *l);
+      if (!nested) {
+        spans.emplace_back(top + l->Top, top + l->Top + l->Height);
+        continue;
+      }
+      Integer y = top + l->Top;
+      for (Integer n = 0; n < nested->RowCount(); ++n) {
+        const Integer h = PageTableRowHeight(nested, n);
+        spans.emplace_back(y, y + h);
+        y += h;
+      }
+    }
+  }
+  return spans;
+}
+
+// Where the next page goes on with a table row taller than the body, given how far into the row
+// this page begins: between two text lines of its cells, at the lowest such place that the body
+// still shows whole; at the body's end when no line of the row fits whole above such a place (a
+// line of a cell taller than the body).
+Integer NextRowCut(TInForm& table, Integer row, Integer into, Integer bodyHeight) {
+  const auto spans = RowLineSpans(table, row);
+  const Integer shownFrom = into - kRowContentTop;
+  Integer cut = shownFrom + bodyHeight;
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const auto& s : spans)
+      if (s.first < cut && cut < s.second) {
+        cut = s.first;
+        moved = true;
+      }
+  }
+  // A cut above which the page shows no whole line (a picture taller than the body beside the
+  // text) gains nothing: the body's end it is.
+  const bool showsLine = std::any_of(spans.begin(), spans.end(), [&](const auto& s) {
+    return s.first >= shownFrom && s.first < s.second && s.second <= cut;
+  });
+  return showsLine ? cut + kRowContentTop : into + bodyHeight;
+}
+
 }  // namespace
 
 // CellHeight + 2 of the row's first cell that spans one row; a row without such a cell (every
@@ -42,9 +107,7 @@ std::vector<TLineBlock> BuildPageBlocks(TkxCusRichValue* doc) {
   for (Integer i = 0; i < doc->Lines.Count(); ++i) {
     const TCanvasLine* line = doc->Lines[i];
     if (!line) continue;
-    auto* table = doc->GetItemStyle(line->ItemNo) == kTableKind
-                      ? dynamic_cast<TInForm*>(doc->GetItem(line->ItemNo))
-                      : nullptr;
+    TInForm* table = PagedTableOfLine(*doc, *line);
     if (table) {
       const Integer numberRow = table->RowCount() > 0 ? NumberRowHeight(table) : 0;
       Integer top = line->Top - lift;
@@ -130,8 +193,17 @@ std::vector<TPageSpan> PaginateBlocks(TkxCusRichValue* doc, const std::vector<TL
     }
     // Taller than the body: the pages after this one show the rest of it, each from where the
     // page before it ended.
-    if (bodyHeight > 0)
-      while (u.Bottom - start > bodyHeight) turnPage(u.Last, u, page.Origin + bodyHeight - u.Top);
+    if (bodyHeight <= 0) continue;
+    // A table row is cut between the text lines of its cells, as the body's lines are; any other
+    // line (a picture, a drawing) at the body's end.
+    const TLineBlock& b = blocks[u.First];
+    auto* table = b.Row >= 1 && u.First == u.Last
+                      ? dynamic_cast<TInForm*>(doc->GetItem(doc->Lines[b.Line]->ItemNo))
+                      : nullptr;
+    while (u.Bottom - start > bodyHeight) {
+      const Integer into = page.Origin - u.Top;
+      turnPage(u.Last, u, table ? NextRowCut(*table, b.Row, into, bodyHeight) : into + bodyHeight);
+    }
   }
   page.LastLine = blocks.back().Line;
   page.LastRow = rowOf(blocks.back());

@@ -43,6 +43,10 @@ struct TPageSpan {
 // The height of table row Row as the pagination counts it.
 Integer PageTableRowHeight(TInForm* table, Integer row);
 
+// How far below the top of the body the printed page places the top of the first cell of a
+// table row that the page begins with.
+constexpr Integer kRowContentTop = 3;
+
 // The height of a table's number row (row 0) that printing leaves out: the row's own height in
 // the layout, which is 0 in a layout for print.
 Integer NumberRowHeight(TInForm* table);
@@ -63,7 +67,9 @@ Integer LaidOutHeight(const std::vector<TLineBlock>& blocks, Integer printed);
 // for the first page), and breaks between table rows or before a visual line, never inside one,
 // and before a line or row whose item or row asks for a page break. A line or row taller than
 // the space left starts the next page whole; one taller than the body takes the pages it needs,
-// cut at the body's height, so that nothing of it is left out. No blocks: no pages.
+// so that nothing of it is left out: a table row cut between the text lines of its cells (each
+// page shows down to the cut, which the next page begins with), any other line at the body's
+// height. No blocks: no pages.
 std::vector<TPageSpan> PaginateBlocks(TkxCusRichValue* doc, const std::vector<TLineBlock>& blocks,
                                       Integer topMargin, Integer bodyHeight);
 

@@ -578,7 +578,14 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   bool InsertTab();
   // Control is hidden and parented to this editor, then held by a control item.
   bool InsertControl(const AnsiString& name, TControl* control, Byte vAlign);
-  bool InsertPicture(const AnsiString& name, std::unique_ptr<TGraphic> graphic, Byte vAlign);
+  // With FitRoom (a picture file inserted or dropped) a picture larger than the room at the caret
+  // is shown scaled down into it, its proportions kept; its graphic stays as it came.
+  bool InsertPicture(const AnsiString& name, std::unique_ptr<TGraphic> graphic, Byte vAlign,
+                     bool fitRoom = false);
+  // The room a picture has at the caret of the innermost editor, in layout pixels: the width of
+  // the text there (the page's body, or the cell's, less the paragraph's indents) and the page
+  // body's height (0 when the page setup leaves it none).
+  TSize PictureRoom();
   // A native document stream or RTF at the caret, replacing the selection.
   bool InsertNativeStream(TStream& stream);
   bool InsertRtfStream(TStream& stream);
@@ -957,6 +964,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void Print(bool showDialog);
   void ExportToPdf(const std::string& fileName, bool showAfter);
   bool ExecutePageSetup();
+  // The name of the document (UTF-8; the contract's name that its window shows): the title of
+  // its print jobs, in the print queue and in a file that a printer writes. Empty for none.
+  std::string DocumentTitle;
 
   // --- Charts and drawings in the document (Drawings.cpp).
   // A style sheet owned by the editor when it has none (paragraph style 0 at line spacing 120).
@@ -1002,6 +1012,9 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // Rebuilds the drawings of the document (table cells included) from their items' hints; with
   // OnlyEmpty, those whose control holds no drawing yet (a control item that came back).
   void RebuildDrawings(bool onlyEmpty);
+  // The edit boxes of the document (index boxes, table cells included) that came in since the
+  // last look report what is typed into them as a change of the document.
+  void WatchEditBoxes();
   // The documents' string form: an open drawing is stored first; loading rebuilds the drawings.
   using TCusPageWeaverPare::SaveToString;
   void SaveToString(std::string& text) override;
@@ -1118,7 +1131,7 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   // A picture at the caret of the innermost editor, with a vertical shift when not 0, as one
   // undo step of kind 2.
   bool InsertPictureAsOneStep(const AnsiString& name, std::unique_ptr<TGraphic> graphic,
-                              Integer vShift);
+                              Integer vShift, bool fitRoom = false);
   void FocusInnermostEditor();
   // One text command with its value, and one with an on/off value.
   void RunTextCommand(Integer command, const AnsiString& value);

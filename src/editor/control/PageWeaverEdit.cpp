@@ -273,6 +273,7 @@ void TCusPageWeaver::DoChange(bool clearRedo) {
   // A drawing's control item that came back (undo, redo, a pasted stream) gets its drawing; a
   // table that came in (inserted, pasted, imported) follows the editor's row and column sizing.
   root->RebuildDrawings(true);
+  root->WatchEditBoxes();
   root->ApplyTablesDragResize();
 }
 

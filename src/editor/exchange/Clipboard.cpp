@@ -41,6 +41,9 @@ bool OneCellSelected(TCusPageWeaver* root) {
   return root->GetInnermostEditor() != root;
 }
 
+// A block of table cells is selected (more than the one cell a cell editor edits).
+bool CellBlockSelected(TCusPageWeaver* root) { return root->SelectedCellCount() > 1; }
+
 // The native stream inside a clipboard "RAF" block, or False when the block is damaged: shorter
 // than its two leading values, or L (the stream length + 4) out of the block.
 bool NativeStreamOfBlock(const std::string& block, std::string& stream) {
@@ -105,9 +108,16 @@ void TCusPageWeaver::Paste() {
     explicit Pasting(TSharedSettings& flags) : f(flags) { f.Pasting = true; }
     ~Pasting() { f.Pasting = false; }
   } pasting(flags);
-  const bool oneCell = OneCellSelected(this);
+  // Over a block of selected cells (also while the cell it started in is edited) nothing can go
+  // in, a paste inserting at one place: the person is told why, whatever the clipboard holds.
+  const bool block = CellBlockSelected(this);
+  const bool oneCell = !block && OneCellSelected(this);
   if (SharedSettings().ReadOnlyCells && oneCell) return;
   if (!CanChange(false)) return;
+  if (block) {
+    if (OnPasteError) OnPasteError(GetRootEditor(), "can not paste over selected cells");
+    return;
+  }
   if (oneCell && (flags.CopiedTable || PastedTablesRefused(this))) {
     if (OnPasteError) OnPasteError(GetRootEditor(), "can not paste a form in a cell");
     return;
@@ -319,8 +329,10 @@ bool TCusPageWeaver::InsertRtfFile(const std::string& fileName) {
 
 void TCusPageWeaver::CutToClipboard() {
   TCusPageWeaver* inner = GetInnermostEditor();
+  // In a site plan the selected figures go to the figure clipboard before they are removed, so
+  // that the next paste brings them back.
   if (TEmbeddedDrawingControl* drawing = CaretDrawing(inner)) {
-    drawing->RunDrawingCommand("DeleteSelection");
+    drawing->RunDrawingCommand("CutSelection");
     return;
   }
   if (SharedSettings().ReadOnlyCells && OneCellSelected(this)) return;

@@ -669,7 +669,7 @@ bool TCusPageWeaver::InsertDroppedFile(const std::string& fileName) {
     if (loaded) {
       std::unique_ptr<TGraphic> graphic = picture.GetGraphic()->NewOfSameClass();
       graphic->Assign(picture.GetGraphic());
-      return InsertPicture(AnsiString(), std::move(graphic), 0);
+      return InsertPicture(AnsiString(), std::move(graphic), 0, true);
     }
     const std::string ext = LowerCase(ExtractFileExt(fileName));
     if (ext == ".rtf") {

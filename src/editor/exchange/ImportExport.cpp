@@ -181,6 +181,10 @@ class TImportDocument {
       sheet_->SetTextStyles(&s->kxTextFormats);
       sheet_->SetParaStyles(&s->kxSegFormats);
       sheet_->SetListStyles(&s->kxListFormats);
+      // The copies are the host's list styles, identifiers and all: what the import takes of them
+      // goes back to the same list styles, not to new ones beside them.
+      for (Integer i = 0; i < s->kxListFormats.Count() && i < sheet_->kxListFormats.Count(); ++i)
+        sheet_->kxListFormats.GetItem(i)->SetListId(s->kxListFormats.GetItem(i)->GetListId());
     }
     editor_ = std::make_unique<TCusPageWeaver>(nullptr);
     TCusPageWeaver& e = *editor_;
@@ -435,6 +439,19 @@ void NormaliseImport(TCusPageWeaver& doc, TNormalise how, const std::vector<Ansi
   doc.AddTableNumberRows();
 }
 
+// The styles that nothing of the imported document uses stay behind: the copies of the host's
+// styles it was read with, and those that the read made for what the import turned into
+// something else (a list whose numbers became text, a bordered paragraph made plain). The
+// document brings only the styles it uses to the host, so an import, and an import of what the
+// program exported, adds no style that nothing uses.
+void DropUnusedStyles(TCusPageWeaver& doc) {
+  auto* value = dynamic_cast<TDocValue*>(doc.GetValue());
+  if (!value) return;
+  TStyleUsageLists usage;
+  usage.ConvertTextStyles = usage.ConvertParaStyles = usage.ConvertListStyles = true;
+  value->RemoveUnusedStyles(usage);
+}
+
 // Whether a document holds anything to import: a table, a picture or other item, or text
 // other than blanks.
 bool HasContent(TkxCustomValue& doc) {
@@ -553,6 +570,7 @@ static bool RunImport(TCusPageWeaver& host, const std::string& fileName, bool ap
       return false;
     }
     NormaliseImport(doc, how, append ? TableNames(*host.GetValue()) : std::vector<AnsiString>());
+    DropUnusedStyles(doc);
     doc.SaveNativeStream(stream);
   } catch (const std::exception& e) {
     host.LastFileError = std::string("导入失败: ") + e.what();

@@ -143,7 +143,14 @@ void TCusPageWeaver::ExportToPdf(const std::string& fileName, bool showAfter) {
 
 bool TCusPageWeaver::ExecutePageSetup() {
   const auto& hook = EditorPrintHooks().PageSetup;
-  return hook && hook(this);
+  if (!hook) return false;
+  const AnsiString before = BuildPageSetupText();
+  if (!hook(this)) return false;
+  // The page setup is stored with the document (its document string): a confirmed change of it
+  // is a change of the document, which the owner stores and writes as it does an edit. A
+  // read-only document takes no change: its page serves the print but is not stored.
+  if (BuildPageSetupText() != before && !GetRootEditor()->GetReadOnly()) GetRootEditor()->ReportInnerChange();
+  return true;
 }
 
 }  // namespace kx

@@ -15,6 +15,7 @@ class TkxCustomValue;
 class TCusDocElement;
 class TFormat;
 class TFlager;
+class TCusDataList;
 class TInForm;
 class TInFormCell;
 class TInFormRows;
@@ -123,9 +124,12 @@ class TRtfBuild {
   Integer TableParaStyle(Byte alignment);
   Integer Px(Integer twips) const;
   // Lists.
-  void MapListTable();
+  Integer MappedList(Integer rtfList);
+  TCusDataList* AddListStyleOf(const TWords& rtfList);
+  Integer UntakenListStyleLike(const TCusDataList& wanted, Integer count);
   void InsertMarkerIfNumbered();
   void RefreshMarker();
+  void FollowShownNumber(TFlager& marker, Integer index);
   // Tables.
   TkxCustomValue* Receiving() const { return receiving_; }
   void TableStart();
@@ -156,11 +160,15 @@ class TRtfBuild {
   TFlager* lastMarker_ = nullptr;
   bool lastMarkerFromListTable_ = false;
   bool lastMarkerPending_ = false;
+  WideString lastMarkerShown_;  // the number text of the last marker's paragraph
   Integer levelMap_[11];
+  // The list style of each RTF list (-1: none yet), and the list styles an RTF list took.
   std::vector<Integer> rtfListMap_;
-  bool listMapDone_ = false;
+  std::vector<bool> listStyleTaken_;
   Integer listCountBefore_ = 0;
   std::vector<bool> fittedLevels_;
+  // The levels of list overrides whose start has been given (override index x levels + level).
+  std::vector<bool> overrideStarted_;
   Integer tableParaCache_ = -1;
   // The text styles found for the formats of earlier runs, while the sheet has
   // textStyleMemoCount_ text styles.

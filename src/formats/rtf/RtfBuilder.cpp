@@ -231,6 +231,7 @@ void TRtfBuild::End() {
   // renumbering (as a cleared document's do): number the markers that stay from the start.
   if (TFlagers* markers = target_->GetMarkerList(false)) RenumberMarkers(*markers, 0, target_->GetStyle());
   rtfListMap_.clear();
+  listStyleTaken_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1075,86 +1076,102 @@ bool FillLostCharacters(std::string& format, WideString shown) {
 
 }  // namespace
 
-void TRtfBuild::MapListTable() {
-  if (listMapDone_) return;
-  listMapDone_ = true;
-  TCusDataLists& lists = sheet_->kxListFormats;
+// A list style of an RTF list's levels, added to the sheet. Levels past the last that differs
+// from the one before it repeat that one (a list of fewer than nine levels is written with nine,
+// the last repeated): a marker of a deeper level shows the last level the style has, so the style
+// keeps only the levels that say something.
+TCusDataList* TRtfBuild::AddListStyleOf(const TWords& rl) {
   const auto& fonts = reader_.Fonts();
-  std::vector<bool> used(size_t(lists.GetCount()), false);
-  for (const TWords& rl : reader_.Lists()) {
-    // The list style this RTF list asks for.
-    TCusDataList* cand = lists.Add();
-    cand->Standard = false;
-    for (const TWordsE& lv : rl.Levels) {
-      TNodeLevel* nl = cand->Levels()->Add();
-      nl->ListType = ListTypeOf(lv.NumberType);
-      nl->FormatString = LevelFormat(lv);
-      if (lv.NumberType == 6 && lv.HasLevelTextW && lv.LevelTextW.size() == 2) {
-        char16_t c = lv.LevelTextW[1];
-        std::string fontName;
-        if (lv.FontIndex >= 0 && lv.FontIndex < Integer(fonts.size())) fontName = LowerCase(fonts[size_t(lv.FontIndex)].Name);
-        if ((fontName == "symbol" && c >= 0xF0A1 && c <= 0xF0FE) ||
-            (fontName == "wingdings" && c >= 0xF021 && c <= 0xF0FF)) {
-          nl->FormatString = std::string(1, char(c - 0xF000));
-          nl->ListType = rtTwo;
-        } else {
-          nl->FormatStringW = WideString(1, c);
-          nl->ListType = rtA7;
-        }
-      }
-      nl->MarkerAlignment = lv.Alignment == 1 ? fpsB : lv.Alignment == 2 ? fpsAB : fpsA;
-      Integer fi = lv.FontIndex >= 0 ? lv.FontIndex : 0;
-      if (fi < Integer(fonts.size())) {
-        nl->GetFont()->SetName(fonts[size_t(fi)].Name);
-        nl->GetFont()->SetCharset(TFontCharset(std::clamp(fonts[size_t(fi)].Charset, 0, 255)));
-      }
-      nl->GetFont()->SetStyle(ToFontStyles(lv.Style));
-      nl->GetFont()->SetColor(lv.Color);
-      nl->GetFont()->SetSize(std::clamp(lv.Size, 1, kMaxFontSize));
-      nl->LeftIndent = Px(lv.LeftIndent);
-      nl->MarkerIndent = Px(lv.FirstIndent) + nl->LeftIndent;
-      nl->FirstIndent = Px(lv.TabPosition) - nl->LeftIndent;
-      nl->StartFrom = lv.Start;
-      if (lv.NoRestart) nl->kxDocOptions &= Byte(~loReBegin);
-      if (lv.Legal) nl->kxDocOptions |= loValue;
-    }
-    Integer candIndex = lists.GetCount() - 1;
-    Integer found = -1;
-    for (Integer i = 0; i < candIndex; ++i) {
-      if (used[size_t(i)]) continue;
-      const TCusDataList* ex = lists.GetItem(i);
-      if (ex->Levels()->Count() < cand->Levels()->Count()) continue;
-      bool same = true;
-      for (Integer k = 0; k < cand->Levels()->Count() && same; ++k) {
-        const TNodeLevel* a = cand->Levels()->Level(k);
-        const TNodeLevel* b = ex->Levels()->Level(k);
-        same = a->ListType == b->ListType && a->StartFrom == b->StartFrom &&
-               a->MarkerAlignment == b->MarkerAlignment && a->LeftIndent == b->LeftIndent &&
-               a->MarkerIndent == b->MarkerIndent && a->FirstIndent == b->FirstIndent &&
-               (a->kxDocOptions & (loReBegin | loValue)) == (b->kxDocOptions & (loReBegin | loValue)) &&
-               (a->ListType == rtA7 ? a->FormatStringW == b->FormatStringW : a->FormatString == b->FormatString);
-        if (same && b->FontIfAny()) {
-          const TPSiguFont* fa = const_cast<TNodeLevel*>(a)->GetFont();
-          const TPSiguFont* fb = b->FontIfAny();
-          same = fa->GetStyle() == fb->GetStyle() && fa->GetColor() == fb->GetColor() &&
-                 fa->GetSize() == fb->GetSize() && LowerCase(fa->GetName()) == LowerCase(fb->GetName());
-        }
-      }
-      if (same) {
-        found = i;
-        break;
+  TCusDataList* list = sheet_->kxListFormats.Add();
+  list->Standard = false;
+  for (const TWordsE& lv : rl.Levels) {
+    TNodeLevel* nl = list->Levels()->Add();
+    nl->ListType = ListTypeOf(lv.NumberType);
+    nl->FormatString = LevelFormat(lv);
+    if (lv.NumberType == 6 && lv.HasLevelTextW && lv.LevelTextW.size() == 2) {
+      char16_t c = lv.LevelTextW[1];
+      std::string fontName;
+      if (lv.FontIndex >= 0 && lv.FontIndex < Integer(fonts.size())) fontName = LowerCase(fonts[size_t(lv.FontIndex)].Name);
+      if ((fontName == "symbol" && c >= 0xF0A1 && c <= 0xF0FE) ||
+          (fontName == "wingdings" && c >= 0xF021 && c <= 0xF0FF)) {
+        nl->FormatString = std::string(1, char(c - 0xF000));
+        nl->ListType = rtTwo;
+      } else {
+        nl->FormatStringW = WideString(1, c);
+        nl->ListType = rtA7;
       }
     }
-    if (found >= 0) {
-      lists.Delete(candIndex);
-      used[size_t(found)] = true;
-      rtfListMap_.push_back(found);
-    } else {
-      used.push_back(true);
-      rtfListMap_.push_back(candIndex);
+    nl->MarkerAlignment = lv.Alignment == 1 ? fpsB : lv.Alignment == 2 ? fpsAB : fpsA;
+    Integer fi = lv.FontIndex >= 0 ? lv.FontIndex : 0;
+    if (fi < Integer(fonts.size())) {
+      nl->GetFont()->SetName(fonts[size_t(fi)].Name);
+      nl->GetFont()->SetCharset(TFontCharset(std::clamp(fonts[size_t(fi)].Charset, 0, 255)));
     }
+    nl->GetFont()->SetStyle(ToFontStyles(lv.Style));
+    nl->GetFont()->SetColor(lv.Color);
+    nl->GetFont()->SetSize(std::clamp(lv.Size, 1, kMaxFontSize));
+    nl->LeftIndent = Px(lv.LeftIndent);
+    nl->MarkerIndent = Px(lv.FirstIndent) + nl->LeftIndent;
+    nl->FirstIndent = Px(lv.TabPosition) - nl->LeftIndent;
+    nl->StartFrom = lv.Start;
+    if (lv.NoRestart) nl->kxDocOptions &= Byte(~loReBegin);
+    if (lv.Legal) nl->kxDocOptions |= loValue;
   }
-  fittedLevels_.assign(size_t(lists.GetCount()) * size_t(kMaxRtfListLevels), false);
+  TNodeLevels* levels = list->Levels();
+  while (levels->Count() > 1 && levels->Level(levels->Count() - 1)->IsEqual(*levels->Level(levels->Count() - 2)))
+    levels->Delete(levels->Count() - 1);
+  return list;
+}
+
+// The first of the sheet's first Count list styles that no RTF list of this read took and that
+// has the levels of Wanted (at least as many, each alike); -1 when none.
+Integer TRtfBuild::UntakenListStyleLike(const TCusDataList& wanted, Integer count) {
+  TCusDataLists& lists = sheet_->kxListFormats;
+  for (Integer i = 0; i < count; ++i) {
+    if (i < Integer(listStyleTaken_.size()) && listStyleTaken_[size_t(i)]) continue;
+    const TCusDataList* ex = lists.GetItem(i);
+    if (ex->Levels()->Count() < wanted.Levels()->Count()) continue;
+    bool same = true;
+    for (Integer k = 0; k < wanted.Levels()->Count() && same; ++k) {
+      const TNodeLevel* a = wanted.Levels()->Level(k);
+      const TNodeLevel* b = ex->Levels()->Level(k);
+      same = a->ListType == b->ListType && a->StartFrom == b->StartFrom &&
+             a->MarkerAlignment == b->MarkerAlignment && a->LeftIndent == b->LeftIndent &&
+             a->MarkerIndent == b->MarkerIndent && a->FirstIndent == b->FirstIndent &&
+             (a->kxDocOptions & (loReBegin | loValue)) == (b->kxDocOptions & (loReBegin | loValue)) &&
+             (a->ListType == rtA7 ? a->FormatStringW == b->FormatStringW : a->FormatString == b->FormatString);
+      if (same && b->FontIfAny()) {
+        const TPSiguFont* fa = const_cast<TNodeLevel*>(a)->GetFont();
+        const TPSiguFont* fb = b->FontIfAny();
+        same = fa->GetStyle() == fb->GetStyle() && fa->GetColor() == fb->GetColor() &&
+               fa->GetSize() == fb->GetSize() && LowerCase(fa->GetName()) == LowerCase(fb->GetName());
+      }
+    }
+    if (same) return i;
+  }
+  return -1;
+}
+
+// The list style of an RTF list, found or made when a paragraph first uses the list: a list that
+// no paragraph uses adds no list style. An RTF list takes the first list style that no other RTF
+// list of this read took and that equals it, or a new one.
+Integer TRtfBuild::MappedList(Integer rtfList) {
+  const auto& rtfLists = reader_.Lists();
+  if (rtfList < 0 || rtfList >= Integer(rtfLists.size())) return -1;
+  if (rtfListMap_.size() < rtfLists.size()) rtfListMap_.resize(rtfLists.size(), -1);
+  if (rtfListMap_[size_t(rtfList)] >= 0) return rtfListMap_[size_t(rtfList)];
+  TCusDataLists& lists = sheet_->kxListFormats;
+  const TCusDataList* wanted = AddListStyleOf(rtfLists[size_t(rtfList)]);
+  const Integer added = lists.GetCount() - 1;
+  Integer found = UntakenListStyleLike(*wanted, added);
+  if (found >= 0)
+    lists.Delete(added);
+  else
+    found = added;
+  if (listStyleTaken_.size() <= size_t(found)) listStyleTaken_.resize(size_t(found) + 1, false);
+  listStyleTaken_[size_t(found)] = true;
+  rtfListMap_[size_t(rtfList)] = found;
+  return found;
 }
 
 void TRtfBuild::InsertMarkerIfNumbered() {
@@ -1162,30 +1179,35 @@ void TRtfBuild::InsertMarkerIfNumbered() {
   const TWordSegInfo& para = reader_.State().Para;
   TFlager* marker = nullptr;
   bool fromListTable = false;
+  WideString markerShown;
   if (para.Numbering && para.Numbering->Level > 0) {
-    MapListTable();
     Integer level = std::clamp(para.Numbering->Level, 1, 11);
     marker = static_cast<TFlager*>(CreateDocItem(kxsListMarker, receiving_));
     marker->Init(receiving_, levelMap_[level - 1] < 0, para.Numbering->Start, -1, -1);
   } else if (para.ListOverride >= 0 && para.ListOverride < Integer(reader_.Overrides().size())) {
-    MapListTable();
     const TWordsD& o = reader_.Overrides()[size_t(para.ListOverride)];
-    if (o.ListIndex < 0 || o.ListIndex >= Integer(rtfListMap_.size())) return;
+    if (o.ListIndex < 0 || o.ListIndex >= Integer(reader_.Lists().size())) return;
     Integer level = std::clamp(para.ListLevel, 0, kMaxRtfListLevels - 1);
     bool restart = false;
     Integer start = 1;
     if (level < Integer(o.Levels.size())) {
-      restart = o.Levels[size_t(level)].StartOverridden;
+      // An override that starts a level anew does so at its first paragraph of that level; its
+      // later paragraphs count on from there.
+      const size_t key = size_t(para.ListOverride) * size_t(kMaxRtfListLevels) + size_t(level);
+      if (key >= overrideStarted_.size()) overrideStarted_.resize(key + 1, false);
+      restart = o.Levels[size_t(level)].StartOverridden && !overrideStarted_[key];
+      if (restart) overrideStarted_[key] = true;
       start = o.Levels[size_t(level)].Start;
     }
     marker = static_cast<TFlager*>(CreateDocItem(kxsListMarker, receiving_));
-    const Integer list = rtfListMap_[size_t(o.ListIndex)];
+    const Integer list = MappedList(o.ListIndex);
     marker->Init(receiving_, restart, start, level, list);
     fromListTable = true;
     // A number text whose characters the list table lost comes whole in the paragraph's own. A
     // list style the document had before this read stays as it is: this RTF list gets a copy.
     TCusDataLists& lists = sheet_->kxListFormats;
     const WideString shown = reader_.TakeListText();
+    markerShown = shown;
     if (!shown.empty() && list >= 0 && list < lists.GetCount() &&
         level < lists.GetItem(list)->Levels()->Count()) {
       std::string format = lists.GetItem(list)->Levels()->Level(level)->FormatString;
@@ -1210,6 +1232,7 @@ void TRtfBuild::InsertMarkerIfNumbered() {
   marker->ParaNo = ParaStyle(para);
   lastMarker_ = marker;
   lastMarkerFromListTable_ = fromListTable;
+  lastMarkerShown_ = std::move(markerShown);
   lastMarkerPending_ = true;
   AddDocItem(marker, AnsiString(), opNewSegment);
 }
@@ -1307,7 +1330,40 @@ void TRtfBuild::RefreshMarker() {
     }
   }
   Integer index = receiving_->IndexOfItem(m);
-  if (index >= 0) receiving_->RenumberMarkersFrom(index, false);
+  if (index >= 0) {
+    receiving_->RenumberMarkersFrom(index, false);
+    if (lastMarkerFromListTable_) FollowShownNumber(*m, index);
+  }
+}
+
+// A paragraph whose number text (its "listtext") shows another number than the list counts to
+// there was started anew by its writer without the list table saying so (LibreOffice restarts a
+// list in place, on the same override): a decimal level starts at the number shown, when the
+// marker then shows the paragraph's number text as it stands.
+void TRtfBuild::FollowShownNumber(TFlager& marker, Integer index) {
+  if (lastMarkerShown_.empty() || marker.UseStart) return;
+  const TNodeLevel* level = marker.GetLevelInfo(sheet_);
+  if (!level || level->ListType != rtOne) return;
+  // The text shown, without the blanks around it.
+  const size_t first = lastMarkerShown_.find_first_not_of(u" \t");
+  if (first == WideString::npos) return;
+  const WideString shown = lastMarkerShown_.substr(first, lastMarkerShown_.find_last_not_of(u" \t") + 1 - first);
+  // The number shown: the last run of digits.
+  size_t end = shown.size();
+  while (end > 0 && !(shown[end - 1] >= u'0' && shown[end - 1] <= u'9')) --end;
+  size_t begin = end;
+  while (begin > 0 && shown[begin - 1] >= u'0' && shown[begin - 1] <= u'9' && end - begin < 6) --begin;
+  if (begin == end) return;
+  Integer number = 0;
+  for (size_t k = begin; k < end; ++k) number = number * 10 + Integer(shown[k] - u'0');
+  if (number == marker.Counter || AnsiToWide(marker.MarkerText, CP_ACP) == shown) return;
+  marker.UseStart = 1;
+  marker.StartFrom = number;
+  receiving_->RenumberMarkersFrom(index, false);
+  if (AnsiToWide(marker.MarkerText, CP_ACP) == shown) return;
+  // The text stands for something else: the count stays.
+  marker.UseStart = 0;
+  receiving_->RenumberMarkersFrom(index, false);
 }
 
 // ---------------------------------------------------------------------------------------------

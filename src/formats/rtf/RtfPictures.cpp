@@ -183,10 +183,10 @@ std::unique_ptr<TGraphic> TWordOpener::DecodePicture(TWordGraphic& rec) {
     default:
       return nullptr;
   }
-  if (rec.GoalWidth != 0 && rec.GoalHeight != 0) {
-    rec.PixelWidth = RoundToInt(double(rec.GoalWidth) * PixelsPerInch / 1440);
-    rec.PixelHeight = RoundToInt(double(rec.GoalHeight) * PixelsPerInch / 1440);
-  }
+  // The size the picture is shown at, in twips: each side given stands, also alone (the other
+  // side then keeps the picture's own size).
+  if (rec.GoalWidth > 0) rec.PixelWidth = RoundToInt(double(rec.GoalWidth) * PixelsPerInch / 1440);
+  if (rec.GoalHeight > 0) rec.PixelHeight = RoundToInt(double(rec.GoalHeight) * PixelsPerInch / 1440);
   CropPicture(rec, graphic);
   return graphic;
 }
@@ -236,12 +236,12 @@ void TWordOpener::CropPicture(TWordGraphic& rec, std::unique_ptr<TGraphic>& grap
 }
 
 void TWordOpener::NoteUnreadPicture(const TWordGraphic& rec, TUnreadPicture::TReason reason,
-                                    Int64 width, Int64 height) {
+                                    Int64 width, Int64 height, Int64 bytes) {
   // A copy that cannot be read either is the same picture.
   if (!unreadPictures_.empty() && unreadPictures_.back().Number == pictureNumber_) return;
   ++unreadPictureCount_;
   if (unreadPictures_.size() < kMaxNamedUnreadPictures)
-    unreadPictures_.push_back({pictureNumber_, rec.Kind, reason, width, height, false});
+    unreadPictures_.push_back({pictureNumber_, rec.Kind, reason, width, height, false, bytes});
 }
 
 void TWordOpener::EndPicture() {
@@ -255,8 +255,11 @@ void TWordOpener::EndPicture() {
       if (!rec->InFallback) ++pictureNumber_;
       std::unique_ptr<TGraphic> graphic;
       try {
-        graphic = DecodePicture(*rec);
-        if (!graphic) NoteUnreadPicture(*rec, TUnreadPicture::urUnsupported, 0, 0);
+        if (rec->TooMuchData)
+          NoteUnreadPicture(*rec, TUnreadPicture::urTooMuchData, 0, 0, rec->DataBytes);
+        else
+          graphic = DecodePicture(*rec);
+        if (!graphic && !rec->TooMuchData) NoteUnreadPicture(*rec, TUnreadPicture::urUnsupported, 0, 0);
       } catch (const EGraphicTooLarge& e) {
         graphic.reset();
         NoteUnreadPicture(*rec, TUnreadPicture::urTooLarge, e.Width, e.Height);
@@ -299,7 +302,7 @@ void TWordOpener::DeliverFieldPicture() {
 void TWordOpener::EndObjectData() {
   SyncTables(false);
   Deliver(0);
-  if (!object_) return;
+  if (!object_ || object_->TooMuchData) return;
   FinishParagraph();
   object_->Data.SetPosition(0);
   bool ok = false;

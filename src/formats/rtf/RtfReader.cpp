@@ -118,6 +118,9 @@ std::string RtfUnreadPicturesNotice(const std::vector<TUnreadPicture>& named, In
     std::string line = "第 " + std::to_string(p.Number) + " 个图片 (" + (p.Kind < 8 ? kKinds[p.Kind] : "?");
     if (p.Reason == TUnreadPicture::urTooLarge)
       line += ", " + std::to_string(p.Width) + " x " + std::to_string(p.Height) + " 像素) 太大";
+    else if (p.Reason == TUnreadPicture::urTooMuchData)
+      line += ", 数据 " + std::to_string((p.Bytes + (1 << 20) - 1) >> 20) + " MB, 超过 " +
+              std::to_string(kMaxRtfPictureBytes >> 20) + " MB 的上限) 太大";
     else if (p.Reason == TUnreadPicture::urUnsupported)
       line += ") 的格式不能显示";
     else
@@ -856,23 +859,39 @@ void TWordOpener::PutChar(Byte c) {
   }
 }
 
+// Picture and object data are kept up to kMaxRtfPictureBytes. Past that the group's data is
+// dropped (its memory given back) and only counted: the picture or object stays out and the
+// rest of the document is read, never holding more than the bound for it.
 void TWordOpener::PutDataByte(Byte b) {
-  std::string* data = nullptr;
-  size_t* pos = nullptr;
-  if (state_.Destination == rdsPicture && picture_) {
-    data = &picture_->Data;
-    pos = &picture_->DataPos;
-  }
   if (state_.Destination == rdsObjData && object_) {
+    if (object_->TooMuchData) return;
+    if (object_->Data.GetSize() >= kMaxRtfPictureBytes) {
+      object_->TooMuchData = true;
+      object_->Data.Clear();
+      return;
+    }
     object_->Data.Write(&b, 1);
-    if (object_->Data.GetSize() > kMaxRtfPictureBytes) Fail(rtfPictureError);
     return;
   }
-  if (!data) return;
-  if (*pos >= size_t(kMaxRtfPictureBytes)) Fail(rtfPictureError);
-  if (*pos >= data->size()) data->resize(*pos + 1);
-  (*data)[*pos] = char(b);
-  ++*pos;
+  if (state_.Destination != rdsPicture || !picture_) return;
+  TWordGraphic& rec = *picture_;
+  ++rec.DataBytes;
+  if (rec.TooMuchData) return;
+  std::string& data = rec.Data;
+  size_t& pos = rec.DataPos;
+  if (pos >= size_t(kMaxRtfPictureBytes)) {
+    rec.TooMuchData = true;
+    std::string().swap(data);
+    return;
+  }
+  if (pos >= data.size()) {
+    // Grown by doubling up to the bound, never past it.
+    if (pos >= data.capacity())
+      data.reserve(std::min(std::max<size_t>(data.capacity() * 2, 4096), size_t(kMaxRtfPictureBytes)));
+    data.resize(pos + 1);
+  }
+  data[pos] = char(b);
+  ++pos;
 }
 
 WideString TWordOpener::TakeListText() {

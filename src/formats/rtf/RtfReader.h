@@ -317,18 +317,25 @@ struct TWordGraphic {
   bool InFallback = false;  // the "nonshppict" copy of the picture before it
   std::string Data;
   size_t DataPos = 0;  // where the next byte goes
+  // The group's data passed kMaxRtfPictureBytes: what was kept is freed, the rest only counted
+  // (DataBytes, all the bytes the group held), and the picture stays out.
+  bool TooMuchData = false;
+  Int64 DataBytes = 0;
   Integer PixelWidth = 0, PixelHeight = 0;
 };
 
 // A picture of the data that did not come in: it stays out, and the document shows the writer's
 // copy for readers without shapes, or the style sheet's invalid picture, in its place.
 struct TUnreadPicture {
-  enum TReason : Byte { urDamaged, urTooLarge, urUnsupported };
+  // urTooLarge: more pixels than the graphic classes hold; urTooMuchData: more data than the
+  // reader keeps for one picture (kMaxRtfPictureBytes).
+  enum TReason : Byte { urDamaged, urTooLarge, urUnsupported, urTooMuchData };
   Integer Number = 0;  // its place among the pictures of the data, from 1
   Byte Kind = 0;       // as TWordGraphic::Kind
   TReason Reason = urDamaged;
   Int64 Width = 0, Height = 0;  // its own size, for a picture too large
   bool Replaced = false;        // the writer's copy stands in its place
+  Int64 Bytes = 0;              // its data's size, for a picture of too much data
 };
 // The most pictures that did not come in that a read names (the others are counted).
 constexpr size_t kMaxNamedUnreadPictures = 20;
@@ -340,6 +347,9 @@ std::string RtfUnreadPicturesNotice(const std::vector<TUnreadPicture>& named, In
 struct TWordControl {
   Byte Kind = 0;
   TMemoryStream Data;
+  // The data passed kMaxRtfPictureBytes: it is dropped and the object not handed out (its
+  // result is read instead).
+  bool TooMuchData = false;
   Integer Width = 0, Height = 0;
 };
 
@@ -512,7 +522,8 @@ class TWordOpener {
   void DeliverFieldPicture();
   std::unique_ptr<TGraphic> DecodePicture(TWordGraphic& rec);
   void CropPicture(TWordGraphic& rec, std::unique_ptr<TGraphic>& graphic) const;
-  void NoteUnreadPicture(const TWordGraphic& rec, TUnreadPicture::TReason reason, Int64 width, Int64 height);
+  void NoteUnreadPicture(const TWordGraphic& rec, TUnreadPicture::TReason reason, Int64 width, Int64 height,
+                         Int64 bytes = 0);
 
   // Input state.
   TStream* stream_ = nullptr;

@@ -262,7 +262,8 @@ bool TkxCustomValue::LoadTextWFromFile(const std::string& fileName, Integer styl
 }
 
 bool TextBytesAsRawUnicode(std::string_view bytes, AnsiString& raw) {
-  switch (DetectTextEncoding(bytes)) {
+  const Integer encoding = DetectTextEncoding(bytes);
+  switch (encoding) {
     case kxteUtf16:
       // An odd last byte (a line end an 8-bit tool added) is half a character: it is left out.
       raw.assign(bytes.substr(0, bytes.size() & ~size_t(1)));
@@ -274,6 +275,15 @@ bool TextBytesAsRawUnicode(std::string_view bytes, AnsiString& raw) {
     case kxteUtf8: {
       if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
       WideString wide = Utf8ToWide(bytes);
+      std::replace(wide.begin(), wide.end(), u'\0', u'#');
+      raw = WideToRawString(wide);
+      return true;
+    }
+    // Chinese text of other code pages: each character as it is, whatever the document's code
+    // page holds.
+    case kxteGb18030:
+    case kxteBig5: {
+      WideString wide = AnsiToWide(bytes, encoding == kxteBig5 ? CP_BIG5 : CP_GB18030);
       std::replace(wide.begin(), wide.end(), u'\0', u'#');
       raw = WideToRawString(wide);
       return true;
@@ -444,6 +454,12 @@ bool AnsiFormHoldsEveryLetter(Integer codePage, std::string_view ansi, std::u16s
   return true;
 }
 
+// Whether the text reader takes the bytes for 8-bit text of the code page again.
+bool ReadsBackAsCodePageText(std::string_view bytes) {
+  const Integer encoding = DetectTextEncoding(bytes);
+  return encoding == kxteEmpty || encoding == kxteAnsi || encoding == kxteOddSize;
+}
+
 }  // namespace
 
 bool TkxCustomValue::SaveTextToFile(const std::string& fileName, Integer lineWidth,
@@ -454,8 +470,10 @@ bool TkxCustomValue::SaveTextToFile(const std::string& fileName, Integer lineWid
       return SaveTextToStream(path, s, lineWidth, false, false, true, true);
     });
   // 8-bit text in the document's code page, as peers and earlier files expect, while that holds
-  // every letter; a document holding text the code page lacks ("Straße", Cyrillic, Hangul,
-  // emoji in a Unicode style) is written as UTF-8 with its byte-order mark instead of "#".
+  // every letter and the reader takes the bytes for that code page again; a document holding text
+  // the code page lacks ("Straße", Cyrillic, Hangul, emoji in a Unicode style), or whose bytes
+  // read as another encoding (a short text of GBK's traditional characters, whose pairs are also
+  // common characters of UTF-16), is written as UTF-8 with its byte-order mark instead.
   return WriteFileReporting(fileName, error, [&](TStream& s) {
     TMemoryStream ansi, wide;
     if (!SaveTextToStream(path, ansi, lineWidth, false, false, false, false) ||
@@ -463,7 +481,8 @@ bool TkxCustomValue::SaveTextToFile(const std::string& fileName, Integer lineWid
       return false;
     const WideString text = RawToWideString(wide.Bytes());
     const AnsiString bytes =
-        AnsiFormHoldsEveryLetter(DocumentCodePage(*this), ansi.Bytes(), text)
+        AnsiFormHoldsEveryLetter(DocumentCodePage(*this), ansi.Bytes(), text) &&
+                ReadsBackAsCodePageText(ansi.Bytes())
             ? ansi.Bytes()
             : "\xEF\xBB\xBF" + WideToUtf8(text);
     if (!bytes.empty()) s.WriteBuffer(bytes.data(), Integer(bytes.size()));

@@ -14,9 +14,9 @@ void ReplaceNulChars(AnsiString& text);
 
 // The text of a text file's bytes as raw UTF-16 (two bytes a character) when their encoding
 // class (DetectTextEncoding) is UTF-16 (the bytes as they are, byte-order mark included, an odd
-// last byte left out; big-endian text without a mark byte-swapped) or UTF-8
-// (decoded without its byte-order mark, a zero character made "#"); False for 8-bit text and for
-// no bytes.
+// last byte left out; big-endian text without a mark byte-swapped), UTF-8 (decoded without its
+// byte-order mark, a zero character made "#"), GB18030 or Big5 (decoded, a zero character made
+// "#"); False for 8-bit text of the code page and for no bytes.
 bool TextBytesAsRawUnicode(std::string_view bytes, AnsiString& raw);
 
 // Text from outside (a file, the clipboard, a drop, the input method) arrives with every letter

@@ -97,6 +97,13 @@ class TPrintDialog : public TCommonDialog {
   std::string PrinterName;
   bool PrintToFile = false;
   std::string FileName;
+  // With PrintRange prPageNums: the pages listed, as ranges from-to in the order typed (empty:
+  // FromPage to ToPage). Of those, all pages, the odd or the even ones (by page number), and the
+  // last page first when Reverse is set.
+  std::vector<std::pair<Integer, Integer>> PageRanges;
+  enum TPageSet : Byte { psAllPages, psOddPages, psEvenPages };
+  TPageSet PageSet = psAllPages;
+  bool Reverse = false;
 };
 class TPrinterSetupDialog : public TCommonDialog {
  public:

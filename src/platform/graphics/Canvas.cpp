@@ -10,6 +10,7 @@
 
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/Arithmetic.h"
+#include "platform/rtl/Surrogates.h"
 
 namespace kx {
 
@@ -174,7 +175,8 @@ bool ClipSegment(Int64& x0, Int64& y0, Int64& x1, Int64& y1, const TRect& r) {
 bool IsRtlChar(char16_t c) {
   return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
 }
-bool IsBreakAfterChar(char16_t c) { return c >= 0x2E80 && !(c >= 0xDC00 && c <= 0xDFFF); }
+// A line may break after a wide character (C: a character, a pair's code point).
+bool IsBreakAfterChar(char32_t c) { return c >= 0x2E80 && !(c >= 0xD800 && c <= 0xDFFF); }
 
 }  // namespace
 
@@ -1454,11 +1456,6 @@ TSize TCanvas::TextExtent(const WideString& text) {
   return TSize{w, GetTextMetrics().tmHeight};
 }
 
-namespace {
-bool IsLeadSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsTrailSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-}  // namespace
-
 void TCanvas::SetRunKey(TTextRunWidths& run) {
   run.Font = DeviceFont();
   run.Map = state_.Map;
@@ -1695,7 +1692,9 @@ bool TCanvas::DoExtTextOut(Integer x, Integer y, Cardinal options, const TRect* 
     if (Int64(baseline) + tm.tmDescent + reach < vis.Top || Int64(baseline) - tm.tmAscent - reach > vis.Bottom) last = 0;
     while (first < last && Int64(startX) + xs[first + 1] + reach < vis.Left) ++first;
     while (last > first && Int64(startX) + xs[last - 1] - reach > vis.Right) --last;
-    if (first < last && first > 0 && shown[first] >= 0xDC00 && shown[first] <= 0xDFFF) --first;
+    // A pair is drawn whole or not at all.
+    if (first < last && IsPairTrailAt(shown, first)) --first;
+    if (first < last && IsPairTrailAt(shown, last)) ++last;
   }
   if (first < last) {
     // One mask a thread, kept from run to run (but a large one).
@@ -1797,8 +1796,10 @@ Integer TCanvas::DrawText(const WideString& textIn, TRect& rect, Cardinal format
         size_t lastBreak = s, k = s;
         while (k < end) {
           size_t next = k + 1;
+          if (next < end && IsPairTrailAt(text, next)) ++next;  // a pair is one character
           if (widthOf(s, next) > maxW && k > s) break;
-          if (text[k] == u' ' || IsBreakAfterChar(text[k]) || (next < end && IsBreakAfterChar(text[next])))
+          if (text[k] == u' ' || IsBreakAfterChar(WideCharAt(text, k)) ||
+              (next < end && IsBreakAfterChar(WideCharAt(text, next))))
             lastBreak = next;
           k = next;
         }
@@ -1845,7 +1846,10 @@ Integer TCanvas::DrawText(const WideString& textIn, TRect& rect, Cardinal format
     WideString part = text.substr(l.From, l.To - l.From);
     if ((format & DT_END_ELLIPSIS) && widthOf(l.From, l.To) > maxW) {
       WideString dots = u"...";
-      while (!part.empty() && TextExtent(part + dots).cx > maxW) part.pop_back();
+      while (!part.empty() && TextExtent(part + dots).cx > maxW) {
+        part.pop_back();
+        if (!part.empty() && IsLeadSurrogate(part.back())) part.pop_back();
+      }
       part += dots;
     }
     Integer w = TextExtent(part).cx;

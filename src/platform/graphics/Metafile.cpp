@@ -6,6 +6,7 @@
 
 #include "platform/graphics/MetafileBytes.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Surrogates.h"
 
 namespace kx {
 
@@ -1119,9 +1120,15 @@ bool TMetafileCanvas::DoExtTextOut(Integer x, Integer y, Cardinal options, const
     for (size_t i = 0; i < n; ++i) adv[i] = dx[i];
   } else {
     // The canvas's own measurement, kept in the record so the text plays back at these positions.
+    // A pair's lead carries the advance of its whole character, the trail none.
+    Integer prev = 0;
     for (size_t i = 0; i < n; ++i) {
-      Integer prev = i ? TextWidth(text.substr(0, i)) : 0;
-      adv[i] = TextWidth(text.substr(0, i + 1)) - prev;
+      size_t units = 1;
+      WideCharAt(text, i, &units);
+      const Integer now = TextWidth(text.substr(0, i + units));
+      adv[i] = now - prev;
+      prev = now;
+      i += units - 1;
     }
   }
   TRect rc = rect ? *rect : TRect{};

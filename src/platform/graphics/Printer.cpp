@@ -206,7 +206,13 @@ TCanvas* TPrinter::Canvas() {
 void TPrinter::BeginDoc() {
   if (printing_) throw EInvalidOperation("Printing in progress");
   TPrintBackend* b = GetPrintBackend();
-  if (!b || !b->BeginJob(Settings)) throw EInvalidOperation("Printer selected is not valid");
+  if (!b) throw EInvalidOperation("Printer selected is not valid");
+  // A queue that takes no jobs is said before anything is painted.
+  std::string printer = Settings.PrinterName, detail;
+  const TPrintRefusal refusal = b->QueueRefusal(Settings, printer, detail);
+  if (refusal != prfNone) throw EPrintRefused(refusal, printer, detail);
+  if (!b->BeginJob(Settings)) throw EPrintRefused(prfNotStarted, printer, std::string());
+  jobPrinter_ = printer;
   printing_ = true;
   aborted_ = false;
   pageNumber_ = 1;
@@ -228,6 +234,8 @@ void TPrinter::EndDoc() {
   printing_ = false;
   canvas_.reset();
   page_.SetSize(0, 0);
+  std::string detail;
+  if (b->JobRefusal(detail) != prfNone) throw EPrintRefused(prfNotSent, jobPrinter_, detail);
 }
 
 void TPrinter::Abort() {

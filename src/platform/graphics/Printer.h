@@ -36,6 +36,14 @@ const TPaperInfo* FindPaper(Integer code);
 
 enum TPrinterOrientation : Byte { poPortrait, poLandscape };
 
+// What a print dialog of the platform set up for one job beyond the settings below (the
+// toolkit's printer with everything the person chose there: the printer, its paper, pages per
+// sheet, two-sided printing). The backend that made it prints the job on it.
+class TPrintJobSetup {
+ public:
+  virtual ~TPrintJobSetup() = default;
+};
+
 // What a job is printed with: the printer's device mode.
 struct TPrintSettings {
   std::string PrinterName;
@@ -48,6 +56,28 @@ struct TPrintSettings {
   std::string Title;
   // A PDF file the job goes into instead of the printer (print to file); empty for the printer.
   std::string OutputFile;
+  // The print dialog's set-up of the next job, when the dialog made one; the job prints on it.
+  std::shared_ptr<TPrintJobSetup> DialogSetup;
+};
+
+// Why a print job did not print.
+enum TPrintRefusal {
+  prfNone,
+  prfStopped,     // the printer's queue is stopped
+  prfRejecting,   // the printer's queue takes no jobs
+  prfNotStarted,  // the job could not be begun
+  prfNotSent,     // the print system did not take the finished job
+};
+
+// A job that did not print: the kind, the printer's name and what the print system said.
+class EPrintRefused : public Exception {
+ public:
+  EPrintRefused(TPrintRefusal kind, std::string printer, std::string detail)
+      : Exception("The print job was not printed"), Kind(kind), PrinterName(std::move(printer)),
+        Detail(std::move(detail)) {}
+  TPrintRefusal Kind;
+  std::string PrinterName;
+  std::string Detail;
 };
 
 // A paper the driver of a printer offers (sizes in tenths of a millimetre, portrait sense), and
@@ -109,6 +139,20 @@ class TPrintBackend {
     (void)settings;
     return false;
   }
+  // Whether the printer of these settings takes a job now (prfNone), or why not; Printer and
+  // Detail name the printer and what its print system says.
+  virtual TPrintRefusal QueueRefusal(const TPrintSettings& settings, std::string& printer,
+                                     std::string& detail) {
+    (void)settings;
+    (void)printer;
+    (void)detail;
+    return prfNone;
+  }
+  // After EndJob: whether the print system took the job (prfNone), or prfNotSent with what it said.
+  virtual TPrintRefusal JobRefusal(std::string& detail) {
+    (void)detail;
+    return prfNone;
+  }
 };
 
 // Keeps the pages instead of printing them (tests, and a program without printers).
@@ -131,6 +175,19 @@ class TRecordingPrintBackend : public TPrintBackend {
     return !DriverFails;
   }
   bool PropertiesDialog(TPrintSettings& s) override { return OnProperties && OnProperties(s); }
+  // A queue that refuses jobs (Refusal before a job; SendRefusal for a finished one), as a
+  // stopped, rejecting or vanished printer of a print system does.
+  TPrintRefusal Refusal = prfNone;
+  TPrintRefusal SendRefusal = prfNone;
+  TPrintRefusal QueueRefusal(const TPrintSettings& s, std::string& printer, std::string& detail) override {
+    printer = s.PrinterName.empty() ? DefaultPrinter() : s.PrinterName;
+    detail = Refusal == prfNone ? "" : "recorded refusal";
+    return Refusal;
+  }
+  TPrintRefusal JobRefusal(std::string& detail) override {
+    detail = SendRefusal == prfNone ? "" : "recorded refusal";
+    return SendRefusal;
+  }
   std::vector<std::unique_ptr<TMemorySurface>> Pages;
   std::vector<std::string> Jobs;  // titles of the finished jobs
   TPrintSettings JobSettings;     // the settings of the last job begun
@@ -196,6 +253,7 @@ class TPrinter {
   std::unique_ptr<TCanvas> canvas_;
   bool printing_ = false, aborted_ = false;
   Integer pageNumber_ = 0;
+  std::string jobPrinter_;  // the printer of the job being printed, as its backend names it
 };
 
 // The program's printer object.

@@ -25,14 +25,11 @@
 #include "platform/graphics/Graphics.h"
 #include "platform/qt/QtGraphicsBackend.h"
 #include "platform/qt/QtSurface.h"
+#include "platform/rtl/Surrogates.h"
 
 namespace kx {
 
 namespace {
-
-QString FromUtf16(const std::u16string& s) {
-  return QString::fromUtf16(s.data(), qsizetype(s.size()));
-}
 
 // A value for each code point, read without a lock: pages of 4096 slots made when first written
 // to. Writers hold the owner's lock; a slot once set keeps its value (and what it points to) for
@@ -201,10 +198,14 @@ class TQtFont : public TFontHandle {
   std::string FamilyName() const override { return QFontInfo(font_).family().toStdString(); }
 
  private:
-  // The characters of a run, each drawn at its pen position, onto one coverage image.
+  // The characters of a run, each drawn at its pen position, onto one coverage image. A
+  // character beyond U+FFFF is one glyph at the position of its pair's lead; the trail's position
+  // is never read (one glyph drawn alone comes with the one position it has). A surrogate without
+  // its partner is no character and draws nothing.
   void RenderRun(const std::u16string& text, const Integer* xs, TGlyphMask& out) {
     Integer minX = xs[0], maxX = xs[0];
     for (size_t i = 0; i < text.size(); ++i) {
+      if (IsPairTrailAt(text, i)) continue;
       minX = std::min(minX, xs[i]);
       maxX = std::max(maxX, xs[i]);
     }
@@ -227,23 +228,16 @@ class TQtFont : public TFontHandle {
       p.translate(-L, -T);
       p.setTransform(rot, true);
       for (size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
-        if (c >= 0xDC00 && c <= 0xDFFF) continue;
-        QString s;
-        char32_t code = c;
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
-          s = FromUtf16(text.substr(i, 2));
-          if (text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-            code = char32_t(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-        } else if (c < 0x20) {
-          continue;
-        } else {
-          s = QString(QChar(c));
-        }
+        size_t units = 1;
+        const char32_t code = WideCharAt(text, i, &units);
+        const Integer x = xs[i];
+        if (units == 2) ++i;
+        if (code < 0x20 || (code >= 0xD800 && code <= 0xDFFF)) continue;
+        const QString s = QString::fromUcs4(&code, 1);
         QFont other;
         const TShown shown = ShownBy(code, other);
         const QFont& font = shown == TShown::ByOtherFamily ? other : font_;
-        const QPointF at(xs[i], 0);
+        const QPointF at(x, 0);
         if (emboldenOutline_ > 0) {
           QPainterPath outline;
           if (shown == TShown::AsMissing)
@@ -325,7 +319,7 @@ class TQtFont : public TFontHandle {
     std::lock_guard<std::mutex> lock(mutex_);
     if (const TGlyphMask* g = glyphs_.Get(key, nullptr)) return g;
     auto m = std::make_unique<TGlyphMask>();
-    const Integer zero = 0;
+    const Integer origin[2] = {0, 0};  // a position for each unit of the character
     std::u16string ch;
     if (key >= 0x10000) {
       ch += char16_t(0xD800 + ((key - 0x10000) >> 10));
@@ -333,7 +327,7 @@ class TQtFont : public TFontHandle {
     } else {
       ch += char16_t(key);
     }
-    RenderRun(ch, &zero, *m);
+    RenderRun(ch, origin, *m);
     Trim(*m);
     const TGlyphMask* g = m.get();
     if (kept_.size() >= kMaxKeptGlyphs) {
@@ -383,15 +377,12 @@ class TQtFont : public TFontHandle {
     std::vector<Placed> placed;
     placed.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-      char16_t c = text[i];
-      if (c >= 0xDC00 && c <= 0xDFFF) continue;
-      char32_t key = c;
-      const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                        text[i + 1] <= 0xDFFF;
-      if (pair)
-        key = char32_t(0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-      else if (c < 0x20 || (c >= 0xD800 && c <= 0xDBFF)) continue;
-      placed.push_back({Glyph(key, spare), xs[i]});
+      size_t units = 1;
+      const char32_t key = WideCharAt(text, i, &units);
+      const Integer x = xs[i];
+      if (units == 2) ++i;
+      if (key < 0x20 || (key >= 0xD800 && key <= 0xDFFF)) continue;
+      placed.push_back({Glyph(key, spare), x});
     }
     Integer L = 0, T = 0, R = 0, B = 0;
     size_t shown = 0;

@@ -16,6 +16,9 @@
 #include <QPrinter>
 #include <QPageSetupDialog>
 #include <QPrinterInfo>
+#include <QPrintEngine>
+
+#include <cups/cups.h>
 
 #include <cmath>
 #include <algorithm>
@@ -25,6 +28,7 @@
 #include "platform/graphics/PdfWriter.h"
 #include "platform/graphics/Printer.h"
 #include "platform/qt/QtGraphicsBackend.h"
+#include "platform/qt/QtPrintSetup.h"
 #include "platform/qt/QtSurface.h"
 
 namespace kx {
@@ -71,13 +75,63 @@ void Configure(QPrinter& p, const TPrintSettings& s) {
   } else if (!s.PrinterName.empty()) {
     p.setPrinterName(QString::fromStdString(s.PrinterName));
   }
-  Integer w = s.PaperWidth, h = s.PaperHeight;
-  if (const TPaperInfo* paper = FindPaper(s.PaperCode)) { w = paper->Width; h = paper->Height; }
-  if (w > 0 && h > 0) p.setPageSize(QPageSize(QSizeF(w / 10.0, h / 10.0), QPageSize::Millimeter));
+  if (FindPaper(s.PaperCode) || (s.PaperWidth > 0 && s.PaperHeight > 0))
+    p.setPageSize(PageLayoutOf(s).pageSize());
   p.setPageOrientation(s.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   p.setPaperSource(SourceOfBin(s.PaperSource));
   p.setCopyCount(std::max(1, s.Copies));
   p.setDocName(QString::fromStdString(s.Title));
+}
+
+// The print system's options that the print dialog left on its printer for the job, as pairs of
+// name and value (the toolkit keeps them under this engine property).
+const QPrintEngine::PrintEnginePropertyKey kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// The program prints the pages the person listed, of the set asked for (odd or even pages), in
+// the order asked for, and the copies: the print system must not pick from them again.
+void LeavePageChoiceToProgram(QPrinter& p) {
+  QPrintEngine* engine = p.printEngine();
+  if (!engine) return;
+  const QStringList options = engine->property(kCupsOptions).toStringList();
+  QStringList kept;
+  for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
+    if (options[i] == QLatin1String("page-ranges") || options[i] == QLatin1String("page-set") ||
+        options[i] == QLatin1String("outputorder"))
+      continue;
+    kept << options[i] << options[i + 1];
+  }
+  if (kept != options) engine->setProperty(kCupsOptions, kept);
+  p.setPageOrder(QPrinter::FirstPageFirst);
+  p.setCopyCount(1);
+}
+
+QPrinter* DialogPrinter(const TPrintSettings& s) {
+  auto* setup = dynamic_cast<TQtPrintSetup*>(s.DialogSetup.get());
+  return setup && setup->Printer ? setup->Printer.get() : nullptr;
+}
+
+// The printer's queue of the print system, when the job goes to one: the attributes it reports.
+struct TQueueState {
+  bool Known = false;
+  std::string Name, State, Accepting, Reasons, Message;
+};
+
+TQueueState QueueStateOf(const std::string& name) {
+  TQueueState q;
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.empty() ? nullptr : name.c_str(), nullptr);
+  if (!dest) return q;
+  auto option = [dest](const char* key) {
+    const char* v = cupsGetOption(key, dest->num_options, dest->options);
+    return std::string(v ? v : "");
+  };
+  q.Known = true;
+  q.Name = dest->name ? dest->name : name;
+  q.State = option("printer-state");
+  q.Accepting = option("printer-is-accepting-jobs");
+  q.Reasons = option("printer-state-reasons");
+  q.Message = option("printer-state-message");
+  cupsFreeDests(1, dest);
+  return q;
 }
 
 class TQtPrintBackend : public TPrintBackend {
@@ -90,8 +144,10 @@ class TQtPrintBackend : public TPrintBackend {
   std::string DefaultPrinter() override { return QPrinterInfo::defaultPrinterName().toStdString(); }
 
   void PageGeometry(const TPrintSettings& s, Integer& dpi, TSize& physical, TRect& printable) override {
-    QPrinter p(QPrinter::HighResolution);
-    Configure(p, s);
+    QPrinter own(QPrinter::HighResolution);
+    QPrinter* chosen = DialogPrinter(s);
+    if (!chosen) Configure(own, s);
+    QPrinter& p = chosen ? *chosen : own;
     dpi = std::min<Integer>(kMaxDpi, std::max(72, p.resolution()));
     QRectF paper = p.paperRect(QPrinter::Inch), page = p.pageRect(QPrinter::Inch);
     physical = TSize{Integer(paper.width() * dpi), Integer(paper.height() * dpi)};
@@ -141,9 +197,36 @@ class TQtPrintBackend : public TPrintBackend {
     return true;
   }
 
+  TPrintRefusal QueueRefusal(const TPrintSettings& s, std::string& printer, std::string& detail) override {
+    // A file takes every job; a printer's queue is asked.
+    const QPrinter* chosen = DialogPrinter(s);
+    if (chosen ? chosen->outputFormat() != QPrinter::NativeFormat : !s.OutputFile.empty()) return prfNone;
+    const std::string name = chosen ? chosen->printerName().toStdString() : s.PrinterName;
+    const TQueueState q = QueueStateOf(name);
+    if (!q.Known) return prfNone;  // not a queue of the print system: the job itself tells
+    printer = q.Name;
+    detail = !q.Message.empty() ? q.Message : q.Reasons == "none" ? std::string() : q.Reasons;
+    if (q.Accepting == "false") return prfRejecting;
+    if (q.State == std::to_string(IPP_PSTATE_STOPPED)) return prfStopped;
+    return prfNone;
+  }
+
+  TPrintRefusal JobRefusal(std::string& detail) override {
+    detail = sendError_;
+    return sent_ ? prfNone : prfNotSent;
+  }
+
   bool BeginJob(const TPrintSettings& s) override {
-    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    Configure(*printer_, s);
+    sent_ = true;
+    sendError_.clear();
+    if (QPrinter* chosen = DialogPrinter(s)) {
+      printer_ = static_cast<TQtPrintSetup*>(s.DialogSetup.get())->Printer;
+      chosen->setDocName(QString::fromStdString(s.Title));
+      LeavePageChoiceToProgram(*chosen);
+    } else {
+      printer_ = std::make_shared<QPrinter>(QPrinter::HighResolution);
+      Configure(*printer_, s);
+    }
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(printer_.get())) {
       painter_.reset();
@@ -165,7 +248,17 @@ class TQtPrintBackend : public TPrintBackend {
   }
 
   void EndJob() override {
-    if (painter_) painter_->end();
+    if (painter_) {
+      // The toolkit hands a printer's finished job to the print system as the painter ends, and
+      // keeps the answer to itself: the answer stands as the last one of this thread.
+      const bool queued = printer_ && printer_->outputFormat() == QPrinter::NativeFormat;
+      painter_->end();
+      if (queued && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        sent_ = false;
+        const char* why = cupsLastErrorString();
+        sendError_ = why ? why : "";
+      }
+    }
     painter_.reset();
     printer_.reset();
   }
@@ -176,9 +269,11 @@ class TQtPrintBackend : public TPrintBackend {
   }
 
  private:
-  std::unique_ptr<QPrinter> printer_;
+  std::shared_ptr<QPrinter> printer_;
   std::unique_ptr<QPainter> painter_;
   bool first_ = true;
+  bool sent_ = true;
+  std::string sendError_;
 };
 
 // Whether an installed desktop entry (an application the desktop offers) lists one of the MIME
@@ -224,6 +319,24 @@ bool DesktopShowsFile(const std::string& path) {
 }
 
 }  // namespace
+
+QPageLayout PageLayoutOf(const TPrintSettings& s) {
+  Integer w = s.PaperWidth, h = s.PaperHeight;
+  if (const TPaperInfo* paper = FindPaper(s.PaperCode)) {
+    w = paper->Width;
+    h = paper->Height;
+  }
+  const QPageSize size = w > 0 && h > 0 ? QPageSize(QSizeF(w / 10.0, h / 10.0), QPageSize::Millimeter)
+                                        : QPageSize(QPageSize::A4);
+  return QPageLayout(size, s.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                     QMarginsF());
+}
+
+std::unique_ptr<QPrinter> MakeConfiguredPrinter(const TPrintSettings& s) {
+  auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  Configure(*p, s);
+  return p;
+}
 
 void InstallQtPrintBackend() {
   SetPrintBackend(std::make_shared<TQtPrintBackend>());

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -27,6 +28,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QPointer>
+#include <QPageRanges>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -46,7 +48,9 @@
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Menus.h"
+#include "platform/graphics/Printer.h"
 #include "platform/qt/QtControlsBackend.h"
+#include "platform/qt/QtPrintSetup.h"
 #include "platform/rtl/CodePage.h"
 
 namespace kx {
@@ -641,6 +645,89 @@ class KxFindDialog : public QDialog {
   QRadioButton* up_ = nullptr;
 };
 
+// The printer's properties dialog that the print dialog opens ("属性") shows the paper of the
+// print system's default for the printer, and the print dialog takes its paper from it when it
+// closes. The job's own paper and orientation are put into it when it first shows; when it never
+// showed, the job keeps its own page.
+class TPrintPropertiesPage : public QObject {
+ public:
+  explicit TPrintPropertiesPage(const QPageLayout& layout) : layout_(layout) {}
+  bool Shown() const { return shown_; }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && !shown_ && watched->inherits("QPrintPropertiesDialog")) {
+      shown_ = true;
+      Select(*static_cast<QWidget*>(watched));
+    }
+    return false;
+  }
+
+ private:
+  void Select(QWidget& dialog) {
+    if (auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("pageSizeCombo"))) {
+      const QPageSize wanted = layout_.pageSize();
+      for (int i = 0; i < sizes->count(); ++i) {
+        const QVariant data = sizes->itemData(i);
+        const QPageSize size = data.canConvert<QPageSize>() ? data.value<QPageSize>() : QPageSize();
+        if ((size.isValid() && size.isEquivalentTo(wanted)) || sizes->itemText(i) == wanted.name()) {
+          sizes->setCurrentIndex(i);
+          break;
+        }
+      }
+    }
+    const char* turn = layout_.orientation() == QPageLayout::Landscape ? "landscape" : "portrait";
+    if (auto* button = dialog.findChild<QRadioButton*>(QLatin1String(turn))) button->click();
+  }
+
+  QPageLayout layout_;
+  bool shown_ = false;
+};
+
+// The print dialog on the printer the job will run on: what the person chooses there stays on
+// that printer, which the print settings then carry to the job.
+bool ExecutePrintDialog(TPrintDialog& p, QWidget* parent) {
+  TPrintSettings& settings = Printer().Settings;
+  auto setup = std::make_shared<TQtPrintSetup>();
+  setup->Printer = MakeConfiguredPrinter(settings);
+  QPrinter& printer = *setup->Printer;
+  const QPageLayout page = PageLayoutOf(settings);
+  QPrintDialog pd(&printer, parent);
+  if (p.MaxPage > 0) pd.setMinMax(p.MinPage, p.MaxPage);
+  if (p.FromPage > 0) pd.setFromTo(p.FromPage, p.ToPage);
+  TPrintPropertiesPage properties(page);
+  qApp->installEventFilter(&properties);
+  const bool accepted = pd.exec() == QDialog::Accepted;
+  qApp->removeEventFilter(&properties);
+  if (!accepted) return false;
+  if (!properties.Shown()) {
+    printer.setPageSize(page.pageSize());
+    printer.setPageOrientation(page.orientation());
+  }
+  p.Copies = printer.copyCount();
+  p.Collate = printer.collateCopies();
+  p.FromPage = printer.fromPage();
+  p.ToPage = printer.toPage();
+  p.PrintRange = printer.printRange() == QPrinter::PageRange   ? prPageNums
+                 : printer.printRange() == QPrinter::Selection ? prSelection
+                                                               : prAllPages;
+  p.PageRanges.clear();
+  if (p.PrintRange == prPageNums)
+    for (const QPageRanges::Range& r : printer.pageRanges().toRangeList())
+      p.PageRanges.emplace_back(r.from, r.to);
+  // The dialog keeps the page set as an option for the print system; the combo box says which
+  // the person chose (all, odd, even pages, in this order).
+  p.PageSet = TPrintDialog::psAllPages;
+  if (auto* set = pd.findChild<QComboBox*>(QStringLiteral("pageSetCombo")))
+    if (set->isEnabled() && set->currentIndex() > 0 && set->currentIndex() <= 2)
+      p.PageSet = set->currentIndex() == 1 ? TPrintDialog::psOddPages : TPrintDialog::psEvenPages;
+  p.Reverse = printer.pageOrder() == QPrinter::LastPageFirst;
+  p.PrintToFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+  p.FileName = p.PrintToFile ? printer.outputFileName().toStdString() : std::string();
+  p.PrinterName = p.PrintToFile ? std::string() : printer.printerName().toStdString();
+  settings.DialogSetup = std::move(setup);
+  return true;
+}
+
 class TQtDialogService : public TDialogService {
  public:
   Integer MessageBox(const std::string& text, const std::string& caption, Cardinal flags) override {
@@ -776,26 +863,10 @@ class TQtDialogService : public TDialogService {
         return true;
       }
       case dkPrint:
+        return ExecutePrintDialog(static_cast<TPrintDialog&>(d), parent);
       case dkPrinterSetup: {
         QPrinter printer;
         QPrintDialog pd(&printer, parent);
-        if (d.Kind == dkPrint) {
-          auto& p = static_cast<TPrintDialog&>(d);
-          if (p.MaxPage > 0) pd.setMinMax(p.MinPage, p.MaxPage);
-          if (p.FromPage > 0) pd.setFromTo(p.FromPage, p.ToPage);
-          if (pd.exec() != QDialog::Accepted) return false;
-          p.Copies = printer.copyCount();
-          p.Collate = printer.collateCopies();
-          p.FromPage = printer.fromPage();
-          p.ToPage = printer.toPage();
-          p.PrintRange = pd.printRange() == QAbstractPrintDialog::PageRange ? prPageNums
-                         : pd.printRange() == QAbstractPrintDialog::Selection ? prSelection
-                                                                               : prAllPages;
-          p.PrintToFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
-          p.FileName = p.PrintToFile ? printer.outputFileName().toStdString() : std::string();
-          p.PrinterName = p.PrintToFile ? std::string() : printer.printerName().toStdString();
-          return true;
-        }
         return pd.exec() == QDialog::Accepted;
       }
       case dkFind:

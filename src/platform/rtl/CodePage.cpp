@@ -38,6 +38,7 @@ std::string CodePageName(Integer codePage) {
   switch (codePage) {
     case 936: return "CP936";
     case 1252: return "CP1252";
+    case 54936: return "GB18030";
     default: return "CP" + std::to_string(codePage);
   }
 }
@@ -164,6 +165,25 @@ void PutUtf8(std::string& out, char32_t cp) {
 }
 
 }  // namespace
+
+std::u16string DoubleBytePairChars(Integer codePage) {
+  std::u16string chars(kDoubleBytePairCount, u'\0');
+  iconv_t cd = Converter(codePage, true, kUtf16);
+  for (int lead = 0x81; lead <= 0xFE; ++lead)
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      char pair[2] = {char(lead), char(trail)};
+      char16_t out[2] = {0, 0};
+      char* in = pair;
+      char* outPtr = reinterpret_cast<char*>(out);
+      size_t inLeft = 2, outLeft = sizeof out;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      // One character of exactly both bytes, or none.
+      if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != size_t(-1) && inLeft == 0 &&
+          outLeft == sizeof out - 2)
+        chars[size_t((lead - 0x81) * 191 + (trail - 0x40))] = out[0];
+    }
+  return chars;
+}
 
 // --- GBK byte helpers --------------------------------------------------------------------------
 
@@ -299,26 +319,6 @@ char32_t DecodeUtf8Char(std::string_view s, size_t& i, bool* malformed) {
 }
 
 // --- UTF-8 -------------------------------------------------------------------------------------
-
-AnsiString WideToAnsiFullWidthSigns(std::u16string_view wide) {
-  if (wide.find_first_of(u"\u00A2\u00A3\u00A5") == std::u16string_view::npos) return WideToAnsi(wide);
-  WideString text(wide);
-  for (char16_t& c : text) {
-    if (c == 0xA5)
-      c = 0xFFE5;
-    else if (c == 0xA3)
-      c = 0xFFE1;
-    else if (c == 0xA2)
-      c = 0xFFE0;
-  }
-  return WideToAnsi(text);
-}
-
-AnsiString Utf8ToAnsiFullWidthSigns(std::string_view utf8) {
-  // The three signs are two bytes from C2.
-  if (utf8.find('\xC2') == std::string_view::npos) return Utf8ToAnsi(utf8);
-  return WideToAnsiFullWidthSigns(Utf8ToWide(utf8));
-}
 
 size_t Utf8CharLength(std::string_view utf8, size_t i) {
   const unsigned char c = static_cast<unsigned char>(utf8[i]);

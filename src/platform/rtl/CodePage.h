@@ -12,16 +12,14 @@ constexpr Integer CP_ACP = 936;  // the system's ANSI code page
 constexpr Integer CP_GBK = 936;
 constexpr Integer CP_UTF8 = 65001;
 constexpr Integer CP_LATIN1 = 1252;
+// Chinese text of other programs: GB18030 (GBK and four-byte sequences for every other
+// character) and Big5 (traditional Chinese, as Windows maps it).
+constexpr Integer CP_GB18030 = 54936;
+constexpr Integer CP_BIG5 = 950;
 
 // ANSI (code page 936 unless another is named) to UTF-16 and back.
 WideString AnsiToWide(std::string_view ansi, Integer codePage = CP_ACP);
 AnsiString WideToAnsi(std::u16string_view wide, Integer codePage = CP_ACP);
-
-// UTF-16 and UTF-8 to ANSI (code page 936) for a text a person reads: the yen, pound and cent
-// signs, which GBK holds only in their full-width forms (￥ ￡ ￠), take those forms instead of
-// becoming "#".
-AnsiString WideToAnsiFullWidthSigns(std::u16string_view wide);
-AnsiString Utf8ToAnsiFullWidthSigns(std::string_view utf8);
 
 // The OEM code page of the system (that of the Chinese system: the ANSI one) and OEM text made
 // ANSI.
@@ -48,6 +46,12 @@ size_t Utf8CharLength(std::string_view utf8, size_t i);
 // Whether the code page has double-byte characters (Chinese, Japanese, Korean), whose bytes
 // from 0x81 up may be the lead or trail byte of a pair. Code page 0 stands for the ANSI one.
 bool IsDoubleByteCodePage(Integer codePage);
+
+// The characters of a double-byte code page's pairs: entry (lead - 0x81) * 191 + (trail - 0x40)
+// for every lead byte 0x81-0xFE and trail byte 0x40-0xFE, 0 where the pair is no character of
+// the code page (user-defined pairs give their private-use characters).
+constexpr size_t kDoubleBytePairCount = 126 * 191;
+std::u16string DoubleBytePairChars(Integer codePage);
 
 // GBK byte helpers: a character is one byte below 0x80, else a lead byte 0x81-0xFE followed by a
 // trail byte 0x40-0xFE other than 0x7F.

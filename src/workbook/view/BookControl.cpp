@@ -263,7 +263,7 @@ void TKxViewSheet::ShowEditor(const std::string& text, bool typed) {
   editor_->SetBounds(bounds_.Left + editorRect_.Left, bounds_.Top + editorRect_.Top,
                      std::max(0, editorRect_.Right - editorRect_.Left),
                      std::max(0, editorRect_.Bottom - editorRect_.Top));
-  editor_->SetText(AnsiToUtf8(text));
+  editor_->SetText(text);
   editor_->SetSelStart(Integer(editor_->GetText().size()));
   editor_->SetModified(false);
   typedEdit_ = typed;
@@ -304,7 +304,7 @@ void TKxViewSheet::EndEdit() {
   state_ = 0;
   // The editor's text goes to the cell when it was typed or changed.
   const bool store = editor_ && (typedEdit_ || editor_->GetModified());
-  const std::string text = editor_ ? Utf8ToAnsi(editor_->GetText()) : std::string();
+  const std::string text = editor_ ? editor_->GetText() : std::string();
   CloseEditor();
   applying_ = true;
   try {
@@ -601,10 +601,10 @@ bool TKxViewSheet::Copy(const TRect& rect, bool cut) {
     TClipboard& clipboard = Clipboard();
     clipboard.Open();
     clipboard.Clear();
-    clipboard.SetAsAnsiText(text);
+    clipboard.SetAsWideText(Utf8ToWide(text));
     if (withBlock) clipboard.SetAsHandle(TKxBookControl::CellBlockFormat(), block);
     clipboard.Close();
-    copied = clipboard.HasFormat(CF_TEXT);
+    copied = clipboard.HasFormat(CF_UNICODETEXT);
   } catch (const Exception&) {
     copied = false;
   }
@@ -663,7 +663,7 @@ void TKxViewSheet::Paste(const TRect& rect) {
     if (clipboard.HasFormat(format))
       pasted = viewBook_->PasteBlock(*this, rect, clipboard.GetAsHandle(format), written);
     if (!pasted) {
-      std::string text = clipboard.GetAsAnsiText();
+      std::string text = WideToUtf8(clipboard.GetAsWideText());
       while (!text.empty() && text.back() == '\0') text.pop_back();
       written = PasteText(rect, text);
     }
@@ -1130,7 +1130,10 @@ void TKxViewBook::Paint(TCanvas& canvas) {
 // --- TKxBookControl ------------------------------------------------------------------------------
 
 Word TKxBookControl::CellBlockFormat() {
-  static const Word format = RegisterClipboardFormat("Kx Workbook Cells");
+  // The block's texts are UTF-8. Earlier builds put blocks of code page 936 texts on the
+  // clipboard under "Kx Workbook Cells": a name of its own keeps those from being read as UTF-8
+  // (such a block pastes as the plain text that came with it).
+  static const Word format = RegisterClipboardFormat("Kx Workbook Cells UTF-8");
   return format;
 }
 

@@ -148,7 +148,7 @@ class TKxViewSheet : public TKxBook {
   void ScrollIntoView(TPoint cell);
   void PageBy(bool down);
   void RequestContextMenu(TPoint p, const THitInfo& hit);
-  // Shows the in-place editor over the edit cell with Text (ANSI); Typed: the text was typed and
+  // Shows the in-place editor over the edit cell with Text (UTF-8); Typed: the text was typed and
   // replaces the cell's.
   void ShowEditor(const std::string& text, bool typed);
   void CloseEditor();

@@ -128,7 +128,7 @@ TColor TCanvasSelf::PatternColour(Word index, bool selected) const {
 
 // --- texts ---------------------------------------------------------------------------------------
 
-size_t TCanvasSelf::NextRun(const AnsiString& text, size_t pos) const {
+size_t TCanvasSelf::NextRun(const UTF8String& text, size_t pos) const {
   auto stop = [](char c) { return c == '\t' || c == '\n' || c == '\r'; };
   if (pos >= text.size() || stop(text[pos])) return pos;
   const bool blank = text[pos] == ' ';
@@ -141,15 +141,15 @@ void TCanvasSelf::SelectFont(const TKxFontSpec& font) {
   if (canvas_) ApplyFontSpec(*canvas_->Font(), font);
 }
 
-Integer TCanvasSelf::TextWidth(const AnsiString& text) {
-  return measurer_.TextExtent(font_, AnsiToUtf8(text)).cx;
+Integer TCanvasSelf::TextWidth(const UTF8String& text) {
+  return measurer_.TextExtent(font_, text).cx;
 }
 
-Integer TCanvasSelf::TextHeight(const AnsiString& text) {
-  return measurer_.TextExtent(font_, AnsiToUtf8(text)).cy;
+Integer TCanvasSelf::TextHeight(const UTF8String& text) {
+  return measurer_.TextExtent(font_, text).cy;
 }
 
-void TCanvasSelf::LayoutText(const AnsiString& text, const TRect& rect, TstringCS& layout, bool wrap,
+void TCanvasSelf::LayoutText(const UTF8String& text, const TRect& rect, TstringCS& layout, bool wrap,
                              Byte vertAlign, Byte kind) {
   layout.Kind = kind;
   layout.VertAlign = vertAlign;
@@ -163,7 +163,7 @@ void TCanvasSelf::LayoutText(const AnsiString& text, const TRect& rect, TstringC
     WrapText(text, rect, layout);
     return;
   }
-  const Integer h = TextHeight(text.empty() ? AnsiString("Wg") : text);
+  const Integer h = TextHeight(text.empty() ? UTF8String("Wg") : text);
   TWordExtent line;
   line.Text = text;
   line.Y = vertAlign == vaCENTER ? (rect.Top + rect.Bottom - h) / 2
@@ -172,11 +172,11 @@ void TCanvasSelf::LayoutText(const AnsiString& text, const TRect& rect, TstringC
   layout.Lines.push_back(line);
 }
 
-void TCanvasSelf::WrapText(const AnsiString& text, const TRect& rect, TstringCS& layout) {
+void TCanvasSelf::WrapText(const UTF8String& text, const TRect& rect, TstringCS& layout) {
   const Integer lineHeight = TextHeight("Wg");
   const Integer usable = rect.Right - rect.Left - 2;
   const Integer height = rect.Bottom - rect.Top - 2;
-  auto widthOf = [&](std::string_view run) { return TextWidth(AnsiString(run)); };
+  auto widthOf = [&](std::string_view run) { return TextWidth(UTF8String(run)); };
   const std::vector<TTextLine> lines = BreakTextLines(text, usable, widthOf);
   const Integer n = Integer(lines.size());
   for (Integer i = 0; i < n; ++i) {
@@ -204,7 +204,7 @@ void TCanvasSelf::WrapText(const AnsiString& text, const TRect& rect, TstringCS&
   }
 }
 
-void TCanvasSelf::LayoutHeaderCaption(const AnsiString& text, const TRect& rect, TstringCS& layout) {
+void TCanvasSelf::LayoutHeaderCaption(const UTF8String& text, const TRect& rect, TstringCS& layout) {
   LayoutText(text, rect, layout, false, vaCENTER, haCENTER);
 }
 
@@ -231,9 +231,9 @@ void TCanvasSelf::DrawText(const TRect& clip, TstringCS& layout) {
       for (size_t pos = 0; pos < line.Text.size();) {
         const size_t end = NextRun(line.Text, pos);
         const size_t stop = end > pos ? end : pos + 1;
-        const AnsiString run = line.Text.substr(pos, stop - pos);
+        const UTF8String run = line.Text.substr(pos, stop - pos);
         if (run[0] != ' ') {
-          canvas_->TextRect(clip, x, line.Y - 2, run);
+          canvas_->TextRect(clip, x, line.Y - 2, Utf8ToWide(run));
           x += TextWidth(run);
         } else {
           for (size_t k = 0; k < run.size(); ++k, ++blank)
@@ -244,11 +244,11 @@ void TCanvasSelf::DrawText(const TRect& clip, TstringCS& layout) {
       line.Extra = 0;
       continue;
     }
-    canvas_->TextRect(clip, layout.AnchorX, line.Y - 2, line.Text);
+    canvas_->TextRect(clip, layout.AnchorX, line.Y - 2, Utf8ToWide(line.Text));
   }
 }
 
-void TCanvasSelf::DrawCentredText(const AnsiString& text, const TRect& rect) {
+void TCanvasSelf::DrawCentredText(const UTF8String& text, const TRect& rect) {
   TstringCS layout;
   LayoutText(text, rect, layout, false, vaCENTER, haCENTER);
   DrawText(rect, layout);

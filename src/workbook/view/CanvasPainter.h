@@ -1,7 +1,7 @@
 #pragma once
 // The canvas painter of a shown book: the canvas it paints on, the cell colours (plain and
 // blended with the highlight colour for selected cells), the 8 x 8 fill patterns and the line
-// patterns of the border styles, and the laying out and drawing of cell texts.
+// patterns of the border styles, and the laying out and drawing of cell texts (UTF-8).
 //
 // Fill patterns are 8 x 8 bit masks: a set bit paints the background colour, a clear bit the
 // pattern (foreground) colour, aligned to the device origin. Line patterns are strings of "1"
@@ -21,7 +21,7 @@ namespace kx {
 // One line of a laid-out text.
 struct TWordExtent {
   Integer Y = 0;
-  AnsiString Text;
+  UTF8String Text;
   Integer Extra = 0;   // pixels spread over the blanks of a justified line
   Integer Blanks = 0;
 };
@@ -72,19 +72,19 @@ class TCanvasSelf {
 
   // The end of the run of blanks (or of non-blanks) that starts at Pos; a tab, line feed or
   // carriage return ends every run.
-  virtual size_t NextRun(const AnsiString& text, size_t pos) const;
-  virtual void WrapText(const AnsiString& text, const TRect& rect, TstringCS& layout);
+  virtual size_t NextRun(const UTF8String& text, size_t pos) const;
+  virtual void WrapText(const UTF8String& text, const TRect& rect, TstringCS& layout);
   virtual void Detach();
   virtual void DrawText(const TRect& clip, TstringCS& layout);
   virtual void RecomputeSelectedColours();
   // A header caption: centred both ways.
-  virtual void LayoutHeaderCaption(const AnsiString& text, const TRect& rect, TstringCS& layout);
+  virtual void LayoutHeaderCaption(const UTF8String& text, const TRect& rect, TstringCS& layout);
 
   void Attach(TCanvas* canvas);
   TCanvas* Canvas() const { return canvas_; }
-  void LayoutText(const AnsiString& text, const TRect& rect, TstringCS& layout, bool wrap,
+  void LayoutText(const UTF8String& text, const TRect& rect, TstringCS& layout, bool wrap,
                   Byte vertAlign, Byte kind);
-  void DrawCentredText(const AnsiString& text, const TRect& rect);
+  void DrawCentredText(const UTF8String& text, const TRect& rect);
   void FillPattern(const TRect& r, Byte pattern, TColor fore, TColor back);
   void FillCell(const TRect& r, Byte pattern, bool selected, Word patternColor, Word backColor);
   void DrawFrame(const TRect& r, TColor color, bool blended);
@@ -97,8 +97,8 @@ class TCanvasSelf {
                       Word backColor, bool vertical, Byte style);
   void SelectFont(const TKxFontSpec& font);
   void SetTextColorIndex(Word index, bool selected);
-  Integer TextWidth(const AnsiString& text);
-  Integer TextHeight(const AnsiString& text);
+  Integer TextWidth(const UTF8String& text);
+  Integer TextHeight(const UTF8String& text);
   void ExcludeRect(const TRect& r);
 
   void SetColour(Integer index, TColor color);

@@ -36,7 +36,7 @@ class Txyh : public Tyh {
 // One tab of the page-caption bar: flags 1 selected, 2 hidden.
 struct Ttitle {
   Byte Flags = 0;
-  AnsiString Caption;
+  UTF8String Caption;
   TRect Rect;
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../TestValue.h"
+#include "core/TextRoutines.h"
 #include "document/layout/DrawLine.h"
 #include "document/model/ItemKinds.h"
 #include "document/model/ListMarker.h"
@@ -328,6 +329,49 @@ TEST_F(ListMarkerTest, PlainText) {
   EXPECT_EQ(t, "*? ");  // a bullet the code page lacks shows as "*"; a real "?" stays
   img->SaveText(t, 0, &v, "", false, 0);
   EXPECT_EQ(t, "* ");
+}
+
+// The bullets of Word and LibreOffice documents in picture fonts (Symbol's $B7, Wingdings'
+// square and arrow, in their byte or their private-use form) are written as the characters they
+// are drawn as, a picture that no character shows as "•"; in 8-bit text a character the code page
+// lacks is "*".
+TEST_F(ListMarkerTest, PictureFontBulletsAreTheCharactersTheyShow) {
+  const struct {
+    const char* Font;
+    TRowType Kind;
+    const char* Bytes;
+    std::u16string Wide;
+    std::u16string Unicode;
+    const char* Ansi;
+  } cases[] = {
+      {"Symbol", rtA7, "", u"\uF0B7", u"\u2022 ", "* "},
+      {"Symbol", rtTwo, "\xb7\xde", u"", u"\u2022\u21D2 ", "*=> "},
+      {"Wingdings", rtA7, "", u"\uF0A7", u"\u25AA ", "* "},
+      {"Wingdings", rtA7, "", u"\uF0D8", u"\u27A2 ", "* "},
+      {"wingdings", rtTwo, "l", u"", u"\u25CF ", "\xa1\xf1 "},  // a filled circle, which GBK has
+      {"Wingdings 2", rtA7, "", u"\uF0A3", u"\u25A1 ", "\xa1\xf5 "},
+      {"Arial", rtA7, "", u"\u25E6", u"\u25E6 ", "* "},  // a bullet of a font of text stays
+      // A picture no character shows: a code the font's table does not name, a private-use
+      // character of another picture font.
+      {"Symbol", rtA7, "", u"\uF081", u"\u2022 ", "* "},
+      {"Wingdings", rtTwo, "\x9e", u"", u"\u2022 ", "* "},
+      {"Monotype Sorts", rtA7, "", u"\uF048", u"\u2022 ", "* "},
+      {"Arial", rtA7, "", u"\U00020BB7", u"\U00020BB7 ", "* "},  // one "*" for a pair
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Font) + " " + WideToUtf8(c.Unicode));
+    TFormat styles(nullptr);
+    TCusDataList* list = AddList(styles, {{c.Kind, c.Bytes}});
+    list->Levels()->Level(0)->GetFont()->SetName(c.Font);
+    list->Levels()->Level(0)->FormatStringW = c.Wide;
+    TTestValue v(&styles);
+    TFlager* marker = AddMarker(v, 0, 0);
+    AnsiString t;
+    marker->SaveText(t, 0, &v, "", true, 0);
+    EXPECT_EQ(RawToWideString(t), c.Unicode);
+    marker->SaveText(t, 0, &v, "", false, 0);
+    EXPECT_EQ(t, c.Ansi);
+  }
 }
 
 TEST_F(ListMarkerTest, MeasureAndPaintText) {

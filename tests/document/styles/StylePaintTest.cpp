@@ -123,6 +123,12 @@ TEST_F(StylePaint, JustifiedRunSpreadsTheRestFromTheFirstCharacter) {
   sheet.DrawStyleText(raw, canvas, 0, 1, 0, nullptr, 0, 0, 0, 35, 16, 0, true, true, 0, 0, "", false);
   EXPECT_TRUE(canvas.LastDx.empty());
   EXPECT_EQ(canvas.CallsNamed("TextOut").size(), 1u);
+
+  // A character beyond U+FFFF (two units, 13 pixels) takes one share at its first unit.
+  canvas.LastDx.clear();
+  sheet.DrawStyleText(WideToRawString(u"a\U0001F600b"), canvas, 0, 1, 0, nullptr, 0, 0, 0, 36, 16, 0, true, true,
+                      0, 0, "", false);
+  EXPECT_EQ(canvas.LastDx, (std::vector<Integer>{10, 16, 0, 10}));
 }
 
 TEST_F(StylePaint, HintStar) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/EditingFixture.h"
+#include "document/model/ControlItems.h"
 #include "formats/DocumentWriters.h"
 #include "support/Gbk.h"
 #include "support/TempDir.h"
@@ -11,6 +12,7 @@
 #include "editor/dialogs/Snap.h"
 #include "editor/dialogs/Symbol.h"
 #include "platform/controls/Forms.h"
+#include "platform/controls/StdCtrls.h"
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/Pictures.h"
 #include "platform/rtl/FileUtils.h"
@@ -226,6 +228,83 @@ TEST_F(PictureCommandsTest, PictureFiles) {
   }
 }
 
+// A picture file larger than the page's body comes in shown within it, its proportions kept: a
+// photo wider than the text, a picture taller than the body, one in an indented paragraph; a
+// picture that fits comes in at its own size. The graphic stays as the file had it (a JPEG
+// picture keeps the file's bytes) through undo, redo and the stored contract.
+TEST_F(PictureCommandsTest, APictureLargerThanThePageComesInScaledToItsBody) {
+  editor->UpdatePageGeometry(true);
+  const TSize room = editor->PictureRoom();
+  ASSERT_EQ(room.cx, editor->MaxTextWidth);
+  ASSERT_GT(room.cx, 300);
+  ASSERT_GT(room.cy, 500);
+  TempDir dir;
+  auto save = [&](const std::string& name, std::unique_ptr<TGraphic> g) {
+    TPicture p;
+    p.SetGraphic(std::move(g));
+    p.SaveToFile(dir / name);
+    return ReadAll(dir / name);
+  };
+  auto solid = [](Integer w, Integer h) {
+    auto b = std::make_unique<TBitmap>(w, h);
+    b->Canvas()->Brush()->SetColor(TColor(0x3366CC));
+    b->Canvas()->FillRect(TRect{0, 0, w, h});
+    return b;
+  };
+  auto jpeg = std::make_unique<TJPEGImage>();
+  jpeg->Assign(solid(1600, 1200).get());
+  const std::string photo = save("photo.jpg", std::move(jpeg));
+  auto tall = std::make_unique<TPNGObject>();
+  tall->Assign(solid(200, 3 * room.cy).get());
+  save("tall.png", std::move(tall));
+  save("small.bmp", solid(50, 40));
+  sheet->kxSegFormats.GetItem(1)->LeftIndent = 100;
+  struct Case {
+    const char* File;
+    Integer Para, Width, Height;  // the graphic's size
+    Integer ShownWidth, ShownHeight;  // 0: no override
+  };
+  const Integer w = room.cx - 2, h = room.cy - 2;  // within the picture's spacing of a pixel
+  const Case cases[] = {
+      {"photo.jpg", 0, 1600, 1200, w, 1200 * w / 1600},
+      {"photo.jpg", 1, 1600, 1200, w - 100, 1200 * (w - 100) / 1600},
+      {"tall.png", 0, 200, 3 * room.cy, 200 * h / (3 * room.cy), h},
+      {"small.bmp", 0, 50, 40, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.File) + " in paragraph style " + std::to_string(c.Para));
+    Build("<" + std::to_string(c.Para) + ">ab");
+    Caret(0, 3);
+    ASSERT_TRUE(editor->InsertPictureFile(dir / c.File));
+    auto check = [&](const char* when) {
+      SCOPED_TRACE(when);
+      ASSERT_EQ(V()->ItemCount(), 2);
+      TKxPictureEle* pic = Pic(1);
+      ASSERT_NE(pic, nullptr);
+      ASSERT_EQ(pic->Spacing, 1);
+      EXPECT_EQ(pic->GetPicture()->GetWidth(), c.Width);
+      EXPECT_EQ(pic->GetPicture()->GetHeight(), c.Height);
+      EXPECT_EQ(pic->WidthOverride, c.ShownWidth);
+      EXPECT_EQ(pic->HeightOverride, c.ShownHeight);
+      EXPECT_LE(pic->GetBoxWidth(), room.cx);
+      EXPECT_LE(pic->GetBoxHeight(), room.cy);
+      if (auto* j = dynamic_cast<TJPEGImage*>(pic->GetPicture())) EXPECT_TRUE(j->SaveToBytes() == photo);
+      // Its line ends within the page's body.
+      for (Integer i = 0; i < V()->Lines.Count(); ++i)
+        if (V()->Lines[i]->ItemNo == 1)
+          EXPECT_LE(V()->Lines[i]->Left + V()->Lines[i]->Width, editor->LeftMargin + room.cx);
+    };
+    check("inserted");
+    EXPECT_EQ(editor->GetUndoKind(), kxukInsert);
+    editor->Undo();
+    EXPECT_EQ(V()->ItemCount(), 1);
+    editor->Redo();
+    check("redone");
+    editor->LoadFromString(editor->SaveToString());
+    check("stored");
+  }
+}
+
 TEST_F(PictureCommandsTest, IndexBoxesAreFixedEditBoxesInOneStep) {
   Build("ab");
   Caret(0, 3);
@@ -249,6 +328,42 @@ TEST_F(PictureCommandsTest, IndexBoxesAreFixedEditBoxesInOneStep) {
   EXPECT_EQ(V()->UndoList->Count(), 1);
   editor->Undo();
   EXPECT_EQ(Doc(), "ab");
+}
+
+// What is typed into an index box is stored with the document: a change of it, reported as an
+// edit is, in a box just inserted and in one of a document string loaded again; a read-only
+// document reports none.
+TEST_F(PictureCommandsTest, TypingIntoAnIndexBoxIsAChangeOfTheDocument) {
+  RegisterEditorClasses();  // the boxes are read back by their class name
+  Build("ab");
+  Caret(0, 3);
+  editor->InsertIndexBoxes(80, 1);
+  Integer reports = 0;
+  editor->OnChange = [&](TObject*) { ++reports; };
+  auto box = [&] {
+    for (Integer i = 0; i < V()->ItemCount(); ++i)
+      if (auto* item = dynamic_cast<TKxVisiObjectElement*>(V()->GetItem(i)))
+        if (auto* edit = dynamic_cast<TEdit*>(item->GetControl())) return edit;
+    return static_cast<TEdit*>(nullptr);
+  };
+  ASSERT_NE(box(), nullptr);
+  for (const char* how : {"inserted", "loaded"}) {
+    SCOPED_TRACE(how);
+    editor->SetModified(false);
+    reports = 0;
+    box()->SetText(std::string("12") + how);
+    EXPECT_TRUE(editor->GetModified());
+    EXPECT_EQ(reports, 1);
+    editor->LoadFromString(editor->SaveToString());
+    ASSERT_NE(box(), nullptr);
+    EXPECT_EQ(box()->GetText(), std::string("12") + how);
+  }
+  editor->SetReadOnly(true);
+  editor->SetModified(false);
+  reports = 0;
+  box()->SetText("34");
+  EXPECT_FALSE(editor->GetModified());
+  EXPECT_EQ(reports, 0);
 }
 
 TEST_F(PictureCommandsTest, VerticalShiftOnlyForPicturesAndControls) {

@@ -3,6 +3,7 @@
 // 32000-unit rule, page view heights, alignment), and the page view's page-break marks by pixels.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -339,6 +340,7 @@ TEST_F(PageWeaverTest, AColumnHighlightStoredInRowZeroIsTakenOutOnLoading) {
   AddText(*editor, "before");
   TInForm* table = TInForm::CreateSized(3, 3, editor->GetValue(), "t");
   table->ParaNo = 0;
+  table->NumberRow = true;
   editor->GetValue()->AddItem("t", table);
   TInFormCell* holder = table->GetCell(2, 0);
   TInForm* nested = TInForm::CreateSized(2, 2, holder, "n");
@@ -401,6 +403,42 @@ TEST_F(PageWeaverTest, ThePageSetupExampleLoadsIntoThePageRecord) {
   EXPECT_EQ(PageHeaderText(), "&p/&s &d");
   EXPECT_EQ(PageFooterText(), "");
   EXPECT_EQ(DocText(*other), "x|");
+}
+
+// The page setup is stored in the document string: a confirmed page setup that changes what the
+// string holds is a change of the document (modified, its change reported, so that the owner
+// stores it as an edit); one confirmed as it was, a cancelled one and one of a read-only document
+// are not.
+TEST_F(PageWeaverTest, APageSetupThatChangesTheStoredPageIsAChangeOfTheDocument) {
+  const TEditorPrintHooks saved = EditorPrintHooks();
+  struct Case {
+    const char* what;
+    std::function<bool()> dialog;
+    bool readOnly;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"a margin", [] { PageSetupRec().LeftMargin += 10; return true; }, false, true},
+      {"the orientation", [] { PageSetupRec().Orientation = 2; return true; }, false, true},
+      {"the footer", [] { PageFooterText() = "f"; return true; }, false, true},
+      {"the print range, which is not stored", [] { PageSetupRec().PrintRange = "-1"; return true; }, false, false},
+      {"confirmed as it was", [] { return true; }, false, false},
+      {"cancelled", [] { return false; }, false, false},
+      {"a read-only document", [] { PageSetupRec().LeftMargin += 10; return true; }, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InitPageSetupDefaults();
+    editor->SetReadOnly(c.readOnly);
+    editor->SetModified(false);
+    Integer reports = 0;
+    editor->OnChange = [&](TObject*) { ++reports; };
+    EditorPrintHooks().PageSetup = [&](TCusPageWeaver*) { return c.dialog(); };
+    EXPECT_EQ(editor->ExecutePageSetup(), c.what != std::string("cancelled"));
+    EXPECT_EQ(editor->GetModified(), c.changed);
+    EXPECT_EQ(reports, c.changed ? 1 : 0);
+  }
+  EditorPrintHooks() = saved;
 }
 
 TEST_F(PageWeaverTest, ADamagedStringFailsAndLeavesTheDocumentAndPageAlone) {

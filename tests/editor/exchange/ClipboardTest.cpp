@@ -12,6 +12,7 @@
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/FileUtils.h"
 #include "support/TempDir.h"
+#include "tables/InForm.h"
 
 namespace kx {
 namespace {
@@ -419,6 +420,42 @@ TEST_F(ClipboardTest, APastedRtfTableGetsItsNumberRowAndKeepsEveryRowOfItsOwn) {
   }
 }
 
+// A contract stored by an earlier build with a table pasted without a number row (its heading
+// as row 0) reads with a number row added and the heading as a row of its own, which
+// the text writer writes; reading it marks nothing changed, and once stored again it reads back
+// the same, with no second number row.
+TEST_F(ClipboardTest, AStoredTableWithoutANumberRowGetsOneWhenReadAndKeepsItsHeading) {
+  Build("xy");
+  Caret(0, 2);
+  Clip() = {{CF_RTF, "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000\\pard\\intbl Name\\cell Qty\\cell\\row"
+                     "\\trowd\\cellx1000\\cellx2000\\pard\\intbl Pen\\cell 2\\cell\\row\\pard end\\par}"}};
+  editor->Paste();
+  TInForm* pasted = nullptr;
+  for (Integer i = 0; i < V()->ItemCount() && !pasted; ++i) pasted = dynamic_cast<TInForm*>(V()->GetItem(i));
+  ASSERT_TRUE(pasted);
+  {
+    // What an earlier build stored: the table as pasted, row 0 its heading.
+    TTableDetached detached(*pasted);
+    pasted->DeleteRowsAt(0, 1, false);
+    pasted->NumberRow = false;
+  }
+  editor->Reformat();
+  ASSERT_EQ(TableRows(*V()), "[plain]\nName,Qty,\nPen,2,\n");
+  const std::string earlier = editor->SaveToString();
+
+  const std::string numbered = "[numbered]\n0,1,\nName,Qty,\nPen,2,\n";
+  editor->SetModified(false);
+  editor->LoadFromString(earlier);
+  EXPECT_EQ(TableRows(*V()), numbered);
+  EXPECT_FALSE(editor->GetModified());
+  TMemoryStream text;
+  ASSERT_TRUE(V()->SaveTextToStream("", text, 80, false, false, false, false));
+  EXPECT_NE(text.Bytes().find("Name\r\nQty\r\nPen\r\n2\r\n"), std::string::npos) << text.Bytes();
+
+  editor->LoadFromString(editor->SaveToString());
+  EXPECT_EQ(TableRows(*V()), numbered);
+}
+
 // RTF from the clipboard takes the pictures embedded in it and reads no file named by a field,
 // also with a base folder from "HURL".
 TEST_F(ClipboardTest, PastedRtfReadsNoLocalFiles) {
@@ -582,6 +619,31 @@ TEST_F(DropTest, TextFromOutsideKeepsEveryLetter) {
     }
   // Each look was added once, and found again afterwards.
   EXPECT_EQ(sheet->kxTextFormats.Count(), 8);
+}
+
+// A picture file dropped from the desktop that is wider than the page's text comes in shown as
+// wide as the text, its proportions and its pixels kept, as the insert command brings it.
+TEST_F(DropTest, ADroppedPictureFileWiderThanThePageComesInScaledToIt) {
+  editor->DropFormats |= 0x100;  // files
+  editor->UpdatePageGeometry(true);
+  const TSize room = editor->PictureRoom();
+  test::TempDir dir;
+  WriteFileAtomic(dir / "wide.bmp", [] {
+    TBitmap wide(1600, 1200);
+    TMemoryStream out;
+    wide.SaveToStream(out);
+    return out.Bytes();
+  }());
+  Build("ab");
+  TDataObject data;
+  data.Files = {dir / "wide.bmp"};
+  Drop(data, PointOf(0, 2));
+  ASSERT_EQ(V()->ItemCount(), 3);
+  auto* pic = dynamic_cast<TKxPictureEle*>(V()->GetItem(1));
+  ASSERT_NE(pic, nullptr);
+  EXPECT_EQ(pic->GetPicture()->GetWidth(), 1600);
+  EXPECT_EQ(pic->GetBoxWidth(), room.cx);
+  EXPECT_EQ(pic->GetHeight(), 1200 * pic->GetWidth() / 1600);
 }
 
 // Each format the drop reads, damaged: it reads as absent, and the next format offered is

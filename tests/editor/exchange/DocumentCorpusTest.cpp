@@ -3,9 +3,12 @@
 // touches text or lists reads each file as LibreOffice reads it (the RTF reader, the text
 // converter's path for Word files, the contract import, which keeps the numbers as text), and
 // each file's lists keep their numbers through our RTF, read again by us (twice) and by
-// LibreOffice. Each file is converted once; LibreOffice reads all of our RTF in one run.
+// LibreOffice; a bullet's text (what the text export and docconv write) is the character drawn.
+// Each file is converted once; LibreOffice reads all of our RTF in one run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -111,6 +114,30 @@ TEST_F(DocumentCorpus, EveryReaderReadsTheListsAsLibreOfficeAndOurRtfKeepsThem) 
     // The reader: every paragraph as LibreOffice reads the file.
     const std::vector<TListParagraph> read = ReadRtf(rtf);
     EXPECT_EQ(Mismatches(read, file.LibreOfficeLines, false), "");
+    // A bullet's text is the character drawn: the one its paragraph names ("符号 ◦ 甲方"; the
+    // Symbol font's minus where the Word file made the dash that), never a private-use code or
+    // "*". LibreOffice's RTF of a Word file gives some levels a font its table lacks: their
+    // pictures are "•".
+    size_t bullets = 0;
+    for (const TListParagraph& p : read) {
+      const std::string lead = "符号 ";
+      if (p.Number || p.Marker.empty() || p.Text.rfind(lead, 0) != 0) continue;
+      ++bullets;
+      const std::string named = p.Text.substr(lead.size(), p.Text.find(' ', lead.size()) - lead.size());
+      const bool exact = p.Marker == named || (named == "–" && p.Marker == "−");
+      EXPECT_TRUE(exact || (file.Extension != "rtf" && p.Marker == "•")) << p.Marker << " for " << p.Text;
+    }
+    EXPECT_EQ(bullets, 28u) << "the corpus's bullets of 14 signs";
+    // docconv's text export writes them so.
+    if (file.Extension == "rtf") {
+      const std::string text = dir / (stem + ".txt");
+      const std::string docconv = std::string(KX_BINARY_DIR) + "/bin/docconv";
+      ASSERT_EQ(std::system(("'" + docconv + "' '" + file.Path + "' '" + text + "'").c_str()), 0);
+      const std::vector<std::string> lines = test::TextLines(test::ReadAll(text));
+      for (const TListParagraph& p : read)
+        if (!p.Number && p.Text.rfind("符号 ", 0) == 0)
+          EXPECT_NE(std::find(lines.begin(), lines.end(), p.Marker + " " + p.Text), lines.end()) << p.Text;
+    }
     // Through our RTF and back, twice: the same numbers and texts.
     const std::string first = WriteRtf(dir / ("ours-" + stem + ".rtf"));
     ourRtf.push_back(first);

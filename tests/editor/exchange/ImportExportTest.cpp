@@ -673,6 +673,36 @@ TEST_F(ImportExportTest, APhotoBeyondTheBoundsInAWordDocumentComesInAsThePhoto) 
   EXPECT_EQ(editor->LastImportNotice, "第 1 个图片 (PNG, 32769 x 8 像素) 太大, 没有导入");
 }
 
+// A Word document whose photo lies about its size (its header says 4000 x 3000 pixels, its data
+// is that of a small picture): the converter writes the photo as it is and, for readers without
+// shapes, a copy of about 70 MB, past what the RTF reader keeps for one picture. The photo cannot
+// be read and its copy stays out: the picture is named, and the document's text comes in.
+TEST_F(ImportExportTest, AWordPhotoThatLiesAboutItsSizeStaysOutAndTheTextComesIn) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  TempDir dir;
+  std::string photo = test::NoisePhoto(64, 48, 7);
+  // The frame header's height and width (after its marker, length and precision).
+  const size_t frame = photo.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  photo[frame + 5] = char(3000 >> 8);
+  photo[frame + 6] = char(3000 & 0xFF);
+  photo[frame + 7] = char(4000 >> 8);
+  photo[frame + 8] = char(4000 & 0xFF);
+  WriteAll(dir / "lying.docx", test::PictureDocx("照片之前的段落", test::DeflatedEntry("word/media/image1.jpeg", photo)));
+  // The converter's RTF, as the import reads it.
+  TFileToFile converter(nullptr);
+  ASSERT_TRUE(converter.RunConverter(dir / "lying.docx", converter.GetConverters().FindForFile("x.docx")))
+      << converter.LastError;
+  ASSERT_GT(converter.Output().GetSize(), 2 * kMaxRtfPictureBytes);
+  converter.Output().SaveToFile(dir / "lying.rtf");
+  ASSERT_TRUE(editor->OpenFile(dir / "lying.rtf", false)) << editor->LastFileError;
+  std::string text;
+  for (Integer i = 0; i < editor->GetItemCount(); ++i)
+    if (Value()->IsTextItem(i)) text += WideToUtf8(Value()->GetItemTextW(i));
+  EXPECT_NE(text.find("照片之前的段落"), std::string::npos) << text;
+  EXPECT_EQ(editor->LastImportNotice, "第 1 个图片 (JPEG) 已损坏, 没有导入");
+}
+
 // A converter that does not hand a photo's placeholder on as it was written (here: one that
 // writes no picture at all) gets the document again as it is, and that RTF is taken.
 TEST_F(ImportExportTest, APlaceholderThatDoesNotComeBackConvertsTheDocumentAsItIs) {
@@ -1398,6 +1428,51 @@ TEST_F(ImportExportTest, AnInsertedDocumentKeepsItsParagraphFormatsApartFromTheC
     editor->Undo();
     EXPECT_EQ(test::AlignedParagraphs(*Value(), *sheet), before);
   }
+}
+
+// Importing a document of lists (LibreOffice's, its numbers kept as text), exporting it as RTF
+// and importing that again adds no style that nothing uses: the import brings only the styles its
+// text uses, and the host's own list styles come back as themselves, not as copies beside them.
+// The list style of the contract's numbered clause stays for the undo that brings the clause back.
+TEST_F(ImportExportTest, ImportAndExportTripsAddNoStyleThatNothingUses) {
+  TCusDataList* numbered = sheet->kxListFormats.Add();
+  TNodeLevel* level = numbered->Levels()->Add();
+  level->ListType = rtOne;
+  level->FormatString = "%0:s.";
+  AddText(Value(), "第六条");
+  editor->Reformat();
+  editor->SetSelectionBounds(0, 1, 0, 1);
+  editor->ApplyListStyle(sheet->kxListFormats.Count() - 1, 0, true, 6);
+  auto counts = [&] {
+    return std::vector<Integer>{sheet->kxTextFormats.Count(), sheet->kxSegFormats.Count(), sheet->kxListFormats.Count()};
+  };
+  auto streamSize = [&] {
+    TMemoryStream stream;
+    editor->SaveNativeStream(stream);
+    return stream.GetSize();
+  };
+  const std::vector<Integer> before = counts();
+  ASSERT_TRUE(editor->OpenFile(std::string(KX_TEST_DATA) + "/corpus/documents/lists.rtf", false))
+      << editor->LastFileError;
+  const std::vector<Integer> imported = counts();
+  EXPECT_EQ(imported[2], before[2]);
+  const Int64 size = streamSize();
+  TempDir dir;
+  std::string file = std::string(KX_TEST_DATA) + "/corpus/documents/lists.rtf";
+  for (int trip = 1; trip <= 2; ++trip) {
+    SCOPED_TRACE(trip);
+    file = dir / ("trip" + std::to_string(trip) + ".rtf");
+    ASSERT_TRUE(Value()->SaveRTFToFile(file, false, clWindow));
+    ASSERT_TRUE(editor->OpenFile(file, false)) << editor->LastFileError;
+    EXPECT_EQ(counts(), imported);
+    EXPECT_LE(streamSize(), size);
+  }
+  for (int trip = 0; trip < 3; ++trip) editor->Undo();
+  ASSERT_EQ(editor->GetItemCount(), 2);
+  auto* marker = dynamic_cast<TFlager*>(Value()->GetItem(0));
+  ASSERT_TRUE(marker);
+  EXPECT_EQ(marker->ListNo, before[2] - 1);
+  EXPECT_EQ(marker->MarkerText, "6.");
 }
 
 // A document inserted after a numbered clause keeps its own list state: its title does not take

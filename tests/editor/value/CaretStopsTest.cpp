@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/EditingFixture.h"
+#include "platform/qt/QtGraphicsBackend.h"
 
 namespace kx::test {
 namespace {
@@ -99,6 +100,31 @@ TEST_F(CaretStopsTest, APlacedLineHasOneStopPerBoundary) {
   for (size_t i = 1; i < V()->CaretStops.size(); ++i)
     EXPECT_GT(V()->CaretStops[i].X + V()->CaretStops[i].Side,
               V()->CaretStops[i - 1].X + V()->CaretStops[i - 1].Side);
+}
+
+// Backspace and Delete take a character beyond U+FFFF (an emoji, a name's rare character) whole,
+// in the system's fonts as in fixed ones, and undo gives it back.
+TEST_F(CaretStopsTest, BackspaceAndDeleteTakeAPairWhole) {
+  for (bool fixed : {true, false}) {
+    SCOPED_TRACE(fixed ? "fixed metrics" : "system fonts");
+    if (!fixed) InitQtGraphicsBackend();
+    SetFixedMetricsFonts(fixed);
+    Build("{3}a\xF0\x9F\x98\x80\xF0\xA0\x80\x8B" "b");  // a, U+1F600, U+2000B, b
+    Caret(0, 4);
+    Key(VK_BACK);
+    EXPECT_EQ(Doc(), "{3}a\xF0\xA0\x80\x8B" "b");
+    EXPECT_EQ(Caret(), "0,2");
+    Key(VK_DELETE);
+    EXPECT_EQ(Doc(), "{3}ab");
+    EXPECT_EQ(Caret(), "0,2");
+    editor->Undo();
+    editor->Undo();
+    EXPECT_EQ(Doc(), "{3}a\xF0\x9F\x98\x80\xF0\xA0\x80\x8B" "b");
+    // The caret still steps over each pair once.
+    Caret(0, 1);
+    EXPECT_EQ(WalkRight(0), (std::vector<std::string>{"0,2", "0,4", "0,6", "0,7"}));
+  }
+  SetFixedMetricsFonts(true);
 }
 
 }  // namespace

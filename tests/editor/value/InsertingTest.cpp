@@ -164,7 +164,7 @@ TEST_F(StreamInsertTest, ADamagedStreamIsRecordedAndLaidOut) {
 TEST_F(StreamInsertTest, MergedStylesRenumberTheItemsOfTableCellsToo) {
   Build("{1}b/");
   TInForm* table = TInForm::CreateSized(1, 1, V(), "t");
-  table->NumberRow = true;  // a contract's table: inserted, it gets no number row of its own
+  table->NumberRow = true;  // a contract's table: the stream brings no number row to add
   TInFormCell* cell = table->GetCell(0, 0);
   cell->Clear();
   TCusDocElement* bold = CreateDocItem(1, cell);

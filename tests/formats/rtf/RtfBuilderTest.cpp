@@ -2,6 +2,7 @@
 // document's RTF entry points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -9,6 +10,7 @@
 #include "document/model/ControlItems.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Pictures.h"
+#include "support/GeneratedStream.h"
 #include "support/LargePictures.h"
 #include "support/TempDir.h"
 
@@ -253,13 +255,52 @@ TEST(RtfBuilder, ListTableGivesMarkersAndListStyles) {
   EXPECT_EQ(m2->Counter, 2);
 }
 
+// A list comes in as a list style when a paragraph uses it, with the levels it has: a list of the
+// list table that no paragraph uses adds none, and our RTF of a list of three levels (written
+// with nine, the last repeated) reads back with three, into a document that has that list style
+// without adding another.
+TEST(RtfBuilder, AListStyleComesForAListAParagraphUses) {
+  auto level = [](int number, const char* indent) {
+    return "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'0" + std::to_string(number) + ".;}{\\levelnumbers\\'01;}" +
+           indent + "}";
+  };
+  const std::string rtf =
+      "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listid5" + level(0, "\\li720\\fi-360") +
+      level(1, "\\li1440\\fi-360") + level(2, "\\li2160\\fi-360") + "}{\\list\\listid6" + level(0, "\\li360") +
+      "}}{\\*\\listoverridetable{\\listoverride\\listid6\\listoverridecount0\\ls1}"
+      "{\\listoverride\\listid5\\listoverridecount0\\ls2}}\\f0\\pard\\ls2\\ilvl0\\li720\\fi-360 one\\par"
+      "\\pard\\ls2\\ilvl1\\li1440\\fi-360 two\\par\\pard\\ls2\\ilvl2\\li2160\\fi-360 three\\par}";
+  TRtfWriterDoc first;
+  first.EditorModes();
+  const Integer lists = first.Sheet.kxListFormats.GetCount();
+  ASSERT_EQ(first.Read(rtf), 0);
+  ASSERT_EQ(first.Sheet.kxListFormats.GetCount(), lists + 1);
+  EXPECT_EQ(first.Sheet.kxListFormats.GetItem(lists)->Levels()->Count(), 3);
+  const std::string ours = first.Rtf();
+  TRtfDoc again;
+  again.EditorModes();
+  ASSERT_EQ(again.Read(ours), 0);
+  ASSERT_EQ(again.Sheet.kxListFormats.GetCount(), lists + 1);
+  EXPECT_EQ(again.Sheet.kxListFormats.GetItem(lists)->Levels()->Count(), 3);
+  ASSERT_EQ(again.Read(ours), 0);
+  EXPECT_EQ(again.Sheet.kxListFormats.GetCount(), lists + 1);
+  EXPECT_EQ(Dump(again), "#|one\n#|two\n#|three\n#|one\n#|two\n#|three");
+}
+
+// A paragraph's number text with its number for the "#" in Text.
+std::string Numbered(std::string text, char number) {
+  std::replace(text.begin(), text.end(), '#', number);
+  return text;
+}
+
 // Level texts of any script arrive whole: "第1条" as Word writes it (Unicode escapes, under a
 // Chinese and under a Western code page) and as WPS writes it (GBK bytes, whose length prefix
 // counts characters, not bytes), "第1章", "(1)", "Art.1"; and as LibreOffice writes it, the
 // level text in a single-byte code page ("?1?") with the real number text in each numbered
 // paragraph's own "listtext", from which the lost characters come.
 TEST(RtfBuilder, ListLevelTextsOfAnyScriptArriveWhole) {
-  const std::string liberation = "{\\listtext\\pard\\plain  \\u31532\\'3f1\\u26465\\'3f\\tab}";
+  // "#" stands for the paragraph's number in the number texts.
+  const std::string liberation = "{\\listtext\\pard\\plain  \\u31532\\'3f#\\u26465\\'3f\\tab}";
   const struct {
     const char* Name;
     std::string CodePage, LevelText, ListText;
@@ -274,7 +315,7 @@ TEST(RtfBuilder, ListLevelTextsOfAnyScriptArriveWhole) {
       {"Latin", "\\ansicpg1252", "\\'05Art.\\'00", "", "Art.%s"},
       {"LibreOffice with the paragraph's number text", "\\ansicpg1252", "\\'03\\'3f\\'00\\'3f",
        liberation, "第%s条"},
-      {"a real \"?\" stays", "\\ansicpg936", "\\'03?\\'00?", "{\\listtext ?1?\\tab}", "?%s?"},
+      {"a real \"?\" stays", "\\ansicpg936", "\\'03?\\'00?", "{\\listtext ?#?\\tab}", "?%s?"},
       // LibreOffice's lists that count in Chinese: the number place meets "一", which the list
       // style shows in decimal; "(" stood in for "（".
       {"LibreOffice, article in Chinese", "", "\\'03\\'3f\\'00\\'3f",
@@ -296,7 +337,8 @@ TEST(RtfBuilder, ListLevelTextsOfAnyScriptArriveWhole) {
         "{\\*\\listtable{\\list\\listid5{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext" +
         c.LevelText + ";}{\\levelnumbers\\'02;}\\fi-360\\li720}}}"
         "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}"
-        "\\f0\\pard" + c.ListText + "\\ls1\\ilvl0\\fi-360\\li720 one\\par\\pard" + c.ListText +
+        "\\f0\\pard" + Numbered(c.ListText, '1') + "\\ls1\\ilvl0\\fi-360\\li720 one\\par\\pard" +
+        Numbered(c.ListText, '2') +
         "\\ls1\\ilvl0\\fi-360\\li720 two\\par}";
     const Integer lists = doc.Sheet.kxListFormats.GetCount();
     ASSERT_EQ(doc.Read(rtf), 0);
@@ -354,6 +396,51 @@ TEST(RtfBuilder, LostCharactersChangeNoListStyleTheDocumentHad) {
   ASSERT_TRUE(pasted);
   EXPECT_NE(pasted->ListNo, first->ListNo);
   EXPECT_EQ(AnsiToUtf8(pasted->MarkerText, 936), "（1）");
+}
+
+// A list override that starts its level anew ("\listoverridestartat") does so once, at its first
+// paragraph of that level; its later paragraphs count on, as their number texts say: Word puts
+// every paragraph of a restarted list on the override, our writer only the paragraph that
+// restarts. A list restarted where only the number texts say so numbers as they say.
+TEST(RtfBuilder, AnOverrideThatRestartsALevelRestartsItOnce) {
+  const std::string head =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listid5{\\listlevel\\levelnfc0"
+      "\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}"
+      "{\\listoverride\\listid5\\listoverridecount1{\\lfolevel\\listoverridestartat\\levelstartat1}\\ls2}"
+      "{\\listoverride\\listid5\\listoverridecount1{\\lfolevel\\listoverridestartat\\levelstartat5}\\ls3}}\\f0 ";
+  // A numbered paragraph: its override and its number text.
+  auto para = [](int ls, const std::string& number, const std::string& text) {
+    return "\\pard{\\listtext " + number + "\\tab}\\ls" + std::to_string(ls) + "\\fi-360\\li720 " + text + "\\par ";
+  };
+  const struct {
+    const char* Name;
+    std::string Body;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {"word", para(1, "1.", "a") + para(1, "2.", "b") + para(2, "1.", "c") + para(2, "2.", "d") + para(2, "3.", "e"),
+       {"1. a", "2. b", "1. c", "2. d", "3. e"}},
+      {"ours", para(1, "1.", "a") + para(1, "2.", "b") + para(2, "1.", "c") + para(1, "2.", "d") + para(1, "3.", "e"),
+       {"1. a", "2. b", "1. c", "2. d", "3. e"}},
+      {"two restarts", para(2, "1.", "a") + para(2, "2.", "b") + para(3, "5.", "c") + para(3, "6.", "d"),
+       {"1. a", "2. b", "5. c", "6. d"}},
+      // LibreOffice restarts a list in place: the list table does not say so, the number texts do.
+      {"in place", para(1, "1.", "a") + para(1, "2.", "b") + para(1, "1.", "c") + para(1, "2.", "d"),
+       {"1. a", "2. b", "1. c", "2. d"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRtfDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read(head + c.Body + "}"), 0);
+    std::vector<std::string> lines;
+    for (Integer i = 0; i + 1 < doc.ItemCount(); i += 2) {
+      auto* marker = dynamic_cast<TFlager*>(doc.GetItem(i));
+      ASSERT_TRUE(marker) << Dump(doc);
+      lines.push_back(marker->MarkerText + " " + ItemUtf8(doc, i + 1));
+    }
+    EXPECT_EQ(lines, c.Lines);
+  }
 }
 
 TEST(RtfBuilder, OldStyleParagraphNumbering) {
@@ -508,10 +595,10 @@ TEST(RtfBuilder, PicturesBeyondTheBoundsComeInScaledAndThoseThatCannotAreNamed) 
   EXPECT_EQ(taken->GetPicture()->GetHeight(), 150);
   EXPECT_EQ(taken->GetWidth(), 400);
   EXPECT_EQ(taken->GetHeight(), 2);
-  // Written again, the photo is its file, at the size the file holds, scaled to the size shown;
-  // it reads back so.
+  // Written again, the photo is its file, at the size the file holds, with the size it is shown
+  // at; it reads back so.
   const std::string written = doc.Rtf();
-  EXPECT_NE(written.find("{\\pict\\picscalex1\\picscaley1\\jpegblip\\picw40000\\pich200 "), std::string::npos);
+  EXPECT_NE(written.find("{\\pict\\jpegblip\\picw40000\\pich200\\picwgoal6000\\pichgoal30 "), std::string::npos);
   TRtfDoc back;
   ASSERT_EQ(back.Read(written), 0);
   auto* again = dynamic_cast<TKxPictureEle*>(back.GetItem(1));
@@ -534,6 +621,32 @@ TEST(RtfBuilder, PicturesBeyondTheBoundsComeInScaledAndThoseThatCannotAreNamed) 
   TRtfDoc fine;
   ASSERT_EQ(fine.Read("{\\rtf1 a{\\pict\\wmetafile8 " + wmf + "}}"), 0);
   EXPECT_EQ(fine.Options.UnreadPictureCount, 0);
+}
+
+// A picture whose data passes the reader's bound stays out and is named, and the rest of the
+// document comes in: a shape's photo in hex (the writer's copy for readers without shapes stands
+// in its place) and a metafile in binary data (the invalid picture stands in its place).
+TEST(RtfBuilder, APictureOfMoreDataThanTheBoundStaysOutAndTheRestComesIn) {
+  const Int64 over = kMaxRtfPictureBytes + 1;
+  const std::string hexLine = std::string(4094, 'f') + "\r\n";
+  TGeneratedStream rtf;
+  rtf.Add("{\\rtf1 before\\par{\\*\\shppict{\\pict\\jpegblip ")
+      .Add(hexLine, over / 2047 + 1)
+      .Add("}}{\\nonshppict{\\pict\\wmetafile8\\picwgoal1440\\pichgoal720 " + Hex(SmallWmf()) +
+           "}}middle\\par{\\pict\\wmetafile8\\bin" + std::to_string(over) + " ")
+      .Add(std::string(4096, '\0'), over / 4096)
+      .Add(std::string(size_t(over % 4096), '\0'))
+      .Add("}after\\par}");
+  TRtfDoc doc;
+  ASSERT_EQ(doc.LoadRTFFromStream(rtf), 0);
+  EXPECT_EQ(Dump(doc), "before\n<pic>|middle\n<pic>|after");
+  auto* copy = dynamic_cast<TKxPictureEle*>(doc.GetItem(1));
+  ASSERT_TRUE(copy && copy->GetPicture());
+  EXPECT_STREQ(copy->GetPicture()->ClassName(), "TMetafile");
+  EXPECT_EQ(copy->GetWidth(), 96);
+  EXPECT_EQ(RtfUnreadPicturesNotice(doc.Options.UnreadPictures, doc.Options.UnreadPictureCount),
+            "第 1 个图片 (JPEG, 数据 65 MB, 超过 64 MB 的上限) 太大, 没有导入, 显示的是文件中为其他程序准备的替代图片; "
+            "第 2 个图片 (WMF, 数据 65 MB, 超过 64 MB 的上限) 太大, 没有导入");
 }
 
 TEST(RtfBuilder, SymbolFieldAndPictureFieldFromTheBaseFolder) {

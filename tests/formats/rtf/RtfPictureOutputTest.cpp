@@ -20,6 +20,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Pictures.h"
+#include "platform/rtl/Streams.h"
 #include "support/Office.h"
 #include "support/TempDir.h"
 
@@ -87,16 +88,16 @@ TEST(RtfPictureOutput, EachKindTakesTheFormOfItsOption) {
     Byte Options;
     const char* Head;
   } cases[] = {
-      {"wmf", 0, "{\\pict\\wmetafile8\\picw2116\\pich1587"},
-      {"emf", 0, "{\\pict\\emfblip\\picw1058\\pich793"},
-      {"emf", kxroWmfForEmf, "{\\pict\\wmetafile8\\picw1058\\pich793"},
+      {"wmf", 0, "{\\pict\\wmetafile8\\picw2116\\pich1587\\picwgoal1200\\pichgoal900"},
+      {"emf", 0, "{\\pict\\emfblip\\picw1058\\pich793\\picwgoal600\\pichgoal450"},
+      {"emf", kxroWmfForEmf, "{\\pict\\wmetafile8\\picw1058\\pich793\\picwgoal600\\pichgoal450"},
       // Converted pictures are Windows metafiles of mapping mode 8 too, sized in 0.01 mm.
-      {"gif", 0, "{\\pict\\wmetafile8\\picw211\\pich158"},
-      {"gif", kxroEmf, "{\\pict\\emfblip\\picw211\\pich158"},
+      {"gif", 0, "{\\pict\\wmetafile8\\picw211\\pich158\\picwgoal120\\pichgoal90"},
+      {"gif", kxroEmf, "{\\pict\\emfblip\\picw211\\pich158\\picwgoal120\\pichgoal90"},
       {"gif", kxroBitmaps, "{\\pict\\dibitmap0\\wbmwidthbytes32\\picw8\\pich6\\picwgoal120\\pichgoal90"},
-      {"jpeg", kxroJpeg, "{\\pict\\jpegblip\\picw8\\pich6"},
-      {"jpeg", 0, "{\\pict\\wmetafile8\\picw211\\pich158"},
-      {"png", kxroWmfForEmf, "{\\pict\\wmetafile8\\picw211\\pich158"},
+      {"jpeg", kxroJpeg, "{\\pict\\jpegblip\\picw8\\pich6\\picwgoal120\\pichgoal90"},
+      {"jpeg", 0, "{\\pict\\wmetafile8\\picw211\\pich158\\picwgoal120\\pichgoal90"},
+      {"png", kxroWmfForEmf, "{\\pict\\wmetafile8\\picw211\\pich158\\picwgoal120\\pichgoal90"},
   };
   for (const Case& c : cases) {
     const Kind* kind = nullptr;
@@ -132,7 +133,7 @@ TEST(RtfPictureOutput, ImageListPicturesAreWindowsMetafilesOrBitmaps) {
   WriteRtfImageListPicture(wmf, &images, 1, 0);
   WriteRtfImageListPicture(dib, &images, 1, kxroBitmaps);
   WriteRtfImageListPicture(none, &images, 2, 0);
-  EXPECT_EQ(Head(wmf.Bytes()), "{\\pict\\wmetafile8\\picw211\\pich211");
+  EXPECT_EQ(Head(wmf.Bytes()), "{\\pict\\wmetafile8\\picw211\\pich211\\picwgoal120\\pichgoal120");
   EXPECT_EQ(Head(dib.Bytes()), "{\\pict\\dibitmap0\\wbmwidthbytes24\\picw8\\pich8\\picwgoal120\\pichgoal120");
   EXPECT_EQ(none.Bytes(), "");
 }
@@ -198,21 +199,35 @@ TEST_F(RtfMetafileDocument, OurReaderReadsEveryPictureBack) {
   }
 }
 
-TEST_F(RtfMetafileDocument, LibreOfficeReadsEveryPicture) {
-  if (!test::SofficeAvailable() || std::system("command -v unzip >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "soffice or unzip is not installed";
-  test::TempDir dir;
-  test::WriteAll(dir / "doc.rtf", Write(kxroWmfForEmf));
-  ASSERT_TRUE(test::Soffice(dir, "--convert-to odt doc.rtf"));
-  ASSERT_EQ(std::system(("cd '" + dir.Path() + "' && unzip -o -q doc.odt content.xml").c_str()), 0);
-  const std::string xml = test::ReadAll(dir / "content.xml");
-  // Five frames with an image each, sized as the pictures (96 pixels an inch).
+// LibreOffice's reading of an RTF file: the content of the OpenDocument text it makes of it.
+std::string LibreOfficeContent(const test::TempDir& dir, const std::string& rtf) {
+  test::WriteAll(dir / "doc.rtf", rtf);
+  EXPECT_TRUE(test::Soffice(dir, "--convert-to odt doc.rtf"));
+  EXPECT_EQ(std::system(("cd '" + dir.Path() + "' && unzip -o -q doc.odt content.xml").c_str()), 0);
+  return test::ReadAll(dir / "content.xml");
+}
+
+// The sizes of the frames of an OpenDocument text's content, in pixels at 96 an inch.
+std::vector<std::pair<double, double>> FrameSizes(const std::string& xml) {
   std::regex frame("<draw:frame[^>]*svg:width=\"([0-9.]+)(in|cm)\"[^>]*svg:height=\"([0-9.]+)(in|cm)\"");
   std::vector<std::pair<double, double>> sizes;
   for (auto it = std::sregex_iterator(xml.begin(), xml.end(), frame); it != std::sregex_iterator(); ++it) {
     double f = (*it)[2] == "cm" ? 96 / 2.54 : 96;
     sizes.push_back({std::stod((*it)[1]) * f, std::stod((*it)[3]) * f});
   }
+  return sizes;
+}
+
+bool CanAskLibreOffice() {
+  return test::SofficeAvailable() && std::system("command -v unzip >/dev/null 2>&1") == 0;
+}
+
+TEST_F(RtfMetafileDocument, LibreOfficeReadsEveryPicture) {
+  if (!CanAskLibreOffice()) GTEST_SKIP() << "soffice or unzip is not installed";
+  test::TempDir dir;
+  const std::string xml = LibreOfficeContent(dir, Write(kxroWmfForEmf));
+  // Five frames with an image each, sized as the pictures (96 pixels an inch).
+  const std::vector<std::pair<double, double>> sizes = FrameSizes(xml);
   ASSERT_EQ(sizes.size(), 5u) << xml;
   const double expect[][2] = {{80, 60}, {40, 30}, {8, 6}, {8, 6}, {8, 6}};
   for (size_t k = 0; k < 5; ++k) {
@@ -303,6 +318,110 @@ TEST_F(RtfMetafileDocument, APngPictureReadFromRtfKeepsItsFormFromTheFirstTrip) 
         EXPECT_EQ(read.ScanLine(y)[x], want->ScanLine(y)[x]) << x << "," << y;
         EXPECT_EQ(again.ScanLine(y)[x], read.ScanLine(y)[x]) << x << "," << y;
       }
+  }
+}
+
+// A picture of Width x Height pixels, left half red and right half blue, in a pixel format.
+std::string Halves(TPixelGraphic&& g, Integer width, Integer height) {
+  TMemorySurface pixels(width, height);
+  for (Integer y = 0; y < height; ++y)
+    for (Integer x = 0; x < width; ++x) pixels.ScanLine(y)[x] = x < width / 2 ? 0xFFFF0000u : 0xFF0000FFu;
+  g.SetPixels(pixels, false);
+  return g.SaveToBytes();
+}
+
+// A JPEG file that gives its resolution in dots an inch (its JFIF header's density).
+std::string WithResolution(std::string jpeg, int dpi) {
+  const size_t jfif = jpeg.find(std::string("JFIF\0", 5));
+  if (jfif == std::string::npos || jfif + 12 > jpeg.size()) {
+    const std::string app0 = std::string("\xFF\xE0\x00\x10JFIF\x00\x01\x01\x01", 13) + char(dpi >> 8) + char(dpi) +
+                             char(dpi >> 8) + char(dpi) + std::string(2, '\0');
+    return jpeg.insert(2, app0);
+  }
+  jpeg[jfif + 7] = 1;
+  jpeg[jfif + 8] = char(dpi >> 8);
+  jpeg[jfif + 9] = char(dpi);
+  jpeg[jfif + 10] = char(dpi >> 8);
+  jpeg[jfif + 11] = char(dpi);
+  return jpeg;
+}
+
+// The shown sizes of a document's pictures in document order, table cells included.
+void ShownSizes(TkxCustomValue& doc, std::vector<std::pair<Integer, Integer>>& out) {
+  for (Integer i = 0; i < doc.ItemCount(); ++i) {
+    TCusDocElement* item = doc.GetItem(i);
+    if (auto* pic = dynamic_cast<TKxPictureEle*>(item)) out.push_back({pic->GetWidth(), pic->GetHeight()});
+    TKxSaveChildValue* state = nullptr;
+    for (TkxCustomValue* child = item->GetNextChild(state, 0); child; child = item->GetNextChild(state, 4))
+      ShownSizes(*child, out);
+    delete state;
+  }
+}
+
+// Every picture is shown at its size after a trip through our RTF, by our reader and by
+// LibreOffice: photos shown from 0.3 % to 300 % of their pixels (a whole percent cannot state
+// 3 in of a 2000-pixel photo, 14.4 %, nor 0.4 in, 1.9 %), a photo of 2160 dots an inch (readers
+// that take a photo's own size from its resolution show it at 0.4 in), a PNG picture, a bitmap, a
+// metafile, a cropped photo and a photo in a table cell. Each source gives the size as writers do
+// (in twips, or as a percent of the picture's own size).
+TEST(RtfPictureOutput, EveryPictureKeepsItsShownSizeThroughOurRtf) {
+  const std::string jpeg = Halves(TJPEGImage(), 2000, 1000);
+  const std::string dense = WithResolution(Halves(TJPEGImage(), 864, 432), 2160);
+  const std::string png = Halves(TPNGObject(), 300, 200);
+  TBitmap bitmap(100, 50);
+  const std::string dib = bitmap.SaveToBytes().substr(14);
+  const std::string wmf = test::ReadFile(std::string(KX_TEST_DATA) + "/graphics/pic.wmf").substr(22);
+  struct Case {
+    const char* Name;
+    std::string Rtf;
+    Integer Width, Height;  // as our reader shows the source
+  } cases[] = {
+      {"photo at 3 in", "{\\pict\\jpegblip\\picw2000\\pich1000\\picwgoal4320\\pichgoal2160 " + StrToHex(jpeg) + "}", 288, 144},
+      {"photo at 0.4 in", "{\\pict\\jpegblip\\picwgoal576\\pichgoal288 " + StrToHex(jpeg) + "}", 38, 19},
+      {"photo at 0.3 %", "{\\pict\\jpegblip\\picwgoal90\\pichgoal45 " + StrToHex(jpeg) + "}", 6, 3},
+      {"photo at 300 %", "{\\pict\\picscalex300\\picscaley300\\jpegblip " + StrToHex(jpeg) + "}", 6000, 3000},
+      {"photo given its width alone", "{\\pict\\jpegblip\\picwgoal1440 " + StrToHex(jpeg) + "}", 96, 1000},
+      {"photo of 2160 dpi", "{\\pict\\jpegblip " + StrToHex(dense) + "}", 864, 432},
+      {"PNG at 150 %", "{\\pict\\picscalex150\\picscaley150\\pngblip " + StrToHex(png) + "}", 450, 300},
+      {"bitmap at 33 %", "{\\pict\\picscalex33\\picscaley33\\dibitmap0\\picw100\\pich50 " + StrToHex(dib) + "}", 33, 16},
+      {"metafile at 2 in", "{\\pict\\wmetafile8\\picw2116\\pich1587\\picwgoal2880\\pichgoal2160 " + StrToHex(wmf) + "}", 192, 144},
+      {"cropped photo", "{\\pict\\jpegblip\\picwgoal4320\\pichgoal2160\\piccropr2160 " + StrToHex(jpeg) + "}", 144, 144},
+      {"photo in a cell", "\\trowd\\cellx6000 {\\pict\\jpegblip\\picwgoal4320\\pichgoal2160 " + StrToHex(jpeg) +
+                              "}\\cell\\row\\pard", 288, 144},
+      // As earlier builds wrote pictures: a whole percent of the picture's own size.
+      {"earlier photo", "{\\pict\\picscalex14\\picscaley14\\jpegblip\\picw2000\\pich1000 " + StrToHex(jpeg) + "}", 280, 140},
+      {"earlier bitmap", "{\\pict\\picscalex33\\picscaley33\\dibitmap0\\picw100\\pich50\\picwgoal1500\\pichgoal750 " +
+                             StrToHex(dib) + "}", 33, 16},
+      {"earlier metafile", "{\\pict\\picscalex200\\picscaley200\\wmetafile8\\picw2116\\pich1587 " + StrToHex(wmf) + "}",
+       160, 120},
+  };
+  InstallDocumentWriterHooks();
+  std::string source = "{\\rtf1\\ansi ";
+  for (const Case& c : cases) source += std::string(c.Name) + "\\par " + c.Rtf + "\\par ";
+  test::TRtfDoc first;
+  ASSERT_EQ(first.Read(source + "}"), 0);
+  std::vector<std::pair<Integer, Integer>> read, back;
+  ShownSizes(first, read);
+  ASSERT_EQ(read.size(), std::size(cases));
+  for (size_t i = 0; i < read.size(); ++i)
+    EXPECT_EQ(read[i], std::make_pair(cases[i].Width, cases[i].Height)) << cases[i].Name;
+  TMemoryStream ms;
+  ASSERT_TRUE(first.SaveRTFToStream(ms, "", false, 0, clWindow, nullptr, 0));
+  const std::string ours = ms.Bytes();
+  EXPECT_EQ(ours.find("\\picscale"), std::string::npos);
+  test::TRtfDoc again;
+  ASSERT_EQ(again.Read(ours), 0);
+  ShownSizes(again, back);
+  EXPECT_EQ(back, read);
+  if (!CanAskLibreOffice()) GTEST_SKIP() << "soffice or unzip is not installed";
+  test::TempDir dir;
+  const std::string xml = LibreOfficeContent(dir, ours);
+  const std::vector<std::pair<double, double>> theirs = FrameSizes(xml);
+  ASSERT_EQ(theirs.size(), read.size()) << xml.substr(0, 4000);
+  for (size_t i = 0; i < read.size(); ++i) {
+    SCOPED_TRACE(cases[i].Name);
+    EXPECT_NEAR(theirs[i].first, read[i].first, std::max(0.5, read[i].first * 0.01));
+    EXPECT_NEAR(theirs[i].second, read[i].second, std::max(0.5, read[i].second * 0.01));
   }
 }
 

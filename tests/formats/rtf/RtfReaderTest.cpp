@@ -11,6 +11,7 @@
 #include "formats/rtf/RtfTokenizer.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
+#include "support/GeneratedStream.h"
 
 namespace kx {
 namespace {
@@ -212,6 +213,41 @@ TEST(RtfReader, BinaryDataGoesToThePictureUnchanged) {
   std::string bad = "{\\rtf1{\\pict\\macpict 0x}}";
   TMemoryStream s3(bad);
   EXPECT_EQ(reader.ReadFromStream(s3), 10);
+}
+
+// Picture and object data past the bound stay out: the picture is handed out without its data
+// (only counted), the object not at all (its result is read as text), and the text after them
+// comes in.
+TEST(RtfReader, DataPastTheBoundIsDroppedAndTheRestIsRead) {
+  const Int64 over = kMaxRtfPictureBytes + 1;
+  TRecorder r;
+  std::vector<std::pair<bool, Int64>> pictures;  // too much data, bytes counted
+  r.Reader.DoNewMedia = [&](TWordOpener*, TWordGraphic* rec, std::unique_ptr<TGraphic>& pic, TRTFIndex,
+                            const AnsiString&, bool& ok) {
+    ASSERT_TRUE(rec);
+    EXPECT_FALSE(pic);
+    pictures.push_back({rec->TooMuchData, rec->DataBytes});
+    ok = false;
+  };
+  bool objectHandedOut = false;
+  r.Reader.DoInsertObject = [&](TWordOpener*, TWordControl*, TRTFIndex, bool& ok) {
+    objectHandedOut = true;
+    ok = true;
+  };
+  test::TGeneratedStream rtf;
+  rtf.Add("{\\rtf1 a{\\pict\\macpict\\bin" + std::to_string(over) + " ")
+      .Add(std::string(4096, 'x'), over / 4096)
+      .Add(std::string(size_t(over % 4096), 'x'))
+      .Add("}b{\\object\\objemb{\\*\\objdata\\bin" + std::to_string(over) + " ")
+      .Add(std::string(4096, 'y'), over / 4096)
+      .Add(std::string(size_t(over % 4096), 'y'))
+      .Add("}{\\result c}}d{\\pict\\macpict 0102}e}");
+  ASSERT_EQ(r.Reader.ReadFromStream(rtf), 0);
+  EXPECT_EQ(r.Log, "<2>a<0>b<0>c<0>d<0>e");
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_EQ(pictures[0], std::make_pair(true, over));
+  EXPECT_EQ(pictures[1], std::make_pair(false, Int64(2)));
+  EXPECT_FALSE(objectHandedOut);
 }
 
 TEST(RtfReader, ModelOfFontsColoursAndCharacters) {

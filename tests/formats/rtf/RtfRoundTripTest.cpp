@@ -111,9 +111,8 @@ std::string HtmlFault(const std::string& html) {
 
 struct TCase {
   const char* Fixture;
-  // The first trip's stream equals the second's. A list of several levels is written with nine (the levels past its last repeat that
-  // one), so it reads back with nine from the second trip on; a table cell without a colour is
-  // written shaded with the colour it shows, and has that colour from the second trip on.
+  // The first trip's stream equals the second's. A table cell without a colour is written
+  // shaded with the colour it shows, and has that colour from the second trip on.
   bool SameFromFirstTrip;
   const char* Text = nullptr;  // what the first read gives, when it is checked
 };

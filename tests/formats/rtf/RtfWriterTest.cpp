@@ -148,10 +148,10 @@ TEST_F(RtfWriterTest, PicturesRulesAndLists) {
     v.AddText("entry", 1, -1);
   }
   std::string rtf = Rtf(v);
-  // The bitmap: 10 x 5, rows of 32 bytes (24 bits a pixel, padded), goal sizes in twips, scaled
-  // to 200%, then the BMP image without its file header.
-  EXPECT_NE(rtf.find("{\\pict\\picscalex200\\dibitmap0\\wbmwidthbytes32\\picw10\\pich5"
-                     "\\picwgoal150\\pichgoal75 280000000A000000050000000100180000"),
+  // The bitmap: 10 x 5, rows of 32 bytes (24 bits a pixel, padded), the size it is shown at in
+  // twips (twice as wide), then the BMP image without its file header.
+  EXPECT_NE(rtf.find("{\\pict\\dibitmap0\\wbmwidthbytes32\\picw10\\pich5"
+                     "\\picwgoal300\\pichgoal75 280000000A000000050000000100180000"),
             std::string::npos);
   // The rule's colour is in the table (after the 17 fixed ones) and its width in twips.
   EXPECT_NE(rtf.find("\\red86\\green52\\blue18;}"), std::string::npos);

@@ -400,6 +400,59 @@ TEST_F(PlainTextTest, TheTextFileIsGbkOnlyWhileGbkHoldsEveryLetter) {
   }
 }
 
+// What the text export writes reads back as written: short texts of GBK's traditional and rare
+// characters (whose pairs are also common characters of UTF-16) in the 8-bit style, exported and
+// read by the text import. The export writes GBK where the reader takes its bytes for GBK, else
+// UTF-8 with its byte-order mark.
+TEST_F(PlainTextTest, TheExportedTextReadsBackAsWritten) {
+  test::TempDir dir;
+  for (const char* text : {"臺灣", "張偉", "喆", "堃", "犇", "曌", "們", "劉德華", "壹佰圓", "王喆", "合同", "3楼",
+                           "毛", "陆毛梅", "乙方：張犇", "狝"}) {
+    SCOPED_TRACE(text);
+    TWriterValue v(&sheet);
+    v.AddText(Gbk(text), 1, 0);
+    ASSERT_TRUE(v.SaveTextToFile(dir / "out.txt", 80, false));
+    const std::string bytes = test::ReadAll(dir / "out.txt");
+    TWriterValue back(&sheet);
+    ASSERT_TRUE(LoadTextBytes(back, bytes, 1, 0, false));
+    ASSERT_EQ(back.ItemCount(), 1);
+    EXPECT_EQ(WideToUtf8(back.GetItemTextW(0)), text);
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) {
+      const Integer gbk = DetectTextEncoding(Gbk(text));
+      EXPECT_TRUE(gbk != kxteAnsi && gbk != kxteOddSize) << "GBK that reads back is written as GBK";
+    } else {
+      EXPECT_EQ(bytes, Gbk(text));
+    }
+  }
+}
+
+// Chinese text of other programs' code pages comes in as written: GB18030 with its four-byte
+// sequences (characters beyond the BMP, letters GBK has not) and Big5, into the 8-bit GBK style
+// where GBK holds every character, else into a Unicode style like it.
+TEST_F(PlainTextTest, Gb18030AndBig5TextsComeInAsWritten) {
+  const std::string lease = "房屋租賃契約書\r\n第一條 租賃標的位於臺北市信義區松仁路100號5樓。\r\n";
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    Integer Encoding;
+    std::u16string Text;
+    bool Unicode;
+  } cases[] = {
+      {"GB18030 beyond the BMP", WideToAnsi(Utf8ToWide("甲方：王𪚥"), CP_GB18030), kxteGb18030, u"甲方：王𪚥", true},
+      {"GB18030 letters GBK has not", WideToAnsi(Utf8ToWide("Ürümqi 乌鲁木齐"), CP_GB18030), kxteGb18030,
+       u"Ürümqi 乌鲁木齐", true},
+      {"Big5", WideToAnsi(Utf8ToWide(lease), CP_BIG5), kxteBig5, Utf8ToWide("房屋租賃契約書"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(DetectTextEncoding(c.Bytes), c.Encoding);
+    TWriterValue v(&sheet);
+    ASSERT_TRUE(LoadTextBytes(v, c.Bytes, 1, 0, false));
+    EXPECT_EQ(v.GetItemTextW(0), c.Text);
+    EXPECT_EQ(sheet.kxTextFormats.GetItem(v.GetItemStyle(0))->Unicode, c.Unicode);
+  }
+}
+
 // A text file read and stored in the native stream (as the editor keeps a contract) and read
 // back costs a few heap blocks a line: the writer writes each record from the item's own text,
 // and the reader makes one item and one entry for a record of one line. What the lines cost is

@@ -637,3 +637,90 @@ TEST(RealFonts, CharactersOfScriptsThatNeedShapingDrawWithoutWarnings) {
   qInstallMessageHandler(previous);
   for (const std::string& m : ToolkitMessages()) EXPECT_EQ(m.find("OpenType"), std::string::npos) << m;
 }
+
+// A character beyond U+FFFF (a pair of UTF-16 units) is one glyph drawn at its place: between the
+// letters around it, within its advance, upright and turned, at a screen's size and at a
+// printer's (where a made-up bold is drawn from outlines). Text of such characters draws the same
+// whether its glyphs are kept or drawn for the run alone, and a surrogate without its partner
+// draws nothing and takes no other character's place.
+TEST(RealFonts, CharactersBeyondTheBmpDrawAsOneGlyphAtTheirPlace) {
+  InitQtGraphicsBackend();
+  SetFixedMetricsFonts(false);
+  // The ink of each column of a text drawn at (2, 2): black on white, at Height pixels.
+  auto inkColumns = [](const WideString& text, Integer height, bool bold, Integer escapement,
+                       Integer& textWidth) {
+    const Integer w = height * 8, h = height * 8;
+    TMemorySurface s(w, h);
+    TCanvas c(&s);
+    c.Brush()->SetColor(clWhite);
+    c.FillRect(TRect{0, 0, w, h});
+    c.Font()->SetName("宋体");
+    c.Font()->SetHeight(-height);
+    c.Font()->SetStyle(bold ? fsBold : 0);
+    c.Font()->SetOrientation(escapement);
+    c.Brush()->SetStyle(bsClear);
+    textWidth = c.TextWidth(text);
+    c.TextOut(2, escapement ? h - 2 - height : 2, text);
+    std::vector<Integer> ink(size_t(w), 0);
+    for (Integer y = 0; y < h; ++y)
+      for (Integer x = 0; x < w; ++x) ink[size_t(x)] += (s.ScanLine(y)[x] & 0xFF) < 128;
+    return ink;
+  };
+  for (const char16_t* ch : {u"\U0001F600", u"\U0002000B"})
+    for (const auto& size : {std::pair<Integer, bool>{24, false}, std::pair<Integer, bool>{75, true}}) {
+      SCOPED_TRACE(std::to_string(WideString(ch)[0]) + " at " + std::to_string(size.first));
+      Integer alone = 0, before = 0, all = 0;
+      const std::vector<Integer> glyph = inkColumns(WideString(ch), size.first, size.second, 0, alone);
+      inkColumns(WideString(u"l"), size.first, size.second, 0, before);
+      const std::vector<Integer> run = inkColumns(u"l" + WideString(ch) + u"l", size.first, size.second, 0, all);
+      ASSERT_GT(alone, 0);
+      EXPECT_EQ(all, 2 * before + alone) << "the pair is one character's advance";
+      Integer glyphInk = 0, inside = 0;
+      for (Integer x = 0; x < Integer(glyph.size()); ++x) {
+        glyphInk += glyph[size_t(x)];
+        if (x >= 2 + before && x < 2 + before + alone) inside += run[size_t(x)];
+      }
+      EXPECT_GT(glyphInk, size.first) << "the character draws";
+      // The character's ink stands in its cell between the two letters (a letter's side bearing
+      // may reach a pixel in).
+      EXPECT_GE(inside, glyphInk * 9 / 10);
+      // Turned a quarter, the run draws its character too.
+      Integer turnedWidth = 0, turnedInk = 0;
+      for (Integer v : inkColumns(WideString(ch), size.first, size.second, 900, turnedWidth)) turnedInk += v;
+      EXPECT_GT(turnedInk, size.first) << "the turned character draws";
+    }
+  // Lone surrogates: "a", a lead alone, "b", a trail alone; as "a" and "b" with their advances.
+  Integer broken = 0, plain = 0;
+  const std::vector<Integer> a = inkColumns(WideString(u"a\xD83D" u"b\xDE00"), 24, false, 0, broken);
+  const std::vector<Integer> b = inkColumns(WideString(u"ab"), 24, false, 0, plain);
+  Integer inkBroken = 0, inkPlain = 0;
+  for (Integer v : a) inkBroken += v;
+  for (Integer v : b) inkPlain += v;
+  EXPECT_EQ(inkBroken, inkPlain) << "a lone surrogate draws no character of its own or of another";
+}
+
+// Text broken into lines to fit a rectangle (DT_WORDBREAK) breaks between characters, never inside
+// a pair: an emoji that fits the first line is drawn there whole, the letter after it goes on the
+// next line.
+TEST(RealFonts, WordBreakKeepsACharacterBeyondTheBmpWhole) {
+  InitQtGraphicsBackend();
+  SetFixedMetricsFonts(false);
+  TMemorySurface s(100, 60);
+  TCanvas c(&s);
+  c.Brush()->SetColor(clWhite);
+  c.FillRect(TRect{0, 0, 100, 60});
+  c.Font()->SetName("宋体");
+  c.Font()->SetHeight(-16);
+  c.Brush()->SetStyle(bsClear);
+  const WideString text(u"\U0001F600a");
+  const Integer emoji = c.TextWidth(WideString(u"\U0001F600")), letter = c.TextWidth(WideString(u"a"));
+  const Integer lineHeight = c.GetTextMetrics().tmHeight;
+  TRect r{0, 0, emoji + letter / 2, 60};
+  c.DrawText(text, r, DT_WORDBREAK | DT_NOPREFIX);
+  Integer first = 0, second = 0;
+  for (Integer y = 0; y < 60; ++y)
+    for (Integer x = 0; x < 100; ++x)
+      if ((s.ScanLine(y)[x] & 0xFF) < 128) ++(y < lineHeight ? first : second);
+  EXPECT_GT(first, 20) << "the emoji is not drawn on the first line";
+  EXPECT_GT(second, 3) << "the letter is not drawn on the second line";
+}

@@ -182,7 +182,7 @@ TEST(Zip, PackagesOfOtherProgramsReadWhole) {
   for (const std::string name : {"/app/Attachment.docx", "/app/ChineseListNumbers.docx", "/app/TextBoxes.docx",
                                  "/app/WesternFontLease.docx", "/app/WordImport.docx", "/fuzz/file_kind/word.docx",
                                  "/fuzz/file_kind/commented.docx", "/fuzz/file_kind/zip64.docx",
-                                 "/fuzz/file_kind/locked.odt"}) {
+                                 "/fuzz/file_kind/locked.odt", "/fuzz/zip_reader/zip64.odt"}) {
     SCOPED_TRACE(name);
     const std::string bytes = test::ReadAll(data + name);
     ASSERT_FALSE(bytes.empty());
@@ -190,6 +190,53 @@ TEST(Zip, PackagesOfOtherProgramsReadWhole) {
     EXPECT_EQ(read.Layout, "None");
     ASSERT_FALSE(read.Entries.empty());
     for (const std::string& e : read.Entries) EXPECT_NE(e.find(":None"), std::string::npos) << e;
+  }
+}
+
+// An archive with every number in its zip64 form (python's zipfile with its zip64 limits at 0, the
+// end record's count, size and offset then set to all ones): the reader follows the locator to the
+// zip64 end record and takes each record's sizes and header offset from its extra field. What
+// those records claim is checked as the plain ones are.
+TEST(Zip, Zip64RecordsAreFollowedAndChecked) {
+  const std::string zip64 = test::ReadAll(std::string(KX_TEST_DATA) + "/fuzz/zip_reader/zip64.odt");
+  ASSERT_FALSE(zip64.empty());
+  {
+    TMemoryView stream(zip64);
+    TZipReader zip(stream);
+    ASSERT_TRUE(zip.ReadDirectory());
+    ASSERT_EQ(zip.Entries().size(), 2u);
+    const TZipEntryInfo& content = zip.Entries()[1];
+    EXPECT_EQ(content.Name, "content.xml");
+    EXPECT_EQ(content.Size, 189u);
+    EXPECT_EQ(content.HeaderAt, 97u);  // from the extra field: the record's own field is all ones
+    std::string text;
+    EXPECT_EQ(zip.Read(content, 1000, text), TZipFault::None);
+    EXPECT_EQ(text.find("<office:document-content>合同 zip64"), 0u);
+  }
+  const size_t locator = zip64.find("PK\x06\x07"), record = zip64.find("PK\x06\x06");
+  ASSERT_NE(locator, std::string::npos);
+  ASSERT_NE(record, std::string::npos);
+  auto with = [&zip64](size_t at, std::string_view bytes) {
+    std::string out = zip64;
+    out.replace(at, bytes.size(), bytes);
+    return out;
+  };
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    const char* Layout;
+  } cases[] = {
+      {"the locator points past the end record", with(locator + 8, std::string("\xff\xff\0\0\0\0\0\0", 8)), "NoDirectory"},
+      {"no zip64 end record where the locator points", with(record, "PK\x06\x05"), "NoDirectory"},
+      {"no locator before the end record", with(locator, "PK\x05\x07"), "NoDirectory"},
+      {"more records than the directory holds", with(record + 32, std::string("\xff\xff\xff\0\0\0\0\0", 8)), "NoDirectory"},
+      {"a directory offset past the end record", with(record + 48, std::string("\0\0\0\0\1\0\0\0", 8)), "NoDirectory"},
+      // The extra field's length cut to the sizes: the header offset stays all ones.
+      {"a zip64 extra field without the header offset", with(zip64.find("content.xml", zip64.find("PK\x01\x02")) + 13, std::string("\x10\0", 2)), "Damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ReadArchive(c.Bytes).Layout, c.Layout);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "workbook/view/BookControl.h"
 
 #include "ViewFixture.h"
+#include "platform/rtl/CodePage.h"
 
 namespace kx {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 class BookInputTest : public testing::ViewFixture {
  protected:
   TRect Sel() { return st().GetSelection(); }
-  std::string ClipText() { return Clipboard().GetAsAnsiText(); }
+  std::string ClipText() { return WideToUtf8(Clipboard().GetAsWideText()); }
 };
 
 TEST_F(BookInputTest, ArrowsTabAndShiftMoveAndExtend) {
@@ -86,30 +87,31 @@ TEST_F(BookInputTest, DeleteClearsAndUndoRedoRestore) {
   EXPECT_EQ(sheet().GetCellObject(0, 0)->Style().Brush().GetBC(), 3);
 }
 
+// Letters of every script go both ways, code page 936 or not.
 TEST_F(BookInputTest, CopyCutAndPasteGoThroughTheClipboard) {
-  Set(0, 0, "a");
-  Set(1, 0, "b");
+  Set(0, 0, "Straße");
+  Set(1, 0, "김철수");
   Set(0, 1, "c");
   Select(Rect(0, 0, 1, 1));
   Key('C', ssCtrl);
-  EXPECT_EQ(ClipText(), "a\tb\r\nc\t");
+  EXPECT_EQ(ClipText(), "Straße\t김철수\r\nc\t");
   Key('X', ssCtrl);
-  EXPECT_EQ(ClipText(), "a\tb\r\nc\t");
+  EXPECT_EQ(ClipText(), "Straße\t김철수\r\nc\t");
   EXPECT_EQ(Text(0, 0), "");  // cut after the copy reached the clipboard
   Select(Rect(3, 3, 3, 3));
   Key('V', ssCtrl);  // the cell block: texts and formats
-  EXPECT_EQ(Text(3, 3), "a");
-  EXPECT_EQ(Text(4, 3), "b");
+  EXPECT_EQ(Text(3, 3), "Straße");
+  EXPECT_EQ(Text(4, 3), "김철수");
   EXPECT_EQ(Text(3, 4), "c");
   Key('Z', ssCtrl);  // one step
   EXPECT_EQ(Text(3, 3), "");
   EXPECT_EQ(Text(3, 4), "");
 
   // Text from another program: tabs, CR LF and lone LF end cells and rows.
-  Clipboard().SetAsAnsiText("x\ty\r\nz\nw");
+  Clipboard().SetAsWideText(u"Łódź\ty\r\nz\nw");
   Select(Rect(5, 0, 5, 0));
   Key(VK_INSERT, ssShift);
-  EXPECT_EQ(Text(5, 0), "x");
+  EXPECT_EQ(Text(5, 0), "Łódź");
   EXPECT_EQ(Text(6, 0), "y");
   EXPECT_EQ(Text(5, 1), "z");
   EXPECT_EQ(Text(5, 2), "w");
@@ -162,7 +164,7 @@ TEST_F(BookInputTest, BlocksKeepFormatsAndMergedRanges) {
   // A damaged block is not pasted as one; the text form is used instead.
   Clipboard().Open();
   Clipboard().Clear();
-  Clipboard().SetAsAnsiText("plain");
+  Clipboard().SetAsWideText(u"plain");
   Clipboard().SetAsHandle(TKxBookControl::CellBlockFormat(), std::string("\x01\x00\x00\x00\xff\xff", 6));
   Clipboard().Close();
   Select(Rect(8, 8, 8, 8));

@@ -24,6 +24,12 @@ class CellPaintTest : public testing::ViewFixture {
         if (Px(x, y) == colour) return true;
     return false;
   }
+  // A text in a cell that wraps it.
+  void SetWrapped(Integer col, Integer row, const std::string& text) {
+    auto c = sheet().GetCellObject(col, row);
+    c->Style().SetWordBreak(true);
+    c->SetText(text);
+  }
   TMemorySurface surface;
   const uint32_t white = Rgb(clWhite), black = Rgb(clBlack), red = Rgb(clRed);
 };
@@ -119,17 +125,39 @@ TEST_F(CellPaintTest, WrappedTextsCentreVerticallyAndAlwaysAdvance) {
   EXPECT_EQ(a1.Text.Lines[1].Y, 22 + 18 + 11);
   // A column narrower than one character still puts one character on each line.
   sheet().ColHeader().SetSize(1, 6);
-  {
-    auto c = sheet().GetCellObject(1, 0);
-    c->Style().SetWordBreak(true);
-    c->SetText("WWW");
-  }
+  SetWrapped(1, 0, "WWW");
   EXPECT_EQ(cell(1, 0).Text.Lines.size(), 3u);
   Select(Rect(5, 5, 5, 5));
   Paint();
   EXPECT_TRUE(Any(Rect(88, 40, 160, 50), black));  // the first line
   EXPECT_TRUE(Any(Rect(88, 51, 160, 61), black));  // the second
   EXPECT_FALSE(Any(Rect(88, 22, 160, 36), black));
+}
+
+// Letters that code page 936 lacks paint as themselves: "김철수" takes three full-width glyphs,
+// where "###" took three narrow ones, and a column narrower than a letter wraps it between its
+// letters.
+TEST_F(CellPaintTest, LettersOfEveryScriptPaintAsThemselves) {
+  Select(Rect(5, 5, 5, 5));
+  Set(0, 0, "김철수");
+  Paint();
+  Integer first = -1, last = -1;
+  for (Integer x = 88; x < 168; ++x)
+    if (Any(Rect(x, 21, x, 39), black)) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  const Integer wide = book().CanvasPainter().TextWidth("김");
+  EXPECT_EQ(wide, 11);
+  // The third glyph's box reaches past two full widths; three narrow ones would stop at 18.
+  EXPECT_GT(last - first + 1, 2 * wide) << first << ".." << last;
+  sheet().ColHeader().SetSize(1, 12);
+  SetWrapped(1, 0, "김철수");
+  const TtextInfo& b1 = cell(1, 0);
+  ASSERT_EQ(b1.Text.Lines.size(), 3u);
+  EXPECT_EQ(b1.Text.Lines[0].Text, "김");
+  EXPECT_EQ(b1.Text.Lines[1].Text, "철");
+  EXPECT_EQ(b1.Text.Lines[2].Text, "수");
 }
 
 TEST_F(CellPaintTest, FlatHeadersAndTabs) {

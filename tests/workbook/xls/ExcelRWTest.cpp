@@ -173,6 +173,35 @@ TEST(ExcelRW, SavedWorkbookReadsBack) {
   EXPECT_EQ(g.rw.GetCell(1, 1).GetMergeLastCol(), 1);
 }
 
+// Letters that code page 936 lacks keep through our XLS: in a sheet's name, in short texts
+// (LABEL records) and long ones (shared strings), and in a formula's string, its text and its
+// result; a second trip writes the same bytes.
+TEST(ExcelRW, EveryLetterKeepsThroughOurXls) {
+  TempDir dir;
+  const std::string name = "Łódź 김", text = "Straße ¥500 𠀋", longer = std::string(300, 'x') + "São Paulo 𪚥";
+  {
+    Facade f;
+    f.rw.AddSheet(name);
+    f.rw.GetCell(0, 0).SetText(text);
+    f.rw.GetCell(1, 0).SetText(longer);
+    f.rw.GetCell(2, 0).SetText("=\"김철수 \"&A1");
+    f.rw.SaveToFile(dir / "once.xls");
+    EXPECT_TRUE(f.Messages.empty());
+  }
+  Facade g;
+  g.rw.OpenFile(dir / "once.xls");
+  ASSERT_EQ(g.rw.GetSheetCount(), 1);
+  EXPECT_EQ(g.rw.Book().GetPage(0)->Name(), name);
+  EXPECT_EQ(g.rw.GetCell(0, 0).GetText(), text);
+  EXPECT_EQ(g.rw.GetCell(1, 0).GetText(), longer);
+  EXPECT_EQ(g.rw.GetCell(2, 0).GetText(), "=\"김철수 \"&A1");
+  Integer colour = -1;
+  bool number = false;
+  EXPECT_EQ(g.rw.Book().GetPage(0)->ShownText(2, 0, colour, number), "김철수 " + text);
+  g.rw.SaveToFile(dir / "twice.xls");
+  EXPECT_EQ(ReadAll(dir / "twice.xls"), ReadAll(dir / "once.xls"));
+}
+
 // An export's amounts and codes come back through the import as they were typed: a number as
 // its format shows it (its decimals, never an exponent), a code as its text. A number under a
 // grouped format of a file comes with its groups and decimals.

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/Office.h"
 #include "support/SheetCorpus.h"
@@ -49,14 +50,19 @@ TCsv SheetTexts(TExcelRW& rw, bool shown) {
     for (Integer c = 0; c < rw.GetColCount(0); ++c) {
       Integer colour = -1;
       bool number = false;
-      rows.back().push_back(AnsiToUtf8(shown ? rw.Book().GetPage(0)->ShownText(c, r, colour, number)
-                                             : rw.GetCell(c, r).GetText()));
+      rows.back().push_back(shown ? rw.Book().GetPage(0)->ShownText(c, r, colour, number)
+                                  : rw.GetCell(c, r).GetText());
     }
   }
   return rows;
 }
 
-// Also the cells a person met (shown.fods, written by hand).
+void ExpectNoDifferences(const std::vector<std::string>& differences) {
+  for (const std::string& d : differences) ADD_FAILURE() << d;
+}
+
+// Also the cells a person met (shown.fods, written by hand), and the standing grid of every code
+// against negatives, halves, very large and small numbers, carrying times and negative serials.
 TEST(SheetCorpus, OurSheetAndTheImportShowEveryCellAsLibreOfficeDoes) {
   for (const std::string name : {"formats", "shown"}) {
     TExcelRW rw;
@@ -66,13 +72,20 @@ TEST(SheetCorpus, OurSheetAndTheImportShowEveryCellAsLibreOfficeDoes) {
     // The import takes the same texts (the corpus has no formulas, which it takes as formulas).
     ExpectShownAsTheirs(SheetTexts(rw, false), TCorpusReader::Ours, name + " in the import", name);
   }
+  TExcelRW rw;
+  rw.OpenFile(CorpusFile("grid.xls"));
+  ASSERT_EQ(rw.GetSheetCount(), 1);
+  ExpectNoDifferences(test::GridDifferences(SheetTexts(rw, true), "the grid in the sheet"));
+  ExpectNoDifferences(test::GridDifferences(SheetTexts(rw, false), "the grid's texts of the import"));
 }
 
 TEST(SheetCorpus, Xls2csvValuesShowEveryCellAsLibreOfficeDoes) {
   test::TempDir dir;
   const std::string tool = std::string(KX_BINARY_DIR) + "/bin/xls2csv";
-  ASSERT_EQ(std::system(("'" + tool + "' --values '" + CorpusFile("formats.xls") + "' '" + dir.Path() + "/values'").c_str()), 0);
-  ExpectShownAsTheirs(test::ParseCsv(test::ReadAll(dir / "values/0.csv")), TCorpusReader::Ours, "xls2csv --values");
+  for (const std::string name : {"formats", "grid"})
+    ASSERT_EQ(std::system(("'" + tool + "' --values '" + CorpusFile(name + ".xls") + "' '" + dir.Path() + "/" + name + "'").c_str()), 0);
+  ExpectShownAsTheirs(test::ParseCsv(test::ReadAll(dir / "formats/0.csv")), TCorpusReader::Ours, "xls2csv --values");
+  ExpectNoDifferences(test::GridDifferences(test::ParseCsv(test::ReadAll(dir / "grid/0.csv")), "the grid in xls2csv --values"));
 }
 
 // Our writer keeps every format string as the file had it: our reader and LibreOffice show the

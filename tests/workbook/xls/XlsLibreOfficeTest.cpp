@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "support/BiffStream.h"
+#include "support/SheetCorpus.h"
 #include "support/TempDir.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/CompoundFile.h"
 #include "platform/rtl/FileUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "workbook/ExcelRW.h"
@@ -64,9 +67,12 @@ TEST(XlsLibreOffice, FacadeWorkbookOpensWithTheSameValues) {
     title.MergeTo(3, 3);
     title.SetText("merged title");
     title.SetHorzAlign(haCENTER);
-    rw.AddSheet("Notes");
+    // Letters that code page 936 lacks, in a sheet's name, its texts and a formula's string.
+    rw.AddSheet("Łódź 备注");
     rw.GetCell(0, 0).SetText("x,y \"quoted\"");
     rw.GetCell(1, 1).SetText("=1+2");
+    rw.GetCell(0, 2).SetText("Straße 김철수 ¥500 𠀋");
+    rw.GetCell(1, 2).SetText("=\"São \"&A3");
     rw.SaveToFile(dir / "book.xls");
   }
   ASSERT_TRUE(Soffice(dir, std::string(kCsvAllSheets) + " --outdir csv book.xls"));
@@ -75,7 +81,8 @@ TEST(XlsLibreOffice, FacadeWorkbookOpensWithTheSameValues) {
             "Pen,042,3.5,7\n"
             "ID,123456789012345678,2024-01-05,10.5\n"
             ",merged title,,\n");
-  EXPECT_EQ(ReadAll(dir / "csv/book-Notes.csv"), "\"x,y \"\"quoted\"\"\",\n,3\n");
+  EXPECT_EQ(ReadAll(dir / "csv/book-Łódź 备注.csv"),
+            "\"x,y \"\"quoted\"\"\",\n,3\nStraße 김철수 ¥500 𠀋,São Straße 김철수 ¥500 𠀋\n");
   // Styles as LibreOffice sees them.
   ASSERT_TRUE(Soffice(dir, "--convert-to fods --outdir fods book.xls"));
   const std::string fods = ReadAll(dir / "fods/book.fods");
@@ -295,13 +302,13 @@ TEST(XlsLibreOffice, FormatsOfAWorkbookItWroteShowAsItShowsThem) {
   for (Integer r = 0; r < rw.GetRowCount(0); ++r) {
     Integer colour = -1;
     bool number = false;
-    const std::string shown = AnsiToUtf8(rw.Book().GetPage(0)->ShownText(0, r, colour, number));
+    const std::string shown = rw.Book().GetPage(0)->ShownText(0, r, colour, number);
     ours += shown.find(',') == std::string::npos ? shown + "\n" : "\"" + shown + "\"\n";
   }
   EXPECT_EQ(ours, theirs);
 
   // The grouped amount through the import and our export: a number under "#,##0.00" again.
-  const AnsiString imported = rw.GetCell(0, 8).GetText();
+  const UTF8String imported = rw.GetCell(0, 8).GetText();
   EXPECT_EQ(imported, "1,234.50");
   {
     TExcelRW out;
@@ -313,6 +320,34 @@ TEST(XlsLibreOffice, FormatsOfAWorkbookItWroteShowAsItShowsThem) {
   }
   ASSERT_TRUE(Soffice(dir, std::string(kCsvAllSheetsAsShown) + " --outdir csv amounts.xls"));
   EXPECT_EQ(ReadAll(dir / "csv/amounts-Amounts.csv"), "\"1,234.50\"\n\"-1,000.50\"\n234\n");
+}
+
+// A file's own FORMAT records for built-in ids (a Chinese office's yen amounts with the minus
+// after the sign, an English office's dollars) show in our sheet as LibreOffice shows them, and
+// LibreOffice shows our write of the book as it showed the file.
+TEST(XlsLibreOffice, AFilesOwnFormatsForBuiltInIdsShowAsItShowsThem) {
+  if (!SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  TempDir dir;
+  const std::vector<Byte> stream = test::BuiltInIdsWithTheirOwnStrings();
+  WriteFileAtomic(dir / "theirs.xls", TCompoundFileWriter::Build("Workbook", std::string(stream.begin(), stream.end())));
+  ASSERT_TRUE(Soffice(dir, std::string(kCsvAllSheetsAsShown) + " --outdir csv theirs.xls"));
+  const test::TCsv theirs = test::ParseCsv(ReadAll(dir / "csv/theirs-S.csv"));
+  ASSERT_EQ(theirs.size(), 2u);
+  EXPECT_EQ(theirs[1].at(0), "￥-1,234.50");
+  TExcelRW rw;
+  rw.OpenFile(dir / "theirs.xls");
+  ASSERT_EQ(rw.GetSheetCount(), 1) << rw.LastError();
+  // The columns of the file's own records; the fourth, a built-in id without one, shows the
+  // currency of each program's locale.
+  for (Integer r = 0; r < 2; ++r)
+    for (Integer c : {0, 1, 2, 4}) {
+      Integer colour = -1;
+      bool number = false;
+      EXPECT_EQ(rw.Book().GetPage(0)->ShownText(c, r, colour, number), theirs[size_t(r)].at(size_t(c))) << c << "," << r;
+    }
+  rw.SaveToFile(dir / "ours.xls");
+  ASSERT_TRUE(Soffice(dir, std::string(kCsvAllSheetsAsShown) + " --outdir csv ours.xls"));
+  EXPECT_EQ(test::ParseCsv(ReadAll(dir / "csv/ours-S.csv")), theirs);
 }
 
 // LibreOffice shows our workbook's dates in their date format, calculates the formulas that come
@@ -372,8 +407,13 @@ const char* kFods = R"(<?xml version="1.0" encoding="UTF-8"?>
     <table:table-cell table:style-name="ce1" office:value-type="date" office:date-value="2024-01-05"><text:p>2024-01-05</text:p></table:table-cell>
     <table:table-cell table:style-name="ce2" office:value-type="string"><text:p>bold</text:p></table:table-cell>
    </table:table-row>
+   <table:table-row>
+    <table:table-cell office:value-type="string"><text:p>Straße GmbH 𠀋</text:p></table:table-cell>
+    <table:table-cell office:value-type="string"><text:p>Łódź, São Paulo ¥500</text:p></table:table-cell>
+    <table:table-cell table:formula="of:=&quot;김철수 &quot;&amp;[.A3]" office:value-type="string" office:string-value="김철수 Straße GmbH 𠀋"><text:p>김철수 Straße GmbH 𠀋</text:p></table:table-cell>
+   </table:table-row>
   </table:table>
-  <table:table table:name="Beta">
+  <table:table table:name="Bêta">
    <table:table-row>
     <table:table-cell table:style-name="ce3" office:value-type="string"><text:p>orange</text:p></table:table-cell>
     <table:table-cell table:number-columns-spanned="2" table:number-rows-spanned="2" office:value-type="string"><text:p>merged</text:p></table:table-cell>
@@ -399,10 +439,10 @@ TEST(XlsLibreOffice, WorkbookWrittenByLibreOfficeReadsBack) {
   EXPECT_TRUE(messages.empty());
   ASSERT_EQ(rw.GetSheetCount(), 2);
   EXPECT_EQ(rw.Book().GetPage(0)->Name(), "Alpha");
-  EXPECT_EQ(rw.Book().GetPage(1)->Name(), "Beta");
+  EXPECT_EQ(rw.Book().GetPage(1)->Name(), "Bêta");
   rw.SetActiveSheet(0);
   EXPECT_EQ(rw.GetColCount(0), 3);
-  EXPECT_EQ(rw.GetRowCount(0), 2);
+  EXPECT_EQ(rw.GetRowCount(0), 3);
   EXPECT_EQ(rw.GetCell(0, 0).GetText(), "name");
   EXPECT_EQ(rw.GetCell(1, 0).GetText(), "3.5");
   EXPECT_EQ(rw.GetCell(2, 0).GetText(), "=B1*2");
@@ -413,6 +453,13 @@ TEST(XlsLibreOffice, WorkbookWrittenByLibreOfficeReadsBack) {
   EXPECT_EQ(bold.GetText(), "bold");
   EXPECT_TRUE(bold.Font().GetBold());
   EXPECT_EQ(bold.Font().GetColor(), 0x0000FF);
+  // Every letter, code page 936 or not, in texts and in a formula's string and result.
+  EXPECT_EQ(rw.GetCell(0, 2).GetText(), "Straße GmbH 𠀋");
+  EXPECT_EQ(rw.GetCell(1, 2).GetText(), "Łódź, São Paulo ¥500");
+  EXPECT_EQ(rw.GetCell(2, 2).GetText(), "=\"김철수 \"&A3");
+  Integer colour = -1;
+  bool number = false;
+  EXPECT_EQ(rw.Book().GetPage(0)->ShownText(2, 2, colour, number), "김철수 Straße GmbH 𠀋");
   rw.SetActiveSheet(1);
   // A colour outside the default palette: the file's PALETTE record holds it, and the facade maps
   // through the palette the file gave the book.
@@ -424,8 +471,8 @@ TEST(XlsLibreOffice, WorkbookWrittenByLibreOfficeReadsBack) {
   EXPECT_EQ(rw.GetCell(0, 1).GetText(), "123456789012345678");
 }
 
-// Formulas of a workbook that LibreOffice wrote are calculated by our engine, with its own value
-// rules; xls2csv --values prints what the sheet shows, xls2csv without it the formula texts.
+// Formulas of a workbook that LibreOffice wrote are calculated by our engine, to the values the
+// file means; xls2csv --values prints what the sheet shows, xls2csv without it the formula texts.
 TEST(XlsLibreOffice, FormulaValuesOfAWorkbookItWroteAreOurEnginesOwn) {
   if (!SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
   // OpenFormula text, and the value our engine gives. In!A1:A3 holds 1, nothing and x; the name
@@ -435,32 +482,32 @@ TEST(XlsLibreOffice, FormulaValuesOfAWorkbookItWroteAreOurEnginesOwn) {
     const char* Shown;
   } cases[] = {
       {"1/0", "#DIV/0!"},
-      {"IF(1/0>1;\"a\";\"b\")", "b"},
+      {"IF(1/0>1;\"a\";\"b\")", "#DIV/0!"},
       {"SUM([$In.A1:.A3])", "1"},
-      {"COUNT([$In.A1:.A3])", "2"},
-      {"AVERAGE([$In.A1:.A3])", "0.5"},
+      {"COUNT([$In.A1:.A3])", "1"},
+      {"AVERAGE([$In.A1:.A3])", "1"},
       {"COUNTA([$In.A1:.A3])", "2"},
       {"COUNTBLANK([$In.A1:.A3])", "1"},
-      {"[$In.A3]+1", "1"},
+      {"[$In.A3]+1", "#VALUE!"},
       {"5+AND(TRUE();FALSE())", "5"},
       {"OR(TRUE();FALSE();FALSE())", "TRUE"},
       {"1+AVERAGEA(2;4)", "4"},
       {"CONCATENATE(\"a\";\"b\")&CONCATENATE(\"c\")", "abc"},
       {"ROUND(-2.5;0)", "-3"},
       {"ROUND(1234.5;-2)", "1200"},
-      {"ROUNDDOWN(-2.5;0)", "-3"},
-      {"ROUNDUP(-2.5;0)", "-2"},
+      {"ROUNDDOWN(-2.5;0)", "-2"},
+      {"ROUNDUP(-2.5;0)", "-3"},
       {"YEAR(DATE(2020;1;1))", "2020"},
-      {"DATE(2020;13;1)", "#VALUE!"},
-      {"MOD(7.5;2)", "1"},
-      {"MOD(-1;3)", "-1"},
+      {"DATE(2020;13;1)", "01/01/21"},
+      {"MOD(7.5;2)", "1.5"},
+      {"MOD(-1;3)", "2"},
       {"COM.MICROSOFT.CEILING(2.1;0.5)", "2.5"},
       {"COM.MICROSOFT.FLOOR(-2.7;-1)", "-2"},
-      {"COM.MICROSOFT.CEILING(0;1)", "#NUM!"},
+      {"COM.MICROSOFT.CEILING(0;1)", "0"},
       {"WEEKDAY(DATE(2024;1;7);3)", "6"},
-      {"TRIM(\" a b \")", "ab"},
-      {"LEN(\"中文\")", "4"},
-      {"\"10\"<\"9\"", "FALSE"},
+      {"TRIM(\" a b \")", "a b"},
+      {"LEN(\"中文\")", "2"},
+      {"\"10\"<\"9\"", "TRUE"},
       {"\"a\"<\"B\"", "TRUE"},
       {"0.1+0.2", "0.3"},
       {"SUM(Pair)", "12"},

@@ -1,10 +1,12 @@
 // The XLS writer and reader on Workbook streams (without the compound file around them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 
+#include "support/BiffStream.h"
 #include "support/CommaLocale.h"
 #include "platform/rtl/CodePage.h"
 #include "workbook/FormulaBook.h"
@@ -180,7 +182,7 @@ TEST(XlsWriter, TextsAsNumbersDoNotFollowTheCLibrarysLocale) {
 TEST(XlsWriter, ShortTextsAreLabelsLongOnesSharedStrings) {
   auto book = NewBook();
   TKxBook* s = book->GetPage(0);
-  const std::string at = std::string(249, 'a') + Utf8ToAnsi("中");
+  const std::string at = std::string(249, 'a') + "中";
   const std::string longer = std::string(251, 'b');
   s->GetCell(0, 0)->SetText(at);
   s->GetCell(0, 1)->SetText(longer);
@@ -328,90 +330,7 @@ TEST(XlsWriter, SharedStringsAcrossContinueRecordsReadBack) {
 
 // --- reader ---------------------------------------------------------------------------------------
 
-// Builds Workbook streams record by record.
-class Biff {
- public:
-  Biff& Add(Word id, std::vector<Byte> data) {
-    starts_.push_back(out_.size());
-    P16(out_, id);
-    P16(out_, Word(data.size()));
-    out_.insert(out_.end(), data.begin(), data.end());
-    return *this;
-  }
-  static void P16(std::vector<Byte>& d, Word v) {
-    d.push_back(Byte(v));
-    d.push_back(Byte(v >> 8));
-  }
-  static void P32(std::vector<Byte>& d, Cardinal v) {
-    P16(d, Word(v));
-    P16(d, Word(v >> 16));
-  }
-  static std::vector<Byte> Cell(Word col, Word row, Word xf) {
-    std::vector<Byte> d;
-    P16(d, row);
-    P16(d, col);
-    P16(d, xf);
-    return d;
-  }
-  // BOUNDSHEET with an 8-bit name; its offset is patched by Bof.
-  Biff& BoundSheet(const std::string& name, Byte hidden, Byte type) {
-    std::vector<Byte> d;
-    P32(d, 0);
-    d.push_back(hidden);
-    d.push_back(type);
-    d.push_back(Byte(name.size()));
-    d.push_back(0);
-    d.insert(d.end(), name.begin(), name.end());
-    bound_.push_back(out_.size() + 4);
-    return Add(0x85, d);
-  }
-  Biff& Bof(Word type, Integer boundIndex = -1) {
-    if (boundIndex >= 0) {
-      size_t at = bound_[size_t(boundIndex)];
-      Cardinal off = Cardinal(out_.size());
-      for (int i = 0; i < 4; ++i) out_[at + size_t(i)] = Byte(off >> (8 * i));
-    }
-    return Add(0x809, {0x00, 0x06, Byte(type), Byte(type >> 8), 0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0});
-  }
-  Biff& Eof() { return Add(0x0A, {}); }
-  Biff& Number(Word col, Word row, Word xf, double v) {
-    auto d = Cell(col, row, xf);
-    Byte b[8];
-    std::memcpy(b, &v, 8);
-    d.insert(d.end(), b, b + 8);
-    return Add(0x203, d);
-  }
-  Biff& Label8(Word col, Word row, const std::string& text) {
-    auto d = Cell(col, row, 15);
-    P16(d, Word(text.size()));
-    d.push_back(0);
-    d.insert(d.end(), text.begin(), text.end());
-    return Add(0x204, d);
-  }
-  // Sixteen style formats and one date-formatted cell format (XF 16, format 14).
-  Biff& Styles() {
-    std::vector<Byte> font = {0xC8, 0, 0, 0, 0xFF, 0x7F, 0x90, 0x01, 0, 0, 0, 0, 0, 0, 5, 0};
-    for (char ch : std::string("Arial")) font.push_back(Byte(ch));
-    for (int i = 0; i < 4; ++i) Add(0x31, font);
-    for (int i = 0; i < 17; ++i) {
-      std::vector<Byte> xf(20, 0);
-      xf[4] = i == 15 || i == 16 ? 1 : 0xF5;
-      xf[5] = i == 15 || i == 16 ? 0 : 0xFF;
-      if (i == 16) xf[2] = 14;
-      xf[18] = 0xC0;
-      xf[19] = 0x20;
-      Add(0xE0, xf);
-    }
-    return *this;
-  }
-  std::vector<Byte> Bytes() const { return out_; }
-  size_t Size() const { return out_.size(); }
-
- private:
-  std::vector<Byte> out_;
-  std::vector<size_t> starts_;
-  std::vector<size_t> bound_;
-};
+using test::Biff;
 
 TEST(XlsReader, StringsAreStoredVerbatimAnd8BitStringsAreLatin1) {
   Biff b;
@@ -424,7 +343,7 @@ TEST(XlsReader, StringsAreStoredVerbatimAnd8BitStringsAreLatin1) {
   EXPECT_EQ(st.GetCellText(0, 0), "2024-01-05");
   EXPECT_EQ(st.GetCellText(0, 1), "12%");
   EXPECT_EQ(st.GetCellText(0, 2), "=1+2");
-  EXPECT_EQ(st.GetCellText(0, 3), WideToAnsi(u"caf\u00E9"));
+  EXPECT_EQ(st.GetCellText(0, 3), "café");
   TCellRec rec;
   st.GetCell(0, 2, rec);
   EXPECT_EQ(rec.Kind, ckText);
@@ -510,6 +429,52 @@ TEST(XlsReader, UnconvertibleFormulaKeepsItsCachedValue) {
   EXPECT_EQ(st.GetCellText(1, 0), "xyz");
   EXPECT_EQ(st.GetCellText(2, 0), "TRUE");
   EXPECT_EQ(st.GetCellText(3, 0), "=5+6");
+}
+
+// A file's own FORMAT record for a built-in id is what its cells show: a Chinese office's 7 puts
+// the minus after the yen, an English office's 5 shows dollars in parentheses. A record that
+// spells the engine's string for its id, and an id without a record, keep the built-in format.
+// Our writer writes the file's strings back: the book read again shows the same cells and writes
+// the same bytes.
+TEST(XlsReader, AFilesOwnFormatForABuiltInIdIsWhatItsCellsShow) {
+  auto book = NewBook();
+  Load(*book, test::BuiltInIdsWithTheirOwnStrings());
+  const TRegionalSettings& rs = book->Settings();
+  Integer colour = -1;
+  auto shown = [&](TKxCustomBook& b, Integer col, Integer row) {
+    bool number = false;
+    return b.GetPage(0)->ShownText(col, row, colour, number);
+  };
+  auto formatOf = [](TKxCustomBook& b, Integer col) {
+    TCellRec rec;
+    b.GetPage(0)->Storage().GetCell(col, 0, rec);
+    return rec.Style ? Integer(rec.Style->FormatId) : -1;
+  };
+  const std::vector<std::vector<std::string>> want = {
+      {"￥1,234.50", "$1,235 ", "123450%", TYYs::FormatValue(8, 2, colour, 1234.5, rs), "1903年5月18日"},
+      {"￥-1,234.50", "($1,235)", "-123450%", TYYs::FormatValue(8, 2, colour, -1234.5, rs), "1896年8月12日"},
+  };
+  for (Integer row = 0; row < 2; ++row)
+    for (Integer col = 0; col < 5; ++col) EXPECT_EQ(shown(*book, col, row), want[size_t(row)][size_t(col)]) << col << "," << row;
+  EXPECT_TRUE(IsCustomFormat(formatOf(*book, 0)));
+  EXPECT_TRUE(IsCustomFormat(formatOf(*book, 1)));
+  EXPECT_EQ(formatOf(*book, 2), 9);
+  EXPECT_EQ(formatOf(*book, 3), 8);
+  EXPECT_TRUE(IsCustomFormat(formatOf(*book, 4)));
+  const std::vector<Byte> once = BuildWorkbookStream(*book);
+  std::vector<std::string> written;
+  for (const Rec& r : WithId(Records(once), 0x41E)) {
+    if (r.Data.size() < 5 || r.Data[4] != 1) continue;  // an 8-bit string: ASCII
+    std::u16string text;
+    for (size_t i = 5; i + 1 < r.Data.size(); i += 2) text += char16_t(r.U16(i));
+    written.push_back(WideToUtf8(text));
+  }
+  EXPECT_NE(std::find(written.begin(), written.end(), "\"￥\"#,##0.00;\"￥\"\\-#,##0.00"), written.end());
+  auto back = NewBook();
+  Load(*back, once);
+  for (Integer row = 0; row < 2; ++row)
+    for (Integer col = 0; col < 5; ++col) EXPECT_EQ(shown(*back, col, row), want[size_t(row)][size_t(col)]) << col << "," << row;
+  EXPECT_EQ(BuildWorkbookStream(*back), once);
 }
 
 TEST(XlsReader, PaletteRecordReplacesTheDefaultPalette) {

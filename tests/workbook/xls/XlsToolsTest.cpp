@@ -1,6 +1,7 @@
 // The tools csv2xls and xls2csv: a failure exits non-zero with one line naming the file and the
-// reason, a file that is not what its name says is refused, and a text longer than an XLS cell
-// holds is cut with a line naming its cell while the workbook is still written.
+// reason, a file that is not what its name says is refused, a text longer than an XLS cell holds
+// is cut with a line naming its cell while the workbook is still written, and every letter goes
+// through both as it stands.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +10,9 @@
 #include <string>
 
 #include "platform/rtl/FileUtils.h"
+#include "platform/rtl/SysUtils.h"
+#include "support/Office.h"
+#include "support/SheetLetters.h"
 #include "support/TempDir.h"
 
 namespace kx {
@@ -78,6 +82,27 @@ TEST(XlsTools, ATextLongerThanACellHoldsIsCutAndItsCellNamed) {
             "only the first 32767 were written: long!B2\n");
   ASSERT_EQ(Tool(dir, "xls2csv", "out.xls csv").Code, 0);
   EXPECT_EQ(ReadAll(dir / "csv/0.csv"), "a,b\r\nc," + std::string(32767, 'x') + "\r\n");
+}
+
+// Letters of every script, code page 936 or not ("¥500" of a price list, "Straße", "김철수"), go
+// through both tools as they stand, and LibreOffice reads our workbook with the same letters;
+// a sheet LibreOffice wrote comes out of xls2csv with them too.
+TEST(XlsTools, EveryLetterGoesThroughBothToolsAsItStands) {
+  TempDir dir;
+  const std::string csv = test::LettersCsv();
+  WriteAll(dir / "letters.csv", csv);
+  ASSERT_EQ(Tool(dir, "csv2xls", "ours.xls letters.csv").Code, 0);
+  ASSERT_EQ(Tool(dir, "xls2csv", "ours.xls csv").Code, 0);
+  EXPECT_EQ(ReadAll(dir / "csv/0.csv"), csv);
+  ASSERT_EQ(Tool(dir, "xls2csv", "--values ours.xls values").Code, 0);
+  EXPECT_EQ(ReadAll(dir / "values/0.csv"), csv);
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir lo ours.xls"));
+  EXPECT_EQ(ReadAll(dir / "lo/ours.csv"), StringReplace(csv, "\r\n", "\n"));
+  WriteAll(dir / "theirs.fods", test::LettersFods());
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'xls:MS Excel 97' --outdir lo theirs.fods"));
+  ASSERT_EQ(Tool(dir, "xls2csv", "lo/theirs.xls theirs").Code, 0);
+  EXPECT_EQ(ReadAll(dir / "theirs/0.csv"), csv);
 }
 
 }  // namespace

@@ -3,10 +3,7 @@
 ' Column A holds the locale and the format code, B to I values under that format. make.sh runs
 ' it in a private profile, then has LibreOffice write formats.xls and its csv "as shown".
 Sub Main
-  Dim args(0) As New com.sun.star.beans.PropertyValue
-  args(0).Name = "Hidden"
-  args(0).Value = True
-  doc = StarDesktop.loadComponentFromURL("private:factory/scalc", "_blank", 0, args())
+  doc = OpenHidden("private:factory/scalc")
   nf = doc.NumberFormats
   sheet = doc.Sheets.getByIndex(0)
   sheet.Name = "Formats"
@@ -48,11 +45,7 @@ Sub Main
     PutRow(sheet, row, "zh", code, k, nf.getByKey(k).Type)
     row = row + 1
   Next
-  Dim store(0) As New com.sun.star.beans.PropertyValue
-  store(0).Name = "FilterName"
-  store(0).Value = "OpenDocument Spreadsheet Flat XML"
-  doc.storeToURL(ConvertToURL(Environ("CORPUS_OUT")), store())
-  doc.close(True)
+  StoreFlat(doc, Environ("CORPUS_OUT"))
 End Sub
 
 ' Row Row: "locale code" in A, then the values that show what the format does with each kind of

@@ -3,7 +3,7 @@
 # NAME.ENCODING.libreoffice, the text as LibreOffice's text import ("Text (encoded)") reads it in
 # the encoding the file was saved in, exported again as UTF-8 with LF line ends by the same filter.
 #   utf8, utf8bom   UTF8       utf16le, utf16be   UNICODE (its byte-order mark gives the order)
-#   gbk             MS_936
+#   gbk             MS_936     gb18030            GB_18030     big5   BIG5
 # Run it from anywhere after adding or changing a text; it needs soffice (LibreOffice 7.4 made
 # the readings that are checked in). The test CorpusText.* compares the program's readings with
 # these.
@@ -12,11 +12,13 @@ cd "$(dirname "$0")"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home"
-for encoding in utf8 utf8bom utf16le utf16be gbk; do
+for encoding in utf8 utf8bom utf16le utf16be gbk gb18030 big5; do
   case $encoding in
     utf8|utf8bom) charset=UTF8 ;;
     utf16le|utf16be) charset=UNICODE ;;
     gbk) charset=MS_936 ;;
+    gb18030) charset=GB_18030 ;;
+    big5) charset=BIG5 ;;
   esac
   files=(*."$encoding".txt)
   [ -e "${files[0]}" ] || continue

@@ -1,0 +1,16 @@
+#pragma once
+// How common a Chinese character is in real text, simplified and traditional alike: a class from
+// 1 (the few hundred commonest characters) to 6 (a character no list of real text names). The
+// table (HanFrequency.cpp) is generated from the Unicode Han database by
+// tools/hanfrequency/make-han-frequency.py, which says how each class is made.
+
+namespace kx {
+
+constexpr int kHanCommonClass = 1;
+constexpr int kHanRareClass = 6;
+
+// The class of C; kHanRareClass for every code point outside the Chinese blocks the table holds
+// (CJK Unified Ideographs, Extension A, the compatibility ideographs).
+int HanFrequencyClass(char32_t c);
+
+}  // namespace kx

@@ -1,0 +1,169 @@
+// Printing to a real print system, tried in the real program on a virtual display: a print system
+// of the test's own (CUPS with a PDF printer) is the machine's, and the person prints from the
+// tool bar through the toolkit's print dialog. The pages listed in the dialog ("1,3"), in reverse
+// order, print on the contract's paper (A5) under the contract's name; a stopped and a rejecting
+// printer are said, and nothing prints.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../support/PrintSystem.h"
+#include "../support/Session.h"
+#include "StoredContract.h"
+#include "document/model/DocItem.h"
+#include "document/model/PictureItems.h"
+#include "document/settings/PageSetup.h"
+#include "platform/graphics/Bitmap.h"
+
+namespace kx {
+namespace {
+
+using test::TFrame;
+using test::TPrintSystem;
+
+// The pixels near magenta (the photo on the contract's first page, through the print system's
+// conversions).
+int MagentaPixels(const TFrame& f) {
+  int n = 0;
+  for (uint32_t p : f.Pixels) n += (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) < 60 && (p & 0xFF) > 200;
+  return n;
+}
+
+class PrintSystemSession : public test::TProgramSession {
+ protected:
+  void SetUp() override {
+    const std::string why = TPrintSystem::Unavailable();
+    if (!why.empty()) GTEST_SKIP() << "no print system of the test's own: " << why;
+    test::TProgramSession::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    printSystem = std::make_unique<TPrintSystem>();
+    ASSERT_TRUE(printSystem->Error().empty()) << printSystem->Error();
+  }
+  void TearDown() override {
+    test::TProgramSession::TearDown();
+    printSystem.reset();
+  }
+
+  // The print dialog from the tool bar's "打印", its options shown; its window id and place.
+  std::string OpenPrintDialog(int& x, int& y) {
+    ClickControl("BtnPrint");
+    if (!FocusWindow("打印")) return "";
+    const std::string id = ShownWindow("打印");
+    Keys({"alt+o"});  // "选项(O) >>": the pages, the page set, the order
+    const std::string place = Run({"xdotool", "getwindowgeometry", "--shell", id});
+    x = std::atoi(place.substr(place.find("X=") + 2).c_str());
+    y = std::atoi(place.substr(place.find("Y=") + 2).c_str());
+    Settle();
+    return id;
+  }
+
+  std::unique_ptr<TPrintSystem> printSystem;
+};
+
+// Node 1's contract (商品买卖合同) on A5, long enough for three pages and more, with a magenta
+// photo at its head: "1,3" and "反向打印" in the print dialog print two pages, the third page
+// first and the first (with the photo) after it, on A5, and the queue names the job after the
+// contract.
+TEST_F(PrintSystemSession, ThePagesListedInTheDialogPrintOnTheContractsPaperUnderItsName) {
+  std::string name;
+  test::OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver&, TFormat&, TTemplateLibrary& lib) {
+    name = AnsiToUtf8(lib.GetNode(1).Caption, 936);
+  });
+  test::ChangeStoredContract(dir / "ZeDodo.zlk", 1, [&](TCusPageWeaver& e) {
+    TRichEditValue* v = e.GetValue();
+    for (Integer i = 0; i < 160; ++i) {
+      TCusDocElement* item = CreateDocItem(0, v);
+      item->ParaNo = 0;
+      v->AppendItem(Utf8ToAnsi("附加条款 " + std::to_string(i), 936), item);
+    }
+    auto bmp = std::make_unique<TBitmap>(200, 150);
+    bmp->Canvas()->Brush()->SetColor(TColor(0xFF00FF));
+    bmp->Canvas()->FillRect(TRect{0, 0, 200, 150});
+    Integer first = 0;
+    AnsiString photo = "photo";
+    v->InsertItemAt(first, photo, TKxPictureEle::New(0, std::move(bmp), v));
+    PageSetupRec().PaperCode = 11;  // A5: the page-setup text the contract stores
+    PageSetupRec().PaperWidth = 1480;
+    PageSetupRec().PaperHeight = 2100;
+  });
+  ASSERT_NO_FATAL_FAILURE(StartProgram(printSystem->Env()));
+  int x = 0, y = 0;
+  ASSERT_FALSE(OpenPrintDialog(x, y).empty()) << "no print dialog";
+  // "页数" and its box, then "反向打印" (places in the dialog of the toolkit).
+  ClickAt(x + 38, y + 274);
+  ClickAt(x + 140, y + 274);
+  Type("1,3");
+  ClickAt(x + 231, y + 281);
+  Shot("print-dialog");
+  Keys({"Return"});
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  ASSERT_TRUE(printSystem->WaitIdle()) << "the job did not finish";
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+
+  const std::vector<std::string> titles = printSystem->CompletedTitles();
+  ASSERT_EQ(titles.size(), 1u) << "jobs";
+  EXPECT_EQ(titles[0], name);
+  std::vector<std::string> outputs;
+  ASSERT_TRUE(test::WaitFor(StepLimit, [&] { return !(outputs = printSystem->Outputs()).empty(); }))
+      << "the PDF printer wrote nothing into " << TPrintSystem::OutputDir();
+  ASSERT_EQ(outputs.size(), 1u);
+  if (test::FindProgram("pdfinfo").empty() || test::FindProgram("pdftoppm").empty())
+    GTEST_SKIP() << "poppler-utils are not installed";
+  ASSERT_EQ(std::system(("pdfinfo '" + outputs[0] + "' > '" + std::string(dir / "info.txt") + "'").c_str()), 0);
+  const std::string info = test::ReadAll(dir / "info.txt");
+  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+  EXPECT_NE(info.find("(A5)"), std::string::npos) << info;
+  ASSERT_EQ(std::system(("pdftoppm -r 30 '" + outputs[0] + "' '" + std::string(dir / "printed") + "'").c_str()), 0);
+  const TFrame first = test::PpmFrame(dir / "printed-1.ppm"), second = test::PpmFrame(dir / "printed-2.ppm");
+  ASSERT_FALSE(first.Empty());
+  ASSERT_FALSE(second.Empty());
+  Keep("printed-1", first);
+  Keep("printed-2", second);
+  EXPECT_EQ(MagentaPixels(first), 0) << "the first page prints first";
+  EXPECT_GT(MagentaPixels(second), 100) << "the first page does not print last";
+}
+
+// The printer stopped, then taking no jobs: the print command says so in a message and nothing
+// prints; working again, the next print command prints.
+TEST_F(PrintSystemSession, AStoppedOrRejectingPrinterIsSaidAndNothingPrints) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram(printSystem->Env()));
+  struct Case {
+    const char* Step;
+    std::vector<std::string> Stop, Resume;
+  };
+  const Case cases[] = {
+      {"stopped", {"cupsdisable", TPrintSystem::Queue}, {"cupsenable", TPrintSystem::Queue}},
+      {"rejecting", {"cupsreject", TPrintSystem::Queue}, {"cupsaccept", TPrintSystem::Queue}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Step);
+    ASSERT_EQ(printSystem->Command(c.Stop), 0);
+    int x = 0, y = 0;
+    ASSERT_FALSE(OpenPrintDialog(x, y).empty()) << "no print dialog";
+    Keys({"Return"});
+    ASSERT_TRUE(FocusWindow("信息")) << "nothing said\n" << test::ReadAll(dir / "program.log");
+    Shot(std::string("said-") + c.Step);
+    Keys({"Return"});
+    ASSERT_TRUE(FocusWindow("合同模板"));
+    ASSERT_EQ(printSystem->Command(c.Resume), 0);
+  }
+  EXPECT_TRUE(printSystem->CompletedTitles().empty());
+  std::string jobs;
+  printSystem->Command({"lpstat", "-o", TPrintSystem::Queue}, &jobs);
+  EXPECT_EQ(jobs, "") << "a job waits in the queue";
+  // Working again.
+  int x = 0, y = 0;
+  ASSERT_FALSE(OpenPrintDialog(x, y).empty());
+  Keys({"Return"});
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  ASSERT_TRUE(printSystem->WaitIdle());
+  EXPECT_EQ(printSystem->CompletedTitles().size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,133 @@
+#pragma once
+// Workbook streams (BIFF8) built record by record, for the readers' tests: a file's records as
+// another program writes them, damaged ones too.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Types.h"
+
+namespace kx::test {
+
+// Builds Workbook streams record by record.
+class Biff {
+ public:
+  Biff& Add(Word id, std::vector<Byte> data) {
+    starts_.push_back(out_.size());
+    P16(out_, id);
+    P16(out_, Word(data.size()));
+    out_.insert(out_.end(), data.begin(), data.end());
+    return *this;
+  }
+  static void P16(std::vector<Byte>& d, Word v) {
+    d.push_back(Byte(v));
+    d.push_back(Byte(v >> 8));
+  }
+  static void P16Into(std::vector<Byte>& d, size_t at, Word v) {
+    d[at] = Byte(v);
+    d[at + 1] = Byte(v >> 8);
+  }
+  static void P32(std::vector<Byte>& d, Cardinal v) {
+    P16(d, Word(v));
+    P16(d, Word(v >> 16));
+  }
+  static std::vector<Byte> Cell(Word col, Word row, Word xf) {
+    std::vector<Byte> d;
+    P16(d, row);
+    P16(d, col);
+    P16(d, xf);
+    return d;
+  }
+  // BOUNDSHEET with an 8-bit name; its offset is patched by Bof.
+  Biff& BoundSheet(const std::string& name, Byte hidden, Byte type) {
+    std::vector<Byte> d;
+    P32(d, 0);
+    d.push_back(hidden);
+    d.push_back(type);
+    d.push_back(Byte(name.size()));
+    d.push_back(0);
+    d.insert(d.end(), name.begin(), name.end());
+    bound_.push_back(out_.size() + 4);
+    return Add(0x85, d);
+  }
+  Biff& Bof(Word type, Integer boundIndex = -1) {
+    if (boundIndex >= 0) {
+      size_t at = bound_[size_t(boundIndex)];
+      Cardinal off = Cardinal(out_.size());
+      for (int i = 0; i < 4; ++i) out_[at + size_t(i)] = Byte(off >> (8 * i));
+    }
+    return Add(0x809, {0x00, 0x06, Byte(type), Byte(type >> 8), 0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0});
+  }
+  Biff& Eof() { return Add(0x0A, {}); }
+  Biff& Number(Word col, Word row, Word xf, double v) {
+    auto d = Cell(col, row, xf);
+    Byte b[8];
+    std::memcpy(b, &v, 8);
+    d.insert(d.end(), b, b + 8);
+    return Add(0x203, d);
+  }
+  Biff& Label8(Word col, Word row, const std::string& text) {
+    auto d = Cell(col, row, 15);
+    P16(d, Word(text.size()));
+    d.push_back(0);
+    d.insert(d.end(), text.begin(), text.end());
+    return Add(0x204, d);
+  }
+  // A FORMAT record: the format string Text (UTF-16) under file id Id.
+  Biff& Format(Word id, const std::u16string& text) {
+    std::vector<Byte> d;
+    P16(d, id);
+    P16(d, Word(text.size()));
+    d.push_back(1);
+    for (char16_t c : text) P16(d, Word(c));
+    return Add(0x41E, d);
+  }
+  // A cell format (XF) of the first font under file format Format, after Styles' seventeen.
+  Biff& Xf(Word format) {
+    std::vector<Byte> xf(20, 0);
+    P16Into(xf, 2, format);
+    xf[4] = 1;
+    xf[18] = 0xC0;
+    xf[19] = 0x20;
+    return Add(0xE0, xf);
+  }
+  // Sixteen style formats and one date-formatted cell format (XF 16, format 14).
+  Biff& Styles() {
+    std::vector<Byte> font = {0xC8, 0, 0, 0, 0xFF, 0x7F, 0x90, 0x01, 0, 0, 0, 0, 0, 0, 5, 0};
+    for (char ch : std::string("Arial")) font.push_back(Byte(ch));
+    for (int i = 0; i < 4; ++i) Add(0x31, font);
+    for (int i = 0; i < 17; ++i) {
+      std::vector<Byte> xf(20, 0);
+      xf[4] = i == 15 || i == 16 ? 1 : 0xF5;
+      xf[5] = i == 15 || i == 16 ? 0 : 0xFF;
+      if (i == 16) xf[2] = 14;
+      xf[18] = 0xC0;
+      xf[19] = 0x20;
+      Add(0xE0, xf);
+    }
+    return *this;
+  }
+  std::vector<Byte> Bytes() const { return out_; }
+  size_t Size() const { return out_.size(); }
+
+ private:
+  std::vector<Byte> out_;
+  std::vector<size_t> starts_;
+  std::vector<size_t> bound_;
+};
+
+// A sheet "S" of numbers under built-in format ids with FORMAT records of the file's own: a
+// Chinese office's 7 ('"￥"#,##0.00;"￥"\-#,##0.00'), an English office's 5 and 9 as the engine
+// spells it in columns A to C, 8 without a record in column D, and a Chinese office's date
+// format 57 ('yyyy"年"m"月"d"日"') in column E; row 1 holds 1234.5, row 2 -1234.5.
+inline std::vector<Byte> BuiltInIdsWithTheirOwnStrings() {
+  Biff b;
+  b.Bof(5).Format(7, u"\"\uFFE5\"#,##0.00;\"\uFFE5\"\\-#,##0.00").Format(5, u"\"$\"#,##0_);\\(\"$\"#,##0\\)");
+  b.Format(9, u"0%").Format(57, u"yyyy\"\u5E74\"m\"\u6708\"d\"\u65E5\"").Styles();
+  b.Xf(7).Xf(5).Xf(9).Xf(8).Xf(57).BoundSheet("S", 0, 0).Eof();  // XF 17 to 21
+  b.Bof(0x10, 0).Add(0x200, {0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 5, 0, 0, 0});  // DIMENSIONS: A1:E2
+  for (Word col = 0; col < 5; ++col) b.Number(col, 0, Word(17 + col), 1234.5).Number(col, 1, Word(17 + col), -1234.5);
+  return b.Eof().Bytes();
+}
+
+}  // namespace kx::test
