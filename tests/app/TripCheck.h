@@ -28,6 +28,8 @@
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
 #include "editor/control/PageWeaver.h"
+#include "formats/rtf/RtfBuilder.h"
+#include "formats/rtf/RtfReader.h"
 #include "editor/value/DocValue.h"
 #include "platform/controls/Forms.h"
 #include "platform/controls/Services.h"
@@ -53,29 +55,20 @@ struct TKnownOpenFault {
 };
 inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
   static const std::vector<TKnownOpenFault> known = {
-      // A picture's shown size is written as a whole per cent of its file's size.
-      {"picture", "RTF", "shown size"},
-      {"picture", "clipboard RTF", "shown size"},
-      {"picture", "window RTF", "shown size"},
-      {"picture", "RTF", "settles"},
-      {"picture", "clipboard RTF", "settles"},
-      {"picture", "window RTF", "settles"},
-      {"picture", "RTF", "no growth"},
-      {"picture", "clipboard RTF", "no growth"},
-      {"picture", "window RTF", "no growth"},
-      // A list whose override restarts it restarts at every paragraph.
-      {"restarted list", "RTF", "list numbers"},
-      // The list styles grow at every trip; the window's import keeps styles that nothing uses
-      // (of the lists it turns into text, of the tables in cells it drops).
+      // A list paragraph without indents of its own is written with its level's indents, which
+      // the reader takes as the paragraph's own: a paragraph style more for each level used
+      // (the lists' writer and reader); it settles from the second trip on.
       {"list styles", "RTF", "no growth"},
       {"list styles", "clipboard RTF", "no growth"},
-      {"list styles", "window RTF", "settles"},
       {"restarted list", "RTF", "no growth"},
       {"restarted list", "clipboard RTF", "no growth"},
-      {"restarted list", "window RTF", "settles"},
+      // The stand-in of a picture left out (a picture item of no size of its own) comes back
+      // from RTF as a picture whose shown size is stated: its record two lines longer, once.
+      {"picture beyond the bound", "RTF", "no growth"},
+      // The font and colour tables follow the style sheet's order, the reader makes styles in
+      // the order the text first uses them: when the window's import leaves a table in a cell
+      // out, the next trip numbers the fonts otherwise, and the one after settles.
       {"nested table", "window RTF", "settles"},
-      // A sheet's cells hold the code page's letters only.
-      {"letters in table cells", "XLS", "letters"},
       // The sheet import sizes a column that only merged cells cover by those cells: such a
       // column (of rows with boundaries of their own) comes back another width.
       {"rows of different boundaries", "XLS", "settles"},
@@ -102,6 +95,9 @@ class TTripEditor {
     sheet_.reset();
   }
   TPageWeave& E() { return *editor_; }
+  // The pictures the reading of the generated file left out, and its words for them.
+  int UnreadPictures = 0;
+  std::string UnreadNotice;
   TkxCustomValue& V() { return *editor_->GetValue(); }
   std::string Native() {
     V().SetStateFlags(Word(V().GetStateFlags() | 0x400));  // the stream carries the styles
@@ -293,6 +289,8 @@ class TTripCheck {
     TMemoryStream in(d.Rtf());
     in.SetPosition(0);
     if (!e->E().LoadRTFFromStream(in)) return nullptr;
+    e->UnreadPictures = e->E().GetRtfReadOptions()->UnreadPictureCount;
+    e->UnreadNotice = RtfUnreadPicturesNotice(e->E().GetRtfReadOptions()->UnreadPictures, e->UnreadPictures);
     RemoveJoinMarks(e->V());
     std::vector<TInForm*> numbered = e->E().TablesWithoutNumberRow();
     size_t table = 0;
@@ -404,6 +402,21 @@ class TTripCheck {
       faults.push_back({"RTF", "list numbers",
                         "the file shows [" + trip_check::Join(shown) + "], its reading [" +
                             trip_check::Join(before.Numbers) + "]"});
+    // A picture beyond the reader's bound is left out and named, and the rest is read.
+    if ((only.empty() || only == "RTF") && (model.UnreadPictures != d.PicturesBeyondBound() ||
+                                            (model.UnreadPictures > 0 && model.UnreadNotice.empty())))
+      faults.push_back({"RTF", "pictures left out",
+                        std::to_string(d.PicturesBeyondBound()) + " pictures beyond the bound, the reading left out " +
+                            std::to_string(model.UnreadPictures) + " (\"" + model.UnreadNotice + "\")"});
+    if (d.PicturesBeyondBound() > 0) {
+      std::u32string paragraphs;
+      for (const TTripBlock& b : d.Blocks)
+        if (b.Kind == TTripBlock::bkParagraph || b.Kind == TTripBlock::bkList)
+          for (const TTripRun& r : b.Runs) paragraphs += trip_check::Letters(r.Text);
+      if (!trip_check::IsSubsequence(paragraphs, before.BodyLetters))
+        faults.push_back({"RTF", "letters", "the paragraphs around a picture left out read \"" +
+                                                trip_check::Utf8(before.BodyLetters) + "\""});
+    }
     for (const TPair& pair : Pairs())
       if (only.empty() || only == pair.Name) CheckPair(d, pair, model, before, native0, faults);
     for (TTripFault& f : faults)
@@ -594,8 +607,9 @@ class TTripCheck {
     const bool rtf = w1.rfind("{\\rtf", 0) == 0;
     const std::string a = rtf ? RtfWithoutListIds(w1) : w1, b = rtf ? RtfWithoutListIds(w2) : w2;
     if (a != b) fault("settles", "the second trip wrote otherwise " + FirstDifference(a, b));
-    if (w2.size() > w1.size())
-      fault("no growth", "the file grew from " + std::to_string(w1.size()) + " to " + std::to_string(w2.size()) +
+    // A list identifier's digits are drawn anew at every writing: the sizes are compared without them.
+    if (b.size() > a.size())
+      fault("no growth", "the file grew from " + std::to_string(a.size()) + " to " + std::to_string(b.size()) +
                              " bytes");
     InitPageSetupDefaults();
   }

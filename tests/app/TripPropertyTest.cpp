@@ -44,11 +44,13 @@ extern "C" int TripFuzzOneInput(const uint8_t* data, size_t size) {
 namespace kx::test {
 namespace {
 
-// The fixed seeds of the ordinary run (KX_TRIP_DOCUMENTS sets how many, for a run by hand). The
-// figure of documents whose stored stream an RTF trip leaves as it was goes to the output.
+// The fixed seeds of the ordinary run (KX_TRIP_DOCUMENTS sets how many, for a run by hand; with
+// KX_TRIP_LIST set every document's faults are listed, known ones too). The figure of documents
+// whose stored stream an RTF trip leaves as it was goes to the output.
 TEST(TripProperty, EveryPairKeepsWhatItCarries) {
   const char* env = std::getenv("KX_TRIP_DOCUMENTS");
   const int count = env ? std::atoi(env) : 60;
+  const bool listAll = std::getenv("KX_TRIP_LIST") != nullptr;
   TTripCheck& check = TripChecker();
   int failing = 0, settled = 0;
   std::map<std::string, std::set<int>> found;  // "[pair] property" -> the documents that broke it
@@ -61,6 +63,13 @@ TEST(TripProperty, EveryPairKeepsWhatItCarries) {
       fails = fails || !f.Known;
     }
     if (check.SettlesAtFirstTrip(d)) ++settled;
+    if (listAll && !faults.empty()) {
+      const std::string about = d.Describe();
+      std::printf("%s", about.substr(0, about.find('\n') + 1).c_str());
+      for (const TTripFault& f : faults)
+        std::printf("  [%s] %s%s: %s\n", f.Pair.c_str(), f.Property.c_str(), f.Known ? " (known open)" : "",
+                    f.Message.substr(0, 200).c_str());
+    }
     if (fails && ++failing <= 3) ADD_FAILURE() << d.Describe() << TripReport(check, d, faults);
   }
   std::printf("%d of %d documents settle at the first RTF trip\n", settled, count);

@@ -88,6 +88,7 @@ struct TTripPicture {
   int Width = 0, Height = 0;   // the file's pixels (a metafile: its frame in pixels at 96 an inch)
   int Permille = 1000;         // the shown size in thousandths of the file's size
   bool ByScale = false;        // given by "\picscalex" (whole per cent) instead of goal sizes
+  bool BeyondBound = false;    // wider than the graphic classes hold: the reader leaves it out
 };
 
 struct TTripBlock {
@@ -133,6 +134,12 @@ struct TTripDocument {
   // start. False when the document has a list of another format, or a level shown before the
   // levels above it.
   bool ExpectedNumbers(std::vector<std::string>& numbers) const;
+  // The pictures beyond the reader's bound.
+  int PicturesBeyondBound() const {
+    int n = 0;
+    for (const TTripBlock& b : Blocks) n += b.Kind == TTripBlock::bkPicture && b.Picture.BeyondBound;
+    return n;
+  }
   bool Has(const std::string& shape) const { return Shapes.count(shape) != 0; }
 };
 
@@ -168,7 +175,7 @@ inline const std::vector<TTripScript>& TripScripts() {
 }
 // Characters GBK holds that GB2312 does not: traditional forms and rare characters.
 inline const std::vector<const char*>& TripGbkRare() {
-  static const std::vector<const char*> words = {"體龍與萬", "臺灣貿易", "丂丄丅丆", "龘龗", "兀嗀", "﨎﨏"};
+  static const std::vector<const char*> words = {"體龍與萬", "臺灣貿易", "張偉", "喆堃", "犇曌", "丂丄丅丆", "龘龗", "兀嗀", "﨎﨏"};
   return words;
 }
 // Characters beyond the basic plane: CJK extension B, emoji, musical symbols, Gothic.
@@ -238,12 +245,12 @@ inline std::string TripWmf(int width, int height) {
 // The file of a picture, made once a kind and size.
 inline const std::string& PictureFile(const TTripPicture& p) {
   static std::map<std::vector<int>, std::string> files;
-  std::string& file = files[{int(p.Kind), p.Width, p.Height}];
+  std::string& file = files[{int(p.Kind), p.Width, p.Height, int(p.BeyondBound)}];
   if (file.empty()) {
     auto pixel = [&p](uint32_t x, uint32_t y) {
       return 0xFF000000u | (x * 255 / uint32_t(p.Width)) << 16 | (y * 255 / uint32_t(p.Height)) << 8 | 0x60u;
     };
-    if (p.Kind == tpPng) file = LargePng(uint32_t(p.Width), uint32_t(p.Height), pixel);
+    if (p.Kind == tpPng) file = LargePng(uint32_t(p.Width), uint32_t(p.Height), pixel, p.BeyondBound);
     if (p.Kind == tpJpeg)
       file = LargeJpeg(p.Width, p.Height, [&pixel](Integer x, Integer y) { return pixel(uint32_t(x), uint32_t(y)); });
     if (p.Kind == tpWmf) file = TripWmf(p.Width, p.Height);
@@ -424,7 +431,8 @@ inline void DescribeBlocks(const std::vector<TTripBlock>& blocks, const std::str
         static const char* const kinds[] = {"JPEG", "PNG", "metafile"};
         const TTripPicture& p = b.Picture;
         out += indent + "picture " + kinds[p.Kind] + " " + N(p.Width) + "x" + N(p.Height) + " px shown at " +
-               N(p.Permille / 10) + "." + N(p.Permille % 10) + "%" + (p.ByScale ? " by scale" : "") + "\n";
+               N(p.Permille / 10) + "." + N(p.Permille % 10) + "%" + (p.ByScale ? " by scale" : "") +
+               (p.BeyondBound ? " (beyond the reader's bound)" : "") + "\n";
         break;
       }
       case TTripBlock::bkTable:
@@ -744,6 +752,20 @@ inline const std::vector<TTripShape>& TripShapes() {
          b.Picture.Permille = g.r.Pick(permille);
          b.Picture.ByScale = g.r.OneIn(4);
          d.Blocks.push_back(b);
+       }},
+      {"picture beyond the bound",
+       [](TTripGenerator& g, TTripDocument& d) {
+         // A thin PNG wider than the graphic classes hold, even scaled down, between two
+         // paragraphs: the reader leaves it out and names it, and reads the rest.
+         d.Blocks.push_back(g.Paragraph(g.Runs(2)));
+         B b;
+         b.Kind = B::bkPicture;
+         b.Picture.Kind = tpPng;
+         b.Picture.Width = 2 * MaxGraphicDimension + 1 + g.r.Choose(1000);
+         b.Picture.Height = 1 + g.r.Choose(2);
+         b.Picture.BeyondBound = true;
+         d.Blocks.push_back(b);
+         d.Blocks.push_back(g.Paragraph(g.Runs(2)));
        }},
       {"page setup",
        [](TTripGenerator& g, TTripDocument& d) {
