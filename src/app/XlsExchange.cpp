@@ -234,8 +234,16 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
       const Integer lastCol = std::min(sc.GetMergeLastCol(), cols - 1);
       const Integer lastRow = std::min(sc.GetMergeLastRow(), rows - 1);
       const UTF8String& text = look.Text;
-      if (lastCol > c || lastRow > r)
+      if (lastCol > c || lastRow > r) {
         table->MergeCellRange(r, c, lastRow - r + 1, lastCol - c + 1, true);
+        // The merge gives the cell the sum of its columns' widths; its width holds the room
+        // between them too (their cell borders, padding and spacing), as the layout measures a
+        // cell over several columns. Without it a column that only merged cells cover comes in
+        // narrower than the sheet's.
+        if (TInFormCell* merged = table->GetCell(r, c); merged && merged->ColSpan > 1 && merged->InnerWidth > 0)
+          merged->InnerWidth += (merged->ColSpan - 1) * std::max<Integer>(
+              table->CellHSpacing + 2 * table->GetCellPadding() + 2 * table->CellBorderWidth, 0);
+      }
       if (TInFormCell* kept = table->GetCell(r, c)) {
         kept->Clear();
         // The document's ANSI items hold code page 936, whatever the font's charset says: a text

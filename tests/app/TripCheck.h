@@ -69,10 +69,6 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
       // the order the text first uses them: when the window's import leaves a table in a cell
       // out, the next trip numbers the fonts otherwise, and the one after settles.
       {"nested table", "window RTF", "settles"},
-      // The sheet import sizes a column that only merged cells cover by those cells: such a
-      // column (of rows with boundaries of their own) comes back another width.
-      {"rows of different boundaries", "XLS", "settles"},
-      {"merged and split cells", "XLS", "settles"},
   };
   return known;
 }

@@ -525,6 +525,40 @@ TEST_F(XlsExchangeTest, ATableTakenInFromItsOwnSheetKeepsItsColumnsAndRows) {
   }
 }
 
+// Cells merged across columns, so that the middle column has no cell of its own below the number
+// row: the sheet's merged cells come in as wide as the columns they cover with the room between
+// them, and every column keeps its width trip after trip.
+TEST_F(XlsExchangeTest, AColumnThatOnlyMergedCellsCoverKeepsItsWidth) {
+  TInForm* t = AddTable(2, 3, "合并");
+  t->SetCellPadding(0);
+  t->CellBorderWidth = 1;
+  t->CellHSpacing = t->CellVSpacing = t->BorderWidth = t->BorderHSpacing = t->BorderVSpacing = 0;
+  const Integer widths[3] = {40, 150, 90};
+  for (Integer r = 0; r < 2; ++r)
+    for (Integer c = 0; c < 3; ++c) t->GetCell(r, c)->InnerWidth = widths[c];
+  ASSERT_TRUE(t->MergeCellRange(0, 1, 1, 2, true));
+  ASSERT_TRUE(t->MergeCellRange(1, 0, 1, 2, true));
+  editor->Reformat();
+  ASSERT_TRUE(editor->AddTableNumberRows());
+  auto columns = [&] {
+    editor->Reformat();
+    std::string s;
+    for (Integer w : Tables().at(0)->LayoutState->ColWidths) s += std::to_string(w) + " ";
+    return s;
+  };
+  const std::string given = columns();
+  TempDir dir;
+  ASSERT_TRUE(editor->ExportToXls(dir / "merged.xls")) << editor->LastFileError;
+  ASSERT_TRUE(editor->ImportXls(dir / "merged.xls", false)) << editor->LastFileError;
+  const std::string first = columns();
+  EXPECT_EQ(first, given);
+  for (int trip = 0; trip < 3; ++trip) {
+    ASSERT_TRUE(editor->ExportToXls(dir / "merged.xls")) << editor->LastFileError;
+    ASSERT_TRUE(editor->ImportXls(dir / "merged.xls", false)) << editor->LastFileError;
+    EXPECT_EQ(columns(), first) << "trip " << trip + 2;
+  }
+}
+
 // A table's amounts export as numbers a spreadsheet sums, its codes with leading zeros as texts;
 // a text longer than an XLS cell holds is cut, and the export names its cell.
 TEST_F(XlsExchangeTest, AmountsExportAsNumbersAndCutTextsAreNamed) {
