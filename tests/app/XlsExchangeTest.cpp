@@ -127,6 +127,29 @@ class XlsExchangeTest : public ::testing::Test {
       }
     return t;
   }
+  // A table of two rows in the plain look of a contract's table (which the import gives its
+  // tables), its columns as wide as Widths.
+  TInForm* AddPlainTable(const std::string& name, const std::vector<Integer>& widths) {
+    TInForm* t = AddTable(2, Integer(widths.size()), name);
+    t->SetCellPadding(0);
+    t->CellBorderWidth = 1;
+    t->CellHSpacing = t->CellVSpacing = t->BorderWidth = t->BorderHSpacing = t->BorderVSpacing = 0;
+    for (Integer r = 0; r < 2; ++r)
+      for (Integer c = 0; c < Integer(widths.size()); ++c) t->GetCell(r, c)->InnerWidth = widths[size_t(c)];
+    return t;
+  }
+  // The first table's columns as laid out, e.g. "40 150 90 ".
+  std::string ColumnWidths() {
+    editor->Reformat();
+    std::string s;
+    for (Integer w : Tables().at(0)->LayoutState->ColWidths) s += std::to_string(w) + " ";
+    return s;
+  }
+  // The document exported to a workbook and that workbook imported in its place.
+  void SheetTrip(const std::string& file) {
+    ASSERT_TRUE(editor->ExportToXls(file)) << editor->LastFileError;
+    ASSERT_TRUE(editor->ImportXls(file, false)) << editor->LastFileError;
+  }
   std::vector<TInForm*> Tables() {
     std::vector<TInForm*> tables;
     for (Integer i = 0; i < Doc()->ItemCount(); ++i)
@@ -491,36 +514,24 @@ TEST_F(XlsExchangeTest, TheNumberRowStaysOutOfTheSheetAndATripAddsNoRow) {
 // sheet's sizes are those the import turns back into the cells' (a column of one narrow word, a
 // wide one, a row of two lines).
 TEST_F(XlsExchangeTest, ATableTakenInFromItsOwnSheetKeepsItsColumnsAndRows) {
-  TInForm* t = AddTable(2, 3, "尺寸");
-  // The plain look of a contract's table, which the import gives its tables.
-  t->SetCellPadding(0);
-  t->CellBorderWidth = 1;
-  t->CellHSpacing = t->CellVSpacing = t->BorderWidth = t->BorderHSpacing = t->BorderVSpacing = 0;
-  const Integer widths[3] = {40, 150, 90};
-  for (Integer r = 0; r < 2; ++r)
-    for (Integer c = 0; c < 3; ++c) t->GetCell(r, c)->InnerWidth = widths[c];
+  TInForm* t = AddPlainTable("尺寸", {40, 150, 90});
   t->GetCell(1, 1)->Clear();
   AddText(t->GetCell(1, 1), "第一行");
   AddText(t->GetCell(1, 1), "第二行");
   editor->Reformat();
   ASSERT_TRUE(editor->AddTableNumberRows());
   auto sizes = [&] {
-    editor->Reformat();
+    std::string s = ColumnWidths() + "/";
     TInForm* table = Tables().at(0);
-    std::string s;
-    for (Integer w : table->LayoutState->ColWidths) s += std::to_string(w) + " ";
-    s += "/";
     for (Integer r = 1; r < table->RowCount(); ++r) s += " " + std::to_string(table->GetCell(r, 0)->Height);
     return s;
   };
   TempDir dir;
-  ASSERT_TRUE(editor->ExportToXls(dir / "sizes.xls")) << editor->LastFileError;
-  ASSERT_TRUE(editor->ImportXls(dir / "sizes.xls", false)) << editor->LastFileError;
+  ASSERT_NO_FATAL_FAILURE(SheetTrip(dir / "sizes.xls"));
   const std::string first = sizes();
   EXPECT_EQ(first.substr(0, first.find('/')), "40 150 90 ");
   for (int trip = 0; trip < 2; ++trip) {
-    ASSERT_TRUE(editor->ExportToXls(dir / "sizes.xls")) << editor->LastFileError;
-    ASSERT_TRUE(editor->ImportXls(dir / "sizes.xls", false)) << editor->LastFileError;
+    ASSERT_NO_FATAL_FAILURE(SheetTrip(dir / "sizes.xls"));
     EXPECT_EQ(sizes(), first) << "trip " << trip + 2;
   }
 }
@@ -529,33 +540,16 @@ TEST_F(XlsExchangeTest, ATableTakenInFromItsOwnSheetKeepsItsColumnsAndRows) {
 // row: the sheet's merged cells come in as wide as the columns they cover with the room between
 // them, and every column keeps its width trip after trip.
 TEST_F(XlsExchangeTest, AColumnThatOnlyMergedCellsCoverKeepsItsWidth) {
-  TInForm* t = AddTable(2, 3, "合并");
-  t->SetCellPadding(0);
-  t->CellBorderWidth = 1;
-  t->CellHSpacing = t->CellVSpacing = t->BorderWidth = t->BorderHSpacing = t->BorderVSpacing = 0;
-  const Integer widths[3] = {40, 150, 90};
-  for (Integer r = 0; r < 2; ++r)
-    for (Integer c = 0; c < 3; ++c) t->GetCell(r, c)->InnerWidth = widths[c];
+  TInForm* t = AddPlainTable("合并", {40, 150, 90});
   ASSERT_TRUE(t->MergeCellRange(0, 1, 1, 2, true));
   ASSERT_TRUE(t->MergeCellRange(1, 0, 1, 2, true));
   editor->Reformat();
   ASSERT_TRUE(editor->AddTableNumberRows());
-  auto columns = [&] {
-    editor->Reformat();
-    std::string s;
-    for (Integer w : Tables().at(0)->LayoutState->ColWidths) s += std::to_string(w) + " ";
-    return s;
-  };
-  const std::string given = columns();
+  const std::string given = ColumnWidths();
   TempDir dir;
-  ASSERT_TRUE(editor->ExportToXls(dir / "merged.xls")) << editor->LastFileError;
-  ASSERT_TRUE(editor->ImportXls(dir / "merged.xls", false)) << editor->LastFileError;
-  const std::string first = columns();
-  EXPECT_EQ(first, given);
-  for (int trip = 0; trip < 3; ++trip) {
-    ASSERT_TRUE(editor->ExportToXls(dir / "merged.xls")) << editor->LastFileError;
-    ASSERT_TRUE(editor->ImportXls(dir / "merged.xls", false)) << editor->LastFileError;
-    EXPECT_EQ(columns(), first) << "trip " << trip + 2;
+  for (int trip = 0; trip < 4; ++trip) {
+    ASSERT_NO_FATAL_FAILURE(SheetTrip(dir / "merged.xls"));
+    EXPECT_EQ(ColumnWidths(), given) << "trip " << trip + 1;
   }
 }
 
