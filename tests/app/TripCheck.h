@@ -287,7 +287,13 @@ class TTripCheck {
     if (!e->E().LoadRTFFromStream(in)) return nullptr;
     e->UnreadPictures = e->E().GetRtfReadOptions()->UnreadPictureCount;
     e->UnreadNotice = RtfUnreadPicturesNotice(e->E().GetRtfReadOptions()->UnreadPictures, e->UnreadPictures);
-    RemoveJoinMarks(e->V());
+    if (RemoveJoinMarks(e->V())) {
+      // The document is the one read from the file without the marks: the styles that only
+      // the marks used go with them, as a reading makes no style that nothing uses.
+      TStyleUsageLists usage;
+      usage.ConvertTextStyles = usage.ConvertParaStyles = usage.ConvertListStyles = true;
+      e->E().GetDocValue()->RemoveUnusedStyles(usage);
+    }
     std::vector<TInForm*> numbered = e->E().TablesWithoutNumberRow();
     size_t table = 0;
     std::vector<TInForm*> give;
@@ -439,16 +445,19 @@ class TTripCheck {
 
  private:
   // The paragraphs that stand for "nothing between two tables", in the body and in cells.
-  static void RemoveJoinMarks(TkxCustomValue& v) {
+  static bool RemoveJoinMarks(TkxCustomValue& v) {
+    bool removed = false;
     for (Integer i = v.ItemCount() - 1; i >= 0; --i) {
       if (v.IsTextItem(i) && WideToUtf8(v.GetItemTextW(i)) == TripJoinMark()) {
         v.DeleteItems(i, 1);
+        removed = true;
       } else if (auto* t = dynamic_cast<TInForm*>(v.GetItem(i))) {
         for (Integer r = 0; r < t->RowCount(); ++r)
           for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
-            if (TInFormCell* cell = t->GetCell(r, c)) RemoveJoinMarks(*cell);
+            if (TInFormCell* cell = t->GetCell(r, c)) removed = RemoveJoinMarks(*cell) || removed;
       }
     }
+    return removed;
   }
 
   static void PageFor(const TTripDocument& d) {
