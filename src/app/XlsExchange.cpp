@@ -119,6 +119,13 @@ struct TFacade {
   std::vector<std::string> Messages;
 };
 
+// What a sheet's column width and row height hold beyond the content of the cells the import
+// makes of them.
+constexpr Integer kImportColMargin = 8;
+constexpr Integer kImportRowMargin = 2;
+// TExcelRW::GetColWidth reads a column's width and 10 more.
+constexpr Integer kFacadeColExtra = 10;
+
 // The plain look of a new table: no colour, no outline, thin cell borders, no spacing.
 void InsertTableLook(TInForm& t) {
   t.Color = clNone;
@@ -146,8 +153,8 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
   for (Integer r = 0; r < rows; ++r)
     for (Integer c = 0; c < cols; ++c)
       if (TInFormCell* cell = table->GetCell(r, c)) {
-        cell->InnerWidth = std::max<Integer>(rw.GetColWidth(c) - 8, 0);
-        cell->InnerHeight = std::max<Integer>(rw.GetRowHeight(r) - 2, 0);
+        cell->InnerWidth = std::max<Integer>(rw.GetColWidth(c) - kImportColMargin, 0);
+        cell->InnerHeight = std::max<Integer>(rw.GetRowHeight(r) - kImportRowMargin, 0);
       }
 
   const Integer caretText = target.GetCurTextStyle();
@@ -227,8 +234,16 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
       const Integer lastCol = std::min(sc.GetMergeLastCol(), cols - 1);
       const Integer lastRow = std::min(sc.GetMergeLastRow(), rows - 1);
       const UTF8String& text = look.Text;
-      if (lastCol > c || lastRow > r)
+      if (lastCol > c || lastRow > r) {
         table->MergeCellRange(r, c, lastRow - r + 1, lastCol - c + 1, true);
+        // The merge gives the cell the sum of its columns' widths; its width holds the room
+        // between them too (their cell borders, padding and spacing), as the layout measures a
+        // cell over several columns. Without it a column that only merged cells cover comes in
+        // narrower than the sheet's.
+        if (TInFormCell* merged = table->GetCell(r, c); merged && merged->ColSpan > 1 && merged->InnerWidth > 0)
+          merged->InnerWidth += (merged->ColSpan - 1) * std::max<Integer>(
+              table->CellHSpacing + 2 * table->GetCellPadding() + 2 * table->CellBorderWidth, 0);
+      }
       if (TInFormCell* kept = table->GetCell(r, c)) {
         kept->Clear();
         // The document's ANSI items hold code page 936, whatever the font's charset says: a text
@@ -276,15 +291,20 @@ Integer TableRowHeight(TInForm& t, Integer row) {
 
 Word ClampSize(Integer size) { return Word(std::clamp<Integer>(size, 0, 0xFFFF)); }
 
+// The sheet's column widths and row heights are those the import turns back into the cells'
+// widths and heights (it takes kImportColMargin and kImportRowMargin off what the facade reads,
+// which gives a column kFacadeColExtra more than it was set to), so that a table taken in from
+// its own sheet has the columns and rows it had.
 void ExportTable(TExcelRW& rw, TInForm& t, TFormat& styles) {
   const Integer cols = std::min(t.ColCount(), kMaxSheetCols);
-  for (Integer c = 0; c < cols; ++c) rw.SetColWidths(c, c, ClampSize(TableColWidth(t, c) + 1));
+  for (Integer c = 0; c < cols; ++c)
+    rw.SetColWidths(c, c, ClampSize(TableColWidth(t, c) + kImportColMargin - kFacadeColExtra));
   // The sheet holds the rows as printed, without the number row: table row R is sheet row
   // R - first.
   const Integer first = t.FirstWrittenRow();
   for (Integer r = first; r < t.RowCount(); ++r) {
     const Integer sr = r - first;
-    rw.SetRowHeights(sr, sr, ClampSize(TableRowHeight(t, r) + 2));
+    rw.SetRowHeights(sr, sr, ClampSize(TableRowHeight(t, r) - 2 + kImportRowMargin));
   }
   for (Integer r = first; r < t.RowCount(); ++r)
     for (Integer c = 0; c < std::min(t.Rows->GetRow(r)->Count(), cols); ++c) {

@@ -62,6 +62,9 @@ TInForm::TMinWidths* TInForm::RootPassMinWidths(bool create) {
 
 Integer TInForm::CellMinWidth(Integer row, Integer col, TInFormCell* cell, const TDeviceScale* scale,
                               TCanvas& canvas) {
+  // The number row's digits ask no width: the columns are the table's own rows', and a column
+  // narrower than its number keeps its width (the digit, shown on the screen only, overflows it).
+  if (row == 0 && HasNumberRow()) return 0;
   TMinWidths* m = minWidths_;
   if (!m || m->Scale != scale || col >= m->Cols || size_t(row) * size_t(m->Cols) + size_t(col) >= m->Widths.size())
     return cell->GetContentMinWidth(scale, canvas);

@@ -127,6 +127,29 @@ class XlsExchangeTest : public ::testing::Test {
       }
     return t;
   }
+  // A table of two rows in the plain look of a contract's table (which the import gives its
+  // tables), its columns as wide as Widths.
+  TInForm* AddPlainTable(const std::string& name, const std::vector<Integer>& widths) {
+    TInForm* t = AddTable(2, Integer(widths.size()), name);
+    t->SetCellPadding(0);
+    t->CellBorderWidth = 1;
+    t->CellHSpacing = t->CellVSpacing = t->BorderWidth = t->BorderHSpacing = t->BorderVSpacing = 0;
+    for (Integer r = 0; r < 2; ++r)
+      for (Integer c = 0; c < Integer(widths.size()); ++c) t->GetCell(r, c)->InnerWidth = widths[size_t(c)];
+    return t;
+  }
+  // The first table's columns as laid out, e.g. "40 150 90 ".
+  std::string ColumnWidths() {
+    editor->Reformat();
+    std::string s;
+    for (Integer w : Tables().at(0)->LayoutState->ColWidths) s += std::to_string(w) + " ";
+    return s;
+  }
+  // The document exported to a workbook and that workbook imported in its place.
+  void SheetTrip(const std::string& file) {
+    ASSERT_TRUE(editor->ExportToXls(file)) << editor->LastFileError;
+    ASSERT_TRUE(editor->ImportXls(file, false)) << editor->LastFileError;
+  }
   std::vector<TInForm*> Tables() {
     std::vector<TInForm*> tables;
     for (Integer i = 0; i < Doc()->ItemCount(); ++i)
@@ -485,6 +508,49 @@ TEST_F(XlsExchangeTest, TheNumberRowStaysOutOfTheSheetAndATripAddsNoRow) {
   if (!test::SofficeAvailable()) return;
   ASSERT_TRUE(test::Soffice(dir, "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir csv goods.xls"));
   EXPECT_EQ(ReadAll(dir / "csv/goods.csv"), "品名,数量\n钢材,40\n水泥,6\n");
+}
+
+// A table taken in from its own sheet has the columns and rows it had, trip after trip: the
+// sheet's sizes are those the import turns back into the cells' (a column of one narrow word, a
+// wide one, a row of two lines).
+TEST_F(XlsExchangeTest, ATableTakenInFromItsOwnSheetKeepsItsColumnsAndRows) {
+  TInForm* t = AddPlainTable("尺寸", {40, 150, 90});
+  t->GetCell(1, 1)->Clear();
+  AddText(t->GetCell(1, 1), "第一行");
+  AddText(t->GetCell(1, 1), "第二行");
+  editor->Reformat();
+  ASSERT_TRUE(editor->AddTableNumberRows());
+  auto sizes = [&] {
+    std::string s = ColumnWidths() + "/";
+    TInForm* table = Tables().at(0);
+    for (Integer r = 1; r < table->RowCount(); ++r) s += " " + std::to_string(table->GetCell(r, 0)->Height);
+    return s;
+  };
+  TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(SheetTrip(dir / "sizes.xls"));
+  const std::string first = sizes();
+  EXPECT_EQ(first.substr(0, first.find('/')), "40 150 90 ");
+  for (int trip = 0; trip < 2; ++trip) {
+    ASSERT_NO_FATAL_FAILURE(SheetTrip(dir / "sizes.xls"));
+    EXPECT_EQ(sizes(), first) << "trip " << trip + 2;
+  }
+}
+
+// Cells merged across columns, so that the middle column has no cell of its own below the number
+// row: the sheet's merged cells come in as wide as the columns they cover with the room between
+// them, and every column keeps its width trip after trip.
+TEST_F(XlsExchangeTest, AColumnThatOnlyMergedCellsCoverKeepsItsWidth) {
+  TInForm* t = AddPlainTable("合并", {40, 150, 90});
+  ASSERT_TRUE(t->MergeCellRange(0, 1, 1, 2, true));
+  ASSERT_TRUE(t->MergeCellRange(1, 0, 1, 2, true));
+  editor->Reformat();
+  ASSERT_TRUE(editor->AddTableNumberRows());
+  const std::string given = ColumnWidths();
+  TempDir dir;
+  for (int trip = 0; trip < 4; ++trip) {
+    ASSERT_NO_FATAL_FAILURE(SheetTrip(dir / "merged.xls"));
+    EXPECT_EQ(ColumnWidths(), given) << "trip " << trip + 1;
+  }
 }
 
 // A table's amounts export as numbers a spreadsheet sums, its codes with leading zeros as texts;

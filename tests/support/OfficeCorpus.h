@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "CodePoints.h"
 #include "Office.h"
 #include "TempDir.h"
 
@@ -99,19 +100,7 @@ struct TListParagraph {
 
 namespace corpus_detail {
 
-inline std::u32string U32(const std::string& utf8) {
-  std::u32string out;
-  for (size_t i = 0; i < utf8.size();) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t cp = n == 1 ? c : c & (0x7F >> n);
-    for (int k = 1; k < n && i + size_t(k) < utf8.size(); ++k)
-      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + size_t(k)]) & 0x3F);
-    out.push_back(cp);
-    i += size_t(n);
-  }
-  return out;
-}
+inline std::u32string U32(const std::string& utf8) { return CodePoints(utf8); }
 
 inline std::string Trim(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t");

@@ -62,6 +62,32 @@ TEST(TableStoredForm, NewOneByOneTableWritesTheExactRecordAndReadsBack) {
   }
 }
 
+// A table in a cell never has a number row: one whose first row reads "0 1" comes back from the
+// stored record without one, inside a table that has one.
+TEST(TableStoredForm, ATableInACellKeepsItsFirstRowThoughItReadsAsColumnNumbers) {
+  TTableDoc doc;
+  TInForm* holder = doc.AddTable(2, 2);
+  holder->NumberRow = true;
+  SetCellText(holder->GetCell(0, 0), "0");
+  SetCellText(holder->GetCell(0, 1), "1");
+  TInFormCell* host = holder->GetCell(1, 1);
+  host->Clear();
+  TInForm* inner = TInForm::CreateSized(2, 2, host, "inner");
+  inner->ParaNo = 0;
+  SetCellText(inner->GetCell(0, 0), "0");
+  SetCellText(inner->GetCell(0, 1), "1");
+  SetCellText(inner->GetCell(1, 0), "a");
+  host->AddItem("", inner);
+  const std::string bytes = SaveDoc(doc);
+  TTableDoc back;
+  ASSERT_TRUE(LoadDoc(back, bytes));
+  EXPECT_TRUE(back.Table(0)->HasNumberRow());
+  auto* innerBack = dynamic_cast<TInForm*>(back.Table(0)->GetCell(1, 1)->GetItem(0));
+  ASSERT_NE(innerBack, nullptr);
+  EXPECT_FALSE(innerBack->HasNumberRow());
+  EXPECT_EQ(SaveDoc(back), bytes);
+}
+
 // Both separators start as CR LF: an empty one is written as an empty string, so that it does not
 // read back as CR LF.
 TEST(TableStoredForm, EmptySeparatorsReadBackEmpty) {

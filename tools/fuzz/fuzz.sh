@@ -91,6 +91,11 @@ options_of() {
     # one corpus, coverage and features at least as high as the default's at every sample, with a
     # quarter more inputs run.
     plain_text) echo -max_len=256 -entropic_feature_frequency_threshold=16 ;;
+    # The trips: each byte of an input is one choice of the document generator (the shapes, their
+    # rows, cells, letters and sizes), after which a generator seeded by the bytes goes on; a
+    # document of several shapes takes about a hundred choices, and each input costs every pair's
+    # two trips, so longer inputs only make slower ones.
+    trips) echo -max_len=128 ;;
   esac
 }
 

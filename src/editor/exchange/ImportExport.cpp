@@ -294,6 +294,14 @@ class TTableLookRestore {
 
 void TCusPageWeaver::NormalizeTableLook() {
   for (TInForm* t : TablesOf(*GetValue())) {
+    // The columns keep their widths in the new look: a cell over several columns holds the gaps
+    // between them (padding, cell borders, spacing), which the plain look gives another width.
+    const Integer gap = 2 * (t->GetCellPadding() + t->CellBorderWidth) + t->CellHSpacing;
+    const Integer plainGap = 2;
+    ForEachCell(*t, [&](TInFormCell* cell, Integer, Integer) {
+      if (cell->ColSpan > 1 && cell->InnerWidth > 0)
+        cell->InnerWidth = std::max<Integer>(cell->InnerWidth + (cell->ColSpan - 1) * (plainGap - gap), 0);
+    });
     t->Color = TColor(0xFFFFFF);
     t->BorderColor = clNone;
     t->BorderStyle = baColorUse;
@@ -342,22 +350,11 @@ bool TCusPageWeaver::AddNumberRows(const std::vector<TInForm*>& tables) {
   number.Color = clBlack;
   const Integer numberStyle = sheet->kxTextFormats.FindOrAdd(caretStyle, number);
 
-  for (TInForm* t : tables) {
-    // The row comes with the table, not as an edit of its own: an undo of the insertion that
-    // brought the table in takes the table out whole.
-    TTableDetached detached(*t);
-    t->InsertRowsAt(0, 1, false, 0);
-    // The new row copied the spans of the row below it: one cell per column.
-    for (Integer c = t->ColCount() - 1; c >= 0; --c)
-      if (TInFormCell* cell = t->GetCell(0, c))
-        if (cell->ColSpan > 1) t->SplitCellIntoCols(0, c, cell->ColSpan);
-    t->MarkChanged();
-  }
-  // The cells' widths: a table's layout depends only on the text width, so when the page fixes
-  // that the tables are laid out alone, otherwise the whole document once more. Either way the
-  // tables are laid out only as far as their columns and cells' widths, which do not depend on
-  // the cells' lines: those come with the layout at the end.
-  {
+  // The tables are laid out as far as their columns and cells' widths, which do not depend on
+  // the cells' lines: those come with the layout at the end. A table's layout depends only on the
+  // text width, so when the page fixes that the tables are laid out alone, otherwise the whole
+  // document once more.
+  auto layOutWidths = [&] {
     // The flag goes when the layout ends, also when it raises.
     struct TWidthsOnly {
       const std::vector<TInForm*>& Tables;
@@ -373,10 +370,39 @@ bool TCusPageWeaver::AddNumberRows(const std::vector<TInForm*>& tables) {
       return t && (t->Flags & ifWidthsOnly);
     });
     if (!alone) Reformat();
+  };
+  // The columns as the tables have them: the number row's cells take their widths, so that the
+  // row moves no boundary of the table's own rows (the halves of a cell it was split from would
+  // widen a narrow column under a wide cell).
+  layOutWidths();
+  std::vector<std::vector<Integer>> columns;
+  for (TInForm* t : tables) columns.push_back(t->LayoutState->ColWidths);
+  for (size_t k = 0; k < tables.size(); ++k) {
+    TInForm* t = tables[k];
+    // The row comes with the table, not as an edit of its own: an undo of the insertion that
+    // brought the table in takes the table out whole.
+    TTableDetached detached(*t);
+    t->InsertRowsAt(0, 1, false, 0);
+    // The new row copied the spans of the row below it: one cell per column.
+    for (Integer c = t->ColCount() - 1; c >= 0; --c)
+      if (TInFormCell* cell = t->GetCell(0, c))
+        if (cell->ColSpan > 1) t->SplitCellIntoCols(0, c, cell->ColSpan);
+    if (Integer(columns[k].size()) == t->ColCount())
+      for (Integer c = 0; c < t->ColCount(); ++c)
+        if (TInFormCell* cell = t->GetCell(0, c)) cell->InnerWidth = columns[k][size_t(c)];
+    t->MarkChanged();
   }
+  layOutWidths();
   for (TInForm* t : tables) {
-    ForEachCell(*t, [](TInFormCell* cell, Integer, Integer) {
-      if (cell->Width > 0) cell->InnerWidth = std::max<Integer>(cell->Width - 2 * cell->ColSpan + 2, 0);
+    // Every cell keeps the width the layout gave it: its columns' widths, less the overlap of
+    // borders that collapse between them (the spacing between cells below nothing).
+    const TInFormFormatDoing& st = *t->LayoutState;
+    const Integer stride = 2 * (t->GetCellPadding() + t->CellBorderWidth) + t->CellHSpacing;
+    ForEachCell(*t, [&](TInFormCell* cell, Integer, Integer c) {
+      if (cell->Width <= 0 || c + cell->ColSpan > Integer(st.ColWidths.size())) return;
+      Integer width = (cell->ColSpan - 1) * std::min<Integer>(stride, 0);
+      for (Integer j = c; j < c + cell->ColSpan; ++j) width += st.ColWidths[size_t(j)];
+      cell->InnerWidth = std::max<Integer>(width, 0);
     });
     for (Integer c = 0; c < t->Rows->GetRow(0)->Count(); ++c) {
       TInFormCell* cell = t->GetCell(0, c);
@@ -760,8 +786,9 @@ bool TCusPageWeaver::ExportToRtf(const std::string& fileName) {
   return RunExport(*this, fileName, [&] {
     TTableLookRestore restore(*this);
     if (restore.HasTables()) {
+      // The cells keep their widths: the boundaries written are the columns' own, which the
+      // import (of this program or another) reads back as they are.
       restore.Apply([](TInForm& t) {
-        ForEachCell(t, [](TInFormCell* cell, Integer, Integer) { cell->InnerWidth += 6; });
         t.CellBorderWidth = 1;
         t.BorderVSpacing = t.BorderHSpacing = t.CellVSpacing = t.CellHSpacing = -1;
       });

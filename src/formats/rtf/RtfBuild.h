@@ -60,6 +60,11 @@ struct TRTFTable {
   Integer Width = 0;
   Int64 RowBorderSum = 0, CellBorderSum = 0;
   Integer CellCount = 0, RowBorderCount = 0, CellBorderCount = 0;
+  // What the rows' gaps leave beyond their paddings and spacings (twips, both sides), in the rows
+  // that give all three: the room of the cell borders, which rows of cells that show no border
+  // do not give otherwise.
+  Int64 BorderRoomSum = 0;
+  Integer BorderRoomCount = 0;
   bool HSpacingUsed = false, VSpacingUsed = false;
   bool ExplicitCellWidths = false;
   bool SingleBorderColors = true;

@@ -22,6 +22,16 @@ constexpr Integer kMaxPixels = 32767;
 
 Integer Scale(double f, double v) { return std::clamp(RoundToInt(f * v), -kMaxPixels, kMaxPixels); }
 
+// A table in a cell shows the cell's shading where its own cells have none, and our writer
+// shades each of them with the colour it shows: that colour is the holder's, not theirs.
+void LeaveShadingToHolder(TInFormCell& holder) {
+  for (Integer i = 0; i < holder.ItemCount(); ++i)
+    if (auto* nested = dynamic_cast<TInForm*>(holder.GetItem(i)))
+      for (Integer r = 0; r < nested->RowCount(); ++r)
+        for (Integer c = 0; c < nested->Rows->GetRow(r)->Count(); ++c)
+          if (TInFormCell* cell = nested->GetCell(r, c); cell && cell->Color == holder.Color) cell->Color = clNone;
+}
+
 }  // namespace
 
 void TRtfBuild::OnTable(TkxDocFormHandler what) {
@@ -191,6 +201,10 @@ void TRtfBuild::CommitRow(TRTFTable& t) {
                                               : row.Gap;
     t.HSpacingSum = Integer(std::clamp<Int64>(Int64(t.HSpacingSum) + v, INT32_MIN / 2, INT32_MAX / 2));
   }
+  if (row.SpacingTwips[0] && row.SpacingTwips[2] && row.PaddingTwips[0] && row.PaddingTwips[2]) {
+    t.BorderRoomSum += 2 * Int64(row.Gap) - row.Padding[0] - row.Padding[2] - row.Spacing[0] - row.Spacing[2];
+    ++t.BorderRoomCount;
+  }
   for (int i = 0; i < 4; ++i) {
     if (rb[size_t(i)].Kind) {
       t.RowBorderSum += rb[size_t(i)].Width;
@@ -352,8 +366,10 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
     cell->VisibleBorders()->Top = f.Visible[1];
     cell->VisibleBorders()->Right = f.Visible[2];
     cell->VisibleBorders()->Bottom = f.Visible[3];
-    cell->BorderColor = f.BorderColor;
-    cell->BorderLightColor = f.BorderLightColor;
+    // A border colour that is the table's own stays the table's (clNone), as in a cell that names
+    // none: our writer names the colour each cell shows, which reads back as it was.
+    cell->BorderColor = f.BorderColor == table->CellBorderColor ? clNone : f.BorderColor;
+    cell->BorderLightColor = f.BorderLightColor == table->CellBorderLightColor ? clNone : f.BorderLightColor;
     cell->InnerWidth = f.InnerWidth;
     if (f.WidthFromEdges) {
       // A cell merged across takes the width between its outer boundaries, not its first part's.
@@ -362,6 +378,7 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
     }
     cell->VAlign = f.VAlign == 1 ? vaBottom : f.VAlign == 2 ? vaCenter : vaTop;
     if (t.Cells[k].Content) cell->MoveItemsFrom(*t.Cells[k].Content);
+    if (cell->Color != clNone) LeaveShadingToHolder(*cell);
   }
   for (Integer r = 0; r < rows; ++r)
     for (Integer c = 0; c < cols; ++c) {
@@ -369,6 +386,9 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
       if (slot(r, c) >= 0 || !cell) continue;
       cell->VisibleBorders()->Left = cell->VisibleBorders()->Top = false;
       cell->VisibleBorders()->Right = cell->VisibleBorders()->Bottom = false;
+      // Aligned at the top, as a cell of the file that names no alignment: a filler written out
+      // reads back as such a cell.
+      cell->VAlign = vaTop;
       FillFiller(cell);
       // A filler keeps the place its boundaries give it, as any cell sized by them.
       if (!t.ExplicitCellWidths) {
@@ -398,6 +418,10 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
     double avg = double(t.CellBorderSum) / t.CellBorderCount;
     table->CellBorderWidth = std::max(0, Scale(factor_, avg));
     if (table->CellBorderWidth == 0 && RoundToInt(avg) > 4) table->CellBorderWidth = 1;
+  } else if (t.BorderRoomCount) {
+    // No cell shows a border: the borders' room is what the gap leaves (our writer gives the gap
+    // as the padding, the cell borders and the spacing), so that the cells keep their widths.
+    table->CellBorderWidth = std::max(0, Scale(factor_, double(t.BorderRoomSum) / t.BorderRoomCount / 2));
   }
   if (t.RowBorderCount) {
     double avg = double(t.RowBorderSum) / t.RowBorderCount;

@@ -29,13 +29,14 @@ void Put(TStream& s, const AnsiString& text) {
   if (!text.empty()) s.WriteBuffer(text.data(), Integer(text.size()));
 }
 
-// A font name of the font table: its bytes of $80 and above escaped and the name in lower case.
-// The bytes that would end the entry or open or close a group (and control bytes) are escaped
-// first, so that a name read from a document cannot change the table's structure.
+// A font name of the font table, as the style sheet holds it ("Arial" reads back as "Arial"):
+// its bytes of $80 and above escaped, and the bytes that would end the entry or open or close a
+// group (and control bytes), so that a name read from a document cannot change the table's
+// structure.
 AnsiString RtfFontName(const AnsiString& name) {
-  return RtfEscapeHighBytes(RtfEscapeBytes(name, [](Byte b) {
-    return b < 32 || b == '\\' || b == '{' || b == '}' || b == ';';
-  }));
+  return RtfEscapeBytes(name, [](Byte b) {
+    return b < 32 || b >= 0x80 || b == '\\' || b == '{' || b == '}' || b == ';';
+  });
 }
 
 AnsiString ColorRgb(TColor c) {
@@ -520,6 +521,9 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
   if (curMarker) v_.State &= ~Cardinal(kxsfRtfNoParagraphBreak);
   auto firstPara = [this] { return (v_.State & kxsfRtfNoParagraphBreak) != 0; };
   bool propsWritten = curMarker != nullptr;
+  // The item before was a table that wrote its rows: a table right after it needs a paragraph end
+  // between them, or every reader takes the rows of both for one table.
+  bool tableEnded = false;
   for (Integer i = first; i <= last; ++i) {
     TCusDocElement* item = v_.GetItem(i);
     const AnsiString& text = v_.GetItemText(i);
@@ -558,6 +562,10 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
           if ((options_ & kxroStyleSheet) && ps->Standard) p += "\\s" + I(item->ParaNo);
           Put(s_, p + ParaProps(item->ParaNo, listMarker, false));
         }
+        // The paragraph end between two tables is hidden: readers that keep hidden text (the
+        // other side's) hold it as an empty hidden paragraph that shows nothing, ours leaves it
+        // out, so the tables come back two and one after the other.
+        if (tableEnded && item->StyleNo == kxsTable) Put(s_, "{\\v\\par}");
         curPara = item->ParaNo;
         curMarker = listMarker;
         prevParaMarker = listMarker != nullptr;
@@ -631,6 +639,8 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
       }
     }
     if (linkOpen) Put(s_, "}}");
+    // A table that wrote rows leaves the paragraph of the next item open (the state bit).
+    tableEnded = style == kxsTable && firstPara();
   }
   v_.State &= ~Cardinal(kxsfRtfNoParagraphBreak);
 }

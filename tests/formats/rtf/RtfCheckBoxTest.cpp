@@ -89,8 +89,8 @@ TEST(RtfCheckBoxes, ACheckBoxCellReadsBackAsItsBox) {
   TRtfWriterDoc doc;
   AddCheckBoxes(doc);
   const std::string rtf = doc.Rtf();
-  EXPECT_NE(rtf.find("\\fcharset2 wingdings 2;"), std::string::npos) << rtf.substr(0, 400);
-  EXPECT_EQ(rtf.find("\\fcharset134 wingdings 2;"), std::string::npos);
+  EXPECT_NE(rtf.find("\\fcharset2 Wingdings 2;"), std::string::npos) << rtf.substr(0, 400);
+  EXPECT_EQ(rtf.find("\\fcharset134 Wingdings 2;"), std::string::npos);
   {
     TRtfDoc back;
     back.EditorModes();

@@ -58,20 +58,6 @@ std::string WithoutListIds(std::string native) {
   return native;
 }
 
-// The font table of our RTF writes font names in lower case, so the names of a stream read from
-// a fixture are folded to lower case before it is compared with the stream of a later trip.
-std::string WithLowerCaseFontNames(std::string native) {
-  const std::string key = "\bFontName\x06";
-  for (size_t at = native.find(key); at != std::string::npos; at = native.find(key, at + 1)) {
-    const size_t start = at + key.size() + 1;
-    if (start > native.size()) break;
-    const size_t end = std::min(native.size(), start + size_t(Byte(native[start - 1])));
-    for (size_t i = start; i < end; ++i)
-      if (native[i] >= 'A' && native[i] <= 'Z') native[i] = char(native[i] - 'A' + 'a');
-  }
-  return native;
-}
-
 TTrip Trip(const std::string& rtf) {
   TRtfDoc doc;
   doc.EditorModes();
@@ -125,9 +111,7 @@ std::string HtmlFault(const std::string& html) {
 
 struct TCase {
   const char* Fixture;
-  // The first trip's stream equals the second's (font names aside, which the RTF writes in lower
-  // case). A list level's font, which the first read takes from the font table as written there,
-  // names it in lower case from the second trip on; a table cell without a colour is written
+  // The first trip's stream equals the second's. A table cell without a colour is written
   // shaded with the colour it shows, and has that colour from the second trip on.
   bool SameFromFirstTrip;
   const char* Text = nullptr;  // what the first read gives, when it is checked
@@ -156,7 +140,7 @@ TEST_P(RtfRoundTrip, SettlesOnTheSecondTripAndKeepsTheText) {
   EXPECT_EQ(second.Contents, first.Contents) << "RTF written:\n" << first.Rtf;
   EXPECT_EQ(third.Contents, first.Contents);
   if (GetParam().SameFromFirstTrip) {
-    EXPECT_EQ(second.Native, WithLowerCaseFontNames(first.Native)) << first.Rtf;
+    EXPECT_EQ(second.Native, first.Native) << first.Rtf;
   }
   EXPECT_EQ(third.Native, second.Native) << second.Rtf;
 }
@@ -313,7 +297,7 @@ TEST_F(RtfRoundTrip, RandomDocumentsKeepTheirTextAndWriteWellFormedHtml) {
     TTrip trips[4] = {Trip(rtf)};
     for (int k = 1; k < 4; ++k) trips[k] = Trip(trips[k - 1].Rtf);
     int settle = 0;
-    if (trips[1].Native == WithLowerCaseFontNames(trips[0].Native) && trips[2].Native == trips[1].Native)
+    if (trips[1].Native == trips[0].Native && trips[2].Native == trips[1].Native)
       settle = 1;
     else if (trips[2].Native == trips[1].Native && trips[3].Native == trips[2].Native)
       settle = 2;

@@ -64,7 +64,7 @@ TEST_F(RtfWriterTest, GoldenDocument) {
 
   const std::string expected =
       "{\\rtf1\\ansi\\ansicpg936\\uc1\\deff0\\deflang2052\\deflangfe2052\\ltrdoc"
-      "{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}{\\f1\\fnil\\fcharset134 arial;}}"
+      "{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}{\\f1\\fnil\\fcharset134 Arial;}}"
       "{\\colortbl;\\red0\\green0\\blue0;\\red0\\green0\\blue255;\\red0\\green255\\blue255;"
       "\\red0\\green255\\blue0;\\red255\\green0\\blue255;\\red255\\green0\\blue0;"
       "\\red255\\green255\\blue0;\\red255\\green255\\blue255;\\red0\\green0\\blue128;"
@@ -172,8 +172,9 @@ TEST_F(RtfWriterTest, PicturesRulesAndLists) {
   EXPECT_NE(rtf.find("\\li0\\fi0\\jclisttab\\tx150"), std::string::npos);
 }
 
-// Font names go into the table in lower case with their 8-bit bytes escaped; the bytes that would
-// change the table's structure are escaped too. Bookmarks without a name are numbered on, the
+// Font names go into the table as the style sheet holds them ("Odd", not "odd": a trip keeps the
+// name) with their 8-bit bytes escaped; the bytes that would change the table's structure are
+// escaped too. Bookmarks without a name are numbered on, the
 // document's pending one included. A table or rule with a page break takes "\\page" in place of
 // the paragraph end.
 TEST_F(RtfWriterTest, FontNamesBookmarksAndWholeLinePageBreaks) {
@@ -189,7 +190,7 @@ TEST_F(RtfWriterTest, FontNamesBookmarksAndWholeLinePageBreaks) {
   v.SetItemPageBreak(v.ItemCount() - 1, true);
   v.SetPendingCheckpoint("", false, TkxTag());
   const std::string rtf = Rtf(v);
-  EXPECT_NE(rtf.find("{\\f1\\fnil\\fcharset134 odd\\'7d\\'7b\\'5cf9 \\'3bx;}}"), std::string::npos)
+  EXPECT_NE(rtf.find("{\\f1\\fnil\\fcharset134 Odd\\'7d\\'7b\\'5cf9 \\'3bx;}}"), std::string::npos)
       << rtf;
   for (const char* mark : {"{\\*\\bkmkstart  0}{\\*\\bkmkend  0}", "{\\*\\bkmkstart  1}{\\*\\bkmkend  1}",
                            "{\\*\\bkmkstart  2}{\\*\\bkmkend  2}}"})
@@ -199,7 +200,7 @@ TEST_F(RtfWriterTest, FontNamesBookmarksAndWholeLinePageBreaks) {
 }
 
 // The font table holds each font once: a style whose font differs only in the case of its name
-// shares the entry, one of another charset gets its own.
+// shares the entry (named as the first style that has it), one of another charset gets its own.
 TEST_F(RtfWriterTest, StylesShareTheEntryOfTheirFont) {
   for (auto [name, charset] : {std::pair<const char*, Integer>{"ARIAL", 134}, {"Arial", 0}}) {
     TFontEx* f = sheet.kxTextFormats.Add();
@@ -213,7 +214,7 @@ TEST_F(RtfWriterTest, StylesShareTheEntryOfTheirFont) {
   v.AddText("two", 2, 0);
   v.AddText("three", 3, 0);
   const std::string rtf = Rtf(v);
-  EXPECT_NE(rtf.find("{\\f1\\fnil\\fcharset134 arial;}{\\f2\\fnil\\fcharset0 arial;}}"),
+  EXPECT_NE(rtf.find("{\\f1\\fnil\\fcharset134 Arial;}{\\f2\\fnil\\fcharset0 Arial;}}"),
             std::string::npos)
       << rtf;
   for (const char* run :

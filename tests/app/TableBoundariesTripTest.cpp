@@ -1,0 +1,100 @@
+// Rows of different cell boundaries keep them through every trip: an RTF read as docconv, the
+// window and the paste read it (each table given its number row) and written again gives the
+// boundaries the file gave, and so at every later trip.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TripCheck.h"
+
+namespace kx::test {
+namespace {
+
+// Each row's boundaries of an RTF, "\cellx" by "\cellx", relative to its "\trleft"; a row a line.
+std::string RelativeRowEdges(const std::string& rtf) {
+  std::string rows;
+  long left = 0;
+  for (size_t at = rtf.find('\\'); at != std::string::npos; at = rtf.find('\\', at + 1)) {
+    if (rtf.compare(at, 6, "\\trowd") == 0) {
+      rows += "\n";
+      left = 0;
+    } else if (rtf.compare(at, 7, "\\trleft") == 0) {
+      left = std::atol(rtf.c_str() + at + 7);
+    } else if (rtf.compare(at, 6, "\\cellx") == 0) {
+      rows += std::to_string(std::atol(rtf.c_str() + at + 6) - left) + " ";
+    }
+  }
+  return rows;
+}
+
+class TableBoundariesTrip : public ::testing::Test {
+ protected:
+  TTripCheck check;
+};
+
+// Rows of different boundaries (1000/2500/4000/6000 over 2000/3500/5500/7500; 3000 over 2000 and
+// 3500), on the pixel grid's multiples and off it, in cells that show no border: each trip writes
+// the boundaries the one before wrote, and the first writes those of the file within a pixel.
+TEST_F(TableBoundariesTrip, RowsOfDifferentBoundariesKeepThemAtEveryTrip) {
+  const std::string rtf =
+      "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n"
+      "\\trowd\\trgaph108\\cellx1000\\cellx2500\\cellx4000\\cellx6000\\pard\\intbl a\\cell b\\cell c\\cell d\\cell"
+      "\\row\n"
+      "\\trowd\\trgaph108\\cellx2000\\cellx3500\\cellx5500\\cellx7500\\pard\\intbl e\\cell f\\cell g\\cell h\\cell"
+      "\\row\n"
+      "\\pard x\\par\n"
+      "\\trowd\\trgaph108\\cellx3000\\pard\\intbl one\\cell\\row\n"
+      "\\trowd\\trgaph108\\cellx2000\\cellx3500\\pard\\intbl two\\cell three\\cell\\row\n"
+      "\\pard end\\par}";
+  // The window's import gives the tables its plain look (no spacing, thin borders) and its export
+  // another: the boundaries it writes are the columns' of that look, the same at every trip.
+  const struct {
+    const char* Pair;
+    bool KeepsTheLook;
+  } pairs[] = {{"RTF", true}, {"clipboard RTF", true}, {"window RTF", false}};
+  for (const auto& [pairName, keepsTheLook] : pairs) {
+    SCOPED_TRACE(pairName);
+    const TTripCheck::TPair* pair = nullptr;
+    for (const auto& p : check.Pairs())
+      if (std::string(p.Name) == pairName) pair = &p;
+    ASSERT_TRUE(pair);
+    TempDir dir;
+    auto editor = std::make_unique<TTripEditor>();
+    ASSERT_TRUE(pair->Read(*editor, rtf, dir));
+    std::vector<std::string> written;
+    for (int trip = 0; trip < 4; ++trip) {
+      written.push_back(pair->Write(*editor, dir));
+      editor = std::make_unique<TTripEditor>();
+      ASSERT_TRUE(pair->Read(*editor, written.back(), dir));
+    }
+    const std::string first = RelativeRowEdges(written[0]);
+    for (size_t k = 1; k < written.size(); ++k) EXPECT_EQ(RelativeRowEdges(written[k]), first) << "trip " << k + 1;
+    if (!keepsTheLook) continue;
+    // Each row's edges as the file gave them, within a pixel (the model's unit, 15 twips), the
+    // grid's other edges (of the other row) beside them.
+    std::vector<std::vector<long>> rows;
+    std::istringstream lines(first);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty()) continue;
+      std::istringstream values(line);
+      rows.emplace_back();
+      for (long v; values >> v;) rows.back().push_back(v);
+    }
+    const std::vector<std::vector<long>> given = {
+        {1000, 2500, 4000, 6000}, {2000, 3500, 5500, 7500}, {3000}, {2000, 3500}};
+    ASSERT_EQ(rows.size(), given.size()) << first;
+    for (size_t r = 0; r < given.size(); ++r)
+      for (long edge : given[r]) {
+        bool found = false;
+        for (long v : rows[r]) found = found || std::labs(v - edge) <= 15;
+        EXPECT_TRUE(found) << "row " << r + 1 << " lost its boundary " << edge << ":" << first;
+      }
+  }
+}
+
+}  // namespace
+}  // namespace kx::test

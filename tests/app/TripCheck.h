@@ -1,0 +1,693 @@
+#pragma once
+// The trip check: a generated document (tests/support/TripDocuments.h) is read as the program
+// reads an RTF file, then sent through every pair of our writers and readers, and what each pair
+// must keep is compared:
+//   1. the first trip keeps what the format carries (letters, tables with their rows, columns,
+//      boundaries and merged cells, pictures' shown sizes, list numbers, number rows, sheets);
+//   2. the second trip writes what the first wrote (list identifiers, drawn at random, set aside);
+//   3. a trip does not make the file, nor the stored document, larger.
+// Each fault names its pair and property. The list of known-open faults (shape, pair, property)
+// holds those another branch mends; a fault of a document that holds such a shape is reported as
+// known and does not fail.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/CodePoints.h"
+#include "support/TempDir.h"
+#include "support/TripDocuments.h"
+#include "app/Startup.h"
+#include "app/XlsExchange.h"
+#include "core/Similarity.h"
+#include "document/model/ListMarker.h"
+#include "document/settings/PageSetup.h"
+#include "document/styles/StyleSheet.h"
+#include "editor/control/PageWeaver.h"
+#include "formats/rtf/RtfBuilder.h"
+#include "formats/rtf/RtfReader.h"
+#include "editor/value/DocValue.h"
+#include "platform/controls/Forms.h"
+#include "platform/controls/Services.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/FileUtils.h"
+#include "platform/rtl/Streams.h"
+#include "tables/InForm.h"
+
+namespace kx::test {
+
+struct TTripFault {
+  std::string Pair, Property, Message;
+  bool Known = false;  // on the list of known-open faults
+};
+
+// Faults that another branch mends, each (shape, pair, property); a pair or property of "*"
+// stands for every one. Emptied when those branches are merged.
+struct TKnownOpenFault {
+  const char* Shape;
+  const char* Pair;
+  const char* Property;
+};
+inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
+  static const std::vector<TKnownOpenFault> known = {
+      // A list paragraph without indents of its own is written with its level's indents, which
+      // the reader takes as the paragraph's own: a paragraph style more for each level used
+      // (the lists' writer and reader); it settles from the second trip on.
+      {"list styles", "RTF", "no growth"},
+      {"list styles", "clipboard RTF", "no growth"},
+      {"restarted list", "RTF", "no growth"},
+      {"restarted list", "clipboard RTF", "no growth"},
+      // The stand-in of a picture left out (a picture item of no size of its own) comes back
+      // from RTF as a picture whose shown size is stated: its record two lines longer, once.
+      {"picture beyond the bound", "RTF", "no growth"},
+      // A picture's stored record is a few bytes longer after its first RTF trip (about one
+      // document in a hundred; not traced yet).
+      {"picture", "RTF", "no growth"},
+      // Two tables one after the other, about one document in a hundred: the font table is
+      // numbered otherwise at the second trip, or the stored document grows by a few bytes; the
+      // same file through docconv settles, so the document the check makes by taking out the
+      // paragraph between the tables is suspect as much as the trip (not traced yet).
+      {"two tables one after the other", "RTF", "settles"},
+      {"two tables one after the other", "clipboard RTF", "settles"},
+      {"two tables one after the other", "RTF", "no growth"},
+      {"two tables one after the other", "XLS", "settles"},
+      // The font and colour tables follow the style sheet's order, the reader makes styles in
+      // the order the text first uses them: when the window's import leaves a table in a cell
+      // out, the next trip numbers the fonts otherwise, and the one after settles.
+      {"nested table", "window RTF", "settles"},
+  };
+  return known;
+}
+
+// An editor on a form that is never shown, with its own style sheet, as docconv and the window
+// hold a document.
+class TTripEditor {
+ public:
+  TTripEditor() : sheet_(std::make_unique<TFormat>(nullptr)), form_(std::make_unique<TForm>(nullptr)) {
+    sheet_->kxTextFormats.GetItem(0)->Charset = 134;
+    form_->SetBounds(0, 0, 900, 700);
+    editor_ = new TPageWeave(form_.get());
+    editor_->SetParent(form_.get());
+    editor_->SetBounds(0, 0, 880, 680);
+    editor_->SetStyle(sheet_.get());
+    editor_->GetValue()->Clear();
+  }
+  ~TTripEditor() {
+    form_.reset();
+    sheet_.reset();
+  }
+  TPageWeave& E() { return *editor_; }
+  // The pictures the reading of the generated file left out, and its words for them.
+  int UnreadPictures = 0;
+  std::string UnreadNotice;
+  TkxCustomValue& V() { return *editor_->GetValue(); }
+  std::string Native() {
+    V().SetStateFlags(Word(V().GetStateFlags() | 0x400));  // the stream carries the styles
+    TMemoryStream s;
+    editor_->SaveNativeStream(s);
+    return s.Bytes();
+  }
+
+ private:
+  std::unique_ptr<TFormat> sheet_;
+  std::unique_ptr<TForm> form_;
+  TPageWeave* editor_;  // owned by the form
+};
+
+// --- What a document holds, as the properties compare it
+
+struct TTripTableFacts {
+  int Level = 0;  // 1 in the body, 2 in a cell, ...
+  bool NumberRow = false;
+  int Rows = 0, Cols = 0;                 // as printed: without the number row
+  std::vector<std::string> RowShapes;     // each printed row: its cells' right edges (px), "^" a cell
+                                          // that goes on from the row above
+  std::vector<std::string> Texts;         // each printed cell's letters
+};
+
+struct TTripFacts {
+  std::u32string Letters;                 // every character but blanks, cells included, in order
+  std::u32string BodyLetters;             // the same outside tables nested in cells
+  std::vector<TTripTableFacts> Tables;    // in document order, nested ones after their table
+  std::vector<std::pair<int, int>> Pictures;  // shown sizes, pixels
+  std::vector<std::string> Numbers;       // the list markers' texts
+  int TopTables = 0;
+  int TextStyles = 0, ParagraphStyles = 0, ListStyles = 0;  // of the style sheet
+};
+
+namespace trip_check {
+
+inline bool Blank(char32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0x3000 || c == 0xA0; }
+
+inline std::u32string Letters(const std::string& utf8) {
+  std::u32string out;
+  for (char32_t c : CodePoints(utf8))
+    if (!Blank(c)) out.push_back(c);
+  return out;
+}
+
+inline std::string Utf8(const std::u32string& s) { return CodePointsUtf8(s); }
+
+inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
+  TFormat* sheet = doc.GetStyle();
+  for (Integer i = 0; i < doc.ItemCount(); ++i) {
+    TCusDocElement* item = doc.GetItem(i);
+    if (item->StyleNo >= 0) {
+      const std::u32string l = Letters(WideToUtf8(doc.GetItemTextW(i)));
+      f.Letters += l;
+      if (level == 0) f.BodyLetters += l;
+    } else if (auto* marker = dynamic_cast<TFlager*>(item)) {
+      f.Numbers.push_back(AnsiToUtf8(marker->MarkerText, 936));
+    } else if (item->StyleNo == kxsPicture) {
+      f.Pictures.push_back({item->GetWidth(sheet), item->GetHeight(sheet)});
+    } else if (auto* t = dynamic_cast<TInForm*>(item)) {
+      TTripTableFacts tf;
+      tf.Level = level + 1;
+      tf.NumberRow = t->HasNumberRow();
+      if (level == 0) ++f.TopTables;
+      const TInFormFormatDoing& st = *t->LayoutState;
+      const Integer first = t->FirstWrittenRow();
+      tf.Rows = std::max<Integer>(0, t->RowCount() - first);
+      const size_t at = f.Tables.size();
+      f.Tables.push_back(tf);
+      // The columns as a person sees them: the boundaries the cells end at (a grid column that
+      // every row spans is none).
+      std::set<Integer> edges;
+      std::vector<TkxCustomValue*> cells;
+      for (Integer r = first; r < t->RowCount(); ++r) {
+        std::string shape;
+        for (Integer c = 0; c < t->ColCount(); ++c) {
+          Integer c0 = -1, r0 = -1;
+          TInFormCell* x = t->Rows->GetCoveringCell(r, c, c0, r0);
+          if (!x || c0 != c) continue;
+          const Integer last = c0 + x->ColSpan - 1;
+          const Integer right = last < Integer(st.ColLefts.size()) && last < Integer(st.ColWidths.size())
+                                    ? st.ColLefts[size_t(last)] + st.ColWidths[size_t(last)]
+                                    : -1;
+          shape += (r0 < r ? "^" : "") + std::to_string(right) + " ";
+          edges.insert(right);
+          if (r0 == r) {
+            // The cell's own letters; those of a table in it are that table's.
+            std::u32string own;
+            for (Integer k = 0; k < x->ItemCount(); ++k)
+              if (x->GetItem(k)->StyleNo >= 0) own += Letters(WideToUtf8(x->GetItemTextW(k)));
+            f.Tables[at].Texts.push_back(Utf8(own));
+            cells.push_back(x);
+          }
+        }
+        f.Tables[at].RowShapes.push_back(shape);
+      }
+      f.Tables[at].Cols = Integer(edges.size());
+      // The cells' own content, in order, nested tables after their table.
+      TTripFacts inner;
+      for (TkxCustomValue* cell : cells) Collect(*cell, level + 1, inner);
+      f.Letters += inner.Letters;
+      if (level == 0) {
+        // The body's letters hold the cells' own letters, not those of tables nested in them.
+        for (TkxCustomValue* cell : cells)
+          for (Integer k = 0; k < cell->ItemCount(); ++k)
+            if (cell->GetItem(k)->StyleNo >= 0) f.BodyLetters += Letters(WideToUtf8(cell->GetItemTextW(k)));
+      }
+      for (auto& p : inner.Pictures) f.Pictures.push_back(p);
+      for (auto& n : inner.Numbers) f.Numbers.push_back(n);
+      for (auto& nt : inner.Tables) f.Tables.push_back(nt);
+    }
+  }
+}
+
+inline TTripFacts Facts(TTripEditor& e) {
+  e.E().Reformat();
+  TTripFacts f;
+  Collect(e.V(), 0, f);
+  const TFormat& sheet = *e.E().GetStyle();
+  f.TextStyles = sheet.kxTextFormats.GetCount();
+  f.ParagraphStyles = sheet.kxSegFormats.GetCount();
+  f.ListStyles = sheet.kxListFormats.GetCount();
+  return f;
+}
+
+// A list identifier is drawn at random when a list style is made; it is blanked so that the
+// streams of two reads compare.
+inline std::string WithoutListIds(std::string native) {
+  const std::string key = "\x05LstID\x04";
+  for (size_t at = native.find(key); at != std::string::npos; at = native.find(key, at + 1))
+    if (at + key.size() + 4 <= native.size()) native.replace(at + key.size(), 4, 4, '\0');
+  return native;
+}
+
+// The list identifiers of an RTF ("\listid", "\listtemplateid") blanked.
+inline std::string RtfWithoutListIds(std::string rtf) {
+  for (const char* key : {"\\listid", "\\listtemplateid"}) {
+    const size_t n = std::strlen(key);
+    for (size_t at = rtf.find(key); at != std::string::npos; at = rtf.find(key, at + n)) {
+      size_t end = at + n;
+      while (end < rtf.size() && (std::isdigit(static_cast<unsigned char>(rtf[end])) || rtf[end] == '-')) ++end;
+      rtf.replace(at + n, end - at - n, "#");
+    }
+  }
+  return rtf;
+}
+
+// Where two texts first differ, with a little of each around it.
+inline std::string FirstDifference(const std::string& a, const std::string& b) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  const size_t from = i > 60 ? i - 60 : 0;
+  return "at byte " + std::to_string(i) + " of " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+         ":\n  first:  ..." + a.substr(from, 160) + "\n  second: ..." + b.substr(from, 160);
+}
+
+inline std::string Join(const std::vector<std::string>& v) {
+  std::string s;
+  for (const std::string& x : v) s += (s.empty() ? "" : " | ") + x;
+  return s;
+}
+
+inline bool IsSubsequence(const std::u32string& part, const std::u32string& whole) {
+  size_t k = 0;
+  for (char32_t c : whole)
+    if (k < part.size() && part[k] == c) ++k;
+  return k == part.size();
+}
+
+}  // namespace trip_check
+
+// The pairs of writer and reader, and the check of a document through each of them.
+class TTripCheck {
+ public:
+  TTripCheck() {
+    if (!Application) InitApplication();
+    RegisterSystemClasses();
+    SetFixedMetricsFonts(true);
+    InitPageSetupDefaults();
+    services_ = &InstallRecordingServices();
+  }
+
+  // The document as the program holds it after reading the RTF of D (as docconv and the paste
+  // read it): the paragraph that stands for "nothing between two tables" taken out, every table in
+  // the body with its number row but one made without.
+  std::unique_ptr<TTripEditor> Model(const TTripDocument& d) {
+    auto e = std::make_unique<TTripEditor>();
+    TMemoryStream in(d.Rtf());
+    in.SetPosition(0);
+    if (!e->E().LoadRTFFromStream(in)) return nullptr;
+    e->UnreadPictures = e->E().GetRtfReadOptions()->UnreadPictureCount;
+    e->UnreadNotice = RtfUnreadPicturesNotice(e->E().GetRtfReadOptions()->UnreadPictures, e->UnreadPictures);
+    if (RemoveJoinMarks(e->V())) {
+      // The document is the one read from the file without the marks: the styles that only
+      // the marks used go with them, as a reading makes no style that nothing uses.
+      TStyleUsageLists usage;
+      usage.ConvertTextStyles = usage.ConvertParaStyles = usage.ConvertListStyles = true;
+      e->E().GetDocValue()->RemoveUnusedStyles(usage);
+    }
+    std::vector<TInForm*> numbered = e->E().TablesWithoutNumberRow();
+    size_t table = 0;
+    std::vector<TInForm*> give;
+    for (const TTripBlock& b : d.Blocks)
+      if (b.Kind == TTripBlock::bkTable) {
+        if (table < numbered.size() && !b.WithoutNumberRow) give.push_back(numbered[table]);
+        ++table;
+      }
+    e->E().AddNumberRows(give);
+    e->E().GetDocValue()->EnsureFirstItem();
+    e->E().Reformat();
+    return e;
+  }
+
+  struct TPair {
+    const char* Name;
+    bool CarriesAll;     // native: everything the model holds
+    bool Rtf;            // the RTF pairs: letters, tables, pictures, lists
+    bool NestedTables;   // the reader keeps tables in cells
+    // The reader brings what it reads into a shape of its own (the window's import: no tabs, no
+    // nested tables, list numbers as text, the plain table look; the sheet import: the plain look
+    // and the names "Form" + number): the trips are counted from the document of its first
+    // reading.
+    bool Normalises;
+    std::function<std::string(TTripEditor&, const TempDir&)> Write;
+    std::function<bool(TTripEditor&, const std::string&, const TempDir&)> Read;
+  };
+
+  // A writer that is one of the window's exports, and a reader that is one of its imports (the
+  // whole document replaced), through a file of the trip's folder.
+  static auto ExportedTo(const char* name, bool (TCusPageWeaver::*exportTo)(const std::string&)) {
+    return [name, exportTo](TTripEditor& e, const TempDir& dir) {
+      const std::string file = dir / name;
+      return (e.E().*exportTo)(file) ? ReadAll(file) : std::string();
+    };
+  }
+  static auto ImportedFrom(const char* name, bool (TCusPageWeaver::*import)(const std::string&, bool)) {
+    return [name, import](TTripEditor& e, const std::string& bytes, const TempDir& dir) {
+      const std::string file = dir / name;
+      WriteAll(file, bytes);
+      return (e.E().*import)(file, false);
+    };
+  }
+
+  const std::vector<TPair>& Pairs() {
+    if (!pairs_.empty()) return pairs_;
+    pairs_ = {
+        {"native", true, false, true, false,
+         [](TTripEditor& e, const TempDir&) { return e.E().SaveToString(); },
+         [](TTripEditor& e, const std::string& bytes, const TempDir&) {
+           e.E().LoadFromString(bytes);
+           return true;
+         }},
+        {"RTF", false, true, true, false,
+         [](TTripEditor& e, const TempDir& dir) {
+           const std::string file = dir / "doc.rtf";
+           return e.V().SaveRTFToFile(file, false, clWindow, nullptr) ? ReadAll(file) : std::string();
+         },
+         [](TTripEditor& e, const std::string& bytes, const TempDir&) {
+           // As docconv reads it: every table gets its number row.
+           TMemoryStream in(bytes);
+           in.SetPosition(0);
+           if (!e.E().LoadRTFFromStream(in)) return false;
+           e.E().AddTableNumberRows();
+           e.E().GetDocValue()->EnsureFirstItem();
+           return true;
+         }},
+        {"window RTF", false, true, false, true, ExportedTo("export.rtf", &TCusPageWeaver::ExportToRtf),
+         ImportedFrom("import.rtf", &TCusPageWeaver::OpenFile)},
+        {"clipboard RTF", false, true, true, false,
+         [this](TTripEditor& e, const TempDir&) {
+           services_->Clipboard.Content.clear();
+           e.E().Options = (e.E().Options & ~(kxoCopyText | kxoCopyUnicode | kxoCopyRaf)) | kxoCopyRtf;
+           e.E().SelectAll();
+           e.E().CopyDef();
+           auto it = services_->Clipboard.Content.find(CF_RTF);
+           return it == services_->Clipboard.Content.end() ? std::string() : it->second;
+         },
+         [this](TTripEditor& e, const std::string& bytes, const TempDir&) {
+           services_->Clipboard.Content = {{CF_RTF, bytes}};
+           e.E().Paste();
+           return true;
+         }},
+        {"XLS", false, false, false, true, ExportedTo("tables.xls", &TCusPageWeaver::ExportToXls),
+         ImportedFrom("tables-in.xls", &TCusPageWeaver::ImportXls)},
+        {"text", false, false, false, false, ExportedTo("doc.txt", &TCusPageWeaver::ExportToText),
+         ImportedFrom("doc-in.txt", &TCusPageWeaver::LoadTextFile)},
+    };
+    return pairs_;
+  }
+
+  // The faults of D through every pair (or the one named).
+  std::vector<TTripFault> Check(const TTripDocument& d, const std::string& only = std::string()) {
+    std::unique_ptr<TTripEditor> model = Model(d);
+    if (!model) return {{"source", "reads", "the generated RTF does not read"}};
+    return CheckModel(d, *model, only);
+  }
+
+  // The same for the document the program holds for D.
+  std::vector<TTripFault> CheckModel(const TTripDocument& d, TTripEditor& model,
+                                     const std::string& only = std::string()) {
+    std::vector<TTripFault> faults;
+    const TTripFacts before = trip_check::Facts(model);
+    const std::string native0 = model.Native();
+    // The reading of the file shows the numbers the file's lists show.
+    std::vector<std::string> shown;
+    if ((only.empty() || only == "RTF") && d.ExpectedNumbers(shown) && shown != before.Numbers)
+      faults.push_back({"RTF", "list numbers",
+                        "the file shows [" + trip_check::Join(shown) + "], its reading [" +
+                            trip_check::Join(before.Numbers) + "]"});
+    // A picture beyond the reader's bound is left out and named, and the rest is read.
+    if ((only.empty() || only == "RTF") && (model.UnreadPictures != d.PicturesBeyondBound() ||
+                                            (model.UnreadPictures > 0 && model.UnreadNotice.empty())))
+      faults.push_back({"RTF", "pictures left out",
+                        std::to_string(d.PicturesBeyondBound()) + " pictures beyond the bound, the reading left out " +
+                            std::to_string(model.UnreadPictures) + " (\"" + model.UnreadNotice + "\")"});
+    if (d.PicturesBeyondBound() > 0) {
+      std::u32string paragraphs;
+      for (const TTripBlock& b : d.Blocks)
+        if (b.Kind == TTripBlock::bkParagraph || b.Kind == TTripBlock::bkList)
+          for (const TTripRun& r : b.Runs) paragraphs += trip_check::Letters(r.Text);
+      if (!trip_check::IsSubsequence(paragraphs, before.BodyLetters))
+        faults.push_back({"RTF", "letters", "the paragraphs around a picture left out read \"" +
+                                                trip_check::Utf8(before.BodyLetters) + "\""});
+    }
+    for (const TPair& pair : Pairs())
+      if (only.empty() || only == pair.Name) CheckPair(d, pair, model, before, native0, faults);
+    for (TTripFault& f : faults)
+      for (const TKnownOpenFault& k : KnownOpenTripFaults())
+        if (d.Has(k.Shape) && (std::string(k.Pair) == "*" || f.Pair == k.Pair) &&
+            (std::string(k.Property) == "*" || f.Property == k.Property))
+          f.Known = true;
+    return faults;
+  }
+
+  // Whether the document settles at the first RTF trip: the stored stream of what the RTF reads
+  // back is the stream of the document written.
+  bool SettlesAtFirstTrip(const TTripDocument& d) {
+    std::unique_ptr<TTripEditor> model = Model(d);
+    if (!model) return false;
+    const TPair& rtf = Pairs()[1];
+    TempDir dir;
+    PageFor(d);
+    const std::string w1 = rtf.Write(*model, dir);
+    TTripEditor back;
+    if (!rtf.Read(back, w1, dir)) return false;
+    return trip_check::WithoutListIds(back.Native()) == trip_check::WithoutListIds(model->Native());
+  }
+
+ private:
+  // The paragraphs that stand for "nothing between two tables", in the body and in cells.
+  static bool RemoveJoinMarks(TkxCustomValue& v) {
+    bool removed = false;
+    for (Integer i = v.ItemCount() - 1; i >= 0; --i) {
+      if (v.IsTextItem(i) && WideToUtf8(v.GetItemTextW(i)) == TripJoinMark()) {
+        v.DeleteItems(i, 1);
+        removed = true;
+      } else if (auto* t = dynamic_cast<TInForm*>(v.GetItem(i))) {
+        for (Integer r = 0; r < t->RowCount(); ++r)
+          for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
+            if (TInFormCell* cell = t->GetCell(r, c)) removed = RemoveJoinMarks(*cell) || removed;
+      }
+    }
+    return removed;
+  }
+
+  static void PageFor(const TTripDocument& d) {
+    InitPageSetupDefaults();
+    if (!d.Page.Given) return;
+    TPageSetupRec& r = PageSetupRec();
+    r.PaperWidth = d.Page.Width;
+    r.PaperHeight = d.Page.Height;
+    r.PaperCode = Word(d.Page.PaperCode);
+    r.LeftMargin = d.Page.Left;
+    r.TopMargin = d.Page.Top;
+    r.RightMargin = d.Page.Right;
+    r.BottomMargin = d.Page.Bottom;
+    r.Orientation = d.Page.Landscape ? 2 : 1;
+  }
+
+  void CheckPair(const TTripDocument& d, const TPair& pair, TTripEditor& given, const TTripFacts& givenFacts,
+                 const std::string& givenNative, std::vector<TTripFault>& faults) {
+    using namespace trip_check;
+    auto fault = [&](const char* property, const std::string& message) {
+      faults.push_back({pair.Name, property, message});
+    };
+    // Sheets hold tables only: a document without tables writes an empty workbook, which no
+    // import takes. A document of no letters writes an empty text, which the text import refuses
+    // as it refuses any file without content, as the window's import does; an empty selection
+    // copies nothing.
+    const std::string name = pair.Name;
+    const bool nothing = givenFacts.Letters.empty() && givenFacts.TopTables == 0 && givenFacts.Pictures.empty();
+    if ((name == "XLS" && givenFacts.TopTables == 0) || (name == "text" && givenFacts.Letters.empty()) ||
+        ((name == "window RTF" || name == "clipboard RTF") && nothing))
+      return;
+    TempDir dir;
+    TTripEditor* start = &given;
+    TTripFacts before = givenFacts;
+    std::string native0 = givenNative;
+    std::unique_ptr<TTripEditor> normalised;
+    // The editor's load gives every table in the body its number row, as each way into the
+    // editor does: the native trip of a document holding one without is counted from that load.
+    const bool numbersOnLoad = pair.CarriesAll && !given.E().TablesWithoutNumberRow().empty();
+    if (pair.Normalises || numbersOnLoad) {
+      PageFor(d);
+      const std::string w0 = pair.Write(given, dir);
+      normalised = std::make_unique<TTripEditor>();
+      InitPageSetupDefaults();
+      if (w0.empty() || !pair.Read(*normalised, w0, dir)) {
+        fault("reads", "the first reading failed");
+        return;
+      }
+      start = normalised.get();
+      before = Facts(*start);
+      native0 = start->Native();
+      // The first reading keeps every letter, whatever shape it gives the document: the window's
+      // import may add list numbers as text, the sheets hold the tables.
+      if (numbersOnLoad) {
+        CompareTables(givenFacts, before, true, fault);
+        if (givenFacts.Letters != before.Letters)
+          fault("letters", "\"" + Utf8(givenFacts.Letters) + "\" came back as \"" + Utf8(before.Letters) + "\"");
+      } else if (name == "XLS") {
+        if (before.TopTables != givenFacts.TopTables)
+          fault("sheets", std::to_string(givenFacts.TopTables) + " tables came back as " +
+                              std::to_string(before.TopTables));
+        else
+          CompareTables(givenFacts, before, false, fault, true);
+      } else if (!IsSubsequence(givenFacts.BodyLetters, before.Letters)) {
+        fault("letters", "\"" + Utf8(givenFacts.BodyLetters) + "\" came back as \"" + Utf8(before.Letters) + "\"");
+      }
+    }
+    TTripEditor& model = *start;
+    PageFor(d);
+    const std::string w1 = pair.Write(model, dir);
+    if (w1.empty()) {
+      fault("writes", "the writer wrote nothing");
+      return;
+    }
+    TTripEditor back;
+    InitPageSetupDefaults();
+    if (!pair.Read(back, w1, dir)) {
+      fault("reads", "what the writer wrote does not read back");
+      return;
+    }
+    const TTripFacts after = Facts(back);
+    if (pair.CarriesAll) {
+      const std::string native1 = back.Native();
+      if (WithoutListIds(native1) != WithoutListIds(native0))
+        fault("keeps", "the stored stream changed " + FirstDifference(native0, native1));
+      if (d.Page.Given) {
+        const TPageSetupRec& r = PageSetupRec();
+        // The document string names the paper: a paper of its own size keeps the size the page
+        // record has.
+        const bool sized = d.Page.PaperCode != 256;
+        if (r.PaperCode != d.Page.PaperCode || (sized && (r.PaperWidth != d.Page.Width || r.PaperHeight != d.Page.Height)) ||
+            r.LeftMargin != d.Page.Left ||
+            r.TopMargin != d.Page.Top || r.RightMargin != d.Page.Right || r.BottomMargin != d.Page.Bottom ||
+            r.Orientation != (d.Page.Landscape ? 2 : 1))
+          fault("page setup", "the page setup did not come back");
+      }
+    }
+    if (pair.Rtf) {
+      const std::u32string& was = pair.NestedTables ? before.Letters : before.BodyLetters;
+      const std::u32string& is = pair.NestedTables ? after.Letters : after.BodyLetters;
+      if (was != is) fault("letters", "\"" + Utf8(was) + "\" came back as \"" + Utf8(is) + "\"");
+      CompareTables(before, after, pair.NestedTables, fault);
+      if (before.Numbers != after.Numbers)
+        fault("list numbers", "[" + Join(before.Numbers) + "] came back as [" + Join(after.Numbers) + "]");
+      if (before.Pictures.size() != after.Pictures.size()) {
+        fault("pictures", std::to_string(before.Pictures.size()) + " pictures came back as " +
+                              std::to_string(after.Pictures.size()));
+      } else {
+        for (size_t i = 0; i < before.Pictures.size(); ++i) {
+          auto off = [](int a, int b) { return a != b && std::abs(a - b) * 100 > std::max(a, b); };
+          const auto& [w0, h0] = before.Pictures[i];
+          const auto& [w1p, h1p] = after.Pictures[i];
+          if (off(w0, w1p) || off(h0, h1p))
+            fault("shown size", "picture " + std::to_string(i + 1) + " shown at " + std::to_string(w0) + " x " +
+                                    std::to_string(h0) + " px came back at " + std::to_string(w1p) + " x " +
+                                    std::to_string(h1p));
+        }
+      }
+    }
+    if (std::string(pair.Name) == "XLS") {
+      const int sheets = before.TopTables;
+      if (after.TopTables != sheets)
+        fault("sheets", std::to_string(sheets) + " tables came back as " + std::to_string(after.TopTables));
+      else
+        CompareTables(before, after, false, fault, true);
+    }
+    if (std::string(pair.Name) == "text" && !IsSubsequence(before.BodyLetters, after.Letters))
+      fault("letters", "\"" + Utf8(before.BodyLetters) + "\" came back as \"" + Utf8(after.Letters) + "\"");
+    // No style comes that nothing uses, and the stored document does not grow (a paste names the
+    // tables it brings anew; a table that had no number row gets one, and its style).
+    bool numbered = true;
+    for (const auto& t : before.Tables) numbered = numbered && (t.Level > 1 || t.NumberRow);
+    if (pair.Rtf && numbered) {
+      const auto grew = [&](const char* what, int was, int is) {
+        if (is > was)
+          fault("no growth", std::string("the ") + what + " styles grew from " + std::to_string(was) + " to " +
+                                 std::to_string(is));
+      };
+      grew("text", before.TextStyles, after.TextStyles);
+      grew("paragraph", before.ParagraphStyles, after.ParagraphStyles);
+      grew("list", before.ListStyles, after.ListStyles);
+    }
+    if (name == "RTF" && numbered) {
+      const std::string native1 = back.Native();
+      if (native1.size() > native0.size())
+        fault("no growth", "the stored document grew from " + std::to_string(native0.size()) + " to " +
+                               std::to_string(native1.size()) + " bytes");
+    }
+    // The second trip writes what the first wrote.
+    PageFor(d);
+    const std::string w2 = pair.Write(back, dir);
+    const bool rtf = w1.rfind("{\\rtf", 0) == 0;
+    const std::string a = rtf ? RtfWithoutListIds(w1) : w1, b = rtf ? RtfWithoutListIds(w2) : w2;
+    if (a != b) fault("settles", "the second trip wrote otherwise " + FirstDifference(a, b));
+    // A list identifier's digits are drawn anew at every writing: the sizes are compared without them.
+    if (b.size() > a.size())
+      fault("no growth", "the file grew from " + std::to_string(a.size()) + " to " + std::to_string(b.size()) +
+                             " bytes");
+    InitPageSetupDefaults();
+  }
+
+  template <class F>
+  static void CompareTables(const TTripFacts& before, const TTripFacts& after, bool nested, F fault,
+                            bool textsOnly = false) {
+    std::vector<const TTripTableFacts*> was, is;
+    for (const auto& t : before.Tables)
+      if (nested || t.Level == 1) was.push_back(&t);
+    for (const auto& t : after.Tables)
+      if (nested || t.Level == 1) is.push_back(&t);
+    if (was.size() != is.size()) {
+      fault("tables", std::to_string(was.size()) + " tables came back as " + std::to_string(is.size()));
+      return;
+    }
+    for (size_t k = 0; k < was.size(); ++k) {
+      const TTripTableFacts &x = *was[k], &y = *is[k];
+      const std::string which = "table " + std::to_string(k + 1) + " (level " + std::to_string(x.Level) + ")";
+      if (x.Rows != y.Rows || x.Cols != y.Cols) {
+        fault("tables", which + ": " + std::to_string(x.Rows) + " x " + std::to_string(x.Cols) + " came back " +
+                            std::to_string(y.Rows) + " x " + std::to_string(y.Cols));
+        continue;
+      }
+      // RTF leaves the number row out and its reader gives every table in the body one: a table
+      // keeps its number row, and one in a cell gets none.
+      if (!textsOnly && x.NumberRow && !y.NumberRow) fault("number row", which + " lost its number row");
+      if (!textsOnly && !x.NumberRow && y.NumberRow && x.Level > 1) fault("number row", which + " got a number row");
+      if (!textsOnly && x.RowShapes != y.RowShapes)
+        fault("boundaries", which + ": rows [" + trip_check::Join(x.RowShapes) + "] came back as [" +
+                                trip_check::Join(y.RowShapes) + "]");
+      if (x.Texts != y.Texts)
+        fault("letters", which + ": cells [" + trip_check::Join(x.Texts) + "] came back as [" +
+                             trip_check::Join(y.Texts) + "]");
+    }
+  }
+
+  TRecordingServices* services_ = nullptr;
+  std::vector<TPair> pairs_;
+};
+
+// The faults of D that are not known to be open, and a short document that still shows the first
+// of them: the document shrunk while that pair still finds that property broken.
+inline std::string TripReport(TTripCheck& check, const TTripDocument& d, const std::vector<TTripFault>& faults) {
+  std::string report;
+  const TTripFault* first = nullptr;
+  for (const TTripFault& f : faults) {
+    report += "  [" + f.Pair + "] " + f.Property + (f.Known ? " (known open)" : "") + ": " + f.Message + "\n";
+    if (!f.Known && !first) first = &f;
+  }
+  if (!first) return report;
+  const std::string pair = first->Pair, property = first->Property;
+  const TTripDocument small = ShrinkTripDocument(
+      d,
+      [&](const TTripDocument& candidate) {
+        for (const TTripFault& f : check.Check(candidate, pair))
+          if (f.Property == property) return true;
+        return false;
+      },
+      60);
+  return report + "A document that shows [" + pair + "] " + property + ":\n" + small.Describe() + "Its RTF:\n" +
+         (small.Rtf().size() < 4000 ? small.Rtf() : small.Rtf().substr(0, 4000) + "...") + "\n";
+}
+
+}  // namespace kx::test

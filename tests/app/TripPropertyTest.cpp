@@ -1,0 +1,88 @@
+// Every pair of our writers and readers keeps what it carries: generated documents (text and
+// styles, letters of every script, tables of every shape, lists, pictures, page setups) go through
+// the native stream, RTF as docconv and the window write and read it, our clipboard RTF, XLS and
+// text, and each property is checked per pair (tests/app/TripCheck.h). A fixed set of seeds runs
+// here; the same check is the fuzz entry point "trips", whose inputs choose the shapes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+
+#include "../support/FuzzMutate.h"
+#include "TripCheck.h"
+
+namespace {
+
+kx::test::TTripCheck& TripChecker() {
+  static kx::test::TTripCheck* check = new kx::test::TTripCheck;
+  return *check;
+}
+
+}  // namespace
+
+// Fuzz program trips: the input's bytes choose the document's shapes; a fault that is not known
+// to be open aborts with a short document that shows it.
+extern "C" int TripFuzzOneInput(const uint8_t* data, size_t size) {
+  using namespace kx::test;
+  TTripRandom random(data, size);
+  const TTripDocument d = MakeTripDocument(random);
+  TTripCheck& check = TripChecker();
+  const std::vector<TTripFault> faults = check.Check(d);
+  for (const TTripFault& f : faults)
+    if (!f.Known) {
+      std::fprintf(stderr, "A trip broke a property of this document:\n%s%s", d.Describe().c_str(),
+                   TripReport(check, d, faults).c_str());
+      std::abort();
+    }
+  return 0;
+}
+
+namespace kx::test {
+namespace {
+
+// The fixed seeds of the ordinary run (KX_TRIP_DOCUMENTS sets how many, for a run by hand; with
+// KX_TRIP_LIST set every document's faults are listed, known ones too). The figure of documents
+// whose stored stream an RTF trip leaves as it was goes to the output.
+TEST(TripProperty, EveryPairKeepsWhatItCarries) {
+  const char* env = std::getenv("KX_TRIP_DOCUMENTS");
+  const int count = env ? std::atoi(env) : 60;
+  const bool listAll = std::getenv("KX_TRIP_LIST") != nullptr;
+  TTripCheck& check = TripChecker();
+  int failing = 0, settled = 0;
+  std::map<std::string, std::set<int>> found;  // "[pair] property" -> the documents that broke it
+  for (int n = 0; n < count; ++n) {
+    const TTripDocument d = MakeTripDocument(uint64_t(n));
+    const std::vector<TTripFault> faults = check.Check(d);
+    bool fails = false;
+    for (const TTripFault& f : faults) {
+      found["[" + f.Pair + "] " + f.Property + (f.Known ? " (known open)" : "")].insert(n);
+      fails = fails || !f.Known;
+    }
+    if (check.SettlesAtFirstTrip(d)) ++settled;
+    if (listAll && !faults.empty()) {
+      const std::string about = d.Describe();
+      std::printf("%s", about.substr(0, about.find('\n') + 1).c_str());
+      for (const TTripFault& f : faults)
+        std::printf("  [%s] %s%s: %s\n", f.Pair.c_str(), f.Property.c_str(), f.Known ? " (known open)" : "",
+                    f.Message.substr(0, 200).c_str());
+    }
+    if (fails && ++failing <= 3) ADD_FAILURE() << d.Describe() << TripReport(check, d, faults);
+  }
+  std::printf("%d of %d documents settle at the first RTF trip\n", settled, count);
+  for (const auto& [what, documents] : found) std::printf("%s: %zu documents\n", what.c_str(), documents.size());
+  EXPECT_EQ(failing, 0);
+}
+
+// The fuzz corpus of the trips (the inputs a fuzz run found faults with) and a few mutations of it.
+TEST(TripProperty, FuzzInputsKeepWhatTheyCarry) {
+  const std::vector<std::string> seeds = FuzzCorpus("trips");
+  ASSERT_FALSE(seeds.empty());
+  RunFuzzMutations(seeds, 8, FuzzTarget(TripFuzzOneInput));
+}
+
+}  // namespace
+}  // namespace kx::test

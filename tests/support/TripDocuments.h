@@ -1,0 +1,890 @@
+#pragma once
+// Random documents for the trip tests. A document is a tree of blocks (paragraphs of styled runs,
+// list paragraphs, pictures, tables whose cells hold paragraphs and tables) under a page setup,
+// made by a menu of shapes from a seed or from the bytes of a fuzz input. It renders as RTF, the
+// form our readers take in from outside, and as a short readable text, which a failing trip
+// prints; Shrink makes a failing document smaller while it still fails.
+//
+// A shape is a name and a routine that appends blocks (TTripShapes). A new shape is one entry of
+// that list: the document records the names of the shapes it was made of, so that a check can be
+// told which shapes a fault may come from.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CodePoints.h"
+#include "LargePictures.h"
+#include "platform/graphics/Printer.h"
+#include "platform/rtl/CodePage.h"
+
+namespace kx::test {
+
+// The text of the paragraph that stands between two tables the generator wants one after the
+// other: RTF cannot say that, so the trip harness deletes this paragraph after the first read.
+inline const char* TripJoinMark() { return "[joined]"; }
+
+// A source of random numbers: from a seed, or from the bytes of a fuzz input (each byte a choice,
+// so that a mutated byte changes one choice), then from a generator seeded by those bytes.
+class TTripRandom {
+ public:
+  explicit TTripRandom(uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+  TTripRandom(const uint8_t* data, size_t size) : bytes_(reinterpret_cast<const char*>(data), size) {
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
+    state_ = h | 1;
+  }
+  int Choose(int n) {
+    if (n <= 1) return 0;
+    if (used_ < bytes_.size()) return int(uint8_t(bytes_[used_++]) % unsigned(n));
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return int(state_ % uint64_t(n));
+  }
+  bool OneIn(int n) { return Choose(n) == 0; }
+  template <class T>
+  const T& Pick(const std::vector<T>& v) { return v[size_t(Choose(int(v.size())))]; }
+
+ private:
+  std::string bytes_;
+  size_t used_ = 0;
+  uint64_t state_ = 1;
+};
+
+struct TTripRun {
+  std::string Text;  // UTF-8
+  int Font = 0;      // index in the font table of TripFonts()
+  int HalfPoints = 0;  // 0: the default size
+  bool Bold = false, Italic = false, Underline = false;
+  int Color = 0;     // 0: the default, else an entry of the colour table
+};
+
+struct TTripBlock;
+
+struct TTripCell {
+  std::vector<TTripBlock> Blocks;  // paragraphs and tables
+  int Right = 0;                   // the cell's right boundary, twips
+  bool MergeAcross = false;        // joins the cell before it ("\clmrg")
+  bool MergeDownFirst = false;     // "\clvmgf"
+  bool MergeDown = false;          // "\clvmrg"
+  int Shade = 0;                   // colour table entry of its shading, 0: none
+};
+
+struct TTripRow {
+  int Left = 0;  // "\trleft"
+  int Gap = 0;   // "\trgaph"
+  std::vector<TTripCell> Cells;
+};
+
+enum TTripPictureKind { tpJpeg, tpPng, tpWmf };
+
+struct TTripPicture {
+  TTripPictureKind Kind = tpPng;
+  int Width = 0, Height = 0;   // the file's pixels (a metafile: its frame in pixels at 96 an inch)
+  int Permille = 1000;         // the shown size in thousandths of the file's size
+  bool ByScale = false;        // given by "\picscalex" (whole per cent) instead of goal sizes
+  bool BeyondBound = false;    // wider than the graphic classes hold: the reader leaves it out
+};
+
+struct TTripBlock {
+  enum TKind { bkParagraph, bkList, bkTable, bkPicture } Kind = bkParagraph;
+  std::vector<TTripRun> Runs;
+  int Align = 0;          // 0 left, 1 centre, 2 right, 3 justified
+  int LeftIndent = 0;     // twips
+  int List = 0, Level = 0;  // a list paragraph: its override ("\lsN") and level
+  std::vector<TTripRow> Rows;  // a table
+  bool Joined = false;         // a table that follows the table before it with nothing between
+  bool WithoutNumberRow = false;  // a table the document holds without its number row
+  TTripPicture Picture;
+  bool Last = false;           // the last paragraph, written without "\par"
+};
+
+struct TTripPageSetup {
+  bool Given = false;
+  int PaperCode = 9;                // the paper's number; 256 a paper of its own size
+  int Width = 2100, Height = 2970;  // tenths of a millimetre
+  int Left = 250, Top = 200, Right = 150, Bottom = 200;
+  bool Landscape = false;
+};
+
+// A list of the list table: one number format a level ("\levelnfc"), its level texts.
+struct TTripList {
+  int Format = 0;      // levelnfc of every level
+  int StartAt = 1;
+  int RestartAt = 0;   // an override that restarts the list ("\listoverridestartat"), 0: none
+};
+
+struct TTripDocument {
+  std::vector<TTripBlock> Blocks;
+  std::vector<TTripList> Lists;
+  TTripPageSetup Page;
+  std::set<std::string> Shapes;  // the names of the shapes it was made of
+  uint64_t Seed = 0;
+
+  std::string Rtf() const;
+  std::string Describe() const;
+  // The numbers the file's decimal lists show, paragraph by paragraph (UTF-8), as a person reads
+  // them: level 0 "第N条", level 1 "(N)", level 2 "N.N.N"; each list counts on from where it
+  // was, a level restarting after a paragraph of a higher one, an override's restart once at its
+  // start. False when the document has a list of another format, or a level shown before the
+  // levels above it.
+  bool ExpectedNumbers(std::vector<std::string>& numbers) const;
+  // The pictures beyond the reader's bound.
+  int PicturesBeyondBound() const {
+    int n = 0;
+    for (const TTripBlock& b : Blocks) n += b.Kind == TTripBlock::bkPicture && b.Picture.BeyondBound;
+    return n;
+  }
+  bool Has(const std::string& shape) const { return Shapes.count(shape) != 0; }
+};
+
+struct TTripFont {
+  const char* Name;
+  int Charset;
+};
+inline const std::vector<TTripFont>& TripFonts() {
+  static const std::vector<TTripFont> fonts = {
+      {"Arial", 0}, {"SimSun", 134}, {"Courier New", 0}, {"Times New Roman", 0}, {"KaiTi", 134}};
+  return fonts;
+}
+
+// --- Letters
+
+struct TTripScript {
+  const char* Name;
+  const char* Sample;  // UTF-8
+};
+// Letters of many scripts: some of them GBK holds (Chinese, Greek, Cyrillic, kana), others not.
+inline const std::vector<TTripScript>& TripScripts() {
+  static const std::vector<TTripScript> scripts = {
+      {"Latin", "Contract"},         {"Latin accents", "Déjà vu Ősz Łódź"},
+      {"Greek", "Αβγ δέλτα"},         {"Cyrillic", "Договор аренды"},
+      {"Arabic", "عقد إيجار"},        {"Hebrew", "חוזה"},
+      {"Devanagari", "अनुबंध"},       {"Thai", "สัญญา"},
+      {"Hangul", "계약서"},            {"Kana", "けいやく カタカナ"},
+      {"Chinese", "甲方乙方合同"},    {"Ethiopic", "ውል"},
+      {"Armenian", "Պայմանագիր"},     {"Georgian", "ხელშეკრულება"},
+      {"Symbols", "€ ™ ½ → ✓ ①"},    {"Full width", "（１２３）ＡＢ"},
+  };
+  return scripts;
+}
+// Characters GBK holds that GB2312 does not: traditional forms and rare characters.
+inline const std::vector<const char*>& TripGbkRare() {
+  static const std::vector<const char*> words = {"體龍與萬", "臺灣貿易", "張偉", "喆堃", "犇曌", "丂丄丅丆", "龘龗", "兀嗀", "﨎﨏"};
+  return words;
+}
+// Characters beyond the basic plane: CJK extension B, emoji, musical symbols, Gothic.
+inline const std::vector<const char*>& TripBeyondBmp() {
+  static const std::vector<const char*> words = {"𠀀𠀁", "😀👍", "𝄞", "𐌰𐌱", "𪚥"};
+  return words;
+}
+
+namespace trip_detail {
+
+inline std::string N(int v) { return std::to_string(v); }
+
+// The bytes GBK gives a character; empty when GBK does not hold it.
+inline std::string GbkOf(char32_t c) {
+  if (c >= 0x10000) return std::string();
+  const std::u16string w(1, char16_t(c));
+  const std::string a = WideToAnsi(w, 936);
+  if (a.empty() || AnsiToWide(a, 936) != w) return std::string();
+  return a;
+}
+
+inline std::string Hex2(unsigned b) {
+  static const char* digits = "0123456789abcdef";
+  return std::string{digits[(b >> 4) & 15], digits[b & 15]};
+}
+
+// A text as RTF: ASCII as it is, characters of GBK (in a GBK font, or when Bytes asks) as
+// escaped bytes of the document's code page, the others as "\u" with "?" for readers without
+// Unicode (a character beyond the basic plane as its two UTF-16 halves).
+inline std::string RtfText(const std::string& utf8, bool bytes) {
+  std::string s;
+  for (char32_t c : CodePoints(utf8)) {
+    if (c == '\\' || c == '{' || c == '}') {
+      s += '\\';
+      s += char(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      s += char(c);
+    } else if (c == '\t') {
+      s += "\\tab ";
+    } else if (std::string g = GbkOf(c); bytes && !g.empty()) {
+      for (unsigned char b : g) s += "\\'" + Hex2(b);
+    } else if (c >= 0x10000) {
+      const char32_t v = c - 0x10000;
+      s += "\\u" + N(int(int16_t(0xD800 + (v >> 10)))) + "?\\u" + N(int(int16_t(0xDC00 + (v & 0x3FF)))) + "?";
+    } else {
+      s += "\\u" + N(int(int16_t(c))) + "?";
+    }
+  }
+  return s;
+}
+
+inline std::string Le16(int v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; }
+inline std::string Le32(uint32_t v) { return Le16(int(v & 0xFFFF)) + Le16(int(v >> 16)); }
+
+// A placeable metafile of Width x Height pixels (at 96 units an inch): a filled rectangle.
+inline std::string TripWmf(int width, int height) {
+  std::string s = Le32(0x9AC6CDD7u) + Le16(0) + Le16(0) + Le16(0) + Le16(width) + Le16(height) + Le16(96) + Le32(0);
+  s += Le16(0);
+  const int records = 5 + 7;  // SETWINDOWEXT, RECTANGLE
+  s += Le16(1) + Le16(9) + Le16(0x300) + Le32(uint32_t(9 + records + 3)) + Le16(0) + Le32(7) + Le16(0);
+  s += Le32(5) + Le16(0x020C) + Le16(height) + Le16(width);
+  s += Le32(7) + Le16(0x041B) + Le16(height - 1) + Le16(width - 1) + Le16(1) + Le16(1);
+  s += Le32(3) + Le16(0);
+  return s;
+}
+
+// The file of a picture, made once a kind and size.
+inline const std::string& PictureFile(const TTripPicture& p) {
+  static std::map<std::vector<int>, std::string> files;
+  std::string& file = files[{int(p.Kind), p.Width, p.Height, int(p.BeyondBound)}];
+  if (file.empty()) {
+    auto pixel = [&p](uint32_t x, uint32_t y) {
+      return 0xFF000000u | (x * 255 / uint32_t(p.Width)) << 16 | (y * 255 / uint32_t(p.Height)) << 8 | 0x60u;
+    };
+    if (p.Kind == tpPng) file = LargePng(uint32_t(p.Width), uint32_t(p.Height), pixel, p.BeyondBound);
+    if (p.Kind == tpJpeg)
+      file = LargeJpeg(p.Width, p.Height, [&pixel](Integer x, Integer y) { return pixel(uint32_t(x), uint32_t(y)); });
+    if (p.Kind == tpWmf) file = TripWmf(p.Width, p.Height);
+  }
+  return file;
+}
+
+inline std::string PictureRtf(const TTripPicture& p) {
+  std::string s = "{\\pict";
+  // The shown size in twips: 15 a pixel at 96 an inch.
+  const long goalW = std::max(1L, std::lround(p.Width * 15.0 * p.Permille / 1000.0));
+  const long goalH = std::max(1L, std::lround(p.Height * 15.0 * p.Permille / 1000.0));
+  if (p.Kind == tpWmf) {
+    // A metafile's frame is given in hundredths of a millimetre.
+    s += "\\wmetafile8\\picw" + N(int(std::lround(p.Width * 2540.0 / 96))) + "\\pich" +
+         N(int(std::lround(p.Height * 2540.0 / 96)));
+  } else {
+    s += std::string(p.Kind == tpPng ? "\\pngblip" : "\\jpegblip") + "\\picw" + N(p.Width) + "\\pich" + N(p.Height);
+  }
+  if (p.ByScale) {
+    const int percent = std::max(1, (p.Permille + 5) / 10);
+    s += "\\picwgoal" + N(p.Width * 15) + "\\pichgoal" + N(p.Height * 15) + "\\picscalex" + N(percent) +
+         "\\picscaley" + N(percent);
+  } else {
+    s += "\\picwgoal" + N(int(goalW)) + "\\pichgoal" + N(int(goalH));
+  }
+  s += "\n";
+  const std::string& file = PictureFile(p);
+  for (size_t i = 0; i < file.size(); ++i) {
+    s += Hex2(unsigned(static_cast<unsigned char>(file[i])));
+    if (i % 64 == 63) s += "\n";
+  }
+  return s + "}";
+}
+
+inline std::string Runs(const std::vector<TTripRun>& runs) {
+  std::string s;
+  for (const TTripRun& r : runs) {
+    s += "{\\f" + N(r.Font);
+    if (r.HalfPoints) s += "\\fs" + N(r.HalfPoints);
+    if (r.Bold) s += "\\b";
+    if (r.Italic) s += "\\i";
+    if (r.Underline) s += "\\ul";
+    if (r.Color) s += "\\cf" + N(r.Color);
+    s += " " + RtfText(r.Text, TripFonts()[size_t(r.Font)].Charset == 134) + "}";
+  }
+  return s;
+}
+
+inline std::string ParaProps(const TTripBlock& b) {
+  static const char* const aligns[] = {"", "\\qc", "\\qr", "\\qj"};
+  std::string s = aligns[b.Align & 3];
+  if (b.LeftIndent) s += "\\li" + N(b.LeftIndent);
+  return s;
+}
+
+inline std::string Blocks(const std::vector<TTripBlock>& blocks, int level);
+
+// A table at nesting level Level (1: in the body): rows of cells; a nested table's rows put their
+// properties after their cells.
+inline std::string Table(const TTripBlock& t, int level) {
+  std::string s;
+  const std::string intbl = "\\pard\\intbl" + (level > 1 ? "\\itap" + N(level) : std::string()) + " ";
+  for (const TTripRow& row : t.Rows) {
+    std::string props = "\\trowd\\trgaph" + N(row.Gap) + (row.Left ? "\\trleft" + N(row.Left) : std::string());
+    for (const TTripCell& c : row.Cells) {
+      if (c.MergeAcross) props += "\\clmrg";
+      if (c.MergeDownFirst) props += "\\clvmgf";
+      if (c.MergeDown) props += "\\clvmrg";
+      if (c.Shade) props += "\\clcbpat" + N(c.Shade);
+      props += "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
+      props += "\\cellx" + N(c.Right);
+    }
+    if (level == 1) s += props + "\n";
+    for (const TTripCell& c : row.Cells) {
+      s += intbl;
+      for (size_t i = 0; i < c.Blocks.size(); ++i) {
+        const TTripBlock& b = c.Blocks[i];
+        if (b.Kind == TTripBlock::bkTable) {
+          if (b.Joined) s += std::string(TripJoinMark()) + intbl;
+          s += Table(b, level + 1) + intbl;
+        } else {
+          s += ParaProps(b) + " " + Runs(b.Runs);
+          if (i + 1 < c.Blocks.size() && c.Blocks[i + 1].Kind != TTripBlock::bkTable) s += "\\par" + intbl;
+        }
+      }
+      s += level > 1 ? "\\nestcell " : "\\cell ";
+    }
+    s += level > 1 ? "{\\*\\nesttableprops" + props + "\\nestrow}" : "\\row";
+    s += "\n";
+  }
+  return s;
+}
+
+inline std::string Blocks(const std::vector<TTripBlock>& blocks, int) {
+  std::string s;
+  bool afterTable = false;
+  for (const TTripBlock& b : blocks) {
+    // Rows that follow rows are one table in RTF: two tables are two with a paragraph between.
+    if (afterTable && b.Kind == TTripBlock::bkTable && !b.Joined) s += "\\pard\\par\n";
+    afterTable = b.Kind == TTripBlock::bkTable;
+    switch (b.Kind) {
+      case TTripBlock::bkParagraph:
+        s += "\\pard" + ParaProps(b) + " " + Runs(b.Runs);
+        break;
+      case TTripBlock::bkList:
+        s += "\\pard\\ls" + N(b.List) + "\\ilvl" + N(b.Level) + ParaProps(b) + " " + Runs(b.Runs);
+        break;
+      case TTripBlock::bkPicture:
+        s += "\\pard" + ParaProps(b) + " " + PictureRtf(b.Picture);
+        break;
+      case TTripBlock::bkTable:
+        if (b.Joined) s += std::string("\\pard ") + TripJoinMark() + "\n";
+        s += Table(b, 1) + "\\pard\n";
+        continue;
+    }
+    s += b.Last ? "\n" : "\\par\n";
+  }
+  return s;
+}
+
+inline std::string ListTable(const std::vector<TTripList>& lists) {
+  if (lists.empty()) return std::string();
+  std::string s = "{\\*\\listtable";
+  for (size_t i = 0; i < lists.size(); ++i) {
+    const TTripList& l = lists[i];
+    s += "{\\list\\listtemplateid" + N(int(i) + 1);
+    for (int level = 0; level < 3; ++level) {
+      s += "{\\listlevel\\levelnfc" + N(l.Format) + "\\leveljc0\\levelstartat" + N(l.StartAt);
+      if (l.Format == 23)
+        s += "{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}";
+      else if (l.Format == 255)
+        s += "{\\leveltext\\'02\\u8212 ?.;}{\\levelnumbers;}";
+      else if (level == 0)
+        s += "{\\leveltext\\'03\\u31532 ?\\'00\\u26465 ?;}{\\levelnumbers\\'02;}";  // 第N条
+      else if (level == 1)
+        s += "{\\leveltext\\'03(\\'01);}{\\levelnumbers\\'02;}";
+      else
+        s += "{\\leveltext\\'05\\'00.\\'01.\\'02;}{\\levelnumbers\\'01\\'03\\'05;}";
+      s += "\\fi-360\\li" + N(720 * (level + 1)) + "}";
+    }
+    s += "\\listid" + N(int(i) + 101) + "}";
+  }
+  s += "}{\\*\\listoverridetable";
+  for (size_t i = 0; i < lists.size(); ++i) {
+    s += "{\\listoverride\\listid" + N(int(i) + 101);
+    if (lists[i].RestartAt > 0)
+      s += "\\listoverridecount1{\\lfolevel\\listoverridestartat\\levelstartat" + N(lists[i].RestartAt) + "}";
+    else
+      s += "\\listoverridecount0";
+    s += "\\ls" + N(int(i) + 1) + "}";
+  }
+  return s + "}\n";
+}
+
+inline std::string Quote(const std::vector<TTripRun>& runs) {
+  std::string s;
+  for (const TTripRun& r : runs) s += r.Text;
+  return "\"" + s + "\"";
+}
+
+inline void DescribeBlocks(const std::vector<TTripBlock>& blocks, const std::string& indent, std::string& out) {
+  for (const TTripBlock& b : blocks) {
+    switch (b.Kind) {
+      case TTripBlock::bkParagraph: {
+        std::string look;
+        for (const TTripRun& r : b.Runs)
+          look += std::string(" ") + TripFonts()[size_t(r.Font)].Name + (r.HalfPoints ? "/" + N(r.HalfPoints) : "") +
+                  (r.Bold ? "/b" : "") + (r.Italic ? "/i" : "") + (r.Color ? "/c" + N(r.Color) : "");
+        out += indent + "paragraph " + Quote(b.Runs) + (b.Align ? " align " + N(b.Align) : "") + " (" +
+               (look.empty() ? look : look.substr(1)) + ")\n";
+        break;
+      }
+      case TTripBlock::bkList:
+        out += indent + "list " + N(b.List) + " level " + N(b.Level) + " " + Quote(b.Runs) + "\n";
+        break;
+      case TTripBlock::bkPicture: {
+        static const char* const kinds[] = {"JPEG", "PNG", "metafile"};
+        const TTripPicture& p = b.Picture;
+        out += indent + "picture " + kinds[p.Kind] + " " + N(p.Width) + "x" + N(p.Height) + " px shown at " +
+               N(p.Permille / 10) + "." + N(p.Permille % 10) + "%" + (p.ByScale ? " by scale" : "") +
+               (p.BeyondBound ? " (beyond the reader's bound)" : "") + "\n";
+        break;
+      }
+      case TTripBlock::bkTable:
+        out += indent + "table" + (b.Joined ? " right after the one before" : "") +
+               (b.WithoutNumberRow ? " without a number row" : "") + "\n";
+        for (const TTripRow& row : b.Rows) {
+          out += indent + "  row from " + N(row.Left) + ":";
+          for (const TTripCell& c : row.Cells) {
+            out += std::string(" |") + (c.MergeAcross ? "<" : "") + (c.MergeDownFirst ? "v" : "") +
+                   (c.MergeDown ? "^" : "") + " to " + N(c.Right);
+            for (const TTripBlock& cb : c.Blocks)
+              out += cb.Kind == TTripBlock::bkTable ? std::string(" [table]") : " " + Quote(cb.Runs);
+          }
+          out += " |\n";
+          for (const TTripCell& c : row.Cells)
+            for (const TTripBlock& cb : c.Blocks)
+              if (cb.Kind == TTripBlock::bkTable) DescribeBlocks({cb}, indent + "    ", out);
+        }
+        break;
+    }
+  }
+}
+
+}  // namespace trip_detail
+
+inline std::string TTripDocument::Rtf() const {
+  using namespace trip_detail;
+  std::string s = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl";
+  for (size_t i = 0; i < TripFonts().size(); ++i)
+    s += "{\\f" + N(int(i)) + "\\fnil\\fcharset" + N(TripFonts()[i].Charset) + " " + TripFonts()[i].Name + ";}";
+  s += "}{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;\\red200\\green230\\blue200;}\n";
+  s += ListTable(Lists);
+  if (Page.Given) {
+    auto tw = [](int tenths) { return N(int(std::lround(tenths * 567.0 / 100.0))); };
+    s += Page.Landscape ? "\\paperw" + tw(Page.Height) + "\\paperh" + tw(Page.Width) + "\\landscape"
+                        : "\\paperw" + tw(Page.Width) + "\\paperh" + tw(Page.Height);
+    s += "\\margl" + tw(Page.Left) + "\\margt" + tw(Page.Top) + "\\margr" + tw(Page.Right) + "\\margb" +
+         tw(Page.Bottom) + "\n";
+  }
+  return s + trip_detail::Blocks(Blocks, 0) + "}";
+}
+
+inline bool TTripDocument::ExpectedNumbers(std::vector<std::string>& numbers) const {
+  numbers.clear();
+  std::map<int, std::vector<int>> counters;  // list -> the last number of each level (0: none yet)
+  for (const TTripBlock& b : Blocks) {
+    if (b.Kind != TTripBlock::bkList) continue;
+    if (b.List < 1 || b.List > int(Lists.size())) return false;
+    const TTripList& list = Lists[size_t(b.List - 1)];
+    if (list.Format != 0) return false;
+    std::vector<int>& n = counters[b.List];
+    if (n.empty()) n.assign(3, 0);
+    const int start0 = list.RestartAt > 0 ? list.RestartAt : list.StartAt;
+    auto first = [&](int level) { return level == 0 ? start0 : list.StartAt; };
+    // A level shown before a higher one was: readers differ on how the higher one counts on.
+    for (int higher = 0; higher < b.Level; ++higher)
+      if (n[size_t(higher)] == 0) return false;
+    n[size_t(b.Level)] = n[size_t(b.Level)] == 0 ? first(b.Level) : n[size_t(b.Level)] + 1;
+    for (int deeper = b.Level + 1; deeper < 3; ++deeper) n[size_t(deeper)] = 0;
+    auto shown = [&](int level) { return std::to_string(n[size_t(level)]); };
+    if (b.Level == 0) numbers.push_back("第" + shown(0) + "条");
+    if (b.Level == 1) numbers.push_back("(" + shown(1) + ")");
+    if (b.Level == 2) numbers.push_back(shown(0) + "." + shown(1) + "." + shown(2));
+  }
+  return true;
+}
+
+inline std::string TTripDocument::Describe() const {
+  using namespace trip_detail;
+  std::string out = "seed " + std::to_string(Seed) + ", shapes:";
+  for (const std::string& s : Shapes) out += " [" + s + "]";
+  out += "\n";
+  if (Page.Given)
+    out += "page " + N(Page.PaperCode) + ", " + N(Page.Width) + " x " + N(Page.Height) + (Page.Landscape ? " landscape" : "") + ", margins " +
+           N(Page.Left) + " " + N(Page.Top) + " " + N(Page.Right) + " " + N(Page.Bottom) + "\n";
+  for (size_t i = 0; i < Lists.size(); ++i)
+    out += "list " + N(int(i) + 1) + ": format " + N(Lists[i].Format) + " from " + N(Lists[i].StartAt) +
+           (Lists[i].RestartAt ? ", its override restarts at " + N(Lists[i].RestartAt) : "") + "\n";
+  DescribeBlocks(Blocks, "", out);
+  if (Blocks.empty()) out += "(no blocks)\n";
+  return out;
+}
+
+// --- The generator and its shapes
+
+class TTripGenerator {
+ public:
+  explicit TTripGenerator(TTripRandom& random) : r(random) {}
+  TTripRandom& r;
+
+  std::string Word() {
+    static const std::vector<std::string> words = {"alpha", "beta", "contract", "party", "甲方", "乙方", "合同",
+                                                   "12.5%", "a&b<c>", "x y", "第三条", "（一）", "tab\there"};
+    return r.Pick(words);
+  }
+  TTripRun Run(const std::string& text) {
+    TTripRun run;
+    run.Text = text;
+    run.Font = r.Choose(int(TripFonts().size()));
+    if (r.OneIn(3)) run.HalfPoints = 16 + 2 * r.Choose(10);
+    run.Bold = r.OneIn(4);
+    run.Italic = r.OneIn(5);
+    run.Underline = r.OneIn(8);
+    if (r.OneIn(4)) run.Color = 1 + r.Choose(3);
+    return run;
+  }
+  std::vector<TTripRun> Runs(int most = 3) {
+    std::vector<TTripRun> runs;
+    for (int n = 1 + r.Choose(most); n > 0; --n) runs.push_back(Run(Word()));
+    return runs;
+  }
+  TTripBlock Paragraph(std::vector<TTripRun> runs) {
+    TTripBlock b;
+    b.Runs = std::move(runs);
+    b.Align = r.Choose(4);
+    if (r.OneIn(4)) b.LeftIndent = 360 * r.Choose(3);
+    return b;
+  }
+  // A cell of one or two short paragraphs.
+  TTripCell Cell(int right) {
+    TTripCell c;
+    c.Right = right;
+    for (int n = 1 + (r.OneIn(4) ? 1 : 0); n > 0; --n) c.Blocks.push_back(Paragraph(Runs(2)));
+    if (r.OneIn(5)) c.Shade = 1 + r.Choose(3);
+    return c;
+  }
+  // Boundaries from Left: Cols cells of widths on the pixel grid (15 twips a pixel) or, now and
+  // then, off it.
+  std::vector<int> Edges(int left, int cols) {
+    std::vector<int> edges;
+    int x = left;
+    const bool offGrid = r.OneIn(3);
+    for (int c = 0; c < cols; ++c) {
+      x += offGrid ? 500 + 250 * r.Choose(7) : 15 * (40 + 10 * r.Choose(10));
+      edges.push_back(x);
+    }
+    return edges;
+  }
+  TTripBlock Table(int rows, int cols) {
+    TTripBlock t;
+    t.Kind = TTripBlock::bkTable;
+    const std::vector<int> edges = Edges(0, cols);
+    for (int i = 0; i < rows; ++i) {
+      TTripRow row;
+      row.Gap = 15 * r.Choose(8);
+      for (int e : edges) row.Cells.push_back(Cell(e));
+      t.Rows.push_back(row);
+    }
+    return t;
+  }
+};
+
+struct TTripShape {
+  const char* Name;
+  std::function<void(TTripGenerator&, TTripDocument&)> Make;
+};
+
+// The shapes a document is made of. Each appends blocks (and lists) to the document.
+inline const std::vector<TTripShape>& TripShapes() {
+  using B = TTripBlock;
+  static const std::vector<TTripShape> shapes = {
+      {"styled text",
+       [](TTripGenerator& g, TTripDocument& d) {
+         for (int n = 1 + g.r.Choose(3); n > 0; --n) d.Blocks.push_back(g.Paragraph(g.Runs(4)));
+       }},
+      {"letters of every script",
+       [](TTripGenerator& g, TTripDocument& d) {
+         std::vector<TTripRun> runs;
+         for (int n = 1 + g.r.Choose(4); n > 0; --n) runs.push_back(g.Run(g.r.Pick(TripScripts()).Sample));
+         d.Blocks.push_back(g.Paragraph(runs));
+       }},
+      {"GBK traditional and rare",
+       [](TTripGenerator& g, TTripDocument& d) {
+         std::vector<TTripRun> runs = {g.Run(g.r.Pick(TripGbkRare())), g.Run(g.Word())};
+         runs[0].Font = 1;  // in a GBK font: written as the code page's bytes
+         d.Blocks.push_back(g.Paragraph(runs));
+       }},
+      {"letters beyond the BMP",
+       [](TTripGenerator& g, TTripDocument& d) {
+         d.Blocks.push_back(g.Paragraph({g.Run(g.Word() + " "), g.Run(g.r.Pick(TripBeyondBmp()))}));
+       }},
+      {"rows of different boundaries",
+       [](TTripGenerator& g, TTripDocument& d) {
+         B t;
+         t.Kind = B::bkTable;
+         for (int rows = 2 + g.r.Choose(3); rows > 0; --rows) {
+           TTripRow row;
+           row.Gap = 15 * g.r.Choose(8);
+           if (g.r.OneIn(4)) row.Left = 15 * 10 * g.r.Choose(3);
+           for (int e : g.Edges(row.Left, 1 + g.r.Choose(4))) row.Cells.push_back(g.Cell(e));
+           t.Rows.push_back(row);
+         }
+         d.Blocks.push_back(t);
+       }},
+      {"merged and split cells",
+       [](TTripGenerator& g, TTripDocument& d) {
+         B t = g.Table(2 + g.r.Choose(3), 2 + g.r.Choose(3));
+         for (size_t i = 0; i < t.Rows.size(); ++i)
+           for (size_t c = 0; c < t.Rows[i].Cells.size(); ++c) {
+             TTripCell& cell = t.Rows[i].Cells[c];
+             if (c > 0 && g.r.OneIn(4)) {
+               cell.MergeAcross = true;
+               cell.Blocks.clear();
+             } else if (i > 0 && t.Rows[i - 1].Cells[c].MergeDownFirst + t.Rows[i - 1].Cells[c].MergeDown &&
+                        g.r.Choose(3)) {
+               cell.MergeDown = true;
+               cell.Blocks.clear();
+             } else if (i + 1 < t.Rows.size() && g.r.OneIn(3)) {
+               cell.MergeDownFirst = true;
+             }
+           }
+         // A cell merged across that a cell merged down would reach into is left whole.
+         for (TTripRow& row : t.Rows)
+           for (size_t c = 1; c < row.Cells.size(); ++c)
+             if (row.Cells[c].MergeAcross && (row.Cells[c].MergeDown || row.Cells[c].MergeDownFirst))
+               row.Cells[c].MergeAcross = false;
+         d.Blocks.push_back(t);
+       }},
+      {"nested table",
+       [](TTripGenerator& g, TTripDocument& d) {
+         B t = g.Table(1 + g.r.Choose(3), 1 + g.r.Choose(3));
+         TTripCell& cell = t.Rows[size_t(g.r.Choose(int(t.Rows.size())))].Cells[0];
+         B inner;
+         inner.Kind = B::bkTable;
+         for (int rows = 1 + g.r.Choose(3); rows > 0; --rows) {
+           TTripRow row;
+           row.Gap = 15 * g.r.Choose(6);
+           int x = 0;
+           for (int c = 1 + g.r.Choose(3); c > 0; --c) {
+             x += 15 * (20 + 5 * g.r.Choose(8));
+             TTripCell ic;
+             ic.Right = x;
+             ic.Blocks.push_back(g.Paragraph({g.Run(g.Word())}));
+             row.Cells.push_back(ic);
+           }
+           inner.Rows.push_back(row);
+         }
+         cell.Blocks.insert(cell.Blocks.begin() + g.r.Choose(2), inner);
+         // The cell is wide enough for the table in it.
+         int shift = 0;
+         for (const TTripRow& row : inner.Rows) shift = std::max(shift, row.Cells.back().Right);
+         for (TTripRow& row : t.Rows)
+           for (TTripCell& c : row.Cells) c.Right += shift;
+         d.Blocks.push_back(t);
+       }},
+      {"two tables one after the other",
+       [](TTripGenerator& g, TTripDocument& d) {
+         d.Blocks.push_back(g.Table(1 + g.r.Choose(3), 1 + g.r.Choose(3)));
+         B second = g.Table(1 + g.r.Choose(3), 1 + g.r.Choose(3));
+         second.Joined = true;
+         d.Blocks.push_back(second);
+       }},
+      {"letters in table cells",
+       [](TTripGenerator& g, TTripDocument& d) {
+         B t = g.Table(1 + g.r.Choose(2), 1 + g.r.Choose(3));
+         for (TTripRow& row : t.Rows)
+           for (TTripCell& c : row.Cells)
+             c.Blocks = {g.Paragraph({g.Run(g.r.OneIn(3) ? g.r.Pick(TripBeyondBmp()) : g.r.Pick(TripScripts()).Sample)})};
+         d.Blocks.push_back(t);
+       }},
+      {"first row 0 1 2",
+       [](TTripGenerator& g, TTripDocument& d) {
+         B t = g.Table(2 + g.r.Choose(2), 2 + g.r.Choose(3));
+         for (size_t c = 0; c < t.Rows[0].Cells.size(); ++c) {
+           TTripCell& cell = t.Rows[0].Cells[c];
+           cell.Blocks = {g.Paragraph({g.Run(std::to_string(c))})};
+           cell.Blocks[0].Align = 1;
+         }
+         d.Blocks.push_back(t);
+       }},
+      {"table without a number row",
+       [](TTripGenerator& g, TTripDocument& d) {
+         B t = g.Table(1 + g.r.Choose(3), 1 + g.r.Choose(3));
+         t.WithoutNumberRow = true;
+         d.Blocks.push_back(t);
+       }},
+      {"list styles",
+       [](TTripGenerator& g, TTripDocument& d) {
+         static const std::vector<int> formats = {0, 1, 2, 3, 4, 23, 255, 35};
+         TTripList list;
+         list.Format = g.r.Pick(formats);
+         list.StartAt = g.r.OneIn(3) ? 1 + g.r.Choose(5) : 1;
+         d.Lists.push_back(list);
+         const int ls = int(d.Lists.size());
+         for (int n = 2 + g.r.Choose(4); n > 0; --n) {
+           B b = g.Paragraph(g.Runs(2));
+           b.Kind = B::bkList;
+           b.Align = 0;
+           b.LeftIndent = 0;
+           b.List = ls;
+           b.Level = g.r.Choose(3);
+           d.Blocks.push_back(b);
+         }
+       }},
+      {"restarted list",
+       [](TTripGenerator& g, TTripDocument& d) {
+         TTripList list;
+         list.RestartAt = 1 + g.r.Choose(3);
+         d.Lists.push_back(list);
+         const int ls = int(d.Lists.size());
+         for (int n = 2 + g.r.Choose(3); n > 0; --n) {
+           B b;
+           b.Kind = B::bkList;
+           b.Runs = g.Runs(1);
+           b.List = ls;
+           d.Blocks.push_back(b);
+         }
+       }},
+      {"picture",
+       [](TTripGenerator& g, TTripDocument& d) {
+         static const std::vector<int> permille = {3, 10, 55, 250, 333, 1000, 1250, 2000, 3000};
+         B b;
+         b.Kind = B::bkPicture;
+         b.Picture.Kind = TTripPictureKind(g.r.Choose(3));
+         b.Picture.Width = 40 * (2 + g.r.Choose(9));
+         b.Picture.Height = 30 * (2 + g.r.Choose(9));
+         b.Picture.Permille = g.r.Pick(permille);
+         b.Picture.ByScale = g.r.OneIn(4);
+         d.Blocks.push_back(b);
+       }},
+      {"picture beyond the bound",
+       [](TTripGenerator& g, TTripDocument& d) {
+         // A thin PNG wider than the graphic classes hold, even scaled down, between two
+         // paragraphs: the reader leaves it out and names it, and reads the rest.
+         d.Blocks.push_back(g.Paragraph(g.Runs(2)));
+         B b;
+         b.Kind = B::bkPicture;
+         b.Picture.Kind = tpPng;
+         b.Picture.Width = 2 * MaxGraphicDimension + 1 + g.r.Choose(1000);
+         b.Picture.Height = 1 + g.r.Choose(2);
+         b.Picture.BeyondBound = true;
+         d.Blocks.push_back(b);
+         d.Blocks.push_back(g.Paragraph(g.Runs(2)));
+       }},
+      {"page setup",
+       [](TTripGenerator& g, TTripDocument& d) {
+         // A4, A3, A5, Letter and a paper of its own size.
+         static const std::vector<int> codes = {9, 8, 11, 1, 256};
+         d.Page.Given = true;
+         d.Page.PaperCode = g.r.Pick(codes);
+         if (!PaperSizeOfCode(d.Page.PaperCode, d.Page.Width, d.Page.Height)) {
+           d.Page.Width = 1500 + 10 * g.r.Choose(100);
+           d.Page.Height = 2000 + 10 * g.r.Choose(100);
+         }
+         d.Page.Landscape = g.r.OneIn(3);
+         d.Page.Left = 100 + 25 * g.r.Choose(10);
+         d.Page.Top = 100 + 25 * g.r.Choose(10);
+         d.Page.Right = 100 + 25 * g.r.Choose(10);
+         d.Page.Bottom = 100 + 25 * g.r.Choose(10);
+       }},
+  };
+  return shapes;
+}
+
+// A document of a few shapes: none now and then (the empty document), one shape alone more often
+// than not in the first seeds' choices, each shape's blocks in the order made; the last paragraph
+// sometimes without "\par".
+inline TTripDocument MakeTripDocument(TTripRandom& random, uint64_t seed = 0,
+                                      const std::set<std::string>& leaveOut = {}) {
+  TTripGenerator g(random);
+  TTripDocument d;
+  d.Seed = seed;
+  const auto& shapes = TripShapes();
+  const int count = random.OneIn(20) ? 0 : 1 + random.Choose(4);
+  for (int n = 0; n < count; ++n) {
+    const TTripShape& shape = shapes[size_t(random.Choose(int(shapes.size())))];
+    if (leaveOut.count(shape.Name)) continue;
+    shape.Make(g, d);
+    d.Shapes.insert(shape.Name);
+  }
+  if (d.Shapes.empty()) d.Shapes.insert("empty document");
+  if (!d.Blocks.empty() && d.Blocks.back().Kind != TTripBlock::bkTable && random.OneIn(3)) d.Blocks.back().Last = true;
+  return d;
+}
+
+inline TTripDocument MakeTripDocument(uint64_t seed, const std::set<std::string>& leaveOut = {}) {
+  TTripRandom random(seed);
+  return MakeTripDocument(random, seed, leaveOut);
+}
+
+// --- Shrinking
+
+namespace trip_detail {
+
+// The documents one step smaller than D: a block, a row, a cell's content, a run, a list or the
+// page setup less, or a run's text cut to its first character.
+inline void SmallerBlocks(std::vector<TTripBlock>& blocks, const std::function<void()>& offer) {
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    TTripBlock keep = blocks[i];
+    blocks.erase(blocks.begin() + long(i));
+    offer();
+    blocks.insert(blocks.begin() + long(i), keep);
+  }
+  for (TTripBlock& b : blocks) {
+    if (b.Kind == TTripBlock::bkTable) {
+      for (size_t r = 0; b.Rows.size() > 1 && r < b.Rows.size(); ++r) {
+        TTripRow keep = b.Rows[r];
+        b.Rows.erase(b.Rows.begin() + long(r));
+        offer();
+        b.Rows.insert(b.Rows.begin() + long(r), keep);
+      }
+      for (TTripRow& row : b.Rows)
+        for (TTripCell& c : row.Cells) SmallerBlocks(c.Blocks, offer);
+    }
+    for (size_t k = 0; b.Runs.size() > 1 && k < b.Runs.size(); ++k) {
+      TTripRun keep = b.Runs[k];
+      b.Runs.erase(b.Runs.begin() + long(k));
+      offer();
+      b.Runs.insert(b.Runs.begin() + long(k), keep);
+    }
+    for (TTripRun& run : b.Runs) {
+      const std::u32string code = CodePoints(run.Text);
+      if (code.size() <= 1) continue;
+      const std::string keep = run.Text;
+      // The first character alone.
+      size_t n = 1;
+      while (n < keep.size() && (static_cast<unsigned char>(keep[n]) & 0xC0) == 0x80) ++n;
+      run.Text = keep.substr(0, n);
+      offer();
+      run.Text = keep;
+    }
+  }
+}
+
+}  // namespace trip_detail
+
+// D made smaller, step by step, while Fails still holds; at most Tries documents are tried.
+inline TTripDocument ShrinkTripDocument(TTripDocument d, const std::function<bool(const TTripDocument&)>& fails,
+                                        int tries = 200) {
+  bool smaller = true;
+  while (smaller && tries > 0) {
+    smaller = false;
+    TTripDocument work = d;
+    bool found = false;
+    auto offer = [&] {
+      if (found || tries <= 0) return;
+      --tries;
+      if (fails(work)) {
+        d = work;
+        found = true;
+      }
+    };
+    // Whole blocks, rows and runs first; then what stands outside the blocks.
+    trip_detail::SmallerBlocks(work.Blocks, offer);
+    if (!found && work.Page.Given) {
+      work.Page.Given = false;
+      offer();
+      work.Page.Given = true;
+    }
+    smaller = found;
+  }
+  return d;
+}
+
+}  // namespace kx::test
