@@ -121,6 +121,7 @@ class TRtfBuild {
   Integer MatchTextStyle(const TWantedText& wanted, const AnsiString& name);
   Integer FindExactTextStyle(const TWantedText& wanted, const AnsiString& name);
   Integer ParaStyle(const TWordSegInfo& para);
+  bool IndentsAreListLevels(const TWordSegInfo& para) const;
   Integer TableParaStyle(Byte alignment);
   Integer Px(Integer twips) const;
   // Lists.

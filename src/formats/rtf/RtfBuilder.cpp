@@ -709,12 +709,28 @@ Integer BorderThickness(Integer kind, Integer width, Integer internal) {
 
 }  // namespace
 
+// A list paragraph whose left and first-line indents are its list level's: writers repeat the
+// level's indents on every paragraph of the list, for readers that know no lists. The marker's
+// level shows them, so they are not the paragraph's own (a paragraph style of its own for each
+// level would come with every read of such a file).
+bool TRtfBuild::IndentsAreListLevels(const TWordSegInfo& q) const {
+  if (opts_.ParaStyleMode != dakyNew || (q.Numbering && q.Numbering->Level > 0)) return false;
+  if (q.ListOverride < 0 || q.ListOverride >= Integer(reader_.Overrides().size())) return false;
+  const TWordsD& o = reader_.Overrides()[size_t(q.ListOverride)];
+  if (o.ListIndex < 0 || o.ListIndex >= Integer(reader_.Lists().size())) return false;
+  const auto& levels = reader_.Lists()[size_t(o.ListIndex)].Levels;
+  if (levels.empty()) return false;
+  const size_t level = std::min(size_t(std::clamp(q.ListLevel, 0, kMaxRtfListLevels - 1)), levels.size() - 1);
+  return q.LeftIndent == levels[level].LeftIndent && q.FirstIndent == levels[level].FirstIndent;
+}
+
 Integer TRtfBuild::ParaStyle(const TWordSegInfo& q) {
   if (opts_.ParaStyleMode == daOld) return opts_.ParaStyleNo;
   TWantedPara w;
-  w.Left = Px(q.LeftIndent);
+  const bool levelIndents = IndentsAreListLevels(q);
+  w.Left = levelIndents ? 0 : Px(q.LeftIndent);
   w.Right = Px(q.RightIndent);
-  w.First = Px(q.FirstIndent);
+  w.First = levelIndents ? 0 : Px(q.FirstIndent);
   w.Before = Px(q.SpaceBefore);
   w.After = Px(q.SpaceAfter);
   w.Align = TPHAlignment(std::min<Byte>(q.Alignment, 3));

@@ -287,6 +287,51 @@ TEST(RtfBuilder, AListStyleComesForAListAParagraphUses) {
   EXPECT_EQ(Dump(again), "#|one\n#|two\n#|three\n#|one\n#|two\n#|three");
 }
 
+// Writers repeat a list level's indents on each of its paragraphs, for readers without lists:
+// such a paragraph has no indents of its own (its level shows them), so a file of such lists,
+// ours among them, adds no paragraph style for each level. Indents of another size are the
+// paragraph's own, and the first paragraph of a level sets the level's, as before.
+TEST(RtfBuilder, AListParagraphRepeatingItsLevelsIndentsHasNoneOfItsOwn) {
+  const std::string table =
+      "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\*\\listtable{\\list\\listid5"
+      "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\li720\\fi-360"
+      "\\jclisttab\\tx720}"
+      "{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'01);}{\\levelnumbers\\'01;}\\li1440\\fi-360"
+      "\\jclisttab\\tx1440}}}"
+      "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}\\f0";
+  struct Case {
+    const char* Name;
+    const char* Paragraph;
+    Integer OwnLeft, OwnFirst;    // the paragraph style's
+    Integer ShownLeft, ShownMarker;  // the line's: the text's left and the marker's place
+  } cases[] = {
+      {"the level's, as our writer and Word write them", "\\ilvl0\\li720\\fi-360\\jclisttab\\tx720", 0, 0, 48, 24},
+      {"an inner level's", "\\ilvl1\\li1440\\fi-360\\jclisttab\\tx1440", 0, 0, 96, 72},
+      {"none, the level's alone", "\\ilvl0", 0, 0, 48, 24},
+      {"its own", "\\ilvl0\\li1080\\fi-360", 72, -24, 72, 48},
+      {"the level's left, its own first line", "\\ilvl0\\li720\\fi0", 48, 0, 48, 48},
+      {"another level's", "\\ilvl1\\li720\\fi-360", 48, -24, 48, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRtfDoc doc;
+    doc.EditorModes();
+    const Integer paragraphStyles = doc.Sheet.kxSegFormats.GetCount();
+    ASSERT_EQ(doc.Read(table + "\\pard\\ls1" + c.Paragraph + " one\\par\\pard\\ls1" + c.Paragraph + " two\\par}"), 0);
+    ASSERT_EQ(Dump(doc), "#|one\n#|two");
+    for (Integer i : {0, 1, 2, 3}) {
+      const TParagra* p = doc.Sheet.kxSegFormats.GetItem(doc.GetItemParaNo(i));
+      EXPECT_EQ(p->LeftIndent, c.OwnLeft) << i;
+      EXPECT_EQ(p->FirstIndent, c.OwnFirst) << i;
+    }
+    EXPECT_EQ(doc.Sheet.kxSegFormats.GetCount(), paragraphStyles + (c.OwnLeft || c.OwnFirst ? 1 : 0));
+    Integer left = 0, right = 0, firstLeft = 0, start = -1;
+    doc.GetLineIndents(0, true, left, right, firstLeft, start, TDeviceScale());
+    EXPECT_EQ(left, c.ShownLeft);
+    EXPECT_EQ(firstLeft, c.ShownMarker);
+  }
+}
+
 // A paragraph's number text with its number for the "#" in Text.
 std::string Numbered(std::string text, char number) {
   std::replace(text.begin(), text.end(), '#', number);
