@@ -1467,14 +1467,16 @@ void TRtfBuild::OnPicture(TWordGraphic* record, std::unique_ptr<TGraphic>& pic, 
       Integer base = pixels != 0 ? pixels : own;
       return std::clamp(RoundToInt(base / 100.0 * scale), 0, kMaxPixelLength);
     };
+    // A picture of pixels shown at its own size has no size of its own: the file states the
+    // shown size of every picture, also of one shown as it is, and that one reads back as it was.
     TGraphic* g = picture->GetPicture();
     if (metafile || record->ScaleX != 100)
       picture->WidthOverride = scaled(record->PixelWidth, g->GetWidth(), record->ScaleX);
-    else if (record->PixelWidth > 0)
+    else if (record->PixelWidth > 0 && record->PixelWidth != g->GetWidth())
       picture->WidthOverride = std::min(record->PixelWidth, kMaxPixelLength);
     if (metafile || record->ScaleY != 100)
       picture->HeightOverride = scaled(record->PixelHeight, g->GetHeight(), record->ScaleY);
-    else if (record->PixelHeight > 0)
+    else if (record->PixelHeight > 0 && record->PixelHeight != g->GetHeight())
       picture->HeightOverride = std::min(record->PixelHeight, kMaxPixelLength);
   }
   picture->Hint = tooltip;

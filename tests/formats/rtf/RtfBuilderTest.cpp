@@ -587,6 +587,10 @@ TEST(RtfBuilder, PicturesOfEachKind) {
     Integer Width, Height;
   } cases[] = {
       {"{\\pict\\pngblip\\picw3\\pich2 " + Hex(png) + "}", "TBitmap", 0, 0},
+      // Shown at its own size, as our writer states it for a picture of no size of its own.
+      {"{\\pict\\pngblip\\picw3\\pich2\\picwgoal45\\pichgoal30 " + Hex(png) + "}", "TBitmap", 0, 0},
+      {"{\\pict\\pngblip\\picw3\\pich2\\picwgoal45\\pichgoal60 " + Hex(png) + "}", "TBitmap", 0, 4},
+      {"{\\pict\\jpegblip\\picwgoal60\\pichgoal60 " + Hex(jpeg) + "}", "TJPEGImage", 0, 0},
       {"{\\pict\\jpegblip\\picwgoal1440\\pichgoal720 " + Hex(jpeg) + "}", "TJPEGImage", 96, 48},
       {"{\\pict\\wmetafile8\\picw2540\\pich2540 " + Hex(wmf) + "}", "TMetafile", 96, 96},
       {"{\\pict\\wmetafile8\\picw2540\\pich1270\\bin" + std::to_string(wmf.size()) + " " + wmf + "}", "TMetafile", 96, 48},
