@@ -55,19 +55,6 @@ struct TKnownOpenFault {
 };
 inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
   static const std::vector<TKnownOpenFault> known = {
-      // A list paragraph without indents of its own is written with its level's indents, which
-      // the reader takes as the paragraph's own: a paragraph style more for each level used
-      // (the lists' writer and reader); it settles from the second trip on.
-      {"list styles", "RTF", "no growth"},
-      {"list styles", "clipboard RTF", "no growth"},
-      {"restarted list", "RTF", "no growth"},
-      {"restarted list", "clipboard RTF", "no growth"},
-      // The stand-in of a picture left out (a picture item of no size of its own) comes back
-      // from RTF as a picture whose shown size is stated: its record two lines longer, once.
-      {"picture beyond the bound", "RTF", "no growth"},
-      // A picture's stored record is a few bytes longer after its first RTF trip (about one
-      // document in a hundred; not traced yet).
-      {"picture", "RTF", "no growth"},
       // Two tables one after the other, about one document in a hundred: the font table is
       // numbered otherwise at the second trip, or the stored document grows by a few bytes; the
       // same file through docconv settles, so the document the check makes by taking out the
