@@ -68,18 +68,6 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
       // A picture's stored record is a few bytes longer after its first RTF trip (about one
       // document in a hundred; not traced yet).
       {"picture", "RTF", "no growth"},
-      // Two tables one after the other, about one document in a hundred: the font table is
-      // numbered otherwise at the second trip, or the stored document grows by a few bytes; the
-      // same file through docconv settles, so the document the check makes by taking out the
-      // paragraph between the tables is suspect as much as the trip (not traced yet).
-      {"two tables one after the other", "RTF", "settles"},
-      {"two tables one after the other", "clipboard RTF", "settles"},
-      {"two tables one after the other", "RTF", "no growth"},
-      {"two tables one after the other", "XLS", "settles"},
-      // The font and colour tables follow the style sheet's order, the reader makes styles in
-      // the order the text first uses them: when the window's import leaves a table in a cell
-      // out, the next trip numbers the fonts otherwise, and the one after settles.
-      {"nested table", "window RTF", "settles"},
   };
   return known;
 }
