@@ -274,6 +274,20 @@ TEST_F(RtfWriterTest, FontsAndColoursAreNumberedInTheOrderTheTextUsesThem) {
     ASSERT_EQ(back.Read(first.Bytes()), 0);
     EXPECT_EQ(back.Rtf(), first.Bytes());
   }
+  // LibreOffice shows each text in its own font.
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  test::TempDir dir;
+  ASSERT_TRUE(read.SaveRTFToFile(dir / "doc.rtf", false, clWindow));
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to html doc.rtf"));
+  const std::string html = test::ReadAll(dir / "doc.html");
+  auto fontOf = [&](const std::string& text) {
+    const size_t at = html.find(">" + text);
+    const size_t face = at == std::string::npos ? std::string::npos : html.rfind("face=\"", at);
+    return face == std::string::npos ? std::string() : html.substr(face + 6, html.find_first_of(",\"", face + 6) - face - 6);
+  };
+  EXPECT_EQ(fontOf("kai"), "KaiTi") << html;
+  EXPECT_EQ(fontOf("arial"), "Arial") << html;
+  EXPECT_EQ(fontOf("last"), "Arial") << html;
 }
 
 // A damaged style's huge line spacing is written bounded, as the reader bounds it.
