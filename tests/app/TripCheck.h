@@ -46,28 +46,15 @@ struct TTripFault {
   bool Known = false;  // on the list of known-open faults
 };
 
-// Faults that another branch mends, each (shape, pair, property); a pair or property of "*"
-// stands for every one. Emptied when those branches are merged.
+// Faults known to be open, each (shape, pair, property), reported and not failed; a pair or
+// property of "*" stands for every one. Every fault found so far is mended: the list is empty.
 struct TKnownOpenFault {
   const char* Shape;
   const char* Pair;
   const char* Property;
 };
 inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
-  static const std::vector<TKnownOpenFault> known = {
-      // Two tables one after the other, about one document in a hundred: the font table is
-      // numbered otherwise at the second trip, or the stored document grows by a few bytes; the
-      // same file through docconv settles, so the document the check makes by taking out the
-      // paragraph between the tables is suspect as much as the trip (not traced yet).
-      {"two tables one after the other", "RTF", "settles"},
-      {"two tables one after the other", "clipboard RTF", "settles"},
-      {"two tables one after the other", "RTF", "no growth"},
-      {"two tables one after the other", "XLS", "settles"},
-      // The font and colour tables follow the style sheet's order, the reader makes styles in
-      // the order the text first uses them: when the window's import leaves a table in a cell
-      // out, the next trip numbers the fonts otherwise, and the one after settles.
-      {"nested table", "window RTF", "settles"},
-  };
+  static const std::vector<TKnownOpenFault> known = {};
   return known;
 }
 

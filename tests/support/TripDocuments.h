@@ -27,6 +27,10 @@ namespace kx::test {
 // The text of the paragraph that stands between two tables the generator wants one after the
 // other: RTF cannot say that, so the trip harness deletes this paragraph after the first read.
 inline const char* TripJoinMark() { return "[joined]"; }
+// The mark as the RTF holds it: in a size no run has, so that its text style is its own and goes
+// with it. A style the mark shared with later text would, once the mark is gone, stand in the
+// style sheet before styles the text uses earlier, which no reading of that document gives.
+inline std::string TripJoinMarkRtf() { return std::string("{\\fs2 ") + TripJoinMark() + "}"; }
 
 // A source of random numbers: from a seed, or from the bytes of a fuzz input (each byte a choice,
 // so that a mutated byte changes one choice), then from a generator seeded by those bytes.
@@ -330,7 +334,7 @@ inline std::string Table(const TTripBlock& t, int level) {
       for (size_t i = 0; i < c.Blocks.size(); ++i) {
         const TTripBlock& b = c.Blocks[i];
         if (b.Kind == TTripBlock::bkTable) {
-          if (b.Joined) s += std::string(TripJoinMark()) + intbl;
+          if (b.Joined) s += TripJoinMarkRtf() + intbl;
           s += Table(b, level + 1) + intbl;
         } else {
           s += ParaProps(b) + " " + Runs(b.Runs);
@@ -363,7 +367,7 @@ inline std::string Blocks(const std::vector<TTripBlock>& blocks, int) {
         s += "\\pard" + ParaProps(b) + " " + PictureRtf(b.Picture);
         break;
       case TTripBlock::bkTable:
-        if (b.Joined) s += std::string("\\pard ") + TripJoinMark() + "\n";
+        if (b.Joined) s += "\\pard " + TripJoinMarkRtf() + "\n";
         s += Table(b, 1) + "\\pard\n";
         continue;
     }

@@ -1,6 +1,7 @@
 #include "document/output/RtfOutput.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -43,6 +44,38 @@ AnsiString ColorRgb(TColor c) {
   TColor rgb = ColorToRGB(c);
   return "\\red" + I(rgb & 0xFF) + "\\green" + I((rgb >> 8) & 0xFF) + "\\blue" +
          I((rgb >> 16) & 0xFF) + ";";
+}
+
+// The text and paragraph styles in the order the document first uses them, its cells (and the
+// tables in them) where they stand: the default styles first, those nothing uses last, in the
+// style sheet's order.
+void StylesInOrderOfUse(TkxCustomValue& doc, Integer textCount, Integer paraCount,
+                        std::vector<Integer>& text, std::vector<Integer>& para) {
+  std::vector<bool> textSeen(size_t(textCount), false), paraSeen(size_t(paraCount), false);
+  auto take = [](Integer n, std::vector<bool>& seen, std::vector<Integer>& order) {
+    if (n >= 0 && n < Integer(seen.size()) && !seen[size_t(n)]) {
+      seen[size_t(n)] = true;
+      order.push_back(n);
+    }
+  };
+  text.clear();
+  para.clear();
+  take(0, textSeen, text);
+  take(0, paraSeen, para);
+  std::function<void(TkxCustomValue&)> walk = [&](TkxCustomValue& v) {
+    for (Integer i = 0; i < v.ItemCount(); ++i) {
+      TCusDocElement* item = v.GetItem(i);
+      take(item->ParaNo, paraSeen, para);
+      take(item->StyleNo >= 0 ? item->StyleNo : item->GetTextStyleNo(), textSeen, text);
+      TKxSaveChildValue* state = nullptr;
+      for (TkxCustomValue* child = item->GetNextChild(state, 0); child; child = item->GetNextChild(state, 4))
+        walk(*child);
+      delete state;
+    }
+  };
+  walk(doc);
+  for (Integer i = 0; i < textCount; ++i) take(i, textSeen, text);
+  for (Integer i = 0; i < paraCount; ++i) take(i, paraSeen, para);
 }
 
 }  // namespace
@@ -103,16 +136,23 @@ void TRtfWriter::CollectTables(TColor backColor) {
   t_.Colors.Clear();
   for (TColor c : fixed) t_.Colors.Add(Integer(c));
   TFontExs& ts = sheet_->kxTextFormats;
-  for (Integer i = 0; i < ts.GetCount(); ++i) {
+  TParagras& ps = sheet_->kxSegFormats;
+  // The fonts and colours are numbered in the order the text first uses its styles, as a reader
+  // meets them, not in the style sheet's order: a reading makes its styles in that order, so the
+  // file it writes again numbers them as this one does.
+  std::vector<Integer> textOrder, paraOrder;
+  StylesInOrderOfUse(v_, ts.GetCount(), ps.GetCount(), textOrder, paraOrder);
+  std::vector<Integer> styleFonts(size_t(ts.GetCount()), 0);
+  for (Integer i : textOrder) {
     TFontEx* f = ts.GetItem(i);
     t_.Colors.AddColor(f->Color);
     t_.Colors.AddColor(f->BackColor);
     t_.Colors.AddColor(f->HoverColor);
     t_.Colors.AddColor(f->HoverBackColor);
-    t_.StyleFonts.Add(t_.AddFont(f->FontName, f->Charset));
+    styleFonts[size_t(i)] = t_.AddFont(f->FontName, f->Charset);
   }
-  TParagras& ps = sheet_->kxSegFormats;
-  for (Integer i = 0; i < ps.GetCount(); ++i) {
+  for (Integer font : styleFonts) t_.StyleFonts.Add(font);
+  for (Integer i : paraOrder) {
     TParagra* p = ps.GetItem(i);
     if (p->GetBorder()->DocuFormat != tbZero) t_.Colors.AddColor(p->GetBorder()->Color);
     t_.Colors.AddColor(p->dbBackground()->Color);

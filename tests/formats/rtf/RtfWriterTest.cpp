@@ -222,6 +222,74 @@ TEST_F(RtfWriterTest, StylesShareTheEntryOfTheirFont) {
     EXPECT_NE(rtf.find(run), std::string::npos) << run << "\n" << rtf;
 }
 
+// The font and colour tables are numbered in the order the text first uses its styles, which is
+// the order a reading makes them in, whatever the style sheet's order: the RTF that a reading of
+// the file writes is the file. The fonts of styles nothing uses still come, after the others.
+TEST_F(RtfWriterTest, FontsAndColoursAreNumberedInTheOrderTheTextUsesThem) {
+  auto style = [&](const char* name, Integer charset, TColor color) {
+    TFontEx* f = sheet.kxTextFormats.Add();
+    f->Unicode = false;
+    f->FontName = name;
+    f->Charset = charset;
+    f->Size = 12;
+    f->Color = color;
+  };
+  style("KaiTi", 134, 0x336699);    // 2: used first
+  style("Courier New", 0, 0x123456);  // 3: used by nothing
+  sheet.kxTextFormats.GetItem(1)->Color = 0x654321;
+  TWriterValue v(&sheet);
+  v.AddText("kai", 2, 0);
+  v.AddText("arial", 1, 0);
+  const std::string made = Rtf(v);
+  EXPECT_NE(made.find("{\\f1\\fnil\\fcharset134 KaiTi;}{\\f2\\fnil\\fcharset134 Arial;}"
+                      "{\\f3\\fnil\\fcharset0 Courier New;}}"),
+            std::string::npos)
+      << made;
+  EXPECT_NE(made.find("\\red153\\green102\\blue51;\\red33\\green67\\blue101;\\red86\\green52\\blue18;"),
+            std::string::npos)
+      << made;
+
+  // Documents whose style sheet is not in the order of use: the one made above without its
+  // unused style, and one read from a file whose first paragraph, the only text before a table
+  // that uses its fonts the other way round, is then deleted (as an import leaves out what it
+  // does not take). Each writes, reads back and writes the same file.
+  sheet.kxTextFormats.Delete(3);
+  const std::string table =
+      "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 SimSun;}{\\f1\\fcharset0 Arial;}"
+      "{\\f2\\fcharset134 KaiTi;}}{\\colortbl;\\red1\\green2\\blue3;\\red4\\green5\\blue6;}"
+      "\\pard{\\f1\\cf1 first}\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl{\\f2\\cf2 kai}\\cell"
+      "\\pard\\intbl{\\f1\\cf1 arial}\\cell\\row\\pard{\\f1\\cf1 last}\\par}";
+  test::TRtfWriterDoc read;
+  read.EditorModes();
+  read.Sheet.kxTextFormats.GetItem(0)->Charset = 134;
+  ASSERT_EQ(read.Read(table), 0);
+  ASSERT_TRUE(read.IsTextItem(0));
+  read.DeleteItems(0, 1);
+  for (TkxCustomValue* doc : {static_cast<TkxCustomValue*>(&v), static_cast<TkxCustomValue*>(&read)}) {
+    TMemoryStream first;
+    ASSERT_TRUE(doc->SaveRTFToStream(first, "", false, 0, clWindow, nullptr, 0));
+    test::TRtfWriterDoc back;
+    back.EditorModes();
+    back.Sheet.kxTextFormats.GetItem(0)->Charset = 134;  // a Chinese document, as the first
+    ASSERT_EQ(back.Read(first.Bytes()), 0);
+    EXPECT_EQ(back.Rtf(), first.Bytes());
+  }
+  // LibreOffice shows each text in its own font.
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  test::TempDir dir;
+  ASSERT_TRUE(read.SaveRTFToFile(dir / "doc.rtf", false, clWindow));
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to html doc.rtf"));
+  const std::string html = test::ReadAll(dir / "doc.html");
+  auto fontOf = [&](const std::string& text) {
+    const size_t at = html.find(">" + text);
+    const size_t face = at == std::string::npos ? std::string::npos : html.rfind("face=\"", at);
+    return face == std::string::npos ? std::string() : html.substr(face + 6, html.find_first_of(",\"", face + 6) - face - 6);
+  };
+  EXPECT_EQ(fontOf("kai"), "KaiTi") << html;
+  EXPECT_EQ(fontOf("arial"), "Arial") << html;
+  EXPECT_EQ(fontOf("last"), "Arial") << html;
+}
+
 // A damaged style's huge line spacing is written bounded, as the reader bounds it.
 TEST_F(RtfWriterTest, AHugeLineSpacingIsWrittenBounded) {
   sheet.kxSegFormats.GetItem(0)->LineSpacingType = vsmIndirec;
