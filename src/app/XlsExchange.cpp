@@ -281,13 +281,16 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
   doc->AppendItem(name, table.release());
 }
 
-// The laid-out width of a column's first single-column cell (0 when none).
+// The laid-out width of a column's first single-column cell. A column that only cells merged
+// over several columns cover (a table without its number row) has the width the layout gave
+// it, as a cell of its own would have it; 0 for a table never laid out.
 Integer TableColWidth(TInForm& t, Integer col) {
   for (Integer r = 0; r < t.RowCount(); ++r)
     if (col < t.Rows->GetRow(r)->Count())
       if (TInFormCell* cell = t.GetCell(r, col))
         if (cell->ColSpan == 1) return cell->Width;
-  return 0;
+  if (!t.LayoutState || col >= Integer(t.LayoutState->ColWidths.size())) return 0;
+  return t.LayoutState->ColWidths[size_t(col)] + t.ScaleX(2 * t.GetCellPadding());
 }
 
 // The laid-out height + 2 of a row's first single-row cell. A row that only cells merged over

@@ -539,19 +539,29 @@ TEST_F(XlsExchangeTest, ATableTakenInFromItsOwnSheetKeepsItsColumnsAndRows) {
 }
 
 // Cells merged across columns, so that the middle column has no cell of its own below the number
-// row: the sheet's merged cells come in as wide as the columns they cover with the room between
-// them, and every column keeps its width trip after trip.
+// row (or at all, in a table without one): the sheet holds that column at its laid-out width (not
+// 0, which hides it), the sheet's merged cells come in as wide as the columns they cover with the
+// room between them, and every column keeps its width trip after trip.
 TEST_F(XlsExchangeTest, AColumnThatOnlyMergedCellsCoverKeepsItsWidth) {
-  TInForm* t = AddPlainTable("合并", {40, 150, 90});
-  ASSERT_TRUE(t->MergeCellRange(0, 1, 1, 2, true));
-  ASSERT_TRUE(t->MergeCellRange(1, 0, 1, 2, true));
-  editor->Reformat();
-  ASSERT_TRUE(editor->AddTableNumberRows());
-  const std::string given = ColumnWidths();
-  TempDir dir;
-  for (int trip = 0; trip < 4; ++trip) {
-    ASSERT_NO_FATAL_FAILURE(SheetTrip(dir / "merged.xls"));
-    EXPECT_EQ(ColumnWidths(), given) << "trip " << trip + 1;
+  for (const bool numbered : {true, false}) {
+    SCOPED_TRACE(numbered ? "with a number row" : "without a number row");
+    Doc()->Clear();
+    TInForm* t = AddPlainTable("合并", {40, 150, 90});
+    ASSERT_TRUE(t->MergeCellRange(0, 1, 1, 2, true));
+    ASSERT_TRUE(t->MergeCellRange(1, 0, 1, 2, true));
+    editor->Reformat();
+    if (numbered) ASSERT_TRUE(editor->AddTableNumberRows());
+    const std::string given = ColumnWidths();
+    TempDir dir;
+    ASSERT_TRUE(editor->ExportToXls(dir / "merged.xls")) << editor->LastFileError;
+    TExcelRW back;
+    back.OpenFile(dir / "merged.xls");
+    back.SetActiveSheet(0);
+    EXPECT_GT(back.GetColWidth(1), 150);
+    for (int trip = 0; trip < 4; ++trip) {
+      ASSERT_NO_FATAL_FAILURE(SheetTrip(dir / "merged.xls"));
+      EXPECT_EQ(ColumnWidths(), given) << "trip " << trip + 1;
+    }
   }
 }
 
