@@ -75,7 +75,6 @@ inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
       {"two tables one after the other", "RTF", "settles"},
       {"two tables one after the other", "clipboard RTF", "settles"},
       {"two tables one after the other", "RTF", "no growth"},
-      {"two tables one after the other", "XLS", "settles"},
       // The font and colour tables follow the style sheet's order, the reader makes styles in
       // the order the text first uses them: when the window's import leaves a table in a cell
       // out, the next trip numbers the fonts otherwise, and the one after settles.
