@@ -243,6 +243,16 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
         if (TInFormCell* merged = table->GetCell(r, c); merged && merged->ColSpan > 1 && merged->InnerWidth > 0)
           merged->InnerWidth += (merged->ColSpan - 1) * std::max<Integer>(
               table->CellHSpacing + 2 * table->GetCellPadding() + 2 * table->CellBorderWidth, 0);
+        // The same down the rows: a cell merged over several rows is as high as its rows and
+        // the room between them, so that a row that only merged cells cover keeps the sheet's
+        // height (the layout gives such a row what the merged cells need beyond the other rows).
+        if (TInFormCell* merged = table->GetCell(r, c); merged && merged->RowSpan > 1) {
+          Integer height = 0;
+          for (Integer rr = r; rr < r + merged->RowSpan && rr < rows; ++rr)
+            height += std::max<Integer>(rw.GetRowHeight(rr) - kImportRowMargin, 0);
+          merged->InnerHeight = height + (merged->RowSpan - 1) * std::max<Integer>(
+              table->CellVSpacing + 2 * table->GetCellPadding() + 2 * table->CellBorderWidth, 0);
+        }
       }
       if (TInFormCell* kept = table->GetCell(r, c)) {
         kept->Clear();
@@ -271,22 +281,28 @@ void ImportSheet(TExcelRW& rw, Integer sheet, TCusPageWeaver& target) {
   doc->AppendItem(name, table.release());
 }
 
-// The laid-out width of a column's first single-column cell (0 when none).
+// The laid-out width of a column's first single-column cell. A column that only cells merged
+// over several columns cover (a table without its number row) has the width the layout gave
+// it, as a cell of its own would have it; 0 for a table never laid out.
 Integer TableColWidth(TInForm& t, Integer col) {
   for (Integer r = 0; r < t.RowCount(); ++r)
     if (col < t.Rows->GetRow(r)->Count())
       if (TInFormCell* cell = t.GetCell(r, col))
         if (cell->ColSpan == 1) return cell->Width;
-  return 0;
+  if (!t.LayoutState || col >= Integer(t.LayoutState->ColWidths.size())) return 0;
+  return t.LayoutState->ColWidths[size_t(col)] + t.ScaleX(2 * t.GetCellPadding());
 }
 
-// The laid-out height + 2 of a row's first single-row cell (0 when none).
+// The laid-out height + 2 of a row's first single-row cell. A row that only cells merged over
+// several rows cover has the height the layout gave it, as a cell of its own would have it; 0
+// for a table never laid out.
 Integer TableRowHeight(TInForm& t, Integer row) {
   TInFormRows* r = t.Rows->GetRow(row);
   for (Integer c = 0; c < r->Count(); ++c)
     if (TInFormCell* cell = r->GetCell(c))
       if (cell->RowSpan == 1) return cell->Height + 2;
-  return 0;
+  if (!t.LayoutState || row >= Integer(t.LayoutState->RowHeights.size())) return 0;
+  return t.LayoutState->RowHeights[size_t(row)] + t.ScaleY(2 * t.GetCellPadding()) + 2;
 }
 
 Word ClampSize(Integer size) { return Word(std::clamp<Integer>(size, 0, 0xFFFF)); }

@@ -4,6 +4,8 @@
 // 256 columns, and a clear message for what cannot be read or written.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -127,14 +129,14 @@ class XlsExchangeTest : public ::testing::Test {
       }
     return t;
   }
-  // A table of two rows in the plain look of a contract's table (which the import gives its
-  // tables), its columns as wide as Widths.
-  TInForm* AddPlainTable(const std::string& name, const std::vector<Integer>& widths) {
-    TInForm* t = AddTable(2, Integer(widths.size()), name);
+  // A table of two rows (or Rows) in the plain look of a contract's table (which the import
+  // gives its tables), its columns as wide as Widths.
+  TInForm* AddPlainTable(const std::string& name, const std::vector<Integer>& widths, Integer rows = 2) {
+    TInForm* t = AddTable(rows, Integer(widths.size()), name);
     t->SetCellPadding(0);
     t->CellBorderWidth = 1;
     t->CellHSpacing = t->CellVSpacing = t->BorderWidth = t->BorderHSpacing = t->BorderVSpacing = 0;
-    for (Integer r = 0; r < 2; ++r)
+    for (Integer r = 0; r < rows; ++r)
       for (Integer c = 0; c < Integer(widths.size()); ++c) t->GetCell(r, c)->InnerWidth = widths[size_t(c)];
     return t;
   }
@@ -537,20 +539,92 @@ TEST_F(XlsExchangeTest, ATableTakenInFromItsOwnSheetKeepsItsColumnsAndRows) {
 }
 
 // Cells merged across columns, so that the middle column has no cell of its own below the number
-// row: the sheet's merged cells come in as wide as the columns they cover with the room between
-// them, and every column keeps its width trip after trip.
+// row (or at all, in a table without one): the sheet holds that column at its laid-out width (not
+// 0, which hides it), the sheet's merged cells come in as wide as the columns they cover with the
+// room between them, and every column keeps its width trip after trip.
 TEST_F(XlsExchangeTest, AColumnThatOnlyMergedCellsCoverKeepsItsWidth) {
-  TInForm* t = AddPlainTable("合并", {40, 150, 90});
-  ASSERT_TRUE(t->MergeCellRange(0, 1, 1, 2, true));
-  ASSERT_TRUE(t->MergeCellRange(1, 0, 1, 2, true));
+  for (const bool numbered : {true, false}) {
+    SCOPED_TRACE(numbered ? "with a number row" : "without a number row");
+    Doc()->Clear();
+    TInForm* t = AddPlainTable("合并", {40, 150, 90});
+    ASSERT_TRUE(t->MergeCellRange(0, 1, 1, 2, true));
+    ASSERT_TRUE(t->MergeCellRange(1, 0, 1, 2, true));
+    editor->Reformat();
+    if (numbered) ASSERT_TRUE(editor->AddTableNumberRows());
+    const std::string given = ColumnWidths();
+    TempDir dir;
+    ASSERT_TRUE(editor->ExportToXls(dir / "merged.xls")) << editor->LastFileError;
+    TExcelRW back;
+    back.OpenFile(dir / "merged.xls");
+    back.SetActiveSheet(0);
+    EXPECT_GT(back.GetColWidth(1), 150);
+    for (int trip = 0; trip < 4; ++trip) {
+      ASSERT_NO_FATAL_FAILURE(SheetTrip(dir / "merged.xls"));
+      EXPECT_EQ(ColumnWidths(), given) << "trip " << trip + 1;
+    }
+  }
+}
+
+// Cells merged down the rows, so that the middle row has no cell of its own, one of them sized
+// taller than its text: the sheet holds that row at the height the layout gives it (not 0, which
+// LibreOffice shows as a row of its text's height), LibreOffice shows every row at the table's
+// row pitch, and the merged cells come in as high as the rows they cover with the room between
+// them, so that every row keeps its height trip after trip.
+TEST_F(XlsExchangeTest, ARowThatOnlyMergedCellsCoverKeepsItsHeight) {
+  TInForm* t = AddPlainTable("合并行", {60, 80}, 3);
+  ASSERT_TRUE(t->MergeCellRange(0, 0, 2, 1, true));
+  ASSERT_TRUE(t->MergeCellRange(1, 1, 2, 1, true));
+  t->GetCell(0, 0)->InnerHeight = 70;  // taller than its line, as a person sizes it
   editor->Reformat();
   ASSERT_TRUE(editor->AddTableNumberRows());
-  const std::string given = ColumnWidths();
+  // The printed rows' pitches as laid out (a row's height and its two cell borders), e.g.
+  // "18 40 39 ".
+  auto pitches = [&] {
+    editor->Reformat();
+    const std::vector<Integer>& heights = Tables().at(0)->LayoutState->RowHeights;
+    std::string s;
+    for (size_t r = 1; r < heights.size(); ++r) s += std::to_string(heights[r] + 2) + " ";
+    return s;
+  };
+  const std::string given = pitches();
   TempDir dir;
   for (int trip = 0; trip < 4; ++trip) {
-    ASSERT_NO_FATAL_FAILURE(SheetTrip(dir / "merged.xls"));
-    EXPECT_EQ(ColumnWidths(), given) << "trip " << trip + 1;
+    ASSERT_NO_FATAL_FAILURE(SheetTrip(dir / "rows.xls"));
+    EXPECT_EQ(pitches(), given) << "trip " << trip + 1;
   }
+  ASSERT_TRUE(editor->ExportToXls(dir / "rows.xls")) << editor->LastFileError;
+  TExcelRW back;
+  back.OpenFile(dir / "rows.xls");
+  back.SetActiveSheet(0);
+  std::string ours;
+  for (Integer r = 0; r < 3; ++r) ours += std::to_string(back.GetRowHeight(r)) + " ";
+  EXPECT_EQ(ours, given);
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to fods --outdir conv rows.xls"));
+  const std::string xml = ReadAll(dir / "conv/rows.fods");
+  // An attribute of the element that starts at At ("" when it has none).
+  auto attribute = [&](size_t at, const std::string& name) {
+    const size_t end = xml.find('>', at), from = xml.find(" " + name + "=\"", at);
+    if (from == std::string::npos || from > end) return std::string();
+    const size_t value = from + name.size() + 3;
+    return xml.substr(value, xml.find('"', value) - value);
+  };
+  // The first three rows' heights as LibreOffice reads them, in pixels at 96 to the inch.
+  std::string theirs;
+  int rows = 0;
+  for (size_t at = xml.find("<table:table-row "); at != std::string::npos && rows < 3;
+       at = xml.find("<table:table-row ", at + 1)) {
+    const std::string style = attribute(at, "table:style-name");
+    const size_t def = xml.find("style:name=\"" + style + "\" style:family=\"table-row\"");
+    ASSERT_NE(def, std::string::npos) << style;
+    const std::string height = attribute(xml.find("<style:table-row-properties", def), "style:row-height");
+    ASSERT_GT(height.size(), 2u);
+    ASSERT_EQ(height.substr(height.size() - 2), "in") << height;
+    const int repeated = std::max(1, std::atoi(attribute(at, "table:number-rows-repeated").c_str()));
+    for (int k = 0; k < repeated && rows < 3; ++k, ++rows)
+      theirs += std::to_string(std::lround(std::stod(height) * 96)) + " ";
+  }
+  EXPECT_EQ(theirs, given);
 }
 
 // A table's amounts export as numbers a spreadsheet sums, its codes with leading zeros as texts;

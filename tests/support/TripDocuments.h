@@ -575,6 +575,15 @@ class TTripGenerator {
     }
     return edges;
   }
+  // A table of Rows + Choose(MoreRows) rows and Cols + Choose(MoreCols) columns, the rows chosen
+  // first. The two choices are made one after the other here: as two arguments of one call their
+  // order would be the compiler's (gcc and clang take them in opposite orders), and a seed or a
+  // fuzz input would make another document in each build.
+  TTripBlock SomeTable(int rows, int moreRows, int cols, int moreCols) {
+    rows += r.Choose(moreRows);
+    cols += r.Choose(moreCols);
+    return Table(rows, cols);
+  }
   TTripBlock Table(int rows, int cols) {
     TTripBlock t;
     t.Kind = TTripBlock::bkTable;
@@ -633,7 +642,7 @@ inline const std::vector<TTripShape>& TripShapes() {
        }},
       {"merged and split cells",
        [](TTripGenerator& g, TTripDocument& d) {
-         B t = g.Table(2 + g.r.Choose(3), 2 + g.r.Choose(3));
+         B t = g.SomeTable(2, 3, 2, 3);
          for (size_t i = 0; i < t.Rows.size(); ++i)
            for (size_t c = 0; c < t.Rows[i].Cells.size(); ++c) {
              TTripCell& cell = t.Rows[i].Cells[c];
@@ -657,7 +666,7 @@ inline const std::vector<TTripShape>& TripShapes() {
        }},
       {"nested table",
        [](TTripGenerator& g, TTripDocument& d) {
-         B t = g.Table(1 + g.r.Choose(3), 1 + g.r.Choose(3));
+         B t = g.SomeTable(1, 3, 1, 3);
          TTripCell& cell = t.Rows[size_t(g.r.Choose(int(t.Rows.size())))].Cells[0];
          B inner;
          inner.Kind = B::bkTable;
@@ -684,14 +693,14 @@ inline const std::vector<TTripShape>& TripShapes() {
        }},
       {"two tables one after the other",
        [](TTripGenerator& g, TTripDocument& d) {
-         d.Blocks.push_back(g.Table(1 + g.r.Choose(3), 1 + g.r.Choose(3)));
-         B second = g.Table(1 + g.r.Choose(3), 1 + g.r.Choose(3));
+         d.Blocks.push_back(g.SomeTable(1, 3, 1, 3));
+         B second = g.SomeTable(1, 3, 1, 3);
          second.Joined = true;
          d.Blocks.push_back(second);
        }},
       {"letters in table cells",
        [](TTripGenerator& g, TTripDocument& d) {
-         B t = g.Table(1 + g.r.Choose(2), 1 + g.r.Choose(3));
+         B t = g.SomeTable(1, 2, 1, 3);
          for (TTripRow& row : t.Rows)
            for (TTripCell& c : row.Cells)
              c.Blocks = {g.Paragraph({g.Run(g.r.OneIn(3) ? g.r.Pick(TripBeyondBmp()) : g.r.Pick(TripScripts()).Sample)})};
@@ -699,7 +708,7 @@ inline const std::vector<TTripShape>& TripShapes() {
        }},
       {"first row 0 1 2",
        [](TTripGenerator& g, TTripDocument& d) {
-         B t = g.Table(2 + g.r.Choose(2), 2 + g.r.Choose(3));
+         B t = g.SomeTable(2, 2, 2, 3);
          for (size_t c = 0; c < t.Rows[0].Cells.size(); ++c) {
            TTripCell& cell = t.Rows[0].Cells[c];
            cell.Blocks = {g.Paragraph({g.Run(std::to_string(c))})};
@@ -709,7 +718,7 @@ inline const std::vector<TTripShape>& TripShapes() {
        }},
       {"table without a number row",
        [](TTripGenerator& g, TTripDocument& d) {
-         B t = g.Table(1 + g.r.Choose(3), 1 + g.r.Choose(3));
+         B t = g.SomeTable(1, 3, 1, 3);
          t.WithoutNumberRow = true;
          d.Blocks.push_back(t);
        }},
