@@ -64,13 +64,38 @@ std::array<Integer, 7> PageOfRecord() {
 // was the page's and no table depends on the flag. A page set up anew during the run (from the
 // preview) is the page from then on: the editor keeps the document laid out on it, as the next
 // preview takes it. What the editor stores during the run holds the layout it has after it.
+// An editor's margins and text widths, as the editor and its stored layout record hold them.
+struct TMarginLayout {
+  Integer Left, Right, Top, Bottom, MinWidth, MaxWidth;
+
+  template <class T>
+  static TMarginLayout Of(const T& t) {
+    return {t.LeftMargin, t.RightMargin, t.TopMargin, t.BottomMargin, t.MinTextWidth, t.MaxTextWidth};
+  }
+  // The layout on a page: its margins shown, or none.
+  static TMarginLayout OfPage(const TPageGeometry& g, bool showMargin) {
+    return showMargin ? TMarginLayout{g.Left, g.Right, g.Top, g.Bottom, g.TextWidth, g.TextWidth}
+                      : TMarginLayout{0, 0, 0, 0, g.TextWidth, g.TextWidth};
+  }
+  template <class T>
+  void ApplyTo(T& t) const {
+    t.LeftMargin = Left;
+    t.RightMargin = Right;
+    t.TopMargin = Top;
+    t.BottomMargin = Bottom;
+    t.MinTextWidth = MinWidth;
+    t.MaxTextWidth = MaxWidth;
+  }
+  bool operator==(const TMarginLayout& o) const {
+    return Left == o.Left && Right == o.Right && Top == o.Top && Bottom == o.Bottom &&
+           MinWidth == o.MinWidth && MaxWidth == o.MaxWidth;
+  }
+};
+
 class TPrintLayout {
  public:
   explicit TPrintLayout(TCusPageWeaver& editor)
-      : editor_(editor),
-        left_(editor.LeftMargin), right_(editor.RightMargin), top_(editor.TopMargin),
-        bottom_(editor.BottomMargin), minWidth_(editor.MinTextWidth), maxWidth_(editor.MaxTextWidth),
-        showMargin_(editor.GetShowPageMargin()), hScroll_(editor.GetHScrollPos()),
+      : editor_(editor), own_(TMarginLayout::Of(editor)), showMargin_(editor.GetShowPageMargin()), hScroll_(editor.GetHScrollPos()),
         vScrollPixels_(editor.GetVScrollPos() * editor.GetVScrollUnit()), page_(PageOfRecord()) {
     // A table cell edited in place gives its content back to the document that is printed.
     editor_.FreeInplaceEditor();
@@ -88,15 +113,8 @@ class TPrintLayout {
       return;
     }
     if (!showMargin_) editor_.UpdatePageGeometry(false);  // the remembered show-margin setting
-    const bool same = showMargin_ && editor_.LeftMargin == left_ && editor_.RightMargin == right_ &&
-                      editor_.TopMargin == top_ && editor_.BottomMargin == bottom_ &&
-                      editor_.MinTextWidth == minWidth_ && editor_.MaxTextWidth == maxWidth_;
-    editor_.LeftMargin = left_;
-    editor_.RightMargin = right_;
-    editor_.TopMargin = top_;
-    editor_.BottomMargin = bottom_;
-    editor_.MinTextWidth = minWidth_;
-    editor_.MaxTextWidth = maxWidth_;
+    const bool same = showMargin_ && TMarginLayout::Of(editor_) == own_;
+    own_.ApplyTo(editor_);
     if (!same || tables) editor_.Reformat();
     RestoreScroll();
   }
@@ -108,21 +126,10 @@ class TPrintLayout {
   // its own, or, on a page set up anew during the run, that page's with the margins shown or
   // hidden as before.
   void LayoutAfterRun(TDocInfoEx& r) const {
-    if (PageOfRecord() == page_) {
-      r.LeftMargin = left_;
-      r.RightMargin = right_;
-      r.TopMargin = top_;
-      r.BottomMargin = bottom_;
-      r.MinTextWidth = minWidth_;
-      r.MaxTextWidth = maxWidth_;
-      return;
-    }
-    const TPageGeometry g = PageGeometryOf(PageSetupRec());
-    r.LeftMargin = showMargin_ ? g.Left : 0;
-    r.RightMargin = showMargin_ ? g.Right : 0;
-    r.TopMargin = showMargin_ ? g.Top : 0;
-    r.BottomMargin = showMargin_ ? g.Bottom : 0;
-    r.MinTextWidth = r.MaxTextWidth = g.TextWidth;
+    if (PageOfRecord() == page_)
+      own_.ApplyTo(r);
+    else
+      TMarginLayout::OfPage(PageGeometryOf(PageSetupRec()), showMargin_).ApplyTo(r);
   }
   void RestoreScroll() {
     if (editor_.GetHScrollPos() != hScroll_) editor_.SetHScrollPos(hScroll_);
@@ -131,7 +138,7 @@ class TPrintLayout {
   }
 
   TCusPageWeaver& editor_;
-  Integer left_, right_, top_, bottom_, minWidth_, maxWidth_;
+  TMarginLayout own_;
   bool showMargin_;
   Integer hScroll_, vScrollPixels_;
   std::array<Integer, 7> page_;
