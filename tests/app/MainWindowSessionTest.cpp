@@ -1067,8 +1067,10 @@ TEST_F(MainWindowSession, AFailedWriteIsWrittenByTheTimerWhileItsMessageShows) {
   const std::string library = dir / "ZeDodo.zlk";
   ::chmod(library.c_str(), 0444);
   ASSERT_NO_FATAL_FAILURE(StartProgram({{"KX_LIBRARY_WRITE_DELAY_MS", "2000"}}));
-  ClickUnderTheFirstTable({"End", "Return"});
-  Type("kxretried");
+  // The word comes in as one paste: typed key by key on a loaded machine, the timer could fire
+  // between two keys and the rest would go to the message.
+  SetClipboard("kxretried");
+  ClickUnderTheFirstTable({"End", "ctrl+v"});
   ASSERT_TRUE(FocusWindow("信息")) << "the failed write was not said";
   Shot("write-failed");
   ::chmod(library.c_str(), 0644);
