@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <set>
@@ -228,7 +229,7 @@ TEST(FormulaGrid, OurEngineComputesEveryCellAsLibreOfficeReadsTheFile) {
   const TCsv theirs = test::ParseCsv(test::ReadAll(GridFile("formulas.csv")));
   ASSERT_GT(theirs.size(), 250u);
   ASSERT_EQ(theirs[0].size(), std::size(kArguments));
-  size_t compared = 0;
+  size_t compared = 0, asExcel = 0, skipped = 0;
   bool grid = false;
   std::set<const TGridDifference*> used;
   for (size_t r = 0; r < theirs.size(); ++r) {
@@ -238,7 +239,11 @@ TEST(FormulaGrid, OurEngineComputesEveryCellAsLibreOfficeReadsTheFile) {
     for (size_t c = 0; c < theirs[r].size(); ++c) {
       const TGridDifference* listed = r > 0 ? ListedDifference(label, grid, c) : nullptr;
       if (listed) used.insert(listed);
-      if (listed && !listed->Excel) continue;
+      if (listed && !listed->Excel) {
+        ++skipped;
+        continue;
+      }
+      if (listed) ++asExcel;
       const std::string want = listed ? listed->Excel : GridExpected(label, c, theirs[r][c]);
       Integer colour = -1;
       bool number = false;
@@ -250,6 +255,10 @@ TEST(FormulaGrid, OurEngineComputesEveryCellAsLibreOfficeReadsTheFile) {
     }
   }
   EXPECT_GT(compared, 3000u);
+  // The grid's figures, for the record: cells shown as LibreOffice shows them, as Excel computes
+  // them where the list says LibreOffice departs, and not compared.
+  std::printf("formula grid: %zu cells as LibreOffice, %zu as Excel, %zu not compared\n", compared - asExcel,
+              asExcel, skipped);
   // Every entry of the list still names a cell of the grid.
   for (const auto& d : kDifferences)
     EXPECT_TRUE(used.count(&d)) << d.Label << " " << d.Arguments;
