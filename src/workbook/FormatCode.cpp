@@ -921,6 +921,19 @@ struct TRender {
     return Integer((thursday - Int64(EncodeDate(y, 1, 1))) / 7 + 1);
   }
 
+  // The seconds of V (a date serial) to the microsecond. A value holds 15 significant digits
+  // (a formula's result is cut to them): seconds that lie within half a unit of V's 15th digit of
+  // a whole second are that second, so that 45657.3333333333 (a date at 08:00 to 15 digits, a
+  // few microseconds short) shows 08:00:00, not 07:59:59.
+  static double SecondsOf(double v) {
+    const double total = std::round(v * 86400.0 * 1e6) / 1e6;
+    if (v == 0 || !std::isfinite(v)) return total;
+    const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(v))) - 14) * 86400.0;
+    const double second = std::round(total);
+    if (std::fabs(total - second) <= 0.5 * unit + std::fabs(v) * 86400.0 * 4e-16) return second;
+    return total;
+  }
+
   // A date or time section for V (a date serial); false when V has no date. A serial below 0
   // is a day before 1899-12-30 and the time of day after its midnight (-0.25 is 1899-12-29
   // 18:00); an elapsed time shows it as a duration with a minus.
@@ -934,7 +947,7 @@ struct TRender {
       // A duration is rounded to the fractions of a second it shows (whole seconds when it
       // shows none), and what the rounding carries shows in every unit: 0:59:59.6 is 1:00
       // under [h]:mm.
-      const double total = std::round(std::fabs(v) * 86400.0 * 1e6) / 1e6;
+      const double total = SecondsOf(std::fabs(v));
       const Int64 units = Int64(std::llround(total * scale));
       whole = units / scale;
       sub = Integer(units % scale);
@@ -943,7 +956,7 @@ struct TRender {
       // Microseconds settle what the binary value leaves a hair below a whole second. A clock
       // drops the fraction of a second it does not show; the fraction it shows is rounded but
       // never carries into the seconds.
-      const double total = std::round(v * 86400.0 * 1e6) / 1e6;
+      const double total = SecondsOf(v);
       whole = Int64(std::floor(total));
       if (Sec.SubSecondDigits > 0)
         sub = Integer(std::min<double>(std::round((total - double(whole)) * scale), scale - 1));

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace kx {
 namespace {
@@ -152,6 +155,36 @@ TEST(FormatCode, CodesShowValuesAsTheySay) {
     EXPECT_EQ(code.FormatNumber(c.Value, color, kChinese), c.Shown);
     EXPECT_EQ(color, c.Color);
   }
+}
+
+// A formula's result keeps 15 significant digits: a date and time of 2024-25 is then a few
+// microseconds off its second, either way. It shows the second it is, in a clock and in a
+// duration; so does the value with every digit.
+TEST(FormatCode, TimesCutTo15DigitsShowTheSecondTheyAre) {
+  const TFormatCode clock("yyyy-mm-dd hh:mm:ss"), duration("[h]:mm:ss");
+  auto padded = [](long v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  Integer color = -1;
+  int checked = 0;
+  for (Integer day = 45292; day <= 46022; day += 3)
+    for (Integer second = 0; second < 86400; second += 997) {
+      const double exact = day + second / 86400.0;
+      char digits[32];
+      std::snprintf(digits, sizeof digits, "%.15g", exact);
+      const std::string time = padded(second / 3600) + ":" + padded(second / 60 % 60) + ":" + padded(second % 60);
+      for (const double v : {exact, std::strtod(digits, nullptr)}) {
+        const std::string shown = clock.FormatNumber(v, color, kChinese);
+        ASSERT_EQ(shown.substr(11), time) << digits;
+        ASSERT_EQ(duration.FormatNumber(v, color, kChinese), std::to_string(day * 24 + second / 3600) + time.substr(2))
+            << digits;
+        ++checked;
+      }
+    }
+  EXPECT_GT(checked, 40000);
+  // The example of a sheet: =TIME(8,0,0)+45657 under hh:mm:ss.
+  EXPECT_EQ(TFormatCode("hh:mm:ss").FormatNumber(45657.3333333333, color, kChinese), "08:00:00");
+  // A second that is one is not moved: 12:00:00.6 is still 12:00:00 on a clock.
+  EXPECT_EQ(TFormatCode("hh:mm:ss").FormatNumber(45657.5 + 0.6 / 86400, color, kChinese), "12:00:00");
+  EXPECT_EQ(TFormatCode("hh:mm:ss.000").FormatNumber(45657.5 - 0.001 / 86400, color, kChinese), "11:59:59.999");
 }
 
 // Numbers far past the digits a double holds, or far below the shown decimals: 15 significant
