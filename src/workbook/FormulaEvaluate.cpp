@@ -26,6 +26,7 @@
 #include "workbook/FormulaChars.h"
 #include "workbook/FormulaEngine.h"
 #include "workbook/FormulaFunctions.h"
+#include "workbook/NumberFormats.h"
 
 namespace kx {
 
@@ -197,6 +198,12 @@ class TFormulaEvaluator {
 
  private:
   bool TextToNumber(const std::string& s, double& out) const;
+  // A text that typed into a cell would be a number, as arithmetic reads it: a number, an
+  // amount with grouped thousands, the currency symbol or a negative in parentheses ("1,234",
+  // "￥1,234.50", "(12)"), a percent ("50%"), a date ("2024-01-31", "2024/1/31"), a time
+  // ("8:30", "8:30 PM"), a date and a time.
+  bool TypedNumber(const std::string& s, double& out) const;
+  bool TypedAmount(std::string t, double& out) const;
   std::string NumberText(double v) const;
   TItem ReadCell(Integer sheet, Integer col, Integer row);
 
@@ -312,6 +319,71 @@ bool TFormulaEvaluator::TextToNumber(const std::string& s, double& out) const {
   return TryStrToFloat(t, out, H.Settings());
 }
 
+bool TFormulaEvaluator::TypedNumber(const std::string& s, double& out) const {
+  if (TextToNumber(s, out)) return true;
+  const std::string t = Trim(s);
+  if (t.empty()) return false;
+  if (t.back() == '%') {
+    if (!TypedAmount(Trim(t.substr(0, t.size() - 1)), out)) return false;
+    out /= 100;
+    return true;
+  }
+  if (TypedAmount(t, out)) return true;
+  const TRegionalSettings& rs = H.Settings();
+  if (TextToDateTime(t, out, rs)) return true;
+  // A date that begins with its year, with dashes or slashes ("2024-01-31", "2024/1/31"),
+  // whatever the system's order and separator.
+  if (t.size() > 5 && std::all_of(t.begin(), t.begin() + 4, [](char c) { return c >= '0' && c <= '9'; }) &&
+      (t[4] == '-' || t[4] == '/')) {
+    TRegionalSettings yearFirst = rs;
+    yearFirst.DateSeparator = t[4];
+    yearFirst.ShortDateFormat = std::string("yyyy") + t[4] + "M" + t[4] + "d";
+    if (TextToDateTime(t, out, yearFirst)) return true;
+  }
+  out = 0;
+  return false;
+}
+
+bool TFormulaEvaluator::TypedAmount(std::string t, double& out) const {
+  const TRegionalSettings& rs = H.Settings();
+  auto strip = [&t](const std::string& prefix) {
+    if (prefix.empty() || t.compare(0, prefix.size(), prefix) != 0) return false;
+    t = Trim(t.substr(prefix.size()));
+    return true;
+  };
+  bool negative = false;
+  if (t.size() > 2 && t.front() == '(' && t.back() == ')') {
+    negative = true;
+    t = Trim(t.substr(1, t.size() - 2));
+  } else if (strip("-")) {
+    negative = true;
+  } else {
+    strip("+");
+  }
+  if (strip(rs.CurrencyString) && !negative && strip("-")) negative = true;
+  // Thousands in groups of three up to the decimal separator, or none.
+  std::string plain;
+  size_t i = 0;
+  int group = -1;  // digits since the last thousands separator; -1 before the first one
+  for (; i < t.size() && t[i] != rs.DecimalSeparator; ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
+      plain += c;
+      if (group >= 0) ++group;
+    } else if (c == rs.ThousandSeparator && !plain.empty() && (group < 0 || group == 3) &&
+               (group >= 0 || plain.size() <= 3)) {
+      group = 0;
+    } else {
+      return false;
+    }
+  }
+  if (group >= 0 && group != 3) return false;
+  plain += t.substr(i);
+  if (plain.empty() || plain[0] == '+' || plain[0] == '-' || !TextToNumber(plain, out)) return false;
+  if (negative) out = -out;
+  return true;
+}
+
 // The General text of a number (15 significant digits), its exponent signed: 1E+300, 1E-20.
 std::string TFormulaEvaluator::NumberText(double v) const {
   std::string s = FloatToStr(v, H.Settings());
@@ -346,7 +418,7 @@ bool TFormulaEvaluator::AsNumber(const TItem& it, double& out, TItem& err) {
     case TItem::ikBool: out = v.Bool ? 1 : 0; return true;
     case TItem::ikEmpty: out = 0; return true;
     case TItem::ikStr:
-      if (TextToNumber(v.Text, out)) return true;
+      if (TypedNumber(v.Text, out)) return true;
       err = ErrItem(feValue);
       return false;
     case TItem::ikErr: err = v; return false;
@@ -754,7 +826,8 @@ TItem TFormulaEvaluator::CountIf(const std::vector<TItem>& args) {
       }
     }
     double x;
-    if (TextToNumber(s, x)) target = NumItem(x);
+    // A number as a person types it: ">2024-01-01" and ">50%" compare with numbers.
+    if (TypedNumber(s, x)) target = NumItem(x);
     else if (SameText(s, "TRUE") || SameText(s, "FALSE")) target = BoolItem(SameText(s, "TRUE"));
     else target = StrItem(s);
   }
