@@ -403,11 +403,10 @@ TItem TFormulaEvaluator::Value(const TItem& it) {
   if (it.Invalid) return ErrItem(feRef);
   if (it.Kind == TItem::ikCell) return ReadCell(it.Sheet, it.C1, it.R1);
   // An area where one value is asked for: the cell of a one-column area in the formula's row,
-  // of a one-row area in its column.
-  if (it.Sheet == Rec->Sheet) {
-    if (it.C1 == it.C2 && Rec->Row >= it.R1 && Rec->Row <= it.R2) return ReadCell(it.Sheet, it.C1, Rec->Row);
-    if (it.R1 == it.R2 && Rec->Col >= it.C1 && Rec->Col <= it.C2) return ReadCell(it.Sheet, Rec->Col, it.R1);
-  }
+  // of a one-row area in its column, on whichever sheet the area is (=数据!C1:C5 in row 2 is
+  // 数据!C2).
+  if (it.C1 == it.C2 && Rec->Row >= it.R1 && Rec->Row <= it.R2) return ReadCell(it.Sheet, it.C1, Rec->Row);
+  if (it.R1 == it.R2 && Rec->Col >= it.C1 && Rec->Col <= it.C2) return ReadCell(it.Sheet, Rec->Col, it.R1);
   return ErrItem(feValue);
 }
 
