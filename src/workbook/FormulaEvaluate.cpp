@@ -18,6 +18,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
@@ -89,6 +91,35 @@ double Approx15(double x) {
   auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
   double v = x;
   std::from_chars(buf, r.ptr, v, std::chars_format::scientific);
+  return v;
+}
+
+// The whole part of X as its 15 significant digits tell it where they leave a fraction:
+// 587.43*100, held as 58742.99999999999, is 58743, and 0.3/0.1 is 3. A number of 15 whole digits
+// or more keeps its own (999999999999999.5 is 999999999999999, not 10^15).
+double Floor15(double x) { return std::floor(std::fabs(x) < 1e14 ? Approx15(x) : x); }
+
+// N! (N up to 170) as the double nearest the exact product: the product of doubles loses a
+// digit on the way (100! ended in ...441 at 15 digits for ...442). The exact digits, in base
+// 10^9, are read as a decimal number.
+double Factorial(int n) {
+  std::vector<Cardinal> limbs{1};  // least significant first
+  for (int k = 2; k <= n; ++k) {
+    UInt64 carry = 0;
+    for (Cardinal& limb : limbs) {
+      const UInt64 v = UInt64(limb) * UInt64(k) + carry;
+      limb = Cardinal(v % 1000000000u);
+      carry = v / 1000000000u;
+    }
+    if (carry) limbs.push_back(Cardinal(carry));
+  }
+  std::string digits = std::to_string(limbs.back());
+  for (size_t i = limbs.size() - 1; i-- > 0;) {
+    const std::string part = std::to_string(limbs[i]);
+    digits += std::string(9 - part.size(), '0') + part;
+  }
+  double v = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), v);
   return v;
 }
 
@@ -913,6 +944,14 @@ TItem TFormulaEvaluator::CallFunction(Integer index, std::vector<TItem>& args) {
       err = ErrItem(feNum);
       return false;
     }
+    // The day before the first of the calendar is January 0, 1900: the date of an empty cell,
+    // whose month's end =DATE(YEAR(A1),MONTH(A1)+1,0) is 1900-01-31.
+    if (serial < 1) {
+      y = 1900;
+      m = 1;
+      d = 0;
+      return true;
+    }
     DecodeDate(std::floor(serial), y, m, d);
     return true;
   };
@@ -1062,12 +1101,9 @@ TItem TFormulaEvaluator::CallFunction(Integer index, std::vector<TItem>& args) {
       double x;
       if (!num(0, x)) return err;
       if (x < 0 || x >= 171) return ErrItem(feNum);
-      x = std::trunc(x);
-      double r = 1;
-      for (int k = 2; k <= int(x); ++k) r *= k;
-      return NumItem(r);
+      return NumItem(Factorial(int(x)));
     }
-    case 22: return numeric1([](double x) { return std::floor(x); }, nullptr);
+    case 22: return numeric1(Floor15, nullptr);  // INT
     case 23: {  // IF: the branch taken, as it is
       bool cond;
       if (!AsBool(args[0], cond, err)) return err;
@@ -1099,13 +1135,19 @@ TItem TFormulaEvaluator::CallFunction(Integer index, std::vector<TItem>& args) {
       double x, d;
       if (!num(0, x) || !num(1, d)) return err;
       if (d == 0) return ErrItem(feDiv0);
-      // The quotient to 15 digits where that decides its whole part (0.3 / 0.1 is 3).
-      const double exact = x / d, approx = Approx15(exact);
-      const double q = std::fabs(exact) < 1e15 ? std::floor(approx) : std::floor(exact);
+      // The quotient's whole part as INT takes it, so that MOD(n, d) is n - d * INT(n / d).
+      const double q = Floor15(x / d);
       if (!std::isfinite(q)) return ErrItem(feNum);
       double r = x - d * q;
       // A remainder that is the divisor or 0 to 15 digits is none.
       if (Approx15(r) == Approx15(d) || Approx15(x) == Approx15(d * q)) r = 0;
+      // Never outside [0, d) (or (d, 0] for a negative divisor): where the product lost the
+      // quotient's last digit, the remainder of the division itself.
+      if (d > 0 ? (r < 0 || r >= d) : (r > 0 || r <= d)) {
+        r = std::fmod(x, d);
+        if (r != 0 && (r < 0) != (d < 0)) r += d;
+        if (d > 0 ? (r < 0 || r >= d) : (r > 0 || r <= d)) r = 0;
+      }
       return Finite(r);
     }
     case 31: {  // NOT

@@ -374,3 +374,57 @@ TEST(FormulaEval, TextFunctionsCountCharacters) {
   EXPECT_EQ(FormulaTextRight("a\xF0\x9F\x98\x80" "b", 2), "b");
   EXPECT_EQ(FormulaTextMid("a\xF0\x9F\x98\x80" "b", 1, 3), "\xF0\x9F\x98\x80" "b");
 }
+
+// The far digits, shown exactly: MOD when the quotient has 15 digits, and never outside
+// [0, d); INT and MOD agree on a product a hair below a whole number; FACT to its 15th digit;
+// the date of day 0 (an empty cell) is January 0, 1900.
+TEST(FormulaEval, FarDigitsAndDayZeroAreExcels) {
+  TFormulaTestHost h;
+  h.Set(0, 0, 5, "587.43");
+  const struct {
+    const char* Formula;
+    const char* Shown;
+  } cases[] = {
+      {"=MOD(999999999999999,2)", "1"},
+      {"=MOD(-999999999999999,2)", "1"},
+      {"=MOD(999999999999999,-2)", "-1"},
+      {"=MOD(1E15,7)", "6"},
+      {"=MOD(1E15+1,7)", "0"},
+      {"=MOD(123456789012345,10)", "5"},
+      {"=INT(587.43*100)", "58743"},
+      {"=INT(A6*100)", "58743"},
+      {"=MOD(587.43*100,1)", "0"},
+      {"=587.43*100-INT(587.43*100)", "0"},
+      {"=INT(999999999999999.5)", "999999999999999"},
+      {"=INT(-0.1)", "-1"},
+      {"=FACT(100)/1E157", "9.33262154439442"},
+      {"=FACT(25)/1E25", "1.5511210043331"},
+      {"=FACT(22)/1E21", "1.12400072777761"},
+      {"=FACT(170)/1E306", "7.257415615308"},
+      {"=YEAR(A1)", "1900"},
+      {"=MONTH(A1)", "1"},
+      {"=DAY(A1)", "0"},
+      {"=DATE(YEAR(A1),MONTH(A1)+1,0)", "32"},
+      {"=DAY(DATE(YEAR(A1),MONTH(A1)+1,0))", "31"},
+      {"=YEAR(0.75)", "1900"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(h.Set(0, 3, 3, c.Formula)) << c.Formula;
+    h.Engine.RecalculateAll();
+    EXPECT_EQ(h.Shown(0, 3, 3), c.Shown) << c.Formula;
+  }
+  // Remainders of every size of quotient lie in [0, d) and agree with n - d*INT(n/d) where the
+  // product holds the digits.
+  for (double n : {1.0, 7.5, 1e10 + 3, 999999999999999.0, 1e15, 3e15 + 1, 1e17, 1e20, 2.5e22}) {
+    for (double d : {2.0, 3.0, 7.0, 0.1, 1e-3, 1e6}) {
+      for (double sign : {1.0, -1.0}) {
+        const std::string f = "=MOD(" + FloatToStr(n * sign) + "," + FloatToStr(d) + ")";
+        ASSERT_TRUE(h.Set(0, 3, 3, f));
+        h.Engine.RecalculateAll();
+        double r = 0;
+        ASSERT_TRUE(TryStrToFloat(h.Shown(0, 3, 3), r, h.Settings())) << f << " " << h.Shown(0, 3, 3);
+        EXPECT_TRUE(r >= 0 && r < d) << f << " " << r;
+      }
+    }
+  }
+}

@@ -138,6 +138,12 @@ const TGridDifference kDifferences[] = {
     {"MINUTE(X)", "-3.7|-2.5|-1", "#NUM!"},
     {"SECOND(X)", "-3.7|-2.5|-1", "#NUM!"},
     {"DAY(-1)", "*", "#NUM!"},
+    // Excel's day 0 (an empty cell's date) is January 0, 1900; LibreOffice's is 1899-12-30.
+    {"YEAR(X)", "0|empty|1E-300|0.5|0.75", "1900"},
+    {"MONTH(X)", "0|empty|1E-300|0.5|0.75", "1"},
+    {"DAY(X)", "0|empty|1E-300|0.5|0.75", "0"},
+    {"YEAR(0)", "*", "1900"},
+    {"DAY(0)", "*", "0"},
     {"HOUR(-0.5)", "*", "#NUM!"},
     // Excel's DATE adds 1900 to a year below 1900 and ends with 9999; it carries any number of
     // months and days, where LibreOffice takes them as 16-bit numbers.
