@@ -626,7 +626,11 @@ TFormatCode::~TFormatCode() = default;
 std::string TFormatCode::GeneralNumber(double value, Integer expDigits, const TRegionalSettings& rs) {
   // 1.797693134862315E308 and above round to 1.79769313486232E308, past the largest double.
   const int precision = std::fabs(value) >= 1.797693134862315e308 ? 17 : 15;
-  return floattext::FloatToText(value, floattext::TFloatFormat::General, precision, expDigits, rs);
+  std::string text = floattext::FloatToText(value, floattext::TFloatFormat::General, precision, expDigits, rs);
+  // A sheet's General number signs its exponent both ways: 1E+15, 1E-20.
+  const size_t e = text.find('E');
+  if (e != std::string::npos && e + 1 < text.size() && text[e + 1] >= '0' && text[e + 1] <= '9') text.insert(e + 1, "+");
+  return text;
 }
 
 std::string TFormatCode::General(double value, const TRegionalSettings& rs) const {

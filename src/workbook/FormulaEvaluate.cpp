@@ -415,12 +415,32 @@ bool TFormulaEvaluator::TypedAmount(std::string t, double& out) const {
   return true;
 }
 
-// The General text of a number (15 significant digits), its exponent signed: 1E+300, 1E-20.
+// The text of a number where a text is asked for: its 15 significant digits, written out from
+// 1E-14 up to below 1E+15 ("0.0000001", "123456789012345"), as long as 20 decimals hold them;
+// otherwise in the exponent form with a signed exponent of two digits or more ("1E+15",
+// "1.23456789012345E-10", "1E-300").
 std::string TFormulaEvaluator::NumberText(double v) const {
-  std::string s = FloatToStr(v, H.Settings());
-  const size_t e = s.find('E');
-  if (e != std::string::npos && e + 1 < s.size() && s[e + 1] != '-' && s[e + 1] != '+') s.insert(e + 1, "+");
-  return s;
+  if (!std::isfinite(v)) return FloatToStr(v, H.Settings());
+  if (v == 0) return "0";
+  char buf[48];
+  const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14);
+  const std::string sci(buf, r.ptr);  // d.dddddddddddddde-XX
+  const size_t e = sci.find('e');
+  std::string digits = sci.substr(0, 1) + sci.substr(2, e - 2);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int exp = std::atoi(sci.c_str() + e + 1);
+  const char point = H.Settings().DecimalSeparator;
+  std::string out = v < 0 ? "-" : "";
+  const int decimals = int(digits.size()) - 1 - exp;
+  if (exp >= 15 || exp < -14 || decimals > 20) {
+    out += digits[0];
+    if (digits.size() > 1) out += point + digits.substr(1);
+    const int a = std::abs(exp);
+    return out + (exp < 0 ? "E-" : "E+") + (a < 10 ? "0" : "") + std::to_string(a);
+  }
+  if (exp < 0) return out + "0" + point + std::string(size_t(-exp - 1), '0') + digits;
+  if (int(digits.size()) <= exp + 1) return out + digits + std::string(size_t(exp + 1) - digits.size(), '0');
+  return out + digits.substr(0, size_t(exp) + 1) + point + digits.substr(size_t(exp) + 1);
 }
 
 TItem TFormulaEvaluator::ReadCell(Integer sheet, Integer col, Integer row) {

@@ -428,3 +428,37 @@ TEST(FormulaEval, FarDigitsAndDayZeroAreExcels) {
     }
   }
 }
+
+// A number where a text is asked for: its 15 significant digits written out from 1E-14 up to
+// below 1E+15, as long as 20 decimals hold them; otherwise the exponent form, its exponent
+// signed and of two digits at least.
+TEST(FormulaEval, NumbersTurnedIntoTextsAreWrittenOutOrSignTheirExponent) {
+  TFormulaTestHost h;
+  const struct {
+    const char* Formula;
+    const char* Shown;
+  } cases[] = {
+      {"=LEN(1E-7)", "9"},
+      {"=\"\"&1E-7", "0.0000001"},
+      {"=\"\"&-1.5E-8", "-0.000000015"},
+      {"=\"\"&1E-14", "0.00000000000001"},
+      {"=\"\"&9.99E-15", "9.99E-15"},
+      {"=\"\"&1/3*1E-5", "0.00000333333333333333"},
+      {"=\"\"&1.23456789012345E-10", "1.23456789012345E-10"},
+      {"=\"\"&1E-300", "1E-300"},
+      {"=\"\"&999999999999999", "999999999999999"},
+      {"=\"\"&1E+15", "1E+15"},
+      {"=\"\"&1.5E+15", "1.5E+15"},
+      {"=\"\"&123456789012345678", "1.23456789012346E+17"},
+      {"=\"\"&-1E+300", "-1E+300"},
+      {"=\"\"&1234.5678", "1234.5678"},
+      {"=\"\"&(0.1+0.2)", "0.3"},
+      {"=\"\"&100", "100"},
+      {"=LEN(12.5)", "4"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(h.Set(0, 3, 3, c.Formula)) << c.Formula;
+    h.Engine.RecalculateAll();
+    EXPECT_EQ(h.Shown(0, 3, 3), c.Shown) << c.Formula;
+  }
+}
