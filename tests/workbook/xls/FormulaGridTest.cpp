@@ -143,6 +143,7 @@ const TGridDifference kDifferences[] = {
     {"MONTH(X)", "0|empty|1E-300|0.5|0.75", "1"},
     {"DAY(X)", "0|empty|1E-300|0.5|0.75", "0"},
     {"YEAR(0)", "*", "1900"},
+    {"DATE(YEAR(E1),MONTH(E1)+1,0)", "*", "01/31/00"},
     {"DAY(0)", "*", "0"},
     {"HOUR(-0.5)", "*", "#NUM!"},
     // Excel's DATE adds 1900 to a year below 1900 and ends with 9999; it carries any number of
@@ -231,7 +232,7 @@ TEST(FormulaGrid, OurEngineComputesEveryCellAsLibreOfficeReadsTheFile) {
   }
   TExcelRW rw;
   rw.OpenFile(dir / "grid.xls");
-  ASSERT_EQ(rw.GetSheetCount(), 1) << rw.LastError();
+  ASSERT_EQ(rw.GetSheetCount(), 2) << rw.LastError();
   const TCsv theirs = test::ParseCsv(test::ReadAll(GridFile("formulas.csv")));
   ASSERT_GT(theirs.size(), 250u);
   ASSERT_EQ(theirs[0].size(), std::size(kArguments));
