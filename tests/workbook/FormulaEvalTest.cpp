@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <numeric>
 #include <regex>
+#include <vector>
 
 #include "FormulaTestHost.h"
 #include "workbook/FormulaChars.h"
@@ -375,16 +376,30 @@ TEST(FormulaEval, TextFunctionsCountCharacters) {
   EXPECT_EQ(FormulaTextMid("a\xF0\x9F\x98\x80" "b", 1, 3), "\xF0\x9F\x98\x80" "b");
 }
 
+namespace {
+
+// Each formula in D4 of H, recalculated, shows exactly its text.
+struct TShownCase {
+  const char* Formula;
+  const char* Shown;
+};
+void ExpectShownExactly(TFormulaTestHost& h, const std::vector<TShownCase>& cases) {
+  for (const auto& c : cases) {
+    ASSERT_TRUE(h.Set(0, 3, 3, c.Formula)) << c.Formula;
+    h.Engine.RecalculateAll();
+    EXPECT_EQ(h.Shown(0, 3, 3), c.Shown) << c.Formula;
+  }
+}
+
+}  // namespace
+
 // The far digits, shown exactly: MOD when the quotient has 15 digits, and never outside
 // [0, d); INT and MOD agree on a product a hair below a whole number; FACT to its 15th digit;
 // the date of day 0 (an empty cell) is January 0, 1900.
 TEST(FormulaEval, FarDigitsAndDayZeroAreExcels) {
   TFormulaTestHost h;
   h.Set(0, 0, 5, "587.43");
-  const struct {
-    const char* Formula;
-    const char* Shown;
-  } cases[] = {
+  ExpectShownExactly(h, {
       {"=MOD(999999999999999,2)", "1"},
       {"=MOD(-999999999999999,2)", "1"},
       {"=MOD(999999999999999,-2)", "-1"},
@@ -407,12 +422,7 @@ TEST(FormulaEval, FarDigitsAndDayZeroAreExcels) {
       {"=DATE(YEAR(A1),MONTH(A1)+1,0)", "32"},
       {"=DAY(DATE(YEAR(A1),MONTH(A1)+1,0))", "31"},
       {"=YEAR(0.75)", "1900"},
-  };
-  for (const auto& c : cases) {
-    ASSERT_TRUE(h.Set(0, 3, 3, c.Formula)) << c.Formula;
-    h.Engine.RecalculateAll();
-    EXPECT_EQ(h.Shown(0, 3, 3), c.Shown) << c.Formula;
-  }
+  });
   // Remainders of every size of quotient lie in [0, d) and agree with n - d*INT(n/d) where the
   // product holds the digits.
   for (double n : {1.0, 7.5, 1e10 + 3, 999999999999999.0, 1e15, 3e15 + 1, 1e17, 1e20, 2.5e22}) {
@@ -434,10 +444,7 @@ TEST(FormulaEval, FarDigitsAndDayZeroAreExcels) {
 // signed and of two digits at least.
 TEST(FormulaEval, NumbersTurnedIntoTextsAreWrittenOutOrSignTheirExponent) {
   TFormulaTestHost h;
-  const struct {
-    const char* Formula;
-    const char* Shown;
-  } cases[] = {
+  ExpectShownExactly(h, {
       {"=LEN(1E-7)", "9"},
       {"=\"\"&1E-7", "0.0000001"},
       {"=\"\"&-1.5E-8", "-0.000000015"},
@@ -455,10 +462,5 @@ TEST(FormulaEval, NumbersTurnedIntoTextsAreWrittenOutOrSignTheirExponent) {
       {"=\"\"&(0.1+0.2)", "0.3"},
       {"=\"\"&100", "100"},
       {"=LEN(12.5)", "4"},
-  };
-  for (const auto& c : cases) {
-    ASSERT_TRUE(h.Set(0, 3, 3, c.Formula)) << c.Formula;
-    h.Engine.RecalculateAll();
-    EXPECT_EQ(h.Shown(0, 3, 3), c.Shown) << c.Formula;
-  }
+  });
 }
