@@ -1,7 +1,8 @@
 // Formula engine: compiling and recalculating a sheet of formulas, chains in reverse record order
-// and range sums over a filled column.
+// and range sums over a filled column; freeing a book of formulas.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
 #include "workbook/Book.h"
@@ -44,5 +45,24 @@ void BM_Recalculate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Recalculate)->Apply(kx::bench::Args<100, 1000, 10000>);
+
+// Freeing a book whose sheet holds Range(0) formulas: each formula cell gives its record back to
+// the engine, which takes time in the book's size, not in its square.
+void BM_FreeBookOfFormulas(benchmark::State& state) {
+  const int rows = int(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto book = std::make_unique<TKxCustomBook>();
+    TBookFormulas::Install(*book);
+    TDataSave& s = book->AddPage("Sheet1")->Storage();
+    book->BeginUpdate();
+    for (int r = 0; r < rows; ++r) s.SetCellTextParsed(0, r, "=" + std::to_string(r) + "+1");
+    book->EndUpdate();
+    state.ResumeTiming();
+    book.reset();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_FreeBookOfFormulas)->Apply(kx::bench::Args<1000, 10000, 100000>);
 
 }  // namespace

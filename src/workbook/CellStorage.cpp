@@ -695,6 +695,8 @@ bool TDataSave::GetMergedRange(const TPoint& cell, TRect& rect) const {
 }
 
 std::string TDataSave::CellText(const TCellRec& rec) const {
+  // A text of the file and an error are edited as they stand, whatever the format.
+  if (rec.Kind == ckString || rec.Kind == ckError) return rec.Text;
   const TRegionalSettings& rs = Book()->Settings();
   const Word id = rec.Style ? rec.Style->FormatId : 0;
   double v = 0;
@@ -735,6 +737,14 @@ std::string TDataSave::ShownText(const TCellRec& rec, Integer& colorIndex, bool&
   if (rec.Kind == ckNumber) {
     number = true;
     return TYYs::FormatValue(format, book->GeneralDigits(), colorIndex, rec.Value.AsNumber(), rs);
+  }
+  if (rec.Kind == ckError) return rec.Text;
+  // A text of the file shows as it stands ("110105194912310021" under "0" too), or through the
+  // code's text section.
+  if (rec.Kind == ckString) {
+    if (format != fmtGeneral && !rec.Text.empty() && (IsTextFormat(format) || HasTextSection(format)))
+      return TextUnderFormat(format, rec.Text);
+    return rec.Text;
   }
   // The short path first: most texts are General, and a text format shows a text as it is.
   if (format == fmtGeneral || format == fmtText) {
@@ -807,6 +817,18 @@ void TDataSave::SetCellNumber(Integer col, Integer row, double value) {
   rec.Text = DecimalText(value, Book()->Settings());
   rec.Value = TCellValue::Number(value);
   rec.Kind = ckNumber;
+  PutCell(col, row, rec);
+  if (oldFormula)
+    if (IFormulaEngine* engine = Book()->FormulaEngine()) engine->ReleaseFormula(oldFormula);
+}
+
+void TDataSave::SetCellValueText(Integer col, Integer row, TCellKind kind, const std::string& text) {
+  TCellRec rec;
+  GetCell(col, row, rec);
+  TFormulaRec* oldFormula = rec.Kind == ckFormula ? rec.Value.AsFormula() : nullptr;
+  rec.Text = text;
+  rec.Value = TCellValue();
+  rec.Kind = kind;
   PutCell(col, row, rec);
   if (oldFormula)
     if (IFormulaEngine* engine = Book()->FormulaEngine()) engine->ReleaseFormula(oldFormula);

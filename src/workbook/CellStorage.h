@@ -22,7 +22,10 @@ class TMODECache;
 struct TStyleRec;
 class TFormulaRec;  // owned by the formula engine
 
-enum TCellKind : Byte { ckText = 0, ckFormula = 1, ckNumber = 2, ckObject = 3 };
+// ckText is a text as typed, read as the number, date or truth value it may spell; ckString a
+// text that is a text whatever it spells (a file's text cell: an ID number or "TRUE" stays the
+// text); ckError an error value, its Text the error's name ("#N/A").
+enum TCellKind : Byte { ckText = 0, ckFormula = 1, ckNumber = 2, ckObject = 3, ckString = 4, ckError = 5 };
 
 // The value of a cell, tagged by what it holds: nothing (text cells), a number, the formula
 // engine's record of a formula, or an owned object.
@@ -187,6 +190,9 @@ class TDataSave {
     SetCellText(col, row, true, false, text);
   }
   void SetCellNumber(Integer col, Integer row, double value);
+  // Stores Text as a value of KIND (ckString or ckError) as it stands: no formula, number or
+  // percent recognition.
+  void SetCellValueText(Integer col, Integer row, TCellKind kind, const std::string& text);
   void SetCellStyleRec(Integer col, Integer row, TStyleRec* style);
   std::unique_ptr<TKxCellStyle> CreateCellStyle(Integer col, Integer row);
   // A cell whose text is a formula: trimmed longer than one character, starting with "=", no "#".

@@ -15,7 +15,8 @@ namespace {
 // sheet, takes the short path: its edit text, the record read in place.
 UTF8String ImportText(const TDataSave& storage, const TCellRec& rec) {
   const Word format = rec.Style ? rec.Style->FormatId : 0;
-  if (format == fmtGeneral || !(rec.Kind == ckNumber || (rec.Kind == ckText && HasTextSection(format))))
+  const bool text = rec.Kind == ckText || rec.Kind == ckString;
+  if (format == fmtGeneral || !(rec.Kind == ckNumber || (text && HasTextSection(format))))
     return storage.CellText(rec);
   Integer colour = -1;
   bool number = false;

@@ -626,7 +626,11 @@ TFormatCode::~TFormatCode() = default;
 std::string TFormatCode::GeneralNumber(double value, Integer expDigits, const TRegionalSettings& rs) {
   // 1.797693134862315E308 and above round to 1.79769313486232E308, past the largest double.
   const int precision = std::fabs(value) >= 1.797693134862315e308 ? 17 : 15;
-  return floattext::FloatToText(value, floattext::TFloatFormat::General, precision, expDigits, rs);
+  std::string text = floattext::FloatToText(value, floattext::TFloatFormat::General, precision, expDigits, rs);
+  // A sheet's General number signs its exponent both ways: 1E+15, 1E-20.
+  const size_t e = text.find('E');
+  if (e != std::string::npos && e + 1 < text.size() && text[e + 1] >= '0' && text[e + 1] <= '9') text.insert(e + 1, "+");
+  return text;
 }
 
 std::string TFormatCode::General(double value, const TRegionalSettings& rs) const {
@@ -921,6 +925,19 @@ struct TRender {
     return Integer((thursday - Int64(EncodeDate(y, 1, 1))) / 7 + 1);
   }
 
+  // The seconds of V (a date serial) to the microsecond. A value holds 15 significant digits
+  // (a formula's result is cut to them): seconds that lie within half a unit of V's 15th digit of
+  // a whole second are that second, so that 45657.3333333333 (a date at 08:00 to 15 digits, a
+  // few microseconds short) shows 08:00:00, not 07:59:59.
+  static double SecondsOf(double v) {
+    const double total = std::round(v * 86400.0 * 1e6) / 1e6;
+    if (v == 0 || !std::isfinite(v)) return total;
+    const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(v))) - 14) * 86400.0;
+    const double second = std::round(total);
+    if (std::fabs(total - second) <= 0.5 * unit + std::fabs(v) * 86400.0 * 4e-16) return second;
+    return total;
+  }
+
   // A date or time section for V (a date serial); false when V has no date. A serial below 0
   // is a day before 1899-12-30 and the time of day after its midnight (-0.25 is 1899-12-29
   // 18:00); an elapsed time shows it as a duration with a minus.
@@ -934,7 +951,7 @@ struct TRender {
       // A duration is rounded to the fractions of a second it shows (whole seconds when it
       // shows none), and what the rounding carries shows in every unit: 0:59:59.6 is 1:00
       // under [h]:mm.
-      const double total = std::round(std::fabs(v) * 86400.0 * 1e6) / 1e6;
+      const double total = SecondsOf(std::fabs(v));
       const Int64 units = Int64(std::llround(total * scale));
       whole = units / scale;
       sub = Integer(units % scale);
@@ -943,7 +960,7 @@ struct TRender {
       // Microseconds settle what the binary value leaves a hair below a whole second. A clock
       // drops the fraction of a second it does not show; the fraction it shows is rounded but
       // never carries into the seconds.
-      const double total = std::round(v * 86400.0 * 1e6) / 1e6;
+      const double total = SecondsOf(v);
       whole = Int64(std::floor(total));
       if (Sec.SubSecondDigits > 0)
         sub = Integer(std::min<double>(std::round((total - double(whole)) * scale), scale - 1));

@@ -82,6 +82,14 @@ TFormulaCell TBookFormulas::ReadCell(Integer sheet, Integer col, Integer row) {
     case ckNumber:
       cell.Value = TFormulaValue::Num(rec.Value.AsNumber());
       break;
+    case ckString:
+      cell.Value = rec.Text.empty() ? TFormulaValue() : TFormulaValue::Str(rec.Text);
+      break;
+    case ckError: {
+      const Byte code = ErrorCodeOfText(rec.Text);
+      cell.Value = TFormulaValue::Err(code ? code : Byte(feValue));
+      break;
+    }
     default: {
       double v = 0;
       bool b = false;
@@ -94,7 +102,7 @@ TFormulaCell TBookFormulas::ReadCell(Integer sheet, Integer col, Integer row) {
       else if (TextToBoolean(rec.Text, b))
         cell.Value = TFormulaValue::Boolean(b);
       else if (Byte code = ErrorCodeOfText(rec.Text))
-        cell.Value = TFormulaValue::Err(code);
+        cell.Value = TFormulaValue::Err(code);  // typed as an error: "#N/A"
       else
         cell.Value = TFormulaValue::Str(rec.Text);
       break;
@@ -124,7 +132,7 @@ void TBookFormulas::ReplaceWithText(Integer sheet, Integer col, Integer row, con
   TCellRec rec;
   s->GetCell(col, row, rec);
   rec.Text = text;
-  rec.Kind = ckText;
+  rec.Kind = ErrorCodeOfText(text) ? ckError : ckText;
   rec.Value = TCellValue();
   s->PutCell(col, row, rec);
 }

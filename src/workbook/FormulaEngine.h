@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/RegionalSettings.h"
@@ -212,8 +213,7 @@ class TForSta {
   // inserted or deleted.
   void ShiftReferences(Integer sheet, const TRect& r, bool byColumns, bool deleted);
   void Suspend(bool on) { FSuspension += on ? 1 : -1; }
-  Integer RecordCount() const { return Integer(FRecords.size()); }
-  TFormulaRec* Record(Integer i) const { return FRecords[size_t(i)].get(); }
+  Integer RecordCount() const { return Integer(FRecords.size() - FHoles); }
   bool HasRecord(const TFormulaRec* rec) const;
 
   // The value of a cell as formulas read it (a formula cell is calculated when it has to be).
@@ -247,6 +247,8 @@ class TForSta {
   void BuildIndex();
   TFormulaRec* RecordAt(Integer sheet, Integer col, Integer row);
   std::unique_ptr<TFormulaRec> Detach(TFormulaRec* rec);
+  // Closes the places Detach left in the record list, keeping the records' order.
+  void Compact();
 
   IFormulaHost* FHost;
   bool FCircularFlag = false;
@@ -254,7 +256,12 @@ class TForSta {
   TMZDMR FNames;
   bool FAborted = false;
   bool FQuiet = false;
+  // The records in the order they came; a record Detach took out leaves an empty place until
+  // the next walk over the list closes it, so that freeing a sheet of formulas takes time in its
+  // size. FPositions finds a record's place.
   std::vector<std::unique_ptr<TFormulaRec>> FRecords;
+  std::unordered_map<const TFormulaRec*, size_t> FPositions;
+  size_t FHoles = 0;
   std::unique_ptr<TFunHan> FCompiler;
   Integer FSuspension = 0;
   bool FR1C1 = false;

@@ -18,6 +18,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/rtl/Arithmetic.h"
 #include "platform/rtl/CodePage.h"
@@ -26,6 +28,7 @@
 #include "workbook/FormulaChars.h"
 #include "workbook/FormulaEngine.h"
 #include "workbook/FormulaFunctions.h"
+#include "workbook/NumberFormats.h"
 
 namespace kx {
 
@@ -88,6 +91,35 @@ double Approx15(double x) {
   auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
   double v = x;
   std::from_chars(buf, r.ptr, v, std::chars_format::scientific);
+  return v;
+}
+
+// The whole part of X as its 15 significant digits tell it where they leave a fraction:
+// 587.43*100, held as 58742.99999999999, is 58743, and 0.3/0.1 is 3. A number of 15 whole digits
+// or more keeps its own (999999999999999.5 is 999999999999999, not 10^15).
+double Floor15(double x) { return std::floor(std::fabs(x) < 1e14 ? Approx15(x) : x); }
+
+// N! (N up to 170) as the double nearest the exact product: the product of doubles loses a
+// digit on the way (100! ended in ...441 at 15 digits for ...442). The exact digits, in base
+// 10^9, are read as a decimal number.
+double Factorial(int n) {
+  std::vector<Cardinal> limbs{1};  // least significant first
+  for (int k = 2; k <= n; ++k) {
+    UInt64 carry = 0;
+    for (Cardinal& limb : limbs) {
+      const UInt64 v = UInt64(limb) * UInt64(k) + carry;
+      limb = Cardinal(v % 1000000000u);
+      carry = v / 1000000000u;
+    }
+    if (carry) limbs.push_back(Cardinal(carry));
+  }
+  std::string digits = std::to_string(limbs.back());
+  for (size_t i = limbs.size() - 1; i-- > 0;) {
+    const std::string part = std::to_string(limbs[i]);
+    digits += std::string(9 - part.size(), '0') + part;
+  }
+  double v = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), v);
   return v;
 }
 
@@ -197,6 +229,12 @@ class TFormulaEvaluator {
 
  private:
   bool TextToNumber(const std::string& s, double& out) const;
+  // A text that typed into a cell would be a number, as arithmetic reads it: a number, an
+  // amount with grouped thousands, the currency symbol or a negative in parentheses ("1,234",
+  // "￥1,234.50", "(12)"), a percent ("50%"), a date ("2024-01-31", "2024/1/31"), a time
+  // ("8:30", "8:30 PM"), a date and a time.
+  bool TypedNumber(const std::string& s, double& out) const;
+  bool TypedAmount(std::string t, double& out) const;
   std::string NumberText(double v) const;
   TItem ReadCell(Integer sheet, Integer col, Integer row);
 
@@ -312,12 +350,97 @@ bool TFormulaEvaluator::TextToNumber(const std::string& s, double& out) const {
   return TryStrToFloat(t, out, H.Settings());
 }
 
-// The General text of a number (15 significant digits), its exponent signed: 1E+300, 1E-20.
+bool TFormulaEvaluator::TypedNumber(const std::string& s, double& out) const {
+  if (TextToNumber(s, out)) return true;
+  const std::string t = Trim(s);
+  if (t.empty()) return false;
+  if (t.back() == '%') {
+    if (!TypedAmount(Trim(t.substr(0, t.size() - 1)), out)) return false;
+    out /= 100;
+    return true;
+  }
+  if (TypedAmount(t, out)) return true;
+  const TRegionalSettings& rs = H.Settings();
+  if (TextToDateTime(t, out, rs)) return true;
+  // A date that begins with its year, with dashes or slashes ("2024-01-31", "2024/1/31"),
+  // whatever the system's order and separator.
+  if (t.size() > 5 && std::all_of(t.begin(), t.begin() + 4, [](char c) { return c >= '0' && c <= '9'; }) &&
+      (t[4] == '-' || t[4] == '/')) {
+    TRegionalSettings yearFirst = rs;
+    yearFirst.DateSeparator = t[4];
+    yearFirst.ShortDateFormat = std::string("yyyy") + t[4] + "M" + t[4] + "d";
+    if (TextToDateTime(t, out, yearFirst)) return true;
+  }
+  out = 0;
+  return false;
+}
+
+bool TFormulaEvaluator::TypedAmount(std::string t, double& out) const {
+  const TRegionalSettings& rs = H.Settings();
+  auto strip = [&t](const std::string& prefix) {
+    if (prefix.empty() || t.compare(0, prefix.size(), prefix) != 0) return false;
+    t = Trim(t.substr(prefix.size()));
+    return true;
+  };
+  bool negative = false;
+  if (t.size() > 2 && t.front() == '(' && t.back() == ')') {
+    negative = true;
+    t = Trim(t.substr(1, t.size() - 2));
+  } else if (strip("-")) {
+    negative = true;
+  } else {
+    strip("+");
+  }
+  if (strip(rs.CurrencyString) && !negative && strip("-")) negative = true;
+  // Thousands in groups of three up to the decimal separator, or none.
+  std::string plain;
+  size_t i = 0;
+  int group = -1;  // digits since the last thousands separator; -1 before the first one
+  for (; i < t.size() && t[i] != rs.DecimalSeparator; ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
+      plain += c;
+      if (group >= 0) ++group;
+    } else if (c == rs.ThousandSeparator && !plain.empty() && (group < 0 || group == 3) &&
+               (group >= 0 || plain.size() <= 3)) {
+      group = 0;
+    } else {
+      return false;
+    }
+  }
+  if (group >= 0 && group != 3) return false;
+  plain += t.substr(i);
+  if (plain.empty() || plain[0] == '+' || plain[0] == '-' || !TextToNumber(plain, out)) return false;
+  if (negative) out = -out;
+  return true;
+}
+
+// The text of a number where a text is asked for: its 15 significant digits, written out from
+// 1E-14 up to below 1E+15 ("0.0000001", "123456789012345"), as long as 20 decimals hold them;
+// otherwise in the exponent form with a signed exponent of two digits or more ("1E+15",
+// "1.23456789012345E-10", "1E-300").
 std::string TFormulaEvaluator::NumberText(double v) const {
-  std::string s = FloatToStr(v, H.Settings());
-  const size_t e = s.find('E');
-  if (e != std::string::npos && e + 1 < s.size() && s[e + 1] != '-' && s[e + 1] != '+') s.insert(e + 1, "+");
-  return s;
+  if (!std::isfinite(v)) return FloatToStr(v, H.Settings());
+  if (v == 0) return "0";
+  char buf[48];
+  const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14);
+  const std::string sci(buf, r.ptr);  // d.dddddddddddddde-XX
+  const size_t e = sci.find('e');
+  std::string digits = sci.substr(0, 1) + sci.substr(2, e - 2);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int exp = std::atoi(sci.c_str() + e + 1);
+  const char point = H.Settings().DecimalSeparator;
+  std::string out = v < 0 ? "-" : "";
+  const int decimals = int(digits.size()) - 1 - exp;
+  if (exp >= 15 || exp < -14 || decimals > 20) {
+    out += digits[0];
+    if (digits.size() > 1) out += point + digits.substr(1);
+    const int a = std::abs(exp);
+    return out + (exp < 0 ? "E-" : "E+") + (a < 10 ? "0" : "") + std::to_string(a);
+  }
+  if (exp < 0) return out + "0" + point + std::string(size_t(-exp - 1), '0') + digits;
+  if (int(digits.size()) <= exp + 1) return out + digits + std::string(size_t(exp + 1) - digits.size(), '0');
+  return out + digits.substr(0, size_t(exp) + 1) + point + digits.substr(size_t(exp) + 1);
 }
 
 TItem TFormulaEvaluator::ReadCell(Integer sheet, Integer col, Integer row) {
@@ -331,11 +454,10 @@ TItem TFormulaEvaluator::Value(const TItem& it) {
   if (it.Invalid) return ErrItem(feRef);
   if (it.Kind == TItem::ikCell) return ReadCell(it.Sheet, it.C1, it.R1);
   // An area where one value is asked for: the cell of a one-column area in the formula's row,
-  // of a one-row area in its column.
-  if (it.Sheet == Rec->Sheet) {
-    if (it.C1 == it.C2 && Rec->Row >= it.R1 && Rec->Row <= it.R2) return ReadCell(it.Sheet, it.C1, Rec->Row);
-    if (it.R1 == it.R2 && Rec->Col >= it.C1 && Rec->Col <= it.C2) return ReadCell(it.Sheet, Rec->Col, it.R1);
-  }
+  // of a one-row area in its column, on whichever sheet the area is (=数据!C1:C5 in row 2 is
+  // 数据!C2).
+  if (it.C1 == it.C2 && Rec->Row >= it.R1 && Rec->Row <= it.R2) return ReadCell(it.Sheet, it.C1, Rec->Row);
+  if (it.R1 == it.R2 && Rec->Col >= it.C1 && Rec->Col <= it.C2) return ReadCell(it.Sheet, Rec->Col, it.R1);
   return ErrItem(feValue);
 }
 
@@ -346,7 +468,7 @@ bool TFormulaEvaluator::AsNumber(const TItem& it, double& out, TItem& err) {
     case TItem::ikBool: out = v.Bool ? 1 : 0; return true;
     case TItem::ikEmpty: out = 0; return true;
     case TItem::ikStr:
-      if (TextToNumber(v.Text, out)) return true;
+      if (TypedNumber(v.Text, out)) return true;
       err = ErrItem(feValue);
       return false;
     case TItem::ikErr: err = v; return false;
@@ -754,7 +876,8 @@ TItem TFormulaEvaluator::CountIf(const std::vector<TItem>& args) {
       }
     }
     double x;
-    if (TextToNumber(s, x)) target = NumItem(x);
+    // A number as a person types it: ">2024-01-01" and ">50%" compare with numbers.
+    if (TypedNumber(s, x)) target = NumItem(x);
     else if (SameText(s, "TRUE") || SameText(s, "FALSE")) target = BoolItem(SameText(s, "TRUE"));
     else target = StrItem(s);
   }
@@ -840,6 +963,14 @@ TItem TFormulaEvaluator::CallFunction(Integer index, std::vector<TItem>& args) {
     if (serial < 0 || serial >= 2958466) {
       err = ErrItem(feNum);
       return false;
+    }
+    // The day before the first of the calendar is January 0, 1900: the date of an empty cell,
+    // whose month's end =DATE(YEAR(A1),MONTH(A1)+1,0) is 1900-01-31.
+    if (serial < 1) {
+      y = 1900;
+      m = 1;
+      d = 0;
+      return true;
     }
     DecodeDate(std::floor(serial), y, m, d);
     return true;
@@ -990,12 +1121,9 @@ TItem TFormulaEvaluator::CallFunction(Integer index, std::vector<TItem>& args) {
       double x;
       if (!num(0, x)) return err;
       if (x < 0 || x >= 171) return ErrItem(feNum);
-      x = std::trunc(x);
-      double r = 1;
-      for (int k = 2; k <= int(x); ++k) r *= k;
-      return NumItem(r);
+      return NumItem(Factorial(int(x)));
     }
-    case 22: return numeric1([](double x) { return std::floor(x); }, nullptr);
+    case 22: return numeric1(Floor15, nullptr);  // INT
     case 23: {  // IF: the branch taken, as it is
       bool cond;
       if (!AsBool(args[0], cond, err)) return err;
@@ -1027,13 +1155,19 @@ TItem TFormulaEvaluator::CallFunction(Integer index, std::vector<TItem>& args) {
       double x, d;
       if (!num(0, x) || !num(1, d)) return err;
       if (d == 0) return ErrItem(feDiv0);
-      // The quotient to 15 digits where that decides its whole part (0.3 / 0.1 is 3).
-      const double exact = x / d, approx = Approx15(exact);
-      const double q = std::fabs(exact) < 1e15 ? std::floor(approx) : std::floor(exact);
+      // The quotient's whole part as INT takes it, so that MOD(n, d) is n - d * INT(n / d).
+      const double q = Floor15(x / d);
       if (!std::isfinite(q)) return ErrItem(feNum);
       double r = x - d * q;
       // A remainder that is the divisor or 0 to 15 digits is none.
       if (Approx15(r) == Approx15(d) || Approx15(x) == Approx15(d * q)) r = 0;
+      // Never outside [0, d) (or (d, 0] for a negative divisor): where the product lost the
+      // quotient's last digit, the remainder of the division itself.
+      if (d > 0 ? (r < 0 || r >= d) : (r > 0 || r <= d)) {
+        r = std::fmod(x, d);
+        if (r != 0 && (r < 0) != (d < 0)) r += d;
+        if (d > 0 ? (r < 0 || r >= d) : (r > 0 || r <= d)) r = 0;
+      }
       return Finite(r);
     }
     case 31: {  // NOT

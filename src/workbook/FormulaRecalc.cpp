@@ -100,15 +100,13 @@ void TForSta::ReportCircular() {
 
 void TForSta::AddRecord(TFormulaRec* rec) {
   if (!rec) return;
+  FPositions[rec] = FRecords.size();
   FRecords.emplace_back(rec);
   if (FIndexValid) FIndex[std::make_tuple(rec->Sheet, rec->Col, rec->Row)] = rec;
 }
 
 bool TForSta::HasRecord(const TFormulaRec* rec) const {
-  if (!rec) return false;
-  for (auto it = FRecords.rbegin(); it != FRecords.rend(); ++it)
-    if (it->get() == rec) return true;
-  return false;
+  return rec && FPositions.count(rec) != 0;
 }
 
 TFormulaRec* TForSta::SetCellFormula(Integer sheet, Integer col, Integer row, const UTF8String& text,
@@ -167,6 +165,7 @@ bool TForSta::DeleteName(const UTF8String& name) {
     // Later names move down one place; formulas keep pointing at the same names, and a formula
     // that used the deleted name points beyond the list (an invalid reference).
     TMARKs m;
+    Compact();
     for (auto& r : FRecords) {
       auto& t = r->Tokens.Data;
       for (size_t pos = 0; pos < t.size();) {
@@ -204,19 +203,32 @@ Integer TForSta::AddName(const UTF8String& name, Integer sheet, bool check, cons
 }
 
 std::unique_ptr<TFormulaRec> TForSta::Detach(TFormulaRec* rec) {
-  for (size_t i = FRecords.size(); i-- > 0;) {
-    if (FRecords[i].get() == rec) {
-      std::unique_ptr<TFormulaRec> r = std::move(FRecords[i]);
-      FRecords.erase(FRecords.begin() + std::ptrdiff_t(i));
-      if (FIndexValid) {
-        auto it = FIndex.find(std::make_tuple(rec->Sheet, rec->Col, rec->Row));
-        if (it != FIndex.end() && it->second == rec) FIndex.erase(it);
-        else FIndexValid = false;
-      }
-      return r;
-    }
+  auto at = FPositions.find(rec);
+  if (at == FPositions.end()) return nullptr;
+  std::unique_ptr<TFormulaRec> r = std::move(FRecords[at->second]);
+  FPositions.erase(at);
+  ++FHoles;
+  if (FIndexValid) {
+    auto it = FIndex.find(std::make_tuple(rec->Sheet, rec->Col, rec->Row));
+    if (it != FIndex.end() && it->second == rec) FIndex.erase(it);
+    else FIndexValid = false;
   }
-  return nullptr;
+  return r;
+}
+
+void TForSta::Compact() {
+  if (FHoles == 0) return;
+  size_t to = 0;
+  for (size_t from = 0; from < FRecords.size(); ++from) {
+    if (!FRecords[from]) continue;
+    if (to != from) {
+      FRecords[to] = std::move(FRecords[from]);
+      FPositions[FRecords[to].get()] = to;
+    }
+    ++to;
+  }
+  FRecords.resize(to);
+  FHoles = 0;
 }
 
 void TForSta::RemoveRecord(TFormulaRec* rec) { Detach(rec); }
@@ -224,6 +236,8 @@ void TForSta::RemoveRecord(TFormulaRec* rec) { Detach(rec); }
 void TForSta::Clear() {
   FNames.clear();
   FRecords.clear();
+  FPositions.clear();
+  FHoles = 0;
   FIndexValid = false;
   FSuspension = 0;
 }
@@ -231,7 +245,8 @@ void TForSta::Clear() {
 void TForSta::BuildIndex() {
   if (FIndexValid) return;
   FIndex.clear();
-  for (auto& r : FRecords) FIndex[std::make_tuple(r->Sheet, r->Col, r->Row)] = r.get();
+  for (auto& r : FRecords)
+    if (r) FIndex[std::make_tuple(r->Sheet, r->Col, r->Row)] = r.get();
   FIndexValid = true;
 }
 
@@ -366,6 +381,7 @@ void TForSta::CalculateRecord(TFormulaRec* rec) {
 }
 
 void TForSta::RecalculateAll() {
+  Compact();
   if (FSuspension > 0 || FRecords.empty()) return;
   bool before = FCircularState;
   FCircularState = false;
@@ -376,7 +392,7 @@ void TForSta::RecalculateAll() {
     // Records may be added while formulas are compiled on demand: walk by index.
     for (size_t i = 0; i < FRecords.size(); ++i) {
       TFormulaRec* r = FRecords[i].get();
-      if (r->Failed || (r->HasResult && r->Pass == FPass)) continue;
+      if (!r || r->Failed || (r->HasResult && r->Pass == FPass)) continue;
       CalculateWithDependencies(r);
     }
   } catch (...) {
@@ -559,6 +575,7 @@ void TForSta::ShiftReferences(Integer sheet, const TRect& r, bool byColumns, boo
 
   std::vector<TFormulaRec*> invalid;
   std::vector<TFormulaRec*> changed;
+  Compact();
   for (auto& up : FRecords) {
     TFormulaRec* rec = up.get();
     Int64 oldRow = rec->Row, oldCol = rec->Col;
@@ -624,6 +641,7 @@ void TForSta::ShiftReferences(Integer sheet, const TRect& r, bool byColumns, boo
 
 void TForSta::SwapSheetIndex(Integer a, Integer b) {
   auto swapIdx = [&](Integer s) { return s == a ? b : (s == b ? a : s); };
+  Compact();
   for (auto& r : FRecords) {
     r->Sheet = swapIdx(r->Sheet);
     ForEachReference(r->Tokens.Data, [&](Byte code, Byte* p) {
@@ -639,8 +657,14 @@ void TForSta::SwapSheetIndex(Integer a, Integer b) {
 
 void TForSta::SheetDeleted(Integer index) {
   // Records of the deleted sheet normally went with its cells; any left over go now.
-  for (size_t i = FRecords.size(); i-- > 0;)
-    if (FRecords[i]->Sheet == index) FRecords.erase(FRecords.begin() + std::ptrdiff_t(i));
+  Compact();
+  for (auto& r : FRecords)
+    if (r->Sheet == index) {
+      FPositions.erase(r.get());
+      r.reset();
+      ++FHoles;
+    }
+  Compact();
   std::vector<TFormulaRec*> invalid;
   for (auto& r : FRecords) {
     if (r->Sheet > index) --r->Sheet;

@@ -463,19 +463,19 @@ void TKxExcelFileReader::ApplyStyle(Integer col, Integer row, Integer xf) {
   cell->Style().ApplyRecord(xfs_[size_t(xf)], false);
 }
 
-void TKxExcelFileReader::SetText(Integer col, Integer row, Integer xf, const UTF8String& text) {
+void TKxExcelFileReader::SetText(Integer col, Integer row, Integer xf, const UTF8String& text,
+                                 TCellKind kind) {
   if (col > kMaxCol || row > kMaxRow) return;
   ApplyStyle(col, row, xf);
-  // Texts from files are stored as they stand: no date, currency or formula recognition.
+  // Values from files are stored as they stand: no date, currency or formula recognition. A
+  // text cell of the file is a text whatever it spells and whatever its format ("0012",
+  // "110105194912310021" under "0", "TRUE", "#N/A"); an error keeps its mark; a truth value is
+  // the text that reads as it.
   if (text.empty()) return;
-  Sheet()->Storage().SetCellText(col, row, false, false, text);
-  // A text that reads as a number ("0012", "0.000") is a text of the file all the same: under
-  // General the sheet would show it as a number, so it gets the text format.
-  const char first = text[0];
-  if (((first >= '0' && first <= '9') || first == '-' || first == '+' || first == ' ' ||
-       first == book_.Settings().DecimalSeparator) &&
-      FormatOfXF(xf) == fmtGeneral && IsNumberText(text, book_.Settings()))
-    Sheet()->GetCell(col, row)->Style().SetFormat(fmtText - 15);
+  if (kind == ckText)
+    Sheet()->Storage().SetCellText(col, row, false, false, text);
+  else
+    Sheet()->Storage().SetCellValueText(col, row, kind, text);
 }
 
 void TKxExcelFileReader::SetNumber(Integer col, Integer row, Integer xf, double value) {
@@ -511,8 +511,8 @@ void TKxExcelFileReader::ReadFormula(TRecord& r) {
         pendingString_ = true;
         pendingCell_ = {col, row, xf};
         break;
-      case 1: SetText(col, row, xf, r.U8(8) ? "TRUE" : "FALSE"); break;
-      case 2: SetText(col, row, xf, ErrorText(r.U8(8))); break;
+      case 1: SetText(col, row, xf, r.U8(8) ? "TRUE" : "FALSE", ckText); break;
+      case 2: SetText(col, row, xf, ErrorText(r.U8(8)), ckError); break;
       default: ApplyStyle(col, row, xf); break;
     }
   } else {
@@ -619,7 +619,10 @@ void TKxExcelFileReader::ReadCellRecord(TRecord& r) {
     }
     case 0x205: {
       Byte value = r.U8(6), error = r.U8(7);
-      SetText(r.U16(2), r.U16(0), r.U16(4), error ? ErrorText(value) : (value ? "TRUE" : "FALSE"));
+      if (error)
+        SetText(r.U16(2), r.U16(0), r.U16(4), ErrorText(value), ckError);
+      else
+        SetText(r.U16(2), r.U16(0), r.U16(4), value ? "TRUE" : "FALSE", ckText);
       return;
     }
     default: return;  // records without a handler change nothing

@@ -63,7 +63,7 @@ class TKxExcelFileReader : public IFormulaFileSource {
   TKxBook* Sheet() const;
   // Applies the cell format XF (when valid) to the cell.
   void ApplyStyle(Integer col, Integer row, Integer xf);
-  void SetText(Integer col, Integer row, Integer xf, const UTF8String& text);
+  void SetText(Integer col, Integer row, Integer xf, const UTF8String& text, TCellKind kind = ckString);
   void SetNumber(Integer col, Integer row, Integer xf, double value);
   // Stores formula text; false when the cell did not become a formula.
   bool SetFormula(Integer col, Integer row, Integer xf, const UTF8String& text);

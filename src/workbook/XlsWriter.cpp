@@ -444,6 +444,13 @@ void TKxExcelFileWriter::WriteBoolean(Integer sheet, Integer col, Integer row, b
   AddCell(sheet, 0x205);
 }
 
+void TKxExcelFileWriter::WriteError(Integer sheet, Integer col, Integer row, Byte code) {
+  std::vector<Byte>& d = CellHead(sheet, col, row);
+  Put8(d, code);
+  Put8(d, 1);
+  AddCell(sheet, 0x205);
+}
+
 void TKxExcelFileWriter::WriteFormula(Integer sheet, Integer col, Integer row,
                                       const TTokenBlock& tokens) {
   std::vector<Byte>& d = CellHead(sheet, col, row);
@@ -794,6 +801,7 @@ std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book, std::vector<std::stri
           TTextNumber number;
           // A text under a format with a text section ('@" 先生"') stays a text, which that
           // section shows.
+          // A text of a file (ckString) goes back as the text it is.
           if (rec.Kind == ckText && !HasTextSection(format) && TextAsNumber(rec.Text, rs, number) &&
               (plainFormat || !number.TrailingZero)) {
             // A general or text-formatted cell gets the number format that shows the number as
@@ -811,6 +819,17 @@ std::vector<Byte> BuildWorkbookStream(TKxCustomBook& book, std::vector<std::stri
           w.SetCellStyle(style);
           switch (rec.Kind) {
             case ckNumber: w.WriteNumber(si, col, row, rec.Value.AsNumber()); break;
+            case ckError: {
+              // An error goes back as the error it is; a name no error has, as its text.
+              Integer code = -1;
+              for (Integer c : {0, 7, 15, 23, 29, 36, 42})
+                if (ErrorText(c) == rec.Text) code = c;
+              if (code >= 0)
+                w.WriteError(si, col, row, Byte(code));
+              else
+                w.WriteText(si, col, row, Utf8ToWide(rec.Text));
+              break;
+            }
             case ckFormula: {
               TFormulaRec* f = rec.Value.AsFormula();
               TTokenBlock tokens = formulas && f ? FormulaFileTokens(formulas->Engine(), f) : TTokenBlock();

@@ -90,6 +90,8 @@ class TKxExcelFileWriter {
   // and the cell is listed in CutTexts.
   void WriteText(Integer sheet, Integer col, Integer row, const WideString& text);
   void WriteBoolean(Integer sheet, Integer col, Integer row, bool value);
+  // An error value: Code is the file's error code (7 #DIV/0!, 42 #N/A, ...).
+  void WriteError(Integer sheet, Integer col, Integer row, Byte code);
   void WriteFormula(Integer sheet, Integer col, Integer row, const TTokenBlock& tokens);
   void WriteMerged(Integer sheet, const TRects& ranges);
   // The Workbook stream.

@@ -647,7 +647,7 @@ TEST_F(XlsExchangeTest, AmountsExportAsNumbersAndCutTextsAreNamed) {
   back.OpenFile(dir / "amounts.xls");
   back.SetActiveSheet(0);
   const TDataSave& st = back.Book().GetPage(0)->Storage();
-  const TCellKind kinds[2][2] = {{ckNumber, ckNumber}, {ckText, ckText}};
+  const TCellKind kinds[2][2] = {{ckNumber, ckNumber}, {ckString, ckString}};  // texts of the file
   for (Integer r = 0; r < 2; ++r)
     for (Integer c = 0; c < 2; ++c) {
       TCellRec rec;

@@ -111,13 +111,11 @@ inline std::vector<std::string> GridDifferences(const TCsv& ours, const std::str
     if (row.at(0) == "en General") values = &row;
   if (!values) return {"grid.csv has no row \"en General\""};
   // The General number as the program writes it: LibreOffice writes a positive exponent in three
-  // digits (1E+020), the program without its sign and leading zeros (1E20).
+  // digits (1E+020), the program in two at least (1E+20).
   auto general = [](std::string s) {
     const size_t e = s.find("E+");
-    if (e == std::string::npos || s.size() != e + 5) return s;
-    size_t digits = e + 2;
-    while (digits + 1 < s.size() && s[digits] == '0') ++digits;
-    return s.substr(0, e + 1) + s.substr(digits);
+    if (e == std::string::npos || s.size() != e + 5 || s[e + 2] != '0') return s;
+    return s.substr(0, e + 2) + s.substr(e + 3);
   };
   // Blanks aside, the text reads as the value V: a number, or a fraction N/D of it.
   auto readsAs = [](std::string s, double v) {

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace kx {
 namespace {
@@ -154,6 +157,36 @@ TEST(FormatCode, CodesShowValuesAsTheySay) {
   }
 }
 
+// A formula's result keeps 15 significant digits: a date and time of 2024-25 is then a few
+// microseconds off its second, either way. It shows the second it is, in a clock and in a
+// duration; so does the value with every digit.
+TEST(FormatCode, TimesCutTo15DigitsShowTheSecondTheyAre) {
+  const TFormatCode clock("yyyy-mm-dd hh:mm:ss"), duration("[h]:mm:ss");
+  auto padded = [](long v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  Integer color = -1;
+  int checked = 0;
+  for (Integer day = 45292; day <= 46022; day += 3)
+    for (Integer second = 0; second < 86400; second += 997) {
+      const double exact = day + second / 86400.0;
+      char digits[32];
+      std::snprintf(digits, sizeof digits, "%.15g", exact);
+      const std::string time = padded(second / 3600) + ":" + padded(second / 60 % 60) + ":" + padded(second % 60);
+      for (const double v : {exact, std::strtod(digits, nullptr)}) {
+        const std::string shown = clock.FormatNumber(v, color, kChinese);
+        ASSERT_EQ(shown.substr(11), time) << digits;
+        ASSERT_EQ(duration.FormatNumber(v, color, kChinese), std::to_string(day * 24 + second / 3600) + time.substr(2))
+            << digits;
+        ++checked;
+      }
+    }
+  EXPECT_GT(checked, 40000);
+  // The example of a sheet: =TIME(8,0,0)+45657 under hh:mm:ss.
+  EXPECT_EQ(TFormatCode("hh:mm:ss").FormatNumber(45657.3333333333, color, kChinese), "08:00:00");
+  // A second that is one is not moved: 12:00:00.6 is still 12:00:00 on a clock.
+  EXPECT_EQ(TFormatCode("hh:mm:ss").FormatNumber(45657.5 + 0.6 / 86400, color, kChinese), "12:00:00");
+  EXPECT_EQ(TFormatCode("hh:mm:ss.000").FormatNumber(45657.5 - 0.001 / 86400, color, kChinese), "11:59:59.999");
+}
+
 // Numbers far past the digits a double holds, or far below the shown decimals: 15 significant
 // digits and zeros after them, as LibreOffice shows the same cells of an .xls; a number that no
 // section can show (a hundredfold past the largest double, a fraction, a date beyond 9999) is
@@ -169,8 +202,8 @@ TEST(FormatCode, NumbersFarPastTheirDigits) {
       {"0", 1e300, "1" + zeros300},
       {"0.00", -1e300, "-1" + zeros300 + ".00"},
       {"0.00%", 1e300, "1" + zeros300 + "00.00%"},
-      {"0.00%", largest, "1.7976931348623157E308"},
-      {"0%", -largest, "-1.7976931348623157E308"},
+      {"0.00%", largest, "1.7976931348623157E+308"},
+      {"0%", -largest, "-1.7976931348623157E+308"},
       {"0.00", largest, "179769313486232" + std::string(294, '0') + ".00"},
       {"#,##0.00", 123456789012345678.0, "123,456,789,012,346,000.00"},
       {"0.00%", 123456789012345678.0, "12345678901234600000.00%"},
@@ -182,15 +215,15 @@ TEST(FormatCode, NumbersFarPastTheirDigits) {
       {"##0.0E+0", largest, "179.8E+306"},
       {"0.00E+00", 1e-300, "1.00E-300"},
       {"0.00E+00", -1e-300, "-1.00E-300"},
-      {"General", largest, "1.7976931348623157E308"},
-      {"General", 1e300, "1E300"},
-      {"General", 123456789012345678.0, "1.23456789012346E17"},
+      {"General", largest, "1.7976931348623157E+308"},
+      {"General", 1e300, "1E+300"},
+      {"General", 123456789012345678.0, "1.23456789012346E+17"},
       {"@", largest, "1.79769313486232E+308"},
       {"General\\ \"元\"", 1e300, "1.00000000000000E+300 元"},
-      {"# ?/?", 1e300, "1E300"},
-      {"?/8", -1e20, "-1E20"},
-      {"yyyy-mm-dd", 1e300, "1E300"},
-      {"[h]:mm:ss", -1e300, "-1E300"},
+      {"# ?/?", 1e300, "1E+300"},
+      {"?/8", -1e20, "-1E+20"},
+      {"yyyy-mm-dd", 1e300, "1E+300"},
+      {"[h]:mm:ss", -1e300, "-1E+300"},
       // Far below the decimals: zeros, without a minus.
       {"0.00", 1e-300, "0.00"},
       {"0.00%", 1e-300, "0.00%"},

@@ -111,3 +111,31 @@ TEST(FormulaBook, LettersOfEveryScriptGoThroughFormulasWhole) {
     EXPECT_EQ(f.Shown(f.Sheet1, 2, Integer(i)), cases[i].Shown);
   }
 }
+
+// A range where one value is asked for gives the cell of the formula's own row (a column of
+// cells) or column (a row of cells), on another sheet as on its own; a formula outside the
+// range's rows or columns gets #VALUE!. Functions over ranges take the whole range.
+TEST(FormulaBook, ARangeInASingleValuePlaceTakesTheCellOfTheFormulasRowOnAnySheet) {
+  TBookFixture f;
+  TKxBook* data = f.Book.AddPage("数据");
+  TDataSave& d = data->Storage();
+  TDataSave& s = f.Sheet1->Storage();
+  f.Book.BeginUpdate();
+  for (Integer row = 0; row < 5; ++row) d.SetCellTextParsed(2, row, std::to_string(60 * (row + 1)));
+  d.SetCellTextParsed(4, 2, "7");
+  s.SetCellTextParsed(1, 1, "=数据!C1:C5");
+  s.SetCellTextParsed(2, 2, "=数据!C1:C5*2");
+  s.SetCellTextParsed(4, 3, "=数据!A3:F3");
+  s.SetCellTextParsed(1, 6, "=数据!C1:C5");
+  s.SetCellTextParsed(1, 7, "=SUM(数据!C1:C5)");
+  s.SetCellTextParsed(3, 1, "=C1:C5&\"|\"");
+  s.SetCellTextParsed(2, 0, "x");
+  s.SetCellTextParsed(2, 1, "y");
+  f.Book.EndUpdate();
+  EXPECT_EQ(f.Shown(f.Sheet1, 1, 1), "120");
+  EXPECT_EQ(f.Shown(f.Sheet1, 2, 2), "360");
+  EXPECT_EQ(f.Shown(f.Sheet1, 4, 3), "7");
+  EXPECT_EQ(f.Shown(f.Sheet1, 1, 6), "#VALUE!");
+  EXPECT_EQ(f.Shown(f.Sheet1, 1, 7), "900");
+  EXPECT_EQ(f.Shown(f.Sheet1, 3, 1), "y|");
+}

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <numeric>
 #include <regex>
+#include <vector>
 
 #include "FormulaTestHost.h"
 #include "workbook/FormulaChars.h"
@@ -257,6 +258,27 @@ const TEvalCase kCases[] = {
     {"COUNTIF(B3:B5,\">9\")", "1", "1"},
     {"COUNTIF(B1:B5,\"?b*\")", "1", "1"},
     {"COUNTIF(A1:A5,\"\")", "1", "1"},
+    // A text that typed into a cell would be a number is that number in arithmetic: a date (one
+    // that begins with its year in any system), a time, a date and time, grouped thousands, a
+    // percent, the currency, a negative in parentheses; a criterion of COUNTIF likewise.
+    {"\"2024-01-31\"+1", "45323", "45323"},
+    {"\"2024/1/31\"+0", "45322", "45322"},
+    {"\"2024-01-31 8:30\"*1", "45322.3541666667", "45322,3541666667"},
+    {"YEAR(\"2024-01-31\")", "2024", "2024"},
+    {"\"12:30\"*24", "12.5", "12,5"},
+    {"\"1,234\"+1", "1235", "2,234"},
+    {"\"1,234,567.5\"*2", "2469135", "#VALUE!"},
+    {"\"1,2345\"+0", "#VALUE!", "1,2345"},
+    {"\"50%\"*2", "1", "1"},
+    {"\"(12)\"+0", "-12", "-12"},
+    {"\"￥1,234.50\"*2", "2469", "#VALUE!"},
+    {"\"-￥12\"+0", "-12", "#VALUE!"},
+    {"\"2024-13-01\"+0", "#VALUE!", "#VALUE!"},
+    {"\"12 30\"+0", "#VALUE!", "#VALUE!"},
+    {"\"1,23,456\"+0", "#VALUE!", "#VALUE!"},
+    {"COUNTIF(A1:A5,\">50%\")", "2", "2"},
+    {"COUNTIF(A1:A5,\"<=-300%\")", "1", "1"},
+    {"COUNTIF(A1:A5,\">1900-01-01\")", "1", "1"},
     {"DATE(99,1,1)", "36161", "36161"},
     {"DATE(A2,1,1)", "2", "2"},
     {"ISNUMBER(1/0)", "FALSE", "FALSE"},
@@ -352,4 +374,93 @@ TEST(FormulaEval, TextFunctionsCountCharacters) {
   EXPECT_EQ(FormulaTextLeft("a\xF0\x9F\x98\x80" "b", 3), "a\xF0\x9F\x98\x80");
   EXPECT_EQ(FormulaTextRight("a\xF0\x9F\x98\x80" "b", 2), "b");
   EXPECT_EQ(FormulaTextMid("a\xF0\x9F\x98\x80" "b", 1, 3), "\xF0\x9F\x98\x80" "b");
+}
+
+namespace {
+
+// Each formula in D4 of H, recalculated, shows exactly its text.
+struct TShownCase {
+  const char* Formula;
+  const char* Shown;
+};
+void ExpectShownExactly(TFormulaTestHost& h, const std::vector<TShownCase>& cases) {
+  for (const auto& c : cases) {
+    ASSERT_TRUE(h.Set(0, 3, 3, c.Formula)) << c.Formula;
+    h.Engine.RecalculateAll();
+    EXPECT_EQ(h.Shown(0, 3, 3), c.Shown) << c.Formula;
+  }
+}
+
+}  // namespace
+
+// The far digits, shown exactly: MOD when the quotient has 15 digits, and never outside
+// [0, d); INT and MOD agree on a product a hair below a whole number; FACT to its 15th digit;
+// the date of day 0 (an empty cell) is January 0, 1900.
+TEST(FormulaEval, FarDigitsAndDayZeroAreExcels) {
+  TFormulaTestHost h;
+  h.Set(0, 0, 5, "587.43");
+  ExpectShownExactly(h, {
+      {"=MOD(999999999999999,2)", "1"},
+      {"=MOD(-999999999999999,2)", "1"},
+      {"=MOD(999999999999999,-2)", "-1"},
+      {"=MOD(1E15,7)", "6"},
+      {"=MOD(1E15+1,7)", "0"},
+      {"=MOD(123456789012345,10)", "5"},
+      {"=INT(587.43*100)", "58743"},
+      {"=INT(A6*100)", "58743"},
+      {"=MOD(587.43*100,1)", "0"},
+      {"=587.43*100-INT(587.43*100)", "0"},
+      {"=INT(999999999999999.5)", "999999999999999"},
+      {"=INT(-0.1)", "-1"},
+      {"=FACT(100)/1E157", "9.33262154439442"},
+      {"=FACT(25)/1E25", "1.5511210043331"},
+      {"=FACT(22)/1E21", "1.12400072777761"},
+      {"=FACT(170)/1E306", "7.257415615308"},
+      {"=YEAR(A1)", "1900"},
+      {"=MONTH(A1)", "1"},
+      {"=DAY(A1)", "0"},
+      {"=DATE(YEAR(A1),MONTH(A1)+1,0)", "32"},
+      {"=DAY(DATE(YEAR(A1),MONTH(A1)+1,0))", "31"},
+      {"=YEAR(0.75)", "1900"},
+  });
+  // Remainders of every size of quotient lie in [0, d) and agree with n - d*INT(n/d) where the
+  // product holds the digits.
+  for (double n : {1.0, 7.5, 1e10 + 3, 999999999999999.0, 1e15, 3e15 + 1, 1e17, 1e20, 2.5e22}) {
+    for (double d : {2.0, 3.0, 7.0, 0.1, 1e-3, 1e6}) {
+      for (double sign : {1.0, -1.0}) {
+        const std::string f = "=MOD(" + FloatToStr(n * sign) + "," + FloatToStr(d) + ")";
+        ASSERT_TRUE(h.Set(0, 3, 3, f));
+        h.Engine.RecalculateAll();
+        double r = 0;
+        ASSERT_TRUE(TryStrToFloat(h.Shown(0, 3, 3), r, h.Settings())) << f << " " << h.Shown(0, 3, 3);
+        EXPECT_TRUE(r >= 0 && r < d) << f << " " << r;
+      }
+    }
+  }
+}
+
+// A number where a text is asked for: its 15 significant digits written out from 1E-14 up to
+// below 1E+15, as long as 20 decimals hold them; otherwise the exponent form, its exponent
+// signed and of two digits at least.
+TEST(FormulaEval, NumbersTurnedIntoTextsAreWrittenOutOrSignTheirExponent) {
+  TFormulaTestHost h;
+  ExpectShownExactly(h, {
+      {"=LEN(1E-7)", "9"},
+      {"=\"\"&1E-7", "0.0000001"},
+      {"=\"\"&-1.5E-8", "-0.000000015"},
+      {"=\"\"&1E-14", "0.00000000000001"},
+      {"=\"\"&9.99E-15", "9.99E-15"},
+      {"=\"\"&1/3*1E-5", "0.00000333333333333333"},
+      {"=\"\"&1.23456789012345E-10", "1.23456789012345E-10"},
+      {"=\"\"&1E-300", "1E-300"},
+      {"=\"\"&999999999999999", "999999999999999"},
+      {"=\"\"&1E+15", "1E+15"},
+      {"=\"\"&1.5E+15", "1.5E+15"},
+      {"=\"\"&123456789012345678", "1.23456789012346E+17"},
+      {"=\"\"&-1E+300", "-1E+300"},
+      {"=\"\"&1234.5678", "1234.5678"},
+      {"=\"\"&(0.1+0.2)", "0.3"},
+      {"=\"\"&100", "100"},
+      {"=LEN(12.5)", "4"},
+  });
 }

@@ -793,7 +793,8 @@ void WriteCell(TBlockWriter& w, const TSavedCell& c) {
     w.U16(Word(c.Text.size()));
     w.Bytes(c.Text);
   } else {
-    w.U8(0);
+    // A text as typed (0), a file's text or an error keep their kind.
+    w.U8(c.Kind == ckString || c.Kind == ckError ? Byte(c.Kind) : Byte(0));
     w.I32(Integer(c.Text.size()));
     w.Bytes(c.Text);
   }
@@ -828,8 +829,8 @@ bool ReadCell(TBlockReader& r, TSavedCell& c) {
   } else if (kind == ckFormula) {
     c.Kind = ckFormula;
     c.Text = r.Bytes(r.U16());
-  } else if (kind == 0) {
-    c.Kind = ckText;
+  } else if (kind == 0 || kind == ckString || kind == ckError) {
+    c.Kind = kind == 0 ? ckText : TCellKind(kind);
     const Integer length = r.I32();
     if (length < 0) return false;
     c.Text = r.Bytes(size_t(length));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <set>
@@ -137,6 +138,13 @@ const TGridDifference kDifferences[] = {
     {"MINUTE(X)", "-3.7|-2.5|-1", "#NUM!"},
     {"SECOND(X)", "-3.7|-2.5|-1", "#NUM!"},
     {"DAY(-1)", "*", "#NUM!"},
+    // Excel's day 0 (an empty cell's date) is January 0, 1900; LibreOffice's is 1899-12-30.
+    {"YEAR(X)", "0|empty|1E-300|0.5|0.75", "1900"},
+    {"MONTH(X)", "0|empty|1E-300|0.5|0.75", "1"},
+    {"DAY(X)", "0|empty|1E-300|0.5|0.75", "0"},
+    {"YEAR(0)", "*", "1900"},
+    {"DATE(YEAR(E1),MONTH(E1)+1,0)", "*", "01/31/00"},
+    {"DAY(0)", "*", "0"},
     {"HOUR(-0.5)", "*", "#NUM!"},
     // Excel's DATE adds 1900 to a year below 1900 and ends with 9999; it carries any number of
     // months and days, where LibreOffice takes them as 16-bit numbers.
@@ -224,11 +232,11 @@ TEST(FormulaGrid, OurEngineComputesEveryCellAsLibreOfficeReadsTheFile) {
   }
   TExcelRW rw;
   rw.OpenFile(dir / "grid.xls");
-  ASSERT_EQ(rw.GetSheetCount(), 1) << rw.LastError();
+  ASSERT_EQ(rw.GetSheetCount(), 2) << rw.LastError();
   const TCsv theirs = test::ParseCsv(test::ReadAll(GridFile("formulas.csv")));
   ASSERT_GT(theirs.size(), 250u);
   ASSERT_EQ(theirs[0].size(), std::size(kArguments));
-  size_t compared = 0;
+  size_t compared = 0, asExcel = 0, skipped = 0;
   bool grid = false;
   std::set<const TGridDifference*> used;
   for (size_t r = 0; r < theirs.size(); ++r) {
@@ -238,7 +246,11 @@ TEST(FormulaGrid, OurEngineComputesEveryCellAsLibreOfficeReadsTheFile) {
     for (size_t c = 0; c < theirs[r].size(); ++c) {
       const TGridDifference* listed = r > 0 ? ListedDifference(label, grid, c) : nullptr;
       if (listed) used.insert(listed);
-      if (listed && !listed->Excel) continue;
+      if (listed && !listed->Excel) {
+        ++skipped;
+        continue;
+      }
+      if (listed) ++asExcel;
       const std::string want = listed ? listed->Excel : GridExpected(label, c, theirs[r][c]);
       Integer colour = -1;
       bool number = false;
@@ -250,6 +262,10 @@ TEST(FormulaGrid, OurEngineComputesEveryCellAsLibreOfficeReadsTheFile) {
     }
   }
   EXPECT_GT(compared, 3000u);
+  // The grid's figures, for the record: cells shown as LibreOffice shows them, as Excel computes
+  // them where the list says LibreOffice departs, and not compared.
+  std::printf("formula grid: %zu cells as LibreOffice, %zu as Excel, %zu not compared\n", compared - asExcel,
+              asExcel, skipped);
   // Every entry of the list still names a cell of the grid.
   for (const auto& d : kDifferences)
     EXPECT_TRUE(used.count(&d)) << d.Label << " " << d.Arguments;

@@ -49,7 +49,8 @@ std::vector<Rec> WithId(const std::vector<Rec>& recs, Word id) {
 // The record of the cell at (col, row).
 const Rec* CellRecord(const std::vector<Rec>& recs, Integer col, Integer row) {
   for (const Rec& r : recs)
-    if ((r.Id == 0x203 || r.Id == 0x204 || r.Id == 0xFD || r.Id == 0x06 || r.Id == 0x201) && r.U16(0) == row &&
+    if ((r.Id == 0x203 || r.Id == 0x204 || r.Id == 0xFD || r.Id == 0x06 || r.Id == 0x201 || r.Id == 0x205) &&
+        r.U16(0) == row &&
         r.U16(2) == col)
       return &r;
   return nullptr;
@@ -346,7 +347,7 @@ TEST(XlsReader, StringsAreStoredVerbatimAnd8BitStringsAreLatin1) {
   EXPECT_EQ(st.GetCellText(0, 3), "café");
   TCellRec rec;
   st.GetCell(0, 2, rec);
-  EXPECT_EQ(rec.Kind, ckText);
+  EXPECT_EQ(rec.Kind, ckString);
   EXPECT_EQ(rec.Style->FormatId, 0);
 }
 
@@ -429,6 +430,89 @@ TEST(XlsReader, UnconvertibleFormulaKeepsItsCachedValue) {
   EXPECT_EQ(st.GetCellText(1, 0), "xyz");
   EXPECT_EQ(st.GetCellText(2, 0), "TRUE");
   EXPECT_EQ(st.GetCellText(3, 0), "=5+6");
+}
+
+// A text cell of a file is a text whatever it spells and whatever its number format: an ID
+// number and a phone number kept as texts under "0", "TRUE", "#N/A" and "12" under General. An
+// error cell is the error. Formulas, the cells shown, the import's texts and the file written
+// again all keep them so.
+TEST(XlsReader, TextCellsAreTextsWhateverTheirFormatAndErrorsStayErrors) {
+  Biff b;
+  b.Bof(5).Styles().Xf(1).BoundSheet("S", 0, 0).Eof();  // XF 17: the format "0"
+  b.Bof(0x10, 0);
+  auto label = [&](Word row, Word xf, const std::string& text) {
+    auto d = Biff::Cell(0, row, xf);
+    Biff::P16(d, Word(text.size()));
+    d.push_back(0);
+    d.insert(d.end(), text.begin(), text.end());
+    b.Add(0x204, d);
+  };
+  label(0, 17, "110105194912310021");
+  label(1, 17, "01087654321");
+  label(2, 15, "TRUE");
+  label(3, 15, "#N/A");
+  label(4, 15, "12");
+  auto boolErr = [&](Word row, Byte value, Byte error) {
+    auto d = Biff::Cell(0, row, 15);
+    d.push_back(value);
+    d.push_back(error);
+    b.Add(0x205, d);
+  };
+  boolErr(5, 42, 1);  // #N/A
+  boolErr(6, 1, 0);   // TRUE
+  b.Number(0, 7, 17, 42);
+  b.Eof();
+  auto book = NewBook();
+  Load(*book, b.Bytes());
+  TDataSave& st = book->GetPage(0)->Storage();
+  const struct {
+    const char* Formula;
+    const char* Shown;
+  } cases[] = {
+      {"=MID(A1,7,8)", "19491231"},   {"=LEN(A1)", "18"},         {"=LEN(A2)", "11"},
+      {"=LEFT(A2,3)", "010"},         {"=ISTEXT(A3)", "TRUE"},    {"=ISLOGICAL(A3)", "FALSE"},
+      {"=ISTEXT(A4)", "TRUE"},        {"=LEN(A4)", "4"},          {"=A4&\"x\"", "#N/Ax"},
+      {"=ISNA(A4)", "FALSE"},         {"=ISTEXT(A5)", "TRUE"},    {"=A5+1", "13"},
+      {"=SUM(A5,A8)", "42"},          {"=ISNA(A6)", "TRUE"},      {"=A6&\"x\"", "#N/A"},
+      {"=ISLOGICAL(A7)", "TRUE"},     {"=COUNTA(A1:A8)", "8"},    {"=COUNT(A1:A8)", "1"},
+  };
+  book->BeginUpdate();
+  for (size_t i = 0; i < std::size(cases); ++i) st.SetCellTextParsed(1, Integer(i), cases[i].Formula);
+  book->EndUpdate();
+  Integer colour = -1;
+  bool number = false;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(book->GetPage(0)->ShownText(1, Integer(i), colour, number), cases[i].Shown) << cases[i].Formula;
+  const char* const kept[] = {"110105194912310021", "01087654321", "TRUE", "#N/A", "12", "#N/A", "TRUE", "42"};
+  auto expectCells = [&](TKxCustomBook& b) {
+    for (Integer row = 0; row < Integer(std::size(kept)); ++row) {
+      EXPECT_EQ(b.GetPage(0)->ShownText(0, row, colour, number), kept[row]) << row;
+      EXPECT_EQ(b.GetPage(0)->Storage().GetCellText(0, row), kept[row]) << row;
+    }
+  };
+  expectCells(*book);
+  // Written again: the texts are LABELs, the error a BOOLERR error, the number a NUMBER.
+  const std::vector<Byte> once = BuildWorkbookStream(*book);
+  const std::vector<Rec> recs = Records(once);
+  for (Integer row = 0; row < 5; ++row) {
+    const Rec* r = CellRecord(recs, 0, row);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->Id == 0x204 || r->Id == 0xFD) << row;
+  }
+  const Rec* error = CellRecord(recs, 0, 5);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->Id, 0x205);
+  EXPECT_EQ(error->Data[6], 42);
+  EXPECT_EQ(error->Data[7], 1);
+  auto back = NewBook();
+  Load(*back, once);
+  expectCells(*back);
+  TCellRec rec;
+  back->GetPage(0)->Storage().GetCell(0, 0, rec);
+  EXPECT_EQ(rec.Kind, ckString);
+  EXPECT_EQ(rec.Style->FormatId, 1);
+  back->GetPage(0)->Storage().GetCell(0, 5, rec);
+  EXPECT_EQ(rec.Kind, ckError);
 }
 
 // A file's own FORMAT record for a built-in id is what its cells show: a Chinese office's 7 puts

@@ -105,6 +105,82 @@ Sub Main
     sheet.getCellByPosition(1, row).setFormula("=" + f)
     row = row + 1
   Next
+  ' What an office's sheet holds, in rows of their own: texts kept as texts under the number
+  ' format "0" (an ID number, a phone number, texts that spell a truth value, an error and a
+  ' number) and formulas over them; texts that typed into a cell would be numbers, in arithmetic
+  ' and in COUNTIF's criteria over dates and percents; a range of another sheet where one value
+  ' is asked for; far digits; the date of an empty cell; numbers turned into texts; and times of
+  ' formulas under a clock.
+  zero = FormatKey(doc, "0")
+  sheet.getCellByPosition(0, row).setString("texts under 0")
+  texts = Array("110105194912310021", "01087654321", "TRUE", "#N/A", "12")
+  For i = 0 To UBound(texts)
+    c = sheet.getCellByPosition(i + 2, row)
+    c.setString(texts(i))
+    c.NumberFormat = zero
+  Next
+  t = CStr(row + 1)
+  sheet.getCellByPosition(1, row).setFormula("=MID(C" + t + ";7;8)")
+  row = row + 1
+  overTexts = Array("LEN(C#)", "LEN(D#)", "LEFT(D#;3)", "ISTEXT(E#)", "ISTEXT(F#)", "LEN(F#)", "ISNA(F#)", _
+    "F#&""x""", "G#+1", "ISTEXT(G#)", "COUNT(C#:G#)", "COUNTA(C#:G#)")
+  For Each f In overTexts
+    f = Replace(f, "#", t)
+    sheet.getCellByPosition(0, row).setString(Label(f))
+    sheet.getCellByPosition(1, row).setFormula("=" + f)
+    row = row + 1
+  Next
+  sheet.getCellByPosition(0, row).setString("dates")
+  dates = Array(45291, 45293, 45323, 45352)
+  For i = 0 To UBound(dates)
+    c = sheet.getCellByPosition(i + 2, row)
+    c.setValue(dates(i))
+    c.NumberFormat = FormatKey(doc, "YYYY-MM-DD")
+  Next
+  t = CStr(row + 1)
+  sheet.getCellByPosition(1, row).setFormula("=COUNTIF(C" + t + ":F" + t + ";"">2024-01-01"")")
+  row = row + 1
+  sheet.getCellByPosition(0, row).setString("percents")
+  For i = 0 To 3
+    sheet.getCellByPosition(i + 2, row).setValue((i + 1) / 4)
+  Next
+  t2 = CStr(row + 1)
+  sheet.getCellByPosition(1, row).setFormula("=COUNTIF(C" + t2 + ":F" + t2 + ";"">50%"")")
+  row = row + 1
+  typed = Array("COUNTIF(C" + t + ":F" + t + ";""<=2024-01-02"")", "COUNTIF(C" + t2 + ":F" + t2 + ";""<=25%"")", _
+    """2024-01-31""+1", """2024-01-31 08:30""*1", "YEAR(""2024-01-31"")", """12:30""*24", """1,234""+1", _
+    """1,234.5""*2", """50%""*2", """(12)""+0", """abc""+1", _
+    "MOD(999999999999999;2)", "MOD(1E+15;7)", "MOD(-999999999999999;2)", "INT(587.43*100)", _
+    "MOD(587.43*100;1)", "587.43*100-INT(587.43*100)", "FACT(100)/1E+157", "FACT(25)/1E+25", _
+    "DATE(YEAR(E1);MONTH(E1)+1;0)", "DAY(DATE(YEAR(E1);MONTH(E1)+1;0))", _
+    "LEN(1E-7)", """""&1E-7", """""&1.5E-8", """""&1E-14", """""&1E-300", """""&1E+15", """""&-1E+20", "1E+15")
+  For Each f In typed
+    sheet.getCellByPosition(0, row).setString(Label(f))
+    sheet.getCellByPosition(1, row).setFormula("=" + f)
+    row = row + 1
+  Next
+  ' A sheet of its own: a column of numbers, ten times each row's number, long enough for the
+  ' rows below.
+  doc.Sheets.insertNewByName("数据", 1)
+  data = doc.Sheets.getByIndex(1)
+  For i = 0 To row + 3
+    data.getCellByPosition(2, i).setValue(10 * (i + 1))
+  Next
+  other = Array("$数据.C1:C" + CStr(row + 3), "$数据.C1:C" + CStr(row + 3) + "*2", "SUM($数据.C1:C5)", "$数据.C1:C5")
+  For Each f In other
+    sheet.getCellByPosition(0, row).setString(Label(Replace(f, "$数据.", "数据!")))
+    sheet.getCellByPosition(1, row).setFormula("=" + f)
+    row = row + 1
+  Next
+  clocks = Array("TIME(8;0;0)+45657", "DATE(2024;3;15)+TIME(14;37;0)", "DATE(2025;6;30)+TIME(9;5;0)", _
+    "45657+TIME(17;30;0)", "DATE(2024;12;31)+TIME(23;59;0)")
+  For Each f In clocks
+    sheet.getCellByPosition(0, row).setString(Label(f) + " clock")
+    c = sheet.getCellByPosition(1, row)
+    c.setFormula("=" + f)
+    c.NumberFormat = FormatKey(doc, "YYYY-MM-DD HH:MM:SS")
+    row = row + 1
+  Next
   ' A circular reference: three cells that read one another, and one that reads them.
   sheet.getCellByPosition(0, row).setString("circular")
   sheet.getCellByPosition(1, row).setFormula("=C" + CStr(row + 1) + "+1")
@@ -119,4 +195,11 @@ End Sub
 ' The row's name: the formula as it reads with "," between arguments.
 Function Label(f)
   Label = Replace(Replace(f, ";", ","), "{}", "X")
+End Function
+
+' The key of the number format Code in the sheet's locale, added when it is not there.
+Function FormatKey(doc, code)
+  k = doc.NumberFormats.queryKey(code, doc.Sheets.getByIndex(0).CharLocale, False)
+  If k = -1 Then k = doc.NumberFormats.addNew(code, doc.Sheets.getByIndex(0).CharLocale)
+  FormatKey = k
 End Function
