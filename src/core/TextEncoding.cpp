@@ -110,6 +110,7 @@ struct TChar {
   bool Break = false;      // a tab, a line end or a form feed
   bool Mark = false;       // a sign that joins the letter before it (an Indic vowel sign, virama)
   uint8_t Block = 0;       // of a letter of another script: its block, when each is a script
+  uint8_t KanaRow = 0;     // of GBK's kana: its row (A4 hiragana, A5 katakana)
 };
 
 constexpr uint8_t kBadCost = 30;
@@ -318,9 +319,11 @@ TChar CharOfCodeAlone(char32_t c, const THanTiers& han) {
   return {ccOtherLetter, 18};
 }
 
-// What kana cost in the GBK reading: GBK's rows of kana are in its Chinese texts seldom, and far
-// less often than Big5's common characters, whose bytes they are ("甲方" in Big5 is "ヒよ").
-constexpr uint8_t kGbkKanaCost = 20;
+// What GBK's kana cost beyond their cost when they stand alone, without a kana of their own kind
+// beside them: Japanese words are runs of hiragana or of katakana, while a kana alone among
+// Chinese characters or beside one of the other kind is what Big5's commonest characters are in
+// GBK's bytes ("甲方" in Big5 is "ヒよ" in GBK, "日期" "ら戳").
+constexpr int kLoneGbkKanaCost = 12;
 
 // A GBK pair (a lead byte and a valid trail byte); BeyondGbk tells a pair that only GB18030 has.
 TChar CharOfGbkPair(Byte lead, Byte trail, const THanTiers& han, bool& beyondGbk) {
@@ -343,7 +346,11 @@ TChar CharOfGbkPair(Byte lead, Byte trail, const THanTiers& han, bool& beyondGbk
       case 0xA3: return {ccCjkSign, 7};
       case 0xA2: return {ccSymbol, 9};
       case 0xA4:
-      case 0xA5: return {ccKana, kGbkKanaCost};
+      case 0xA5: {
+        TChar kana{ccKana, 10};
+        kana.KanaRow = lead;
+        return kana;
+      }
       case 0xA6: return {ccGreek, 10};
       case 0xA7: return {ccCyrillic, 10};
       case 0xA8: return trail <= 0xBA ? TChar{ccLatinLetter, 12} : TChar{ccOtherLetter, 16};
@@ -433,6 +440,8 @@ class TReadingCost {
       cost += 6;
     settledSinceBreak_ = c.Break ? 0 : settledSinceBreak_ + 1;
     if (c.Class == ccLatinLetter && !IsLetter(prev) && !IsLetter(next)) cost += 6;
+    if (c.KanaRow && !(prev && prev->KanaRow == c.KanaRow) && !(next && next->KanaRow == c.KanaRow))
+      cost += kLoneGbkKanaCost;
     if (c.Class == ccLatinSign)
       for (const TChar* n : {prev, next}) {
         if (IsLetter(n)) cost += 4;

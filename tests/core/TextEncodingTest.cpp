@@ -78,7 +78,9 @@ std::vector<TCorpusText> Corpus() {
         "一楼", "十楼", "陆路", "陆仟元", "壹拾", "拾元", "十元", "一元", "十一", "5元",
         "100元", "1楼", "A座", "C3室", "第3条", "押金3000元", "买卖", "马路", "小区3号楼",
         "每月5日", "十二楼B座", "乙方：张三", "没", "忙", "盲", "梅", "眉", "茅", "美元", "平米",
-        "路1号", "1路", "小李", "老马", "马5", "每人", "小马", "卢", "鲁A", "十米"})
+        "路1号", "1路", "小李", "老马", "马5", "每人", "小马", "卢", "鲁A", "十米",
+        // Japanese in GBK's rows of kana: runs of hiragana or katakana.
+        "こんにちは、契約書", "カタカナ", "ひらがな", "テスト"})
     corpus.push_back({gbk, TWritten::Gbk});
   // GBK's characters beyond GB2312: traditional words and names, and the rare characters of
   // personal names.
