@@ -494,6 +494,11 @@ Int64 GbkCost(std::string_view bytes, const THanTiers& han, size_t* beyondGbk = 
   return cost.Total();
 }
 
+// What a character of Big5's first level costs at most in the Big5 reading: a little less than
+// GB2312's first level costs (class 3), whose characters the frequency lists of simplified text
+// rank, while a traditional form is ranked one class below its simplified one.
+constexpr uint8_t kBig5FirstLevelCost = 12;
+
 // The cost of the Big5 reading: lead bytes 81-FE, trail bytes 40-7E and A1-FE. Reading stops
 // once the cost is beyond Limit (what it is then is more than Limit).
 Int64 Big5Cost(std::string_view bytes, const THanTiers& han, Int64 limit) {
@@ -509,7 +514,12 @@ Int64 Big5Cost(std::string_view bytes, const THanTiers& han, Int64 limit) {
     const Byte trail = i + 1 < bytes.size() ? Byte(bytes[i + 1]) : 0;
     if (b >= 0x81 && b <= 0xFE && ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE))) {
       const char32_t c = pairs[PairIndex(b, trail)];
-      cost.Put(c ? CharOfCode(c, han) : TChar{ccBad, kBadCost});
+      TChar ch = c ? CharOfCode(c, han) : TChar{ccBad, kBadCost};
+      // Big5's first level (A440 to C67E) is the characters of everyday traditional text: in a
+      // Big5 text each is about as common as GB2312's first level is in a simplified one.
+      const Word code = Word(b << 8 | trail);
+      if (ch.Class == ccHan && code >= 0xA440 && code <= 0xC67E) ch.Cost = std::min(ch.Cost, kBig5FirstLevelCost);
+      cost.Put(ch);
       i += 2;
     } else {
       cost.Put({ccBad, kBadCost});

@@ -45,15 +45,12 @@ std::u16string ImportedText(const std::string& bytes) {
 // knows words could tell, and "備註" in UTF-16 big-endian without a mark, whose bytes are "P檴;".
 // Every other word, the GBK and UTF-8 ones first, reads as written.
 const std::set<std::string> kReadOtherwise = {
-    "hk-name-01.big5hkscs", "hk-name-03.big5hkscs", "hk-name-04.big5hkscs", "hk-place-01.big5hkscs",
+    "hk-name-01.big5hkscs", "hk-name-04.big5hkscs", "hk-place-01.big5hkscs",
     "hk-place-08.big5hkscs", "hk-word-03.big5hkscs", "hk-word-17.big5hkscs", "hk-word-18.big5hkscs",
-    "tw-name-04.big5",       "tw-name-06.big5",      "tw-name-20.big5",      "tw-name-28.big5",
-    "tw-name-32.big5",       "tw-name-38.big5",      "tw-place-15.big5",     "tw-place-18.big5",
-    "tw-place-25.big5",      "tw-place-27.big5",     "tw-place-29.big5",     "tw-place-33.big5",
-    "tw-word-09.big5",       "tw-word-11.big5",      "tw-word-14.big5",      "tw-word-20.big5",
-    "tw-word-24.big5",       "tw-word-26.big5",      "tw-word-28.big5",      "tw-word-30.big5",
-    "tw-word-32.big5",       "tw-word-45.big5",      "tw-word-50.big5",      "tw-word-63.big5",
-    "tw-word-64.big5",       "u16be-02.utf16be"};
+    "tw-name-06.big5", "tw-name-28.big5", "tw-name-32.big5", "tw-place-15.big5", "tw-place-18.big5",
+    "tw-place-27.big5", "tw-place-29.big5", "tw-word-09.big5", "tw-word-11.big5", "tw-word-14.big5",
+    "tw-word-20.big5", "tw-word-24.big5", "tw-word-26.big5", "tw-word-28.big5", "tw-word-30.big5",
+    "tw-word-45.big5", "tw-word-50.big5", "tw-word-63.big5", "tw-word-64.big5", "u16be-02.utf16be"};
 
 TEST(TextWordCorpus, EveryWordReadsAsLibreOfficeReadsIt) {
   std::vector<std::string> names;
@@ -75,6 +72,8 @@ TEST(TextWordCorpus, EveryWordReadsAsLibreOfficeReadsIt) {
     }
     if (kReadOtherwise.count(name) == 0)
       EXPECT_EQ(WideToUtf8(got), WideToUtf8(expected)) << name << " read as class " << DetectTextEncoding(bytes);
+    else if (got != expected)
+      std::printf("word corpus: %s reads as \"%s\"\n", name.c_str(), WideToUtf8(got).c_str());
   }
   for (const auto& [encoding, counts] : byEncoding)
     std::printf("word corpus %s: %d of %d read as written\n", encoding.c_str(), counts.first, counts.second);
