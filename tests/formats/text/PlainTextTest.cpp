@@ -410,7 +410,9 @@ TEST_F(PlainTextTest, TheTextFileIsGbkOnlyWhileGbkHoldsEveryLetter) {
 TEST_F(PlainTextTest, TheExportedTextReadsBackAsWritten) {
   test::TempDir dir;
   for (const char* text : {"臺灣", "張偉", "喆", "堃", "犇", "曌", "們", "劉德華", "壹佰圓", "王喆", "合同", "3楼",
-                           "毛", "陆毛梅", "乙方：張犇", "狝"}) {
+                           "毛", "陆毛梅", "乙方：張犇", "狝",
+                           // GBK's euro sign and kana, and GBK words whose bytes are Big5 words too.
+                           "单价：€25/件", "こんにちは", "ヒよ", "ら戳", "恨烈", "称爹", "禦芥"}) {
     SCOPED_TRACE(text);
     TWriterValue v(&sheet);
     v.AddText(Gbk(text), 1, 0);
