@@ -1,5 +1,5 @@
-// The encoding of a text without a mark: which reading of its bytes (GBK with GB18030's four-byte
-// sequences, Big5, UTF-8, UTF-16 in either order) is the most plausible text as a whole. Each reading is scored as a sum of costs,
+// The encoding of a text without a mark: which reading of its bytes (GBK with GB18030's pairs and
+// four-byte sequences, Big5 with Hong Kong's characters, UTF-8, UTF-16 in either order) is the most plausible text as a whole. Each reading is scored as a sum of costs,
 // a character at a time, in one pass: a character costs more the rarer it is (a common Chinese
 // character little, a character of a script nobody types here much, a control character or a
 // byte that is no character a great deal), and more again where it stands oddly: letters of two
@@ -60,6 +60,11 @@ constexpr const char* kCommonHan =
     "迷诚宽宇猛摆梅毁伸摩盟末乃悲拍丁赵滑疯弗敬宪喊淡胞鸡朵租赁乙签订违赔偿押"
     "届仲裁讼履币拾佰仟壹贰叁肆伍柒捌玖零栋幢码邮址账滞贷燃暖";
 
+// The characters of Hong Kong's written Cantonese (particles, pronouns, everyday verbs), which
+// Big5-HKSCS adds: as common in a Hong Kong text as the commonest characters are, though the
+// frequency lists of written Chinese hardly name them.
+constexpr const char* kCantoneseHan = "嘅咗冇佢哋嚟嘢啲喺乜嘥攞畀噉啱餸瞓揸嗰咁唔係咪囉喇啩喎㗎嚿冚揾搵睇嘈";
+
 enum TCharClass : uint8_t {
   ccSpace,        // blank, tab, line and page ends
   ccDigit,        // 0-9
@@ -105,6 +110,7 @@ struct TChar {
   bool Break = false;      // a tab, a line end or a form feed
   bool Mark = false;       // a sign that joins the letter before it (an Indic vowel sign, virama)
   uint8_t Block = 0;       // of a letter of another script: its block, when each is a script
+  uint8_t KanaRow = 0;     // of GBK's kana: its row (A4 hiragana, A5 katakana)
 };
 
 constexpr uint8_t kBadCost = 30;
@@ -123,7 +129,7 @@ bool IsCurrencySign(char32_t c) {
 constexpr const char* kMeasureHan =
     "楼号元月日年个条层室米次人份天时分秒岁家间套张本件项款章节点位名路栋幢单户平方角万千百亿"
     "倍种页周期台辆吨斤克度折成届批组栏级";
-constexpr uint8_t kClassMask = 7, kMeasureBit = 8;
+constexpr uint8_t kClassMask = 7, kMeasureBit = 8, kCantoneseClass = 2;
 
 // The frequency classes of the Chinese characters (HanFrequencyClass, the common ones of
 // kCommonHan class 1), with the measure words marked: by code point from U+4E00 to U+9FFF.
@@ -133,6 +139,14 @@ struct THanTiers {
   std::vector<uint8_t> ByCode = std::vector<uint8_t>(kHanLast - kHanFirst + 1, 0);
   // The character of each GBK pair (0: none), by DoubleBytePairChars' index.
   std::u16string GbkPairs = DoubleBytePairChars(CP_GBK);
+  // The characters of GB18030's pairs that GBK has not (the euro sign, two pinyin letters,
+  // vertical punctuation, description signs, radicals); 0 elsewhere.
+  std::u32string Gb18030Pairs = [this] {
+    std::u32string codes = DoubleBytePairCodes(CP_GB18030);
+    for (size_t k = 0; k < codes.size(); ++k)
+      if (GbkPairs[k] || (codes[k] >= 0xE000 && codes[k] < 0xF900)) codes[k] = 0;
+    return codes;
+  }();
 
   THanTiers() {
     for (char32_t c = kHanFirst; c <= kHanLast; ++c)
@@ -140,6 +154,9 @@ struct THanTiers {
     for (char16_t c : Utf8ToWide(kCommonHan))
       if (c >= kHanFirst && c <= kHanLast)
         ByCode[c - kHanFirst] = uint8_t((ByCode[c - kHanFirst] & ~kClassMask) | kHanCommonClass);
+    for (char16_t c : Utf8ToWide(kCantoneseHan))
+      if (c >= kHanFirst && c <= kHanLast && (ByCode[c - kHanFirst] & kClassMask) > kCantoneseClass)
+        ByCode[c - kHanFirst] = uint8_t((ByCode[c - kHanFirst] & ~kClassMask) | kCantoneseClass);
     for (char16_t c : Utf8ToWide(kMeasureHan))
       if (c >= kHanFirst && c <= kHanLast) ByCode[c - kHanFirst] |= kMeasureBit;
   }
@@ -150,9 +167,10 @@ const THanTiers& HanTiers() {
   return tiers;
 }
 
-// The character of each Big5 pair, made when a text is first weighed as Big5.
-const std::u16string& Big5Pairs() {
-  static const std::u16string pairs = DoubleBytePairChars(CP_BIG5);
+// The character of each Big5 pair (Hong Kong's supplementary ones among them), made when a text
+// is first weighed as Big5.
+const std::u32string& Big5Pairs() {
+  static const std::u32string pairs = DoubleBytePairCodes(CP_BIG5);
   return pairs;
 }
 
@@ -190,6 +208,9 @@ char32_t FourByteChar(std::string_view bytes, size_t i) {
   }();
   return bmp[index];
 }
+
+// What a Chinese character of the two rarest classes costs at least.
+constexpr uint8_t kRareHanCost = 17;
 
 // The cost of a Chinese character of a frequency class (with its measure bit).
 TChar HanOfClass(uint8_t value) {
@@ -253,6 +274,22 @@ TChar CharOfCodeAlone(char32_t c, const THanTiers& han) {
     ch.Block = uint8_t(c >> 7);
     return ch;
   }
+  if (c < 0x1000) {
+    // Tibetan: syllables of a letter, the letters stacked under it and its vowel signs, parted by
+    // a dot (tsheg) and ended by a stroke (shad).
+    if (c >= 0xF04 && c <= 0xF14) return {ccSymbol, 6};
+    TChar ch{ccOtherLetter, 9};
+    ch.Block = 0x1E;
+    ch.Mark = c >= 0xF71 && c <= 0xF84;
+    return ch;
+  }
+  if (c >= 0x1800 && c < 0x18B0) {
+    // Mongolian: its punctuation and variation selectors, then its letters.
+    if (c < 0x1820) return {ccSymbol, 8};
+    TChar ch{ccOtherLetter, 9};
+    ch.Block = 0x30;
+    return ch;
+  }
   if (c >= 0x1E00 && c < 0x1F00) return {ccLatinLetter, 8};
   if (c >= 0x1F00 && c < 0x2000) return {ccGreek, 9};
   if (c == 0x2028 || c == 0x2029) {
@@ -273,7 +310,7 @@ TChar CharOfCodeAlone(char32_t c, const THanTiers& han) {
       c == 0xFFFD || c >= 0xF0000)
     return {ccBad, kBadCost};  // halves of pairs, private codes, non-characters
   if (c >= 0xF900 && c < 0xFB00) return HanOfClass(uint8_t(HanFrequencyClass(c)));
-  if (c >= 0xFE30 && c < 0xFE50) return {ccCjkSign, 10};
+  if ((c >= 0xFE10 && c < 0xFE1A) || (c >= 0xFE30 && c < 0xFE50)) return {ccCjkSign, 10};  // vertical forms
   if (c >= 0xFF01 && c < 0xFF5F) return {ccCjkSign, 7};
   if (c >= 0xFF61 && c < 0xFFA0) return {ccKana, 10};
   if (c >= 0xFFE0 && c < 0xFFE7) return {ccCjkSign, 9};
@@ -282,31 +319,50 @@ TChar CharOfCodeAlone(char32_t c, const THanTiers& han) {
   return {ccOtherLetter, 18};
 }
 
-// A GBK pair (a lead byte and a valid trail byte).
-TChar CharOfGbkPair(Byte lead, Byte trail, const THanTiers& han) {
+// What GBK's kana cost beyond their cost when they stand alone, without a kana of their own kind
+// beside them: Japanese words are runs of hiragana or of katakana, while a kana alone among
+// Chinese characters or beside one of the other kind is what Big5's commonest characters are in
+// GBK's bytes ("甲方" in Big5 is "ヒよ" in GBK, "日期" "ら戳").
+constexpr int kLoneGbkKanaCost = 12;
+
+// A GBK pair (a lead byte and a valid trail byte); BeyondGbk tells a pair that only GB18030 has.
+TChar CharOfGbkPair(Byte lead, Byte trail, const THanTiers& han, bool& beyondGbk) {
+  beyondGbk = false;
+  const size_t index = PairIndex(lead, trail);
+  const char16_t c = han.GbkPairs[index];
+  if (!c) {
+    // A pair GBK has not: GB18030's character, or no character at all (whatever the row is of).
+    if (const char32_t code = han.Gb18030Pairs[index]) {
+      beyondGbk = true;
+      TChar ch = CharOfCode(code, han);
+      if (code >= 0x2E80 && code < 0x3000) ch = {ccCjkSign, 12};  // radicals and description signs
+      return ch;
+    }
+    return {ccBad, kBadCost};
+  }
   if (trail >= 0xA1) {
     switch (lead) {
       case 0xA1:
       case 0xA3: return {ccCjkSign, 7};
       case 0xA2: return {ccSymbol, 9};
       case 0xA4:
-      case 0xA5: return {ccKana, 10};
+      case 0xA5: {
+        TChar kana{ccKana, 10};
+        kana.KanaRow = lead;
+        return kana;
+      }
       case 0xA6: return {ccGreek, 10};
       case 0xA7: return {ccCyrillic, 10};
       case 0xA8: return trail <= 0xBA ? TChar{ccLatinLetter, 12} : TChar{ccOtherLetter, 16};
       case 0xA9: return {ccSymbol, 12};
       default: break;
     }
-  } else if (lead >= 0xA1 && lead <= 0xA7) {
-    return {ccBad, kBadCost};  // user-defined
   } else if (lead == 0xA8 || lead == 0xA9) {
     return {ccSymbol, 14};
   }
-  // GB2312's characters (rows B0 to F7) and GBK's beyond them, by how common each is; the
-  // user-defined pairs are private codes.
-  const char16_t c = han.GbkPairs[PairIndex(lead, trail)];
+  // GB2312's characters (rows B0 to F7) and GBK's beyond them, by how common each is.
   if (c >= kHanFirst && c <= kHanLast) return HanOfClass(han.ByCode[c - kHanFirst]);
-  return c ? CharOfCodeAlone(c, han) : TChar{ccBad, kBadCost};
+  return CharOfCodeAlone(c, han);
 }
 
 // The running cost of a reading. A character is settled when the one after it is known.
@@ -343,7 +399,8 @@ class TReadingCost {
       // Chinese text has Latin letters beside its characters ("A座", "PDF文件"), but neither
       // beside rare characters nor beside accented letters.
       if (a.Class == ccLatinLetter || b.Class == ccLatinLetter) return 10;
-      return (sa == scCjk ? a.Common : b.Common) ? 3 : 6;
+      const TChar& han = sa == scCjk ? a : b;
+      return han.Common ? 3 : han.Class == ccHan && han.Cost >= kRareHanCost ? 10 : 6;
     }
     return 8;
   }
@@ -383,6 +440,8 @@ class TReadingCost {
       cost += 6;
     settledSinceBreak_ = c.Break ? 0 : settledSinceBreak_ + 1;
     if (c.Class == ccLatinLetter && !IsLetter(prev) && !IsLetter(next)) cost += 6;
+    if (c.KanaRow && !(prev && prev->KanaRow == c.KanaRow) && !(next && next->KanaRow == c.KanaRow))
+      cost += kLoneGbkKanaCost;
     if (c.Class == ccLatinSign)
       for (const TChar* n : {prev, next}) {
         if (IsLetter(n)) cost += 4;
@@ -400,11 +459,11 @@ class TReadingCost {
   Int64 settledSinceBreak_ = 0;  // characters since the last tab or line end, or the start
 };
 
-// The cost of the GBK reading, GB18030's four-byte sequences read as the characters they are;
-// FourByte, when given, counts them.
-Int64 GbkCost(std::string_view bytes, const THanTiers& han, size_t* fourByte = nullptr) {
+// The cost of the GBK reading, GB18030's pairs and four-byte sequences read as the characters
+// they are; BeyondGbk, when given, counts those characters.
+Int64 GbkCost(std::string_view bytes, const THanTiers& han, size_t* beyondGbk = nullptr) {
   TReadingCost cost;
-  size_t sequences = 0;
+  size_t beyond = 0;
   for (size_t i = 0; i < bytes.size();) {
     const Byte b = Byte(bytes[i]);
     if (b < 0x80) {
@@ -414,7 +473,9 @@ Int64 GbkCost(std::string_view bytes, const THanTiers& han, size_t* fourByte = n
       cost.Put({ccSymbol, 8});  // the euro sign
       ++i;
     } else if (b < 0xFF && i + 1 < bytes.size() && IsGbkTrailByte(Byte(bytes[i + 1]))) {
-      cost.Put(CharOfGbkPair(b, Byte(bytes[i + 1]), han));
+      bool onlyGb18030 = false;
+      cost.Put(CharOfGbkPair(b, Byte(bytes[i + 1]), han, onlyGb18030));
+      beyond += onlyGb18030 ? 1 : 0;
       i += 2;
     } else if (IsFourByteSequence(bytes, i)) {
       // A character beyond GBK is rare in a Chinese text: it costs more than it would in UTF-8.
@@ -422,21 +483,26 @@ Int64 GbkCost(std::string_view bytes, const THanTiers& han, size_t* fourByte = n
       TChar ch = c ? CharOfCode(c, han) : TChar{ccBad, kBadCost};
       ch.Cost = uint8_t(std::min(ch.Cost + kBeyondGbkCost, int(kBadCost)));
       cost.Put(ch);
-      sequences += c ? 1 : 0;
+      beyond += c ? 1 : 0;
       i += 4;
     } else {
       cost.Put({ccBad, kBadCost});
       ++i;
     }
   }
-  if (fourByte) *fourByte = sequences;
+  if (beyondGbk) *beyondGbk = beyond;
   return cost.Total();
 }
+
+// What a character of Big5's first level costs at most in the Big5 reading: a little less than
+// GB2312's first level costs (class 3), whose characters the frequency lists of simplified text
+// rank, while a traditional form is ranked one class below its simplified one.
+constexpr uint8_t kBig5FirstLevelCost = 12;
 
 // The cost of the Big5 reading: lead bytes 81-FE, trail bytes 40-7E and A1-FE. Reading stops
 // once the cost is beyond Limit (what it is then is more than Limit).
 Int64 Big5Cost(std::string_view bytes, const THanTiers& han, Int64 limit) {
-  const std::u16string& pairs = Big5Pairs();
+  const std::u32string& pairs = Big5Pairs();
   TReadingCost cost;
   for (size_t i = 0; i < bytes.size() && !cost.Beyond(limit);) {
     const Byte b = Byte(bytes[i]);
@@ -447,8 +513,13 @@ Int64 Big5Cost(std::string_view bytes, const THanTiers& han, Int64 limit) {
     }
     const Byte trail = i + 1 < bytes.size() ? Byte(bytes[i + 1]) : 0;
     if (b >= 0x81 && b <= 0xFE && ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0xA1 && trail <= 0xFE))) {
-      const char16_t c = pairs[PairIndex(b, trail)];
-      cost.Put(c ? CharOfCode(c, han) : TChar{ccBad, kBadCost});
+      const char32_t c = pairs[PairIndex(b, trail)];
+      TChar ch = c ? CharOfCode(c, han) : TChar{ccBad, kBadCost};
+      // Big5's first level (A440 to C67E) is the characters of everyday traditional text: in a
+      // Big5 text each is about as common as GB2312's first level is in a simplified one.
+      const Word code = Word(b << 8 | trail);
+      if (ch.Class == ccHan && code >= 0xA440 && code <= 0xC67E) ch.Cost = std::min(ch.Cost, kBig5FirstLevelCost);
+      cost.Put(ch);
       i += 2;
     } else {
       cost.Put({ccBad, kBadCost});
@@ -509,8 +580,10 @@ Int64 Utf16Cost(std::string_view bytes, bool bigEndian, const THanTiers& han, In
 
 // What a reading costs before its first character: the program's own code page nothing, UTF-8 a
 // little (a tie is GBK's), UTF-16 without a zero byte (no character of ASCII) more, and Big5,
-// whose pairs are GBK's too, as much: a short text is GBK unless Big5 reads clearly better.
-constexpr Int64 kUtf8Prior = 2, kUtf16WithoutZeroPrior = 10, kBig5Prior = 8;
+// whose pairs are GBK's too, a little less: a short text is GBK unless Big5 reads better. (The
+// GBK reading of a Big5 text pays for itself: a pair GBK has not costs as a byte of no character,
+// and GBK's kana, which Big5's common characters are in GBK's bytes, cost as rare characters.)
+constexpr Int64 kUtf8Prior = 2, kUtf16WithoutZeroPrior = 10, kBig5Prior = 6;
 
 bool HasHighByte(std::string_view bytes) {
   return std::any_of(bytes.begin(), bytes.end(), [](char c) { return Byte(c) >= 0x80; });
@@ -537,21 +610,27 @@ Integer DetectTextEncoding(std::string_view bytes) {
   }
   const THanTiers& han = HanTiers();
   const bool even = bytes.size() % 2 == 0;
-  size_t fourByte = 0;
-  Int64 best = GbkCost(bytes, han, &fourByte);
-  Integer result = fourByte > 0 ? kxteGb18030 : even ? kxteAnsi : kxteOddSize;
+  size_t beyondGbk = 0;
+  Int64 best = GbkCost(bytes, han, &beyondGbk);
+  // A character GBK has not (a pair or a four-byte sequence only GB18030 has) makes the text
+  // GB18030's, which holds every character GBK holds.
+  Integer result = beyondGbk > 0 ? kxteGb18030 : even ? kxteAnsi : kxteOddSize;
   size_t malformed = 0;
   if (Int64 utf8 = 0; Utf8Cost(bytes, han, utf8, malformed) && utf8 + kUtf8Prior < best) {
     best = utf8 + kUtf8Prior;
     result = kxteUtf8;
   }
-  if (even) {
-    const Int64 prior = bytes.find('\0') == std::string_view::npos ? kUtf16WithoutZeroPrior : 0;
-    if (const Int64 le = Utf16Cost(bytes, false, han, best - prior) + prior; le < best) {
+  // UTF-16 of either order, of an odd size too: a line end an 8-bit tool added to a UTF-16 text
+  // is a byte more after its last character (and costs as the line end it is).
+  if (bytes.size() >= 2) {
+    const std::string_view units = bytes.substr(0, bytes.size() & ~size_t(1));
+    const Int64 prior = (units.find('\0') == std::string_view::npos ? kUtf16WithoutZeroPrior : 0) +
+                        (even ? 0 : AsciiChar(Byte(bytes.back())).Break ? 2 : kBadCost);
+    if (const Int64 le = Utf16Cost(units, false, han, best - prior) + prior; le < best) {
       best = le;
       result = kxteUtf16;
     }
-    if (const Int64 be = Utf16Cost(bytes, true, han, best - prior) + prior; be < best) {
+    if (const Int64 be = Utf16Cost(units, true, han, best - prior) + prior; be < best) {
       best = be;
       result = kxteUtf16BE;
     }

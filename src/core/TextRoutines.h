@@ -94,10 +94,11 @@ bool IsMultiByteUtf8(std::string_view bytes);
 bool IsUtf8Text(std::string_view bytes);
 // The class of a text file's bytes (any class but kxteUnreadable). A UTF-8 byte-order mark
 // decides first, then a UTF-16 one (kxteUtf16 for either order); other bytes are read as GBK
-// (kxteGb18030 when GB18030's four-byte sequences stand among them), as Big5, as UTF-8 (without
-// zero bytes, with at least one well-formed character of more than one byte; a malformed sequence
-// costs as a byte of no character and reads as U+FFFD, so that one bad byte does not turn a whole
-// UTF-8 file into GBK) and, at an even size, as UTF-16 of either order, and the most plausible
+// (kxteGb18030 when a character only GB18030 has, a pair or a four-byte sequence, stands among
+// them), as Big5, as UTF-8 (without zero bytes, with at least one well-formed character of more
+// than one byte; a malformed sequence costs as a byte of no character and reads as U+FFFD, so that
+// one bad byte does not turn a whole UTF-8 file into GBK) and as UTF-16 of either order (at an odd
+// size without the last byte, which costs as the line end it mostly is), and the most plausible
 // reading gives the class (a tie: GBK, kxteAnsi or kxteOddSize).
 Integer DetectTextEncoding(std::string_view bytes);
 // The same for a file's whole content; kxteUnreadable when it cannot be read.

@@ -287,22 +287,28 @@ TEST_F(ImportSession, GbkTextInsertedAfterAWordImportShowsItsCharacters) {
 
 // Text files of other programs' code pages, imported with "导入文件" and inserted with "插入" >
 // "文件": a GBK text of traditional characters (whose bytes are common characters of UTF-16 too),
-// a Big5 text and a GB18030 one whose letters GBK has not come in as written; "导出文件" as text
-// writes what reads back as the same text.
+// a Big5 text, a GB18030 one whose letters GBK has not and a Hong Kong one (Big5 with Hong Kong's
+// characters) come in as written; the last has a byte of no character, which the import says,
+// with the code page it read the text in; "导出文件" as text writes what reads back as the same
+// text.
 TEST_F(ImportSession, TextsOfOtherCodePagesComeInAsWrittenAndExportAsTheyRead) {
   WriteAll(dir / "names.txt", Utf8ToAnsi("臺灣\r\n", CP_GBK));
   WriteAll(dir / "lease.txt", Utf8ToAnsi("房屋租賃契約書\r\n出租人：陳大華\r\n", CP_BIG5));
   WriteAll(dir / "company.txt", Utf8ToAnsi("乙方：Ürümqi 公司", CP_GB18030));
-  const std::vector<std::string> expected = {"臺灣", "房屋租賃契約書", "出租人：陳大華", "乙方：Ürümqi 公司"};
+  WriteAll(dir / "hk.txt", "\r\n\xCA\x5C\x92\x5D\x9D\xEF\xFF");  // 佢哋嘅 and a byte of no character
+  const std::vector<std::string> expected = {"臺灣", "房屋租賃契約書", "出租人：陳大華", "乙方：Ürümqi 公司", "佢哋嘅#"};
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   ChooseMenu("mFile", 1);  // "导入文件"
   AnswerFileDialog("导入文件", dir / "names.txt", 1);
-  for (const char* file : {"lease.txt", "company.txt"}) {
+  for (const char* file : {"lease.txt", "company.txt", "hk.txt"}) {
     ASSERT_TRUE(FocusWindow("合同模板"));
     Keys({"ctrl+End"});
     ChooseMenu("mInsert", 2);  // "文件"
     AnswerFileDialog("导入文件", dir / file, 1);
   }
+  ASSERT_TRUE(FocusWindow("信息"));
+  Shot("a-text-not-read-whole-is-said");
+  Keys({"Return"});
   ASSERT_TRUE(FocusWindow("合同模板"));
   Settle();
   Shot("texts-of-other-code-pages");
@@ -316,7 +322,7 @@ TEST_F(ImportSession, TextsOfOtherCodePagesComeInAsWrittenAndExportAsTheyRead) {
   for (std::string& p : texts) p.erase(0, 2);
   EXPECT_EQ(texts, expected);
   // The export holds a letter GBK has not: UTF-8 with its byte-order mark.
-  EXPECT_EQ(ReadAll(dir / "out.txt"), "\xEF\xBB\xBF臺灣\r\n房屋租賃契約書\r\n出租人：陳大華\r\n乙方：Ürümqi 公司");
+  EXPECT_EQ(ReadAll(dir / "out.txt"), "\xEF\xBB\xBF臺灣\r\n房屋租賃契約書\r\n出租人：陳大華\r\n乙方：Ürümqi 公司\r\n佢哋嘅#");
 }
 
 // A Word file numbered "第1章", "第1条", "第2条" imported with "导入文件": the clauses keep their

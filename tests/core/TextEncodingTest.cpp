@@ -12,7 +12,7 @@ namespace kx {
 namespace {
 
 // How a text of the corpus is written into a file.
-enum class TWritten { Gbk, Gb18030, Big5, Utf8, Utf16LE, Utf16BE, Utf16LEMark, Utf16BEMark };
+enum class TWritten { Gbk, Gb18030, Big5, Utf8, Utf16LE, Utf16BE, Utf16LEMark, Utf16BEMark, Utf16LELf, Utf16BELf };
 
 std::string Utf16Bytes(const std::u16string& w, bool bigEndian) {
   std::string s;
@@ -34,6 +34,9 @@ std::string WrittenBytes(const std::string& utf8, TWritten how) {
     case TWritten::Utf16BE: return Utf16Bytes(w, true);
     case TWritten::Utf16LEMark: return Utf16Bytes(u"\uFEFF" + w, false);
     case TWritten::Utf16BEMark: return Utf16Bytes(u"\uFEFF" + w, true);
+    // A line end an 8-bit tool added to UTF-16 without a mark: one byte more.
+    case TWritten::Utf16LELf: return Utf16Bytes(w, false) + "\n";
+    case TWritten::Utf16BELf: return Utf16Bytes(w, true) + "\n";
   }
   return std::string();
 }
@@ -45,7 +48,8 @@ Integer ClassOfWritten(const std::string& bytes, TWritten how) {
     case TWritten::Gb18030: return kxteGb18030;
     case TWritten::Big5: return kxteBig5;
     case TWritten::Utf8: return kxteUtf8;
-    case TWritten::Utf16BE: return kxteUtf16BE;
+    case TWritten::Utf16BE:
+    case TWritten::Utf16BELf: return kxteUtf16BE;
     default: return kxteUtf16;
   }
 }
@@ -74,7 +78,9 @@ std::vector<TCorpusText> Corpus() {
         "一楼", "十楼", "陆路", "陆仟元", "壹拾", "拾元", "十元", "一元", "十一", "5元",
         "100元", "1楼", "A座", "C3室", "第3条", "押金3000元", "买卖", "马路", "小区3号楼",
         "每月5日", "十二楼B座", "乙方：张三", "没", "忙", "盲", "梅", "眉", "茅", "美元", "平米",
-        "路1号", "1路", "小李", "老马", "马5", "每人", "小马", "卢", "鲁A", "十米"})
+        "路1号", "1路", "小李", "老马", "马5", "每人", "小马", "卢", "鲁A", "十米",
+        // Japanese in GBK's rows of kana: runs of hiragana or katakana.
+        "こんにちは、契約書", "カタカナ", "ひらがな", "テスト"})
     corpus.push_back({gbk, TWritten::Gbk});
   // GBK's characters beyond GB2312: traditional words and names, and the rare characters of
   // personal names.
@@ -123,16 +129,24 @@ std::vector<TCorpusText> Corpus() {
   const std::vector<std::string> taiwanese = {"房屋租賃契約書", "出租人：陳大華，承租人：林美玲",
                                               "第一條 租賃標的位於臺北市信義區松仁路100號5樓。",
                                               "第二條 租金每月新臺幣三萬元整，於每月五日前給付。"};
-  // Big5: a line of a few words on; a word or two alone reads as GBK, whose pairs Big5's are.
+  // Big5: lines of a few words.
   for (const std::string& line : taiwanese) corpus.push_back({line, TWritten::Big5});
   for (const char* line : {"統一編號：12345678", "臺北市政府", "中華民國一百一十三年五月一日", "甲方簽章：________"})
     corpus.push_back({line, TWritten::Big5});
+  // Short Big5 words: names and contract words of two to four characters, whose GBK reading
+  // holds pairs GBK has not or kana ("王明" is two pairs of no character, "甲方" "ヒよ").
+  for (const char* word : {"王明", "甲方", "乙方", "日期", "陳美玲", "林志明", "租金", "押金", "簽名", "統一編號",
+                           "新臺幣", "臺北市", "高雄市", "地址", "合約", "契約", "保證金"})
+    corpus.push_back({word, TWritten::Big5});
   corpus.push_back({Repeated(taiwanese, 30), TWritten::Big5});
   corpus.push_back({Repeated(taiwanese, 30), TWritten::Gbk});
   // GB18030: GBK's text with characters only its four-byte sequences hold (beyond the BMP, Latin
   // letters GBK has not, Mongolian, Tibetan).
   for (const char* gb18030 : {"𠮷野家", "张𠀋", "合同 Größe", "Ürümqi 乌鲁木齐", "ᠮᠣᠩᠭᠣᠯ", "བོད་ཡིག",
-                              "甲方：王𪚥\r\n乙方：李四\r\n"})
+                              "甲方：王𪚥\r\n乙方：李四\r\n",
+                              // Pairs GB18030 has and GBK has not: the euro sign, two pinyin letters,
+                              // vertical punctuation, radicals, description signs.
+                              "单价：€25/件", "€100", "合计€1,200", "ǹ", "ḿ", "嗯ǹg", "︐︒", "部首⺄", "⺁", "⿰木目"})
     corpus.push_back({gb18030, TWritten::Gb18030});
   // A table's row of single letters and digits between tabs is 8-bit text, though its pairs are
   // letters of Devanagari and Gurmukhi in UTF-16 (below).
@@ -145,6 +159,15 @@ std::vector<TCorpusText> Corpus() {
                               "தமிழ் நாடு", "తెలుగు భాష", "ಕನ್ನಡ", "മലയാളം", "සිංහල", "हिन्दी",
                               "किराया अनुबंध\r\nमकान मालिक: राम\r\n"})
       corpus.push_back({indic, how});
+  // Short UTF-16 without a mark: Japanese and traditional words, Tibetan, Mongolian; and with a
+  // line end an 8-bit tool added.
+  for (TWritten how : {TWritten::Utf16LE, TWritten::Utf16BE, TWritten::Utf16LELf, TWritten::Utf16BELf})
+    for (const char* text : {"見積書", "契約書", "請求書", "བོད་ཡིག", "ཁྲིམས", "ᠮᠣᠩᠭᠣᠯ", "ᠬᠣᠲᠠ", "租赁合同"})
+      corpus.push_back({text, how});
+  corpus.push_back({"備註", TWritten::Utf16LE});
+  for (TWritten how : {TWritten::Utf16LELf, TWritten::Utf16BELf})
+    for (const char* text : {"合同", "甲方", "Größe", "вода", "房屋租赁合同\r\n甲方：张三\r\n"})
+      corpus.push_back({text, how});
   for (TWritten how : {TWritten::Utf16LE, TWritten::Utf16BE, TWritten::Utf16LEMark,
                        TWritten::Utf16BEMark}) {
     for (const char* text : {"вода", "こんにちは", "合同", "违约金", "租赁合同", "3楼", "Hi",

@@ -85,6 +85,41 @@ TEST(CodePages, Vectors) {
   EXPECT_FALSE(CanConvertToCodePage(936, Raw(u"a")));
 }
 
+// The Chinese code pages of other programs read every letter they hold: Big5 with Hong Kong's
+// supplementary characters (as code page 950 maps the pairs it has), GB18030 with its pairs GBK
+// has not and GBK's one-byte euro sign; a pair that is no character is one "#" for both its bytes,
+// and the reading counts it.
+TEST(CodePages, OtherChineseCodePagesReadEveryLetter) {
+  const struct {
+    Integer CodePage;
+    std::string Bytes;
+    std::u16string Wide;
+    size_t Unconvertible;
+  } cases[] = {
+      {CP_BIG5, "\xCA\x5C\x92\x5D\x9D\xEF", u"佢哋嘅", 0},  // trail bytes "\\" and "]" stay in their pairs
+      {CP_BIG5, "\xA4\xFD\xA9\xFA", u"王明", 0},
+      {CP_BIG5, "\xA3\xE1 5", u"€ 5", 0},                   // code page 950's euro sign
+      {CP_BIG5, "\x88\x62", u"\u00CA\u0304", 0},            // a letter with its mark
+      {CP_BIG5, "a\xA3\xC0]b", u"a#]b", 1},                   // no character: both bytes one "#"
+      {CP_BIG5, "a\xA4", u"a#", 1},
+      {CP_BIG5, "\x80\xFF", u"##", 2},
+      {CP_GB18030, "\xB5\xA5\xBC\xDB\xA3\xBA\xA2\xE3\x32\x35", u"单价：€25", 0},
+      {CP_GB18030, "\xA8\xBF\xA8\xBC\xA6\xD9\xFE\x50\xA9\x8A", u"ǹḿ︐⺁⿰", 0},
+      {CP_GB18030, "\xFE\x51", u"\U00020087", 0},
+      {CP_GB18030, "\x80 \x95\x32\x82\x36", u"€ 𠀀", 0},  // GBK's euro sign beside a four-byte one
+      {CP_GB18030, "a\x84\x31\xA5\x30" "b", u"a#b", 1},           // a four-byte sequence of no character
+      {CP_GBK, "\xA2\xE3\x80", u"#€", 1},
+      {CP_UTF8, "a\xFF\xE4\xB8" "b", u"a\uFFFD\uFFFDb", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    size_t unconvertible = 99;
+    EXPECT_EQ(AnsiToWide(c.Bytes, c.CodePage, &unconvertible), c.Wide);
+    EXPECT_EQ(unconvertible, c.Unconvertible);
+    if (c.CodePage != CP_UTF8) EXPECT_EQ(AnsiToUtf8(c.Bytes, c.CodePage), WideToUtf8(c.Wide));
+  }
+}
+
 TEST(CodePages, CharsetTables) {
   const std::tuple<Integer, Integer, Integer> cases[] = {
       {0, 1252, 1033}, {1, 0, 0}, {2, 0, 1024}, {77, 2, 1024}, {128, 932, 1041},

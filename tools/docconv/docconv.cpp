@@ -110,8 +110,12 @@ class TConverter {
                         RtfResultReason(editor_->GetRtfReadOptions()->ErrorCode));
     } else if (ext == ".txt") {
       // UTF-16 and UTF-8 text by their marks or their bytes, other text in the code page.
-      if (!LoadTextBytes(*editor_->GetValue(), ReadFileBytes(fileName), 0, 0, false))
+      const std::string bytes = ReadFileBytes(fileName);
+      if (!LoadTextBytes(*editor_->GetValue(), bytes, 0, 0, false))
         throw Exception("cannot read text from " + fileName);
+      // A text not read whole is said, with the code page it was read in, as the window says it.
+      if (const std::string notice = TextReadingNotice(TextBytesReading(bytes)); !notice.empty())
+        std::fprintf(stderr, "docconv: %s: %s\n", fileName.c_str(), notice.c_str());
     } else if (ext == ".xls") {
       // A workbook's sheets become tables through the editor's own sheet import.
       if (!editor_->ImportXls(fileName, false))

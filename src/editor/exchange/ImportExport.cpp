@@ -694,7 +694,8 @@ bool TCusPageWeaver::ImportForeignFile(const std::string& fileName, bool append)
 
 bool TCusPageWeaver::LoadTextFile(const std::string& fileName, bool append) {
   const Integer textStyle = GetCurTextStyle(), paraStyle = GetCurParaStyle();
-  return RunImport(*this, fileName, append, kxnNone, [&](TCusPageWeaver& doc, std::string& error) {
+  std::string notice;
+  const bool ok = RunImport(*this, fileName, append, kxnNone, [&](TCusPageWeaver& doc, std::string& error) {
     std::string bytes;
     try {
       bytes = ReadFileBytes(fileName);
@@ -706,8 +707,12 @@ bool TCusPageWeaver::LoadTextFile(const std::string& fileName, bool append) {
       error = "不能读取文件 " + fileName;
       return false;
     }
+    notice = TextReadingNotice(TextBytesReading(bytes));
     return true;
   });
+  // A text the reading could not take whole is said, with the code page it was read in.
+  if (ok) LastImportNotice = notice;
+  return ok;
 }
 
 bool TCusPageWeaver::ImportXls(const std::string& fileName, bool append) {

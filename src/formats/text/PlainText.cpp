@@ -269,7 +269,7 @@ bool TextBytesAsRawUnicode(std::string_view bytes, AnsiString& raw) {
       raw.assign(bytes.substr(0, bytes.size() & ~size_t(1)));
       return true;
     case kxteUtf16BE:
-      raw.assign(bytes);
+      raw.assign(bytes.substr(0, bytes.size() & ~size_t(1)));
       for (size_t i = 0; i + 1 < raw.size(); i += 2) std::swap(raw[i], raw[i + 1]);
       return true;
     case kxteUtf8: {
@@ -290,6 +290,53 @@ bool TextBytesAsRawUnicode(std::string_view bytes, AnsiString& raw) {
     }
     default: return false;
   }
+}
+
+TTextReading TextBytesReading(std::string_view bytes) {
+  TTextReading reading;
+  const Integer encoding = DetectTextEncoding(bytes);
+  switch (encoding) {
+    case kxteEmpty: reading.CodePage = "GBK"; break;
+    case kxteUtf16:
+    case kxteUtf16BE: {
+      // A half of a surrogate pair alone is no character.
+      reading.CodePage = "UTF-16";
+      AnsiString raw;
+      TextBytesAsRawUnicode(bytes, raw);
+      const WideString text = RawToWideString(raw);
+      for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+          ++i;
+        else if (c >= 0xD800 && c < 0xE000)
+          ++reading.Unconvertible;
+      }
+      break;
+    }
+    case kxteUtf8:
+      reading.CodePage = "UTF-8";
+      AnsiToWide(bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(3) : bytes, CP_UTF8, &reading.Unconvertible);
+      break;
+    case kxteGb18030:
+      reading.CodePage = "GB18030";
+      AnsiToWide(bytes, CP_GB18030, &reading.Unconvertible);
+      break;
+    case kxteBig5:
+      reading.CodePage = "Big5";
+      AnsiToWide(bytes, CP_BIG5, &reading.Unconvertible);
+      break;
+    default:
+      reading.CodePage = "GBK";
+      AnsiToWide(bytes, CP_GBK, &reading.Unconvertible);
+      break;
+  }
+  return reading;
+}
+
+std::string TextReadingNotice(const TTextReading& reading) {
+  if (reading.Unconvertible == 0) return std::string();
+  return "文件按 " + reading.CodePage + " 编码读入, 其中 " + std::to_string(reading.Unconvertible) +
+         " 个字符不能识别, 显示为 \"" + (reading.CodePage == "UTF-8" ? "\xEF\xBF\xBD" : "#") + "\"";
 }
 
 namespace {

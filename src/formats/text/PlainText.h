@@ -3,6 +3,7 @@
 // data container (TkxCustomValue: SaveTextToStream, SaveTextToFile, LoadTextFromStream,
 // LoadTextFromFile, LoadTextWFromStream, LoadTextWFromFile, AddTextBlock, AddTextLines,
 // AddTextLinesW); this header adds the free helpers of the unit.
+#include <string>
 #include <string_view>
 
 #include "document/model/CustomValue.h"
@@ -28,6 +29,18 @@ bool TextBytesAsRawUnicode(std::string_view bytes, AnsiString& raw);
 // makes for such text ("Straße" or "한국" in a GBK style would become "Stra#e", "##").
 Integer StyleHoldingText(TkxCustomValue& value, Integer style, Integer para,
                          std::u16string_view text);
+// What a text file's bytes read as: the code page the text import reads them in, said as a person
+// knows it ("GBK", "GB18030", "Big5", "UTF-8", "UTF-16"), and how many of their characters are no
+// character of it (read as "#", in UTF-8 as U+FFFD).
+struct TTextReading {
+  std::string CodePage;
+  size_t Unconvertible = 0;
+};
+TTextReading TextBytesReading(std::string_view bytes);
+// What the text import tells the person of that reading: nothing when every character converted,
+// else which code page it took and how many characters it could not read.
+std::string TextReadingNotice(const TTextReading& reading);
+
 // The text of a text file's bytes as raw UTF-16 for Style: TextBytesAsRawUnicode, and 8-bit text
 // decoded by the document's code page unless Style keeps its text in that code page (then False:
 // the bytes go in as they are).

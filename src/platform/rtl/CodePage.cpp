@@ -83,12 +83,13 @@ iconv_t Converter(Integer codePage, bool fromCodePage, const char* other) {
   return cache.Get(codePage, fromCodePage, other);
 }
 
-// Runs iconv over the whole input. OnBad(inputOffset) tells how many input bytes the invalid
-// sequence at that offset covers; the sequence becomes the replacement in the output. Returns
-// the output bytes.
+// Runs iconv over the whole input. Bad(inputOffset, inputLeft, replacement) tells how many input
+// bytes the invalid sequence at that offset covers; the sequence becomes the replacement in the
+// output (Bad may name another one for it, and then the sequence is no fault). Counts the faults
+// in Unconvertible when given. Returns the output bytes.
 template <typename BadLength>
 std::string RunIconv(iconv_t cd, const char* data, size_t size, size_t outPerIn,
-                     std::string_view replacement, BadLength badLength) {
+                     std::string_view replacement, BadLength badLength, size_t* unconvertible = nullptr) {
   // A short text (a font name, a run of a few characters) is converted on the stack: its result
   // then fits in the string itself, with no heap block for the room the conversion needed.
   constexpr size_t kLocalRoom = 256;
@@ -120,12 +121,14 @@ std::string RunIconv(iconv_t cd, const char* data, size_t size, size_t outPerIn,
       continue;
     }
     // EILSEQ (an invalid or unmappable sequence) or EINVAL (a sequence cut at the end).
-    size_t skip = errno == EINVAL ? inLeft : badLength(size_t(in - data), inLeft);
+    std::string_view put = replacement;
+    size_t skip = errno == EINVAL ? inLeft : badLength(size_t(in - data), inLeft, put);
     if (skip == 0) skip = 1;
     if (skip > inLeft) skip = inLeft;
-    if (roomSize - used < replacement.size()) grow();
-    std::memcpy(room + used, replacement.data(), replacement.size());
-    used += replacement.size();
+    if (unconvertible && put.data() == replacement.data()) ++*unconvertible;
+    while (roomSize - used < put.size()) grow();
+    std::memcpy(room + used, put.data(), put.size());
+    used += put.size();
     in += skip;
     inLeft -= skip;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -164,25 +167,120 @@ void PutUtf8(std::string& out, char32_t cp) {
   }
 }
 
+// The UTF-16 text of exactly the two bytes of a pair through a converter (empty when they are
+// no character of it).
+std::u16string PairText(iconv_t cd, int lead, int trail) {
+  char pair[2] = {char(lead), char(trail)};
+  char16_t out[4] = {0, 0, 0, 0};
+  char* in = pair;
+  char* outPtr = reinterpret_cast<char*>(out);
+  size_t inLeft = 2, outLeft = sizeof out;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == size_t(-1) || inLeft != 0) return std::u16string();
+  return std::u16string(out, (sizeof out - outLeft) / 2);
+}
+
+bool IsPrivateUse(char16_t c) { return c >= 0xE000 && c < 0xF900; }
+
+// Big5 as the text of Taiwan and Hong Kong reads: each pair as Windows' code page 950 maps it to a
+// character, else as Hong Kong's supplementary set maps it (its letters of Cantonese and of
+// names, which code page 950 has not or gives private codes for), else code page 950's private
+// code; empty where neither has the pair.
+const std::vector<std::u16string>& Big5PairTexts() {
+  static const std::vector<std::u16string> texts = [] {
+    std::vector<std::u16string> t(kDoubleBytePairCount);
+    iconv_t cp950 = Converter(CP_BIG5, true, kUtf16);
+    iconv_t hkscs = iconv_open(kUtf16, "BIG5-HKSCS");
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+      for (int trail = 0x40; trail <= 0xFE; ++trail) {
+        std::u16string windows = PairText(cp950, lead, trail);
+        if (windows.size() != 1) windows.clear();
+        std::u16string hk = hkscs != iconv_t(-1) ? PairText(hkscs, lead, trail) : std::u16string();
+        std::u16string& entry = t[size_t((lead - 0x81) * 191 + (trail - 0x40))];
+        entry = !windows.empty() && !IsPrivateUse(windows[0]) ? windows : !hk.empty() ? hk : windows;
+      }
+    if (hkscs != iconv_t(-1)) iconv_close(hkscs);
+    return t;
+  }();
+  return texts;
+}
+
+bool IsBig5TrailByte(Byte b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE); }
+
+WideString Big5ToWide(std::string_view ansi, size_t* unconvertible) {
+  const std::vector<std::u16string>& pairs = Big5PairTexts();
+  WideString out;
+  out.reserve(ansi.size());
+  for (size_t i = 0; i < ansi.size();) {
+    const Byte b = Byte(ansi[i]);
+    if (b < 0x80) {
+      out.push_back(char16_t(b));
+      ++i;
+      continue;
+    }
+    // A pair that is no character takes both its bytes: its trail byte is no letter of its own.
+    if (b >= 0x81 && b <= 0xFE && i + 1 < ansi.size() && IsBig5TrailByte(Byte(ansi[i + 1]))) {
+      const std::u16string& text = pairs[size_t((b - 0x81) * 191 + (Byte(ansi[i + 1]) - 0x40))];
+      i += 2;
+      if (!text.empty()) {
+        out += text;
+        continue;
+      }
+    } else {
+      ++i;
+    }
+    out.push_back(u'#');
+    if (unconvertible) ++*unconvertible;
+  }
+  return out;
+}
+
+// How many bytes the character of a GBK or GB18030 text at I takes: a four-byte sequence, a pair
+// or one byte.
+size_t Gb18030CharLength(std::string_view ansi, size_t i) {
+  auto in = [&ansi](size_t k, Byte lo, Byte hi) {
+    return k < ansi.size() && Byte(ansi[k]) >= lo && Byte(ansi[k]) <= hi;
+  };
+  if (in(i, 0x81, 0xFE) && in(i + 1, 0x30, 0x39) && in(i + 2, 0x81, 0xFE) && in(i + 3, 0x30, 0x39)) return 4;
+  return size_t(AnsiCharLength(ansi, i));
+}
+
 }  // namespace
 
 std::u16string DoubleBytePairChars(Integer codePage) {
   std::u16string chars(kDoubleBytePairCount, u'\0');
+  if (codePage == CP_BIG5) {
+    const std::vector<std::u16string>& texts = Big5PairTexts();
+    for (size_t k = 0; k < kDoubleBytePairCount; ++k)
+      if (texts[k].size() == 1) chars[k] = texts[k][0];
+    return chars;
+  }
   iconv_t cd = Converter(codePage, true, kUtf16);
   for (int lead = 0x81; lead <= 0xFE; ++lead)
     for (int trail = 0x40; trail <= 0xFE; ++trail) {
-      char pair[2] = {char(lead), char(trail)};
-      char16_t out[2] = {0, 0};
-      char* in = pair;
-      char* outPtr = reinterpret_cast<char*>(out);
-      size_t inLeft = 2, outLeft = sizeof out;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
       // One character of exactly both bytes, or none.
-      if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != size_t(-1) && inLeft == 0 &&
-          outLeft == sizeof out - 2)
-        chars[size_t((lead - 0x81) * 191 + (trail - 0x40))] = out[0];
+      const std::u16string text = PairText(cd, lead, trail);
+      if (text.size() == 1) chars[size_t((lead - 0x81) * 191 + (trail - 0x40))] = text[0];
     }
   return chars;
+}
+
+std::u32string DoubleBytePairCodes(Integer codePage) {
+  std::u32string codes(kDoubleBytePairCount, U'\0');
+  const std::vector<std::u16string>* big5 = codePage == CP_BIG5 ? &Big5PairTexts() : nullptr;
+  iconv_t cd = big5 ? iconv_t(-1) : Converter(codePage, true, kUtf16);
+  for (int lead = 0x81; lead <= 0xFE; ++lead)
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      const size_t k = size_t((lead - 0x81) * 191 + (trail - 0x40));
+      const std::u16string text = big5 ? (*big5)[k] : PairText(cd, lead, trail);
+      if (text.size() == 1)
+        codes[k] = text[0];
+      else if (text.size() == 2 && text[0] >= 0xD800 && text[0] < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000)
+        codes[k] = 0x10000 + ((char32_t(text[0]) - 0xD800) << 10) + (text[1] - 0xDC00);
+      else if (!text.empty())
+        codes[k] = text[0];  // a letter and its combining mark: the letter
+    }
+  return codes;
 }
 
 // --- GBK byte helpers --------------------------------------------------------------------------
@@ -229,15 +327,32 @@ size_t AnsiSafeCut(std::string_view ansi, size_t maxBytes) {
 
 // --- ANSI and UTF-16 ---------------------------------------------------------------------------
 
-WideString AnsiToWide(std::string_view ansi, Integer codePage) {
-  if (codePage == CP_UTF8) return Utf8ToWide(ansi);
+WideString AnsiToWide(std::string_view ansi, Integer codePage, size_t* unconvertible) {
+  if (unconvertible) *unconvertible = 0;
+  if (codePage == CP_UTF8) {
+    if (unconvertible)
+      for (size_t i = 0; i < ansi.size();) {
+        bool malformed = false;
+        DecodeUtf8Char(ansi, i, &malformed);
+        *unconvertible += malformed ? 1 : 0;
+      }
+    return Utf8ToWide(ansi);
+  }
   if (IsAscii(ansi)) return WideString(ansi.begin(), ansi.end());
-  bool doubleByte = codePage == CP_GBK;
+  if (codePage == CP_BIG5) return Big5ToWide(ansi, unconvertible);
+  const bool gbk = codePage == CP_GBK, gb18030 = codePage == CP_GB18030;
   std::string bytes = RunIconv(
       Converter(codePage, true, kUtf16), ansi.data(), ansi.size(), 2, std::string_view("#\0", 2),
-      [&](size_t at, size_t) -> size_t {
-        return doubleByte ? size_t(AnsiCharLength(ansi, at)) : 1;
-      });
+      [&](size_t at, size_t, std::string_view& replacement) -> size_t {
+        // GBK's one-byte euro sign, which GB18030 writes as a pair, is the euro sign in a GB18030
+        // text too: such a text is GBK with characters GBK has not.
+        if (gb18030 && Byte(ansi[at]) == 0x80) {
+          replacement = std::string_view("\xAC\x20", 2);
+          return 1;
+        }
+        return gb18030 ? Gb18030CharLength(ansi, at) : gbk ? size_t(AnsiCharLength(ansi, at)) : 1;
+      },
+      unconvertible);
   WideString out(bytes.size() / 2, u'\0');
   std::memcpy(out.data(), bytes.data(), out.size() * 2);
   return out;
@@ -252,7 +367,7 @@ AnsiString WideToAnsi(std::u16string_view wide, Integer codePage) {
   }
   const char* data = reinterpret_cast<const char*>(wide.data());
   return RunIconv(Converter(codePage, false, kUtf16), data, wide.size() * 2, 2,
-                  std::string_view(&kUnconvertible, 1), [&](size_t at, size_t left) -> size_t {
+                  std::string_view(&kUnconvertible, 1), [&](size_t at, size_t left, std::string_view&) -> size_t {
                     // A surrogate pair is one character: one "#" for both units.
                     size_t unit = at / 2;
                     if (left >= 4 && wide[unit] >= 0xD800 && wide[unit] <= 0xDBFF &&
@@ -379,9 +494,10 @@ UTF8String WideToUtf8(std::u16string_view wide) {
 
 UTF8String AnsiToUtf8(std::string_view ansi, Integer codePage) {
   if (codePage == CP_UTF8 || IsAscii(ansi)) return UTF8String(ansi);
+  if (codePage == CP_BIG5 || codePage == CP_GB18030) return WideToUtf8(AnsiToWide(ansi, codePage));
   bool doubleByte = codePage == CP_GBK;
   return RunIconv(Converter(codePage, true, kUtf8), ansi.data(), ansi.size(), 2,
-                  std::string_view(&kUnconvertible, 1), [&](size_t at, size_t) -> size_t {
+                  std::string_view(&kUnconvertible, 1), [&](size_t at, size_t, std::string_view&) -> size_t {
                     return doubleByte ? size_t(AnsiCharLength(ansi, at)) : 1;
                   });
 }

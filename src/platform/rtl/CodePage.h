@@ -12,13 +12,16 @@ constexpr Integer CP_ACP = 936;  // the system's ANSI code page
 constexpr Integer CP_GBK = 936;
 constexpr Integer CP_UTF8 = 65001;
 constexpr Integer CP_LATIN1 = 1252;
-// Chinese text of other programs: GB18030 (GBK and four-byte sequences for every other
-// character) and Big5 (traditional Chinese, as Windows maps it).
+// Chinese text of other programs: GB18030 (GBK, pairs GBK has not and four-byte sequences for
+// every other character; GBK's one-byte euro sign reads as the euro sign in it too) and Big5
+// (traditional Chinese as Windows maps it, with Hong Kong's supplementary characters: decoded
+// only, a pair that is no character taking both its bytes).
 constexpr Integer CP_GB18030 = 54936;
 constexpr Integer CP_BIG5 = 950;
 
-// ANSI (code page 936 unless another is named) to UTF-16 and back.
-WideString AnsiToWide(std::string_view ansi, Integer codePage = CP_ACP);
+// ANSI (code page 936 unless another is named) to UTF-16 and back. Unconvertible, when given,
+// counts the characters that became "#" (U+FFFD in UTF-8) as no character of the code page.
+WideString AnsiToWide(std::string_view ansi, Integer codePage = CP_ACP, size_t* unconvertible = nullptr);
 AnsiString WideToAnsi(std::u16string_view wide, Integer codePage = CP_ACP);
 
 // The OEM code page of the system (that of the Chinese system: the ANSI one) and OEM text made
@@ -52,6 +55,8 @@ bool IsDoubleByteCodePage(Integer codePage);
 // the code page (user-defined pairs give their private-use characters).
 constexpr size_t kDoubleBytePairCount = 126 * 191;
 std::u16string DoubleBytePairChars(Integer codePage);
+// The same as code points: characters beyond the BMP too (0 where the pair is none).
+std::u32string DoubleBytePairCodes(Integer codePage);
 
 // GBK byte helpers: a character is one byte below 0x80, else a lead byte 0x81-0xFE followed by a
 // trail byte 0x40-0xFE other than 0x7F.

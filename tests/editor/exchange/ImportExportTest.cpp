@@ -1009,6 +1009,28 @@ TEST_F(ImportExportTest, TextFilesLoadByTheirEncodingInTheCurrentStyles) {
   EXPECT_EQ(Text(), "甲方：张三|");
 }
 
+// A text the import could not read whole is said: which code page it took, how many characters
+// it could not read. Hong Kong's characters in Big5 and GB18030's euro sign come in whole and
+// say nothing; a Big5 pair of no character is one "#", and the next import that reads whole
+// leaves no notice behind.
+TEST_F(ImportExportTest, ATextFileReadWithUnconvertiblePairsSaysItsCodePage) {
+  TempDir dir;
+  const std::string lease = WideToAnsi(Utf8ToWide("房屋租賃契約書\r\n第一條 租賃標的位於臺北市信義區松仁路100號5樓。"), CP_BIG5);
+  WriteAll(dir / "hk.txt", lease + "\xCA\x5C\x92\x5D\x9D\xEF");  // 佢哋嘅
+  WriteAll(dir / "bad.txt", lease + "\xA3\xC0]");
+  WriteAll(dir / "euro.txt", WideToAnsi(Utf8ToWide("单价：€25/件"), CP_GB18030));
+  ExistingContract();
+  ASSERT_TRUE(editor->LoadTextFile(dir / "hk.txt", false)) << editor->LastFileError;
+  EXPECT_EQ(Text(), "房屋租賃契約書|第一條 租賃標的位於臺北市信義區松仁路100號5樓。佢哋嘅|");
+  EXPECT_EQ(editor->LastImportNotice, "");
+  ASSERT_TRUE(editor->LoadTextFile(dir / "bad.txt", false)) << editor->LastFileError;
+  EXPECT_EQ(Text(), "房屋租賃契約書|第一條 租賃標的位於臺北市信義區松仁路100號5樓。#]|");
+  EXPECT_EQ(editor->LastImportNotice, "文件按 Big5 编码读入, 其中 1 个字符不能识别, 显示为 \"#\"");
+  ASSERT_TRUE(editor->LoadTextFile(dir / "euro.txt", false)) << editor->LastFileError;
+  EXPECT_EQ(Text(), "单价：€25/件|");
+  EXPECT_EQ(editor->LastImportNotice, "");
+}
+
 // A Word file that LibreOffice wrote with its text in "WenQuanYi Micro Hei" of a Western
 // character set, and a GBK text file inserted at its end ("插入" > "文件"): the file's characters
 // arrive as they are, not as the Latin letters its bytes make in the imported style, and so are

@@ -127,6 +127,10 @@ TEST(RtfBuilder, CodePagesAndUnicodeCharacters) {
       {lcNoOtherL, "{\\rtf1\\ansicpg936{\\fonttbl{\\f0 Arial;}}\\f0\\uc1\\u20320?ok}", "?ok"},
       // Without a font table the reader's code page converts.
       {lcOtherL, "{\\rtf1\\ansicpg936 \\'d6\\'d0}", "中"},
+      // Big5 of a font with charset 136, Hong Kong's characters among them; a pair of no
+      // character is one "#".
+      {lcOtherL, "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset136 MingLiU;}}\\f0 \\'ca\\'5c\\'92\\'5d\\'9d\\'ef\\'a3\\'c0}",
+       "佢哋嘅#"},
   };
   for (const auto& c : cases) {
     TRtfDoc doc;

@@ -152,6 +152,9 @@ TEST_F(PlainTextTest, TextFileBytesReadByTheirEncoding) {
       // UTF-16 without a mark, of both orders.
       {utf16.substr(2), "P[\xce\xa5\xd4\xbc] P[b]"},
       {utf16be.substr(2), "P[\xce\xa5\xd4\xbc] P[b]"},
+      // And with a line end an 8-bit tool added: the odd byte is no half character.
+      {utf16.substr(2) + "\n", "P[\xce\xa5\xd4\xbc] P[b]"},
+      {utf16be.substr(2) + "\n", "P[\xce\xa5\xd4\xbc] P[b]"},
   };
   for (const auto& [bytes, expected] : cases) {
     SCOPED_TRACE(expected);
@@ -407,7 +410,9 @@ TEST_F(PlainTextTest, TheTextFileIsGbkOnlyWhileGbkHoldsEveryLetter) {
 TEST_F(PlainTextTest, TheExportedTextReadsBackAsWritten) {
   test::TempDir dir;
   for (const char* text : {"臺灣", "張偉", "喆", "堃", "犇", "曌", "們", "劉德華", "壹佰圓", "王喆", "合同", "3楼",
-                           "毛", "陆毛梅", "乙方：張犇", "狝"}) {
+                           "毛", "陆毛梅", "乙方：張犇", "狝",
+                           // GBK's euro sign and kana, and GBK words whose bytes are Big5 words too.
+                           "单价：€25/件", "こんにちは", "ヒよ", "ら戳", "恨烈", "称爹", "禦芥"}) {
     SCOPED_TRACE(text);
     TWriterValue v(&sheet);
     v.AddText(Gbk(text), 1, 0);
@@ -451,6 +456,34 @@ TEST_F(PlainTextTest, Gb18030AndBig5TextsComeInAsWritten) {
     EXPECT_EQ(v.GetItemTextW(0), c.Text);
     EXPECT_EQ(sheet.kxTextFormats.GetItem(v.GetItemStyle(0))->Unicode, c.Unicode);
   }
+}
+
+// What the text import says of a text it could not read whole: the code page it took and how many
+// characters it could not read; nothing of a text read whole.
+TEST_F(PlainTextTest, ATextReadWithUnconvertiblePairsSaysItsCodePage) {
+  const std::string lease = WideToAnsi(Utf8ToWide("房屋租賃契約書\r\n第一條 租賃標的位於臺北市信義區松仁路100號5樓。\r\n"), CP_BIG5);
+  const struct {
+    std::string Bytes;
+    const char* CodePage;
+    size_t Unconvertible;
+  } cases[] = {
+      {lease, "Big5", 0},
+      {lease + "\xA3\xC0\xA3\xC1", "Big5", 2},  // two pairs Big5 has not
+      {Gbk("违约金 100元\r\n甲方：张三\r\n"), "GBK", 0},
+      {Gbk("违约金 100元\r\n甲方：张三\r\n") + "\xFF", "GBK", 1},
+      {WideToAnsi(Utf8ToWide("单价：€25/件"), CP_GB18030), "GB18030", 0},
+      {"Gr\xC3\xB6\xC3\x9F" "e \xFF", "UTF-8", 1},
+      {Utf16(u"\uFEFF合同\xD800"), "UTF-16", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    const TTextReading reading = TextBytesReading(c.Bytes);
+    EXPECT_EQ(reading.CodePage, c.CodePage);
+    EXPECT_EQ(reading.Unconvertible, c.Unconvertible);
+    EXPECT_EQ(TextReadingNotice(reading).empty(), c.Unconvertible == 0);
+  }
+  EXPECT_EQ(TextReadingNotice({"Big5", 2}), "文件按 Big5 编码读入, 其中 2 个字符不能识别, 显示为 \"#\"");
+  EXPECT_EQ(TextReadingNotice({"UTF-8", 1}), "文件按 UTF-8 编码读入, 其中 1 个字符不能识别, 显示为 \"\uFFFD\"");
 }
 
 // A text file read and stored in the native stream (as the editor keeps a contract) and read

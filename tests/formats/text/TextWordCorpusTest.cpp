@@ -1,0 +1,84 @@
+// The standing corpus of single words (tests/data/corpus/text/words, made by make.sh there from
+// words.list): names, addresses and contract words of two to four characters as offices in Taiwan,
+// Hong Kong and the mainland write them (Big5, Big5-HKSCS, GBK, GB18030), UTF-16 without a mark
+// (one with a line end an 8-bit tool added) and UTF-8, one word to a file, each beside what
+// LibreOffice reads from it in the encoding it was saved in. A word alone is the hardest text to
+// tell the encoding of: the text import reads each as LibreOffice does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/TextRoutines.h"
+#include "formats/text/PlainText.h"
+#include "platform/rtl/CodePage.h"
+#include "support/TempDir.h"
+
+namespace kx {
+namespace {
+
+const std::string kWords = std::string(KX_TEST_DATA) + "/corpus/text/words";
+
+// A reading as compared: no byte-order mark, no replacement character, no last line end.
+std::u16string ComparedWord(std::u16string text) {
+  if (!text.empty() && text.front() == 0xFEFF) text.erase(0, 1);
+  text.erase(std::remove(text.begin(), text.end(), char16_t(0xFFFD)), text.end());
+  while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.pop_back();
+  return text;
+}
+
+// What the text import reads from a file's bytes: Unicode text by its encoding, else 8-bit text
+// of the code page (GBK), which a GBK style takes as it is.
+std::u16string ImportedText(const std::string& bytes) {
+  AnsiString raw;
+  if (TextBytesAsRawUnicode(bytes, raw)) return RawToWideString(raw);
+  return AnsiToWide(bytes, CP_GBK);
+}
+
+// The words whose bytes read as well in another code page: short Big5 words whose GBK reading is
+// as common characters as theirs ("管轄" is "恨烈" in GBK, "備註" "称爹"), which only a reader that
+// knows words could tell, and "備註" in UTF-16 big-endian without a mark, whose bytes are "P檴;".
+// Every other word, the GBK and UTF-8 ones first, reads as written.
+const std::set<std::string> kReadOtherwise = {
+    "hk-name-01.big5hkscs", "hk-name-04.big5hkscs", "hk-place-01.big5hkscs",
+    "hk-place-08.big5hkscs", "hk-word-03.big5hkscs", "hk-word-17.big5hkscs", "hk-word-18.big5hkscs",
+    "tw-name-06.big5", "tw-name-28.big5", "tw-name-32.big5", "tw-place-15.big5", "tw-place-18.big5",
+    "tw-place-27.big5", "tw-place-29.big5", "tw-word-09.big5", "tw-word-11.big5", "tw-word-14.big5",
+    "tw-word-20.big5", "tw-word-24.big5", "tw-word-26.big5", "tw-word-28.big5", "tw-word-30.big5",
+    "tw-word-45.big5", "tw-word-50.big5", "tw-word-63.big5", "tw-word-64.big5", "u16be-02.utf16be"};
+
+TEST(TextWordCorpus, EveryWordReadsAsLibreOfficeReadsIt) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(kWords))
+    if (entry.path().extension() == ".txt") names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_GE(names.size(), 300u);
+  std::map<std::string, std::pair<int, int>> byEncoding;  // read as written, of how many
+  int right = 0;
+  for (const std::string& name : names) {
+    const std::string bytes = test::ReadAll(kWords + "/" + name + ".txt");
+    const std::u16string expected = ComparedWord(Utf8ToWide(test::ReadAll(kWords + "/" + name + ".libreoffice")));
+    const std::u16string got = ComparedWord(ImportedText(bytes));
+    auto& [ok, all] = byEncoding[name.substr(name.rfind('.') + 1)];
+    ++all;
+    if (got == expected) {
+      ++ok;
+      ++right;
+    }
+    if (kReadOtherwise.count(name) == 0)
+      EXPECT_EQ(WideToUtf8(got), WideToUtf8(expected)) << name << " read as class " << DetectTextEncoding(bytes);
+    else if (got != expected)
+      std::printf("word corpus: %s reads as \"%s\"\n", name.c_str(), WideToUtf8(got).c_str());
+  }
+  for (const auto& [encoding, counts] : byEncoding)
+    std::printf("word corpus %s: %d of %d read as written\n", encoding.c_str(), counts.first, counts.second);
+  std::printf("word corpus: %d of %d words read as written\n", right, int(names.size()));
+}
+
+}  // namespace
+}  // namespace kx
