@@ -778,6 +778,20 @@ TEST_F(PrintTest, PrintingCopiesCollatedAndNotAndWithoutDialog) {
     EXPECT_EQ(printers->Jobs.back(), "甲方租赁合同");
   }
   printers->Copying = printers->TwoSided = false;
+  // A job shows the busy pointer while its pages are made, and the pointer of each control after.
+  struct TBusyRecording : TRecordingPrintBackend {
+    std::vector<TCursor> Seen;
+    void PrintPage(const TPixelSurface& page) override {
+      Seen.push_back(Screen().GetCursor());
+      TRecordingPrintBackend::PrintPage(page);
+    }
+  };
+  auto busy = std::make_shared<TBusyRecording>();
+  SetPrintBackend(busy);
+  editor->Print(false);
+  EXPECT_EQ(busy->Seen, std::vector<TCursor>(3, crHourGlass));
+  EXPECT_EQ(Screen().GetCursor(), crDefault);
+  SetPrintBackend(printers);
   // A cancelled dialog prints nothing; no dialog prints every page once.
   printers->Pages.clear();
   editor->Print(true);
