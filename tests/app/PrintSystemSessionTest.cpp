@@ -289,5 +289,43 @@ TEST(PrintSystemQueue, AQueueThatTakesNoJobIsToldWithItsAdministratorsReason) {
   cupsSetServer(nullptr);
 }
 
+// A job that the print system never took (its queue taken away while the pages were made) is
+// said as not sent, with what the print system answered, not with a failure of the machine's
+// own ("No such file or directory"); a job it took is not.
+TEST(PrintSystemQueue, AJobThePrintSystemNeverTookIsSaidAsNotSent) {
+  const std::string why = TPrintSystem::Unavailable();
+  if (!why.empty()) GTEST_SKIP() << "no print system of the test's own: " << why;
+  TPrintSystem system;
+  ASSERT_TRUE(system.Error().empty()) << system.Error();
+  InitApplication();
+  InitQtGraphicsBackend();
+  cupsSetServer(system.Env().at("CUPS_SERVER").c_str());
+  InstallQtPrintBackend();
+  TPrinter& printer = Printer();
+  printer.Settings = TPrintSettings();
+  printer.Settings.PrinterName = TPrintSystem::Queue;
+  printer.Settings.Title = "sent";
+  printer.BeginDoc();
+  printer.Canvas()->TextOut(100, 100, u"甲方");
+  EXPECT_NO_THROW(printer.EndDoc());
+  ASSERT_TRUE(system.WaitIdle());
+  printer.Settings.Title = "never sent";
+  printer.BeginDoc();
+  printer.Canvas()->TextOut(100, 100, u"乙方");
+  ASSERT_EQ(system.Command({"lpadmin", "-x", TPrintSystem::Queue}), 0);
+  try {
+    printer.EndDoc();
+    ADD_FAILURE() << "the job is said to be printed";
+  } catch (const EPrintRefused& e) {
+    EXPECT_EQ(e.Kind, prfNotSent);
+    EXPECT_EQ(e.PrinterName, TPrintSystem::Queue);
+    EXPECT_EQ(e.Detail.find("No such file"), std::string::npos) << e.Detail;
+  }
+  printer.Settings = TPrintSettings();
+  SetPrintBackend(nullptr);
+  cupsSetServer(nullptr);
+  DoneApplication();
+}
+
 }  // namespace
 }  // namespace kx

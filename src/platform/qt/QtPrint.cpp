@@ -334,17 +334,17 @@ class TQtPrintBackend : public TPrintBackend {
       const bool queued = printer_ && printer_->outputFormat() == QPrinter::NativeFormat && !queue_.empty();
       painter_->end();
       // The toolkit keeps the print system's answer to itself, and its own calls after sending
-      // leave other errors behind: the job was sent when the queue holds it.
+      // leave other errors behind (a failure of the machine's own, which says nothing of the
+      // job): the job was sent when the queue holds it.
+      const ipp_status_t status = cupsLastError();
+      const std::string why = cupsLastErrorString() ? cupsLastErrorString() : "";
       if (queued && NewestJob(queue_, title_, true) <= jobsBefore_) {
         sent_ = false;
-        // What the print system says of its queue, else its answer when it is one of the print
-        // system's (not a failure of the machine's own, which says nothing of the job).
+        // What the print system says of its queue, else its own answer.
         const TQueueState q = QueueStateOf(queue_);
-        const ipp_status_t status = cupsLastError();
-        const char* why = cupsLastErrorString();
         if (!q.Message.empty())
           sendError_ = q.Message;
-        else if (status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_INTERNAL && why)
+        else if (status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_INTERNAL)
           sendError_ = why;
       }
     }
