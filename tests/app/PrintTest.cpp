@@ -1771,6 +1771,102 @@ TEST_F(PrintTest, ATableRowTallerThanThePageIsCutBetweenItsTextLines) {
   }
 }
 
+// A table in a table cell, and one in a cell of that, print where the screen shows them: every
+// text of their cells (after the number rows), an edit box in the deepest cell included, is
+// painted on the page at the place the editor paints it, moved as the page moves the document,
+// and their cells' lines are drawn. A page with a control in a nested cell is one the PDF paints
+// on the thread the control lives on.
+TEST_F(PrintTest, TablesInTableCellsPrintAtEveryDepth) {
+  PageHeaderText().clear();
+  AddText(Doc(), "before");
+  TInForm* outer = AddTable(3, 2, "outer");
+  auto nest = [this](TInFormCell* holder, Integer rows, Integer cols, const std::string& name) {
+    holder->Clear();
+    AddText(holder, "holder " + name);
+    TInForm* t = TInForm::CreateSized(rows, cols, holder, name);
+    t->ParaNo = 0;
+    holder->AppendItem(name, t);
+    for (Integer r = 0; r < rows; ++r)
+      for (Integer c = 0; c < cols; ++c) {
+        TInFormCell* cell = t->GetCell(r, c);
+        cell->Clear();
+        AddText(cell, r == 0 ? std::to_string(c) : name + std::to_string(r) + std::to_string(c));
+      }
+    return t;
+  };
+  TInForm* inner = nest(outer->GetCell(1, 0), 3, 2, "in");
+  TInForm* deepest = nest(inner->GetCell(2, 1), 2, 2, "deep");
+  AddText(Doc(), "after");
+  auto pageShowsControls = [&] {
+    auto e = Paginate();
+    const bool shows = e->PageShowsControls(0);
+    editor->SetPrintingFlag(false);
+    return shows;
+  };
+  EXPECT_FALSE(pageShowsControls());
+  auto* edit = new TEdit(editor);
+  edit->SetParent(editor);
+  edit->SetBounds(0, 0, 60, 20);
+  edit->SetText("boxed");
+  TKxVisiObjectElement* box = TKxVisiObjectElement::New(0, edit, deepest->GetCell(1, 0));
+  box->ItemOptions = kxioSameAsPrev;
+  deepest->GetCell(1, 0)->AppendItem("", box);
+  EXPECT_TRUE(pageShowsControls());
+  // What the page was given: each text and where.
+  auto texts = [](const std::vector<TRecordedCall>& calls) {
+    std::map<std::string, TPoint> at;
+    for (const TRecordedCall& c : calls) {
+      if (c.Name() != "TextOut") continue;
+      Integer x = 0, y = 0;
+      char text[128] = {};
+      if (std::sscanf(c.Text.c_str(), "TextOut(%d,%d,\"%127[^\"]", &x, &y, text) == 3) at[text] = TPoint{x, y};
+    }
+    return at;
+  };
+  auto e = Paginate();
+  const std::vector<std::string> nested{"in10", "in11", "in20", "holder deep", "deep10", "deep11"};
+  for (bool pdfLook : {false, true}) {
+    SCOPED_TRACE(pdfLook ? "pdf" : "print");
+    e->PdfLook = pdfLook;
+    TRecordingCanvas page(e->PaperWidth, e->PaperHeight);
+    e->Target = &page;
+    e->PaintPage(0, true);
+    const auto printed = texts(page.Calls);
+    for (const std::string& t : nested) ASSERT_EQ(printed.count(t), 1u) << t << " on the page";
+    for (const char* t : {"holder in", "r1", "r2", "after"}) ASSERT_EQ(printed.count(t), 1u) << t;
+    // Each in its place: the tables inside the first column's cell of row 1 (left of "r1" in the
+    // second column, between row 1's top and row 2), rows below rows, columns right of columns.
+    const auto at = [&](const char* t) { return printed.at(t); };
+    for (const std::string& t : nested) {
+      EXPECT_LT(printed.at(t).X, at("r1").X) << t;
+      EXPECT_GT(printed.at(t).Y, at("holder in").Y) << t;
+      EXPECT_LT(printed.at(t).Y, at("r2").Y) << t;
+    }
+    EXPECT_EQ(at("in10").Y, at("in11").Y);
+    EXPECT_GT(at("in11").X, at("in10").X);
+    EXPECT_GT(at("in20").Y, at("in10").Y);
+    EXPECT_GT(at("holder deep").X, at("in20").X);
+    EXPECT_GT(at("holder deep").Y, at("in11").Y);
+    EXPECT_GT(at("deep10").Y, at("holder deep").Y);
+    EXPECT_NEAR(at("deep10").Y, at("deep11").Y, 14);  // the edit box beside "deep10" lowers it
+    EXPECT_GT(at("deep11").X, at("deep10").X);
+    EXPECT_GT(at("after").Y, at("r2").Y);
+    EXPECT_EQ(printed.count("0"), 0u) << "no number row prints";
+    EXPECT_EQ(printed.count("boxed"), 1u) << "the edit box in the deepest cell";
+    // The deepest table's cells are framed: lines drawn around its text.
+    const TPoint deep = printed.at("deep11");
+    Integer framing = 0;
+    for (const TRecordedCall& c : page.CallsNamed("LineTo")) {
+      Integer x = 0, y = 0;
+      if (std::sscanf(c.Text.c_str(), "LineTo(%d,%d", &x, &y) == 2 && c.PenStyle != psClear &&
+          std::abs(x - deep.X) < 60 && std::abs(y - deep.Y) < 30)
+        ++framing;
+    }
+    EXPECT_GE(framing, 2);
+    e->Target = nullptr;
+  }
+}
+
 // The pages a confirmed print dialog asks for: the ranges as listed (cut to the document), of
 // those the odd or the even page numbers, last first when asked; all pages without a range.
 TEST_F(PrintTest, ThePagesThePrintDialogListsArePrinted) {
