@@ -2,10 +2,13 @@
 // of the test's own (CUPS with a PDF printer) is the machine's, and the person prints from the
 // tool bar through the toolkit's print dialog. The pages listed in the dialog ("1,3"), in reverse
 // order, print on the contract's paper (A5) under the contract's name; a stopped and a rejecting
-// printer are said, and nothing prints.
+// printer are said with the reason their administrator gave (the print system's own words, asked
+// of it directly in PrintSystemQueue), and nothing prints.
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,9 +18,13 @@
 #include "../support/Session.h"
 #include "StoredContract.h"
 #include "document/model/DocItem.h"
+#include "editor/value/DocValue.h"
 #include "document/model/PictureItems.h"
 #include "document/settings/PageSetup.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Printer.h"
+#include "platform/qt/QtGraphicsBackend.h"
+#include "tables/InForm.h"
 
 namespace kx {
 namespace {
@@ -127,6 +134,86 @@ TEST_F(PrintSystemSession, ThePagesListedInTheDialogPrintOnTheContractsPaperUnde
   EXPECT_GT(MagentaPixels(second), 100) << "the first page does not print last";
 }
 
+// The pixels near a colour in a frame: their box and count.
+struct TSpot {
+  int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1, Count = 0;
+};
+TSpot SpotOf(const TFrame& f, uint32_t rgb) {
+  TSpot s;
+  for (int y = 0; y < f.Height; ++y)
+    for (int x = 0; x < f.Width; ++x) {
+      const uint32_t p = f.At(x, y);
+      const int d = std::abs(int(p >> 16 & 0xFF) - int(rgb >> 16 & 0xFF)) +
+                    std::abs(int(p >> 8 & 0xFF) - int(rgb >> 8 & 0xFF)) + std::abs(int(p & 0xFF) - int(rgb & 0xFF));
+      if (d > 90) continue;
+      ++s.Count;
+      s.Left = std::min(s.Left, x), s.Top = std::min(s.Top, y);
+      s.Right = std::max(s.Right, x), s.Bottom = std::max(s.Bottom, y);
+    }
+  return s;
+}
+
+// Node 1's contract with a magenta photo at its head and, below it, a table whose cell holds a
+// table with a yellow cell: printed through the print dialog to the print system, the page shows
+// the photo where the preview does (the contract's margins from the paper's edge, no band of the
+// toolkit's default margins) and the yellow cell of the table inside the cell.
+TEST_F(PrintSystemSession, ATableInACellAndThePageEdgePrintAsThePreviewShowsThem) {
+  Integer left = 0, top = 0;  // the contract's margins, tenths of a millimetre
+  test::ChangeStoredContract(dir / "ZeDodo.zlk", 1, [&](TCusPageWeaver& e) {
+    TRichEditValue* v = e.GetValue();
+    auto bmp = std::make_unique<TBitmap>(160, 100);
+    bmp->Canvas()->Brush()->SetColor(TColor(0xFF00FF));
+    bmp->Canvas()->FillRect(TRect{0, 0, 160, 100});
+    e.GetDocValue()->SetCaretAtItem(0, v->IsTextItem(0) ? 1 : 0, false);
+    e.InsertTable(TRowCount(3), TColCount(2), TRowHeight(30), TColWidth(200), "outer");
+    e.FreeInplaceEditor();
+    auto* outer = dynamic_cast<TInForm*>(e.GetItem(0));
+    ASSERT_NE(outer, nullptr);
+    TInFormCell* holder = outer->GetCell(1, 1);
+    holder->Clear();
+    TInForm* nested = TInForm::CreateSized(3, 2, holder, "inner");
+    nested->ParaNo = 0;
+    holder->AppendItem("inner", nested);
+    for (Integer r = 0; r < 3; ++r)
+      for (Integer c = 0; c < 2; ++c) {
+        TInFormCell* cell = nested->GetCell(r, c);
+        cell->Clear();
+        TCusDocElement* item = CreateDocItem(0, cell);
+        item->ParaNo = 0;
+        cell->AppendItem("in", item);
+      }
+    nested->GetCell(2, 1)->Color = TColor(0x00FFFF);  // yellow
+    Integer first = 0;
+    AnsiString photo = "photo";
+    v->InsertItemAt(first, photo, TKxPictureEle::New(0, std::move(bmp), v));
+    left = PageSetupRec().LeftMargin;
+    top = PageSetupRec().TopMargin;
+  });
+  ASSERT_GT(left, 0);
+  ASSERT_NO_FATAL_FAILURE(StartProgram(printSystem->Env()));
+  int x = 0, y = 0;
+  ASSERT_FALSE(OpenPrintDialog(x, y).empty()) << "no print dialog";
+  Keys({"Return"});
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  ASSERT_TRUE(printSystem->WaitIdle()) << "the job did not finish";
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  std::vector<std::string> outputs;
+  ASSERT_TRUE(test::WaitFor(StepLimit, [&] { return !(outputs = printSystem->Outputs()).empty(); }))
+      << "the PDF printer wrote nothing into " << TPrintSystem::OutputDir();
+  if (test::FindProgram("pdftoppm").empty()) GTEST_SKIP() << "poppler-utils are not installed";
+  ASSERT_EQ(std::system(("pdftoppm -r 96 -f 1 -l 1 -singlefile '" + outputs[0] + "' '" + std::string(dir / "page") + "'").c_str()), 0);
+  const TFrame page = test::PpmFrame(dir / "page.ppm");
+  ASSERT_FALSE(page.Empty());
+  Keep("printed-page", page);
+  const TSpot photo = SpotOf(page, 0xFF00FF), yellow = SpotOf(page, 0xFFFF00);
+  ASSERT_GT(photo.Count, 100) << "no photo printed";
+  // Whole millimetres of the margins at 96 pixels an inch, as the preview places the page.
+  EXPECT_NEAR(photo.Left, std::lround(left / 10 * 96 / 25.4), 3);
+  EXPECT_NEAR(photo.Top, std::lround(top / 10 * 96 / 25.4), 3);
+  EXPECT_GT(yellow.Count, 200) << "the table inside the cell is not printed";
+  EXPECT_GT(yellow.Top, photo.Bottom);
+}
+
 // The printer stopped, then taking no jobs: the print command says so in a message and nothing
 // prints; working again, the next print command prints.
 TEST_F(PrintSystemSession, AStoppedOrRejectingPrinterIsSaidAndNothingPrints) {
@@ -136,8 +223,8 @@ TEST_F(PrintSystemSession, AStoppedOrRejectingPrinterIsSaidAndNothingPrints) {
     std::vector<std::string> Stop, Resume;
   };
   const Case cases[] = {
-      {"stopped", {"cupsdisable", TPrintSystem::Queue}, {"cupsenable", TPrintSystem::Queue}},
-      {"rejecting", {"cupsreject", TPrintSystem::Queue}, {"cupsaccept", TPrintSystem::Queue}},
+      {"stopped", {"cupsdisable", "-r", "换硒鼓，下午三点再用", TPrintSystem::Queue}, {"cupsenable", TPrintSystem::Queue}},
+      {"rejecting", {"cupsreject", "-r", "搬到三楼", TPrintSystem::Queue}, {"cupsaccept", TPrintSystem::Queue}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Step);
@@ -163,6 +250,81 @@ TEST_F(PrintSystemSession, AStoppedOrRejectingPrinterIsSaidAndNothingPrints) {
   ASSERT_TRUE(printSystem->WaitIdle());
   EXPECT_EQ(printSystem->CompletedTitles().size(), 1u);
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
+}
+
+// The print system's own words, asked of a private print system: a stopped queue and one that
+// takes no jobs are told with the reason their administrator gave, not with a state keyword.
+TEST(PrintSystemQueue, AQueueThatTakesNoJobIsToldWithItsAdministratorsReason) {
+  const std::string why = TPrintSystem::Unavailable();
+  if (!why.empty()) GTEST_SKIP() << "no print system of the test's own: " << why;
+  TPrintSystem system;
+  ASSERT_TRUE(system.Error().empty()) << system.Error();
+  cupsSetServer(system.Env().at("CUPS_SERVER").c_str());
+  InstallQtPrintBackend();
+  struct Case {
+    std::vector<std::string> Stop, Resume;
+    TPrintRefusal Refusal;
+    std::string Reason;
+  };
+  const Case cases[] = {
+      {{"cupsdisable", "-r", "换硒鼓，下午三点再用", TPrintSystem::Queue}, {"cupsenable", TPrintSystem::Queue},
+       prfStopped, "换硒鼓，下午三点再用"},
+      {{"cupsreject", "-r", "搬到三楼", TPrintSystem::Queue}, {"cupsaccept", TPrintSystem::Queue}, prfRejecting,
+       "搬到三楼"},
+  };
+  TPrintSettings settings;
+  settings.PrinterName = TPrintSystem::Queue;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Reason);
+    ASSERT_EQ(system.Command(c.Stop), 0);
+    std::string printer, detail;
+    EXPECT_EQ(GetPrintBackend()->QueueRefusal(settings, printer, detail), c.Refusal);
+    EXPECT_EQ(printer, TPrintSystem::Queue);
+    EXPECT_EQ(detail, c.Reason);
+    ASSERT_EQ(system.Command(c.Resume), 0);
+  }
+  std::string printer, detail;
+  EXPECT_EQ(GetPrintBackend()->QueueRefusal(settings, printer, detail), prfNone);
+  SetPrintBackend(nullptr);
+  cupsSetServer(nullptr);
+}
+
+// A job that the print system never took (its queue taken away while the pages were made) is
+// said as not sent, with what the print system answered, not with a failure of the machine's
+// own ("No such file or directory"); a job it took is not.
+TEST(PrintSystemQueue, AJobThePrintSystemNeverTookIsSaidAsNotSent) {
+  const std::string why = TPrintSystem::Unavailable();
+  if (!why.empty()) GTEST_SKIP() << "no print system of the test's own: " << why;
+  TPrintSystem system;
+  ASSERT_TRUE(system.Error().empty()) << system.Error();
+  InitApplication();
+  InitQtGraphicsBackend();
+  cupsSetServer(system.Env().at("CUPS_SERVER").c_str());
+  InstallQtPrintBackend();
+  TPrinter& printer = Printer();
+  printer.Settings = TPrintSettings();
+  printer.Settings.PrinterName = TPrintSystem::Queue;
+  printer.Settings.Title = "sent";
+  printer.BeginDoc();
+  printer.Canvas()->TextOut(100, 100, u"甲方");
+  EXPECT_NO_THROW(printer.EndDoc());
+  ASSERT_TRUE(system.WaitIdle());
+  printer.Settings.Title = "never sent";
+  printer.BeginDoc();
+  printer.Canvas()->TextOut(100, 100, u"乙方");
+  ASSERT_EQ(system.Command({"lpadmin", "-x", TPrintSystem::Queue}), 0);
+  try {
+    printer.EndDoc();
+    ADD_FAILURE() << "the job is said to be printed";
+  } catch (const EPrintRefused& e) {
+    EXPECT_EQ(e.Kind, prfNotSent);
+    EXPECT_EQ(e.PrinterName, TPrintSystem::Queue);
+    EXPECT_EQ(e.Detail.find("No such file"), std::string::npos) << e.Detail;
+  }
+  printer.Settings = TPrintSettings();
+  SetPrintBackend(nullptr);
+  cupsSetServer(nullptr);
+  DoneApplication();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -719,30 +720,42 @@ TEST_F(PrintTest, SymbolFontTextPrintsItsOwnCharacters) {
   EXPECT_TRUE(printed);
 }
 
+// Copies: made by the print system from the pages printed once, when it can; else printed by the
+// program, each copy beginning a new sheet (a blank back after a copy that ends on the front of
+// a two-sided sheet; not collated, each sheet's pages as many times as copies).
 TEST_F(PrintTest, PrintingCopiesCollatedAndNotAndWithoutDialog) {
   for (Integer i = 0; i < 150; ++i) AddText(Doc(), "line " + std::to_string(i));
   editor->UpdatePageGeometry(true);
   // The job carries the document's name.
   editor->DocumentTitle = "甲方租赁合同";
   struct Case {
-    bool collate;
-    std::vector<Integer> order;  // the source pages of the printed sheets
+    bool collate, copying, twoSided;
+    Integer from, to;
+    std::vector<Integer> order;  // the source pages of the printed sheets, 0 a blank one
   };
-  const Case cases[] = {{true, {2, 3, 2, 3}}, {false, {2, 2, 3, 3}}};
+  const Case cases[] = {{true, false, false, 2, 3, {2, 3, 2, 3}},  {false, false, false, 2, 3, {2, 2, 3, 3}},
+                        {true, true, false, 2, 3, {2, 3}},         {false, true, true, 2, 3, {2, 3}},
+                        {true, false, true, 2, 2, {2, 0, 2}},      {true, false, true, 2, 3, {2, 3, 2, 3}},
+                        {false, false, true, 1, 3, {1, 2, 1, 2, 3, 0, 3}}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.collate << c.copying << c.twoSided << " " << c.from << "-" << c.to);
     printers->Pages.clear();
+    printers->Copying = c.copying;
+    printers->TwoSided = c.twoSided;
     services->Dialogs.DialogScripts.push_back([&](TCommonDialog& d) {
       auto& p = static_cast<TPrintDialog&>(d);
       EXPECT_EQ(p.MaxPage, 3);
       p.Copies = 2;
       p.Collate = c.collate;
       p.PrintRange = prPageNums;
-      p.FromPage = 2;
-      p.ToPage = 3;
+      p.FromPage = c.from;
+      p.ToPage = c.to;
       return true;
     });
     editor->Print(true);
     ASSERT_EQ(printers->Pages.size(), c.order.size());
+    EXPECT_EQ(printers->JobSettings.Copies, 2);
+    EXPECT_EQ(printers->JobSettings.Collate, c.collate);
     auto same = [&](size_t a, size_t b) {
       const TMemorySurface& x = *printers->Pages[a];
       const TMemorySurface& y = *printers->Pages[b];
@@ -750,11 +763,35 @@ TEST_F(PrintTest, PrintingCopiesCollatedAndNotAndWithoutDialog) {
         if (!std::equal(x.ScanLine(row), x.ScanLine(row) + x.Width(), y.ScanLine(row))) return false;
       return true;
     };
-    for (size_t a = 0; a < c.order.size(); ++a)
+    auto blank = [&](size_t a) {
+      const TMemorySurface& x = *printers->Pages[a];
+      for (Integer row = 0; row < x.Height(); ++row)
+        for (Integer col = 0; col < x.Width(); ++col)
+          if ((x.ScanLine(row)[col] & 0xFFFFFF) != 0xFFFFFF) return false;
+      return true;
+    };
+    for (size_t a = 0; a < c.order.size(); ++a) {
+      EXPECT_EQ(blank(a), c.order[a] == 0) << a;
       for (size_t b = a + 1; b < c.order.size(); ++b)
         EXPECT_EQ(same(a, b), c.order[a] == c.order[b]) << a << " " << b;
+    }
     EXPECT_EQ(printers->Jobs.back(), "甲方租赁合同");
   }
+  printers->Copying = printers->TwoSided = false;
+  // A job shows the busy pointer while its pages are made, and the pointer of each control after.
+  struct TBusyRecording : TRecordingPrintBackend {
+    std::vector<TCursor> Seen;
+    void PrintPage(const TPixelSurface& page) override {
+      Seen.push_back(Screen().GetCursor());
+      TRecordingPrintBackend::PrintPage(page);
+    }
+  };
+  auto busy = std::make_shared<TBusyRecording>();
+  SetPrintBackend(busy);
+  editor->Print(false);
+  EXPECT_EQ(busy->Seen, std::vector<TCursor>(3, crHourGlass));
+  EXPECT_EQ(Screen().GetCursor(), crDefault);
+  SetPrintBackend(printers);
   // A cancelled dialog prints nothing; no dialog prints every page once.
   printers->Pages.clear();
   editor->Print(true);
@@ -797,6 +834,103 @@ TEST_F(PrintTest, ThePrinterOrFileChosenInThePrintDialogTakesThePages) {
   EXPECT_EQ(pdfFile.substr(0, 5), "%PDF-");
   EXPECT_NE(pdfFile.find("/Count 3"), std::string::npos);
   EXPECT_EQ(Printer().Settings.OutputFile, "");  // the next job goes to the printer again
+}
+
+// An A5 contract printed through the toolkit's printer (into a PDF file, read back with
+// pdftoppm): on its own paper the page stands where the preview shows it, from the paper's edge
+// (no band of the toolkit's default margins), and on the same paper turned to landscape in the
+// print dialog ("属性") it is scaled whole onto the sheet: the photo at the foot of its body
+// prints too.
+TEST_F(PrintTest, ThePageGoesOnTheSheetWholeWhereThePreviewShowsIt) {
+  if (std::system("command -v pdftoppm >/dev/null") != 0) GTEST_SKIP() << "poppler-utils missing";
+  PageHeaderText().clear();
+  PageSetupRec().PaperCode = 11;
+  PageSetupRec().PaperWidth = 1480;
+  PageSetupRec().PaperHeight = 2100;
+  auto photo = [&](Integer w, Integer h, TColor colour) {
+    auto bmp = std::make_unique<TBitmap>(w, h);
+    bmp->Canvas()->Brush()->SetColor(colour);
+    bmp->Canvas()->FillRect(TRect{0, 0, w, h});
+    Doc()->AppendItem("", TKxPictureEle::New(0, std::move(bmp), Doc()));
+  };
+  photo(100, 60, TColor(0xFF00FF));
+  photo(100, 460, clWhite);
+  photo(100, 40, TColor(0xFFFF00));  // cyan, near the foot of the body
+  editor->UpdatePageGeometry(true);
+  auto e = Paginate();
+  ASSERT_EQ(e->PageCount, 1);
+  const TCanvasLine* foot = editor->GetValue()->Lines[editor->GetValue()->Lines.Count() - 1];
+  ASSERT_NE(foot, nullptr);
+  const Integer footTop = e->TopMargin + foot->Top - editor->GetValue()->Lines[0]->Top;
+  ASSERT_GT(footTop, 560) << "the cyan photo stands where a landscape A5 sheet would cut it";
+  editor->SetPrintingFlag(false);
+  InitQtGraphicsBackend();
+  InstallQtPrintBackend();
+  RecordOpenedFiles();
+  test::TempDir dir;
+  // The pixels of the page at 96 per inch, and the box of a colour on it.
+  struct TSheet {
+    Integer Width = 0, Height = 0;
+    std::vector<uint32_t> Pixels;
+    TRect Box(uint32_t rgb) const {
+      TRect r{Width, Height, -1, -1};
+      for (Integer y = 0; y < Height; ++y)
+        for (Integer x = 0; x < Width; ++x) {
+          const uint32_t p = Pixels[size_t(y * Width + x)];
+          const int dr = int(p >> 16 & 0xFF) - int(rgb >> 16 & 0xFF), dg = int(p >> 8 & 0xFF) - int(rgb >> 8 & 0xFF),
+                    db = int(p & 0xFF) - int(rgb & 0xFF);
+          if (std::abs(dr) + std::abs(dg) + std::abs(db) > 60) continue;
+          r.Left = std::min(r.Left, x), r.Top = std::min(r.Top, y);
+          r.Right = std::max(r.Right, x + 1), r.Bottom = std::max(r.Bottom, y + 1);
+        }
+      return r;
+    }
+  };
+  auto print = [&](TPrinterOrientation sheet, const std::string& name) {
+    const std::string file = dir / (name + ".pdf");
+    services->Dialogs.DialogScripts.push_back([&, file, sheet](TCommonDialog& d) {
+      auto& p = static_cast<TPrintDialog&>(d);
+      p.PrintToFile = true;
+      p.FileName = file;
+      Printer().Settings.Orientation = sheet;  // the paper turned in "属性"
+      return true;
+    });
+    editor->Print(true);
+    TSheet out;
+    const std::string ppm = dir / name;
+    if (std::system(("pdftoppm -r 96 -singlefile '" + file + "' '" + ppm + "'").c_str()) != 0) return out;
+    std::ifstream in(ppm + ".ppm", std::ios::binary);
+    std::string magic;
+    int max = 0;
+    in >> magic >> out.Width >> out.Height >> max;
+    in.get();
+    std::string bytes(size_t(out.Width * out.Height * 3), '\0');
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    for (size_t i = 0; i < bytes.size(); i += 3)
+      out.Pixels.push_back(uint32_t(Byte(bytes[i])) << 16 | uint32_t(Byte(bytes[i + 1])) << 8 | Byte(bytes[i + 2]));
+    return out;
+  };
+  const TSheet portrait = print(poPortrait, "portrait");
+  ASSERT_NEAR(portrait.Width, e->PaperWidth, 2);
+  ASSERT_NEAR(portrait.Height, e->PaperHeight, 2);
+  const TRect magenta = portrait.Box(0xFF00FF), cyan = portrait.Box(0x00FFFF);
+  EXPECT_NEAR(magenta.Left, e->LeftMargin, 2);
+  EXPECT_NEAR(magenta.Top, e->TopMargin, 2);
+  EXPECT_NEAR(cyan.Top, footTop, 2);
+  EXPECT_NEAR(cyan.Bottom - cyan.Top, 40, 2);
+
+  const TSheet landscape = print(poLandscape, "landscape");
+  ASSERT_NEAR(landscape.Width, e->PaperHeight, 2);
+  ASSERT_NEAR(landscape.Height, e->PaperWidth, 2);
+  const double fit = double(e->PaperWidth) / e->PaperHeight;
+  const TRect small = landscape.Box(0x00FFFF);
+  ASSERT_LT(small.Left, small.Right) << "the foot of the page is cut off";
+  EXPECT_NEAR(small.Bottom - small.Top, 40 * fit, 3);
+  EXPECT_LE(small.Bottom, landscape.Height);
+  const TRect top = landscape.Box(0xFF00FF);
+  EXPECT_NEAR(top.Right - top.Left, 100 * fit, 3);
+  // In the middle of the sheet.
+  EXPECT_NEAR(top.Left - e->LeftMargin * fit, (landscape.Width - e->PaperWidth * fit) / 2, 3);
 }
 
 TEST_F(PrintTest, PreviewPagesThroughAndKeepsItsPageAfterPrinting) {
@@ -1341,6 +1475,42 @@ TEST_F(PrintTest, PageSetupDriverListsAndCustomPaper) {
   EXPECT_THROW(ExecutePageSetup(), EDevCapError);
 }
 
+// A contract on B5 (ISO), a paper the print system lists without a Windows paper number (as
+// several others, "11x14" first): after another contract was open, and after a restart, it
+// prints on B5 and the page setup names B5.
+TEST_F(PrintTest, APaperWithoutAWindowsNumberStaysWithItsContract) {
+  printers->DriverPapers = {{9, "A4", 2100, 2970}, {256, "11x14", 2794, 3556}, {256, "B5", 1760, 2500},
+                            {11, "A5", 1480, 2100}};
+  AddText(Doc(), "on B5");
+  PageSetupRec().PaperCode = 256;
+  PageSetupRec().PaperWidth = 1760;
+  PageSetupRec().PaperHeight = 2500;
+  const std::string b5 = editor->SaveToString();
+  editor->ClearDocument();  // another contract on A4, or a restart
+  InitPageSetupDefaults();
+  editor->LoadFromString(b5);
+  EXPECT_EQ(PageSetupRec().PaperCode, 256);
+  EXPECT_EQ(PageSetupRec().PaperWidth, 1760);
+  EXPECT_EQ(PageSetupRec().PaperHeight, 2500);
+  auto e = Paginate();
+  EXPECT_EQ(e->PaperWidth, PageTenthsToPixels(1760));
+  EXPECT_EQ(e->PaperHeight, PageTenthsToPixels(2500));
+  editor->SetPrintingFlag(false);
+  services->Dialogs.ModalScripts.push_back([](TForm& f) {
+    auto& d = static_cast<TFPageSetup&>(f);
+    const Integer shown = d.PaperSize->GetItemIndex();
+    EXPECT_EQ(shown >= 0 ? d.PaperSize->Items()[shown] : std::string(), "B5");
+    EXPECT_EQ(d.Edit71->GetText(), "1760");
+    EXPECT_EQ(d.Edit81->GetText(), "2500");
+    d.ModalResult = mrOk;
+    EXPECT_TRUE(d.CloseQuery());
+    return mrOk;
+  });
+  EXPECT_TRUE(ExecutePageSetup());
+  EXPECT_EQ(PageSetupRec().PaperWidth, 1760);
+  EXPECT_EQ(PageSetupRec().PaperHeight, 2500);
+}
+
 TEST_F(PrintTest, ReloadedPaperCodeBringsItsSize) {
   ApplyPageSetupText("8;250;200;150;200;1;-1;h;f");
   EXPECT_EQ(PageSetupRec().PaperWidth, 2970);
@@ -1511,7 +1681,8 @@ TEST_F(PrintTest, ACellsOwnColourPrintsAndTheReadOnlyGreyDoesNot) {
 
 // A table row taller than the body goes on over pages cut between the text lines of its cells:
 // each line of either cell prints whole on one page, and each page shows as much of the row as
-// its body holds whole.
+// its body holds whole. The row begins where the page has room, as a text line does: at the top
+// of the table, or below the clauses before it, and no page before it is left blank.
 TEST_F(PrintTest, ATableRowTallerThanThePageIsCutBetweenItsTextLines) {
   TFontEx* big = editor->GetStyle()->kxTextFormats.Add();
   big->Assign(editor->GetStyle()->kxTextFormats.GetItem(0));
@@ -1519,60 +1690,181 @@ TEST_F(PrintTest, ATableRowTallerThanThePageIsCutBetweenItsTextLines) {
   big->FontHeight = -25;
   big->Standard = false;
   const Integer bigStyle = editor->GetStyle()->kxTextFormats.Count() - 1;
-  TInForm* table = AddTable(3, 2, "form1");
-  TInFormCell* a = table->GetCell(1, 0);
-  TInFormCell* b = table->GetCell(1, 1);
-  a->Clear();
-  b->Clear();
-  for (Integer i = 0; i < 200; ++i) AddText(a, "line " + std::to_string(i));
-  for (Integer i = 0; i < 80; ++i) {
-    AddText(b, "big " + std::to_string(i));
-    b->GetItem(b->ItemCount() - 1)->StyleNo = bigStyle;
-  }
-  AddText(Doc(), "after");
-  auto e = Paginate();
-  // The pages that go on with row 1.
-  std::vector<const TPageSpan*> row;
-  for (size_t p = 0; p < e->Pages.size(); ++p)
-    if (e->Pages[p].FirstRow == 1 || (p > 0 && e->Pages[p].Into > 0)) row.push_back(&e->Pages[p]);
-  ASSERT_GE(row.size(), 3u);
-  // What each page shows of the row, as the page places the cells' lines: from Into less the
-  // row's top offset to the next page's.
-  auto shownTo = [&](size_t k) {
-    return k + 1 < row.size() ? row[k + 1]->Into - kRowContentTop : std::numeric_limits<Integer>::max();
-  };
-  for (TInFormCell* cell : {a, b}) {
-    auto* value = dynamic_cast<TkxCusRichValue*>(cell->GetEditingValue());
-    ASSERT_NE(value, nullptr);
-    const Integer top = cell->Top - a->Top + cell->GetVAlignOffset();
-    for (Integer i = 0; i < value->Lines.Count(); ++i) {
-      const TCanvasLine* l = value->Lines[i];
-      Integer pages = 0;
-      for (size_t k = 0; k < row.size(); ++k) {
-        const Integer from = row[k]->Into - kRowContentTop, to = shownTo(k);
-        const bool inside = top + l->Top >= from && top + l->Top + l->Height <= to;
-        const bool crosses = top + l->Top < to && top + l->Top + l->Height > from;
-        EXPECT_TRUE(inside || !crosses) << "line " << i << " is cut by page " << k;
-        pages += inside;
-      }
-      EXPECT_EQ(pages, 1) << "line " << i;
-    }
-  }
-  for (size_t k = 0; k + 1 < row.size(); ++k) {
-    EXPECT_LE(row[k + 1]->Into - row[k]->Into, e->BodyHeight);
-    // Not a line's height short of the body.
-    EXPECT_GT(row[k + 1]->Into - row[k]->Into, e->BodyHeight - 26);
-  }
-  // The page paints nothing below its cut.
-  TBitmap page(e->PaperWidth, e->PaperHeight);
-  e->Target = page.Canvas();
-  e->MarginMarks = false;
   PageHeaderText().clear();
-  const size_t first = size_t(row[0] - e->Pages.data());
-  e->PaintPage(Integer(first), true);
-  const Integer cut = e->TopMargin + row[1]->Into - row[0]->Into;
-  EXPECT_EQ(InkIn(page, TRect{e->LeftMargin + 2, cut, e->PaperWidth - e->RightMargin - 2, e->PaperHeight}), 0);
-  EXPECT_GT(InkIn(page, TRect{e->LeftMargin + 2, cut - 30, e->PaperWidth - e->RightMargin - 2, cut}), 0);
+  for (Integer clauses : {0, 12}) {
+    SCOPED_TRACE(std::to_string(clauses) + " clauses before the table");
+    editor->SetPrintingFlag(false);
+    editor->ClearDocument();
+    for (Integer i = 0; i < clauses; ++i) AddText(Doc(), "clause " + std::to_string(i));
+    TInForm* table = AddTable(3, 2, "form1");
+    TInFormCell* a = table->GetCell(1, 0);
+    TInFormCell* b = table->GetCell(1, 1);
+    a->Clear();
+    b->Clear();
+    for (Integer i = 0; i < 200; ++i) AddText(a, "line " + std::to_string(i));
+    for (Integer i = 0; i < 80; ++i) {
+      AddText(b, "big " + std::to_string(i));
+      b->GetItem(b->ItemCount() - 1)->StyleNo = bigStyle;
+    }
+    AddText(Doc(), "after");
+    auto e = Paginate();
+    // The row begins on the first page, below the clauses.
+    ASSERT_GE(e->Pages.size(), 3u);
+    EXPECT_EQ(e->Pages[0].FirstLine, 0);
+    EXPECT_EQ(e->Pages[0].LastRow, 1);
+    // The pages that show row 1.
+    std::vector<const TPageSpan*> row;
+    for (size_t p = 0; p < e->Pages.size(); ++p)
+      if (e->Pages[p].FirstRow == 1 || e->Pages[p].Into > 0 || (e->Pages[p].LastRow == 1 && p + 1 < e->Pages.size()))
+        row.push_back(&e->Pages[p]);
+    ASSERT_GE(row.size(), 3u);
+    ASSERT_EQ(row[0], &e->Pages[0]);
+    // What each page shows of the row, as the page places the cells' lines: from Into less the
+    // row's top offset (on the first, from above the row) to the next page's.
+    auto shownFrom = [&](size_t k) {
+      return k == 0 ? std::numeric_limits<Integer>::min() : row[k]->Into - kRowContentTop;
+    };
+    auto shownTo = [&](size_t k) {
+      return k + 1 < row.size() ? row[k + 1]->Into - kRowContentTop : std::numeric_limits<Integer>::max();
+    };
+    for (TInFormCell* cell : {a, b}) {
+      auto* value = dynamic_cast<TkxCusRichValue*>(cell->GetEditingValue());
+      ASSERT_NE(value, nullptr);
+      const Integer top = cell->Top - a->Top + cell->GetVAlignOffset();
+      for (Integer i = 0; i < value->Lines.Count(); ++i) {
+        const TCanvasLine* l = value->Lines[i];
+        Integer pages = 0;
+        for (size_t k = 0; k < row.size(); ++k) {
+          const Integer from = shownFrom(k), to = shownTo(k);
+          const bool inside = top + l->Top >= from && top + l->Top + l->Height <= to;
+          const bool crosses = top + l->Top < to && top + l->Top + l->Height > from;
+          EXPECT_TRUE(inside || !crosses) << "line " << i << " is cut by page " << k;
+          pages += inside;
+        }
+        EXPECT_EQ(pages, 1) << "line " << i;
+      }
+    }
+    // The first page holds the clauses and the row's lines down to its body's end, not a line's
+    // height short of it; each page after it a body's height of the row.
+    const Integer firstShown = e->Pages[1].Origin - e->Pages[0].Origin;
+    EXPECT_LE(firstShown, e->BodyHeight);
+    EXPECT_GT(firstShown, e->BodyHeight - 26);
+    for (size_t k = 1; k + 1 < row.size(); ++k) {
+      EXPECT_LE(row[k + 1]->Into - row[k]->Into, e->BodyHeight);
+      EXPECT_GT(row[k + 1]->Into - row[k]->Into, e->BodyHeight - 26);
+    }
+    // Every page paints down to its cut and nothing below it.
+    TBitmap page(e->PaperWidth, e->PaperHeight);
+    e->Target = page.Canvas();
+    e->MarginMarks = false;
+    for (size_t k = 0; k + 1 < row.size(); ++k) {
+      const size_t p = size_t(row[k] - e->Pages.data());
+      e->PaintPage(Integer(p), true);
+      const Integer cut = e->TopMargin + row[k + 1]->Origin - row[k]->Origin;
+      EXPECT_EQ(InkIn(page, TRect{e->LeftMargin + 2, cut, e->PaperWidth - e->RightMargin - 2, e->PaperHeight}), 0) << k;
+      EXPECT_GT(InkIn(page, TRect{e->LeftMargin + 2, cut - 30, e->PaperWidth - e->RightMargin - 2, cut}), 0) << k;
+      EXPECT_GT(InkIn(page, TRect{e->LeftMargin + 2, e->TopMargin, e->PaperWidth - e->RightMargin - 2, e->TopMargin + 30}), 0) << k;
+    }
+    e->Target = nullptr;
+    // The caret on the row's first line names page 1.
+    EXPECT_EQ(PageOfPosition(e->Pages, e->Blocks, e->Pages[0].LastLine, 1), 0);
+  }
+}
+
+// A table in a table cell, and one in a cell of that, print where the screen shows them: every
+// text of their cells (after the number rows), an edit box in the deepest cell included, is
+// painted on the page at the place the editor paints it, moved as the page moves the document,
+// and their cells' lines are drawn. A page with a control in a nested cell is one the PDF paints
+// on the thread the control lives on.
+TEST_F(PrintTest, TablesInTableCellsPrintAtEveryDepth) {
+  PageHeaderText().clear();
+  AddText(Doc(), "before");
+  TInForm* outer = AddTable(3, 2, "outer");
+  auto nest = [this](TInFormCell* holder, Integer rows, Integer cols, const std::string& name) {
+    holder->Clear();
+    AddText(holder, "holder " + name);
+    TInForm* t = TInForm::CreateSized(rows, cols, holder, name);
+    t->ParaNo = 0;
+    holder->AppendItem(name, t);
+    for (Integer r = 0; r < rows; ++r)
+      for (Integer c = 0; c < cols; ++c) {
+        TInFormCell* cell = t->GetCell(r, c);
+        cell->Clear();
+        AddText(cell, r == 0 ? std::to_string(c) : name + std::to_string(r) + std::to_string(c));
+      }
+    return t;
+  };
+  TInForm* inner = nest(outer->GetCell(1, 0), 3, 2, "in");
+  TInForm* deepest = nest(inner->GetCell(2, 1), 2, 2, "deep");
+  AddText(Doc(), "after");
+  auto pageShowsControls = [&] {
+    auto e = Paginate();
+    const bool shows = e->PageShowsControls(0);
+    editor->SetPrintingFlag(false);
+    return shows;
+  };
+  EXPECT_FALSE(pageShowsControls());
+  auto* edit = new TEdit(editor);
+  edit->SetParent(editor);
+  edit->SetBounds(0, 0, 60, 20);
+  edit->SetText("boxed");
+  TKxVisiObjectElement* box = TKxVisiObjectElement::New(0, edit, deepest->GetCell(1, 0));
+  box->ItemOptions = kxioSameAsPrev;
+  deepest->GetCell(1, 0)->AppendItem("", box);
+  EXPECT_TRUE(pageShowsControls());
+  // What the page was given: each text and where.
+  auto texts = [](const std::vector<TRecordedCall>& calls) {
+    std::map<std::string, TPoint> at;
+    for (const TRecordedCall& c : calls) {
+      if (c.Name() != "TextOut") continue;
+      Integer x = 0, y = 0;
+      char text[128] = {};
+      if (std::sscanf(c.Text.c_str(), "TextOut(%d,%d,\"%127[^\"]", &x, &y, text) == 3) at[text] = TPoint{x, y};
+    }
+    return at;
+  };
+  auto e = Paginate();
+  const std::vector<std::string> nested{"in10", "in11", "in20", "holder deep", "deep10", "deep11"};
+  for (bool pdfLook : {false, true}) {
+    SCOPED_TRACE(pdfLook ? "pdf" : "print");
+    e->PdfLook = pdfLook;
+    TRecordingCanvas page(e->PaperWidth, e->PaperHeight);
+    e->Target = &page;
+    e->PaintPage(0, true);
+    const auto printed = texts(page.Calls);
+    for (const std::string& t : nested) ASSERT_EQ(printed.count(t), 1u) << t << " on the page";
+    for (const char* t : {"holder in", "r1", "r2", "after"}) ASSERT_EQ(printed.count(t), 1u) << t;
+    // Each in its place: the tables inside the first column's cell of row 1 (left of "r1" in the
+    // second column, between row 1's top and row 2), rows below rows, columns right of columns.
+    const auto at = [&](const char* t) { return printed.at(t); };
+    for (const std::string& t : nested) {
+      EXPECT_LT(printed.at(t).X, at("r1").X) << t;
+      EXPECT_GT(printed.at(t).Y, at("holder in").Y) << t;
+      EXPECT_LT(printed.at(t).Y, at("r2").Y) << t;
+    }
+    EXPECT_EQ(at("in10").Y, at("in11").Y);
+    EXPECT_GT(at("in11").X, at("in10").X);
+    EXPECT_GT(at("in20").Y, at("in10").Y);
+    EXPECT_GT(at("holder deep").X, at("in20").X);
+    EXPECT_GT(at("holder deep").Y, at("in11").Y);
+    EXPECT_GT(at("deep10").Y, at("holder deep").Y);
+    EXPECT_NEAR(at("deep10").Y, at("deep11").Y, 14);  // the edit box beside "deep10" lowers it
+    EXPECT_GT(at("deep11").X, at("deep10").X);
+    EXPECT_GT(at("after").Y, at("r2").Y);
+    EXPECT_EQ(printed.count("0"), 0u) << "no number row prints";
+    EXPECT_EQ(printed.count("boxed"), 1u) << "the edit box in the deepest cell";
+    // The deepest table's cells are framed: lines drawn around its text.
+    const TPoint deep = printed.at("deep11");
+    Integer framing = 0;
+    for (const TRecordedCall& c : page.CallsNamed("LineTo")) {
+      Integer x = 0, y = 0;
+      if (std::sscanf(c.Text.c_str(), "LineTo(%d,%d", &x, &y) == 2 && c.PenStyle != psClear &&
+          std::abs(x - deep.X) < 60 && std::abs(y - deep.Y) < 30)
+        ++framing;
+    }
+    EXPECT_GE(framing, 2);
+    e->Target = nullptr;
+  }
 }
 
 // The pages a confirmed print dialog asks for: the ranges as listed (cut to the document), of

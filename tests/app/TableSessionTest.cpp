@@ -1020,6 +1020,31 @@ TEST_F(ExportSession, EveryExportFromACellWritesTheContractAsItStands) {
   EXPECT_TRUE(test::Contains(after.Cells, "CELLTEXTEND"));
 }
 
+// Typing in a cell, then the preview (closed with its "结束预览") and the print command (its
+// dialog cancelled) from the tool bar: the caret stays in the cell and the next letters go on
+// the typed text, not into a new line below the table.
+TEST_F(ExportSession, ThePreviewAndThePrintDialogLeaveTheCaretInTheCell) {
+  ChangeStoredContract(dir / "ZeDodo.zlk", 1, [](TCusPageWeaver& e) { AddColouredTable(e, 4, kYellowCell); });
+  ASSERT_NO_FATAL_FAILURE(StartWithTable());
+  ClickAt(table.ColumnBorder + 20, table.RowY);
+  Type("CELL");
+  ClickControl("BtnPrintPreview");
+  ASSERT_TRUE(WaitForWindow("FPreviewNew")) << ActiveWindow();
+  Shot("preview");
+  ClickControl("BtnExit");
+  ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
+  Type("TEXT");
+  ClickControl("BtnPrint");
+  ASSERT_TRUE(FocusWindow("打印")) << "no print dialog";
+  Keys({"Escape"});
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  Type("END");
+  Shot("typed-after-print");
+  test::TStoredContract after;
+  ASSERT_NO_FATAL_FAILURE(CloseAndRead(after));
+  EXPECT_TRUE(test::Contains(after.Cells, "CELLTEXTEND"));
+}
+
 }  // namespace
 }  // namespace kx
 

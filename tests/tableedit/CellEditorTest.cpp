@@ -806,3 +806,82 @@ TEST_F(CellEditorTest, ACellAsksTheRootDocumentsHost) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+using test::CellEditorTest;
+
+// Previewing, printing or exporting a PDF while typing in a cell, of the table or of a table
+// inside a cell: the run sees the typed text in the document, and afterwards the same cell is
+// edited again with the caret where it was and the keys, so that the next letters go on the
+// typed text.
+TEST_F(CellEditorTest, ThePrintCommandsLeaveTheCaretInTheCellBeingTyped) {
+  TInFormCell* outerCell = table->GetCell(2, 2);
+  outerCell->Clear();
+  AddText(outerCell, "f");
+  TInForm* nested = TInForm::CreateSized(2, 2, outerCell, "n");
+  outerCell->AddItem("n", nested);
+  for (Integer r = 0; r < 2; ++r)
+    for (Integer c = 0; c < 2; ++c) {
+      nested->GetCell(r, c)->Clear();
+      AddText(nested->GetCell(r, c), std::string(1, char('p' + r * 2 + c)));
+    }
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  const TEditorPrintHooks saved = EditorPrintHooks();
+  std::string seen;
+  // The run reads the edited cell's text from the document, no editor open on it.
+  auto run = [&](TInForm* t, Integer row, Integer col) {
+    EXPECT_EQ(t->InPlaceEditor, nullptr);
+    TkxCustomValue* v = t->GetCell(row, col);
+    seen.clear();
+    for (Integer k = 0; k < v->ItemCount(); ++k) seen += v->GetItemText(k);
+  };
+  struct Case {
+    const char* Command;
+    std::function<void()> Run;
+  };
+  TInForm* target = nullptr;
+  Integer row = 0, col = 0;
+  EditorPrintHooks().Preview = [&](TCusPageWeaver*) { run(target, row, col); };
+  EditorPrintHooks().Print = [&](TCusPageWeaver*, bool) { run(target, row, col); };
+  EditorPrintHooks().ExportToPdf = [&](TCusPageWeaver*, const std::string&, bool) { run(target, row, col); };
+  const Case commands[] = {{"preview", [&] { editor->PrintPreview(); }},
+                           {"print", [&] { editor->Print(true); }},
+                           {"pdf", [&] { editor->ExportToPdf("unused.pdf", false); }}};
+  for (bool inner : {false, true}) {
+    for (const Case& c : commands) {
+      SCOPED_TRACE(std::string(c.Command) + (inner ? " nested" : ""));
+      target = inner ? nested : table;
+      row = 1, col = inner ? 1 : 0;
+      if (inner) {
+        nested->ActivateCell(row, col, false);
+        ASSERT_NE(nested->InPlaceEditor, nullptr);
+        nested->InPlaceEditor->GetControl()->SetFocus();
+      } else {
+        Click(CellCentre(row, col));
+      }
+      Pump();
+      Key(VK_END);
+      Type("x");
+      c.Run();
+      Pump();
+      EXPECT_NE(seen.find("x"), std::string::npos) << seen;
+      ASSERT_NE(target->InPlaceEditor, nullptr) << "the cell is not edited again";
+      EXPECT_EQ(target->InPlaceEditor->GetRow(), row);
+      EXPECT_EQ(target->InPlaceEditor->GetCol(), col);
+      EXPECT_EQ(TWinControl::FocusedControl(), target->InPlaceEditor->GetControl());
+      Type("y");
+      editor->FreeInplaceEditor();
+      Pump();
+      TkxCustomValue* v = target->GetCell(row, col);
+      std::string text;
+      for (Integer k = 0; k < v->ItemCount(); ++k) text += v->GetItemText(k);
+      EXPECT_NE(text.find("xy"), std::string::npos) << text;
+    }
+  }
+  EditorPrintHooks() = saved;
+}
+
+}  // namespace
+}  // namespace kx

@@ -136,6 +136,21 @@ void TPageEngine::InitResolution() {
   if (PageSetupRec().Orientation != 1) std::swap(ResolutionX, ResolutionY);
   OffsetX = s->PhysicalOffset().X;
   OffsetY = s->PhysicalOffset().Y;
+  // A sheet smaller than the page, or turned the other way (another paper or orientation chosen
+  // in the print dialog), takes the page whole: scaled down to fit, in the middle of the sheet.
+  // The pages stay cut as the contract's page setup cuts them, as the preview shows them.
+  const TSize sheet = s->PhysicalSize();
+  const double pageX = PaperWidth / 96.0 * ResolutionX, pageY = PaperHeight / 96.0 * ResolutionY;
+  if (pageX <= 0 || pageY <= 0 || sheet.cx <= 0 || sheet.cy <= 0) return;
+  // A sheet that is the page's paper, to the rounding of its size (half a millimetre), takes it
+  // as it is.
+  const double slackX = 2 * ResolutionX / 96.0, slackY = 2 * ResolutionY / 96.0;
+  if (sheet.cx + slackX >= pageX && sheet.cy + slackY >= pageY) return;
+  const double fit = std::min({1.0, sheet.cx / pageX, sheet.cy / pageY});
+  ResolutionX = std::max(1, TruncToInt(ResolutionX * fit));
+  ResolutionY = std::max(1, TruncToInt(ResolutionY * fit));
+  OffsetX -= Div(sheet.cx - TruncToInt(PaperWidth / 96.0 * ResolutionX), 2);
+  OffsetY -= Div(sheet.cy - TruncToInt(PaperHeight / 96.0 * ResolutionY), 2);
 }
 
 Integer TPageEngine::ScaleX(Integer x) const { return RoundToInt(x / 96.0 * ResolutionX) - OffsetX; }
@@ -227,15 +242,41 @@ void TPageEngine::TableRowsOnPage(const TInForm& table, const TPageSpan& span, I
                 : table.RowCount() - 1;
 }
 
+namespace {
+
+// Whether a document's lines hold a control, in the cells of its tables too (nested ones at any
+// depth).
+bool ValueShowsControls(TkxCusRichValue* value);
+
+bool CellsShowControls(TInForm& table, Integer firstRow, Integer lastRow) {
+  for (Integer r = std::max<Integer>(0, firstRow); r <= lastRow && r < table.RowCount(); ++r) {
+    TInFormRows* row = table.Rows->GetRow(r);
+    for (Integer col = 0; col < row->Count(); ++col)
+      if (TInFormCell* cell = row->GetCell(col))
+        if (auto* value = dynamic_cast<TkxCusRichValue*>(cell->GetEditingValue()))
+          if (ValueShowsControls(value)) return true;
+  }
+  return false;
+}
+
+bool ValueShowsControls(TkxCusRichValue* value) {
+  for (Integer i = 0; i < value->Lines.Count(); ++i) {
+    const TCanvasLine* l = value->Lines[i];
+    if (!l) continue;
+    const Integer kind = value->GetItemStyle(l->ItemNo);
+    if (kind == kControlKind) return true;
+    if (kind != kTableKind) continue;
+    if (auto* table = dynamic_cast<TInForm*>(value->GetItem(l->ItemNo)))
+      if (CellsShowControls(*table, 0, table->RowCount() - 1)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool TPageEngine::PageShowsControls(Integer pageIndex) const {
   TkxCusRichValue* doc = Document();
   if (!doc || pageIndex < 0 || pageIndex >= Integer(Pages.size())) return false;
-  auto hasControl = [](TkxCusRichValue* value) {
-    for (Integer i = 0; i < value->Lines.Count(); ++i)
-      if (const TCanvasLine* l = value->Lines[i])
-        if (value->GetItemStyle(l->ItemNo) == kControlKind) return true;
-    return false;
-  };
   const TPageSpan& span = Pages[size_t(pageIndex)];
   for (Integer i = std::max(0, span.FirstLine); i <= span.LastLine && i < doc->Lines.Count(); ++i) {
     const TCanvasLine* line = doc->Lines[i];
@@ -247,13 +288,7 @@ bool TPageEngine::PageShowsControls(Integer pageIndex) const {
     if (!table) continue;
     Integer firstRow = 0, lastRow = -1;
     TableRowsOnPage(*table, span, i, firstRow, lastRow);
-    for (Integer r = firstRow; r <= lastRow; ++r) {
-      TInFormRows* row = table->Rows->GetRow(r);
-      for (Integer col = 0; col < row->Count(); ++col)
-        if (TInFormCell* cell = row->GetCell(col))
-          if (auto* value = dynamic_cast<TkxCusRichValue*>(cell->GetEditingValue()))
-            if (hasControl(value)) return true;
-    }
+    if (CellsShowControls(*table, firstRow, lastRow)) return true;
   }
   return false;
 }
@@ -293,7 +328,9 @@ void TPageEngine::PaintPage(Integer pageIndex, bool clear) {
   const bool cutAbove = span.Into > 0;
   const bool cutBelow = size_t(pageIndex) + 1 < Pages.size() && Pages[size_t(pageIndex) + 1].Into > 0;
   // A page cut between the text lines of a table row shows down to the cut only.
-  const Integer shown = cutBelow ? std::min(BodyHeight, Pages[size_t(pageIndex) + 1].Into - span.Into)
+  // The cut is as far below the top of this page's body as the next page begins below this one's
+  // (on a page that begins above the row too).
+  const Integer shown = cutBelow ? std::min(BodyHeight, Pages[size_t(pageIndex) + 1].Origin - span.Origin)
                                  : BodyHeight + 2;
   const Integer saved = c.SaveDC();
   const TRect body = ScaleRect(TRect{0, TopMargin - (cutAbove ? 0 : 2), PaperWidth, TopMargin + shown});
@@ -301,10 +338,16 @@ void TPageEngine::PaintPage(Integer pageIndex, bool clear) {
   for (Integer i = firstLine_; i <= lastLine_ && i < doc->Lines.Count(); ++i) {
     const TCanvasLine* line = doc->Lines[i];
     if (!line) continue;
-    if (doc->GetItemStyle(line->ItemNo) == kTableKind)
-      PaintTable(i, i == firstLine_, i == lastLine_);
-    else
+    if (doc->GetItemStyle(line->ItemNo) != kTableKind) {
       PaintDrawLine(doc, i, nullptr);
+      continue;
+    }
+    auto* table = dynamic_cast<TInForm*>(doc->GetItem(line->ItemNo));
+    if (!table || table->IsEmpty()) continue;
+    Integer firstRow = 0, lastRow = -1;
+    TableRowsOnPage(*table, TPageSpan{i == firstLine_ ? i : -1, firstRow_, i == lastLine_ ? i : -1, lastRow_},
+                    i, firstRow, lastRow);
+    PaintTable(*table, *line, firstRow, lastRow, nullptr);
   }
   c.RestoreDC(saved);
 }
@@ -389,6 +432,13 @@ void TPageEngine::PaintDrawLine(TkxCusRichValue* value, Integer lineIndex, const
       }
       const TRect r = PlaceDrawLine(line, cell);
       if (pic->GetPicture() && !pic->GetPicture()->Empty()) c.StretchDraw(r, pic->GetPicture());
+      return;
+    }
+    case kTableKind: {
+      // A table in a table cell: every row of it, placed in the cell as the cell's other lines.
+      auto* table = dynamic_cast<TInForm*>(item);
+      if (!table || table->IsEmpty() || !cell) return;
+      PaintTable(*table, line, 0, table->RowCount() - 1, cell);
       return;
     }
     default:
@@ -504,17 +554,17 @@ void TPageEngine::PaintCheckBox(const TCanvasLine& line, const TCellPlace* cell,
   c.Font()->SetStyle(0);
 }
 
-void TPageEngine::PaintTable(Integer lineIndex, bool firstOnPage, bool lastOnPage) {
-  TkxCusRichValue* doc = Document();
-  const TCanvasLine& line = *doc->Lines[lineIndex];
-  auto* table = dynamic_cast<TInForm*>(doc->GetItem(line.ItemNo));
-  if (!table || table->IsEmpty()) return;
-  Integer firstRow = 0, lastRow = -1;
-  TableRowsOnPage(*table, TPageSpan{firstOnPage ? lineIndex : -1, firstRow_,
-                                    lastOnPage ? lineIndex : -1, lastRow_},
-                  lineIndex, firstRow, lastRow);
-  colRights_.assign(size_t(table->ColCount()), {0, 0});
-  rowBottoms_.assign(size_t(table->RowCount()), {0, 0});
+void TPageEngine::PaintTable(TInForm& tableRef, const TCanvasLine& line, Integer firstRow,
+                             Integer lastRow, const TCellPlace* outer) {
+  TInForm* table = &tableRef;
+  // The table's top-left corner in page pixels, document coordinates: its line in the document,
+  // or, for a table in a cell, its line in the cell's document placed where the cell's lines go.
+  const Integer lineLeft = outer ? outer->X + line.Left : line.Left;
+  const Integer lineTop = outer ? outer->Y + outer->VAlign + line.Top : line.Top;
+  // The edges this table's cells share (a nested table has its own).
+  TTableEdges edges;
+  edges.ColRights.assign(size_t(table->ColCount()), {0, 0});
+  edges.RowBottoms.assign(size_t(table->RowCount()), {0, 0});
   const Integer pad = table->GetCellPadding();
   const Integer cols = table->ColCount();
   // Printing lowers a cell's lines by 2 pixels, the PDF look places them at the content origin.
@@ -523,8 +573,8 @@ void TPageEngine::PaintTable(Integer lineIndex, bool firstOnPage, bool lastOnPag
   const Integer firstPainted = 1;
   auto placeOf = [&](const TInFormCell& cell) {
     TCellPlace place;
-    place.X = line.Left + cell.Left + pad;
-    place.Y = line.Top + cell.Top + pad;
+    place.X = lineLeft + cell.Left + pad;
+    place.Y = lineTop + cell.Top + pad;
     if (shiftPending_) {
       pageShift_ = TopMargin - (place.Y + lowering) + kRowContentTop - into_;
       shiftPending_ = false;
@@ -579,12 +629,15 @@ void TPageEngine::PaintTable(Integer lineIndex, bool firstOnPage, bool lastOnPag
           PaintDrawLine(value, i, &lines);
         }
       }
-      if (r >= firstPainted) PaintCellBorders(cell, r, col, place.X, place.Y + pageShift_);
+      if (r >= firstPainted) PaintCellBorders(edges, cell, r, col, place.X, place.Y + pageShift_);
     }
   }
 }
 
-void TPageEngine::PaintCellBorders(TInFormCell* cell, Integer row, Integer col, Integer x, Integer y) {
+void TPageEngine::PaintCellBorders(TTableEdges& edges, TInFormCell* cell, Integer row, Integer col,
+                                   Integer x, Integer y) {
+  auto& colRights_ = edges.ColRights;
+  auto& rowBottoms_ = edges.RowBottoms;
   Integer left = x - 1, top = y - 1, right = x + cell->Width + 1, bottom = y + cell->Height + 1;
   // Printing lets neighbouring cells share their edges; in the PDF look each cell draws its own
   // box.

@@ -105,8 +105,17 @@ class TPageEngine {
                      const TFontEx& style);
   void PaintEditBox(const TCanvasLine& line, const TCellPlace* cell, const std::string& text);
   void PaintCheckBox(const TCanvasLine& line, const TCellPlace* cell, const AnsiString& text);
-  void PaintTable(Integer lineIndex, bool firstOnPage, bool lastOnPage);
-  void PaintCellBorders(TInFormCell* cell, Integer row, Integer col, Integer x, Integer y);
+  // The right edges of a table's columns and the bottom edges of its rows as its cells' borders
+  // draw them (pairs: edge, index), which the cells after them share.
+  struct TTableEdges {
+    std::vector<std::pair<Integer, Integer>> ColRights, RowBottoms;
+  };
+  // Rows FirstRow to LastRow of a table drawn by Line: of the document, or, with Outer, of a
+  // table cell's document (a table nested in a cell, placed where the cell's lines go).
+  void PaintTable(TInForm& table, const TCanvasLine& line, Integer firstRow, Integer lastRow,
+                  const TCellPlace* outer);
+  void PaintCellBorders(TTableEdges& edges, TInFormCell* cell, Integer row, Integer col, Integer x,
+                        Integer y);
   void SetFontSize(Integer points);
 
   // Painting state of the page being painted.
@@ -114,7 +123,6 @@ class TPageEngine {
   bool shiftPending_ = true;
   Integer firstLine_ = 0, firstRow_ = -1, lastLine_ = -1, lastRow_ = -1;
   Integer into_ = 0, origin_ = 0;  // the page span's Into and Origin
-  std::vector<std::pair<Integer, Integer>> colRights_, rowBottoms_;
 };
 
 }  // namespace kx

@@ -318,9 +318,14 @@ void TFPageSetup::ShowPaperSettings() {
   for (const std::string& n : PaperNames) PaperSize->Items().Add(n);
   PaperSource->Items().Clear();
   for (const std::string& n : SourceNames) PaperSource->Items().Add(n);
+  // Papers without a Windows paper number all have the code 256: of those the one of the
+  // record's size (B5 (ISO) for 176 x 250 mm), else the user-defined size at the end.
   auto findCode = [&](Integer code) {
     for (size_t i = 0; i < PaperCodes.size(); ++i)
-      if (PaperCodes[i] == code) return Integer(i);
+      if (PaperCodes[i] == code &&
+          (code != 256 || i + 1 == PaperCodes.size() ||
+           PaperSizes[i] == std::make_pair(Work.PaperWidth, Work.PaperHeight)))
+        return Integer(i);
     return Integer(-1);
   };
   Integer index = findCode(Work.PaperCode);

@@ -6,6 +6,7 @@
 #include "editor/control/PageWeaver.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/controls/ExtCtrls.h"
+#include "platform/controls/Forms.h"
 #include "platform/controls/Services.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/graphics/Printer.h"
@@ -305,6 +306,8 @@ void TFPreviewNew::BtnPrintClick(TObject*) {
   } else {
     for (Integer p = 1; p <= PageCount; ++p) pages.push_back(p);
   }
+  printer.Settings.Copies = copies;
+  printer.Settings.Collate = collate;
   // The target is the page image again after the job, also when it fails, and the page the
   // window shows stays the current one, so paging goes on from it.
   struct Restore {
@@ -316,23 +319,47 @@ void TFPreviewNew::BtnPrintClick(TObject*) {
       f->PageIndex = shown;
     }
   } restore{this, PageIndex};
+  // A long job shows the busy pointer and keeps the windows painted between its pages.
+  struct Busy {
+    Busy() {
+      Screen().SetCursor(crHourGlass);
+      if (Application) Application->KeepWindowsPainted();
+    }
+    ~Busy() { Screen().SetCursor(crDefault); }
+  } busy;
   try {
     printer.BeginDoc();
     try {
-      bool first = true;
-      auto paint = [&](Integer page) {
-        if (!first) printer.NewPage();
-        first = false;
+      // The runs of pages that each begin a new sheet: the print system makes the copies of the
+      // pages printed once, or each copy (collated: the pages in turn; not collated: each sheet's
+      // pages, one or two, as many times as copies) is printed by the program on sheets of its
+      // own, a blank back left after a copy that ends on a front side of a two-sided job.
+      const bool twoSided = printer.BothSides();
+      std::vector<std::vector<Integer>> runs;
+      if (copies == 1 || printer.MakesCopies()) {
+        runs.push_back(pages);
+      } else if (collate) {
+        runs.assign(size_t(copies), pages);
+      } else {
+        const size_t sheet = twoSided ? 2 : 1;
+        for (size_t i = 0; i < pages.size(); i += sheet)
+          for (Integer c = 0; c < copies; ++c)
+            runs.emplace_back(pages.begin() + std::ptrdiff_t(i),
+                              pages.begin() + std::ptrdiff_t(std::min(pages.size(), i + sheet)));
+      }
+      Integer printed = 0;
+      auto next = [&] {
+        if (printed++ > 0) printer.NewPage();
         Target = printer.Canvas();
         InitResolution();
-        PaintPage(page - 1, true);
+        if (Application) Application->KeepWindowsPainted();
       };
-      if (collate) {
-        for (Integer c = 0; c < copies; ++c)
-          for (Integer p : pages) paint(p);
-      } else {
-        for (Integer p : pages)
-          for (Integer c = 0; c < copies; ++c) paint(p);
+      for (const std::vector<Integer>& run : runs) {
+        if (twoSided && printed % 2 == 1) next();  // the back of the last sheet stays blank
+        for (Integer p : run) {
+          next();
+          PaintPage(p - 1, true);
+        }
       }
     } catch (...) {
       printer.Abort();

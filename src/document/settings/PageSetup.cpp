@@ -88,10 +88,27 @@ TPageGeometry PageGeometryOf(const TPageSetupRec& rec) {
   return g;
 }
 
+namespace {
+
+// The size of a paper that its code does not name rides above the code (16 bits) and the
+// orientation (8 bits): the width in the code's number, the height in the orientation's. A size
+// beyond these numbers' room is not carried.
+constexpr Integer kMaxCarriedWidth = 0x7FFF, kMaxCarriedHeight = 0x7FFFFF;
+
+bool CarriesPaperSize(const TPageSetupText& f) {
+  Integer w = 0, h = 0;
+  return !PaperSizeOfCode(f.PaperCode, w, h) && f.PaperWidth > 0 && f.PaperHeight > 0 &&
+         f.PaperWidth <= kMaxCarriedWidth && f.PaperHeight <= kMaxCarriedHeight;
+}
+
+}  // namespace
+
 AnsiString BuildPageSetupText(const TPageSetupText& f) {
-  AnsiString t = IntToStr(f.PaperCode);
-  for (Integer v : {f.LeftMargin, f.TopMargin, f.RightMargin, f.BottomMargin, Integer(f.Orientation)})
+  const bool size = CarriesPaperSize(f);
+  AnsiString t = IntToStr(size ? Integer(f.PaperCode) | f.PaperWidth << 16 : Integer(f.PaperCode));
+  for (Integer v : {f.LeftMargin, f.TopMargin, f.RightMargin, f.BottomMargin})
     t += ";" + IntToStr(v);
+  t += ";" + IntToStr(size ? Integer(f.Orientation) | f.PaperHeight << 8 : Integer(f.Orientation));
   t += ";" + BoolToStr(f.TableBorders);
   t += ";" + EscapeHeader(f.Header);
   t += ";" + f.Footer;
@@ -107,6 +124,8 @@ AnsiString BuildPageSetupText() {
   f.RightMargin = rec.RightMargin;
   f.BottomMargin = rec.BottomMargin;
   f.Orientation = rec.Orientation;
+  f.PaperWidth = rec.PaperWidth;
+  f.PaperHeight = rec.PaperHeight;
   f.TableBorders = SharedSettings().TableBorders;
   f.Header = PageHeaderText();
   f.Footer = PageFooterText();
@@ -130,12 +149,18 @@ TPageSetupText ParsePageSetupText(std::string_view text) {
     return field;
   };
   TPageSetupText f;
-  f.PaperCode = Word(StrToInt(next(false)));
+  const Integer code = StrToInt(next(false));
+  f.PaperCode = Word(code);
   f.LeftMargin = StrToInt(next(false));
   f.TopMargin = StrToInt(next(false));
   f.RightMargin = StrToInt(next(false));
   f.BottomMargin = StrToInt(next(false));
-  f.Orientation = Byte(StrToInt(next(false)));
+  const Integer orientation = StrToInt(next(false));
+  f.Orientation = Byte(orientation);
+  if (code > 0xFFFF && orientation > 0xFF) {
+    f.PaperWidth = code >> 16;
+    f.PaperHeight = orientation >> 8;
+  }
   f.TableBorders = StrToBool(next(false));
   f.Header = UnescapeHeader(next(false));
   f.Footer = AnsiString(next(true));
@@ -145,12 +170,16 @@ TPageSetupText ParsePageSetupText(std::string_view text) {
 void ApplyPageSetupFields(const TPageSetupText& f) {
   TPageSetupRec& rec = PageSetupRec();
   rec.PaperCode = f.PaperCode;
-  // The text carries the paper code only: a known paper brings its size with it; a paper of
-  // user-defined size (or one this system does not know) keeps the size the record has.
+  // A known paper brings its size with its code; another paper (without a Windows paper number,
+  // or of user-defined size) takes the size the text carries, or, in a text written without it,
+  // keeps the size the record has.
   Integer width = 0, height = 0;
   if (PaperSizeOfCode(f.PaperCode, width, height)) {
     rec.PaperWidth = width;
     rec.PaperHeight = height;
+  } else if (f.PaperWidth > 0 && f.PaperHeight > 0) {
+    rec.PaperWidth = f.PaperWidth;
+    rec.PaperHeight = f.PaperHeight;
   }
   rec.LeftMargin = f.LeftMargin;
   rec.TopMargin = f.TopMargin;

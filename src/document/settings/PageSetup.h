@@ -97,6 +97,10 @@ struct TPageSetupText {
   bool TableBorders = true;
   AnsiString Header;
   AnsiString Footer;
+  // The paper's size (tenths of a millimetre, portrait sense) of a paper that its code does not
+  // name (a paper without a Windows paper number, or of user-defined size); 0 when not carried.
+  Integer PaperWidth = 0;
+  Integer PaperHeight = 0;
 };
 
 // The text of the current page record, table-borders setting, header and footer.
@@ -105,10 +109,13 @@ AnsiString BuildPageSetupText(const TPageSetupText& fields);
 // Parses a whole page-setup text without applying anything. A number field that is no integer
 // raises EConvertError "'%s' is not a valid integer value", a bad field 7 "'%s' is not a valid
 // boolean value"; a missing field reads as empty (and so fails as a number). The paper code is
-// cut to 16 bits and the orientation to 8 bits.
+// the number's low 16 bits and the orientation its low 8 bits; the bits above them carry the
+// size of a paper that the code does not name (its width above the code, its height above the
+// orientation), which a reader that cuts the two numbers to 16 and 8 bits passes over.
 TPageSetupText ParsePageSetupText(std::string_view text);
 // Stores parsed fields into the page record, the table-borders setting, header and footer; a
-// known paper code sets the paper size too (a custom paper keeps the record's size).
+// known paper code sets the paper size too, another paper takes the size the text carries (a
+// text without one keeps the record's size).
 void ApplyPageSetupFields(const TPageSetupText& fields);
 // Parses the whole text first, then applies it: a bad field changes nothing.
 void ApplyPageSetupText(std::string_view text);

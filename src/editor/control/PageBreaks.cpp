@@ -54,10 +54,11 @@ std::vector<std::pair<Integer, Integer>> RowLineSpans(TInForm& table, Integer ro
 }
 
 // Where the next page goes on with a table row taller than the body, given how far into the row
-// this page begins: between two text lines of its cells, at the lowest such place that the body
-// still shows whole; at the body's end when no line of the row fits whole above such a place (a
-// line of a cell taller than the body).
-Integer NextRowCut(TInForm& table, Integer row, Integer into, Integer bodyHeight) {
+// this page begins (less than 0 on a page that begins above the row): between two text lines of
+// its cells, at the lowest such place that the body still shows whole; at the body's end when no
+// line of the row fits whole above such a place (a line of a cell taller than the body), and
+// then Fits is false.
+Integer NextRowCut(TInForm& table, Integer row, Integer into, Integer bodyHeight, bool& fits) {
   const auto spans = RowLineSpans(table, row);
   const Integer shownFrom = into - kRowContentTop;
   Integer cut = shownFrom + bodyHeight;
@@ -71,10 +72,10 @@ Integer NextRowCut(TInForm& table, Integer row, Integer into, Integer bodyHeight
   }
   // A cut above which the page shows no whole line (a picture taller than the body beside the
   // text) gains nothing: the body's end it is.
-  const bool showsLine = std::any_of(spans.begin(), spans.end(), [&](const auto& s) {
+  fits = std::any_of(spans.begin(), spans.end(), [&](const auto& s) {
     return s.first >= shownFrom && s.first < s.second && s.second <= cut;
   });
-  return showsLine ? cut + kRowContentTop : into + bodyHeight;
+  return fits ? cut + kRowContentTop : into + bodyHeight;
 }
 
 }  // namespace
@@ -187,22 +188,31 @@ std::vector<TPageSpan> PaginateBlocks(TkxCusRichValue* doc, const std::vector<TL
   };
   for (size_t n = 0; n < units.size(); ++n) {
     const TUnit& u = units[n];
-    if (n > 0) {
-      if (!u.BreakBefore && u.Bottom - start <= bodyHeight) continue;
-      turnPage(units[n - 1].Last, u, 0);
-    }
-    // Taller than the body: the pages after this one show the rest of it, each from where the
-    // page before it ended.
-    if (bodyHeight <= 0) continue;
     // A table row is cut between the text lines of its cells, as the body's lines are; any other
     // line (a picture, a drawing) at the body's end.
     const TLineBlock& b = blocks[u.First];
     auto* table = b.Row >= 1 && u.First == u.Last
                       ? dynamic_cast<TInForm*>(doc->GetItem(doc->Lines[b.Line]->ItemNo))
                       : nullptr;
+    bool fits = false;
+    if (n > 0) {
+      if (!u.BreakBefore && u.Bottom - start <= bodyHeight) continue;
+      // A row taller than the body begins where the page has room, as a text line does: the page
+      // shows its lines down to the first cut, when one of them fits there.
+      Integer cut = 0;
+      if (!u.BreakBefore && table && bodyHeight > 0 && u.Bottom - u.Top > bodyHeight)
+        cut = NextRowCut(*table, b.Row, start - u.Top, bodyHeight, fits);
+      if (fits && cut > 0)
+        turnPage(u.Last, u, cut);
+      else
+        turnPage(units[n - 1].Last, u, 0);
+    }
+    // Taller than the body: the pages after this one show the rest of it, each from where the
+    // page before it ended.
+    if (bodyHeight <= 0) continue;
     while (u.Bottom - start > bodyHeight) {
       const Integer into = page.Origin - u.Top;
-      turnPage(u.Last, u, table ? NextRowCut(*table, b.Row, into, bodyHeight) : into + bodyHeight);
+      turnPage(u.Last, u, table ? NextRowCut(*table, b.Row, into, bodyHeight, fits) : into + bodyHeight);
     }
   }
   page.LastLine = blocks.back().Line;

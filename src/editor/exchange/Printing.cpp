@@ -97,7 +97,8 @@ class TPrintLayout {
   explicit TPrintLayout(TCusPageWeaver& editor)
       : editor_(editor), own_(TMarginLayout::Of(editor)), showMargin_(editor.GetShowPageMargin()), hScroll_(editor.GetHScrollPos()),
         vScrollPixels_(editor.GetVScrollPos() * editor.GetVScrollUnit()), page_(PageOfRecord()) {
-    // A table cell edited in place gives its content back to the document that is printed.
+    // A table cell edited in place gives its content back to the document that is printed (the
+    // commands set it aside first, to open it again afterwards).
     editor_.FreeInplaceEditor();
     editor_.SetLayoutOutsidePrint([this](TDocInfoEx& r) { LayoutAfterRun(r); });
     editor_.SetPrintingFlag(true);
@@ -146,9 +147,12 @@ class TPrintLayout {
 
 }  // namespace
 
+// A cell being edited gives its text to the document for the run and opens again afterwards, the
+// caret where it was.
 void TCusPageWeaver::PrintPreview() {
   const auto& hook = EditorPrintHooks().Preview;
   if (!hook) return;
+  TEditedCellClosed cell(*this);
   TPrintLayout layout(*this);
   hook(this);
 }
@@ -156,6 +160,7 @@ void TCusPageWeaver::PrintPreview() {
 void TCusPageWeaver::Print(bool showDialog) {
   const auto& hook = EditorPrintHooks().Print;
   if (!hook) return;
+  TEditedCellClosed cell(*this);
   TPrintLayout layout(*this);
   hook(this, showDialog);
 }

@@ -216,6 +216,79 @@ bool JpegEncodeRaw(const TPixelSurface* px, int quality, unsigned char** out, un
   return true;
 }
 
+// The orientation a camera recorded in the picture's Exif block (1 to 8; 1 when it records none
+// or the block is damaged): how the stored rows are to be turned to stand as the picture was
+// taken. Only the markers before the picture's data are read, each within its own length.
+int JpegExifOrientation(const Byte* data, size_t size) {
+  size_t at = 2;
+  while (at + 4 <= size && data[at] == 0xFF) {
+    const Byte marker = data[at + 1];
+    if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      at += 2;
+      continue;
+    }
+    if (marker == 0xDA || marker == 0xD9) break;  // the picture's data: no Exif block after it
+    const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
+    if (length < 2 || length > size - at - 2) break;
+    const Byte* seg = data + at + 4;
+    const size_t n = length - 2;
+    if (marker == 0xE1 && n >= 14 && std::memcmp(seg, "Exif\0\0", 6) == 0) {
+      const Byte* tiff = seg + 6;
+      const size_t t = n - 6;
+      const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+      if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 1;
+      auto u16 = [&](size_t o) {
+        return little ? uint32_t(tiff[o]) | uint32_t(tiff[o + 1]) << 8 : uint32_t(tiff[o]) << 8 | tiff[o + 1];
+      };
+      auto u32 = [&](size_t o) {
+        return little ? u16(o) | u16(o + 2) << 16 : u16(o) << 16 | u16(o + 2);
+      };
+      if (u16(2) != 42) return 1;
+      const size_t ifd = u32(4);
+      if (ifd > t || t - ifd < 2) return 1;
+      const size_t count = u16(ifd);
+      for (size_t i = 0; i < count; ++i) {
+        const size_t e = ifd + 2 + i * 12;
+        if (e > t || t - e < 12) return 1;
+        // Tag 0x0112, a SHORT: the value stands in the entry itself.
+        if (u16(e) == 0x0112 && u16(e + 2) == 3) {
+          const uint32_t v = u16(e + 8);
+          return v >= 1 && v <= 8 ? int(v) : 1;
+        }
+      }
+      return 1;
+    }
+    at += 2 + length;
+  }
+  return 1;
+}
+
+// Turns decoded rows as an Exif orientation asks (2 to 8: mirrored, turned by half a turn, by a
+// quarter to the right or to the left, or both).
+void ApplyExifOrientation(int orientation, TMemorySurface& pixels) {
+  if (orientation <= 1 || orientation > 8) return;
+  const Integer w = pixels.Width(), h = pixels.Height();
+  const bool swap = orientation >= 5;
+  TMemorySurface turned(swap ? h : w, swap ? w : h);
+  for (Integer y = 0; y < h; ++y) {
+    const uint32_t* row = pixels.ScanLine(y);
+    for (Integer x = 0; x < w; ++x) {
+      Integer tx = x, ty = y;
+      switch (orientation) {
+        case 2: tx = w - 1 - x; break;
+        case 3: tx = w - 1 - x, ty = h - 1 - y; break;
+        case 4: ty = h - 1 - y; break;
+        case 5: tx = y, ty = x; break;
+        case 6: tx = h - 1 - y, ty = x; break;
+        case 7: tx = h - 1 - y, ty = w - 1 - x; break;
+        case 8: tx = y, ty = w - 1 - x; break;
+      }
+      turned.ScanLine(ty)[tx] = row[x];
+    }
+  }
+  pixels = std::move(turned);
+}
+
 }  // namespace
 
 void DecodeJpeg(const std::string& bytes, TMemorySurface& out, TSize* fileSize) {
@@ -230,8 +303,13 @@ void DecodeJpeg(const std::string& bytes, TMemorySurface& out, TSize* fileSize) 
   TMemorySurface pixels(Integer(frame.OutWidth), Integer(frame.OutHeight));
   pixels.ScanLine(0);  // the pixels are made here, outside the decoder's frame
   if (!JpegDecodeInto(data, bytes.size(), &frame, &pixels)) Bad();
+  // A photo taken upright with the camera on its side stands upright, as it was taken.
+  const int orientation = JpegExifOrientation(data, bytes.size());
+  ApplyExifOrientation(orientation, pixels);
   out = std::move(pixels);
-  if (fileSize) *fileSize = TSize{Integer(frame.Width), Integer(frame.Height)};
+  if (fileSize)
+    *fileSize = orientation >= 5 ? TSize{Integer(frame.Height), Integer(frame.Width)}
+                                 : TSize{Integer(frame.Width), Integer(frame.Height)};
 }
 
 std::string EncodeJpeg(const TPixelSurface& px, Integer quality) {

@@ -100,7 +100,8 @@ class TIcon : public TPixelGraphic {
 void DecodePng(const std::string& bytes, TMemorySurface& out, bool& alpha);
 std::string EncodePng(const TPixelSurface& pixels, bool alpha);
 // A JPEG picture beyond the bounds of the graphic classes is decoded at the largest eighth of its
-// size within them; FileSize, when given, receives the size the file holds.
+// size within them; FileSize, when given, receives the size the file holds. A picture whose Exif
+// block records the camera's orientation is turned to stand as it was taken (its FileSize too).
 void DecodeJpeg(const std::string& bytes, TMemorySurface& out, TSize* fileSize = nullptr);
 std::string EncodeJpeg(const TPixelSurface& pixels, Integer quality);
 void DecodeGif(const std::string& bytes, TMemorySurface& out, bool& alpha);

@@ -219,6 +219,16 @@ void TPrinter::BeginDoc() {
   StartPage();
 }
 
+bool TPrinter::MakesCopies() {
+  TPrintBackend* b = GetPrintBackend();
+  return b && b->MakesCopies(Settings);
+}
+
+bool TPrinter::BothSides() {
+  TPrintBackend* b = GetPrintBackend();
+  return b && b->BothSides(Settings);
+}
+
 void TPrinter::NewPage() {
   if (!printing_) throw EInvalidOperation("Printer is not currently printing");
   GetPrintBackend()->PrintPage(page_);

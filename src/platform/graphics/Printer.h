@@ -52,6 +52,7 @@ struct TPrintSettings {
   Integer PaperSource = 7;                  // bin number; 7 automatic selection
   TPrinterOrientation Orientation = poPortrait;
   Integer Copies = 1;
+  bool Collate = false;  // copies one after the other (else each page's copies together)
   Integer Dpi = 300;
   std::string Title;
   // A PDF file the job goes into instead of the printer (print to file); empty for the printer.
@@ -148,6 +149,17 @@ class TPrintBackend {
     (void)detail;
     return prfNone;
   }
+  // Whether the print system makes the job's copies (Copies, Collate of the settings) from pages
+  // printed once, each copy beginning a new sheet; else the program prints every copy.
+  virtual bool MakesCopies(const TPrintSettings& settings) {
+    (void)settings;
+    return false;
+  }
+  // Whether the job prints on both sides of the sheet.
+  virtual bool BothSides(const TPrintSettings& settings) {
+    (void)settings;
+    return false;
+  }
   // After EndJob: whether the print system took the job (prfNone), or prfNotSent with what it said.
   virtual TPrintRefusal JobRefusal(std::string& detail) {
     (void)detail;
@@ -188,6 +200,11 @@ class TRecordingPrintBackend : public TPrintBackend {
     detail = SendRefusal == prfNone ? "" : "recorded refusal";
     return SendRefusal;
   }
+  // A print system that makes the copies itself; a job on both sides of the sheet.
+  bool Copying = false;
+  bool TwoSided = false;
+  bool MakesCopies(const TPrintSettings&) override { return Copying; }
+  bool BothSides(const TPrintSettings&) override { return TwoSided; }
   std::vector<std::unique_ptr<TMemorySurface>> Pages;
   std::vector<std::string> Jobs;  // titles of the finished jobs
   TPrintSettings JobSettings;     // the settings of the last job begun
@@ -242,6 +259,9 @@ class TPrinter {
   void NewPage();
   void EndDoc();
   void Abort();
+  // Whether the print system makes the copies of the settings, and whether the job is two-sided.
+  bool MakesCopies();
+  bool BothSides();
   bool Printing() const { return printing_; }
   bool Aborted() const { return aborted_; }
   Integer PageNumber() const { return pageNumber_; }

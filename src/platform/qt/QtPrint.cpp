@@ -68,6 +68,17 @@ TDriverPaper PaperOf(const QPageSize& ps) {
   return d;
 }
 
+// The page goes onto the paper where the preview shows it, up to what the printer can print: the
+// printable area is the paper less the printer's own minimum margins, not the toolkit's default
+// margins of a page layout (10 points on each side), which would cut a header or footer near the
+// edge and move the page.
+void UsePrintersOwnMargins(QPrinter& p) {
+  if (p.paintingActive()) return;
+  const QPageLayout layout = p.pageLayout();
+  const QMarginsF least = layout.minimumMargins();
+  if (layout.margins() != least) p.setPageMargins(least, layout.units());
+}
+
 void Configure(QPrinter& p, const TPrintSettings& s) {
   if (!s.OutputFile.empty()) {
     p.setOutputFormat(QPrinter::PdfFormat);
@@ -81,15 +92,24 @@ void Configure(QPrinter& p, const TPrintSettings& s) {
   p.setPaperSource(SourceOfBin(s.PaperSource));
   p.setCopyCount(std::max(1, s.Copies));
   p.setDocName(QString::fromStdString(s.Title));
+  UsePrintersOwnMargins(p);
 }
 
 // The print system's options that the print dialog left on its printer for the job, as pairs of
 // name and value (the toolkit keeps them under this engine property).
 const QPrintEngine::PrintEnginePropertyKey kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
+// Whether the print system makes a job's copies on this printer: a printer's queue does (each
+// copy on sheets of its own, pages per sheet and two-sided printing of one copy at a time); a PDF
+// file written by the toolkit holds the pages once.
+bool SystemMakesCopies(const QPrinter& p) {
+  return p.outputFormat() == QPrinter::NativeFormat && p.supportsMultipleCopies();
+}
+
 // The program prints the pages the person listed, of the set asked for (odd or even pages), in
-// the order asked for, and the copies: the print system must not pick from them again.
-void LeavePageChoiceToProgram(QPrinter& p) {
+// the order asked for: the print system must not pick from them again. The copies are the print
+// system's to make when it can (Copies and Collate of the settings), else the program's.
+void LeavePageChoiceToProgram(QPrinter& p, const TPrintSettings& s) {
   QPrintEngine* engine = p.printEngine();
   if (!engine) return;
   const QStringList options = engine->property(kCupsOptions).toStringList();
@@ -102,7 +122,9 @@ void LeavePageChoiceToProgram(QPrinter& p) {
   }
   if (kept != options) engine->setProperty(kCupsOptions, kept);
   p.setPageOrder(QPrinter::FirstPageFirst);
-  p.setCopyCount(1);
+  const bool copies = SystemMakesCopies(p);
+  p.setCopyCount(copies ? std::max(1, s.Copies) : 1);
+  p.setCollateCopies(copies && s.Collate);
 }
 
 QPrinter* DialogPrinter(const TPrintSettings& s) {
@@ -129,9 +151,47 @@ TQueueState QueueStateOf(const std::string& name) {
   q.State = option("printer-state");
   q.Accepting = option("printer-is-accepting-jobs");
   q.Reasons = option("printer-state-reasons");
-  q.Message = option("printer-state-message");
   cupsFreeDests(1, dest);
+  // The list of destinations carries no state message: the printer's attributes are asked of
+  // the print system, which also gives the state and reasons as they are now.
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                   q.Name.c_str());
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  static const char* const kWanted[] = {"printer-state", "printer-state-message", "printer-state-reasons",
+                                        "printer-is-accepting-jobs"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                int(sizeof kWanted / sizeof kWanted[0]), nullptr, kWanted);
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  if (!response) return q;
+  if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM))
+    q.State = std::to_string(ippGetInteger(a, 0));
+  if (ipp_attribute_t* a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+    q.Accepting = ippGetBoolean(a, 0) ? "true" : "false";
+  if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD)) {
+    q.Reasons.clear();
+    for (int i = 0; i < ippGetCount(a); ++i) {
+      const char* v = ippGetString(a, i, nullptr);
+      if (!v) continue;
+      q.Reasons += (q.Reasons.empty() ? "" : ", ") + std::string(v);
+    }
+  }
+  if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-message", IPP_TAG_TEXT))
+    if (const char* v = ippGetString(a, 0, nullptr)) q.Message = v;
+  ippDelete(response);
   return q;
+}
+
+// The newest job of a queue that the print system knows (0 when none, or not a queue).
+int NewestJob(const std::string& queue, const std::string& title, bool withTitle) {
+  cups_job_t* jobs = nullptr;
+  const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
+  int newest = 0;
+  for (int i = 0; i < n; ++i)
+    if (!withTitle || (jobs[i].title && title == jobs[i].title)) newest = std::max(newest, jobs[i].id);
+  cupsFreeJobs(n, jobs);
+  return newest;
 }
 
 class TQtPrintBackend : public TPrintBackend {
@@ -148,6 +208,7 @@ class TQtPrintBackend : public TPrintBackend {
     QPrinter* chosen = DialogPrinter(s);
     if (!chosen) Configure(own, s);
     QPrinter& p = chosen ? *chosen : own;
+    UsePrintersOwnMargins(p);
     dpi = std::min<Integer>(kMaxDpi, std::max(72, p.resolution()));
     QRectF paper = p.paperRect(QPrinter::Inch), page = p.pageRect(QPrinter::Inch);
     physical = TSize{Integer(paper.width() * dpi), Integer(paper.height() * dpi)};
@@ -211,6 +272,16 @@ class TQtPrintBackend : public TPrintBackend {
     return prfNone;
   }
 
+  bool MakesCopies(const TPrintSettings& s) override {
+    if (const QPrinter* chosen = DialogPrinter(s)) return SystemMakesCopies(*chosen);
+    return SystemMakesCopies(*MakeConfiguredPrinter(s));
+  }
+
+  bool BothSides(const TPrintSettings& s) override {
+    if (const QPrinter* chosen = DialogPrinter(s)) return chosen->duplex() != QPrinter::DuplexNone;
+    return false;
+  }
+
   TPrintRefusal JobRefusal(std::string& detail) override {
     detail = sendError_;
     return sent_ ? prfNone : prfNotSent;
@@ -219,13 +290,22 @@ class TQtPrintBackend : public TPrintBackend {
   bool BeginJob(const TPrintSettings& s) override {
     sent_ = true;
     sendError_.clear();
+    queue_.clear();
+    title_ = s.Title;
     if (QPrinter* chosen = DialogPrinter(s)) {
       printer_ = static_cast<TQtPrintSetup*>(s.DialogSetup.get())->Printer;
       chosen->setDocName(QString::fromStdString(s.Title));
-      LeavePageChoiceToProgram(*chosen);
+      LeavePageChoiceToProgram(*chosen, s);
+      UsePrintersOwnMargins(*chosen);
     } else {
       printer_ = std::make_shared<QPrinter>(QPrinter::HighResolution);
       Configure(*printer_, s);
+      LeavePageChoiceToProgram(*printer_, s);
+    }
+    // The print system's newest job before this one: the job sent is a newer one of its title.
+    if (printer_->outputFormat() == QPrinter::NativeFormat) {
+      queue_ = printer_->printerName().toStdString();
+      jobsBefore_ = NewestJob(queue_, title_, false);
     }
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(printer_.get())) {
@@ -251,12 +331,21 @@ class TQtPrintBackend : public TPrintBackend {
     if (painter_) {
       // The toolkit hands a printer's finished job to the print system as the painter ends, and
       // keeps the answer to itself: the answer stands as the last one of this thread.
-      const bool queued = printer_ && printer_->outputFormat() == QPrinter::NativeFormat;
+      const bool queued = printer_ && printer_->outputFormat() == QPrinter::NativeFormat && !queue_.empty();
       painter_->end();
-      if (queued && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+      // The toolkit keeps the print system's answer to itself, and its own calls after sending
+      // leave other errors behind (a failure of the machine's own, which says nothing of the
+      // job): the job was sent when the queue holds it.
+      const ipp_status_t status = cupsLastError();
+      const std::string why = cupsLastErrorString() ? cupsLastErrorString() : "";
+      if (queued && NewestJob(queue_, title_, true) <= jobsBefore_) {
         sent_ = false;
-        const char* why = cupsLastErrorString();
-        sendError_ = why ? why : "";
+        // What the print system says of its queue, else its own answer.
+        const TQueueState q = QueueStateOf(queue_);
+        if (!q.Message.empty())
+          sendError_ = q.Message;
+        else if (status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_INTERNAL)
+          sendError_ = why;
       }
     }
     painter_.reset();
@@ -274,6 +363,8 @@ class TQtPrintBackend : public TPrintBackend {
   bool first_ = true;
   bool sent_ = true;
   std::string sendError_;
+  std::string queue_, title_;  // the job's queue (empty for a file) and title
+  int jobsBefore_ = 0;
 };
 
 // Whether an installed desktop entry (an application the desktop offers) lists one of the MIME

@@ -101,6 +101,45 @@ TEST_F(PageSetupTest, ABadFieldChangesNothing) {
   }
 }
 
+// A paper without a Windows paper number (B5 (ISO), SRA3, a size of the person's own) keeps its
+// size through the stored text, in either orientation, also read after a restart (the record at
+// its start-up values); a reader that cuts the code to 16 bits and the orientation to 8 still
+// reads 256 and the orientation, and a text written without the size keeps the record's.
+TEST_F(PageSetupTest, APaperWithoutAWindowsNumberKeepsItsSize) {
+  const struct {
+    Integer Width, Height;
+    Byte Orientation;
+  } papers[] = {{1760, 2500, 1}, {3200, 4500, 2}, {1234, 5678, 1}};
+  for (const auto& p : papers) {
+    SCOPED_TRACE(p.Width);
+    TPageSetupRec& r = PageSetupRec();
+    r.PaperCode = 256;
+    r.PaperWidth = p.Width;
+    r.PaperHeight = p.Height;
+    r.Orientation = p.Orientation;
+    const std::string text = BuildPageSetupText();
+    EXPECT_EQ(Word(std::stoi(text)), 256);
+    size_t pos = 0;
+    for (int i = 0; i < 5; ++i) pos = text.find(';', pos) + 1;
+    EXPECT_EQ(Byte(std::stoi(text.substr(pos))), p.Orientation);
+    InitPageSetupDefaults();
+    ApplyPageSetupText(text);
+    EXPECT_EQ(r.PaperCode, 256);
+    EXPECT_EQ(r.PaperWidth, p.Width);
+    EXPECT_EQ(r.PaperHeight, p.Height);
+    EXPECT_EQ(r.Orientation, p.Orientation);
+    EXPECT_EQ(BuildPageSetupText(), text);
+  }
+  // A known paper is written as before; an old text of code 256 keeps the record's size.
+  InitPageSetupDefaults();
+  EXPECT_EQ(BuildPageSetupText(), "9;250;200;150;200;1;-1;&p/&s &d;");
+  PageSetupRec().PaperWidth = 1480;
+  PageSetupRec().PaperHeight = 2100;
+  ApplyPageSetupText("256;250;200;150;200;1;-1;;");
+  EXPECT_EQ(PageSetupRec().PaperWidth, 1480);
+  EXPECT_EQ(PageSetupRec().PaperHeight, 2100);
+}
+
 TEST_F(PageSetupTest, PageLengthsInPixels) {
   EXPECT_EQ(PageTenthsToPixels(2970), 1123);  // A4 height
   EXPECT_EQ(PageTenthsToPixels(200), 76);

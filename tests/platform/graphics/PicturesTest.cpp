@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/Pictures.h"
@@ -777,4 +778,106 @@ TEST(PrinterPages, PagesAreDrawnAtThePrinterResolutionAndHandedOver) {
   EXPECT_THROW(p.NewPage(), EInvalidOperation);
   SetPrintBackend(nullptr);
   EXPECT_THROW(p.BeginDoc(), EInvalidOperation);
+}
+
+namespace {
+
+// A JPEG of four coloured quarters (red, green above; blue, yellow below), W x H pixels, with an
+// Exif block that records the orientation (none when 0), written as a camera writes it: after
+// the start of the picture, before its data.
+std::string QuartersJpeg(Integer w, Integer h, int orientation, bool bigEndian) {
+  TMemorySurface px(w, h);
+  for (Integer y = 0; y < h; ++y)
+    for (Integer x = 0; x < w; ++x) {
+      const bool right = x >= w / 2, below = y >= h / 2;
+      px.ScanLine(y)[x] = below ? (right ? 0xFFFFFF00u : 0xFF0000FFu) : (right ? 0xFF00FF00u : 0xFFFF0000u);
+    }
+  std::string jpg = EncodeJpeg(px, 95);
+  if (orientation == 0) return jpg;
+  auto u16 = [&](std::string& s, unsigned v) {
+    if (bigEndian) s += char(v >> 8), s += char(v & 0xFF);
+    else s += char(v & 0xFF), s += char(v >> 8);
+  };
+  std::string tiff = bigEndian ? "MM" : "II";
+  u16(tiff, 42);
+  u16(tiff, bigEndian ? 0 : 8), u16(tiff, bigEndian ? 8 : 0);  // the first directory at 8
+  u16(tiff, 2);                                                 // two entries
+  u16(tiff, 0x010F), u16(tiff, 2), u16(tiff, 4), u16(tiff, 0), tiff += "cam\0"s;  // the make
+  u16(tiff, 0x0112), u16(tiff, 3), u16(tiff, 1), u16(tiff, 0), u16(tiff, unsigned(orientation)), u16(tiff, 0);
+  tiff += std::string(4, '\0');
+  const std::string exif = "Exif\0\0"s + tiff;
+  std::string seg = "\xFF\xE1"s;
+  seg += char((exif.size() + 2) >> 8), seg += char((exif.size() + 2) & 0xFF);
+  return jpg.substr(0, 2) + seg + exif + jpg.substr(2);
+}
+
+}  // namespace
+
+// A phone photo taken upright (Exif orientation 6 or 8) or upside down (3), or mirrored, stands as
+// it was taken once read, in either byte order of its Exif block, and reports the size it then
+// has; the quarter that the camera stored top-left goes where the orientation says. A photo
+// without the block, or with a damaged one, stays as stored. Where ImageMagick is installed, its
+// own turning of the same file is the oracle.
+TEST(Pictures, AJpegStandsAsTheCameraRecordedIt) {
+  const Integer w = 64, h = 32;
+  // Where each stored quarter's centre lands, as quarters of the turned picture: (right, below).
+  struct Case {
+    int Orientation;
+    std::pair<int, int> Red, Green, Blue;
+  };
+  const Case cases[] = {{1, {0, 0}, {1, 0}, {0, 1}}, {2, {1, 0}, {0, 0}, {1, 1}}, {3, {1, 1}, {0, 1}, {1, 0}},
+                        {4, {0, 1}, {1, 1}, {0, 0}}, {5, {0, 0}, {0, 1}, {1, 0}}, {6, {1, 0}, {1, 1}, {0, 0}},
+                        {7, {1, 1}, {1, 0}, {0, 1}}, {8, {0, 1}, {0, 0}, {1, 1}}};
+  const bool oracle = std::system("command -v convert >/dev/null 2>&1") == 0;
+  for (const Case& c : cases)
+    for (bool bigEndian : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.Orientation) + (bigEndian ? " MM" : " II"));
+      const std::string jpg = QuartersJpeg(w, h, c.Orientation, bigEndian);
+      TMemorySurface out;
+      TSize file{};
+      DecodeJpeg(jpg, out, &file);
+      const bool turned = c.Orientation >= 5;
+      ASSERT_EQ(out.Width(), turned ? h : w);
+      ASSERT_EQ(out.Height(), turned ? w : h);
+      EXPECT_EQ(file.cx, out.Width());
+      EXPECT_EQ(file.cy, out.Height());
+      auto at = [&](std::pair<int, int> q) {
+        return TColor(out.ScanLine(out.Height() / 4 + q.second * out.Height() / 2)[out.Width() / 4 + q.first * out.Width() / 2] & 0xFFFFFF);
+      };
+      EXPECT_TRUE(Near(at(c.Red), TColor(0xFF0000), 40));
+      EXPECT_TRUE(Near(at(c.Green), TColor(0x00FF00), 40));
+      EXPECT_TRUE(Near(at(c.Blue), TColor(0x0000FF), 40));
+      if (!oracle || bigEndian) continue;
+      const std::string in = ::testing::TempDir() + "exif.jpg", ppm = ::testing::TempDir() + "exif.ppm";
+      std::ofstream(in, std::ios::binary) << jpg;
+      ASSERT_EQ(std::system(("convert '" + in + "' -auto-orient '" + ppm + "'").c_str()), 0);
+      std::string p = ReadFile(ppm);
+      std::istringstream head(p);
+      std::string magic;
+      int pw = 0, ph = 0, max = 0;
+      head >> magic >> pw >> ph >> max;
+      ASSERT_EQ(pw, out.Width());
+      ASSERT_EQ(ph, out.Height());
+      const size_t data = size_t(head.tellg()) + 1;
+      for (int qx : {0, 1})
+        for (int qy : {0, 1}) {
+          const size_t x = size_t(pw / 4 + qx * pw / 2), y = size_t(ph / 4 + qy * ph / 2);
+          const size_t o = data + (y * size_t(pw) + x) * 3;
+          ASSERT_LT(o + 2, p.size());
+          const TColor theirs = TColor(Byte(p[o]) << 16 | Byte(p[o + 1]) << 8 | Byte(p[o + 2]));
+          EXPECT_TRUE(Near(at({qx, qy}), theirs, 40)) << qx << "," << qy;
+        }
+    }
+  // No block, a block cut short, a block of another kind: as stored.
+  const std::string plain = QuartersJpeg(w, h, 0, false), six = QuartersJpeg(w, h, 6, false);
+  std::string cut = six;
+  cut[4] = 0, cut[5] = 12;  // the block's length leaves out its directory
+  std::string other = six;
+  other[6] = 'X';
+  for (const std::string* jpg : std::vector<const std::string*>{&plain, &cut, &other}) {
+    TMemorySurface out;
+    DecodeJpeg(*jpg, out);
+    EXPECT_EQ(out.Width(), w);
+    EXPECT_EQ(out.Height(), h);
+  }
 }
