@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "editor/EditingFixture.h"
+#include "core/Similarity.h"
 #include "platform/controls/Dialogs.h"
 #include "support/FuzzMutate.h"
 #include "tableedit/FormEditor.h"
@@ -264,6 +265,9 @@ class TEditingProperty : public EditingTest {
   void TestBody() override {}
   void SetUp() override {
     EditingTest::SetUp();
+    // The clipboard's native and RTF formats, as the program registers them at start.
+    RegisterKxClipboardFormats();
+    editor->Options |= kxoCopyText | kxoCopyUnicode | kxoCopyRaf | kxoCopyRtf;
     InstallCellEditorHooks();
     CellEditorLocked() = false;
   }
@@ -312,6 +316,15 @@ class TEditingProperty : public EditingTest {
 
   void BuildDocument(uint64_t seed) {
     editor->FreeInplaceEditor();
+    SharedSettings() = TSharedSettings();
+    if (const char* flag = std::getenv("ZZFLAG")) {
+      if (std::string(flag) == "copiedtable") SharedSettings().CopiedTable = true;
+      if (std::string(flag) == "readonly") SharedSettings().ReadOnlyCells = true;
+      if (std::string(flag) == "pasted") SharedSettings().TablePasted = true;
+      if (std::string(flag) == "pasting") SharedSettings().Pasting = true;
+      if (std::string(flag) == "block") SharedSettings().CopyingCellBlock = true;
+      if (std::string(flag) == "frame") SharedSettings().ResizeFrameMade = true;
+    }
     CellEditorLocked() = false;
     // A clipboard, dialogs and beeps of their own: nothing of a sequence before reaches this one.
     beeps = &InstallRecordingServices().Beep.Beeps;
@@ -499,6 +512,12 @@ class TEditingProperty : public EditingTest {
         V()->State |= kxdsDragMayDelete;
         const Integer effect =
             ScriptDrop(*editor, *data, 0, {TPoint{1, 1}, at}, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+        if (trace_)
+          std::fprintf(stderr, "drag %d,%d-%d,%d to %d,%d (%d,%d) effect %d formats %zu\n", int(si), int(so),
+                       int(ei), int(eo), int(item), int(offset), int(at.X), int(at.Y), int(effect),
+                       data->Data.size());
+        if (trace_)
+          for (const auto& [format, bytes] : data->Data) std::fprintf(stderr, " format %d: %zu bytes\n", int(format), bytes.size());
         V()->ReleaseDragSource(effect == DROPEFFECT_MOVE && (V()->State & kxdsDragMayDelete));
         V()->State &= ~Cardinal(kxdsDragMayDelete);
         break;

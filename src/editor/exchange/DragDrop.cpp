@@ -386,7 +386,7 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
     item = v->DropCaret->Item;
     offset = v->DropCaret->Offset;
   }
-  bool stepOpen = false, refused = false;
+  bool stepOpen = false, refused = false, sourceLost = false;
   if (doc && item >= 0 && item < doc->ItemCount()) {
     // A drop into a nested document that is not being edited has no editor to insert with.
     TCusPageWeaver* target = doc == v ? this : doc == inner->GetDocValue() ? inner : nullptr;
@@ -441,7 +441,7 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
       Integer effect = move ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
       const bool done = !refused && InsertDroppedData(data, transfer, ins, move, allowedEffects,
                                                       pt, keyState, effect);
-      if (deleteAfter) {
+      if (deleteAfter && done) {
         // The dropped content counted from the end survives the deletion before it.
         const TFromEnd start = FromEnd(*v, ins.StartItem, ins.StartOffset);
         const TFromEnd end = FromEnd(*v, v->GetCurItemNo(), v->GetCurItemOffset());
@@ -451,15 +451,22 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
         FromEndBack(*v, start, a, ao);
         FromEndBack(*v, end, b, bo);
         v->SetCaretAtItem(b, bo, false);
-        if (done) v->SetSelectionBounds(a, ao, b, bo);
+        v->SetSelectionBounds(a, ao, b, bo);
       }
       result = done ? effect : DROPEFFECT_NONE;
+      // A move whose source went first and whose data then did not come in (damaged, or its
+      // insertion refused) gives the source back: the step holds only that deletion.
+      sourceLost = moving && !deleteAfter && !done;
     }
   }
   v->EndDropCaret();
   if (stepOpen) {
     v->NestUndoGroup(false);
     v->UndoList->DropEmptyStep();
+    if (sourceLost && v->UndoList->Count() > 0) {
+      Undo();
+      v->RedoList->Clear();
+    }
     Changed();
   }
   RefreshEditorChain();

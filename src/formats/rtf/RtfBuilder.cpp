@@ -415,8 +415,15 @@ void TRtfBuild::AddDocItem(TCusDocElement* item, AnsiString text, TRTFIndex posi
   }
   Integer index = InsertIndex;
   owned.release();
+  const bool lastMarker = item == lastMarker_;
   bool inserted = target_->InsertItemAt(index, text, item);
   if (!inserted) {
+    // The document refused the item and freed it: a list marker that waits for its list's
+    // levels goes with it (inserting at the caret refuses a marker inside a paragraph).
+    if (lastMarker) {
+      lastMarker_ = nullptr;
+      lastMarkerPending_ = false;
+    }
     if (firstItem_) {
       Aborted = true;
       throw EAbort("The document refused the content");
