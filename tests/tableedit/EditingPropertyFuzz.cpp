@@ -28,6 +28,7 @@
 #include "editor/EditingFixture.h"
 #include "core/Similarity.h"
 #include "platform/controls/Dialogs.h"
+#include "support/CodePoints.h"
 #include "support/FuzzMutate.h"
 #include "tableedit/FormEditor.h"
 
@@ -51,29 +52,11 @@ bool IsPropCombining(char32_t c) {
          (c >= 0xFE20 && c <= 0xFE2F);
 }
 
-std::string PropUtf8(const std::u32string& s) {
-  std::string out;
-  for (char32_t c : s) {
-    if (c == kPropPara) {
-      out += "¶";
-      continue;
-    }
-    if (c < 0x80) out += char(c);
-    else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | (c >> 18));
-      out += char(0x80 | ((c >> 12) & 0x3F));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+// A flat text in UTF-8, paragraph starts shown as "¶".
+std::string PropUtf8(std::u32string s) {
+  for (char32_t& c : s)
+    if (c == kPropPara) c = U'¶';
+  return CodePointsUtf8(s);
 }
 
 std::u32string PropCodePoints(const std::u16string& w) {
@@ -316,15 +299,8 @@ class TEditingProperty : public EditingTest {
 
   void BuildDocument(uint64_t seed) {
     editor->FreeInplaceEditor();
+    // The shared flags as at the start: nothing of another sequence or test reaches this one.
     SharedSettings() = TSharedSettings();
-    if (const char* flag = std::getenv("ZZFLAG")) {
-      if (std::string(flag) == "copiedtable") SharedSettings().CopiedTable = true;
-      if (std::string(flag) == "readonly") SharedSettings().ReadOnlyCells = true;
-      if (std::string(flag) == "pasted") SharedSettings().TablePasted = true;
-      if (std::string(flag) == "pasting") SharedSettings().Pasting = true;
-      if (std::string(flag) == "block") SharedSettings().CopyingCellBlock = true;
-      if (std::string(flag) == "frame") SharedSettings().ResizeFrameMade = true;
-    }
     CellEditorLocked() = false;
     // A clipboard, dialogs and beeps of their own: nothing of a sequence before reaches this one.
     beeps = &InstallRecordingServices().Beep.Beeps;
