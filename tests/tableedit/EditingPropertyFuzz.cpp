@@ -649,14 +649,8 @@ class TEditingProperty : public EditingTest {
       }
       case kpDrag: {
         if (unchanged || !sel || b.CellsSelected) return "";
-        // A selection that ends right before a table or starts right after one drags the
-        // table's cells along as paragraphs: a fault left open, passed over here.
-        if ((size_t(b.SelEnd) < f0.size() && f0[size_t(b.SelEnd)] == kPropTable) ||
-            (b.SelStart > 0 && f0[size_t(b.SelStart) - 1] == kPropCellClose))
-          return "";
-        // A table dragged with the text: left to the table's own tests. A list marker dragged
-        // into a paragraph becomes text ("#" and a space): a fault left open, passed over here.
-        if (f0.find_first_of(std::u32string{kPropTable, kPropCellOpen, kPropCellClose, kPropMarker},
+        // A table dragged with the text: left to the table's own tests.
+        if (f0.find_first_of(std::u32string{kPropTable, kPropCellOpen, kPropCellClose},
                              size_t(b.SelStart)) < size_t(b.SelEnd))
           return "";
         const std::u32string moved =
@@ -857,13 +851,15 @@ namespace {
 // A fixed set of random sequences; each fault is reported shrunk, with its document and steps.
 TEST(EditingProperty, RandomEditsKeepEveryCharacterWhole) {
   TEditingProperty& run = PropertyRun();
-  constexpr uint64_t kSequences = 150;
+  // KX_EDITING_SEQUENCES=n runs n sequences instead (a longer search).
+  const char* many = std::getenv("KX_EDITING_SEQUENCES");
+  const uint64_t sequences = many ? std::strtoull(many, nullptr, 10) : 200;
   constexpr size_t kSteps = 40;
   size_t failures = 0;
   // KX_EDITING_SEED=n runs that sequence alone (with KX_EDITING_TRACE, step by step).
   const char* only = std::getenv("KX_EDITING_SEED");
   const uint64_t first = only ? std::strtoull(only, nullptr, 10) : 1;
-  const uint64_t last = only ? first : kSequences;
+  const uint64_t last = only ? first : sequences;
   for (uint64_t seed = first; seed <= last && failures < 3; ++seed) {
     const std::vector<TPropStep> steps = TEditingProperty::RandomSteps(seed, kSteps);
     const std::string fault = run.Run(seed, steps);
