@@ -463,8 +463,9 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
   if (stepOpen) {
     v->NestUndoGroup(false);
     v->UndoList->DropEmptyStep();
-    if (sourceLost && v->UndoList->Count() > 0) {
-      Undo();
+    if (sourceLost && v->UndoList->GetLastStepKind() != 0) {
+      // This document's own step (not a cell editor's, which the editor's Undo would take).
+      v->UndoStep();
       v->RedoList->Clear();
     }
     Changed();
