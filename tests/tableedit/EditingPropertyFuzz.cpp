@@ -860,7 +860,13 @@ TEST(EditingProperty, RandomEditsKeepEveryCharacterWhole) {
   const char* only = std::getenv("KX_EDITING_SEED");
   const uint64_t first = only ? std::strtoull(only, nullptr, 10) : 1;
   const uint64_t last = only ? first : sequences;
-  for (uint64_t seed = first; seed <= last && failures < 3; ++seed) {
+  // The sequences of faults a longer search found (a list paragraph pasted inside a paragraph,
+  // a moved Chinese character selected afterwards), then the fixed set.
+  std::vector<uint64_t> seeds = {384, 423, 1010, 1461};
+  if (only) seeds.clear();
+  for (uint64_t seed = first; seed <= last; ++seed) seeds.push_back(seed);
+  for (const uint64_t seed : seeds) {
+    if (failures >= 3) break;
     const std::vector<TPropStep> steps = TEditingProperty::RandomSteps(seed, kSteps);
     const std::string fault = run.Run(seed, steps);
     if (fault.empty()) continue;

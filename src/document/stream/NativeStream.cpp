@@ -716,7 +716,14 @@ bool TNativeStreamReader::InsertItem(std::unique_ptr<TCusDocElement> item, AnsiS
     firstInserted_ = true;
     item.release();
     Integer replacedList = -1;
+    const bool marker = raw->StyleNo == kxsListMarker;
     if (!v_.InsertItemAt(index_, text, raw, replacedList)) {
+      // A list marker refused at the caret (inside a paragraph) is left out, freed by the
+      // document: the next item goes in at the caret in its place.
+      if (marker) {
+        firstInserted_ = false;
+        return true;
+      }
       p_.Incomplete = true;
       stopped_ = true;
       return false;

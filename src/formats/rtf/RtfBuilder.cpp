@@ -423,6 +423,8 @@ void TRtfBuild::AddDocItem(TCusDocElement* item, AnsiString text, TRTFIndex posi
     if (lastMarker) {
       lastMarker_ = nullptr;
       lastMarkerPending_ = false;
+      // A marker refused at the caret is left out; the next item goes in at the caret.
+      return;
     }
     if (firstItem_) {
       Aborted = true;
