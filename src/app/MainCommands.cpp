@@ -223,7 +223,13 @@ void TFHTMB::WireCommands() {
   on({"mMergeCell", "BtnMergeSelectedCell", "pmMergeCell"},
      [this](TObject*) { Rich->MergeSelectedCells(); });
   on({"mSplitCell", "BtnSplitCell", "pmSplitCell"}, [this](TObject* s) { SplitCellClick(s); });
-  onCheck({"mCellReadOnly"}, [this](bool v) { Rich->SetSelCellsReadOnly(v); });
+  // The menu item and the button set the caret's cell (or the selected cells) alike and show
+  // it afterwards.
+  onCheck({"mCellReadOnly"}, [this](bool v) {
+    LibraryModified = true;
+    Rich->SetSelCellsReadOnly(v);
+    ButtonNamed("BtnCellReadonly")->SetDown(CaretCellReadOnly());
+  });
   on({"BtnCellReadonly"}, [this](TObject* s) { CellReadOnlyClick(s); });
   on({"mBackPic"}, [this](TObject* s) { CellBackPictureClick(s); });
   on({"mDelBackPic"}, [this](TObject* s) { ClearCellBackPictureClick(s); });
@@ -361,6 +367,15 @@ void TFHTMB::mTable1Click(TObject*) {
   const Integer n = Rich->SelectedCellCount();
   for (Integer i = 0; i < mForm1->Count(); ++i) mForm1->Items(i)->SetEnabled(n > 0);
   MenuItemNamed("mMergeCell")->SetEnabled(n > 1);
+  // "单元格只读" shows the caret's cell, however it was made read-only (this item or the button).
+  MenuItemNamed("mCellReadOnly")->SetChecked(CaretCellReadOnly());
+}
+
+bool TFHTMB::CaretCellReadOnly() {
+  auto* link = dynamic_cast<TCellEditorLink*>(Rich->GetInnermostEditor());
+  TInFormCell* cell = link ? link->GetCell() : nullptr;
+  // Row 0 holds the column numbers: read-only as the button shows it.
+  return cell && (link->GetRow() == 0 || cell->GetReadOnly());
 }
 
 void TFHTMB::PopupRichPopup(TObject*) {

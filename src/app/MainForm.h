@@ -202,6 +202,8 @@ class TFHTMB : public TForm {
   void ClearCellBackPictureClick(TObject* Sender);
   void CellBKColorClick(TObject* Sender);
   void CellReadOnlyClick(TObject* Sender);
+  // Whether the cell the caret is in refuses edits (False outside the tables).
+  bool CaretCellReadOnly();
   void VAlignClick(TObject* Sender);
   void CellBorderClick(TObject* Sender);
   void ParaAlignClick(TObject* Sender);

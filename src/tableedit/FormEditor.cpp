@@ -279,8 +279,11 @@ TFormEditor::~TFormEditor() {
     FocusHostEditor(HostEditor);
 }
 
+// Row 0 holds the column numbers: the screen's, no text of the contract, so nothing changes it
+// (the keys are locked there; Replace All and the other commands that reach its editor ask here).
 bool TFormEditor::CanChange(bool) {
-  if (!HostEditor || !HostData || (Cell && Cell->GetReadOnly()) || TCusPageWeaver::GetReadOnly()) {
+  if (!HostEditor || !HostData || (Cell && Cell->GetReadOnly()) || Row == 0 ||
+      TCusPageWeaver::GetReadOnly()) {
     GetDocValue()->Beep();
     return false;
   }

@@ -221,6 +221,38 @@ TEST_F(MainCommandsTest, EnteringACellReportsItAndHighlightsItsColumnWithoutAnUn
   EXPECT_EQ(Table()->MarkedColumn, 1);
 }
 
+// "表格→单元格只读" shows the caret's cell as its check mark: a cell made read-only with the tool
+// button, an editable one after the item was used in another, row 0 of the column numbers; the
+// item chosen in an editable cell makes it read-only, chosen again editable.
+TEST_F(MainCommandsTest, TheCellReadOnlyMenuItemShowsTheCaretsCell) {
+  InsertTable(3, 3);
+  auto checkedInTableMenu = [this] {
+    form->mForm1->Click();
+    return Item("mCellReadOnly")->GetChecked();
+  };
+  EnterCell(1, 1);
+  EXPECT_FALSE(checkedInTableMenu());
+  // The check button goes down as it is pressed, then runs its command.
+  Button("BtnCellReadonly")->SetDown(true);
+  Button("BtnCellReadonly")->Click();
+  EXPECT_TRUE(Table()->GetCell(1, 1)->GetReadOnly());
+  EXPECT_TRUE(checkedInTableMenu()) << "made read-only by the button";
+  EnterCell(2, 2);
+  EXPECT_FALSE(checkedInTableMenu()) << "an editable cell";
+  Choose("mCellReadOnly");
+  EXPECT_TRUE(Table()->GetCell(2, 2)->GetReadOnly());
+  EXPECT_TRUE(Button("BtnCellReadonly")->GetDown());
+  EnterCell(0, 2);
+  EXPECT_FALSE(checkedInTableMenu()) << "an editable cell after the item's use in another";
+  EXPECT_FALSE(Button("BtnCellReadonly")->GetDown());
+  EnterCell(2, 2);
+  EXPECT_TRUE(checkedInTableMenu());
+  Choose("mCellReadOnly");
+  EXPECT_FALSE(Table()->GetCell(2, 2)->GetReadOnly());
+  EnterCell(1, 0);
+  EXPECT_TRUE(checkedInTableMenu()) << "row 0, the column numbers";
+}
+
 // Two tables of one name, as stored documents may hold them: a cell of the second, larger one is
 // reported, highlighted and read as the second table's, never looked up in the first.
 TEST_F(MainCommandsTest, EnteringACellOfTheSecondOfTwoTablesOfOneName) {

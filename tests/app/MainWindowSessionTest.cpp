@@ -181,6 +181,50 @@ TEST_F(MainWindowSession, APersonEditsAContractAndFindsItAsSavedAfterARestart) {
   EXPECT_EQ(after.TableRows, before.TableRows);  // the inserted rows were undone
 }
 
+// Delete between two Chinese characters of the contract ("诚实信用|的原则"), twice: each press
+// takes one whole character, and the contract stored at the close holds the text without them,
+// every other character of the paragraph as it was.
+TEST_F(MainWindowSession, DeleteBetweenChineseCharactersTakesWholeCharacters) {
+  const TStoredContract before = ReadStoredContract(dir / "ZeDodo.zlk");
+  std::string paragraph;
+  for (const std::string& t : before.Texts)
+    if (t.find("诚实信用的原则") != std::string::npos) paragraph = t;
+  ASSERT_FALSE(paragraph.empty());
+  std::string expected = paragraph;
+  expected.replace(expected.find("诚实信用的原则"), std::string("诚实信用的原则").size(), "诚实信用则");
+
+  // The contract opened from the tree (the key waits for the tree to have the keyboard), then
+  // the keyboard in the editor.
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const TScreenRect tree = Control("TreeMB");
+  ClickAt(tree.X + 40, tree.Y + 8);
+  ASSERT_TRUE(WaitForMap("\nfocus TreeMB\n")) << ReadAll(dir / "map.txt");
+  Keys({"Down"});
+  const TScreenRect rich = Control("Rich");
+  ClickAt(rich.X + kPageLeft + 8, rich.Y + kPageTop + 8);
+  ASSERT_TRUE(WaitForMap("\nfocus Rich\n")) << ReadAll(dir / "map.txt");
+  // The find dialog selects "诚实信用的"; Left leaves the selection one character before its
+  // end: between "用" and "的".
+  Keys({"ctrl+f"});
+  ASSERT_TRUE(FocusWindow("查找"));
+  Keys({"ctrl+a"});
+  Paste("诚实信用的");
+  Keys({"Return"});
+  Keys({"Escape"});
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  Keys({"Left"});
+  Keys({"Delete"});
+  Shot("deleted-once");
+  Keys({"Delete"});
+  Shot("deleted-twice");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+
+  const TStoredContract after = ReadStoredContract(dir / "ZeDodo.zlk");
+  EXPECT_TRUE(Contains(after.Texts, expected)) << "the paragraph should read: " << expected;
+  EXPECT_FALSE(Contains(after.Texts, "诚实信用的"));
+  EXPECT_EQ(after.Texts.size(), before.Texts.size());
+}
+
 // A word inside a numbered clause ("1.1 乙方向甲方购买下表所列商品") found with the find dialog:
 // Ctrl+C puts the word alone on the clipboard, the replace dialog opens with it, and "替换"
 // replaces it there.

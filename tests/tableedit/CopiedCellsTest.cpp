@@ -100,8 +100,9 @@ TEST_F(CopiedCellsTest, AWholeTableIsNotPastedIntoOneCell) {
   } cases[] = {
       {"the table alone", 1, 0, 1, 1, true},
       {"text, table and text", 0, 3, 2, 3, true},
-      // The copy's native block carries the table that the selection ends on: it holds a table.
-      {"text before the table, up to it", 0, 1, 1, 0, true},
+      // A selection that ends right before the table holds none of it (as deleting it leaves
+      // the table): its text goes into the cell.
+      {"text before the table, up to it", 0, 1, 1, 0, false},
       {"text before the table", 0, 1, 0, 4, false},
   };
   for (const TCase& c : cases) {

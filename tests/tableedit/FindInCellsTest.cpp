@@ -133,6 +133,31 @@ TEST_F(FindInCellsTest, ReplaceAllReplacesTheSamePlaceInEveryCell) {
   EXPECT_EQ(V()->GetItemText(2), "dog end");
 }
 
+// The row of column numbers is the screen's: Replace All passes over it, also when the search
+// starts in it (its editor is open), and replaces the digits in the other cells and the text.
+TEST_F(FindInCellsTest, ReplaceAllLeavesTheRowOfColumnNumbers) {
+  table->GetCell(2, 0)->Clear();
+  AddText(table->GetCell(2, 0), "1 and 2");
+  V()->SetItemText(2, "cat 1");
+  V()->Format(false, true, 0, 0, false, nullptr, 0, true);
+  for (const bool fromNumberRow : {false, true}) {
+    SCOPED_TRACE(fromNumberRow ? "from the number row" : "from the text");
+    editor->FreeInplaceEditor();
+    if (fromNumberRow) {
+      ASSERT_TRUE(table->ActivateCellEditor(-1, 0, 1, ceoCaretAtStart));
+    } else {
+      V()->SetSelectionBounds(0, 1, 0, 1);
+    }
+    EXPECT_EQ(ReplaceAll("1", "x", frDown), 2);
+    editor->FreeInplaceEditor();
+    EXPECT_EQ(Cells(), "0,1,2|cat,Cat x,c|x and 2,catalog,f");
+    EXPECT_EQ(V()->GetItemText(2), "cat x");
+    UndoOnce();
+    editor->FreeInplaceEditor();
+    EXPECT_EQ(Cells(), "0,1,2|cat,Cat x,c|1 and 2,catalog,f");
+  }
+}
+
 // A match that may not be changed (a read-only cell) is passed over and the rest are replaced, in
 // the text and in the cells, in both directions. The whole run is one undo step that gives back
 // the document exactly, cells included; one redo makes it again.

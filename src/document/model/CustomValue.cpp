@@ -262,8 +262,14 @@ bool IsLowSurrogate(WideChar c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 Integer TkxCustomValue::PrevCharOffset(Integer index, Integer offset) const {
   const TCusDocElement* item = GetItem(index);
-  if (item->StyleNo < 0 || !item->IsUnicode()) return offset - 1;
+  if (item->StyleNo < 0) return offset - 1;
   const AnsiString& raw = GetItemText(index);
+  if (!item->IsUnicode()) {
+    // A double-byte character of the code page is one character: both its bytes go together.
+    Integer p = offset - 1;
+    if (p > 1 && size_t(p) <= raw.size() && !IsAnsiCharStart(raw, size_t(p - 1))) --p;
+    return p;
+  }
   Integer len = Integer(raw.size() / 2);
   Integer p = offset - 1;
   // Step over the marks and low surrogates that belong to the character before.
@@ -274,8 +280,12 @@ Integer TkxCustomValue::PrevCharOffset(Integer index, Integer offset) const {
 
 Integer TkxCustomValue::NextCharOffset(Integer index, Integer offset) const {
   const TCusDocElement* item = GetItem(index);
-  if (item->StyleNo < 0 || !item->IsUnicode()) return offset + 1;
+  if (item->StyleNo < 0) return offset + 1;
   const AnsiString& raw = GetItemText(index);
+  if (!item->IsUnicode()) {
+    if (offset < 1 || size_t(offset) > raw.size()) return offset + 1;
+    return offset + AnsiCharLength(raw, size_t(offset - 1));
+  }
   Integer len = Integer(raw.size() / 2);
   Integer p = offset + 1;
   while (p >= 1 && p <= len && (IsLowSurrogate(UnitAt(raw, p)) || IsCombiningMark(UnitAt(raw, p))))

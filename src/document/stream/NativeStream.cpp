@@ -302,6 +302,13 @@ void TNativeStreamWriter::WriteItems(bool selectionOnly) {
     bool single = first == last;
     bool partialFirst = i == first && IsText(item) && firstOffset > 1;
     bool partialLast = i == last && IsText(item) && lastOffset < v_.GetItemEndOffset(i);
+    // A picture, table or other object at an edge of the selection is in it only when the
+    // selection covers it: from before it where the selection starts, to after it where it
+    // ends (as deleting the selection takes it). A selection that starts right after a table
+    // holds no part of the table.
+    if (selectionOnly && !IsText(item) &&
+        ((i == first && firstOffset > 0) || (i == last && lastOffset < 1)))
+      continue;
     if (item->Checkpoint && !partialFirst) WriteCheckpoint(*item->Checkpoint);
 
     if (!IsText(item)) {
@@ -709,7 +716,14 @@ bool TNativeStreamReader::InsertItem(std::unique_ptr<TCusDocElement> item, AnsiS
     firstInserted_ = true;
     item.release();
     Integer replacedList = -1;
+    const bool marker = raw->StyleNo == kxsListMarker;
     if (!v_.InsertItemAt(index_, text, raw, replacedList)) {
+      // A list marker refused at the caret (inside a paragraph) is left out, freed by the
+      // document: the next item goes in at the caret in its place.
+      if (marker) {
+        firstInserted_ = false;
+        return true;
+      }
       p_.Incomplete = true;
       stopped_ = true;
       return false;

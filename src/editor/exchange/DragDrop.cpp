@@ -68,15 +68,32 @@ TPoint RootPoint(TCusPageWeaver* editor, TPoint client) {
 
 // An item position counted from the end of the document, which stays valid while content before
 // it is deleted.
+// A place counted from the document's end in content units (a text item's characters in its
+// storage units, one for any other item), so that it survives the deletion of the dragged source
+// before it and the joining of items that the deletion makes (which moves item ends).
 struct TFromEnd {
-  Integer Items = 0, Offset = 0;
+  Integer Units = 0;
 };
+Integer ContentUnits(TDocValue& v, Integer i) { return v.IsTextItem(i) ? v.ItemEndPos(i) - 1 : 1; }
 TFromEnd FromEnd(TDocValue& v, Integer item, Integer offset) {
-  return TFromEnd{v.ItemCount() - 1 - item, v.ItemEndPos(item) - offset};
+  Integer n = v.ItemEndPos(item) - offset;
+  for (Integer i = item + 1; i < v.ItemCount(); ++i) n += ContentUnits(v, i);
+  return TFromEnd{n};
 }
 void FromEndBack(TDocValue& v, const TFromEnd& p, Integer& item, Integer& offset) {
-  item = std::clamp(v.ItemCount() - 1 - p.Items, 0, std::max(0, v.ItemCount() - 1));
-  offset = std::max(v.IsTextItem(item) ? 1 : 0, v.ItemEndPos(item) - p.Offset);
+  Integer n = p.Units;
+  item = std::max(0, v.ItemCount() - 1);
+  for (Integer i = v.ItemCount() - 1; i >= 0; --i) {
+    item = i;
+    const Integer u = ContentUnits(v, i);
+    if (n <= u) break;
+    n -= u;
+  }
+  offset = std::max(v.IsTextItem(item) ? 1 : 0, v.ItemEndPos(item) - n);
+  // Never inside a character (a double-byte one, a surrogate pair, a combining sequence): a
+  // selection from there would split it when it is deleted or typed over.
+  if (v.IsTextItem(item) && offset > 1 && offset < v.ItemEndPos(item))
+    offset = v.NextCharOffset(item, v.PrevCharOffset(item, offset));
 }
 
 bool PositionBefore(Integer item, Integer offset, Integer item2, Integer offset2) {
@@ -386,7 +403,7 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
     item = v->DropCaret->Item;
     offset = v->DropCaret->Offset;
   }
-  bool stepOpen = false, refused = false;
+  bool stepOpen = false, refused = false, sourceLost = false;
   if (doc && item >= 0 && item < doc->ItemCount()) {
     // A drop into a nested document that is not being edited has no editor to insert with.
     TCusPageWeaver* target = doc == v ? this : doc == inner->GetDocValue() ? inner : nullptr;
@@ -441,7 +458,7 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
       Integer effect = move ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
       const bool done = !refused && InsertDroppedData(data, transfer, ins, move, allowedEffects,
                                                       pt, keyState, effect);
-      if (deleteAfter) {
+      if (deleteAfter && done) {
         // The dropped content counted from the end survives the deletion before it.
         const TFromEnd start = FromEnd(*v, ins.StartItem, ins.StartOffset);
         const TFromEnd end = FromEnd(*v, v->GetCurItemNo(), v->GetCurItemOffset());
@@ -451,15 +468,23 @@ Integer TCusPageWeaver::DropData(const TDataObject& data, bool move, Integer all
         FromEndBack(*v, start, a, ao);
         FromEndBack(*v, end, b, bo);
         v->SetCaretAtItem(b, bo, false);
-        if (done) v->SetSelectionBounds(a, ao, b, bo);
+        v->SetSelectionBounds(a, ao, b, bo);
       }
       result = done ? effect : DROPEFFECT_NONE;
+      // A move whose source went first and whose data then did not come in (damaged, or its
+      // insertion refused) gives the source back: the step holds only that deletion.
+      sourceLost = moving && !deleteAfter && !done;
     }
   }
   v->EndDropCaret();
   if (stepOpen) {
     v->NestUndoGroup(false);
     v->UndoList->DropEmptyStep();
+    if (sourceLost && v->UndoList->GetLastStepKind() != 0) {
+      // This document's own step (not a cell editor's, which the editor's Undo would take).
+      v->UndoStep();
+      v->RedoList->Clear();
+    }
     Changed();
   }
   RefreshEditorChain();

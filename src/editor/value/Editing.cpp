@@ -559,6 +559,7 @@ bool TDocValue::DeleteSelection() {
 // Delete and Backspace ---------------------------------------------------------------------------
 
 void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
+  (void)fromDelete;  // Delete and Backspace both take the whole character before the caret
   EnsureFirstItem();
   Integer item = GetCurItemNo(), q = GetCurItemOffset();
   if (item < 0) return;
@@ -649,19 +650,11 @@ void TDocValue::DeleteBackward(bool ctrl, bool fromDelete) {
         return refuse();
       DeleteItemKeepingPara(item, nf, caretItem, caretOffset);
     } else {
-      Integer p = q - 1;
-      const AnsiString& text = GetItemText(item);
-      const Integer flags = GetItemOptions(item);
-      if (ctrl) {
-        // Back to the start of the word: the editor's delimiter text is empty, so that is the
-        // start of the item's text.
-        (void)text;
-        p = 1;
-      } else if (fromDelete || (flags & kxioUnicode)) {
-        p = PrevCharOffset(item, q);
-      } else if (p > 1 && !IsAnsiCharStart(text, size_t(p - 1))) {
-        --p;  // the whole double-byte character
-      }
+      // Back to the start of the word with Ctrl: the editor's delimiter text is empty, so that
+      // is the start of the item's text. Otherwise the whole character before the caret (both
+      // bytes of a double-byte one, a surrogate pair, a combining sequence), also when Delete
+      // put the caret after the character it removes.
+      Integer p = ctrl ? 1 : PrevCharOffset(item, q);
       p = std::max(p, 1);
       const Integer n = q - p;
       const Integer len = GetItemTextLength(item);
@@ -702,17 +695,18 @@ void TDocValue::DeleteForward(bool ctrl) {
   if (!atItemEnd || nextContinues) {
     // Inside the paragraph: the character after the caret is the one before the next stop.
     Integer target = item, to = 0;
+    // NextCharOffset steps over a whole character: a double-byte one of the code page, a
+    // surrogate pair or a combining sequence.
     if (!atItemEnd) {
       to = IsTextItem(item) ? NextCharOffset(item, q) : 1;
-      if (IsTextItem(item) && !(GetItemOptions(item) & kxioUnicode) &&
-          !IsAnsiCharStart(GetItemText(item), size_t(q - 1)))
-        ++to;
     } else {
       target = item + 1;
       to = IsTextItem(target) ? NextCharOffset(target, 1) : 1;
     }
     PlaceCaret(target, std::min(to, EndOffset(*this, target)));
-    DeleteBackward(ctrl, true);
+    // Ctrl changes nothing for Delete: the one character after the caret goes.
+    (void)ctrl;
+    DeleteBackward(false, true);
     return;
   }
   // At the end of a paragraph: the next paragraph joins this one.

@@ -678,7 +678,15 @@ bool TDocValue::InsertItemAt(Integer& index, AnsiString& text, TCusDocElement* i
   Integer itemNo = -1, delta = 1;
   bool needFull = false;
   replacedList = -1;
+  const bool marker = item->StyleNo == kxsListMarker;
   if (!InsertItemAtCaret(item, text, false, itemNo, delta, needFull, replacedList)) {
+    // A list marker may not stand inside a paragraph (a block copied from inside a list
+    // paragraph starts with its marker): it is left out, and the stream's next item goes in at
+    // the caret in its place.
+    if (marker) {
+      streamAtCaret_ = true;
+      return false;
+    }
     Beep();
     return false;
   }

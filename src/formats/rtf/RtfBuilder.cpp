@@ -415,8 +415,17 @@ void TRtfBuild::AddDocItem(TCusDocElement* item, AnsiString text, TRTFIndex posi
   }
   Integer index = InsertIndex;
   owned.release();
+  const bool lastMarker = item == lastMarker_;
   bool inserted = target_->InsertItemAt(index, text, item);
   if (!inserted) {
+    // The document refused the item and freed it: a list marker that waits for its list's
+    // levels goes with it (inserting at the caret refuses a marker inside a paragraph).
+    if (lastMarker) {
+      lastMarker_ = nullptr;
+      lastMarkerPending_ = false;
+      // A marker refused at the caret is left out; the next item goes in at the caret.
+      return;
+    }
     if (firstItem_) {
       Aborted = true;
       throw EAbort("The document refused the content");

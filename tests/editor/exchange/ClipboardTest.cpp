@@ -80,6 +80,72 @@ TEST_F(ClipboardTest, CopyThenPasteGoesThroughTheNativeBlock) {
 
 // The clipboard offers several formats: the best one that reads is pasted; a damaged native
 // block or RTF is skipped for the next format.
+// A selection that starts right after a table, or ends right before one, holds no part of it:
+// its copy pastes the text without the table, as its deletion leaves the table.
+TEST_F(ClipboardTest, ASelectionBesideATableCopiesNoTable) {
+  auto tables = [this] {
+    Integer n = 0;
+    for (Integer i = 0; i < V()->ItemCount(); ++i) n += V()->GetItemStyle(i) < 0 && dynamic_cast<TInForm*>(V()->GetItem(i));
+    return n;
+  };
+  for (const bool after : {true, false}) {
+    SCOPED_TRACE(after ? "after the table" : "before the table");
+    Build("ab/cd");
+    InsertTableItem(1);
+    if (after)
+      Select(1, 1, 2, 3);
+    else
+      Select(0, 2, 1, 0);
+    editor->CopyDef();
+    Caret(2, 3);
+    editor->Paste();
+    EXPECT_EQ(tables(), 1);
+    EXPECT_EQ(Doc(), after ? "ab/[-60]/cdcd" : "ab/[-60]/cdb");
+  }
+}
+
+// A block that starts with a list paragraph, pasted inside a paragraph (native block or RTF):
+// the first marker may not stand there and is left out (the reader keeps no hold on it), the
+// text comes in whole and no marker's text ("1." or a bullet) becomes letters.
+TEST_F(ClipboardTest, ListParagraphsPastedInsideAParagraph) {
+  const std::string rtf =
+      "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
+      "\\pard{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}}"
+      "\\fi-360\\li720 one\\par"
+      "{\\pntext\\f0 2.\\tab}two\\par\\pard three}";
+  auto letters = [this] {
+    std::string s;
+    for (Integer i = 0; i < V()->ItemCount(); ++i)
+      if (V()->IsTextItem(i)) s += WideToUtf8(V()->GetItemTextW(i));
+    return s;
+  };
+  for (const char* doc : {"abcd", "ab/[L1.0]|cd"}) {
+    SCOPED_TRACE(doc);
+    Build(doc);
+    Caret(V()->ItemCount() - 1, 2);
+    TMemoryStream s;
+    s.WriteBuffer(rtf.data(), Integer(rtf.size()));
+    s.SetPosition(0);
+    editor->InsertRtf(s);
+    const std::string all = letters();
+    EXPECT_NE(all.find("one"), std::string::npos) << Doc();
+    EXPECT_NE(all.find("two"), std::string::npos) << Doc();
+    EXPECT_NE(all.find("three"), std::string::npos) << Doc();
+    EXPECT_EQ(all.find("1."), std::string::npos) << Doc();
+    ExpectLayoutCurrent();
+  }
+  // Copied from inside one list paragraph into the next: the native block.
+  Build("[L1.0]|ab/[L0.0]|cd");
+  Select(1, 1, 3, 2);
+  editor->CopyDef();
+  Caret(3, 2);
+  editor->Paste();
+  EXPECT_EQ(letters(), "abcabcd") << Doc();
+  ExpectLayoutCurrent();
+  editor->Undo();
+  EXPECT_EQ(Doc(), "[L1.0]|ab/[L0.0]|cd");
+}
+
 TEST_F(ClipboardTest, PasteTakesTheBestFormatThatReads) {
   const std::string good = ClipBlock(NativeOf("N"));
   struct Case {
@@ -882,6 +948,53 @@ TEST_F(DropTest, DragInsideTheEditorMovesOrCopies) {
       EXPECT_EQ(V()->UndoList->Count(), 1) << "one step holds the deletion and the insertion";
       ExpectUndoRedo(before, c.After);
     }
+  }
+}
+
+// A Chinese character moved further into its own item: the moved text is selected afterwards,
+// between characters (a Delete then takes it whole).
+TEST_F(DropTest, AMovedChineseCharacterIsSelectedWhole) {
+  Build("的信a1用|x　，/诚");
+  const TPoint at = PointOf(0, 6);
+  Select(0, 1, 0, 3);
+  Integer effects = 0;
+  const TDataObject* data = V()->GetDragSource(effects);
+  ASSERT_TRUE(data);
+  V()->State |= kxdsDragMayDelete;
+  const Integer effect = Drop(*data, at, 0, effects);
+  V()->ReleaseDragSource(effect == DROPEFFECT_MOVE && (V()->State & kxdsDragMayDelete));
+  V()->State &= ~Cardinal(kxdsDragMayDelete);
+  EXPECT_EQ(Doc(), "信a的1用x　，/诚");
+  Integer si = 0, so = 0, ei = 0, eo = 0;
+  V()->GetSelectionBounds(si, so, ei, eo, true);
+  for (const auto& [item, offset] : {std::pair{si, so}, std::pair{ei, eo}})
+    EXPECT_TRUE(IsAnsiCharStart(V()->GetItemText(item), size_t(offset - 1))) << item << "," << offset;
+  Key(VK_DELETE);
+  EXPECT_EQ(Doc(), "信a1用x　，/诚");
+  ExpectLayoutCurrent();
+}
+
+// A move whose data does not come in (its native block damaged on the way) loses nothing: the
+// dragged text stays where it was, with nothing left to undo.
+TEST_F(DropTest, AMoveWhoseDataDoesNotComeInKeepsTheSource) {
+  for (const Integer to : {6, 1}) {  // after the dragged text, and before it
+  SCOPED_TRACE(to);
+  Build("abcdefg");
+  const TPoint at = PointOf(0, to);
+  Select(0, to == 6 ? 1 : 3, 0, to == 6 ? 3 : 5);
+  Integer effects = 0;
+  const TDataObject* data = V()->GetDragSource(effects);
+  ASSERT_TRUE(data);
+  TDataObject damaged = *data;
+  damaged.Data[CF_RAF] = std::string("\x05\0\0\0RAF??", 9);
+  V()->State |= kxdsDragMayDelete;
+  const Integer effect = Drop(damaged, at, 0, effects);
+  V()->ReleaseDragSource(effect == DROPEFFECT_MOVE && (V()->State & kxdsDragMayDelete));
+  V()->State &= ~Cardinal(kxdsDragMayDelete);
+  EXPECT_EQ(effect, DROPEFFECT_NONE);
+  EXPECT_EQ(Doc(), "abcdefg");
+  EXPECT_EQ(V()->UndoList->Count(), 0);
+  ExpectLayoutCurrent();
   }
 }
 

@@ -340,3 +340,53 @@ TEST_F(DeletingTest, AnUndeletableMarkerKeepsItsEmptyItem) {
 
 }  // namespace
 }  // namespace kx::test
+
+namespace kx::test {
+namespace {
+
+// Delete, Ctrl+Delete and Backspace take whole characters: both bytes of a Chinese character of
+// a code-page item (also when Delete at an item's end reaches into the next item), a surrogate
+// pair and a combining sequence of a Unicode item. Ctrl changes nothing for Delete.
+TEST_F(DeletingTest, DeleteAndBackspaceTakeWholeCharacters) {
+  auto key = [](Word vk, TShiftState shift = 0) {
+    return [vk, shift](EditingTest& t) { t.Key(vk, shift); };
+  };
+  RunCases({
+      {"delete between two Chinese characters", "诚实信用的原则", 0, 9, -1, 0, key(VK_DELETE),
+       "诚实信用原则", "0,9", kxukDelete, false},
+      {"ctrl+delete between Chinese characters", "诚实信用的原则", 0, 9, -1, 0,
+       key(VK_DELETE, ssCtrl), "诚实信用原则", "0,9", kxukDelete, false},
+      {"ctrl+delete between Latin words", "ab cd", 0, 2, -1, 0, key(VK_DELETE, ssCtrl), "a cd",
+       "0,2", kxukDelete, false},
+      {"delete after a Latin letter before a Chinese one", "a的b", 0, 2, -1, 0, key(VK_DELETE),
+       "ab", "0,2", kxukDelete, false},
+      {"delete the last Chinese character", "ab的", 0, 3, -1, 0, key(VK_DELETE), "ab", "0,3",
+       kxukDelete, false},
+      {"delete at an item's end into a Chinese character", "ab|{1}的原", 0, 3, -1, 0,
+       key(VK_DELETE), "ab|{1}原", nullptr, kxukDelete, false},
+      {"delete at an item's end into a lone Chinese character", "ab|{1}的|cd", 0, 3, -1, 0,
+       key(VK_DELETE), "abcd", "0,3", kxukDelete, false},
+      {"delete at an item's end into a Unicode pair", "ab|{3}𠀀c", 0, 3, -1, 0, key(VK_DELETE),
+       "ab|{3}c", nullptr, kxukDelete, false},
+      {"delete a letter with its combining mark", "{3}ae\u0301f", 0, 2, -1, 0, key(VK_DELETE),
+       "{3}af", "0,2", kxukDelete, false},
+      {"backspace after Chinese characters", "诚实", 0, 5, -1, 0, key(VK_BACK), "诚", "0,3",
+       kxukDelete, false},
+      {"backspace a Unicode pair", "{3}a𠀀b", 0, 4, -1, 0, key(VK_BACK), "{3}ab", "0,2",
+       kxukDelete, false},
+  });
+  // Delete after Delete stays in step with the characters, each one step of undo.
+  Build("诚实信用的原则");
+  Caret(0, 9);
+  Key(VK_DELETE);
+  Key(VK_DELETE);
+  EXPECT_EQ(Doc(), "诚实信用则");
+  EXPECT_EQ(Caret(), "0,9");
+  editor->Undo();
+  EXPECT_EQ(Doc(), "诚实信用原则");
+  editor->Undo();
+  EXPECT_EQ(Doc(), "诚实信用的原则");
+}
+
+}  // namespace
+}  // namespace kx::test

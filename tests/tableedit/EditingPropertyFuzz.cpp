@@ -1,0 +1,891 @@
+// The editing property test: random documents of code-page (GBK) items, Unicode items (letters
+// beyond GBK and beyond the basic plane, combining marks), tables, list paragraphs, tabs and
+// pictures get random keys and commands through the editor's own entry points (its key and
+// character messages, the input method, the clipboard commands, a drag inside the editor, the
+// replace dialog, undo and redo). After each step:
+// - every item's bytes decode whole (no lead byte without its trail, no broken UTF-16);
+// - the text, read as characters, is what a model of it as a sequence of characters says the
+//   step makes of it (Delete takes the one character after the caret, typing puts exactly the
+//   typed letter in, a cut and a paste move exactly the selected letters, ...);
+// - the caret and the selection stand between characters.
+// At the end undo back to the start gives the document's first bytes. A failing sequence is
+// shrunk (steps left out while it still fails) and printed.
+//
+// The same run is the fuzz entry point EditingPropertyFuzzOneInput: the input's first bytes pick
+// the document, each further pair of bytes a step.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "editor/EditingFixture.h"
+#include "core/Similarity.h"
+#include "platform/controls/Dialogs.h"
+#include "support/CodePoints.h"
+#include "support/FuzzMutate.h"
+#include "tableedit/FormEditor.h"
+
+namespace kx::test {
+namespace {
+
+// What no letter is in the flat text: paragraph and line starts, pictures, tabs, list markers,
+// rules, tables and the bounds of their cells.
+constexpr char32_t kPropPara = U'\n', kPropPicture = 0xFFFC, kPropTab = U'\t',
+                   kPropMarker = 0x2022, kPropRule = 0x2015, kPropTable = 0x25A6,
+                   kPropCellOpen = 0x27E6, kPropCellClose = 0x27E7, kPropOther = 0x2610;
+
+bool IsPropStructure(char32_t c) {
+  return c == kPropPara || c == kPropPicture || c == kPropTab || c == kPropMarker ||
+         c == kPropRule || c == kPropTable || c == kPropCellOpen || c == kPropCellClose ||
+         c == kPropOther;
+}
+
+bool IsPropCombining(char32_t c) {
+  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x20D0 && c <= 0x20FF) ||
+         (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+// A flat text in UTF-8, paragraph starts shown as "¶".
+std::string PropUtf8(std::u32string s) {
+  for (char32_t& c : s)
+    if (c == kPropPara) c = U'¶';
+  return CodePointsUtf8(s);
+}
+
+std::u32string PropCodePoints(const std::u16string& w) {
+  std::u32string out;
+  for (size_t i = 0; i < w.size(); ++i) {
+    char32_t c = w[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF)
+      c = 0x10000 + ((c - 0xD800) << 10) + (w[++i] - 0xDC00);
+    out.push_back(c);
+  }
+  return out;
+}
+
+// The letters of a flat text: what is left without the structure.
+std::u32string PropLetters(const std::u32string& s) {
+  std::u32string out;
+  for (char32_t c : s)
+    if (!IsPropStructure(c)) out.push_back(c);
+  return out;
+}
+
+// The document as one sequence of characters, with where each editor character starts (a
+// double-byte character, a surrogate pair and a letter with its combining marks are one), where
+// each item of the top document starts, and the first item whose bytes do not decode whole.
+struct TPropFlat {
+  std::u32string Text;
+  std::vector<char> Starts;  // Text.size() + 1 entries: a character (or the end) starts there
+  std::vector<size_t> ItemStart;
+  std::vector<std::vector<size_t>> ItemCharStarts;  // per item of the top document: per byte/unit
+  std::string Broken;
+
+  void Add(char32_t c, bool start) {
+    Text.push_back(c);
+    Starts.push_back(start ? 1 : 0);
+  }
+};
+
+// FOCUS is the document whose item places are kept (the top one, or the cell being edited).
+void PropFlatten(const TkxCustomValue& v, TPropFlat& f, const TkxCustomValue* focus,
+                  const std::string& where) {
+  const bool top = &v == focus;
+  for (Integer i = 0; i < v.ItemCount(); ++i) {
+    const TCusDocElement* it = v.GetItem(i);
+    if (i > 0 && !it->GetContinuesPrev()) f.Add(kPropPara, true);
+    if (top) f.ItemStart.push_back(f.Text.size());
+    std::vector<size_t> charStarts;  // flat index of each byte (ANSI) or unit (UTF-16), npos inside
+    const AnsiString& raw = v.GetItemText(i);
+    const std::string at = where + "item " + std::to_string(i);
+    if (it->StyleNo >= 0 && !it->IsUnicode()) {
+      for (size_t b = 0; b < raw.size();) {
+        const Byte c = Byte(raw[b]);
+        charStarts.push_back(f.Text.size());
+        if (c < 0x80) {
+          f.Add(c, true);
+          ++b;
+          continue;
+        }
+        if (IsGbkLeadByte(c)) {
+          if (b + 1 >= raw.size() || !IsGbkTrailByte(Byte(raw[b + 1]))) {
+            if (f.Broken.empty())
+              f.Broken = at + ": a lead byte without its trail at byte " + std::to_string(b);
+            f.Add(0xFFFD, true);
+            ++b;
+            continue;
+          }
+          charStarts.push_back(std::string::npos);
+          const std::u32string cps = PropCodePoints(AnsiToWide(raw.substr(b, 2)));
+          f.Add(cps.empty() ? 0xFFFD : cps[0], true);
+          b += 2;
+          continue;
+        }
+        const std::u32string cps = PropCodePoints(AnsiToWide(raw.substr(b, 1)));
+        f.Add(cps.empty() ? 0xFFFD : cps[0], true);
+        ++b;
+      }
+    } else if (it->StyleNo >= 0) {
+      if (raw.size() % 2 != 0 && f.Broken.empty()) f.Broken = at + ": an odd number of bytes";
+      const size_t n = raw.size() / 2;
+      for (size_t u = 0; u < n; ++u) {
+        const char16_t c = char16_t(Byte(raw[2 * u]) | (Byte(raw[2 * u + 1]) << 8));
+        if (c >= 0xD800 && c <= 0xDBFF) {
+          const char16_t d = u + 1 < n ? char16_t(Byte(raw[2 * u + 2]) | (Byte(raw[2 * u + 3]) << 8)) : 0;
+          if (d < 0xDC00 || d > 0xDFFF) {
+            if (f.Broken.empty()) f.Broken = at + ": a lone high surrogate at unit " + std::to_string(u);
+            charStarts.push_back(f.Text.size());
+            f.Add(0xFFFD, true);
+            continue;
+          }
+          charStarts.push_back(f.Text.size());
+          charStarts.push_back(std::string::npos);
+          f.Add(0x10000 + ((char32_t(c) - 0xD800) << 10) + (d - 0xDC00), true);
+          ++u;
+          continue;
+        }
+        if (c >= 0xDC00 && c <= 0xDFFF) {
+          if (f.Broken.empty()) f.Broken = at + ": a lone low surrogate at unit " + std::to_string(u);
+          charStarts.push_back(f.Text.size());
+          f.Add(0xFFFD, true);
+          continue;
+        }
+        // A combining mark belongs to the letter before it in the same item.
+        const bool mark = IsPropCombining(c) && u > 0;
+        charStarts.push_back(mark ? std::string::npos : f.Text.size());
+        f.Add(c, !mark);
+      }
+    } else if (auto* t = dynamic_cast<const TInForm*>(it)) {
+      f.Add(kPropTable, true);
+      for (Integer r = 0; r < t->RowCount(); ++r)
+        for (Integer c = 0; c < t->ColCount(); ++c)
+          if (TInFormCell* cell = t->GetCell(r, c)) {
+            f.Add(kPropCellOpen, true);
+            const size_t from = f.Text.size();
+            PropFlatten(*cell->GetEditingValue(), f, focus,
+                         at + " cell " + std::to_string(r) + "," + std::to_string(c) + " ");
+            // The column numbers are the screen's, no letters of the document: a table moved
+            // or pasted is numbered again.
+            if (r == 0 && t->HasNumberRow())
+              for (size_t k = from; k < f.Text.size(); ++k) f.Text[k] = kPropOther;
+            f.Add(kPropCellClose, true);
+          }
+    } else {
+      switch (it->StyleNo) {
+        case kxsPicture: f.Add(kPropPicture, true); break;
+        case kxsTab: f.Add(kPropTab, true); break;
+        case kxsListMarker: f.Add(kPropMarker, true); break;
+        case kxsBreak: f.Add(kPropRule, true); break;
+        default: f.Add(kPropOther, true); break;
+      }
+    }
+    charStarts.push_back(f.Text.size());  // the item's end
+    if (top) f.ItemCharStarts.push_back(std::move(charStarts));
+  }
+}
+
+// The items' bytes: style, paragraph style, options and stored text of each item, a table's cells
+// within it.
+std::string PropItemBytes(TkxCustomValue& v) {
+  std::string out;
+  for (Integer i = 0; i < v.ItemCount(); ++i) {
+    const TCusDocElement* it = v.GetItem(i);
+    out += "<" + std::to_string(it->StyleNo) + "," + std::to_string(it->ParaNo) + "," +
+           std::to_string(it->ItemOptions) + ">" + v.GetItemText(i);
+    if (auto* t = dynamic_cast<const TInForm*>(it))
+      for (Integer r = 0; r < t->RowCount(); ++r)
+        for (Integer c = 0; c < t->ColCount(); ++c)
+          if (TInFormCell* cell = t->GetCell(r, c)) out += "[" + PropItemBytes(*cell->GetEditingValue()) + "]";
+  }
+  return out;
+}
+
+// One step of a sequence: the command and a number that picks its place or letter.
+struct TPropStep {
+  Byte Kind = 0;
+  Byte Arg = 0;
+};
+
+enum : Byte {
+  kpDelete, kpBackspace, kpCtrlDelete, kpCtrlBackspace, kpShiftLeft, kpShiftRight, kpShiftUp,
+  kpShiftDown, kpShiftHome, kpShiftEnd, kpLeft, kpRight, kpCtrlLeft, kpCtrlRight, kpWord,
+  kpTypeGbk, kpTypeOther, kpEnter, kpShiftEnter, kpCut, kpCopy, kpPaste, kpDrag, kpReplace,
+  kpUndo, kpRedo, kpPlace, kpSelect, kpHome, kpEnd, kpUp, kpDown, kpCell, kpKindCount
+};
+
+const char* const kPropStepNames[kpKindCount] = {
+    "Delete", "Backspace", "Ctrl+Delete", "Ctrl+Backspace", "Shift+Left", "Shift+Right",
+    "Shift+Up", "Shift+Down", "Shift+Home", "Shift+End", "Left", "Right", "Ctrl+Left",
+    "Ctrl+Right", "word selection", "type GBK", "type beyond GBK", "Enter", "Shift+Enter", "cut",
+    "copy", "paste", "drag move", "replace all", "undo", "redo", "caret place", "select",
+    "Home", "End", "Up", "Down", "into a cell"};
+
+// The letters typed: GBK ones as key bytes, the others through the input method.
+const char* const kPropGbkTyped[] = {"的", "原", "a", "1", " ", "，", "合"};
+const char* const kPropOtherTyped[] = {"한", "😀", "𠀀", "ß", "é"};
+// The texts of the documents' items.
+const char* const kPropGbkPool[] = {"诚", "实", "信", "用", "的", "原", "则", "甲", "a", "b",
+                                    "x", "1", " ", "，", "　"};
+const char* const kPropWidePool[] = {"a", "的", "한", "글", "😀", "𠀀", "e\u0301", "α", " ", "x"};
+// Find and replace: letters of the GBK pool, replaced by others.
+const char* const kPropFind[] = {"的", "a", "诚", " ", "1"};
+const char* const kPropReplace[] = {"原", "b", "", "甲乙", "x"};
+
+void PropAssignText(AnsiString& field, const std::string& utf8) { field = Utf8ToAnsi(utf8); }
+[[maybe_unused]] void PropAssignText(WideString& field, const std::string& utf8) {
+  field = Utf8ToWide(utf8);
+}
+
+class TEditingProperty : public EditingTest {
+ public:
+  void TestBody() override {}
+  void SetUp() override {
+    EditingTest::SetUp();
+    // The clipboard's native and RTF formats, as the program registers them at start.
+    RegisterKxClipboardFormats();
+    editor->Options |= kxoCopyText | kxoCopyUnicode | kxoCopyRaf | kxoCopyRtf;
+    InstallCellEditorHooks();
+    CellEditorLocked() = false;
+  }
+  void TearDown() override {
+    editor->FreeInplaceEditor();
+    CellEditorLocked() = false;
+    EditorOnFormTest::TearDown();
+  }
+
+  // The document of a seed, in the fixture's picture language, and where a table goes (-1 none).
+  static std::string DocumentOf(uint64_t seed, Integer& tableAt) {
+    std::mt19937_64 r(seed);
+    auto below = [&r](size_t n) { return size_t(r() % n); };
+    std::string doc;
+    const size_t paras = 1 + below(4);
+    Integer items = 0;
+    std::vector<Integer> paraStarts;
+    for (size_t p = 0; p < paras; ++p) {
+      if (p > 0) doc += below(5) == 0 ? "\\" : "/";
+      paraStarts.push_back(items);
+      if (below(4) == 0) {
+        doc += below(2) ? "[L1.0]|" : "[L0.0]|";
+        ++items;
+      }
+      const size_t n = 1 + below(3);
+      for (size_t k = 0; k < n; ++k) {
+        if (k > 0) doc += "|";
+        ++items;
+        const size_t kind = below(20);
+        if (kind < 2) {
+          doc += kind == 0 ? "[pic]" : "[tab]";
+          continue;
+        }
+        const bool wide = kind < 7;
+        if (wide) doc += "{3}";
+        else if (kind == 7) doc += "{1}";
+        const size_t len = 1 + below(5);
+        for (size_t c = 0; c < len; ++c)
+          doc += wide ? kPropWidePool[below(std::size(kPropWidePool))]
+                      : kPropGbkPool[below(std::size(kPropGbkPool))];
+      }
+    }
+    tableAt = below(3) == 0 ? paraStarts[below(paraStarts.size())] : -1;
+    return doc;
+  }
+
+  void BuildDocument(uint64_t seed) {
+    editor->FreeInplaceEditor();
+    // The shared flags as at the start: nothing of another sequence or test reaches this one.
+    SharedSettings() = TSharedSettings();
+    CellEditorLocked() = false;
+    // A clipboard, dialogs and beeps of their own: nothing of a sequence before reaches this one.
+    beeps = &InstallRecordingServices().Beep.Beeps;
+    // A style sheet as at the start: the styles that typing added for another sequence are gone.
+    FreshSheet();
+    Integer tableAt = -1;
+    docSpec_ = DocumentOf(seed, tableAt);
+    Build(docSpec_);
+    if (tableAt >= 0) {
+      // Row 0 holds the column numbers, as a contract's table does.
+      auto* table = TInForm::CreateSized(3, 2, V(), "t");
+      table->ParaNo = 0;
+      table->NumberRow = true;
+      const char* texts[] = {"1", "2", "甲乙", "a的", "", "丙"};
+      for (Integer k = 0; k < 6; ++k) {
+        TInFormCell* cell = table->GetCell(k / 2, k % 2);
+        cell->Clear();
+        TCusDocElement* item = CreateDocItem(0, cell);
+        item->ParaNo = 0;
+        cell->AppendItem(Utf8ToAnsi(texts[k]), item);
+      }
+      AnsiString name = "t";
+      bool full = false;
+      V()->InsertItem(tableAt, name, full, false, table);
+      V()->FormatAll(nullptr);
+      V()->UndoList->Clear();
+      V()->RedoList->Clear();
+      docSpec_ += " (a table before item " + std::to_string(tableAt) + ")";
+    }
+    Caret(0, V()->IsTextItem(0) ? 1 : 0);
+    beeps->clear();
+  }
+
+  // The state after a step: the flat text, the caret and the selection as flat places (-1: none,
+  // -2: inside a character).
+  struct TObserved {
+    TPropFlat Flat;
+    long Caret = -1, SelStart = -1, SelEnd = -1;
+    // Table cells are selected, or a table is active, beside the top document's selection: a
+    // command acts on the cells too, which the flat selection does not show.
+    bool CellsToo = false;
+    bool CellsSelected = false;  // some table has selected cells (a drag takes them along)
+  };
+
+  // The posted messages of a step, and those they post (a cell's undo runs so, after the editor
+  // that the undo opened has taken the place of the one before).
+  static void Pump() {
+    Application->ProcessMessages();
+    for (int k = 0; k < 20 && PostedMessageCount() > 0; ++k) Application->ProcessMessages();
+  }
+
+  // The document the keys reach: the cell being edited, or the top one.
+  TCusPageWeaver* Inner() { return editor->GetInnermostEditor(); }
+  TDocValue* InnerValue() { return Inner()->GetDocValue(); }
+
+  long FlatPlace(const TPropFlat& f, Integer item, Integer offset) {
+    if (item < 0 || size_t(item) >= f.ItemStart.size()) return -1;
+    const std::vector<size_t>& starts = f.ItemCharStarts[size_t(item)];
+    if (!InnerValue()->IsTextItem(item)) return long(offset <= 0 ? f.ItemStart[size_t(item)] : starts.back());
+    const size_t k = size_t(std::max<Integer>(offset, 1) - 1);
+    if (k >= starts.size()) return long(starts.back());
+    return starts[k] == std::string::npos ? -2 : long(starts[k]);
+  }
+
+  TObserved Observe() {
+    TObserved o;
+    TDocValue* v = InnerValue();
+    o.CellsSelected = editor->SelectedCellCount() > 0;
+    o.CellsToo = Inner() == editor && (o.CellsSelected || V()->ActiveItem);
+    PropFlatten(*V(), o.Flat, v, "");
+    o.Caret = FlatPlace(o.Flat, v->GetCurItemNo(), v->GetCurItemOffset());
+    if (v->SelectionExists(false, false)) {
+      Integer si = 0, so = 0, ei = 0, eo = 0;
+      v->GetSelectionBounds(si, so, ei, eo, true);
+      o.SelStart = FlatPlace(o.Flat, si, so);
+      o.SelEnd = FlatPlace(o.Flat, ei, eo);
+      if (o.SelStart >= 0 && o.SelEnd >= 0 && o.SelStart > o.SelEnd) std::swap(o.SelStart, o.SelEnd);
+    }
+    return o;
+  }
+
+  // A random place between characters of the top document: item and offset.
+  std::pair<Integer, Integer> PlaceOf(Byte arg, uint64_t salt) {
+    std::mt19937_64 r(arg * 7919u + salt);
+    const Integer item = Integer(r() % uint64_t(V()->ItemCount()));
+    if (!V()->IsTextItem(item)) return {item, Integer(r() % 2)};
+    TPropFlat f;
+    PropFlatten(*V(), f, V(), "");
+    const std::vector<size_t>& starts = f.ItemCharStarts[size_t(item)];
+    std::vector<Integer> offsets;
+    for (size_t k = 0; k < starts.size(); ++k)
+      if (starts[k] != std::string::npos) offsets.push_back(Integer(k) + 1);
+    return {item, offsets[size_t(r() % offsets.size())]};
+  }
+
+  // The client point of a place (the caret goes there); false when it is not in the window.
+  bool PointOfPlace(Integer item, Integer offset, TPoint& pt) {
+    Caret(item, offset);
+    if (V()->CurStop < 0 || size_t(V()->CurStop) >= V()->CaretStops.size()) return false;
+    const TCharXY& stop = V()->CaretStops[size_t(V()->CurStop)];
+    const TCanvasLine* l = V()->Lines[stop.LineNo];
+    pt = TPoint{stop.X - V()->GetHScrollPos(), l->Top + l->Height / 2 - V()->GetVScrollPos()};
+    return pt.X >= 0 && pt.Y >= 0 && pt.X < editor->ClientWidth() && pt.Y < editor->ClientHeight();
+  }
+
+  // A key as the person presses it: to the editor that has the keyboard.
+  void PropKey(Word vk, TShiftState shift = 0) {
+    TCusPageWeaver* e = Inner();
+    SetKeyboardShift(shift);
+    e->DeliverMessage(WM_KEYDOWN, vk, 0);
+    if (Inner() == e) e->DeliverMessage(WM_KEYUP, vk, 0);
+    SetKeyboardShift(0);
+  }
+
+  void Mouse(Cardinal message, TPoint pt) {
+    editor->DeliverMessage(message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON,
+                           MakeLParam(Word(pt.X), Word(pt.Y)));
+  }
+
+  // Runs one step; what it typed, moved or put on the clipboard goes to the model.
+  void Apply(const TPropStep& s, size_t index) {
+    const Byte a = s.Arg;
+    // The commands that place the caret with the mouse act on the top document.
+    if (s.Kind == kpWord || s.Kind == kpDrag || s.Kind == kpPlace || s.Kind == kpSelect)
+      editor->FreeInplaceEditor();
+    switch (s.Kind) {
+      case kpDelete: PropKey(VK_DELETE); break;
+      case kpBackspace: PropKey(VK_BACK); break;
+      case kpCtrlDelete: PropKey(VK_DELETE, ssCtrl); break;
+      case kpCtrlBackspace: PropKey(VK_BACK, ssCtrl); break;
+      case kpShiftLeft: PropKey(VK_LEFT, ssShift); break;
+      case kpShiftRight: PropKey(VK_RIGHT, ssShift); break;
+      case kpShiftUp: PropKey(VK_UP, ssShift); break;
+      case kpShiftDown: PropKey(VK_DOWN, ssShift); break;
+      case kpShiftHome: PropKey(VK_HOME, ssShift); break;
+      case kpShiftEnd: PropKey(VK_END, ssShift); break;
+      case kpLeft: PropKey(VK_LEFT); break;
+      case kpRight: PropKey(VK_RIGHT); break;
+      case kpCtrlLeft: PropKey(VK_LEFT, ssCtrl); break;
+      case kpCtrlRight: PropKey(VK_RIGHT, ssCtrl); break;
+      case kpHome: PropKey(VK_HOME); break;
+      case kpEnd: PropKey(VK_END); break;
+      case kpUp: PropKey(VK_UP); break;
+      case kpDown: PropKey(VK_DOWN); break;
+      case kpEnter: PropKey(VK_RETURN); break;
+      case kpShiftEnter: PropKey(VK_RETURN, ssShift); break;
+      case kpWord: {
+        const auto [item, offset] = PlaceOf(a, index);
+        TPoint pt;
+        if (!PointOfPlace(item, offset, pt)) break;
+        Mouse(WM_LBUTTONDOWN, pt);
+        Mouse(WM_LBUTTONUP, pt);
+        Mouse(WM_LBUTTONDBLCLK, pt);
+        Mouse(WM_LBUTTONUP, pt);
+        break;
+      }
+      case kpTypeGbk: {
+        typed_ = kPropGbkTyped[a % std::size(kPropGbkTyped)];
+        for (char c : Utf8ToAnsi(typed_)) Inner()->DeliverMessage(WM_CHAR, Byte(c), 0);
+        break;
+      }
+      case kpTypeOther: {
+        typed_ = kPropOtherTyped[a % std::size(kPropOtherTyped)];
+        TCusPageWeaver* e = Inner();
+        e->ImeStartComposition();
+        e->ImeComposition(WideString(), Utf8ToWide(typed_));
+        e->ImeEndComposition();
+        break;
+      }
+      case kpCut: editor->CutToClipboard(); break;
+      case kpCopy: editor->CopyDef(); break;
+      case kpPaste: editor->Paste(); break;
+      case kpDrag: {
+        if (!V()->SelectionExists(false, false)) break;
+        Integer si = 0, so = 0, ei = 0, eo = 0;
+        V()->GetSelectionBounds(si, so, ei, eo, true);
+        const auto [item, offset] = PlaceOf(a, index);
+        TPoint at;
+        const bool visible = PointOfPlace(item, offset, at);
+        Select(si, so, ei, eo);
+        if (!visible) break;
+        Integer effects = 0;
+        const TDataObject* data = V()->GetDragSource(effects);
+        if (!data) break;
+        V()->State |= kxdsDragMayDelete;
+        const Integer effect =
+            ScriptDrop(*editor, *data, 0, {TPoint{1, 1}, at}, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+        if (trace_)
+          std::fprintf(stderr, "drag %d,%d-%d,%d to %d,%d (%d,%d) effect %d formats %zu\n", int(si), int(so),
+                       int(ei), int(eo), int(item), int(offset), int(at.X), int(at.Y), int(effect),
+                       data->Data.size());
+        if (trace_)
+          for (const auto& [format, bytes] : data->Data) std::fprintf(stderr, " format %d: %zu bytes\n", int(format), bytes.size());
+        V()->ReleaseDragSource(effect == DROPEFFECT_MOVE && (V()->State & kxdsDragMayDelete));
+        V()->State &= ~Cardinal(kxdsDragMayDelete);
+        break;
+      }
+      case kpReplace: {
+        findText_ = kPropFind[a % std::size(kPropFind)];
+        replaceText_ = kPropReplace[(a / 8) % std::size(kPropReplace)];
+        editor->ShowReplaceDialog();
+        TReplaceDialog& d = *editor->GetReplaceDialog();
+        PropAssignText(d.FindText, findText_);
+        PropAssignText(d.ReplaceText, replaceText_);
+        d.Options = (a & 1) ? frDown : 0;
+        d.DoReplace(true);
+        break;
+      }
+      case kpUndo: editor->Undo(); break;
+      case kpRedo: editor->Redo(); break;
+      case kpPlace: {
+        const auto [item, offset] = PlaceOf(a, index);
+        Caret(item, offset);
+        break;
+      }
+      case kpSelect: {
+        auto p = PlaceOf(a, index);
+        auto q = PlaceOf(Byte(a ^ 0x5A), index + 1000);
+        if (q < p) std::swap(p, q);
+        Select(p.first, p.second, q.first, q.second);
+        break;
+      }
+      case kpCell: {
+        for (Integer i = 0; i < V()->ItemCount(); ++i)
+          if (auto* t = dynamic_cast<TInForm*>(V()->GetItem(i))) {
+            editor->FreeInplaceEditor();
+            t->ActivateCellEditor(-1, 1 + a % 2, (a / 2) % 2,
+                                  ceoShowCaret | ((a & 8) ? ceoCaretAtEnd : ceoCaretAtStart));
+            break;
+          }
+        break;
+      }
+      default: break;
+    }
+  }
+
+  // Whether the step changed the text as the model of characters says; an empty answer when so.
+  std::string CheckStep(const TPropStep& s, const TObserved& b, const TObserved& a) {
+    const std::u32string& f0 = b.Flat.Text;
+    const std::u32string& f1 = a.Flat.Text;
+    const std::u32string l0 = PropLetters(f0), l1 = PropLetters(f1);
+    const bool sel = b.SelStart >= 0 && b.SelEnd > b.SelStart;
+    auto lettersWithout = [&](const std::u32string& inserted) {
+      return PropLetters(f0.substr(0, size_t(b.SelStart))) + inserted +
+             PropLetters(f0.substr(size_t(b.SelEnd)));
+    };
+    auto lettersAtCaret = [&](const std::u32string& inserted) {
+      return PropLetters(f0.substr(0, size_t(b.Caret))) + inserted + PropLetters(f0.substr(size_t(b.Caret)));
+    };
+    auto expectLetters = [&](const std::u32string& want) -> std::string {
+      if (l1 == want || f1 == f0) return "";
+      return "the letters are \"" + PropUtf8(l1) + "\", the model says \"" + PropUtf8(want) + "\"";
+    };
+    // The character after (or before) a flat place: [from, to).
+    auto charAfter = [&](long c, size_t& from, size_t& to) {
+      from = size_t(c);
+      to = from + 1;
+      while (to < f0.size() && !b.Flat.Starts[to]) ++to;
+    };
+    auto charBefore = [&](long c, size_t& from, size_t& to) {
+      to = size_t(c);
+      from = to - 1;
+      while (from > 0 && !b.Flat.Starts[from]) --from;
+    };
+    const bool unchanged = f1 == f0;
+    if (b.CellsToo && s.Kind != kpUndo && s.Kind != kpRedo) {
+      // Only that no letter is broken (checked for every step) and that moves change nothing.
+      clipKnown_ = clipKnown_ && s.Kind != kpCut && s.Kind != kpCopy && s.Kind != kpDrag;
+      return "";
+    }
+    // Typing, Enter and paste over a selection delete it as an undo step of its own first.
+    if (sel && (s.Kind == kpTypeGbk || s.Kind == kpTypeOther || s.Kind == kpEnter ||
+                s.Kind == kpShiftEnter || s.Kind == kpPaste || s.Kind == kpDrag))
+      seenLetters_.insert(lettersWithout(U""));
+    switch (s.Kind) {
+      case kpDelete:
+      case kpCtrlDelete:
+      case kpBackspace:
+      case kpCtrlBackspace: {
+        if (sel) return expectLetters(lettersWithout(U""));
+        if (b.Caret < 0 || unchanged) return "";
+        const bool forward = s.Kind == kpDelete || s.Kind == kpCtrlDelete;
+        if (forward ? size_t(b.Caret) >= f0.size() : b.Caret == 0) return "";
+        size_t from = 0, to = 0;
+        if (forward) charAfter(b.Caret, from, to);
+        else charBefore(b.Caret, from, to);
+        const std::u32string ch = f0.substr(from, to - from);
+        if (ch[0] == kPropCellClose && !forward) {
+          // Backspace after a table: the table goes whole, with its cells.
+          from = f0.rfind(kPropTable, from);
+          const std::u32string without = PropLetters(f0.substr(0, from)) + PropLetters(f0.substr(to));
+          return l1 == l0 || l1 == without ? "" : "deleting a table made \"" + PropUtf8(l1) + "\"";
+        }
+        if (ch[0] == kPropTable) {
+          // A table goes whole, with its cells.
+          size_t end = from + 1;
+          while (end < f0.size() && f0[end] == kPropCellOpen) {
+            while (f0[end] != kPropCellClose) ++end;
+            ++end;
+          }
+          const std::u32string without = PropLetters(f0.substr(0, from)) + PropLetters(f0.substr(end));
+          return l1 == l0 || l1 == without ? "" : "deleting a table made \"" + PropUtf8(l1) + "\"";
+        }
+        if (IsPropStructure(ch[0])) {
+          // A paragraph joined, a picture, tab or list marker removed: no letter goes.
+          return l1 == l0 ? "" : "a letter went with \"" + PropUtf8(ch) + "\": \"" + PropUtf8(l1) + "\"";
+        }
+        if (s.Kind == kpCtrlBackspace) {
+          // Back to the start of the word: some letters right before the caret.
+          for (size_t p = size_t(b.Caret); p-- > 0 && !IsPropStructure(f0[p]);)
+            if (b.Flat.Starts[p] && f1 == f0.substr(0, p) + f0.substr(size_t(b.Caret))) return "";
+          return "Ctrl+Backspace made \"" + PropUtf8(f1) + "\" of \"" + PropUtf8(f0) + "\"";
+        }
+        const std::u32string want = f0.substr(0, from) + f0.substr(to);
+        if (f1 == want) return "";
+        return "the text is \"" + PropUtf8(f1) + "\", the model says \"" + PropUtf8(want) + "\"";
+      }
+      case kpTypeGbk:
+      case kpTypeOther: {
+        const std::u32string t = PropCodePoints(Utf8ToWide(typed_));
+        if (sel) return expectLetters(lettersWithout(t));
+        if (b.Caret < 0) return "";
+        return expectLetters(lettersAtCaret(t));
+      }
+      case kpEnter:
+      case kpShiftEnter:
+        return expectLetters(sel ? lettersWithout(U"") : l0);
+      case kpCut:
+      case kpCopy: {
+        if (!sel) return s.Kind == kpCopy && !unchanged ? "copy changed the text" : "";
+        const std::u32string part = f0.substr(size_t(b.SelStart), size_t(b.SelEnd - b.SelStart));
+        clipKnown_ = part.find(kPropTable) == std::u32string::npos;
+        clip_ = PropLetters(part);
+        if (s.Kind == kpCopy) return unchanged ? "" : "copy changed the text";
+        if (unchanged) {
+          clipKnown_ = false;  // a refused cut may leave the clipboard as it was
+          return "";
+        }
+        return expectLetters(lettersWithout(U""));
+      }
+      case kpPaste: {
+        if (!clipKnown_ || unchanged) return "";
+        if (sel) return expectLetters(lettersWithout(clip_));
+        if (b.Caret < 0) return "";
+        return expectLetters(lettersAtCaret(clip_));
+      }
+      case kpDrag: {
+        if (unchanged || !sel || b.CellsSelected) return "";
+        // A table dragged with the text: left to the table's own tests.
+        if (f0.find_first_of(std::u32string{kPropTable, kPropCellOpen, kPropCellClose},
+                             size_t(b.SelStart)) < size_t(b.SelEnd))
+          return "";
+        const std::u32string moved =
+            PropLetters(f0.substr(size_t(b.SelStart), size_t(b.SelEnd - b.SelStart)));
+        const std::u32string rest = lettersWithout(U"");
+        for (size_t k = 0; k <= rest.size(); ++k)
+          if (l1 == rest.substr(0, k) + moved + rest.substr(k)) return "";
+        if (l1 == l0) return "";
+        return "the drag made \"" + PropUtf8(l1) + "\" of \"" + PropUtf8(l0) + "\"";
+      }
+      case kpReplace: {
+        // Each match of the find text became the replacement or stayed, the rest is as it was
+        // (a search from the caret need not reach every match).
+        const std::u32string find = PropCodePoints(Utf8ToWide(findText_));
+        const std::u32string repl = PropCodePoints(Utf8ToWide(replaceText_));
+        const size_t n = l0.size(), m = l1.size();
+        std::vector<char> can((n + 1) * (m + 1), 0);  // can[i * (m + 1) + j]: the tails match
+        can[n * (m + 1) + m] = 1;
+        for (size_t i = n + 1; i-- > 0;)
+          for (size_t j = m + 1; j-- > 0;) {
+            if (i == n && j == m) continue;
+            bool ok = i < n && j < m && l0[i] == l1[j] && can[(i + 1) * (m + 1) + j + 1];
+            if (!ok && l0.compare(i, find.size(), find) == 0 && l1.compare(j, repl.size(), repl) == 0)
+              ok = can[(i + find.size()) * (m + 1) + j + repl.size()];
+            can[i * (m + 1) + j] = ok;
+          }
+        if (can[0]) return "";
+        return "replacing \"" + findText_ + "\" by \"" + replaceText_ + "\" made \"" +
+               PropUtf8(l1) + "\" of \"" + PropUtf8(l0) + "\"";
+      }
+      case kpUndo:
+      case kpRedo:
+        if (seen_.count(f1) || seenLetters_.count(l1)) return "";
+        return std::string(s.Kind == kpUndo ? "undo" : "redo") + " made a text never seen: \"" +
+               PropUtf8(f1) + "\"";
+      default:
+        return unchanged ? "" : "a caret move or selection changed the text";
+    }
+  }
+
+  // Runs a sequence on the document of a seed: the first fault found, or an empty answer.
+  std::string Run(uint64_t docSeed, const std::vector<TPropStep>& steps) {
+    BuildDocument(docSeed);
+    clipKnown_ = false;
+    clip_.clear();
+    seen_.clear();
+    const std::string first = PropItemBytes(*V());
+    TObserved before = Observe();
+    if (!before.Flat.Broken.empty()) return "the document is broken as built: " + before.Flat.Broken;
+    seen_.insert(before.Flat.Text);
+    seenLetters_ = {PropLetters(before.Flat.Text)};
+    for (size_t k = 0; k < steps.size(); ++k) {
+      Apply(steps[k], k);
+      Pump();
+      TObserved after = Observe();
+      if (trace_)
+        std::fprintf(stderr, "%zu %s(%d): \"%s\" caret %ld sel %ld-%ld\n", k,
+                     kPropStepNames[steps[k].Kind], int(steps[k].Arg),
+                     PropUtf8(after.Flat.Text).c_str(), after.Caret, after.SelStart, after.SelEnd);
+      std::string fault;
+      if (!after.Flat.Broken.empty()) fault = after.Flat.Broken;
+      else if (after.Caret == -2) fault = "the caret stands inside a character";
+      else if (after.SelStart == -2 || after.SelEnd == -2) fault = "the selection ends inside a character";
+      else fault = CheckStep(steps[k], before, after);
+      if (!fault.empty())
+        return "step " + std::to_string(k) + " (" + kPropStepNames[steps[k].Kind] + "): " + fault;
+      seen_.insert(after.Flat.Text);
+      seenLetters_.insert(PropLetters(after.Flat.Text));
+      before = std::move(after);
+    }
+    editor->FreeInplaceEditor();
+    Pump();
+    for (Integer guard = 0; editor->UndoEnabled() && guard < 10000; ++guard) {
+      editor->Undo();
+      Pump();
+    }
+    editor->FreeInplaceEditor();
+    Pump();
+    const std::string last = PropItemBytes(*V());
+    if (last != first) {
+      const TObserved end = Observe();
+      size_t at = 0;
+      while (at < first.size() && at < last.size() && first[at] == last[at]) ++at;
+      return "undo back to the start gives another document (bytes differ from " +
+             std::to_string(at) + " of " + std::to_string(first.size()) + "): \"" +
+             PropUtf8(end.Flat.Text) + "\"";
+    }
+    return "";
+  }
+
+  // The sequence shrunk: steps left out one at a time while it still fails.
+  std::vector<TPropStep> Shrink(uint64_t docSeed, std::vector<TPropStep> steps) {
+    for (bool progress = true; progress;) {
+      progress = false;
+      for (size_t k = 0; k < steps.size(); ++k) {
+        std::vector<TPropStep> fewer = steps;
+        fewer.erase(fewer.begin() + long(k));
+        if (!Run(docSeed, fewer).empty()) {
+          steps = std::move(fewer);
+          progress = true;
+          --k;
+        }
+      }
+    }
+    return steps;
+  }
+
+  std::string Describe(uint64_t docSeed, const std::vector<TPropStep>& steps) {
+    std::ostringstream out;
+    Integer tableAt = -1;
+    out << "document (seed " << docSeed << "): " << DocumentOf(docSeed, tableAt);
+    if (tableAt >= 0) out << " with a table before item " << tableAt;
+    out << "\nsteps:";
+    for (const TPropStep& s : steps) out << " " << kPropStepNames[s.Kind] << "(" << int(s.Arg) << ")";
+    return out.str();
+  }
+
+  static std::vector<TPropStep> RandomSteps(uint64_t seed, size_t count) {
+    std::mt19937_64 r(seed * 0x9E3779B97F4A7C15ull + 1);
+    std::vector<TPropStep> steps(count);
+    for (TPropStep& s : steps) {
+      s.Kind = Byte(r() % kpKindCount);
+      s.Arg = Byte(r());
+    }
+    return steps;
+  }
+
+  std::string docSpec_;
+  bool trace_ = std::getenv("KX_EDITING_TRACE") != nullptr;  // each step's text on stderr
+
+ private:
+  std::string typed_, findText_, replaceText_;
+  std::u32string clip_;
+  bool clipKnown_ = false;
+  std::set<std::u32string> seen_;
+  std::set<std::u32string> seenLetters_;  // also of the states between two undo steps of a step
+};
+
+TEditingProperty* propertyRun = nullptr;
+
+TEditingProperty& PropertyRun() {
+  if (!propertyRun) {
+    propertyRun = new TEditingProperty;
+    propertyRun->SetUp();
+  }
+  return *propertyRun;
+}
+
+void EndPropertyRun() {
+  if (!propertyRun) return;
+  propertyRun->TearDown();
+  delete propertyRun;
+  propertyRun = nullptr;
+}
+
+// The steps of a fuzz input: two bytes each after the document's four.
+std::vector<TPropStep> PropStepsOfInput(std::string_view bytes) {
+  std::vector<TPropStep> steps;
+  for (size_t i = 4; i + 1 < bytes.size() && steps.size() < 200; i += 2)
+    steps.push_back({Byte(Byte(bytes[i]) % kpKindCount), Byte(bytes[i + 1])});
+  return steps;
+}
+
+uint64_t PropDocSeedOfInput(std::string_view bytes) {
+  uint64_t seed = 0;
+  for (size_t i = 0; i < 4 && i < bytes.size(); ++i) seed = seed << 8 | Byte(bytes[i]);
+  return seed;
+}
+
+std::string PropInputOf(uint64_t docSeed, const std::vector<TPropStep>& steps) {
+  std::string bytes;
+  for (int i = 3; i >= 0; --i) bytes += char((docSeed >> (8 * i)) & 0xFF);
+  for (const TPropStep& s : steps) {
+    bytes += char(s.Kind);
+    bytes += char(s.Arg);
+  }
+  return bytes;
+}
+
+}  // namespace
+}  // namespace kx::test
+
+extern "C" int EditingPropertyFuzzOneInput(const uint8_t* data, size_t size) {
+  using namespace kx::test;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  TEditingProperty& run = PropertyRun();
+  const uint64_t seed = PropDocSeedOfInput(bytes);
+  const std::vector<TPropStep> steps = PropStepsOfInput(bytes);
+  const std::string fault = run.Run(seed, steps);
+  if (fault.empty()) return 0;
+  const std::vector<TPropStep> shrunk = run.Shrink(seed, steps);
+  throw std::logic_error(run.Run(seed, shrunk) + "\n" + run.Describe(seed, shrunk));
+}
+
+namespace kx::test {
+namespace {
+
+// A fixed set of random sequences; each fault is reported shrunk, with its document and steps.
+TEST(EditingProperty, RandomEditsKeepEveryCharacterWhole) {
+  TEditingProperty& run = PropertyRun();
+  // KX_EDITING_SEQUENCES=n runs n sequences instead (a longer search).
+  const char* many = std::getenv("KX_EDITING_SEQUENCES");
+  const uint64_t sequences = many ? std::strtoull(many, nullptr, 10) : 200;
+  constexpr size_t kSteps = 40;
+  size_t failures = 0;
+  // KX_EDITING_SEED=n runs that sequence alone (with KX_EDITING_TRACE, step by step).
+  const char* only = std::getenv("KX_EDITING_SEED");
+  const uint64_t first = only ? std::strtoull(only, nullptr, 10) : 1;
+  const uint64_t last = only ? first : sequences;
+  // The sequences of faults a longer search found (a list paragraph pasted inside a paragraph,
+  // a moved Chinese character selected afterwards), then the fixed set.
+  std::vector<uint64_t> seeds = {384, 423, 1010, 1461};
+  if (only) seeds.clear();
+  for (uint64_t seed = first; seed <= last; ++seed) seeds.push_back(seed);
+  for (const uint64_t seed : seeds) {
+    if (failures >= 3) break;
+    const std::vector<TPropStep> steps = TEditingProperty::RandomSteps(seed, kSteps);
+    const std::string fault = run.Run(seed, steps);
+    if (fault.empty()) continue;
+    ++failures;
+    const std::vector<TPropStep> shrunk = run.Shrink(seed, steps);
+    ADD_FAILURE() << run.Run(seed, shrunk) << "\n" << run.Describe(seed, shrunk)
+                  << "\nfound first as: " << fault;
+  }
+  EndPropertyRun();
+}
+
+// The fuzz entry point, fed mutations of a few sequences as the fuzz build would.
+TEST(EditingProperty, MutatedSequencesAsFuzzInputs) {
+  std::vector<std::string> seeds;
+  for (uint64_t seed : {3u, 11u, 29u})
+    seeds.push_back(PropInputOf(seed, TEditingProperty::RandomSteps(seed, 24)));
+  test::RunFuzzMutations(seeds, 150, test::FuzzTarget(&EditingPropertyFuzzOneInput));
+  EndPropertyRun();
+}
+
+}  // namespace
+}  // namespace kx::test
