@@ -248,6 +248,7 @@ std::vector<std::string> TStringGrid::Rows(Integer row) const {
 
 TValueListEditor::TValueListEditor(TComponent* AOwner) : TStringGrid(AOwner) {
   SetFixedCols(0);  // both columns are shown
+  SetSelection(TGridRect{1, 1, 1, 1});  // the value of the first row is the current cell
   Options |= goEditing | goColSizing;
   strings_.OnListChange = [this] { Rebuild(); };
   Rebuild();
