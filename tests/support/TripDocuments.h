@@ -559,6 +559,18 @@ class TTripGenerator {
     for (int n = 1 + r.Choose(most); n > 0; --n) runs.push_back(Run(Word()));
     return runs;
   }
+  // Count paragraphs of the document's last list, each at one of its first Levels levels.
+  void ListParagraphs(TTripDocument& d, int count, int levels) {
+    for (int n = count; n > 0; --n) {
+      TTripBlock b = Paragraph(Runs(2));
+      b.Kind = TTripBlock::bkList;
+      b.Align = 0;
+      b.LeftIndent = 0;
+      b.List = int(d.Lists.size());
+      b.Level = r.Choose(levels);
+      d.Blocks.push_back(b);
+    }
+  }
   TTripBlock Paragraph(std::vector<TTripRun> runs) {
     TTripBlock b;
     b.Runs = std::move(runs);
@@ -740,16 +752,7 @@ inline const std::vector<TTripShape>& TripShapes() {
          list.Format = g.r.Pick(formats);
          list.StartAt = g.r.OneIn(3) ? 1 + g.r.Choose(5) : 1;
          d.Lists.push_back(list);
-         const int ls = int(d.Lists.size());
-         for (int n = 2 + g.r.Choose(4); n > 0; --n) {
-           B b = g.Paragraph(g.Runs(2));
-           b.Kind = B::bkList;
-           b.Align = 0;
-           b.LeftIndent = 0;
-           b.List = ls;
-           b.Level = g.r.Choose(3);
-           d.Blocks.push_back(b);
-         }
+         g.ListParagraphs(d, 2 + g.r.Choose(4), 3);
        }},
       {"restarted list",
        [](TTripGenerator& g, TTripDocument& d) {
@@ -813,16 +816,7 @@ inline const std::vector<TTripShape>& TripShapes() {
          list.Format = g.r.OneIn(3) ? 23 : 0;
          list.Text = list.Format == 23 ? 1 : 1 + g.r.Choose(2);
          d.Lists.push_back(list);
-         const int ls = int(d.Lists.size());
-         for (int n = 2 + g.r.Choose(3); n > 0; --n) {
-           B b = g.Paragraph(g.Runs(2));
-           b.Kind = B::bkList;
-           b.Align = 0;
-           b.LeftIndent = 0;
-           b.List = ls;
-           b.Level = g.r.Choose(2);
-           d.Blocks.push_back(b);
-         }
+         g.ListParagraphs(d, 2 + g.r.Choose(3), 2);
        }},
   };
   return shapes;
