@@ -139,8 +139,8 @@ void BM_ReplaceAllUndoRedo(benchmark::State& state) {
     v.SetCaretAtItem(0, 1, false);
     b.editor->ShowReplaceDialog();
     TReplaceDialog& d = *b.editor->GetReplaceDialog();
-    d.FindText = Utf8ToAnsi("甲方", 936);
-    d.ReplaceText = Utf8ToAnsi("委托方", 936);
+    d.FindText = Utf8ToWide("甲方");
+    d.ReplaceText = Utf8ToWide("委托方");
     d.Options = frDown;
     auto start = std::chrono::steady_clock::now();
     d.DoReplace(true);

@@ -274,7 +274,8 @@ void TFormEditor::EditComboCell() {
   // item is emptied, as one step of the cell editing.
   TUndoStepScope step(*v, kxukItemProps);
   const Integer count = v->ItemCount();
-  SetItemTextAnsi(0, Utf8ToAnsi(form.ComboBox1->GetText(), 936));
+  // Typed or chosen, every letter of the value stays.
+  SetItemTextWide(0, Utf8ToWide(form.ComboBox1->GetText()));
   for (Integer i = 1; i < count && i < v->ItemCount(); ++i) SetItemTextCmd(i, AnsiString());
 }
 
@@ -288,7 +289,7 @@ void TFormEditor::EditTreeCell() {
   if (form.ShowModal() != mrOk || !StillOpen(alive) || v->ItemCount() == 0) return;
   TTreeNode* node = form.TreeView1->GetSelected();
   if (!node) return;
-  SetItemTextAnsi(0, Utf8ToAnsi(node->Text, 936));
+  SetItemTextWide(0, Utf8ToWide(node->Text));
 }
 
 void TFormEditor::EditDateCell() { EditDateTimeCell(kxCellDate); }

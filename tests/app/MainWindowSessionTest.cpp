@@ -26,8 +26,10 @@
 #include "figures/Ole.h"
 #include "figures/Rect.h"
 #include "platform/controls/StdCtrls.h"
+#include "platform/graphics/Bitmap.h"
 #include "platform/graphics/OlePresentation.h"
 #include "platform/rtl/CompoundFile.h"
+#include "platform/rtl/Streams.h"
 
 namespace kx {
 namespace {
@@ -263,6 +265,87 @@ TEST_F(MainWindowSession, AWordOfANumberedClauseIsCopiedAndReplacedWithoutItsNum
   const TStoredContract after = ReadStoredContract(dir / "ZeDodo.zlk");
   EXPECT_TRUE(Contains(after.Texts, "乙方向甲方采购下表所列商品"));
   EXPECT_FALSE(Contains(after.Texts, word));
+}
+
+// Letters beyond GBK pass the find and replace dialogs whole, both pasted there from the
+// clipboard: an emoji pasted into the contract is found and selected alone (Ctrl+C copies just
+// it), and "全部替换" of 甲方 by 𠀀公司 writes 𠀀公司 into the stored contract.
+TEST_F(MainWindowSession, FindAndReplaceCarryLettersBeyondGbk) {
+  const std::string emoji = "\xF0\x9F\x98\x80", ext = "\xF0\xA0\x80\x80";  // 😀 𠀀
+  ASSERT_TRUE(Contains(ReadStoredContract(dir / "ZeDodo.zlk").Texts, "甲方"));
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenTheFirstContract());
+  ClickUnderTheFirstTable({"End", "Return"});
+  Paste("盖章#" + emoji + "处");
+  Keys({"ctrl+Home", "ctrl+f"});
+  ASSERT_TRUE(FocusWindow("查找"));
+  Keys({"ctrl+a"});
+  Paste(emoji);
+  Keys({"Return", "Escape"});
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  Shot("emoji-found");
+  Keys({"ctrl+c"});
+  std::string copied;
+  EXPECT_TRUE(WaitFor(StepLimit, [&] { return (copied = Run({"xclip", "-o", "-selection", "clipboard"})) == emoji; }))
+      << "the selection is \"" << copied << "\"";
+
+  Keys({"ctrl+Home", "ctrl+r"});
+  ASSERT_TRUE(FocusWindow("替换"));
+  Keys({"ctrl+a"});
+  Paste("甲方");
+  Keys({"Tab"});
+  Paste(ext + "公司");
+  ASSERT_NO_FATAL_FAILURE(PressReplaceAll());
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  const TStoredContract after = ReadStoredContract(dir / "ZeDodo.zlk");
+  EXPECT_TRUE(Contains(after.Texts, ext + "公司"));
+  EXPECT_FALSE(Contains(after.Texts, "#公司"));
+  EXPECT_FALSE(Contains(after.Texts, "甲方"));
+  EXPECT_TRUE(Contains(after.Texts, "盖章#" + emoji + "处"));
+}
+
+// "建筑专用符号": cells chosen with the mouse, then "插入", put their pictures into the contract:
+// the first cell (row 0, column 0), one further down the first column and the last named one.
+TEST_F(MainWindowSession, SpecialCharactersAreChosenWithTheMouse) {
+  ASSERT_NO_FATAL_FAILURE(StartAndOpenTheFirstContract());
+  ClickUnderTheFirstTable({"End", "Return"});
+  ChooseMenu("mInsert", 9);  // "建筑专用符号"
+  ASSERT_TRUE(FocusWindow("专用字符"));
+  ASSERT_TRUE(WaitForMap("\nStringGrid1 ")) << ReadAll(dir / "map.txt");
+  const TScreenRect grid = Control("StringGrid1");
+  Shot("special-characters");
+  const std::vector<std::pair<int, const char*>> cells = {{0, "s_11"}, {90, "c1"}, {209, "a26"}};
+  for (const auto& [k, name] : cells) {
+    // A cell is 30 x 24 pixels with a grid line after it.
+    ClickAt(grid.X + (k % 15) * 31 + 15, grid.Y + (k / 15) * 25 + 12);
+    ASSERT_TRUE(WaitForMap("\n:插入 ")) << ReadAll(dir / "map.txt");
+    ClickControl(":插入");
+    ASSERT_TRUE(FocusWindow("专用字符")) << name;
+  }
+  Shot("special-characters-inserted");
+  Keys({"Escape"});  // "取消"
+  ASSERT_TRUE(FocusWindow("合同模板"));
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+
+  // The contract holds the three pictures, each the bitmap of its file, lowered by 15.
+  auto bytesOf = [](TGraphic& g) {
+    TMemoryStream m;
+    g.SaveToStream(m);
+    return m.Bytes();
+  };
+  std::vector<std::string> inserted;
+  OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary&) {
+    for (Integer i = 0; i < editor.GetItemCount(); ++i)
+      if (auto* p = dynamic_cast<TKxPictureEle*>(editor.GetItem(i)))
+        if (p->GetPicture() && p->VShift == -15) inserted.push_back(bytesOf(*p->GetPicture()));
+  });
+  ASSERT_EQ(inserted.size(), cells.size());
+  for (size_t i = 0; i < cells.size(); ++i) {
+    TFileStream in(std::string(KX_SOURCE_DIR) + "/data/特殊字符图片/" + cells[i].second + ".bmp", fmOpenRead);
+    TBitmap picture;
+    picture.LoadFromStream(in);
+    EXPECT_EQ(inserted[i], bytesOf(picture)) << cells[i].second;
+  }
 }
 
 // The numbered paragraphs of node 1's stored contract: each marker's number with the text that

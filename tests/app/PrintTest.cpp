@@ -1641,6 +1641,20 @@ TEST_F(PrintTest, PageSetupHeaderAndFooterGoThroughTheCodePage) {
   EXPECT_NE(said[1].find("页脚中的“한(U+D55C)”"), std::string::npos) << said[1];
 }
 
+// A letter that would turn the message around (a right-to-left override or mark), a zero-width
+// one or a combining mark is named by its code alone; the others with their code; each once.
+TEST(PageSetupLetters, FormatControlsAndCombiningMarksAreNamedByTheirCodeAlone) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a\u202Eb\u200Fc", "U+202E、U+200F"},
+      {"e\u0301 \u0301\u20DD", "U+0301、U+20DD"},
+      {"\u200B\u2066x\u2069\uFEFF\uFE0F", "U+200B、U+2066、U+2069、U+FEFF、U+FE0F"},
+      {"\u202E한\u202E한", "U+202E、한(U+D55C)"},
+      {"\xF0\x9F\x98\x80\u200D\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80(U+1F600)、U+200D"},
+      {"合同 abc", ""},
+  };
+  for (const auto& [text, named] : cases) EXPECT_EQ(LettersOutsideCodePage(text), named) << text;
+}
+
 // The colour given to a cell prints (preview and printer pages, the PDF's look) and shows in the
 // document's picture; the grey that marks a read-only cell on the screen does neither.
 TEST_F(PrintTest, ACellsOwnColourPrintsAndTheReadOnlyGreyDoesNot) {

@@ -136,7 +136,7 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
       f.Letters += l;
       if (level == 0) f.BodyLetters += l;
     } else if (auto* marker = dynamic_cast<TFlager*>(item)) {
-      f.Numbers.push_back(AnsiToUtf8(marker->MarkerText, 936));
+      f.Numbers.push_back(WideToUtf8(marker->MarkerTextWide(sheet)));
     } else if (item->StyleNo == kxsPicture) {
       f.Pictures.push_back({item->GetWidth(sheet), item->GetHeight(sheet)});
     } else if (auto* t = dynamic_cast<TInForm*>(item)) {

@@ -121,6 +121,9 @@ struct TTripList {
   int Format = 0;      // levelnfc of every level
   int StartAt = 1;
   int RestartAt = 0;   // an override that restarts the list ("\listoverridestartat"), 0: none
+  // The level texts, in "\u" escapes: 0 the usual ones; 1 a decimal list's level 0 "Článek N", a
+  // bullet list's "🔹"; 2 a decimal list's level 0 "𠀀N" (letters beyond GBK, one beyond the BMP).
+  int Text = 0;
 };
 
 struct TTripDocument {
@@ -384,10 +387,16 @@ inline std::string ListTable(const std::vector<TTripList>& lists) {
     s += "{\\list\\listtemplateid" + N(int(i) + 1);
     for (int level = 0; level < 3; ++level) {
       s += "{\\listlevel\\levelnfc" + N(l.Format) + "\\leveljc0\\levelstartat" + N(l.StartAt);
-      if (l.Format == 23)
+      if (l.Format == 23 && l.Text == 1)
+        s += "{\\leveltext\\'02\\u-10179 ?\\u-8903 ?;}{\\levelnumbers;}";  // 🔹
+      else if (l.Format == 23)
         s += "{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}";
       else if (l.Format == 255)
         s += "{\\leveltext\\'02\\u8212 ?.;}{\\levelnumbers;}";
+      else if (level == 0 && l.Text == 1)
+        s += "{\\leveltext\\'08\\u268 ?l\\u225 ?nek \\'00;}{\\levelnumbers\\'08;}";  // Článek N
+      else if (level == 0 && l.Text == 2)
+        s += "{\\leveltext\\'03\\u-10176 ?\\u-9216 ?\\'00;}{\\levelnumbers\\'03;}";  // 𠀀N
       else if (level == 0)
         s += "{\\leveltext\\'03\\u31532 ?\\'00\\u26465 ?;}{\\levelnumbers\\'02;}";  // 第N条
       else if (level == 1)
@@ -497,7 +506,8 @@ inline bool TTripDocument::ExpectedNumbers(std::vector<std::string>& numbers) co
     n[size_t(b.Level)] = n[size_t(b.Level)] == 0 ? first(b.Level) : n[size_t(b.Level)] + 1;
     for (int deeper = b.Level + 1; deeper < 3; ++deeper) n[size_t(deeper)] = 0;
     auto shown = [&](int level) { return std::to_string(n[size_t(level)]); };
-    if (b.Level == 0) numbers.push_back("第" + shown(0) + "条");
+    static const char* const level0[3][2] = {{"第", "条"}, {"Článek ", ""}, {"\xF0\xA0\x80\x80", ""}};
+    if (b.Level == 0) numbers.push_back(level0[list.Text][0] + shown(0) + level0[list.Text][1]);
     if (b.Level == 1) numbers.push_back("(" + shown(1) + ")");
     if (b.Level == 2) numbers.push_back(shown(0) + "." + shown(1) + "." + shown(2));
   }
@@ -513,7 +523,8 @@ inline std::string TTripDocument::Describe() const {
     out += "page " + N(Page.PaperCode) + ", " + N(Page.Width) + " x " + N(Page.Height) + (Page.Landscape ? " landscape" : "") + ", margins " +
            N(Page.Left) + " " + N(Page.Top) + " " + N(Page.Right) + " " + N(Page.Bottom) + "\n";
   for (size_t i = 0; i < Lists.size(); ++i)
-    out += "list " + N(int(i) + 1) + ": format " + N(Lists[i].Format) + " from " + N(Lists[i].StartAt) +
+    out += "list " + N(int(i) + 1) + ": format " + N(Lists[i].Format) + (Lists[i].Text ? " text " + N(Lists[i].Text) : "") +
+           " from " + N(Lists[i].StartAt) +
            (Lists[i].RestartAt ? ", its override restarts at " + N(Lists[i].RestartAt) : "") + "\n";
   DescribeBlocks(Blocks, "", out);
   if (Blocks.empty()) out += "(no blocks)\n";
@@ -547,6 +558,18 @@ class TTripGenerator {
     std::vector<TTripRun> runs;
     for (int n = 1 + r.Choose(most); n > 0; --n) runs.push_back(Run(Word()));
     return runs;
+  }
+  // Count paragraphs of the document's last list, each at one of its first Levels levels.
+  void ListParagraphs(TTripDocument& d, int count, int levels) {
+    for (int n = count; n > 0; --n) {
+      TTripBlock b = Paragraph(Runs(2));
+      b.Kind = TTripBlock::bkList;
+      b.Align = 0;
+      b.LeftIndent = 0;
+      b.List = int(d.Lists.size());
+      b.Level = r.Choose(levels);
+      d.Blocks.push_back(b);
+    }
   }
   TTripBlock Paragraph(std::vector<TTripRun> runs) {
     TTripBlock b;
@@ -729,16 +752,7 @@ inline const std::vector<TTripShape>& TripShapes() {
          list.Format = g.r.Pick(formats);
          list.StartAt = g.r.OneIn(3) ? 1 + g.r.Choose(5) : 1;
          d.Lists.push_back(list);
-         const int ls = int(d.Lists.size());
-         for (int n = 2 + g.r.Choose(4); n > 0; --n) {
-           B b = g.Paragraph(g.Runs(2));
-           b.Kind = B::bkList;
-           b.Align = 0;
-           b.LeftIndent = 0;
-           b.List = ls;
-           b.Level = g.r.Choose(3);
-           d.Blocks.push_back(b);
-         }
+         g.ListParagraphs(d, 2 + g.r.Choose(4), 3);
        }},
       {"restarted list",
        [](TTripGenerator& g, TTripDocument& d) {
@@ -795,6 +809,14 @@ inline const std::vector<TTripShape>& TripShapes() {
          d.Page.Top = 100 + 25 * g.r.Choose(10);
          d.Page.Right = 100 + 25 * g.r.Choose(10);
          d.Page.Bottom = 100 + 25 * g.r.Choose(10);
+       }},
+      {"list level texts beyond GBK",
+       [](TTripGenerator& g, TTripDocument& d) {
+         TTripList list;
+         list.Format = g.r.OneIn(3) ? 23 : 0;
+         list.Text = list.Format == 23 ? 1 : 1 + g.r.Choose(2);
+         d.Lists.push_back(list);
+         g.ListParagraphs(d, 2 + g.r.Choose(3), 2);
        }},
   };
   return shapes;

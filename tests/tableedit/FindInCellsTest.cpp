@@ -35,7 +35,7 @@ class FindInCellsTest : public test::CellEditorTest {
   std::string FindOnce(const char* text, TFindOptions options) {
     editor->ShowFindDialog();
     TFindDialog& d = *editor->GetFindDialog();
-    d.FindText = text;
+    d.FindText = Utf8ToWide(text);
     d.Options = options;
     auto& calls = static_cast<TRecordingDialogService*>(Services().Dialogs)->Calls;
     calls.clear();
@@ -61,8 +61,8 @@ class FindInCellsTest : public test::CellEditorTest {
   Integer ReplaceAll(const char* find, const char* replace, TFindOptions options) {
     editor->ShowReplaceDialog();
     TReplaceDialog& d = *editor->GetReplaceDialog();
-    d.FindText = find;
-    d.ReplaceText = replace;
+    d.FindText = Utf8ToWide(find);
+    d.ReplaceText = Utf8ToWide(replace);
     d.Options = options;
     auto& calls = static_cast<TRecordingDialogService*>(Services().Dialogs)->Calls;
     calls.clear();

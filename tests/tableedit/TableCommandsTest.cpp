@@ -702,8 +702,8 @@ TEST_F(TableCommandsTest, ReplaceAllReachesTableCells) {
   const std::string before = Body();
   editor->ShowReplaceDialog();
   TReplaceDialog& d = *editor->GetReplaceDialog();
-  d.FindText = "e";
-  d.ReplaceText = "E";
+  d.FindText = u"e";
+  d.ReplaceText = u"E";
   d.Options = frDown;
   d.DoReplace(true);
   Pump();

@@ -7,6 +7,7 @@
 #include "document/model/PictureItems.h"
 #include "document/settings/PageSetup.h"
 #include "platform/controls/Services.h"
+#include "platform/rtl/CodePage.h"
 #include "tableedit/CellControls.h"
 
 namespace kx {
@@ -375,6 +376,18 @@ TEST_F(TableEditTest, ComboValueFillsTheFirstItemAndEmptiesTheRest) {
   EXPECT_EQ(v->GetItemText(0), "three");
   EXPECT_EQ(v->GetItemText(1), "");
   EXPECT_EQ(v->GetItemText(2), "");
+  UndoOnce();
+  EXPECT_EQ(Cells(), "0,1,2|a,b,onenotemore|d,e,f");
+
+  // A value typed into the box with letters beyond GBK keeps them, in a style that holds them.
+  dialogs->ModalScripts.push_back([](TForm& f) {
+    dynamic_cast<TFComboBox&>(f).ComboBox1->SetText("\xF0\xA0\x80\x80\xE5\x85\xAC\xE5\x8F\xB8\xC4\x8C");
+    return Integer(mrOk);
+  });
+  Key(VK_RETURN, ssCtrl);
+  ASSERT_GE(v->ItemCount(), 1);
+  EXPECT_EQ(WideToUtf8(v->GetItemTextW(0)), "\xF0\xA0\x80\x80\xE5\x85\xAC\xE5\x8F\xB8\xC4\x8C");
+  EXPECT_TRUE(v->GetItem(0)->IsUnicode());
   UndoOnce();
   EXPECT_EQ(Cells(), "0,1,2|a,b,onenotemore|d,e,f");
 }

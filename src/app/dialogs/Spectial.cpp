@@ -98,11 +98,12 @@ void DrawSpecialCharPreview(TCanvas& c, Integer k, const TRect& cell) {
 
 TFSpectial::TFSpectial(TComponent* owner) : TDialogForm(owner, "专用字符", 480, 620) {
   StringGrid1 = new TStringGrid(this);
+  StringGrid1->SetName("StringGrid1");
   StringGrid1->SetParent(this);
-  StringGrid1->FixedCols = 0;
-  StringGrid1->FixedRows = 0;
   StringGrid1->SetColCount(kSpecialCols);
   StringGrid1->SetRowCount(kSpecialRows);
+  StringGrid1->SetFixedCols(0);
+  StringGrid1->SetFixedRows(0);
   StringGrid1->SetDefaultColWidth(kSpecialCellWidth);
   StringGrid1->SetDefaultRowHeight(kSpecialCellHeight);
   StringGrid1->Options = goVertLine | goHorzLine | goRangeSelect;

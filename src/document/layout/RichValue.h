@@ -619,7 +619,9 @@ class TkxCusRichValue : public TkxCustomValue {
 
   // --- Text search (Search.cpp).
   // True when a match was found and selected; Match, when given, receives where it was selected
-  // (in this document or in a nested one).
+  // (in this document or in a nested one). An ANSI text is in the system code page.
+  bool SearchText(bool down, bool matchCase, const WideString& text, bool wholeWord,
+                  TSearchMatch* match = nullptr);
   bool SearchText(bool down, bool matchCase, const AnsiString& text, bool wholeWord,
                   TSearchMatch* match = nullptr);
   virtual void GetSearchStart(bool down, Integer& item, Integer& offset);

@@ -258,11 +258,16 @@ Integer FindOuterMarker(TFlagers* list, Integer index, const TFlager* marker,
   return -1;
 }
 
-AnsiString BuildMarkerText(TFlagers& list, Integer index, TFormat* styleSheet) {
+AnsiString BuildMarkerText(TFlagers& list, Integer index, TFormat* styleSheet, WideString* wide) {
+  if (wide) wide->clear();
   TFlager* marker = list.Get(index);
   TNodeLevel* own = marker->GetLevelInfo(styleSheet);
   if (!own) return AnsiString();
-  if (own->ListType == rtTwo) return own->FormatString;
+  const WideString* ownWide = own->ListType == rtA7 ? nullptr : own->UnicodeText();
+  if (own->ListType == rtTwo) {
+    if (wide && ownWide) *wide = *ownWide;
+    return own->FormatString;
+  }
   if (!own->IsNumberText()) return AnsiString();
 
   // One text per level number; the readers refuse list styles with more levels, and a level
@@ -303,6 +308,8 @@ AnsiString BuildMarkerText(TFlagers& list, Integer index, TFormat* styleSheet) {
     at = f;
   }
   for (Integer l = 0; l < filled; ++l) startText(l);
+  // The number texts are ASCII: the pattern in UTF-8 takes them as the ANSI one does.
+  if (wide && ownWide) *wide = Utf8ToWide(FormatListPattern(WideToUtf8(*ownWide), texts));
   return FormatListPattern(own->FormatString, texts);
 }
 
@@ -345,7 +352,7 @@ void RenumberMarkers(TFlagers& list, Integer fromIndex, TFormat* styleSheet) {
         }
       }
     }
-    m->MarkerText = BuildMarkerText(list, i, styleSheet);
+    m->MarkerText = BuildMarkerText(list, i, styleSheet, &m->MarkerTextW);
   }
 }
 
@@ -606,8 +613,8 @@ TFlager::TMeasure TFlager::Measure(TCanvas& canvas, TkxCustomValue* document,
     }
     default: {
       SelectLevelFont(canvas, *level, sheet);
-      TSize ext = level->ListType == rtA7 ? canvas.TextExtent(level->FormatStringW)
-                                          : canvas.TextExtent(MarkerText);
+      const WideString* wide = UnicodeMarkerText(*level);
+      TSize ext = wide ? canvas.TextExtent(*wide) : canvas.TextExtent(MarkerText);
       w = ext.cx;
       h = ext.cy;
       d = canvas.GetTextMetrics().tmDescent;
@@ -701,10 +708,21 @@ void TFlager::PaintAt(TCanvas& canvas, Integer x, Integer y, TCanvasLine* drawLi
   SelectLevelFont(canvas, *level, styleSheet);
   canvas.Font()->SetColor(ApplyColorMode(canvas.Font()->GetColor(), colorMode));
   canvas.Brush()->SetStyle(bsClear);
-  if (level->ListType == rtA7)
-    canvas.TextOut(x, y, level->FormatStringW);
+  if (const WideString* wide = UnicodeMarkerText(*level))
+    canvas.TextOut(x, y, *wide);
   else
     canvas.TextOut(x, y, MarkerText);
+}
+
+const WideString* TFlager::UnicodeMarkerText(const TNodeLevel& level) const {
+  if (level.ListType == rtA7) return &level.FormatStringW;
+  return MarkerTextW.empty() || !level.UnicodeText() ? nullptr : &MarkerTextW;
+}
+
+WideString TFlager::MarkerTextWide(TFormat* styleSheet) const {
+  const TNodeLevel* level = GetLevelInfo(styleSheet);
+  const WideString* wide = level ? UnicodeMarkerText(*level) : nullptr;
+  return wide ? *wide : AnsiToWide(MarkerText, CP_ACP);
 }
 
 bool TFlager::SelectTextFont(TCanvas& canvas, TFormat* styleSheet, double zoom,
@@ -713,9 +731,9 @@ bool TFlager::SelectTextFont(TCanvas& canvas, TFormat* styleSheet, double zoom,
   if (!level || level->ListType == rtA0 || level->ListType == rtA1 || level->ListType == rtA6)
     return false;
   SelectLevelFont(canvas, *level, styleSheet, zoom);
-  text = level->ListType == rtA7 ? level->FormatStringW
-                                 : AnsiToWideForFont(canvas.Font()->GetName(),
-                                                     canvas.Font()->GetCharset(), MarkerText);
+  const WideString* wide = UnicodeMarkerText(*level);
+  text = wide ? *wide
+              : AnsiToWideForFont(canvas.Font()->GetName(), canvas.Font()->GetCharset(), MarkerText);
   return true;
 }
 
@@ -743,10 +761,10 @@ namespace {
 // they are drawn as, so that a Word document's bullet is "•" in text as on the page. A code the
 // font's table does not name, a private-use character of another font and a control character
 // are a bullet's picture that no text character shows: "•".
-WideString MarkerCharsShown(const TNodeLevel& level, TSymbolFont symbolFont, const AnsiString& markerText) {
+WideString MarkerCharsShown(const WideString* wide, TSymbolFont symbolFont, const AnsiString& markerText) {
   WideString shown;
-  if (level.ListType == rtA7)
-    shown = level.FormatStringW;
+  if (wide)
+    shown = *wide;
   else if (symbolFont != TSymbolFont::None)
     for (char c : markerText) shown.push_back(char16_t(Byte(c)));
   else
@@ -779,7 +797,7 @@ void TFlager::SaveText(AnsiString& text, Integer, TkxCustomValue* document, cons
   }
   TPSiguFont* font = level->GetFont();
   const TSymbolFont symbolFont = SymbolFontOf(font->GetName(), font->GetCharset());
-  const WideString shown = MarkerCharsShown(*level, symbolFont, MarkerText);
+  const WideString shown = MarkerCharsShown(UnicodeMarkerText(*level), symbolFont, MarkerText);
   if (unicode) {
     text = WideToRawString(shown + u" ");
     return;
@@ -835,8 +853,8 @@ void TFlager::SaveRtf(TStream& stream, TkxCustomValue* document, const std::stri
   }
   AnsiString s = "{\\listtext\\pard\\plain" + RtfFontProps(*level->GetFont(), *tables) + " ";
   stream.WriteBuffer(s.data(), Integer(s.size()));
-  if (level->ListType == rtA7) {
-    RtfWriteUnicode(stream, WideToRawString(level->FormatStringW),
+  if (const WideString* wide = UnicodeMarkerText(*level)) {
+    RtfWriteUnicode(stream, WideToRawString(*wide),
                     document ? document->GetDoOriginIndex() : 0, false, (options & 4) != 0);
   } else {
     s = RtfEscapeText(MarkerText, false, false);
@@ -968,8 +986,8 @@ void TFlager::SaveHtml(TStream& stream, TkxCustomValue* document, THtmlImageName
   }
   TPSiguFont* font = level->GetFont();
   AnsiString text;
-  if (level->ListType == rtA7) {
-    text = RawUnicodeToHtml(WideToRawString(level->FormatStringW), false);
+  if (const WideString* wide = UnicodeMarkerText(*level)) {
+    text = RawUnicodeToHtml(WideToRawString(*wide), false);
   } else if (SameText(font->GetName(), "Wingdings")) {
     for (char c : MarkerText) text += "&#" + std::to_string(WingdingsToUnicode(Byte(c))) + ";";
   } else if (SameText(font->GetName(), "Symbol")) {

@@ -39,6 +39,9 @@ class TFlager : public TSquareEle {
   Integer StartFrom = 1;
   AnsiString MarkerText;
   Byte NoHtmlSize = 0;
+  // The marker text in UTF-16 when its level's text has letters that the ANSI code page lacks
+  // (MarkerText then shows each as "#"); empty otherwise. Not stored: made with MarkerText.
+  WideString MarkerTextW;
 
   // The list style (nil for a negative or unknown number) and the level record: level
   // min(Level, levels - 1) of it; nil without a list, for a negative level, or for a list style
@@ -51,6 +54,11 @@ class TFlager : public TSquareEle {
   // canvas whose pixels are Zoom times the layout's, and gives the text; False for a marker
   // without a level or one that shows a picture.
   bool SelectTextFont(TCanvas& canvas, TFormat* styleSheet, double zoom, WideString& text) const;
+  // The text the marker shows in UTF-16 when it has one (a Unicode bullet, a level text beyond the
+  // ANSI code page), else nil: the marker shows MarkerText in its level font.
+  const WideString* UnicodeMarkerText(const TNodeLevel& level) const;
+  // The text the marker shows, in UTF-16 (MarkerText widened when it has no UTF-16 text).
+  WideString MarkerTextWide(TFormat* styleSheet) const;
 
   void Create(TkxCustomValue* document) override;
   void GetHeaderParam(TkxCustomValue* document, AnsiString& text) override;
@@ -156,8 +164,10 @@ Integer FindOuterMarker(TFlagers* list, Integer index, const TFlager* marker,
 // Recomputes the counters and texts of the markers from FromIndex on that share the list of the
 // marker there.
 void RenumberMarkers(TFlagers& list, Integer fromIndex, TFormat* styleSheet);
-// The marker text of the marker at Index (its counter must be up to date).
-AnsiString BuildMarkerText(TFlagers& list, Integer index, TFormat* styleSheet);
+// The marker text of the marker at Index (its counter must be up to date); Wide, when given,
+// receives its UTF-16 form when the level's text has one beyond the ANSI code page (else empty).
+AnsiString BuildMarkerText(TFlagers& list, Integer index, TFormat* styleSheet,
+                           WideString* wide = nullptr);
 
 // Number text of a value by list type: decimal (3, 8), bijective base-26 letters (4 lower,
 // 5 upper; empty for N <= 0), Roman numerals (6 lower, 7 upper; "?" for N <= 0, decimal above

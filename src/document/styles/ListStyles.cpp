@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <random>
 
+#include "core/TextRoutines.h"
 #include "document/styles/StyleEnumNames.h"
 #include "document/styles/StyleSheet.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/classes/Filer.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -223,6 +225,40 @@ void TNodeLevel::SetFont(const TFont* value) {
 
 bool TNodeLevel::IsTextMarker() const {
   return ListType == rtTwo || (ListType >= rtOne && ListType <= rtA5) || ListType == rtA7;
+}
+
+namespace {
+
+// A level text in the ANSI code page, each letter it lacks (a code point) as one "#".
+AnsiString NarrowLevelText(const WideString& text) {
+  AnsiString a;
+  for (size_t i = 0; i < text.size();) {
+    const bool pair = text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() &&
+                      text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
+    const std::u16string_view c(text.data() + i, pair ? 2 : 1);
+    a += CodePageHoldsText(CP_ACP, c) ? WideToAnsi(c, CP_ACP) : AnsiString("#");
+    i += c.size();
+  }
+  return a;
+}
+
+}  // namespace
+
+const WideString* TNodeLevel::UnicodeText() const {
+  if (ListType == rtA7) return &FormatStringW;
+  if ((ListType != rtTwo && !IsNumberText()) || FormatStringW.empty() ||
+      CodePageHoldsText(CP_ACP, FormatStringW) || NarrowLevelText(FormatStringW) != FormatString)
+    return nullptr;
+  return &FormatStringW;
+}
+
+void TNodeLevel::SetText(const WideString& text) {
+  if (ListType == rtA7) {
+    FormatStringW = text;
+    return;
+  }
+  FormatString = NarrowLevelText(text);
+  FormatStringW = CodePageHoldsText(CP_ACP, text) ? WideString() : text;
 }
 
 bool TNodeLevel::FontsMatch(const TNodeLevel& o) const {

@@ -549,6 +549,15 @@ class TNodeLevel : public TCollectionItem {
   const TCusDataLists* ListCollection() const;
   bool HasPicture() const { return ListType == rtA0; }
   bool IsTextMarker() const;
+  // The level's text in UTF-16 where it has one: the Unicode bullet's (rtA7); and for a bullet
+  // text or a number format (rtTwo, rtOne to rtA5) whose letters the ANSI code page lacks, the
+  // FormatStringW kept beside its narrowed FormatString ("#" for each such letter, the form that
+  // readers knowing only FormatString show). A FormatStringW that FormatString is not the
+  // narrowing of (a file's stale or foreign value) is not the level's text. Nil otherwise.
+  const WideString* UnicodeText() const;
+  // Sets the text of a text kind: FormatStringW for rtA7; otherwise FormatString narrowed, and
+  // FormatStringW when the ANSI code page cannot hold the text (empty when it can).
+  void SetText(const WideString& text);
   bool HasCounter() const { return ListType >= rtOne && ListType <= rtA6; }
   bool IsNumberText() const { return ListType >= rtOne && ListType <= rtA5; }
   bool IsEqual(const TNodeLevel& other) const;

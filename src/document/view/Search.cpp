@@ -1,8 +1,11 @@
 // Text search: from the caret (or the visible part) down or up, optionally matching case and
-// whole words, through nested documents, selecting the match. ANSI items are searched in their
-// bytes with the needle in ANSI; UTF-16 items are searched as UTF-16 with the needle converted to
-// UTF-16, so a character that has no ANSI form never turns into a "#" that a "#" would match.
+// whole words, through nested documents, selecting the match. The needle is UTF-16. UTF-16 items
+// are searched as UTF-16; an ANSI item is searched in its bytes with the needle in the item's code
+// page, and only when that code page holds every character of the needle: a character without an
+// ANSI form never turns into a "#" that a "#" would match, nor a "#" into a character.
 #include <algorithm>
+#include <map>
+#include <optional>
 
 #include "core/TextRoutines.h"
 #include "document/layout/RichValue.h"
@@ -84,11 +87,26 @@ void TkxCusRichValue::GetSearchStart(bool down, Integer& item, Integer& offset) 
 
 bool TkxCusRichValue::SearchText(bool down, bool matchCase, const AnsiString& text,
                                  bool wholeWord, TSearchMatch* match) {
+  return SearchText(down, matchCase, AnsiToWide(text, CP_ACP), wholeWord, match);
+}
+
+bool TkxCusRichValue::SearchText(bool down, bool matchCase, const WideString& text,
+                                 bool wholeWord, TSearchMatch* match) {
   if (text.empty() || ItemCount() == 0) return false;
-  const AnsiString needle = matchCase ? text : UpperAnsiText(text);
-  WideString wideNeedle = AnsiToWide(text, GetDoOriginIndex() > 0 ? GetDoOriginIndex() : CP_ACP);
-  if (!matchCase) wideNeedle = UpperWideText(wideNeedle);
-  const AnsiString rawWideNeedle = WideToRawString(wideNeedle);
+  const AnsiString rawWideNeedle = WideToRawString(matchCase ? text : UpperWideText(text));
+  // The needle in each code page of the ANSI items met, or none when that code page lacks one
+  // of its characters.
+  std::map<Integer, std::optional<AnsiString>> ansiNeedles;
+  auto ansiNeedle = [&](Integer codePage) -> const std::optional<AnsiString>& {
+    auto found = ansiNeedles.find(codePage);
+    if (found != ansiNeedles.end()) return found->second;
+    std::optional<AnsiString>& n = ansiNeedles[codePage];
+    if (CodePageHoldsText(codePage, text)) {
+      const AnsiString ansi = RawUnicodeToAnsi(codePage, WideToRawString(text));
+      n = matchCase ? ansi : UpperAnsiText(ansi);
+    }
+    return n;
+  };
 
   // The nested documents of an item in the search direction, through the item's own iteration:
   // from its current child (the cell being edited) when Current, else from its first (last)
@@ -111,6 +129,11 @@ bool TkxCusRichValue::SearchText(bool down, bool matchCase, const AnsiString& te
   auto searchItem = [&](Integer itemNo, Integer from, Integer to) {
     const Integer options = GetItemOptions(itemNo);
     const bool unicode = options & kxioUnicode;
+    const std::optional<AnsiString>* ansi = nullptr;
+    if (!unicode) {
+      ansi = &ansiNeedle(GetStyleCodePage(GetItemStyle(itemNo)));
+      if (!ansi->has_value()) return false;
+    }
     const Integer length = GetItemTextLength(itemNo);
     from = std::max(from, 1);
     to = std::min(to, length);
@@ -118,7 +141,7 @@ bool TkxCusRichValue::SearchText(bool down, bool matchCase, const AnsiString& te
     AnsiString part = RawTextCopy(GetItemText(itemNo), from, to - from + 1, options);
     if (!matchCase)
       part = unicode ? WideToRawString(UpperWideText(RawToWideString(part))) : UpperAnsiText(part);
-    const AnsiString& n = unicode ? rawWideNeedle : needle;
+    const AnsiString& n = unicode ? rawWideNeedle : **ansi;
     const Integer pos = down ? FindInText(n, part, wholeWord, options)
                              : FindLastInText(n, part, wholeWord, options);
     if (pos == 0) return false;

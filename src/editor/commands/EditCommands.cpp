@@ -523,6 +523,24 @@ void TCusPageWeaver::SetItemTextAnsi(Integer itemNo, const AnsiString& text) {
 void TCusPageWeaver::SetItemTextWide(Integer itemNo, const WideString& text) {
   TDocValue* v = GetDocValue();
   if (itemNo < 0 || itemNo >= v->ItemCount()) return;
+  TCusDocElement* item = v->GetItem(itemNo);
+  const Integer held = item->IsUnicode() || item->StyleNo < 0
+                           ? item->StyleNo
+                           : StyleHoldingText(*v, item->StyleNo, v->GetItemParaNo(itemNo), text);
+  if (held != item->StyleNo) {
+    // An 8-bit item whose code page lacks a letter of the text takes a style that looks the same
+    // and holds it, in one step with the text.
+    if (!CanChange(false)) return;
+    v->BeginUndoStep(kxukItemProps, true);
+    v->NestUndoGroup(true);
+    v->SetItemTextRecorded(itemNo, AnsiString());
+    v->SetTextItemStyle(itemNo, held);
+    AnsiString stored = WideToRawString(text);
+    if (!v->GetItem(itemNo)->IsUnicode()) stored = RawUnicodeToAnsi(v->GetStyleCodePage(held), stored);
+    SetItemTextCmd(itemNo, stored);
+    v->NestUndoGroup(false);
+    return;
+  }
   AnsiString stored = WideToRawString(text);
   if (!v->GetItem(itemNo)->IsUnicode())
     stored = RawUnicodeToAnsi(v->GetStyleCodePage(v->GetItemStyle(itemNo)), stored);

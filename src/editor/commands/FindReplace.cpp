@@ -1,6 +1,9 @@
 // Find and replace: the platform's modeless find and replace dialogs over the editor's search.
-// Replace takes the selection only when it is the find text exactly (byte for byte, whatever the
-// match-case option).
+// The find text, the replacement and the selection that presets the find text are UTF-16 from
+// end to end; a replacement that the code page of the text it replaces cannot hold goes in as
+// typed text does, in a style that holds it.
+// Replace takes the selection only when it is the find text exactly (character for character,
+// whatever the match-case option).
 // Replace All is one undo step of the root document, wherever its matches stand: a replacement in
 // the text records itself there, and a table cell's whole content is recorded there once, before
 // its first replacement, while the cell's editor records nothing of its own. A match that may not
@@ -27,19 +30,24 @@ namespace kx {
 
 namespace {
 
-// The selected plain text up to (not including) its first CR.
-AnsiString SelectedFirstLine(TCusPageWeaver& e) {
-  AnsiString text;
-  e.GetValue()->GetSelectedText(false, text);
-  const size_t cr = text.find('\r');
-  return cr == AnsiString::npos ? text : text.substr(0, cr);
+// The selected plain text in UTF-16.
+WideString SelectedWideText(TCusPageWeaver& e) {
+  AnsiString raw;
+  e.GetValue()->GetSelectedText(true, raw);
+  WideString text = RawToWideString(raw);
+  if (!text.empty() && text.front() == 0xFEFF) text.erase(0, 1);
+  return text;
 }
 
-bool SelectionMatches(TCusPageWeaver& e, const AnsiString& findText) {
-  if (findText.empty()) return false;
-  AnsiString selected;
-  e.GetValue()->GetSelectedText(false, selected);
-  return selected == findText;
+// The selected plain text up to (not including) its first CR.
+WideString SelectedFirstLine(TCusPageWeaver& e) {
+  const WideString text = SelectedWideText(e);
+  const size_t cr = text.find(u'\r');
+  return cr == WideString::npos ? text : text.substr(0, cr);
+}
+
+bool SelectionMatches(TCusPageWeaver& e, const WideString& findText) {
+  return !findText.empty() && SelectedWideText(e) == findText;
 }
 
 void ShowNotFound() {
@@ -48,11 +56,14 @@ void ShowNotFound() {
 
 // Replaces the selection of the innermost editor; the caret ends before the replacement when
 // AtStart. False when the editor refused the change.
-bool ReplaceSelection(TCusPageWeaver& root, const AnsiString& text, bool atStart) {
+bool ReplaceSelection(TCusPageWeaver& root, const WideString& text, bool atStart) {
   TCusPageWeaver* e = root.GetInnermostEditor();
   if (!e->BeginInsert()) return false;
+  // The replacement takes the style of the text it replaces, or one that looks the same and
+  // holds its letters.
+  e->SwitchToStyleHolding(text);
   TDocValue* v = e->GetDocValue();
-  v->InsertPlainText(text, true, atStart);
+  v->InsertUnicodeText(WideToRawString(text), true, atStart);
   e->EndInsert();
   return true;
 }
@@ -84,7 +95,7 @@ TMatchPlace TakeMatch(TCusPageWeaver& root) {
 // One Replace All over the root editor's document and its cells.
 class TReplaceAllRun {
  public:
-  TReplaceAllRun(TCusPageWeaver& root, const AnsiString& findText, const AnsiString& replaceText,
+  TReplaceAllRun(TCusPageWeaver& root, const WideString& findText, const WideString& replaceText,
                  Integer flags)
       : root_(root), find_(findText), replace_(replaceText), flags_(flags) {}
 
@@ -216,7 +227,7 @@ class TReplaceAllRun {
   }
 
   TCusPageWeaver& root_;
-  const AnsiString find_, replace_;
+  const WideString find_, replace_;
   const Integer flags_;
   std::set<const TInFormCell*> recorded_;
 };
@@ -228,6 +239,10 @@ class TReplaceAllRun {
 // cell's document: the cell's editor opens with that selection, so that the match is shown and
 // the next search goes on from it. A match in the document itself closes an open cell editor.
 bool TCusPageWeaver::Find(const AnsiString& text, Integer flags) {
+  return Find(AnsiToWide(text, CP_ACP), flags);
+}
+
+bool TCusPageWeaver::Find(const WideString& text, Integer flags) {
   TSearchMatch match;
   TDocValue* v = GetDocValue();
   if (!v->SearchText((flags & 2) != 0, (flags & 1) != 0, text, (flags & 8) != 0, &match))

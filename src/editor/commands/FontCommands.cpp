@@ -488,8 +488,10 @@ void TCusPageWeaver::InsertTextInFont(const WideString& text, const AnsiString& 
   f.Assign(sheet->kxTextFormats.GetItem(base));
   f.FontName = fontName;
   f.Charset = DEFAULT_CHARSET;
-  const Integer styleNo = sheet->kxTextFormats.FindOrAdd(base, f);
-  e->SetCurTextStyle(styleNo);
+  e->SetCurTextStyle(sheet->kxTextFormats.FindOrAdd(base, f));
+  // A symbol that the font's code page lacks goes into a style that looks the same and holds it.
+  e->SwitchToStyleHolding(text);
+  const Integer styleNo = e->GetCurEffectiveTextStyle();
   if (sheet->kxTextFormats.GetItem(styleNo)->Unicode) {
     if (!e->BeginInsert()) return;
     e->GetDocValue()->InsertUnicodeText(WideToRawString(text), true, false);

@@ -112,6 +112,9 @@ void TCusPageWeaver::EditHyperlink() {
       default: {
         if (text.empty()) break;
         TFormat* sheet = e->GetStyle();
+        // A link text with letters that the link style's code page lacks goes into a style that
+        // looks the same and holds them.
+        e->SwitchToStyleHolding(text);
         const Integer style = e->GetCurEffectiveTextStyle();
         if (sheet->kxTextFormats.GetItem(style)->Unicode)
           e->InsertWideText(text);

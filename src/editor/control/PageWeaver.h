@@ -636,7 +636,8 @@ class TCusPageWeaver : public TCusPageWeaverPare {
   void Backspace(bool ctrl);
   void DeleteKey(bool ctrl);
   void Enter(bool lineBreak);
-  // Flags: 1 match case, 2 downwards, 8 whole words.
+  // Flags: 1 match case, 2 downwards, 8 whole words. An ANSI text is in the system code page.
+  bool Find(const WideString& text, Integer flags);
   bool Find(const AnsiString& text, Integer flags);
 
   // --- Pictures, check boxes, index boxes, symbols and screen snaps (PictureCommands.cpp).

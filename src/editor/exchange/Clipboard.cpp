@@ -268,7 +268,8 @@ void TCusPageWeaver::GetPasteBaseFolder(std::string& folder) {
   if (at == std::string::npos) return;
   size_t end = bytes.find_first_of(std::string("\0\n\r", 3), at + 10);
   if (end == std::string::npos) end = bytes.size();
-  std::string address = WideToAnsi(Utf8ToWide(bytes.substr(at + 10, end - at - 10)));
+  // The address is UTF-8, as file names are here: every letter of a folder's name stays.
+  std::string address = bytes.substr(at + 10, end - at - 10);
   const std::string lower = LowerCase(address);
   bool http = false;
   if (lower.rfind("file://", 0) == 0) {

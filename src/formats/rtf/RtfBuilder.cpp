@@ -970,41 +970,42 @@ Integer TRtfBuild::TableParaStyle(Byte alignment) {
 namespace {
 
 // A level's number format ("第%s条") from its level text: the number places (0 to 8) become
-// "%s" and "%n:s", the other characters stay, in the program's code page, in which list
-// markers show their text. A level text of Unicode characters ("\u" escapes) gives them
-// whatever the RTF's own code page could hold. A level without a number shows its text alone.
-std::string LevelFormat(const TWordsE& level) {
-  std::string fmt;
-  auto place = [&fmt, &level](Integer c) {
-    if (level.NumberType == 7) return;
-    if (c == 0)
-      fmt += "%s";
-    else
-      fmt += "%" + std::to_string(c) + ":s";
-  };
-  if (level.HasLevelTextW) {
-    const WideString& text = level.LevelTextW;
-    WideString run;
-    for (size_t k = 1; k < text.size(); ++k) {
-      if (text[k] <= 9) {
-        fmt += WideToAnsi(run, CP_ACP);
-        run.clear();
-        place(text[k]);
-      } else {
-        run.push_back(text[k]);
-      }
+// "%s" and "%n:s", the other characters stay. A level text of Unicode characters ("\u" escapes)
+// gives them all (SetLevelFormat keeps a form that the program's code page holds beside it); a
+// level text of bytes stays in bytes. A level without a number shows its text alone.
+void PlaceLevelNumber(std::string& fmt, const TWordsE& level, Integer c) {
+  if (level.NumberType == 7) return;
+  fmt += c == 0 ? std::string("%s") : "%" + std::to_string(c) + ":s";
+}
+
+WideString LevelFormatW(const TWordsE& level) {
+  const WideString& text = level.LevelTextW;
+  WideString fmt;
+  for (size_t k = 1; k < text.size(); ++k) {
+    if (text[k] <= 9) {
+      std::string place;
+      PlaceLevelNumber(place, level, text[k]);
+      fmt += Utf8ToWide(place);
+    } else {
+      fmt.push_back(text[k]);
     }
-    return fmt + WideToAnsi(run, CP_ACP);
   }
+  return fmt;
+}
+
+void SetLevelFormat(TNodeLevel& nl, const TWordsE& level) {
+  if (level.HasLevelTextW) return nl.SetText(LevelFormatW(level));
+  std::string fmt;
   const AnsiString& text = level.LevelText;
   for (size_t k = 1; k < text.size(); ++k) {
     const Byte c = Byte(text[k]);
     if (c <= 9)
-      place(c);
+      PlaceLevelNumber(fmt, level, c);
     else
       fmt.push_back(char(c));
   }
-  return fmt;
+  nl.FormatString = fmt;
+  nl.FormatStringW.clear();
 }
 
 // A number format whose characters the RTF's code page could not hold came as "?" ("?%1?": the
@@ -1014,8 +1015,8 @@ std::string LevelFormat(const TWordsE& level) {
 // any one character, a number place against one or more characters of any kind (a list may count
 // in a script that the list style shows in decimal). When the whole text matches, each "?" and
 // stand-in takes the character it met. False when nothing changed.
-bool FillLostCharacters(std::string& format, WideString shown) {
-  const WideString pattern = AnsiToWide(format, CP_ACP);
+bool FillLostCharacters(WideString& format, WideString shown) {
+  const WideString pattern = format;
   auto trim = [](WideString& s) {
     while (!s.empty() && (s.back() == u' ' || s.back() == u'\t')) s.pop_back();
     size_t lead = 0;
@@ -1085,19 +1086,8 @@ bool FillLostCharacters(std::string& format, WideString shown) {
       filled.push_back(parts[k].Char);
     }
   }
-  if (!changed) return false;
-  // A character the program's code page cannot hold stays as the format had it.
-  std::string result;
-  for (size_t k = 0, part = 0; k < filled.size(); ++part) {
-    const size_t length = parts[part].Place.empty() ? 1 : parts[part].Place.size();
-    const WideString piece = filled.substr(k, length);
-    const AnsiString a = WideToAnsi(piece, CP_ACP);
-    result += length == 1 && a == "#" && piece != u"#" ? WideToAnsi(WideString(1, parts[part].Char), CP_ACP)
-                                                         : std::string(a);
-    k += length;
-  }
-  if (result == format) return false;
-  format = result;
+  if (!changed || filled == format) return false;
+  format = filled;
   return true;
 }
 
@@ -1114,17 +1104,21 @@ TCusDataList* TRtfBuild::AddListStyleOf(const TWords& rl) {
   for (const TWordsE& lv : rl.Levels) {
     TNodeLevel* nl = list->Levels()->Add();
     nl->ListType = ListTypeOf(lv.NumberType);
-    nl->FormatString = LevelFormat(lv);
-    if (lv.NumberType == 6 && lv.HasLevelTextW && lv.LevelTextW.size() == 2) {
-      char16_t c = lv.LevelTextW[1];
+    SetLevelFormat(*nl, lv);
+    // A bullet of Unicode characters: a picture font's private-use code is its byte; one
+    // character, or characters the code page lacks (an emoji is two units), are a Unicode bullet.
+    if (lv.NumberType == 6 && lv.HasLevelTextW && lv.LevelTextW.size() >= 2) {
+      const WideString text = lv.LevelTextW.substr(1);
+      const char16_t c = text[0];
       std::string fontName;
       if (lv.FontIndex >= 0 && lv.FontIndex < Integer(fonts.size())) fontName = LowerCase(fonts[size_t(lv.FontIndex)].Name);
-      if ((fontName == "symbol" && c >= 0xF0A1 && c <= 0xF0FE) ||
-          (fontName == "wingdings" && c >= 0xF021 && c <= 0xF0FF)) {
+      if (text.size() == 1 && ((fontName == "symbol" && c >= 0xF0A1 && c <= 0xF0FE) ||
+                               (fontName == "wingdings" && c >= 0xF021 && c <= 0xF0FF))) {
         nl->FormatString = std::string(1, char(c - 0xF000));
+        nl->FormatStringW.clear();
         nl->ListType = rtTwo;
-      } else {
-        nl->FormatStringW = WideString(1, c);
+      } else if (text.size() == 1 || !CodePageHoldsText(CP_ACP, text)) {
+        nl->FormatStringW = text;
         nl->ListType = rtA7;
       }
     }
@@ -1166,7 +1160,8 @@ Integer TRtfBuild::UntakenListStyleLike(const TCusDataList& wanted, Integer coun
              a->MarkerAlignment == b->MarkerAlignment && a->LeftIndent == b->LeftIndent &&
              a->MarkerIndent == b->MarkerIndent && a->FirstIndent == b->FirstIndent &&
              (a->kxDocOptions & (loReBegin | loValue)) == (b->kxDocOptions & (loReBegin | loValue)) &&
-             (a->ListType == rtA7 ? a->FormatStringW == b->FormatStringW : a->FormatString == b->FormatString);
+             a->FormatStringW == b->FormatStringW &&
+             (a->ListType == rtA7 || a->FormatString == b->FormatString);
       if (same && b->FontIfAny()) {
         const TPSiguFont* fa = const_cast<TNodeLevel*>(a)->GetFont();
         const TPSiguFont* fb = b->FontIfAny();
@@ -1283,8 +1278,9 @@ void TRtfBuild::InsertMarkerIfNumbered() {
     markerShown = shown;
     if (!shown.empty() && list >= 0 && list < lists.GetCount() &&
         level < lists.GetItem(list)->Levels()->Count()) {
-      std::string format = lists.GetItem(list)->Levels()->Level(level)->FormatString;
-      if (FillLostCharacters(format, shown)) {
+      const TNodeLevel* had = lists.GetItem(list)->Levels()->Level(level);
+      WideString format = had->UnicodeText() ? *had->UnicodeText() : AnsiToWide(had->FormatString, CP_ACP);
+      if (had->ListType != rtA7 && FillLostCharacters(format, shown)) {
         Integer target = list;
         if (list < listCountBefore_) {
           TCusDataList* copy = lists.Add();
@@ -1295,7 +1291,7 @@ void TRtfBuild::InsertMarkerIfNumbered() {
           std::replace(rtfListMap_.begin(), rtfListMap_.end(), list, target);
           marker->ListNo = target;
         }
-        lists.GetItem(target)->Levels()->Level(level)->FormatString = format;
+        lists.GetItem(target)->Levels()->Level(level)->SetText(format);
       }
     }
   } else {
@@ -1430,11 +1426,11 @@ void TRtfBuild::FollowShownNumber(TFlager& marker, Integer index) {
   if (begin == end) return;
   Integer number = 0;
   for (size_t k = begin; k < end; ++k) number = number * 10 + Integer(shown[k] - u'0');
-  if (number == marker.Counter || AnsiToWide(marker.MarkerText, CP_ACP) == shown) return;
+  if (number == marker.Counter || marker.MarkerTextWide(sheet_) == shown) return;
   marker.UseStart = 1;
   marker.StartFrom = number;
   receiving_->RenumberMarkersFrom(index, false);
-  if (AnsiToWide(marker.MarkerText, CP_ACP) == shown) return;
+  if (marker.MarkerTextWide(sheet_) == shown) return;
   // The text stands for something else: the count stays.
   marker.UseStart = 0;
   receiving_->RenumberMarkersFrom(index, false);

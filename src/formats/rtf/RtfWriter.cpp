@@ -322,9 +322,14 @@ AnsiString TRtfWriter::LevelText(TNodeLevel* level, AnsiString& numbers) {
     length += ansi.size();
     body += RtfEscapeText(ansi, false, false);
   };
+  // A level text beyond the code page is written from its UTF-16 form.
+  const WideString* wide = level->UnicodeText();
   switch (level->ListType) {
     case rtTwo:
-      putAnsi(level->FormatString);
+      if (wide)
+        putWide(*wide);
+      else
+        putAnsi(level->FormatString);
       break;
     case rtA7:
       putWide(level->FormatStringW);
@@ -337,6 +342,21 @@ AnsiString TRtfWriter::LevelText(TNodeLevel* level, AnsiString& numbers) {
       // byte is never part of a character of the code page).
       std::vector<AnsiString> slots;
       for (Integer k = 0; k < 256; ++k) slots.push_back(k < 9 ? AnsiString(1, char(k)) : AnsiString());
+      if (wide) {
+        const WideString shown = Utf8ToWide(FormatListPattern(WideToUtf8(*wide), slots));
+        size_t from = 0;
+        for (size_t k = 0; k <= shown.size(); ++k) {
+          if (k < shown.size() && shown[k] >= 9) continue;
+          putWide(shown.substr(from, k - from));
+          if (k < shown.size()) {
+            ++length;
+            body += byteEscape(shown[k]);
+            numbers += byteEscape(length);
+          }
+          from = k + 1;
+        }
+        break;
+      }
       const AnsiString shown = FormatListPattern(level->FormatString, slots);
       size_t from = 0;
       for (size_t k = 0; k <= shown.size(); ++k) {

@@ -111,7 +111,7 @@ class TPrinterSetupDialog : public TCommonDialog {
 };
 
 // Find and replace: modeless. Execute shows the dialog and answers at once; the person's actions
-// arrive as OnFind / OnReplace with Options telling which.
+// arrive as OnFind / OnReplace with Options telling which. The texts are UTF-16, as typed.
 using TFindOptions = Cardinal;
 enum : TFindOptions {
   frDown = 0x1, frFindNext = 0x2, frHideMatchCase = 0x4, frHideWholeWord = 0x8,
@@ -125,7 +125,7 @@ class TFindDialog : public TCommonDialog {
   bool Execute() override;
   void CloseDialog();
   bool Showing() const { return showing_; }
-  std::string FindText;
+  WideString FindText;
   TFindOptions Options = frDown;
   TPoint Position;
   TNotifyEvent OnFind;
@@ -139,7 +139,7 @@ class TFindDialog : public TCommonDialog {
 class TReplaceDialog : public TFindDialog {
  public:
   explicit TReplaceDialog(TComponent* AOwner) : TFindDialog(AOwner, dkReplace) {}
-  std::string ReplaceText;
+  WideString ReplaceText;
   TNotifyEvent OnReplace;
   // Replace (all == false) or Replace All pressed.
   void DoReplace(bool all);

@@ -19,7 +19,7 @@ TDrawGrid::TDrawGrid(TComponent* AOwner) : TCustomControl(AOwner) {
 void TDrawGrid::SetColCount(Integer v) {
   v = std::max(v, 1);
   colWidths_.resize(size_t(v), defaultColWidth_);
-  FixedCols = std::min(FixedCols, v - 1);
+  fixedCols_ = std::min(fixedCols_, v - 1);
   col_ = std::min(col_, v - 1);
   Invalidate();
 }
@@ -27,8 +27,29 @@ void TDrawGrid::SetColCount(Integer v) {
 void TDrawGrid::SetRowCount(Integer v) {
   v = std::max(v, 1);
   rowHeights_.resize(size_t(v), defaultRowHeight_);
-  FixedRows = std::min(FixedRows, v - 1);
+  fixedRows_ = std::min(fixedRows_, v - 1);
   row_ = std::min(row_, v - 1);
+  Invalidate();
+}
+
+void TDrawGrid::SetFixedCols(Integer v) {
+  v = std::clamp(v, 0, GetColCount() - 1);
+  if (v == fixedCols_) return;
+  fixedCols_ = v;
+  ShowFromFirstCell();
+}
+
+void TDrawGrid::SetFixedRows(Integer v) {
+  v = std::clamp(v, 0, GetRowCount() - 1);
+  if (v == fixedRows_) return;
+  fixedRows_ = v;
+  ShowFromFirstCell();
+}
+
+void TDrawGrid::ShowFromFirstCell() {
+  LeftCol = col_ = fixedCols_;
+  TopRow = row_ = fixedRows_;
+  selection_ = TGridRect{col_, row_, col_, row_};
   Invalidate();
 }
 
@@ -55,7 +76,7 @@ void TDrawGrid::SetRowHeight(Integer row, Integer h) {
 }
 
 bool TDrawGrid::SetCurrent(Integer col, Integer row) {
-  if (col < FixedCols || row < FixedRows || col >= GetColCount() || row >= GetRowCount()) return false;
+  if (col < fixedCols_ || row < fixedRows_ || col >= GetColCount() || row >= GetRowCount()) return false;
   bool can = true;
   if (OnSelectCell) OnSelectCell(this, col, row, can);
   if (!can) return false;
@@ -83,20 +104,24 @@ TRect TDrawGrid::CellRect(Integer col, Integer row) const {
     for (Integer i = first; i < index; ++i) pos += sizes[size_t(i)] + GridLineWidth;
     return pos;
   };
-  Integer x = offset(colWidths_, FixedCols, std::max(LeftCol, FixedCols), col);
-  Integer y = offset(rowHeights_, FixedRows, std::max(TopRow, FixedRows), row);
+  Integer x = offset(colWidths_, fixedCols_, std::max(LeftCol, fixedCols_), col);
+  Integer y = offset(rowHeights_, fixedRows_, std::max(TopRow, fixedRows_), row);
   if (x < 0 || y < 0) return TRect();
   return Rect(x, y, x + colWidths_[size_t(col)], y + rowHeights_[size_t(row)]);
 }
 
 bool TDrawGrid::MouseToCell(Integer x, Integer y, Integer& col, Integer& row) const {
   col = row = -1;
+  // Columns are measured along a row that is shown (a fixed one, else the top scrollable one),
+  // rows along a column that is shown.
+  const Integer shownRow = std::min(fixedRows_ > 0 ? 0 : std::max(TopRow, 0), GetRowCount() - 1);
+  const Integer shownCol = std::min(fixedCols_ > 0 ? 0 : std::max(LeftCol, 0), GetColCount() - 1);
   for (Integer c = 0; c < GetColCount(); ++c) {
-    TRect r = CellRect(c, std::min(FixedRows, GetRowCount() - 1));
+    TRect r = CellRect(c, shownRow);
     if (r.Width() > 0 && x >= r.Left && x < r.Right + GridLineWidth) col = c;
   }
   for (Integer k = 0; k < GetRowCount(); ++k) {
-    TRect r = CellRect(std::min(FixedCols, GetColCount() - 1), k);
+    TRect r = CellRect(shownCol, k);
     if (r.Height() > 0 && y >= r.Top && y < r.Bottom + GridLineWidth) row = k;
   }
   return col >= 0 && row >= 0;
@@ -112,7 +137,7 @@ void TDrawGrid::Paint() {
       TRect rect = CellRect(c, r);
       if (rect.Width() <= 0 || rect.Left >= ClientWidth() || rect.Top >= ClientHeight()) continue;
       TGridDrawState state = 0;
-      if (c < FixedCols || r < FixedRows) state |= gdFixed;
+      if (c < fixedCols_ || r < fixedRows_) state |= gdFixed;
       if (c >= selection_.Left && c <= selection_.Right && r >= selection_.Top && r <= selection_.Bottom)
         state |= gdSelected;
       if (c == col_ && r == row_ && Focused()) state |= gdFocused;
@@ -135,7 +160,7 @@ void TDrawGrid::KeyDown(Word& Key, TShiftState Shift) {
     case VK_RIGHT: SetCurrent(col_ + 1, row_); break;
     case VK_UP: SetCurrent(col_, row_ - 1); break;
     case VK_DOWN: SetCurrent(col_, row_ + 1); break;
-    case VK_HOME: SetCurrent(FixedCols, row_); break;
+    case VK_HOME: SetCurrent(fixedCols_, row_); break;
     case VK_END: SetCurrent(GetColCount() - 1, row_); break;
     default: break;
   }
@@ -222,8 +247,8 @@ std::vector<std::string> TStringGrid::Rows(Integer row) const {
 }
 
 TValueListEditor::TValueListEditor(TComponent* AOwner) : TStringGrid(AOwner) {
-  FixedCols = 0;
-  LeftCol = 0;  // both columns are shown
+  SetFixedCols(0);  // both columns are shown
+  SetSelection(TGridRect{1, 1, 1, 1});  // the value of the first row is the current cell
   Options |= goEditing | goColSizing;
   strings_.OnListChange = [this] { Rebuild(); };
   Rebuild();
@@ -232,8 +257,8 @@ TValueListEditor::TValueListEditor(TComponent* AOwner) : TStringGrid(AOwner) {
 void TValueListEditor::Rebuild() {
   SetColCount(2);
   SetRowCount(std::max(2, strings_.Count() + 1));
-  FixedRows = 1;
-  FixedCols = 0;
+  SetFixedRows(1);
+  SetFixedCols(0);
   for (Integer c = 0; c < 2; ++c)
     SetCell(c, 0, size_t(c) < TitleCaptions.size() ? TitleCaptions[size_t(c)] : std::string());
   for (Integer i = 0; i < std::max(1, strings_.Count()); ++i) {

@@ -30,8 +30,13 @@ class TDrawGrid : public TCustomControl {
   Integer GetRowCount() const { return Integer(rowHeights_.size()); }
   virtual void SetColCount(Integer v);
   virtual void SetRowCount(Integer v);
-  Integer FixedCols = 1;
-  Integer FixedRows = 1;
+  // The fixed (title) columns and rows. Changing their number shows the grid from its first
+  // scrollable cell (LeftCol and TopRow become the first column and row after the fixed ones), and
+  // that cell becomes the current one, without OnSelectCell: nothing was chosen yet.
+  Integer GetFixedCols() const { return fixedCols_; }
+  void SetFixedCols(Integer v);
+  Integer GetFixedRows() const { return fixedRows_; }
+  void SetFixedRows(Integer v);
   Integer GetDefaultColWidth() const { return defaultColWidth_; }
   void SetDefaultColWidth(Integer v);
   Integer GetDefaultRowHeight() const { return defaultRowHeight_; }
@@ -50,9 +55,11 @@ class TDrawGrid : public TCustomControl {
   void SetRow(Integer v) { SetCurrent(col_, v); }
   TGridRect GetSelection() const { return selection_; }
   void SetSelection(const TGridRect& r);
+  // The first scrollable row and column shown (the grid is scrolled by them).
   Integer TopRow = 1;
   Integer LeftCol = 1;
-  // The rectangle of a cell in client coordinates (scrolling by TopRow and LeftCol).
+  // The rectangle of a cell in client coordinates (scrolling by TopRow and LeftCol); empty for a
+  // cell scrolled out of view.
   TRect CellRect(Integer col, Integer row) const;
   // The cell at a client point; false outside every cell.
   bool MouseToCell(Integer x, Integer y, Integer& col, Integer& row) const;
@@ -70,6 +77,10 @@ class TDrawGrid : public TCustomControl {
   virtual void DrawCell(Integer col, Integer row, const TRect& rect, TGridDrawState state);
   std::vector<Integer> colWidths_;
   std::vector<Integer> rowHeights_;
+  // The top-left scrollable cell shown and current (after the fixed number changed).
+  void ShowFromFirstCell();
+  Integer fixedCols_ = 1;
+  Integer fixedRows_ = 1;
   Integer defaultColWidth_ = 64;
   Integer defaultRowHeight_ = 24;
   Integer col_ = 1;

@@ -517,10 +517,9 @@ QString QtFilter(const TOpenDialog& d, QString* selected) {
   return list.join(QStringLiteral(";;"));
 }
 
-// The search texts of the find and replace dialogs are document text: ANSI in the system code
-// page, as the window system's ANSI find dialog hands them over.
-QString FromAnsi(const std::string& ansi) { return Q(AnsiToUtf8(ansi)); }
-std::string ToAnsi(const QString& text) { return Utf8ToAnsi(text.toStdString()); }
+// The search texts of the find and replace dialogs: UTF-16 both ways, every letter as typed.
+QString FromWide(const WideString& text) { return QString::fromStdU16String(text); }
+WideString ToWide(const QString& text) { return text.toStdU16String(); }
 
 // The standard find and replace dialogs: the search text (and the replacement), whole words and
 // case (unless the dialog's options hide them), the direction when finding, and the buttons.
@@ -531,7 +530,7 @@ class KxFindDialog : public QDialog {
     setWindowTitle(d.Title.empty() ? (replacing ? QStringLiteral("替换") : QStringLiteral("查找"))
                                    : Q(d.Title));
     auto* grid = new QGridLayout(this);
-    find_ = new QLineEdit(FromAnsi(d.FindText), this);
+    find_ = new QLineEdit(FromWide(d.FindText), this);
     grid->addWidget(new QLabel(QStringLiteral("查找内容:"), this), 0, 0);
     grid->addWidget(find_, 0, 1);
     auto* next = new QPushButton(QStringLiteral("查找下一个"), this);
@@ -539,14 +538,14 @@ class KxFindDialog : public QDialog {
     grid->addWidget(next, 0, 2);
     connect(next, &QPushButton::clicked, this, [this] {
       TakeOptions();
-      dialog_.FindText = ToAnsi(find_->text());
+      dialog_.FindText = ToWide(find_->text());
       dialog_.DoFind();
     });
     Integer row = 1;
     QPushButton *one = nullptr, *all = nullptr;
     if (replacing) {
       auto& r = static_cast<TReplaceDialog&>(d);
-      replace_ = new QLineEdit(FromAnsi(r.ReplaceText), this);
+      replace_ = new QLineEdit(FromWide(r.ReplaceText), this);
       grid->addWidget(new QLabel(QStringLiteral("替换为:"), this), 1, 0);
       grid->addWidget(replace_, 1, 1);
       one = new QPushButton(QStringLiteral("替换"), this);
@@ -555,8 +554,8 @@ class KxFindDialog : public QDialog {
       grid->addWidget(all, 2, 2);
       auto run = [this, &r](bool everything) {
         TakeOptions();
-        r.FindText = ToAnsi(find_->text());
-        r.ReplaceText = ToAnsi(replace_->text());
+        r.FindText = ToWide(find_->text());
+        r.ReplaceText = ToWide(replace_->text());
         r.DoReplace(everything);
       };
       connect(one, &QPushButton::clicked, this, [run] { run(false); });

@@ -52,6 +52,26 @@ TEST_F(SpectialTest, NamesByCell) {
   for (const Case& c : cases) EXPECT_EQ(SpecialPictureNameOf(c.col + 15 * c.row), c.name) << c.col << "," << c.row;
 }
 
+// The grid shows every cell from the first, unscrolled, and a point in a cell finds that cell:
+// the first row and column too, which hold 28 of the symbols.
+TEST_F(SpectialTest, TheGridShowsAndFindsEveryCell) {
+  TFSpectial d(nullptr);
+  TStringGrid& g = *d.StringGrid1;
+  for (Integer k = 0; k < kSpecialCols * kSpecialRows; ++k) {
+    const Integer col = k % kSpecialCols, row = k / kSpecialCols;
+    const TRect r = g.CellRect(col, row);
+    ASSERT_EQ(r, Rect(col * (kSpecialCellWidth + 1), row * (kSpecialCellHeight + 1),
+                      col * (kSpecialCellWidth + 1) + kSpecialCellWidth,
+                      row * (kSpecialCellHeight + 1) + kSpecialCellHeight))
+        << col << "," << row;
+    Integer c = -1, rw = -1;
+    ASSERT_TRUE(g.MouseToCell(r.Left + 3, r.Top + 3, c, rw)) << col << "," << row;
+    EXPECT_EQ(c, col);
+    EXPECT_EQ(rw, row);
+  }
+  EXPECT_EQ(SpecialPictureName(), "") << "nothing is chosen before a click";
+}
+
 TEST_F(SpectialTest, InsertingLowersThePictureAndKeepsTheDialogOpen) {
   RecordingPictureEditor editor;
   dialogs->ModalScripts.push_back([](TForm& f) {

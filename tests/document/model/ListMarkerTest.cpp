@@ -375,6 +375,42 @@ TEST_F(ListMarkerTest, PictureFontBulletsAreTheCharactersTheyShow) {
   }
 }
 
+// A level text beyond the code page is the level's in UTF-16, kept beside its narrowed ANSI form
+// (which readers that know only that form show): the marker shows, paints and writes it whole. A
+// UTF-16 text that the ANSI form is not the narrowing of is not the level's text: a level stored
+// before reads as it did.
+TEST_F(ListMarkerTest, LevelTextsBeyondTheCodePage) {
+  AddList(sheet, {{rtOne, ""}})->Levels()->Level(0)->SetText(u"\u010Cl\u00E1nek %0:s");
+  AddList(sheet, {{rtTwo, ""}})->Levels()->Level(0)->SetText(u"\U0001F539");
+  AddList(sheet, {{rtOne, ""}})->Levels()->Level(0)->SetText(u"\U00020000%0:s.");
+  AddList(sheet, {{rtOne, ""}})->Levels()->Level(0)->SetText(u"\u7B2C%0:s\u6761");  // 第N条
+  AddList(sheet, {{rtOne, "%0:s."}})->Levels()->Level(0)->FormatStringW = u"\U0001F539";  // stale
+  const TNodeLevel* czech = sheet.kxListFormats.GetItem(0)->Levels()->Level(0);
+  EXPECT_EQ(czech->FormatString, "#" + Utf8ToAnsi("lánek %0:s"));
+  EXPECT_EQ(czech->FormatStringW, u"\u010Cl\u00E1nek %0:s");
+  EXPECT_EQ(sheet.kxListFormats.GetItem(1)->Levels()->Level(0)->FormatString, "#");
+  EXPECT_EQ(sheet.kxListFormats.GetItem(3)->Levels()->Level(0)->FormatStringW, u"") << "GBK holds it";
+  EXPECT_EQ(sheet.kxListFormats.GetItem(4)->Levels()->Level(0)->UnicodeText(), nullptr);
+
+  TTestValue v(&sheet);
+  std::vector<TFlager*> markers;
+  for (Integer list = 0; list < 5; ++list) markers.push_back(AddMarker(v, list, 0));
+  const std::vector<std::string> shown = {"Článek 1", "🔹", "\xF0\xA0\x80\x80" "1.", "第1条", "1."};
+  for (size_t i = 0; i < markers.size(); ++i) {
+    SCOPED_TRACE(shown[i]);
+    EXPECT_EQ(WideToUtf8(markers[i]->MarkerTextWide(&sheet)), shown[i]);
+    AnsiString t;
+    markers[i]->SaveText(t, 0, &v, "", true, 0);
+    EXPECT_EQ(WideToUtf8(RawToWideString(t)), shown[i] + " ");
+    TRecordingCanvas rec;
+    markers[i]->Paint(7, 3, nullptr, &sheet, 0, &rec, &v);
+    const auto texts = rec.CallsNamed("TextOut");
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].Text.find(shown[i]), std::string::npos) << texts[0].Text;
+  }
+  EXPECT_EQ(markers[0]->MarkerText, "#" + Utf8ToAnsi("lánek 1")) << "the ANSI form stays";
+}
+
 TEST_F(ListMarkerTest, MeasureAndPaintText) {
   SetFixedMetricsFonts(true);
   TCusDataList* list = AddList(sheet, {{rtOne, "%0:s."}});

@@ -19,7 +19,7 @@ struct SearchCase {
 void RunCases(TLayoutDoc& d, const std::vector<SearchCase>& cases, const char* form) {
   for (const SearchCase& c : cases) {
     d.SetSelectionItemRange(c.CaretItem, c.CaretOffset, c.CaretItem, c.CaretOffset);
-    const bool found = d.SearchText(c.Down, c.MatchCase, Utf8ToAnsi(c.Needle), c.WholeWord);
+    const bool found = d.SearchText(c.Down, c.MatchCase, Utf8ToWide(c.Needle), c.WholeWord);
     SCOPED_TRACE(std::string(form) + " " + c.Needle + " from " + std::to_string(c.CaretItem) +
                  "," + std::to_string(c.CaretOffset) + (c.Down ? " down" : " up"));
     ASSERT_EQ(found, c.Item >= 0);
@@ -95,6 +95,36 @@ TEST(SearchTest, Utf16CharactersWithoutAnAnsiFormDoNotMatchHash) {
   // Only the real "#" in the second item is found.
   RunCases(d, {{0, 1, true, false, false, "#", 1, 2, 3}}, "UTF-16");
   RunCases(d, {{0, 1, true, false, false, "y", 0, 4, 5}}, "UTF-16");  // after the pair
+}
+
+// The needle is UTF-16: letters beyond the code page and beyond the BMP are found whole, in both
+// directions and whatever the case option; they never match an ANSI item (whose "#" is a "#").
+TEST(SearchTest, LettersBeyondTheCodePageAreFoundWhole) {
+  TLayoutDoc d(400);
+  d.Add("x\xF0\x9F\x98\x80y#z");  // x 😀 y # z: the emoji is two code units
+  d.Add("\xC4\x8Cl\xC3\xA1nek \xF0\xA0\x80\x80\xE5\x85\xAC\xE5\x8F\xB8");  // Článek 𠀀公司
+  d.Layout();
+  RunCases(d,
+           {{0, 1, true, true, false, "\xF0\x9F\x98\x80", 0, 2, 4},
+            {1, 12, false, false, false, "\xF0\x9F\x98\x80", 0, 2, 4},
+            {0, 1, true, false, false, "#", 0, 5, 6},
+            {0, 1, true, true, false, "\xF0\xA0\x80\x80\xE5\x85\xAC", 1, 8, 11},
+            {0, 1, true, false, false, "\xC4\x8D" "l\xC3\xA1nek", 1, 1, 7},  // článek
+            {0, 1, true, true, false, "\xC4\x8D" "l\xC3\xA1nek", -1, 0, 0}},
+           "UTF-16");
+
+  TLayoutDoc a(400);
+  a.Sheet.kxTextFormats.GetItem(0)->Unicode = false;
+  a.Add("a#b");
+  a.Add("\xE7\x94\xB2\xE6\x96\xB9");  // 甲方
+  a.Layout();
+  ASSERT_FALSE(a.GetItem(0)->IsUnicode());
+  RunCases(a,
+           {{0, 1, true, false, false, "\xF0\x9F\x98\x80", -1, 0, 0},
+            {0, 1, true, false, false, "\xF0\xA0\x80\x80", -1, 0, 0},
+            {0, 1, true, false, false, "#", 0, 2, 3},
+            {0, 1, true, false, false, "\xE7\x94\xB2\xE6\x96\xB9", 1, 1, 5}},
+           "ANSI");
 }
 
 TEST(SearchTest, AnsiMatchesNeverStartInsideADoubleByteCharacter) {

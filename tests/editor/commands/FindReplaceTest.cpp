@@ -36,8 +36,8 @@ class FindReplaceTest : public EditingTest {
   TReplaceDialog& ReplaceDialog(const char* find, const char* replace, TFindOptions options) {
     Ed()->ShowReplaceDialog();
     TReplaceDialog& d = *Ed()->GetReplaceDialog();
-    d.FindText = Utf8ToAnsi(find);
-    d.ReplaceText = Utf8ToAnsi(replace);
+    d.FindText = Utf8ToWide(find);
+    d.ReplaceText = Utf8ToWide(replace);
     d.Options = options;
     return d;
   }
@@ -87,7 +87,7 @@ TEST_F(FindReplaceTest, FindInBothDirectionsWithWholeWordsAndCase) {
     Caret(c.Item, c.Offset);
     Dialogs().Calls.clear();
     TFindDialog& d = FindDialog();
-    d.FindText = Utf8ToAnsi(c.Text);
+    d.FindText = Utf8ToWide(c.Text);
     d.Options = c.Options;
     d.DoFind();
     if (c.FoundItem < 0) {
@@ -108,7 +108,7 @@ TEST_F(FindReplaceTest, FindsTextInsideTableCells) {
   AddTable(1);
   Caret(0, 1);
   TFindDialog& d = FindDialog();
-  d.FindText = "two";
+  d.FindText = u"two";
   d.Options = frDown;
   d.DoFind();
   EXPECT_TRUE(Dialogs().Calls.empty() || LastMessage() != SharedMessages().StringNotFound)
@@ -118,9 +118,9 @@ TEST_F(FindReplaceTest, FindsTextInsideTableCells) {
 TEST_F(FindReplaceTest, TheFindTextIsPresetWithTheFirstLineOfTheSelection) {
   Build("abc/def");
   Select(0, 2, 1, 3);
-  EXPECT_EQ(FindDialog().FindText, "bc");
+  EXPECT_EQ(FindDialog().FindText, u"bc");
   Ed()->ShowReplaceDialog();
-  EXPECT_EQ(Ed()->GetReplaceDialog()->FindText, "bc");
+  EXPECT_EQ(Ed()->GetReplaceDialog()->FindText, u"bc");
   EXPECT_TRUE(Ed()->GetFindDialog()->Showing());
   Ed()->FreeFindDialogs();
   EXPECT_EQ(Ed()->GetFindDialog(), nullptr);
@@ -179,7 +179,7 @@ TEST_F(FindReplaceTest, ReplaceAllCountsAndIsOneUndoStep) {
     SCOPED_TRACE(c.Name);
     Build(c.Doc);
     Caret(c.Item, c.Offset);
-    if (c.SelectFirst) Ed()->Find(Utf8ToAnsi(c.Find), 2);
+    if (c.SelectFirst) Ed()->Find(Utf8ToWide(c.Find), 2);
     Dialogs().Calls.clear();
     beeps->clear();
     ReplaceDialog(c.Find, c.Replace, c.Options).DoReplace(true);
@@ -195,6 +195,53 @@ TEST_F(FindReplaceTest, ReplaceAllCountsAndIsOneUndoStep) {
     Ed()->Redo();
     EXPECT_EQ(Doc(), c.After);
   }
+}
+
+// Letters beyond GBK and beyond the BMP in the find text, the replacement and the selection:
+// each is carried whole. A replacement that GBK cannot hold goes into a Unicode style that looks
+// like the text it replaces, as typed text does; one undo step takes it back.
+TEST_F(FindReplaceTest, LettersBeyondTheCodePageAreFoundAndReplacedWhole) {
+  const std::string emoji = "\xF0\x9F\x98\x80", ext = "\xF0\xA0\x80\x80";  // 😀 𠀀
+  Build("{3}a" + emoji + "b#c");
+  Caret(0, 1);
+  TFindDialog& f = FindDialog();
+  f.FindText = Utf8ToWide(emoji);
+  f.Options = frDown;
+  f.DoFind();
+  EXPECT_EQ(EditingTest::Selected(), emoji) << "the emoji itself, not a \"#\"";
+  EXPECT_EQ(FindDialog().FindText, Utf8ToWide(emoji)) << "the selection presets the find text";
+
+  // A single Replace of "#" over the selected emoji: the emoji is not the find text.
+  ReplaceDialog("#", "Q", frDown).DoReplace(false);
+  EXPECT_EQ(Doc(), "{3}a" + emoji + "b#c");
+  EXPECT_EQ(EditingTest::Selected(), "#") << "the next real \"#\" is found";
+  ReplaceDialog("#", "Q", frDown).DoReplace(false);
+  EXPECT_EQ(Doc(), "{3}a" + emoji + "bQc");
+
+  // Replace All of 甲方 (GBK text) by 𠀀公司.
+  Build("甲方与甲方/{1}甲方");
+  Caret(0, 1);
+  ReplaceDialog("甲方", (ext + "公司").c_str(), frDown).DoReplace(true);
+  EXPECT_EQ(LastMessage(), SharedMessages().Replacements + ":3 ");
+  std::string text;
+  for (Integer i = 0; i < V()->ItemCount(); ++i)
+    text += (i > 0 && !V()->GetItem(i)->GetContinuesPrev() ? "/" : "") +
+            WideToUtf8(V()->GetItemTextW(i));
+  EXPECT_EQ(text, ext + "公司与" + ext + "公司/" + ext + "公司");
+  // The replacements keep the look of what they replaced: bold stays bold.
+  const Integer last = V()->ItemCount() - 1;
+  EXPECT_TRUE(V()->GetItem(last)->IsUnicode());
+  EXPECT_TRUE(sheet->kxTextFormats.GetItem(V()->GetItemStyle(last))->DocuFormat & fsBold);
+  EXPECT_TRUE(V()->GetItem(0)->IsUnicode());
+  EXPECT_FALSE(sheet->kxTextFormats.GetItem(V()->GetItemStyle(0))->DocuFormat & fsBold);
+  Ed()->Undo();
+  EXPECT_EQ(Doc(), "甲方与甲方/{1}甲方");
+
+  // And back: a needle beyond GBK finds the Unicode item, a GBK replacement fits an ANSI style.
+  Build("x/{3}" + ext + "y");
+  Caret(0, 1);
+  ReplaceDialog((ext + "y").c_str(), "乙", frDown).DoReplace(true);
+  EXPECT_EQ(Doc(), "x/{3}乙");
 }
 
 TEST_F(FindReplaceTest, ReplaceAllInAReadOnlyEditorChangesNothing) {

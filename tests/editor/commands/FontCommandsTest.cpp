@@ -318,6 +318,12 @@ TEST_F(EditingTest, InsertTextInFontAddsTheStyleOnce) {
   Ed()->InsertTextInFont(u"z", "Symbol");
   EXPECT_EQ(sheet->kxTextFormats.Count(), styles + 1);
   EXPECT_EQ(V()->GetItemText(1), "xyz");
+  // A symbol that the font's code page lacks keeps its letter, in a Unicode style of the font.
+  Ed()->InsertTextInFont(u"\u2654\U0001F539", "Segoe UI Symbol");
+  const Integer last = V()->ItemCount() - 1;
+  EXPECT_EQ(V()->GetItemTextW(last), u"\u2654\U0001F539");
+  EXPECT_TRUE(V()->GetItem(last)->IsUnicode());
+  EXPECT_EQ(StyleOf(*this, last).FontName, "Segoe UI Symbol");
 }
 
 TEST_F(EditingTest, ParagraphMarksSwitch) {

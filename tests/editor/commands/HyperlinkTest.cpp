@@ -140,6 +140,17 @@ TEST_F(HyperlinkTest, WithoutSelectionOrLinkTheCaptionIsInsertedAsANewLink) {
   EXPECT_EQ(V()->UndoList->Count(), 1);
   editor->Undo();
   EXPECT_EQ(Doc(), "ab");
+
+  // A caption beyond GBK keeps every letter, in a link style that holds them.
+  Build("ab");
+  Caret(0, 2);
+  AnswerDialog("https://x.example", nullptr, "\xF0\xA0\x80\x80\xC4\x8C\xF0\x9F\x94\xB9");  // 𠀀Č🔹
+  editor->EditHyperlink();
+  ASSERT_EQ(V()->ItemCount(), 3);
+  EXPECT_EQ(WideToUtf8(V()->GetItemTextW(1)), "\xF0\xA0\x80\x80\xC4\x8C\xF0\x9F\x94\xB9");
+  EXPECT_TRUE(V()->GetItem(1)->IsUnicode());
+  EXPECT_TRUE(sheet->kxTextFormats.GetItem(V()->GetItemStyle(1))->Jump);
+  EXPECT_EQ(Hint(1), "https://x.exampleHinBhttps://x.example");
 }
 
 TEST_F(HyperlinkTest, CancelAndReadOnlyChangeNothing) {

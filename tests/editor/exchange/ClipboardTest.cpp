@@ -635,6 +635,7 @@ TEST_F(ClipboardTest, BaseFolderOfABrowserPage) {
     const char* Folder;
   } cases[] = {
       {"SourceURL:http://host/a/b/page.html\r\nmore", "http://host/a/b/"},
+      {"SourceURL:file:///合同/\xF0\xA0\x80\x80\xC4\x8C/p.html", "\\合同\\\xF0\xA0\x80\x80\xC4\x8C\\"},
       {std::string("SourceURL:FILE:///c/d.htm\0x", 27), "\\c\\"},
       {"SourceURL:", ""},
       {"nothing here", ""},

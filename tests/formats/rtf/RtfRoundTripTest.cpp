@@ -76,7 +76,7 @@ TTrip Trip(const std::string& rtf) {
   EXPECT_TRUE(doc.SaveHTMLToStream(html, "", "t", "", kxhoUtf8, clNone, counter, nullptr, nullptr));
   t.Html = html.Bytes();
   for (Integer i = 0; i < doc.ItemCount(); ++i)
-    if (auto* marker = dynamic_cast<TFlager*>(doc.GetItem(i))) t.Numbers.push_back(AnsiToUtf8(marker->MarkerText, 936));
+    if (auto* marker = dynamic_cast<TFlager*>(doc.GetItem(i))) t.Numbers.push_back(WideToUtf8(marker->MarkerTextWide(&doc.Sheet)));
   return t;
 }
 
@@ -192,8 +192,16 @@ TEST_F(RtfRoundTrip, ListNumbersStayAfterEveryTrip) {
     const char* Name;
     std::string LevelText, ListText;
     std::vector<std::string> Numbers;
+    int Nfc = 0;
   } cases[] = {
       {"Word", "\\'03\\u31532 ?\\'00\\u26465 ?", "", {"第1条", "第2条"}},
+      // Letters beyond GBK, beyond the BMP, and LibreOffice's level text that lost them.
+      {"Czech", "\\'08\\u268 ?l\\u225 ?nek \\'00", "", {"Článek 1", "Článek 2"}},
+      {"beyond the BMP", "\\'04\\u-10176 ?\\u-9216 ?\\'00.", "", {"𠀀1.", "𠀀2."}},
+      {"LibreOffice, Czech", "\\'08\\'3fl\\'3fnek \\'00",
+       "{\\listtext\\pard\\plain \\u268\\'3fl\\u225\\'3fnek I\\tab}", {"Článek 1", "Článek 2"}},
+      {"a bullet beyond the BMP", "\\'02\\u-10179 ?\\u-8903 ?", "", {"🔹", "🔹"}, 23},
+      {"a bullet of two letters", "\\'03\\u-10179 ?\\u-8903 ?\\u268 ?", "", {"🔹Č", "🔹Č"}, 23},
       {"GBK bytes", "\\'02\\'00\\'a1\\'a2", "", {"1、", "2、"}},
       {"LibreOffice, brackets", "\\'03\\'28\\'00\\'29",
        "{\\listtext\\pard\\plain \\u65288\\'28\\u19968\\'3f\\u65289\\'29\\tab}", {"（1）", "（2）"}},
@@ -204,8 +212,8 @@ TEST_F(RtfRoundTrip, ListNumbersStayAfterEveryTrip) {
     SCOPED_TRACE(c.Name);
     const std::string rtf =
         "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 SimSun;}}"
-        "{\\*\\listtable{\\list\\listid5{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext" +
-        c.LevelText + ";}{\\levelnumbers\\'02;}\\fi-360\\li720}}}"
+        "{\\*\\listtable{\\list\\listid5{\\listlevel\\levelnfc" + std::to_string(c.Nfc) +
+        "\\levelstartat1{\\leveltext" + c.LevelText + ";}{\\levelnumbers\\'02;}\\fi-360\\li720}}}"
         "{\\*\\listoverridetable{\\listoverride\\listid5\\listoverridecount0\\ls1}}\\f0\\pard" +
         c.ListText + "\\ls1\\ilvl0 one\\par\\pard" + c.ListText + "\\ls1\\ilvl0 two\\par}";
     const TTrip first = Trip(rtf);

@@ -333,6 +333,25 @@ TEST_F(PlainTextTest, ASelectionHoldsTheListNumberOnlyWhenItHoldsTheMarker) {
   EXPECT_EQ(Save(v, true, false, true), Utf16(u"tro\r\n1. item text"));
 }
 
+// A list number whose level text GBK cannot hold ("Článek 1") is written whole: the text file is
+// UTF-8 with its byte-order mark, as for any letter GBK lacks.
+TEST_F(PlainTextTest, AListNumberBeyondGbkIsWrittenWhole) {
+  TCusDataList* list = sheet.kxListFormats.Add();
+  TNodeLevel* level = list->Levels()->Add();
+  level->ListType = rtOne;
+  level->SetText(u"\u010Cl\u00E1nek %0:s");
+  TWriterValue v(&sheet);
+  auto* m = static_cast<TFlager*>(CreateDocItem(kxsListMarker, &v));
+  m->Init(&v, false, 1, 0, 0);
+  Integer at = v.ItemCount();
+  AnsiString empty;
+  v.InsertItemAt(at, empty, m);
+  v.AddText(Gbk("甲方"), 1, -1);
+  test::TempDir dir;
+  ASSERT_TRUE(v.SaveTextToFile(dir / "out.txt", 80, false));
+  EXPECT_EQ(test::ReadAll(dir / "out.txt"), "\xEF\xBB\xBF" "\xC4\x8Cl\xC3\xA1nek 1 甲方");
+}
+
 TEST_F(PlainTextTest, FileRoundTripsKeepTheTextAndDetectTheEncoding) {
   test::TempDir dir;
   const std::string text = "first \xd6\xd0\r\n\r\nthird\r\nlast!";  // an even size: an odd one is never UTF-16

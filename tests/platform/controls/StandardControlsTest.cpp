@@ -81,16 +81,18 @@ TEST_F(StandardControlsTest, StringGridCellsSelectionAndGeometry) {
   TStringGrid grid(nullptr);
   grid.SetColCount(15);
   grid.SetRowCount(22);
-  grid.FixedCols = 0;
-  grid.FixedRows = 0;
+  grid.SetFixedCols(0);
+  grid.SetFixedRows(0);
+  // No fixed cells: the grid shows its first cell, current, top left.
+  EXPECT_EQ(grid.CellRect(0, 0), Rect(0, 0, 64, 24));
+  EXPECT_EQ(grid.GetCol(), 0);
+  EXPECT_EQ(grid.GetRow(), 0);
   grid.SetDefaultColWidth(30);
   grid.SetDefaultRowHeight(20);
   grid.SetCell(14, 21, "last");
   EXPECT_EQ(grid.GetCell(14, 21), "last");
   EXPECT_EQ(grid.GetCell(15, 0), "");
   EXPECT_THROW(grid.SetCell(15, 0, "x"), EInvalidOperation);
-  grid.TopRow = 0;
-  grid.LeftCol = 0;
   EXPECT_EQ(grid.CellRect(2, 1), Rect(62, 21, 92, 41));
   Integer c = 0, r = 0;
   EXPECT_TRUE(grid.MouseToCell(65, 25, c, r));
