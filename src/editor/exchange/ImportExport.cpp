@@ -478,6 +478,8 @@ std::string ShapesNotice(TCusPageWeaver& doc) {
   if (read->OmittedHeaders > 0)
     notice += (notice.empty() ? "" : "; ") + std::to_string(read->OmittedHeaders) +
               " 个页眉或页脚中的文字没有导入";
+  if (read->HiddenPassages > 0)
+    notice += (notice.empty() ? "" : "; ") + std::to_string(read->HiddenPassages) + " 处隐藏文字没有导入";
   if (const std::string pictures = RtfUnreadPicturesNotice(read->UnreadPictures, read->UnreadPictureCount);
       !pictures.empty())
     notice += (notice.empty() ? "" : "; ") + pictures;

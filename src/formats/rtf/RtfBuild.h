@@ -83,6 +83,8 @@ class TRtfBuild {
   bool InsertMode = false;
   Integer FirstInserted = -1;
   bool Aborted = false;
+  // The passages of hidden text left out (a passage: hidden runs one after the other).
+  Integer HiddenPassages = 0;
 
   void Bind();
   void End();
@@ -199,6 +201,7 @@ class TRtfBuild {
   Integer textStylesIndexed_ = 0;
   // A dropped hidden run keeps the paragraph or line start it would have made for the next run.
   TRTFIndex carried_ = JoinSegment;
+  bool lastRunHidden_ = false;
 };
 
 }  // namespace kx

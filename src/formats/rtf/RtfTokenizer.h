@@ -28,6 +28,8 @@ enum TRtfDestinationNo : Integer {
   rdOtherHeader = 37,
   // The number text of a numbered paragraph, as the writer showed it.
   rdListText = 38,
+  // An old-style drawing object ("do") and the text of its text box ("dptxbxtext").
+  rdDrawingObject = 39, rdDrawingText = 40,
 };
 
 // Specials (kind 4).
@@ -70,6 +72,11 @@ enum TRtfProperty : Integer {
   // The character class of the text that follows ("loch", "hich", "dbch", "rtlch", "ltrch") and
   // the associated character properties of a class ("af", "afs", "ab", "ai").
   ipCharClass, ipAssocFont, ipAssocSize, ipAssocBold, ipAssocItalic,
+  // The document's character set ("ansi", "pc", "pca", "mac": the code page is the fixed value)
+  // and a font's own code page ("cpg").
+  ipDocumentCodePage, ipFontCodePage,
+  // The end of a section ("sect") and a page break before the paragraph ("pagebb").
+  ipSect, ipPageBreakBefore,
 };
 
 // Property groups.
@@ -85,7 +92,7 @@ struct TkxDocFlager {
   Integer Group;
 };
 
-constexpr Integer kRtfKeywordCount = 364;
+constexpr Integer kRtfKeywordCount = 373;
 
 // The shared table, sorted by keyword (sorting runs once, on the first call).
 const TkxDocFlager* RtfKeywordTable();
