@@ -85,6 +85,8 @@ class TRtfBuild {
   bool Aborted = false;
   // The passages of hidden text left out (a passage: hidden runs one after the other).
   Integer HiddenPassages = 0;
+  // The rows of more cells than a table holds (their last cell took the rest's text).
+  Integer RowsOfTooManyCells = 0;
 
   void Bind();
   void End();
@@ -119,6 +121,7 @@ class TRtfBuild {
     bool Caps = false, Unicode = false, Jump = false;
     bool SameAs(const TWantedText& other, const AnsiString& otherName) const;
   };
+  void KeepLinkTarget(TkxTag& tag, const AnsiString& target);
   Integer TextStyle(const TWordCharFormat& run, bool unicode);
   Integer MatchTextStyle(const TWantedText& wanted, const AnsiString& name);
   Integer FindExactTextStyle(const TWantedText& wanted, const AnsiString& name);
@@ -202,6 +205,7 @@ class TRtfBuild {
   // A dropped hidden run keeps the paragraph or line start it would have made for the next run.
   TRTFIndex carried_ = JoinSegment;
   bool lastRunHidden_ = false;
+  bool rowOverflow_ = false;
 };
 
 }  // namespace kx

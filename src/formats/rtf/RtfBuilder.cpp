@@ -121,7 +121,7 @@ Integer TWordSOpener::InsertFromStream(TStream& stream, TkxCustomValue* value, I
 Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCustomValue* value,
                           Integer& index, bool insertMode) {
   Incomplete = true;
-  TextBoxes = OmittedShapes = OmittedHeaders = UnreadPictureCount = HiddenPassages = 0;
+  TextBoxes = OmittedShapes = OmittedHeaders = UnreadPictureCount = HiddenPassages = RowsOfTooManyCells = 0;
   UnreadPictures.clear();
   ErrorMessage.clear();
   if (!value) {
@@ -146,6 +146,7 @@ Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCusto
     build.End();
     TextBoxes = reader.TextBoxes();
     HiddenPassages = build.HiddenPassages;
+    RowsOfTooManyCells = build.RowsOfTooManyCells;
     OmittedShapes = reader.OmittedShapes();
     OmittedHeaders = reader.OmittedHeaders();
     UnreadPictures = reader.UnreadPictures();
@@ -362,6 +363,7 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
       Integer kind = style;
       Integer textStyle = style;
       receiving_->DoAssignItemLink(target, rest, kind, item->Tag, textStyle);
+      KeepLinkTarget(item->Tag, target);
       if (textStyle >= 0 && textStyle < sheet_->kxTextFormats.GetCount() &&
           sheet_->kxTextFormats.GetItem(textStyle)->Unicode == styleUnicode)
         item->StyleNo = textStyle;
@@ -372,6 +374,16 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
   }
   item->ParaNo = ParaStyleForRun(position);
   AddDocItem(item, std::move(stored), position);
+}
+
+// A link whose target no host took keeps it in its tag, as text: the document holds the
+// address, and writing the document gives the link back.
+void TRtfBuild::KeepLinkTarget(TkxTag& tag, const AnsiString& target) {
+  if (tag.HasString() || tag.AsInteger() != 0 || target.empty()) return;
+  AnsiString kept = target;
+  // A NUL would end the tag's text in the native stream.
+  kept.erase(std::remove(kept.begin(), kept.end(), '\0'), kept.end());
+  tag = TkxTag::FromString(kept);
 }
 
 Integer TRtfBuild::ParaStyleForRun(TRTFIndex position) {
@@ -1465,6 +1477,7 @@ void TRtfBuild::OnPicture(TWordGraphic* record, std::unique_ptr<TGraphic>& pic, 
     ParseHyperlink(target, rest, tooltip);
     Integer textStyle = -1;
     receiving_->DoAssignItemLink(target, rest, kind, tag, textStyle);
+    KeepLinkTarget(tag, target);
   }
   TCusDocElement* item = CreateDocItem(kind, receiving_);
   auto* picture = dynamic_cast<TKxPictureEle*>(item);

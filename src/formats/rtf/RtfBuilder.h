@@ -60,6 +60,9 @@ class TWordSOpener {
   Integer OmittedHeaders = 0;
   // The passages of hidden text left out (SkipHiddenText).
   Integer HiddenPassages = 0;
+  // The table rows of more cells than a table holds: each row's last cell took the text of the
+  // cells beyond.
+  Integer RowsOfTooManyCells = 0;
   // The pictures that did not come in (RtfUnreadPicturesNotice words them), and their number.
   std::vector<TUnreadPicture> UnreadPictures;
   Integer UnreadPictureCount = 0;

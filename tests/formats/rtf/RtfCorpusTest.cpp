@@ -21,7 +21,6 @@ namespace {
 // The differences kept, by file, with their reason.
 const std::map<std::string, std::string> kKeptDifferences = {
     {"hidden-text.rtf", "hidden text is left out of the document; the read says how many passages"},
-    {"hyperlink.rtf", "a link's address is not kept in the document"},
     {"table-indent.rtf", "a table's indent is not kept"},
 };
 
@@ -99,7 +98,7 @@ void ReadingLines(TkxCustomValue& doc, std::vector<std::string>& out, bool inCel
     }
     if (starts) out.push_back(std::string("P") + (item->GetPageBreakBefore() && i > 0 ? "^" : ""));
     if (style >= 0 && !text.empty())
-      out.push_back("R " + LookOf(*sheet->kxTextFormats.GetItem(style), std::string()) + " " + text);
+      out.push_back("R " + LookOf(*sheet->kxTextFormats.GetItem(style), item->Tag.AsString()) + " " + text);
   }
   (void)inCell;
 }

@@ -157,5 +157,41 @@ TEST(RtfGrammar, OldDrawingTextBoxesGiveTheirTextAsParagraphs) {
   EXPECT_EQ(doc.Options.OmittedShapes, 1) << "the line is a shape that does not come in";
 }
 
+TEST(RtfGrammar, ARowOfTooManyCellsKeepsTheirTextAndSaysIt) {
+  std::string rtf = "{\\rtf1\\trowd";
+  const Integer n = kMaxRtfRowCells + 6;
+  for (Integer i = 1; i <= n; ++i) rtf += "\\cellx" + std::to_string(i * 20);
+  rtf += "\\pard\\intbl ";
+  for (Integer i = 0; i < n; ++i) rtf += "c" + std::to_string(i) + "\\cell ";
+  rtf += "\\row\\pard after\\par}";
+  TRtfDoc doc;
+  ASSERT_EQ(doc.Read(rtf), 0);
+  TInForm* t = FirstTable(doc);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->ColCount(), kMaxRtfRowCells);
+  EXPECT_EQ(CellText(t, 0, 0), "c0");
+  const std::string last = CellText(t, 0, kMaxRtfRowCells - 1);
+  EXPECT_EQ(last.rfind("c" + std::to_string(kMaxRtfRowCells - 1), 0), 0u) << last;
+  EXPECT_NE(last.find("c" + std::to_string(n - 1)), std::string::npos) << last;
+  EXPECT_EQ(doc.Options.RowsOfTooManyCells, 1);
+}
+
+TEST(RtfGrammar, LinkTargetsAreKeptAndWrittenBack) {
+  const std::string field = "{\\field{\\*\\fldinst{HYPERLINK \"http://example.com/a?b=1\"}}{\\fldrslt{\\ul the site}}}";
+  for (const std::string& where : {std::string("see ") + field + " now\\par",
+                                   "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell see " + field + "\\cell\\row\\pard"}) {
+    TRtfWriterDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 " + where + "}"), 0) << where;
+    const std::string rtf = doc.Rtf();
+    EXPECT_NE(rtf.find("HYPERLINK \"http://example.com/a?b=1\""), std::string::npos) << where;
+    // And again from what we wrote.
+    TRtfWriterDoc back;
+    back.EditorModes();
+    ASSERT_EQ(back.Read(rtf), 0);
+    EXPECT_NE(back.Rtf().find("HYPERLINK \"http://example.com/a?b=1\""), std::string::npos) << where;
+  }
+}
+
 }  // namespace
 }  // namespace kx::test
