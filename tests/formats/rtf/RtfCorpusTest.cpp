@@ -20,8 +20,8 @@ namespace {
 
 // The differences kept, by file, with their reason.
 const std::map<std::string, std::string> kKeptDifferences = {
+    {"table-indent.rtf", "a table's indent is not kept: our writer does not write it back (\\trleft)"},
     {"hidden-text.rtf", "hidden text is left out of the document; the read says how many passages"},
-    {"table-indent.rtf", "a table's indent is not kept"},
 };
 
 std::string Hex6(TColor c, bool background) {
@@ -63,9 +63,9 @@ void ReadingLines(TkxCustomValue& doc, std::vector<std::string>& out, bool inCel
         continue;
       }
       const Integer pad = 2 * t->GetCellPadding() + 2 * t->CellBorderWidth + t->CellHSpacing;
-      // The indent: none is kept.
       out.push_back(std::string("T") + (item->GetPageBreakBefore() && i > 0 ? "^" : "") + " " +
-                    std::to_string(t->RowCount()) + " 0 0");
+                    std::to_string(t->RowCount()) + " 0 " +
+                    std::to_string(sheet->kxSegFormats.GetItem(item->ParaNo)->LeftIndent * 15));
       for (Integer r = 0; r < t->RowCount(); ++r) {
         std::string line;
         for (Integer c = 0; c < t->ColCount(); ++c) {
