@@ -20,6 +20,8 @@ namespace {
 
 // The differences kept, by file, with their reason.
 const std::map<std::string, std::string> kKeptDifferences = {
+    {"vertical-merge-only-row.rtf",
+     "a row covered only by a vertical merge is not kept: a table holds no row without a cell of its own"},
     {"table-indent.rtf", "a table's indent is not kept: our writer does not write it back (\\trleft)"},
     {"hidden-text.rtf", "hidden text is left out of the document; the read says how many passages"},
 };
@@ -74,7 +76,9 @@ void ReadingLines(TkxCustomValue& doc, std::vector<std::string>& out, bool inCel
           if (!line.empty()) line += " | ";
           line += std::to_string((cell->InnerWidth + pad) * 15) + "=" + CellFlat(*cell);
         }
-        out.push_back("W " + line);
+        // A row without a cell of its own (covered by a merge from above) shows none, as in
+        // LibreOffice's reading.
+        if (!line.empty()) out.push_back("W " + line);
       }
       out.push_back("E");
       continue;
