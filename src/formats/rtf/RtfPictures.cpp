@@ -125,30 +125,25 @@ std::unique_ptr<TGraphic> TWordOpener::DecodePicture(TWordGraphic& rec) {
   Integer kind = rec.Kind;
   if (const Integer bySignature = PictureKindBySignature(rec.Data); bySignature >= 0) kind = bySignature;
   switch (kind) {
-    case 8: {
-      TMemorySurface pixels;
-      bool alpha = false;
-      DecodeGif(rec.Data, pixels, alpha);
-      auto bitmap = std::make_unique<TBitmap>();
-      bitmap->TakePixels(std::move(pixels), alpha);
-      graphic = std::move(bitmap);
-      break;
-    }
     case 0: {
       auto m = std::make_unique<TMetafile>();
       m->LoadFromBytes(rec.Data);
       graphic = std::move(m);
       break;
     }
-    case 1: {
-      // A PNG picture is decoded into the bitmap of its pixels (its alpha kept): the picture a
-      // reader of the metafile that writers put beside it gets, and one that the RTF writer
-      // writes in the same form, a device-independent bitmap, trip after trip (a PNG graphic it
-      // would draw into a metafile, which comes back as a bitmap on the next read).
+    case 1:
+    case 8: {
+      // A PNG (or GIF) picture is decoded into the bitmap of its pixels (its alpha kept): the
+      // picture a reader of the metafile that writers put beside it gets, and one that the RTF
+      // writer writes in the same form, a device-independent bitmap, trip after trip (a PNG
+      // graphic it would draw into a metafile, which comes back as a bitmap on the next read).
       // The pixels are read straight into the bitmap: a picture at the bounds is held once.
       TMemorySurface pixels;
       bool alpha = false;
-      DecodePng(rec.Data, pixels, alpha);
+      if (kind == 8)
+        DecodeGif(rec.Data, pixels, alpha);
+      else
+        DecodePng(rec.Data, pixels, alpha);
       auto bitmap = std::make_unique<TBitmap>();
       bitmap->TakePixels(std::move(pixels), alpha);
       graphic = std::move(bitmap);

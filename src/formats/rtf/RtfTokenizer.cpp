@@ -401,4 +401,54 @@ Integer FindKeyword(std::string_view keyword) {
   return -1;
 }
 
+const std::vector<std::string_view>& RtfWordsIgnoredByChoice() {
+  static const std::vector<std::string_view> words = {
+      // The document's header: its version, defaults of other scripts, view and compatibility
+      // settings of the writer's own layout.
+      "rtf", "fbidis", "deflangfe", "adeflang", "adeff", "stshfdbch", "stshfloch", "stshfhich",
+      "stshfbi", "deftab", "viewkind", "viewscale", "viewzk", "widowctrl", "ftnbj", "aenddoc",
+      "noxlattoyen", "expshrtn", "noultrlspc", "dntblnsbdb", "nospaceforul", "formshade",
+      "horzdoc", "dgmargin", "dghspace", "dgvspace", "dghorigin", "dgvorigin", "dghshow",
+      "dgvshow", "jcompress", "lnongrid", "nolnhtadjtbl", "splytwnine", "ftnlytwnine",
+      "htmautsp", "useltbaln", "alntblind", "lytcalctblwd", "lyttblrtgr", "lnbrkrule",
+      "nobrkwrptbl", "snaptogridincell", "allowfieldendsel", "wrppunct", "asianbrkrule",
+      "rsidroot", "newtblstyruls", "nogrowautofit", "utinl", "fet", "ilfomacatclnup",
+      "themelang", "themelangfe", "themelangcs", "margmirror", "gutter", "ltrdoc", "rtldoc",
+      // Revision marks of the writer's editing sessions.
+      "insrsid", "charrsid", "pararsid", "sectrsid", "tblrsid", "delrsid", "styrsid",
+      // Paragraph and character hints of the writer's line breaking, languages and grids.
+      "widctlpar", "nowidctlpar", "wrapdefault", "aspalpha", "aspnum", "faauto", "adjustright",
+      "rin", "lin", "outlinelevel", "nooverflow", "hyphpar", "noproof", "langfe", "langnp",
+      "langfenp", "alang", "kerning", "cgrid", "snapgrid", "ltrpar", "rtlpar", "fittext",
+      // Sections: our contract has one page setup of its own.
+      "ltrsect", "sectlinegrid", "sftnbj", "pgwsxn", "pghsxn", "marglsxn", "margrsxn",
+      "margtsxn", "margbsxn", "guttersxn", "endnhere", "titlepg", "linex", "colsx", "vertalt",
+      "sectdefaultcl", "sectunlocked",
+      // Tables: the writer's autofit, style looks and row numbers; cell paddings of their own.
+      "trautofit", "tblind", "tblindtype", "tbllkhdrrows", "tbllklastrow", "tbllkhdrcols",
+      "tbllklastcol", "tbllknocolband", "tbllknorowband", "trftsWidthA", "trftsWidthB",
+      "trwWidthA", "trwWidthB", "cltxlrtb", "clNoWrap", "clpadl", "clpadt", "clpadb", "clpadr",
+      "clpadfl", "clpadft", "clpadfb", "clpadfr", "irow", "irowband", "lastrow", "ltrrow",
+      "rtlrow",
+      // Fonts: the pitch (a font is found by its name).
+      "fprq",
+  };
+  return words;
+}
+
+const std::vector<std::string_view>& RtfDestinationsSkippedByChoice() {
+  static const std::vector<std::string_view> words = {
+      // What the writer says of itself and of its own data.
+      "generator", "xmlnstbl", "rsidtbl", "mmathPr", "themedata", "colorschememapping",
+      "latentstyles", "datastore", "defchp", "defpap", "pgdsctbl", "wgrffmtfilter", "userprops",
+      "docvar", "listpicture",
+      // Fonts: the classification and the alternative name (a font is found by its name).
+      "panose", "falt",
+      // A picture's identity, fields' form data, bookmarks and comments.
+      "blipuid", "fldtype", "formfield", "bkmkstart", "bkmkend", "annotation", "atnid",
+      "atnauthor",
+  };
+  return words;
+}
+
 }  // namespace kx

@@ -6,6 +6,7 @@
 // index built over it; a keyword is then found by its hash.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/rtl/Types.h"
 
@@ -99,5 +100,12 @@ const TkxDocFlager* RtfKeywordTable();
 void SortKeywordTable();
 // The index of the keyword in the sorted table, -1 when it is not there.
 Integer FindKeyword(std::string_view keyword);
+
+// Words of RTF that the reader meets in other writers' files and leaves aside by choice, outside
+// the keyword table: control words whose value nothing of ours holds (they are read and dropped,
+// the text around them stays), and destinations that writers mark with "*" (their group is
+// skipped whole). A word in neither list nor the table is dropped as any unknown word is.
+const std::vector<std::string_view>& RtfWordsIgnoredByChoice();
+const std::vector<std::string_view>& RtfDestinationsSkippedByChoice();
 
 }  // namespace kx

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "RtfTestSupport.h"
+#include "formats/rtf/RtfTokenizer.h"
 
 namespace kx::test {
 namespace {
@@ -69,6 +70,35 @@ TEST(RtfGrammar, CharacterSetsGiveTheirCodePages) {
     for (Integer i = 0; i < doc.ItemCount(); ++i) text += ItemUtf8(doc, i);
     EXPECT_EQ(text, c.Text) << c.Rtf;
   }
+}
+
+// Words that the reader leaves aside by choice are not in its keyword table, leave the text and
+// its look as they are, and the destinations among them are skipped with their text.
+TEST(RtfGrammar, WordsLeftAsideByChoiceLeaveTextAndLook) {
+  std::string words, groups;
+  for (std::string_view w : RtfWordsIgnoredByChoice()) {
+    EXPECT_LT(FindKeyword(w), 0) << w;
+    words += "\\" + std::string(w) + "1 ";
+  }
+  for (std::string_view w : RtfDestinationsSkippedByChoice()) {
+    EXPECT_LT(FindKeyword(w), 0) << w;
+    groups += "{\\*\\" + std::string(w) + " dropped}";
+  }
+  auto read = [](TRtfDoc& doc, const std::string& between) {
+    doc.EditorModes();
+    return doc.Read("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 {\\b bold} " + between + "text\\par}");
+  };
+  TRtfDoc plain, with;
+  ASSERT_EQ(read(plain, ""), 0);
+  ASSERT_EQ(read(with, words + groups), 0);
+  EXPECT_EQ(Dump(with), "bold| text");
+  EXPECT_EQ(Dump(with), Dump(plain));
+  ASSERT_EQ(with.ItemCount(), plain.ItemCount());
+  for (Integer i = 0; i < with.ItemCount(); ++i) {
+    EXPECT_EQ(StyleOf(with, i).Size, StyleOf(plain, i).Size) << i;
+    EXPECT_EQ(StyleOf(with, i).DocuFormat, StyleOf(plain, i).DocuFormat) << i;
+  }
+  EXPECT_EQ(with.Sheet.kxSegFormats.GetCount(), plain.Sheet.kxSegFormats.GetCount());
 }
 
 TEST(RtfGrammar, BinaryDataIsNeverText) {
