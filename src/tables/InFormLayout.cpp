@@ -213,23 +213,21 @@ void TInForm::SpreadSpanPixelWidths(TSpread& sp, Integer& fixedCount, Integer& p
     if (!done[size_t(i)]) spread(i);
 }
 
+// Every column lies under a cell of a pixel width and none under a cell of a percentage: the
+// table is as wide as its cells say. A column covered only by merged cells (a cell spanning it
+// and its neighbour) takes its share of the spanning cell's width.
 bool TInForm::AllColumnsFixed() const {
   const Integer C = ColCount(), R = RowCount();
   for (Integer c = 0; c < C; ++c) {
-    bool own = false;
-    for (Integer r = 0; r < R && !own; ++r) own = GetCell(r, c) != nullptr;
-    if (!own) return false;
-  }
-  for (Integer c = 0; c < C; ++c) {
-    bool goOn = false;
+    bool sized = false;
     for (Integer r = 0; r < R; ++r) {
       Integer cc, cr;
       TInFormCell* cell = Rows->GetCoveringCell(r, c, cc, cr);
       if (!cell) continue;
       if (cell->InnerWidth < 0) return false;
-      if (cc + cell->ColSpan - 1 == c && cell->InnerWidth > 0) goOn = true;
+      if (cell->InnerWidth > 0) sized = true;
     }
-    if (!goOn) return false;
+    if (!sized) return false;
   }
   return true;
 }

@@ -18,6 +18,7 @@
 #include "app/MainForm.h"
 #include "app/dialogs/LibraryNotWritten.h"
 #include "app/Startup.h"
+#include "core/TextRoutines.h"
 #include "document/model/DocItem.h"
 #include "document/settings/PageSetup.h"
 #include "document/settings/SizeNames.h"
@@ -116,8 +117,12 @@ class MainFormTest : public ::testing::Test {
 
   std::string DocText() {
     std::string s;
-    for (Integer i = 0; i < form->Rich->GetItemCount(); ++i)
-      s += AnsiToUtf8(form->Rich->GetValue()->GetItemText(i), 936) + "|";
+    for (Integer i = 0; i < form->Rich->GetItemCount(); ++i) {
+      const AnsiString& text = form->Rich->GetValue()->GetItemText(i);
+      s += (form->Rich->GetValue()->GetItem(i)->IsUnicode() ? WideToUtf8(RawToWideString(text))
+                                                            : AnsiToUtf8(text, 936)) +
+           "|";
+    }
     return s;
   }
 

@@ -8,9 +8,11 @@
 #include <sstream>
 #include <string>
 
+#include "core/TextRoutines.h"
 #include "editor/EditorOnForm.h"
 #include "editor/value/DocValue.h"
 #include "platform/controls/Forms.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Streams.h"
 #include "support/ScriptedInput.h"
 #include "tableedit/FormEditor.h"
@@ -72,7 +74,9 @@ class CellEditorTest : public EditorOnFormTest {
           continue;
         }
         TkxCustomValue* v = cell->GetEditingValue();
-        for (Integer k = 0; k < v->ItemCount(); ++k) o << v->GetItemText(k);
+        // Text items as UTF-8 (Unicode items decoded).
+        for (Integer k = 0; k < v->ItemCount(); ++k)
+          o << (v->GetItem(k)->IsUnicode() ? WideToUtf8(RawToWideString(v->GetItemText(k))) : v->GetItemText(k));
       }
     }
     return o.str();

@@ -636,8 +636,8 @@ TEST_F(CellEditorTest, AnImportWithAnOpenCellEditorGoesIntoTheCellOrReplacesItAl
   ASSERT_TRUE(editor->LoadTextFile(dir / "a.txt", true)) << editor->LastFileError;
   Pump();
   EXPECT_EQ(Cells(), "0,1,2|a,bqimported,c|d,e,f");
-  test::WriteAll(dir / "t.rtf", "{\\rtf1\\ansi x\\par\\trowd\\cellx1000\\cellx2000 A\\cell B\\cell\\row}");
-  // Rows without \intbl are text to the reader: their text goes into the cell.
+  test::WriteAll(dir / "t.rtf", "{\\rtf1\\ansi x\\par AB\\par}");
+  // Paragraphs of text go into the cell.
   ASSERT_TRUE(editor->OpenFile(dir / "t.rtf", true)) << editor->LastFileError;
   Pump();
   EXPECT_EQ(Cells(), "0,1,2|a,bqimportedxAB,c|d,e,f");
@@ -671,7 +671,8 @@ TEST_F(CellEditorTest, AnImportWithAnOpenCellEditorGoesIntoTheCellOrReplacesItAl
   Pump();
   EXPECT_EQ(editor->GetInplaceEditor(), nullptr);
   ASSERT_EQ(V()->ItemCount(), 1);
-  EXPECT_EQ(V()->GetItemText(0), "imported");
+  EXPECT_EQ(V()->GetItem(0)->IsUnicode() ? WideToUtf8(RawToWideString(V()->GetItemText(0))) : V()->GetItemText(0),
+            "imported");
   // The replacement is one undo step: it brings back the table with what the cell took in.
   ASSERT_TRUE(editor->UndoEnabled());
   editor->Undo();

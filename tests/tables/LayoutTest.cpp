@@ -105,6 +105,19 @@ TEST(TableLayout, ColumnWidthCases) {
          t->GetCell(1, 2)->InnerWidth = 50 + 40 + 2;
        },
        {100, 20, 50, 40}, 10 + 210},
+      // A column covered only by merged cells (each row merges it with its left neighbour): the
+      // table is as wide as its cells say, the merged cells' width shared by their columns, not
+      // stretched to the line.
+      {"column only under merged cells", 400, 3,
+       [](TInForm* t) {
+         t->SetCellPadding(0);
+         for (Integer r = 0; r < 2; ++r) {
+           ASSERT_TRUE(t->Rows->MergeCellBlock(r, 0, 1, 2, true, false));
+           t->GetCell(r, 0)->InnerWidth = 100;
+           t->GetCell(r, 2)->InnerWidth = 50;
+         }
+       },
+       {49, 49, 50}, 8 + 148},
       // Contents wider than the line: no column shrinks below its minimum.
       {"too wide", 60, 2,
        [](TInForm* t) {

@@ -478,6 +478,11 @@ std::string ShapesNotice(TCusPageWeaver& doc) {
   if (read->OmittedHeaders > 0)
     notice += (notice.empty() ? "" : "; ") + std::to_string(read->OmittedHeaders) +
               " 个页眉或页脚中的文字没有导入";
+  if (read->RowsOfTooManyCells > 0)
+    notice += (notice.empty() ? "" : "; ") + std::to_string(read->RowsOfTooManyCells) + " 个表格行的单元格超过 " +
+              std::to_string(kMaxRtfRowCells) + " 个, 多出的单元格的文字并入该行的最后一个单元格";
+  if (read->HiddenPassages > 0)
+    notice += (notice.empty() ? "" : "; ") + std::to_string(read->HiddenPassages) + " 处隐藏文字没有导入";
   if (const std::string pictures = RtfUnreadPicturesNotice(read->UnreadPictures, read->UnreadPictureCount);
       !pictures.empty())
     notice += (notice.empty() ? "" : "; ") + pictures;

@@ -83,6 +83,10 @@ class TRtfBuild {
   bool InsertMode = false;
   Integer FirstInserted = -1;
   bool Aborted = false;
+  // The passages of hidden text left out (a passage: hidden runs one after the other).
+  Integer HiddenPassages = 0;
+  // The rows of more cells than a table holds (their last cell took the rest's text).
+  Integer RowsOfTooManyCells = 0;
 
   void Bind();
   void End();
@@ -117,6 +121,7 @@ class TRtfBuild {
     bool Caps = false, Unicode = false, Jump = false;
     bool SameAs(const TWantedText& other, const AnsiString& otherName) const;
   };
+  void KeepLinkTarget(TkxTag& tag, const AnsiString& target);
   Integer TextStyle(const TWordCharFormat& run, bool unicode);
   Integer MatchTextStyle(const TWantedText& wanted, const AnsiString& name);
   Integer FindExactTextStyle(const TWantedText& wanted, const AnsiString& name);
@@ -199,6 +204,8 @@ class TRtfBuild {
   Integer textStylesIndexed_ = 0;
   // A dropped hidden run keeps the paragraph or line start it would have made for the next run.
   TRTFIndex carried_ = JoinSegment;
+  bool lastRunHidden_ = false;
+  bool rowOverflow_ = false;
 };
 
 }  // namespace kx

@@ -121,7 +121,7 @@ Integer TWordSOpener::InsertFromStream(TStream& stream, TkxCustomValue* value, I
 Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCustomValue* value,
                           Integer& index, bool insertMode) {
   Incomplete = true;
-  TextBoxes = OmittedShapes = OmittedHeaders = UnreadPictureCount = 0;
+  TextBoxes = OmittedShapes = OmittedHeaders = UnreadPictureCount = HiddenPassages = RowsOfTooManyCells = 0;
   UnreadPictures.clear();
   ErrorMessage.clear();
   if (!value) {
@@ -145,6 +145,8 @@ Integer TWordSOpener::Run(TStream* stream, const std::string* fileName, TkxCusto
     }
     build.End();
     TextBoxes = reader.TextBoxes();
+    HiddenPassages = build.HiddenPassages;
+    RowsOfTooManyCells = build.RowsOfTooManyCells;
     OmittedShapes = reader.OmittedShapes();
     OmittedHeaders = reader.OmittedHeaders();
     UnreadPictures = reader.UnreadPictures();
@@ -279,8 +281,13 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
                             TRTFIndex position) {
   if (opts_.SkipHiddenText && reader_.State().Char.Hidden) {
     carried_ = std::max(carried_, position);
+    if ((text8 && !text8->empty()) || (text16 && !text16->empty())) {
+      if (!lastRunHidden_) ++HiddenPassages;
+      lastRunHidden_ = true;
+    }
     return;
   }
+  lastRunHidden_ = false;
   position = std::max(position, carried_);
   carried_ = JoinSegment;
   if (opts_.LineBreaksAsParagraphs && position == opTextReturn) position = opNewSegment;
@@ -305,7 +312,8 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
     if (run.FontIndex >= 0 && run.FontIndex < Integer(reader_.Fonts().size()))
       font = &reader_.Fonts()[size_t(run.FontIndex)];
     if (font) {
-      Integer fcp = CharsetToCodePage(font->Charset);
+      // The font's own code page ("cpg"), else its charset's, else the document's.
+      Integer fcp = font->CodePage > 0 ? font->CodePage : CharsetToCodePage(font->Charset);
       if (fcp != 0) cp = fcp;
     }
     // Characters of a symbol font (a SYMBOL field; a font named Symbol, Wingdings or Wingdings 2,
@@ -355,6 +363,7 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
       Integer kind = style;
       Integer textStyle = style;
       receiving_->DoAssignItemLink(target, rest, kind, item->Tag, textStyle);
+      KeepLinkTarget(item->Tag, target);
       if (textStyle >= 0 && textStyle < sheet_->kxTextFormats.GetCount() &&
           sheet_->kxTextFormats.GetItem(textStyle)->Unicode == styleUnicode)
         item->StyleNo = textStyle;
@@ -365,6 +374,16 @@ void TRtfBuild::AddRunPiece(const AnsiString* text8, const WideString* text16,
   }
   item->ParaNo = ParaStyleForRun(position);
   AddDocItem(item, std::move(stored), position);
+}
+
+// A link whose target no host took keeps it in its tag, as text: the document holds the
+// address, and writing the document gives the link back.
+void TRtfBuild::KeepLinkTarget(TkxTag& tag, const AnsiString& target) {
+  if (tag.HasString() || tag.AsInteger() != 0 || target.empty()) return;
+  AnsiString kept = target;
+  // A NUL would end the tag's text in the native stream.
+  kept.erase(std::remove(kept.begin(), kept.end(), '\0'), kept.end());
+  tag = TkxTag::FromString(kept);
 }
 
 Integer TRtfBuild::ParaStyleForRun(TRTFIndex position) {
@@ -518,11 +537,17 @@ void TRtfBuild::ParseHyperlink(AnsiString& target, AnsiString& rest, AnsiString&
 Integer TRtfBuild::TextStyle(const TWordCharFormat& r, bool unicode) {
   if (opts_.TextStyleMode == daOld) return opts_.kxStringFormatIndex;
   const auto& fonts = reader_.Fonts();
-  if (fonts.empty()) return 0;
   TWantedText w;
   w.Jump = InHyperlink();
   w.Unicode = unicode;
   const AnsiString* name = &w.Name;
+  // A document without a font table writes its text in the document's own font: the first text
+  // style's name and charset, and the run's size, marks and colours.
+  const TFontEx* base = sheet_->kxTextFormats.GetCount() > 0 ? sheet_->kxTextFormats.GetItem(0) : nullptr;
+  if (fonts.empty() && base) {
+    name = &base->FontName;
+    w.Charset = Integer(base->Charset);
+  }
   if (r.FontIndex >= 0 && r.FontIndex < Integer(fonts.size())) {
     const TmWordFont& font = fonts[size_t(r.FontIndex)];
     name = &font.Name;
@@ -1457,6 +1482,7 @@ void TRtfBuild::OnPicture(TWordGraphic* record, std::unique_ptr<TGraphic>& pic, 
     ParseHyperlink(target, rest, tooltip);
     Integer textStyle = -1;
     receiving_->DoAssignItemLink(target, rest, kind, tag, textStyle);
+    KeepLinkTarget(tag, target);
   }
   TCusDocElement* item = CreateDocItem(kind, receiving_);
   auto* picture = dynamic_cast<TKxPictureEle*>(item);
@@ -1470,7 +1496,8 @@ void TRtfBuild::OnPicture(TWordGraphic* record, std::unique_ptr<TGraphic>& pic, 
   if (record) {
     auto scaled = [&](Integer pixels, Integer own, Integer scale) {
       Integer base = pixels != 0 ? pixels : own;
-      return std::clamp(RoundToInt(base / 100.0 * scale), 0, kMaxPixelLength);
+      // A picture scaled to under half a pixel is shown a pixel wide, not at its own size.
+      return std::clamp(RoundToInt(base / 100.0 * scale), base > 0 && scale > 0 ? 1 : 0, kMaxPixelLength);
     };
     // A picture of pixels shown at its own size has no size of its own: the file states the
     // shown size of every picture, also of one shown as it is, and that one reads back as it was.

@@ -58,6 +58,11 @@ class TWordSOpener {
   Integer OmittedShapes = 0;
   // The page headers and footers with text that were left out.
   Integer OmittedHeaders = 0;
+  // The passages of hidden text left out (SkipHiddenText).
+  Integer HiddenPassages = 0;
+  // The table rows of more cells than a table holds: each row's last cell took the text of the
+  // cells beyond.
+  Integer RowsOfTooManyCells = 0;
   // The pictures that did not come in (RtfUnreadPicturesNotice words them), and their number.
   std::vector<TUnreadPicture> UnreadPictures;
   Integer UnreadPictureCount = 0;

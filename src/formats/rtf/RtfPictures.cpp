@@ -108,26 +108,42 @@ bool IsRegularFile(const std::string& name, Int64& size) {
   return true;
 }
 
+// The kind of picture whose signature begins Data: 1 PNG, 2 JPEG, 8 GIF; -1 for another.
+Integer PictureKindBySignature(const std::string& data) {
+  if (data.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0) return 1;
+  if (data.compare(0, 3, "\xFF\xD8\xFF") == 0) return 2;
+  if (data.compare(0, 6, "GIF87a") == 0 || data.compare(0, 6, "GIF89a") == 0) return 8;
+  return -1;
+}
+
 }  // namespace
 
 std::unique_ptr<TGraphic> TWordOpener::DecodePicture(TWordGraphic& rec) {
   std::unique_ptr<TGraphic> graphic;
-  switch (rec.Kind) {
+  // The data is read as what it is: a PNG, JPEG or GIF picture under another kind's keyword
+  // (GIF data under "pngblip") is decoded by its signature.
+  Integer kind = rec.Kind;
+  if (const Integer bySignature = PictureKindBySignature(rec.Data); bySignature >= 0) kind = bySignature;
+  switch (kind) {
     case 0: {
       auto m = std::make_unique<TMetafile>();
       m->LoadFromBytes(rec.Data);
       graphic = std::move(m);
       break;
     }
-    case 1: {
-      // A PNG picture is decoded into the bitmap of its pixels (its alpha kept): the picture a
-      // reader of the metafile that writers put beside it gets, and one that the RTF writer
-      // writes in the same form, a device-independent bitmap, trip after trip (a PNG graphic it
-      // would draw into a metafile, which comes back as a bitmap on the next read).
+    case 1:
+    case 8: {
+      // A PNG (or GIF) picture is decoded into the bitmap of its pixels (its alpha kept): the
+      // picture a reader of the metafile that writers put beside it gets, and one that the RTF
+      // writer writes in the same form, a device-independent bitmap, trip after trip (a PNG
+      // graphic it would draw into a metafile, which comes back as a bitmap on the next read).
       // The pixels are read straight into the bitmap: a picture at the bounds is held once.
       TMemorySurface pixels;
       bool alpha = false;
-      DecodePng(rec.Data, pixels, alpha);
+      if (kind == 8)
+        DecodeGif(rec.Data, pixels, alpha);
+      else
+        DecodePng(rec.Data, pixels, alpha);
       auto bitmap = std::make_unique<TBitmap>();
       bitmap->TakePixels(std::move(pixels), alpha);
       graphic = std::move(bitmap);
@@ -184,9 +200,9 @@ std::unique_ptr<TGraphic> TWordOpener::DecodePicture(TWordGraphic& rec) {
       return nullptr;
   }
   // The size the picture is shown at, in twips: each side given stands, also alone (the other
-  // side then keeps the picture's own size).
-  if (rec.GoalWidth > 0) rec.PixelWidth = RoundToInt(double(rec.GoalWidth) * PixelsPerInch / 1440);
-  if (rec.GoalHeight > 0) rec.PixelHeight = RoundToInt(double(rec.GoalHeight) * PixelsPerInch / 1440);
+  // side then keeps the picture's own size). A side under half a pixel is shown a pixel wide.
+  if (rec.GoalWidth > 0) rec.PixelWidth = std::max(1, RoundToInt(double(rec.GoalWidth) * PixelsPerInch / 1440));
+  if (rec.GoalHeight > 0) rec.PixelHeight = std::max(1, RoundToInt(double(rec.GoalHeight) * PixelsPerInch / 1440));
   CropPicture(rec, graphic);
   return graphic;
 }

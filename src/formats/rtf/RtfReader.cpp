@@ -203,6 +203,9 @@ void TWordOpener::Reset() {
   fieldInstruction_.clear();
   fieldPictureProduced_ = false;
   codePage_ = DoOriginIndex;
+  codePageNamed_ = false;
+  sectionEnded_ = false;
+  rowOpen_ = false;
   skipCount_ = 0;
   depth_ = 0;
   openTables_ = 0;
@@ -398,6 +401,8 @@ void TWordOpener::DispatchKeyword(std::string_view keyword, Integer param, bool 
     case rkSpecial:
       switch (entry.Index) {
         case rsBin:
+          // N bytes of data follow; "\bin0" (or no count) has none.
+          if (param <= 0) return;
           state_.InputMode = 1;
           binCount_ = param;
           return;
@@ -706,6 +711,8 @@ void TWordOpener::ChangeDestination(Integer no) {
     case rdShapeProperty:
     case rdShapeText:
     case rdShapeResult:
+    case rdDrawingObject:
+    case rdDrawingText:
       ChangeShapeDestination(no);
       break;
     case rdLfoLevel:
@@ -748,6 +755,19 @@ void TWordOpener::ChangeShapeDestination(Integer no) {
     case rdShapeProperty:
       if (d == rdsShapeInst) d = rdsShapeProperty;
       return;
+    case rdDrawingObject:
+      // An old-style drawing object is a shape whose group is its instance: its words are its
+      // properties, and the text of its text box comes in as the text of a shape's box does.
+      if (d != rdsText) {
+        d = rdsSkip;
+        return;
+      }
+      Deliver(0);
+      shapes_.emplace_back();
+      shapes_.back().Depth = depth_;
+      d = rdsShapeInst;
+      return;
+    case rdDrawingText:
     case rdShapeText:
       // The text of a text box outside a shape's instance is text where it stands.
       if (d != rdsShapeInst || shapes_.empty()) return;
@@ -784,11 +804,9 @@ void TWordOpener::PutChar(Byte c) {
   if (state_.InputMode == 1) {
     // Binary data: the byte goes to the destination unchanged.
     if (--binCount_ < 1) state_.InputMode = 0;
-    if (state_.Destination == rdsPicture || state_.Destination == rdsObjData) {
-      PutDataByte(c);
-      return;
-    }
-    if (state_.Destination != rdsText) return;
+    if (state_.Destination == rdsPicture || state_.Destination == rdsObjData) PutDataByte(c);
+    // Binary data anywhere else is data of a kind the reader does not keep: never text.
+    return;
   }
   switch (state_.Destination) {
     case rdsText:
@@ -1030,6 +1048,10 @@ void TWordOpener::Deliver(Byte breakKind, bool force) {
   }
   FinishParagraph();
   TRTFIndex p = position_;
+  // A paragraph that asks for a page break before it ("pagebb") begins a page, as a "page"
+  // before it would; in a table its cell has no page of its own.
+  if (p == opNewSegment && state_.Para.PageBreakBefore && openTables_ == 0 && delivered_ > 0 && DoNeedSegEx)
+    Guard([&] { DoNeedSegEx(this); });
   // The run leaves the pending texts before the handlers see it.
   AnsiString s8;
   WideString s16;
@@ -1052,7 +1074,17 @@ void TWordOpener::Deliver(Byte breakKind, bool force) {
   }
 }
 
+// The first content after a section's end: the new section begins on a new page unless its
+// break kind says it goes on (none) or takes the next column.
+void TWordOpener::TakeSectionBreak() {
+  if (!sectionEnded_) return;
+  sectionEnded_ = false;
+  const Byte kind = state_.Section.BreakKind;
+  if (kind != 0 && kind != 1 && DoNeedSegEx) Guard([&] { DoNeedSegEx(this); });
+}
+
 void TWordOpener::FinishParagraph() {
+  TakeSectionBreak();
   TWordSegInfo& para = state_.Para;
   if (para.Shading != 0) {
     para.BackColor = Blend(para.BackColor, para.PatternColor, para.Shading);
@@ -1089,12 +1121,19 @@ void TWordOpener::FireTable(TkxDocFormHandler what) {
   if (DoFormObject) Guard([&] { DoFormObject(this, what); });
 }
 
-void TWordOpener::SyncTables(bool allowClose) {
+void TWordOpener::SyncTables(bool allowClose, Integer endsAtDepth) {
   const TWordSegInfo& para = state_.Para;
   Integer w = para.InTable ? std::clamp(para.NestingLevel, 0, kMaxRtfTableNesting) : 0;
+  if (!para.InTable) {
+    // A paragraph that does not say it stands in a table ("pard" without "intbl") before a
+    // row's end, or in a row whose cell has ended, is still the row's.
+    if (rowOpen_ && openTables_ > 0) w = 1;
+    w = std::max(w, std::min(endsAtDepth, kMaxRtfTableNesting));
+  }
   // A text box's text stays in the table (or outside tables) where the box stands.
   if (state_.FrameLevel > 0) w = state_.FrameTables;
   while (openTables_ < w) {
+    if (openTables_ == 0) TakeSectionBreak();
     ++openTables_;
     rowAlignmentGiven_ = false;
     rowAlignment_ = 0;
@@ -1106,6 +1145,7 @@ void TWordOpener::SyncTables(bool allowClose) {
       FireTable(dfhFormNine);
     }
   }
+  if (openTables_ == 0) rowOpen_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1140,6 +1180,7 @@ void TWordOpener::EndFontName() {
   TmWordFont& font = fonts_.back();
   Integer cp = CharsetToCodePage(font.Charset);
   if (font.Charset == 0 || cp < 100) cp = EffectiveCodePage(codePage_);
+  if (font.CodePage > 0) cp = font.CodePage;
   const bool ascii = std::all_of(fontNameBytes_.begin(), fontNameBytes_.end(),
                                  [](char c) { return Byte(c) < 0x80; });
   if (ascii || cp == CP_ACP) {
@@ -1212,6 +1253,11 @@ void TWordOpener::ApplyProperty(Integer property, Integer value, bool hasParam) 
       return;
     case ipAnsiCodePage:
       codePage_ = Cardinal(value);
+      codePageNamed_ = true;
+      return;
+    case ipDocumentCodePage:
+      // The character set's code page, unless "ansicpg" names another.
+      if (!codePageNamed_) codePage_ = Cardinal(value);
       return;
     default:
       break;
@@ -1245,6 +1291,9 @@ bool TWordOpener::ApplyDestinationProperty(Integer property, Integer value) {
           break;
         case ipFontCharset:
           if (!fonts_.empty()) fonts_.back().Charset = value >= 256 || value < 0 ? 77 : value;
+          break;
+        case ipFontCodePage:
+          if (!fonts_.empty() && value > 0) fonts_.back().CodePage = value;
           break;
         case ipFontFamily:
           if (!fonts_.empty()) fonts_.back().Family = Byte(value);
@@ -1580,6 +1629,7 @@ void TWordOpener::ApplyCharOrParaProperty(Integer property, Integer value) {
     case ipKeep: para.Keep = value != 0; break;
     case ipKeepNext: para.KeepNext = value != 0; break;
     case ipKeepTablesOpen: para.KeepTablesOpen = value != 0; break;
+    case ipPageBreakBefore: para.PageBreakBefore = value != 0; break;
     case ipTabPosition:
       if (Integer(para.Tabs.size()) < kMaxRtfTabStops) {
         PendingTab().Position = value;
@@ -1633,6 +1683,13 @@ void TWordOpener::ApplyCharOrParaProperty(Integer property, Integer value) {
         Guard([&] { DoNeedSegEx(this); });
       }
       break;
+    case ipSect:
+      // The section's last paragraph ends here; the next section begins with what follows.
+      if (state_.Destination == rdsText) {
+        AppendText(10);
+        sectionEnded_ = true;
+      }
+      break;
     case ipPnSectionLevel:
       pendingNumbering_ = std::make_unique<TmWordSelfBooker>();
       sectionLevelNo_ = value;
@@ -1661,7 +1718,8 @@ void TWordOpener::ApplyTableProperty(Integer property, Integer value) {
           cell.Shading = 0;
         }
       row.LastCellPending = false;
-      SyncTables(true);
+      SyncTables(true, value != 0 ? 2 : 1);
+      if (value == 0) rowOpen_ = false;
       FireTable(dfhRowB);
       // The row's cell list is read again by the next row unless "trowd" comes: it gets its
       // pending cell back.
@@ -1670,7 +1728,8 @@ void TWordOpener::ApplyTableProperty(Integer property, Integer value) {
       return;
     }
     case ipCell:
-      SyncTables(true);
+      SyncTables(true, value != 0 ? 2 : 1);
+      if (value == 0) rowOpen_ = true;
       Deliver(0);
       position_ = opNewSegment;
       FireTable(dfhEleEof);
@@ -1681,6 +1740,8 @@ void TWordOpener::ApplyTableProperty(Integer property, Integer value) {
       return;
     case ipRowd: {
       state_.Row = std::make_shared<TWordLines>();
+      // A row begins: its text is the table's until the row ends.
+      if (state_.Destination == rdsText) rowOpen_ = true;
       return;
     }
     default:

@@ -191,6 +191,7 @@ struct TWordSegInfo {
   Integer ListOverride = -1;
   Integer ListLevel = 0;
   bool Keep = false, KeepNext = false, KeepTablesOpen = false;
+  bool PageBreakBefore = false;  // "pagebb"
   std::vector<TWordCharEight> Tabs;  // the last one is the pending tab stop until finished
   bool TabsFinished = false;
 };
@@ -271,6 +272,7 @@ struct TmWordFont {
   AnsiString Name;  // in the program's code page
   Byte Family = 0;
   Integer Charset = 1;
+  Integer CodePage = 0;        // "cpg": the code page of the font's text, 0 when not given
   bool NameConverted = false;  // the name was written in another code page
 };
 
@@ -501,7 +503,9 @@ class TWordOpener {
   void AppendPlainText();
   void AppendWide(Word c);
   void RefreshNumbering();
-  void SyncTables(bool allowClose);
+  // Opens and closes tables to the depth the paragraph stands at; a cell or row end ("cell",
+  // "row") passes the depth of the table it ends, which holds whatever the paragraph says.
+  void SyncTables(bool allowClose, Integer endsAtDepth = 0);
   void FireTable(TkxDocFormHandler what);
   void FireRefresh();
   // Runs a bound event; an exception in it ends the read with result 11, or with the code an
@@ -564,6 +568,14 @@ class TWordOpener {
   std::string listTextBytes_;     // its 8-bit characters not yet decoded
   std::vector<TWordsD> overrides_;
   Cardinal codePage_ = 0;
+  bool codePageNamed_ = false;  // "ansicpg" named the code page: the character set keyword does not
+  // A section has ended ("sect"): the next content begins the next section, on a new page when
+  // that section's break kind asks for one.
+  bool sectionEnded_ = false;
+  // A row of the outermost table began ("trowd") or a cell of it ended, and the row has not: the
+  // text that follows belongs to the row also when its paragraph does not say it stands in a table.
+  bool rowOpen_ = false;
+  void TakeSectionBreak();
   Byte rowAlignment_ = 0;
   bool rowAlignmentGiven_ = false;
   Integer openTables_ = 0;

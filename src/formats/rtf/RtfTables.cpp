@@ -98,13 +98,16 @@ void TRtfBuild::CellEnd() {
   const Integer previous = cellIndex_;
   if (cellIndex_ < kMaxRtfRowCells - 1) ++cellIndex_;
   TInFormCell* next = ScratchCell(t, cellIndex_);
-  // A row of more cells than a table may have: its last cell takes each further cell in turn.
-  if (cellIndex_ == previous) next->Clear();
+  // A row of more cells than a table may have: its last cell takes the text of every further
+  // cell after its own, and the read says so.
+  if (cellIndex_ == previous) rowOverflow_ = true;
   receiving_ = next;
 }
 
 void TRtfBuild::RowEnd() {
   TRTFTable& t = *tables_.back();
+  if (rowOverflow_) ++RowsOfTooManyCells;
+  rowOverflow_ = false;
   committingRow_ = true;
   try {
     CommitRow(t);

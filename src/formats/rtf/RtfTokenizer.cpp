@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 namespace kx {
@@ -13,7 +14,7 @@ namespace {
 #define KX_SPECIAL_CHAR(kw, uni, ansi) {kw, uni, 0, rkSpecialChar, ansi, rgOther}
 #define KX_DEST(kw, no) {kw, 0, 0, rkDestination, no, rgOther}
 
-TkxDocFlager keywordTable[kRtfKeywordCount] = {
+TkxDocFlager keywordTable[] = {
     // Characters: the index is the character code.
     KX_CHAR("par", 10), KX_CHAR("\n", 10), KX_CHAR("\r", 10), KX_CHAR("line", 13),
     KX_CHAR("tab", 9), KX_CHAR("bullet", 149), KX_CHAR("{", 123), KX_CHAR("}", 125),
@@ -44,6 +45,7 @@ TkxDocFlager keywordTable[kRtfKeywordCount] = {
     KX_DEST("object", rdObject), KX_DEST("objdata", rdObjData), KX_DEST("result", rdResult),
     KX_DEST("shp", rdShape), KX_DEST("shpgrp", rdShape), KX_DEST("shpinst", rdShapeInst),
     KX_DEST("sp", rdShapeProperty), KX_DEST("shptxt", rdShapeText), KX_DEST("shprslt", rdShapeResult),
+    KX_DEST("do", rdDrawingObject), KX_DEST("dptxbxtext", rdDrawingText),
     // Destinations whose groups are skipped.
     KX_DEST("nonesttables", rdSkip), KX_DEST("author", rdSkip), KX_DEST("buptim", rdSkip),
     KX_DEST("comment", rdSkip), KX_DEST("creatim", rdSkip), KX_DEST("doccomm", rdSkip),
@@ -59,6 +61,7 @@ TkxDocFlager keywordTable[kRtfKeywordCount] = {
     {"ab", 1, 0, rkProperty, ipAssocBold, 1},
     {"absnoovrlp", 0, 0, rkProperty, ipKeepTablesOpen, 2},
     {"additive", 0, 0, rkProperty, ipAdditive, 0},
+    {"ansi", 1252, 1, rkProperty, ipDocumentCodePage, 0},
     {"ansicpg", 0, 0, rkProperty, ipAnsiCodePage, 0},
     {"b", 1, 0, rkProperty, ipBold, 1},
     {"blue", 0, 0, rkProperty, ipBlue, 0},
@@ -124,6 +127,7 @@ TkxDocFlager keywordTable[kRtfKeywordCount] = {
     {"clwWidth", 0, 0, rkProperty, ipCellWidth, 0},
     {"cols", 1, 0, rkProperty, ipColumns, 0},
     {"cs", 0, 0, rkProperty, ipCharStyle, 0},
+    {"cpg", 0, 0, rkProperty, ipFontCodePage, 0},
     {"deff", 0, 0, rkProperty, ipDefaultFont, 0},
     {"deflang", 0, 0, rkProperty, ipDefaultLanguage, 0},
     {"dibitmap", 6, 1, rkProperty, ipPictureKind, 0},
@@ -179,6 +183,7 @@ TkxDocFlager keywordTable[kRtfKeywordCount] = {
     {"listtemplateid", 0, 0, rkProperty, ipListTemplateId, 0},
     {"ls", 1, 0, rkProperty, ipListOverride, 2},
     {"macpict", 3, 1, rkProperty, ipPictureKind, 0},
+    {"mac", 10000, 1, rkProperty, ipDocumentCodePage, 0},
     {"margb", 1440, 0, rkProperty, ipMarginBottom, 0},
     {"margl", 1800, 0, rkProperty, ipMarginLeft, 0},
     {"margr", 1800, 0, rkProperty, ipMarginRight, 0},
@@ -197,9 +202,12 @@ TkxDocFlager keywordTable[kRtfKeywordCount] = {
     {"objsub", 3, 1, rkProperty, ipObjectKind, 0},
     {"objw", 0, 0, rkProperty, ipObjectWidth, 0},
     {"page", 0, 0, rkProperty, ipPage, 0},
+    {"pagebb", 1, 0, rkProperty, ipPageBreakBefore, 2},
     {"paperh", 15480, 0, rkProperty, ipPaperHeight, 0},
     {"paperw", 12240, 0, rkProperty, ipPaperWidth, 0},
     {"pard", 0, 0, rkProperty, ipPard, 2},
+    {"pc", 437, 1, rkProperty, ipDocumentCodePage, 0},
+    {"pca", 850, 1, rkProperty, ipDocumentCodePage, 0},
     {"pgndec", 0, 1, rkProperty, ipPageNumberFormat, 0},
     {"pgnlcltr", 4, 1, rkProperty, ipPageNumberFormat, 0},
     {"pgnlcrm", 2, 1, rkProperty, ipPageNumberFormat, 0},
@@ -275,6 +283,7 @@ TkxDocFlager keywordTable[kRtfKeywordCount] = {
     {"sbknone", 0, 1, rkProperty, ipSectionBreak, 0},
     {"sbkodd", 3, 1, rkProperty, ipSectionBreak, 0},
     {"sbkpage", 4, 1, rkProperty, ipSectionBreak, 0},
+    {"sect", 0, 0, rkProperty, ipSect, 0},
     {"sectd", 0, 0, rkProperty, ipSectd, 0},
     {"shading", 0, 0, rkProperty, ipParaShading, 2},
     {"shidden", 0, 0, rkProperty, ipStyleHidden, 0},
@@ -336,6 +345,8 @@ TkxDocFlager keywordTable[kRtfKeywordCount] = {
     {"wmetafile", 1, 0, rkProperty, ipWMetafile, 0},
 };
 
+static_assert(std::size(keywordTable) == size_t(kRtfKeywordCount), "the keyword count is the table's");
+
 #undef KX_CHAR
 #undef KX_SPECIAL_CHAR
 #undef KX_DEST
@@ -388,6 +399,56 @@ Integer FindKeyword(std::string_view keyword) {
       return i;
   }
   return -1;
+}
+
+const std::vector<std::string_view>& RtfWordsIgnoredByChoice() {
+  static const std::vector<std::string_view> words = {
+      // The document's header: its version, defaults of other scripts, view and compatibility
+      // settings of the writer's own layout.
+      "rtf", "fbidis", "deflangfe", "adeflang", "adeff", "stshfdbch", "stshfloch", "stshfhich",
+      "stshfbi", "deftab", "viewkind", "viewscale", "viewzk", "widowctrl", "ftnbj", "aenddoc",
+      "noxlattoyen", "expshrtn", "noultrlspc", "dntblnsbdb", "nospaceforul", "formshade",
+      "horzdoc", "dgmargin", "dghspace", "dgvspace", "dghorigin", "dgvorigin", "dghshow",
+      "dgvshow", "jcompress", "lnongrid", "nolnhtadjtbl", "splytwnine", "ftnlytwnine",
+      "htmautsp", "useltbaln", "alntblind", "lytcalctblwd", "lyttblrtgr", "lnbrkrule",
+      "nobrkwrptbl", "snaptogridincell", "allowfieldendsel", "wrppunct", "asianbrkrule",
+      "rsidroot", "newtblstyruls", "nogrowautofit", "utinl", "fet", "ilfomacatclnup",
+      "themelang", "themelangfe", "themelangcs", "margmirror", "gutter", "ltrdoc", "rtldoc",
+      // Revision marks of the writer's editing sessions.
+      "insrsid", "charrsid", "pararsid", "sectrsid", "tblrsid", "delrsid", "styrsid",
+      // Paragraph and character hints of the writer's line breaking, languages and grids.
+      "widctlpar", "nowidctlpar", "wrapdefault", "aspalpha", "aspnum", "faauto", "adjustright",
+      "rin", "lin", "outlinelevel", "nooverflow", "hyphpar", "noproof", "langfe", "langnp",
+      "langfenp", "alang", "kerning", "cgrid", "snapgrid", "ltrpar", "rtlpar", "fittext",
+      // Sections: our contract has one page setup of its own.
+      "ltrsect", "sectlinegrid", "sftnbj", "pgwsxn", "pghsxn", "marglsxn", "margrsxn",
+      "margtsxn", "margbsxn", "guttersxn", "endnhere", "titlepg", "linex", "colsx", "vertalt",
+      "sectdefaultcl", "sectunlocked",
+      // Tables: the writer's autofit, style looks and row numbers; cell paddings of their own.
+      "trautofit", "tblind", "tblindtype", "tbllkhdrrows", "tbllklastrow", "tbllkhdrcols",
+      "tbllklastcol", "tbllknocolband", "tbllknorowband", "trftsWidthA", "trftsWidthB",
+      "trwWidthA", "trwWidthB", "cltxlrtb", "clNoWrap", "clpadl", "clpadt", "clpadb", "clpadr",
+      "clpadfl", "clpadft", "clpadfb", "clpadfr", "irow", "irowband", "lastrow", "ltrrow",
+      "rtlrow",
+      // Fonts: the pitch (a font is found by its name).
+      "fprq",
+  };
+  return words;
+}
+
+const std::vector<std::string_view>& RtfDestinationsSkippedByChoice() {
+  static const std::vector<std::string_view> words = {
+      // What the writer says of itself and of its own data.
+      "generator", "xmlnstbl", "rsidtbl", "mmathPr", "themedata", "colorschememapping",
+      "latentstyles", "datastore", "defchp", "defpap", "pgdsctbl", "wgrffmtfilter", "userprops",
+      "docvar", "listpicture",
+      // Fonts: the classification and the alternative name (a font is found by its name).
+      "panose", "falt",
+      // A picture's identity, fields' form data, bookmarks and comments.
+      "blipuid", "fldtype", "formfield", "bkmkstart", "bkmkend", "annotation", "atnid",
+      "atnauthor",
+  };
+  return words;
 }
 
 }  // namespace kx

@@ -6,6 +6,7 @@
 // index built over it; a keyword is then found by its hash.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/rtl/Types.h"
 
@@ -28,6 +29,8 @@ enum TRtfDestinationNo : Integer {
   rdOtherHeader = 37,
   // The number text of a numbered paragraph, as the writer showed it.
   rdListText = 38,
+  // An old-style drawing object ("do") and the text of its text box ("dptxbxtext").
+  rdDrawingObject = 39, rdDrawingText = 40,
 };
 
 // Specials (kind 4).
@@ -70,6 +73,11 @@ enum TRtfProperty : Integer {
   // The character class of the text that follows ("loch", "hich", "dbch", "rtlch", "ltrch") and
   // the associated character properties of a class ("af", "afs", "ab", "ai").
   ipCharClass, ipAssocFont, ipAssocSize, ipAssocBold, ipAssocItalic,
+  // The document's character set ("ansi", "pc", "pca", "mac": the code page is the fixed value)
+  // and a font's own code page ("cpg").
+  ipDocumentCodePage, ipFontCodePage,
+  // The end of a section ("sect") and a page break before the paragraph ("pagebb").
+  ipSect, ipPageBreakBefore,
 };
 
 // Property groups.
@@ -85,12 +93,19 @@ struct TkxDocFlager {
   Integer Group;
 };
 
-constexpr Integer kRtfKeywordCount = 364;
+constexpr Integer kRtfKeywordCount = 373;
 
 // The shared table, sorted by keyword (sorting runs once, on the first call).
 const TkxDocFlager* RtfKeywordTable();
 void SortKeywordTable();
 // The index of the keyword in the sorted table, -1 when it is not there.
 Integer FindKeyword(std::string_view keyword);
+
+// Words of RTF that the reader meets in other writers' files and leaves aside by choice, outside
+// the keyword table: control words whose value nothing of ours holds (they are read and dropped,
+// the text around them stays), and destinations that writers mark with "*" (their group is
+// skipped whole). A word in neither list nor the table is dropped as any unknown word is.
+const std::vector<std::string_view>& RtfWordsIgnoredByChoice();
+const std::vector<std::string_view>& RtfDestinationsSkippedByChoice();
 
 }  // namespace kx

@@ -639,6 +639,8 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
     if (item->QueryFlagEx(1, sheet_)) {
       AnsiString target, title;
       v_.GetLinkTarget(v_.FirstJumpNo + item->JumpIndex, 4, i, target, title);
+      // A link read from a file keeps its target in its tag.
+      if (target.empty() && item->Tag.HasString()) target = item->Tag.AsString();
       if (!target.empty() || !title.empty()) {
         Put(s_, "{\\field{\\*\\fldinst HYPERLINK \"" + RtfEscapeFieldText(target) + "\"" +
                     (title.empty() ? AnsiString() : " " + RtfEscapeText(title, false, false)) +

@@ -39,6 +39,7 @@ std::string CodePageName(Integer codePage) {
     case 936: return "CP936";
     case 1252: return "CP1252";
     case 54936: return "GB18030";
+    case 10000: return "MACINTOSH";
     default: return "CP" + std::to_string(codePage);
   }
 }

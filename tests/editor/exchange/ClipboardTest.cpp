@@ -180,9 +180,9 @@ TEST_F(ClipboardTest, PasteTakesTheBestFormatThatReads) {
     services->Clipboard.Content = c.Content;
     editor->Paste();
     std::string doc = Doc();
-    // Unicode text comes in the Unicode style, RTF in a paragraph style of its own: compare the
-    // text only.
-    for (const char* style : {"{3}", "<3>"})
+    // Unicode text comes in the Unicode style, RTF in a paragraph style and with its look in a
+    // text style of its own: compare the text only.
+    for (const char* style : {"{3}", "<3>", "{5}"})
       for (size_t p; (p = doc.find(style)) != std::string::npos;) doc.erase(p, 3);
     for (size_t p; (p = doc.find('|')) != std::string::npos && std::string(c.After).find('|') == std::string::npos;)
       doc.erase(p, 1);
@@ -884,7 +884,8 @@ TEST_F(DropTest, DroppedFilesGoInByKind) {
     data.Files = {dir + c.File};
     EXPECT_EQ(Drop(data, PointOf(0, 2)), c.Effect);
     doc = Doc();
-    for (const char* mark : {"|", "/", "<3>", "{3}"})
+    // The RTF's text keeps its look (a style of its own): the text is compared.
+    for (const char* mark : {"|", "/", "<3>", "{3}", "{5}"})
       for (size_t p; (p = doc.find(mark)) != std::string::npos;) doc.erase(p, std::strlen(mark));
     EXPECT_EQ(doc, c.After);
   }

@@ -862,7 +862,7 @@ TEST_F(ImportExportTest, TheConverterOfTheExtensionRunsOnAPrivateCopyWithAnArgum
     const auto outdir = std::find(r.Args.begin(), r.Args.end(), "--outdir");
     seenInput = r.Args.back();
     if (outdir != r.Args.end())
-      WriteAll(*(outdir + 1) + "/input.rtf", "{\\rtf1\\ansi " + RtfText("转换后的文字") + "\\par}");
+      WriteAll(*(outdir + 1) + "/input.rtf", "{\\rtf1\\ansi\\ansicpg936 " + RtfText("转换后的文字") + "\\par}");
     return result;
   };
   InstallProcessService(&runner);

@@ -161,6 +161,8 @@ TEST(RtfBuilder, LineEndingCharactersBecomeBreaks) {
       doc.Native = native;
       TRtfDoc back;
       back.Native = native;
+      // The stream holds the items, not the styles: the style the runs took comes along.
+      back.Sheet.kxTextFormats.Assign(&doc.Sheet.kxTextFormats);
       ASSERT_TRUE(LoadDoc(back, SaveDoc(doc))) << native;
       EXPECT_EQ(Dump(back), expected) << native;
     }
@@ -174,6 +176,7 @@ TEST(RtfBuilder, LineEndingCharactersBecomeBreaks) {
   ASSERT_EQ(doc.ItemCount(), 1);
   EXPECT_EQ(doc.GetItem(0)->Hint, "tip");
   TRtfDoc back;
+  back.Sheet.kxTextFormats.Assign(&doc.Sheet.kxTextFormats);
   ASSERT_TRUE(LoadDoc(back, SaveDoc(doc)));
   EXPECT_EQ(Dump(back), "link");
 }
@@ -585,6 +588,7 @@ TEST(RtfBuilder, PicturesOfEachKind) {
   std::string png = PixelBytes(TPNGObject(), 3, 2);
   std::string jpeg = PixelBytes(TJPEGImage(), 4, 4);
   std::string wmf = SmallWmf();
+  std::string gif = PixelBytes(TGIFImage(), 3, 2);
   struct Case {
     std::string Pict;
     const char* Class;
@@ -598,6 +602,13 @@ TEST(RtfBuilder, PicturesOfEachKind) {
       {"{\\pict\\jpegblip\\picwgoal1440\\pichgoal720 " + Hex(jpeg) + "}", "TJPEGImage", 96, 48},
       {"{\\pict\\wmetafile8\\picw2540\\pich2540 " + Hex(wmf) + "}", "TMetafile", 96, 96},
       {"{\\pict\\wmetafile8\\picw2540\\pich1270\\bin" + std::to_string(wmf.size()) + " " + wmf + "}", "TMetafile", 96, 48},
+      // Data of another kind than its keyword names is read by its signature.
+      {"{\\pict\\pngblip\\picw3\\pich2 " + Hex(gif) + "}", "TBitmap", 0, 0},
+      {"{\\pict\\pngblip\\picwgoal1440\\pichgoal720 " + Hex(jpeg) + "}", "TJPEGImage", 96, 48},
+      {"{\\pict\\emfblip " + Hex(png) + "}", "TBitmap", 0, 0},
+      // A side shown at under half a pixel is a pixel, not the picture's own size.
+      {"{\\pict\\pngblip\\picw3\\pich2\\picwgoal5\\pichgoal30 " + Hex(png) + "}", "TBitmap", 1, 0},
+      {"{\\pict\\wmetafile8\\picw254\\pich2540\\picscalex1\\picscaley50 " + Hex(wmf) + "}", "TMetafile", 1, 48},
   };
   for (const auto& c : cases) {
     TRtfDoc doc;

@@ -1,0 +1,231 @@
+// The standing RTF corpus (tests/data/corpus/rtf): files written from the RTF grammar, a rule a
+// file, each beside LibreOffice's reading of it (make.sh, reading.bas). Each file is read as the
+// editor reads an imported file and what we read is put in the same lines as LibreOffice's
+// reading: paragraphs with their page breaks, runs with their look and link, tables with their
+// rows, cells and widths, and the text of text boxes. A file that reads otherwise is listed below
+// with the reason the difference is kept; the list holds no file that reads the same.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "../../support/OfficeCorpus.h"
+#include "RtfTestSupport.h"
+#include "document/styles/StyleSheet.h"
+
+namespace kx::test {
+namespace {
+
+// The differences kept, by file, with their reason.
+const std::map<std::string, std::string> kKeptDifferences = {
+    {"vertical-merge-only-row.rtf",
+     "a row covered only by a vertical merge is not kept: a table holds no row without a cell of its own"},
+    {"table-indent.rtf", "a table's indent is not kept: our writer does not write it back (\\trleft)"},
+    {"hidden-text.rtf", "hidden text is left out of the document; the read says how many passages"},
+};
+
+std::string Hex6(TColor c, bool background) {
+  if (c == clNone || (c & 0xFF000000)) return "-";
+  const unsigned rgb = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+  if (rgb == (background ? 0xFFFFFFu : 0u)) return "-";
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%06X", rgb);
+  return buf;
+}
+
+std::string LookOf(const TFontEx& s, const std::string& link) {
+  std::string marks;
+  if (s.DocuFormat & fsBold) marks += "b";
+  if (s.DocuFormat & fsItalic) marks += "i";
+  if (s.DocuFormat & fsUnderline) marks += "u";
+  if (s.DocuFormat & fsStrikeOut) marks += "s";
+  if (s.StyleEx & fseUpper) marks += "c";
+  if (s.VShift > 0) marks += "+";
+  if (s.VShift < 0) marks += "-";
+  if (marks.empty()) marks = "=";
+  return marks + "," + std::to_string(s.Size) + "," + Hex6(s.Color, false) + "," + Hex6(s.BackColor, true) + "," +
+         (link.empty() ? "-" : link);
+}
+
+std::string CellFlat(TkxCustomValue& cell);
+
+// Lines in the form of reading.bas for the items of Doc.
+void ReadingLines(TkxCustomValue& doc, std::vector<std::string>& out, bool inCell, std::string* flat) {
+  TFormat* sheet = doc.GetStyle();
+  for (Integer i = 0; i < doc.ItemCount(); ++i) {
+    TCusDocElement* item = doc.GetItem(i);
+    if (auto* t = dynamic_cast<TInForm*>(item)) {
+      if (flat) {
+        if (!flat->empty()) *flat += "/";
+        for (Integer r = 0; r < t->RowCount(); ++r)
+          for (Integer c = 0; c < t->ColCount(); ++c)
+            if (TInFormCell* cell = t->GetCell(r, c)) *flat += CellFlat(*cell) + "/";
+        continue;
+      }
+      const Integer pad = 2 * t->GetCellPadding() + 2 * t->CellBorderWidth + t->CellHSpacing;
+      out.push_back(std::string("T") + (item->GetPageBreakBefore() && i > 0 ? "^" : "") + " " +
+                    std::to_string(t->RowCount()) + " 0 " +
+                    std::to_string(sheet->kxSegFormats.GetItem(item->ParaNo)->LeftIndent * 15));
+      for (Integer r = 0; r < t->RowCount(); ++r) {
+        std::string line;
+        for (Integer c = 0; c < t->ColCount(); ++c) {
+          TInFormCell* cell = t->GetCell(r, c);
+          if (!cell) continue;
+          if (!line.empty()) line += " | ";
+          line += std::to_string((cell->InnerWidth + pad) * 15) + "=" + CellFlat(*cell);
+        }
+        // A row without a cell of its own (covered by a merge from above) shows none, as in
+        // LibreOffice's reading.
+        if (!line.empty()) out.push_back("W " + line);
+      }
+      out.push_back("E");
+      continue;
+    }
+    if (item->StyleNo == kxsListMarker) continue;
+    const bool starts = i == 0 || item->StartsParagraph();
+    std::string text;
+    if (item->GetLineBreakBefore() && !starts) text += "/";
+    Integer style = -1;
+    if (item->StyleNo >= 0) {
+      text += ItemUtf8(doc, i);
+      style = item->StyleNo;
+    } else if (item->StyleNo == kxsTab) {
+      text += "\t";
+      style = item->GetTextStyleNo();
+    }
+    if (flat) {
+      if (starts && i > 0) *flat += "/";
+      *flat += text;
+      continue;
+    }
+    if (starts) out.push_back(std::string("P") + (item->GetPageBreakBefore() && i > 0 ? "^" : ""));
+    if (style >= 0 && !text.empty())
+      out.push_back("R " + LookOf(*sheet->kxTextFormats.GetItem(style), item->Tag.AsString()) + " " + text);
+  }
+  (void)inCell;
+}
+
+std::string CellFlat(TkxCustomValue& cell) {
+  std::vector<std::string> unused;
+  std::string flat;
+  ReadingLines(cell, unused, true, &flat);
+  return flat;
+}
+
+// A reading in a comparable form: runs of one paragraph with the same look joined, empty runs
+// left out, sizes in whole points.
+std::vector<std::string> Normalised(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines) {
+    if (line.rfind("R ", 0) != 0) {
+      out.push_back(line);
+      continue;
+    }
+    const size_t space = line.find(' ', 2);
+    std::string look = line.substr(2, space == std::string::npos ? std::string::npos : space - 2);
+    const std::string text = space == std::string::npos ? std::string() : line.substr(space + 1);
+    // The size as a whole number of points; black text and white background as automatic.
+    std::vector<std::string> parts;
+    std::stringstream ls(look);
+    for (std::string p; std::getline(ls, p, ',');) parts.push_back(p);
+    if (parts.size() >= 5) {
+      parts[1] = std::to_string(long(std::floor(std::atof(parts[1].c_str()) + 0.5)));
+      if (parts[2] == "000000") parts[2] = "-";
+      if (parts[3] == "FFFFFF") parts[3] = "-";
+      look.clear();
+      for (size_t k = 0; k < parts.size(); ++k) look += (k ? "," : "") + parts[k];
+    }
+    if (text.empty()) continue;
+    if (!out.empty() && out.back().rfind("R " + look + " ", 0) == 0) {
+      out.back() += text;
+      continue;
+    }
+    out.push_back("R " + look + " " + text);
+  }
+  return out;
+}
+
+// Why our reading differs from LibreOffice's; empty when it does not. Cell widths may differ by
+// a pixel and a half (ours are whole pixels); the text of a text box is ours as a paragraph.
+std::string Difference(const std::vector<std::string>& theirs, const std::vector<std::string>& ours) {
+  std::vector<std::string> body, boxes;
+  for (const std::string& l : theirs) (l.rfind("F ", 0) == 0 ? boxes : body).push_back(l);
+  const std::vector<std::string> a = Normalised(body);
+  std::vector<std::string> b = Normalised(ours);
+  // A text box's text is a paragraph of ours where the box stands.
+  for (const std::string& box : boxes) {
+    bool found = false;
+    for (size_t k = 0; !found && k + 1 < b.size(); ++k) {
+      const std::string& r = b[k + 1];
+      if (b[k].rfind("P", 0) != 0 || r.rfind("R ", 0) != 0 || r.substr(r.find(' ', 2) + 1) != box.substr(2)) continue;
+      b.erase(b.begin() + std::ptrdiff_t(k), b.begin() + std::ptrdiff_t(k + 2));
+      found = true;
+    }
+    if (!found) return "the text box \"" + box.substr(2) + "\" is not in ours";
+  }
+  for (size_t k = 0; k < std::max(a.size(), b.size()); ++k) {
+    const std::string x = k < a.size() ? a[k] : "(nothing)", y = k < b.size() ? b[k] : "(nothing)";
+    if (x == y) continue;
+    bool same = false;
+    if (x.rfind("T", 0) == 0 && y.rfind("T", 0) == 0) {
+      // Rows, page break and indent (LibreOffice's is the row's left edge less the gap between
+      // cells, ours the left edge); the width is in the cells' widths.
+      std::stringstream xs(x), ys(y);
+      std::string xt, yt, xr, yr;
+      long xw = 0, yw = 0, xl = 0, yl = 0;
+      xs >> xt >> xr >> xw >> xl;
+      ys >> yt >> yr >> yw >> yl;
+      same = xt == yt && xr == yr && std::labs(xl - yl) <= 120;
+    } else if (x.rfind("W ", 0) == 0 && y.rfind("W ", 0) == 0) {
+      auto cells = [](const std::string& w) {
+        std::vector<std::pair<long, std::string>> c;
+        std::string rest = w.substr(2);
+        for (size_t at = 0; at <= rest.size();) {
+          size_t bar = rest.find(" | ", at);
+          std::string cell = rest.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
+          const size_t eq = cell.find('=');
+          c.emplace_back(std::atol(cell.substr(0, eq).c_str()), eq == std::string::npos ? "" : cell.substr(eq + 1));
+          if (bar == std::string::npos) break;
+          at = bar + 3;
+        }
+        return c;
+      };
+      const auto cx = cells(x), cy = cells(y);
+      same = cx.size() == cy.size();
+      for (size_t c = 0; same && c < cx.size(); ++c)
+        same = cx[c].second == cy[c].second && std::labs(cx[c].first - cy[c].first) <= 23;
+    }
+    if (!same) return "line " + std::to_string(k + 1) + ": LibreOffice \"" + x + "\", ours \"" + y + "\"";
+  }
+  return std::string();
+}
+
+TEST(RtfCorpus, EachFileReadsAsLibreOfficeReadsItOrItsDifferenceIsKept) {
+  const std::vector<TCorpusFile> files = CorpusFiles("rtf");
+  ASSERT_GE(files.size(), 20u);
+  Integer same = 0;
+  std::string summary;
+  for (const TCorpusFile& f : files) {
+    TRtfDoc doc;
+    doc.EditorModes();
+    doc.Sheet.kxTextFormats.GetItem(0)->Unicode = true;
+    ASSERT_EQ(doc.Read(ReadFile(f.Path)), 0) << f.Name;
+    std::vector<std::string> ours;
+    ReadingLines(doc, ours, false, nullptr);
+    const std::string diff = Difference(f.LibreOfficeLines, ours);
+    if (diff.empty()) ++same;
+    summary += f.Name + ": " + (diff.empty() ? "as LibreOffice" : diff) + "\n";
+    const auto kept = kKeptDifferences.find(f.Name);
+    if (kept == kKeptDifferences.end())
+      EXPECT_EQ(diff, "") << f.Name;
+    else
+      EXPECT_NE(diff, "") << f.Name << " reads as LibreOffice reads it now: its kept difference (" << kept->second
+                          << ") goes";
+  }
+  std::cout << same << " of " << files.size() << " files read as LibreOffice reads them\n" << summary;
+}
+
+}  // namespace
+}  // namespace kx::test
