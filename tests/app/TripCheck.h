@@ -102,6 +102,7 @@ struct TTripTableFacts {
   std::vector<std::string> RowShapes;     // each printed row: its cells' right edges (px), "^" a cell
                                           // that goes on from the row above
   std::vector<std::string> Texts;         // each printed cell's letters
+  std::vector<std::string> DeepTexts;     // the same with the letters of tables in the cell
 };
 
 struct TTripFacts {
@@ -126,6 +127,21 @@ inline std::u32string Letters(const std::string& utf8) {
 }
 
 inline std::string Utf8(const std::u32string& s) { return CodePointsUtf8(s); }
+
+// Every letter of a cell's content, those of tables in it included, in order.
+inline std::u32string DeepLetters(TkxCustomValue& v) {
+  std::u32string out;
+  for (Integer i = 0; i < v.ItemCount(); ++i) {
+    if (v.GetItem(i)->StyleNo >= 0) {
+      out += Letters(WideToUtf8(v.GetItemTextW(i)));
+    } else if (auto* t = dynamic_cast<TInForm*>(v.GetItem(i))) {
+      for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r)
+        for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
+          if (TInFormCell* cell = t->GetCell(r, c)) out += DeepLetters(*cell);
+    }
+  }
+  return out;
+}
 
 inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
   TFormat* sheet = doc.GetStyle();
@@ -171,6 +187,7 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
             for (Integer k = 0; k < x->ItemCount(); ++k)
               if (x->GetItem(k)->StyleNo >= 0) own += Letters(WideToUtf8(x->GetItemTextW(k)));
             f.Tables[at].Texts.push_back(Utf8(own));
+            f.Tables[at].DeepTexts.push_back(Utf8(DeepLetters(*x)));
             cells.push_back(x);
           }
         }
@@ -631,9 +648,11 @@ class TTripCheck {
       if (!textsOnly && x.RowShapes != y.RowShapes)
         fault("boundaries", which + ": rows [" + trip_check::Join(x.RowShapes) + "] came back as [" +
                                 trip_check::Join(y.RowShapes) + "]");
-      if (x.Texts != y.Texts)
-        fault("letters", which + ": cells [" + trip_check::Join(x.Texts) + "] came back as [" +
-                             trip_check::Join(y.Texts) + "]");
+      // A sheet holds a table in a cell as that cell's text.
+      const auto& a = textsOnly ? x.DeepTexts : x.Texts;
+      const auto& b = textsOnly ? y.DeepTexts : y.Texts;
+      if (a != b)
+        fault("letters", which + ": cells [" + trip_check::Join(a) + "] came back as [" + trip_check::Join(b) + "]");
     }
   }
 
