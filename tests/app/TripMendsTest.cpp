@@ -100,5 +100,29 @@ TEST_F(TripMends, APageBreakAfterAListMakesNoEmptyItem) {
   EXPECT_EQ(lines[3], "after");
 }
 
+// Row borders that are the cells' own, without spacing, read as the cells' borders: the table
+// settles at the first trip (its boundaries moved 15 twips at the second before), with row
+// borders and without.
+TEST_F(TripMends, RowBordersEqualToCellBordersSettleAtTheFirstTrip) {
+  const std::string sides = "l\\brdrs\\brdrw10\\X" "brdrt\\brdrs\\brdrw10\\X" "brdrr\\brdrs\\brdrw10\\X" "brdrb\\brdrs\\brdrw10";
+  auto with = [&](const char* prefix) {
+    std::string s = "\\" + std::string(prefix) + "brdr" + sides;
+    for (size_t at = s.find("\\X"); at != std::string::npos; at = s.find("\\X")) s.replace(at, 2, "\\" + std::string(prefix));
+    return s;
+  };
+  for (bool rowBorders : {true, false}) {
+    SCOPED_TRACE(rowBorders ? "row borders" : "cell borders only");
+    const std::string cells = with("cl") + "\\cellx1500" + with("cl") + "\\cellx3000";
+    auto e = Read("RTF", Rtf("\\trowd\\trgaph45" + (rowBorders ? with("tr") : std::string()) + cells +
+                             "\\pard\\intbl a\\cell b\\cell\\row\n\\pard end\\par"));
+    ASSERT_TRUE(e);
+    const std::string native = e->Native(), first = Write("RTF", *e);
+    e = Read("RTF", first);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(trip_check::WithoutListIds(e->Native()), trip_check::WithoutListIds(native));
+    EXPECT_EQ(Write("RTF", *e), first);
+  }
+}
+
 }  // namespace
 }  // namespace kx::test
