@@ -244,13 +244,28 @@ inline std::string RtfWithoutListIds(std::string rtf) {
   return rtf;
 }
 
+// Bytes as a message shows them: control bytes (a NUL of a sheet's or a stream's bytes among
+// them, which would end a message printed as a C string) as "\xNN".
+inline std::string Printable(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c < 0x20 || c == 0x7F) {
+      static const char* digits = "0123456789ABCDEF";
+      out += std::string("\\x") + digits[c >> 4] + digits[c & 15];
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
 // Where two texts first differ, with a little of each around it.
 inline std::string FirstDifference(const std::string& a, const std::string& b) {
   size_t i = 0;
   while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
   const size_t from = i > 60 ? i - 60 : 0;
   return "at byte " + std::to_string(i) + " of " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
-         ":\n  first:  ..." + a.substr(from, 160) + "\n  second: ..." + b.substr(from, 160);
+         ":\n  first:  ..." + Printable(a.substr(from, 160)) + "\n  second: ..." + Printable(b.substr(from, 160));
 }
 
 inline std::string Join(const std::vector<std::string>& v) {
@@ -387,6 +402,10 @@ class TTripCheck {
     return pairs_;
   }
 
+  // The pairs left out (the fuzz program runs the pairs that stay in the process's own reading
+  // and writing: the window's import and export stay with the test run).
+  std::set<std::string> Skipped;
+
   // The faults of D through every pair (or the one named).
   std::vector<TTripFault> Check(const TTripDocument& d, const std::string& only = std::string()) {
     std::unique_ptr<TTripEditor> model = Model(d);
@@ -422,7 +441,8 @@ class TTripCheck {
                                                 trip_check::Utf8(before.BodyLetters) + "\""});
     }
     for (const TPair& pair : Pairs())
-      if (only.empty() || only == pair.Name) CheckPair(d, pair, model, before, native0, faults);
+      if ((only.empty() || only == pair.Name) && !Skipped.count(pair.Name))
+        CheckPair(d, pair, model, before, native0, faults);
     for (TTripFault& f : faults)
       for (const TKnownOpenFault& k : KnownOpenTripFaults())
         if (d.Has(k.Shape) && (std::string(k.Pair) == "*" || f.Pair == k.Pair) &&
@@ -431,18 +451,25 @@ class TTripCheck {
     return faults;
   }
 
-  // Whether the document settles at the first RTF trip: the stored stream of what the RTF reads
-  // back is the stream of the document written.
-  bool SettlesAtFirstTrip(const TTripDocument& d) {
+  // Whether the document settles at the first trip of the pair (an RTF pair): the stored stream
+  // of what the pair reads back is the stream of the document written. Why tells where not.
+  bool SettlesAtFirstTrip(const TTripDocument& d, const std::string& pairName = "RTF", std::string* why = nullptr) {
     std::unique_ptr<TTripEditor> model = Model(d);
     if (!model) return false;
-    const TPair& rtf = Pairs()[1];
+    const TPair* pair = nullptr;
+    for (const TPair& p : Pairs())
+      if (pairName == p.Name) pair = &p;
+    if (!pair) return false;
     TempDir dir;
     PageFor(d);
-    const std::string w1 = rtf.Write(*model, dir);
+    const std::string w1 = pair->Write(*model, dir);
     TTripEditor back;
-    if (!rtf.Read(back, w1, dir)) return false;
-    return trip_check::WithoutListIds(back.Native()) == trip_check::WithoutListIds(model->Native());
+    InitPageSetupDefaults();
+    if (!pair->Read(back, w1, dir)) return false;
+    const std::string a = trip_check::WithoutListIds(model->Native()), b = trip_check::WithoutListIds(back.Native());
+    if (a == b) return true;
+    if (why) *why = trip_check::FirstDifference(a, b);
+    return false;
   }
 
  private:
