@@ -24,6 +24,7 @@
 #include "app/Startup.h"
 #include "app/XlsExchange.h"
 #include "core/Similarity.h"
+#include "core/TextRoutines.h"
 #include "document/model/ListMarker.h"
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
@@ -111,6 +112,8 @@ struct TTripFacts {
   std::vector<TTripTableFacts> Tables;    // in document order, nested ones after their table
   std::vector<std::pair<int, int>> Pictures;  // shown sizes, pixels
   std::vector<std::string> Numbers;       // the list markers' texts
+  std::u32string Shown;                   // every letter as a text shows it: list numbers and
+                                          // bullets before their paragraphs, cells in place
   int TopTables = 0;
   int TextStyles = 0, ParagraphStyles = 0, ListStyles = 0;  // of the style sheet
 };
@@ -143,6 +146,35 @@ inline std::u32string DeepLetters(TkxCustomValue& v) {
   return out;
 }
 
+// What a list marker shows (UTF-8): its number, or its bullet's sign as the exports have it
+// (a symbol font's byte as the character it draws), without the blank after it.
+inline std::string MarkerShown(TFlager& marker, TkxCustomValue& doc) {
+  AnsiString raw;
+  marker.SaveText(raw, 0, &doc, std::string(), true, 0);
+  std::string shown = WideToUtf8(RawToWideString(raw));
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  return shown;
+}
+
+// Every letter as the text export shows it, in order: list markers in their paragraphs, each
+// table's cells (tables in them included) where the table stands.
+inline std::u32string ShownLetters(TkxCustomValue& v) {
+  std::u32string out;
+  for (Integer i = 0; i < v.ItemCount(); ++i) {
+    TCusDocElement* item = v.GetItem(i);
+    if (item->StyleNo >= 0) {
+      out += Letters(WideToUtf8(v.GetItemTextW(i)));
+    } else if (auto* marker = dynamic_cast<TFlager*>(item)) {
+      out += Letters(MarkerShown(*marker, v));
+    } else if (auto* t = dynamic_cast<TInForm*>(item)) {
+      for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r)
+        for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
+          if (TInFormCell* cell = t->GetCell(r, c)) out += ShownLetters(*cell);
+    }
+  }
+  return out;
+}
+
 inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
   TFormat* sheet = doc.GetStyle();
   for (Integer i = 0; i < doc.ItemCount(); ++i) {
@@ -152,7 +184,7 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
       f.Letters += l;
       if (level == 0) f.BodyLetters += l;
     } else if (auto* marker = dynamic_cast<TFlager*>(item)) {
-      f.Numbers.push_back(AnsiToUtf8(marker->MarkerText, 936));
+      f.Numbers.push_back(MarkerShown(*marker, doc));
     } else if (item->StyleNo == kxsPicture) {
       f.Pictures.push_back({item->GetWidth(sheet), item->GetHeight(sheet)});
     } else if (auto* t = dynamic_cast<TInForm*>(item)) {
@@ -215,6 +247,7 @@ inline TTripFacts Facts(TTripEditor& e) {
   e.E().Reformat();
   TTripFacts f;
   Collect(e.V(), 0, f);
+  f.Shown = ShownLetters(e.V());
   const TFormat& sheet = *e.E().GetStyle();
   f.TextStyles = sheet.kxTextFormats.GetCount();
   f.ParagraphStyles = sheet.kxSegFormats.GetCount();
@@ -613,8 +646,9 @@ class TTripCheck {
       else
         CompareTables(before, after, false, fault, true);
     }
-    if (std::string(pair.Name) == "text" && !IsSubsequence(before.BodyLetters, after.Letters))
-      fault("letters", "\"" + Utf8(before.BodyLetters) + "\" came back as \"" + Utf8(after.Letters) + "\"");
+    // The text holds every letter as the document shows it, and nothing else.
+    if (std::string(pair.Name) == "text" && before.Shown != after.Letters)
+      fault("letters", "\"" + Utf8(before.Shown) + "\" came back as \"" + Utf8(after.Letters) + "\"");
     // No style comes that nothing uses, and the stored document does not grow (a paste names the
     // tables it brings anew; a table that had no number row gets one, and its style).
     bool numbered = true;
