@@ -314,6 +314,66 @@ inline bool IsSubsequence(const std::u32string& part, const std::u32string& whol
   return k == part.size();
 }
 
+// The look of a run as the generator gives it ("" where it gives none: the default colour and
+// size, a list paragraph's alignment and indent, which its level gives, a justified paragraph,
+// which the model shows at the left) and as the model holds it, for each letter of the body's
+// paragraphs.
+inline std::string RunLook(const std::string& font, int halfPoints, bool bold, bool italic, bool underline,
+                           const std::string& color, const std::string& paragraph) {
+  return font + (halfPoints ? " " + std::to_string(halfPoints / 2) + "pt" : std::string()) + (bold ? " bold" : "") +
+         (italic ? " italic" : "") + (underline ? " underline" : "") + (color.empty() ? "" : " " + color) +
+         (paragraph.empty() ? "" : ", " + paragraph);
+}
+
+inline std::vector<std::pair<char32_t, std::string>> GeneratedLooks(const TTripDocument& d) {
+  static const char* const colors[] = {"", "red", "blue", "green"};
+  static const char* const aligns[] = {"left", "centre", "right", ""};
+  std::vector<std::pair<char32_t, std::string>> out;
+  for (const TTripBlock& b : d.Blocks) {
+    if (b.Kind != TTripBlock::bkParagraph && b.Kind != TTripBlock::bkList) continue;
+    std::string paragraph;
+    if (b.Kind == TTripBlock::bkParagraph && b.Align != 3)
+      paragraph = std::string(aligns[b.Align]) + " indent " + std::to_string(b.LeftIndent / 15);
+    for (const TTripRun& r : b.Runs)
+      for (char32_t c : Letters(r.Text))
+        out.push_back({c, RunLook(TripFonts()[size_t(r.Font)].Name, r.HalfPoints, r.Bold, r.Italic, r.Underline,
+                                  colors[r.Color & 3], paragraph)});
+  }
+  return out;
+}
+
+// The same of the model, with the generated looks' blanks filled as the generated look leaves
+// them: Given tells which parts the generator states.
+inline std::vector<std::pair<char32_t, std::string>> ModelLooks(TTripEditor& e,
+                                                               const std::vector<std::pair<char32_t, std::string>>& given) {
+  std::vector<std::pair<char32_t, std::string>> out;
+  TkxCustomValue& v = e.V();
+  TFormat* sheet = v.GetStyle();
+  for (Integer i = 0; i < v.ItemCount(); ++i) {
+    if (v.GetItem(i)->StyleNo < 0) continue;
+    const TFontEx* f = sheet->kxTextFormats.GetItem(v.GetItemStyle(i));
+    const TParagra* p = sheet->kxSegFormats.GetItem(v.GetItemParaNo(i));
+    std::string color;
+    if (f->Color == TColor(0x0000FF)) color = "red";
+    if (f->Color == TColor(0xFF0000)) color = "blue";
+    if (f->Color == TColor(0xC8E6C8)) color = "green";
+    const char* align = p->Alignment == phaCenter ? "centre" : p->Alignment == phaRight ? "right" : "left";
+    for (char32_t c : Letters(WideToUtf8(v.GetItemTextW(i)))) {
+      const size_t k = out.size();
+      const std::string& g = k < given.size() ? given[k].second : std::string();
+      // The parts the generator leaves to the reader are taken as the generated look has them.
+      const bool sized = g.find("pt") != std::string::npos;
+      const bool coloured = g.find(" red") != std::string::npos || g.find(" blue") != std::string::npos ||
+                            g.find(" green") != std::string::npos;
+      const bool aligned = g.find(", ") != std::string::npos;
+      out.push_back({c, RunLook(f->FontName, sized ? f->Size * 2 : 0, f->DocuFormat & fsBold, f->DocuFormat & fsItalic,
+                                f->DocuFormat & fsUnderline, coloured ? color : std::string(),
+                                aligned ? std::string(align) + " indent " + std::to_string(p->LeftIndent) : "")});
+    }
+  }
+  return out;
+}
+
 }  // namespace trip_check
 
 // The pairs of writer and reader, and the check of a document through each of them.
@@ -464,6 +524,26 @@ class TTripCheck {
       faults.push_back({"RTF", "pictures left out",
                         std::to_string(d.PicturesBeyondBound()) + " pictures beyond the bound, the reading left out " +
                             std::to_string(model.UnreadPictures) + " (\"" + model.UnreadNotice + "\")"});
+    // The reading gives each letter of the body's paragraphs the look the file gave its run.
+    if (only.empty() || only == "RTF") {
+      const auto given = trip_check::GeneratedLooks(d);
+      const auto read = trip_check::ModelLooks(model, given);
+      std::u32string a, b;
+      for (const auto& g : given) a += g.first;
+      for (const auto& r : read) b += r.first;
+      if (a != b)
+        faults.push_back({"RTF", "letters", "the paragraphs' \"" + trip_check::Utf8(a) + "\" were read as \"" +
+                                                trip_check::Utf8(b) + "\""});
+      for (size_t k = 0; k < given.size() && k < read.size(); ++k)
+        if (given[k] != read[k]) {
+          faults.push_back({"RTF", "look", "letter " + std::to_string(k + 1) + " \"" +
+                                               trip_check::Utf8(std::u32string(1, given[k].first)) + "\" (" +
+                                               given[k].second + ") was read as \"" +
+                                               trip_check::Utf8(std::u32string(1, read[k].first)) + "\" (" +
+                                               read[k].second + ")"});
+          break;
+        }
+    }
     if (d.PicturesBeyondBound() > 0) {
       std::u32string paragraphs;
       for (const TTripBlock& b : d.Blocks)
