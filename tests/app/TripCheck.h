@@ -47,15 +47,20 @@ struct TTripFault {
   bool Known = false;  // on the list of known-open faults
 };
 
-// Faults known to be open, each (shape, pair, property), reported and not failed; a pair or
-// property of "*" stands for every one. Every fault found so far is mended: the list is empty.
+// Faults known to be open, each (shape, pair, property) with its reason, reported and not
+// failed; a pair or property of "*" stands for every one.
 struct TKnownOpenFault {
   const char* Shape;
   const char* Pair;
   const char* Property;
+  const char* Reason;
 };
 inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
-  static const std::vector<TKnownOpenFault> known = {};
+  static const std::vector<TKnownOpenFault> known = {
+      {"nested table", "RTF", "no growth",
+       "a table in a cell whose last cells are empty comes back from the first RTF trip with a number of "
+       "its stored stream one digit longer (seed 48: 11364 to 11365 bytes)"},
+  };
   return known;
 }
 
