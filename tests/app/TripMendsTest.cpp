@@ -124,5 +124,17 @@ TEST_F(TripMends, RowBordersEqualToCellBordersSettleAtTheFirstTrip) {
   }
 }
 
+// A document of one empty paragraph is written with its paragraph end, and reads back as it was.
+TEST_F(TripMends, ADocumentOfOneEmptyParagraphSettles) {
+  auto e = Read("RTF", Rtf("\\pard\\qc\\par"));
+  ASSERT_TRUE(e);
+  ASSERT_EQ(e->V().ItemCount(), 1);
+  const std::string native = e->Native(), written = Write("RTF", *e);
+  EXPECT_EQ(written.substr(written.size() - 5), "\\par}") << written;
+  e = Read("RTF", written);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->Native(), native);
+}
+
 }  // namespace
 }  // namespace kx::test
