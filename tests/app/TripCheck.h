@@ -269,6 +269,20 @@ inline std::string WithoutListIds(std::string native) {
   return native;
 }
 
+// A paste names the tables it brings anew: the stream's table names (the line after a table
+// item's header and its "hint=" line) blanked, so that a pasted document compares.
+inline std::string WithoutTableNames(std::string native) {
+  const std::string table = "-60 4 0 0 2 0 \r\n";
+  for (size_t at = native.find(table); at != std::string::npos; at = native.find(table, at + 1)) {
+    const size_t name = at + table.size(), nameEnd = native.find("\r\n", name);
+    if (nameEnd == std::string::npos || native.compare(nameEnd + 2, 5, "hint=") != 0) continue;
+    const size_t hintEnd = native.find("\r\n", nameEnd + 2);
+    if (hintEnd == std::string::npos) continue;
+    native.replace(name, hintEnd - name, "\r\nhint=");
+  }
+  return native;
+}
+
 // The list identifiers of an RTF ("\listid", "\listtemplateid") blanked.
 inline std::string RtfWithoutListIds(std::string rtf) {
   for (const char* key : {"\\listid", "\\listtemplateid"}) {
@@ -584,7 +598,11 @@ class TTripCheck {
     TTripEditor back;
     InitPageSetupDefaults();
     if (!pair->Read(back, w1, dir)) return false;
-    const std::string a = trip_check::WithoutListIds(model->Native()), b = trip_check::WithoutListIds(back.Native());
+    std::string a = trip_check::WithoutListIds(model->Native()), b = trip_check::WithoutListIds(back.Native());
+    if (pairName == "clipboard RTF") {
+      a = trip_check::WithoutTableNames(a);
+      b = trip_check::WithoutTableNames(b);
+    }
     if (a == b) return true;
     if (why) *why = trip_check::FirstDifference(a, b);
     return false;
