@@ -66,11 +66,23 @@ const AnsiString& ItemFace(TInFormCell& cell, TFormat& styles, Integer item) {
 // The cell's text (UTF-8, as the workbook holds it): its text items, lines (paragraphs and line
 // breaks) joined by CR LF. A Unicode item gives its letters as they are, an ANSI item its code
 // page 936 bytes as the document shows them, whatever the text style's charset; a picture font's
-// bytes (a check-box cell's box) are written as the character they show.
+// bytes (a check-box cell's box) are written as the character they show. A table in the cell
+// gives its cells' texts, a tab between two cells and a line a row, as the text export has them.
 UTF8String CellPlainText(TInFormCell& cell, TFormat& styles) {
   UTF8String text;
   for (Integer i = 0; i < cell.ItemCount(); ++i) {
     if (i > 0 && cell.ItemStartsLine(i)) text += "\r\n";
+    if (auto* nested = dynamic_cast<TInForm*>(cell.GetItem(i))) {
+      for (Integer r = nested->FirstWrittenRow(); r < nested->RowCount(); ++r) {
+        TInFormRows* row = nested->Rows->GetRow(r);
+        if (r > nested->FirstWrittenRow()) text += "\r\n";
+        for (Integer c = 0; c < row->Count(); ++c) {
+          if (c > 0) text += "\t";
+          if (TInFormCell* inner = row->GetCell(c)) text += CellPlainText(*inner, styles);
+        }
+      }
+      continue;
+    }
     if (!cell.IsTextItem(i)) continue;
     const AnsiString& face = ItemFace(cell, styles, i);
     const bool unicode = cell.GetItem(i)->IsUnicode();

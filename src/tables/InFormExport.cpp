@@ -61,12 +61,16 @@ Integer ColorIndexOf(const TRtfTables* tables, TColor color) {
 AnsiString RtfBorders(const char* prefix, TInFormBoundAspec style, Integer width, TColor dark,
                       TColor light, const TBoderVisible* visible, double s,
                       const TRtfTables* tables) {
-  if (width <= 0) return AnsiString();
-  const Int64 w = Round(width * s);
+  // The outline is drawn only with a width; a cell's sides are drawn whatever the width (none
+  // stated is a hairline), so each side it shows is written, without "\\brdrw" when it has none.
+  const bool outline = AnsiString(prefix) == "tr";
+  if (outline && width <= 0) return AnsiString();
+  const Int64 w = width > 0 ? Round(width * s) : 0;
+  const AnsiString brdrw = w > 0 ? "\\brdrw" + I(w) : AnsiString();
   auto kind = [&](bool leftOrTop) -> AnsiString {
     switch (style) {
-      case baColor1: return "\\brdroutset\\brdrw" + I(w);
-      case baColor2: return "\\brdrinset\\brdrw" + I(w);
+      case baColor1: return "\\brdroutset" + brdrw;
+      case baColor2: return "\\brdrinset" + brdrw;
       case baColorBest:
       case baColor4:
       case baColor5: {
@@ -75,7 +79,7 @@ AnsiString RtfBorders(const char* prefix, TInFormBoundAspec style, Integer width
         if (style == baColor5 && !leftOrTop) c = light;
         // A colour the table lacks (none is possible only for clNone) is left to the reader.
         const Integer index = ColorIndexOf(tables, c);
-        return "\\brdrs\\brdrw" + I(w) + (index >= 0 ? "\\brdrcf" + I(index) : AnsiString());
+        return "\\brdrs" + brdrw + (index >= 0 ? "\\brdrcf" + I(index) : AnsiString());
       }
       default: return AnsiString();
     }

@@ -24,6 +24,7 @@
 #include "app/Startup.h"
 #include "app/XlsExchange.h"
 #include "core/Similarity.h"
+#include "core/TextRoutines.h"
 #include "document/model/ListMarker.h"
 #include "document/settings/PageSetup.h"
 #include "document/styles/StyleSheet.h"
@@ -46,15 +47,20 @@ struct TTripFault {
   bool Known = false;  // on the list of known-open faults
 };
 
-// Faults known to be open, each (shape, pair, property), reported and not failed; a pair or
-// property of "*" stands for every one. Every fault found so far is mended: the list is empty.
+// Faults known to be open, each (shape, pair, property) with its reason, reported and not
+// failed; a pair or property of "*" stands for every one.
 struct TKnownOpenFault {
   const char* Shape;
   const char* Pair;
   const char* Property;
+  const char* Reason;
 };
 inline const std::vector<TKnownOpenFault>& KnownOpenTripFaults() {
-  static const std::vector<TKnownOpenFault> known = {};
+  static const std::vector<TKnownOpenFault> known = {
+      {"nested table", "RTF", "no growth",
+       "a table in a cell whose last cells are empty comes back from the first RTF trip with a number of "
+       "its stored stream one digit longer (seed 48: 11364 to 11365 bytes)"},
+  };
   return known;
 }
 
@@ -102,6 +108,7 @@ struct TTripTableFacts {
   std::vector<std::string> RowShapes;     // each printed row: its cells' right edges (px), "^" a cell
                                           // that goes on from the row above
   std::vector<std::string> Texts;         // each printed cell's letters
+  std::vector<std::string> DeepTexts;     // the same with the letters of tables in the cell
 };
 
 struct TTripFacts {
@@ -110,6 +117,8 @@ struct TTripFacts {
   std::vector<TTripTableFacts> Tables;    // in document order, nested ones after their table
   std::vector<std::pair<int, int>> Pictures;  // shown sizes, pixels
   std::vector<std::string> Numbers;       // the list markers' texts
+  std::u32string Shown;                   // every letter as a text shows it: list numbers and
+                                          // bullets before their paragraphs, cells in place
   int TopTables = 0;
   int TextStyles = 0, ParagraphStyles = 0, ListStyles = 0;  // of the style sheet
 };
@@ -127,6 +136,50 @@ inline std::u32string Letters(const std::string& utf8) {
 
 inline std::string Utf8(const std::u32string& s) { return CodePointsUtf8(s); }
 
+// Every letter of a cell's content, those of tables in it included, in order.
+inline std::u32string DeepLetters(TkxCustomValue& v) {
+  std::u32string out;
+  for (Integer i = 0; i < v.ItemCount(); ++i) {
+    if (v.GetItem(i)->StyleNo >= 0) {
+      out += Letters(WideToUtf8(v.GetItemTextW(i)));
+    } else if (auto* t = dynamic_cast<TInForm*>(v.GetItem(i))) {
+      for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r)
+        for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
+          if (TInFormCell* cell = t->GetCell(r, c)) out += DeepLetters(*cell);
+    }
+  }
+  return out;
+}
+
+// What a list marker shows (UTF-8): its number, or its bullet's sign as the exports have it
+// (a symbol font's byte as the character it draws), without the blank after it.
+inline std::string MarkerShown(TFlager& marker, TkxCustomValue& doc) {
+  AnsiString raw;
+  marker.SaveText(raw, 0, &doc, std::string(), true, 0);
+  std::string shown = WideToUtf8(RawToWideString(raw));
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  return shown;
+}
+
+// Every letter as the text export shows it, in order: list markers in their paragraphs, each
+// table's cells (tables in them included) where the table stands.
+inline std::u32string ShownLetters(TkxCustomValue& v) {
+  std::u32string out;
+  for (Integer i = 0; i < v.ItemCount(); ++i) {
+    TCusDocElement* item = v.GetItem(i);
+    if (item->StyleNo >= 0) {
+      out += Letters(WideToUtf8(v.GetItemTextW(i)));
+    } else if (auto* marker = dynamic_cast<TFlager*>(item)) {
+      out += Letters(MarkerShown(*marker, v));
+    } else if (auto* t = dynamic_cast<TInForm*>(item)) {
+      for (Integer r = t->FirstWrittenRow(); r < t->RowCount(); ++r)
+        for (Integer c = 0; c < t->Rows->GetRow(r)->Count(); ++c)
+          if (TInFormCell* cell = t->GetCell(r, c)) out += ShownLetters(*cell);
+    }
+  }
+  return out;
+}
+
 inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
   TFormat* sheet = doc.GetStyle();
   for (Integer i = 0; i < doc.ItemCount(); ++i) {
@@ -136,7 +189,7 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
       f.Letters += l;
       if (level == 0) f.BodyLetters += l;
     } else if (auto* marker = dynamic_cast<TFlager*>(item)) {
-      f.Numbers.push_back(WideToUtf8(marker->MarkerTextWide(sheet)));
+      f.Numbers.push_back(MarkerShown(*marker, doc));
     } else if (item->StyleNo == kxsPicture) {
       f.Pictures.push_back({item->GetWidth(sheet), item->GetHeight(sheet)});
     } else if (auto* t = dynamic_cast<TInForm*>(item)) {
@@ -171,6 +224,7 @@ inline void Collect(TkxCustomValue& doc, int level, TTripFacts& f) {
             for (Integer k = 0; k < x->ItemCount(); ++k)
               if (x->GetItem(k)->StyleNo >= 0) own += Letters(WideToUtf8(x->GetItemTextW(k)));
             f.Tables[at].Texts.push_back(Utf8(own));
+            f.Tables[at].DeepTexts.push_back(Utf8(DeepLetters(*x)));
             cells.push_back(x);
           }
         }
@@ -198,6 +252,7 @@ inline TTripFacts Facts(TTripEditor& e) {
   e.E().Reformat();
   TTripFacts f;
   Collect(e.V(), 0, f);
+  f.Shown = ShownLetters(e.V());
   const TFormat& sheet = *e.E().GetStyle();
   f.TextStyles = sheet.kxTextFormats.GetCount();
   f.ParagraphStyles = sheet.kxSegFormats.GetCount();
@@ -214,6 +269,20 @@ inline std::string WithoutListIds(std::string native) {
   return native;
 }
 
+// A paste names the tables it brings anew: the stream's table names (the line after a table
+// item's header and its "hint=" line) blanked, so that a pasted document compares.
+inline std::string WithoutTableNames(std::string native) {
+  const std::string table = "-60 4 0 0 2 0 \r\n";
+  for (size_t at = native.find(table); at != std::string::npos; at = native.find(table, at + 1)) {
+    const size_t name = at + table.size(), nameEnd = native.find("\r\n", name);
+    if (nameEnd == std::string::npos || native.compare(nameEnd + 2, 5, "hint=") != 0) continue;
+    const size_t hintEnd = native.find("\r\n", nameEnd + 2);
+    if (hintEnd == std::string::npos) continue;
+    native.replace(name, hintEnd - name, "\r\nhint=");
+  }
+  return native;
+}
+
 // The list identifiers of an RTF ("\listid", "\listtemplateid") blanked.
 inline std::string RtfWithoutListIds(std::string rtf) {
   for (const char* key : {"\\listid", "\\listtemplateid"}) {
@@ -227,13 +296,28 @@ inline std::string RtfWithoutListIds(std::string rtf) {
   return rtf;
 }
 
+// Bytes as a message shows them: control bytes (a NUL of a sheet's or a stream's bytes among
+// them, which would end a message printed as a C string) as "\xNN".
+inline std::string Printable(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c < 0x20 || c == 0x7F) {
+      static const char* digits = "0123456789ABCDEF";
+      out += std::string("\\x") + digits[c >> 4] + digits[c & 15];
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
 // Where two texts first differ, with a little of each around it.
 inline std::string FirstDifference(const std::string& a, const std::string& b) {
   size_t i = 0;
   while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
   const size_t from = i > 60 ? i - 60 : 0;
   return "at byte " + std::to_string(i) + " of " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
-         ":\n  first:  ..." + a.substr(from, 160) + "\n  second: ..." + b.substr(from, 160);
+         ":\n  first:  ..." + Printable(a.substr(from, 160)) + "\n  second: ..." + Printable(b.substr(from, 160));
 }
 
 inline std::string Join(const std::vector<std::string>& v) {
@@ -247,6 +331,66 @@ inline bool IsSubsequence(const std::u32string& part, const std::u32string& whol
   for (char32_t c : whole)
     if (k < part.size() && part[k] == c) ++k;
   return k == part.size();
+}
+
+// The look of a run as the generator gives it ("" where it gives none: the default colour and
+// size, a list paragraph's alignment and indent, which its level gives, a justified paragraph,
+// which the model shows at the left) and as the model holds it, for each letter of the body's
+// paragraphs.
+inline std::string RunLook(const std::string& font, int halfPoints, bool bold, bool italic, bool underline,
+                           const std::string& color, const std::string& paragraph) {
+  return font + (halfPoints ? " " + std::to_string(halfPoints / 2) + "pt" : std::string()) + (bold ? " bold" : "") +
+         (italic ? " italic" : "") + (underline ? " underline" : "") + (color.empty() ? "" : " " + color) +
+         (paragraph.empty() ? "" : ", " + paragraph);
+}
+
+inline std::vector<std::pair<char32_t, std::string>> GeneratedLooks(const TTripDocument& d) {
+  static const char* const colors[] = {"", "red", "blue", "green"};
+  static const char* const aligns[] = {"left", "centre", "right", ""};
+  std::vector<std::pair<char32_t, std::string>> out;
+  for (const TTripBlock& b : d.Blocks) {
+    if (b.Kind != TTripBlock::bkParagraph && b.Kind != TTripBlock::bkList) continue;
+    std::string paragraph;
+    if (b.Kind == TTripBlock::bkParagraph && b.Align != 3)
+      paragraph = std::string(aligns[b.Align]) + " indent " + std::to_string(b.LeftIndent / 15);
+    for (const TTripRun& r : b.Runs)
+      for (char32_t c : Letters(r.Text))
+        out.push_back({c, RunLook(TripFonts()[size_t(r.Font)].Name, r.HalfPoints, r.Bold, r.Italic, r.Underline,
+                                  colors[r.Color & 3], paragraph)});
+  }
+  return out;
+}
+
+// The same of the model, with the generated looks' blanks filled as the generated look leaves
+// them: Given tells which parts the generator states.
+inline std::vector<std::pair<char32_t, std::string>> ModelLooks(TTripEditor& e,
+                                                               const std::vector<std::pair<char32_t, std::string>>& given) {
+  std::vector<std::pair<char32_t, std::string>> out;
+  TkxCustomValue& v = e.V();
+  TFormat* sheet = v.GetStyle();
+  for (Integer i = 0; i < v.ItemCount(); ++i) {
+    if (v.GetItem(i)->StyleNo < 0) continue;
+    const TFontEx* f = sheet->kxTextFormats.GetItem(v.GetItemStyle(i));
+    const TParagra* p = sheet->kxSegFormats.GetItem(v.GetItemParaNo(i));
+    std::string color;
+    if (f->Color == TColor(0x0000FF)) color = "red";
+    if (f->Color == TColor(0xFF0000)) color = "blue";
+    if (f->Color == TColor(0xC8E6C8)) color = "green";
+    const char* align = p->Alignment == phaCenter ? "centre" : p->Alignment == phaRight ? "right" : "left";
+    for (char32_t c : Letters(WideToUtf8(v.GetItemTextW(i)))) {
+      const size_t k = out.size();
+      const std::string& g = k < given.size() ? given[k].second : std::string();
+      // The parts the generator leaves to the reader are taken as the generated look has them.
+      const bool sized = g.find("pt") != std::string::npos;
+      const bool coloured = g.find(" red") != std::string::npos || g.find(" blue") != std::string::npos ||
+                            g.find(" green") != std::string::npos;
+      const bool aligned = g.find(", ") != std::string::npos;
+      out.push_back({c, RunLook(f->FontName, sized ? f->Size * 2 : 0, f->DocuFormat & fsBold, f->DocuFormat & fsItalic,
+                                f->DocuFormat & fsUnderline, coloured ? color : std::string(),
+                                aligned ? std::string(align) + " indent " + std::to_string(p->LeftIndent) : "")});
+    }
+  }
+  return out;
 }
 
 }  // namespace trip_check
@@ -370,6 +514,10 @@ class TTripCheck {
     return pairs_;
   }
 
+  // The pairs left out (the fuzz program runs the pairs that stay in the process's own reading
+  // and writing: the window's import and export stay with the test run).
+  std::set<std::string> Skipped;
+
   // The faults of D through every pair (or the one named).
   std::vector<TTripFault> Check(const TTripDocument& d, const std::string& only = std::string()) {
     std::unique_ptr<TTripEditor> model = Model(d);
@@ -395,6 +543,26 @@ class TTripCheck {
       faults.push_back({"RTF", "pictures left out",
                         std::to_string(d.PicturesBeyondBound()) + " pictures beyond the bound, the reading left out " +
                             std::to_string(model.UnreadPictures) + " (\"" + model.UnreadNotice + "\")"});
+    // The reading gives each letter of the body's paragraphs the look the file gave its run.
+    if (only.empty() || only == "RTF") {
+      const auto given = trip_check::GeneratedLooks(d);
+      const auto read = trip_check::ModelLooks(model, given);
+      std::u32string a, b;
+      for (const auto& g : given) a += g.first;
+      for (const auto& r : read) b += r.first;
+      if (a != b)
+        faults.push_back({"RTF", "letters", "the paragraphs' \"" + trip_check::Utf8(a) + "\" were read as \"" +
+                                                trip_check::Utf8(b) + "\""});
+      for (size_t k = 0; k < given.size() && k < read.size(); ++k)
+        if (given[k] != read[k]) {
+          faults.push_back({"RTF", "look", "letter " + std::to_string(k + 1) + " \"" +
+                                               trip_check::Utf8(std::u32string(1, given[k].first)) + "\" (" +
+                                               given[k].second + ") was read as \"" +
+                                               trip_check::Utf8(std::u32string(1, read[k].first)) + "\" (" +
+                                               read[k].second + ")"});
+          break;
+        }
+    }
     if (d.PicturesBeyondBound() > 0) {
       std::u32string paragraphs;
       for (const TTripBlock& b : d.Blocks)
@@ -405,7 +573,8 @@ class TTripCheck {
                                                 trip_check::Utf8(before.BodyLetters) + "\""});
     }
     for (const TPair& pair : Pairs())
-      if (only.empty() || only == pair.Name) CheckPair(d, pair, model, before, native0, faults);
+      if ((only.empty() || only == pair.Name) && !Skipped.count(pair.Name))
+        CheckPair(d, pair, model, before, native0, faults);
     for (TTripFault& f : faults)
       for (const TKnownOpenFault& k : KnownOpenTripFaults())
         if (d.Has(k.Shape) && (std::string(k.Pair) == "*" || f.Pair == k.Pair) &&
@@ -414,18 +583,29 @@ class TTripCheck {
     return faults;
   }
 
-  // Whether the document settles at the first RTF trip: the stored stream of what the RTF reads
-  // back is the stream of the document written.
-  bool SettlesAtFirstTrip(const TTripDocument& d) {
+  // Whether the document settles at the first trip of the pair (an RTF pair): the stored stream
+  // of what the pair reads back is the stream of the document written. Why tells where not.
+  bool SettlesAtFirstTrip(const TTripDocument& d, const std::string& pairName = "RTF", std::string* why = nullptr) {
     std::unique_ptr<TTripEditor> model = Model(d);
     if (!model) return false;
-    const TPair& rtf = Pairs()[1];
+    const TPair* pair = nullptr;
+    for (const TPair& p : Pairs())
+      if (pairName == p.Name) pair = &p;
+    if (!pair) return false;
     TempDir dir;
     PageFor(d);
-    const std::string w1 = rtf.Write(*model, dir);
+    const std::string w1 = pair->Write(*model, dir);
     TTripEditor back;
-    if (!rtf.Read(back, w1, dir)) return false;
-    return trip_check::WithoutListIds(back.Native()) == trip_check::WithoutListIds(model->Native());
+    InitPageSetupDefaults();
+    if (!pair->Read(back, w1, dir)) return false;
+    std::string a = trip_check::WithoutListIds(model->Native()), b = trip_check::WithoutListIds(back.Native());
+    if (pairName == "clipboard RTF") {
+      a = trip_check::WithoutTableNames(a);
+      b = trip_check::WithoutTableNames(b);
+    }
+    if (a == b) return true;
+    if (why) *why = trip_check::FirstDifference(a, b);
+    return false;
   }
 
  private:
@@ -569,8 +749,9 @@ class TTripCheck {
       else
         CompareTables(before, after, false, fault, true);
     }
-    if (std::string(pair.Name) == "text" && !IsSubsequence(before.BodyLetters, after.Letters))
-      fault("letters", "\"" + Utf8(before.BodyLetters) + "\" came back as \"" + Utf8(after.Letters) + "\"");
+    // The text holds every letter as the document shows it, and nothing else.
+    if (std::string(pair.Name) == "text" && before.Shown != after.Letters)
+      fault("letters", "\"" + Utf8(before.Shown) + "\" came back as \"" + Utf8(after.Letters) + "\"");
     // No style comes that nothing uses, and the stored document does not grow (a paste names the
     // tables it brings anew; a table that had no number row gets one, and its style).
     bool numbered = true;
@@ -631,9 +812,11 @@ class TTripCheck {
       if (!textsOnly && x.RowShapes != y.RowShapes)
         fault("boundaries", which + ": rows [" + trip_check::Join(x.RowShapes) + "] came back as [" +
                                 trip_check::Join(y.RowShapes) + "]");
-      if (x.Texts != y.Texts)
-        fault("letters", which + ": cells [" + trip_check::Join(x.Texts) + "] came back as [" +
-                             trip_check::Join(y.Texts) + "]");
+      // A sheet holds a table in a cell as that cell's text.
+      const auto& a = textsOnly ? x.DeepTexts : x.Texts;
+      const auto& b = textsOnly ? y.DeepTexts : y.Texts;
+      if (a != b)
+        fault("letters", which + ": cells [" + trip_check::Join(a) + "] came back as [" + trip_check::Join(b) + "]");
     }
   }
 

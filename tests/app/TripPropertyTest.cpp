@@ -22,6 +22,17 @@ kx::test::TTripCheck& TripChecker() {
   return *check;
 }
 
+// The fuzz program's check: every pair but the window's import and export, which the ordinary
+// run checks (a fuzz run tries many documents a second).
+kx::test::TTripCheck& FuzzTripChecker() {
+  static kx::test::TTripCheck* check = [] {
+    auto* c = new kx::test::TTripCheck;
+    c->Skipped = {"window RTF"};
+    return c;
+  }();
+  return *check;
+}
+
 }  // namespace
 
 // Fuzz program trips: the input's bytes choose the document's shapes; a fault that is not known
@@ -30,12 +41,14 @@ extern "C" int TripFuzzOneInput(const uint8_t* data, size_t size) {
   using namespace kx::test;
   TTripRandom random(data, size);
   const TTripDocument d = MakeTripDocument(random);
-  TTripCheck& check = TripChecker();
+  TTripCheck& check = FuzzTripChecker();
   const std::vector<TTripFault> faults = check.Check(d);
   for (const TTripFault& f : faults)
     if (!f.Known) {
-      std::fprintf(stderr, "A trip broke a property of this document:\n%s%s", d.Describe().c_str(),
-                   TripReport(check, d, faults).c_str());
+      // Written whole: a message is never cut at a byte of the document it shows.
+      const std::string message =
+          "A trip broke a property of this document:\n" + d.Describe() + TripReport(check, d, faults);
+      std::fwrite(message.data(), 1, message.size(), stderr);
       std::abort();
     }
   return 0;
@@ -45,14 +58,16 @@ namespace kx::test {
 namespace {
 
 // The fixed seeds of the ordinary run (KX_TRIP_DOCUMENTS sets how many, for a run by hand; with
-// KX_TRIP_LIST set every document's faults are listed, known ones too). The figure of documents
-// whose stored stream an RTF trip leaves as it was goes to the output.
+// KX_TRIP_LIST set every document's faults are listed, known ones too, and where each stored
+// stream changed). The figures of documents whose stored stream the first RTF and clipboard trip
+// leave as they were go to the output.
 TEST(TripProperty, EveryPairKeepsWhatItCarries) {
   const char* env = std::getenv("KX_TRIP_DOCUMENTS");
   const int count = env ? std::atoi(env) : 60;
   const bool listAll = std::getenv("KX_TRIP_LIST") != nullptr;
   TTripCheck& check = TripChecker();
-  int failing = 0, settled = 0;
+  int failing = 0;
+  std::map<std::string, int> settled;  // pair -> the documents that settle at its first trip
   std::map<std::string, std::set<int>> found;  // "[pair] property" -> the documents that broke it
   for (int n = 0; n < count; ++n) {
     const TTripDocument d = MakeTripDocument(uint64_t(n));
@@ -62,7 +77,13 @@ TEST(TripProperty, EveryPairKeepsWhatItCarries) {
       found["[" + f.Pair + "] " + f.Property + (f.Known ? " (known open)" : "")].insert(n);
       fails = fails || !f.Known;
     }
-    if (check.SettlesAtFirstTrip(d)) ++settled;
+    for (const char* pair : {"RTF", "clipboard RTF"}) {
+      std::string why;
+      if (check.SettlesAtFirstTrip(d, pair, &why))
+        ++settled[pair];
+      else if (listAll)
+        std::printf("seed %d does not settle at the first %s trip: %s\n", n, pair, why.c_str());
+    }
     if (listAll && !faults.empty()) {
       const std::string about = d.Describe();
       std::printf("%s", about.substr(0, about.find('\n') + 1).c_str());
@@ -72,7 +93,8 @@ TEST(TripProperty, EveryPairKeepsWhatItCarries) {
     }
     if (fails && ++failing <= 3) ADD_FAILURE() << d.Describe() << TripReport(check, d, faults);
   }
-  std::printf("%d of %d documents settle at the first RTF trip\n", settled, count);
+  for (const auto& [pair, n] : settled)
+    std::printf("%d of %d documents settle at the first %s trip\n", n, count, pair.c_str());
   for (const auto& [what, documents] : found) std::printf("%s: %zu documents\n", what.c_str(), documents.size());
   EXPECT_EQ(failing, 0);
 }

@@ -561,7 +561,10 @@ TEST_F(WindowSession, CharactersBeyondTheBmpShowAndGoAsOneCharacterEach) {
   Paste("\xF0\xA0\x80\x8B");  // U+2000B
   ASSERT_TRUE(column(4)) << StatusPanels();
   const int named = ink();
-  Type("\xF0\x9F\x98\x80");  // U+1F600
+  // A character beyond the keyboard goes in by the clipboard: typing it would remap a key for it,
+  // which a loaded machine may drop.
+  Paste("\xF0\x9F\x98\x80");  // U+1F600
+  ASSERT_TRUE(column(5)) << StatusPanels();
   Type("z");
   ASSERT_TRUE(column(6)) << StatusPanels();
   Shot("typed");

@@ -77,6 +77,7 @@ struct TTripCell {
   bool MergeDownFirst = false;     // "\clvmgf"
   bool MergeDown = false;          // "\clvmrg"
   int Shade = 0;                   // colour table entry of its shading, 0: none
+  bool WidthlessBorders = false;   // its borders without a stated width ("\brdrs" alone)
 };
 
 struct TTripRow {
@@ -106,6 +107,7 @@ struct TTripBlock {
   bool WithoutNumberRow = false;  // a table the document holds without its number row
   TTripPicture Picture;
   bool Last = false;           // the last paragraph, written without "\par"
+  bool PageBreak = false;      // a paragraph that begins a page ("\page" after its "\pard")
 };
 
 struct TTripPageSetup {
@@ -328,7 +330,10 @@ inline std::string Table(const TTripBlock& t, int level) {
       if (c.MergeDownFirst) props += "\\clvmgf";
       if (c.MergeDown) props += "\\clvmrg";
       if (c.Shade) props += "\\clcbpat" + N(c.Shade);
-      props += "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
+      if (c.WidthlessBorders)
+        props += "\\clbrdrl\\brdrs\\clbrdrt\\brdrs\\clbrdrr\\brdrs\\clbrdrb\\brdrs";
+      else
+        props += "\\clbrdrl\\brdrs\\brdrw10\\clbrdrt\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10";
       props += "\\cellx" + N(c.Right);
     }
     if (level == 1) s += props + "\n";
@@ -361,7 +366,7 @@ inline std::string Blocks(const std::vector<TTripBlock>& blocks, int) {
     afterTable = b.Kind == TTripBlock::bkTable;
     switch (b.Kind) {
       case TTripBlock::bkParagraph:
-        s += "\\pard" + ParaProps(b) + " " + Runs(b.Runs);
+        s += "\\pard" + ParaProps(b) + (b.PageBreak ? "\\page" : "") + " " + Runs(b.Runs);
         break;
       case TTripBlock::bkList:
         s += "\\pard\\ls" + N(b.List) + "\\ilvl" + N(b.Level) + ParaProps(b) + " " + Runs(b.Runs);
@@ -433,7 +438,8 @@ inline void DescribeBlocks(const std::vector<TTripBlock>& blocks, const std::str
         for (const TTripRun& r : b.Runs)
           look += std::string(" ") + TripFonts()[size_t(r.Font)].Name + (r.HalfPoints ? "/" + N(r.HalfPoints) : "") +
                   (r.Bold ? "/b" : "") + (r.Italic ? "/i" : "") + (r.Color ? "/c" + N(r.Color) : "");
-        out += indent + "paragraph " + Quote(b.Runs) + (b.Align ? " align " + N(b.Align) : "") + " (" +
+        out += indent + (b.PageBreak ? "paragraph on a new page " : "paragraph ") + Quote(b.Runs) +
+               (b.Align ? " align " + N(b.Align) : "") + " (" +
                (look.empty() ? look : look.substr(1)) + ")\n";
         break;
       }
@@ -793,6 +799,37 @@ inline const std::vector<TTripShape>& TripShapes() {
          b.Picture.BeyondBound = true;
          d.Blocks.push_back(b);
          d.Blocks.push_back(g.Paragraph(g.Runs(2)));
+       }},
+      {"borders without a width",
+       [](TTripGenerator& g, TTripDocument& d) {
+         B t = g.SomeTable(1, 3, 1, 3);
+         for (TTripRow& row : t.Rows)
+           for (TTripCell& c : row.Cells) c.WidthlessBorders = true;
+         d.Blocks.push_back(t);
+       }},
+      {"page break",
+       [](TTripGenerator& g, TTripDocument& d) {
+         // After a paragraph or an item of the last list, a paragraph that begins a page.
+         if (g.r.OneIn(2) || d.Lists.empty()) {
+           d.Blocks.push_back(g.Paragraph(g.Runs(2)));
+         } else {
+           B b = g.Paragraph(g.Runs(1));
+           b.Kind = B::bkList;
+           b.Align = b.LeftIndent = 0;
+           b.List = int(d.Lists.size());
+           d.Blocks.push_back(b);
+         }
+         B broken = g.Paragraph(g.Runs(2));
+         broken.PageBreak = true;
+         d.Blocks.push_back(broken);
+       }},
+      {"empty and long paragraphs",
+       [](TTripGenerator& g, TTripDocument& d) {
+         d.Blocks.push_back(g.Paragraph({}));
+         std::string text;
+         for (int n = 300 + g.r.Choose(300); n > 0; --n) text += g.Word() + " ";
+         d.Blocks.push_back(g.Paragraph({g.Run(text)}));
+         d.Blocks.push_back(g.Paragraph({}));
        }},
       {"page setup",
        [](TTripGenerator& g, TTripDocument& d) {

@@ -93,9 +93,8 @@ options_of() {
     plain_text) echo -max_len=256 -entropic_feature_frequency_threshold=16 ;;
     # The trips: each byte of an input is one choice of the document generator (the shapes, their
     # rows, cells, letters and sizes), after which a generator seeded by the bytes goes on; a
-    # document of several shapes takes about a hundred choices, and each input costs every pair's
-    # two trips, so longer inputs only make slower ones.
-    trips) echo -max_len=128 ;;
+    # document of several shapes takes a few hundred choices, which the limit leaves to the input.
+    trips) echo -max_len=1024 ;;
   esac
 }
 

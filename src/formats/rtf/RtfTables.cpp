@@ -431,8 +431,14 @@ void TRtfBuild::FinishTable(TRTFTable& t) {
     table->BorderWidth = std::max(0, Scale(factor_, avg));
     if (table->BorderWidth == 0 && RoundToInt(avg) > 4) table->BorderWidth = 1;
   }
-  if (!t.HSpacingUsed && !t.VSpacingUsed && table->BorderWidth == table->CellBorderWidth)
-    table->BorderWidth = table->BorderHSpacing = table->BorderVSpacing = 0;
+  // Row borders that are the cells' own borders, without spacing, are those borders: the table
+  // reads as one without row borders (its outer spacing as the cells', none), so that what it
+  // writes reads back the same.
+  if (!t.HSpacingUsed && !t.VSpacingUsed && table->BorderWidth == table->CellBorderWidth) {
+    table->BorderWidth = 0;
+    TBoderVisible* outline = table->VisibleBorders();
+    outline->Left = outline->Top = outline->Right = outline->Bottom = false;
+  }
   // Content widths. Two neighbouring boundaries lie a column's content width plus its padding,
   // its two cell borders and the spacing between cells apart (the stride of the table's layout):
   // a width taken from the boundaries loses all of that, so that the columns keep the places the

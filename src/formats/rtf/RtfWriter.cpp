@@ -611,7 +611,6 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
             Put(s_, "\\par ");
           }
         }
-        if (item->GetPageBreakBefore() && !noBreak && !wholeLinePage) Put(s_, "\\page ");
         TFlager* m = dynamic_cast<TFlager*>(item);
         TFlager* listMarker = m && m->ListNo >= 0 ? m : nullptr;
         bool same = listMarker && curMarker && curPara == item->ParaNo &&
@@ -622,6 +621,9 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
           if ((options_ & kxroStyleSheet) && ps->Standard) p += "\\s" + I(item->ParaNo);
           Put(s_, p + ParaProps(item->ParaNo, listMarker, false));
         }
+        // The page break goes into the new paragraph, after its properties: one written before
+        // "\\pard" would stand in the paragraph before, as an empty item of its list.
+        if (item->GetPageBreakBefore() && !noBreak && !wholeLinePage) Put(s_, "\\page ");
         // The paragraph end between two tables is hidden: readers that keep hidden text (the
         // other side's) hold it as an empty hidden paragraph that shows nothing, ours leaves it
         // out, so the tables come back two and one after the other.
@@ -738,7 +740,9 @@ bool TkxCustomValue::WriteRTFToStream(TStream& stream, const std::string& path,
     w.WriteItems(selectionOnly, true);
     if (level <= 0) {
       if (NotAddedCheckpoint) w.WriteBookmark(*NotAddedCheckpoint);
-      if (last > first && ItemStartsParagraph(last) && IsTextItem(last) &&
+      // An empty last paragraph is ended, so that a reader keeps it: the only one of an empty
+      // document too.
+      if ((last > first || ItemCount() == 1) && ItemStartsParagraph(last) && IsTextItem(last) &&
           GetItemText(last).empty())
         Put(stream, "\\par");
       Put(stream, "}");

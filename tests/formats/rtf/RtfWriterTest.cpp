@@ -76,7 +76,7 @@ TEST_F(RtfWriterTest, GoldenDocument) {
       "\\plain \\f0\\ltrch\\fs20 Hello\\plain \\f1\\b\\ltrch\\fs24\\cf6  bold"
       "\r\n\\par \\pard\\sl288\\slmult1\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\ltrpar \\plain \\f0\\ltrch\\fs20 second"
       "\r\n\\line \\plain \\f1\\b\\ltrch\\fs24\\cf6 line\\tab "
-      "\r\n\\par \\page \\pard\\sl288\\slmult1\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\ltrpar "
+      "\r\n\\par \\pard\\sl288\\slmult1\\fi0\\li0\\ql\\ri0\\sb0\\sa0\\ltrpar \\page "
       "\\plain \\f1\\b\\ltrch\\fs24\\cf6 third}";
   EXPECT_EQ(Rtf(v), expected);
 }

@@ -1,0 +1,140 @@
+// Faults a trip found, each shown by a small document: what the first trip of a pair reads back is
+// what the document held, and the next trip writes what the first wrote.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "TripCheck.h"
+#include "support/OfficeCorpus.h"
+
+namespace kx::test {
+namespace {
+
+class TripMends : public ::testing::Test {
+ protected:
+  TTripCheck check;
+  TempDir dir;
+
+  const TTripCheck::TPair& Pair(const std::string& name) {
+    for (const auto& p : check.Pairs())
+      if (name == p.Name) return p;
+    throw std::runtime_error("no pair " + name);
+  }
+  std::unique_ptr<TTripEditor> Read(const std::string& pair, const std::string& bytes) {
+    auto e = std::make_unique<TTripEditor>();
+    if (!Pair(pair).Read(*e, bytes, dir)) return nullptr;
+    e->E().Reformat();
+    return e;
+  }
+  std::string Write(const std::string& pair, TTripEditor& e) { return Pair(pair).Write(e, dir); }
+
+  static TInForm* FirstTable(TTripEditor& e) {
+    for (Integer i = 0; i < e.V().ItemCount(); ++i)
+      if (auto* t = dynamic_cast<TInForm*>(e.V().GetItem(i))) return t;
+    return nullptr;
+  }
+};
+
+std::string Rtf(const std::string& body) { return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n" + body + "}"; }
+
+// A cell border without a stated width is drawn, a hairline: it is written, and stays through
+// every trip; the sides a cell does not show stay hidden.
+TEST_F(TripMends, CellBordersWithoutAWidthAreWritten) {
+  const std::string rtf = Rtf(
+      "\\trowd\\trgaph60\\clbrdrt\\brdrs\\clbrdrb\\brdrs\\cellx2000\\clbrdrl\\brdrs\\clbrdrr\\brdrdot\\cellx4000"
+      "\\pard\\intbl a\\cell b\\cell\\row\n\\pard end\\par");
+  auto e = Read("RTF", rtf);
+  ASSERT_TRUE(e);
+  for (int trip = 0; trip < 2; ++trip) {
+    TInForm* t = FirstTable(*e);
+    ASSERT_TRUE(t);
+    const Integer r = t->FirstWrittenRow();
+    const TBoderVisible* a = t->GetCell(r, 0)->VisibleBorders();
+    const TBoderVisible* b = t->GetCell(r, 1)->VisibleBorders();
+    EXPECT_TRUE(a->Top && a->Bottom && !a->Left && !a->Right) << "trip " << trip;
+    EXPECT_TRUE(b->Left && b->Right && !b->Top && !b->Bottom) << "trip " << trip;
+    const std::string written = Write("RTF", *e);
+    EXPECT_NE(written.find("\\clbrdrt\\brdr"), std::string::npos) << written;
+    e = Read("RTF", written);
+    ASSERT_TRUE(e);
+  }
+}
+
+// A table in a cell goes to the sheet as that cell's text, as the text export has it.
+TEST_F(TripMends, ATableInACellGivesItsTextToTheSheet) {
+  const std::string rtf = Rtf(
+      "\\trowd\\trgaph60\\cellx3000\\cellx5000\\pard\\intbl outer\\par\\pard\\intbl\\itap2 one\\nestcell two\\nestcell"
+      "{\\*\\nesttableprops\\trowd\\trgaph30\\cellx1000\\cellx2000\\nestrow}\\pard\\intbl after\\cell second\\cell\\row\n"
+      "\\pard end\\par");
+  auto e = Read("RTF", rtf);
+  ASSERT_TRUE(e);
+  auto back = Read("XLS", Write("XLS", *e));
+  ASSERT_TRUE(back);
+  TInForm* t = FirstTable(*back);
+  ASSERT_TRUE(t);
+  TInFormCell* cell = t->GetCell(t->FirstWrittenRow(), 0);
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(trip_check::Utf8(trip_check::DeepLetters(*cell)), "outeronetwoafter");
+}
+
+// A page break after a list stands in the paragraph it breaks before, after "\\pard": LibreOffice
+// reads the list's three items and the paragraph after them, no empty item between.
+TEST_F(TripMends, APageBreakAfterAListMakesNoEmptyItem) {
+  const std::string rtf = Rtf(
+      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+      "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}\n"
+      "\\pard\\ls1 one\\par\\pard\\ls1 two\\par\\pard\\ls1 three\\par\\pard\\page after\\par");
+  auto e = Read("RTF", rtf);
+  ASSERT_TRUE(e);
+  const std::string file = dir / "break.rtf";
+  WriteAll(file, Write("RTF", *e));
+  const auto readings = LibreOfficeReadings(dir, {file});
+  ASSERT_EQ(readings.count(file), 1u);
+  std::vector<std::string> lines;
+  for (const std::string& line : readings.at(file))
+    if (!corpus_detail::Trim(line).empty()) lines.push_back(corpus_detail::Trim(line));
+  ASSERT_EQ(lines.size(), 4u) << ReadAll(file);
+  EXPECT_EQ(lines[0], "1. one");
+  EXPECT_EQ(lines[2], "3. three");
+  EXPECT_EQ(lines[3], "after");
+}
+
+// Row borders that are the cells' own, without spacing, read as the cells' borders: the table
+// settles at the first trip (its boundaries moved 15 twips at the second before), with row
+// borders and without.
+TEST_F(TripMends, RowBordersEqualToCellBordersSettleAtTheFirstTrip) {
+  const std::string sides = "l\\brdrs\\brdrw10\\X" "brdrt\\brdrs\\brdrw10\\X" "brdrr\\brdrs\\brdrw10\\X" "brdrb\\brdrs\\brdrw10";
+  auto with = [&](const char* prefix) {
+    std::string s = "\\" + std::string(prefix) + "brdr" + sides;
+    for (size_t at = s.find("\\X"); at != std::string::npos; at = s.find("\\X")) s.replace(at, 2, "\\" + std::string(prefix));
+    return s;
+  };
+  for (bool rowBorders : {true, false}) {
+    SCOPED_TRACE(rowBorders ? "row borders" : "cell borders only");
+    const std::string cells = with("cl") + "\\cellx1500" + with("cl") + "\\cellx3000";
+    auto e = Read("RTF", Rtf("\\trowd\\trgaph45" + (rowBorders ? with("tr") : std::string()) + cells +
+                             "\\pard\\intbl a\\cell b\\cell\\row\n\\pard end\\par"));
+    ASSERT_TRUE(e);
+    const std::string native = e->Native(), first = Write("RTF", *e);
+    e = Read("RTF", first);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(trip_check::WithoutListIds(e->Native()), trip_check::WithoutListIds(native));
+    EXPECT_EQ(Write("RTF", *e), first);
+  }
+}
+
+// A document of one empty paragraph is written with its paragraph end, and reads back as it was.
+TEST_F(TripMends, ADocumentOfOneEmptyParagraphSettles) {
+  auto e = Read("RTF", Rtf("\\pard\\qc\\par"));
+  ASSERT_TRUE(e);
+  ASSERT_EQ(e->V().ItemCount(), 1);
+  const std::string native = e->Native(), written = Write("RTF", *e);
+  EXPECT_EQ(written.substr(written.size() - 5), "\\par}") << written;
+  e = Read("RTF", written);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->Native(), native);
+}
+
+}  // namespace
+}  // namespace kx::test
