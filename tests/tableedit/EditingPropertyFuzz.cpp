@@ -884,6 +884,8 @@ TEST(EditingProperty, MutatedSequencesAsFuzzInputs) {
   for (uint64_t seed : {3u, 11u, 29u})
     seeds.push_back(PropInputOf(seed, TEditingProperty::RandomSteps(seed, 24)));
   test::RunFuzzMutations(seeds, 150, test::FuzzTarget(&EditingPropertyFuzzOneInput));
+  // The coverage-guided fuzz program's seeds (sequences of 40 steps) run here too.
+  test::RunFuzzCorpus("editing", test::FuzzTarget(&EditingPropertyFuzzOneInput));
   EndPropertyRun();
 }
 
