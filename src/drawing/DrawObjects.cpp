@@ -320,12 +320,56 @@ TClass TMyFont::StaticClass() {
   return &info;
 }
 
+// ---- texts beyond GBK ----
+
+bool WholeDrawTextCounts(const AnsiString& ansi, const WideString& whole) {
+  return !whole.empty() && WideToAnsi(whole) == ansi;
+}
+
+WideString WholeDrawText(const AnsiString& ansi, const WideString& whole) {
+  return WholeDrawTextCounts(ansi, whole) ? whole : AnsiToWide(ansi);
+}
+
+void SetDrawText(AnsiString& ansi, WideString& whole, std::u16string_view text) {
+  ansi = WideToAnsi(text);
+  if (AnsiToWide(ansi) == text)
+    whole.clear();
+  else
+    whole = WideString(text);
+}
+
+void ReadDrawText(TReader& reader, AnsiString& ansi, WideString& whole) {
+  const TValueType t = reader.NextValue();
+  if (t == vaUTF8String || t == vaWString) {
+    SetDrawText(ansi, whole, reader.ReadWideString());
+    return;
+  }
+  ansi = reader.ReadString();
+  whole.clear();
+}
+
+void WriteDrawText(TWriter& writer, const AnsiString& ansi, const WideString& whole) {
+  if (WholeDrawTextCounts(ansi, whole))
+    writer.WriteUTF8String(WideToUtf8(whole));
+  else
+    writer.WriteString(ansi);
+}
+
+void SetDrawTextUtf8(AnsiString& ansi, WideString& whole, std::string_view utf8) {
+  SetDrawText(ansi, whole, Utf8ToWide(utf8));
+}
+
+std::string DrawTextUtf8(const AnsiString& ansi, const WideString& whole) {
+  return WideToUtf8(WholeDrawText(ansi, whole));
+}
+
 TMyFont::TMyFont() : Name(Utf8ToAnsi("宋体")) {}
 
 void TMyFont::AssignTo(TPersistent* dest) const {
   auto* d = dynamic_cast<TMyFont*>(dest);
   if (!d) return TPersistent::AssignTo(dest);
   d->Name = Name;
+  d->NameW = NameW;
   d->Color = Color;
   d->Height = Height;
   d->Style = Style;
@@ -333,7 +377,7 @@ void TMyFont::AssignTo(TPersistent* dest) const {
 }
 
 void WriteFontGroup(TWriter& writer, const TMyFont& font) {
-  writer.WriteString(font.Name);
+  WriteDrawText(writer, font.Name, font.NameW);
   writer.WriteInteger(font.Color);
   writer.WriteInteger(font.PixelsPerInch);
   writer.WriteFloat(font.Height);
@@ -341,7 +385,7 @@ void WriteFontGroup(TWriter& writer, const TMyFont& font) {
 }
 
 void ReadFontGroup(TReader& reader, TMyFont& font) {
-  font.Name = reader.ReadString();
+  ReadDrawText(reader, font.Name, font.NameW);
   font.Color = reader.ReadInteger();
   if (ReadingFileVersion <= 2.12) {
     Integer size = reader.ReadInteger();

@@ -146,7 +146,7 @@ void TCustomArrowLine::ReadData(TReader& reader) {
     TBzLineData s;
     for (double* v : {&s.StartFrac, &s.EndFrac, &s.StartLen1, &s.StartLen2, &s.EndLen1, &s.EndLen2})
       *v = reader.ReadFloat();
-    s.Text = reader.ReadString();
+    ReadDrawText(reader, s.Text, s.TextW);
     s.AutoText = reader.ReadBoolean();
     s.TextAlign = reader.ReadInteger();
     s.TextPos = reader.ReadFloat();
@@ -166,7 +166,7 @@ void TCustomArrowLine::WriteData(TWriter& writer) {
   writer.WriteInteger(Integer(Segments.size()));
   for (const TBzLineData& s : Segments) {
     for (double v : {s.StartFrac, s.EndFrac, s.StartLen1, s.StartLen2, s.EndLen1, s.EndLen2}) writer.WriteFloat(v);
-    writer.WriteString(s.Text);
+    WriteDrawText(writer, s.Text, s.TextW);
     writer.WriteBoolean(s.AutoText);
     writer.WriteInteger(s.TextAlign);
     writer.WriteFloat(s.TextPos);
@@ -261,7 +261,7 @@ void TCustomArrowLine::PaintSegment(TCanvas* c, TBzLineData& seg, bool first) {
   TFigureFontScope font(c, Font, GetChainScale() * GetScale() * Font.Height, s / kRadPerDeg + GetChainAngle());
   const double al = ArrowLength / GetChainScale(), aa = ArrowAngle, k = GetScale();
   if (seg.AutoText) seg.Text = Fixed3(ToDisplayLength(r));
-  PaintTextOnLine(*this, c, a, b, seg.Text, seg.TextPos, seg.TextAlign);
+  WithDrawText(seg.Text, seg.TextW, [&](const auto& text) { PaintTextOnLine(*this, c, a, b, text, seg.TextPos, seg.TextAlign); });
   {
     TOwnPenScope pen(c, Pen, MarkLineWidth);
     if (UseArrows) {

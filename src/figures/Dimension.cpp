@@ -27,7 +27,7 @@ void TCustomDimension::SetFont(const TMyFont& font) {
 void TCustomDimension::ReadData(TReader& reader) {
   TCustomFigure::ReadData(reader);
   ReadFontGroup(reader, Font);
-  Text = reader.ReadString();
+  ReadDrawText(reader, Text, TextW);
   Side = reader.ReadInteger();
   const Integer n = reader.ReadInteger();
   Points.clear();
@@ -42,7 +42,7 @@ void TCustomDimension::ReadData(TReader& reader) {
 void TCustomDimension::WriteData(TWriter& writer) {
   TCustomFigure::WriteData(writer);
   WriteFontGroup(writer, Font);
-  writer.WriteString(Text);
+  WriteDrawText(writer, Text, TextW);
   writer.WriteInteger(Side);
   writer.WriteInteger(Integer(Points.size()));
   for (const TFloatPoint& p : Points) {
@@ -103,7 +103,7 @@ void TCustomDimension::Paint(TDrawContext ctx) {
   TFigureFontScope font(c, Font, GetChainScale() * GetScale() * Font.Height, GetChainAngle() + Angle,
                         TPrinterTextTurn::ReversedUnlessKept);
   for (size_t i = 1; i < Points.size(); ++i) DrawSegment(Points[i - 1], Points[i], c);
-  TextWidth = WorldLengthToLocal(c->TextExtent(Text).cx);
+  TextWidth = WorldLengthToLocal(WithDrawText(Text, TextW, [&](const auto& text) { return c->TextExtent(text); }).cx);
   TextHeight = WorldLengthToLocal(c->TextExtent(AnsiString("W")).cy);
   const TFloatPoint l = Points.back();
   const TFloatPoint e{Side == 0 ? l.X - TextWidth : l.X + TextWidth, l.Y};
@@ -112,7 +112,8 @@ void TCustomDimension::Paint(TDrawContext ctx) {
   TFloatPoint w;
   LocalToWorld(anchor.X, anchor.Y, w);
   TPoint at;
-  if (CheckedWorldPoint({w.X, w.Y + double(Round(LocalLengthToWorld(TextHeight)))}, at)) c->TextOut(at.X, at.Y, Text);
+  if (CheckedWorldPoint({w.X, w.Y + double(Round(LocalLengthToWorld(TextHeight)))}, at))
+    WithDrawText(Text, TextW, [&](const auto& text) { c->TextOut(at.X, at.Y, text); });
 }
 
 bool TCustomDimension::HitTest(const TFloatPoint& p, double) {
@@ -133,7 +134,7 @@ void TCustomDimension::DefineFromPoints(TTxCollectBxdy* points) {
     surface.SetSize(1, 1, 0xFFFFFFFFu);
     TCanvas scratch(&surface);
     TFigureFontScope font(&scratch, Font, double(Round(GetChainScale() * Font.Height * GetScale())), 0);
-    TextWidth = scratch.TextExtent(Text).cx;
+    TextWidth = WithDrawText(Text, TextW, [&](const auto& text) { return scratch.TextExtent(text); }).cx;
     TextHeight = scratch.TextExtent(AnsiString("W")).cy;
   });
 }
@@ -170,6 +171,7 @@ void TCustomDimension::AssignTo(TPersistent* dest) const {
     d->Points = Points;
     d->Changed();
     d->Text = Text;
+    d->TextW = TextW;
     d->Font.Assign(&Font);
     d->Side = Side;
     TCustomFigure::AssignTo(d);

@@ -13,8 +13,11 @@ TFloatPoint Along(const TFloatPoint& p, double length, double angle) {
   return {p.X + length * std::cos(angle), p.Y + length * std::sin(angle)};
 }
 
-void PaintTextOnLine(TCustomFigure& f, TCanvas* c, const TFloatPoint& a, const TFloatPoint& b, const AnsiString& text,
-                     double pos, Integer place, bool otherPlaceLine) {
+namespace {
+
+template <class TText>
+void PaintLineText(TCustomFigure& f, TCanvas* c, const TFloatPoint& a, const TFloatPoint& b, const TText& text,
+                   double pos, Integer place, bool otherPlaceLine) {
   const double r = VectorLength(PointDelta(a, b));
   if (text.empty() || r <= 0) return f.DrawSegment(a, b, c);
   const double s = LineAngle(a, b);
@@ -32,6 +35,18 @@ void PaintTextOnLine(TCustomFigure& f, TCanvas* c, const TFloatPoint& a, const T
   if (place != 1) return;
   f.DrawSegment(a, q, c);
   f.DrawSegment(LinePointAt(line, pos + u / r), b, c);
+}
+
+}  // namespace
+
+void PaintTextOnLine(TCustomFigure& f, TCanvas* c, const TFloatPoint& a, const TFloatPoint& b, const AnsiString& text,
+                     double pos, Integer place, bool otherPlaceLine) {
+  PaintLineText(f, c, a, b, text, pos, place, otherPlaceLine);
+}
+
+void PaintTextOnLine(TCustomFigure& f, TCanvas* c, const TFloatPoint& a, const TFloatPoint& b, const WideString& text,
+                     double pos, Integer place, bool otherPlaceLine) {
+  PaintLineText(f, c, a, b, text, pos, place, otherPlaceLine);
 }
 
 TOwnPenScope::TOwnPenScope(TCanvas* canvas, const TPen& pen, Integer width) : canvas_(canvas) {

@@ -32,6 +32,8 @@ TFloatPoint Along(const TFloatPoint& p, double length, double angle);
 // text or a line of no length draws only the line.
 void PaintTextOnLine(TCustomFigure& f, TCanvas* c, const TFloatPoint& a, const TFloatPoint& b, const AnsiString& text,
                      double pos, Integer place, bool otherPlaceLine = true);
+void PaintTextOnLine(TCustomFigure& f, TCanvas* c, const TFloatPoint& a, const TFloatPoint& b, const WideString& text,
+                     double pos, Integer place, bool otherPlaceLine = true);
 
 // L rounded to a whole number of units, within the device coordinate range.
 Integer RoundedLength(double l);

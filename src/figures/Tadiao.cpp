@@ -92,7 +92,7 @@ TFloatPoint TCustomTadiao::TowerCorner(double sx, double sy) const {
 void TCustomTadiao::ReadData(TReader& reader) {
   TCustomFigure::ReadData(reader);
   ReadFontGroup(reader, CaptionFont);
-  Caption = reader.ReadString();
+  ReadDrawText(reader, Caption, CaptionW);
   AutoCaption = reader.ReadBoolean();
   CaptionPlace = reader.ReadInteger();
   CaptionPosition = reader.ReadFloat();
@@ -105,7 +105,7 @@ void TCustomTadiao::ReadData(TReader& reader) {
 void TCustomTadiao::WriteData(TWriter& writer) {
   TCustomFigure::WriteData(writer);
   WriteFontGroup(writer, CaptionFont);
-  writer.WriteString(Caption);
+  WriteDrawText(writer, Caption, CaptionW);
   writer.WriteBoolean(AutoCaption);
   writer.WriteInteger(CaptionPlace);
   writer.WriteFloat(CaptionPosition);
@@ -211,13 +211,16 @@ void TCustomTadiao::PaintArrow(TCanvas* c) {
   MakeFontHeightPositive(CaptionFont);
   TFigureFontScope font(c, CaptionFont, GetChainScale() * GetScale() * CaptionFont.Height, ArrowAngle + GetChainAngle(),
                         TPrinterTextTurn::ReversedUnlessKept);
-  const double w = WorldLengthToLocal(c->TextExtent(Caption).cx) / 2;
+  const double w =
+      WorldLengthToLocal(WithDrawText(Caption, CaptionW, [&](const auto& text) { return c->TextExtent(text); }).cx) / 2;
   if (Caption.empty() || r * (1 - CaptionPosition) < w || r * CaptionPosition < w) {
     DrawSegment(Centre, p, c);
     return;
   }
   // A caption place that the form never sets (0 to 2 only) writes the caption without a line.
-  PaintTextOnLine(*this, c, Centre, p, Caption, CaptionPosition, CaptionPlace, false);
+  WithDrawText(Caption, CaptionW, [&](const auto& text) {
+    PaintTextOnLine(*this, c, Centre, p, text, CaptionPosition, CaptionPlace, false);
+  });
 }
 
 void TCustomTadiao::Paint(TDrawContext ctx) {
@@ -336,6 +339,7 @@ void TCustomTadiao::AssignTo(TPersistent* dest) const {
   WithUpdating(*d, [&] {
     d->CaptionFont.Assign(&CaptionFont);
     d->Caption = Caption;
+    d->CaptionW = CaptionW;
     d->AutoCaption = AutoCaption;
     d->CaptionPlace = CaptionPlace;
     d->CaptionPosition = CaptionPosition;

@@ -18,7 +18,7 @@ TFigureFontScope::TFigureFontScope(TCanvas* canvas, const TMyFont& font, double 
   saved_.Assign(*canvas->Font());
   canvas->SetBkMode(TRANSPARENT);
   TFont* f = canvas->Font();
-  f->SetName(AnsiToUtf8(font.Name));
+  f->SetName(DrawTextUtf8(font.Name, font.NameW));
   const double h = std::fabs(height) < 1e9 ? height : 1e9;
   Integer ih = Integer(Round(h));
   if (ih == 0) ih = 1;
@@ -57,14 +57,14 @@ Byte ReadRawByte(TReader& reader) {
 }
 
 void WriteLabelTail(TWriter& writer, double x, double y, double width, double height, const TMyFont& font,
-                    bool autoSize, const AnsiString& text) {
+                    bool autoSize, const AnsiString& text, const WideString& wholeText) {
   writer.WriteFloat(x);
   writer.WriteFloat(y);
   writer.WriteFloat(width);
   writer.WriteFloat(height);
   WriteFontGroup(writer, font);
   writer.WriteBoolean(autoSize);
-  writer.WriteString(text);
+  WriteDrawText(writer, text, wholeText);
 }
 
 }  // namespace kx

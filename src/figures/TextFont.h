@@ -47,6 +47,6 @@ bool ReadingVersion1();
 Byte ReadRawByte(TReader& reader);
 // The tail of a label record, after the figure's own values: box, font, auto-size flag, text.
 void WriteLabelTail(TWriter& writer, double x, double y, double width, double height, const TMyFont& font,
-                    bool autoSize, const AnsiString& text);
+                    bool autoSize, const AnsiString& text, const WideString& wholeText);
 
 }  // namespace kx

@@ -25,6 +25,18 @@ void TCustomTextLine::SetText(const AnsiString& s) {
   Changed();
 }
 
+void TCustomTextLine::SetTypedText(std::string_view utf8) {
+  AnsiString ansi;
+  WideString whole;
+  SetDrawTextUtf8(ansi, whole, utf8);
+  // As SetText: a change of case alone is not taken.
+  const bool plain = !WholeDrawTextCounts(ansi, whole) && !WholeDrawTextCounts(Text, TextW);
+  if (plain ? CompareText(ansi, Text) == 0 : WholeDrawText(ansi, whole) == WholeDrawText(Text, TextW)) return;
+  Text = ansi;
+  TextW = whole;
+  Changed();
+}
+
 void TCustomTextLine::SetFont(const TMyFont& font) {
   SetFigureTextFont(this, font);
 }
@@ -39,14 +51,14 @@ void TCustomTextLine::ReadData(TReader& reader) {
   TCustomMltLine::ReadData(reader);
   if (ReadingVersion1()) ReadRawByte(reader);
   ReadFontGroup(reader, Font);
-  Text = reader.ReadString();
+  ReadDrawText(reader, Text, TextW);
   Gap = reader.ReadFloat();
 }
 
 void TCustomTextLine::WriteData(TWriter& writer) {
   TCustomMltLine::WriteData(writer);
   WriteFontGroup(writer, Font);
-  writer.WriteString(Text);
+  WriteDrawText(writer, Text, TextW);
   writer.WriteFloat(Gap);
 }
 
@@ -75,7 +87,7 @@ void TCustomTextLine::Paint(TDrawContext ctx) {
   double t;
   {
     TFigureFontScope font(c, Font, height, GetChainAngle());
-    const double w = c->TextExtent(Text).cx;
+    const double w = WithDrawText(Text, TextW, [&](const auto& text) { return c->TextExtent(text); }).cx;
     t = WorldLengthToLocal(w);
     TextHeight = WorldLengthToLocal(c->TextExtent(AnsiString("W")).cy);
     if (Gap == 0) Gap = t;
@@ -101,7 +113,7 @@ void TCustomTextLine::Paint(TDrawContext ctx) {
       TFloatPoint w;
       LocalToWorld(q.X + across.X, q.Y + across.Y, w);
       TPoint tp;
-      if (CheckedWorldPoint(w, tp)) c->TextOut(tp.X, tp.Y, Text);
+      if (CheckedWorldPoint(w, tp)) WithDrawText(Text, TextW, [&](const auto& text) { c->TextOut(tp.X, tp.Y, text); });
     }
     const double end = period * count - carry;
     if (end < v) DrawSegment(end <= 0 ? d : at(end), m, c);
@@ -117,6 +129,7 @@ void TCustomTextLine::AssignTo(TPersistent* dest) const {
   WithUpdating(*d, [&] {
     d->Font.Assign(&Font);
     d->SetText(Text);
+    d->TextW = TextW;
     d->Gap = Gap;
     TCustomMltLine::AssignTo(d);
   });

@@ -66,6 +66,20 @@ void TCustomTxLabel::SetText(const AnsiString& s) {
   Changed();
 }
 
+void TCustomTxLabel::SetTypedText(std::string_view utf8) {
+  AnsiString ansi;
+  WideString whole;
+  SetDrawTextUtf8(ansi, whole, utf8);
+  if (ansi == Text && WholeDrawText(ansi, whole) == WholeDrawText(Text, TextW)) return;
+  Text = ansi;
+  TextW = whole;
+  Changed();
+}
+
+WideString TCustomTxLabel::ShownWholeText() const {
+  return WholeDrawTextCounts(Text, TextW) ? TextW : WideString();
+}
+
 void TCustomTxLabel::SetAutoSize(bool on) {
   if (on == AutoSize) return;
   AutoSize = on;
@@ -91,12 +105,12 @@ void TCustomTxLabel::ReadData(TReader& reader) {
   }
   AutoSize = reader.ReadBoolean();
   if (v1) reader.ReadBoolean();
-  Text = reader.ReadString();
+  ReadDrawText(reader, Text, TextW);
 }
 
 void TCustomTxLabel::WriteData(TWriter& writer) {
   TCustomFigure::WriteData(writer);
-  WriteLabelTail(writer, X, Y, Width, Height, Font, AutoSize, Text);
+  WriteLabelTail(writer, X, Y, Width, Height, Font, AutoSize, Text, TextW);
 }
 
 void TCustomTxLabel::GetBounds(TRect& r) {
@@ -154,6 +168,7 @@ void TCustomTxLabel::PaintText(TDrawContext ctx, bool autoSize) {
   TRect b;
   GetBounds(b);
   const AnsiString shown = ShownText();
+  const WideString whole = ShownWholeText();
   if (shown.empty()) {
     c->Rectangle(b);
     return;
@@ -163,7 +178,7 @@ void TCustomTxLabel::PaintText(TDrawContext ctx, bool autoSize) {
   DisplayFontHeight = GetChainScale() * s * Font.Height;
   TFigureFontScope font(c, Font, DisplayFontHeight, 0);
   if (autoSize) {
-    const TSize e = c->TextExtent(shown);
+    const TSize e = whole.empty() ? c->TextExtent(shown) : c->TextExtent(whole);
     const double old = Height;
     Width = WorldLengthToLocal(e.cx) / s;
     Height = Font.Height;
@@ -173,7 +188,10 @@ void TCustomTxLabel::PaintText(TDrawContext ctx, bool autoSize) {
   c->Rectangle(b);
   std::swap(b.Top, b.Bottom);
   b.Left += 3;
-  c->DrawText(shown, b, 64);
+  if (whole.empty())
+    c->DrawText(shown, b, 64);
+  else
+    c->DrawText(whole, b, 64);
 }
 
 TRect TCustomTxLabel::DeviceBox(TDocView* view) {
@@ -186,7 +204,7 @@ TRect TCustomTxLabel::DeviceBox(TDocView* view) {
 
 void TCustomTxLabel::FontEditor(TCustomEdit* e) {
   TFont* f = e->GetFont();
-  f->SetName(AnsiToUtf8(Font.Name));
+  f->SetName(DrawTextUtf8(Font.Name, Font.NameW));
   TFontStyles st = 0;
   if (Font.Style & 1) st |= fsBold;
   if (Font.Style & 2) st |= fsItalic;
@@ -247,6 +265,7 @@ void TCustomTxLabel::AssignTo(TPersistent* dest) const {
     d->Font.Assign(&Font);
     d->SetAutoSize(AutoSize);
     d->SetText(Text);
+    d->TextW = TextW;
     TCustomFigure::AssignTo(d);
   });
 }
@@ -271,14 +290,14 @@ void TCustomTxEdit::BeginEdit(TDocView* view) {
   } else if (!e->GetOwner()) {
     view->InsertComponent(e);
   }
-  e->SetText(AnsiToUtf8(Text));
+  e->SetText(TypedText());
   ShowEditor(e, view, false);
 }
 
 void TCustomTxEdit::EndEdit(TDocView*) {
   TCustomEdit* e = Editor();
   if (!e) return;
-  SetText(Utf8ToAnsi(e->GetText()));
+  SetTypedText(e->GetText());
   TakeEditorOff();
 }
 
@@ -303,14 +322,52 @@ TCustomTxMemo::TCustomTxMemo(TMyPersistent* owner) : TCustomTxLabel(owner) {
 void TCustomTxMemo::ReadData(TReader& reader) {
   TCustomTxLabel::ReadData(reader);
   const Integer n = reader.ReadInteger();
-  if (n > 0) Lines.Clear();
-  for (Integer i = 0; i < n; ++i) Lines.Add(reader.ReadString());
+  if (n <= 0) return;
+  Lines.Clear();
+  LinesW.clear();
+  for (Integer i = 0; i < n; ++i) {
+    AnsiString line;
+    WideString whole;
+    ReadDrawText(reader, line, whole);
+    Lines.Add(line);
+    LinesW.push_back(whole);
+  }
+}
+
+std::string TCustomTxMemo::TypedLine(Integer i) const {
+  const bool counts = Integer(LinesW.size()) == Lines.Count();
+  return DrawTextUtf8(Lines.Get(i), counts ? LinesW[size_t(i)] : WideString());
+}
+
+void TCustomTxMemo::SetTypedLines(const std::vector<std::string>& utf8) {
+  Lines.Clear();
+  LinesW.clear();
+  for (const std::string& s : utf8) {
+    AnsiString line;
+    WideString whole;
+    SetDrawTextUtf8(line, whole, s);
+    Lines.Add(line);
+    LinesW.push_back(whole);
+  }
+}
+
+WideString TCustomTxMemo::ShownWholeText() const {
+  if (Integer(LinesW.size()) != Lines.Count()) return WideString();
+  bool any = false;
+  WideString s;
+  for (Integer i = 0; i < Lines.Count(); ++i) {
+    any = any || WholeDrawTextCounts(Lines.Get(i), LinesW[size_t(i)]);
+    s += WholeDrawText(Lines.Get(i), LinesW[size_t(i)]) + u"\t\n";
+  }
+  return any ? s : WideString();
 }
 
 void TCustomTxMemo::WriteData(TWriter& writer) {
   TCustomTxLabel::WriteData(writer);
   writer.WriteInteger(Lines.Count());
-  for (Integer i = 0; i < Lines.Count(); ++i) writer.WriteString(Lines.Get(i));
+  const bool counts = Integer(LinesW.size()) == Lines.Count();
+  for (Integer i = 0; i < Lines.Count(); ++i)
+    WriteDrawText(writer, Lines.Get(i), counts ? LinesW[size_t(i)] : WideString());
 }
 
 void TCustomTxMemo::BeginEdit(TDocView* view) {
@@ -325,7 +382,7 @@ void TCustomTxMemo::BeginEdit(TDocView* view) {
   memo->Hide();
   SetEditor(memo);
   std::string text;
-  for (Integer i = 0; i < Lines.Count(); ++i) text += (i ? "\n" : "") + AnsiToUtf8(Lines.Get(i));
+  for (Integer i = 0; i < Lines.Count(); ++i) text += (i ? "\n" : "") + TypedLine(i);
   memo->SetText(text);
   ShowEditor(memo, view, true);
 }
@@ -334,8 +391,9 @@ void TCustomTxMemo::EndEdit(TDocView*) {
   auto* memo = dynamic_cast<TMemo*>(Editor());
   if (!memo) return;
   Invalidate();
-  Lines.Clear();
-  for (Integer i = 0; i < memo->Lines().Count(); ++i) Lines.Add(Utf8ToAnsi(memo->Lines().Get(i)));
+  std::vector<std::string> typed;
+  for (Integer i = 0; i < memo->Lines().Count(); ++i) typed.push_back(memo->Lines().Get(i));
+  SetTypedLines(typed);
   TakeEditorOff();
   SetEditor(nullptr);
   delete memo;
@@ -359,6 +417,7 @@ void TCustomTxMemo::AssignTo(TPersistent* dest) const {
   if (auto* d = dynamic_cast<TCustomTxMemo*>(dest)) {
     d->EndEdit(nullptr);
     d->Lines.Assign(Lines);
+    d->LinesW = LinesW;
   }
   TCustomTxLabel::AssignTo(dest);
 }

@@ -31,6 +31,7 @@ class TCustomTxLabel : public TCustomFigure, public TFontFigure {
   double Width = 0, Height = 0;
   TMyFont Font;
   AnsiString Text;
+  WideString TextW;  // the whole text when GBK cannot hold it (see SetDrawText)
   bool AutoSize = false;
   double DisplayFontHeight = 0;  // S x font height x chain scale, taken by every paint
 
@@ -38,6 +39,9 @@ class TCustomTxLabel : public TCustomFigure, public TFontFigure {
   void SetWidth(double w);
   void SetHeight(double h);
   void SetText(const AnsiString& s);
+  // The text as typed (UTF-8), every letter kept; the text shown, as UTF-8.
+  void SetTypedText(std::string_view utf8);
+  std::string TypedText() const { return DrawTextUtf8(Text, TextW); }
   void SetAutoSize(bool on);
   // The font command: the font taken, its height divided by S, then Changed.
   void SetFont(const TMyFont& font);
@@ -64,6 +68,8 @@ class TCustomTxLabel : public TCustomFigure, public TFontFigure {
   void AssignTo(TPersistent* dest) const override;
   // The text as DrawText shows it.
   virtual AnsiString ShownText() const { return Text; }
+  // The shown text whole when a letter of it is beyond GBK; empty otherwise.
+  virtual WideString ShownWholeText() const;
   // The box's device rectangle in View, ordered.
   TRect DeviceBox(TDocView* view);
   // The editor's font from the figure font at the display font height.
@@ -109,6 +115,12 @@ class TCustomTxMemo : public TCustomTxLabel {
  public:
   explicit TCustomTxMemo(TMyPersistent* owner);
   TStringList Lines;  // GBK text
+  // The whole form of each line GBK cannot hold (empty for the others), one entry a line; counts
+  // only while it has as many entries as Lines (see SetDrawText).
+  std::vector<WideString> LinesW;
+  // The lines as typed (UTF-8), every letter kept; line I as shown, as UTF-8.
+  void SetTypedLines(const std::vector<std::string>& utf8);
+  std::string TypedLine(Integer i) const;
 
   void ReadData(TReader& reader) override;
   void WriteData(TWriter& writer) override;
@@ -120,6 +132,7 @@ class TCustomTxMemo : public TCustomTxLabel {
  protected:
   void AssignTo(TPersistent* dest) const override;
   AnsiString ShownText() const override;
+  WideString ShownWholeText() const override;
 };
 
 class TmyMemo : public TCustomTxMemo {

@@ -35,12 +35,12 @@ void TCustomXLabel::ReadData(TReader& reader) {
   if (v1) reader.ReadBoolean();
   AutoSize = reader.ReadBoolean();
   if (v1) reader.ReadBoolean();
-  Text = reader.ReadString();
+  ReadDrawText(reader, Text, TextW);
 }
 
 void TCustomXLabel::WriteData(TWriter& writer) {
   TCustomFigure::WriteData(writer);
-  WriteLabelTail(writer, X, Y, Width, Height, Font, AutoSize, Text);
+  WriteLabelTail(writer, X, Y, Width, Height, Font, AutoSize, Text, TextW);
 }
 
 void TCustomXLabel::GetBounds(TRect& r) {
@@ -138,26 +138,70 @@ std::vector<AnsiString> CutTextLines(const AnsiString& text, Int64 n, Int64 maxL
   return lines;
 }
 
-void TCustomXLabel::PaintWrapped(TCanvas* c) {
-  PaintBorder(c);
+namespace {
+
+// The UTF-16 units of the letter at Pos: two for a surrogate pair, else one.
+size_t CutLetterUnits(const WideString& text, size_t pos) {
+  const bool pair = text[pos] >= 0xD800 && text[pos] < 0xDC00 && pos + 1 < text.size() &&
+                    text[pos + 1] >= 0xDC00 && text[pos + 1] < 0xE000;
+  return pair ? 2 : 1;
+}
+
+}  // namespace
+
+std::vector<WideString> CutTextLines(const WideString& text, Int64 n, Int64 maxLines) {
+  std::vector<WideString> lines;
+  size_t pos = 0;
+  while (pos < text.size() && Int64(lines.size()) < maxLines) {
+    WideString line;
+    Int64 used = 0;
+    while (pos < text.size()) {
+      const Int64 w = text[pos] < 0x80 ? 1 : 2;
+      if (used + w > n) break;
+      const size_t units = CutLetterUnits(text, pos);
+      line.append(text, pos, units);
+      pos += units;
+      used += w;
+    }
+    if (line.empty()) break;  // a line that takes nothing would never end the cutting
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+Int64 CutTextLength(const AnsiString& text) { return Int64(text.size()); }
+
+Int64 CutTextLength(const WideString& text) {
+  Int64 n = 0;
+  for (size_t pos = 0; pos < text.size(); pos += CutLetterUnits(text, pos)) n += text[pos] < 0x80 ? 1 : 2;
+  return n;
+}
+
+template <class TText>
+void TCustomXLabel::PaintWrappedText(TCanvas* c, const TText& text) {
   const double s = GetScale(), t = Angle * kRadPerDeg;
-  const double textLength = WorldLengthToLocal(c->TextExtent(Text).cx);
+  const double textLength = WorldLengthToLocal(c->TextExtent(text).cx);
   if (!(textLength > 0) || !(Font.Height > 0)) return;
-  const double n = std::trunc(s * Width / (textLength / double(Text.size())));
+  const double n = std::trunc(s * Width / (textLength / double(CutTextLength(text))));
   // One line of text is S times the font's height high in the box's frame: that is the line
   // step, and H / font height lines fit.
   const double maxLines = std::trunc(Height / Font.Height);
   if (!std::isfinite(n) || !std::isfinite(maxLines)) return;
   const TFloatPoint step = RotateVector({0, s * Font.Height}, t);
   const TFloatPoint top = RotateVector({0, s * Height}, t);
-  const std::vector<AnsiString> lines =
-      CutTextLines(Text, Int64(std::clamp(n, 0.0, 1e9)), Int64(std::clamp(maxLines, 0.0, 1e6)));
+  const std::vector<TText> lines =
+      CutTextLines(text, Int64(std::clamp(n, 0.0, 1e9)), Int64(std::clamp(maxLines, 0.0, 1e6)));
   for (size_t k = 0; k < lines.size(); ++k) {
     TFloatPoint w;
     LocalToWorld(X + top.X - double(k) * step.X, Y + top.Y - double(k) * step.Y, w);
     TPoint q;
     if (CheckedWorldPoint(w, q)) c->TextOut(q.X, q.Y, lines[k]);
   }
+}
+
+void TCustomXLabel::PaintWrapped(TCanvas* c) {
+  PaintBorder(c);
+  WithDrawText(Text, TextW, [&](const auto& text) { PaintWrappedText(c, text); });
 }
 
 void TCustomXLabel::Paint(TDrawContext ctx) {
@@ -169,7 +213,7 @@ void TCustomXLabel::Paint(TDrawContext ctx) {
     TFigureFontScope font(c, Font, GetChainScale() * s * Font.Height, GetChainAngle() + Angle);
     if (!AutoSize) return PaintWrapped(c);
     const double old = Height;
-    Width = WorldLengthToLocal(c->TextExtent(Text).cx) / s;
+    Width = WorldLengthToLocal(WithDrawText(Text, TextW, [&](const auto& text) { return c->TextExtent(text); }).cx) / s;
     Height = Font.Height;
     const TFloatPoint d = RotateVector({0, s * (old - Height)}, Angle * kRadPerDeg);
     X += d.X;
@@ -179,7 +223,7 @@ void TCustomXLabel::Paint(TDrawContext ctx) {
     TFloatPoint w;
     LocalToWorld(X + top.X, Y + top.Y, w);
     TPoint q;
-    if (CheckedWorldPoint(w, q)) c->TextOut(q.X, q.Y, Text);
+    if (CheckedWorldPoint(w, q)) WithDrawText(Text, TextW, [&](const auto& text) { c->TextOut(q.X, q.Y, text); });
   } catch (...) {
     // A failure while painting the text leaves what was drawn before it.
   }
@@ -196,6 +240,7 @@ void TCustomXLabel::AssignTo(TPersistent* dest) const {
     d->Font.Assign(&Font);
     d->AutoSize = AutoSize;
     d->Text = Text;
+    d->TextW = TextW;
     TCustomFigure::AssignTo(d);
   });
 }

@@ -23,6 +23,7 @@ class TCustomXLabel : public TCustomFigure, public TFontFigure {
   double Width = 100, Height = 20;
   TMyFont Font;
   AnsiString Text;
+  WideString TextW;  // the whole text when GBK cannot hold it (see SetDrawText)
   bool AutoSize = false;
 
   TTurnedBox Box() { return {X, Y, Width, Height, GetScale(), Angle}; }
@@ -51,6 +52,8 @@ class TCustomXLabel : public TCustomFigure, public TFontFigure {
  private:
   void PaintBorder(TCanvas* canvas);
   void PaintWrapped(TCanvas* canvas);
+  template <class TText>
+  void PaintWrappedText(TCanvas* canvas, const TText& text);
 };
 
 class TmyLabel : public TCustomXLabel {
@@ -64,5 +67,10 @@ class TmyLabel : public TCustomXLabel {
 // The lines of Text at most N bytes long each (a character whose first byte is above 160 is two
 // bytes and never split), at most MaxLines of them; cutting stops when a line takes nothing.
 std::vector<AnsiString> CutTextLines(const AnsiString& text, Int64 n, Int64 maxLines);
+// The same for a whole text: a letter beyond ASCII counts two and is never split (nor a letter
+// beyond the BMP). CutTextLength is the length the cutting counts: bytes, or those counts.
+std::vector<WideString> CutTextLines(const WideString& text, Int64 n, Int64 maxLines);
+Int64 CutTextLength(const AnsiString& text);
+Int64 CutTextLength(const WideString& text);
 
 }  // namespace kx

@@ -106,21 +106,22 @@ void ShowEditProperties(TCustomTxEdit* f, TDocView* view) {
   f->EndEdit(view);
   TP_Edit form(nullptr);
   form.FillBox(f, f->X, f->Y, f->Width, f->Height, f->Font);
-  form.E_Text->SetText(AnsiToUtf8(f->Text));
+  form.E_Text->SetText(f->TypedText());
   form.CK_AutoSize->SetChecked(f->AutoSize);
   if (form.ShowModal() != mrOk) return;
-  ApplyTextBox(form, f, view, [&] { f->SetText(Utf8ToAnsi(form.E_Text->GetText())); });
+  ApplyTextBox(form, f, view, [&] { f->SetTypedText(form.E_Text->GetText()); });
 }
 
 void ShowMemoProperties(TCustomTxMemo* f, TDocView* view) {
   f->EndEdit(view);
   TP_Memo form(nullptr);
   form.FillBox(f, f->X, f->Y, f->Width, f->Height, f->Font);
-  for (Integer i = 0; i < f->Lines.Count(); ++i) form.M_Text->Lines().Add(AnsiToUtf8(f->Lines.Get(i)));
+  for (Integer i = 0; i < f->Lines.Count(); ++i) form.M_Text->Lines().Add(f->TypedLine(i));
   if (form.ShowModal() != mrOk) return;
   ApplyTextBox(form, f, view, [&] {
-    f->Lines.Clear();
-    for (Integer i = 0; i < form.M_Text->Lines().Count(); ++i) f->Lines.Add(Utf8ToAnsi(form.M_Text->Lines().Get(i)));
+    std::vector<std::string> typed;
+    for (Integer i = 0; i < form.M_Text->Lines().Count(); ++i) typed.push_back(form.M_Text->Lines().Get(i));
+    f->SetTypedLines(typed);
   });
 }
 
@@ -128,7 +129,7 @@ void ShowXLabelProperties(TCustomXLabel* f, TDocView* view) {
   TP_XLabel form(nullptr);
   form.FillBox(f, f->X, f->Y, f->Width, f->Height, f->Font);
   form.E_Xzjd->SetText(IntToStr(Integer(Round(f->Angle))));
-  form.E_Text->SetText(AnsiToUtf8(f->Text));
+  form.E_Text->SetText(DrawTextUtf8(f->Text, f->TextW));
   form.CK_AutoSize->SetChecked(f->AutoSize);
   if (form.ShowModal() != mrOk) return;
   form.ApplyCommon(f, view, [&] {
@@ -137,7 +138,7 @@ void ShowXLabelProperties(TCustomXLabel* f, TDocView* view) {
       f->Width = f->FromDisplayLength(FormFloat(form.E_Width)) / f->GetScale();
       f->Height = f->FromDisplayLength(FormFloat(form.E_Height)) / f->GetScale();
       f->Angle = FormFloat(form.E_Xzjd);
-      f->Text = Utf8ToAnsi(form.E_Text->GetText());
+      SetDrawTextUtf8(f->Text, f->TextW, form.E_Text->GetText());
       f->SetFont(form.FormFont);
       form.ApplyFrame(f);
       f->AutoSize = form.CK_AutoSize->GetChecked();

@@ -115,7 +115,7 @@ void TP_TextLine::DirectionClick() {
   RefreshLength();
 }
 
-void TP_TextLine::TextChange() { Working->SetText(Utf8ToAnsi(E_Text->GetText())); }
+void TP_TextLine::TextChange() { Working->SetTypedText(E_Text->GetText()); }
 
 void TP_TextLine::GapChange() {
   double g;
@@ -144,7 +144,7 @@ void ShowTextLineProperties(TCustomTextLine* f, TDocView* view) {
   TP_TextLine form(nullptr, clone);
   form.L_Handle->SetCaption(FigureIdentity(f));
   form.FillCommon(f);
-  form.E_Text->SetText(AnsiToUtf8(f->Text));
+  form.E_Text->SetText(f->TypedText());
   form.L_Zc->SetCaption(Fixed3(f->ToDisplayLength(GetSegmentListLength(f->Segments))));
   form.L_LineCount->SetCaption(Format("共有 %d 条边线", {std::max<Integer>(0, f->VertexCount() - 1)}));
   form.E_LineWidth->SetText(IntToStr(f->Pen.GetWidth()));
