@@ -74,6 +74,8 @@ kx_fuzz_target(sample_deflate SOURCES platform/rtl/SampleDeflateFuzz.cpp LIBRARY
 kx_fuzz_target(zip_reader SOURCES platform/rtl/ZipReaderFuzz.cpp LIBRARY kx_rtl ENTRY ZipReaderFuzzOneInput)
 kx_fuzz_target(settings_file SOURCES platform/rtl/SettingsFileFuzz.cpp LIBRARY kx_rtl
                ENTRY SettingsFileFuzzOneInput)
+kx_fuzz_target(figure_stream SOURCES figures/FigureStreamFuzz.cpp LIBRARY kx_figures
+               ENTRY FigureStreamFuzzOneInput)
 kx_fuzz_target(fill_library SOURCES drawing/DrawingFilesFuzz.cpp drawing/ToolTestFigures.cpp
                drawing/DrawTestClasses.cpp LIBRARY kx_drawing ENTRY FillLibraryFuzzOneInput)
 kx_fuzz_target(environment_file SOURCES drawing/DrawingFilesFuzz.cpp drawing/ToolTestFigures.cpp

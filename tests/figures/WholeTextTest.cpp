@@ -17,6 +17,9 @@
 #include "figures/forms/TextBoxForms.h"
 #include "figures/forms/TextLineForm.h"
 #include "platform/rtl/CodePage.h"
+#include "support/FuzzMutate.h"
+
+extern "C" int FigureStreamFuzzOneInput(const uint8_t* data, size_t size);
 
 namespace kx::test {
 namespace {
@@ -327,6 +330,21 @@ TEST_F(TextsBeyondGbk, TheDrawingStreamCarriesTextsWhole) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(TextKinds()[k].Text(*f), kBeyond) << TextKinds()[k].Name;
   }
+}
+
+TEST_F(TextsBeyondGbk, MutatedDrawingsWithTextFiguresAreReadSafely) {
+  // A drawing of every text kind, once with GBK texts and once with texts beyond it.
+  auto drawing = [](const char* text) {
+    TTxProjectFile file(nullptr);
+    file.GetTxProject()->GetTxSpaces()->AddNew();
+    TFiguresDoc* doc = file.GetTxProject()->GetTxSpaces()->Document(0);
+    for (const TTextKind& kind : TextKinds()) doc->InsertItem(kind.Make(text).release(), Point(0, 0), nullptr);
+    TMemoryStream m;
+    WriteProjectStream(m, &file);
+    return EscapeDrawingStream(m.Bytes());
+  };
+  RunFuzzMutations({drawing("甲方"), drawing(kBeyond)}, 3000, FuzzTarget(FigureStreamFuzzOneInput));
+  RunFuzzCorpus("figure_stream", FuzzTarget(FigureStreamFuzzOneInput));
 }
 
 }  // namespace
