@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/LostLetters.h"
 #include "core/TextRoutines.h"
+#include "editor/dialogs/CellItemEditors.h"
 #include "document/model/PictureItems.h"
 #include "document/settings/SizeNames.h"
 #include "platform/controls/Backend.h"
@@ -108,6 +110,13 @@ TFCheckBox::TFCheckBox(TComponent* owner) : TCellDropDown(owner, 226, 21) {
   Edit1->SetParent(this);
   Edit1->SetBounds(36, 0, 140, 21);
   PlaceButtons(186);
+  // The caption is stored in GBK: a letter it cannot hold is said, and the drop-down stays.
+  BtnOK->OnClick = [this](TObject*) {
+    if (LettersFitCodePage(kCheckBoxCaptionPlace, Edit1->GetText()))
+      ModalResult = mrOk;
+    else if (Edit1->CanFocus())
+      Edit1->SetFocus();
+  };
 }
 
 TFComboBox::TFComboBox(TComponent* owner) : TCellDropDown(owner, 226, 21) {

@@ -354,6 +354,21 @@ TEST_F(TableEditTest, CheckBoxCellTogglesThroughItsDropDown) {
   });
   Key(VK_RETURN, ssCtrl);
   EXPECT_EQ(Cells(), "0,1,2|a,b,c|d,e,Ryes");
+  // The caption is stored in GBK: a letter GBK lacks is named, and the drop-down stays open.
+  dialogs->Calls.clear();
+  dialogs->ModalScripts.push_back([&](TForm& f) {
+    auto& d = dynamic_cast<TFCheckBox&>(f);
+    d.Edit1->SetText("是😀");
+    d.BtnOK->Click();
+    EXPECT_EQ(d.ModalResult, mrNone);
+    EXPECT_EQ(dialogs->Calls.back().Kind, "MessageBox");
+    EXPECT_NE(dialogs->Calls.back().Text.find("复选框的标题中的“😀(U+1F600)”"), std::string::npos);
+    d.Edit1->SetText("是");
+    d.BtnOK->Click();
+    return Integer(mrNone);
+  });
+  Key(VK_RETURN, ssCtrl);
+  EXPECT_EQ(table->GetCell(2, 2)->Param, Utf8ToAnsi("是"));
 }
 
 // The chosen text is the cell's value: it fills the first item, the further items become empty

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/LostLetters.h"
 #include "platform/controls/Services.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Exceptions.h"
@@ -41,6 +42,12 @@ void TFAddTable::ERowHKeyPress(TObject*, char& key) { FilterNumberKey(key, ",.")
 // to the caller's conversion, which abandons the command.
 void TFAddTable::CheckValues(bool& canClose) {
   if (ModalResult != mrOk) return;
+  // The name is stored in GBK: a letter it cannot hold is said, and its box takes the keyboard.
+  if (!LettersFitCodePage("表格的名称", ECaption->GetText())) {
+    canClose = false;
+    if (ECaption->CanFocus()) ECaption->SetFocus();
+    return;
+  }
   TNewTableLimit limit;
   try {
     limit = CheckNewTableLimits(StrToInt(ERows->GetText()), StrToInt(ECols->GetText()),

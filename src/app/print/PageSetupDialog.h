@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LostLetters.h"
 #include "document/settings/PageSetup.h"
 #include "platform/controls/ExtCtrls.h"
 #include "platform/controls/Forms.h"
@@ -35,10 +36,6 @@ extern const char* const kNoPrinterWarning;
 // The warning of a header or footer letter that the contract cannot keep (the box's name and the
 // letters).
 extern const char* const kHeaderLetterError;
-// The letters of a UTF-8 text that the code page of the stored header and footer cannot hold,
-// each once, in the order they come, each with its code ("한(U+D55C)"), separated by "、"; a
-// control, a format control or a combining mark by its code alone ("U+202E").
-std::string LettersOutsideCodePage(std::string_view utf8);
 
 // Runs the dialog; True when the person confirmed it (the record, header and footer are then
 // updated).

@@ -1,10 +1,15 @@
 #include "editor/dialogs/CellItemEditors.h"
 
+#include "core/LostLetters.h"
 #include "document/settings/SizeNames.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace kx {
+
+const char* const kCheckBoxCaptionPlace = "复选框的标题";
+const char* const kComboItemsPlace = "下拉列表的选项";
+const char* const kTreeItemsPlace = "树形列表的选项";
 
 namespace {
 
@@ -55,6 +60,11 @@ void TFCheckBoxCap::FormShow(TObject*) {
 }
 
 void TFCheckBoxCap::BtnOKClick(TObject*) {
+  // The caption is stored in GBK: a letter it cannot hold is said, and the editor stays open.
+  if (!LettersFitCodePage(kCheckBoxCaptionPlace, Edit1->GetText())) {
+    if (Edit1->CanFocus()) Edit1->SetFocus();
+    return;
+  }
   CaptionText = Utf8ToAnsi(Edit1->GetText());
   ModalResult = mrOk;
 }
@@ -125,6 +135,7 @@ void TFComboBoxItems::BtnDeleteClick(TObject*) {
 void TFComboBoxItems::BtnOKClick(TObject*) {
   std::string text;
   for (Integer i = 0; i < ListBox1->Count(); ++i) text += ListBox1->Items()[i] + "\r\n";
+  if (!LettersFitCodePage(kComboItemsPlace, text)) return;
   ItemsText = Utf8ToAnsi(text);
   ModalResult = mrOk;
 }
@@ -233,6 +244,7 @@ void TFTreeItems::BtnOKClick(TObject*) {
     std::string text;
     for (TTreeNode* n = TreeView1->Items().GetFirstNode(); n; n = n->GetNext())
       text += std::string(size_t(n->Level()), '\t') + n->Text + "\r\n";
+    if (!LettersFitCodePage(kTreeItemsPlace, text)) return;
     TreeText = Utf8ToAnsi(text);
   }
   ModalResult = mrOk;

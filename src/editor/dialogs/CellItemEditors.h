@@ -7,6 +7,12 @@
 
 namespace kx {
 
+// The names the messages give the texts these editors keep in GBK (a letter GBK lacks is said,
+// and the editor stays open).
+extern const char* const kCheckBoxCaptionPlace;
+extern const char* const kComboItemsPlace;
+extern const char* const kTreeItemsPlace;
+
 class TFCheckBoxCap : public TDialogForm {
  public:
   explicit TFCheckBoxCap(TComponent* owner);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/LostLetters.h"
 #include "document/settings/SizeNames.h"
 #include "platform/controls/Forms.h"
 #include "platform/graphics/Bitmap.h"
@@ -60,6 +61,14 @@ TFChart::TFChart(TComponent* owner) : TDialogForm(owner, "Chart Wizard", 560, 42
   BtnCancel->Cancel = true;
   Image1 = Place<TImage>(this, 0, 0, 543, 184);
   Image1->SetVisible(false);
+  // The title and the values are stored in GBK (in the chart picture's name): a letter GBK cannot
+  // hold is said, and the wizard stays open.
+  OnCloseQuery = [this](TObject*, bool& canClose) {
+    if (ModalResult != mrOk) return;
+    if (!LettersFitCodePage("图表的标题", EdTitle->GetText()) ||
+        !LettersFitCodePage("图表的数据", ValueList1->Strings().GetText()))
+      canClose = false;
+  };
 
   ValueList1->OnSelectCell = [this](TObject* s, Integer c, Integer r, bool& can) {
     ValueList1SelectCell(s, c, r, can);

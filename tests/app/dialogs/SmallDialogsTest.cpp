@@ -95,6 +95,28 @@ TEST_F(SmallDialogsTest, InsertTableProposesTheNextNameAndConvertsMillimetres) {
   EXPECT_FALSE(ExecuteAddTable(0, args));
 }
 
+// The table's name is stored in GBK: a letter GBK lacks is named, and the dialog stays open with
+// the name's box ready.
+TEST_F(SmallDialogsTest, ATableNameWithLettersGbkLacksIsRefused) {
+  WhenShown<TFAddTable>([&](TFAddTable& d) {
+    d.ECaption->SetText("表😀");
+    d.BtnOK->Click();
+    EXPECT_FALSE(d.CloseQuery());
+    EXPECT_EQ(TWinControl::FocusedControl(), d.ECaption);
+    d.ECaption->SetText("表甲");
+    EXPECT_TRUE(d.CloseQuery());
+    return mrOk;
+  });
+  TNewTableArgs args;
+  ASSERT_TRUE(ExecuteAddTable(0, args));
+  EXPECT_EQ(args.Name, Utf8ToAnsi("表甲"));
+  std::vector<std::string> messages;
+  for (const auto& call : dialogs->Calls)
+    if (call.Kind == "MessageBox") messages.push_back(call.Text);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "表格的名称中的“😀(U+1F600)”不能存入合同：表格的名称只能存国标码 (GBK) 中的字。请删去或换用别的字。");
+}
+
 // A new table may have what a stored table is read back with and cells with room inside their
 // borders, up to the size the column-width dialog sets.
 TEST_F(SmallDialogsTest, ATableBeyondWhatATableHoldsIsRefused) {

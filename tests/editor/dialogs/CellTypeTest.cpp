@@ -41,6 +41,11 @@ class CellTypeTest : public ::testing::Test {
     d.ListCellType->Click();
   }
   TRecordingDialogService* dialogs = nullptr;
+  static void ClickOk(TDialogForm& form) {
+    if (auto* e = dynamic_cast<TFCheckBoxCap*>(&form)) e->BtnOK->Click();
+    if (auto* e = dynamic_cast<TFComboBoxItems*>(&form)) e->BtnOK->Click();
+    if (auto* e = dynamic_cast<TFTreeItems*>(&form)) e->BtnOK->Click();
+  }
 };
 
 TEST_F(CellTypeTest, ChoosingAKindEnablesItsControlsOnly) {
@@ -221,6 +226,53 @@ TEST_F(CellTypeTest, TreeItemsEditorLoadsAndWritesTheTabOutline) {
   EXPECT_EQ(empty.TreeText, " \r\n");
   empty.Hide();
   e.Hide();
+}
+
+// The captions and item lists are stored in GBK: OK with a letter GBK lacks names it (with its
+// code) and the editor stays open with what it had; without such letters OK takes the text.
+TEST_F(CellTypeTest, ItemEditorsSayLettersGbkLacksAndStayOpen) {
+  TFCheckBoxCap cap(nullptr);
+  cap.CaptionText = "old";
+  TFComboBoxItems combo(nullptr);
+  combo.ItemsText = "old\r\n";
+  TFTreeItems tree(nullptr);
+  tree.TreeText = "old\r\n";
+  struct Case {
+    TDialogForm* form;
+    const char* place;
+    std::function<void(const std::string&)> type;
+    std::function<AnsiString()> taken;
+  };
+  const Case cases[] = {
+      {&cap, "复选框的标题", [&](const std::string& s) { cap.Edit1->SetText(s); },
+       [&] { return cap.CaptionText; }},
+      {&combo, "下拉列表的选项", [&](const std::string& s) { combo.ListBox1->Items().Add(s); },
+       [&] { return combo.ItemsText; }},
+      {&tree, "树形列表的选项",
+       [&](const std::string& s) {
+         tree.TreeView1->SetSelected(tree.TreeView1->Items().Root(0));
+         tree.Edit1->SetText(s);
+       },
+       [&] { return tree.TreeText; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.place);
+    c.form->Show();
+    dialogs->Calls.clear();
+    c.type("甲𠀀\u202E");
+    ClickOk(*c.form);
+    EXPECT_EQ(c.form->ModalResult, mrNone);
+    ASSERT_EQ(dialogs->Calls.size(), 1u);
+    EXPECT_EQ(dialogs->Calls[0].Text, std::string(c.place) + "中的“𠀀(U+20000)、U+202E”不能存入合同：" + c.place +
+                                           "只能存国标码 (GBK) 中的字。请删去或换用别的字。");
+    EXPECT_EQ(c.taken().find("old"), 0u);
+    c.type("乙方");
+    if (c.form == &combo) combo.ListBox1->Items().Delete(1);
+    ClickOk(*c.form);
+    EXPECT_EQ(c.form->ModalResult, mrOk);
+    EXPECT_NE(c.taken().find(Utf8ToAnsi("乙方")), std::string::npos);
+    c.form->Hide();
+  }
 }
 
 TEST_F(CellTypeTest, DialogsTakeTheTranslatedTextsOnlyWithATranslationFile) {

@@ -171,6 +171,34 @@ TEST_F(ChartWizardTest, InsertingAChartIsOneUndoStepAndCancelInsertsNothing) {
   EXPECT_FALSE(editor->UndoEnabled());
 }
 
+// The chart's title and values are stored in GBK in the picture's name: OK with a letter GBK lacks
+// names it and the wizard stays open; the chart goes in once they are GBK's.
+TEST_F(ChartWizardTest, TitlesAndValuesWithLettersGbkLacksAreRefused) {
+  Build("ab");
+  Caret(0, 3);
+  dialogs->ModalScripts.push_back([](TForm& f) {
+    auto& w = dynamic_cast<TFChart&>(f);
+    Fill(w, "𠀀", "400", "300", 1);
+    w.ModalResult = mrOk;
+    EXPECT_FALSE(w.CloseQuery());
+    w.EdTitle->SetText("T");
+    w.ValueList1->Strings().SetText("10=한\r\n");
+    EXPECT_FALSE(w.CloseQuery());
+    w.ValueList1->Strings().SetText("10=甲\r\n");
+    EXPECT_TRUE(w.CloseQuery());
+    return Integer(mrOk);
+  });
+  editor->InsertChart();
+  ASSERT_EQ(V()->ItemCount(), 2);
+  EXPECT_EQ(V()->GetItemText(1), "T%%**;10=" + Gbk("甲") + "//%%**;400%%**;300%%**;1");
+  std::vector<std::string> messages;
+  for (const auto& call : dialogs->Calls)
+    if (call.Kind == "MessageBox") messages.push_back(call.Text);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_NE(messages[0].find("图表的标题中的“𠀀(U+20000)”"), std::string::npos);
+  EXPECT_NE(messages[1].find("图表的数据中的“한(U+D55C)”"), std::string::npos);
+}
+
 TEST_F(ChartWizardTest, EditingAndResizingRebuildTheChartFromItsName) {
   Build("ab");
   Caret(0, 3);
