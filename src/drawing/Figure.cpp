@@ -284,7 +284,7 @@ void TCustomFigure::ReadData(TReader& reader) {
   // A stored scale of 0, below 0 or not finite would divide every length: the default stays.
   if (UsableScale(scale)) Scale = scale;
   Angle = reader.ReadFloat();
-  Title = reader.ReadString();
+  ReadDrawText(reader, Title, TitleW);
   Pen.SetColor(reader.ReadInteger());
   Pen.SetMode(ReadEnumByte<TPenMode>(reader, 16));
   Pen.SetStyle(ReadEnumByte<TPenStyle>(reader, 7));
@@ -306,7 +306,7 @@ void TCustomFigure::WriteData(TWriter& writer) {
   writer.WriteString(Name);
   writer.WriteFloat(Scale);
   writer.WriteFloat(Angle);
-  writer.WriteString(Title);
+  WriteDrawText(writer, Title, TitleW);
   writer.WriteInteger(Pen.GetColor());
   Byte b = Pen.GetMode();
   writer.Write(&b, 1);

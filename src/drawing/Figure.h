@@ -78,6 +78,7 @@ class TCustomFigure : public TDocItem {
 
   AnsiString Name;   // not copied by AssignTo
   AnsiString Title;  // label as a library item; not copied by AssignTo
+  WideString TitleW;  // the whole label when GBK cannot hold it (see SetDrawText)
   TPen Pen;
   TBrush Brush;
   TCustomFigureSet* OwnerSet = nullptr;  // not owned

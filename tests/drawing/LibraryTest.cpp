@@ -8,6 +8,7 @@
 #include "drawing/library/ImagePanel.h"
 #include "drawing/library/StyleViews.h"
 #include "platform/controls/Services.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Registry.h"
 #include "support/TempDir.h"
 
@@ -218,6 +219,29 @@ TEST_F(Gallery, PasteDeleteRenameAndThePopup) {
   for (Integer i = 0; i < panel.Menu->Items()->Count(); ++i)
     if (panel.Menu->Items()->Items(i)->GetName() == "pi_Rename") panel.Menu->Items()->Items(i)->Click();
   EXPECT_EQ(doc->Block(1)->Title, "new!");
+  // A name with letters GBK lacks is kept whole: shown to the rename dialog and stored so.
+  panel.RenameFocused("图元𠀀😀");
+  std::string asked;
+  panel.OnRenameQuery = [&](std::string& text) {
+    asked = text;
+    return false;
+  };
+  for (Integer i = 0; i < panel.Menu->Items()->Count(); ++i)
+    if (panel.Menu->Items()->Items(i)->GetName() == "pi_Rename") panel.Menu->Items()->Items(i)->Click();
+  EXPECT_EQ(asked, "图元𠀀😀");
+  TMemoryStream stored;
+  {
+    TWriter w(stored);
+    doc->Block(1)->WriteData(w);
+  }
+  TTxBlock back(nullptr);
+  stored.SetPosition(0);
+  {
+    TReader r(stored);
+    back.ReadData(r);
+  }
+  EXPECT_EQ(DrawTextUtf8(back.Title, back.TitleW), "图元𠀀😀");
+  EXPECT_EQ(back.Title, Utf8ToAnsi("图元𠀀😀"));
   Click(3, MK_CONTROL);
   panel.MenuPopup();
   for (Integer i = 0; i < panel.Menu->Items()->Count(); ++i)

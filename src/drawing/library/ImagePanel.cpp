@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <type_traits>
 
 #include "platform/controls/Services.h"
 #include "platform/graphics/Bitmap.h"
@@ -245,7 +246,14 @@ void TImagePanel::PaintItems(TCanvas& c, const TRect& clip) {
     const TRect box = ItemBox(i);
     const TRect dev = Rect(box.Left - clip.Left, box.Top - clip.Top, box.Right - clip.Left, box.Bottom - clip.Top);
     const double s = block->GetScale(), w = block->GetWidth(), h = block->GetHeight();
-    const AnsiString& label = block->Title;
+    // The label: its GBK form, or its whole form when GBK lacks a letter of it (Spaces before it
+    // centre it).
+    auto drawLabel = [&](const TRect& band, Integer lead) {
+      WithDrawText(block->Title, block->TitleW, [&](const auto& label) {
+        using TText = std::decay_t<decltype(label)>;
+        c.TextRect(band, band.Left, band.Top, TText(size_t(lead), ' ') + label);
+      });
+    };
     const Integer labelTop = dev.Bottom;
     if (itemType_ == itBlock) {
       if (s * w > 0 && s * h > 0) {
@@ -260,10 +268,12 @@ void TImagePanel::PaintItems(TCanvas& c, const TRect& clip) {
         block->Origin = origin;
         c.RestoreDC(saved);
       }
-      const Integer lead = std::max(0, (FigureItemWidth - c.TextWidth(label)) / (2 * blank));
+      const Integer width =
+          WithDrawText(block->Title, block->TitleW, [&](const auto& label) { return c.TextWidth(label); });
+      const Integer lead = std::max(0, (FigureItemWidth - width) / (2 * blank));
       const TRect band = Rect(dev.Left, labelTop, dev.Left + FigureItemWidth + HorzGap - 4, labelTop + textHeight_);
       c.Brush()->SetStyle(bsClear);
-      c.TextRect(band, band.Left, band.Top, AnsiString(size_t(lead), ' ') + label);
+      drawLabel(band, lead);
     } else {
       c.Brush()->SetStyle(bsClear);
       c.Pen()->SetColor(clBlack);
@@ -286,9 +296,9 @@ void TImagePanel::PaintItems(TCanvas& c, const TRect& clip) {
           for (Integer y = 0; y <= bh / th; ++y) sc.BitBlt(x * tw, y * th, tw, th, &tc, 0, 0, SRCCOPY);
         c.BitBlt(dev.Left + 2, dev.Top + 2, bw, bh, &sc, 0, 0, SRCCOPY);
       }
-      const Integer lead = std::max<Integer>(0, (FigureItemWidth / blank - Integer(label.size())) / 2);
+      const Integer lead = std::max<Integer>(0, (FigureItemWidth / blank - Integer(block->Title.size())) / 2);
       const TRect band = Rect(dev.Left, labelTop, dev.Left + FigureItemWidth, labelTop + textHeight_);
-      c.TextRect(band, band.Left, band.Top, AnsiString(size_t(lead), ' ') + label);
+      drawLabel(band, lead);
     }
   }
   for (Integer k = 0; k < Selection.Count(); ++k) {
@@ -380,7 +390,8 @@ void TImagePanel::MenuClick(TObject* sender) {
     DeleteSelection();
   } else if (SameText(name, "pi_Rename")) {
     if (FocusIndex < 0 || FocusIndex >= GetItemCount() || !OnRenameQuery) return;
-    std::string text = Document->Block(FocusIndex) ? Document->Block(FocusIndex)->Title : std::string();
+    TTxBlock* focused = Document->Block(FocusIndex);
+    std::string text = focused ? DrawTextUtf8(focused->Title, focused->TitleW) : std::string();
     if (OnRenameQuery(text)) RenameFocused(text);
   } else if (SameText(name, "pi_Scale")) {
     ScaleFocused();
@@ -461,7 +472,7 @@ void TImagePanel::ScaleFocused() {
 
 void TImagePanel::RenameFocused(const std::string& text) {
   if (!Document || FocusIndex < 0 || FocusIndex >= GetItemCount()) return;
-  if (TTxBlock* block = Document->Block(FocusIndex)) block->Title = text;
+  if (TTxBlock* block = Document->Block(FocusIndex)) SetDrawTextUtf8(block->Title, block->TitleW, text);
   InvalidateItem(FocusIndex);
   Document->Modified = true;
 }

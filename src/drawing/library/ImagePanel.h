@@ -68,6 +68,7 @@ class TImagePanel : public TScrollBox {
   void CutSelection();
   void PasteItems();
   void DeleteSelection();
+  // Text as typed (UTF-8): every letter is kept.
   void RenameFocused(const std::string& text);
   // The gap and scale command on the focused block: the dialog shows scale x each gap and the
   // scale ("%1.3f"); on OK the scale, then each gap (the typed value / scale) are set in that

@@ -228,9 +228,9 @@ TFitemRename::TFitemRename(TComponent* owner) : TDrawDialog(owner, "重命名图
 
 bool RunRenameDialog(std::string& text) {
   TFitemRename form(nullptr);
-  form.Edit1->SetText(AnsiToUtf8(text));
+  form.Edit1->SetText(text);
   if (form.ShowModal() != mrOk) return false;
-  text = Utf8ToAnsi(form.Edit1->GetText());
+  text = form.Edit1->GetText();
   return true;
 }
 

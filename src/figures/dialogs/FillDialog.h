@@ -90,7 +90,8 @@ bool RunFillDialog(TFillChoice& choice);
 // is true.
 bool RunFillItemDialog(std::string& horzGap, std::string& vertGap, std::string& scale);
 
-// Runs the rename dialog with Text; on OK Text becomes the typed name and the answer is true.
+// Runs the rename dialog with Text (UTF-8); on OK Text becomes the typed name and the answer is
+// true.
 bool RunRenameDialog(std::string& text);
 
 }  // namespace kx
