@@ -25,6 +25,7 @@
 #include "drawing/view/KxCAD.h"
 #include "figures/Ole.h"
 #include "figures/Rect.h"
+#include "figures/TxLabel.h"
 #include "platform/controls/StdCtrls.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/OlePresentation.h"
@@ -865,6 +866,70 @@ TEST_F(MainWindowSession, ALibraryThatCannotBeWrittenLetsThePersonChoose) {
   ClickControl(":不保存，退出");
   ended();
   EXPECT_EQ(ReadAll(library), original);
+}
+
+// Node 1's contract with a site plan holding one edit box on a blue ground, its text "编辑框".
+void AddSitePlanWithEditBox(const std::string& libraryFile) {
+  OpenStoredContract(libraryFile, [](TCusPageWeaver& editor, TFormat&, TTemplateLibrary& lib) {
+    ASSERT_TRUE(editor.InsertCADDrawing());
+    auto* cad = dynamic_cast<TkxCAD*>(editor.GetCaretDrawing());
+    ASSERT_NE(cad, nullptr);
+    auto* box = new TmyEdit(nullptr);
+    box->X = 40, box->Y = 60, box->Width = 120, box->Height = 40;
+    box->Brush.SetStyle(bsSolid);
+    box->Brush.SetColor(clBlue);
+    box->Font.Color = clYellow;
+    cad->GetFiguresDoc()->InsertItem(box, Point(0, 0), cad);
+    lib.ReplaceRecordContent(1, editor.SaveToString());
+    lib.SaveLibraryFile();
+  });
+}
+
+// The texts of node 1's stored edit boxes, as UTF-8.
+std::vector<std::string> ReadStoredEditBoxTexts(const std::string& libraryFile) {
+  std::vector<std::string> texts;
+  OpenStoredContract(libraryFile, [&](TCusPageWeaver& editor, TFormat&, TTemplateLibrary&) {
+    for (Integer i = 0; i < editor.GetItemCount(); ++i) {
+      auto* control = dynamic_cast<TKxVisiObjectElement*>(editor.GetItem(i));
+      auto* cad = control ? dynamic_cast<TkxCAD*>(control->GetControl()) : nullptr;
+      if (!cad || !cad->GetFiguresDoc()) continue;
+      auto* figures = cad->GetFiguresDoc()->Page->CurrentList;
+      for (Integer k = 0; k < figures->GetCount(); ++k)
+        if (auto* e = dynamic_cast<TCustomTxEdit*>(figures->GetItem(k))) texts.push_back(e->TypedText());
+    }
+  });
+  return texts;
+}
+
+// An edit box of a site plan given a text with letters GBK lacks (pasted into its property form):
+// the plan shows it and the contract keeps every letter through a restart.
+TEST_F(MainWindowSession, ASitePlansEditBoxKeepsLettersBeyondGbk) {
+  AddSitePlanWithEditBox(dir / "ZeDodo.zlk");
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const TColourSpot box = WaitForColour("plan-opened", 0x0000FF, [](const TColourSpot& s) { return s.Count > 1000; });
+  ASSERT_GT(box.Count, 1000) << "the plan's edit box is not shown";
+  ClickAt(box.CenterX(), box.CenterY());
+  // A double click whose two clicks a loaded machine delivered too far apart is a single click:
+  // the person clicks twice again.
+  for (int attempt = 0; attempt < 3 && !WaitForDialog(attempt == 0 ? 0 : 10); ++attempt)
+    ClickAt(box.CenterX() + 4, box.CenterY(), 2);
+  ASSERT_TRUE(WaitForDialog()) << ActiveWindow();
+  ClickControl(":编辑框");  // the text
+  Keys({"ctrl+a"});
+  Paste("界址𠀀😀");
+  Shot("edit-box-text");
+  ClickControl(":确定");
+  ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
+  Shot("edit-box-shown");
+  ClickAt(Control("Rich").X + 400, Control("Rich").Y + 600);  // the caret leaves the drawing
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  EXPECT_EQ(ReadStoredEditBoxTexts(dir / "ZeDodo.zlk"), std::vector<std::string>{"界址𠀀😀"});
+
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_GT(WaitForColour("plan-after-restart", 0x0000FF, [](const TColourSpot& s) { return s.Count > 1000; }).Count, 1000);
+  Shot("edit-box-after-restart");
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  EXPECT_EQ(ReadStoredEditBoxTexts(dir / "ZeDodo.zlk"), std::vector<std::string>{"界址𠀀😀"});
 }
 
 // The figure-set form's check list (its place in the form's client area), and in it the centre
