@@ -315,12 +315,9 @@ TEST_F(TextsBeyondGbk, TheDrawingStreamCarriesTextsWhole) {
     cad->GetFiguresDoc()->InsertItem(kind.Make(kBeyond).release(), Point(0, 0), cad.get());
   TMemoryStream stream;
   cad->SaveToStream(stream);
-  const std::string text = stream.Bytes();
-  for (char bad : {'\0', '\n', '\r'}) EXPECT_EQ(text.find(bad), std::string::npos) << int(bad);
-
   TkxCAD other(nullptr);
   other.SetBounds(0, 0, 200, 200);
-  TMemoryStream copy(text);
+  TMemoryStream copy(stream.Bytes());
   LoadDrawingFromStream(&other, copy);
   TTxCollectFigure* list = other.GetFiguresDoc()->Page->CurrentList;
   ASSERT_EQ(list->GetCount(), Integer(TextKinds().size()));

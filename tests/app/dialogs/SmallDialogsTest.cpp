@@ -35,6 +35,13 @@ class SmallDialogsTest : public ::testing::Test {
   void WhenShown(std::function<Integer(Form&)> script) {
     dialogs->ModalScripts.push_back([script](TForm& f) { return script(dynamic_cast<Form&>(f)); });
   }
+  // The texts of the message boxes shown so far.
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> messages;
+    for (const auto& call : dialogs->Calls)
+      if (call.Kind == "MessageBox") messages.push_back(call.Text);
+    return messages;
+  }
   TRecordingDialogService* dialogs = nullptr;
 };
 
@@ -110,9 +117,7 @@ TEST_F(SmallDialogsTest, ATableNameWithLettersGbkLacksIsRefused) {
   TNewTableArgs args;
   ASSERT_TRUE(ExecuteAddTable(0, args));
   EXPECT_EQ(args.Name, Utf8ToAnsi("表甲"));
-  std::vector<std::string> messages;
-  for (const auto& call : dialogs->Calls)
-    if (call.Kind == "MessageBox") messages.push_back(call.Text);
+  const std::vector<std::string> messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "表格的名称中的“😀(U+1F600)”不能存入合同：表格的名称只能存国标码 (GBK) 中的字。请删去或换用别的字。");
 }
@@ -154,9 +159,7 @@ TEST_F(SmallDialogsTest, ATableBeyondWhatATableHoldsIsRefused) {
   TNewTableArgs args;
   ASSERT_TRUE(ExecuteAddTable(0, args));
   EXPECT_EQ(args.Cols, 104);
-  std::vector<std::string> messages;
-  for (const auto& call : dialogs->Calls)
-    if (call.Kind == "MessageBox") messages.push_back(call.Text);
+  const std::vector<std::string> messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], "列数应在 1 到 1024 之间");
 }
