@@ -191,14 +191,15 @@ class TTxCollectFound : public TSameComponentList {
   void GetItemCaption(Integer index, AnsiString& s) override;
 };
 
-// A text of a drawing object beyond GBK. Records hold texts in GBK ("#" for a letter GBK lacks);
-// a text that GBK cannot hold whole keeps its whole form beside its GBK form, and is stored as a
-// UTF-8 String value in its GBK form's place. Readers that take every String value as GBK read
+// Texts of drawing objects with letters GBK lacks. Records hold texts in GBK ("#" for such a
+// letter); a text that GBK cannot hold whole keeps its whole form beside its GBK form, and is
+// stored as a UTF-8 String value in its GBK form's place. Readers that take every String value as GBK read
 // such a value narrowed, which is the GBK form, so older readers see what they saw before and
 // files without such values read as before.
 //
 // The whole form counts only while the GBK form is its narrowed form: code that sets the GBK
 // form alone leaves no stale whole form behind.
+
 // Whether the whole form counts; the text to show: the whole form when it counts, else the GBK
 // form widened.
 bool WholeDrawTextCounts(const AnsiString& ansi, const WideString& whole);
