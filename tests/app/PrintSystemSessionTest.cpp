@@ -1,7 +1,8 @@
 // Printing to a real print system, tried in the real program on a virtual display: a print system
 // of the test's own (CUPS with a PDF printer) is the machine's, and the person prints from the
 // tool bar through the toolkit's print dialog. The pages listed in the dialog ("1,3"), in reverse
-// order, print on the contract's paper (A5) under the contract's name; a stopped and a rejecting
+// order, print on the contract's paper (A5) under the contract's name; the paper turned to
+// landscape in the dialog's "属性" takes the whole page, scaled onto it; a stopped and a rejecting
 // printer are said with the reason their administrator gave (the print system's own words, asked
 // of it directly in PrintSystemQueue), and nothing prints.
 #include <cups/cups.h>
@@ -61,11 +62,14 @@ class PrintSystemSession : public test::TProgramSession {
     if (!FocusWindow("打印")) return "";
     const std::string id = ShownWindow("打印");
     Keys({"alt+o"});  // "选项(O) >>": the pages, the page set, the order
+    PlaceOf(id, x, y);
+    return id;
+  }
+  // Where a top-level window shows on the screen.
+  void PlaceOf(const std::string& id, int& x, int& y) {
     const std::string place = Run({"xdotool", "getwindowgeometry", "--shell", id});
     x = std::atoi(place.substr(place.find("X=") + 2).c_str());
     y = std::atoi(place.substr(place.find("Y=") + 2).c_str());
-    Settle();
-    return id;
   }
 
   std::unique_ptr<TPrintSystem> printSystem;
@@ -153,6 +157,16 @@ TSpot SpotOf(const TFrame& f, uint32_t rgb) {
   return s;
 }
 
+// A frame turned a quarter clockwise: its left column becomes the top row.
+TFrame TurnedClockwise(const TFrame& f) {
+  TFrame t;
+  t.Width = f.Height, t.Height = f.Width;
+  t.Pixels.resize(f.Pixels.size());
+  for (int y = 0; y < t.Height; ++y)
+    for (int x = 0; x < t.Width; ++x) t.Pixels[size_t(y) * size_t(t.Width) + size_t(x)] = f.At(y, f.Height - 1 - x);
+  return t;
+}
+
 // Node 1's contract with a magenta photo at its head and, below it, a table whose cell holds a
 // table with a yellow cell: printed through the print dialog to the print system, the page shows
 // the photo where the preview does (the contract's margins from the paper's edge, no band of the
@@ -212,6 +226,104 @@ TEST_F(PrintSystemSession, ATableInACellAndThePageEdgePrintAsThePreviewShowsThem
   EXPECT_NEAR(photo.Top, std::lround(top / 10 * 96 / 25.4), 3);
   EXPECT_GT(yellow.Count, 200) << "the table inside the cell is not printed";
   EXPECT_GT(yellow.Top, photo.Bottom);
+}
+
+// An A5 contract (a magenta photo at its head, clauses, a cyan photo as its last clause low on the
+// page, a footer) printed on the paper turned to landscape in the print dialog's "属性": the
+// printed sheet is landscape A5 and holds the whole page scaled onto it, centred, the last clause
+// and the footer included, though they stand lower than a landscape A5 sheet is high.
+TEST_F(PrintSystemSession, APageTurnedToLandscapeInThePropertiesPrintsWhole) {
+  TPageGeometry page;
+  test::ChangeStoredContract(dir / "ZeDodo.zlk", 1, [&](TCusPageWeaver& e) {
+    TRichEditValue* v = e.GetValue();
+    v->Clear();
+    auto photo = [&](Integer w, Integer h, TColor colour) {
+      auto bmp = std::make_unique<TBitmap>(w, h);
+      bmp->Canvas()->Brush()->SetColor(colour);
+      bmp->Canvas()->FillRect(TRect{0, 0, w, h});
+      v->AppendItem("", TKxPictureEle::New(0, std::move(bmp), v));
+    };
+    auto clause = [&](const std::string& text) {
+      TCusDocElement* item = CreateDocItem(0, v);
+      item->ParaNo = 0;
+      v->AppendItem(Utf8ToAnsi(text, 936), item);
+    };
+    photo(100, 60, TColor(0xFF00FF));
+    clause("第一条 甲方向乙方购买下列货物。");
+    photo(100, 400, clWhite);
+    clause("第九条 本合同一式两份，双方各执一份。");
+    photo(100, 40, TColor(0xFFFF00));  // cyan on the paper
+    PageHeaderText() = "";
+    PageFooterText() = Utf8ToAnsi("第&p页 共&s页", 936);
+    PageSetupRec().PaperCode = 11;  // A5
+    PageSetupRec().PaperWidth = 1480;
+    PageSetupRec().PaperHeight = 2100;
+    PageSetupRec().Orientation = 1;
+    page = PageGeometryOf(PageSetupRec());
+  });
+  ASSERT_NO_FATAL_FAILURE(StartProgram(printSystem->Env()));
+  int x = 0, y = 0;
+  const std::string id = OpenPrintDialog(x, y);
+  ASSERT_FALSE(id.empty()) << "no print dialog";
+  Shot("print-dialog");
+  ClickAt(x + 382, y + 51);  // "属性"
+  ASSERT_TRUE(FocusWindow("打印机属性")) << "no printer properties";
+  int px = 0, py = 0;
+  PlaceOf(ShownWindow("打印机属性"), px, py);
+  ClickAt(px + 60, py + 238);  // "横向"
+  Shot("landscape-chosen");
+  Keys({"Return"});  // "确定"
+  ASSERT_TRUE(FocusWindow("打印"));
+  // "属性" keeps the keyboard: Return would open it again.
+  Keys({"alt+p"});  // "打印(P)"
+  ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
+  ASSERT_TRUE(test::WaitFor(StepLimit, [&] { return !printSystem->CompletedTitles().empty(); }))
+      << "no job printed";
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  std::vector<std::string> outputs;
+  ASSERT_TRUE(test::WaitFor(StepLimit, [&] { return !(outputs = printSystem->Outputs()).empty(); }))
+      << "the PDF printer wrote nothing into " << TPrintSystem::OutputDir();
+  ASSERT_EQ(outputs.size(), 1u);
+  if (test::FindProgram("pdfinfo").empty() || test::FindProgram("pdftoppm").empty())
+    GTEST_SKIP() << "poppler-utils are not installed";
+  ASSERT_EQ(std::system(("pdfinfo '" + outputs[0] + "' > '" + std::string(dir / "info.txt") + "'").c_str()), 0);
+  const std::string info = test::ReadAll(dir / "info.txt");
+  EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("(A5)"), std::string::npos) << info;
+  ASSERT_EQ(std::system(("pdftoppm -r 96 -singlefile '" + outputs[0] + "' '" + std::string(dir / "sheet") + "'").c_str()), 0);
+  TFrame sheet = test::PpmFrame(dir / "sheet.ppm");
+  ASSERT_FALSE(sheet.Empty());
+  Keep("printed-sheet", sheet);
+  // The print system lays a landscape sheet on the paper as it is fed, the sheet's top to the
+  // paper's left: turned a quarter clockwise it reads upright.
+  if (sheet.Height > sheet.Width) sheet = TurnedClockwise(sheet);
+  ASSERT_NEAR(sheet.Width, 794, 4) << "not a landscape A5 sheet";
+  ASSERT_NEAR(sheet.Height, 559, 4);
+  const double fit = std::min(double(sheet.Width) / page.PaperWidth, double(sheet.Height) / page.PaperHeight);
+  const TSpot head = SpotOf(sheet, 0xFF00FF), last = SpotOf(sheet, 0x00FFFF);
+  ASSERT_GT(head.Count, 100) << "the photo at the head is lost";
+  ASSERT_GT(last.Count, 100) << "the last clause is lost";
+  EXPECT_GT(last.Top, head.Bottom) << "the sheet is not upright";
+  EXPECT_GT(last.Bottom / fit, sheet.Height) << "the last clause stands where the sheet would not cut it";
+  // The whole page scaled to the sheet's height, centred across it.
+  EXPECT_NEAR(head.Right - head.Left + 1, 100 * fit, 3);
+  EXPECT_NEAR(last.Bottom - last.Top + 1, 40 * fit, 3);
+  const double pageLeft = (sheet.Width - page.PaperWidth * fit) / 2;
+  EXPECT_NEAR(head.Left, pageLeft + page.Left * fit, 3);
+  EXPECT_NEAR(head.Top, page.Top * fit, 3);
+  // The last clause's text above its photo, the footer below it.
+  auto ink = [&](int top, int bottom) {
+    int n = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, sheet.Height); ++y)
+      for (int x = int(pageLeft); x < int(sheet.Width - pageLeft); ++x) {
+        const uint32_t p = sheet.At(x, y);
+        n += (p >> 16 & 0xFF) < 100 && (p >> 8 & 0xFF) < 100 && (p & 0xFF) < 100;
+      }
+    return n;
+  };
+  EXPECT_GT(ink(last.Top - int(25 * fit), last.Top), 30) << "the last clause's text is lost";
+  const int footer = int((page.PaperHeight - page.Bottom) * fit);
+  EXPECT_GT(ink(footer, sheet.Height), 30) << "the footer is lost";
 }
 
 // The printer stopped, then taking no jobs: the print command says so in a message and nothing
