@@ -2,7 +2,8 @@
 // of the test's own (CUPS with a PDF printer) is the machine's, and the person prints from the
 // tool bar through the toolkit's print dialog. The pages listed in the dialog ("1,3"), in reverse
 // order, print on the contract's paper (A5) under the contract's name; the paper turned to
-// landscape in the dialog's "属性" takes the whole page, scaled onto it; a stopped and a rejecting
+// landscape in the dialog's "属性" takes the whole page, scaled onto it; two-sided copies each
+// begin a sheet of their own, as the job handed to the print system shows; a stopped and a rejecting
 // printer are said with the reason their administrator gave (the print system's own words, asked
 // of it directly in PrintSystemQueue), and nothing prints.
 #include <cups/cups.h>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -324,6 +326,109 @@ TEST_F(PrintSystemSession, APageTurnedToLandscapeInThePropertiesPrintsWhole) {
   EXPECT_GT(ink(last.Top - int(25 * fit), last.Top), 30) << "the last clause's text is lost";
   const int footer = int((page.PaperHeight - page.Bottom) * fit);
   EXPECT_GT(ink(footer, sheet.Height), 30) << "the footer is lost";
+}
+
+// The attributes of a job as the print system reports them, each as text, by name.
+std::map<std::string, std::string> JobAttributes(const TPrintSystem& system, int job) {
+  std::map<std::string, std::string> attributes;
+  cupsSetServer(system.Env().at("CUPS_SERVER").c_str());
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", job);
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
+  if (ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/")) {
+    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+      if (!ippGetName(a)) continue;
+      char value[1024];
+      ippAttributeString(a, value, sizeof value);
+      attributes[ippGetName(a)] = value;
+    }
+    ippDelete(response);
+  }
+  cupsSetServer(nullptr);
+  return attributes;
+}
+
+// Two copies of a one-page contract, two-sided (long edge), collated and not, chosen in the print
+// dialog of a queue that prints on both sides: each copy begins a sheet of its own. Collated, the
+// print system makes the copies (the job carries the copies, the collation and the sides, its
+// document holds the page once); not collated, the print system would print the page twice over,
+// front and back of one sheet, so the program makes the copies, a blank back after the first.
+TEST_F(PrintSystemSession, TwoSidedCopiesEachBeginASheet) {
+  printSystem.reset();  // one print system at a time
+  printSystem = std::make_unique<TPrintSystem>(true);
+  ASSERT_TRUE(printSystem->Error().empty()) << printSystem->Error();
+  test::ChangeStoredContract(dir / "ZeDodo.zlk", 1, [&](TCusPageWeaver& e) {
+    TRichEditValue* v = e.GetValue();
+    v->Clear();
+    for (const char* text : {"第一条 甲方向乙方购买下列货物。", "第二条 本合同一式两份，双方各执一份。"}) {
+      TCusDocElement* item = CreateDocItem(0, v);
+      item->ParaNo = 0;
+      v->AppendItem(Utf8ToAnsi(text, 936), item);
+    }
+  });
+  ASSERT_NO_FATAL_FAILURE(StartProgram(printSystem->Env()));
+  for (bool collate : {true, false}) {
+    SCOPED_TRACE(collate ? "collated" : "not collated");
+    const size_t before = printSystem->CompletedJobs().size();
+    int x = 0, y = 0;
+    ASSERT_FALSE(OpenPrintDialog(x, y).empty()) << "no print dialog";
+    ClickAt(x + 91, y + 164);  // the tab "选项"
+    ClickAt(x + 80, y + 252);  // "长边装订"
+    Shot(std::string("two-sided-") + (collate ? "collated" : "uncollated"));
+    ClickAt(x + 34, y + 164);   // the tab "份数"
+    ClickAt(x + 282, y + 226);  // "份数"
+    Keys({"ctrl+a"});
+    Type("2");
+    if (!collate) ClickAt(x + 230, y + 254);  // "逐份打印", checked at first
+    Shot(std::string("copies-") + (collate ? "collated" : "uncollated"));
+    Keys({"alt+p"});  // "打印(P)"
+    ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
+    ASSERT_TRUE(test::WaitFor(StepLimit, [&] { return printSystem->CompletedJobs().size() > before; }))
+        << "no job printed";
+  }
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  std::vector<int> jobs = printSystem->CompletedJobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  std::sort(jobs.begin(), jobs.end());
+  if (test::FindProgram("pdfinfo").empty() || test::FindProgram("pdftoppm").empty())
+    GTEST_SKIP() << "poppler-utils are not installed";
+  // The pages of a job's document, each as the share of its pixels that carry ink.
+  auto documentPages = [&](int job) {
+    const std::string stem = dir / ("job" + std::to_string(job));
+    EXPECT_EQ(std::system(("pdftoppm -r 20 '" + printSystem->JobDocument(job) + "' '" + stem + "'").c_str()), 0);
+    std::vector<double> inked;
+    for (int page = 1;; ++page) {
+      const TFrame f = test::PpmFrame(stem + "-" + std::to_string(page) + ".ppm");
+      if (f.Empty()) break;
+      Keep("job" + std::to_string(job) + "-page" + std::to_string(page), f);
+      int n = 0;
+      for (uint32_t px : f.Pixels) n += (px & 0xFF) < 200;
+      inked.push_back(double(n) / double(f.Pixels.size()));
+    }
+    return inked;
+  };
+  // Collated: the print system makes both copies from the page printed once.
+  std::map<std::string, std::string> a = JobAttributes(*printSystem, jobs[0]);
+  EXPECT_EQ(a["copies"], "2");
+  EXPECT_EQ(a["Collate"], "true");
+  EXPECT_EQ(a["sides"], "two-sided-long-edge");
+  EXPECT_EQ(documentPages(jobs[0]).size(), 1u);
+  // The print system leaves the back of the first copy blank.
+  EXPECT_EQ(a["job-impressions-completed"], "4");
+  EXPECT_EQ(a["job-media-sheets-completed"], "2") << "the copies share a sheet";
+  // Not collated: one copy of the program's pages, the back of the first copy left blank.
+  a = JobAttributes(*printSystem, jobs[1]);
+  EXPECT_TRUE(a["copies"] == "" || a["copies"] == "1") << a["copies"];
+  EXPECT_EQ(a["sides"], "two-sided-long-edge");
+  const std::vector<double> pages = documentPages(jobs[1]);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_GT(pages[0], 0.001);
+  EXPECT_EQ(pages[1], 0.0) << "the back of the first copy is not blank";
+  EXPECT_GT(pages[2], 0.001);
+  EXPECT_EQ(a["job-impressions-completed"], "3");
 }
 
 // The printer stopped, then taking no jobs: the print command says so in a message and nothing
