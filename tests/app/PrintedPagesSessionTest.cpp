@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/ExifPhoto.h"
 #include "../support/Office.h"
 #include "../support/Session.h"
 #include "StoredContract.h"
@@ -125,13 +126,18 @@ class PrintedPagesSession : public test::TProgramSession {
   // A click at a place of the screen, Ctrl+End and "插入" > "图片" of dir/phone.png (WritePhonePhoto):
   // where the photo then shows.
   void InsertPhotoAt(int x, int y, const std::string& step, TColourSpot& shown) {
+    ASSERT_NO_FATAL_FAILURE(InsertPicture(x, y, dir / "phone.png", 7));
+    shown = WaitForColour(step, kPhotoMagenta, [](const TColourSpot& s) { return s.Count > 1000; });
+    ASSERT_GT(shown.Count, 1000) << "the photo does not show";
+  }
+  // A click at a place of the screen, Ctrl+End and "插入" > "图片" of a file, of the file type at
+  // that place in the dialog's list.
+  void InsertPicture(int x, int y, const std::string& file, int type) {
     ClickAt(x, y);
     Keys({"ctrl+End"});
     ChooseMenu("mInsert", 3);  // "图片"
-    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("插入图片", dir / "phone.png", 7));
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("插入图片", file, type));
     ASSERT_TRUE(FocusWindow("合同模板"));
-    shown = WaitForColour(step, kPhotoMagenta, [](const TColourSpot& s) { return s.Count > 1000; });
-    ASSERT_GT(shown.Count, 1000) << "the photo does not show";
   }
   // "文件" > "导出文件" as a PDF file, its message confirmed, and the program closed.
   void ExportPdfAndClose(const std::string& pdf) {
@@ -385,6 +391,70 @@ TEST_F(PrintedPagesSession, APhotoLargerThanThePageComesInAsWideAsItsText) {
     EXPECT_LT(photo.Box.X + photo.Box.W, f.Width) << "the photo reaches past the page";
   }
   EXPECT_EQ(pagesWithThePhoto, 1);
+}
+
+// The pixels near a colour (a photo's, through its compression) inside an area of a frame whose
+// right, lower and lower right neighbours are near it too: their box and count.
+TColourSpot NearFilledSpot(const TFrame& f, uint32_t rgb, const TScreenRect& area) {
+  auto near = [&](int x, int y) {
+    const uint32_t p = f.At(x, y);
+    return std::abs(int(p >> 16 & 0xFF) - int(rgb >> 16 & 0xFF)) + std::abs(int(p >> 8 & 0xFF) - int(rgb >> 8 & 0xFF)) +
+               std::abs(int(p & 0xFF) - int(rgb & 0xFF)) <= 60;
+  };
+  int left = area.X + area.W, top = area.Y + area.H, right = -1, bottom = -1;
+  TColourSpot spot;
+  for (int y = std::max(area.Y, 0); y + 1 < std::min(area.Y + area.H, f.Height); ++y)
+    for (int x = std::max(area.X, 0); x + 1 < std::min(area.X + area.W, f.Width); ++x)
+      if (near(x, y) && near(x + 1, y) && near(x, y + 1) && near(x + 1, y + 1)) {
+        ++spot.Count;
+        left = std::min(left, x), right = std::max(right, x + 1);
+        top = std::min(top, y), bottom = std::max(bottom, y + 1);
+      }
+  if (spot.Count > 0) spot.Box = {left, top, right - left + 1, bottom - top + 1};
+  return spot;
+}
+
+// A phone photo taken upright: stored 240 x 160 with the Exif orientation 6 (turn a quarter
+// clockwise), four coloured quarters. "插入" > "图片" at the end of the first contract brings it in
+// standing, 160 x 240, as the camera saw it: on the screen the stored top-left quarter (red) stands
+// top right, upright (taller than wide), the stored bottom-left (blue) top left, the stored top-right
+// (green) below the red; the stored contract's picture is 160 x 240.
+TEST_F(PrintedPagesSession, AnUprightPhoneJpegComesInStanding) {
+  WriteAll(dir / "upright.jpg", test::QuartersJpeg(240, 160, 6, false));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const TScreenRect rich = Control("Rich");
+  ASSERT_NO_FATAL_FAILURE(InsertPicture(rich.X + rich.W / 2, rich.Y + 40, dir / "upright.jpg", 6));
+  TFrame frame;
+  TColourSpot red, green, blue, yellow;
+  WaitFor(StepLimit, [&] {
+    frame = Screen();
+    red = NearFilledSpot(frame, 0xFF0000, rich);
+    return red.Count > 2000;
+  });
+  Keep("photo-in-the-editor", frame);
+  ASSERT_GT(red.Count, 2000) << "the photo does not show";
+  green = NearFilledSpot(frame, 0x00FF00, rich);
+  blue = NearFilledSpot(frame, 0x0000FF, rich);
+  yellow = NearFilledSpot(frame, 0xFFFF00, rich);
+  EXPECT_NEAR(red.Box.W, 80, 3);
+  EXPECT_NEAR(red.Box.H, 120, 3) << "the photo lies on its side";
+  EXPECT_LT(blue.CenterX(), red.CenterX());
+  EXPECT_NEAR(blue.CenterY(), red.CenterY(), 3);
+  EXPECT_GT(green.CenterY(), red.CenterY());
+  EXPECT_NEAR(green.CenterX(), red.CenterX(), 3);
+  EXPECT_NEAR(yellow.CenterX(), blue.CenterX(), 3);
+  EXPECT_NEAR(yellow.CenterY(), green.CenterY(), 3);
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver& e, TFormat&, TTemplateLibrary&) {
+    TKxPictureEle* photo = nullptr;
+    for (Integer i = 0; i < e.GetItemCount(); ++i)
+      if (auto* p = dynamic_cast<TKxPictureEle*>(e.GetItem(i))) photo = p;
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(photo->GetPicture()->GetWidth(), 160);
+    EXPECT_EQ(photo->GetPicture()->GetHeight(), 240);
+    EXPECT_EQ(photo->GetWidth(), 160);
+    EXPECT_EQ(photo->GetHeight(), 240);
+  });
 }
 
 // In the cell right of 房屋用途 of 房屋租赁合同, "插入" > "图片" of the same photo: it comes in as wide
