@@ -4,7 +4,8 @@
 // does not fit the rest of a page shows whole on the next page in the preview and in the PDF (read
 // back with pdftoppm), the status bar names that page and the editor's page mark stands on the
 // photo's top; a phone photo inserted ("插入" > "图片") comes in as wide as the page's text, or as
-// its cell, and prints whole on one page.
+// its cell, and prints whole on one page; a phone photo taken upright (its Exif orientation a
+// quarter turn) comes in standing, inserted or in an imported Word file.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include "../support/ExifPhoto.h"
 #include "../support/Office.h"
+#include "../support/Photos.h"
 #include "../support/Session.h"
 #include "StoredContract.h"
 #include "app/print/PageEngine.h"
@@ -455,6 +457,39 @@ TEST_F(PrintedPagesSession, AnUprightPhoneJpegComesInStanding) {
     EXPECT_EQ(photo->GetWidth(), 160);
     EXPECT_EQ(photo->GetHeight(), 240);
   });
+}
+
+// The same photo in a Word document (a frame of its upright size, 4 x 6 cm), made by LibreOffice
+// from an OpenDocument text: imported ("文件" > "导入文件") through the converter, it stands as
+// the camera saw it, the stored bottom-left quarter (blue) top left.
+TEST_F(PrintedPagesSession, AnUprightPhoneJpegInAWordFileComesInStanding) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  WriteAll(dir / "upright.odt", test::PhotosOdt({test::QuartersJpeg(240, 160, 6, false)}, "4cm", "6cm"));
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'docx:MS Word 2007 XML' upright.odt"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const TScreenRect rich = Control("Rich");
+  ChooseMenu("mFile", 1);  // "导入文件"
+  ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("导入文件", dir / "upright.docx", 1));
+  TFrame frame;
+  TColourSpot red;
+  WaitFor(240, [&] {
+    frame = Screen();
+    red = NearFilledSpot(frame, 0xFF0000, rich);
+    return red.Count > 2000;
+  });
+  Keep("imported-photo", frame);
+  ASSERT_GT(red.Count, 2000) << "the photo does not show\n" << ReadAll(dir / "map.txt");
+  const TColourSpot green = NearFilledSpot(frame, 0x00FF00, rich), blue = NearFilledSpot(frame, 0x0000FF, rich);
+  EXPECT_GT(red.Box.H, red.Box.W * 5 / 4) << "the photo lies on its side";
+  EXPECT_LT(blue.CenterX(), red.CenterX());
+  EXPECT_NEAR(blue.CenterY(), red.CenterY(), 3);
+  EXPECT_GT(green.CenterY(), red.CenterY());
+  EXPECT_NEAR(green.CenterX(), red.CenterX(), 3);
+  if (!ShownWindow("信息").empty()) {
+    FocusWindow("信息");
+    Keys({"Return"});
+  }
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
 }
 
 // In the cell right of 房屋用途 of 房屋租赁合同, "插入" > "图片" of the same photo: it comes in as wide
