@@ -5,7 +5,7 @@
 // back with pdftoppm), the status bar names that page and the editor's page mark stands on the
 // photo's top; a phone photo inserted ("插入" > "图片") comes in as wide as the page's text, or as
 // its cell, and prints whole on one page; a phone photo taken upright (its Exif orientation a
-// quarter turn) comes in standing, inserted or in an imported Word file.
+// quarter turn) comes in standing, inserted, dropped or in an imported Word file.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +18,7 @@
 #include "../support/Office.h"
 #include "../support/Photos.h"
 #include "../support/Session.h"
+#include "FileDrop.h"
 #include "StoredContract.h"
 #include "app/print/PageEngine.h"
 #include "document/model/DocItem.h"
@@ -417,45 +418,59 @@ TColourSpot NearFilledSpot(const TFrame& f, uint32_t rgb, const TScreenRect& are
 }
 
 // A phone photo taken upright: stored 240 x 160 with the Exif orientation 6 (turn a quarter
-// clockwise), four coloured quarters. "插入" > "图片" at the end of the first contract brings it in
-// standing, 160 x 240, as the camera saw it: on the screen the stored top-left quarter (red) stands
-// top right, upright (taller than wide), the stored bottom-left (blue) top left, the stored top-right
-// (green) below the red; the stored contract's picture is 160 x 240.
+// clockwise), four coloured quarters. "插入" > "图片" at the end of the first contract, and (that
+// undone) a drop of the file on the page, bring it in standing, 160 x 240, as the camera saw it: on
+// the screen the stored top-left quarter (red) stands top right, upright (taller than wide), the
+// stored bottom-left (blue) top left, the stored top-right (green) below the red; the stored
+// contract's picture is 160 x 240.
 TEST_F(PrintedPagesSession, AnUprightPhoneJpegComesInStanding) {
   WriteAll(dir / "upright.jpg", test::QuartersJpeg(240, 160, 6, false));
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   const TScreenRect rich = Control("Rich");
+  auto standing = [&](const std::string& step) {
+    SCOPED_TRACE(step);
+    TFrame frame;
+    TColourSpot red;
+    WaitFor(StepLimit, [&] {
+      frame = Screen();
+      red = NearFilledSpot(frame, 0xFF0000, rich);
+      return red.Count > 2000;
+    });
+    Keep(step, frame);
+    ASSERT_GT(red.Count, 2000) << "the photo does not show";
+    const TColourSpot green = NearFilledSpot(frame, 0x00FF00, rich), blue = NearFilledSpot(frame, 0x0000FF, rich),
+                      yellow = NearFilledSpot(frame, 0xFFFF00, rich);
+    EXPECT_NEAR(red.Box.W, 80, 3);
+    EXPECT_NEAR(red.Box.H, 120, 3) << "the photo lies on its side";
+    EXPECT_LT(blue.CenterX(), red.CenterX());
+    EXPECT_NEAR(blue.CenterY(), red.CenterY(), 3);
+    EXPECT_GT(green.CenterY(), red.CenterY());
+    EXPECT_NEAR(green.CenterX(), red.CenterX(), 3);
+    EXPECT_NEAR(yellow.CenterX(), blue.CenterX(), 3);
+    EXPECT_NEAR(yellow.CenterY(), green.CenterY(), 3);
+  };
   ASSERT_NO_FATAL_FAILURE(InsertPicture(rich.X + rich.W / 2, rich.Y + 40, dir / "upright.jpg", 6));
-  TFrame frame;
-  TColourSpot red, green, blue, yellow;
-  WaitFor(StepLimit, [&] {
-    frame = Screen();
-    red = NearFilledSpot(frame, 0xFF0000, rich);
-    return red.Count > 2000;
-  });
-  Keep("photo-in-the-editor", frame);
-  ASSERT_GT(red.Count, 2000) << "the photo does not show";
-  green = NearFilledSpot(frame, 0x00FF00, rich);
-  blue = NearFilledSpot(frame, 0x0000FF, rich);
-  yellow = NearFilledSpot(frame, 0xFFFF00, rich);
-  EXPECT_NEAR(red.Box.W, 80, 3);
-  EXPECT_NEAR(red.Box.H, 120, 3) << "the photo lies on its side";
-  EXPECT_LT(blue.CenterX(), red.CenterX());
-  EXPECT_NEAR(blue.CenterY(), red.CenterY(), 3);
-  EXPECT_GT(green.CenterY(), red.CenterY());
-  EXPECT_NEAR(green.CenterX(), red.CenterX(), 3);
-  EXPECT_NEAR(yellow.CenterX(), blue.CenterX(), 3);
-  EXPECT_NEAR(yellow.CenterY(), green.CenterY(), 3);
+  ASSERT_NO_FATAL_FAILURE(standing("inserted"));
+  Keys({"ctrl+z"});
+  ASSERT_TRUE(WaitFor(StepLimit, [&] { return NearFilledSpot(Screen(), 0xFF0000, rich).Count == 0; }))
+      << "the insertion was not undone";
+  std::string why;
+  ASSERT_TRUE(test::DropFiles(display->Display(), std::stoul(ShownWindow("合同模板")), rich.X + rich.W / 2,
+                              rich.Y + rich.H / 2, {dir / "upright.jpg"}, StepLimit, why))
+      << why;
+  Settle();
+  Keys({"End"});  // the dropped photo comes in selected, its colours darkened
+  ASSERT_NO_FATAL_FAILURE(standing("dropped"));
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
   OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver& e, TFormat&, TTemplateLibrary&) {
-    TKxPictureEle* photo = nullptr;
+    std::vector<TKxPictureEle*> photos;
     for (Integer i = 0; i < e.GetItemCount(); ++i)
-      if (auto* p = dynamic_cast<TKxPictureEle*>(e.GetItem(i))) photo = p;
-    ASSERT_NE(photo, nullptr);
-    EXPECT_EQ(photo->GetPicture()->GetWidth(), 160);
-    EXPECT_EQ(photo->GetPicture()->GetHeight(), 240);
-    EXPECT_EQ(photo->GetWidth(), 160);
-    EXPECT_EQ(photo->GetHeight(), 240);
+      if (auto* p = dynamic_cast<TKxPictureEle*>(e.GetItem(i))) photos.push_back(p);
+    ASSERT_EQ(photos.size(), 1u);
+    EXPECT_EQ(photos[0]->GetPicture()->GetWidth(), 160);
+    EXPECT_EQ(photos[0]->GetPicture()->GetHeight(), 240);
+    EXPECT_EQ(photos[0]->GetWidth(), 160);
+    EXPECT_EQ(photos[0]->GetHeight(), 240);
   });
 }
 
