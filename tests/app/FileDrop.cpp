@@ -152,14 +152,6 @@ bool DropFiles(const std::string& display, unsigned long target, int x, int y,
 
 }  // namespace kx::test
 
-// The test program compiles its files in batches: the display library's macros end with this file,
-// so that the next file's names (an enum's None, a field's Status) stay names.
 #ifdef KX_HAVE_XFIXES
-#undef None
-#undef Bool
-#undef Status
-#undef True
-#undef False
-#undef Success
-#undef Always
+#include "DisplayMacrosEnd.h"
 #endif

@@ -74,6 +74,20 @@ class PrintSystemSession : public test::TProgramSession {
     y = std::atoi(place.substr(place.find("Y=") + 2).c_str());
   }
 
+  // The one PDF file the PDF printer wrote, and what pdfinfo says of it (empty when poppler's
+  // tools are not installed).
+  void PrintedPdf(std::string& pdf, std::string& info) {
+    std::vector<std::string> outputs;
+    ASSERT_TRUE(test::WaitFor(StepLimit, [&] { return !(outputs = printSystem->Outputs()).empty(); }))
+        << "the PDF printer wrote nothing into " << TPrintSystem::OutputDir();
+    ASSERT_EQ(outputs.size(), 1u);
+    pdf = outputs[0];
+    info.clear();
+    if (test::FindProgram("pdfinfo").empty() || test::FindProgram("pdftoppm").empty()) return;
+    ASSERT_EQ(std::system(("pdfinfo '" + pdf + "' > '" + std::string(dir / "info.txt") + "'").c_str()), 0);
+    info = test::ReadAll(dir / "info.txt");
+  }
+
   std::unique_ptr<TPrintSystem> printSystem;
 };
 
@@ -120,17 +134,12 @@ TEST_F(PrintSystemSession, ThePagesListedInTheDialogPrintOnTheContractsPaperUnde
   const std::vector<std::string> titles = printSystem->CompletedTitles();
   ASSERT_EQ(titles.size(), 1u) << "jobs";
   EXPECT_EQ(titles[0], name);
-  std::vector<std::string> outputs;
-  ASSERT_TRUE(test::WaitFor(StepLimit, [&] { return !(outputs = printSystem->Outputs()).empty(); }))
-      << "the PDF printer wrote nothing into " << TPrintSystem::OutputDir();
-  ASSERT_EQ(outputs.size(), 1u);
-  if (test::FindProgram("pdfinfo").empty() || test::FindProgram("pdftoppm").empty())
-    GTEST_SKIP() << "poppler-utils are not installed";
-  ASSERT_EQ(std::system(("pdfinfo '" + outputs[0] + "' > '" + std::string(dir / "info.txt") + "'").c_str()), 0);
-  const std::string info = test::ReadAll(dir / "info.txt");
+  std::string pdf, info;
+  ASSERT_NO_FATAL_FAILURE(PrintedPdf(pdf, info));
+  if (info.empty()) GTEST_SKIP() << "poppler-utils are not installed";
   EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
   EXPECT_NE(info.find("(A5)"), std::string::npos) << info;
-  ASSERT_EQ(std::system(("pdftoppm -r 30 '" + outputs[0] + "' '" + std::string(dir / "printed") + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("pdftoppm -r 30 '" + pdf + "' '" + std::string(dir / "printed") + "'").c_str()), 0);
   const TFrame first = test::PpmFrame(dir / "printed-1.ppm"), second = test::PpmFrame(dir / "printed-2.ppm");
   ASSERT_FALSE(first.Empty());
   ASSERT_FALSE(second.Empty());
@@ -282,17 +291,12 @@ TEST_F(PrintSystemSession, APageTurnedToLandscapeInThePropertiesPrintsWhole) {
   ASSERT_TRUE(test::WaitFor(StepLimit, [&] { return !printSystem->CompletedTitles().empty(); }))
       << "no job printed";
   ASSERT_NO_FATAL_FAILURE(CloseProgram());
-  std::vector<std::string> outputs;
-  ASSERT_TRUE(test::WaitFor(StepLimit, [&] { return !(outputs = printSystem->Outputs()).empty(); }))
-      << "the PDF printer wrote nothing into " << TPrintSystem::OutputDir();
-  ASSERT_EQ(outputs.size(), 1u);
-  if (test::FindProgram("pdfinfo").empty() || test::FindProgram("pdftoppm").empty())
-    GTEST_SKIP() << "poppler-utils are not installed";
-  ASSERT_EQ(std::system(("pdfinfo '" + outputs[0] + "' > '" + std::string(dir / "info.txt") + "'").c_str()), 0);
-  const std::string info = test::ReadAll(dir / "info.txt");
+  std::string pdf, info;
+  ASSERT_NO_FATAL_FAILURE(PrintedPdf(pdf, info));
+  if (info.empty()) GTEST_SKIP() << "poppler-utils are not installed";
   EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
   EXPECT_NE(info.find("(A5)"), std::string::npos) << info;
-  ASSERT_EQ(std::system(("pdftoppm -r 96 -singlefile '" + outputs[0] + "' '" + std::string(dir / "sheet") + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("pdftoppm -r 96 -singlefile '" + pdf + "' '" + std::string(dir / "sheet") + "'").c_str()), 0);
   TFrame sheet = test::PpmFrame(dir / "sheet.ppm");
   ASSERT_FALSE(sheet.Empty());
   Keep("printed-sheet", sheet);
