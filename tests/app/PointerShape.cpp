@@ -29,3 +29,7 @@ TPointerShape ReadPointerShape(const std::string& display) {
 }
 
 }  // namespace kx::test
+
+#ifdef KX_HAVE_XFIXES
+#include "DisplayMacrosEnd.h"
+#endif

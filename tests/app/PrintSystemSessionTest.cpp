@@ -1,7 +1,9 @@
 // Printing to a real print system, tried in the real program on a virtual display: a print system
 // of the test's own (CUPS with a PDF printer) is the machine's, and the person prints from the
 // tool bar through the toolkit's print dialog. The pages listed in the dialog ("1,3"), in reverse
-// order, print on the contract's paper (A5) under the contract's name; a stopped and a rejecting
+// order, print on the contract's paper (A5) under the contract's name; the paper turned to
+// landscape in the dialog's "属性" takes the whole page, scaled onto it; two-sided copies each
+// begin a sheet of their own, as the job handed to the print system shows; a stopped and a rejecting
 // printer are said with the reason their administrator gave (the print system's own words, asked
 // of it directly in PrintSystemQueue), and nothing prints.
 #include <cups/cups.h>
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,11 +64,28 @@ class PrintSystemSession : public test::TProgramSession {
     if (!FocusWindow("打印")) return "";
     const std::string id = ShownWindow("打印");
     Keys({"alt+o"});  // "选项(O) >>": the pages, the page set, the order
+    PlaceOf(id, x, y);
+    return id;
+  }
+  // Where a top-level window shows on the screen.
+  void PlaceOf(const std::string& id, int& x, int& y) {
     const std::string place = Run({"xdotool", "getwindowgeometry", "--shell", id});
     x = std::atoi(place.substr(place.find("X=") + 2).c_str());
     y = std::atoi(place.substr(place.find("Y=") + 2).c_str());
-    Settle();
-    return id;
+  }
+
+  // The one PDF file the PDF printer wrote, and what pdfinfo says of it (empty when poppler's
+  // tools are not installed).
+  void PrintedPdf(std::string& pdf, std::string& info) {
+    std::vector<std::string> outputs;
+    ASSERT_TRUE(test::WaitFor(StepLimit, [&] { return !(outputs = printSystem->Outputs()).empty(); }))
+        << "the PDF printer wrote nothing into " << TPrintSystem::OutputDir();
+    ASSERT_EQ(outputs.size(), 1u);
+    pdf = outputs[0];
+    info.clear();
+    if (test::FindProgram("pdfinfo").empty() || test::FindProgram("pdftoppm").empty()) return;
+    ASSERT_EQ(std::system(("pdfinfo '" + pdf + "' > '" + std::string(dir / "info.txt") + "'").c_str()), 0);
+    info = test::ReadAll(dir / "info.txt");
   }
 
   std::unique_ptr<TPrintSystem> printSystem;
@@ -114,17 +134,12 @@ TEST_F(PrintSystemSession, ThePagesListedInTheDialogPrintOnTheContractsPaperUnde
   const std::vector<std::string> titles = printSystem->CompletedTitles();
   ASSERT_EQ(titles.size(), 1u) << "jobs";
   EXPECT_EQ(titles[0], name);
-  std::vector<std::string> outputs;
-  ASSERT_TRUE(test::WaitFor(StepLimit, [&] { return !(outputs = printSystem->Outputs()).empty(); }))
-      << "the PDF printer wrote nothing into " << TPrintSystem::OutputDir();
-  ASSERT_EQ(outputs.size(), 1u);
-  if (test::FindProgram("pdfinfo").empty() || test::FindProgram("pdftoppm").empty())
-    GTEST_SKIP() << "poppler-utils are not installed";
-  ASSERT_EQ(std::system(("pdfinfo '" + outputs[0] + "' > '" + std::string(dir / "info.txt") + "'").c_str()), 0);
-  const std::string info = test::ReadAll(dir / "info.txt");
+  std::string pdf, info;
+  ASSERT_NO_FATAL_FAILURE(PrintedPdf(pdf, info));
+  if (info.empty()) GTEST_SKIP() << "poppler-utils are not installed";
   EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
   EXPECT_NE(info.find("(A5)"), std::string::npos) << info;
-  ASSERT_EQ(std::system(("pdftoppm -r 30 '" + outputs[0] + "' '" + std::string(dir / "printed") + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("pdftoppm -r 30 '" + pdf + "' '" + std::string(dir / "printed") + "'").c_str()), 0);
   const TFrame first = test::PpmFrame(dir / "printed-1.ppm"), second = test::PpmFrame(dir / "printed-2.ppm");
   ASSERT_FALSE(first.Empty());
   ASSERT_FALSE(second.Empty());
@@ -151,6 +166,16 @@ TSpot SpotOf(const TFrame& f, uint32_t rgb) {
       s.Right = std::max(s.Right, x), s.Bottom = std::max(s.Bottom, y);
     }
   return s;
+}
+
+// A frame turned a quarter clockwise: its left column becomes the top row.
+TFrame TurnedClockwise(const TFrame& f) {
+  TFrame t;
+  t.Width = f.Height, t.Height = f.Width;
+  t.Pixels.resize(f.Pixels.size());
+  for (int y = 0; y < t.Height; ++y)
+    for (int x = 0; x < t.Width; ++x) t.Pixels[size_t(y) * size_t(t.Width) + size_t(x)] = f.At(y, f.Height - 1 - x);
+  return t;
 }
 
 // Node 1's contract with a magenta photo at its head and, below it, a table whose cell holds a
@@ -212,6 +237,202 @@ TEST_F(PrintSystemSession, ATableInACellAndThePageEdgePrintAsThePreviewShowsThem
   EXPECT_NEAR(photo.Top, std::lround(top / 10 * 96 / 25.4), 3);
   EXPECT_GT(yellow.Count, 200) << "the table inside the cell is not printed";
   EXPECT_GT(yellow.Top, photo.Bottom);
+}
+
+// An A5 contract (a magenta photo at its head, clauses, a cyan photo as its last clause low on the
+// page, a footer) printed on the paper turned to landscape in the print dialog's "属性": the
+// printed sheet is landscape A5 and holds the whole page scaled onto it, centred, the last clause
+// and the footer included, though they stand lower than a landscape A5 sheet is high.
+TEST_F(PrintSystemSession, APageTurnedToLandscapeInThePropertiesPrintsWhole) {
+  TPageGeometry page;
+  test::ChangeStoredContract(dir / "ZeDodo.zlk", 1, [&](TCusPageWeaver& e) {
+    TRichEditValue* v = e.GetValue();
+    v->Clear();
+    auto photo = [&](Integer w, Integer h, TColor colour) {
+      auto bmp = std::make_unique<TBitmap>(w, h);
+      bmp->Canvas()->Brush()->SetColor(colour);
+      bmp->Canvas()->FillRect(TRect{0, 0, w, h});
+      v->AppendItem("", TKxPictureEle::New(0, std::move(bmp), v));
+    };
+    auto clause = [&](const std::string& text) {
+      TCusDocElement* item = CreateDocItem(0, v);
+      item->ParaNo = 0;
+      v->AppendItem(Utf8ToAnsi(text, 936), item);
+    };
+    photo(100, 60, TColor(0xFF00FF));
+    clause("第一条 甲方向乙方购买下列货物。");
+    photo(100, 400, clWhite);
+    clause("第九条 本合同一式两份，双方各执一份。");
+    photo(100, 40, TColor(0xFFFF00));  // cyan on the paper
+    PageHeaderText() = "";
+    PageFooterText() = Utf8ToAnsi("第&p页 共&s页", 936);
+    PageSetupRec().PaperCode = 11;  // A5
+    PageSetupRec().PaperWidth = 1480;
+    PageSetupRec().PaperHeight = 2100;
+    PageSetupRec().Orientation = 1;
+    page = PageGeometryOf(PageSetupRec());
+  });
+  ASSERT_NO_FATAL_FAILURE(StartProgram(printSystem->Env()));
+  int x = 0, y = 0;
+  const std::string id = OpenPrintDialog(x, y);
+  ASSERT_FALSE(id.empty()) << "no print dialog";
+  Shot("print-dialog");
+  ClickAt(x + 382, y + 51);  // "属性"
+  ASSERT_TRUE(FocusWindow("打印机属性")) << "no printer properties";
+  int px = 0, py = 0;
+  PlaceOf(ShownWindow("打印机属性"), px, py);
+  ClickAt(px + 60, py + 238);  // "横向"
+  Shot("landscape-chosen");
+  Keys({"Return"});  // "确定"
+  ASSERT_TRUE(FocusWindow("打印"));
+  // "属性" keeps the keyboard: Return would open it again.
+  Keys({"alt+p"});  // "打印(P)"
+  ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
+  ASSERT_TRUE(test::WaitFor(StepLimit, [&] { return !printSystem->CompletedTitles().empty(); }))
+      << "no job printed";
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  std::string pdf, info;
+  ASSERT_NO_FATAL_FAILURE(PrintedPdf(pdf, info));
+  if (info.empty()) GTEST_SKIP() << "poppler-utils are not installed";
+  EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("(A5)"), std::string::npos) << info;
+  ASSERT_EQ(std::system(("pdftoppm -r 96 -singlefile '" + pdf + "' '" + std::string(dir / "sheet") + "'").c_str()), 0);
+  TFrame sheet = test::PpmFrame(dir / "sheet.ppm");
+  ASSERT_FALSE(sheet.Empty());
+  Keep("printed-sheet", sheet);
+  // The print system lays a landscape sheet on the paper as it is fed, the sheet's top to the
+  // paper's left: turned a quarter clockwise it reads upright.
+  if (sheet.Height > sheet.Width) sheet = TurnedClockwise(sheet);
+  ASSERT_NEAR(sheet.Width, 794, 4) << "not a landscape A5 sheet";
+  ASSERT_NEAR(sheet.Height, 559, 4);
+  const double fit = std::min(double(sheet.Width) / page.PaperWidth, double(sheet.Height) / page.PaperHeight);
+  const TSpot head = SpotOf(sheet, 0xFF00FF), last = SpotOf(sheet, 0x00FFFF);
+  ASSERT_GT(head.Count, 100) << "the photo at the head is lost";
+  ASSERT_GT(last.Count, 100) << "the last clause is lost";
+  EXPECT_GT(last.Top, head.Bottom) << "the sheet is not upright";
+  EXPECT_GT(last.Bottom / fit, sheet.Height) << "the last clause stands where the sheet would not cut it";
+  // The whole page scaled to the sheet's height, centred across it.
+  EXPECT_NEAR(head.Right - head.Left + 1, 100 * fit, 3);
+  EXPECT_NEAR(last.Bottom - last.Top + 1, 40 * fit, 3);
+  const double pageLeft = (sheet.Width - page.PaperWidth * fit) / 2;
+  EXPECT_NEAR(head.Left, pageLeft + page.Left * fit, 3);
+  EXPECT_NEAR(head.Top, page.Top * fit, 3);
+  // The last clause's text above its photo, the footer below it.
+  auto ink = [&](int top, int bottom) {
+    int n = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, sheet.Height); ++y)
+      for (int x = int(pageLeft); x < int(sheet.Width - pageLeft); ++x) {
+        const uint32_t p = sheet.At(x, y);
+        n += (p >> 16 & 0xFF) < 100 && (p >> 8 & 0xFF) < 100 && (p & 0xFF) < 100;
+      }
+    return n;
+  };
+  EXPECT_GT(ink(last.Top - int(25 * fit), last.Top), 30) << "the last clause's text is lost";
+  const int footer = int((page.PaperHeight - page.Bottom) * fit);
+  EXPECT_GT(ink(footer, sheet.Height), 30) << "the footer is lost";
+}
+
+// The attributes of a job as the print system reports them, each as text, by name.
+std::map<std::string, std::string> JobAttributes(const TPrintSystem& system, int job) {
+  std::map<std::string, std::string> attributes;
+  cupsSetServer(system.Env().at("CUPS_SERVER").c_str());
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", job);
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
+  if (ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/")) {
+    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
+      if (!ippGetName(a)) continue;
+      char value[1024];
+      ippAttributeString(a, value, sizeof value);
+      attributes[ippGetName(a)] = value;
+    }
+    ippDelete(response);
+  }
+  cupsSetServer(nullptr);
+  return attributes;
+}
+
+// Two copies of a one-page contract, two-sided (long edge), collated and not, chosen in the print
+// dialog of a queue that prints on both sides: each copy begins a sheet of its own. Collated, the
+// print system makes the copies (the job carries the copies, the collation and the sides, its
+// document holds the page once); not collated, the print system would print the page twice over,
+// front and back of one sheet, so the program makes the copies, a blank back after the first.
+TEST_F(PrintSystemSession, TwoSidedCopiesEachBeginASheet) {
+  printSystem.reset();  // one print system at a time
+  printSystem = std::make_unique<TPrintSystem>(true);
+  ASSERT_TRUE(printSystem->Error().empty()) << printSystem->Error();
+  test::ChangeStoredContract(dir / "ZeDodo.zlk", 1, [&](TCusPageWeaver& e) {
+    TRichEditValue* v = e.GetValue();
+    v->Clear();
+    for (const char* text : {"第一条 甲方向乙方购买下列货物。", "第二条 本合同一式两份，双方各执一份。"}) {
+      TCusDocElement* item = CreateDocItem(0, v);
+      item->ParaNo = 0;
+      v->AppendItem(Utf8ToAnsi(text, 936), item);
+    }
+  });
+  ASSERT_NO_FATAL_FAILURE(StartProgram(printSystem->Env()));
+  for (bool collate : {true, false}) {
+    SCOPED_TRACE(collate ? "collated" : "not collated");
+    const size_t before = printSystem->CompletedJobs().size();
+    int x = 0, y = 0;
+    ASSERT_FALSE(OpenPrintDialog(x, y).empty()) << "no print dialog";
+    ClickAt(x + 91, y + 164);  // the tab "选项"
+    ClickAt(x + 80, y + 252);  // "长边装订"
+    Shot(std::string("two-sided-") + (collate ? "collated" : "uncollated"));
+    ClickAt(x + 34, y + 164);   // the tab "份数"
+    ClickAt(x + 282, y + 226);  // "份数"
+    Keys({"ctrl+a"});
+    Type("2");
+    if (!collate) ClickAt(x + 230, y + 254);  // "逐份打印", checked at first
+    Shot(std::string("copies-") + (collate ? "collated" : "uncollated"));
+    Keys({"alt+p"});  // "打印(P)"
+    ASSERT_TRUE(WaitForWindow("FHTMB")) << ActiveWindow();
+    ASSERT_TRUE(test::WaitFor(StepLimit, [&] { return printSystem->CompletedJobs().size() > before; }))
+        << "no job printed";
+  }
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  std::vector<int> jobs = printSystem->CompletedJobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  std::sort(jobs.begin(), jobs.end());
+  if (test::FindProgram("pdfinfo").empty() || test::FindProgram("pdftoppm").empty())
+    GTEST_SKIP() << "poppler-utils are not installed";
+  // The pages of a job's document, each as the share of its pixels that carry ink.
+  auto documentPages = [&](int job) {
+    const std::string stem = dir / ("job" + std::to_string(job));
+    EXPECT_EQ(std::system(("pdftoppm -r 20 '" + printSystem->JobDocument(job) + "' '" + stem + "'").c_str()), 0);
+    std::vector<double> inked;
+    for (int page = 1;; ++page) {
+      const TFrame f = test::PpmFrame(stem + "-" + std::to_string(page) + ".ppm");
+      if (f.Empty()) break;
+      Keep("job" + std::to_string(job) + "-page" + std::to_string(page), f);
+      int n = 0;
+      for (uint32_t px : f.Pixels) n += (px & 0xFF) < 200;
+      inked.push_back(double(n) / double(f.Pixels.size()));
+    }
+    return inked;
+  };
+  // Collated: the print system makes both copies from the page printed once.
+  std::map<std::string, std::string> a = JobAttributes(*printSystem, jobs[0]);
+  EXPECT_EQ(a["copies"], "2");
+  EXPECT_EQ(a["Collate"], "true");
+  EXPECT_EQ(a["sides"], "two-sided-long-edge");
+  EXPECT_EQ(documentPages(jobs[0]).size(), 1u);
+  // The print system leaves the back of the first copy blank.
+  EXPECT_EQ(a["job-impressions-completed"], "4");
+  EXPECT_EQ(a["job-media-sheets-completed"], "2") << "the copies share a sheet";
+  // Not collated: one copy of the program's pages, the back of the first copy left blank.
+  a = JobAttributes(*printSystem, jobs[1]);
+  EXPECT_TRUE(a["copies"] == "" || a["copies"] == "1") << a["copies"];
+  EXPECT_EQ(a["sides"], "two-sided-long-edge");
+  const std::vector<double> pages = documentPages(jobs[1]);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_GT(pages[0], 0.001);
+  EXPECT_EQ(pages[1], 0.0) << "the back of the first copy is not blank";
+  EXPECT_GT(pages[2], 0.001);
+  EXPECT_EQ(a["job-impressions-completed"], "3");
 }
 
 // The printer stopped, then taking no jobs: the print command says so in a message and nothing

@@ -4,7 +4,8 @@
 // does not fit the rest of a page shows whole on the next page in the preview and in the PDF (read
 // back with pdftoppm), the status bar names that page and the editor's page mark stands on the
 // photo's top; a phone photo inserted ("插入" > "图片") comes in as wide as the page's text, or as
-// its cell, and prints whole on one page.
+// its cell, and prints whole on one page; a phone photo taken upright (its Exif orientation a
+// quarter turn) comes in standing, inserted, dropped or in an imported Word file.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,8 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "../support/ExifPhoto.h"
 #include "../support/Office.h"
+#include "../support/Photos.h"
 #include "../support/Session.h"
+#include "FileDrop.h"
 #include "StoredContract.h"
 #include "app/print/PageEngine.h"
 #include "document/model/DocItem.h"
@@ -125,13 +129,18 @@ class PrintedPagesSession : public test::TProgramSession {
   // A click at a place of the screen, Ctrl+End and "插入" > "图片" of dir/phone.png (WritePhonePhoto):
   // where the photo then shows.
   void InsertPhotoAt(int x, int y, const std::string& step, TColourSpot& shown) {
+    ASSERT_NO_FATAL_FAILURE(InsertPicture(x, y, dir / "phone.png", 7));
+    shown = WaitForColour(step, kPhotoMagenta, [](const TColourSpot& s) { return s.Count > 1000; });
+    ASSERT_GT(shown.Count, 1000) << "the photo does not show";
+  }
+  // A click at a place of the screen, Ctrl+End and "插入" > "图片" of a file, of the file type at
+  // that place in the dialog's list.
+  void InsertPicture(int x, int y, const std::string& file, int type) {
     ClickAt(x, y);
     Keys({"ctrl+End"});
     ChooseMenu("mInsert", 3);  // "图片"
-    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("插入图片", dir / "phone.png", 7));
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("插入图片", file, type));
     ASSERT_TRUE(FocusWindow("合同模板"));
-    shown = WaitForColour(step, kPhotoMagenta, [](const TColourSpot& s) { return s.Count > 1000; });
-    ASSERT_GT(shown.Count, 1000) << "the photo does not show";
   }
   // "文件" > "导出文件" as a PDF file, its message confirmed, and the program closed.
   void ExportPdfAndClose(const std::string& pdf) {
@@ -385,6 +394,117 @@ TEST_F(PrintedPagesSession, APhotoLargerThanThePageComesInAsWideAsItsText) {
     EXPECT_LT(photo.Box.X + photo.Box.W, f.Width) << "the photo reaches past the page";
   }
   EXPECT_EQ(pagesWithThePhoto, 1);
+}
+
+// The pixels near a colour (a photo's, through its compression) inside an area of a frame whose
+// right, lower and lower right neighbours are near it too: their box and count.
+TColourSpot NearFilledSpot(const TFrame& f, uint32_t rgb, const TScreenRect& area) {
+  auto near = [&](int x, int y) {
+    const uint32_t p = f.At(x, y);
+    return std::abs(int(p >> 16 & 0xFF) - int(rgb >> 16 & 0xFF)) + std::abs(int(p >> 8 & 0xFF) - int(rgb >> 8 & 0xFF)) +
+               std::abs(int(p & 0xFF) - int(rgb & 0xFF)) <= 60;
+  };
+  int left = area.X + area.W, top = area.Y + area.H, right = -1, bottom = -1;
+  TColourSpot spot;
+  for (int y = std::max(area.Y, 0); y + 1 < std::min(area.Y + area.H, f.Height); ++y)
+    for (int x = std::max(area.X, 0); x + 1 < std::min(area.X + area.W, f.Width); ++x)
+      if (near(x, y) && near(x + 1, y) && near(x, y + 1) && near(x + 1, y + 1)) {
+        ++spot.Count;
+        left = std::min(left, x), right = std::max(right, x + 1);
+        top = std::min(top, y), bottom = std::max(bottom, y + 1);
+      }
+  if (spot.Count > 0) spot.Box = {left, top, right - left + 1, bottom - top + 1};
+  return spot;
+}
+
+// A phone photo taken upright: stored 240 x 160 with the Exif orientation 6 (turn a quarter
+// clockwise), four coloured quarters. "插入" > "图片" at the end of the first contract, and (that
+// undone) a drop of the file on the page, bring it in standing, 160 x 240, as the camera saw it: on
+// the screen the stored top-left quarter (red) stands top right, upright (taller than wide), the
+// stored bottom-left (blue) top left, the stored top-right (green) below the red; the stored
+// contract's picture is 160 x 240.
+TEST_F(PrintedPagesSession, AnUprightPhoneJpegComesInStanding) {
+  WriteAll(dir / "upright.jpg", test::QuartersJpeg(240, 160, 6, false));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const TScreenRect rich = Control("Rich");
+  auto standing = [&](const std::string& step) {
+    SCOPED_TRACE(step);
+    TFrame frame;
+    TColourSpot red;
+    WaitFor(StepLimit, [&] {
+      frame = Screen();
+      red = NearFilledSpot(frame, 0xFF0000, rich);
+      return red.Count > 2000;
+    });
+    Keep(step, frame);
+    ASSERT_GT(red.Count, 2000) << "the photo does not show";
+    const TColourSpot green = NearFilledSpot(frame, 0x00FF00, rich), blue = NearFilledSpot(frame, 0x0000FF, rich),
+                      yellow = NearFilledSpot(frame, 0xFFFF00, rich);
+    EXPECT_NEAR(red.Box.W, 80, 3);
+    EXPECT_NEAR(red.Box.H, 120, 3) << "the photo lies on its side";
+    EXPECT_LT(blue.CenterX(), red.CenterX());
+    EXPECT_NEAR(blue.CenterY(), red.CenterY(), 3);
+    EXPECT_GT(green.CenterY(), red.CenterY());
+    EXPECT_NEAR(green.CenterX(), red.CenterX(), 3);
+    EXPECT_NEAR(yellow.CenterX(), blue.CenterX(), 3);
+    EXPECT_NEAR(yellow.CenterY(), green.CenterY(), 3);
+  };
+  ASSERT_NO_FATAL_FAILURE(InsertPicture(rich.X + rich.W / 2, rich.Y + 40, dir / "upright.jpg", 6));
+  ASSERT_NO_FATAL_FAILURE(standing("inserted"));
+  Keys({"ctrl+z"});
+  ASSERT_TRUE(WaitFor(StepLimit, [&] { return NearFilledSpot(Screen(), 0xFF0000, rich).Count == 0; }))
+      << "the insertion was not undone";
+  std::string why;
+  ASSERT_TRUE(test::DropFiles(display->Display(), std::stoul(ShownWindow("合同模板")), rich.X + rich.W / 2,
+                              rich.Y + rich.H / 2, {dir / "upright.jpg"}, StepLimit, why))
+      << why;
+  Settle();
+  Keys({"End"});  // the dropped photo comes in selected, its colours darkened
+  ASSERT_NO_FATAL_FAILURE(standing("dropped"));
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
+  OpenStoredContract(dir / "ZeDodo.zlk", [&](TCusPageWeaver& e, TFormat&, TTemplateLibrary&) {
+    std::vector<TKxPictureEle*> photos;
+    for (Integer i = 0; i < e.GetItemCount(); ++i)
+      if (auto* p = dynamic_cast<TKxPictureEle*>(e.GetItem(i))) photos.push_back(p);
+    ASSERT_EQ(photos.size(), 1u);
+    EXPECT_EQ(photos[0]->GetPicture()->GetWidth(), 160);
+    EXPECT_EQ(photos[0]->GetPicture()->GetHeight(), 240);
+    EXPECT_EQ(photos[0]->GetWidth(), 160);
+    EXPECT_EQ(photos[0]->GetHeight(), 240);
+  });
+}
+
+// The same photo in a Word document (a frame of its upright size, 4 x 6 cm), made by LibreOffice
+// from an OpenDocument text: imported ("文件" > "导入文件") through the converter, it stands as
+// the camera saw it, the stored bottom-left quarter (blue) top left.
+TEST_F(PrintedPagesSession, AnUprightPhoneJpegInAWordFileComesInStanding) {
+  if (!test::SofficeAvailable()) GTEST_SKIP() << "soffice is not installed";
+  WriteAll(dir / "upright.odt", test::PhotosOdt({test::QuartersJpeg(240, 160, 6, false)}, "4cm", "6cm"));
+  ASSERT_TRUE(test::Soffice(dir, "--convert-to 'docx:MS Word 2007 XML' upright.odt"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const TScreenRect rich = Control("Rich");
+  ChooseMenu("mFile", 1);  // "导入文件"
+  ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("导入文件", dir / "upright.docx", 1));
+  TFrame frame;
+  TColourSpot red;
+  WaitFor(240, [&] {
+    frame = Screen();
+    red = NearFilledSpot(frame, 0xFF0000, rich);
+    return red.Count > 2000;
+  });
+  Keep("imported-photo", frame);
+  ASSERT_GT(red.Count, 2000) << "the photo does not show\n" << ReadAll(dir / "map.txt");
+  const TColourSpot green = NearFilledSpot(frame, 0x00FF00, rich), blue = NearFilledSpot(frame, 0x0000FF, rich);
+  EXPECT_GT(red.Box.H, red.Box.W * 5 / 4) << "the photo lies on its side";
+  EXPECT_LT(blue.CenterX(), red.CenterX());
+  EXPECT_NEAR(blue.CenterY(), red.CenterY(), 3);
+  EXPECT_GT(green.CenterY(), red.CenterY());
+  EXPECT_NEAR(green.CenterX(), red.CenterX(), 3);
+  if (!ShownWindow("信息").empty()) {
+    FocusWindow("信息");
+    Keys({"Return"});
+  }
+  ASSERT_NO_FATAL_FAILURE(CloseProgram());
 }
 
 // In the cell right of 房屋用途 of 房屋租赁合同, "插入" > "图片" of the same photo: it comes in as wide

@@ -37,8 +37,10 @@ inline std::string NoisePhoto(int width, int height, unsigned seed, int quality 
   return out.Bytes();
 }
 
-// An OpenDocument text of the photos, each in a paragraph of its own after "Photo N", 16 cm wide.
-inline std::string PhotosOdt(const std::vector<std::string>& photos) {
+// An OpenDocument text of the photos, each in a paragraph of its own after "Photo N", in a frame
+// 16 cm wide and 12 cm high (or of the size given).
+inline std::string PhotosOdt(const std::vector<std::string>& photos, const std::string& width = "16cm",
+                             const std::string& height = "12cm") {
   std::string body, manifest =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:"
       "opendocument:xmlns:manifest:1.0\" manifest:version=\"1.2\"><manifest:file-entry manifest:full-path=\"/\" "
@@ -49,7 +51,8 @@ inline std::string PhotosOdt(const std::vector<std::string>& photos) {
     const std::string name = "Pictures/photo" + std::to_string(i) + ".jpg";
     manifest += "<manifest:file-entry manifest:full-path=\"" + name + "\" manifest:media-type=\"image/jpeg\"/>";
     body += "<text:p>Photo " + std::to_string(i + 1) + "</text:p><text:p><draw:frame draw:name=\"f" +
-            std::to_string(i) + "\" text:anchor-type=\"as-char\" svg:width=\"16cm\" svg:height=\"12cm\">"
+            std::to_string(i) + "\" text:anchor-type=\"as-char\" svg:width=\"" + width + "\" svg:height=\"" + height +
+            "\">"
             "<draw:image xlink:href=\"" + name + "\" xlink:type=\"simple\" xlink:show=\"embed\" "
             "xlink:actuate=\"onLoad\"/></draw:frame></text:p>";
   }

@@ -9,6 +9,10 @@
 // The PDF printer writes every print system's files into that one folder: a print system holds a
 // lock of the machine while it runs, so that the tests that start one run one after the other.
 //
+// A two-sided print system's queue prints on both sides of the paper (its PPD, the PDF printer's
+// with a two-sided option, offers it to the print dialog). The print system keeps each job's
+// document (JobDocument) and attributes after the job is done.
+//
 // Unavailable() says why it cannot run here (CUPS or the PDF printer not installed, or not run as
 // root, which the PDF printer's backend needs); the tests skip with that message.
 #include <fcntl.h>
@@ -47,7 +51,7 @@ class TPrintSystem {
   }
 
   // Starts the daemon and makes the queue; Error() says what failed.
-  TPrintSystem() {
+  explicit TPrintSystem(bool twoSided = false) {
     if (!(error_ = Unavailable()).empty()) return;
     const std::string lock = (std::filesystem::temp_directory_path() / "kx-print-system.lock").string();
     lock_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -68,7 +72,7 @@ class TPrintSystem {
     socket_ = dir_ / "cups.sock";
     Write(dir_ / "etc/cupsd.conf",
           "Listen " + socket_ +
-              "\nLogLevel info\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+              "\nLogLevel info\nWebInterface No\nBrowsing No\nDefaultAuthType None\nPreserveJobFiles Yes\n"
               "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
               "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n  </Limit>\n"
               "</Policy>\n");
@@ -86,7 +90,25 @@ class TPrintSystem {
       error_ = "the print system did not start: " + Read(dir_ / "log/daemon.log") + Read(dir_ / "log/error_log");
       return;
     }
-    if (Command({"lpadmin", "-p", Queue, "-v", "cups-pdf:/", "-P", Ppd(), "-E"}) != 0 ||
+    std::string ppd = Ppd();
+    if (twoSided) {
+      ppd = dir_ / "two-sided.ppd";
+      std::string text = Read(Ppd());
+      const std::string group = "*OpenGroup: General/General\n";
+      const size_t at = text.find(group);
+      if (at == std::string::npos) {
+        error_ = "the PDF printer's PPD has no general group";
+        return;
+      }
+      text.insert(at + group.size(),
+                  "*OpenUI *Duplex/2-Sided Printing: PickOne\n*OrderDependency: 50 AnySetup *Duplex\n"
+                  "*DefaultDuplex: None\n*Duplex None/Off: \"<</Duplex false>>setpagedevice\"\n"
+                  "*Duplex DuplexNoTumble/Long Edge: \"<</Duplex true/Tumble false>>setpagedevice\"\n"
+                  "*Duplex DuplexTumble/Short Edge: \"<</Duplex true/Tumble true>>setpagedevice\"\n"
+                  "*CloseUI: *Duplex\n");
+      Write(ppd, text);
+    }
+    if (Command({"lpadmin", "-p", Queue, "-v", "cups-pdf:/", "-P", ppd, "-E"}) != 0 ||
         Command({"lpadmin", "-d", Queue}) != 0)
       error_ = "the PDF printer's queue could not be made: " + Read(dir_ / "log/error_log");
   }
@@ -117,10 +139,9 @@ class TPrintSystem {
     });
   }
 
-  // The titles of the completed jobs of the queue, oldest first, from the print system's job
-  // records (lpstat -l lists no titles).
-  std::vector<std::string> CompletedTitles() {
-    std::vector<std::string> titles;
+  // The numbers of the completed jobs of the queue, newest first.
+  std::vector<int> CompletedJobs() {
+    std::vector<int> jobs;
     std::string out;
     Command({"lpstat", "-W", "completed", "-o", Queue}, &out);
     std::istringstream lines(out);
@@ -128,14 +149,20 @@ class TPrintSystem {
     while (std::getline(lines, line)) {
       const std::string id = line.substr(0, line.find(' '));
       const size_t dash = id.rfind('-');
-      if (dash == std::string::npos) continue;
-      // The job's record (spool/cNNNNN) holds its attributes, the job's name among them as text.
-      char name[16];
-      std::snprintf(name, sizeof name, "c%05d", std::atoi(id.c_str() + dash + 1));
-      titles.push_back(JobName(Read(dir_ / ("spool/" + std::string(name)))));
+      if (dash != std::string::npos) jobs.push_back(std::atoi(id.c_str() + dash + 1));
     }
+    return jobs;
+  }
+  // The titles of the completed jobs of the queue, newest first, from the print system's job
+  // records (lpstat -l lists no titles).
+  std::vector<std::string> CompletedTitles() {
+    std::vector<std::string> titles;
+    // The job's record (spool/cNNNNN) holds its attributes, the job's name among them as text.
+    for (int job : CompletedJobs()) titles.push_back(JobName(Read(SpoolFile('c', job, ""))));
     return titles;
   }
+  // The file of a job's (first) document as the program handed it to the print system.
+  std::string JobDocument(int job) const { return SpoolFile('d', job, "-001"); }
 
   // The files the PDF printer wrote since the print system started.
   std::vector<std::string> Outputs() const {
@@ -166,6 +193,11 @@ class TPrintSystem {
   static std::string Tool(const std::string& name) {
     const std::string found = FindProgram(name.c_str());
     return found.empty() ? "/usr/sbin/" + name : found;
+  }
+  std::string SpoolFile(char kind, int job, const char* suffix) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "%c%05d%s", kind, job, suffix);
+    return dir_ / ("spool/" + std::string(name));
   }
   static void Write(const std::string& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;

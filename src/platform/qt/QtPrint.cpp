@@ -100,10 +100,13 @@ void Configure(QPrinter& p, const TPrintSettings& s) {
 const QPrintEngine::PrintEnginePropertyKey kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 // Whether the print system makes a job's copies on this printer: a printer's queue does (each
-// copy on sheets of its own, pages per sheet and two-sided printing of one copy at a time); a PDF
-// file written by the toolkit holds the pages once.
-bool SystemMakesCopies(const QPrinter& p) {
-  return p.outputFormat() == QPrinter::NativeFormat && p.supportsMultipleCopies();
+// copy on sheets of its own, pages per sheet and two-sided printing of one copy at a time), but
+// for uncollated copies on both sides of the paper it repeats each page, so that a page's copies
+// stand front and back of one sheet: those the program makes, sheet by sheet. A PDF file written
+// by the toolkit holds the pages once.
+bool SystemMakesCopies(const QPrinter& p, const TPrintSettings& s) {
+  if (p.outputFormat() != QPrinter::NativeFormat || !p.supportsMultipleCopies()) return false;
+  return s.Collate || s.Copies <= 1 || p.duplex() == QPrinter::DuplexNone;
 }
 
 // The program prints the pages the person listed, of the set asked for (odd or even pages), in
@@ -122,7 +125,7 @@ void LeavePageChoiceToProgram(QPrinter& p, const TPrintSettings& s) {
   }
   if (kept != options) engine->setProperty(kCupsOptions, kept);
   p.setPageOrder(QPrinter::FirstPageFirst);
-  const bool copies = SystemMakesCopies(p);
+  const bool copies = SystemMakesCopies(p, s);
   p.setCopyCount(copies ? std::max(1, s.Copies) : 1);
   p.setCollateCopies(copies && s.Collate);
 }
@@ -273,8 +276,8 @@ class TQtPrintBackend : public TPrintBackend {
   }
 
   bool MakesCopies(const TPrintSettings& s) override {
-    if (const QPrinter* chosen = DialogPrinter(s)) return SystemMakesCopies(*chosen);
-    return SystemMakesCopies(*MakeConfiguredPrinter(s));
+    if (const QPrinter* chosen = DialogPrinter(s)) return SystemMakesCopies(*chosen, s);
+    return SystemMakesCopies(*MakeConfiguredPrinter(s), s);
   }
 
   bool BothSides(const TPrintSettings& s) override {
