@@ -8,6 +8,7 @@
 #include "core/ExportRoutines.h"
 #include "core/TextRoutines.h"
 #include "document/model/CustomValue.h"
+#include "document/model/LinkHint.h"
 #include "document/model/ListMarker.h"
 #include "document/settings/PageSetup.h"
 #include "document/settings/SizeNames.h"
@@ -641,11 +642,22 @@ void TRtfWriter::WriteItems(bool selectionOnly, bool firstParaOfCall) {
     if (item->QueryFlagEx(1, sheet_)) {
       AnsiString target, title;
       v_.GetLinkTarget(v_.FirstJumpNo + item->JumpIndex, 4, i, target, title);
-      // A link read from a file keeps its target in its tag.
-      if (target.empty() && item->Tag.HasString()) target = item->Tag.AsString();
-      if (!target.empty() || !title.empty()) {
-        Put(s_, "{\\field{\\*\\fldinst HYPERLINK \"" + RtfEscapeFieldText(target) + "\"" +
-                    (title.empty() ? AnsiString() : " " + RtfEscapeText(title, false, false)) +
+      // Without a host's answer the link's own target and title (its hint) go out.
+      AnsiString field = RtfEscapeFieldText(target);
+      if (target.empty()) field = RtfEscapeFieldTextW(
+          ItemLinkTarget(*item), v_.GetDoOriginIndex() != 0 ? v_.GetDoOriginIndex() : CP_ACP);
+      if (title.empty()) title = MakeHintAttribute(4, LinkHintTitle(item->Hint));
+      if (!field.empty() || !title.empty()) {
+        // A letter beyond the code page goes as \u with one fallback character.
+        const char* uc = field.find("\\u") != AnsiString::npos ? "\\uc1" : "";
+        // The "\o" switch is the field's backslash; the tooltip after it is escaped already (its
+        // letters beyond ASCII as \'xx, which stay control symbols).
+        AnsiString switches;
+        if (title.rfind("\\o ", 0) == 0)
+          switches = " \\\\o " + title.substr(3);
+        else if (!title.empty())
+          switches = " " + RtfEscapeText(title, false, false);
+        Put(s_, "{\\field{\\*\\fldinst" + AnsiString(uc) + " HYPERLINK \"" + field + "\"" + switches +
                     "}{\\fldrslt ");
         linkOpen = true;
         curStyle = -1;
