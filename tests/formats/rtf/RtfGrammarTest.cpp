@@ -4,6 +4,9 @@
 // other programs write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "RtfGrammarWords.h"
 #include "RtfTestSupport.h"
 #include "document/model/LinkHint.h"
 #include "formats/rtf/RtfTokenizer.h"
@@ -75,6 +78,45 @@ TEST(RtfGrammar, CharacterSetsGiveTheirCodePages) {
 
 // Words that the reader leaves aside by choice are not in its keyword table, leave the text and
 // its look as they are, and the destinations among them are skipped with their text.
+// The reader's keyword table is the grammar: every word of RTF is read (the table), skipped with
+// its group or ignored by choice (the two lists), and by one of them only.
+TEST(RtfGrammar, EveryWordIsReadSkippedOrIgnoredByChoice) {
+  const auto& ignored = RtfWordsIgnoredByChoice();
+  const auto& skipped = RtfDestinationsSkippedByChoice();
+  auto in = [](const std::vector<std::string_view>& list, std::string_view w) {
+    return std::count(list.begin(), list.end(), w);
+  };
+  std::string undecided, twice;
+  for (std::string_view w : RtfGrammarWords()) {
+    const auto decisions = (FindKeyword(w) >= 0 ? 1 : 0) + in(ignored, w) + in(skipped, w);
+    if (decisions == 0) undecided += " " + std::string(w);
+    if (decisions > 1) twice += " " + std::string(w);
+  }
+  EXPECT_EQ(undecided, "");
+  EXPECT_EQ(twice, "");
+  // The lists hold words of RTF only.
+  for (const auto* list : {&ignored, &skipped})
+    for (std::string_view w : *list)
+      EXPECT_EQ(in(RtfGrammarWords(), w), 1) << w;
+}
+
+// Underlines of every kind read as an underline, a double strike as a strike.
+TEST(RtfGrammar, UnderlinesOfEveryKindAndDoubleStrikesAreRead) {
+  for (const char* word : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth",
+                           "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw",
+                           "ulwave", "striked"}) {
+    TRtfDoc doc;
+    doc.EditorModes();
+    ASSERT_EQ(doc.Read("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 {\\" + std::string(word) + " marked}{\\" + word +
+                       "1\\" + word + "0 plain} text\\par}"),
+              0);
+    ASSERT_EQ(Dump(doc), "marked|plain text") << word;
+    const Integer look = std::string(word) == "striked" ? fsStrikeOut : fsUnderline;
+    EXPECT_TRUE(StyleOf(doc, 0).DocuFormat & look) << word;
+    EXPECT_FALSE(StyleOf(doc, 1).DocuFormat & look) << word;
+  }
+}
+
 TEST(RtfGrammar, WordsLeftAsideByChoiceLeaveTextAndLook) {
   std::string words, groups;
   for (std::string_view w : RtfWordsIgnoredByChoice()) {
