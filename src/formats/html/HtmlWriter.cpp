@@ -363,7 +363,7 @@ bool TkxCustomValue::WriteHTMLToStream(TStream& stream, const std::string& path,
         if (item->QueryFlagEx(1, sheet))
           GetHtmlLinkOpen(i, AnsiString(), linkOpen, utf8);
         else {
-          titleAttr = MakeHintAttribute(3, GetItemHint(i, item->Hint));
+          titleAttr = MakeHintAttribute(3, LinkHintTitle(GetItemHint(i, item->Hint)));
           if (utf8) titleAttr = AnsiToUtf8ByCodePage(GetDoOriginIndex(), titleAttr);
         }
         Put(stream, linkOpen);

@@ -1517,6 +1517,8 @@ void TRtfBuild::OnPicture(TWordGraphic* record, std::unique_ptr<TGraphic>& pic, 
     WideString target;
     AnsiString rest;
     ParseHyperlink(target, rest, tooltip);
+    // A picture in a link is a hot picture, in every document: its link is kept and written.
+    kind = kxsHotPicture;
     Integer textStyle = -1;
     receiving_->DoAssignItemLink(WideToAnsi(target), rest, kind, tag, textStyle);
     tooltip = LinkHint(target, tooltip);

@@ -321,6 +321,23 @@ TEST(RtfGrammar, LinkTargetsKeepEveryLetterThroughRtfAndTheStoredStream) {
   EXPECT_NE(html.Bytes().find("href=\"http://example.com/" + Utf8ToAnsi("路径") + "\""), std::string::npos);
 }
 
+// A picture in a link is a hot picture in any document (docconv's too): its link is written back.
+TEST(RtfGrammar, APictureInALinkKeepsItsLink) {
+  const std::string png =
+      "{\\pict\\pngblip\\picw3\\pich2 "
+      "89504e470d0a1a0a0000000d49484452000000030000000208020000001216f1"
+      "4d0000001049444154789c63f8cfc000410c70160041d205fb87f0b948000000"
+      "0049454e44ae426082}";
+  TRtfWriterDoc doc;
+  ASSERT_EQ(doc.Read("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 see {\\field{\\*\\fldinst{HYPERLINK \"http://p.example/\" "
+                     "\\\\o \"tip\"}}{\\fldrslt " + png + "}} end\\par}"),
+            0);
+  ASSERT_EQ(doc.ItemCount(), 3);
+  EXPECT_EQ(doc.GetItem(1)->StyleNo, kxsHotPicture);
+  EXPECT_EQ(WideToUtf8(ItemLinkTarget(*doc.GetItem(1))), "http://p.example/");
+  EXPECT_NE(doc.Rtf().find("HYPERLINK \"http://p.example/\" \\\\o \"tip\"}"), std::string::npos) << doc.Rtf();
+}
+
 // A stream written before holds a link's target in its hint in the code page (the link command's
 // form) or, read from RTF by an older build, as a string tag beside a tooltip hint: both read and
 // go out as they were.
