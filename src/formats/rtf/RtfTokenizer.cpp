@@ -509,7 +509,9 @@ const std::vector<std::string_view>& RtfWordsIgnoredByChoice() {
       "pnganada", "pngbnum", "pngbnumd", "pngbnumk", "pngbnuml", "pniroha", "pnirohad", "pnuldbd",
       "pnzodiac", "pnzodiacd", "pnzodiacl",
       // Characters: looks our text styles do not hold (small capitals, outline, emboss, raised
-      // text, character borders and shading, East Asian layout).
+      // text, character borders and shading, East Asian layout), marks of direction and joining,
+      // breaks our layout makes itself (columns, soft breaks) and the characters that stand for
+      // dates, page numbers and notes in headers, footers and footnotes.
       "scaps", "outl", "shad", "embo", "impr", "webhidden", "up", "dn", "cb", "chcfpat", "chshdng",
       "chbrdr", "chbghoriz", "chbgvert", "chbgfdiag", "chbgbdiag", "chbgcross", "chbgdcross",
       "chbgdkhoriz", "chbgdkvert", "chbgdkfdiag", "chbgdkbdiag", "chbgdkcross", "chbgdkdcross",
